@@ -1,0 +1,33 @@
+# Helpers shared by the layer, test, bench and fuzz folders.
+
+# pm_add_layer(<target> <folder> [DEPS <targets>...] [LIBS <system libs>...])
+# One static library per folder; its sources are every .cpp of the folder.
+function(pm_add_layer target folder)
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  file(GLOB _headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+  add_library(${target} STATIC ${_sources} ${_headers})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY PM_LAYERS ${target})
+endfunction()
+
+# pm_add_test_program(<name> <folder> DEPS <targets>... [THREADED])
+# One GoogleTest program per folder of tests/. THREADED programs are also built
+# and run under ThreadSanitizer.
+function(pm_add_test_program name folder)
+  cmake_parse_arguments(ARG "THREADED" "" "DEPS" ${ARGN})
+  if(PM_THREADED_ONLY AND NOT ARG_THREADED)
+    return()
+  endif()
+  file(GLOB _sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  add_executable(${name} ${_sources})
+  target_link_libraries(${name} PRIVATE pm_test_support ${ARG_DEPS})
+  set(_labels unit)
+  if(ARG_THREADED)
+    list(APPEND _labels threaded)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES LABELS "${_labels}" TIMEOUT 900
+    ENVIRONMENT "PM_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PM_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "sys/system/UnitInit.h"
+
+std::span<const TUnitInfo> SysOsUnits();

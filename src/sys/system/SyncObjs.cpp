@@ -1,0 +1,3 @@
+#include "sys/system/SyncObjs.h"
+
+PM_CLASS_IMPL(TCriticalSection)

@@ -1,0 +1,38 @@
+#include "sys/system/UnitInit.h"
+
+#include <memory>
+
+#include "sys/system/DebugOutput.h"
+#include "sys/system/Exceptions.h"
+#include "sys/system/Strings.h"
+
+void TUnitRunner::Initialize(std::span<const TUnitInfo> units) {
+  for (const TUnitInfo& u : units) {
+    if (u.Initialize) u.Initialize();
+    fDone.push_back(&u);
+  }
+}
+
+void TUnitRunner::Finalize() noexcept {
+  while (!fDone.empty()) {
+    const TUnitInfo* u = fDone.back();
+    fDone.pop_back();
+    if (!u->Finalize) continue;
+    try {
+      u->Finalize();
+    } catch (...) {
+      try {
+        std::unique_ptr<Exception> e(AcquireCurrentException());
+        OutputDebugString(u"Finalization of " + UTF8ToString(u->Name) + u" failed: " + e->Message());
+      } catch (...) {
+      }
+    }
+  }
+}
+
+std::span<const TUnitInfo> SysSystemUnits() {
+  static const TUnitInfo units[] = {
+      {"System", nullptr, nullptr},
+  };
+  return units;
+}

@@ -1,0 +1,34 @@
+#include "common/TestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+
+DebugOutputCapture::DebugOutputCapture() {
+  fPrevious = SetDebugOutputSink([this](const String& s) { fLines.push_back(s); });
+}
+
+DebugOutputCapture::~DebugOutputCapture() { SetDebugOutputSink(std::move(fPrevious)); }
+
+std::string RunCommand(const std::string& command, int* status) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) {
+    if (status) *status = -1;
+    return out;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int rc = pclose(p);
+  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+static std::string EnvPath(const char* var, const std::string& name) {
+  const char* dir = std::getenv(var);
+  return std::string(dir ? dir : ".") + "/" + name;
+}
+
+std::string BinaryPath(const std::string& name) { return EnvPath("PM_BINARY_DIR", name); }
+std::string TestDataPath(const std::string& name) { return EnvPath("PM_TEST_DATA", name); }

@@ -1,0 +1,36 @@
+// Helpers shared by the test programs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "sys/system/DebugOutput.h"
+#include "sys/system/Strings.h"
+#include "sys/system/UnitInit.h"
+
+// Each test program lists the unit lists it initialises before its tests run.
+std::vector<std::span<const TUnitInfo>> TestUnitLists();
+
+// Captures the debugger output while it lives.
+class DebugOutputCapture {
+ public:
+  DebugOutputCapture();
+  ~DebugOutputCapture();
+  const std::vector<String>& Lines() const { return fLines; }
+
+ private:
+  std::vector<String> fLines;
+  TDebugOutputSink fPrevious;
+};
+
+// Readable UTF-8 for assertion messages.
+inline std::string U8(const String& s) { return StringToUTF8(s); }
+
+// Runs a command and returns its standard output; the exit status goes to *status.
+std::string RunCommand(const std::string& command, int* status = nullptr);
+// A file of the build tree (PM_BINARY_DIR) or of the test data (PM_TEST_DATA).
+std::string BinaryPath(const std::string& name);
+std::string TestDataPath(const std::string& name);

@@ -1,0 +1,5 @@
+#include "common/TestSupport.h"
+#include "runtime/RuntimeUnits.h"
+#include "sys/os/OsUnits.h"
+
+std::vector<std::span<const TUnitInfo>> TestUnitLists() { return {SysSystemUnits(), SysOsUnits(), RuntimeUnits()}; }
