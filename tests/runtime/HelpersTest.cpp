@@ -127,3 +127,19 @@ TEST(ThreadFinalizers, ThreadsFreeTheirDataAsTheyEnd) {
 }
 
 }  // namespace
+
+#include "runtime/iZOZTypeCasts.h"
+
+namespace {
+TEST(ZOZTypeCast, BitsUnderAnotherType) {
+  EXPECT_EQ(ZOZTypeCast::SmallPointToInteger({1, -1}), static_cast<Integer>(0xFFFF0001u));
+  TOwned<TObject> o(New<TObject>());
+  EXPECT_EQ(ZOZTypeCast::NativeIntToTObject(ZOZTypeCast::TObjectToNativeInt(o.get())), o.get());
+  EXPECT_EQ(ZOZTypeCast::PWideCharToTObject(ZOZTypeCast::TObjectToPWideChar(o.get())), o.get());
+  Variant v(7);
+  TVarData d = ZOZTypeCast::VariantToTVarData(v);
+  EXPECT_EQ(d.VType, varInteger);
+  EXPECT_EQ(d.VInteger, 7);
+  EXPECT_EQ(ZOZTypeCast::UTF8StringToString(ZOZTypeCast::StringToUTF8String(S("kůň"))), S("kůň"));
+}
+}  // namespace
