@@ -3,7 +3,9 @@
 #include <cstring>
 #include <exception>
 
+#include "appservices/AppServicesUnits.h"
 #include "driver/DriverUnits.h"
+#include "persistence/PersistenceUnits.h"
 #include "driver/module/HbdExports.h"
 #include "runtime/RuntimeUnits.h"
 #include "scripting/ScriptingUnits.h"
@@ -29,6 +31,8 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
     gUnits.Initialize(SysSystemUnits());
     gUnits.Initialize(SysOsUnits());
     gUnits.Initialize(RuntimeUnits());
+    gUnits.Initialize(AppServicesUnits());
+    gUnits.Initialize(PersistenceUnits());
     gUnits.Initialize(ScriptingUnits());
     gUnits.Initialize(DriverUnits());
   } catch (...) {

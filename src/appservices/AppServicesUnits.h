@@ -1,0 +1,6 @@
+#pragma once
+
+#include "sys/system/UnitInit.h"
+
+// The application services' units in initialisation order.
+std::span<const TUnitInfo> AppServicesUnits();

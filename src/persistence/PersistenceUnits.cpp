@@ -1,0 +1,8 @@
+#include "persistence/PersistenceUnits.h"
+
+std::span<const TUnitInfo> PersistenceUnits() {
+  static const TUnitInfo units[] = {
+      {"Persistence", nullptr, nullptr},
+  };
+  return units;
+}
