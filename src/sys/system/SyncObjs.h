@@ -2,6 +2,7 @@
 #pragma once
 
 #include <mutex>
+#include <shared_mutex>
 
 #include "sys/system/Object.h"
 
@@ -33,4 +34,20 @@ class TLockGuard {
 
  private:
   TCriticalSection& fCs;
+};
+
+// Results of bounded waits.
+enum TWaitResult { wrSignaled, wrTimeout, wrAbandoned, wrError, wrIOCompletion };
+
+// Many readers or one writer.
+class TMultiReadExclusiveWriteSynchronizer : public TObject {
+  PM_CLASS(TMultiReadExclusiveWriteSynchronizer, TObject)
+ public:
+  void BeginRead() { fLock.lock_shared(); }
+  void EndRead() { fLock.unlock_shared(); }
+  void BeginWrite() { fLock.lock(); }
+  void EndWrite() { fLock.unlock(); }
+
+ private:
+  std::shared_mutex fLock;
 };

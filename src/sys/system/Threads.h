@@ -1,0 +1,67 @@
+// Threads of the object model: a class with an Execute method that runs on a thread
+// of its own. The owner frees the object (which terminates and waits for the thread)
+// unless FreeOnTerminate lets the thread free it when Execute ends.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "sys/system/Object.h"
+#include "sys/system/SyncObjs.h"
+
+class TThread : public TObject {
+  PM_CLASS(TThread, TObject)
+ public:
+  // A thread not created suspended starts once its construction is complete.
+  explicit TThread(bool createSuspended = false);
+  ~TThread() override;
+  void AfterConstruction() override;
+  // Terminates and waits for a running thread (not from the thread itself).
+  void BeforeDestruction() override;
+
+  // Raises EThread when the thread cannot be created or was started before.
+  void Start();
+  void Terminate() { fTerminated.store(true); }
+  bool Terminated() const { return fTerminated.load(); }
+  // Waits for the end of Execute and returns ReturnValue; raises EThread when called
+  // from the thread itself.
+  Integer WaitFor();
+  // Waits at most timeoutMs: wrSignaled when the thread has ended (or never started),
+  // wrTimeout otherwise.
+  TWaitResult WaitFor(Cardinal timeoutMs);
+  bool Started() const;
+  bool Finished() const;
+  // The operating system's id of the thread; 0 before Start.
+  Cardinal ThreadID() const;
+  bool FreeOnTerminate() const;
+  void SetFreeOnTerminate(bool value);
+  // The name shown by debuggers; set before Start.
+  const String& Name() const { return fName; }
+  void SetName(const String& name) { fName = name; }
+
+  static Cardinal CurrentThreadId();
+  static void Sleep(Cardinal ms);
+
+ protected:
+  virtual void Execute() = 0;
+  Integer ReturnValue = 0;
+
+ private:
+  static void Run(TThread* self) noexcept;
+  bool OnOwnThread() const;
+
+  std::thread fThread;
+  mutable std::mutex fMutex;
+  std::condition_variable fCond;
+  std::atomic<bool> fTerminated{false};
+  bool fCreateSuspended;
+  bool fStarted = false;
+  bool fHandleStored = false;
+  bool fStartDone = false;
+  bool fFinished = false;
+  bool fFreeOnTerminate = false;
+  Cardinal fThreadID = 0;
+  String fName;
+};
