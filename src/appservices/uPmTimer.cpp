@@ -15,8 +15,20 @@ struct TPmTimerState {
   std::recursive_mutex DisposeLock;  // guards OnTimer and every handler call
   TPmTimerEvent OnTimer;
   std::mutex WakeLock;
-  std::condition_variable Wake;  // a stop ends the current pause
+  std::condition_variable Wake;  // a stop ends the current pause; resuming starts the thread
+  bool Resumed = false;
 
+  // The thread's start waits until the timer has recorded it.
+  void Resume() {
+    std::lock_guard g(WakeLock);
+    Resumed = true;
+    Wake.notify_all();
+  }
+  void WaitResumed() {
+    std::unique_lock l(WakeLock);
+    Wake.wait(l, [this] { return Resumed; });
+    Resumed = false;
+  }
   void Stop() {
     std::lock_guard g(WakeLock);
     Terminated.store(true);
@@ -32,7 +44,10 @@ class TPmTimerThread : public TThread {
       : TThread(true), fState(std::move(state)), fTimer(timer) {}
 
  protected:
-  void Execute() override { TPmTimer::Execute(fState, fTimer); }
+  void Execute() override {
+    fState->WaitResumed();
+    TPmTimer::Execute(fState, fTimer);
+  }
 
  private:
   std::shared_ptr<TPmTimerState> fState;
@@ -80,8 +95,14 @@ void TPmTimerAllPlatforms::StartTimer(const TPmTimerEvent& timerProc) {
     fState->OnTimer = timerProc;
   }
   fState->Terminated.store(false);
-  StartThread();
+  // Started before the thread runs, so that a first call may already stop it.
   fStarted.store(true);
+  try {
+    StartThread();
+  } catch (...) {
+    fStarted.store(false);
+    throw;
+  }
 }
 
 void TPmTimerAllPlatforms::StopTimer(bool fromOnTimer) {
@@ -148,6 +169,7 @@ void TPmTimer::StartThread() {
   thread->Start();  // EThread "Thread creation error: %s" when it fails
   fThreadID.store(thread->ThreadID());
   fHandle = thread.release();
+  fState->Resume();
 }
 
 void TPmTimer::WaitForThread() {
