@@ -23,7 +23,10 @@ class TThread : public TObject {
 
   // Raises EThread when the thread cannot be created or was started before.
   void Start();
-  void Terminate() { fTerminated.store(true); }
+  void Terminate() {
+    fTerminated.store(true);
+    TerminatedSet();
+  }
   bool Terminated() const { return fTerminated.load(); }
   // Waits for the end of Execute and returns ReturnValue; raises EThread when called
   // from the thread itself.
@@ -46,6 +49,8 @@ class TThread : public TObject {
 
  protected:
   virtual void Execute() = 0;
+  // Called by Terminate, so that an Execute waiting on something of its own can wake.
+  virtual void TerminatedSet() {}
   Integer ReturnValue = 0;
 
  private:
