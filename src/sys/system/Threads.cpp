@@ -16,11 +16,14 @@ TThread::TThread(bool createSuspended) : fCreateSuspended(createSuspended) {}
 
 TThread::~TThread() {
   // Normally joined in BeforeDestruction; this covers a plain delete.
-  if (fThread.joinable()) {
-    if (OnOwnThread())
-      fThread.detach();
-    else
-      fThread.join();
+  try {
+    if (fThread.joinable()) {
+      if (OnOwnThread())
+        fThread.detach();
+      else
+        fThread.join();
+    }
+  } catch (...) {
   }
 }
 
