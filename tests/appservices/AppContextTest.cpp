@@ -220,7 +220,7 @@ TEST_F(AppContext, UnregisterAndRegisterAgain) {
   kept = nullptr;
 }
 
-TEST_F(AppContext, ForeignObjectFailsWithInterfaceCast) {
+TEST_F(AppContext, ObjectsThatCannotServe) {
   auto ctx = NewContext();
   IPtr<IInterface> plain(New<TInterfacedObject>());
   AsIntf<IPmApplicationContextInternals>(ctx)->RegisterExtension(kA, plain.get());
@@ -228,6 +228,13 @@ TEST_F(AppContext, ForeignObjectFailsWithInterfaceCast) {
   void* obj = nullptr;
   EXPECT_THROW(ctx->QueryExtension(kA, &obj), EIntfCastError);
   EXPECT_THROW(ctx->QueryExtension(kB, &obj), EIntfCastError);
+
+  // Registered under a GUID it does not serve: found, initialised, but not delivered.
+  IPtr<IProbeACe> wrong(New<TProbe>("serves B", kB));
+  AsIntf<IPmApplicationContextInternals>(ctx)->RegisterExtension(kC, wrong.get());
+  EXPECT_EQ(MessageOf<EApplicationContext>([&] { Lookup(ctx, kC); }),
+            S("Doplněk {7A0C9E10-0000-4000-8000-00000000000C} není zaregistrovaný."));
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"init serves B"}));
 }
 
 TEST_F(AppContext, ConcurrentFirstRequestsInitialiseOnce) {
