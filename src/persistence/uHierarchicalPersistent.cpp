@@ -83,12 +83,11 @@ void TPmHierarchicalPersistent::ReadMembers(TPmReader* reader) {
   const Integer n = reader->ReadInteger();
   for (Integer i = 0; i < n; ++i) {
     TPmPersistent* obj = reader->ReadObject(nullptr);
-    auto* member = dynamic_cast<TPmHierarchicalPersistent*>(obj);
-    if (!member) {
+    if (!obj->InheritsFrom(TPmHierarchicalPersistent::StaticClass())) {
       FreeObj(obj);
       RaiseInvalidCast();
     }
-    AddMember(member);
+    AddMember(static_cast<TPmHierarchicalPersistent*>(obj));
   }
 }
 

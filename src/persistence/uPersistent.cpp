@@ -468,7 +468,8 @@ TPmPersistent* TPmReader::ReadObject(TPmPersistent* obj) {
     result = obj;
   } else {
     if (fDepth >= MaxNesting) RaiseInvalidPropertyValue();
-    result = As<TPmPersistent>(cls->Create());
+    // The registry takes only persistent classes, so no checked cast is needed here.
+    result = static_cast<TPmPersistent*>(cls->Create());
     created = true;
   }
   const size_t mark = fLoaded.size();
