@@ -143,7 +143,10 @@ TEST(Params, UnstreamableMembersFailWith1750) {
                      TPmCustomMemoParameter::StaticClass()}) {
     TOwned<TPmParameters> root(New<TPmParameters>());
     root->New(cls, u"x");
-    ExpectPmError([&] { root->SaveToBytes(); }, 1750, S("Perzistentní třída není registrována"));
+    TOwned<TBytesStream> s(New<TBytesStream>());
+    ExpectPmError([&] { root->SaveToStream(s.get()); }, 1750, S("Perzistentní třída není registrována"));
+    // The bytes written before the failure are in the stream.
+    EXPECT_EQ(ToHex(s->Bytes()), "02 01 12 00 00 00 00 00 02 01");
   }
   TOwned<TPmParameter> obj(TPmParameter::CreateFromDataType(dtObject, u""));
   TOwned<TBytesStream> s(New<TBytesStream>());
