@@ -65,6 +65,11 @@ void CopyIn(void* value, Integer valueSize, const void* data, Integer size) {
   if (size > 0 && data) std::memcpy(value, data, static_cast<size_t>(std::min(size, valueSize)));
 }
 
+// Members of a parameter are parameters unless a stream nested another hierarchical class.
+TPmParameter* AsParam(TPmHierarchicalPersistent* m) {
+  return m && m->InheritsFrom(TPmParameter::StaticClass()) ? static_cast<TPmParameter*>(m) : nullptr;
+}
+
 TPmParameterClass ClassOfDataType(TPmDataType dt) {
   switch (dt) {
     case dtString: return TPmStringParameter::StaticClass();
@@ -128,13 +133,16 @@ TPmParameter* TPmParameter::NewFromDataType(TPmDataType dataType, const String& 
 
 TPmParameter* TPmParameter::GetParam(Integer index) const {
   if (Count() == 0) return nullptr;
-  return As<TPmParameter>(Member(index));
+  TPmHierarchicalPersistent* m = Member(index);
+  TPmParameter* p = AsParam(m);
+  if (!p) RaiseInvalidCast();
+  return p;
 }
 
 Integer TPmParameter::IndexOfName(const String& name) {
   const Integer n = Count();
   for (Integer i = 0; i < n; ++i) {
-    auto* p = dynamic_cast<TPmParameter*>(Member(i));
+    TPmParameter* p = AsParam(Member(i));
     if (p && SameText(p->FName, name)) return i;
   }
   return -1;

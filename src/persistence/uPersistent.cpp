@@ -179,6 +179,7 @@ void TPmWriter::FlushBuffer() {
 }
 
 void TPmWriter::WriteObject(TPmPersistent* obj) {
+  PM_ASSERT(obj != nullptr);
   WriteInteger(GetPersistentClassID(obj->ClassType()));
   obj->WriteData(this);
 }
