@@ -1,0 +1,43 @@
+// A parameter tree loaded from arbitrary bytes (a settings blob handed back by the host),
+// saved again and reloaded: only the stream's own errors may come out.
+#include <cstddef>
+#include <cstdint>
+
+#include "appservices/AppServicesUnits.h"
+#include "persistence/PersistenceUnits.h"
+#include "persistence/uParams.h"
+#include "runtime/RuntimeUnits.h"
+#include "sys/os/OsUnits.h"
+#include "sys/system/Exceptions.h"
+
+namespace {
+void InitUnitsOnce() {
+  static TUnitRunner* units = [] {
+    auto* u = new TUnitRunner;  // stays for the process: the fuzzer never returns
+    u->Initialize(SysSystemUnits());
+    u->Initialize(SysOsUnits());
+    u->Initialize(RuntimeUnits());
+    u->Initialize(AppServicesUnits());
+    u->Initialize(PersistenceUnits());
+    return u;
+  }();
+  (void)units;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InitUnitsOnce();
+  TBytes bytes(data, data + size);
+  TOwned<TPmParameters> tree(New<TPmParameters>());
+  try {
+    tree->LoadFromBytes(bytes);
+  } catch (const Exception&) {
+    return 0;  // a partly read tree is still freed cleanly
+  }
+  // What was read must write and read back to the same bytes.
+  const TBytes image = tree->SaveToBytes();
+  TOwned<TPmParameters> again(New<TPmParameters>());
+  again->LoadFromBytes(image);
+  if (again->SaveToBytes() != image) __builtin_trap();
+  return 0;
+}
