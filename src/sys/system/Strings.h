@@ -82,6 +82,7 @@ std::string ToAscii(StringView s);
 String FromAscii(std::string_view s);
 
 // --- The "ANSI" code page (1250), the default of every 8-bit text of the platform ---
-// A plain table conversion; characters the page lacks become '?'.
+// Through the shared encoding of the page: characters it lacks get their closest
+// form (base letter) or "?".
 String AnsiToString(std::string_view bytes);
 AnsiString StringToAnsi(StringView s);

@@ -1,0 +1,142 @@
+#include "sys/system/LocaleText.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucol.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+
+#include "sys/system/Exceptions.h"
+#include "sys/system/FormatSettings.h"
+#include "sys/system/Strings.h"
+
+namespace {
+
+std::string IcuLocale() {
+  std::string n = ToAscii(SystemLocaleName());
+  for (char& c : n)
+    if (c == '-') c = '_';
+  return n;
+}
+
+// Collators are not shared between threads: each thread opens its own.
+struct TCollators {
+  UCollator* c[4] = {};  // [useLocale * 2 + ignoreCase]
+  ~TCollators() {
+    for (UCollator* x : c)
+      if (x) ucol_close(x);
+  }
+  UCollator* Get(bool ignoreCase, bool useLocale) {
+    UCollator*& x = c[(useLocale ? 2 : 0) + (ignoreCase ? 1 : 0)];
+    if (!x) {
+      UErrorCode err = U_ZERO_ERROR;
+      x = ucol_open(useLocale ? IcuLocale().c_str() : "", &err);
+      if (U_FAILURE(err)) {
+        err = U_ZERO_ERROR;
+        x = ucol_open("", &err);
+      }
+      if (U_FAILURE(err) || !x) throw EConvertError(u"Collation is not available");
+      ucol_setStrength(x, ignoreCase ? UCOL_SECONDARY : UCOL_TERTIARY);
+    }
+    return x;
+  }
+};
+
+UCollator* Collator(bool ignoreCase, bool useLocale) {
+  thread_local TCollators collators;
+  return collators.Get(ignoreCase, useLocale);
+}
+
+Integer Collate(const String& a, const String& b, bool ignoreCase, bool useLocale) {
+  UCollationResult r = ucol_strcoll(Collator(ignoreCase, useLocale), a.data(), static_cast<int32_t>(a.size()),
+                                    b.data(), static_cast<int32_t>(b.size()));
+  return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+String WithoutHyphens(const String& s) {
+  String r;
+  r.reserve(s.size());
+  for (Char c : s)
+    if (c != u'-' && c != u'\'') r.push_back(c);
+  return r;
+}
+
+Integer WordSort(const String& a, const String& b, bool ignoreCase) {
+  if (a.find_first_of(u"-'") != String::npos || b.find_first_of(u"-'") != String::npos) {
+    Integer r = Collate(WithoutHyphens(a), WithoutHyphens(b), ignoreCase, true);
+    if (r != 0) return r;
+  }
+  return Collate(a, b, ignoreCase, true);
+}
+
+String MapCase(const String& s, bool upper) {
+  if (s.empty()) return s;
+  std::string loc = IcuLocale();
+  String out(s.size() + 8, u'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = upper ? u_strToUpper(out.data(), static_cast<int32_t>(out.size()), s.data(),
+                                     static_cast<int32_t>(s.size()), loc.c_str(), &err)
+                      : u_strToLower(out.data(), static_cast<int32_t>(out.size()), s.data(),
+                                     static_cast<int32_t>(s.size()), loc.c_str(), &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) {
+      out.assign(static_cast<size_t>(n), u'\0');
+      continue;
+    }
+    if (U_FAILURE(err)) return s;
+    out.resize(static_cast<size_t>(n));
+    return out;
+  }
+  return s;
+}
+
+}  // namespace
+
+String AnsiUpperCase(const String& s) { return MapCase(s, true); }
+String AnsiLowerCase(const String& s) { return MapCase(s, false); }
+
+Integer AnsiCompareStr(const String& a, const String& b) { return WordSort(a, b, false); }
+Integer AnsiCompareText(const String& a, const String& b) { return WordSort(a, b, true); }
+bool AnsiSameStr(const String& a, const String& b) { return a == b; }
+bool AnsiSameText(const String& a, const String& b) { return AnsiCompareText(a, b) == 0; }
+
+bool AnsiStartsText(const String& sub, const String& s) {
+  return s.size() >= sub.size() && AnsiSameText(s.substr(0, sub.size()), sub);
+}
+bool AnsiEndsText(const String& sub, const String& s) {
+  return s.size() >= sub.size() && AnsiSameText(s.substr(s.size() - sub.size()), sub);
+}
+
+Integer CompareStringSort(const String& a, const String& b, bool ignoreCase, bool useLocale) {
+  return Collate(a, b, ignoreCase, useLocale);
+}
+
+String NormalizeText(const String& s, TNormalizationForm form) {
+  if (s.empty()) return s;
+  UErrorCode err = U_ZERO_ERROR;
+  const UNormalizer2* n = nullptr;
+  switch (form) {
+    case TNormalizationForm::NFC: n = unorm2_getNFCInstance(&err); break;
+    case TNormalizationForm::NFD: n = unorm2_getNFDInstance(&err); break;
+    case TNormalizationForm::NFKC: n = unorm2_getNFKCInstance(&err); break;
+    case TNormalizationForm::NFKD: n = unorm2_getNFKDInstance(&err); break;
+  }
+  if (U_FAILURE(err)) throw EConvertError(u"Normalisation is not available");
+  String out(s.size() * 2 + 8, u'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    err = U_ZERO_ERROR;
+    int32_t len = unorm2_normalize(n, s.data(), static_cast<int32_t>(s.size()), out.data(),
+                                   static_cast<int32_t>(out.size()), &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) {
+      out.assign(static_cast<size_t>(len), u'\0');
+      continue;
+    }
+    if (U_FAILURE(err)) break;
+    out.resize(static_cast<size_t>(len));
+    return out;
+  }
+  throw EConvertError(u"The text cannot be normalised");
+}
+
+bool IsUpperLetter(Char c) { return u_charType(c) == U_UPPERCASE_LETTER; }
+bool IsLowerLetter(Char c) { return u_charType(c) == U_LOWERCASE_LETTER; }
+bool IsNonSpacingMark(Char c) { return u_charType(c) == U_NON_SPACING_MARK; }

@@ -1,0 +1,31 @@
+// Text operations by the locale this machine stands in for (Czech by default, see
+// SystemLocaleName): case mapping, collation and Unicode normalisation.
+#pragma once
+
+#include "sys/system/Types.h"
+
+String AnsiUpperCase(const String& s);
+String AnsiLowerCase(const String& s);
+
+// Word sort: hyphen and apostrophe weigh only when the texts are otherwise equal.
+// Results are <0, 0, >0.
+Integer AnsiCompareStr(const String& a, const String& b);
+Integer AnsiCompareText(const String& a, const String& b);
+bool AnsiSameStr(const String& a, const String& b);
+bool AnsiSameText(const String& a, const String& b);
+bool AnsiStartsText(const String& sub, const String& s);
+bool AnsiEndsText(const String& sub, const String& s);
+
+// String sort: hyphen and apostrophe are ordinary characters. In the user's locale
+// when useLocale, else in the invariant one. Returns -1, 0 or 1.
+Integer CompareStringSort(const String& a, const String& b, bool ignoreCase, bool useLocale);
+
+enum class TNormalizationForm { NFC, NFD, NFKC, NFKD };
+// Raises EConvertError when the text cannot be normalised (unpaired surrogates are
+// carried over as they are by the normaliser, so this is rare).
+String NormalizeText(const String& s, TNormalizationForm form);
+
+// Unicode general categories of one UTF-16 code unit.
+bool IsUpperLetter(Char c);
+bool IsLowerLetter(Char c);
+bool IsNonSpacingMark(Char c);
