@@ -15,7 +15,6 @@ class TEncoding : public TObject {
   PM_CLASS(TEncoding, TObject)
  public:
   TBytes GetBytes(std::u16string_view s) const;
-  TBytes GetBytes(const String& s) const { return GetBytes(std::u16string_view(s)); }
   String GetString(const TBytes& bytes) const;
   // A part of the bytes; raises EArgumentOutOfRangeException when it lies outside.
   String GetString(const TBytes& bytes, Integer index, Integer count) const;

@@ -64,6 +64,8 @@ Integer WordSort(const String& a, const String& b, bool ignoreCase) {
   if (a.find_first_of(u"-'") != String::npos || b.find_first_of(u"-'") != String::npos) {
     Integer r = Collate(WithoutHyphens(a), WithoutHyphens(b), ignoreCase, true);
     if (r != 0) return r;
+    // Otherwise equal: fewer hyphens and apostrophes first.
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
   }
   return Collate(a, b, ignoreCase, true);
 }

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "common/TestSupport.h"
+#include "sys/system/Encoding.h"
+#include "sys/system/LocaleText.h"
+#include "sys/system/StringStream.h"
+
+namespace {
+
+TBytes B(std::initializer_list<int> v) {
+  TBytes r;
+  for (int x : v) r.push_back(static_cast<Byte>(x));
+  return r;
+}
+
+TEST(Encoding, StandardInstancesRoundTrip) {
+  String czech = S("Příliš žluťoučký kůň úpěl ďábelské ódy");
+  for (TEncoding* e : {TEncoding::UTF8(), TEncoding::Unicode(), TEncoding::BigEndianUnicode(), TEncoding::ANSI()})
+    EXPECT_EQ(e->GetString(e->GetBytes(czech)), czech) << e->CodePage();
+  EXPECT_EQ(TEncoding::Unicode()->GetBytes(u"A"), B({0x41, 0}));
+  EXPECT_EQ(TEncoding::BigEndianUnicode()->GetBytes(u"A"), B({0, 0x41}));
+  EXPECT_EQ(TEncoding::ANSI()->GetBytes(S("č")), B({0xE8}));
+  EXPECT_EQ(TEncoding::Default()->CodePage(), 1250);
+  EXPECT_EQ(TEncoding::ASCII()->CodePage(), 20127);
+  EXPECT_EQ(TEncoding::UTF8()->GetPreamble(), B({0xEF, 0xBB, 0xBF}));
+  EXPECT_TRUE(TEncoding::ANSI()->GetPreamble().empty());
+  // Shared instances survive FreeObj.
+  FreeObj(TEncoding::UTF8());
+  EXPECT_EQ(TEncoding::UTF8()->GetBytes(u"a"), B({'a'}));
+}
+
+TEST(Encoding, MissingCharactersGetTheClosestForm) {
+  const struct {
+    const char* text;
+    const char* ansi;  // expected bytes of code page 1250
+  } cases[] = {
+      {"ő", "\xF5"},           // the page has it
+      {"ø", "o"},              // letter with stroke
+      {"ç", "\xE7"},           // present in 1250
+      {"ñ", "n"},              // base letter
+      {"ﬁ", "fi"},             // compatibility decomposition
+      {"中", "?"},             // nothing close
+      {"€", "\x80"},
+  };
+  for (auto c : cases) {
+    TBytes b = TEncoding::ANSI()->GetBytes(S(c.text));
+    EXPECT_EQ(std::string(b.begin(), b.end()), c.ansi) << c.text;
+  }
+  // A lone surrogate is no character.
+  EXPECT_EQ(TEncoding::ANSI()->GetBytes(String(1, Char(0xD800))), B({'?'}));
+  EXPECT_EQ(TEncoding::ASCII()->GetBytes(S("č")), B({'c'}));
+}
+
+TEST(Encoding, InvalidBytesDecodeToReplacement) {
+  EXPECT_EQ(TEncoding::UTF8()->GetString(B({'a', 0xC3})), String(u"a\uFFFD"));
+  EXPECT_EQ(TEncoding::Unicode()->GetString(B({0x41, 0, 0x42})), String(u"A\uFFFD"));
+  EXPECT_EQ(TEncoding::ANSI()->GetString(B({0x81})), String(u"\u0081"));
+  EXPECT_THROW(TEncoding::ANSI()->GetString(B({1, 2}), 1, 2), EArgumentOutOfRangeException);
+}
+
+TEST(Encoding, LookupByCodePageAndName) {
+  TOwned<TEncoding> e(TEncoding::GetEncoding(852));
+  EXPECT_EQ(e->CodePage(), 852);
+  EXPECT_EQ(e->GetBytes(S("č")), B({0x9F}));
+  TOwned<TEncoding> c(e->Clone());
+  EXPECT_EQ(c->CodePage(), 852);
+  EXPECT_THROW(TEncoding::GetEncoding(12345), EEncodingError);
+  EXPECT_THROW(TEncoding::GetEncoding(-1), EEncodingError);
+
+  const struct {
+    const char16_t* name;
+    Integer codePage;
+  } names[] = {{u"utf-8", 65001}, {u"UTF-16", 1200}, {u"utf-16BE", 1201}, {u"windows-1250", 1250},
+               {u"iso-8859-2", 28592}, {u"us-ascii", 20127}, {u"cp852", 852}};
+  for (auto n : names) {
+    TOwned<TEncoding> x(TEncoding::GetEncoding(String(n.name)));
+    EXPECT_EQ(x->CodePage(), n.codePage) << U8(n.name);
+  }
+  EXPECT_THROW(TEncoding::GetEncoding(String(u"no-such-encoding")), EEncodingError);
+  EXPECT_THROW(TEncoding::GetEncoding(String(u"")), EEncodingError);
+}
+
+TEST(Encoding, BufferEncodingFromByteOrderMark) {
+  TEncoding* e = nullptr;
+  EXPECT_EQ(TEncoding::GetBufferEncoding(B({0xEF, 0xBB, 0xBF, 'a'}), e), 3);
+  EXPECT_EQ(e, TEncoding::UTF8());
+  e = nullptr;
+  EXPECT_EQ(TEncoding::GetBufferEncoding(B({0xFE, 0xFF}), e), 2);
+  EXPECT_EQ(e, TEncoding::BigEndianUnicode());
+  e = nullptr;
+  EXPECT_EQ(TEncoding::GetBufferEncoding(B({'a'}), e), 0);
+  EXPECT_EQ(e, TEncoding::Default());
+  e = TEncoding::Unicode();
+  EXPECT_EQ(TEncoding::GetBufferEncoding(B({0xEF, 0xBB, 0xBF}), e), 0);
+}
+
+TEST(LocaleText, CzechCaseAndCollation) {
+  EXPECT_EQ(AnsiUpperCase(S("žluťoučký")), S("ŽLUŤOUČKÝ"));
+  EXPECT_EQ(AnsiLowerCase(S("ŽLUŤOUČKÝ")), S("žluťoučký"));
+  // Czech order: "ch" after "h", "č" after "c".
+  EXPECT_LT(AnsiCompareText(u"hrad", u"chrám"), 0);
+  EXPECT_LT(AnsiCompareText(S("cizí"), S("čas")), 0);
+  EXPECT_EQ(AnsiCompareText(u"ABC", u"abc"), 0);
+  EXPECT_NE(AnsiCompareStr(u"ABC", u"abc"), 0);
+  EXPECT_TRUE(AnsiSameText(S("Čaj"), S("čAJ")));
+  EXPECT_FALSE(AnsiSameText(S("čaj"), S("caj")));
+  // Word sort weighs hyphens last; string sort sees them as characters.
+  EXPECT_LT(AnsiCompareText(u"coop", u"co-op"), 0);
+  EXPECT_GT(AnsiCompareText(u"co-op", u"coop"), 0);
+  EXPECT_LT(AnsiCompareText(u"co-op", u"cooq"), 0);
+  EXPECT_LT(CompareStringSort(u"co-op", u"coop", true, true), 0);
+  // The invariant locale has no "ch" letter.
+  EXPECT_LT(CompareStringSort(u"hrad", u"chrad", true, true), 0);
+  EXPECT_GT(CompareStringSort(u"hrad", u"chrad", true, false), 0);
+}
+
+TEST(LocaleText, Normalisation) {
+  String composed = S("é"), decomposed = String(u"e\u0301");
+  EXPECT_EQ(NormalizeText(decomposed, TNormalizationForm::NFC), composed);
+  EXPECT_EQ(NormalizeText(composed, TNormalizationForm::NFD), decomposed);
+  EXPECT_EQ(NormalizeText(u"", TNormalizationForm::NFC), u"");
+  EXPECT_TRUE(IsNonSpacingMark(u'\u0301'));
+  EXPECT_TRUE(IsUpperLetter(S("Č")[0]));
+  EXPECT_TRUE(IsLowerLetter(S("ř")[0]));
+}
+
+TEST(StringStream, EncodesAndDecodes) {
+  TOwned<TStringStream> s(New<TStringStream>(S("čaj")));
+  EXPECT_EQ(s->GetSize(), 3);
+  EXPECT_EQ(s->DataString(), S("čaj"));
+  s->SetPosition(1);
+  EXPECT_EQ(s->ReadString(10), u"aj");
+  s->WriteString(u"!");
+  EXPECT_EQ(s->DataString(), S("čaj!"));
+  TOwned<TStringStream> u(New<TStringStream>(S("č"), TEncoding::GetEncoding(65001), true));
+  EXPECT_EQ(u->GetSize(), 2);
+  EXPECT_EQ(u->DataString(), S("č"));
+}
+
+}  // namespace
