@@ -4,6 +4,15 @@
 
 #include "sys/system/Variant.h"
 
+// The platform's 8-bit string bound to code page 1250 (the same bytes as AnsiString here).
+using TPmAnsiString = AnsiString;
+
+// A length byte and up to 255 bytes of code page 1250.
+struct ShortString {
+  Byte Length = 0;
+  char Data[255] = {};
+};
+
 struct TSmallPoint {
   int16_t x = 0;
   int16_t y = 0;
@@ -12,6 +21,19 @@ struct TSmallPoint {
 class ZOZTypeCast {
  public:
   ZOZTypeCast() = delete;
+  static String AnsiCharToString(char c);
+  static String AnsiStringToString(const AnsiString& s);
+  // Null gives the empty string.
+  static String PAnsiCharToString(const char* p);
+  static String ShortStringToString(const ShortString& s);
+  // Cut to 255 characters.
+  static ShortString StringToShortString(const String& s);
+  static AnsiString StringToAnsiString(const String& s);
+  static AnsiString WideCharToAnsiString(Char c);
+  static AnsiString PWideCharToAnsiString(const Char* p);
+  static TPmAnsiString StringToPmAnsiString(const String& s);
+  static TPmAnsiString WideCharToPmAnsiString(Char c);
+  static TPmAnsiString PWideCharToPmAnsiString(const Char* p);
   static UTF8String StringToUTF8String(const String& s);
   static String UTF8StringToString(const UTF8String& s);
   static TObject* PointerToTObject(void* p) { return static_cast<TObject*>(p); }

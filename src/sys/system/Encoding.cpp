@@ -6,6 +6,7 @@
 #include <unicode/uset.h>
 #include <unicode/utf16.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -161,6 +162,10 @@ bool StartsWith(const TBytes& bytes, const TBytes& prefix) {
 }
 
 }  // namespace
+
+std::atomic<Integer> gDefaultSystemCodePage{1250};
+Integer DefaultSystemCodePage() { return gDefaultSystemCodePage.load(); }
+void SetDefaultSystemCodePage(Integer codePage) { gDefaultSystemCodePage.store(codePage); }
 
 // --- TEncoding ---
 

@@ -11,6 +11,11 @@
 
 #include "sys/system/Exceptions.h"
 
+// The code page of 8-bit texts that carry none of their own: 1250 unless changed
+// (the platform sets it to 1250 at start). AnsiString texts are always 1250.
+Integer DefaultSystemCodePage();
+void SetDefaultSystemCodePage(Integer codePage);
+
 class TEncoding : public TObject {
   PM_CLASS(TEncoding, TObject)
  public:

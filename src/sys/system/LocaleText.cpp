@@ -4,6 +4,7 @@
 #include <unicode/ucol.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include "sys/system/Exceptions.h"
 #include "sys/system/FormatSettings.h"
@@ -70,25 +71,22 @@ Integer WordSort(const String& a, const String& b, bool ignoreCase) {
   return Collate(a, b, ignoreCase, true);
 }
 
+// One character for one, as the system's case mapping does, so positions in the
+// mapped text stay those of the original.
 String MapCase(const String& s, bool upper) {
-  if (s.empty()) return s;
-  std::string loc = IcuLocale();
-  String out(s.size() + 8, u'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t n = upper ? u_strToUpper(out.data(), static_cast<int32_t>(out.size()), s.data(),
-                                     static_cast<int32_t>(s.size()), loc.c_str(), &err)
-                      : u_strToLower(out.data(), static_cast<int32_t>(out.size()), s.data(),
-                                     static_cast<int32_t>(s.size()), loc.c_str(), &err);
-    if (err == U_BUFFER_OVERFLOW_ERROR) {
-      out.assign(static_cast<size_t>(n), u'\0');
-      continue;
+  String out(s);
+  int32_t n = static_cast<int32_t>(out.size());
+  for (int32_t i = 0; i < n;) {
+    int32_t start = i;
+    UChar32 c;
+    U16_NEXT(out.data(), i, n, c);
+    UChar32 m = upper ? u_toupper(c) : u_tolower(c);
+    if (m != c && U16_LENGTH(m) == i - start) {
+      int32_t k = start;
+      U16_APPEND_UNSAFE(out.data(), k, m);
     }
-    if (U_FAILURE(err)) return s;
-    out.resize(static_cast<size_t>(n));
-    return out;
   }
-  return s;
+  return out;
 }
 
 }  // namespace
@@ -142,3 +140,4 @@ String NormalizeText(const String& s, TNormalizationForm form) {
 bool IsUpperLetter(Char c) { return u_charType(c) == U_UPPERCASE_LETTER; }
 bool IsLowerLetter(Char c) { return u_charType(c) == U_LOWERCASE_LETTER; }
 bool IsNonSpacingMark(Char c) { return u_charType(c) == U_NON_SPACING_MARK; }
+bool IsDecimalDigit(Char c) { return u_charType(c) == U_DECIMAL_DIGIT_NUMBER; }

@@ -4,6 +4,7 @@
 
 #include "sys/system/Types.h"
 
+// Character by character (the length stays), by Unicode's simple case mapping.
 String AnsiUpperCase(const String& s);
 String AnsiLowerCase(const String& s);
 
@@ -29,3 +30,4 @@ String NormalizeText(const String& s, TNormalizationForm form);
 bool IsUpperLetter(Char c);
 bool IsLowerLetter(Char c);
 bool IsNonSpacingMark(Char c);
+bool IsDecimalDigit(Char c);
