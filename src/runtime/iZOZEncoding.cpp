@@ -1,6 +1,7 @@
 #include "runtime/iZOZEncoding.h"
 
 #include "runtime/uError.h"
+#include "runtime/uThreadFinalizers.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
 #include "sys/system/Streams.h"
@@ -156,9 +157,11 @@ String CFxLocalization::UnknownLocalizationText() {
 void InitializeZOZEncoding() {
   ZOZEncoding::NationalCodePage = 1250;
   gNationalEncoding = ZOZEncoding::NewEncoding(1250);
+  AddThreadFinalizeProc(ReleaseThreadTextServices);
 }
 
 void FinalizeZOZEncoding() {
+  RemoveThreadFinalizeProc(ReleaseThreadTextServices);
   TEncoding* e = gNationalEncoding;
   gNationalEncoding = nullptr;
   FreeObj(e);

@@ -8,32 +8,37 @@
 namespace {
 using TProcs = std::vector<TThreadFinalizeProc>;
 std::mutex gLock;
-// Replaced, never changed in place, so a caller can walk its own snapshot.
-std::shared_ptr<const TProcs> gProcs = std::make_shared<const TProcs>();
+// Replaced, never changed in place, so a caller can walk its own snapshot. Made on
+// first use: units register while the module loads, before static initialisers of
+// this file may have run.
+std::shared_ptr<const TProcs>& ProcsRef() {
+  static std::shared_ptr<const TProcs> procs = std::make_shared<const TProcs>();
+  return procs;
+}
 
 std::shared_ptr<const TProcs> Snapshot() {
   std::lock_guard g(gLock);
-  return gProcs;
+  return ProcsRef();
 }
 }  // namespace
 
 void AddThreadFinalizeProc(TThreadFinalizeProc proc) {
   std::lock_guard g(gLock);
   auto next = std::make_shared<TProcs>();
-  next->reserve(gProcs->size() + 1);
+  next->reserve(ProcsRef()->size() + 1);
   next->push_back(proc);
-  next->insert(next->end(), gProcs->begin(), gProcs->end());
-  gProcs = std::move(next);
+  next->insert(next->end(), ProcsRef()->begin(), ProcsRef()->end());
+  ProcsRef() = std::move(next);
 }
 
 void RemoveThreadFinalizeProc(TThreadFinalizeProc proc) {
   {
     std::lock_guard g(gLock);
-    auto it = std::find(gProcs->begin(), gProcs->end(), proc);
-    if (it == gProcs->end()) return;
-    auto next = std::make_shared<TProcs>(*gProcs);
-    next->erase(next->begin() + (it - gProcs->begin()));
-    gProcs = std::move(next);
+    auto it = std::find(ProcsRef()->begin(), ProcsRef()->end(), proc);
+    if (it == ProcsRef()->end()) return;
+    auto next = std::make_shared<TProcs>(*ProcsRef());
+    next->erase(next->begin() + (it - ProcsRef()->begin()));
+    ProcsRef() = std::move(next);
   }
   proc();
 }
@@ -53,5 +58,5 @@ void InitializeThreadFinalizers() {}
 void FinalizeThreadFinalizers() {
   CallThreadFinalizeProcs();
   std::lock_guard g(gLock);
-  gProcs = std::make_shared<const TProcs>();
+  ProcsRef() = std::make_shared<const TProcs>();
 }

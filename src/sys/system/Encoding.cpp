@@ -63,14 +63,20 @@ bool ConverterExists(const std::string& name) {
   return OpenConverter(name) != nullptr;
 }
 
-// The characters a converter can write (round trip and fallback), one set per page.
-const USet* MappableSet(const std::string& converter) {
-  struct SetCloser {
-    void operator()(USet* s) const { uset_close(s); }
-  };
-  static std::mutex lock;
+struct SetCloser {
+  void operator()(USet* s) const { uset_close(s); }
+};
+std::mutex gSetsLock;
+std::map<std::string, std::unique_ptr<USet, SetCloser>>& Sets() {
   static std::map<std::string, std::unique_ptr<USet, SetCloser>> sets;
-  std::lock_guard<std::mutex> guard(lock);
+  return sets;
+}
+
+// The characters a converter can write (round trip and fallback), one set per page.
+// Sets stay until ReleaseEncodingCaches, so callers may use them without the lock.
+const USet* MappableSet(const std::string& converter) {
+  std::lock_guard<std::mutex> guard(gSetsLock);
+  auto& sets = Sets();
   auto it = sets.find(converter);
   if (it != sets.end()) return it->second.get();
   ConverterPtr c = OpenConverter(converter);
@@ -163,7 +169,14 @@ bool StartsWith(const TBytes& bytes, const TBytes& prefix) {
 
 }  // namespace
 
+namespace {
 std::atomic<Integer> gDefaultSystemCodePage{1250};
+}
+void ReleaseEncodingCaches() {
+  std::lock_guard<std::mutex> guard(gSetsLock);
+  Sets().clear();
+}
+
 Integer DefaultSystemCodePage() { return gDefaultSystemCodePage.load(); }
 void SetDefaultSystemCodePage(Integer codePage) { gDefaultSystemCodePage.store(codePage); }
 

@@ -16,6 +16,9 @@
 Integer DefaultSystemCodePage();
 void SetDefaultSystemCodePage(Integer codePage);
 
+// Drops the cached character sets of the code pages (they are made again on use).
+void ReleaseEncodingCaches();
+
 class TEncoding : public TObject {
   PM_CLASS(TEncoding, TObject)
  public:

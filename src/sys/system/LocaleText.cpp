@@ -1,11 +1,13 @@
 #include "sys/system/LocaleText.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uclean.h>
 #include <unicode/ucol.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include "sys/system/Encoding.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/FormatSettings.h"
 #include "sys/system/Strings.h"
@@ -22,9 +24,12 @@ std::string IcuLocale() {
 // Collators are not shared between threads: each thread opens its own.
 struct TCollators {
   UCollator* c[4] = {};  // [useLocale * 2 + ignoreCase]
-  ~TCollators() {
-    for (UCollator* x : c)
+  ~TCollators() { Close(); }
+  void Close() {
+    for (UCollator*& x : c) {
       if (x) ucol_close(x);
+      x = nullptr;
+    }
   }
   UCollator* Get(bool ignoreCase, bool useLocale) {
     UCollator*& x = c[(useLocale ? 2 : 0) + (ignoreCase ? 1 : 0)];
@@ -42,10 +47,16 @@ struct TCollators {
   }
 };
 
-UCollator* Collator(bool ignoreCase, bool useLocale) {
-  thread_local TCollators collators;
-  return collators.Get(ignoreCase, useLocale);
+// A plain pointer: no thread-exit destructor may point into this module after it
+// is unloaded. Platform threads release it through their finalizers.
+thread_local TCollators* tCollators = nullptr;
+
+TCollators& ThreadCollators() {
+  if (!tCollators) tCollators = new TCollators;
+  return *tCollators;
 }
+
+UCollator* Collator(bool ignoreCase, bool useLocale) { return ThreadCollators().Get(ignoreCase, useLocale); }
 
 Integer Collate(const String& a, const String& b, bool ignoreCase, bool useLocale) {
   UCollationResult r = ucol_strcoll(Collator(ignoreCase, useLocale), a.data(), static_cast<int32_t>(a.size()),
@@ -141,3 +152,16 @@ bool IsUpperLetter(Char c) { return u_charType(c) == U_UPPERCASE_LETTER; }
 bool IsLowerLetter(Char c) { return u_charType(c) == U_LOWERCASE_LETTER; }
 bool IsNonSpacingMark(Char c) { return u_charType(c) == U_NON_SPACING_MARK; }
 bool IsDecimalDigit(Char c) { return u_charType(c) == U_DECIMAL_DIGIT_NUMBER; }
+
+void ReleaseThreadTextServices() {
+  TCollators* c = tCollators;
+  tCollators = nullptr;
+  delete c;
+}
+
+void FinalizeTextServices() {
+  ReleaseThreadTextServices();
+  ReleaseEncodingCaches();
+  // ICU's caches would otherwise be lost when the module is unloaded with ICU.
+  u_cleanup();
+}
