@@ -123,6 +123,7 @@ String ZOZEncoding::RemoveDiacritics(const String& s) {
 }
 
 String ZOZEncoding::CorrectToAnsiCharacters(const String& s) {
+  if (s.empty()) return s;
   String composed;
   try {
     composed = NormalizeText(s, TNormalizationForm::NFC);

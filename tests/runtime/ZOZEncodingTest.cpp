@@ -78,6 +78,7 @@ TEST(ZOZEncoding, Normalisations) {
   EXPECT_EQ(ZOZEncoding::RemoveDiacritics(u""), u"");
   EXPECT_EQ(ZOZEncoding::CorrectToAnsiCharacters(String(u"e\u0301")), S("é"));
   EXPECT_EQ(ZOZEncoding::CorrectToAnsiCharacters(S("ő")), S("ő"));
+  EXPECT_EQ(ZOZEncoding::CorrectToAnsiCharacters(u""), u"");
   String replaced = ZOZEncoding::CorrectToAnsiCharacters(S("ø"));
   EXPECT_EQ(replaced.size(), 1u);
   EXPECT_NE(replaced, S("ø"));

@@ -305,7 +305,7 @@ TMBCSEncoding::TMBCSEncoding(Integer codePage) : TMBCSEncoding(codePage, Convert
 TMBCSEncoding::TMBCSEncoding(Integer codePage, const std::string& converterName)
     : fCodePage(codePage), fConverter(converterName) {
   ConverterPtr c = converterName.empty() ? nullptr : OpenConverter(converterName);
-  if (!c) throw EEncodingError(Format(u"No mapping for the Unicode character exists in the target multi-byte code page %d", {codePage}));
+  if (!c) throw EEncodingError(Format(u"Code page %d is not available", {codePage}));
   fMaxCharSize = ucnv_getMaxCharSize(c.get());
 }
 
