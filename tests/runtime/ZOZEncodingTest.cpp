@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "common/TestSupport.h"
 #include "runtime/iZOZEncoding.h"
 #include "runtime/iZOZTypeCasts.h"
 #include "runtime/uError.h"
+#include "runtime/uThreadFinalizers.h"
+#include "sys/system/LocaleText.h"
 #include "sys/system/Streams.h"
 
 namespace {
@@ -99,6 +104,24 @@ TEST(ZOZTypeCast, CodePageCasts) {
   EXPECT_EQ(sh.Length, 255);
   EXPECT_EQ(ZOZTypeCast::ShortStringToString(sh), String(255, u'x'));
   EXPECT_EQ(ZOZTypeCast::UTF8StringToString(ZOZTypeCast::StringToUTF8String(S("ů"))), S("ů"));
+}
+
+}  // namespace
+
+namespace {
+
+// A platform thread frees its collators through the per-thread finalizers
+// (LeakSanitizer would report them otherwise).
+TEST(LocaleTextThreads, CollatorsFreedByThreadFinalizers) {
+  std::vector<std::thread> threads;
+  std::atomic<int> ordered{0};
+  for (int i = 0; i < 3; ++i)
+    threads.emplace_back([&] {
+      if (AnsiCompareText(u"hrad", u"chrad") < 0 && CompareStringSort(u"a-b", u"ab", false, true) < 0) ++ordered;
+      CallThreadFinalizeProcs();
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ordered.load(), 3);
 }
 
 }  // namespace
