@@ -12,6 +12,7 @@ class TPmInterfaceHolder : public TObject {
   PM_CLASS(TPmInterfaceHolder, TObject)
  public:
   explicit TPmInterfaceHolder(IInterface* intf) : fInterface(intf) {}
+  using TObject::GetInterface;
   IPtr<IInterface> GetInterface() const { return fInterface; }
 
  private:

@@ -52,9 +52,10 @@ TEST(PersistentValues, IntegersTakeTheSmallestForm) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(ToHex(Written([&](TPmWriter& w) { w.WriteInteger(c.value); })), ToHex(Hex(c.hex)));
     const bool fits32 = c.value >= INT32_MIN && c.value <= INT32_MAX;
-    if (fits32)
+    if (fits32) {
       EXPECT_EQ(ToHex(Written([&](TPmWriter& w) { w.WriteInteger(static_cast<Integer>(c.value)); })),
                 ToHex(Hex(c.hex)));
+    }
     Int64 back = 0;
     EXPECT_EQ(ReadFrom(c.hex, [&](TPmReader& r) { back = r.ReadInt64(); }), static_cast<Int64>(Hex(c.hex).size()));
     EXPECT_EQ(back, c.value);
