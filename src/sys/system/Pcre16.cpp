@@ -20,7 +20,7 @@ struct TNotLoaded<R (*)(A...)> {
   static R Call(A...) { RaiseNotLoaded(); }
 };
 
-TPcre16Api MakeUnbound() {
+constexpr TPcre16Api MakeUnbound() {
   TPcre16Api a{};
 #define PM_UNBOUND(f) a.f = &TNotLoaded<decltype(a.f)>::Call;
   PM_UNBOUND(compile) PM_UNBOUND(compile2) PM_UNBOUND(config) PM_UNBOUND(copy_named_substring)
@@ -36,7 +36,8 @@ TPcre16Api MakeUnbound() {
 
 std::mutex gLock;
 void* gHandle = nullptr;
-TPcre16Api gApi = MakeUnbound();
+// Constant-initialised: the module binds the library before dynamic initialisers run.
+constinit TPcre16Api gApi = MakeUnbound();
 
 template <class F>
 void Bind(void* handle, const char* name, F& slot) {

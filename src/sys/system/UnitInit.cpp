@@ -4,6 +4,7 @@
 
 #include "sys/system/DebugOutput.h"
 #include "sys/system/Exceptions.h"
+#include "sys/system/Printers.h"
 #include "sys/system/Strings.h"
 
 void TUnitRunner::Initialize(std::span<const TUnitInfo> units) {
@@ -33,6 +34,7 @@ void TUnitRunner::Finalize() noexcept {
 std::span<const TUnitInfo> SysSystemUnits() {
   static const TUnitInfo units[] = {
       {"System", nullptr, nullptr},
+      {"Printers", nullptr, FinalizePrinters},
   };
   return units;
 }
