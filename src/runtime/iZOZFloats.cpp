@@ -11,7 +11,7 @@ namespace {
 // The rounding kind's decision on the quotient q with integer part t.
 double RoundQuotient(double q, TPmRoundTypes kind) {
   // From 2^62 on a double has no fraction left to round.
-  if (!(q < 4611686018427387904.0)) return q;
+  if (!(std::fabs(q) < 4611686018427387904.0)) return q;
   double t = static_cast<double>(static_cast<Int64>(q));
   double rest = q - t;
   switch (kind) {

@@ -30,6 +30,7 @@ TEST(ZOZFloat, RoundingKindsAndFactors) {
   EXPECT_NEAR(ZOZFloat::RoundByValue(0.12, ctUp, 0.05), 0.15, 1e-12);
   EXPECT_EQ(ZOZFloat::RoundByValue(1.2345, ctArithmetic, 0), 1.2345);
   EXPECT_EQ(ZOZFloat::RoundByValue(1.2345, ctNone, 0.01), 1.2345);
+  EXPECT_DOUBLE_EQ(ZOZFloat::RoundByValue(0.5, ctArithmetic, -1e-30), 0.5);  // a huge negative quotient stays defined
   // ctNone returns the very bits; huge values have no fraction left to round.
   double odd = 0.1 + 0.2;
   double r = ZOZFloat::Round(odd, ctNone, 2);

@@ -151,6 +151,8 @@ TEST(Regex, MissingLibraryRaisesOnFirstUse) {
   } catch (const EPCREError& e) {
     EXPECT_EQ(e.Message(), u"PCRE library not loaded");
   }
+  SetPcre16Callout(nullptr);  // binds the library first
+  EXPECT_TRUE(IsPcre16Loaded());
   EXPECT_TRUE(LoadPcre16());
   EXPECT_TRUE(ZOZRegEx::Match(u"abc", u"b"));
 }
