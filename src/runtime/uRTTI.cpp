@@ -25,9 +25,8 @@ void CFxRTTI::SetPropValue(TObject* instance, const String& name, const Variant&
 }
 
 bool CFxRTTI::HasAttribute(TClass classType, TClass attribute) {
-  const std::vector<TClass>* attrs = classType ? GetClassAttributes(classType) : nullptr;
-  if (!attrs) return false;
-  for (TClass a : *attrs)
+  if (!classType) return false;
+  for (TClass a : GetClassAttributes(classType))
     if (a->InheritsFrom(attribute)) return true;
   return false;
 }

@@ -221,12 +221,11 @@ void RegisterClassAttributes(TClass cls, std::vector<TClass> attributes) {
   r.Classes[cls].Attributes = std::move(attributes);
 }
 
-const std::vector<TClass>* GetClassAttributes(TClass cls) {
+std::vector<TClass> GetClassAttributes(TClass cls) {
   TRegistry& r = Registry();
   std::lock_guard g(r.Lock);
   auto it = r.Classes.find(cls);
-  if (it == r.Classes.end() || it->second.Attributes.empty()) return nullptr;
-  return &it->second.Attributes;
+  return it == r.Classes.end() ? std::vector<TClass>() : it->second.Attributes;
 }
 
 Int64 GetOrdProp(TObject* obj, const TPropInfo* prop) {

@@ -95,7 +95,7 @@ const TPropInfo* GetPropInfo(TClass cls, const String& name);
 std::vector<const TPropInfo*> GetPropList(TClass cls);
 // Attribute classes declared on a class itself (not inherited by descendants).
 void RegisterClassAttributes(TClass cls, std::vector<TClass> attributes);
-const std::vector<TClass>* GetClassAttributes(TClass cls);  // null when none
+std::vector<TClass> GetClassAttributes(TClass cls);
 
 // --- Access through the property record (kinds checked: EPropertyConvertError) ---
 Int64 GetOrdProp(TObject* obj, const TPropInfo* prop);
