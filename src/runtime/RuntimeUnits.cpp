@@ -2,13 +2,19 @@
 
 #include "runtime/iAnsiStrings.h"
 #include "runtime/iZOZEncoding.h"
+#include "runtime/iZOZStyle.h"
+#include "runtime/uRegex.h"
 #include "runtime/uThreadFinalizers.h"
+#include "runtime/uThreadPrinter.h"
 
 std::span<const TUnitInfo> RuntimeUnits() {
   static const TUnitInfo units[] = {
       {"iAnsiStrings", InitializeAnsiStrings, nullptr},
       {"uThreadFinalizers", InitializeThreadFinalizers, FinalizeThreadFinalizers},
       {"iZOZEncoding", InitializeZOZEncoding, FinalizeZOZEncoding},
+      {"uThreadPrinter", InitializeThreadPrinter, FinalizeThreadPrinter},
+      {"iZOZStyle", nullptr, FinalizeZOZStyle},
+      {"uRegex", InitializeRegex, FinalizeRegex},
   };
   return units;
 }

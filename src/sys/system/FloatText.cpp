@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "sys/system/Exceptions.h"
 #include "sys/system/Strings.h"
 
 namespace {
@@ -235,4 +238,366 @@ String CurrToText(Currency value, TFloatFormat format, int digits, const TFormat
   int decimals = (format == ffFixed || format == ffNumber || format == ffCurrency) ? digits : 9999;
   CurrToDecimal(rec, value, decimals);
   return FloatRecToText(rec, format, 19, digits, fs);
+}
+
+// ---------------------------------------------------------------- float texts
+
+String FloatToStr(double value) { return FloatToStr(value, FormatSettings()); }
+String FloatToStr(double value, const TFormatSettings& fs) { return FloatToText(value, ffGeneral, 15, 0, fs); }
+
+String FloatToStrF(double value, TFloatFormat format, int precision, int digits) {
+  return FloatToStrF(value, format, precision, digits, FormatSettings());
+}
+String FloatToStrF(double value, TFloatFormat format, int precision, int digits, const TFormatSettings& fs) {
+  return FloatToText(value, format, precision, digits, fs);
+}
+
+namespace {
+
+// What one section of a FormatFloat pattern asks for.
+struct TPatternSection {
+  StringView Text;
+  int IntCount = 0;      // digit placeholders before the decimal point
+  int ForcedInt = 0;     // of them, from the first "0" on
+  int DecCount = 0;      // digit placeholders after the decimal point
+  int ForcedDec = 0;     // up to the last "0" after the decimal point
+  bool Thousands = false;
+  bool Scientific = false;
+  bool ExpSignAlways = false;
+  int ExpDigits = 0;
+};
+
+TPatternSection AnalyseSection(StringView s) {
+  TPatternSection r;
+  r.Text = s;
+  bool decimal = false;
+  int firstZero = -1;
+  for (size_t i = 0; i < s.size(); ++i) {
+    Char c = s[i];
+    if (c == u'\'' || c == u'"') {
+      size_t end = s.find(c, i + 1);
+      i = end == StringView::npos ? s.size() : end;
+      continue;
+    }
+    if (r.Scientific) continue;
+    if (c == u'0' || c == u'#') {
+      if (decimal) {
+        ++r.DecCount;
+        if (c == u'0') r.ForcedDec = r.DecCount;
+      } else {
+        if (c == u'0' && firstZero < 0) firstZero = r.IntCount;
+        ++r.IntCount;
+      }
+    } else if (c == u'.') {
+      decimal = true;
+    } else if (c == u',') {
+      if (!decimal) r.Thousands = true;
+    } else if ((c == u'E' || c == u'e') && i + 1 < s.size() && (s[i + 1] == u'+' || s[i + 1] == u'-')) {
+      r.Scientific = true;
+      r.ExpSignAlways = s[i + 1] == u'+';
+      size_t j = i + 2;
+      while (j < s.size() && s[j] == u'0') ++j;
+      r.ExpDigits = static_cast<int>(j - (i + 2));
+      if (r.ExpDigits > 4) r.ExpDigits = 4;
+    }
+  }
+  r.ForcedInt = firstZero < 0 ? 0 : r.IntCount - firstZero;
+  return r;
+}
+
+std::vector<StringView> SplitSections(StringView s) {
+  std::vector<StringView> out;
+  size_t start = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    Char c = s[i];
+    if (c == u'\'' || c == u'"') {
+      size_t end = s.find(c, i + 1);
+      i = end == StringView::npos ? s.size() - 1 : end;
+    } else if (c == u';') {
+      out.push_back(s.substr(start, i - start));
+      start = i + 1;
+      if (out.size() == 2) break;
+    }
+  }
+  out.push_back(s.substr(start));
+  return out;
+}
+
+// Integer and fraction digits of a non-negative value for a section.
+struct TPatternDigits {
+  std::string Int;
+  std::string Frac;
+  int Exponent = 0;
+  bool Zero = true;
+  bool TooLarge = false;
+};
+
+TPatternDigits SectionDigits(const TPatternSection& sec, double value) {
+  TPatternDigits r;
+  TFloatRec rec;
+  if (sec.Scientific) {
+    int precision = sec.IntCount + sec.DecCount;
+    if (precision < 1) precision = 1;
+    if (precision > 18) precision = 18;
+    FloatToDecimal(rec, value, precision, 9999);
+    std::string d = rec.Digits;
+    r.Zero = d.empty();
+    if (d.size() < static_cast<size_t>(precision)) d.append(static_cast<size_t>(precision) - d.size(), '0');
+    size_t ni = static_cast<size_t>(sec.IntCount) < d.size() ? static_cast<size_t>(sec.IntCount) : d.size();
+    r.Int = d.substr(0, ni);
+    r.Frac = d.substr(ni);
+    r.Exponent = r.Zero ? 0 : rec.Exponent - sec.IntCount;
+  } else {
+    FloatToDecimal(rec, value, 18, sec.DecCount);
+    std::string d = rec.Digits;
+    r.Zero = d.empty();
+    int e = rec.Exponent;
+    if (!r.Zero && e > 18) {
+      r.TooLarge = true;
+      return r;
+    }
+    if (!r.Zero && e > 0) {
+      if (d.size() < static_cast<size_t>(e)) d.append(static_cast<size_t>(e) - d.size(), '0');
+      r.Int = d.substr(0, static_cast<size_t>(e));
+      r.Frac = d.substr(static_cast<size_t>(e));
+    } else if (!r.Zero) {
+      r.Frac = std::string(static_cast<size_t>(-e), '0') + d;
+    }
+    if (r.Frac.size() > static_cast<size_t>(sec.DecCount)) r.Frac.resize(static_cast<size_t>(sec.DecCount));
+    r.Frac.append(static_cast<size_t>(sec.DecCount) - r.Frac.size(), '0');
+  }
+  while (r.Frac.size() > static_cast<size_t>(sec.ForcedDec) && r.Frac.back() == '0') r.Frac.pop_back();
+  // A leading zero only where the pattern forces one.
+  if (r.Int.find_first_not_of('0') == std::string::npos) r.Int.clear();
+  if (r.Int.size() < static_cast<size_t>(sec.ForcedInt)) r.Int.insert(0, static_cast<size_t>(sec.ForcedInt) - r.Int.size(), '0');
+  return r;
+}
+
+String EmitSection(const TPatternSection& sec, const TPatternDigits& d, const TFormatSettings& fs) {
+  String out;
+  const StringView s = sec.Text;
+  const int P = sec.IntCount;
+  const int L = static_cast<int>(d.Int.size());
+  const int offset = P - L;
+  int intIndex = 0, decIndex = 0;
+  bool decimal = false, intDone = false;
+  auto putIntDigit = [&](int j) {
+    out.push_back(static_cast<Char>(d.Int[static_cast<size_t>(j)]));
+    int remaining = L - 1 - j;
+    if (sec.Thousands && remaining > 0 && remaining % 3 == 0 && fs.ThousandSeparator) out.push_back(fs.ThousandSeparator);
+  };
+  auto flushAllInt = [&] {
+    if (!intDone && P == 0)
+      for (int j = 0; j < L; ++j) putIntDigit(j);
+    intDone = true;
+  };
+  for (size_t i = 0; i < s.size(); ++i) {
+    Char c = s[i];
+    if (c == u'\'' || c == u'"') {
+      size_t end = s.find(c, i + 1);
+      if (end == StringView::npos) end = s.size();
+      out.append(s.substr(i + 1, end - i - 1));
+      i = end;
+      continue;
+    }
+    if ((c == u'0' || c == u'#') && !decimal) {
+      if (intIndex == 0)
+        for (int j = 0; j < -offset; ++j) putIntDigit(j);
+      int j = intIndex - offset;
+      if (j >= 0 && j < L) putIntDigit(j);
+      ++intIndex;
+      intDone = true;
+    } else if ((c == u'0' || c == u'#') && decimal) {
+      if (decIndex < static_cast<int>(d.Frac.size())) out.push_back(static_cast<Char>(d.Frac[static_cast<size_t>(decIndex)]));
+      ++decIndex;
+    } else if (c == u'.' && !decimal) {
+      flushAllInt();
+      decimal = true;
+      if (!d.Frac.empty()) out.push_back(fs.DecimalSeparator);
+    } else if (c == u',') {
+      // marks grouping only
+    } else if (sec.Scientific && (c == u'E' || c == u'e') && i + 1 < s.size() && (s[i + 1] == u'+' || s[i + 1] == u'-')) {
+      flushAllInt();
+      out.push_back(c);
+      int e = d.Exponent;
+      if (e < 0) out.push_back(u'-');
+      else if (sec.ExpSignAlways) out.push_back(u'+');
+      String num = UIntToStr(static_cast<UInt64>(e < 0 ? -e : e));
+      if (static_cast<int>(num.size()) < sec.ExpDigits) num.insert(0, static_cast<size_t>(sec.ExpDigits) - num.size(), u'0');
+      out += num;
+      i += 1;
+      while (i + 1 < s.size() && s[i + 1] == u'0') ++i;
+      // Everything after the exponent is literal text.
+      for (size_t k = i + 1; k < s.size(); ++k) {
+        Char q = s[k];
+        if (q == u'\'' || q == u'"') {
+          size_t end = s.find(q, k + 1);
+          if (end == StringView::npos) end = s.size();
+          out.append(s.substr(k + 1, end - k - 1));
+          k = end;
+        } else {
+          out.push_back(q);
+        }
+      }
+      break;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+String FormatFloat(const String& format, double value) { return FormatFloat(format, value, FormatSettings()); }
+
+String FormatFloat(const String& format, double value, const TFormatSettings& fs) {
+  if (std::isnan(value)) return u"NAN";
+  if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";
+  if (format.empty()) return FloatToStr(value, fs);
+  std::vector<StringView> parts = SplitSections(format);
+  const bool negative = value < 0;
+  const double magnitude = std::fabs(value);
+  TPatternSection sec = AnalyseSection(parts[0]);
+  TPatternDigits digits = SectionDigits(sec, magnitude);
+  bool sign = negative;
+  if (digits.Zero && parts.size() > 2 && !parts[2].empty()) {
+    sec = AnalyseSection(parts[2]);
+    digits = SectionDigits(sec, 0.0);
+    sign = false;
+  } else if (negative && parts.size() > 1 && !parts[1].empty()) {
+    sec = AnalyseSection(parts[1]);
+    digits = SectionDigits(sec, magnitude);
+    sign = false;
+  }
+  if (digits.TooLarge) return FloatToText(value, ffGeneral, 15, 0, fs);
+  if (digits.Zero) sign = false;  // no "-0"
+  String text = EmitSection(sec, digits, fs);
+  return sign ? u"-" + text : text;
+}
+
+namespace {
+
+// The number as integer digits and a power of ten: value = Digits * 10^Exponent.
+struct TDecimalText {
+  bool Negative = false;
+  std::string Digits;
+  long Exponent = 0;
+};
+
+bool ParseDecimalText(const String& text, Char decSep, TDecimalText& r) {
+  size_t i = 0, n = text.size();
+  while (i < n && text[i] <= u' ') ++i;
+  while (n > i && text[n - 1] <= u' ') --n;
+  if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+    r.Negative = text[i] == u'-';
+    ++i;
+  }
+  bool anyDigit = false, point = false;
+  for (; i < n; ++i) {
+    Char c = text[i];
+    if (IsDigit(c)) {
+      anyDigit = true;
+      if (r.Digits.empty() && c == u'0') {
+        if (point) --r.Exponent;
+        continue;
+      }
+      if (r.Digits.size() < 40) {
+        r.Digits.push_back(static_cast<char>(c));
+        if (point) --r.Exponent;
+      } else if (!point) {
+        ++r.Exponent;  // digits past the 40th only scale the value
+      }
+    } else if (c == decSep && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!anyDigit) return false;
+  if (i < n && (text[i] == u'E' || text[i] == u'e')) {
+    ++i;
+    bool negExp = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+      negExp = text[i] == u'-';
+      ++i;
+    }
+    if (i >= n || !IsDigit(text[i])) return false;
+    long e = 0;
+    for (; i < n && IsDigit(text[i]); ++i)
+      if (e < 100000) e = e * 10 + (text[i] - u'0');
+    r.Exponent += negExp ? -e : e;
+  }
+  return i == n;
+}
+
+}  // namespace
+
+bool TextToFloat(const String& text, double& value, const TFormatSettings& fs) {
+  TDecimalText d;
+  if (!ParseDecimalText(text, fs.DecimalSeparator, d)) return false;
+  if (d.Digits.empty()) {
+    value = d.Negative ? -0.0 : 0.0;
+    return true;
+  }
+  std::string ascii = d.Digits + "e" + std::to_string(d.Exponent);
+  double v = std::strtod(ascii.c_str(), nullptr);
+  if (std::isinf(v)) return false;
+  value = d.Negative ? -v : v;
+  return true;
+}
+
+bool TextToFloat(const String& text, Currency& value, const TFormatSettings& fs) {
+  TDecimalText d;
+  if (!ParseDecimalText(text, fs.DecimalSeparator, d)) return false;
+  if (d.Digits.empty()) {
+    value = Currency();
+    return true;
+  }
+  long scale = d.Exponent + 4;  // digits * 10^scale is the scaled value
+  std::string digits = d.Digits;
+  bool roundUp = false;
+  if (scale < 0) {
+    size_t drop = static_cast<size_t>(-scale);
+    if (drop > digits.size()) {
+      digits.clear();
+    } else {
+      std::string kept = digits.substr(0, digits.size() - drop);
+      std::string gone = digits.substr(digits.size() - drop);
+      if (!gone.empty() && gone[0] > '5') roundUp = true;
+      else if (!gone.empty() && gone[0] == '5') {
+        bool rest = gone.find_first_not_of('0', 1) != std::string::npos;
+        bool odd = !kept.empty() && ((kept.back() - '0') & 1);
+        roundUp = rest || odd;
+      }
+      digits = kept;
+    }
+    scale = 0;
+  }
+  if (digits.size() + static_cast<size_t>(scale) > 19) return false;
+  unsigned __int128 mag = 0;
+  for (char c : digits) mag = mag * 10 + static_cast<unsigned>(c - '0');
+  for (long k = 0; k < scale; ++k) mag *= 10;
+  if (roundUp) ++mag;
+  const unsigned __int128 limit = static_cast<unsigned __int128>(INT64_MAX) + (d.Negative ? 1 : 0);
+  if (mag > limit) return false;
+  value = Currency::FromScaled(d.Negative ? static_cast<int64_t>(0 - static_cast<UInt64>(mag))
+                                          : static_cast<int64_t>(mag));
+  return true;
+}
+
+bool TryStrToFloat(const String& s, double& value) { return TextToFloat(s, value, FormatSettings()); }
+bool TryStrToFloat(const String& s, double& value, const TFormatSettings& fs) { return TextToFloat(s, value, fs); }
+
+double StrToFloat(const String& s) { return StrToFloat(s, FormatSettings()); }
+double StrToFloat(const String& s, const TFormatSettings& fs) {
+  double v = 0;
+  if (!TextToFloat(s, v, fs)) throw EConvertError(u"'" + s + u"' is not a valid floating point value");
+  return v;
+}
+
+double StrToFloatDef(const String& s, double def) { return StrToFloatDef(s, def, FormatSettings()); }
+double StrToFloatDef(const String& s, double def, const TFormatSettings& fs) {
+  double v = 0;
+  return TextToFloat(s, v, fs) ? v : def;
 }

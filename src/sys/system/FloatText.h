@@ -32,3 +32,36 @@ String CurrToText(Currency value, TFloatFormat format, int digits, const TFormat
 // Shared by both: formats a decimal record.
 String FloatRecToText(const TFloatRec& rec, TFloatFormat format, int precision, int digits,
                       const TFormatSettings& fs);
+
+// --- Float texts of the run-time library -------------------------------------------
+// The overloads without settings use the process-wide FormatSettings().
+
+// ffGeneral with 15 significant digits.
+String FloatToStr(double value);
+String FloatToStr(double value, const TFormatSettings& fs);
+String FloatToStrF(double value, TFloatFormat format, int precision, int digits);
+String FloatToStrF(double value, TFloatFormat format, int precision, int digits, const TFormatSettings& fs);
+
+// Pattern formatting: up to three sections "positive;negative;zero" separated by ";".
+// In a section "0" is a digit that is always shown, "#" one shown when significant,
+// "." the decimal separator, "," anywhere in the integer part groups thousands,
+// "E+", "E-", "e+", "e-" followed by up to four "0" switch to scientific notation
+// ("+" always shows the exponent's sign), '...' and "..." are literal texts, and
+// any other character is copied. An empty pattern gives FloatToStr's text.
+String FormatFloat(const String& format, double value);
+String FormatFloat(const String& format, double value, const TFormatSettings& fs);
+
+// Text to number: blanks around, an optional sign, digits with one decimal separator,
+// an optional exponent ("E" or "e", sign, digits). No thousand separators. False for
+// anything else and for values out of range (currency: beyond the 64-bit scaled range,
+// rounded half to even at the fourth decimal).
+bool TextToFloat(const String& text, double& value, const TFormatSettings& fs);
+bool TextToFloat(const String& text, Currency& value, const TFormatSettings& fs);
+
+bool TryStrToFloat(const String& s, double& value);
+bool TryStrToFloat(const String& s, double& value, const TFormatSettings& fs);
+// Raises EConvertError "'%s' is not a valid floating point value".
+double StrToFloat(const String& s);
+double StrToFloat(const String& s, const TFormatSettings& fs);
+double StrToFloatDef(const String& s, double def);
+double StrToFloatDef(const String& s, double def, const TFormatSettings& fs);

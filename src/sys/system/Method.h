@@ -10,6 +10,15 @@
 #include <cstring>
 #include <type_traits>
 
+// A method pointer of any signature, as type information hands it around: the
+// object (Data), the call stub (Code) and the member function. Empty when Code is null.
+struct TMethod {
+  void* Data = nullptr;
+  void* Code = nullptr;
+  alignas(void*) unsigned char Target[2 * sizeof(void*)] = {};
+  bool IsEmpty() const noexcept { return Code == nullptr; }
+};
+
 template <class Sig>
 class TMethodPtr;
 
@@ -39,6 +48,22 @@ class TMethodPtr<R(A...)> {
   R operator()(A... args) const { return fStub(fObj, fMethod, static_cast<A&&>(args)...); }
   explicit operator bool() const noexcept { return fStub != nullptr; }
   void* Data() const noexcept { return fObj; }  // the object (the classic TMethod.Data)
+
+  // To and from the signature-free form; the caller vouches for the signature.
+  TMethod ToMethod() const noexcept {
+    TMethod m;
+    m.Data = fObj;
+    m.Code = reinterpret_cast<void*>(fStub);
+    std::memcpy(m.Target, fMethod, sizeof(fMethod));
+    return m;
+  }
+  static TMethodPtr FromMethod(const TMethod& m) noexcept {
+    TMethodPtr p;
+    p.fObj = m.Data;
+    p.fStub = reinterpret_cast<Stub>(m.Code);
+    std::memcpy(p.fMethod, m.Target, sizeof(p.fMethod));
+    return p;
+  }
 
   friend bool operator==(const TMethodPtr& a, const TMethodPtr& b) noexcept {
     return a.fObj == b.fObj && a.fStub == b.fStub && std::memcmp(a.fMethod, b.fMethod, sizeof(a.fMethod)) == 0;

@@ -5,6 +5,7 @@
 #include "sys/system/DebugOutput.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/Printers.h"
 #include "sys/system/Strings.h"
 
 void TUnitRunner::Initialize(std::span<const TUnitInfo> units) {
@@ -35,6 +36,7 @@ std::span<const TUnitInfo> SysSystemUnits() {
   static const TUnitInfo units[] = {
       {"System", nullptr, nullptr},
       {"TextServices", nullptr, FinalizeTextServices},
+      {"Printers", nullptr, FinalizePrinters},
   };
   return units;
 }

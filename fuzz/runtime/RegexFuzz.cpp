@@ -1,0 +1,24 @@
+// Outside patterns, subjects and replacement templates through the regular expressions.
+// The input is "pattern\nreplacement\nsubject".
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/uRegex.h"
+#include "sys/system/Strings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool loaded = LoadPcre16();
+  if (!loaded) return 0;
+  String s = UTF8ToString(std::string_view(reinterpret_cast<const char*>(data), size));
+  size_t a = s.find(u'\n');
+  size_t b = a == String::npos ? String::npos : s.find(u'\n', a + 1);
+  if (b == String::npos) return 0;
+  String pattern = s.substr(0, a), replacement = s.substr(a + 1, b - a - 1), subject = s.substr(b + 1);
+  try {
+    (void)ZOZRegEx::FindAll(subject, pattern);
+    (void)ZOZRegEx::Replace(subject, pattern, replacement);
+    (void)TPmRegEx::EscapeRegExChars(subject);
+  } catch (const Exception&) {
+  }
+  return 0;
+}

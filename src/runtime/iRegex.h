@@ -1,0 +1,6 @@
+// Errors of the platform's regular expressions.
+#pragma once
+
+#include "sys/system/Exceptions.h"
+
+PM_DECLARE_EXCEPTION(EPmRegex, Exception, u"")

@@ -1,0 +1,60 @@
+// A compiled Perl-compatible expression over UTF-16 texts, with its last match.
+// Positions are 1-based; a capture that took no part has an empty text.
+#pragma once
+
+#include <vector>
+
+#include "sys/system/Pcre16.h"
+#include "sys/system/Types.h"
+
+// Compile and search flags, as the library numbers them.
+enum : uint32_t {
+  reIgnoreCase = 0x1,
+  reMultiLine = 0x2,
+  reDotAll = 0x4,
+  reExtended = 0x8,
+  reAnchored = 0x10,
+  reUnGreedy = 0x200,
+  reNotEmpty = 0x400,  // a search flag: an empty match is not accepted
+  reUTF16 = 0x800,
+  reNoAutoCapture = 0x1000,
+  reNewLineAny = 0x400000,
+  reUCP = 0x20000000,
+};
+
+class TWideRegEx : public TObject {
+  PM_CLASS(TWideRegEx, TObject)
+ public:
+  ~TWideRegEx() override;
+
+  uint32_t Options() const { return fOptions; }
+  void SetOptions(uint32_t options) { fOptions = options; }
+  // Compiles (and studies) the pattern; EPCREError with the library's message when it
+  // rejects it or is not loaded. The capture count becomes the number of groups.
+  void Compile(const String& pattern, bool study);
+  bool Compiled() const { return fCode != nullptr; }
+  // Searches subject from a 1-based position. On success the capture count is the
+  // number of slots filled (one more than the highest group that took part); a failed
+  // search leaves it. EPCREError for a failure of the library.
+  bool Match(const String& subject, Integer start);
+
+  Integer CaptureCount() const { return fCaptureCount; }
+  void ResetCaptures() { fCaptureCount = 0; }
+  // Capture index (0 = the whole match); EArgumentOutOfRangeException outside the count.
+  String Capture(Integer index) const;
+  Integer CaptureFirst(Integer index) const;  // 1-based start, 0 when it took no part
+  Integer CaptureLast(Integer index) const;   // 1-based last character (first - 1 when empty)
+  // The number of a named group, -1 when the pattern has none of that name.
+  Integer NamedGroup(const String& name) const;
+
+ private:
+  void Free();
+  void CheckIndex(Integer index) const;
+  void* fCode = nullptr;
+  void* fExtra = nullptr;
+  uint32_t fOptions = 0;
+  Integer fGroups = 0;
+  Integer fCaptureCount = 0;
+  String fSubject;
+  std::vector<int> fOffsets;
+};

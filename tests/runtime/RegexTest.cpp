@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "common/TestSupport.h"
+#include "runtime/uRegex.h"
+#include "sys/system/Pcre16.h"
+
+namespace {
+
+String ReplaceWith(const String& subject, const String& pattern, const String& replacement) {
+  String s = subject;
+  ZOZRegEx::Replace(s, pattern, replacement);
+  return s;
+}
+
+TEST(Regex, MatchFindAndReplaceInOneCall) {
+  EXPECT_TRUE(ZOZRegEx::Match(u"abc", u"b"));
+  EXPECT_FALSE(ZOZRegEx::Match(u"abc", u"d"));
+  EXPECT_EQ(ZOZRegEx::FindAll(u"2024-05-15", u"(\\d+)-(\\d+)-(\\d+)"), (TPmRegExFuncFindResult{u"2024", u"05", u"15"}));
+  EXPECT_TRUE(ZOZRegEx::FindAll(u"abc", u"(\\d+)").empty());
+  EXPECT_EQ(ZOZRegEx::FindFirst(u"2024-05-15", u"(\\d+)-(\\d+)-(\\d+)"), u"2024");
+  EXPECT_EQ(ZOZRegEx::FindFirst(u"2024-05-15", u"\\d+"), u"");
+  EXPECT_EQ(ZOZRegEx::FindFirst(u"abc", u"(\\d+)"), u"");
+
+  String s = u"a1b22";
+  EXPECT_TRUE(ZOZRegEx::Replace(s, u"\\d+", u"<$0>"));
+  EXPECT_EQ(s, u"a<1>b<22>");
+  s = u"abc";
+  EXPECT_FALSE(ZOZRegEx::Replace(s, u"\\d", u"x"));
+  EXPECT_EQ(s, u"abc");
+  // Options: case-insensitive only when asked.
+  s = u"ABC";
+  EXPECT_FALSE(ZOZRegEx::Replace(s, u"b", u"x"));
+  EXPECT_TRUE(ZOZRegEx::Replace(s, u"b", u"x", TPmRegEx::Opt(TPmRegEx::preCaseLess)));
+  EXPECT_EQ(s, u"AxC");
+  // Letters and digits beyond ASCII are word characters.
+  EXPECT_EQ(ZOZRegEx::FindFirst(u"cena: Žluťoučký", u"(\\w+)$"), u"Žluťoučký");
+}
+
+TEST(Regex, BlankPatternsAndBadPatternsRaise) {
+  for (const char16_t* pattern : {u"", u"   "}) {
+    try {
+      ZOZRegEx::Match(u"abc", pattern);
+      FAIL();
+    } catch (const EPmRegex& e) {
+      EXPECT_EQ(e.Message(), u"Není zadaný regulární výraz");
+    }
+  }
+  EXPECT_THROW(ZOZRegEx::Match(u"abc", u"(a"), EPCREError);
+}
+
+TEST(Regex, EmptyMatchesAreNeverAccepted) {
+  EXPECT_FALSE(ZOZRegEx::Match(u"abc", u"x*"));
+  EXPECT_TRUE(ZOZRegEx::Match(u"axxc", u"x*"));
+  EXPECT_EQ(ReplaceWith(u"axxbx", u"x*", u"-"), u"a-b-");
+}
+
+TEST(Regex, ReplacementTemplates) {
+  const struct {
+    const char16_t *subject, *pattern, *replacement, *result;
+  } cases[] = {
+      {u"abc", u"(\\w+)", u"\\U1", u"ABC"},
+      {u"hELLO", u"(\\w+)", u"\\F1", u"Hello"},
+      {u"žLUŤOUČKÝ kůň", u"(.+)", u"\\I1", u"Žluťoučký Kůň"},
+      {u"o'neil mc-doe", u"(.+)", u"\\i1", u"O'neil Mc-Doe"},
+      {u"ABC", u"(\\w+)", u"\\L1", u"abc"},
+      {u"abc", u"b", u"$$", u"a$c"},
+      {u"abc", u"b", u"\\$1", u"a$1c"},
+      {u"abc", u"b", u"\\\\", u"a\\c"},
+      {u"abc", u"(b)", u"[$1|\\1|${1}|$&|\\&]", u"a[b|b|b|b|b]c"},
+      {u"abc", u"b", u"[$`|$']", u"a[a|c]c"},
+      {u"abc", u"b", u"[$_]", u"a[abc]c"},
+      {u"abc", u"(a)(b)", u"$+", u"bc"},
+      {u"2024-05", u"(?<y>\\d+)-(?<m>\\d+)", u"${m}/${y}", u"05/2024"},
+      {u"2024-05", u"(?<y>\\d+)-(?<m>\\d+)", u"\\g<m>.\\g<y>", u"05.2024"},
+      {u"2024-05", u"(?<y>\\d+)-(?<m>\\d+)", u"[\\g<zz>]", u"[]"},
+      {u"2024-05", u"(?<y>\\d+)-(?<m>\\d+)", u"[\\g<y]", u"[\\g<y]"},
+      {u"2024-05", u"(?<y>\\d+)-(?<m>\\d+)", u"\\g1", u"\\g1"},
+      {u"abc", u"(b)", u"$12", u"ab2c"},        // group 12 does not exist: "$1" and "2"
+      {u"abcdefghijkl", u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)", u"$12", u"l"},
+      {u"abc", u"(b)", u"${x!}", u"a${x!}c"},
+      {u"abc", u"(b)", u"${1", u"a${1c"},
+      {u"abc", u"(b)", u"$9", u"ac"},           // a group beyond the count inserts nothing
+      {u"abc", u"(b)", u"\\U", u"a\\Uc"},       // a case mode needs a number
+      {u"abc", u"(b)", u"x$", u"ax$c"},
+      {u"abc", u"(b)", u"$q", u"a$qc"},
+      {u"abc", u"(x)?b", u"[$1]", u"a[]c"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ReplaceWith(c.subject, c.pattern, c.replacement), c.result) << U8(c.replacement);
+}
+
+TEST(Regex, StatefulSearchAndReplace) {
+  TOwned<TPmRegEx> re(New<TPmRegEx>());
+  re->SetRegEx(u"(\\d)(\\d)?");
+  re->SetSubject(u"a1b23");
+  EXPECT_FALSE(re->FoundMatch());
+  re->Study();
+  EXPECT_FALSE(re->FoundMatch());  // compiled, not yet searched
+  EXPECT_THROW(re->SubExpressionCount(), EPmRegex);
+  ASSERT_TRUE(re->Match());
+  EXPECT_EQ(re->MatchedExpression(), u"1");
+  EXPECT_EQ(re->MatchedOffset(), 2);
+  EXPECT_EQ(re->MatchedLength(), 1);
+  EXPECT_EQ(re->SubExpressionCount(), 1);  // group 2 took no part
+  EXPECT_EQ(re->Start(), 3);
+  ASSERT_TRUE(re->MatchAgain());
+  EXPECT_EQ(re->MatchedExpression(), u"23");
+  EXPECT_EQ(re->SubExpressionCount(), 2);
+  EXPECT_EQ(re->SubExpressions(2), u"3");
+  EXPECT_EQ(re->SubExpressionOffsets(2), 5);
+  re->SetReplacement(u"<$2$1>");
+  EXPECT_EQ(re->Replace(), u"<32>");
+  EXPECT_EQ(re->Subject(), u"a1b<32>");
+  EXPECT_EQ(re->Start(), 8);
+  EXPECT_FALSE(re->MatchAgain());
+  // A failed search leaves nothing for Replace.
+  try {
+    re->Replace();
+    FAIL();
+  } catch (const EPmRegex& e) {
+    EXPECT_EQ(e.Message(), u"Pro nahrazení je vyžadováno předchozí nalezení shody");
+  }
+  re->SetStart(-3);
+  EXPECT_EQ(re->Start(), 1);
+  re->SetOptions(TPmRegEx::Opt(TPmRegEx::preCaseLess) | TPmRegEx::Opt(TPmRegEx::preMultiLine));
+  EXPECT_EQ(re->Options(), TPmRegEx::Opt(TPmRegEx::preCaseLess) | TPmRegEx::Opt(TPmRegEx::preMultiLine));
+  re->SetSubject(u"x9");
+  EXPECT_FALSE(re->FoundMatch());
+  re->SetStart(5);
+  EXPECT_FALSE(re->MatchAgain());  // beyond the subject
+}
+
+TEST(Regex, EscapeRegExChars) {
+  String escaped = TPmRegEx::EscapeRegExChars(u"a.b(c)");
+  EXPECT_EQ(escaped, u"a\\.b\\(c\\)");
+  EXPECT_EQ(escaped.size(), 9u);
+  EXPECT_EQ(TPmRegEx::EscapeRegExChars(u"[]?*+{}^$|\\"), u"\\[\\]\\?\\*\\+\\{\\}\\^\\$\\|\\\\");
+  EXPECT_EQ(TPmRegEx::EscapeRegExChars(String(u"a\0b", 3)), u"a\\0b");
+  const String literal = u"1+1=2 (a|b) $5.00";
+  EXPECT_TRUE(ZOZRegEx::Match(literal, u"^" + TPmRegEx::EscapeRegExChars(literal) + u"$"));
+}
+
+TEST(Regex, MissingLibraryRaisesOnFirstUse) {
+  UnloadPcre16();
+  EXPECT_FALSE(LoadPcre16("libpcre16-missing.so.0"));
+  EXPECT_FALSE(LoadPcre16("/usr/lib/x86_64-linux-gnu/libpcre16.so.3"));  // no folders
+  EXPECT_FALSE(IsPcre16Loaded());
+  try {
+    ZOZRegEx::Match(u"abc", u"b");
+    FAIL();
+  } catch (const EPCREError& e) {
+    EXPECT_EQ(e.Message(), u"PCRE library not loaded");
+  }
+  SetPcre16Callout(nullptr);  // binds the library first
+  EXPECT_TRUE(IsPcre16Loaded());
+  EXPECT_TRUE(LoadPcre16());
+  EXPECT_TRUE(ZOZRegEx::Match(u"abc", u"b"));
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "common/TestSupport.h"
+#include "sys/system/Exceptions.h"
+#include "sys/system/FloatText.h"
+
+namespace {
+
+TFormatSettings English() { return TFormatSettings::Create(u"en-US"); }
+
+TEST(FloatText, FloatToStrGivesFifteenSignificantDigits) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {1.5, "1.5"},
+      {-1.5, "-1.5"},
+      {0.1 + 0.2, "0.3"},
+      {1.0 / 3, "0.333333333333333"},
+      {2.0 / 3, "0.666666666666667"},
+      {123456789012345.0, "123456789012345"},
+      {1234567890123456.0, "1.23456789012346E15"},
+      {0.0001, "0.0001"},
+      {0.00001, "0.00001"},
+      {0.000001, "1E-6"},
+      {-0.0, "0"},
+      {1e100, "1E100"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value, English()), UTF8ToString(c.text)) << c.text;
+  EXPECT_EQ(FloatToStr(1.5, TFormatSettings::Create(u"cs-CZ")), u"1,5");
+}
+
+TEST(FloatText, FloatToStrFFormats) {
+  const TFormatSettings en = English();
+  EXPECT_EQ(FloatToStrF(1234.5678, ffGeneral, 6, 0, en), u"1234.57");
+  EXPECT_EQ(FloatToStrF(1234.5678, ffExponent, 4, 2, en), u"1.235E+03");
+  EXPECT_EQ(FloatToStrF(1234.5678, ffFixed, 15, 2, en), u"1234.57");
+  EXPECT_EQ(FloatToStrF(1234.5678, ffNumber, 15, 1, en), u"1,234.6");
+  EXPECT_EQ(FloatToStrF(-1234.5, ffCurrency, 15, 2, en), u"($1,234.50)");
+  EXPECT_EQ(FloatToStrF(2.5, ffFixed, 15, 0, en), u"3");
+}
+
+TEST(FloatText, FormatFloatPatterns) {
+  const TFormatSettings en = English();
+  const struct {
+    const char* format;
+    double value;
+    const char* text;
+  } cases[] = {
+      {"0.00", 1.005, "1.00"},  // 1.005 is slightly below in binary
+      {"0.00", 2.675, "2.67"},
+      {"0.00", 0.125, "0.13"},
+      {"0.00", -1.5, "-1.50"},
+      {"0.00", -0.001, "0.00"},
+      {"#.##", 0.5, ".5"},
+      {"#.##", 1, "1"},
+      {"0.##", 1.25, "1.25"},
+      {"0.0#", 1.2, "1.2"},
+      {"0.0#", 1.256, "1.26"},
+      {"#,##0", 1234567, "1,234,567"},
+      {"#,##0.00", -1234.5, "-1,234.50"},
+      {"#,##0", 12, "12"},
+      {"000", 7, "007"},
+      {"0", 12345, "12345"},
+      {"00-00", 1234, "12-34"},
+      {"0.00E+00", 12345, "1.23E+04"},
+      {"0.0E-0", 0.00012, "1.2E-4"},
+      {"0.0E-0", 120, "1.2E2"},
+      {"00.0E+0", 12345, "12.3E+3"},
+      {"0 'Kč'", 5, "5 Kč"},
+      {"\"x\"0", 5, "x5"},
+      {"0;(0);'zero'", -5, "(5)"},
+      {"0;(0);'zero'", 0, "zero"},
+      {"0;(0);'zero'", 0.4, "zero"},
+      {"0.0;;'-'", -2, "-2.0"},
+      {"", 1.5, "1.5"},
+      {"0", 1e20, "1E20"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatFloat(UTF8ToString(c.format), c.value, en), UTF8ToString(c.text)) << c.format << " " << c.value;
+  EXPECT_EQ(FormatFloat(u"#,##0.00", 1234.5, TFormatSettings::Create(u"cs-CZ")), u"1\u00A0234,50");
+  EXPECT_EQ(FormatFloat(u"0.00", std::numeric_limits<double>::quiet_NaN(), en), u"NAN");
+  EXPECT_EQ(FormatFloat(u"0.00", -std::numeric_limits<double>::infinity(), en), u"-INF");
+}
+
+TEST(FloatText, TextToFloatAcceptsOnlyPlainNumbers) {
+  const TFormatSettings en = English();
+  const struct {
+    const char* text;
+    double value;
+  } good[] = {{"1.5", 1.5},       {" -2.25 ", -2.25}, {"+3", 3},      {"1.", 1},      {".5", 0.5},
+              {"1e3", 1000},      {"1.5E-2", 0.015},  {"-0", -0.0},   {"1e-400", 0},  {"00012.50", 12.5},
+              {"1234567890123456789012345678901234567890123456789", 1.2345678901234568e48}};
+  for (const auto& c : good) {
+    double v = -99;
+    EXPECT_TRUE(TextToFloat(UTF8ToString(c.text), v, en)) << c.text;
+    EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+  }
+  const char* bad[] = {"", " ", ".", "-", "1,5", "1.2.3", "1e", "1e+", "e5", "1 000", "abc", "1.5x", "1e400", "--1", "NAN"};
+  for (const char* b : bad) {
+    double v = 7;
+    EXPECT_FALSE(TextToFloat(UTF8ToString(b), v, en)) << b;
+  }
+  double v = 0;
+  EXPECT_TRUE(TextToFloat(u"1,5", v, TFormatSettings::Create(u"cs-CZ")));
+  EXPECT_EQ(v, 1.5);
+}
+
+TEST(FloatText, TextToCurrencyIsExactAndRoundsHalfToEven) {
+  const TFormatSettings en = English();
+  const struct {
+    const char* text;
+    int64_t scaled;
+  } good[] = {{"1234.5678", 12345678},   {"0.00005", 0},        {"0.00015", 2},  {"0.000151", 2},
+              {"-0.00015", -2},          {"1e-2", 100},         {"12E2", 12000000},
+              {"922337203685477.5807", INT64_MAX}, {"-922337203685477.5808", INT64_MIN}, {"0e1000", 0}};
+  for (const auto& c : good) {
+    Currency cur;
+    EXPECT_TRUE(TextToFloat(UTF8ToString(c.text), cur, en)) << c.text;
+    EXPECT_EQ(cur.Scaled, c.scaled) << c.text;
+  }
+  Currency cur;
+  EXPECT_FALSE(TextToFloat(u"922337203685477.5808", cur, en));
+  EXPECT_FALSE(TextToFloat(u"1e20", cur, en));
+  EXPECT_FALSE(TextToFloat(u"x", cur, en));
+}
+
+TEST(FloatText, StrToFloatRaisesConvertErrorAndDefaults) {
+  const TFormatSettings en = English();
+  try {
+    StrToFloat(u"abc", en);
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), u"'abc' is not a valid floating point value");
+  }
+  EXPECT_EQ(StrToFloatDef(u"abc", 4.5, en), 4.5);
+  EXPECT_EQ(StrToFloat(u"2.5", en), 2.5);
+}
+
+}  // namespace
