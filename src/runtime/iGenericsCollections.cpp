@@ -1,0 +1,3 @@
+#include "runtime/iGenericsCollections.h"
+
+PM_CLASS_IMPL(ENRLGenericsCollectionsException)

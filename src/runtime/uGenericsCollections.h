@@ -1,0 +1,784 @@
+// The platform's generic collection classes behind the interfaces of iGenericsCollections.
+// Made by the factories (iGenericsCollectionsFactory) and held only through interfaces.
+#pragma once
+
+#include <type_traits>
+
+#include "runtime/iGenericsCollections.h"
+#include "runtime/uZOZObjects.h"
+#include "sys/system/SyncObjs.h"
+#include "sys/system/TypeNames.h"
+
+namespace pm_collections {
+// Assertion texts name this unit and the line the collection's own code gives them.
+[[noreturn]] void AssertionFailed(const String& msg, int line);
+// "Nelze měnit položky v průběhu iterace. ..." as an assertion at the given line.
+[[noreturn]] void RaiseChangeDuringIteration(int line);
+[[noreturn]] void RaiseNotImplemented();
+}  // namespace pm_collections
+
+// --- The list ---
+
+// TPmList<T> over the interface I (IPmList<T> or one derived from it); the inner list
+// is made after construction, so that CreateComparer of a descendant is reached.
+template <class T, class I>
+class TPmListOf : public TImplements<TNRLInterfacedObject, I> {
+  PM_CLASS_INLINE(TPmListOf, u"TPmList<T>", TImplements<TNRLInterfacedObject, I>)
+ public:
+  // The inner list of the run-time library, passing every notification on to its owner.
+  class TInternalList : public Generics::TList<T> {
+   public:
+    TInternalList(TPmListOf* owner, const IPtr<IComparer<T>>& comparer)
+        : Generics::TList<T>(comparer), fOwner(owner) {}
+
+   protected:
+    void Notify(const T& item, TCollectionNotification action) override {
+      Generics::TList<T>::Notify(item, action);
+      fOwner->Notify(item, action);
+    }
+
+   private:
+    TPmListOf* fOwner;
+  };
+
+  void AfterConstruction() override {
+    fInternalList = New<TInternalList>(this, CreateComparer());
+    inherited::AfterConstruction();
+  }
+  // Frees the inner list, which removes every item with its notification first.
+  void BeforeDestruction() override {
+    FreeAndNil(fInternalList);
+    inherited::BeforeDestruction();
+  }
+  bool GetInterface(const TGUID& iid, void** obj) override {
+    if constexpr (!std::is_same_v<I, IPmList<T>>) {
+      if (iid == IPmList<T>::IID) {
+        IPmList<T>* p = static_cast<I*>(this);
+        p->_AddRef();
+        *obj = p;
+        return true;
+      }
+    }
+    return inherited::GetInterface(iid, obj);
+  }
+
+  Integer Add(const T& value) override { return fInternalList->Add(value); }
+  void AddList(const IPtr<IPmList<T>>& list) override {
+    if (!list) pm_collections::AssertionFailed(u"", 498);
+    for (const T& v : list->ToArray()) fInternalList->Add(v);
+  }
+  void AddRange(const std::vector<T>& values) override { fInternalList->AddRange(values); }
+  void Insert(Integer index, const T& value) override { fInternalList->Insert(index, value); }
+  void InsertRange(Integer index, const std::vector<T>& values) override { fInternalList->InsertRange(index, values); }
+  Integer Remove(const T& value) override { return fInternalList->Remove(value); }
+  void Delete(Integer index) override { fInternalList->Delete(index); }
+  void DeleteRange(Integer index, Integer count) override { fInternalList->DeleteRange(index, count); }
+  T Extract(const T& value) override { return fInternalList->Extract(value); }
+  void Exchange(Integer index1, Integer index2) override { fInternalList->Exchange(index1, index2); }
+  void Move(Integer curIndex, Integer newIndex) override { fInternalList->Move(curIndex, newIndex); }
+  T First() override { return fInternalList->First(); }
+  T Last() override { return fInternalList->Last(); }
+  void Clear() override { fInternalList->Clear(); }
+  bool Contains(const T& value) override { return fInternalList->Contains(value); }
+  Integer IndexOf(const T& value) override { return fInternalList->IndexOf(value); }
+  // A linear search with the given comparer (compare result 0), outside the interface.
+  Integer IndexOf(const T& value, const IPtr<IComparer<T>>& comparer) {
+    for (Integer i = 0; i < fInternalList->Count(); ++i)
+      if (comparer->Compare(fInternalList->GetItem(i), value) == 0) return i;
+    return -1;
+  }
+  Integer LastIndexOf(const T& value) override { return fInternalList->LastIndexOf(value); }
+  void Reverse() override { fInternalList->Reverse(); }
+  void Sort() override { fInternalList->Sort(); }
+  void Sort(const IPtr<IComparer<T>>& comparer) override { fInternalList->Sort(comparer); }
+  bool BinarySearch(const T& item, Integer& index, const IPtr<IComparer<T>>& comparer = nullptr) override {
+    return fInternalList->BinarySearch(item, index, comparer);
+  }
+  void TrimExcess() override { fInternalList->TrimExcess(); }
+  std::vector<T> ToArray() override { return fInternalList->ToArray(); }
+  Integer GetCapacity() override { return fInternalList->Capacity(); }
+  void SetCapacity(Integer value) override { fInternalList->SetCapacity(value); }
+  Integer GetCount() override { return fInternalList->Count(); }
+  void SetCount(Integer value) override { fInternalList->SetCount(value); }
+  TOwned<typename IPmList<T>::TEnumerator> GetEnumerator() override { return fInternalList->GetEnumerator(); }
+  T GetItem(Integer index) override { return fInternalList->GetItem(index); }
+  void SetItem(Integer index, const T& value) override { fInternalList->SetItem(index, value); }
+
+ protected:
+  // Called for every change of the inner list, after its own notification event.
+  virtual void Notify(const T& item, TCollectionNotification action) {}
+  // The comparer the inner list is made with; none means the default comparer of T.
+  virtual IPtr<IComparer<T>> CreateComparer() { return nullptr; }
+
+  TInternalList* fInternalList = nullptr;
+};
+
+template <class T>
+class TPmList : public TPmListOf<T, IPmList<T>> {
+  PM_CLASS_INLINE(TPmList, u"TPmList<T>", TPmListOf<T, IPmList<T>>)
+};
+
+class TPmListString : public TPmListOf<String, IPmListString> {
+  PM_CLASS(TPmListString, TPmListOf<String, IPmListString>)
+};
+
+// --- The object list ---
+
+template <class T>
+class TPmObjectList : public TPmListOf<T, IPmObjectList<T>> {
+  static_assert(std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_pointer_t<T>>,
+                "an object list holds objects");
+  PM_CLASS_INLINE(TPmObjectList, u"TPmObjectList<T>", TPmListOf<T, IPmObjectList<T>>)
+ public:
+  TPmObjectList() = default;
+  explicit TPmObjectList(bool ownsObjects) : fOwnsObjects(ownsObjects) {}
+  bool GetOwnsObjects() override { return fOwnsObjects; }
+  void SetOwnsObjects(bool value) override { fOwnsObjects = value; }
+  // Deletes the none items, from the last index to the first.
+  void Pack() override {
+    for (Integer i = this->GetCount() - 1; i >= 0; --i)
+      if (!this->fInternalList->GetItem(i)) this->fInternalList->Delete(i);
+  }
+
+ protected:
+  // A removed item is freed while the list owns its objects; an extracted one is handed over.
+  void Notify(const T& item, TCollectionNotification action) override {
+    inherited::Notify(item, action);
+    if (fOwnsObjects && action == Generics::cnRemoved) FreeObj(item);
+  }
+
+ private:
+  bool fOwnsObjects = true;
+};
+
+// --- The thread-guarded lists ---
+
+// The lock, the duplicate text and the release check that the thread-guarded lists share.
+class TPmThreadGuarded : public TNRLInterfacedObject {
+  PM_CLASS(TPmThreadGuarded, TNRLInterfacedObject)
+ public:
+  // The last release of a list that another thread holds locked raises
+  // "Pokus o uvolnění zamknutého %s<%s> seznamu."; the reference then stays counted and
+  // the list, its inner list and its lock stay as they are, for the holder to unlock.
+  Integer _Release() override;
+  void BeforeDestruction() override;
+
+ protected:
+  void EnterLock();
+  void LeaveLock();
+  // "TPmThreadList", "TPmThreadStrings" or "TPmThreadObjectList".
+  virtual String GenericName() const = 0;
+  virtual String ElementTypeName() const = 0;
+  virtual void DropInnerList() = 0;
+  // "Pokus o přidání duplicitní položky do %s<%s> seznamu."
+  [[noreturn]] void RaiseDuplicate() const;
+
+  // Leaves the lock when the scope ends, also on exceptions.
+  struct TUnlock {
+    TPmThreadGuarded* self;
+    ~TUnlock() { self->LeaveLock(); }
+  };
+
+ private:
+  TCriticalSection fLock;
+  Integer fDepth = 0;  // entries of the thread that holds the lock
+};
+
+template <class T>
+class TPmThreadList : public TImplements<TPmThreadGuarded, IPmThreadList<T>> {
+  PM_CLASS_INLINE(TPmThreadList, u"TPmThreadList<T>", TImplements<TPmThreadGuarded, IPmThreadList<T>>)
+ public:
+  explicit TPmThreadList(TDuplicates duplicates = dupIgnore)
+      : fInnerList(New<TPmList<T>>()), fDuplicates(duplicates) {}
+
+  Integer Add(const T& value) override {
+    IPtr<IPmList<T>> list = LockList();
+    typename TPmThreadGuarded::TUnlock unlock{this};
+    if (fDuplicates == dupAccept) return list->Add(value);
+    Integer i = list->IndexOf(value);
+    if (i < 0) return list->Add(value);
+    if (fDuplicates == dupError) this->RaiseDuplicate();
+    return i;  // ignored: the index of the item already there
+  }
+  void Clear() override {
+    IPtr<IPmList<T>> list = LockList();
+    typename TPmThreadGuarded::TUnlock unlock{this};
+    list->Clear();
+  }
+  Integer Remove(const T& value) override {
+    IPtr<IPmList<T>> list = LockList();
+    typename TPmThreadGuarded::TUnlock unlock{this};
+    return list->Remove(value);
+  }
+  IPtr<IPmList<T>> LockList() override {
+    this->EnterLock();
+    return fInnerList;
+  }
+  void UnlockList() override { this->LeaveLock(); }
+
+ protected:
+  String GenericName() const override { return u"TPmThreadList"; }
+  String ElementTypeName() const override { return TypeName<T>(); }
+  void DropInnerList() override { fInnerList = nullptr; }
+
+ private:
+  IPtr<IPmList<T>> fInnerList;
+  TDuplicates fDuplicates;
+};
+
+template <class T>
+class TPmThreadObjectList : public TImplements<TPmThreadGuarded, IPmThreadObjectList<T>> {
+  PM_CLASS_INLINE(TPmThreadObjectList, u"TPmThreadObjectList<T>",
+                  TImplements<TPmThreadGuarded, IPmThreadObjectList<T>>)
+ public:
+  explicit TPmThreadObjectList(bool ownsObjects = true) : fInnerList(New<TPmObjectList<T>>(ownsObjects)) {}
+
+  // Accepts duplicates.
+  Integer Add(const T& value) override {
+    IPtr<IPmObjectList<T>> list = LockList();
+    typename TPmThreadGuarded::TUnlock unlock{this};
+    return list->Add(value);
+  }
+  void Clear() override {
+    IPtr<IPmObjectList<T>> list = LockList();
+    typename TPmThreadGuarded::TUnlock unlock{this};
+    list->Clear();
+  }
+  Integer Remove(const T& value) override {
+    IPtr<IPmObjectList<T>> list = LockList();
+    typename TPmThreadGuarded::TUnlock unlock{this};
+    return list->Remove(value);
+  }
+  IPtr<IPmObjectList<T>> LockList() override {
+    this->EnterLock();
+    return fInnerList;
+  }
+  void UnlockList() override { this->LeaveLock(); }
+
+ protected:
+  String GenericName() const override { return u"TPmThreadObjectList"; }
+  String ElementTypeName() const override { return TypeName<T>(); }
+  void DropInnerList() override { fInnerList = nullptr; }
+
+ private:
+  IPtr<IPmObjectList<T>> fInnerList;
+};
+
+// --- The dictionary ---
+
+template <class K, class V>
+class TPmDictionary : public TImplements<TNRLInterfacedObject, IPmDictionary<K, V>> {
+  PM_CLASS_INLINE(TPmDictionary, u"TPmDictionary<K,V>", TImplements<TNRLInterfacedObject, IPmDictionary<K, V>>)
+ public:
+  using TInternalDictionary = Generics::TDictionary<K, V>;
+  TPmDictionary(const IPtr<IEqualityComparer<K>>& comparer, Integer capacity)
+      : fComparer(comparer), fCapacity(capacity) {}
+  void AfterConstruction() override {
+    CreateDictionary(fComparer, fCapacity);
+    fComparer = nullptr;
+    inherited::AfterConstruction();
+  }
+  void BeforeDestruction() override {
+    FreeAndNil(fInternalDictionary);
+    inherited::BeforeDestruction();
+  }
+
+  V GetItem(const K& key) override { return fInternalDictionary->GetItem(key); }
+  void SetItem(const K& key, const V& value) override { fInternalDictionary->SetItem(key, value); }
+  void Add(const K& key, const V& value) override { fInternalDictionary->Add(key, value); }
+  void Remove(const K& key) override { fInternalDictionary->Remove(key); }
+  TPair<K, V> ExtractPair(const K& key) override { return fInternalDictionary->ExtractPair(key); }
+  bool TryGetValue(const K& key, V& value) override { return fInternalDictionary->TryGetValue(key, value); }
+  void AddOrSetValue(const K& key, const V& value) override { fInternalDictionary->AddOrSetValue(key, value); }
+  bool ContainsKey(const K& key) override { return fInternalDictionary->ContainsKey(key); }
+  void Clear() override { fInternalDictionary->Clear(); }
+  void TrimExcess() override { fInternalDictionary->TrimExcess(); }
+  bool ContainsValue(const V& value) override { return fInternalDictionary->ContainsValue(value); }
+  std::vector<TPair<K, V>> GetEnumerator() override { return fInternalDictionary->ToArray(); }
+  Integer GetCount() override { return fInternalDictionary->Count(); }
+  std::vector<K> GetKeys() override { return fInternalDictionary->Keys(); }
+  std::vector<V> GetValues() override { return fInternalDictionary->Values(); }
+
+ protected:
+  virtual void CreateDictionary(const IPtr<IEqualityComparer<K>>& comparer, Integer capacity) {
+    fInternalDictionary = New<TInternalDictionary>(capacity, comparer);
+  }
+  TInternalDictionary* fInternalDictionary = nullptr;
+
+ private:
+  IPtr<IEqualityComparer<K>> fComparer;  // only until the dictionary is made
+  Integer fCapacity;
+};
+
+// --- The hash set ---
+
+template <class T>
+class TPmHashSet : public TImplements<TNRLInterfacedObject, IPmHashSet<T>> {
+  PM_CLASS_INLINE(TPmHashSet, u"TPmHashSet<T>", TImplements<TNRLInterfacedObject, IPmHashSet<T>>)
+  using TDict = Generics::TDictionary<T, Integer>;
+
+ public:
+  class TEnumerator : public TImplements<TNRLInterfacedObject, IEnumerator<T>> {
+    PM_CLASS_INLINE(TEnumerator, u"TPmHashSet<T>.TEnumerator", TImplements<TNRLInterfacedObject, IEnumerator<T>>)
+   public:
+    // The set stays alive and locked while its enumerator lives.
+    explicit TEnumerator(TPmHashSet* set) : fSet(static_cast<IPmHashSet<T>*>(set)), fOwner(set) {
+      ++fOwner->fLock;
+    }
+    ~TEnumerator() override {
+      --fOwner->fLock;
+    }
+    T GetCurrent() override { return fIt->first; }
+    bool MoveNext() override {
+      if (!fStarted) {
+        fStarted = true;
+        fIt = fOwner->fDict->begin();
+      } else if (fIt != fOwner->fDict->end()) {
+        ++fIt;
+      }
+      return fIt != fOwner->fDict->end();
+    }
+    TObject* GetCurrentObject() override { pm_collections::RaiseNotImplemented(); }
+    void Reset() override { pm_collections::RaiseNotImplemented(); }
+
+   private:
+    IPtr<IPmHashSet<T>> fSet;
+    TPmHashSet* fOwner;
+    typename TDict::const_iterator fIt{};
+    bool fStarted = false;
+  };
+
+  explicit TPmHashSet(Integer capacity = 0) : fDict(New<TDict>(capacity)) {}
+  void BeforeDestruction() override {
+    FreeAndNil(fDict);
+    inherited::BeforeDestruction();
+  }
+
+  void Add(const T& value) override {
+    if (fLock > 0) pm_collections::RaiseChangeDuringIteration(1789);
+    fDict->AddOrSetValue(value, 0);
+  }
+  void Remove(const T& value) override {
+    if (fLock > 0) pm_collections::RaiseChangeDuringIteration(1844);
+    fDict->Remove(value);
+  }
+  void Remove(const std::function<bool(const T&)>& when) override {
+    for (const T& v : ToArray())
+      if (when(v)) Remove(v);
+  }
+  void Each(const std::function<void(const T&)>& proc) override {
+    for (const T& v : ToArray()) proc(v);
+  }
+  bool Contains(const T& value) override { return fDict->ContainsKey(value); }
+  Integer Contains(const IPtr<IPmHashSet<T>>& values) override {
+    Integer n = 0;
+    for (const T& v : values->ToArray())
+      if (Contains(v)) ++n;
+    return n;
+  }
+  void Clear() override {
+    if (fLock > 0) pm_collections::RaiseChangeDuringIteration(1795);
+    fDict->Clear();
+  }
+  Integer GetCount() override { return fDict->Count(); }
+  IPtr<IEnumerator<T>> GetEnumerator() override { return New<TEnumerator>(this); }
+  std::vector<T> ToArray() override { return fDict->Keys(); }
+
+ private:
+  TDict* fDict;
+  Integer fLock = 0;  // enumerators of this set that are alive
+};
+
+// --- The string list with a value per string ---
+
+// The strings of TPmStrings<T>: a string list whose object slot of each string carries
+// an integer (the index of the string's value). Index errors raise EStringListError
+// "List index out of bounds (%d)"; a duplicate in a sorted list with dupError raises
+// EStringListError "String list does not allow duplicates"; inserting into or changing
+// a string of a sorted list raises EStringListError "Operation not allowed on sorted list".
+class TPmStringItems : public TObject {
+  PM_CLASS(TPmStringItems, TObject)
+ public:
+  Integer Count() const { return static_cast<Integer>(fItems.size()); }
+  const String& Get(Integer index) const;
+  void Put(Integer index, const String& s);
+  NativeInt GetSlot(Integer index) const;
+  void PutSlot(Integer index, NativeInt slot);
+  // The string's position; on a sorted list an ignored duplicate answers the position
+  // of the string already there and sets *added to false.
+  Integer AddSlot(const String& s, NativeInt slot, bool* added = nullptr);
+  void InsertSlot(Integer index, const String& s, NativeInt slot);
+  void Delete(Integer index);
+  void Clear();
+  void Exchange(Integer index1, Integer index2);
+  void Move(Integer curIndex, Integer newIndex);
+  // Binary search of a sorted list: the first equal string's position (the insertion
+  // position when there is none).
+  bool Find(const String& s, Integer& index) const;
+  Integer IndexOf(const String& s) const;
+  Integer IndexOfName(const String& name) const;
+  Integer CompareStrings(const String& a, const String& b) const;
+  void Sort();
+  // Quicksort over the positions with the given comparison; Exchange is the only move.
+  void CustomSort(const std::function<Integer(Integer, Integer)>& compare);
+
+  bool Sorted() const { return fSorted; }
+  void SetSorted(bool value);
+  TDuplicates Duplicates() const { return fDuplicates; }
+  void SetDuplicates(TDuplicates value) { fDuplicates = value; }
+  bool CaseSensitive() const { return fCaseSensitive; }
+  void SetCaseSensitive(bool value);
+  Integer Capacity() const { return static_cast<Integer>(fItems.capacity()); }
+  void SetCapacity(Integer value);
+
+  Char Delimiter = u',';
+  Char QuoteChar = u'"';
+  Char NameValueSeparator = u'=';
+  bool StrictDelimiter = false;
+  String LineBreak = u"\r\n";
+  TNotifyEvent OnChange;
+  TNotifyEvent OnChanging;
+  void BeginUpdate();
+  void EndUpdate();
+
+  String GetName(Integer index) const;
+  String GetValue(const String& name) const;
+  String GetValueFromIndex(Integer index) const;
+  void SetValueFromIndex(Integer index, const String& value);
+  String GetDelimitedText() const;
+  // Replaces the strings; every new string carries slot 0.
+  void SetDelimitedText(const String& value);
+  String GetCommaText() const;
+  void SetCommaText(const String& value);
+  String GetText() const;
+  void SetText(const String& value);
+  // Texts with a byte-order mark are read as UTF-8 or UTF-16, others in the ANSI code
+  // page; saving writes the ANSI code page.
+  void LoadFromStream(TStream* stream);
+  void SaveToStream(TStream* stream) const;
+
+ private:
+  struct TItem {
+    String Str;
+    NativeInt Slot;
+  };
+  void CheckIndex(Integer index) const;
+  void Changing();
+  void Changed();
+  std::vector<TItem> fItems;
+  bool fSorted = false;
+  TDuplicates fDuplicates = dupIgnore;
+  bool fCaseSensitive = false;
+  Integer fUpdateCount = 0;
+};
+
+template <class T>
+class TPmStringsPair : public TImplements<TNRLInterfacedObject, IPmStringsPair<T>> {
+  PM_CLASS_INLINE(TPmStringsPair, u"TPmStringsPair<T>", TImplements<TNRLInterfacedObject, IPmStringsPair<T>>)
+ public:
+  TPmStringsPair(const String& str, const T& data) : fStr(str), fData(data) {}
+  String GetStr() override { return fStr; }
+  T GetData() override { return fData; }
+  void SetStr(const String& value) override { fStr = value; }
+  void SetData(const T& value) override { fData = value; }
+
+ private:
+  String fStr;
+  T fData;
+};
+
+template <class T>
+class TPmStrings : public TImplements<TNRLInterfacedObject, IPmStrings<T>> {
+  PM_CLASS_INLINE(TPmStrings, u"TPmStrings<T>", TImplements<TNRLInterfacedObject, IPmStrings<T>>)
+ public:
+  class TPmStringsPairEnumerator : public TImplements<TNRLInterfacedObject, IPmStringsPairEnumerator<T>> {
+    PM_CLASS_INLINE(TPmStringsPairEnumerator, u"TPmStrings<T>.TPmStringsPairEnumerator",
+                    TImplements<TNRLInterfacedObject, IPmStringsPairEnumerator<T>>)
+   public:
+    // Holds a counted reference, so the list outlives its enumerator.
+    explicit TPmStringsPairEnumerator(TPmStrings* list) : FList(list), FOwner(list) {}
+    IPtr<IPmStringsPair<T>> GetCurrent() override {
+      return ::New<TPmStringsPair<T>>(FOwner->GetString(FIndex), FOwner->GetDataValue(FIndex));
+    }
+    bool MoveNext() override {
+      bool r = FIndex < FOwner->GetCount() - 1;
+      if (r) ++FIndex;
+      return r;
+    }
+
+   private:
+    IPtr<IPmStrings<T>> FList;
+    TPmStrings* FOwner;
+    Integer FIndex = -1;
+  };
+
+  static IPtr<IPmStrings<T>> New() { return ::New<TPmStrings<T>>(); }
+
+  void AfterConstruction() override {
+    fItems = CreateItems();
+    fDatavalues = ::New<Generics::TList<T>>();
+    inherited::AfterConstruction();
+  }
+  void BeforeDestruction() override {
+    FreeAndNil(fItems);
+    FreeAndNil(fDatavalues);
+    inherited::BeforeDestruction();
+  }
+
+  String GetString(Integer index) override { return fItems->Get(index); }
+  void SetString(Integer index, const String& value) override { fItems->Put(index, value); }
+  T GetDataValue(Integer index) override { return fDatavalues->GetItem(static_cast<Integer>(DataIndex(index))); }
+  void SetDataValue(Integer index, const T& value) override {
+    fDatavalues->SetItem(static_cast<Integer>(DataIndex(index)), value);
+  }
+  Integer GetCount() override { return fItems->Count(); }
+  TDuplicates GetDuplicates() override { return fItems->Duplicates(); }
+  void SetDuplicates(TDuplicates value) override { fItems->SetDuplicates(value); }
+  bool GetSorted() override { return fItems->Sorted(); }
+  void SetSorted(bool value) override { fItems->SetSorted(value); }
+  bool GetCaseSensitive() override { return fItems->CaseSensitive(); }
+  void SetCaseSensitive(bool value) override { fItems->SetCaseSensitive(value); }
+  Integer GetCapacity() override { return fItems->Capacity(); }
+  void SetCapacity(Integer value) override { fItems->SetCapacity(value); }
+  String GetCommaText() override { return fItems->GetCommaText(); }
+  // The strings get a new default value each; earlier values stay unreferenced until
+  // the next Clear, load or the destruction.
+  void SetCommaText(const String& value) override {
+    fItems->SetCommaText(value);
+    GiveDefaultValues();
+  }
+  Char GetDelimiter() override { return fItems->Delimiter; }
+  void SetDelimiter(Char value) override { fItems->Delimiter = value; }
+  String GetDelimitedText() override { return fItems->GetDelimitedText(); }
+  void SetDelimitedText(const String& value) override {
+    fItems->SetDelimitedText(value);
+    GiveDefaultValues();
+  }
+  String GetLineBreak() override { return fItems->LineBreak; }
+  void SetLineBreak(const String& value) override { fItems->LineBreak = value; }
+  Char GetQuoteChar() override { return fItems->QuoteChar; }
+  void SetQuoteChar(Char value) override { fItems->QuoteChar = value; }
+  String GetValue(const String& name) override { return fItems->GetValue(name); }
+  // A new name gets a string of its own with a default value.
+  void SetValue(const String& name, const String& value) override {
+    Integer i = fItems->IndexOfName(name);
+    if (i < 0) {
+      if (!value.empty()) AddData(name + fItems->NameValueSeparator + value, T());
+    } else if (value.empty()) {
+      Delete(i);
+    } else {
+      fItems->Put(i, name + fItems->NameValueSeparator + value);
+    }
+  }
+  String GetName(Integer index) override { return fItems->GetName(index); }
+  String GetValueFromIndex(Integer index) override { return fItems->GetValueFromIndex(index); }
+  void SetValueFromIndex(Integer index, const String& value) override { fItems->SetValueFromIndex(index, value); }
+  Char GetNameValueSeparator() override { return fItems->NameValueSeparator; }
+  void SetNameValueSeparator(Char value) override { fItems->NameValueSeparator = value; }
+  bool GetStrictDelimiter() override { return fItems->StrictDelimiter; }
+  void SetStrictDelimiter(bool value) override { fItems->StrictDelimiter = value; }
+  String GetTextStr() override { return fItems->GetText(); }
+  void SetTextStr(const String& value) override {
+    fItems->SetText(value);
+    GiveDefaultValues();
+  }
+  TNotifyEvent GetOnChange() override { return fItems->OnChange; }
+  TNotifyEvent GetOnChanging() override { return fItems->OnChanging; }
+  void SetOnChange(TNotifyEvent value) override { fItems->OnChange = value; }
+  void SetOnChanging(TNotifyEvent value) override { fItems->OnChanging = value; }
+
+  Integer Add(const String& str) override { return AddData(str, T()); }
+  // The value is appended first; the string list's position is the result. A value whose
+  // string the list ignored or refused is taken out again.
+  Integer AddData(const String& str, const T& data) override {
+    Integer d = fDatavalues->Add(data);
+    bool added = true;
+    Integer r;
+    try {
+      r = fItems->AddSlot(str, d, &added);
+    } catch (...) {
+      fDatavalues->Delete(d);
+      throw;
+    }
+    if (!added) fDatavalues->Delete(d);
+    return r;
+  }
+  void Append(const String& str) override { AddData(str, T()); }
+  void AddGenericStrings(const IPtr<IPmStrings<T>>& collection) override {
+    if (!collection) return;
+    // A list added to itself adds the strings it had at the start.
+    std::vector<std::pair<String, T>> pairs;
+    for (Integer i = 0; i < collection->GetCount(); ++i)
+      pairs.emplace_back(collection->GetString(i), collection->GetDataValue(i));
+    fItems->BeginUpdate();
+    typename TPmStrings::TEndUpdate end{fItems};
+    for (const auto& p : pairs) AddData(p.first, p.second);
+  }
+  void Assign(const IPtr<IPmStrings<T>>& source) override {
+    if (source.get() == static_cast<IPmStrings<T>*>(this)) return;
+    Clear();
+    AddGenericStrings(source);
+  }
+  void Clear() override {
+    fItems->Clear();
+    fDatavalues->Clear();
+  }
+  // The value goes too; every carried index above it moves down by one.
+  void Delete(Integer index) override {
+    NativeInt d = fItems->GetSlot(index);
+    fItems->Delete(index);
+    if (d >= 0 && d < fDatavalues->Count()) {
+      fDatavalues->Delete(static_cast<Integer>(d));
+      for (Integer i = 0; i < fItems->Count(); ++i)
+        if (fItems->GetSlot(i) > d) fItems->PutSlot(i, fItems->GetSlot(i) - 1);
+    }
+  }
+  bool Equals(const IPtr<IPmStrings<T>>& collection) override {
+    return Equals(collection, Generics::TEqualityComparer<T>::Default());
+  }
+  bool Equals(const IPtr<IPmStrings<T>>& collection, const IPtr<IEqualityComparer<T>>& comparer) override {
+    if (!collection || collection->GetCount() != GetCount()) return false;
+    for (Integer i = 0; i < GetCount(); ++i) {
+      if (GetString(i) != collection->GetString(i)) return false;
+      if (!comparer->Equals(GetDataValue(i), collection->GetDataValue(i))) return false;
+    }
+    return true;
+  }
+  void Exchange(Integer index1, Integer index2) override { fItems->Exchange(index1, index2); }
+  IPtr<IPmStringsPairEnumerator<T>> GetEnumerator() override { return ::New<TPmStringsPairEnumerator>(this); }
+  bool Find(const String& s, Integer& index) override { return fItems->Find(s, index); }
+  bool Find(const String& s, Integer& index, const IPtr<IComparer<String>>& comparer) {
+    Integer lo = 0, hi = GetCount() - 1;
+    bool found = false;
+    while (lo <= hi) {
+      Integer mid = lo + (hi - lo) / 2;
+      Integer c = comparer->Compare(fItems->Get(mid), s);
+      if (c < 0) {
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+        if (c == 0) {
+          found = true;
+          if (GetDuplicates() != dupAccept) lo = mid;
+        }
+      }
+    }
+    index = lo;
+    return found;
+  }
+  bool TryGetValue(const String& s, T& value) override {
+    Integer i = IndexOf(s);
+    if (i < 0) return false;
+    value = GetDataValue(i);
+    return true;
+  }
+  Integer IndexOf(const String& s) override { return fItems->IndexOf(s); }
+  Integer IndexOfName(const String& name) override { return fItems->IndexOfName(name); }
+  Integer IndexOfData(const T& value) override {
+    Integer d = fDatavalues->IndexOf(value);
+    if (d < 0) return -1;
+    for (Integer i = 0; i < fItems->Count(); ++i)
+      if (fItems->GetSlot(i) == d) return i;
+    return -1;
+  }
+  void Insert(Integer index, const String& str) override { InsertData(index, str, T()); }
+  void InsertData(Integer index, const String& str, const T& data) override {
+    Integer d = fDatavalues->Add(data);
+    try {
+      fItems->InsertSlot(index, str, d);
+    } catch (...) {
+      fDatavalues->Delete(d);
+      throw;
+    }
+  }
+  void Sort() override { fItems->Sort(); }
+  void CustomSort(const IPtr<IPmStringsComparer<T>>& comparer) override {
+    if (GetCount() < 2) return;
+    fItems->CustomSort([&](Integer i, Integer j) {
+      return comparer->Compare(GetString(i), GetString(j), GetDataValue(i), GetDataValue(j));
+    });
+  }
+  // Every loaded string gets a new default value.
+  void LoadFromStream(TStream* stream) override {
+    fItems->LoadFromStream(stream);
+    fDatavalues->Clear();
+    GiveDefaultValues();
+  }
+  void Move(Integer curIndex, Integer newIndex) override { fItems->Move(curIndex, newIndex); }
+  void SaveToStream(TStream* stream) override { fItems->SaveToStream(stream); }
+  std::vector<String> ToStringArray() override {
+    std::vector<String> r;
+    for (Integer i = 0; i < GetCount(); ++i) r.push_back(GetString(i));
+    return r;
+  }
+  std::vector<T> ToDataValuesArray() override {
+    std::vector<T> r;
+    for (Integer i = 0; i < GetCount(); ++i) r.push_back(GetDataValue(i));
+    return r;
+  }
+
+ protected:
+  // Makes the inner string list.
+  virtual TPmStringItems* CreateItems() { return ::New<TPmStringItems>(); }
+
+  TPmStringItems* fItems = nullptr;
+  Generics::TList<T>* fDatavalues = nullptr;
+
+ private:
+  struct TEndUpdate {
+    TPmStringItems* items;
+    ~TEndUpdate() { items->EndUpdate(); }
+  };
+  NativeInt DataIndex(Integer index) { return fItems->GetSlot(index); }
+  void GiveDefaultValues() {
+    for (Integer i = 0; i < fItems->Count(); ++i) fItems->PutSlot(i, fDatavalues->Add(T()));
+  }
+};
+
+template <class T>
+class TPmThreadStrings : public TImplements<TPmThreadGuarded, IPmThreadStrings<T>> {
+  PM_CLASS_INLINE(TPmThreadStrings, u"TPmThreadStrings<T>", TImplements<TPmThreadGuarded, IPmThreadStrings<T>>)
+ public:
+  explicit TPmThreadStrings(TDuplicates duplicates = dupIgnore)
+      : fInnerList(TPmStrings<T>::New()), fDuplicates(duplicates) {}
+
+  Integer Add(const String& str) override { return AddData(str, T()); }
+  Integer AddData(const String& str, const T& data) override {
+    IPtr<IPmStrings<T>> list = LockList();
+    typename TPmThreadGuarded::TUnlock unlock{this};
+    if (fDuplicates == dupAccept) return list->AddData(str, data);
+    Integer i = list->IndexOf(str);
+    if (i < 0) return list->AddData(str, data);
+    if (fDuplicates == dupError) this->RaiseDuplicate();
+    return i;  // ignored: the index of the string already there
+  }
+  void Clear() override {
+    IPtr<IPmStrings<T>> list = LockList();
+    typename TPmThreadGuarded::TUnlock unlock{this};
+    list->Clear();
+  }
+  // A string that is not in the list fails with the string list's index error.
+  Integer Remove(const String& str) override {
+    IPtr<IPmStrings<T>> list = LockList();
+    typename TPmThreadGuarded::TUnlock unlock{this};
+    Integer i = list->IndexOf(str);
+    list->Delete(i);
+    return i;
+  }
+  IPtr<IPmStrings<T>> LockList() override {
+    this->EnterLock();
+    return fInnerList;
+  }
+  void UnlockList() override { this->LeaveLock(); }
+  bool GetSorted() override { return fInnerList->GetSorted(); }
+  void SetSorted(bool value) override { fInnerList->SetSorted(value); }
+
+ protected:
+  String GenericName() const override { return u"TPmThreadStrings"; }
+  String ElementTypeName() const override { return TypeName<T>(); }
+  void DropInnerList() override { fInnerList = nullptr; }
+
+ private:
+  IPtr<IPmStrings<T>> fInnerList;
+  TDuplicates fDuplicates;
+};
