@@ -279,7 +279,6 @@ String TPmStringItems::GetDelimitedText() const {
     const String& s = fItems[i].Str;
     bool quote = false;
     for (Char c : s) {
-      if (c == 0) break;
       if (c == QuoteChar || c == Delimiter || (!StrictDelimiter && c <= u' ')) {
         quote = true;
         break;
@@ -300,9 +299,10 @@ void TPmStringItems::SetDelimitedText(const String& value) {
   Clear();
   const size_t n = value.size();
   size_t p = 0;
-  auto isBlank = [&](size_t i) { return !StrictDelimiter && i < n && value[i] >= 1 && value[i] <= u' '; };
+  // A NUL is an ordinary blank here, so strings that hold one read back whole.
+  auto isBlank = [&](size_t i) { return !StrictDelimiter && i < n && value[i] <= u' '; };
   while (isBlank(p)) ++p;
-  while (p < n && value[p] != 0) {
+  while (p < n) {
     String s;
     if (value[p] == QuoteChar) {
       // The quoted string: a doubled quote stands for one; no closing quote takes the rest.
@@ -321,13 +321,13 @@ void TPmStringItems::SetDelimitedText(const String& value) {
       }
     } else {
       size_t start = p;
-      while (p < n && value[p] != 0 && value[p] != Delimiter && (StrictDelimiter || value[p] > u' ')) ++p;
+      while (p < n && value[p] != Delimiter && (StrictDelimiter || value[p] > u' ')) ++p;
       s = value.substr(start, p - start);
     }
     AddSlot(s, 0);
     while (isBlank(p)) ++p;
     if (p < n && value[p] == Delimiter) {
-      if (p + 1 >= n || value[p + 1] == 0) AddSlot(String(), 0);
+      if (p + 1 >= n) AddSlot(String(), 0);
       do {
         ++p;
       } while (isBlank(p));

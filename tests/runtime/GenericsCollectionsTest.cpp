@@ -261,6 +261,10 @@ TEST(PmStrings, TextsGiveEveryStringADefaultValue) {
   EXPECT_EQ(list->ToStringArray(), (std::vector<String>{u"a", u"b c", u"d", u"e\"f", u""}));
   EXPECT_EQ(list->ToDataValuesArray(), std::vector<String>(5));
   EXPECT_EQ(list->GetCommaText(), u"a,\"b c\",d,\"e\"\"f\",");
+  auto withNul = CFxCollectionsFactory<String>::NewStrings();
+  withNul->Add(String(u"x\0y", 3));
+  withNul->SetCommaText(withNul->GetCommaText());  // a NUL inside a string is quoted, not an end
+  EXPECT_EQ(withNul->ToStringArray(), (std::vector<String>{String(u"x\0y", 3)}));
   list->SetTextStr(u"n1=v1\r\nn2=v2\nlast");
   EXPECT_EQ(list->GetCount(), 3);
   EXPECT_EQ(list->GetValue(u"N2"), u"v2");
