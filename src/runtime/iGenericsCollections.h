@@ -138,6 +138,7 @@ struct IPmStrings : IInterface {
   virtual void Exchange(Integer index1, Integer index2) = 0;
   virtual IPtr<IPmStringsPairEnumerator<T>> GetEnumerator() = 0;
   virtual bool Find(const String& s, Integer& index) = 0;
+  virtual bool Find(const String& s, Integer& index, const IPtr<IComparer<String>>& comparer) = 0;
   virtual bool TryGetValue(const String& s, T& value) = 0;
   virtual Integer IndexOf(const String& s) = 0;
   virtual Integer IndexOfName(const String& name) = 0;

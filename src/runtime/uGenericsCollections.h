@@ -100,7 +100,18 @@ class TPmListOf : public TImplements<TNRLInterfacedObject, I> {
   void SetCapacity(Integer value) override { fInternalList->SetCapacity(value); }
   Integer GetCount() override { return fInternalList->Count(); }
   void SetCount(Integer value) override { fInternalList->SetCount(value); }
-  TOwned<typename IPmList<T>::TEnumerator> GetEnumerator() override { return fInternalList->GetEnumerator(); }
+  // The enumerator keeps the list alive while it lives.
+  class TListEnumerator : public IPmList<T>::TEnumerator {
+   public:
+    TListEnumerator(TPmListOf* owner)
+        : IPmList<T>::TEnumerator(owner->fInternalList), fHold(static_cast<I*>(owner)) {}
+
+   private:
+    IPtr<I> fHold;
+  };
+  TOwned<typename IPmList<T>::TEnumerator> GetEnumerator() override {
+    return TOwned<typename IPmList<T>::TEnumerator>(::New<TListEnumerator>(this));
+  }
   T GetItem(Integer index) override { return fInternalList->GetItem(index); }
   void SetItem(Integer index, const T& value) override { fInternalList->SetItem(index, value); }
 
@@ -572,7 +583,12 @@ class TPmStrings : public TImplements<TNRLInterfacedObject, IPmStrings<T>> {
   }
   String GetName(Integer index) override { return fItems->GetName(index); }
   String GetValueFromIndex(Integer index) override { return fItems->GetValueFromIndex(index); }
-  void SetValueFromIndex(Integer index, const String& value) override { fItems->SetValueFromIndex(index, value); }
+  void SetValueFromIndex(Integer index, const String& value) override {
+    if (value.empty())
+      Delete(index);  // with its value
+    else
+      fItems->SetValueFromIndex(index, value);
+  }
   Char GetNameValueSeparator() override { return fItems->NameValueSeparator; }
   void SetNameValueSeparator(Char value) override { fItems->NameValueSeparator = value; }
   bool GetStrictDelimiter() override { return fItems->StrictDelimiter; }
@@ -647,7 +663,7 @@ class TPmStrings : public TImplements<TNRLInterfacedObject, IPmStrings<T>> {
   void Exchange(Integer index1, Integer index2) override { fItems->Exchange(index1, index2); }
   IPtr<IPmStringsPairEnumerator<T>> GetEnumerator() override { return ::New<TPmStringsPairEnumerator>(this); }
   bool Find(const String& s, Integer& index) override { return fItems->Find(s, index); }
-  bool Find(const String& s, Integer& index, const IPtr<IComparer<String>>& comparer) {
+  bool Find(const String& s, Integer& index, const IPtr<IComparer<String>>& comparer) override {
     Integer lo = 0, hi = GetCount() - 1;
     bool found = false;
     while (lo <= hi) {

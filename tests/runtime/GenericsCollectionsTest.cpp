@@ -44,10 +44,15 @@ TEST(PmList, ForwardsToTheInnerList) {
   list->Reverse();
   list->Move(0, 3);
   EXPECT_EQ(list->ToArray(), (std::vector<String>{u"b", u"a", u"a", u"c"}));
-  auto e = list->GetEnumerator();
-  String seen;
-  while (e->MoveNext()) seen += e->Current();
-  EXPECT_EQ(seen, u"baac");
+  {
+    auto copy = CFxCollectionsFactory<String>::NewList();
+    copy->AddList(list);
+    auto e = copy->GetEnumerator();
+    copy = nullptr;  // the enumerator keeps its list
+    String seen;
+    while (e->MoveNext()) seen += e->Current();
+    EXPECT_EQ(seen, u"baac");
+  }
   list->SetCapacity(2);  // cuts the list first
   EXPECT_EQ(list->GetCount(), 2);
   list->SetCount(3);
@@ -274,6 +279,10 @@ TEST(PmStrings, TextsGiveEveryStringADefaultValue) {
   EXPECT_EQ(list->IndexOfName(u"n3"), 3);
   EXPECT_EQ(list->GetDataValue(3), u"");
   list->SetValue(u"n1", u"");
+  Integer found = -1;
+  auto noCase = Generics::TComparer<String>::Construct([](const String& a, const String& b) { return CompareText(a, b); });
+  EXPECT_TRUE(list->Find(u"LAST", found, noCase));  // a binary search, as on a sorted list
+  EXPECT_EQ(found, 1);
   EXPECT_EQ(list->GetTextStr(), u"n2=v2\r\nlast\r\nn3=v3\r\n");
   list->SetDelimiter(u';');
   list->SetStrictDelimiter(true);
