@@ -498,16 +498,17 @@ class TPmStringsPair : public TImplements<TNRLInterfacedObject, IPmStringsPair<T
   T fData;
 };
 
-template <class T>
-class TPmStrings : public TImplements<TNRLInterfacedObject, IPmStrings<T>> {
-  PM_CLASS_INLINE(TPmStrings, u"TPmStrings<T>", TImplements<TNRLInterfacedObject, IPmStrings<T>>)
+// TPmStrings<T> over the interface I (IPmStrings<T> or one derived from it).
+template <class T, class I>
+class TPmStringsOf : public TImplements<TNRLInterfacedObject, I> {
+  PM_CLASS_INLINE(TPmStringsOf, u"TPmStrings<T>", TImplements<TNRLInterfacedObject, I>)
  public:
   class TPmStringsPairEnumerator : public TImplements<TNRLInterfacedObject, IPmStringsPairEnumerator<T>> {
     PM_CLASS_INLINE(TPmStringsPairEnumerator, u"TPmStrings<T>.TPmStringsPairEnumerator",
                     TImplements<TNRLInterfacedObject, IPmStringsPairEnumerator<T>>)
    public:
     // Holds a counted reference, so the list outlives its enumerator.
-    explicit TPmStringsPairEnumerator(TPmStrings* list) : FList(list), FOwner(list) {}
+    explicit TPmStringsPairEnumerator(TPmStringsOf* list) : FList(static_cast<I*>(list)), FOwner(list) {}
     IPtr<IPmStringsPair<T>> GetCurrent() override {
       return ::New<TPmStringsPair<T>>(FOwner->GetString(FIndex), FOwner->GetDataValue(FIndex));
     }
@@ -519,11 +520,21 @@ class TPmStrings : public TImplements<TNRLInterfacedObject, IPmStrings<T>> {
 
    private:
     IPtr<IPmStrings<T>> FList;
-    TPmStrings* FOwner;
+    TPmStringsOf* FOwner;
     Integer FIndex = -1;
   };
 
-  static IPtr<IPmStrings<T>> New() { return ::New<TPmStrings<T>>(); }
+  bool GetInterface(const TGUID& iid, void** obj) override {
+    if constexpr (!std::is_same_v<I, IPmStrings<T>>) {
+      if (iid == IPmStrings<T>::IID) {
+        IPmStrings<T>* p = static_cast<I*>(this);
+        p->_AddRef();
+        *obj = p;
+        return true;
+      }
+    }
+    return inherited::GetInterface(iid, obj);
+  }
 
   void AfterConstruction() override {
     fItems = CreateItems();
@@ -627,7 +638,7 @@ class TPmStrings : public TImplements<TNRLInterfacedObject, IPmStrings<T>> {
     for (Integer i = 0; i < collection->GetCount(); ++i)
       pairs.emplace_back(collection->GetString(i), collection->GetDataValue(i));
     fItems->BeginUpdate();
-    typename TPmStrings::TEndUpdate end{fItems};
+    TEndUpdate end{fItems};
     for (const auto& p : pairs) AddData(p.first, p.second);
   }
   void Assign(const IPtr<IPmStrings<T>>& source) override {
@@ -749,6 +760,14 @@ class TPmStrings : public TImplements<TNRLInterfacedObject, IPmStrings<T>> {
   void GiveDefaultValues() {
     for (Integer i = 0; i < fItems->Count(); ++i) fItems->PutSlot(i, fDatavalues->Add(T()));
   }
+};
+
+template <class T>
+class TPmStrings : public TPmStringsOf<T, IPmStrings<T>> {
+  PM_CLASS_INLINE(TPmStrings, u"TPmStrings<T>", TPmStringsOf<T, IPmStrings<T>>)
+ public:
+  // A new empty list.
+  static IPtr<IPmStrings<T>> New() { return ::New<TPmStrings<T>>(); }
 };
 
 template <class T>

@@ -393,6 +393,29 @@ TEST(PmStrings, ChangeEventsAroundUpdates) {
   EXPECT_EQ(changes, 2);
 }
 
+// A descendant with an interface of its own and its own inner string list.
+struct IPmSortedTestStrings : IPmStrings<Integer> {
+  static constexpr TGUID IID = "{5D1B7E44-0C3A-4F0E-9E1B-2A7C0E5F3B10}"_guid;
+};
+class TSortedTestStrings : public TPmStringsOf<Integer, IPmSortedTestStrings> {
+ protected:
+  TPmStringItems* CreateItems() override {
+    TPmStringItems* items = TPmStringsOf::CreateItems();
+    items->SetSorted(true);
+    return items;
+  }
+};
+
+TEST(PmStrings, DescendantsReachTheirOwnItemListAndAnswerTheBaseInterface) {
+  IPtr<IPmSortedTestStrings> list = New<TSortedTestStrings>();
+  list->AddData(u"b", 2);
+  list->AddData(u"a", 1);
+  EXPECT_EQ(list->ToStringArray(), (std::vector<String>{u"a", u"b"}));
+  IPtr<IPmStrings<Integer>> base;
+  ASSERT_TRUE(Supports(list, base));
+  EXPECT_EQ(base->GetDataValue(0), 1);
+}
+
 // --- Dictionary ---
 
 TEST(PmDictionary, GuidKeysAndErrors) {
