@@ -200,17 +200,6 @@ struct IPmDictionary : IInterface {
   virtual std::vector<V> GetValues() = 0;
 };
 
-// The run-time library's generic enumerator interface.
-template <class T>
-struct IEnumerator : IInterface {
-  static constexpr TGUID IID = "{6B0E4F6E-2C2A-4E0B-9C41-3F64E0D2A103}"_guid;
-  virtual T GetCurrent() = 0;
-  virtual bool MoveNext() = 0;
-  // The untyped forms, which the hash set's enumerator does not implement.
-  virtual TObject* GetCurrentObject() = 0;
-  virtual void Reset() = 0;
-};
-
 template <class T>
 struct IPmHashSet : IInterface {
   static constexpr TGUID IID = "{DB8CE26C-49E1-46CC-8E37-FADD5C79D139}"_guid;
@@ -223,7 +212,7 @@ struct IPmHashSet : IInterface {
   virtual void Clear() = 0;
   virtual Integer GetCount() = 0;
   // While an enumerator of the set is alive, the set refuses changes.
-  virtual IPtr<IEnumerator<T>> GetEnumerator() = 0;
+  virtual IPtr<Generics::IEnumerator<T>> GetEnumerator() = 0;
   virtual std::vector<T> ToArray() = 0;
 };
 

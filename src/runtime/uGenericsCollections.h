@@ -329,8 +329,8 @@ class TPmHashSet : public TImplements<TNRLInterfacedObject, IPmHashSet<T>> {
   using TDict = Generics::TDictionary<T, Integer>;
 
  public:
-  class TEnumerator : public TImplements<TNRLInterfacedObject, IEnumerator<T>> {
-    PM_CLASS_INLINE(TEnumerator, u"TPmHashSet<T>.TEnumerator", TImplements<TNRLInterfacedObject, IEnumerator<T>>)
+  class TEnumerator : public TImplements<TNRLInterfacedObject, Generics::IEnumerator<T>> {
+    PM_CLASS_INLINE(TEnumerator, u"TPmHashSet<T>.TEnumerator", TImplements<TNRLInterfacedObject, Generics::IEnumerator<T>>)
    public:
     // The set stays alive and locked while its enumerator lives.
     explicit TEnumerator(TPmHashSet* set) : fSet(static_cast<IPmHashSet<T>*>(set)), fOwner(set) {
@@ -392,7 +392,7 @@ class TPmHashSet : public TImplements<TNRLInterfacedObject, IPmHashSet<T>> {
     fDict->Clear();
   }
   Integer GetCount() override { return fDict->Count(); }
-  IPtr<IEnumerator<T>> GetEnumerator() override { return New<TEnumerator>(this); }
+  IPtr<Generics::IEnumerator<T>> GetEnumerator() override { return New<TEnumerator>(this); }
   std::vector<T> ToArray() override { return fDict->Keys(); }
 
  private:

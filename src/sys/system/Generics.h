@@ -76,6 +76,17 @@ struct IEqualityComparer : IInterface {
   virtual Integer GetHashCode(const T& value) = 0;
 };
 
+// The run-time library's generic enumerator interface.
+template <class T>
+struct IEnumerator : IInterface {
+  static constexpr TGUID IID = "{6B0E4F6E-2C2A-4E0B-9C41-3F64E0D2A103}"_guid;
+  virtual T GetCurrent() = 0;
+  virtual bool MoveNext() = 0;
+  // The untyped forms, which the hash set's enumerator does not implement.
+  virtual TObject* GetCurrentObject() = 0;
+  virtual void Reset() = 0;
+};
+
 template <class T>
 using TComparison = std::function<Integer(const T&, const T&)>;
 template <class T>
