@@ -1,6 +1,8 @@
 // The lists' quicksort over positions: cmp(i, j) compares the items at two positions,
 // exch(i, j) swaps them. Not stable. The scans stay inside the range, so a comparer
-// that is no consistent order gives some order, never a run off the list.
+// that is no consistent order gives some order, never a run off the list; the smaller
+// part is sorted by recursion and the larger in the loop, so the depth stays logarithmic
+// (the parts are disjoint, so the order of the two does not change the result).
 #pragma once
 
 #include "sys/system/Types.h"
@@ -25,7 +27,12 @@ void QuickSortPositions(Integer L, Integer R, Cmp& cmp, Exch& exch) {
         --J;
       }
     } while (I <= J);
-    if (L < J) QuickSortPositions(L, J, cmp, exch);
-    L = I;
+    if (J - L < R - I) {
+      if (L < J) QuickSortPositions(L, J, cmp, exch);
+      L = I;
+    } else {
+      if (I < R) QuickSortPositions(I, R, cmp, exch);
+      R = J;
+    }
   }
 }
