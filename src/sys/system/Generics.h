@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -47,19 +48,39 @@ Integer DefaultHash(const IPtr<I>& v) {
   const void* p = v.get();
   return HashOfBytes(&p, sizeof p);
 }
+// Other types: by their own operators where they have them, else by their bytes
+// (records of plain values, method pointers).
 template <class T>
 Integer DefaultCompare(const T& a, const T& b) {
-  if constexpr (std::is_pointer_v<T>)
+  if constexpr (std::is_pointer_v<T>) {
     return std::less<T>()(a, b) ? -1 : (a == b ? 0 : 1);
-  else
+  } else if constexpr (requires { a < b; }) {
     return a < b ? -1 : (b < a ? 1 : 0);
+  } else {
+    static_assert(std::is_trivially_copyable_v<T>, "no default order for this type");
+    int c = std::memcmp(&a, &b, sizeof(T));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+}
+template <class T>
+bool DefaultEquals(const T& a, const T& b) {
+  if constexpr (requires { a == b; }) {
+    return a == b;
+  } else {
+    static_assert(std::is_trivially_copyable_v<T>, "no default equality for this type");
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+  }
 }
 template <class T>
 Integer DefaultHash(const T& v) {
-  if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_pointer_v<T>)
+  if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_pointer_v<T>) {
     return HashOfBytes(&v, sizeof v);
-  else
+  } else if constexpr (requires { std::hash<T>()(v); }) {
     return static_cast<Integer>(std::hash<T>()(v));
+  } else {
+    static_assert(std::is_trivially_copyable_v<T>, "no default hash for this type");
+    return HashOfBytes(&v, sizeof v);
+  }
 }
 
 // --- Comparer interfaces (one identifier for every element type) ---
@@ -129,7 +150,7 @@ template <class T>
 struct TEqualityComparer {
   TEqualityComparer() = delete;
   static IPtr<IEqualityComparer<T>> Default() {
-    return Construct([](const T& a, const T& b) { return DefaultCompare(a, b) == 0; },
+    return Construct([](const T& a, const T& b) { return DefaultEquals(a, b); },
                      [](const T& v) { return DefaultHash(v); });
   }
   static IPtr<IEqualityComparer<T>> Construct(TEqualityComparison<T> e, THasher<T> h) {
@@ -388,7 +409,7 @@ class TDictionary : public TObject {
   bool ContainsKey(const K& key) const { return fMap.find(key) != fMap.end(); }
   bool ContainsValue(const V& value) const {
     for (const auto& kv : fMap)
-      if (DefaultCompare(kv.second, value) == 0) return true;
+      if (DefaultEquals(kv.second, value)) return true;
     return false;
   }
   V GetItem(const K& key) const {

@@ -131,6 +131,27 @@ TEST(GenericComparers, DefaultOrderAndEquality) {
   EXPECT_FALSE(TEqualityComparer<TObject*>::Default()->Equals(&o1, &o2));
 }
 
+struct TPlainRecord {
+  Int64 a, b;
+};
+
+TEST(GenericComparers, TypesWithoutOperatorsCompareByTheirBytes) {
+  int x = 0, y = 0;
+  auto bump = +[](void* p, TObject*) { ++*static_cast<int*>(p); };
+  auto handlers = NewOwned<Generics::TList<TNotifyEvent>>();
+  handlers->Add(TNotifyEvent(&x, bump));
+  handlers->Add(TNotifyEvent(&y, bump));
+  EXPECT_EQ(handlers->IndexOf(TNotifyEvent(&y, bump)), 1);
+  EXPECT_EQ(handlers->Remove(TNotifyEvent(&x, bump)), 0);
+  auto records = NewOwned<TDictionary<TPlainRecord, Integer>>();
+  records->Add(TPlainRecord{1, 2}, 3);
+  EXPECT_TRUE(records->ContainsKey(TPlainRecord{1, 2}));
+  EXPECT_FALSE(records->ContainsKey(TPlainRecord{2, 1}));
+  auto values = NewOwned<TDictionary<Integer, TPlainRecord>>();
+  values->Add(1, TPlainRecord{5, 6});
+  EXPECT_TRUE(values->ContainsValue(TPlainRecord{5, 6}));
+}
+
 TEST(GenericDictionary, KeysByTheEqualityComparer) {
   auto noCase = TEqualityComparer<String>::Construct([](const String& a, const String& b) { return SameText(a, b); },
                                                      [](const String& v) { return DefaultHash(UpperCase(v)); });
