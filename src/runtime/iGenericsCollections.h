@@ -9,7 +9,10 @@
 #include "sys/system/Exceptions.h"
 #include "sys/system/Generics.h"
 #include "sys/system/Lists.h"
+#include "sys/system/StringList.h"
 #include "sys/system/Streams.h"
+
+class TEncoding;
 
 class ENRLGenericsCollectionsException : public Exception {
   PM_EXCEPTION(ENRLGenericsCollectionsException, Exception)
@@ -103,10 +106,13 @@ struct IPmStrings : IInterface {
   virtual void SetCapacity(Integer value) = 0;
   virtual String GetCommaText() = 0;
   virtual void SetCommaText(const String& value) = 0;
+  virtual TEncoding* GetDefaultEncoding() = 0;
+  virtual void SetDefaultEncoding(TEncoding* value) = 0;
   virtual Char GetDelimiter() = 0;
   virtual void SetDelimiter(Char value) = 0;
   virtual String GetDelimitedText() = 0;
   virtual void SetDelimitedText(const String& value) = 0;
+  virtual TEncoding* GetEncoding() = 0;
   virtual String GetLineBreak() = 0;
   virtual void SetLineBreak(const String& value) = 0;
   virtual Char GetQuoteChar() = 0;
@@ -122,6 +128,8 @@ struct IPmStrings : IInterface {
   virtual void SetStrictDelimiter(bool value) = 0;
   virtual String GetTextStr() = 0;
   virtual void SetTextStr(const String& value) = 0;
+  virtual bool GetWriteBOM() = 0;
+  virtual void SetWriteBOM(bool value) = 0;
   virtual TNotifyEvent GetOnChange() = 0;
   virtual TNotifyEvent GetOnChanging() = 0;
   virtual void SetOnChange(TNotifyEvent value) = 0;
@@ -130,6 +138,7 @@ struct IPmStrings : IInterface {
   virtual Integer AddData(const String& str, const T& data) = 0;
   virtual void Append(const String& str) = 0;
   virtual void AddGenericStrings(const IPtr<IPmStrings<T>>& collection) = 0;
+  virtual void AddStrings(TStrings* strings) = 0;
   virtual void Assign(const IPtr<IPmStrings<T>>& source) = 0;
   virtual void Clear() = 0;
   virtual void Delete(Integer index) = 0;
@@ -147,9 +156,15 @@ struct IPmStrings : IInterface {
   virtual void InsertData(Integer index, const String& str, const T& data) = 0;
   virtual void Sort() = 0;
   virtual void CustomSort(const IPtr<IPmStringsComparer<T>>& comparer) = 0;
+  virtual void LoadFromFile(const String& fileName) = 0;
+  virtual void LoadFromFile(const String& fileName, TEncoding* encoding) = 0;
   virtual void LoadFromStream(TStream* stream) = 0;
+  virtual void LoadFromStream(TStream* stream, TEncoding* encoding) = 0;
   virtual void Move(Integer curIndex, Integer newIndex) = 0;
+  virtual void SaveToFile(const String& fileName) = 0;
+  virtual void SaveToFile(const String& fileName, TEncoding* encoding) = 0;
   virtual void SaveToStream(TStream* stream) = 0;
+  virtual void SaveToStream(TStream* stream, TEncoding* encoding) = 0;
   virtual std::vector<String> ToStringArray() = 0;
   virtual std::vector<T> ToDataValuesArray() = 0;
 };

@@ -6,6 +6,8 @@
 
 #include "runtime/iGenericsCollections.h"
 #include "runtime/uZOZObjects.h"
+#include "sys/system/QuickSort.h"
+#include "sys/system/Strings.h"
 #include "sys/system/SyncObjs.h"
 #include "sys/system/TypeNames.h"
 
@@ -402,86 +404,11 @@ class TPmHashSet : public TImplements<TNRLInterfacedObject, IPmHashSet<T>> {
 
 // --- The string list with a value per string ---
 
-// The strings of TPmStrings<T>: a string list whose object slot of each string carries
-// an integer (the index of the string's value). Index errors raise EStringListError
-// "List index out of bounds (%d)"; a duplicate in a sorted list with dupError raises
-// EStringListError "String list does not allow duplicates"; inserting into or changing
-// a string of a sorted list raises EStringListError "Operation not allowed on sorted list".
-class TPmStringItems : public TObject {
-  PM_CLASS(TPmStringItems, TObject)
- public:
-  Integer Count() const { return static_cast<Integer>(fItems.size()); }
-  const String& Get(Integer index) const;
-  void Put(Integer index, const String& s);
-  NativeInt GetSlot(Integer index) const;
-  void PutSlot(Integer index, NativeInt slot);
-  // The string's position; on a sorted list an ignored duplicate answers the position
-  // of the string already there and sets *added to false.
-  Integer AddSlot(const String& s, NativeInt slot, bool* added = nullptr);
-  void InsertSlot(Integer index, const String& s, NativeInt slot);
-  void Delete(Integer index);
-  void Clear();
-  void Exchange(Integer index1, Integer index2);
-  void Move(Integer curIndex, Integer newIndex);
-  // Binary search of a sorted list: the first equal string's position (the insertion
-  // position when there is none).
-  bool Find(const String& s, Integer& index) const;
-  Integer IndexOf(const String& s) const;
-  Integer IndexOfName(const String& name) const;
-  Integer CompareStrings(const String& a, const String& b) const;
-  void Sort();
-  // Quicksort over the positions with the given comparison; Exchange is the only move.
-  void CustomSort(const std::function<Integer(Integer, Integer)>& compare);
-
-  bool Sorted() const { return fSorted; }
-  void SetSorted(bool value);
-  TDuplicates Duplicates() const { return fDuplicates; }
-  void SetDuplicates(TDuplicates value) { fDuplicates = value; }
-  bool CaseSensitive() const { return fCaseSensitive; }
-  void SetCaseSensitive(bool value);
-  Integer Capacity() const { return static_cast<Integer>(fItems.capacity()); }
-  void SetCapacity(Integer value);
-
-  Char Delimiter = u',';
-  Char QuoteChar = u'"';
-  Char NameValueSeparator = u'=';
-  bool StrictDelimiter = false;
-  String LineBreak = u"\r\n";
-  TNotifyEvent OnChange;
-  TNotifyEvent OnChanging;
-  void BeginUpdate();
-  void EndUpdate();
-
-  String GetName(Integer index) const;
-  String GetValue(const String& name) const;
-  String GetValueFromIndex(Integer index) const;
-  void SetValueFromIndex(Integer index, const String& value);
-  String GetDelimitedText() const;
-  // Replaces the strings; every new string carries slot 0.
-  void SetDelimitedText(const String& value);
-  String GetCommaText() const;
-  void SetCommaText(const String& value);
-  String GetText() const;
-  void SetText(const String& value);
-  // Texts with a byte-order mark are read as UTF-8 or UTF-16, others in the ANSI code
-  // page; saving writes the ANSI code page.
-  void LoadFromStream(TStream* stream);
-  void SaveToStream(TStream* stream) const;
-
- private:
-  struct TItem {
-    String Str;
-    NativeInt Slot;
-  };
-  void CheckIndex(Integer index) const;
-  void Changing();
-  void Changed();
-  std::vector<TItem> fItems;
-  bool fSorted = false;
-  TDuplicates fDuplicates = dupIgnore;
-  bool fCaseSensitive = false;
-  Integer fUpdateCount = 0;
-};
+namespace pm_collections {
+// The object slot of a string carries the index of its value as a pointer-sized integer.
+inline TObject* IndexToSlot(NativeInt index) { return reinterpret_cast<TObject*>(index); }
+inline NativeInt SlotToIndex(TObject* slot) { return reinterpret_cast<NativeInt>(slot); }
+}  // namespace pm_collections
 
 template <class T>
 class TPmStringsPair : public TImplements<TNRLInterfacedObject, IPmStringsPair<T>> {
@@ -498,7 +425,9 @@ class TPmStringsPair : public TImplements<TNRLInterfacedObject, IPmStringsPair<T
   T fData;
 };
 
-// TPmStrings<T> over the interface I (IPmStrings<T> or one derived from it).
+// TPmStrings<T> over the interface I (IPmStrings<T> or one derived from it): the strings
+// in a string list whose object slots carry the index of each string's value in a
+// list of values, kept in the order the values were added.
 template <class T, class I>
 class TPmStringsOf : public TImplements<TNRLInterfacedObject, I> {
   PM_CLASS_INLINE(TPmStringsOf, u"TPmStrings<T>", TImplements<TNRLInterfacedObject, I>)
@@ -535,7 +464,6 @@ class TPmStringsOf : public TImplements<TNRLInterfacedObject, I> {
     }
     return inherited::GetInterface(iid, obj);
   }
-
   void AfterConstruction() override {
     fItems = CreateItems();
     fDatavalues = ::New<Generics::TList<T>>();
@@ -547,12 +475,11 @@ class TPmStringsOf : public TImplements<TNRLInterfacedObject, I> {
     inherited::BeforeDestruction();
   }
 
-  String GetString(Integer index) override { return fItems->Get(index); }
-  void SetString(Integer index, const String& value) override { fItems->Put(index, value); }
-  T GetDataValue(Integer index) override { return fDatavalues->GetItem(static_cast<Integer>(DataIndex(index))); }
-  void SetDataValue(Integer index, const T& value) override {
-    fDatavalues->SetItem(static_cast<Integer>(DataIndex(index)), value);
-  }
+  String GetString(Integer index) override { return fItems->Strings(index); }
+  void SetString(Integer index, const String& value) override { fItems->SetStrings(index, value); }
+  // A carried index outside the value list is an argument-out-of-range error.
+  T GetDataValue(Integer index) override { return fDatavalues->GetItem(DataIndex(index)); }
+  void SetDataValue(Integer index, const T& value) override { fDatavalues->SetItem(DataIndex(index), value); }
   Integer GetCount() override { return fItems->Count(); }
   TDuplicates GetDuplicates() override { return fItems->Duplicates(); }
   void SetDuplicates(TDuplicates value) override { fItems->SetDuplicates(value); }
@@ -562,53 +489,66 @@ class TPmStringsOf : public TImplements<TNRLInterfacedObject, I> {
   void SetCaseSensitive(bool value) override { fItems->SetCaseSensitive(value); }
   Integer GetCapacity() override { return fItems->Capacity(); }
   void SetCapacity(Integer value) override { fItems->SetCapacity(value); }
-  String GetCommaText() override { return fItems->GetCommaText(); }
+  String GetCommaText() override { return fItems->CommaText(); }
   // The strings get a new default value each; earlier values stay unreferenced until
   // the next Clear, load or the destruction.
   void SetCommaText(const String& value) override {
+    TUpdate update(fItems);  // one change for the strings and their values
     fItems->SetCommaText(value);
     GiveDefaultValues();
   }
-  Char GetDelimiter() override { return fItems->Delimiter; }
-  void SetDelimiter(Char value) override { fItems->Delimiter = value; }
-  String GetDelimitedText() override { return fItems->GetDelimitedText(); }
+  TEncoding* GetDefaultEncoding() override { return fItems->DefaultEncoding(); }
+  void SetDefaultEncoding(TEncoding* value) override { fItems->SetDefaultEncoding(value); }
+  Char GetDelimiter() override { return fItems->Delimiter(); }
+  void SetDelimiter(Char value) override { fItems->SetDelimiter(value); }
+  String GetDelimitedText() override { return fItems->DelimitedText(); }
+  // As SetCommaText, the strings get default values.
   void SetDelimitedText(const String& value) override {
+    TUpdate update(fItems);  // one change for the strings and their values
     fItems->SetDelimitedText(value);
     GiveDefaultValues();
   }
-  String GetLineBreak() override { return fItems->LineBreak; }
-  void SetLineBreak(const String& value) override { fItems->LineBreak = value; }
-  Char GetQuoteChar() override { return fItems->QuoteChar; }
-  void SetQuoteChar(Char value) override { fItems->QuoteChar = value; }
-  String GetValue(const String& name) override { return fItems->GetValue(name); }
-  // A new name gets a string of its own with a default value.
+  TEncoding* GetEncoding() override { return fItems->Encoding(); }
+  String GetLineBreak() override { return fItems->LineBreak(); }
+  void SetLineBreak(const String& value) override { fItems->SetLineBreak(value); }
+  Char GetQuoteChar() override { return fItems->QuoteChar(); }
+  void SetQuoteChar(Char value) override { fItems->SetQuoteChar(value); }
+  String GetValue(const String& name) override { return fItems->Values(name); }
+  // A new name gets a string of its own with a default value; an empty value deletes
+  // the string with its value.
   void SetValue(const String& name, const String& value) override {
     Integer i = fItems->IndexOfName(name);
     if (i < 0) {
-      if (!value.empty()) AddData(name + fItems->NameValueSeparator + value, T());
+      if (!value.empty()) AddData(name + fItems->NameValueSeparator() + value, T());
     } else if (value.empty()) {
       Delete(i);
     } else {
-      fItems->Put(i, name + fItems->NameValueSeparator + value);
+      fItems->SetValueFromIndex(i, value);
     }
   }
-  String GetName(Integer index) override { return fItems->GetName(index); }
-  String GetValueFromIndex(Integer index) override { return fItems->GetValueFromIndex(index); }
+  String GetName(Integer index) override { return fItems->Names(index); }
+  String GetValueFromIndex(Integer index) override { return fItems->ValueFromIndex(index); }
   void SetValueFromIndex(Integer index, const String& value) override {
-    if (value.empty())
-      Delete(index);  // with its value
+    if (index < 0 && !value.empty())
+      AddData(String(1, fItems->NameValueSeparator()) + value, T());
+    else if (value.empty())
+      Delete(index);
     else
       fItems->SetValueFromIndex(index, value);
   }
-  Char GetNameValueSeparator() override { return fItems->NameValueSeparator; }
-  void SetNameValueSeparator(Char value) override { fItems->NameValueSeparator = value; }
-  bool GetStrictDelimiter() override { return fItems->StrictDelimiter; }
-  void SetStrictDelimiter(bool value) override { fItems->StrictDelimiter = value; }
-  String GetTextStr() override { return fItems->GetText(); }
+  Char GetNameValueSeparator() override { return fItems->NameValueSeparator(); }
+  void SetNameValueSeparator(Char value) override { fItems->SetNameValueSeparator(value); }
+  bool GetStrictDelimiter() override { return fItems->StrictDelimiter(); }
+  void SetStrictDelimiter(bool value) override { fItems->SetStrictDelimiter(value); }
+  String GetTextStr() override { return fItems->Text(); }
+  // As SetCommaText, the strings get default values.
   void SetTextStr(const String& value) override {
+    TUpdate update(fItems);  // one change for the strings and their values
     fItems->SetText(value);
     GiveDefaultValues();
   }
+  bool GetWriteBOM() override { return fItems->WriteBOM(); }
+  void SetWriteBOM(bool value) override { fItems->SetWriteBOM(value); }
   TNotifyEvent GetOnChange() override { return fItems->OnChange; }
   TNotifyEvent GetOnChanging() override { return fItems->OnChanging; }
   void SetOnChange(TNotifyEvent value) override { fItems->OnChange = value; }
@@ -619,30 +559,40 @@ class TPmStringsOf : public TImplements<TNRLInterfacedObject, I> {
   // string the list ignored or refused is taken out again.
   Integer AddData(const String& str, const T& data) override {
     Integer d = fDatavalues->Add(data);
-    bool added = true;
+    Integer before = fItems->Count();
     Integer r;
     try {
-      r = fItems->AddSlot(str, d, &added);
+      r = fItems->AddObject(str, pm_collections::IndexToSlot(d));
     } catch (...) {
       fDatavalues->Delete(d);
       throw;
     }
-    if (!added) fDatavalues->Delete(d);
+    if (fItems->Count() == before) fDatavalues->Delete(d);
     return r;
   }
   void Append(const String& str) override { AddData(str, T()); }
   void AddGenericStrings(const IPtr<IPmStrings<T>>& collection) override {
     if (!collection) return;
-    // A list added to itself adds the strings it had at the start.
+    // Taken first, so that a list added to itself adds the strings it had.
     std::vector<std::pair<String, T>> pairs;
-    for (Integer i = 0; i < collection->GetCount(); ++i)
-      pairs.emplace_back(collection->GetString(i), collection->GetDataValue(i));
-    fItems->BeginUpdate();
-    TEndUpdate end{fItems};
+    for (auto e = collection->GetEnumerator(); e->MoveNext();) {
+      auto p = e->GetCurrent();
+      pairs.emplace_back(p->GetStr(), p->GetData());
+    }
+    TUpdate update(fItems);
     for (const auto& p : pairs) AddData(p.first, p.second);
   }
+  // A foreign string list: each string with the value its object slot stands for.
+  void AddStrings(TStrings* strings) override {
+    if (!strings) return;
+    std::vector<std::pair<String, TObject*>> items;
+    for (Integer i = 0; i < strings->Count(); ++i) items.emplace_back(strings->Strings(i), strings->Objects(i));
+    TUpdate update(fItems);
+    for (const auto& it : items) AddData(it.first, ObjectToData(it.second));
+  }
+  // Assigning a list to itself keeps it.
   void Assign(const IPtr<IPmStrings<T>>& source) override {
-    if (source.get() == static_cast<IPmStrings<T>*>(this)) return;
+    if (source.get() == static_cast<IPmStrings<T>*>(static_cast<I*>(this))) return;
     Clear();
     AddGenericStrings(source);
   }
@@ -652,12 +602,15 @@ class TPmStringsOf : public TImplements<TNRLInterfacedObject, I> {
   }
   // The value goes too; every carried index above it moves down by one.
   void Delete(Integer index) override {
-    NativeInt d = fItems->GetSlot(index);
+    NativeInt d = pm_collections::SlotToIndex(fItems->Objects(index));
+    TUpdate update(fItems);
     fItems->Delete(index);
     if (d >= 0 && d < fDatavalues->Count()) {
       fDatavalues->Delete(static_cast<Integer>(d));
-      for (Integer i = 0; i < fItems->Count(); ++i)
-        if (fItems->GetSlot(i) > d) fItems->PutSlot(i, fItems->GetSlot(i) - 1);
+      for (Integer i = 0; i < fItems->Count(); ++i) {
+        NativeInt s = pm_collections::SlotToIndex(fItems->Objects(i));
+        if (s > d) fItems->SetObjects(i, pm_collections::IndexToSlot(s - 1));
+      }
     }
   }
   bool Equals(const IPtr<IPmStrings<T>>& collection) override {
@@ -674,12 +627,13 @@ class TPmStringsOf : public TImplements<TNRLInterfacedObject, I> {
   void Exchange(Integer index1, Integer index2) override { fItems->Exchange(index1, index2); }
   IPtr<IPmStringsPairEnumerator<T>> GetEnumerator() override { return ::New<TPmStringsPairEnumerator>(this); }
   bool Find(const String& s, Integer& index) override { return fItems->Find(s, index); }
+  // The string list's binary search with another comparer.
   bool Find(const String& s, Integer& index, const IPtr<IComparer<String>>& comparer) override {
     Integer lo = 0, hi = GetCount() - 1;
     bool found = false;
     while (lo <= hi) {
       Integer mid = lo + (hi - lo) / 2;
-      Integer c = comparer->Compare(fItems->Get(mid), s);
+      Integer c = comparer->Compare(fItems->Strings(mid), s);
       if (c < 0) {
         lo = mid + 1;
       } else {
@@ -701,43 +655,60 @@ class TPmStringsOf : public TImplements<TNRLInterfacedObject, I> {
   }
   Integer IndexOf(const String& s) override { return fItems->IndexOf(s); }
   Integer IndexOfName(const String& name) override { return fItems->IndexOfName(name); }
+  // The first equal entry of the value list, then the string that carries it.
   Integer IndexOfData(const T& value) override {
     Integer d = fDatavalues->IndexOf(value);
     if (d < 0) return -1;
-    for (Integer i = 0; i < fItems->Count(); ++i)
-      if (fItems->GetSlot(i) == d) return i;
-    return -1;
+    return fItems->IndexOfObject(pm_collections::IndexToSlot(d));
   }
   void Insert(Integer index, const String& str) override { InsertData(index, str, T()); }
   void InsertData(Integer index, const String& str, const T& data) override {
     Integer d = fDatavalues->Add(data);
     try {
-      fItems->InsertSlot(index, str, d);
+      fItems->InsertObject(index, str, pm_collections::IndexToSlot(d));
     } catch (...) {
       fDatavalues->Delete(d);
       throw;
     }
   }
   void Sort() override { fItems->Sort(); }
+  // Only with at least two strings: a quicksort whose only move is Exchange; the
+  // values stay where they are.
   void CustomSort(const IPtr<IPmStringsComparer<T>>& comparer) override {
     if (GetCount() < 2) return;
-    fItems->CustomSort([&](Integer i, Integer j) {
+    auto cmp = [&](Integer i, Integer j) {
       return comparer->Compare(GetString(i), GetString(j), GetDataValue(i), GetDataValue(j));
-    });
+    };
+    auto exch = [&](Integer i, Integer j) { fItems->Exchange(i, j); };
+    QuickSortPositions(0, GetCount() - 1, cmp, exch);
   }
   // Every loaded string gets a new default value.
-  void LoadFromStream(TStream* stream) override {
-    fItems->LoadFromStream(stream);
-    fDatavalues->Clear();
-    GiveDefaultValues();
+  void LoadFromFile(const String& fileName) override { LoadFromFile(fileName, nullptr); }
+  void LoadFromFile(const String& fileName, TEncoding* encoding) override {
+    TUpdate update(fItems);
+    fItems->LoadFromFile(fileName, encoding);
+    ResetValues();
   }
-  void Move(Integer curIndex, Integer newIndex) override { fItems->Move(curIndex, newIndex); }
+  void LoadFromStream(TStream* stream) override { LoadFromStream(stream, nullptr); }
+  void LoadFromStream(TStream* stream, TEncoding* encoding) override {
+    TUpdate update(fItems);
+    fItems->LoadFromStream(stream, encoding);
+    ResetValues();
+  }
+  // The string list moves by deleting and inserting; both positions are checked first,
+  // so a move that cannot be done loses nothing.
+  void Move(Integer curIndex, Integer newIndex) override {
+    if (curIndex == newIndex) return;
+    if (fItems->Sorted()) throw EStringListError(u"Operation not allowed on sorted list");
+    for (Integer i : {curIndex, newIndex})
+      if (i < 0 || i >= GetCount()) throw EStringListError(u"List index out of bounds (" + IntToStr(i) + u")");
+    fItems->Move(curIndex, newIndex);
+  }
+  void SaveToFile(const String& fileName) override { fItems->SaveToFile(fileName); }
+  void SaveToFile(const String& fileName, TEncoding* encoding) override { fItems->SaveToFile(fileName, encoding); }
   void SaveToStream(TStream* stream) override { fItems->SaveToStream(stream); }
-  std::vector<String> ToStringArray() override {
-    std::vector<String> r;
-    for (Integer i = 0; i < GetCount(); ++i) r.push_back(GetString(i));
-    return r;
-  }
+  void SaveToStream(TStream* stream, TEncoding* encoding) override { fItems->SaveToStream(stream, encoding); }
+  std::vector<String> ToStringArray() override { return fItems->ToStringArray(); }
   std::vector<T> ToDataValuesArray() override {
     std::vector<T> r;
     for (Integer i = 0; i < GetCount(); ++i) r.push_back(GetDataValue(i));
@@ -745,20 +716,31 @@ class TPmStringsOf : public TImplements<TNRLInterfacedObject, I> {
   }
 
  protected:
-  // Makes the inner string list.
-  virtual TPmStringItems* CreateItems() { return ::New<TPmStringItems>(); }
+  // Makes the inner string list (a new one with its defaults).
+  virtual TStringList* CreateItems() { return ::New<TStringList>(); }
+  // The value for an object slot of a foreign string list; the default of T here.
+  virtual T ObjectToData(TObject* object) { return T(); }
 
-  TPmStringItems* fItems = nullptr;
+  TStringList* fItems = nullptr;
   Generics::TList<T>* fDatavalues = nullptr;
 
  private:
-  struct TEndUpdate {
-    TPmStringItems* items;
-    ~TEndUpdate() { items->EndUpdate(); }
+  struct TUpdate {
+    explicit TUpdate(TStringList* items) : fItems(items) { fItems->BeginUpdate(); }
+    ~TUpdate() { fItems->EndUpdate(); }
+    TStringList* fItems;
   };
-  NativeInt DataIndex(Integer index) { return fItems->GetSlot(index); }
+  Integer DataIndex(Integer index) {
+    NativeInt d = pm_collections::SlotToIndex(fItems->Objects(index));
+    return d < 0 || d > 0x7FFFFFFF ? -1 : static_cast<Integer>(d);
+  }
   void GiveDefaultValues() {
-    for (Integer i = 0; i < fItems->Count(); ++i) fItems->PutSlot(i, fDatavalues->Add(T()));
+    for (Integer i = 0; i < fItems->Count(); ++i)
+      fItems->SetObjects(i, pm_collections::IndexToSlot(fDatavalues->Add(T())));
+  }
+  void ResetValues() {
+    fDatavalues->Clear();
+    GiveDefaultValues();
   }
 };
 

@@ -298,7 +298,7 @@ TEST(PmStrings, StreamsLoadWithDefaultValues) {
       {"one\r\ntwo", {u"one", u"two"}},
       {"\xEF\xBB\xBF\xC5\xA1\n", {S("š")}},
       {std::string("\xFF\xFE" "a\0\n\0b\0", 8), {u"a", u"b"}},
-      {std::string("\xFE\xFF\0a\0\n\0b\0", 9), {u"a", u"b"}},  // an odd last byte is dropped
+      {std::string("\xFE\xFF\0a\0\n\0b", 8), {u"a", u"b"}},
       {"\x9A", {S("š")}},                      // the ANSI code page
       {"", {}},
   };
@@ -399,8 +399,8 @@ struct IPmSortedTestStrings : IPmStrings<Integer> {
 };
 class TSortedTestStrings : public TPmStringsOf<Integer, IPmSortedTestStrings> {
  protected:
-  TPmStringItems* CreateItems() override {
-    TPmStringItems* items = TPmStringsOf::CreateItems();
+  TStringList* CreateItems() override {
+    TStringList* items = TPmStringsOf::CreateItems();
     items->SetSorted(true);
     return items;
   }

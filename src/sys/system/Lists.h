@@ -7,9 +7,6 @@
 #include "sys/system/Interfaces.h"
 #include "sys/system/SyncObjs.h"
 
-// What a sorted list does with an item it already holds.
-enum TDuplicates : uint8_t { dupIgnore = 0, dupAccept = 1, dupError = 2 };
-
 enum TListNotification : uint8_t { lnAdded = 0, lnExtracted = 1, lnDeleted = 2 };
 
 using TListSortCompare = Integer (*)(void* item1, void* item2);
