@@ -5,6 +5,7 @@
 
 #include "common/TestSupport.h"
 #include "runtime/iGenericsCollectionsFactory.h"
+#include "sys/system/Encoding.h"
 #include "sys/system/Streams.h"
 
 namespace {
@@ -315,6 +316,41 @@ TEST(PmStrings, StreamsLoadWithDefaultValues) {
   TBytesStream out;
   list->SaveToStream(&out);
   EXPECT_EQ(out.Bytes(), (TBytes{0xE8, 'a', 'u', '\r', '\n', 'x', '\r', '\n'}));
+}
+
+// Turns the object slots of a foreign string list into values.
+class TMarksObjects : public TPmStringsOf<Integer, IPmStrings<Integer>> {
+ protected:
+  Integer ObjectToData(TObject* object) override { return object ? 1 : 0; }
+};
+
+TEST(PmStrings, ForeignStringListsEncodingsAndMoves) {
+  IPtr<IPmStrings<Integer>> list = New<TMarksObjects>();
+  auto foreign = NewOwned<TStringList>();
+  TObject o;
+  foreign->AddObject(u"with", &o);
+  foreign->Add(u"without");
+  list->AddStrings(foreign.get());
+  EXPECT_EQ(list->ToDataValuesArray(), (std::vector<Integer>{1, 0}));
+  // A move that cannot be done loses nothing.
+  list->SetSorted(true);
+  EXPECT_EQ(MessageOf<EStringListError>([&] { list->Move(0, 1); }), u"Operation not allowed on sorted list");
+  list->SetSorted(false);
+  EXPECT_EQ(MessageOf<EStringListError>([&] { list->Move(0, 2); }), u"List index out of bounds (2)");
+  EXPECT_EQ(list->GetCount(), 2);
+  list->Move(0, 1);
+  EXPECT_EQ(list->ToStringArray(), (std::vector<String>{u"without", u"with"}));
+  EXPECT_EQ(list->ToDataValuesArray(), (std::vector<Integer>{0, 1}));
+  // Saving and loading with an encoding; loading gives default values.
+  TBytesStream out;
+  list->SetWriteBOM(true);
+  list->SaveToStream(&out, TEncoding::UTF8());
+  const std::string expected = "\xEF\xBB\xBFwithout\r\nwith\r\n";
+  EXPECT_EQ(out.Bytes(), TBytes(expected.begin(), expected.end()));
+  out.SetPosition(0);
+  list->LoadFromStream(&out);
+  EXPECT_EQ(list->GetEncoding(), TEncoding::UTF8());
+  EXPECT_EQ(list->ToDataValuesArray(), (std::vector<Integer>{0, 0}));
 }
 
 TEST(PmStrings, EqualsComparesStringsAndValuesInOrder) {
