@@ -3,6 +3,7 @@
 #include "runtime/iAnsiStrings.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/iZOZEncoding.h"
+#include "runtime/iZOZFiles.h"
 #include "runtime/iZOZStyle.h"
 #include "runtime/iZOZSystem.h"
 #include "runtime/uRegex.h"
@@ -16,6 +17,7 @@ std::span<const TUnitInfo> RuntimeUnits() {
       {"iZOZSystem", InitializeZOZSystem, FinalizeZOZSystem},
       {"iZOZEncoding", InitializeZOZEncoding, FinalizeZOZEncoding},
       {"iZOZDateTime", InitializeZOZDateTime, FinalizeZOZDateTime},
+      {"iZOZFiles", nullptr, FinalizeZOZFiles},
       {"uThreadPrinter", InitializeThreadPrinter, FinalizeThreadPrinter},
       {"iZOZStyle", nullptr, FinalizeZOZStyle},
       {"uRegex", InitializeRegex, FinalizeRegex},

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -195,7 +197,8 @@ Int64 FileSizeByName(const String& fileName) {
 }
 
 bool DeleteFile(const String& fileName) {
-  if (DirectoryExists(fileName)) {
+  struct stat st;
+  if (!fileName.empty() && ::lstat(ToPosixPath(fileName).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     tLastError = EISDIR;
     return false;
   }
@@ -204,6 +207,21 @@ bool DeleteFile(const String& fileName) {
 
 bool RenameFile(const String& oldName, const String& newName) {
   return ::rename(ToPosixPath(oldName).c_str(), ToPosixPath(newName).c_str()) == 0 || Fail() == 0;
+}
+
+bool RenameFileNoReplace(const String& oldName, const String& newName) {
+  std::string from = ToPosixPath(oldName), to = ToPosixPath(newName);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return Fail() == 0;
+  // A file system without the flag: link and unlink keep the same guarantee for files.
+  if (::link(from.c_str(), to.c_str()) != 0) return Fail() == 0;
+  ::unlink(from.c_str());
+  return true;
+}
+
+bool IsSymbolicLink(const String& name) {
+  struct stat st;
+  return !name.empty() && ::lstat(ToPosixPath(name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool CopyFile(const String& source, const String& target, bool failIfExists) {

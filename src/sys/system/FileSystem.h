@@ -59,6 +59,10 @@ bool DirectoryExists(const String& dirName);
 Int64 FileSizeByName(const String& fileName);  // -1 when missing or a folder
 bool DeleteFile(const String& fileName);
 bool RenameFile(const String& oldName, const String& newName);  // atomic; replaces the target
+// Atomic as well, but fails (EEXIST) when the target exists.
+bool RenameFileNoReplace(const String& oldName, const String& newName);
+// A symbolic link (to a file or a folder); DeleteFile removes the link, not its target.
+bool IsSymbolicLink(const String& name);
 bool CopyFile(const String& source, const String& target, bool failIfExists);
 bool CreateDir(const String& dir);
 bool RemoveDir(const String& dir);
