@@ -12,23 +12,31 @@
 
 namespace {
 
-thread_local std::unique_ptr<TFormatSettings> tThreadSettings;  // ZOZFormatSettings
-thread_local std::unique_ptr<TFormatSettings> tDateSettings;    // CFxDateTime's own copy
+// Plain pointers: thread-local objects with destructors would outlive an unloaded
+// module. The per-thread finalizers free them.
+thread_local TFormatSettings* tThreadSettings = nullptr;  // ZOZFormatSettings
+thread_local TFormatSettings* tDateSettings = nullptr;    // CFxDateTime's own copy
 
-void FinalizeThreadSettings() { tThreadSettings.reset(); }
-void FinalizeDateSettings() { tDateSettings.reset(); }
+void FinalizeThreadSettings() {
+  delete tThreadSettings;
+  tThreadSettings = nullptr;
+}
+void FinalizeDateSettings() {
+  delete tDateSettings;
+  tDateSettings = nullptr;
+}
 
 TFormatSettings& ThreadSettings() {
   if (!tThreadSettings) {
     auto fs = std::make_unique<TFormatSettings>(TFormatSettings::Create(SystemLocaleName()));
     ZOZFormatSettings::Correct(*fs);
-    tThreadSettings = std::move(fs);
+    tThreadSettings = fs.release();
   }
   return *tThreadSettings;
 }
 
 const TFormatSettings& DateSettings() {
-  if (!tDateSettings) tDateSettings = std::make_unique<TFormatSettings>(ZOZFormatSettings::New());
+  if (!tDateSettings) tDateSettings = new TFormatSettings(ZOZFormatSettings::New());
   return *tDateSettings;
 }
 

@@ -10,12 +10,6 @@
 #include "sys/system/Exceptions.h"
 
 namespace {
-TGUID Filled(uint8_t b) {
-  TGUID g;
-  std::memset(static_cast<void*>(&g), b, sizeof g);
-  return g;
-}
-
 bool RandomBytes(void* out, size_t n) {
   int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -30,8 +24,8 @@ bool RandomBytes(void* out, size_t n) {
 }
 }  // namespace
 
-const TGUID ZOZGuid::NullGuid = Filled(0x00);
-const TGUID ZOZGuid::FullGuid = Filled(0xFF);
+constexpr TGUID ZOZGuid::NullGuid = "{00000000-0000-0000-0000-000000000000}"_guid;
+constexpr TGUID ZOZGuid::FullGuid = "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}"_guid;
 
 String ZOZGuid::Pack(const TGUID& guid) {
   uint8_t bytes[17] = {};

@@ -23,17 +23,22 @@ struct TThreadNames {
   String UserName;
   String MachineName;
 };
-thread_local TThreadNames tNames;
+// A plain pointer: a thread-local object with a destructor would outlive an unloaded
+// module. The per-thread finalizer frees it.
+thread_local TThreadNames* tNames = nullptr;
+
+TThreadNames& Names() {
+  if (!tNames) tNames = new TThreadNames;
+  return *tNames;
+}
 
 std::atomic<UInt64> gAppIdleStamp{0};
 std::mutex gCallstackLock;
 std::shared_ptr<TGetCallstackFunc> gCallstack;
 
 void FinalizeThreadNames() {
-  tNames.UserName.clear();
-  tNames.UserName.shrink_to_fit();
-  tNames.MachineName.clear();
-  tNames.MachineName.shrink_to_fit();
+  delete tNames;
+  tNames = nullptr;
 }
 
 String RawEnv(const char16_t* name) { return os::GetEnvironmentVariable(name); }
@@ -75,14 +80,16 @@ String ZOZSystem::ThreadIDToHex(UInt64 aThreadID, Integer aSize) {
 }
 
 String ZOZSystem::GetUserName() {
-  if (tNames.UserName.empty()) tNames.UserName = os::GetUserName().substr(0, 256);
-  return tNames.UserName;
+  TThreadNames& names = Names();
+  if (names.UserName.empty()) names.UserName = os::GetUserName().substr(0, 256);
+  return names.UserName;
 }
 
 String ZOZSystem::GetHostComputerName() { return os::GetComputerName().substr(0, 256); }
 
 String ZOZSystem::GetMachineName() {
-  if (!tNames.MachineName.empty()) return tNames.MachineName;
+  TThreadNames& names = Names();
+  if (!names.MachineName.empty()) return names.MachineName;
   String name = GetHostComputerName();
   String net = RawEnv(u"OSTREL_NET");
   if (!net.empty()) {
@@ -92,7 +99,7 @@ String ZOZSystem::GetMachineName() {
     String client = RawEnv(u"CLIENTNAME");
     if (!session.empty() && !SameText(session, u"Console") && !client.empty()) name += u"." + client;
   }
-  tNames.MachineName = name;
+  names.MachineName = name;
   return name;
 }
 

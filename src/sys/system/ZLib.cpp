@@ -16,7 +16,7 @@ PM_CLASS_IMPL(TZDecompressionStream)
 
 namespace {
 constexpr size_t kBufSize = 65536;
-const String kInvalidOp = u"Invalid ZStream operation!";
+constexpr const char16_t* kInvalidOp = u"Invalid ZStream operation!";
 
 String ZMessage(int code, const z_stream& z) {
   if (z.msg) return UTF8ToString(z.msg);
