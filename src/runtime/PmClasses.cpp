@@ -16,4 +16,4 @@ intptr_t OpenPm(const String& fileName, Word mode, Cardinal rights) {
 }  // namespace
 
 TPmFileStream::TPmFileStream(const String& fileName, Word mode, Cardinal rights)
-    : TFileStream(fileName, OpenPm(fileName, mode, rights)) {}
+    : TFileStream(fileName, OpenPm(fileName, mode, rights), TAdoptHandle{}) {}

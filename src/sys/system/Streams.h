@@ -110,7 +110,8 @@ class TFileStream : public THandleStream {
 
  protected:
   // For descendants that open the handle themselves.
-  TFileStream(const String& fileName, intptr_t handle) : THandleStream(handle), fFileName(fileName) {}
+  struct TAdoptHandle {};
+  TFileStream(const String& fileName, intptr_t handle, TAdoptHandle) : THandleStream(handle), fFileName(fileName) {}
 
  private:
   String fFileName;
