@@ -65,6 +65,7 @@ void* ThreadEntry(void* arg) {
     } catch (...) {
     }
   }
+  CallThreadFinalizeProcs();
   return nullptr;
 }
 
