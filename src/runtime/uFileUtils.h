@@ -50,7 +50,6 @@ class TPmTempFile : public TImplements<TInterfacedObject, IPmTempFile> {
   String fBaseDir;
   String fSubDir;
   String fFileName;
-  Integer fMaxAttempts = MaxAttempts;
   bool fKeepFile;
 };
 
