@@ -8,6 +8,7 @@
 #include "sys/system/Exceptions.h"
 #include "sys/system/FloatText.h"
 #include "sys/system/Format.h"
+#include "sys/system/LocaleText.h"
 #include "sys/system/Strings.h"
 
 namespace {
@@ -38,23 +39,6 @@ TFormatSettings& ThreadSettings() {
 const TFormatSettings& DateSettings() {
   if (!tDateSettings) tDateSettings = new TFormatSettings(ZOZFormatSettings::New());
   return *tDateSettings;
-}
-
-// Lower case for the letters of month names: ASCII, Latin-1 and Latin Extended-A.
-// (Stand-in until the platform's case mapping is available here.)
-Char LowerLetter(Char c) {
-  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<Char>(c + 32);
-  bool evenUpper = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
-  bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-  if ((evenUpper && c % 2 == 0) || (oddUpper && c % 2 == 1)) return static_cast<Char>(c + 1);
-  return c;
-}
-
-bool SameLetters(const String& a, const String& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerLetter(a[i]) != LowerLetter(b[i])) return false;
-  return true;
 }
 
 bool DigitsToInt(const String& s, Integer& out) {
@@ -93,7 +77,7 @@ Integer MaskValue(const String& fmt, const String& s, Char c, int n, Integer bla
   if (got.empty()) return blank;
   if (n > 1) {
     for (int m = 0; m < 12; ++m)
-      if (SameLetters(fs.LongMonthNames[m].substr(0, got.size()), got)) return m + 1;
+      if (AnsiSameText(fs.LongMonthNames[m].substr(0, got.size()), got)) return m + 1;
     return -1;
   }
   Integer v;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/PmClasses.h"
+#include "runtime/iZOZEncoding.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Strings.h"
@@ -52,47 +53,13 @@ bool ZOZStream::ContainsUTF16(TStream* aStream) {
 }
 
 TBytes ZOZStream::EncodeText(const String& text, Integer codePage) {
-  switch (codePage) {
-    case 0:
-    case 1250: {
-      AnsiString a = StringToAnsi(text);
-      return TBytes(a.begin(), a.end());
-    }
-    case 65001: {
-      UTF8String u = StringToUTF8(text);
-      return TBytes(u.begin(), u.end());
-    }
-    case 1200:
-    case 1201: {
-      TBytes b;
-      b.reserve(text.size() * 2);
-      for (Char c : text) {
-        uint8_t lo = static_cast<uint8_t>(c), hi = static_cast<uint8_t>(c >> 8);
-        b.push_back(codePage == 1200 ? lo : hi);
-        b.push_back(codePage == 1200 ? hi : lo);
-      }
-      return b;
-    }
-    default: throw EEncodingError(u"Code page " + IntToStr(static_cast<Int64>(codePage)) + u" is not supported");
-  }
+  TOwned<TEncoding> e(ZOZEncoding::NewEncoding(codePage));
+  return e->GetBytes(text);
 }
 
 String ZOZStream::DecodeText(const TBytes& bytes, Integer codePage) {
-  switch (codePage) {
-    case 0:
-    case 1250: return AnsiToString(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    case 65001: return UTF8ToString(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    case 1200:
-    case 1201: {
-      String s;
-      s.reserve(bytes.size() / 2);
-      for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        s += codePage == 1200 ? static_cast<Char>(bytes[i] | bytes[i + 1] << 8)
-                              : static_cast<Char>(bytes[i] << 8 | bytes[i + 1]);
-      return s;
-    }
-    default: throw EEncodingError(u"Code page " + IntToStr(static_cast<Int64>(codePage)) + u" is not supported");
-  }
+  TOwned<TEncoding> e(ZOZEncoding::NewEncoding(codePage));
+  return e->GetString(bytes);
 }
 
 void ZOZStream::ConvertEncoding(TStream* aStream, Integer aSourceCP, Integer aDestinationCP) {

@@ -26,8 +26,8 @@ class ZOZStream {
   static TBytes ReadBytes(TStream* aStream);
   static String ReadString(TStream* aStream, Integer aCodePage);
 
-  // Code-page texts for the streams (1250, 65001, 1200, 1201; 0 is 1250); others raise
-  // EEncodingError.
+  // Text in a code page without byte-order mark, and back (encodings of ZOZEncoding;
+  // an unknown page raises ENRLEncoding).
   static TBytes EncodeText(const String& text, Integer codePage);
   static String DecodeText(const TBytes& bytes, Integer codePage);
 };

@@ -15,6 +15,7 @@
 #include "sys/system/DebugOutput.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/FormatSettings.h"
+#include "sys/system/LocaleText.h"
 #include "sys/system/Strings.h"
 
 namespace {
@@ -252,7 +253,7 @@ Integer ZOZSystem::StrLComp(const Char* str1, const Char* str2, Cardinal maxLen)
 Integer ZOZSystem::AnsiIndexText(const String& aText, std::initializer_list<String> aValues) {
   Integer i = 0;
   for (const String& v : aValues) {
-    if (SameText(aText, v)) return i;
+    if (AnsiSameText(aText, v)) return i;
     ++i;
   }
   return -1;

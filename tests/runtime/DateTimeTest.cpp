@@ -108,7 +108,9 @@ TEST_F(DateTimeTest, ExplicitFormatParser) {
   for (const Case& c : cases) {
     TDateTime v(-7);
     EXPECT_EQ(CFxDateTime::TryStrToDateFmt(c.format, c.text, v), c.ok) << U8(c.text);
-    if (c.ok) EXPECT_EQ(v.Value, c.value) << U8(c.text);
+    if (c.ok) {
+      EXPECT_EQ(v.Value, c.value) << U8(c.text);
+    }
   }
   try {
     CFxDateTime::StrToDateFmt(u"DD.MM.YYYY", u"31.02.2026");

@@ -3,6 +3,7 @@
 #include "common/TestSupport.h"
 #include "runtime/PmClasses.h"
 #include "runtime/iZOZBuffers.h"
+#include "runtime/iZOZEncoding.h"
 #include "runtime/iZOZStreams.h"
 #include "sys/system/Exceptions.h"
 
@@ -50,7 +51,9 @@ TEST(ZOZStream, CopyBufferGrowsAndStopsAtTheCount) {
     TSpyStream s(Sample(1000000));
     TBytesStream d;
     EXPECT_EQ(ZOZStream::Copy(&s, &d, c.count), c.copied) << c.count;
-    if (!c.reads.empty()) EXPECT_EQ(s.Reads, c.reads) << c.count;
+    if (!c.reads.empty()) {
+      EXPECT_EQ(s.Reads, c.reads) << c.count;
+    }
   }
 }
 
@@ -88,7 +91,7 @@ TEST(ZOZStream, BomsBytesAndTexts) {
   ZOZStream::ConvertEncoding(&t, 65001, 1200);
   EXPECT_EQ(t.GetSize(), 18);
   EXPECT_EQ(ZOZStream::ReadString(&t, 1200), S("Žluťoučký"));
-  EXPECT_THROW(ZOZStream::WriteString(&t, u"x", 437), EEncodingError);
+  EXPECT_THROW(ZOZStream::WriteString(&t, u"x", 12345), ENRLEncoding);
 
   TBytesStream a(Sample(5000)), b(Sample(5000)), c(Sample(4999));
   EXPECT_TRUE(ZOZStream::Equal(&a, &b, 1024));

@@ -149,7 +149,9 @@ TEST(ZOZSystem, TextToFloat) {
   for (const Case& c : cases) {
     double v = -1;
     EXPECT_EQ(ZOZSystem::TextToFloat(c.text, v, fs), c.ok) << U8(c.text);
-    if (c.ok) EXPECT_EQ(v, c.value) << U8(c.text);
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << U8(c.text);
+    }
   }
 }
 
@@ -161,6 +163,7 @@ TEST(ZOZSystem, SmallTextHelpers) {
   EXPECT_GT(ZOZSystem::StrLComp(u"abd", u"abc", 3), 0);
   EXPECT_EQ(ZOZSystem::AnsiIndexText(u"B", {u"a", u"b"}), 1);
   EXPECT_EQ(ZOZSystem::AnsiIndexText(u"c", {u"a", u"b"}), -1);
+  EXPECT_EQ(ZOZSystem::AnsiIndexText(S("ŽLUŤ"), {S("žluť")}), 0);
   String s = u"xy";
   EXPECT_EQ(ZOZSystem::AnsiLastChar(s), s.data() + 1);
   EXPECT_EQ(ZOZSystem::AnsiLastChar(u""), nullptr);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sys/system/LocaleText.h"
 #include "sys/system/Strings.h"
 
 namespace {
@@ -382,4 +383,6 @@ String ExpandFileName(const String& fileName) {
   return r;
 }
 
-bool MatchesMask(const String& name, const String& mask) { return MaskMatch(name, 0, mask, 0); }
+bool MatchesMask(const String& name, const String& mask) {
+  return MaskMatch(AnsiUpperCase(name), 0, AnsiUpperCase(mask), 0);
+}

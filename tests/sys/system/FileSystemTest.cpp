@@ -73,6 +73,7 @@ TEST(PathTexts, MasksIgnoreCase) {
       {u"report.PDF", u"*.pdf", true}, {u"report.pdf", u"*.txt", false}, {u"a1.txt", u"a?.txt", true},
       {u"a12.txt", u"a?.txt", false},  {u"b.txt", u"[a-c].txt", true},  {u"d.txt", u"[a-c].txt", false},
       {u"d.txt", u"[!a-c].txt", true}, {u"x", u"*", true},               {u"", u"*", true},
+      {u"\u017DLU\u0164.TXT", u"\u017Elu\u0165.*", true},
       {u"abc", u"a*c*", true},         {u"x.txt", u"[a.txt", false},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << U8(c.name) << " " << U8(c.mask);
