@@ -65,6 +65,21 @@ TEST(ZOZFormatSettings, ThreadSettingsAreCorrected) {
   }
 }
 
+TEST(ZOZFormatSettings, CorrectingTheProcessSettings) {
+  TFormatSettings saved = FormatSettings();
+  FormatSettings().ShortDateFormat = u"yyyy-MM-dd";
+  ZOZFormatSettings::CorrectFormatSettings();
+  EXPECT_EQ(FormatSettings().ShortDateFormat, u"yyyy/MM/dd");
+  EXPECT_EQ(FormatSettings().DateSeparator, u'-');
+  TFormatSettings mine = ZOZFormatSettings::New();
+  EXPECT_EQ(mine.ShortDateFormat, u"yyyy/MM/dd");
+  EXPECT_EQ(mine.DateSeparator, u'-');
+  FormatSettings() = saved;
+  ZOZFormatSettings::CorrectFormatSettings();  // the thread's copy back to the locale's values
+  FormatSettings() = saved;
+  EXPECT_EQ(ZOZFormatSettings::New().ShortDateFormat, u"d/M/yyyy");
+}
+
 TEST(ZOZFormatSettings, EachThreadHasItsOwnCopy) {
   TFormatSettings mine = ZOZFormatSettings::New();
   String other;

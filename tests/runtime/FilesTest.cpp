@@ -248,6 +248,18 @@ TEST_F(TempDirTest, FileAndFolderOperations) {
   EXPECT_NO_THROW(CFxDirectory::Delete(tree, true));
 }
 
+TEST_F(TempDirTest, LocalApplicationDataFolder) {
+  const char* old = getenv("XDG_DATA_HOME");
+  std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", fPosix.c_str(), 1);
+  EXPECT_EQ(ZOZFile::GetSpecialFolderLocation(CSIDL_LOCAL_APPDATA), FromPosixPath(fPosix));
+  String dir = ZOZFile::GetOstrelLocalAppDataDir();
+  EXPECT_EQ(dir, fTemp + u"OSTREL Software\\");
+  EXPECT_TRUE(DirectoryExists(dir));
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+}
+
 TEST_F(TempDirTest, FileSizeTakesTheFirstMatch) {
   Touch(fTemp + u"b1.log", "22");
   Touch(fTemp + u"a1.log", "1");
