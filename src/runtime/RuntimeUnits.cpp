@@ -1,8 +1,11 @@
 #include "runtime/RuntimeUnits.h"
 
 #include "runtime/iAnsiStrings.h"
+#include "runtime/iZOZDateTime.h"
 #include "runtime/iZOZEncoding.h"
+#include "runtime/iZOZFiles.h"
 #include "runtime/iZOZStyle.h"
+#include "runtime/iZOZSystem.h"
 #include "runtime/uRegex.h"
 #include "runtime/uThreadFinalizers.h"
 #include "runtime/uThreadPrinter.h"
@@ -11,7 +14,10 @@ std::span<const TUnitInfo> RuntimeUnits() {
   static const TUnitInfo units[] = {
       {"iAnsiStrings", InitializeAnsiStrings, nullptr},
       {"uThreadFinalizers", InitializeThreadFinalizers, FinalizeThreadFinalizers},
+      {"iZOZSystem", InitializeZOZSystem, FinalizeZOZSystem},
       {"iZOZEncoding", InitializeZOZEncoding, FinalizeZOZEncoding},
+      {"iZOZDateTime", InitializeZOZDateTime, FinalizeZOZDateTime},
+      {"iZOZFiles", nullptr, FinalizeZOZFiles},
       {"uThreadPrinter", InitializeThreadPrinter, FinalizeThreadPrinter},
       {"iZOZStyle", nullptr, FinalizeZOZStyle},
       {"uRegex", InitializeRegex, FinalizeRegex},

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "sys/system/Exceptions.h"
+#include "sys/system/FileSystem.h"
+#include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(TStream)
 PM_CLASS_IMPL(TCustomMemoryStream)
@@ -144,4 +146,64 @@ TBytesStream::TBytesStream(const TBytes& bytes) {
 TBytes TBytesStream::Bytes() const {
   const uint8_t* p = static_cast<const uint8_t*>(fMemory);
   return TBytes(p, p + fSize);
+}
+
+PM_CLASS_IMPL(THandleStream)
+PM_CLASS_IMPL(TFileStream)
+
+namespace {
+constexpr Int64 kChunk = 1 << 30;
+}
+
+Int64 THandleStream::Read(void* buffer, Int64 count) {
+  Int64 done = 0;
+  while (done < count) {
+    Integer n = FileRead(fHandle, static_cast<uint8_t*>(buffer) + done, static_cast<Integer>(std::min(count - done, kChunk)));
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+Int64 THandleStream::Write(const void* buffer, Int64 count) {
+  Int64 done = 0;
+  while (done < count) {
+    Integer n = FileWrite(fHandle, static_cast<const uint8_t*>(buffer) + done,
+                          static_cast<Integer>(std::min(count - done, kChunk)));
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+Int64 THandleStream::Seek(Int64 offset, TSeekOrigin origin) { return FileSeek(fHandle, offset, origin); }
+
+void THandleStream::SetSize(Int64 newSize) {
+  Seek(newSize, soBeginning);
+  if (!FileTruncate(fHandle, newSize)) RaiseLastOSError(GetLastOSError());
+}
+
+void RaiseFileCreateError(const String& fileName, int osError) {
+  throw EFCreateError(u"Cannot create file \"" + ExpandFileName(fileName) + u"\". " + SysErrorMessage(osError));
+}
+
+void RaiseFileOpenError(const String& fileName, int osError) {
+  throw EFOpenError(u"Cannot open file \"" + ExpandFileName(fileName) + u"\". " + SysErrorMessage(osError));
+}
+
+TFileStream::TFileStream(const String& fileName, Word mode) : TFileStream(fileName, mode, 0) {}
+
+TFileStream::TFileStream(const String& fileName, Word mode, Cardinal rights)
+    : THandleStream(INVALID_HANDLE_VALUE), fFileName(fileName) {
+  if ((mode & fmCreate) == fmCreate) {
+    fHandle = (mode & fmExclusive) ? FileCreateNew(fileName) : FileCreate(fileName, rights);
+    if (fHandle == INVALID_HANDLE_VALUE) RaiseFileCreateError(fileName, GetLastOSError());
+  } else {
+    fHandle = FileOpen(fileName, mode);
+    if (fHandle == INVALID_HANDLE_VALUE) RaiseFileOpenError(fileName, GetLastOSError());
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (fHandle != INVALID_HANDLE_VALUE) FileClose(fHandle);
 }

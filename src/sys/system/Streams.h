@@ -80,3 +80,42 @@ class TBytesStream : public TMemoryStream {
   explicit TBytesStream(const TBytes& bytes);
   TBytes Bytes() const;
 };
+
+// A stream over an operating-system file handle; it does not own the handle.
+class THandleStream : public TStream {
+  PM_CLASS(THandleStream, TStream)
+ public:
+  explicit THandleStream(intptr_t handle) : fHandle(handle) {}
+  Int64 Read(void* buffer, Int64 count) override;
+  Int64 Write(const void* buffer, Int64 count) override;
+  Int64 Seek(Int64 offset, TSeekOrigin origin) override;
+  void SetSize(Int64 newSize) override;
+  intptr_t Handle() const { return fHandle; }
+
+ protected:
+  intptr_t fHandle;
+};
+
+// A file stream that owns its handle. A mode that contains all bits of fmCreate creates
+// or truncates the file (with fmExclusive: only a new file); any other mode opens an
+// existing file. Failures raise EFCreateError "Cannot create file \"%s\". %s" or
+// EFOpenError "Cannot open file \"%s\". %s".
+class TFileStream : public THandleStream {
+  PM_CLASS(TFileStream, THandleStream)
+ public:
+  TFileStream(const String& fileName, Word mode);
+  TFileStream(const String& fileName, Word mode, Cardinal rights);
+  ~TFileStream() override;
+  const String& FileName() const { return fFileName; }
+
+ protected:
+  // For descendants that open the handle themselves.
+  struct TAdoptHandle {};
+  TFileStream(const String& fileName, intptr_t handle, TAdoptHandle) : THandleStream(handle), fFileName(fileName) {}
+
+ private:
+  String fFileName;
+};
+
+[[noreturn]] void RaiseFileCreateError(const String& fileName, int osError);
+[[noreturn]] void RaiseFileOpenError(const String& fileName, int osError);

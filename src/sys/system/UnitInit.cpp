@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "sys/system/DateUtils.h"
 #include "sys/system/DebugOutput.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/LocaleText.h"
@@ -35,6 +36,7 @@ void TUnitRunner::Finalize() noexcept {
 std::span<const TUnitInfo> SysSystemUnits() {
   static const TUnitInfo units[] = {
       {"System", nullptr, nullptr},
+      {"DateUtils", InitializeDateUtils, FinalizeDateUtils},
       {"TextServices", nullptr, FinalizeTextServices},
       {"Printers", nullptr, FinalizePrinters},
   };

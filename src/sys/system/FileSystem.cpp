@@ -1,0 +1,388 @@
+#include "sys/system/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdio.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "sys/system/LocaleText.h"
+#include "sys/system/Strings.h"
+
+namespace {
+
+thread_local int tLastError = 0;
+
+bool IsDelim(Char c) { return c == u'\\' || c == u'/'; }
+
+int Fail() {
+  tLastError = errno;
+  return -1;
+}
+
+bool StatOf(const String& name, struct stat& st) {
+  if (name.empty()) return false;
+  return ::stat(ToPosixPath(name).c_str(), &st) == 0;
+}
+
+// Length of the root of a path text: "C:\" = 3, "C:" = 2, "\\srv\share\" up to the
+// share's delimiter, "\" = 1, otherwise 0.
+size_t RootLength(const String& s) {
+  if (s.size() >= 2 && IsDelim(s[0]) && IsDelim(s[1])) {
+    size_t i = 2;
+    int parts = 0;
+    while (i < s.size() && parts < 2) {
+      if (IsDelim(s[i])) ++parts;
+      if (parts < 2) ++i;
+    }
+    return i < s.size() ? i + 1 : s.size();
+  }
+  if (s.size() >= 2 && s[1] == u':') return (s.size() >= 3 && IsDelim(s[2])) ? 3 : 2;
+  if (!s.empty() && IsDelim(s[0])) return 1;
+  return 0;
+}
+
+int LastDelimiter(const String& s, bool withDrive) {
+  for (size_t i = s.size(); i > 0; --i) {
+    Char c = s[i - 1];
+    if (c == PathDelim || (withDrive && c == DriveDelim)) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+bool MaskMatch(const String& name, size_t ni, const String& mask, size_t mi) {
+  while (mi < mask.size()) {
+    Char m = mask[mi];
+    if (m == u'*') {
+      while (mi < mask.size() && mask[mi] == u'*') ++mi;
+      if (mi == mask.size()) return true;
+      for (size_t k = ni; k <= name.size(); ++k)
+        if (MaskMatch(name, k, mask, mi)) return true;
+      return false;
+    }
+    if (ni >= name.size()) return false;
+    Char c = UpCase(name[ni]);
+    if (m == u'?') {
+      ++ni;
+      ++mi;
+      continue;
+    }
+    if (m == u'[') {
+      size_t j = mi + 1;
+      bool negate = j < mask.size() && mask[j] == u'!';
+      if (negate) ++j;
+      bool hit = false;
+      while (j < mask.size() && mask[j] != u']') {
+        Char lo = UpCase(mask[j]);
+        Char hi = lo;
+        if (j + 2 < mask.size() && mask[j + 1] == u'-' && mask[j + 2] != u']') {
+          hi = UpCase(mask[j + 2]);
+          j += 2;
+        }
+        if (c >= lo && c <= hi) hit = true;
+        ++j;
+      }
+      if (j >= mask.size() || hit == negate) return false;  // unclosed set matches nothing
+      mi = j + 1;
+      ++ni;
+      continue;
+    }
+    if (UpCase(m) != c) return false;
+    ++ni;
+    ++mi;
+  }
+  return ni == name.size();
+}
+
+}  // namespace
+
+std::string ToPosixPath(const String& path) {
+  String p = path;
+  if (p.size() >= 2 && p[1] == DriveDelim && IsAsciiLetter(p[0])) p.erase(0, 2);
+  for (Char& c : p)
+    if (c == u'\\') c = u'/';
+  return StringToUTF8(p);
+}
+
+String FromPosixPath(std::string_view path) {
+  String p = UTF8ToString(path);
+  for (Char& c : p)
+    if (c == u'/') c = u'\\';
+  return p;
+}
+
+THandle FileOpen(const String& fileName, Cardinal mode) {
+  int flags = O_CLOEXEC;
+  switch (mode & 3) {
+    case fmOpenWrite: flags |= O_WRONLY; break;
+    case fmOpenReadWrite: flags |= O_RDWR; break;
+    default: flags |= O_RDONLY; break;
+  }
+  int fd = ::open(ToPosixPath(fileName).c_str(), flags);
+  if (fd < 0) return Fail();
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    tLastError = EISDIR;
+    return INVALID_HANDLE_VALUE;
+  }
+  return fd;
+}
+
+THandle FileCreate(const String& fileName, Cardinal rights) {
+  int fd = ::open(ToPosixPath(fileName).c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC,
+                  rights ? static_cast<mode_t>(rights) : 0666);
+  return fd < 0 ? Fail() : fd;
+}
+
+THandle FileCreateNew(const String& fileName) {
+  int fd = ::open(ToPosixPath(fileName).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+  return fd < 0 ? Fail() : fd;
+}
+
+Integer FileRead(THandle h, void* buffer, Integer count) {
+  if (count <= 0) return 0;
+  ssize_t n;
+  do n = ::read(static_cast<int>(h), buffer, static_cast<size_t>(count));
+  while (n < 0 && errno == EINTR);
+  return n < 0 ? Fail() : static_cast<Integer>(n);
+}
+
+Integer FileWrite(THandle h, const void* buffer, Integer count) {
+  if (count <= 0) return 0;
+  ssize_t n;
+  do n = ::write(static_cast<int>(h), buffer, static_cast<size_t>(count));
+  while (n < 0 && errno == EINTR);
+  return n < 0 ? Fail() : static_cast<Integer>(n);
+}
+
+Int64 FileSeek(THandle h, Int64 offset, int origin) {
+  int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+  off_t r = ::lseek(static_cast<int>(h), static_cast<off_t>(offset), whence);
+  return r < 0 ? Fail() : static_cast<Int64>(r);
+}
+
+bool FileTruncate(THandle h, Int64 size) { return ::ftruncate(static_cast<int>(h), static_cast<off_t>(size)) == 0 || Fail() == 0; }
+
+void FileClose(THandle h) {
+  if (h >= 0) ::close(static_cast<int>(h));
+}
+
+int GetLastOSError() { return tLastError; }
+void SetLastOSError(int code) { tLastError = code; }
+
+String SysErrorMessage(int code) {
+  char buf[256];
+  const char* text = strerror_r(code, buf, sizeof buf);
+  return UTF8ToString(text);
+}
+
+bool FileExists(const String& fileName) {
+  struct stat st;
+  return StatOf(fileName, st) && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const String& dirName) {
+  struct stat st;
+  return StatOf(dirName, st) && S_ISDIR(st.st_mode);
+}
+
+Int64 FileSizeByName(const String& fileName) {
+  struct stat st;
+  if (!StatOf(fileName, st) || S_ISDIR(st.st_mode)) return -1;
+  return static_cast<Int64>(st.st_size);
+}
+
+bool DeleteFile(const String& fileName) {
+  struct stat st;
+  if (!fileName.empty() && ::lstat(ToPosixPath(fileName).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    tLastError = EISDIR;
+    return false;
+  }
+  return ::unlink(ToPosixPath(fileName).c_str()) == 0 || Fail() == 0;
+}
+
+bool RenameFile(const String& oldName, const String& newName) {
+  return ::rename(ToPosixPath(oldName).c_str(), ToPosixPath(newName).c_str()) == 0 || Fail() == 0;
+}
+
+bool RenameFileNoReplace(const String& oldName, const String& newName) {
+  std::string from = ToPosixPath(oldName), to = ToPosixPath(newName);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return Fail() == 0;
+  // A file system without the flag: link and unlink keep the same guarantee for files.
+  if (::link(from.c_str(), to.c_str()) != 0) return Fail() == 0;
+  ::unlink(from.c_str());
+  return true;
+}
+
+bool IsSymbolicLink(const String& name) {
+  struct stat st;
+  return !name.empty() && ::lstat(ToPosixPath(name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool CopyFile(const String& source, const String& target, bool failIfExists) {
+  THandle in = FileOpen(source, fmOpenRead);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  // Copy into a fresh file beside the target and rename it over, so that a failed copy
+  // never leaves a half-written target.
+  String temp = target + u".~cp" + IntToStr(static_cast<Int64>(::getpid()));
+  THandle out = FileCreateNew(temp);
+  bool ok = out != INVALID_HANDLE_VALUE;
+  std::vector<char> buf(65536);
+  while (ok) {
+    Integer n = FileRead(in, buf.data(), static_cast<Integer>(buf.size()));
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    for (Integer done = 0; ok && done < n;) {
+      Integer w = FileWrite(out, buf.data() + done, n - done);
+      if (w <= 0) ok = false;
+      else done += w;
+    }
+  }
+  int err = tLastError;
+  FileClose(in);
+  if (out != INVALID_HANDLE_VALUE) FileClose(out);
+  if (ok) {
+    if (failIfExists) {
+      // link() fails when the target exists, so no existing file is replaced.
+      ok = ::link(ToPosixPath(temp).c_str(), ToPosixPath(target).c_str()) == 0;
+      if (!ok) err = errno;
+    } else {
+      ok = RenameFile(temp, target);
+      if (!ok) err = tLastError;
+    }
+  }
+  if (out != INVALID_HANDLE_VALUE) ::unlink(ToPosixPath(temp).c_str());
+  tLastError = err;
+  return ok;
+}
+
+bool CreateDir(const String& dir) { return ::mkdir(ToPosixPath(dir).c_str(), 0777) == 0 || Fail() == 0; }
+
+bool RemoveDir(const String& dir) { return ::rmdir(ToPosixPath(dir).c_str()) == 0 || Fail() == 0; }
+
+bool ForceDirectories(const String& dir) {
+  String d = ExcludeTrailingPathDelimiter(ExpandFileName(dir));
+  if (d.empty() || DirectoryExists(d)) return true;
+  String parent = ExtractFileDir(d);
+  if (parent.size() < d.size() && !parent.empty() && !ForceDirectories(parent)) return false;
+  return CreateDir(d) || DirectoryExists(d);
+}
+
+bool SetCurrentDir(const String& dir) { return ::chdir(ToPosixPath(dir).c_str()) == 0 || Fail() == 0; }
+
+String GetCurrentDir() {
+  std::vector<char> buf(4096);
+  if (!::getcwd(buf.data(), buf.size())) return String();
+  return FromPosixPath(buf.data());
+}
+
+std::vector<String> ListDirectory(const String& dir) {
+  std::vector<String> names;
+  DIR* d = ::opendir(ToPosixPath(dir).c_str());
+  if (!d) {
+    Fail();
+    return names;
+  }
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names.push_back(UTF8ToString(e->d_name));
+  }
+  ::closedir(d);
+  return names;
+}
+
+String ExtractFilePath(const String& fileName) { return fileName.substr(0, LastDelimiter(fileName, true)); }
+
+String ExtractFileDir(const String& fileName) {
+  int i = LastDelimiter(fileName, true);
+  if (i > 1 && fileName[i - 1] == PathDelim && fileName[i - 2] != PathDelim && fileName[i - 2] != DriveDelim) --i;
+  return fileName.substr(0, i);
+}
+
+String ExtractFileName(const String& fileName) { return fileName.substr(LastDelimiter(fileName, true)); }
+
+String ExtractFileExt(const String& fileName) {
+  for (size_t i = fileName.size(); i > 0; --i) {
+    Char c = fileName[i - 1];
+    if (c == u'.') return fileName.substr(i - 1);
+    if (c == PathDelim || c == DriveDelim) break;
+  }
+  return String();
+}
+
+String ExtractFileDrive(const String& fileName) {
+  if (fileName.size() >= 2 && fileName[1] == DriveDelim) return fileName.substr(0, 2);
+  if (fileName.size() >= 2 && fileName[0] == PathDelim && fileName[1] == PathDelim) {
+    size_t i = 2;
+    int parts = 0;
+    while (i < fileName.size()) {
+      if (fileName[i] == PathDelim && ++parts == 2) break;
+      ++i;
+    }
+    return fileName.substr(0, i);
+  }
+  return String();
+}
+
+String ChangeFileExt(const String& fileName, const String& ext) {
+  String e = ExtractFileExt(fileName);
+  return fileName.substr(0, fileName.size() - e.size()) + ext;
+}
+
+String IncludeTrailingPathDelimiter(const String& s) {
+  if (!s.empty() && s.back() == PathDelim) return s;
+  return s + PathDelim;
+}
+
+String ExcludeTrailingPathDelimiter(const String& s) {
+  if (!s.empty() && s.back() == PathDelim) return s.substr(0, s.size() - 1);
+  return s;
+}
+
+String ExpandFileName(const String& fileName) {
+  if (fileName.empty()) return fileName;
+  String s = fileName;
+  for (Char& c : s)
+    if (c == u'/') c = PathDelim;
+  size_t root = RootLength(s);
+  String prefix;
+  if (root == 0) {
+    s = IncludeTrailingPathDelimiter(GetCurrentDir()) + s;
+    root = RootLength(s);
+  } else if (root == 2 && s[1] == DriveDelim) {
+    s.insert(2, 1, PathDelim);  // "C:x": the drive's root stands in for its current folder
+    root = 3;
+  }
+  prefix = s.substr(0, root);
+  if (!prefix.empty() && prefix.back() != PathDelim) prefix += PathDelim;
+  std::vector<String> parts;
+  size_t i = root;
+  while (i <= s.size()) {
+    size_t j = s.find(PathDelim, i);
+    if (j == String::npos) j = s.size();
+    String part = s.substr(i, j - i);
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  String r = prefix;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k) r += PathDelim;
+    r += parts[k];
+  }
+  if (!parts.empty() && s.back() == PathDelim) r += PathDelim;
+  return r;
+}
+
+bool MatchesMask(const String& name, const String& mask) {
+  return MaskMatch(AnsiUpperCase(name), 0, AnsiUpperCase(mask), 0);
+}

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "common/TestSupport.h"
+#include "sys/system/Exceptions.h"
+#include "sys/system/FileSystem.h"
+#include "sys/system/Streams.h"
+
+namespace {
+
+// A fresh folder under /tmp, removed with everything in it.
+class TempFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/pmfsXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    fPosix = tmpl;
+    fDir = FromPosixPath(fPosix) + u"\\";
+  }
+  void TearDown() override { RunCommand("rm -rf '" + fPosix + "'"); }
+  std::string fPosix;
+  String fDir;  // the system's path text, with a trailing delimiter
+};
+
+TEST(PathTexts, MappingToThisMachine) {
+  EXPECT_EQ(ToPosixPath(u"C:\\dir\\f.txt"), "/dir/f.txt");
+  EXPECT_EQ(ToPosixPath(u"\\tmp\\a/b"), "/tmp/a/b");
+  EXPECT_EQ(FromPosixPath("/tmp/x"), u"\\tmp\\x");
+}
+
+TEST(PathTexts, Parts) {
+  struct Case {
+    const char16_t* name;
+    const char16_t* path;
+    const char16_t* dir;
+    const char16_t* file;
+    const char16_t* ext;
+    const char16_t* drive;
+  } cases[] = {
+      {u"C:\\dir\\f.txt", u"C:\\dir\\", u"C:\\dir", u"f.txt", u".txt", u"C:"},
+      {u"C:\\f", u"C:\\", u"C:\\", u"f", u"", u"C:"},
+      {u"C:f.x.y", u"C:", u"C:", u"f.x.y", u".y", u"C:"},
+      {u"\\\\srv\\share\\d\\f.txt", u"\\\\srv\\share\\d\\", u"\\\\srv\\share\\d", u"f.txt", u".txt", u"\\\\srv\\share"},
+      {u"dir.d\\noext", u"dir.d\\", u"dir.d", u"noext", u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.name));
+    EXPECT_EQ(ExtractFilePath(c.name), c.path);
+    EXPECT_EQ(ExtractFileDir(c.name), c.dir);
+    EXPECT_EQ(ExtractFileName(c.name), c.file);
+    EXPECT_EQ(ExtractFileExt(c.name), c.ext);
+    EXPECT_EQ(ExtractFileDrive(c.name), c.drive);
+  }
+  EXPECT_EQ(ChangeFileExt(u"a\\b.txt", u".pdf"), u"a\\b.pdf");
+  EXPECT_EQ(ChangeFileExt(u"a.d\\b", u".pdf"), u"a.d\\b.pdf");
+}
+
+TEST(PathTexts, ExpandFileNameResolvesDots) {
+  EXPECT_EQ(ExpandFileName(u"C:\\a\\b\\..\\.\\c.txt"), u"C:\\a\\c.txt");
+  EXPECT_EQ(ExpandFileName(u"C:\\..\\..\\x"), u"C:\\x");
+  EXPECT_EQ(ExpandFileName(u"\\\\srv\\share\\a\\..\\..\\f"), u"\\\\srv\\share\\f");
+  EXPECT_EQ(ExpandFileName(u"\\a\\b\\"), u"\\a\\b\\");
+  EXPECT_EQ(ExpandFileName(u"rel\\f.txt"), IncludeTrailingPathDelimiter(GetCurrentDir()) + u"rel\\f.txt");
+}
+
+TEST(PathTexts, MasksIgnoreCase) {
+  struct Case {
+    const char16_t* name;
+    const char16_t* mask;
+    bool match;
+  } cases[] = {
+      {u"report.PDF", u"*.pdf", true}, {u"report.pdf", u"*.txt", false}, {u"a1.txt", u"a?.txt", true},
+      {u"a12.txt", u"a?.txt", false},  {u"b.txt", u"[a-c].txt", true},  {u"d.txt", u"[a-c].txt", false},
+      {u"d.txt", u"[!a-c].txt", true}, {u"x", u"*", true},               {u"", u"*", true},
+      {u"\u017DLU\u0164.TXT", u"\u017Elu\u0165.*", true},
+      {u"abc", u"a*c*", true},         {u"x.txt", u"[a.txt", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << U8(c.name) << " " << U8(c.mask);
+}
+
+TEST_F(TempFolder, FileStreamModesAndErrors) {
+  String name = fDir + u"f.bin";
+  {
+    TOwned<TFileStream> f = NewOwned<TFileStream>(name, fmCreate);
+    f->WriteBuffer("hello", 5);
+    EXPECT_EQ(f->GetSize(), 5);
+  }
+  EXPECT_EQ(FileSizeByName(name), 5);
+  {
+    TOwned<TFileStream> f = NewOwned<TFileStream>(name, fmOpenReadWrite | fmShareDenyWrite);
+    f->Seek(0, soEnd);
+    f->WriteBuffer("!", 1);
+    f->SetPosition(0);
+    char buf[6];
+    f->ReadBuffer(buf, 6);
+    EXPECT_EQ(std::string(buf, 6), "hello!");
+    f->SetSize(2);
+    EXPECT_EQ(f->GetSize(), 2);
+  }
+  try {
+    TOwned<TFileStream> f = NewOwned<TFileStream>(fDir + u"missing.bin", fmOpenRead);
+    FAIL();
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message().rfind(u"Cannot open file \"" + fDir + u"missing.bin\". ", 0), 0u) << U8(e.Message());
+  }
+  EXPECT_THROW(NewOwned<TFileStream>(name, fmCreate | fmExclusive), EFCreateError);
+  EXPECT_THROW(NewOwned<TFileStream>(fDir + u"no\\such\\f", fmCreate), EFCreateError);
+}
+
+TEST_F(TempFolder, FilesAndFolders) {
+  String a = fDir + u"a.txt", b = fDir + u"b.txt", sub = fDir + u"x\\y\\z";
+  THandle h = FileCreate(a);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FileWrite(h, "abc", 3);
+  FileClose(h);
+  EXPECT_TRUE(FileExists(a));
+  EXPECT_FALSE(DirectoryExists(a));
+  EXPECT_EQ(FileCreateNew(a), INVALID_HANDLE_VALUE);  // never replaces
+
+  EXPECT_TRUE(CopyFile(a, b, true));
+  EXPECT_FALSE(CopyFile(a, b, true));  // the target exists
+  EXPECT_TRUE(CopyFile(a, b, false));
+  EXPECT_EQ(FileSizeByName(b), 3);
+  EXPECT_FALSE(RenameFileNoReplace(a, b));
+  EXPECT_TRUE(FileExists(a));
+  EXPECT_TRUE(RenameFile(a, b));
+  EXPECT_FALSE(FileExists(a));
+
+  EXPECT_TRUE(ForceDirectories(sub));
+  EXPECT_TRUE(DirectoryExists(sub));
+  EXPECT_FALSE(DeleteFile(fDir + u"x"));  // a folder is no file
+  EXPECT_FALSE(RemoveDir(fDir + u"x"));   // not empty
+  auto names = ListDirectory(fDir);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<String>{u"b.txt", u"x"}));
+  EXPECT_FALSE(CopyFile(fDir + u"none", b, false));
+  EXPECT_EQ(FileSizeByName(b), 3);  // a failed copy leaves the target alone
+}
+
+}  // namespace
