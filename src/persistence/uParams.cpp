@@ -5,7 +5,18 @@
 #include <cstring>
 #include <utility>
 
+#include <cmath>
+#include <limits>
+
+#include "runtime/iZOZFloats.h"
+#include "runtime/iZOZStrings.h"
 #include "runtime/uError.h"
+#include "runtime/uHelperTObject.h"
+#include "runtime/iGenericsCollectionsFactory.h"
+#include "sys/system/Exceptions.h"
+#include "sys/system/Format.h"
+#include "sys/system/LocaleText.h"
+#include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(TPmParameter)
@@ -33,10 +44,19 @@ PM_CLASS_IMPL(TPmGraphicParameter)
 PM_CLASS_IMPL(TPmCursorParameter)
 PM_CLASS_IMPL(TPmObjectParameter)
 PM_CLASS_IMPL(TPmInterfaceParameter)
+PM_CLASS_IMPL(TPmParametersEnumerator)
+PM_CLASS_IMPL(TPmParametersList)
 
 const char16_t* const SPmFunctionNotSupported = u"Funkce není podporována";
 const char16_t* const SPmUnsupportedParamType = u"Nepodporovaný typ dat parametru";
 const char16_t* const SPmParamAssignError = u"Chyba v přiřazení parametru";
+const char16_t* const SPmInt64WriteOverflow =
+    u"Metoda %0:s:\r\nDo parametru \"%1:s\" nelze zapsat hodnotu typu \"Int64\", která obsahuje větší hodnotu, "
+    u"než se vejde do typu Integer (%2:d).";
+const char16_t* const SPmInt64ReadOverflow =
+    u"Metoda %0:s:\r\nData v parametru \"%1:s\" nelze číst jako typ \"Integer\", data jsou typu \"Int64\" a "
+    u"obsahují větší hodnotu, než se vejde do typu Integer (%2:d).";
+const char16_t* const SPmNotValidParameter = u"NotValidParameter";
 
 const char16_t* const DataTypeNames[PmDataTypeCount] = {
     u"dtUnknown", u"dtString",  u"dtSmallint", u"dtInteger",     u"dtWord",     u"dtBoolean", u"dtFloat",
@@ -98,6 +118,116 @@ TPmParameterClass ClassOfDataType(TPmDataType dt) {
     default: return nullptr;
   }
 }
+
+bool FitsInteger(Int64 v) {
+  return v >= std::numeric_limits<Integer>::min() && v <= std::numeric_limits<Integer>::max();
+}
+
+// The low 32 bits of a number truncated toward zero.
+Integer Low32OfTrunc(double v) {
+  if (!std::isfinite(v)) throw EInvalidOp();
+  const double t = std::fmod(std::trunc(v), 4294967296.0);
+  return static_cast<Integer>(static_cast<uint32_t>(static_cast<Int64>(t)));
+}
+
+Int64 TruncToInt64(double v) {
+  const double t = std::trunc(v);
+  if (!(t >= -9.2233720368547758e18 && t < 9.2233720368547758e18)) throw EInvalidOp();
+  return static_cast<Int64>(t);
+}
+
+String FloatToStrDot(double v) { return ZOZFloat::FloatToStr(v, u"."); }
+
+// 0 for a blank text; "." first, then the platform's separator; 0 when neither reads.
+double StrDotToFloat(const String& text) {
+  if (Trim(text).empty()) return 0;
+  try {
+    double v;
+    if (ZOZFloat::TryStrToFloat(text, v, u".")) return v;
+    return ZOZFloat::StrToFloat(text, u"");
+  } catch (...) {
+    return 0;
+  }
+}
+
+String DateTimeText(TDateTime d) { return gVarDateToStr(d); }
+
+TDateTime TextDateTime(const String& text) {
+  TDateTime d;
+  if (!gVarStrToDate(text, d)) throw EConvertError(Format(u"'%s' is not a valid date and time", {text}));
+  return d;
+}
+
+// The packed GUID: 26 characters over "0"-"5" and "A"-"Z", five bits each.
+String PackGuid(const TGUID& guid) {
+  uint8_t bytes[17] = {};
+  std::memcpy(bytes, &guid, 16);
+  String r(26, u'0');
+  for (int i = 0; i < 26; ++i) {
+    const int bit = i * 5;
+    const unsigned v = (static_cast<unsigned>(bytes[bit / 8]) << 8 | bytes[bit / 8 + 1]) >> (11 - bit % 8) & 31;
+    r[static_cast<size_t>(i)] = static_cast<Char>(v < 6 ? 48 + v : 59 + v);
+  }
+  return r;
+}
+
+TGUID UnpackGuid(const String& packed) {
+  if (packed.size() != 26) return TGUID();
+  uint8_t bytes[17] = {};
+  for (int i = 0; i < 26; ++i) {
+    const unsigned c = packed[static_cast<size_t>(i)];
+    const unsigned v = (c < 65 ? c - 48 : c - 59) & 31;
+    const int bit = i * 5;
+    const unsigned shifted = v << (11 - bit % 8);
+    bytes[bit / 8] |= static_cast<uint8_t>(shifted >> 8);
+    bytes[bit / 8 + 1] |= static_cast<uint8_t>(shifted);
+  }
+  TGUID g;
+  std::memcpy(&g, bytes, 16);
+  return g;
+}
+
+String BinToHex(const TBytes& bytes) {
+  static const char16_t digits[] = u"0123456789ABCDEF";
+  String r;
+  r.reserve(2 * bytes.size());
+  for (uint8_t b : bytes) {
+    r.push_back(digits[b >> 4]);
+    r.push_back(digits[b & 15]);
+  }
+  return r;
+}
+
+// length div 2 bytes; a last odd character is ignored.
+TBytes HexToBin(const String& text) {
+  auto digit = [&](Char c) -> int {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    throw EConvertError(u"Řetězec obsahuje neplatné hexadecimální znaky.");
+  };
+  TBytes r(text.size() / 2);
+  for (size_t i = 0; i < r.size(); ++i)
+    r[i] = static_cast<uint8_t>(digit(text[2 * i]) << 4 | digit(text[2 * i + 1]));
+  return r;
+}
+
+[[noreturn]] void RaiseOverflow12200(const char16_t* fmt, const char16_t* method, const String& name, Int64 value) {
+  throw PmError(12200, fmt, esFatal, {String(method), name, value});
+}
+
+// Two rows have the same structure when their columns match by position: names equal
+// ignoring the case of a-z, and equal data types.
+bool SameColumns(const TPmHierarchicalPersistent* a, const TPmHierarchicalPersistent* b) {
+  const Integer n = a->Count();
+  if (n != b->Count()) return false;
+  for (Integer i = 0; i < n; ++i) {
+    TPmParameter* x = AsParam(a->Member(i));
+    TPmParameter* y = AsParam(b->Member(i));
+    if (!x || !y || !SameText(x->Name(), y->Name()) || x->DataType() != y->DataType()) return false;
+  }
+  return true;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- TPmParameter
@@ -139,7 +269,7 @@ TPmParameter* TPmParameter::GetParam(Integer index) const {
   return p;
 }
 
-Integer TPmParameter::IndexOfName(const String& name) {
+Integer TPmParameter::IndexOfName(const String& name) const {
   const Integer n = Count();
   for (Integer i = 0; i < n; ++i) {
     TPmParameter* p = AsParam(Member(i));
@@ -148,10 +278,160 @@ Integer TPmParameter::IndexOfName(const String& name) {
   return -1;
 }
 
-TPmParameter* TPmParameter::ParamByName(const String& name) {
+TPmParameter* TPmParameter::ParamByName(const String& name) const {
   const Integer i = IndexOfName(name);
   return i < 0 ? nullptr : static_cast<TPmParameter*>(Member(i));
 }
+
+TPmParameter* TPmParameter::ParamByNameCap(const String& name) const {
+  const Integer n = Count();
+  for (Integer i = 0; i < n; ++i) {
+    TPmParameter* p = AsParam(Member(i));
+    if (p && SameText(p->ParamNameCap(), name)) return p;
+  }
+  return nullptr;
+}
+
+Integer TPmParameter::IndexOf(const TPmParameter* param) const {
+  if (!param) return -1;
+  const Integer n = Count();
+  for (Integer i = 0; i < n; ++i)
+    if (Member(i) == param) return i;
+  return -1;
+}
+
+bool TPmParameter::ParamExist(const String& name) const { return ParamByName(name) != nullptr; }
+
+TPmParameter* TPmParameter::GetOrCreateParam(TPmDataType dataType, const String& name) {
+  const Integer n = Count();
+  for (Integer i = 0; i < n; ++i) {
+    TPmParameter* p = AsParam(Member(i));
+    if (p && SameText(p->FName, name) && p->DataType() == dataType) return p;
+  }
+  return NewFromDataType(dataType, name);
+}
+
+bool TPmParameter::ParamAsBoolean(const String& name, bool def) const {
+  TPmParameter* p = ParamByName(name);
+  return p ? p->GetAsBoolean() : def;
+}
+double TPmParameter::ParamAsCurrency(const String& name, Currency def) const {
+  TPmParameter* p = ParamByName(name);
+  return (p ? p->GetAsCurrency() : def).ToDouble();
+}
+TDateTime TPmParameter::ParamAsDateTime(const String& name, TDateTime def) const {
+  TPmParameter* p = ParamByName(name);
+  return p ? p->GetAsDateTime() : def;
+}
+double TPmParameter::ParamAsFloat(const String& name, double def) const {
+  TPmParameter* p = ParamByName(name);
+  return p ? p->GetAsFloat() : def;
+}
+TGUID TPmParameter::ParamAsGUID(const String& name, const TGUID& def) const {
+  TPmParameter* p = ParamByName(name);
+  return p ? p->GetAsGuid() : def;
+}
+Integer TPmParameter::ParamAsInteger(const String& name, Integer def) const {
+  TPmParameter* p = ParamByName(name);
+  return p ? p->GetAsInteger() : def;
+}
+Int64 TPmParameter::ParamAsInt64(const String& name, Integer def) const {
+  TPmParameter* p = ParamByName(name);
+  return p ? p->GetAsInt64() : static_cast<Int64>(def);
+}
+String TPmParameter::ParamAsString(const String& name, const String& def) const {
+  TPmParameter* p = ParamByName(name);
+  return p ? p->GetAsString() : def;
+}
+Variant TPmParameter::ParamAsVariant(const String& name, const Variant& def) const {
+  TPmParameter* p = ParamByName(name);
+  return p ? p->GetAsVariant() : def;
+}
+TObject* TPmParameter::ParamAsObject(const String& name, TObject* def) const {
+  TPmParameter* p = ParamByName(name);
+  return p ? p->GetAsObject() : def;
+}
+IPtr<IInterface> TPmParameter::ParamAsInterface(const String& name, const IPtr<IInterface>& def) const {
+  TPmParameter* p = ParamByName(name);
+  return p ? p->GetAsInterface() : def;
+}
+
+String TPmParameter::ParamNameCap() const {
+  const size_t eq = FName.find(u'=');
+  return eq == String::npos ? FName : FName.substr(0, eq);
+}
+
+void TPmParameter::SetParamNameCap(const String& value) {
+  const size_t eq = FName.find(u'=');
+  FName = eq == String::npos ? value : value + FName.substr(eq);
+}
+
+String TPmParameter::Caption() const {
+  const size_t eq = FName.find(u'=');
+  return eq == String::npos ? FName : FName.substr(eq + 1);
+}
+
+void TPmParameter::SetCaption(const String& value) {
+  const size_t eq = FName.find(u'=');
+  FName = eq == String::npos ? FName + u"=" + value : FName.substr(0, eq + 1) + value;
+}
+
+String TPmParameter::TextOf(const TPmParameter* param) {
+  if (!param) return u"nil";
+  String r;
+  const Integer n = param->Count();
+  for (Integer i = 0; i < n; ++i) {
+    const TPmParameter* m = param->GetParam(i);
+    if (m->DataType() == dtList)
+      r += m->FName + u"=(" + TextOf(m) + u")";
+    else
+      r += m->FName + u"=" + m->GetAsString() + u";";
+  }
+  return r;
+}
+
+String TPmParameter::TotalText() const {
+  String r;
+  const Integer n = Count();
+  for (Integer i = 0; i < n; ++i) {
+    const TPmParameter* m = GetParam(i);
+    r += m->FName + u"=" + m->GetAsString() + u";\r\n";
+    if (m->Count() > 0) r += u" (" + m->TotalText() + u")";
+  }
+  return r;
+}
+
+String TPmParameter::GetAsSQLString() const {
+  switch (DataType()) {
+    case dtString:
+    case dtBoolean:
+    case dtGuid:
+      // Apostrophes inside are doubled so that no value changes the statement.
+      return QuotedStr(GetAsString());
+    case dtSmallint:
+    case dtInteger:
+    case dtWord: return GetAsString();
+    case dtFloat:
+    case dtCurrency:
+    case dtDate:
+    case dtTime:
+    case dtDateTime: return FloatToStrDot(GetAsFloat());
+    default: return String();
+  }
+}
+
+void TPmParameter::UpdateOwnHash(THashBobJenkins& hash) const {
+  hash.Update(FName);
+  const uint8_t kind = FKind;
+  hash.Update(&kind, 1);
+}
+
+void TPmParameter::UpdateMembersHash(THashBobJenkins& hash) const {
+  const Integer n = Count();
+  for (Integer i = 0; i < n; ++i) GetParam(i)->UpdateHash(hash);
+}
+
+void TPmParameter::UpdateHash(THashBobJenkins& hash) const { UpdateOwnHash(hash); }
 
 TPmParameter* TPmParameter::Clone() const {
   TOwned<TPmParameter> p(CreateParam(ClassType(), FName));
@@ -269,8 +549,237 @@ Int64 TPmParameter::GetAsInt64() const { RaiseFunctionNotSupported(); }
 void TPmParameter::SetAsInt64(Int64) { RaiseFunctionNotSupported(); }
 String TPmParameter::GetAsString() const { RaiseFunctionNotSupported(); }
 void TPmParameter::SetAsString(const String&) { RaiseFunctionNotSupported(); }
+Variant TPmParameter::GetAsVariant() const { RaiseFunctionNotSupported(); }
+void TPmParameter::SetAsVariant(const Variant&) { RaiseFunctionNotSupported(); }
+String TPmParameter::GetAsHex() const { RaiseFunctionNotSupported(); }
+void TPmParameter::SetAsHex(const String&) { RaiseFunctionNotSupported(); }
+TObject* TPmParameter::GetAsObject() const { RaiseFunctionNotSupported(); }
+void TPmParameter::SetAsObject(TObject*) { RaiseFunctionNotSupported(); }
+IPtr<IInterface> TPmParameter::GetAsInterface() const { RaiseFunctionNotSupported(); }
+void TPmParameter::SetAsInterface(const IPtr<IInterface>&) { RaiseFunctionNotSupported(); }
+String TPmParameter::GetAsNormalizedString() const { RaiseFunctionNotSupported(); }
+void TPmParameter::SetAsNormalizedString(const String&) { RaiseFunctionNotSupported(); }
 TBytes TPmParameter::GetAsBytes() const { RaiseFunctionNotSupported(); }
 void TPmParameter::SetAsBytes(const TBytes&) { RaiseFunctionNotSupported(); }
+
+// ---------------------------------------------------------------- TPmParameters
+
+void TPmParameters::UpdateHash(THashBobJenkins& hash) const {
+  UpdateOwnHash(hash);
+  UpdateMembersHash(hash);
+}
+
+class TPmParameters::TPmFastFind : public TImplements<TInterfacedObject, TPmParameters::IPmFastFind> {
+ public:
+  explicit TPmFastFind(TPmParameters* params)
+      : fSortedParams(CFxDictionaryFactory<String, TPmParameter*>::New()) {
+    const Integer n = params->Count();
+    for (Integer i = 0; i < n; ++i) {
+      TPmParameter* p = params->GetParam(i);
+      fSortedParams->Add(AnsiUpperCase(p->Name()), p);
+    }
+  }
+  bool TryGetParam(const String& name, TPmParameter*& param) override {
+    param = nullptr;
+    return fSortedParams->TryGetValue(AnsiUpperCase(name), param);
+  }
+
+ private:
+  IPtr<IPmDictionary<String, TPmParameter*>> fSortedParams;
+};
+
+IPtr<TPmParameters::IPmFastFind> TPmParameters::FastFind() {
+  return IPtr<IPmFastFind>(::New<TPmFastFind>(this));
+}
+
+namespace {
+TPmParameter* FindRecursive(const TPmParameter* in, const String& name, Integer order) {
+  const Integer n = in->Count();
+  for (Integer i = 0; i < n; ++i) {
+    TPmParameter* m = AsParam(in->Member(i));
+    if (!m) continue;
+    if (m->Name() == name) {
+      if (order == 0) return m;
+      --order;
+    } else if (TPmParameter* r = FindRecursive(m, name, order)) {
+      return r;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+TPmParameter* TPmParameters::FindParamRecursive(const String& name, Integer order) {
+  return FindRecursive(this, name, order);
+}
+
+bool TPmParameters::IsSameStructure(TPmParameters* list, bool byName) {
+  const Integer n = Count();
+  if (!list || n != list->Count()) return false;
+  if (!byName) return SameColumns(this, list);
+  for (Integer i = 0; i < n; ++i) {
+    TPmParameter* mine = GetParam(i);
+    TPmParameter* other = list->ParamByName(mine->Name());
+    if (!other || other->DataType() != mine->DataType()) return false;
+  }
+  return true;
+}
+
+void TPmParameters::ChangeValues(TPmParameters* values) {
+  const Integer n = values->Count();
+  for (Integer i = 0; i < n; ++i) {
+    TPmParameter* v = values->GetParam(i);
+    TPmParameter* p = ParamByName(v->Name());
+    if (p && p->DataType() == v->DataType()) p->Assign(v);
+  }
+}
+
+bool TPmParameters::DeleteByName(const String& name) {
+  const Integer i = IndexOfName(name);
+  if (i < 0) return false;
+  Delete(i);
+  return true;
+}
+
+namespace {
+void ShowValuesInto(const TPmParameter* p, const String& prefix, String& out) {
+  if (!p) {
+    out += prefix + u"[nil]   - value: nothing\r\n";
+    return;
+  }
+  out += prefix + u"Name: " + p->Name() + u" ";
+  auto num = [](double v) { return ZOZFloat::FloatToStr(v, u""); };
+  switch (p->DataType()) {
+    case dtUnknown: out += u"[dtUnknown]"; break;
+    case dtString: out += u"[dtString]   - value: " + p->GetAsString(); break;
+    case dtSmallint: out += u"[dtSmallint] - value: " + IntToStr(p->GetAsInteger()); break;
+    case dtInteger: out += u"[dtInteger]  - value: " + IntToStr(p->GetAsInteger()); break;
+    case dtWord: out += u"[dtWord]     - value: " + p->GetAsString(); break;
+    case dtBoolean: out += String(u"[dtBoolean]  - value: ") + (p->GetAsBoolean() ? u"True" : u"False"); break;
+    case dtFloat: out += u"[dtFloat]    - value: " + num(p->GetAsFloat()); break;
+    case dtCurrency: out += u"[dtCurrency] - value: " + num(p->GetAsFloat()); break;
+    case dtDate: out += u"[dtDate]     - value: " + num(p->GetAsFloat()); break;
+    case dtTime: out += u"[dtTime]     - value: " + num(p->GetAsFloat()); break;
+    case dtDateTime: out += u"[dtDateTime] - value: " + num(p->GetAsFloat()); break;
+    case dtBytes: out += u"[dtBytes]"; break;
+    case dtVarBytes: out += u"[dtVarBytes]"; break;
+    case dtBlob:
+    case dtMemo:
+    case dtFmtMemo: out += u"[blob/memo]  - value: " + p->GetAsString(); break;
+    case dtGraphic: out += u"[dtGraphics]"; break;
+    case dtGuid: out += u"[dtGuid]     - value: " + p->GetAsString(); break;
+    case dtList: out += u"[dtLIST] "; break;
+    default: out += u"[other type]"; break;
+  }
+  const Integer n = p->Count();
+  if (n > 0) {
+    out += u" count = " + IntToStr(n) + u"\r\n";
+    for (Integer i = 0; i < n; ++i) ShowValuesInto(AsParam(p->Member(i)), prefix + u"  " + IntToStr(i) + u": ", out);
+  } else {
+    out += u"\r\n";
+  }
+}
+}  // namespace
+
+String TPmParameters::ShowValuesOf(const TPmParameter* param) {
+  String r;
+  ShowValuesInto(param, String(), r);
+  return r;
+}
+
+TPmParametersEnumerator* TPmParameters::GetEnumerator() { return ::New<TPmParametersEnumerator>(this); }
+
+bool TPmParametersEnumerator::MoveNext() {
+  if (fIndex < fList->Count() - 1) {
+    ++fIndex;
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- row streams
+
+namespace {
+TPmParameter* ColumnOf(const TPmParameter* row, Integer index) {
+  TPmParameter* p = AsParam(row->Member(index));
+  if (!p) RaiseInvalidCast();
+  return p;
+}
+
+void WriteColumnHeader(TPmWriter* writer, TPmParameter* column) {
+  writer->WriteInteger(GetPersistentClassID(column->ClassType()));
+  writer->WriteString(column->Name());
+  const uint8_t kind = column->Kind();
+  writer->Write(&kind, 1);
+}
+}  // namespace
+
+void TPmParameters::SaveRowsToStream(TStream* stream) {
+  TOwned<TPmWriter> writer(::New<TPmWriter>(stream, PmFilerBufferSize));
+  writer->WriteListBegin();
+  const Integer n = Count();
+  Integer i = 0;
+  while (i < n) {
+    TPmParameter* first = GetParam(i);
+    const Integer columns = first->Count();
+    writer->WriteInteger(columns);
+    for (Integer c = 0; c < columns; ++c) WriteColumnHeader(writer.get(), ColumnOf(first, c));
+    do {
+      TPmParameter* row = GetParam(i);
+      writer->WriteBoolean(true);
+      for (Integer c = 0; c < columns; ++c) ColumnOf(row, c)->WriteDataOnly(writer.get());
+      ++i;
+    } while (i < n && SameColumns(GetParam(i), first));
+    writer->WriteBoolean(false);
+  }
+  writer->WriteListEnd();
+  writer->FlushBuffer();
+}
+
+void TPmParameters::LoadRowsFromStream(TStream* stream) {
+  Clear();
+  TOwned<TPmParameters> tmpl(::New<TPmParameters>());
+  TOwned<TPmReader> reader(::New<TPmReader>(stream, PmFilerBufferSize));
+  reader->ReadListBegin();
+  while (!reader->EndOfList()) {
+    tmpl->Clear();
+    const Integer columns = reader->ReadInteger();
+    if (columns < 0) RaiseInvalidPropertyValue();
+    for (Integer c = 0; c < columns; ++c) {
+      const Integer id = reader->ReadInteger();
+      TPmPersistentClass cls = FindPersistentClass(id);
+      if (!cls->InheritsFrom(TPmParameter::StaticClass())) RaiseInvalidPropertyValue();
+      const String name = reader->ReadString();
+      uint8_t kind;
+      reader->Read(&kind, 1);
+      tmpl->New(cls, name)->SetKind(static_cast<TPmParamKind>(kind));
+    }
+    while (reader->ReadBoolean()) {
+      TOwned<TPmParameters> row(tmpl->Clone());
+      for (Integer c = 0; c < columns; ++c) row->GetParam(c)->ReadDataOnly(reader.get());
+      Add(row.release());
+    }
+  }
+  reader->ReadListEnd();
+}
+
+void TPmParameters::SaveToSuperStream(TStream* stream) {
+  const uint8_t flag = Count() >= 2 && GetParam(0)->Count() >= 1 ? 1 : 0;
+  stream->WriteBuffer(&flag, 1);
+  if (flag)
+    SaveRowsToStream(stream);
+  else
+    SaveToStream(stream);
+}
+
+void TPmParameters::LoadFromSuperStream(TStream* stream) {
+  uint8_t flag;
+  stream->ReadBuffer(&flag, 1);
+  if (flag)
+    LoadRowsFromStream(stream);
+  else
+    LoadFromStream(stream);
+}
 
 // ---------------------------------------------------------------- typed values
 
@@ -281,6 +790,84 @@ void TPmStringParameter::GetData(void* data, Integer size) const {
 void TPmStringParameter::SetData(const void* data, Integer size) {
   FValue.assign(static_cast<size_t>(std::max(size, 0) / 2), u'\0');
   if (!FValue.empty()) std::memcpy(FValue.data(), data, 2 * FValue.size());
+}
+
+bool TPmStringParameter::GetAsBoolean() const { return SameText(FValue, u"A"); }
+void TPmStringParameter::SetAsBoolean(bool value) { FValue = value ? u"A" : u"N"; }
+
+Currency TPmStringParameter::GetAsCurrency() const {
+  if (FValue.empty()) return Currency();
+  try {
+    return ZOZString::StrToCurr(FValue);
+  } catch (const Exception&) {
+    return Currency();
+  }
+}
+void TPmStringParameter::SetAsCurrency(Currency value) { FValue = ZOZString::CurrToStr(value); }
+
+TDateTime TPmStringParameter::GetAsDateTime() const {
+  if (FValue.empty()) return TDateTime();
+  TDateTime d;
+  return gVarStrToDate(FValue, d) ? d : TDateTime();
+}
+void TPmStringParameter::SetAsDateTime(TDateTime value) {
+  FValue = value.Value == 0 ? String() : DateTimeText(value);
+}
+
+double TPmStringParameter::GetAsFloat() const {
+  double v;
+  return !FValue.empty() && ZOZFloat::TryStrToFloat(FValue, v, u"") ? v : 0;
+}
+void TPmStringParameter::SetAsFloat(double value) { FValue = ZOZFloat::FloatToStr(value, u""); }
+
+TGUID TPmStringParameter::GetAsGuid() const { return UnpackGuid(FValue); }
+void TPmStringParameter::SetAsGuid(const TGUID& value) { FValue = PackGuid(value); }
+
+Integer TPmStringParameter::GetAsInteger() const {
+  Integer v;
+  return !FValue.empty() && TryStrToInt(FValue, v) ? v : 0;
+}
+void TPmStringParameter::SetAsInteger(Integer value) { FValue = IntToStr(value); }
+
+Int64 TPmStringParameter::GetAsInt64() const {
+  Int64 v;
+  return !FValue.empty() && TryStrToInt64(FValue, v) ? v : 0;
+}
+
+bool TPmStringParameter::IsSameValue(TPmParameter* param, TPmCompareKind compareKind) {
+  if (compareKind == ckAnsi) return AnsiSameText(FValue, param->GetAsString());
+  return inherited::IsSameValue(param, compareKind);
+}
+
+void TPmStringParameter::UpdateHash(THashBobJenkins& hash) const {
+  inherited::UpdateHash(hash);
+  hash.Update(FValue);
+}
+
+void TPmCustomMemoParameter::LoadDataFromStream(TStream* stream) {
+  stream->SetPosition(0);
+  const Int64 units = stream->GetSize() / 2;
+  String text(static_cast<size_t>(units), u'\0');
+  if (units > 0) stream->ReadBuffer(text.data(), 2 * units);
+  FValue = std::move(text);
+}
+
+void TPmCustomMemoParameter::SaveDataToStream(TStream* stream) {
+  stream->SetPosition(0);
+  if (!FValue.empty()) stream->WriteBuffer(FValue.data(), DataSize());
+  stream->SetSize(DataSize());
+}
+
+void TPmCustomMemoParameter::LoadDataFromFile(const String& fileName) {
+  TOwned<TPmVariantStream> stream(::New<TPmVariantStream>());
+  stream->LoadFromFile(fileName);
+  LoadDataFromStream(stream.get());
+}
+
+void TPmCustomMemoParameter::SaveDataToFile(const String& fileName) {
+  TOwned<TPmVariantStream> stream(::New<TPmVariantStream>());
+  SaveDataToStream(stream.get());
+  stream->SaveToFile(fileName);
 }
 
 void TPmIntegerParameter::GetData(void* data, Integer size) const {
@@ -305,21 +892,128 @@ void TPmIntegerParameter::SetAsInteger(Integer value) {
   FIsFullInt64 = false;
 }
 
+void TPmIntegerParameter::SetAsInt64(Int64 value) {
+  if (!FitsInteger(value))
+    RaiseOverflow12200(SPmInt64WriteOverflow, u"TPmIntegerParameter.SetAsInt64", Name(), value);
+  SetAsInteger(static_cast<Integer>(value));
+}
+
+Currency TPmIntegerParameter::GetAsCurrency() const { return Currency::FromScaled(Int64{GetAsInteger()} * 10000); }
+void TPmIntegerParameter::SetAsCurrency(Currency value) {
+  SetAsInteger(static_cast<Integer>(static_cast<uint32_t>(static_cast<UInt64>(value.Scaled / 10000))));
+}
+void TPmIntegerParameter::SetAsDateTime(TDateTime value) { SetAsInteger(Low32OfTrunc(value.Value)); }
+void TPmIntegerParameter::SetAsFloat(double value) { SetAsInteger(Low32OfTrunc(value)); }
+
+String TPmIntegerParameter::GetAsString() const { return IntToStr(GetAsInteger()); }
+void TPmIntegerParameter::SetAsString(const String& value) {
+  SetAsInteger(value.empty() ? 0 : ZOZString::StrToInt(value));
+}
+
+void TPmIntegerParameter::UpdateHash(THashBobJenkins& hash) const {
+  inherited::UpdateHash(hash);
+  const Integer v = GetAsInteger();
+  hash.Update(&v, 4);
+}
+
 void TPmInt64Parameter::GetData(void* data, Integer size) const { CopyOut(&FValue, 8, data, size); }
 void TPmInt64Parameter::SetData(const void* data, Integer size) { CopyIn(&FValue, 8, data, size); }
 
+Integer TPmInt64Parameter::GetAsInteger() const {
+  if (!FitsInteger(FValue)) RaiseOverflow12200(SPmInt64ReadOverflow, u"TPmInt64Parameter.GetAsInteger", Name(), FValue);
+  return static_cast<Integer>(FValue);
+}
+void TPmInt64Parameter::SetAsFloat(double value) { FValue = TruncToInt64(value); }
+String TPmInt64Parameter::GetAsString() const { return IntToStr(FValue); }
+void TPmInt64Parameter::SetAsString(const String& value) {
+  FValue = value.empty() ? 0 : ZOZString::StrToInt64(value);
+}
+
+void TPmInt64Parameter::UpdateHash(THashBobJenkins& hash) const {
+  inherited::UpdateHash(hash);
+  hash.Update(&FValue, 8);
+}
+
 void TPmFloatParameter::GetData(void* data, Integer size) const { CopyOut(&FValue, 8, data, size); }
 void TPmFloatParameter::SetData(const void* data, Integer size) { CopyIn(&FValue, 8, data, size); }
+
+Integer TPmFloatParameter::GetAsInteger() const { return Low32OfTrunc(FValue); }
+Currency TPmFloatParameter::GetAsCurrency() const { return Currency::FromDouble(FValue); }
+void TPmFloatParameter::SetAsCurrency(Currency value) { FValue = value.ToDouble(); }
+
+String TPmFloatParameter::GetAsString() const {
+  try {
+    return ZOZFloat::FloatToStr(FValue, u"");
+  } catch (const Exception&) {
+    return SPmNotValidParameter;
+  }
+}
+void TPmFloatParameter::SetAsString(const String& value) {
+  FValue = value.empty() ? 0 : ZOZFloat::StrToFloat(value, u"");
+}
+String TPmFloatParameter::GetAsNormalizedString() const { return FloatToStrDot(FValue); }
+void TPmFloatParameter::SetAsNormalizedString(const String& value) { FValue = StrDotToFloat(value); }
+
+bool TPmFloatParameter::IsSameValue(TPmParameter* param, TPmCompareKind compareKind) {
+  if (compareKind == ckNormalized) return GetAsNormalizedString() == param->GetAsNormalizedString();
+  return inherited::IsSameValue(param, compareKind);
+}
+
+void TPmFloatParameter::UpdateHash(THashBobJenkins& hash) const {
+  inherited::UpdateHash(hash);
+  hash.Update(&FValue, 8);
+}
 
 void TPmDateTimeParameter::GetData(void* data, Integer size) const { CopyOut(&FValue.Value, 8, data, size); }
 void TPmDateTimeParameter::SetData(const void* data, Integer size) { CopyIn(&FValue.Value, 8, data, size); }
 void TPmDateTimeParameter::ReadDataOnly(TPmReader* reader) { reader->Read(&FValue.Value, 8); }
 void TPmDateTimeParameter::WriteDataOnly(TPmWriter* writer) { writer->Write(&FValue.Value, 8); }
 
+Integer TPmDateTimeParameter::GetAsInteger() const { return Low32OfTrunc(FValue.Value); }
+
+String TPmDateTimeParameter::GetAsString() const {
+  if (FValue.Value == 0) return String();
+  try {
+    return DateTimeText(FValue);
+  } catch (const Exception&) {
+    return SPmNotValidParameter;
+  }
+}
+void TPmDateTimeParameter::SetAsString(const String& value) { FValue = TextDateTime(value); }
+String TPmDateTimeParameter::GetAsNormalizedString() const { return FloatToStrDot(FValue.Value); }
+void TPmDateTimeParameter::SetAsNormalizedString(const String& value) { FValue = TDateTime(StrDotToFloat(value)); }
+
+void TPmDateTimeParameter::UpdateHash(THashBobJenkins& hash) const {
+  inherited::UpdateHash(hash);
+  hash.Update(&FValue.Value, 8);
+}
+
 void TPmCurrencyParameter::GetData(void* data, Integer size) const { CopyOut(&FValue.Scaled, 8, data, size); }
 void TPmCurrencyParameter::SetData(const void* data, Integer size) { CopyIn(&FValue.Scaled, 8, data, size); }
 void TPmCurrencyParameter::ReadDataOnly(TPmReader* reader) { reader->Read(&FValue.Scaled, 8); }
 void TPmCurrencyParameter::WriteDataOnly(TPmWriter* writer) { writer->Write(&FValue.Scaled, 8); }
+
+void TPmCurrencyParameter::SetAsFloat(double value) { FValue = Currency::FromDouble(value); }
+Integer TPmCurrencyParameter::GetAsInteger() const {
+  return static_cast<Integer>(static_cast<uint32_t>(static_cast<UInt64>(FValue.Scaled / 10000)));
+}
+String TPmCurrencyParameter::GetAsString() const {
+  try {
+    return ZOZString::CurrToStr(FValue);
+  } catch (const Exception&) {
+    return SPmNotValidParameter;
+  }
+}
+void TPmCurrencyParameter::SetAsString(const String& value) {
+  FValue = value.empty() ? Currency() : ZOZString::StrToCurr(value);
+}
+String TPmCurrencyParameter::GetAsNormalizedString() const { return FloatToStrDot(GetAsFloat()); }
+void TPmCurrencyParameter::SetAsNormalizedString(const String& value) { SetAsFloat(StrDotToFloat(value)); }
+
+void TPmCurrencyParameter::UpdateHash(THashBobJenkins& hash) const {
+  inherited::UpdateHash(hash);
+  hash.Update(&FValue.Scaled, 8);
+}
 
 void TPmBooleanParameter::GetData(void* data, Integer size) const {
   const uint8_t b = FValue ? 1 : 0;
@@ -330,11 +1024,25 @@ void TPmBooleanParameter::SetData(const void* data, Integer size) {
   CopyIn(&b, 1, data, size);
   FValue = b != 0;
 }
+void TPmBooleanParameter::SetAsString(const String& value) { FValue = SameText(value, u"A"); }
+
+void TPmBooleanParameter::UpdateHash(THashBobJenkins& hash) const {
+  inherited::UpdateHash(hash);
+  const uint8_t b = FValue ? 1 : 0;
+  hash.Update(&b, 1);
+}
 
 void TPmGuidParameter::GetData(void* data, Integer size) const { CopyOut(&FValue, 16, data, size); }
 void TPmGuidParameter::SetData(const void* data, Integer size) { CopyIn(&FValue, 16, data, size); }
 void TPmGuidParameter::ReadDataOnly(TPmReader* reader) { reader->Read(&FValue, 16); }
 void TPmGuidParameter::WriteDataOnly(TPmWriter* writer) { writer->Write(&FValue, 16); }
+String TPmGuidParameter::GetAsString() const { return PackGuid(FValue); }
+void TPmGuidParameter::SetAsString(const String& value) { FValue = UnpackGuid(value); }
+
+void TPmGuidParameter::UpdateHash(THashBobJenkins& hash) const {
+  inherited::UpdateHash(hash);
+  hash.Update(&FValue, 16);
+}
 
 void TPmRawParameter::GetData(void* data, Integer size) const {
   if (size > 0 && !fValue.empty()) CopyOut(fValue.data(), DataSize(), data, size);
@@ -352,6 +1060,67 @@ void TPmRawParameter::WriteDataOnly(TPmWriter* writer) {
   if (!fValue.empty()) writer->Write(fValue.data(), static_cast<Int64>(fValue.size()));
 }
 
+String TPmRawParameter::GetAsString() const {
+  return AnsiToString(std::string_view(reinterpret_cast<const char*>(fValue.data()), fValue.size()));
+}
+void TPmRawParameter::SetAsString(const String& value) {
+  const AnsiString a = StringToAnsi(value);
+  SetAsBytes(TBytes(a.begin(), a.end()));
+}
+String TPmRawParameter::GetAsHex() const { return BinToHex(fValue); }
+void TPmRawParameter::SetAsHex(const String& value) { fValue = HexToBin(value); }
+
+void TPmRawParameter::SetAsVariant(const Variant& value) {
+  Integer count = 0;
+  TBytes data;
+  if (value.IsArray()) {
+    count = std::max(value.ArrayHighBound(1) + 1, 0);
+    // Only the elements the array holds are taken; the rest of the count stays zero.
+    data.assign(static_cast<size_t>(count), 0);
+    if (value.VarType() == (varArray | varByte)) {
+      const TBytes bytes = value.AsBytes();
+      std::copy_n(bytes.begin(), std::min(bytes.size(), data.size()), data.begin());
+    } else {
+      const Integer low = value.ArrayLowBound(1);
+      for (Integer i = 0; i < count && low + i <= value.ArrayHighBound(1); ++i)
+        data[static_cast<size_t>(i)] = static_cast<uint8_t>(value.GetElement({low + i}).AsInteger());
+    }
+  }
+  SetDataSize(count);
+  SetData(data.data(), count);
+}
+
+void TPmRawParameter::UpdateHash(THashBobJenkins& hash) const {
+  inherited::UpdateHash(hash);
+  hash.Update(fValue);
+}
+
+void TPmRawParameter::LoadDataFromStream(TStream* stream) {
+  stream->SetPosition(0);
+  const Int64 size = stream->GetSize();
+  if (size > std::numeric_limits<Integer>::max()) RaiseStreamReadError();
+  SetDataSize(static_cast<Integer>(size));
+  if (size > 0) stream->ReadBuffer(fValue.data(), size);
+}
+
+void TPmRawParameter::SaveDataToStream(TStream* stream) {
+  stream->SetPosition(0);
+  if (!fValue.empty()) stream->WriteBuffer(fValue.data(), static_cast<Int64>(fValue.size()));
+  stream->SetSize(static_cast<Int64>(fValue.size()));
+}
+
+void TPmRawParameter::LoadDataFromFile(const String& fileName) {
+  TOwned<TPmVariantStream> stream(::New<TPmVariantStream>());
+  stream->LoadFromFile(fileName);
+  LoadDataFromStream(stream.get());
+}
+
+void TPmRawParameter::SaveDataToFile(const String& fileName) {
+  TOwned<TPmVariantStream> stream(::New<TPmVariantStream>());
+  SaveDataToStream(stream.get());
+  stream->SaveToFile(fileName);
+}
+
 void TPmBytesParameter::SetData(const void* data, Integer size) {
   SetDataSize(size);
   if (size > 0) std::memcpy(fValue.data(), data, static_cast<size_t>(size));
@@ -366,10 +1135,182 @@ void TPmObjectParameter::GetData(void*, Integer) const { RaiseFunctionNotSupport
 void TPmObjectParameter::SetData(const void*, Integer) { RaiseFunctionNotSupported(); }
 void TPmObjectParameter::ReadDataOnly(TPmReader*) { RaiseFunctionNotSupported(); }
 void TPmObjectParameter::WriteDataOnly(TPmWriter*) { RaiseFunctionNotSupported(); }
+
+void TPmObjectParameter::SetAsObject(TObject* value) {
+  // A counted script variant that never frees the object, or the bare address.
+  Variant v = ToARCScriptingInstance(value);
+  ExpropriateARCOwnership(v);
+  FValue = std::move(v);
+}
+
+TObject* TPmObjectParameter::GetAsObject() const {
+  return reinterpret_cast<TObject*>(static_cast<intptr_t>(FValue.AsInt64()));
+}
+
+String TPmObjectParameter::GetAsString() const {
+  TObject* obj = GetAsObject();
+  return obj ? obj->ClassName() : String();
+}
+
+void TPmObjectParameter::ClearData() {
+  SetAsObject(nullptr);
+  if (FValue.IsCustom()) FValue.Clear();
+}
+
+void TPmObjectParameter::Assign(TPmPersistent* source) {
+  if (!source) {
+    ClearData();
+    return;
+  }
+  if (!source->InheritsFrom(StaticClass())) throw PmError(1301, SPmParamAssignError, esFatal);
+  auto* src = static_cast<TPmObjectParameter*>(source);
+  FValue = src->GetAsVariant();
+  SetKind(src->Kind());
+  SetName(src->Name());
+}
+
+bool TPmObjectParameter::IsSameValue(TPmParameter* param, TPmCompareKind) {
+  return VarSameValue(FValue, param->GetAsVariant());
+}
+
+void TPmObjectParameter::UpdateHash(THashBobJenkins& hash) const {
+  inherited::UpdateHash(hash);
+  const TObject* obj = GetAsObject();
+  hash.Update(&obj, 8);
+}
+
 void TPmInterfaceParameter::GetData(void*, Integer) const { RaiseFunctionNotSupported(); }
 void TPmInterfaceParameter::SetData(const void*, Integer) { RaiseFunctionNotSupported(); }
 void TPmInterfaceParameter::ReadDataOnly(TPmReader*) { RaiseFunctionNotSupported(); }
 void TPmInterfaceParameter::WriteDataOnly(TPmWriter*) { RaiseFunctionNotSupported(); }
+
+void TPmInterfaceParameter::Assign(TPmPersistent* source) {
+  if (!source) {
+    ClearData();
+    return;
+  }
+  if (!source->InheritsFrom(StaticClass())) throw PmError(1301, SPmParamAssignError, esFatal);
+  auto* src = static_cast<TPmInterfaceParameter*>(source);
+  FValue = src->FValue;
+  SetKind(src->Kind());
+  SetName(src->Name());
+}
+
+bool TPmInterfaceParameter::IsSameValue(TPmParameter* param, TPmCompareKind) {
+  return FValue.get() == param->GetAsInterface().get();
+}
+
+void TPmInterfaceParameter::UpdateHash(THashBobJenkins& hash) const {
+  inherited::UpdateHash(hash);
+  const IInterface* ref = FValue.get();
+  hash.Update(&ref, 8);
+}
+
+// ---------------------------------------------------------------- CFxVariant
+
+namespace {
+// The variant type a data type asks for; varEmpty leaves the variant's own type.
+TVarType VarTypeOfDataType(TPmDataType dt) {
+  switch (dt) {
+    case dtString:
+    case dtMemo: return varString;
+    case dtSmallint: return varSmallint;
+    case dtInteger: return varInteger;
+    case dtWord: return varWord;
+    case dtBoolean: return varBoolean;
+    case dtFloat: return varDouble;
+    case dtCurrency: return varCurrency;
+    case dtDate:
+    case dtTime:
+    case dtDateTime: return varDate;
+    default: return varEmpty;
+  }
+}
+}  // namespace
+
+bool CFxVariant::StrToVar(const String& data, Variant& value, TPmDataType dataType) {
+  try {
+    if (dataType != dtUnknown) {
+      const TVarType vt = VarTypeOfDataType(dataType);
+      if (vt != varEmpty) value = value.AsType(vt);
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  try {
+    switch (value.VarType()) {
+      case varSmallint:
+      case varInteger:
+      case varShortInt:
+      case varByte:
+      case varWord:
+      case varLongWord: value = Variant(ZOZString::StrToInt(data)); return true;
+      case varSingle:
+      case varDouble: value = Variant(ZOZFloat::StrToFloat(data, u"")); return true;
+      case varCurrency: value = Variant(ZOZString::StrToCurr(data)); return true;
+      case varDate: value = Variant(TextDateTime(data)); return true;
+      case varBoolean: value = Variant(ZOZString::StrToBool(data)); return true;
+      case varInt64: value = Variant(static_cast<long long>(ZOZString::StrToInt64(data))); return true;
+      case 0x48:
+      case varString: value = Variant(data); return true;
+      default: return false;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+String CFxVariant::VariantToString(const Variant& value) {
+  if (value.VarType() != (varArray | varVariant)) return ZOZString::VarToStr(value);
+  String r = u"[";
+  const Integer low = value.ArrayLowBound(1), high = value.ArrayHighBound(1);
+  for (Integer i = low; i <= high; ++i) {
+    if (i > low) r += u",";
+    r += ZOZString::VarToStr(value.GetElement({i}));
+  }
+  return r + u"]";
+}
+
+Variant CFxVariant::InsertIntoArray(const Variant& params, const Variant& value) {
+  const Integer high = params.IsArray() ? params.ArrayHighBound(1) + 1 : 0;
+  Variant r = Variant::CreateArray({{0, std::max(high + 1, 1)}}, varVariant);
+  r.PutElement({0}, value);
+  for (Integer i = 0; params.IsArray() && i < high; ++i) r.PutElement({i + 1}, params.GetElement({i}));
+  return r;
+}
+
+Variant CFxVariant::DeleteFirstFromArray(const Variant& params) {
+  if (!params.IsArray()) return Variant::Null();
+  const Integer high = params.ArrayHighBound(1);
+  Variant r = Variant::CreateArray({{0, std::max(high, 0)}}, varVariant);
+  for (Integer i = 1; i <= high; ++i) r.PutElement({i - 1}, params.GetElement({i}));
+  return r;
+}
+
+// ---------------------------------------------------------------- unit functions
+
+void ParamValuesToStrings(TPmParameters* params, TStrings* list) {
+  PM_ASSERT(params && list, u"uParams");
+  list->Clear();
+  const Integer n = params->Count();
+  for (Integer i = 0; i < n; ++i) list->Add(params->GetParam(i)->GetAsString());
+}
+
+void NameValueStringsToParams(TStrings* strings, TPmParameters* params) {
+  PM_ASSERT(strings && params, u"uParams");
+  const Integer n = strings->Count();
+  for (Integer i = 0; i < n; ++i) {
+    const String line = strings->Strings(i);
+    const size_t eq = line.find(u'=');
+    if (eq == String::npos || eq == 0) continue;
+    const String name = line.substr(0, eq);
+    params->NewFromDataType(dtString, name)->SetAsString(strings->Values(name));
+  }
+}
+
+bool SameParameters(TPmParameters* params1, TPmParameters* params2) {
+  return params1 && params1->IsSame(params2, ckBasic);
+}
 
 // ---------------------------------------------------------------- unit
 

@@ -4,6 +4,7 @@
 
 namespace {
 std::atomic<TARCNewHook> gHook{nullptr};
+std::atomic<TARCExpropriateHook> gExpropriateHook{nullptr};
 
 Variant Make(TObject* obj, const TARCFreeProc* freeProc) {
   if (TARCNewHook hook = gHook.load()) return hook(obj, freeProc);
@@ -17,3 +18,8 @@ TObject* ToScriptingInstance(TObject* obj) { return obj; }
 Variant ToARCScriptingInstance(TObject* obj) { return Make(obj, nullptr); }
 Variant ToARCScriptingInstance(TObject* obj, const TARCFreeProc& freeProc) { return Make(obj, &freeProc); }
 void SetARCNewHook(TARCNewHook hook) { gHook.store(hook); }
+
+void ExpropriateARCOwnership(Variant& v) {
+  if (TARCExpropriateHook hook = gExpropriateHook.load()) hook(v);
+}
+void SetARCExpropriateHook(TARCExpropriateHook hook) { gExpropriateHook.store(hook); }

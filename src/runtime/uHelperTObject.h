@@ -22,3 +22,10 @@ Variant ToARCScriptingInstance(TObject* obj, const TARCFreeProc& freeProc);
 // integer.
 using TARCNewHook = Variant (*)(TObject* obj, const TARCFreeProc* freeProc);
 void SetARCNewHook(TARCNewHook hook);
+
+// Gives up the ownership of the object that a script variant wraps, so that its last
+// release does not free it; other variants are left alone. The scripting layer installs
+// how; without it nothing happens.
+void ExpropriateARCOwnership(Variant& v);
+using TARCExpropriateHook = void (*)(Variant& v);
+void SetARCExpropriateHook(TARCExpropriateHook hook);

@@ -154,10 +154,12 @@ void TARCData::CheckUse(const Variant& v) {
 void InitializeARCData() {
   gType = New<TARCDataVariantType>();
   SetARCNewHook(&Make);
+  SetARCExpropriateHook(&TARCData::ExpropriateOwnership);
 }
 
 void FinalizeARCData() {
   SetARCNewHook(nullptr);
+  SetARCExpropriateHook(nullptr);
   TARCDataVariantType* t = gType;
   gType = nullptr;
   FreeObj(t);
