@@ -739,6 +739,9 @@ void TPmParameters::SaveRowsToStream(TStream* stream) {
 void TPmParameters::LoadRowsFromStream(TStream* stream) {
   Clear();
   TOwned<TPmParameters> tmpl(::New<TPmParameters>());
+  // Columns of the list classes carry no value, so a row of them costs one byte however
+  // many columns it has; the cells made are bounded by the bytes there are.
+  Int64 cellBudget = 65536 + 64 * std::max<Int64>(stream->GetSize() - stream->GetPosition(), 0);
   TOwned<TPmReader> reader(::New<TPmReader>(stream, PmFilerBufferSize));
   reader->ReadListBegin();
   while (!reader->EndOfList()) {
@@ -755,6 +758,8 @@ void TPmParameters::LoadRowsFromStream(TStream* stream) {
       tmpl->New(cls, name)->SetKind(static_cast<TPmParamKind>(kind));
     }
     while (reader->ReadBoolean()) {
+      cellBudget -= columns + 1;
+      if (cellBudget < 0) RaiseInvalidPropertyValue();
       TOwned<TPmParameters> row(tmpl->Clone());
       for (Integer c = 0; c < columns; ++c) row->GetParam(c)->ReadDataOnly(reader.get());
       Add(row.release());
