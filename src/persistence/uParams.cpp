@@ -8,12 +8,16 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/iZOZBuffers.h"
+#include "runtime/iZOZDateTime.h"
 #include "runtime/iZOZFloats.h"
+#include "runtime/iZOZGuids.h"
 #include "runtime/iZOZStrings.h"
 #include "runtime/uError.h"
 #include "runtime/uHelperTObject.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "sys/system/Exceptions.h"
+#include "sys/system/FileSystem.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
 #include "sys/system/StringList.h"
@@ -150,67 +154,8 @@ double StrDotToFloat(const String& text) {
   }
 }
 
-String DateTimeText(TDateTime d) { return gVarDateToStr(d); }
-
-TDateTime TextDateTime(const String& text) {
-  TDateTime d;
-  if (!gVarStrToDate(text, d)) throw EConvertError(Format(u"'%s' is not a valid date and time", {text}));
-  return d;
-}
-
-// The packed GUID: 26 characters over "0"-"5" and "A"-"Z", five bits each.
-String PackGuid(const TGUID& guid) {
-  uint8_t bytes[17] = {};
-  std::memcpy(bytes, &guid, 16);
-  String r(26, u'0');
-  for (int i = 0; i < 26; ++i) {
-    const int bit = i * 5;
-    const unsigned v = (static_cast<unsigned>(bytes[bit / 8]) << 8 | bytes[bit / 8 + 1]) >> (11 - bit % 8) & 31;
-    r[static_cast<size_t>(i)] = static_cast<Char>(v < 6 ? 48 + v : 59 + v);
-  }
-  return r;
-}
-
-TGUID UnpackGuid(const String& packed) {
-  if (packed.size() != 26) return TGUID();
-  uint8_t bytes[17] = {};
-  for (int i = 0; i < 26; ++i) {
-    const unsigned c = packed[static_cast<size_t>(i)];
-    const unsigned v = (c < 65 ? c - 48 : c - 59) & 31;
-    const int bit = i * 5;
-    const unsigned shifted = v << (11 - bit % 8);
-    bytes[bit / 8] |= static_cast<uint8_t>(shifted >> 8);
-    bytes[bit / 8 + 1] |= static_cast<uint8_t>(shifted);
-  }
-  TGUID g;
-  std::memcpy(&g, bytes, 16);
-  return g;
-}
-
-String BinToHex(const TBytes& bytes) {
-  static const char16_t digits[] = u"0123456789ABCDEF";
-  String r;
-  r.reserve(2 * bytes.size());
-  for (uint8_t b : bytes) {
-    r.push_back(digits[b >> 4]);
-    r.push_back(digits[b & 15]);
-  }
-  return r;
-}
-
-// length div 2 bytes; a last odd character is ignored.
-TBytes HexToBin(const String& text) {
-  auto digit = [&](Char c) -> int {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    throw EConvertError(u"Řetězec obsahuje neplatné hexadecimální znaky.");
-  };
-  TBytes r(text.size() / 2);
-  for (size_t i = 0; i < r.size(); ++i)
-    r[i] = static_cast<uint8_t>(digit(text[2 * i]) << 4 | digit(text[2 * i + 1]));
-  return r;
-}
+String DateTimeText(TDateTime d) { return CFxDateTime::DateTimeToStr(d); }
+TDateTime TextDateTime(const String& text) { return CFxDateTime::StrToDateTime(text); }
 
 [[noreturn]] void RaiseOverflow12200(const char16_t* fmt, const char16_t* method, const String& name, Int64 value) {
   throw PmError(12200, fmt, esFatal, {String(method), name, value});
@@ -813,7 +758,7 @@ void TPmStringParameter::SetAsCurrency(Currency value) { FValue = ZOZString::Cur
 TDateTime TPmStringParameter::GetAsDateTime() const {
   if (FValue.empty()) return TDateTime();
   TDateTime d;
-  return gVarStrToDate(FValue, d) ? d : TDateTime();
+  return CFxDateTime::TryStrToDateTime(FValue, d) ? d : TDateTime();
 }
 void TPmStringParameter::SetAsDateTime(TDateTime value) {
   FValue = value.Value == 0 ? String() : DateTimeText(value);
@@ -825,8 +770,8 @@ double TPmStringParameter::GetAsFloat() const {
 }
 void TPmStringParameter::SetAsFloat(double value) { FValue = ZOZFloat::FloatToStr(value, u""); }
 
-TGUID TPmStringParameter::GetAsGuid() const { return UnpackGuid(FValue); }
-void TPmStringParameter::SetAsGuid(const TGUID& value) { FValue = PackGuid(value); }
+TGUID TPmStringParameter::GetAsGuid() const { return ZOZGuid::Unpack(FValue); }
+void TPmStringParameter::SetAsGuid(const TGUID& value) { FValue = ZOZGuid::Pack(value); }
 
 Integer TPmStringParameter::GetAsInteger() const {
   Integer v;
@@ -864,15 +809,13 @@ void TPmCustomMemoParameter::SaveDataToStream(TStream* stream) {
 }
 
 void TPmCustomMemoParameter::LoadDataFromFile(const String& fileName) {
-  TOwned<TPmVariantStream> stream(::New<TPmVariantStream>());
-  stream->LoadFromFile(fileName);
+  TOwned<TFileStream> stream(::New<TFileStream>(fileName, fmOpenRead));
   LoadDataFromStream(stream.get());
 }
 
 void TPmCustomMemoParameter::SaveDataToFile(const String& fileName) {
-  TOwned<TPmVariantStream> stream(::New<TPmVariantStream>());
+  TOwned<TFileStream> stream(::New<TFileStream>(fileName, fmCreate));
   SaveDataToStream(stream.get());
-  stream->SaveToFile(fileName);
 }
 
 void TPmIntegerParameter::GetData(void* data, Integer size) const {
@@ -1041,8 +984,8 @@ void TPmGuidParameter::GetData(void* data, Integer size) const { CopyOut(&FValue
 void TPmGuidParameter::SetData(const void* data, Integer size) { CopyIn(&FValue, 16, data, size); }
 void TPmGuidParameter::ReadDataOnly(TPmReader* reader) { reader->Read(&FValue, 16); }
 void TPmGuidParameter::WriteDataOnly(TPmWriter* writer) { writer->Write(&FValue, 16); }
-String TPmGuidParameter::GetAsString() const { return PackGuid(FValue); }
-void TPmGuidParameter::SetAsString(const String& value) { FValue = UnpackGuid(value); }
+String TPmGuidParameter::GetAsString() const { return ZOZGuid::Pack(FValue); }
+void TPmGuidParameter::SetAsString(const String& value) { FValue = ZOZGuid::Unpack(value); }
 
 void TPmGuidParameter::UpdateHash(THashBobJenkins& hash) const {
   inherited::UpdateHash(hash);
@@ -1072,8 +1015,12 @@ void TPmRawParameter::SetAsString(const String& value) {
   const AnsiString a = StringToAnsi(value);
   SetAsBytes(TBytes(a.begin(), a.end()));
 }
-String TPmRawParameter::GetAsHex() const { return BinToHex(fValue); }
-void TPmRawParameter::SetAsHex(const String& value) { fValue = HexToBin(value); }
+String TPmRawParameter::GetAsHex() const { return ZOZBuffer::BinToHex(fValue); }
+void TPmRawParameter::SetAsHex(const String& value) {
+  TBytes bytes;
+  ZOZBuffer::HexToBin(value, bytes);
+  fValue = std::move(bytes);
+}
 
 void TPmRawParameter::SetAsVariant(const Variant& value) {
   Integer count = 0;
@@ -1115,15 +1062,13 @@ void TPmRawParameter::SaveDataToStream(TStream* stream) {
 }
 
 void TPmRawParameter::LoadDataFromFile(const String& fileName) {
-  TOwned<TPmVariantStream> stream(::New<TPmVariantStream>());
-  stream->LoadFromFile(fileName);
+  TOwned<TFileStream> stream(::New<TFileStream>(fileName, fmOpenRead));
   LoadDataFromStream(stream.get());
 }
 
 void TPmRawParameter::SaveDataToFile(const String& fileName) {
-  TOwned<TPmVariantStream> stream(::New<TPmVariantStream>());
+  TOwned<TFileStream> stream(::New<TFileStream>(fileName, fmCreate));
   SaveDataToStream(stream.get());
-  stream->SaveToFile(fileName);
 }
 
 void TPmBytesParameter::SetData(const void* data, Integer size) {

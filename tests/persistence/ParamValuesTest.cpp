@@ -5,6 +5,7 @@
 
 #include "persistence/TestNodes.h"
 #include "persistence/uParams.h"
+#include "runtime/iZOZBuffers.h"
 #include "runtime/uError.h"
 #include "scripting/uARCData.h"
 #include "sys/system/Exceptions.h"
@@ -314,7 +315,7 @@ TEST(ParamValues, RawBytesTextHexAndVariants) {
   EXPECT_EQ(r->GetAsBytes(), (TBytes{0x0A, 0xFF}));
   EXPECT_EQ(r->GetAsHex(), u"0AFF");
   EXPECT_EQ(r->GetAsNormalizedString(), u"0AFF");
-  EXPECT_THROW(r->SetAsHex(u"0G"), Exception);
+  ExpectError<EHexadecimalConversion>([&] { r->SetAsHex(u"0G"); }, S("Řetězec obsahuje neplatné hexadecimální znaky."));
   EXPECT_EQ(r->GetAsBytes(), (TBytes{0x0A, 0xFF}));
 
   const Variant v = r->GetAsVariant();
