@@ -1,17 +1,20 @@
 #include "persistence/uHierarchicalPersistent.h"
 
-#include <algorithm>
-
+#include "runtime/iGenericsCollectionsFactory.h"
 #include "sys/system/Exceptions.h"
 
 PM_CLASS_IMPL(TPmHierarchicalPersistent)
+
+TPmHierarchicalPersistent::TPmHierarchicalPersistent() = default;
 
 TPmHierarchicalPersistent::~TPmHierarchicalPersistent() {
   // Normally done by BeforeDestruction already; this only guards a plain delete.
   if (fOwner) fOwner->Remove(this);
   if (fMembers) {
-    std::unique_ptr<TMemberList> list = std::move(fMembers);
-    for (auto* m : *list) {
+    IPtr<TMemberList> list = std::move(fMembers);
+    const Integer n = list->GetCount();
+    for (Integer i = 0; i < n; ++i) {
+      TPmHierarchicalPersistent* m = list->GetItem(i);
       m->fOwner = nullptr;
       FreeObj(m);
     }
@@ -24,29 +27,28 @@ void TPmHierarchicalPersistent::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
+Integer TPmHierarchicalPersistent::Count() const { return fMembers ? fMembers->GetCount() : 0; }
+
 TPmHierarchicalPersistent* TPmHierarchicalPersistent::Member(Integer index) const {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
-  return (*fMembers)[static_cast<size_t>(index)];
+  return fMembers->GetItem(index);
 }
 
 Integer TPmHierarchicalPersistent::AddMember(TPmHierarchicalPersistent* member) {
   if (member->fOwner) member->fOwner->Remove(member);
-  if (!fMembers) fMembers = std::make_unique<TMemberList>();
-  fMembers->push_back(member);
+  if (!fMembers) fMembers = CFxCollectionsFactory<TPmHierarchicalPersistent*>::NewList();
+  const Integer index = fMembers->Add(member);
   member->fOwner = this;
-  return static_cast<Integer>(fMembers->size() - 1);
+  return index;
 }
 
 void TPmHierarchicalPersistent::Delete(Integer index) {
   if (index < 0 || index >= Count()) return;
-  FreeObj((*fMembers)[static_cast<size_t>(index)]);
+  FreeObj(fMembers->GetItem(index));
 }
 
 void TPmHierarchicalPersistent::Remove(TPmHierarchicalPersistent* member) {
-  if (!fMembers) return;
-  auto it = std::find(fMembers->begin(), fMembers->end(), member);
-  if (it == fMembers->end()) return;
-  fMembers->erase(it);
+  if (!fMembers || fMembers->Remove(member) < 0) return;
   member->fOwner = nullptr;
 }
 
@@ -54,23 +56,21 @@ void TPmHierarchicalPersistent::MoveMember(Integer curIndex, Integer newIndex) {
   PM_ASSERT(fMembers != nullptr);
   PM_ASSERT(curIndex >= 0 && curIndex < Count());
   PM_ASSERT(newIndex >= 0 && newIndex < Count());
-  auto& list = *fMembers;
-  TPmHierarchicalPersistent* m = list[static_cast<size_t>(curIndex)];
-  list.erase(list.begin() + curIndex);
-  list.insert(list.begin() + newIndex, m);
+  fMembers->Move(curIndex, newIndex);
 }
 
 void TPmHierarchicalPersistent::SortMembers(const TPmHierarchicalComparer& comparer) {
   if (!fMembers) return;
-  std::sort(fMembers->begin(), fMembers->end(),
-            [&](TPmHierarchicalPersistent* a, TPmHierarchicalPersistent* b) { return comparer(a, b) < 0; });
+  fMembers->Sort(Generics::TComparer<TPmHierarchicalPersistent*>::Construct(
+      [&](TPmHierarchicalPersistent* const& a, TPmHierarchicalPersistent* const& b) { return comparer(a, b); }));
 }
 
 void TPmHierarchicalPersistent::ClearMembers() {
   if (!fMembers) return;
-  std::unique_ptr<TMemberList> list = std::move(fMembers);
+  IPtr<TMemberList> list = std::move(fMembers);
   // Each member finds its owner without a list, so its own Remove does nothing.
-  for (auto* m : *list) FreeObj(m);
+  const Integer n = list->GetCount();
+  for (Integer i = 0; i < n; ++i) FreeObj(list->GetItem(i));
 }
 
 void TPmHierarchicalPersistent::Clear() {
@@ -93,6 +93,6 @@ void TPmHierarchicalPersistent::ReadMembers(TPmReader* reader) {
 
 void TPmHierarchicalPersistent::WriteMembers(TPmWriter* writer) {
   writer->WriteInteger(Count());
-  if (!fMembers) return;
-  for (auto* m : *fMembers) writer->WriteObject(m);
+  const Integer n = Count();
+  for (Integer i = 0; i < n; ++i) writer->WriteObject(fMembers->GetItem(i));
 }

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 #include "persistence/uPersistent.h"
+
+template <class T>
+struct IPmList;
 
 class TPmHierarchicalPersistent;
 
@@ -16,12 +17,12 @@ using TPmHierarchicalComparer = std::function<Integer(TPmHierarchicalPersistent*
 class TPmHierarchicalPersistent : public TPmPersistent {
   PM_CLASS(TPmHierarchicalPersistent, TPmPersistent)
  public:
-  TPmHierarchicalPersistent() = default;
+  TPmHierarchicalPersistent();
   ~TPmHierarchicalPersistent() override;
   // Leaves the owner's list, then clears (frees the members).
   void BeforeDestruction() override;
 
-  Integer Count() const { return fMembers ? static_cast<Integer>(fMembers->size()) : 0; }
+  Integer Count() const;
   TPmHierarchicalPersistent* Owner() const { return fOwner; }
   TPmHierarchicalPersistent* Member(Integer index) const;
 
@@ -31,7 +32,7 @@ class TPmHierarchicalPersistent : public TPmPersistent {
   void Remove(TPmHierarchicalPersistent* member);
   // Asserts that both indexes are valid.
   void MoveMember(Integer curIndex, Integer newIndex);
-  // Not stable.
+  // Not stable; stays inside the list whatever the comparer answers.
   void SortMembers(const TPmHierarchicalComparer& comparer);
 
   virtual void ClearData() {}
@@ -45,7 +46,7 @@ class TPmHierarchicalPersistent : public TPmPersistent {
   void WriteMembers(TPmWriter* writer);
 
  private:
-  using TMemberList = std::vector<TPmHierarchicalPersistent*>;
+  using TMemberList = IPmList<TPmHierarchicalPersistent*>;
   TPmHierarchicalPersistent* fOwner = nullptr;
-  std::unique_ptr<TMemberList> fMembers;  // null until the first member
+  IPtr<TMemberList> fMembers;  // null until the first member
 };
