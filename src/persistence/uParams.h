@@ -3,6 +3,7 @@
 #pragma once
 
 #include "persistence/uHierarchicalPersistent.h"
+#include "runtime/uHelperTObject.h"
 #include "sys/system/Guid.h"
 #include "sys/system/HashBobJenkins.h"
 #include "sys/system/Lists.h"
@@ -250,6 +251,12 @@ class TPmParametersEnumerator : public TObject {
   bool MoveNext();
   TPmParameter* GetCurrent() const { return fList->GetParam(fIndex); }
   TPmParameter* Current() const { return GetCurrent(); }
+  // The enumerator handed to scripts.
+  TObject* ToScriptingInstance() { return ::ToScriptingInstance(this); }
+  NativeInt PmToNativeInt() { return ::PmToNativeInt(this); }
+  void* ToPointer() { return ::ToPointer(this); }
+  Variant ToARCScriptingInstance() { return ::ToARCScriptingInstance(this); }
+  Variant ToARCScriptingInstance(const TARCFreeProc& freeProc) { return ::ToARCScriptingInstance(this, freeProc); }
 
  private:
   Integer fIndex = -1;
