@@ -1159,6 +1159,8 @@ void TPmInterfaceParameter::UpdateHash(THashBobJenkins& hash) const {
 // ---------------------------------------------------------------- CFxVariant
 
 namespace {
+constexpr TVarType varStrArg = 0x0048;  // a string argument of a dispatch call
+
 // The variant type a data type asks for; varEmpty leaves the variant's own type.
 TVarType VarTypeOfDataType(TPmDataType dt) {
   switch (dt) {
@@ -1201,7 +1203,7 @@ bool CFxVariant::StrToVar(const String& data, Variant& value, TPmDataType dataTy
       case varDate: value = Variant(TextDateTime(data)); return true;
       case varBoolean: value = Variant(ZOZString::StrToBool(data)); return true;
       case varInt64: value = Variant(static_cast<long long>(ZOZString::StrToInt64(data))); return true;
-      case 0x48:
+      case varStrArg:
       case varString: value = Variant(data); return true;
       default: return false;
     }
