@@ -392,6 +392,21 @@ String CountDescription(int unit, Integer count, const String& localization) {
 
 TDateTime IncOneMonth(TDateTime date) { return IncMonth(date, 1); }
 
+// The Gregorian computus, valid for every year of the calendar (fixed Gauss constants
+// would hold for 1900-2099 only).
+TDateTime GregorianEaster(Integer year) {
+  if (year < 1 || year > 9999) throw EConvertError(u"Invalid argument to date encode");
+  const Integer a = year % 19, b = year / 100, c = year % 100;
+  const Integer d = b / 4, e = b % 4, f = (b + 8) / 25, g = (b - f + 1) / 3;
+  const Integer h = (19 * a + b - d - g + 15) % 30;
+  const Integer i = c / 4, k = c % 4;
+  const Integer l = (32 + 2 * e + 2 * i - h - k) % 7;
+  const Integer m = (a + 11 * h + 22 * l) / 451;
+  const Integer month = (h + l - 7 * m + 114) / 31;
+  const Integer day = (h + l - 7 * m + 114) % 31 + 1;
+  return PlatformEncodeDate(year, month, day);
+}
+
 }  // namespace
 
 bool CFxDate::IsNullDate(TDateTime aValue) { return CompareDateTime(aValue, NullDate()) == 0; }
@@ -480,17 +495,9 @@ TDateTime CFxDate::BeginOfWeekDate(Integer aYear, Integer aWeekNr) {
 }
 
 TDateTime CFxDate::EasterDate(Integer aYear) {
-  // The Gregorian computus, valid for every year of the calendar (fixed Gauss constants
-  // would hold for 1900-2099 only).
-  const Integer a = aYear % 19, b = aYear / 100, c = aYear % 100;
-  const Integer d = b / 4, e = b % 4, f = (b + 8) / 25, g = (b - f + 1) / 3;
-  const Integer h = (19 * a + b - d - g + 15) % 30;
-  const Integer i = c / 4, k = c % 4;
-  const Integer l = (32 + 2 * e + 2 * i - h - k) % 7;
-  const Integer m = (a + 11 * h + 22 * l) / 451;
-  const Integer month = (h + l - 7 * m + 114) / 31;
-  const Integer day = (h + l - 7 * m + 114) % 31 + 1;
-  return EncodeDate(aYear, month, day);
+  // A two-digit year means the same year as in EncodeDate, so the computus runs on that.
+  if (aYear < 100) aYear = uCoreFunc::YearOfDate(EncodeDate(aYear, 1, 1));
+  return GregorianEaster(aYear);
 }
 
 bool CFxDate::DateIsHoliday(TDateTime aDate) { return DateIsHoliday(aDate, CFxLocalization::Kind()); }
@@ -500,7 +507,7 @@ bool CFxDate::DateIsHoliday(TDateTime aDate, Integer localizationKind) {
   const Integer year = uCoreFunc::YearOfDate(aDate);
   const bool slovak = localizationKind == CFxLocalization::lkSlovak;
   auto is = [&](Integer month, Integer day) { return aDate.Value == PlatformEncodeDate(year, month, day).Value; };
-  const TDateTime easter = EasterDate(year);
+  const TDateTime easter = GregorianEaster(year);
   if (is(1, 1) || is(5, 1) || is(5, 8) || is(7, 5) || is(11, 17) || is(12, 24) || is(12, 25) || is(12, 26))
     return true;
   if (aDate.Value == easter + 1) return true;

@@ -111,6 +111,8 @@ TEST_F(Calendar, EasterInEveryCentury) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(DateText(CFxDate::EasterDate(c.year)), DateText(D(static_cast<Word>(c.year), c.month, c.day))) << c.year;
+  EXPECT_EQ(DateText(CFxDate::EasterDate(25)), DateText(D(2025, 4, 20)));  // the year window of EncodeDate
+  EXPECT_THROW(CFxDate::EasterDate(10000), EConvertError);
 }
 
 TEST_F(Calendar, PublicHolidays) {
