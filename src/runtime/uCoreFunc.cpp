@@ -46,7 +46,7 @@ const String& XmlBannedChars() {
   return chars;
 }
 
-const TFormatSettings ThreadSettings() { return ZOZFormatSettings::New(); }
+TFormatSettings ThreadSettings() { return ZOZFormatSettings::New(); }
 
 Integer CurrentYear() {
   Word y, m, d;
@@ -174,7 +174,9 @@ String TrimAndAddBackslash(const String& text) {
   return s.empty() ? s : AddBackslash(s);
 }
 
-String JoinPath(std::initializer_list<String> parts) {
+String JoinPath(std::initializer_list<String> parts) { return JoinPath(std::vector<String>(parts)); }
+
+String JoinPath(const std::vector<String>& parts) {
   String result;
   for (const String& part : parts) {
     if (ZOZString::IsBlank(part)) continue;

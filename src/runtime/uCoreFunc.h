@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <vector>
 
 #include "runtime/iZOZFloats.h"
 #include "sys/system/DateUtils.h"
@@ -56,6 +57,7 @@ String IncludeBackslash(const String& text);
 String RemoveBackslash(const String& text);
 String TrimAndAddBackslash(const String& text);
 String JoinPath(std::initializer_list<String> parts);
+String JoinPath(const std::vector<String>& parts);
 bool CreateTempFile(String& fileName);
 String FloatToStrDot(double value);
 // Never raises: a blank or unreadable text gives 0.
