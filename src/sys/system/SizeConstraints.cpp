@@ -1,0 +1,3 @@
+#include "sys/system/SizeConstraints.h"
+
+PM_CLASS_IMPL(TSizeConstraints)
