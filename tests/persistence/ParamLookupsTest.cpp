@@ -1,6 +1,6 @@
 // Lookups, tree operations, text forms and the hash of parameter trees.
 #include "persistence/TestNodes.h"
-#include "persistence/uMixFunc.h"
+#include "persistence/uMixFuncParams.h"
 #include "persistence/uParams.h"
 #include "sys/system/StringList.h"
 

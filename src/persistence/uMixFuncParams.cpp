@@ -1,4 +1,4 @@
-#include "persistence/uMixFunc.h"
+#include "persistence/uMixFuncParams.h"
 
 #include "runtime/iZOZStrings.h"
 #include "sys/system/LocaleText.h"
