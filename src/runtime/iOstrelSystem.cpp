@@ -61,3 +61,32 @@ Integer ZOZOstrelSystem::SystemLinkColor(Byte systemID) {
   if (!IsKnown(systemID)) UnknownSystem(systemID);
   return 0xFF0000;
 }
+
+namespace {
+struct TContacts {
+  const char16_t* OstrelEmail;
+  const char16_t* OstrelWWW;
+  const char16_t* SystemEmail;
+  const char16_t* SystemWWW;
+};
+const TContacts& Contacts(CFxLocalization::TKind kind) {
+  static const TContacts czech{u"info@ostrel.example", u"www.ostrel.example/cz", u"pellam@ostrel.example",
+                               u"www.ostrel.example/cz/pellam"};
+  static const TContacts slovak{u"info@ostrel.example", u"www.ostrel.example/sk", u"pellam@ostrel.example",
+                                u"www.ostrel.example/sk/pellam"};
+  static const TContacts swiss{u"info.ch@ostrel.example", u"www.ostrel.example/ch", u"pellam.ch@ostrel.example",
+                               u"www.ostrel.example/ch/pellam"};
+  switch (kind) {
+    case CFxLocalization::lkCzech: return czech;
+    case CFxLocalization::lkSlovak: return slovak;
+    case CFxLocalization::lkSwitzer: return swiss;
+  }
+  PM_ASSERT(false, CFxLocalization::UnknownLocalizationText());
+  return czech;  // not reached
+}
+}  // namespace
+
+String ZOZOstrelSystem::OstrelEmail(CFxLocalization::TKind kind) { return Contacts(kind).OstrelEmail; }
+String ZOZOstrelSystem::OstrelWWWAddress(CFxLocalization::TKind kind) { return Contacts(kind).OstrelWWW; }
+String ZOZOstrelSystem::SystemEmailAddress(CFxLocalization::TKind kind) { return Contacts(kind).SystemEmail; }
+String ZOZOstrelSystem::SystemWWWAddress(CFxLocalization::TKind kind) { return Contacts(kind).SystemWWW; }

@@ -1,6 +1,7 @@
 // The product line of this build and the texts and settings that differ between lines.
 #pragma once
 
+#include "runtime/iZOZEncoding.h"
 #include "sys/system/Types.h"
 
 class ZOZOstrelSystem {
@@ -29,4 +30,14 @@ class ZOZOstrelSystem {
   // The colour of hyperlinks as a colour value (blue in the high byte).
   static Integer SystemLinkColor(Byte systemID);
   static Integer SystemLinkColor() { return SystemLinkColor(SystemID()); }
+  // The maker's contact texts by localization: one set for Czech and Slovak (their web
+  // addresses differ), another for Switzerland; an unknown localization fails an assertion.
+  static String OstrelEmail(CFxLocalization::TKind kind);
+  static String OstrelEmail() { return OstrelEmail(CFxLocalization::Kind()); }
+  static String OstrelWWWAddress(CFxLocalization::TKind kind);
+  static String OstrelWWWAddress() { return OstrelWWWAddress(CFxLocalization::Kind()); }
+  static String SystemEmailAddress(CFxLocalization::TKind kind);
+  static String SystemEmailAddress() { return SystemEmailAddress(CFxLocalization::Kind()); }
+  static String SystemWWWAddress(CFxLocalization::TKind kind);
+  static String SystemWWWAddress() { return SystemWWWAddress(CFxLocalization::Kind()); }
 };

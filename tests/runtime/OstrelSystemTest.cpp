@@ -57,3 +57,14 @@ TEST(ProductLine, UnknownIdsFailAnAssertion) {
 }
 
 }  // namespace
+
+TEST(ZOZOstrelSystemContacts, OneSetForCzechAndSlovakWithTheirOwnWebAddresses) {
+  using L = CFxLocalization;
+  EXPECT_EQ(ZOZOstrelSystem::OstrelEmail(L::lkCzech), ZOZOstrelSystem::OstrelEmail(L::lkSlovak));
+  EXPECT_EQ(ZOZOstrelSystem::SystemEmailAddress(L::lkCzech), ZOZOstrelSystem::SystemEmailAddress(L::lkSlovak));
+  EXPECT_NE(ZOZOstrelSystem::OstrelWWWAddress(L::lkCzech), ZOZOstrelSystem::OstrelWWWAddress(L::lkSlovak));
+  EXPECT_NE(ZOZOstrelSystem::SystemWWWAddress(L::lkCzech), ZOZOstrelSystem::SystemWWWAddress(L::lkSlovak));
+  EXPECT_NE(ZOZOstrelSystem::OstrelEmail(L::lkSwitzer), ZOZOstrelSystem::OstrelEmail(L::lkCzech));
+  EXPECT_EQ(ZOZOstrelSystem::OstrelEmail(), ZOZOstrelSystem::OstrelEmail(L::Kind()));
+  EXPECT_THROW(ZOZOstrelSystem::OstrelEmail(static_cast<L::TKind>(7)), EAssertionFailed);
+}
