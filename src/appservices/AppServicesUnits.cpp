@@ -2,12 +2,16 @@
 
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/uMonitor.h"
+#include "appservices/uPmLog.h"
+#include "appservices/uPmLogFile.h"
 
 std::span<const TUnitInfo> AppServicesUnits() {
   static const TUnitInfo units[] = {
       {"AppServices", nullptr, nullptr},
       {"iAppContext", InitializeiAppContext, FinalizeiAppContext},
       {"uMonitor", InitializeuMonitor, FinalizeuMonitor},
+      {"uPmLogFile", InitializeuPmLogFile, FinalizeuPmLogFile},
+      {"uPmLog", InitializeuPmLog, FinalizeuPmLog},
   };
   return units;
 }

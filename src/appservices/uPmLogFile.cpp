@@ -1,0 +1,189 @@
+#include "appservices/uPmLogFile.h"
+
+#include "runtime/iOstrelSystem.h"
+#include "runtime/iZOZDateTime.h"
+#include "runtime/iZOZSystem.h"
+#include "sys/os/OsServices.h"
+#include "sys/system/Encoding.h"
+#include "sys/system/FileSystem.h"
+#include "sys/system/Format.h"
+#include "sys/system/Strings.h"
+
+namespace {
+
+// Everything below the lock is read and changed only while it is held.
+struct TLogFileState {
+  TCriticalSection Lock;
+  TDateTime StartTime;
+  TPmLogFileSettings Settings;
+  String Directory;  // with a trailing delimiter once set
+  String FileName;
+  bool NewFile = true;
+  bool OutputOn = true;
+};
+
+// Set and cleared only by the unit's initialisation and finalisation.
+TLogFileState* gState = nullptr;
+
+constexpr Cardinal RolloverRetryDelayMs = 100;
+
+void RaiseFileError(const String& path) {
+  throw EInOutError(Format(u"Cannot write log file \"%s\". %s", {path, SysErrorMessage(GetLastOSError())}));
+}
+
+// Moves the numbered parts up by one and the file to part 1. A move onto an existing
+// name or a failed delete leaves those parts as they are.
+void Rollover(const String& path, Integer parts) {
+  for (Integer k = parts; k >= 1; --k) {
+    const String part = path + u"." + IntToStr(k);
+    if (!FileExists(part)) continue;
+    if (k == parts)
+      DeleteFile(part);
+    else
+      RenameFileNoReplace(part, path + u"." + IntToStr(k + 1));
+  }
+  RenameFileNoReplace(path, path + u".1");
+}
+
+// One append: open, size, seek, write, close; then the rollover when the file was over
+// the limit before the line.
+void AppendLine(TLogFileState& s, const String& line) {
+  const String path = s.Directory + s.FileName;
+  THandle h = INVALID_HANDLE_VALUE;
+  bool create = false;
+  if (s.NewFile) {
+    create = !FileExists(path);
+    s.NewFile = false;
+  }
+  h = create ? FileCreate(path) : FileOpen(path, fmOpenReadWrite | fmShareDenyWrite);
+  if (h == INVALID_HANDLE_VALUE) RaiseFileError(path);
+  bool over = false;
+  try {
+    const Int64 size = FileSeek(h, 0, 2);
+    if (size < 0) RaiseFileError(path);
+    over = size > s.Settings.MaxLogSize;
+    const TBytes bytes = TEncoding::UTF8()->GetBytes(line);
+    if (!bytes.empty() && FileWrite(h, bytes.data(), static_cast<Integer>(bytes.size())) !=
+                              static_cast<Integer>(bytes.size()))
+      RaiseFileError(path);
+  } catch (...) {
+    FileClose(h);
+    throw;
+  }
+  FileClose(h);
+  if (!over) return;
+  const Integer attempts = s.Settings.MaxLogFileParts > 0 ? s.Settings.MaxLogFileParts : 1;
+  for (Integer failed = 0; failed < attempts;) {
+    try {
+      Rollover(path, s.Settings.MaxLogFileParts);
+      s.NewFile = true;
+      return;
+    } catch (const Exception&) {
+      ++failed;
+      if (failed < attempts) os::Sleep(RolloverRetryDelayMs);
+    }
+  }
+}
+
+String HostName() { return ChangeFileExt(ExtractFileName(os::GetExecutableFileName()), u""); }
+
+}  // namespace
+
+TCriticalSection* LogLock() { return gState ? &gState->Lock : nullptr; }
+
+String LogFileNamePart(const String& name) {
+  String r = name;
+  for (Char& c : r) {
+    if (c < u' ' || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
+        c == u'>' || c == u'|')
+      c = u'_';
+  }
+  return r;
+}
+
+void UpdateLogFileState(const TPmLogFileSettings& settings) {
+  if (!gState) return;
+  TLockGuard g(gState->Lock);
+  TLogFileState& s = *gState;
+  // The machine name comes from the environment: it must not steer the file elsewhere.
+  const String name = Format(settings.FileNameFormat,
+                             {CFxDateTime::FormatDateTime(settings.FileNameStamp, s.StartTime), HostName(),
+                              IntToStr(static_cast<Int64>(ZOZSystem::GetCurrentProcessId())),
+                              LogFileNamePart(ZOZSystem::GetMachineName()), ZOZOstrelSystem::SystemIdentification()});
+  const String dir = settings.LogsDirectory.empty() ? String() : IncludeTrailingPathDelimiter(settings.LogsDirectory);
+  s.Settings = settings;
+  if (dir != s.Directory || name != s.FileName) {
+    s.Directory = dir;
+    s.FileName = name;
+    s.NewFile = true;
+  }
+  s.OutputOn = !dir.empty() && DirectoryExists(dir);
+}
+
+void LogFileWriteLine(const String& line) {
+  if (!gState || line.empty()) return;
+  TLockGuard g(gState->Lock);
+  TLogFileState& s = *gState;
+  if (!s.OutputOn) return;
+  try {
+    AppendLine(s, line);
+  } catch (const Exception&) {
+    s.NewFile = true;
+    try {
+      AppendLine(s, line);
+    } catch (const Exception&) {
+      s.OutputOn = false;
+    }
+  }
+}
+
+TDateTime LogStartTime() {
+  if (!gState) return TDateTime{};
+  TLockGuard g(gState->Lock);
+  return gState->StartTime;
+}
+
+String LogFileName() {
+  if (!gState) return String();
+  TLockGuard g(gState->Lock);
+  return gState->FileName;
+}
+
+String LogFilesDirectory() {
+  if (!gState) return String();
+  TLockGuard g(gState->Lock);
+  return gState->Directory;
+}
+
+bool LogFileOutputOn() {
+  if (!gState) return false;
+  TLockGuard g(gState->Lock);
+  return gState->OutputOn;
+}
+
+Integer LogTextIndent() {
+  if (!gState) return -1;
+  TLockGuard g(gState->Lock);
+  return gState->Settings.TextIndent;
+}
+
+TPmLogFileSettings LogFileSettings() {
+  if (!gState) return TPmLogFileSettings{};
+  TLockGuard g(gState->Lock);
+  return gState->Settings;
+}
+
+void InitializeuPmLogFile() {
+  auto* s = new TLogFileState;
+  s->StartTime = Now();
+  // Until the configuration is read there is no name format, so no file name.
+  s->Settings.FileNameFormat.clear();
+  s->Settings.FileNameStamp.clear();
+  gState = s;
+}
+
+void FinalizeuPmLogFile() {
+  TLogFileState* s = gState;
+  gState = nullptr;
+  delete s;
+}

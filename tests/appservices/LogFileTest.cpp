@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "appservices/uMonitor.h"
+#include "appservices/uPmLog.h"
+#include "appservices/uPmLogFile.h"
+#include "common/TestSupport.h"
+#include "runtime/iOstrelSystem.h"
+#include "runtime/iZOZDateTime.h"
+#include "runtime/iZOZFiles.h"
+#include "runtime/iZOZSystem.h"
+#include "runtime/uThreadFinalizers.h"
+#include "sys/os/OsServices.h"
+#include "sys/system/FileSystem.h"
+#include "sys/system/Threads.h"
+
+namespace {
+
+std::string ReadBytes(const String& path) {
+  std::ifstream in(ToPosixPath(path), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A fresh logs folder with the file target set to it, and a log writing bare texts to
+// the file; everything is put back afterwards.
+class LogFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fSaved = LogFileSettings();
+    ASSERT_TRUE(ZOZTempFunc::CreateTempDir(fDir));
+    fDir = IncludeTrailingPathDelimiter(fDir);
+    Apply([](TPmLogFileSettings&) {});
+    fLog.reset(New<TPmCustomLog>(u"FileTest", false));
+    fLog->InitInternalLog();
+    fLog->SetLineFormat(u"%3:s");
+  }
+  void TearDown() override {
+    fLog.reset();
+    UpdateLogFileState(fSaved);
+    for (const String& f : ListDirectory(fDir)) DeleteFile(fDir + f);
+    RemoveDir(fDir);
+  }
+  template <class F>
+  void Apply(F change) {
+    TPmLogFileSettings s;
+    s.LogsDirectory = fDir;
+    change(s);
+    UpdateLogFileState(s);
+  }
+  String Path() const { return fDir + LogFileName(); }
+
+  TPmLogFileSettings fSaved;
+  String fDir;
+  TOwned<TPmCustomLog> fLog;
+};
+
+}  // namespace
+
+TEST_F(LogFileTest, NameAndUtf8Content) {
+  const String expected =
+      CFxDateTime::FormatDateTime(u"yy-mm-dd hh-nn-ss-zzz", LogStartTime()) + u" " +
+      ChangeFileExt(ExtractFileName(os::GetExecutableFileName()), u"") + u" " +
+      IntToStr(static_cast<Int64>(ZOZSystem::GetCurrentProcessId())) + u" " +
+      LogFileNamePart(ZOZSystem::GetMachineName()) + u" " + ZOZOstrelSystem::SystemIdentification() + u".log";
+  EXPECT_EQ(LogFileName(), expected);
+  EXPECT_EQ(LogFilesDirectory(), fDir);
+  EXPECT_TRUE(LogFileOutputOn());
+
+  fLog->TextEvent(u"Žluťoučký kůň");
+  fLog->TextEvent(u"two\r\nlines");
+  fLog->SetCanFormatText(false);
+  fLog->TextEvent(u"a");
+  fLog->TextEvent(u"b");
+  EXPECT_EQ(ReadBytes(Path()), "FileTest Žluťoučký kůň\r\nFileTest two\r\n  lines\r\nFileTest aFileTest b");
+}
+
+TEST_F(LogFileTest, MachineNameCannotSteerTheFile) {
+  EXPECT_EQ(LogFileNamePart(u"..\\x/y:z*?\"<>|\t."), u".._x_y_z_______.");
+  const String before = ZOZSystem::GetEnvironmentVariable(u"OSTREL_NET");
+  ZOZSystem::SetEnvironmentVar(u"OSTREL_NET", u"..\\..\\etc/evil");
+  String name;
+  // The machine name is kept per thread: ask on a fresh one.
+  std::thread t([&] {
+    Apply([](TPmLogFileSettings&) {});
+    name = LogFileName();
+    CallThreadFinalizeProcs();
+  });
+  t.join();
+  ZOZSystem::SetEnvironmentVar(u"OSTREL_NET", before);
+  EXPECT_NE(name.find(u" .._.._etc_evil "), String::npos) << U8(name);
+  EXPECT_EQ(name.find_first_of(u"\\/"), String::npos) << U8(name);
+}
+
+TEST_F(LogFileTest, Rollover) {
+  Apply([](TPmLogFileSettings& s) {
+    s.MaxLogSize = 10;
+    s.MaxLogFileParts = 3;
+  });
+  // Lines of ten bytes: "FileTest " and the digit. A file of exactly the maximum is not
+  // rolled; one above it takes the next line and is rolled afterwards.
+  fLog->SetCanFormatText(false);
+  fLog->TextEvent(u"0");
+  fLog->TextEvent(u"1");
+  EXPECT_EQ(ReadBytes(Path()), "FileTest 0FileTest 1");
+  EXPECT_FALSE(FileExists(Path() + u".1"));
+  fLog->TextEvent(u"2");
+  EXPECT_FALSE(FileExists(Path()));
+  EXPECT_EQ(ReadBytes(Path() + u".1"), "FileTest 0FileTest 1FileTest 2");
+  for (const char16_t* t : {u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"A", u"B"}) fLog->TextEvent(t);
+  // Every third line rolls (a fresh file passes the maximum with its second line); the
+  // parts move up and the one beyond the third is deleted.
+  EXPECT_EQ(ReadBytes(Path() + u".1"), "FileTest 9FileTest AFileTest B");
+  EXPECT_EQ(ReadBytes(Path() + u".2"), "FileTest 6FileTest 7FileTest 8");
+  EXPECT_EQ(ReadBytes(Path() + u".3"), "FileTest 3FileTest 4FileTest 5");
+  EXPECT_FALSE(FileExists(Path() + u".4"));
+  EXPECT_FALSE(FileExists(Path()));
+}
+
+TEST_F(LogFileTest, RolloverWithoutPartsMovesOnlyToAFreeName) {
+  Apply([](TPmLogFileSettings& s) {
+    s.MaxLogSize = 1;
+    s.MaxLogFileParts = 0;
+  });
+  fLog->SetCanFormatText(false);
+  fLog->TextEvent(u"a");
+  fLog->TextEvent(u"b");  // over: rolled to .1
+  EXPECT_EQ(ReadBytes(Path() + u".1"), "FileTest aFileTest b");
+  fLog->TextEvent(u"c");
+  fLog->TextEvent(u"d");  // over again, but .1 is taken: the file stays
+  EXPECT_EQ(ReadBytes(Path() + u".1"), "FileTest aFileTest b");
+  EXPECT_EQ(ReadBytes(Path()), "FileTest cFileTest d");
+}
+
+TEST_F(LogFileTest, FailedAppendsSwitchTheFileOff) {
+  fLog->SetTargets(LogTarget(ltFile) | LogTarget(ltMemory));
+  fLog->SetCanFormatText(false);
+  MonitorList()->Remove();
+  fLog->TextEvent(u"1");
+  // A file deleted by the user is created again.
+  ASSERT_TRUE(DeleteFile(Path()));
+  fLog->TextEvent(u"2");
+  EXPECT_EQ(ReadBytes(Path()), "FileTest 2");
+  EXPECT_TRUE(LogFileOutputOn());
+
+  // A folder that is gone fails the line twice: file output goes off, memory still gets it.
+  ASSERT_TRUE(DeleteFile(Path()));
+  ASSERT_TRUE(RemoveDir(fDir));
+  fLog->TextEvent(u"3");
+  EXPECT_FALSE(LogFileOutputOn());
+  ASSERT_TRUE(CreateDir(fDir));
+  fLog->TextEvent(u"4");
+  EXPECT_FALSE(FileExists(Path()));
+  EXPECT_EQ(MonitorList()->Summary(TThread::CurrentThreadId()),
+            u"FileTest 1FileTest 2FileTest 3FileTest 4" + String(1, MonitorSummaryTerminator));
+  MonitorList()->Remove();
+
+  // The next configuration read finds the folder again.
+  Apply([](TPmLogFileSettings&) {});
+  EXPECT_TRUE(LogFileOutputOn());
+  fLog->TextEvent(u"5");
+  EXPECT_EQ(ReadBytes(Path()), "FileTest 5");
+
+  // A missing folder switches the output off at once; a bad name format raises.
+  Apply([this](TPmLogFileSettings& s) { s.LogsDirectory = fDir + u"missing"; });
+  EXPECT_FALSE(LogFileOutputOn());
+  EXPECT_THROW(Apply([](TPmLogFileSettings& s) { s.FileNameFormat = u"%d"; }), Exception);
+}
+
+TEST_F(LogFileTest, LinesOfManyThreadsStayWhole) {
+  fLog->SetLineFormat(u"%2:s");
+  constexpr int kThreads = 4, kLines = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < kLines; ++i) fLog->TextEvent(u"line " + IntToStr(i));
+      CallThreadFinalizeProcs();
+    });
+  for (auto& t : threads) t.join();
+  std::istringstream in(ReadBytes(Path()));
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) {
+    ++count;
+    EXPECT_EQ(line.size() > 14 && line.compare(8, 6, " line ") == 0 && line.back() == '\r', true) << line;
+  }
+  EXPECT_EQ(count, kThreads * kLines);
+}
