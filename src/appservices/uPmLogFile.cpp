@@ -1,5 +1,7 @@
 #include "appservices/uPmLogFile.h"
 
+#include <atomic>
+
 #include "runtime/iOstrelSystem.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/iZOZSystem.h"
@@ -24,6 +26,8 @@ struct TLogFileState {
 
 // Set and cleared only by the unit's initialisation and finalisation.
 TLogFileState* gState = nullptr;
+// Read for every line of every target, so kept outside the lock.
+std::atomic<Integer> gTextIndent{-1};
 
 constexpr Cardinal RolloverRetryDelayMs = 100;
 
@@ -112,6 +116,7 @@ void UpdateLogFileState(const TPmLogFileSettings& settings) {
                               LogFileNamePart(ZOZSystem::GetMachineName()), ZOZOstrelSystem::SystemIdentification()});
   const String dir = settings.LogsDirectory.empty() ? String() : IncludeTrailingPathDelimiter(settings.LogsDirectory);
   s.Settings = settings;
+  gTextIndent.store(settings.TextIndent, std::memory_order_relaxed);
   if (dir != s.Directory || name != s.FileName) {
     s.Directory = dir;
     s.FileName = name;
@@ -161,11 +166,7 @@ bool LogFileOutputOn() {
   return gState->OutputOn;
 }
 
-Integer LogTextIndent() {
-  if (!gState) return -1;
-  TLockGuard g(gState->Lock);
-  return gState->Settings.TextIndent;
-}
+Integer LogTextIndent() { return gTextIndent.load(std::memory_order_relaxed); }
 
 TPmLogFileSettings LogFileSettings() {
   if (!gState) return TPmLogFileSettings{};
@@ -179,6 +180,7 @@ void InitializeuPmLogFile() {
   // Until the configuration is read there is no name format, so no file name.
   s->Settings.FileNameFormat.clear();
   s->Settings.FileNameStamp.clear();
+  gTextIndent.store(-1);
   gState = s;
 }
 

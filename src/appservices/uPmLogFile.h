@@ -30,7 +30,7 @@ void UpdateLogFileState(const TPmLogFileSettings& settings);
 // second failure switches file output off. Never raises for a file failure.
 void LogFileWriteLine(const String& line);
 
-// Readers of the state, each under the log lock.
+// Readers of the state (the text column without the lock).
 TDateTime LogStartTime();
 String LogFileName();         // without folder
 String LogFilesDirectory();   // with a trailing delimiter once set

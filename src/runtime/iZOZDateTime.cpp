@@ -130,7 +130,7 @@ void ZOZFormatSettings::CorrectFormatSettings() {
 }
 
 String CFxDateTime::FormatDateTime(const String& format, TDateTime dateTime) {
-  return ::FormatDateTime(format, dateTime, ZOZFormatSettings::New());
+  return ::FormatDateTime(format, dateTime, ThreadSettings());  // read only: no copy
 }
 
 String CFxDateTime::DateTimeToStr(TDateTime dateTime) { return ::DateTimeToStr(dateTime, ZOZFormatSettings::New()); }
