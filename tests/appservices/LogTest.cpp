@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -379,4 +380,28 @@ TEST_F(LogTest, LogsJoinTheListAndRunTheReader) {
   FreeObj(log);
   EXPECT_FALSE(contains(log));
   SetLogConfigurationReader(prev);
+}
+
+TEST_F(LogTest, SettingsChangeWhileOtherThreadsWrite) {
+  TOwned<TPmCustomLog> log(New<TPmCustomLog>(u"Busy", false));
+  log->InitInternalLog();
+  log->SetTargets(LogTarget(ltMemory));
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 3; ++t)
+    writers.emplace_back([&] {
+      while (!stop.load()) log->TextEvent(u"x");
+      MonitorList()->Remove();
+      CallThreadFinalizeProcs();
+    });
+  for (int i = 0; i < 300; ++i) {
+    log->SetLineFormat(i % 2 ? u"%s [%s] %s (%s)" : u"%1:s %3:s %4:s");
+    log->SetStampFormat(i % 2 ? u"hh:nn" : u"yyyy");
+    log->SetLevel(static_cast<Byte>(i % 7));
+    log->SetCanFormatText(i % 3 != 0);
+    log->SetEnabled(i % 5 != 0);
+  }
+  stop = true;
+  for (auto& w : writers) w.join();
+  SUCCEED();
 }
