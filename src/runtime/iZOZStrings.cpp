@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "runtime/iGenericsCollectionsFactory.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/FormatSettings.h"
 #include "sys/system/LocaleText.h"
@@ -463,6 +464,42 @@ String ZOZString::Join(TStrings* list, const String& delimiter) {
   return r;
 }
 
+IPtr<IPmListString> ZOZString::Split(const String& text, const String& delimiter) {
+  IPtr<IPmListString> list = New<TPmListString>();
+  size_t pos = 0;
+  if (!delimiter.empty()) {
+    for (size_t p = text.find(delimiter); p != String::npos; p = text.find(delimiter, pos)) {
+      list->Add(text.substr(pos, p - pos));
+      pos = p + delimiter.size();
+    }
+  }
+  if (pos < text.size()) list->Add(text.substr(pos));
+  return list;
+}
+
+String ZOZString::Join(const IPtr<IPmList<String>>& list, const String& delimiter, bool addApostrophe) {
+  String r;
+  if (!list) return r;
+  for (const String& item : list->ToArray()) {
+    if (!IsBlank(r)) r += delimiter;
+    r += addApostrophe ? u"'" + item + u"'" : item;
+  }
+  return r;
+}
+
+String ZOZString::Join(const IPtr<IPmHashSet<String>>& set, const String& delimiter,
+                       const std::function<String(const String&)>& modifyValue) {
+  String r;
+  if (!set) return r;
+  bool first = true;
+  for (const String& item : set->ToArray()) {
+    if (!first) r += delimiter;
+    first = false;
+    r += modifyValue ? modifyValue(item) : item;
+  }
+  return r;
+}
+
 String ZOZString::GetDelimitedSubstr(const String& str, const String& leftDelimiter, const String& rightDelimiter,
                                      bool allowOpenEnd) {
   size_t l = str.find(leftDelimiter);
@@ -599,6 +636,28 @@ String ZOZToken::TokenFromStringsX(const String& separator, TStrings* list) {
   for (Integer i = 0; i < list->Count(); ++i) {
     if (r.empty()) r = list->Strings(i);
     else r += separator + list->Strings(i);
+  }
+  return r;
+}
+
+String ZOZToken::CompactTokenedString(const String& str) {
+  IPtr<IPmStrings<Integer>> counts = CFxCollectionsFactory<Integer>::NewStrings();
+  counts->SetSorted(true);
+  counts->SetDuplicates(dupIgnore);
+  String rest = str;
+  while (!::Trim(rest).empty()) {
+    String token = GetToken(rest, u";,");
+    Integer i = counts->IndexOf(token);
+    if (i < 0)
+      counts->AddData(token, 1);
+    else
+      counts->SetDataValue(i, counts->GetDataValue(i) + 1);
+  }
+  String r;
+  for (Integer i = 0; i < counts->GetCount(); ++i) {
+    if (i > 0) r += u"; ";
+    r += counts->GetString(i);
+    if (Integer n = counts->GetDataValue(i); n > 1) r += u"(" + IntToStr(n) + u")";
   }
   return r;
 }

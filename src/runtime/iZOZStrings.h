@@ -4,12 +4,18 @@
 #pragma once
 
 #include <bitset>
+#include <functional>
 
 #include "sys/system/Types.h"
 #include "sys/system/Variant.h"
 
 class TStrings;
 class TStream;
+template <class T>
+struct IPmList;
+struct IPmListString;
+template <class T>
+struct IPmHashSet;
 
 enum TNRLSROption : unsigned { srWord = 1, srCase = 2, srAll = 4 };
 using TNRLSROptions = unsigned;  // a set of TNRLSROption bits
@@ -120,6 +126,14 @@ class ZOZString {
 
   static void Split(const String& text, const String& delimiter, TStrings* list);
   static String Join(TStrings* list, const String& delimiter);
+  // A new list of the platform's collections (see iGenericsCollections).
+  static IPtr<IPmListString> Split(const String& text, const String& delimiter);
+  // As with TStrings; each item between apostrophes when addApostrophe.
+  static String Join(const IPtr<IPmList<String>>& list, const String& delimiter, bool addApostrophe);
+  // The set's items in its order, each through modifyValue when given, the delimiter
+  // between every two of them.
+  static String Join(const IPtr<IPmHashSet<String>>& set, const String& delimiter,
+                     const std::function<String(const String&)>& modifyValue = nullptr);
   static String GetDelimitedSubstr(const String& str, const String& leftDelimiter, const String& rightDelimiter,
                                    bool allowOpenEnd = false);
   static String TrapStr(String& str, const String& separator);
@@ -139,6 +153,8 @@ class ZOZToken {
   static void TokenToStringsX(const String& str, const String& separators, TStrings* list, bool clear = true);
   static String TokenFromStrings(Char separator, TStrings* list);
   static String TokenFromStringsX(const String& separator, TStrings* list);
+  // The tokens (separated by ";" or ",") sorted and counted: "a; b(3); c".
+  static String CompactTokenedString(const String& str);
 };
 
 class ZOZBase64 {

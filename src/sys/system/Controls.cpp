@@ -1,0 +1,3 @@
+#include "sys/system/Controls.h"
+
+PM_CLASS_IMPL(TControl)
