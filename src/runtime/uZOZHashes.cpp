@@ -90,6 +90,7 @@ void TPmSLHash::Exchange(Integer index1, Integer index2) {
 }
 
 void TPmSLHash::Shift(Integer fromIndex, Integer delta) {
+  if (fromIndex >= fStringList->Count()) return;  // appending or removing the last item
   for (PPmSLHashItem head : fBuckets)
     for (PPmSLHashItem node = head; node; node = node->Next)
       if (node->Index >= fromIndex) node->Index += delta;

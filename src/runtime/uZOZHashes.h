@@ -30,7 +30,8 @@ class TPmSLHash : public TObject {
   void Modify(Integer oldIndex, Integer newIndex);
   void Exchange(Integer index1, Integer index2);
   // Every node whose index is at least fromIndex moves by delta: the renumbering behind
-  // an insertion or a deletion, done on the nodes themselves.
+  // an insertion or a deletion (called before the list changes), in one pass over the
+  // nodes instead of a lookup per item.
   void Shift(Integer fromIndex, Integer delta);
   // The index of an item equal to key, or -1.
   Integer IndexOf(const String& key) const;
