@@ -257,6 +257,10 @@ String TPmRegEx::Replace() {
   if (!FoundMatch()) throw EPmRegex(u"Pro nahrazení je vyžadováno předchozí nalezení shody");
   String text = ComputeReplacement();
   Integer offset = MatchedOffset(), length = MatchedLength();
+  // "$_" inserts the whole subject, so replacing all can double the text per match: a
+  // subject past 64 Mi characters is refused rather than exhausting memory.
+  constexpr size_t kMaxSubject = size_t{1} << 26;
+  if (fSubject.size() - static_cast<size_t>(length) + text.size() > kMaxSubject) throw EOutOfMemory();
   Delete(fSubject, offset, length);
   if (!text.empty()) Insert(text, fSubject, offset);
   fStart += Length(text) - length;
