@@ -1,0 +1,72 @@
+// INI files held in memory: the whole file is read when the object is made.
+//
+// Section and key names match without regard to case. A file without a byte-order
+// mark is read in the system's 8-bit code page. Lines are "[section]" headers and
+// "key=value" lines (white space around the name and the value is dropped); empty
+// lines, comment lines (";" or "#") and lines without "=" are skipped. A section
+// written twice is one section; of a key written twice in a section the first wins.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "sys/system/Exceptions.h"
+
+class TStrings;
+class TEncoding;
+
+class TCustomIniFile : public TObject {
+  PM_CLASS(TCustomIniFile, TObject)
+ public:
+  explicit TCustomIniFile(const String& fileName) : fFileName(fileName) {}
+  const String& FileName() const { return fFileName; }
+
+  // The value of the key, def when the key is missing (an empty value is "").
+  virtual String ReadString(const String& section, const String& ident, const String& def) const = 0;
+  // Decimal, or hexadecimal after "0x" or "$"; def when missing or not a number.
+  virtual Integer ReadInteger(const String& section, const String& ident, Integer def) const;
+  // Read as an integer: 0 is false, any other number true; def otherwise.
+  virtual bool ReadBool(const String& section, const String& ident, bool def) const;
+  // The key names of the section, in file order (cleared first).
+  virtual void ReadSection(const String& section, TStrings* strings) const = 0;
+  // The section names, in file order (cleared first).
+  virtual void ReadSections(TStrings* strings) const = 0;
+  virtual bool SectionExists(const String& section) const = 0;
+  virtual bool ValueExists(const String& section, const String& ident) const = 0;
+
+ private:
+  String fFileName;
+};
+
+class TMemIniFile : public TCustomIniFile {
+  PM_CLASS(TMemIniFile, TCustomIniFile)
+ public:
+  // Reads the file now; a missing file gives an empty INI. A file that exists but
+  // cannot be read raises EFOpenError. The encoding, when given, is used for a file
+  // without a byte-order mark.
+  explicit TMemIniFile(const String& fileName, TEncoding* encoding = nullptr);
+
+  String ReadString(const String& section, const String& ident, const String& def) const override;
+  void ReadSection(const String& section, TStrings* strings) const override;
+  void ReadSections(TStrings* strings) const override;
+  bool SectionExists(const String& section) const override;
+  bool ValueExists(const String& section, const String& ident) const override;
+
+  // Replaces the content by the INI text of the given bytes (byte-order mark or the
+  // encoding of the file) or lines.
+  void LoadFromBytes(const TBytes& bytes);
+  void SetStrings(const TStrings* lines);
+
+ private:
+  struct TSection {
+    String Name;
+    std::vector<std::pair<String, String>> Values;   // name, value in file order
+    std::unordered_map<String, size_t> Index;        // upper-cased name -> first entry
+  };
+  const TSection* FindSection(const String& section) const;
+  void Parse(const String& text);
+
+  TEncoding* fEncoding;
+  std::vector<TSection> fSections;
+  std::unordered_map<String, size_t> fSectionIndex;  // upper-cased name -> section
+};
