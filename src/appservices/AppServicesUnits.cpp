@@ -1,6 +1,7 @@
 #include "appservices/AppServicesUnits.h"
 
 #include "appservices/iAppContextGlobal.h"
+#include "appservices/uAppContextExt.h"
 #include "appservices/uMonitor.h"
 #include "appservices/uPmLog.h"
 #include "appservices/uPmLogFile.h"
@@ -12,6 +13,7 @@ std::span<const TUnitInfo> AppServicesUnits() {
       {"uMonitor", InitializeuMonitor, FinalizeuMonitor},
       {"uPmLogFile", InitializeuPmLogFile, FinalizeuPmLogFile},
       {"uPmLog", InitializeuPmLog, FinalizeuPmLog},
+      {"uAppContextExt", InitializeuAppContextExt, FinalizeuAppContextExt},
   };
   return units;
 }

@@ -5,6 +5,8 @@
 
 #include "appservices/uMonitor.h"
 #include "appservices/uPmLogFile.h"
+#include "appservices/uPmLogKinds.h"
+#include "appservices/uPmLogsManager.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/iZOZSystem.h"
 #include "runtime/uError.h"
@@ -221,8 +223,6 @@ String TPmCustomLog::FormatLinePrefix(TDateTime aTime, TPmLogLevel aLevel, const
 }
 
 void TPmCustomLog::HandleWriteError(const Exception&) {}
-
-void TPmCustomLog::ReadConfiguration(TMemIniFile*) {}
 
 TPmCustomLog* TPmCustomLog::GetSystemLog() const { return gSysLog; }
 
@@ -489,13 +489,17 @@ TLogThreadIdSource SetLogThreadIdSource(TLogThreadIdSource source) { return gThr
 
 void InitializeuPmLog() {
   gLogs = new TLogList;
+  InitializeLogsManager();
   gSysLog = New<TPmSysLog>(u"SysLog", true);
+  CreateLogCatalogue();
 }
 
 void FinalizeuPmLog() {
+  FreeLogCatalogue();
   TPmCustomLog* sysLog = gSysLog;
   gSysLog = nullptr;
   FreeObj(sysLog);
+  FinalizeLogsManager();
   TLogList* list = gLogs;
   gLogs = nullptr;
   delete list;

@@ -111,7 +111,8 @@ class TPmCustomLog : public TPmMonitorLog {
   virtual String FormatLinePrefix(TDateTime aTime, TPmLogLevel aLevel, const String& aText);
   // Receives what writing an event raised; the base ignores it.
   virtual void HandleWriteError(const Exception& e);
-  // Applies the log's keys of the configuration file; the base reads none yet.
+  // Applies the log's keys of the configuration file: [Logs], then the log's own and
+  // the machine's sections, a later section winning per key.
   virtual void ReadConfiguration(TMemIniFile* aFile);
   virtual TPmLogLevel GetDefaultLevel() const { return logSystem; }
   // Hands a finished line to the targets: memory, file, debugger output.
@@ -196,6 +197,8 @@ class TPmErrorLog : public TPmCustomLog {
  public:
   TPmErrorLog(const String& aName, bool aCanReadConfiguration);
   TPmLogLevel GetDefaultLevel() const override { return logDebug; }
+  // Also the keys ExcludedExceptionClasses and ExcludedPmErrorCodes, from their defaults.
+  void ReadConfiguration(TMemIniFile* aFile) override;
 
   // Class names separated by ";", kept upper-cased.
   String ExcludedExceptionClasses() const;

@@ -1,0 +1,286 @@
+#include "appservices/uPmLogsManager.h"
+
+#include <mutex>
+
+#include "appservices/uMonitor.h"
+#include "appservices/uPmLogFile.h"
+#include "appservices/uPmLogKinds.h"
+#include "appservices/uPmTimer.h"
+#include "runtime/iZOZSystem.h"
+#include "sys/os/OsServices.h"
+#include "sys/system/FileSystem.h"
+#include "sys/system/IniFiles.h"
+#include "sys/system/LocaleText.h"
+#include "sys/system/Strings.h"
+
+PM_CLASS_IMPL(TPmLogsManager)
+
+namespace {
+
+const String ConfigFileName = u"PELLAM.CFG";
+const String LogsSection = u"Logs";
+constexpr Cardinal MinRefreshIntervalMs = 10000;
+// Larger values would make every line or every rollover a long walk: kept out.
+constexpr Integer MaxTextIndent = 1000;
+constexpr Integer MaxLogFilePartsLimit = 1000;
+
+TPmLogsManager* gManager = nullptr;
+constinit std::atomic<Integer> gRefreshInterval{60};
+
+std::mutex& FolderLock() {
+  static std::mutex m;
+  return m;
+}
+String& ConfigFolder() {
+  static String folder;
+  return folder;
+}
+
+String MachineName() { return ZOZSystem::GetMachineName(); }
+
+String HostName() { return ChangeFileExt(ExtractFileName(os::GetExecutableFileName()), u""); }
+
+// A number outside [lo, hi] keeps the value so far.
+Integer ReadBoundedInteger(TMemIniFile* f, const String& section, const String& key, Integer def, Integer lo,
+                           Integer hi) {
+  const Integer v = f->ReadInteger(section, key, def);
+  return v >= lo && v <= hi ? v : def;
+}
+
+TPmLogFileSettings ReadGlobals(TMemIniFile* f, Integer& refreshInterval) {
+  TPmLogFileSettings s;
+  const String machine = MachineName() + u":" + LogsSection;
+  for (const String& section : {LogsSection, machine}) {
+    const bool first = section == LogsSection;
+    refreshInterval = f->ReadInteger(section, u"RefreshConfigurationInterval", first ? 60 : refreshInterval);
+    s.LogsDirectory = f->ReadString(section, u"LogsDirectory", first ? os::GetTempPath() : s.LogsDirectory);
+    s.FileNameFormat = f->ReadString(section, u"FileNameFormat", first ? TPmLogFileSettings{}.FileNameFormat
+                                                                      : s.FileNameFormat);
+    s.FileNameStamp = f->ReadString(section, u"FileNameStamp", first ? TPmLogFileSettings{}.FileNameStamp
+                                                                    : s.FileNameStamp);
+    s.MaxLogSize = f->ReadInteger(section, u"MaxLogSize",
+                                  first ? static_cast<Integer>(TPmLogFileSettings{}.MaxLogSize)
+                                        : static_cast<Integer>(s.MaxLogSize));
+    s.MaxLogFileParts = ReadBoundedInteger(f, section, u"MaxLogFileParts",
+                                           first ? TPmLogFileSettings{}.MaxLogFileParts : s.MaxLogFileParts,
+                                           INT32_MIN, MaxLogFilePartsLimit);
+    s.TextIndent = ReadBoundedInteger(f, section, u"TextIndent", first ? TPmLogFileSettings{}.TextIndent : s.TextIndent,
+                                      INT32_MIN, MaxTextIndent);
+  }
+  return s;
+}
+
+// The target set of a Target value; false when the value is blank (targets unchanged).
+bool ParseTargets(const String& value, TPmLogTargets& targets) {
+  if (Trim(value).empty()) return false;
+  targets = 0;
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t end = value.find_first_of(u",;", start);
+    if (end == String::npos) end = value.size();
+    const String item = value.substr(start, end - start);
+    if (SameText(item, u"file"))
+      targets |= LogTarget(ltFile);
+    else if (SameText(item, u"memory"))
+      targets |= LogTarget(ltMemory);
+    else if (SameText(item, u"debugstring"))
+      targets |= LogTarget(ltDebugString);
+    start = end + 1;
+  }
+  return true;
+}
+
+bool HostAllowed(const String& allowedApps) {
+  if (allowedApps == u"*") return true;
+  const String host = AnsiUpperCase(HostName());
+  size_t start = 0;
+  while (start <= allowedApps.size()) {
+    size_t end = allowedApps.find(u';', start);
+    if (end == String::npos) end = allowedApps.size();
+    if (AnsiUpperCase(allowedApps.substr(start, end - start)) == host) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+// --- TPmCustomLog's keys ---
+
+void TPmCustomLog::ReadConfiguration(TMemIniFile* aFile) {
+  struct {
+    bool Enabled;
+    Integer Level;
+    String StampFormat, LineFormat, AllowedApps;
+    bool CanFormatText;
+    TPmLogTargets Targets;
+    Integer MemoryMaxLogCount;
+  } v{SupperiorLog() != nullptr,
+      GetDefaultLevel(),
+      LogDefaultStampFormat,
+      LogDefaultLineFormat,
+      u"*",
+      true,
+      GetDefaultTargets(),
+      GetDefaultMemoryMaxLogCount()};
+  std::vector<String> sections = LogConfigurationSections(Name());
+  sections.insert(sections.begin(), LogsSection);
+  for (const String& s : sections) {
+    v.Enabled = aFile->ReadBool(s, u"Enabled", v.Enabled);
+    v.Level = aFile->ReadInteger(s, u"Level", v.Level);
+    v.StampFormat = aFile->ReadString(s, u"StampFormat", v.StampFormat);
+    v.LineFormat = aFile->ReadString(s, u"LineFormat", v.LineFormat);
+    v.AllowedApps = aFile->ReadString(s, u"AllowedApps", v.AllowedApps);
+    v.CanFormatText = aFile->ReadBool(s, u"CanFormatText", v.CanFormatText);
+    ParseTargets(aFile->ReadString(s, u"Target", String()), v.Targets);
+    v.MemoryMaxLogCount = aFile->ReadInteger(s, u"MemoryMaxLogCount", v.MemoryMaxLogCount);
+  }
+  SetStampFormat(v.StampFormat);
+  SetLineFormat(v.LineFormat);
+  SetCanFormatText(v.CanFormatText);
+  SetTargets(v.Targets);
+  SetMemoryMaxLogCount(v.MemoryMaxLogCount);
+  // A level above logDebug is logDebug; a negative one keeps its low byte (-1 admits all).
+  SetLevel(static_cast<Byte>(static_cast<Cardinal>(v.Level > logDebug ? Integer(logDebug) : v.Level) & 0xFF));
+  SetEnabled(v.Enabled && HostAllowed(v.AllowedApps));
+  // The log configured last sets the length of every thread's memory list.
+  if (TPmMonitorList* monitors = MonitorList()) monitors->SetMaxLogCount(v.MemoryMaxLogCount);
+}
+
+// --- the reader ---
+
+std::vector<String> LogConfigurationSections(const String& aLogName) {
+  const String machine = MachineName();
+  return {u"Log." + aLogName, machine + u":" + LogsSection, machine + u":" + aLogName, machine + u":Log." + aLogName};
+}
+
+String ReadLogSectionsString(TMemIniFile* aFile, const String& aLogName, const String& aKey, const String& aDefault) {
+  String v = aDefault;
+  for (const String& s : LogConfigurationSections(aLogName)) v = aFile->ReadString(s, aKey, v);
+  return v;
+}
+
+Integer ReadLogSectionsInteger(TMemIniFile* aFile, const String& aLogName, const String& aKey, Integer aDefault) {
+  Integer v = aDefault;
+  for (const String& s : LogConfigurationSections(aLogName)) v = aFile->ReadInteger(s, aKey, v);
+  return v;
+}
+
+String SetLogConfigurationFolder(const String& aFolder) {
+  std::lock_guard g(FolderLock());
+  String old = ConfigFolder();
+  ConfigFolder() = aFolder;
+  return old;
+}
+
+String LogConfigurationFileName() {
+  String folder;
+  {
+    std::lock_guard g(FolderLock());
+    folder = ConfigFolder();
+  }
+  // The module's own folder, not the host program's.
+  if (folder.empty()) return ExtractFilePath(os::GetModuleFileName(nullptr)) + ConfigFileName;
+  return IncludeTrailingPathDelimiter(folder) + ConfigFileName;
+}
+
+void ReadLogConfiguration() {
+  try {
+    const String path = LogConfigurationFileName();
+    if (!FileExists(path)) return;
+    TOwned<TMemIniFile> file(New<TMemIniFile>(path));
+    if (!file->SectionExists(u"Client") || !file->SectionExists(u"Server")) return;
+    Integer refresh = 60;
+    const TPmLogFileSettings settings = ReadGlobals(file.get(), refresh);
+    gRefreshInterval.store(refresh);
+    try {
+      UpdateLogFileState(settings);
+    } catch (const Exception&) {
+      // A name format the formatter rejects keeps the file as it was.
+    }
+    ForEachLog([&](TPmCustomLog* log) {
+      if (!log->CanReadConfiguration()) return;
+      try {
+        log->ReadConfiguration(file.get());
+      } catch (const Exception&) {
+        // One log that cannot take its settings leaves the others configured.
+      }
+    });
+  } catch (const Exception&) {
+    // An unreadable file leaves every setting as it was.
+  }
+}
+
+Cardinal LogRefreshIntervalMs(Integer aSeconds) {
+  // Compared without sign, as the timer takes it.
+  const Cardinal ms = static_cast<Cardinal>(aSeconds) * 1000u;
+  return ms < MinRefreshIntervalMs ? MinRefreshIntervalMs : ms;
+}
+
+Integer LogRefreshConfigurationInterval() { return gRefreshInterval.load(); }
+
+bool LogsRefreshAllowed(const String& aModuleFileName) {
+  const String ext = ExtractFileExt(aModuleFileName);
+  return ext.empty() || SameText(ext, u".exe") || SameText(ext, u".bpl");
+}
+
+// --- TPmLogsManager ---
+
+TPmLogsManager::~TPmLogsManager() { StopRefreshThread(); }
+
+void TPmLogsManager::BeforeDestruction() {
+  StopRefreshThread();
+  inherited::BeforeDestruction();
+}
+
+void TPmLogsManager::StartRefreshThread() {
+  if (fTimer) return;
+  TOwned<TPmTimer> timer(New<TPmTimer>(u"Logs"));
+  timer->SetInterval(MinRefreshIntervalMs);
+  timer->StartTimer(TPmTimerEvent(this, &TPmLogsManager::Refresh));
+  fTimer = timer.release();
+}
+
+void TPmLogsManager::StopRefreshThread() {
+  TPmTimer* timer = fTimer;
+  fTimer = nullptr;
+  FreeObj(timer);
+}
+
+void TPmLogsManager::Refresh(TPmTimerAllPlatforms* aSender) {
+  try {
+    TPmLogsManagerLog* log = LogsManagerLog();
+    if (log && log->GetActive()) log->WriteEvent(logInfo, u"Reading configuration...");
+    const bool wasOn = LogFileOutputOn();
+    ReadLogConfiguration();
+    if (aSender) {
+      const Cardinal interval = LogRefreshIntervalMs(gRefreshInterval.load());
+      if (aSender->Interval() != interval) aSender->SetInterval(interval);
+    }
+    log = LogsManagerLog();
+    if (log && log->GetActive()) {
+      log->WriteEvent(logInfo, u"Configuration was read.");
+      if (!wasOn && LogFileOutputOn())
+        log->WriteEventFmt(logWarning, u"LogsPath %0:s was not accessible up till now, part of log could be missing",
+                           {LogFilesDirectory()});
+    }
+  } catch (...) {
+    // The timer keeps running.
+  }
+}
+
+TPmLogsManager* LogsManager() { return gManager; }
+
+void InitializeLogsManager() {
+  gRefreshInterval.store(60);
+  gManager = New<TPmLogsManager>();
+  SetLogConfigurationReader(ReadLogConfiguration);
+  if (LogsRefreshAllowed(os::GetModuleFileName(nullptr))) gManager->StartRefreshThread();
+}
+
+void FinalizeLogsManager() {
+  SetLogConfigurationReader(nullptr);
+  TPmLogsManager* manager = gManager;
+  gManager = nullptr;
+  FreeObj(manager);
+}
