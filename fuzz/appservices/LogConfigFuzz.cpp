@@ -1,0 +1,54 @@
+// Arbitrary bytes as the logs' configuration file: read into every log, then a line
+// written with what was read. Nothing may raise out of the reader.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+
+#include "appservices/AppServicesUnits.h"
+#include "appservices/uPmLogFile.h"
+#include "appservices/uPmLogKinds.h"
+#include "appservices/uPmLogsManager.h"
+#include "runtime/RuntimeUnits.h"
+#include "runtime/iZOZFiles.h"
+#include "sys/os/OsUnits.h"
+#include "sys/system/FileSystem.h"
+
+namespace {
+String gDir;
+
+void InitUnitsOnce() {
+  static TUnitRunner* units = [] {
+    auto* u = new TUnitRunner;  // stays for the process: the fuzzer never returns
+    u->Initialize(SysSystemUnits());
+    u->Initialize(SysOsUnits());
+    u->Initialize(RuntimeUnits());
+    u->Initialize(AppServicesUnits());
+    LogsManager()->StopRefreshThread();
+    ZOZTempFunc::CreateTempDir(gDir);
+    gDir = IncludeTrailingPathDelimiter(gDir);
+    SetLogConfigurationFolder(gDir);
+    return u;
+  }();
+  (void)units;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InitUnitsOnce();
+  {
+    std::ofstream out(ToPosixPath(gDir + u"PELLAM.CFG"), std::ios::binary | std::ios::trunc);
+    // The two sections without which nothing is read, then the input.
+    out << "[Client]\n[Server]\n";
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  ReadLogConfiguration();
+  // No file output: the input must not choose where files are written.
+  TPmLogFileSettings s = LogFileSettings();
+  s.LogsDirectory = gDir + u"none";
+  s.FileNameFormat = TPmLogFileSettings{}.FileNameFormat;
+  s.FileNameStamp = TPmLogFileSettings{}.FileNameStamp;
+  UpdateLogFileState(s);
+  TCPLog()->WriteEvent(logSystem, u"line");
+  DebuggerLog()->WriteDebuggerEvent(u"id", u"m", u"t", nullptr, 0);
+  return 0;
+}
