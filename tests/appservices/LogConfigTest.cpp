@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "appservices/uMonitor.h"
 #include "appservices/uPmLog.h"
@@ -11,6 +13,7 @@
 #include "common/TestSupport.h"
 #include "runtime/iZOZFiles.h"
 #include "runtime/iZOZSystem.h"
+#include "runtime/uThreadFinalizers.h"
 #include "sys/os/OsServices.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Threads.h"
@@ -321,6 +324,42 @@ TEST_F(LogConfigTest, RefreshReadsTheFileUpdatesTheIntervalAndReportsTheLogsFold
   timer->SetInterval(10000);
   LogsManager()->Refresh(timer.get());
   EXPECT_EQ(timer->Interval(), 120000u);
+}
+
+TEST_F(LogConfigTest, ReadsRunBesideWritersAndNewLogs) {
+  Write(Head + u"[Logs]\nEnabled=1\nLevel=6\nTarget=memory\nLineFormat=%1:s %3:s\n[Log.TCP]\nLevel=3\n");
+  std::atomic<bool> stop{false};
+  auto done = [] {
+    MonitorList()->Remove();
+    CallThreadFinalizeProcs();
+  };
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    for (int i = 0; i < 10; ++i) ReadLogConfiguration();
+    done();
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < 10; ++i) {
+      TOwned<TPmCustomLog> log(New<TPmCustomLog>(u"T" + IntToStr(static_cast<Int64>(i)), true));
+      log->TextEvent(u"new");
+    }
+    done();
+  });
+  for (int t = 0; t < 2; ++t)
+    threads.emplace_back([&] {
+      while (!stop.load()) {
+        CFxLog::Log(TCPLog(), llWarning, u"w");
+        CFxLog::Log(ProxyLog(), llText, u"t");
+      }
+      done();
+    });
+  threads[0].join();
+  threads[1].join();
+  stop = true;
+  threads[2].join();
+  threads[3].join();
+  EXPECT_EQ(TCPLog()->Level(), 3);
+  EXPECT_TRUE(ProxyLog()->GetActive());
 }
 
 TEST(LogsManager, OnlyProgramsAndPackagesRunTheRefreshTimer) {
