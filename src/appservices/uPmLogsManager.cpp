@@ -126,6 +126,8 @@ void TPmCustomLog::ReadConfiguration(TMemIniFile* aFile) {
   std::vector<String> sections = LogConfigurationSections(Name());
   sections.insert(sections.begin(), LogsSection);
   for (const String& s : sections) {
+    // Most logs have no sections of their own: a missing one gives every default anyway.
+    if (!aFile->SectionExists(s)) continue;
     v.Enabled = aFile->ReadBool(s, u"Enabled", v.Enabled);
     v.Level = aFile->ReadInteger(s, u"Level", v.Level);
     v.StampFormat = aFile->ReadString(s, u"StampFormat", v.StampFormat);
@@ -156,13 +158,15 @@ std::vector<String> LogConfigurationSections(const String& aLogName) {
 
 String ReadLogSectionsString(TMemIniFile* aFile, const String& aLogName, const String& aKey, const String& aDefault) {
   String v = aDefault;
-  for (const String& s : LogConfigurationSections(aLogName)) v = aFile->ReadString(s, aKey, v);
+  for (const String& s : LogConfigurationSections(aLogName))
+    if (aFile->SectionExists(s)) v = aFile->ReadString(s, aKey, v);
   return v;
 }
 
 Integer ReadLogSectionsInteger(TMemIniFile* aFile, const String& aLogName, const String& aKey, Integer aDefault) {
   Integer v = aDefault;
-  for (const String& s : LogConfigurationSections(aLogName)) v = aFile->ReadInteger(s, aKey, v);
+  for (const String& s : LogConfigurationSections(aLogName))
+    if (aFile->SectionExists(s)) v = aFile->ReadInteger(s, aKey, v);
   return v;
 }
 
