@@ -2,12 +2,16 @@
 
 #include "persistence/uParams.h"
 #include "persistence/uPersistent.h"
+#include "persistence/uXMLDOMDocument.h"
+#include "persistence/uXMLTree.h"
 
 std::span<const TUnitInfo> PersistenceUnits() {
   static const TUnitInfo units[] = {
       {"Persistence", nullptr, nullptr},
       {"uPersistent", InitializePersistent, FinalizePersistent},
       {"uParams", InitializeParams, FinalizeParams},
+      {"uXMLDOMDocument", InitializeXMLDOMDocument, FinalizeXMLDOMDocument},
+      {"uXMLTree", InitializeXMLTree, FinalizeXMLTree},
   };
   return units;
 }

@@ -165,9 +165,18 @@ void* LoadLibrary(const String& fileName, String* errorText, int* errorCode) {
   return h;
 }
 
-void* GetProcAddress(void* library, const String& name) {
-  if (!library) return nullptr;
-  return ::dlsym(library, StringToUTF8(name).c_str());
+void* GetProcAddress(void* library, const String& name, String* errorText) {
+  if (!library) {
+    if (errorText) *errorText = u"The specified module could not be found.";
+    return nullptr;
+  }
+  ::dlerror();
+  void* p = ::dlsym(library, StringToUTF8(name).c_str());
+  if (!p && errorText) {
+    const char* e = ::dlerror();
+    *errorText = UTF8ToString(e ? e : "The specified procedure could not be found.");
+  }
+  return p;
 }
 
 bool FreeLibrary(void* library) { return library && ::dlclose(library) == 0; }

@@ -50,7 +50,8 @@ void Sleep(Cardinal milliseconds);
 // dlopen by path or by bare name through the system's library search. On failure null,
 // with the loader's message and a code: 126 when the file is missing, 193 otherwise.
 void* LoadLibrary(const String& fileName, String* errorText = nullptr, int* errorCode = nullptr);
-void* GetProcAddress(void* library, const String& name);
+// Null when the library lacks the name, with the loader's message in errorText.
+void* GetProcAddress(void* library, const String& name, String* errorText = nullptr);
 bool FreeLibrary(void* library);
 
 }  // namespace os

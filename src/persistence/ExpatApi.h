@@ -1,0 +1,49 @@
+// The entry points of expat's UTF-16 build, taken from the library at run time.
+// Only the declarations of the dependency's header are used; nothing is linked.
+#pragma once
+
+#ifndef XML_UNICODE
+#define XML_UNICODE
+#endif
+#include <expat.h>
+
+#include "sys/system/Types.h"
+
+static_assert(sizeof(XML_Char) == 2, "the UTF-16 build of expat is needed");
+
+class TPmDynamicLibrary;
+
+struct TPmExpatApi {
+  decltype(&::XML_ParserCreate) ParserCreate = nullptr;
+  decltype(&::XML_ParserFree) ParserFree = nullptr;
+  decltype(&::XML_ParserReset) ParserReset = nullptr;
+  decltype(&::XML_SetElementHandler) SetElementHandler = nullptr;
+  decltype(&::XML_SetCharacterDataHandler) SetCharacterDataHandler = nullptr;
+  decltype(&::XML_SetUnknownEncodingHandler) SetUnknownEncodingHandler = nullptr;
+  decltype(&::XML_ParseBuffer) ParseBuffer = nullptr;
+  decltype(&::XML_GetBuffer) GetBuffer = nullptr;
+  decltype(&::XML_SetUserData) SetUserData = nullptr;
+  decltype(&::XML_GetErrorCode) GetErrorCode = nullptr;
+  decltype(&::XML_ErrorString) ErrorString = nullptr;
+  decltype(&::XML_SetXmlDeclHandler) SetXmlDeclHandler = nullptr;
+  // Bound after the twelve above: stopping a parse that goes too deep.
+  decltype(&::XML_StopParser) StopParser = nullptr;
+  // Used by the DOM documents only (bound by the shared binding).
+  decltype(&::XML_SetCommentHandler) SetCommentHandler = nullptr;
+  decltype(&::XML_SetCdataSectionHandler) SetCdataSectionHandler = nullptr;
+  decltype(&::XML_SetProcessingInstructionHandler) SetProcessingInstructionHandler = nullptr;
+  decltype(&::XML_SetStartDoctypeDeclHandler) SetStartDoctypeDeclHandler = nullptr;
+  decltype(&::XML_GetCurrentLineNumber) GetCurrentLineNumber = nullptr;
+  decltype(&::XML_GetCurrentColumnNumber) GetCurrentColumnNumber = nullptr;
+
+  // Binds the tree's entry points (and StopParser) in their order; with aFull also the
+  // DOM's. Raises EPmDynamicLibrary for the first missing name.
+  void Bind(TPmDynamicLibrary* aLib, bool aFull);
+};
+
+// Fills expat's description of a single-byte encoding that it does not know itself from
+// the platform's encoding of that name; 0 when there is none.
+int XMLCALL PmUnknownEncodingHandler(void* aData, const XML_Char* aName, XML_Encoding* aInfo);
+
+// Expat's English text for an error code.
+String ExpatErrorText(const TPmExpatApi& aApi, int aCode);

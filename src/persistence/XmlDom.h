@@ -1,0 +1,215 @@
+// The DOM behind the platform's XML documents: nodes with attributes, namespaces, text,
+// CDATA, comments and processing instructions, parsed by expat's UTF-16 build and
+// written in a named encoding; the registry of DOM vendors by name.
+#pragma once
+
+#include <vector>
+
+#include "sys/system/Exceptions.h"
+#include "sys/system/Types.h"
+
+class TStream;
+
+enum TDomNodeType {
+  ntReserved = 0,
+  ntElement = 1,
+  ntAttribute = 2,
+  ntText = 3,
+  ntCData = 4,
+  ntEntityRef = 5,
+  ntEntity = 6,
+  ntProcessingInstr = 7,
+  ntComment = 8,
+  ntDocument = 9,
+  ntDocType = 10,
+  ntDocFragment = 11,
+  ntNotation = 12
+};
+
+// A parse error: "Chyba XML parseru: %s" with expat's text, and where it stands.
+class EDOMParseError : public Exception {
+  PM_EXCEPTION(EDOMParseError, Exception)
+  EDOMParseError() = default;
+  Integer Line = 0;
+  Integer LinePos = 0;
+};
+// An operation or vendor the DOM does not have.
+PM_DECLARE_EXCEPTION(EDOMError, Exception, u"")
+
+class TDomDocument;
+
+// A node. Nodes are counted (one thread at a time, like the documents): a parent holds
+// its children and attributes, and whoever keeps a node beyond a call holds a TDomNodeRef.
+class TDomNode {
+ public:
+  TDomNode(TDomDocument* aOwner, TDomNodeType aType, const String& aName);
+  TDomNode(const TDomNode&) = delete;
+  TDomNode& operator=(const TDomNode&) = delete;
+
+  void AddRef() { ++fRefs; }
+  void Release();
+
+  TDomNodeType NodeType() const { return fType; }
+  const String& NodeName() const { return fName; }
+  String Prefix() const;
+  String LocalName() const;
+  const String& NamespaceURI() const { return fNamespaceURI; }
+  void SetNamespaceURI(const String& aURI) { fNamespaceURI = aURI; }
+  // Elements, documents and document types have a null value.
+  bool IsNullValue() const { return fNullValue; }
+  const String& NodeValue() const { return fValue; }
+  void SetNodeValue(const String& aValue);
+  TDomDocument* OwnerDocument() const { return fOwner; }
+  TDomNode* ParentNode() const { return fParent; }
+
+  Integer ChildCount() const { return static_cast<Integer>(fChildren.size()); }
+  TDomNode* Child(Integer aIndex) const;
+  TDomNode* FirstChild() const { return fChildren.empty() ? nullptr : fChildren.front(); }
+  TDomNode* LastChild() const { return fChildren.empty() ? nullptr : fChildren.back(); }
+  bool HasChildNodes() const { return !fChildren.empty(); }
+  TDomNode* NextSibling() const;
+  TDomNode* PreviousSibling() const;
+  // Takes the node out of wherever it stood and appends it (before aRef when given).
+  void AppendChild(TDomNode* aNode) { InsertBefore(aNode, nullptr); }
+  void InsertBefore(TDomNode* aNode, TDomNode* aRef);
+  void RemoveChild(TDomNode* aNode);
+  void ReplaceChild(TDomNode* aNewNode, TDomNode* aOldNode);
+
+  Integer AttributeCount() const { return static_cast<Integer>(fAttributes.size()); }
+  TDomNode* Attribute(Integer aIndex) const;
+  // By exact name; null when missing.
+  TDomNode* FindAttribute(std::u16string_view aName) const;
+  // Adds the attribute node, replacing one of the same name.
+  void SetAttributeNode(TDomNode* aAttr);
+  void SetAttribute(const String& aName, const String& aValue);
+
+  // Text: a text-like node's value; an element's text and CDATA children joined.
+  String Text() const;
+  // An element's children become one text node with the text.
+  void SetText(const String& aText);
+  // The namespace bound to a prefix ("" for the default) in scope at this node.
+  bool LookupNamespaceURI(const String& aPrefix, String& aURI) const;
+  // Appends a child element: by name only, it takes the namespace of its prefix in
+  // scope (none when undeclared); with a URI, that namespace.
+  TDomNode* AddChild(const String& aName);
+  TDomNode* AddChild(const String& aName, const String& aNamespaceURI);
+  // The node as XML text.
+  String XML() const;
+
+  // Document types: public and system identifiers.
+  String PublicId, SystemId;
+
+ private:
+  friend class TDomDocument;
+  friend class TDomNodeRef;
+  friend struct TDomParser;
+  ~TDomNode();
+  void Detach(TDomNode* aNode);
+  void Renumber(size_t aFrom);
+
+  Integer fRefs = 0;
+  TDomNodeType fType;
+  bool fNullValue;
+  TDomDocument* fOwner;
+  TDomNode* fParent = nullptr;
+  size_t fIndex = 0;  // position among the parent's children or attributes
+  String fName;
+  String fValue;
+  String fNamespaceURI;
+  std::vector<TDomNode*> fChildren;
+  std::vector<TDomNode*> fAttributes;
+};
+
+// A counted reference to a node.
+class TDomNodeRef {
+ public:
+  TDomNodeRef() = default;
+  TDomNodeRef(TDomNode* aNode) : fNode(aNode) {  // NOLINT: implicit by design
+    if (fNode) fNode->AddRef();
+  }
+  TDomNodeRef(const TDomNodeRef& r) : TDomNodeRef(r.fNode) {}
+  TDomNodeRef& operator=(const TDomNodeRef& r) {
+    TDomNodeRef(r).Swap(*this);
+    return *this;
+  }
+  ~TDomNodeRef() {
+    if (fNode) fNode->Release();
+  }
+  void Swap(TDomNodeRef& r) { std::swap(fNode, r.fNode); }
+  // Gives up the reference without freeing the node: a fresh node handed on to a parent.
+  TDomNode* Disown();
+  TDomNode* get() const { return fNode; }
+  TDomNode* operator->() const { return fNode; }
+  explicit operator bool() const { return fNode != nullptr; }
+
+ private:
+  TDomNode* fNode = nullptr;
+};
+
+inline TDomNode* TDomNodeRef::Disown() {
+  TDomNode* n = fNode;
+  fNode = nullptr;
+  if (n) --n->fRefs;
+  return n;
+}
+
+// Parse options.
+constexpr unsigned poResolveExternals = 1, poValidateOnParse = 2, poPreserveWhiteSpace = 4, poAsyncLoad = 8;
+
+// A DOM document: the document node with its top-level children and the declaration.
+class TDomDocument {
+ public:
+  TDomDocument();
+  ~TDomDocument();
+  TDomDocument(const TDomDocument&) = delete;
+  TDomDocument& operator=(const TDomDocument&) = delete;
+
+  TDomNode* DocNode() const { return fDocNode; }
+  TDomNode* DocumentElement() const;
+  // Replaces the document element (or appends one when there is none).
+  void SetDocumentElement(TDomNode* aElement);
+  TDomNode* DocType() const;
+
+  TDomNode* CreateElement(const String& aName, const String& aNamespaceURI);
+  // A node of a type: elements and attributes named aNameOrData; text, CDATA and comments
+  // with aNameOrData as value; entity references named; processing instructions named
+  // with aAddlData as value.
+  TDomNode* CreateNode(const String& aNameOrData, TDomNodeType aType, const String& aAddlData);
+
+  String Version, Encoding, StandAlone;
+  unsigned ParseOptions = 0;
+
+  // Replaces the content by the parsed bytes; the encoding comes from the byte-order mark
+  // or the declaration. Raises EDOMParseError.
+  void Load(TStream* aStream);
+  // Writes the declaration and the nodes in Encoding (UTF-8 when empty); a UTF-16 form
+  // begins with its byte-order mark.
+  void Save(TStream* aStream);
+  // The text of the whole document, declaration included; indented: elements that hold
+  // only markup put each child on a line of its own.
+  String XMLText(bool aIndent = false);
+
+  static constexpr Integer MaxDepth = 1000;
+
+ private:
+  void Clear();
+  void WriteTo(class TPmXMLOutput& aOut, const String& aDeclEncoding, bool aIndent);
+  TDomNode* fDocNode;
+};
+
+// DOM vendors by name. Registered by the unit that brings a DOM; a missing name raises
+// EDOMError "No matching DOM Vendor: \"%s\"".
+class TDomVendor {
+ public:
+  virtual ~TDomVendor() = default;
+  virtual String Description() const = 0;
+  virtual TDomDocument* NewDocument() const = 0;
+};
+void RegisterDOMVendor(TDomVendor* aVendor);  // the registry owns it
+void UnRegisterDOMVendor(const String& aDescription);
+const TDomVendor* GetDOMVendor(const String& aDescription);
+
+// This system's DOM vendor, "PmADOM XML v4".
+constexpr const char16_t* PmDOMVendorName = u"PmADOM XML v4";
+void InitializeXmlDom();
+void FinalizeXmlDom();

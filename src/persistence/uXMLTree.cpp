@@ -1,0 +1,1087 @@
+#include "persistence/uXMLTree.h"
+
+#include <exception>
+#include <mutex>
+
+#include "persistence/ExpatApi.h"
+#include "runtime/iZOZEncoding.h"
+#include "runtime/iZOZStrings.h"
+#include "sys/os/OsServices.h"
+#include "sys/system/Encoding.h"
+#include "sys/system/FileSystem.h"
+#include "sys/system/Format.h"
+#include "sys/system/Streams.h"
+#include "sys/system/Strings.h"
+
+PM_CLASS_IMPL(TPmDynamicLibrary)
+PM_CLASS_IMPL(TPmXMLTree)
+PM_CLASS_IMPL(EPmDynamicLibrary)
+PM_CLASS_IMPL(EPmXMLTree)
+
+// --- Run-time loaded library ---
+
+TPmDynamicLibrary::TPmDynamicLibrary(const String& aLibrary) {
+  String error;
+  fHandle = os::LoadLibrary(aLibrary, &error);
+  if (!fHandle)
+    throw EPmDynamicLibrary(
+        Format(u"Nepodařilo se otevřít sdílenou knihovnu \"%s\":\r\n%s", {aLibrary, error}));
+  fLibrary = aLibrary;
+}
+
+TPmDynamicLibrary::~TPmDynamicLibrary() {
+  if (fHandle) os::FreeLibrary(fHandle);
+  fHandle = nullptr;
+}
+
+void* TPmDynamicLibrary::GetProcedure(const String& aProcName) {
+  PM_ASSERT(fHandle != nullptr);
+  String error;
+  void* p = os::GetProcAddress(fHandle, aProcName, &error);
+  if (!p)
+    throw EPmDynamicLibrary(Format(u"Nepodařilo se nalézt proceduru \"%s\" v knihovně \"%s\":\r\n%s",
+                                   {aProcName, fLibrary, error}));
+  return p;
+}
+
+// --- The expat binding ---
+
+namespace {
+constexpr const char16_t* kDefaultExpatLibrary = u"libexpatw.so.1";
+// Constant-initialised: units may run before the dynamic initialisers of this file.
+constinit String* gExpatLibraryName = nullptr;
+std::mutex& SharedLock() {
+  static std::mutex m;
+  return m;
+}
+constinit TPmDynamicLibrary* gSharedLib = nullptr;
+constinit TPmExpatApi* gSharedApi = nullptr;
+
+template <class F>
+void BindOne(TPmDynamicLibrary* lib, F& target, const char16_t* name) {
+  target = reinterpret_cast<F>(lib->GetProcedure(name));
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && UpCase(a[i]) != UpCase(b[i])) return false;
+  return true;
+}
+
+String FromXMLChars(const XML_Char* s) {
+  if (!s) return String();
+  const char16_t* p = reinterpret_cast<const char16_t*>(s);
+  return String(p);
+}
+
+bool IsBlankOrControl(const String& s) {
+  for (Char c : s)
+    if (c > u' ') return false;
+  return true;
+}
+}  // namespace
+
+String ExpatLibraryName() { return gExpatLibraryName ? *gExpatLibraryName : String(kDefaultExpatLibrary); }
+
+void SetExpatLibraryName(const String& aName) {
+  delete gExpatLibraryName;
+  gExpatLibraryName = aName.empty() ? nullptr : new String(aName);
+}
+
+void TPmExpatApi::Bind(TPmDynamicLibrary* lib, bool full) {
+  BindOne(lib, ParserCreate, u"XML_ParserCreate");
+  BindOne(lib, ParserFree, u"XML_ParserFree");
+  BindOne(lib, ParserReset, u"XML_ParserReset");
+  BindOne(lib, SetElementHandler, u"XML_SetElementHandler");
+  BindOne(lib, SetCharacterDataHandler, u"XML_SetCharacterDataHandler");
+  BindOne(lib, SetUnknownEncodingHandler, u"XML_SetUnknownEncodingHandler");
+  BindOne(lib, ParseBuffer, u"XML_ParseBuffer");
+  BindOne(lib, GetBuffer, u"XML_GetBuffer");
+  BindOne(lib, SetUserData, u"XML_SetUserData");
+  BindOne(lib, GetErrorCode, u"XML_GetErrorCode");
+  BindOne(lib, ErrorString, u"XML_ErrorString");
+  BindOne(lib, SetXmlDeclHandler, u"XML_SetXmlDeclHandler");
+  BindOne(lib, StopParser, u"XML_StopParser");
+  if (!full) return;
+  BindOne(lib, SetCommentHandler, u"XML_SetCommentHandler");
+  BindOne(lib, SetCdataSectionHandler, u"XML_SetCdataSectionHandler");
+  BindOne(lib, SetProcessingInstructionHandler, u"XML_SetProcessingInstructionHandler");
+  BindOne(lib, SetStartDoctypeDeclHandler, u"XML_SetStartDoctypeDeclHandler");
+  BindOne(lib, GetCurrentLineNumber, u"XML_GetCurrentLineNumber");
+  BindOne(lib, GetCurrentColumnNumber, u"XML_GetCurrentColumnNumber");
+}
+
+const TPmExpatApi& SharedExpatApi() {
+  std::lock_guard g(SharedLock());
+  if (!gSharedApi) {
+    TOwned<TPmDynamicLibrary> lib(New<TPmDynamicLibrary>(ExpatLibraryName()));
+    auto api = std::make_unique<TPmExpatApi>();
+    api->Bind(lib.get(), true);
+    gSharedLib = lib.release();
+    gSharedApi = api.release();
+  }
+  return *gSharedApi;
+}
+
+String ExpatErrorText(const TPmExpatApi& api, int code) {
+  // The error texts are 8-bit (ASCII) even in the UTF-16 build.
+  const XML_LChar* s = api.ErrorString(static_cast<XML_Error>(code));
+  return s ? UTF8ToString(reinterpret_cast<const char*>(s)) : String();
+}
+
+int XMLCALL PmUnknownEncodingHandler(void*, const XML_Char* aName, XML_Encoding* aInfo) {
+  try {
+    TOwned<TEncoding> enc(ZOZEncoding::NewEncodingByName(FromXMLChars(aName)));
+    for (int i = 0; i < 128; ++i) aInfo->map[i] = i;
+    for (int i = 128; i < 256; ++i) {
+      int v = -1;
+      try {
+        Byte b = static_cast<Byte>(i);
+        String s = enc->GetString(&b, 1);
+        if (s.size() == 1 && s[0] != 0xFFFD && !(s[0] >= 0xD800 && s[0] <= 0xDFFF)) v = s[0];
+      } catch (...) {
+        v = -1;
+      }
+      aInfo->map[i] = v;
+    }
+    aInfo->data = nullptr;
+    aInfo->convert = nullptr;
+    aInfo->release = nullptr;
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+// --- Output ---
+
+TPmXMLOutput::TPmXMLOutput(TStream* aStream, const String& aEncodingName) : fStream(aStream) {
+  String n = LowerCase(Trim(aEncodingName));
+  if (n == u"utf-16" || n == u"utf-16le" || n == u"unicode") {
+    fKind = 0;
+  } else if (n == u"utf-8" || n == u"utf8") {
+    fKind = 1;
+  } else {
+    fEncoding = ZOZEncoding::NewEncodingByName(aEncodingName);
+    if (fEncoding->IsSingleByte() || fEncoding->GetMaxByteCount(1) <= 2) {
+      // A single-byte page: a table of the characters it has.
+      fReverse.assign(0x10000, 0);
+      bool single = true;
+      for (int i = 128; i < 256 && single; ++i) {
+        Byte b = static_cast<Byte>(i);
+        String s = fEncoding->GetString(&b, 1);
+        if (s.size() != 1) continue;
+        TBytes back = fEncoding->GetBytes(s);
+        if (back.size() != 1) {
+          single = false;
+        } else if (back[0] == b && s[0] >= 0x80 && s[0] != 0xFFFD) {
+          fReverse[s[0]] = b;
+        }
+      }
+      TBytes probe = fEncoding->GetBytes(u"A");
+      fKind = single && probe.size() == 1 && probe[0] == 'A' ? 2 : 3;
+      if (fKind == 3) fReverse.clear();
+    } else {
+      fKind = 3;
+    }
+  }
+  fBuffer.reserve(65536);
+}
+
+TPmXMLOutput::~TPmXMLOutput() { FreeObj(fEncoding); }
+
+void TPmXMLOutput::Flush() {
+  if (!fBuffer.empty()) fStream->WriteBuffer(fBuffer.data(), static_cast<Int64>(fBuffer.size()));
+  fBuffer.clear();
+}
+
+void TPmXMLOutput::PutUnmapped(char32_t c, bool text) {
+  if (text) {
+    std::string ref = "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+    fBuffer.insert(fBuffer.end(), ref.begin(), ref.end());
+    return;
+  }
+  String s;
+  if (c >= 0x10000) {
+    s.push_back(static_cast<Char>(0xD800 + ((c - 0x10000) >> 10)));
+    s.push_back(static_cast<Char>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+  } else {
+    s.push_back(static_cast<Char>(c));
+  }
+  TBytes b = fEncoding->GetBytes(s);
+  fBuffer.insert(fBuffer.end(), b.begin(), b.end());
+}
+
+void TPmXMLOutput::Put(std::u16string_view s, bool text) {
+  switch (fKind) {
+    case 0:
+      for (Char c : s) {
+        fBuffer.push_back(static_cast<uint8_t>(c & 0xFF));
+        fBuffer.push_back(static_cast<uint8_t>(c >> 8));
+      }
+      break;
+    case 1: {
+      for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c < 0x80) {
+          fBuffer.push_back(static_cast<uint8_t>(c));
+          continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+          ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+          c = 0xFFFD;  // a lone surrogate has no UTF-8 form
+        }
+        if (c < 0x800) {
+          fBuffer.push_back(static_cast<uint8_t>(0xC0 | (c >> 6)));
+        } else if (c < 0x10000) {
+          fBuffer.push_back(static_cast<uint8_t>(0xE0 | (c >> 12)));
+          fBuffer.push_back(static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F)));
+        } else {
+          fBuffer.push_back(static_cast<uint8_t>(0xF0 | (c >> 18)));
+          fBuffer.push_back(static_cast<uint8_t>(0x80 | ((c >> 12) & 0x3F)));
+          fBuffer.push_back(static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F)));
+        }
+        fBuffer.push_back(static_cast<uint8_t>(0x80 | (c & 0x3F)));
+      }
+      break;
+    }
+    case 2:
+      for (size_t i = 0; i < s.size(); ++i) {
+        Char c = s[i];
+        if (c < 0x80) {
+          fBuffer.push_back(static_cast<uint8_t>(c));
+        } else if (fReverse[c]) {
+          fBuffer.push_back(fReverse[c]);
+        } else {
+          char32_t cp = c;
+          if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+          }
+          PutUnmapped(cp, text && !(cp >= 0xD800 && cp <= 0xDFFF));
+        }
+      }
+      break;
+    default: {
+      TBytes b = fEncoding->GetBytes(s);
+      fBuffer.insert(fBuffer.end(), b.begin(), b.end());
+      break;
+    }
+  }
+  if (fBuffer.size() >= 65536) Flush();
+}
+
+// --- The tree ---
+
+namespace {
+void FreeAttributes(PPmXMLElement e) {
+  PPmXMLAttribute a = e->AttribsHead;
+  while (a) {
+    PPmXMLAttribute next = a->Next;
+    delete a;
+    a = next;
+  }
+  e->AttribsHead = e->AttribsTail = nullptr;
+}
+
+// Frees an element with its whole subtree, without recursion.
+void FreeSubtree(PPmXMLElement e) {
+  if (!e) return;
+  PPmXMLElement top = e;
+  PPmXMLElement cur = e;
+  for (;;) {
+    while (cur->FirstChild) cur = cur->FirstChild;
+    PPmXMLElement parent = cur == top ? nullptr : cur->Parent;
+    if (parent) {
+      parent->FirstChild = cur->NextSibling;
+      if (!parent->FirstChild) parent->LastChild = nullptr;
+    }
+    FreeAttributes(cur);
+    delete cur;
+    if (!parent) return;
+    cur = parent;
+  }
+}
+
+void Unlink(PPmXMLElement e) {
+  PPmXMLElement p = e->Parent;
+  if (e->PrevSibling)
+    e->PrevSibling->NextSibling = e->NextSibling;
+  else if (p)
+    p->FirstChild = e->NextSibling;
+  if (e->NextSibling)
+    e->NextSibling->PrevSibling = e->PrevSibling;
+  else if (p)
+    p->LastChild = e->PrevSibling;
+  e->PrevSibling = e->NextSibling = nullptr;
+}
+
+void LinkBefore(PPmXMLElement parent, PPmXMLElement e, PPmXMLElement before) {
+  e->Parent = parent;
+  if (!before) {
+    e->PrevSibling = parent->LastChild;
+    e->NextSibling = nullptr;
+    if (parent->LastChild)
+      parent->LastChild->NextSibling = e;
+    else
+      parent->FirstChild = e;
+    parent->LastChild = e;
+    return;
+  }
+  e->NextSibling = before;
+  e->PrevSibling = before->PrevSibling;
+  if (before->PrevSibling)
+    before->PrevSibling->NextSibling = e;
+  else
+    parent->FirstChild = e;
+  before->PrevSibling = e;
+}
+}  // namespace
+
+TPmXMLTree::TPmXMLTree() : TPmXMLTree(TPmXMLConvertOptions(0)) {}
+
+TPmXMLTree::TPmXMLTree(TPmXMLConvertOptions aConvertOptions) : fConvertOptions(aConvertOptions) {
+  fRoot = new TPmXMLTreeRoot;
+  try {
+    BindExpat();
+  } catch (...) {
+    FreeAndNil(fExpatLib);
+    delete fRoot;
+    fRoot = nullptr;
+    throw;
+  }
+}
+
+void TPmXMLTree::BindExpat() {
+  fExpatLib = New<TPmDynamicLibrary>(ExpatLibraryName());
+  fExpat = std::make_unique<TPmExpatApi>();
+  fExpat->Bind(fExpatLib, false);
+}
+
+TPmXMLTree::~TPmXMLTree() {
+  if (fRoot) {
+    if (--fRoot->RefCount <= 0) {
+      FreeSubtree(fRoot->Element);
+      delete fRoot;
+    }
+    fRoot = nullptr;
+  }
+  fExpat.reset();
+  FreeAndNil(fExpatLib);
+}
+
+TPmXMLTree* TPmXMLTree::Clone() {
+  TPmXMLTree* t = New<TPmXMLTree>();
+  delete t->fRoot;
+  t->fRoot = fRoot;
+  ++fRoot->RefCount;
+  t->fCurrentElement = fCurrentElement;
+  t->fCurrentAttribute = fCurrentAttribute;
+  t->fIndented = fIndented;
+  t->fReadBufferSize = fReadBufferSize;
+  t->fDocumentEncoding = fDocumentEncoding;
+  return t;
+}
+
+void TPmXMLTree::Clear() {
+  FreeSubtree(fRoot->Element);
+  fRoot->Element = nullptr;
+  fCurrentElement = nullptr;
+  fCurrentAttribute = nullptr;
+  fDocumentEncoding = u"UTF-16";
+}
+
+void TPmXMLTree::SetCurrent(PPmXMLElement e) {
+  fCurrentElement = e;
+  fCurrentAttribute = e ? e->AttribsHead : nullptr;
+}
+
+PPmXMLElement TPmXMLTree::FindChild(PPmXMLElement parent, std::u16string_view name) const {
+  if (!parent) return nullptr;
+  for (PPmXMLElement c = parent->FirstChild; c; c = c->NextSibling)
+    if (SameName(c->Name, name)) return c;
+  return nullptr;
+}
+
+PPmXMLAttribute TPmXMLTree::FindAttribute(std::u16string_view name) const {
+  if (!fCurrentElement) return nullptr;
+  for (PPmXMLAttribute a = fCurrentElement->AttribsHead; a; a = a->Next)
+    if (SameName(a->Name, name)) return a;
+  return nullptr;
+}
+
+PPmXMLElement TPmXMLTree::NewElement(const String& aName) {
+  auto* e = new TPmXMLElement;
+  e->Name = aName;
+  return e;
+}
+
+void TPmXMLTree::SetReadBufferSize(Integer aValue) {
+  if (aValue > 0) fReadBufferSize = aValue;
+}
+
+// Moving the cursor
+
+bool TPmXMLTree::GoToRootElement() {
+  if (!fRoot->Element) return false;
+  SetCurrent(fRoot->Element);
+  return true;
+}
+
+bool TPmXMLTree::GoToParentElement(Integer aLevel) {
+  if (!fCurrentElement) return false;
+  PPmXMLElement e = fCurrentElement;
+  for (Integer i = 0; i < aLevel; ++i) {
+    e = e->Parent;
+    if (!e) return false;
+  }
+  SetCurrent(e);
+  return true;
+}
+
+bool TPmXMLTree::GoToFirstChildElement() {
+  if (!fCurrentElement || !fCurrentElement->FirstChild) return false;
+  SetCurrent(fCurrentElement->FirstChild);
+  return true;
+}
+
+bool TPmXMLTree::GoToLastChildElement() {
+  if (!fCurrentElement || !fCurrentElement->LastChild) return false;
+  SetCurrent(fCurrentElement->LastChild);
+  return true;
+}
+
+bool TPmXMLTree::GoToChildElement(const String& aName) {
+  PPmXMLElement c = FindChild(fCurrentElement, aName);
+  if (!c) return false;
+  SetCurrent(c);
+  return true;
+}
+
+bool TPmXMLTree::GoToNextSiblingElement() {
+  if (!fCurrentElement || !fCurrentElement->NextSibling) return false;
+  SetCurrent(fCurrentElement->NextSibling);
+  return true;
+}
+
+bool TPmXMLTree::GoToPreviousSiblingElement() {
+  if (!fCurrentElement || !fCurrentElement->PrevSibling) return false;
+  SetCurrent(fCurrentElement->PrevSibling);
+  return true;
+}
+
+bool TPmXMLTree::GoToSiblingElement(const String& aName) {
+  if (!fCurrentElement) return false;
+  PM_ASSERT(fCurrentElement->Parent != nullptr);
+  PPmXMLElement c = FindChild(fCurrentElement->Parent, aName);
+  if (!c) return false;
+  SetCurrent(c);
+  return true;
+}
+
+// Paths
+
+String TPmXMLTree::GetElementPath(const String& aSeparator) {
+  if (!fCurrentElement) return String();
+  std::vector<PPmXMLElement> chain;
+  for (PPmXMLElement e = fCurrentElement; e; e = e->Parent) chain.push_back(e);
+  String r;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) r += aSeparator + (*it)->Name;
+  SetCurrent(fCurrentElement);
+  return r;
+}
+
+bool TPmXMLTree::GoToElementPath(const String& aPath, const String& aSeparator) {
+  PPmXMLElement remembered = fCurrentElement;
+  try {
+    if (!GoToRootElement()) return false;
+    String rest = aPath;
+    for (;;) {
+      String token = ZOZToken::GetToken(rest, aSeparator);
+      if (ZOZString::IsBlank(token)) return true;
+      if (!GoToChildElement(token)) {
+        SetCurrent(remembered);
+        return false;
+      }
+    }
+  } catch (...) {
+    SetCurrent(remembered);
+    throw;
+  }
+}
+
+void TPmXMLTree::GoToElementPathEnsureExists(const String& aPath, const String& aSeparator) {
+  PPmXMLElement remembered = fCurrentElement;
+  try {
+    if (!GoToRootElement()) {
+      SetCurrent(remembered);
+      return;
+    }
+    String rest = aPath;
+    for (;;) {
+      String token = ZOZToken::GetToken(rest, aSeparator);
+      if (ZOZString::IsBlank(token)) return;
+      if (!GoToChildElement(token)) {
+        EnsureChildElementExists(token, String());
+        GoToChildElement(token);
+      }
+    }
+  } catch (...) {
+    SetCurrent(remembered);
+    throw;
+  }
+}
+
+// Creating
+
+void TPmXMLTree::NewRootElement(const String& aName) {
+  PM_ASSERT(fRoot->Element == nullptr, u"Root element exists");
+  fRoot->Element = NewElement(aName);
+  SetCurrent(fRoot->Element);
+}
+
+void TPmXMLTree::NewChildElement(const String& aName) {
+  PM_ASSERT(fCurrentElement != nullptr, u"No element exists");
+  PPmXMLElement e = NewElement(aName);
+  LinkBefore(fCurrentElement, e, nullptr);
+  SetCurrent(e);
+}
+
+void TPmXMLTree::NewSiblingElement(const String& aName) {
+  PM_ASSERT(fCurrentElement != nullptr, u"No element exists");
+  PM_ASSERT(fCurrentElement->Parent != nullptr, u"Cannot create sibling for root element");
+  PPmXMLElement e = NewElement(aName);
+  LinkBefore(fCurrentElement->Parent, e, fCurrentElement->NextSibling);
+  SetCurrent(e);
+}
+
+void TPmXMLTree::NewChildElementBefore(const String& aBeforeElement, const String& aName) {
+  PM_ASSERT(fCurrentElement != nullptr, u"No element exists");
+  PPmXMLElement before = FindChild(fCurrentElement, aBeforeElement);
+  PPmXMLElement e = NewElement(aName);
+  LinkBefore(fCurrentElement, e, before);
+  SetCurrent(e);
+}
+
+void TPmXMLTree::IncludeElement(const String& aName, const String& aText) {
+  NewChildElement(aName);
+  if (!aText.empty()) fCurrentElement->Text = aText;
+  GoToParentElement(1);
+}
+
+void TPmXMLTree::EnsureChildElementExists(const String& aName, const String& aText) {
+  PM_ASSERT(fCurrentElement != nullptr);
+  if (!FindChild(fCurrentElement, aName)) IncludeElement(aName, aText);
+}
+
+// Deleting
+
+void TPmXMLTree::RemoveElement(PPmXMLElement e) {
+  if (e == fRoot->Element) fRoot->Element = nullptr;
+  Unlink(e);
+  e->Parent = nullptr;
+  FreeSubtree(e);
+}
+
+void TPmXMLTree::DeleteElement() {
+  PM_ASSERT(fCurrentElement != nullptr);
+  PPmXMLElement parent = fCurrentElement->Parent;
+  RemoveElement(fCurrentElement);
+  SetCurrent(parent);
+}
+
+bool TPmXMLTree::DeleteFirstChild() {
+  if (!fCurrentElement || !fCurrentElement->FirstChild) return false;
+  RemoveElement(fCurrentElement->FirstChild);
+  return true;
+}
+
+bool TPmXMLTree::DeleteLastChild() {
+  if (!fCurrentElement || !fCurrentElement->LastChild) return false;
+  RemoveElement(fCurrentElement->LastChild);
+  return true;
+}
+
+bool TPmXMLTree::DeleteNextSibling() {
+  if (!fCurrentElement || !fCurrentElement->NextSibling) return false;
+  RemoveElement(fCurrentElement->NextSibling);
+  return true;
+}
+
+bool TPmXMLTree::DeletePreviousSibling() {
+  if (!fCurrentElement || !fCurrentElement->PrevSibling) return false;
+  RemoveElement(fCurrentElement->PrevSibling);
+  return true;
+}
+
+bool TPmXMLTree::DeleteChildElement(const String& aName) {
+  PPmXMLElement c = FindChild(fCurrentElement, aName);
+  if (!c) return false;
+  RemoveElement(c);
+  return true;
+}
+
+// Moving elements
+
+bool TPmXMLTree::MoveForth(PPmXMLElement e) {
+  if (!e || !e->Parent || !e->PrevSibling) return false;
+  PPmXMLElement before = e->PrevSibling;
+  Unlink(e);
+  LinkBefore(e->Parent, e, before);
+  return true;
+}
+
+bool TPmXMLTree::MoveBack(PPmXMLElement e) {
+  if (!e || !e->Parent || !e->NextSibling) return false;
+  PPmXMLElement after = e->NextSibling;
+  Unlink(e);
+  LinkBefore(e->Parent, e, after->NextSibling);
+  return true;
+}
+
+bool TPmXMLTree::MoveToBeginning(PPmXMLElement e) {
+  if (!e || !e->Parent || !e->PrevSibling) return false;
+  Unlink(e);
+  LinkBefore(e->Parent, e, e->Parent->FirstChild);
+  return true;
+}
+
+bool TPmXMLTree::MoveToEnd(PPmXMLElement e) {
+  if (!e || !e->Parent || !e->NextSibling) return false;
+  Unlink(e);
+  LinkBefore(e->Parent, e, nullptr);
+  return true;
+}
+
+bool TPmXMLTree::MoveElementForth() { return MoveForth(fCurrentElement); }
+bool TPmXMLTree::MoveElementBack() { return MoveBack(fCurrentElement); }
+bool TPmXMLTree::MoveElementToBeginning() { return MoveToBeginning(fCurrentElement); }
+bool TPmXMLTree::MoveElementToEnd() { return MoveToEnd(fCurrentElement); }
+bool TPmXMLTree::MoveChildElementForth(const String& aName) { return MoveForth(FindChild(fCurrentElement, aName)); }
+bool TPmXMLTree::MoveChildElementBack(const String& aName) { return MoveBack(FindChild(fCurrentElement, aName)); }
+bool TPmXMLTree::MoveChildElementToBeginning(const String& aName) {
+  return MoveToBeginning(FindChild(fCurrentElement, aName));
+}
+bool TPmXMLTree::MoveChildElementToEnd(const String& aName) { return MoveToEnd(FindChild(fCurrentElement, aName)); }
+
+// Texts
+
+String TPmXMLTree::ElementName() const { return fCurrentElement ? fCurrentElement->Name : String(); }
+void TPmXMLTree::SetElementName(const String& aValue) {
+  if (fCurrentElement) fCurrentElement->Name = aValue;
+}
+String TPmXMLTree::ElementText() const { return fCurrentElement ? fCurrentElement->Text : String(); }
+void TPmXMLTree::SetElementText(const String& aValue) {
+  if (fCurrentElement) fCurrentElement->Text = aValue;
+}
+
+String TPmXMLTree::GetChildElementText(const String& aName) {
+  PPmXMLElement c = FindChild(fCurrentElement, aName);
+  if (!c) throw EPmXMLTree(Format(u"Vnořený element \"%s\" nebyl nalezen", {aName}));
+  SetCurrent(fCurrentElement);
+  return c->Text;
+}
+
+void TPmXMLTree::SetChildElementText(const String& aName, const String& aValue) {
+  PPmXMLElement c = FindChild(fCurrentElement, aName);
+  if (!c) throw EPmXMLTree(Format(u"Vnořený element \"%s\" nebyl nalezen", {aName}));
+  c->Text = aValue;
+  SetCurrent(fCurrentElement);
+}
+
+String TPmXMLTree::GetChildElementTextDef(const String& aName, const String& aDefault) {
+  PPmXMLElement c = FindChild(fCurrentElement, aName);
+  return c ? c->Text : aDefault;
+}
+
+// Attributes
+
+bool TPmXMLTree::HasAttribute(const String& aName) const { return FindAttribute(aName) != nullptr; }
+
+bool TPmXMLTree::GoToFirstAttribute() {
+  if (!fCurrentElement || !fCurrentElement->AttribsHead) return false;
+  fCurrentAttribute = fCurrentElement->AttribsHead;
+  return true;
+}
+
+bool TPmXMLTree::GoToLastAttribute() {
+  if (!fCurrentElement || !fCurrentElement->AttribsTail) return false;
+  fCurrentAttribute = fCurrentElement->AttribsTail;
+  return true;
+}
+
+bool TPmXMLTree::GoToNextAttribute() {
+  if (!fCurrentAttribute || !fCurrentAttribute->Next) return false;
+  fCurrentAttribute = fCurrentAttribute->Next;
+  return true;
+}
+
+bool TPmXMLTree::GoToPreviousAttribute() {
+  if (!fCurrentAttribute || !fCurrentAttribute->Prev) return false;
+  fCurrentAttribute = fCurrentAttribute->Prev;
+  return true;
+}
+
+bool TPmXMLTree::GoToAttribute(const String& aName) {
+  PPmXMLAttribute a = FindAttribute(aName);
+  if (!a) return false;
+  fCurrentAttribute = a;
+  return true;
+}
+
+void TPmXMLTree::AddAttribute(const String& aName, const String& aValue) {
+  PM_ASSERT(fCurrentElement != nullptr, u"No element exists");
+  auto* a = new TPmXMLAttribute;
+  a->Name = aName;
+  a->Value = aValue;
+  a->Prev = fCurrentElement->AttribsTail;
+  if (fCurrentElement->AttribsTail)
+    fCurrentElement->AttribsTail->Next = a;
+  else
+    fCurrentElement->AttribsHead = a;
+  fCurrentElement->AttribsTail = a;
+  fCurrentAttribute = a;
+}
+
+namespace {
+void UnlinkAttribute(PPmXMLElement e, PPmXMLAttribute a) {
+  if (a->Prev)
+    a->Prev->Next = a->Next;
+  else
+    e->AttribsHead = a->Next;
+  if (a->Next)
+    a->Next->Prev = a->Prev;
+  else
+    e->AttribsTail = a->Prev;
+  delete a;
+}
+}  // namespace
+
+bool TPmXMLTree::DeleteAttribute() {
+  if (!fCurrentAttribute || !fCurrentElement) return false;
+  PPmXMLAttribute prev = fCurrentAttribute->Prev;
+  UnlinkAttribute(fCurrentElement, fCurrentAttribute);
+  fCurrentAttribute = prev;
+  return true;
+}
+
+bool TPmXMLTree::DeleteAttribute(const String& aName) {
+  PPmXMLAttribute a = FindAttribute(aName);
+  if (!a) return false;
+  // The cursor never stays on a removed attribute: it steps back as DeleteAttribute does.
+  if (a == fCurrentAttribute) fCurrentAttribute = a->Prev;
+  UnlinkAttribute(fCurrentElement, a);
+  return true;
+}
+
+String TPmXMLTree::AttributeName() const { return fCurrentAttribute ? fCurrentAttribute->Name : String(); }
+void TPmXMLTree::SetAttributeName(const String& aValue) {
+  PM_ASSERT(fCurrentAttribute != nullptr);
+  fCurrentAttribute->Name = aValue;
+}
+String TPmXMLTree::AttributeValue() const { return fCurrentAttribute ? fCurrentAttribute->Value : String(); }
+void TPmXMLTree::SetAttributeValue(const String& aValue) {
+  PM_ASSERT(fCurrentAttribute != nullptr);
+  fCurrentAttribute->Value = aValue;
+}
+
+String TPmXMLTree::GetAttribute(const String& aName) const {
+  PPmXMLAttribute a = FindAttribute(aName);
+  return a ? a->Value : String();
+}
+
+void TPmXMLTree::SetAttribute(const String& aName, const String& aValue) {
+  if (!fCurrentElement) return;
+  PPmXMLAttribute a = FindAttribute(aName);
+  if (a) {
+    a->Value = aValue;
+    return;
+  }
+  PPmXMLAttribute keep = fCurrentAttribute;
+  AddAttribute(aName, aValue);
+  fCurrentAttribute = keep;
+}
+
+// Bookmarks
+
+void TPmXMLTree::SetBookmark(const TPmXMLTreeBookmark& aValue) {
+  if (!IsEmpty()) PM_ASSERT(aValue.Element != nullptr);
+  fCurrentElement = aValue.Element;
+  fCurrentAttribute = aValue.Attribute;
+}
+
+void TPmXMLTree::PushBookmark() { fBookmarkStack.push_back(Bookmark()); }
+
+void TPmXMLTree::PopBookmark() {
+  PM_ASSERT(!fBookmarkStack.empty(), u"Bookmark stack is empty");
+  TPmXMLTreeBookmark b = fBookmarkStack.back();
+  fBookmarkStack.pop_back();
+  SetBookmark(b);
+}
+
+// --- Parsing ---
+
+struct TPmXMLTree::TParseState {
+  TPmXMLTree* Tree;
+  XML_Parser Parser = nullptr;
+  Integer Depth = 0;
+  bool TooDeep = false;
+  std::exception_ptr Error;
+};
+
+struct TPmXMLTreeCallbacks {
+  using S = TPmXMLTree::TParseState;
+
+  static void Fail(S* s) {
+    if (!s->Error) s->Error = std::current_exception();
+    s->Tree->fExpat->StopParser(s->Parser, XML_FALSE);
+  }
+
+  static void XMLCALL XmlDecl(void* data, const XML_Char* version, const XML_Char* encoding, int) {
+    auto* s = static_cast<S*>(data);
+    if (version && encoding) s->Tree->fDocumentEncoding = FromXMLChars(encoding);
+  }
+
+  static void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** attrs) {
+    auto* s = static_cast<S*>(data);
+    TPmXMLTree* t = s->Tree;
+    try {
+      if (++s->Depth > TPmXMLTree::MaxDepth) {
+        s->TooDeep = true;
+        t->fExpat->StopParser(s->Parser, XML_FALSE);
+        return;
+      }
+      PPmXMLElement e = new TPmXMLElement;
+      if (!t->fRoot->Element) {
+        t->fRoot->Element = e;
+      } else {
+        PM_ASSERT(t->fCurrentElement != nullptr);
+        if (IsBlankOrControl(t->fCurrentElement->Text)) t->fCurrentElement->Text.clear();
+        LinkBefore(t->fCurrentElement, e, nullptr);
+      }
+      t->SetCurrent(e);
+      t->fCanProcessText = true;
+      e->Name = FromXMLChars(name);
+      for (const XML_Char** a = attrs; a && a[0]; a += 2) {
+        auto* at = new TPmXMLAttribute;
+        at->Name = FromXMLChars(a[0]);
+        at->Value = FromXMLChars(a[1]);
+        at->Prev = e->AttribsTail;
+        if (e->AttribsTail)
+          e->AttribsTail->Next = at;
+        else
+          e->AttribsHead = at;
+        e->AttribsTail = at;
+      }
+    } catch (...) {
+      Fail(s);
+    }
+  }
+
+  static void XMLCALL EndElement(void* data, const XML_Char*) {
+    auto* s = static_cast<S*>(data);
+    TPmXMLTree* t = s->Tree;
+    --s->Depth;
+    try {
+      if (!t->IsRootElement()) PM_ASSERT(t->GoToParentElement(1));
+      t->fCanProcessText = false;
+    } catch (...) {
+      Fail(s);
+    }
+  }
+
+  static void XMLCALL CharData(void* data, const XML_Char* chars, int len) {
+    auto* s = static_cast<S*>(data);
+    TPmXMLTree* t = s->Tree;
+    if (!t->fCanProcessText) return;
+    try {
+      PM_ASSERT(t->fCurrentElement != nullptr);
+      String& text = t->fCurrentElement->Text;
+      const char16_t* p = reinterpret_cast<const char16_t*>(chars);
+      text.reserve(text.size() + static_cast<size_t>(len));
+      for (int i = 0; i < len; ++i) {
+        if (p[i] == u'\n' && (i == 0 || p[i - 1] != u'\r')) text.push_back(u'\r');
+        text.push_back(p[i]);
+      }
+    } catch (...) {
+      Fail(s);
+    }
+  }
+};
+
+void TPmXMLTree::LoadFromStream(TStream* aStream, const String& aEncoding) {
+  PM_ASSERT(aStream != nullptr);
+  Clear();
+  fCanProcessText = false;
+  const TPmExpatApi& x = *fExpat;
+  XML_Parser p;
+  if (!aEncoding.empty()) {
+    fDocumentEncoding = aEncoding;
+    p = x.ParserCreate(reinterpret_cast<const XML_Char*>(aEncoding.c_str()));
+  } else {
+    p = x.ParserCreate(nullptr);
+  }
+  if (!p) throw EOutOfMemory();
+  TParseState state{this};
+  state.Parser = p;
+  auto raise = [&](int code) {
+    String text = state.TooDeep ? String(u"elements nested too deeply") : ExpatErrorText(x, code);
+    throw EPmXMLTree(Format(u"Chyba XML parseru: %s", {text}));
+  };
+  try {
+    x.SetUserData(p, &state);
+    x.SetXmlDeclHandler(p, &TPmXMLTreeCallbacks::XmlDecl);
+    x.SetElementHandler(p, &TPmXMLTreeCallbacks::StartElement, &TPmXMLTreeCallbacks::EndElement);
+    x.SetCharacterDataHandler(p, &TPmXMLTreeCallbacks::CharData);
+    x.SetUnknownEncodingHandler(p, &PmUnknownEncodingHandler, this);
+    Int64 count;
+    do {
+      void* buf = x.GetBuffer(p, fReadBufferSize);
+      if (!buf) {
+        int code = x.GetErrorCode(p);
+        if (code != XML_ERROR_FINISHED) raise(code);
+        count = 0;
+      } else {
+        count = aStream->Read(buf, fReadBufferSize);
+        if (count < 0) count = 0;
+        if (x.ParseBuffer(p, static_cast<int>(count), count <= 0) != XML_STATUS_OK) {
+          if (state.Error) std::rethrow_exception(state.Error);
+          raise(x.GetErrorCode(p));
+        }
+        if (state.Error) std::rethrow_exception(state.Error);
+      }
+    } while (count != 0);
+  } catch (...) {
+    x.ParserFree(p);
+    throw;
+  }
+  x.ParserFree(p);
+  GoToRootElement();
+}
+
+void TPmXMLTree::LoadFromFile(const String& aFileName, const String& aEncoding) {
+  TOwned<TFileStream> fs(New<TFileStream>(aFileName, fmOpenRead | fmShareDenyWrite));
+  LoadFromStream(fs.get(), aEncoding);
+}
+
+// --- Writing ---
+
+namespace {
+String EscapeTree(const String& s) {
+  if (s.find_first_of(u"&<>\"'") == String::npos) return s;
+  String r;
+  r.reserve(s.size() + 16);
+  for (Char c : s) {
+    switch (c) {
+      case u'&': r += u"&amp;"; break;
+      case u'<': r += u"&lt;"; break;
+      case u'>': r += u"&gt;"; break;
+      case u'"': r += u"&quot;"; break;
+      case u'\'': r += u"&apos;"; break;
+      default: r.push_back(c);
+    }
+  }
+  return r;
+}
+
+// Every CR LF of a piece is written as LF.
+void WritePiece(TPmXMLOutput& out, const String& piece, bool text) {
+  if (piece.find(u"\r\n") == String::npos) {
+    text ? out.WriteText(piece) : out.Write(piece);
+    return;
+  }
+  String s;
+  s.reserve(piece.size());
+  for (size_t i = 0; i < piece.size(); ++i)
+    if (!(piece[i] == u'\r' && i + 1 < piece.size() && piece[i + 1] == u'\n')) s.push_back(piece[i]);
+  text ? out.WriteText(s) : out.Write(s);
+}
+}  // namespace
+
+void TPmXMLTree::WriteElement(TPmXMLOutput& out, PPmXMLElement e, Integer level) {
+  String line;
+  if (fIndented) line.append(static_cast<size_t>(level), u'\t');
+  line += u"<" + e->Name;
+  if (e->AttribsHead) {
+    for (PPmXMLAttribute a = e->AttribsHead; a; a = a->Next) {
+      line += u" " + a->Name + u"=\"" + EscapeTree(a->Value) + u"\"";
+    }
+  }
+  if (!e->Text.empty() || e->FirstChild) {
+    line += u">" + EscapeTree(e->Text);
+    WritePiece(out, line, true);
+    if (e->FirstChild) {
+      if (fIndented) WritePiece(out, u"\n", false);
+      for (PPmXMLElement c = e->FirstChild; c; c = c->NextSibling) WriteElement(out, c, level + 1);
+    }
+    line.clear();
+    if (fIndented && e->FirstChild) line.append(static_cast<size_t>(level), u'\t');
+    line += u"</" + e->Name + u">";
+    if (fIndented) line += u"\n";
+  } else {
+    line += u"/>";
+    if (fIndented) line += u"\n";
+  }
+  WritePiece(out, line, true);
+}
+
+void TPmXMLTree::SaveToStream(TStream* aStream, const String& aEncoding) {
+  PM_ASSERT(aStream != nullptr);
+  PPmXMLElement remembered = fCurrentElement;
+  String name = !aEncoding.empty() ? aEncoding : !fDocumentEncoding.empty() ? fDocumentEncoding : String(u"UTF-8");
+  try {
+    TPmXMLOutput out(aStream, name);
+    WritePiece(out, Format(u"<?xml version=\"1.0\" encoding=\"%s\"?>", {name}) + u"\n", false);
+    if (fRoot->Element) WriteElement(out, fRoot->Element, 0);
+    out.Flush();
+  } catch (...) {
+    SetCurrent(remembered);
+    throw;
+  }
+  SetCurrent(remembered);
+}
+
+void TPmXMLTree::SaveToFile(const String& aFileName, const String& aEncoding) {
+  TOwned<TFileStream> fs(New<TFileStream>(aFileName, fmCreate));
+  SaveToStream(fs.get(), aEncoding);
+}
+
+String TPmXMLTree::GetPreviewString() {
+  if (!fRoot->Element) return String();
+  PPmXMLElement remembered = fCurrentElement;
+  String name = fDocumentEncoding.empty() ? String(u"UTF-8") : fDocumentEncoding;
+  String r;
+  try {
+    TOwned<TMemoryStream> ms(New<TMemoryStream>());
+    TOwned<TEncoding> enc(ZOZEncoding::NewEncodingByName(name));
+    {
+      TPmXMLOutput out(ms.get(), name);
+      WriteElement(out, fRoot->Element, 0);
+      out.Flush();
+    }
+    r = enc->GetString(ms->Memory(), static_cast<size_t>(ms->GetSize()));
+  } catch (...) {
+    SetCurrent(remembered);
+    throw;
+  }
+  SetCurrent(remembered);
+  return r;
+}
+
+void InitializeXMLTree() {}
+
+void FinalizeXMLTree() {
+  std::lock_guard g(SharedLock());
+  delete gSharedApi;
+  gSharedApi = nullptr;
+  if (gSharedLib) {
+    TPmDynamicLibrary* lib = gSharedLib;
+    gSharedLib = nullptr;
+    FreeObj(lib);
+  }
+  delete gExpatLibraryName;
+  gExpatLibraryName = nullptr;
+}
