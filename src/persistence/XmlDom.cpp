@@ -355,7 +355,7 @@ struct TDomParser {
     TDomParser* p = P(d);
     try {
       p->Flush();
-      TDomNode* t = p->Doc->CreateNode(FromX(name), ntDocType, String());
+      TDomNode* t = new TDomNode(p->Doc, ntDocType, FromX(name));
       t->SystemId = FromX(sysid);
       t->PublicId = FromX(pubid);
       p->Current->AppendChild(t);

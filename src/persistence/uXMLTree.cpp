@@ -75,6 +75,16 @@ String FromXMLChars(const XML_Char* s) {
   return String(p);
 }
 
+// "windows-NNNN" names go by their code page: the page's own table (with the euro sign).
+TEncoding* NewEncodingForName(const String& name) {
+  String n = LowerCase(Trim(name));
+  if (n.size() > 8 && n.compare(0, 8, u"windows-") == 0) {
+    Integer cp;
+    if (TryStrToInt(n.substr(8), cp) && cp > 0) return ZOZEncoding::NewEncoding(cp);
+  }
+  return ZOZEncoding::NewEncodingByName(name);
+}
+
 bool IsBlankOrControl(const String& s) {
   for (Char c : s)
     if (c > u' ') return false;
@@ -132,7 +142,7 @@ String ExpatErrorText(const TPmExpatApi& api, int code) {
 
 int XMLCALL PmUnknownEncodingHandler(void*, const XML_Char* aName, XML_Encoding* aInfo) {
   try {
-    TOwned<TEncoding> enc(ZOZEncoding::NewEncodingByName(FromXMLChars(aName)));
+    TOwned<TEncoding> enc(NewEncodingForName(FromXMLChars(aName)));
     for (int i = 0; i < 128; ++i) aInfo->map[i] = i;
     for (int i = 128; i < 256; ++i) {
       int v = -1;
@@ -163,7 +173,7 @@ TPmXMLOutput::TPmXMLOutput(TStream* aStream, const String& aEncodingName) : fStr
   } else if (n == u"utf-8" || n == u"utf8") {
     fKind = 1;
   } else {
-    fEncoding = ZOZEncoding::NewEncodingByName(aEncodingName);
+    fEncoding = NewEncodingForName(aEncodingName);
     if (fEncoding->IsSingleByte() || fEncoding->GetMaxByteCount(1) <= 2) {
       // A single-byte page: a table of the characters it has.
       fReverse.assign(0x10000, 0);
@@ -1056,7 +1066,7 @@ String TPmXMLTree::GetPreviewString() {
   String r;
   try {
     TOwned<TMemoryStream> ms(New<TMemoryStream>());
-    TOwned<TEncoding> enc(ZOZEncoding::NewEncodingByName(name));
+    TOwned<TEncoding> enc(NewEncodingForName(name));
     {
       TPmXMLOutput out(ms.get(), name);
       WriteElement(out, fRoot->Element, 0);

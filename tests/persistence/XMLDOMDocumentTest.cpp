@@ -1,0 +1,378 @@
+// The cursor XML document over the platform's DOM: loading in the exchange encodings,
+// saving, navigation, reading with defaults, editing, copies and paths.
+#include "persistence/TestNodes.h"
+#include "persistence/uXMLDOMDocument.h"
+#include "sys/system/DateUtils.h"
+#include "sys/system/Streams.h"
+
+namespace {
+
+TBytes BytesOf(const std::string& s) { return TBytes(s.begin(), s.end()); }
+
+TBytes Utf16le(const String& s, bool bom) {
+  TBytes b;
+  if (bom) b = {0xFF, 0xFE};
+  for (Char c : s) {
+    b.push_back(static_cast<Byte>(c & 0xFF));
+    b.push_back(static_cast<Byte>(c >> 8));
+  }
+  return b;
+}
+
+String FromUtf16le(const TBytes& b, size_t from = 0) {
+  return String(reinterpret_cast<const char16_t*>(b.data() + from), (b.size() - from) / 2);
+}
+
+IPtr<IPmXMLDOMDocument> Load(const TBytes& bytes, bool skipWhiteSpace = true) {
+  IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
+  EXPECT_TRUE(d->LoadFromBytes(bytes, skipWhiteSpace));
+  return d;
+}
+
+IPtr<IPmXMLDOMDocument> Load(const std::string& utf8, bool skipWhiteSpace = true) {
+  return Load(BytesOf(utf8), skipWhiteSpace);
+}
+
+// The assertion names this unit and a line after the message.
+void ExpectAssert(const std::function<void()>& fn, const std::string& message) {
+  try {
+    fn();
+    ADD_FAILURE() << "no assertion: " << message;
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(U8(e.Message()).rfind(message + " (uXMLDOMDocument, line ", 0), 0u) << U8(e.Message());
+  }
+}
+
+std::string Text(IPmXMLDOMDocument* d) { return U8(d->GetPreviewString()); }
+
+}  // namespace
+
+TEST(XMLDOMDocument, LoadsTheExchangeEncodings) {
+  const String text = u"Příliš žluťoučký kůň";
+  struct Case {
+    const char* name;
+    TBytes bytes;
+    const char* encoding;
+  } cases[] = {
+      {"UTF-8", BytesOf("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><t>" + U8(text) + "</t></r>"), "UTF-8"},
+      {"UTF-8 without declaration", BytesOf("<r><t>" + U8(text) + "</t></r>"), ""},
+      {"UTF-16 with BOM", Utf16le(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><t>" + text + u"</t></r>", true),
+       "UTF-16"},
+      {"UTF-16LE", Utf16le(u"<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><r><t>" + text + u"</t></r>", false),
+       "UTF-16LE"},
+      {"windows-1250",
+       BytesOf("<?xml version=\"1.0\" encoding=\"windows-1250\"?><r><t>P\xF8\xED\x6C\x69\x9A \x9E\x6C\x75\x9D\x6F"
+               "\x75\xE8\x6B\xFD \x6B\xF9\xF2</t></r>"),
+       "windows-1250"},
+  };
+  for (const auto& c : cases) {
+    IPtr<IPmXMLDOMDocument> d = Load(c.bytes);
+    EXPECT_EQ(U8(d->GetEncoding()), c.encoding) << c.name;
+    EXPECT_EQ(d->GetElementType(), xeRootElement) << c.name;
+    EXPECT_EQ(U8(d->ReadAsString(u"t", u"")), U8(text)) << c.name;
+  }
+}
+
+TEST(XMLDOMDocument, StatementSavedAsUtf16LeLoadsBack) {
+  IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
+  d->CreateEmpty(u"OSTREL-KV-BankStatement", String());
+  EXPECT_EQ(U8(d->GetEncoding()), "UTF-8");
+  TBytes bytes;
+  d->SaveToBytes(bytes, 1200);
+  EXPECT_EQ(U8(d->GetEncoding()), "UTF-16LE");
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes[0], 0xFF);
+  EXPECT_EQ(bytes[1], 0xFE);
+  EXPECT_EQ(U8(FromUtf16le(bytes, 2)),
+            "<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>\r\n<OSTREL-KV-BankStatement/>\r\n");
+
+  IPtr<IPmXMLDOMDocument> back = Load(bytes);
+  EXPECT_EQ(U8(back->GetElementName()), "OSTREL-KV-BankStatement");
+  EXPECT_EQ(back->GetElementCount(), 0);
+  EXPECT_EQ(U8(back->GetEncoding()), "UTF-16LE");
+
+  // A save with a code page writes its name and then restores the previous one.
+  d->AddChildElementWithText(u"Text", u"ž€\u4E2D");
+  TOwned<TBytesStream> s(New<TBytesStream>());
+  d->SaveToStream(s.get(), 1250);
+  EXPECT_EQ(U8(d->GetEncoding()), "UTF-16LE");
+  std::string saved(reinterpret_cast<const char*>(s->Memory()), static_cast<size_t>(s->GetSize()));
+  EXPECT_EQ(saved,
+            "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"
+            "<OSTREL-KV-BankStatement><Text>\x9E\x80&#20013;</Text></OSTREL-KV-BankStatement>\r\n");
+  // The character the page lacks came through as a reference.
+  EXPECT_EQ(U8(Load(s->Bytes())->ReadAsString(u"Text", u"")), "ž€\u4E2D");
+
+  // UTF-8 and windows-1252 round trips.
+  for (Integer cp : {65001, 1252}) {
+    TBytes b;
+    d->SaveToBytes(b, cp);
+    EXPECT_EQ(U8(Load(b)->ReadAsString(u"Text", u"")), "ž€\u4E2D") << cp;
+  }
+  EXPECT_THROW(d->SaveToBytes(bytes, 852), EAssertionFailed);
+}
+
+TEST(XMLDOMDocument, EncodingNamesAndCodePages) {
+  IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
+  struct {
+    Integer cp;
+    const char* name;
+  } pairs[] = {{1200, "UTF-16LE"}, {1250, "windows-1250"}, {1252, "windows-1252"}, {65001, "UTF-8"}};
+  for (const auto& p : pairs) {
+    EXPECT_EQ(U8(d->GetXMLEncodingName(p.cp)), p.name);
+    EXPECT_EQ(d->GetXMLEncodingCodePage(UTF8ToString(p.name)), p.cp);
+  }
+  EXPECT_EQ(d->GetXMLEncodingCodePage(u"utf-8"), 65001);
+  ExpectAssert([&] { d->GetXMLEncodingName(437); }, "Not supported encoding code page by TPmXMLDOMDocument.");
+  ExpectAssert([&] { d->GetXMLEncodingCodePage(u"UTF-16"); },
+               "Not supported encoding encoding name by TPmXMLDOMDocument.");
+}
+
+TEST(XMLDOMDocument, WhiteSpaceSkipping) {
+  std::string xml = "<r>\n  <a>1</a>\n  <b> </b>\n</r>";
+  IPtr<IPmXMLDOMDocument> skipped = Load(xml, true);
+  EXPECT_EQ(skipped->GetElementCount(), 2);
+  EXPECT_TRUE(skipped->OpenElement(u"b"));
+  EXPECT_EQ(skipped->GetElementCount(), 0);  // blank-only text goes too
+  IPtr<IPmXMLDOMDocument> kept = Load(xml, false);
+  EXPECT_EQ(kept->GetElementCount(), 5);
+  EXPECT_EQ(U8(kept->GetElement(0)), "\n  ");
+  EXPECT_EQ(U8(kept->GetElement(1)), "a");
+  EXPECT_EQ(U8(kept->GetElement(9)), "");
+}
+
+TEST(XMLDOMDocument, Navigation) {
+  IPtr<IPmXMLDOMDocument> d =
+      Load("<!DOCTYPE r SYSTEM \"file:///C:/dir/r.dtd\"><r x=\"1\" y=\"2\"><!--c1--><a/><b><b/></b><!--c2--><b>t</b></r>");
+  EXPECT_EQ(U8(d->GetComment()), "c1c2");
+  EXPECT_EQ(U8(d->GetFileName()), "C:\\dir\\r.dtd");
+  EXPECT_EQ(d->GetAttributeCount(), 2);
+  EXPECT_EQ(U8(d->GetAttribute(1)), "y");
+  EXPECT_EQ(U8(d->GetAttribute(2)), "");
+  EXPECT_EQ(U8(d->GetAttributeValue(u"x")), "1");
+  EXPECT_FALSE(d->OpenParent());
+
+  // FindElement counts matches from 1 in document order; 0 takes the first child.
+  struct Case {
+    const char* name;
+    bool recursive;
+    Integer position;
+    bool found;
+    const char* path;
+  } cases[] = {
+      {"b", false, 2, true, "\\r[1]\\b[2]"},      {"B", false, 1, true, "\\r[1]\\b[1]"},
+      {"b", true, 2, true, "\\r[1]\\b[1]\\b[1]"}, {"b", true, 3, true, "\\r[1]\\b[2]"},
+      {"b", false, 3, false, "\\r[1]"},           {"x", false, 0, true, "\\r[1]\\#comment[1]"},
+      {"b", false, -1, false, "\\r[1]"},
+  };
+  for (const auto& c : cases) {
+    d->OpenRoot();
+    EXPECT_EQ(d->FindElement(UTF8ToString(c.name), c.recursive, c.position), c.found) << c.name << c.position;
+    EXPECT_EQ(U8(d->GetPath()), c.path) << c.name << c.position;
+  }
+
+  d->OpenRoot();
+  EXPECT_TRUE(d->OpenElement(1));
+  EXPECT_EQ(d->GetElementType(), xeSubElement);
+  EXPECT_TRUE(d->NextElement());
+  EXPECT_EQ(U8(d->GetElementName()), "b");
+  EXPECT_TRUE(d->PreviousElement());
+  EXPECT_TRUE(d->OpenParent());
+  EXPECT_EQ(d->GetElementType(), xeRootElement);
+  EXPECT_FALSE(d->OpenElement(9));
+  EXPECT_TRUE(d->OpenElement(u"A"));
+  d->OpenFirstChild();  // none: back to the document element
+  EXPECT_EQ(d->GetElementType(), xeRootElement);
+  d->OpenLastChild();
+  EXPECT_TRUE(d->HasSubElements());
+  d->OpenFirstChild();
+  EXPECT_EQ(d->GetElementType(), xeText);
+  EXPECT_EQ(U8(d->GetElementText()), "t");
+
+  // A clone is a second cursor over the same document.
+  IPtr<IPmXMLDOMDocument> c = d->Clone();
+  d->OpenRoot();
+  EXPECT_EQ(c->GetElementType(), xeText);
+}
+
+TEST(XMLDOMDocument, ReadsWithDefaults) {
+  IPtr<IPmXMLDOMDocument> d = Load(
+      "<r><i>42</i><bad>12a</bad><f>1.5</f><fc>2,25</fc><fx>x</fx><d>20240229</d><dx>2024-02-29</dx>"
+      "<y>a</y><n>N</n><s><![CDATA[c]]>d</s></r>");
+  EXPECT_EQ(d->ReadAsInteger(u"I", 5), 42);
+  EXPECT_EQ(d->ReadAsInteger(u"bad", 5), 0);
+  EXPECT_EQ(d->ReadAsInteger(u"missing", 5), 5);
+  EXPECT_DOUBLE_EQ(d->ReadAsFloat(u"f", 9), 1.5);
+  EXPECT_DOUBLE_EQ(d->ReadAsFloat(u"fc", 9), 2.25);
+  EXPECT_DOUBLE_EQ(d->ReadAsFloat(u"fx", 9), 0);
+  EXPECT_DOUBLE_EQ(d->ReadAsFloat(u"missing", 9), 9);
+  EXPECT_DOUBLE_EQ(d->ReadAsDateTime(u"d", TDateTime{7}).Value, EncodeDate(2024, 2, 29).Value);
+  EXPECT_DOUBLE_EQ(d->ReadAsDateTime(u"dx", TDateTime{7}).Value, 0);
+  EXPECT_DOUBLE_EQ(d->ReadAsDateTime(u"missing", TDateTime{7}).Value, 7);
+  EXPECT_TRUE(d->ReadAsBoolean(u"y", false));
+  EXPECT_FALSE(d->ReadAsBoolean(u"n", true));
+  EXPECT_TRUE(d->ReadAsBoolean(u"missing", true));
+  EXPECT_EQ(U8(d->ReadAsString(u"s", u"def")), "cd");
+  EXPECT_EQ(U8(d->ReadAsString(u"missing", u"def")), "def");
+}
+
+TEST(XMLDOMDocument, Editing) {
+  IPtr<IPmXMLDOMDocument> d = Load("<r xmlns=\"urn:d\" xmlns:p=\"urn:p\"><v>1</v><e/></r>");
+  d->CreateChildElement(u"child");
+  EXPECT_EQ(U8(d->GetElementName()), "child");
+  d->SetAttributeValue(u"a", u"x&y");
+  EXPECT_EQ(U8(d->GetAttributeValue(u"a")), "x&amp;y");
+  d->SetAttributeValue(u"A", u"z");
+  EXPECT_EQ(d->GetAttributeCount(), 1);
+  d->CreateChildTextNode(u"text");
+  EXPECT_EQ(d->GetElementType(), xeText);
+  d->OpenRoot();
+  d->CreateChildElement(u"p:q");
+  d->OpenRoot();
+  d->AddComment(u"note");
+  d->AddCData(u"<raw>");
+  EXPECT_EQ(d->GetElementType(), xeRootElement);
+  d->WriteAsInteger(u"v", 7);
+  EXPECT_EQ(d->ReadAsInteger(u"v", 0), 7);
+  d->WriteAsDate(u"e", EncodeDate(2025, 1, 2));  // no text child: nothing changes
+  auto* impl = dynamic_cast<TPmXMLDOMDocument*>(AsIntf<IPmInstance>(d.get())->GetInstance());
+  EXPECT_FALSE(impl->WriteElement(u"missing", u"x"));
+  EXPECT_TRUE(impl->WriteElement(u"E", u"x"));
+  ExpectAssert([&] { d->CreateChildElement(u"u:x"); },
+               "Undeclared namespace prefix \"u\" while creating child element by TPmXMLDOMDocument.");
+  d->AddChildElementWithText(u"w", u"a<b");
+  EXPECT_EQ(Text(d.get()),
+            "<?xml version=\"1.0\"?>\r\n<r xmlns=\"urn:d\" xmlns:p=\"urn:p\"><v>7</v><e/>"
+            "<child a=\"z\">text</child><p:q/><!--note--><![CDATA[<raw>]]><w>a&lt;b</w></r>");
+
+  // Without a default namespace in scope the element is in none; under one it declares
+  // its own absence when it is written.
+  IPtr<IPmXMLDOMDocument> e = NewXMLDOMDocument();
+  e->CreateEmpty(u"root", u"urn:x");
+  e->CreateChildElement(u"in");
+  e->OpenRoot();
+  e->AddChildElementWithText(u"by-name", u"1");
+  EXPECT_EQ(Text(e.get()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                           "<root xmlns=\"urn:x\"><in xmlns=\"\"/><by-name>1</by-name></root>");
+  IPtr<IPmXMLDOMDocument> f = NewXMLDOMDocument();
+  f->CreateEmpty(u"root", String());
+  f->SetStandAlone(0);
+  EXPECT_EQ(f->GetStandAlone(), 0);
+  f->CreateChildElement(u"in");
+  EXPECT_EQ(U8(f->GetElementName()), "in");
+  EXPECT_EQ(Text(f.get()),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<root><in/></root>");
+  TBytes data = f->GetElementData();
+  EXPECT_EQ(std::string(data.begin(), data.end()), "<in/>");
+
+  d->OpenRoot();
+  d->ClearChildElements();
+  EXPECT_EQ(d->GetElementCount(), 0);
+}
+
+TEST(XMLDOMDocument, CopiesBetweenDocuments) {
+  IPtr<IPmXMLDOMDocument> src = Load("<s><item k=\"1\">a<!--c--><sub/></item><other/></s>");
+  EXPECT_TRUE(src->OpenElement(u"item"));
+
+  IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
+  d->LoadFromDocument(src.get(), true);
+  EXPECT_EQ(d->GetElementType(), xeRootElement);
+  EXPECT_EQ(Text(d.get()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<item k=\"1\">a<!--c--><sub/></item>");
+
+  d->LoadFromDocument(src.get(), false);  // under the open node, which stays open
+  EXPECT_EQ(d->GetElementType(), xeRootElement);
+  EXPECT_EQ(d->GetElementCount(), 4);
+
+  // AppendDocument into a freshly loaded document goes under the document element.
+  IPtr<IPmXMLDOMDocument> t = Load("<t/>");
+  t->AppendDocument(src.get());
+  EXPECT_EQ(U8(t->GetElementName()), "s");
+  EXPECT_EQ(U8(t->GetPath()), "\\t[1]\\s[1]");
+
+  // A copy of a document into itself does not feed on itself.
+  IPtr<IPmXMLDOMDocument> self = src->Clone();
+  self->OpenRoot();
+  self->AppendDocument(src.get());
+  src->OpenRoot();
+  EXPECT_EQ(Text(src.get()), "<?xml version=\"1.0\"?>\r\n<s><item k=\"1\">a<!--c--><sub/></item><other/>"
+                             "<s><item k=\"1\">a<!--c--><sub/></item><other/></s></s>");
+}
+
+TEST(XMLDOMDocument, Paths) {
+  IPtr<IPmXMLDOMDocument> d = Load("<r><a><b id=\"7\"> </b></a></r>");
+  IPtr<IPmXMLDOMDocument> b = CFxXML::GetXMLFromPath(d.get(), u"/a//b/");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(U8(b->GetElementName()), "b");
+  EXPECT_EQ(d->GetElementType(), xeRootElement);  // the given cursor stays
+  EXPECT_FALSE(CFxXML::GetXMLFromPath(d.get(), u""));
+  EXPECT_FALSE(CFxXML::GetXMLFromPath(d.get(), u"a/x"));
+  EXPECT_EQ(U8(CFxXML::GetStringFromPath(d.get(), u"a/b", u"def", false, true, u"id")), "7");
+  EXPECT_EQ(U8(CFxXML::GetStringFromPath(d.get(), u"a/b", u"def", true, true, u"none")), "def");
+  EXPECT_EQ(U8(CFxXML::GetStringFromPath(d.get(), u"a/x", u"def", false, false, u"")), "def");
+  EXPECT_EQ(U8(CFxXML::EscapeDelimiters(u"<a href='x'>&\"</a>")),
+            "&lt;a href=&apos;x&apos;&gt;&amp;&quot;&lt;/a&gt;");
+}
+
+TEST(XMLDOMDocument, BadInputRaisesTheParseError) {
+  std::string deep;
+  for (int i = 0; i < 1500; ++i) deep += "<a>";
+  struct Case {
+    TBytes bytes;
+    const char* message;
+  } cases[] = {
+      {BytesOf("<r><a></r>"), "Chyba XML parseru: mismatched tag"},
+      {BytesOf(""), "Chyba XML parseru: no element found"},
+      {BytesOf("<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><r/>"),
+       "Chyba XML parseru: encoding specified in XML declaration is incorrect"},
+      {BytesOf("<?xml version=\"1.0\" encoding=\"x-unknown\"?><r/>"), "Chyba XML parseru: unknown encoding"},
+      {BytesOf("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;"
+               "&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+               "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;"
+               "&d;&d;&d;&d;&d;&d;&d;&d;\">]><r>&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;</r>"),
+       nullptr},
+      {BytesOf(deep), "Chyba XML parseru: elements nested too deeply"},
+      {BytesOf("<r>&ext;</r>"), "Chyba XML parseru: undefined entity"},
+  };
+  for (const auto& c : cases) {
+    IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
+    try {
+      d->LoadFromBytes(c.bytes, true);
+      ADD_FAILURE() << "loaded " << (c.message ? c.message : "amplification");
+    } catch (const EDOMParseError& e) {
+      if (c.message) EXPECT_EQ(U8(e.Message()), c.message);
+      EXPECT_EQ(U8(e.Message()).rfind("Chyba XML parseru: ", 0), 0u);
+    }
+    // The failed document is empty: the cursor refuses to work rather than crash.
+    EXPECT_THROW(d->GetElementName(), EAssertionFailed);
+  }
+  IPtr<IPmXMLDOMDocument> none = NewXMLDOMDocument();
+  EXPECT_THROW(none->OpenRoot(), EAssertionFailed);
+}
+
+TEST(XMLDOMDocument, FilesAndVendor) {
+  EXPECT_EQ(U8(ZOZXmlFunc::NewXmlDocument(u"1.0")->GetDOMVendorDescription()), "PmADOM XML v4");
+  IPtr<INRLXMLDocument> x = ZOZXmlFunc::NewXmlDocument(String());
+  EXPECT_TRUE(x->GetActive());
+  EXPECT_EQ(U8(x->GetVersion()), "1.0");
+  EXPECT_EQ(U8(x->GetDocTypeSystemId()), "");
+  x->SetPreserveWhiteSpace(true);
+  x->SetPreserveWhiteSpace(false);
+  EXPECT_EQ(x->GetParseOptions(), 0u);
+  EXPECT_THROW(x->SetParseOptions(poAsyncLoad), EDOMError);
+  EXPECT_EQ(U8(ZOZCustomXmlFunc::ExtractPrefix(u"p:n")), "p");
+  EXPECT_EQ(U8(ZOZCustomXmlFunc::ExtractLocalName(u"p:n")), "n");
+  EXPECT_FALSE(ZOZCustomXmlFunc::IsPrefixed(u"n"));
+  EXPECT_EQ(U8(ZOZCustomXmlFunc::FormatXMLData(u"<a><b>t</b><c/></a>")), "<a>\r\n  <b>t</b>\r\n  <c/>\r\n</a>");
+  EXPECT_EQ(U8(ZOZCustomXmlFunc::FormatXMLData(u"<a>")), "<a>");
+
+  IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
+  d->CreateEmpty(u"r", String());
+  d->AddChildElementWithText(u"t", u"č");
+  std::string path = ::testing::TempDir() + "pm_xmldom_test.xml";
+  d->SaveToFile(UTF8ToString(path), 1250);
+  IPtr<IPmXMLDOMDocument> back = NewXMLDOMDocument();
+  back->LoadFromFile(UTF8ToString(path), true);
+  EXPECT_EQ(U8(back->GetEncoding()), "windows-1250");
+  EXPECT_EQ(U8(back->ReadAsString(u"t", u"")), "č");
+  std::remove(path.c_str());
+}
