@@ -557,11 +557,16 @@ struct TDomWriter {
         break;
       case ntEntityRef: Out.Write(u"&" + n->NodeName() + u";"); break;
       case ntDocType: {
+        // An identifier with a double quote in it stands in apostrophes.
+        auto quoted = [](const String& id) {
+          Char q = id.find(u'"') == String::npos ? u'"' : u'\'';
+          return q + id + q;
+        };
         String s = u"<!DOCTYPE " + n->NodeName();
         if (!n->PublicId.empty())
-          s += u" PUBLIC \"" + n->PublicId + u"\" \"" + n->SystemId + u"\"";
+          s += u" PUBLIC " + quoted(n->PublicId) + u" " + quoted(n->SystemId);
         else if (!n->SystemId.empty())
-          s += u" SYSTEM \"" + n->SystemId + u"\"";
+          s += u" SYSTEM " + quoted(n->SystemId);
         Out.Write(s + u">");
         break;
       }
