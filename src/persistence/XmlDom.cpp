@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <deque>
 #include <mutex>
+#include <unordered_map>
 
 #include "persistence/ExpatApi.h"
 #include "persistence/uXMLTree.h"
@@ -15,14 +17,17 @@ PM_CLASS_IMPL(EDOMError)
 
 // --- Nodes ---
 
-TDomNode::TDomNode(TDomDocument* aOwner, TDomNodeType aType, const String& aName)
+TDomNode::TDomNode(TDomDocument* aOwner, TDomNodeType aType, std::u16string_view aName)
     : fType(aType),
       fNullValue(aType == ntElement || aType == ntDocument || aType == ntDocType || aType == ntEntityRef ||
                  aType == ntDocFragment),
       fOwner(aOwner),
-      fName(aName) {}
+      fName(aOwner->Intern(aName)),
+      fNamespaceURI(aOwner->Intern(std::u16string_view())) {}
 
-TDomNode::~TDomNode() = default;
+TDomNode::~TDomNode() { delete fAttributes; }
+
+void TDomNode::SetNamespaceURI(const String& aURI) { fNamespaceURI = fOwner->Intern(aURI); }
 
 void TDomNode::Release() {
   if (--fRefs > 0) return;
@@ -31,7 +36,8 @@ void TDomNode::Release() {
   while (!work.empty()) {
     TDomNode* n = work.back();
     work.pop_back();
-    for (auto* list : {&n->fChildren, &n->fAttributes})
+    for (auto* list : {&n->fChildren, n->fAttributes})
+      if (list)
       for (TDomNode* c : *list) {
         c->fParent = nullptr;
         if (--c->fRefs == 0) work.push_back(c);
@@ -41,13 +47,13 @@ void TDomNode::Release() {
 }
 
 String TDomNode::Prefix() const {
-  size_t p = fName.find(u':');
-  return p == String::npos ? String() : fName.substr(0, p);
+  size_t p = fName->find(u':');
+  return p == String::npos ? String() : fName->substr(0, p);
 }
 
 String TDomNode::LocalName() const {
-  size_t p = fName.find(u':');
-  return p == String::npos ? fName : fName.substr(p + 1);
+  size_t p = fName->find(u':');
+  return p == String::npos ? *fName : fName->substr(p + 1);
 }
 
 void TDomNode::SetNodeValue(const String& aValue) {
@@ -78,12 +84,12 @@ void TDomNode::Renumber(size_t aFrom) {
 }
 
 void TDomNode::Detach(TDomNode* n) {
-  auto& list = n->fType == ntAttribute ? fAttributes : fChildren;
+  auto& list = n->fType == ntAttribute ? *fAttributes : fChildren;
   size_t i = n->fIndex;
   PM_ASSERT(i < list.size() && list[i] == n);
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
   if (n->fType == ntAttribute) {
-    for (size_t k = i; k < fAttributes.size(); ++k) fAttributes[k]->fIndex = k;
+    for (size_t k = i; k < fAttributes->size(); ++k) (*fAttributes)[k]->fIndex = k;
   } else {
     Renumber(i);
   }
@@ -123,13 +129,14 @@ void TDomNode::ReplaceChild(TDomNode* aNewNode, TDomNode* aOldNode) {
 }
 
 TDomNode* TDomNode::Attribute(Integer aIndex) const {
-  if (aIndex < 0 || static_cast<size_t>(aIndex) >= fAttributes.size()) RaiseListIndexError(aIndex);
-  return fAttributes[static_cast<size_t>(aIndex)];
+  if (aIndex < 0 || aIndex >= AttributeCount()) RaiseListIndexError(aIndex);
+  return (*fAttributes)[static_cast<size_t>(aIndex)];
 }
 
 TDomNode* TDomNode::FindAttribute(std::u16string_view aName) const {
-  for (TDomNode* a : fAttributes)
-    if (a->fName == aName) return a;
+  if (fAttributes)
+    for (TDomNode* a : *fAttributes)
+      if (*a->fName == aName) return a;
   return nullptr;
 }
 
@@ -138,15 +145,16 @@ void TDomNode::SetAttributeNode(TDomNode* aAttr) {
   if (aAttr->fParent == this) return;
   PM_ASSERT(aAttr->fParent == nullptr, u"The attribute belongs to another element");
   aAttr->AddRef();
-  if (TDomNode* old = FindAttribute(aAttr->fName)) {
+  if (!fAttributes) fAttributes = new std::vector<TDomNode*>;
+  if (TDomNode* old = FindAttribute(*aAttr->fName)) {
     size_t i = old->fIndex;
     old->fParent = nullptr;
     old->Release();
-    fAttributes[i] = aAttr;
+    (*fAttributes)[i] = aAttr;
     aAttr->fIndex = i;
   } else {
-    aAttr->fIndex = fAttributes.size();
-    fAttributes.push_back(aAttr);
+    aAttr->fIndex = fAttributes->size();
+    fAttributes->push_back(aAttr);
   }
   aAttr->fParent = this;
 }
@@ -189,8 +197,8 @@ bool TDomNode::LookupNamespaceURI(const String& aPrefix, String& aURI) const {
       aURI = a->fValue;
       return true;
     }
-    if (!n->fNamespaceURI.empty() && n->Prefix() == aPrefix) {
-      aURI = n->fNamespaceURI;
+    if (!n->fNamespaceURI->empty() && n->Prefix() == aPrefix) {
+      aURI = *n->fNamespaceURI;
       return true;
     }
   }
@@ -243,8 +251,8 @@ struct TDomParser {
   void Flush() {
     if (Pending.empty()) return;
     if (Current->NodeType() == ntElement && (Preserve || !IsXmlBlank(Pending))) {
-      TDomNode* t = Doc->CreateNode(String(), ntText, String());
-      t->fValue.swap(Pending);
+      TDomNode* t = new TDomNode(Doc, ntText, u"#text");
+      t->fValue = Pending;  // an exact copy; the buffer keeps its room for the next text
       Current->AppendChild(t);
     }
     Pending.clear();
@@ -272,16 +280,26 @@ struct TDomParser {
         p->X->StopParser(p->Parser, XML_FALSE);
         return;
       }
-      TDomNode* e = p->Doc->CreateNode(FromX(name), ntElement, String());
+      TDomNode* e = new TDomNode(p->Doc, ntElement, std::u16string_view(reinterpret_cast<const char16_t*>(name)));
       p->Current->AppendChild(e);
       for (const XML_Char** a = attrs; a && a[0]; a += 2) {
-        TDomNode* at = p->Doc->CreateNode(FromX(a[0]), ntAttribute, String());
+        TDomNode* at = new TDomNode(p->Doc, ntAttribute, std::u16string_view(reinterpret_cast<const char16_t*>(a[0])));
         at->fValue = FromX(a[1]);
         e->SetAttributeNode(at);
       }
-      String uri;
-      e->LookupNamespaceURI(e->Prefix(), uri);
-      e->fNamespaceURI = uri;
+      // Most elements take their parent's namespace: same (empty) prefix, no declarations.
+      bool declares = false;
+      for (const XML_Char** a = attrs; a && a[0] && !declares; a += 2)
+        declares = std::u16string_view(reinterpret_cast<const char16_t*>(a[0])).substr(0, 5) == u"xmlns";
+      const TDomNode* parent = e->fParent;
+      if (!declares && parent && parent->fType == ntElement && e->fName->find(u':') == String::npos &&
+          parent->fName->find(u':') == String::npos) {
+        e->fNamespaceURI = parent->fNamespaceURI;
+      } else {
+        String uri;
+        e->LookupNamespaceURI(e->Prefix(), uri);
+        e->fNamespaceURI = p->Doc->Intern(uri);
+      }
       p->Current = e;
     } catch (...) {
       p->Fail();
@@ -356,8 +374,8 @@ struct TDomParser {
     try {
       p->Flush();
       TDomNode* t = new TDomNode(p->Doc, ntDocType, FromX(name));
-      t->SystemId = FromX(sysid);
-      t->PublicId = FromX(pubid);
+      p->Doc->DocTypeSystemId = FromX(sysid);
+      p->Doc->DocTypePublicId = FromX(pubid);
       p->Current->AppendChild(t);
     } catch (...) {
       p->Fail();
@@ -367,14 +385,30 @@ struct TDomParser {
 
 // --- Documents ---
 
-TDomDocument::TDomDocument() : Version(u"1.0"), fDocNode(new TDomNode(this, ntDocument, u"#document")) {
+struct TDomDocument::TNameTable {
+  std::deque<String> Texts;
+  std::unordered_map<std::u16string_view, const String*> Index;
+};
+
+TDomDocument::TDomDocument() : Version(u"1.0"), fNames(std::make_unique<TNameTable>()) {
+  fDocNode = new TDomNode(this, ntDocument, u"#document");
   fDocNode->AddRef();
 }
 
 TDomDocument::~TDomDocument() { fDocNode->Release(); }
 
+const String* TDomDocument::Intern(std::u16string_view aText) {
+  auto it = fNames->Index.find(aText);
+  if (it != fNames->Index.end()) return it->second;
+  const String* s = &fNames->Texts.emplace_back(aText);
+  fNames->Index.emplace(std::u16string_view(*s), s);
+  return s;
+}
+
 void TDomDocument::Clear() {
   while (fDocNode->HasChildNodes()) fDocNode->RemoveChild(fDocNode->LastChild());
+  DocTypePublicId.clear();
+  DocTypeSystemId.clear();
 }
 
 TDomNode* TDomDocument::DocumentElement() const {
@@ -400,7 +434,7 @@ void TDomDocument::SetDocumentElement(TDomNode* aElement) {
 
 TDomNode* TDomDocument::CreateElement(const String& aName, const String& aNamespaceURI) {
   TDomNode* e = new TDomNode(this, ntElement, aName);
-  e->fNamespaceURI = aNamespaceURI;
+  e->fNamespaceURI = Intern(aNamespaceURI);
   return e;
 }
 
@@ -563,10 +597,11 @@ struct TDomWriter {
           return q + id + q;
         };
         String s = u"<!DOCTYPE " + n->NodeName();
-        if (!n->PublicId.empty())
-          s += u" PUBLIC " + quoted(n->PublicId) + u" " + quoted(n->SystemId);
-        else if (!n->SystemId.empty())
-          s += u" SYSTEM " + quoted(n->SystemId);
+        const TDomDocument* d = n->OwnerDocument();
+        if (!d->DocTypePublicId.empty())
+          s += u" PUBLIC " + quoted(d->DocTypePublicId) + u" " + quoted(d->DocTypeSystemId);
+        else if (!d->DocTypeSystemId.empty())
+          s += u" SYSTEM " + quoted(d->DocTypeSystemId);
         Out.Write(s + u">");
         break;
       }
@@ -660,15 +695,16 @@ String TDomNode::XML() const {
     std::vector<const TDomNode*> chain;
     for (const TDomNode* a = fParent; a && a->fType == ntElement; a = a->fParent) chain.push_back(a);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      for (TDomNode* at : (*it)->fAttributes) {
-        const String& name = at->fName;
+      for (Integer k = 0; k < (*it)->AttributeCount(); ++k) {
+        const TDomNode* at = (*it)->Attribute(k);
+        const String& name = at->NodeName();
         if (name == u"xmlns") w.Scope.emplace_back(String(), at->fValue);
         else if (name.size() > 6 && name.compare(0, 6, u"xmlns:") == 0) w.Scope.emplace_back(name.substr(6), at->fValue);
       }
-      if (!(*it)->fNamespaceURI.empty()) w.Scope.emplace_back((*it)->Prefix(), (*it)->fNamespaceURI);
+      if (!(*it)->NamespaceURI().empty()) w.Scope.emplace_back((*it)->Prefix(), (*it)->NamespaceURI());
     }
     if (fType == ntAttribute)
-      out.Write(fName + u"=\"" + TDomWriter::EscapeAttr(fValue) + u"\"");
+      out.Write(*fName + u"=\"" + TDomWriter::EscapeAttr(fValue) + u"\"");
     else
       w.Node(this);
     out.Flush();

@@ -3,6 +3,8 @@
 // written in a named encoding; the registry of DOM vendors by name.
 #pragma once
 
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "sys/system/Exceptions.h"
@@ -42,7 +44,7 @@ class TDomDocument;
 // its children and attributes, and whoever keeps a node beyond a call holds a TDomNodeRef.
 class TDomNode {
  public:
-  TDomNode(TDomDocument* aOwner, TDomNodeType aType, const String& aName);
+  TDomNode(TDomDocument* aOwner, TDomNodeType aType, std::u16string_view aName);
   TDomNode(const TDomNode&) = delete;
   TDomNode& operator=(const TDomNode&) = delete;
 
@@ -50,11 +52,11 @@ class TDomNode {
   void Release();
 
   TDomNodeType NodeType() const { return fType; }
-  const String& NodeName() const { return fName; }
+  const String& NodeName() const { return *fName; }
   String Prefix() const;
   String LocalName() const;
-  const String& NamespaceURI() const { return fNamespaceURI; }
-  void SetNamespaceURI(const String& aURI) { fNamespaceURI = aURI; }
+  const String& NamespaceURI() const { return *fNamespaceURI; }
+  void SetNamespaceURI(const String& aURI);
   // Elements, documents and document types have a null value.
   bool IsNullValue() const { return fNullValue; }
   const String& NodeValue() const { return fValue; }
@@ -75,7 +77,7 @@ class TDomNode {
   void RemoveChild(TDomNode* aNode);
   void ReplaceChild(TDomNode* aNewNode, TDomNode* aOldNode);
 
-  Integer AttributeCount() const { return static_cast<Integer>(fAttributes.size()); }
+  Integer AttributeCount() const { return fAttributes ? static_cast<Integer>(fAttributes->size()) : 0; }
   TDomNode* Attribute(Integer aIndex) const;
   // By exact name; null when missing.
   TDomNode* FindAttribute(std::u16string_view aName) const;
@@ -96,9 +98,6 @@ class TDomNode {
   // The node as XML text.
   String XML() const;
 
-  // Document types: public and system identifiers.
-  String PublicId, SystemId;
-
  private:
   friend class TDomDocument;
   friend class TDomNodeRef;
@@ -113,11 +112,11 @@ class TDomNode {
   TDomDocument* fOwner;
   TDomNode* fParent = nullptr;
   size_t fIndex = 0;  // position among the parent's children or attributes
-  String fName;
+  const String* fName;  // kept by the owner document's name table
   String fValue;
-  String fNamespaceURI;
+  const String* fNamespaceURI;
   std::vector<TDomNode*> fChildren;
-  std::vector<TDomNode*> fAttributes;
+  std::vector<TDomNode*>* fAttributes = nullptr;  // made with the first attribute
 };
 
 // A counted reference to a node.
@@ -160,7 +159,7 @@ constexpr unsigned poResolveExternals = 1, poValidateOnParse = 2, poPreserveWhit
 class TDomDocument {
  public:
   TDomDocument();
-  ~TDomDocument();
+  ~TDomDocument();  // nodes never outlive their document
   TDomDocument(const TDomDocument&) = delete;
   TDomDocument& operator=(const TDomDocument&) = delete;
 
@@ -177,6 +176,8 @@ class TDomDocument {
   TDomNode* CreateNode(const String& aNameOrData, TDomNodeType aType, const String& aAddlData);
 
   String Version, Encoding, StandAlone;
+  // The document type's identifiers.
+  String DocTypePublicId, DocTypeSystemId;
   unsigned ParseOptions = 0;
 
   // Replaces the content by the parsed bytes; the encoding comes from the byte-order mark
@@ -191,7 +192,12 @@ class TDomDocument {
 
   static constexpr Integer MaxDepth = 1000;
 
+  // One copy of each name and namespace for all the document's nodes.
+  const String* Intern(std::u16string_view aText);
+
  private:
+  struct TNameTable;
+  std::unique_ptr<TNameTable> fNames;
   void Clear();
   void WriteTo(class TPmXMLOutput& aOut, const String& aDeclEncoding, bool aIndent);
   TDomNode* fDocNode;

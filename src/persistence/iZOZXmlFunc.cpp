@@ -82,8 +82,8 @@ void TNRLXmlDocument::SetPreserveWhiteSpace(bool aValue) {
 }
 
 String TNRLXmlDocument::GetDocTypeSystemId() {
-  TDomNode* t = DOMDocument()->DocType();
-  return t ? t->SystemId : String();
+  TDomDocument* d = DOMDocument();
+  return d->DocType() ? d->DocTypeSystemId : String();
 }
 
 void TNRLXmlDocument::ReplaceDocumentElement(TDomNode* aNode) { DOMDocument()->SetDocumentElement(aNode); }

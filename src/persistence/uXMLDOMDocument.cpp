@@ -68,6 +68,15 @@ double StrDotToFloat(const String& s) {
   return 0;
 }
 
+// Reads the caller's bytes where they lie.
+class TBytesReader : public TCustomMemoryStream {
+ public:
+  explicit TBytesReader(const TBytes& aBytes) {
+    SetPointer(const_cast<Byte*>(aBytes.data()), static_cast<Int64>(aBytes.size()));
+  }
+  Int64 Write(const void*, Int64) override { return 0; }
+};
+
 TPmXMLDOMDocument* Impl(IPmXMLDOMDocument* aDocument) {
   PM_ASSERT(aDocument != nullptr);
   IPtr<IPmInstance> inst = AsIntf<IPmInstance>(aDocument);
@@ -187,8 +196,8 @@ bool TPmXMLDOMDocument::LoadFromFile(const String& aFile, bool aSkipWhiteSpace) 
 }
 
 bool TPmXMLDOMDocument::LoadFromBytes(const TBytes& aBytes, bool aSkipWhiteSpace) {
-  TOwned<TBytesStream> ms(New<TBytesStream>(aBytes));
-  return LoadFrom(ms.get(), aSkipWhiteSpace);
+  TBytesReader reader(aBytes);
+  return LoadFrom(&reader, aSkipWhiteSpace);
 }
 
 void TPmXMLDOMDocument::CreateEmpty(const String& aDocumentElementName, const String& aNamespaceURI) {
@@ -579,8 +588,8 @@ void TPmXMLDOMDocument::AppendDocument(IPmXMLDOMDocument* aDocument) {
 
 void TPmXMLDOMDocument::LoadFromDocument(IPmXMLDOMDocument* aDocument, bool aIntoRoot) {
   TPmXMLDOMDocument* other = Impl(aDocument);
+  IPtr<INRLXMLDocument> keepSource = other->fXMLDocument;  // outlives the node below
   TDomNodeRef source(other->GetCurrentNode());
-  IPtr<INRLXMLDocument> keepSource = other->fXMLDocument;
   if (aIntoRoot) {
     CreateEmpty(u"Dummy", String());
     TDomNode* copy = CopyNode(source.get(), GetDocumentElement());
