@@ -99,6 +99,7 @@ void TDomNode::Detach(TDomNode* n) {
 void TDomNode::InsertBefore(TDomNode* aNode, TDomNode* aRef) {
   PM_ASSERT(aNode != nullptr && aNode->fType != ntAttribute && aNode->fType != ntDocument);
   PM_ASSERT(aRef == nullptr || aRef->fParent == this);
+  PM_ASSERT(aNode->fOwner == fOwner, u"The node belongs to another document");
   for (const TDomNode* p = this; p; p = p->fParent) PM_ASSERT(p != aNode, u"A node cannot contain itself");
   if (aNode == aRef) return;
   // A node that stands somewhere brings its list's reference along.
@@ -142,6 +143,7 @@ TDomNode* TDomNode::FindAttribute(std::u16string_view aName) const {
 
 void TDomNode::SetAttributeNode(TDomNode* aAttr) {
   PM_ASSERT(fType == ntElement && aAttr != nullptr && aAttr->fType == ntAttribute);
+  PM_ASSERT(aAttr->fOwner == fOwner, u"The node belongs to another document");
   if (aAttr->fParent == this) return;
   PM_ASSERT(aAttr->fParent == nullptr, u"The attribute belongs to another element");
   aAttr->AddRef();
