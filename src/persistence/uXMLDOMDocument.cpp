@@ -1,9 +1,9 @@
 #include "persistence/uXMLDOMDocument.h"
 
-#include "runtime/iZOZBools.h"
 #include "runtime/iZOZEncoding.h"
 #include "runtime/iZOZFloats.h"
 #include "runtime/iZOZStrings.h"
+#include "runtime/uCoreFunc.h"
 #include "sys/system/DateUtils.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/FloatText.h"
@@ -35,37 +35,6 @@ bool AnsiSame(const String& a, const String& b) {
     if (ascii) return false;
   }
   return AnsiSameText(a, b);
-}
-
-String DateToCompactStr(TDateTime d) {
-  if (d.Value == 0) return String();
-  Word y, m, day;
-  DecodeDate(d, y, m, day);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04u%02u%02u", unsigned(y), unsigned(m), unsigned(day));
-  return UTF8ToString(buf);
-}
-
-TDateTime CompactStrToDate(const String& s) {
-  TDateTime r{0};
-  if (s.size() != 8) return r;
-  for (Char c : s)
-    if (c < u'0' || c > u'9') return r;
-  auto num = [&](size_t from, size_t n) {
-    Word v = 0;
-    for (size_t i = from; i < from + n; ++i) v = static_cast<Word>(v * 10 + (s[i] - u'0'));
-    return v;
-  };
-  TDateTime d;
-  if (TryEncodeDate(num(0, 4), num(4, 2), num(6, 2), d)) return d;
-  return r;
-}
-
-double StrDotToFloat(const String& s) {
-  double v;
-  if (ZOZFloat::TryStrToFloat(s, v, u".")) return v;
-  if (ZOZFloat::TryStrToFloat(s, v, String(1, FormatSettings().DecimalSeparator))) return v;
-  return 0;
 }
 
 // Reads the caller's bytes where they lie.
@@ -366,7 +335,7 @@ String TPmXMLDOMDocument::GetPath() {
 String TPmXMLDOMDocument::GetFileName() {
   PM_ASSERT(fXMLDocument, u"No XML document (CreateEmpty or a load must come first)");
   String rest = fXMLDocument->GetDocTypeSystemId();
-  ZOZToken::GetToken(rest, u":/");
+  uCoreFunc::GetToken(rest, u":/");
   for (Char& c : rest)
     if (c == u'/') c = u'\\';
   return rest;
@@ -500,12 +469,12 @@ void TPmXMLDOMDocument::WriteAsInteger(const String& aElementName, Integer aValu
   WriteElement(aElementName, IntToStr(aValue));
 }
 void TPmXMLDOMDocument::WriteAsDate(const String& aElementName, TDateTime aValue) {
-  WriteElement(aElementName, DateToCompactStr(aValue));
+  WriteElement(aElementName, uCoreFunc::DateToCompactStr(aValue));
 }
 
 double TPmXMLDOMDocument::ReadAsFloat(const String& aElementName, double aDefaultValue) {
   String s;
-  return ReadElement(aElementName, s) ? StrDotToFloat(s) : aDefaultValue;
+  return ReadElement(aElementName, s) ? uCoreFunc::StrDotToFloat(s) : aDefaultValue;
 }
 
 String TPmXMLDOMDocument::ReadAsString(const String& aElementName, const String& aDefaultValue) {
@@ -520,12 +489,12 @@ Integer TPmXMLDOMDocument::ReadAsInteger(const String& aElementName, Integer aDe
 
 TDateTime TPmXMLDOMDocument::ReadAsDateTime(const String& aElementName, TDateTime aDefaultValue) {
   String s;
-  return ReadElement(aElementName, s) ? CompactStrToDate(s) : aDefaultValue;
+  return ReadElement(aElementName, s) ? uCoreFunc::CompactStrToDate(s) : aDefaultValue;
 }
 
 bool TPmXMLDOMDocument::ReadAsBoolean(const String& aElementName, bool aDefaultValue) {
   String s;
-  return ReadElement(aElementName, s) ? ZOZBool::ToBool(s) : aDefaultValue;
+  return ReadElement(aElementName, s) ? uCoreFunc::ANToBool(s) : aDefaultValue;
 }
 
 // --- Copies between documents ---
@@ -625,11 +594,11 @@ String CFxXML::EscapeDelimiters(const String& aText) {
 IPtr<IPmXMLDOMDocument> CFxXML::GetXMLFromPath(IPmXMLDOMDocument* aXML, const String& aPath) {
   IPtr<IPmXMLDOMDocument> clone = aXML->Clone();
   String rest = aPath;
-  String name = ZOZToken::GetToken(rest, u"/");
+  String name = uCoreFunc::GetToken(rest, u"/");
   if (name.empty()) return nullptr;
   while (!name.empty()) {
     if (!clone->OpenElement(name)) return nullptr;
-    name = ZOZToken::GetToken(rest, u"/");
+    name = uCoreFunc::GetToken(rest, u"/");
   }
   return clone;
 }
@@ -639,7 +608,7 @@ String CFxXML::GetStringFromPath(IPmXMLDOMDocument* aXML, const String& aPath, c
   String r = aDefault;
   IPtr<IPmXMLDOMDocument> node = GetXMLFromPath(aXML, aPath);
   if (node) r = aGetAttribute ? node->GetAttributeValue(aAttributeName) : node->GetElementText();
-  if (aDefaultWhenEmpty && ZOZString::IsBlank(r)) r = aDefault;
+  if (aDefaultWhenEmpty && uCoreFunc::IsBlankStr(r)) r = aDefault;
   return r;
 }
 

@@ -6,6 +6,7 @@
 #include "persistence/ExpatApi.h"
 #include "runtime/iZOZEncoding.h"
 #include "runtime/iZOZStrings.h"
+#include "runtime/uCoreFunc.h"
 #include "sys/os/OsServices.h"
 #include "sys/system/Encoding.h"
 #include "sys/system/FileSystem.h"
@@ -510,8 +511,8 @@ bool TPmXMLTree::GoToElementPath(const String& aPath, const String& aSeparator) 
     if (!GoToRootElement()) return false;
     String rest = aPath;
     for (;;) {
-      String token = ZOZToken::GetToken(rest, aSeparator);
-      if (ZOZString::IsBlank(token)) return true;
+      String token = uCoreFunc::GetToken(rest, aSeparator);
+      if (uCoreFunc::IsBlankStr(token)) return true;
       if (!GoToChildElement(token)) {
         SetCurrent(remembered);
         return false;
@@ -532,8 +533,8 @@ void TPmXMLTree::GoToElementPathEnsureExists(const String& aPath, const String& 
     }
     String rest = aPath;
     for (;;) {
-      String token = ZOZToken::GetToken(rest, aSeparator);
-      if (ZOZString::IsBlank(token)) return;
+      String token = uCoreFunc::GetToken(rest, aSeparator);
+      if (uCoreFunc::IsBlankStr(token)) return;
       if (!GoToChildElement(token)) {
         EnsureChildElementExists(token, String());
         GoToChildElement(token);
