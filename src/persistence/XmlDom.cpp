@@ -107,6 +107,8 @@ void TDomNode::InsertBefore(TDomNode* aNode, TDomNode* aRef) {
     aNode->fParent->Detach(aNode);
   else
     aNode->AddRef();
+  // Room for a few children at once: fewer small blocks freed while a document grows.
+  if (fChildren.capacity() == 0) fChildren.reserve(4);
   size_t at = aRef ? aRef->fIndex : fChildren.size();
   fChildren.insert(fChildren.begin() + static_cast<std::ptrdiff_t>(at), aNode);
   aNode->fParent = this;

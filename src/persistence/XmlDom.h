@@ -169,6 +169,7 @@ class TDomDocument {
   void SetDocumentElement(TDomNode* aElement);
   TDomNode* DocType() const;
 
+  // A new node is nobody's until it is attached: hold it in a TDomNodeRef meanwhile.
   TDomNode* CreateElement(const String& aName, const String& aNamespaceURI);
   // A node of a type: elements and attributes named aNameOrData; text, CDATA and comments
   // with aNameOrData as value; entity references named; processing instructions named

@@ -339,7 +339,9 @@ TEST(XMLDOMDocument, BadInputRaisesTheParseError) {
       d->LoadFromBytes(c.bytes, true);
       ADD_FAILURE() << "loaded " << (c.message ? c.message : "amplification");
     } catch (const EDOMParseError& e) {
-      if (c.message) EXPECT_EQ(U8(e.Message()), c.message);
+      if (c.message) {
+        EXPECT_EQ(U8(e.Message()), c.message);
+      }
       EXPECT_EQ(U8(e.Message()).rfind("Chyba XML parseru: ", 0), 0u);
     }
     // The failed document is empty: the cursor refuses to work rather than crash.
