@@ -104,7 +104,7 @@ void StatementSaveUtf16(benchmark::State& state) {
   d->CreateEmpty(u"OSTREL-KV-BankStatement", String());
   TBytes out;
   // Grown until the UTF-16LE image is about 10 MB.
-  for (int i = 0; i < 24000; ++i) {
+  for (int i = 0; i < 38000; ++i) {
     String n = IntToStr(i);
     d->CreateChildElement(u"Item");
     d->SetAttributeValue(u"id", n);

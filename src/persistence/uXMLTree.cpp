@@ -141,7 +141,7 @@ String ExpatErrorText(const TPmExpatApi& api, int code) {
   return s ? UTF8ToString(reinterpret_cast<const char*>(s)) : String();
 }
 
-int XMLCALL PmUnknownEncodingHandler(void*, const XML_Char* aName, XML_Encoding* aInfo) {
+int XMLCALL PmUnknownEncodingHandler(void* aData, const XML_Char* aName, XML_Encoding* aInfo) {
   try {
     TOwned<TEncoding> enc(NewEncodingForName(FromXMLChars(aName)));
     for (int i = 0; i < 128; ++i) aInfo->map[i] = i;
@@ -156,7 +156,7 @@ int XMLCALL PmUnknownEncodingHandler(void*, const XML_Char* aName, XML_Encoding*
       }
       aInfo->map[i] = v;
     }
-    aInfo->data = nullptr;
+    aInfo->data = aData;
     aInfo->convert = nullptr;
     aInfo->release = nullptr;
     return 1;
