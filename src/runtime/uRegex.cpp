@@ -3,8 +3,14 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
+
+namespace {
+// 16 Mi characters: far beyond any text the platform replaces in.
+constexpr size_t kMaxSubjectLength = size_t{1} << 24;
+}  // namespace
 
 PM_CLASS_IMPL(EPmRegex)
 PM_CLASS_IMPL(TPmRegEx)
@@ -167,6 +173,9 @@ String TPmRegEx::ComputeReplacement() {
   size_t i = 0;
   // Deletes the reference [i, end) and inserts text at i; scanning goes on after it.
   auto put = [&](size_t end, const String& text) {
+    // Templates that repeat the subject ("$_", "$`") many times are refused past the
+    // subject limit of Replace rather than exhausting memory.
+    if (s.size() - (end - i) + text.size() > kMaxSubjectLength) throw EOutOfMemory();
     s.replace(i, end - i, text);
     i += text.size();
   };
@@ -258,9 +267,8 @@ String TPmRegEx::Replace() {
   String text = ComputeReplacement();
   Integer offset = MatchedOffset(), length = MatchedLength();
   // "$_" inserts the whole subject, so replacing all can double the text per match: a
-  // subject past 64 Mi characters is refused rather than exhausting memory.
-  constexpr size_t kMaxSubject = size_t{1} << 26;
-  if (fSubject.size() - static_cast<size_t>(length) + text.size() > kMaxSubject) throw EOutOfMemory();
+  // subject past the limit is refused rather than exhausting memory.
+  if (fSubject.size() - static_cast<size_t>(length) + text.size() > kMaxSubjectLength) throw EOutOfMemory();
   Delete(fSubject, offset, length);
   if (!text.empty()) Insert(text, fSubject, offset);
   fStart += Length(text) - length;

@@ -1,6 +1,8 @@
 // The runtime library's reference-counted object bases.
 #pragma once
 
+#include <atomic>
+
 #include "runtime/iAppContext.h"
 #include "runtime/uComObj.h"
 #include "sys/system/Interfaces.h"
@@ -14,10 +16,10 @@ class TNRLInterfacedObject : public TInterfacedObject {
   Integer _Release() override;
   virtual String GetDebugText();
   virtual bool IsValid() { return true; }
-  bool Destroying() const { return fDestroying; }
+  bool Destroying() const { return fDestroying.load(); }
 
  private:
-  bool fDestroying = false;
+  std::atomic<bool> fDestroying{false};  // written by every releasing thread
 };
 
 // A counted base that knows its application context.
@@ -53,5 +55,5 @@ class TNRLCOMObject : public TComObject {
   static bool FastClassNameIs(TClass cls, const char* name);
 
  private:
-  bool fDestroying = false;
+  std::atomic<bool> fDestroying{false};  // written by every releasing thread
 };

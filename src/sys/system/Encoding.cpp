@@ -245,6 +245,13 @@ TEncoding* TEncoding::GetEncoding(const String& name) {
   if (n == u"utf-8" || n == u"utf8") return New<TUTF8Encoding>();
   if (n == u"utf-16" || n == u"utf-16le" || n == u"unicode") return New<TUnicodeEncoding>();
   if (n == u"utf-16be" || n == u"unicodefffe") return New<TBigEndianUnicodeEncoding>();
+  // "windows-1250" and "cp1250" name a code page: the same converter as the number gives.
+  for (const char16_t* prefix : {u"windows-", u"cp"}) {
+    Integer cp;
+    if (StartsStr(prefix, n) && TryStrToInt(n.substr(String(prefix).size()), cp) && cp > 0 &&
+        IsDigit(n[String(prefix).size()]))
+      return GetEncoding(cp);
+  }
   std::string ascii = ToAscii(Trim(name));
   UErrorCode err = U_ZERO_ERROR;
   const char* canonical = ascii.empty() || ascii.find('?') != std::string::npos

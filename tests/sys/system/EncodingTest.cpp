@@ -138,3 +138,12 @@ TEST(StringStream, EncodesAndDecodes) {
 }
 
 }  // namespace
+
+TEST(EncodingByName, CodePageNamesGiveTheCodePage) {
+  for (const char16_t* name : {u"windows-1250", u"Windows-1250", u"cp1250"}) {
+    TOwned<TEncoding> e(TEncoding::GetEncoding(String(name)));
+    EXPECT_EQ(e->CodePage(), 1250) << U8(name);
+    EXPECT_EQ(e->GetString(TBytes{0x80, 0x8A}), S("€Š")) << U8(name);
+    EXPECT_EQ(e->GetBytes(S("€")), TBytes{0x80}) << U8(name);
+  }
+}
