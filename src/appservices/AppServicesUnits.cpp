@@ -2,6 +2,7 @@
 
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/uAppContextExt.h"
+#include "appservices/uCfgReaderACe.h"
 #include "appservices/uMonitor.h"
 #include "appservices/uPmLog.h"
 #include "appservices/uPmLogFile.h"
@@ -14,6 +15,7 @@ std::span<const TUnitInfo> AppServicesUnits() {
       {"uPmLogFile", InitializeuPmLogFile, FinalizeuPmLogFile},
       {"uPmLog", InitializeuPmLog, FinalizeuPmLog},
       {"uAppContextExt", InitializeuAppContextExt, FinalizeuAppContextExt},
+      {"uCfgReaderACe", InitializeuCfgReaderACe, FinalizeuCfgReaderACe},
   };
   return units;
 }

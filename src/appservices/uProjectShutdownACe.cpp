@@ -1,0 +1,3 @@
+#include "appservices/uProjectShutdownACe.h"
+
+PM_CLASS_IMPL(TPmProjectShutdownACe)
