@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "appservices/uBuildInfoACe.h"
 #include "appservices/uCfgReaderACe.h"
@@ -253,6 +254,27 @@ TEST_F(CfgSection, FailuresAreReportedAndRetried) {
   // A folder in the file's place is no file: the defaults.
   AsIntf<IPmCfgSectionACe>(s)->Reload(fDir);
   EXPECT_EQ(s->Count(), 5);
+}
+
+TEST_F(CfgSection, GettersWhileReloading) {
+  Write("[First]\nName=file\nCount=8\n");
+  auto s = Register<ITestSectionACe, TTestSection>();
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t)
+    readers.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        // Both fields under one hold of the lock: never half a load.
+        s->Lock();
+        String name = s->Name();
+        Integer count = s->Count();
+        s->Unlock();
+        if (name != u"file" || count != 8) ++wrong;
+      }
+    });
+  for (int i = 0; i < 50; ++i) AsIntf<IPmCfgSectionACe>(s)->Reload();
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(CfgSection, PlatformFileIsInThePackageFolder) {
