@@ -277,6 +277,29 @@ TEST_F(CfgSection, GettersWhileReloading) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+TEST_F(CfgSection, SectionReader) {
+  String file = Write("[Client]\nA=1\nb=x\n[Other]\nC=2\n");
+  IPtr<IPmSectionReaderInternals> r(New<TPmSettingsReader>());
+  IPtr<IPmSectionReader> v = AsIntf<IPmSectionReader>(r);
+  EXPECT_TRUE(r->Exists(file));
+  EXPECT_FALSE(r->Exists(fDir));
+  r->Open(file, u"CLIENT");
+  EXPECT_THROW(r->Open(file, u"Other"), EAssertionFailed);
+  EXPECT_EQ(v->GetSection(), u"CLIENT");
+  TOwned<TStringList> keys = NewOwned<TStringList>();
+  v->ReadSection(keys.get());
+  EXPECT_EQ(keys->Count(), 2);
+  EXPECT_EQ(v->ReadInteger(u"C", 7), 7) << "only the open section";
+  EXPECT_EQ(v->ReadInteger(u"missing", 2, 4, 9), 4) << "the default is clamped too";
+  EXPECT_EQ(v->ReadInteger(u"missing", 2, 4, -9), 2);
+  EXPECT_EQ(v->ReadInteger(u"a", 2, 4, 3), 2);
+  r->Close();
+  r->Close();
+  r->Open(file, u"Other");
+  EXPECT_EQ(v->ReadInteger(u"C", 7), 2);
+  r->Close();
+}
+
 TEST_F(CfgSection, PlatformFileIsInThePackageFolder) {
   IPtr<IPmCfgSectionACe> c(New<TPmPellamClientACE>());
   EXPECT_EQ(static_cast<TPmConfigSectionACe*>(static_cast<TPmPellamClientACE*>(c.get()))->GetFileName(),
