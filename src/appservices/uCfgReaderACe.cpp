@@ -52,14 +52,6 @@ void TPmConfigSectionACe::DoDispose() {
   inherited::DoDispose();
 }
 
-TPmCustomLog* TPmConfigSectionACe::GetLog() { return SysLog(); }
-
-void TPmConfigSectionACe::Log(TPmFineLogLevel aLevel, const String& aText) { CFxLog::Log(GetLog(), aLevel, aText); }
-
-void TPmConfigSectionACe::LogFmt(TPmFineLogLevel aLevel, const String& aText, TOpenArray aParams) {
-  if (TPmCustomLog* log = GetLog()) CFxLog::LogFmt(log, aLevel, aText, aParams);
-}
-
 void TPmConfigSectionACe::DoSetDefaults() {
   try {
     SetDefaults();

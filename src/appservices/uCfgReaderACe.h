@@ -4,8 +4,7 @@
 #pragma once
 
 #include "appservices/iCfgReaderACe.h"
-#include "appservices/uAppContext.h"
-#include "appservices/uPmLog.h"
+#include "appservices/uAppContextExt.h"
 
 class TCustomIniFile;
 
@@ -21,8 +20,8 @@ struct IPmSectionReaderInternals : IInterface {
 inline constexpr const char16_t* SettingsReaderTypeName = u"{E90047BC-1560-4962-8850-955DDFD97353}";
 
 class TPmConfigSectionACe
-    : public TACeImplements<TPmApplicationContextExtension, IPmCfgSectionLog, IPmCfgSectionACe> {
-  PM_CLASS(TPmConfigSectionACe, TACeImplements<TPmApplicationContextExtension, IPmCfgSectionLog, IPmCfgSectionACe>)
+    : public TACeImplements<TPmACeWithLogSupport, IPmCfgSectionLog, IPmCfgSectionACe> {
+  PM_CLASS(TPmConfigSectionACe, TACeImplements<TPmACeWithLogSupport, IPmCfgSectionLog, IPmCfgSectionACe>)
  public:
   // The compiled defaults hold from here on: set in AfterConstruction, so that the
   // descendants' SetDefaults is reached.
@@ -43,16 +42,11 @@ class TPmConfigSectionACe
  protected:
   void DoInitialize() override;
   void DoDispose() override;
-  // The log the configuration is written to.
-  virtual TPmCustomLog* GetLog();
   virtual void ReadSettings(IPmSectionReader* aReader) {}
   virtual void SetDefaults() {}
   virtual void LogSettings(IPmCfgSectionLog* aLog) {}
   virtual String GetConfigFileName() = 0;
   virtual void AddSections(TStrings* aSections) = 0;
-
-  void Log(TPmFineLogLevel aLevel, const String& aText);
-  void LogFmt(TPmFineLogLevel aLevel, const String& aText, TOpenArray aParams);
 
   // Every getter: the lock, the settings loaded, then the field; unlocked on leaving
   // (also when the load raises).

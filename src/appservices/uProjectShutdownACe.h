@@ -3,10 +3,10 @@
 #include <atomic>
 
 #include "appservices/iProjectShutdownACe.h"
-#include "appservices/uAppContext.h"
+#include "appservices/uAppContextExt.h"
 
-class TPmProjectShutdownACe : public TACeImplements<TPmApplicationContextExtension, IPmProjectShutdownACe> {
-  PM_CLASS(TPmProjectShutdownACe, TACeImplements<TPmApplicationContextExtension, IPmProjectShutdownACe>)
+class TPmProjectShutdownACe : public TACeImplements<TPmACeWithLogSupport, IPmProjectShutdownACe> {
+  PM_CLASS(TPmProjectShutdownACe, TACeImplements<TPmACeWithLogSupport, IPmProjectShutdownACe>)
  public:
   // Only from false to true.
   void Terminate() override { fTerminated.store(true, std::memory_order_relaxed); }
