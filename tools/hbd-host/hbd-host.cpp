@@ -1,11 +1,16 @@
 // A small host: loads a bank-driver module, resolves its thirteen exports and calls
 // them, printing every answer.
 //
-//   hbd-host <module>
+//   hbd-host <module>                          every export once, with empty settings
+//   hbd-host <module> <settings> <order.xml>   the driver's job: hand it the stored
+//                                              settings, read them back, ask the bank,
+//                                              send the order and ask for a statement
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "driver/module/HbdExports.h"
@@ -64,11 +69,46 @@ bool Resolve(void* lib, const char* name, F& out) {
   return true;
 }
 
+bool ReadFile(const char* path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "hbd-host: cannot read %s\n", path);
+    return false;
+  }
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+void PrintName(const Exports& x) {
+  char16_t name[256] = {};
+  int32_t n = x.GetDriverName(name, sizeof name);
+  std::printf("GetDriverName: %d \"%s\"\n", n, Utf8(name, n > 0 ? n : 0).c_str());
+}
+
+int RunJob(const Exports& x, const std::string& settings, const std::string& order) {
+  PrintName(x);
+  std::printf("InitDriverProperties: %d (%zu bytes)\n",
+              x.InitDriverProperties(settings.data(), static_cast<int32_t>(settings.size())), settings.size());
+  int32_t size = x.GetPropertiesSize();
+  std::printf("GetPropertiesSize: %d\n", size);
+  std::string back(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  int32_t got = x.GetPropertiesData(back.data(), size);
+  std::printf("GetPropertiesData: %d (%s)\n", got, back == settings ? "same bytes" : "DIFFERENT bytes");
+  std::printf("GetBankInfo: %d\n", x.GetBankInfo());
+  std::printf("SendPaymentOrder: %d (%zu bytes)\n",
+              x.SendPaymentOrder(order.data(), static_cast<int32_t>(order.size())), order.size());
+  int32_t received = x.ReceiveBankStatement();
+  std::printf("ReceiveBankStatement: %d\n", received);
+  std::string statement(received > 0 ? static_cast<size_t>(received) : 0, '\0');
+  std::printf("GetReceivedData: %d\n", x.GetReceivedData(statement.data(), received));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: hbd-host <module>\n");
+    std::fprintf(stderr, "usage: hbd-host <module> [<settings> <order.xml>]\n");
     return 2;
   }
   void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -94,9 +134,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  char16_t name[256] = {};
-  int32_t n = x.GetDriverName(name, sizeof name);
-  std::printf("GetDriverName: %d \"%s\"\n", n, Utf8(name, n > 0 ? n : 0).c_str());
+  if (argc >= 4) {
+    std::string settings, order;
+    int rc = ReadFile(argv[2], settings) && ReadFile(argv[3], order) ? RunJob(x, settings, order) : 1;
+    dlclose(lib);
+    return rc;
+  }
+
+  PrintName(x);
 
   unsigned char guid[16];
   std::memset(guid, 0xFF, sizeof guid);

@@ -5,6 +5,7 @@
 
 #include "appservices/AppServicesUnits.h"
 #include "driver/DriverUnits.h"
+#include "driver/uHBDriver.h"
 #include "persistence/PersistenceUnits.h"
 #include "driver/module/HbdExports.h"
 #include "runtime/RuntimeUnits.h"
@@ -17,9 +18,11 @@
 namespace {
 TUnitRunner gUnits;
 
+// A module whose start-up failed has no driver: every export then gives its failure result.
 template <class F>
 int32_t Guard(F body) noexcept {
   try {
+    if (!HBDriver) return 0;
     return body();
   } catch (...) {
     return 0;
@@ -43,20 +46,62 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
 __attribute__((destructor)) void ModuleUnload() noexcept { gUnits.Finalize(); }
 }  // namespace
 
-PM_EXPORT int32_t GetDriverName(char16_t*, int32_t) { return Guard([] { return 0; }); }
-
-PM_EXPORT void GetDriverID(void* guid16) {
-  if (guid16) std::memset(guid16, 0, 16);
+// A null buffer with a positive size would crash here rather than raise, so it is refused
+// by the driver's methods and gives the export's failure result like any other error.
+PM_EXPORT int32_t GetDriverName(char16_t* buffer, int32_t size) {
+  return Guard([=] { return HBDriver->GetDriverName(buffer, size); });
 }
 
-PM_EXPORT int32_t GetBankInfo() { return Guard([] { return 0; }); }
-PM_EXPORT int32_t GetSupportedStructureID() { return Guard([] { return 0; }); }
-PM_EXPORT int32_t GetWhoIsWho() { return Guard([] { return 0; }); }
-PM_EXPORT int32_t InitDriverProperties(const void*, int32_t) { return Guard([] { return 0; }); }
+PM_EXPORT void GetDriverID(void* guid16) {
+  if (!guid16) return;
+  unsigned char bytes[16] = {};
+  try {
+    if (!HBDriver) throw EAbort();
+    TGUID g;
+    HBDriver->GetDriverID(g);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(g.D1 >> (8 * i));
+    for (int i = 0; i < 2; ++i) bytes[4 + i] = static_cast<unsigned char>(g.D2 >> (8 * i));
+    for (int i = 0; i < 2; ++i) bytes[6 + i] = static_cast<unsigned char>(g.D3 >> (8 * i));
+    std::memcpy(bytes + 8, g.D4, 8);
+  } catch (...) {
+    std::memset(bytes, 0, sizeof bytes);
+  }
+  std::memcpy(guid16, bytes, sizeof bytes);
+}
+
+PM_EXPORT int32_t GetBankInfo() { return Guard([] { return HBDriver->GetBankInfo(); }); }
+PM_EXPORT int32_t GetSupportedStructureID() { return Guard([] { return HBDriver->GetSupportedStructureID(); }); }
+PM_EXPORT int32_t GetWhoIsWho() { return Guard([] { return HBDriver->GetWhoIsWho(); }); }
+
+PM_EXPORT int32_t InitDriverProperties(const void* data, int32_t size) {
+  return Guard([=] {
+    HBDriver->SetProperties(data, size);
+    return 1;
+  });
+}
+
+// The settings dialog comes with the dialog layer; until then the call changes nothing.
 PM_EXPORT int32_t EditProperties(int32_t) { return Guard([] { return 0; }); }
-PM_EXPORT int32_t GetPropertiesSize() { return Guard([] { return 0; }); }
-PM_EXPORT int32_t GetPropertiesData(void*, int32_t) { return Guard([] { return 0; }); }
-PM_EXPORT int32_t SendPaymentOrder(const void*, int32_t) { return Guard([] { return 0; }); }
-PM_EXPORT int32_t ReceiveBankStatement() { return Guard([] { return 0; }); }
-PM_EXPORT int32_t GetReceivedData(void*, int32_t) { return Guard([] { return 0; }); }
-PM_EXPORT int32_t SetExtraProperty(const char16_t*, const char16_t*) { return Guard([] { return 0; }); }
+
+PM_EXPORT int32_t GetPropertiesSize() { return Guard([] { return HBDriver->GetPropertiesSize(); }); }
+
+PM_EXPORT int32_t GetPropertiesData(void* buffer, int32_t size) {
+  return Guard([=] { return HBDriver->GetPropertiesData(buffer, size); });
+}
+
+PM_EXPORT int32_t SendPaymentOrder(const void* data, int32_t size) {
+  return Guard([=] { return HBDriver->SendPaymentOrder(data, size); });
+}
+
+PM_EXPORT int32_t ReceiveBankStatement() { return Guard([] { return HBDriver->ReceiveBankStatement(); }); }
+
+PM_EXPORT int32_t GetReceivedData(void* buffer, int32_t size) {
+  return Guard([=] { return HBDriver->GetReceivedData(buffer, size); });
+}
+
+PM_EXPORT int32_t SetExtraProperty(const char16_t* name, const char16_t* value) {
+  return Guard([=] {
+    HBDriver->SetExtraProperty(name, value);
+    return 1;
+  });
+}

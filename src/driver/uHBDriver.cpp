@@ -1,0 +1,142 @@
+#include "driver/uHBDriver.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/uClasses.h"
+#include "sys/system/Format.h"
+
+PM_CLASS_IMPL(ENRLTooSmallBuffer)
+PM_CLASS_IMPL(TPmCustomHBDriver)
+
+constinit TPmCustomHBDriver* HBDriver = nullptr;
+
+namespace {
+const char16_t* const SBufferTooSmall =
+    u"Buffer pro zápis řetězce je příliš malý. Velikost bufferu %d znaků. Pokus o zápis %d znaků";
+
+// Copies up to aSize bytes from the start of aStream; a null buffer with a positive size
+// is refused rather than written through.
+Integer ReadStart(TMemoryStream* aStream, void* aBuffer, Integer aSize) {
+  if (aSize <= 0) return 0;
+  PM_ASSERT(aBuffer != nullptr, u"Buffer is nil.");
+  aStream->SetPosition(0);
+  return static_cast<Integer>(aStream->Read(aBuffer, aSize));
+}
+}  // namespace
+
+Char* NRLPCharStringBuff::MakeBuffer(Integer aCharSize) {
+  size_t chars = aCharSize > 0 ? static_cast<size_t>(aCharSize) : 0;
+  return new Char[chars + 1]();
+}
+
+void NRLPCharStringBuff::FreeBuffer(Char*& aBuffer) {
+  delete[] aBuffer;
+  aBuffer = nullptr;
+}
+
+String NRLPCharStringBuff::GetStringFormBuffer(const Char* aBufferDest) {
+  return aBufferDest ? String(aBufferDest) : String();
+}
+
+Integer NRLPCharStringBuff::CopyStringToBuffer(const String& aStringSrc, Char* aBufferDest,
+                                               Integer aBufferCharSize) {
+  Integer len = static_cast<Integer>(aStringSrc.size());
+  if (aBufferCharSize < len) throw ENRLTooSmallBuffer(Format(SBufferTooSmall, {aBufferCharSize, len}));
+  if (len > 0) {
+    PM_ASSERT(aBufferDest != nullptr, u"Buffer is nil.");
+    std::memcpy(aBufferDest, aStringSrc.data(), static_cast<size_t>(len) * sizeof(Char));
+  }
+  return len;
+}
+
+TPmCustomHBDriver::TPmCustomHBDriver() {
+  fProperties = new TMemoryStream();
+  fReceivedData = new TMemoryStream();
+}
+
+void TPmCustomHBDriver::AfterConstruction() {
+  inherited::AfterConstruction();
+  // Filled here rather than in the constructor so that a derived driver's list is reached.
+  fPaymentOrderSupportedUFs = uClasses::NewStringList();
+  FillPaymentOrderSupportedUFs(fPaymentOrderSupportedUFs);
+  fExtraParameters = New<TPmParameters>();
+}
+
+TPmCustomHBDriver::~TPmCustomHBDriver() {
+  TStrings* list = fPaymentOrderSupportedUFs;
+  fPaymentOrderSupportedUFs = nullptr;
+  FreeObj(list);
+  FreeObj(fReceivedData);
+  FreeObj(fProperties);
+  FreeObj(fExtraParameters);
+}
+
+void TPmCustomHBDriver::SetProperties(const void* aData, Integer aSize) {
+  fProperties->Clear();
+  if (aSize > 0) {
+    PM_ASSERT(aData != nullptr, u"Data is nil.");
+    fProperties->WriteBuffer(aData, aSize);
+  }
+}
+
+void TPmCustomHBDriver::AddExtraProperty(const String& aName, const String& aValue) {
+  if (fExtraParameters) fExtraParameters->NewFromDataType(dtString, aName)->SetAsString(aValue);
+}
+
+Integer TPmCustomHBDriver::GetDriverName(Char* aBuffer, Integer aSize) {
+  PM_ASSERT(aSize % 2 == 0, u"Špatná velikost bufferu.");
+  Integer capacity = aSize / 2;
+  try {
+    return NRLPCharStringBuff::CopyStringToBuffer(GetDriverName(), aBuffer, capacity);
+  } catch (const ENRLTooSmallBuffer&) {
+    return 0;
+  }
+}
+
+Integer TPmCustomHBDriver::GetPropertiesSize() { return static_cast<Integer>(fProperties->GetSize()); }
+
+Integer TPmCustomHBDriver::GetPropertiesData(void* aBuffer, Integer aSize) {
+  return ReadStart(fProperties, aBuffer, aSize);
+}
+
+Integer TPmCustomHBDriver::GetReceivedData(void* aBuffer, Integer aSize) {
+  return ReadStart(fReceivedData, aBuffer, aSize);
+}
+
+Integer TPmCustomHBDriver::SendPaymentOrder(const void* aData, Integer aSize) {
+  if (aSize < 0) throw EArgumentOutOfRangeException();
+  if (aSize > 0) PM_ASSERT(aData != nullptr, u"Data is nil.");
+  TBytes bytes(static_cast<size_t>(aSize));
+  if (aSize > 0) std::memcpy(bytes.data(), aData, bytes.size());
+  IPtr<IPmXMLDOMDocument> document = NewXMLDOMDocument();
+  document->LoadFromBytes(bytes, true);
+  return SendPaymentOrder(document.get());
+}
+
+Integer TPmCustomHBDriver::ReceiveBankStatement() {
+  IPtr<IPmXMLDOMDocument> document = NewXMLDOMDocument();
+  document->CreateEmpty(u"OSTREL-KV-BankStatement", String());
+  if (!ReceiveBankStatement(document.get())) return 0;
+  TBytes bytes;
+  document->SaveToBytes(bytes, 1200);
+  fReceivedData->Clear();
+  if (!bytes.empty()) fReceivedData->WriteBuffer(bytes);
+  return static_cast<Integer>(fReceivedData->GetSize());
+}
+
+void TPmCustomHBDriver::SetExtraProperty(const Char* aName, const Char* aValue) {
+  AddExtraProperty(NRLPCharStringBuff::GetStringFormBuffer(aName), NRLPCharStringBuff::GetStringFormBuffer(aValue));
+}
+
+void TPmCustomHBDriver::PropertiesToParams(TPmParameters* aParams) {
+  aParams->Clear();
+  if (fProperties->GetSize() == 0) return;
+  fProperties->SetPosition(0);
+  aParams->LoadFromStream(fProperties);
+}
+
+void TPmCustomHBDriver::ParamsToProperties(TPmParameters* aParams) {
+  fProperties->Clear();
+  aParams->SaveToStream(fProperties);
+}
