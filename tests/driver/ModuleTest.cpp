@@ -36,6 +36,20 @@ TEST(Module, HostLoadsItAndGetsThirteenAnswers) {
   for (const char* name : kExports) EXPECT_NE(out.find(std::string(name) + ": "), std::string::npos) << name;
 }
 
+TEST(Module, HostRunsTheDriversJobWithTheSamples) {
+  int status = 0;
+  std::string data = TestDataPath("");
+  std::string samples = data.substr(0, data.rfind("tests/data")) + "tools/hbd-host/samples/";
+  std::string out = RunCommand(BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " " + samples +
+                                   "settings-ing.bin " + samples + "payment-order.xml 2>&1",
+                               &status);
+  EXPECT_EQ(status, 0) << out;
+  for (const char* line : {"GetDriverName: 7 \"Quarnel\"\n", "InitDriverProperties: 1 (", "(same bytes)\n",
+                           "GetBankInfo: 13\n", "SendPaymentOrder: 0 (", "ReceiveBankStatement: 0\n",
+                           "GetReceivedData: 0\n"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
+}
+
 TEST(Module, HostReportsAMissingModule) {
   int status = 0;
   std::string out = RunCommand(BinaryPath("hbd-host") + " /nonexistent/Qrnl.hbd 2>&1", &status);
