@@ -1,9 +1,13 @@
 #include "driver/DriverUnits.h"
 
+#include "driver/uAppConsts.h"
+#include "driver/uBankTable.h"
 #include "driver/uQuarnelHBDriver.h"
 
 std::span<const TUnitInfo> DriverUnits() {
   static const TUnitInfo units[] = {
+      {"uAppConsts", InitializeAppConsts, FinalizeAppConsts},
+      {"uBankTable", InitializeBankTable, FinalizeBankTable},
       {"uHBDriver", nullptr, nullptr},
       {"uQuarnelHBDriver", InitializeQuarnelHBDriver, FinalizeQuarnelHBDriver},
   };
