@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "sys/system/Exceptions.h"
@@ -57,8 +59,7 @@ class TWorkStealingQueue : public TObject {
   // Takes the oldest item; gives up when the lock is not had within timeoutMs.
   bool TrySteal(T& item, Cardinal timeoutMs = 0) {
     item = T();
-    if (timeoutMs == 0 ? !fLock.try_lock() : !fLock.try_lock_for(std::chrono::milliseconds(timeoutMs)))
-      return false;
+    if (!TryLock(timeoutMs)) return false;
     std::lock_guard g(fLock, std::adopt_lock);
     for (;;) {
       const Integer h = fHeadIndex.load();
@@ -107,6 +108,18 @@ class TWorkStealingQueue : public TObject {
   }
 
  private:
+  bool TryLock(Cardinal timeoutMs) {
+    if (fLock.try_lock()) return true;
+    if (timeoutMs == 0) return false;
+    // Polled: timed locks of the C library escape the thread checker's bookkeeping.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < limit) {
+      std::this_thread::yield();
+      if (fLock.try_lock()) return true;
+    }
+    return false;
+  }
+
   bool PopLocked(T& item) {
     item = T();
     for (;;) {
@@ -121,7 +134,7 @@ class TWorkStealingQueue : public TObject {
     }
   }
 
-  mutable std::timed_mutex fLock;
+  mutable std::mutex fLock;
   std::vector<T> fArray;
   Integer fMask = 31;
   std::atomic<Integer> fHeadIndex{0};
