@@ -1,5 +1,6 @@
 #include "threadpool/System.Threading.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -83,14 +84,14 @@ PM_NESTED_CLASS_IMPL(TThreadPool::TThreadPoolMonitor, u"TThreadPool.TThreadPoolM
 namespace {
 
 constinit std::atomic<TObjectCaches*> gObjectCaches{nullptr};
-// Drawn once per push and pop of every cache; its low 16 bits tag the head words.
-constinit std::atomic<UInt64> gCacheTag{0};
 constinit std::atomic<Integer> gWorkerNumber{0};
 thread_local TThreadPool::TQueueWorkerThread* tCurrentWorker = nullptr;
 
 constexpr UInt64 AddressMask = (UInt64(1) << 48) - 1;
 
 UInt64 PackHead(void* p, UInt64 tag) { return (reinterpret_cast<UInt64>(p) & AddressMask) | (tag << 48); }
+
+UInt64 NextTag(UInt64 head) { return ((head >> 48) + 1) & 0xFFFF; }
 
 void* HeadAddress(UInt64 head) {
   // Bit 47 is sign-extended, as canonical addresses are.
@@ -140,25 +141,25 @@ void* TObjectCache::Remove() {
   return block;
 }
 
+// Every change of the head word moves its tag on, so a block popped and pushed back
+// between another thread's read and swap does not pass for the old top.
 void TObjectCache::Push(void* block) {
-  const UInt64 tag = (gCacheTag.fetch_add(1) + 1) & 0xFFFF;
   UInt64 head = fRoot->load(std::memory_order_acquire);
   for (;;) {
     LinkOf(block).store(reinterpret_cast<UInt64>(HeadAddress(head)), std::memory_order_relaxed);
-    if (fRoot->compare_exchange_weak(head, PackHead(block, tag), std::memory_order_release,
+    if (fRoot->compare_exchange_weak(head, PackHead(block, NextTag(head)), std::memory_order_release,
                                      std::memory_order_acquire))
       return;
   }
 }
 
 void* TObjectCache::Pop() {
-  const UInt64 tag = (gCacheTag.fetch_add(1) + 1) & 0xFFFF;
   UInt64 head = fRoot->load(std::memory_order_acquire);
   for (;;) {
     void* top = HeadAddress(head);
     if (!top) return nullptr;
     void* next = reinterpret_cast<void*>(LinkOf(top).load(std::memory_order_relaxed));
-    if (fRoot->compare_exchange_weak(head, PackHead(next, tag), std::memory_order_acquire,
+    if (fRoot->compare_exchange_weak(head, PackHead(next, NextTag(head)), std::memory_order_acquire,
                                      std::memory_order_acquire))
       return top;
   }
@@ -204,7 +205,10 @@ void TThreadPool::TAbstractWorkerData::FreeInstance(TClass cls, void* p, size_t 
   TObjectCache::FreeBlock(block);
 }
 
-bool TThreadPool::TWorkerData::ShouldSkip() { return fControlFlag->IncrementValue() > 0; }
+bool TThreadPool::TWorkerData::ShouldSkip() {
+  if (!fControlFlag) return fOwnControlFlag.fetch_add(1) + 1 > 0;
+  return fControlFlag->IncrementValue() > 0;
+}
 
 void TThreadPool::TWorkerData::RunWork() {
   if (fWorkerEvent)
@@ -272,8 +276,8 @@ IPtr<TThreadPool::IControlFlag> TThreadPool::NewControlFlag() {
 
 void TThreadPool::QueueWorkerData(TWorkerData* data, IPtr<IControlFlag>&& controlFlag) {
   IPtr<IThreadPoolWorkItem> item(data);
-  data->fControlFlag = controlFlag ? std::move(controlFlag) : NewControlFlag();
-  EnqueueWorkItem(item, true);
+  data->fControlFlag = std::move(controlFlag);
+  EnqueueWorkItem(std::move(item), true);
 }
 
 void TThreadPool::QueueWorkItem(TObject* sender, TNotifyEvent workerEvent, IPtr<IControlFlag> controlFlag) {
@@ -294,35 +298,55 @@ Integer TThreadPool::GlobalQueueCount() {
   return static_cast<Integer>(fQueue.size());
 }
 
-void TThreadPool::EnqueueWorkItem(const IPtr<IThreadPoolWorkItem>& item, bool useLocalQueue) {
+void TThreadPool::EnqueueWorkItem(IPtr<IThreadPoolWorkItem> item, bool useLocalQueue) {
   {
     TQueueWorkerThread* worker = tCurrentWorker;
     if (useLocalQueue && worker && worker->fThreadPool == this) {
-      worker->fWorkQueue->LocalPush(item);
+      worker->fWorkQueue->LocalPush(std::move(item));
+      // Nobody idle to wake and no worker to add: the pool lock has nothing to decide.
+      // A worker going idle meanwhile may miss the item, but its owner runs it next.
+      if (fIdleWorkerThreadCount.load() == 0) {
+        fQueuedRequestCount.fetch_add(1);
+        if (fIdleWorkerThreadCount.load() == 0 && !WorkerWanted()) return;
+        fLock.Enter();
+        std::lock_guard g(fLock, std::adopt_lock);
+        if (fIdleWorkerThreadCount.load() < fQueuedRequestCount.load())
+          RequestWorkerThread();
+        else
+          fLock.Pulse();
+        return;
+      }
       fLock.Enter();
     } else {
       fLock.Enter();
-      fQueue.push_back(item);
+      fQueue.push_back(std::move(item));
     }
-    std::lock_guard g(fLock, std::adopt_lock);
-    fQueuedRequestCount.fetch_add(1);
-    if (fIdleWorkerThreadCount.load() < fQueuedRequestCount.load())
-      RequestWorkerThread();
-    else
-      fLock.Pulse();
+    bool pulse = false;
+    {
+      std::lock_guard g(fLock, std::adopt_lock);
+      fQueuedRequestCount.fetch_add(1);
+      if (fIdleWorkerThreadCount.load() < fQueuedRequestCount.load())
+        RequestWorkerThread();
+      else
+        pulse = true;
+    }
+    // Woken after the lock is free, so that the woken worker does not block on it at once;
+    // it registered its wait under the lock, so the wake-up cannot be missed.
+    if (pulse) fLock.Pulse();
   }
   if (fMonitorThreadStatus.load() == 0) EnsureMonitorThread();
 }
 
+bool TThreadPool::WorkerWanted() const {
+  const Integer workers = fWorkerThreadCount.load();
+  return workers < fMinLimitWorkerThreadCount.load() ||
+         (fIdleWorkerThreadCount.load() < fQueuedRequestCount.load() && workers < fMaxLimitWorkerThreadCount.load());
+}
+
 void TThreadPool::RequestWorkerThread() {
-  auto wanted = [this] {
-    const Integer workers = fWorkerThreadCount.load();
-    return workers < fMinLimitWorkerThreadCount.load() ||
-           (fIdleWorkerThreadCount.load() < fQueuedRequestCount.load() && workers < fMaxLimitWorkerThreadCount.load());
-  };
-  if (!wanted()) return;
+  if (!WorkerWanted()) return;
   std::lock_guard g(fLock);
-  if (!wanted()) return;
+  if (!WorkerWanted()) return;
   if (fRetiredWorkerThreadCount.load() != 0) {
     WakeRetiredWorker();
     return;
@@ -365,7 +389,10 @@ void TThreadPool::EnsureMonitorThread() {
 }
 
 void TThreadPool::WaitForMonitorEnd() {
-  while (fMonitorThreadStatus.load() & msMonitorRunning) TThread::Sleep(fTimings.MonitorEndPollMs);
+  // The monitor announces its end; the bounded wait keeps polling as a fall-back.
+  std::unique_lock lock(fMonitorEndLock);
+  while (fMonitorThreadStatus.load() & msMonitorRunning)
+    fMonitorEnded.wait_for(lock, std::chrono::milliseconds(fTimings.MonitorEndPollMs));
 }
 
 void TThreadPool::AddWorkerIfStarved() {
@@ -521,7 +548,7 @@ void TThreadPool::TQueueWorkerThread::MoveLocalWorkToGlobalQueue() {
   while (fWorkQueue->LocalPop(item)) {
     // It was counted when it was queued locally.
     fThreadPool->fQueuedRequestCount.fetch_sub(1);
-    fThreadPool->EnqueueWorkItem(item, false);
+    fThreadPool->EnqueueWorkItem(std::move(item), false);
   }
 }
 
@@ -554,11 +581,15 @@ void TThreadPool::TQueueWorkerThread::Execute() {
   bool retire = false, idle = false, counted = true;
   pool->fLastSuspendTick.store(Now());
   UInt64 lastWorkTick = 0;
+  // The tick of the last work is read when the worker runs out of work, not after every
+  // item: the same moment but for the search, without a clock read per item.
+  bool worked = false;
   IPtr<IThreadPoolWorkItem> item;
   TMonitorLock& lock = pool->fLock;
   try {
     for (;;) {
       item = nullptr;
+      bool taken = false;  // the books of the item in hand are kept already
       if (!fWorkQueue->LocalPop(item)) {
         bool searched = false;
         lock.Enter();
@@ -571,9 +602,20 @@ void TThreadPool::TQueueWorkerThread::Execute() {
           if (!pool->fQueue.empty()) {
             item = std::move(pool->fQueue.front());
             pool->fQueue.pop_front();
+            // Taken under the lock already held: the books are kept in the same hold.
+            if (idle) {
+              pool->fIdleWorkerThreadCount.fetch_sub(1);
+              idle = false;
+            }
+            pool->fQueuedRequestCount.fetch_sub(1);
+            taken = true;
             lock.Exit();
             break;
           }
+          // Every queued item still in the global queue (none there): no local queue
+          // holds one, so there is nothing to steal.
+          if (!searched && pool->fQueuedRequestCount.load() <= static_cast<Integer>(pool->fQueue.size()))
+            searched = true;
           if (!searched) {
             lock.Exit();
             if (StealWork(item)) break;
@@ -584,6 +626,10 @@ void TThreadPool::TQueueWorkerThread::Execute() {
           if (!idle) {
             pool->fIdleWorkerThreadCount.fetch_add(1);
             idle = true;
+          }
+          if (worked) {
+            lastWorkTick = Now();
+            worked = false;
           }
           const bool woken = lock.Wait(pool->fTimings.IdleWaitMs);
           searched = false;
@@ -603,7 +649,10 @@ void TThreadPool::TQueueWorkerThread::Execute() {
         }
       }
       if (item) {
-        {
+        if (!taken && !idle) {
+          // Nothing to decide: the count is atomic.
+          pool->fQueuedRequestCount.fetch_sub(1);
+        } else if (!taken) {
           std::lock_guard g(lock);
           if (idle) {
             pool->fIdleWorkerThreadCount.fetch_sub(1);
@@ -624,10 +673,10 @@ void TThreadPool::TQueueWorkerThread::Execute() {
         }
         // Processor pressure: one worker of the pool at a time pauses, and leaves unless
         // the load eased meanwhile.
-        if (pool->fThreadSuspended.load() == 0 &&
+        // The rarely changing load first, so that the common case reads nothing busy.
+        if (pool->fAverageCPUUsage.load(std::memory_order_relaxed) >= 95 && pool->fThreadSuspended.load() == 0 &&
             pool->fWorkerThreadCount.load() - pool->fIdleWorkerThreadCount.load() >
                 2 * pool->fMinLimitWorkerThreadCount.load() &&
-            pool->fAverageCPUUsage.load() >= 95 &&
             Now() > pool->fLastSuspendTick.load() + pool->fTimings.CPUPauseSpacingMs) {
           Integer expected = 0;
           if (pool->fThreadSuspended.compare_exchange_strong(expected, 1)) {
@@ -639,7 +688,7 @@ void TThreadPool::TQueueWorkerThread::Execute() {
         }
       }
       if (!retire) {
-        lastWorkTick = Now();
+        worked = true;
         continue;
       }
       {
@@ -728,11 +777,17 @@ void TThreadPool::TThreadPoolMonitor::Execute() {
         --countdown;
     }
     if (countdown > 0) continue;
+    // The end is announced under the pool's lock for it: the last touch of the pool.
+    std::lock_guard g(pool->fMonitorEndLock);
     if (countdown < 0) {
       pool->fMonitorThreadStatus.exchange(0);
+      pool->fMonitorEnded.notify_all();
       break;
     }
-    if (pool->fMonitorThreadStatus.compare_exchange_strong(status, 0)) break;
+    if (pool->fMonitorThreadStatus.compare_exchange_strong(status, 0)) {
+      pool->fMonitorEnded.notify_all();
+      break;
+    }
     countdown = 60;
   }
 }

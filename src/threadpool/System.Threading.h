@@ -285,6 +285,9 @@ class TThreadPool : public TObject {
     void RunWork() override;
 
    private:
+    // Stands for a fresh control flag of its own when the caller gave none: nothing else
+    // can see such a flag, so it need not be an object.
+    std::atomic<Integer> fOwnControlFlag{-1};
     TObject* fSender = nullptr;
     TNotifyEvent fWorkerEvent;
     std::function<void()> fProc;
@@ -341,8 +344,9 @@ class TThreadPool : public TObject {
   Integer GlobalQueueCount();
 
  private:
-  void EnqueueWorkItem(const IPtr<IThreadPoolWorkItem>& item, bool useLocalQueue);
+  void EnqueueWorkItem(IPtr<IThreadPoolWorkItem> item, bool useLocalQueue);
   void RequestWorkerThread();
+  bool WorkerWanted() const;
   void AddWorkerThread();
   void WakeRetiredWorker() { fRetiredThreadWakeEvent.SetEvent(); }
   void EnsureMonitorThread();
@@ -352,16 +356,18 @@ class TThreadPool : public TObject {
   void RemoveThread(TBaseWorkerThread* thread);
   void QueueWorkerData(TWorkerData* data, IPtr<IControlFlag>&& controlFlag);
 
-  TMonitorLock fLock;  // the pool lock
+  // The lock and the counters that every item changes sit on lines of their own, apart
+  // from the fields that are only read.
+  alignas(64) TMonitorLock fLock;  // the pool lock
   std::deque<IPtr<IThreadPoolWorkItem>> fQueue;
+  alignas(64) std::atomic<Integer> fQueuedRequestCount{0};
+  alignas(64) std::atomic<Integer> fIdleWorkerThreadCount{0};
+  alignas(64) std::atomic<Integer> fWorkerThreadCount{0};
   TSparseArray<TWorkItemQueue*> fQueues{16};
-  std::mutex fThreadsLock;
+  alignas(64) std::mutex fThreadsLock;
   std::vector<TBaseWorkerThread*> fThreads;
-  std::atomic<Integer> fWorkerThreadCount{0};
   std::atomic<Integer> fMinLimitWorkerThreadCount{0};
   std::atomic<Integer> fMaxLimitWorkerThreadCount{0};
-  std::atomic<Integer> fIdleWorkerThreadCount{0};
-  std::atomic<Integer> fQueuedRequestCount{0};
   std::atomic<Integer> fRetiredWorkerThreadCount{0};
   std::atomic<Integer> fMonitorThreadStatus{0};
   std::atomic<Integer> fAverageCPUUsage{0};
@@ -374,6 +380,8 @@ class TThreadPool : public TObject {
   std::atomic<bool> fShutdown{false};
   // Lets the monitor's sleeps end at once when the pool shuts down.
   TEvent fShutdownEvent{true, false};
+  std::mutex fMonitorEndLock;
+  std::condition_variable fMonitorEnded;
   // Workers that left on their own and still touch the pool; destruction waits for them.
   std::mutex fDetachLock;
   std::condition_variable fDetachDone;

@@ -31,83 +31,40 @@ TWaitResult TEvent::WaitFor(Cardinal timeoutMs) {
   return wrSignaled;
 }
 
-void TMonitorLock::Enter() {
-  const auto me = std::this_thread::get_id();
-  std::unique_lock lock(fMutex);
-  if (fOwner == me) {
-    ++fDepth;
-    return;
-  }
-  fFree.wait(lock, [this] { return fDepth == 0; });
-  fOwner = me;
-  fDepth = 1;
-}
-
 bool TMonitorLock::TryEnter(Cardinal timeoutMs) {
   const auto me = std::this_thread::get_id();
-  std::unique_lock lock(fMutex);
-  if (fOwner == me) {
+  if (fOwner.load(std::memory_order_relaxed) == me) {
     ++fDepth;
     return true;
   }
-  auto free = [this] { return fDepth == 0; };
-  if (timeoutMs == INFINITE)
-    fFree.wait(lock, free);
-  else if (!fFree.wait_for(lock, std::chrono::milliseconds(timeoutMs), free))
-    return false;
-  fOwner = me;
+  bool got = fLock.try_lock();
+  if (!got && timeoutMs != 0) {
+    // Polled: timed locks of the C library escape the thread checker's bookkeeping.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!got && (timeoutMs == INFINITE || std::chrono::steady_clock::now() < limit)) {
+      std::this_thread::yield();
+      got = fLock.try_lock();
+    }
+  }
+  if (!got) return false;
+  fOwner.store(me, std::memory_order_relaxed);
   fDepth = 1;
   return true;
 }
 
-void TMonitorLock::Exit() {
-  std::lock_guard g(fMutex);
-  if (fOwner != std::this_thread::get_id() || fDepth == 0) return;
-  if (--fDepth == 0) {
-    fOwner = std::thread::id();
-    fFree.notify_one();
-  }
-}
-
 bool TMonitorLock::Wait(Cardinal timeoutMs) {
-  const auto me = std::this_thread::get_id();
-  std::unique_lock lock(fMutex);
-  if (fOwner != me || fDepth == 0) return false;
+  // The whole hold is given up while waiting, whatever its depth.
   const Integer depth = fDepth;
-  fOwner = std::thread::id();
   fDepth = 0;
-  fFree.notify_one();
-  ++fWaiters;
-  auto pulsed = [this] { return fPulses > 0; };
-  bool woken;
-  if (timeoutMs == INFINITE) {
-    fPulsed.wait(lock, pulsed);
-    woken = true;
-  } else {
-    woken = fPulsed.wait_for(lock, std::chrono::milliseconds(timeoutMs), pulsed);
-  }
-  if (woken) --fPulses;
-  --fWaiters;
-  // A pulse meant for waiters that timed out meanwhile is not kept for later ones.
-  if (fPulses > fWaiters) fPulses = fWaiters;
-  fFree.wait(lock, [this] { return fDepth == 0; });
-  fOwner = me;
+  fOwner.store(std::thread::id(), std::memory_order_relaxed);
+  std::unique_lock lock(fLock, std::adopt_lock);
+  bool woken = true;
+  if (timeoutMs == INFINITE)
+    fPulsed.wait(lock);
+  else
+    woken = fPulsed.wait_for(lock, std::chrono::milliseconds(timeoutMs)) == std::cv_status::no_timeout;
+  lock.release();
+  fOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
   fDepth = depth;
   return woken;
-}
-
-void TMonitorLock::Pulse() {
-  std::lock_guard g(fMutex);
-  if (fPulses < fWaiters) {
-    ++fPulses;
-    fPulsed.notify_one();
-  }
-}
-
-void TMonitorLock::PulseAll() {
-  std::lock_guard g(fMutex);
-  if (fPulses < fWaiters) {
-    fPulses = fWaiters;
-    fPulsed.notify_all();
-  }
 }

@@ -1,6 +1,7 @@
 // Synchronisation objects.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <shared_mutex>
@@ -83,25 +84,36 @@ class TMonitorLock {
   TMonitorLock() = default;
   TMonitorLock(const TMonitorLock&) = delete;
   TMonitorLock& operator=(const TMonitorLock&) = delete;
-  void Enter();
-  void Exit();
+  void Enter() {
+    const auto me = std::this_thread::get_id();
+    if (fOwner.load(std::memory_order_relaxed) != me) {
+      fLock.lock();
+      fOwner.store(me, std::memory_order_relaxed);
+    }
+    ++fDepth;
+  }
+  void Exit() {
+    if (--fDepth == 0) {
+      fOwner.store(std::thread::id(), std::memory_order_relaxed);
+      fLock.unlock();
+    }
+  }
   // True when the lock was taken within timeoutMs (0: only when free at once).
   bool TryEnter(Cardinal timeoutMs = 0);
-  // Called by the holder; true when woken by a pulse, false on time-out.
+  // Called by the holder; true when woken (by a pulse, or spuriously), false on time-out.
   bool Wait(Cardinal timeoutMs = INFINITE);
   // Wakes one waiter / every waiter; called by the holder.
-  void Pulse();
-  void PulseAll();
+  void Pulse() { fPulsed.notify_one(); }
+  void PulseAll() { fPulsed.notify_all(); }
   // For std::lock_guard / std::unique_lock.
   void lock() { Enter(); }
   void unlock() { Exit(); }
 
  private:
-  std::mutex fMutex;
-  std::condition_variable fFree;
+  std::mutex fLock;
   std::condition_variable fPulsed;
-  std::thread::id fOwner;
-  Integer fDepth = 0;
-  Integer fWaiters = 0;
-  Integer fPulses = 0;
+  // The holder; only the holder stores its own id, so a thread reading its own id back
+  // knows it holds the lock.
+  std::atomic<std::thread::id> fOwner{};
+  Integer fDepth = 0;  // changed by the holder only
 };
