@@ -154,6 +154,9 @@ void TObjectCache::Push(void* block) {
 }
 
 void* TObjectCache::Pop() {
+  // Pops take turns: the top that a popper reads can then only be covered by pushes, never
+  // taken and freed by another thread before the popper reads its link.
+  std::lock_guard g(fPopLock);
   UInt64 head = fRoot->load(std::memory_order_acquire);
   for (;;) {
     void* top = HeadAddress(head);
@@ -301,19 +304,15 @@ Integer TThreadPool::GlobalQueueCount() {
 void TThreadPool::EnqueueWorkItem(IPtr<IThreadPoolWorkItem> item, bool useLocalQueue) {
   {
     TQueueWorkerThread* worker = tCurrentWorker;
+    // Counted before it is visible, so that the count never falls below what is queued
+    // (workers uncount after taking); the lock is not held over the shared counter.
+    fQueuedRequestCount.fetch_add(1);
     if (useLocalQueue && worker && worker->fThreadPool == this) {
       worker->fWorkQueue->LocalPush(std::move(item));
       // Nobody idle to wake and no worker to add: the pool lock has nothing to decide.
       // A worker going idle meanwhile may miss the item, but its owner runs it next.
-      if (fIdleWorkerThreadCount.load() == 0) {
-        fQueuedRequestCount.fetch_add(1);
-        if (fIdleWorkerThreadCount.load() == 0 && !WorkerWanted()) return;
-        fLock.Enter();
-        std::lock_guard g(fLock, std::adopt_lock);
-        if (fIdleWorkerThreadCount.load() < fQueuedRequestCount.load())
-          RequestWorkerThread();
-        else
-          fLock.Pulse();
+      if (fIdleWorkerThreadCount.load() == 0 && !WorkerWanted()) {
+        if (fMonitorThreadStatus.load() == 0) EnsureMonitorThread();
         return;
       }
       fLock.Enter();
@@ -324,7 +323,6 @@ void TThreadPool::EnqueueWorkItem(IPtr<IThreadPoolWorkItem> item, bool useLocalQ
     bool pulse = false;
     {
       std::lock_guard g(fLock, std::adopt_lock);
-      fQueuedRequestCount.fetch_add(1);
       if (fIdleWorkerThreadCount.load() < fQueuedRequestCount.load())
         RequestWorkerThread();
       else
@@ -546,9 +544,9 @@ bool TThreadPool::TQueueWorkerThread::PauseForCPU() {
 void TThreadPool::TQueueWorkerThread::MoveLocalWorkToGlobalQueue() {
   IPtr<IThreadPoolWorkItem> item;
   while (fWorkQueue->LocalPop(item)) {
-    // It was counted when it was queued locally.
-    fThreadPool->fQueuedRequestCount.fetch_sub(1);
+    // It was counted when it was queued locally; it is counted anew on the way.
     fThreadPool->EnqueueWorkItem(std::move(item), false);
+    fThreadPool->fQueuedRequestCount.fetch_sub(1);
   }
 }
 
@@ -602,14 +600,15 @@ void TThreadPool::TQueueWorkerThread::Execute() {
           if (!pool->fQueue.empty()) {
             item = std::move(pool->fQueue.front());
             pool->fQueue.pop_front();
-            // Taken under the lock already held: the books are kept in the same hold.
+            // Taken under the lock already held: the idle count is kept in the same hold;
+            // the queued count, which only has to stay at or above the truth, after it.
             if (idle) {
               pool->fIdleWorkerThreadCount.fetch_sub(1);
               idle = false;
             }
-            pool->fQueuedRequestCount.fetch_sub(1);
             taken = true;
             lock.Exit();
+            pool->fQueuedRequestCount.fetch_sub(1);
             break;
           }
           // Every queued item still in the global queue (none there): no local queue

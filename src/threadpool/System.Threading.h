@@ -214,6 +214,7 @@ class TObjectCache : public TObject {
   void* Pop();
 
   std::atomic<UInt64>* fRoot;
+  std::mutex fPopLock;
   std::atomic<Integer> fCount{0};
   TClass fClassType;
 };
