@@ -17,7 +17,7 @@
 #include "appservices/AppServicesUnits.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/os/OsUnits.h"
-#include "sys/os/SystemInfo.h"
+#include "sys/os/OsServices.h"
 #include "threadpool/System.Threading.h"
 #include "threadpool/ThreadPoolUnits.h"
 
@@ -40,7 +40,7 @@ void InitUnitsOnce() {
 int UsableCPUs() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return os::GetCPUCount();
+  return static_cast<int>(os::ProcessorCount());
 }
 
 constexpr int kItems = 1000000;

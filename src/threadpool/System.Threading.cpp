@@ -8,6 +8,7 @@
 #include "appservices/iThreadPoolConfigACe.h"
 #include "runtime/uThreadFinalizers.h"
 #include "sys/os/Clock.h"
+#include "sys/os/OsServices.h"
 #include "sys/os/SystemInfo.h"
 #include "sys/system/DebugOutput.h"
 #include "sys/system/Exceptions.h"
@@ -254,7 +255,7 @@ void LogCurrentException() noexcept {
 // --- TThreadPool ---
 
 TThreadPool::TThreadPool() {
-  const Integer cpus = os::GetCPUCount();
+  const Integer cpus = static_cast<Integer>(os::ProcessorCount());
   fMinLimitWorkerThreadCount.store(std::max<Integer>(cpus / 4, 2));
   fMaxLimitWorkerThreadCount.store(cpus * 2);
 }

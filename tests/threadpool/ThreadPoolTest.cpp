@@ -14,6 +14,7 @@
 #include "appservices/uAppContext.h"
 #include "common/TestSupport.h"
 #include "sys/os/Clock.h"
+#include "sys/os/OsServices.h"
 #include "sys/os/SystemInfo.h"
 #include "threadpool/System.Threading.h"
 
@@ -49,11 +50,11 @@ class TGate {
 
 class TCPUCountFixture {
  public:
-  explicit TCPUCountFixture(Integer n) : fPrevious(os::SetCPUCountSource([n] { return n; })) {}
-  ~TCPUCountFixture() { os::SetCPUCountSource(fPrevious); }
+  explicit TCPUCountFixture(Cardinal n) : fPrevious(os::SetProcessorCountSource([n] { return n; })) {}
+  ~TCPUCountFixture() { os::SetProcessorCountSource(fPrevious); }
 
  private:
-  os::TCPUCountSource fPrevious;
+  os::TProcessorCountSource fPrevious;
 };
 
 TThreadPool::TTimings FastTimings() {
@@ -78,7 +79,8 @@ TOwned<TThreadPool> NewPool(Integer minWorkers, Integer maxWorkers) {
 
 TEST(ThreadPool, LimitsFollowTheProcessorCount) {
   struct Case {
-    Integer cpus, min, max;
+    Cardinal cpus;
+    Integer min, max;
   } cases[] = {{1, 2, 2}, {4, 2, 8}, {16, 4, 32}, {64, 16, 128}};
   for (const Case& c : cases) {
     TCPUCountFixture cpus(c.cpus);

@@ -1,18 +1,11 @@
 #include "sys/os/SystemInfo.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdio>
 #include <mutex>
 
 namespace os {
 namespace {
 std::mutex gLock;
-TCPUCountSource& CountSource() {
-  static TCPUCountSource s;
-  return s;
-}
 TCPUTimesSource& TimesSource() {
   static TCPUTimesSource s;
   return s;
@@ -34,25 +27,6 @@ TCPUTimes ReadProcStat() {
   return r;
 }
 }  // namespace
-
-Integer GetCPUCount() {
-  {
-    std::lock_guard g(gLock);
-    if (CountSource()) {
-      Integer n = CountSource()();
-      return n < 1 ? 1 : n;
-    }
-  }
-  long n = sysconf(_SC_NPROCESSORS_ONLN);
-  return n < 1 ? 1 : static_cast<Integer>(n);
-}
-
-TCPUCountSource SetCPUCountSource(TCPUCountSource source) {
-  std::lock_guard g(gLock);
-  TCPUCountSource old = std::move(CountSource());
-  CountSource() = std::move(source);
-  return old;
-}
 
 TCPUTimes GetCPUTimes() {
   {

@@ -1,5 +1,5 @@
-// Processor count and processor times of the machine. Tests replace both sources so that
-// limits and load-driven rules are checked without depending on the machine.
+// Processor times of the machine. Tests replace the source so that load-driven rules
+// are checked without depending on the machine.
 #pragma once
 
 #include <functional>
@@ -7,12 +7,6 @@
 #include "sys/system/Types.h"
 
 namespace os {
-
-// The number of logical processors (at least 1).
-Integer GetCPUCount();
-using TCPUCountSource = std::function<Integer()>;
-// Installs a source and returns the previous one; an empty one restores the machine's count.
-TCPUCountSource SetCPUCountSource(TCPUCountSource source);
 
 // Cumulative processor time of all processors since boot, in clock ticks.
 struct TCPUTimes {
