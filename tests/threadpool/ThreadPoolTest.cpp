@@ -244,7 +244,7 @@ class TTestThreadPoolConfig : public TACeImplements<TPmApplicationContextExtensi
 };
 
 // Registers the settings and drives the clock by hand.
-class IdleRetirement : public ::testing::Test {
+class WithPoolSettings : public ::testing::Test {
  protected:
   void SetUp() override {
     fPreviousTicks = os::SetTickSource([this] { return fNow.load(); });
@@ -268,7 +268,7 @@ class IdleRetirement : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(IdleRetirement, IdleWorkersLeaveAfterTheAgeAndComeBackForNewWork) {
+TEST_F(WithPoolSettings, IdleWorkersLeaveAfterTheAgeAndComeBackForNewWork) {
   TOwned<TThreadPool> pool = NewPool(2, 4);
   std::atomic<int> ran{0};
   pool->QueueWorkItem([&] { ran++; });
@@ -285,7 +285,7 @@ TEST_F(IdleRetirement, IdleWorkersLeaveAfterTheAgeAndComeBackForNewWork) {
   EXPECT_EQ(ran.load(), 2);
 }
 
-TEST_F(IdleRetirement, AWokenParkedWorkerCanStillRetireLater) {
+TEST_F(WithPoolSettings, AWokenParkedWorkerCanStillRetireLater) {
   TOwned<TThreadPool> pool(New<TThreadPool>());
   TThreadPool::TTimings t = FastTimings();
   t.ParkFirstWaitMs = 1000;
@@ -341,4 +341,30 @@ TEST(ThreadPool, MonitorSamplesTheProcessorLoad) {
   os::SetCPUTimesSource(previous);
   EXPECT_EQ(os::CPULoadPercent({10, 100}, {40, 200}), 70);
   EXPECT_EQ(os::CPULoadPercent({10, 100}, {10, 100}), 0);
+}
+
+TEST_F(WithPoolSettings, BusyWorkerUnderProcessorPressurePausesAndLeaves) {
+  // Every reading: all of the time busy.
+  std::atomic<UInt64> total{0};
+  auto previous = os::SetCPUTimesSource([&] { return os::TCPUTimes{0, total += 100}; });
+  {
+    TOwned<TThreadPool> pool(New<TThreadPool>());
+    TThreadPool::TTimings t = FastTimings();
+    t.CPUPauseMs = 1;
+    t.CPUPauseSpacingMs = 0;
+    pool->SetTimings(t);
+    pool->SetMinWorkerThreads(0);
+    pool->SetMaxWorkerThreads(1);
+    TThreadPool* p = pool.get();
+    std::atomic<bool> sawLoad{false};
+    pool->QueueWorkItem([&] {
+      sawLoad = WaitUntil([&] { return p->AverageCPUUsage() >= 95; });
+      Advance(10);  // past the spacing of pauses, far from the idle age
+    });
+    // The load did not ease during the pause: the worker leaves, though no idle age is
+    // reached.
+    EXPECT_TRUE(WaitUntil([&] { return pool->WorkerThreadCount() == 0; }));
+    EXPECT_TRUE(sawLoad.load());
+  }
+  os::SetCPUTimesSource(previous);
 }
