@@ -181,7 +181,7 @@ void TObjectCaches::AddObjectCache(TClass aClass) {
 
 TObjectCache* TObjectCaches::Find(TClass aClass) const {
   for (TObjectCache* c : fCaches)
-    if (c->ClassType_() == aClass) return c;
+    if (c->CachedClass() == aClass) return c;
   return nullptr;
 }
 

@@ -200,7 +200,7 @@ class TObjectCache : public TObject {
   // A cached block, or null.
   void* Remove();
   Integer Count() const { return fCount.load(); }
-  TClass ClassType_() const { return fClassType; }
+  TClass CachedClass() const { return fClassType; }
 
   // A block with room for the link and size bytes of instance; null never.
   static void* AllocateBlock(size_t size);
