@@ -189,6 +189,9 @@ TObjectCaches* ObjectCaches() { return gObjectCaches.load(std::memory_order_acqu
 
 // --- Work items ---
 
+// The instance follows the link header, so it may need no stronger alignment than that.
+static_assert(alignof(TThreadPool::TWorkerData) <= TObjectCache::HeaderSize);
+
 void* TThreadPool::TAbstractWorkerData::NewInstance(TClass cls, size_t size) {
   // A descendant that did not declare its own allocation arrives here with its parent's
   // class and a different size: it is not cached.
@@ -210,7 +213,9 @@ void TThreadPool::TAbstractWorkerData::FreeInstance(TClass cls, void* p, size_t 
 }
 
 bool TThreadPool::TWorkerData::ShouldSkip() {
-  if (!fControlFlag) return fOwnControlFlag.fetch_add(1) + 1 > 0;
+  // Without a caller's flag the item stands for a fresh flag that nothing else sees, whose
+  // first step yields 0: the item runs. It needs no object of its own.
+  if (!fControlFlag) return false;
   return fControlFlag->IncrementValue() > 0;
 }
 

@@ -187,7 +187,7 @@ class TObjectCache : public TObject {
  public:
   // Blocks handed to and taken from a cache have this many bytes of link before the
   // instance; the link is never part of the instance's memory.
-  static constexpr size_t HeaderSize = 16;
+  static constexpr size_t HeaderSize = 8;
   static constexpr Integer MaxCount = 51;
 
   explicit TObjectCache(TClass aClass);
@@ -286,9 +286,6 @@ class TThreadPool : public TObject {
     void RunWork() override;
 
    private:
-    // Stands for a fresh control flag of its own when the caller gave none: nothing else
-    // can see such a flag, so it need not be an object.
-    std::atomic<Integer> fOwnControlFlag{-1};
     TObject* fSender = nullptr;
     TNotifyEvent fWorkerEvent;
     std::function<void()> fProc;
