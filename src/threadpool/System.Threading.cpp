@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/iThreadPoolConfigACe.h"
@@ -585,8 +586,9 @@ void TThreadPool::TQueueWorkerThread::Execute() {
   bool retire = false, idle = false, counted = true;
   pool->fLastSuspendTick.store(Now());
   UInt64 lastWorkTick = 0;
-  // The tick of the last work is read when the worker runs out of work, not after every
-  // item: the same moment but for the search, without a clock read per item.
+  // The tick of the last work is read when the worker runs out of work (before it counts
+  // itself idle), not after every item: the same moment but for the search, without a
+  // clock read per item.
   bool worked = false;
   IPtr<IThreadPoolWorkItem> item;
   TMonitorLock& lock = pool->fLock;
@@ -595,7 +597,7 @@ void TThreadPool::TQueueWorkerThread::Execute() {
       item = nullptr;
       bool taken = false;  // the books of the item in hand are kept already
       if (!fWorkQueue->LocalPop(item)) {
-        bool searched = false;
+        bool searched = false, spun = false;
         lock.Enter();
         for (;;) {
           if (pool->fShutdown.load() && pool->fQueuedRequestCount.load() == 0) {
@@ -628,13 +630,24 @@ void TThreadPool::TQueueWorkerThread::Execute() {
             lock.Enter();
             continue;
           }
-          if (!idle) {
-            pool->fIdleWorkerThreadCount.fetch_add(1);
-            idle = true;
+          if (worked && !spun) {
+            // Fresh from work: look out for more a little while before sleeping, so that a
+            // steady stream of items does not cost a wake-up each.
+            spun = true;
+            lock.Exit();
+            for (int i = 0; i < 64 && pool->fQueuedRequestCount.load(std::memory_order_relaxed) <= 0; ++i)
+              std::this_thread::yield();
+            lock.Enter();
+            searched = false;
+            continue;
           }
           if (worked) {
             lastWorkTick = Now();
             worked = false;
+          }
+          if (!idle) {
+            pool->fIdleWorkerThreadCount.fetch_add(1);
+            idle = true;
           }
           const bool woken = lock.Wait(pool->fTimings.IdleWaitMs);
           searched = false;

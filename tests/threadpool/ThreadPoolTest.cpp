@@ -295,7 +295,7 @@ TEST_F(WithPoolSettings, AWokenParkedWorkerCanStillRetireLater) {
   pool->SetMaxWorkerThreads(2);
   std::atomic<int> ran{0};
   pool->QueueWorkItem([&] { ran++; });
-  ASSERT_TRUE(WaitUntil([&] { return ran.load() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return ran.load() == 1 && pool->IdleWorkerThreadCount() == 1; }));
   Advance(1500);
   ASSERT_TRUE(WaitUntil([&] { return pool->RetiredWorkerThreadCount() == 1; }));
   // Two items for one idle (parked) worker: the pool wakes it rather than adding one.
