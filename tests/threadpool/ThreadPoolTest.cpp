@@ -57,19 +57,21 @@ class TCPUCountFixture {
   os::TProcessorCountSource fPrevious;
 };
 
-TThreadPool::TTimings FastTimings() {
+// Short waits; the monitor samples only when a test asks for it, so that it adds no
+// worker behind a test's back.
+TThreadPool::TTimings FastTimings(Cardinal monitorPeriodMs = 600000) {
   TThreadPool::TTimings t;
   t.IdleWaitMs = 20;
   t.ParkFirstWaitMs = 20;
   t.ParkMaxWaitMs = 80;
-  t.MonitorPeriodMs = 20;
+  t.MonitorPeriodMs = monitorPeriodMs;
   t.MonitorEndPollMs = 2;
   return t;
 }
 
-TOwned<TThreadPool> NewPool(Integer minWorkers, Integer maxWorkers) {
+TOwned<TThreadPool> NewPool(Integer minWorkers, Integer maxWorkers, Cardinal monitorPeriodMs = 600000) {
   TOwned<TThreadPool> pool(New<TThreadPool>());
-  pool->SetTimings(FastTimings());
+  pool->SetTimings(FastTimings(monitorPeriodMs));
   pool->SetMinWorkerThreads(minWorkers);
   pool->SetMaxWorkerThreads(maxWorkers);
   return pool;
@@ -332,7 +334,7 @@ TEST(ThreadPool, MonitorSamplesTheProcessorLoad) {
     return os::TCPUTimes{idle.load(), total.load()};
   });
   {
-    TOwned<TThreadPool> pool = NewPool(1, 1);
+    TOwned<TThreadPool> pool = NewPool(1, 1, 20);
     TGate gate;
     pool->QueueWorkItem([&] { gate.Pass(); });
     EXPECT_TRUE(WaitUntil([&] { return pool->CurrentCPUUsage() == 70 && pool->AverageCPUUsage() == 70; }));
@@ -349,7 +351,7 @@ TEST_F(WithPoolSettings, BusyWorkerUnderProcessorPressurePausesAndLeaves) {
   auto previous = os::SetCPUTimesSource([&] { return os::TCPUTimes{0, total += 100}; });
   {
     TOwned<TThreadPool> pool(New<TThreadPool>());
-    TThreadPool::TTimings t = FastTimings();
+    TThreadPool::TTimings t = FastTimings(20);
     t.CPUPauseMs = 1;
     t.CPUPauseSpacingMs = 0;
     pool->SetTimings(t);
