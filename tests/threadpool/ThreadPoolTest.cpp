@@ -57,11 +57,12 @@ class TCPUCountFixture {
   os::TProcessorCountSource fPrevious;
 };
 
-// Short waits; the monitor samples only when a test asks for it, so that it adds no
-// worker behind a test's back.
-TThreadPool::TTimings FastTimings(Cardinal monitorPeriodMs = 600000) {
+// Idle waits end and the monitor samples only where a test asks for it, so that no worker
+// leaves or is added behind a test's back; the other waits are short.
+constexpr Cardinal kNever = 600000;
+TThreadPool::TTimings FastTimings(Cardinal monitorPeriodMs = kNever, Cardinal idleWaitMs = kNever) {
   TThreadPool::TTimings t;
-  t.IdleWaitMs = 20;
+  t.IdleWaitMs = idleWaitMs;
   t.ParkFirstWaitMs = 20;
   t.ParkMaxWaitMs = 80;
   t.MonitorPeriodMs = monitorPeriodMs;
@@ -69,9 +70,10 @@ TThreadPool::TTimings FastTimings(Cardinal monitorPeriodMs = 600000) {
   return t;
 }
 
-TOwned<TThreadPool> NewPool(Integer minWorkers, Integer maxWorkers, Cardinal monitorPeriodMs = 600000) {
+TOwned<TThreadPool> NewPool(Integer minWorkers, Integer maxWorkers, Cardinal monitorPeriodMs = kNever,
+                            Cardinal idleWaitMs = kNever) {
   TOwned<TThreadPool> pool(New<TThreadPool>());
-  pool->SetTimings(FastTimings(monitorPeriodMs));
+  pool->SetTimings(FastTimings(monitorPeriodMs, idleWaitMs));
   pool->SetMinWorkerThreads(minWorkers);
   pool->SetMaxWorkerThreads(maxWorkers);
   return pool;
@@ -114,9 +116,14 @@ TEST(ThreadPool, FirstItemStartsTheMinimumOfWorkersAtOnce) {
   for (const Case& c : cases) {
     TOwned<TThreadPool> pool = NewPool(c.min, c.max);
     std::atomic<int> ran{0};
-    pool->QueueWorkItem([&] { ran++; });
+    TGate checked;  // keeps a worker from leaving before the count is read
+    pool->QueueWorkItem([&] {
+      checked.Pass();
+      ran++;
+    });
     EXPECT_EQ(pool->WorkerThreadCount(), c.started) << c.min << "/" << c.max;
     EXPECT_NE(pool->MonitorThreadStatus() & TThreadPool::msMonitorRunning, 0);
+    checked.Open();
     pool.reset();
     EXPECT_EQ(ran.load(), 1);
   }
@@ -271,7 +278,7 @@ class WithPoolSettings : public ::testing::Test {
 }  // namespace
 
 TEST_F(WithPoolSettings, IdleWorkersLeaveAfterTheAgeAndComeBackForNewWork) {
-  TOwned<TThreadPool> pool = NewPool(2, 4);
+  TOwned<TThreadPool> pool = NewPool(2, 4, kNever, 20);
   std::atomic<int> ran{0};
   pool->QueueWorkItem([&] { ran++; });
   ASSERT_TRUE(WaitUntil([&] { return ran.load() == 1 && pool->IdleWorkerThreadCount() == 2; }));
@@ -281,6 +288,9 @@ TEST_F(WithPoolSettings, IdleWorkersLeaveAfterTheAgeAndComeBackForNewWork) {
   EXPECT_EQ(pool->IdleWorkerThreadCount(), 0);
   // The last one to leave tells the monitor that nothing is left.
   EXPECT_NE(pool->MonitorThreadStatus() & TThreadPool::msNoWorkers, 0);
+  // New workers have no work behind them and compare against tick 0: a clock below the
+  // age keeps them.
+  fNow = 500;
   pool->QueueWorkItem([&] { ran++; });
   EXPECT_EQ(pool->WorkerThreadCount(), 2);
   pool.reset();
@@ -289,7 +299,7 @@ TEST_F(WithPoolSettings, IdleWorkersLeaveAfterTheAgeAndComeBackForNewWork) {
 
 TEST_F(WithPoolSettings, AWokenParkedWorkerCanStillRetireLater) {
   TOwned<TThreadPool> pool(New<TThreadPool>());
-  TThreadPool::TTimings t = FastTimings();
+  TThreadPool::TTimings t = FastTimings(kNever, 20);
   t.ParkFirstWaitMs = 1000;
   t.ParkMaxWaitMs = 8000;
   pool->SetTimings(t);
@@ -311,7 +321,7 @@ TEST_F(WithPoolSettings, AWokenParkedWorkerCanStillRetireLater) {
 
 TEST(ThreadPool, WorkerWithoutSettingsLeavesUncountedAndShutDownSucceeds) {
   DebugOutputCapture capture;
-  TOwned<TThreadPool> pool = NewPool(1, 1);
+  TOwned<TThreadPool> pool = NewPool(1, 1, kNever, 20);
   std::atomic<int> ran{0};
   pool->QueueWorkItem([&] { ran++; });
   // The first wait time-out asks for the idle age, which the context does not answer.
