@@ -13,7 +13,6 @@
 #include "appservices/iThreadPoolConfigACe.h"
 #include "appservices/uAppContext.h"
 #include "common/TestSupport.h"
-#include "sys/os/Clock.h"
 #include "sys/os/OsServices.h"
 #include "sys/os/SystemInfo.h"
 #include "threadpool/System.Threading.h"
@@ -247,17 +246,20 @@ class TTestThreadPoolConfig : public TACeImplements<TPmApplicationContextExtensi
   PM_CLASS_INLINE(TTestThreadPoolConfig, u"TTestThreadPoolConfig",
                   TACeImplements<TPmApplicationContextExtension, IPmThreadPoolConfigACe>)
  public:
-  Cardinal GetThreadMaxAge() override { return 1; }
+  Cardinal GetThreadMaxAge() override { return fMaxAge.load(); }
   Integer GetThreadExecutingCount() override { return 1; }
   Integer GetThreadMainCount() override { return 1; }
+  std::atomic<Cardinal> fMaxAge{3600};
 };
 
-// Registers the settings and drives the clock by hand.
+// Registers the settings. The idle age is the injection: an hour keeps idle workers, 0
+// lets them go at their next wait time-out (the clock stays the machine's own, which the
+// other units' timers run on as well).
 class WithPoolSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    fPreviousTicks = os::SetTickSource([this] { return fNow.load(); });
-    IPtr<IPmThreadPoolConfigACe> config(New<TTestThreadPoolConfig>());
+    fConfig = New<TTestThreadPoolConfig>();
+    IPtr<IPmThreadPoolConfigACe> config(fConfig);
     AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext())
         ->RegisterExtension(IPmThreadPoolConfigACe::IID, config.get());
     fRegistered = true;
@@ -266,13 +268,11 @@ class WithPoolSettings : public ::testing::Test {
     if (fRegistered)
       AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext())
           ->UnregisterExtension(IPmThreadPoolConfigACe::IID, true);
-    os::SetTickSource(fPreviousTicks);
   }
-  void Advance(UInt64 ms) { fNow += ms; }
+  void SetMaxAge(Cardinal seconds) { fConfig->fMaxAge = seconds; }
 
-  std::atomic<UInt64> fNow{1000000};
+  TTestThreadPoolConfig* fConfig = nullptr;  // held by the context
   bool fRegistered = false;
-  os::TTickSource fPreviousTicks;
 };
 
 }  // namespace
@@ -283,14 +283,12 @@ TEST_F(WithPoolSettings, IdleWorkersLeaveAfterTheAgeAndComeBackForNewWork) {
   pool->QueueWorkItem([&] { ran++; });
   ASSERT_TRUE(WaitUntil([&] { return ran.load() == 1 && pool->IdleWorkerThreadCount() == 2; }));
   EXPECT_EQ(pool->WorkerThreadCount(), 2);
-  Advance(1500);
+  SetMaxAge(0);
   ASSERT_TRUE(WaitUntil([&] { return pool->WorkerThreadCount() == 0; }));
   EXPECT_EQ(pool->IdleWorkerThreadCount(), 0);
   // The last one to leave tells the monitor that nothing is left.
   EXPECT_NE(pool->MonitorThreadStatus() & TThreadPool::msNoWorkers, 0);
-  // New workers have no work behind them and compare against tick 0: a clock below the
-  // age keeps them.
-  fNow = 500;
+  SetMaxAge(3600);
   pool->QueueWorkItem([&] { ran++; });
   EXPECT_EQ(pool->WorkerThreadCount(), 2);
   pool.reset();
@@ -308,7 +306,7 @@ TEST_F(WithPoolSettings, AWokenParkedWorkerCanStillRetireLater) {
   std::atomic<int> ran{0};
   pool->QueueWorkItem([&] { ran++; });
   ASSERT_TRUE(WaitUntil([&] { return ran.load() == 1 && pool->IdleWorkerThreadCount() == 1; }));
-  Advance(1500);
+  SetMaxAge(0);
   ASSERT_TRUE(WaitUntil([&] { return pool->RetiredWorkerThreadCount() == 1; }));
   // Two items for one idle (parked) worker: the pool wakes it rather than adding one.
   pool->QueueWorkItem([&] { ran++; });
@@ -369,10 +367,7 @@ TEST_F(WithPoolSettings, BusyWorkerUnderProcessorPressurePausesAndLeaves) {
     pool->SetMaxWorkerThreads(1);
     TThreadPool* p = pool.get();
     std::atomic<bool> sawLoad{false};
-    pool->QueueWorkItem([&] {
-      sawLoad = WaitUntil([&] { return p->AverageCPUUsage() >= 95; });
-      Advance(10);  // past the spacing of pauses, far from the idle age
-    });
+    pool->QueueWorkItem([&] { sawLoad = WaitUntil([&] { return p->AverageCPUUsage() >= 95; }); });
     // The load did not ease during the pause: the worker leaves, though no idle age is
     // reached.
     EXPECT_TRUE(WaitUntil([&] { return pool->WorkerThreadCount() == 0; }));
