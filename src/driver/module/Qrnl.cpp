@@ -12,6 +12,7 @@
 #include "scripting/ScriptingUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/system/UnitInit.h"
+#include "threadpool/ThreadPoolUnits.h"
 
 #define PM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -36,6 +37,7 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
     gUnits.Initialize(RuntimeUnits());
     gUnits.Initialize(AppServicesUnits());
     gUnits.Initialize(PersistenceUnits());
+    gUnits.Initialize(ThreadPoolUnits());
     gUnits.Initialize(ScriptingUnits());
     gUnits.Initialize(DriverUnits());
   } catch (...) {

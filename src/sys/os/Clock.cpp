@@ -2,11 +2,14 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace os {
 namespace {
 std::mutex gLock;
+// Lets the hot path skip the lock while no source is installed.
+constinit std::atomic<bool> gHasSource{false};
 TTickSource& Source() {
   static TTickSource s;
   return s;
@@ -19,7 +22,7 @@ UInt64 MonotonicMs() {
 }  // namespace
 
 UInt64 GetTickCount64() {
-  {
+  if (gHasSource.load(std::memory_order_acquire)) {
     std::lock_guard g(gLock);
     if (Source()) return Source()();
   }
@@ -38,6 +41,7 @@ TTickSource SetTickSource(TTickSource source) {
   std::lock_guard g(gLock);
   TTickSource old = std::move(Source());
   Source() = std::move(source);
+  gHasSource.store(static_cast<bool>(Source()), std::memory_order_release);
   return old;
 }
 

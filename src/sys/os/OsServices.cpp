@@ -124,9 +124,31 @@ UInt64 PrivateBytes() {
   return ReadStatm(res, data) ? data : 0;
 }
 
+namespace {
+std::mutex gProcessorCountLock;
+TProcessorCountSource& ProcessorCountSource() {
+  static TProcessorCountSource s;
+  return s;
+}
+}  // namespace
+
 Cardinal ProcessorCount() {
+  {
+    std::lock_guard g(gProcessorCountLock);
+    if (ProcessorCountSource()) {
+      Cardinal n = ProcessorCountSource()();
+      return n ? n : 1;
+    }
+  }
   unsigned n = std::thread::hardware_concurrency();
   return n ? n : 1;
+}
+
+TProcessorCountSource SetProcessorCountSource(TProcessorCountSource source) {
+  std::lock_guard g(gProcessorCountLock);
+  TProcessorCountSource old = std::move(ProcessorCountSource());
+  ProcessorCountSource() = std::move(source);
+  return old;
 }
 
 String GetTempPath() {

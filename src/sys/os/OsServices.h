@@ -36,7 +36,11 @@ TLastInputSource SetLastInputSource(TLastInputSource source);
 // Bytes of the process's resident set and of its committed private memory; 0 on failure.
 UInt64 WorkingSetSize();
 UInt64 PrivateBytes();
+// The number of logical processors (at least 1); tests install a source.
 Cardinal ProcessorCount();
+using TProcessorCountSource = std::function<Cardinal()>;
+// Installs a source and returns the previous one; an empty one restores the machine's count.
+TProcessorCountSource SetProcessorCountSource(TProcessorCountSource source);
 
 // The temporary folder (TMPDIR, else /tmp) with a trailing delimiter.
 String GetTempPath();

@@ -75,10 +75,7 @@ void TThread::Run(TThread* self) noexcept {
     self->fCond.notify_all();
     self->fCond.wait(lock, [self] { return self->fStartDone; });
   }
-  if (!self->fName.empty()) {
-    std::string name = StringToUTF8(self->fName).substr(0, 15);
-    pthread_setname_np(pthread_self(), name.c_str());
-  }
+  if (!self->fName.empty()) SetCurrentThreadName(self->fName);
   try {
     self->Execute();
   } catch (...) {
@@ -141,3 +138,8 @@ void TThread::SetFreeOnTerminate(bool value) {
 Cardinal TThread::CurrentThreadId() { return static_cast<Cardinal>(gettid()); }
 
 void TThread::Sleep(Cardinal ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void TThread::SetCurrentThreadName(const String& name) {
+  std::string utf8 = StringToUTF8(name).substr(0, 15);
+  pthread_setname_np(pthread_self(), utf8.c_str());
+}

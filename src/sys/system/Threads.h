@@ -46,6 +46,8 @@ class TThread : public TObject {
 
   static Cardinal CurrentThreadId();
   static void Sleep(Cardinal ms);
+  // Names the calling thread for debuggers (the system keeps its first 15 bytes).
+  static void SetCurrentThreadName(const String& name);
 
  protected:
   virtual void Execute() = 0;

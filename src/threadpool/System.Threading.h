@@ -1,0 +1,399 @@
+// The task thread pool: named worker threads with local work-stealing queues, a global
+// queue and one monitor thread per pool; the queues and the recycling of work items.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "sys/system/Exceptions.h"
+#include "sys/system/Interfaces.h"
+#include "sys/system/Method.h"
+#include "sys/system/SyncObjs.h"
+#include "sys/system/Threads.h"
+
+// --- Local queue of a worker: the owner works at the newest end, thieves at the oldest ---
+
+template <class T>
+class TWorkStealingQueue : public TObject {
+  PM_CLASS_INLINE(TWorkStealingQueue, u"TWorkStealingQueue<T>", TObject)
+ public:
+  TWorkStealingQueue() : fArray(32) {}
+
+  bool IsEmpty() const { return fHeadIndex.load() >= fTailIndex.load(); }
+  Integer Count() const { return fTailIndex.load() - fHeadIndex.load(); }
+  // The length of the ring storage.
+  Integer Capacity() const {
+    std::lock_guard g(fLock);
+    return fMask + 1;
+  }
+
+  void LocalPush(const T& item) {
+    std::lock_guard g(fLock);
+    Integer t = fTailIndex.load();
+    const Integer h = fHeadIndex.load();
+    if (t >= h + fMask) {
+      // Full but for one slot: double, oldest item first.
+      const Integer len = fMask + 1;
+      std::vector<T> grown(static_cast<size_t>(len) * 2);
+      for (Integer k = 0; k < len; ++k) grown[k] = std::move(fArray[(h + k) & fMask]);
+      fArray.swap(grown);
+      fHeadIndex.store(0);
+      t = t - h;
+      fMask = fMask * 2 + 1;
+    }
+    fArray[t & fMask] = item;
+    fTailIndex.store(t + 1);
+  }
+
+  bool LocalPop(T& item) {
+    std::lock_guard g(fLock);
+    return PopLocked(item);
+  }
+
+  // Takes the oldest item; gives up when the lock is not had within timeoutMs.
+  bool TrySteal(T& item, Cardinal timeoutMs = 0) {
+    item = T();
+    if (!TryLock(timeoutMs)) return false;
+    std::lock_guard g(fLock, std::adopt_lock);
+    for (;;) {
+      const Integer h = fHeadIndex.load();
+      if (h >= fTailIndex.load()) return false;
+      fHeadIndex.store(h + 1);
+      T& slot = fArray[h & fMask];
+      if (!slot) continue;  // a hole left by a removal
+      item = std::move(slot);
+      slot = T();
+      return true;
+    }
+  }
+
+  bool Remove(const T& item) {
+    std::lock_guard g(fLock);
+    const Integer h = fHeadIndex.load(), t = fTailIndex.load();
+    for (Integer i = t - 1; i >= h; --i) {
+      T& slot = fArray[i & fMask];
+      if (!(slot == item)) continue;
+      slot = T();
+      if (i == t - 1)
+        fTailIndex.store(t - 1);
+      else if (i == h)
+        fHeadIndex.store(h + 1);
+      return true;
+    }
+    return false;
+  }
+
+  bool LocalFindAndRemove(const T& item) {
+    std::lock_guard g(fLock);
+    const Integer h = fHeadIndex.load(), t = fTailIndex.load();
+    if (t <= h) return false;
+    if (fArray[(t - 1) & fMask] == item) {
+      T popped;
+      return PopLocked(popped);
+    }
+    for (Integer i = t - 2; i >= h; --i) {
+      T& slot = fArray[i & fMask];
+      if (!(slot == item)) continue;
+      slot = T();
+      if (i == h) fHeadIndex.store(h + 1);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  bool TryLock(Cardinal timeoutMs) {
+    if (fLock.try_lock()) return true;
+    if (timeoutMs == 0) return false;
+    // Polled: timed locks of the C library escape the thread checker's bookkeeping.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < limit) {
+      std::this_thread::yield();
+      if (fLock.try_lock()) return true;
+    }
+    return false;
+  }
+
+  bool PopLocked(T& item) {
+    item = T();
+    for (;;) {
+      const Integer t = fTailIndex.load();
+      if (fHeadIndex.load() >= t) return false;
+      fTailIndex.store(t - 1);
+      T& slot = fArray[(t - 1) & fMask];
+      if (!slot) continue;  // a hole left by a removal
+      item = std::move(slot);
+      slot = T();
+      return true;
+    }
+  }
+
+  mutable std::mutex fLock;
+  std::vector<T> fArray;
+  Integer fMask = 31;
+  std::atomic<Integer> fHeadIndex{0};
+  std::atomic<Integer> fTailIndex{0};
+};
+
+// --- Registry of the live local queues: an array whose empty slots are reused ---
+
+template <class T>
+class TSparseArray : public TObject {
+  PM_CLASS_INLINE(TSparseArray, u"TSparseArray<T>", TObject)
+ public:
+  explicit TSparseArray(Integer initialSize) : fArray(initialSize <= 0 ? 1 : initialSize) {}
+
+  // The slot used.
+  Integer Add(const T& item) {
+    std::lock_guard g(fLock);
+    for (size_t i = 0; i < fArray.size(); ++i)
+      if (!fArray[i]) {
+        fArray[i] = item;
+        return static_cast<Integer>(i);
+      }
+    const size_t len = fArray.size();
+    fArray.resize(len * 2);
+    fArray[len] = item;
+    return static_cast<Integer>(len);
+  }
+  void Remove(const T& item) {
+    std::lock_guard g(fLock);
+    for (auto& slot : fArray)
+      if (slot == item) {
+        slot = T();
+        return;
+      }
+  }
+  // Walkers of Items() hold the lock.
+  void Lock() { fLock.lock(); }
+  void Unlock() { fLock.unlock(); }
+  const std::vector<T>& Items() const { return fArray; }
+
+ private:
+  std::mutex fLock;
+  std::vector<T> fArray;
+};
+
+// --- Object caches: recycled memory of work-item objects, per class ---
+
+class TObjectCache : public TObject {
+  PM_CLASS(TObjectCache, TObject)
+ public:
+  // Blocks handed to and taken from a cache have this many bytes of link before the
+  // instance; the link is never part of the instance's memory.
+  static constexpr size_t HeaderSize = 8;
+  static constexpr Integer MaxCount = 51;
+
+  explicit TObjectCache(TClass aClass);
+  ~TObjectCache() override;
+
+  // Keeps the block (allocated by AllocateBlock) of a destroyed instance of aClass; false
+  // when the cache is full, the class is not exactly the cache's or the address does not
+  // fit the tagged head word.
+  bool Insert(void* block, TClass aClass);
+  // A cached block, or null.
+  void* Remove();
+  Integer Count() const { return fCount.load(); }
+  TClass CachedClass() const { return fClassType; }
+
+  // A block with room for the link and size bytes of instance; null never.
+  static void* AllocateBlock(size_t size);
+  static void FreeBlock(void* block);
+  // The instance memory of a block and back.
+  static void* InstanceOf(void* block) { return static_cast<char*>(block) + HeaderSize; }
+  static void* BlockOf(void* instance) { return static_cast<char*>(instance) - HeaderSize; }
+
+ private:
+  void Push(void* block);
+  void* Pop();
+
+  std::atomic<UInt64>* fRoot;
+  std::mutex fPopLock;
+  std::atomic<Integer> fCount{0};
+  TClass fClassType;
+};
+
+// The registry of object caches, one per process.
+class TObjectCaches : public TObject {
+  PM_CLASS(TObjectCaches, TObject)
+ public:
+  ~TObjectCaches() override;
+  void AddObjectCache(TClass aClass);
+  // The cache of exactly aClass, or null.
+  TObjectCache* Find(TClass aClass) const;
+
+ private:
+  std::vector<TObjectCache*> fCaches;  // owned; written at start-up only
+};
+
+// The process-wide registry; null outside the unit's lifetime.
+TObjectCaches* ObjectCaches();
+
+// --- The pool ---
+
+class TThreadPool : public TObject {
+  PM_CLASS(TThreadPool, TObject)
+ public:
+  struct IThreadPoolWorkItem : IInterface {
+    static constexpr TGUID IID = "{6E0B8C1B-3B2F-4E55-9A43-0F4E3D5C7A21}"_guid;
+    // True when the item must not run.
+    virtual bool ShouldSkip() = 0;
+    virtual void RunWork() = 0;
+  };
+  struct IControlFlag : IInterface {
+    static constexpr TGUID IID = "{0A8D1F52-6C0B-4D7E-8E6B-2B9F7C3D4E15}"_guid;
+    // Adds 1 atomically and returns the new value.
+    virtual Integer IncrementValue() = 0;
+    virtual Integer GetValue() = 0;
+  };
+
+  class TControlFlag : public TImplements<TInterfacedObject, IControlFlag> {
+    PM_CLASS(TControlFlag, TImplements<TInterfacedObject, IControlFlag>)
+   public:
+    Integer IncrementValue() override { return fControlFlag.fetch_add(1) + 1; }
+    Integer GetValue() override { return fControlFlag.load(); }
+
+   private:
+    std::atomic<Integer> fControlFlag{-1};
+  };
+
+  // Work items recycle their memory through the cache of their exact class.
+  class TAbstractWorkerData : public TInterfacedObject {
+    PM_CLASS(TAbstractWorkerData, TInterfacedObject)
+   public:
+    static void* operator new(size_t size) { return NewInstance(StaticClass(), size); }
+    static void operator delete(void* p, size_t size) { FreeInstance(StaticClass(), p, size); }
+
+   protected:
+    static void* NewInstance(TClass cls, size_t size);
+    static void FreeInstance(TClass cls, void* p, size_t size);
+    IPtr<IControlFlag> fControlFlag;
+    friend class TThreadPool;
+  };
+
+  class TWorkerData : public TImplements<TAbstractWorkerData, IThreadPoolWorkItem> {
+    PM_CLASS(TWorkerData, TImplements<TAbstractWorkerData, IThreadPoolWorkItem>)
+   public:
+    static void* operator new(size_t size) { return NewInstance(StaticClass(), size); }
+    static void operator delete(void* p, size_t size) { FreeInstance(StaticClass(), p, size); }
+    bool ShouldSkip() override;
+    void RunWork() override;
+
+   private:
+    TObject* fSender = nullptr;
+    TNotifyEvent fWorkerEvent;
+    std::function<void()> fProc;
+    friend class TThreadPool;
+  };
+
+  using TWorkItemQueue = TWorkStealingQueue<IPtr<IThreadPoolWorkItem>>;
+  class TBaseWorkerThread;
+  class TQueueWorkerThread;
+  class TThreadPoolMonitor;
+
+  // Waits and pauses of the workers and the monitor; tests shorten them.
+  struct TTimings {
+    Cardinal IdleWaitMs = 40000;
+    Cardinal ParkFirstWaitMs = 5000;
+    Cardinal ParkMaxWaitMs = 300000;
+    Cardinal MonitorPeriodMs = 500;
+    Cardinal CPUPauseMs = 600;
+    Cardinal CPUPauseSpacingMs = 5500;
+    Cardinal MonitorEndPollMs = 250;
+  };
+
+  // Flags of MonitorThreadStatus.
+  static constexpr Integer msMonitorRunning = 1;
+  static constexpr Integer msNoWorkers = 2;
+
+  TThreadPool();
+  ~TThreadPool() override;
+  // Shuts down: runs or skips what is queued, ends every worker and the monitor.
+  void BeforeDestruction() override;
+
+  bool SetMaxWorkerThreads(Integer value);
+  bool SetMinWorkerThreads(Integer value);
+  Integer MaxWorkerThreads() const { return fMaxLimitWorkerThreadCount.load(); }
+  Integer MinWorkerThreads() const { return fMinLimitWorkerThreadCount.load(); }
+
+  static IPtr<IControlFlag> NewControlFlag();
+  // A nil flag gets a fresh one.
+  void QueueWorkItem(TObject* sender, TNotifyEvent workerEvent, IPtr<IControlFlag> controlFlag = nullptr);
+  void QueueWorkItem(std::function<void()> workerEvent, IPtr<IControlFlag> controlFlag = nullptr);
+
+  // Set before the first item is queued.
+  void SetTimings(const TTimings& timings) { fTimings = timings; }
+
+  // The pool's counters as they stand.
+  Integer WorkerThreadCount() const { return fWorkerThreadCount.load(); }
+  Integer IdleWorkerThreadCount() const { return fIdleWorkerThreadCount.load(); }
+  Integer QueuedRequestCount() const { return fQueuedRequestCount.load(); }
+  Integer RetiredWorkerThreadCount() const { return fRetiredWorkerThreadCount.load(); }
+  Integer MonitorThreadStatus() const { return fMonitorThreadStatus.load(); }
+  Integer AverageCPUUsage() const { return fAverageCPUUsage.load(); }
+  Integer CurrentCPUUsage() const { return fCurrentCPUUsage.load(); }
+  // Items in the global queue.
+  Integer GlobalQueueCount();
+
+ private:
+  void EnqueueWorkItem(IPtr<IThreadPoolWorkItem> item, bool useLocalQueue);
+  void RequestWorkerThread();
+  bool WorkerWanted() const;
+  void AddWorkerThread();
+  void WakeRetiredWorker() { fRetiredThreadWakeEvent.SetEvent(); }
+  void EnsureMonitorThread();
+  void WaitForMonitorEnd();
+  void AddWorkerIfStarved();
+  void AddThread(TBaseWorkerThread* thread);
+  void RemoveThread(TBaseWorkerThread* thread);
+  void QueueWorkerData(TWorkerData* data, IPtr<IControlFlag>&& controlFlag);
+
+  // The lock and the counters that every item changes sit on lines of their own, apart
+  // from the fields that are only read.
+  alignas(64) TMonitorLock fLock;  // the pool lock
+  std::deque<IPtr<IThreadPoolWorkItem>> fQueue;
+  alignas(64) std::atomic<Integer> fQueuedRequestCount{0};
+  alignas(64) std::atomic<Integer> fIdleWorkerThreadCount{0};
+  alignas(64) std::atomic<Integer> fWorkerThreadCount{0};
+  TSparseArray<TWorkItemQueue*> fQueues{16};
+  alignas(64) std::mutex fThreadsLock;
+  std::vector<TBaseWorkerThread*> fThreads;
+  std::atomic<Integer> fMinLimitWorkerThreadCount{0};
+  std::atomic<Integer> fMaxLimitWorkerThreadCount{0};
+  std::atomic<Integer> fRetiredWorkerThreadCount{0};
+  std::atomic<Integer> fMonitorThreadStatus{0};
+  std::atomic<Integer> fAverageCPUUsage{0};
+  std::atomic<Integer> fCurrentCPUUsage{0};
+  std::atomic<Integer> fThreadSuspended{0};
+  std::atomic<UInt64> fLastSuspendTick{0};
+  TEvent fRetiredThreadWakeEvent{true, false};
+  std::atomic<UInt64> fLastThreadCreationTick{0};
+  std::atomic<Integer> fLastQueuedRequestCount{0};
+  std::atomic<bool> fShutdown{false};
+  // Lets the monitor's sleeps end at once when the pool shuts down.
+  TEvent fShutdownEvent{true, false};
+  std::mutex fMonitorEndLock;
+  std::condition_variable fMonitorEnded;
+  // Workers that left on their own and still touch the pool; destruction waits for them.
+  std::mutex fDetachLock;
+  std::condition_variable fDetachDone;
+  Integer fDetachingWorkers = 0;
+  TTimings fTimings;
+  bool fShutDownDone = false;
+};
+
+// The seconds of idleness after which a worker leaves, from the process-wide context's
+// thread-pool settings; raises when the context has none.
+Cardinal GetThreadMaxAge();
+
+// Where an exception of a work item is reported.
+void LogWorkItemException(const Exception& e) noexcept;
+
+void InitializeSystemThreading();
+void FinalizeSystemThreading();

@@ -1,0 +1,9 @@
+#include "appservices/AppServicesUnits.h"
+#include "common/TestSupport.h"
+#include "runtime/RuntimeUnits.h"
+#include "sys/os/OsUnits.h"
+#include "threadpool/ThreadPoolUnits.h"
+
+std::vector<std::span<const TUnitInfo>> TestUnitLists() {
+  return {SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), ThreadPoolUnits()};
+}
