@@ -492,9 +492,11 @@ void InitializeuPmLog() {
   InitializeLogsManager();
   gSysLog = New<TPmSysLog>(u"SysLog", true);
   CreateLogCatalogue();
+  StartLogsRefresh();
 }
 
 void FinalizeuPmLog() {
+  StopLogsRefresh();
   FreeLogCatalogue();
   TPmCustomLog* sysLog = gSysLog;
   gSysLog = nullptr;

@@ -279,7 +279,15 @@ void InitializeLogsManager() {
   gRefreshInterval.store(60);
   gManager = New<TPmLogsManager>();
   SetLogConfigurationReader(ReadLogConfiguration);
-  if (LogsRefreshAllowed(os::GetModuleFileName(nullptr))) gManager->StartRefreshThread();
+}
+
+void StopLogsRefresh() {
+  if (gManager) gManager->StopRefreshThread();
+}
+
+void StartLogsRefresh() {
+  // Only once the catalogue stands: the timer's thread reads it.
+  if (gManager && LogsRefreshAllowed(os::GetModuleFileName(nullptr))) gManager->StartRefreshThread();
 }
 
 void FinalizeLogsManager() {

@@ -63,4 +63,8 @@ Integer ReadLogSectionsInteger(TMemIniFile* aFile, const String& aLogName, const
 
 // Called by the log unit.
 void InitializeLogsManager();
+// Starts the configuration refresh timer where the module's kind allows it.
+void StartLogsRefresh();
+// Stops it, before the catalogue goes.
+void StopLogsRefresh();
 void FinalizeLogsManager();
