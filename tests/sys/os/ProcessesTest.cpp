@@ -115,9 +115,9 @@ TEST(Processes, SpawnHookSeesTheStart) {
     return 0;
   });
   int error = 0;
-  EXPECT_EQ(os::SpawnProcess({u"rm", u"-rf", u"/"}, false, nullptr, &error), 0);
+  EXPECT_EQ(os::SpawnProcess({u"prog", u"-x"}, false, nullptr, &error), 0);
   os::SetSpawnHook(old);
-  EXPECT_EQ(seen, (std::vector<String>{u"rm", u"-rf", u"/"}));
+  EXPECT_EQ(seen, (std::vector<String>{u"prog", u"-x"}));
 }
 
 }  // namespace
