@@ -85,10 +85,13 @@ void SweepLocked() {
   }
 }
 
+// A copy of the process descriptor for waiting outside the lock (the record's own may be
+// closed by another thread meanwhile); -1 when there is none. The caller closes it.
 int PidFdOf(Integer pid) {
   std::lock_guard g(gLock);
   auto it = Children().find(pid);
-  return it == Children().end() ? -1 : it->second.PidFd;
+  if (it == Children().end() || it->second.PidFd < 0) return -1;
+  return ::fcntl(it->second.PidFd, F_DUPFD_CLOEXEC, 0);
 }
 
 // Blocks until fd is readable or the time is up; false on time-out.
@@ -236,9 +239,10 @@ bool WaitProcess(Integer pid, Cardinal timeoutMs, Integer* exitCode) {
     int left = RemainingMs(timeoutMs, start);
     if (left == 0) return false;
     int fd = PidFdOf(pid);
-    if (fd >= 0)
+    if (fd >= 0) {
       PollReadable(fd, left);  // readable when the process ends
-    else
+      ::close(fd);
+    } else
       ::usleep(static_cast<useconds_t>(std::min(left < 0 ? 20 : left, 20)) * 1000);
   }
 }
@@ -292,7 +296,8 @@ Integer RunCaptured(const std::vector<String>& args, const std::function<void(co
     if (p[0].revents) readSome();
     if (pidFd >= 0 && p[1].revents) {
       // Ended: what is still in the pipe is drained; a descendant that keeps the pipe
-      // open does not keep us waiting.
+      // open does not keep us waiting. (Without process descriptors only the pipe's end
+      // or the time-out ends the wait.)
       ended = true;
       ::fcntl(out, F_SETFL, ::fcntl(out, F_GETFL) | O_NONBLOCK);
       while (!eof && readSome() > 0) {
@@ -301,6 +306,7 @@ Integer RunCaptured(const std::vector<String>& args, const std::function<void(co
     }
   }
   if (out >= 0) ::close(out);
+  if (pidFd >= 0) ::close(pidFd);
   Integer code = -1;
   if (!late) {
     int left = RemainingMs(timeoutMs, start);
@@ -327,14 +333,14 @@ void FinalizeProcesses() {
   auto& c = Children();
   for (auto it = c.begin(); it != c.end();) {
     auto next = std::next(it);
-    if (it->second.KillOnUnload && !TryReap(it->first, nullptr)) {
+    if (TryReap(it->first, nullptr)) {
+      Forget(it);
+    } else if (it->second.KillOnUnload) {
       ::kill(-static_cast<pid_t>(it->first), SIGKILL);
       ::kill(static_cast<pid_t>(it->first), SIGKILL);
       int status;
       while (::waitpid(static_cast<pid_t>(it->first), &status, 0) < 0 && errno == EINTR) {
       }
-      Forget(it);
-    } else if (TryReap(it->first, nullptr)) {
       Forget(it);
     }
     it = next;
