@@ -15,6 +15,13 @@ namespace os {
 
 enum class TRegRoot { CurrentUser, LocalMachine, ClassesRoot };
 
+// The platform's own key under the current user and its values ("1" means yes).
+constexpr const char16_t* kRegPellamKey = u"\\Software\\OSTREL Software\\Pellam";
+constexpr const char16_t* kRegDevelopment = u"Development";
+constexpr const char16_t* kRegSystemUser = u"SystemUser";
+constexpr const char16_t* kRegWageDevelopment = u"WageDevelopment";
+constexpr const char16_t* kRegSecretOLE = u"SecretOLE";
+
 // False when the key does not exist.
 bool RegKeyExists(TRegRoot root, const String& key);
 // False when the key or the value is missing; the default value has the empty name.

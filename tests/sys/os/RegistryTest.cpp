@@ -11,7 +11,7 @@
 namespace {
 
 using os::TRegRoot;
-const String kPellam = u"\\Software\\OSTREL Software\\Pellam";
+const String kPellam = os::kRegPellamKey;
 
 // Each test has a store of its own in a fresh folder.
 class RegistryTest : public ::testing::Test {
@@ -70,6 +70,14 @@ TEST_F(RegistryTest, MachineKeysAreReadOnly) {
   EXPECT_FALSE(os::RegDeleteValue(TRegRoot::LocalMachine, nls, u"OEMCP"));
   EXPECT_FALSE(os::RegKeyExists(TRegRoot::ClassesRoot, u"nothing\\shell\\open\\command"));
   EXPECT_FALSE(access(fFile.c_str(), F_OK) == 0);  // nothing was written
+}
+
+TEST_F(RegistryTest, UnwritableStoreFails) {
+  setenv("PM_REGISTRY_FILE", "/dev/null/registry", 1);
+  String v;
+  EXPECT_FALSE(os::RegCreateKey(TRegRoot::CurrentUser, kPellam));
+  EXPECT_FALSE(os::RegWriteString(TRegRoot::CurrentUser, kPellam, os::kRegSecretOLE, u"1"));
+  EXPECT_FALSE(os::RegReadString(TRegRoot::CurrentUser, kPellam, os::kRegSecretOLE, v));
 }
 
 TEST(RegistryText, BrokenLinesAreSkipped) {
