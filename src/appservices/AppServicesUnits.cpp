@@ -5,6 +5,7 @@
 #include "appservices/uCfgReaderACe.h"
 #include "appservices/uMonitor.h"
 #include "appservices/uPmLog.h"
+#include "appservices/uPellamClientACe.h"
 #include "appservices/uPmLogFile.h"
 
 std::span<const TUnitInfo> AppServicesUnits() {
@@ -16,6 +17,7 @@ std::span<const TUnitInfo> AppServicesUnits() {
       {"uPmLog", InitializeuPmLog, FinalizeuPmLog},
       {"uAppContextExt", InitializeuAppContextExt, FinalizeuAppContextExt},
       {"uCfgReaderACe", InitializeuCfgReaderACe, FinalizeuCfgReaderACe},
+      {"uPellamClientACe", InitializeuPellamClientACe, FinalizeuPellamClientACe},
   };
   return units;
 }

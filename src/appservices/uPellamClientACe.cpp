@@ -1,5 +1,8 @@
 #include "appservices/uPellamClientACe.h"
 
+#include "appservices/iAppContextGlobal.h"
+#include "runtime/iDBTypes.h"
+
 #include "sys/os/OsServices.h"
 #include "sys/system/StringList.h"
 
@@ -297,3 +300,15 @@ void TPmPellamClientACE::LogSettings(IPmCfgSectionLog* aLog) {
 }
 
 void TPmPellamClientACE::AddSections(TStrings* aSections) { aSections->Add(u"Client"); }
+
+namespace {
+bool UseCzechCollate() {
+  IPtr<IPmApplicationContext> context = GetGlobalApplicationContext();
+  IPtr<IPmPellamClientACe> client;
+  if (!context || !context->SupportsExtension(IPmPellamClientACe::IID, client.out())) return false;
+  return client->GetUseCzechCollate();
+}
+}  // namespace
+
+void InitializeuPellamClientACe() { iDBTypes::SetUseCzechCollateQuery(UseCzechCollate); }
+void FinalizeuPellamClientACe() { iDBTypes::SetUseCzechCollateQuery(nullptr); }

@@ -86,3 +86,8 @@ class TPmPellamClientACE : public TACeImplements<TPmPellamConfigSectionACe, IPmP
   Integer fThrottleLatency{};
   bool fPreviewWithoutPrinter{};
 };
+
+// Installs the runtime's question whether the client settings force the Czech collation
+// names (asked of the global context on every call) and removes it again.
+void InitializeuPellamClientACe();
+void FinalizeuPellamClientACe();

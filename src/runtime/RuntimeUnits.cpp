@@ -1,6 +1,7 @@
 #include "runtime/RuntimeUnits.h"
 
 #include "runtime/iAnsiStrings.h"
+#include "runtime/iDBTypes.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/iZOZEncoding.h"
 #include "runtime/iZOZFiles.h"
@@ -21,6 +22,7 @@ std::span<const TUnitInfo> RuntimeUnits() {
       {"uThreadPrinter", InitializeThreadPrinter, FinalizeThreadPrinter},
       {"iZOZStyle", nullptr, FinalizeZOZStyle},
       {"uRegex", InitializeRegex, FinalizeRegex},
+      {"iDBTypes", InitializeDBTypes, nullptr},
   };
   return units;
 }

@@ -1,17 +1,30 @@
 #include "runtime/iZOZSystem.h"
 
 #include <pthread.h>
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <exception>
+#include <fstream>
+#include <sstream>
 
+#include "runtime/iZOZEncoding.h"
+#include "runtime/iZOZFiles.h"
+#include "runtime/uError.h"
 #include "runtime/uThreadFinalizers.h"
 #include "sys/os/Clock.h"
 #include "sys/os/OsServices.h"
+#include "sys/os/Processes.h"
+#include "sys/os/Registry.h"
+#include "sys/system/Streams.h"
 #include "sys/system/DebugOutput.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/FormatSettings.h"
@@ -37,9 +50,16 @@ std::atomic<UInt64> gAppIdleStamp{0};
 std::mutex gCallstackLock;
 std::shared_ptr<TGetCallstackFunc> gCallstack;
 
+thread_local TPmWMIHelper* tWMIHelper = nullptr;
+constinit std::atomic<bool> gOstrelGuardStarted{false};
+
 void FinalizeThreadNames() {
   delete tNames;
   tNames = nullptr;
+  if (TPmWMIHelper* h = tWMIHelper) {
+    tWMIHelper = nullptr;
+    FreeObj(h);
+  }
 }
 
 String RawEnv(const char16_t* name) { return os::GetEnvironmentVariable(name); }
@@ -329,6 +349,504 @@ bool CFxPerformance::isLess(UInt64 aTick, UInt64 aEndTick, UInt64 aOf) {
 }
 
 void CFxPerformance::CheckInterval() { PM_ASSERT(false, u"CheckInterval is not supported"); __builtin_unreachable(); }
+
+// --- Programs and processes ---
+
+bool ZOZSystem::ExecFile(const String& ACmdLine, bool AHide, bool AWait) {
+  TProcessInformation info;
+  bool ok = ExecFile(ACmdLine, AHide, AWait, info, false);
+  CloseProcessInformation(info);
+  return ok;
+}
+
+bool ZOZSystem::ExecFile(const String& ACmdLine, bool, bool AWait, TProcessInformation& AProcessInfo,
+                         bool ACloseOnTerminate) {
+  AProcessInfo = TProcessInformation();
+  int error = 0;
+  Integer pid = os::SpawnProcess(os::SplitCommandLine(ACmdLine), ACloseOnTerminate, nullptr, &error);
+  if (pid == 0) {
+    SetLastOSError(error);
+    return false;
+  }
+  AProcessInfo.hProcess = static_cast<NativeUInt>(pid);
+  AProcessInfo.dwProcessId = static_cast<Cardinal>(pid);
+  AProcessInfo.dwThreadId = static_cast<Cardinal>(pid);
+  if (AWait) os::WaitProcess(pid, os::kWaitInfinite, nullptr);
+  return true;
+}
+
+void ZOZSystem::CloseProcessInformation(TProcessInformation& AProcessInfo) {
+  if (AProcessInfo.hProcess) os::ReleaseProcess(static_cast<Integer>(AProcessInfo.hProcess));
+  AProcessInfo = TProcessInformation();
+}
+
+Integer ZOZSystem::RunConsoleApp(const String& ACommandLine, TStream* AOutput, bool, Cardinal ATimeout) {
+  std::exception_ptr failure;  // a failing output stream must not leave the program behind
+  auto sink = [&](const Byte* data, size_t size) {
+    if (!AOutput || failure) return;
+    try {
+      AOutput->WriteBuffer(data, static_cast<Int64>(size));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  bool timedOut = false;
+  int error = 0;
+  Integer code = os::RunCaptured(os::SplitCommandLine(ACommandLine), sink, ATimeout, &timedOut, &error);
+  if (code == -1 && error != 0) throw PmError(u"Create process \"" + ACommandLine + u"\" failed.");
+  if (failure) std::rethrow_exception(failure);
+  if (timedOut)
+    throw PmError(::Format(u"Process \"%s\" did not end within %u ms and was ended.", {ACommandLine, ATimeout}));
+  return code;
+}
+
+Integer ZOZSystem::RunConsoleApp(const String& ACommandLine, String& AOutput, bool AShowWindow, Cardinal ATimeout) {
+  TOwned<TBytesStream> bytes(New<TBytesStream>());
+  Integer code = RunConsoleApp(ACommandLine, bytes.get(), AShowWindow, ATimeout);
+  TOwned<TEncoding> enc(ZOZEncoding::NewEncoding(ZOZEncoding::ConsoleCodePage()));
+  AOutput = enc->GetString(bytes->Bytes());
+  return code;
+}
+
+String ZOZSystem::OstrelGuardCommandLine(Cardinal AProcessID, Cardinal ATimeout, Cardinal AExitCode) {
+  // By its full path from the package folder: a bare name would run whatever the
+  // search path offers first.
+  String program = ZOZPellamEnv::ZOZPackagePath() + u"OstrelGuard.exe";
+  if (program.find(u' ') != String::npos) program = u"\"" + program + u"\"";
+  return program + u" " + u"-KillProcess  " + UIntToStr(AProcessID) + u" " + u"-ExitCode" + u" " +
+         UIntToStr(AExitCode) + u" " + u"-Timeout" + u" " + UIntToStr(ATimeout);
+}
+
+bool ZOZSystem::TerminateAppByOstrelGuard(Cardinal AProcessID, Cardinal ATimeout, Cardinal AExitCode) {
+  if (gOstrelGuardStarted.exchange(true)) return false;
+  TProcessInformation info;
+  bool ok = ExecFile(OstrelGuardCommandLine(AProcessID, ATimeout, AExitCode), true, false, info, true);
+  CloseProcessInformation(info);
+  return ok;
+}
+
+bool ZOZSystem::TerminateAppByOstrelGuard(Cardinal ATimeout, Cardinal AExitCode) {
+  return TerminateAppByOstrelGuard(GetCurrentProcessId(), ATimeout, AExitCode);
+}
+
+String ZOZSystem::RegisterAxLib(const String& ALibraryPath, TRegAction ARegAction, bool ASilent) {
+  const String entry = ARegAction == raReg ? u"DllRegisterServer" : u"DllUnregisterServer";
+  String loadError;
+  void* lib = nullptr;
+  try {
+    lib = os::LoadLibrary(ALibraryPath, &loadError);
+  } catch (...) {
+    lib = nullptr;
+  }
+  if (!lib) {
+    if (ASilent) return String();
+    throw PmError(::Format(u"Nelze načíst \"%s\" - %s", {ALibraryPath, loadError}));
+  }
+  String failure;
+  bool failed = false;
+  auto proc = reinterpret_cast<Integer (*)()>(os::GetProcAddress(lib, entry));
+  if (!proc) {
+    if (!ASilent) {
+      os::FreeLibrary(lib);
+      throw PmError(::Format(u"%s procedura nenalezena v \"%s\"", {entry, ALibraryPath}));
+    }
+  } else {
+    try {
+      if (proc() != 0) {
+        failed = true;
+        failure = ::Format(u"Call to %s failed in \"%s\"", {entry, ALibraryPath});
+      }
+    } catch (...) {
+      failed = true;
+      std::unique_ptr<Exception> e(AcquireCurrentException());
+      failure = e->Message();
+    }
+  }
+  String result = ::Format(u"Vyvolání %s bylo úspěšné!", {entry});
+  os::FreeLibrary(lib);
+  if (failed) throw PmError(::Format(u"Call to %s failed in \"%s\"\r\n\r\n%s", {entry, ALibraryPath, failure}));
+  return result;
+}
+
+bool ZOZSystem::ForceForegroundWindow(NativeUInt) { return false; }
+NativeUInt ZOZSystem::GetAccessToken() { return 0; }
+
+// --- Windows version and accounts ---
+
+namespace {
+ZOZSystem::TOSVersionFacts ThisSystemFacts() {
+  ZOZSystem::TOSVersionFacts f;
+  f.PlatformId = 0;  // neither family: the version rules answer wvUnknown
+  utsname u{};
+  if (::uname(&u) == 0) std::sscanf(u.release, "%u.%u.%u", &f.Major, &f.Minor, &f.Build);
+  return f;
+}
+}  // namespace
+
+ZOZSystem::TWindowsVersion ZOZSystem::GetWindowsVersion() { return GetWindowsVersion(ThisSystemFacts()); }
+
+ZOZSystem::TWindowsVersion ZOZSystem::GetWindowsVersion(const TOSVersionFacts& f) {
+  const String sp = Trim(f.CSDVersion);
+  const bool workstation = f.ProductType == 1;
+  if (f.PlatformId == 1) {
+    if (f.Major != 4) return wvUnknown;
+    if (f.Minor < 10) return (sp == u"B" || sp == u"C") ? wvWin95OSR2 : wvWin95;
+    if (f.Minor < 90) return (sp == u"A" || sp == u"B") ? wvWin98SE : wvWin98;
+    if (f.Minor == 90) return wvWinME;
+    return wvUnknown;
+  }
+  if (f.PlatformId != 2) return wvUnknown;
+  switch (f.Major) {
+    case 3:
+      return f.Minor == 1 ? wvWinNT31 : f.Minor == 5 ? wvWinNT35 : f.Minor == 51 ? wvWinNT351 : wvUnknown;
+    case 4:
+      return wvWinNT4;
+    case 5:
+      if (f.Minor == 0) return wvWin2000;
+      if (f.Minor == 1) return wvWinXP;
+      if (f.Minor == 2) {
+        if (f.ServerR2) return wvWin2003R2;
+        if (!f.ProcessorX86 && workstation) return wvWinXP64;
+        return wvWin2003;
+      }
+      return wvUnknown;
+    case 6:
+      if (f.Minor == 0) return workstation ? wvWinVista : wvWinServer2008;
+      if (f.Minor == 1) return workstation ? wvWin7 : wvWinServer2008R2;
+      if (f.Minor == 2 && workstation) return wvWin8;
+      if (f.Minor == 3 && workstation) return wvWin81;
+      return wvUnknown;
+    case 10:
+      return f.Minor == 0 && workstation ? wvWin10 : wvUnknown;
+    default:
+      return wvUnknown;
+  }
+}
+
+String ZOZSystem::GetWindowsVersionStr() { return GetWindowsVersionStr(ThisSystemFacts()); }
+
+String ZOZSystem::GetWindowsVersionStr(const TOSVersionFacts& f) {
+  switch (GetWindowsVersion(f)) {
+    case wvWin95: return u"Windows 95";
+    case wvWin95OSR2: return u"Windows 95 OSR2";
+    case wvWin98: return u"Windows 98";
+    case wvWin98SE: return u"Windows 98 SE";
+    case wvWinME: return u"Windows ME";
+    case wvWinNT31:
+    case wvWinNT35:
+    case wvWinNT351: return ::Format(u"Windows NT 3.%u", {f.Minor});
+    case wvWinNT4: return ::Format(u"Windows NT 4.%u", {f.Minor});
+    case wvWin2000: return u"Windows 2000";
+    case wvWinXP: return u"Windows XP";
+    case wvWin2003: return u"Windows Server 2003";
+    case wvWinXP64: return u"Windows XP x64";
+    case wvWin2003R2: return u"Windows Server 2003 R2";
+    case wvWinVista: return u"Windows Vista";
+    case wvWinServer2008: return u"Windows Server 2008";
+    case wvWin7: return u"Windows 7";
+    case wvWinServer2008R2: return u"Windows Server 2008 R2";
+    case wvWin8: return u"Windows 8";
+    case wvWin81: return u"Windows 8.1";
+    case wvWin10: return u"Windows 10";
+    case wvUnknown: break;
+  }
+  return String();
+}
+
+bool ZOZSystem::WindowsVersionHigherThanVista() { return WindowsVersionHigherThanVista(GetWindowsVersion()); }
+
+bool ZOZSystem::WindowsVersionHigherThanVista(TWindowsVersion v) {
+  return v == wvWinVista || v == wvWinServer2008 || v == wvWin7 || v == wvWinServer2008R2;
+}
+
+bool ZOZSystem::RunningOnNT() { return ThisSystemFacts().PlatformId == 2; }
+String ZOZSystem::PlatformName() { return u"Linux"; }
+
+String ZOZSystem::OperationSystemVersionName() {
+  utsname u{};
+  if (::uname(&u) != 0) return String();
+  return UTF8ToString(u.sysname) + u" " + UTF8ToString(u.release);
+}
+
+String ZOZSystem::OperationSystemVersion() {
+  TOSVersionFacts f = ThisSystemFacts();
+  return ::Format(u"%d.%d Build: %d, SP: %d.%d",
+                  {f.Major, f.Minor, f.Build, static_cast<Integer>(f.ServicePackMajor),
+                   static_cast<Integer>(f.ServicePackMinor)});
+}
+
+namespace {
+// systemctl with a unit name that cannot pass for an option; true on exit code 0.
+bool Systemctl(const char16_t* verb, const String& unit) {
+  if (unit.empty() || unit[0] == u'-' || unit.find_first_of(u"\r\n") != String::npos) return false;
+  bool timedOut = false;
+  int error = 0;
+  Integer code = os::RunCaptured({u"systemctl", verb, u"--quiet", u"--", unit}, nullptr, 30000, &timedOut, &error);
+  return code == 0 && !timedOut;
+}
+
+struct TAccount {
+  String User, FullName;
+};
+bool ThisAccount(TAccount& a) {
+  std::vector<char> buf(16384);
+  struct passwd pw, *res = nullptr;
+  if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &res) != 0 || !res || !res->pw_name) return false;
+  a.User = UTF8ToString(res->pw_name);
+  String gecos = res->pw_gecos ? UTF8ToString(res->pw_gecos) : String();
+  a.FullName = gecos.substr(0, gecos.find(u','));
+  return true;
+}
+// The NIS domain the machine belongs to; "" when none.
+String MachineDomain() {
+  char buf[256] = {};
+  if (::getdomainname(buf, sizeof buf - 1) != 0) return String();
+  String d = UTF8ToString(buf);
+  return d == u"(none)" ? String() : d;
+}
+}  // namespace
+
+bool ZOZSystem::IsNTServiceRunning(const String& AServiceName) { return Systemctl(u"is-active", AServiceName); }
+bool ZOZSystem::StartNTService(const String& AServiceName) { return Systemctl(u"start", AServiceName); }
+
+bool ZOZSystem::GetUserNameEx(Integer NameFormat, Char* lpNameBuffer, Cardinal& nSize) {
+  TAccount a;
+  String name;
+  if (NameFormat == NameSamCompatible && ThisAccount(a)) {
+    String domain = MachineDomain();
+    name = domain.empty() ? a.User : domain + u"\\" + a.User;
+  } else if (NameFormat == NameDisplay && ThisAccount(a)) {
+    name = a.FullName.empty() ? a.User : a.FullName;
+  } else {
+    SetLastOSError(1332);  // no mapping between account names: there is no directory here
+    return false;
+  }
+  if (!lpNameBuffer || nSize < name.size() + 1) {
+    nSize = static_cast<Cardinal>(name.size() + 1);
+    SetLastOSError(234);
+    return false;
+  }
+  std::copy(name.begin(), name.end(), lpNameBuffer);
+  lpNameBuffer[name.size()] = 0;
+  nSize = static_cast<Cardinal>(name.size());
+  return true;
+}
+
+bool ZOZSystem::IsLoggedInDomain() {
+  Cardinal size = 0;
+  if (GetUserNameEx(NameFullyQualifiedDN, nullptr, size)) return true;
+  if (GetLastError() != 234) return false;
+  std::vector<Char> buf(size + 1);
+  return GetUserNameEx(NameFullyQualifiedDN, buf.data(), size);
+}
+
+String ZOZSystem::DomainIDFromSid(const String& ASid) {
+  // "S-1-(\d+)-(\d+)-(\d+-\d+-\d+)-(\d+)": exactly six numbers after "S-1-".
+  if (ASid.compare(0, 4, u"S-1-") != 0) return String();
+  std::vector<String> parts;
+  size_t i = 4;
+  for (;;) {
+    size_t j = ASid.find(u'-', i);
+    String p = ASid.substr(i, j == String::npos ? String::npos : j - i);
+    if (p.empty()) return String();
+    for (Char c : p)
+      if (c < u'0' || c > u'9') return String();
+    parts.push_back(p);
+    if (j == String::npos) break;
+    i = j + 1;
+  }
+  if (parts.size() != 6) return String();
+  return parts[2] + u"-" + parts[3] + u"-" + parts[4];
+}
+
+bool ZOZSystem::GetDomainAndUser(String& AUser, String& ADomain, String& ADomainID) {
+  // No security identifiers here: the account comes from the user database and the
+  // domain is the machine's NIS domain; the domain id stays empty.
+  AUser.clear();
+  ADomain.clear();
+  ADomainID.clear();
+  TAccount a;
+  if (!ThisAccount(a)) return false;
+  AUser = a.User;
+  ADomain = MachineDomain();
+  return !AUser.empty() && !ADomain.empty();
+}
+
+String ZOZSystem::GetUserAppDataPath() {
+  try {
+    return ExcludeTrailingPathDelimiter(ZOZFile::GetSpecialFolderLocation(CSIDL_APPDATA));
+  } catch (const Exception&) {
+    return String();
+  }
+}
+
+String ZOZSystem::GetUserOstrelAppDataPath() { return GetUserAppDataPath() + u"\\OSTREL Software"; }
+
+String ZOZSystem::GetDefaultBrowser() {
+  // The normal and the 64-bit view are one and the same here: one pass.
+  String progId, command;
+  if (os::RegReadString(os::TRegRoot::CurrentUser,
+                        u"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\https\\UserChoice",
+                        u"Progid", progId) &&
+      !progId.empty() &&
+      os::RegReadString(os::TRegRoot::ClassesRoot, ::Format(u"%s\\shell\\open\\command", {progId}), String(),
+                        command) &&
+      !command.empty())
+    return command;
+  command.clear();
+  os::RegReadString(os::TRegRoot::ClassesRoot, u"https\\shell\\open\\command", String(), command);
+  return command;
+}
+
+// --- Process figures ---
+
+namespace {
+
+struct TProcFigures {
+  bool Found = false;
+  Int64 UserTicks = 0, SystemTicks = 0;  // clock ticks
+  Int64 Rss = 0, Hwm = 0, Threads = 0;    // bytes, bytes, count
+};
+
+TProcFigures ReadProc(Cardinal pid) {
+  TProcFigures r;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return r;
+  size_t close = line.rfind(')');  // the command name may hold blanks and parentheses
+  if (close == std::string::npos) return r;
+  std::istringstream rest(line.substr(close + 2));
+  std::string field;
+  // Fields from the state on: utime is the 12th, stime the 13th.
+  for (int i = 1; i <= 13 && rest >> field; ++i) {
+    if (i == 12) r.UserTicks = std::atoll(field.c_str());
+    if (i == 13) r.SystemTicks = std::atoll(field.c_str());
+  }
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  while (std::getline(status, line)) {
+    auto value = [&](const char* key) { return std::atoll(line.c_str() + std::strlen(key)); };
+    if (line.rfind("VmRSS:", 0) == 0) r.Rss = value("VmRSS:") * 1024;
+    else if (line.rfind("VmHWM:", 0) == 0) r.Hwm = value("VmHWM:") * 1024;
+    else if (line.rfind("Threads:", 0) == 0) r.Threads = value("Threads:");
+  }
+  r.Found = true;
+  return r;
+}
+
+bool ReadMachineTimes(UInt64& busy, UInt64& total) {
+  std::ifstream f("/proc/stat");
+  std::string cpu;
+  if (!(f >> cpu) || cpu != "cpu") return false;
+  UInt64 v[8] = {};
+  for (UInt64& x : v) f >> x;
+  total = 0;
+  for (UInt64 x : v) total += x;
+  busy = total - v[3] - v[4];  // less idle and I/O wait
+  return total > 0;
+}
+
+String Upper(String s) {
+  for (Char& c : s)
+    if (c >= u'a' && c <= u'z') c = static_cast<Char>(c - 32);
+  return s;
+}
+
+// The class after FROM and the number or quoted text after "=" in the WHERE part.
+bool ParseQuery(const String& query, String& cls, String& where) {
+  String q = Upper(query);
+  size_t from = q.find(u" FROM ");
+  if (from == String::npos) return false;
+  size_t b = from + 6;
+  while (b < q.size() && q[b] == u' ') ++b;
+  size_t e = b;
+  while (e < q.size() && q[e] != u' ' && q[e] != u'(') ++e;
+  cls = q.substr(b, e - b);
+  size_t eq = q.find(u'=', e);
+  where.clear();
+  if (eq != String::npos) {
+    for (size_t i = eq + 1; i < q.size(); ++i)
+      if (q[i] != u' ' && q[i] != u'\'' && q[i] != u')') where += q[i];
+  }
+  return !cls.empty();
+}
+
+}  // namespace
+
+PM_CLASS_IMPL(TPmWMIHelper)
+
+TPmWMIHelper* TPmWMIHelper::ThreadInstance() {
+  if (!tWMIHelper) tWMIHelper = New<TPmWMIHelper>();
+  return tWMIHelper;
+}
+
+std::vector<Int64> TPmWMIHelper::WMISelectProperties(const String& AQuery, const std::vector<String>& AProperties) {
+  std::vector<Int64> result(AProperties.size(), 0);
+  String cls, where;
+  if (!ParseQuery(AQuery, cls, where)) throw EOleException(u"Invalid query");
+  const Int64 hz = ::sysconf(_SC_CLK_TCK) > 0 ? ::sysconf(_SC_CLK_TCK) : 100;
+  if (cls == u"WIN32_PERFRAWDATA_PERFPROC_PROCESS") {
+    Int64 pid = 0;
+    if (!TryStrToInt64(where, pid) || pid <= 0 || pid > 0x7FFFFFFF) throw EOleException(u"Invalid query");
+    TProcFigures f = ReadProc(static_cast<Cardinal>(pid));
+    for (size_t i = 0; i < AProperties.size(); ++i) {
+      String p = Upper(AProperties[i]);
+      Int64 v;
+      // Processor times in 100-nanosecond units, as the raw counters count them.
+      if (p == u"PERCENTPROCESSORTIME") v = (f.UserTicks + f.SystemTicks) * 10000000 / hz;
+      else if (p == u"PERCENTUSERTIME") v = f.UserTicks * 10000000 / hz;
+      else if (p == u"WORKINGSET") v = f.Rss;
+      else if (p == u"WORKINGSETPEAK") v = f.Hwm;
+      else if (p == u"THREADCOUNT") v = f.Threads;
+      else if (p == u"IDPROCESS") v = pid;
+      else throw EOleException(u"Not found: " + AProperties[i]);
+      if (f.Found) result[i] = v;  // no row leaves the zeros
+    }
+    return result;
+  }
+  if (cls == u"WIN32_PERFFORMATTEDDATA_PERFOS_PROCESSOR") {
+    UInt64 busy = 0, total = 0;
+    bool found = where == u"_TOTAL" && ReadMachineTimes(busy, total);
+    Int64 percent = 0;
+    if (found) {
+      // Busy share since this thread's previous sample (since boot the first time).
+      UInt64 db = busy - std::min(busy, fLastBusy), dt = total - std::min(total, fLastTotal);
+      percent = dt ? static_cast<Int64>(db * 100 / dt) : 0;
+      fLastBusy = busy;
+      fLastTotal = total;
+    }
+    for (size_t i = 0; i < AProperties.size(); ++i) {
+      if (Upper(AProperties[i]) != u"PERCENTPROCESSORTIME") throw EOleException(u"Not found: " + AProperties[i]);
+      if (found) result[i] = percent;
+    }
+    return result;
+  }
+  throw EOleException(u"Invalid class: " + cls);
+}
+
+ZOZSystem::TProcInfo ZOZSystem::GetProcInfo(Cardinal AProcessID) {
+  TPmWMIHelper* wmi = TPmWMIHelper::ThreadInstance();
+  const String query = ::Format(
+      u"SELECT PercentProcessorTime, PercentUserTime, WorkingSet, WorkingSetPeak, ThreadCount FROM "
+      u"Win32_PerfRawData_PerfProc_Process WHERE (idprocess=%d)",
+      {AProcessID});
+  const std::vector<String> props = {u"PercentProcessorTime", u"PercentUserTime", u"WorkingSet", u"WorkingSetPeak",
+                                     u"ThreadCount"};
+  std::vector<Int64> first = wmi->WMISelectProperties(query, props);
+  Sleep(750);
+  std::vector<Int64> second = wmi->WMISelectProperties(query, props);
+  auto roundEven = [](double x) { return static_cast<Int64>(std::nearbyint(x)); };
+  TProcInfo r;
+  r.CPU = roundEven(static_cast<double>(second[0] - first[0]) / 75000.0);
+  r.WorkingSet = roundEven(static_cast<double>(first[2]) / 1024.0);
+  r.WorkingSetPeak = roundEven(static_cast<double>(first[3]) / 1024.0);
+  r.ThreadCount = first[4];
+  r.ProcessorTime = roundEven(static_cast<double>(second[0]) / 10000.0);
+  std::vector<Int64> total = wmi->WMISelectProperties(
+      u"SELECT PercentProcessorTime FROM Win32_PerfFormattedData_PerfOS_Processor WHERE name = '_Total'",
+      {u"PercentProcessorTime"});
+  r.CPUTotal = total[0] * static_cast<Int64>(ProcessorCount());
+  return r;
+}
 
 void InitializeZOZSystem() {
   gAppIdleStamp = 0;

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
+#include "sys/system/Object.h"
 #include "sys/system/Types.h"
+
+class TStream;
 
 using TGetCallstackFunc = std::function<String(NativeUInt threadHandle)>;
 using TThreadFunc = Integer (*)(void* parameter);
@@ -14,6 +18,40 @@ using TThreadFunc = Integer (*)(void* parameter);
 class ZOZSystem {
  public:
   ZOZSystem() = delete;
+
+  enum TWindowsVersion {
+    wvUnknown, wvWin95, wvWin95OSR2, wvWin98, wvWin98SE, wvWinME, wvWinNT31, wvWinNT35, wvWinNT351, wvWinNT4,
+    wvWin2000, wvWinXP, wvWin2003, wvWinXP64, wvWin2003R2, wvWinVista, wvWinServer2008, wvWin7,
+    wvWinServer2008R2, wvWin8, wvWin81, wvWin10
+  };
+  enum TRegAction { raReg, raUnreg };
+  struct TProcInfo {
+    Int64 CPU = 0;             // percent of one processor over the sample
+    Int64 CPUTotal = 0;        // percent of one processor used by the machine
+    Int64 WorkingSet = 0;      // KB
+    Int64 WorkingSetPeak = 0;  // KB
+    Int64 ThreadCount = 0;
+    Int64 ProcessorTime = 0;   // ms
+    void Clear() { *this = TProcInfo(); }
+  };
+  // A started program. The process id doubles as its handle; the main thread's id is the
+  // process id on this system. Close with CloseProcessInformation.
+  struct TProcessInformation {
+    NativeUInt hProcess = 0;
+    NativeUInt hThread = 0;
+    Cardinal dwProcessId = 0;
+    Cardinal dwThreadId = 0;
+  };
+  // What the version rules look at (the platform's version information).
+  struct TOSVersionFacts {
+    Cardinal PlatformId = 0;  // 1: the 9x family, 2: NT
+    Cardinal Major = 0, Minor = 0, Build = 0;
+    String CSDVersion;           // service-pack text
+    Byte ProductType = 1;        // 1: workstation, else server
+    bool ServerR2 = false;       // the system metric for Server 2003 R2
+    bool ProcessorX86 = true;
+    Word ServicePackMajor = 0, ServicePackMinor = 0;
+  };
 
   // --- Identity, names and environment ---
   static Cardinal GetCurrentProcessId();
@@ -90,6 +128,83 @@ class ZOZSystem {
   // The installed reader's text for the thread, "" when none is installed. Threads of
   // this system cannot be suspended from outside, so the reader runs beside the thread.
   static String GetCallstack(NativeUInt aThreadHandle);
+
+  // --- Programs and processes ---
+  // Starts the command line (hidden or not: this system shows no windows for it); with
+  // AWait until it ends. False when it cannot be started.
+  static bool ExecFile(const String& ACmdLine, bool AHide, bool AWait);
+  // The same, handing the process over. ACloseOnTerminate: the program is ended at the
+  // latest when this module is unloaded.
+  static bool ExecFile(const String& ACmdLine, bool AHide, bool AWait, TProcessInformation& AProcessInfo,
+                       bool ACloseOnTerminate);
+  static void CloseProcessInformation(TProcessInformation& AProcessInfo);
+  // Runs a console program and copies what it writes to standard output and error into
+  // AOutput (may be null) as it comes. Returns its exit code. A program that cannot be
+  // started raises PmError "Create process "..." failed."; one still running after
+  // ATimeout ms is killed and raises PmError.
+  static Integer RunConsoleApp(const String& ACommandLine, TStream* AOutput, bool AShowWindow,
+                               Cardinal ATimeout = 0xFFFFFFFF);
+  // The same, the output decoded from the console code page.
+  static Integer RunConsoleApp(const String& ACommandLine, String& AOutput, bool AShowWindow,
+                               Cardinal ATimeout = 0xFFFFFFFF);
+  // Starts the watchdog from the package folder to end the process; once per process
+  // lifetime. False when it was not started (also on every later call).
+  static bool TerminateAppByOstrelGuard(Cardinal AProcessID, Cardinal ATimeout, Cardinal AExitCode);
+  static bool TerminateAppByOstrelGuard(Cardinal ATimeout, Cardinal AExitCode);
+  // The watchdog's command line.
+  static String OstrelGuardCommandLine(Cardinal AProcessID, Cardinal ATimeout, Cardinal AExitCode);
+  // Calls the library's "DllRegisterServer" or "DllUnregisterServer".
+  static String RegisterAxLib(const String& ALibraryPath, TRegAction ARegAction, bool ASilent);
+  // No window system here: false.
+  static bool ForceForegroundWindow(NativeUInt hWnd);
+  // This system has no access tokens: 0 (the failure answer).
+  static NativeUInt GetAccessToken();
+
+  // --- Windows version and accounts ---
+  static TWindowsVersion GetWindowsVersion();
+  static TWindowsVersion GetWindowsVersion(const TOSVersionFacts& AFacts);
+  static String GetWindowsVersionStr();
+  static String GetWindowsVersionStr(const TOSVersionFacts& AFacts);
+  static bool WindowsVersionHigherThanVista();
+  static bool WindowsVersionHigherThanVista(TWindowsVersion AVersion);
+  static bool RunningOnNT();
+  static bool IsWindows64bit() { return true; }
+  static String PlatformName();
+  static String OperationSystemVersionName();
+  static String OperationSystemVersion();
+  // The service manager's counterpart here is systemd: the unit is active / is started.
+  static bool IsNTServiceRunning(const String& AServiceName);
+  static bool StartNTService(const String& AServiceName);
+  // Name formats of GetUserNameEx.
+  static constexpr Integer NameFullyQualifiedDN = 1, NameSamCompatible = 2, NameDisplay = 3;
+  // Fills the buffer (nSize characters with the terminating zero); when it is too small,
+  // false with nSize the size needed and the last error 234 (more data).
+  static bool GetUserNameEx(Integer NameFormat, Char* lpNameBuffer, Cardinal& nSize);
+  static bool IsLoggedInDomain();
+  static bool GetDomainAndUser(String& AUser, String& ADomain, String& ADomainID);
+  // The three sub-authorities in front of the last one of a SID text, joined by "-".
+  static String DomainIDFromSid(const String& ASid);
+  static String GetUserAppDataPath();
+  static String GetUserOstrelAppDataPath();
+  static String GetDefaultBrowser();
+
+  // --- Process figures ---
+  static TProcInfo GetProcInfo(Cardinal AProcessID);
+};
+
+// The per-thread query object of process figures. The queries are answered from this
+// machine's process information (/proc) for the classes the system asks for.
+class TPmWMIHelper : public TObject {
+  PM_CLASS(TPmWMIHelper, TObject)
+ public:
+  // The calling thread's instance, freed by the per-thread finalizer.
+  static TPmWMIHelper* ThreadInstance();
+  // One value per property, in their order; the last row wins, no row leaves zeros.
+  // An unknown class or property raises EOleException.
+  std::vector<Int64> WMISelectProperties(const String& AQuery, const std::vector<String>& AProperties);
+
+ private:
+  UInt64 fLastBusy = 0, fLastTotal = 0;  // the machine's previous processor sample
 };
 
 class CFxPerformance {
