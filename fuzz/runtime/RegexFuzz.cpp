@@ -14,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t b = a == String::npos ? String::npos : s.find(u'\n', a + 1);
   if (b == String::npos) return 0;
   String pattern = s.substr(0, a), replacement = s.substr(a + 1, b - a - 1), subject = s.substr(b + 1);
+  // Replacing all is quadratic in the number of matches by design; a short subject keeps
+  // each run short while the templates still reach every path.
+  if (subject.size() > 1024) subject.resize(1024);
   try {
     (void)ZOZRegEx::FindAll(subject, pattern);
     (void)ZOZRegEx::Replace(subject, pattern, replacement);

@@ -8,8 +8,8 @@
 #include "sys/system/Strings.h"
 
 namespace {
-// 16 Mi characters: far beyond any text the platform replaces in.
-constexpr size_t kMaxSubjectLength = size_t{1} << 24;
+// 4 Mi characters: far beyond any text the platform replaces in.
+constexpr size_t kMaxSubjectLength = size_t{1} << 22;
 }  // namespace
 
 PM_CLASS_IMPL(EPmRegex)
@@ -287,11 +287,15 @@ bool TPmRegEx::ReplaceAll() {
 
 String TPmRegEx::EscapeRegExChars(const String& s) {
   static const String meta = u".[]()?*+{}^$|\\";
-  String r = s;
-  for (size_t i = r.size(); i > 0; --i) {
-    Char c = r[i - 1];
-    if (c == 0) r.replace(i - 1, 1, u"\\0");
-    else if (meta.find(c) != String::npos) r.insert(i - 1, 1, u'\\');
+  String r;
+  r.reserve(s.size() + s.size() / 4);
+  for (Char c : s) {
+    if (c == 0) {
+      r += u"\\0";
+    } else {
+      if (meta.find(c) != String::npos) r.push_back(u'\\');
+      r.push_back(c);
+    }
   }
   return r;
 }
