@@ -171,6 +171,11 @@ TEST(ThreadPool, ItemQueuedFromAWorkerGoesToItsLocalQueueAndIsStolen) {
     // The parent keeps its worker busy: only an idle worker stealing can run the child.
     childRan.Pass();
   });
+  // Shutting down before the steal could skip the child and leave the parent waiting.
+  if (!WaitUntil([&] { return childThread.load() != 0; })) {
+    childRan.Open();
+    ADD_FAILURE() << "no idle worker stole the child";
+  }
   pool.reset();
   EXPECT_EQ(globalAfterQueue.load(), 0);
   EXPECT_NE(childThread.load(), 0u);
