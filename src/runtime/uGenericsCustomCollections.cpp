@@ -1,8 +1,8 @@
-#include "runtime/uGenericsSpecializedCollections.h"
+#include "runtime/uGenericsCustomCollections.h"
 
 #include <cstring>
 
-#include "runtime/iGenericsSpecializedCollectionsFactory.h"
+#include "runtime/iGenericsCustomCollectionsFactory.h"
 
 PM_CLASS_IMPL(TPmIntegerStrings)
 PM_CLASS_IMPL(TPmIntegerStrings::TNRLIntegerComparer)

@@ -2,7 +2,7 @@
 // through its interface, with the first reference.
 #pragma once
 
-#include "runtime/uGenericsSpecializedCollections.h"
+#include "runtime/uGenericsCustomCollections.h"
 
 class CFxSpecializedCollectionsFactory {
  public:

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/TestSupport.h"
-#include "runtime/iGenericsSpecializedCollectionsFactory.h"
+#include "runtime/iGenericsCustomCollectionsFactory.h"
 
 namespace {
 

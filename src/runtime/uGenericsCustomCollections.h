@@ -2,7 +2,7 @@
 // string keys ignore letter case.
 #pragma once
 
-#include "runtime/iGenericsSpecializedCollections.h"
+#include "runtime/iGenericsCustomCollections.h"
 #include "runtime/iZOZStrings.h"
 #include "runtime/uGenericsCollections.h"
 
