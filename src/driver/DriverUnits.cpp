@@ -2,6 +2,9 @@
 
 #include "driver/uAppConsts.h"
 #include "driver/uBankTable.h"
+#include "appservices/iProject.h"
+#include "driver/uDLLHooks.h"
+#include "driver/uDLLProject.h"
 #include "driver/uQuarnelHBDriver.h"
 
 std::span<const TUnitInfo> DriverUnits() {
@@ -10,6 +13,9 @@ std::span<const TUnitInfo> DriverUnits() {
       {"uBankTable", InitializeBankTable, FinalizeBankTable},
       {"uHBDriver", nullptr, nullptr},
       {"uQuarnelHBDriver", InitializeQuarnelHBDriver, FinalizeQuarnelHBDriver},
+      {"iProject", InitializeiProject, FinalizeiProject},
+      {"uDLLProject", InitializeuDLLProject, FinalizeuDLLProject},
+      {"uDLLHooks", InitializeuDLLHooks, FinalizeuDLLHooks},
   };
   return units;
 }

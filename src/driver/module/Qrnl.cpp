@@ -6,6 +6,8 @@
 #include "appservices/AppServicesUnits.h"
 #include "driver/DriverUnits.h"
 #include "driver/uHBDriver.h"
+#include "driver/uHbdSAProject.h"
+#include "sys/system/DllEntry.h"
 #include "persistence/PersistenceUnits.h"
 #include "driver/module/HbdExports.h"
 #include "runtime/RuntimeUnits.h"
@@ -42,10 +44,24 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
     gUnits.Initialize(DriverUnits());
   } catch (...) {
     // The library still loads; the exports answer their failure results.
+    return;
+  }
+  try {
+    TPmDLLProject::RunApp(TPmHbdSAProject::StaticClass(), DllProc());
+  } catch (...) {
+    // A failed start has been logged and its project disposed; the exports still work.
   }
 }
 
-__attribute__((destructor)) void ModuleUnload() noexcept { gUnits.Finalize(); }
+__attribute__((destructor)) void ModuleUnload() noexcept {
+  try {
+    if (TDLLProc proc = DllProc()) proc(DLL_PROCESS_DETACH);
+  } catch (...) {
+    // The units still finalise.
+  }
+  DllProc() = nullptr;
+  gUnits.Finalize();
+}
 }  // namespace
 
 // A null buffer with a positive size would crash here rather than raise, so it is refused

@@ -1,0 +1,4 @@
+#pragma once
+
+// Frees the hook libraries, then disposes the process-wide application context.
+void FinalizeApp();

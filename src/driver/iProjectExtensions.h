@@ -1,0 +1,36 @@
+// The registry of a project's extensions: the project's face towards them.
+#pragma once
+
+#include "appservices/iProjectExtension.h"
+
+PM_DECLARE_EXCEPTION(EProjectExtensions, Exception, u"")
+PM_DECLARE_EXCEPTION(ECannotRegisterNil, EProjectExtensions, u"Cannot register nil extension!")
+
+// The events of IPmProjectExtension, forwarded to every registered extension in order.
+struct IPmProjectExtensions : IInterface {
+  static constexpr TGUID IID = "{C2D7E9A4-5B13-4F08-9E6A-1D3B8C7F2A50}"_guid;
+  virtual void OnError(IPmProject* aProject, TObject* e, const String& aMessage) = 0;
+  virtual void OnAbort(IPmProject* aProject) = 0;
+  virtual void OnUnhandledException(IPmProject* aProject, TObject* e, const String& aMessage) = 0;
+  virtual void RegisterAplicationContextExtensions(IPmProject* aProject, IPmApplicationContext* aTopAppContext) = 0;
+  virtual void InitializeAplicationContextExtensions(IPmProject* aProject, IPmApplicationContext* aTopAppContext) = 0;
+  virtual void DisconnectedFromServer(IPmProject* aProject, bool& aDisconnected) = 0;
+  virtual void InitializeLifeNotification() = 0;
+  virtual void FinalizeLifeNotification() = 0;
+  virtual void RunPreparation(IPmProject* aProject) = 0;
+  virtual void AfterLogin(IPmProject* aProject, bool aIsLogged) = 0;
+  virtual void CheckActiveCodePage(IPmProject* aProject) = 0;
+  virtual void CheckLCIDCodePage(IPmProject* aProject) = 0;
+  virtual void CheckSingleVersion(IPmProject* aProject) = 0;
+  virtual void UpdateConfiguration(IPmProject* aProject) = 0;
+  virtual void SetNonInteractiveMode(IPmProject* aProject, IPmInteractiveACe* aInteractiveACe) = 0;
+  virtual void AboutConsoleApplication(IPmProject* aProject) = 0;
+  virtual void AboutFinishConsoleApplication(IPmProject* aProject) = 0;
+  virtual void Stop(IPmProject* aProject) = 0;
+};
+
+struct IPmProjectExtensionsInternals : IInterface {
+  static constexpr TGUID IID = "{6A1F4B93-D820-4C5E-B7A3-9E05C2D1F864}"_guid;
+  virtual void RegisterExtension(const IPtr<IPmProjectExtension>& aExtension) = 0;
+  virtual void RegisterExtensions(const std::vector<IPtr<IPmProjectExtension>>& aExtensions) = 0;
+};
