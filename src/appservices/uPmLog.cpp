@@ -22,7 +22,7 @@ namespace {
 constexpr TPmLogLevel FineLevelMap[9] = {logSystem, logCritical, logError,  logWarning, logNotice,
                                          logNotice, logNotice,   logInfo,   logDebug};
 
-const String CrLf = u"\r\n";
+constexpr const Char* CrLf = u"\r\n";
 
 // The process-wide list of logs: not owning, in order of creation, duplicates ignored.
 struct TLogList {
@@ -49,7 +49,7 @@ Cardinal CurrentThreadIdForLog() {
 }
 
 // Continuation lines indented by two blanks.
-String IndentLines(const String& s) { return StringReplace(s, CrLf, CrLf + u"  ", rfReplaceAll); }
+String IndentLines(const String& s) { return StringReplace(s, CrLf, String(CrLf) + u"  ", rfReplaceAll); }
 
 String FormatOrMark(const String& text, TOpenArray params) {
   try {

@@ -154,7 +154,7 @@ const TCatalogueEntry CatalogueEntries[ciCount] = {
 #undef PM_LOG_ENTRY
 };
 
-const String CrLf = u"\r\n";
+constexpr const Char* CrLf = u"\r\n";
 
 // The items of a ";" list (empty items dropped).
 std::vector<String> SplitSemicolons(const String& s) {

@@ -17,8 +17,8 @@ PM_CLASS_IMPL(TPmLogsManager)
 
 namespace {
 
-const String ConfigFileName = u"PELLAM.CFG";
-const String LogsSection = u"Logs";
+constexpr const Char* ConfigFileName = u"PELLAM.CFG";
+constexpr const Char* LogsSection = u"Logs";
 constexpr Cardinal MinRefreshIntervalMs = 10000;
 // Larger values would make every line or every rollover a long walk: kept out.
 constexpr Integer MaxTextIndent = 1000;
@@ -50,7 +50,7 @@ Integer ReadBoundedInteger(TMemIniFile* f, const String& section, const String& 
 TPmLogFileSettings ReadGlobals(TMemIniFile* f, Integer& refreshInterval) {
   TPmLogFileSettings s;
   const String machine = MachineName() + u":" + LogsSection;
-  for (const String& section : {LogsSection, machine}) {
+  for (const String& section : {String(LogsSection), machine}) {
     const bool first = section == LogsSection;
     refreshInterval = f->ReadInteger(section, u"RefreshConfigurationInterval", first ? 60 : refreshInterval);
     s.LogsDirectory = f->ReadString(section, u"LogsDirectory", first ? os::GetTempPath() : s.LogsDirectory);

@@ -14,12 +14,12 @@
 
 namespace {
 
-const String kWordDelimiters = u".,:;!?-+*/=%$\u00A7~|\\'\"<>(){}[] \t\r\n";
+constexpr const Char* kWordDelimiters = u".,:;!?-+*/=%$\u00A7~|\\'\"<>(){}[] \t\r\n";
 const Char kSpecChars[] = {u' ', 0x201D, u'#', u'$', u'%', u'&', 0x2019, u'(', u')', u'*', u'+',
                            u',', u'-',   u'.', u'/', u':', u';', u'<',  u'=', u'>', u'?', u'@',
                            u'[', u'\\',  u']', u'^', u'_', u'`', u'{',  u'|', u'!', u'}', u'~'};
 
-bool IsWordDelimiter(Char c) { return kWordDelimiters.find(c) != String::npos; }
+bool IsWordDelimiter(Char c) { return std::u16string_view(kWordDelimiters).find(c) != std::u16string_view::npos; }
 
 String Up(const String& s) { return AnsiUpperCase(s); }
 

@@ -1,8 +1,12 @@
 // The built module, loaded by the host program in a process of its own.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "common/TestSupport.h"
 
@@ -48,6 +52,66 @@ TEST(Module, HostRunsTheDriversJobWithTheSamples) {
                            "GetBankInfo: 13\n", "SendPaymentOrder: 0 (", "ReceiveBankStatement: 0\n",
                            "GetReceivedData: 0\n"})
     EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
+}
+
+// A copy of a built module in a folder of its own, beside a configuration that sends every
+// log line to the debugger output (the host's standard error).
+class ModuleCopy {
+ public:
+  explicit ModuleCopy(const std::string& module) {
+    char tmpl[] = "/tmp/pm-module-XXXXXX";
+    fDir = mkdtemp(tmpl);
+    RunCommand("cp " + BinaryPath(module) + " " + fDir + "/Qrnl.hbd");
+    std::ofstream(fDir + "/PELLAM.CFG") << "[Client]\n[Server]\n[Logs]\nEnabled=1\nLevel=-1\nTarget=debugstring\n";
+  }
+  ~ModuleCopy() { RunCommand("rm -rf " + fDir); }
+  std::string Run(int* status) {
+    return RunCommand("PM_DEBUG_OUTPUT=1 " + BinaryPath("hbd-host") + " " + fDir + "/Qrnl.hbd 2>&1", status);
+  }
+
+ private:
+  std::string fDir;
+};
+
+// Where each text first appears after the one before; npos for a missing one.
+std::vector<size_t> InOrder(const std::string& out, const std::vector<std::string>& texts) {
+  std::vector<size_t> r;
+  size_t from = 0;
+  for (const std::string& t : texts) {
+    size_t at = out.find(t, from);
+    r.push_back(at);
+    if (at != std::string::npos) from = at + t.size();
+  }
+  return r;
+}
+
+TEST(Module, LoadingStartsTheProjectAndUnloadingStopsIt) {
+  ModuleCopy module("Qrnl.hbd");
+  int status = 0;
+  std::string out = module.Run(&status);
+  EXPECT_EQ(status, 0) << out;
+  std::vector<std::string> texts = {"(SA HBD Driver) PROCESS_ATTACH", "(SA HBD Driver) ProcessAttach",
+                                    "(SA HBD Driver) RegisterAplicationContextExtensions",
+                                    "(SA HBD Driver) InitializeAplicationContextExtensions",
+                                    "(SA HBD Driver) PROCESS_DETACH"};
+  std::vector<size_t> at = InOrder(out, texts);
+  for (size_t i = 0; i < at.size(); ++i) EXPECT_NE(at[i], std::string::npos) << texts[i] << " in\n" << out;
+}
+
+TEST(Module, AFailedStartIsLoggedAndTheExportsStillAnswer) {
+  ModuleCopy module("QrnlFailing.hbd");
+  int status = 0;
+  std::string out = module.Run(&status);
+  EXPECT_EQ(status, 0) << out;
+  std::vector<std::string> texts = {"(SA HBD Driver) PROCESS_ATTACH", "Nastala chyba (EConvertError)",
+                                    "start refused"};
+  std::vector<size_t> at = InOrder(out, texts);
+  for (size_t i = 0; i < at.size(); ++i) EXPECT_NE(at[i], std::string::npos) << texts[i] << " in\n" << out;
+  // The host's own lines come through a buffer: their place among the log's lines is not fixed.
+  EXPECT_NE(out.find("GetDriverName: 7 \"Quarnel\""), std::string::npos) << out;
+  EXPECT_NE(out.find("SetExtraProperty: 1"), std::string::npos) << out;
+  // Nothing attached, so the unload writes no detach line.
+  EXPECT_EQ(out.find("PROCESS_DETACH"), std::string::npos) << out;
 }
 
 TEST(Module, HostReportsAMissingModule) {
