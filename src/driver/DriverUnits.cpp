@@ -2,6 +2,8 @@
 
 #include "driver/uAppConsts.h"
 #include "driver/uBankTable.h"
+#include "driver/uExceptionHookLog.h"
+#include "driver/uPmStackWalk.h"
 #include "driver/uQuarnelHBDriver.h"
 
 std::span<const TUnitInfo> DriverUnits() {
@@ -10,6 +12,8 @@ std::span<const TUnitInfo> DriverUnits() {
       {"uBankTable", InitializeBankTable, FinalizeBankTable},
       {"uHBDriver", nullptr, nullptr},
       {"uQuarnelHBDriver", InitializeQuarnelHBDriver, FinalizeQuarnelHBDriver},
+      {"uPmStackWalk", InitializePmStackWalk, FinalizePmStackWalk},
+      {"uExceptionHookLog", InitializeExceptionHookLog, FinalizeExceptionHookLog},
   };
   return units;
 }
