@@ -3,13 +3,13 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <errno.h>
-#include <execinfo.h>
 #include <semaphore.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <algorithm>
 #include <atomic>
@@ -41,6 +41,33 @@ constinit std::atomic<int> gSignal{0};
 constinit std::atomic<Cardinal> gTimeoutMs{2000};
 struct sigaction gPrevious {};
 
+// The unwinder itself rather than backtrace(), which sanitizers wrap with code that is not
+// safe in a signal handler. The first frame is the caller of Backtrace.
+struct TUnwindState {
+  void** Frames;
+  int Max;
+  int Count;
+};
+
+_Unwind_Reason_Code CollectFrame(struct _Unwind_Context* context, void* arg) {
+  auto* state = static_cast<TUnwindState*>(arg);
+  const uintptr_t ip = _Unwind_GetIP(context);
+  if (state->Count >= state->Max || ip == 0) return _URC_END_OF_STACK;
+  state->Frames[state->Count++] = reinterpret_cast<void*>(ip);
+  return _URC_NO_REASON;
+}
+
+__attribute__((noinline)) int Backtrace(void** frames, int maxFrames) {
+  TUnwindState state{frames, maxFrames, 0};
+  _Unwind_Backtrace(CollectFrame, &state);
+  // Leave out this function's own frame.
+  if (state.Count > 0) {
+    std::memmove(frames, frames + 1, static_cast<size_t>(state.Count - 1) * sizeof(void*));
+    --state.Count;
+  }
+  return state.Count;
+}
+
 pid_t KernelThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
 void* InterruptedInstruction(void* context) {
@@ -55,15 +82,15 @@ void* InterruptedInstruction(void* context) {
 #endif
 }
 
-// Runs on the target thread. backtrace() was called once at installation, so it does
-// not load its unwinder here.
+// Runs on the target thread. The unwinder walked once at installation, so it has
+// everything it needs loaded.
 void CaptureHandler(int, siginfo_t*, void* context) {
   const int savedErrno = errno;
   int asked = csAsked;
   if (gSlot.Target.load(std::memory_order_acquire) == KernelThreadId() &&
       gSlot.State.compare_exchange_strong(asked, csCapturing, std::memory_order_acq_rel)) {
     const int capacity = static_cast<int>(sizeof gSlot.Frames / sizeof gSlot.Frames[0]);
-    int n = backtrace(gSlot.Frames, capacity);
+    int n = Backtrace(gSlot.Frames, capacity);
     // Leave out the handler's own frames (and whatever delivered the signal): the stack
     // starts at the interrupted instruction, or after this frame when it is not found.
     void* pc = InterruptedInstruction(context);
@@ -115,7 +142,7 @@ __attribute__((noinline)) int CaptureCurrentStack(void** frames, int maxFrames, 
   void* buffer[MaxStackFrames + 64];
   const int capacity = static_cast<int>(sizeof buffer / sizeof buffer[0]);
   const int drop = std::max(skip, 0) + 1;  // this function's own frame
-  int n = backtrace(buffer, std::min(capacity, maxFrames + drop));
+  int n = Backtrace(buffer, std::min(capacity, maxFrames + drop));
   n = std::max(n - drop, 0);
   std::memcpy(frames, buffer + drop, static_cast<size_t>(n) * sizeof(void*));
   return n;
@@ -169,7 +196,7 @@ bool InstallThreadStackCapture() {
   std::lock_guard g(gRequestLock);
   if (gSignal.load()) return true;
   void* warm[4];
-  backtrace(warm, 4);
+  Backtrace(warm, 4);
   const int sig = FreeSignal();
   if (!sig) return false;
   if (sem_init(&gSlot.Answered, 0, 0) != 0) return false;
