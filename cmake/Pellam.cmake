@@ -31,3 +31,9 @@ function(pm_add_test_program name folder)
   set_tests_properties(${name} PROPERTIES LABELS "${_labels}" TIMEOUT 900
     ENVIRONMENT "PM_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PM_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
+
+# pm_hook_throws(<target>): every throw of the code linked into the target first passes
+# the exception tracking (src/sys/os/ThrowHook.cpp); the hook is pulled in by name.
+function(pm_hook_throws target)
+  target_link_options(${target} PRIVATE -Wl,--wrap=__cxa_throw -Wl,--undefined=__wrap___cxa_throw)
+endfunction()

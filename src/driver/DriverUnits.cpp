@@ -5,6 +5,8 @@
 #include "appservices/iProject.h"
 #include "driver/uDLLHooks.h"
 #include "driver/uDLLProject.h"
+#include "driver/uExceptionHookLog.h"
+#include "driver/uPmStackWalk.h"
 #include "driver/uQuarnelHBDriver.h"
 
 std::span<const TUnitInfo> DriverUnits() {
@@ -16,6 +18,8 @@ std::span<const TUnitInfo> DriverUnits() {
       {"iProject", InitializeiProject, FinalizeiProject},
       {"uDLLProject", InitializeuDLLProject, FinalizeuDLLProject},
       {"uDLLHooks", InitializeuDLLHooks, FinalizeuDLLHooks},
+      {"uPmStackWalk", InitializePmStackWalk, FinalizePmStackWalk},
+      {"uExceptionHookLog", InitializeExceptionHookLog, FinalizeExceptionHookLog},
   };
   return units;
 }

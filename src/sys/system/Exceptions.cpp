@@ -1,5 +1,6 @@
 #include "sys/system/Exceptions.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -17,6 +18,17 @@ const char* Exception::what() const noexcept {
     return "Exception";
   }
 }
+
+namespace {
+constinit std::atomic<TStackTraceProvider> gStackTraceProvider{nullptr};
+}  // namespace
+
+String Exception::StackTrace() const {
+  TStackTraceProvider provider = gStackTraceProvider.load();
+  return provider ? provider(*this) : String();
+}
+
+TStackTraceProvider SetStackTraceProvider(TStackTraceProvider provider) { return gStackTraceProvider.exchange(provider); }
 
 // Metaclasses of the declared exception classes.
 PM_CLASS_IMPL(EAbort)

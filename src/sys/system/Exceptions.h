@@ -26,6 +26,8 @@ class Exception : public TObject, public std::exception {
   void SetHelpContext(Integer h) { fHelpContext = h; }
 
   const char* what() const noexcept override;
+  // The text of the exception's call stack as the installed provider gives it; "" without one.
+  String StackTrace() const;
   // Throws a copy with this object's dynamic type (for exceptions kept and raised later).
   [[noreturn]] virtual void Raise() const { throw *this; }
   virtual Exception* Clone() const { return new Exception(*this); }
@@ -35,6 +37,10 @@ class Exception : public TObject, public std::exception {
   Integer fHelpContext = 0;
   mutable std::string fWhat;
 };
+
+// The provider of the exceptions' stack-trace texts; returns the previous one.
+using TStackTraceProvider = String (*)(const Exception& e);
+TStackTraceProvider SetStackTraceProvider(TStackTraceProvider provider);
 
 // Declares an exception class: metaclass, inherited constructors, Raise and Clone.
 #define PM_EXCEPTION(Cls, ...)                                     \
