@@ -2,6 +2,7 @@
 
 #include "driver/iDLLApplication.h"
 #include "driver/iFinalizeApp.h"
+#include "driver/uWindowsProject.h"
 
 PM_CLASS_IMPL(TPmHbdSAProject)
 
@@ -23,7 +24,7 @@ void TPmHbdSAProject::DoFinalizeApp() {
 // In start-up order; the message-box and profiler extensions join with their layers.
 void TPmHbdSAProject::RegisterExtensions(IPmProjectExtensionsInternals* aInternals) {
   inherited::RegisterExtensions(aInternals);
-  (void)Add;
+  Add(aInternals, New<TPmWindowsProject>());
   if (gExtra) gExtra(aInternals);
 }
 

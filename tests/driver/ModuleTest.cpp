@@ -65,9 +65,11 @@ class ModuleCopy {
     std::ofstream(fDir + "/PELLAM.CFG") << "[Client]\n[Server]\n[Logs]\nEnabled=1\nLevel=-1\nTarget=debugstring\n";
   }
   ~ModuleCopy() { RunCommand("rm -rf " + fDir); }
-  std::string Run(int* status) {
-    return RunCommand("PM_DEBUG_OUTPUT=1 " + BinaryPath("hbd-host") + " " + fDir + "/Qrnl.hbd 2>&1", status);
+  std::string Run(int* status, const std::string& args = "") {
+    return RunCommand("PM_DEBUG_OUTPUT=1 " + BinaryPath("hbd-host") + " " + fDir + "/Qrnl.hbd " + args + " 2>&1",
+                      status);
   }
+  std::string Dir() const { return fDir; }
 
  private:
   std::string fDir;
@@ -96,6 +98,28 @@ TEST(Module, LoadingStartsTheProjectAndUnloadingStopsIt) {
                                     "(SA HBD Driver) PROCESS_DETACH"};
   std::vector<size_t> at = InOrder(out, texts);
   for (size_t i = 0; i < at.size(); ++i) EXPECT_NE(at[i], std::string::npos) << texts[i] << " in\n" << out;
+}
+
+TEST(Module, AnExceptionAfterTheStartIsOneBlockOfTheExceptionLog) {
+  ModuleCopy module("Qrnl.hbd");
+  std::ofstream(module.Dir() + "/bad.bin") << "garbage!";
+  std::string data = TestDataPath("");
+  std::string order = data.substr(0, data.rfind("tests/data")) + "tools/hbd-host/samples/payment-order.xml";
+  int status = 0;
+  // Settings that cannot be read: the driver raises inside the export, which answers 0.
+  std::string out = module.Run(&status, module.Dir() + "/bad.bin " + order);
+  std::erase(out, '\r');
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("GetBankInfo: 0"), std::string::npos) << out;
+  const std::string head = "(ExceptionHook) EReadError exception";
+  size_t at = out.find(head);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find(head, at + 1), std::string::npos) << out;
+  std::vector<size_t> parts = InOrder(out.substr(at), {"(ExceptionHook) -----", "(ExceptionHook) Message:",
+                                                       "Invalid property value", "(ExceptionHook) CallStack:",
+                                                       "Qrnl.hbd + 0x", "(ExceptionHook) -----\n",
+                                                       "(ExceptionHook) \n"});
+  for (size_t i = 0; i < parts.size(); ++i) EXPECT_NE(parts[i], std::string::npos) << i << " in\n" << out;
 }
 
 TEST(Module, AFailedStartIsLoggedAndTheExportsStillAnswer) {
