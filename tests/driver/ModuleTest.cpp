@@ -100,6 +100,17 @@ TEST(Module, LoadingStartsTheProjectAndUnloadingStopsIt) {
   for (size_t i = 0; i < at.size(); ++i) EXPECT_NE(at[i], std::string::npos) << texts[i] << " in\n" << out;
 }
 
+TEST(Module, AHostThatExitsWithTheModuleLoadedStillStopsThePlatform) {
+  ModuleCopy module("Qrnl.hbd");
+  int status = 0;
+  // What the platform holds is left to the ending process, as the units are not finalised.
+  std::string out = RunCommand("ASAN_OPTIONS=detect_leaks=0 HBD_HOST_KEEP_LOADED=1 PM_DEBUG_OUTPUT=1 " + BinaryPath("hbd-host") + " " +
+                                   module.Dir() + "/Qrnl.hbd 2>&1",
+                               &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("(SA HBD Driver) PROCESS_DETACH"), std::string::npos) << out;
+}
+
 TEST(Module, AnExceptionAfterTheStartIsOneBlockOfTheExceptionLog) {
   ModuleCopy module("Qrnl.hbd");
   std::ofstream(module.Dir() + "/bad.bin") << "garbage!";

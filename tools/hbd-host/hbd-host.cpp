@@ -2,12 +2,14 @@
 // them, printing every answer.
 //
 //   hbd-host <module>                          every export once, with empty settings
+//                                              (HBD_HOST_KEEP_LOADED=1: exit without unloading)
 //   hbd-host <module> <settings> <order.xml>   the driver's job: hand it the stored
 //                                              settings, read them back, ask the bank,
 //                                              send the order and ask for a statement
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -167,6 +169,8 @@ int main(int argc, char** argv) {
   std::printf("GetReceivedData: %d\n", x.GetReceivedData(statement.data(), received));
   std::printf("SetExtraProperty: %d\n", x.SetExtraProperty(u"Host", u"hbd-host"));
 
-  dlclose(lib);
+  // Some hosts exit with the module still loaded.
+  const char* keep = std::getenv("HBD_HOST_KEEP_LOADED");
+  if (!keep || std::strcmp(keep, "1") != 0) dlclose(lib);
   return 0;
 }

@@ -1,7 +1,9 @@
 // The module "Qrnl.hbd": its load and unload notifications and the thirteen exports.
 // No exception ever reaches the host: every export answers its failure result instead.
 #include <cstring>
+#include <atomic>
 #include <exception>
+#include <new>
 
 #include "appservices/AppServicesUnits.h"
 #include "driver/DriverUnits.h"
@@ -18,8 +20,14 @@
 
 #define PM_EXPORT extern "C" __attribute__((visibility("default")))
 
+extern "C" void* __dso_handle;
+extern "C" int __cxa_atexit(void (*)(void*), void*, void*);
+
 namespace {
-TUnitRunner gUnits;
+// Made at load and freed at unload, never by a static destructor: at process exit those run
+// before the library's own unload.
+constinit TUnitRunner* gUnits = nullptr;
+constinit std::atomic<bool> gUnloaded{false};
 
 // A module whose start-up failed has no driver: every export then gives its failure result.
 template <class F>
@@ -32,36 +40,54 @@ int32_t Guard(F body) noexcept {
   }
 }
 
-__attribute__((constructor)) void ModuleLoad() noexcept {
-  try {
-    gUnits.Initialize(SysSystemUnits());
-    gUnits.Initialize(SysOsUnits());
-    gUnits.Initialize(RuntimeUnits());
-    gUnits.Initialize(AppServicesUnits());
-    gUnits.Initialize(PersistenceUnits());
-    gUnits.Initialize(ThreadPoolUnits());
-    gUnits.Initialize(ScriptingUnits());
-    gUnits.Initialize(DriverUnits());
-  } catch (...) {
-    // The library still loads; the exports answer their failure results.
-    return;
-  }
-  try {
-    TPmDLLProject::RunApp(TPmHbdSAProject::StaticClass(), DllProc());
-  } catch (...) {
-    // A failed start has been logged and its project disposed; the exports still work.
-  }
-}
-
-__attribute__((destructor)) void ModuleUnload() noexcept {
+void Detach() noexcept {
   try {
     if (TDLLProc proc = DllProc()) proc(DLL_PROCESS_DETACH);
   } catch (...) {
     // The units still finalise.
   }
   DllProc() = nullptr;
-  gUnits.Finalize();
 }
+
+// A host that exits with the library loaded runs the exit handlers, and with them the
+// destructors of statics, before the library's unload. The project still stops (threads,
+// logs, hooks) from here, registered after the load's own statics; the units are not
+// finalised, since statics made after the load may already be gone, and the process ends.
+void DetachAtExit(void*) {
+  if (!gUnloaded.exchange(true)) Detach();
+}
+
+__attribute__((constructor)) void ModuleLoad() noexcept {
+  gUnits = new (std::nothrow) TUnitRunner;
+  if (!gUnits) return;
+  try {
+    gUnits->Initialize(SysSystemUnits());
+    gUnits->Initialize(SysOsUnits());
+    gUnits->Initialize(RuntimeUnits());
+    gUnits->Initialize(AppServicesUnits());
+    gUnits->Initialize(PersistenceUnits());
+    gUnits->Initialize(ThreadPoolUnits());
+    gUnits->Initialize(ScriptingUnits());
+    gUnits->Initialize(DriverUnits());
+    try {
+      TPmDLLProject::RunApp(TPmHbdSAProject::StaticClass(), DllProc());
+    } catch (...) {
+      // A failed start has been logged and its project disposed; the exports still work.
+    }
+  } catch (...) {
+    // The library still loads; the exports answer their failure results.
+  }
+  __cxa_atexit(DetachAtExit, nullptr, &__dso_handle);
+}
+
+__attribute__((destructor)) void ModuleUnload() noexcept {
+  if (gUnloaded.exchange(true) || !gUnits) return;
+  Detach();
+  gUnits->Finalize();
+  delete gUnits;
+  gUnits = nullptr;
+}
+
 }  // namespace
 
 // A null buffer with a positive size would crash here rather than raise, so it is refused
