@@ -231,6 +231,9 @@ TEST_F(DLLProject, AttachStartsTheExtensionsAndDetachDisposesThem) {
   DebugOutputCapture out;
   TPmDLLProject::RunApp(TTestDLLProject::StaticClass(), proc);
   ASSERT_TRUE(TPmDLLProject::AttachedProject());
+  const String upper = ProjectExeFileNameUpper();
+  EXPECT_EQ(upper, AnsiUpperCase(ProjectExeFileName()) + u" (TestDll)");
+  EXPECT_EQ(ProjectExeFileName().find(u"TestDll"), String::npos);
   EXPECT_EQ(gEvents, (std::vector<std::string>{"A.Register", "B.Register", "A.Initialize", "B.Initialize",
                                                 "A.RunPreparation", "B.RunPreparation"}));
   std::vector<int> at = Positions(out.Lines(), {"PROCESS_ATTACH", "ProcessAttach", "RegisterAplicationContextExtensions",
