@@ -4,8 +4,10 @@
 #include "appservices/uAppContextExt.h"
 #include "appservices/uCfgReaderACe.h"
 #include "appservices/uMonitor.h"
+#include "appservices/uObjects.h"
 #include "appservices/uPmLog.h"
 #include "appservices/uPellamClientACe.h"
+#include "appservices/uPellamCmdLine.h"
 #include "appservices/uPmLogFile.h"
 
 std::span<const TUnitInfo> AppServicesUnits() {
@@ -17,7 +19,9 @@ std::span<const TUnitInfo> AppServicesUnits() {
       {"uPmLog", InitializeuPmLog, FinalizeuPmLog},
       {"uAppContextExt", InitializeuAppContextExt, FinalizeuAppContextExt},
       {"uCfgReaderACe", InitializeuCfgReaderACe, FinalizeuCfgReaderACe},
+      {"uPellamCmdLine", InitializeuPellamCmdLine, FinalizeuPellamCmdLine},
       {"uPellamClientACe", InitializeuPellamClientACe, FinalizeuPellamClientACe},
+      {"uObjects", InitializeuObjects, FinalizeuObjects},
   };
   return units;
 }
