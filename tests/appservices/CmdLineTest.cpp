@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "appservices/uMonitor.h"
 #include "appservices/uPellamCmdLine.h"
+#include "appservices/uPmLog.h"
 #include "common/TestSupport.h"
+#include "runtime/iZOZFiles.h"
+#include "runtime/iZOZSystem.h"
 #include "sys/os/CommandLine.h"
+#include "sys/system/Threads.h"
 
 namespace {
 
@@ -55,6 +62,94 @@ TEST(CommandLineSwitches, SwitchValue) {
   for (const auto& c : cases) {
     TCmdLine line(c.args);
     EXPECT_EQ(GetCommandLineSwitchValue(c.name), c.value) << U8(c.name);
+  }
+}
+
+TEST(CommandLineSwitches, Catalogue) {
+  const TPmCmdLineSwitchTables* t = CmdLineSwitchTables();
+  ASSERT_NE(t, nullptr);
+  std::set<String> names;
+  for (Integer i = 0; i < CmdLineSwitchCount; ++i) {
+    EXPECT_FALSE(t->Syntaxes[i].empty() || t->Descriptions[i].empty() || t->Examples[i].empty()) << i;
+    names.insert(t->Names[i]);
+  }
+  EXPECT_EQ(names.size(), static_cast<size_t>(CmdLineSwitchCount));
+  EXPECT_EQ(t->Names[0], u"Help");
+  EXPECT_EQ(t->Syntaxes[0], u"-help nebo -? (bez parametru)");
+  EXPECT_EQ(t->Names[5], u"Run");
+  EXPECT_EQ(t->Syntaxes[5], u"-run=\"<název služby>\"");
+  EXPECT_EQ(t->Descriptions[12], u"Provede update všech spojení, které mají nastaven příznak \"update\".");
+  EXPECT_EQ(t->Names[14], u"ConnectionPassphrase");
+  EXPECT_EQ(t->Descriptions[14], u"Heslo pro spojení");
+  EXPECT_EQ(t->Names[15], u"nodebugger");
+  EXPECT_EQ(t->Names[18], u"ExportDataToOffice");
+  EXPECT_EQ(t->Syntaxes[18], u"-exportdatatooffice=<office> (office: 1=MS Excel, 2=LibreOffice/OpenOffice)");
+}
+
+TEST(CommandLineSwitches, SecretValuesAreMaskedForTheLog) {
+  const struct {
+    std::vector<String> args;
+    const char16_t* logged;
+  } cases[] = {
+      {{u"-password=abc"}, u"-password=***"},
+      {{u"--ConnectionPassphrase:tajne heslo"}, u"--ConnectionPassphrase:***"},
+      {{u"/PASSWORDabc"}, u"/PASSWORD***"},  // the value straight after the name
+      {{u"-proxypasswordx=a=b"}, u"-proxypasswordx=***"},
+      {{u"-password", u"-password="}, u"-password -password="},
+      {{u" -connection=Firma ", u"-run=password", u"password=x"}, u"-connection=Firma  -run=password password=x"},
+      {{u"-loginname=novak", u"-Password:x", u"-nosplash"}, u"-loginname=novak -Password:*** -nosplash"},
+      {{}, u""},
+  };
+  for (const auto& c : cases) {
+    TCmdLine line(c.args);
+    EXPECT_EQ(CommandLineForLog(), c.logged);
+  }
+}
+
+// The system log's lines in memory for the length of a test.
+class SysLogLines {
+ public:
+  SysLogLines() : fLog(SysLog()), fEnabled(fLog->GetEnabled()), fLevel(fLog->Level()), fTargets(fLog->Targets()) {
+    fLog->SetEnabled(true);
+    fLog->SetLevel(logWarning);
+    fLog->SetTargets(LogTarget(ltMemory));
+    fLog->SetCanFormatText(false);
+    fLog->SetLineFormat(u"[%1:s]");
+    MonitorList()->Remove();
+  }
+  ~SysLogLines() {
+    fLog->SetEnabled(fEnabled);
+    fLog->SetLevel(fLevel);
+    fLog->SetTargets(fTargets);
+    fLog->SetCanFormatText(true);
+    fLog->SetLineFormat(LogDefaultLineFormat);
+    MonitorList()->Remove();
+  }
+  String Text() const { return MonitorList()->Summary(TThread::CurrentThreadId()); }
+
+ private:
+  TPmCustomLog* fLog;
+  bool fEnabled;
+  Byte fLevel;
+  TPmLogTargets fTargets;
+};
+
+TEST(CommandLineSwitches, StartUpLines) {
+  const String folders = u"[0] \r\nZOZPackagePath: " + ZOZPellamEnv::ZOZPackagePath() +
+                         u"\r\nCurrent directory: " + ZOZSystem::GetCurrentDir() + u"\r\n";
+  const String bel(1, MonitorSummaryTerminator);
+  {
+    TCmdLine line({u"-connection=Firma", u"-password=abc"});
+    SysLogLines sys;
+    LogCommandLineStart();
+    EXPECT_EQ(sys.Text(), u"[0] Aplikace byla spuštěna z příkazové řádky s těmito parametry: "
+                          u"-connection=Firma -password=***" + folders + bel);
+  }
+  {
+    TCmdLine line({});
+    SysLogLines sys;
+    LogCommandLineStart();
+    EXPECT_EQ(sys.Text(), folders + bel) << "no parameter line without parameters";
   }
 }
 
