@@ -1,6 +1,7 @@
 #include "driver/uHbdSAProject.h"
 
 #include "driver/iDLLApplication.h"
+#include "appservices/uPellamProject.h"
 #include "driver/iFinalizeApp.h"
 #include "driver/uWindowsProject.h"
 
@@ -25,6 +26,7 @@ void TPmHbdSAProject::DoFinalizeApp() {
 void TPmHbdSAProject::RegisterExtensions(IPmProjectExtensionsInternals* aInternals) {
   inherited::RegisterExtensions(aInternals);
   Add(aInternals, New<TPmWindowsProject>());
+  Add(aInternals, New<TPmPellamProject>());
   if (gExtra) gExtra(aInternals);
 }
 
