@@ -3,6 +3,7 @@
 #include "driver/iDLLApplication.h"
 #include "appservices/uPellamProject.h"
 #include "driver/iFinalizeApp.h"
+#include "driver/uGUIProject.h"
 #include "driver/uWindowsProject.h"
 
 PM_CLASS_IMPL(TPmHbdSAProject)
@@ -27,6 +28,7 @@ void TPmHbdSAProject::RegisterExtensions(IPmProjectExtensionsInternals* aInterna
   inherited::RegisterExtensions(aInternals);
   Add(aInternals, New<TPmWindowsProject>());
   Add(aInternals, New<TPmPellamProject>());
+  Add(aInternals, New<TPmCustomGUIProject>());
   if (gExtra) gExtra(aInternals);
 }
 
