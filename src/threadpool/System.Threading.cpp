@@ -7,6 +7,7 @@
 
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/iThreadPoolConfigACe.h"
+#include "appservices/uPmLog.h"
 #include "runtime/uThreadFinalizers.h"
 #include "sys/os/Clock.h"
 #include "sys/os/OsServices.h"
@@ -107,7 +108,7 @@ std::atomic<UInt64>& LinkOf(void* block) { return *static_cast<std::atomic<UInt6
 
 String PointerText(const void* p) { return IntToHex(static_cast<UInt64>(reinterpret_cast<uintptr_t>(p)), 16); }
 
-UInt64 Now() { return os::GetTickCount64(); }
+UInt64 Tick() { return os::GetTickCount64(); }
 
 }  // namespace
 
@@ -239,7 +240,12 @@ Cardinal GetThreadMaxAge() {
 
 void LogWorkItemException(const Exception& e) noexcept {
   try {
-    OutputDebugString(Format(u"Thread pool work item failed: %s: %s", {e.ClassName(), e.Message()}));
+    const String text = Format(u"Thread pool work item failed: %s: %s", {e.ClassName(), e.Message()});
+    // Outside the logs' lifetime the debugger output is all there is.
+    if (TPmCustomLog* log = SysLog())
+      CFxLog::Log(log, llException, text);
+    else
+      OutputDebugString(text);
   } catch (...) {
   }
 }
@@ -369,7 +375,7 @@ void TThreadPool::AddWorkerThread() {
     fWorkerThreadCount.fetch_sub(1);
     throw;
   }
-  fLastThreadCreationTick.store(Now());
+  fLastThreadCreationTick.store(Tick());
 }
 
 void TThreadPool::EnsureMonitorThread() {
@@ -405,7 +411,7 @@ void TThreadPool::AddWorkerIfStarved() {
   if (queued <= 0 || fWorkerThreadCount.load() >= fMaxLimitWorkerThreadCount.load()) return;
   const Integer last = fLastQueuedRequestCount.exchange(queued);
   if (queued < last) return;  // the queue is shrinking
-  if (Now() - fLastThreadCreationTick.load() <= 1) return;
+  if (Tick() - fLastThreadCreationTick.load() <= 1) return;
   bool wake = false;
   {
     std::lock_guard g(fLock);
@@ -584,7 +590,7 @@ void TThreadPool::TQueueWorkerThread::Execute() {
   inherited::Execute();
   pool->fQueues.Add(fWorkQueue);
   bool retire = false, idle = false, counted = true;
-  pool->fLastSuspendTick.store(Now());
+  pool->fLastSuspendTick.store(Tick());
   UInt64 lastWorkTick = 0;
   // The tick of the last work is read when the worker runs out of work (before it counts
   // itself idle), not after every item: the same moment but for the search, without a
@@ -642,7 +648,7 @@ void TThreadPool::TQueueWorkerThread::Execute() {
             continue;
           }
           if (worked) {
-            lastWorkTick = Now();
+            lastWorkTick = Tick();
             worked = false;
           }
           if (!idle) {
@@ -658,7 +664,7 @@ void TThreadPool::TQueueWorkerThread::Execute() {
             break;
           }
           const Cardinal maxAgeMs = GetThreadMaxAge() * 1000u;
-          if (Now() - lastWorkTick < maxAgeMs) {
+          if (Tick() - lastWorkTick < maxAgeMs) {
             lock.Enter();
             continue;
           }
@@ -695,12 +701,12 @@ void TThreadPool::TQueueWorkerThread::Execute() {
         if (pool->fAverageCPUUsage.load(std::memory_order_relaxed) >= 95 && pool->fThreadSuspended.load() == 0 &&
             pool->fWorkerThreadCount.load() - pool->fIdleWorkerThreadCount.load() >
                 2 * pool->fMinLimitWorkerThreadCount.load() &&
-            Now() > pool->fLastSuspendTick.load() + pool->fTimings.CPUPauseSpacingMs) {
+            Tick() > pool->fLastSuspendTick.load() + pool->fTimings.CPUPauseSpacingMs) {
           Integer expected = 0;
           if (pool->fThreadSuspended.compare_exchange_strong(expected, 1)) {
             PM_ASSERT(pool->fThreadSuspended.load() == 1);
             retire = PauseForCPU();
-            pool->fLastSuspendTick.store(Now());
+            pool->fLastSuspendTick.store(Tick());
             pool->fThreadSuspended.store(0);
           }
         }

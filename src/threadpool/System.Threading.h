@@ -388,11 +388,40 @@ class TThreadPool : public TObject {
   bool fShutDownDone = false;
 };
 
+// --- Tasks: objects of the pool's users, handed to the thread-pool service ---
+
+// A task's state, one byte.
+enum TTaskStatus : Byte {
+  tsCreated,
+  tsWaitingToRun,
+  tsRunning,
+  tsCompleted,
+  tsWaitingForChildren,
+  tsCanceled,
+  tsException
+};
+
+struct ITask : TThreadPool::IThreadPoolWorkItem {
+  static constexpr TGUID IID = "{3F1C6A0E-7B52-4B8D-9E24-6C0D5A81F3B7}"_guid;
+  // True when the task ended within timeoutMs.
+  virtual bool WaitFor(Cardinal timeoutMs) = 0;
+  virtual bool GetCanceled() = 0;
+  // Asks the task to stop; a task that has not run yet does not run.
+  virtual void Cancel() = 0;
+  virtual Integer GetTaskId() = 0;
+  // Starts the task and hands it back.
+  virtual IPtr<ITask> Start() = 0;
+  virtual TTaskStatus GetStatus() = 0;
+  // The message of the exception that ended the task; empty otherwise.
+  virtual String GetFailureText() = 0;
+};
+
 // The seconds of idleness after which a worker leaves, from the process-wide context's
 // thread-pool settings; raises when the context has none.
 Cardinal GetThreadMaxAge();
 
-// Where an exception of a work item is reported.
+// Writes an exception of a work item to the system log (the debugger output outside the
+// logs' lifetime).
 void LogWorkItemException(const Exception& e) noexcept;
 
 void InitializeSystemThreading();
