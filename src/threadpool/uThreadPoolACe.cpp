@@ -26,8 +26,21 @@ bool TypeMatches(const IPtr<ITask>& aTask, TPmThreadPoolTypes aTypes) {
 void TPmThreadPoolACe::DoInitialize() {
   inherited::DoInitialize();
   auto data = CFxDictionaryFactory<String, TPmThreadData>::New(nullptr, 0);
+  // Found now, while the context holds its lock for this initialisation anyway, so that
+  // making a pool later (also from a task's Start, under the monitor lock) does not take
+  // the context's lock after the monitor lock: the context disposes this extension under
+  // its lock, which takes the monitor lock after it.
+  IPtr<IPmThreadPoolConfigACe> config = LookUpConfig();
   std::lock_guard g(fMonitor);
   fThreadData = std::move(data);
+  fConfig = std::move(config);
+}
+
+IPtr<IPmThreadPoolConfigACe> TPmThreadPoolACe::LookUpConfig() {
+  IPtr<IPmThreadPoolConfigACe> config;
+  if (IPtr<IPmApplicationContext> context = GetAppContext())
+    QueryExtension<IPmThreadPoolConfigACe>(context.get(), config);
+  return config;
 }
 
 void TPmThreadPoolACe::DoDispose() {
@@ -105,17 +118,26 @@ void TPmThreadPoolACe::ClearTasks(const String& aContextIdentification, const St
   }
 }
 
-Integer TPmThreadPoolACe::ConfiguredCount(TPmThreadPoolType aType) {
-  IPtr<IPmThreadPoolConfigACe> config;
-  IPtr<IPmApplicationContext> context = GetAppContext();
-  if (!context || !QueryExtension<IPmThreadPoolConfigACe>(context.get(), config))
-    throw Exception(u"Aplikační kontext neimplementuje interface IPmThreadPoolConfigACe");
-  return aType == ptMain ? config->GetThreadMainCount() : config->GetThreadExecutingCount();
+TThreadPool* TPmThreadPoolACe::FindThreadPool(const String& aContextIdentification, TPmThreadPoolType aType) {
+  std::lock_guard g(fMonitor);
+  TPmThreadData data;
+  TThreadPool* pool = nullptr;
+  if (fThreadData && fThreadData->TryGetValue(aContextIdentification, data)) data.ThreadPool->TryGetValue(aType, pool);
+  return pool;
 }
 
 TThreadPool* TPmThreadPoolACe::GetThreadPool(const String& aContextIdentification, TPmThreadPoolType aType) {
+  if (TThreadPool* pool = FindThreadPool(aContextIdentification, aType)) return pool;
+  IPtr<IPmThreadPoolConfigACe> config;
+  {
+    std::lock_guard g(fMonitor);
+    config = fConfig;
+  }
+  // Not there at initialisation: asked for again, before the monitor lock is taken.
+  if (!config) config = LookUpConfig();
   std::lock_guard g(fMonitor);
   if (!fThreadData) return nullptr;
+  if (config && !fConfig) fConfig = config;
   EnsureContextData(aContextIdentification);
   const IPtr<IPmDictionary<TPmThreadPoolType, TThreadPool*>> pools =
       fThreadData->GetItem(aContextIdentification).ThreadPool;
@@ -129,9 +151,10 @@ TThreadPool* TPmThreadPoolACe::GetThreadPool(const String& aContextIdentificatio
     throw;
   }
   PM_ASSERT(aType == ptMain || aType == ptExecuting, u"ThreadPool type not inicialized");
-  // A value the pool refuses leaves that limit at its default.
-  pool->SetMinWorkerThreads(ConfiguredCount(aType));
-  pool->SetMaxWorkerThreads(ConfiguredCount(aType));
+  if (!config) throw Exception(u"Aplikační kontext neimplementuje interface IPmThreadPoolConfigACe");
+  // Read anew for each limit; a value the pool refuses leaves that limit at its default.
+  pool->SetMinWorkerThreads(aType == ptMain ? config->GetThreadMainCount() : config->GetThreadExecutingCount());
+  pool->SetMaxWorkerThreads(aType == ptMain ? config->GetThreadMainCount() : config->GetThreadExecutingCount());
   return pool;
 }
 
@@ -156,6 +179,7 @@ void TPmThreadPoolACe::ShutDown() {
         if (pair.Key != ptMain && pair.Key != ptExecuting) pools.push_back(pair.Value);
     }
     fThreadData = nullptr;
+    fConfig = nullptr;
   }
   // Outside the lock: work items still running may call the service and find it shut down.
   for (TThreadPool* pool : pools) {

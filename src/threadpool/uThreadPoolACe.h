@@ -2,6 +2,7 @@
 // tasks.
 #pragma once
 
+#include "appservices/iThreadPoolConfigACe.h"
 #include "appservices/uAppContextExt.h"
 #include "runtime/iGenericsCollections.h"
 #include "sys/system/SyncObjs.h"
@@ -36,8 +37,12 @@ class TPmThreadPoolACe : public TACeImplements<TPmACeWithLogSupport, IPmThreadPo
   void EnsureContextData(const String& aContextIdentification);
   void ClearContextTasks(const String& aContextIdentification, const String& aTaskIdentification,
                          TPmThreadPoolTypes aTypes);
-  Integer ConfiguredCount(TPmThreadPoolType aType);
+  // The pool already made, or nil.
+  TThreadPool* FindThreadPool(const String& aContextIdentification, TPmThreadPoolType aType);
+
+  IPtr<IPmThreadPoolConfigACe> LookUpConfig();
 
   TMonitorLock fMonitor;
+  IPtr<IPmThreadPoolConfigACe> fConfig;  // the context's thread-pool settings, once found
   IPtr<IPmDictionary<String, TPmThreadData>> fThreadData;  // nil before initialisation and after ShutDown
 };
