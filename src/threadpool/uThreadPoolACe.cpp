@@ -1,5 +1,6 @@
 #include "threadpool/uThreadPoolACe.h"
 
+#include <exception>
 #include <mutex>
 
 #include "appservices/iThreadPoolConfigACe.h"
@@ -163,7 +164,14 @@ void TPmThreadPoolACe::ShutDown() {
     std::lock_guard g(fMonitor);
     if (!fThreadData) return;
   }
-  ClearTasks(String(), String(), 0);
+  // A task whose Cancel fails does not keep the pools alive: the failure is passed on
+  // after they are gone.
+  std::exception_ptr cancelFailure;
+  try {
+    ClearTasks(String(), String(), 0);
+  } catch (...) {
+    cancelFailure = std::current_exception();
+  }
   std::vector<TThreadPool*> pools;
   {
     std::lock_guard g(fMonitor);
@@ -195,4 +203,5 @@ void TPmThreadPoolACe::ShutDown() {
     } catch (...) {
     }
   }
+  if (cancelFailure) std::rethrow_exception(cancelFailure);
 }

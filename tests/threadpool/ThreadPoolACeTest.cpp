@@ -353,6 +353,19 @@ TEST_F(ThreadPoolACe, TasksRunOnTheirOwnersPoolAndShutDownCancelsAndDestroys) {
   service->ShutDown();
 }
 
+TEST_F(ThreadPoolACe, ACancelThatFailsDoesNotKeepThePoolsAlive) {
+  auto service = Service();
+  auto task = NewTask(u"A", u"T", ptMain);
+  task->OnCancel = [] { throw EConvertError(u"cannot stop"); };
+  service->AddAndStart(task);
+  std::atomic<int> ran{0};
+  service->GetThreadPool(u"A", ptMain)->QueueWorkItem([&] { ran++; });
+  EXPECT_THROW(service->ShutDown(), EConvertError);
+  EXPECT_EQ(ran.load(), 1);
+  EXPECT_EQ(service->GetThreadPool(u"A", ptMain), nullptr);
+  service->ShutDown();
+}
+
 TEST_F(ThreadPoolACe, DisposingTheContextShutsTheServiceDown) {
   auto service = Service();
   std::atomic<int> ran{0};
