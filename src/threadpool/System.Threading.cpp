@@ -158,8 +158,10 @@ void TObjectCache::Push(void* block) {
 
 void* TObjectCache::Pop() {
   // Pops take turns: the top that a popper reads can then only be covered by pushes, never
-  // taken and freed by another thread before the popper reads its link.
-  std::lock_guard g(fPopLock);
+  // taken and freed by another thread before the popper reads its link. A popper that
+  // would wait for its turn allocates instead: the cache only saves allocations.
+  std::unique_lock g(fPopLock, std::try_to_lock);
+  if (!g.owns_lock()) return nullptr;
   UInt64 head = fRoot->load(std::memory_order_acquire);
   for (;;) {
     void* top = HeadAddress(head);
@@ -346,6 +348,16 @@ void TThreadPool::EnqueueWorkItem(IPtr<IThreadPoolWorkItem> item, bool useLocalQ
     if (pulse) fLock.Pulse();
   }
   if (fMonitorThreadStatus.load() == 0) EnsureMonitorThread();
+}
+
+void TThreadPool::ItemTaken() {
+  // The count is taken down outside the pool lock, so a worker may have found it above 0
+  // with nothing left to take and gone to wait: after shut-down has begun, nothing else
+  // would wake it before its idle wait ends.
+  if (fQueuedRequestCount.fetch_sub(1) == 1 && fShutdown.load()) {
+    std::lock_guard g(fLock);
+    fLock.PulseAll();
+  }
 }
 
 bool TThreadPool::WorkerWanted() const {
@@ -622,7 +634,7 @@ void TThreadPool::TQueueWorkerThread::Execute() {
             }
             taken = true;
             lock.Exit();
-            pool->fQueuedRequestCount.fetch_sub(1);
+            pool->ItemTaken();
             break;
           }
           // Every queued item still in the global queue (none there): no local queue
@@ -675,14 +687,14 @@ void TThreadPool::TQueueWorkerThread::Execute() {
       if (item) {
         if (!taken && !idle) {
           // Nothing to decide: the count is atomic.
-          pool->fQueuedRequestCount.fetch_sub(1);
+          pool->ItemTaken();
         } else if (!taken) {
           std::lock_guard g(lock);
           if (idle) {
             pool->fIdleWorkerThreadCount.fetch_sub(1);
             idle = false;
           }
-          pool->fQueuedRequestCount.fetch_sub(1);
+          pool->ItemTaken();
         }
         if (item->ShouldSkip()) continue;
         try {

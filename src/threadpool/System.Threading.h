@@ -34,7 +34,8 @@ class TWorkStealingQueue : public TObject {
   }
 
   void LocalPush(const T& item) {
-    std::lock_guard g(fLock);
+    LockAsOwner();
+    std::lock_guard g(fLock, std::adopt_lock);
     Integer t = fTailIndex.load();
     const Integer h = fHeadIndex.load();
     if (t >= h + fMask) {
@@ -52,7 +53,8 @@ class TWorkStealingQueue : public TObject {
   }
 
   bool LocalPop(T& item) {
-    std::lock_guard g(fLock);
+    LockAsOwner();
+    std::lock_guard g(fLock, std::adopt_lock);
     return PopLocked(item);
   }
 
@@ -108,6 +110,16 @@ class TWorkStealingQueue : public TObject {
   }
 
  private:
+  // A thief holds the lock for a few instructions: the owner tries again a little before it
+  // sleeps on the lock, which would cost both of them a system call.
+  void LockAsOwner() {
+    for (int i = 0; i < 100; ++i) {
+      if (fLock.try_lock()) return;
+      std::this_thread::yield();
+    }
+    fLock.lock();
+  }
+
   bool TryLock(Cardinal timeoutMs) {
     if (fLock.try_lock()) return true;
     if (timeoutMs == 0) return false;
@@ -345,6 +357,8 @@ class TThreadPool : public TObject {
   void EnqueueWorkItem(IPtr<IThreadPoolWorkItem> item, bool useLocalQueue);
   void RequestWorkerThread();
   bool WorkerWanted() const;
+  // Uncounts an item a worker has taken.
+  void ItemTaken();
   void AddWorkerThread();
   void WakeRetiredWorker() { fRetiredThreadWakeEvent.SetEvent(); }
   void EnsureMonitorThread();
