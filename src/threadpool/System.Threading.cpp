@@ -7,6 +7,7 @@
 
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/iThreadPoolConfigACe.h"
+#include "appservices/uPmLog.h"
 #include "runtime/uThreadFinalizers.h"
 #include "sys/os/Clock.h"
 #include "sys/os/OsServices.h"
@@ -107,7 +108,7 @@ std::atomic<UInt64>& LinkOf(void* block) { return *static_cast<std::atomic<UInt6
 
 String PointerText(const void* p) { return IntToHex(static_cast<UInt64>(reinterpret_cast<uintptr_t>(p)), 16); }
 
-UInt64 Now() { return os::GetTickCount64(); }
+UInt64 Tick() { return os::GetTickCount64(); }
 
 }  // namespace
 
@@ -157,8 +158,10 @@ void TObjectCache::Push(void* block) {
 
 void* TObjectCache::Pop() {
   // Pops take turns: the top that a popper reads can then only be covered by pushes, never
-  // taken and freed by another thread before the popper reads its link.
-  std::lock_guard g(fPopLock);
+  // taken and freed by another thread before the popper reads its link. A popper that
+  // would wait for its turn allocates instead: the cache only saves allocations.
+  std::unique_lock g(fPopLock, std::try_to_lock);
+  if (!g.owns_lock()) return nullptr;
   UInt64 head = fRoot->load(std::memory_order_acquire);
   for (;;) {
     void* top = HeadAddress(head);
@@ -239,7 +242,12 @@ Cardinal GetThreadMaxAge() {
 
 void LogWorkItemException(const Exception& e) noexcept {
   try {
-    OutputDebugString(Format(u"Thread pool work item failed: %s: %s", {e.ClassName(), e.Message()}));
+    const String text = Format(u"Thread pool work item failed: %s: %s", {e.ClassName(), e.Message()});
+    // Outside the logs' lifetime the debugger output is all there is.
+    if (TPmCustomLog* log = SysLog())
+      CFxLog::Log(log, llException, text);
+    else
+      OutputDebugString(text);
   } catch (...) {
   }
 }
@@ -342,6 +350,16 @@ void TThreadPool::EnqueueWorkItem(IPtr<IThreadPoolWorkItem> item, bool useLocalQ
   if (fMonitorThreadStatus.load() == 0) EnsureMonitorThread();
 }
 
+void TThreadPool::ItemTaken() {
+  // The count is taken down outside the pool lock, so a worker may have found it above 0
+  // with nothing left to take and gone to wait: after shut-down has begun, nothing else
+  // would wake it before its idle wait ends.
+  if (fQueuedRequestCount.fetch_sub(1) == 1 && fShutdown.load()) {
+    std::lock_guard g(fLock);
+    fLock.PulseAll();
+  }
+}
+
 bool TThreadPool::WorkerWanted() const {
   const Integer workers = fWorkerThreadCount.load();
   return workers < fMinLimitWorkerThreadCount.load() ||
@@ -369,7 +387,7 @@ void TThreadPool::AddWorkerThread() {
     fWorkerThreadCount.fetch_sub(1);
     throw;
   }
-  fLastThreadCreationTick.store(Now());
+  fLastThreadCreationTick.store(Tick());
 }
 
 void TThreadPool::EnsureMonitorThread() {
@@ -405,7 +423,7 @@ void TThreadPool::AddWorkerIfStarved() {
   if (queued <= 0 || fWorkerThreadCount.load() >= fMaxLimitWorkerThreadCount.load()) return;
   const Integer last = fLastQueuedRequestCount.exchange(queued);
   if (queued < last) return;  // the queue is shrinking
-  if (Now() - fLastThreadCreationTick.load() <= 1) return;
+  if (Tick() - fLastThreadCreationTick.load() <= 1) return;
   bool wake = false;
   {
     std::lock_guard g(fLock);
@@ -584,7 +602,7 @@ void TThreadPool::TQueueWorkerThread::Execute() {
   inherited::Execute();
   pool->fQueues.Add(fWorkQueue);
   bool retire = false, idle = false, counted = true;
-  pool->fLastSuspendTick.store(Now());
+  pool->fLastSuspendTick.store(Tick());
   UInt64 lastWorkTick = 0;
   // The tick of the last work is read when the worker runs out of work (before it counts
   // itself idle), not after every item: the same moment but for the search, without a
@@ -616,7 +634,7 @@ void TThreadPool::TQueueWorkerThread::Execute() {
             }
             taken = true;
             lock.Exit();
-            pool->fQueuedRequestCount.fetch_sub(1);
+            pool->ItemTaken();
             break;
           }
           // Every queued item still in the global queue (none there): no local queue
@@ -642,7 +660,7 @@ void TThreadPool::TQueueWorkerThread::Execute() {
             continue;
           }
           if (worked) {
-            lastWorkTick = Now();
+            lastWorkTick = Tick();
             worked = false;
           }
           if (!idle) {
@@ -658,7 +676,7 @@ void TThreadPool::TQueueWorkerThread::Execute() {
             break;
           }
           const Cardinal maxAgeMs = GetThreadMaxAge() * 1000u;
-          if (Now() - lastWorkTick < maxAgeMs) {
+          if (Tick() - lastWorkTick < maxAgeMs) {
             lock.Enter();
             continue;
           }
@@ -669,14 +687,14 @@ void TThreadPool::TQueueWorkerThread::Execute() {
       if (item) {
         if (!taken && !idle) {
           // Nothing to decide: the count is atomic.
-          pool->fQueuedRequestCount.fetch_sub(1);
+          pool->ItemTaken();
         } else if (!taken) {
           std::lock_guard g(lock);
           if (idle) {
             pool->fIdleWorkerThreadCount.fetch_sub(1);
             idle = false;
           }
-          pool->fQueuedRequestCount.fetch_sub(1);
+          pool->ItemTaken();
         }
         if (item->ShouldSkip()) continue;
         try {
@@ -695,12 +713,12 @@ void TThreadPool::TQueueWorkerThread::Execute() {
         if (pool->fAverageCPUUsage.load(std::memory_order_relaxed) >= 95 && pool->fThreadSuspended.load() == 0 &&
             pool->fWorkerThreadCount.load() - pool->fIdleWorkerThreadCount.load() >
                 2 * pool->fMinLimitWorkerThreadCount.load() &&
-            Now() > pool->fLastSuspendTick.load() + pool->fTimings.CPUPauseSpacingMs) {
+            Tick() > pool->fLastSuspendTick.load() + pool->fTimings.CPUPauseSpacingMs) {
           Integer expected = 0;
           if (pool->fThreadSuspended.compare_exchange_strong(expected, 1)) {
             PM_ASSERT(pool->fThreadSuspended.load() == 1);
             retire = PauseForCPU();
-            pool->fLastSuspendTick.store(Now());
+            pool->fLastSuspendTick.store(Tick());
             pool->fThreadSuspended.store(0);
           }
         }

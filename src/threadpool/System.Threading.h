@@ -34,7 +34,8 @@ class TWorkStealingQueue : public TObject {
   }
 
   void LocalPush(const T& item) {
-    std::lock_guard g(fLock);
+    LockAsOwner();
+    std::lock_guard g(fLock, std::adopt_lock);
     Integer t = fTailIndex.load();
     const Integer h = fHeadIndex.load();
     if (t >= h + fMask) {
@@ -52,7 +53,8 @@ class TWorkStealingQueue : public TObject {
   }
 
   bool LocalPop(T& item) {
-    std::lock_guard g(fLock);
+    LockAsOwner();
+    std::lock_guard g(fLock, std::adopt_lock);
     return PopLocked(item);
   }
 
@@ -108,6 +110,16 @@ class TWorkStealingQueue : public TObject {
   }
 
  private:
+  // A thief holds the lock for a few instructions: the owner tries again a little before it
+  // sleeps on the lock, which would cost both of them a system call.
+  void LockAsOwner() {
+    for (int i = 0; i < 100; ++i) {
+      if (fLock.try_lock()) return;
+      std::this_thread::yield();
+    }
+    fLock.lock();
+  }
+
   bool TryLock(Cardinal timeoutMs) {
     if (fLock.try_lock()) return true;
     if (timeoutMs == 0) return false;
@@ -345,6 +357,8 @@ class TThreadPool : public TObject {
   void EnqueueWorkItem(IPtr<IThreadPoolWorkItem> item, bool useLocalQueue);
   void RequestWorkerThread();
   bool WorkerWanted() const;
+  // Uncounts an item a worker has taken.
+  void ItemTaken();
   void AddWorkerThread();
   void WakeRetiredWorker() { fRetiredThreadWakeEvent.SetEvent(); }
   void EnsureMonitorThread();
@@ -388,11 +402,40 @@ class TThreadPool : public TObject {
   bool fShutDownDone = false;
 };
 
+// --- Tasks: objects of the pool's users, handed to the thread-pool service ---
+
+// A task's state, one byte.
+enum TTaskStatus : Byte {
+  tsCreated,
+  tsWaitingToRun,
+  tsRunning,
+  tsCompleted,
+  tsWaitingForChildren,
+  tsCanceled,
+  tsException
+};
+
+struct ITask : TThreadPool::IThreadPoolWorkItem {
+  static constexpr TGUID IID = "{3F1C6A0E-7B52-4B8D-9E24-6C0D5A81F3B7}"_guid;
+  // True when the task ended within timeoutMs.
+  virtual bool WaitFor(Cardinal timeoutMs) = 0;
+  virtual bool GetCanceled() = 0;
+  // Asks the task to stop; a task that has not run yet does not run.
+  virtual void Cancel() = 0;
+  virtual Integer GetTaskId() = 0;
+  // Starts the task and hands it back.
+  virtual IPtr<ITask> Start() = 0;
+  virtual TTaskStatus GetStatus() = 0;
+  // The message of the exception that ended the task; empty otherwise.
+  virtual String GetFailureText() = 0;
+};
+
 // The seconds of idleness after which a worker leaves, from the process-wide context's
 // thread-pool settings; raises when the context has none.
 Cardinal GetThreadMaxAge();
 
-// Where an exception of a work item is reported.
+// Writes an exception of a work item to the system log (the debugger output outside the
+// logs' lifetime).
 void LogWorkItemException(const Exception& e) noexcept;
 
 void InitializeSystemThreading();

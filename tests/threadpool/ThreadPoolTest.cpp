@@ -12,7 +12,9 @@
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/iThreadPoolConfigACe.h"
 #include "appservices/uAppContext.h"
+#include "appservices/uPmLog.h"
 #include "common/TestSupport.h"
+#include "sys/os/Clock.h"
 #include "sys/os/OsServices.h"
 #include "sys/os/SystemInfo.h"
 #include "threadpool/System.Threading.h"
@@ -67,6 +69,38 @@ TThreadPool::TTimings FastTimings(Cardinal monitorPeriodMs = kNever, Cardinal id
   t.MonitorPeriodMs = monitorPeriodMs;
   t.MonitorEndPollMs = 2;
   return t;
+}
+
+// The system log writes "|SysLog [level] text" lines to the debugger output while it stands.
+class SysLogToDebugOutput {
+ public:
+  SysLogToDebugOutput()
+      : fLog(SysLog()), fEnabled(fLog->GetEnabled()), fLevel(fLog->Level()), fTargets(fLog->Targets()) {
+    fLog->SetEnabled(true);
+    fLog->SetLevel(logDebug);
+    fLog->SetTargets(LogTarget(ltDebugString));
+    fLog->SetLineFormat(u"|%3:s [%1:s]");
+    fLog->SetCanFormatText(false);
+  }
+  ~SysLogToDebugOutput() {
+    fLog->SetEnabled(fEnabled);
+    fLog->SetLevel(fLevel);
+    fLog->SetTargets(fTargets);
+    fLog->SetLineFormat(LogDefaultLineFormat);
+    fLog->SetCanFormatText(true);
+  }
+
+ private:
+  TPmCustomLog* fLog;
+  bool fEnabled;
+  Byte fLevel;
+  TPmLogTargets fTargets;
+};
+
+bool Logged(const DebugOutputCapture& capture, const String& text) {
+  for (const String& line : capture.Lines())
+    if (line.find(text) != String::npos) return true;
+  return false;
 }
 
 TOwned<TThreadPool> NewPool(Integer minWorkers, Integer maxWorkers, Cardinal monitorPeriodMs = kNever,
@@ -206,6 +240,7 @@ TEST(ThreadPool, ItemQueuedFromAWorkerOfAnotherPoolGoesToTheGlobalQueue) {
 
 TEST(ThreadPool, FailingItemIsLoggedAndItsWorkerGoesOn) {
   DebugOutputCapture capture;
+  SysLogToDebugOutput sysLog;
   TOwned<TThreadPool> pool = NewPool(1, 1);
   std::atomic<Cardinal> first{0}, second{0};
   pool->QueueWorkItem([&] {
@@ -216,10 +251,7 @@ TEST(ThreadPool, FailingItemIsLoggedAndItsWorkerGoesOn) {
   pool.reset();
   EXPECT_NE(first.load(), 0u);
   EXPECT_EQ(second.load(), first.load());
-  bool logged = false;
-  for (const String& line : capture.Lines())
-    if (line.find(u"EConvertError: bad value") != String::npos) logged = true;
-  EXPECT_TRUE(logged);
+  EXPECT_TRUE(Logged(capture, u"|SysLog [2] Thread pool work item failed: EConvertError: bad value"));
 }
 
 TEST(ThreadPool, DestructionRunsOrSkipsEveryQueuedItem) {
@@ -257,47 +289,86 @@ class TTestThreadPoolConfig : public TACeImplements<TPmApplicationContextExtensi
   std::atomic<Cardinal> fMaxAge{3600};
 };
 
-// Registers the settings. The idle age is the injection: an hour keeps idle workers, 0
-// lets them go at their next wait time-out (the clock stays the machine's own, which the
-// other units' timers run on as well).
+// Registers the settings (an idle age of one second) and runs the pool's clock by hand:
+// idle workers compare the injected tick with the tick of their last work at every wait
+// time-out, so the age is reached exactly when the test moves the clock.
 class WithPoolSettings : public ::testing::Test {
  protected:
   void SetUp() override {
     fConfig = New<TTestThreadPoolConfig>();
+    fConfig->fMaxAge = 1;
     IPtr<IPmThreadPoolConfigACe> config(fConfig);
     AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext())
         ->RegisterExtension(IPmThreadPoolConfigACe::IID, config.get());
     fRegistered = true;
+    fPreviousTicks = os::SetTickSource([this] {
+      {
+        std::lock_guard g(fReadersLock);
+        for (Cardinal id : fReaders)
+          if (id == TThread::CurrentThreadId()) fReads++;
+      }
+      return fTick.load();
+    });
   }
   void TearDown() override {
+    os::SetTickSource(fPreviousTicks);
     if (fRegistered)
       AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext())
           ->UnregisterExtension(IPmThreadPoolConfigACe::IID, true);
   }
-  void SetMaxAge(Cardinal seconds) { fConfig->fMaxAge = seconds; }
+  // Reads of the clock by these threads are counted.
+  void WatchThread(Cardinal id) {
+    std::lock_guard g(fReadersLock);
+    fReaders.push_back(id);
+  }
+  // Lets each watched thread look at the clock again (at a wait time-out) at least twice.
+  bool LetWatchedThreadsLook() {
+    const int target = fReads.load() + 2 * static_cast<int>(fReaders.size());
+    return WaitUntil([&] { return fReads.load() >= target; });
+  }
 
   TTestThreadPoolConfig* fConfig = nullptr;  // held by the context
   bool fRegistered = false;
+  std::atomic<UInt64> fTick{50000000};
+  std::atomic<int> fReads{0};
+  std::mutex fReadersLock;
+  std::vector<Cardinal> fReaders;
+  os::TTickSource fPreviousTicks;
 };
 
 }  // namespace
 
 TEST_F(WithPoolSettings, IdleWorkersLeaveAfterTheAgeAndComeBackForNewWork) {
-  TOwned<TThreadPool> pool = NewPool(2, 4, kNever, 20);
+  TOwned<TThreadPool> pool = NewPool(2, 2, kNever, 20);
+  // One item for each worker, so that both have worked (a worker that never worked
+  // compares against tick 0 and would leave at once).
   std::atomic<int> ran{0};
-  pool->QueueWorkItem([&] { ran++; });
-  ASSERT_TRUE(WaitUntil([&] { return ran.load() == 1 && pool->IdleWorkerThreadCount() == 2; }));
+  TGate both;
+  for (int i = 0; i < 2; ++i)
+    pool->QueueWorkItem([&] {
+      WatchThread(TThread::CurrentThreadId());
+      if (++ran == 2) both.Open();
+      both.Pass();
+    });
+  const UInt64 lastWork = fTick.load();
+  ASSERT_TRUE(WaitUntil([&] { return ran.load() == 2 && pool->IdleWorkerThreadCount() == 2; }));
+  // Idle for one tick less than the age: both stay, however often they look.
+  fTick = lastWork + 999;
+  ASSERT_TRUE(LetWatchedThreadsLook());
   EXPECT_EQ(pool->WorkerThreadCount(), 2);
-  SetMaxAge(0);
+  EXPECT_EQ(pool->RetiredWorkerThreadCount(), 0);
+  fTick = lastWork + 1000;
   ASSERT_TRUE(WaitUntil([&] { return pool->WorkerThreadCount() == 0; }));
   EXPECT_EQ(pool->IdleWorkerThreadCount(), 0);
   // The last one to leave tells the monitor that nothing is left.
   EXPECT_NE(pool->MonitorThreadStatus() & TThreadPool::msNoWorkers, 0);
-  SetMaxAge(3600);
+  // A clock still within the age of tick 0 keeps the new worker that gets no work, too.
+  fTick = 500;
   pool->QueueWorkItem([&] { ran++; });
   EXPECT_EQ(pool->WorkerThreadCount(), 2);
+  ASSERT_TRUE(WaitUntil([&] { return ran.load() == 3 && pool->IdleWorkerThreadCount() == 2; }));
+  EXPECT_EQ(pool->WorkerThreadCount(), 2);
   pool.reset();
-  EXPECT_EQ(ran.load(), 2);
 }
 
 TEST_F(WithPoolSettings, AWokenParkedWorkerCanStillRetireLater) {
@@ -311,7 +382,7 @@ TEST_F(WithPoolSettings, AWokenParkedWorkerCanStillRetireLater) {
   std::atomic<int> ran{0};
   pool->QueueWorkItem([&] { ran++; });
   ASSERT_TRUE(WaitUntil([&] { return ran.load() == 1 && pool->IdleWorkerThreadCount() == 1; }));
-  SetMaxAge(0);
+  fTick += 1000;
   ASSERT_TRUE(WaitUntil([&] { return pool->RetiredWorkerThreadCount() == 1; }));
   // Two items for one idle (parked) worker: the pool wakes it rather than adding one.
   pool->QueueWorkItem([&] { ran++; });
@@ -324,6 +395,7 @@ TEST_F(WithPoolSettings, AWokenParkedWorkerCanStillRetireLater) {
 
 TEST(ThreadPool, WorkerWithoutSettingsLeavesUncountedAndShutDownSucceeds) {
   DebugOutputCapture capture;
+  SysLogToDebugOutput sysLog;
   TOwned<TThreadPool> pool = NewPool(1, 1, kNever, 20);
   std::atomic<int> ran{0};
   pool->QueueWorkItem([&] { ran++; });
@@ -332,10 +404,8 @@ TEST(ThreadPool, WorkerWithoutSettingsLeavesUncountedAndShutDownSucceeds) {
   EXPECT_EQ(pool->IdleWorkerThreadCount(), 0);
   pool.reset();
   EXPECT_EQ(ran.load(), 1);
-  bool logged = false;
-  for (const String& line : capture.Lines())
-    if (line.find(u"Aplikační kontext neimplementuje interface IPmThreadPoolConfigACe") != String::npos) logged = true;
-  EXPECT_TRUE(logged);
+  EXPECT_TRUE(Logged(capture, u"|SysLog [2] Thread pool work item failed: Exception: Aplikační kontext "
+                              u"neimplementuje interface IPmThreadPoolConfigACe"));
 }
 
 TEST(ThreadPool, MonitorSamplesTheProcessorLoad) {
@@ -372,7 +442,10 @@ TEST_F(WithPoolSettings, BusyWorkerUnderProcessorPressurePausesAndLeaves) {
     pool->SetMaxWorkerThreads(1);
     TThreadPool* p = pool.get();
     std::atomic<bool> sawLoad{false};
-    pool->QueueWorkItem([&] { sawLoad = WaitUntil([&] { return p->AverageCPUUsage() >= 95; }); });
+    pool->QueueWorkItem([&] {
+      sawLoad = WaitUntil([&] { return p->AverageCPUUsage() >= 95; });
+      fTick += 1;  // past the spacing of pauses
+    });
     // The load did not ease during the pause: the worker leaves, though no idle age is
     // reached.
     EXPECT_TRUE(WaitUntil([&] { return pool->WorkerThreadCount() == 0; }));
