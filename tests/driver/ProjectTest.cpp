@@ -14,6 +14,14 @@
 #include "driver/iToolApp.h"
 #include "driver/uDLLHooks.h"
 #include "driver/uDLLProject.h"
+#include "driver/uGUIProject.h"
+#include "driver/uHbdSAProject.h"
+#include "appservices/iAppContextGlobal.h"
+#include "appservices/uThreadPoolConfigACe.h"
+#include "sys/system/SyncObjs.h"
+#include "threadpool/iThreadPoolACe.h"
+#include "threadpool/System.Threading.h"
+#include <unistd.h>
 #include "driver/uProjectExtensions.h"
 #include "sys/system/LocaleText.h"
 
@@ -311,6 +319,54 @@ TEST(ProjectNames, TheHostsNameIsKeptAsItIsAndUpperCased) {
   EXPECT_FALSE(name.empty());
   EXPECT_EQ(name.find(u'/'), String::npos);
   EXPECT_EQ(ProjectExeFileNameUpper().substr(0, name.size()), AnsiUpperCase(name));
+}
+
+// The GUI extension hands out thread pools through the top context and stops them.
+TEST(GUIProject, RegistersThePoolServiceAndShutsItDownEvenTwice) {
+  IPtr<IPmApplicationContext> top = NewContext();
+  IPtr<IPmApplicationContext> project = AsIntf<IPmApplicationContextInternals>(top)->CreateChildContext();
+  AsIntf<IPmApplicationContextInternals>(top)->RegisterExtension(
+      IPmThreadPoolConfigACe::IID,
+      AsIntf<IPmApplicationContextExtension>(static_cast<TObject*>(New<TPmThreadPoolConfigACe>())).get());
+  IPtr<IPmProject> owner = AsIntf<IPmProject>(static_cast<TObject*>(New<TFakeProject>()));
+  IPtr<IPmProjectExtension> gui = AsIntf<IPmProjectExtension>(static_cast<TObject*>(New<TPmCustomGUIProject>()));
+  AsIntf<IPmAppContext2>(gui)->ConnectToAppContext(project);
+  gui->RegisterAplicationContextExtensions(owner.get(), top.get());
+
+  IPtr<IPmThreadPoolACe> pools;
+  ASSERT_TRUE(QueryExtension<IPmThreadPoolACe>(top.get(), pools));
+  TThreadPool* pool = pools->GetThreadPool(u"owner", ptMain);
+  ASSERT_NE(pool, nullptr);
+  TEvent ran(true, false);
+  pool->QueueWorkItem([&] { ran.SetEvent(); });
+  EXPECT_EQ(ran.WaitFor(30000), wrSignaled);
+
+  AsIntf<IPmDisposable>(gui)->Dispose();
+  EXPECT_EQ(pools->GetThreadPool(u"owner", ptMain), nullptr);
+  AsIntf<IPmDisposable>(gui)->Dispose();
+  AsIntf<IPmDisposable>(project)->Dispose();
+  AsIntf<IPmDisposable>(top)->Dispose();
+}
+
+// The module's own project, in a child process: its stop disposes the process-wide context.
+TEST(HbdSAProject, TheTopContextHandsOutPoolsUntilTheProjectStops) {
+  EXPECT_EXIT(
+      {
+        TDLLProc proc = nullptr;
+        TPmDLLProject::RunApp(TPmHbdSAProject::StaticClass(), proc);
+        IPtr<IPmApplicationContext> top = GetGlobalApplicationContext();
+        IPtr<IPmThreadPoolACe> pools;
+        if (!TPmDLLProject::AttachedProject() || !QueryExtension<IPmThreadPoolACe>(top.get(), pools)) _exit(2);
+        TThreadPool* pool = pools->GetThreadPool(u"owner", ptExecuting);
+        if (!pool) _exit(3);
+        TEvent ran(true, false);
+        pool->QueueWorkItem([&] { ran.SetEvent(); });
+        if (ran.WaitFor(30000) != wrSignaled) _exit(4);
+        proc(DLL_PROCESS_DETACH);
+        if (TPmDLLProject::AttachedProject() || pools->GetThreadPool(u"owner", ptExecuting)) _exit(5);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
