@@ -338,10 +338,11 @@ void TThreadPool::EnqueueWorkItem(IPtr<IThreadPoolWorkItem> item, bool useLocalQ
     bool pulse = false;
     {
       std::lock_guard g(fLock, std::adopt_lock);
-      if (fIdleWorkerThreadCount.load() < fQueuedRequestCount.load())
-        RequestWorkerThread();
-      else
-        pulse = true;
+      const Integer idle = fIdleWorkerThreadCount.load();
+      if (idle < fQueuedRequestCount.load()) RequestWorkerThread();
+      // An idle worker is woken even when more are asked for: at the limit none is added,
+      // and an item in a busy worker's local queue would wait for the idle wait to end.
+      pulse = idle > 0;
     }
     // Woken after the lock is free, so that the woken worker does not block on it at once;
     // it registered its wait under the lock, so the wake-up cannot be missed.
@@ -541,7 +542,11 @@ bool TThreadPool::TQueueWorkerThread::ParkForRetirement() {
     if (pool->fRetiredThreadWakeEvent.WaitFor(wait) == wrSignaled) {
       // The woken worker takes the wake-up, so that later idle workers may still retire;
       // shut-down's wake-up stays for every parked worker.
-      if (!pool->fShutdown.load()) pool->fRetiredThreadWakeEvent.ResetEvent();
+      if (!pool->fShutdown.load()) {
+        pool->fRetiredThreadWakeEvent.ResetEvent();
+        // Shut-down may have set it between the test and the reset.
+        if (pool->fShutdown.load()) pool->fRetiredThreadWakeEvent.SetEvent();
+      }
       result = false;
       break;
     }
