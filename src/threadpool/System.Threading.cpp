@@ -110,6 +110,10 @@ String PointerText(const void* p) { return IntToHex(static_cast<UInt64>(reinterp
 
 UInt64 Tick() { return os::GetTickCount64(); }
 
+// How many workers at most look out for work before sleeping, and for how long.
+constexpr Integer kMaxSpinningWorkers = 2;
+constexpr auto kSpinTime = std::chrono::microseconds(100);
+
 }  // namespace
 
 // --- TObjectCache ---
@@ -322,11 +326,17 @@ void TThreadPool::EnqueueWorkItem(IPtr<IThreadPoolWorkItem> item, bool useLocalQ
     // Counted before it is visible, so that the count never falls below what is queued
     // (workers uncount after taking); the lock is not held over the shared counter.
     fQueuedRequestCount.fetch_add(1);
+    // A worker that is looking out for work takes one new item without a wake-up, which
+    // costs more than a small item: an idle worker is woken only for the items beyond the
+    // lookers. A looker stops looking before it checks the queues, so an item it misses
+    // sees it stopped.
+    TWorkItemQueue* local = nullptr;
     if (useLocalQueue && worker && worker->fThreadPool == this) {
-      worker->fWorkQueue->LocalPush(std::move(item));
-      // Nobody idle to wake and no worker to add: the pool lock has nothing to decide.
+      local = worker->fWorkQueue;
+      local->LocalPush(std::move(item));
+      // Nobody to wake and no worker to add: the pool lock has nothing to decide.
       // A worker going idle meanwhile may miss the item, but its owner runs it next.
-      if (fIdleWorkerThreadCount.load() == 0 && !WorkerWanted()) {
+      if ((fIdleWorkerThreadCount.load() == 0 || local->Count() <= fSpinningWorkerCount.load()) && !WorkerWanted()) {
         if (fMonitorThreadStatus.load() == 0) EnsureMonitorThread();
         return;
       }
@@ -342,7 +352,10 @@ void TThreadPool::EnqueueWorkItem(IPtr<IThreadPoolWorkItem> item, bool useLocalQ
       if (idle < fQueuedRequestCount.load()) RequestWorkerThread();
       // An idle worker is woken even when more are asked for: at the limit none is added,
       // and an item in a busy worker's local queue would wait for the idle wait to end.
-      pulse = idle > 0;
+      // Read under the lock, after the push: a looker that stopped before this hold checks
+      // the global queue under the lock before it sleeps.
+      const Integer waiting = local ? local->Count() : static_cast<Integer>(fQueue.size());
+      pulse = idle > 0 && waiting > fSpinningWorkerCount.load();
     }
     // Woken after the lock is free, so that the woken worker does not block on it at once;
     // it registered its wait under the lock, so the wake-up cannot be missed.
@@ -653,13 +666,21 @@ void TThreadPool::TQueueWorkerThread::Execute() {
             lock.Enter();
             continue;
           }
-          if (worked && !spun) {
+          if (worked && !spun && pool->fSpinningWorkerCount.load() < kMaxSpinningWorkers) {
             // Fresh from work: look out for more a little while before sleeping, so that a
-            // steady stream of items does not cost a wake-up each.
+            // steady stream of items does not cost a wake-up each. A few lookers are
+            // enough; the rest of the workers sleep and leave the processors free.
             spun = true;
+            pool->fSpinningWorkerCount.fetch_add(1);
             lock.Exit();
-            for (int i = 0; i < 64 && pool->fQueuedRequestCount.load(std::memory_order_relaxed) <= 0; ++i)
+            const auto limit = std::chrono::steady_clock::now() + kSpinTime;
+            for (int i = 1; pool->fQueuedRequestCount.load(std::memory_order_relaxed) <= 0; ++i) {
               std::this_thread::yield();
+              if (i % 16 == 0 && std::chrono::steady_clock::now() >= limit) break;
+            }
+            // Stopped looking before the queue is checked under the lock, so that an item
+            // queued after that check gets its wake-up.
+            pool->fSpinningWorkerCount.fetch_sub(1);
             lock.Enter();
             searched = false;
             continue;

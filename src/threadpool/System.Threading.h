@@ -374,6 +374,9 @@ class TThreadPool : public TObject {
   std::deque<IPtr<IThreadPoolWorkItem>> fQueue;
   alignas(64) std::atomic<Integer> fQueuedRequestCount{0};
   alignas(64) std::atomic<Integer> fIdleWorkerThreadCount{0};
+  // Workers looking out for work before they sleep: each takes one new item without a
+  // wake-up.
+  std::atomic<Integer> fSpinningWorkerCount{0};
   alignas(64) std::atomic<Integer> fWorkerThreadCount{0};
   TSparseArray<TWorkItemQueue*> fQueues{16};
   alignas(64) std::mutex fThreadsLock;
