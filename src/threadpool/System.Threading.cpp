@@ -54,6 +54,7 @@ class TThreadPool::TQueueWorkerThread : public TBaseWorkerThread {
   bool PauseForCPU();
   void MoveLocalWorkToGlobalQueue();
   bool StealWork(IPtr<IThreadPoolWorkItem>& item);
+  bool OtherQueueHasWork();
   // Leaves the pool's books: moves the local work out and uncounts this worker; a worker
   // that leaves outside shut-down frees itself. Called under the pool lock.
   void Leave(bool idle);
@@ -164,6 +165,8 @@ void* TObjectCache::Pop() {
   // Pops take turns: the top that a popper reads can then only be covered by pushes, never
   // taken and freed by another thread before the popper reads its link. A popper that
   // would wait for its turn allocates instead: the cache only saves allocations.
+  // An empty cache is seen without a write to the shared lock.
+  if (!HeadAddress(fRoot->load(std::memory_order_relaxed))) return nullptr;
   std::unique_lock g(fPopLock, std::try_to_lock);
   if (!g.owns_lock()) return nullptr;
   UInt64 head = fRoot->load(std::memory_order_acquire);
@@ -326,17 +329,16 @@ void TThreadPool::EnqueueWorkItem(IPtr<IThreadPoolWorkItem> item, bool useLocalQ
     // Counted before it is visible, so that the count never falls below what is queued
     // (workers uncount after taking); the lock is not held over the shared counter.
     fQueuedRequestCount.fetch_add(1);
-    // A worker that is looking out for work takes one new item without a wake-up, which
-    // costs more than a small item: an idle worker is woken only for the items beyond the
-    // lookers. A looker stops looking before it checks the queues, so an item it misses
-    // sees it stopped.
-    TWorkItemQueue* local = nullptr;
+    // A worker that is looking out for work takes one queued item without a wake-up,
+    // which costs more than a small item: an idle worker is woken only for the queued
+    // items beyond the lookers. A looker stops looking before it checks the queues, so an
+    // item it misses sees it stopped.
     if (useLocalQueue && worker && worker->fThreadPool == this) {
-      local = worker->fWorkQueue;
-      local->LocalPush(std::move(item));
+      worker->fWorkQueue->LocalPush(std::move(item));
       // Nobody to wake and no worker to add: the pool lock has nothing to decide.
       // A worker going idle meanwhile may miss the item, but its owner runs it next.
-      if ((fIdleWorkerThreadCount.load() == 0 || local->Count() <= fSpinningWorkerCount.load()) && !WorkerWanted()) {
+      if ((fIdleWorkerThreadCount.load() == 0 || fQueuedRequestCount.load() <= fSpinningWorkerCount.load()) &&
+          !WorkerWanted()) {
         if (fMonitorThreadStatus.load() == 0) EnsureMonitorThread();
         return;
       }
@@ -354,8 +356,7 @@ void TThreadPool::EnqueueWorkItem(IPtr<IThreadPoolWorkItem> item, bool useLocalQ
       // and an item in a busy worker's local queue would wait for the idle wait to end.
       // Read under the lock, after the push: a looker that stopped before this hold checks
       // the global queue under the lock before it sleeps.
-      const Integer waiting = local ? local->Count() : static_cast<Integer>(fQueue.size());
-      pulse = idle > 0 && waiting > fSpinningWorkerCount.load();
+      pulse = idle > 0 && fQueuedRequestCount.load() > fSpinningWorkerCount.load();
     }
     // Woken after the lock is free, so that the woken worker does not block on it at once;
     // it registered its wait under the lock, so the wake-up cannot be missed.
@@ -375,9 +376,10 @@ void TThreadPool::ItemTaken() {
 }
 
 bool TThreadPool::WorkerWanted() const {
+  // The queued count, which every item changes, is read last.
   const Integer workers = fWorkerThreadCount.load();
   return workers < fMinLimitWorkerThreadCount.load() ||
-         (fIdleWorkerThreadCount.load() < fQueuedRequestCount.load() && workers < fMaxLimitWorkerThreadCount.load());
+         (workers < fMaxLimitWorkerThreadCount.load() && fIdleWorkerThreadCount.load() < fQueuedRequestCount.load());
 }
 
 void TThreadPool::RequestWorkerThread() {
@@ -545,6 +547,19 @@ bool TThreadPool::TQueueWorkerThread::StealWork(IPtr<IThreadPoolWorkItem>& item)
   return found;
 }
 
+bool TThreadPool::TQueueWorkerThread::OtherQueueHasWork() {
+  TThreadPool* pool = fThreadPool;
+  pool->fQueues.Lock();
+  bool found = false;
+  for (TWorkItemQueue* q : pool->fQueues.Items())
+    if (q && q != fWorkQueue && !q->IsEmpty()) {
+      found = true;
+      break;
+    }
+  pool->fQueues.Unlock();
+  return found;
+}
+
 bool TThreadPool::TQueueWorkerThread::ParkForRetirement() {
   TThreadPool* pool = fThreadPool;
   pool->fRetiredWorkerThreadCount.fetch_add(1);
@@ -692,6 +707,14 @@ void TThreadPool::TQueueWorkerThread::Execute() {
           if (!idle) {
             pool->fIdleWorkerThreadCount.fetch_add(1);
             idle = true;
+          }
+          // The search ran outside the pool lock: an item pushed to a local queue meanwhile
+          // found this worker not yet idle, or pulsed before it waited. Counted idle and
+          // holding the lock, it looks once more, so that such an item is not left for
+          // its owner alone.
+          if (OtherQueueHasWork()) {
+            searched = false;
+            continue;
           }
           const bool woken = lock.Wait(pool->fTimings.IdleWaitMs);
           searched = false;
