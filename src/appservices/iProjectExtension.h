@@ -14,9 +14,8 @@ extern const Char* const rsProjectCannotBeNil;        // "Project cannot be nil!
 extern const Char* const rsTopAppContextCannotBeNil;  // "TopAppContext cannot be nil!"
 extern const Char* const rsProjectNoAppContext;       // "Aplikační kontext není k dispozici!"
 
-// The project and the top context are borrowed for the call.
-struct IPmProjectExtension : IInterface {
-  static constexpr TGUID IID = "{3F5C2A87-91D4-4E6B-8C0A-7B1E5D29F4C6}"_guid;
+// The events a project sends; the project and the top context are borrowed for the call.
+struct IPmProjectEvents : IInterface {
   virtual void OnError(IPmProject* aProject, TObject* e, const String& aMessage) = 0;
   virtual void OnAbort(IPmProject* aProject) = 0;
   virtual void OnUnhandledException(IPmProject* aProject, TObject* e, const String& aMessage) = 0;
@@ -35,4 +34,8 @@ struct IPmProjectExtension : IInterface {
   virtual void AboutConsoleApplication(IPmProject* aProject) = 0;
   virtual void AboutFinishConsoleApplication(IPmProject* aProject) = 0;
   virtual void Stop(IPmProject* aProject) = 0;
+};
+
+struct IPmProjectExtension : IPmProjectEvents {
+  static constexpr TGUID IID = "{3F5C2A87-91D4-4E6B-8C0A-7B1E5D29F4C6}"_guid;
 };

@@ -7,26 +7,8 @@ PM_DECLARE_EXCEPTION(EProjectExtensions, Exception, u"")
 PM_DECLARE_EXCEPTION(ECannotRegisterNil, EProjectExtensions, u"Cannot register nil extension!")
 
 // The events of IPmProjectExtension, forwarded to every registered extension in order.
-struct IPmProjectExtensions : IInterface {
+struct IPmProjectExtensions : IPmProjectEvents {
   static constexpr TGUID IID = "{C2D7E9A4-5B13-4F08-9E6A-1D3B8C7F2A50}"_guid;
-  virtual void OnError(IPmProject* aProject, TObject* e, const String& aMessage) = 0;
-  virtual void OnAbort(IPmProject* aProject) = 0;
-  virtual void OnUnhandledException(IPmProject* aProject, TObject* e, const String& aMessage) = 0;
-  virtual void RegisterAplicationContextExtensions(IPmProject* aProject, IPmApplicationContext* aTopAppContext) = 0;
-  virtual void InitializeAplicationContextExtensions(IPmProject* aProject, IPmApplicationContext* aTopAppContext) = 0;
-  virtual void DisconnectedFromServer(IPmProject* aProject, bool& aDisconnected) = 0;
-  virtual void InitializeLifeNotification() = 0;
-  virtual void FinalizeLifeNotification() = 0;
-  virtual void RunPreparation(IPmProject* aProject) = 0;
-  virtual void AfterLogin(IPmProject* aProject, bool aIsLogged) = 0;
-  virtual void CheckActiveCodePage(IPmProject* aProject) = 0;
-  virtual void CheckLCIDCodePage(IPmProject* aProject) = 0;
-  virtual void CheckSingleVersion(IPmProject* aProject) = 0;
-  virtual void UpdateConfiguration(IPmProject* aProject) = 0;
-  virtual void SetNonInteractiveMode(IPmProject* aProject, IPmInteractiveACe* aInteractiveACe) = 0;
-  virtual void AboutConsoleApplication(IPmProject* aProject) = 0;
-  virtual void AboutFinishConsoleApplication(IPmProject* aProject) = 0;
-  virtual void Stop(IPmProject* aProject) = 0;
 };
 
 struct IPmProjectExtensionsInternals : IInterface {

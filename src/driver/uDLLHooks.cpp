@@ -2,8 +2,6 @@
 
 #include <mutex>
 
-#include "appservices/iAppContextGlobal.h"
-#include "driver/iFinalizeApp.h"
 #include "sys/os/OsServices.h"
 
 namespace {
@@ -37,10 +35,6 @@ size_t CFxDllHooks::Count() {
   return gHooks->Items.size();
 }
 
-void FinalizeApp() {
-  CFxDllHooks::FreeHookLibraries();
-  if (IPtr<IPmApplicationContext> top = GetGlobalApplicationContext()) AsIntf<IPmDisposable>(top)->Dispose();
-}
 
 void InitializeuDLLHooks() {
   gHooks = new THookList;

@@ -1,6 +1,8 @@
 #include "common/TestSupport.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <sys/wait.h>
 
@@ -32,3 +34,12 @@ static std::string EnvPath(const char* var, const std::string& name) {
 
 std::string BinaryPath(const std::string& name) { return EnvPath("PM_BINARY_DIR", name); }
 std::string TestDataPath(const std::string& name) { return EnvPath("PM_TEST_DATA", name); }
+
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}

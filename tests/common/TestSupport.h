@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,3 +35,6 @@ std::string RunCommand(const std::string& command, int* status = nullptr);
 // A file of the build tree (PM_BINARY_DIR) or of the test data (PM_TEST_DATA).
 std::string BinaryPath(const std::string& name);
 std::string TestDataPath(const std::string& name);
+
+// Polls done until it holds, for at most 20 seconds; false when it never did.
+bool WaitUntil(const std::function<bool()>& done);

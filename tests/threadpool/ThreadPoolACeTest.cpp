@@ -120,15 +120,6 @@ class ThreadPoolACe : public ::testing::Test {
   os::TProcessorCountSource fPreviousCPUs;
 };
 
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 const TPmThreadPoolTypes kMain = ThreadPoolTypes(ptMain);
 const TPmThreadPoolTypes kExecuting = ThreadPoolTypes(ptExecuting);
 
