@@ -98,18 +98,19 @@ uint64_t Crunch(uint64_t seed) {
 std::atomic<uint64_t> gSink{0};
 
 // Counts finished items and wakes the waiting benchmark thread after the last one, so
-// that it takes no processor time from the workers meanwhile.
+// that it takes no processor time from the workers meanwhile (a wait on the counter
+// itself would return at each change and spin).
 struct TDone {
   explicit TDone(int total) : fTotal(total) {}
   void Add() {
     if (fCount.fetch_add(1, std::memory_order_acq_rel) + 1 == fTotal) {
-      fCount.notify_all();
+      fFinished.store(true);
+      fFinished.notify_all();
     }
   }
-  void Wait() {
-    for (int v = fCount.load(); v < fTotal; v = fCount.load()) fCount.wait(v);
-  }
+  void Wait() { fFinished.wait(false); }
   std::atomic<int> fCount{0};
+  std::atomic<bool> fFinished{false};
   int fTotal;
 };
 

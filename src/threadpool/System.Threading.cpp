@@ -55,12 +55,27 @@ class TThreadPool::TQueueWorkerThread : public TBaseWorkerThread {
   void MoveLocalWorkToGlobalQueue();
   bool StealWork(IPtr<IThreadPoolWorkItem>& item);
   bool OtherQueueHasWork();
+  // Looks out for an item a little while; true with the item taken and uncounted.
+  bool LookOut(IPtr<IThreadPoolWorkItem>& item);
+  // Takes the oldest item of the global queue, uncounted, with a share of the rest.
+  bool TakeFromGlobalQueue(IPtr<IThreadPoolWorkItem>& item);
   // Leaves the pool's books: moves the local work out and uncounts this worker; a worker
   // that leaves outside shut-down frees itself. Called under the pool lock.
   void Leave(bool idle);
 
   TWorkItemQueue* fWorkQueue;
   bool fDetached = false;
+  // Blocks freed on this thread for one cache, linked from the newest.
+  TObjectCache* fStashCache = nullptr;
+  void* fStashFirst = nullptr;
+  void* fStashLast = nullptr;
+  Integer fStashCount = 0;
+
+ public:
+  // Keeps a freed block for the cache; false when it must go elsewhere.
+  bool StashBlock(void* block, TObjectCache* cache);
+  // Hands the kept blocks to their cache, or frees them when it is full.
+  void FlushStash();
 };
 
 class TThreadPool::TThreadPoolMonitor : public TThread {
@@ -114,12 +129,25 @@ UInt64 Tick() { return os::GetTickCount64(); }
 // How many workers at most look out for work before sleeping, and for how long.
 constexpr Integer kMaxSpinningWorkers = 2;
 constexpr auto kSpinTime = std::chrono::microseconds(100);
+// A hint to the processor inside a spin loop.
+inline void CPURelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// The most freed blocks a worker keeps before it hands them to their cache.
+constexpr Integer kStashedBlocks = 16;
+// The most items a worker moves from the global queue to its own at a time.
+constexpr Integer kMaxGlobalShare = 32;
 
 }  // namespace
 
 // --- TObjectCache ---
 
-TObjectCache::TObjectCache(TClass aClass) : fRoot(new std::atomic<UInt64>(0)), fClassType(aClass) {}
+TObjectCache::TObjectCache(TClass aClass) : fRoot(new THead), fClassType(aClass) {}
 
 TObjectCache::~TObjectCache() {
   while (void* block = Pop()) FreeBlock(block);
@@ -134,12 +162,29 @@ void* TObjectCache::AllocateBlock(size_t size) {
 
 void TObjectCache::FreeBlock(void* block) { ::operator delete(block); }
 
+bool TObjectCache::Fits(void* block) { return HeadAddress(PackHead(block, 0)) == block; }
+
+void* TObjectCache::NextInChain(void* block) {
+  return reinterpret_cast<void*>(LinkOf(block).load(std::memory_order_relaxed));
+}
+
+void TObjectCache::SetNextInChain(void* block, void* next) {
+  LinkOf(block).store(reinterpret_cast<UInt64>(next), std::memory_order_relaxed);
+}
+
 bool TObjectCache::Insert(void* block, TClass aClass) {
   if (fCount.load() >= MaxCount || aClass != fClassType) return false;
   // An address beyond 48 bits cannot be kept in the head word.
-  if (HeadAddress(PackHead(block, 0)) != block) return false;
-  Push(block);
+  if (!Fits(block)) return false;
+  Push(block, block);
   fCount.fetch_add(1);
+  return true;
+}
+
+bool TObjectCache::InsertChain(void* first, void* last, Integer count, TClass aClass) {
+  if (count <= 0 || fCount.load() + count > MaxCount || aClass != fClassType) return false;
+  Push(first, last);
+  fCount.fetch_add(count);
   return true;
 }
 
@@ -151,11 +196,11 @@ void* TObjectCache::Remove() {
 
 // Every change of the head word moves its tag on, so a block popped and pushed back
 // between another thread's read and swap does not pass for the old top.
-void TObjectCache::Push(void* block) {
-  UInt64 head = fRoot->load(std::memory_order_acquire);
+void TObjectCache::Push(void* first, void* last) {
+  UInt64 head = fRoot->Word.load(std::memory_order_acquire);
   for (;;) {
-    LinkOf(block).store(reinterpret_cast<UInt64>(HeadAddress(head)), std::memory_order_relaxed);
-    if (fRoot->compare_exchange_weak(head, PackHead(block, NextTag(head)), std::memory_order_release,
+    LinkOf(last).store(reinterpret_cast<UInt64>(HeadAddress(head)), std::memory_order_relaxed);
+    if (fRoot->Word.compare_exchange_weak(head, PackHead(first, NextTag(head)), std::memory_order_release,
                                      std::memory_order_acquire))
       return;
   }
@@ -166,15 +211,15 @@ void* TObjectCache::Pop() {
   // taken and freed by another thread before the popper reads its link. A popper that
   // would wait for its turn allocates instead: the cache only saves allocations.
   // An empty cache is seen without a write to the shared lock.
-  if (!HeadAddress(fRoot->load(std::memory_order_relaxed))) return nullptr;
+  if (!HeadAddress(fRoot->Word.load(std::memory_order_relaxed))) return nullptr;
   std::unique_lock g(fPopLock, std::try_to_lock);
   if (!g.owns_lock()) return nullptr;
-  UInt64 head = fRoot->load(std::memory_order_acquire);
+  UInt64 head = fRoot->Word.load(std::memory_order_acquire);
   for (;;) {
     void* top = HeadAddress(head);
     if (!top) return nullptr;
     void* next = reinterpret_cast<void*>(LinkOf(top).load(std::memory_order_relaxed));
-    if (fRoot->compare_exchange_weak(head, PackHead(next, NextTag(head)), std::memory_order_acquire,
+    if (fRoot->Word.compare_exchange_weak(head, PackHead(next, NextTag(head)), std::memory_order_acquire,
                                      std::memory_order_acquire))
       return top;
   }
@@ -218,8 +263,14 @@ void TThreadPool::TAbstractWorkerData::FreeInstance(TClass cls, void* p, size_t 
   void* block = TObjectCache::BlockOf(p);
   if (size == cls->InstanceSize)
     if (TObjectCaches* caches = ObjectCaches())
-      if (TObjectCache* cache = caches->Find(cls))
+      if (TObjectCache* cache = caches->Find(cls)) {
+        // A worker gathers the blocks it frees and hands them over a few at a time: the
+        // cache's head word is then not fought over for every item with the thread that
+        // queues them.
+        if (TQueueWorkerThread* worker = tCurrentWorker)
+          if (worker->StashBlock(block, cache)) return;
         if (cache->Insert(block, cls)) return;
+      }
   TObjectCache::FreeBlock(block);
 }
 
@@ -277,11 +328,12 @@ void LogCurrentException() noexcept {
 
 TThreadPool::TThreadPool() {
   const Integer cpus = static_cast<Integer>(os::ProcessorCount());
+  fProcessorCount = std::max<Integer>(static_cast<Integer>(os::UsableProcessorCount()), 1);
   fMinLimitWorkerThreadCount.store(std::max<Integer>(cpus / 4, 2));
   fMaxLimitWorkerThreadCount.store(cpus * 2);
 }
 
-TThreadPool::~TThreadPool() = default;
+TThreadPool::~TThreadPool() { delete[] fQueueSlots; }
 
 bool TThreadPool::SetMaxWorkerThreads(Integer value) {
   if (value <= 0) return false;
@@ -319,57 +371,115 @@ void TThreadPool::QueueWorkItem(std::function<void()> workerEvent, IPtr<IControl
 }
 
 Integer TThreadPool::GlobalQueueCount() {
-  std::lock_guard g(fLock);
-  return static_cast<Integer>(fQueue.size());
+  std::lock_guard g(fQueueLock);
+  return fGlobalCount.load(std::memory_order_relaxed);
+}
+
+void TThreadPool::PushGlobal(IPtr<IThreadPoolWorkItem>&& item) {
+  const Integer count = fGlobalCount.load(std::memory_order_relaxed);
+  if (count == fQueueMask + 1) {
+    // Full: double, oldest item first.
+    const Integer slots = count == 0 ? 64 : count * 2;
+    auto* grown = new IPtr<IThreadPoolWorkItem>[static_cast<size_t>(slots)];
+    for (Integer k = 0; k < count; ++k) grown[k] = std::move(fQueueSlots[(fQueueHead + k) & fQueueMask]);
+    delete[] fQueueSlots;
+    fQueueSlots = grown;
+    fQueueHead = 0;
+    fQueueMask = slots - 1;
+  }
+  fQueueSlots[(fQueueHead + count) & fQueueMask] = std::move(item);
+  fGlobalCount.store(count + 1, std::memory_order_relaxed);
+}
+
+IPtr<TThreadPool::IThreadPoolWorkItem> TThreadPool::PopGlobal() {
+  IPtr<IThreadPoolWorkItem> item = std::move(fQueueSlots[fQueueHead]);
+  fQueueHead = (fQueueHead + 1) & fQueueMask;
+  fGlobalCount.store(fGlobalCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+  return item;
+}
+
+void TThreadPool::TQueueLock::lock() {
+  for (int spins = 0; fHeld.exchange(true, std::memory_order_acquire);) {
+    // Held for a few instructions: spin on reads, and give the processor away when the
+    // holder seems to have lost its own.
+    while (fHeld.load(std::memory_order_relaxed)) {
+      if (++spins < 64)
+        CPURelax();
+      else
+        std::this_thread::yield();
+    }
+  }
 }
 
 void TThreadPool::EnqueueWorkItem(IPtr<IThreadPoolWorkItem> item, bool useLocalQueue) {
   {
     TQueueWorkerThread* worker = tCurrentWorker;
-    // Counted before it is visible, so that the count never falls below what is queued
-    // (workers uncount after taking); the lock is not held over the shared counter.
-    fQueuedRequestCount.fetch_add(1);
-    // A worker that is looking out for work takes one queued item without a wake-up,
-    // which costs more than a small item: an idle worker is woken only for the queued
-    // items beyond the lookers. A looker stops looking before it checks the queues, so an
-    // item it misses sees it stopped.
+    // Counted before another thread can take it, so that the count never falls below what
+    // is queued (workers uncount after taking): the global queue counts under its lock.
+    // A worker that is looking out for work takes queued items without a wake-up, which
+    // costs more than a small item: a sleeping worker is woken only when nobody looks and
+    // no wake-up is on its way. A looker stops looking before it checks the queues, so an
+    // item it misses sees it stopped; one that takes an item and leaves nobody looking
+    // wakes the next worker while more is queued.
     if (useLocalQueue && worker && worker->fThreadPool == this) {
-      worker->fWorkQueue->LocalPush(std::move(item));
-      // Nobody to wake and no worker to add: the pool lock has nothing to decide.
-      // A worker going idle meanwhile may miss the item, but its owner runs it next.
-      if ((fIdleWorkerThreadCount.load() == 0 || fQueuedRequestCount.load() <= fSpinningWorkerCount.load()) &&
-          !WorkerWanted()) {
-        if (fMonitorThreadStatus.load() == 0) EnsureMonitorThread();
-        return;
+      fQueuedRequestCount.fetch_add(1);
+      try {
+        worker->fWorkQueue->LocalPush(std::move(item));
+      } catch (...) {
+        fQueuedRequestCount.fetch_sub(1);
+        throw;
       }
-      fLock.Enter();
     } else {
-      fLock.Enter();
-      fQueue.push_back(std::move(item));
+      std::lock_guard g(fQueueLock);
+      PushGlobal(std::move(item));
+      fQueuedRequestCount.fetch_add(1);
     }
-    bool pulse = false;
-    {
-      std::lock_guard g(fLock, std::adopt_lock);
-      const Integer idle = fIdleWorkerThreadCount.load();
-      if (idle < fQueuedRequestCount.load()) RequestWorkerThread();
-      // An idle worker is woken even when more are asked for: at the limit none is added,
-      // and an item in a busy worker's local queue would wait for the idle wait to end.
-      // Read under the lock, after the push: a looker that stopped before this hold checks
-      // the global queue under the lock before it sleeps.
-      pulse = idle > 0 && fQueuedRequestCount.load() > fSpinningWorkerCount.load();
+    // Read after the push: a worker that is not yet counted as waiting looks at the queues
+    // once more after it is, and a looker after it stopped looking.
+    if (WakeUpWanted() || WorkerWanted()) {
+      bool pulse = false;
+      {
+        std::lock_guard g(fLock);
+        if (fIdleWorkerThreadCount.load() < fQueuedRequestCount.load()) RequestWorkerThread();
+        // A sleeping worker is woken even when more are asked for: at the limit none is
+        // added, and an item in a busy worker's local queue would wait for the idle wait
+        // to end.
+        pulse = TakeWakeUp();
+      }
+      // Woken after the lock is free, so that the woken worker does not block on it at
+      // once; it is in its wait (counted under the lock), so the wake-up cannot be missed.
+      if (pulse) fLock.Pulse();
     }
-    // Woken after the lock is free, so that the woken worker does not block on it at once;
-    // it registered its wait under the lock, so the wake-up cannot be missed.
-    if (pulse) fLock.Pulse();
   }
   if (fMonitorThreadStatus.load() == 0) EnsureMonitorThread();
 }
 
-void TThreadPool::ItemTaken() {
+bool TThreadPool::SpareProcessor() const {
+  // The workers not asleep, the caller among them, against the processors: one is left for
+  // the threads that queue the work.
+  const Integer awake =
+      fWorkerThreadCount.load() - fWaitingWorkerCount.load() - fRetiredWorkerThreadCount.load();
+  return awake < fProcessorCount;
+}
+
+bool TThreadPool::WakeUpWanted() const {
+  return fWaitingWorkerCount.load() != 0 && fSpinningWorkerCount.load() == 0 && !fWakePending.load();
+}
+
+bool TThreadPool::TakeWakeUp() {
+  if (!WakeUpWanted()) return false;
+  // A sleeper is in its wait or on its way back to the lock: one of them takes this.
+  fWakePending.store(true);
+  return true;
+}
+
+void TThreadPool::ItemTaken() { CountedDown(fQueuedRequestCount.fetch_sub(1)); }
+
+void TThreadPool::CountedDown(Integer before) {
   // The count is taken down outside the pool lock, so a worker may have found it above 0
   // with nothing left to take and gone to wait: after shut-down has begun, nothing else
   // would wake it before its idle wait ends.
-  if (fQueuedRequestCount.fetch_sub(1) == 1 && fShutdown.load()) {
+  if (before == 1 && fShutdown.load()) {
     std::lock_guard g(fLock);
     fLock.PulseAll();
   }
@@ -532,6 +642,32 @@ TThreadPool::TQueueWorkerThread::TQueueWorkerThread(TThreadPool* pool)
 
 TThreadPool::TQueueWorkerThread::~TQueueWorkerThread() { FreeObj(fWorkQueue); }
 
+bool TThreadPool::TQueueWorkerThread::StashBlock(void* block, TObjectCache* cache) {
+  if (cache != fStashCache) {
+    FlushStash();
+    fStashCache = cache;
+  }
+  if (!TObjectCache::Fits(block)) return false;
+  TObjectCache::SetNextInChain(block, fStashFirst);
+  fStashFirst = block;
+  if (!fStashLast) fStashLast = block;
+  if (++fStashCount >= kStashedBlocks) FlushStash();
+  return true;
+}
+
+void TThreadPool::TQueueWorkerThread::FlushStash() {
+  if (fStashCount == 0) return;
+  if (!fStashCache->InsertChain(fStashFirst, fStashLast, fStashCount, fStashCache->CachedClass())) {
+    for (void* block = fStashFirst; block;) {
+      void* next = block == fStashLast ? nullptr : TObjectCache::NextInChain(block);
+      TObjectCache::FreeBlock(block);
+      block = next;
+    }
+  }
+  fStashFirst = fStashLast = nullptr;
+  fStashCount = 0;
+}
+
 bool TThreadPool::TQueueWorkerThread::StealWork(IPtr<IThreadPoolWorkItem>& item) {
   TThreadPool* pool = fThreadPool;
   pool->fQueues.Lock();
@@ -545,6 +681,80 @@ bool TThreadPool::TQueueWorkerThread::StealWork(IPtr<IThreadPoolWorkItem>& item)
   }
   pool->fQueues.Unlock();
   return found;
+}
+
+bool TThreadPool::TQueueWorkerThread::TakeFromGlobalQueue(IPtr<IThreadPoolWorkItem>& item) {
+  TThreadPool* pool = fThreadPool;
+  if (pool->fGlobalCount.load(std::memory_order_relaxed) == 0) return false;
+  Integer before;
+  {
+    std::lock_guard g(pool->fQueueLock);
+    const Integer count = pool->fGlobalCount.load(std::memory_order_relaxed);
+    if (count == 0) return false;
+    item = pool->PopGlobal();
+    before = pool->fQueuedRequestCount.fetch_sub(1);
+    // Items queued from outside arrive one at a time, and every worker would take the
+    // queue's lock for each of them too: a worker takes its share of a long queue at once
+    // into its local queue, where the others can still steal it. They stay counted as
+    // queued.
+    const Integer workers = std::max<Integer>(pool->fWorkerThreadCount.load(), 1);
+    const Integer share = std::min<Integer>((count - 1) / workers, kMaxGlobalShare);
+    if (share != 0) {
+      // The newest of the share first, so that the owner, which takes the newest end of
+      // its queue, runs them in the order they were queued.
+      const Integer head = pool->fQueueHead, mask = pool->fQueueMask;
+      for (Integer k = share; k-- > 0;) {
+        fWorkQueue->LocalPush(std::move(pool->fQueueSlots[(head + k) & mask]));
+        pool->fQueueSlots[(head + k) & mask] = nullptr;
+      }
+      pool->fQueueHead = (head + share) & mask;
+      pool->fGlobalCount.store(count - 1 - share, std::memory_order_relaxed);
+    }
+  }
+  pool->CountedDown(before);
+  return true;
+}
+
+bool TThreadPool::TQueueWorkerThread::LookOut(IPtr<IThreadPoolWorkItem>& item) {
+  // Counted as a looker until it has an item or gives up, also while it reaches for one:
+  // a queuer seeing it wakes nobody for that item. Two lookers that stopped looking at the
+  // sight of one item would leave one of them to sleep and the next item to a wake-up.
+  TThreadPool* pool = fThreadPool;
+  TMonitorLock& lock = pool->fLock;
+  // Without a processor to spare, the looker would take one from a busy thread: it looks
+  // just once.
+  const auto limit = pool->SpareProcessor() ? std::chrono::steady_clock::now() + kSpinTime
+                                            : std::chrono::steady_clock::time_point::min();
+  for (int i = 1;; ++i) {
+    if (pool->fQueuedRequestCount.load(std::memory_order_relaxed) > 0) {
+      bool found = TakeFromGlobalQueue(item);
+      if (!found && StealWork(item)) {
+        found = true;
+        pool->ItemTaken();
+      }
+      if (found) {
+        // The last looker to find work wakes the next worker while more is queued, so
+        // that a burst spreads over the sleeping workers without a wake-up by the queuer.
+        if (pool->fSpinningWorkerCount.fetch_sub(1) == 1 && pool->fQueuedRequestCount.load() > 0 &&
+            pool->WakeUpWanted()) {
+          bool pulse;
+          {
+            std::lock_guard g(lock);
+            pulse = pool->TakeWakeUp();
+          }
+          if (pulse) lock.Pulse();
+        }
+        return true;
+      }
+    }
+    if (limit == std::chrono::steady_clock::time_point::min()) break;
+    std::this_thread::yield();
+    if (i % 16 == 0 && std::chrono::steady_clock::now() >= limit) break;
+  }
+  // Stopped looking before the queue is checked under the lock again, so that an item
+  // queued after that check gets its wake-up.
+  pool->fSpinningWorkerCount.fetch_sub(1);
+  return false;
 }
 
 bool TThreadPool::TQueueWorkerThread::OtherQueueHasWork() {
@@ -649,54 +859,33 @@ void TThreadPool::TQueueWorkerThread::Execute() {
       bool taken = false;  // the books of the item in hand are kept already
       if (!fWorkQueue->LocalPop(item)) {
         bool searched = false, spun = false;
-        lock.Enter();
         for (;;) {
           if (pool->fShutdown.load() && pool->fQueuedRequestCount.load() == 0) {
-            lock.Exit();
             retire = true;
             break;
           }
-          if (!pool->fQueue.empty()) {
-            item = std::move(pool->fQueue.front());
-            pool->fQueue.pop_front();
-            // Taken under the lock already held: the idle count is kept in the same hold;
-            // the queued count, which only has to stay at or above the truth, after it.
-            if (idle) {
-              pool->fIdleWorkerThreadCount.fetch_sub(1);
-              idle = false;
-            }
+          if (TakeFromGlobalQueue(item)) {
             taken = true;
-            lock.Exit();
-            pool->ItemTaken();
             break;
           }
-          // Every queued item still in the global queue (none there): no local queue
-          // holds one, so there is nothing to steal.
-          if (!searched && pool->fQueuedRequestCount.load() <= static_cast<Integer>(pool->fQueue.size()))
-            searched = true;
+          // Nothing in the global queue and nothing counted: no local queue holds an
+          // item, so there is nothing to steal.
+          if (!searched && pool->fQueuedRequestCount.load() <= 0) searched = true;
           if (!searched) {
-            lock.Exit();
             if (StealWork(item)) break;
             searched = true;
-            lock.Enter();
             continue;
           }
-          if (worked && !spun && pool->fSpinningWorkerCount.load() < kMaxSpinningWorkers) {
+          if (worked && !spun && pool->fSpinningWorkerCount.load() < kMaxSpinningWorkers && pool->SpareProcessor()) {
             // Fresh from work: look out for more a little while before sleeping, so that a
             // steady stream of items does not cost a wake-up each. A few lookers are
             // enough; the rest of the workers sleep and leave the processors free.
             spun = true;
             pool->fSpinningWorkerCount.fetch_add(1);
-            lock.Exit();
-            const auto limit = std::chrono::steady_clock::now() + kSpinTime;
-            for (int i = 1; pool->fQueuedRequestCount.load(std::memory_order_relaxed) <= 0; ++i) {
-              std::this_thread::yield();
-              if (i % 16 == 0 && std::chrono::steady_clock::now() >= limit) break;
+            if (LookOut(item)) {
+              taken = true;
+              break;
             }
-            // Stopped looking before the queue is checked under the lock, so that an item
-            // queued after that check gets its wake-up.
-            pool->fSpinningWorkerCount.fetch_sub(1);
-            lock.Enter();
             searched = false;
             continue;
           }
@@ -704,47 +893,58 @@ void TThreadPool::TQueueWorkerThread::Execute() {
             lastWorkTick = Tick();
             worked = false;
           }
+          lock.Enter();
           if (!idle) {
             pool->fIdleWorkerThreadCount.fetch_add(1);
             idle = true;
           }
-          // The search ran outside the pool lock: an item pushed to a local queue meanwhile
-          // found this worker not yet idle, or pulsed before it waited. Counted idle and
-          // holding the lock, it looks once more, so that such an item is not left for
-          // its owner alone.
-          if (OtherQueueHasWork()) {
+          // Counted as waiting before the last look: an item queued after that look finds
+          // this worker waiting and wakes it; one queued before it is seen. The look
+          // covers the other workers' local queues too, since an item pushed there meanwhile
+          // found this worker not yet waiting and woke nobody.
+          pool->fWaitingWorkerCount.fetch_add(1);
+          if ((pool->fShutdown.load() && pool->fQueuedRequestCount.load() == 0) || pool->GlobalQueueCount() != 0 ||
+              OtherQueueHasWork()) {
+            pool->fWaitingWorkerCount.fetch_sub(1);
+            lock.Exit();
             searched = false;
             continue;
           }
           const bool woken = lock.Wait(pool->fTimings.IdleWaitMs);
+          pool->fWaitingWorkerCount.fetch_sub(1);
           searched = false;
-          if (woken && !pool->fShutdown.load()) continue;
+          if (pool->fWakePending.load() && !pool->fShutdown.load()) {
+            // The first sleeper back takes the wake-up, whichever woke it, and looks out
+            // for work: counted as a looker at once, so that nobody wakes another for the
+            // same items meanwhile.
+            pool->fWakePending.store(false);
+            pool->fSpinningWorkerCount.fetch_add(1);
+            lock.Exit();
+            if (LookOut(item)) {
+              taken = true;
+              break;
+            }
+            continue;
+          }
           lock.Exit();
+          if (woken && !pool->fShutdown.load()) continue;
           if (pool->fShutdown.load()) {
             retire = true;
             break;
           }
           const Cardinal maxAgeMs = GetThreadMaxAge() * 1000u;
-          if (Tick() - lastWorkTick < maxAgeMs) {
-            lock.Enter();
-            continue;
-          }
+          if (Tick() - lastWorkTick < maxAgeMs) continue;
           retire = true;
           break;
         }
       }
       if (item) {
-        if (!taken && !idle) {
-          // Nothing to decide: the count is atomic.
-          pool->ItemTaken();
-        } else if (!taken) {
-          std::lock_guard g(lock);
-          if (idle) {
-            pool->fIdleWorkerThreadCount.fetch_sub(1);
-            idle = false;
-          }
-          pool->ItemTaken();
+        // Nothing to decide under the pool lock: the counts are atomic.
+        if (idle) {
+          pool->fIdleWorkerThreadCount.fetch_sub(1);
+          idle = false;
         }
+        if (!taken) pool->ItemTaken();
         if (item->ShouldSkip()) continue;
         try {
           item->RunWork();
@@ -783,7 +983,12 @@ void TThreadPool::TQueueWorkerThread::Execute() {
           idle = true;
         }
       }
-      if (!pool->fShutdown.load() && !ParkForRetirement()) continue;
+      if (!pool->fShutdown.load() && !ParkForRetirement()) {
+        // Woken for work: back to work until it is idle for the age again, rather than
+        // parking after one item with the rest left waiting.
+        retire = false;
+        continue;
+      }
       {
         std::lock_guard g(lock);
         if (pool->fWorkerThreadCount.load() == 1) {
@@ -809,6 +1014,7 @@ void TThreadPool::TQueueWorkerThread::Execute() {
   }
   pool->fQueues.Remove(fWorkQueue);
   tCurrentWorker = nullptr;
+  FlushStash();
   CallThreadFinalizeProcs();
   try {
     item = nullptr;

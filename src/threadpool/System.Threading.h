@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <chrono>
 #include <mutex>
@@ -33,7 +32,7 @@ class TWorkStealingQueue : public TObject {
     return fMask + 1;
   }
 
-  void LocalPush(const T& item) {
+  void LocalPush(T item) {
     LockAsOwner();
     std::lock_guard g(fLock, std::adopt_lock);
     Integer t = fTailIndex.load();
@@ -48,7 +47,7 @@ class TWorkStealingQueue : public TObject {
       t = t - h;
       fMask = fMask * 2 + 1;
     }
-    fArray[t & fMask] = item;
+    fArray[t & fMask] = std::move(item);
     fTailIndex.store(t + 1);
   }
 
@@ -209,6 +208,14 @@ class TObjectCache : public TObject {
   // when the cache is full, the class is not exactly the cache's or the address does not
   // fit the tagged head word.
   bool Insert(void* block, TClass aClass);
+  // Keeps count blocks linked from first to last through their links at once; false, with
+  // none kept, when they would overfill the cache or the class is not the cache's.
+  bool InsertChain(void* first, void* last, Integer count, TClass aClass);
+  // True when the block's address fits the tagged head word.
+  static bool Fits(void* block);
+  // The link of a block outside any cache, for chains handed to InsertChain.
+  static void* NextInChain(void* block);
+  static void SetNextInChain(void* block, void* next);
   // A cached block, or null.
   void* Remove();
   Integer Count() const { return fCount.load(); }
@@ -222,13 +229,18 @@ class TObjectCache : public TObject {
   static void* BlockOf(void* instance) { return static_cast<char*>(instance) - HeaderSize; }
 
  private:
-  void Push(void* block);
+  void Push(void* first, void* last);
   void* Pop();
 
-  std::atomic<UInt64>* fRoot;
-  std::mutex fPopLock;
-  std::atomic<Integer> fCount{0};
+  // The head word, the poppers' lock and the count each on a line of their own: they are
+  // written by different threads (the frees and the allocations of work items).
+  struct alignas(64) THead {
+    std::atomic<UInt64> Word{0};
+  };
+  THead* fRoot;
   TClass fClassType;
+  alignas(64) std::mutex fPopLock;
+  alignas(64) std::atomic<Integer> fCount{0};
 };
 
 // The registry of object caches, one per process.
@@ -359,6 +371,13 @@ class TThreadPool : public TObject {
   bool WorkerWanted() const;
   // Uncounts an item a worker has taken.
   void ItemTaken();
+  // Under the pool lock: true when a sleeping worker is to be woken, which then counts as
+  // on its way.
+  bool TakeWakeUp();
+  // Somebody sleeps, nobody looks out for work and no wake-up is on its way.
+  bool WakeUpWanted() const;
+  // A processor left beside the workers that are awake: looking out for work costs nobody.
+  bool SpareProcessor() const;
   void AddWorkerThread();
   void WakeRetiredWorker() { fRetiredThreadWakeEvent.SetEvent(); }
   void EnsureMonitorThread();
@@ -367,16 +386,43 @@ class TThreadPool : public TObject {
   void AddThread(TBaseWorkerThread* thread);
   void RemoveThread(TBaseWorkerThread* thread);
   void QueueWorkerData(TWorkerData* data, IPtr<IControlFlag>&& controlFlag);
+  // The global queue, under its lock.
+  void PushGlobal(IPtr<IThreadPoolWorkItem>&& item);
+  IPtr<IThreadPoolWorkItem> PopGlobal();
+  // After the queued count fell from before: wakes the waiting workers when the last item
+  // was taken after shut-down has begun. Not under the queue lock.
+  void CountedDown(Integer before);
 
   // The lock and the counters that every item changes sit on lines of their own, apart
   // from the fields that are only read.
-  alignas(64) TMonitorLock fLock;  // the pool lock
-  std::deque<IPtr<IThreadPoolWorkItem>> fQueue;
-  alignas(64) std::atomic<Integer> fQueuedRequestCount{0};
+  // Guards the global queue alone, for a few instructions at a time.
+  class TQueueLock {
+   public:
+    void lock();
+    void unlock() { fHeld.store(false, std::memory_order_release); }
+
+   private:
+    std::atomic<bool> fHeld{false};
+  };
+
+  alignas(64) TMonitorLock fLock;  // the pool lock: sleeping, waking and adding workers
+  // The global queue (a ring), its lock and the queued count share one cache line: an item
+  // queued from outside moves it to the worker that takes the item and back, and nothing
+  // else. The length is written under the lock; workers looking for work read it without
+  // taking the lock from the threads that queue.
+  alignas(64) TQueueLock fQueueLock;
+  std::atomic<Integer> fQueuedRequestCount{0};
+  std::atomic<Integer> fGlobalCount{0};
+  Integer fQueueHead = 0;  // the oldest item's slot
+  Integer fQueueMask = -1;  // slots - 1
+  IPtr<IThreadPoolWorkItem>* fQueueSlots = nullptr;
   alignas(64) std::atomic<Integer> fIdleWorkerThreadCount{0};
   // Workers looking out for work before they sleep: each takes one new item without a
   // wake-up.
   std::atomic<Integer> fSpinningWorkerCount{0};
+  // Workers in the pool lock's wait, and a wake-up sent that none of them has taken yet.
+  std::atomic<Integer> fWaitingWorkerCount{0};
+  std::atomic<bool> fWakePending{false};
   alignas(64) std::atomic<Integer> fWorkerThreadCount{0};
   TSparseArray<TWorkItemQueue*> fQueues{16};
   alignas(64) std::mutex fThreadsLock;
@@ -402,6 +448,7 @@ class TThreadPool : public TObject {
   std::condition_variable fDetachDone;
   Integer fDetachingWorkers = 0;
   TTimings fTimings;
+  Integer fProcessorCount = 1;  // usable by this process
   bool fShutDownDone = false;
 };
 

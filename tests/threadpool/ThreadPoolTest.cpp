@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/iThreadPoolConfigACe.h"
@@ -229,6 +230,54 @@ TEST(ThreadPool, ItemQueuedFromAWorkerOfAnotherPoolGoesToTheGlobalQueue) {
   EXPECT_EQ(global.load(), 1);
 }
 
+TEST(ThreadPool, ABurstFromOutsideWakesEverySleepingWorker) {
+  // Each item waits until all of them run at once: only a pool that wakes all four
+  // sleeping workers for them finishes.
+  constexpr int kWorkers = 4;
+  TOwned<TThreadPool> pool = NewPool(kWorkers, kWorkers);
+  std::atomic<int> warm{0};
+  for (int i = 0; i < kWorkers; ++i) pool->QueueWorkItem([&] { warm++; });
+  ASSERT_TRUE(WaitUntil([&] { return warm.load() == kWorkers && pool->IdleWorkerThreadCount() == kWorkers; }));
+  for (int round = 0; round < 3; ++round) {
+    std::atomic<int> running{0}, met{0};
+    for (int i = 0; i < kWorkers; ++i)
+      pool->QueueWorkItem([&] {
+        running++;
+        if (WaitUntil([&] { return running.load() == kWorkers; })) met++;
+      });
+    ASSERT_TRUE(WaitUntil([&] { return met.load() == kWorkers; })) << "round " << round;
+    ASSERT_TRUE(WaitUntil([&] { return pool->IdleWorkerThreadCount() == kWorkers; }));
+  }
+}
+
+TEST(ThreadPool, OneWorkerRunsItemsFromOutsideInTheirOrder) {
+  // The worker takes a share of a long global queue into its local queue; the order holds
+  // across that, across the ring's growth and while items keep coming.
+  TOwned<TThreadPool> pool = NewPool(1, 1);
+  TGate gate;
+  std::mutex lock;
+  std::vector<int> order;
+  pool->QueueWorkItem([&] { gate.Pass(); });
+  constexpr int kItems = 700;
+  auto queue = [&](int from, int to) {
+    for (int i = from; i < to; ++i)
+      pool->QueueWorkItem([&, i] {
+        std::lock_guard g(lock);
+        order.push_back(i);
+      });
+  };
+  queue(0, 300);
+  gate.Open();
+  queue(300, kItems);
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard g(lock);
+    return order.size() == kItems;
+  }));
+  for (int i = 0; i < kItems; ++i) ASSERT_EQ(order[i], i);
+  EXPECT_EQ(pool->GlobalQueueCount(), 0);
+  EXPECT_EQ(pool->QueuedRequestCount(), 0);
+}
+
 TEST(ThreadPool, FailingItemIsLoggedAndItsWorkerGoesOn) {
   DebugOutputCapture capture;
   SysLogToDebugOutput sysLog;
@@ -379,8 +428,11 @@ TEST_F(WithPoolSettings, AWokenParkedWorkerCanStillRetireLater) {
   pool->QueueWorkItem([&] { ran++; });
   pool->QueueWorkItem([&] { ran++; });
   EXPECT_EQ(pool->WorkerThreadCount(), 1);
-  ASSERT_TRUE(WaitUntil([&] { return ran.load() == 3; }));
-  // The wake-up was taken, so the worker parks again and leaves.
+  ASSERT_TRUE(WaitUntil([&] { return ran.load() == 3 && pool->IdleWorkerThreadCount() == 1; }));
+  // Woken, it works on until idle: it does not park again after one item.
+  EXPECT_EQ(pool->RetiredWorkerThreadCount(), 0);
+  // The wake-up was taken, so once idle for the age again the worker parks and leaves.
+  fTick += 1000;
   ASSERT_TRUE(WaitUntil([&] { return pool->WorkerThreadCount() == 0; }));
 }
 

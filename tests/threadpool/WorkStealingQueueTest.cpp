@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "threadpool/System.Threading.h"
 
@@ -159,6 +160,30 @@ TEST(ObjectCache, KeepsAtMost51BlocksOfExactlyItsClass) {
   EXPECT_EQ(cache->Count(), 50);
   TObjectCache::FreeBlock(blocks[50]);
   // The rest are freed with the cache.
+}
+
+TEST(ObjectCache, ChainsAreKeptWholeOrNotAtAll) {
+  TOwned<TObjectCache> cache(New<TObjectCache>(TCachedA::StaticClass()));
+  auto chain = [](int n, std::vector<void*>& blocks) {
+    for (int i = 0; i < n; ++i) {
+      blocks.push_back(TObjectCache::AllocateBlock(sizeof(TCachedA)));
+      if (i > 0) TObjectCache::SetNextInChain(blocks[i - 1], blocks[i]);
+    }
+  };
+  std::vector<void*> three;
+  chain(3, three);
+  ASSERT_TRUE(cache->InsertChain(three.front(), three.back(), 3, TCachedA::StaticClass()));
+  EXPECT_EQ(cache->Count(), 3);
+  std::vector<void*> many;
+  chain(TObjectCache::MaxCount - 2, many);
+  EXPECT_FALSE(cache->InsertChain(many.front(), many.back(), TObjectCache::MaxCount - 2, TCachedA::StaticClass()));
+  EXPECT_FALSE(cache->InsertChain(many.front(), many.back(), TObjectCache::MaxCount - 2, TCachedB::StaticClass()));
+  EXPECT_EQ(cache->Count(), 3);
+  for (void* b : many) TObjectCache::FreeBlock(b);
+  // The chain's first block is the newest.
+  for (void* b : three) EXPECT_EQ(cache->Remove(), b);
+  EXPECT_EQ(cache->Remove(), nullptr);
+  for (void* b : three) TObjectCache::FreeBlock(b);
 }
 
 TEST(ObjectCache, ConcurrentInsertAndRemoveLoseNoBlock) {

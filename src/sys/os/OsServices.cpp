@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -142,6 +143,19 @@ Cardinal ProcessorCount() {
   }
   unsigned n = std::thread::hardware_concurrency();
   return n ? n : 1;
+}
+
+Cardinal UsableProcessorCount() {
+  {
+    std::lock_guard g(gProcessorCountLock);
+    if (ProcessorCountSource()) {
+      Cardinal n = ProcessorCountSource()();
+      return n ? n : 1;
+    }
+  }
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<Cardinal>(CPU_COUNT(&set));
+  return ProcessorCount();
 }
 
 TProcessorCountSource SetProcessorCountSource(TProcessorCountSource source) {

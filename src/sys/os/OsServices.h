@@ -38,6 +38,8 @@ UInt64 WorkingSetSize();
 UInt64 PrivateBytes();
 // The number of logical processors (at least 1); tests install a source.
 Cardinal ProcessorCount();
+// The processors this process may run on (its affinity); the injected count when one is set.
+Cardinal UsableProcessorCount();
 using TProcessorCountSource = std::function<Cardinal()>;
 // Installs a source and returns the previous one; an empty one restores the machine's count.
 TProcessorCountSource SetProcessorCountSource(TProcessorCountSource source);
