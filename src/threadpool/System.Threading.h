@@ -424,7 +424,8 @@ class TThreadPool : public TObject {
   std::atomic<Integer> fWaitingWorkerCount{0};
   std::atomic<bool> fWakePending{false};
   alignas(64) std::atomic<Integer> fWorkerThreadCount{0};
-  TSparseArray<TWorkItemQueue*> fQueues{16};
+  // Its lock is taken by every search for work to steal.
+  alignas(64) TSparseArray<TWorkItemQueue*> fQueues{16};
   alignas(64) std::mutex fThreadsLock;
   std::vector<TBaseWorkerThread*> fThreads;
   std::atomic<Integer> fMinLimitWorkerThreadCount{0};
