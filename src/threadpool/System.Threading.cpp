@@ -65,6 +65,9 @@ class TThreadPool::TQueueWorkerThread : public TBaseWorkerThread {
 
   TWorkItemQueue* fWorkQueue;
   bool fDetached = false;
+  // Items taken from the own queue and not yet uncounted.
+  Integer fUncounted = 0;
+  void Uncount();
   // Blocks freed on this thread for one cache, linked from the newest.
   TObjectCache* fStashCache = nullptr;
   void* fStashFirst = nullptr;
@@ -138,6 +141,8 @@ inline void CPURelax() {
 #endif
 }
 
+// The most items a worker takes from its own queue before it uncounts them.
+constexpr Integer kUncountedItems = 16;
 // The most freed blocks a worker keeps before it hands them to their cache.
 constexpr Integer kStashedBlocks = 16;
 // The most items a worker moves from the global queue to its own at a time.
@@ -333,7 +338,12 @@ TThreadPool::TThreadPool() {
   fMaxLimitWorkerThreadCount.store(cpus * 2);
 }
 
-TThreadPool::~TThreadPool() { delete[] fQueueSlots; }
+TThreadPool::~TThreadPool() {
+  // Shut-down ran or skipped every queued item; whatever a failed shut-down left is released.
+  for (Integer k = 0; k < fGlobalCount.load(); ++k)
+    IPtr<IThreadPoolWorkItem>::Attach(fQueueSlots[(fQueueHead + k) & fQueueMask]);
+  delete[] fQueueSlots;
+}
 
 bool TThreadPool::SetMaxWorkerThreads(Integer value) {
   if (value <= 0) return false;
@@ -380,19 +390,19 @@ void TThreadPool::PushGlobal(IPtr<IThreadPoolWorkItem>&& item) {
   if (count == fQueueMask + 1) {
     // Full: double, oldest item first.
     const Integer slots = count == 0 ? 64 : count * 2;
-    auto* grown = new IPtr<IThreadPoolWorkItem>[static_cast<size_t>(slots)];
-    for (Integer k = 0; k < count; ++k) grown[k] = std::move(fQueueSlots[(fQueueHead + k) & fQueueMask]);
+    auto* grown = new IThreadPoolWorkItem*[static_cast<size_t>(slots)];
+    for (Integer k = 0; k < count; ++k) grown[k] = fQueueSlots[(fQueueHead + k) & fQueueMask];
     delete[] fQueueSlots;
     fQueueSlots = grown;
     fQueueHead = 0;
     fQueueMask = slots - 1;
   }
-  fQueueSlots[(fQueueHead + count) & fQueueMask] = std::move(item);
+  fQueueSlots[(fQueueHead + count) & fQueueMask] = item.Detach();
   fGlobalCount.store(count + 1, std::memory_order_relaxed);
 }
 
 IPtr<TThreadPool::IThreadPoolWorkItem> TThreadPool::PopGlobal() {
-  IPtr<IThreadPoolWorkItem> item = std::move(fQueueSlots[fQueueHead]);
+  IPtr<IThreadPoolWorkItem> item = IPtr<IThreadPoolWorkItem>::Attach(fQueueSlots[fQueueHead]);
   fQueueHead = (fQueueHead + 1) & fQueueMask;
   fGlobalCount.store(fGlobalCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
   return item;
@@ -473,13 +483,13 @@ bool TThreadPool::TakeWakeUp() {
   return true;
 }
 
-void TThreadPool::ItemTaken() { CountedDown(fQueuedRequestCount.fetch_sub(1)); }
+void TThreadPool::ItemTaken() { CountedDown(fQueuedRequestCount.fetch_sub(1), 1); }
 
-void TThreadPool::CountedDown(Integer before) {
+void TThreadPool::CountedDown(Integer before, Integer taken) {
   // The count is taken down outside the pool lock, so a worker may have found it above 0
   // with nothing left to take and gone to wait: after shut-down has begun, nothing else
   // would wake it before its idle wait ends.
-  if (before == 1 && fShutdown.load()) {
+  if (before == taken && fShutdown.load()) {
     std::lock_guard g(fLock);
     fLock.PulseAll();
   }
@@ -703,15 +713,13 @@ bool TThreadPool::TQueueWorkerThread::TakeFromGlobalQueue(IPtr<IThreadPoolWorkIt
       // The newest of the share first, so that the owner, which takes the newest end of
       // its queue, runs them in the order they were queued.
       const Integer head = pool->fQueueHead, mask = pool->fQueueMask;
-      for (Integer k = share; k-- > 0;) {
-        fWorkQueue->LocalPush(std::move(pool->fQueueSlots[(head + k) & mask]));
-        pool->fQueueSlots[(head + k) & mask] = nullptr;
-      }
+      for (Integer k = share; k-- > 0;)
+        fWorkQueue->LocalPush(IPtr<IThreadPoolWorkItem>::Attach(pool->fQueueSlots[(head + k) & mask]));
       pool->fQueueHead = (head + share) & mask;
       pool->fGlobalCount.store(count - 1 - share, std::memory_order_relaxed);
     }
   }
-  pool->CountedDown(before);
+  pool->CountedDown(before, 1);
   return true;
 }
 
@@ -818,8 +826,16 @@ void TThreadPool::TQueueWorkerThread::MoveLocalWorkToGlobalQueue() {
   }
 }
 
+void TThreadPool::TQueueWorkerThread::Uncount() {
+  if (fUncounted == 0) return;
+  const Integer taken = fUncounted;
+  fUncounted = 0;
+  fThreadPool->CountedDown(fThreadPool->fQueuedRequestCount.fetch_sub(taken), taken);
+}
+
 void TThreadPool::TQueueWorkerThread::Leave(bool idle) {
   TThreadPool* pool = fThreadPool;
+  Uncount();
   try {
     MoveLocalWorkToGlobalQueue();
   } catch (...) {
@@ -857,7 +873,13 @@ void TThreadPool::TQueueWorkerThread::Execute() {
     for (;;) {
       item = nullptr;
       bool taken = false;  // the books of the item in hand are kept already
-      if (!fWorkQueue->LocalPop(item)) {
+      if (fWorkQueue->LocalPop(item)) {
+        // Items from the own queue are uncounted a few at a time: the count is shared with
+        // every thread that queues. Until then it stands above the truth, which it may.
+        taken = true;
+        if (++fUncounted >= kUncountedItems) Uncount();
+      } else {
+        Uncount();
         bool searched = false, spun = false;
         for (;;) {
           if (pool->fShutdown.load() && pool->fQueuedRequestCount.load() == 0) {
@@ -976,6 +998,7 @@ void TThreadPool::TQueueWorkerThread::Execute() {
         worked = true;
         continue;
       }
+      Uncount();
       {
         std::lock_guard g(lock);
         if (!idle) {

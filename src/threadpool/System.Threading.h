@@ -389,9 +389,9 @@ class TThreadPool : public TObject {
   // The global queue, under its lock.
   void PushGlobal(IPtr<IThreadPoolWorkItem>&& item);
   IPtr<IThreadPoolWorkItem> PopGlobal();
-  // After the queued count fell from before: wakes the waiting workers when the last item
+  // After the queued count fell from before by taken: wakes the waiting workers when the last item
   // was taken after shut-down has begun. Not under the queue lock.
-  void CountedDown(Integer before);
+  void CountedDown(Integer before, Integer taken);
 
   // The lock and the counters that every item changes sit on lines of their own, apart
   // from the fields that are only read.
@@ -415,7 +415,9 @@ class TThreadPool : public TObject {
   std::atomic<Integer> fGlobalCount{0};
   Integer fQueueHead = 0;  // the oldest item's slot
   Integer fQueueMask = -1;  // slots - 1
-  IPtr<IThreadPoolWorkItem>* fQueueSlots = nullptr;
+  // Each queued slot holds one reference; a taker adopts it and leaves the slot as it is,
+  // so that the queuer's next write to the same line does not wait for it.
+  IThreadPoolWorkItem** fQueueSlots = nullptr;
   alignas(64) std::atomic<Integer> fIdleWorkerThreadCount{0};
   // Workers looking out for work before they sleep: each takes one new item without a
   // wake-up.

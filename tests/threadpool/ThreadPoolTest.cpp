@@ -275,7 +275,8 @@ TEST(ThreadPool, OneWorkerRunsItemsFromOutsideInTheirOrder) {
   }));
   for (int i = 0; i < kItems; ++i) ASSERT_EQ(order[i], i);
   EXPECT_EQ(pool->GlobalQueueCount(), 0);
-  EXPECT_EQ(pool->QueuedRequestCount(), 0);
+  // The worker uncounts the items from its own queue when it runs out of them.
+  EXPECT_TRUE(WaitUntil([&] { return pool->QueuedRequestCount() == 0; }));
 }
 
 TEST(ThreadPool, FailingItemIsLoggedAndItsWorkerGoesOn) {
