@@ -10,16 +10,7 @@
 
 namespace {
 void InitUnitsOnce() {
-  static TUnitRunner* units = [] {
-    auto* u = new TUnitRunner;  // kept for the process
-    u->Initialize(SysSystemUnits());
-    u->Initialize(SysOsUnits());
-    u->Initialize(RuntimeUnits());
-    u->Initialize(AppServicesUnits());
-    u->Initialize(PersistenceUnits());
-    return u;
-  }();
-  (void)units;
+  InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits()});
 }
 
 // 100,000 members of mixed types; valueChars > 0 gives every fourth member a string of

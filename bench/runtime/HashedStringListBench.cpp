@@ -14,14 +14,7 @@
 namespace {
 
 void InitUnitsOnce() {
-  static TUnitRunner* units = [] {
-    auto* u = new TUnitRunner;  // kept for the process
-    u->Initialize(SysSystemUnits());
-    u->Initialize(SysOsUnits());
-    u->Initialize(RuntimeUnits());
-    return u;
-  }();
-  (void)units;
+  InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits()});
 }
 
 String Key(Int64 i) { return S("Položka ") + IntToStr(i * 7919 % 1000003); }

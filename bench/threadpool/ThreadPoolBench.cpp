@@ -24,16 +24,7 @@
 namespace {
 
 void InitUnitsOnce() {
-  static TUnitRunner* units = [] {
-    auto* u = new TUnitRunner;  // kept for the process
-    u->Initialize(SysSystemUnits());
-    u->Initialize(SysOsUnits());
-    u->Initialize(RuntimeUnits());
-    u->Initialize(AppServicesUnits());
-    u->Initialize(ThreadPoolUnits());
-    return u;
-  }();
-  (void)units;
+  InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), ThreadPoolUnits()});
 }
 
 // The processors this process may run on (all of them unless restricted by affinity).

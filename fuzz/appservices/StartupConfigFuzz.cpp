@@ -15,17 +15,13 @@ namespace {
 String gDir;
 
 void InitUnitsOnce() {
-  static TUnitRunner* units = [] {
-    auto* u = new TUnitRunner;  // stays for the process: the fuzzer never returns
-    u->Initialize(SysSystemUnits());
-    u->Initialize(SysOsUnits());
-    u->Initialize(RuntimeUnits());
-    u->Initialize(AppServicesUnits());
+  InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits()});
+  static const bool ready = [] {
     ZOZTempFunc::CreateTempDir(gDir);
     gDir = IncludeTrailingPathDelimiter(gDir);
-    return u;
+    return true;
   }();
-  (void)units;
+  (void)ready;
 }
 }  // namespace
 

@@ -13,17 +13,8 @@
 
 namespace {
 void InitUnitsOnce() {
-  static TUnitRunner* units = [] {
-    auto* u = new TUnitRunner;  // stays for the process: the fuzzer never returns
-    u->Initialize(SysSystemUnits());
-    u->Initialize(SysOsUnits());
-    u->Initialize(RuntimeUnits());
-    u->Initialize(AppServicesUnits());
-    u->Initialize(PersistenceUnits());
-    u->Initialize(DriverUnits());
-    return u;
-  }();
-  (void)units;
+  InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(),
+                             PersistenceUnits(), DriverUnits()});
 }
 }  // namespace
 

@@ -14,16 +14,7 @@
 
 namespace {
 void InitUnitsOnce() {
-  static TUnitRunner* units = [] {
-    auto* u = new TUnitRunner;  // stays for the process: the fuzzer never returns
-    u->Initialize(SysSystemUnits());
-    u->Initialize(SysOsUnits());
-    u->Initialize(RuntimeUnits());
-    u->Initialize(AppServicesUnits());
-    u->Initialize(PersistenceUnits());
-    return u;
-  }();
-  (void)units;
+  InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits()});
 }
 
 TBytes SuperImage(TPmParameters* list) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "appservices/LogRedirect.h"
 #include "appservices/uAppContextExt.h"
 #include "appservices/uMonitor.h"
 #include "common/TestSupport.h"
@@ -16,29 +17,10 @@ class TLoggingExt : public TPmACeWithLogSupport {
 };
 
 // Sets a log to write "|name [level] text" lines to the memory list, and puts it back.
-class MemoryLines {
+class MemoryLines : public TLogRedirect {
  public:
   MemoryLines(TPmCustomLog* log, bool enabled, Byte level)
-      : fLog(log), fEnabled(log->GetEnabled()), fLevel(log->Level()), fTargets(log->Targets()) {
-    log->SetEnabled(enabled);
-    log->SetLevel(level);
-    log->SetTargets(LogTarget(ltMemory));
-    log->SetLineFormat(u"|%3:s [%1:s]");
-    log->SetCanFormatText(false);
-  }
-  ~MemoryLines() {
-    fLog->SetEnabled(fEnabled);
-    fLog->SetLevel(fLevel);
-    fLog->SetTargets(fTargets);
-    fLog->SetLineFormat(LogDefaultLineFormat);
-    fLog->SetCanFormatText(true);
-  }
-
- private:
-  TPmCustomLog* fLog;
-  bool fEnabled;
-  Byte fLevel;
-  TPmLogTargets fTargets;
+      : TLogRedirect(log, ltMemory, u"|%3:s [%1:s]", enabled, level) {}
 };
 
 String TakeLines() {

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "appservices/LogRedirect.h"
 #include "appservices/uMonitor.h"
 #include "appservices/uPellamCmdLine.h"
 #include "appservices/uPmLog.h"
@@ -107,31 +108,10 @@ TEST(CommandLineSwitches, SecretValuesAreMaskedForTheLog) {
 }
 
 // The system log's lines in memory for the length of a test.
-class SysLogLines {
+class SysLogLines : public TLogRedirect {
  public:
-  SysLogLines() : fLog(SysLog()), fEnabled(fLog->GetEnabled()), fLevel(fLog->Level()), fTargets(fLog->Targets()) {
-    fLog->SetEnabled(true);
-    fLog->SetLevel(logWarning);
-    fLog->SetTargets(LogTarget(ltMemory));
-    fLog->SetCanFormatText(false);
-    fLog->SetLineFormat(u"[%1:s]");
-    MonitorList()->Remove();
-  }
-  ~SysLogLines() {
-    fLog->SetEnabled(fEnabled);
-    fLog->SetLevel(fLevel);
-    fLog->SetTargets(fTargets);
-    fLog->SetCanFormatText(true);
-    fLog->SetLineFormat(LogDefaultLineFormat);
-    MonitorList()->Remove();
-  }
-  String Text() const { return MonitorList()->Summary(TThread::CurrentThreadId()); }
-
- private:
-  TPmCustomLog* fLog;
-  bool fEnabled;
-  Byte fLevel;
-  TPmLogTargets fTargets;
+  SysLogLines() : TLogRedirect(SysLog(), ltMemory, u"[%1:s]", true, logWarning) {}
+  String Text() const { return MemoryLines(); }
 };
 
 TEST(CommandLineSwitches, StartUpLines) {

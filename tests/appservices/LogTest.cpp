@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "appservices/LogRedirect.h"
 #include "appservices/uMonitor.h"
 #include "appservices/uPmLog.h"
 #include "appservices/uPmLogFile.h"
@@ -53,34 +54,10 @@ class LogTest : public ::testing::Test {
 };
 
 // The system log with captured memory lines for the length of a test.
-class SysLogCapture {
+class SysLogCapture : public TLogRedirect {
  public:
-  explicit SysLogCapture(Byte level) : fLog(SysLog()) {
-    fLevel = fLog->Level();
-    fEnabled = fLog->GetEnabled();
-    fTargets = fLog->Targets();
-    fLog->SetEnabled(true);
-    fLog->SetLevel(level);
-    fLog->SetTargets(LogTarget(ltMemory));
-    fLog->SetCanFormatText(false);
-    fLog->SetLineFormat(u"[%1:s]");
-    MonitorList()->Remove();
-  }
-  ~SysLogCapture() {
-    fLog->SetEnabled(fEnabled);
-    fLog->SetLevel(fLevel);
-    fLog->SetTargets(fTargets);
-    fLog->SetCanFormatText(true);
-    fLog->SetLineFormat(LogDefaultLineFormat);
-    MonitorList()->Remove();
-  }
-  String Lines() const { return MonitorList()->Summary(TThread::CurrentThreadId()); }
-
- private:
-  TPmCustomLog* fLog;
-  Byte fLevel;
-  bool fEnabled;
-  TPmLogTargets fTargets;
+  explicit SysLogCapture(Byte level) : TLogRedirect(SysLog(), ltMemory, u"[%1:s]", true, level) {}
+  String Lines() const { return MemoryLines(); }
 };
 
 const String Bel(1, MonitorSummaryTerminator);

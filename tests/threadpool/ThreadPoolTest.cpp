@@ -13,6 +13,7 @@
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/iThreadPoolConfigACe.h"
 #include "appservices/uAppContext.h"
+#include "appservices/LogRedirect.h"
 #include "appservices/uPmLog.h"
 #include "common/TestSupport.h"
 #include "sys/os/Clock.h"
@@ -64,29 +65,9 @@ TThreadPool::TTimings FastTimings(Cardinal monitorPeriodMs = kNever, Cardinal id
 }
 
 // The system log writes "|SysLog [level] text" lines to the debugger output while it stands.
-class SysLogToDebugOutput {
+class SysLogToDebugOutput : public TLogRedirect {
  public:
-  SysLogToDebugOutput()
-      : fLog(SysLog()), fEnabled(fLog->GetEnabled()), fLevel(fLog->Level()), fTargets(fLog->Targets()) {
-    fLog->SetEnabled(true);
-    fLog->SetLevel(logDebug);
-    fLog->SetTargets(LogTarget(ltDebugString));
-    fLog->SetLineFormat(u"|%3:s [%1:s]");
-    fLog->SetCanFormatText(false);
-  }
-  ~SysLogToDebugOutput() {
-    fLog->SetEnabled(fEnabled);
-    fLog->SetLevel(fLevel);
-    fLog->SetTargets(fTargets);
-    fLog->SetLineFormat(LogDefaultLineFormat);
-    fLog->SetCanFormatText(true);
-  }
-
- private:
-  TPmCustomLog* fLog;
-  bool fEnabled;
-  Byte fLevel;
-  TPmLogTargets fTargets;
+  SysLogToDebugOutput() : TLogRedirect(SysLog(), ltDebugString, u"|%3:s [%1:s]", true, logDebug) {}
 };
 
 bool Logged(const DebugOutputCapture& capture, const String& text) {

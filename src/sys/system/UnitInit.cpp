@@ -1,6 +1,7 @@
 #include "sys/system/UnitInit.h"
 
 #include <memory>
+#include <mutex>
 
 #include "sys/system/DateUtils.h"
 #include "sys/system/DebugOutput.h"
@@ -31,6 +32,15 @@ void TUnitRunner::Finalize() noexcept {
       }
     }
   }
+}
+
+void InitializeUnitsForProcess(std::initializer_list<std::span<const TUnitInfo>> lists) {
+  static TUnitRunner* units = nullptr;  // reachable for the process's lifetime
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    units = new TUnitRunner;
+    for (std::span<const TUnitInfo> list : lists) units->Initialize(list);
+  });
 }
 
 std::span<const TUnitInfo> SysSystemUnits() {

@@ -6,6 +6,7 @@
 // program's main). Finalisation runs in reverse order over the units that initialised.
 #pragma once
 
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,11 @@ class TUnitRunner {
  private:
   std::vector<const TUnitInfo*> fDone;
 };
+
+// Initialises the lists in order the first time it is called and keeps them for the rest
+// of the process, never finalised: for programs that do not end through a place that could
+// finalise them (fuzz targets, benchmarks). Later calls do nothing.
+void InitializeUnitsForProcess(std::initializer_list<std::span<const TUnitInfo>> lists);
 
 // The units of the system layer itself.
 std::span<const TUnitInfo> SysSystemUnits();
