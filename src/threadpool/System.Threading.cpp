@@ -731,8 +731,8 @@ bool TThreadPool::TQueueWorkerThread::LookOut(IPtr<IThreadPoolWorkItem>& item) {
   TMonitorLock& lock = pool->fLock;
   // Without a processor to spare, the looker would take one from a busy thread: it looks
   // just once.
-  const auto limit = pool->SpareProcessor() ? std::chrono::steady_clock::now() + kSpinTime
-                                            : std::chrono::steady_clock::time_point::min();
+  const bool spin = pool->SpareProcessor();
+  const auto limit = std::chrono::steady_clock::now() + kSpinTime;
   for (int i = 1;; ++i) {
     if (pool->fQueuedRequestCount.load(std::memory_order_relaxed) > 0) {
       bool found = TakeFromGlobalQueue(item);
@@ -755,7 +755,7 @@ bool TThreadPool::TQueueWorkerThread::LookOut(IPtr<IThreadPoolWorkItem>& item) {
         return true;
       }
     }
-    if (limit == std::chrono::steady_clock::time_point::min()) break;
+    if (!spin) break;
     std::this_thread::yield();
     if (i % 16 == 0 && std::chrono::steady_clock::now() >= limit) break;
   }
