@@ -194,11 +194,22 @@ void CurrToDecimal(TFloatRec& rec, Currency value, int decimals) {
   if (!rec.Digits[0]) rec.Negative = false;
 }
 
+namespace {
+
+// Precision and digits as the texts can carry them: 1 to 18 significant digits, 0 to 18
+// decimals; callers' values outside that range are brought into it, never refused.
+int ClampPrecision(int precision) { return precision < 1 ? 1 : precision > 18 ? 18 : precision; }
+int ClampDigits(int digits) { return digits < 0 ? 0 : digits > 18 ? 18 : digits; }
+bool IsFixedFormat(TFloatFormat format) { return format == ffFixed || format == ffNumber || format == ffCurrency; }
+
+}  // namespace
+
 String FloatRecToText(const TFloatRec& rec, TFloatFormat format, int precision, int digits,
                       const TFormatSettings& fs) {
   if (rec.Exponent == -0x8000) return u"NAN";
   if (rec.Exponent == 0x7FFF) return rec.Negative ? u"-INF" : u"INF";
-  if (precision > 18) precision = 18;
+  precision = ClampPrecision(precision);
+  digits = ClampDigits(digits);
   const String sign = rec.Negative ? u"-" : u"";
   switch (format) {
     case ffGeneral: {
@@ -216,7 +227,6 @@ String FloatRecToText(const TFloatRec& rec, TFloatFormat format, int precision, 
     case ffCurrency: {
       if (rec.Digits[0] && rec.Exponent > precision)
         return sign + ScientificText(rec, 0, 0, false, fs.DecimalSeparator);
-      if (digits > 18) digits = 18;
       if (format == ffFixed) return sign + FixedText(rec, digits, fs.DecimalSeparator, 0);
       String number = FixedText(rec, digits, fs.DecimalSeparator, fs.ThousandSeparator);
       if (format == ffNumber) return sign + number;
@@ -228,15 +238,16 @@ String FloatRecToText(const TFloatRec& rec, TFloatFormat format, int precision, 
 
 String FloatToText(double value, TFloatFormat format, int precision, int digits, const TFormatSettings& fs) {
   TFloatRec rec;
-  int decimals = (format == ffFixed || format == ffNumber || format == ffCurrency) ? digits : 9999;
-  FloatToDecimal(rec, value, format == ffExponent ? precision : precision, decimals);
+  precision = ClampPrecision(precision);
+  digits = ClampDigits(digits);
+  FloatToDecimal(rec, value, precision, IsFixedFormat(format) ? digits : 9999);
   return FloatRecToText(rec, format, precision, digits, fs);
 }
 
 String CurrToText(Currency value, TFloatFormat format, int digits, const TFormatSettings& fs) {
   TFloatRec rec;
-  int decimals = (format == ffFixed || format == ffNumber || format == ffCurrency) ? digits : 9999;
-  CurrToDecimal(rec, value, decimals);
+  digits = ClampDigits(digits);
+  CurrToDecimal(rec, value, IsFixedFormat(format) ? digits : 9999);
   return FloatRecToText(rec, format, 19, digits, fs);
 }
 

@@ -44,6 +44,32 @@ TEST(FloatText, FloatToStrFFormats) {
   EXPECT_EQ(FloatToStrF(2.5, ffFixed, 15, 0, en), u"3");
 }
 
+// Precisions and digits outside what the texts carry are brought into range: no caller's
+// number makes a conversion fail.
+TEST(FloatText, FloatToStrFTakesAnyPrecisionAndDigits) {
+  const TFormatSettings en = English();
+  const struct {
+    double value;
+    TFloatFormat format;
+    int precision, digits;
+    const char* text;
+  } cases[] = {
+      {0.5, ffFixed, 15, -1, "1"},
+      {0.5, ffNumber, 15, -1, "1"},
+      {0.5, ffCurrency, 15, -1, "$1"},
+      {-1234.5, ffNumber, 15, -100, "-1,235"},
+      {0.5, ffFixed, 15, 40, "0.500000000000000000"},
+      {1234.5, ffGeneral, 0, 0, "1E3"},
+      {1234.5, ffGeneral, -7, -7, "1E3"},
+      {0.5, ffExponent, 99, 3, "5.00000000000000000E-001"},
+      {0.5, ffExponent, 0, -2, "5E-1"},
+      {1e25, ffFixed, -3, 2, "1E25"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FloatToStrF(c.value, c.format, c.precision, c.digits, en), UTF8ToString(c.text))
+        << c.format << " " << c.precision << " " << c.digits;
+}
+
 TEST(FloatText, FormatFloatPatterns) {
   const TFormatSettings en = English();
   const struct {

@@ -37,6 +37,12 @@ TEST(Format, DirectivesWidthsPrecisionsAndIndexes) {
       {"%1:s %0:s %s", [] { return std::vector<TVarRec>{u"a", u"b", u"c"}; }, "b a b"},
       {"%0:.2d%2:1.1s%1:.2d", [] { return std::vector<TVarRec>{5, 7, u":"}; }, "05:07"},
       {"%3:.*d", [] { return std::vector<TVarRec>{0, 0, 0, 3, 5}; }, "005"},
+      {"Scripting callstack overflow(max %:0d)", [] { return std::vector<TVarRec>{2}; },
+       "Scripting callstack overflow(max 2)"},
+      {"%:s%:-3s|%1:s", [] { return std::vector<TVarRec>{u"a", u"b"}; }, "aa  |b"},
+      {"%*:d", [] { return std::vector<TVarRec>{1, 5}; }, "5"},
+      {"%-*d|%*d", [] { return std::vector<TVarRec>{-3, 4, 2, 5}; }, "4| 5"},
+      {"%.*f", [] { return std::vector<TVarRec>{40, 0.5}; }, "0.500000000000000000"},
       {"100%%", [] { return std::vector<TVarRec>{}; }, "100%"},
       {"%f", [] { return std::vector<TVarRec>{1.5}; }, "1.50"},
       {"%.3f", [] { return std::vector<TVarRec>{-2.0005}; }, "-2.001"},
@@ -89,6 +95,8 @@ TEST(Format, ErrorsRaiseConvertError) {
       {"abc %", [] { return std::vector<TVarRec>{}; }, "Format 'abc %' invalid or incompatible with argument"},
       {"%s %s", [] { return std::vector<TVarRec>{u"one"}; }, "No argument for format '%s %s'"},
       {"%5:s", [] { return std::vector<TVarRec>{u"one"}; }, "No argument for format '%5:s'"},
+      {"%*d", [] { return std::vector<TVarRec>{0x7FFFFFFF, 5}; }, "Format '%*d' invalid or incompatible with argument"},
+      {"%999999999d", [] { return std::vector<TVarRec>{5}; }, "Format '%999999999d' invalid or incompatible with argument"},
   };
   for (const auto& c : cases) {
     auto args = c.args();
