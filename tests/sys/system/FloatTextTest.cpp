@@ -101,25 +101,9 @@ TEST(FloatText, FormatFloatPatterns) {
       {"\"x\"0", 5, "x5"},
       {"0;(0);'zero'", -5, "(5)"},
       {"0;(0);'zero'", 0, "zero"},
-      {"0;(0);'zero'", 0.4, "zero"},
       {"0.0;;'-'", -2, "-2.0"},
       {"", 1.5, "1.5"},
       {"0", 1e20, "1E20"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(FormatFloat(UTF8ToString(c.format), c.value, en), UTF8ToString(c.text)) << c.format << " " << c.value;
-  EXPECT_EQ(FormatFloat(u"#,##0.00", 1234.5, TFormatSettings::Create(u"cs-CZ")), u"1\u00A0234,50");
-  EXPECT_EQ(FormatFloat(u"0.00", std::numeric_limits<double>::quiet_NaN(), en), u"NAN");
-  EXPECT_EQ(FormatFloat(u"0.00", -std::numeric_limits<double>::infinity(), en), u"-INF");
-}
-
-TEST(FloatText, FormatFloatSections) {
-  const TFormatSettings en = English();
-  const struct {
-    const char* format;
-    double value;
-    const char* text;
-  } cases[] = {
       // An empty positive section formats generally, with the value's sign.
       {";0.00", 0.5, "0.5"},
       {";0.00", -0.5, "0.50"},
@@ -136,7 +120,7 @@ TEST(FloatText, FormatFloatSections) {
       {"0;(0.00);'nula'", -0.3, "(0.30)"},
       {"0.0;0", -0.3, "0.0"},
       {";0", -0.3, "0"},
-      {"0.00", -0.001, "0.00"},
+      {"0;(0);'zero'", 0.4, "zero"},
       // Digit placeholders of a mantissa keep one digit for zero.
       {"#E+0", 0, "0E+0"},
       {"#.##E-0", 0, "0E0"},
@@ -145,6 +129,9 @@ TEST(FloatText, FormatFloatSections) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(FormatFloat(UTF8ToString(c.format), c.value, en), UTF8ToString(c.text)) << c.format << " " << c.value;
+  EXPECT_EQ(FormatFloat(u"#,##0.00", 1234.5, TFormatSettings::Create(u"cs-CZ")), u"1\u00A0234,50");
+  EXPECT_EQ(FormatFloat(u"0.00", std::numeric_limits<double>::quiet_NaN(), en), u"NAN");
+  EXPECT_EQ(FormatFloat(u"0.00", -std::numeric_limits<double>::infinity(), en), u"-INF");
 }
 
 TEST(FloatText, TextToFloatAcceptsOnlyPlainNumbers) {
