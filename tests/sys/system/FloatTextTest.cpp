@@ -101,10 +101,31 @@ TEST(FloatText, FormatFloatPatterns) {
       {"\"x\"0", 5, "x5"},
       {"0;(0);'zero'", -5, "(5)"},
       {"0;(0);'zero'", 0, "zero"},
-      {"0;(0);'zero'", 0.4, "zero"},
       {"0.0;;'-'", -2, "-2.0"},
       {"", 1.5, "1.5"},
       {"0", 1e20, "1E20"},
+      // An empty positive section formats generally, with the value's sign.
+      {";0.00", 0.5, "0.5"},
+      {";0.00", -0.5, "0.50"},
+      {";", -0.5, "-0.5"},
+      {";;'nula'", 0, "nula"},
+      // An empty or missing negative or zero section falls back to the positive one.
+      {"0.00;", -1.5, "-1.50"},
+      {"0.0;-0.0;", 0, "0.0"},
+      // A value that rounds to zero in its section is shown as zero.
+      {"0.0;(0.0)", -0.01, "0.0"},
+      {"0.0;(0.0)", -0.06, "(0.1)"},
+      {"0.0;(0.0);'nula'", -0.01, "nula"},
+      {"0.0;(0);'nula'", -0.3, "nula"},
+      {"0;(0.00);'nula'", -0.3, "(0.30)"},
+      {"0.0;0", -0.3, "0.0"},
+      {";0", -0.3, "0"},
+      {"0;(0);'zero'", 0.4, "zero"},
+      // Digit placeholders of a mantissa keep one digit for zero.
+      {"#E+0", 0, "0E+0"},
+      {"#.##E-0", 0, "0E0"},
+      {"#E+0", 5, "5E+0"},
+      {".##E+0", 0.5, ".5E+0"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FormatFloat(UTF8ToString(c.format), c.value, en), UTF8ToString(c.text)) << c.format << " " << c.value;

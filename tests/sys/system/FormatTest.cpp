@@ -66,6 +66,42 @@ TEST(Format, DirectivesWidthsPrecisionsAndIndexes) {
   }
 }
 
+// Every format text of the system formats with arguments of its kinds, and no directive
+// is left in the text.
+TEST(Format, EveryFormatTextOfTheSystemFormats) {
+  static const struct {
+    const char16_t* fmt;
+    const char* kinds;
+  } texts[] = {
+#include "FormatSystemTexts.inc"
+  };
+  const TFormatSettings cz = TFormatSettings::Create(u"cs-CZ");
+  const String text = u"Kč\u00A0text";
+  for (const auto& t : texts) {
+    std::vector<TVarRec> args;
+    for (const char* k = t.kinds; *k; ++k) {
+      switch (*k) {
+        case 's': args.emplace_back(text); break;
+        case 'd': args.emplace_back(-42); break;
+        case 'f': args.emplace_back(1234.5); break;
+        case 'p': args.emplace_back(static_cast<const void*>(&text)); break;
+        default: args.emplace_back(2); break;
+      }
+    }
+    const String fmt(t.fmt);
+    try {
+      String out = Format(fmt, args, cz);
+      if (fmt.find(u"%%") == String::npos) EXPECT_EQ(out.find(u'%'), String::npos) << StringToUTF8(fmt);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << StringToUTF8(fmt) << ": " << StringToUTF8(e.Message());
+    }
+  }
+  EXPECT_EQ(Format(u"%0:d%5:1.1s%1:.2d%5:1.1s%2:.2d%6:1.1s%3:.*d", {1, 2, 5, 1, 5, u":", u","}, cz), u"1:02:05,5");
+  EXPECT_EQ(Format(u"File_%8x%4x%4x%16x_%s", {255, 1, 2, 3, u"a"}, cz), u"File_      FF   1   2               3_a");
+  EXPECT_EQ(Format(u"%10.0f%%", {99.5}, cz), u"       100%");
+  EXPECT_EQ(Format(u"%s %s %s%2d %s", {u"a", u"b", u"c", 7, u"d"}, cz), u"a b c 7 d");
+}
+
 TEST(Format, FloatSpecialsAndCzechSettings) {
   TFormatSettings cz = TFormatSettings::Create(u"cs-CZ");
   EXPECT_EQ(Format(u"%n", {1234567.891}, cz), u"1\u00A0234\u00A0567,89");
