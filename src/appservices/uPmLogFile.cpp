@@ -1,6 +1,7 @@
 #include "appservices/uPmLogFile.h"
 
 #include <atomic>
+#include <cerrno>
 
 #include "runtime/iOstrelSystem.h"
 #include "runtime/iZOZDateTime.h"
@@ -59,8 +60,15 @@ void AppendLine(TLogFileState& s, const String& line) {
     create = !FileExists(path);
     s.NewFile = false;
   }
-  h = create ? FileCreate(path) : FileOpen(path, fmOpenReadWrite | fmShareDenyWrite);
+  // The name is predictable and the folder often shared: a symbolic link or anything but
+  // a plain file planted under it is refused, and a new file is readable by its owner only.
+  h = create ? FileCreateNew(path, 0600) : FileOpen(path, fmOpenReadWrite | fmShareDenyWrite | fmNoFollow);
   if (h == INVALID_HANDLE_VALUE) RaiseFileError(path);
+  if (!IsRegularFileHandle(h)) {
+    FileClose(h);
+    SetLastOSError(EINVAL);
+    RaiseFileError(path);
+  }
   bool over = false;
   try {
     const Int64 size = FileSeek(h, 0, 2);
