@@ -114,8 +114,9 @@ void TPmRegEx::SetOptions(TPmPerlRegExOption value) {
 uint32_t TPmRegEx::AdjustOptions(uint32_t flags) { return (flags | reUCP | reNewLineAny | reNotEmpty) & ~reUTF16; }
 
 void TPmRegEx::Compile() {
-  if (Trim(fRegEx).empty()) throw EPmRegex(u"Není zadaný regulární výraz");
+  // A compiled pattern was not blank and has not changed since.
   if (fCompiled) return;
+  if (Trim(fRegEx).empty()) throw EPmRegex(u"Není zadaný regulární výraz");
   fOptions = AdjustOptions(fOptions);
   fRE->SetOptions(fOptions);
   fRE->Compile(fRegEx, true);
@@ -269,8 +270,7 @@ String TPmRegEx::Replace() {
   // "$_" inserts the whole subject, so replacing all can double the text per match: a
   // subject past the limit is refused rather than exhausting memory.
   if (fSubject.size() - static_cast<size_t>(length) + text.size() > kMaxSubjectLength) throw EOutOfMemory();
-  Delete(fSubject, offset, length);
-  if (!text.empty()) Insert(text, fSubject, offset);
+  fSubject.replace(static_cast<size_t>(offset - 1), static_cast<size_t>(length), text);
   fStart += Length(text) - length;
   fCompiled = false;
   fMatched = false;

@@ -128,6 +128,10 @@ TEST(Regex, StatefulSearchAndReplace) {
   EXPECT_FALSE(re->FoundMatch());
   re->SetStart(5);
   EXPECT_FALSE(re->MatchAgain());  // beyond the subject
+  // The subject is kept: the caller's text may go before the captures are read.
+  re->SetSubject(String(u"q7 ") + String(40, u'x'));
+  ASSERT_TRUE(re->Match());
+  EXPECT_EQ(re->MatchedExpression(), u"7");
 }
 
 TEST(Regex, EscapeRegExChars) {

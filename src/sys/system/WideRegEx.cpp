@@ -45,15 +45,15 @@ void TWideRegEx::Compile(const String& pattern, bool study) {
 
 bool TWideRegEx::Match(const String& subject, Integer start) {
   if (!fCode) throw EPCREError(u"Pattern not compiled");
-  fSubject = subject;
-  if (start < 1 || start - 1 > Length(fSubject)) return false;
-  std::vector<int> offsets(fOffsets.size(), -1);
-  int rc = Pcre16().exec(static_cast<pcre16*>(fCode), static_cast<pcre16_extra*>(fExtra), Ptr(fSubject),
-                         Length(fSubject), start - 1, static_cast<int>(fOptions & kSearchFlags), offsets.data(),
-                         static_cast<int>(offsets.size()));
+  if (start < 1 || start - 1 > Length(subject)) return false;
+  fScratch.assign(fOffsets.size(), -1);
+  int rc = Pcre16().exec(static_cast<pcre16*>(fCode), static_cast<pcre16_extra*>(fExtra), Ptr(subject),
+                         Length(subject), start - 1, static_cast<int>(fOptions & kSearchFlags), fScratch.data(),
+                         static_cast<int>(fScratch.size()));
   if (rc == PCRE_ERROR_NOMATCH) return false;
   if (rc < 0) throw EPCREError(u"PCRE error " + IntToStr(rc));
-  fOffsets = std::move(offsets);
+  fOffsets.swap(fScratch);
+  fSubject = &subject;
   fCaptureCount = rc == 0 ? fGroups + 1 : rc;
   return true;
 }
@@ -66,8 +66,8 @@ void TWideRegEx::CheckIndex(Integer index) const {
 String TWideRegEx::Capture(Integer index) const {
   CheckIndex(index);
   int a = fOffsets[static_cast<size_t>(2 * index)], b = fOffsets[static_cast<size_t>(2 * index + 1)];
-  if (a < 0 || b < a || static_cast<size_t>(b) > fSubject.size()) return String();
-  return fSubject.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
+  if (!fSubject || a < 0 || b < a || static_cast<size_t>(b) > fSubject->size()) return String();
+  return fSubject->substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
 }
 
 Integer TWideRegEx::CaptureFirst(Integer index) const {

@@ -36,6 +36,8 @@ class TWideRegEx : public TObject {
   // Searches subject from a 1-based position. On success the capture count is the
   // number of slots filled (one more than the highest group that took part); a failed
   // search leaves it. EPCREError for a failure of the library.
+  // The subject is searched where it is, not copied: the captures read it, so it must
+  // stay alive and unchanged while they are read.
   bool Match(const String& subject, Integer start);
 
   Integer CaptureCount() const { return fCaptureCount; }
@@ -55,6 +57,7 @@ class TWideRegEx : public TObject {
   uint32_t fOptions = 0;
   Integer fGroups = 0;
   Integer fCaptureCount = 0;
-  String fSubject;
+  const String* fSubject = nullptr;
   std::vector<int> fOffsets;
+  std::vector<int> fScratch;  // the offsets of a search under way
 };
