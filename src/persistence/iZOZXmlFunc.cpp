@@ -1,5 +1,7 @@
 #include "persistence/iZOZXmlFunc.h"
 
+#include <algorithm>
+
 #include "sys/system/FileSystem.h"
 #include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
@@ -106,21 +108,27 @@ String ZOZCustomXmlFunc::ExtractPrefix(const String& aName) {
 
 bool ZOZCustomXmlFunc::IsPrefixed(const String& aName) { return aName.find(u':') != String::npos; }
 
+namespace {
+TBytes Utf16LEWithBOM(const String& aText) {
+  const Byte* p = reinterpret_cast<const Byte*>(aText.data());
+  TBytes bytes(2 + aText.size() * sizeof(char16_t));
+  bytes[0] = 0xFF;
+  bytes[1] = 0xFE;
+  std::copy(p, p + aText.size() * sizeof(char16_t), bytes.begin() + 2);
+  return bytes;
+}
+}  // namespace
+
 String ZOZCustomXmlFunc::FormatXMLData(const String& aXMLData) {
   try {
     TDomDocument doc;
     // The text is UTF-16 whatever its declaration says.
-    TBytes bytes = {0xFF, 0xFE};
-    bytes.insert(bytes.end(), reinterpret_cast<const Byte*>(aXMLData.data()),
-                 reinterpret_cast<const Byte*>(aXMLData.data() + aXMLData.size()));
+    TBytes bytes = Utf16LEWithBOM(aXMLData);
     String decl;
     if (aXMLData.compare(0, 5, u"<?xml") == 0) {
       size_t end = aXMLData.find(u"?>");
       if (end != String::npos) {
-        bytes = {0xFF, 0xFE};
-        String rest = aXMLData.substr(end + 2);
-        bytes.insert(bytes.end(), reinterpret_cast<const Byte*>(rest.data()),
-                     reinterpret_cast<const Byte*>(rest.data() + rest.size()));
+        bytes = Utf16LEWithBOM(aXMLData.substr(end + 2));
         decl = aXMLData.substr(0, end + 2);
       }
     }
