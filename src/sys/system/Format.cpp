@@ -169,13 +169,20 @@ class Formatter {
     return PadDigits(IntToHex(u, 0), prec);
   }
 
+  // Currency is converted exactly at its decimals; the significant digits of "e" and "g"
+  // are a double's business.
+  String CurrencyArg(Currency c, TFloatFormat f, int precision, int digits) {
+    if (f == ffExponent || f == ffGeneral) return FloatToText(c.ToDouble(), f, precision, digits, fFs);
+    return CurrToText(c, f, digits, fFs);
+  }
+
   String FloatArg(const TVarRec& a, TFloatFormat f, int precision, int digits) {
     switch (a.VType) {
       case TVarRec::vtExtended: return FloatToText(a.VExtended, f, precision, digits, fFs);
-      case TVarRec::vtCurrency: return CurrToText(*a.VCurrency, f, digits, fFs);
+      case TVarRec::vtCurrency: return CurrencyArg(*a.VCurrency, f, precision, digits);
       case TVarRec::vtVariant:
         try {
-          if (a.VVariant->VarType() == varCurrency) return CurrToText(a.VVariant->AsCurrency(), f, digits, fFs);
+          if (a.VVariant->VarType() == varCurrency) return CurrencyArg(a.VVariant->AsCurrency(), f, precision, digits);
           return FloatToText(a.VVariant->AsDouble(), f, precision, digits, fFs);
         } catch (const EVariantError&) {
           InvalidFormat(fFmt);

@@ -57,6 +57,7 @@ TEST(Format, DirectivesWidthsPrecisionsAndIndexes) {
       {"%m", [] { return std::vector<TVarRec>{-1234.5}; }, "($1,234.50)"},
       {"%m", [] { return std::vector<TVarRec>{amount}; }, "$1,234.57"},
       {"%.4f", [] { return std::vector<TVarRec>{amount}; }, "1234.5678"},
+      {"%.3e|%g", [] { return std::vector<TVarRec>{amount, amount}; }, "1.23E+003|1234.5678"},
       {"%s", [] { return std::vector<TVarRec>{u'x'}; }, "x"},
       {"%d", [] { return std::vector<TVarRec>{static_cast<unsigned>(4000000000u)}; }, "4000000000"},
   };
