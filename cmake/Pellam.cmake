@@ -1,11 +1,16 @@
 # Helpers shared by the layer, test, bench and fuzz folders.
 
-# pm_add_layer(<target> <folder> [DEPS <targets>...] [LIBS <system libs>...])
-# One static library per folder; its sources are every .cpp of the folder.
+# pm_add_layer(<target> <folder> [RECURSE] [DEPS <targets>...] [LIBS <system libs>...])
+# One static library per folder; its sources are every .cpp of the folder (and of its
+# subfolders with RECURSE).
 function(pm_add_layer target folder)
-  cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
-  file(GLOB _headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPS;LIBS" ${ARGN})
+  set(_glob GLOB)
+  if(ARG_RECURSE)
+    set(_glob GLOB_RECURSE)
+  endif()
+  file(${_glob} _sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  file(${_glob} _headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
   add_library(${target} STATIC ${_sources} ${_headers})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_LIBS})

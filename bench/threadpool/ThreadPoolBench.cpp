@@ -1,7 +1,10 @@
 // Throughput of the task thread pool beside a plain pool (threads around one
-// mutex-guarded queue), both with one worker per usable processor, in the same run: items
-// queued from outside, and the same items queued from inside work items.
+// mutex-guarded queue) and oneTBB's task_group, each with one thread per usable processor,
+// in the same run: items queued from outside, and the same items queued from inside work
+// items.
 #include <benchmark/benchmark.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <sched.h>
 
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "appservices/AppServicesUnits.h"
+#include "common/PeerRatio.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/os/OsServices.h"
@@ -118,6 +122,15 @@ void QueueAll(int items, bool cpuBound, TDone& done, Queue&& queue) {
   }
 }
 
+// One root item per processor queues its share from inside the pool, as nested work does.
+template <class Queue>
+void QueueNested(int items, int cpus, bool cpuBound, TDone& done, Queue queue) {
+  for (int r = 0; r < cpus; ++r) {
+    const int share = items / cpus + (r < items % cpus ? 1 : 0);
+    queue([queue, share, cpuBound, &done] { QueueAll(share, cpuBound, done, queue); });
+  }
+}
+
 void TaskPool(benchmark::State& state, bool cpuBound) {
   InitUnitsOnce();
   const int items = cpuBound ? kCPUItems : kItems;
@@ -156,12 +169,7 @@ void TaskPoolNested(benchmark::State& state, bool cpuBound) {
     pool->SetMinWorkerThreads(cpus);
     TThreadPool* p = pool.get();
     TDone done(items);
-    for (int r = 0; r < cpus; ++r) {
-      const int share = items / cpus + (r < items % cpus ? 1 : 0);
-      pool->QueueWorkItem([p, share, cpuBound, &done] {
-        QueueAll(share, cpuBound, done, [p](std::function<void()> f) { p->QueueWorkItem(std::move(f)); });
-      });
-    }
+    QueueNested(items, cpus, cpuBound, done, [p](std::function<void()> f) { p->QueueWorkItem(std::move(f)); });
     done.Wait();
   }
   state.SetItemsProcessed(state.iterations() * items);
@@ -174,13 +182,40 @@ void PlainPoolNested(benchmark::State& state, bool cpuBound) {
     TPlainPool pool(cpus);
     TPlainPool* p = &pool;
     TDone done(items);
-    for (int r = 0; r < cpus; ++r) {
-      const int share = items / cpus + (r < items % cpus ? 1 : 0);
-      pool.Queue([p, share, cpuBound, &done] {
-        QueueAll(share, cpuBound, done, [p](std::function<void()> f) { p->Queue(std::move(f)); });
-      });
-    }
+    QueueNested(items, cpus, cpuBound, done, [p](std::function<void()> f) { p->Queue(std::move(f)); });
     done.Wait();
+  }
+  state.SetItemsProcessed(state.iterations() * items);
+}
+
+// oneTBB: an arena of one slot per processor, the queuing thread taking one of them (it
+// works while it waits, as TBB's callers do).
+void TbbTaskGroup(benchmark::State& state, bool cpuBound) {
+  const int items = cpuBound ? kCPUItems : kItems;
+  for (auto _ : state) {
+    tbb::task_arena arena(UsableCPUs());
+    arena.execute([&] {
+      tbb::task_group group;
+      TDone done(items);
+      QueueAll(items, cpuBound, done, [&](std::function<void()> f) { group.run(std::move(f)); });
+      group.wait();
+    });
+  }
+  state.SetItemsProcessed(state.iterations() * items);
+}
+
+void TbbTaskGroupNested(benchmark::State& state, bool cpuBound) {
+  const int items = cpuBound ? kCPUItems : kItems;
+  const int cpus = UsableCPUs();
+  for (auto _ : state) {
+    tbb::task_arena arena(cpus);
+    arena.execute([&] {
+      tbb::task_group group;
+      tbb::task_group* g = &group;
+      TDone done(items);
+      QueueNested(items, cpus, cpuBound, done, [g](std::function<void()> f) { g->run(std::move(f)); });
+      group.wait();
+    });
   }
   state.SetItemsProcessed(state.iterations() * items);
 }
@@ -195,6 +230,11 @@ void BM_PlainPoolNestedEmptyItems(benchmark::State& s) { PlainPoolNested(s, fals
 void BM_TaskPoolNestedCPUItems(benchmark::State& s) { TaskPoolNested(s, true); }
 void BM_PlainPoolNestedCPUItems(benchmark::State& s) { PlainPoolNested(s, true); }
 
+void BM_TbbEmptyItems(benchmark::State& s) { TbbTaskGroup(s, false); }
+void BM_TbbCPUItems(benchmark::State& s) { TbbTaskGroup(s, true); }
+void BM_TbbNestedEmptyItems(benchmark::State& s) { TbbTaskGroupNested(s, false); }
+void BM_TbbNestedCPUItems(benchmark::State& s) { TbbTaskGroupNested(s, true); }
+
 }  // namespace
 
 BENCHMARK(BM_TaskPoolEmptyItems)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -205,3 +245,16 @@ BENCHMARK(BM_TaskPoolNestedEmptyItems)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_PlainPoolNestedEmptyItems)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TaskPoolNestedCPUItems)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainPoolNestedCPUItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TbbEmptyItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TbbCPUItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TbbNestedEmptyItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TbbNestedCPUItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+PM_PEER_RATIO(BM_TaskPoolEmptyItems, BM_TbbEmptyItems);
+PM_PEER_RATIO(BM_TaskPoolCPUItems, BM_TbbCPUItems);
+PM_PEER_RATIO(BM_TaskPoolNestedEmptyItems, BM_TbbNestedEmptyItems);
+PM_PEER_RATIO(BM_TaskPoolNestedCPUItems, BM_TbbNestedCPUItems);
+PM_PEER_RATIO(BM_TaskPoolEmptyItems, BM_PlainPoolEmptyItems);
+PM_PEER_RATIO(BM_TaskPoolCPUItems, BM_PlainPoolCPUItems);
+PM_PEER_RATIO(BM_TaskPoolNestedEmptyItems, BM_PlainPoolNestedEmptyItems);
+PM_PEER_RATIO(BM_TaskPoolNestedCPUItems, BM_PlainPoolNestedCPUItems);

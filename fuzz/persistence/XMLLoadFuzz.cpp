@@ -1,8 +1,10 @@
 // XML documents and XML trees loaded from arbitrary bytes (payment orders come from
-// outside): only the parse error may come out, and whatever loaded must save and load
-// back.
+// outside): only the parse error may come out, and whatever loaded must save in every
+// output encoding, load back and save again to the same bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "appservices/AppServicesUnits.h"
 #include "persistence/PersistenceUnits.h"
@@ -18,6 +20,15 @@ void InitUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits()});
 }
 
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "round trip failed: %s\n", what);
+  std::abort();
+}
+
+// Code pages whose characters are not all Unicode's: a name they lack cannot be written.
+bool SingleByte(Integer cp) { return cp == 1250 || cp == 1252; }
+
 void Document(const TBytes& bytes) {
   IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
   try {
@@ -29,12 +40,20 @@ void Document(const TBytes& bytes) {
   d->FindElement(u"x", true, 1 << 30);
   d->OpenRoot();
   (void)d->GetPreviewString();
-  TBytes image;
-  d->SaveToBytes(image, 1200);
-  IPtr<IPmXMLDOMDocument> again = NewXMLDOMDocument();
-  again->LoadFromBytes(image, true);
-  TBytes image2;
-  again->SaveToBytes(image2, 65001);
+  for (Integer cp : {1200, 65001, 1250, 1252}) {
+    TBytes image;
+    try {
+      d->SaveToBytes(image, cp);
+    } catch (const EDOMError&) {
+      if (SingleByte(cp)) continue;
+      throw;
+    }
+    IPtr<IPmXMLDOMDocument> again = NewXMLDOMDocument();
+    again->LoadFromBytes(image, false);
+    TBytes image2;
+    again->SaveToBytes(image2, cp);
+    Check(image == image2, "document");
+  }
 }
 
 void Tree(const TBytes& bytes) {
@@ -46,12 +65,25 @@ void Tree(const TBytes& bytes) {
   } catch (const EPmXMLTree&) {
     return;
   }
-  TOwned<TBytesStream> out(New<TBytesStream>());
   t->SetIndented((bytes.size() & 2) != 0);
-  t->SaveToStream(out.get(), u"UTF-8");
-  out->SetPosition(0);
-  TOwned<TPmXMLTree> again(New<TPmXMLTree>());
-  again->LoadFromStream(out.get(), String());
+  for (const char16_t* encoding : {u"UTF-16", u"UTF-8", u"windows-1250", u"windows-1252"}) {
+    bool single = encoding[0] == u'w';
+    TOwned<TBytesStream> out(New<TBytesStream>());
+    try {
+      t->SaveToStream(out.get(), encoding);
+    } catch (const EPmXMLTree&) {
+      if (single) continue;
+      throw;
+    }
+    out->SetPosition(0);
+    TOwned<TPmXMLTree> again(New<TPmXMLTree>());
+    again->LoadFromStream(out.get(), String());
+    // Indenting adds line breaks to the text of an element that has children as well.
+    if (t->Indented()) continue;
+    TOwned<TBytesStream> out2(New<TBytesStream>());
+    again->SaveToStream(out2.get(), encoding);
+    Check(out->Bytes() == out2->Bytes(), "tree");
+  }
 }
 }  // namespace
 

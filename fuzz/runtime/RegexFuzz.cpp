@@ -19,9 +19,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (subject.size() > 1024) subject.resize(1024);
   try {
     (void)ZOZRegEx::FindAll(subject, pattern);
-    (void)ZOZRegEx::Replace(subject, pattern, replacement);
     (void)TPmRegEx::EscapeRegExChars(subject);
   } catch (const Exception&) {
   }
+  // Replacing all keeps the rest of the subject in place: it must end as replacing one
+  // match after the other does.
+  String all, one;
+  bool allFound = false, oneFound = false;
+  try {
+    all = subject;
+    allFound = ZOZRegEx::Replace(all, pattern, replacement);
+    TOwned<TPmRegEx> re(New<TPmRegEx>());
+    re->SetRegEx(pattern);
+    re->SetReplacement(replacement);
+    re->SetSubject(subject);
+    if ((oneFound = re->Match())) {
+      do {
+        re->Replace();
+      } while (re->MatchAgain());
+    }
+    one = oneFound ? re->Subject() : subject;
+  } catch (const Exception&) {
+    return 0;
+  }
+  if (allFound != oneFound || all != one) __builtin_trap();
   return 0;
 }

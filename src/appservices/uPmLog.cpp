@@ -164,7 +164,7 @@ void TPmCustomLog::AfterConstruction() {
     std::lock_guard g(gLogs->Lock);
     if (std::find(gLogs->Items.begin(), gLogs->Items.end(), this) == gLogs->Items.end()) gLogs->Items.push_back(this);
   }
-  if (TLogConfigurationReader reader = gConfigurationReader.load()) reader();
+  if (TLogConfigurationReader reader = gConfigurationReader.load()) reader(this);
 }
 
 void TPmCustomLog::BeforeDestruction() {
@@ -190,8 +190,11 @@ String TPmCustomLog::StampFormat() const {
 }
 
 void TPmCustomLog::SetStampFormat(const String& value) {
-  std::lock_guard g(fFormatsLock);
-  fStampFormat = value;
+  {
+    std::lock_guard g(fFormatsLock);
+    fStampFormat = value;
+  }
+  SettingsChanged();
 }
 
 String TPmCustomLog::LineFormat() const {
@@ -200,8 +203,11 @@ String TPmCustomLog::LineFormat() const {
 }
 
 void TPmCustomLog::SetLineFormat(const String& value) {
-  std::lock_guard g(fFormatsLock);
-  fLineFormat = value;
+  {
+    std::lock_guard g(fFormatsLock);
+    fLineFormat = value;
+  }
+  SettingsChanged();
 }
 
 String TPmCustomLog::FormatLinePrefix(TDateTime aTime, TPmLogLevel aLevel, const String& aText) {
@@ -365,8 +371,11 @@ String TPmErrorLog::ExcludedExceptionClasses() const {
 }
 
 void TPmErrorLog::SetExcludedExceptionClasses(const String& value) {
-  std::lock_guard g(fExcludedLock);
-  fExcludedExceptionClasses = UpperCase(value);
+  {
+    std::lock_guard g(fExcludedLock);
+    fExcludedExceptionClasses = UpperCase(value);
+  }
+  SettingsChanged();
 }
 
 String TPmErrorLog::ExcludedPmErrorCodes() const {
@@ -375,8 +384,11 @@ String TPmErrorLog::ExcludedPmErrorCodes() const {
 }
 
 void TPmErrorLog::SetExcludedPmErrorCodes(const String& value) {
-  std::lock_guard g(fExcludedLock);
-  fExcludedPmErrorCodes = value;
+  {
+    std::lock_guard g(fExcludedLock);
+    fExcludedPmErrorCodes = value;
+  }
+  SettingsChanged();
 }
 
 bool TPmErrorLog::IsLogged(const TObject* e) const {

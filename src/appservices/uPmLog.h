@@ -47,9 +47,15 @@ class TPmMonitorLog : public TObject {
 
   virtual bool GetActive() const { return GetEnabled(); }
   virtual Byte GetLevel() const { return fLevel.load(std::memory_order_relaxed); }
-  virtual void SetLevel(Byte value) { fLevel.store(value, std::memory_order_relaxed); }
+  virtual void SetLevel(Byte value) {
+    fLevel.store(value, std::memory_order_relaxed);
+    SettingsChanged();
+  }
   virtual bool GetEnabled() const { return fEnabled.load(std::memory_order_relaxed); }
-  virtual void SetEnabled(bool value) { fEnabled.store(value, std::memory_order_relaxed); }
+  virtual void SetEnabled(bool value) {
+    fEnabled.store(value, std::memory_order_relaxed);
+    SettingsChanged();
+  }
 
   virtual void WriteEvent(TPmLogLevel aLevel, const String& aText) = 0;
   virtual void WriteEventFmt(TPmLogLevel aLevel, const String& aText, TOpenArray aParams) = 0;
@@ -71,6 +77,9 @@ class TPmMonitorLog : public TObject {
   void InternalDisable() { SetEnabled(false); }
 
  protected:
+  // Every setter of a configured value calls it.
+  virtual void SettingsChanged() {}
+
   std::atomic<Byte> fLevel{0};
   std::atomic<bool> fEnabled{false};
 };
@@ -150,18 +159,39 @@ class TPmCustomLog : public TPmMonitorLog {
   const String& Name() const { return fName; }
   bool CanReadConfiguration() const { return fCanReadConfiguration; }
   bool CanFormatText() const { return fCanFormatText.load(std::memory_order_relaxed); }
-  void SetCanFormatText(bool value) { fCanFormatText.store(value, std::memory_order_relaxed); }
+  void SetCanFormatText(bool value) {
+    fCanFormatText.store(value, std::memory_order_relaxed);
+    SettingsChanged();
+  }
   String StampFormat() const;
   void SetStampFormat(const String& value);
   String LineFormat() const;
   void SetLineFormat(const String& value);
   TPmLogTargets Targets() const { return fTargets.load(std::memory_order_relaxed); }
-  void SetTargets(TPmLogTargets value) { fTargets.store(value, std::memory_order_relaxed); }
+  void SetTargets(TPmLogTargets value) {
+    fTargets.store(value, std::memory_order_relaxed);
+    SettingsChanged();
+  }
   Integer MemoryMaxLogCount() const { return fMemoryMaxLogCount.load(std::memory_order_relaxed); }
-  void SetMemoryMaxLogCount(Integer value) { fMemoryMaxLogCount.store(value, std::memory_order_relaxed); }
+  void SetMemoryMaxLogCount(Integer value) {
+    fMemoryMaxLogCount.store(value, std::memory_order_relaxed);
+    SettingsChanged();
+  }
   // The group log that governs this one (not owned).
   TPmCustomLog* SupperiorLog() const { return fSupperiorLog.load(std::memory_order_acquire); }
-  void SetSupperiorLog(TPmCustomLog* value) { fSupperiorLog.store(value, std::memory_order_release); }
+  // The group decides the default of Enabled: the log is configured again.
+  void SetSupperiorLog(TPmCustomLog* value) {
+    fSupperiorLog.store(value, std::memory_order_release);
+    SettingsChanged();
+  }
+
+  // The parse of the configuration file this log took its settings from; 0 when a setter
+  // has changed them since, so that the next read gives them again.
+  UInt64 ConfiguredWith() const { return fConfiguredWith.load(std::memory_order_acquire); }
+  void SetConfiguredWith(UInt64 value) { fConfiguredWith.store(value, std::memory_order_release); }
+
+ protected:
+  void SettingsChanged() override { fConfiguredWith.store(0, std::memory_order_release); }
 
  private:
   // Builds and hands over one line; under the caller's lock when there is one.
@@ -176,6 +206,7 @@ class TPmCustomLog : public TPmMonitorLog {
   std::atomic<TPmCustomLog*> fSupperiorLog{nullptr};
   std::atomic<TPmLogTargets> fTargets{0};
   std::atomic<Integer> fMemoryMaxLogCount{0};
+  std::atomic<UInt64> fConfiguredWith{0};
 };
 
 // The system log "SysLog": hands nothing over.
@@ -250,9 +281,9 @@ TPmCustomLog* SysLog();
 // Runs over the list of logs, in order of creation, under its lock.
 void ForEachLog(const std::function<void(TPmCustomLog*)>& proc);
 
-// The configuration reader that every log's creation runs (it configures every log of
-// the list); none by default. Returns the previous one.
-using TLogConfigurationReader = void (*)();
+// The configuration reader that every log's creation runs, given the new log; none by
+// default. Returns the previous one.
+using TLogConfigurationReader = void (*)(TPmCustomLog* aCreated);
 TLogConfigurationReader SetLogConfigurationReader(TLogConfigurationReader reader);
 
 // Where the line prefix takes the calling thread's id from; tests install their own.

@@ -1,6 +1,7 @@
 #include "appservices/uPmLogFile.h"
 
 #include <atomic>
+#include <cerrno>
 
 #include "runtime/iOstrelSystem.h"
 #include "runtime/iZOZDateTime.h"
@@ -20,6 +21,8 @@ struct TLogFileState {
   TPmLogFileSettings Settings;
   String Directory;  // with a trailing delimiter once set
   String FileName;
+  String Machine;  // the name part the file name was made with
+  bool Named = false;
   bool NewFile = true;
   bool OutputOn = true;
 };
@@ -59,8 +62,15 @@ void AppendLine(TLogFileState& s, const String& line) {
     create = !FileExists(path);
     s.NewFile = false;
   }
-  h = create ? FileCreate(path) : FileOpen(path, fmOpenReadWrite | fmShareDenyWrite);
+  // The name is predictable and the folder often shared: a symbolic link or anything but
+  // a plain file planted under it is refused, and a new file is readable by its owner only.
+  h = create ? FileCreateNew(path, 0600) : FileOpen(path, fmOpenReadWrite | fmShareDenyWrite | fmNoFollow);
   if (h == INVALID_HANDLE_VALUE) RaiseFileError(path);
+  if (!IsRegularFileHandle(h)) {
+    FileClose(h);
+    SetLastOSError(EINVAL);
+    RaiseFileError(path);
+  }
   bool over = false;
   try {
     const Int64 size = FileSeek(h, 0, 2);
@@ -110,12 +120,18 @@ void UpdateLogFileState(const TPmLogFileSettings& settings) {
   TLockGuard g(gState->Lock);
   TLogFileState& s = *gState;
   // The machine name comes from the environment: it must not steer the file elsewhere.
-  const String name = Format(settings.FileNameFormat,
-                             {CFxDateTime::FormatDateTime(settings.FileNameStamp, s.StartTime), HostName(),
-                              IntToStr(static_cast<Int64>(ZOZSystem::GetCurrentProcessId())),
-                              LogFileNamePart(ZOZSystem::GetMachineName()), ZOZOstrelSystem::SystemIdentification()});
+  const String machine = LogFileNamePart(ZOZSystem::GetMachineName());
   const String dir = settings.LogsDirectory.empty() ? String() : IncludeTrailingPathDelimiter(settings.LogsDirectory);
+  // The same settings give the same name: every log's creation reads them again.
+  const String name = s.Named && settings == s.Settings && machine == s.Machine
+                          ? s.FileName
+                          : Format(settings.FileNameFormat,
+                                   {CFxDateTime::FormatDateTime(settings.FileNameStamp, s.StartTime), HostName(),
+                                    IntToStr(static_cast<Int64>(ZOZSystem::GetCurrentProcessId())), machine,
+                                    ZOZOstrelSystem::SystemIdentification()});
   s.Settings = settings;
+  s.Machine = machine;
+  s.Named = true;
   gTextIndent.store(settings.TextIndent, std::memory_order_relaxed);
   if (dir != s.Directory || name != s.FileName) {
     s.Directory = dir;

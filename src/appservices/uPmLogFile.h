@@ -14,6 +14,7 @@ struct TPmLogFileSettings {
   Int64 MaxLogSize = 1073741824;
   Integer MaxLogFileParts = 5;
   Integer TextIndent = -1;
+  bool operator==(const TPmLogFileSettings&) const = default;
 };
 
 // The process-wide log lock (re-entrant); nil outside the unit's life.

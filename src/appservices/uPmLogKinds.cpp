@@ -229,6 +229,7 @@ void TPmDebuggerLog::ReadConfiguration(TMemIniFile* aFile) {
 
 void TPmDebuggerLog::SetSections(const String& value) {
   if (value.empty()) return;
+  SettingsChanged();
   std::lock_guard g(fLock);
   fAllSectionsEnabled = false;
   fSections->Clear();
@@ -262,8 +263,11 @@ String TPmDebuggerLog::DebuggerLineFormat() const {
 }
 
 void TPmDebuggerLog::SetDebuggerLineFormat(const String& value) {
-  std::lock_guard g(fLock);
-  fDebuggerLineFormat = value;
+  {
+    std::lock_guard g(fLock);
+    fDebuggerLineFormat = value;
+  }
+  SettingsChanged();
 }
 
 void TPmDebuggerLog::WriteDebuggerEvent(const String& aDebuggerID, const String& aMsgType, const String& aText,
@@ -311,8 +315,11 @@ String TPmWinMsgLog::SourceContain() const {
 }
 
 void TPmWinMsgLog::SetSourceContain(const String& value) {
-  std::lock_guard g(fSourceLock);
-  fSourceContain = value;
+  {
+    std::lock_guard g(fSourceLock);
+    fSourceContain = value;
+  }
+  SettingsChanged();
 }
 
 void TPmWinMsgLog::WriteWndMessage(const String& aText, const TMessage& m, TPmLogLevel aLevel) {

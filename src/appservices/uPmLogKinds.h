@@ -120,9 +120,15 @@ class TPmProfilingLog : public TPmCustomLog {
 
   // Milliseconds; the callers compare durations with it.
   Integer Threshold() const { return fThreshold.load(std::memory_order_relaxed); }
-  void SetThreshold(Integer value) { fThreshold.store(value, std::memory_order_relaxed); }
+  void SetThreshold(Integer value) {
+    fThreshold.store(value, std::memory_order_relaxed);
+    SettingsChanged();
+  }
   Integer SQLOutputLength() const { return fSQLOutputLength.load(std::memory_order_relaxed); }
-  void SetSQLOutputLength(Integer value) { fSQLOutputLength.store(value, std::memory_order_relaxed); }
+  void SetSQLOutputLength(Integer value) {
+    fSQLOutputLength.store(value, std::memory_order_relaxed);
+    SettingsChanged();
+  }
 
  private:
   std::atomic<Integer> fThreshold{60000};
@@ -141,9 +147,15 @@ class TPmWinMsgLog : public TPmCustomLog {
   void WriteWndMessage(const String& aText, const TMessage& m, TPmLogLevel aLevel) override;
 
   Integer MsgMin() const { return fMsgMin.load(std::memory_order_relaxed); }
-  void SetMsgMin(Integer value) { fMsgMin.store(value, std::memory_order_relaxed); }
+  void SetMsgMin(Integer value) {
+    fMsgMin.store(value, std::memory_order_relaxed);
+    SettingsChanged();
+  }
   Integer MsgMax() const { return fMsgMax.load(std::memory_order_relaxed); }
-  void SetMsgMax(Integer value) { fMsgMax.store(value, std::memory_order_relaxed); }
+  void SetMsgMax(Integer value) {
+    fMsgMax.store(value, std::memory_order_relaxed);
+    SettingsChanged();
+  }
   String SourceContain() const;
   void SetSourceContain(const String& value);
 
@@ -268,7 +280,10 @@ class TPmWebAPIMonitoringProfilingLog : public TPmWebAPIMonitoringLog {
   void ReadConfiguration(TMemIniFile* aFile) override;
   // Milliseconds; the callers compare durations with it.
   Integer Threshold() const { return fThreshold.load(std::memory_order_relaxed); }
-  void SetThreshold(Integer value) { fThreshold.store(value, std::memory_order_relaxed); }
+  void SetThreshold(Integer value) {
+    fThreshold.store(value, std::memory_order_relaxed);
+    SettingsChanged();
+  }
 
  private:
   std::atomic<Integer> fThreshold{0};

@@ -1,5 +1,8 @@
 #include "appservices/uPmLogsManager.h"
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
 
 #include "appservices/uMonitor.h"
@@ -26,6 +29,33 @@ constexpr Integer MaxLogFilePartsLimit = 1000;
 
 TPmLogsManager* gManager = nullptr;
 constinit std::atomic<Integer> gRefreshInterval{60};
+
+// One parse of the configuration file, shared by the reads until the file changes.
+struct TParsedConfiguration {
+  UInt64 Generation = 0;
+  TOwned<TMemIniFile> File;
+  bool Applies = false;  // both [Client] and [Server]
+  // The [Logs] globals depend on the machine name and the temporary folder as well.
+  std::mutex GlobalsLock;
+  String GlobalsKey;
+  TPmLogFileSettings Globals;
+  Integer RefreshInterval = 60;
+};
+
+// A change of the file within this time before its parse could keep the same stamp.
+constexpr Int64 RacyChangeNs = 2'000'000'000;
+
+struct TConfigurationCache {
+  std::mutex Lock;
+  String Path;
+  TFileStamp Stamp;
+  bool Racy = true;
+  UInt64 Parses = 0;
+  std::shared_ptr<TParsedConfiguration> Parsed;
+  // The parse whose settings every log got at the last full walk.
+  std::atomic<UInt64> Applied{0};
+};
+TConfigurationCache* gCache = nullptr;
 
 std::mutex& FolderLock() {
   static std::mutex m;
@@ -188,31 +218,80 @@ String LogConfigurationFileName() {
   return IncludeTrailingPathDelimiter(folder) + ConfigFileName;
 }
 
-void ReadLogConfiguration() {
+namespace {
+
+Int64 NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The parse of the file as it is now; nil when the file is missing.
+std::shared_ptr<TParsedConfiguration> ParsedConfiguration(TConfigurationCache& cache, const String& path) {
+  std::lock_guard g(cache.Lock);
+  const Int64 now = NowNs();
+  TFileStamp stamp;
+  if (!GetFileStamp(path, stamp)) return nullptr;
+  if (cache.Parsed && !cache.Racy && stamp == cache.Stamp && path == cache.Path) return cache.Parsed;
+  auto parsed = std::make_shared<TParsedConfiguration>();
+  parsed->File.reset(New<TMemIniFile>(path));
+  parsed->Applies = parsed->File->SectionExists(u"Client") && parsed->File->SectionExists(u"Server");
+  parsed->Generation = ++cache.Parses;
+  cache.Path = path;
+  cache.Stamp = stamp;
+  cache.Racy = stamp.ModifiedNs > now - RacyChangeNs;
+  cache.Parsed = parsed;
+  return parsed;
+}
+
+TPmLogFileSettings ParsedGlobals(TParsedConfiguration& parsed, Integer& refreshInterval) {
+  const String key = MachineName() + u"\n" + os::GetTempPath();
+  std::lock_guard g(parsed.GlobalsLock);
+  if (parsed.GlobalsKey != key || parsed.GlobalsKey.empty()) {
+    parsed.Globals = ReadGlobals(parsed.File.get(), parsed.RefreshInterval);
+    parsed.GlobalsKey = key;
+  }
+  refreshInterval = parsed.RefreshInterval;
+  return parsed.Globals;
+}
+
+}  // namespace
+
+void ReadLogConfiguration(TPmCustomLog* aCreated) {
+  TConfigurationCache* cache = gCache;
+  if (!cache) return;
   try {
-    const String path = LogConfigurationFileName();
-    if (!FileExists(path)) return;
-    TOwned<TMemIniFile> file(New<TMemIniFile>(path));
-    if (!file->SectionExists(u"Client") || !file->SectionExists(u"Server")) return;
+    const std::shared_ptr<TParsedConfiguration> parsed = ParsedConfiguration(*cache, LogConfigurationFileName());
+    if (!parsed || !parsed->Applies) return;
     Integer refresh = 60;
-    const TPmLogFileSettings settings = ReadGlobals(file.get(), refresh);
+    const TPmLogFileSettings settings = ParsedGlobals(*parsed, refresh);
     gRefreshInterval.store(refresh);
     try {
       UpdateLogFileState(settings);
     } catch (const Exception&) {
       // A name format the formatter rejects keeps the file as it was.
     }
+    const UInt64 generation = parsed->Generation;
+    const bool all = !aCreated || cache->Applied.load() != generation;
     ForEachLog([&](TPmCustomLog* log) {
-      if (!log->CanReadConfiguration()) return;
+      if (!log->CanReadConfiguration() || (!all && log->ConfiguredWith() == generation)) return;
       try {
-        log->ReadConfiguration(file.get());
+        log->ReadConfiguration(parsed->File.get());
+        log->SetConfiguredWith(generation);
       } catch (const Exception&) {
         // One log that cannot take its settings leaves the others configured.
       }
     });
+    if (all) cache->Applied.store(generation);
   } catch (const Exception&) {
     // An unreadable file leaves every setting as it was.
   }
+}
+
+UInt64 LogConfigurationParses() {
+  TConfigurationCache* cache = gCache;
+  if (!cache) return 0;
+  std::lock_guard g(cache->Lock);
+  return cache->Parses;
 }
 
 Cardinal LogRefreshIntervalMs(Integer aSeconds) {
@@ -277,6 +356,7 @@ TPmLogsManager* LogsManager() { return gManager; }
 
 void InitializeLogsManager() {
   gRefreshInterval.store(60);
+  gCache = new TConfigurationCache;
   gManager = New<TPmLogsManager>();
   SetLogConfigurationReader(ReadLogConfiguration);
 }
@@ -295,4 +375,7 @@ void FinalizeLogsManager() {
   TPmLogsManager* manager = gManager;
   gManager = nullptr;
   FreeObj(manager);
+  TConfigurationCache* cache = gCache;
+  gCache = nullptr;
+  delete cache;
 }

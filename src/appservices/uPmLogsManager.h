@@ -38,7 +38,14 @@ TPmLogsManager* LogsManager();
 // and every log that reads the configuration, in the order of creation. Nothing is read
 // when the file is missing or lacks a [Client] or a [Server] section. Never raises: a
 // part that cannot be applied keeps its former value.
-void ReadLogConfiguration();
+// The file is parsed again only when its time stamp, size or identity changed (or when
+// it changed so shortly before the last parse that a change could hide in the same clock
+// tick). Given the log just created and a file as last applied, only the logs whose
+// settings were changed since (the new one among them) are configured: the others would
+// get again what they have.
+void ReadLogConfiguration(TPmCustomLog* aCreated = nullptr);
+// Counts the parses of the configuration file.
+UInt64 LogConfigurationParses();
 
 // The timer interval for a RefreshConfigurationInterval in seconds: at least 10000 ms.
 Cardinal LogRefreshIntervalMs(Integer aSeconds);

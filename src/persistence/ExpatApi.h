@@ -45,5 +45,14 @@ struct TPmExpatApi {
 // the platform's encoding of that name; 0 when there is none.
 int XMLCALL PmUnknownEncodingHandler(void* aData, const XML_Char* aName, XML_Encoding* aInfo);
 
+// Whether expat takes the name as a name in every input encoding. Its UTF-16 and Latin-1
+// tables let U+00AA, U+00B5 and U+00BA into names, its UTF-8 tables (and XML) do not; the
+// loaders refuse them like the UTF-8 form would, so whatever loads can be written back.
+bool ExpatNameLoadsEverywhere(const XML_Char* aName);
+// Whether every surrogate of the text stands in a pair: expat's UTF-16 reader takes a high
+// surrogate before any code unit; the loaders refuse what no other encoding can hold.
+bool ExpatTextLoadsEverywhere(const XML_Char* aText, size_t aLength);
+bool ExpatTextLoadsEverywhere(const XML_Char* aText);
+
 // Expat's English text for an error code.
 String ExpatErrorText(const TPmExpatApi& aApi, int aCode);

@@ -245,12 +245,23 @@ struct TDomParser {
   String Pending;
   Integer Depth = 0;
   bool TooDeep = false;
+  bool Refused = false;
   std::exception_ptr Error;
 
   void Fail() {
     if (!Error) Error = std::current_exception();
     X->StopParser(Parser, XML_FALSE);
   }
+
+  // A name or text that would not load from UTF-8 stops the parse as an invalid token.
+  bool Refuse(bool aLoads) {
+    if (aLoads) return false;
+    Refused = true;
+    X->StopParser(Parser, XML_FALSE);
+    return true;
+  }
+  bool RefuseName(const XML_Char* aName) { return Refuse(ExpatNameLoadsEverywhere(aName)); }
+  bool RefuseText(const XML_Char* aText) { return Refuse(ExpatTextLoadsEverywhere(aText)); }
 
   void Flush() {
     if (Pending.empty()) return;
@@ -284,12 +295,25 @@ struct TDomParser {
         p->X->StopParser(p->Parser, XML_FALSE);
         return;
       }
+      if (p->RefuseName(name)) return;
+      for (const XML_Char** a = attrs; a && a[0]; a += 2)
+        if (p->RefuseName(a[0]) || p->RefuseText(a[1])) return;
       TDomNode* e = new TDomNode(p->Doc, ntElement, std::u16string_view(reinterpret_cast<const char16_t*>(name)));
       p->Current->AppendChild(e);
-      for (const XML_Char** a = attrs; a && a[0]; a += 2) {
-        TDomNode* at = new TDomNode(p->Doc, ntAttribute, std::u16string_view(reinterpret_cast<const char16_t*>(a[0])));
-        at->fValue = FromX(a[1]);
-        e->SetAttributeNode(at);
+      // expat refuses a repeated attribute: each is appended without looking for its name.
+      if (attrs && attrs[0]) {
+        size_t count = 0;
+        while (attrs[2 * count]) ++count;
+        e->fAttributes = new std::vector<TDomNode*>;
+        e->fAttributes->reserve(count);
+        for (const XML_Char** a = attrs; a[0]; a += 2) {
+          TDomNode* at = new TDomNode(p->Doc, ntAttribute, std::u16string_view(reinterpret_cast<const char16_t*>(a[0])));
+          at->fValue = FromX(a[1]);
+          at->AddRef();
+          at->fParent = e;
+          at->fIndex = e->fAttributes->size();
+          e->fAttributes->push_back(at);
+        }
       }
       // Most elements take their parent's namespace: same (empty) prefix, no declarations.
       bool declares = false;
@@ -312,6 +336,8 @@ struct TDomParser {
 
   static void XMLCALL End(void* d, const XML_Char*) {
     TDomParser* p = P(d);
+    // The end of a refused element still arrives after the parser was stopped.
+    if (p->TooDeep || p->Refused) return;
     try {
       p->Flush();
       --p->Depth;
@@ -323,6 +349,7 @@ struct TDomParser {
 
   static void XMLCALL Chars(void* d, const XML_Char* s, int len) {
     TDomParser* p = P(d);
+    if (p->Refused || p->Refuse(ExpatTextLoadsEverywhere(s, static_cast<size_t>(len)))) return;
     try {
       p->Pending.append(reinterpret_cast<const char16_t*>(s), static_cast<size_t>(len));
     } catch (...) {
@@ -333,6 +360,7 @@ struct TDomParser {
   static void XMLCALL Comment(void* d, const XML_Char* data) {
     TDomParser* p = P(d);
     try {
+      if (p->RefuseText(data)) return;
       p->Flush();
       p->Current->AppendChild(p->Doc->CreateNode(FromX(data), ntComment, String()));
     } catch (...) {
@@ -366,6 +394,7 @@ struct TDomParser {
   static void XMLCALL PI(void* d, const XML_Char* target, const XML_Char* data) {
     TDomParser* p = P(d);
     try {
+      if (p->RefuseName(target) || p->RefuseText(data)) return;
       p->Flush();
       p->Current->AppendChild(p->Doc->CreateNode(FromX(target), ntProcessingInstr, FromX(data)));
     } catch (...) {
@@ -376,6 +405,7 @@ struct TDomParser {
   static void XMLCALL Doctype(void* d, const XML_Char* name, const XML_Char* sysid, const XML_Char* pubid, int) {
     TDomParser* p = P(d);
     try {
+      if (p->RefuseName(name) || p->RefuseText(sysid) || p->RefuseText(pubid)) return;
       p->Flush();
       TDomNode* t = new TDomNode(p->Doc, ntDocType, FromX(name));
       p->Doc->DocTypeSystemId = FromX(sysid);
@@ -484,8 +514,9 @@ void TDomDocument::Load(TStream* aStream) {
   p.Current = fDocNode;
   p.Preserve = (ParseOptions & poPreserveWhiteSpace) != 0;
   auto raise = [&](int code) {
-    EDOMParseError e(Format(u"Chyba XML parseru: %s",
-                            {p.TooDeep ? String(u"elements nested too deeply") : ExpatErrorText(x, code)}));
+    EDOMParseError e(Format(u"Chyba XML parseru: %s", {p.TooDeep   ? String(u"elements nested too deeply")
+                                                       : p.Refused ? ExpatErrorText(x, XML_ERROR_INVALID_TOKEN)
+                                                                   : ExpatErrorText(x, code)}));
     e.Line = static_cast<Integer>(x.GetCurrentLineNumber(parser));
     e.LinePos = static_cast<Integer>(x.GetCurrentColumnNumber(parser)) + 1;
     throw e;
@@ -541,17 +572,60 @@ struct TDomWriter {
     return prefix == u"xml";
   }
 
+  // A CR stands as a reference: a parser turns a bare one into a line feed.
   static String EscapeText(const String& s) {
-    if (s.find_first_of(u"&<>") == String::npos) return s;
+    if (s.find_first_of(u"&<>\r") == String::npos) return s;
     String r;
     r.reserve(s.size() + 16);
     for (Char c : s) {
       if (c == u'&') r += u"&amp;";
       else if (c == u'<') r += u"&lt;";
       else if (c == u'>') r += u"&gt;";
+      else if (c == u'\r') r += u"&#13;";
       else r.push_back(c);
     }
     return r;
+  }
+
+  void Whole(const String& aText, const char16_t* aWhat) {
+    if (!Out.WriteWhole(aText))
+      throw EDOMError(Format(u"The %s \"%s\" cannot be written in the encoding \"%s\"",
+                             {String(aWhat), aText, Out.EncodingName()}));
+  }
+  void Name(const String& aName) { Whole(aName, u"name"); }
+
+  // "]]>" cannot stand inside a section: it is split over two; a character that the
+  // encoding lacks stands as a reference between two sections.
+  void CData(const String& v) {
+    std::u16string_view s(v);
+    Out.Write(u"<![CDATA[");
+    size_t from = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == u']' && s.substr(i, 3) == u"]]>") {
+        Out.Write(s.substr(from, i + 2 - from));
+        Out.Write(u"]]><![CDATA[");
+        from = i + 2;
+        ++i;
+        continue;
+      }
+      if (s[i] < 0x80) continue;
+      char32_t c = s[i];
+      size_t len = 1;
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+        len = 2;
+      }
+      if (!Out.Holds(c)) {
+        Out.Write(s.substr(from, i - from));
+        Out.Write(u"]]>");
+        Out.WriteText(s.substr(i, len));
+        Out.Write(u"<![CDATA[");
+        from = i + len;
+      }
+      i += len - 1;
+    }
+    Out.Write(s.substr(from));
+    Out.Write(u"]]>");
   }
 
   static String EscapeAttr(const String& s) {
@@ -576,31 +650,36 @@ struct TDomWriter {
     switch (n->NodeType()) {
       case ntElement: Element(n); break;
       case ntText: Out.WriteText(EscapeText(n->NodeValue())); break;
-      case ntCData: {
-        // "]]>" cannot stand inside a section: it is split over two.
-        const String& v = n->NodeValue();
-        String s = u"<![CDATA[";
-        size_t from = 0, at;
-        while ((at = v.find(u"]]>", from)) != String::npos) {
-          s += v.substr(from, at + 2 - from) + u"]]><![CDATA[";
-          from = at + 2;
-        }
-        s += v.substr(from) + u"]]>";
-        Out.Write(s);
+      case ntCData: CData(n->NodeValue()); break;
+      // The encoding's stand-in for a missing character could end the markup early.
+      case ntComment:
+        Out.Write(u"<!--");
+        Whole(n->NodeValue(), u"comment");
+        Out.Write(u"-->");
         break;
-      }
-      case ntComment: Out.Write(u"<!--" + n->NodeValue() + u"-->"); break;
       case ntProcessingInstr:
-        Out.Write(u"<?" + n->NodeName() + (n->NodeValue().empty() ? String() : u" " + n->NodeValue()) + u"?>");
+        Out.Write(u"<?");
+        Name(n->NodeName());
+        if (!n->NodeValue().empty()) {
+          Out.Write(u" ");
+          Whole(n->NodeValue(), u"processing instruction");
+        }
+        Out.Write(u"?>");
         break;
-      case ntEntityRef: Out.Write(u"&" + n->NodeName() + u";"); break;
+      case ntEntityRef:
+        Out.Write(u"&");
+        Name(n->NodeName());
+        Out.Write(u";");
+        break;
       case ntDocType: {
         // An identifier with a double quote in it stands in apostrophes.
         auto quoted = [](const String& id) {
           Char q = id.find(u'"') == String::npos ? u'"' : u'\'';
           return q + id + q;
         };
-        String s = u"<!DOCTYPE " + n->NodeName();
+        Out.Write(u"<!DOCTYPE ");
+        Name(n->NodeName());
+        String s;
         const TDomDocument* d = n->OwnerDocument();
         if (!d->DocTypePublicId.empty())
           s += u" PUBLIC " + quoted(d->DocTypePublicId) + u" " + quoted(d->DocTypeSystemId);
@@ -616,26 +695,34 @@ struct TDomWriter {
 
   void Element(const TDomNode* e) {
     size_t mark = Scope.size();
-    String line = u"<" + e->NodeName();
+    Out.Write(u"<");
+    Name(e->NodeName());
     for (Integer i = 0; i < e->AttributeCount(); ++i) {
       const TDomNode* a = e->Attribute(i);
       const String& name = a->NodeName();
       if (name == u"xmlns") Scope.emplace_back(String(), a->NodeValue());
       else if (name.size() > 6 && name.compare(0, 6, u"xmlns:") == 0) Scope.emplace_back(name.substr(6), a->NodeValue());
-      line += u" " + name + u"=\"" + EscapeAttr(a->NodeValue()) + u"\"";
+      Out.Write(u" ");
+      Name(name);
+      Out.Write(u"=\"");
+      Out.WriteText(EscapeAttr(a->NodeValue()));
+      Out.Write(u"\"");
     }
     // A namespace the element is in but that is not in scope gets its declaration.
     String prefix = e->Prefix(), uri;
     bool declared = InScope(prefix, uri);
     if (uri != e->NamespaceURI() && (!e->NamespaceURI().empty() || (prefix.empty() && declared))) {
-      line += (prefix.empty() ? String(u" xmlns=\"") : u" xmlns:" + prefix + u"=\"") + EscapeAttr(e->NamespaceURI()) +
-              u"\"";
+      Out.Write(prefix.empty() ? u" xmlns" : u" xmlns:");
+      Name(prefix);
+      Out.Write(u"=\"");
+      Out.WriteText(EscapeAttr(e->NamespaceURI()));
+      Out.Write(u"\"");
       Scope.emplace_back(prefix, e->NamespaceURI());
     }
     if (!e->HasChildNodes()) {
-      Out.WriteText(line + u"/>");
+      Out.Write(u"/>");
     } else {
-      Out.WriteText(line + u">");
+      Out.Write(u">");
       // Indented: an element whose children are all markup puts each on its own line.
       bool lines = Indent;
       for (Integer i = 0; i < e->ChildCount() && lines; ++i)
@@ -648,7 +735,9 @@ struct TDomWriter {
       }
       --Level;
       if (lines) Out.Write(u"\r\n" + String(static_cast<size_t>(Level) * 2, u' '));
-      Out.Write(u"</" + e->NodeName() + u">");
+      Out.Write(u"</");
+      Name(e->NodeName());
+      Out.Write(u">");
     }
     Scope.resize(mark);
   }

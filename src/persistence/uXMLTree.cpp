@@ -165,9 +165,33 @@ int XMLCALL PmUnknownEncodingHandler(void* aData, const XML_Char* aName, XML_Enc
   }
 }
 
+bool ExpatNameLoadsEverywhere(const XML_Char* aName) {
+  for (const XML_Char* p = aName; *p; ++p)
+    if (*p == 0xAA || *p == 0xB5 || *p == 0xBA) return false;
+  return true;
+}
+
+bool ExpatTextLoadsEverywhere(const XML_Char* aText, size_t aLength) {
+  for (size_t i = 0; i < aLength; ++i) {
+    unsigned c = aText[i];
+    if ((c & 0xF800) != 0xD800) continue;
+    if (c >= 0xDC00 || i + 1 == aLength || (aText[i + 1] & 0xFC00) != 0xDC00) return false;
+    ++i;
+  }
+  return true;
+}
+
+bool ExpatTextLoadsEverywhere(const XML_Char* aText) {
+  size_t n = 0;
+  if (aText)
+    while (aText[n]) ++n;
+  return ExpatTextLoadsEverywhere(aText, n);
+}
+
 // --- Output ---
 
-TPmXMLOutput::TPmXMLOutput(TStream* aStream, const String& aEncodingName) : fStream(aStream) {
+TPmXMLOutput::TPmXMLOutput(TStream* aStream, const String& aEncodingName)
+    : fStream(aStream), fEncodingName(aEncodingName) {
   String n = LowerCase(Trim(aEncodingName));
   if (n == u"utf-16" || n == u"utf-16le" || n == u"unicode") {
     fKind = 0;
@@ -207,12 +231,8 @@ void TPmXMLOutput::Flush() {
   fBuffer.clear();
 }
 
-void TPmXMLOutput::PutUnmapped(char32_t c, bool text) {
-  if (text) {
-    std::string ref = "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
-    fBuffer.insert(fBuffer.end(), ref.begin(), ref.end());
-    return;
-  }
+namespace {
+String CodeUnits(char32_t c) {
   String s;
   if (c >= 0x10000) {
     s.push_back(static_cast<Char>(0xD800 + ((c - 0x10000) >> 10)));
@@ -220,8 +240,50 @@ void TPmXMLOutput::PutUnmapped(char32_t c, bool text) {
   } else {
     s.push_back(static_cast<Char>(c));
   }
-  TBytes b = fEncoding->GetBytes(s);
+  return s;
+}
+}  // namespace
+
+void TPmXMLOutput::PutUnmapped(char32_t c, bool text) {
+  if (text) {
+    std::string ref = "&#" + std::to_string(static_cast<unsigned long>(c)) + ";";
+    fBuffer.insert(fBuffer.end(), ref.begin(), ref.end());
+    return;
+  }
+  TBytes b = fEncoding->GetBytes(CodeUnits(c));
   fBuffer.insert(fBuffer.end(), b.begin(), b.end());
+}
+
+bool TPmXMLOutput::Holds(char32_t c) {
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  switch (fKind) {
+    case 0:
+    case 1: return true;
+    case 2: return c < 0x80 || (c < 0x10000 && fReverse[c] != 0);
+    default: {
+      if (c < 0x80) return true;
+      String s = CodeUnits(c);
+      try {
+        TBytes b = fEncoding->GetBytes(s);
+        return !b.empty() && fEncoding->GetString(b.data(), b.size()) == s;
+      } catch (const Exception&) {
+        return false;
+      }
+    }
+  }
+}
+
+bool TPmXMLOutput::WriteWhole(std::u16string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (c >= 0x80 && !Holds(c)) return false;
+  }
+  Put(s, false);
+  return true;
 }
 
 void TPmXMLOutput::Put(std::u16string_view s, bool text) {
@@ -840,6 +902,7 @@ struct TPmXMLTree::TParseState {
   XML_Parser Parser = nullptr;
   Integer Depth = 0;
   bool TooDeep = false;
+  bool Refused = false;
   std::exception_ptr Error;
 };
 
@@ -862,6 +925,14 @@ struct TPmXMLTreeCallbacks {
     try {
       if (++s->Depth > TPmXMLTree::MaxDepth) {
         s->TooDeep = true;
+        t->fExpat->StopParser(s->Parser, XML_FALSE);
+        return;
+      }
+      bool names = ExpatNameLoadsEverywhere(name);
+      for (const XML_Char** a = attrs; a && a[0] && names; a += 2)
+        names = ExpatNameLoadsEverywhere(a[0]) && ExpatTextLoadsEverywhere(a[1]);
+      if (!names) {
+        s->Refused = true;
         t->fExpat->StopParser(s->Parser, XML_FALSE);
         return;
       }
@@ -895,6 +966,8 @@ struct TPmXMLTreeCallbacks {
   static void XMLCALL EndElement(void* data, const XML_Char*) {
     auto* s = static_cast<S*>(data);
     TPmXMLTree* t = s->Tree;
+    // The end of a refused element still arrives after the parser was stopped.
+    if (s->Refused || s->TooDeep) return;
     --s->Depth;
     try {
       if (!t->IsRootElement()) PM_ASSERT(t->GoToParentElement(1));
@@ -908,6 +981,12 @@ struct TPmXMLTreeCallbacks {
     auto* s = static_cast<S*>(data);
     TPmXMLTree* t = s->Tree;
     if (!t->fCanProcessText) return;
+    if (!ExpatTextLoadsEverywhere(chars, static_cast<size_t>(len))) {
+      s->Refused = true;
+      t->fExpat->StopParser(s->Parser, XML_FALSE);
+      t->fCanProcessText = false;
+      return;
+    }
     try {
       PM_ASSERT(t->fCurrentElement != nullptr);
       String& text = t->fCurrentElement->Text;
@@ -939,7 +1018,9 @@ void TPmXMLTree::LoadFromStream(TStream* aStream, const String& aEncoding) {
   TParseState state{this};
   state.Parser = p;
   auto raise = [&](int code) {
-    String text = state.TooDeep ? String(u"elements nested too deeply") : ExpatErrorText(x, code);
+    String text = state.TooDeep   ? String(u"elements nested too deeply")
+                  : state.Refused ? ExpatErrorText(x, XML_ERROR_INVALID_TOKEN)
+                                  : ExpatErrorText(x, code);
     throw EPmXMLTree(Format(u"Chyba XML parseru: %s", {text}));
   };
   try {
@@ -981,62 +1062,64 @@ void TPmXMLTree::LoadFromFile(const String& aFileName, const String& aEncoding) 
 // --- Writing ---
 
 namespace {
-String EscapeTree(const String& s) {
-  if (s.find_first_of(u"&<>\"'") == String::npos) return s;
+// Tab, CR and LF stand as references in attribute values, where a parser turns them into
+// blanks. In texts every CR LF is written as LF, and a CR of its own as a reference.
+String EscapeTree(const String& s, bool attr) {
+  if (s.find_first_of(attr ? std::u16string_view(u"&<>\"'\t\r\n", 8) : std::u16string_view(u"&<>\"'\r", 6)) ==
+      String::npos)
+    return s;
   String r;
   r.reserve(s.size() + 16);
-  for (Char c : s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    Char c = s[i];
     switch (c) {
       case u'&': r += u"&amp;"; break;
       case u'<': r += u"&lt;"; break;
       case u'>': r += u"&gt;"; break;
       case u'"': r += u"&quot;"; break;
       case u'\'': r += u"&apos;"; break;
+      case u'\t': attr ? r.append(u"&#9;") : r.append(1, c); break;
+      case u'\n': attr ? r.append(u"&#10;") : r.append(1, c); break;
+      case u'\r':
+        if (attr || i + 1 == s.size() || s[i + 1] != u'\n') r += u"&#13;";
+        break;
       default: r.push_back(c);
     }
   }
   return r;
 }
 
-// Every CR LF of a piece is written as LF.
-void WritePiece(TPmXMLOutput& out, const String& piece, bool text) {
-  if (piece.find(u"\r\n") == String::npos) {
-    text ? out.WriteText(piece) : out.Write(piece);
-    return;
-  }
-  String s;
-  s.reserve(piece.size());
-  for (size_t i = 0; i < piece.size(); ++i)
-    if (!(piece[i] == u'\r' && i + 1 < piece.size() && piece[i + 1] == u'\n')) s.push_back(piece[i]);
-  text ? out.WriteText(s) : out.Write(s);
+void WriteTreeName(TPmXMLOutput& out, const String& name) {
+  if (!out.WriteWhole(name))
+    throw EPmXMLTree(Format(u"Název \"%s\" nelze zapsat v kódování \"%s\"", {name, out.EncodingName()}));
 }
 }  // namespace
 
 void TPmXMLTree::WriteElement(TPmXMLOutput& out, PPmXMLElement e, Integer level) {
-  String line;
-  if (fIndented) line.append(static_cast<size_t>(level), u'\t');
-  line += u"<" + e->Name;
-  if (e->AttribsHead) {
-    for (PPmXMLAttribute a = e->AttribsHead; a; a = a->Next) {
-      line += u" " + a->Name + u"=\"" + EscapeTree(a->Value) + u"\"";
-    }
+  if (fIndented) out.Write(String(static_cast<size_t>(level), u'\t'));
+  out.Write(u"<");
+  WriteTreeName(out, e->Name);
+  for (PPmXMLAttribute a = e->AttribsHead; a; a = a->Next) {
+    out.Write(u" ");
+    WriteTreeName(out, a->Name);
+    out.Write(u"=\"");
+    out.WriteText(EscapeTree(a->Value, true));
+    out.Write(u"\"");
   }
   if (!e->Text.empty() || e->FirstChild) {
-    line += u">" + EscapeTree(e->Text);
-    WritePiece(out, line, true);
+    out.Write(u">");
+    out.WriteText(EscapeTree(e->Text, false));
     if (e->FirstChild) {
-      if (fIndented) WritePiece(out, u"\n", false);
+      if (fIndented) out.Write(u"\n");
       for (PPmXMLElement c = e->FirstChild; c; c = c->NextSibling) WriteElement(out, c, level + 1);
+      if (fIndented) out.Write(String(static_cast<size_t>(level), u'\t'));
     }
-    line.clear();
-    if (fIndented && e->FirstChild) line.append(static_cast<size_t>(level), u'\t');
-    line += u"</" + e->Name + u">";
-    if (fIndented) line += u"\n";
+    out.Write(u"</");
+    WriteTreeName(out, e->Name);
+    out.Write(fIndented ? u">\n" : u">");
   } else {
-    line += u"/>";
-    if (fIndented) line += u"\n";
+    out.Write(fIndented ? u"/>\n" : u"/>");
   }
-  WritePiece(out, line, true);
 }
 
 void TPmXMLTree::SaveToStream(TStream* aStream, const String& aEncoding) {
@@ -1045,7 +1128,7 @@ void TPmXMLTree::SaveToStream(TStream* aStream, const String& aEncoding) {
   String name = !aEncoding.empty() ? aEncoding : !fDocumentEncoding.empty() ? fDocumentEncoding : String(u"UTF-8");
   try {
     TPmXMLOutput out(aStream, name);
-    WritePiece(out, Format(u"<?xml version=\"1.0\" encoding=\"%s\"?>", {name}) + u"\n", false);
+    out.Write(Format(u"<?xml version=\"1.0\" encoding=\"%s\"?>", {name}) + u"\n");
     if (fRoot->Element) WriteElement(out, fRoot->Element, 0);
     out.Flush();
   } catch (...) {

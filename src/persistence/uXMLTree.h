@@ -205,7 +205,8 @@ class TPmXMLTree : public TObject {
 
 // Buffered XML output in a named encoding ("UTF-16" and "UTF-16LE" write the code units
 // as they are). Text written with WriteText keeps the characters that the encoding lacks
-// as character references; markup written with Write takes the encoding's own fallback.
+// as character references; markup written with Write takes the encoding's own fallback;
+// names and the like are written whole or refused.
 class TPmXMLOutput {
  public:
   // Raises the encoding error when no encoding has that name.
@@ -215,14 +216,21 @@ class TPmXMLOutput {
   TPmXMLOutput& operator=(const TPmXMLOutput&) = delete;
   void Write(std::u16string_view s) { Put(s, false); }
   void WriteText(std::u16string_view s) { Put(s, true); }
+  // Names, comments and processing instructions have no character references: false
+  // (nothing written) when the encoding cannot hold the text as it is.
+  bool WriteWhole(std::u16string_view s);
+  // Whether the encoding holds the character as it is.
+  bool Holds(char32_t c);
   void Flush();
   // Bytes of a text in this output's encoding (for decoding previews).
   TEncoding* Encoding() const { return fEncoding; }
+  const String& EncodingName() const { return fEncodingName; }
 
  private:
   void Put(std::u16string_view s, bool text);
   void PutUnmapped(char32_t c, bool text);
   TStream* fStream;
+  String fEncodingName;
   TEncoding* fEncoding = nullptr;  // null: raw UTF-16LE
   int fKind = 0;                   // 0 raw UTF-16LE, 1 UTF-8, 2 single-byte table, 3 other
   std::vector<uint8_t> fReverse;   // single-byte: index = char (< 0x10000), 0 = unmapped

@@ -10,11 +10,15 @@
 #include "runtime/uRegex.h"
 #include "runtime/uThreadFinalizers.h"
 #include "runtime/uThreadPrinter.h"
+#include "sys/vcl/win/WinApi.h"
 
 std::span<const TUnitInfo> RuntimeUnits() {
   static const TUnitInfo units[] = {
       {"iAnsiStrings", InitializeAnsiStrings, nullptr},
       {"uThreadFinalizers", InitializeThreadFinalizers, FinalizeThreadFinalizers},
+      // The GUI layer's message queues are per-thread data.
+      {"GuiQueues", [] { AddThreadFinalizeProc(ReleaseThreadMessageQueue); },
+       [] { RemoveThreadFinalizeProc(ReleaseThreadMessageQueue); }},
       {"iZOZSystem", InitializeZOZSystem, FinalizeZOZSystem},
       {"iZOZEncoding", InitializeZOZEncoding, FinalizeZOZEncoding},
       {"iZOZDateTime", InitializeZOZDateTime, FinalizeZOZDateTime},

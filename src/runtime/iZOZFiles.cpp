@@ -205,7 +205,7 @@ bool ZOZTempFunc::CreateTempDir(String& path) {
   String temp = ZOZSystem::GetTempDir();
   if (!DirectoryExists(temp)) return false;
   String dir = IncludeTrailingPathDelimiter(temp) + ZOZGuid::CreateNewPacked();
-  if (!CreateDir(dir)) return false;
+  if (!CreateDir(dir, 0700)) return false;
   path = dir;
   return true;
 }
@@ -214,7 +214,8 @@ bool ZOZTempFunc::CreateTempFileEx(const String& path, String& fileName) {
   String name;
   do name = IncludeTrailingPathDelimiter(path) + NewTempFileName();
   while (FileExists(name));
-  THandle h = FileCreateNew(name);
+  // Only the owner may read what is put into a temporary file.
+  THandle h = FileCreateNew(name, 0600);
   if (h == INVALID_HANDLE_VALUE) return false;
   ::FileClose(h);
   fileName = name;

@@ -140,7 +140,7 @@ IPtr<IPmTempFile> CFxTempFile::NewWithFileName(const String& aFileName, bool aCa
   } else {
     base = TempBase();
     sub = ZOZGuid::CreateNewPacked();
-    Check(CreateDir(JoinPath({base, sub})));
+    Check(CreateDir(JoinPath({base, sub}), 0700));
   }
   String path = JoinPath({base, sub, name});
   CheckOverwrite(path, aCanOverwrite);
@@ -149,9 +149,12 @@ IPtr<IPmTempFile> CFxTempFile::NewWithFileName(const String& aFileName, bool aCa
 
 IPtr<IPmTempFile> CFxTempFile::NewWithFileNameWithSubdir(const String& aFileName, bool aCreateSubdir,
                                                          bool aCanOverwrite) {
-  String sub = ZOZGuid::CreateNewPacked();
+  const String guid = ZOZGuid::CreateNewPacked();
+  String sub = guid;
   if (aCreateSubdir) sub = JoinPath({sub, ExcludeTrailingPathDelimiter(ExtractFilePath(aFileName))});
   String base = TempBase(), name = ExtractFileName(aFileName);
+  // The folder of our own in the shared temporary folder is closed to others.
+  Check(CreateDir(JoinPath({base, guid}), 0700));
   Check(ForceDirectories(JoinPath({base, sub})));
   String path = JoinPath({base, sub, name});
   CheckOverwrite(path, aCanOverwrite);

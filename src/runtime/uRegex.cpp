@@ -10,6 +10,8 @@
 namespace {
 // 4 Mi characters: far beyond any text the platform replaces in.
 constexpr size_t kMaxSubjectLength = size_t{1} << 22;
+// Characters of replaced text a search sees beyond the pattern's lookbehinds.
+constexpr Integer kContextMargin = 16;
 }  // namespace
 
 PM_CLASS_IMPL(EPmRegex)
@@ -114,8 +116,9 @@ void TPmRegEx::SetOptions(TPmPerlRegExOption value) {
 uint32_t TPmRegEx::AdjustOptions(uint32_t flags) { return (flags | reUCP | reNewLineAny | reNotEmpty) & ~reUTF16; }
 
 void TPmRegEx::Compile() {
-  if (Trim(fRegEx).empty()) throw EPmRegex(u"Není zadaný regulární výraz");
+  // A compiled pattern was not blank and has not changed since.
   if (fCompiled) return;
+  if (Trim(fRegEx).empty()) throw EPmRegex(u"Není zadaný regulární výraz");
   fOptions = AdjustOptions(fOptions);
   fRE->SetOptions(fOptions);
   fRE->Compile(fRegEx, true);
@@ -125,11 +128,11 @@ void TPmRegEx::Compile() {
 
 void TPmRegEx::Study() { Compile(); }
 
-bool TPmRegEx::Search(Integer from) {
+bool TPmRegEx::Search(Integer from, Integer firstChar) {
   Compile();
   bool found;
   try {
-    found = fRE->Match(fSubject, from);
+    found = fRE->Match(fSubject, from, firstChar);
   } catch (const Exception& e) {
     throw EPmRegex(Format(u"Chyba při provádění regulárního výrazu (%s)", {e.Message()}));
   }
@@ -269,8 +272,7 @@ String TPmRegEx::Replace() {
   // "$_" inserts the whole subject, so replacing all can double the text per match: a
   // subject past the limit is refused rather than exhausting memory.
   if (fSubject.size() - static_cast<size_t>(length) + text.size() > kMaxSubjectLength) throw EOutOfMemory();
-  Delete(fSubject, offset, length);
-  if (!text.empty()) Insert(text, fSubject, offset);
+  fSubject.replace(static_cast<size_t>(offset - 1), static_cast<size_t>(length), text);
   fStart += Length(text) - length;
   fCompiled = false;
   fMatched = false;
@@ -279,10 +281,83 @@ String TPmRegEx::Replace() {
 
 bool TPmRegEx::ReplaceAll() {
   if (!Match()) return false;
+  // "$_" and "$`" insert the subject as replaced so far: such templates take the plain way.
+  if (fReplacement.find_first_of(u"_`") == String::npos) {
+    ReplaceRest();
+    return true;
+  }
   do {
     Replace();
   } while (MatchAgain());
   return true;
+}
+
+Integer TPmRegEx::SearchContext() const {
+  const Integer behind = fRE->MaxLookBehind();
+  // In UTF-16 mode lookbehinds count characters, not code units, and the library checks
+  // the text it is shown: such a pattern sees the whole subject.
+  if (behind < 0 || fRegEx.find(u"(*UTF") != String::npos) return -1;
+  // The library gives the longest single lookbehind; nested ones add up, and one reached
+  // through a subroutine call cannot be counted from the text.
+  Integer lookbehinds = 0;
+  for (size_t i = fRegEx.find(u"(?"); i != String::npos; i = fRegEx.find(u"(?", i + 2)) {
+    const Char c = i + 2 < fRegEx.size() ? fRegEx[i + 2] : 0;
+    const Char d = i + 3 < fRegEx.size() ? fRegEx[i + 3] : 0;
+    if (c == u'<' && (d == u'=' || d == u'!')) ++lookbehinds;
+    if (c == u'R' || c == u'&' || c == u'P' || c == u'+' || c == u'-' || IsDigit(c)) return behind ? -1 : kContextMargin;
+  }
+  if (behind && (fRegEx.find(u"\\g") != String::npos)) return -1;
+  // The margin covers \b, ^ after a line end of two characters and the like.
+  return std::max<Integer>(lookbehinds, 1) * behind + kContextMargin;
+}
+
+// The replaced text grows in a string of its own while the rest stays where it is in
+// fSubject; right before the rest, a search is shown as much of the replaced text as
+// the pattern can look back at. The result and the state are those of Replace and
+// MatchAgain in turn.
+void TPmRegEx::ReplaceRest() {
+  String done;        // the subject up to the end of the last replacement
+  size_t rest = 0;    // where the unreplaced rest begins in fSubject
+  Integer skip = 0;   // Start beyond the end of the match (an empty match skips one)
+  auto join = [&] {
+    fSubject = done + fSubject.substr(rest);
+    fStart = Length(done) + 1 + skip;
+  };
+  try {
+    Integer firstChar;
+    do {
+      String text = ComputeReplacement();
+      const size_t first = static_cast<size_t>(MatchedOffset() - 1), end = first + static_cast<size_t>(MatchedLength());
+      if (done.size() + (first - rest) + text.size() + (fSubject.size() - end) > kMaxSubjectLength) throw EOutOfMemory();
+      const size_t before = done.size();
+      try {
+        done.append(fSubject, rest, first - rest);
+        done += text;
+      } catch (...) {
+        done.resize(before);
+        throw;
+      }
+      rest = end;
+      skip = fStart - static_cast<Integer>(end) - 1;
+      fCompiled = false;  // compiled again before every search, as after Replace
+      fMatched = false;
+      Compile();
+      const Integer reach = SearchContext();
+      const size_t context = reach < 0 ? done.size() : std::min(done.size(), static_cast<size_t>(reach));
+      if (context > rest) {
+        fSubject.replace(0, rest, done, done.size() - context, context);
+        rest = context;
+      } else {
+        fSubject.replace(rest - context, context, done, done.size() - context, context);
+      }
+      firstChar = static_cast<Integer>(rest - context + 1);
+      fStart = static_cast<Integer>(rest + 1) + skip;
+    } while (Search(fStart, firstChar));
+  } catch (...) {
+    join();
+    throw;
+  }
+  join();
 }
 
 String TPmRegEx::EscapeRegExChars(const String& s) {

@@ -64,7 +64,13 @@ class TPmRegEx : public TObject {
 
  private:
   void Compile();
-  bool Search(Integer from);
+  bool Search(Integer from, Integer firstChar = 1);
+  // ReplaceAll after its first match, without moving the rest of the subject for
+  // every replacement.
+  void ReplaceRest();
+  // How many characters of replaced text a search must see before where it starts, or
+  // -1 when it must see the whole subject.
+  Integer SearchContext() const;
   String ComputeReplacement();
   TOwned<TWideRegEx> fRE;
   String fRegEx;

@@ -1,6 +1,10 @@
 #include "runtime/uZOZHashes.h"
 
-#include "runtime/iZOZStrings.h"
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <iterator>
 
 PM_CLASS_IMPL(TPmSLHash)
 PM_CLASS_IMPL(TNRLHashedStringList)
@@ -12,93 +16,143 @@ constexpr Integer kInitialBuckets = 37;
 
 // --- TPmSLHash ---
 
+// The key folded as the list compares it: the text as it is, or upper-cased one code
+// point for one as ZOZString::AnsiUpperCase does (ASCII without the library). Short keys
+// stay on the stack; the lookup allocates nothing. A case-sensitive key points into the
+// text it was made from.
+struct TPmSLHash::TKey {
+  const Char* Data = nullptr;
+  size_t Size = 0;
+  uint32_t BucketHash = 0;  // the list's own hash, which chooses the bucket
+  uint32_t EntryHash = 0;   // compared before the key itself
+  Char Small[64];
+  String Large;
+
+  TKey(const String& s, bool caseSensitive) {
+    Size = s.size();
+    if (caseSensitive) {
+      Data = s.data();
+    } else {
+      Char* out = Small;
+      if (Size > std::size(Small)) {
+        Large.resize(Size);
+        out = Large.data();
+      }
+      UpperCase(s.data(), out, static_cast<int32_t>(Size));
+      Data = out;
+    }
+    uint32_t h = 0, e = 2166136261u;
+    for (size_t i = 0; i < Size; ++i) {
+      const uint32_t c = Data[i];
+      h = ((h << 2) | (h >> 30)) ^ c;
+      e = (e ^ c) * 16777619u;
+    }
+    BucketHash = h;
+    EntryHash = e;
+  }
+
+  bool Equals(const String& s) const { return s.size() == Size && std::char_traits<Char>::compare(s.data(), Data, Size) == 0; }
+
+  static void UpperCase(const Char* in, Char* out, int32_t n) {
+    for (int32_t i = 0; i < n;) {
+      const Char c = in[i];
+      if (c < 0x80) {
+        out[i++] = c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : c;
+        continue;
+      }
+      const int32_t start = i;
+      UChar32 cp;
+      U16_NEXT(in, i, n, cp);
+      const UChar32 m = u_toupper(cp);
+      if (m != cp && U16_LENGTH(m) == i - start) {
+        int32_t k = start;
+        U16_APPEND_UNSAFE(out, k, m);
+      } else {
+        std::copy(in + start, in + i, out + start);
+      }
+    }
+  }
+};
+
 TPmSLHash::TPmSLHash(TStringList* stringList, Cardinal size, bool caseSensitive)
     : fStringList(stringList), fCaseSensitive(caseSensitive) {
   PM_ASSERT(size <= 0x7FFFFFFFu);
   SetBucketSize(static_cast<Integer>(size));
 }
 
-TPmSLHash::~TPmSLHash() { FreeNodes(); }
+TPmSLHash::~TPmSLHash() = default;
 
 void TPmSLHash::FreeNodes() {
-  for (PPmSLHashItem& head : fBuckets) {
-    while (head) {
-      PPmSLHashItem next = head->Next;
-      delete head;
-      head = next;
-    }
-  }
+  for (TBucket& b : fBuckets) b = TBucket();
 }
 
-uint32_t TPmSLHash::HashOf(const String& key) const {
-  return BucketOf(fCaseSensitive ? key : ZOZString::AnsiUpperCase(key));
-}
-
-uint32_t TPmSLHash::BucketOf(const String& s) const {
-  uint32_t h = 0;
-  for (Char c : s) h = ((h << 2) | (h >> 30)) ^ static_cast<uint32_t>(c);
-  return h % static_cast<uint32_t>(fBuckets.size());
-}
-
-PPmSLHashItem* TPmSLHash::FindNode(const String& key, Integer hint) const {
-  if (fBuckets.empty()) return nullptr;
-  const String cmpKey = fCaseSensitive ? key : ZOZString::AnsiUpperCase(key);
-  auto* link = const_cast<PPmSLHashItem*>(&fBuckets[BucketOf(cmpKey)]);
+TPmSLHash::TFound TPmSLHash::Find(const TKey& key, Integer hint) const {
+  if (fBuckets.empty()) return {nullptr, 0};
+  auto& bucket = const_cast<TBucket&>(fBuckets[key.BucketHash % static_cast<uint32_t>(fBuckets.size())]);
   const Integer count = fStringList->Count();
-  for (; *link; link = &(*link)->Next) {
-    PPmSLHashItem node = *link;
-    PM_ASSERT(node->Index < count);
-    if (hint != -1 && node->Index != hint) continue;
-    String s = fStringList->Strings(node->Index);
-    // Case mapping keeps the length, so a length mismatch settles it.
-    if (s.size() != cmpKey.size()) continue;
-    if (fCaseSensitive ? s == cmpKey : ZOZString::AnsiUpperCase(s) == cmpKey) return link;
+  const TSlot* slots = bucket.Slots.data();
+  for (size_t pos = bucket.Slots.size(); pos-- > 0;) {
+    const TSlot& slot = slots[pos];
+    if (slot.Hash != key.EntryHash || (hint != -1 && slot.Index != hint)) continue;
+    PM_ASSERT(slot.Index < count);
+    if (key.Equals(bucket.Keys[pos])) return {&bucket, pos};
   }
-  return nullptr;
+  return {nullptr, 0};
+}
+
+TPmSLHash::TFound TPmSLHash::FindItem(Integer index) const {
+  PM_ASSERT(index < fStringList->Count());
+  const String s = fStringList->Strings(index);  // a case-sensitive key points into it
+  return Find(TKey(s, fCaseSensitive), index);
 }
 
 void TPmSLHash::Add(Integer index) {
   if (fBuckets.empty()) return;
-  PPmSLHashItem& head = fBuckets[HashOf(fStringList->Strings(index))];
-  head = new TPmSLHashItem{index, head};
+  const String s = fStringList->Strings(index);
+  TKey key(s, fCaseSensitive);
+  TBucket& bucket = fBuckets[key.BucketHash % static_cast<uint32_t>(fBuckets.size())];
+  bucket.Keys.emplace_back(key.Data, key.Size);
+  try {
+    bucket.Slots.push_back({key.EntryHash, index});
+  } catch (...) {
+    bucket.Keys.pop_back();
+    throw;
+  }
 }
 
 void TPmSLHash::Remove(Integer index) {
-  PM_ASSERT(index < fStringList->Count());
-  PPmSLHashItem* link = FindNode(fStringList->Strings(index), index);
-  if (!link) return;
-  PPmSLHashItem node = *link;
-  *link = node->Next;
-  delete node;
+  TFound f = FindItem(index);
+  if (!f.Bucket) return;
+  f.Bucket->Slots.erase(f.Bucket->Slots.begin() + static_cast<ptrdiff_t>(f.Pos));
+  f.Bucket->Keys.erase(f.Bucket->Keys.begin() + static_cast<ptrdiff_t>(f.Pos));
 }
 
 void TPmSLHash::Modify(Integer oldIndex, Integer newIndex) {
-  PM_ASSERT(oldIndex < fStringList->Count());
-  PPmSLHashItem* link = FindNode(fStringList->Strings(oldIndex), oldIndex);
-  PM_ASSERT(link != nullptr);
-  (*link)->Index = newIndex;
+  TFound f = FindItem(oldIndex);
+  PM_ASSERT(f.Bucket != nullptr);
+  f.Bucket->Slots[f.Pos].Index = newIndex;
 }
 
 void TPmSLHash::Exchange(Integer index1, Integer index2) {
   PM_ASSERT(index1 < fStringList->Count());
   PM_ASSERT(index2 < fStringList->Count());
-  PPmSLHashItem* link1 = FindNode(fStringList->Strings(index1), index1);
-  PM_ASSERT(link1 != nullptr);
-  PPmSLHashItem* link2 = FindNode(fStringList->Strings(index2), index2);
-  PM_ASSERT(link2 != nullptr);
-  std::swap((*link1)->Index, (*link2)->Index);
+  TFound f1 = FindItem(index1);
+  PM_ASSERT(f1.Bucket != nullptr);
+  TFound f2 = FindItem(index2);
+  PM_ASSERT(f2.Bucket != nullptr);
+  std::swap(f1.Bucket->Slots[f1.Pos].Index, f2.Bucket->Slots[f2.Pos].Index);
 }
 
 void TPmSLHash::Shift(Integer fromIndex, Integer delta) {
   if (fromIndex >= fStringList->Count()) return;  // appending or removing the last item
-  for (PPmSLHashItem head : fBuckets)
-    for (PPmSLHashItem node = head; node; node = node->Next)
-      if (node->Index >= fromIndex) node->Index += delta;
+  for (TBucket& b : fBuckets)
+    for (TSlot& slot : b.Slots)
+      if (slot.Index >= fromIndex) slot.Index += delta;
 }
 
 Integer TPmSLHash::IndexOf(const String& key) const {
-  PPmSLHashItem* link = FindNode(key, -1);
-  return link ? (*link)->Index : -1;
+  TFound f = Find(TKey(key, fCaseSensitive), -1);
+  return f.Bucket ? f.Bucket->Slots[f.Pos].Index : -1;
 }
 
 void TPmSLHash::Clear() { FreeNodes(); }
@@ -117,8 +171,8 @@ void TPmSLHash::Grow() {
 void TPmSLHash::SetBucketSize(Integer value) {
   PM_ASSERT(value >= 0);
   if (value == BucketSize()) return;
-  FreeNodes();
-  fBuckets.assign(static_cast<size_t>(value), nullptr);
+  fBuckets.clear();
+  fBuckets.resize(static_cast<size_t>(value));
   ResetHash();
 }
 

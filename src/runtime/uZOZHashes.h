@@ -7,17 +7,13 @@
 
 #include "runtime/uZOZStringList.h"
 
-struct TPmSLHashItem;
-using PPmSLHashItem = TPmSLHashItem*;
-struct TPmSLHashItem {
-  Integer Index;       // the item's index in the list
-  PPmSLHashItem Next;  // the next node of the same bucket
-};
-
-// Maps a string of the list to the index of its item: every item has one node, in the
-// bucket of its string's hash. The hash never changes the list; its owner calls these
-// operations around its own changes. Indexes at or above the list's count are
-// programming errors (assertions).
+// Maps a string of the list to the index of its item: every item has one entry, in the
+// bucket of its string's hash. An entry keeps its key as compared (upper-cased when the
+// hash ignores case) and a hash of it, so a lookup folds the key once, compares hashes and
+// reads no string of the list. A bucket keeps its entries newest last, the hashes and
+// indexes apart from the keys, so a long chain is a short run of memory.
+// The hash never changes the list; its owner calls these operations around its own
+// changes. Indexes at or above the list's count are programming errors (assertions).
 class TPmSLHash : public TObject {
   PM_CLASS(TPmSLHash, TObject)
  public:
@@ -26,12 +22,12 @@ class TPmSLHash : public TObject {
   ~TPmSLHash() override;
 
   void Add(Integer index);
-  void Remove(Integer index);  // nothing when the item has no node
+  void Remove(Integer index);  // nothing when the item has no entry
   void Modify(Integer oldIndex, Integer newIndex);
   void Exchange(Integer index1, Integer index2);
-  // Every node whose index is at least fromIndex moves by delta: the renumbering behind
+  // Every entry whose index is at least fromIndex moves by delta: the renumbering behind
   // an insertion or a deletion (called before the list changes), in one pass over the
-  // nodes instead of a lookup per item.
+  // entries instead of a lookup per item.
   void Shift(Integer fromIndex, Integer delta);
   // The index of an item equal to key, or -1.
   Integer IndexOf(const String& key) const;
@@ -45,16 +41,29 @@ class TPmSLHash : public TObject {
   bool CaseSensitive() const { return fCaseSensitive; }
   void SetCaseSensitive(bool value);
 
+  // A key as the hash compares it, with its bucket hash and its entry hash.
+  struct TKey;
+
  private:
-  uint32_t HashOf(const String& key) const;
-  // The bucket of a key already upper-cased when the hash ignores case.
-  uint32_t BucketOf(const String& s) const;
-  // The link that points at the first node of key (with the index hint unless -1), or null.
-  PPmSLHashItem* FindNode(const String& key, Integer hint) const;
+  struct TSlot {
+    uint32_t Hash;
+    Integer Index;
+  };
+  struct TBucket {
+    std::vector<TSlot> Slots;  // newest last
+    std::vector<String> Keys;  // in step with Slots
+  };
+  struct TFound {
+    TBucket* Bucket;
+    size_t Pos;
+  };
+  // The entry of key (with the index hint unless -1), newest first; Bucket null when none.
+  TFound Find(const TKey& key, Integer hint) const;
+  TFound FindItem(Integer index) const;
   void FreeNodes();
 
   TStringList* fStringList;
-  std::vector<PPmSLHashItem> fBuckets;
+  std::vector<TBucket> fBuckets;
   bool fCaseSensitive = false;
 };
 

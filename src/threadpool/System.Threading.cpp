@@ -107,6 +107,7 @@ namespace {
 
 constinit std::atomic<TObjectCaches*> gObjectCaches{nullptr};
 constinit std::atomic<Integer> gWorkerNumber{0};
+constinit std::atomic<Integer> gMonitorNumber{0};
 thread_local TThreadPool::TQueueWorkerThread* tCurrentWorker = nullptr;
 
 constexpr UInt64 AddressMask = (UInt64(1) << 48) - 1;
@@ -125,7 +126,14 @@ void* HeadAddress(UInt64 head) {
 // another thread has just taken race with nothing but atomic words.
 std::atomic<UInt64>& LinkOf(void* block) { return *static_cast<std::atomic<UInt64>*>(block); }
 
-String PointerText(const void* p) { return IntToHex(static_cast<UInt64>(reinterpret_cast<uintptr_t>(p)), 16); }
+// Linux keeps 15 characters of a thread's name: a short kind and a running number, cut to
+// the digits that fit, tell the pool's threads apart.
+String ThreadName(const String& kind, std::atomic<Integer>& counter) {
+  Cardinal limit = 1;
+  for (size_t room = kind.size() + 1; room < 15; ++room) limit *= 10;
+  const Cardinal number = static_cast<Cardinal>(counter.fetch_add(1)) % (limit - 1) + 1;
+  return kind + u" " + UIntToStr(number);
+}
 
 UInt64 Tick() { return os::GetTickCount64(); }
 
@@ -255,18 +263,30 @@ static_assert(alignof(TThreadPool::TWorkerData) <= TObjectCache::HeaderSize);
 
 void* TThreadPool::TAbstractWorkerData::NewInstance(TClass cls, size_t size) {
   // A descendant that did not declare its own allocation arrives here with its parent's
-  // class and a different size: it is not cached.
+  // class: a block of another size is never handed to it.
   if (size == cls->InstanceSize)
     if (TObjectCaches* caches = ObjectCaches())
       if (TObjectCache* cache = caches->Find(cls))
-        if (void* block = cache->Remove()) return TObjectCache::InstanceOf(block);
+        if (void* block = cache->Remove()) {
+          // The link becomes the instance's type record, empty until construction ends.
+          LinkOf(block).store(0, std::memory_order_relaxed);
+          return TObjectCache::InstanceOf(block);
+        }
   return TObjectCache::InstanceOf(TObjectCache::AllocateBlock(size));
 }
 
-void TThreadPool::TAbstractWorkerData::FreeInstance(TClass cls, void* p, size_t size) {
+void TThreadPool::TAbstractWorkerData::AfterConstruction() {
+  // The block's link is unused while the instance lives; only here is the exact type known.
+  LinkOf(TObjectCache::BlockOf(dynamic_cast<void*>(this)))
+      .store(reinterpret_cast<UInt64>(&typeid(*this)), std::memory_order_relaxed);
+  inherited::AfterConstruction();
+}
+
+void TThreadPool::TAbstractWorkerData::FreeInstance(TClass cls, const std::type_info& type, void* p, size_t size) {
   if (!p) return;
   void* block = TObjectCache::BlockOf(p);
-  if (size == cls->InstanceSize)
+  const auto* made = reinterpret_cast<const std::type_info*>(LinkOf(block).load(std::memory_order_relaxed));
+  if (size == cls->InstanceSize && made && *made == type)
     if (TObjectCaches* caches = ObjectCaches())
       if (TObjectCache* cache = caches->Find(cls)) {
         // A worker gathers the blocks it frees and hands them over a few at a time: the
@@ -639,9 +659,7 @@ void TThreadPool::TBaseWorkerThread::BeforeDestruction() {
 }
 
 void TThreadPool::TBaseWorkerThread::Execute() {
-  const String name = Format(u"Worker Thread - %s #%d ThreadPool - %s",
-                             {ClassName(), gWorkerNumber.fetch_add(1) + 1, PointerText(fThreadPool)});
-  SetCurrentThreadName(name);
+  SetCurrentThreadName(ThreadName(u"TPWorker", gWorkerNumber));
   fRunningEvent.SetEvent();
 }
 
@@ -1059,8 +1077,7 @@ TThreadPool::TThreadPoolMonitor::TThreadPoolMonitor(TThreadPool* pool) : TThread
 
 void TThreadPool::TThreadPoolMonitor::Execute() {
   TThreadPool* pool = fThreadPool;
-  SetCurrentThreadName(
-      Format(u"Thread Pool Monitor Thread - %s ThreadPool - %s", {ClassName(), PointerText(pool)}));
+  SetCurrentThreadName(ThreadName(u"TPMonitor", gMonitorNumber));
   const Cardinal period = pool->fTimings.MonitorPeriodMs;
   pool->fShutdownEvent.WaitFor(period);
   os::TCPUTimes previous = os::GetCPUTimes();

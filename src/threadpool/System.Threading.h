@@ -8,6 +8,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "sys/system/Exceptions.h"
@@ -287,16 +288,22 @@ class TThreadPool : public TObject {
     std::atomic<Integer> fControlFlag{-1};
   };
 
-  // Work items recycle their memory through the cache of their exact class.
+  // Work items recycle their memory through the cache of their exact class. A class
+  // derived from a cached one inherits its allocation; its instances, whatever their
+  // size, are told apart by the exact type recorded once they are fully constructed.
   class TAbstractWorkerData : public TInterfacedObject {
     PM_CLASS(TAbstractWorkerData, TInterfacedObject)
    public:
     static void* operator new(size_t size) { return NewInstance(StaticClass(), size); }
-    static void operator delete(void* p, size_t size) { FreeInstance(StaticClass(), p, size); }
+    static void operator delete(void* p, size_t size) {
+      FreeInstance(StaticClass(), typeid(TAbstractWorkerData), p, size);
+    }
+    void AfterConstruction() override;
 
    protected:
     static void* NewInstance(TClass cls, size_t size);
-    static void FreeInstance(TClass cls, void* p, size_t size);
+    // Offers the memory to the cache of cls when the instance was exactly of `type`.
+    static void FreeInstance(TClass cls, const std::type_info& type, void* p, size_t size);
     IPtr<IControlFlag> fControlFlag;
     friend class TThreadPool;
   };
@@ -305,7 +312,7 @@ class TThreadPool : public TObject {
     PM_CLASS(TWorkerData, TImplements<TAbstractWorkerData, IThreadPoolWorkItem>)
    public:
     static void* operator new(size_t size) { return NewInstance(StaticClass(), size); }
-    static void operator delete(void* p, size_t size) { FreeInstance(StaticClass(), p, size); }
+    static void operator delete(void* p, size_t size) { FreeInstance(StaticClass(), typeid(TWorkerData), p, size); }
     bool ShouldSkip() override;
     void RunWork() override;
 

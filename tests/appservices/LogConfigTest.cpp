@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <fstream>
@@ -251,6 +253,48 @@ TEST_F(LogConfigTest, EveryNewLogReadsTheFileForAllLogs) {
   // A log that does not read the configuration is left alone.
   TOwned<TPmCustomLog> own(New<TPmCustomLog>(u"Own", false));
   EXPECT_FALSE(own->GetEnabled());
+}
+
+TEST_F(LogConfigTest, NewLogsShareOneParseOfAnUnchangedFile) {
+  // A file written long ago, as a host finds it.
+  auto age = [this] {
+    const std::string path = ToPosixPath(fDir + u"PELLAM.CFG");
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+  };
+  Write(Head + u"[Logs]\nLevel=2\n[Log.TCP]\nLevel=4\n[Log.Fresh1]\nEnabled=1\nLevel=5\n");
+  age();
+  ReadLogConfiguration();
+  const UInt64 parses = LogConfigurationParses();
+  std::vector<TOwned<TPmCustomLog>> fresh;
+  for (int i = 0; i < 3; ++i) fresh.emplace_back(New<TPmCustomLog>(u"Fresh" + IntToStr(static_cast<Int64>(i)), true));
+  EXPECT_EQ(LogConfigurationParses(), parses);
+  EXPECT_FALSE(fresh[0]->GetEnabled());
+  EXPECT_EQ(fresh[0]->Level(), 2);
+  EXPECT_TRUE(fresh[1]->GetEnabled());
+  EXPECT_EQ(fresh[1]->Level(), 5);
+
+  // Each new log still gives every log the file again: what was changed since comes back,
+  // and a log that joined a group takes the group's default of Enabled.
+  TCPLog()->SetLevel(6);
+  fresh[2]->SetSupperiorLog(SQLLog());
+  TOwned<TPmCustomLog> another(New<TPmCustomLog>(u"Another", true));
+  EXPECT_EQ(LogConfigurationParses(), parses);
+  EXPECT_EQ(TCPLog()->Level(), 4);
+  EXPECT_TRUE(fresh[2]->GetEnabled());
+  fresh[2]->SetSupperiorLog(nullptr);
+
+  // A rewrite of the same size is seen: by its new time stamp, and also when the time
+  // stamp is the same, as long as the file changed shortly before it was read.
+  Write(Head + u"[Logs]\nLevel=3\n[Log.TCP]\nLevel=4\n[Log.Fresh1]\nEnabled=1\nLevel=5\n");
+  TOwned<TPmCustomLog> third(New<TPmCustomLog>(u"Third", true));
+  EXPECT_EQ(LogConfigurationParses(), parses + 1);
+  EXPECT_EQ(third->Level(), 3);
+  EXPECT_EQ(fresh[0]->Level(), 3);
+  Write(Head + u"[Logs]\nLevel=1\n[Log.TCP]\nLevel=4\n[Log.Fresh1]\nEnabled=1\nLevel=5\n");
+  TOwned<TPmCustomLog> fourth(New<TPmCustomLog>(u"Fourth", true));
+  EXPECT_EQ(fourth->Level(), 1);
+  EXPECT_EQ(fresh[0]->Level(), 1);
 }
 
 TEST_F(LogConfigTest, KindKeys) {

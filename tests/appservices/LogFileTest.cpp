@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -169,6 +173,36 @@ TEST_F(LogFileTest, FailedAppendsSwitchTheFileOff) {
   Apply([this](TPmLogFileSettings& s) { s.LogsDirectory = fDir + u"missing"; });
   EXPECT_FALSE(LogFileOutputOn());
   EXPECT_THROW(Apply([](TPmLogFileSettings& s) { s.FileNameFormat = u"%d"; }), Exception);
+}
+
+TEST_F(LogFileTest, PlantedNamesAreRefusedAndANewFileIsPrivate) {
+  fLog->SetCanFormatText(false);
+  fLog->TextEvent(u"own");
+  struct stat st{};
+  ASSERT_EQ(::stat(ToPosixPath(Path()).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_TRUE(DeleteFile(Path()));
+
+  // What another user of the folder may put under the predictable name before the first
+  // line: a link to a file of ours, a link to a name not yet there, a pipe.
+  const std::string path = ToPosixPath(Path()), victim = ToPosixPath(fDir + u"victim");
+  const std::vector<std::pair<const char*, std::function<void()>>> planted = {
+      {"link to a file", [&] { ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0); }},
+      {"dangling link", [&] { ASSERT_EQ(::symlink((victim + ".new").c_str(), path.c_str()), 0); }},
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0); }},
+  };
+  for (const auto& [what, plant] : planted) {
+    SCOPED_TRACE(what);
+    std::ofstream(victim, std::ios::binary | std::ios::trunc) << "keep";
+    plant();
+    Apply([](TPmLogFileSettings&) {});  // a configuration read: output on, the next line may create
+    ASSERT_TRUE(LogFileOutputOn());
+    fLog->TextEvent(u"line");
+    EXPECT_FALSE(LogFileOutputOn());
+    EXPECT_EQ(ReadBytes(fDir + u"victim"), "keep");
+    EXPECT_FALSE(FileExists(fDir + u"victim.new"));
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+  }
 }
 
 TEST_F(LogFileTest, LinesOfManyThreadsStayWhole) {

@@ -340,7 +340,7 @@ TEST_F(LogTest, MemoryAndDebuggerTargets) {
 TEST_F(LogTest, LogsJoinTheListAndRunTheReader) {
   static int reads;
   reads = 0;
-  TLogConfigurationReader prev = SetLogConfigurationReader([] { ++reads; });
+  TLogConfigurationReader prev = SetLogConfigurationReader([](TPmCustomLog*) { ++reads; });
   auto contains = [](TPmCustomLog* l) {
     bool found = false;
     ForEachLog([&](TPmCustomLog* x) { found = found || x == l; });

@@ -2,7 +2,8 @@
 #include "common/TestSupport.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/os/OsUnits.h"
+#include "sys/vcl/VclUnits.h"
 
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
-  return {SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits()};
+  return {SysSystemUnits(), SysOsUnits(), SysVclUnits(), RuntimeUnits(), AppServicesUnits()};
 }

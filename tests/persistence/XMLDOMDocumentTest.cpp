@@ -332,6 +332,15 @@ TEST(XMLDOMDocument, BadInputRaisesTheParseError) {
        nullptr},
       {BytesOf(deep), "Chyba XML parseru: elements nested too deeply"},
       {BytesOf("<r>&ext;</r>"), "Chyba XML parseru: undefined entity"},
+      // Names that expat takes from UTF-16 and Latin-1 but not from UTF-8.
+      {Utf16le(u"<r \u00BA=\"1\"/>", true), "Chyba XML parseru: not well-formed (invalid token)"},
+      {Utf16le(u"<r><\u00AAb/></r>", true), "Chyba XML parseru: not well-formed (invalid token)"},
+      {Utf16le(u"<?\u00B5 x?><r/>", true), "Chyba XML parseru: not well-formed (invalid token)"},
+      // A high surrogate that expat's UTF-16 reader takes before any code unit.
+      {Utf16le(u"<r>\xD900x</r>", true), "Chyba XML parseru: not well-formed (invalid token)"},
+      {Utf16le(u"<?p \xD900x?><r/>", true), "Chyba XML parseru: not well-formed (invalid token)"},
+      {BytesOf("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!DOCTYPE \xBA><\xBA/>"),
+       "Chyba XML parseru: not well-formed (invalid token)"},
   };
   for (const auto& c : cases) {
     IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
@@ -349,6 +358,35 @@ TEST(XMLDOMDocument, BadInputRaisesTheParseError) {
   }
   IPtr<IPmXMLDOMDocument> none = NewXMLDOMDocument();
   EXPECT_THROW(none->OpenRoot(), EAssertionFailed);
+}
+
+// What loads saves in every exchange encoding to bytes that load back to the same document.
+TEST(XMLDOMDocument, WhatLoadsSavesAndLoadsBackInEveryEncoding) {
+  const String xml =
+      u"<!DOCTYPE r SYSTEM \"r.dtd\"><r a=\"t&#9;c&#13;&#10;l\" \u00E9=\"\u20AC\u0159\">x&#13;y\r\nz"
+      u"<![CDATA[\u0159]]>\u00E9\U0001F600<![CDATA[]]]]><![CDATA[>\U0001F600]]><?pi \u00E9?><!--\u00E9--></r>";
+  IPtr<IPmXMLDOMDocument> d = Load(Utf16le(xml, true), false);
+  for (Integer cp : {1200, 65001, 1250, 1252}) {
+    SCOPED_TRACE(cp);
+    TBytes image, image2;
+    d->SaveToBytes(image, cp);
+    IPtr<IPmXMLDOMDocument> back = Load(image, false);
+    EXPECT_EQ(U8(back->GetAttributeValue(u"a")), "t\tc\r\nl");
+    EXPECT_EQ(U8(back->GetAttributeValue(u"\u00E9")), "\u20AC\u0159");
+    EXPECT_EQ(U8(back->GetElementText()), "x\ry\nz\u0159\u00E9\U0001F600]]>\U0001F600");
+    back->SaveToBytes(image2, cp);
+    EXPECT_EQ(image, image2);
+  }
+  // A name that the code page lacks has no written form.
+  IPtr<IPmXMLDOMDocument> named = Load(std::string("<r><\u0159/></r>"));
+  TBytes image;
+  named->SaveToBytes(image, 1250);
+  try {
+    named->SaveToBytes(image, 1252);
+    ADD_FAILURE() << "saved";
+  } catch (const EDOMError& e) {
+    EXPECT_EQ(U8(e.Message()), "The name \"\u0159\" cannot be written in the encoding \"windows-1252\"");
+  }
 }
 
 TEST(XMLDOMDocument, FilesAndVendor) {

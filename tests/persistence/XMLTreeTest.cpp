@@ -176,6 +176,26 @@ TEST(XMLTree, WritingRules) {
   EXPECT_THROW(Save(t.get(), u"no-such-encoding"), Exception);
 }
 
+// What loads saves in every encoding to bytes that load back to the same tree.
+TEST(XMLTree, WhatLoadsSavesAndLoadsBack) {
+  auto t = Parse("<r a=\"t&#9;c&#13;&#10;l\" \xC3\xA9=\"\xE2\x82\xAC\"><c>x&#13;y\r\nz \xF0\x9F\x98\x80</c></r>");
+  for (const char16_t* encoding : {u"UTF-16", u"UTF-8", u"windows-1250", u"windows-1252"}) {
+    SCOPED_TRACE(U8(encoding));
+    TBytes image = Save(t.get(), encoding);
+    TOwned<TPmXMLTree> back(New<TPmXMLTree>());
+    TOwned<TBytesStream> s(New<TBytesStream>(image));
+    back->LoadFromStream(s.get());
+    EXPECT_EQ(U8(back->GetAttribute(u"a")), "t\tc\r\nl");
+    EXPECT_EQ(U8(back->GetAttribute(u"\u00E9")), "\u20AC");
+    EXPECT_EQ(U8(back->GetChildElementText(u"c")), "x\ry\r\nz \U0001F600");
+    EXPECT_EQ(Save(back.get(), encoding), image);
+  }
+  // A name that the code page lacks has no written form.
+  t->SetAttributeName(u"\u0159");
+  ExpectError<EPmXMLTree>([&] { Save(t.get(), u"windows-1252"); },
+                          u"Název \"\u0159\" nelze zapsat v kódování \"windows-1252\"");
+}
+
 TEST(XMLTree, BadInputRaisesTheParseError) {
   struct Case {
     std::string xml;
@@ -188,6 +208,10 @@ TEST(XMLTree, BadInputRaisesTheParseError) {
       {"<a>&undefined;</a>", "Chyba XML parseru: undefined entity"},
       {Nested(1500),
        "Chyba XML parseru: elements nested too deeply"},
+      // Names that expat takes from UTF-16 and Latin-1 but not from UTF-8.
+      {std::string("<\0a\0 \0\xBA\0=\0'\0x\0'\0/\0>\0", 20), "Chyba XML parseru: not well-formed (invalid token)"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><\xB5/>", "Chyba XML parseru: not well-formed (invalid token)"},
+      {std::string("<\0a\0>\0\0\xD9x\0<\0/\0a\0>\0", 18), "Chyba XML parseru: not well-formed (invalid token)"},
   };
   for (const auto& c : cases) {
     TOwned<TPmXMLTree> t(New<TPmXMLTree>());

@@ -132,6 +132,12 @@ TEST_F(TempDirTest, TempNamesFollowThePattern) {
   ASSERT_TRUE(ZOZTempFunc::CreateTempDir(dir));
   EXPECT_TRUE(DirectoryExists(dir));
   EXPECT_EQ(ExtractFileName(dir).size(), 26u);
+  // Temporary files and folders are the owner's alone.
+  struct stat st{};
+  ASSERT_EQ(::stat(ToPosixPath(file).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(ToPosixPath(dir).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_TRUE(ZOZTempFunc::CreateTempFileEx(dir, file));  // a folder without a trailing delimiter
   EXPECT_EQ(ExtractFileDir(file), dir);
   EXPECT_FALSE(ZOZTempFunc::CreateTempFileEx(fTemp + u"missing", file));

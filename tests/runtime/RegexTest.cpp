@@ -128,6 +128,75 @@ TEST(Regex, StatefulSearchAndReplace) {
   EXPECT_FALSE(re->FoundMatch());
   re->SetStart(5);
   EXPECT_FALSE(re->MatchAgain());  // beyond the subject
+  // The subject is kept: the caller's text may go before the captures are read.
+  re->SetSubject(String(u"q7 ") + String(40, u'x'));
+  ASSERT_TRUE(re->Match());
+  EXPECT_EQ(re->MatchedExpression(), u"7");
+}
+
+// A descendant may accept empty matches; Start then skips one character after each.
+class TEmptyMatches : public TPmRegEx {
+ protected:
+  uint32_t AdjustOptions(uint32_t flags) override { return TPmRegEx::AdjustOptions(flags) & ~reNotEmpty; }
+};
+
+// ReplaceAll keeps the rest of a long subject in place and shows each search only the
+// replaced text the pattern can look back at: it must end as Replace and MatchAgain in
+// turn do, for patterns that look back into what was replaced.
+TEST(Regex, ReplaceAllEndsAsReplacingOneByOne) {
+  String lines;
+  for (int i = 0; i < 40; ++i) lines += u"ab" + IntToStr(i) + u" xx\r\nx-" + IntToStr(i * 7) + u"\n";
+  const struct {
+    const char16_t *pattern, *replacement;
+    TPmRegEx::TPmPerlRegExOption options;
+    const char16_t* subject = nullptr;  // the lines when null
+  } cases[] = {
+      {u"(?<=ab)\\d", u"ab", 0},                   // looks back at its own output
+      {u"(?<=x{2}\\r\\n)x", u"xx\r\n", 0},         // a longer lookbehind
+      {u"(?<=x(?<=\\nx))-", u"", 0},                // nested lookbehinds add up
+      {u"^x", u"", TPmRegEx::Opt(TPmRegEx::preMultiLine)},
+      {u"^.", u"\n", TPmRegEx::Opt(TPmRegEx::preMultiLine)},
+      {u"\\bx+", u"y", 0},
+      {u"\\d+", u"<$0|$'>", 0},                      // the text after the match
+      {u"(?<=(\\d))(?1)", u"", 0},                   // a lookbehind used again by a call
+      {u"\\G.", u"z", 0},
+      // Lookbehinds in characters: 20 here are 40 code units of replaced text.
+      {u"(*UTF16)(?<=\\x{10428}{20})y|^y", u"\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428", 0, u"yyyyy"},
+      {u"ab1\\d", u"[$`]", 0},                        // the text before: the plain way
+  };
+  for (const auto& c : cases) {
+    auto make = [&](TPmRegEx* re) {
+      re->SetOptions(c.options);
+      re->SetRegEx(c.pattern);
+      re->SetReplacement(c.replacement);
+      re->SetSubject(c.subject ? String(c.subject) : lines);
+      return TOwned<TPmRegEx>(re);
+    };
+    TOwned<TPmRegEx> all = make(New<TPmRegEx>()), one = make(New<TPmRegEx>());
+    ASSERT_TRUE(all->ReplaceAll()) << U8(c.pattern);
+    ASSERT_TRUE(one->Match());
+    do {
+      one->Replace();
+    } while (one->MatchAgain());
+    EXPECT_EQ(all->Subject(), one->Subject()) << U8(c.pattern);
+    EXPECT_EQ(all->Start(), one->Start()) << U8(c.pattern);
+    EXPECT_FALSE(all->FoundMatch());
+  }
+  for (const char16_t* pattern : {u"x*", u"(?<=x)y?"}) {
+    TOwned<TPmRegEx> all(New<TEmptyMatches>()), one(New<TEmptyMatches>());
+    for (TPmRegEx* re : {all.get(), one.get()}) {
+      re->SetRegEx(pattern);
+      re->SetReplacement(u"-");
+      re->SetSubject(lines);
+    }
+    ASSERT_TRUE(all->ReplaceAll());
+    ASSERT_TRUE(one->Match());
+    do {
+      one->Replace();
+    } while (one->MatchAgain());
+    EXPECT_EQ(all->Subject(), one->Subject()) << U8(pattern);
+    EXPECT_EQ(all->Start(), one->Start()) << U8(pattern);
+  }
 }
 
 TEST(Regex, EscapeRegExChars) {

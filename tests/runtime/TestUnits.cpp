@@ -1,5 +1,6 @@
 #include "common/TestSupport.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/os/OsUnits.h"
+#include "sys/vcl/VclUnits.h"
 
-std::vector<std::span<const TUnitInfo>> TestUnitLists() { return {SysSystemUnits(), SysOsUnits(), RuntimeUnits()}; }
+std::vector<std::span<const TUnitInfo>> TestUnitLists() { return {SysSystemUnits(), SysOsUnits(), SysVclUnits(), RuntimeUnits()}; }

@@ -86,6 +86,27 @@ TEST(NRLHashedStringList, CaseSensitivityRebuildsTheHash) {
   EXPECT_EQ(list->IndexOf(u"KAVA"), 1);
 }
 
+// The hash folds keys itself (ASCII without the library): it must agree with the
+// locale's upper case, also for surrogate pairs, mappings of another length and keys
+// longer than its buffer on the stack.
+TEST(NRLHashedStringList, FoldsAsTheLocaleUpperCase) {
+  TOwned<TNRLHashedStringList> list(New<TNRLHashedStringList>());
+  const String items[] = {
+      S("Žluťoučký kůň"), S("straße"), S("ſ"),  // long s: upper case S
+      S("\xF0\x90\x90\xA8x"),                 // Deseret small letter, a surrogate pair
+      String(1, Char(0xD801)) + u"a",             // a lone surrogate stays as it is
+      String(70, u'q') + S("é"),
+  };
+  for (const String& s : items) list->Add(s);
+  for (Integer i = 0; i < static_cast<Integer>(std::size(items)); ++i) {
+    EXPECT_EQ(list->IndexOf(AnsiUpperCase(items[i])), i) << U8(items[i]);
+    EXPECT_EQ(list->IndexOf(AnsiLowerCase(items[i])), i) << U8(items[i]);
+  }
+  EXPECT_EQ(list->IndexOf(u"S"), 2);
+  EXPECT_EQ(list->IndexOf(S("STRASSE")), -1);  // one unit for one: no SS
+  EXPECT_EQ(list->IndexOf(String(70, u'Q') + u"E"), -1);
+}
+
 TEST(NRLHashedStringList, BucketsFollowTheCount) {
   TOwned<TNRLHashedStringList> list(New<TNRLHashedStringList>());
   EXPECT_EQ(list->CurrentHash(), nullptr);  // made on first use

@@ -2,7 +2,8 @@
 #include "runtime/RuntimeUnits.h"
 #include "scripting/ScriptingUnits.h"
 #include "sys/os/OsUnits.h"
+#include "sys/vcl/VclUnits.h"
 
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
-  return {SysSystemUnits(), SysOsUnits(), RuntimeUnits(), ScriptingUnits()};
+  return {SysSystemUnits(), SysOsUnits(), SysVclUnits(), RuntimeUnits(), ScriptingUnits()};
 }

@@ -2,8 +2,9 @@
 #include "common/TestSupport.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/os/OsUnits.h"
+#include "sys/vcl/VclUnits.h"
 #include "threadpool/ThreadPoolUnits.h"
 
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
-  return {SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), ThreadPoolUnits()};
+  return {SysSystemUnits(), SysOsUnits(), SysVclUnits(), RuntimeUnits(), AppServicesUnits(), ThreadPoolUnits()};
 }

@@ -1,12 +1,16 @@
 // The pool with real threads. Waits are bounded by a generous limit and never measured;
 // idle ages run on an injected clock.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -133,6 +137,40 @@ TEST(ThreadPool, FirstItemStartsTheMinimumOfWorkersAtOnce) {
     pool.reset();
     EXPECT_EQ(ran.load(), 1);
   }
+}
+
+// The names that the system shows (Linux keeps 15 characters) tell the threads apart.
+TEST(ThreadPool, WorkersAndTheMonitorCarryDistinctShortNames) {
+  TOwned<TThreadPool> pool = NewPool(2, 2);
+  std::mutex lock;
+  std::vector<std::string> names;
+  std::atomic<int> arrived{0};
+  for (int k = 0; k < 2; ++k)
+    pool->QueueWorkItem([&] {
+      char name[16] = {};
+      pthread_getname_np(pthread_self(), name, sizeof name);
+      {
+        std::lock_guard g(lock);
+        names.push_back(name);
+      }
+      // Both items are held until both have arrived, so that they run on two workers.
+      arrived++;
+      WaitUntil([&] { return arrived.load() == 2; });
+    });
+  ASSERT_TRUE(WaitUntil([&] { return arrived.load() == 2; }));
+  EXPECT_TRUE(WaitUntil([] {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name.rfind("TPMonitor ", 0) == 0) return true;
+    }
+    return false;
+  }));
+  pool.reset();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_NE(names[0], names[1]);
+  for (const std::string& name : names) EXPECT_EQ(name.rfind("TPWorker ", 0), 0u) << name;
 }
 
 TEST(ThreadPool, ItemsSharingAControlFlagRunOnlyOnce) {

@@ -1,6 +1,8 @@
 // The local queues, the registry of queues and the object caches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -212,6 +214,37 @@ TEST(ObjectCache, ConcurrentInsertAndRemoveLoseNoBlock) {
   }
   EXPECT_LE(n, TObjectCache::MaxCount);
   EXPECT_EQ(cache->Count(), 0);
+}
+
+namespace {
+// Work items derived from the cached class without a field of their own: one declared
+// in the object model, one a plain subclass.
+class TDeclaredItem : public TThreadPool::TWorkerData {
+  PM_CLASS_INLINE(TDeclaredItem, u"TDeclaredItem", TThreadPool::TWorkerData)
+};
+class TPlainItem : public TThreadPool::TWorkerData {};
+static_assert(sizeof(TDeclaredItem) == sizeof(TThreadPool::TWorkerData));
+static_assert(sizeof(TPlainItem) == sizeof(TThreadPool::TWorkerData));
+}  // namespace
+
+TEST(ObjectCache, DerivedWorkItemsOfTheSameSizeAreNotCached) {
+  TObjectCache* cache = ObjectCaches()->Find(TThreadPool::TWorkerData::StaticClass());
+  ASSERT_NE(cache, nullptr);
+  TThreadPool::TWorkerData* (*const makers[])() = {[]() -> TThreadPool::TWorkerData* { return New<TDeclaredItem>(); },
+                                                    []() -> TThreadPool::TWorkerData* { return New<TPlainItem>(); },
+                                                    []() { return New<TThreadPool::TWorkerData>(); }};
+  for (size_t k = 0; k < std::size(makers); ++k) {
+    TThreadPool::TWorkerData* item = makers[k]();
+    void* block = TObjectCache::BlockOf(item);
+    IPtr<TThreadPool::IThreadPoolWorkItem> keep(item);
+    keep = nullptr;
+    std::vector<void*> cached;
+    while (void* b = cache->Remove()) cached.push_back(b);
+    const bool kept = std::find(cached.begin(), cached.end(), block) != cached.end();
+    EXPECT_EQ(kept, k == 2) << k;  // only the cache's own class
+    for (void* b : cached)
+      if (!cache->Insert(b, TThreadPool::TWorkerData::StaticClass())) TObjectCache::FreeBlock(b);
+  }
 }
 
 TEST(ObjectCache, WorkItemMemoryIsRecycled) {

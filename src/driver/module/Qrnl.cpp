@@ -15,6 +15,7 @@
 #include "runtime/RuntimeUnits.h"
 #include "scripting/ScriptingUnits.h"
 #include "sys/os/OsUnits.h"
+#include "sys/vcl/VclUnits.h"
 #include "sys/system/UnitInit.h"
 #include "threadpool/ThreadPoolUnits.h"
 
@@ -63,6 +64,7 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
   try {
     gUnits->Initialize(SysSystemUnits());
     gUnits->Initialize(SysOsUnits());
+    gUnits->Initialize(SysVclUnits());
     gUnits->Initialize(RuntimeUnits());
     gUnits->Initialize(AppServicesUnits());
     gUnits->Initialize(PersistenceUnits());

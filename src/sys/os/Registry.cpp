@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -117,13 +118,22 @@ bool SaveStore(const TRegStore& store) {
   std::string file = ToPosixPath(RegistryFileName());
   if (!MakeFolders(file)) return false;
   std::string tmp = file + ".new" + std::to_string(::getpid());
+  // A name left by an earlier run goes first; what is there now, even a symbolic link,
+  // makes the save fail rather than write through it.
+  ::unlink(tmp.c_str());
   {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f << FormatRegistryText(store);
-    f.flush();
-    if (!f) {
-      f.close();
+    const String name = FromPosixPath(tmp);
+    THandle h = FileCreateNew(name, 0600);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const std::string text = FormatRegistryText(store);
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+      const Integer n = FileWrite(h, text.data() + done, static_cast<Integer>(std::min<size_t>(text.size() - done, 1 << 20)));
+      if (n <= 0) ok = false;
+      else done += static_cast<size_t>(n);
+    }
+    FileClose(h);
+    if (!ok) {
       std::remove(tmp.c_str());
       return false;
     }

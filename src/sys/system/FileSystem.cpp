@@ -122,6 +122,7 @@ THandle FileOpen(const String& fileName, Cardinal mode) {
     case fmOpenReadWrite: flags |= O_RDWR; break;
     default: flags |= O_RDONLY; break;
   }
+  if (mode & fmNoFollow) flags |= O_NOFOLLOW;
   int fd = ::open(ToPosixPath(fileName).c_str(), flags);
   if (fd < 0) return Fail();
   struct stat st;
@@ -133,15 +134,16 @@ THandle FileOpen(const String& fileName, Cardinal mode) {
   return fd;
 }
 
-THandle FileCreate(const String& fileName, Cardinal rights) {
-  int fd = ::open(ToPosixPath(fileName).c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC,
-                  rights ? static_cast<mode_t>(rights) : 0666);
+THandle FileCreate(const String& fileName, Cardinal rights, Cardinal mode) {
+  int flags = O_CREAT | O_RDWR | O_CLOEXEC;
+  flags |= (mode & fmExclusive) ? O_EXCL : O_TRUNC;
+  if (mode & fmNoFollow) flags |= O_NOFOLLOW;
+  int fd = ::open(ToPosixPath(fileName).c_str(), flags, rights ? static_cast<mode_t>(rights) : 0666);
   return fd < 0 ? Fail() : fd;
 }
 
-THandle FileCreateNew(const String& fileName) {
-  int fd = ::open(ToPosixPath(fileName).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
-  return fd < 0 ? Fail() : fd;
+THandle FileCreateNew(const String& fileName, Cardinal rights) {
+  return FileCreate(fileName, rights, fmExclusive | fmNoFollow);
 }
 
 Integer FileRead(THandle h, void* buffer, Integer count) {
@@ -172,6 +174,11 @@ void FileClose(THandle h) {
   if (h >= 0) ::close(static_cast<int>(h));
 }
 
+bool IsRegularFileHandle(THandle h) {
+  struct stat st;
+  return ::fstat(static_cast<int>(h), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int GetLastOSError() { return tLastError; }
 void SetLastOSError(int code) { tLastError = code; }
 
@@ -195,6 +202,16 @@ Int64 FileSizeByName(const String& fileName) {
   struct stat st;
   if (!StatOf(fileName, st) || S_ISDIR(st.st_mode)) return -1;
   return static_cast<Int64>(st.st_size);
+}
+
+bool GetFileStamp(const String& fileName, TFileStamp& stamp) {
+  struct stat st;
+  if (!StatOf(fileName, st) || S_ISDIR(st.st_mode)) return false;
+  stamp.ModifiedNs = static_cast<Int64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.Size = static_cast<Int64>(st.st_size);
+  stamp.Device = static_cast<UInt64>(st.st_dev);
+  stamp.Inode = static_cast<UInt64>(st.st_ino);
+  return true;
 }
 
 bool DeleteFile(const String& fileName) {
@@ -262,7 +279,9 @@ bool CopyFile(const String& source, const String& target, bool failIfExists) {
   return ok;
 }
 
-bool CreateDir(const String& dir) { return ::mkdir(ToPosixPath(dir).c_str(), 0777) == 0 || Fail() == 0; }
+bool CreateDir(const String& dir, Cardinal rights) {
+  return ::mkdir(ToPosixPath(dir).c_str(), static_cast<mode_t>(rights)) == 0 || Fail() == 0;
+}
 
 bool RemoveDir(const String& dir) { return ::rmdir(ToPosixPath(dir).c_str()) == 0 || Fail() == 0; }
 

@@ -29,6 +29,8 @@ constexpr Word fmOpenRead = 0x0000;
 constexpr Word fmOpenWrite = 0x0001;
 constexpr Word fmOpenReadWrite = 0x0002;
 constexpr Word fmExclusive = 0x0004;  // with fmCreate: fail when the file exists
+// Refuse a name that is a symbolic link (ELOOP), for files in folders others may write.
+constexpr Word fmNoFollow = 0x0008;
 constexpr Word fmShareCompat = 0x0000;
 constexpr Word fmShareExclusive = 0x0010;
 constexpr Word fmShareDenyWrite = 0x0020;
@@ -39,14 +41,17 @@ constexpr Word fmCreate = 0xFF00;
 // Each returns INVALID_HANDLE_VALUE on failure; GetLastOSError tells why.
 THandle FileOpen(const String& fileName, Cardinal mode);
 // Creates or truncates; `rights` are POSIX permission bits (0 = 0666 less the umask).
-THandle FileCreate(const String& fileName, Cardinal rights = 0);
-// Creates only when no file of that name exists.
-THandle FileCreateNew(const String& fileName);
+// `mode` may add fmExclusive and fmNoFollow.
+THandle FileCreate(const String& fileName, Cardinal rights = 0, Cardinal mode = 0);
+// Creates only when no name of that kind exists, not even a symbolic link.
+THandle FileCreateNew(const String& fileName, Cardinal rights = 0);
 Integer FileRead(THandle h, void* buffer, Integer count);
 Integer FileWrite(THandle h, const void* buffer, Integer count);
 Int64 FileSeek(THandle h, Int64 offset, int origin);
 bool FileTruncate(THandle h, Int64 size);
 void FileClose(THandle h);
+// Whether the handle is of a plain file (not a pipe, socket or device).
+bool IsRegularFileHandle(THandle h);
 
 // The calling thread's last error of the functions above (an errno code).
 int GetLastOSError();
@@ -57,6 +62,16 @@ String SysErrorMessage(int code);
 bool FileExists(const String& fileName);       // exists and is not a folder
 bool DirectoryExists(const String& dirName);
 Int64 FileSizeByName(const String& fileName);  // -1 when missing or a folder
+// What tells a change of a file without reading it.
+struct TFileStamp {
+  Int64 ModifiedNs = 0;
+  Int64 Size = -1;
+  UInt64 Device = 0;
+  UInt64 Inode = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+// False when the file is missing or a folder.
+bool GetFileStamp(const String& fileName, TFileStamp& stamp);
 bool DeleteFile(const String& fileName);
 bool RenameFile(const String& oldName, const String& newName);  // atomic; replaces the target
 // Atomic as well, but fails (EEXIST) when the target exists.
@@ -64,7 +79,8 @@ bool RenameFileNoReplace(const String& oldName, const String& newName);
 // A symbolic link (to a file or a folder); DeleteFile removes the link, not its target.
 bool IsSymbolicLink(const String& name);
 bool CopyFile(const String& source, const String& target, bool failIfExists);
-bool CreateDir(const String& dir);
+// `rights` are POSIX permission bits, less the umask.
+bool CreateDir(const String& dir, Cardinal rights = 0777);
 bool RemoveDir(const String& dir);
 bool ForceDirectories(const String& dir);
 bool SetCurrentDir(const String& dir);

@@ -194,11 +194,22 @@ void CurrToDecimal(TFloatRec& rec, Currency value, int decimals) {
   if (!rec.Digits[0]) rec.Negative = false;
 }
 
+namespace {
+
+// Precision and digits as the texts can carry them: 1 to 18 significant digits, 0 to 18
+// decimals; callers' values outside that range are brought into it, never refused.
+int ClampPrecision(int precision) { return precision < 1 ? 1 : precision > 18 ? 18 : precision; }
+int ClampDigits(int digits) { return digits < 0 ? 0 : digits > 18 ? 18 : digits; }
+bool IsFixedFormat(TFloatFormat format) { return format == ffFixed || format == ffNumber || format == ffCurrency; }
+
+}  // namespace
+
 String FloatRecToText(const TFloatRec& rec, TFloatFormat format, int precision, int digits,
                       const TFormatSettings& fs) {
   if (rec.Exponent == -0x8000) return u"NAN";
   if (rec.Exponent == 0x7FFF) return rec.Negative ? u"-INF" : u"INF";
-  if (precision > 18) precision = 18;
+  precision = ClampPrecision(precision);
+  digits = ClampDigits(digits);
   const String sign = rec.Negative ? u"-" : u"";
   switch (format) {
     case ffGeneral: {
@@ -216,7 +227,6 @@ String FloatRecToText(const TFloatRec& rec, TFloatFormat format, int precision, 
     case ffCurrency: {
       if (rec.Digits[0] && rec.Exponent > precision)
         return sign + ScientificText(rec, 0, 0, false, fs.DecimalSeparator);
-      if (digits > 18) digits = 18;
       if (format == ffFixed) return sign + FixedText(rec, digits, fs.DecimalSeparator, 0);
       String number = FixedText(rec, digits, fs.DecimalSeparator, fs.ThousandSeparator);
       if (format == ffNumber) return sign + number;
@@ -228,15 +238,16 @@ String FloatRecToText(const TFloatRec& rec, TFloatFormat format, int precision, 
 
 String FloatToText(double value, TFloatFormat format, int precision, int digits, const TFormatSettings& fs) {
   TFloatRec rec;
-  int decimals = (format == ffFixed || format == ffNumber || format == ffCurrency) ? digits : 9999;
-  FloatToDecimal(rec, value, format == ffExponent ? precision : precision, decimals);
+  precision = ClampPrecision(precision);
+  digits = ClampDigits(digits);
+  FloatToDecimal(rec, value, precision, IsFixedFormat(format) ? digits : 9999);
   return FloatRecToText(rec, format, precision, digits, fs);
 }
 
 String CurrToText(Currency value, TFloatFormat format, int digits, const TFormatSettings& fs) {
   TFloatRec rec;
-  int decimals = (format == ffFixed || format == ffNumber || format == ffCurrency) ? digits : 9999;
-  CurrToDecimal(rec, value, decimals);
+  digits = ClampDigits(digits);
+  CurrToDecimal(rec, value, IsFixedFormat(format) ? digits : 9999);
   return FloatRecToText(rec, format, 19, digits, fs);
 }
 
@@ -367,9 +378,12 @@ TPatternDigits SectionDigits(const TPatternSection& sec, double value) {
     r.Frac.append(static_cast<size_t>(sec.DecCount) - r.Frac.size(), '0');
   }
   while (r.Frac.size() > static_cast<size_t>(sec.ForcedDec) && r.Frac.back() == '0') r.Frac.pop_back();
-  // A leading zero only where the pattern forces one.
+  // A leading zero only where the pattern forces one, or where a mantissa would
+  // otherwise have no digit at all.
   if (r.Int.find_first_not_of('0') == std::string::npos) r.Int.clear();
-  if (r.Int.size() < static_cast<size_t>(sec.ForcedInt)) r.Int.insert(0, static_cast<size_t>(sec.ForcedInt) - r.Int.size(), '0');
+  size_t forced = static_cast<size_t>(sec.ForcedInt);
+  if (sec.Scientific && sec.IntCount > 0 && forced == 0) forced = 1;
+  if (r.Int.size() < forced) r.Int.insert(0, forced - r.Int.size(), '0');
   return r;
 }
 
@@ -454,26 +468,40 @@ String FormatFloat(const String& format, double value) { return FormatFloat(form
 String FormatFloat(const String& format, double value, const TFormatSettings& fs) {
   if (std::isnan(value)) return u"NAN";
   if (std::isinf(value)) return value < 0 ? u"-INF" : u"INF";
-  if (format.empty()) return FloatToStr(value, fs);
-  std::vector<StringView> parts = SplitSections(format);
-  const bool negative = value < 0;
+  const std::vector<StringView> parts = SplitSections(format);
+  const StringView positive = parts[0];
+  const StringView negative = parts.size() > 1 ? parts[1] : StringView();
+  const StringView zero = parts.size() > 2 ? parts[2] : StringView();
   const double magnitude = std::fabs(value);
-  TPatternSection sec = AnalyseSection(parts[0]);
-  TPatternDigits digits = SectionDigits(sec, magnitude);
-  bool sign = negative;
-  if (digits.Zero && parts.size() > 2 && !parts[2].empty()) {
-    sec = AnalyseSection(parts[2]);
-    digits = SectionDigits(sec, 0.0);
-    sign = false;
-  } else if (negative && parts.size() > 1 && !parts[1].empty()) {
-    sec = AnalyseSection(parts[1]);
-    digits = SectionDigits(sec, magnitude);
+  // The value's own section: the negative one carries the sign itself, the positive one
+  // gets a "-" in front; zero and the empty sections fall back to the positive one.
+  const bool negativeSection = value < 0 && !negative.empty();
+  StringView text = positive;
+  bool sign = value < 0;
+  if (value == 0 && !zero.empty()) {
+    text = zero;
+  } else if (negativeSection) {
+    text = negative;
     sign = false;
   }
+  // An empty positive section formats generally, with the value's own sign.
+  if (text.empty()) return FloatToStr(value, fs);
+  TPatternSection sec = AnalyseSection(text);
+  TPatternDigits digits = SectionDigits(sec, magnitude);
   if (digits.TooLarge) return FloatToText(value, ffGeneral, 15, 0, fs);
-  if (digits.Zero) sign = false;  // no "-0"
-  String text = EmitSection(sec, digits, fs);
-  return sign ? u"-" + text : text;
+  if (digits.Zero && value != 0) {
+    // What rounds to zero in its section is shown as zero.
+    sign = false;
+    if (!zero.empty()) {
+      sec = AnalyseSection(zero);
+    } else if (negativeSection) {
+      if (positive.empty()) return FloatToStr(0.0, fs);
+      sec = AnalyseSection(positive);
+    }
+    digits = SectionDigits(sec, 0.0);
+  }
+  String out = EmitSection(sec, digits, fs);
+  return sign ? u"-" + out : out;
 }
 
 namespace {

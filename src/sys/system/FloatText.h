@@ -43,11 +43,16 @@ String FloatToStrF(double value, TFloatFormat format, int precision, int digits)
 String FloatToStrF(double value, TFloatFormat format, int precision, int digits, const TFormatSettings& fs);
 
 // Pattern formatting: up to three sections "positive;negative;zero" separated by ";".
+// A negative value formatted by the positive section gets a "-" in front; an empty or
+// missing negative or zero section falls back to the positive one; an empty positive
+// section formats generally (FloatToStr); a value that rounds to zero in its section
+// is formatted as zero (zero section, else positive section, without a sign).
 // In a section "0" is a digit that is always shown, "#" one shown when significant,
 // "." the decimal separator, "," anywhere in the integer part groups thousands,
 // "E+", "E-", "e+", "e-" followed by up to four "0" switch to scientific notation
 // ("+" always shows the exponent's sign), '...' and "..." are literal texts, and
-// any other character is copied. An empty pattern gives FloatToStr's text.
+// any other character is copied. More than 18 integer digits without an exponent in
+// the pattern give FloatToStr's text.
 String FormatFloat(const String& format, double value);
 String FormatFloat(const String& format, double value, const TFormatSettings& fs);
 

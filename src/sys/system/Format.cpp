@@ -1,5 +1,7 @@
 #include "sys/system/Format.h"
 
+#include <new>
+
 #include "sys/system/Exceptions.h"
 #include "sys/system/FloatText.h"
 #include "sys/system/Strings.h"
@@ -46,20 +48,23 @@ class Formatter {
     return fArgs[static_cast<size_t>(fArgIndex++)];
   }
 
-  // Reads digits or "*"; returns -1 when neither is there.
+  // Widths and precisions beyond this are refused rather than padded out.
+  static constexpr Int64 kMaxNumber = 0x7FFFFFF;
+
+  // Reads digits or "*"; returns -1 when neither is there (or "*" gave a negative number).
   int ReadNumber(size_t& i) {
     size_t n = fFmt.size();
     if (i < n && fFmt[i] == u'*') {
       ++i;
       const TVarRec& a = NextArg();
-      if (a.VType != TVarRec::vtInteger) InvalidFormat(fFmt);
-      return a.VInteger;
+      if (a.VType != TVarRec::vtInteger || a.VInteger > kMaxNumber) InvalidFormat(fFmt);
+      return a.VInteger < 0 ? -1 : a.VInteger;
     }
     if (i >= n || !IsDigit(fFmt[i])) return -1;
     Int64 v = 0;
     while (i < n && IsDigit(fFmt[i])) {
       v = v * 10 + (fFmt[i] - u'0');
-      if (v > 0x7FFFFFF) InvalidFormat(fFmt);
+      if (v > kMaxNumber) InvalidFormat(fFmt);
       ++i;
     }
     return static_cast<int>(v);
@@ -67,12 +72,12 @@ class Formatter {
 
   String Directive(size_t& i) {
     size_t n = fFmt.size();
-    // Optional "index:".
+    // Optional "index:"; an index without digits ("%:d") is 0.
     size_t save = i;
     int savedArg = fArgIndex;
     int num = ReadNumber(i);
-    if (num >= 0 && i < n && fFmt[i] == u':') {
-      fArgIndex = num;
+    if (i < n && fFmt[i] == u':') {
+      fArgIndex = num < 0 ? 0 : num;
       ++i;
     } else {
       i = save;
@@ -164,13 +169,20 @@ class Formatter {
     return PadDigits(IntToHex(u, 0), prec);
   }
 
+  // Currency is converted exactly at its decimals; the significant digits of "e" and "g"
+  // are a double's business.
+  String CurrencyArg(Currency c, TFloatFormat f, int precision, int digits) {
+    if (f == ffExponent || f == ffGeneral) return FloatToText(c.ToDouble(), f, precision, digits, fFs);
+    return CurrToText(c, f, digits, fFs);
+  }
+
   String FloatArg(const TVarRec& a, TFloatFormat f, int precision, int digits) {
     switch (a.VType) {
       case TVarRec::vtExtended: return FloatToText(a.VExtended, f, precision, digits, fFs);
-      case TVarRec::vtCurrency: return CurrToText(*a.VCurrency, f, digits, fFs);
+      case TVarRec::vtCurrency: return CurrencyArg(*a.VCurrency, f, precision, digits);
       case TVarRec::vtVariant:
         try {
-          if (a.VVariant->VarType() == varCurrency) return CurrToText(a.VVariant->AsCurrency(), f, digits, fFs);
+          if (a.VVariant->VarType() == varCurrency) return CurrencyArg(a.VVariant->AsCurrency(), f, precision, digits);
           return FloatToText(a.VVariant->AsDouble(), f, precision, digits, fFs);
         } catch (const EVariantError&) {
           InvalidFormat(fFmt);
@@ -224,7 +236,11 @@ class Formatter {
 }  // namespace
 
 String Format(const String& fmt, TOpenArray args, const TFormatSettings& fs) {
-  return Formatter(fmt, args, fs).Run();
+  try {
+    return Formatter(fmt, args, fs).Run();
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory();
+  }
 }
 
 String Format(const String& fmt, TOpenArray args) { return Format(fmt, args, FormatSettings()); }

@@ -53,6 +53,15 @@ class TObject {
 
   // Interface table lookup: on success *obj holds the interface with a reference added.
   virtual bool GetInterface(const TGUID& iid, void** obj);
+
+  // Message dispatch: `message` points to a record that starts with its Cardinal number.
+  // The handlers registered for the class and its ancestors (sys/system/MessageMap.h) are
+  // searched from the object's class upwards; the first one found runs, else DefaultHandler.
+  void Dispatch(void* message);
+  // Resumes the search above handlerClass (a handler's "inherited" call; VCL_INHERITED).
+  void DispatchInherited(TClass handlerClass, void* message);
+  // What no handler took; plain objects ignore it.
+  virtual void DefaultHandler(void* message) {}
 };
 
 namespace pm_detail {

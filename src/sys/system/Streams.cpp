@@ -196,7 +196,7 @@ TFileStream::TFileStream(const String& fileName, Word mode) : TFileStream(fileNa
 TFileStream::TFileStream(const String& fileName, Word mode, Cardinal rights)
     : THandleStream(INVALID_HANDLE_VALUE), fFileName(fileName) {
   if ((mode & fmCreate) == fmCreate) {
-    fHandle = (mode & fmExclusive) ? FileCreateNew(fileName) : FileCreate(fileName, rights);
+    fHandle = FileCreate(fileName, rights, mode & (fmExclusive | fmNoFollow));
     if (fHandle == INVALID_HANDLE_VALUE) RaiseFileCreateError(fileName, GetLastOSError());
   } else {
     fHandle = FileOpen(fileName, mode);

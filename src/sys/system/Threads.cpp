@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
+#include <exception>
+#include <memory>
 #include <system_error>
 
 #include "sys/system/Exceptions.h"
@@ -142,4 +145,107 @@ void TThread::Sleep(Cardinal ms) { std::this_thread::sleep_for(std::chrono::mill
 void TThread::SetCurrentThreadName(const String& name) {
   std::string utf8 = StringToUTF8(name).substr(0, 15);
   pthread_setname_np(pthread_self(), utf8.c_str());
+}
+
+// --- Synchronize ---
+
+namespace {
+struct SyncRequest {
+  std::function<void()> Method;
+  bool Wait = false;
+  bool Done = false;
+  std::exception_ptr Error;
+};
+
+struct SyncQueue {
+  std::mutex lock;
+  std::condition_variable arrived;  // the main thread waiting in CheckSynchronize
+  std::condition_variable done;     // callers waiting for their requests
+  std::deque<std::shared_ptr<SyncRequest>> pending;
+};
+SyncQueue& Sync() {
+  static SyncQueue q;
+  return q;
+}
+std::atomic<Cardinal> gMainThreadID{0};
+std::atomic<TWakeMainThread> gWakeMainThread{nullptr};
+
+void Enqueue(const std::shared_ptr<SyncRequest>& r) {
+  auto& q = Sync();
+  {
+    std::lock_guard g(q.lock);
+    q.pending.push_back(r);
+    q.arrived.notify_all();
+  }
+  if (TWakeMainThread wake = gWakeMainThread.load()) wake();
+}
+}  // namespace
+
+Cardinal MainThreadID() { return gMainThreadID.load(); }
+void SetMainThreadID(Cardinal id) { gMainThreadID.store(id); }
+
+TWakeMainThread SetWakeMainThread(TWakeMainThread hook) { return gWakeMainThread.exchange(hook); }
+
+void InitializeClasses() { SetMainThreadID(TThread::CurrentThreadId()); }
+
+void FinalizeClasses() {
+  // Whoever still waits is released with an error rather than left hanging.
+  auto& q = Sync();
+  std::lock_guard g(q.lock);
+  for (auto& r : q.pending) {
+    r->Error = std::make_exception_ptr(EThread(u"The main thread has ended"));
+    r->Done = true;
+  }
+  q.pending.clear();
+  q.done.notify_all();
+}
+
+void TThread::Synchronize(TThread*, const std::function<void()>& method) {
+  if (CurrentThreadId() == MainThreadID()) {
+    method();
+    return;
+  }
+  auto r = std::make_shared<SyncRequest>();
+  r->Method = method;
+  r->Wait = true;
+  Enqueue(r);
+  auto& q = Sync();
+  std::unique_lock lock(q.lock);
+  q.done.wait(lock, [&] { return r->Done; });
+  if (r->Error) std::rethrow_exception(r->Error);
+}
+
+void TThread::Queue(TThread*, const std::function<void()>& method) {
+  if (CurrentThreadId() == MainThreadID()) {
+    method();
+    return;
+  }
+  auto r = std::make_shared<SyncRequest>();
+  r->Method = method;
+  Enqueue(r);
+}
+
+bool CheckSynchronize(Cardinal timeoutMs) {
+  if (TThread::CurrentThreadId() != MainThreadID())
+    throw EThread(u"CheckSynchronize called from a thread that is not the main thread");
+  auto& q = Sync();
+  std::deque<std::shared_ptr<SyncRequest>> batch;
+  {
+    std::unique_lock lock(q.lock);
+    if (q.pending.empty() && timeoutMs > 0)
+      q.arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !q.pending.empty(); });
+    batch.swap(q.pending);
+  }
+  for (auto& r : batch) {
+    try {
+      r->Method();
+    } catch (...) {
+      // A queued call has nobody to take its error; a waiting caller gets it.
+      if (r->Wait) r->Error = std::current_exception();
+    }
+    std::lock_guard g(q.lock);
+    r->Done = true;
+    q.done.notify_all();
+  }
+  return !batch.empty();
 }

@@ -6,10 +6,24 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <functional>
 #include <thread>
 
 #include "sys/system/Object.h"
 #include "sys/system/SyncObjs.h"
+
+// The thread that runs the main message loop (set by the system unit's initialisation).
+Cardinal MainThreadID();
+void SetMainThreadID(Cardinal id);
+// Runs the calls other threads have queued for the main thread; waits up to timeoutMs for
+// one to arrive when none is pending. True when one ran. Raises EThread off the main thread.
+bool CheckSynchronize(Cardinal timeoutMs = 0);
+// Called whenever a call is queued for the main thread, so that its loop wakes up (the GUI
+// layer installs it); returns the previous hook.
+using TWakeMainThread = void (*)();
+TWakeMainThread SetWakeMainThread(TWakeMainThread hook);
+void InitializeClasses();
+void FinalizeClasses();
 
 class TThread : public TObject {
   PM_CLASS(TThread, TObject)
@@ -43,6 +57,14 @@ class TThread : public TObject {
   // The name shown by debuggers; set before Start.
   const String& Name() const { return fName; }
   void SetName(const String& name) { fName = name; }
+
+  // Runs method on the main thread and waits for it: directly when called there, else
+  // queued until the main thread calls CheckSynchronize (its message loop does). An
+  // exception of method is raised again in the caller.
+  static void Synchronize(TThread* thread, const std::function<void()>& method);
+  void Synchronize(const std::function<void()>& method) { Synchronize(this, method); }
+  // Queues method for the main thread without waiting (runs at once on the main thread).
+  static void Queue(TThread* thread, const std::function<void()>& method);
 
   static Cardinal CurrentThreadId();
   static void Sleep(Cardinal ms);

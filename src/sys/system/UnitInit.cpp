@@ -9,6 +9,7 @@
 #include "sys/system/LocaleText.h"
 #include "sys/system/Printers.h"
 #include "sys/system/Strings.h"
+#include "sys/system/Threads.h"
 
 void TUnitRunner::Initialize(std::span<const TUnitInfo> units) {
   for (const TUnitInfo& u : units) {
@@ -46,6 +47,7 @@ void InitializeUnitsForProcess(std::initializer_list<std::span<const TUnitInfo>>
 std::span<const TUnitInfo> SysSystemUnits() {
   static const TUnitInfo units[] = {
       {"System", nullptr, nullptr},
+      {"Classes", InitializeClasses, FinalizeClasses},
       {"DateUtils", InitializeDateUtils, FinalizeDateUtils},
       {"TextServices", nullptr, FinalizeTextServices},
       {"Printers", nullptr, FinalizePrinters},

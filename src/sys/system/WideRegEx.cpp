@@ -43,17 +43,22 @@ void TWideRegEx::Compile(const String& pattern, bool study) {
   fOffsets.assign(static_cast<size_t>(3 * (groups + 1)), -1);
 }
 
-bool TWideRegEx::Match(const String& subject, Integer start) {
+bool TWideRegEx::Match(const String& subject, Integer start, Integer firstChar) {
   if (!fCode) throw EPCREError(u"Pattern not compiled");
-  fSubject = subject;
-  if (start < 1 || start - 1 > Length(fSubject)) return false;
-  std::vector<int> offsets(fOffsets.size(), -1);
-  int rc = Pcre16().exec(static_cast<pcre16*>(fCode), static_cast<pcre16_extra*>(fExtra), Ptr(fSubject),
-                         Length(fSubject), start - 1, static_cast<int>(fOptions & kSearchFlags), offsets.data(),
-                         static_cast<int>(offsets.size()));
+  if (start < 1 || start - 1 > Length(subject)) return false;
+  if (firstChar < 1 || firstChar > start) throw EArgumentOutOfRangeException();
+  const int skipped = firstChar - 1;
+  fScratch.assign(fOffsets.size(), -1);
+  int rc = Pcre16().exec(static_cast<pcre16*>(fCode), static_cast<pcre16_extra*>(fExtra), Ptr(subject) + skipped,
+                         Length(subject) - skipped, start - 1 - skipped, static_cast<int>(fOptions & kSearchFlags),
+                         fScratch.data(), static_cast<int>(fScratch.size()));
   if (rc == PCRE_ERROR_NOMATCH) return false;
   if (rc < 0) throw EPCREError(u"PCRE error " + IntToStr(rc));
-  fOffsets = std::move(offsets);
+  if (skipped)
+    for (size_t i = 0; i < fScratch.size() / 3 * 2; ++i)  // the last third is the library's workspace
+      if (fScratch[i] >= 0) fScratch[i] += skipped;
+  fOffsets.swap(fScratch);
+  fSubject = &subject;
   fCaptureCount = rc == 0 ? fGroups + 1 : rc;
   return true;
 }
@@ -66,8 +71,8 @@ void TWideRegEx::CheckIndex(Integer index) const {
 String TWideRegEx::Capture(Integer index) const {
   CheckIndex(index);
   int a = fOffsets[static_cast<size_t>(2 * index)], b = fOffsets[static_cast<size_t>(2 * index + 1)];
-  if (a < 0 || b < a || static_cast<size_t>(b) > fSubject.size()) return String();
-  return fSubject.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
+  if (!fSubject || a < 0 || b < a || static_cast<size_t>(b) > fSubject->size()) return String();
+  return fSubject->substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
 }
 
 Integer TWideRegEx::CaptureFirst(Integer index) const {
@@ -80,6 +85,14 @@ Integer TWideRegEx::CaptureLast(Integer index) const {
   CheckIndex(index);
   int b = fOffsets[static_cast<size_t>(2 * index + 1)];
   return b < 0 ? -1 : b;
+}
+
+Integer TWideRegEx::MaxLookBehind() const {
+  int n = -1;
+  if (!fCode || Pcre16().fullinfo(static_cast<const pcre16*>(fCode), static_cast<const pcre16_extra*>(fExtra),
+                                  PCRE_INFO_MAXLOOKBEHIND, &n) != 0)
+    return -1;
+  return n;
 }
 
 Integer TWideRegEx::NamedGroup(const String& name) const {

@@ -36,7 +36,14 @@ class TWideRegEx : public TObject {
   // Searches subject from a 1-based position. On success the capture count is the
   // number of slots filled (one more than the highest group that took part); a failed
   // search leaves it. EPCREError for a failure of the library.
-  bool Match(const String& subject, Integer start);
+  // The subject is searched where it is, not copied: the captures read it, so it must
+  // stay alive and unchanged while they are read. The text before firstChar (1-based, at
+  // most start) is not looked at, as though the subject began there; positions stay
+  // those of the whole subject.
+  bool Match(const String& subject, Integer start, Integer firstChar = 1);
+  // How far back of a position the compiled pattern may look, in characters (its
+  // longest lookbehind; \b and \A count one); -1 when the library cannot tell.
+  Integer MaxLookBehind() const;
 
   Integer CaptureCount() const { return fCaptureCount; }
   void ResetCaptures() { fCaptureCount = 0; }
@@ -55,6 +62,7 @@ class TWideRegEx : public TObject {
   uint32_t fOptions = 0;
   Integer fGroups = 0;
   Integer fCaptureCount = 0;
-  String fSubject;
+  const String* fSubject = nullptr;
   std::vector<int> fOffsets;
+  std::vector<int> fScratch;  // the offsets of a search under way
 };

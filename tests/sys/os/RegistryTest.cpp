@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "common/TestSupport.h"
 #include "sys/os/Registry.h"
@@ -70,6 +72,23 @@ TEST_F(RegistryTest, MachineKeysAreReadOnly) {
   EXPECT_FALSE(os::RegDeleteValue(TRegRoot::LocalMachine, nls, u"OEMCP"));
   EXPECT_FALSE(os::RegKeyExists(TRegRoot::ClassesRoot, u"nothing\\shell\\open\\command"));
   EXPECT_FALSE(access(fFile.c_str(), F_OK) == 0);  // nothing was written
+}
+
+TEST_F(RegistryTest, ALinkAtTheSaveNameIsNotWrittenThrough) {
+  ASSERT_TRUE(os::RegCreateKey(TRegRoot::CurrentUser, kPellam));
+  const std::string victim = fDir + "/victim", temp = fFile + ".new" + std::to_string(::getpid());
+  std::ofstream(victim) << "keep";
+  ASSERT_EQ(::symlink(victim.c_str(), temp.c_str()), 0);
+  ASSERT_TRUE(os::RegWriteString(TRegRoot::CurrentUser, kPellam, u"Development", u"1"));
+  std::ifstream in(victim);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "keep");
+  String v;
+  EXPECT_TRUE(os::RegReadString(TRegRoot::CurrentUser, kPellam, u"Development", v));
+  struct stat st{};
+  ASSERT_EQ(::lstat(fFile.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(RegistryTest, UnwritableStoreFails) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "common/TestSupport.h"
 #include "sys/system/Exceptions.h"
@@ -136,6 +140,60 @@ TEST_F(TempFolder, FilesAndFolders) {
   EXPECT_EQ(names, (std::vector<String>{u"b.txt", u"x"}));
   EXPECT_FALSE(CopyFile(fDir + u"none", b, false));
   EXPECT_EQ(FileSizeByName(b), 3);  // a failed copy leaves the target alone
+}
+
+TEST_F(TempFolder, NamesThatAreLinksAreRefusedWhereAsked) {
+  const String victim = fDir + u"victim", link = fDir + u"link", dangling = fDir + u"dangling";
+  THandle h = FileCreate(victim);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FileWrite(h, "keep", 4);
+  FileClose(h);
+  ASSERT_EQ(::symlink(ToPosixPath(victim).c_str(), ToPosixPath(link).c_str()), 0);
+  ASSERT_EQ(::symlink((fPosix + "/created").c_str(), ToPosixPath(dangling).c_str()), 0);
+
+  EXPECT_EQ(FileOpen(link, fmOpenReadWrite | fmNoFollow), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastOSError(), ELOOP);
+  EXPECT_EQ(FileCreate(link, 0, fmNoFollow), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FileCreateNew(dangling), INVALID_HANDLE_VALUE);
+  EXPECT_THROW(NewOwned<TFileStream>(link, fmCreate | fmNoFollow), EFCreateError);
+  EXPECT_THROW(NewOwned<TFileStream>(link, fmOpenRead | fmNoFollow), EFOpenError);
+  EXPECT_EQ(FileSizeByName(victim), 4);
+  EXPECT_FALSE(FileExists(fDir + u"created"));
+
+  // Without the flag a link is followed, as for any name the caller chose.
+  h = FileOpen(link, fmOpenRead);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(IsRegularFileHandle(h));
+  FileClose(h);
+
+  h = FileCreateNew(fDir + u"private", 0600);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FileClose(h);
+  struct stat st{};
+  ASSERT_EQ(::stat((fPosix + "/private").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(TempFolder, FileStampTellsAChange) {
+  const String name = fDir + u"s.txt";
+  TFileStamp a, b;
+  EXPECT_FALSE(GetFileStamp(name, a));
+  EXPECT_FALSE(GetFileStamp(fDir, a));
+  THandle h = FileCreate(name);
+  FileWrite(h, "ab", 2);
+  FileClose(h);
+  ASSERT_TRUE(GetFileStamp(name, a));
+  EXPECT_EQ(a.Size, 2);
+  ASSERT_TRUE(GetFileStamp(name, b));
+  EXPECT_EQ(a, b);
+  h = FileOpen(name, fmOpenWrite);
+  FileWrite(h, "x", 1);  // same size, new time
+  FileClose(h);
+  struct timespec times[2] = {{0, UTIME_OMIT}, {a.ModifiedNs / 1000000000 + 5, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (fPosix + "/s.txt").c_str(), times, 0), 0);
+  ASSERT_TRUE(GetFileStamp(name, b));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(b.Size, 2);
 }
 
 }  // namespace

@@ -44,6 +44,32 @@ TEST(FloatText, FloatToStrFFormats) {
   EXPECT_EQ(FloatToStrF(2.5, ffFixed, 15, 0, en), u"3");
 }
 
+// Precisions and digits outside what the texts carry are brought into range: no caller's
+// number makes a conversion fail.
+TEST(FloatText, FloatToStrFTakesAnyPrecisionAndDigits) {
+  const TFormatSettings en = English();
+  const struct {
+    double value;
+    TFloatFormat format;
+    int precision, digits;
+    const char* text;
+  } cases[] = {
+      {0.5, ffFixed, 15, -1, "1"},
+      {0.5, ffNumber, 15, -1, "1"},
+      {0.5, ffCurrency, 15, -1, "$1"},
+      {-1234.5, ffNumber, 15, -100, "-1,235"},
+      {0.5, ffFixed, 15, 40, "0.500000000000000000"},
+      {1234.5, ffGeneral, 0, 0, "1E3"},
+      {1234.5, ffGeneral, -7, -7, "1E3"},
+      {0.5, ffExponent, 99, 3, "5.00000000000000000E-001"},
+      {0.5, ffExponent, 0, -2, "5E-1"},
+      {1e25, ffFixed, -3, 2, "1E25"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FloatToStrF(c.value, c.format, c.precision, c.digits, en), UTF8ToString(c.text))
+        << c.format << " " << c.precision << " " << c.digits;
+}
+
 TEST(FloatText, FormatFloatPatterns) {
   const TFormatSettings en = English();
   const struct {
@@ -75,10 +101,31 @@ TEST(FloatText, FormatFloatPatterns) {
       {"\"x\"0", 5, "x5"},
       {"0;(0);'zero'", -5, "(5)"},
       {"0;(0);'zero'", 0, "zero"},
-      {"0;(0);'zero'", 0.4, "zero"},
       {"0.0;;'-'", -2, "-2.0"},
       {"", 1.5, "1.5"},
       {"0", 1e20, "1E20"},
+      // An empty positive section formats generally, with the value's sign.
+      {";0.00", 0.5, "0.5"},
+      {";0.00", -0.5, "0.50"},
+      {";", -0.5, "-0.5"},
+      {";;'nula'", 0, "nula"},
+      // An empty or missing negative or zero section falls back to the positive one.
+      {"0.00;", -1.5, "-1.50"},
+      {"0.0;-0.0;", 0, "0.0"},
+      // A value that rounds to zero in its section is shown as zero.
+      {"0.0;(0.0)", -0.01, "0.0"},
+      {"0.0;(0.0)", -0.06, "(0.1)"},
+      {"0.0;(0.0);'nula'", -0.01, "nula"},
+      {"0.0;(0);'nula'", -0.3, "nula"},
+      {"0;(0.00);'nula'", -0.3, "(0.30)"},
+      {"0.0;0", -0.3, "0.0"},
+      {";0", -0.3, "0"},
+      {"0;(0);'zero'", 0.4, "zero"},
+      // Digit placeholders of a mantissa keep one digit for zero.
+      {"#E+0", 0, "0E+0"},
+      {"#.##E-0", 0, "0E0"},
+      {"#E+0", 5, "5E+0"},
+      {".##E+0", 0.5, ".5E+0"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(FormatFloat(UTF8ToString(c.format), c.value, en), UTF8ToString(c.text)) << c.format << " " << c.value;

@@ -37,6 +37,12 @@ TEST(Format, DirectivesWidthsPrecisionsAndIndexes) {
       {"%1:s %0:s %s", [] { return std::vector<TVarRec>{u"a", u"b", u"c"}; }, "b a b"},
       {"%0:.2d%2:1.1s%1:.2d", [] { return std::vector<TVarRec>{5, 7, u":"}; }, "05:07"},
       {"%3:.*d", [] { return std::vector<TVarRec>{0, 0, 0, 3, 5}; }, "005"},
+      {"Scripting callstack overflow(max %:0d)", [] { return std::vector<TVarRec>{2}; },
+       "Scripting callstack overflow(max 2)"},
+      {"%:s%:-3s|%1:s", [] { return std::vector<TVarRec>{u"a", u"b"}; }, "aa  |b"},
+      {"%*:d", [] { return std::vector<TVarRec>{1, 5}; }, "5"},
+      {"%-*d|%*d", [] { return std::vector<TVarRec>{-3, 4, 2, 5}; }, "4| 5"},
+      {"%.*f", [] { return std::vector<TVarRec>{40, 0.5}; }, "0.500000000000000000"},
       {"100%%", [] { return std::vector<TVarRec>{}; }, "100%"},
       {"%f", [] { return std::vector<TVarRec>{1.5}; }, "1.50"},
       {"%.3f", [] { return std::vector<TVarRec>{-2.0005}; }, "-2.001"},
@@ -51,6 +57,7 @@ TEST(Format, DirectivesWidthsPrecisionsAndIndexes) {
       {"%m", [] { return std::vector<TVarRec>{-1234.5}; }, "($1,234.50)"},
       {"%m", [] { return std::vector<TVarRec>{amount}; }, "$1,234.57"},
       {"%.4f", [] { return std::vector<TVarRec>{amount}; }, "1234.5678"},
+      {"%.3e|%g", [] { return std::vector<TVarRec>{amount, amount}; }, "1.23E+003|1234.5678"},
       {"%s", [] { return std::vector<TVarRec>{u'x'}; }, "x"},
       {"%d", [] { return std::vector<TVarRec>{static_cast<unsigned>(4000000000u)}; }, "4000000000"},
   };
@@ -58,6 +65,42 @@ TEST(Format, DirectivesWidthsPrecisionsAndIndexes) {
     auto args = c.args();
     EXPECT_EQ(Format(UTF8ToString(c.fmt), args, English()), UTF8ToString(c.expected)) << c.fmt;
   }
+}
+
+// Every format text of the system formats with arguments of its kinds, and no directive
+// is left in the text.
+TEST(Format, EveryFormatTextOfTheSystemFormats) {
+  static const struct {
+    const char16_t* fmt;
+    const char* kinds;
+  } texts[] = {
+#include "FormatSystemTexts.inc"
+  };
+  const TFormatSettings cz = TFormatSettings::Create(u"cs-CZ");
+  const String text = u"Kč\u00A0text";
+  for (const auto& t : texts) {
+    std::vector<TVarRec> args;
+    for (const char* k = t.kinds; *k; ++k) {
+      switch (*k) {
+        case 's': args.emplace_back(text); break;
+        case 'd': args.emplace_back(-42); break;
+        case 'f': args.emplace_back(1234.5); break;
+        case 'p': args.emplace_back(static_cast<const void*>(&text)); break;
+        default: args.emplace_back(2); break;
+      }
+    }
+    const String fmt(t.fmt);
+    try {
+      String out = Format(fmt, args, cz);
+      if (fmt.find(u"%%") == String::npos) EXPECT_EQ(out.find(u'%'), String::npos) << StringToUTF8(fmt);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << StringToUTF8(fmt) << ": " << StringToUTF8(e.Message());
+    }
+  }
+  EXPECT_EQ(Format(u"%0:d%5:1.1s%1:.2d%5:1.1s%2:.2d%6:1.1s%3:.*d", {1, 2, 5, 1, 5, u":", u","}, cz), u"1:02:05,5");
+  EXPECT_EQ(Format(u"File_%8x%4x%4x%16x_%s", {255, 1, 2, 3, u"a"}, cz), u"File_      FF   1   2               3_a");
+  EXPECT_EQ(Format(u"%10.0f%%", {99.5}, cz), u"       100%");
+  EXPECT_EQ(Format(u"%s %s %s%2d %s", {u"a", u"b", u"c", 7, u"d"}, cz), u"a b c 7 d");
 }
 
 TEST(Format, FloatSpecialsAndCzechSettings) {
@@ -89,6 +132,8 @@ TEST(Format, ErrorsRaiseConvertError) {
       {"abc %", [] { return std::vector<TVarRec>{}; }, "Format 'abc %' invalid or incompatible with argument"},
       {"%s %s", [] { return std::vector<TVarRec>{u"one"}; }, "No argument for format '%s %s'"},
       {"%5:s", [] { return std::vector<TVarRec>{u"one"}; }, "No argument for format '%5:s'"},
+      {"%*d", [] { return std::vector<TVarRec>{0x7FFFFFFF, 5}; }, "Format '%*d' invalid or incompatible with argument"},
+      {"%999999999d", [] { return std::vector<TVarRec>{5}; }, "Format '%999999999d' invalid or incompatible with argument"},
   };
   for (const auto& c : cases) {
     auto args = c.args();

@@ -1,0 +1,14 @@
+#include "sys/vcl/VclUnits.h"
+
+#include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/ctl/ExtCtrls.h"
+#include "sys/vcl/win/WinApi.h"
+
+std::span<const TUnitInfo> SysVclUnits() {
+  static const TUnitInfo units[] = {
+      {"GuiBackend", InitializeGuiBackend, FinalizeGuiBackend},
+      {"Windows", InitializeWindows, FinalizeWindows},
+      {"ExtCtrls", InitializeExtCtrls, FinalizeExtCtrls},
+  };
+  return units;
+}

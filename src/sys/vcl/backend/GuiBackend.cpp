@@ -1,0 +1,148 @@
+#include "sys/vcl/backend/GuiBackend.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "sys/os/Clock.h"
+#include "sys/os/OsServices.h"
+#include "sys/system/Threads.h"
+
+namespace {
+
+std::atomic<UInt64> gVirtualNow{0};
+std::atomic<bool> gVirtualActive{false};
+
+class THeadlessBackend final : public IGuiBackend {
+ public:
+  String Name() const override { return u"headless"; }
+  std::vector<TMonitorInfo> Monitors() override {
+    return {TMonitorInfo{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1040), true}};
+  }
+  Integer ScreenPixelsPerInch() override { return 96; }
+  TPoint CursorPos() override { return {}; }
+  Cardinal DoubleClickTime() override { return 500; }
+
+  void CreateNativeWindow(HWND wnd, TNativeWindowKind, const TRect&, HWND, Cardinal) override {
+    std::lock_guard g(fLock);
+    fCounters.NativeWindows.push_back(wnd);
+  }
+  void SetBounds(HWND, const TRect&) override {}
+  void Show(HWND, bool) override {}
+  void Hide(HWND) override {}
+  void SetTitle(HWND, const String&) override {}
+  void Destroy(HWND wnd) override {
+    std::lock_guard g(fLock);
+    std::erase(fCounters.NativeWindows, wnd);
+  }
+  void SetEventSink(IGuiEventSink* sink) override { fSink = sink; }
+
+  void Wait(Cardinal timeoutMs) override {
+    std::unique_lock lock(fLock);
+    ++fCounters.Waits;
+    if (fWoken) {
+      fWoken = false;
+      return;
+    }
+    if (gVirtualActive.load()) {
+      // Virtual time: nothing will happen by itself, so the clock moves to the end of the wait;
+      // with no end, a real wait for a wake-up from another thread.
+      if (timeoutMs != ~0u) {
+        gVirtualNow.fetch_add(timeoutMs);
+        return;
+      }
+    }
+    if (timeoutMs == ~0u)
+      fCond.wait(lock, [&] { return fWoken; });
+    else
+      fCond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return fWoken; });
+    fWoken = false;
+  }
+  void Wake() override {
+    std::lock_guard g(fLock);
+    ++fCounters.Wakes;
+    fWoken = true;
+    fCond.notify_all();
+  }
+  bool DispatchPending() override { return false; }
+
+  String ClipboardText() override {
+    std::lock_guard g(fLock);
+    return fClipboard;
+  }
+  void SetClipboardText(const String& text) override {
+    std::lock_guard g(fLock);
+    fClipboard = text;
+  }
+  void Beep() override {
+    std::lock_guard g(fLock);
+    ++fCounters.Beeps;
+  }
+
+  THeadlessCounters fCounters;
+
+ private:
+  std::mutex fLock;
+  std::condition_variable fCond;
+  bool fWoken = false;
+  String fClipboard;
+  IGuiEventSink* fSink = nullptr;
+};
+
+std::mutex gBackendLock;
+IGuiBackend* gBackend = nullptr;  // owned; plain pointer, made on first use
+
+std::unique_ptr<IGuiBackend> ChooseBackend() {
+  // "x11" (or a display) would pick the X11 backend once it exists; until then headless.
+  (void)os::GetEnvironmentVariable(u"PELLAM_GUI_BACKEND");
+  return CreateHeadlessBackend();
+}
+
+void WakeMainThreadHook() { GuiBackend().Wake(); }
+
+}  // namespace
+
+std::unique_ptr<IGuiBackend> CreateHeadlessBackend() { return std::make_unique<THeadlessBackend>(); }
+
+IGuiBackend& GuiBackend() {
+  std::lock_guard g(gBackendLock);
+  if (!gBackend) gBackend = ChooseBackend().release();
+  return *gBackend;
+}
+
+std::unique_ptr<IGuiBackend> SetGuiBackend(std::unique_ptr<IGuiBackend> backend) {
+  std::lock_guard g(gBackendLock);
+  std::unique_ptr<IGuiBackend> old(gBackend);
+  gBackend = backend.release();
+  return old;
+}
+
+THeadlessCounters* HeadlessCounters() {
+  auto* h = dynamic_cast<THeadlessBackend*>(&GuiBackend());
+  return h ? &h->fCounters : nullptr;
+}
+
+TVirtualClock::TVirtualClock(UInt64 start) {
+  gVirtualNow.store(start);
+  gVirtualActive.store(true);
+  os::SetTickSource([] { return gVirtualNow.load(); });
+}
+
+TVirtualClock::~TVirtualClock() {
+  os::SetTickSource(nullptr);
+  gVirtualActive.store(false);
+}
+
+void TVirtualClock::Advance(UInt64 ms) { gVirtualNow.fetch_add(ms); }
+UInt64 TVirtualClock::Now() const { return gVirtualNow.load(); }
+
+bool VirtualClockActive() { return gVirtualActive.load(); }
+void AdvanceVirtualClock(UInt64 ms) { gVirtualNow.fetch_add(ms); }
+
+void InitializeGuiBackend() { SetWakeMainThread(&WakeMainThreadHook); }
+
+void FinalizeGuiBackend() {
+  SetWakeMainThread(nullptr);
+  SetGuiBackend(nullptr);
+}

@@ -1,0 +1,100 @@
+// The backend interface: screen facts, native top-level windows, the event pump and a few
+// services. Chosen at start by PELLAM_GUI_BACKEND ("headless" or "x11"); the X11 backend is
+// not built yet, so every choice falls to headless, which is also the tests' platform.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "sys/vcl/win/WinTypes.h"
+
+struct TMonitorInfo {
+  TRect Bounds;
+  TRect WorkArea;
+  bool Primary = false;
+};
+
+enum class TNativeWindowKind { Form, Popup, Hint };
+
+// Events from the platform (input, focus, close, configure, expose).
+class IGuiEventSink {
+ public:
+  virtual void MouseEvent(HWND wnd, UINT msg, TPoint pt, Cardinal keys) = 0;
+  virtual void KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal modifiers, const String& text) = 0;
+  virtual void FocusEvent(HWND wnd, bool gained) = 0;
+  virtual void CloseEvent(HWND wnd) = 0;
+  virtual void ConfigureEvent(HWND wnd, const TRect& bounds) = 0;
+  virtual void ExposeEvent(HWND wnd, const TRect& area) = 0;
+
+ protected:
+  ~IGuiEventSink() = default;
+};
+
+class IGuiBackend {
+ public:
+  virtual ~IGuiBackend() = default;
+  virtual String Name() const = 0;
+
+  // Screen
+  virtual std::vector<TMonitorInfo> Monitors() = 0;
+  virtual Integer ScreenPixelsPerInch() = 0;
+  virtual TPoint CursorPos() = 0;
+  virtual Cardinal DoubleClickTime() = 0;
+
+  // Native windows (top-level forms, popups and hints only)
+  virtual void CreateNativeWindow(HWND wnd, TNativeWindowKind kind, const TRect& bounds, HWND owner,
+                                  Cardinal flags) = 0;
+  virtual void SetBounds(HWND wnd, const TRect& bounds) = 0;
+  virtual void Show(HWND wnd, bool activate) = 0;
+  virtual void Hide(HWND wnd) = 0;
+  virtual void SetTitle(HWND wnd, const String& title) = 0;
+  virtual void Destroy(HWND wnd) = 0;
+
+  // Events go to the sink the window layer installs.
+  virtual void SetEventSink(IGuiEventSink* sink) = 0;
+
+  // Pump (main thread): Wait blocks until Wake or timeoutMs (~0u: no limit); on virtual
+  // time it may move the clock to the end of the timeout instead. Wake is safe from any
+  // thread. DispatchPending delivers the platform's queued events; true when it did.
+  virtual void Wait(Cardinal timeoutMs) = 0;
+  virtual void Wake() = 0;
+  virtual bool DispatchPending() = 0;
+
+  // Services
+  virtual String ClipboardText() = 0;
+  virtual void SetClipboardText(const String& text) = 0;
+  virtual void Beep() = 0;
+};
+
+// The process's backend (made on first use from PELLAM_GUI_BACKEND).
+IGuiBackend& GuiBackend();
+// Installs a backend (tests); returns the previous one.
+std::unique_ptr<IGuiBackend> SetGuiBackend(std::unique_ptr<IGuiBackend> backend);
+std::unique_ptr<IGuiBackend> CreateHeadlessBackend();
+
+// A virtual clock for tests: installed through os::SetTickSource; time moves only by
+// Advance, or when the headless backend's Wait jumps to the end of its timeout.
+class TVirtualClock {
+ public:
+  explicit TVirtualClock(UInt64 start = 1000000);
+  ~TVirtualClock();  // restores the real clock
+  TVirtualClock(const TVirtualClock&) = delete;
+  TVirtualClock& operator=(const TVirtualClock&) = delete;
+  void Advance(UInt64 ms);
+  UInt64 Now() const;
+};
+// True while a virtual clock is installed.
+bool VirtualClockActive();
+void AdvanceVirtualClock(UInt64 ms);
+
+struct THeadlessCounters {
+  Integer Beeps = 0;
+  Integer Waits = 0;
+  Integer Wakes = 0;
+  std::vector<HWND> NativeWindows;
+};
+// The headless backend's records; null when another backend is installed.
+THeadlessCounters* HeadlessCounters();
+
+void InitializeGuiBackend();
+void FinalizeGuiBackend();

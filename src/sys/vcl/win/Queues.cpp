@@ -1,0 +1,368 @@
+// Per-thread message queues: posted and sent messages, timers and the quit flag.
+#include <algorithm>
+#include <chrono>
+
+#include "sys/os/Clock.h"
+#include "sys/system/Threads.h"
+#include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/win/WinState.h"
+
+using namespace pm_win;
+
+namespace {
+
+thread_local TQueue* tQueue = nullptr;  // freed by ReleaseThreadMessageQueue
+thread_local Cardinal tThreadId = 0;
+thread_local Integer tServing = 0;
+
+TQueue* CurrentQueue() {
+  if (tQueue) return tQueue;
+  std::lock_guard g(State().Lock);
+  return CurrentQueueLocked();
+}
+
+// Called with q->M held; the owner is woken only when it waits.
+bool TakeWaiting(TQueue* q) {
+  bool w = q->Waiting;
+  q->Waiting = false;
+  return w;
+}
+
+void Wake(TQueue* q) {
+  q->Cond.notify_all();
+  if (q->IsMain) GuiBackend().Wake();
+}
+
+void Complete(const std::shared_ptr<TSendRequest>& req) {
+  TQueue* s = req->Sender;
+  std::lock_guard g(s->M);
+  req->Done = true;
+  s->Cond.notify_all();
+}
+
+void ServeSends(TQueue* q) {
+  for (;;) {
+    std::shared_ptr<TSendRequest> req;
+    {
+      std::lock_guard g(q->M);
+      if (q->Sends.empty()) return;
+      req = q->Sends.front();
+      q->Sends.pop_front();
+    }
+    WNDPROC proc = nullptr;
+    {
+      std::lock_guard g(State().Lock);
+      TWndRec* r = Find(req->Wnd);
+      if (r && r->ThreadId == CurrentThread()) proc = r->Proc;
+    }
+    if (proc) {
+      ++tServing;
+      try {
+        req->Result = proc(req->Wnd, req->Msg, req->WParam, req->LParam);
+      } catch (...) {
+        req->Error = std::current_exception();
+      }
+      --tServing;
+    }
+    Complete(req);
+  }
+}
+
+bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
+
+bool WndMatches(HWND filter, HWND wnd) {
+  if (filter == 0) return true;
+  if (filter == static_cast<HWND>(-1)) return wnd == 0;
+  return filter == wnd;
+}
+
+// The earliest due time of the queue's timers (~0 when none); caller holds q->M.
+UInt64 NextDue(TQueue* q) {
+  UInt64 next = ~0ull;
+  for (auto& t : q->Timers) next = std::min(next, t.Due);
+  return next;
+}
+
+bool PaintPending(HWND filter) {
+  auto& s = State();
+  std::lock_guard g(s.Lock);
+  for (HWND h : s.Dirty) {
+    TWndRec* r = Find(h);
+    if (r && r->ThreadId == CurrentThread() && WndMatches(filter, h)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace pm_win {
+
+Cardinal CurrentThread() {
+  if (!tThreadId) tThreadId = TThread::CurrentThreadId();
+  return tThreadId;
+}
+
+TQueue* CurrentQueueLocked() {
+  if (!tQueue) {
+    tQueue = new TQueue;
+    tQueue->ThreadId = CurrentThread();
+    tQueue->IsMain = tQueue->ThreadId == MainThreadID();
+    State().Queues[tQueue->ThreadId] = tQueue;
+  }
+  return tQueue;
+}
+
+void KillWindowTimersLocked(HWND wnd) {
+  TWndRec* r = Find(wnd);
+  if (!r || !r->Queue) return;
+  std::lock_guard g(r->Queue->M);
+  std::erase_if(r->Queue->Timers, [&](const TTimerRec& t) { return t.Wnd == wnd; });
+}
+
+}  // namespace pm_win
+
+LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc = nullptr;
+  std::shared_ptr<TSendRequest> req;
+  {
+    auto& s = State();
+    std::lock_guard g(s.Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return 0;
+    if (r->ThreadId == CurrentThread()) {
+      proc = r->Proc;
+    } else {
+      TQueue* target = r->Queue;
+      if (!target) return 0;
+      req = std::make_shared<TSendRequest>();
+      req->Wnd = wnd;
+      req->Msg = msg;
+      req->WParam = wParam;
+      req->LParam = lParam;
+      req->Sender = CurrentQueueLocked();
+      bool wake;
+      {
+        std::lock_guard qg(target->M);
+        target->Sends.push_back(req);
+        wake = TakeWaiting(target);
+      }
+      if (wake) Wake(target);
+    }
+  }
+  if (proc) return proc(wnd, msg, wParam, lParam);
+  // Wait for the answer, serving what is sent to us meanwhile (two threads sending to each
+  // other do not deadlock).
+  TQueue* me = req->Sender;
+  for (;;) {
+    std::unique_lock lk(me->M);
+    if (req->Done) break;
+    if (!me->Sends.empty()) {
+      lk.unlock();
+      ServeSends(me);
+      continue;
+    }
+    me->Waiting = true;
+    me->Cond.wait(lk);
+    me->Waiting = false;
+  }
+  if (req->Error) std::rethrow_exception(req->Error);
+  return req->Result;
+}
+
+bool InSendMessage() { return tServing > 0; }
+
+bool PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!wnd) return PostThreadMessage(CurrentThread(), msg, wParam, lParam);
+  TQueue* q;
+  bool wake;
+  {
+    auto& s = State();
+    std::lock_guard g(s.Lock);
+    TWndRec* r = Find(wnd);
+    if (!r || !r->Queue) return false;  // a stale handle: dropped
+    q = r->Queue;
+    std::lock_guard qg(q->M);
+    q->Posted.push_back(MSG{wnd, msg, wParam, lParam, os::GetTickCount(), {}});
+    wake = TakeWaiting(q);
+    if (wake) Wake(q);
+  }
+  return true;
+}
+
+bool PostThreadMessage(Cardinal threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto& s = State();
+  std::lock_guard g(s.Lock);
+  TQueue* q = threadId == CurrentThread() ? CurrentQueueLocked() : nullptr;
+  if (!q) {
+    auto it = s.Queues.find(threadId);
+    if (it == s.Queues.end()) return false;
+    q = it->second;
+  }
+  std::lock_guard qg(q->M);
+  q->Posted.push_back(MSG{0, msg, wParam, lParam, os::GetTickCount(), {}});
+  if (TakeWaiting(q)) Wake(q);
+  return true;
+}
+
+void PostQuitMessage(Integer exitCode) {
+  TQueue* q = CurrentQueue();
+  std::lock_guard g(q->M);
+  q->Quit = true;
+  q->QuitCode = exitCode;
+}
+
+bool PeekMessage(MSG* out, HWND wnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
+  TQueue* q = CurrentQueue();
+  ServeSends(q);
+  bool remove = removeMsg & PM_REMOVE;
+  {
+    std::lock_guard g(q->M);
+    for (auto it = q->Posted.begin(); it != q->Posted.end(); ++it)
+      if (WndMatches(wnd, it->hwnd) && InRange(it->message, filterMin, filterMax)) {
+        if (out) *out = *it;
+        if (remove) q->Posted.erase(it);
+        return true;
+      }
+    if (q->Quit && (wnd == 0 || wnd == static_cast<HWND>(-1)) && InRange(WM_QUIT, filterMin, filterMax)) {
+      if (out) *out = MSG{0, WM_QUIT, static_cast<WPARAM>(q->QuitCode), 0, os::GetTickCount(), {}};
+      if (remove) q->Quit = false;
+      return true;
+    }
+  }
+  // Nothing posted passes the filter: paint, then timers.
+  if (InRange(WM_PAINT, filterMin, filterMax)) {
+    auto& s = State();
+    std::lock_guard g(s.Lock);
+    for (HWND h : s.Dirty) {
+      TWndRec* r = Find(h);
+      if (r && r->ThreadId == CurrentThread() && WndMatches(wnd, h)) {
+        if (out) *out = MSG{h, WM_PAINT, 0, 0, os::GetTickCount(), {}};
+        return true;
+      }
+    }
+  }
+  if (InRange(WM_TIMER, filterMin, filterMax)) {
+    UInt64 now = os::GetTickCount64();
+    std::lock_guard g(q->M);
+    TTimerRec* best = nullptr;
+    for (auto& t : q->Timers)
+      if (t.Due <= now && (wnd == 0 || WndMatches(wnd, t.Wnd)) &&
+          (!best || t.Due < best->Due || (t.Due == best->Due && t.Seq < best->Seq)))
+        best = &t;
+    if (best) {
+      if (out)
+        *out = MSG{best->Wnd, WM_TIMER, best->Id, reinterpret_cast<LPARAM>(best->Proc), static_cast<Cardinal>(now), {}};
+      if (remove) {
+        best->Due = now + best->Elapse;
+        best->Seq = ++q->TimerSeq;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+bool WaitMessage() {
+  TQueue* q = CurrentQueue();
+  if (PaintPending(0)) return true;
+  UInt64 timeout;
+  {
+    std::unique_lock lk(q->M);
+    if (!q->Posted.empty() || !q->Sends.empty() || q->Quit) return true;
+    UInt64 next = NextDue(q), now = os::GetTickCount64();
+    if (next <= now) return true;
+    timeout = next == ~0ull ? ~0ull : next - now;
+    q->Waiting = true;
+    if (!q->IsMain) {
+      // A worker sleeps on its queue; with a virtual clock it looks again now and then.
+      auto limit = std::chrono::milliseconds(VirtualClockActive() ? std::min<UInt64>(timeout, 20) : std::min<UInt64>(timeout, 1u << 30));
+      q->Cond.wait_for(lk, limit, [&] { return !q->Posted.empty() || !q->Sends.empty() || q->Quit; });
+      q->Waiting = false;
+      return true;
+    }
+  }
+  GuiBackend().Wait(timeout == ~0ull ? ~0u : static_cast<Cardinal>(std::min<UInt64>(timeout, 0x7FFFFFFF)));
+  std::lock_guard g(q->M);
+  q->Waiting = false;
+  return true;
+}
+
+bool GetMessage(MSG* msg, HWND wnd, UINT filterMin, UINT filterMax) {
+  while (!PeekMessage(msg, wnd, filterMin, filterMax, PM_REMOVE)) WaitMessage();
+  return msg->message != WM_QUIT;
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, os::GetTickCount());
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  WNDPROC proc;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(msg->hwnd);
+    if (!r || r->ThreadId != CurrentThread()) return 0;  // gone meanwhile: dropped
+    proc = r->Proc;
+  }
+  // Nothing of the window is touched after its procedure returns: it may have freed itself.
+  return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+NativeUInt SetTimer(HWND wnd, NativeUInt idEvent, UINT elapse, TIMERPROC proc) {
+  elapse = std::clamp<UINT>(elapse, USER_TIMER_MINIMUM, 0x7FFFFFFF);
+  auto& s = State();
+  std::lock_guard g(s.Lock);
+  if (wnd) {
+    TWndRec* r = Find(wnd);
+    if (!r || r->ThreadId != CurrentThread()) return 0;
+  }
+  TQueue* q = CurrentQueueLocked();
+  std::lock_guard qg(q->M);
+  auto it = std::find_if(q->Timers.begin(), q->Timers.end(),
+                         [&](const TTimerRec& t) { return t.Wnd == wnd && t.Id == idEvent && (wnd || idEvent); });
+  if (it == q->Timers.end()) {
+    if (!wnd) idEvent = ++s.LastTimerId;
+    q->Timers.push_back(TTimerRec{wnd, idEvent, 0, nullptr, 0, 0});
+    it = q->Timers.end() - 1;
+  }
+  it->Elapse = elapse;
+  it->Proc = proc;
+  it->Due = os::GetTickCount64() + elapse;
+  it->Seq = ++q->TimerSeq;
+  return wnd ? (idEvent ? idEvent : 1) : idEvent;
+}
+
+bool KillTimer(HWND wnd, NativeUInt idEvent) {
+  auto& s = State();
+  std::lock_guard g(s.Lock);
+  TQueue* q;
+  if (wnd) {
+    TWndRec* r = Find(wnd);
+    if (!r || !r->Queue) return false;
+    q = r->Queue;
+  } else {
+    q = CurrentQueueLocked();
+  }
+  std::lock_guard qg(q->M);
+  return std::erase_if(q->Timers, [&](const TTimerRec& t) { return t.Wnd == wnd && t.Id == idEvent; }) > 0;
+}
+
+void ReleaseThreadMessageQueue() {
+  TQueue* q = tQueue;
+  if (!q) return;
+  tQueue = nullptr;
+  std::deque<std::shared_ptr<TSendRequest>> pending;
+  {
+    auto& s = State();
+    std::lock_guard g(s.Lock);
+    s.Queues.erase(q->ThreadId);
+    for (auto& [h, r] : s.Windows)
+      if (r->Queue == q) r->Queue = nullptr;
+    std::lock_guard qg(q->M);
+    pending.swap(q->Sends);
+  }
+  for (auto& req : pending) Complete(req);  // answered 0
+  delete q;
+}

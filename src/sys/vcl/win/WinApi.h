@@ -1,0 +1,183 @@
+// The Win32-style calls the framework and the system use, over our own window records.
+//
+// A handle is a non-zero counter that is never reused, so a stale handle reaches nothing:
+// sends answer 0, posts are dropped. Windows are created and destroyed on the main thread
+// only (EInvalidOperation elsewhere), except message-only utility windows (parent
+// HWND_MESSAGE, AllocateHWnd), which any thread may own for its timers and messengers.
+// Each thread has a message queue, made on first use and freed by the per-thread finalizer
+// (ReleaseThreadMessageQueue).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "sys/system/Method.h"
+#include "sys/vcl/win/Messages.h"
+
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using TIMERPROC = void (*)(HWND, UINT, NativeUInt idEvent, Cardinal time);
+
+// --- Styles ---
+constexpr Cardinal WS_OVERLAPPED = 0, WS_POPUP = 0x80000000u, WS_CHILD = 0x40000000, WS_MINIMIZE = 0x20000000,
+                   WS_VISIBLE = 0x10000000, WS_DISABLED = 0x08000000, WS_CLIPSIBLINGS = 0x04000000,
+                   WS_CLIPCHILDREN = 0x02000000, WS_MAXIMIZE = 0x01000000, WS_CAPTION = 0x00C00000,
+                   WS_BORDER = 0x00800000, WS_DLGFRAME = 0x00400000, WS_VSCROLL = 0x00200000,
+                   WS_HSCROLL = 0x00100000, WS_SYSMENU = 0x00080000, WS_THICKFRAME = 0x00040000,
+                   WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000, WS_MINIMIZEBOX = 0x00020000,
+                   WS_MAXIMIZEBOX = 0x00010000;
+constexpr Cardinal WS_EX_DLGMODALFRAME = 0x1, WS_EX_TOPMOST = 0x8, WS_EX_TRANSPARENT = 0x20,
+                   WS_EX_TOOLWINDOW = 0x80, WS_EX_WINDOWEDGE = 0x100, WS_EX_CLIENTEDGE = 0x200,
+                   WS_EX_CONTROLPARENT = 0x10000, WS_EX_APPWINDOW = 0x40000, WS_EX_LAYERED = 0x80000,
+                   WS_EX_NOACTIVATE = 0x08000000;
+constexpr Cardinal CS_VREDRAW = 0x1, CS_HREDRAW = 0x2, CS_DBLCLKS = 0x8, CS_SAVEBITS = 0x800,
+                   CS_DROPSHADOW = 0x20000;
+constexpr Cardinal ES_MULTILINE = 0x4, ES_PASSWORD = 0x20, ES_AUTOHSCROLL = 0x80, ES_READONLY = 0x800;
+constexpr Cardinal BS_PUSHBUTTON = 0, BS_DEFPUSHBUTTON = 1, BS_CHECKBOX = 2, BS_AUTOCHECKBOX = 3,
+                   BS_RADIOBUTTON = 4, BS_AUTORADIOBUTTON = 9, BS_TYPEMASK = 0xF;
+constexpr Word BN_CLICKED = 0;
+constexpr Integer GWL_WNDPROC = -4, GWL_HINSTANCE = -6, GWL_HWNDPARENT = -8, GWL_ID = -12, GWL_STYLE = -16,
+                  GWL_EXSTYLE = -20, GWL_USERDATA = -21;
+constexpr UINT GW_HWNDFIRST = 0, GW_HWNDLAST = 1, GW_HWNDNEXT = 2, GW_HWNDPREV = 3, GW_OWNER = 4, GW_CHILD = 5;
+constexpr UINT SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4, SWP_NOREDRAW = 0x8, SWP_NOACTIVATE = 0x10,
+               SWP_FRAMECHANGED = 0x20, SWP_SHOWWINDOW = 0x40, SWP_HIDEWINDOW = 0x80, SWP_NOOWNERZORDER = 0x200;
+constexpr HWND HWND_TOP = 0, HWND_BOTTOM = 1, HWND_TOPMOST = static_cast<HWND>(-1),
+               HWND_NOTOPMOST = static_cast<HWND>(-2);
+constexpr Integer SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWNOACTIVATE = 4, SW_SHOW = 5, SW_SHOWNA = 8;
+constexpr UINT RDW_INVALIDATE = 0x1, RDW_INTERNALPAINT = 0x2, RDW_ERASE = 0x4, RDW_VALIDATE = 0x8,
+               RDW_NOINTERNALPAINT = 0x10, RDW_NOERASE = 0x20, RDW_NOCHILDREN = 0x40, RDW_ALLCHILDREN = 0x80,
+               RDW_UPDATENOW = 0x100, RDW_ERASENOW = 0x200, RDW_FRAME = 0x400, RDW_NOFRAME = 0x800;
+constexpr UINT PM_NOREMOVE = 0, PM_REMOVE = 1, PM_NOYIELD = 2;
+constexpr UINT USER_TIMER_MINIMUM = 10;
+constexpr LRESULT HTCLIENT = 1, MA_ACTIVATE = 1;
+
+inline LPARAM MakeLParam(Integer lo, Integer hi) {
+  return static_cast<LPARAM>(static_cast<Cardinal>((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)));
+}
+inline WPARAM MakeWParam(Integer lo, Integer hi) { return static_cast<WPARAM>(MakeLParam(lo, hi)); }
+
+struct WNDCLASS {
+  Cardinal style = 0;
+  WNDPROC lpfnWndProc = nullptr;
+  String lpszClassName;
+};
+
+struct CREATESTRUCT {
+  void* lpCreateParams = nullptr;
+  NativeInt hMenu = 0;
+  HWND hwndParent = 0;
+  Integer cy = 0, cx = 0, y = 0, x = 0;
+  Cardinal style = 0;
+  String lpszName;
+  String lpszClass;
+  Cardinal dwExStyle = 0;
+};
+
+struct WINDOWPOS {
+  HWND hwnd = 0;
+  HWND hwndInsertAfter = 0;
+  Integer x = 0, y = 0, cx = 0, cy = 0;
+  UINT flags = 0;
+};
+
+// --- Window classes; the native ones (EDIT, BUTTON, COMBOBOX, LISTBOX, STATIC) are built in ---
+bool RegisterWindowClass(const WNDCLASS& wc);  // false when the name is taken
+bool UnregisterWindowClass(const String& name);
+bool GetClassInfo(const String& name, WNDCLASS* wc);
+String GetClassName(HWND wnd);
+
+// --- Windows ---
+// Raises EInvalidOperation off the main thread (unless parent is HWND_MESSAGE); answers 0
+// for an unknown class or parent, or when WM_NCCREATE/WM_CREATE refuse.
+HWND CreateWindowEx(Cardinal exStyle, const String& className, const String& windowName, Cardinal style,
+                    Integer x, Integer y, Integer width, Integer height, HWND parent, NativeInt menu, void* param);
+bool DestroyWindow(HWND wnd);
+bool IsWindow(HWND wnd);
+bool IsWindowVisible(HWND wnd);
+bool IsWindowEnabled(HWND wnd);
+bool EnableWindow(HWND wnd, bool enable);
+bool ShowWindow(HWND wnd, Integer cmdShow);
+HWND GetParent(HWND wnd);
+HWND SetParent(HWND child, HWND newParent);  // 0 for a loop or an unknown window
+bool IsChild(HWND parent, HWND wnd);
+HWND GetWindow(HWND wnd, UINT cmd);
+NativeInt GetWindowLong(HWND wnd, Integer index);
+NativeInt SetWindowLong(HWND wnd, Integer index, NativeInt value);
+inline NativeInt GetWindowLongPtr(HWND wnd, Integer index) { return GetWindowLong(wnd, index); }
+inline NativeInt SetWindowLongPtr(HWND wnd, Integer index, NativeInt value) { return SetWindowLong(wnd, index, value); }
+bool SetWindowPos(HWND wnd, HWND insertAfter, Integer x, Integer y, Integer cx, Integer cy, UINT flags);
+bool MoveWindow(HWND wnd, Integer x, Integer y, Integer width, Integer height, bool repaint);
+bool GetWindowRect(HWND wnd, TRect* rect);  // screen coordinates
+bool GetClientRect(HWND wnd, TRect* rect);
+bool ClientToScreen(HWND wnd, TPoint* pt);
+bool ScreenToClient(HWND wnd, TPoint* pt);
+bool SetWindowText(HWND wnd, const String& text);
+String GetWindowText(HWND wnd);
+Cardinal GetWindowThreadProcessId(HWND wnd, Cardinal* processId = nullptr);
+// The object a framework window belongs to (the control), kept in the record.
+void SetWindowObject(HWND wnd, void* object);
+void* GetWindowObject(HWND wnd);
+
+// --- Messages ---
+LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+bool PostMessage(HWND wnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+bool PostThreadMessage(Cardinal threadId, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+void PostQuitMessage(Integer exitCode);
+// hwnd 0: any window of the thread and thread messages; (HWND)-1: thread messages only.
+// Sent messages are served first; WM_PAINT and WM_TIMER are made only when no posted
+// message passes the filter.
+bool PeekMessage(MSG* msg, HWND wnd, UINT filterMin, UINT filterMax, UINT removeMsg);
+// Waits for a message; false for WM_QUIT.
+bool GetMessage(MSG* msg, HWND wnd, UINT filterMin, UINT filterMax);
+// Waits until something is queued, a sent message arrives or a timer falls due.
+bool WaitMessage();
+LRESULT DispatchMessage(const MSG* msg);
+inline bool TranslateMessage(const MSG*) { return false; }
+bool InSendMessage();
+LRESULT CallWindowProc(WNDPROC proc, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// --- Timers (of the calling thread; they fire only while it pumps) ---
+NativeUInt SetTimer(HWND wnd, NativeUInt idEvent, UINT elapse, TIMERPROC proc);
+bool KillTimer(HWND wnd, NativeUInt idEvent);
+
+// --- Invalidation; RedrawWindow calls are recorded until painting exists ---
+bool InvalidateRect(HWND wnd, const TRect* rect, bool erase);
+bool ValidateRect(HWND wnd, const TRect* rect);
+bool GetUpdateRect(HWND wnd, TRect* rect, bool erase);
+bool UpdateWindow(HWND wnd);
+bool RedrawWindow(HWND wnd, const TRect* rect, void* region, UINT flags);
+struct TRedrawRecord {
+  HWND Wnd = 0;
+  bool HasRect = false;
+  TRect Rect;
+  UINT Flags = 0;
+};
+std::vector<TRedrawRecord> TakeRedrawLog();
+
+// --- Native state: what a native control holds; saved by DestroyWnd, restored by CreateWnd ---
+struct TNativeState {
+  String Text;
+  Cardinal Style = 0;
+  std::vector<String> Items;
+  std::vector<NativeInt> ItemData;
+  Integer ItemIndex = -1;
+  Integer Check = 0;
+  Integer TextLimit = 0;
+  Integer SelStart = 0;
+  Integer SelLength = 0;
+  bool Modified = false;
+};
+bool GetNativeState(HWND wnd, TNativeState* state);
+bool SetNativeState(HWND wnd, const TNativeState& state);
+
+// --- Utility windows: message-only windows whose messages go to a method ---
+using TWndMethod = TMethodPtr<void(TMessage&)>;
+HWND AllocateHWnd(const TWndMethod& method);
+void DeallocateHWnd(HWND wnd);
+
+// Frees the calling thread's queue (its timers go, its pending senders get 0).
+void ReleaseThreadMessageQueue();
+// The number of live windows (for tests and leak checks).
+size_t WindowCount();
+void InitializeWindows();
+void FinalizeWindows();

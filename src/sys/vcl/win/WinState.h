@@ -1,0 +1,102 @@
+// The window layer's shared state (internal to src/sys/vcl/win).
+//
+// One lock guards the handle table, the classes and the queue registry; each queue has a
+// lock of its own for its messages and timers. Lock order: the table's lock, then a queue's.
+// Window procedures and handlers always run with no lock held.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+#include "sys/vcl/win/WinApi.h"
+
+namespace pm_win {
+
+struct TQueue;
+
+struct TWndRec {
+  HWND Handle = 0;
+  Cardinal ThreadId = 0;
+  TQueue* Queue = nullptr;  // null once the thread's queue is gone
+  HWND Parent = 0;          // child windows; HWND_MESSAGE for utility windows
+  HWND Owner = 0;           // top-level windows
+  String ClassName;
+  Cardinal ClassStyle = 0;
+  WNDPROC Proc = nullptr;
+  Cardinal Style = 0;
+  Cardinal ExStyle = 0;
+  String Text;
+  TRect Rect;  // in the parent's client coordinates (the screen's for top-level windows)
+  NativeInt Id = 0;
+  NativeInt UserData = 0;
+  std::vector<HWND> Children;  // z-order, top first
+  bool Redraw = true;
+  bool NeedsPaint = false;
+  bool EraseBackground = false;
+  bool Destroying = false;
+  TRect Update;
+  void* Object = nullptr;
+  TWndMethod Method;
+  TNativeState Native;
+};
+
+struct TSendRequest {
+  HWND Wnd = 0;
+  UINT Msg = 0;
+  WPARAM WParam = 0;
+  LPARAM LParam = 0;
+  LRESULT Result = 0;
+  bool Done = false;
+  std::exception_ptr Error;
+  TQueue* Sender = nullptr;
+};
+
+struct TTimerRec {
+  HWND Wnd = 0;
+  NativeUInt Id = 0;
+  UINT Elapse = 0;
+  TIMERPROC Proc = nullptr;
+  UInt64 Due = 0;
+  UInt64 Seq = 0;
+};
+
+struct TQueue {
+  Cardinal ThreadId = 0;
+  bool IsMain = false;
+  std::mutex M;
+  std::condition_variable Cond;
+  bool Waiting = false;  // the owner sleeps (or is about to) and wants a wake-up
+  std::deque<MSG> Posted;
+  std::deque<std::shared_ptr<TSendRequest>> Sends;
+  std::vector<TTimerRec> Timers;
+  UInt64 TimerSeq = 0;
+  bool Quit = false;
+  Integer QuitCode = 0;
+};
+
+struct TState {
+  std::mutex Lock;
+  std::unordered_map<HWND, std::unique_ptr<TWndRec>> Windows;
+  std::map<String, WNDCLASS> Classes;  // key: upper-cased name
+  std::vector<HWND> TopLevel;
+  std::vector<HWND> MessageWindows;
+  std::set<HWND> Dirty;  // windows with an update region
+  std::vector<TRedrawRecord> RedrawLog;
+  HWND LastHandle = 0;
+  NativeUInt LastTimerId = 0;
+  std::unordered_map<Cardinal, TQueue*> Queues;
+};
+
+TState& State();
+TWndRec* Find(HWND wnd);                 // caller holds State().Lock
+TQueue* CurrentQueueLocked();            // caller holds State().Lock; made on first use
+void KillWindowTimersLocked(HWND wnd);   // caller holds State().Lock
+Cardinal CurrentThread();                // the calling thread's id (cached)
+
+}  // namespace pm_win

@@ -1,0 +1,890 @@
+// The window records, window classes and native procedures.
+#include <algorithm>
+
+#include "sys/os/OsServices.h"
+#include "sys/system/Exceptions.h"
+#include "sys/system/Strings.h"
+#include "sys/system/Threads.h"
+#include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/win/WinState.h"
+
+namespace pm_win {
+
+TState& State() {
+  static TState s;
+  return s;
+}
+
+TWndRec* Find(HWND wnd) {
+  auto& s = State();
+  auto it = s.Windows.find(wnd);
+  return it == s.Windows.end() ? nullptr : it->second.get();
+}
+
+std::vector<HWND>* SiblingList(TWndRec* rec) {
+  auto& s = State();
+  if (rec->Parent == HWND_MESSAGE) return &s.MessageWindows;
+  if (rec->Parent) {
+    TWndRec* p = Find(rec->Parent);
+    return p ? &p->Children : nullptr;
+  }
+  return &s.TopLevel;
+}
+
+}  // namespace pm_win
+
+using namespace pm_win;
+
+namespace {
+
+void CheckMainThread() {
+  if (TThread::CurrentThreadId() != MainThreadID())
+    throw EInvalidOperation(u"Windows can be created and destroyed on the main thread only");
+}
+
+// --- Native procedures ---
+
+TNativeState& Native(TWndRec* r) { return r->Native; }
+
+LRESULT ListProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bool combo) {
+  std::unique_lock g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return 0;
+  TNativeState& n = Native(r);
+  auto count = static_cast<LRESULT>(n.Items.size());
+  auto valid = [&](WPARAM i) { return static_cast<LRESULT>(i) >= 0 && static_cast<LRESULT>(i) < count; };
+  const UINT add = combo ? CB_ADDSTRING : LB_ADDSTRING, insert = combo ? CB_INSERTSTRING : LB_INSERTSTRING,
+             del = combo ? CB_DELETESTRING : LB_DELETESTRING, reset = combo ? CB_RESETCONTENT : LB_RESETCONTENT,
+             getCount = combo ? CB_GETCOUNT : LB_GETCOUNT, getCur = combo ? CB_GETCURSEL : LB_GETCURSEL,
+             setCur = combo ? CB_SETCURSEL : LB_SETCURSEL, getText = combo ? CB_GETLBTEXT : LB_GETTEXT,
+             getLen = combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, getData = combo ? CB_GETITEMDATA : LB_GETITEMDATA,
+             setData = combo ? CB_SETITEMDATA : LB_SETITEMDATA,
+             findExact = combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT;
+  const Char* text = reinterpret_cast<const Char*>(lParam);
+  if (msg == add) {
+    n.Items.push_back(text ? String(text) : String());
+    n.ItemData.push_back(0);
+    return count;
+  }
+  if (msg == insert) {
+    LRESULT at = static_cast<LRESULT>(wParam) < 0 || static_cast<LRESULT>(wParam) > count ? count : wParam;
+    n.Items.insert(n.Items.begin() + at, text ? String(text) : String());
+    n.ItemData.insert(n.ItemData.begin() + at, 0);
+    if (n.ItemIndex >= at) ++n.ItemIndex;
+    return at;
+  }
+  if (msg == del) {
+    if (!valid(wParam)) return LB_ERR;
+    n.Items.erase(n.Items.begin() + wParam);
+    n.ItemData.erase(n.ItemData.begin() + wParam);
+    if (n.ItemIndex == static_cast<Integer>(wParam))
+      n.ItemIndex = -1;
+    else if (n.ItemIndex > static_cast<Integer>(wParam))
+      --n.ItemIndex;
+    return count - 1;
+  }
+  if (msg == reset) {
+    n.Items.clear();
+    n.ItemData.clear();
+    n.ItemIndex = -1;
+    return 0;
+  }
+  if (msg == getCount) return count;
+  if (msg == getCur) return n.ItemIndex;
+  if (msg == setCur) {
+    if (!valid(wParam)) {
+      n.ItemIndex = -1;
+      return LB_ERR;
+    }
+    n.ItemIndex = static_cast<Integer>(wParam);
+    if (combo) r->Text = n.Items[wParam];
+    return n.ItemIndex;
+  }
+  if (msg == getLen) return valid(wParam) ? static_cast<LRESULT>(n.Items[wParam].size()) : LB_ERR;
+  if (msg == getText) {
+    if (!valid(wParam)) return LB_ERR;
+    Char* out = reinterpret_cast<Char*>(lParam);
+    const String& s = n.Items[wParam];
+    if (out) std::copy(s.begin(), s.end(), out), out[s.size()] = 0;
+    return static_cast<LRESULT>(s.size());
+  }
+  if (msg == getData) return valid(wParam) ? n.ItemData[wParam] : LB_ERR;
+  if (msg == setData) {
+    if (!valid(wParam)) return LB_ERR;
+    n.ItemData[wParam] = lParam;
+    return 1;
+  }
+  if (msg == findExact) {
+    LRESULT start = static_cast<LRESULT>(wParam) < 0 ? -1 : static_cast<LRESULT>(wParam);
+    for (LRESULT k = 1; k <= count; ++k) {
+      LRESULT i = (start + k) % count;
+      if (text && SameText(n.Items[i], text)) return i;
+    }
+    return LB_ERR;
+  }
+  g.unlock();
+  return DefWindowProc(wnd, msg, wParam, lParam);
+}
+
+LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return ListProc(wnd, msg, wParam, lParam, false);
+}
+LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return ListProc(wnd, msg, wParam, lParam, true);
+}
+
+LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return 0;
+    TNativeState& n = Native(r);
+    switch (msg) {
+      case EM_SETREADONLY:
+        if (wParam)
+          r->Style |= ES_READONLY;
+        else
+          r->Style &= ~ES_READONLY;
+        return 1;
+      case EM_LIMITTEXT:
+        n.TextLimit = static_cast<Integer>(wParam);
+        return 0;
+      case EM_GETLIMITTEXT:
+        return n.TextLimit ? n.TextLimit : 0x7FFFFFFE;
+      case EM_SETSEL:
+        n.SelStart = static_cast<Integer>(wParam);
+        n.SelLength = static_cast<Integer>(lParam) - n.SelStart;
+        return 0;
+      case EM_GETSEL:
+        return MakeLParam(n.SelStart, n.SelStart + n.SelLength);
+      case EM_GETMODIFY:
+        return n.Modified;
+      case EM_SETMODIFY:
+        n.Modified = wParam != 0;
+        return 0;
+      default:
+        break;
+    }
+  }
+  return DefWindowProc(wnd, msg, wParam, lParam);
+}
+
+LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  HWND parent = 0;
+  NativeInt id = 0;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return 0;
+    switch (msg) {
+      case BM_GETCHECK:
+        return r->Native.Check;
+      case BM_SETCHECK:
+        r->Native.Check = static_cast<Integer>(wParam);
+        return 0;
+      case BM_SETSTYLE:
+        r->Style = (r->Style & ~0xFFFFu) | (static_cast<Cardinal>(wParam) & 0xFFFF);
+        return 0;
+      case BM_CLICK:
+        parent = r->Parent;
+        id = r->Id;
+        break;
+      default:
+        break;
+    }
+  }
+  if (msg == BM_CLICK) {
+    if (parent && parent != HWND_MESSAGE) SendMessage(parent, WM_COMMAND, MakeWParam(static_cast<Integer>(id), BN_CLICKED), static_cast<LPARAM>(wnd));
+    return 0;
+  }
+  return DefWindowProc(wnd, msg, wParam, lParam);
+}
+
+LRESULT UtilWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  TWndMethod method;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return 0;
+    method = r->Method;
+  }
+  if (!method) return DefWindowProc(wnd, msg, wParam, lParam);
+  TMessage m{msg, wParam, lParam, 0};
+  method(m);
+  return m.Result;
+}
+
+void RegisterNativeClasses() {
+  RegisterWindowClass(WNDCLASS{0, &DefWindowProc, u"STATIC"});
+  RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &EditProc, u"EDIT"});
+  RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &ButtonProc, u"BUTTON"});
+  RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &ComboBoxProc, u"COMBOBOX"});
+  RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &ListBoxProc, u"LISTBOX"});
+  RegisterWindowClass(WNDCLASS{0, &UtilWindowProc, u"TPUtilWindow"});
+}
+
+TRect ScreenRect(TWndRec* r) {
+  TRect rc = r->Rect;
+  for (HWND p = r->Parent; p && p != HWND_MESSAGE;) {
+    TWndRec* pr = Find(p);
+    if (!pr) break;
+    rc.Offset(pr->Rect.Left, pr->Rect.Top);
+    p = pr->Parent;
+  }
+  return rc;
+}
+
+}  // namespace
+
+// --- Classes ---
+
+bool RegisterWindowClass(const WNDCLASS& wc) {
+  auto& s = State();
+  std::lock_guard g(s.Lock);
+  String key = UpperCase(wc.lpszClassName);
+  if (wc.lpszClassName.empty() || !wc.lpfnWndProc || s.Classes.count(key)) return false;
+  s.Classes[key] = wc;
+  return true;
+}
+
+bool UnregisterWindowClass(const String& name) {
+  auto& s = State();
+  std::lock_guard g(s.Lock);
+  return s.Classes.erase(UpperCase(name)) > 0;
+}
+
+bool GetClassInfo(const String& name, WNDCLASS* wc) {
+  auto& s = State();
+  std::lock_guard g(s.Lock);
+  auto it = s.Classes.find(UpperCase(name));
+  if (it == s.Classes.end()) return false;
+  if (wc) *wc = it->second;
+  return true;
+}
+
+String GetClassName(HWND wnd) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  return r ? r->ClassName : String();
+}
+
+// --- Windows ---
+
+HWND CreateWindowEx(Cardinal exStyle, const String& className, const String& windowName, Cardinal style,
+                    Integer x, Integer y, Integer width, Integer height, HWND parent, NativeInt menu, void* param) {
+  if (parent != HWND_MESSAGE) CheckMainThread();
+  auto& s = State();
+  HWND wnd;
+  {
+    std::lock_guard g(s.Lock);
+    auto cls = s.Classes.find(UpperCase(className));
+    if (cls == s.Classes.end()) return 0;
+    if (parent && parent != HWND_MESSAGE) {
+      TWndRec* p = Find(parent);
+      if (!p || p->ThreadId != TThread::CurrentThreadId()) return 0;
+    }
+    auto rec = std::make_unique<TWndRec>();
+    wnd = ++s.LastHandle;
+    rec->Handle = wnd;
+    rec->ThreadId = TThread::CurrentThreadId();
+    rec->Queue = CurrentQueueLocked();
+    rec->ClassName = cls->second.lpszClassName;
+    rec->ClassStyle = cls->second.style;
+    rec->Proc = cls->second.lpfnWndProc;
+    rec->Style = style;
+    rec->ExStyle = exStyle;
+    rec->Text = windowName;
+    rec->Rect = Bounds(x, y, width, height);
+    if (style & WS_CHILD) {
+      rec->Parent = parent;
+      rec->Id = menu;
+    } else if (parent == HWND_MESSAGE) {
+      rec->Parent = HWND_MESSAGE;
+    } else {
+      rec->Owner = parent;
+    }
+    TWndRec* r = rec.get();
+    s.Windows.emplace(wnd, std::move(rec));
+    if (std::vector<HWND>* list = SiblingList(r)) list->insert(list->begin(), wnd);
+  }
+  bool topLevel = !(style & WS_CHILD) && parent != HWND_MESSAGE;
+  if (topLevel)
+    GuiBackend().CreateNativeWindow(wnd, (style & WS_POPUP) ? TNativeWindowKind::Popup : TNativeWindowKind::Form,
+                                    Bounds(x, y, width, height), parent, style);
+  CREATESTRUCT cs;
+  cs.lpCreateParams = param;
+  cs.hMenu = menu;
+  cs.hwndParent = parent;
+  cs.x = x, cs.y = y, cs.cx = width, cs.cy = height;
+  cs.style = style;
+  cs.lpszName = windowName;
+  cs.lpszClass = className;
+  cs.dwExStyle = exStyle;
+  try {
+    if (!SendMessage(wnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
+        SendMessage(wnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+      DestroyWindow(wnd);
+      return 0;
+    }
+    SendMessage(wnd, WM_SIZE, 0, MakeLParam(width, height));
+    SendMessage(wnd, WM_MOVE, 0, MakeLParam(x, y));
+    if ((style & WS_VISIBLE) && topLevel) GuiBackend().Show(wnd, true);
+  } catch (...) {
+    DestroyWindow(wnd);
+    throw;
+  }
+  return wnd;
+}
+
+namespace {
+void CollectTree(HWND wnd, std::vector<HWND>& out) {
+  TWndRec* r = Find(wnd);
+  if (!r) return;
+  out.push_back(wnd);
+  for (HWND c : r->Children) CollectTree(c, out);
+}
+}  // namespace
+
+bool DestroyWindow(HWND wnd) {
+  auto& s = State();
+  std::vector<HWND> tree;
+  bool utility;
+  {
+    std::lock_guard g(s.Lock);
+    TWndRec* r = Find(wnd);
+    if (!r || r->Destroying) return false;
+    utility = r->Parent == HWND_MESSAGE;
+    if (r->ThreadId != TThread::CurrentThreadId() && !utility) return false;
+    CollectTree(wnd, tree);
+    for (HWND h : tree) Find(h)->Destroying = true;
+  }
+  if (!utility) CheckMainThread();
+  // WM_DESTROY parent first, WM_NCDESTROY children first.
+  for (HWND h : tree) SendMessage(h, WM_DESTROY, 0, 0);
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it) SendMessage(*it, WM_NCDESTROY, 0, 0);
+  bool hadNative = false;
+  {
+    std::lock_guard g(s.Lock);
+    TWndRec* r = Find(wnd);
+    if (r) {
+      hadNative = !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE;
+      if (std::vector<HWND>* list = SiblingList(r)) std::erase(*list, wnd);
+    }
+    for (HWND h : tree) {
+      KillWindowTimersLocked(h);
+      s.Dirty.erase(h);
+      s.Windows.erase(h);
+    }
+  }
+  if (hadNative) GuiBackend().Destroy(wnd);
+  return true;
+}
+
+bool IsWindow(HWND wnd) {
+  std::lock_guard g(State().Lock);
+  return Find(wnd) != nullptr;
+}
+
+bool IsWindowVisible(HWND wnd) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return false;
+  for (; r; r = (r->Parent && r->Parent != HWND_MESSAGE) ? Find(r->Parent) : nullptr)
+    if (!(r->Style & WS_VISIBLE)) return false;
+  return true;
+}
+
+bool IsWindowEnabled(HWND wnd) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  return r && !(r->Style & WS_DISABLED);
+}
+
+bool EnableWindow(HWND wnd, bool enable) {
+  bool wasDisabled;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return false;
+    wasDisabled = r->Style & WS_DISABLED;
+    if (wasDisabled == !enable) return wasDisabled;
+    if (enable)
+      r->Style &= ~WS_DISABLED;
+    else
+      r->Style |= WS_DISABLED;
+  }
+  SendMessage(wnd, WM_ENABLE, enable ? 1 : 0, 0);
+  return wasDisabled;
+}
+
+bool ShowWindow(HWND wnd, Integer cmdShow) {
+  bool wasVisible, topLevel;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return false;
+    wasVisible = r->Style & WS_VISIBLE;
+    topLevel = !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE;
+  }
+  bool show = cmdShow != SW_HIDE;
+  if (show == wasVisible) return wasVisible;
+  SendMessage(wnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
+  SetWindowPos(wnd, 0, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+  if (topLevel) {
+    if (show)
+      GuiBackend().Show(wnd, cmdShow != SW_SHOWNA && cmdShow != SW_SHOWNOACTIVATE);
+    else
+      GuiBackend().Hide(wnd);
+  }
+  return wasVisible;
+}
+
+HWND GetParent(HWND wnd) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return 0;
+  if (r->Style & WS_CHILD) return r->Parent;
+  return r->Owner;
+}
+
+HWND SetParent(HWND child, HWND newParent) {
+  auto& s = State();
+  std::lock_guard g(s.Lock);
+  TWndRec* r = Find(child);
+  if (!r || r->Parent == HWND_MESSAGE) return 0;
+  if (newParent) {
+    TWndRec* p = Find(newParent);
+    if (!p) return 0;
+    for (TWndRec* a = p; a; a = a->Parent ? Find(a->Parent) : nullptr)
+      if (a == r) return 0;  // a loop
+  }
+  HWND old = r->Parent;
+  if (std::vector<HWND>* list = SiblingList(r)) std::erase(*list, child);
+  r->Parent = newParent;
+  if (newParent)
+    r->Style |= WS_CHILD;
+  else
+    r->Style &= ~WS_CHILD;
+  if (std::vector<HWND>* list = SiblingList(r)) list->insert(list->begin(), child);
+  return old ? old : HWND(0);
+}
+
+bool IsChild(HWND parent, HWND wnd) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  while (r && (r->Style & WS_CHILD) && r->Parent) {
+    if (r->Parent == parent) return true;
+    r = Find(r->Parent);
+  }
+  return false;
+}
+
+HWND GetWindow(HWND wnd, UINT cmd) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return 0;
+  if (cmd == GW_CHILD) return r->Children.empty() ? 0 : r->Children.front();
+  if (cmd == GW_OWNER) return (r->Style & WS_CHILD) ? 0 : r->Owner;
+  std::vector<HWND>* list = SiblingList(r);
+  if (!list || list->empty()) return 0;
+  auto it = std::find(list->begin(), list->end(), wnd);
+  switch (cmd) {
+    case GW_HWNDFIRST:
+      return list->front();
+    case GW_HWNDLAST:
+      return list->back();
+    case GW_HWNDNEXT:
+      return (it == list->end() || it + 1 == list->end()) ? 0 : *(it + 1);
+    case GW_HWNDPREV:
+      return (it == list->begin() || it == list->end()) ? 0 : *(it - 1);
+    default:
+      return 0;
+  }
+}
+
+NativeInt GetWindowLong(HWND wnd, Integer index) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return 0;
+  switch (index) {
+    case GWL_STYLE:
+      return static_cast<NativeInt>(static_cast<Cardinal>(r->Style));
+    case GWL_EXSTYLE:
+      return r->ExStyle;
+    case GWL_ID:
+      return r->Id;
+    case GWL_USERDATA:
+      return r->UserData;
+    case GWL_WNDPROC:
+      return reinterpret_cast<NativeInt>(r->Proc);
+    case GWL_HWNDPARENT:
+      return static_cast<NativeInt>((r->Style & WS_CHILD) ? r->Parent : r->Owner);
+    default:
+      return 0;
+  }
+}
+
+NativeInt SetWindowLong(HWND wnd, Integer index, NativeInt value) {
+  Cardinal oldStyle = 0, newStyle = 0;
+  NativeInt old = 0;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return 0;
+    switch (index) {
+      case GWL_STYLE:
+        old = oldStyle = r->Style;
+        r->Style = newStyle = static_cast<Cardinal>(value);
+        break;
+      case GWL_EXSTYLE:
+        old = r->ExStyle;
+        r->ExStyle = static_cast<Cardinal>(value);
+        break;
+      case GWL_ID:
+        old = r->Id;
+        r->Id = value;
+        break;
+      case GWL_USERDATA:
+        old = r->UserData;
+        r->UserData = value;
+        break;
+      case GWL_WNDPROC:
+        old = reinterpret_cast<NativeInt>(r->Proc);
+        if (value) r->Proc = reinterpret_cast<WNDPROC>(value);
+        break;
+      case GWL_HWNDPARENT:
+        old = static_cast<NativeInt>(r->Owner);
+        if (!(r->Style & WS_CHILD)) r->Owner = static_cast<HWND>(value);
+        break;
+      default:
+        return 0;
+    }
+  }
+  if (index == GWL_STYLE && oldStyle != newStyle) SendMessage(wnd, WM_STYLECHANGED, static_cast<WPARAM>(GWL_STYLE), 0);
+  return old;
+}
+
+bool SetWindowPos(HWND wnd, HWND insertAfter, Integer x, Integer y, Integer cx, Integer cy, UINT flags) {
+  WINDOWPOS pos{wnd, insertAfter, x, y, cx, cy, flags};
+  {
+    std::lock_guard g(State().Lock);
+    if (!Find(wnd)) return false;
+  }
+  SendMessage(wnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+  bool topLevel = false;
+  TRect bounds;
+  {
+    auto& s = State();
+    std::lock_guard g(s.Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return false;
+    TRect old = r->Rect;
+    if (!(pos.flags & SWP_NOMOVE)) r->Rect = Bounds(pos.x, pos.y, old.Width(), old.Height());
+    if (!(pos.flags & SWP_NOSIZE)) r->Rect = Bounds(r->Rect.Left, r->Rect.Top, pos.cx, pos.cy);
+    if (r->Rect.Left == old.Left && r->Rect.Top == old.Top) pos.flags |= SWP_NOMOVE;
+    if (r->Rect.Width() == old.Width() && r->Rect.Height() == old.Height()) pos.flags |= SWP_NOSIZE;
+    if (pos.flags & SWP_SHOWWINDOW) r->Style |= WS_VISIBLE;
+    if (pos.flags & SWP_HIDEWINDOW) r->Style &= ~WS_VISIBLE;
+    if (!(pos.flags & SWP_NOZORDER)) {
+      if (std::vector<HWND>* list = SiblingList(r)) {
+        std::erase(*list, wnd);
+        auto after = std::find(list->begin(), list->end(), pos.hwndInsertAfter);
+        if (pos.hwndInsertAfter == HWND_BOTTOM)
+          list->push_back(wnd);
+        else if (after != list->end())
+          list->insert(after + 1, wnd);
+        else
+          list->insert(list->begin(), wnd);
+      }
+    }
+    topLevel = !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE;
+    bounds = r->Rect;
+  }
+  if (topLevel && (pos.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) GuiBackend().SetBounds(wnd, bounds);
+  SendMessage(wnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+  return true;
+}
+
+bool MoveWindow(HWND wnd, Integer x, Integer y, Integer width, Integer height, bool repaint) {
+  return SetWindowPos(wnd, 0, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+bool GetWindowRect(HWND wnd, TRect* rect) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r || !rect) return false;
+  *rect = ScreenRect(r);
+  return true;
+}
+
+bool GetClientRect(HWND wnd, TRect* rect) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r || !rect) return false;
+  *rect = Rect(0, 0, r->Rect.Width(), r->Rect.Height());
+  return true;
+}
+
+bool ClientToScreen(HWND wnd, TPoint* pt) {
+  TRect rc;
+  if (!pt || !GetWindowRect(wnd, &rc)) return false;
+  pt->X += rc.Left;
+  pt->Y += rc.Top;
+  return true;
+}
+
+bool ScreenToClient(HWND wnd, TPoint* pt) {
+  TRect rc;
+  if (!pt || !GetWindowRect(wnd, &rc)) return false;
+  pt->X -= rc.Left;
+  pt->Y -= rc.Top;
+  return true;
+}
+
+bool SetWindowText(HWND wnd, const String& text) {
+  return SendMessage(wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())) != 0;
+}
+
+String GetWindowText(HWND wnd) {
+  LRESULT len = SendMessage(wnd, WM_GETTEXTLENGTH, 0, 0);
+  if (len <= 0) return String();
+  String buf(static_cast<size_t>(len) + 1, u'\0');
+  LRESULT got = SendMessage(wnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()));
+  buf.resize(static_cast<size_t>(std::clamp<LRESULT>(got, 0, len)));
+  return buf;
+}
+
+Cardinal GetWindowThreadProcessId(HWND wnd, Cardinal* processId) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return 0;
+  if (processId) *processId = os::GetCurrentProcessId();
+  return r->ThreadId;
+}
+
+void SetWindowObject(HWND wnd, void* object) {
+  std::lock_guard g(State().Lock);
+  if (TWndRec* r = Find(wnd)) r->Object = object;
+}
+
+void* GetWindowObject(HWND wnd) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  return r ? r->Object : nullptr;
+}
+
+LRESULT CallWindowProc(WNDPROC proc, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return proc ? proc(wnd, msg, wParam, lParam) : 0;
+}
+
+LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto& s = State();
+  switch (msg) {
+    case WM_NCCREATE:
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_NCHITTEST:
+      return HTCLIENT;
+    case WM_MOUSEACTIVATE:
+      return MA_ACTIVATE;
+    case WM_SETTEXT: {
+      bool topLevel = false;
+      String text = lParam ? String(reinterpret_cast<const Char*>(lParam)) : String();
+      {
+        std::lock_guard g(s.Lock);
+        TWndRec* r = Find(wnd);
+        if (!r) return 0;
+        r->Text = text;
+        topLevel = !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE;
+      }
+      if (topLevel) GuiBackend().SetTitle(wnd, text);
+      return 1;
+    }
+    case WM_GETTEXTLENGTH: {
+      std::lock_guard g(s.Lock);
+      TWndRec* r = Find(wnd);
+      return r ? static_cast<LRESULT>(r->Text.size()) : 0;
+    }
+    case WM_GETTEXT: {
+      std::lock_guard g(s.Lock);
+      TWndRec* r = Find(wnd);
+      Char* out = reinterpret_cast<Char*>(lParam);
+      if (!r || !out || wParam == 0) return 0;
+      size_t n = std::min<size_t>(r->Text.size(), wParam - 1);
+      std::copy_n(r->Text.begin(), n, out);
+      out[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_SETREDRAW: {
+      std::lock_guard g(s.Lock);
+      if (TWndRec* r = Find(wnd)) r->Redraw = wParam != 0;
+      return 0;
+    }
+    case WM_PAINT:
+      ValidateRect(wnd, nullptr);
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(wnd);
+      return 0;
+    case WM_WINDOWPOSCHANGED: {
+      const WINDOWPOS* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+      if (!pos) return 0;
+      TRect rc;
+      {
+        std::lock_guard g(s.Lock);
+        TWndRec* r = Find(wnd);
+        if (!r) return 0;
+        rc = r->Rect;
+      }
+      if (!(pos->flags & SWP_NOSIZE)) SendMessage(wnd, WM_SIZE, 0, MakeLParam(rc.Width(), rc.Height()));
+      if (!(pos->flags & SWP_NOMOVE)) SendMessage(wnd, WM_MOVE, 0, MakeLParam(rc.Left, rc.Top));
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+// --- Invalidation ---
+
+bool InvalidateRect(HWND wnd, const TRect* rect, bool erase) {
+  auto& s = State();
+  std::lock_guard g(s.Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return false;
+  if (!r->Redraw) return true;  // WM_SETREDRAW 0: nothing is invalidated
+  TRect client = Rect(0, 0, r->Rect.Width(), r->Rect.Height());
+  TRect area = rect ? IntersectRect(*rect, client) : client;
+  if (area.IsEmpty() && !client.IsEmpty()) return true;
+  r->Update = UnionRect(r->Update, area);
+  r->NeedsPaint = true;
+  r->EraseBackground = r->EraseBackground || erase;
+  s.Dirty.insert(wnd);
+  return true;
+}
+
+bool ValidateRect(HWND wnd, const TRect* rect) {
+  auto& s = State();
+  std::lock_guard g(s.Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return false;
+  if (rect && !(IntersectRect(*rect, r->Update) == r->Update)) return true;  // partly: kept
+  r->Update = TRect{};
+  r->NeedsPaint = false;
+  r->EraseBackground = false;
+  s.Dirty.erase(wnd);
+  return true;
+}
+
+bool GetUpdateRect(HWND wnd, TRect* rect, bool) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return false;
+  if (rect) *rect = r->Update;
+  return r->NeedsPaint;
+}
+
+bool UpdateWindow(HWND wnd) {
+  bool needs;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return false;
+    needs = r->NeedsPaint;
+  }
+  if (needs) SendMessage(wnd, WM_PAINT, 0, 0);
+  return true;
+}
+
+bool RedrawWindow(HWND wnd, const TRect* rect, void*, UINT flags) {
+  {
+    auto& s = State();
+    std::lock_guard g(s.Lock);
+    if (!Find(wnd)) return false;
+    s.RedrawLog.push_back(TRedrawRecord{wnd, rect != nullptr, rect ? *rect : TRect{}, flags});
+  }
+  std::vector<HWND> targets{wnd};
+  if (flags & RDW_ALLCHILDREN) {
+    std::lock_guard g(State().Lock);
+    targets.clear();
+    CollectTree(wnd, targets);
+  }
+  for (HWND h : targets) {
+    const TRect* area = h == wnd ? rect : nullptr;
+    if (flags & RDW_INVALIDATE) InvalidateRect(h, area, (flags & RDW_ERASE) != 0);
+    if (flags & RDW_VALIDATE) ValidateRect(h, area);
+  }
+  if (flags & RDW_UPDATENOW)
+    for (HWND h : targets) UpdateWindow(h);
+  return true;
+}
+
+std::vector<TRedrawRecord> TakeRedrawLog() {
+  auto& s = State();
+  std::lock_guard g(s.Lock);
+  std::vector<TRedrawRecord> log;
+  log.swap(s.RedrawLog);
+  return log;
+}
+
+// --- Native state ---
+
+bool GetNativeState(HWND wnd, TNativeState* state) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r || !state) return false;
+  *state = r->Native;
+  state->Text = r->Text;
+  state->Style = r->Style;
+  return true;
+}
+
+bool SetNativeState(HWND wnd, const TNativeState& state) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return false;
+  r->Native = state;
+  r->Text = state.Text;
+  // The native part of the style (the low word) comes back; the framework's part stays.
+  r->Style = (r->Style & 0xFFFF0000u) | (state.Style & 0xFFFFu);
+  return true;
+}
+
+// --- Utility windows ---
+
+HWND AllocateHWnd(const TWndMethod& method) {
+  HWND wnd = CreateWindowEx(WS_EX_TOOLWINDOW, u"TPUtilWindow", u"", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, 0, nullptr);
+  if (!wnd) return 0;
+  std::lock_guard g(State().Lock);
+  if (TWndRec* r = Find(wnd)) r->Method = method;
+  return wnd;
+}
+
+void DeallocateHWnd(HWND wnd) {
+  {
+    std::lock_guard g(State().Lock);
+    if (TWndRec* r = Find(wnd)) r->Method = nullptr;
+  }
+  DestroyWindow(wnd);
+}
+
+size_t WindowCount() {
+  std::lock_guard g(State().Lock);
+  return State().Windows.size();
+}
+
+void InitializeWindows() { RegisterNativeClasses(); }
+
+void FinalizeWindows() {
+  // Windows still alive at the end are dropped without messages: nobody pumps any more.
+  ReleaseThreadMessageQueue();
+  auto& s = State();
+  std::lock_guard g(s.Lock);
+  s.Windows.clear();
+  s.TopLevel.clear();
+  s.MessageWindows.clear();
+  s.Dirty.clear();
+  s.Classes.clear();
+  s.RedrawLog.clear();
+}
