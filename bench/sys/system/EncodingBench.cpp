@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../../common/BesidePeer.h"
+#include "common/PeerRatio.h"
 #include "sys/system/Encoding.h"
 #include "sys/system/Strings.h"
 
@@ -56,38 +56,56 @@ struct TKeptConverter {
 };
 
 // range(0): index into kPages; range(1): 0 short text (24 characters), 1 long text (32 K).
-void BM_EncodeBesideIcu(benchmark::State& state) {
+void BM_Encode(benchmark::State& state) {
   const TPage& page = kPages[state.range(0)];
   const String text = TextOf(page, state.range(1) != 0);
   TOwned<TEncoding> e(TEncoding::GetEncoding(page.codePage));
-  TKeptConverter icu(page.codePage);
-  const int batch = state.range(1) ? 4 : 2000;
-  RunBesidePeer(
-      state, batch, [&] { benchmark::DoNotOptimize(e->GetBytes(text)); },
-      [&] { benchmark::DoNotOptimize(icu.FromUnicode(text)); });
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * batch * static_cast<int64_t>(text.size()) * 2);
+  for (auto _ : state) benchmark::DoNotOptimize(e->GetBytes(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()) * 2);
   state.SetLabel(std::to_string(page.codePage));
 }
 
-void BM_DecodeBesideIcu(benchmark::State& state) {
+void BM_EncodeIcu(benchmark::State& state) {
   const TPage& page = kPages[state.range(0)];
-  TOwned<TEncoding> e(TEncoding::GetEncoding(page.codePage));
-  const TBytes bytes = e->GetBytes(TextOf(page, state.range(1) != 0));
+  const String text = TextOf(page, state.range(1) != 0);
   TKeptConverter icu(page.codePage);
-  const int batch = state.range(1) ? 4 : 2000;
-  RunBesidePeer(
-      state, batch, [&] { benchmark::DoNotOptimize(e->GetString(bytes)); },
-      [&] { benchmark::DoNotOptimize(icu.ToUnicode(bytes)); });
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * batch * static_cast<int64_t>(bytes.size()));
+  for (auto _ : state) benchmark::DoNotOptimize(icu.FromUnicode(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()) * 2);
+  state.SetLabel(std::to_string(page.codePage));
+}
+
+TBytes BytesOf(const TPage& page, bool isLong) {
+  TOwned<TEncoding> e(TEncoding::GetEncoding(page.codePage));
+  return e->GetBytes(TextOf(page, isLong));
+}
+
+void BM_Decode(benchmark::State& state) {
+  const TPage& page = kPages[state.range(0)];
+  const TBytes bytes = BytesOf(page, state.range(1) != 0);
+  TOwned<TEncoding> e(TEncoding::GetEncoding(page.codePage));
+  for (auto _ : state) benchmark::DoNotOptimize(e->GetString(bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+  state.SetLabel(std::to_string(page.codePage));
+}
+
+void BM_DecodeIcu(benchmark::State& state) {
+  const TPage& page = kPages[state.range(0)];
+  const TBytes bytes = BytesOf(page, state.range(1) != 0);
+  TKeptConverter icu(page.codePage);
+  for (auto _ : state) benchmark::DoNotOptimize(icu.ToUnicode(bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
   state.SetLabel(std::to_string(page.codePage));
 }
 
 void PagesAndLengths(benchmark::internal::Benchmark* b) {
   for (int64_t p = 0; p < static_cast<int64_t>(std::size(kPages)); ++p) b->Args({p, 0})->Args({p, 1});
-  b->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace
 
-BENCHMARK(BM_EncodeBesideIcu)->Apply(PagesAndLengths);
-BENCHMARK(BM_DecodeBesideIcu)->Apply(PagesAndLengths);
+BENCHMARK(BM_Encode)->Apply(PagesAndLengths);
+BENCHMARK(BM_EncodeIcu)->Apply(PagesAndLengths);
+BENCHMARK(BM_Decode)->Apply(PagesAndLengths);
+BENCHMARK(BM_DecodeIcu)->Apply(PagesAndLengths);
+PM_PEER_RATIO(BM_Encode, BM_EncodeIcu);
+PM_PEER_RATIO(BM_Decode, BM_DecodeIcu);

@@ -578,7 +578,18 @@ String TMBCSEncoding::DoGetString(const Byte* bytes, size_t count) const {
     out.resize(count);
     Char* o = out.data();
     const Char* table = page.toUnicode;
-    for (size_t i = page.asciiSame ? WidenAscii(bytes, count, o) : 0; i < count; ++i) o[i] = table[bytes[i]];
+    size_t i = page.asciiSame ? WidenAscii(bytes, count, o) : 0;
+    // Four bytes read before any character is stored: the stores may not alias them.
+    for (; i + 4 <= count; i += 4) {
+      uint32_t w;
+      std::memcpy(&w, bytes + i, 4);
+      const Char a = table[w & 0xFF], b = table[(w >> 8) & 0xFF], c = table[(w >> 16) & 0xFF], d = table[w >> 24];
+      o[i] = a;
+      o[i + 1] = b;
+      o[i + 2] = c;
+      o[i + 3] = d;
+    }
+    for (; i < count; ++i) o[i] = table[bytes[i]];
     return out;
   }
   out.resize(count * 2 + 2);
