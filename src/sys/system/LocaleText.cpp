@@ -163,6 +163,7 @@ void ReleaseThreadTextServices() {
   TCollators* c = tCollators;
   tCollators = nullptr;
   delete c;
+  ReleaseThreadConverters();
 }
 
 void FinalizeTextServices() {
