@@ -481,3 +481,17 @@ TEST(XmlDom, TextsOfEveryLengthLoadWhole) {
     d->OpenParent();
   }
 }
+
+// A large document maps chunks of its own and gives them all back when it goes.
+TEST(XmlDom, LargeDocumentGivesItsChunksBack) {
+  std::string xml = "<r>";
+  for (int i = 0; i < 100000; ++i) xml += "<e/>";
+  xml += "</r>";
+  size_t before = DomMappedBytes();
+  for (int round = 0; round < 2; ++round) {
+    IPtr<IPmXMLDOMDocument> d = Load(xml);
+    EXPECT_EQ(d->GetElementCount(), 100000);
+    EXPECT_GT(DomMappedBytes(), before);
+  }
+  EXPECT_EQ(DomMappedBytes(), before);
+}
