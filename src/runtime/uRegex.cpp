@@ -294,7 +294,9 @@ bool TPmRegEx::ReplaceAll() {
 
 Integer TPmRegEx::SearchContext() const {
   const Integer behind = fRE->MaxLookBehind();
-  if (behind < 0) return -1;
+  // In UTF-16 mode lookbehinds count characters, not code units, and the library checks
+  // the text it is shown: such a pattern sees the whole subject.
+  if (behind < 0 || fRegEx.find(u"(*UTF") != String::npos) return -1;
   // The library gives the longest single lookbehind; nested ones add up, and one reached
   // through a subroutine call cannot be counted from the text.
   Integer lookbehinds = 0;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <cstdlib>
 #include <sys/wait.h>
+#include <unistd.h>
 
 DebugOutputCapture::DebugOutputCapture() {
   fPrevious = SetDebugOutputSink([this](const String& s) { fLines.push_back(s); });
@@ -32,7 +33,18 @@ static std::string EnvPath(const char* var, const std::string& name) {
   return std::string(dir ? dir : ".") + "/" + name;
 }
 
-std::string BinaryPath(const std::string& name) { return EnvPath("PM_BINARY_DIR", name); }
+// The test programs are built in tests/ of the build tree: without PM_BINARY_DIR the tree
+// is found from the program itself, whatever the current folder.
+std::string BinaryPath(const std::string& name) {
+  if (std::getenv("PM_BINARY_DIR")) return EnvPath("PM_BINARY_DIR", name);
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return EnvPath("PM_BINARY_DIR", name);
+  std::string dir(self, static_cast<size_t>(n));
+  dir.erase(dir.rfind('/'));  // the program's folder
+  dir.erase(dir.rfind('/'));  // the build tree
+  return dir + "/" + name;
+}
 std::string TestDataPath(const std::string& name) { return EnvPath("PM_TEST_DATA", name); }
 
 bool WaitUntil(const std::function<bool()>& done) {

@@ -32,7 +32,8 @@ inline std::string U8(const String& s) { return StringToUTF8(s); }
 
 // Runs a command and returns its standard output; the exit status goes to *status.
 std::string RunCommand(const std::string& command, int* status = nullptr);
-// A file of the build tree (PM_BINARY_DIR) or of the test data (PM_TEST_DATA).
+// A file of the build tree (PM_BINARY_DIR, else the folder above the test program's own)
+// or of the test data (PM_TEST_DATA).
 std::string BinaryPath(const std::string& name);
 std::string TestDataPath(const std::string& name);
 

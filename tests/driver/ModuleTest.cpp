@@ -33,25 +33,71 @@ TEST(Module, ExportsTheThirteenFunctionsAndNothingElse) {
   EXPECT_EQ(names, expected);
 }
 
-TEST(Module, HostLoadsItAndGetsThirteenAnswers) {
+// The host's answer line of one export ("<export>: <answer> -- <meaning>") at or after
+// from; "" when there is none.
+std::string AnswerOf(const std::string& out, const std::string& name, size_t from = 0) {
+  for (size_t at = out.find(name + ": ", from); at != std::string::npos; at = out.find(name + ": ", at + 1))
+    if (at == 0 || out[at - 1] == '\n') return out.substr(at, out.find('\n', at) - at);
+  return "";
+}
+
+// The samples are copied beside the host when it is built.
+std::string Sample(const std::string& name) { return BinaryPath("samples/" + name); }
+
+TEST(Module, HostPrintsEveryAnswerWithItsMeaning) {
   int status = 0;
   std::string out = RunCommand(BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
-  for (const char* name : kExports) EXPECT_NE(out.find(std::string(name) + ": "), std::string::npos) << name;
+  for (const char* name : kExports) EXPECT_NE(AnswerOf(out, name).find(" -- "), std::string::npos) << name << out;
+  EXPECT_EQ(AnswerOf(out, "GetDriverID"), "GetDriverID: {F99D6AC0-85D1-11D5-8308-0020AFF92537} -- the driver's identity");
+  EXPECT_EQ(AnswerOf(out, "GetBankInfo"),
+            "GetBankInfo: 9 -- row 9 of the bank table, \"ČSOB (CZ)\", chosen by the driver kind of the settings");
+  EXPECT_NE(AnswerOf(out, "EditProperties").find("EditProperties: 0 -- no settings dialog yet"), std::string::npos);
 }
 
 TEST(Module, HostRunsTheDriversJobWithTheSamples) {
   int status = 0;
-  std::string data = TestDataPath("");
-  std::string samples = data.substr(0, data.rfind("tests/data")) + "tools/hbd-host/samples/";
-  std::string out = RunCommand(BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " " + samples +
-                                   "settings-ing.bin " + samples + "payment-order.xml 2>&1",
+  std::string out = RunCommand(BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " " +
+                                   Sample("settings-ing.bin") + " " + Sample("payment-order.xml") + " 2>&1",
                                &status);
   EXPECT_EQ(status, 0) << out;
-  for (const char* line : {"GetDriverName: 7 \"Quarnel\"\n", "InitDriverProperties: 1 (", "(same bytes)\n",
-                           "GetBankInfo: 13\n", "SendPaymentOrder: 0 (", "ReceiveBankStatement: 0\n",
-                           "GetReceivedData: 0\n"})
+  for (const char* line : {"GetDriverName: 7 \"Quarnel\" -- ", "InitDriverProperties: 1 -- ", ": 299 (same bytes) -- ",
+                           "GetBankInfo: 13 -- row 13 of the bank table, \"ING Bank (CZ)\"", "SendPaymentOrder: 0 (",
+                           "ReceiveBankStatement: 0 -- no statement", "GetReceivedData: 0 -- "})
     EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
+}
+
+// A host that calls the exports from its exit handler: registered before the load, the
+// handler runs after the module began to finalise and gets every failure result;
+// registered after the load, it runs first and gets the answers. Both without a fault
+// under the sanitizers.
+TEST(Module, ExportsCalledFromTheHostsExitHandler) {
+  struct Case {
+    const char* when;
+    std::string bank, who, id;
+  } cases[] = {
+      {"before", "GetBankInfo: 0 -- ", "GetWhoIsWho: 0 -- ", "GetDriverID: {00000000-0000-0000-0000-000000000000}"},
+      {"after", "GetBankInfo: 13 -- ", "GetWhoIsWho: 37004 -- ", "GetDriverID: {F99D6AC0-"},
+  };
+  for (const Case& c : cases) {
+    int status = 0;
+    std::string out = RunCommand(std::string("ASAN_OPTIONS=detect_leaks=0 HBD_HOST_AT_EXIT=") + c.when + " " +
+                                     BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " " +
+                                     Sample("settings-ing.bin") + " " + Sample("payment-order.xml") + " 2>&1",
+                                 &status);
+    EXPECT_EQ(status, 0) << c.when << "\n" << out;
+    const size_t late = out.find("-- from an exit handler:\n");
+    ASSERT_NE(late, std::string::npos) << c.when << "\n" << out;
+    EXPECT_EQ(AnswerOf(out, "GetBankInfo").rfind("GetBankInfo: 13 -- ", 0), 0u) << c.when << "\n" << out;
+    for (const std::string& expected : {c.bank, c.who, c.id})
+      EXPECT_EQ(AnswerOf(out, expected.substr(0, expected.find(':')), late).rfind(expected, 0), 0u)
+          << c.when << ": " << expected << "\n" << out;
+    if (std::string(c.when) != "before") continue;
+    for (const char* name : kExports) {
+      if (std::string(name) == "GetDriverID") continue;
+      EXPECT_EQ(AnswerOf(out, name, late).rfind(std::string(name) + ": 0", 0), 0u) << name << "\n" << out;
+    }
+  }
 }
 
 // A copy of a built module in a folder of its own, beside a configuration that sends every
@@ -114,14 +160,13 @@ TEST(Module, AHostThatExitsWithTheModuleLoadedStillStopsThePlatform) {
 TEST(Module, AnExceptionAfterTheStartIsOneBlockOfTheExceptionLog) {
   ModuleCopy module("Qrnl.hbd");
   std::ofstream(module.Dir() + "/bad.bin") << "garbage!";
-  std::string data = TestDataPath("");
-  std::string order = data.substr(0, data.rfind("tests/data")) + "tools/hbd-host/samples/payment-order.xml";
+  std::string order = Sample("payment-order.xml");
   int status = 0;
   // Settings that cannot be read: the driver raises inside the export, which answers 0.
   std::string out = module.Run(&status, module.Dir() + "/bad.bin " + order);
   std::erase(out, '\r');
   EXPECT_EQ(status, 0) << out;
-  EXPECT_NE(out.find("GetBankInfo: 0"), std::string::npos) << out;
+  EXPECT_NE(out.find("GetBankInfo: 0 -- failure"), std::string::npos) << out;
   const std::string head = "(ExceptionHook) EReadError exception";
   size_t at = out.find(head);
   ASSERT_NE(at, std::string::npos) << out;
@@ -143,8 +188,8 @@ TEST(Module, AFailedStartIsLoggedAndTheExportsStillAnswer) {
   std::vector<size_t> at = InOrder(out, texts);
   for (size_t i = 0; i < at.size(); ++i) EXPECT_NE(at[i], std::string::npos) << texts[i] << " in\n" << out;
   // The host's own lines come through a buffer: their place among the log's lines is not fixed.
-  EXPECT_NE(out.find("GetDriverName: 7 \"Quarnel\""), std::string::npos) << out;
-  EXPECT_NE(out.find("SetExtraProperty: 1"), std::string::npos) << out;
+  EXPECT_NE(out.find("GetDriverName: 7 \"Quarnel\" -- "), std::string::npos) << out;
+  EXPECT_NE(out.find("SetExtraProperty: 1 -- "), std::string::npos) << out;
   // Nothing attached, so the unload writes no detach line.
   EXPECT_EQ(out.find("PROCESS_DETACH"), std::string::npos) << out;
 }

@@ -149,6 +149,7 @@ TEST(Regex, ReplaceAllEndsAsReplacingOneByOne) {
   const struct {
     const char16_t *pattern, *replacement;
     TPmRegEx::TPmPerlRegExOption options;
+    const char16_t* subject = nullptr;  // the lines when null
   } cases[] = {
       {u"(?<=ab)\\d", u"ab", 0},                   // looks back at its own output
       {u"(?<=x{2}\\r\\n)x", u"xx\r\n", 0},         // a longer lookbehind
@@ -159,6 +160,8 @@ TEST(Regex, ReplaceAllEndsAsReplacingOneByOne) {
       {u"\\d+", u"<$0|$'>", 0},                      // the text after the match
       {u"(?<=(\\d))(?1)", u"", 0},                   // a lookbehind used again by a call
       {u"\\G.", u"z", 0},
+      // Lookbehinds in characters: 20 here are 40 code units of replaced text.
+      {u"(*UTF16)(?<=\\x{10428}{20})y|^y", u"\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428\U00010428", 0, u"yyyyy"},
       {u"ab1\\d", u"[$`]", 0},                        // the text before: the plain way
   };
   for (const auto& c : cases) {
@@ -166,7 +169,7 @@ TEST(Regex, ReplaceAllEndsAsReplacingOneByOne) {
       re->SetOptions(c.options);
       re->SetRegEx(c.pattern);
       re->SetReplacement(c.replacement);
-      re->SetSubject(lines);
+      re->SetSubject(c.subject ? String(c.subject) : lines);
       return TOwned<TPmRegEx>(re);
     };
     TOwned<TPmRegEx> all = make(New<TPmRegEx>()), one = make(New<TPmRegEx>());

@@ -1,13 +1,19 @@
-// A small host: loads a bank-driver module, resolves its thirteen exports and calls
-// them, printing every answer.
+// A small host: loads a bank-driver module, resolves its thirteen exports, calls each of
+// them once and prints every answer with what it means.
 //
-//   hbd-host <module>                          every export once, with empty settings
-//                                              (HBD_HOST_KEEP_LOADED=1: exit without unloading)
+//   hbd-host <module>                          with no settings and a small built-in order
 //   hbd-host <module> <settings> <order.xml>   the driver's job: hand it the stored
 //                                              settings, read them back, ask the bank,
 //                                              send the order and ask for a statement
+//
+// For trying hosts that misbehave (both keep the module loaded at exit):
+//   HBD_HOST_KEEP_LOADED=1   exit without unloading the module
+//   HBD_HOST_AT_EXIT=before  call every export again from an exit handler registered
+//                            before the load (it runs after the module's own)
+//   HBD_HOST_AT_EXIT=after   the same, registered after the load (it runs first)
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,12 +22,13 @@
 #include <string>
 
 #include "driver/module/HbdExports.h"
+#include "driver/uBankTable.h"
 
 namespace {
 
-std::string Utf8(const char16_t* s, int n) {
+std::string Utf8(const char16_t* s, size_t n) {
   std::string out;
-  for (int i = 0; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     unsigned c = s[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n) {
       c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
@@ -71,6 +78,18 @@ bool Resolve(void* lib, const char* name, F& out) {
   return true;
 }
 
+bool ResolveAll(void* lib, Exports& x) {
+  return Resolve(lib, "GetDriverName", x.GetDriverName) & Resolve(lib, "GetDriverID", x.GetDriverID) &
+         Resolve(lib, "GetBankInfo", x.GetBankInfo) &
+         Resolve(lib, "GetSupportedStructureID", x.GetSupportedStructureID) &
+         Resolve(lib, "GetWhoIsWho", x.GetWhoIsWho) & Resolve(lib, "InitDriverProperties", x.InitDriverProperties) &
+         Resolve(lib, "EditProperties", x.EditProperties) & Resolve(lib, "GetPropertiesSize", x.GetPropertiesSize) &
+         Resolve(lib, "GetPropertiesData", x.GetPropertiesData) &
+         Resolve(lib, "SendPaymentOrder", x.SendPaymentOrder) &
+         Resolve(lib, "ReceiveBankStatement", x.ReceiveBankStatement) &
+         Resolve(lib, "GetReceivedData", x.GetReceivedData) & Resolve(lib, "SetExtraProperty", x.SetExtraProperty);
+}
+
 bool ReadFile(const char* path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -81,96 +100,127 @@ bool ReadFile(const char* path, std::string& out) {
   return true;
 }
 
-void PrintName(const Exports& x) {
-  char16_t name[256] = {};
-  int32_t n = x.GetDriverName(name, sizeof name);
-  std::printf("GetDriverName: %d \"%s\"\n", n, Utf8(name, n > 0 ? n : 0).c_str());
+// One export's answer: "<export>: <answer> -- <what it means>".
+void Say(const char* name, const std::string& answer, const std::string& meaning) {
+  std::printf("%s: %s -- %s\n", name, answer.c_str(), meaning.c_str());
 }
 
-int RunJob(const Exports& x, const std::string& settings, const std::string& order) {
-  PrintName(x);
-  std::printf("InitDriverProperties: %d (%zu bytes)\n",
-              x.InitDriverProperties(settings.data(), static_cast<int32_t>(settings.size())), settings.size());
-  int32_t size = x.GetPropertiesSize();
-  std::printf("GetPropertiesSize: %d\n", size);
+const char* const kFailed = "failure (the module answers 0 for any error)";
+
+std::string GuidText(const unsigned char* b) {
+  // The record's first three fields are little-endian, the last eight bytes in order.
+  char text[40];
+  std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[3], b[2],
+                b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  return text;
+}
+
+std::string BankMeaning(int32_t row) {
+  if (row == 0) return std::string(kFailed) + ": the stored settings could not be read";
+  if (row == -1) return "no bank: the settings name a driver kind this driver does not know";
+  if (row < 0 || row >= BankCount) return "a row outside the bank table";
+  const String name = BankName(row);
+  return "row " + std::to_string(row) + " of the bank table, \"" + Utf8(name.data(), name.size()) +
+         "\", chosen by the driver kind of the settings";
+}
+
+// Every export once, in the order of the driver's job.
+void CallAll(const Exports& x, const std::string& settings, const std::string& order) {
+  char16_t name[256] = {};
+  const int32_t n = x.GetDriverName(name, sizeof name);
+  Say("GetDriverName", std::to_string(n) + " \"" + Utf8(name, n > 0 ? static_cast<size_t>(n) : 0) + "\"",
+      n > 0 ? "the driver's name, " + std::to_string(n) + " UTF-16 characters" : kFailed);
+
+  unsigned char guid[16];
+  std::memset(guid, 0xFF, sizeof guid);
+  x.GetDriverID(guid);
+  const bool nullGuid = std::all_of(guid, guid + 16, [](unsigned char b) { return b == 0; });
+  Say("GetDriverID", GuidText(guid), nullGuid ? "failure: the null GUID" : "the driver's identity");
+
+  const int32_t taken = x.InitDriverProperties(settings.data(), static_cast<int32_t>(settings.size()));
+  Say("InitDriverProperties", std::to_string(taken),
+      taken == 1 ? "the module keeps the " + std::to_string(settings.size()) + " bytes of settings handed in" : kFailed);
+
+  const int32_t size = x.GetPropertiesSize();
+  Say("GetPropertiesSize", std::to_string(size), "bytes of settings the module keeps");
+
   std::string back(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-  int32_t got = x.GetPropertiesData(back.data(), size);
-  std::printf("GetPropertiesData: %d (%s)\n", got, back == settings ? "same bytes" : "DIFFERENT bytes");
-  std::printf("GetBankInfo: %d\n", x.GetBankInfo());
-  std::printf("SendPaymentOrder: %d (%zu bytes)\n",
-              x.SendPaymentOrder(order.data(), static_cast<int32_t>(order.size())), order.size());
-  int32_t received = x.ReceiveBankStatement();
-  std::printf("ReceiveBankStatement: %d\n", received);
+  const int32_t got = x.GetPropertiesData(back.data(), size);
+  Say("GetPropertiesData", std::to_string(got) + (back == settings ? " (same bytes)" : " (DIFFERENT bytes)"),
+      "bytes of settings copied back; the host stores them for the next load");
+
+  const int32_t bank = x.GetBankInfo();
+  Say("GetBankInfo", std::to_string(bank), BankMeaning(bank));
+
+  const int32_t structure = x.GetSupportedStructureID();
+  Say("GetSupportedStructureID", std::to_string(structure),
+      structure ? "the layout of the payment orders and statements the driver takes" : kFailed);
+
+  const int32_t who = x.GetWhoIsWho();
+  Say("GetWhoIsWho", std::to_string(who), who ? "the driver's fixed who-is-who number" : kFailed);
+
+  Say("EditProperties", std::to_string(x.EditProperties(0)),
+      "no settings dialog yet: it comes with the dialog layer, until then the call answers 0 and changes nothing");
+
+  const int32_t sent = x.SendPaymentOrder(order.data(), static_cast<int32_t>(order.size()));
+  Say("SendPaymentOrder", std::to_string(sent) + " (" + std::to_string(order.size()) + " bytes)",
+      sent ? "the driver's result for the order"
+           : "this driver's send answers 0 by design (and so does an order that is no XML document)");
+
+  const int32_t received = x.ReceiveBankStatement();
+  Say("ReceiveBankStatement", std::to_string(received),
+      received ? "bytes of the statement document (UTF-16 XML) kept for GetReceivedData"
+               : "no statement: this driver's receive produces none by design");
+
   std::string statement(received > 0 ? static_cast<size_t>(received) : 0, '\0');
-  std::printf("GetReceivedData: %d\n", x.GetReceivedData(statement.data(), received));
-  return 0;
+  Say("GetReceivedData", std::to_string(x.GetReceivedData(statement.data(), received)),
+      "bytes of the statement copied to the host");
+
+  const int32_t extra = x.SetExtraProperty(u"Host", u"hbd-host");
+  Say("SetExtraProperty", std::to_string(extra),
+      extra == 1 ? "the extra property Host=hbd-host is kept (this driver reads none)" : kFailed);
+}
+
+const char kBuiltInOrder[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PaymentOrder/>";
+
+void* gLib = nullptr;
+Exports gExports{};
+std::string gSettings;
+std::string gOrder = kBuiltInOrder;
+
+void CallAllAtExit() {
+  std::printf("-- from an exit handler:\n");
+  CallAll(gExports, gSettings, gOrder);
+  std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  if (argc != 2 && argc != 4) {
     std::fprintf(stderr, "usage: hbd-host <module> [<settings> <order.xml>]\n");
     return 2;
   }
-  void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
+  if (argc == 4 && !(ReadFile(argv[2], gSettings) && ReadFile(argv[3], gOrder))) return 1;
+  const char* env = std::getenv("HBD_HOST_AT_EXIT");
+  const std::string atExit = env ? env : "";
+  const char* keepEnv = std::getenv("HBD_HOST_KEEP_LOADED");
+  const bool keep = !atExit.empty() || (keepEnv && std::strcmp(keepEnv, "1") == 0);
+
+  if (atExit == "before") std::atexit(CallAllAtExit);
+  gLib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (!gLib) {
     std::fprintf(stderr, "hbd-host: cannot load %s: %s\n", argv[1], dlerror());
-    return 1;
+    std::_Exit(1);  // the exit handler has no module to call
   }
-  Exports x{};
-  bool ok = Resolve(lib, "GetDriverName", x.GetDriverName) & Resolve(lib, "GetDriverID", x.GetDriverID) &
-            Resolve(lib, "GetBankInfo", x.GetBankInfo) &
-            Resolve(lib, "GetSupportedStructureID", x.GetSupportedStructureID) &
-            Resolve(lib, "GetWhoIsWho", x.GetWhoIsWho) &
-            Resolve(lib, "InitDriverProperties", x.InitDriverProperties) &
-            Resolve(lib, "EditProperties", x.EditProperties) &
-            Resolve(lib, "GetPropertiesSize", x.GetPropertiesSize) &
-            Resolve(lib, "GetPropertiesData", x.GetPropertiesData) &
-            Resolve(lib, "SendPaymentOrder", x.SendPaymentOrder) &
-            Resolve(lib, "ReceiveBankStatement", x.ReceiveBankStatement) &
-            Resolve(lib, "GetReceivedData", x.GetReceivedData) &
-            Resolve(lib, "SetExtraProperty", x.SetExtraProperty);
-  if (!ok) {
-    dlclose(lib);
-    return 1;
+  if (!ResolveAll(gLib, gExports)) {
+    dlclose(gLib);
+    std::_Exit(1);
   }
+  if (atExit == "after") std::atexit(CallAllAtExit);
 
-  if (argc >= 4) {
-    std::string settings, order;
-    int rc = ReadFile(argv[2], settings) && ReadFile(argv[3], order) ? RunJob(x, settings, order) : 1;
-    dlclose(lib);
-    return rc;
-  }
-
-  PrintName(x);
-
-  unsigned char guid[16];
-  std::memset(guid, 0xFF, sizeof guid);
-  x.GetDriverID(guid);
-  std::printf("GetDriverID: ");
-  for (unsigned char b : guid) std::printf("%02X", b);
-  std::printf("\n");
-
-  std::printf("GetBankInfo: %d\n", x.GetBankInfo());
-  std::printf("GetSupportedStructureID: %d\n", x.GetSupportedStructureID());
-  std::printf("GetWhoIsWho: %d\n", x.GetWhoIsWho());
-  std::printf("InitDriverProperties: %d\n", x.InitDriverProperties(nullptr, 0));
-  std::printf("EditProperties: %d\n", x.EditProperties(0));
-  int32_t size = x.GetPropertiesSize();
-  std::printf("GetPropertiesSize: %d\n", size);
-  std::string blob(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-  std::printf("GetPropertiesData: %d\n", x.GetPropertiesData(blob.data(), size));
-  static const char order[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PaymentOrder/>";
-  std::printf("SendPaymentOrder: %d\n", x.SendPaymentOrder(order, static_cast<int32_t>(sizeof order - 1)));
-  int32_t received = x.ReceiveBankStatement();
-  std::printf("ReceiveBankStatement: %d\n", received);
-  std::string statement(received > 0 ? static_cast<size_t>(received) : 0, '\0');
-  std::printf("GetReceivedData: %d\n", x.GetReceivedData(statement.data(), received));
-  std::printf("SetExtraProperty: %d\n", x.SetExtraProperty(u"Host", u"hbd-host"));
-
-  // Some hosts exit with the module still loaded.
-  const char* keep = std::getenv("HBD_HOST_KEEP_LOADED");
-  if (!keep || std::strcmp(keep, "1") != 0) dlclose(lib);
+  CallAll(gExports, gSettings, gOrder);
+  std::fflush(stdout);
+  if (!keep) dlclose(gLib);
   return 0;
 }

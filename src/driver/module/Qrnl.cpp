@@ -1,13 +1,14 @@
 // The module "Qrnl.hbd": its load and unload notifications and the thirteen exports.
-// No exception ever reaches the host: every export answers its failure result instead.
-#include <cstring>
+// No exception ever reaches the host: every export answers its failure result instead,
+// also once the module has begun to finalise.
 #include <atomic>
-#include <exception>
+#include <cstdlib>
+#include <mutex>
 #include <new>
 
 #include "appservices/AppServicesUnits.h"
 #include "driver/DriverUnits.h"
-#include "driver/uHBDriver.h"
+#include "driver/uHbdExports.h"
 #include "driver/uHbdSAProject.h"
 #include "sys/system/DllEntry.h"
 #include "persistence/PersistenceUnits.h"
@@ -22,24 +23,51 @@
 #define PM_EXPORT extern "C" __attribute__((visibility("default")))
 
 extern "C" void* __dso_handle;
-extern "C" int __cxa_atexit(void (*)(void*), void*, void*);
+// The module is linked with --wrap=__cxa_atexit: its own registrations come to
+// __wrap___cxa_atexit below, __real___cxa_atexit is the C library's.
+extern "C" int __real___cxa_atexit(void (*)(void*), void*, void*);
 
 namespace {
-// Made at load and freed at unload, never by a static destructor: at process exit those run
-// before the library's own unload.
-constinit TUnitRunner* gUnits = nullptr;
-constinit std::atomic<bool> gUnloaded{false};
+// The destructors of the module's statics, newest first. They run at the unload, after the
+// units' finalisation, and never among the process's exit handlers: a host's exit handler
+// may still call the exports, and a static first used after the host registered its
+// handler would otherwise be destroyed before that handler runs.
+struct TStaticDestructor {
+  void (*Func)(void*);
+  void* Arg;
+  TStaticDestructor* Next;
+};
+constinit std::mutex gStaticsLock;
+constinit TStaticDestructor* gStatics = nullptr;
 
-// A module whose start-up failed has no driver: every export then gives its failure result.
-template <class F>
-int32_t Guard(F body) noexcept {
-  try {
-    if (!HBDriver) return 0;
-    return body();
-  } catch (...) {
-    return 0;
+void DestroyStatics() noexcept {
+  for (;;) {
+    TStaticDestructor* d;
+    {
+      std::lock_guard g(gStaticsLock);
+      d = gStatics;
+      if (!d) return;
+      gStatics = d->Next;
+    }
+    d->Func(d->Arg);
+    std::free(d);
   }
 }
+}  // namespace
+
+extern "C" int __wrap___cxa_atexit(void (*func)(void*), void* arg, void* dso) {
+  auto* d = static_cast<TStaticDestructor*>(std::malloc(sizeof(TStaticDestructor)));
+  if (!d) return __real___cxa_atexit(func, arg, dso);
+  std::lock_guard g(gStaticsLock);
+  *d = {func, arg, gStatics};
+  gStatics = d;
+  return 0;
+}
+
+namespace {
+// Made at load and freed at unload.
+constinit TUnitRunner* gUnits = nullptr;
+constinit std::atomic<bool> gUnloaded{false};
 
 void Detach() noexcept {
   try {
@@ -50,12 +78,14 @@ void Detach() noexcept {
   DllProc() = nullptr;
 }
 
-// A host that exits with the library loaded runs the exit handlers, and with them the
-// destructors of statics, before the library's unload. The project still stops (threads,
-// logs, hooks) from here, registered after the load's own statics; the units are not
-// finalised, since statics made after the load may already be gone, and the process ends.
+// A host that exits with the library loaded runs the exit handlers before the library's
+// unload, which then does not come. The project still stops (threads, logs, hooks) from
+// here; the units are not finalised and the statics stay, as the process ends. A host's exit
+// handler that runs later gets failure results.
 void DetachAtExit(void*) {
-  if (!gUnloaded.exchange(true)) Detach();
+  if (gUnloaded.exchange(true)) return;
+  HbdExports::Close();
+  Detach();
 }
 
 __attribute__((constructor)) void ModuleLoad() noexcept {
@@ -79,75 +109,38 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
   } catch (...) {
     // The library still loads; the exports answer their failure results.
   }
-  __cxa_atexit(DetachAtExit, nullptr, &__dso_handle);
+  __real___cxa_atexit(DetachAtExit, nullptr, &__dso_handle);
 }
 
 __attribute__((destructor)) void ModuleUnload() noexcept {
-  if (gUnloaded.exchange(true) || !gUnits) return;
-  Detach();
-  gUnits->Finalize();
-  delete gUnits;
-  gUnits = nullptr;
+  if (gUnloaded.exchange(true)) return;
+  HbdExports::Close();
+  if (gUnits) {
+    Detach();
+    gUnits->Finalize();
+    delete gUnits;
+    gUnits = nullptr;
+  }
+  DestroyStatics();
 }
 
 }  // namespace
 
-// A null buffer with a positive size would crash here rather than raise, so it is refused
-// by the driver's methods and gives the export's failure result like any other error.
-PM_EXPORT int32_t GetDriverName(char16_t* buffer, int32_t size) {
-  return Guard([=] { return HBDriver->GetDriverName(buffer, size); });
-}
-
-PM_EXPORT void GetDriverID(void* guid16) {
-  if (!guid16) return;
-  unsigned char bytes[16] = {};
-  try {
-    if (!HBDriver) throw EAbort();
-    TGUID g;
-    HBDriver->GetDriverID(g);
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(g.D1 >> (8 * i));
-    for (int i = 0; i < 2; ++i) bytes[4 + i] = static_cast<unsigned char>(g.D2 >> (8 * i));
-    for (int i = 0; i < 2; ++i) bytes[6 + i] = static_cast<unsigned char>(g.D3 >> (8 * i));
-    std::memcpy(bytes + 8, g.D4, 8);
-  } catch (...) {
-    std::memset(bytes, 0, sizeof bytes);
-  }
-  std::memcpy(guid16, bytes, sizeof bytes);
-}
-
-PM_EXPORT int32_t GetBankInfo() { return Guard([] { return HBDriver->GetBankInfo(); }); }
-PM_EXPORT int32_t GetSupportedStructureID() { return Guard([] { return HBDriver->GetSupportedStructureID(); }); }
-PM_EXPORT int32_t GetWhoIsWho() { return Guard([] { return HBDriver->GetWhoIsWho(); }); }
-
+// The bodies, their lock and their guard are the driver's (driver/uHbdExports.h).
+PM_EXPORT int32_t GetDriverName(char16_t* buffer, int32_t size) { return HbdExports::GetDriverName(buffer, size); }
+PM_EXPORT void GetDriverID(void* guid16) { HbdExports::GetDriverID(guid16); }
+PM_EXPORT int32_t GetBankInfo() { return HbdExports::GetBankInfo(); }
+PM_EXPORT int32_t GetSupportedStructureID() { return HbdExports::GetSupportedStructureID(); }
+PM_EXPORT int32_t GetWhoIsWho() { return HbdExports::GetWhoIsWho(); }
 PM_EXPORT int32_t InitDriverProperties(const void* data, int32_t size) {
-  return Guard([=] {
-    HBDriver->SetProperties(data, size);
-    return 1;
-  });
+  return HbdExports::InitDriverProperties(data, size);
 }
-
-// The settings dialog comes with the dialog layer; until then the call changes nothing.
-PM_EXPORT int32_t EditProperties(int32_t) { return Guard([] { return 0; }); }
-
-PM_EXPORT int32_t GetPropertiesSize() { return Guard([] { return HBDriver->GetPropertiesSize(); }); }
-
-PM_EXPORT int32_t GetPropertiesData(void* buffer, int32_t size) {
-  return Guard([=] { return HBDriver->GetPropertiesData(buffer, size); });
-}
-
-PM_EXPORT int32_t SendPaymentOrder(const void* data, int32_t size) {
-  return Guard([=] { return HBDriver->SendPaymentOrder(data, size); });
-}
-
-PM_EXPORT int32_t ReceiveBankStatement() { return Guard([] { return HBDriver->ReceiveBankStatement(); }); }
-
-PM_EXPORT int32_t GetReceivedData(void* buffer, int32_t size) {
-  return Guard([=] { return HBDriver->GetReceivedData(buffer, size); });
-}
-
+PM_EXPORT int32_t EditProperties(int32_t unused) { return HbdExports::EditProperties(unused); }
+PM_EXPORT int32_t GetPropertiesSize() { return HbdExports::GetPropertiesSize(); }
+PM_EXPORT int32_t GetPropertiesData(void* buffer, int32_t size) { return HbdExports::GetPropertiesData(buffer, size); }
+PM_EXPORT int32_t SendPaymentOrder(const void* data, int32_t size) { return HbdExports::SendPaymentOrder(data, size); }
+PM_EXPORT int32_t ReceiveBankStatement() { return HbdExports::ReceiveBankStatement(); }
+PM_EXPORT int32_t GetReceivedData(void* buffer, int32_t size) { return HbdExports::GetReceivedData(buffer, size); }
 PM_EXPORT int32_t SetExtraProperty(const char16_t* name, const char16_t* value) {
-  return Guard([=] {
-    HBDriver->SetExtraProperty(name, value);
-    return 1;
-  });
+  return HbdExports::SetExtraProperty(name, value);
 }

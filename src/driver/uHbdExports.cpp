@@ -1,0 +1,118 @@
+#include "driver/uHbdExports.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "driver/uHBDriver.h"
+
+namespace HbdExports {
+namespace {
+
+// Constant-initialised with trivial destructors: both stay valid through the process's exit
+// handlers until the module is unmapped.
+constinit std::recursive_mutex gLock;
+constinit std::atomic<bool> gClosed{false};
+
+// Runs body under the lock; 0 for any exception, with no driver (a failed start) and once
+// the module is closing.
+template <class F>
+int32_t Guard(F body) noexcept {
+  try {
+    std::lock_guard g(gLock);
+    if (gClosed.load(std::memory_order_relaxed) || !HBDriver) return 0;
+    return body(*HBDriver);
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+int32_t GetDriverName(char16_t* buffer, int32_t size) noexcept {
+  return Guard([=](TPmCustomHBDriver& d) { return d.GetDriverName(buffer, size); });
+}
+
+void GetDriverID(void* guid16) noexcept {
+  if (!guid16) return;
+  unsigned char bytes[16] = {};
+  const int32_t ok = Guard([&](TPmCustomHBDriver& d) {
+    TGUID g;
+    d.GetDriverID(g);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(g.D1 >> (8 * i));
+    for (int i = 0; i < 2; ++i) bytes[4 + i] = static_cast<unsigned char>(g.D2 >> (8 * i));
+    for (int i = 0; i < 2; ++i) bytes[6 + i] = static_cast<unsigned char>(g.D3 >> (8 * i));
+    std::memcpy(bytes + 8, g.D4, 8);
+    return 1;
+  });
+  if (!ok) std::memset(bytes, 0, sizeof bytes);
+  std::memcpy(guid16, bytes, sizeof bytes);
+}
+
+int32_t GetBankInfo() noexcept {
+  return Guard([](TPmCustomHBDriver& d) { return d.GetBankInfo(); });
+}
+
+int32_t GetSupportedStructureID() noexcept {
+  return Guard([](TPmCustomHBDriver& d) { return d.GetSupportedStructureID(); });
+}
+
+int32_t GetWhoIsWho() noexcept {
+  return Guard([](TPmCustomHBDriver& d) { return d.GetWhoIsWho(); });
+}
+
+int32_t InitDriverProperties(const void* data, int32_t size) noexcept {
+  return Guard([=](TPmCustomHBDriver& d) {
+    d.SetProperties(data, size);
+    return 1;
+  });
+}
+
+// The settings dialog comes with the dialog layer; until then the call changes nothing.
+int32_t EditProperties(int32_t) noexcept {
+  return Guard([](TPmCustomHBDriver&) { return 0; });
+}
+
+int32_t GetPropertiesSize() noexcept {
+  return Guard([](TPmCustomHBDriver& d) { return d.GetPropertiesSize(); });
+}
+
+int32_t GetPropertiesData(void* buffer, int32_t size) noexcept {
+  return Guard([=](TPmCustomHBDriver& d) { return d.GetPropertiesData(buffer, size); });
+}
+
+int32_t SendPaymentOrder(const void* data, int32_t size) noexcept {
+  return Guard([=](TPmCustomHBDriver& d) { return d.SendPaymentOrder(data, size); });
+}
+
+int32_t ReceiveBankStatement() noexcept {
+  return Guard([](TPmCustomHBDriver& d) { return d.ReceiveBankStatement(); });
+}
+
+int32_t GetReceivedData(void* buffer, int32_t size) noexcept {
+  return Guard([=](TPmCustomHBDriver& d) { return d.GetReceivedData(buffer, size); });
+}
+
+int32_t SetExtraProperty(const char16_t* name, const char16_t* value) noexcept {
+  return Guard([=](TPmCustomHBDriver& d) {
+    d.SetExtraProperty(name, value);
+    return 1;
+  });
+}
+
+void Close() noexcept {
+  std::lock_guard g(gLock);
+  gClosed.store(true, std::memory_order_relaxed);
+}
+
+void Reopen() noexcept {
+  std::lock_guard g(gLock);
+  gClosed.store(false, std::memory_order_relaxed);
+}
+
+bool IsClosed() noexcept { return gClosed.load(std::memory_order_relaxed); }
+
+TExportLock::TExportLock() noexcept { gLock.lock(); }
+TExportLock::~TExportLock() { gLock.unlock(); }
+
+}  // namespace HbdExports

@@ -1,0 +1,10 @@
+#include "appservices/AppServicesUnits.h"
+#include "common/TestSupport.h"
+#include "driver/DriverUnits.h"
+#include "persistence/PersistenceUnits.h"
+#include "runtime/RuntimeUnits.h"
+#include "sys/os/OsUnits.h"
+
+std::vector<std::span<const TUnitInfo>> TestUnitLists() {
+  return {SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits(), DriverUnits()};
+}
