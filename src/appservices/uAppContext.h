@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "appservices/iAppContextGlobal.h"
+#include "runtime/iZOZStyle.h"
 #include "sys/system/SyncObjs.h"
 
-class TPmApplicationContext
-    : public TImplements<TInterfacedObject, IPmDisposable, IPmApplicationContextInternals, IPmApplicationContext> {
-  PM_CLASS(TPmApplicationContext,
-           TImplements<TInterfacedObject, IPmDisposable, IPmApplicationContextInternals, IPmApplicationContext>)
+// Also the style marker: a context answers it itself, before any extension.
+class TPmApplicationContext : public TImplements<TInterfacedObject, IPmDisposable, IPmApplicationContextInternals,
+                                                IPmApplicationContext, IPmStyle> {
+  PM_CLASS(TPmApplicationContext, TImplements<TInterfacedObject, IPmDisposable, IPmApplicationContextInternals,
+                                              IPmApplicationContext, IPmStyle>)
  public:
   // parent: null for the top context.
   explicit TPmApplicationContext(const IPtr<IPmApplicationContext>& parent);

@@ -103,6 +103,26 @@ Word CheckedWord(Integer v) { return static_cast<Word>(v < 0 || v > 65535 ? 6553
   throw EConvertError(u"'" + s + u"' is not a valid date and time");
 }
 
+// Chinese, Japanese and Korean: their date texts may carry the day's name after the date.
+bool FarEastLocale() {
+  const String name = SystemLocaleName();
+  const String lang = LowerCase(name.substr(0, name.find_first_of(u"-_")));
+  return lang == u"ja" || lang == u"zh" || lang == u"ko";
+}
+
+bool StartsWithText(const String& s, size_t pos, const String& part) {
+  return !part.empty() && s.size() - pos >= part.size() && SameText(s.substr(pos, part.size()), part);
+}
+
+// Past a day's name that a short date format with "ddd" leaves after the date: up to the
+// time part (a digit or the morning or afternoon mark) or the end.
+void SkipDayNameText(const String& s, size_t& pos, const TFormatSettings& fs) {
+  if (pos >= s.size() || !FarEastLocale() || UpperCase(fs.ShortDateFormat).find(u"DDD") == String::npos) return;
+  while (pos < s.size() && !IsDigit(s[pos]) && !StartsWithText(s, pos, fs.TimeAMString) &&
+         !StartsWithText(s, pos, fs.TimePMString))
+    ++pos;
+}
+
 }  // namespace
 
 void ZOZFormatSettings::Correct(TFormatSettings& fs) {
@@ -191,9 +211,10 @@ bool CFxDateTime::TryStrToDateFmt(const String& dateFormat, const String& s, TDa
   if (!TryDate(year, month, day, r)) {
     size_t pos = 0;
     bool era = !fs.ShortDateFormat.empty() && (fs.ShortDateFormat[0] == u'g' || fs.ShortDateFormat[0] == u'G');
-    if (!ScanDate(s, pos, r, GetDateOrder(dateFormat, doDMY), fs.DateSeparator, era, TwoDigitYearWindow) ||
-        pos != s.size())
+    if (!ScanDate(s, pos, r, GetDateOrder(dateFormat, doDMY), fs.DateSeparator, era, TwoDigitYearWindow))
       return false;
+    SkipDayNameText(s, pos, fs);
+    if (pos != s.size()) return false;
   }
   aDate = r;
   return true;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "runtime/iZOZDateTime.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
@@ -139,9 +140,8 @@ Integer ZOZFloat::DecimalPlacesCount(double value) {
 }
 
 TFormatSettings ZOZFloat::SettingsWithSeparator(const String& decSep) {
-  // The thread's own copy of the settings stands on the process-wide ones until the
-  // per-thread settings exist.
-  TFormatSettings fs = ::FormatSettings();
+  // The calling thread's settings, never the process-wide ones another thread may change.
+  TFormatSettings fs = ZOZFormatSettings::New();
   if (!decSep.empty()) fs.DecimalSeparator = decSep[0];
   return fs;
 }

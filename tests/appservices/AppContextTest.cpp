@@ -7,6 +7,7 @@
 
 #include "appservices/uAppContext.h"
 #include "common/TestSupport.h"
+#include "runtime/iZOZStyle.h"
 
 namespace {
 
@@ -115,6 +116,22 @@ TEST_F(AppContext, MissUnknownGuid) {
   EXPECT_EQ(obj, sentinel);
   EXPECT_FALSE(ctx->SupportsExtension(lower, &obj));
   EXPECT_FALSE(Supports(ctx, lower));
+}
+
+TEST_F(AppContext, AContextIsTheStyleMarkerItself) {
+  auto ctx = NewContext();
+  IPtr<IPmStyle> style;
+  ASSERT_EQ(ctx->QueryInterface(IPmStyle::IID, style.out()), S_OK);
+  IPtr<IPmApplicationContext> back;
+  ASSERT_EQ(style->QueryInterface(IPmApplicationContext::IID, back.out()), S_OK);
+  EXPECT_EQ(back.get(), ctx.get());
+  // The marker is the context's own answer; the extension lookup still finds a service
+  // registered under the same GUID.
+  Register(ctx, "style service", IPmStyle::IID);
+  EXPECT_EQ(Lookup(ctx, IPmStyle::IID), "style service");
+  IPtr<IPmStyle> again;
+  ASSERT_EQ(ctx->QueryInterface(IPmStyle::IID, again.out()), S_OK);
+  EXPECT_EQ(again.get(), style.get());
 }
 
 TEST_F(AppContext, LookupThroughParents) {

@@ -127,6 +127,35 @@ TEST_F(DateTimeTest, ExplicitFormatParser) {
       EXPECT_EQ(v.Value, c.value) << U8(c.text);
     }
   }
+
+  // A far-east short date format with the day's name: the free scan skips the name after
+  // the date, up to a time part; elsewhere such trailing text fails the scan.
+  const TFormatSettings saved = FormatSettings();
+  const char* before = getenv("PM_LOCALE");
+  const std::string savedLocale = before ? before : "";
+  for (const char* locale : {"ja-JP", "cs-CZ"}) {
+    setenv("PM_LOCALE", locale, 1);
+    const bool farEast = std::string(locale) == "ja-JP";
+    std::thread t([&] {
+      FormatSettings().ShortDateFormat = u"yyyy/MM/dd ddd";
+      FormatSettings().DateSeparator = u'/';
+      ZOZFormatSettings::CorrectFormatSettings();  // this fresh thread's copy takes them
+      TDateTime v;
+      EXPECT_EQ(CFxDateTime::TryStrToDateFmt(u"YYYY/MM/DD", u"2026/3/5 (木)", v), farEast) << locale;
+      if (farEast) {
+        EXPECT_EQ(v.Value, D(2026, 3, 5).Value);
+      }
+      EXPECT_FALSE(CFxDateTime::TryStrToDateFmt(u"YYYY/MM/DD", u"2026/3/5 (木) 10:00", v)) << locale;
+      CallThreadFinalizeProcs();
+    });
+    t.join();
+    FormatSettings() = saved;
+  }
+  if (savedLocale.empty())
+    unsetenv("PM_LOCALE");
+  else
+    setenv("PM_LOCALE", savedLocale.c_str(), 1);
+
   try {
     CFxDateTime::StrToDateFmt(u"DD.MM.YYYY", u"31.02.2026");
     FAIL();

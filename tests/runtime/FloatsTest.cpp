@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/TestSupport.h"
+#include "runtime/iZOZDateTime.h"
 #include "runtime/uCoreFunc.h"
 #include "sys/system/Exceptions.h"
 
@@ -132,11 +133,16 @@ TEST(ZOZFloat, DecimalPlacesCount) {
   for (const auto& c : cases) EXPECT_EQ(CFxFloat::DecimalPlacesCount(c.value), c.count) << c.value;
 }
 
-TEST(ZOZFloat, TextsUseTheGivenSeparator) {
+TEST(ZOZFloat, TextsUseTheGivenSeparatorOrTheThreads) {
   TFormatSettings saved = FormatSettings();
-  FormatSettings().DecimalSeparator = u'.';
+  // The process-wide separator differs from the thread's and must not count.
+  const Char mine = ZOZFormatSettings::New().DecimalSeparator;
+  FormatSettings().DecimalSeparator = mine == u'.' ? u',' : u'.';
   EXPECT_EQ(ZOZFloat::FloatToStr(1.5, u","), u"1,5");
-  EXPECT_EQ(ZOZFloat::FloatToStr(1.5, u""), u"1.5");
+  EXPECT_EQ(ZOZFloat::FloatToStr(1.5, u""), u"1" + String(1, mine) + u"5");
+  double parsed = 0;
+  EXPECT_TRUE(ZOZFloat::TryStrToFloat(u"2" + String(1, mine) + u"5", parsed, u""));
+  EXPECT_EQ(parsed, 2.5);
   EXPECT_EQ(CFxFloat::FloatToStrF(2.125, ffFixed, 15, 2, u";"), u"2;13");
   EXPECT_EQ(CFxFloat::FormatFloat(u"0.00", 3, u","), u"3,00");
   EXPECT_EQ(CFxFloat::Format(u"%.1f", {2.25}, u","), u"2,3");
