@@ -1,5 +1,7 @@
 #include "persistence/iZOZXmlFunc.h"
 
+#include <cstring>
+
 #include "sys/system/FileSystem.h"
 #include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
@@ -106,24 +108,31 @@ String ZOZCustomXmlFunc::ExtractPrefix(const String& aName) {
 
 bool ZOZCustomXmlFunc::IsPrefixed(const String& aName) { return aName.find(u':') != String::npos; }
 
+namespace {
+// UTF-16LE bytes with their byte-order mark.
+TBytes Utf16Bytes(std::u16string_view s) {
+  TBytes b(2 + s.size() * sizeof(char16_t));
+  b[0] = 0xFF;
+  b[1] = 0xFE;
+  if (!s.empty()) std::memcpy(b.data() + 2, s.data(), s.size() * sizeof(char16_t));
+  return b;
+}
+}  // namespace
+
 String ZOZCustomXmlFunc::FormatXMLData(const String& aXMLData) {
   try {
     TDomDocument doc;
     // The text is UTF-16 whatever its declaration says.
-    TBytes bytes = {0xFF, 0xFE};
-    bytes.insert(bytes.end(), reinterpret_cast<const Byte*>(aXMLData.data()),
-                 reinterpret_cast<const Byte*>(aXMLData.data() + aXMLData.size()));
+    std::u16string_view body = aXMLData;
     String decl;
     if (aXMLData.compare(0, 5, u"<?xml") == 0) {
       size_t end = aXMLData.find(u"?>");
       if (end != String::npos) {
-        bytes = {0xFF, 0xFE};
-        String rest = aXMLData.substr(end + 2);
-        bytes.insert(bytes.end(), reinterpret_cast<const Byte*>(rest.data()),
-                     reinterpret_cast<const Byte*>(rest.data() + rest.size()));
+        body = body.substr(end + 2);
         decl = aXMLData.substr(0, end + 2);
       }
     }
+    TBytes bytes = Utf16Bytes(body);
     TOwned<TBytesStream> in(New<TBytesStream>(bytes));
     doc.Load(in.get());
     String text = doc.XMLText(true);

@@ -1,0 +1,41 @@
+# Fuzz build and reporting shared by scripts/test and scripts/fuzz (sourced after env.sh).
+# Every program in build/fuzz/fuzzers is a target; fuzz/corpus/<target>/ holds its kept inputs.
+
+FUZZ_BUILD="$ROOT/build/fuzz"
+FUZZ_KEPT="$ROOT/fuzz/corpus"
+
+fuzz_build() {
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DPM_SANITIZE=address,undefined -DPM_BUILD_TESTS=OFF -DPM_BUILD_FUZZ=ON >/dev/null
+  cmake --build "$FUZZ_BUILD" --target fuzzers -j "$JOBS"
+}
+
+# fuzz_targets [filter]: the built targets whose name holds the filter.
+fuzz_targets() {
+  local f
+  for f in "$FUZZ_BUILD"/fuzzers/*; do
+    [ -f "$f" ] && [ -x "$f" ] || continue
+    [[ "$(basename "$f")" == *"${1:-}"* ]] && echo "$f"
+  done
+}
+
+# fuzz_report <log>: the error text of a failed run (from the first sanitizer or libFuzzer
+# report to the end, without the progress lines), then the input that caused it.
+fuzz_report() {
+  local log="$1"
+  awk '/^==[0-9]+==|runtime error:|^ERROR: libFuzzer|^INFO: libFuzzer: |deadly signal|^[^ ]*: Assertion/ { on = 1 }
+       on && !/^#[0-9]+\t/' "$log"
+  if ! grep -qE '^==[0-9]+==|runtime error:|^ERROR: libFuzzer|deadly signal' "$log"; then
+    echo "(no sanitizer report; last lines of $log)"
+    tail -n 40 "$log"
+  fi
+  local input
+  input="$(sed -n 's/^.*Test unit written to //p' "$log" | tail -n 1)"
+  if [ -n "$input" ]; then
+    echo "reproducer: $input (keep it: cp it into fuzz/corpus/$(basename "$(dirname "$log")")/)"
+  else
+    input="$(sed -n 's/^Running: //p' "$log" | tail -n 1)"
+    if [ -n "$input" ]; then echo "reproducer: $input"; fi
+  fi
+  echo "full log: $log"
+}
