@@ -252,18 +252,22 @@ Cardinal SetThreadStackCaptureTimeout(Cardinal milliseconds) { return gTimeoutMs
 
 String FormatStackFrame(void* address, bool isReturnAddress) {
   const auto value = reinterpret_cast<uintptr_t>(address);
-  String line = u"[" + IntToHex(static_cast<UInt64>(value), 16) + u"]";
+  // Appended piece by piece: chains of + on short literals draw false overlap warnings from
+  // the standard library's inlined copies.
+  String line = u"[";
+  line += IntToHex(static_cast<UInt64>(value), 16);
+  line += u']';
   const void* lookup = isReturnAddress && value > 0 ? reinterpret_cast<const void*>(value - 1) : address;
   Dl_info info{};
   if (!address || !dladdr(lookup, &info)) return line;
-  if (info.dli_fname && *info.dli_fname) {
-    line += u" " + ExtractFileName(FromPosixPath(info.dli_fname)) + u" + 0x" +
-            IntToHex(static_cast<UInt64>(value - reinterpret_cast<uintptr_t>(info.dli_fbase)), 1);
-  }
-  if (info.dli_sname && info.dli_saddr) {
-    line += u" " + DemangledName(info.dli_sname) + u" + 0x" +
-            IntToHex(static_cast<UInt64>(value - reinterpret_cast<uintptr_t>(info.dli_saddr)), 1);
-  }
+  auto part = [&line, value](const String& name, const void* base) {
+    line += u' ';
+    line += name;
+    line += u" + 0x";
+    line += IntToHex(static_cast<UInt64>(value - reinterpret_cast<uintptr_t>(base)), 1);
+  };
+  if (info.dli_fname && *info.dli_fname) part(ExtractFileName(FromPosixPath(info.dli_fname)), info.dli_fbase);
+  if (info.dli_sname && info.dli_saddr) part(DemangledName(info.dli_sname), info.dli_saddr);
   return line;
 }
 

@@ -157,6 +157,7 @@ void ReleaseThreadTextServices() {
   TCollators* c = tCollators;
   tCollators = nullptr;
   delete c;
+  ReleaseThreadConverters();
 }
 
 void FinalizeTextServices() {
