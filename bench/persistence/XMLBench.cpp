@@ -98,9 +98,10 @@ void Bare(benchmark::State& state, const TBytes& bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
+// The heap and the chunks the documents map for themselves.
 size_t HeapInUse() {
   struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
+  return m.uordblks + m.hblkhd + DomMappedBytes();
 }
 
 // Loading only: freeing the document is not counted unless aWithFree.

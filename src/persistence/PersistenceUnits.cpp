@@ -1,5 +1,6 @@
 #include "persistence/PersistenceUnits.h"
 
+#include "persistence/uMarshal.h"
 #include "persistence/uParams.h"
 #include "persistence/uPersistent.h"
 #include "persistence/uXMLDOMDocument.h"
@@ -9,6 +10,7 @@ std::span<const TUnitInfo> PersistenceUnits() {
   static const TUnitInfo units[] = {
       {"Persistence", nullptr, nullptr},
       {"uPersistent", InitializePersistent, FinalizePersistent},
+      {"uMarshal", InitializeMarshal, FinalizeMarshal},
       {"uParams", InitializeParams, FinalizeParams},
       {"uXMLDOMDocument", InitializeXMLDOMDocument, FinalizeXMLDOMDocument},
       {"uXMLTree", InitializeXMLTree, FinalizeXMLTree},

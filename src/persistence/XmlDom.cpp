@@ -1,7 +1,11 @@
 #include "persistence/XmlDom.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -26,6 +30,7 @@ struct TDomName {
   TDomDocument* Owner;
   TDomNodeType Type;
   bool Null;
+  bool Prefixed;
   const TDomName* Next = nullptr;  // the same name with another type or namespace
 };
 
@@ -46,6 +51,8 @@ struct TDomList {
 };
 
 namespace {
+constexpr size_t kFullChunk = 1 << 20;
+
 bool HasNullValue(TDomNodeType t) {
   return t == ntElement || t == ntDocument || t == ntDocType || t == ntEntityRef || t == ntDocFragment;
 }
@@ -55,7 +62,7 @@ bool HasNullValue(TDomNodeType t) {
 // kept by size for reuse, large ones go back to the heap. The document frees the chunks
 // at once instead of its nodes one by one.
 struct TDomDocument::TStore {
-  static constexpr size_t kGrain = 8, kSmall = 512, kMaxChunk = 1 << 20;
+  static constexpr size_t kGrain = 8, kSmall = 512, kMaxChunk = kFullChunk;
   struct TBig {
     TBig* Prev;
     TBig* Next;
@@ -66,7 +73,8 @@ struct TDomDocument::TStore {
   std::deque<String> URIs;
   std::unordered_map<std::u16string_view, const String*> URIIndex;
 
-  std::vector<void*> Chunks;
+  std::vector<void*> Chunks;  // smaller than kMaxChunk, from the heap
+  std::vector<void*> Full;    // of kMaxChunk, mapped
   char* Pos = nullptr;
   char* End = nullptr;
   size_t ChunkSize = 4096;
@@ -74,11 +82,15 @@ struct TDomDocument::TStore {
   void* Free[kSmall / kGrain + 1] = {};
   TBig Big{&Big, &Big};
 
+  static void* TakeFullChunk();
+  static void PutFullChunk(void* aChunk);
+
   TStore() = default;
   TStore(const TStore&) = delete;
   TStore& operator=(const TStore&) = delete;
   ~TStore() {
     for (void* c : Chunks) std::free(c);
+    for (void* c : Full) PutFullChunk(c);
     for (TBig* b = Big.Next; b != &Big;) {
       TBig* next = b->Next;
       std::free(b);
@@ -90,10 +102,11 @@ struct TDomDocument::TStore {
 
   // Chunks double up to a megabyte: small documents take little, large ones few chunks.
   void NewChunk() {
-    Chunks.reserve(Chunks.size() + 1);
-    void* c = std::malloc(ChunkSize);
+    std::vector<void*>& list = ChunkSize < kMaxChunk ? Chunks : Full;
+    if (list.size() == list.capacity()) list.reserve(list.size() * 2 + 8);
+    void* c = ChunkSize < kMaxChunk ? std::malloc(ChunkSize) : TakeFullChunk();
     if (!c) throw std::bad_alloc();
-    Chunks.push_back(c);
+    list.push_back(c);
     Bytes += ChunkSize;
     Pos = static_cast<char*>(c);
     End = Pos + ChunkSize;
@@ -139,6 +152,55 @@ struct TDomDocument::TStore {
   }
 };
 
+namespace {
+// Full chunks that freed documents leave for the next ones, so that loading a large
+// document again finds its pages already there. The kernel may take the pages back
+// meanwhile when memory is short (MADV_FREE); a few dozen chunks at most are kept, and
+// the unit's finalisation unmaps them.
+constexpr size_t kReserveChunks = 48;
+std::mutex& ReserveLock() {
+  static std::mutex m;
+  return m;
+}
+constinit void* gReserve[kReserveChunks] = {};
+constinit size_t gReserved = 0;
+constinit std::atomic<size_t> gStoreBytes{0};
+}  // namespace
+
+void* TDomDocument::TStore::TakeFullChunk() {
+  {
+    std::lock_guard g(ReserveLock());
+    if (gReserved) {
+      gStoreBytes += kMaxChunk;
+      return gReserve[--gReserved];
+    }
+  }
+  void* c = mmap(nullptr, kMaxChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (c == MAP_FAILED) return nullptr;
+  gStoreBytes += kMaxChunk;
+  return c;
+}
+
+void TDomDocument::TStore::PutFullChunk(void* c) {
+  gStoreBytes -= kMaxChunk;
+  {
+    std::lock_guard g(ReserveLock());
+    if (gReserved < kReserveChunks) {
+      madvise(c, kMaxChunk, MADV_FREE);
+      gReserve[gReserved++] = c;
+      return;
+    }
+  }
+  munmap(c, kMaxChunk);
+}
+
+size_t DomMappedBytes() { return gStoreBytes; }
+
+void ReleaseDomReserve() {
+  std::lock_guard g(ReserveLock());
+  while (gReserved) munmap(gReserve[--gReserved], kFullChunk);
+}
+
 const String* TDomDocument::URI(std::u16string_view aURI) {
   auto it = fStore->URIIndex.find(aURI);
   if (it != fStore->URIIndex.end()) return it->second;
@@ -152,7 +214,8 @@ const TDomName* TDomDocument::Name(TDomNodeType aType, std::u16string_view aName
   TDomName* first = it == fStore->NameIndex.end() ? nullptr : it->second;
   for (const TDomName* n = first; n; n = n->Next)
     if (n->Type == aType && n->URI == aURI) return n;
-  TDomName& n = fStore->Names.emplace_back(TDomName{String(aName), aURI, this, aType, HasNullValue(aType)});
+  TDomName& n = fStore->Names.emplace_back(
+      TDomName{String(aName), aURI, this, aType, HasNullValue(aType), aName.find(u':') != std::u16string_view::npos});
   if (first) {
     n.Next = first->Next;
     first->Next = &n;
@@ -495,6 +558,23 @@ struct TDomParser {
     return true;
   }
   bool RefuseName(const XML_Char* aName) { return Refuse(ExpatNameLoadsEverywhere(aName)); }
+  // One pass over a name: its length, its first colon, and whether it loads everywhere.
+  bool RefuseName(const XML_Char* aName, std::u16string_view& aView, size_t& aColon) {
+    const char16_t* n = reinterpret_cast<const char16_t*>(aName);
+    size_t i = 0;
+    aColon = std::u16string_view::npos;
+    bool odd = false;
+    for (char16_t c; (c = n[i]) != 0; ++i) {
+      if (c == u':' && aColon == std::u16string_view::npos) aColon = i;
+      if (c >= 0xAA && c <= 0xBA) odd = odd || c == 0xAA || c == 0xB5 || c == 0xBA;
+    }
+    aView = std::u16string_view(n, i);
+    return odd && Latin1Names && Refuse(false);
+  }
+  std::vector<std::u16string_view> AttrNames;
+  // Only the UTF-16 and Latin-1 readers let those characters into names.
+  bool Latin1Names = true;
+  const TDomName* TextName = nullptr;
   // Only expat's UTF-16 reader lets an unpaired surrogate through.
   bool Utf16 = true;
   bool RefuseText(const XML_Char* aText) { return Utf16 && Refuse(ExpatTextLoadsEverywhere(aText)); }
@@ -521,22 +601,82 @@ struct TDomParser {
   }
 
   TDomNode* AddValued(TDomNodeType aType, std::u16string_view aName, std::u16string_view aValue) {
-    TDomText* t = Doc->NewText(aValue);
+    return AddValued(NameOf(aType, aName, NoURI), aValue);
+  }
+  TDomNode* AddValued(const TDomName* aName, std::u16string_view aValue) { return Add(aName, Doc->NewText(aValue)); }
+  TDomNode* Add(const TDomName* aName, TDomText* aValue) {
     TDomNode* n;
     try {
-      n = Add(aType, aName);
+      n = Add(aName);
     } catch (...) {
-      Doc->FreeText(t);
+      Doc->FreeText(aValue);
       throw;
     }
-    n->fValue = t;
+    n->fValue = aValue;
     return n;
   }
 
-  void Flush() {
-    if (Pending.empty()) return;
-    if (Depth > 0 && (Preserve || !IsXmlBlank(Pending))) AddValued(ntText, u"#text", Pending);
+  // A run of text grows in place at the end of the store's current chunk while its pieces
+  // arrive (nothing else takes from the store meanwhile) and becomes the node's value
+  // there; a run that does not fit gathers in Pending.
+  char* InPlace = nullptr;
+  size_t InPlaceLength = 0;
+
+  void Append(const char16_t* s, size_t n) {
+    TDomDocument::TStore& st = *Doc->fStore;
+    if (Pending.empty()) {
+      if (!InPlace && static_cast<size_t>(st.End - st.Pos) >= TDomText::Bytes(n)) {
+        InPlace = st.Pos;
+        InPlaceLength = 0;
+      }
+      if (InPlace) {
+        if (static_cast<size_t>(st.End - InPlace) >= TDomText::Bytes(InPlaceLength + n)) {
+          std::memcpy(InPlace + sizeof(TDomText) + InPlaceLength * sizeof(char16_t), s, n * sizeof(char16_t));
+          InPlaceLength += n;
+          return;
+        }
+        Pending.assign(PendingView());
+        InPlace = nullptr;
+      }
+    }
+    Pending.append(s, n);
+  }
+
+  std::u16string_view PendingView() const {
+    if (InPlace) return {reinterpret_cast<const char16_t*>(InPlace + sizeof(TDomText)), InPlaceLength};
+    return Pending;
+  }
+
+  void DropPending() {
+    InPlace = nullptr;
     Pending.clear();
+  }
+
+  // The run as a value (before any other block is taken from the store).
+  TDomText* TakePending() {
+    TDomDocument::TStore& st = *Doc->fStore;
+    size_t bytes = TDomDocument::TStore::Round(TDomText::Bytes(InPlaceLength));
+    if (InPlace && InPlaceLength && bytes <= TDomDocument::TStore::kSmall) {
+      auto* t = reinterpret_cast<TDomText*>(InPlace);
+      t->Length = static_cast<uint32_t>(InPlaceLength);
+      st.Pos = InPlace + bytes;
+      InPlace = nullptr;
+      return t;
+    }
+    TDomText* t = Doc->NewText(PendingView());
+    DropPending();
+    return t;
+  }
+
+  TDomNode* AddPending(const TDomName* aName) { return Add(aName, TakePending()); }
+
+  void Flush() {
+    std::u16string_view text = PendingView();
+    if (text.empty()) return;
+    if (Depth > 0 && (Preserve || !IsXmlBlank(text)))
+      AddPending(TextName);
+    else
+      DropPending();
   }
 
   // The gathered children become the node's list.
@@ -558,6 +698,7 @@ struct TDomParser {
 
   // After a failure: the nodes that no list holds yet.
   void Abandon() {
+    DropPending();
     for (auto& level : Levels) {
       for (TDomNode* n : level) n->Release();
       level.clear();
@@ -571,6 +712,10 @@ struct TDomParser {
     try {
       p->Doc->Version = FromX(version);
       p->Doc->Encoding = FromX(encoding);
+      if (!p->Utf16) {
+        String e = LowerCase(p->Doc->Encoding);
+        p->Latin1Names = e == u"iso-8859-1" || e == u"us-ascii";
+      }
       p->Doc->StandAlone = standalone == 1 ? u"yes" : standalone == 0 ? u"no" : u"";
     } catch (...) {
       p->Fail();
@@ -586,20 +731,24 @@ struct TDomParser {
         p->X->StopParser(p->Parser, XML_FALSE);
         return;
       }
-      if (p->RefuseName(name)) return;
+      std::u16string_view qname;
+      size_t colon;
+      if (p->RefuseName(name, qname, colon)) return;
       size_t count = 0;
       bool declares = false;
+      p->AttrNames.clear();
       for (const XML_Char** a = attrs; a && a[0]; a += 2, ++count) {
-        if (p->RefuseName(a[0]) || p->RefuseText(a[1])) return;
-        declares = declares || (a[0][0] == u'x' && ViewX(a[0]).substr(0, 5) == u"xmlns");
+        std::u16string_view an;
+        size_t ac;
+        if (p->RefuseName(a[0], an, ac) || p->RefuseText(a[1])) return;
+        p->AttrNames.push_back(an);
+        declares = declares || (an.size() >= 5 && an.substr(0, 5) == u"xmlns");
       }
-      std::u16string_view qname = ViewX(name);
       // Most elements take their parent's namespace: same (empty) prefix, no declarations.
       const TDomNode* parent = p->Current;
       const String* uri = p->NoURI;
-      size_t colon = qname.find(u':');
-      if (!declares && parent->NodeType() == ntElement && colon == std::u16string_view::npos &&
-          parent->NodeName().find(u':') == String::npos) {
+      if (!declares && colon == std::u16string_view::npos && parent->fName->Type == ntElement &&
+          !parent->fName->Prefixed) {
         uri = &parent->NamespaceURI();
       } else if (declares || colon != std::u16string_view::npos || parent->NodeType() == ntElement) {
         String prefix(qname.substr(0, colon == std::u16string_view::npos ? 0 : colon)), found;
@@ -620,8 +769,9 @@ struct TDomParser {
       if (count) {
         if (count > UINT32_MAX / 2) throw EOutOfMemory();
         e->fAttributes = p->Doc->NewList(static_cast<uint32_t>(count));
+        const std::u16string_view* names = p->AttrNames.data();
         for (const XML_Char** a = attrs; a[0]; a += 2) {
-          const TDomName* an = p->NameOf(ntAttribute, ViewX(a[0]), p->NoURI);
+          const TDomName* an = p->NameOf(ntAttribute, *names++, p->NoURI);
           TDomText* t = p->Doc->NewText(ViewX(a[1]));
           TDomNode* at;
           try {
@@ -662,7 +812,7 @@ struct TDomParser {
     TDomParser* p = P(d);
     if (p->Refused || (p->Utf16 && p->Refuse(ExpatTextLoadsEverywhere(s, static_cast<size_t>(len))))) return;
     try {
-      p->Pending.append(reinterpret_cast<const char16_t*>(s), static_cast<size_t>(len));
+      p->Append(reinterpret_cast<const char16_t*>(s), static_cast<size_t>(len));
     } catch (...) {
       p->Fail();
     }
@@ -692,8 +842,7 @@ struct TDomParser {
   static void XMLCALL EndCData(void* d) {
     TDomParser* p = P(d);
     try {
-      p->AddValued(ntCData, u"#cdata-section", p->Pending);
-      p->Pending.clear();
+      p->AddPending(p->NameOf(ntCData, u"#cdata-section", p->NoURI));
       p->InCData = false;
     } catch (...) {
       p->Fail();
@@ -811,6 +960,7 @@ void TDomDocument::Load(TStream* aStream) {
   p.Current = fDocNode;
   p.Preserve = (ParseOptions & poPreserveWhiteSpace) != 0;
   p.NoURI = URI(u"");
+  p.TextName = Name(ntText, u"#text", p.NoURI);
   auto raise = [&](int code) {
     EDOMParseError e(Format(u"Chyba XML parseru: %s", {p.TooDeep   ? String(u"elements nested too deeply")
                                                        : p.Refused ? ExpatErrorText(x, XML_ERROR_INVALID_TOKEN)
@@ -838,6 +988,8 @@ void TDomDocument::Load(TStream* aStream) {
       Int64 n = aStream->Read(buf, kStep);
       if (n < 0) n = 0;
       if (first && n >= 2) p.Utf16 = LooksLikeUtf16(static_cast<const Byte*>(buf));
+      // Without a declaration the bytes are UTF-8 unless they look like UTF-16.
+      if (first && n >= 5) p.Latin1Names = p.Utf16 || std::memcmp(buf, "<?xml", 5) == 0;
       first = false;
       if (x.ParseBuffer(parser, static_cast<int>(n), n == 0) != XML_STATUS_OK) {
         if (p.Error) std::rethrow_exception(p.Error);
@@ -1157,4 +1309,7 @@ const TDomVendor* GetDOMVendor(const String& aDescription) {
 
 void InitializeXmlDom() { RegisterDOMVendor(new TPmDomVendor); }
 
-void FinalizeXmlDom() { UnRegisterDOMVendor(PmDOMVendorName); }
+void FinalizeXmlDom() {
+  UnRegisterDOMVendor(PmDOMVendorName);
+  ReleaseDomReserve();
+}

@@ -457,3 +457,41 @@ TEST(XmlDom, EditsKeepListsPositionsAndValues) {
   EXPECT_EQ(b->ParentNode(), nullptr);
   EXPECT_EQ(U8(b->XML()).substr(0, 18), "<b n0=\"\" n1=\"new\" ");
 }
+
+// Texts of every length, in pieces and in CDATA, keep their characters wherever the
+// store puts them (in place, across the end of a chunk, or in a block of their own).
+TEST(XmlDom, TextsOfEveryLengthLoadWhole) {
+  auto text = [](int i) {
+    String t;
+    for (int k = 0; k < i % 700; ++k) t.push_back(static_cast<Char>(u'a' + (i + k) % 26));
+    return t;
+  };
+  String xml = u"<r>";
+  for (int i = 0; i < 1500; ++i) {
+    String t = text(i);
+    xml += i % 3 == 0 ? u"<e>" + t + u"&amp;\n" + t + u"</e>" : i % 3 == 1 ? u"<e><![CDATA[" + t + u"]]></e>" : u"<e>" + t + u"</e>";
+  }
+  xml += u"</r>";
+  IPtr<IPmXMLDOMDocument> d = Load(Utf16le(xml, true), false);
+  ASSERT_EQ(d->GetElementCount(), 1500);
+  for (int i = 0; i < 1500; ++i) {
+    ASSERT_TRUE(d->OpenElement(i));
+    String t = text(i);
+    EXPECT_EQ(d->GetElementText(), i % 3 == 0 ? t + u"&\n" + t : t) << i;
+    d->OpenParent();
+  }
+}
+
+// A large document maps chunks of its own and gives them all back when it goes.
+TEST(XmlDom, LargeDocumentGivesItsChunksBack) {
+  std::string xml = "<r>";
+  for (int i = 0; i < 100000; ++i) xml += "<e/>";
+  xml += "</r>";
+  size_t before = DomMappedBytes();
+  for (int round = 0; round < 2; ++round) {
+    IPtr<IPmXMLDOMDocument> d = Load(xml);
+    EXPECT_EQ(d->GetElementCount(), 100000);
+    EXPECT_GT(DomMappedBytes(), before);
+  }
+  EXPECT_EQ(DomMappedBytes(), before);
+}
