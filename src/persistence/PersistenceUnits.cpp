@@ -1,5 +1,6 @@
 #include "persistence/PersistenceUnits.h"
 
+#include "persistence/uContainers.h"
 #include "persistence/uMarshal.h"
 #include "persistence/uParams.h"
 #include "persistence/uPersistent.h"
@@ -11,6 +12,7 @@ std::span<const TUnitInfo> PersistenceUnits() {
       {"Persistence", nullptr, nullptr},
       {"uPersistent", InitializePersistent, FinalizePersistent},
       {"uMarshal", InitializeMarshal, FinalizeMarshal},
+      {"uContainers", InitializeContainers, FinalizeContainers},
       {"uParams", InitializeParams, FinalizeParams},
       {"uXMLDOMDocument", InitializeXMLDOMDocument, FinalizeXMLDOMDocument},
       {"uXMLTree", InitializeXMLTree, FinalizeXMLTree},

@@ -116,3 +116,18 @@ extern TPmMarshal* GlobalMarshal;
 
 void InitializeMarshal();
 void FinalizeMarshal();
+
+// A serialisable class that serves Intf, an interface derived from IPmSerializable:
+// forwards Intf's serialisable part to the base class.
+template <class Base, class Intf>
+class TPmSerializableImplements : public TImplements<Base, Intf> {
+ public:
+  using TImplements<Base, Intf>::TImplements;
+  String GetClassID() override { return Base::GetClassID(); }
+  String GetClassDisplayName() override { return Base::GetClassDisplayName(); }
+  String GetDisplayName() override { return Base::GetDisplayName(); }
+  void Load(const IPtr<IPmDataTreeNode>& data) override { Base::Load(data); }
+  void Save(const IPtr<IPmDataTreeNode>& data) override { Base::Save(data); }
+  void Clear() override { Base::Clear(); }
+  bool SameAs(const IPtr<IPmSerializable>& object) override { return Base::SameAs(object); }
+};

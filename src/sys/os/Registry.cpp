@@ -205,10 +205,19 @@ TRegStore ParseRegistryText(std::string_view text) {
 
 std::string FormatRegistryText(const TRegStore& store) {
   std::string r;
+  // Appended piece by piece: g++ 12 warns falsely on the inlined concatenations.
   for (const auto& [norm, key] : store) {
-    r += "[" + StringToUTF8(key.Key.empty() ? norm : key.Key) + "]\n";
-    for (const auto& [n, v] : key.Values) r += "\"" + Escape(v.Name) + "\"=\"" + Escape(v.Value) + "\"\n";
-    r += "\n";
+    r += '[';
+    r += StringToUTF8(key.Key.empty() ? norm : key.Key);
+    r += "]\n";
+    for (const auto& [n, v] : key.Values) {
+      r += '"';
+      r += Escape(v.Name);
+      r += "\"=\"";
+      r += Escape(v.Value);
+      r += "\"\n";
+    }
+    r += '\n';
   }
   return r;
 }
