@@ -1,5 +1,18 @@
 // Save and load of parameter trees through the persistent object stream.
 #include <benchmark/benchmark.h>
+#include <cereal/archives/binary.hpp>
+#include <cereal/types/string.hpp>
+#include <cereal/types/variant.hpp>
+#include <cereal/types/vector.hpp>
+
+#include <istream>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "common/PeerRatio.h"
 
 #include "appservices/AppServicesUnits.h"
 #include "persistence/PersistenceUnits.h"
@@ -53,6 +66,56 @@ TOwned<TPmParameters> DefaultSettings() {
   return root;
 }
 
+// The peer: the same tree as plain structs in cereal's binary archive.
+struct TCerealParam {
+  int32_t classId = 0;
+  std::u16string name;
+  uint8_t kind = 0;
+  std::vector<TCerealParam> members;
+  std::variant<std::monostate, std::u16string, int32_t, bool, double> value;
+  template <class Archive>
+  void serialize(Archive& ar) {
+    ar(classId, name, kind, members, value);
+  }
+};
+
+TCerealParam CerealBigTree(int valueChars) {
+  TCerealParam root;
+  root.members.resize(100000);
+  const std::u16string text(static_cast<size_t>(valueChars), u'v');
+  for (int i = 0; i < 100000; ++i) {
+    TCerealParam& p = root.members[static_cast<size_t>(i)];
+    p.name = u"Key" + IntToStr(i);
+    p.classId = i % 4;
+    switch (i % 4) {
+      case 0: p.value = valueChars ? text : p.name; break;
+      case 1: p.value = i * 31; break;
+      case 2: p.value = i % 3 == 0; break;
+      default: p.value = i / 7.0; break;
+    }
+  }
+  return root;
+}
+
+// Reads from memory; writes to a string that keeps its capacity.
+struct TMemoryReadBuf : std::streambuf {
+  TMemoryReadBuf(const char* data, size_t size) {
+    char* p = const_cast<char*>(data);
+    setg(p, p, p + size);
+  }
+};
+struct TStringWriteBuf : std::streambuf {
+  std::string data;
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    data.append(s, static_cast<size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) data.push_back(static_cast<char>(c));
+    return c;
+  }
+};
+
 TOwned<TPmParameters> TreeFor(int which) {
   return which == 0 ? DefaultSettings() : BigTree(which == 1 ? 0 : 380);
 }
@@ -80,8 +143,44 @@ void BM_LoadTree(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * stream->GetSize());
   state.counters["bytes"] = static_cast<double>(stream->GetSize());
 }
+
+void BM_CerealSaveTree(benchmark::State& state) {
+  const TCerealParam tree = CerealBigTree(state.range(0) == 1 ? 0 : 380);
+  TStringWriteBuf buf;
+  for (auto _ : state) {
+    buf.data.clear();
+    std::ostream os(&buf);
+    cereal::BinaryOutputArchive archive(os);
+    archive(tree);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * buf.data.size()));
+  state.counters["bytes"] = static_cast<double>(buf.data.size());
+}
+
+void BM_CerealLoadTree(benchmark::State& state) {
+  TStringWriteBuf buf;
+  {
+    std::ostream os(&buf);
+    cereal::BinaryOutputArchive archive(os);
+    archive(CerealBigTree(state.range(0) == 1 ? 0 : 380));
+  }
+  for (auto _ : state) {
+    TMemoryReadBuf in(buf.data.data(), buf.data.size());
+    std::istream is(&in);
+    cereal::BinaryInputArchive archive(is);
+    TCerealParam tree;
+    archive(tree);
+    benchmark::DoNotOptimize(tree.members.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * buf.data.size()));
+  state.counters["bytes"] = static_cast<double>(buf.data.size());
+}
 }  // namespace
 
 // 0: the default settings blob; 1: 100,000 members; 2: 100,000 members, about 10 MB.
 BENCHMARK(BM_SaveTree)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadTree)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CerealSaveTree)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CerealLoadTree)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+PM_PEER_RATIO(BM_SaveTree, BM_CerealSaveTree);
+PM_PEER_RATIO(BM_LoadTree, BM_CerealLoadTree);

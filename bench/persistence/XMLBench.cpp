@@ -1,8 +1,14 @@
-// XML exchange: loading a payment-order-like document of about 10 MB beside a bare expat
-// parse of the same bytes, and saving a statement of the same size as UTF-16LE.
+// XML exchange: loading payment-order-like documents beside a bare expat parse of the
+// same bytes and beside pugixml, loading one element with very many attributes, the
+// memory of a document of small empty elements, and saving a statement as UTF-16LE.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstring>
+#include <pugixml.hpp>
 
 #include "appservices/AppServicesUnits.h"
+#include "common/PeerRatio.h"
 #include "persistence/ExpatApi.h"
 #include "persistence/PersistenceUnits.h"
 #include "persistence/uXMLDOMDocument.h"
@@ -17,64 +23,107 @@ void InitUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits()});
 }
 
-// About 10 MB of UTF-8: a header and items with accounts, amounts and Czech texts.
+// UTF-8 of about aMB megabytes: a header and items with accounts, amounts and Czech texts.
+TBytes MakePaymentOrder(size_t aMB) {
+  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OSTREL-KV-PaymentOrder>\n  <Header>\n"
+                  "    <Account>123456789/0800</Account>\n    <Date>20250115</Date>\n  </Header>\n  <Items>\n";
+  for (int i = 0; s.size() < aMB * 1000 * 1000; ++i) {
+    std::string n = std::to_string(i);
+    s += "    <Item id=\"" + n + "\" type=\"payment\">\n      <Account>19-" + n + "/0100</Account>\n"
+         "      <Amount>" + n + ".50</Amount>\n      <VariableSymbol>" + n + "</VariableSymbol>\n"
+         "      <Text>Úhrada faktury č. " + n + " – příliš žluťoučký kůň &amp; spol.</Text>\n    </Item>\n";
+  }
+  s += "  </Items>\n</OSTREL-KV-PaymentOrder>\n";
+  return TBytes(s.begin(), s.end());
+}
+
 const TBytes& PaymentOrder() {
+  static const TBytes bytes = MakePaymentOrder(10);
+  return bytes;
+}
+
+const TBytes& BigPaymentOrder() {
+  static const TBytes bytes = MakePaymentOrder(40);
+  return bytes;
+}
+
+// One element with 100,000 attributes.
+const TBytes& ManyAttributes() {
   static const TBytes bytes = [] {
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OSTREL-KV-PaymentOrder>\n  <Header>\n"
-                    "    <Account>123456789/0800</Account>\n    <Date>20250115</Date>\n  </Header>\n  <Items>\n";
-    for (int i = 0; s.size() < 10 * 1000 * 1000; ++i) {
-      std::string n = std::to_string(i);
-      s += "    <Item id=\"" + n + "\" type=\"payment\">\n      <Account>19-" + n + "/0100</Account>\n"
-           "      <Amount>" + n + ".50</Amount>\n      <VariableSymbol>" + n + "</VariableSymbol>\n"
-           "      <Text>Úhrada faktury č. " + n + " – příliš žluťoučký kůň &amp; spol.</Text>\n    </Item>\n";
-    }
-    s += "  </Items>\n</OSTREL-KV-PaymentOrder>\n";
+    std::string s = "<PaymentOrder";
+    for (int i = 0; i < 100000; ++i) s += " a" + std::to_string(i) + "=\"" + std::to_string(i * 7) + "\"";
+    s += "/>";
     return TBytes(s.begin(), s.end());
   }();
   return bytes;
 }
 
-void BareExpatParse(benchmark::State& state) {
-  InitUnitsOnce();
-  const TBytes& bytes = PaymentOrder();
+// About 20 MB of small empty elements under one root.
+const TBytes& SmallElements() {
+  static const TBytes bytes = [] {
+    std::string s = "<r>";
+    while (s.size() < 20 * 1000 * 1000) s += "<e/>";
+    s += "</r>";
+    return TBytes(s.begin(), s.end());
+  }();
+  return bytes;
+}
+
+// A parse of the bytes fed as the DOM feeds them; with aHandlers, handlers that do
+// nothing: what expat itself spends to hand over names, attributes and texts, which any
+// DOM on it pays.
+void ParseWithExpat(const TBytes& bytes, benchmark::State& state, bool aHandlers) {
   const TPmExpatApi& x = SharedExpatApi();
-  for (auto _ : state) {
-    XML_Parser p = x.ParserCreate(nullptr);
-    size_t pos = 0;
-    constexpr size_t kStep = 262144;
-    for (;;) {
-      size_t n = std::min(kStep, bytes.size() - pos);
-      void* buf = x.GetBuffer(p, static_cast<int>(kStep));
-      std::memcpy(buf, bytes.data() + pos, n);
-      pos += n;
-      if (x.ParseBuffer(p, static_cast<int>(n), n == 0) != XML_STATUS_OK) state.SkipWithError("parse error");
-      if (n == 0) break;
-    }
-    x.ParserFree(p);
+  XML_Parser p = x.ParserCreate(nullptr);
+  if (aHandlers) {
+    x.SetElementHandler(p, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
+    x.SetCharacterDataHandler(p, [](void*, const XML_Char*, int) {});
   }
+  size_t pos = 0;
+  constexpr size_t kStep = 262144;
+  for (;;) {
+    size_t n = std::min(kStep, bytes.size() - pos);
+    void* buf = x.GetBuffer(p, static_cast<int>(kStep));
+    std::memcpy(buf, bytes.data() + pos, n);
+    pos += n;
+    if (x.ParseBuffer(p, static_cast<int>(n), n == 0) != XML_STATUS_OK) state.SkipWithError("parse error");
+    if (n == 0) break;
+  }
+  x.ParserFree(p);
+}
+
+void Bare(benchmark::State& state, const TBytes& bytes) {
+  InitUnitsOnce();
+  for (auto _ : state) ParseWithExpat(bytes, state, false);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BareExpatParse)->Unit(benchmark::kMillisecond);
 
-void DocumentLoad(benchmark::State& state) {
+// The heap and the chunks the documents map for themselves.
+size_t HeapInUse() {
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd + DomMappedBytes();
+}
+
+// Loading only: freeing the document is not counted unless aWithFree.
+void Document(benchmark::State& state, const TBytes& bytes, bool aWithFree) {
   InitUnitsOnce();
-  const TBytes& bytes = PaymentOrder();
+  size_t used = 0;
   for (auto _ : state) {
+    size_t before = HeapInUse();
     IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
     d->LoadFromBytes(bytes, true);
     benchmark::DoNotOptimize(d->GetElementCount());
-    // Freeing the document is not part of the load.
-    state.PauseTiming();
+    if (!aWithFree) state.PauseTiming();
+    used = HeapInUse() - before;
     d = nullptr;
-    state.ResumeTiming();
+    if (!aWithFree) state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.counters["heap_per_doc_byte"] = static_cast<double>(used) / static_cast<double>(bytes.size());
 }
-BENCHMARK(DocumentLoad)->Unit(benchmark::kMillisecond);
 
-void TreeLoad(benchmark::State& state) {
+void Tree(benchmark::State& state, const TBytes& bytes) {
   InitUnitsOnce();
-  const TBytes& bytes = PaymentOrder();
   for (auto _ : state) {
     TOwned<TPmXMLTree> t(New<TPmXMLTree>());
     TOwned<TBytesStream> s(New<TBytesStream>(bytes));
@@ -87,7 +136,81 @@ void TreeLoad(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
+
+// pugixml parses in place: the copy of the bytes it needs is part of its load.
+void Pugi(benchmark::State& state, const TBytes& bytes, bool aWithFree) {
+  for (auto _ : state) {
+    auto* doc = new pugi::xml_document;
+    pugi::xml_parse_result r = doc->load_buffer(bytes.data(), bytes.size());
+    if (!r) state.SkipWithError("parse error");
+    benchmark::DoNotOptimize(doc->first_child());
+    if (!aWithFree) state.PauseTiming();
+    delete doc;
+    if (!aWithFree) state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+// The 10 MB payment order.
+void BareExpatParse(benchmark::State& state) { Bare(state, PaymentOrder()); }
+void DocumentLoad(benchmark::State& state) { Document(state, PaymentOrder(), false); }
+void TreeLoad(benchmark::State& state) { Tree(state, PaymentOrder()); }
+void ExpatEmptyHandlers(benchmark::State& state) {
+  InitUnitsOnce();
+  for (auto _ : state) ParseWithExpat(PaymentOrder(), state, true);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * PaymentOrder().size()));
+}
+void PugixmlLoad(benchmark::State& state) { Pugi(state, PaymentOrder(), false); }
+BENCHMARK(BareExpatParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExpatEmptyHandlers)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(PugixmlLoad)->Unit(benchmark::kMillisecond);
+PM_PEER_RATIO(ExpatEmptyHandlers, BareExpatParse);
+PM_PEER_RATIO(DocumentLoad, BareExpatParse);
+PM_PEER_RATIO(TreeLoad, BareExpatParse);
+PM_PEER_RATIO(DocumentLoad, PugixmlLoad);
+
+// The 40 MB payment order, loaded and freed.
+void BareExpatParse40MB(benchmark::State& state) { Bare(state, BigPaymentOrder()); }
+void DocumentLoadAndFree40MB(benchmark::State& state) { Document(state, BigPaymentOrder(), true); }
+void PugixmlLoadAndFree40MB(benchmark::State& state) { Pugi(state, BigPaymentOrder(), true); }
+BENCHMARK(BareExpatParse40MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentLoadAndFree40MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(PugixmlLoadAndFree40MB)->Unit(benchmark::kMillisecond);
+PM_PEER_RATIO(DocumentLoadAndFree40MB, BareExpatParse40MB);
+PM_PEER_RATIO(DocumentLoadAndFree40MB, PugixmlLoadAndFree40MB);
+
+// One element with 100,000 attributes.
+void BareExpatManyAttributes(benchmark::State& state) { Bare(state, ManyAttributes()); }
+void DocumentManyAttributes(benchmark::State& state) { Document(state, ManyAttributes(), false); }
+void TreeManyAttributes(benchmark::State& state) { Tree(state, ManyAttributes()); }
+BENCHMARK(BareExpatManyAttributes)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentManyAttributes)->Unit(benchmark::kMillisecond);
+BENCHMARK(TreeManyAttributes)->Unit(benchmark::kMillisecond);
+PM_PEER_RATIO(DocumentManyAttributes, BareExpatManyAttributes);
+PM_PEER_RATIO(TreeManyAttributes, BareExpatManyAttributes);
+
+// The heap a loaded document of small empty elements takes beside the document's bytes.
+void DocumentMemorySmallElements(benchmark::State& state) {
+  InitUnitsOnce();
+  const TBytes& bytes = SmallElements();
+  size_t used = 0, nodes = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    size_t before = HeapInUse();
+    IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
+    d->LoadFromBytes(bytes, true);
+    used = HeapInUse() - before;
+    nodes = static_cast<size_t>(d->GetElementCount()) + 1;
+    d = nullptr;
+  }
+  state.counters["doc_MB"] = static_cast<double>(bytes.size()) / 1e6;
+  state.counters["heap_MB"] = static_cast<double>(used) / 1e6;
+  state.counters["heap_per_doc_byte"] = static_cast<double>(used) / static_cast<double>(bytes.size());
+  state.counters["bytes_per_node"] = static_cast<double>(used) / static_cast<double>(nodes);
+}
+BENCHMARK(DocumentMemorySmallElements)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void StatementSaveUtf16(benchmark::State& state) {
   InitUnitsOnce();

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
 
 #include "appservices/uMonitor.h"
 #include "appservices/uPmLogFile.h"
@@ -14,6 +16,7 @@
 #include "sys/system/FileSystem.h"
 #include "sys/system/IniFiles.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(TPmLogsManager)
@@ -30,10 +33,62 @@ constexpr Integer MaxLogFilePartsLimit = 1000;
 TPmLogsManager* gManager = nullptr;
 constinit std::atomic<Integer> gRefreshInterval{60};
 
+// The keys every log reads, in the order of TLogSectionKeys::Values.
+constexpr const Char* CommonKeys[] = {u"Enabled",       u"Level",  u"StampFormat",      u"LineFormat",
+                                      u"AllowedApps", u"CanFormatText", u"Target", u"MemoryMaxLogCount"};
+enum : size_t { kEnabled, kLevel, kStampFormat, kLineFormat, kAllowedApps, kCanFormatText, kTarget, kMemoryMaxLogCount };
+
+// The common keys of one section, read once: a value that is missing stays unset.
+struct TLogSectionKeys {
+  std::optional<String> Values[std::size(CommonKeys)];
+};
+
+// The log sections of one file, looked up by upper-cased name and read on first demand,
+// so that a log's five layers cost five lookups instead of forty reads of the file.
+class TLogSections {
+ public:
+  explicit TLogSections(TMemIniFile* aFile) : fFile(aFile) {
+    TOwned<TStringList> names(New<TStringList>());
+    aFile->ReadSections(names.get());
+    for (Integer i = 0; i < names->Count(); ++i) fKeys.emplace(AnsiUpperCase(names->Strings(i)), nullptr);
+  }
+  // Nil when the file has no section of that name.
+  const TLogSectionKeys* Find(const String& aUpperName) {
+    std::lock_guard g(fLock);
+    auto it = fKeys.find(aUpperName);
+    if (it == fKeys.end()) return nullptr;
+    if (!it->second) {
+      auto keys = std::make_unique<TLogSectionKeys>();
+      for (size_t k = 0; k < std::size(CommonKeys); ++k)
+        if (fFile->ValueExists(aUpperName, CommonKeys[k]))
+          keys->Values[k] = fFile->ReadString(aUpperName, CommonKeys[k], String());
+      it->second = std::move(keys);
+    }
+    return it->second.get();
+  }
+  // The machine name upper-cased, kept while it stays the same.
+  String UpperMachine(const String& aMachine) {
+    std::lock_guard g(fLock);
+    if (aMachine != fMachine || fUpperMachine.empty()) {
+      fMachine = aMachine;
+      fUpperMachine = AnsiUpperCase(aMachine);
+    }
+    return fUpperMachine;
+  }
+
+ private:
+  TMemIniFile* fFile;
+  std::mutex fLock;
+  // Every section of the file; its keys once a log asked for them.
+  std::unordered_map<String, std::unique_ptr<TLogSectionKeys>> fKeys;
+  String fMachine, fUpperMachine;
+};
+
 // One parse of the configuration file, shared by the reads until the file changes.
 struct TParsedConfiguration {
   UInt64 Generation = 0;
   TOwned<TMemIniFile> File;
+  std::unique_ptr<TLogSections> Sections;
   bool Applies = false;  // both [Client] and [Server]
   // The [Logs] globals depend on the machine name and the temporary folder as well.
   std::mutex GlobalsLock;
@@ -56,6 +111,8 @@ struct TConfigurationCache {
   std::atomic<UInt64> Applied{0};
 };
 TConfigurationCache* gCache = nullptr;
+// The parse whose file the calling thread's walk hands to the logs.
+thread_local TParsedConfiguration* tWalking = nullptr;
 
 std::mutex& FolderLock() {
   static std::mutex m;
@@ -153,19 +210,32 @@ void TPmCustomLog::ReadConfiguration(TMemIniFile* aFile) {
       true,
       GetDefaultTargets(),
       GetDefaultMemoryMaxLogCount()};
-  std::vector<String> sections = LogConfigurationSections(Name());
-  sections.insert(sections.begin(), LogsSection);
-  for (const String& s : sections) {
+  // The walk's parse keeps its sections for every log; any other file gets its own.
+  std::unique_ptr<TLogSections> own;
+  TLogSections* sections = tWalking && tWalking->File.get() == aFile ? tWalking->Sections.get() : nullptr;
+  if (!sections) sections = (own = std::make_unique<TLogSections>(aFile)).get();
+  // Upper-cased part by part, as the file's index holds the names.
+  const String name = AnsiUpperCase(Name());
+  const String machine = sections->UpperMachine(MachineName());
+  const String layers[] = {u"LOGS", u"LOG." + name, machine + u":LOGS", machine + u":" + name,
+                           machine + u":LOG." + name};
+  auto integer = [](const std::optional<String>& value, Integer def) {
+    Integer n;
+    return value && !value->empty() && TryStrToInt(*value, n) ? n : def;
+  };
+  for (const String& layer : layers) {
     // Most logs have no sections of their own: a missing one gives every default anyway.
-    if (!aFile->SectionExists(s)) continue;
-    v.Enabled = aFile->ReadBool(s, u"Enabled", v.Enabled);
-    v.Level = aFile->ReadInteger(s, u"Level", v.Level);
-    v.StampFormat = aFile->ReadString(s, u"StampFormat", v.StampFormat);
-    v.LineFormat = aFile->ReadString(s, u"LineFormat", v.LineFormat);
-    v.AllowedApps = aFile->ReadString(s, u"AllowedApps", v.AllowedApps);
-    v.CanFormatText = aFile->ReadBool(s, u"CanFormatText", v.CanFormatText);
-    ParseTargets(aFile->ReadString(s, u"Target", String()), v.Targets);
-    v.MemoryMaxLogCount = aFile->ReadInteger(s, u"MemoryMaxLogCount", v.MemoryMaxLogCount);
+    const TLogSectionKeys* keys = sections->Find(layer);
+    if (!keys) continue;
+    const auto& k = keys->Values;
+    v.Enabled = integer(k[kEnabled], v.Enabled ? 1 : 0) != 0;
+    v.Level = integer(k[kLevel], v.Level);
+    v.StampFormat = k[kStampFormat].value_or(v.StampFormat);
+    v.LineFormat = k[kLineFormat].value_or(v.LineFormat);
+    v.AllowedApps = k[kAllowedApps].value_or(v.AllowedApps);
+    v.CanFormatText = integer(k[kCanFormatText], v.CanFormatText ? 1 : 0) != 0;
+    if (k[kTarget]) ParseTargets(*k[kTarget], v.Targets);
+    v.MemoryMaxLogCount = integer(k[kMemoryMaxLogCount], v.MemoryMaxLogCount);
   }
   SetStampFormat(v.StampFormat);
   SetLineFormat(v.LineFormat);
@@ -234,6 +304,7 @@ std::shared_ptr<TParsedConfiguration> ParsedConfiguration(TConfigurationCache& c
   if (cache.Parsed && !cache.Racy && stamp == cache.Stamp && path == cache.Path) return cache.Parsed;
   auto parsed = std::make_shared<TParsedConfiguration>();
   parsed->File.reset(New<TMemIniFile>(path));
+  parsed->Sections = std::make_unique<TLogSections>(parsed->File.get());
   parsed->Applies = parsed->File->SectionExists(u"Client") && parsed->File->SectionExists(u"Server");
   parsed->Generation = ++cache.Parses;
   cache.Path = path;
@@ -272,15 +343,23 @@ void ReadLogConfiguration(TPmCustomLog* aCreated) {
     }
     const UInt64 generation = parsed->Generation;
     const bool all = !aCreated || cache->Applied.load() != generation;
-    ForEachLog([&](TPmCustomLog* log) {
-      if (!log->CanReadConfiguration() || (!all && log->ConfiguredWith() == generation)) return;
-      try {
-        log->ReadConfiguration(parsed->File.get());
-        log->SetConfiguredWith(generation);
-      } catch (const Exception&) {
-        // One log that cannot take its settings leaves the others configured.
-      }
-    });
+    TParsedConfiguration* outer = tWalking;
+    tWalking = parsed.get();
+    try {
+      ForEachLog([&](TPmCustomLog* log) {
+        if (!log->CanReadConfiguration() || (!all && log->ConfiguredWith() == generation)) return;
+        try {
+          log->ReadConfiguration(parsed->File.get());
+          log->SetConfiguredWith(generation);
+        } catch (const Exception&) {
+          // One log that cannot take its settings leaves the others configured.
+        }
+      });
+    } catch (...) {
+      tWalking = outer;
+      throw;
+    }
+    tWalking = outer;
     if (all) cache->Applied.store(generation);
   } catch (const Exception&) {
     // An unreadable file leaves every setting as it was.

@@ -19,7 +19,7 @@ namespace {
 int ThreadFrames(NativeUInt aThreadHandle, void** aFrames, int aMaxFrames) {
   if (aThreadHandle == 0 || aThreadHandle > std::numeric_limits<Cardinal>::max()) return -1;
   const auto threadId = static_cast<Cardinal>(aThreadHandle);
-  if (threadId != os::GetCurrentThreadId() && !os::IsThreadStackCaptureInstalled())
+  if (threadId != os::GetCurrentThreadId() && !os::IsThreadStackCaptureEnabled())
     throw EPmStackWalkException(u"Cannot read the call stack of another thread: the stack capture is not installed");
   return os::CaptureThreadStack(threadId, aFrames, aMaxFrames);
 }
@@ -55,15 +55,17 @@ String GetThreadCallStackText(NativeUInt aThreadHandle) {
 }
 
 void InitializePmStackWalk() {
-  // Without the signal the calling thread's own stack still reads; other threads answer
-  // with the exception's line.
-  os::InstallThreadStackCapture();
+  // The signal is taken only when another thread's stack is first asked for; without one
+  // the calling thread's own stack still reads.
+  os::EnableThreadStackCapture();
   ZOZSystem::SetRetrieveCallstack([](NativeUInt aThreadHandle) { return GetThreadCallStackText(aThreadHandle); });
   AddThreadFinalizeProc(os::ReleaseThreadExceptionStack);
 }
 
 void FinalizePmStackWalk() {
   RemoveThreadFinalizeProc(os::ReleaseThreadExceptionStack);
+  // The records of threads that still run, and the freeing at their end, go with the module.
+  os::ReleaseAllExceptionStacks();
   ZOZSystem::SetRetrieveCallstack(nullptr);
-  os::UninstallThreadStackCapture();
+  os::DisableThreadStackCapture();
 }

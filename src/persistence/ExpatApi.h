@@ -53,6 +53,9 @@ bool ExpatNameLoadsEverywhere(const XML_Char* aName);
 // surrogate before any code unit; the loaders refuse what no other encoding can hold.
 bool ExpatTextLoadsEverywhere(const XML_Char* aText, size_t aLength);
 bool ExpatTextLoadsEverywhere(const XML_Char* aText);
+// Whether a document that begins with these two bytes may be UTF-16 (a byte-order mark or
+// a "<" of two bytes); only then the texts need the check above.
+bool LooksLikeUtf16(const Byte* aFirstTwo);
 
 // Expat's English text for an error code.
 String ExpatErrorText(const TPmExpatApi& aApi, int aCode);

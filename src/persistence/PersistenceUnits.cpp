@@ -1,5 +1,7 @@
 #include "persistence/PersistenceUnits.h"
 
+#include "persistence/uContainers.h"
+#include "persistence/uMarshal.h"
 #include "persistence/uParams.h"
 #include "persistence/uPersistent.h"
 #include "persistence/uXMLDOMDocument.h"
@@ -9,6 +11,8 @@ std::span<const TUnitInfo> PersistenceUnits() {
   static const TUnitInfo units[] = {
       {"Persistence", nullptr, nullptr},
       {"uPersistent", InitializePersistent, FinalizePersistent},
+      {"uMarshal", InitializeMarshal, FinalizeMarshal},
+      {"uContainers", InitializeContainers, FinalizeContainers},
       {"uParams", InitializeParams, FinalizeParams},
       {"uXMLDOMDocument", InitializeXMLDOMDocument, FinalizeXMLDOMDocument},
       {"uXMLTree", InitializeXMLTree, FinalizeXMLTree},

@@ -1,9 +1,15 @@
 #include "persistence/XmlDom.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
-#include <exception>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "persistence/ExpatApi.h"
@@ -15,91 +21,371 @@
 PM_CLASS_IMPL(EDOMParseError)
 PM_CLASS_IMPL(EDOMError)
 
+// --- The document's store ---
+
+// A name record: every node of one type, name and namespace shares it.
+struct TDomName {
+  String Name;
+  const String* URI;
+  TDomDocument* Owner;
+  TDomNodeType Type;
+  bool Null;
+  bool Prefixed;
+  const TDomName* Next = nullptr;  // the same name with another type or namespace
+};
+
+// A value: its length, then its characters.
+struct TDomText {
+  uint32_t Length;
+  const char16_t* Chars() const { return reinterpret_cast<const char16_t*>(this + 1); }
+  char16_t* Chars() { return reinterpret_cast<char16_t*>(this + 1); }
+  static size_t Bytes(size_t aLength) { return sizeof(TDomText) + aLength * sizeof(char16_t); }
+};
+
+// Children or attributes: the count and room, then the nodes.
+struct TDomList {
+  uint32_t Count;
+  uint32_t Capacity;
+  TDomNode** Items() { return reinterpret_cast<TDomNode**>(this + 1); }
+  static size_t Bytes(size_t aCapacity) { return sizeof(TDomList) + aCapacity * sizeof(TDomNode*); }
+};
+
+namespace {
+constexpr size_t kFullChunk = 1 << 20;
+
+bool HasNullValue(TDomNodeType t) {
+  return t == ntElement || t == ntDocument || t == ntDocType || t == ntEntityRef || t == ntDocFragment;
+}
+}  // namespace
+
+// Nodes, lists and texts live in blocks carved from growing chunks; freed small blocks are
+// kept by size for reuse, large ones go back to the heap. The document frees the chunks
+// at once instead of its nodes one by one.
+struct TDomDocument::TStore {
+  static constexpr size_t kGrain = 8, kSmall = 512, kMaxChunk = kFullChunk;
+  struct TBig {
+    TBig* Prev;
+    TBig* Next;
+  };
+
+  std::deque<TDomName> Names;
+  std::unordered_map<std::u16string_view, TDomName*> NameIndex;
+  std::deque<String> URIs;
+  std::unordered_map<std::u16string_view, const String*> URIIndex;
+
+  std::vector<void*> Chunks;  // smaller than kMaxChunk, from the heap
+  std::vector<void*> Full;    // of kMaxChunk, mapped
+  char* Pos = nullptr;
+  char* End = nullptr;
+  size_t ChunkSize = 4096;
+  size_t Bytes = 0;
+  void* Free[kSmall / kGrain + 1] = {};
+  TBig Big{&Big, &Big};
+
+  static void* TakeFullChunk();
+  static void PutFullChunk(void* aChunk);
+
+  TStore() = default;
+  TStore(const TStore&) = delete;
+  TStore& operator=(const TStore&) = delete;
+  ~TStore() {
+    for (void* c : Chunks) std::free(c);
+    for (void* c : Full) PutFullChunk(c);
+    for (TBig* b = Big.Next; b != &Big;) {
+      TBig* next = b->Next;
+      std::free(b);
+      b = next;
+    }
+  }
+
+  static size_t Round(size_t n) { return (n + kGrain - 1) & ~(kGrain - 1); }
+
+  // Chunks double up to a megabyte: small documents take little, large ones few chunks.
+  void NewChunk() {
+    std::vector<void*>& list = ChunkSize < kMaxChunk ? Chunks : Full;
+    if (list.size() == list.capacity()) list.reserve(list.size() * 2 + 8);
+    void* c = ChunkSize < kMaxChunk ? std::malloc(ChunkSize) : TakeFullChunk();
+    if (!c) throw std::bad_alloc();
+    list.push_back(c);
+    Bytes += ChunkSize;
+    Pos = static_cast<char*>(c);
+    End = Pos + ChunkSize;
+    if (ChunkSize < kMaxChunk) ChunkSize *= 2;
+  }
+
+  void* Alloc(size_t n) {
+    n = Round(n);
+    if (n > kSmall) {
+      // A header of two words keeps the block aligned as malloc's.
+      auto* b = static_cast<TBig*>(std::malloc(sizeof(TBig) + n));
+      if (!b) throw std::bad_alloc();
+      b->Next = Big.Next;
+      b->Prev = &Big;
+      Big.Next->Prev = b;
+      Big.Next = b;
+      return b + 1;
+    }
+    void*& head = Free[n / kGrain];
+    if (head) {
+      void* p = head;
+      head = *static_cast<void**>(p);
+      return p;
+    }
+    if (static_cast<size_t>(End - Pos) < n) NewChunk();
+    void* p = Pos;
+    Pos += n;
+    return p;
+  }
+
+  void Release(void* p, size_t n) {
+    n = Round(n);
+    if (n > kSmall) {
+      TBig* b = static_cast<TBig*>(p) - 1;
+      b->Prev->Next = b->Next;
+      b->Next->Prev = b->Prev;
+      std::free(b);
+      return;
+    }
+    void*& head = Free[n / kGrain];
+    *static_cast<void**>(p) = head;
+    head = p;
+  }
+};
+
+namespace {
+// Full chunks that freed documents leave for the next ones, so that loading a large
+// document again finds its pages already there. The kernel may take the pages back
+// meanwhile when memory is short (MADV_FREE); a few dozen chunks at most are kept, and
+// the unit's finalisation unmaps them.
+constexpr size_t kReserveChunks = 48;
+std::mutex& ReserveLock() {
+  static std::mutex m;
+  return m;
+}
+constinit void* gReserve[kReserveChunks] = {};
+constinit size_t gReserved = 0;
+constinit std::atomic<size_t> gStoreBytes{0};
+}  // namespace
+
+void* TDomDocument::TStore::TakeFullChunk() {
+  {
+    std::lock_guard g(ReserveLock());
+    if (gReserved) {
+      gStoreBytes += kMaxChunk;
+      return gReserve[--gReserved];
+    }
+  }
+  void* c = mmap(nullptr, kMaxChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (c == MAP_FAILED) return nullptr;
+  gStoreBytes += kMaxChunk;
+  return c;
+}
+
+void TDomDocument::TStore::PutFullChunk(void* c) {
+  gStoreBytes -= kMaxChunk;
+  {
+    std::lock_guard g(ReserveLock());
+    if (gReserved < kReserveChunks) {
+      madvise(c, kMaxChunk, MADV_FREE);
+      gReserve[gReserved++] = c;
+      return;
+    }
+  }
+  munmap(c, kMaxChunk);
+}
+
+size_t DomMappedBytes() { return gStoreBytes; }
+
+void ReleaseDomReserve() {
+  std::lock_guard g(ReserveLock());
+  while (gReserved) munmap(gReserve[--gReserved], kFullChunk);
+}
+
+const String* TDomDocument::URI(std::u16string_view aURI) {
+  auto it = fStore->URIIndex.find(aURI);
+  if (it != fStore->URIIndex.end()) return it->second;
+  const String* s = &fStore->URIs.emplace_back(aURI);
+  fStore->URIIndex.emplace(std::u16string_view(*s), s);
+  return s;
+}
+
+const TDomName* TDomDocument::Name(TDomNodeType aType, std::u16string_view aName, const String* aURI) {
+  auto it = fStore->NameIndex.find(aName);
+  TDomName* first = it == fStore->NameIndex.end() ? nullptr : it->second;
+  for (const TDomName* n = first; n; n = n->Next)
+    if (n->Type == aType && n->URI == aURI) return n;
+  TDomName& n = fStore->Names.emplace_back(
+      TDomName{String(aName), aURI, this, aType, HasNullValue(aType), aName.find(u':') != std::u16string_view::npos});
+  if (first) {
+    n.Next = first->Next;
+    first->Next = &n;
+  } else {
+    fStore->NameIndex.emplace(std::u16string_view(n.Name), &n);
+  }
+  return &n;
+}
+
+TDomNode* TDomDocument::NewNode(TDomNodeType aType, std::u16string_view aName) {
+  return NewNode(Name(aType, aName, &fStore->URIs.front()));
+}
+
+TDomNode* TDomDocument::NewNode(const TDomName* aName) { return new (fStore->Alloc(sizeof(TDomNode))) TDomNode(aName); }
+
+void TDomDocument::FreeNode(TDomNode* n) {
+  if (n->IsNullValue()) {
+    if (n->fChildren) FreeList(n->fChildren);
+  } else if (n->fValue) {
+    FreeText(n->fValue);
+  }
+  if (n->fAttributes) FreeList(n->fAttributes);
+  n->~TDomNode();
+  fStore->Release(n, sizeof(TDomNode));
+}
+
+TDomText* TDomDocument::NewText(std::u16string_view aText) {
+  if (aText.empty()) return nullptr;
+  if (aText.size() > UINT32_MAX) throw EOutOfMemory();
+  auto* t = static_cast<TDomText*>(fStore->Alloc(TDomText::Bytes(aText.size())));
+  t->Length = static_cast<uint32_t>(aText.size());
+  std::copy(aText.begin(), aText.end(), t->Chars());
+  return t;
+}
+
+void TDomDocument::FreeText(TDomText* t) {
+  if (t) fStore->Release(t, TDomText::Bytes(t->Length));
+}
+
+TDomList* TDomDocument::NewList(uint32_t aCapacity) {
+  auto* l = static_cast<TDomList*>(fStore->Alloc(TDomList::Bytes(aCapacity)));
+  l->Count = 0;
+  l->Capacity = aCapacity;
+  return l;
+}
+
+void TDomDocument::FreeList(TDomList* l) { fStore->Release(l, TDomList::Bytes(l->Capacity)); }
+
+void TDomDocument::ListInsert(TDomList*& l, uint32_t at, TDomNode* node) {
+  if (!l || l->Count == l->Capacity) {
+    uint32_t count = l ? l->Count : 0;
+    if (count >= UINT32_MAX / 2) throw EOutOfMemory();
+    TDomList* grown = NewList(count < 2 ? 4 : count * 2);
+    if (l) {
+      std::copy(l->Items(), l->Items() + count, grown->Items());
+      grown->Count = count;
+      FreeList(l);
+    }
+    l = grown;
+  }
+  TDomNode** items = l->Items();
+  std::copy_backward(items + at, items + l->Count, items + l->Count + 1);
+  items[at] = node;
+  ++l->Count;
+}
+
+size_t TDomDocument::StoreSize() const {
+  size_t n = fStore->Bytes;
+  for (const TDomName& name : fStore->Names) n += sizeof(TDomName) + name.Name.capacity() * sizeof(Char);
+  return n;
+}
+
 // --- Nodes ---
 
-TDomNode::TDomNode(TDomDocument* aOwner, TDomNodeType aType, std::u16string_view aName)
-    : fType(aType),
-      fNullValue(aType == ntElement || aType == ntDocument || aType == ntDocType || aType == ntEntityRef ||
-                 aType == ntDocFragment),
-      fOwner(aOwner),
-      fName(aOwner->Intern(aName)),
-      fNamespaceURI(aOwner->Intern(std::u16string_view())) {}
+TDomNodeType TDomNode::NodeType() const { return fName->Type; }
+const String& TDomNode::NodeName() const { return fName->Name; }
+const String& TDomNode::NamespaceURI() const { return *fName->URI; }
+bool TDomNode::IsNullValue() const { return fName->Null; }
+TDomDocument* TDomNode::OwnerDocument() const { return fName->Owner; }
 
-TDomNode::~TDomNode() { delete fAttributes; }
+std::u16string_view TDomNode::Value() const {
+  if (IsNullValue() || !fValue) return {};
+  return {fValue->Chars(), fValue->Length};
+}
 
-void TDomNode::SetNamespaceURI(const String& aURI) { fNamespaceURI = fOwner->Intern(aURI); }
+void TDomNode::SetNamespaceURI(const String& aURI) {
+  TDomDocument* d = OwnerDocument();
+  fName = d->Name(NodeType(), NodeName(), d->URI(aURI));
+}
 
 void TDomNode::Release() {
   if (--fRefs > 0) return;
+  TDomDocument* d = OwnerDocument();
   // Without recursion: a deep tree must not exhaust the stack.
   std::vector<TDomNode*> work{this};
   while (!work.empty()) {
     TDomNode* n = work.back();
     work.pop_back();
-    for (auto* list : {&n->fChildren, n->fAttributes})
+    for (TDomList* list : {n->Children(), n->fAttributes})
       if (list)
-      for (TDomNode* c : *list) {
-        c->fParent = nullptr;
-        if (--c->fRefs == 0) work.push_back(c);
-      }
-    delete n;
+        for (uint32_t i = 0; i < list->Count; ++i) {
+          TDomNode* c = list->Items()[i];
+          c->fParent = nullptr;
+          if (--c->fRefs == 0) work.push_back(c);
+        }
+    d->FreeNode(n);
   }
 }
 
 String TDomNode::Prefix() const {
-  size_t p = fName->find(u':');
-  return p == String::npos ? String() : fName->substr(0, p);
+  size_t p = NodeName().find(u':');
+  return p == String::npos ? String() : NodeName().substr(0, p);
 }
 
 String TDomNode::LocalName() const {
-  size_t p = fName->find(u':');
-  return p == String::npos ? *fName : fName->substr(p + 1);
+  size_t p = NodeName().find(u':');
+  return p == String::npos ? NodeName() : NodeName().substr(p + 1);
 }
 
 void TDomNode::SetNodeValue(const String& aValue) {
-  if (fNullValue) {
-    if (fType == ntElement) SetText(aValue);
+  if (IsNullValue()) {
+    if (NodeType() == ntElement) SetText(aValue);
     return;
   }
-  fValue = aValue;
+  TDomText* t = OwnerDocument()->NewText(aValue);
+  OwnerDocument()->FreeText(fValue);
+  fValue = t;
+}
+
+Integer TDomNode::ChildCount() const {
+  TDomList* l = Children();
+  return l ? static_cast<Integer>(l->Count) : 0;
 }
 
 TDomNode* TDomNode::Child(Integer aIndex) const {
-  if (aIndex < 0 || static_cast<size_t>(aIndex) >= fChildren.size()) RaiseListIndexError(aIndex);
-  return fChildren[static_cast<size_t>(aIndex)];
+  if (aIndex < 0 || aIndex >= ChildCount()) RaiseListIndexError(aIndex);
+  return Children()->Items()[aIndex];
 }
 
+TDomNode* TDomNode::FirstChild() const { return HasChildNodes() ? Children()->Items()[0] : nullptr; }
+
+TDomNode* TDomNode::LastChild() const { return HasChildNodes() ? Children()->Items()[Children()->Count - 1] : nullptr; }
+
 TDomNode* TDomNode::NextSibling() const {
-  if (!fParent || fType == ntAttribute) return nullptr;
-  return fIndex + 1 < fParent->fChildren.size() ? fParent->fChildren[fIndex + 1] : nullptr;
+  if (!fParent || NodeType() == ntAttribute) return nullptr;
+  TDomList* l = fParent->Children();
+  return fIndex + 1 < l->Count ? l->Items()[fIndex + 1] : nullptr;
 }
 
 TDomNode* TDomNode::PreviousSibling() const {
-  if (!fParent || fType == ntAttribute || fIndex == 0) return nullptr;
-  return fParent->fChildren[fIndex - 1];
-}
-
-void TDomNode::Renumber(size_t aFrom) {
-  for (size_t i = aFrom; i < fChildren.size(); ++i) fChildren[i]->fIndex = i;
+  if (!fParent || NodeType() == ntAttribute || fIndex == 0) return nullptr;
+  return fParent->Children()->Items()[fIndex - 1];
 }
 
 void TDomNode::Detach(TDomNode* n) {
-  auto& list = n->fType == ntAttribute ? *fAttributes : fChildren;
-  size_t i = n->fIndex;
-  PM_ASSERT(i < list.size() && list[i] == n);
-  list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-  if (n->fType == ntAttribute) {
-    for (size_t k = i; k < fAttributes->size(); ++k) (*fAttributes)[k]->fIndex = k;
-  } else {
-    Renumber(i);
-  }
+  TDomList* l = n->NodeType() == ntAttribute ? fAttributes : Children();
+  uint32_t i = n->fIndex;
+  PM_ASSERT(l && i < l->Count && l->Items()[i] == n);
+  TDomNode** items = l->Items();
+  std::copy(items + i + 1, items + l->Count, items + i);
+  --l->Count;
+  for (uint32_t k = i; k < l->Count; ++k) items[k]->fIndex = k;
   n->fParent = nullptr;
 }
 
 void TDomNode::InsertBefore(TDomNode* aNode, TDomNode* aRef) {
-  PM_ASSERT(aNode != nullptr && aNode->fType != ntAttribute && aNode->fType != ntDocument);
+  PM_ASSERT(aNode != nullptr && aNode->NodeType() != ntAttribute && aNode->NodeType() != ntDocument);
+  PM_ASSERT(IsNullValue(), u"The node holds no children");
   PM_ASSERT(aRef == nullptr || aRef->fParent == this);
-  PM_ASSERT(aNode->fOwner == fOwner, u"The node belongs to another document");
+  PM_ASSERT(aNode->OwnerDocument() == OwnerDocument(), u"The node belongs to another document");
   for (const TDomNode* p = this; p; p = p->fParent) PM_ASSERT(p != aNode, u"A node cannot contain itself");
   if (aNode == aRef) return;
   // A node that stands somewhere brings its list's reference along.
@@ -107,19 +393,19 @@ void TDomNode::InsertBefore(TDomNode* aNode, TDomNode* aRef) {
     aNode->fParent->Detach(aNode);
   else
     aNode->AddRef();
-  // Room for a few children at once: fewer small blocks freed while a document grows.
-  if (fChildren.capacity() == 0) fChildren.reserve(4);
-  size_t at = aRef ? aRef->fIndex : fChildren.size();
-  fChildren.insert(fChildren.begin() + static_cast<std::ptrdiff_t>(at), aNode);
+  uint32_t at = aRef ? aRef->fIndex : (fChildren ? fChildren->Count : 0);
+  try {
+    OwnerDocument()->ListInsert(fChildren, at, aNode);
+  } catch (...) {
+    aNode->Release();
+    throw;
+  }
   aNode->fParent = this;
-  if (at + 1 == fChildren.size())
-    aNode->fIndex = at;
-  else
-    Renumber(at);
+  for (uint32_t k = at; k < fChildren->Count; ++k) fChildren->Items()[k]->fIndex = k;
 }
 
 void TDomNode::RemoveChild(TDomNode* aNode) {
-  PM_ASSERT(aNode != nullptr && aNode->fParent == this && aNode->fType != ntAttribute);
+  PM_ASSERT(aNode != nullptr && aNode->fParent == this && aNode->NodeType() != ntAttribute);
   Detach(aNode);
   aNode->Release();
 }
@@ -131,63 +417,66 @@ void TDomNode::ReplaceChild(TDomNode* aNewNode, TDomNode* aOldNode) {
   RemoveChild(aOldNode);
 }
 
+Integer TDomNode::AttributeCount() const { return fAttributes ? static_cast<Integer>(fAttributes->Count) : 0; }
+
 TDomNode* TDomNode::Attribute(Integer aIndex) const {
   if (aIndex < 0 || aIndex >= AttributeCount()) RaiseListIndexError(aIndex);
-  return (*fAttributes)[static_cast<size_t>(aIndex)];
+  return fAttributes->Items()[aIndex];
 }
 
 TDomNode* TDomNode::FindAttribute(std::u16string_view aName) const {
-  if (fAttributes)
-    for (TDomNode* a : *fAttributes)
-      if (*a->fName == aName) return a;
+  for (Integer i = 0; i < AttributeCount(); ++i)
+    if (fAttributes->Items()[i]->NodeName() == aName) return fAttributes->Items()[i];
   return nullptr;
 }
 
 void TDomNode::SetAttributeNode(TDomNode* aAttr) {
-  PM_ASSERT(fType == ntElement && aAttr != nullptr && aAttr->fType == ntAttribute);
-  PM_ASSERT(aAttr->fOwner == fOwner, u"The node belongs to another document");
+  PM_ASSERT(NodeType() == ntElement && aAttr != nullptr && aAttr->NodeType() == ntAttribute);
+  PM_ASSERT(aAttr->OwnerDocument() == OwnerDocument(), u"The node belongs to another document");
   if (aAttr->fParent == this) return;
   PM_ASSERT(aAttr->fParent == nullptr, u"The attribute belongs to another element");
-  aAttr->AddRef();
-  if (!fAttributes) fAttributes = new std::vector<TDomNode*>;
-  if (TDomNode* old = FindAttribute(*aAttr->fName)) {
-    size_t i = old->fIndex;
+  if (TDomNode* old = FindAttribute(aAttr->NodeName())) {
+    aAttr->AddRef();
+    uint32_t i = old->fIndex;
     old->fParent = nullptr;
     old->Release();
-    (*fAttributes)[i] = aAttr;
+    fAttributes->Items()[i] = aAttr;
     aAttr->fIndex = i;
   } else {
-    aAttr->fIndex = fAttributes->size();
-    fAttributes->push_back(aAttr);
+    uint32_t at = fAttributes ? fAttributes->Count : 0;
+    OwnerDocument()->ListInsert(fAttributes, at, aAttr);
+    aAttr->AddRef();
+    aAttr->fIndex = at;
   }
   aAttr->fParent = this;
 }
 
 void TDomNode::SetAttribute(const String& aName, const String& aValue) {
   if (TDomNode* a = FindAttribute(aName)) {
-    a->fValue = aValue;
+    a->SetNodeValue(aValue);
     return;
   }
-  TDomNode* a = fOwner->CreateNode(aName, ntAttribute, String());
-  a->fValue = aValue;
-  SetAttributeNode(a);
+  TDomNodeRef a(OwnerDocument()->CreateNode(aName, ntAttribute, aValue));
+  SetAttributeNode(a.get());
 }
 
 String TDomNode::Text() const {
-  if (!fNullValue) return fValue;
+  if (!IsNullValue()) return NodeValue();
   String r;
-  for (TDomNode* c : fChildren)
-    if (c->fType == ntText || c->fType == ntCData) r += c->fValue;
+  for (Integer i = 0; i < ChildCount(); ++i) {
+    const TDomNode* c = Child(i);
+    if (c->NodeType() == ntText || c->NodeType() == ntCData) r += c->Value();
+  }
   return r;
 }
 
 void TDomNode::SetText(const String& aText) {
-  if (!fNullValue) {
-    fValue = aText;
+  if (!IsNullValue()) {
+    SetNodeValue(aText);
     return;
   }
-  while (!fChildren.empty()) RemoveChild(fChildren.back());
-  AppendChild(fOwner->CreateNode(aText, ntText, String()));
+  while (HasChildNodes()) RemoveChild(LastChild());
+  AppendChild(OwnerDocument()->CreateNode(aText, ntText, String()));
 }
 
 bool TDomNode::LookupNamespaceURI(const String& aPrefix, String& aURI) const {
@@ -196,13 +485,13 @@ bool TDomNode::LookupNamespaceURI(const String& aPrefix, String& aURI) const {
     return true;
   }
   String attr = aPrefix.empty() ? String(u"xmlns") : u"xmlns:" + aPrefix;
-  for (const TDomNode* n = this; n && n->fType == ntElement; n = n->fParent) {
+  for (const TDomNode* n = this; n && n->NodeType() == ntElement; n = n->fParent) {
     if (const TDomNode* a = n->FindAttribute(attr)) {
-      aURI = a->fValue;
+      aURI = a->NodeValue();
       return true;
     }
-    if (!n->fNamespaceURI->empty() && n->Prefix() == aPrefix) {
-      aURI = *n->fNamespaceURI;
+    if (!n->NamespaceURI().empty() && n->Prefix() == aPrefix) {
+      aURI = n->NamespaceURI();
       return true;
     }
   }
@@ -218,7 +507,7 @@ TDomNode* TDomNode::AddChild(const String& aName) {
 }
 
 TDomNode* TDomNode::AddChild(const String& aName, const String& aNamespaceURI) {
-  TDomNode* e = fOwner->CreateElement(aName, aNamespaceURI);
+  TDomNode* e = OwnerDocument()->CreateElement(aName, aNamespaceURI);
   AppendChild(e);
   return e;
 }
@@ -226,24 +515,32 @@ TDomNode* TDomNode::AddChild(const String& aName, const String& aNamespaceURI) {
 // --- Parsing ---
 
 namespace {
-bool IsXmlBlank(const String& s) {
+bool IsXmlBlank(std::u16string_view s) {
   for (Char c : s)
     if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
   return true;
 }
 
-String FromX(const XML_Char* s) { return s ? String(reinterpret_cast<const char16_t*>(s)) : String(); }
+std::u16string_view ViewX(const XML_Char* s) {
+  return s ? std::u16string_view(reinterpret_cast<const char16_t*>(s)) : std::u16string_view();
+}
+
+String FromX(const XML_Char* s) { return String(ViewX(s)); }
 }  // namespace
 
+// Builds the nodes bottom up: the children of each open element gather in a list of their
+// level and become the element's list, sized exactly, when the element ends.
 struct TDomParser {
   const TPmExpatApi* X;
   XML_Parser Parser = nullptr;
   TDomDocument* Doc;
-  TDomNode* Current;
+  TDomNode* Current;  // the open element, or the document node
   bool Preserve;
   bool InCData = false;
   String Pending;
   Integer Depth = 0;
+  std::vector<std::vector<TDomNode*>> Levels;  // the children gathered at each depth
+  const String* NoURI;
   bool TooDeep = false;
   bool Refused = false;
   std::exception_ptr Error;
@@ -261,16 +558,151 @@ struct TDomParser {
     return true;
   }
   bool RefuseName(const XML_Char* aName) { return Refuse(ExpatNameLoadsEverywhere(aName)); }
-  bool RefuseText(const XML_Char* aText) { return Refuse(ExpatTextLoadsEverywhere(aText)); }
+  // One pass over a name: its length, its first colon, and whether it loads everywhere.
+  bool RefuseName(const XML_Char* aName, std::u16string_view& aView, size_t& aColon) {
+    const char16_t* n = reinterpret_cast<const char16_t*>(aName);
+    size_t i = 0;
+    aColon = std::u16string_view::npos;
+    bool odd = false;
+    for (char16_t c; (c = n[i]) != 0; ++i) {
+      if (c == u':' && aColon == std::u16string_view::npos) aColon = i;
+      if (c >= 0xAA && c <= 0xBA) odd = odd || c == 0xAA || c == 0xB5 || c == 0xBA;
+    }
+    aView = std::u16string_view(n, i);
+    return odd && Latin1Names && Refuse(false);
+  }
+  std::vector<std::u16string_view> AttrNames;
+  // Only the UTF-16 and Latin-1 readers let those characters into names.
+  bool Latin1Names = true;
+  const TDomName* TextName = nullptr;
+  // Only expat's UTF-16 reader lets an unpaired surrogate through.
+  bool Utf16 = true;
+  bool RefuseText(const XML_Char* aText) { return Utf16 && Refuse(ExpatTextLoadsEverywhere(aText)); }
+
+  // The name records met last, by a cheap hash of the name: most names come again soon.
+  const TDomName* Recent[256] = {};
+  const TDomName* NameOf(TDomNodeType aType, std::u16string_view aName, const String* aURI) {
+    size_t h = aName.empty() ? 0 : (aName.size() * 31 + aName[0] * 7 + aName.back() * 3 + aType) & 255;
+    const TDomName*& slot = Recent[h];
+    if (!slot || slot->Type != aType || slot->URI != aURI || slot->Name != aName) slot = Doc->Name(aType, aName, aURI);
+    return slot;
+  }
+
+  // A new node counted once for the list of its level.
+  TDomNode* Add(TDomNodeType aType, std::u16string_view aName) { return Add(NameOf(aType, aName, NoURI)); }
+  TDomNode* Add(const TDomName* aName) {
+    std::vector<TDomNode*>& level = Levels[static_cast<size_t>(Depth)];
+    if (level.size() == level.capacity()) level.reserve(level.size() * 2 + 8);
+    TDomNode* n = Doc->NewNode(aName);
+    n->fRefs = 1;
+    n->fParent = Current;
+    level.push_back(n);
+    return n;
+  }
+
+  TDomNode* AddValued(TDomNodeType aType, std::u16string_view aName, std::u16string_view aValue) {
+    return AddValued(NameOf(aType, aName, NoURI), aValue);
+  }
+  TDomNode* AddValued(const TDomName* aName, std::u16string_view aValue) { return Add(aName, Doc->NewText(aValue)); }
+  TDomNode* Add(const TDomName* aName, TDomText* aValue) {
+    TDomNode* n;
+    try {
+      n = Add(aName);
+    } catch (...) {
+      Doc->FreeText(aValue);
+      throw;
+    }
+    n->fValue = aValue;
+    return n;
+  }
+
+  // A run of text grows in place at the end of the store's current chunk while its pieces
+  // arrive (nothing else takes from the store meanwhile) and becomes the node's value
+  // there; a run that does not fit gathers in Pending.
+  char* InPlace = nullptr;
+  size_t InPlaceLength = 0;
+
+  void Append(const char16_t* s, size_t n) {
+    TDomDocument::TStore& st = *Doc->fStore;
+    if (Pending.empty()) {
+      if (!InPlace && static_cast<size_t>(st.End - st.Pos) >= TDomText::Bytes(n)) {
+        InPlace = st.Pos;
+        InPlaceLength = 0;
+      }
+      if (InPlace) {
+        if (static_cast<size_t>(st.End - InPlace) >= TDomText::Bytes(InPlaceLength + n)) {
+          std::memcpy(InPlace + sizeof(TDomText) + InPlaceLength * sizeof(char16_t), s, n * sizeof(char16_t));
+          InPlaceLength += n;
+          return;
+        }
+        Pending.assign(PendingView());
+        InPlace = nullptr;
+      }
+    }
+    Pending.append(s, n);
+  }
+
+  std::u16string_view PendingView() const {
+    if (InPlace) return {reinterpret_cast<const char16_t*>(InPlace + sizeof(TDomText)), InPlaceLength};
+    return Pending;
+  }
+
+  void DropPending() {
+    InPlace = nullptr;
+    Pending.clear();
+  }
+
+  // The run as a value (before any other block is taken from the store).
+  TDomText* TakePending() {
+    TDomDocument::TStore& st = *Doc->fStore;
+    size_t bytes = TDomDocument::TStore::Round(TDomText::Bytes(InPlaceLength));
+    if (InPlace && InPlaceLength && bytes <= TDomDocument::TStore::kSmall) {
+      auto* t = reinterpret_cast<TDomText*>(InPlace);
+      t->Length = static_cast<uint32_t>(InPlaceLength);
+      st.Pos = InPlace + bytes;
+      InPlace = nullptr;
+      return t;
+    }
+    TDomText* t = Doc->NewText(PendingView());
+    DropPending();
+    return t;
+  }
+
+  TDomNode* AddPending(const TDomName* aName) { return Add(aName, TakePending()); }
 
   void Flush() {
-    if (Pending.empty()) return;
-    if (Current->NodeType() == ntElement && (Preserve || !IsXmlBlank(Pending))) {
-      TDomNode* t = new TDomNode(Doc, ntText, u"#text");
-      t->fValue = Pending;  // an exact copy; the buffer keeps its room for the next text
-      Current->AppendChild(t);
+    std::u16string_view text = PendingView();
+    if (text.empty()) return;
+    if (Depth > 0 && (Preserve || !IsXmlBlank(text)))
+      AddPending(TextName);
+    else
+      DropPending();
+  }
+
+  // The gathered children become the node's list.
+  void Close(TDomNode* aNode, std::vector<TDomNode*>& aLevel) {
+    if (!aLevel.empty()) {
+      if (aNode->fChildren) Doc->FreeList(aNode->fChildren);  // emptied before the load
+      if (aLevel.size() > UINT32_MAX / 2) throw EOutOfMemory();
+      TDomList* l = Doc->NewList(static_cast<uint32_t>(aLevel.size()));
+      TDomNode** items = l->Items();
+      for (size_t i = 0; i < aLevel.size(); ++i) {
+        items[i] = aLevel[i];
+        aLevel[i]->fIndex = static_cast<uint32_t>(i);
+      }
+      l->Count = static_cast<uint32_t>(aLevel.size());
+      aNode->fChildren = l;
     }
-    Pending.clear();
+    aLevel.clear();
+  }
+
+  // After a failure: the nodes that no list holds yet.
+  void Abandon() {
+    DropPending();
+    for (auto& level : Levels) {
+      for (TDomNode* n : level) n->Release();
+      level.clear();
+    }
   }
 
   static TDomParser* P(void* d) { return static_cast<TDomParser*>(d); }
@@ -280,6 +712,10 @@ struct TDomParser {
     try {
       p->Doc->Version = FromX(version);
       p->Doc->Encoding = FromX(encoding);
+      if (!p->Utf16) {
+        String e = LowerCase(p->Doc->Encoding);
+        p->Latin1Names = e == u"iso-8859-1" || e == u"us-ascii";
+      }
       p->Doc->StandAlone = standalone == 1 ? u"yes" : standalone == 0 ? u"no" : u"";
     } catch (...) {
       p->Fail();
@@ -290,44 +726,68 @@ struct TDomParser {
     TDomParser* p = P(d);
     try {
       p->Flush();
-      if (++p->Depth > TDomDocument::MaxDepth) {
+      if (p->Depth + 1 > TDomDocument::MaxDepth) {
         p->TooDeep = true;
         p->X->StopParser(p->Parser, XML_FALSE);
         return;
       }
-      if (p->RefuseName(name)) return;
-      for (const XML_Char** a = attrs; a && a[0]; a += 2)
-        if (p->RefuseName(a[0]) || p->RefuseText(a[1])) return;
-      TDomNode* e = new TDomNode(p->Doc, ntElement, std::u16string_view(reinterpret_cast<const char16_t*>(name)));
-      p->Current->AppendChild(e);
-      // expat refuses a repeated attribute: each is appended without looking for its name.
-      if (attrs && attrs[0]) {
-        size_t count = 0;
-        while (attrs[2 * count]) ++count;
-        e->fAttributes = new std::vector<TDomNode*>;
-        e->fAttributes->reserve(count);
-        for (const XML_Char** a = attrs; a[0]; a += 2) {
-          TDomNode* at = new TDomNode(p->Doc, ntAttribute, std::u16string_view(reinterpret_cast<const char16_t*>(a[0])));
-          at->fValue = FromX(a[1]);
-          at->AddRef();
-          at->fParent = e;
-          at->fIndex = e->fAttributes->size();
-          e->fAttributes->push_back(at);
-        }
+      std::u16string_view qname;
+      size_t colon;
+      if (p->RefuseName(name, qname, colon)) return;
+      size_t count = 0;
+      bool declares = false;
+      p->AttrNames.clear();
+      for (const XML_Char** a = attrs; a && a[0]; a += 2, ++count) {
+        std::u16string_view an;
+        size_t ac;
+        if (p->RefuseName(a[0], an, ac) || p->RefuseText(a[1])) return;
+        p->AttrNames.push_back(an);
+        declares = declares || (an.size() >= 5 && an.substr(0, 5) == u"xmlns");
       }
       // Most elements take their parent's namespace: same (empty) prefix, no declarations.
-      bool declares = false;
-      for (const XML_Char** a = attrs; a && a[0] && !declares; a += 2)
-        declares = std::u16string_view(reinterpret_cast<const char16_t*>(a[0])).substr(0, 5) == u"xmlns";
-      const TDomNode* parent = e->fParent;
-      if (!declares && parent && parent->fType == ntElement && e->fName->find(u':') == String::npos &&
-          parent->fName->find(u':') == String::npos) {
-        e->fNamespaceURI = parent->fNamespaceURI;
-      } else {
-        String uri;
-        e->LookupNamespaceURI(e->Prefix(), uri);
-        e->fNamespaceURI = p->Doc->Intern(uri);
+      const TDomNode* parent = p->Current;
+      const String* uri = p->NoURI;
+      if (!declares && colon == std::u16string_view::npos && parent->fName->Type == ntElement &&
+          !parent->fName->Prefixed) {
+        uri = &parent->NamespaceURI();
+      } else if (declares || colon != std::u16string_view::npos || parent->NodeType() == ntElement) {
+        String prefix(qname.substr(0, colon == std::u16string_view::npos ? 0 : colon)), found;
+        String decl = prefix.empty() ? String(u"xmlns") : u"xmlns:" + prefix;
+        bool own = false;
+        for (const XML_Char** a = attrs; declares && prefix != u"xml" && a[0] && !own; a += 2)
+          if (ViewX(a[0]) == decl) {
+            found = FromX(a[1]);
+            own = true;
+          }
+        if (!own && prefix == u"xml") parent->LookupNamespaceURI(prefix, found);
+        else if (!own && parent->NodeType() == ntElement) parent->LookupNamespaceURI(prefix, found);
+        uri = p->Doc->URI(found);
       }
+      if (static_cast<size_t>(p->Depth + 1) >= p->Levels.size()) p->Levels.emplace_back();
+      TDomNode* e = p->Add(p->NameOf(ntElement, qname, uri));
+      // expat refuses a repeated attribute: each is appended without looking for its name.
+      if (count) {
+        if (count > UINT32_MAX / 2) throw EOutOfMemory();
+        e->fAttributes = p->Doc->NewList(static_cast<uint32_t>(count));
+        const std::u16string_view* names = p->AttrNames.data();
+        for (const XML_Char** a = attrs; a[0]; a += 2) {
+          const TDomName* an = p->NameOf(ntAttribute, *names++, p->NoURI);
+          TDomText* t = p->Doc->NewText(ViewX(a[1]));
+          TDomNode* at;
+          try {
+            at = p->Doc->NewNode(an);
+          } catch (...) {
+            p->Doc->FreeText(t);
+            throw;
+          }
+          at->fValue = t;
+          at->fRefs = 1;
+          at->fParent = e;
+          at->fIndex = e->fAttributes->Count;
+          e->fAttributes->Items()[e->fAttributes->Count++] = at;
+        }
+      }
+      ++p->Depth;
       p->Current = e;
     } catch (...) {
       p->Fail();
@@ -340,8 +800,9 @@ struct TDomParser {
     if (p->TooDeep || p->Refused) return;
     try {
       p->Flush();
+      p->Close(p->Current, p->Levels[static_cast<size_t>(p->Depth)]);
       --p->Depth;
-      if (p->Current->fParent) p->Current = p->Current->fParent;
+      p->Current = p->Current->fParent;
     } catch (...) {
       p->Fail();
     }
@@ -349,9 +810,9 @@ struct TDomParser {
 
   static void XMLCALL Chars(void* d, const XML_Char* s, int len) {
     TDomParser* p = P(d);
-    if (p->Refused || p->Refuse(ExpatTextLoadsEverywhere(s, static_cast<size_t>(len)))) return;
+    if (p->Refused || (p->Utf16 && p->Refuse(ExpatTextLoadsEverywhere(s, static_cast<size_t>(len))))) return;
     try {
-      p->Pending.append(reinterpret_cast<const char16_t*>(s), static_cast<size_t>(len));
+      p->Append(reinterpret_cast<const char16_t*>(s), static_cast<size_t>(len));
     } catch (...) {
       p->Fail();
     }
@@ -362,7 +823,7 @@ struct TDomParser {
     try {
       if (p->RefuseText(data)) return;
       p->Flush();
-      p->Current->AppendChild(p->Doc->CreateNode(FromX(data), ntComment, String()));
+      p->AddValued(ntComment, u"#comment", ViewX(data));
     } catch (...) {
       p->Fail();
     }
@@ -381,11 +842,8 @@ struct TDomParser {
   static void XMLCALL EndCData(void* d) {
     TDomParser* p = P(d);
     try {
-      TDomNode* c = p->Doc->CreateNode(String(), ntCData, String());
-      c->fValue.swap(p->Pending);
-      p->Pending.clear();
+      p->AddPending(p->NameOf(ntCData, u"#cdata-section", p->NoURI));
       p->InCData = false;
-      p->Current->AppendChild(c);
     } catch (...) {
       p->Fail();
     }
@@ -396,7 +854,7 @@ struct TDomParser {
     try {
       if (p->RefuseName(target) || p->RefuseText(data)) return;
       p->Flush();
-      p->Current->AppendChild(p->Doc->CreateNode(FromX(target), ntProcessingInstr, FromX(data)));
+      p->AddValued(ntProcessingInstr, ViewX(target), ViewX(data));
     } catch (...) {
       p->Fail();
     }
@@ -407,10 +865,9 @@ struct TDomParser {
     try {
       if (p->RefuseName(name) || p->RefuseText(sysid) || p->RefuseText(pubid)) return;
       p->Flush();
-      TDomNode* t = new TDomNode(p->Doc, ntDocType, FromX(name));
+      p->Add(ntDocType, ViewX(name));
       p->Doc->DocTypeSystemId = FromX(sysid);
       p->Doc->DocTypePublicId = FromX(pubid);
-      p->Current->AppendChild(t);
     } catch (...) {
       p->Fail();
     }
@@ -419,25 +876,14 @@ struct TDomParser {
 
 // --- Documents ---
 
-struct TDomDocument::TNameTable {
-  std::deque<String> Texts;
-  std::unordered_map<std::u16string_view, const String*> Index;
-};
-
-TDomDocument::TDomDocument() : Version(u"1.0"), fNames(std::make_unique<TNameTable>()) {
-  fDocNode = new TDomNode(this, ntDocument, u"#document");
+TDomDocument::TDomDocument() : Version(u"1.0"), fStore(std::make_unique<TStore>()) {
+  URI(u"");  // the first namespace: none
+  fDocNode = NewNode(ntDocument, u"#document");
   fDocNode->AddRef();
 }
 
-TDomDocument::~TDomDocument() { fDocNode->Release(); }
-
-const String* TDomDocument::Intern(std::u16string_view aText) {
-  auto it = fNames->Index.find(aText);
-  if (it != fNames->Index.end()) return it->second;
-  const String* s = &fNames->Texts.emplace_back(aText);
-  fNames->Index.emplace(std::u16string_view(*s), s);
-  return s;
-}
+// Nodes never outlive their document: the store goes whole, without visiting them.
+TDomDocument::~TDomDocument() = default;
 
 void TDomDocument::Clear() {
   while (fDocNode->HasChildNodes()) fDocNode->RemoveChild(fDocNode->LastChild());
@@ -446,14 +892,14 @@ void TDomDocument::Clear() {
 }
 
 TDomNode* TDomDocument::DocumentElement() const {
-  for (TDomNode* c : fDocNode->fChildren)
-    if (c->NodeType() == ntElement) return c;
+  for (Integer i = 0; i < fDocNode->ChildCount(); ++i)
+    if (fDocNode->Child(i)->NodeType() == ntElement) return fDocNode->Child(i);
   return nullptr;
 }
 
 TDomNode* TDomDocument::DocType() const {
-  for (TDomNode* c : fDocNode->fChildren)
-    if (c->NodeType() == ntDocType) return c;
+  for (Integer i = 0; i < fDocNode->ChildCount(); ++i)
+    if (fDocNode->Child(i)->NodeType() == ntDocType) return fDocNode->Child(i);
   return nullptr;
 }
 
@@ -467,36 +913,36 @@ void TDomDocument::SetDocumentElement(TDomNode* aElement) {
 }
 
 TDomNode* TDomDocument::CreateElement(const String& aName, const String& aNamespaceURI) {
-  TDomNode* e = new TDomNode(this, ntElement, aName);
-  e->fNamespaceURI = Intern(aNamespaceURI);
+  TDomNode* e = NewNode(ntElement, aName);
+  if (!aNamespaceURI.empty()) e->fName = Name(ntElement, aName, URI(aNamespaceURI));
   return e;
 }
 
 TDomNode* TDomDocument::CreateNode(const String& aNameOrData, TDomNodeType aType, const String& aAddlData) {
+  std::u16string_view name, value;
   switch (aType) {
     case ntElement:
+    case ntEntityRef: name = aNameOrData; break;
     case ntAttribute:
-    case ntEntityRef: {
-      TDomNode* n = new TDomNode(this, aType, aNameOrData);
-      if (aType == ntAttribute) n->fValue = aAddlData;
-      return n;
-    }
-    case ntText:
-    case ntCData:
-    case ntComment: {
-      static const char16_t* const names[] = {u"#text", u"#cdata-section", u"#comment"};
-      TDomNode* n = new TDomNode(this, aType, names[aType == ntText ? 0 : aType == ntCData ? 1 : 2]);
-      n->fValue = aNameOrData;
-      return n;
-    }
-    case ntProcessingInstr: {
-      TDomNode* n = new TDomNode(this, aType, aNameOrData);
-      n->fValue = aAddlData;
-      return n;
-    }
-    default:
-      throw EDOMError(Format(u"Unsupported node type (%d)", {static_cast<Integer>(aType)}));
+    case ntProcessingInstr:
+      name = aNameOrData;
+      value = aAddlData;
+      break;
+    case ntText: name = u"#text", value = aNameOrData; break;
+    case ntCData: name = u"#cdata-section", value = aNameOrData; break;
+    case ntComment: name = u"#comment", value = aNameOrData; break;
+    default: throw EDOMError(Format(u"Unsupported node type (%d)", {static_cast<Integer>(aType)}));
   }
+  TDomText* t = NewText(value);
+  TDomNode* n;
+  try {
+    n = NewNode(aType, name);
+  } catch (...) {
+    FreeText(t);
+    throw;
+  }
+  if (!n->IsNullValue()) n->fValue = t;
+  return n;
 }
 
 void TDomDocument::Load(TStream* aStream) {
@@ -513,6 +959,8 @@ void TDomDocument::Load(TStream* aStream) {
   p.Doc = this;
   p.Current = fDocNode;
   p.Preserve = (ParseOptions & poPreserveWhiteSpace) != 0;
+  p.NoURI = URI(u"");
+  p.TextName = Name(ntText, u"#text", p.NoURI);
   auto raise = [&](int code) {
     EDOMParseError e(Format(u"Chyba XML parseru: %s", {p.TooDeep   ? String(u"elements nested too deeply")
                                                        : p.Refused ? ExpatErrorText(x, XML_ERROR_INVALID_TOKEN)
@@ -522,6 +970,7 @@ void TDomDocument::Load(TStream* aStream) {
     throw e;
   };
   try {
+    p.Levels.resize(8);
     x.SetUserData(parser, &p);
     x.SetXmlDeclHandler(parser, &TDomParser::XmlDecl);
     x.SetElementHandler(parser, &TDomParser::Start, &TDomParser::End);
@@ -532,11 +981,18 @@ void TDomDocument::Load(TStream* aStream) {
     x.SetStartDoctypeDeclHandler(parser, &TDomParser::Doctype);
     x.SetUnknownEncodingHandler(parser, &PmUnknownEncodingHandler, nullptr);
     constexpr int kStep = 262144;
+    bool first = true;
     for (;;) {
       void* buf = x.GetBuffer(parser, kStep);
       if (!buf) raise(x.GetErrorCode(parser));
       Int64 n = aStream->Read(buf, kStep);
       if (n < 0) n = 0;
+      if (first && n >= 2) p.Utf16 = LooksLikeUtf16(static_cast<const Byte*>(buf));
+      // Without a declaration (after a UTF-8 byte-order mark, expat still takes one) the
+      // bytes are UTF-8 unless they look like UTF-16.
+      if (first && n >= 5)
+        p.Latin1Names = p.Utf16 || std::memcmp(buf, "<?xml", 5) == 0 || std::memcmp(buf, "\xEF\xBB\xBF", 3) == 0;
+      first = false;
       if (x.ParseBuffer(parser, static_cast<int>(n), n == 0) != XML_STATUS_OK) {
         if (p.Error) std::rethrow_exception(p.Error);
         raise(x.GetErrorCode(parser));
@@ -544,8 +1000,10 @@ void TDomDocument::Load(TStream* aStream) {
       if (p.Error) std::rethrow_exception(p.Error);
       if (n == 0) break;
     }
+    p.Close(fDocNode, p.Levels[0]);
   } catch (...) {
     x.ParserFree(parser);
+    p.Abandon();
     Clear();
     throw;
   }
@@ -786,18 +1244,18 @@ String TDomNode::XML() const {
     TDomWriter w{out, {}};
     // Namespaces declared above the node are in scope for it.
     std::vector<const TDomNode*> chain;
-    for (const TDomNode* a = fParent; a && a->fType == ntElement; a = a->fParent) chain.push_back(a);
+    for (const TDomNode* a = fParent; a && a->NodeType() == ntElement; a = a->fParent) chain.push_back(a);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
       for (Integer k = 0; k < (*it)->AttributeCount(); ++k) {
         const TDomNode* at = (*it)->Attribute(k);
         const String& name = at->NodeName();
-        if (name == u"xmlns") w.Scope.emplace_back(String(), at->fValue);
-        else if (name.size() > 6 && name.compare(0, 6, u"xmlns:") == 0) w.Scope.emplace_back(name.substr(6), at->fValue);
+        if (name == u"xmlns") w.Scope.emplace_back(String(), at->NodeValue());
+        else if (name.size() > 6 && name.compare(0, 6, u"xmlns:") == 0) w.Scope.emplace_back(name.substr(6), at->NodeValue());
       }
       if (!(*it)->NamespaceURI().empty()) w.Scope.emplace_back((*it)->Prefix(), (*it)->NamespaceURI());
     }
-    if (fType == ntAttribute)
-      out.Write(*fName + u"=\"" + TDomWriter::EscapeAttr(fValue) + u"\"");
+    if (NodeType() == ntAttribute)
+      out.Write(NodeName() + u"=\"" + TDomWriter::EscapeAttr(NodeValue()) + u"\"");
     else
       w.Node(this);
     out.Flush();
@@ -853,4 +1311,7 @@ const TDomVendor* GetDOMVendor(const String& aDescription) {
 
 void InitializeXmlDom() { RegisterDOMVendor(new TPmDomVendor); }
 
-void FinalizeXmlDom() { UnRegisterDOMVendor(PmDOMVendorName); }
+void FinalizeXmlDom() {
+  UnRegisterDOMVendor(PmDOMVendorName);
+  ReleaseDomReserve();
+}

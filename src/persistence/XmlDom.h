@@ -39,36 +39,41 @@ class EDOMParseError : public Exception {
 PM_DECLARE_EXCEPTION(EDOMError, Exception, u"")
 
 class TDomDocument;
+struct TDomName;
+struct TDomList;
+struct TDomText;
 
 // A node. Nodes are counted (one thread at a time, like the documents): a parent holds
 // its children and attributes, and whoever keeps a node beyond a call holds a TDomNodeRef.
+// A node is five words in its document's store: its type, name and namespace are one
+// record of the document's name table, its value or its children one block of the store.
 class TDomNode {
  public:
-  TDomNode(TDomDocument* aOwner, TDomNodeType aType, std::u16string_view aName);
   TDomNode(const TDomNode&) = delete;
   TDomNode& operator=(const TDomNode&) = delete;
 
   void AddRef() { ++fRefs; }
   void Release();
 
-  TDomNodeType NodeType() const { return fType; }
-  const String& NodeName() const { return *fName; }
+  TDomNodeType NodeType() const;
+  const String& NodeName() const;
   String Prefix() const;
   String LocalName() const;
-  const String& NamespaceURI() const { return *fNamespaceURI; }
+  const String& NamespaceURI() const;
   void SetNamespaceURI(const String& aURI);
-  // Elements, documents and document types have a null value.
-  bool IsNullValue() const { return fNullValue; }
-  const String& NodeValue() const { return fValue; }
+  // Elements, documents and document types have a null value; they hold children.
+  bool IsNullValue() const;
+  String NodeValue() const { return String(Value()); }
+  std::u16string_view Value() const;
   void SetNodeValue(const String& aValue);
-  TDomDocument* OwnerDocument() const { return fOwner; }
+  TDomDocument* OwnerDocument() const;
   TDomNode* ParentNode() const { return fParent; }
 
-  Integer ChildCount() const { return static_cast<Integer>(fChildren.size()); }
+  Integer ChildCount() const;
   TDomNode* Child(Integer aIndex) const;
-  TDomNode* FirstChild() const { return fChildren.empty() ? nullptr : fChildren.front(); }
-  TDomNode* LastChild() const { return fChildren.empty() ? nullptr : fChildren.back(); }
-  bool HasChildNodes() const { return !fChildren.empty(); }
+  TDomNode* FirstChild() const;
+  TDomNode* LastChild() const;
+  bool HasChildNodes() const { return ChildCount() != 0; }
   TDomNode* NextSibling() const;
   TDomNode* PreviousSibling() const;
   // Takes the node out of wherever it stood and appends it (before aRef when given).
@@ -77,7 +82,7 @@ class TDomNode {
   void RemoveChild(TDomNode* aNode);
   void ReplaceChild(TDomNode* aNewNode, TDomNode* aOldNode);
 
-  Integer AttributeCount() const { return fAttributes ? static_cast<Integer>(fAttributes->size()) : 0; }
+  Integer AttributeCount() const;
   TDomNode* Attribute(Integer aIndex) const;
   // By exact name; null when missing.
   TDomNode* FindAttribute(std::u16string_view aName) const;
@@ -102,21 +107,20 @@ class TDomNode {
   friend class TDomDocument;
   friend class TDomNodeRef;
   friend struct TDomParser;
-  ~TDomNode();
+  explicit TDomNode(const TDomName* aName) : fName(aName) {}
+  ~TDomNode() = default;
+  TDomList* Children() const { return IsNullValue() ? fChildren : nullptr; }
   void Detach(TDomNode* aNode);
-  void Renumber(size_t aFrom);
 
-  Integer fRefs = 0;
-  TDomNodeType fType;
-  bool fNullValue;
-  TDomDocument* fOwner;
+  uint32_t fRefs = 0;
+  uint32_t fIndex = 0;  // position among the parent's children or attributes
   TDomNode* fParent = nullptr;
-  size_t fIndex = 0;  // position among the parent's children or attributes
-  const String* fName;  // kept by the owner document's name table
-  String fValue;
-  const String* fNamespaceURI;
-  std::vector<TDomNode*> fChildren;
-  std::vector<TDomNode*>* fAttributes = nullptr;  // made with the first attribute
+  const TDomName* fName;  // type, name, namespace and document
+  union {
+    TDomText* fValue = nullptr;  // nodes with a value
+    TDomList* fChildren;         // nodes with a null value
+  };
+  TDomList* fAttributes = nullptr;
 };
 
 // A counted reference to a node.
@@ -193,12 +197,26 @@ class TDomDocument {
 
   static constexpr Integer MaxDepth = 1000;
 
-  // One copy of each name and namespace for all the document's nodes.
-  const String* Intern(std::u16string_view aText);
+  // Bytes the document's nodes, names and texts take (for measuring).
+  size_t StoreSize() const;
 
  private:
-  struct TNameTable;
-  std::unique_ptr<TNameTable> fNames;
+  friend class TDomNode;
+  friend struct TDomParser;
+  struct TStore;
+  std::unique_ptr<TStore> fStore;
+  // One record for each type, name and namespace for all the document's nodes.
+  const TDomName* Name(TDomNodeType aType, std::u16string_view aName, const String* aURI);
+  const String* URI(std::u16string_view aURI);
+  TDomNode* NewNode(TDomNodeType aType, std::u16string_view aName);
+  TDomNode* NewNode(const TDomName* aName);
+  void FreeNode(TDomNode* aNode);
+  TDomText* NewText(std::u16string_view aText);
+  void FreeText(TDomText* aText);
+  TDomList* NewList(uint32_t aCapacity);
+  void FreeList(TDomList* aList);
+  // Room for one more item at aIndex (the list may move).
+  void ListInsert(TDomList*& aList, uint32_t aIndex, TDomNode* aNode);
   void Clear();
   void WriteTo(class TPmXMLOutput& aOut, const String& aDeclEncoding, bool aIndent);
   TDomNode* fDocNode;
@@ -218,5 +236,8 @@ const TDomVendor* GetDOMVendor(const String& aDescription);
 
 // This system's DOM vendor, "PmADOM XML v4".
 constexpr const char16_t* PmDOMVendorName = u"PmADOM XML v4";
+// Bytes of the chunks that live documents hold outside the heap (for measuring).
+size_t DomMappedBytes();
+
 void InitializeXmlDom();
 void FinalizeXmlDom();

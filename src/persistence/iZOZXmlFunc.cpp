@@ -1,6 +1,6 @@
 #include "persistence/iZOZXmlFunc.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "sys/system/FileSystem.h"
 #include "sys/system/Streams.h"
@@ -109,13 +109,13 @@ String ZOZCustomXmlFunc::ExtractPrefix(const String& aName) {
 bool ZOZCustomXmlFunc::IsPrefixed(const String& aName) { return aName.find(u':') != String::npos; }
 
 namespace {
-TBytes Utf16LEWithBOM(const String& aText) {
-  const Byte* p = reinterpret_cast<const Byte*>(aText.data());
-  TBytes bytes(2 + aText.size() * sizeof(char16_t));
-  bytes[0] = 0xFF;
-  bytes[1] = 0xFE;
-  std::copy(p, p + aText.size() * sizeof(char16_t), bytes.begin() + 2);
-  return bytes;
+// UTF-16LE bytes with their byte-order mark.
+TBytes Utf16Bytes(std::u16string_view s) {
+  TBytes b(2 + s.size() * sizeof(char16_t));
+  b[0] = 0xFF;
+  b[1] = 0xFE;
+  if (!s.empty()) std::memcpy(b.data() + 2, s.data(), s.size() * sizeof(char16_t));
+  return b;
 }
 }  // namespace
 
@@ -123,15 +123,16 @@ String ZOZCustomXmlFunc::FormatXMLData(const String& aXMLData) {
   try {
     TDomDocument doc;
     // The text is UTF-16 whatever its declaration says.
-    TBytes bytes = Utf16LEWithBOM(aXMLData);
+    std::u16string_view body = aXMLData;
     String decl;
     if (aXMLData.compare(0, 5, u"<?xml") == 0) {
       size_t end = aXMLData.find(u"?>");
       if (end != String::npos) {
-        bytes = Utf16LEWithBOM(aXMLData.substr(end + 2));
+        body = body.substr(end + 2);
         decl = aXMLData.substr(0, end + 2);
       }
     }
+    TBytes bytes = Utf16Bytes(body);
     TOwned<TBytesStream> in(New<TBytesStream>(bytes));
     doc.Load(in.get());
     String text = doc.XMLText(true);

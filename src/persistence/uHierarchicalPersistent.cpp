@@ -1,5 +1,7 @@
 #include "persistence/uHierarchicalPersistent.h"
 
+#include <algorithm>
+
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "sys/system/Exceptions.h"
 
@@ -81,6 +83,12 @@ void TPmHierarchicalPersistent::Clear() {
 void TPmHierarchicalPersistent::ReadMembers(TPmReader* reader) {
   ClearMembers();
   const Integer n = reader->ReadInteger();
+  // Room for the members at once; a count beyond what the stream can hold is refused
+  // by the reads below, so the room asked for stays within the stream's size.
+  if (n > 16) {
+    if (!fMembers) fMembers = CFxCollectionsFactory<TPmHierarchicalPersistent*>::NewList();
+    fMembers->SetCapacity(static_cast<Integer>(std::min<Int64>(n, reader->BytesLeft())));
+  }
   for (Integer i = 0; i < n; ++i) {
     TPmPersistent* obj = reader->ReadObject(nullptr);
     if (!obj->InheritsFrom(TPmHierarchicalPersistent::StaticClass())) {

@@ -9,6 +9,8 @@
 #include <limits>
 #include <utility>
 
+#include <pthread.h>
+
 #include "runtime/uError.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
@@ -125,6 +127,29 @@ void StoreLE(uint8_t* p, T value) {
   for (size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// The calling thread's stack left below this frame; the maximum when the thread's stack
+// is not known. A host's threads may be small, so deep data is measured against it.
+thread_local uintptr_t tStackLow = 0;  // 0: not asked yet; 1: not known
+size_t StackLeft() {
+  if (tStackLow == 0) {
+    tStackLow = 1;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      void* base = nullptr;
+      size_t size = 0;
+      if (pthread_attr_getstack(&attr, &base, &size) == 0 && base) tStackLow = reinterpret_cast<uintptr_t>(base);
+      pthread_attr_destroy(&attr);
+    }
+  }
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (tStackLow == 1 || here < tStackLow) return SIZE_MAX;
+  return here - tStackLow;
+}
+
+// What a nested read must leave on the stack: the deepest value read, an exception with
+// the handlers that record it, and the freeing of what was read.
+constexpr size_t kStackReserve = 64 * 1024;
+
 // ---------------------------------------------------------------- registry
 
 struct TRegistryEntry {
@@ -231,9 +256,31 @@ void TPmWriter::WriteInteger(Int64 value) {
 void TPmWriter::WriteBoolean(bool value) { WriteValue(value ? vaTrue : vaFalse); }
 
 void TPmWriter::WriteString(const String& value) {
-  const UTF8String u = StringToUTF8(value);
   const size_t n = value.size();
   uint8_t head[5];
+  // ASCII text is written as its bytes, without a UTF-8 copy first.
+  if (n > 0 && std::all_of(value.begin(), value.end(), [](Char c) { return c < 0x80; })) {
+    if (n <= 255) {
+      head[0] = vaString;
+      head[1] = static_cast<uint8_t>(n);
+      Write(head, 2);
+    } else {
+      head[0] = vaLString;
+      StoreLE<int32_t>(head + 1, static_cast<int32_t>(n));
+      Write(head, 5);
+    }
+    const Char* p = value.data();
+    for (size_t done = 0; done < n;) {
+      if (fBufPos == fBuffer.size()) FlushBuffer();
+      const size_t k = std::min(n - done, fBuffer.size() - fBufPos);
+      uint8_t* o = fBuffer.data() + fBufPos;
+      for (size_t i = 0; i < k; ++i) o[i] = static_cast<uint8_t>(p[done + i]);
+      fBufPos += k;
+      done += k;
+    }
+    return;
+  }
+  const UTF8String u = StringToUTF8(value);
   if (u.size() >= 2 * n) {
     head[0] = vaWString;
     StoreLE<int32_t>(head + 1, static_cast<int32_t>(n));
@@ -248,20 +295,10 @@ void TPmWriter::WriteString(const String& value) {
     }
     return;
   }
-  const bool ascii = std::none_of(u.begin(), u.end(), [](char c) { return static_cast<uint8_t>(c) > 127; });
-  if (!ascii) {
-    head[0] = vaUTF8String;
-    StoreLE<int32_t>(head + 1, static_cast<int32_t>(u.size()));
-    Write(head, 5);
-  } else if (u.size() <= 255) {
-    head[0] = vaString;
-    head[1] = static_cast<uint8_t>(u.size());
-    Write(head, 2);
-  } else {
-    head[0] = vaLString;
-    StoreLE<int32_t>(head + 1, static_cast<int32_t>(u.size()));
-    Write(head, 5);
-  }
+  // Not ASCII (that was written above): UTF-8.
+  head[0] = vaUTF8String;
+  StoreLE<int32_t>(head + 1, static_cast<int32_t>(u.size()));
+  Write(head, 5);
   Write(u.data(), static_cast<Int64>(u.size()));
 }
 
@@ -302,6 +339,10 @@ void TPmReader::FillBuffer() {
   fBufEnd = static_cast<size_t>(n);
 }
 
+Int64 TPmReader::BytesLeft() const {
+  return static_cast<Int64>(fBufEnd - fBufPos) + std::max<Int64>(fStream->GetSize() - fStream->GetPosition(), 0);
+}
+
 void TPmReader::EnsureAvailable(Int64 count) {
   const Int64 buffered = static_cast<Int64>(fBufEnd - fBufPos);
   if (count <= buffered) return;
@@ -335,6 +376,18 @@ std::string TPmReader::ReadRaw(Int64 count) {
   std::string r(static_cast<size_t>(count), '\0');
   Read(r.data(), count);
   return r;
+}
+
+// Text of the 8-bit page; converted straight from the buffer when it is there, ASCII
+// without the page's converter (its ASCII is ASCII).
+String TPmReader::ReadAnsiString(Int64 count) {
+  if (count < 0 || count > static_cast<Int64>(fBufEnd - fBufPos)) return AnsiToString(ReadRaw(count));
+  const uint8_t* p = fBuffer.data() + fBufPos;
+  const size_t n = static_cast<size_t>(count);
+  fBufPos += n;
+  if (std::any_of(p, p + n, [](uint8_t c) { return c >= 0x80; }))
+    return AnsiToString(std::string_view(reinterpret_cast<const char*>(p), n));
+  return String(p, p + n);
 }
 
 TValueType TPmReader::ReadValue() { return static_cast<TValueType>(ReadByte()); }
@@ -393,13 +446,20 @@ String TPmReader::ReadString() {
   uint8_t b[4];
   switch (ReadValue()) {
     case vaString:
-      return AnsiToString(ReadRaw(ReadByte()));
+      return ReadAnsiString(ReadByte());
     case vaLString:
       Read(b, 4);
-      return AnsiToString(ReadRaw(LoadLE<int32_t>(b)));
-    case vaUTF8String:
+      return ReadAnsiString(LoadLE<int32_t>(b));
+    case vaUTF8String: {
       Read(b, 4);
-      return UTF8ToString(ReadRaw(LoadLE<int32_t>(b)));
+      const Int64 n = LoadLE<int32_t>(b);
+      if (n >= 0 && n <= static_cast<Int64>(fBufEnd - fBufPos)) {
+        const char* p = reinterpret_cast<const char*>(fBuffer.data() + fBufPos);
+        fBufPos += static_cast<size_t>(n);
+        return UTF8ToString(std::string_view(p, static_cast<size_t>(n)));
+      }
+      return UTF8ToString(ReadRaw(n));
+    }
     case vaWString: {
       Read(b, 4);
       const Int64 n = LoadLE<int32_t>(b);
@@ -468,7 +528,7 @@ TPmPersistent* TPmReader::ReadObject(TPmPersistent* obj) {
       throw PmError(1751, SPmWrongDataStream, esFatal, {obj->ClassName(), cls->ClassName()});
     result = obj;
   } else {
-    if (fDepth >= MaxNesting) RaiseInvalidPropertyValue();
+    if (fDepth >= MaxNesting || StackLeft() < kStackReserve) RaiseInvalidPropertyValue();
     // The registry takes only persistent classes, so no checked cast is needed here.
     result = static_cast<TPmPersistent*>(cls->Create());
     created = true;

@@ -111,8 +111,11 @@ class TPmReader : public TObject {
   // count raw bytes; raises "Stream read error" before allocating when the stream
   // holds fewer.
   TBytes ReadBytes(Int64 count);
+  // What is left to read: the buffered bytes and the rest of the stream.
+  Int64 BytesLeft() const;
 
-  // Objects nest no deeper than this; deeper data is refused as invalid.
+  // Objects nest no deeper than this, nor deeper than the calling thread's stack allows;
+  // deeper data is refused as invalid.
   static constexpr Integer MaxNesting = 1000;
 
  private:
@@ -125,6 +128,7 @@ class TPmReader : public TObject {
   // Raises "Stream read error" unless count more bytes can be read.
   void EnsureAvailable(Int64 count);
   std::string ReadRaw(Int64 count);
+  String ReadAnsiString(Int64 count);
 
   TStream* fStream;
   std::vector<uint8_t> fBuffer;

@@ -181,6 +181,10 @@ bool ExpatTextLoadsEverywhere(const XML_Char* aText, size_t aLength) {
   return true;
 }
 
+bool LooksLikeUtf16(const Byte* b) {
+  return (b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF) || b[0] == 0 || b[1] == 0;
+}
+
 bool ExpatTextLoadsEverywhere(const XML_Char* aText) {
   size_t n = 0;
   if (aText)
@@ -903,6 +907,7 @@ struct TPmXMLTree::TParseState {
   Integer Depth = 0;
   bool TooDeep = false;
   bool Refused = false;
+  bool Utf16 = true;  // only expat's UTF-16 reader lets an unpaired surrogate through
   std::exception_ptr Error;
 };
 
@@ -930,7 +935,7 @@ struct TPmXMLTreeCallbacks {
       }
       bool names = ExpatNameLoadsEverywhere(name);
       for (const XML_Char** a = attrs; a && a[0] && names; a += 2)
-        names = ExpatNameLoadsEverywhere(a[0]) && ExpatTextLoadsEverywhere(a[1]);
+        names = ExpatNameLoadsEverywhere(a[0]) && (!s->Utf16 || ExpatTextLoadsEverywhere(a[1]));
       if (!names) {
         s->Refused = true;
         t->fExpat->StopParser(s->Parser, XML_FALSE);
@@ -981,7 +986,7 @@ struct TPmXMLTreeCallbacks {
     auto* s = static_cast<S*>(data);
     TPmXMLTree* t = s->Tree;
     if (!t->fCanProcessText) return;
-    if (!ExpatTextLoadsEverywhere(chars, static_cast<size_t>(len))) {
+    if (s->Utf16 && !ExpatTextLoadsEverywhere(chars, static_cast<size_t>(len))) {
       s->Refused = true;
       t->fExpat->StopParser(s->Parser, XML_FALSE);
       t->fCanProcessText = false;
@@ -1030,6 +1035,7 @@ void TPmXMLTree::LoadFromStream(TStream* aStream, const String& aEncoding) {
     x.SetCharacterDataHandler(p, &TPmXMLTreeCallbacks::CharData);
     x.SetUnknownEncodingHandler(p, &PmUnknownEncodingHandler, this);
     Int64 count;
+    bool first = true;
     do {
       void* buf = x.GetBuffer(p, fReadBufferSize);
       if (!buf) {
@@ -1039,6 +1045,9 @@ void TPmXMLTree::LoadFromStream(TStream* aStream, const String& aEncoding) {
       } else {
         count = aStream->Read(buf, fReadBufferSize);
         if (count < 0) count = 0;
+        // A passed encoding may be UTF-16 whatever the bytes look like.
+        if (first && count >= 2 && aEncoding.empty()) state.Utf16 = LooksLikeUtf16(static_cast<const Byte*>(buf));
+        first = false;
         if (x.ParseBuffer(p, static_cast<int>(count), count <= 0) != XML_STATUS_OK) {
           if (state.Error) std::rethrow_exception(state.Error);
           raise(x.GetErrorCode(p));

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "runtime/iGenericsCollections.h"
-#include "sys/system/Controls.h"
+#include "sys/vcl/ctl/Controls.h"
 
 struct IPmIntegerStrings : IPmStrings<Integer> {
   static constexpr TGUID IID = "{A4410F6A-01EC-4C3D-A7ED-E9815F1BD514}"_guid;

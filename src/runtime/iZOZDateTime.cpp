@@ -324,7 +324,12 @@ TDateTime CFxDateTime::DateTimeUTC2Local(TDateTime value) { return value.Value =
 String CFxDateTime::FormatDurationInS(double aDurationInS, Integer aPrecision, bool aDoubleDigitHour) {
   if (!std::isfinite(aDurationInS) || std::fabs(aDurationInS) > 9.0e15)
     throw EConvertError(u"Invalid duration");
-  if (aDurationInS < 0) return u"-" + FormatDurationInS(-aDurationInS, aPrecision, aDoubleDigitHour);
+  if (aDurationInS < 0) {
+    // Appended rather than concatenated: g++ 12 warns falsely on the inlined "-" + text.
+    String r(1, u'-');
+    r += FormatDurationInS(-aDurationInS, aPrecision, aDoubleDigitHour);
+    return r;
+  }
   Integer p = std::clamp(aPrecision, 0, 4);
   const TFormatSettings& fs = DateSettings();
   String ts(1, fs.TimeSeparator), ds(1, fs.DecimalSeparator);

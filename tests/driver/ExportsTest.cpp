@@ -1,6 +1,7 @@
 // The thirteen exports as a host sees them: the built module loaded with dlopen in a child
 // process, so a crash shows as a failed child rather than a dead test program.
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,30 @@ std::string SettingsBlob(int driverKind) {
 int32_t BankInfoFor(const Exports& x, const std::string& blob) {
   x.InitDriverProperties(blob.data(), static_cast<int32_t>(blob.size()));
   return x.GetBankInfo();
+}
+
+// The real-time signals that have an action other than the default one.
+std::string TakenRealTimeSignals() {
+  std::string taken;
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
+    struct sigaction current {};
+    sigaction(sig, nullptr, &current);
+    if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) taken += std::to_string(sig) + " ";
+  }
+  return taken;
+}
+
+TEST(Exports, LoadingAndCallingTakeNoSignalOfTheHost) {
+  // The child starts with this program's actions.
+  const std::string before = "[" + TakenRealTimeSignals() + "]";
+  std::string out = InChild([](const Exports& x) {
+    char16_t name[8];
+    x.GetDriverName(name, sizeof name);
+    x.InitDriverProperties("bad", 3);
+    x.GetBankInfo();  // raises inside: the exception is recorded with its own thread's stack
+    return "[" + TakenRealTimeSignals() + "]";
+  });
+  EXPECT_EQ(out, before);
 }
 
 TEST(Exports, ConstantAnswers) {

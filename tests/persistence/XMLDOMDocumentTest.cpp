@@ -341,6 +341,10 @@ TEST(XMLDOMDocument, BadInputRaisesTheParseError) {
       {Utf16le(u"<?p \xD900x?><r/>", true), "Chyba XML parseru: not well-formed (invalid token)"},
       {BytesOf("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!DOCTYPE \xBA><\xBA/>"),
        "Chyba XML parseru: not well-formed (invalid token)"},
+      {BytesOf("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r \xB5=\"1\"/>"),
+       "Chyba XML parseru: not well-formed (invalid token)"},
+      {BytesOf("<?xml version=\"1.0\" encoding=\"windows-1252\"?><r \xBA=\"1\"/>"),
+       "Chyba XML parseru: not well-formed (invalid token)"},
   };
   for (const auto& c : cases) {
     IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
@@ -415,4 +419,83 @@ TEST(XMLDOMDocument, FilesAndVendor) {
   EXPECT_EQ(U8(back->GetEncoding()), "windows-1250");
   EXPECT_EQ(U8(back->ReadAsString(u"t", u"")), "č");
   std::remove(path.c_str());
+}
+
+// The DOM's lists and values after many edits: positions, siblings and parents stay right
+// while children move between elements, and values of every size are replaced.
+TEST(XmlDom, EditsKeepListsPositionsAndValues) {
+  TDomDocument doc;
+  TDomNodeRef a(doc.CreateElement(u"a", String())), b(doc.CreateElement(u"b", String()));
+  doc.SetDocumentElement(a.get());
+  a->AppendChild(b.get());
+  for (int i = 0; i < 100; ++i) a->AddChild(u"c" + IntToStr(i));
+  a->InsertBefore(doc.CreateNode(u"t", ntText, String()), a->Child(50));
+  for (Integer i = a->ChildCount() - 1; i > 0; i -= 3) b->AppendChild(a->Child(i));
+  a->ReplaceChild(doc.CreateNode(u"x", ntComment, String()), a->Child(2));
+  for (TDomNode* parent : {a.get(), b.get()}) {
+    for (Integer i = 0; i < parent->ChildCount(); ++i) {
+      TDomNode* c = parent->Child(i);
+      EXPECT_EQ(c->ParentNode(), parent);
+      EXPECT_EQ(c->PreviousSibling(), i ? parent->Child(i - 1) : nullptr);
+      EXPECT_EQ(c->NextSibling(), i + 1 < parent->ChildCount() ? parent->Child(i + 1) : nullptr);
+    }
+  }
+  EXPECT_EQ(a->ChildCount() + b->ChildCount(), 102);
+  EXPECT_EQ(U8(a->Child(2)->NodeValue()), "x");
+
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < 50; ++i) b->SetAttribute(u"n" + IntToStr(i), String(static_cast<size_t>(i * round * 7), u'v'));
+  EXPECT_EQ(b->AttributeCount(), 50);
+  EXPECT_EQ(b->FindAttribute(u"n49")->NodeValue(), String(49 * 2 * 7, u'v'));
+  TDomNodeRef n1(doc.CreateNode(u"n1", ntAttribute, u"new"));
+  b->SetAttributeNode(n1.get());
+  EXPECT_EQ(b->Attribute(1), n1.get());
+  EXPECT_EQ(U8(b->FindAttribute(u"n1")->NodeValue()), "new");
+
+  TDomNodeRef kept(b->Child(0));
+  b->SetText(u"done");
+  EXPECT_EQ(b->ChildCount(), 1);
+  EXPECT_EQ(kept->ParentNode(), nullptr);
+  EXPECT_EQ(U8(b->Text()), "done");
+  a->RemoveChild(b.get());
+  EXPECT_EQ(b->ParentNode(), nullptr);
+  EXPECT_EQ(U8(b->XML()).substr(0, 18), "<b n0=\"\" n1=\"new\" ");
+}
+
+// Texts of every length, in pieces and in CDATA, keep their characters wherever the
+// store puts them (in place, across the end of a chunk, or in a block of their own).
+TEST(XmlDom, TextsOfEveryLengthLoadWhole) {
+  auto text = [](int i) {
+    String t;
+    for (int k = 0; k < i % 700; ++k) t.push_back(static_cast<Char>(u'a' + (i + k) % 26));
+    return t;
+  };
+  String xml = u"<r>";
+  for (int i = 0; i < 1500; ++i) {
+    String t = text(i);
+    xml += i % 3 == 0 ? u"<e>" + t + u"&amp;\n" + t + u"</e>" : i % 3 == 1 ? u"<e><![CDATA[" + t + u"]]></e>" : u"<e>" + t + u"</e>";
+  }
+  xml += u"</r>";
+  IPtr<IPmXMLDOMDocument> d = Load(Utf16le(xml, true), false);
+  ASSERT_EQ(d->GetElementCount(), 1500);
+  for (int i = 0; i < 1500; ++i) {
+    ASSERT_TRUE(d->OpenElement(i));
+    String t = text(i);
+    EXPECT_EQ(d->GetElementText(), i % 3 == 0 ? t + u"&\n" + t : t) << i;
+    d->OpenParent();
+  }
+}
+
+// A large document maps chunks of its own and gives them all back when it goes.
+TEST(XmlDom, LargeDocumentGivesItsChunksBack) {
+  std::string xml = "<r>";
+  for (int i = 0; i < 100000; ++i) xml += "<e/>";
+  xml += "</r>";
+  size_t before = DomMappedBytes();
+  for (int round = 0; round < 2; ++round) {
+    IPtr<IPmXMLDOMDocument> d = Load(xml);
+    EXPECT_EQ(d->GetElementCount(), 100000);
+    EXPECT_GT(DomMappedBytes(), before);
+  }
+  EXPECT_EQ(DomMappedBytes(), before);
 }

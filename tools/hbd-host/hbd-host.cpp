@@ -116,7 +116,7 @@ std::string GuidText(const unsigned char* b) {
 }
 
 std::string BankMeaning(int32_t row) {
-  if (row == 0) return std::string(kFailed) + ": the stored settings could not be read";
+  if (row == 0) return std::string(kFailed) + ", such as settings that cannot be read";
   if (row == -1) return "no bank: the settings name a driver kind this driver does not know";
   if (row < 0 || row >= BankCount) return "a row outside the bank table";
   const String name = BankName(row);

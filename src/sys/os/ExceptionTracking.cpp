@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <shared_mutex>
 #include <vector>
 
@@ -28,21 +29,72 @@ TNotifiers& Notifiers() {
   return notifiers;
 }
 
+// One thread's record of its last raise. Host threads end without the platform's per-thread
+// finalizers, so a record hangs on a thread key whose destructor frees it; all records are
+// also listed, so that the release at unload deletes the key (no destructor of the module
+// left to a host thread) and frees what is left.
 struct TLastStack {
   int Count;
   void* Frames[MaxStackFrames];
+  TLastStack* Prev;
+  TLastStack* Next;
 };
 
-// Plain pointers: see the per-thread finalizers.
-thread_local TLastStack* tLastStack = nullptr;
+constinit std::mutex gRecordsLock;
+constinit TLastStack* gRecords = nullptr;
+constinit std::atomic<bool> gKeyMade{false};
+constinit pthread_key_t gRecordKey{};
 thread_local bool tInHook = false;
+
+void Unlink(TLastStack* r) {
+  if (r->Prev) r->Prev->Next = r->Next;
+  else gRecords = r->Next;
+  if (r->Next) r->Next->Prev = r->Prev;
+}
+
+// A thread ends with its record still set. The key may have been deleted meanwhile: only a
+// listed record is freed.
+void FreeRecordAtThreadExit(void* record) {
+  std::lock_guard g(gRecordsLock);
+  for (TLastStack* r = gRecords; r; r = r->Next)
+    if (r == record) {
+      Unlink(r);
+      std::free(r);
+      return;
+    }
+}
+
+TLastStack* ThreadRecord() {
+  return gKeyMade.load(std::memory_order_acquire) ? static_cast<TLastStack*>(pthread_getspecific(gRecordKey))
+                                                   : nullptr;
+}
+
+TLastStack* MakeThreadRecord() noexcept {
+  auto* r = static_cast<TLastStack*>(std::calloc(1, sizeof(TLastStack)));
+  if (!r) return nullptr;
+  std::lock_guard g(gRecordsLock);
+  if (!gKeyMade.load(std::memory_order_relaxed)) {
+    if (pthread_key_create(&gRecordKey, FreeRecordAtThreadExit) != 0) {
+      std::free(r);
+      return nullptr;
+    }
+    gKeyMade.store(true, std::memory_order_release);
+  }
+  if (pthread_setspecific(gRecordKey, r) != 0) {
+    std::free(r);
+    return nullptr;
+  }
+  r->Next = gRecords;
+  if (gRecords) gRecords->Prev = r;
+  gRecords = r;
+  return r;
+}
 
 // Keeps the stack from the raising function outwards (the frame that throwSite is in).
 void RecordStack(void* throwSite) noexcept {
-  if (!tLastStack) {
-    tLastStack = static_cast<TLastStack*>(std::calloc(1, sizeof(TLastStack)));
-    if (!tLastStack) return;
-  }
+  TLastStack* last = ThreadRecord();
+  if (!last) last = MakeThreadRecord();
+  if (!last) return;
   void* frames[MaxStackFrames + 8];
   const int capacity = static_cast<int>(sizeof frames / sizeof frames[0]);
   int n = CaptureCurrentStack(frames, capacity);
@@ -53,8 +105,8 @@ void RecordStack(void* throwSite) noexcept {
       break;
     }
   n = std::min(n - first, MaxStackFrames);
-  std::memcpy(tLastStack->Frames, frames + first, static_cast<size_t>(n) * sizeof(void*));
-  tLastStack->Count = n;
+  std::memcpy(last->Frames, frames + first, static_cast<size_t>(n) * sizeof(void*));
+  last->Count = n;
 }
 
 TObject* AsObject(void* thrown, const std::type_info* type) noexcept {
@@ -104,7 +156,7 @@ bool RemoveExceptNotifier(const TExceptNotifyProc& proc) {
 }
 
 int GetLastExceptionStack(void** frames, int maxFrames) {
-  const TLastStack* last = tLastStack;
+  const TLastStack* last = ThreadRecord();
   if (!last || !frames || maxFrames <= 0) return 0;
   const int n = std::min(last->Count, maxFrames);
   std::memcpy(frames, last->Frames, static_cast<size_t>(n) * sizeof(void*));
@@ -118,9 +170,28 @@ String LastExceptionStackText() {
 }
 
 void ReleaseThreadExceptionStack() {
-  TLastStack* last = tLastStack;
-  tLastStack = nullptr;
+  std::lock_guard g(gRecordsLock);
+  TLastStack* last = ThreadRecord();
+  if (!last) return;
+  pthread_setspecific(gRecordKey, nullptr);
+  Unlink(last);
   std::free(last);
+}
+
+void ReleaseAllExceptionStacks() {
+  std::lock_guard g(gRecordsLock);
+  if (gKeyMade.exchange(false)) pthread_key_delete(gRecordKey);
+  while (TLastStack* r = gRecords) {
+    gRecords = r->Next;
+    std::free(r);
+  }
+}
+
+int ExceptionStackRecordCount() {
+  std::lock_guard g(gRecordsLock);
+  int n = 0;
+  for (const TLastStack* r = gRecords; r; r = r->Next) ++n;
+  return n;
 }
 
 namespace detail {

@@ -35,8 +35,14 @@ bool RemoveExceptNotifier(const TExceptNotifyProc& proc);
 int GetLastExceptionStack(void** frames, int maxFrames);
 // The same as text, one formatted frame per line ("" when there is none).
 String LastExceptionStackText();
-// Frees the calling thread's record; registered as a per-thread finalizer.
+// Frees the calling thread's record; registered as a per-thread finalizer. A thread that
+// ends without it (a host's thread) frees its record as it ends.
 void ReleaseThreadExceptionStack();
+// Frees every thread's record and stops the freeing at thread end, so that no thread's end
+// calls into the module after its unload; called at the finalisation.
+void ReleaseAllExceptionStacks();
+// The records that exist (one per thread that raised while tracking was active).
+int ExceptionStackRecordCount();
 
 namespace detail {
 // Called by the throw hook for every raised object.

@@ -36,8 +36,9 @@ struct TCaptureSlot {
 };
 
 constinit TCaptureSlot gSlot;
-constinit std::mutex gRequestLock;  // serialises requests, install and uninstall
-constinit std::atomic<int> gSignal{0};
+constinit std::mutex gRequestLock;  // serialises requests, enabling and disabling
+constinit std::atomic<bool> gEnabled{false};
+constinit std::atomic<int> gSignal{0};  // taken at the first request for another thread
 constinit std::atomic<Cardinal> gTimeoutMs{2000};
 struct sigaction gPrevious {};
 
@@ -82,7 +83,7 @@ void* InterruptedInstruction(void* context) {
 #endif
 }
 
-// Runs on the target thread. The unwinder walked once at installation, so it has
+// Runs on the target thread. The unwinder walked once when the signal was taken, so it has
 // everything it needs loaded.
 void CaptureHandler(int, siginfo_t*, void* context) {
   const int savedErrno = errno;
@@ -135,6 +136,32 @@ String DemangledName(const char* name) {
   return result;
 }
 
+// Takes the signal for the capture (with gRequestLock held); 0 when none is free.
+int TakeSignal() {
+  if (const int sig = gSignal.load()) return sig;
+  void* warm[4];
+  Backtrace(warm, 4);
+  const int sig = FreeSignal();
+  if (!sig) return 0;
+  if (sem_init(&gSlot.Answered, 0, 0) != 0) return 0;
+  struct sigaction action {};
+  action.sa_sigaction = CaptureHandler;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(sig, &action, &gPrevious) != 0) {
+    sem_destroy(&gSlot.Answered);
+    return 0;
+  }
+  gSlot.State.store(csIdle);
+  gSlot.Target.store(0);
+  gSignal.store(sig);
+  return sig;
+}
+
+bool IsOwnAction(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == CaptureHandler;
+}
+
 }  // namespace
 
 __attribute__((noinline)) int CaptureCurrentStack(void** frames, int maxFrames, int skip) {
@@ -153,8 +180,9 @@ int CaptureThreadStack(Cardinal threadId, void** frames, int maxFrames) {
   const auto target = static_cast<pid_t>(threadId);
   if (target == KernelThreadId()) return CaptureCurrentStack(frames, maxFrames, 1);
   std::lock_guard g(gRequestLock);
-  const int sig = gSignal.load();
-  if (!sig || target <= 0) return -1;
+  if (!gEnabled.load() || target <= 0) return -1;
+  const int sig = TakeSignal();
+  if (!sig) return -1;
   gSlot.Count = 0;
   gSlot.Target.store(target, std::memory_order_release);
   gSlot.State.store(csAsked, std::memory_order_release);
@@ -192,60 +220,54 @@ int CaptureThreadStack(Cardinal threadId, void** frames, int maxFrames) {
   return n;
 }
 
-bool InstallThreadStackCapture() {
+void EnableThreadStackCapture() {
   std::lock_guard g(gRequestLock);
-  if (gSignal.load()) return true;
-  void* warm[4];
-  Backtrace(warm, 4);
-  const int sig = FreeSignal();
-  if (!sig) return false;
-  if (sem_init(&gSlot.Answered, 0, 0) != 0) return false;
-  struct sigaction action {};
-  action.sa_sigaction = CaptureHandler;
-  action.sa_flags = SA_SIGINFO | SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  if (sigaction(sig, &action, &gPrevious) != 0) {
-    sem_destroy(&gSlot.Answered);
-    return false;
-  }
-  gSlot.State.store(csIdle);
-  gSlot.Target.store(0);
-  gSignal.store(sig);
-  return true;
+  gEnabled.store(true);
 }
 
-void UninstallThreadStackCapture() {
+void DisableThreadStackCapture() {
   std::lock_guard g(gRequestLock);
+  gEnabled.store(false);
   const int sig = gSignal.exchange(0);
   if (!sig) return;
-  // Ignoring the signal discards the ones still pending, so none reaches the previous
-  // action (by default the end of the process).
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(sig, &ignore, nullptr);
-  sigaction(sig, &gPrevious, nullptr);
+  // A handler the host has installed since stays; only the module's own action goes.
+  struct sigaction current {};
+  if (sigaction(sig, nullptr, &current) == 0 && IsOwnAction(current)) {
+    // Ignoring the signal discards the ones still pending, so none reaches the previous
+    // action (by default the end of the process).
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(sig, &ignore, nullptr);
+    sigaction(sig, &gPrevious, nullptr);
+  }
   sem_destroy(&gSlot.Answered);
 }
 
-bool IsThreadStackCaptureInstalled() { return gSignal.load() != 0; }
+bool IsThreadStackCaptureEnabled() { return gEnabled.load(); }
+
+int ThreadStackCaptureSignal() { return gSignal.load(); }
 
 Cardinal SetThreadStackCaptureTimeout(Cardinal milliseconds) { return gTimeoutMs.exchange(milliseconds); }
 
 String FormatStackFrame(void* address, bool isReturnAddress) {
   const auto value = reinterpret_cast<uintptr_t>(address);
-  String line = u"[" + IntToHex(static_cast<UInt64>(value), 16) + u"]";
+  // Appended piece by piece: chains of + on short literals draw false overlap warnings from
+  // the standard library's inlined copies.
+  String line = u"[";
+  line += IntToHex(static_cast<UInt64>(value), 16);
+  line += u']';
   const void* lookup = isReturnAddress && value > 0 ? reinterpret_cast<const void*>(value - 1) : address;
   Dl_info info{};
   if (!address || !dladdr(lookup, &info)) return line;
-  if (info.dli_fname && *info.dli_fname) {
-    line += u" " + ExtractFileName(FromPosixPath(info.dli_fname)) + u" + 0x" +
-            IntToHex(static_cast<UInt64>(value - reinterpret_cast<uintptr_t>(info.dli_fbase)), 1);
-  }
-  if (info.dli_sname && info.dli_saddr) {
-    line += u" " + DemangledName(info.dli_sname) + u" + 0x" +
-            IntToHex(static_cast<UInt64>(value - reinterpret_cast<uintptr_t>(info.dli_saddr)), 1);
-  }
+  auto part = [&line, value](const String& name, const void* base) {
+    line += u' ';
+    line += name;
+    line += u" + 0x";
+    line += IntToHex(static_cast<UInt64>(value - reinterpret_cast<uintptr_t>(base)), 1);
+  };
+  if (info.dli_fname && *info.dli_fname) part(ExtractFileName(FromPosixPath(info.dli_fname)), info.dli_fbase);
+  if (info.dli_sname && info.dli_saddr) part(DemangledName(info.dli_sname), info.dli_saddr);
   return line;
 }
 

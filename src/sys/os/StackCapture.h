@@ -21,12 +21,16 @@ int CaptureCurrentStack(void** frames, int maxFrames, int skip = 0);
 // own id captures directly.
 int CaptureThreadStack(Cardinal threadId, void** frames, int maxFrames);
 
-// Installs the signal handler that answers the requests (false when no signal is free or
-// it cannot be installed); uninstalling drops unanswered requests and restores the
-// previous action. Both run on one thread at start-up and shut-down.
-bool InstallThreadStackCapture();
-void UninstallThreadStackCapture();
-bool IsThreadStackCaptureInstalled();
+// Enabling lets other threads' stacks be asked for; the signal and its handler are taken
+// at the first such request (none when no signal is free), not before, so a host that never
+// asks keeps all its signals. Disabling drops unanswered requests and puts the previous
+// action back, but only while the action is still the module's own: a handler the host has
+// installed since stays. Both run on one thread at start-up and shut-down.
+void EnableThreadStackCapture();
+void DisableThreadStackCapture();
+bool IsThreadStackCaptureEnabled();
+// The signal taken for the requests; 0 before the first request and after disabling.
+int ThreadStackCaptureSignal();
 // How long a request waits for the thread's answer; returns the previous value.
 Cardinal SetThreadStackCaptureTimeout(Cardinal milliseconds);
 

@@ -384,7 +384,7 @@ TCollectionItem* TCollection::Insert(Integer index) {
 
 void TCollection::Delete(Integer index) {
   TCollectionItem* item = Items(index);
-  Notify(item, cnDeleting);
+  Notify(item, Classes::cnDeleting);
   FreeObj(item);
 }
 
@@ -461,12 +461,12 @@ void TCollection::InsertItem(TCollectionItem* item) {
   fItems.push_back(item);
   item->fCollection = this;
   item->fID = fNextID++;
-  Notify(item, cnAdded);
+  Notify(item, Classes::cnAdded);
   Changed();
 }
 
 void TCollection::RemoveItem(TCollectionItem* item) {
-  Notify(item, cnExtracting);
+  Notify(item, Classes::cnExtracting);
   auto it = std::find(fItems.begin(), fItems.end(), item);
   if (it != fItems.end()) fItems.erase(it);
   item->fCollection = nullptr;

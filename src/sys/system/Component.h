@@ -138,7 +138,10 @@ void RegisterComponentClass() {
 // --- Collections ---
 class TCollection;
 
+// In a namespace of its own: the generic collections have a type of the same name.
+namespace Classes {
 enum TCollectionNotification { cnAdded, cnExtracting, cnDeleting };
+}
 
 class TCollectionItem : public TPersistent {
   PM_CLASS(TCollectionItem, TPersistent)
@@ -197,7 +200,7 @@ class TCollection : public TPersistent {
   friend class TCollectionItem;
   void Changed();
   virtual void Update(TCollectionItem* item) {}
-  virtual void Notify(TCollectionItem* item, TCollectionNotification action) {}
+  virtual void Notify(TCollectionItem* item, Classes::TCollectionNotification action) {}
   virtual void Added(TCollectionItem* item) {}
   virtual String GetPropName() { return u""; }
 

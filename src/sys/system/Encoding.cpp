@@ -1,16 +1,20 @@
 #include "sys/system/Encoding.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/uset.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include <pthread.h>
 
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
@@ -63,30 +67,195 @@ bool ConverterExists(const std::string& name) {
   return OpenConverter(name) != nullptr;
 }
 
-struct SetCloser {
-  void operator()(USet* s) const { uset_close(s); }
+// Per code page: what the converter can write and tables for the single-byte pages, made
+// once; per thread: the converters themselves (a converter is not safe to share).
+struct TPageData {
+  std::string converter;
+  Integer maxCharSize = 1;
+  USet* set = nullptr;  // what the page can write (round trip and fallback), frozen
+  // Bytes and characters below 0x80 map to themselves and the page keeps no state, so
+  // ASCII runs need no converter.
+  bool asciiSame = false;
+  // Single-byte pages: each byte's character, and each character's byte (two levels by
+  // high byte; an entry is 0x100 | byte, 0 for none).
+  bool byteTables = false;
+  Char toUnicode[256] = {};
+  std::unique_ptr<uint16_t[]> fromUnicode[256];
+
+  ~TPageData() {
+    if (set) uset_close(set);
+  }
+  bool Mappable(UChar32 c) const { return uset_contains(set, c); }
+  int ByteOf(Char c) const {
+    const uint16_t* row = fromUnicode[c >> 8].get();
+    return row && row[c & 0xFF] ? row[c & 0xFF] & 0xFF : -1;
+  }
 };
-std::mutex gSetsLock;
-std::map<std::string, std::unique_ptr<USet, SetCloser>>& Sets() {
-  static std::map<std::string, std::unique_ptr<USet, SetCloser>> sets;
-  return sets;
+
+
+bool StatelessType(UConverterType t) {
+  return t == UCNV_SBCS || t == UCNV_MBCS || t == UCNV_LATIN_1 || t == UCNV_US_ASCII;
 }
 
-// The characters a converter can write (round trip and fallback), one set per page.
-// Sets stay until ReleaseEncodingCaches, so callers may use them without the lock.
-const USet* MappableSet(const std::string& converter) {
-  std::lock_guard<std::mutex> guard(gSetsLock);
-  auto& sets = Sets();
-  auto it = sets.find(converter);
-  if (it != sets.end()) return it->second.get();
+std::unique_ptr<TPageData> MakePageData(const std::string& converter) {
   ConverterPtr c = OpenConverter(converter);
-  std::unique_ptr<USet, SetCloser> set(uset_openEmpty());
-  if (c) {
-    UErrorCode err = U_ZERO_ERROR;
-    ucnv_getUnicodeSet(c.get(), set.get(), UCNV_ROUNDTRIP_AND_FALLBACK_SET, &err);
+  if (!c) return nullptr;
+  auto page = std::make_unique<TPageData>();
+  page->converter = converter;
+  page->maxCharSize = ucnv_getMaxCharSize(c.get());
+  page->set = uset_openEmpty();
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_getUnicodeSet(c.get(), page->set, UCNV_ROUNDTRIP_AND_FALLBACK_SET, &err);
+  uset_freeze(page->set);
+  const int32_t ranges = uset_getItemCount(page->set);
+
+  const UConverterType type = ucnv_getType(c.get());
+  if (!StatelessType(type)) return page;
+  // Decoding: each byte alone (a stateless page decodes a text byte by byte the same way).
+  Char decoded[256];
+  bool oneCharEach = true;
+  for (int b = 0; b < 256; ++b) {
+    const char in = static_cast<char>(b);
+    UChar out[4];
+    err = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(c.get(), out, 4, &in, 1, &err);
+    if (U_FAILURE(err) || n != 1) {
+      oneCharEach = false;
+      if (b < 0x80) return page;
+      continue;
+    }
+    decoded[b] = out[0];
   }
-  uset_freeze(set.get());
-  return sets.emplace(converter, std::move(set)).first->second.get();
+  // A character the converter cannot write stays out of the tables.
+  ucnv_setFallback(c.get(), true);
+  err = U_ZERO_ERROR;
+  ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+  bool asciiSame = true;
+  for (int b = 0; b < 0x80 && asciiSame; ++b) {
+    const UChar in = static_cast<UChar>(b);
+    char out[8];
+    err = U_ZERO_ERROR;
+    const int32_t n = ucnv_fromUChars(c.get(), out, 8, &in, 1, &err);
+    asciiSame = decoded[b] == b && U_SUCCESS(err) && n == 1 && static_cast<uint8_t>(out[0]) == b;
+  }
+  page->asciiSame = asciiSame;
+  if (!oneCharEach || page->maxCharSize != 1) return page;
+  // Encoding: every BMP character of the set alone, as the converter writes it.
+  for (int32_t i = 0; i < ranges; ++i) {
+    UChar32 first, last;
+    err = U_ZERO_ERROR;
+    if (uset_getItem(page->set, i, &first, &last, nullptr, 0, &err) != 0) continue;  // a string item
+    for (UChar32 ch = first; ch <= last && ch < 0x10000; ++ch) {
+      if (U_IS_SURROGATE(ch)) continue;
+      const UChar in = static_cast<UChar>(ch);
+      char out[8];
+      err = U_ZERO_ERROR;
+      if (ucnv_fromUChars(c.get(), out, 8, &in, 1, &err) != 1 || U_FAILURE(err)) continue;
+      auto& row = page->fromUnicode[ch >> 8];
+      if (!row) row = std::make_unique<uint16_t[]>(256);
+      row[ch & 0xFF] = static_cast<uint16_t>(0x100 | static_cast<uint8_t>(out[0]));
+    }
+  }
+  std::memcpy(page->toUnicode, decoded, sizeof decoded);
+  page->byteTables = true;
+  return page;
+}
+
+std::mutex gPagesLock;
+std::map<std::string, std::unique_ptr<TPageData>>& Pages() {
+  static std::map<std::string, std::unique_ptr<TPageData>> pages;
+  return pages;
+}
+
+// The page's data, made on first use; null when the converter does not open. The data
+// stays until ReleaseEncodingCaches, so callers use it without the lock.
+const TPageData* PageData(const std::string& converter) {
+  std::lock_guard<std::mutex> guard(gPagesLock);
+  auto& pages = Pages();
+  auto it = pages.find(converter);
+  if (it != pages.end()) return it->second.get();
+  std::unique_ptr<TPageData> page = MakePageData(converter);
+  if (!page) return nullptr;
+  return pages.emplace(converter, std::move(page)).first->second.get();
+}
+
+// The calling thread's converters. Every thread's set is also listed process-wide, so
+// ReleaseEncodingCaches closes them all; a thread then notices the new generation.
+struct TThreadConverters {
+  struct TEntry {
+    Integer codePage;
+    const TPageData* page;
+    UConverter* reader;  // as opened: its substitutes are the page's own
+    UConverter* writer;  // fallbacks on, best fit for what the page lacks
+  };
+  std::vector<TEntry> entries;
+  ~TThreadConverters() {
+    for (auto& e : entries) {
+      ucnv_close(e.reader);
+      ucnv_close(e.writer);
+    }
+  }
+};
+std::atomic<uint64_t> gConvertersGeneration{1};
+thread_local TThreadConverters* tConverters = nullptr;
+thread_local uint64_t tConvertersGeneration = 0;
+std::vector<TThreadConverters*>& AllThreadConverters() {
+  static std::vector<TThreadConverters*> all;
+  return all;
+}
+
+// Host threads end without the platform's finalizers: a thread-exit key frees their
+// converters. The key is deleted with the caches, so no exit calls into a module that is
+// gone; only a listed set is freed.
+pthread_key_t gConvertersKey;
+bool gConvertersKeyMade = false;  // under gPagesLock
+
+bool UnlistThreadConverters(TThreadConverters* t) {  // under gPagesLock
+  auto& all = AllThreadConverters();
+  auto it = std::find(all.begin(), all.end(), t);
+  if (it == all.end()) return false;
+  all.erase(it);
+  return true;
+}
+
+void FreeConvertersAtThreadExit(void* p) {
+  auto* t = static_cast<TThreadConverters*>(p);
+  if (tConverters == t) tConverters = nullptr;
+  std::lock_guard<std::mutex> guard(gPagesLock);
+  if (UnlistThreadConverters(t)) delete t;
+}
+
+TThreadConverters* ThreadConverters() {
+  if (tConverters && tConvertersGeneration == gConvertersGeneration.load(std::memory_order_acquire))
+    return tConverters;
+  auto* mine = new TThreadConverters;
+  std::lock_guard<std::mutex> guard(gPagesLock);
+  if (!gConvertersKeyMade) gConvertersKeyMade = pthread_key_create(&gConvertersKey, FreeConvertersAtThreadExit) == 0;
+  if (gConvertersKeyMade) pthread_setspecific(gConvertersKey, mine);
+  AllThreadConverters().push_back(mine);
+  tConverters = mine;
+  tConvertersGeneration = gConvertersGeneration.load(std::memory_order_relaxed);
+  return mine;
+}
+
+void BestFitCallback(const void* context, UConverterFromUnicodeArgs* args, const UChar* codeUnits, int32_t length,
+                     UChar32 c, UConverterCallbackReason reason, UErrorCode* err);
+
+// The calling thread's converter of the page, opened on first use.
+const TThreadConverters::TEntry& ThreadConverter(Integer codePage, const std::string& converter) {
+  TThreadConverters* t = ThreadConverters();
+  for (auto& e : t->entries)
+    if (e.codePage == codePage && e.page->converter == converter) return e;
+  const TPageData* page = PageData(converter);
+  ConverterPtr reader = page ? OpenConverter(converter) : nullptr;
+  ConverterPtr writer = page ? OpenConverter(converter) : nullptr;
+  if (!reader || !writer) throw EEncodingError(Format(u"Code page %d is not available", {codePage}));
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_setFallback(writer.get(), true);
+  ucnv_setSubstChars(writer.get(), "?", 1, &err);
+  ucnv_setFromUCallBack(writer.get(), BestFitCallback, page, nullptr, nullptr, &err);
+  t->entries.push_back({codePage, page, reader.release(), writer.release()});
+  return t->entries.back();
 }
 
 // Letters that have no decomposition but an obvious plain form.
@@ -112,8 +281,8 @@ UChar32 PlainLetter(UChar32 c) {
 
 // The closest text the set holds for c: the character itself, its compatibility
 // decomposition without marks, a plain letter, else "?".
-void AppendBestFit(String& out, UChar32 c, const USet* set) {
-  if (uset_contains(set, c)) {
+void AppendBestFit(String& out, UChar32 c, const TPageData& page) {
+  if (page.Mappable(c)) {
     Char buf[2];
     int32_t n = 0;
     U16_APPEND_UNSAFE(buf, n, c);
@@ -132,7 +301,7 @@ void AppendBestFit(String& out, UChar32 c, const USet* set) {
         UChar32 d;
         U16_NEXT(decomposition, i, len, d);
         if (u_charType(d) == U_NON_SPACING_MARK) continue;
-        if (uset_contains(set, d)) {
+        if (page.Mappable(d)) {
           Char buf[2];
           int32_t n = 0;
           U16_APPEND_UNSAFE(buf, n, d);
@@ -148,7 +317,49 @@ void AppendBestFit(String& out, UChar32 c, const USet* set) {
     }
   }
   UChar32 p = PlainLetter(c);
-  out.push_back(p >= 0 && uset_contains(set, p) ? static_cast<Char>(p) : u'?');
+  out.push_back(p >= 0 && page.Mappable(p) ? static_cast<Char>(p) : u'?');
+}
+
+// Writes the closest form of a character the page lacks; a lone surrogate is no
+// character and becomes "?", and so does what has no closer form.
+void BestFitCallback(const void* context, UConverterFromUnicodeArgs* args, const UChar*, int32_t, UChar32 c,
+                     UConverterCallbackReason reason, UErrorCode* err) {
+  if (reason > UCNV_IRREGULAR) return;  // reset, close, clone
+  const auto& page = *static_cast<const TPageData*>(context);
+  *err = U_ZERO_ERROR;
+  String fitted;
+  if (reason != UCNV_UNASSIGNED) fitted = u"?";
+  else if (c != u'?' && !page.Mappable(c)) AppendBestFit(fitted, c, page);
+  if (fitted.empty()) {
+    ucnv_cbFromUWriteSub(args, 0, err);
+    return;
+  }
+  const UChar* source = fitted.data();
+  ucnv_cbFromUWriteUChars(args, &source, fitted.data() + fitted.size(), 0, err);
+}
+
+// The ASCII bytes at the start widened to characters; answers how many.
+size_t WidenAscii(const Byte* in, size_t n, Char* out) {
+  size_t i = 0;
+  for (uint64_t w; i + 8 <= n; i += 8) {
+    std::memcpy(&w, in + i, 8);
+    if (w & 0x8080808080808080ull) break;
+    for (size_t k = 0; k < 8; ++k) out[i + k] = in[i + k];
+  }
+  for (; i < n && in[i] < 0x80; ++i) out[i] = in[i];
+  return i;
+}
+
+// The ASCII characters at the start narrowed to bytes; answers how many.
+size_t NarrowAscii(const Char* in, size_t n, Byte* out) {
+  size_t i = 0;
+  for (uint64_t w; i + 4 <= n; i += 4) {
+    std::memcpy(&w, in + i, 8);
+    if (w & 0xFF80FF80FF80FF80ull) break;
+    for (size_t k = 0; k < 4; ++k) out[i + k] = static_cast<Byte>(in[i + k]);
+  }
+  for (; i < n && in[i] < 0x80; ++i) out[i] = static_cast<Byte>(in[i]);
+  return i;
 }
 
 TEncoding* Standard(int which) {
@@ -173,8 +384,24 @@ namespace {
 std::atomic<Integer> gDefaultSystemCodePage{1250};
 }
 void ReleaseEncodingCaches() {
-  std::lock_guard<std::mutex> guard(gSetsLock);
-  Sets().clear();
+  std::lock_guard<std::mutex> guard(gPagesLock);
+  if (gConvertersKeyMade) {
+    pthread_key_delete(gConvertersKey);
+    gConvertersKeyMade = false;
+  }
+  for (TThreadConverters* t : AllThreadConverters()) delete t;
+  AllThreadConverters().clear();
+  gConvertersGeneration.fetch_add(1, std::memory_order_release);
+  Pages().clear();
+}
+
+void ReleaseThreadConverters() {
+  TThreadConverters* mine = tConverters;
+  tConverters = nullptr;
+  if (!mine || tConvertersGeneration != gConvertersGeneration.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> guard(gPagesLock);
+  if (gConvertersKeyMade) pthread_setspecific(gConvertersKey, nullptr);
+  if (UnlistThreadConverters(mine)) delete mine;
 }
 
 Integer DefaultSystemCodePage() { return gDefaultSystemCodePage.load(); }
@@ -311,9 +538,9 @@ TMBCSEncoding::TMBCSEncoding(Integer codePage) : TMBCSEncoding(codePage, Convert
 
 TMBCSEncoding::TMBCSEncoding(Integer codePage, const std::string& converterName)
     : fCodePage(codePage), fConverter(converterName) {
-  ConverterPtr c = converterName.empty() ? nullptr : OpenConverter(converterName);
-  if (!c) throw EEncodingError(Format(u"Code page %d is not available", {codePage}));
-  fMaxCharSize = ucnv_getMaxCharSize(c.get());
+  const TPageData* page = converterName.empty() ? nullptr : PageData(converterName);
+  if (!page) throw EEncodingError(Format(u"Code page %d is not available", {codePage}));
+  fMaxCharSize = page->maxCharSize;
 }
 
 Integer TMBCSEncoding::GetMaxByteCount(Integer charCount) const { return (charCount + 1) * fMaxCharSize; }
@@ -323,51 +550,93 @@ String TMBCSEncoding::EncodingName() const { return Format(u"%d  (%s)", {fCodePa
 TEncoding* TMBCSEncoding::Clone() const { return New<TMBCSEncoding>(fCodePage, fConverter); }
 
 TBytes TMBCSEncoding::DoGetBytes(std::u16string_view s) const {
-  const USet* set = MappableSet(fConverter);
-  // Replace what the page lacks first, so the converter meets only mappable text.
-  String fitted;
-  fitted.reserve(s.size());
-  const Char* p = s.data();
-  int32_t n = static_cast<int32_t>(s.size());
-  for (int32_t i = 0; i < n;) {
-    UChar32 c;
-    U16_NEXT(p, i, n, c);
-    if (U_IS_SURROGATE(c)) fitted.push_back(u'?');
-    else AppendBestFit(fitted, c, set);
+  const auto& cv = ThreadConverter(fCodePage, fConverter);
+  const TPageData& page = *cv.page;
+  const size_t n = s.size();
+  TBytes out;
+  size_t i = 0;
+  if (page.byteTables) {
+    // A byte per character; what the tables lack goes to the converter below.
+    out.resize(n);
+    Byte* o = out.data();
+    const Char* p = s.data();
+    while (i < n) {
+      if (page.asciiSame) i += NarrowAscii(p + i, n - i, o + i);
+      if (i == n) break;
+      const int b = page.ByteOf(p[i]);
+      if (b < 0) break;
+      o[i++] = static_cast<Byte>(b);
+    }
+    if (i == n) return out;
+  } else if (page.asciiSame) {
+    out.resize(n * static_cast<size_t>(fMaxCharSize) + 16);
+    i = NarrowAscii(s.data(), n, out.data());
+    if (i == n) {
+      out.resize(n);
+      return out;
+    }
   }
-  ConverterPtr cnv = OpenConverter(fConverter);
+  // The converter's callback writes the closest form of what the page lacks.
+  const std::u16string_view rest = s.substr(i);
+  UConverter* cnv = cv.writer;
+  const size_t start = i;
+  const size_t room = rest.size() * static_cast<size_t>(fMaxCharSize) + 16;
+  if (out.size() < start + room) out.resize(start + room);
   UErrorCode err = U_ZERO_ERROR;
-  ucnv_setFallback(cnv.get(), true);
-  ucnv_setSubstChars(cnv.get(), "?", 1, &err);
-  err = U_ZERO_ERROR;
-  std::string out(static_cast<size_t>(fitted.size()) * static_cast<size_t>(fMaxCharSize) + 16, '\0');
-  int32_t len = ucnv_fromUChars(cnv.get(), out.data(), static_cast<int32_t>(out.size()), fitted.data(),
-                                static_cast<int32_t>(fitted.size()), &err);
+  int32_t len = ucnv_fromUChars(cnv, reinterpret_cast<char*>(out.data() + start), static_cast<int32_t>(out.size() - start),
+                                rest.data(), static_cast<int32_t>(rest.size()), &err);
   if (err == U_BUFFER_OVERFLOW_ERROR) {
-    out.resize(static_cast<size_t>(len) + 1);
+    out.resize(start + static_cast<size_t>(len) + 1);
     err = U_ZERO_ERROR;
-    len = ucnv_fromUChars(cnv.get(), out.data(), static_cast<int32_t>(out.size()), fitted.data(),
-                          static_cast<int32_t>(fitted.size()), &err);
+    len = ucnv_fromUChars(cnv, reinterpret_cast<char*>(out.data() + start), static_cast<int32_t>(out.size() - start),
+                          rest.data(), static_cast<int32_t>(rest.size()), &err);
   }
   if (U_FAILURE(err)) throw EEncodingError(Format(u"Conversion to code page %d failed", {fCodePage}));
-  return TBytes(out.begin(), out.begin() + len);
+  out.resize(start + static_cast<size_t>(len));
+  return out;
 }
 
 String TMBCSEncoding::DoGetString(const Byte* bytes, size_t count) const {
   if (count > 0x3FFFFFFF) throw EEncodingError(u"Text too long");
-  ConverterPtr cnv = OpenConverter(fConverter);
+  const auto& cv = ThreadConverter(fCodePage, fConverter);
+  const TPageData& page = *cv.page;
+  String out;
+  if (page.byteTables) {
+    out.resize(count);
+    Char* o = out.data();
+    const Char* table = page.toUnicode;
+    size_t i = page.asciiSame ? WidenAscii(bytes, count, o) : 0;
+    // Four bytes read before any character is stored: the stores may not alias them.
+    for (; i + 4 <= count; i += 4) {
+      uint32_t w;
+      std::memcpy(&w, bytes + i, 4);
+      const Char a = table[w & 0xFF], b = table[(w >> 8) & 0xFF], c = table[(w >> 16) & 0xFF], d = table[w >> 24];
+      o[i] = a;
+      o[i + 1] = b;
+      o[i + 2] = c;
+      o[i + 3] = d;
+    }
+    for (; i < count; ++i) o[i] = table[bytes[i]];
+    return out;
+  }
+  out.resize(count * 2 + 2);
+  const size_t i = page.asciiSame ? WidenAscii(bytes, count, out.data()) : 0;
+  if (i == count) {
+    out.resize(count);
+    return out;
+  }
+  UConverter* cnv = cv.reader;
+  const char* rest = reinterpret_cast<const char*>(bytes + i);
+  const int32_t restCount = static_cast<int32_t>(count - i);
   UErrorCode err = U_ZERO_ERROR;
-  String out(count * 2 + 2, u'\0');
-  int32_t len = ucnv_toUChars(cnv.get(), out.data(), static_cast<int32_t>(out.size()),
-                              reinterpret_cast<const char*>(bytes), static_cast<int32_t>(count), &err);
+  int32_t len = ucnv_toUChars(cnv, out.data() + i, static_cast<int32_t>(out.size() - i), rest, restCount, &err);
   if (err == U_BUFFER_OVERFLOW_ERROR) {
-    out.resize(static_cast<size_t>(len) + 1);
+    out.resize(i + static_cast<size_t>(len) + 1);
     err = U_ZERO_ERROR;
-    len = ucnv_toUChars(cnv.get(), out.data(), static_cast<int32_t>(out.size()),
-                        reinterpret_cast<const char*>(bytes), static_cast<int32_t>(count), &err);
+    len = ucnv_toUChars(cnv, out.data() + i, static_cast<int32_t>(out.size() - i), rest, restCount, &err);
   }
   if (U_FAILURE(err)) throw EEncodingError(Format(u"Conversion from code page %d failed", {fCodePage}));
-  out.resize(static_cast<size_t>(len));
+  out.resize(i + static_cast<size_t>(len));
   return out;
 }
 

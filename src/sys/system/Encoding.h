@@ -16,8 +16,11 @@
 Integer DefaultSystemCodePage();
 void SetDefaultSystemCodePage(Integer codePage);
 
-// Drops the cached character sets of the code pages (they are made again on use).
+// Drops the cached data of the code pages and closes every thread's converters (they
+// are made again on use). Run when no other thread converts.
 void ReleaseEncodingCaches();
+// Closes the calling thread's converters (a thread that converted calls it as it ends).
+void ReleaseThreadConverters();
 
 class TEncoding : public TObject {
   PM_CLASS(TEncoding, TObject)
@@ -74,7 +77,9 @@ class TEncoding : public TObject {
   friend struct TEncodingAccess;
 };
 
-// A code page served by an ICU converter (single- or multi-byte).
+// A code page served by an ICU converter (single- or multi-byte). Each thread keeps its
+// own converter per page; single-byte pages convert through tables made once, and ASCII
+// runs of pages that keep them as they are need no converter.
 class TMBCSEncoding : public TEncoding {
   PM_CLASS(TMBCSEncoding, TEncoding)
  public:

@@ -60,32 +60,48 @@ void TMemIniFile::Parse(const String& text) {
   fSections.clear();
   fSectionIndex.clear();
   TSection* current = nullptr;
+  // Bounds are trimmed in place (blanks and control characters, as Trim does), so that a
+  // line costs no copies but its name and value.
+  auto trim = [&text](size_t& b, size_t& e) {
+    while (b < e && text[b] <= u' ') ++b;
+    while (e > b && text[e - 1] <= u' ') --e;
+  };
   size_t pos = 0;
   while (pos <= text.size()) {
-    size_t end = text.find_first_of(u"\r\n", pos);
-    if (end == String::npos) end = text.size();
-    String line = Trim(text.substr(pos, end - pos));
+    size_t end = pos;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+    size_t b = pos, e = end;
     pos = end + 1;
     if (end < text.size() && text[end] == u'\r' && pos < text.size() && text[pos] == u'\n') ++pos;
-    if (line.empty() || line[0] == u';' || line[0] == u'#') continue;
-    if (line[0] == u'[') {
-      size_t close = line.rfind(u']');
-      String name = Trim(line.substr(1, close == String::npos || close == 0 ? String::npos : close - 1));
+    trim(b, e);
+    if (b == e || text[b] == u';' || text[b] == u'#') continue;
+    if (text[b] == u'[') {
+      // The name runs to the last "]" of the line (to its end without one).
+      size_t nb = b + 1, ne = e;
+      while (ne > nb && text[ne - 1] != u']') --ne;
+      if (ne > nb) --ne;
+      else ne = e;
+      trim(nb, ne);
+      String name = text.substr(nb, ne - nb);
       String key = AnsiUpperCase(name);
       auto it = fSectionIndex.find(key);
       if (it == fSectionIndex.end()) {
-        it = fSectionIndex.emplace(key, fSections.size()).first;
-        fSections.push_back(TSection{name, {}, {}});
+        it = fSectionIndex.emplace(std::move(key), fSections.size()).first;
+        fSections.push_back(TSection{std::move(name), {}, {}});
       }
       current = &fSections[it->second];
       continue;
     }
-    size_t eq = line.find(u'=');
-    if (!current || eq == String::npos) continue;  // outside a section, or a broken line
-    String name = Trim(line.substr(0, eq));
-    if (name.empty()) continue;
+    size_t eq = b;
+    while (eq < e && text[eq] != u'=') ++eq;
+    if (!current || eq == e) continue;  // outside a section, or a broken line
+    size_t kb = b, ke = eq, vb = eq + 1, ve = e;
+    trim(kb, ke);
+    if (kb == ke) continue;
+    trim(vb, ve);
+    String name = text.substr(kb, ke - kb);
     if (current->Index.emplace(AnsiUpperCase(name), current->Values.size()).second)
-      current->Values.emplace_back(name, Trim(line.substr(eq + 1)));
+      current->Values.emplace_back(std::move(name), text.substr(vb, ve - vb));
   }
 }
 

@@ -88,6 +88,12 @@ String MapCase(const String& s, bool upper) {
   String out(s);
   int32_t n = static_cast<int32_t>(out.size());
   for (int32_t i = 0; i < n;) {
+    // ASCII maps the same in every locale: spared the library's call (names, keys, tags).
+    if (out[i] < 0x80) {
+      Char& a = out[i++];
+      if (upper ? (a >= u'a' && a <= u'z') : (a >= u'A' && a <= u'Z')) a ^= 0x20;
+      continue;
+    }
     int32_t start = i;
     UChar32 c;
     U16_NEXT(out.data(), i, n, c);
@@ -157,6 +163,7 @@ void ReleaseThreadTextServices() {
   TCollators* c = tCollators;
   tCollators = nullptr;
   delete c;
+  ReleaseThreadConverters();
 }
 
 void FinalizeTextServices() {

@@ -32,7 +32,8 @@ bool IsLowerLetter(Char c);
 bool IsNonSpacingMark(Char c);
 bool IsDecimalDigit(Char c);
 
-// Frees the calling thread's collators (a thread that compared texts calls it as it ends).
+// Frees the calling thread's collators and converters (a thread that compared or
+// converted texts calls it as it ends).
 void ReleaseThreadTextServices();
 // Frees the calling thread's collators and every cache of the text services (ICU's
 // included). Run once at the end, when no other thread uses them.

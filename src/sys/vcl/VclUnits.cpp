@@ -1,6 +1,7 @@
 #include "sys/vcl/VclUnits.h"
 
 #include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -8,6 +9,7 @@ std::span<const TUnitInfo> SysVclUnits() {
   static const TUnitInfo units[] = {
       {"GuiBackend", InitializeGuiBackend, FinalizeGuiBackend},
       {"Windows", InitializeWindows, FinalizeWindows},
+      {"Controls", InitializeControls, FinalizeControls},
       {"ExtCtrls", InitializeExtCtrls, FinalizeExtCtrls},
   };
   return units;

@@ -4,7 +4,8 @@
 #include "persistence/PersistenceUnits.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/os/OsUnits.h"
+#include "sys/vcl/VclUnits.h"
 
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
-  return {SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits(), DriverUnits()};
+  return {SysSystemUnits(), SysOsUnits(), SysVclUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits(), DriverUnits()};
 }

@@ -8,12 +8,15 @@
 #include "common/TestSupport.h"
 #include "driver/uExceptionHookLog.h"
 #include "driver/uExceptionProvider.h"
+#include "driver/uPmStackWalk.h"
 #include "runtime/iZOZSystem.h"
 #include "runtime/uError.h"
 #include "runtime/uThreadFinalizers.h"
+#include "sys/os/ExceptionTracking.h"
 #include "sys/os/OsServices.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/IniFiles.h"
+#include "sys/system/SyncObjs.h"
 
 // Exported, so that the frames of the stack name it.
 extern "C" __attribute__((visibility("default"), noinline)) void PmHookTestRaise(const char16_t* message) {
@@ -255,6 +258,46 @@ TEST(ExceptionHookUnit, WithoutTrackingNothingIsRecorded) {
       EXPECT_EQ(e.StackTrace(), u"");
     }
   });
+}
+
+}  // namespace
+
+namespace {
+
+// A host's thread ends without the platform's per-thread finalizers: its record goes all
+// the same. One still running when the unit finalises is freed by the finalisation, and its
+// later end calls nothing of the module.
+TEST_F(ExceptionHookTest, RecordsOfHostThreadsGoWhenTheyEndOrAtTheFinalisation) {
+  fLog->SetEnabled(false);
+  const int before = os::ExceptionStackRecordCount();
+  std::thread ended([before] {
+    EXPECT_THROW(PmHookTestRaise(u"x"), EConvertError);
+    void* frames[4];
+    EXPECT_GT(os::GetLastExceptionStack(frames, 4), 0);
+    EXPECT_EQ(os::ExceptionStackRecordCount(), before + 1);
+  });
+  ended.join();
+  EXPECT_EQ(os::ExceptionStackRecordCount(), before);
+
+  TEvent raised, release;
+  std::thread running([&] {
+    EXPECT_THROW(PmHookTestRaise(u"x"), EConvertError);
+    raised.SetEvent();
+    release.WaitFor(INFINITE);
+    // The record went with the finalisation; the thread no longer has one.
+    void* frames[4];
+    EXPECT_EQ(os::GetLastExceptionStack(frames, 4), 0);
+  });
+  raised.WaitFor(INFINITE);
+  FinalizePmStackWalk();
+  EXPECT_EQ(os::ExceptionStackRecordCount(), 0);
+  release.SetEvent();
+  running.join();
+  InitializePmStackWalk();
+  // Records are made again after a new start.
+  OnOtherThread([] { EXPECT_THROW(PmHookTestRaise(u"x"), EConvertError); });
+  EXPECT_EQ(TakeCount(fLog.get()), 3u);
+  EXPECT_EQ(os::ExceptionStackRecordCount(), 0);
 }
 
 }  // namespace

@@ -151,6 +151,44 @@ TEST(ThreadCallStacks, WithoutTheUnitThereIsNoReader) {
   EXPECT_TRUE(Contains(ZOZSystem::GetCallstack(parked.Id()), u"PmStackTestParkedThread"));
 }
 
+// The current action of a signal: the module's handler or not.
+bool HandledByTheCapture(int sig) {
+  struct sigaction current {};
+  sigaction(sig, nullptr, &current);
+  return (current.sa_flags & SA_SIGINFO) && current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
+}
+
+void HostHandler(int) {}
+
+// A host keeps its signals until another thread's stack is asked for; at the end the
+// previous action comes back, unless the host has put a handler of its own there since.
+TEST(ThreadCallStacks, TheSignalIsTakenAtTheFirstRequestAndLeftToAHostThatTookItSince) {
+  const Cardinal previous = os::SetThreadStackCaptureTimeout(50);
+  for (bool hostTakesIt : {false, true}) {
+    FinalizePmStackWalk();
+    InitializePmStackWalk();
+    EXPECT_EQ(os::ThreadStackCaptureSignal(), 0);
+    String own;
+    PmStackTestOwnStack(&own);
+    EXPECT_EQ(os::ThreadStackCaptureSignal(), 0);
+    {
+      TParkedThread parked;
+      GetThreadCallStackText(parked.Id());  // the answer itself is checked above
+    }
+    const int sig = os::ThreadStackCaptureSignal();
+    ASSERT_GE(sig, SIGRTMIN);
+    EXPECT_TRUE(HandledByTheCapture(sig));
+    if (hostTakesIt) signal(sig, HostHandler);
+    FinalizePmStackWalk();
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, hostTakesIt ? HostHandler : SIG_DFL) << hostTakesIt;
+    signal(sig, SIG_DFL);
+    InitializePmStackWalk();
+  }
+  os::SetThreadStackCaptureTimeout(previous);
+}
+
 TEST(ThreadCallStacks, FramesShowModuleOffsetAndSymbol) {
   void* address = reinterpret_cast<void*>(&PmStackTestParkedThread);
   const String line = os::FormatStackFrame(address, false);

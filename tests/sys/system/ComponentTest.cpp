@@ -288,8 +288,8 @@ class TCountingCollection : public TCollection {
 
  protected:
   void Update(TCollectionItem*) override { ++updates; }
-  void Notify(TCollectionItem* item, TCollectionNotification action) override {
-    notes.push_back(String(action == cnAdded ? u"added " : action == cnExtracting ? u"extracting " : u"deleting ") +
+  void Notify(TCollectionItem* item, Classes::TCollectionNotification action) override {
+    notes.push_back(String(action == Classes::cnAdded ? u"added " : action == Classes::cnExtracting ? u"extracting " : u"deleting ") +
                     IntToStr(item->ID()));
   }
 };

@@ -1,4 +1,11 @@
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+#include <unicode/uset.h>
+#include <unicode/utf16.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
 
 #include "common/TestSupport.h"
 #include "sys/system/Encoding.h"
@@ -147,3 +154,106 @@ TEST(EncodingByName, CodePageNamesGiveTheCodePage) {
     EXPECT_EQ(e->GetBytes(S("€")), TBytes{0x80}) << U8(name);
   }
 }
+
+namespace {
+
+struct IcuConverter {
+  explicit IcuConverter(const std::string& name) {
+    UErrorCode err = U_ZERO_ERROR;
+    c = ucnv_open(name.c_str(), &err);
+  }
+  ~IcuConverter() { ucnv_close(c); }
+  UConverter* c;
+};
+
+// What the page's converter alone makes of the bytes.
+String IcuDecode(const std::string& name, const TBytes& bytes) {
+  IcuConverter cnv(name);
+  std::vector<UChar> out(bytes.size() * 2 + 4);
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t n = ucnv_toUChars(cnv.c, out.data(), static_cast<int32_t>(out.size()),
+                            reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size()), &err);
+  return String(out.data(), static_cast<size_t>(n));
+}
+
+// What the converter writes for text it can map (fallbacks on).
+TBytes IcuEncode(const std::string& name, const String& text) {
+  IcuConverter cnv(name);
+  ucnv_setFallback(cnv.c, true);
+  std::string out(text.size() * 4 + 16, '\0');
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t n = ucnv_fromUChars(cnv.c, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                              static_cast<int32_t>(text.size()), &err);
+  return TBytes(out.begin(), out.begin() + n);
+}
+
+// Every BMP character the page can write, ASCII runs between them.
+String MappableText(const std::string& name) {
+  IcuConverter cnv(name);
+  USet* set = uset_openEmpty();
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_getUnicodeSet(cnv.c, set, UCNV_ROUNDTRIP_AND_FALLBACK_SET, &err);
+  String text;
+  for (UChar32 c = 1; c < 0x10000; ++c) {
+    if (U_IS_SURROGATE(c) || !uset_contains(set, c)) continue;
+    text.push_back(static_cast<Char>(c));
+    if (c % 7 == 0) text += u"ab 12";
+  }
+  uset_close(set);
+  return text;
+}
+
+TEST(Encoding, CodePagesConvertAsTheirConverters) {
+  // Single-byte pages (tables), EBCDIC (no ASCII), multi-byte and stateful pages.
+  std::mt19937 random(7);
+  for (Integer cp : {1250, 1252, 28592, 852, 20127, 866, 37, 932, 936, 949, 950, 51932, 54936, 50220, 65000}) {
+    TOwned<TEncoding> e(TEncoding::GetEncoding(cp));
+    const std::string name = TEncoding::ConverterName(cp);
+    for (int b = 0; b < 256; ++b) {
+      const TBytes one{static_cast<Byte>(b)};
+      ASSERT_EQ(e->GetString(one), IcuDecode(name, one)) << cp << " byte " << b;
+    }
+    TBytes mixed;
+    for (int i = 0; i < 4000; ++i)
+      mixed.push_back(static_cast<Byte>(i % 50 < 30 ? 'a' + i % 26 : random() & 0xFF));
+    EXPECT_EQ(e->GetString(mixed), IcuDecode(name, mixed)) << cp;
+    const String text = MappableText(name);
+    EXPECT_EQ(e->GetBytes(text), IcuEncode(name, text)) << cp;
+    EXPECT_EQ(e->GetBytes(u"plain ascii"), IcuEncode(name, u"plain ascii")) << cp;
+  }
+}
+
+TEST(Encoding, ThreadsConvertWithTheirOwnConverters) {
+  const String text = S("Příliš žluťoučký kůň úpěl ďábelské ódy, 中文 ");
+  struct Expected {
+    TEncoding* e;
+    TBytes bytes;
+    String back;
+  };
+  std::vector<Expected> expected;
+  for (Integer cp : {1250, 852, 936}) {
+    TEncoding* e = TEncoding::GetEncoding(cp);
+    const TBytes bytes = e->GetBytes(text);
+    expected.push_back({e, bytes, e->GetString(bytes)});
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 300; ++i)
+        for (const auto& x : expected)
+          if (x.e->GetBytes(text) != x.bytes || x.e->GetString(x.bytes) != x.back) ++wrong;
+      if (t % 2) ReleaseThreadTextServices();  // the others are closed as the thread ends
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong, 0);
+  // Everything is made again after the caches are dropped.
+  ReleaseEncodingCaches();
+  for (const auto& x : expected) {
+    EXPECT_EQ(x.e->GetBytes(text), x.bytes);
+    EXPECT_EQ(x.e->GetString(x.bytes), x.back);
+    FreeObj(x.e);
+  }
+}
+
+}  // namespace

@@ -1,3 +1,0 @@
-#include "sys/system/Controls.h"
-
-PM_CLASS_IMPL(TControl)

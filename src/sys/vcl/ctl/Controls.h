@@ -1,0 +1,395 @@
+// Controls: the control tree (parent and child controls beside the ownership tree), lazy
+// window handles, the message path and the framework's change notifications.
+//
+// A control's message path: Perform and the window procedure enter at WindowProc (hooks
+// and subclassers replace it) -> WndProc -> Dispatch (the message maps) -> DefaultHandler,
+// which for a windowed control with a handle is the native procedure (or DefWindowProc).
+#pragma once
+
+#include <vector>
+
+#include "sys/system/Component.h"
+#include "sys/system/SizeConstraints.h"
+#include "sys/vcl/win/WinApi.h"
+
+using TColor = Integer;
+constexpr TColor clNone = 0x1FFFFFFF, clDefault = 0x20000000, clBlack = 0x000000, clWhite = 0xFFFFFF,
+                 clScrollBar = static_cast<TColor>(0xFF000000u), clWindow = static_cast<TColor>(0xFF000005u),
+                 clWindowText = static_cast<TColor>(0xFF000008u), clBtnFace = static_cast<TColor>(0xFF00000Fu),
+                 clBtnText = static_cast<TColor>(0xFF000012u);
+using TCursor = int16_t;
+constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crHourGlass = -11, crHandPoint = -21;
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+using TAnchors = uint8_t;  // a set of TAnchorKind
+enum TAnchorKind { akLeft, akTop, akRight, akBottom };
+constexpr TAnchors kDefaultAnchors = (1 << akLeft) | (1 << akTop);
+
+// ControlStyle flags.
+using TControlStyle = uint32_t;
+constexpr TControlStyle csAcceptsControls = 1u << 0, csCaptureMouse = 1u << 1, csDesignInteractive = 1u << 2,
+                        csClickEvents = 1u << 3, csFramed = 1u << 4, csSetCaption = 1u << 5, csOpaque = 1u << 6,
+                        csDoubleClicks = 1u << 7, csFixedWidth = 1u << 8, csFixedHeight = 1u << 9,
+                        csNoDesignVisible = 1u << 10, csReplicatable = 1u << 11, csNoStdEvents = 1u << 12,
+                        csDisplayDragImage = 1u << 13, csReflector = 1u << 14, csActionClient = 1u << 15,
+                        csMenuEvents = 1u << 16, csNeedsBorderPaint = 1u << 17, csParentBackground = 1u << 18,
+                        csPannable = 1u << 19, csAlignWithMargins = 1u << 20, csGestures = 1u << 21,
+                        csOverrideStylePaint = 1u << 22;
+// ControlState flags.
+using TControlState = uint32_t;
+constexpr TControlState csLButtonDown = 1u << 0, csClicked = 1u << 1, csPalette = 1u << 2,
+                        csReadingState = 1u << 3, csAlignmentNeeded = 1u << 4, csFocusing = 1u << 5,
+                        csCreating = 1u << 6, csPaintCopy = 1u << 7, csCustomPaint = 1u << 8,
+                        csDestroyingHandle = 1u << 9, csDocking = 1u << 10, csDesignerHide = 1u << 11,
+                        csPanning = 1u << 12, csRecreating = 1u << 13, csAligning = 1u << 14,
+                        csGlassPaint = 1u << 15, csPrintClient = 1u << 16;
+
+// The font, a value holder until the canvas brings measuring and drawing.
+using TFontStyles = uint8_t;
+enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+class TFont : public TPersistent {
+  PM_CLASS(TFont, TPersistent)
+ public:
+  const String& Name() const { return fName; }
+  void SetName(const String& value);
+  Integer Size() const { return fSize; }
+  void SetSize(Integer value);
+  TColor Color() const { return fColor; }
+  void SetColor(TColor value);
+  TFontStyles Style() const { return fStyle; }
+  void SetStyle(TFontStyles value);
+  // Height in pixels at 96 DPI (negative: character height), kept in step with Size.
+  Integer Height() const { return -(fSize * 96 + 36) / 72; }
+  void SetHeight(Integer value) { SetSize(-(value * 72 - (value < 0 ? -48 : 48)) / 96); }
+  void Assign(TPersistent* source) override;
+  bool Equals(const TFont& other) const;
+  TNotifyEvent OnChange;
+
+ private:
+  void Changed();
+  String fName = u"Tahoma";
+  Integer fSize = 8;
+  TColor fColor = clWindowText;
+  TFontStyles fStyle = 0;
+};
+
+// Space around a control that aligns with margins.
+class TMargins : public TPersistent {
+  PM_CLASS(TMargins, TPersistent)
+ public:
+  Integer Left() const { return fLeft; }
+  void SetLeft(Integer v) { Set(fLeft, v); }
+  Integer Top() const { return fTop; }
+  void SetTop(Integer v) { Set(fTop, v); }
+  Integer Right() const { return fRight; }
+  void SetRight(Integer v) { Set(fRight, v); }
+  Integer Bottom() const { return fBottom; }
+  void SetBottom(Integer v) { Set(fBottom, v); }
+  void Assign(TPersistent* source) override;
+  TNotifyEvent OnChange;
+
+ private:
+  void Set(Integer& field, Integer value);
+  Integer fLeft = 3, fTop = 3, fRight = 3, fBottom = 3;
+};
+
+class TWinControl;
+
+class TControl : public TComponent {
+  PM_CLASS(TControl, TComponent)
+ public:
+  explicit TControl(TComponent* owner = nullptr);
+  ~TControl() override;
+  // Leaves the parent (which is told) before the component teardown.
+  void BeforeDestruction() override;
+  static void RegisterMessages();
+
+  TWinControl* Parent() const { return fParent; }
+  // Raises EInvalidOperation for itself or one of its own children as parent.
+  virtual void SetParent(TWinControl* value);
+
+  // --- Bounds, in the parent's client coordinates ---
+  Integer Left() const { return fLeft; }
+  void SetLeft(Integer v) { SetBounds(v, fTop, fWidth, fHeight); }
+  Integer Top() const { return fTop; }
+  void SetTop(Integer v) { SetBounds(fLeft, v, fWidth, fHeight); }
+  Integer Width() const { return fWidth; }
+  void SetWidth(Integer v) { SetBounds(fLeft, fTop, v, fHeight); }
+  Integer Height() const { return fHeight; }
+  void SetHeight(Integer v) { SetBounds(fLeft, fTop, fWidth, v); }
+  virtual void SetBounds(Integer left, Integer top, Integer width, Integer height);
+  TRect BoundsRect() const { return Bounds(fLeft, fTop, fWidth, fHeight); }
+  void SetBoundsRect(const TRect& r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
+  virtual TRect GetClientRect();
+  Integer ClientWidth() { return GetClientRect().Width(); }
+  Integer ClientHeight() { return GetClientRect().Height(); }
+  void SetClientSize(Integer width, Integer height);
+  // The screen position of the client area's origin.
+  virtual TPoint ClientOrigin();
+  TPoint ClientToScreen(const TPoint& pt);
+  TPoint ScreenToClient(const TPoint& pt);
+  TPoint ClientToParent(const TPoint& pt, TWinControl* parent = nullptr);
+  TPoint ParentToClient(const TPoint& pt, TWinControl* parent = nullptr);
+
+  // --- Layout properties (the arithmetic arrives with the layout stage) ---
+  TAlign Align() const { return fAlign; }
+  void SetAlign(TAlign value);
+  TAnchors Anchors() const { return fAnchors; }
+  void SetAnchors(TAnchors value);
+  TSizeConstraints* Constraints() const { return fConstraints; }
+  void SetConstraints(TSizeConstraints* value) { fConstraints->Assign(value); }
+  TMargins* Margins() const { return fMargins; }
+  void SetMargins(TMargins* value) { fMargins->Assign(value); }
+  bool AlignWithMargins() const { return fControlStyle & csAlignWithMargins; }
+  void SetAlignWithMargins(bool value);
+
+  // --- Appearance and state; each setter sends its CM_ notification ---
+  bool Visible() const { return fVisible; }
+  void SetVisible(bool value);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  virtual bool Enabled() const { return fEnabled; }
+  virtual void SetEnabled(bool value);
+  String Text();
+  void SetText(const String& value);
+  String Caption() { return Text(); }
+  void SetCaption(const String& value) { SetText(value); }
+  TColor Color() const { return fColor; }
+  void SetColor(TColor value);
+  bool ParentColor() const { return fParentColor; }
+  void SetParentColor(bool value);
+  TFont* Font() const { return fFont; }
+  void SetFont(TFont* value) { fFont->Assign(value); }
+  bool ParentFont() const { return fParentFont; }
+  void SetParentFont(bool value);
+  TCursor Cursor() const { return fCursor; }
+  void SetCursor(TCursor value);
+  const String& Hint() const { return fHint; }
+  void SetHint(const String& value) { fHint = value; }
+  bool ShowHint() const { return fShowHint; }
+  void SetShowHint(bool value);
+  bool ParentShowHint() const { return fParentShowHint; }
+  void SetParentShowHint(bool value);
+  TControlStyle ControlStyle() const { return fControlStyle; }
+  void SetControlStyle(TControlStyle value) { fControlStyle = value; }
+  TControlState ControlState() const { return fControlState; }
+  void SetControlState(TControlState value) { fControlState = value; }
+
+  // --- Messages ---
+  LRESULT Perform(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+  const TWndMethod& WindowProc() const { return fWindowProc; }
+  void SetWindowProc(const TWndMethod& value) { fWindowProc = value; }
+  void DefaultHandler(void* message) override;
+  virtual void Invalidate();
+  virtual void Update() {}
+  void Refresh() { Repaint(); }
+  virtual void Repaint() { Invalidate(); }
+  void BringToFront() { SetZOrder(true); }
+  void SendToBack() { SetZOrder(false); }
+
+  // --- Events ---
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TNotifyEvent OnResize;
+  TNotifyEvent GetOnClick() const { return OnClick; }
+  void SetOnClick(TNotifyEvent e) { OnClick = e; }
+  TNotifyEvent GetOnDblClick() const { return OnDblClick; }
+  void SetOnDblClick(TNotifyEvent e) { OnDblClick = e; }
+  TNotifyEvent GetOnResize() const { return OnResize; }
+  void SetOnResize(TNotifyEvent e) { OnResize = e; }
+
+  virtual void WndProc(TMessage& msg);
+  virtual void SetZOrder(bool topMost);
+
+ protected:
+  virtual void Click();
+  virtual void Resize();
+  virtual void Loaded() override;
+  // Asks the parent to realign (no-op without parent).
+  void RequestAlign();
+  virtual void VisibleChanging() {}
+  // After a change of size, before Resize (a windowed control realigns its children).
+  virtual void SizeChanged() {}
+  void SetParentComponent(TComponent* value);
+  bool IsControlParentLoop(TWinControl* candidate) const;
+  void SendCancelMode() {}
+  // Applies the constraints; false when nothing can change.
+  virtual bool CanResize(Integer& width, Integer& height) { return true; }
+  void UpdateBoundsFromWindow(const TRect& rc);
+
+  // Message handlers.
+  void CMParentColorChanged(TMessage& msg);
+  void CMParentFontChanged(TMessage& msg);
+  void CMParentShowHintChanged(TMessage& msg);
+  void CMVisibleChanged(TMessage& msg);
+  void CMEnabledChanged(TMessage& msg);
+  void WMWindowPosChanged(TMessage& msg);
+
+  friend class TWinControl;
+  TWinControl* fParent = nullptr;
+  Integer fLeft = 0, fTop = 0, fWidth = 0, fHeight = 0;
+  TAlign fAlign = alNone;
+  TAnchors fAnchors = kDefaultAnchors;
+  TSizeConstraints* fConstraints;
+  TMargins* fMargins;
+  bool fVisible = true;
+  bool fEnabled = true;
+  String fText;
+  TColor fColor = clWindow;
+  bool fParentColor = true;
+  TFont* fFont;
+  bool fParentFont = true;
+  TCursor fCursor = crDefault;
+  String fHint;
+  bool fShowHint = false;
+  bool fParentShowHint = true;
+  TControlStyle fControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+  TControlState fControlState = 0;
+  TWndMethod fWindowProc;
+
+ private:
+  void FontChanged(TObject* sender);
+  void ConstraintsChanged(TObject* sender);
+  void MarginsChanged(TObject* sender);
+};
+
+// What CreateWnd passes to the window: the framework's CreateParams.
+struct TCreateParams {
+  String Caption;
+  Cardinal Style = 0;
+  Cardinal ExStyle = 0;
+  Integer X = 0, Y = 0, Width = 0, Height = 0;
+  HWND WndParent = 0;
+  void* Param = nullptr;
+  Cardinal WindowClassStyle = 0;
+  String WinClassName;
+  // The native class whose procedure becomes the default handler ("" for DefWindowProc).
+  String NativeClassName;
+};
+
+class TWinControl : public TControl {
+  PM_CLASS(TWinControl, TControl)
+ public:
+  explicit TWinControl(TComponent* owner = nullptr);
+  ~TWinControl() override;
+  // Destroys the handle (WM_DESTROY still reaches the overrides), frees the children it
+  // still holds, then leaves the parent.
+  void BeforeDestruction() override;
+  static void RegisterMessages();
+
+  // The window, made on first use: the parent's first. Raises EInvalidOperation off the
+  // main thread, and for a child control without a parent window.
+  HWND Handle();
+  bool HandleAllocated() const { return fHandle != 0; }
+  void HandleNeeded() { (void)Handle(); }
+  // The window the control uses as parent when it has no parent control.
+  HWND ParentWindow() const { return fParentWindow; }
+  void SetParentWindow(HWND value) { fParentWindow = value; }
+
+  Integer ControlCount() const { return static_cast<Integer>(fControls.size()); }
+  TControl* Controls(Integer index) const;
+  void InsertControl(TControl* control);
+  void RemoveControl(TControl* control);
+  bool ContainsControl(TControl* control) const;
+  // A child (direct) by name, case-insensitive; null when none.
+  TControl* FindChildControl(const String& name) const;
+  // Sends the message to every child until one answers non-zero.
+  void Broadcast(TMessage& msg);
+
+  void DisableAlign();
+  void EnableAlign();
+  Integer AlignLevel() const { return fAlignLevel; }
+  void Realign();
+  // How often the children were aligned (for tests of the align bracket).
+  Integer AlignCount() const { return fAlignCount; }
+
+  Integer TabOrder() const;
+  void SetTabOrder(Integer value);
+  bool TabStop() const { return fTabStop; }
+  void SetTabStop(bool value);
+  std::vector<TWinControl*> TabList() const { return fTabList; }
+
+  void RecreateWnd();
+  void DestroyHandle();
+  void SetBounds(Integer left, Integer top, Integer width, Integer height) override;
+  void SetZOrder(bool topMost) override;
+  void SetZOrderPosition(Integer position);
+  void GetChildren(const TGetChildProc& proc, TComponent* root) override;
+  void SetChildOrder(TComponent* child, Integer order) override;
+  void DefaultHandler(void* message) override;
+  void Invalidate() override;
+  void Update() override;
+  TPoint ClientOrigin() override;
+
+ protected:
+  virtual void CreateParams(TCreateParams& params);
+  virtual void CreateWnd();
+  virtual void CreateWindowHandle(const TCreateParams& params);
+  virtual void DestroyWnd();
+  virtual void DestroyWindowHandle();
+  void CreateHandle();
+  void CreateSubClass(TCreateParams& params, const String& nativeClass);
+  void Loaded() override;
+  // Lays out the children (alNone for now: the layout stage brings the arithmetic).
+  virtual void AlignControls(TControl* control, TRect& rect);
+  void AlignControl(TControl* control);
+  virtual void AdjustClientRect(TRect& rect) { rect = GetClientRect(); }
+  void UpdateZOrder();
+  void SizeChanged() override { Realign(); }
+
+  void CMRecreateWnd(TMessage& msg);
+  void CMColorChanged(TMessage& msg);
+  void CMFontChanged(TMessage& msg);
+  void CMShowHintChanged(TMessage& msg);
+  void CMVisibleChanged(TMessage& msg);
+  void CMEnabledChanged(TMessage& msg);
+  void CMTabStopChanged(TMessage& msg);
+  void WMNCDestroy(TMessage& msg);
+  void WMWindowPosChangedWin(TMessage& msg);
+
+  friend class TControl;
+  static LRESULT InitWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  void MainWndProc(TMessage& msg);
+
+  HWND fHandle = 0;
+  HWND fParentWindow = 0;
+  WNDPROC fDefWndProc = nullptr;
+  std::vector<TControl*> fControls;  // z-order, bottom first
+  std::vector<TWinControl*> fTabList;
+  Integer fAlignLevel = 0;
+  Integer fAlignCount = 0;
+  bool fTabStop = false;
+  bool fHadHandle = false;  // the window was destroyed for a re-creation (children follow)
+  bool fHasSavedState = false;
+  TNativeState fSavedState;
+};
+
+// A control without a window, painted by its parent.
+class TGraphicControl : public TControl {
+  PM_CLASS(TGraphicControl, TControl)
+ public:
+  explicit TGraphicControl(TComponent* owner = nullptr) : TControl(owner) {}
+  static void RegisterMessages();
+
+ protected:
+  virtual void Paint() {}
+  void WMPaint(TMessage& msg);
+};
+
+// A windowed control that paints itself.
+class TCustomControl : public TWinControl {
+  PM_CLASS(TCustomControl, TWinControl)
+ public:
+  explicit TCustomControl(TComponent* owner = nullptr) : TWinControl(owner) {}
+  static void RegisterMessages();
+
+ protected:
+  virtual void Paint() {}
+  void WMPaint(TMessage& msg);
+};
+
+// The control a window belongs to; null for other windows and stale handles.
+TWinControl* FindControl(HWND wnd);
+
+void InitializeControls();
+void FinalizeControls();
