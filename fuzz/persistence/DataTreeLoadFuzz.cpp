@@ -1,7 +1,7 @@
 // A data tree loaded from arbitrary bytes (stored trees come from files and peers): only
 // the stream's own errors and the unknown-type assertion may come out, every node and
 // attribute must answer every getter, and what loaded must save, load back and save again
-// to the same bytes.
+// to the same bytes. Saved objects among the nodes load through the marshaller.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +9,7 @@
 
 #include "appservices/AppServicesUnits.h"
 #include "persistence/PersistenceUnits.h"
+#include "persistence/uContainers.h"
 #include "persistence/uDataTree.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/os/OsUnits.h"
@@ -43,12 +44,27 @@ void ReadAll(const H& h) {
   (void)h->GetAsGUID();
 }
 
+// Any node may carry a saved object: loading it gives the object or the marshaller's
+// error, and a loaded object saves and clones.
+void TryMarshal(const IPtr<IPmDataTreeNode>& node) {
+  IPtr<IPmSerializable> obj;
+  try {
+    obj = GlobalMarshal->Load(node);
+  } catch (const EPmMarshal&) {
+    return;
+  }
+  IPtr<IPmDataTreeNode> copy = NewBinaryDataTree();
+  GlobalMarshal->Save(copy, obj);
+  Check(GlobalMarshal->CloneObject(obj) != nullptr, "clone");
+}
+
 // Pre-order through the handles of a tree's root, without recursion.
 void Walk(const IPtr<IPmDataTreeNode>& root) {
   IPtr<IPmDataTreeNode> n = root;
   for (;;) {
     ReadAll(n);
     (void)n->GetAsData();
+    TryMarshal(n);
     for (IPtr<IPmDataTreeAttribute> a = n->GetFirstAttribute(); a; a = a->GetNext()) ReadAll(a);
     if (IPtr<IPmDataTreeNode> c = n->GetFirstChild()) {
       n = c;

@@ -988,8 +988,10 @@ void TDomDocument::Load(TStream* aStream) {
       Int64 n = aStream->Read(buf, kStep);
       if (n < 0) n = 0;
       if (first && n >= 2) p.Utf16 = LooksLikeUtf16(static_cast<const Byte*>(buf));
-      // Without a declaration the bytes are UTF-8 unless they look like UTF-16.
-      if (first && n >= 5) p.Latin1Names = p.Utf16 || std::memcmp(buf, "<?xml", 5) == 0;
+      // Without a declaration (after a UTF-8 byte-order mark, expat still takes one) the
+      // bytes are UTF-8 unless they look like UTF-16.
+      if (first && n >= 5)
+        p.Latin1Names = p.Utf16 || std::memcmp(buf, "<?xml", 5) == 0 || std::memcmp(buf, "\xEF\xBB\xBF", 3) == 0;
       first = false;
       if (x.ParseBuffer(parser, static_cast<int>(n), n == 0) != XML_STATUS_OK) {
         if (p.Error) std::rethrow_exception(p.Error);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "runtime/iZOZBools.h"
 #include "runtime/iZOZFloats.h"
@@ -173,6 +174,7 @@ struct TRoot {
   TRec* Rec = nullptr;
   Integer RefCount = 0;
   TInterfaceList* Extensions = nullptr;
+  bool AskingExtensions = false;  // an extension that is a handle of this tree must not ask again
 };
 
 bool SameName(const String& a, const String& b) { return ZOZString::Same(a, b, false); }
@@ -275,6 +277,7 @@ void WriteValue(TPmWriter* w, const TPmBinaryValue& v) {
     case bdtGUID: w->WriteString(v.AsString()); break;
     case bdtData: {
       const TBytes d = v.AsData();
+      PM_ASSERT(d.size() <= static_cast<size_t>(std::numeric_limits<Integer>::max()), u"Data block too large");
       w->WriteInteger(static_cast<Integer>(d.size()));
       w->Write(d.data(), static_cast<Int64>(d.size()));
       break;
@@ -444,15 +447,27 @@ class TPmBinaryDataTreeNode : public TImplements<TInterfacedObject, IPmBinaryDat
       return true;
     }
     if (inherited::GetInterface(iid, obj)) return true;
-    TInterfaceList* ext = fRoot->Extensions;
-    for (Integer i = 0; i < ext->Count(); ++i) {
-      IPtr<IInterface> e = ext->Get(i);
-      if (e && e->QueryInterface(iid, obj) == S_OK) return true;
+    if (fRoot->AskingExtensions) return false;
+    fRoot->AskingExtensions = true;
+    bool found = false;
+    try {
+      TInterfaceList* ext = fRoot->Extensions;
+      for (Integer i = 0; i < ext->Count() && !found; ++i) {
+        IPtr<IInterface> e = ext->Get(i);
+        found = e && e->QueryInterface(iid, obj) == S_OK;
+      }
+    } catch (...) {
+      fRoot->AskingExtensions = false;
+      throw;
     }
-    return false;
+    fRoot->AskingExtensions = false;
+    return found;
   }
 
-  String GetTreeID() override { return fRoot->ID; }
+  String GetTreeID() override {
+    CheckAlive();
+    return fRoot->ID;
+  }
   String GetName() override { return R()->Name; }
   Integer GetAsInteger() override { return R()->Value.AsInteger(); }
   Int64 GetAsInt64() override { return R()->Value.AsInt64(); }

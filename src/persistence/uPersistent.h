@@ -114,7 +114,8 @@ class TPmReader : public TObject {
   // What is left to read: the buffered bytes and the rest of the stream.
   Int64 BytesLeft() const;
 
-  // Objects nest no deeper than this; deeper data is refused as invalid.
+  // Objects nest no deeper than this, nor deeper than the calling thread's stack allows;
+  // deeper data is refused as invalid.
   static constexpr Integer MaxNesting = 1000;
 
  private:

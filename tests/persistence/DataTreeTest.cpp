@@ -276,6 +276,10 @@ TEST(DataTree, ExtensionsAnswerThroughAnyNode) {
   EXPECT_TRUE(Supports(child, bin));
   Node plain;
   EXPECT_TRUE(Supports(bin, plain));
+  // A handle of the tree itself as an extension does not make the lookup go round.
+  root->AddExtension(IPtr<IInterface>(child));
+  EXPECT_FALSE(Supports(root, "{5E0C0B57-2B3B-4F8C-9C5D-2C1B7A0F0002}"_guid));
+  root->RemoveExtension(IPtr<IInterface>(child));
   // Attribute handles answer only for themselves.
   EXPECT_FALSE(Supports(root->AddAttribute(u"a"), e));
 }

@@ -1,8 +1,11 @@
 // Parameter trees: their stream layout, creation by data type, copying and comparison.
+#include <pthread.h>
+
 #include <functional>
 
 #include "persistence/TestNodes.h"
 #include "persistence/uParams.h"
+#include "runtime/uThreadFinalizers.h"
 
 namespace {
 
@@ -277,6 +280,74 @@ TEST(Params, Comparison) {
   TOwned<TPmParameters> more = tree(u"Name", u"ABC");
   more->NewFromDataType(dtString, u"x");
   EXPECT_FALSE(a->IsSame(more.get(), ckBasic));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs fn on a thread of its own with a stack of the given size, as a host's thread may
+// have; a failed assertion inside is reported by the caller's test.
+void RunOnStack(size_t stackSize, const std::function<void()>& fn) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, stackSize), 0);
+  pthread_t thread;
+  auto body = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    CallThreadFinalizeProcs();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// A settings blob whose first member nests `depth` lists deep.
+TBytes DeepBlob(int depth) {
+  TOwned<TPmParameters> root(New<TPmParameters>());
+  TPmParameter* p = root->NewFromDataType(dtList, u"");
+  for (int i = 1; i < depth; ++i) p = p->AsList()->NewFromDataType(dtList, u"");
+  p->AsList()->NewFromDataType(dtInteger, u"DriverKind")->SetAsInteger(1);
+  return root->SaveToBytes();
+}
+
+bool Loads(const TBytes& blob) {
+  TOwned<TPmParameters> tree(New<TPmParameters>());
+  try {
+    tree->LoadFromBytes(blob);
+    return true;
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(), u"Invalid property value");
+    return false;
+  }
+}
+
+TEST(Params, DeepBlobsAreRefusedBeforeTheStackRunsOut) {
+  // Frames differ by build (sanitizers enlarge them), so the deepest blob that loads on a
+  // 256 KiB thread is found first; then everything done with a loaded tree, from a load
+  // to its freeing, must fit on that thread at that depth.
+  const TBytes settings = DeepBlob(998);
+  int deepest = 0;
+  RunOnStack(256 * 1024, [&] {
+    Loads(settings);
+    int low = 1, high = 998;
+    while (low < high) {
+      const int mid = (low + high + 1) / 2;
+      if (Loads(DeepBlob(mid))) low = mid;
+      else high = mid - 1;
+    }
+    deepest = low;
+    const TBytes blob = DeepBlob(deepest);
+    TOwned<TPmParameters> tree(New<TPmParameters>());
+    tree->LoadFromBytes(blob);
+    EXPECT_EQ(tree->SaveToBytes(), blob);
+    TOwned<TPmParameters> copy(New<TPmParameters>());
+    copy->Assign(tree.get());
+    EXPECT_TRUE(copy->IsSame(tree.get(), ckBasic));
+    EXPECT_EQ(tree->ParamAsInteger(u"DriverKind", 0), 0);
+  });
+  EXPECT_GT(deepest, 50);
 }
 
 }  // namespace

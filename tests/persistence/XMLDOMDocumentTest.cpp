@@ -341,6 +341,10 @@ TEST(XMLDOMDocument, BadInputRaisesTheParseError) {
       {Utf16le(u"<?p \xD900x?><r/>", true), "Chyba XML parseru: not well-formed (invalid token)"},
       {BytesOf("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!DOCTYPE \xBA><\xBA/>"),
        "Chyba XML parseru: not well-formed (invalid token)"},
+      {BytesOf("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r \xB5=\"1\"/>"),
+       "Chyba XML parseru: not well-formed (invalid token)"},
+      {BytesOf("<?xml version=\"1.0\" encoding=\"windows-1252\"?><r \xBA=\"1\"/>"),
+       "Chyba XML parseru: not well-formed (invalid token)"},
   };
   for (const auto& c : cases) {
     IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();

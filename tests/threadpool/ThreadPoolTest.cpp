@@ -1,7 +1,6 @@
 // The pool with real threads. Waits are bounded by a generous limit and never measured;
 // idle ages run on an injected clock.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,35 +142,23 @@ TEST(ThreadPool, FirstItemStartsTheMinimumOfWorkersAtOnce) {
 // The names that the system shows (Linux keeps 15 characters) tell the threads apart.
 TEST(ThreadPool, WorkersAndTheMonitorCarryDistinctShortNames) {
   TOwned<TThreadPool> pool = NewPool(2, 2);
-  std::mutex lock;
-  std::vector<std::string> names;
-  std::atomic<int> arrived{0};
-  for (int k = 0; k < 2; ++k)
-    pool->QueueWorkItem([&] {
-      char name[16] = {};
-      pthread_getname_np(pthread_self(), name, sizeof name);
-      {
-        std::lock_guard g(lock);
-        names.push_back(name);
-      }
-      // Both items are held until both have arrived, so that they run on two workers.
-      arrived++;
-      WaitUntil([&] { return arrived.load() == 2; });
-    });
-  ASSERT_TRUE(WaitUntil([&] { return arrived.load() == 2; }));
-  EXPECT_TRUE(WaitUntil([] {
+  TGate gate;
+  pool->QueueWorkItem([&] { gate.Pass(); });
+  std::set<std::string> workers;
+  bool monitor = false;
+  EXPECT_TRUE(WaitUntil([&] {
+    workers.clear();
+    monitor = false;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
       std::ifstream comm(task.path() / "comm");
       std::string name;
       std::getline(comm, name);
-      if (name.rfind("TPMonitor ", 0) == 0) return true;
+      if (name.rfind("TPWorker ", 0) == 0) workers.insert(name);
+      monitor = monitor || name.rfind("TPMonitor ", 0) == 0;
     }
-    return false;
-  }));
-  pool.reset();
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_NE(names[0], names[1]);
-  for (const std::string& name : names) EXPECT_EQ(name.rfind("TPWorker ", 0), 0u) << name;
+    return workers.size() >= 2 && monitor;
+  })) << workers.size() << " " << monitor;
+  gate.Open();
 }
 
 TEST(ThreadPool, ItemsSharingAControlFlagRunOnlyOnce) {
@@ -399,11 +387,18 @@ class WithPoolSettings : public ::testing::Test {
 }  // namespace
 
 TEST_F(WithPoolSettings, IdleWorkersLeaveAfterTheAgeAndComeBackForNewWork) {
-  TOwned<TThreadPool> pool = NewPool(2, 2, kNever, 20);
-  // One item for each worker, so that both have worked (a worker that never worked
-  // compares against tick 0 and would leave at once).
   std::atomic<int> ran{0};
   TGate both;
+  // A worker that never worked compares against tick 0: with the clock within the age of
+  // it, the second worker stays until it has found its item, however late it looks.
+  fTick = 500;
+  TOwned<TThreadPool> pool = NewPool(2, 2, kNever, 20);
+  // A failed step still lets the items end before the pool goes.
+  struct TOpenAtEnd {
+    TGate& Gate;
+    ~TOpenAtEnd() { Gate.Open(); }
+  } openAtEnd{both};
+  // One item for each worker, so that both have worked.
   for (int i = 0; i < 2; ++i)
     pool->QueueWorkItem([&] {
       WatchThread(TThread::CurrentThreadId());

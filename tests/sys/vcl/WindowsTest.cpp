@@ -260,3 +260,36 @@ TEST_F(Windows, TTimerFiresOnlyWhileItsThreadPumps) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main thread's pump sleeps in the backend; a worker's Synchronize wakes it through the
+// hook the layer installs, and the call runs only when the main thread looks.
+TEST_F(Windows, SynchronizeWakesTheMainThreadsPump) {
+  EXPECT_EQ(GuiBackend().Name(), u"headless");
+  std::atomic<bool> done{false};
+  bool onMain = false;
+  String error;
+  std::thread worker([&] {
+    TThread::Synchronize(nullptr, [&] { onMain = TThread::CurrentThreadId() == MainThreadID(); });
+    try {
+      TThread::Synchronize(nullptr, [] { throw EAbort(); });
+    } catch (const EAbort& e) {
+      error = e.Message();
+    }
+    done = true;
+  });
+  int ran = 0, rounds = 0;
+  while (ran < 2 && rounds < 1000) {
+    WaitMessage();  // no timer: sleeps until woken
+    if (CheckSynchronize()) ++ran;
+    ++rounds;
+  }
+  worker.join();
+  EXPECT_TRUE(done.load());
+  EXPECT_TRUE(onMain);
+  EXPECT_EQ(error, u"Operation aborted");
+  EXPECT_GE(HeadlessCounters()->Wakes, 1);
+}
+
+}  // namespace

@@ -76,10 +76,7 @@ TControl::TControl(TComponent* owner)
 }
 
 TControl::~TControl() {
-  if (fParent) {  // a plain delete: unlink without messages
-    std::erase(fParent->fControls, this);
-    std::erase(fParent->fTabList, static_cast<TWinControl*>(nullptr));
-  }
+  if (fParent) std::erase(fParent->fControls, this);  // a plain delete: unlink without messages
   FreeObj(fFont);
   FreeObj(fMargins);
   FreeObj(fConstraints);
@@ -369,6 +366,10 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
   for (TControl* c : fControls) c->fParent = nullptr;
+  if (fParent) std::erase(fParent->fTabList, this);
+  // A window that outlives its control (its destruction was refused, off the main thread)
+  // no longer reaches it.
+  if (fHandle) SetWindowObject(fHandle, nullptr);
 }
 
 void TWinControl::BeforeDestruction() {

@@ -1,4 +1,6 @@
 // Per-thread message queues: posted and sent messages, timers and the quit flag.
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -11,12 +13,48 @@ using namespace pm_win;
 
 namespace {
 
-thread_local TQueue* tQueue = nullptr;  // freed by ReleaseThreadMessageQueue
-thread_local Cardinal tThreadId = 0;
-thread_local Integer tServing = 0;
+
+// One-entry caches of the last window posted to and dispatched to (plain values: the
+// records they name are checked through the table's generation).
+struct TPostCache {
+  HWND Wnd = 0;
+  TQueue* Queue = nullptr;
+  UInt64 Epoch = 0;
+  UInt64 Generation = 0;
+};
+struct TDispatchCache {
+  HWND Wnd = 0;
+  WNDPROC Proc = nullptr;
+  UInt64 Generation = 0;
+};
+// The thread's data in one plain thread-local record (one address look-up per call).
+struct TThreadData {
+  TQueue* Queue = nullptr;  // released by ReleaseThreadMessageQueue
+  Cardinal ThreadId = 0;
+  Integer Serving = 0;
+  TPostCache Post;
+  TDispatchCache Dispatch;
+  Cardinal Time = 0;
+  Cardinal TimeUses = 0;
+};
+thread_local TThreadData tData;
+
+// The message time: the tick count. Without a virtual clock the coarse clock serves (its
+// resolution is a few milliseconds anyway), read again after every 32 posts of a thread: a
+// burst of posts shares one reading.
+Cardinal MessageTime() {
+  if (VirtualClockActive()) return os::GetTickCount();
+  TThreadData& d = tData;
+  if ((d.TimeUses++ & 31) == 0) {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    d.Time = static_cast<Cardinal>(static_cast<UInt64>(ts.tv_sec) * 1000u + static_cast<UInt64>(ts.tv_nsec) / 1000000u);
+  }
+  return d.Time;
+}
 
 TQueue* CurrentQueue() {
-  if (tQueue) return tQueue;
+  if (tData.Queue) return tData.Queue;
   std::lock_guard g(State().Lock);
   return CurrentQueueLocked();
 }
@@ -40,7 +78,7 @@ void Complete(const std::shared_ptr<TSendRequest>& req) {
   s->Cond.notify_all();
 }
 
-void ServeSends(TQueue* q) {
+void ServeSendsSlow(TQueue* q) {
   for (;;) {
     std::shared_ptr<TSendRequest> req;
     {
@@ -48,6 +86,7 @@ void ServeSends(TQueue* q) {
       if (q->Sends.empty()) return;
       req = q->Sends.front();
       q->Sends.pop_front();
+      q->SendCount.fetch_sub(1, std::memory_order_acq_rel);
     }
     WNDPROC proc = nullptr;
     {
@@ -56,16 +95,22 @@ void ServeSends(TQueue* q) {
       if (r && r->ThreadId == CurrentThread()) proc = r->Proc;
     }
     if (proc) {
-      ++tServing;
+      ++tData.Serving;
       try {
         req->Result = proc(req->Wnd, req->Msg, req->WParam, req->LParam);
+      } catch (const Exception& e) {
+        req->Failure.reset(e.Clone());
       } catch (...) {
         req->Error = std::current_exception();
       }
-      --tServing;
+      --tData.Serving;
     }
     Complete(req);
   }
+}
+
+inline void ServeSends(TQueue* q) {
+  if (q->SendCount.load(std::memory_order_acquire) != 0) ServeSendsSlow(q);
 }
 
 bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
@@ -98,18 +143,25 @@ bool PaintPending(HWND filter) {
 namespace pm_win {
 
 Cardinal CurrentThread() {
-  if (!tThreadId) tThreadId = TThread::CurrentThreadId();
-  return tThreadId;
+  if (!tData.ThreadId) tData.ThreadId = TThread::CurrentThreadId();
+  return tData.ThreadId;
 }
 
 TQueue* CurrentQueueLocked() {
-  if (!tQueue) {
-    tQueue = new TQueue;
-    tQueue->ThreadId = CurrentThread();
-    tQueue->IsMain = tQueue->ThreadId == MainThreadID();
-    State().Queues[tQueue->ThreadId] = tQueue;
+  if (!tData.Queue) {
+    auto& s = State();
+    if (!s.FreeQueues.empty()) {
+      tData.Queue = s.FreeQueues.back();
+      s.FreeQueues.pop_back();
+    } else {
+      s.AllQueues.push_back(std::make_unique<TQueue>());
+      tData.Queue = s.AllQueues.back().get();
+    }
+    tData.Queue->ThreadId = CurrentThread();
+    tData.Queue->IsMain = tData.Queue->ThreadId == MainThreadID();
+    State().Queues[tData.Queue->ThreadId] = tData.Queue;
   }
-  return tQueue;
+  return tData.Queue;
 }
 
 void KillWindowTimersLocked(HWND wnd) {
@@ -144,6 +196,7 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       {
         std::lock_guard qg(target->M);
         target->Sends.push_back(req);
+        target->SendCount.fetch_add(1, std::memory_order_acq_rel);
         wake = TakeWaiting(target);
       }
       if (wake) Wake(target);
@@ -165,14 +218,32 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     me->Cond.wait(lk);
     me->Waiting = false;
   }
-  if (req->Error) std::rethrow_exception(req->Error);
+  std::unique_ptr<Exception> failure;
+  std::exception_ptr error;
+  {
+    std::lock_guard g(me->M);
+    failure = std::move(req->Failure);
+    error = req->Error;
+  }
+  if (failure) failure->Raise();
+  if (error) std::rethrow_exception(error);
   return req->Result;
 }
 
-bool InSendMessage() { return tServing > 0; }
+bool InSendMessage() { return tData.Serving > 0; }
 
 bool PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!wnd) return PostThreadMessage(CurrentThread(), msg, wParam, lParam);
+  TPostCache& c = tData.Post;
+  if (c.Wnd == wnd && c.Generation == State().Generation.load(std::memory_order_acquire)) {
+    TQueue* q = c.Queue;
+    std::lock_guard qg(q->M);
+    if (q->Epoch == c.Epoch) {  // still the same thread's queue
+      q->Posted.push_back(MSG{wnd, msg, wParam, lParam, MessageTime(), {}});
+      if (TakeWaiting(q)) Wake(q);
+      return true;
+    }
+  }
   TQueue* q;
   bool wake;
   {
@@ -182,7 +253,8 @@ bool PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!r || !r->Queue) return false;  // a stale handle: dropped
     q = r->Queue;
     std::lock_guard qg(q->M);
-    q->Posted.push_back(MSG{wnd, msg, wParam, lParam, os::GetTickCount(), {}});
+    c = TPostCache{wnd, q, q->Epoch, s.Generation.load(std::memory_order_acquire)};
+    q->Posted.push_back(MSG{wnd, msg, wParam, lParam, MessageTime(), {}});
     wake = TakeWaiting(q);
     if (wake) Wake(q);
   }
@@ -199,7 +271,7 @@ bool PostThreadMessage(Cardinal threadId, UINT msg, WPARAM wParam, LPARAM lParam
     q = it->second;
   }
   std::lock_guard qg(q->M);
-  q->Posted.push_back(MSG{0, msg, wParam, lParam, os::GetTickCount(), {}});
+  q->Posted.push_back(MSG{0, msg, wParam, lParam, MessageTime(), {}});
   if (TakeWaiting(q)) Wake(q);
   return true;
 }
@@ -220,7 +292,12 @@ bool PeekMessage(MSG* out, HWND wnd, UINT filterMin, UINT filterMax, UINT remove
     for (auto it = q->Posted.begin(); it != q->Posted.end(); ++it)
       if (WndMatches(wnd, it->hwnd) && InRange(it->message, filterMin, filterMax)) {
         if (out) *out = *it;
-        if (remove) q->Posted.erase(it);
+        if (remove) {
+          if (it == q->Posted.begin())
+            q->Posted.pop_front();
+          else
+            q->Posted.erase(it);
+        }
         return true;
       }
     if (q->Quit && (wnd == 0 || wnd == static_cast<HWND>(-1)) && InRange(WM_QUIT, filterMin, filterMax)) {
@@ -300,11 +377,16 @@ LRESULT DispatchMessage(const MSG* msg) {
   }
   if (!msg->hwnd) return 0;
   WNDPROC proc;
-  {
+  TDispatchCache& c = tData.Dispatch;
+  UInt64 gen = State().Generation.load(std::memory_order_acquire);
+  if (c.Wnd == msg->hwnd && c.Generation == gen) {
+    proc = c.Proc;
+  } else {
     std::lock_guard g(State().Lock);
     TWndRec* r = Find(msg->hwnd);
     if (!r || r->ThreadId != CurrentThread()) return 0;  // gone meanwhile: dropped
     proc = r->Proc;
+    c = TDispatchCache{msg->hwnd, proc, State().Generation.load(std::memory_order_acquire)};
   }
   // Nothing of the window is touched after its procedure returns: it may have freed itself.
   return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
@@ -350,9 +432,9 @@ bool KillTimer(HWND wnd, NativeUInt idEvent) {
 }
 
 void ReleaseThreadMessageQueue() {
-  TQueue* q = tQueue;
+  TQueue* q = tData.Queue;
   if (!q) return;
-  tQueue = nullptr;
+  tData.Queue = nullptr;
   std::deque<std::shared_ptr<TSendRequest>> pending;
   {
     auto& s = State();
@@ -360,9 +442,18 @@ void ReleaseThreadMessageQueue() {
     s.Queues.erase(q->ThreadId);
     for (auto& [h, r] : s.Windows)
       if (r->Queue == q) r->Queue = nullptr;
+    TableChanged();
     std::lock_guard qg(q->M);
     pending.swap(q->Sends);
+    q->SendCount.store(0);
+    ++q->Epoch;
+    q->Posted.clear();
+    q->Timers.clear();
+    q->Quit = false;
+    q->Waiting = false;
+    s.FreeQueues.push_back(q);
   }
+  tData.Post = TPostCache{};
+  tData.Dispatch = TDispatchCache{};
   for (auto& req : pending) Complete(req);  // answered 0
-  delete q;
 }

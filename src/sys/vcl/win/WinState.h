@@ -5,6 +5,7 @@
 // Window procedures and handlers always run with no lock held.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -14,6 +15,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "sys/system/Exceptions.h"
 #include "sys/vcl/win/WinApi.h"
 
 namespace pm_win {
@@ -53,7 +55,8 @@ struct TSendRequest {
   LPARAM LParam = 0;
   LRESULT Result = 0;
   bool Done = false;
-  std::exception_ptr Error;
+  std::unique_ptr<Exception> Failure;  // raised as a copy of the sender's own
+  std::exception_ptr Error;            // foreign exceptions
   TQueue* Sender = nullptr;
 };
 
@@ -68,6 +71,8 @@ struct TTimerRec {
 
 struct TQueue {
   Cardinal ThreadId = 0;
+  UInt64 Epoch = 0;  // changes when the queue is released (it is kept for reuse)
+  std::atomic<Integer> SendCount{0};  // lets a pump skip the lock when nothing was sent
   bool IsMain = false;
   std::mutex M;
   std::condition_variable Cond;
@@ -91,12 +96,21 @@ struct TState {
   HWND LastHandle = 0;
   NativeUInt LastTimerId = 0;
   std::unordered_map<Cardinal, TQueue*> Queues;
+  std::vector<std::unique_ptr<TQueue>> AllQueues;  // released queues are reused, freed at the end
+  std::vector<TQueue*> FreeQueues;
+  // Changes whenever a window goes, changes its procedure or loses its queue, so that the
+  // per-thread caches of the post and dispatch paths know to look again.
+  std::atomic<UInt64> Generation{1};
 };
 
-TState& State();
+inline TState& State() {
+  static TState s;
+  return s;
+}
 TWndRec* Find(HWND wnd);                 // caller holds State().Lock
 TQueue* CurrentQueueLocked();            // caller holds State().Lock; made on first use
 void KillWindowTimersLocked(HWND wnd);   // caller holds State().Lock
 Cardinal CurrentThread();                // the calling thread's id (cached)
+inline void TableChanged() { State().Generation.fetch_add(1, std::memory_order_acq_rel); }
 
 }  // namespace pm_win

@@ -10,11 +10,6 @@
 
 namespace pm_win {
 
-TState& State() {
-  static TState s;
-  return s;
-}
-
 TWndRec* Find(HWND wnd) {
   auto& s = State();
   auto it = s.Windows.find(wnd);
@@ -370,6 +365,7 @@ bool DestroyWindow(HWND wnd) {
       hadNative = !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE;
       if (std::vector<HWND>* list = SiblingList(r)) std::erase(*list, wnd);
     }
+    TableChanged();
     for (HWND h : tree) {
       KillWindowTimersLocked(h);
       s.Dirty.erase(h);
@@ -552,6 +548,7 @@ NativeInt SetWindowLong(HWND wnd, Integer index, NativeInt value) {
       case GWL_WNDPROC:
         old = reinterpret_cast<NativeInt>(r->Proc);
         if (value) r->Proc = reinterpret_cast<WNDPROC>(value);
+        TableChanged();
         break;
       case GWL_HWNDPARENT:
         old = static_cast<NativeInt>(r->Owner);
@@ -881,10 +878,15 @@ void FinalizeWindows() {
   ReleaseThreadMessageQueue();
   auto& s = State();
   std::lock_guard g(s.Lock);
+  TableChanged();
   s.Windows.clear();
   s.TopLevel.clear();
   s.MessageWindows.clear();
   s.Dirty.clear();
   s.Classes.clear();
   s.RedrawLog.clear();
+  // Queues of threads that never released theirs go too: nothing pumps after this.
+  s.Queues.clear();
+  s.FreeQueues.clear();
+  s.AllQueues.clear();
 }
