@@ -631,6 +631,7 @@ class TFieldDefs : public TOwnedCollection {
   bool Updated() const { return fUpdated; }
   void SetUpdated(bool value) { fUpdated = value; }
   // Asks the data set for its definitions when they are not up to date.
+  using TCollection::Update;
   void Update();
 
  private:
