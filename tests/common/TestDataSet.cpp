@@ -93,7 +93,11 @@ Integer TTestDataSet::AddRow(const std::vector<Variant>& values) {
 
 void TTestDataSet::RemoveRow(Integer id) {
   Integer i = IndexOfId(id);
-  if (i >= 0) fRows.erase(fRows.begin() + i);
+  if (i < 0) return;
+  fRows.erase(fRows.begin() + i);
+  // The cursor keeps its place: on the removed row it sits before the next one.
+  if (i < fCursor) --fCursor;
+  else if (i == fCursor) fCrack = true;
 }
 
 Integer TTestDataSet::IndexOfId(Integer id) const {
@@ -155,11 +159,6 @@ bool TTestDataSet::Accept(TRecBuf buffer) {
 
 TGetResult TTestDataSet::GetRecord(TRecBuf buffer, TGetMode mode, bool doCheck) {
   Integer n = RowCount();
-  // Rows removed behind our back: follow the cursor's row when it still exists.
-  if (fCursor >= 0 && fCursor < n && fRows[static_cast<size_t>(fCursor)].Id != fCursorId) {
-    Integer i = IndexOfId(fCursorId);
-    if (i >= 0) fCursor = i;
-  }
   TGetResult result = grOK;
   auto fill = [&](Integer index) {
     const TRow& row = fRows[static_cast<size_t>(index)];
@@ -170,6 +169,8 @@ TGetResult TTestDataSet::GetRecord(TRecBuf buffer, TGetMode mode, bool doCheck) 
   };
   switch (mode) {
     case gmNext:
+      if (fCrack) --fCursor;
+      fCrack = false;
       for (;;) {
         if (fCursor >= n - 1) {
           fCursor = n;
@@ -184,6 +185,7 @@ TGetResult TTestDataSet::GetRecord(TRecBuf buffer, TGetMode mode, bool doCheck) 
       }
       break;
     case gmPrior:
+      fCrack = false;
       for (;;) {
         if (fCursor <= 0) {
           fCursor = -1;
@@ -240,12 +242,14 @@ void TTestDataSet::InternalClose() {
 }
 
 void TTestDataSet::InternalFirst() {
+  fCrack = false;
   L(u"InternalFirst");
   fCursor = -1;
   fCursorId = 0;
 }
 
 void TTestDataSet::InternalLast() {
+  fCrack = false;
   L(u"InternalLast");
   fCursor = RowCount();
   fCursorId = 0;
@@ -256,6 +260,7 @@ void TTestDataSet::InternalGotoBookmark(void* bookmark) {
   std::memcpy(&id, bookmark, sizeof(id));
   L(u"InternalGotoBookmark(" + IntToStr(id) + u")");
   fCursorId = id;
+  fCrack = false;
   Integer i = IndexOfId(id);
   if (i >= 0) fCursor = i;
 }
@@ -264,6 +269,7 @@ void TTestDataSet::InternalSetToRecord(TRecBuf buffer) {
   Integer id = Info(buffer)->Id;
   L(u"InternalSetToRecord(" + IntToStr(id) + u")");
   fCursorId = id;
+  fCrack = false;
   Integer i = IndexOfId(id);
   if (i >= 0) fCursor = i;
 }

@@ -29,6 +29,7 @@ class TTestDataSet : public TDataSet {
   void BeginWrite() { fSavedState = SetTempState(dsEdit); }
   void EndWrite() { RestoreState(fSavedState); }
   void DoResync(TResyncMode mode) { Resync(mode); }
+  void HandleException() { InternalHandleException(); }
   using TDataSet::GetBookmarkData;
   using TDataSet::InternalGotoBookmark;
   using TDataSet::SetBookmarkData;
@@ -99,6 +100,7 @@ class TTestDataSet : public TDataSet {
   Integer fNextId = 1;
   Integer fCursor = -1;  // -1 before the first row, RowCount() after the last
   Integer fCursorId = 0;
+  bool fCrack = false;  // the cursor's row was removed
   bool fCursorOpen = false;
   Integer fDataSize = 0;   // values and null flags
   Integer fInfoOffset = 0;

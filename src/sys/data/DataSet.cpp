@@ -92,9 +92,9 @@ void TDataSet::DoInternalOpen() {
   fDefaultFields = FieldCount() == 0;
   InternalOpen();
   fInternalOpenComplete = true;
-  fBOF = true;
   // Links ask for more buffers later; one is the least.
   SetBufferCount(1);
+  fBOF = true;
 }
 
 void TDataSet::OpenCursorComplete() {
