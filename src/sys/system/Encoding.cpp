@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 
+#include <pthread.h>
+
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
 
@@ -177,8 +179,7 @@ const TPageData* PageData(const std::string& converter) {
   return pages.emplace(converter, std::move(page)).first->second.get();
 }
 
-// The calling thread's converters. Every thread's set is also listed process-wide, so a
-// thread that ends without its finalizer leaves nothing unreachable, and
+// The calling thread's converters. Every thread's set is also listed process-wide, so
 // ReleaseEncodingCaches closes them all; a thread then notices the new generation.
 struct TThreadConverters {
   struct TEntry {
@@ -203,11 +204,34 @@ std::vector<TThreadConverters*>& AllThreadConverters() {
   return all;
 }
 
+// Host threads end without the platform's finalizers: a thread-exit key frees their
+// converters. The key is deleted with the caches, so no exit calls into a module that is
+// gone; only a listed set is freed.
+pthread_key_t gConvertersKey;
+bool gConvertersKeyMade = false;  // under gPagesLock
+
+bool UnlistThreadConverters(TThreadConverters* t) {  // under gPagesLock
+  auto& all = AllThreadConverters();
+  auto it = std::find(all.begin(), all.end(), t);
+  if (it == all.end()) return false;
+  all.erase(it);
+  return true;
+}
+
+void FreeConvertersAtThreadExit(void* p) {
+  auto* t = static_cast<TThreadConverters*>(p);
+  if (tConverters == t) tConverters = nullptr;
+  std::lock_guard<std::mutex> guard(gPagesLock);
+  if (UnlistThreadConverters(t)) delete t;
+}
+
 TThreadConverters* ThreadConverters() {
   if (tConverters && tConvertersGeneration == gConvertersGeneration.load(std::memory_order_acquire))
     return tConverters;
   auto* mine = new TThreadConverters;
   std::lock_guard<std::mutex> guard(gPagesLock);
+  if (!gConvertersKeyMade) gConvertersKeyMade = pthread_key_create(&gConvertersKey, FreeConvertersAtThreadExit) == 0;
+  if (gConvertersKeyMade) pthread_setspecific(gConvertersKey, mine);
   AllThreadConverters().push_back(mine);
   tConverters = mine;
   tConvertersGeneration = gConvertersGeneration.load(std::memory_order_relaxed);
@@ -361,6 +385,10 @@ std::atomic<Integer> gDefaultSystemCodePage{1250};
 }
 void ReleaseEncodingCaches() {
   std::lock_guard<std::mutex> guard(gPagesLock);
+  if (gConvertersKeyMade) {
+    pthread_key_delete(gConvertersKey);
+    gConvertersKeyMade = false;
+  }
   for (TThreadConverters* t : AllThreadConverters()) delete t;
   AllThreadConverters().clear();
   gConvertersGeneration.fetch_add(1, std::memory_order_release);
@@ -372,9 +400,8 @@ void ReleaseThreadConverters() {
   tConverters = nullptr;
   if (!mine || tConvertersGeneration != gConvertersGeneration.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> guard(gPagesLock);
-  auto& all = AllThreadConverters();
-  all.erase(std::remove(all.begin(), all.end(), mine), all.end());
-  delete mine;
+  if (gConvertersKeyMade) pthread_setspecific(gConvertersKey, nullptr);
+  if (UnlistThreadConverters(mine)) delete mine;
 }
 
 Integer DefaultSystemCodePage() { return gDefaultSystemCodePage.load(); }

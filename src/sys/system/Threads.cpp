@@ -154,6 +154,9 @@ struct SyncRequest {
   std::function<void()> Method;
   bool Wait = false;
   bool Done = false;
+  // The caller raises a copy of its own: the exception object is never shared between the
+  // threads (only foreign exceptions travel as an exception_ptr).
+  std::unique_ptr<Exception> Failure;
   std::exception_ptr Error;
 };
 
@@ -193,7 +196,7 @@ void FinalizeClasses() {
   auto& q = Sync();
   std::lock_guard g(q.lock);
   for (auto& r : q.pending) {
-    r->Error = std::make_exception_ptr(EThread(u"The main thread has ended"));
+    r->Failure.reset(new EThread(u"The main thread has ended"));
     r->Done = true;
   }
   q.pending.clear();
@@ -212,7 +215,11 @@ void TThread::Synchronize(TThread*, const std::function<void()>& method) {
   auto& q = Sync();
   std::unique_lock lock(q.lock);
   q.done.wait(lock, [&] { return r->Done; });
-  if (r->Error) std::rethrow_exception(r->Error);
+  std::unique_ptr<Exception> failure = std::move(r->Failure);
+  std::exception_ptr error = r->Error;
+  lock.unlock();
+  if (failure) failure->Raise();
+  if (error) std::rethrow_exception(error);
 }
 
 void TThread::Queue(TThread*, const std::function<void()>& method) {
@@ -237,10 +244,12 @@ bool CheckSynchronize(Cardinal timeoutMs) {
     batch.swap(q.pending);
   }
   for (auto& r : batch) {
+    // A queued call has nobody to take its error; a waiting caller gets it.
     try {
       r->Method();
+    } catch (const Exception& e) {
+      if (r->Wait) r->Failure.reset(e.Clone());
     } catch (...) {
-      // A queued call has nobody to take its error; a waiting caller gets it.
       if (r->Wait) r->Error = std::current_exception();
     }
     std::lock_guard g(q.lock);

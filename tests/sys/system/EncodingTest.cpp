@@ -243,7 +243,7 @@ TEST(Encoding, ThreadsConvertWithTheirOwnConverters) {
       for (int i = 0; i < 300; ++i)
         for (const auto& x : expected)
           if (x.e->GetBytes(text) != x.bytes || x.e->GetString(x.bytes) != x.back) ++wrong;
-      if (t % 2) ReleaseThreadTextServices();  // the others are closed with the caches
+      if (t % 2) ReleaseThreadTextServices();  // the others are closed as the thread ends
     });
   for (auto& th : threads) th.join();
   EXPECT_EQ(wrong, 0);

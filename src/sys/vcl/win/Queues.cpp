@@ -98,6 +98,8 @@ void ServeSendsSlow(TQueue* q) {
       ++tData.Serving;
       try {
         req->Result = proc(req->Wnd, req->Msg, req->WParam, req->LParam);
+      } catch (const Exception& e) {
+        req->Failure.reset(e.Clone());
       } catch (...) {
         req->Error = std::current_exception();
       }
@@ -216,7 +218,15 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     me->Cond.wait(lk);
     me->Waiting = false;
   }
-  if (req->Error) std::rethrow_exception(req->Error);
+  std::unique_ptr<Exception> failure;
+  std::exception_ptr error;
+  {
+    std::lock_guard g(me->M);
+    failure = std::move(req->Failure);
+    error = req->Error;
+  }
+  if (failure) failure->Raise();
+  if (error) std::rethrow_exception(error);
   return req->Result;
 }
 

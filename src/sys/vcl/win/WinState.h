@@ -15,6 +15,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "sys/system/Exceptions.h"
 #include "sys/vcl/win/WinApi.h"
 
 namespace pm_win {
@@ -54,7 +55,8 @@ struct TSendRequest {
   LPARAM LParam = 0;
   LRESULT Result = 0;
   bool Done = false;
-  std::exception_ptr Error;
+  std::unique_ptr<Exception> Failure;  // raised as a copy of the sender's own
+  std::exception_ptr Error;            // foreign exceptions
   TQueue* Sender = nullptr;
 };
 
