@@ -38,7 +38,8 @@ String TTestDataSet::StateName() const {
 }
 
 void TTestDataSet::AddColumn(const String& name, TFieldType type, Integer size, bool required) {
-  if (type == ftVariant || (NativeDataSize(type, size) <= 0 && !IsBlobType(type))) DatabaseErrorFmt(DBConsts::SUnknownFieldType, {name}, this);
+  if (NativeDataSize(type, size) <= 0 && !IsBlobType(type)) DatabaseErrorFmt(DBConsts::SUnknownFieldType, {name}, this);
+  if (Active()) DatabaseError(DBConsts::SDataSetOpen, this);
   fColumns.push_back(TColumn{name, type, size, required, 0});
   Layout();
 }
@@ -46,6 +47,7 @@ void TTestDataSet::AddColumn(const String& name, TFieldType type, Integer size, 
 void TTestDataSet::Layout() {
   Int64 offset = 0;
   for (TColumn& c : fColumns) {
+    if (c.Type == ftVariant) offset = (offset + 15) / 16 * 16;
     c.Offset = static_cast<Integer>(offset);
     offset += NativeDataSize(c.Type, c.Size);
   }
@@ -59,7 +61,7 @@ void TTestDataSet::Layout() {
 }
 
 Integer TTestDataSet::AddRow(const std::vector<Variant>& values) {
-  TRow row{fNextId++, TBytes(static_cast<size_t>(fDataSize), 0)};
+  TRow row{fNextId++, TBytes(static_cast<size_t>(fDataSize), 0), std::vector<Variant>(fColumns.size())};
   for (size_t i = 0; i < fColumns.size() && i < values.size(); ++i) {
     const TColumn& c = fColumns[i];
     const Variant& v = values[i];
@@ -81,6 +83,7 @@ Integer TTestDataSet::AddRow(const std::vector<Variant>& values) {
       case ftFloat: case ftCurrency: { double x = v.AsDouble(); std::memcpy(p, &x, 8); break; }
       case ftDate: case ftTime: case ftDateTime: NativeFormat::PutDateTime(p, c.Type, v.AsDateTime()); break;
       case ftVarBytes: NativeFormat::PutVarBytes(p, c.Size, v.AsBytes()); break;
+      case ftVariant: row.Vars[i] = v; break;
       default: {
         TBytes b = v.AsBytes();
         std::memcpy(p, b.data(), std::min<size_t>(b.size(), static_cast<size_t>(NativeDataSize(c.Type, c.Size))));
@@ -119,8 +122,14 @@ TRecBuf TTestDataSet::AllocRecordBuffer() {
   return buf;
 }
 
+void TTestDataSet::ReleaseVariants(TRecBuf buffer) {
+  for (size_t i = 0; i < fColumns.size(); ++i)
+    if (fColumns[i].Type == ftVariant) NativeFormat::ClearVariant(VarAt(buffer, i));
+}
+
 void TTestDataSet::FreeRecordBuffer(TRecBuf& buffer) {
   if (LogBuffers) L(u"FreeRecordBuffer");
+  ReleaseVariants(buffer);
   delete[] buffer;
   buffer = nullptr;
 }
@@ -130,20 +139,15 @@ TRecBuf TTestDataSet::ActiveRecBuf() {
     case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
     case dsEdit: case dsInsert: return ActiveBuffer();
     case dsCalcFields: return CalcBuffer();
-    case dsFilter: return TempBuffer();
+    case dsFilter: return fFilterBuffer;
     default: return nullptr;
   }
 }
 
 bool TTestDataSet::Accept(TRecBuf buffer) {
   if (!Filtered() || !OnFilterRecord) return true;
-  // The filter reads the candidate through the temporary buffer.
-  TRecBuf temp = TempBuffer();
-  std::vector<Byte> saved;
-  if (temp != buffer) {
-    saved.assign(temp, temp + fRecordSize);
-    std::memcpy(temp, buffer, static_cast<size_t>(fRecordSize));
-  }
+  // The filter reads the candidate record where it was fetched.
+  fFilterBuffer = buffer;
   TDataSetState old = SetTempState(dsFilter);
   bool accept = true;
   try {
@@ -153,7 +157,6 @@ bool TTestDataSet::Accept(TRecBuf buffer) {
     throw;
   }
   RestoreState(old);
-  if (!saved.empty()) std::memcpy(temp, saved.data(), saved.size());
   return accept;
 }
 
@@ -162,7 +165,11 @@ TGetResult TTestDataSet::GetRecord(TRecBuf buffer, TGetMode mode, bool doCheck) 
   TGetResult result = grOK;
   auto fill = [&](Integer index) {
     const TRow& row = fRows[static_cast<size_t>(index)];
+    // Released first, so the zero bytes copied over them are empty variants again.
+    ReleaseVariants(buffer);
     std::memcpy(buffer, row.Data.data(), row.Data.size());
+    for (size_t i = 0; i < fColumns.size(); ++i)
+      if (fColumns[i].Type == ftVariant) NativeFormat::PutVariant(VarAt(buffer, i), row.Vars[i]);
     std::memset(buffer + fDataSize, 0, static_cast<size_t>(fInfoOffset - fDataSize));
     Info(buffer)->Id = row.Id;
     Info(buffer)->Flag = bfCurrent;
@@ -312,7 +319,9 @@ bool TTestDataSet::GetFieldData(TField* field, void* buffer) {
   size_t col = static_cast<size_t>(field->FieldNo() - 1);
   if (col >= fColumns.size()) return false;
   if (!rec[static_cast<size_t>(fDataSize) - fColumns.size() + col]) return false;
-  if (buffer) std::memcpy(buffer, rec + fColumns[col].Offset, static_cast<size_t>(field->DataSize()));
+  if (!buffer) return true;
+  if (fColumns[col].Type == ftVariant) *static_cast<Variant*>(buffer) = *VarAt(rec, col);
+  else std::memcpy(buffer, rec + fColumns[col].Offset, static_cast<size_t>(field->DataSize()));
   return true;
 }
 
@@ -330,11 +339,21 @@ void TTestDataSet::SetFieldData(TField* field, const void* buffer) {
     size_t flag = static_cast<size_t>(fDataSize) - fColumns.size() + col;
     Byte* p = rec + fColumns[col].Offset;
     rec[flag] = buffer ? 1 : 0;
-    if (buffer) std::memcpy(p, buffer, n);
-    else std::memset(p, 0, n);
-    // Through to the row, so a re-read shows the value.
     Integer i = IndexOfId(Info(rec)->Id);
-    if (i >= 0) std::memcpy(fRows[static_cast<size_t>(i)].Data.data(), rec, static_cast<size_t>(fDataSize));
+    if (fColumns[col].Type == ftVariant) {
+      *VarAt(rec, col) = buffer ? *static_cast<const Variant*>(buffer) : Variant();
+      if (i >= 0) fRows[static_cast<size_t>(i)].Vars[col] = *VarAt(rec, col);
+      if (i >= 0) fRows[static_cast<size_t>(i)].Data[flag] = rec[flag];
+    } else {
+      if (buffer) std::memcpy(p, buffer, n);
+      else std::memset(p, 0, n);
+      // Through to the row, so a re-read shows the value (variant bytes stay zero there).
+      if (i >= 0) {
+        TBytes& data = fRows[static_cast<size_t>(i)].Data;
+        std::memcpy(data.data() + fColumns[col].Offset, p, n);
+        data[flag] = rec[flag];
+      }
+    }
   }
   if (State() != dsCalcFields && State() != dsFilter) DataEvent(deFieldChange, reinterpret_cast<NativeInt>(field));
 }

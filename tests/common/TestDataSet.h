@@ -82,6 +82,7 @@ class TTestDataSet : public TDataSet {
   struct TRow {
     Integer Id;
     TBytes Data;  // values, then one null flag per column
+    std::vector<Variant> Vars;  // the ftVariant columns' values (their bytes in Data stay zero)
   };
   struct TRecInfo {
     Integer Id;
@@ -93,6 +94,9 @@ class TTestDataSet : public TDataSet {
   Integer IndexOfId(Integer id) const;
   bool Accept(TRecBuf buffer);
   void Layout();
+  // Variants in record buffers are live: released and assigned through Variant.
+  void ReleaseVariants(TRecBuf buffer);
+  Variant* VarAt(TRecBuf buffer, size_t column) { return reinterpret_cast<Variant*>(buffer + fColumns[column].Offset); }
 
   std::vector<TColumn> fColumns;
   std::vector<TRow> fRows;
@@ -101,6 +105,7 @@ class TTestDataSet : public TDataSet {
   Integer fCursor = -1;  // -1 before the first row, RowCount() after the last
   Integer fCursorId = 0;
   bool fCrack = false;  // the cursor's row was removed
+  TRecBuf fFilterBuffer = nullptr;
   bool fCursorOpen = false;
   Integer fDataSize = 0;   // values and null flags
   Integer fInfoOffset = 0;

@@ -36,7 +36,7 @@ class TBenchDataSet : public TDataSet {
     static const Integer offsets[] = {0, 4, 12};
     Integer col = field->FieldNo() - 1;
     if (!rec[33 + col]) return false;
-    std::memcpy(buffer, rec + offsets[col], static_cast<size_t>(field->DataSize()));
+    if (buffer) std::memcpy(buffer, rec + offsets[col], static_cast<size_t>(field->DataSize()));
     return true;
   }
 

@@ -229,7 +229,9 @@ bool TField::GetData(void* buffer) const {
   if (!fDataSet) DatabaseErrorFmt(SFieldCannotBeRead, {DisplayName()});
   if (fValidating) {
     // Inside OnValidate the field shows the value being written.
-    std::memcpy(buffer, fValidating, static_cast<size_t>(DataSize()));
+    if (!buffer) return true;
+    if (fDataType == ftVariant) *static_cast<Variant*>(buffer) = *static_cast<const Variant*>(fValidating);
+    else std::memcpy(buffer, fValidating, static_cast<size_t>(DataSize()));
     return true;
   }
   return fDataSet->GetFieldData(const_cast<TField*>(this), buffer);
@@ -252,13 +254,8 @@ void TField::SetData(const void* buffer) {
 }
 
 bool TField::IsNull() const {
-  if (DataSize() == 0) return !fDataSet || !fDataSet->GetFieldData(const_cast<TField*>(this), nullptr);
-  if (DataSize() <= 64) {
-    alignas(8) Byte buf[64];
-    return !GetData(buf);
-  }
-  TBytes buf;
-  return !GetData(buf);
+  // A null buffer asks only whether there is a value.
+  return !GetData(static_cast<void*>(nullptr));
 }
 
 void TField::Validate(const void* buffer) {

@@ -74,7 +74,9 @@ class TDataSet : public TComponent {
   Integer BookmarkSize() const { return fBookmarkSize; }
   virtual Integer GetRecordSize() { return 0; }
 
-  // The field value of the active record in its native format; false when null.
+  // The field value of the active record in its native format; false when null. For
+  // ftVariant the buffer holds a live Variant both ways: assign through Variant, never
+  // copy its bytes. A null buffer asks only whether there is a value.
   virtual bool GetFieldData(TField* field, void* buffer);
   bool GetFieldData(TField* field, TBytes& buffer);
   virtual void SetFieldData(TField* field, const void* buffer);

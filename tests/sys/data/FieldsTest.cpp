@@ -339,3 +339,39 @@ TEST(FieldClasses, RegisteredByNameWithTheirProperties) {
   EXPECT_EQ(f->DisplayFormat(), u"0.00");
   EXPECT_NE(GetPropInfo(f->ClassType(), u"FieldName"), nullptr);
 }
+
+TEST(VariantFields, LiveVariantsThroughTheBuffers) {
+  TOwned<TTestDataSet> ds(New<TTestDataSet>());
+  ds->AddColumn(u"Id", ftInteger);
+  ds->AddColumn(u"V", ftVariant);
+  ds->AddRow({Variant(1), Variant(String(u"žluťoučký kůň"))});
+  ds->AddRow({Variant(2), Variant(42)});
+  ds->AddRow({Variant(3)});
+  ds->Open();
+  ds->SetWindow(2);
+  TField* v = ds->FieldByName(u"V");
+  EXPECT_EQ(v->ClassName(), u"TVariantField");
+  EXPECT_EQ(v->AsString(), u"žluťoučký kůň");
+  ds->Next();
+  EXPECT_EQ(v->AsInteger(), 42);
+  ds->Next();
+  EXPECT_TRUE(v->IsNull());
+  EXPECT_TRUE(v->Value().IsNull());
+  // Written, read back after the window moved away and back, and validated on the way.
+  struct Handler {
+    String Seen;
+    void Validate(TField* sender) { Seen = sender->AsString(); }
+  } handler;
+  v->OnValidate = TFieldNotifyEvent(&handler, &Handler::Validate);
+  ds->BeginWrite();
+  v->SetValue(Variant(String(u"nový text, dost dlouhý na vlastní paměť")));
+  ds->EndWrite();
+  EXPECT_EQ(handler.Seen, u"nový text, dost dlouhý na vlastní paměť");
+  ds->First();
+  ds->Last();
+  EXPECT_EQ(v->AsString(), u"nový text, dost dlouhý na vlastní paměť");
+  ds->BeginWrite();
+  v->Clear();
+  ds->EndWrite();
+  EXPECT_TRUE(v->IsNull());
+}
