@@ -87,9 +87,36 @@ void PutAnsi(void* buffer, Integer size, const String& value) {
   std::memset(static_cast<Byte*>(buffer) + n, 0, static_cast<size_t>(size) + 1 - n);
 }
 
+namespace {
+// The page's characters byte by byte, made once from the shared encoding; 0 where a byte
+// does not stand for exactly one character (such texts take the encoding's own path).
+struct TAnsiTable {
+  Char Chars[256] = {};
+  TAnsiTable() {
+    for (int b = 1; b < 256; ++b) {
+      char c = static_cast<char>(b);
+      String s = AnsiToString(std::string_view(&c, 1));
+      if (s.size() == 1) Chars[b] = s[0];
+    }
+  }
+};
+}  // namespace
+
 String GetAnsi(const void* buffer, Integer size) {
-  const char* p = static_cast<const char*>(buffer);
-  return AnsiToString(std::string_view(p, strnlen(p, static_cast<size_t>(size))));
+  const Byte* p = static_cast<const Byte*>(buffer);
+  // Field reads are the hot path of every grid and export: one table lookup per byte.
+  static const TAnsiTable table;
+  Char chars[64];
+  size_t n = 0;
+  for (; n < static_cast<size_t>(size) && p[n]; ++n) {
+    Char c = table.Chars[p[n]];
+    if (!c || n >= std::size(chars)) {
+      const char* text = reinterpret_cast<const char*>(p);
+      return AnsiToString(std::string_view(text, strnlen(text, static_cast<size_t>(size))));
+    }
+    chars[n] = c;
+  }
+  return String(chars, n);
 }
 
 void PutWide(void* buffer, Integer size, const String& value) {

@@ -89,6 +89,8 @@ TEST(NativeFormat, TextsRoundTrip) {
       {"Czech letters in the ANSI page", false, 30, u"Příliš žluťoučký kůň", u"Příliš žluťoučký kůň"},
       {"a character the page lacks", false, 10, u"a中b", u"a?b"},
       {"cut at the size", false, 5, u"abcdefgh", u"abcde"},
+      {"a long text", false, 100, u"Příliš žluťoučký kůň úpěl ďábelské ódy. Příliš žluťoučký kůň úpěl ďábelské ódy.",
+       u"Příliš žluťoučký kůň úpěl ďábelské ódy. Příliš žluťoučký kůň úpěl ďábelské ódy."},
       {"empty", false, 5, u"", u""},
       {"wide keeps everything", true, 10, u"a中ěš", u"a中ěš"},
       {"wide cut at the size", true, 3, u"abcdef", u"abc"},
