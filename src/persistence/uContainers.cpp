@@ -568,9 +568,29 @@ IPtr<IPmPointerMap> TPmPointerMap::New() { return IPtr<IPmPointerMap>(::New<TPmP
 IPtr<IPmClassMap> TPmClassMap::New() { return IPtr<IPmClassMap>(::New<TPmClassMap>()); }
 IPtr<IPmInterfaceMap> TPmInterfaceMap::New() { return IPtr<IPmInterfaceMap>(::New<TPmInterfaceMap>()); }
 
+namespace {
+// Maps inside maps read from outside stay within this depth instead of exhausting the stack.
+constexpr Integer kMaxMapDepth = 1000;
+thread_local Integer gMapDepth = 0;
+}  // namespace
+
 void TPmSerializableMap::LoadValue(const IPtr<IPmDataTreeNode>& data, const String& key) {
-  PM_ASSERT(data != nullptr);
-  AddInterface(key, GlobalMarshal->Load(data, u"Object").get());
+  // A key stored without its value pair holds nil.
+  if (!data) {
+    AddInterface(key, nullptr);
+    return;
+  }
+  if (gMapDepth >= kMaxMapDepth) PM_ASSERT(false, u"Serializable maps nested too deeply");
+  ++gMapDepth;
+  IPtr<IPmSerializable> value;
+  try {
+    value = GlobalMarshal->Load(data, u"Object");
+  } catch (...) {
+    --gMapDepth;
+    throw;
+  }
+  --gMapDepth;
+  AddInterface(key, value.get());
 }
 
 void TPmSerializableMap::SaveValue(const IPtr<IPmDataTreeNode>& data, Integer index) {
