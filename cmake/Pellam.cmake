@@ -2,8 +2,14 @@
 
 # Precompiled headers: the standard library for the layers, and GoogleTest besides for the
 # test programs. The first target of a kind builds the header, the others of that kind
-# (same flags) reuse it.
-option(PM_PCH "Precompile the standard library and GoogleTest headers" ON)
+# (same flags) reuse it. Debug builds only (the sanitizer builds of CI): with them g++ 12
+# inlines std::string differently at -O2 and finds its own false positives again.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(_pm_pch_default ON)
+else()
+  set(_pm_pch_default OFF)
+endif()
+option(PM_PCH "Precompile the standard library and GoogleTest headers" ${_pm_pch_default})
 set(PM_PCH_STD <algorithm> <atomic> <chrono> <cstdint> <cstring> <functional> <map> <memory>
     <mutex> <string> <string_view> <thread> <unordered_map> <vector>)
 function(pm_use_pch target kind)

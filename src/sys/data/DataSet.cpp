@@ -164,6 +164,7 @@ void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
   switch (event) {
     case deFieldChange: {
       auto* field = reinterpret_cast<TField*>(info);
+      if (field == nullptr) break;
       if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) fModified = true;
       field->Change();
       break;
