@@ -7,6 +7,7 @@
 #include "backend/BackendUnits.h"
 #include "persistence/PersistenceUnits.h"
 #include "runtime/RuntimeUnits.h"
+#include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
 #include "backend/support/Fakes.h"
@@ -14,7 +15,7 @@
 
 namespace {
 bool Init() {
-  InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits(), RuntimeUnits(), AppServicesUnits(),
+  InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), AppServicesUnits(),
                              PersistenceUnits(), BackendUnits()});
   TCmd::Register({TProbeCmd::StaticClass()});
   return true;

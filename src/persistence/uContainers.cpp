@@ -31,16 +31,6 @@ const char16_t* const SPmListDuplicateValue = u"Seznam již obsahuje hodnotu %s"
 const char16_t* const SPmListCannotSerialize = u"Interface objekt nepodporuje serializaci";
 const char16_t* const SPmListCannotDeserialize = u"Interface objekt nepodporuje deserializaci";
 
-namespace {
-// Blanks and control characters (everything up to U+0020) cut from both ends.
-String TrimBlank(const String& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] <= u' ') ++b;
-  while (e > b && s[e - 1] <= u' ') --e;
-  return s.substr(b, e - b);
-}
-}  // namespace
-
 // ---------------------------------------------------------------- string lists
 
 TPmCustomStringList::TPmCustomStringList() : fItems(::New<TPmHashedStringList>()) {
@@ -69,7 +59,7 @@ void TPmCustomStringList::RemoveItemValue(const String& value) {
 String TPmCustomStringList::Join(const String& separator, const String& prefix, const String& suffix) const {
   String result;
   for (Integer i = 0; i < Count(); ++i) {
-    const String item = TrimBlank(fItems->Strings(i));
+    const String item = Trim(fItems->Strings(i));
     if (item.empty()) continue;
     if (!result.empty()) result += separator;
     result += prefix + item + suffix;
@@ -79,12 +69,12 @@ String TPmCustomStringList::Join(const String& separator, const String& prefix, 
 
 void TPmCustomStringList::Split(const String& separator, const String& value) {
   Clear();
-  if (TrimBlank(value).empty()) return;
+  if (Trim(value).empty()) return;
   size_t pos = 0;
   while (pos < value.size()) {
     size_t at = separator.empty() ? String::npos : value.find(separator, pos);
     if (at == String::npos) at = value.size();
-    AddItem(TrimBlank(value.substr(pos, at - pos)));
+    AddItem(Trim(value.substr(pos, at - pos)));
     if (separator.empty()) break;
     pos = at + separator.size();
   }
@@ -578,9 +568,29 @@ IPtr<IPmPointerMap> TPmPointerMap::New() { return IPtr<IPmPointerMap>(::New<TPmP
 IPtr<IPmClassMap> TPmClassMap::New() { return IPtr<IPmClassMap>(::New<TPmClassMap>()); }
 IPtr<IPmInterfaceMap> TPmInterfaceMap::New() { return IPtr<IPmInterfaceMap>(::New<TPmInterfaceMap>()); }
 
+namespace {
+// Maps inside maps read from outside stay within this depth instead of exhausting the stack.
+constexpr Integer kMaxMapDepth = 1000;
+thread_local Integer gMapDepth = 0;
+}  // namespace
+
 void TPmSerializableMap::LoadValue(const IPtr<IPmDataTreeNode>& data, const String& key) {
-  PM_ASSERT(data != nullptr);
-  AddInterface(key, GlobalMarshal->Load(data, u"Object").get());
+  // A key stored without its value pair holds nil.
+  if (!data) {
+    AddInterface(key, nullptr);
+    return;
+  }
+  if (gMapDepth >= kMaxMapDepth) PM_ASSERT(false, u"Serializable maps nested too deeply");
+  ++gMapDepth;
+  IPtr<IPmSerializable> value;
+  try {
+    value = GlobalMarshal->Load(data, u"Object");
+  } catch (...) {
+    --gMapDepth;
+    throw;
+  }
+  --gMapDepth;
+  AddInterface(key, value.get());
 }
 
 void TPmSerializableMap::SaveValue(const IPtr<IPmDataTreeNode>& data, Integer index) {

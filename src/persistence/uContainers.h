@@ -311,6 +311,8 @@ using TPmPointerListOf = TPmCommonListOf<Base, Intf>;
 class TPmPointerList : public TPmPointerListOf<TPmCustomPointerList, IPmPointerList> {
   PM_CLASS(TPmPointerList, TPmPointerListOf<TPmCustomPointerList, IPmPointerList>)
  public:
+  using TPmCustomPointerList::FindFirst;
+  using TPmCustomPointerList::FindLast;
   TPmPointerList() = default;
   static IPtr<IPmPointerList> New();
 
@@ -359,6 +361,8 @@ class TPmIntegerList : public TPmPointerListOf<TPmCustomIntegerList, IPmIntegerL
 class TPmInterfaceList : public TPmPointerListOf<TPmCustomInterfaceList, IPmInterfaceList> {
   PM_CLASS(TPmInterfaceList, TPmPointerListOf<TPmCustomInterfaceList, IPmInterfaceList>)
  public:
+  using TPmCustomPointerList::FindFirst;
+  using TPmCustomPointerList::FindLast;
   TPmInterfaceList() = default;
   static IPtr<IPmInterfaceList> New();
 

@@ -366,3 +366,31 @@ TEST(Maps, SaveAndLoadRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Maps, OutsideInputToSerializableMaps) {
+  // A key without its value pair loads as nil.
+  Node n = NewBinaryDataTree();
+  n->WriteStringAttribute(u"ClassID", u"SerializableMap", u"");
+  n->AddChild(u"Key")->SetAsString(u"k");
+  IPtr<IPmSerializableMap> m;
+  ASSERT_TRUE(Supports(GlobalMarshal->Load(n), m));
+  ASSERT_EQ(m->GetCount(), 1);
+  EXPECT_FALSE(m->GetValue(u"k"));
+
+  // Maps nested past the limit are refused rather than followed down the stack.
+  Node deep = NewBinaryDataTree();
+  Node at = deep;
+  for (int i = 0; i < 1100; ++i) {
+    at->WriteStringAttribute(u"ClassID", u"SerializableMap", u"");
+    at->AddChild(u"Key")->SetAsString(u"k");
+    at = at->AddChild(u"Value")->AddChild(u"Object");
+  }
+  EXPECT_THROW(GlobalMarshal->Load(deep), EAssertionFailed);
+
+  Node list = NewBinaryDataTree();
+  list->WriteStringAttribute(u"ClassID", u"InterfaceList", u"");
+  list->AddChild(u"Item");
+  ExpectError<EPmList>([&] { GlobalMarshal->Load(list); }, u"Interface objekt nepodporuje deserializaci");
+}
+}  // namespace
