@@ -35,7 +35,10 @@ const String kRunClass = u"Run";
 }  // namespace
 
 TConnection Run::ObjectSpaceConnection(const IPtr<IPmObjectSpace>& objectSpace) {
-  return Maybe::Some(objectSpace->GetConnection()->GetSessionConnectionItem());
+  IPtr<IConnectionItem> connection = objectSpace->GetConnection();
+  // An object space without a connection is a caller's fault: a clear error, not a crash.
+  PM_ASSERT(connection, u"The object space has no connection.");
+  return Maybe::Some(connection->GetSessionConnectionItem());
 }
 
 IPtr<IMsg> Run::Cmd(const IPtr<IPmObjectSpace>& objectSpace, const IPtr<ICmd>& cmd) {

@@ -75,22 +75,21 @@ TEST_F(BackendCommands, NestedAnswersAnEmptyOrCachedParentItself) {
     IPtr<ICmd> parent;
     TGUID iid;
   };
-  IPtr<ICmd> cached = AsCmd(TBatchCmd::New({}));  // stands in below through a value command
-  for (const TCase& c : {TCase{AsCmd(TEmptyCmd::New()), IEmptyMsg::IID}, TCase{AsCmd(TNopeCmd::New()), IEmptyMsg::IID}}) {
+  for (const TCase& c : {TCase{AsCmd(TEmptyCmd::New()), IEmptyMsg::IID}, TCase{AsCmd(TNopeCmd::New()), IEmptyMsg::IID},
+                         TCase{TProbeCmd::New(u"cachedK"), ICachedMsg::IID}}) {
     fLog.Lines.clear();
     IPtr<IMsg> reply = AsCmd(TNestedCmd::New(u"x", c.parent, TProbeCmd::New(u"child")))->Run(fContext);
     EXPECT_TRUE(Supports(reply, c.iid));
     EXPECT_FALSE(Supports(reply, INestedMsg::IID));
     for (const std::string& line : fLog.Lines) EXPECT_NE(line, "Run child");
   }
-  // A cached parent reply: through an operation's handle, as the client sees it.
+  // The same replies as the client's operation takes them apart.
   TOp<TNestedResult<TVoid, TVoid>> op = Op::Nested(u"x", Op::FromCmd(TProbeCmd::New(u"p")), Op::FromCmd(TProbeCmd::New(u"c")));
   TNestedResult<TVoid, TVoid> r = op.fHandle(AsMsg(TCachedMsg::New(u"KEY")));
   EXPECT_EQ(r.fKey.fValue, u"KEY");
   EXPECT_TRUE(r.fParent.GetIsNothing());
   TNestedResult<TVoid, TVoid> e = op.fHandle(AsMsg(TEmptyMsg::New()));
   EXPECT_TRUE(e.fKey.GetIsNothing() && e.fParent.GetIsNothing() && e.fChild.GetIsNothing());
-  (void)cached;
 }
 
 TEST_F(BackendCommands, NopeAndReleaseSessionTouchTheSession) {

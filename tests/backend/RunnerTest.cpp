@@ -160,3 +160,15 @@ TEST_F(BackendRunner, ObjectSpaceFormsSendTheConnectionItem) {
   ASSERT_TRUE(fA->LastCreated);
   EXPECT_EQ(fA->LastCreated->LastConnection.fValue.ClientIdentifier, u"os");
 }
+
+TEST_F(BackendRunner, AnObjectSpaceWithoutConnectionIsAClearError) {
+  class TBareSpace : public TImplements<TInterfacedObject, IPmObjectSpace> {
+   public:
+    IPtr<IPmApplicationContext> GetAppContext() override { return nullptr; }
+    IPtr<IConnectionItem> GetConnection() override { return nullptr; }
+    IPtr<IInterface> GetDummyObject(const TGUID&) override { return nullptr; }
+  };
+  IPtr<IPmObjectSpace> os(::New<TBareSpace>());
+  EXPECT_THROW(Run::Cmd(os, TProbeCmd::New(u"a")), EAssertionFailed);
+  EXPECT_TRUE(fLog.Lines.empty());
+}

@@ -11,6 +11,7 @@ IPtr<IMsg> TProbeCmd::Run(const IPtr<IContext>& context) {
   if (gLog) gLog->Add("Run " + Narrow(fText));
   if (fText == u"raise") throw TError(u"probe failed");
   if (fText == u"nil") return nullptr;
+  if (fText.starts_with(u"cached")) return AsMsg(TCachedMsg::New(fText));
   Variant bound = context->GetEnv() ? context->GetEnv()->Apply(fText) : Variant();
   return AsMsg(TValueMsg::New(bound.IsEmpty() ? Variant(fText) : bound));
 }

@@ -80,8 +80,9 @@ class TFakeContext : public TImplements<TInterfacedObject, IContext> {
   IPtr<IEnv> fEnv;
 };
 
-// A command for tests: answers a value reply with its text and the context's answer for
-// its name, logs its run, and raises when its text is "raise".
+// A command for tests: answers a value reply with the context's answer for its text, else
+// the text itself; logs its run; raises for "raise", answers nil for "nil" and a cached
+// reply for a text that starts with "cached".
 class TProbeCmd : public TCmd {
   PM_CLASS(TProbeCmd, TCmd)
  public:
