@@ -1,5 +1,6 @@
 #include "persistence/PersistenceUnits.h"
 
+#include "persistence/libsqlite3Wrapper.h"
 #include "persistence/uContainers.h"
 #include "persistence/uMarshal.h"
 #include "persistence/uParams.h"
@@ -16,6 +17,8 @@ std::span<const TUnitInfo> PersistenceUnits() {
       {"uParams", InitializeParams, FinalizeParams},
       {"uXMLDOMDocument", InitializeXMLDOMDocument, FinalizeXMLDOMDocument},
       {"uXMLTree", InitializeXMLTree, FinalizeXMLTree},
+      {"uValue", nullptr, nullptr},
+      {"libsqlite3Wrapper", nullptr, FinalizeSQLite3Wrapper},
   };
   return units;
 }
