@@ -50,7 +50,14 @@ const char16_t* TypeSource(bool aWithTemp) {
   return aWithTemp ? u"(SELECT * FROM sqlite_master UNION ALL SELECT * FROM sqlite_temp_master)" : u"sqlite_master";
 }
 
-// The name-independent empty blob: a non-null pointer with no bytes.
+// SQLite's UTF-16 prepare answers a text beyond the length limit with no statement and no
+// error, as if it were empty: that must not pass as done.
+void CheckPrepared16(PSQLite3 aDb, const String& aSql, PSQLite3Stmt aStmt) {
+  if (!aStmt && StringToUTF8(aSql).size() > static_cast<size_t>(W::sqlite3_limit(aDb, SQLITE_LIMIT_LENGTH, -1)))
+    throw ESQLite3Error(String(u"string or blob too big"));
+}
+
+// The empty blob: a non-null pointer with no bytes.
 const Byte kNoBytes = 0;
 }  // namespace
 
@@ -122,6 +129,7 @@ void TSQLite3Database::ExecSQL(const String& ASQL) {
   PSQLite3 db = Handle();
   PSQLite3Stmt stmt = nullptr;
   int rc = W::sqlite3_prepare16_v2(db, ASQL.c_str(), static_cast<int>(ASQL.size() * 2), &stmt, nullptr);
+  if (rc == SQLITE_OK) CheckPrepared16(db, ASQL, stmt);
   if (rc == SQLITE_OK) rc = stmt ? W::sqlite3_step(stmt) : SQLITE_DONE;
   if (rc != SQLITE_DONE) {
     // A row is a failure too: the text was meant to change something, not to ask.
@@ -316,6 +324,7 @@ void TSQLite3Statement::Prepare() {
   int rc;
   if (FDatabase->Encoding() == sqeUTF16) {
     rc = W::sqlite3_prepare16_v2(db, text.c_str(), static_cast<int>(text.size() * 2), &stmt, nullptr);
+    if (rc == SQLITE_OK) CheckPrepared16(db, text, stmt);
   } else {
     UTF8String u = StringToUTF8(text);
     rc = W::sqlite3_prepare_v2(db, u.c_str(), static_cast<int>(u.size()), &stmt, nullptr);

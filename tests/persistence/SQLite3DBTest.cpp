@@ -111,6 +111,10 @@ TEST(SQLite3DatabaseTest, ExecSQLRunsOneStatementAndRefusesRows) {
   EXPECT_EQ(ErrorOf([&] { db->ExecSQL(u"SELEC 1"); }), u"near \"SELEC\": syntax error\r\nSELEC 1");
   EXPECT_EQ(ErrorOf([&] { db->CreateStatement(u"SELECT * FROM missing"); }),
             u"no such table: missing\r\n\r\nSELECT * FROM missing\r\n");
+  // A text beyond the length limit is refused, not run as if empty.
+  CFxSQLite3Wrapper::sqlite3_limit(db->Handle(), SQLITE_LIMIT_LENGTH, 20);
+  EXPECT_EQ(ErrorOf([&] { db->ExecSQL(u"INSERT INTO t VALUES (123456789)"); }), u"string or blob too big");
+  CFxSQLite3Wrapper::sqlite3_limit(db->Handle(), SQLITE_LIMIT_LENGTH, 1000000);
   db->ExecSQL(u"INSERT INTO t VALUES (%d)", {7});
   EXPECT_EQ(db->LastInsertRowID(), 1);
 }
