@@ -3,6 +3,8 @@
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
+#include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/testing/GuiScript.h"
 #include "sys/vcl/win/WinApi.h"
 
 std::span<const TUnitInfo> SysVclUnits() {
@@ -11,6 +13,8 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"Windows", InitializeWindows, FinalizeWindows},
       {"Controls", InitializeControls, FinalizeControls},
       {"ExtCtrls", InitializeExtCtrls, FinalizeExtCtrls},
+      {"Forms", InitializeForms, FinalizeForms},
+      {"GuiScript", InitializeGuiScript, FinalizeGuiScript},
   };
   return units;
 }
