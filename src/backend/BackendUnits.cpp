@@ -8,6 +8,7 @@ std::span<const TUnitInfo> BackendUnits() {
       {"Backend", nullptr, nullptr},
       {"Backend.Types", InitializeBackendTypes, FinalizeBackendTypes},
       {"Backend.Svc", InitializeBackendSvc, FinalizeBackendSvc},
+      {"uData", nullptr, nullptr},
   };
   return units;
 }
