@@ -52,6 +52,10 @@ void TryMarshal(const IPtr<IPmDataTreeNode>& node) {
     obj = GlobalMarshal->Load(node);
   } catch (const EPmMarshal&) {
     return;
+  } catch (const EPmList&) {  // an interface list or map with items
+    return;
+  } catch (const EAssertionFailed&) {  // containers nested too deeply
+    return;
   }
   IPtr<IPmDataTreeNode> copy = NewBinaryDataTree();
   GlobalMarshal->Save(copy, obj);

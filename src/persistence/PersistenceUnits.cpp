@@ -16,6 +16,7 @@ std::span<const TUnitInfo> PersistenceUnits() {
       {"uParams", InitializeParams, FinalizeParams},
       {"uXMLDOMDocument", InitializeXMLDOMDocument, FinalizeXMLDOMDocument},
       {"uXMLTree", InitializeXMLTree, FinalizeXMLTree},
+      {"uValue", nullptr, nullptr},
   };
   return units;
 }

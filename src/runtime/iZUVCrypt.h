@@ -88,7 +88,7 @@ class ZUVShaHash {
     // aSHA256, aSHA384 or aSHA512.
     explicit TSHA2Hash(TShaHashAlgoritm AHashVersion);
    private:
-    TShaHashAlgoritm fHashVersion;
+    [[maybe_unused]] TShaHashAlgoritm fHashVersion;
   };
   class TMD5Hash : public TSHAHash {
     PM_CLASS(TMD5Hash, TSHAHash)
@@ -99,7 +99,7 @@ class ZUVShaHash {
     // 28, 32, 48 or 64 bytes.
     explicit TSHA3Hash(Integer AHashLength);
    private:
-    Integer fHashLength;
+    [[maybe_unused]] Integer fHashLength;
   };
 
   static Integer StreamBufferSize() { return 65536; }

@@ -3,9 +3,10 @@
 #include "driver/DriverUnits.h"
 #include "persistence/PersistenceUnits.h"
 #include "runtime/RuntimeUnits.h"
+#include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
 
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
-  return {SysSystemUnits(), SysOsUnits(), SysVclUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits(), DriverUnits()};
+  return {SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits(), DriverUnits()};
 }

@@ -1,6 +1,7 @@
 #include "common/TestSupport.h"
 #include "runtime/RuntimeUnits.h"
+#include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
 
-std::vector<std::span<const TUnitInfo>> TestUnitLists() { return {SysSystemUnits(), SysOsUnits(), SysVclUnits(), RuntimeUnits()}; }
+std::vector<std::span<const TUnitInfo>> TestUnitLists() { return {SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits()}; }

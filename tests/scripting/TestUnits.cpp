@@ -1,9 +1,10 @@
 #include "common/TestSupport.h"
 #include "runtime/RuntimeUnits.h"
 #include "scripting/ScriptingUnits.h"
+#include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
 
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
-  return {SysSystemUnits(), SysOsUnits(), SysVclUnits(), RuntimeUnits(), ScriptingUnits()};
+  return {SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), ScriptingUnits()};
 }

@@ -15,6 +15,7 @@
 #include "driver/module/HbdExports.h"
 #include "runtime/RuntimeUnits.h"
 #include "scripting/ScriptingUnits.h"
+#include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
 #include "sys/system/UnitInit.h"
@@ -94,6 +95,7 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
   try {
     gUnits->Initialize(SysSystemUnits());
     gUnits->Initialize(SysOsUnits());
+    gUnits->Initialize(SysDataUnits());
     gUnits->Initialize(SysVclUnits());
     gUnits->Initialize(RuntimeUnits());
     gUnits->Initialize(AppServicesUnits());

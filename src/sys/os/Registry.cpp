@@ -162,9 +162,7 @@ String RegNormalize(const String& keyOrName) {
   return r;
 }
 
-String RegistryFileName() {
-  const char* over = std::getenv("PM_REGISTRY_FILE");
-  if (over && *over) return FromPosixPath(over);
+std::string UserSettingsFolder() {
   std::string dir;
   const char* cfg = std::getenv("XDG_CONFIG_HOME");
   if (cfg && *cfg == '/') {
@@ -173,7 +171,13 @@ String RegistryFileName() {
     const char* home = std::getenv("HOME");
     dir = std::string(home && *home ? home : "/tmp") + "/.config";
   }
-  return FromPosixPath(dir + "/OSTREL Software/registry");
+  return dir + "/OSTREL Software";
+}
+
+String RegistryFileName() {
+  const char* over = std::getenv("PM_REGISTRY_FILE");
+  if (over && *over) return FromPosixPath(over);
+  return FromPosixPath(UserSettingsFolder() + "/registry");
 }
 
 TRegStore ParseRegistryText(std::string_view text) {

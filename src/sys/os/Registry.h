@@ -7,6 +7,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <string_view>
 
 #include "sys/system/Types.h"
@@ -36,6 +37,8 @@ bool RegDeleteValue(TRegRoot root, const String& key, const String& name);
 
 // The file of the current user's store.
 String RegistryFileName();
+// "<$XDG_CONFIG_HOME or ~/.config>/OSTREL Software": the folder of the user's own settings.
+std::string UserSettingsFolder();
 
 // The store's text form (UTF-8), for the file reader and its fuzz target. Lines that
 // are not understood are skipped.

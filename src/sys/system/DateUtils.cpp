@@ -65,7 +65,9 @@ bool TwelveHourAhead(const String& f, size_t p) {
 }
 
 void AppendFormat(String& r, const String& f, TDateTime value, const TFormatSettings& fs, int depth) {
-  if (depth > 2) return;  // formats that name themselves end here
+  // The format and one level of the named formats it uses: formats that name themselves
+  // end, and one that names itself many times costs no more than its square.
+  if (depth > 1) return;
   Word year = 0, month = 0, day = 0, dow = 0, hour = 0, minute = 0, sec = 0, msec = 0;
   DecodeDateFully(value, year, month, day, dow);
   DecodeTime(value, hour, minute, sec, msec);

@@ -92,8 +92,10 @@ class Formatter {
     int prec = -1;
     if (i < n && fFmt[i] == u'.') {
       ++i;
+      // "." alone is precision 0; a negative one from "*" is none given.
+      const bool fromArgument = i < n && fFmt[i] == u'*';
       prec = ReadNumber(i);
-      if (prec < 0) prec = 0;
+      if (prec < 0 && !fromArgument) prec = 0;
     }
     if (i >= n) InvalidFormat(fFmt);
     Char type = UpCase(fFmt[i++]);

@@ -1,6 +1,8 @@
 // The run-time library's Format:
 //   "%" ["index:"] ["-"] [width] ["." precision] type,  type one of d u e f g n m p s x
-// width and precision may be "*" (taken from the next argument); "%%" is a percent sign.
+// index, width and precision may be "*" (taken from the next argument); an index without
+// digits is 0; "%%" is a percent sign. A width or precision above 134,217,727 raises
+// EConvertError; a negative one from "*" counts as none given.
 // A directive whose argument is missing or of the wrong type raises EConvertError
 // "Format '%s' invalid or incompatible with argument" (or "No argument for format '%s'").
 #pragma once

@@ -120,8 +120,8 @@ TEST(Dates, FormatTokens) {
   EXPECT_EQ(U8(DateTimeToStr(EncodeDate(2026, 3, 5), fs)), "5.3.2026");  // no time at midnight
   EXPECT_EQ(U8(FormatDateTime(u"hh AM/PM", EncodeTime(0, 30, 0, 0), fs)), "12 AM");
   TFormatSettings loop = fs;
-  loop.ShortDateFormat = u"ddddd";  // a format that names itself ends
-  EXPECT_NO_THROW(FormatDateTime(u"ddddd", v, loop));
+  loop.ShortDateFormat = u"d/ddddd";  // a format that names itself ends after one level
+  EXPECT_EQ(U8(FormatDateTime(u"ddddd|c", v, loop)), "5.|5. 14:07:09");
 }
 
 TEST_F(FixedNow, ParsingByTheShortDateFormat) {

@@ -43,6 +43,7 @@ TEST(Format, DirectivesWidthsPrecisionsAndIndexes) {
       {"%*:d", [] { return std::vector<TVarRec>{1, 5}; }, "5"},
       {"%-*d|%*d", [] { return std::vector<TVarRec>{-3, 4, 2, 5}; }, "4| 5"},
       {"%.*f", [] { return std::vector<TVarRec>{40, 0.5}; }, "0.500000000000000000"},
+      {"%.*f|%.f", [] { return std::vector<TVarRec>{-1, 0.5, 0.5}; }, "0.50|1"},
       {"100%%", [] { return std::vector<TVarRec>{}; }, "100%"},
       {"%f", [] { return std::vector<TVarRec>{1.5}; }, "1.50"},
       {"%.3f", [] { return std::vector<TVarRec>{-2.0005}; }, "-2.001"},

@@ -1,0 +1,664 @@
+#include "sys/data/DataSet.h"
+
+#include <atomic>
+
+#include "sys/data/DBConsts.h"
+#include "sys/system/DebugOutput.h"
+
+using namespace DBConsts;
+
+namespace {
+std::atomic<TDataSetExceptionHandler> gExceptionHandler{nullptr};
+}
+
+TDataSetExceptionHandler SetDataSetExceptionHandler(TDataSetExceptionHandler handler) {
+  return gExceptionHandler.exchange(handler);
+}
+
+PM_CLASS_IMPL(TDataSet)
+
+TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {
+  fFieldDefs = New<TFieldDefs>(this);
+  fFieldDefList = New<TFieldDefList>();
+  fFields = New<TFields>(this);
+}
+
+TDataSet::~TDataSet() {
+  FreeObj(fFields);
+  FreeObj(fFieldDefList);
+  FreeObj(fFieldDefs);
+}
+
+void TDataSet::BeforeDestruction() {
+  SetComponentState(csDestroying, true);
+  try {
+    SetActive(false);
+  } catch (...) {
+    InternalHandleException();
+  }
+  FreeBuffers();
+  DestroyFields();
+  // Persistent fields owned elsewhere forget us.
+  while (fFields->Count() > 0) fFields->Fields(fFields->Count() - 1)->SetDataSet(nullptr);
+  inherited::BeforeDestruction();
+}
+
+// --- State ---
+void TDataSet::SetActive(bool value) {
+  if (ComponentState() & (csLoading | csReading)) {
+    fStreamedActive = value;
+    return;
+  }
+  if (Active() == value) return;
+  if (value) {
+    DoBeforeOpen();
+    try {
+      OpenCursor(false);
+    } catch (...) {
+      // A failed open leaves the data set closed, its cursor released.
+      if (fState != dsOpening) {
+        fInternalOpenComplete = false;
+        try {
+          CloseCursor();
+        } catch (...) {
+        }
+      }
+      throw;
+    }
+    if (fState != dsOpening) OpenCursorComplete();
+  } else {
+    bool destroying = (ComponentState() & csDestroying) != 0;
+    if (!destroying) DoBeforeClose();
+    SetState(dsInactive);
+    CloseCursor();
+    if (!destroying) DoAfterClose();
+  }
+}
+
+void TDataSet::Loaded() {
+  inherited::Loaded();
+  if (fStreamedActive) {
+    fStreamedActive = false;
+    SetActive(true);
+  }
+}
+
+void TDataSet::OpenCursor(bool infoQuery) {
+  if (infoQuery) InternalInitFieldDefs();
+  else if (fState != dsOpening) DoInternalOpen();
+}
+
+void TDataSet::DoInternalOpen() {
+  fDefaultFields = FieldCount() == 0;
+  InternalOpen();
+  fInternalOpenComplete = true;
+  // Links ask for more buffers later; one is the least.
+  SetBufferCount(1);
+  fBOF = true;
+}
+
+void TDataSet::OpenCursorComplete() {
+  try {
+    if (fState == dsOpening) DoInternalOpen();
+  } catch (...) {
+    fInternalOpenComplete = false;
+    SetState(dsInactive);
+    CloseCursor();
+    throw;
+  }
+  if (fInternalOpenComplete) {
+    SetState(dsBrowse);
+    DoAfterOpen();
+    if (!IsEmpty()) DoAfterScroll();
+  } else {
+    SetState(dsInactive);
+    CloseCursor();
+  }
+}
+
+void TDataSet::CloseCursor() {
+  bool wasOpen = fInternalOpenComplete;
+  fInternalOpenComplete = false;
+  FreeBuffers();
+  if (wasOpen || IsCursorOpen()) InternalClose();
+  if (fDefaultFields) {
+    DestroyFields();
+    fDefaultFields = false;
+  }
+}
+
+void TDataSet::FreeBuffers() {
+  ClearBuffers();
+  SetBufListSize(0);
+  fBufferCount = 0;
+}
+
+void TDataSet::SetState(TDataSetState value) {
+  if (fState == value) return;
+  fState = value;
+  fModified = false;
+  DataEvent(deUpdateState, 0);
+}
+
+TDataSetState TDataSet::SetTempState(TDataSetState value) {
+  TDataSetState old = fState;
+  fState = value;
+  return old;
+}
+
+void TDataSet::RestoreState(TDataSetState value) { fState = value; }
+
+void TDataSet::CheckActive() {
+  if (!Active()) DatabaseError(SDataSetClosed, this);
+}
+
+void TDataSet::CheckInactive() {
+  if (Active()) DatabaseError(SDataSetOpen, this);
+}
+
+void TDataSet::CheckBiDirectional() {
+  if (fUniDirectional) DatabaseError(SDataSetUnidirectional, this);
+}
+
+void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
+  switch (event) {
+    case deFieldChange: {
+      auto* field = reinterpret_cast<TField*>(info);
+      if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) fModified = true;
+      field->Change();
+      break;
+    }
+    case deLayoutChange:
+      if (fDisableCount) {
+        fEnableEvent = deLayoutChange;
+        fEnableEventPending = true;
+      }
+      break;
+    case deDataSetChange:
+    case deDataSetScroll:
+      if (fDisableCount && !(fEnableEventPending && fEnableEvent == deLayoutChange)) {
+        fEnableEvent = deDataSetChange;
+        fEnableEventPending = true;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TDataSet::DisableControls() {
+  if (fDisableCount == 0) {
+    fDisableState = fState;
+    fEnableEventPending = false;
+  }
+  ++fDisableCount;
+}
+
+void TDataSet::EnableControls() {
+  // Never below zero: an unmatched Enable is ignored.
+  if (fDisableCount == 0) return;
+  if (--fDisableCount > 0) return;
+  if (fState != fDisableState) DataEvent(deUpdateState, 0);
+  if (fDisableState != dsInactive && fState != dsInactive && fEnableEventPending) {
+    fEnableEventPending = false;
+    DataEvent(fEnableEvent, 0);
+  }
+  fEnableEventPending = false;
+}
+
+void TDataSet::InternalHandleException() {
+  if (TDataSetExceptionHandler handler = gExceptionHandler.load()) {
+    handler(this);
+    return;
+  }
+  try {
+    throw;
+  } catch (const Exception& e) {
+    OutputDebugString(e.Message());
+  } catch (const std::exception& e) {
+    OutputDebugString(UTF8ToString(e.what()));
+  } catch (...) {
+    OutputDebugString(u"Unknown exception");
+  }
+}
+
+// --- Fields ---
+void TDataSet::InitFieldDefs() {
+  if (IsCursorOpen()) {
+    fFieldDefList->Build(fFieldDefs);
+    return;
+  }
+  // Definitions only: the descendant reads them without opening.
+  SetState(dsOpening);
+  try {
+    OpenCursor(true);
+  } catch (...) {
+    SetState(dsInactive);
+    throw;
+  }
+  SetState(dsInactive);
+  fFieldDefs->SetUpdated(true);
+  fFieldDefList->Build(fFieldDefs);
+}
+
+void TDataSet::InitFieldDefsFromFields() {
+  fFieldDefs->BeginUpdate();
+  try {
+    fFieldDefs->Clear();
+    for (TField* f : fFields->List()) {
+      if (f->FieldKind() != fkData) continue;
+      TFieldDef* def = fFieldDefs->Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
+      if (auto* fl = dynamic_cast<TFloatField*>(f)) def->SetPrecision(fl->Precision());
+      if (auto* bcd = dynamic_cast<TBCDField*>(f)) def->SetPrecision(bcd->Precision());
+    }
+  } catch (...) {
+    fFieldDefs->EndUpdate();
+    throw;
+  }
+  fFieldDefs->EndUpdate();
+  fFieldDefList->Build(fFieldDefs);
+}
+
+void TDataSet::CreateFields() {
+  fFieldDefList->Build(fFieldDefs);
+  for (Integer i = 0; i < fFieldDefList->Count(); ++i) {
+    TFieldDef* def = fFieldDefList->FieldDefs(i);
+    if (def->DataType() == ftUnknown || def->HasChildDefs()) continue;
+    TField* field = def->CreateField(this);
+    field->SetFieldName(fFieldDefList->Names(i));
+    if (field->DataSet() != this) field->SetDataSet(this);
+  }
+}
+
+void TDataSet::DestroyFields() {
+  // The fields this data set made are its own components.
+  std::vector<TField*> own;
+  for (TField* f : fFields->List())
+    if (f->Owner() == this) own.push_back(f);
+  for (TField* f : own) FreeObj(f);
+}
+
+void TDataSet::BindFields(bool binding) {
+  Int64 calcSize = 0;
+  Integer blobs = 0;
+  if (binding) fFieldDefList->Build(fFieldDefs);
+  for (TField* field : fFields->List()) {
+    if (!binding) {
+      field->fFieldNo = 0;
+      field->fOffset = 0;
+      field->Bind(false);
+      continue;
+    }
+    if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup) {
+      field->fFieldNo = -1;
+      field->fOffset = static_cast<Integer>(calcSize);
+      // A presence byte, then the value.
+      calcSize += static_cast<Int64>(field->DataSize()) + 1;
+      // Offsets stay 32-bit: refuse a layout that would not fit.
+      if (field->DataSize() < 0 || calcSize > INT32_MAX) DatabaseError(SRecordTooLarge, this);
+    } else {
+      TFieldDef* def = fFieldDefList->FieldByName(field->FullName(), this);
+      if (field->DataType() != def->DataType() &&
+          !(field->DataType() == ftString && def->DataType() == ftFixedChar) &&
+          !(field->DataType() == ftWideString && def->DataType() == ftFixedWideChar) &&
+          !(field->DataType() == ftMemo && (def->DataType() == ftFmtMemo || def->DataType() == ftOraClob)) &&
+          !(field->DataType() == ftBlob && (def->DataType() == ftTypedBinary || def->DataType() == ftOraBlob)))
+        DatabaseErrorFmt(SFieldTypeMismatch,
+                         {field->DisplayName(), FieldTypeName(field->DataType()), FieldTypeName(def->DataType())}, this);
+      field->fFieldNo = def->FieldNo();
+      if (field->IsBlob()) {
+        field->fSize = def->Size();
+        field->fOffset = blobs++;
+      }
+    }
+    field->Bind(true);
+  }
+  fCalcFieldsSize = binding ? static_cast<Integer>(calcSize) : 0;
+  fBlobFieldCount = binding ? blobs : 0;
+}
+
+bool TDataSet::GetFieldData(TField* field, void* buffer) { return false; }
+
+bool TDataSet::GetFieldData(TField* field, TBytes& buffer) {
+  buffer.assign(static_cast<size_t>(field->DataSize()), 0);
+  return GetFieldData(field, buffer.data());
+}
+
+void TDataSet::SetFieldData(TField* field, const void* buffer) {}
+
+void TDataSet::SetFieldData(TField* field, const TBytes& buffer) {
+  // A short buffer never reaches the pointer form.
+  if (static_cast<Integer>(buffer.size()) < field->DataSize()) DatabaseErrorFmt(SFieldValueTooLarge, {field->DisplayName()}, this);
+  SetFieldData(field, buffer.data());
+}
+
+// --- The buffer list ---
+void TDataSet::SetBufListSize(Integer value) {
+  Integer old = static_cast<Integer>(fBuffers.size());
+  if (old == value) return;
+  if (value < old) {
+    for (Integer i = value; i < old; ++i) FreeRecordBuffer(fBuffers[static_cast<size_t>(i)]);
+    fBuffers.resize(static_cast<size_t>(value));
+  } else {
+    fBuffers.reserve(static_cast<size_t>(value));
+    while (static_cast<Integer>(fBuffers.size()) < value) fBuffers.push_back(AllocRecordBuffer());
+  }
+  if (value > 0 && !fCalcBuffer) fCalcBuffer = AllocRecordBuffer();
+  if (value == 0 && fCalcBuffer) FreeRecordBuffer(fCalcBuffer);
+  if (value == 0) fCalcBuffer = nullptr;
+}
+
+void TDataSet::SetBufferCount(Integer value) {
+  if (value < 1) value = 1;
+  if (fBufferCount == value) return;
+  if (fBufferCount > value && fRecordCount > 0) {
+    // Keep the active record inside the smaller window.
+    Integer delta = std::max(0, fActiveRecord - (value - 1));
+    for (Integer i = 0; i < value; ++i) MoveBuffer(i + delta, i);
+    fActiveRecord -= delta;
+    if (fCurrentRecord != -1) fCurrentRecord -= delta;
+    if (fRecordCount > value) fRecordCount = value;
+    if (fCurrentRecord >= value) fCurrentRecord = -1;
+  }
+  SetBufListSize(value + 1);
+  fBufferCount = value;
+  GetNextRecords();
+  if (fRecordCount < fBufferCount) {
+    fActiveRecord += GetPriorRecords();
+    CursorPosChanged();
+  }
+}
+
+void TDataSet::ClearBuffers() {
+  fRecordCount = 0;
+  fActiveRecord = 0;
+  fCurrentRecord = -1;
+  fBOF = true;
+  fEOF = true;
+}
+
+void TDataSet::ActivateBuffers() {
+  fRecordCount = 1;
+  fActiveRecord = 0;
+  fBOF = false;
+  fEOF = false;
+}
+
+void TDataSet::MoveBuffer(Integer curIndex, Integer newIndex) {
+  if (curIndex == newIndex) return;
+  TRecBuf buffer = fBuffers[static_cast<size_t>(curIndex)];
+  if (curIndex < newIndex)
+    for (Integer i = curIndex; i < newIndex; ++i) fBuffers[static_cast<size_t>(i)] = fBuffers[static_cast<size_t>(i) + 1];
+  else
+    for (Integer i = curIndex; i > newIndex; --i) fBuffers[static_cast<size_t>(i)] = fBuffers[static_cast<size_t>(i) - 1];
+  fBuffers[static_cast<size_t>(newIndex)] = buffer;
+}
+
+void TDataSet::SetCurrentRecord(Integer index) {
+  if (fCurrentRecord == index) return;
+  if (!fUniDirectional) {
+    TRecBuf buffer = fBuffers[static_cast<size_t>(index)];
+    switch (GetBookmarkFlag(buffer)) {
+      case bfCurrent:
+      case bfInserted:
+        InternalSetToRecord(buffer);
+        break;
+      case bfBOF:
+        InternalFirst();
+        break;
+      case bfEOF:
+        InternalLast();
+        break;
+    }
+  }
+  fCurrentRecord = index;
+}
+
+void TDataSet::UpdateCursorPos() {
+  if (fRecordCount > 0) SetCurrentRecord(fActiveRecord);
+}
+
+bool TDataSet::GetNextRecord() {
+  TGetMode mode = gmNext;
+  if (fRecordCount > 0) {
+    SetCurrentRecord(fRecordCount - 1);
+    if (fState == dsInsert && fCurrentRecord == fActiveRecord && GetBookmarkFlag(ActiveBuffer()) == bfCurrent)
+      mode = gmCurrent;
+  }
+  bool ok = GetRecord(fBuffers[static_cast<size_t>(fRecordCount)], mode, true) == grOK;
+  if (ok) {
+    if (fRecordCount == 0) ActivateBuffers();
+    else if (fRecordCount < fBufferCount) ++fRecordCount;
+    else MoveBuffer(0, fRecordCount);
+    fCurrentRecord = fRecordCount - 1;
+  } else {
+    CursorPosChanged();
+  }
+  return ok;
+}
+
+bool TDataSet::GetPriorRecord() {
+  CheckBiDirectional();
+  if (fRecordCount > 0) SetCurrentRecord(0);
+  bool ok = GetRecord(fBuffers[static_cast<size_t>(fRecordCount)], gmPrior, true) == grOK;
+  if (ok) {
+    if (fRecordCount == 0) {
+      ActivateBuffers();
+    } else {
+      MoveBuffer(fRecordCount, 0);
+      if (fRecordCount < fBufferCount) {
+        ++fRecordCount;
+        ++fActiveRecord;
+      }
+    }
+    fCurrentRecord = 0;
+  } else {
+    CursorPosChanged();
+  }
+  return ok;
+}
+
+Integer TDataSet::GetNextRecords() {
+  Integer n = 0;
+  while (fRecordCount < fBufferCount && GetNextRecord()) ++n;
+  return n;
+}
+
+Integer TDataSet::GetPriorRecords() {
+  Integer n = 0;
+  while (fRecordCount < fBufferCount && GetPriorRecord()) ++n;
+  return n;
+}
+
+// --- Navigation ---
+void TDataSet::CheckBrowseMode() {
+  CheckActive();
+  DataEvent(deCheckBrowseMode, 0);
+  // Editing comes with the next stage; until then browse mode is the only open state.
+  if (fState == dsEdit || fState == dsInsert) DatabaseError(SNotEditing, this);
+}
+
+void TDataSet::First() {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  bool reopened = false;
+  if (!fUniDirectional) {
+    ClearBuffers();
+  } else if (!fBOF) {
+    SetActive(false);
+    SetActive(true);
+    reopened = true;
+  }
+  try {
+    if (!reopened) {
+      InternalFirst();
+      GetNextRecords();
+    }
+  } catch (...) {
+    fBOF = true;
+    DataEvent(deDataSetChange, 0);
+    throw;
+  }
+  fBOF = true;
+  DataEvent(deDataSetChange, 0);
+  DoAfterScroll();
+}
+
+void TDataSet::Last() {
+  CheckBiDirectional();
+  CheckBrowseMode();
+  DoBeforeScroll();
+  ClearBuffers();
+  try {
+    InternalLast();
+    GetPriorRecords();
+  } catch (...) {
+    fEOF = true;
+    DataEvent(deDataSetChange, 0);
+    throw;
+  }
+  fEOF = true;
+  DataEvent(deDataSetChange, 0);
+  DoAfterScroll();
+}
+
+Integer TDataSet::MoveBy(Integer distance) {
+  CheckBrowseMode();
+  Integer result = 0;
+  DoBeforeScroll();
+  if ((distance > 0 && !fEOF) || (distance < 0 && !fBOF)) {
+    fBOF = false;
+    fEOF = false;
+    Integer oldRecordCount = fRecordCount;
+    Integer scrollCount = 0;
+    auto notify = [&] {
+      if (fRecordCount != oldRecordCount) DataEvent(deDataSetChange, 0);
+      else DataEvent(deDataSetScroll, scrollCount);
+    };
+    try {
+      while (distance > 0) {
+        if (fActiveRecord < fRecordCount - 1) {
+          ++fActiveRecord;
+        } else {
+          Integer shift = fRecordCount < fBufferCount ? 0 : 1;
+          if (!GetNextRecord()) {
+            fEOF = true;
+            break;
+          }
+          scrollCount -= shift;
+          fActiveRecord = fRecordCount - 1;
+        }
+        --distance;
+        ++result;
+      }
+      while (distance < 0) {
+        if (fActiveRecord > 0) {
+          --fActiveRecord;
+        } else {
+          Integer shift = fRecordCount < fBufferCount ? 0 : 1;
+          if (!GetPriorRecord()) {
+            fBOF = true;
+            break;
+          }
+          scrollCount += shift;
+          // The fetched record went to the front of the window.
+          fActiveRecord = 0;
+        }
+        ++distance;
+        --result;
+      }
+    } catch (...) {
+      notify();
+      throw;
+    }
+    notify();
+    DoAfterScroll();
+  }
+  return result;
+}
+
+void TDataSet::Resync(TResyncMode mode) {
+  if (fUniDirectional) return;
+  TRecBuf temp = fBuffers[static_cast<size_t>(fRecordCount)];
+  if (mode & rmExact) {
+    CursorPosChanged();
+    if (GetRecord(temp, gmCurrent, true) != grOK) DatabaseError(SRecordNotFound, this);
+  } else if (GetRecord(temp, gmCurrent, false) != grOK && GetRecord(temp, gmNext, false) != grOK &&
+             GetRecord(temp, gmPrior, false) != grOK) {
+    ClearBuffers();
+    DataEvent(deDataSetChange, 0);
+    return;
+  }
+  Integer count = (mode & rmCenter) ? (fBufferCount - 1) / 2 : fActiveRecord;
+  MoveBuffer(fRecordCount, 0);
+  ActivateBuffers();
+  try {
+    while (count > 0 && GetPriorRecord()) --count;
+    GetNextRecords();
+    GetPriorRecords();
+  } catch (...) {
+    DataEvent(deDataSetChange, 0);
+    throw;
+  }
+  DataEvent(deDataSetChange, 0);
+}
+
+// --- Bookmarks ---
+void TDataSet::CheckBookmarkSize(const TBookmark& bookmark) {
+  if (static_cast<Integer>(bookmark.size()) != fBookmarkSize || fBookmarkSize <= 0) DatabaseError(SInvalidBookmark, this);
+}
+
+void TDataSet::GetBookmarkData(TRecBuf buffer, TBookmark& data) {
+  data.assign(static_cast<size_t>(fBookmarkSize), 0);
+  if (fBookmarkSize > 0) GetBookmarkData(buffer, data.data());
+}
+
+void TDataSet::SetBookmarkData(TRecBuf buffer, const TBookmark& data) {
+  CheckBookmarkSize(data);
+  SetBookmarkData(buffer, const_cast<Byte*>(data.data()));
+}
+
+void TDataSet::InternalGotoBookmark(const TBookmark& bookmark) {
+  CheckBookmarkSize(bookmark);
+  InternalGotoBookmark(const_cast<Byte*>(bookmark.data()));
+}
+
+bool TDataSet::BookmarkAvailable() {
+  return (fState == dsBrowse || fState == dsEdit || fState == dsInsert) && !IsEmpty() &&
+         GetBookmarkFlag(ActiveBuffer()) == bfCurrent;
+}
+
+TBookmark TDataSet::GetBookmark() {
+  TBookmark result;
+  if (BookmarkAvailable()) GetBookmarkData(ActiveBuffer(), result);
+  return result;
+}
+
+void TDataSet::GotoBookmark(const TBookmark& bookmark) {
+  if (bookmark.empty()) return;
+  CheckBrowseMode();
+  DoBeforeScroll();
+  InternalGotoBookmark(bookmark);
+  Resync(rmExact | rmCenter);
+  DoAfterScroll();
+}
+
+// --- Events ---
+void TDataSet::DoBeforeOpen() {
+  if (BeforeOpen) BeforeOpen(this);
+}
+void TDataSet::DoAfterOpen() {
+  if (AfterOpen) AfterOpen(this);
+}
+void TDataSet::DoBeforeClose() {
+  if (BeforeClose) BeforeClose(this);
+}
+void TDataSet::DoAfterClose() {
+  if (AfterClose) AfterClose(this);
+}
+void TDataSet::DoBeforeScroll() {
+  if (BeforeScroll) BeforeScroll(this);
+}
+void TDataSet::DoAfterScroll() {
+  if (AfterScroll) AfterScroll(this);
+}

@@ -1,0 +1,231 @@
+// The data-set core: states, the record-buffer list, opening and closing, navigation,
+// Resync and bookmarks. Descendants supply the records through the protected virtuals,
+// called in the classic order.
+#pragma once
+
+#include "sys/data/DB.h"
+
+enum TDataSetState {
+  dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue, dsOldValue, dsCurValue,
+  dsBlockRead, dsInternalCalc, dsOpening
+};
+enum TDataEvent {
+  deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange, deUpdateRecord, deUpdateState,
+  deCheckBrowseMode, dePropertyChange, deFieldListChange, deFocusControl, deParentScroll, deConnectChange,
+  deReconcileError, deDisabledStateChange
+};
+enum TGetMode { gmCurrent, gmNext, gmPrior };
+enum TGetResult { grOK, grBOF, grEOF, grError };
+enum TBookmarkFlag { bfCurrent, bfBOF, bfEOF, bfInserted };
+using TResyncMode = uint8_t;  // a set of the flags below
+constexpr TResyncMode rmExact = 1;
+constexpr TResyncMode rmCenter = 2;
+using TRecBuf = Byte*;
+using TBookmark = TBytes;
+
+using TDataSetNotifyEvent = TMethodPtr<void(TDataSet* dataSet)>;
+using TFilterRecordEvent = TMethodPtr<void(TDataSet* dataSet, bool& accept)>;
+
+// Who reports an exception the data set swallows (the GUI layer installs the
+// application's handler); without one the message goes to the debugger output.
+// Called inside the handler of the exception.
+using TDataSetExceptionHandler = void (*)(TObject* sender);
+TDataSetExceptionHandler SetDataSetExceptionHandler(TDataSetExceptionHandler handler);
+
+class TDataSet : public TComponent {
+  PM_CLASS(TDataSet, TComponent)
+ public:
+  explicit TDataSet(TComponent* owner = nullptr);
+  ~TDataSet() override;
+  void BeforeDestruction() override;
+
+  // --- State ---
+  TDataSetState State() const { return fState; }
+  bool Active() const { return fState != dsInactive && fState != dsOpening; }
+  // Kept while loading and applied at Loaded.
+  virtual void SetActive(bool value);
+  void Open() { SetActive(true); }
+  void Close() { SetActive(false); }
+  bool Modified() const { return fModified; }
+  bool DefaultFields() const { return fDefaultFields; }
+  bool Bof() const { return fBOF; }
+  bool Eof() const { return fEOF; }
+  bool IsEmpty() const { return Active() ? fRecordCount == 0 : true; }
+  virtual bool IsSequenced() { return true; }
+  bool IsUniDirectional() const { return fUniDirectional; }
+  bool Filtered() const { return fFiltered; }
+  virtual void SetFiltered(bool value) { fFiltered = value; }
+  bool CanModify() { return GetCanModify(); }
+
+  // --- Fields ---
+  TFieldDefs* FieldDefs() const { return fFieldDefs; }
+  TFieldDefList* FieldDefList() const { return fFieldDefList; }
+  TFields* Fields() const { return fFields; }
+  Integer FieldCount() const { return fFields->Count(); }
+  TField* FindField(const String& name) const { return fFields->FindField(name); }
+  TField* FieldByName(const String& name) const { return fFields->FieldByName(name); }
+  TField* FieldByNumber(Integer fieldNo) const { return fFields->FieldByNumber(fieldNo); }
+  // The definitions as they stand, from the descendant when not yet read.
+  void InitFieldDefs();
+  // Definitions from the persistent fields (fkData ones).
+  void InitFieldDefsFromFields();
+  Integer CalcFieldsSize() const { return fCalcFieldsSize; }
+  Integer BlobFieldCount() const { return fBlobFieldCount; }
+  Integer BookmarkSize() const { return fBookmarkSize; }
+  virtual Integer GetRecordSize() { return 0; }
+
+  // The field value of the active record in its native format; false when null. For
+  // ftVariant the buffer holds a live Variant both ways: assign through Variant, never
+  // copy its bytes. A null buffer asks only whether there is a value.
+  virtual bool GetFieldData(TField* field, void* buffer);
+  bool GetFieldData(TField* field, TBytes& buffer);
+  virtual void SetFieldData(TField* field, const void* buffer);
+  void SetFieldData(TField* field, const TBytes& buffer);
+
+  // --- Navigation ---
+  void First();
+  void Last();
+  void Next() { MoveBy(1); }
+  void Prior() { MoveBy(-1); }
+  // Returns the distance moved (shorter at either end).
+  Integer MoveBy(Integer distance);
+  virtual Integer RecNo() { return -1; }
+  virtual void SetRecNo(Integer value) {}
+  virtual Integer RecordCount() { return -1; }
+  virtual void Resync(TResyncMode mode);
+  void UpdateCursorPos();
+  void CursorPosChanged() { fCurrentRecord = -1; }
+  virtual bool GetCurrentRecord(TRecBuf buffer) { return false; }
+  void CheckBrowseMode();
+  virtual bool Locate(const String& keyFields, const Variant& keyValues) { return false; }
+  virtual Variant Lookup(const String& keyFields, const Variant& keyValues, const String& resultFields) {
+    return Variant::Null();
+  }
+
+  // --- Bookmarks ---
+  TBookmark GetBookmark();
+  void GotoBookmark(const TBookmark& bookmark);
+  virtual bool BookmarkValid(const TBookmark& bookmark) { return false; }
+  virtual Integer CompareBookmarks(const TBookmark& b1, const TBookmark& b2) { return 0; }
+  bool BookmarkAvailable();
+  void FreeBookmark(TBookmark& bookmark) { bookmark.clear(); }
+
+  // --- Controls ---
+  void DisableControls();
+  void EnableControls();
+  bool ControlsDisabled() const { return fDisableCount != 0; }
+
+  // --- The buffer list, as links and grids read it ---
+  Integer BufferCount() const { return fBufferCount; }
+  Integer ActiveRecord() const { return fActiveRecord; }
+  Integer CurrentRecord() const { return fCurrentRecord; }
+  Integer BufferedRecordCount() const { return fRecordCount; }
+  TRecBuf ActiveBuffer() const { return fActiveRecord < static_cast<Integer>(fBuffers.size()) ? fBuffers[fActiveRecord] : nullptr; }
+  TRecBuf Buffers(Integer index) const { return fBuffers.at(index); }
+  TRecBuf TempBuffer() const { return fBufferCount < static_cast<Integer>(fBuffers.size()) ? fBuffers[fBufferCount] : nullptr; }
+  TRecBuf CalcBuffer() const { return fCalcBuffer; }
+
+  // --- Events ---
+  TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeScroll, AfterScroll;
+  TFilterRecordEvent OnFilterRecord;
+
+ protected:
+  friend class TField;
+  // --- What descendants must supply ---
+  virtual TRecBuf AllocRecordBuffer() = 0;
+  virtual void FreeRecordBuffer(TRecBuf& buffer) = 0;
+  virtual TGetResult GetRecord(TRecBuf buffer, TGetMode mode, bool doCheck) = 0;
+  virtual void InternalOpen() = 0;
+  virtual void InternalClose() = 0;
+  virtual void InternalInitFieldDefs() = 0;
+  virtual bool IsCursorOpen() = 0;
+  virtual void InternalFirst() = 0;
+  virtual void InternalLast() = 0;
+  virtual void InternalGotoBookmark(void* bookmark) = 0;
+  // The byte-array form checks the length against BookmarkSize first.
+  virtual void InternalGotoBookmark(const TBookmark& bookmark);
+  virtual void InternalSetToRecord(TRecBuf buffer) = 0;
+  virtual void GetBookmarkData(TRecBuf buffer, void* data) = 0;
+  void GetBookmarkData(TRecBuf buffer, TBookmark& data);
+  virtual void SetBookmarkData(TRecBuf buffer, void* data) = 0;
+  virtual void SetBookmarkData(TRecBuf buffer, const TBookmark& data);
+  virtual TBookmarkFlag GetBookmarkFlag(TRecBuf buffer) = 0;
+  virtual void SetBookmarkFlag(TRecBuf buffer, TBookmarkFlag value) = 0;
+  virtual void InternalHandleException();
+  virtual void InitRecord(TRecBuf buffer) {}
+  virtual void ClearCalcFields(TRecBuf buffer) {}
+  virtual bool GetCanModify() { return true; }
+
+  // --- The base's steps ---
+  void Loaded() override;
+  virtual void OpenCursor(bool infoQuery);
+  void OpenCursorComplete();
+  virtual void CloseCursor();
+  virtual void DoInternalOpen();
+  virtual void CreateFields();
+  virtual void BindFields(bool binding);
+  void DestroyFields();
+  void SetDefaultFields(bool value) { fDefaultFields = value; }
+  void SetBookmarkSize(Integer value) { fBookmarkSize = value; }
+  void SetUniDirectional(bool value) { fUniDirectional = value; }
+  void SetState(TDataSetState value);
+  TDataSetState SetTempState(TDataSetState value);
+  void RestoreState(TDataSetState value);
+  virtual void DataEvent(TDataEvent event, NativeInt info);
+  void CheckActive();
+  void CheckInactive();
+  void CheckBiDirectional();
+  void SetBufferCount(Integer value);
+  virtual void SetBufListSize(Integer value);
+  void ClearBuffers();
+  void ActivateBuffers();
+  bool GetNextRecord();
+  bool GetPriorRecord();
+  Integer GetNextRecords();
+  Integer GetPriorRecords();
+  void SetCurrentRecord(Integer index);
+  void MoveBuffer(Integer curIndex, Integer newIndex);
+  void SetBof(bool value) { fBOF = value; }
+  void SetEof(bool value) { fEOF = value; }
+  void SetModifiedFlag(bool value) { fModified = value; }
+  void SetActiveRecord(Integer value) { fActiveRecord = value; }
+
+  virtual void DoBeforeOpen();
+  virtual void DoAfterOpen();
+  virtual void DoBeforeClose();
+  virtual void DoAfterClose();
+  virtual void DoBeforeScroll();
+  virtual void DoAfterScroll();
+
+  // The bookmark size must match before a pointer form sees the bytes.
+  void CheckBookmarkSize(const TBookmark& bookmark);
+
+ private:
+  void FreeBuffers();
+
+  TDataSetState fState = dsInactive;
+  TFieldDefs* fFieldDefs;
+  TFieldDefList* fFieldDefList;
+  TFields* fFields;
+  std::vector<TRecBuf> fBuffers;
+  TRecBuf fCalcBuffer = nullptr;
+  Integer fBufferCount = 0;
+  Integer fRecordCount = 0;
+  Integer fActiveRecord = 0;
+  Integer fCurrentRecord = -1;
+  Integer fCalcFieldsSize = 0;
+  Integer fBlobFieldCount = 0;
+  Integer fBookmarkSize = 0;
+  Integer fDisableCount = 0;
+  TDataSetState fDisableState = dsInactive;
+  TDataEvent fEnableEvent = deDataSetChange;
+  bool fEnableEventPending = false;
+  bool fBOF = true;
+  bool fEOF = true;
+  bool fModified = false;
+  bool fDefaultFields = false;
+  bool fStreamedActive = false;
+  bool fInternalOpenComplete = false;
+  bool fUniDirectional = false;
+  bool fFiltered = false;
+};

@@ -1,0 +1,418 @@
+#include "common/TestDataSet.h"
+
+#include <cstring>
+
+#include "sys/data/DBConsts.h"
+
+PM_CLASS_IMPL(TTestDataSet)
+
+String GetModeName(TGetMode mode) {
+  static const Char* const names[] = {u"gmCurrent", u"gmNext", u"gmPrior"};
+  return names[mode];
+}
+
+String GetResultName(TGetResult result) {
+  static const Char* const names[] = {u"grOK", u"grBOF", u"grEOF", u"grError"};
+  return names[result];
+}
+
+String DataEventName(TDataEvent event) {
+  static const Char* const names[] = {
+      u"deFieldChange", u"deRecordChange", u"deDataSetChange", u"deDataSetScroll", u"deLayoutChange",
+      u"deUpdateRecord", u"deUpdateState", u"deCheckBrowseMode", u"dePropertyChange", u"deFieldListChange",
+      u"deFocusControl", u"deParentScroll", u"deConnectChange", u"deReconcileError", u"deDisabledStateChange"};
+  return names[event];
+}
+
+TTestDataSet::TTestDataSet(TComponent* owner) : TDataSet(owner) {}
+
+void TTestDataSet::BeforeDestruction() {
+  inherited::BeforeDestruction();
+}
+
+String TTestDataSet::StateName() const {
+  static const Char* const names[] = {u"dsInactive", u"dsBrowse", u"dsEdit", u"dsInsert", u"dsSetKey",
+                                      u"dsCalcFields", u"dsFilter", u"dsNewValue", u"dsOldValue",
+                                      u"dsCurValue", u"dsBlockRead", u"dsInternalCalc", u"dsOpening"};
+  return names[State()];
+}
+
+void TTestDataSet::AddColumn(const String& name, TFieldType type, Integer size, bool required) {
+  if (NativeDataSize(type, size) <= 0 && !IsBlobType(type)) DatabaseErrorFmt(DBConsts::SUnknownFieldType, {name}, this);
+  if (Active()) DatabaseError(DBConsts::SDataSetOpen, this);
+  fColumns.push_back(TColumn{name, type, size, required, 0});
+  Layout();
+}
+
+void TTestDataSet::Layout() {
+  Int64 offset = 0;
+  for (TColumn& c : fColumns) {
+    if (c.Type == ftVariant) offset = (offset + 15) / 16 * 16;
+    c.Offset = static_cast<Integer>(offset);
+    offset += NativeDataSize(c.Type, c.Size);
+  }
+  offset += static_cast<Int64>(fColumns.size());
+  Int64 info = offset + CalcFieldsSize();
+  info = (info + 7) / 8 * 8;
+  if (info + static_cast<Int64>(sizeof(TRecInfo)) > INT32_MAX) DatabaseError(DBConsts::SRecordTooLarge, this);
+  fDataSize = static_cast<Integer>(offset);
+  fInfoOffset = static_cast<Integer>(info);
+  fRecordSize = fInfoOffset + static_cast<Integer>(sizeof(TRecInfo));
+}
+
+Integer TTestDataSet::AddRow(const std::vector<Variant>& values) {
+  TRow row{fNextId++, TBytes(static_cast<size_t>(fDataSize), 0), std::vector<Variant>(fColumns.size())};
+  for (size_t i = 0; i < fColumns.size() && i < values.size(); ++i) {
+    const TColumn& c = fColumns[i];
+    const Variant& v = values[i];
+    Byte* p = row.Data.data() + c.Offset;
+    if (v.IsNull() || v.IsEmpty()) continue;
+    row.Data[static_cast<size_t>(fDataSize) - fColumns.size() + i] = 1;
+    switch (c.Type) {
+      case ftString: case ftFixedChar: NativeFormat::PutAnsi(p, c.Size, v.AsString()); break;
+      case ftGuid: NativeFormat::PutAnsi(p, 38, v.AsString()); break;
+      case ftWideString: case ftFixedWideChar: NativeFormat::PutWide(p, c.Size, v.AsString()); break;
+      case ftSmallint: { int16_t x = static_cast<int16_t>(v.AsInteger()); std::memcpy(p, &x, 2); break; }
+      case ftWord: case ftBoolean: {
+        uint16_t x = c.Type == ftBoolean ? (v.AsBoolean() ? 1 : 0) : static_cast<uint16_t>(v.AsInteger());
+        std::memcpy(p, &x, 2);
+        break;
+      }
+      case ftInteger: case ftAutoInc: { int32_t x = v.AsInteger(); std::memcpy(p, &x, 4); break; }
+      case ftLargeint: { Int64 x = v.AsInt64(); std::memcpy(p, &x, 8); break; }
+      case ftFloat: case ftCurrency: { double x = v.AsDouble(); std::memcpy(p, &x, 8); break; }
+      case ftDate: case ftTime: case ftDateTime: NativeFormat::PutDateTime(p, c.Type, v.AsDateTime()); break;
+      case ftVarBytes: NativeFormat::PutVarBytes(p, c.Size, v.AsBytes()); break;
+      case ftVariant: row.Vars[i] = v; break;
+      default: {
+        TBytes b = v.AsBytes();
+        std::memcpy(p, b.data(), std::min<size_t>(b.size(), static_cast<size_t>(NativeDataSize(c.Type, c.Size))));
+      }
+    }
+  }
+  fRows.push_back(std::move(row));
+  return fRows.back().Id;
+}
+
+void TTestDataSet::RemoveRow(Integer id) {
+  Integer i = IndexOfId(id);
+  if (i < 0) return;
+  fRows.erase(fRows.begin() + i);
+  // The cursor keeps its place: on the removed row it sits before the next one.
+  if (i < fCursor) --fCursor;
+  else if (i == fCursor) fCrack = true;
+}
+
+Integer TTestDataSet::IndexOfId(Integer id) const {
+  for (size_t i = 0; i < fRows.size(); ++i)
+    if (fRows[i].Id == id) return static_cast<Integer>(i);
+  return -1;
+}
+
+Integer TTestDataSet::ActiveRowId() {
+  if (!Active() || IsEmpty()) return 0;
+  return Info(ActiveBuffer())->Id;
+}
+
+// --- Buffers ---
+TRecBuf TTestDataSet::AllocRecordBuffer() {
+  if (LogBuffers) L(u"AllocRecordBuffer");
+  auto* buf = new Byte[static_cast<size_t>(fRecordSize)];
+  std::memset(buf, 0, static_cast<size_t>(fRecordSize));
+  return buf;
+}
+
+void TTestDataSet::ReleaseVariants(TRecBuf buffer) {
+  for (size_t i = 0; i < fColumns.size(); ++i)
+    if (fColumns[i].Type == ftVariant) NativeFormat::ClearVariant(VarAt(buffer, i));
+}
+
+void TTestDataSet::FreeRecordBuffer(TRecBuf& buffer) {
+  if (LogBuffers) L(u"FreeRecordBuffer");
+  ReleaseVariants(buffer);
+  delete[] buffer;
+  buffer = nullptr;
+}
+
+TRecBuf TTestDataSet::ActiveRecBuf() {
+  switch (State()) {
+    case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
+    case dsEdit: case dsInsert: return ActiveBuffer();
+    case dsCalcFields: return CalcBuffer();
+    case dsFilter: return fFilterBuffer;
+    default: return nullptr;
+  }
+}
+
+bool TTestDataSet::Accept(TRecBuf buffer) {
+  if (!Filtered() || !OnFilterRecord) return true;
+  // The filter reads the candidate record where it was fetched.
+  fFilterBuffer = buffer;
+  TDataSetState old = SetTempState(dsFilter);
+  bool accept = true;
+  try {
+    OnFilterRecord(this, accept);
+  } catch (...) {
+    RestoreState(old);
+    throw;
+  }
+  RestoreState(old);
+  return accept;
+}
+
+TGetResult TTestDataSet::GetRecord(TRecBuf buffer, TGetMode mode, bool doCheck) {
+  Integer n = RowCount();
+  TGetResult result = grOK;
+  auto fill = [&](Integer index) {
+    const TRow& row = fRows[static_cast<size_t>(index)];
+    // Released first, so the zero bytes copied over them are empty variants again.
+    ReleaseVariants(buffer);
+    std::memcpy(buffer, row.Data.data(), row.Data.size());
+    for (size_t i = 0; i < fColumns.size(); ++i)
+      if (fColumns[i].Type == ftVariant) NativeFormat::PutVariant(VarAt(buffer, i), row.Vars[i]);
+    std::memset(buffer + fDataSize, 0, static_cast<size_t>(fInfoOffset - fDataSize));
+    Info(buffer)->Id = row.Id;
+    Info(buffer)->Flag = bfCurrent;
+  };
+  switch (mode) {
+    case gmNext:
+      if (fCrack) --fCursor;
+      fCrack = false;
+      for (;;) {
+        if (fCursor >= n - 1) {
+          fCursor = n;
+          fCursorId = 0;
+          result = grEOF;
+          break;
+        }
+        ++fCursor;
+        fCursorId = fRows[static_cast<size_t>(fCursor)].Id;
+        fill(fCursor);
+        if (Accept(buffer)) break;
+      }
+      break;
+    case gmPrior:
+      fCrack = false;
+      for (;;) {
+        if (fCursor <= 0) {
+          fCursor = -1;
+          fCursorId = 0;
+          result = grBOF;
+          break;
+        }
+        --fCursor;
+        fCursorId = fRows[static_cast<size_t>(fCursor)].Id;
+        fill(fCursor);
+        if (Accept(buffer)) break;
+      }
+      break;
+    case gmCurrent: {
+      Integer i = fCursorId ? IndexOfId(fCursorId) : -1;
+      if (i < 0) {
+        result = grError;
+      } else {
+        fCursor = i;
+        fill(i);
+        if (!Accept(buffer)) result = grError;
+      }
+      break;
+    }
+  }
+  L(u"GetRecord(" + GetModeName(mode) + u")=" + GetResultName(result));
+  if (result == grError && doCheck) DatabaseError(DBConsts::SNoDataFound, this);
+  return result;
+}
+
+// --- Opening ---
+void TTestDataSet::InternalInitFieldDefs() {
+  L(u"InternalInitFieldDefs");
+  FieldDefs()->Clear();
+  for (const TColumn& c : fColumns) FieldDefs()->Add(c.Name, c.Type, c.Size, c.Required);
+}
+
+void TTestDataSet::InternalOpen() {
+  L(u"InternalOpen");
+  InternalInitFieldDefs();
+  if (DefaultFields()) CreateFields();
+  BindFields(true);
+  Layout();
+  SetBookmarkSize(static_cast<Integer>(sizeof(Integer)));
+  fCursor = -1;
+  fCursorId = 0;
+  fCursorOpen = true;
+}
+
+void TTestDataSet::InternalClose() {
+  L(u"InternalClose");
+  BindFields(false);
+  fCursorOpen = false;
+}
+
+void TTestDataSet::InternalFirst() {
+  fCrack = false;
+  L(u"InternalFirst");
+  fCursor = -1;
+  fCursorId = 0;
+}
+
+void TTestDataSet::InternalLast() {
+  fCrack = false;
+  L(u"InternalLast");
+  fCursor = RowCount();
+  fCursorId = 0;
+}
+
+void TTestDataSet::InternalGotoBookmark(void* bookmark) {
+  Integer id;
+  std::memcpy(&id, bookmark, sizeof(id));
+  L(u"InternalGotoBookmark(" + IntToStr(id) + u")");
+  fCursorId = id;
+  fCrack = false;
+  Integer i = IndexOfId(id);
+  if (i >= 0) fCursor = i;
+}
+
+void TTestDataSet::InternalSetToRecord(TRecBuf buffer) {
+  Integer id = Info(buffer)->Id;
+  L(u"InternalSetToRecord(" + IntToStr(id) + u")");
+  fCursorId = id;
+  fCrack = false;
+  Integer i = IndexOfId(id);
+  if (i >= 0) fCursor = i;
+}
+
+void TTestDataSet::GetBookmarkData(TRecBuf buffer, void* data) {
+  L(u"GetBookmarkData");
+  std::memcpy(data, &Info(buffer)->Id, sizeof(Integer));
+}
+
+void TTestDataSet::SetBookmarkData(TRecBuf buffer, void* data) {
+  L(u"SetBookmarkData");
+  std::memcpy(&Info(buffer)->Id, data, sizeof(Integer));
+}
+
+TBookmarkFlag TTestDataSet::GetBookmarkFlag(TRecBuf buffer) {
+  if (LogBuffers) L(u"GetBookmarkFlag");
+  return Info(buffer)->Flag;
+}
+
+void TTestDataSet::SetBookmarkFlag(TRecBuf buffer, TBookmarkFlag value) {
+  L(u"SetBookmarkFlag");
+  Info(buffer)->Flag = value;
+}
+
+void TTestDataSet::InternalHandleException() {
+  L(u"InternalHandleException");
+  inherited::InternalHandleException();
+}
+
+// --- Field data ---
+bool TTestDataSet::GetFieldData(TField* field, void* buffer) {
+  TRecBuf rec = ActiveRecBuf();
+  if (!rec) return false;
+  if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup) {
+    Byte* p = rec + fDataSize + field->Offset();
+    if (!p[0]) return false;
+    if (buffer) std::memcpy(buffer, p + 1, static_cast<size_t>(field->DataSize()));
+    return true;
+  }
+  size_t col = static_cast<size_t>(field->FieldNo() - 1);
+  if (col >= fColumns.size()) return false;
+  if (!rec[static_cast<size_t>(fDataSize) - fColumns.size() + col]) return false;
+  if (!buffer) return true;
+  if (fColumns[col].Type == ftVariant) *static_cast<Variant*>(buffer) = *VarAt(rec, col);
+  else std::memcpy(buffer, rec + fColumns[col].Offset, static_cast<size_t>(field->DataSize()));
+  return true;
+}
+
+void TTestDataSet::SetFieldData(TField* field, const void* buffer) {
+  TRecBuf rec = ActiveRecBuf();
+  if (!rec) DatabaseError(DBConsts::SNotEditing, this);
+  field->Validate(buffer);
+  size_t n = static_cast<size_t>(field->DataSize());
+  if (field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup) {
+    Byte* p = rec + fDataSize + field->Offset();
+    p[0] = buffer ? 1 : 0;
+    if (buffer) std::memcpy(p + 1, buffer, n);
+  } else {
+    size_t col = static_cast<size_t>(field->FieldNo() - 1);
+    size_t flag = static_cast<size_t>(fDataSize) - fColumns.size() + col;
+    Byte* p = rec + fColumns[col].Offset;
+    rec[flag] = buffer ? 1 : 0;
+    Integer i = IndexOfId(Info(rec)->Id);
+    if (fColumns[col].Type == ftVariant) {
+      *VarAt(rec, col) = buffer ? *static_cast<const Variant*>(buffer) : Variant();
+      if (i >= 0) fRows[static_cast<size_t>(i)].Vars[col] = *VarAt(rec, col);
+      if (i >= 0) fRows[static_cast<size_t>(i)].Data[flag] = rec[flag];
+    } else {
+      if (buffer) std::memcpy(p, buffer, n);
+      else std::memset(p, 0, n);
+      // Through to the row, so a re-read shows the value (variant bytes stay zero there).
+      if (i >= 0) {
+        TBytes& data = fRows[static_cast<size_t>(i)].Data;
+        std::memcpy(data.data() + fColumns[col].Offset, p, n);
+        data[flag] = rec[flag];
+      }
+    }
+  }
+  if (State() != dsCalcFields && State() != dsFilter) DataEvent(deFieldChange, reinterpret_cast<NativeInt>(field));
+}
+
+Integer TTestDataSet::RecNo() {
+  if (!Active() || IsEmpty()) return -1;
+  Integer i = IndexOfId(Info(ActiveBuffer())->Id);
+  return i < 0 ? -1 : i + 1;
+}
+
+Integer TTestDataSet::RecordCount() { return Active() ? RowCount() : -1; }
+
+bool TTestDataSet::BookmarkValid(const TBookmark& bookmark) {
+  if (bookmark.size() != sizeof(Integer)) return false;
+  Integer id;
+  std::memcpy(&id, bookmark.data(), sizeof(id));
+  return IndexOfId(id) >= 0;
+}
+
+Integer TTestDataSet::CompareBookmarks(const TBookmark& b1, const TBookmark& b2) {
+  if (b1.empty() || b2.empty()) return b1.empty() == b2.empty() ? 0 : (b1.empty() ? -1 : 1);
+  Integer id1, id2;
+  CheckBookmarkSize(b1);
+  CheckBookmarkSize(b2);
+  std::memcpy(&id1, b1.data(), sizeof(id1));
+  std::memcpy(&id2, b2.data(), sizeof(id2));
+  Integer i1 = IndexOfId(id1), i2 = IndexOfId(id2);
+  return i1 < i2 ? -1 : (i1 > i2 ? 1 : 0);
+}
+
+// --- Events ---
+void TTestDataSet::DataEvent(TDataEvent event, NativeInt info) {
+  String arg = event == deFieldChange || event == deFocusControl ? reinterpret_cast<TField*>(info)->FieldName()
+                                                                  : IntToStr(static_cast<Int64>(info));
+  L(u"DataEvent(" + DataEventName(event) + u"," + arg + u")");
+  inherited::DataEvent(event, info);
+}
+
+void TTestDataSet::DoBeforeOpen() {
+  L(u"BeforeOpen");
+  inherited::DoBeforeOpen();
+}
+void TTestDataSet::DoAfterOpen() {
+  L(u"AfterOpen");
+  inherited::DoAfterOpen();
+}
+void TTestDataSet::DoBeforeClose() {
+  L(u"BeforeClose");
+  inherited::DoBeforeClose();
+}
+void TTestDataSet::DoAfterClose() {
+  L(u"AfterClose");
+  inherited::DoAfterClose();
+}
+void TTestDataSet::DoBeforeScroll() {
+  L(u"BeforeScroll");
+  inherited::DoBeforeScroll();
+}
+void TTestDataSet::DoAfterScroll() {
+  L(u"AfterScroll");
+  inherited::DoAfterScroll();
+}

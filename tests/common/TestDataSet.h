@@ -1,0 +1,119 @@
+// An in-memory data set for tests: rows in a vector, every virtual call and event logged.
+#pragma once
+
+#include <vector>
+
+#include "sys/data/DataSet.h"
+
+class TTestDataSet : public TDataSet {
+  PM_CLASS(TTestDataSet, TDataSet)
+ public:
+  explicit TTestDataSet(TComponent* owner = nullptr);
+  void BeforeDestruction() override;
+
+  // The columns, set before opening; the rows hold native values (null when Null/Unassigned).
+  void AddColumn(const String& name, TFieldType type, Integer size = 0, bool required = false);
+  Integer AddRow(const std::vector<Variant>& values);  // returns the row's id
+  void RemoveRow(Integer id);                          // as if another user deleted it
+  Integer RowCount() const { return static_cast<Integer>(fRows.size()); }
+
+  std::vector<String>& Log() { return fLog; }
+  // The log from `mark` on; `ClearLog` starts afresh.
+  std::vector<String> LogFrom(size_t mark) const { return {fLog.begin() + static_cast<long>(mark), fLog.end()}; }
+  void ClearLog() { fLog.clear(); }
+  bool LogBuffers = false;  // buffer allocation and bookmark-flag reads, off by default
+
+  // Test levers on the protected protocol.
+  void SetWindow(Integer count) { SetBufferCount(count); }
+  // Writes go to the active buffer and through to the row.
+  void BeginWrite() { fSavedState = SetTempState(dsEdit); }
+  void EndWrite() { RestoreState(fSavedState); }
+  void DoResync(TResyncMode mode) { Resync(mode); }
+  void HandleException() { InternalHandleException(); }
+  using TDataSet::GetBookmarkData;
+  using TDataSet::InternalGotoBookmark;
+  using TDataSet::SetBookmarkData;
+  Integer ActiveRowId();
+  String StateName() const;
+
+  bool GetFieldData(TField* field, void* buffer) override;
+  void SetFieldData(TField* field, const void* buffer) override;
+  using TDataSet::GetFieldData;
+  using TDataSet::SetFieldData;
+  Integer RecNo() override;
+  Integer RecordCount() override;
+  bool BookmarkValid(const TBookmark& bookmark) override;
+  Integer CompareBookmarks(const TBookmark& b1, const TBookmark& b2) override;
+  Integer GetRecordSize() override { return fRecordSize; }
+
+ protected:
+  TRecBuf AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecBuf& buffer) override;
+  TGetResult GetRecord(TRecBuf buffer, TGetMode mode, bool doCheck) override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  void InternalInitFieldDefs() override;
+  bool IsCursorOpen() override { return fCursorOpen; }
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalGotoBookmark(void* bookmark) override;
+  void InternalSetToRecord(TRecBuf buffer) override;
+  void GetBookmarkData(TRecBuf buffer, void* data) override;
+  void SetBookmarkData(TRecBuf buffer, void* data) override;
+  TBookmarkFlag GetBookmarkFlag(TRecBuf buffer) override;
+  void SetBookmarkFlag(TRecBuf buffer, TBookmarkFlag value) override;
+  void InternalHandleException() override;
+  void DataEvent(TDataEvent event, NativeInt info) override;
+  void DoBeforeOpen() override;
+  void DoAfterOpen() override;
+  void DoBeforeClose() override;
+  void DoAfterClose() override;
+  void DoBeforeScroll() override;
+  void DoAfterScroll() override;
+
+ private:
+  struct TColumn {
+    String Name;
+    TFieldType Type;
+    Integer Size;
+    bool Required;
+    Integer Offset;  // in the row data
+  };
+  struct TRow {
+    Integer Id;
+    TBytes Data;  // values, then one null flag per column
+    std::vector<Variant> Vars;  // the ftVariant columns' values (their bytes in Data stay zero)
+  };
+  struct TRecInfo {
+    Integer Id;
+    TBookmarkFlag Flag;
+  };
+  void L(const String& line) { fLog.push_back(line); }
+  TRecBuf ActiveRecBuf();
+  TRecInfo* Info(TRecBuf buffer) { return reinterpret_cast<TRecInfo*>(buffer + fInfoOffset); }
+  Integer IndexOfId(Integer id) const;
+  bool Accept(TRecBuf buffer);
+  void Layout();
+  // Variants in record buffers are live: released and assigned through Variant.
+  void ReleaseVariants(TRecBuf buffer);
+  Variant* VarAt(TRecBuf buffer, size_t column) { return reinterpret_cast<Variant*>(buffer + fColumns[column].Offset); }
+
+  std::vector<TColumn> fColumns;
+  std::vector<TRow> fRows;
+  std::vector<String> fLog;
+  Integer fNextId = 1;
+  Integer fCursor = -1;  // -1 before the first row, RowCount() after the last
+  Integer fCursorId = 0;
+  bool fCrack = false;  // the cursor's row was removed
+  TRecBuf fFilterBuffer = nullptr;
+  bool fCursorOpen = false;
+  Integer fDataSize = 0;   // values and null flags
+  Integer fInfoOffset = 0;
+  Integer fRecordSize = 0;
+  TDataSetState fSavedState = dsInactive;
+};
+
+// Names of the protocol's values, for logs.
+String GetModeName(TGetMode mode);
+String GetResultName(TGetResult result);
+String DataEventName(TDataEvent event);

@@ -1,0 +1,141 @@
+#include <cstring>
+
+#include "common/TestSupport.h"
+#include "sys/data/DB.h"
+#include "sys/system/DateUtils.h"
+#include "sys/system/TimeStamp.h"
+
+TEST(FieldTypes, StoredOrdinalsAndNames) {
+  struct Case {
+    TFieldType Type;
+    int Ordinal;
+    const Char* Name;
+  };
+  const Case cases[] = {{ftUnknown, 0, u"ftUnknown"},  {ftString, 1, u"ftString"},    {ftInteger, 3, u"ftInteger"},
+                        {ftBlob, 15, u"ftBlob"},       {ftWideString, 24, u"ftWideString"},
+                        {ftLargeint, 25, u"ftLargeint"}, {ftVariant, 32, u"ftVariant"}, {ftWideMemo, 39, u"ftWideMemo"},
+                        {ftSingle, 51, u"ftSingle"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(static_cast<int>(c.Type), c.Ordinal);
+    EXPECT_EQ(FieldTypeName(c.Type), c.Name);
+  }
+  EXPECT_EQ(FieldTypeCount, 52);
+  EXPECT_EQ(FieldTypeName(static_cast<TFieldType>(52)), u"");
+}
+
+TEST(NativeFormat, DatesAndTimesRoundTrip) {
+  struct Case {
+    const char* What;
+    TDateTime Value;
+    TFieldType Type;
+    Int64 Expected;  // the stored day number, milliseconds or time-stamp milliseconds
+  };
+  const Case cases[] = {
+      {"first day", EncodeDate(1, 1, 1), ftDate, 1},
+      {"day zero of the date type", EncodeDate(1899, 12, 30), ftDate, 693594},
+      {"leap day", EncodeDate(2024, 2, 29), ftDate, 738945},
+      {"last day", EncodeDate(9999, 12, 31), ftDate, 3652059},
+      {"time", EncodeTime(12, 34, 56, 789), ftTime, 45296789},
+      {"midnight", EncodeTime(0, 0, 0, 0), ftTime, 0},
+      {"first day with time", EncodeDateTime(1, 1, 1, 6, 0, 0, 0), ftDateTime, 86400000LL + 21600000},
+      {"before 1899-12-30 with time", EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), ftDateTime,
+       693593LL * 86400000 + 21600000},
+      {"leap day with time", EncodeDateTime(2024, 2, 29, 23, 59, 59, 999), ftDateTime,
+       738945LL * 86400000 + 86399999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    alignas(8) Byte buf[8] = {};
+    NativeFormat::PutDateTime(buf, c.Type, c.Value);
+    if (c.Type == ftDateTime) {
+      double ms;
+      std::memcpy(&ms, buf, 8);
+      EXPECT_EQ(ms, static_cast<double>(c.Expected));
+    } else {
+      int32_t v;
+      std::memcpy(&v, buf, 4);
+      EXPECT_EQ(v, c.Expected);
+    }
+    EXPECT_NEAR(NativeFormat::GetDateTime(buf, c.Type).Value, c.Value.Value, 1e-9);
+  }
+}
+
+TEST(NativeFormat, DatesOutsideTheRangeRaiseInsteadOfWrapping) {
+  alignas(8) Byte buf[8] = {};
+  for (double bad : {-693594.0, 2958466.0, 1e300, -1e300}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(NativeFormat::PutDateTime(buf, ftDateTime, TDateTime(bad)), EConvertError);
+  }
+  // A stored value outside the range (a broken buffer) raises too.
+  int32_t zeroDay = 0;
+  std::memcpy(buf, &zeroDay, 4);
+  EXPECT_THROW(NativeFormat::GetDateTime(buf, ftDate), EConvertError);
+  int32_t badTime = 86400000;
+  std::memcpy(buf, &badTime, 4);
+  EXPECT_THROW(NativeFormat::GetDateTime(buf, ftTime), EConvertError);
+  EXPECT_THROW(TimeStampToDateTime(TTimeStamp{0, 3652060}), EConvertError);
+  EXPECT_THROW(MSecsToTimeStamp(-1), EConvertError);
+}
+
+TEST(NativeFormat, TextsRoundTrip) {
+  struct Case {
+    const char* What;
+    bool Wide;
+    Integer Size;
+    String In;
+    String Out;
+  };
+  const Case cases[] = {
+      {"Czech letters in the ANSI page", false, 30, u"Příliš žluťoučký kůň", u"Příliš žluťoučký kůň"},
+      {"a character the page lacks", false, 10, u"a中b", u"a?b"},
+      {"cut at the size", false, 5, u"abcdefgh", u"abcde"},
+      {"a long text", false, 100, u"Příliš žluťoučký kůň úpěl ďábelské ódy. Příliš žluťoučký kůň úpěl ďábelské ódy.",
+       u"Příliš žluťoučký kůň úpěl ďábelské ódy. Příliš žluťoučký kůň úpěl ďábelské ódy."},
+      {"empty", false, 5, u"", u""},
+      {"wide keeps everything", true, 10, u"a中ěš", u"a中ěš"},
+      {"wide cut at the size", true, 3, u"abcdef", u"abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TBytes buf(static_cast<size_t>(NativeDataSize(c.Wide ? ftWideString : ftString, c.Size)), 0xEE);
+    if (c.Wide) NativeFormat::PutWide(buf.data(), c.Size, c.In);
+    else NativeFormat::PutAnsi(buf.data(), c.Size, c.In);
+    EXPECT_EQ(c.Wide ? NativeFormat::GetWide(buf.data(), c.Size) : NativeFormat::GetAnsi(buf.data(), c.Size), c.Out);
+    // Zero-terminated: the last unit is always zero.
+    EXPECT_EQ(buf.back(), 0);
+  }
+  // The Czech text is stored as code page 1250 bytes.
+  Byte ansi[4] = {};
+  NativeFormat::PutAnsi(ansi, 3, u"řžš");
+  EXPECT_EQ(ansi[0], 0xF8);
+  EXPECT_EQ(ansi[1], 0x9E);
+  EXPECT_EQ(ansi[2], 0x9A);
+}
+
+TEST(NativeFormat, VarBytesKeepTheirLengthFirst) {
+  Byte buf[12] = {};
+  NativeFormat::PutVarBytes(buf, 10, TBytes{1, 2, 3});
+  EXPECT_EQ(buf[0], 3);
+  EXPECT_EQ(buf[1], 0);
+  EXPECT_EQ(buf[2], 1);
+  EXPECT_EQ(NativeFormat::GetVarBytes(buf, 10), (TBytes{1, 2, 3}));
+  // Longer than the field: cut; a broken length is never trusted beyond the size.
+  NativeFormat::PutVarBytes(buf, 10, TBytes(20, 7));
+  EXPECT_EQ(NativeFormat::GetVarBytes(buf, 10).size(), 10u);
+  buf[0] = 0xFF;
+  buf[1] = 0xFF;
+  EXPECT_EQ(NativeFormat::GetVarBytes(buf, 10).size(), 10u);
+}
+
+TEST(NativeFormat, VariantsLiveInTheBuffer) {
+  // All-zero bytes are an empty variant.
+  alignas(Variant) Byte buf[sizeof(Variant)] = {};
+  EXPECT_TRUE(NativeFormat::GetVariant(buf).IsEmpty());
+  NativeFormat::PutVariant(buf, Variant(String(u"žluťoučký")));
+  EXPECT_EQ(NativeFormat::GetVariant(buf).AsString(), u"žluťoučký");
+  NativeFormat::PutVariant(buf, Variant(42));
+  EXPECT_EQ(NativeFormat::GetVariant(buf).AsInteger(), 42);
+  NativeFormat::PutVariant(buf, Variant(String(u"again")));
+  NativeFormat::ClearVariant(buf);
+  EXPECT_TRUE(NativeFormat::GetVariant(buf).IsEmpty());
+}
