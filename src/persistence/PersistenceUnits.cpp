@@ -1,5 +1,6 @@
 #include "persistence/PersistenceUnits.h"
 
+#include "persistence/libsqlite3Wrapper.h"
 #include "persistence/uContainers.h"
 #include "persistence/uMarshal.h"
 #include "persistence/uParams.h"
@@ -17,6 +18,7 @@ std::span<const TUnitInfo> PersistenceUnits() {
       {"uXMLDOMDocument", InitializeXMLDOMDocument, FinalizeXMLDOMDocument},
       {"uXMLTree", InitializeXMLTree, FinalizeXMLTree},
       {"uValue", nullptr, nullptr},
+      {"libsqlite3Wrapper", nullptr, FinalizeSQLite3Wrapper},
   };
   return units;
 }

@@ -3,6 +3,7 @@
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
+#include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/Graphics.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -13,6 +14,7 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"Graphics", InitializeGraphics, FinalizeGraphics},
       {"Controls", InitializeControls, FinalizeControls},
       {"ExtCtrls", InitializeExtCtrls, FinalizeExtCtrls},
+      {"Forms", InitializeForms, FinalizeForms},
   };
   return units;
 }

@@ -93,7 +93,9 @@ TEST(Format, EveryFormatTextOfTheSystemFormats) {
     const String fmt(t.fmt);
     try {
       String out = Format(fmt, args, cz);
-      if (fmt.find(u"%%") == String::npos) EXPECT_EQ(out.find(u'%'), String::npos) << StringToUTF8(fmt);
+      if (fmt.find(u"%%") == String::npos) {
+        EXPECT_EQ(out.find(u'%'), String::npos) << StringToUTF8(fmt);
+      }
     } catch (const Exception& e) {
       ADD_FAILURE() << StringToUTF8(fmt) << ": " << StringToUTF8(e.Message());
     }

@@ -18,6 +18,9 @@ namespace {
 thread_local TWinControl* tCreationControl = nullptr;  // the control whose window is being made
 }  // namespace
 
+// In ControlsInput.cpp: hands the exception to the application; false when none is installed.
+bool HandleWndProcException(TObject* sender);
+
 // --- TMargins ---
 
 void TMargins::Set(Integer& field, Integer value) {
@@ -54,6 +57,7 @@ TControl::~TControl() {
 
 void TControl::BeforeDestruction() {
   if (!(ComponentState() & csDestroying)) Destroying();
+  ControlDestroying(this);
   SetParent(nullptr);
   inherited::BeforeDestruction();
 }
@@ -449,7 +453,13 @@ LRESULT TWinControl::InitWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
   return m.Result;
 }
 
-void TWinControl::MainWndProc(TMessage& msg) { fWindowProc(msg); }
+void TWinControl::MainWndProc(TMessage& msg) {
+  try {
+    fWindowProc(msg);
+  } catch (...) {
+    if (!HandleWndProcException(this)) throw;
+  }
+}
 
 void TWinControl::DestroyHandle() {
   if (!fHandle) return;
@@ -874,6 +884,7 @@ const TClass* ControlClasses() {
 void InitializeControls() {
   TControl::RegisterMessages();
   TWinControl::RegisterMessages();
+  TWinControl::RegisterInputMessages();
   TGraphicControl::RegisterMessages();
   TCustomControl::RegisterMessages();
   RegisterControlProperties();

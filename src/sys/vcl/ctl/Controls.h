@@ -62,6 +62,19 @@ class TMargins : public TPersistent {
 
 class TWinControl;
 
+// Shift state of input events.
+using TShiftState = uint8_t;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64;
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+using TMouseEvent = TMethodPtr<void(TObject*, TMouseButton, TShiftState, Integer, Integer)>;
+using TMouseMoveEvent = TMethodPtr<void(TObject*, TShiftState, Integer, Integer)>;
+using TKeyEvent = TMethodPtr<void(TObject*, Word&, TShiftState)>;
+using TKeyPressEvent = TMethodPtr<void(TObject*, Char&)>;
+// The shift state from the key states (GetKeyState) and a mouse message's key flags.
+TShiftState KeyboardStateToShiftState();
+TShiftState KeysToShiftState(Word keys);
+TShiftState KeyDataToShiftState(LPARAM keyData);
+
 class TControl : public TComponent {
   PM_CLASS(TControl, TComponent)
  public:
@@ -165,10 +178,35 @@ class TControl : public TComponent {
   TNotifyEvent GetOnResize() const { return OnResize; }
   void SetOnResize(TNotifyEvent e) { OnResize = e; }
 
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+
   virtual void WndProc(TMessage& msg);
   virtual void SetZOrder(bool topMost);
+  // Mouse capture: a windowed control takes the window capture; a graphic control is
+  // captured through its parent's window.
+  bool MouseCapture();
+  void SetMouseCapture(bool value);
 
  protected:
+  virtual void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y);
+  virtual void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y);
+  virtual void MouseMove(TShiftState shift, Integer x, Integer y);
+  virtual void DblClick();
+  void DoMouseDown(TMessage& msg, TMouseButton button, TShiftState shift);
+  void DoMouseUp(TMessage& msg, TMouseButton button);
+  void WMLButtonDown(TMessage& msg);
+  void WMLButtonDblClk(TMessage& msg);
+  void WMLButtonUp(TMessage& msg);
+  void WMRButtonDown(TMessage& msg);
+  void WMRButtonUp(TMessage& msg);
+  void WMMouseMove(TMessage& msg);
+  void CMMouseEnter(TMessage& msg);
+  void CMMouseLeave(TMessage& msg);
+
   virtual void Click();
   virtual void Resize();
   virtual void Loaded() override;
@@ -179,7 +217,8 @@ class TControl : public TComponent {
   virtual void SizeChanged() {}
   void SetParentComponent(TComponent* value);
   bool IsControlParentLoop(TWinControl* candidate) const;
-  void SendCancelMode() {}
+  // CM_CANCELMODE to the form's active control (drop-downs close) before a button goes down.
+  void SendCancelMode(TControl* sender);
   // Applies the constraints; false when nothing can change.
   virtual bool CanResize(Integer& width, Integer& height) { return true; }
   void UpdateBoundsFromWindow(const TRect& rc);
@@ -243,6 +282,7 @@ class TWinControl : public TControl {
   // still holds, then leaves the parent.
   void BeforeDestruction() override;
   static void RegisterMessages();
+  static void RegisterInputMessages();
 
   // The window, made on first use: the parent's first. Raises EInvalidOperation off the
   // main thread, and for a child control without a parent window.
@@ -275,6 +315,27 @@ class TWinControl : public TControl {
   bool TabStop() const { return fTabStop; }
   void SetTabStop(bool value);
   std::vector<TWinControl*> TabList() const { return fTabList; }
+
+  // --- Focus and keys ---
+  bool CanFocus();
+  bool Focused();
+  virtual void SetFocus();
+  // The windowed descendants in tab order, depth first.
+  void GetTabOrderList(std::vector<TWinControl*>& list);
+  TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop, bool checkParent);
+  void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
+  // The topmost visible child (graphic controls included) under a client point.
+  TControl* ControlAtPos(const TPoint& pos, bool allowDisabled, bool allowWinControls = false);
+  // The form's shortcut hook (OnShortCut, menus, actions); false for other controls.
+  virtual bool IsShortCut(TMessage& msg) { return false; }
+  // Forms: the focus moves inside; answers false when a nested change overtook it.
+  virtual bool SetFocusedControl(TWinControl* control) { return true; }
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+  void WndProc(TMessage& msg) override;
 
   void RecreateWnd();
   void DestroyHandle();
@@ -314,6 +375,32 @@ class TWinControl : public TControl {
   void WMNCDestroy(TMessage& msg);
   void WMWindowPosChangedWin(TMessage& msg);
 
+  virtual void KeyDown(Word& key, TShiftState shift);
+  virtual void KeyUp(Word& key, TShiftState shift);
+  virtual void KeyPress(Char& key);
+  virtual void DoEnter();
+  virtual void DoExit();
+  // True when the key was consumed (the form's KeyPreview first).
+  virtual bool DoKeyDown(TMessage& msg);
+  virtual bool DoKeyUp(TMessage& msg);
+  virtual bool DoKeyPress(TMessage& msg);
+  virtual bool WantsKeyPreview() const { return false; }
+  // A form sends CM_CANCELMODE to its active control.
+  virtual void CancelModeFrom(TControl* sender) {}
+  bool IsMenuKey(TMessage& msg);
+  // Mouse messages for a graphic child (captured or under the point) go to it.
+  bool IsControlMouseMsg(TMessage& msg);
+  void CNKeyDown(TMessage& msg);
+  void CNKeyUp(TMessage& msg);
+  void CNChar(TMessage& msg);
+  void WMKeyDown(TMessage& msg);
+  void WMKeyUp(TMessage& msg);
+  void WMChar(TMessage& msg);
+  void CMEnter(TMessage& msg);
+  void CMExit(TMessage& msg);
+  void CMDialogKey(TMessage& msg);
+  void CMDialogChar(TMessage& msg);
+  void CMChildKey(TMessage& msg);
   friend class TControl;
   static LRESULT InitWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void MainWndProc(TMessage& msg);
@@ -357,6 +444,20 @@ class TCustomControl : public TWinControl {
 
 // The control a window belongs to; null for other windows and stale handles.
 TWinControl* FindControl(HWND wnd);
+// The top windowed ancestor (itself included): the form the control sits on.
+TWinControl* TopWinControl(TControl* control);
+// The control a window or one of its ancestors belongs to.
+TWinControl* FindVCLWindow(HWND wnd);
+
+// The application's hooks: its shortcuts (menus and actions of the application), and the
+// handler of exceptions leaving a window procedure (they then never end the pump).
+using TAppShortCutHook = bool (*)(TMessage& msg);
+using TAppExceptionHook = void (*)(TObject* sender);
+void SetApplicationHooks(TAppShortCutHook shortCut, TAppExceptionHook exception);
+// Tells the input state that a control goes (capture, mouse-over and form focus fields).
+void ControlDestroying(TControl* control);
+using TControlGoneHook = void (*)(TControl* control);
+void SetControlGoneHook(TControlGoneHook hook);
 
 void InitializeControls();
 void FinalizeControls();
