@@ -5,6 +5,7 @@
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/Graphics.h"
+#include "sys/vcl/testing/GuiScript.h"
 #include "sys/vcl/win/WinApi.h"
 
 std::span<const TUnitInfo> SysVclUnits() {
@@ -15,6 +16,7 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"Controls", InitializeControls, FinalizeControls},
       {"ExtCtrls", InitializeExtCtrls, FinalizeExtCtrls},
       {"Forms", InitializeForms, FinalizeForms},
+      {"GuiScript", InitializeGuiScript, FinalizeGuiScript},
   };
   return units;
 }

@@ -310,6 +310,10 @@ TEST_F(FormsTest, ScreenTracksFormsActivationAndTheCursor) {
   EXPECT_TRUE(b->Active());
   EXPECT_FALSE(a->Active());
   EXPECT_EQ(GetParentForm(driver->Need(u"B.OK")), b);
+  EXPECT_EQ(Application()->ActiveFormHandle(), b->Handle());
+  Application()->OnGetActiveFormHandle = [a] { return a->Handle(); };
+  EXPECT_EQ(Application()->ActiveFormHandle(), a->Handle());
+  Application()->OnGetActiveFormHandle = nullptr;
   // Set from a worker, the cursor changes when the main thread pumps.
   std::thread([] { Screen()->SetCursor(crHourGlass); }).join();
   EXPECT_EQ(Screen()->Cursor(), crDefault);

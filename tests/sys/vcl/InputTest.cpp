@@ -295,4 +295,84 @@ TEST_F(InputTest, AButtonDownSendsCancelModeToTheActiveControl) {
   EXPECT_EQ(gLog, (Log{u"X:CM_CANCELMODE", u"G:Click"}));
 }
 
+TEST_F(InputTest, APressActivatesItsFormAndRightReleasesAskForTheContextMenu) {
+  TLogForm* one = NewForm(u"One");
+  auto* x = Add<TTestEdit>(one, u"X", 0, 0);
+  TLogForm* two = NewForm(u"Two");
+  two->SetLeft(600);
+  Add<TTestEdit>(two, u"Y", 0, 0);
+  one->Show();
+  two->Show();
+  EXPECT_EQ(Screen()->ActiveForm(), two);
+  driver->Click(x);
+  EXPECT_EQ(Screen()->ActiveForm(), one);
+  EXPECT_EQ(driver->FocusedControl(), x);  // activation focuses the form's active control
+  struct Sink {
+    Log* log;
+    bool handle;
+    void Popup(TObject* s, TPoint p, bool& handled) {
+      log->push_back(static_cast<TComponent*>(s)->Name() + u" " + IntToStr(p.X) + u"," + IntToStr(p.Y));
+      handled = handle;
+    }
+  } sink{&gLog, false};
+  x->OnContextPopup = TContextPopupEvent(&sink, &Sink::Popup);
+  one->OnContextPopup = TContextPopupEvent(&sink, &Sink::Popup);
+  gWatch.clear();
+  struct Case {
+    bool handle;
+    Log expected;
+  };
+  const Case cases[] = {{false, {u"X 5,6", u"One 5,6"}}, {true, {u"X 5,6"}}};
+  for (const Case& c : cases) {
+    sink.handle = c.handle;
+    gLog.clear();
+    driver->MouseDown(x, {5, 6}, mbRight);
+    driver->MouseUp(x, {5, 6}, mbRight);
+    EXPECT_EQ(gLog, c.expected) << c.handle;
+  }
+}
+
+TEST_F(InputTest, TheWheelTurnsTheFocusedControlThenItsParents) {
+  form = NewForm(u"F");
+  p = Add<TTestPanel>(form, u"P", 0, 0);
+  auto* x = Add<TTestEdit>(p, u"X", 0, 0);
+  form->Show();
+  x->SetFocus();
+  struct Sink {
+    Log* log;
+    TControl* claims = nullptr;
+    void Wheel(TObject* s, TShiftState, Integer delta, TPoint, bool& handled) {
+      log->push_back(static_cast<TComponent*>(s)->Name() + u" " + IntToStr(delta));
+      handled = s == claims;
+    }
+  } sink{&gLog};
+  for (TControl* c : {static_cast<TControl*>(x), static_cast<TControl*>(p), static_cast<TControl*>(form)})
+    c->OnMouseWheel = TMouseWheelEvent(&sink, &Sink::Wheel);
+  gWatch.clear();
+  struct Case {
+    TControl* claims;
+    Log expected;
+  };
+  const Case cases[] = {{x, {u"X -120"}}, {p, {u"X -120", u"P -120"}}, {nullptr, {u"X -120", u"P -120", u"F -120"}}};
+  for (const Case& c : cases) {
+    sink.claims = c.claims;
+    gLog.clear();
+    driver->Wheel(form, -WHEEL_DELTA);  // over the form: the focused control turns first
+    EXPECT_EQ(gLog, c.expected);
+  }
+}
+
+TEST_F(InputTest, WindowPlacementRoundTrips) {
+  form = NewForm(u"F");
+  form->Show();
+  WINDOWPLACEMENT wp;
+  ASSERT_TRUE(GetWindowPlacement(form->Handle(), &wp));
+  EXPECT_EQ(wp.showCmd, SW_SHOWNORMAL);
+  EXPECT_EQ(wp.rcNormalPosition, Bounds(100, 100, 400, 300));
+  wp.rcNormalPosition = Bounds(50, 60, 500, 350);
+  ASSERT_TRUE(SetWindowPlacement(form->Handle(), &wp));
+  EXPECT_EQ(form->BoundsRect(), Bounds(50, 60, 500, 350));
+  EXPECT_FALSE(GetWindowPlacement(0, &wp));
+}
+
 }  // namespace

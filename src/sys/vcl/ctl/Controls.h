@@ -70,6 +70,8 @@ using TMouseEvent = TMethodPtr<void(TObject*, TMouseButton, TShiftState, Integer
 using TMouseMoveEvent = TMethodPtr<void(TObject*, TShiftState, Integer, Integer)>;
 using TKeyEvent = TMethodPtr<void(TObject*, Word&, TShiftState)>;
 using TKeyPressEvent = TMethodPtr<void(TObject*, Char&)>;
+using TMouseWheelEvent = TMethodPtr<void(TObject*, TShiftState, Integer, TPoint, bool&)>;
+using TContextPopupEvent = TMethodPtr<void(TObject*, TPoint, bool&)>;
 // The shift state from the key states (GetKeyState) and a mouse message's key flags.
 TShiftState KeyboardStateToShiftState();
 TShiftState KeysToShiftState(Word keys);
@@ -183,6 +185,8 @@ class TControl : public TComponent {
   TMouseMoveEvent OnMouseMove;
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
+  TMouseWheelEvent OnMouseWheel;
+  TContextPopupEvent OnContextPopup;
 
   virtual void WndProc(TMessage& msg);
   virtual void SetZOrder(bool topMost);
@@ -196,6 +200,11 @@ class TControl : public TComponent {
   virtual void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y);
   virtual void MouseMove(TShiftState shift, Integer x, Integer y);
   virtual void DblClick();
+  // True when the wheel was used; else the parent gets it.
+  virtual bool DoMouseWheel(TShiftState shift, Integer delta, TPoint pos);
+  void CMMouseWheel(TMessage& msg);
+  void WMMouseWheel(TMessage& msg);
+  void WMContextMenu(TMessage& msg);
   void DoMouseDown(TMessage& msg, TMouseButton button, TShiftState shift);
   void DoMouseUp(TMessage& msg, TMouseButton button);
   void WMLButtonDown(TMessage& msg);

@@ -183,6 +183,29 @@ void ResetInputState() {
   In().Caret = caret;
 }
 
+bool GetWindowPlacement(HWND wnd, WINDOWPLACEMENT* wp) {
+  if (!wp || !IsWindow(wnd)) return false;
+  TRect r;
+  GetWindowRect(wnd, &r);
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(wnd, GWL_STYLE));
+  wp->flags = 0;
+  wp->showCmd = !IsWindowVisible(wnd) ? SW_HIDE : (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+                                                   : (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  wp->rcNormalPosition = r;
+  return true;
+}
+
+bool SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* wp) {
+  if (!wp || !IsWindow(wnd)) return false;
+  const TRect& r = wp->rcNormalPosition;
+  SetWindowPos(wnd, 0, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (wp->showCmd == SW_HIDE)
+    ShowWindow(wnd, SW_HIDE);
+  else if (!IsWindowVisible(wnd))
+    ShowWindow(wnd, SW_SHOWNA);
+  return true;
+}
+
 // --- The router ---
 
 TInputRouter& InputRouter() {
@@ -237,6 +260,13 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
+      // A press in an inactive window activates it unless it answers otherwise.
+      if (HWND top = TopLevelOf(target); top && top != GetActiveWindow()) {
+        LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, top, MakeLParam(static_cast<Integer>(HTCLIENT),
+                                                                             static_cast<Integer>(msg)));
+        if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) SetActiveWindow(top);
+        if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT || !IsWindow(target)) return;
+      }
       s.Keys[msg == WM_LBUTTONDOWN ? VK_LBUTTON : msg == WM_RBUTTONDOWN ? VK_RBUTTON : VK_MBUTTON] = 0x80;
       WNDCLASS wc;
       UInt64 now = os::GetTickCount64();
@@ -265,12 +295,16 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
       break;
   }
   if (msg == WM_MOUSEWHEEL || msg == WM_MOUSEHWHEEL) {
-    PostMessage(target, msg, keys, PointParam(pt));  // wheel positions are screen points
+    // The wheel turns the focused window (its delta in the high word); positions are screen points.
+    HWND focus = GetFocus();
+    PostMessage(focus ? focus : target, msg, keys, PointParam(pt));
     return;
   }
   TControl* under = s.CaptureControl ? s.CaptureControl : ControlUnder(target, client);
   UpdateMouseControl(under);
   PostMessage(target, msg, keys, PointParam(client));
+  // The platform's answer to a right release: the context menu request, in screen points.
+  if (msg == WM_RBUTTONUP) PostMessage(target, WM_CONTEXTMENU, target, PointParam(pt));
 }
 
 void TInputRouter::KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal, const String& text) {
@@ -455,6 +489,47 @@ void TControl::WMMouseMove(TMessage& msg) {
   TPoint p = ParamPoint(msg.LParam);
   MouseMove(KeysToShiftState(static_cast<Word>(msg.WParam)), p.X, p.Y);
 }
+bool TControl::DoMouseWheel(TShiftState shift, Integer delta, TPoint pos) {
+  bool handled = false;
+  if (OnMouseWheel) OnMouseWheel(this, shift, delta, pos, handled);
+  return handled;
+}
+
+void TControl::CMMouseWheel(TMessage& msg) {
+  TPoint pos = ParamPoint(msg.LParam);
+  auto delta = static_cast<int16_t>((msg.WParam >> 16) & 0xFFFF);
+  if (DoMouseWheel(KeysToShiftState(static_cast<Word>(msg.WParam & 0xFFFF)), delta, pos)) {
+    msg.Result = 1;
+    return;
+  }
+  // Unhandled: the parent has its turn.
+  if (fParent) msg.Result = fParent->Perform(CM_MOUSEWHEEL, msg.WParam, msg.LParam);
+}
+
+void TControl::WMMouseWheel(TMessage& msg) {
+  // The focused control's window gets the wheel; a graphic child is not asked.
+  if (!Perform(CM_MOUSEWHEEL, msg.WParam, msg.LParam)) VCL_INHERITED(msg);
+}
+
+// Screen points of input map through the window records (which hold outer rectangles).
+TPoint InputToClient(TControl* c, TPoint pt) {
+  if (auto* w = dynamic_cast<TWinControl*>(c); w && w->HandleAllocated()) {
+    ::ScreenToClient(w->Handle(), &pt);
+  } else if (c->Parent() && c->Parent()->HandleAllocated()) {
+    ::ScreenToClient(c->Parent()->Handle(), &pt);
+    pt.X -= c->Left(), pt.Y -= c->Top();
+  }
+  return pt;
+}
+
+void TControl::WMContextMenu(TMessage& msg) {
+  TPoint pt = ParamPoint(msg.LParam);
+  bool handled = false;
+  if (OnContextPopup) OnContextPopup(this, InputToClient(this, pt), handled);
+  if (handled) return;
+  if (fParent) fParent->Perform(WM_CONTEXTMENU, msg.WParam, msg.LParam);
+}
+
 void TControl::CMMouseEnter(TMessage& msg) {
   if (fParent) fParent->Perform(CM_MOUSEENTER, 0, msg.LParam);
   if (msg.LParam == reinterpret_cast<LPARAM>(this) && OnMouseEnter) OnMouseEnter(this);
@@ -677,6 +752,9 @@ void TWinControl::RegisterInputMessages() {
                            PM_MESSAGE(WM_RBUTTONUP, TControl::WMRButtonUp),
                            PM_MESSAGE(WM_MOUSEMOVE, TControl::WMMouseMove),
                            PM_MESSAGE(CM_MOUSEENTER, TControl::CMMouseEnter),
+                           PM_MESSAGE(CM_MOUSEWHEEL, TControl::CMMouseWheel),
+                           PM_MESSAGE(WM_MOUSEWHEEL, TControl::WMMouseWheel),
+                           PM_MESSAGE(WM_CONTEXTMENU, TControl::WMContextMenu),
                            PM_MESSAGE(CM_MOUSELEAVE, TControl::CMMouseLeave)});
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_KEYDOWN, TWinControl::CNKeyDown),
                                           PM_MESSAGE(CN_SYSKEYDOWN, TWinControl::CNKeyDown),

@@ -331,10 +331,8 @@ void TCustomForm::Close() {
 }
 
 void TCustomForm::Release() {
-  if (fHandle)
-    PostMessage(fHandle, CM_RELEASE, 0, 0);
-  else
-    FreeObj(this);
+  // Always through the queue: the caller may be one of the form's own handlers.
+  PostMessage(Handle(), CM_RELEASE, 0, 0);
 }
 
 void TCustomForm::CMRelease(TMessage&) { FreeObj(this); }
@@ -773,6 +771,15 @@ HWND TApplication::Handle() {
                              0, 0, nullptr);
   }
   return fHandle;
+}
+
+HWND TApplication::ActiveFormHandle() {
+  if (OnGetActiveFormHandle)
+    if (HWND h = OnGetActiveFormHandle()) return h;
+  if (HWND active = GetActiveWindow(); active && active != fHandle) return active;
+  if (gScreen && gScreen->ActiveForm() && gScreen->ActiveForm()->HandleAllocated())
+    return gScreen->ActiveForm()->Handle();
+  return 0;
 }
 
 void TApplication::SetTitle(const String& value) {

@@ -266,7 +266,9 @@ class TApplication : public TComponent {
   Integer ModalLevel() const { return fModalLevel; }
   void ModalStarted();
   void ModalFinished();
-  // What the application reports while it runs a modal form: null for its own rule.
+  // The window dialogs take as their owner: OnGetActiveFormHandle's answer when non-zero,
+  // else the active window, else the screen's active form.
+  HWND ActiveFormHandle();
   std::function<HWND()> OnGetActiveFormHandle;
 
   TNotifyEvent OnActivate;

@@ -12,6 +12,9 @@ constexpr LRESULT DLGC_WANTARROWS = 0x1, DLGC_WANTTAB = 0x2, DLGC_WANTALLKEYS = 
                   DLGC_RADIOBUTTON = 0x40, DLGC_WANTCHARS = 0x80, DLGC_STATIC = 0x100, DLGC_BUTTON = 0x2000;
 constexpr WPARAM MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10;
 constexpr WPARAM WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;
+constexpr LRESULT MA_ACTIVATEANDEAT = 2, MA_NOACTIVATE = 3, MA_NOACTIVATEANDEAT = 4;
+constexpr Integer SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3;
+constexpr Integer WHEEL_DELTA = 120;
 constexpr UINT MB_OK = 0, MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30,
                MB_ICONASTERISK = 0x40;
 // The platform's double-click limits.
@@ -40,6 +43,17 @@ bool GetCursorPos(TPoint* pt);
 bool SetCursorPos(Integer x, Integer y);
 HWND WindowFromPoint(const TPoint& screen);
 HWND ChildWindowFromPoint(HWND parent, const TPoint& client);
+struct WINDOWPLACEMENT {
+  Cardinal length = sizeof(WINDOWPLACEMENT);
+  Cardinal flags = 0;
+  Integer showCmd = 0;
+  TPoint ptMinPosition{-1, -1};
+  TPoint ptMaxPosition{-1, -1};
+  TRect rcNormalPosition;
+};
+// The normal rectangle is the window's (screen coordinates for top-level windows).
+bool GetWindowPlacement(HWND wnd, WINDOWPLACEMENT* placement);
+bool SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* placement);
 bool MessageBeep(UINT type);
 bool Beep(Cardinal frequency, Cardinal duration);
 

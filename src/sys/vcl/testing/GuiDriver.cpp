@@ -166,6 +166,11 @@ void TGuiDriver::DoubleClick(TControl* control) {
   MouseUp(control, c);
 }
 
+void TGuiDriver::Wheel(TControl* control, Integer delta) {
+  TPoint c{control->Width() / 2, control->Height() / 2};
+  Mouse(control, WM_MOUSEWHEEL, c, static_cast<Cardinal>(MakeWParam(0, delta)));
+}
+
 void TGuiDriver::TypeText(const String& text) {
   InputRouter().KeyEvent(0, WM_CHAR, 0, 0, text);
   PumpUntilIdle();

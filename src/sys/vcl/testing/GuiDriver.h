@@ -41,6 +41,8 @@ class TGuiDriver {
   void Click(TControl* control);
   void Click(const String& path) { Click(Need(path)); }
   void DoubleClick(TControl* control);
+  // Turns the wheel over the control (WHEEL_DELTA a notch); it goes to the focused window.
+  void Wheel(TControl* control, Integer delta);
   // One WM_CHAR per UTF-16 unit to the focused window.
   void TypeText(const String& text);
   // The modifiers go down first and up last; the key's character (Enter, Esc, Tab,

@@ -1,0 +1,190 @@
+// Row buffers: rows of typed values in fixed-size records, laid out by a structure, with
+// the net format in which they travel between client and backend.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "backend/iTCPComm.h"
+#include "persistence/uParams.h"
+#include "runtime/Core.Types.h"
+
+class TPmCustomRowBuffer;
+class TStream;
+
+// A set of data types, one bit per ordinal.
+using TPmDataTypeSet = uint32_t;
+constexpr TPmDataTypeSet DataTypeBit(TPmDataType t) { return TPmDataTypeSet(1) << (static_cast<unsigned>(t) & 31); }
+
+struct TPmRowBufferField {
+  String fFieldName;
+  Integer fBufferSize = 0;  // value area + 1 null-flag byte
+  TPmDataType fDataType = dtUnknown;
+  Integer fFieldOffset = 0;
+  Integer MaxStrSize = 0;
+
+  void Init(const String& name, TPmDataType dataType, Integer chars);
+  Integer GetValueSize() const { return fBufferSize - 1; }
+  Integer GetNullFlagOffset() const { return fFieldOffset + GetValueSize(); }
+  void SetFieldName(const String& name);
+  void SetFieldOffset(Integer offset) { fFieldOffset = offset; }
+  Integer GetDataSize() const;
+  Integer GetCharLength() const;
+  void SaveField(const IPtr<IPmTCPWriter>& writer) const;
+  void LoadField(const IPtr<IPmTCPReader>& reader);
+};
+using PPmRowBufferField = TPmRowBufferField*;
+using TPmRowBufferFields = std::vector<TPmRowBufferField>;
+
+class TPmRowBufferStructure {
+ public:
+  explicit TPmRowBufferStructure(TPmCustomRowBuffer* owner);
+  TPmRowBufferStructure(const TPmRowBufferStructure&) = delete;
+  TPmRowBufferStructure& operator=(const TPmRowBufferStructure&) = delete;
+
+  Integer FieldCount() const { return static_cast<Integer>(fFields.size()); }
+  // An index outside the list is the assertion "Check structure!".
+  PPmRowBufferField GetField(Integer index);
+  const TPmRowBufferField& Field(Integer index) const;
+  Integer FindField(const String& name) const;
+  PPmRowBufferField AddNewField();
+  void BeginUpdate();
+  void EndUpdate();
+  void Clear();
+  void AssignFrom(TPmRowBufferStructure* source);
+  void CalculateRecordSize();
+  String Hash() const;
+  bool HasReplacements() const;
+  void SaveStructure(const IPtr<IPmTCPWriter>& writer) const;
+  void LoadStructure(const IPtr<IPmTCPReader>& reader);
+  String GetStructureCheckSum();
+  void SetStructureCheckSum(const String& checkSum);
+  void IncRecordSize(Integer size);
+  void SetHasBlobs() { fHasBlobs = true; }
+  void UpdateHasBlobs();
+
+  Integer RecordSize() const { return fRecordSize; }
+  bool HasBlobs() const { return fHasBlobs; }
+  bool UpdateHack() const { return fUpdateHack; }
+  void SetUpdateHack(bool value) { fUpdateHack = value; }
+  String Text() const;
+  TPmCustomRowBuffer* Owner() const { return fRowBufferOwner; }
+
+ private:
+  void CheckCanModify() const;
+  TPmRowBufferFields fFields;
+  TPmCustomRowBuffer* fRowBufferOwner;
+  Integer fRecordSize = 0;
+  bool fStructureChanged = false;
+  String fStructureCheckSum;
+  bool fHasBlobs = false;
+  Integer fUpdateCounter = 0;
+  bool fUpdateHack = false;
+};
+
+class TPmCustomRowBuffer {
+ public:
+  TPmCustomRowBuffer();
+  virtual ~TPmCustomRowBuffer();
+  TPmCustomRowBuffer(const TPmCustomRowBuffer&) = delete;
+  TPmCustomRowBuffer& operator=(const TPmCustomRowBuffer&) = delete;
+
+  TPmRowBufferStructure* Structure() const { return fStructure; }
+
+  virtual void StructureChanging() { Clear(); }
+  virtual void FreeRowData();
+  virtual void ReadRecord(const IPtr<IPmTCPReader>& reader);
+  virtual void WriteRecord(const IPtr<IPmTCPWriter>& writer);
+  virtual void ReallocRowBuffer(Integer newSize, bool clear);
+  virtual Int64 GetAllocationSize() const { return fStructure->RecordSize(); }
+  virtual TPmDataTypeSet GetBlobDataTypes() const { return DataTypeBit(dtVarBytes) | DataTypeBit(dtMemo); }
+  virtual bool CanModifyStructure() const { return true; }
+  virtual void Clear() { FreeRowData(); }
+  virtual void AssignFrom(TPmCustomRowBuffer* source);
+  virtual void NetSave(const IPtr<IPmTCPWriter>& writer);
+  virtual void NetSaveS(const IPtr<IPmTCPWriter>& writer);
+  virtual void NetLoad(const IPtr<IPmTCPReader>& reader);
+  virtual TMaybe<String> GetStrDataN(Integer index);
+  virtual void SetStrData(Integer index, const String& value) { SetStrDataN(index, TMaybe<String>(false, value)); }
+  virtual void SetStrDataN(Integer index, const TMaybe<String>& value);
+
+  TMaybe<Integer> GetIntDataN(Integer index);
+  Integer GetIntData(Integer index) { return GetIntDataN(index).fValue; }
+  TMaybe<Int64> GetInt64DataN(Integer index);
+  Int64 GetInt64Data(Integer index) { return GetInt64DataN(index).fValue; }
+  TMaybe<double> GetFloatDataN(Integer index);
+  double GetFloatData(Integer index) { return GetFloatDataN(index).fValue; }
+  String GetStrData(Integer index) { return GetStrDataN(index).fValue; }
+  TMaybe<bool> GetBoolDataN(Integer index);
+  bool GetBoolData(Integer index) { return GetBoolDataN(index).fValue; }
+  // The buffer's own block (nil when empty), valid until the value changes.
+  TMaybe<const void*> GetBlobDataN(Integer index, Integer& size);
+  const void* GetBlobData(Integer index, Integer& size) { return GetBlobDataN(index, size).fValue; }
+  TMaybe<TBytes> GetBlobBytesN(Integer index);
+  TBytes GetBlobBytes(Integer index) { return GetBlobBytesN(index).fValue; }
+  bool GetBlobDataN(Integer index, TStream* stream);  // false when null
+  void GetBlobData(Integer index, TStream* stream) { GetBlobDataN(index, stream); }
+  TMaybe<String> GetMemoDataN(Integer index);
+  String GetMemoData(Integer index) { return GetMemoDataN(index).fValue; }
+  TMaybe<String> GetDataAsStringN(Integer index);
+  String GetDataAsString(Integer index) { return GetDataAsStringN(index).fValue; }
+
+  void SetIntDataN(Integer index, const TMaybe<Integer>& value);
+  void SetIntData(Integer index, Integer value) { SetIntDataN(index, TMaybe<Integer>(false, value)); }
+  void SetIntDataN(Integer index, const TMaybe<Int64>& value);
+  void SetIntData(Integer index, Int64 value) { SetIntDataN(index, TMaybe<Int64>(false, value)); }
+  void SetFloatDataN(Integer index, const TMaybe<double>& value);
+  void SetFloatData(Integer index, double value) { SetFloatDataN(index, TMaybe<double>(false, value)); }
+  void SetBoolDataN(Integer index, const TMaybe<bool>& value);
+  void SetBoolData(Integer index, bool value) { SetBoolDataN(index, TMaybe<bool>(false, value)); }
+  void SetBlobDataN(Integer index, bool isNull, const void* data, Integer size);
+  void SetBlobData(Integer index, const void* data, Integer size) { SetBlobDataN(index, false, data, size); }
+  void SetBlobDataN(Integer index, bool isNull, TStream* stream);
+  void SetBlobData(Integer index, TStream* stream) { SetBlobDataN(index, false, stream); }
+  void SetMemoDataN(Integer index, const TMaybe<String>& value);
+  void SetMemoData(Integer index, const String& value) { SetMemoDataN(index, TMaybe<String>(false, value)); }
+
+  Integer GetDataSize() const;
+  Int64 GetAllocatedSize(Integer index);
+  bool IsRowBufferNil() const { return fRowBuffer == nullptr; }
+  String Text(bool withCRLF);
+  Integer LoadSaveVersion() const { return fLoadSaveVersion; }
+
+ protected:
+  bool IsFieldNull(Integer index);
+  void SetFieldNull(Integer index, bool isNull);
+  virtual void FreeBlobs();
+  // Gives every out-of-line field of the current record its own copy of the source
+  // record's block; fields that do not match the source's layout become empty.
+  void CopyBlobs(const TPmCustomRowBuffer& source, const uint8_t* sourceRecord, Integer sourceBytes);
+  // Bytes of the current record that may be touched.
+  virtual Int64 RecordBytes() const { return fOldDataSize; }
+  // The field's bytes in the current record, allocating the record first; a field that
+  // does not fit or an index outside the structure is refused.
+  uint8_t* FieldPtr(Integer index);
+  uint8_t* FieldPtrIn(const TPmRowBufferField& f, uint8_t* record, Int64 recordBytes) const;
+  // The out-of-line part of a field in a record; nil when the field is not out of line
+  // here or does not fit.
+  uint8_t* OutOfLinePtr(const TPmRowBufferField& f, uint8_t* record, Int64 recordBytes) const;
+  bool IsBlobType(TPmDataType t) const { return (GetBlobDataTypes() & DataTypeBit(t)) != 0; }
+  // Forgets (without freeing) every out-of-line reference of a record: after a record
+  // was overwritten with foreign bytes.
+  void ScrubBlobRefs(uint8_t* record, Int64 recordBytes);
+  void FreeBlobsOf(uint8_t* record, Int64 recordBytes);
+  void WriteBlobs(const IPtr<IPmTCPWriter>& writer, const uint8_t* record, Int64 recordBytes);
+  void ReadBlobs(const IPtr<IPmTCPReader>& reader, uint8_t* record, Int64 recordBytes);
+  void SetOutOfLine(uint8_t* p, const void* data, Integer size);
+  static void ReadOutOfLine(const uint8_t* p, Integer& size, const uint8_t*& data);
+  void WriteHeader(const IPtr<IPmTCPWriter>& writer, bool withStructure);
+  void ReadHeader(const IPtr<IPmTCPReader>& reader);
+  void WriteRowBlock(const IPtr<IPmTCPWriter>& writer);
+  [[noreturn]] void ConversionError(Integer index, const char16_t* getter, TPmDataType wanted) const;
+
+  TPmRowBufferStructure* fStructure;
+  uint8_t* fRowBuffer = nullptr;
+  Integer fLoadSaveVersion = 0;
+  Integer fOldDataSize = 0;
+};
+
+class TPmRowBuffer : public TPmCustomRowBuffer {};
