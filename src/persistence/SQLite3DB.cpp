@@ -5,6 +5,7 @@
 #include "persistence/libsqlite3Wrapper.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/PropInfo.h"
 #include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
 
@@ -520,4 +521,22 @@ TBytes TSQLite3Statement::ColumnAsBlobBytes(Integer AIndex) {
   auto [p, n] = BlobOf(AIndex);
   const Byte* b = static_cast<const Byte*>(p);
   return TBytes(b, b + n);
+}
+
+void InitializeSQLite3DB() {
+  // FileName before Active: a stored Active of true opens the file named just before.
+  RegisterPublishedProperties(TSQLite3Database::StaticClass(),
+                              {PublishedProperty<TSQLite3Database>(u"FileName", &TSQLite3Database::FileName,
+                                                                   &TSQLite3Database::SetFileName),
+                               PublishedProperty<TSQLite3Database>(u"Active", &TSQLite3Database::Active,
+                                                                   &TSQLite3Database::SetActive)});
+  RegisterPublishedProperties(TSQLite3Statement::StaticClass(),
+                              {PublishedProperty<TSQLite3Statement>(u"Database", &TSQLite3Statement::Database,
+                                                                    &TSQLite3Statement::SetDatabase),
+                               PublishedProperty<TSQLite3Statement>(u"SQL", &TSQLite3Statement::SQL, nullptr)});
+}
+
+void FinalizeSQLite3DB() {
+  UnregisterPublishedProperties(TSQLite3Statement::StaticClass());
+  UnregisterPublishedProperties(TSQLite3Database::StaticClass());
 }

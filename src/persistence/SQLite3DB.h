@@ -214,3 +214,6 @@ class TSQLite3Statement : public TComponent {
   TStrings* FSQL = nullptr;
 };
 
+
+void InitializeSQLite3DB();
+void FinalizeSQLite3DB();

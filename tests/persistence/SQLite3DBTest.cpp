@@ -5,6 +5,7 @@
 #include "common/TestSupport.h"
 #include "persistence/SQLite3DB.h"
 #include "persistence/libsqlite3Wrapper.h"
+#include "sys/system/PropInfo.h"
 #include "sys/system/Streams.h"
 
 namespace {
@@ -98,6 +99,18 @@ TEST(SQLite3DatabaseTest, OpensClosesAndKeepsItsSettings) {
   EXPECT_FALSE(db->Active());
   db.reset();
   std::filesystem::remove_all(dir);
+}
+
+TEST(SQLite3DatabaseTest, PublishedFileNameComesBeforeActive) {
+  auto db = NewOwned<TSQLite3Database>(nullptr);
+  std::vector<String> names;
+  for (const TPropInfo* p : GetPropList(TSQLite3Database::StaticClass())) names.push_back(p->Name);
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[names.size() - 2], u"FileName");
+  EXPECT_EQ(names.back(), u"Active");
+  SetStrProp(db.get(), GetPropInfo(TSQLite3Database::StaticClass(), u"FileName"), u":memory:");
+  SetOrdProp(db.get(), GetPropInfo(TSQLite3Database::StaticClass(), u"Active"), 1);
+  EXPECT_TRUE(db->Active());
 }
 
 TEST(SQLite3DatabaseTest, ExecSQLRunsOneStatementAndRefusesRows) {
