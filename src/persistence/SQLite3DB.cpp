@@ -65,7 +65,15 @@ const Byte kNoBytes = 0;
 // --- TSQLite3Database ---
 
 void TSQLite3Database::BeforeDestruction() {
-  Close();
+  try {
+    Close();
+  } catch (...) {
+    // The object goes anyway: its statements hear of it and finalise, which lets the
+    // connection close after all; the refusal still reaches the caller.
+    TComponent::BeforeDestruction();
+    if (FDb && W::sqlite3_close(FDb) == SQLITE_OK) FDb = nullptr;
+    throw;
+  }
   TComponent::BeforeDestruction();
 }
 
@@ -303,7 +311,17 @@ TSQLite3Statement::~TSQLite3Statement() {
 
 void TSQLite3Statement::SetDatabase(TSQLite3Database* AValue) {
   Finalize();
+  if (FDatabase) FDatabase->RemoveFreeNotification(this);
   FDatabase = AValue;
+  if (FDatabase) FDatabase->FreeNotification(this);
+}
+
+void TSQLite3Statement::Notification(TComponent* AComponent, TOperation AOperation) {
+  TComponent::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FDatabase) {
+    Finalize();
+    FDatabase = nullptr;
+  }
 }
 
 PSQLite3Stmt TSQLite3Statement::Stmt() const {

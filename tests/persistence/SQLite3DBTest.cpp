@@ -94,6 +94,12 @@ TEST(SQLite3DatabaseTest, OpensClosesAndKeepsItsSettings) {
   EXPECT_EQ(ErrorOf([&] { db->Close(); }), u"unable to close due to unfinalized statements or unfinished backups");
   EXPECT_TRUE(db->Active());
   st.reset();
+  // Freeing the database with a statement prepared raises, yet closes and unhooks it.
+  auto other = MemoryDb();
+  TOwned<TSQLite3Statement> kept(other->CreateStatement(u"SELECT 1"));
+  EXPECT_EQ(ErrorOf([&] { FreeObj(other.release()); }), u"unable to close due to unfinalized statements or unfinished backups");
+  EXPECT_FALSE(kept->Prepared());
+  EXPECT_EQ(kept->Database(), nullptr);
   // A new file name closes.
   db->SetFileName(u":memory:");
   EXPECT_FALSE(db->Active());
