@@ -144,6 +144,19 @@ void BM_LoadTree(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(stream->GetSize());
 }
 
+// Into a new tree each time, freed in the iteration as cereal's is: every member is made.
+void BM_LoadNewTree(benchmark::State& state) {
+  InitUnitsOnce();
+  TOwned<TBytesStream> stream(New<TBytesStream>(TreeFor(static_cast<int>(state.range(0)))->SaveToBytes()));
+  for (auto _ : state) {
+    stream->SetPosition(0);
+    TOwned<TPmParameters> tree(New<TPmParameters>());
+    tree->LoadFromStream(stream.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * stream->GetSize());
+  state.counters["bytes"] = static_cast<double>(stream->GetSize());
+}
+
 void BM_CerealSaveTree(benchmark::State& state) {
   const TCerealParam tree = CerealBigTree(state.range(0) == 1 ? 0 : 380);
   TStringWriteBuf buf;
@@ -180,7 +193,9 @@ void BM_CerealLoadTree(benchmark::State& state) {
 // 0: the default settings blob; 1: 100,000 members; 2: 100,000 members, about 10 MB.
 BENCHMARK(BM_SaveTree)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadTree)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadNewTree)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CerealSaveTree)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CerealLoadTree)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 PM_PEER_RATIO(BM_SaveTree, BM_CerealSaveTree);
 PM_PEER_RATIO(BM_LoadTree, BM_CerealLoadTree);
+PM_PEER_RATIO(BM_LoadNewTree, BM_CerealLoadTree);

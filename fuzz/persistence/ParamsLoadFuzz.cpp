@@ -23,12 +23,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     tree->LoadFromBytes(bytes);
   } catch (const Exception&) {
-    return 0;  // a partly read tree is still freed cleanly
+    // A partly read tree is still freed cleanly, and read again over in place.
+    try {
+      tree->LoadFromBytes(bytes);
+    } catch (const Exception&) {
+    }
+    return 0;
   }
   // What was read must write and read back to the same bytes.
   const TBytes image = tree->SaveToBytes();
   TOwned<TPmParameters> again(New<TPmParameters>());
   again->LoadFromBytes(image);
+  if (again->SaveToBytes() != image) __builtin_trap();
+  // Read again over a tree that has members, its own bytes and then these.
+  again->LoadFromBytes(image);
+  again->LoadFromBytes(bytes);
   if (again->SaveToBytes() != image) __builtin_trap();
   return 0;
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "runtime/iGenericsCollectionsFactory.h"
 #include "sys/system/Exceptions.h"
+#include "sys/system/QuickSort.h"
 
 PM_CLASS_IMPL(TPmHierarchicalPersistent)
 
@@ -13,10 +13,8 @@ TPmHierarchicalPersistent::~TPmHierarchicalPersistent() {
   // Normally done by BeforeDestruction already; this only guards a plain delete.
   if (fOwner) fOwner->Remove(this);
   if (fMembers) {
-    IPtr<TMemberList> list = std::move(fMembers);
-    const Integer n = list->GetCount();
-    for (Integer i = 0; i < n; ++i) {
-      TPmHierarchicalPersistent* m = list->GetItem(i);
+    std::unique_ptr<TMemberList> list = std::move(fMembers);
+    for (TPmHierarchicalPersistent* m : *list) {
       m->fOwner = nullptr;
       FreeObj(m);
     }
@@ -29,28 +27,31 @@ void TPmHierarchicalPersistent::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
-Integer TPmHierarchicalPersistent::Count() const { return fMembers ? fMembers->GetCount() : 0; }
+Integer TPmHierarchicalPersistent::Count() const { return fMembers ? static_cast<Integer>(fMembers->size()) : 0; }
 
 TPmHierarchicalPersistent* TPmHierarchicalPersistent::Member(Integer index) const {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
-  return fMembers->GetItem(index);
+  return (*fMembers)[static_cast<size_t>(index)];
 }
 
 Integer TPmHierarchicalPersistent::AddMember(TPmHierarchicalPersistent* member) {
   if (member->fOwner) member->fOwner->Remove(member);
-  if (!fMembers) fMembers = CFxCollectionsFactory<TPmHierarchicalPersistent*>::NewList();
-  const Integer index = fMembers->Add(member);
+  if (!fMembers) fMembers = std::make_unique<TMemberList>();
+  fMembers->push_back(member);
   member->fOwner = this;
-  return index;
+  return static_cast<Integer>(fMembers->size()) - 1;
 }
 
 void TPmHierarchicalPersistent::Delete(Integer index) {
   if (index < 0 || index >= Count()) return;
-  FreeObj(fMembers->GetItem(index));
+  FreeObj((*fMembers)[static_cast<size_t>(index)]);
 }
 
 void TPmHierarchicalPersistent::Remove(TPmHierarchicalPersistent* member) {
-  if (!fMembers || fMembers->Remove(member) < 0) return;
+  if (!fMembers) return;
+  const auto it = std::find(fMembers->begin(), fMembers->end(), member);
+  if (it == fMembers->end()) return;
+  fMembers->erase(it);
   member->fOwner = nullptr;
 }
 
@@ -58,21 +59,31 @@ void TPmHierarchicalPersistent::MoveMember(Integer curIndex, Integer newIndex) {
   PM_ASSERT(fMembers != nullptr);
   PM_ASSERT(curIndex >= 0 && curIndex < Count());
   PM_ASSERT(newIndex >= 0 && newIndex < Count());
-  fMembers->Move(curIndex, newIndex);
+  if (curIndex == newIndex) return;
+  TMemberList& list = *fMembers;
+  TPmHierarchicalPersistent* m = list[static_cast<size_t>(curIndex)];
+  list.erase(list.begin() + curIndex);
+  list.insert(list.begin() + newIndex, m);
 }
 
 void TPmHierarchicalPersistent::SortMembers(const TPmHierarchicalComparer& comparer) {
   if (!fMembers) return;
-  fMembers->Sort(Generics::TComparer<TPmHierarchicalPersistent*>::Construct(
-      [&](TPmHierarchicalPersistent* const& a, TPmHierarchicalPersistent* const& b) { return comparer(a, b); }));
+  TMemberList& list = *fMembers;
+  auto cmp = [&](Integer i, Integer j) { return comparer(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]); };
+  auto exch = [&](Integer i, Integer j) { std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]); };
+  QuickSortPositions(0, Count() - 1, cmp, exch);
 }
 
 void TPmHierarchicalPersistent::ClearMembers() {
   if (!fMembers) return;
-  IPtr<TMemberList> list = std::move(fMembers);
+  std::unique_ptr<TMemberList> list = std::move(fMembers);
   // Each member finds its owner without a list, so its own Remove does nothing.
-  const Integer n = list->GetCount();
-  for (Integer i = 0; i < n; ++i) FreeObj(list->GetItem(i));
+  for (TPmHierarchicalPersistent* m : *list) FreeObj(m);
+  // A read that follows takes the room back (see ReadMembers).
+  if (fKeepRoom && !fMembers) {
+    list->clear();
+    fMembers = std::move(list);
+  }
 }
 
 void TPmHierarchicalPersistent::Clear() {
@@ -80,27 +91,100 @@ void TPmHierarchicalPersistent::Clear() {
   ClearMembers();
 }
 
+void TPmHierarchicalPersistent::FreeMembersFrom(size_t index) {
+  TMemberList& list = *fMembers;
+  while (list.size() > index) {
+    TPmHierarchicalPersistent* m = list.back();
+    list.pop_back();
+    m->fOwner = nullptr;
+    FreeObj(m);
+  }
+}
+
+void TPmHierarchicalPersistent::ReadMembersInPlace(TPmReader* reader) {
+  // The members stay where they are; the one at i is read again when it has the class
+  // read there, else it gives way to a new one. Nobody sees the list meanwhile: every
+  // member read in place is a class of the same kind, a new one has no owner yet.
+  TMemberList& list = *fMembers;
+  size_t i = 0;
+  bool inPlace = false;
+  try {
+    const Integer n = reader->ReadInteger();
+    for (; i < static_cast<size_t>(std::max(n, 0)); ++i) {
+      TPmHierarchicalPersistent* old = i < list.size() ? list[i] : nullptr;
+      if (old && old->ReadsInPlace() && reader->NextClass() == old->ClassType()) {
+        inPlace = true;
+        old->ClearData();
+        reader->ReadObject(old);
+        inPlace = false;
+        continue;
+      }
+      TPmPersistent* obj = reader->ReadObject(nullptr);
+      if (!obj->InheritsFrom(TPmHierarchicalPersistent::StaticClass())) {
+        FreeObj(obj);
+        RaiseInvalidCast();
+      }
+      auto* member = static_cast<TPmHierarchicalPersistent*>(obj);
+      member->fOwner = this;
+      if (old) {
+        list[i] = member;
+        old->fOwner = nullptr;
+        FreeObj(old);
+      } else {
+        list.push_back(member);
+      }
+    }
+  } catch (...) {
+    // What was read stays, as with new members, and so does a member half read in place:
+    // the reader has it among the objects read. The rest of the old ones go.
+    FreeMembersFrom(inPlace ? i + 1 : i);
+    throw;
+  }
+  FreeMembersFrom(i);
+  if (list.capacity() / 4 > std::max<size_t>(list.size(), 16)) list.shrink_to_fit();
+}
+
 void TPmHierarchicalPersistent::ReadMembers(TPmReader* reader) {
-  ClearMembers();
+  if (fMembers && !fMembers->empty() && ReadsInPlace()) {
+    ReadMembersInPlace(reader);
+    return;
+  }
+  // Reloading a big tree keeps the room of its member list: freeing and taking a large
+  // block right after the members were freed makes the heap merge all their blocks.
+  fKeepRoom = true;
+  try {
+    ClearMembers();
+  } catch (...) {
+    fKeepRoom = false;
+    throw;
+  }
+  fKeepRoom = false;
   const Integer n = reader->ReadInteger();
+  if (fMembers && fMembers->empty() && fMembers->capacity() / 4 > static_cast<size_t>(std::max(n, 16)))
+    fMembers.reset();  // far more room than this read needs
   // Room for the members at once; a count beyond what the stream can hold is refused
   // by the reads below, so the room asked for stays within the stream's size.
   if (n > 16) {
-    if (!fMembers) fMembers = CFxCollectionsFactory<TPmHierarchicalPersistent*>::NewList();
-    fMembers->SetCapacity(static_cast<Integer>(std::min<Int64>(n, reader->BytesLeft())));
+    if (!fMembers) fMembers = std::make_unique<TMemberList>();
+    fMembers->reserve(static_cast<size_t>(std::min<Int64>(n, reader->BytesLeft())));
   }
+  TClass checked = nullptr;  // the last class seen to be hierarchical
   for (Integer i = 0; i < n; ++i) {
     TPmPersistent* obj = reader->ReadObject(nullptr);
-    if (!obj->InheritsFrom(TPmHierarchicalPersistent::StaticClass())) {
-      FreeObj(obj);
-      RaiseInvalidCast();
+    const TClass cls = obj->ClassType();
+    if (cls != checked) {
+      if (!cls->InheritsFrom(TPmHierarchicalPersistent::StaticClass())) {
+        FreeObj(obj);
+        RaiseInvalidCast();
+      }
+      checked = cls;
     }
     AddMember(static_cast<TPmHierarchicalPersistent*>(obj));
   }
 }
 
 void TPmHierarchicalPersistent::WriteMembers(TPmWriter* writer) {
-  writer->WriteInteger(Count());
   const Integer n = Count();
-  for (Integer i = 0; i < n; ++i) writer->WriteObject(fMembers->GetItem(i));
+  writer->WriteInteger(n);
+  for (Integer i = 0; i < n; ++i) writer->WriteObject(Member(i));
 }

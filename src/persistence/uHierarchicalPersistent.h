@@ -3,11 +3,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "persistence/uPersistent.h"
-
-template <class T>
-struct IPmList;
 
 class TPmHierarchicalPersistent;
 
@@ -42,11 +41,23 @@ class TPmHierarchicalPersistent : public TPmPersistent {
  protected:
   // Appends member (taking it from its previous owner, this one included); returns its index.
   Integer AddMember(TPmHierarchicalPersistent* member);
+  // Reading again reuses each member whose class is the one read, when both this object
+  // and the member answer ReadsInPlace; the others are freed and made anew.
   void ReadMembers(TPmReader* reader);
   void WriteMembers(TPmWriter* writer);
+  // True only for a class whose ClearData followed by ReadData leaves the object as a new
+  // one read from the stream, and whose ClearMembers is this class's.
+  virtual bool ReadsInPlace() const { return false; }
 
  private:
-  using TMemberList = IPmList<TPmHierarchicalPersistent*>;
+  void ReadMembersInPlace(TPmReader* reader);
+  // Frees the members from index on, taking them out of the list.
+  void FreeMembersFrom(size_t index);
+
+  // A plain vector: a tree of 100,000 members is read member by member, and a leaf
+  // pays only for the pointer.
+  using TMemberList = std::vector<TPmHierarchicalPersistent*>;
   TPmHierarchicalPersistent* fOwner = nullptr;
-  IPtr<TMemberList> fMembers;  // null until the first member
+  std::unique_ptr<TMemberList> fMembers;  // null until the first member
+  bool fKeepRoom = false;                  // ClearMembers keeps the emptied list
 };

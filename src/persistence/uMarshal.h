@@ -28,6 +28,8 @@ struct IPmSerializableFactory : IInterface {
   virtual String GetClassDisplayName(const String& classID) = 0;
 };
 
+class TSQLite3Database;
+
 PM_DECLARE_EXCEPTION(EPmMarshal, Exception, u"")
 
 extern const char16_t* const SPmMarshalCannotCreate;  // "Nepodařilo se vytvořit objekt třídy \"%s\"."
@@ -50,6 +52,12 @@ class TPmMarshal : public TObject {
   IPtr<IPmSerializable> Load(const IPtr<IPmDataTreeNode>& data);
   IPtr<IPmSerializable> Load(const IPtr<IPmDataTreeNode>& data, const String& name);
   IPtr<IPmSerializable> CloneObject(const IPtr<IPmSerializable>& object);
+  // A table's rows into a new child "name" (nothing for an empty table) and back into a new
+  // table (defined beside the SQLite classes).
+  void SaveSQLite3Table(const IPtr<IPmDataTreeNode>& AData, const String& AName, TSQLite3Database* ADatabase,
+                        const String& ATableName);
+  void LoadSQLite3Table(const IPtr<IPmDataTreeNode>& AData, const String& AName, TSQLite3Database* ADatabase,
+                        const String& ATableName);
 
  private:
   TInterfaceList* fFactories;

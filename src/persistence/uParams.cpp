@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <cmath>
 #include <limits>
@@ -448,7 +449,7 @@ bool TPmParameter::IsSameMembers(TPmParameter* param, TPmCompareKind compareKind
 
 void TPmParameter::ReadData(TPmReader* reader) {
   inherited::ReadData(reader);
-  FName = reader->ReadString();
+  reader->ReadString(FName);
   uint8_t kind;
   reader->Read(&kind, 1);
   FKind = static_cast<TPmParamKind>(kind);
@@ -1266,9 +1267,11 @@ bool SameParameters(TPmParameters* params1, TPmParameters* params2) {
 
 // ---------------------------------------------------------------- unit
 
-void InitializeParams() {
+namespace {
+using TParamClassEntry = std::pair<Integer, TPmPersistentClass>;
+const std::vector<TParamClassEntry>& StreamedParamClasses() {
   using namespace PmParamClassId;
-  const std::pair<Integer, TPmPersistentClass> classes[] = {
+  static const std::vector<TParamClassEntry> classes = {
       {Parameters, TPmParameters::StaticClass()},
       {StringParam, TPmStringParameter::StaticClass()},
       {BooleanParam, TPmBooleanParameter::StaticClass()},
@@ -1292,7 +1295,19 @@ void InitializeParams() {
       {Parameter, TPmParameter::StaticClass()},
       {Int64Param, TPmInt64Parameter::StaticClass()},
   };
-  for (const auto& [id, cls] : classes) RegisterPersistentClass(id, cls);
+  return classes;
+}
+}  // namespace
+
+bool TPmParameter::ReadsInPlace() const {
+  const TClass cls = ClassType();
+  for (const auto& entry : StreamedParamClasses())
+    if (entry.second == cls) return true;
+  return false;
+}
+
+void InitializeParams() {
+  for (const auto& [id, cls] : StreamedParamClasses()) RegisterPersistentClass(id, cls);
 }
 
 void FinalizeParams() {}

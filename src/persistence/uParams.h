@@ -149,6 +149,8 @@ class TPmParameter : public TPmHierarchicalPersistent {
   virtual void UpdateHash(THashBobJenkins& hash) const;
 
  protected:
+  // The classes of this unit that the stream knows; not their descendants.
+  bool ReadsInPlace() const override;
   // The tree interface; TPmParameters makes it public.
   virtual TPmParameter* New(TPmParameterClass cls, const String& name);
   virtual TPmParameter* NewFromDataType(TPmDataType dataType, const String& name);
@@ -278,7 +280,7 @@ class TPmStringParameter : public TPmParameters {
   void GetData(void* data, Integer size) const override;
   void SetData(const void* data, Integer size) override;
   void ClearData() override { FValue.clear(); }
-  void ReadDataOnly(TPmReader* reader) override { FValue = reader->ReadString(); }
+  void ReadDataOnly(TPmReader* reader) override { reader->ReadString(FValue); }
   void WriteDataOnly(TPmWriter* writer) override { writer->WriteString(FValue); }
   // Reading a text that is no number gives 0.
   bool GetAsBoolean() const override;

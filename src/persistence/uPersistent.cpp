@@ -322,6 +322,7 @@ TPmReader::TPmReader(TStream* stream, Integer bufSize)
     : fStream(stream), fBuffer(static_cast<size_t>(std::max<Integer>(bufSize, 16))) {}
 
 TPmReader::~TPmReader() {
+  FreeLoaded(fLoadedHead);
   const size_t unread = fBufEnd - fBufPos;
   if (unread) {
     try {
@@ -337,6 +338,46 @@ void TPmReader::FillBuffer() {
   const Int64 n = fStream->Read(fBuffer.data(), static_cast<Int64>(fBuffer.size()));
   if (n <= 0) RaiseStreamReadError();
   fBufEnd = static_cast<size_t>(n);
+}
+
+bool TPmReader::Buffer(size_t count) {
+  if (fBufEnd - fBufPos >= count) return true;
+  // The unread bytes move to the front; a step back is never asked across this.
+  const size_t unread = fBufEnd - fBufPos;
+  std::memmove(fBuffer.data(), fBuffer.data() + fBufPos, unread);
+  fBufPos = 0;
+  fBufEnd = unread;
+  while (fBufEnd < count) {
+    const Int64 n = fStream->Read(fBuffer.data() + fBufEnd, static_cast<Int64>(fBuffer.size() - fBufEnd));
+    if (n <= 0) return false;
+    fBufEnd += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+TClass TPmReader::ClassOf(Integer id) {
+  if (fLastClass && id == fLastId) return fLastClass;
+  const TClass cls = FindPersistentClass(id);
+  fLastId = id;
+  fLastClass = cls;
+  return cls;
+}
+
+TClass TPmReader::NextClass() {
+  // An integer takes at most 5 bytes; ReadInteger raises what a shorter stream deserves.
+  if (!Buffer(5)) {
+    const size_t pos = fBufPos;
+    const Integer id = ReadInteger();
+    fBufPos = pos;
+    return ClassOf(id);
+  }
+  const uint8_t* p = fBuffer.data() + fBufPos;
+  switch (p[0]) {
+    case vaInt8: return ClassOf(static_cast<int8_t>(p[1]));
+    case vaInt16: return ClassOf(LoadLE<int16_t>(p + 1));
+    case vaInt32: return ClassOf(LoadLE<int32_t>(p + 1));
+    default: RaiseInvalidPropertyValue();
+  }
 }
 
 Int64 TPmReader::BytesLeft() const {
@@ -483,6 +524,27 @@ String TPmReader::ReadString() {
   }
 }
 
+void TPmReader::ReadString(String& into) {
+  // Short ASCII text straight from the buffer into the room the text has.
+  if (Buffer(2) && fBuffer[fBufPos] == vaString) {
+    const size_t n = fBuffer[fBufPos + 1];
+    if (fBufEnd - fBufPos - 2 >= n) {
+      const uint8_t* p = fBuffer.data() + fBufPos + 2;
+      if (std::none_of(p, p + n, [](uint8_t c) { return c >= 0x80; })) {
+        if (n > into.capacity()) {
+          into = String(p, p + n);  // assign from bytes would build a copy first
+        } else {
+          into.resize(n);
+          std::copy(p, p + n, into.begin());
+        }
+        fBufPos += 2 + n;
+        return;
+      }
+    }
+  }
+  into = ReadString();
+}
+
 double TPmReader::ReadFloat() {
   const TValueType v = ReadValue();
   if (v == vaExtended) {
@@ -509,32 +571,100 @@ TDateTime TPmReader::ReadDate() {
   return TDateTime(static_cast<double>(ReadInt64()));
 }
 
+// Below the heap's large-block size, so that taking one never merges freed blocks.
+// The blocks double from small (a settings blob) to 64 KiB, and none is ever moved.
+struct TPmReader::TLoadedBlock {
+  static constexpr size_t First = 32, Last = 8192;
+  TLoadedBlock* Next = nullptr;
+  size_t Count = 0;
+  std::vector<TPmPersistent*> Items;
+};
+
+void TPmReader::PushLoaded(TPmPersistent* obj) {
+  TLoadedBlock* tail = fLoadedTail;
+  if (!tail || tail->Count == tail->Items.size()) {
+    const size_t room = tail ? std::min(2 * tail->Items.size(), TLoadedBlock::Last) : TLoadedBlock::First;
+    auto* block = new TLoadedBlock;
+    try {
+      block->Items.resize(room);
+    } catch (...) {
+      delete block;
+      throw;
+    }
+    if (tail)
+      tail->Next = block;
+    else
+      fLoadedHead = block;
+    fLoadedTail = tail = block;
+  }
+  tail->Items[tail->Count++] = obj;
+  ++fLoadedCount;
+}
+
+void TPmReader::TruncateLoaded(size_t count) {
+  if (count >= fLoadedCount) return;
+  // The block that holds the item at count - 1 stays the tail; the head stays for count 0.
+  TLoadedBlock* tail = fLoadedHead;
+  size_t before = 0;  // items in the blocks ahead of tail
+  while (count > before + tail->Items.size()) {
+    before += tail->Items.size();
+    tail = tail->Next;
+  }
+  FreeLoaded(tail->Next);
+  tail->Next = nullptr;
+  tail->Count = count - before;
+  fLoadedTail = tail;
+  fLoadedCount = count;
+}
+
+void TPmReader::FreeLoaded(TLoadedBlock* block) {
+  while (block) {
+    TLoadedBlock* next = block->Next;
+    delete block;
+    block = next;
+  }
+}
+
 TPmPersistent* TPmReader::ReadRootObject(TPmPersistent* obj) {
-  fLoaded.clear();
+  TruncateLoaded(0);
   fDepth = 0;
   TPmPersistent* result = ReadObject(obj);
-  const size_t n = fLoaded.size();
-  for (size_t i = 0; i < n; ++i) fLoaded[i]->Loaded();
+  // The chain leaves the reader first, so that a Loaded that reads again starts afresh.
+  std::unique_ptr<TLoadedBlock, void (*)(TLoadedBlock*)> chain(fLoadedHead, FreeLoaded);
+  size_t left = fLoadedCount;
+  fLoadedHead = fLoadedTail = nullptr;
+  fLoadedCount = 0;
+  for (TLoadedBlock* b = chain.get(); b && left; b = b->Next) {
+    const size_t n = std::min(left, b->Count);
+    for (size_t i = 0; i < n; ++i) b->Items[i]->Loaded();
+    left -= n;
+  }
   return result;
 }
 
 TPmPersistent* TPmReader::ReadObject(TPmPersistent* obj) {
   const Integer id = ReadInteger();
-  const TPmPersistentClass cls = FindPersistentClass(id);
+  const TPmPersistentClass cls = ClassOf(id);
   TPmPersistent* result;
   bool created = false;
+  // Nested objects are measured, whether new or read again in place.
+  if ((!obj || fDepth > 0) && (fDepth >= MaxNesting || StackLeft() < kStackReserve)) RaiseInvalidPropertyValue();
   if (obj) {
     if (obj->ClassType() != cls)
       throw PmError(1751, SPmWrongDataStream, esFatal, {obj->ClassName(), cls->ClassName()});
     result = obj;
   } else {
-    if (fDepth >= MaxNesting || StackLeft() < kStackReserve) RaiseInvalidPropertyValue();
     // The registry takes only persistent classes, so no checked cast is needed here.
     result = static_cast<TPmPersistent*>(cls->Create());
     created = true;
   }
-  const size_t mark = fLoaded.size();
-  fLoaded.push_back(result);
+  const size_t mark = fLoadedCount;
+  try {
+    PushLoaded(result);
+  } catch (...) {
+    if (created) FreeObj(result);
+    throw;
+  }
   result->fState |= TPmPersistent::Loading;
   ++fDepth;
   try {
@@ -543,7 +673,7 @@ TPmPersistent* TPmReader::ReadObject(TPmPersistent* obj) {
     --fDepth;
     if (created) {
       // Not attached anywhere yet: free it with what was read into it.
-      fLoaded.resize(mark);
+      TruncateLoaded(mark);
       FreeObj(result);
     }
     throw;

@@ -94,6 +94,10 @@ class TPmReader : public TObject {
 
   bool Perform64IO() const { return fPerform64IO; }
 
+  // The class of the object record that follows, without reading it; the errors are
+  // those of ReadObject.
+  TClass NextClass();
+
   TValueType ReadValue();
   TValueType NextValue();
   bool EndOfList() { return NextValue() == vaNull; }
@@ -104,6 +108,8 @@ class TPmReader : public TObject {
   Int64 ReadInt64();
   bool ReadBoolean();
   String ReadString();
+  // The same into an existing text, whose room is used again.
+  void ReadString(String& into);
   double ReadFloat();
   TDateTime ReadDate();
   // Raw bytes, without a tag.
@@ -127,6 +133,10 @@ class TPmReader : public TObject {
   void FillBuffer();
   // Raises "Stream read error" unless count more bytes can be read.
   void EnsureAvailable(Int64 count);
+  // At least count bytes in the buffer unless the stream ends first; false then.
+  bool Buffer(size_t count);
+  // The registered class, the last one found kept: a tree's members repeat a few classes.
+  TClass ClassOf(Integer id);
   std::string ReadRaw(Int64 count);
   String ReadAnsiString(Int64 count);
 
@@ -134,7 +144,18 @@ class TPmReader : public TObject {
   std::vector<uint8_t> fBuffer;
   size_t fBufPos = 0;
   size_t fBufEnd = 0;
-  std::vector<TPmPersistent*> fLoaded;  // does not own
+  // The objects read, in read order (not owned), in a chain of small blocks: the large
+  // blocks of a growing vector would make the heap merge every block freed just before,
+  // as reloading a tree frees the old one.
+  struct TLoadedBlock;
+  void PushLoaded(TPmPersistent* obj);
+  void TruncateLoaded(size_t count);
+  static void FreeLoaded(TLoadedBlock* block);
+  TLoadedBlock* fLoadedHead = nullptr;
+  TLoadedBlock* fLoadedTail = nullptr;
+  size_t fLoadedCount = 0;
+  Integer fLastId = 0;
+  TClass fLastClass = nullptr;
   bool fPerform64IO = false;
   Integer fDepth = 0;
 };

@@ -105,6 +105,11 @@ bool IsEmptyOID(const String& text) {
   return text.size() != kOIDLength || text == u"0000000000" || Trim(text).empty();
 }
 
+bool IsIDFieldName(const String& name) {
+  if (SameText(name, u"OBJID")) return true;
+  return name.size() > 2 && SameText(name.substr(name.size() - 3), u"_ID");
+}
+
 bool IsSystemOID(const String& text) {
   return text.size() >= 8 && text[7] == u'0' && text[0] != u'~' && text[0] != u'#';
 }

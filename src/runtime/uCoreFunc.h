@@ -27,6 +27,8 @@ String IntToOID(Int64 number, const String& site);
 Int64 OIDToInt(const String& oid);
 // Not 10 characters, "0000000000", or blanks and control characters only.
 bool IsEmptyOID(const String& text);
+// Longer than 2 characters and ending in "_ID", or exactly "OBJID" (letter case ignored).
+bool IsIDFieldName(const String& name);
 // An ordinary ID whose 8th character is "0".
 bool IsSystemOID(const String& text);
 

@@ -112,6 +112,60 @@ TEST(Params, TreesRoundTripWithKindsAndNesting) {
   EXPECT_EQ(back->GetParam(0)->AsList()->GetParam(1)->GetAsString(), S("žluť"));
 }
 
+// Reloading into a tree reuses the members whose class matches; the result must be what
+// a fresh load gives, whatever the two trees have in common.
+TEST(Params, ReloadingATreeGivesWhatAFreshLoadGives) {
+  TOwned<TPmParameters> a(New<TPmParameters>());
+  a->NewFromDataType(dtString, u"first")->SetAsString(u"a fairly long text value");
+  a->NewFromDataType(dtInteger, u"second")->SetAsInteger(-7);
+  auto* list = a->NewFromDataType(dtList, u"list")->AsList();
+  for (int i = 0; i < 20; ++i) list->NewFromDataType(i % 2 ? dtFloat : dtString, u"m" + IntToStr(i));
+  a->NewFromDataType(dtGuid, u"guid")->SetAsGuid("{8E0B7B1C-3F0E-4F57-9C2A-5D7A3E61B0C4}"_guid);
+  a->NewFromDataType(dtInteger, u"kept")->SetAsInteger(5);
+
+  TOwned<TPmParameters> b(New<TPmParameters>());
+  b->NewFromDataType(dtString, u"F")->SetAsString(S("žluť"));  // same class, other value
+  b->NewFromDataType(dtFloat, u"second")->SetAsFloat(2.5);      // other class
+  auto* blist = b->NewFromDataType(dtList, u"list")->AsList();
+  blist->NewFromDataType(dtString, u"only");
+  b->NewFromDataType(dtGuid, u"guid")->SetKind(pkOutput);       // null value now
+  for (int i = 0; i < 30; ++i) b->NewFromDataType(dtBoolean, u"b" + IntToStr(i))->SetAsBoolean(i % 3 == 0);
+  TOwned<TPmParameters> empty(New<TPmParameters>());
+
+  const TBytes imageA = a->SaveToBytes(), imageB = b->SaveToBytes(), imageEmpty = empty->SaveToBytes();
+  TOwned<TPmParameters> tree(New<TPmParameters>());
+  TOwned<TPmParameter> removed;
+  for (const TBytes* image : {&imageA, &imageB, &imageA, &imageEmpty, &imageB, &imageA}) {
+    if (!removed && image == &imageB) removed.reset(tree->ParamByName(u"kept"));
+    if (removed && removed->Owner()) tree->Remove(removed.get());
+    tree->LoadFromBytes(*image);
+    TOwned<TPmParameters> fresh(New<TPmParameters>());
+    fresh->LoadFromBytes(*image);
+    EXPECT_EQ(ToHex(tree->SaveToBytes()), ToHex(*image));
+    EXPECT_TRUE(tree->IsSame(fresh.get(), ckStructure));
+    for (Integer i = 0; i < tree->Count(); ++i) {
+      EXPECT_EQ(tree->GetParam(i)->ClassType(), fresh->GetParam(i)->ClassType());
+      EXPECT_EQ(tree->GetParam(i)->Owner(), tree.get());
+      EXPECT_EQ(tree->GetParam(i)->State(), 0);
+    }
+  }
+  // A member taken out before a reload is the caller's and keeps its value.
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->Owner(), nullptr);
+  EXPECT_EQ(removed->GetAsInteger(), 5);
+
+  // A reload that fails leaves a whole tree, which loads again.
+  for (size_t cut : {size_t{12}, imageB.size() / 2, imageB.size() - 1}) {
+    SCOPED_TRACE(cut);
+    tree->LoadFromBytes(imageA);
+    const TBytes part(imageB.begin(), imageB.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_THROW(tree->LoadFromBytes(part), EReadError);
+    (void)tree->SaveToBytes();
+    tree->LoadFromBytes(imageB);
+    EXPECT_EQ(ToHex(tree->SaveToBytes()), ToHex(imageB));
+  }
+}
+
 TEST(Params, CreationByDataType) {
   for (int i = 0; i < PmDataTypeCount; ++i) {
     const auto dt = static_cast<TPmDataType>(i);

@@ -133,6 +133,19 @@ void BM_DataSetFirstToEof(benchmark::State& state) {
 }
 BENCHMARK(BM_DataSetFirstToEof)->Unit(benchmark::kMillisecond);
 
+// Only the walk, for the split between navigation and field reads.
+void BM_DataSetWalkOnly(benchmark::State& state) {
+  InitializeUnitsForProcess({SysSystemUnits(), SysDataUnits()});
+  TOwned<TBenchDataSet> ds(New<TBenchDataSet>());
+  ds->Open();
+  for (auto _ : state) {
+    ds->First();
+    while (!ds->Eof()) ds->Next();
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_DataSetWalkOnly)->Unit(benchmark::kMillisecond);
+
 void BM_VectorFirstToEnd(benchmark::State& state) {
   std::vector<TRow> rows;
   rows.reserve(kRows);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "appservices/AppServicesUnits.h"
+#include "backend/BackendUnits.h"
 #include "driver/DriverUnits.h"
 #include "driver/uHbdExports.h"
 #include "driver/uHbdSAProject.h"
@@ -101,6 +102,7 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
     gUnits->Initialize(AppServicesUnits());
     gUnits->Initialize(PersistenceUnits());
     gUnits->Initialize(ThreadPoolUnits());
+    gUnits->Initialize(BackendUnits());
     gUnits->Initialize(ScriptingUnits());
     gUnits->Initialize(DriverUnits());
     try {

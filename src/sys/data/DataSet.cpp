@@ -226,6 +226,8 @@ void TDataSet::InternalHandleException() {
 // --- Fields ---
 void TDataSet::InitFieldDefs() {
   if (IsCursorOpen()) {
+    InternalInitFieldDefs();
+    fFieldDefs->SetUpdated(true);
     fFieldDefList->Build(fFieldDefs);
     return;
   }

@@ -3,14 +3,20 @@
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
+#include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/gfx/Graphics.h"
+#include "sys/vcl/testing/GuiScript.h"
 #include "sys/vcl/win/WinApi.h"
 
 std::span<const TUnitInfo> SysVclUnits() {
   static const TUnitInfo units[] = {
       {"GuiBackend", InitializeGuiBackend, FinalizeGuiBackend},
       {"Windows", InitializeWindows, FinalizeWindows},
+      {"Graphics", InitializeGraphics, FinalizeGraphics},
       {"Controls", InitializeControls, FinalizeControls},
       {"ExtCtrls", InitializeExtCtrls, FinalizeExtCtrls},
+      {"Forms", InitializeForms, FinalizeForms},
+      {"GuiScript", InitializeGuiScript, FinalizeGuiScript},
   };
   return units;
 }

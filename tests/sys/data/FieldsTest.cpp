@@ -311,6 +311,18 @@ TEST(FieldDefs, FromPersistentFieldsAndTypeChecks) {
   EXPECT_FALSE(ds->Active());
 }
 
+TEST(FieldDefs, UpdateAsksAClosedDataSetWithoutOpeningIt) {
+  TOwned<TTestDataSet> ds(New<TTestDataSet>());
+  ds->AddColumn(u"A", ftInteger);
+  ds->AddColumn(u"B", ftString, 5);
+  ds->FieldDefs()->Update();
+  EXPECT_EQ(ds->FieldDefs()->Count(), 2);
+  EXPECT_TRUE(ds->FieldDefs()->Updated());
+  EXPECT_FALSE(ds->Active());
+  EXPECT_EQ(ds->Log(), (std::vector<String>{u"DataEvent(deUpdateState,0)", u"InternalInitFieldDefs",
+                                            u"DataEvent(deUpdateState,0)"}));
+}
+
 TEST(FieldDefs, DefaultFieldsComeAndGoWithTheCursor) {
   TOwned<TTestDataSet> ds(New<TTestDataSet>());
   ds->AddColumn(u"A", ftInteger);

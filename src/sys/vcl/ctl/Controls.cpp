@@ -8,7 +8,6 @@
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
 
-PM_CLASS_IMPL(TFont)
 PM_CLASS_IMPL(TMargins)
 PM_CLASS_IMPL(TControl)
 PM_CLASS_IMPL(TWinControl)
@@ -19,36 +18,10 @@ namespace {
 thread_local TWinControl* tCreationControl = nullptr;  // the control whose window is being made
 }  // namespace
 
-// --- TFont, TMargins ---
+// In ControlsInput.cpp: hands the exception to the application; false when none is installed.
+bool HandleWndProcException(TObject* sender);
 
-void TFont::SetName(const String& value) {
-  if (value != fName) fName = value, Changed();
-}
-void TFont::SetSize(Integer value) {
-  if (value != fSize) fSize = value, Changed();
-}
-void TFont::SetColor(TColor value) {
-  if (value != fColor) fColor = value, Changed();
-}
-void TFont::SetStyle(TFontStyles value) {
-  if (value != fStyle) fStyle = value, Changed();
-}
-void TFont::Changed() {
-  if (OnChange) OnChange(this);
-}
-bool TFont::Equals(const TFont& o) const {
-  return fName == o.fName && fSize == o.fSize && fColor == o.fColor && fStyle == o.fStyle;
-}
-void TFont::Assign(TPersistent* source) {
-  auto* f = dynamic_cast<TFont*>(source);
-  if (!f) return inherited::Assign(source);
-  if (Equals(*f)) return;
-  fName = f->fName;
-  fSize = f->fSize;
-  fColor = f->fColor;
-  fStyle = f->fStyle;
-  Changed();
-}
+// --- TMargins ---
 
 void TMargins::Set(Integer& field, Integer value) {
   if (field == value) return;
@@ -84,6 +57,7 @@ TControl::~TControl() {
 
 void TControl::BeforeDestruction() {
   if (!(ComponentState() & csDestroying)) Destroying();
+  ControlDestroying(this);
   SetParent(nullptr);
   inherited::BeforeDestruction();
 }
@@ -479,7 +453,13 @@ LRESULT TWinControl::InitWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
   return m.Result;
 }
 
-void TWinControl::MainWndProc(TMessage& msg) { fWindowProc(msg); }
+void TWinControl::MainWndProc(TMessage& msg) {
+  try {
+    fWindowProc(msg);
+  } catch (...) {
+    if (!HandleWndProcException(this)) throw;
+  }
+}
 
 void TWinControl::DestroyHandle() {
   if (!fHandle) return;
@@ -904,6 +884,7 @@ const TClass* ControlClasses() {
 void InitializeControls() {
   TControl::RegisterMessages();
   TWinControl::RegisterMessages();
+  TWinControl::RegisterInputMessages();
   TGraphicControl::RegisterMessages();
   TCustomControl::RegisterMessages();
   RegisterControlProperties();

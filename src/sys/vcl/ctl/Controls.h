@@ -10,13 +10,9 @@
 
 #include "sys/system/Component.h"
 #include "sys/system/SizeConstraints.h"
+#include "sys/vcl/gfx/Graphics.h"
 #include "sys/vcl/win/WinApi.h"
 
-using TColor = Integer;
-constexpr TColor clNone = 0x1FFFFFFF, clDefault = 0x20000000, clBlack = 0x000000, clWhite = 0xFFFFFF,
-                 clScrollBar = static_cast<TColor>(0xFF000000u), clWindow = static_cast<TColor>(0xFF000005u),
-                 clWindowText = static_cast<TColor>(0xFF000008u), clBtnFace = static_cast<TColor>(0xFF00000Fu),
-                 clBtnText = static_cast<TColor>(0xFF000012u);
 using TCursor = int16_t;
 constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crHourGlass = -11, crHandPoint = -21;
 
@@ -44,35 +40,6 @@ constexpr TControlState csLButtonDown = 1u << 0, csClicked = 1u << 1, csPalette 
                         csPanning = 1u << 12, csRecreating = 1u << 13, csAligning = 1u << 14,
                         csGlassPaint = 1u << 15, csPrintClient = 1u << 16;
 
-// The font, a value holder until the canvas brings measuring and drawing.
-using TFontStyles = uint8_t;
-enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-class TFont : public TPersistent {
-  PM_CLASS(TFont, TPersistent)
- public:
-  const String& Name() const { return fName; }
-  void SetName(const String& value);
-  Integer Size() const { return fSize; }
-  void SetSize(Integer value);
-  TColor Color() const { return fColor; }
-  void SetColor(TColor value);
-  TFontStyles Style() const { return fStyle; }
-  void SetStyle(TFontStyles value);
-  // Height in pixels at 96 DPI (negative: character height), kept in step with Size.
-  Integer Height() const { return -(fSize * 96 + 36) / 72; }
-  void SetHeight(Integer value) { SetSize(-(value * 72 - (value < 0 ? -48 : 48)) / 96); }
-  void Assign(TPersistent* source) override;
-  bool Equals(const TFont& other) const;
-  TNotifyEvent OnChange;
-
- private:
-  void Changed();
-  String fName = u"Tahoma";
-  Integer fSize = 8;
-  TColor fColor = clWindowText;
-  TFontStyles fStyle = 0;
-};
-
 // Space around a control that aligns with margins.
 class TMargins : public TPersistent {
   PM_CLASS(TMargins, TPersistent)
@@ -94,6 +61,21 @@ class TMargins : public TPersistent {
 };
 
 class TWinControl;
+
+// Shift state of input events.
+using TShiftState = uint8_t;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64;
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+using TMouseEvent = TMethodPtr<void(TObject*, TMouseButton, TShiftState, Integer, Integer)>;
+using TMouseMoveEvent = TMethodPtr<void(TObject*, TShiftState, Integer, Integer)>;
+using TKeyEvent = TMethodPtr<void(TObject*, Word&, TShiftState)>;
+using TKeyPressEvent = TMethodPtr<void(TObject*, Char&)>;
+using TMouseWheelEvent = TMethodPtr<void(TObject*, TShiftState, Integer, TPoint, bool&)>;
+using TContextPopupEvent = TMethodPtr<void(TObject*, TPoint, bool&)>;
+// The shift state from the key states (GetKeyState) and a mouse message's key flags.
+TShiftState KeyboardStateToShiftState();
+TShiftState KeysToShiftState(Word keys);
+TShiftState KeyDataToShiftState(LPARAM keyData);
 
 class TControl : public TComponent {
   PM_CLASS(TControl, TComponent)
@@ -198,10 +180,42 @@ class TControl : public TComponent {
   TNotifyEvent GetOnResize() const { return OnResize; }
   void SetOnResize(TNotifyEvent e) { OnResize = e; }
 
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+  TMouseWheelEvent OnMouseWheel;
+  TContextPopupEvent OnContextPopup;
+
   virtual void WndProc(TMessage& msg);
   virtual void SetZOrder(bool topMost);
+  // Mouse capture: a windowed control takes the window capture; a graphic control is
+  // captured through its parent's window.
+  bool MouseCapture();
+  void SetMouseCapture(bool value);
 
  protected:
+  virtual void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y);
+  virtual void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y);
+  virtual void MouseMove(TShiftState shift, Integer x, Integer y);
+  virtual void DblClick();
+  // True when the wheel was used; else the parent gets it.
+  virtual bool DoMouseWheel(TShiftState shift, Integer delta, TPoint pos);
+  void CMMouseWheel(TMessage& msg);
+  void WMMouseWheel(TMessage& msg);
+  void WMContextMenu(TMessage& msg);
+  void DoMouseDown(TMessage& msg, TMouseButton button, TShiftState shift);
+  void DoMouseUp(TMessage& msg, TMouseButton button);
+  void WMLButtonDown(TMessage& msg);
+  void WMLButtonDblClk(TMessage& msg);
+  void WMLButtonUp(TMessage& msg);
+  void WMRButtonDown(TMessage& msg);
+  void WMRButtonUp(TMessage& msg);
+  void WMMouseMove(TMessage& msg);
+  void CMMouseEnter(TMessage& msg);
+  void CMMouseLeave(TMessage& msg);
+
   virtual void Click();
   virtual void Resize();
   virtual void Loaded() override;
@@ -212,7 +226,8 @@ class TControl : public TComponent {
   virtual void SizeChanged() {}
   void SetParentComponent(TComponent* value);
   bool IsControlParentLoop(TWinControl* candidate) const;
-  void SendCancelMode() {}
+  // CM_CANCELMODE to the form's active control (drop-downs close) before a button goes down.
+  void SendCancelMode(TControl* sender);
   // Applies the constraints; false when nothing can change.
   virtual bool CanResize(Integer& width, Integer& height) { return true; }
   void UpdateBoundsFromWindow(const TRect& rc);
@@ -276,6 +291,7 @@ class TWinControl : public TControl {
   // still holds, then leaves the parent.
   void BeforeDestruction() override;
   static void RegisterMessages();
+  static void RegisterInputMessages();
 
   // The window, made on first use: the parent's first. Raises EInvalidOperation off the
   // main thread, and for a child control without a parent window.
@@ -308,6 +324,27 @@ class TWinControl : public TControl {
   bool TabStop() const { return fTabStop; }
   void SetTabStop(bool value);
   std::vector<TWinControl*> TabList() const { return fTabList; }
+
+  // --- Focus and keys ---
+  bool CanFocus();
+  bool Focused();
+  virtual void SetFocus();
+  // The windowed descendants in tab order, depth first.
+  void GetTabOrderList(std::vector<TWinControl*>& list);
+  TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop, bool checkParent);
+  void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
+  // The topmost visible child (graphic controls included) under a client point.
+  TControl* ControlAtPos(const TPoint& pos, bool allowDisabled, bool allowWinControls = false);
+  // The form's shortcut hook (OnShortCut, menus, actions); false for other controls.
+  virtual bool IsShortCut(TMessage& msg) { return false; }
+  // Forms: the focus moves inside; answers false when a nested change overtook it.
+  virtual bool SetFocusedControl(TWinControl* control) { return true; }
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+  void WndProc(TMessage& msg) override;
 
   void RecreateWnd();
   void DestroyHandle();
@@ -347,6 +384,32 @@ class TWinControl : public TControl {
   void WMNCDestroy(TMessage& msg);
   void WMWindowPosChangedWin(TMessage& msg);
 
+  virtual void KeyDown(Word& key, TShiftState shift);
+  virtual void KeyUp(Word& key, TShiftState shift);
+  virtual void KeyPress(Char& key);
+  virtual void DoEnter();
+  virtual void DoExit();
+  // True when the key was consumed (the form's KeyPreview first).
+  virtual bool DoKeyDown(TMessage& msg);
+  virtual bool DoKeyUp(TMessage& msg);
+  virtual bool DoKeyPress(TMessage& msg);
+  virtual bool WantsKeyPreview() const { return false; }
+  // A form sends CM_CANCELMODE to its active control.
+  virtual void CancelModeFrom(TControl* sender) {}
+  bool IsMenuKey(TMessage& msg);
+  // Mouse messages for a graphic child (captured or under the point) go to it.
+  bool IsControlMouseMsg(TMessage& msg);
+  void CNKeyDown(TMessage& msg);
+  void CNKeyUp(TMessage& msg);
+  void CNChar(TMessage& msg);
+  void WMKeyDown(TMessage& msg);
+  void WMKeyUp(TMessage& msg);
+  void WMChar(TMessage& msg);
+  void CMEnter(TMessage& msg);
+  void CMExit(TMessage& msg);
+  void CMDialogKey(TMessage& msg);
+  void CMDialogChar(TMessage& msg);
+  void CMChildKey(TMessage& msg);
   friend class TControl;
   static LRESULT InitWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void MainWndProc(TMessage& msg);
@@ -390,6 +453,20 @@ class TCustomControl : public TWinControl {
 
 // The control a window belongs to; null for other windows and stale handles.
 TWinControl* FindControl(HWND wnd);
+// The top windowed ancestor (itself included): the form the control sits on.
+TWinControl* TopWinControl(TControl* control);
+// The control a window or one of its ancestors belongs to.
+TWinControl* FindVCLWindow(HWND wnd);
+
+// The application's hooks: its shortcuts (menus and actions of the application), and the
+// handler of exceptions leaving a window procedure (they then never end the pump).
+using TAppShortCutHook = bool (*)(TMessage& msg);
+using TAppExceptionHook = void (*)(TObject* sender);
+void SetApplicationHooks(TAppShortCutHook shortCut, TAppExceptionHook exception);
+// Tells the input state that a control goes (capture, mouse-over and form focus fields).
+void ControlDestroying(TControl* control);
+using TControlGoneHook = void (*)(TControl* control);
+void SetControlGoneHook(TControlGoneHook hook);
 
 void InitializeControls();
 void FinalizeControls();

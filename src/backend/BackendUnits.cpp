@@ -1,0 +1,14 @@
+#include "backend/BackendUnits.h"
+
+#include "backend/Backend.Svc.h"
+#include "backend/Backend.Types.h"
+
+std::span<const TUnitInfo> BackendUnits() {
+  static const TUnitInfo units[] = {
+      {"Backend", nullptr, nullptr},
+      {"Backend.Types", InitializeBackendTypes, FinalizeBackendTypes},
+      {"Backend.Svc", InitializeBackendSvc, FinalizeBackendSvc},
+      {"uData", nullptr, nullptr},
+  };
+  return units;
+}

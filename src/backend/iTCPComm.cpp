@@ -1,0 +1,4 @@
+#include "backend/iTCPComm.h"
+
+PM_CLASS_IMPL(ETCPError)
+PM_CLASS_IMPL(ETCPDisconnected)

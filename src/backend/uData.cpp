@@ -1,0 +1,1323 @@
+#include "backend/uData.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "runtime/iZOZGuids.h"
+#include "runtime/iZUVCrypt.h"
+#include "runtime/uCoreFunc.h"
+#include "runtime/uError.h"
+#include "sys/system/FloatText.h"
+#include "sys/system/Format.h"
+#include "sys/system/Streams.h"
+#include "sys/system/Strings.h"
+
+namespace {
+
+constexpr Integer kMaxFieldNameLength = 30;
+constexpr uint8_t kNullFlag = 'A';
+constexpr uint8_t kValueFlag = 'N';
+constexpr Integer kOutOfLineSize = 12;  // Int32 length + 8-byte reference
+// The most a peer's announcement makes us allocate before the bytes have arrived.
+constexpr Int64 kMaxAnnouncedBytes = 64 * 1024 * 1024;
+const char16_t* const kCheckStructure = u"Check structure!";
+
+const char16_t* const SPmRowBufTypeMsg =
+    u"Metoda %s:\r\nData sloupce \"%s\" nelze \u010D\u00EDst jako typ \"%s\", data na\u010Dten\u00E1 z datab\u00E1ze jsou "
+    u"typu \"%s\".";
+const char16_t* const SPmRowBufOverflowMsg =
+    u"Metoda %s:\r\nData sloupce \"%s\" nelze \u010D\u00EDst jako typ \"%s\", data na\u010Dten\u00E1 z datab\u00E1ze jsou "
+    u"typu \"%s\" a obsahuj\u00ED v\u011Bt\u0161\u00ED hodnotu, ne\u017E se vejde do typu Integer.";
+const char16_t* const SPmUnknownName = u"<nezn\u00E1m\u00FD n\u00E1zev>";
+
+String TypeName(TPmDataType t) {
+  if (t < PmDataTypeCount) return DataTypeNames[t];
+  return IntToStr(static_cast<Integer>(t));
+}
+
+bool IsFloatType(TPmDataType t) { return t == dtFloat || t == dtDate || t == dtTime || t == dtDateTime; }
+
+template <class T>
+T Load(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class T>
+void Store(uint8_t* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+void NeedValueSize(const TPmRowBufferField& f, Integer n) { PM_ASSERT(f.GetValueSize() >= n, kCheckStructure); }
+
+String Utf16Text(const void* p, Integer bytes) {
+  String s(static_cast<size_t>(bytes / 2), u'\0');
+  if (!s.empty()) std::memcpy(s.data(), p, s.size() * 2);
+  return s;
+}
+
+}  // namespace
+
+// --- TPmRowBufferField ---
+
+void TPmRowBufferField::Init(const String& name, TPmDataType dataType, Integer chars) {
+  fBufferSize = -1;
+  SetFieldName(name);
+  fDataType = dataType;
+  Int64 area = -1;
+  switch (dataType) {
+    case dtString:
+      area = 2 * static_cast<Int64>(chars);
+      if (uCoreFunc::IsIDFieldName(fFieldName) && area < 20) area = 20;
+      area += 4;
+      break;
+    case dtInteger: area = 4; break;
+    case dtFloat:
+    case dtDate:
+    case dtTime:
+    case dtDateTime:
+    case dtInt64: area = 8; break;
+    case dtVarBytes:
+    case dtMemo: area = kOutOfLineSize; break;
+    default: PM_ASSERT(false);
+  }
+  PM_ASSERT(area + 1 > 0 && area + 1 <= std::numeric_limits<Integer>::max());
+  fBufferSize = static_cast<Integer>(area + 1);
+}
+
+void TPmRowBufferField::SetFieldName(const String& name) { fFieldName = name.substr(0, kMaxFieldNameLength); }
+
+Integer TPmRowBufferField::GetDataSize() const {
+  switch (fDataType) {
+    case dtString: return GetValueSize() - 4;
+    case dtInteger:
+    case dtFloat:
+    case dtInt64: return GetValueSize();
+    case dtVarBytes:
+    case dtMemo: return 0;
+    default: PM_ASSERT(false);
+  }
+  return 0;
+}
+
+Integer TPmRowBufferField::GetCharLength() const {
+  if (fDataType != dtString)
+    throw PmError(12203, u"Cannot return character length for not string data.", esSerious);
+  Integer n = (GetValueSize() - 4) / 2;
+  if (n < 0) throw PmError(12204, u"Problem with data - minus length beeing returned.", esSerious);
+  return n;
+}
+
+void TPmRowBufferField::SaveField(const IPtr<IPmTCPWriter>& writer) const {
+  writer->WriteString(fFieldName);
+  writer->WriteInteger(static_cast<Integer>(fDataType));
+  writer->WriteInteger(fBufferSize);
+  writer->WriteInteger(fFieldOffset);
+  writer->WriteInteger(MaxStrSize);
+}
+
+void TPmRowBufferField::LoadField(const IPtr<IPmTCPReader>& reader) {
+  fFieldName = reader->ReadString();
+  fDataType = static_cast<TPmDataType>(reader->ReadInteger() & 0xFF);
+  fBufferSize = reader->ReadInteger();
+  fFieldOffset = reader->ReadInteger();
+  MaxStrSize = reader->ReadInteger();
+}
+
+// --- TPmRowBufferStructure ---
+
+TPmRowBufferStructure::TPmRowBufferStructure(TPmCustomRowBuffer* owner) : fRowBufferOwner(owner) {}
+
+PPmRowBufferField TPmRowBufferStructure::GetField(Integer index) {
+  PM_ASSERT(index >= 0 && index < FieldCount(), kCheckStructure);
+  return &fFields[static_cast<size_t>(index)];
+}
+
+const TPmRowBufferField& TPmRowBufferStructure::Field(Integer index) const {
+  PM_ASSERT(index >= 0 && index < FieldCount(), kCheckStructure);
+  return fFields[static_cast<size_t>(index)];
+}
+
+Integer TPmRowBufferStructure::FindField(const String& name) const {
+  for (size_t i = 0; i < fFields.size(); ++i)
+    if (SameText(fFields[i].fFieldName, name)) return static_cast<Integer>(i);
+  return -1;
+}
+
+PPmRowBufferField TPmRowBufferStructure::AddNewField() {
+  BeginUpdate();
+  TPmRowBufferField f;
+  if (!fFields.empty()) f.fFieldOffset = fFields.back().fFieldOffset + fFields.back().fBufferSize;
+  fFields.push_back(f);
+  EndUpdate();
+  return &fFields.back();
+}
+
+void TPmRowBufferStructure::CheckCanModify() const {
+  if (fRowBufferOwner && !fUpdateHack) PM_ASSERT(fRowBufferOwner->CanModifyStructure(), u"Cannot change structure!");
+}
+
+void TPmRowBufferStructure::BeginUpdate() {
+  CheckCanModify();
+  if (fUpdateCounter == 0 && fRowBufferOwner) fRowBufferOwner->StructureChanging();
+  ++fUpdateCounter;
+}
+
+void TPmRowBufferStructure::EndUpdate() {
+  CheckCanModify();
+  PM_ASSERT(fUpdateCounter > 0);
+  if (--fUpdateCounter == 0) fStructureChanged = true;
+}
+
+void TPmRowBufferStructure::Clear() {
+  BeginUpdate();
+  fFields.clear();
+  fRecordSize = 0;
+  fHasBlobs = false;
+  EndUpdate();
+}
+
+void TPmRowBufferStructure::AssignFrom(TPmRowBufferStructure* source) {
+  PM_ASSERT(source != nullptr);
+  String own = GetStructureCheckSum();
+  String theirs = source->GetStructureCheckSum();
+  if (own == theirs) return;
+  BeginUpdate();
+  Clear();
+  fFields = source->fFields;
+  CalculateRecordSize();
+  EndUpdate();
+  SetStructureCheckSum(theirs);
+}
+
+void TPmRowBufferStructure::CalculateRecordSize() {
+  Int64 size = 0;
+  for (const auto& f : fFields) size += f.fBufferSize;
+  PM_ASSERT(size >= 0 && size <= std::numeric_limits<Integer>::max(), kCheckStructure);
+  fRecordSize = static_cast<Integer>(size);
+  UpdateHasBlobs();
+}
+
+void TPmRowBufferStructure::UpdateHasBlobs() {
+  fHasBlobs = false;
+  if (!fRowBufferOwner) return;
+  TPmDataTypeSet blobs = fRowBufferOwner->GetBlobDataTypes();
+  for (const auto& f : fFields)
+    if (blobs & DataTypeBit(f.fDataType)) fHasBlobs = true;
+}
+
+void TPmRowBufferStructure::IncRecordSize(Integer size) {
+  Int64 n = static_cast<Int64>(fRecordSize) + size;
+  PM_ASSERT(n >= 0 && n <= std::numeric_limits<Integer>::max());
+  fRecordSize = static_cast<Integer>(n);
+}
+
+String TPmRowBufferStructure::Hash() const {
+  String text;
+  for (const auto& f : fFields) text += f.fFieldName + IntToStr(static_cast<Integer>(f.fDataType));
+  Cardinal crc = NALCRC32::Calc(text);
+  static const char16_t digits[] = u"0123456789ABCDEF";
+  String out;
+  for (int i = 0; i < 4; ++i) {
+    uint8_t b = static_cast<uint8_t>(crc >> (8 * i));
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+bool TPmRowBufferStructure::HasReplacements() const {
+  for (const auto& f : fFields)
+    if (Trim(f.fFieldName).starts_with(u"@{")) return true;
+  return false;
+}
+
+void TPmRowBufferStructure::SaveStructure(const IPtr<IPmTCPWriter>& writer) const {
+  writer->WriteInteger(FieldCount());
+  for (const auto& f : fFields) f.SaveField(writer);
+  writer->WriteInteger(fRecordSize);
+}
+
+void TPmRowBufferStructure::LoadStructure(const IPtr<IPmTCPReader>& reader) {
+  Integer count = reader->ReadInteger();
+  PM_ASSERT(count >= 0, kCheckStructure);
+  // Built aside and grown as fields arrive: a forged count allocates nothing, and a
+  // broken message leaves the old structure in place.
+  TPmRowBufferFields fields;
+  for (Integer i = 0; i < count; ++i) {
+    TPmRowBufferField f;
+    f.LoadField(reader);
+    fields.push_back(std::move(f));
+  }
+  Integer recordSize = reader->ReadInteger();
+  PM_ASSERT(recordSize >= 0, kCheckStructure);
+  fFields.swap(fields);
+  fRecordSize = recordSize;
+  UpdateHasBlobs();
+}
+
+String TPmRowBufferStructure::GetStructureCheckSum() {
+  if (fStructureChanged) {
+    fStructureCheckSum = ZOZGuid::CreateNewPacked();
+    fStructureChanged = false;
+  }
+  return fStructureCheckSum;
+}
+
+void TPmRowBufferStructure::SetStructureCheckSum(const String& checkSum) {
+  fStructureCheckSum = checkSum;
+  fStructureChanged = false;
+}
+
+String TPmRowBufferStructure::Text() const {
+  String s;
+  for (const auto& f : fFields) {
+    if (f.fFieldName.empty()) continue;
+    if (!s.empty()) s += u';';
+    s += f.fFieldName;
+  }
+  return s;
+}
+
+// --- TPmCustomRowBuffer ---
+
+TPmCustomRowBuffer::TPmCustomRowBuffer() : fStructure(new TPmRowBufferStructure(this)) {}
+
+TPmCustomRowBuffer::~TPmCustomRowBuffer() {
+  // Derived parts are gone here: free with the plain rules, which cover every layout.
+  if (fRowBuffer && fStructure->HasBlobs()) FreeBlobsOf(fRowBuffer, fOldDataSize);
+  std::free(fRowBuffer);
+  delete fStructure;
+}
+
+uint8_t* TPmCustomRowBuffer::FieldPtrIn(const TPmRowBufferField& f, uint8_t* record, Int64 recordBytes) const {
+  PM_ASSERT(record != nullptr && f.fFieldOffset >= 0 && f.fBufferSize >= 1 &&
+                static_cast<Int64>(f.fFieldOffset) + f.fBufferSize <= recordBytes,
+            kCheckStructure);
+  return record + f.fFieldOffset;
+}
+
+uint8_t* TPmCustomRowBuffer::FieldPtr(Integer index) {
+  const TPmRowBufferField& f = fStructure->Field(index);
+  if (!fRowBuffer) {
+    Int64 n = GetAllocationSize();
+    PM_ASSERT(n >= 0 && n <= std::numeric_limits<Integer>::max(), kCheckStructure);
+    ReallocRowBuffer(static_cast<Integer>(n), true);
+  }
+  return FieldPtrIn(f, fRowBuffer, RecordBytes());
+}
+
+bool TPmCustomRowBuffer::IsFieldNull(Integer index) {
+  uint8_t* p = FieldPtr(index);
+  return p[fStructure->Field(index).GetValueSize()] == kNullFlag;
+}
+
+void TPmCustomRowBuffer::SetFieldNull(Integer index, bool isNull) {
+  uint8_t* p = FieldPtr(index);
+  p[fStructure->Field(index).GetValueSize()] = isNull ? kNullFlag : kValueFlag;
+}
+
+void TPmCustomRowBuffer::ReallocRowBuffer(Integer newSize, bool clear) {
+  PM_ASSERT(fStructure->FieldCount() > 0, kCheckStructure);
+  PM_ASSERT(newSize >= 0, kCheckStructure);
+  if (clear && fRowBuffer && fStructure->HasBlobs()) FreeBlobs();
+  auto* p = static_cast<uint8_t*>(std::realloc(fRowBuffer, newSize > 0 ? static_cast<size_t>(newSize) : 1));
+  if (!p) throw std::bad_alloc();
+  fRowBuffer = p;
+  if (clear)
+    std::memset(fRowBuffer, 0, static_cast<size_t>(newSize));
+  else if (newSize > fOldDataSize)
+    std::memset(fRowBuffer + fOldDataSize, 0, static_cast<size_t>(newSize - fOldDataSize));
+  fOldDataSize = newSize;
+}
+
+void TPmCustomRowBuffer::FreeRowData() {
+  if (fStructure->HasBlobs()) FreeBlobs();
+  std::free(fRowBuffer);
+  fRowBuffer = nullptr;
+  fOldDataSize = 0;
+}
+
+void TPmCustomRowBuffer::FreeBlobs() {
+  PM_ASSERT(fStructure->HasBlobs());
+  if (fRowBuffer) FreeBlobsOf(fRowBuffer, RecordBytes());
+}
+
+uint8_t* TPmCustomRowBuffer::OutOfLinePtr(const TPmRowBufferField& f, uint8_t* record, Int64 recordBytes) const {
+  if (!record || !IsBlobType(f.fDataType) || f.GetValueSize() < kOutOfLineSize || f.fFieldOffset < 0 ||
+      static_cast<Int64>(f.fFieldOffset) + f.fBufferSize > recordBytes)
+    return nullptr;
+  return record + f.fFieldOffset;
+}
+
+void TPmCustomRowBuffer::FreeBlobsOf(uint8_t* record, Int64 recordBytes) {
+  for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
+    uint8_t* p = OutOfLinePtr(fStructure->Field(i), record, recordBytes);
+    if (!p) continue;
+    void* block = Load<void*>(p + 4);
+    Store<Integer>(p, 0);
+    Store<void*>(p + 4, nullptr);
+    std::free(block);
+  }
+}
+
+void TPmCustomRowBuffer::ScrubBlobRefs(uint8_t* record, Int64 recordBytes) {
+  if (!fStructure->HasBlobs()) return;
+  for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
+    uint8_t* p = OutOfLinePtr(fStructure->Field(i), record, recordBytes);
+    if (!p) continue;
+    Store<Integer>(p, 0);
+    Store<void*>(p + 4, nullptr);
+  }
+}
+
+void TPmCustomRowBuffer::SetOutOfLine(uint8_t* p, const void* data, Integer size) {
+  PM_ASSERT(size >= 0);
+  void* block = nullptr;
+  if (size > 0) {
+    block = std::malloc(static_cast<size_t>(size));
+    if (!block) throw std::bad_alloc();
+    std::memcpy(block, data, static_cast<size_t>(size));
+  }
+  std::free(Load<void*>(p + 4));
+  Store<Integer>(p, size);
+  Store<void*>(p + 4, block);
+}
+
+void TPmCustomRowBuffer::ReadOutOfLine(const uint8_t* p, Integer& size, const uint8_t*& data) {
+  size = Load<Integer>(p);
+  data = static_cast<const uint8_t*>(Load<void*>(p + 4));
+  if (size <= 0 || !data) {
+    size = 0;
+    data = nullptr;
+  }
+}
+
+void TPmCustomRowBuffer::CopyBlobs(const TPmCustomRowBuffer& source, const uint8_t* sourceRecord,
+                                   Integer sourceBytes) {
+  if (!fStructure->HasBlobs() || !fRowBuffer) return;
+  ScrubBlobRefs(fRowBuffer, RecordBytes());
+  for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
+    const auto& f = fStructure->Field(i);
+    uint8_t* p = OutOfLinePtr(f, fRowBuffer, RecordBytes());
+    if (!p) continue;
+    Integer size = 0;
+    const uint8_t* data = nullptr;
+    if (i < source.fStructure->FieldCount()) {
+      const auto& s = source.fStructure->Field(i);
+      const uint8_t* sp = source.OutOfLinePtr(s, const_cast<uint8_t*>(sourceRecord), sourceBytes);
+      if (sp && s.fDataType == f.fDataType && s.fFieldOffset == f.fFieldOffset && s.fBufferSize == f.fBufferSize)
+        ReadOutOfLine(sp, size, data);
+    }
+    SetOutOfLine(p, data, size);
+  }
+}
+
+void TPmCustomRowBuffer::AssignFrom(TPmCustomRowBuffer* source) {
+  PM_ASSERT(source != nullptr);
+  fStructure->AssignFrom(source->fStructure);
+  if (fStructure->FieldCount() == 0) {
+    FreeRowData();
+    return;
+  }
+  ReallocRowBuffer(source->fStructure->RecordSize(), true);
+  Int64 n = std::min<Int64>({source->fStructure->RecordSize(), source->fRowBuffer ? source->RecordBytes() : 0,
+                             RecordBytes()});
+  if (n > 0) std::memcpy(fRowBuffer, source->fRowBuffer, static_cast<size_t>(n));
+  CopyBlobs(*source, source->fRowBuffer, static_cast<Integer>(source->fRowBuffer ? source->RecordBytes() : 0));
+}
+
+Integer TPmCustomRowBuffer::GetDataSize() const {
+  Int64 size = fStructure->RecordSize();
+  if (fStructure->HasBlobs() && fRowBuffer) {
+    for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
+      const uint8_t* p = OutOfLinePtr(fStructure->Field(i), fRowBuffer, RecordBytes());
+      if (!p) continue;
+      Integer l;
+      const uint8_t* d;
+      ReadOutOfLine(p, l, d);
+      size += l;
+    }
+  }
+  return static_cast<Integer>(size);
+}
+
+Int64 TPmCustomRowBuffer::GetAllocatedSize(Integer index) {
+  const auto& f = fStructure->Field(index);
+  Int64 size = f.GetValueSize();
+  if (IsBlobType(f.fDataType)) {
+    uint8_t* p = FieldPtr(index);
+    NeedValueSize(f, kOutOfLineSize);
+    Integer l;
+    const uint8_t* d;
+    ReadOutOfLine(p, l, d);
+    size += l;
+  }
+  return size;
+}
+
+// --- getters ---
+
+void TPmCustomRowBuffer::ConversionError(Integer index, const char16_t* getter, TPmDataType wanted) const {
+  const auto& f = fStructure->Field(index);
+  String name = Trim(f.fFieldName).empty() ? String(SPmUnknownName) : f.fFieldName;
+  throw PmError(12200, SPmRowBufTypeMsg, esFatal,
+                {String(getter), name, TypeName(wanted), TypeName(f.fDataType)});
+}
+
+TMaybe<Integer> TPmCustomRowBuffer::GetIntDataN(Integer index) {
+  static const char16_t* const kGetter = u"TPmCustomRowBuffer.GetIntData";
+  uint8_t* p = FieldPtr(index);
+  const auto& f = fStructure->Field(index);
+  bool isNull = p[f.GetValueSize()] == kNullFlag;
+  switch (f.fDataType) {
+    case dtInteger: NeedValueSize(f, 4); return TMaybe<Integer>(isNull, Load<Integer>(p));
+    case dtInt64: {
+      NeedValueSize(f, 8);
+      Int64 v = Load<Int64>(p);
+      if (v < std::numeric_limits<Integer>::min() || v > std::numeric_limits<Integer>::max())
+        throw PmError(12200, SPmRowBufOverflowMsg, esFatal,
+                      {String(kGetter), f.fFieldName, TypeName(dtInteger), TypeName(f.fDataType)});
+      return TMaybe<Integer>(isNull, static_cast<Integer>(v));
+    }
+    default:
+      if (IsFloatType(f.fDataType)) {
+        NeedValueSize(f, 8);
+        double d = Load<double>(p);
+        // Only the low 32 bits of the truncated value are kept.
+        uint32_t low = 0;
+        if (std::isfinite(d)) {
+          double m = std::fmod(std::trunc(d), 4294967296.0);
+          if (m < 0) m += 4294967296.0;
+          low = static_cast<uint32_t>(m);
+        }
+        return TMaybe<Integer>(isNull, static_cast<Integer>(low));
+      }
+      ConversionError(index, kGetter, dtInteger);
+  }
+}
+
+TMaybe<Int64> TPmCustomRowBuffer::GetInt64DataN(Integer index) {
+  static const char16_t* const kGetter = u"TPmCustomRowBuffer.GetInt64Data";
+  uint8_t* p = FieldPtr(index);
+  const auto& f = fStructure->Field(index);
+  bool isNull = p[f.GetValueSize()] == kNullFlag;
+  if (f.fDataType == dtInteger) {
+    NeedValueSize(f, 4);
+    return TMaybe<Int64>(isNull, Load<Integer>(p));
+  }
+  if (f.fDataType == dtInt64) {
+    NeedValueSize(f, 8);
+    return TMaybe<Int64>(isNull, Load<Int64>(p));
+  }
+  if (IsFloatType(f.fDataType)) {
+    NeedValueSize(f, 8);
+    double d = std::trunc(Load<double>(p));
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+      throw PmError(12200, SPmRowBufOverflowMsg, esFatal,
+                    {String(kGetter), f.fFieldName, TypeName(dtInt64), TypeName(f.fDataType)});
+    return TMaybe<Int64>(isNull, static_cast<Int64>(d));
+  }
+  ConversionError(index, kGetter, dtInt64);
+}
+
+TMaybe<double> TPmCustomRowBuffer::GetFloatDataN(Integer index) {
+  static const char16_t* const kGetter = u"TPmCustomRowBuffer.GetFloatData";
+  uint8_t* p = FieldPtr(index);
+  const auto& f = fStructure->Field(index);
+  bool isNull = p[f.GetValueSize()] == kNullFlag;
+  if (f.fDataType == dtInteger) {
+    NeedValueSize(f, 4);
+    return TMaybe<double>(isNull, Load<Integer>(p));
+  }
+  if (f.fDataType == dtInt64) {
+    NeedValueSize(f, 8);
+    return TMaybe<double>(isNull, static_cast<double>(Load<Int64>(p)));
+  }
+  if (IsFloatType(f.fDataType)) {
+    NeedValueSize(f, 8);
+    return TMaybe<double>(isNull, Load<double>(p));
+  }
+  ConversionError(index, kGetter, dtFloat);
+}
+
+TMaybe<String> TPmCustomRowBuffer::GetStrDataN(Integer index) {
+  uint8_t* p = FieldPtr(index);
+  const auto& f = fStructure->Field(index);
+  if (f.fDataType == dtMemo) return GetMemoDataN(index);
+  PM_ASSERT(f.fDataType == dtString && !IsBlobType(dtString), kCheckStructure);
+  NeedValueSize(f, 4);
+  bool isNull = p[f.GetValueSize()] == kNullFlag;
+  Integer len = Load<Integer>(p);
+  if (len <= 0) return TMaybe<String>(isNull, String());
+  // A length beyond the capacity or odd can only come from a peer.
+  PM_ASSERT(len <= f.GetValueSize() - 4 && len % 2 == 0, kCheckStructure);
+  return TMaybe<String>(isNull, Utf16Text(p + 4, len));
+}
+
+TMaybe<bool> TPmCustomRowBuffer::GetBoolDataN(Integer index) {
+  TMaybe<String> s = GetStrDataN(index);
+  return TMaybe<bool>(!s.fIsJust, SameText(s.fValue, u"A"));
+}
+
+TMaybe<const void*> TPmCustomRowBuffer::GetBlobDataN(Integer index, Integer& size) {
+  uint8_t* p = FieldPtr(index);
+  const auto& f = fStructure->Field(index);
+  PM_ASSERT(IsBlobType(f.fDataType), kCheckStructure);
+  NeedValueSize(f, kOutOfLineSize);
+  const uint8_t* data;
+  ReadOutOfLine(p, size, data);
+  return TMaybe<const void*>(p[f.GetValueSize()] == kNullFlag, data);
+}
+
+TMaybe<TBytes> TPmCustomRowBuffer::GetBlobBytesN(Integer index) {
+  Integer size;
+  TMaybe<const void*> d = GetBlobDataN(index, size);
+  const auto* b = static_cast<const uint8_t*>(d.fValue);
+  return TMaybe<TBytes>(!d.fIsJust, b ? TBytes(b, b + size) : TBytes());
+}
+
+bool TPmCustomRowBuffer::GetBlobDataN(Integer index, TStream* stream) {
+  PM_ASSERT(stream != nullptr);
+  Integer size;
+  TMaybe<const void*> d = GetBlobDataN(index, size);
+  stream->SetSize(size);
+  stream->SetPosition(0);
+  if (size > 0) PM_ASSERT(stream->Write(d.fValue, size) == size);
+  PM_ASSERT(stream->GetSize() == size);
+  return d.fIsJust;
+}
+
+TMaybe<String> TPmCustomRowBuffer::GetMemoDataN(Integer index) {
+  const auto& f = fStructure->Field(index);
+  if (f.fDataType == dtString) return GetStrDataN(index);
+  Integer size;
+  TMaybe<const void*> d = GetBlobDataN(index, size);
+  return TMaybe<String>(!d.fIsJust, d.fValue ? Utf16Text(d.fValue, size) : String());
+}
+
+TMaybe<String> TPmCustomRowBuffer::GetDataAsStringN(Integer index) {
+  const auto& f = fStructure->Field(index);
+  switch (f.fDataType) {
+    case dtString: return GetStrDataN(index);
+    case dtInteger: {
+      auto v = GetIntDataN(index);
+      return TMaybe<String>(!v.fIsJust, IntToStr(v.fValue));
+    }
+    case dtFloat: {
+      auto v = GetFloatDataN(index);
+      return TMaybe<String>(!v.fIsJust, FloatToStr(v.fValue));
+    }
+    case dtMemo: return GetMemoDataN(index);
+    case dtInt64: {
+      auto v = GetInt64DataN(index);
+      return TMaybe<String>(!v.fIsJust, IntToStr(v.fValue));
+    }
+    case dtVarBytes: throw PmError(12202, u"Data typu BLOB nelze vr\u00E1tit jako text", esSerious);
+    default: PM_ASSERT(false, IntToStr(static_cast<Integer>(f.fDataType)));
+  }
+  return {};
+}
+
+// --- setters ---
+
+void TPmCustomRowBuffer::SetIntDataN(Integer index, const TMaybe<Integer>& value) {
+  uint8_t* p = FieldPtr(index);
+  const auto& f = fStructure->Field(index);
+  PM_ASSERT(!IsBlobType(f.fDataType), kCheckStructure);
+  NeedValueSize(f, 4);
+  Store<Integer>(p, value.fValue);
+  p[f.GetValueSize()] = value.fIsJust ? kValueFlag : kNullFlag;
+}
+
+void TPmCustomRowBuffer::SetIntDataN(Integer index, const TMaybe<Int64>& value) {
+  uint8_t* p = FieldPtr(index);
+  const auto& f = fStructure->Field(index);
+  PM_ASSERT(!IsBlobType(f.fDataType), kCheckStructure);
+  NeedValueSize(f, 8);
+  Store<Int64>(p, value.fValue);
+  p[f.GetValueSize()] = value.fIsJust ? kValueFlag : kNullFlag;
+}
+
+void TPmCustomRowBuffer::SetFloatDataN(Integer index, const TMaybe<double>& value) {
+  uint8_t* p = FieldPtr(index);
+  const auto& f = fStructure->Field(index);
+  PM_ASSERT(!IsBlobType(f.fDataType), kCheckStructure);
+  NeedValueSize(f, 8);
+  Store<double>(p, value.fValue);
+  p[f.GetValueSize()] = value.fIsJust ? kValueFlag : kNullFlag;
+}
+
+void TPmCustomRowBuffer::SetStrDataN(Integer index, const TMaybe<String>& value) {
+  uint8_t* p = FieldPtr(index);
+  const auto& f = fStructure->Field(index);
+  PM_ASSERT(!IsBlobType(f.fDataType), kCheckStructure);
+  Int64 len = static_cast<Int64>(value.fValue.size()) * 2;
+  PM_ASSERT(f.GetValueSize() >= 4 && len <= f.GetValueSize() - 4, kCheckStructure);
+  Store<Integer>(p, static_cast<Integer>(len));
+  if (len > 0) std::memcpy(p + 4, value.fValue.data(), static_cast<size_t>(len));
+  p[f.GetValueSize()] = value.fIsJust ? kValueFlag : kNullFlag;
+}
+
+void TPmCustomRowBuffer::SetBoolDataN(Integer index, const TMaybe<bool>& value) {
+  SetStrDataN(index, TMaybe<String>(!value.fIsJust, value.fValue ? u"A" : u"N"));
+}
+
+void TPmCustomRowBuffer::SetBlobDataN(Integer index, bool isNull, const void* data, Integer size) {
+  uint8_t* p = FieldPtr(index);
+  const auto& f = fStructure->Field(index);
+  PM_ASSERT(IsBlobType(f.fDataType), kCheckStructure);
+  NeedValueSize(f, kOutOfLineSize);
+  PM_ASSERT(size >= 0 && (size == 0 || data != nullptr));
+  SetOutOfLine(p, data, size);
+  p[f.GetValueSize()] = isNull ? kNullFlag : kValueFlag;
+}
+
+void TPmCustomRowBuffer::SetBlobDataN(Integer index, bool isNull, TStream* stream) {
+  PM_ASSERT(stream != nullptr);
+  Int64 size = stream->GetSize();
+  PM_ASSERT(size >= 0 && size <= std::numeric_limits<Integer>::max());
+  TBytes bytes(static_cast<size_t>(size));
+  if (size > 0) {
+    stream->SetPosition(0);
+    PM_ASSERT(stream->Read(bytes.data(), size) == size);
+  }
+  SetBlobDataN(index, isNull, bytes.data(), static_cast<Integer>(size));
+}
+
+void TPmCustomRowBuffer::SetMemoDataN(Integer index, const TMaybe<String>& value) {
+  Int64 len = static_cast<Int64>(value.fValue.size()) * 2;
+  PM_ASSERT(len <= std::numeric_limits<Integer>::max());
+  SetBlobDataN(index, !value.fIsJust, value.fValue.data(), static_cast<Integer>(len));
+}
+
+// --- text dump ---
+
+String TPmCustomRowBuffer::Text(bool withCRLF) {
+  String s;
+  for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
+    const auto& f = fStructure->Field(i);
+    if (withCRLF && !s.empty()) s += u"\r\n";
+    String v;
+    switch (f.fDataType) {
+      case dtString: v = GetStrData(i); break;
+      case dtInteger: v = IntToStr(GetIntData(i)); break;
+      case dtFloat: v = FloatToStr(GetFloatData(i)); break;
+      case dtVarBytes: {
+        static const char16_t digits[] = u"0123456789ABCDEF";
+        for (uint8_t b : GetBlobBytes(i)) {
+          v += digits[b >> 4];
+          v += digits[b & 15];
+        }
+        break;
+      }
+      case dtMemo: v = GetMemoData(i); break;
+      case dtInt64: v = IntToStr(GetInt64Data(i)); break;
+      default: PM_ASSERT(false);
+    }
+    s += f.fFieldName + u'=' + v + u';';
+  }
+  return s;
+}
+
+// --- net format ---
+
+void TPmCustomRowBuffer::WriteHeader(const IPtr<IPmTCPWriter>& writer, bool withStructure) {
+  writer->WriteInteger(fLoadSaveVersion);
+  writer->WriteBoolean(withStructure);
+  if (withStructure) fStructure->SaveStructure(writer);
+  writer->WriteString(fStructure->GetStructureCheckSum());
+}
+
+void TPmCustomRowBuffer::ReadHeader(const IPtr<IPmTCPReader>& reader) {
+  if (reader->ReadInteger() != fLoadSaveVersion)
+    throw PmError(12200, u"Cannot load data because of data version.", esFatal);
+  if (reader->ReadBoolean()) {
+    // The old record means nothing under the new layout; drop it before the layout goes.
+    FreeRowData();
+    fStructure->LoadStructure(reader);
+    fStructure->SetStructureCheckSum(reader->ReadString());
+  } else if (reader->ReadString() != fStructure->GetStructureCheckSum()) {
+    throw PmError(12201, u"Cannot load data because structure is different.", esFatal);
+  }
+}
+
+void TPmCustomRowBuffer::WriteBlobs(const IPtr<IPmTCPWriter>& writer, const uint8_t* record, Int64 recordBytes) {
+  TPmDataTypeSet blobs = GetBlobDataTypes();
+  for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
+    const auto& f = fStructure->Field(i);
+    if (!(blobs & DataTypeBit(f.fDataType))) continue;
+    NeedValueSize(f, kOutOfLineSize);
+    const uint8_t* p = FieldPtrIn(f, const_cast<uint8_t*>(record), recordBytes);
+    Integer size;
+    const uint8_t* data;
+    ReadOutOfLine(p, size, data);
+    writer->WriteInteger(size);
+    if (size > 0) writer->WriteBinary(data, size);
+  }
+}
+
+void TPmCustomRowBuffer::ReadBlobs(const IPtr<IPmTCPReader>& reader, uint8_t* record, Int64 recordBytes) {
+  TPmDataTypeSet blobs = GetBlobDataTypes();
+  for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
+    const auto& f = fStructure->Field(i);
+    if (!(blobs & DataTypeBit(f.fDataType))) continue;
+    NeedValueSize(f, kOutOfLineSize);
+    uint8_t* p = FieldPtrIn(f, record, recordBytes);
+    Integer size = reader->ReadInteger();
+    PM_ASSERT(size >= 0 && size <= kMaxAnnouncedBytes, kCheckStructure);
+    if (size == 0) continue;
+    void* block = std::malloc(static_cast<size_t>(size));
+    if (!block) throw std::bad_alloc();
+    try {
+      reader->ReadBinary(block, size);
+    } catch (...) {
+      std::free(block);
+      throw;
+    }
+    Store<Integer>(p, size);
+    Store<void*>(p + 4, block);
+  }
+}
+
+void TPmCustomRowBuffer::WriteRecordBytes(const IPtr<IPmTCPWriter>& writer) {
+  Integer size = fStructure->RecordSize();
+  if (!fStructure->HasBlobs() && RecordBytes() >= size) {
+    writer->WriteBinary(fRowBuffer, size);
+    return;
+  }
+  // Our block addresses never leave the process.
+  fScratch.assign(static_cast<size_t>(size), 0);
+  Int64 n = std::min<Int64>(size, RecordBytes());
+  if (n > 0) std::memcpy(fScratch.data(), fRowBuffer, static_cast<size_t>(n));
+  ScrubBlobRefs(fScratch.data(), size);
+  writer->WriteBinary(fScratch.data(), size);
+}
+
+void TPmCustomRowBuffer::ReadRecordBytes(const IPtr<IPmTCPReader>& reader, Integer size) {
+  PM_ASSERT(fRowBuffer != nullptr && size >= 0 && size <= RecordBytes(), kCheckStructure);
+  try {
+    reader->ReadBinary(fRowBuffer, size);
+  } catch (...) {
+    ScrubBlobRefs(fRowBuffer, RecordBytes());
+    throw;
+  }
+  ScrubBlobRefs(fRowBuffer, RecordBytes());
+}
+
+void TPmCustomRowBuffer::ReadRowBlobs(const IPtr<IPmTCPReader>& reader) {
+  PM_ASSERT(reader->ReadBoolean() == fStructure->HasBlobs());
+  if (fStructure->HasBlobs()) ReadBlobs(reader, fRowBuffer, RecordBytes());
+}
+
+void TPmCustomRowBuffer::WriteRecord(const IPtr<IPmTCPWriter>& writer) {
+  writer->WriteInteger(fStructure->RecordSize());
+  WriteRecordBytes(writer);
+}
+
+void TPmCustomRowBuffer::ReadRecord(const IPtr<IPmTCPReader>& reader) {
+  Integer size = reader->ReadInteger();
+  PM_ASSERT(size >= 0 && size <= kMaxAnnouncedBytes, kCheckStructure);
+  if (size != fStructure->RecordSize() || !fRowBuffer) ReallocRowBuffer(size, true);
+  ReadRecordBytes(reader, size);
+}
+
+void TPmCustomRowBuffer::WriteRowBlock(const IPtr<IPmTCPWriter>& writer) {
+  if (fStructure->FieldCount() == 0) return;
+  PM_ASSERT(fRowBuffer != nullptr);
+  WriteRecord(writer);
+  writer->WriteBoolean(fStructure->HasBlobs());
+  if (fStructure->HasBlobs()) WriteBlobs(writer, fRowBuffer, RecordBytes());
+}
+
+void TPmCustomRowBuffer::NetSave(const IPtr<IPmTCPWriter>& writer) {
+  WriteHeader(writer, false);
+  WriteRowBlock(writer);
+}
+
+void TPmCustomRowBuffer::NetSaveS(const IPtr<IPmTCPWriter>& writer) {
+  WriteHeader(writer, true);
+  WriteRowBlock(writer);
+}
+
+void TPmCustomRowBuffer::NetLoad(const IPtr<IPmTCPReader>& reader) {
+  if (fStructure->HasBlobs()) FreeBlobs();
+  ReadHeader(reader);
+  if (fStructure->FieldCount() == 0) {
+    // A structure without fields travels without a row block: an empty row.
+    FreeRowData();
+    return;
+  }
+  Int64 n = GetAllocationSize();
+  PM_ASSERT(n >= 0 && n <= kMaxAnnouncedBytes, kCheckStructure);
+  ReallocRowBuffer(static_cast<Integer>(n), true);
+  ReadRecord(reader);
+  ReadRowBlobs(reader);
+}
+
+// --- TPmMultiRowsBuffer ---
+
+TPmMultiRowsBuffer::TPmMultiRowsBuffer() { fLoadSaveVersion = 1; }
+
+TPmMultiRowsBuffer::~TPmMultiRowsBuffer() { TPmMultiRowsBuffer::FreeRowData(); }
+
+Int64 TPmMultiRowsBuffer::RecordBytes() const {
+  if (!fMultiRowBuffer || !fRowBuffer) return 0;
+  Int64 offset = fRowBuffer - fMultiRowBuffer;
+  Int64 left = static_cast<Int64>(fOldDataSize) - offset;
+  if (offset < 0 || left <= 0) return 0;
+  return std::min<Int64>(left, fStructure->RecordSize());
+}
+
+Integer TPmMultiRowsBuffer::BlockSize(Int64 rows) const {
+  Int64 n = rows * fStructure->RecordSize();
+  PM_ASSERT(rows >= 0 && n <= std::numeric_limits<Integer>::max(), kCheckStructure);
+  return static_cast<Integer>(n);
+}
+
+void TPmMultiRowsBuffer::FreeBlobs() {
+  PM_ASSERT(fStructure->HasBlobs());
+  Integer size = fStructure->RecordSize();
+  if (!fMultiRowBuffer || size <= 0) return;
+  // Every row of the block: a row past the count may have been written after NextRow.
+  for (Int64 at = 0; at + size <= fOldDataSize; at += size) FreeBlobsOf(fMultiRowBuffer + at, size);
+}
+
+void TPmMultiRowsBuffer::FreeRowData() {
+  if (fStructure->HasBlobs()) FreeBlobs();
+  std::free(fMultiRowBuffer);
+  fMultiRowBuffer = nullptr;
+  fRowBuffer = nullptr;
+  fOldDataSize = 0;
+}
+
+void TPmMultiRowsBuffer::ReallocRowBuffer(Integer newSize, bool clear) {
+  PM_ASSERT(newSize >= 0, kCheckStructure);
+  if (clear && fMultiRowBuffer) ClearRowsData();
+  auto* p = static_cast<uint8_t*>(std::realloc(fMultiRowBuffer, newSize > 0 ? static_cast<size_t>(newSize) : 1));
+  if (!p) throw std::bad_alloc();
+  fMultiRowBuffer = p;
+  if (clear)
+    std::memset(p, 0, static_cast<size_t>(newSize));
+  else if (newSize > fOldDataSize)
+    std::memset(p + fOldDataSize, 0, static_cast<size_t>(newSize - fOldDataSize));
+  fRowBuffer = p;
+  fOldDataSize = newSize;
+}
+
+void TPmMultiRowsBuffer::Clear() {
+  TPmCustomRowBuffer::Clear();
+  fRowCount = 0;
+  fAvailableRows = 100;
+}
+
+void TPmMultiRowsBuffer::ClearRowsData() {
+  if (fStructure->HasBlobs()) FreeBlobs();
+  fRowBuffer = fMultiRowBuffer;
+  fRowCount = 0;
+}
+
+void TPmMultiRowsBuffer::NewRow() {
+  if (!fRowBuffer) {
+    if (fAvailableRows <= 0) fAvailableRows = 100;
+    ReallocRowBuffer(BlockSize(fAvailableRows), true);
+  }
+  if (fRowCount >= fAvailableRows) {
+    Int64 rows = fAvailableRows <= 0 ? 100 : fAvailableRows + std::min(fAvailableRows, 100000);
+    Integer size = BlockSize(rows);
+    ReallocRowBuffer(size, false);
+    fAvailableRows = static_cast<Integer>(rows);
+  }
+  Integer size = fStructure->RecordSize();
+  fRowBuffer = fMultiRowBuffer + static_cast<Int64>(fRowCount) * size;
+  if (fStructure->HasBlobs()) FreeBlobsOf(fRowBuffer, size);
+  if (size > 0) std::memset(fRowBuffer, 0, static_cast<size_t>(size));
+  ++fRowCount;
+}
+
+void TPmMultiRowsBuffer::NextRow() {
+  PM_ASSERT(fMultiRowBuffer != nullptr);
+  // Past the block the row reads as not fitting (RecordBytes 0); the address is not used.
+  fRowBuffer = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(fRowBuffer) + fStructure->RecordSize());
+}
+
+void TPmMultiRowsBuffer::Each(const std::function<void(TPmCustomRowBuffer*)>& proc) {
+  Each([&](TPmCustomRowBuffer* b, Integer) { proc(b); });
+}
+
+void TPmMultiRowsBuffer::Each(const std::function<void(TPmCustomRowBuffer*, Integer)>& proc) {
+  FirstRow();
+  for (Integer i = 0; i < fRowCount; ++i) {
+    proc(this, i);
+    NextRow();
+  }
+}
+
+void TPmMultiRowsBuffer::GuessRowsCount(Integer count) {
+  PM_ASSERT(count > 0 && fRowCount == 0);
+  if (count == fAvailableRows && fMultiRowBuffer) return;
+  ClearRowsData();
+  Integer size = BlockSize(count);
+  fAvailableRows = count;
+  ReallocRowBuffer(size, true);
+}
+
+void TPmMultiRowsBuffer::ReadRecord(const IPtr<IPmTCPReader>& reader) {
+  ReadRecordBytes(reader, fStructure->RecordSize());
+}
+
+void TPmMultiRowsBuffer::WriteRecord(const IPtr<IPmTCPWriter>& writer) { WriteRecordBytes(writer); }
+
+void TPmMultiRowsBuffer::AssignFrom(TPmCustomRowBuffer* source) {
+  PM_ASSERT(source != nullptr);
+  Integer size = fStructure->RecordSize();
+  if (auto* multi = dynamic_cast<TPmMultiRowsBuffer*>(source)) {
+    Clear();
+    fStructure->Clear();
+    fStructure->AssignFrom(multi->fStructure);
+    size = fStructure->RecordSize();
+    multi->FirstRow();
+    for (Integer i = 0; i < multi->fRowCount; ++i) {
+      NewRow();
+      Int64 n = std::min<Int64>(size, multi->RecordBytes());
+      if (n > 0) std::memcpy(fRowBuffer, multi->fRowBuffer, static_cast<size_t>(n));
+      CopyBlobs(*multi, multi->fRowBuffer, static_cast<Integer>(multi->RecordBytes()));
+      multi->NextRow();
+    }
+    return;
+  }
+  PM_ASSERT(dynamic_cast<TPmRowBuffer*>(source) != nullptr, u"This assignment is not implemented");
+  // The structures are taken to be equal; the copy stays inside both records.
+  PM_ASSERT(RecordBytes() >= size && size > 0, kCheckStructure);
+  if (fStructure->HasBlobs()) FreeBlobsOf(fRowBuffer, size);
+  Int64 sourceBytes = source->fRowBuffer ? source->RecordBytes() : 0;
+  std::memset(fRowBuffer, 0, static_cast<size_t>(size));
+  if (sourceBytes > 0) std::memcpy(fRowBuffer, source->fRowBuffer, static_cast<size_t>(std::min<Int64>(size, sourceBytes)));
+  CopyBlobs(*source, source->fRowBuffer, static_cast<Integer>(sourceBytes));
+}
+
+void TPmMultiRowsBuffer::SaveRows(const IPtr<IPmTCPWriter>& writer) {
+  writer->WriteInteger(fRowCount);
+  FirstRow();
+  for (Integer i = 0; i < fRowCount; ++i) {
+    WriteRecord(writer);
+    writer->WriteBoolean(fStructure->HasBlobs());
+    if (fStructure->HasBlobs()) WriteBlobs(writer, fRowBuffer, RecordBytes());
+    NextRow();
+  }
+}
+
+void TPmMultiRowsBuffer::NetSave(const IPtr<IPmTCPWriter>& writer) {
+  WriteHeader(writer, false);
+  SaveRows(writer);
+}
+
+void TPmMultiRowsBuffer::NetSaveS(const IPtr<IPmTCPWriter>& writer) {
+  WriteHeader(writer, true);
+  SaveRows(writer);
+}
+
+void TPmMultiRowsBuffer::NetLoad(const IPtr<IPmTCPReader>& reader) {
+  ClearRowsData();
+  ReadHeader(reader);
+  Integer count = reader->ReadInteger();
+  PM_ASSERT(count >= 0, kCheckStructure);
+  Int64 bytes = static_cast<Int64>(count) * fStructure->RecordSize();
+  // A forged count must not allocate what the message does not hold: beyond the bound
+  // the block grows as rows arrive.
+  fAvailableRows = bytes <= kMaxAnnouncedBytes ? count : 100;
+  ReallocRowBuffer(BlockSize(fAvailableRows), true);
+  FirstRow();
+  for (Integer i = 0; i < count; ++i) {
+    NewRow();
+    ReadRecord(reader);
+    ReadRowBlobs(reader);
+  }
+  PM_ASSERT(fRowCount == count);
+}
+
+// --- parameters ---
+
+namespace {
+TPmParameter* ParamAt(TPmParameters* params, Integer i) { return static_cast<TPmParameter*>(params->Member(i)); }
+bool IsDateType(TPmDataType t) { return t == dtDate || t == dtTime || t == dtDateTime; }
+}  // namespace
+
+Integer RowBufferFieldIndex(const TPmCustomRowBuffer& buffer, const String& name) {
+  Integer index = buffer.Structure() ? buffer.Structure()->FindField(name) : -1;
+  PM_ASSERT(index >= 0, u"Field " + name + u" not found");
+  return index;
+}
+
+void CFxBufferFunc::GetParam(TPmCustomRowBuffer* buffer, Integer index, TPmParameter* param) {
+  PM_ASSERT(buffer != nullptr && param != nullptr);
+  switch (param->DataType()) {
+    case dtString: param->SetAsString(buffer->GetStrData(index)); break;
+    case dtInteger: param->SetAsInteger(buffer->GetIntData(index)); break;
+    case dtFloat: param->SetAsFloat(buffer->GetFloatData(index)); break;
+    case dtDate:
+    case dtTime:
+    case dtDateTime: param->SetAsDateTime(TDateTime(buffer->GetFloatData(index))); break;
+    case dtVarBytes: param->SetAsBytes(buffer->GetBlobBytes(index)); break;
+    case dtMemo: param->SetAsString(buffer->GetMemoData(index)); break;
+    case dtInt64: param->SetAsInt64(buffer->GetInt64Data(index)); break;
+    default: PM_ASSERT(false);
+  }
+}
+
+void CFxBufferFunc::CreateParametersFromRowBuffer(TPmCustomRowBuffer* buffer, TPmParameters* params) {
+  PM_ASSERT(buffer != nullptr && params != nullptr);
+  params->ClearMembers();
+  for (Integer i = 0; i < buffer->Structure()->FieldCount(); ++i) {
+    const auto& f = buffer->Structure()->Field(i);
+    GetParam(buffer, i, params->NewFromDataType(f.fDataType, f.fFieldName));
+  }
+}
+
+void TPmParamRowBuffer::CreateParameters(TPmParameters* params) {
+  PM_ASSERT(params != nullptr);
+  CFxBufferFunc::CreateParametersFromRowBuffer(this, params);
+}
+
+void TPmParamMultiRowsBuffer::CreateParameters(TPmParameters* params) {
+  PM_ASSERT(params != nullptr);
+  CFxBufferFunc::CreateParametersFromRowBuffer(this, params);
+}
+
+// --- TPmInputRowBuffer ---
+
+void TPmInputRowBuffer::ReallocRowBuffer(Integer newSize, bool) {
+  PM_ASSERT(newSize >= 0, kCheckStructure);
+  if (!fRowBuffer) fDataSize = 0;
+  if (fDataSize >= newSize && fRowBuffer) return;
+  Int64 size = fDataSize == 0 ? std::max<Int64>(newSize, 1024) : 2 * static_cast<Int64>(newSize);
+  PM_ASSERT(size <= std::numeric_limits<Integer>::max(), kCheckStructure);
+  auto* p = static_cast<uint8_t*>(std::realloc(fRowBuffer, static_cast<size_t>(size)));
+  if (!p) throw std::bad_alloc();
+  std::memset(p + fDataSize, 0, static_cast<size_t>(size - fDataSize));
+  fRowBuffer = p;
+  fDataSize = static_cast<Integer>(size);
+  fOldDataSize = fDataSize;
+}
+
+void TPmInputRowBuffer::Clear() {
+  TPmParamRowBuffer::Clear();
+  fCanModifyStructure = true;
+  try {
+    fStructure->Clear();
+  } catch (...) {
+    fCanModifyStructure = false;
+    throw;
+  }
+  fCanModifyStructure = false;
+}
+
+void TPmInputRowBuffer::AssignFrom(TPmCustomRowBuffer* source) {
+  PM_ASSERT(source != nullptr);
+  // The record goes with the old layout; the copy allocates anew.
+  FreeRowData();
+  fCanModifyStructure = true;
+  try {
+    TPmParamRowBuffer::AssignFrom(source);
+  } catch (...) {
+    fCanModifyStructure = false;
+    throw;
+  }
+  fCanModifyStructure = false;
+}
+
+void TPmInputRowBuffer::NetSave(const IPtr<IPmTCPWriter>&) { PM_ASSERT(false, u"NotSupported"); }
+
+Integer TPmInputRowBuffer::AppendField(const String& name, TPmDataType dataType, Integer chars) {
+  fCanModifyStructure = true;
+  try {
+    Integer index = fStructure->FieldCount();
+    PPmRowBufferField f = fStructure->AddNewField();
+    f->Init(name, dataType, chars);
+    fStructure->IncRecordSize(f->fBufferSize);
+    if (dataType == dtVarBytes || dataType == dtMemo) fStructure->SetHasBlobs();
+    ReallocRowBuffer(fStructure->RecordSize(), false);
+    fCanModifyStructure = false;
+    return index;
+  } catch (...) {
+    fCanModifyStructure = false;
+    throw;
+  }
+}
+
+Integer TPmInputRowBuffer::NewIntDataN(const String& name, const TMaybe<Integer>& value) {
+  Integer i = AppendField(name, dtInteger, -1);
+  SetIntDataN(i, value);
+  return i;
+}
+
+Int64 TPmInputRowBuffer::NewInt64DataN(const String& name, const TMaybe<Int64>& value) {
+  Integer i = AppendField(name, dtInt64, -1);
+  SetIntDataN(i, value);
+  return i;
+}
+
+Integer TPmInputRowBuffer::NewStrDataN(const String& name, const TMaybe<String>& value) {
+  Integer i = AppendField(name, dtString, static_cast<Integer>(value.fValue.size()));
+  SetStrDataN(i, value);
+  return i;
+}
+
+Integer TPmInputRowBuffer::NewGuidDataN(const String& name, const TMaybe<TGUID>& value) {
+  return NewStrDataN(name, TMaybe<String>(!value.fIsJust, ZOZGuid::Pack(value.fValue)));
+}
+
+Integer TPmInputRowBuffer::NewBoolDataN(const String& name, const TMaybe<bool>& value) {
+  return NewStrDataN(name, TMaybe<String>(!value.fIsJust, value.fValue ? u"A" : u"N"));
+}
+
+Integer TPmInputRowBuffer::NewFloatDataN(const String& name, const TMaybe<double>& value, TPmDataType dataType) {
+  PM_ASSERT(IsFloatType(dataType));
+  Integer i = AppendField(name, dataType, -1);
+  SetFloatDataN(i, value);
+  return i;
+}
+
+Integer TPmInputRowBuffer::NewBlobDataN(const String& name, const TMaybe<TBytes>& value) {
+  Integer i = AppendField(name, dtVarBytes, -1);
+  SetBlobDataN(i, !value.fIsJust, value.fValue.data(), static_cast<Integer>(value.fValue.size()));
+  return i;
+}
+
+Integer TPmInputRowBuffer::NewMemoDataN(const String& name, const TMaybe<String>& value) {
+  Integer i = AppendField(name, dtMemo, -1);
+  SetMemoDataN(i, value);
+  return i;
+}
+
+Integer TPmInputRowBuffer::NewFromParam(TPmParameter* param) {
+  PM_ASSERT(param != nullptr);
+  const String& name = param->Name();
+  switch (param->DataType()) {
+    case dtString:
+    case dtBoolean: return NewStrData(name, param->GetAsString());
+    case dtInteger: return NewIntData(name, param->GetAsInteger());
+    case dtFloat:
+    case dtDate:
+    case dtTime:
+    case dtDateTime: return NewFloatData(name, param->GetAsFloat());
+    case dtVarBytes: return NewBlobData(name, param->GetAsBytes());
+    case dtMemo: return NewMemoData(name, param->GetAsString());
+    case dtInt64: return static_cast<Integer>(NewInt64Data(name, param->GetAsInt64()));
+    default: PM_ASSERT(false);
+  }
+  return -1;
+}
+
+void TPmInputRowBuffer::NewFromParams(TPmParameters* params) {
+  if (!params) return;
+  for (Integer i = 0; i < params->Count(); ++i) NewFromParam(ParamAt(params, i));
+}
+
+void TPmInputRowBuffer::Assign(TPmInputRowBuffer* source) {
+  PM_ASSERT(source != nullptr);
+  Clear();
+  for (Integer i = 0; i < source->fStructure->FieldCount(); ++i) {
+    const auto& f = source->fStructure->Field(i);
+    switch (f.fDataType) {
+      case dtString: NewStrDataN(f.fFieldName, source->GetStrDataN(i)); break;
+      case dtInteger: NewIntDataN(f.fFieldName, source->GetIntDataN(i)); break;
+      case dtBoolean: NewBoolDataN(f.fFieldName, source->GetBoolDataN(i)); break;
+      case dtFloat:
+      case dtDate:
+      case dtTime:
+      case dtDateTime: NewFloatDataN(f.fFieldName, source->GetFloatDataN(i), dtFloat); break;
+      case dtVarBytes: NewBlobDataN(f.fFieldName, source->GetBlobBytesN(i)); break;
+      case dtMemo: NewMemoDataN(f.fFieldName, source->GetMemoDataN(i)); break;
+      case dtInt64: NewInt64DataN(f.fFieldName, source->GetInt64DataN(i)); break;
+      default: PM_ASSERT(false);
+    }
+  }
+}
+
+// --- TPmBatchRowsBuffer ---
+
+TMaybe<String> TPmBatchRowsBuffer::GetStrDataN(Integer index) {
+  const auto& f = fStructure->Field(index);
+  if (f.fDataType != dtString) return TPmMultiRowsBuffer::GetStrDataN(index);
+  Integer size;
+  TMaybe<const void*> d = GetBlobDataN(index, size);
+  return TMaybe<String>(!d.fIsJust, d.fValue ? Utf16Text(d.fValue, size) : String());
+}
+
+void TPmBatchRowsBuffer::SetStrDataN(Integer index, const TMaybe<String>& value) {
+  if (fStructure->Field(index).fDataType != dtString) {
+    TPmMultiRowsBuffer::SetStrDataN(index, value);
+    return;
+  }
+  Int64 len = static_cast<Int64>(value.fValue.size()) * 2;
+  PM_ASSERT(len <= std::numeric_limits<Integer>::max());
+  SetBlobDataN(index, !value.fIsJust, value.fValue.data(), static_cast<Integer>(len));
+}
+
+void TPmBatchRowsBuffer::AssignFrom(TPmCustomRowBuffer*) { PM_ASSERT(false, u"NotSupported"); }
+
+void TPmBatchRowsBuffer::NetSave(const IPtr<IPmTCPWriter>&) { PM_ASSERT(false, u"NotSupported"); }
+
+void TPmBatchRowsBuffer::CreateStructure(TPmParameters* params) {
+  PM_ASSERT(params != nullptr);
+  fStructure->BeginUpdate();
+  fStructure->Clear();
+  for (Integer i = 0; i < params->Count(); ++i) {
+    TPmParameter* p = ParamAt(params, i);
+    TPmDataType t = p->DataType();
+    Integer chars = -1;
+    if (t == dtString) chars = 4;
+    if (t == dtBoolean) t = dtString, chars = 12;
+    if (IsDateType(t)) t = dtFloat;
+    fStructure->AddNewField()->Init(p->Name(), t, chars);
+  }
+  fStructure->CalculateRecordSize();
+  fStructure->EndUpdate();
+}
+
+void TPmBatchRowsBuffer::FillFromParameters(TPmParameters* params) {
+  PM_ASSERT(params != nullptr && params->Count() <= fStructure->FieldCount());
+  for (Integer i = 0; i < params->Count(); ++i) {
+    TPmParameter* p = ParamAt(params, i);
+    const auto& f = fStructure->Field(i);
+    PM_ASSERT(SameText(f.fFieldName, p->Name()));
+    TPmDataType want = p->DataType() == dtBoolean ? dtString : IsDateType(p->DataType()) ? dtFloat : p->DataType();
+    PM_ASSERT(f.fDataType == want);
+    switch (f.fDataType) {
+      case dtString: SetStrData(i, p->GetAsString()); break;
+      case dtInteger: SetIntData(i, p->GetAsInteger()); break;
+      case dtFloat: SetFloatData(i, p->GetAsFloat()); break;
+      case dtVarBytes: {
+        TBytes b = p->GetAsBytes();
+        SetBlobData(i, b.data(), static_cast<Integer>(b.size()));
+        break;
+      }
+      case dtMemo: SetMemoData(i, p->GetAsString()); break;
+      case dtInt64: SetIntData(i, p->GetAsInt64()); break;
+      default: PM_ASSERT(false);
+    }
+  }
+}
+
+void TPmBatchRowsBuffer::NewRowFromParameters(TPmParameters* params) {
+  if (fStructure->FieldCount() == 0 && fRowCount == 0) CreateStructure(params);
+  NewRow();
+  FillFromParameters(params);
+}
+
+void TPmBatchRowsBuffer::UpdateMaxStrSize() {
+  for (Integer i = 0; i < fStructure->FieldCount(); ++i) fStructure->GetField(i)->MaxStrSize = 0;
+  if (!fStructure->HasBlobs()) return;
+  Each([this](TPmCustomRowBuffer*) {
+    for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
+      PPmRowBufferField f = fStructure->GetField(i);
+      if (f->fDataType != dtString) continue;
+      Integer size;
+      GetBlobDataN(i, size);
+      f->MaxStrSize = std::max(f->MaxStrSize, size);
+    }
+  });
+}

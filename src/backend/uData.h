@@ -1,0 +1,372 @@
+// Row buffers: rows of typed values in fixed-size records, laid out by a structure, with
+// the net format in which they travel between client and backend.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "backend/iTCPComm.h"
+#include "persistence/uParams.h"
+#include "runtime/Core.Types.h"
+
+class TPmCustomRowBuffer;
+class TStream;
+
+// A set of data types, one bit per ordinal.
+using TPmDataTypeSet = uint32_t;
+constexpr TPmDataTypeSet DataTypeBit(TPmDataType t) { return TPmDataTypeSet(1) << (static_cast<unsigned>(t) & 31); }
+
+struct TPmRowBufferField {
+  String fFieldName;
+  Integer fBufferSize = 0;  // value area + 1 null-flag byte
+  TPmDataType fDataType = dtUnknown;
+  Integer fFieldOffset = 0;
+  Integer MaxStrSize = 0;
+
+  void Init(const String& name, TPmDataType dataType, Integer chars);
+  Integer GetValueSize() const { return fBufferSize - 1; }
+  Integer GetNullFlagOffset() const { return fFieldOffset + GetValueSize(); }
+  void SetFieldName(const String& name);
+  void SetFieldOffset(Integer offset) { fFieldOffset = offset; }
+  Integer GetDataSize() const;
+  Integer GetCharLength() const;
+  void SaveField(const IPtr<IPmTCPWriter>& writer) const;
+  void LoadField(const IPtr<IPmTCPReader>& reader);
+};
+using PPmRowBufferField = TPmRowBufferField*;
+using TPmRowBufferFields = std::vector<TPmRowBufferField>;
+
+class TPmRowBufferStructure {
+ public:
+  explicit TPmRowBufferStructure(TPmCustomRowBuffer* owner);
+  TPmRowBufferStructure(const TPmRowBufferStructure&) = delete;
+  TPmRowBufferStructure& operator=(const TPmRowBufferStructure&) = delete;
+
+  Integer FieldCount() const { return static_cast<Integer>(fFields.size()); }
+  // An index outside the list is the assertion "Check structure!".
+  PPmRowBufferField GetField(Integer index);
+  const TPmRowBufferField& Field(Integer index) const;
+  Integer FindField(const String& name) const;
+  PPmRowBufferField AddNewField();
+  void BeginUpdate();
+  void EndUpdate();
+  void Clear();
+  void AssignFrom(TPmRowBufferStructure* source);
+  void CalculateRecordSize();
+  String Hash() const;
+  bool HasReplacements() const;
+  void SaveStructure(const IPtr<IPmTCPWriter>& writer) const;
+  void LoadStructure(const IPtr<IPmTCPReader>& reader);
+  String GetStructureCheckSum();
+  void SetStructureCheckSum(const String& checkSum);
+  void IncRecordSize(Integer size);
+  void SetHasBlobs() { fHasBlobs = true; }
+  void UpdateHasBlobs();
+
+  Integer RecordSize() const { return fRecordSize; }
+  bool HasBlobs() const { return fHasBlobs; }
+  bool UpdateHack() const { return fUpdateHack; }
+  void SetUpdateHack(bool value) { fUpdateHack = value; }
+  String Text() const;
+  TPmCustomRowBuffer* Owner() const { return fRowBufferOwner; }
+
+ private:
+  void CheckCanModify() const;
+  TPmRowBufferFields fFields;
+  TPmCustomRowBuffer* fRowBufferOwner;
+  Integer fRecordSize = 0;
+  bool fStructureChanged = false;
+  String fStructureCheckSum;
+  bool fHasBlobs = false;
+  Integer fUpdateCounter = 0;
+  bool fUpdateHack = false;
+};
+
+class TPmCustomRowBuffer {
+ public:
+  TPmCustomRowBuffer();
+  virtual ~TPmCustomRowBuffer();
+  TPmCustomRowBuffer(const TPmCustomRowBuffer&) = delete;
+  TPmCustomRowBuffer& operator=(const TPmCustomRowBuffer&) = delete;
+
+  TPmRowBufferStructure* Structure() const { return fStructure; }
+
+  virtual void StructureChanging() { Clear(); }
+  virtual void FreeRowData();
+  virtual void ReadRecord(const IPtr<IPmTCPReader>& reader);
+  virtual void WriteRecord(const IPtr<IPmTCPWriter>& writer);
+  virtual void ReallocRowBuffer(Integer newSize, bool clear);
+  virtual Int64 GetAllocationSize() const { return fStructure->RecordSize(); }
+  virtual TPmDataTypeSet GetBlobDataTypes() const { return DataTypeBit(dtVarBytes) | DataTypeBit(dtMemo); }
+  virtual bool CanModifyStructure() const { return true; }
+  virtual void Clear() { FreeRowData(); }
+  virtual void AssignFrom(TPmCustomRowBuffer* source);
+  virtual void NetSave(const IPtr<IPmTCPWriter>& writer);
+  virtual void NetSaveS(const IPtr<IPmTCPWriter>& writer);
+  virtual void NetLoad(const IPtr<IPmTCPReader>& reader);
+  virtual TMaybe<String> GetStrDataN(Integer index);
+  virtual void SetStrData(Integer index, const String& value) { SetStrDataN(index, TMaybe<String>(false, value)); }
+  virtual void SetStrDataN(Integer index, const TMaybe<String>& value);
+
+  TMaybe<Integer> GetIntDataN(Integer index);
+  Integer GetIntData(Integer index) { return GetIntDataN(index).fValue; }
+  TMaybe<Int64> GetInt64DataN(Integer index);
+  Int64 GetInt64Data(Integer index) { return GetInt64DataN(index).fValue; }
+  TMaybe<double> GetFloatDataN(Integer index);
+  double GetFloatData(Integer index) { return GetFloatDataN(index).fValue; }
+  String GetStrData(Integer index) { return GetStrDataN(index).fValue; }
+  TMaybe<bool> GetBoolDataN(Integer index);
+  bool GetBoolData(Integer index) { return GetBoolDataN(index).fValue; }
+  // The buffer's own block (nil when empty), valid until the value changes.
+  TMaybe<const void*> GetBlobDataN(Integer index, Integer& size);
+  const void* GetBlobData(Integer index, Integer& size) { return GetBlobDataN(index, size).fValue; }
+  TMaybe<TBytes> GetBlobBytesN(Integer index);
+  TBytes GetBlobBytes(Integer index) { return GetBlobBytesN(index).fValue; }
+  bool GetBlobDataN(Integer index, TStream* stream);  // false when null
+  void GetBlobData(Integer index, TStream* stream) { GetBlobDataN(index, stream); }
+  TMaybe<String> GetMemoDataN(Integer index);
+  String GetMemoData(Integer index) { return GetMemoDataN(index).fValue; }
+  TMaybe<String> GetDataAsStringN(Integer index);
+  String GetDataAsString(Integer index) { return GetDataAsStringN(index).fValue; }
+
+  void SetIntDataN(Integer index, const TMaybe<Integer>& value);
+  void SetIntData(Integer index, Integer value) { SetIntDataN(index, TMaybe<Integer>(false, value)); }
+  void SetIntDataN(Integer index, const TMaybe<Int64>& value);
+  void SetIntData(Integer index, Int64 value) { SetIntDataN(index, TMaybe<Int64>(false, value)); }
+  void SetFloatDataN(Integer index, const TMaybe<double>& value);
+  void SetFloatData(Integer index, double value) { SetFloatDataN(index, TMaybe<double>(false, value)); }
+  void SetBoolDataN(Integer index, const TMaybe<bool>& value);
+  void SetBoolData(Integer index, bool value) { SetBoolDataN(index, TMaybe<bool>(false, value)); }
+  void SetBlobDataN(Integer index, bool isNull, const void* data, Integer size);
+  void SetBlobData(Integer index, const void* data, Integer size) { SetBlobDataN(index, false, data, size); }
+  void SetBlobDataN(Integer index, bool isNull, TStream* stream);
+  void SetBlobData(Integer index, TStream* stream) { SetBlobDataN(index, false, stream); }
+  void SetMemoDataN(Integer index, const TMaybe<String>& value);
+  void SetMemoData(Integer index, const String& value) { SetMemoDataN(index, TMaybe<String>(false, value)); }
+
+  Integer GetDataSize() const;
+  Int64 GetAllocatedSize(Integer index);
+  bool IsRowBufferNil() const { return fRowBuffer == nullptr; }
+  String Text(bool withCRLF);
+  Integer LoadSaveVersion() const { return fLoadSaveVersion; }
+
+ protected:
+  bool IsFieldNull(Integer index);
+  void SetFieldNull(Integer index, bool isNull);
+  virtual void FreeBlobs();
+  // Gives every out-of-line field of the current record its own copy of the source
+  // record's block; fields that do not match the source's layout become empty.
+  void CopyBlobs(const TPmCustomRowBuffer& source, const uint8_t* sourceRecord, Integer sourceBytes);
+  // Bytes of the current record that may be touched.
+  virtual Int64 RecordBytes() const { return fOldDataSize; }
+  // The field's bytes in the current record, allocating the record first; a field that
+  // does not fit or an index outside the structure is refused.
+  uint8_t* FieldPtr(Integer index);
+  uint8_t* FieldPtrIn(const TPmRowBufferField& f, uint8_t* record, Int64 recordBytes) const;
+  // The out-of-line part of a field in a record; nil when the field is not out of line
+  // here or does not fit.
+  uint8_t* OutOfLinePtr(const TPmRowBufferField& f, uint8_t* record, Int64 recordBytes) const;
+  bool IsBlobType(TPmDataType t) const { return (GetBlobDataTypes() & DataTypeBit(t)) != 0; }
+  // Forgets (without freeing) every out-of-line reference of a record: after a record
+  // was overwritten with foreign bytes.
+  void ScrubBlobRefs(uint8_t* record, Int64 recordBytes);
+  void FreeBlobsOf(uint8_t* record, Int64 recordBytes);
+  void WriteBlobs(const IPtr<IPmTCPWriter>& writer, const uint8_t* record, Int64 recordBytes);
+  void ReadBlobs(const IPtr<IPmTCPReader>& reader, uint8_t* record, Int64 recordBytes);
+  void SetOutOfLine(uint8_t* p, const void* data, Integer size);
+  static void ReadOutOfLine(const uint8_t* p, Integer& size, const uint8_t*& data);
+  void WriteHeader(const IPtr<IPmTCPWriter>& writer, bool withStructure);
+  void ReadHeader(const IPtr<IPmTCPReader>& reader);
+  void WriteRowBlock(const IPtr<IPmTCPWriter>& writer);
+  [[noreturn]] void ConversionError(Integer index, const char16_t* getter, TPmDataType wanted) const;
+
+  // The record bytes of the current row; out-of-line references go out as zeros.
+  void WriteRecordBytes(const IPtr<IPmTCPWriter>& writer);
+  // Reads size bytes into the current record and forgets the foreign references in it.
+  void ReadRecordBytes(const IPtr<IPmTCPReader>& reader, Integer size);
+  // Has-blobs flag and out-of-line values of the current record.
+  void ReadRowBlobs(const IPtr<IPmTCPReader>& reader);
+
+  TPmRowBufferStructure* fStructure;
+  uint8_t* fRowBuffer = nullptr;
+  Integer fLoadSaveVersion = 0;
+  Integer fOldDataSize = 0;
+
+ private:
+  friend class TPmMultiRowsBuffer;
+  TBytes fScratch;
+};
+
+class TPmRowBuffer : public TPmCustomRowBuffer {};
+
+class TPmMultiRowsBuffer : public TPmCustomRowBuffer {
+ public:
+  TPmMultiRowsBuffer();
+  ~TPmMultiRowsBuffer() override;
+
+  void FreeRowData() override;
+  void ReadRecord(const IPtr<IPmTCPReader>& reader) override;
+  void WriteRecord(const IPtr<IPmTCPWriter>& writer) override;
+  void ReallocRowBuffer(Integer newSize, bool clear) override;
+  Int64 GetAllocationSize() const override {
+    return static_cast<Int64>(fAvailableRows) * fStructure->RecordSize();
+  }
+  void Clear() override;
+  void AssignFrom(TPmCustomRowBuffer* source) override;
+  void NetSave(const IPtr<IPmTCPWriter>& writer) override;
+  void NetSaveS(const IPtr<IPmTCPWriter>& writer) override;
+  void NetLoad(const IPtr<IPmTCPReader>& reader) override;
+
+  void NewRow();
+  void FirstRow() { fRowBuffer = fMultiRowBuffer; }
+  void NextRow();
+  void Each(const std::function<void(TPmCustomRowBuffer*)>& proc);
+  void Each(const std::function<void(TPmCustomRowBuffer*, Integer)>& proc);
+  void GuessRowsCount(Integer count);
+  void ClearRowsData();
+  Integer RowCount() const { return fRowCount; }
+  Integer AvailableRows() const { return fAvailableRows; }
+
+ protected:
+  void FreeBlobs() override;
+  Int64 RecordBytes() const override;
+  void SaveRows(const IPtr<IPmTCPWriter>& writer);
+  // Allocates a block for capacity rows, refusing a size beyond what a record size allows.
+  Integer BlockSize(Int64 rows) const;
+
+  Integer fRowCount = 0;
+  Integer fAvailableRows = 100;
+  uint8_t* fMultiRowBuffer = nullptr;
+};
+
+// Rows to parameter lists and back.
+class CFxBufferFunc {
+ public:
+  CFxBufferFunc() = delete;
+  static void GetParam(TPmCustomRowBuffer* buffer, Integer index, TPmParameter* param);
+  static void CreateParametersFromRowBuffer(TPmCustomRowBuffer* buffer, TPmParameters* params);
+};
+
+// Index of a field by name for the by-name getters; a name that is not a field fails.
+Integer RowBufferFieldIndex(const TPmCustomRowBuffer& buffer, const String& name);
+
+class TPmParamRowBuffer : public TPmRowBuffer {
+ public:
+  using TPmCustomRowBuffer::GetDataAsString;
+  using TPmCustomRowBuffer::GetDataAsStringN;
+  using TPmCustomRowBuffer::GetFloatData;
+  using TPmCustomRowBuffer::GetFloatDataN;
+  using TPmCustomRowBuffer::GetInt64Data;
+  using TPmCustomRowBuffer::GetInt64DataN;
+  using TPmCustomRowBuffer::GetIntData;
+  using TPmCustomRowBuffer::GetIntDataN;
+  using TPmCustomRowBuffer::GetStrData;
+  using TPmCustomRowBuffer::GetStrDataN;
+  Integer GetIntData(const String& name) { return GetIntData(RowBufferFieldIndex(*this, name)); }
+  TMaybe<Integer> GetIntDataN(const String& name) { return GetIntDataN(RowBufferFieldIndex(*this, name)); }
+  Int64 GetInt64Data(const String& name) { return GetInt64Data(RowBufferFieldIndex(*this, name)); }
+  TMaybe<Int64> GetInt64DataN(const String& name) { return GetInt64DataN(RowBufferFieldIndex(*this, name)); }
+  double GetFloatData(const String& name) { return GetFloatData(RowBufferFieldIndex(*this, name)); }
+  TMaybe<double> GetFloatDataN(const String& name) { return GetFloatDataN(RowBufferFieldIndex(*this, name)); }
+  String GetStrData(const String& name) { return GetStrData(RowBufferFieldIndex(*this, name)); }
+  TMaybe<String> GetStrDataN(const String& name) { return GetStrDataN(RowBufferFieldIndex(*this, name)); }
+  String GetDataAsString(const String& name) { return GetDataAsString(RowBufferFieldIndex(*this, name)); }
+  TMaybe<String> GetDataAsStringN(const String& name) { return GetDataAsStringN(RowBufferFieldIndex(*this, name)); }
+  void CreateParameters(TPmParameters* params);
+  void GetParamData(Integer index, TPmParameter* param) { CFxBufferFunc::GetParam(this, index, param); }
+};
+
+class TPmParamMultiRowsBuffer : public TPmMultiRowsBuffer {
+ public:
+  using TPmCustomRowBuffer::GetBoolData;
+  using TPmCustomRowBuffer::GetBoolDataN;
+  using TPmCustomRowBuffer::GetDataAsString;
+  using TPmCustomRowBuffer::GetDataAsStringN;
+  using TPmCustomRowBuffer::GetFloatData;
+  using TPmCustomRowBuffer::GetFloatDataN;
+  using TPmCustomRowBuffer::GetInt64Data;
+  using TPmCustomRowBuffer::GetInt64DataN;
+  using TPmCustomRowBuffer::GetIntData;
+  using TPmCustomRowBuffer::GetIntDataN;
+  using TPmCustomRowBuffer::GetStrData;
+  using TPmCustomRowBuffer::GetStrDataN;
+  Integer GetIntData(const String& name) { return GetIntData(RowBufferFieldIndex(*this, name)); }
+  TMaybe<Integer> GetIntDataN(const String& name) { return GetIntDataN(RowBufferFieldIndex(*this, name)); }
+  Int64 GetInt64Data(const String& name) { return GetInt64Data(RowBufferFieldIndex(*this, name)); }
+  TMaybe<Int64> GetInt64DataN(const String& name) { return GetInt64DataN(RowBufferFieldIndex(*this, name)); }
+  double GetFloatData(const String& name) { return GetFloatData(RowBufferFieldIndex(*this, name)); }
+  TMaybe<double> GetFloatDataN(const String& name) { return GetFloatDataN(RowBufferFieldIndex(*this, name)); }
+  String GetStrData(const String& name) { return GetStrData(RowBufferFieldIndex(*this, name)); }
+  TMaybe<String> GetStrDataN(const String& name) { return GetStrDataN(RowBufferFieldIndex(*this, name)); }
+  String GetDataAsString(const String& name) { return GetDataAsString(RowBufferFieldIndex(*this, name)); }
+  TMaybe<String> GetDataAsStringN(const String& name) { return GetDataAsStringN(RowBufferFieldIndex(*this, name)); }
+  bool GetBoolData(const String& name) { return GetBoolData(RowBufferFieldIndex(*this, name)); }
+  TMaybe<bool> GetBoolDataN(const String& name) { return GetBoolDataN(RowBufferFieldIndex(*this, name)); }
+  void CreateParameters(TPmParameters* params);
+};
+
+// Built field by field, each field sized to its value.
+class TPmInputRowBuffer : public TPmParamRowBuffer {
+ public:
+  void StructureChanging() override {}
+  void FreeRowData() override {
+    TPmParamRowBuffer::FreeRowData();
+    fDataSize = 0;
+  }
+  void ReallocRowBuffer(Integer newSize, bool clear) override;
+  bool CanModifyStructure() const override { return fCanModifyStructure; }
+  void Clear() override;
+  void AssignFrom(TPmCustomRowBuffer* source) override;
+  void NetSave(const IPtr<IPmTCPWriter>& writer) override;
+  virtual Integer NewIntData(const String& name, Integer value) { return NewIntDataN(name, TMaybe<Integer>(false, value)); }
+  virtual Int64 NewInt64Data(const String& name, Int64 value) { return NewInt64DataN(name, TMaybe<Int64>(false, value)); }
+  virtual Integer NewIntDataN(const String& name, const TMaybe<Integer>& value);
+  virtual Int64 NewInt64DataN(const String& name, const TMaybe<Int64>& value);
+
+  Integer NewStrData(const String& name, const String& value) { return NewStrDataN(name, TMaybe<String>(false, value)); }
+  Integer NewStrDataN(const String& name, const TMaybe<String>& value);
+  Integer NewGuidData(const String& name, const TGUID& value) { return NewGuidDataN(name, TMaybe<TGUID>(false, value)); }
+  Integer NewGuidDataN(const String& name, const TMaybe<TGUID>& value);
+  Integer NewBoolData(const String& name, bool value) { return NewBoolDataN(name, TMaybe<bool>(false, value)); }
+  Integer NewBoolDataN(const String& name, const TMaybe<bool>& value);
+  Integer NewFloatData(const String& name, double value, TPmDataType dataType = dtFloat) {
+    return NewFloatDataN(name, TMaybe<double>(false, value), dataType);
+  }
+  Integer NewFloatDataN(const String& name, const TMaybe<double>& value, TPmDataType dataType = dtFloat);
+  Integer NewBlobData(const String& name, const TBytes& value) { return NewBlobDataN(name, TMaybe<TBytes>(false, value)); }
+  Integer NewBlobDataN(const String& name, const TMaybe<TBytes>& value);
+  Integer NewMemoData(const String& name, const String& value) { return NewMemoDataN(name, TMaybe<String>(false, value)); }
+  Integer NewMemoDataN(const String& name, const TMaybe<String>& value);
+  Integer NewFromParam(TPmParameter* param);
+  void NewFromParams(TPmParameters* params);
+  void Assign(TPmInputRowBuffer* source);
+  Integer DataSize() const { return fDataSize; }
+
+ protected:
+  Int64 RecordBytes() const override { return fDataSize; }
+  // Appends a field and returns its index, the structure unlocked for the duration.
+  Integer AppendField(const String& name, TPmDataType dataType, Integer chars);
+
+ private:
+  Integer fDataSize = 0;
+  bool fCanModifyStructure = false;
+};
+
+// Rows of one parameter shape for batch execution; strings are held out of line.
+class TPmBatchRowsBuffer : public TPmMultiRowsBuffer {
+ public:
+  TPmBatchRowsBuffer() { fLoadSaveVersion = 2; }
+  ~TPmBatchRowsBuffer() override { TPmMultiRowsBuffer::FreeRowData(); }
+  TPmDataTypeSet GetBlobDataTypes() const override {
+    return DataTypeBit(dtString) | DataTypeBit(dtVarBytes) | DataTypeBit(dtMemo);
+  }
+  TMaybe<String> GetStrDataN(Integer index) override;
+  void SetStrDataN(Integer index, const TMaybe<String>& value) override;
+  void AssignFrom(TPmCustomRowBuffer* source) override;
+  void NetSave(const IPtr<IPmTCPWriter>& writer) override;
+  void CreateStructure(TPmParameters* params);
+  void FillFromParameters(TPmParameters* params);
+  void NewRowFromParameters(TPmParameters* params);
+  void UpdateMaxStrSize();
+};

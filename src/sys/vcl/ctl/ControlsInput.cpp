@@ -1,0 +1,772 @@
+// Input: the window-level focus, capture and key states, the router, and the controls'
+// mouse, focus and key paths.
+#include <algorithm>
+#include <cstdlib>
+
+#include "sys/os/Clock.h"
+#include "sys/system/Exceptions.h"
+#include "sys/system/MessageMap.h"
+#include "sys/system/Threads.h"
+#include "sys/vcl/ctl/Controls.h"
+#include "sys/vcl/ctl/Input.h"
+
+namespace {
+struct TInputState {
+  HWND Focus = 0, Capture = 0, Active = 0;
+  uint8_t Keys[256] = {};
+  TPoint Cursor;
+  HWND LastDownWnd = 0;
+  UINT LastDownMsg = 0;
+  UInt64 LastDownTime = 0;
+  TPoint LastDownPt;
+  TControl* MouseControl = nullptr;    // the control under the mouse (enter/leave)
+  TControl* CaptureControl = nullptr;  // a captured graphic control
+  TCaretRecord Caret;
+};
+TInputState& In() {
+  static TInputState s;
+  return s;
+}
+TAppShortCutHook gAppShortCut = nullptr;
+TAppExceptionHook gAppException = nullptr;
+
+bool Usable(HWND wnd) { return wnd && IsWindow(wnd) && IsWindowVisible(wnd) && IsWindowEnabled(wnd); }
+HWND TopLevelOf(HWND wnd) {
+  while (wnd && (GetWindowLong(wnd, GWL_STYLE) & WS_CHILD)) wnd = GetParent(wnd);
+  return wnd;
+}
+LPARAM PointParam(const TPoint& p) { return MakeLParam(p.X, p.Y); }
+TPoint ParamPoint(LPARAM lp) {
+  return TPoint{static_cast<int16_t>(lp & 0xFFFF), static_cast<int16_t>((lp >> 16) & 0xFFFF)};
+}
+bool IsDown(Integer vk) { return In().Keys[vk & 0xFF] & 0x80; }
+}  // namespace
+
+// --- The window-level state ---
+
+HWND GetFocus() { return IsWindow(In().Focus) ? In().Focus : 0; }
+
+HWND SetFocus(HWND wnd) {
+  HWND old = GetFocus();
+  if (wnd == old) return old;
+  if (wnd && !Usable(wnd)) return 0;
+  if (wnd) {
+    HWND top = TopLevelOf(wnd);
+    if (top != GetActiveWindow()) SetActiveWindow(top);
+  }
+  In().Focus = wnd;
+  if (old) SendMessage(old, WM_KILLFOCUS, wnd, 0);
+  if (wnd && In().Focus == wnd) SendMessage(wnd, WM_SETFOCUS, old, 0);
+  return old;
+}
+
+HWND GetCapture() { return IsWindow(In().Capture) ? In().Capture : 0; }
+
+HWND SetCapture(HWND wnd) {
+  HWND old = GetCapture();
+  In().Capture = wnd;
+  if (old && old != wnd) SendMessage(old, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(wnd));
+  return old;
+}
+
+bool ReleaseCapture() {
+  HWND old = GetCapture();
+  In().Capture = 0;
+  In().CaptureControl = nullptr;
+  if (old) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+  return true;
+}
+
+HWND GetActiveWindow() { return IsWindow(In().Active) ? In().Active : 0; }
+
+HWND SetActiveWindow(HWND wnd) {
+  HWND old = GetActiveWindow();
+  if (wnd == old) return old;
+  if (wnd && !IsWindow(wnd)) return 0;
+  In().Active = wnd;
+  if (old) SendMessage(old, WM_ACTIVATE, WA_INACTIVE, static_cast<LPARAM>(wnd));
+  if (wnd) SendMessage(wnd, WM_ACTIVATE, WA_ACTIVE, static_cast<LPARAM>(old));
+  if (HWND f = GetFocus(); f && TopLevelOf(f) != wnd) In().Focus = 0;
+  return old;
+}
+
+HWND GetForegroundWindow() { return GetActiveWindow(); }
+bool SetForegroundWindow(HWND wnd) { return SetActiveWindow(wnd) || GetActiveWindow() == wnd; }
+
+HWND GetLastActivePopup(HWND wnd) {
+  HWND active = GetActiveWindow();
+  for (HWND w = active; w; w = GetWindow(w, GW_OWNER))
+    if (GetWindow(w, GW_OWNER) == wnd) return active;
+  return wnd;
+}
+
+HWND GetDesktopWindow() { return 0; }
+
+int16_t GetKeyState(Integer vk) { return IsDown(vk) ? static_cast<int16_t>(0x8000) : 0; }
+int16_t GetAsyncKeyState(Integer vk) { return GetKeyState(vk); }
+
+bool GetCursorPos(TPoint* pt) {
+  if (pt) *pt = In().Cursor;
+  return pt != nullptr;
+}
+bool SetCursorPos(Integer x, Integer y) {
+  In().Cursor = TPoint{x, y};
+  return true;
+}
+
+HWND ChildWindowFromPoint(HWND parent, const TPoint& client) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c)) continue;
+    TRect r;
+    GetWindowRect(c, &r);
+    TPoint s = client;
+    ClientToScreen(parent, &s);
+    if (r.Contains(s)) return c;
+  }
+  return parent;
+}
+
+HWND WindowFromPoint(const TPoint& screen) {
+  HWND active = GetActiveWindow();
+  if (!active) return 0;
+  for (HWND top = GetWindow(active, GW_HWNDFIRST); top; top = GetWindow(top, GW_HWNDNEXT)) {
+    TRect r;
+    if (!IsWindowVisible(top) || !GetWindowRect(top, &r) || !r.Contains(screen)) continue;
+    HWND w = top;
+    for (;;) {
+      TPoint c = screen;
+      ScreenToClient(w, &c);
+      HWND child = ChildWindowFromPoint(w, c);
+      if (child == w) return w;
+      w = child;
+    }
+  }
+  return 0;
+}
+
+bool MessageBeep(UINT) {
+  GuiBackend().Beep();
+  return true;
+}
+bool Beep(Cardinal, Cardinal) {
+  GuiBackend().Beep();
+  return true;
+}
+
+bool CreateCaret(HWND wnd, void*, Integer width, Integer height) {
+  In().Caret = TCaretRecord{wnd, {}, width, height, false};
+  return true;
+}
+bool DestroyCaret() {
+  In().Caret = {};
+  return true;
+}
+bool ShowCaret(HWND wnd) {
+  if (In().Caret.Wnd != wnd) return false;
+  In().Caret.Visible = true;
+  return true;
+}
+bool HideCaret(HWND wnd) {
+  if (In().Caret.Wnd != wnd) return false;
+  In().Caret.Visible = false;
+  return true;
+}
+bool SetCaretPos(Integer x, Integer y) {
+  In().Caret.Pos = TPoint{x, y};
+  return true;
+}
+TCaretRecord GetCaretRecord() { return In().Caret; }
+
+void ResetInputState() {
+  TCaretRecord caret = In().Caret;
+  In() = TInputState{};
+  In().Caret = caret;
+}
+
+bool GetWindowPlacement(HWND wnd, WINDOWPLACEMENT* wp) {
+  if (!wp || !IsWindow(wnd)) return false;
+  TRect r;
+  GetWindowRect(wnd, &r);
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(wnd, GWL_STYLE));
+  wp->flags = 0;
+  wp->showCmd = !IsWindowVisible(wnd) ? SW_HIDE : (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+                                                   : (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  wp->rcNormalPosition = r;
+  return true;
+}
+
+bool SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* wp) {
+  if (!wp || !IsWindow(wnd)) return false;
+  const TRect& r = wp->rcNormalPosition;
+  SetWindowPos(wnd, 0, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (wp->showCmd == SW_HIDE)
+    ShowWindow(wnd, SW_HIDE);
+  else if (!IsWindowVisible(wnd))
+    ShowWindow(wnd, SW_SHOWNA);
+  return true;
+}
+
+// --- The router ---
+
+TInputRouter& InputRouter() {
+  static TInputRouter r;
+  return r;
+}
+
+namespace {
+// The control under a client point of a window: the window's control or its graphic child.
+TControl* ControlUnder(HWND wnd, const TPoint& client) {
+  TWinControl* w = FindControl(wnd);
+  if (!w) return nullptr;
+  if (TControl* c = w->ControlAtPos(client, false); c) return c;
+  return w;
+}
+
+void UpdateMouseControl(TControl* now) {
+  TControl* old = In().MouseControl;
+  if (old == now) return;
+  In().MouseControl = now;
+  if (old) old->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(old));
+  if (now && In().MouseControl == now) now->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(now));
+}
+}  // namespace
+
+void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys) {
+  auto& s = In();
+  s.Cursor = pt;
+  HWND target = GetCapture();
+  if (!target) {
+    if (topLevel) {
+      target = topLevel;
+      for (;;) {
+        TPoint c = pt;
+        ScreenToClient(target, &c);
+        HWND child = ChildWindowFromPoint(target, c);
+        if (child == target) break;
+        target = child;
+      }
+    } else {
+      target = WindowFromPoint(pt);
+    }
+    // Disabled windows pass the input to nobody (their form is modal-disabled or they are).
+    if (!target || !IsWindowEnabled(target) || !IsWindowEnabled(TopLevelOf(target))) return;
+    SendMessage(target, WM_NCHITTEST, 0, PointParam(pt));
+  }
+  SendMessage(target, WM_SETCURSOR, target, MakeLParam(static_cast<Integer>(HTCLIENT), static_cast<Integer>(msg)));
+  if (!IsWindow(target)) return;
+  TPoint client = pt;
+  ScreenToClient(target, &client);
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+      // A press in an inactive window activates it unless it answers otherwise.
+      if (HWND top = TopLevelOf(target); top && top != GetActiveWindow()) {
+        LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, top, MakeLParam(static_cast<Integer>(HTCLIENT),
+                                                                             static_cast<Integer>(msg)));
+        if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) SetActiveWindow(top);
+        if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT || !IsWindow(target)) return;
+      }
+      s.Keys[msg == WM_LBUTTONDOWN ? VK_LBUTTON : msg == WM_RBUTTONDOWN ? VK_RBUTTON : VK_MBUTTON] = 0x80;
+      WNDCLASS wc;
+      UInt64 now = os::GetTickCount64();
+      bool dbl = GetClassInfo(GetClassName(target), &wc) && (wc.style & CS_DBLCLKS) && s.LastDownWnd == target &&
+                 s.LastDownMsg == msg && now - s.LastDownTime <= kDoubleClickTime &&
+                 std::abs(pt.X - s.LastDownPt.X) <= kDoubleClickDistance &&
+                 std::abs(pt.Y - s.LastDownPt.Y) <= kDoubleClickDistance;
+      if (dbl) {
+        s.LastDownWnd = 0;
+        msg += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+      } else {
+        s.LastDownWnd = target, s.LastDownMsg = msg, s.LastDownTime = now, s.LastDownPt = pt;
+      }
+      break;
+    }
+    case WM_LBUTTONUP:
+      s.Keys[VK_LBUTTON] = 0;
+      break;
+    case WM_RBUTTONUP:
+      s.Keys[VK_RBUTTON] = 0;
+      break;
+    case WM_MBUTTONUP:
+      s.Keys[VK_MBUTTON] = 0;
+      break;
+    default:
+      break;
+  }
+  if (msg == WM_MOUSEWHEEL || msg == WM_MOUSEHWHEEL) {
+    // The wheel turns the focused window (its delta in the high word); positions are screen points.
+    HWND focus = GetFocus();
+    PostMessage(focus ? focus : target, msg, keys, PointParam(pt));
+    return;
+  }
+  TControl* under = s.CaptureControl ? s.CaptureControl : ControlUnder(target, client);
+  UpdateMouseControl(under);
+  PostMessage(target, msg, keys, PointParam(client));
+  // The platform's answer to a right release: the context menu request, in screen points.
+  if (msg == WM_RBUTTONUP) PostMessage(target, WM_CONTEXTMENU, target, PointParam(pt));
+}
+
+void TInputRouter::KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal, const String& text) {
+  auto& s = In();
+  HWND target = wnd ? wnd : GetFocus();
+  if (!target) target = GetActiveWindow();
+  if (!target) return;
+  if (msg == WM_CHAR || msg == WM_SYSCHAR) {
+    for (Char ch : text) PostMessage(target, msg, ch, 1);
+    return;
+  }
+  bool down = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
+  s.Keys[vk & 0xFF] = down ? 0x80 : 0;
+  if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) s.Keys[vk & 0xFF] = down ? 0x80 : 0;
+  bool alt = IsDown(VK_MENU);
+  UINT m = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt || vk == VK_MENU ? WM_SYSKEYUP : WM_KEYUP);
+  LPARAM data = 1 | (alt ? (1 << 29) : 0) | (down ? 0 : static_cast<LPARAM>(0xC0000000u));
+  PostMessage(target, m, vk, data);
+}
+
+void TInputRouter::FocusEvent(HWND wnd, bool gained) {
+  if (gained) SetActiveWindow(wnd);
+  else if (GetActiveWindow() == wnd) SetActiveWindow(0);
+}
+void TInputRouter::CloseEvent(HWND wnd) { PostMessage(wnd, WM_SYSCOMMAND, SC_CLOSE, 0); }
+void TInputRouter::ConfigureEvent(HWND wnd, const TRect& b) {
+  SetWindowPos(wnd, 0, b.Left, b.Top, b.Width(), b.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+void TInputRouter::ExposeEvent(HWND wnd, const TRect& area) { InvalidateRect(wnd, &area, true); }
+
+// --- Shift states and hooks ---
+
+TShiftState KeyboardStateToShiftState() {
+  TShiftState s = 0;
+  if (IsDown(VK_SHIFT)) s |= ssShift;
+  if (IsDown(VK_CONTROL)) s |= ssCtrl;
+  if (IsDown(VK_MENU)) s |= ssAlt;
+  if (IsDown(VK_LBUTTON)) s |= ssLeft;
+  if (IsDown(VK_RBUTTON)) s |= ssRight;
+  if (IsDown(VK_MBUTTON)) s |= ssMiddle;
+  return s;
+}
+TShiftState KeysToShiftState(Word keys) {
+  TShiftState s = 0;
+  if (keys & MK_SHIFT) s |= ssShift;
+  if (keys & MK_CONTROL) s |= ssCtrl;
+  if (keys & MK_LBUTTON) s |= ssLeft;
+  if (keys & MK_RBUTTON) s |= ssRight;
+  if (keys & MK_MBUTTON) s |= ssMiddle;
+  if (IsDown(VK_MENU)) s |= ssAlt;
+  return s;
+}
+TShiftState KeyDataToShiftState(LPARAM keyData) {
+  TShiftState s = 0;
+  if (IsDown(VK_SHIFT)) s |= ssShift;
+  if (IsDown(VK_CONTROL)) s |= ssCtrl;
+  if (keyData & (1 << 29)) s |= ssAlt;
+  return s;
+}
+
+void SetApplicationHooks(TAppShortCutHook shortCut, TAppExceptionHook exception) {
+  gAppShortCut = shortCut;
+  gAppException = exception;
+}
+
+bool HandleWndProcException(TObject* sender) {
+  if (!gAppException) return false;
+  gAppException(sender);
+  return true;
+}
+
+namespace {
+TControlGoneHook gControlGone = nullptr;
+}
+void SetControlGoneHook(TControlGoneHook hook) { gControlGone = hook; }
+
+void ControlDestroying(TControl* control) {
+  auto& s = In();
+  if (s.MouseControl == control) s.MouseControl = nullptr;
+  if (s.CaptureControl == control) s.CaptureControl = nullptr;
+  if (gControlGone) gControlGone(control);
+}
+
+TWinControl* TopWinControl(TControl* control) {
+  if (!control) return nullptr;
+  TControl* c = control;
+  while (c->Parent()) c = c->Parent();
+  return dynamic_cast<TWinControl*>(c);
+}
+
+TWinControl* FindVCLWindow(HWND wnd) {
+  for (; wnd; wnd = (GetWindowLong(wnd, GWL_STYLE) & WS_CHILD) ? GetParent(wnd) : 0)
+    if (TWinControl* c = FindControl(wnd)) return c;
+  return nullptr;
+}
+
+// --- TControl: the mouse ---
+
+bool TControl::MouseCapture() {
+  if (auto* w = dynamic_cast<TWinControl*>(this)) return w->HandleAllocated() && GetCapture() == w->fHandle;
+  return In().CaptureControl == this;
+}
+
+void TControl::SetMouseCapture(bool value) {
+  if (MouseCapture() == value) return;
+  if (!value) {
+    ReleaseCapture();
+    return;
+  }
+  if (auto* w = dynamic_cast<TWinControl*>(this)) {
+    SetCapture(w->Handle());
+  } else if (fParent) {
+    SetCapture(fParent->Handle());
+    In().CaptureControl = this;
+  }
+}
+
+void TControl::SendCancelMode(TControl* sender) {
+  if (TWinControl* form = TopWinControl(this)) form->CancelModeFrom(sender);
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+}
+void TControl::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+}
+void TControl::MouseMove(TShiftState shift, Integer x, Integer y) {
+  if (OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+void TControl::DblClick() {
+  if (OnDblClick) OnDblClick(this);
+}
+
+void TControl::DoMouseDown(TMessage& msg, TMouseButton button, TShiftState shift) {
+  TPoint p = ParamPoint(msg.LParam);
+  MouseDown(button, static_cast<TShiftState>(KeysToShiftState(static_cast<Word>(msg.WParam)) | shift), p.X, p.Y);
+}
+void TControl::DoMouseUp(TMessage& msg, TMouseButton button) {
+  TPoint p = ParamPoint(msg.LParam);
+  MouseUp(button, KeysToShiftState(static_cast<Word>(msg.WParam)), p.X, p.Y);
+}
+
+void TControl::WMLButtonDown(TMessage& msg) {
+  SendCancelMode(this);
+  VCL_INHERITED(msg);
+  if (fControlStyle & csCaptureMouse) SetMouseCapture(true);
+  if (fControlStyle & csClickEvents) fControlState |= csClicked;
+  DoMouseDown(msg, mbLeft, 0);
+}
+
+void TControl::WMLButtonDblClk(TMessage& msg) {
+  SendCancelMode(this);
+  VCL_INHERITED(msg);
+  if (fControlStyle & csCaptureMouse) SetMouseCapture(true);
+  if (fControlStyle & csClickEvents) DblClick();
+  DoMouseDown(msg, mbLeft, ssDouble);
+}
+
+void TControl::WMLButtonUp(TMessage& msg) {
+  VCL_INHERITED(msg);
+  if (fControlStyle & csCaptureMouse) SetMouseCapture(false);
+  if (fControlState & csClicked) {
+    fControlState &= ~csClicked;
+    // A release outside the control is no click.
+    if (GetClientRect().Contains(ParamPoint(msg.LParam))) Click();
+  }
+  DoMouseUp(msg, mbLeft);
+}
+
+void TControl::WMRButtonDown(TMessage& msg) {
+  SendCancelMode(this);
+  VCL_INHERITED(msg);
+  DoMouseDown(msg, mbRight, 0);
+}
+void TControl::WMRButtonUp(TMessage& msg) {
+  VCL_INHERITED(msg);
+  DoMouseUp(msg, mbRight);
+}
+void TControl::WMMouseMove(TMessage& msg) {
+  VCL_INHERITED(msg);
+  TPoint p = ParamPoint(msg.LParam);
+  MouseMove(KeysToShiftState(static_cast<Word>(msg.WParam)), p.X, p.Y);
+}
+bool TControl::DoMouseWheel(TShiftState shift, Integer delta, TPoint pos) {
+  bool handled = false;
+  if (OnMouseWheel) OnMouseWheel(this, shift, delta, pos, handled);
+  return handled;
+}
+
+void TControl::CMMouseWheel(TMessage& msg) {
+  TPoint pos = ParamPoint(msg.LParam);
+  auto delta = static_cast<int16_t>((msg.WParam >> 16) & 0xFFFF);
+  if (DoMouseWheel(KeysToShiftState(static_cast<Word>(msg.WParam & 0xFFFF)), delta, pos)) {
+    msg.Result = 1;
+    return;
+  }
+  // Unhandled: the parent has its turn.
+  if (fParent) msg.Result = fParent->Perform(CM_MOUSEWHEEL, msg.WParam, msg.LParam);
+}
+
+void TControl::WMMouseWheel(TMessage& msg) {
+  // The focused control's window gets the wheel; a graphic child is not asked.
+  if (!Perform(CM_MOUSEWHEEL, msg.WParam, msg.LParam)) VCL_INHERITED(msg);
+}
+
+// Screen points of input map through the window records (which hold outer rectangles).
+TPoint InputToClient(TControl* c, TPoint pt) {
+  if (auto* w = dynamic_cast<TWinControl*>(c); w && w->HandleAllocated()) {
+    ::ScreenToClient(w->Handle(), &pt);
+  } else if (c->Parent() && c->Parent()->HandleAllocated()) {
+    ::ScreenToClient(c->Parent()->Handle(), &pt);
+    pt.X -= c->Left(), pt.Y -= c->Top();
+  }
+  return pt;
+}
+
+void TControl::WMContextMenu(TMessage& msg) {
+  TPoint pt = ParamPoint(msg.LParam);
+  bool handled = false;
+  if (OnContextPopup) OnContextPopup(this, InputToClient(this, pt), handled);
+  if (handled) return;
+  if (fParent) fParent->Perform(WM_CONTEXTMENU, msg.WParam, msg.LParam);
+}
+
+void TControl::CMMouseEnter(TMessage& msg) {
+  if (fParent) fParent->Perform(CM_MOUSEENTER, 0, msg.LParam);
+  if (msg.LParam == reinterpret_cast<LPARAM>(this) && OnMouseEnter) OnMouseEnter(this);
+}
+void TControl::CMMouseLeave(TMessage& msg) {
+  if (fParent) fParent->Perform(CM_MOUSELEAVE, 0, msg.LParam);
+  if (msg.LParam == reinterpret_cast<LPARAM>(this) && OnMouseLeave) OnMouseLeave(this);
+}
+
+// --- TWinControl: graphic children, focus, tab order ---
+
+TControl* TWinControl::ControlAtPos(const TPoint& pos, bool allowDisabled, bool allowWinControls) {
+  for (auto it = fControls.rbegin(); it != fControls.rend(); ++it) {
+    TControl* c = *it;
+    if (!allowWinControls && dynamic_cast<TWinControl*>(c)) continue;
+    if (!c->Visible() || (!allowDisabled && !c->Enabled())) continue;
+    if (c->BoundsRect().Contains(pos)) return c;
+  }
+  return nullptr;
+}
+
+bool TWinControl::IsControlMouseMsg(TMessage& msg) {
+  TControl* c = In().CaptureControl;
+  if (c && c->Parent() != this) c = nullptr;
+  TPoint p = ParamPoint(msg.LParam);
+  if (!c && !GetCapture()) c = ControlAtPos(p, false);
+  if (!c) return false;
+  UINT m = msg.Msg;
+  // A graphic child without double clicks sees a second press.
+  if (m == WM_LBUTTONDBLCLK && !(c->ControlStyle() & csDoubleClicks)) m = WM_LBUTTONDOWN;
+  TMessage sub{m, msg.WParam, MakeLParam(p.X - c->Left(), p.Y - c->Top()), 0};
+  c->fWindowProc(sub);
+  msg.Result = sub.Result;
+  return true;
+}
+
+void TWinControl::WndProc(TMessage& msg) {
+  switch (msg.Msg) {
+    case WM_SETFOCUS:
+      // The form moves its focus fields first; a nested change cancels this one.
+      if (TWinControl* form = TopWinControl(this); form && !form->SetFocusedControl(this)) return;
+      break;
+    case WM_KILLFOCUS:
+      if (fControlState & csFocusing) return;
+      break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+      if (IsControlMouseMsg(msg)) return;
+      break;
+    default:
+      break;
+  }
+  TControl::WndProc(msg);
+}
+
+bool TWinControl::CanFocus() {
+  for (TControl* c = this; c; c = c->Parent())
+    if (!c->Visible() || !c->Enabled()) return false;
+  TWinControl* top = TopWinControl(this);
+  return top && top->Visible();
+}
+
+bool TWinControl::Focused() { return fHandle && GetFocus() == fHandle; }
+
+void TWinControl::SetFocus() {
+  if (!CanFocus()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  ::SetFocus(Handle());
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) {
+  for (TWinControl* c : fTabList) {
+    list.push_back(c);
+    c->GetTabOrderList(list);
+  }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward, bool checkTabStop,
+                                          bool checkParent) {
+  std::vector<TWinControl*> list;
+  GetTabOrderList(list);
+  if (list.empty()) return nullptr;
+  Integer count = static_cast<Integer>(list.size());
+  auto it = std::find(list.begin(), list.end(), current);
+  Integer start = it == list.end() ? (goForward ? count - 1 : 0) : static_cast<Integer>(it - list.begin());
+  Integer i = start;
+  do {
+    i = goForward ? (i + 1) % count : (i + count - 1) % count;
+    TWinControl* c = list[i];
+    if (c == current) break;
+    if ((!checkTabStop || c->TabStop()) && (!checkParent || c->Parent() == this) && c->CanFocus()) return c;
+  } while (i != start);
+  return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* current, bool goForward, bool checkTabStop) {
+  if (TWinControl* next = FindNextControl(current, goForward, checkTabStop, !checkTabStop)) next->SetFocus();
+}
+
+// --- TWinControl: the key path ---
+
+void TWinControl::KeyDown(Word& key, TShiftState shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+void TWinControl::KeyUp(Word& key, TShiftState shift) {
+  if (OnKeyUp) OnKeyUp(this, key, shift);
+}
+void TWinControl::KeyPress(Char& key) {
+  if (OnKeyPress) OnKeyPress(this, key);
+}
+void TWinControl::DoEnter() {
+  if (OnEnter) OnEnter(this);
+}
+void TWinControl::DoExit() {
+  if (OnExit) OnExit(this);
+}
+
+bool TWinControl::DoKeyDown(TMessage& msg) {
+  TWinControl* form = TopWinControl(this);
+  if (form && form != this && form->WantsKeyPreview() && form->DoKeyDown(msg)) return true;
+  Word key = static_cast<Word>(msg.WParam);
+  KeyDown(key, KeyDataToShiftState(msg.LParam));
+  msg.WParam = key;
+  return key == 0;
+}
+
+bool TWinControl::DoKeyUp(TMessage& msg) {
+  TWinControl* form = TopWinControl(this);
+  if (form && form != this && form->WantsKeyPreview() && form->DoKeyUp(msg)) return true;
+  Word key = static_cast<Word>(msg.WParam);
+  KeyUp(key, KeyDataToShiftState(msg.LParam));
+  msg.WParam = key;
+  return key == 0;
+}
+
+bool TWinControl::DoKeyPress(TMessage& msg) {
+  TWinControl* form = TopWinControl(this);
+  if (form && form != this && form->WantsKeyPreview() && form->DoKeyPress(msg)) return true;
+  Char ch = static_cast<Char>(msg.WParam);
+  KeyPress(ch);
+  msg.WParam = ch;
+  return ch == 0;
+}
+
+bool TWinControl::IsMenuKey(TMessage& msg) {
+  TWinControl* form = TopWinControl(this);
+  if (form && form->IsShortCut(msg)) return true;
+  return gAppShortCut && gAppShortCut(msg);
+}
+
+void TWinControl::CNKeyDown(TMessage& msg) {
+  msg.Result = 1;
+  if (IsMenuKey(msg)) return;
+  if (Perform(CM_CHILDKEY, msg.WParam, reinterpret_cast<LPARAM>(this))) return;
+  LRESULT mask = 0;
+  switch (msg.WParam) {
+    case VK_TAB:
+      mask = DLGC_WANTTAB;
+      break;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+      mask = DLGC_WANTARROWS;
+      break;
+    case VK_RETURN:
+    case VK_EXECUTE:
+    case VK_ESCAPE:
+    case VK_CANCEL:
+      mask = DLGC_WANTALLKEYS;
+      break;
+    default:
+      break;
+  }
+  if (mask && !Perform(CM_WANTSPECIALKEY, msg.WParam, 0) && !(Perform(WM_GETDLGCODE, 0, 0) & mask))
+    if (TWinControl* form = TopWinControl(this); form && form->Perform(CM_DIALOGKEY, msg.WParam, msg.LParam))
+      return;
+  msg.Result = 0;
+}
+
+void TWinControl::CNKeyUp(TMessage& msg) { msg.Result = 0; }
+
+void TWinControl::CNChar(TMessage& msg) {
+  msg.Result = 1;
+  if (!(Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS))
+    if (TWinControl* form = TopWinControl(this); form && form->Perform(CM_DIALOGCHAR, msg.WParam, msg.LParam))
+      return;
+  msg.Result = 0;
+}
+
+void TWinControl::WMKeyDown(TMessage& msg) {
+  if (!DoKeyDown(msg)) VCL_INHERITED(msg);
+}
+void TWinControl::WMKeyUp(TMessage& msg) {
+  if (!DoKeyUp(msg)) VCL_INHERITED(msg);
+}
+void TWinControl::WMChar(TMessage& msg) {
+  if (!DoKeyPress(msg)) VCL_INHERITED(msg);
+}
+void TWinControl::CMEnter(TMessage&) { DoEnter(); }
+void TWinControl::CMExit(TMessage&) { DoExit(); }
+void TWinControl::CMDialogKey(TMessage& msg) { Broadcast(msg); }
+void TWinControl::CMDialogChar(TMessage& msg) { Broadcast(msg); }
+void TWinControl::CMChildKey(TMessage& msg) {
+  if (fParent) msg.Result = fParent->Perform(CM_CHILDKEY, msg.WParam, msg.LParam);
+}
+
+void TWinControl::RegisterInputMessages() {
+  RegisterMessageHandlers(TControl::StaticClass(),
+                          {PM_MESSAGE(WM_LBUTTONDOWN, TControl::WMLButtonDown),
+                           PM_MESSAGE(WM_LBUTTONDBLCLK, TControl::WMLButtonDblClk),
+                           PM_MESSAGE(WM_LBUTTONUP, TControl::WMLButtonUp),
+                           PM_MESSAGE(WM_RBUTTONDOWN, TControl::WMRButtonDown),
+                           PM_MESSAGE(WM_RBUTTONUP, TControl::WMRButtonUp),
+                           PM_MESSAGE(WM_MOUSEMOVE, TControl::WMMouseMove),
+                           PM_MESSAGE(CM_MOUSEENTER, TControl::CMMouseEnter),
+                           PM_MESSAGE(CM_MOUSEWHEEL, TControl::CMMouseWheel),
+                           PM_MESSAGE(WM_MOUSEWHEEL, TControl::WMMouseWheel),
+                           PM_MESSAGE(WM_CONTEXTMENU, TControl::WMContextMenu),
+                           PM_MESSAGE(CM_MOUSELEAVE, TControl::CMMouseLeave)});
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_KEYDOWN, TWinControl::CNKeyDown),
+                                          PM_MESSAGE(CN_SYSKEYDOWN, TWinControl::CNKeyDown),
+                                          PM_MESSAGE(CN_KEYUP, TWinControl::CNKeyUp),
+                                          PM_MESSAGE(CN_CHAR, TWinControl::CNChar),
+                                          PM_MESSAGE(WM_KEYDOWN, TWinControl::WMKeyDown),
+                                          PM_MESSAGE(WM_SYSKEYDOWN, TWinControl::WMKeyDown),
+                                          PM_MESSAGE(WM_KEYUP, TWinControl::WMKeyUp),
+                                          PM_MESSAGE(WM_CHAR, TWinControl::WMChar),
+                                          PM_MESSAGE(CM_ENTER, TWinControl::CMEnter),
+                                          PM_MESSAGE(CM_EXIT, TWinControl::CMExit),
+                                          PM_MESSAGE(CM_DIALOGKEY, TWinControl::CMDialogKey),
+                                          PM_MESSAGE(CM_DIALOGCHAR, TWinControl::CMDialogChar),
+                                          PM_MESSAGE(CM_CHILDKEY, TWinControl::CMChildKey)});
+}

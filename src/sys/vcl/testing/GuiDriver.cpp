@@ -1,0 +1,296 @@
+#include "sys/vcl/testing/GuiDriver.h"
+
+#include "sys/system/PropInfo.h"
+#include "sys/system/Strings.h"
+#include "sys/system/Threads.h"
+#include "sys/system/Variant.h"
+
+PM_CLASS_IMPL(EGuiDriverError)
+
+namespace {
+std::map<String, TGuiDriver::TAdapter>& ChooseAdapters() {
+  static std::map<String, TGuiDriver::TAdapter> m;
+  return m;
+}
+std::map<String, TGuiDriver::TAdapter>& CheckAdapters() {
+  static std::map<String, TGuiDriver::TAdapter> m;
+  return m;
+}
+const TGuiDriver::TAdapter* AdapterFor(std::map<String, TGuiDriver::TAdapter>& map, TControl* c) {
+  for (TClass cls = c->ClassType(); cls; cls = cls->Parent)
+    if (auto it = map.find(UpperCase(cls->ClassName())); it != map.end()) return &it->second;
+  return nullptr;
+}
+
+TComponent* ChildByName(TComponent* parent, const String& name) {
+  if (auto* w = dynamic_cast<TWinControl*>(parent))
+    if (TControl* c = w->FindChildControl(name)) return c;
+  return parent->FindComponent(name);
+}
+
+bool Matches(TControl* c, const String& match) {
+  return SameText(c->Name(), match) || c->Caption() == match || SameText(c->ClassName(), match);
+}
+
+template <class P>
+TControl* Search(TWinControl* root, P pred) {
+  if (pred(root)) return root;
+  for (Integer i = 0; i < root->ControlCount(); ++i) {
+    TControl* c = root->Controls(i);
+    if (auto* w = dynamic_cast<TWinControl*>(c)) {
+      if (TControl* found = Search(w, pred)) return found;
+    } else if (pred(c)) {
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+template <class P>
+TControl* SearchAll(TWinControl* root, P pred) {
+  if (root) return Search(root, pred);
+  for (TCustomForm* f : Screen()->FormList())
+    if (TControl* c = Search(f, pred)) return c;
+  return nullptr;
+}
+}  // namespace
+
+TGuiDriver::TGuiDriver() {
+  fPreviousHook = SetModalDriverHook([this](TCustomForm* f) { return ModalStarted(f); });
+}
+
+TGuiDriver::~TGuiDriver() {
+  Finish();
+  SetModalDriverHook(std::move(fPreviousHook));
+}
+
+void TGuiDriver::Fail(const String& text) {
+  fFailures.push_back(text);
+  if (OnFailure) OnFailure(text);
+}
+
+void TGuiDriver::Finish() {
+  if (fFinished) return;
+  fFinished = true;
+  for (const auto& e : fExpectations) Fail(u"Expected modal form '" + e.Match + u"' was never shown");
+  fExpectations.clear();
+}
+
+// --- Find ---
+
+TControl* TGuiDriver::Find(const String& path) const {
+  std::vector<String> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i)
+    if (i == path.size() || path[i] == u'.') {
+      parts.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  if (parts.empty() || parts[0].empty() || !Screen()) return nullptr;
+  TComponent* cur = nullptr;
+  for (TCustomForm* f : Screen()->FormList())
+    if (SameText(f->Name(), parts[0])) {
+      cur = f;
+      break;
+    }
+  for (size_t i = 1; cur && i < parts.size(); ++i) cur = parts[i].empty() ? nullptr : ChildByName(cur, parts[i]);
+  return dynamic_cast<TControl*>(cur);
+}
+
+TControl* TGuiDriver::Need(const String& path) const {
+  TControl* c = Find(path);
+  if (!c) throw EGuiDriverError(u"No control at '" + path + u"'");
+  return c;
+}
+
+TControl* TGuiDriver::FindByCaption(const String& caption, TWinControl* root) const {
+  return SearchAll(root, [&](TControl* c) { return c->Caption() == caption; });
+}
+
+TControl* TGuiDriver::FindByClass(const String& className, TWinControl* root) const {
+  return SearchAll(root, [&](TControl* c) { return SameText(c->ClassName(), className); });
+}
+
+TWinControl* TGuiDriver::FocusedControl() const { return FindControl(GetFocus()); }
+
+// --- Act ---
+
+HWND TGuiDriver::TopLevelOf(TControl* control) const {
+  TWinControl* top = TopWinControl(control);
+  if (!top || !top->HandleAllocated()) throw EGuiDriverError(u"'" + control->Name() + u"' is not on a shown form");
+  return top->Handle();
+}
+
+TPoint TGuiDriver::ToScreen(TControl* control, TPoint p) const {
+  if (auto* w = dynamic_cast<TWinControl*>(control); w && w->HandleAllocated()) {
+    ::ClientToScreen(w->Handle(), &p);
+    return p;
+  }
+  if (!control->Parent() || !control->Parent()->HandleAllocated())
+    throw EGuiDriverError(u"'" + control->Name() + u"' has no window to receive input");
+  p.X += control->Left();
+  p.Y += control->Top();
+  ::ClientToScreen(control->Parent()->Handle(), &p);
+  return p;
+}
+
+void TGuiDriver::Mouse(TControl* control, UINT msg, TPoint client, Cardinal keys) {
+  TPoint pt = ToScreen(control, client);
+  InputRouter().MouseEvent(TopLevelOf(control), msg, pt, keys);
+  PumpUntilIdle();
+}
+
+void TGuiDriver::MouseMove(TControl* control, TPoint client) { Mouse(control, WM_MOUSEMOVE, client, 0); }
+
+void TGuiDriver::MouseDown(TControl* control, TPoint client, TMouseButton button) {
+  UINT m = button == mbLeft ? WM_LBUTTONDOWN : button == mbRight ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+  Mouse(control, m, client, button == mbLeft ? MK_LBUTTON : button == mbRight ? MK_RBUTTON : MK_MBUTTON);
+}
+
+void TGuiDriver::MouseUp(TControl* control, TPoint client, TMouseButton button) {
+  UINT m = button == mbLeft ? WM_LBUTTONUP : button == mbRight ? WM_RBUTTONUP : WM_MBUTTONUP;
+  Mouse(control, m, client, 0);
+}
+
+void TGuiDriver::Click(TControl* control) {
+  TPoint c{control->Width() / 2, control->Height() / 2};
+  MouseMove(control, c);
+  MouseDown(control, c);
+  MouseUp(control, c);
+}
+
+void TGuiDriver::DoubleClick(TControl* control) {
+  TPoint c{control->Width() / 2, control->Height() / 2};
+  Click(control);
+  MouseDown(control, c);
+  MouseUp(control, c);
+}
+
+void TGuiDriver::Wheel(TControl* control, Integer delta) {
+  TPoint c{control->Width() / 2, control->Height() / 2};
+  Mouse(control, WM_MOUSEWHEEL, c, static_cast<Cardinal>(MakeWParam(0, delta)));
+}
+
+void TGuiDriver::TypeText(const String& text) {
+  InputRouter().KeyEvent(0, WM_CHAR, 0, 0, text);
+  PumpUntilIdle();
+}
+
+void TGuiDriver::PressKey(Word vk, TShiftState shift) {
+  auto key = [&](Word k, bool down) { InputRouter().KeyEvent(0, down ? WM_KEYDOWN : WM_KEYUP, k, 0, String()); };
+  if (shift & ssCtrl) key(VK_CONTROL, true);
+  if (shift & ssShift) key(VK_SHIFT, true);
+  if (shift & ssAlt) key(VK_MENU, true);
+  key(vk, true);
+  PumpUntilIdle();
+  key(vk, false);
+  if (shift & ssAlt) key(VK_MENU, false);
+  if (shift & ssShift) key(VK_SHIFT, false);
+  if (shift & ssCtrl) key(VK_CONTROL, false);
+  PumpUntilIdle();
+}
+
+void TGuiDriver::RegisterChooseAdapter(const String& className, TAdapter adapter) {
+  ChooseAdapters()[UpperCase(className)] = std::move(adapter);
+}
+void TGuiDriver::RegisterCheckAdapter(const String& className, TAdapter adapter) {
+  CheckAdapters()[UpperCase(className)] = std::move(adapter);
+}
+
+void TGuiDriver::Choose(TControl* control, const String& value) {
+  const TAdapter* a = AdapterFor(ChooseAdapters(), control);
+  if (!a) throw EGuiDriverError(u"Nothing to choose in a " + control->ClassName());
+  (*a)(control, value);
+  PumpUntilIdle();
+}
+
+void TGuiDriver::Check(TControl* control, bool checked) {
+  if (const TAdapter* a = AdapterFor(CheckAdapters(), control)) {
+    (*a)(control, checked ? u"1" : u"0");
+  } else if (const TPropInfo* p = GetPropInfo(control->ClassType(), u"Checked")) {
+    if (Value(control, u"Checked") != (checked ? u"True" : u"False")) Click(control);
+    if (Value(control, u"Checked") != (checked ? u"True" : u"False")) SetPropValue(control, p, Variant(checked));
+  } else {
+    throw EGuiDriverError(u"Nothing to check in a " + control->ClassName());
+  }
+  PumpUntilIdle();
+}
+
+void TGuiDriver::AdvanceTime(Cardinal ms) {
+  if (VirtualClockActive()) AdvanceVirtualClock(ms);
+  PumpUntilIdle();
+}
+
+int TGuiDriver::PumpUntilIdle() {
+  int n = 0;
+  MSG msg;
+  for (bool again = true; again && n < 10000;) {
+    again = false;
+    while (n < 10000 && (Application() ? Application()->ProcessMessage(msg)
+                                       : (PeekMessage(&msg, 0, 0, 0, PM_REMOVE) && (DispatchMessage(&msg), true)))) {
+      ++n;
+      // The script runs inside the modal loop: the loop's own check follows each message.
+      if (!fModalStack.empty()) fModalStack.back()->CheckModalResult();
+    }
+    if (TThread::CurrentThreadId() == MainThreadID() && CheckSynchronize()) again = true, ++n;
+  }
+  return n;
+}
+
+// --- Read ---
+
+String TGuiDriver::Value(TControl* control, const String& prop) const {
+  if (SameText(prop, u"Focused")) {
+    auto* w = dynamic_cast<TWinControl*>(control);
+    return w && w->Focused() ? u"True" : u"False";
+  }
+  const TPropInfo* p = GetPropInfo(control->ClassType(), prop);
+  if (!p) throw EGuiDriverError(u"A " + control->ClassName() + u" has no property '" + prop + u"'");
+  Variant v = GetPropValue(control, p, true);
+  if (v.VarType() == varBoolean) return v.AsBoolean() ? u"True" : u"False";
+  return VarToStr(v);
+}
+
+TRect TGuiDriver::ScreenBounds(TControl* control) const {
+  TPoint tl = ToScreen(control, TPoint{});
+  return Bounds(tl.X, tl.Y, control->Width(), control->Height());
+}
+
+Integer TGuiDriver::Beeps() const {
+  THeadlessCounters* c = HeadlessCounters();
+  return c ? c->Beeps : 0;
+}
+
+std::vector<TApplication::THelpRecord> TGuiDriver::HelpRequests() const {
+  return Application() ? Application()->HelpLog : std::vector<TApplication::THelpRecord>{};
+}
+
+void TGuiDriver::Snapshot(TCustomForm* form, const String& name) {
+  fSnapshots.push_back((form ? form->Name() : String()) + u":" + name);
+}
+
+// --- Modal forms ---
+
+void TGuiDriver::ExpectModal(const String& match, TModalScript script) {
+  fExpectations.push_back(TExpectation{match, std::move(script)});
+}
+
+bool TGuiDriver::ModalStarted(TCustomForm* form) {
+  if (fExpectations.empty() || !Matches(form, fExpectations.front().Match)) {
+    Fail(u"Unexpected modal form '" + form->Name() + u"'" +
+         (fExpectations.empty() ? String() : u" (expected '" + fExpectations.front().Match + u"')"));
+    form->SetModalResult(mrCancel);
+    return true;
+  }
+  TExpectation e = std::move(fExpectations.front());
+  fExpectations.pop_front();
+  fModalStack.push_back(form);
+  try {
+    if (e.Script) e.Script(*this, form);
+  } catch (...) {
+    fModalStack.pop_back();
+    throw;
+  }
+  fModalStack.pop_back();
+  return true;
+}

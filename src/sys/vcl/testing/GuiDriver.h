@@ -1,0 +1,98 @@
+// The GUI test driver: finds controls, acts through the real input path (the router, the
+// queue, the key path), reads values and records, and answers modal forms from a queue of
+// expectations. Lives in the library so that the module's end-to-end runs can use it.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "sys/vcl/ctl/Forms.h"
+
+PM_DECLARE_EXCEPTION(EGuiDriverError, Exception, u"")
+
+class TGuiDriver {
+ public:
+  using TModalScript = std::function<void(TGuiDriver& driver, TCustomForm* form)>;
+  using TAdapter = std::function<void(TControl* control, const String& value)>;
+
+  // Installs itself as the modal loops' driver (one at a time; the previous comes back).
+  TGuiDriver();
+  ~TGuiDriver();
+  TGuiDriver(const TGuiDriver&) = delete;
+  TGuiDriver& operator=(const TGuiDriver&) = delete;
+
+  // --- Find ---
+  // "Form.panel.edit": a form of the screen by name, then child controls (or owned
+  // components) by name; null when a part is missing.
+  TControl* Find(const String& path) const;
+  // As Find, but raises EGuiDriverError naming the path.
+  TControl* Need(const String& path) const;
+  TControl* FindByCaption(const String& caption, TWinControl* root = nullptr) const;
+  TControl* FindByClass(const String& className, TWinControl* root = nullptr) const;
+  TWinControl* FocusedControl() const;
+
+  // --- Act (each pumps until idle afterwards) ---
+  void MouseMove(TControl* control, TPoint client);
+  void MouseDown(TControl* control, TPoint client, TMouseButton button = mbLeft);
+  void MouseUp(TControl* control, TPoint client, TMouseButton button = mbLeft);
+  // Move, down and up at the centre.
+  void Click(TControl* control);
+  void Click(const String& path) { Click(Need(path)); }
+  void DoubleClick(TControl* control);
+  // Turns the wheel over the control (WHEEL_DELTA a notch); it goes to the focused window.
+  void Wheel(TControl* control, Integer delta);
+  // One WM_CHAR per UTF-16 unit to the focused window.
+  void TypeText(const String& text);
+  // The modifiers go down first and up last; the key's character (Enter, Esc, Tab,
+  // Backspace) follows from the application's translation.
+  void PressKey(Word vk, TShiftState shift = 0);
+  // Adapters per class name (the control classes bring theirs); Check falls back to a
+  // published "Checked" property.
+  static void RegisterChooseAdapter(const String& className, TAdapter adapter);
+  static void RegisterCheckAdapter(const String& className, TAdapter adapter);
+  void Choose(TControl* control, const String& value);
+  void Check(TControl* control, bool checked);
+  void AdvanceTime(Cardinal ms);
+  // Dispatches what is pending (bounded: never hangs); returns the count.
+  int PumpUntilIdle();
+
+  // --- Read ---
+  // A published property as text.
+  String Value(TControl* control, const String& prop) const;
+  TRect ScreenBounds(TControl* control) const;
+  Integer Beeps() const;
+  std::vector<TApplication::THelpRecord> HelpRequests() const;
+  const std::vector<String>& Snapshots() const { return fSnapshots; }
+  // Snapshots need the canvas, which is not available yet: the request is recorded.
+  void Snapshot(TCustomForm* form, const String& name);
+
+  // --- Modal forms ---
+  // The next modal form must match (name, caption or class name); the script runs inside
+  // its loop. Nested modals meet the following expectations.
+  void ExpectModal(const String& match, TModalScript script);
+  Integer PendingExpectations() const { return static_cast<Integer>(fExpectations.size()); }
+  // An unmatched modal form (closed with mrCancel) or an unmet expectation (at the end).
+  const std::vector<String>& Failures() const { return fFailures; }
+  void Fail(const String& text);
+  // Checks what is left: unmet expectations become failures.
+  void Finish();
+  std::function<void(const String&)> OnFailure;
+
+ private:
+  bool ModalStarted(TCustomForm* form);
+  TPoint ToScreen(TControl* control, TPoint client) const;
+  HWND TopLevelOf(TControl* control) const;
+  void Mouse(TControl* control, UINT msg, TPoint client, Cardinal keys);
+  struct TExpectation {
+    String Match;
+    TModalScript Script;
+  };
+  std::deque<TExpectation> fExpectations;
+  std::vector<TCustomForm*> fModalStack;  // forms whose scripts run
+  std::vector<String> fFailures;
+  std::vector<String> fSnapshots;
+  TModalDriverHook fPreviousHook;
+  bool fFinished = false;
+};

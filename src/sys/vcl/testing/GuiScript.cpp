@@ -1,0 +1,319 @@
+#include "sys/vcl/testing/GuiScript.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "sys/os/OsServices.h"
+#include "sys/system/FileSystem.h"
+#include "sys/system/Strings.h"
+
+PM_CLASS_IMPL(EGuiScriptError)
+
+namespace {
+constexpr Cardinal kMaxWait = 3600000;  // an hour of (virtual) time per wait at most
+
+struct TLineError {
+  String Text;
+};
+
+bool IsSpace(Char c) { return c == u' ' || c == u'\t' || c == u'\r'; }
+
+Integer HexDigit(Char c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// Splits a line into words and quoted texts.
+std::vector<String> Tokens(const String& line) {
+  std::vector<String> out;
+  size_t i = 0, n = line.size();
+  while (i < n) {
+    if (IsSpace(line[i])) {
+      ++i;
+      continue;
+    }
+    String tok;
+    if (line[i] == u'"') {
+      ++i;
+      bool closed = false;
+      while (i < n) {
+        Char c = line[i++];
+        if (c == u'"') {
+          closed = true;
+          break;
+        }
+        if (c != u'\\') {
+          tok += c;
+          continue;
+        }
+        if (i >= n) break;
+        Char e = line[i++];
+        switch (e) {
+          case u'n':
+            tok += u'\n';
+            break;
+          case u't':
+            tok += u'\t';
+            break;
+          case u'"':
+          case u'\\':
+            tok += e;
+            break;
+          case u'u': {
+            Integer v = 0;
+            for (int k = 0; k < 4; ++k) {
+              Integer d = i < n ? HexDigit(line[i]) : -1;
+              if (d < 0) throw TLineError{u"bad \\u escape"};
+              v = v * 16 + d;
+              ++i;
+            }
+            tok += static_cast<Char>(v);
+            break;
+          }
+          default:
+            throw TLineError{u"unknown escape \\" + String(1, e)};
+        }
+      }
+      if (!closed) throw TLineError{u"unterminated text"};
+    } else {
+      while (i < n && !IsSpace(line[i])) {
+        if (line[i] == u'"') throw TLineError{u"quote inside a word"};
+        tok += line[i++];
+      }
+    }
+    out.push_back(tok);
+  }
+  return out;
+}
+
+struct TVerb {
+  const char16_t* Name;
+  size_t MinArgs, MaxArgs;
+};
+const TVerb kVerbs[] = {{u"expect", 1, 1}, {u"end", 0, 0},      {u"click", 1, 1},  {u"dblclick", 1, 1},
+                        {u"focus", 1, 1},  {u"close", 1, 1},    {u"type", 1, 2},   {u"key", 1, 1},
+                        {u"wait", 1, 1},   {u"choose", 2, 2},   {u"check", 2, 2},  {u"assert", 3, 3},
+                        {u"snapshot", 1, 1}};
+
+void Validate(const TGuiScriptCommand& c) {
+  const TVerb* verb = nullptr;
+  for (const TVerb& v : kVerbs)
+    if (c.Verb == v.Name) verb = &v;
+  if (!verb) throw TLineError{u"unknown command '" + c.Verb + u"'"};
+  if (c.Args.size() < verb->MinArgs || c.Args.size() > verb->MaxArgs)
+    throw TLineError{u"wrong number of arguments for '" + c.Verb + u"'"};
+  if (c.Verb == u"key") {
+    Word vk;
+    TShiftState s;
+    if (!ParseKeySpec(c.Args[0], vk, s)) throw TLineError{u"unknown key '" + c.Args[0] + u"'"};
+  } else if (c.Verb == u"check") {
+    if (c.Args[1] != u"on" && c.Args[1] != u"off") throw TLineError{u"check takes on or off"};
+  } else if (c.Verb == u"wait") {
+    Integer ms;
+    if (!TryStrToInt(c.Args[0], ms) || ms < 0 || static_cast<Cardinal>(ms) > kMaxWait)
+      throw TLineError{u"wait takes milliseconds up to " + IntToStr(static_cast<Integer>(kMaxWait))};
+  } else if (c.Verb == u"assert") {
+    if (c.Args[1] != u"=") throw TLineError{u"assert takes <path>.<property> = <value>"};
+    size_t dot = c.Args[0].rfind(u'.');
+    if (dot == String::npos || dot == 0 || dot + 1 == c.Args[0].size())
+      throw TLineError{u"assert takes <path>.<property> = <value>"};
+  }
+}
+
+String ResolvePath(const String& path, TCustomForm* form) {
+  if (!path.empty() && path[0] == u'.' && form) return form->Name() + path;
+  return path;
+}
+
+std::unique_ptr<TGuiDriver> gEnvDriver;
+std::unique_ptr<TGuiScript> gEnvScript;
+String gEnvError;
+}  // namespace
+
+bool ParseKeySpec(const String& spec, Word& vk, TShiftState& shift) {
+  shift = 0;
+  String rest = spec;
+  for (;;) {
+    size_t plus = rest.find(u'+');
+    if (plus == String::npos || plus + 1 == rest.size()) break;
+    String mod = UpperCase(rest.substr(0, plus));
+    if (mod == u"CTRL")
+      shift |= ssCtrl;
+    else if (mod == u"SHIFT")
+      shift |= ssShift;
+    else if (mod == u"ALT")
+      shift |= ssAlt;
+    else
+      return false;
+    rest = rest.substr(plus + 1);
+  }
+  String k = UpperCase(rest);
+  static const std::pair<const char16_t*, Word> names[] = {
+      {u"ENTER", VK_RETURN}, {u"RETURN", VK_RETURN}, {u"ESC", VK_ESCAPE},     {u"ESCAPE", VK_ESCAPE},
+      {u"TAB", VK_TAB},      {u"SPACE", VK_SPACE},   {u"BACKSPACE", VK_BACK}, {u"BACK", VK_BACK},
+      {u"DELETE", VK_DELETE}, {u"DEL", VK_DELETE},   {u"INSERT", VK_INSERT},  {u"HOME", VK_HOME},
+      {u"END", VK_END},      {u"PGUP", VK_PRIOR},    {u"PAGEUP", VK_PRIOR},   {u"PGDN", VK_NEXT},
+      {u"PAGEDOWN", VK_NEXT}, {u"LEFT", VK_LEFT},    {u"RIGHT", VK_RIGHT},    {u"UP", VK_UP},
+      {u"DOWN", VK_DOWN},    {u"+", VK_ADD}};
+  for (const auto& [name, code] : names)
+    if (k == name) return vk = code, true;
+  if (k.size() == 1 && ((k[0] >= u'A' && k[0] <= u'Z') || (k[0] >= u'0' && k[0] <= u'9')))
+    return vk = static_cast<Word>(k[0]), true;
+  if (k.size() >= 2 && k[0] == u'F') {
+    Integer n;
+    if (TryStrToInt(k.substr(1), n) && n >= 1 && n <= 12) return vk = static_cast<Word>(VK_F1 + n - 1), true;
+  }
+  return false;
+}
+
+void TGuiScript::Fail(Integer line, const String& text) const {
+  throw EGuiScriptError(fFileName + u"(" + IntToStr(line) + u"): " + text);
+}
+
+TGuiScript TGuiScript::Parse(const String& text, const String& fileName) {
+  TGuiScript script;
+  script.fFileName = fileName;
+  std::vector<std::vector<TGuiScriptCommand>*> stack{&script.fCommands};
+  std::vector<Integer> opened;
+  Integer lineNo = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t eol = text.find(u'\n', pos);
+    if (eol == String::npos) eol = text.size();
+    String line = text.substr(pos, eol - pos);
+    pos = eol + 1;
+    ++lineNo;
+    size_t first = 0;
+    while (first < line.size() && IsSpace(line[first])) ++first;
+    if (first == line.size() || line[first] == u'#') continue;
+    TGuiScriptCommand cmd;
+    cmd.Line = lineNo;
+    try {
+      std::vector<String> tokens = Tokens(line);
+      cmd.Verb = LowerCase(tokens[0]);
+      cmd.Args.assign(tokens.begin() + 1, tokens.end());
+      Validate(cmd);
+    } catch (const TLineError& e) {
+      script.Fail(lineNo, e.Text);
+    }
+    if (cmd.Verb == u"end") {
+      if (stack.size() == 1) script.Fail(lineNo, u"'end' without 'expect'");
+      stack.pop_back();
+      opened.pop_back();
+      continue;
+    }
+    stack.back()->push_back(std::move(cmd));
+    if (stack.back()->back().Verb == u"expect") {
+      if (stack.size() > 16) script.Fail(lineNo, u"expect blocks nested too deep");
+      stack.push_back(&stack.back()->back().Block);
+      opened.push_back(lineNo);
+    }
+  }
+  if (!opened.empty()) script.Fail(opened.back(), u"'expect' without 'end'");
+  return script;
+}
+
+TGuiScript TGuiScript::LoadFromFile(const String& fileName) {
+  std::ifstream in(ToPosixPath(fileName), std::ios::binary);
+  if (!in) throw EGuiScriptError(fileName + u"(0): cannot read the file");
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  std::string s = bytes.str();
+  if (s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) s.erase(0, 3);
+  return Parse(UTF8ToString(s), fileName);
+}
+
+void TGuiScript::Run(TGuiDriver& driver) const { RunBlock(driver, fCommands, nullptr); }
+
+void TGuiScript::RunBlock(TGuiDriver& driver, const std::vector<TGuiScriptCommand>& block, TCustomForm* form) const {
+  for (const TGuiScriptCommand& cmd : block) RunCommand(driver, cmd, form);
+}
+
+void TGuiScript::RunCommand(TGuiDriver& driver, const TGuiScriptCommand& cmd, TCustomForm* form) const {
+  auto control = [&](const String& path) {
+    TControl* c = driver.Find(ResolvePath(path, form));
+    if (!c) Fail(cmd.Line, u"no control at '" + path + u"'");
+    return c;
+  };
+  try {
+    const String& v = cmd.Verb;
+    if (v == u"expect") {
+      const std::vector<TGuiScriptCommand>* inner = &cmd.Block;
+      driver.ExpectModal(cmd.Args[0], [this, inner](TGuiDriver& d, TCustomForm* f) { RunBlock(d, *inner, f); });
+    } else if (v == u"click") {
+      driver.Click(control(cmd.Args[0]));
+    } else if (v == u"dblclick") {
+      driver.DoubleClick(control(cmd.Args[0]));
+    } else if (v == u"focus") {
+      auto* w = dynamic_cast<TWinControl*>(control(cmd.Args[0]));
+      if (!w) Fail(cmd.Line, u"'" + cmd.Args[0] + u"' cannot take the focus");
+      w->SetFocus();
+      driver.PumpUntilIdle();
+    } else if (v == u"close") {
+      auto* f = dynamic_cast<TCustomForm*>(control(cmd.Args[0]));
+      if (!f) Fail(cmd.Line, u"'" + cmd.Args[0] + u"' is not a form");
+      f->Close();
+      driver.PumpUntilIdle();
+    } else if (v == u"type") {
+      if (cmd.Args.size() == 2) {
+        auto* w = dynamic_cast<TWinControl*>(control(cmd.Args[0]));
+        if (!w) Fail(cmd.Line, u"'" + cmd.Args[0] + u"' cannot take the focus");
+        w->SetFocus();
+      }
+      driver.TypeText(cmd.Args.back());
+    } else if (v == u"key") {
+      Word vk = 0;
+      TShiftState shift = 0;
+      ParseKeySpec(cmd.Args[0], vk, shift);
+      driver.PressKey(vk, shift);
+    } else if (v == u"wait") {
+      driver.AdvanceTime(static_cast<Cardinal>(StrToIntDef(cmd.Args[0], 0)));
+    } else if (v == u"choose") {
+      driver.Choose(control(cmd.Args[0]), cmd.Args[1]);
+    } else if (v == u"check") {
+      driver.Check(control(cmd.Args[0]), cmd.Args[1] == u"on");
+    } else if (v == u"assert") {
+      size_t dot = cmd.Args[0].rfind(u'.');
+      TControl* c = control(cmd.Args[0].substr(0, dot));
+      String prop = cmd.Args[0].substr(dot + 1);
+      String got = driver.Value(c, prop);
+      if (got != cmd.Args[2])
+        Fail(cmd.Line, u"assert " + cmd.Args[0] + u": expected '" + cmd.Args[2] + u"', got '" + got + u"'");
+    } else if (v == u"snapshot") {
+      driver.Snapshot(form ? form : Screen()->ActiveForm(), cmd.Args[0]);
+    }
+  } catch (const EGuiScriptError&) {
+    throw;
+  } catch (const Exception& e) {
+    Fail(cmd.Line, e.Message());
+  }
+}
+
+String GuiScriptError() { return gEnvError; }
+
+void InitializeGuiScript() {
+  bool found = false;
+  String file = os::GetEnvironmentVariable(u"PELLAM_GUI_SCRIPT", &found);
+  if (!found || file.empty()) return;
+  gEnvDriver = std::make_unique<TGuiDriver>();
+  gEnvDriver->OnFailure = [](const String& text) {
+    std::fputs(("PELLAM_GUI_SCRIPT: " + StringToUTF8(text) + "\n").c_str(), stderr);
+  };
+  try {
+    gEnvScript = std::make_unique<TGuiScript>(TGuiScript::LoadFromFile(file));
+    gEnvScript->Run(*gEnvDriver);
+  } catch (const Exception& e) {
+    gEnvError = e.Message();
+    gEnvDriver->Fail(gEnvError);
+  }
+}
+
+void FinalizeGuiScript() {
+  gEnvDriver.reset();
+  gEnvScript.reset();
+  gEnvError.clear();
+}

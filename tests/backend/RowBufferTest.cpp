@@ -1,0 +1,246 @@
+// Single-row buffers: typed access with its conversions and errors, null flags, out-of-line
+// values and their ownership, the text dump.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "backend/uData.h"
+#include "runtime/uError.h"
+#include "sys/system/Exceptions.h"
+#include "sys/system/Streams.h"
+
+namespace {
+
+struct TFieldSpec {
+  const char16_t* Name;
+  TPmDataType Type;
+  Integer Chars;
+};
+
+void AddFields(TPmCustomRowBuffer& b, std::initializer_list<TFieldSpec> specs) {
+  auto* s = b.Structure();
+  s->BeginUpdate();
+  for (const auto& spec : specs) s->AddNewField()->Init(spec.Name, spec.Type, spec.Chars);
+  s->CalculateRecordSize();
+  s->EndUpdate();
+}
+
+enum { fInt, fInt64, fFloat, fStr, fMemo, fBytes, fDate };
+
+void AddAll(TPmCustomRowBuffer& b) {
+  AddFields(b, {{u"I", dtInteger, -1}, {u"L", dtInt64, -1}, {u"F", dtFloat, -1}, {u"NAME", dtString, 5},
+                {u"M", dtMemo, -1}, {u"V", dtVarBytes, -1}, {u"D", dtDate, -1}});
+}
+
+String ErrorText(const std::function<void()>& f, Integer* code = nullptr) {
+  try {
+    f();
+  } catch (const PmError& e) {
+    if (code) *code = e.ErrorCode();
+    return e.Message();
+  } catch (const EAssertionFailed& e) {
+    if (code) *code = -1;
+    return e.Message();
+  }
+  return u"(none)";
+}
+
+TEST(RowBuffer, NewBufferReadsZeroValuesThatAreNotNull) {
+  TPmRowBuffer b;
+  AddAll(b);
+  EXPECT_TRUE(b.IsRowBufferNil());
+  auto v = b.GetIntDataN(fInt);
+  EXPECT_FALSE(b.IsRowBufferNil());
+  EXPECT_TRUE(v.fIsJust);
+  EXPECT_EQ(v.fValue, 0);
+  EXPECT_EQ(b.GetStrData(fStr), u"");
+  Integer size = -1;
+  EXPECT_EQ(b.GetBlobData(fBytes, size), nullptr);
+  EXPECT_EQ(size, 0);
+}
+
+TEST(RowBuffer, NullFlagsThroughTheNForms) {
+  TPmRowBuffer b;
+  AddAll(b);
+  b.SetIntDataN(fInt, TMaybe<Integer>(true, 5));
+  auto v = b.GetIntDataN(fInt);
+  EXPECT_FALSE(v.fIsJust);
+  EXPECT_EQ(v.fValue, 5);
+  EXPECT_EQ(b.GetIntData(fInt), 5);
+  b.SetIntData(fInt, 6);
+  EXPECT_TRUE(b.GetIntDataN(fInt).fIsJust);
+  b.SetStrDataN(fStr, TMaybe<String>(true, u"ab"));
+  EXPECT_FALSE(b.GetStrDataN(fStr).fIsJust);
+  EXPECT_EQ(b.GetStrDataN(fStr).fValue, u"ab");
+  b.SetMemoDataN(fMemo, TMaybe<String>(true, u"xy"));
+  EXPECT_FALSE(b.GetMemoDataN(fMemo).fIsJust);
+  EXPECT_EQ(b.GetMemoData(fMemo), u"xy");
+}
+
+TEST(RowBuffer, NumericConversionTable) {
+  TPmRowBuffer b;
+  AddAll(b);
+  b.SetIntData(fInt, -7);
+  EXPECT_EQ(b.GetInt64Data(fInt), -7);
+  EXPECT_EQ(b.GetFloatData(fInt), -7.0);
+  b.SetIntData(fInt64, Int64(-2147483648LL));
+  EXPECT_EQ(b.GetIntData(fInt64), -2147483647 - 1);
+  EXPECT_EQ(b.GetFloatData(fInt64), -2147483648.0);
+  struct {
+    double Value;
+    Integer AsInt;
+    Int64 AsInt64;
+  } floats[] = {{3.9, 3, 3}, {-3.9, -3, -3}, {4294967297.0, 1, 4294967297LL}, {0.0, 0, 0}};
+  for (const auto& c : floats) {
+    SCOPED_TRACE(c.Value);
+    b.SetFloatData(fFloat, c.Value);
+    EXPECT_EQ(b.GetIntData(fFloat), c.AsInt);
+    EXPECT_EQ(b.GetInt64Data(fFloat), c.AsInt64);
+    b.SetFloatData(fDate, c.Value);
+    EXPECT_EQ(b.GetIntData(fDate), c.AsInt);
+  }
+  b.SetFloatData(fFloat, NAN);
+  EXPECT_EQ(b.GetIntData(fFloat), 0);  // no undefined conversion
+}
+
+TEST(RowBuffer, ConversionErrorsCarryTheExactTexts) {
+  TPmRowBuffer b;
+  AddFields(b, {{u"NAME", dtString, 4}, {u" ", dtString, 4}, {u"BIG", dtInt64, -1}});
+  Integer code = 0;
+  EXPECT_EQ(ErrorText([&] { b.GetFloatData(0); }, &code),
+            u"Metoda TPmCustomRowBuffer.GetFloatData:\r\nData sloupce \"NAME\" nelze \u010D\u00EDst jako typ \"dtFloat\", "
+            u"data na\u010Dten\u00E1 z datab\u00E1ze jsou typu \"dtString\".");
+  EXPECT_EQ(code, 12200);
+  EXPECT_EQ(ErrorText([&] { b.GetIntDataN(1); }),
+            u"Metoda TPmCustomRowBuffer.GetIntData:\r\nData sloupce \"<nezn\u00E1m\u00FD n\u00E1zev>\" nelze \u010D\u00EDst "
+            u"jako typ \"dtInteger\", data na\u010Dten\u00E1 z datab\u00E1ze jsou typu \"dtString\".");
+  b.SetIntData(2, Int64(2147483648LL));
+  EXPECT_EQ(ErrorText([&] { b.GetIntData(2); }, &code),
+            u"Metoda TPmCustomRowBuffer.GetIntData:\r\nData sloupce \"BIG\" nelze \u010D\u00EDst jako typ \"dtInteger\", "
+            u"data na\u010Dten\u00E1 z datab\u00E1ze jsou typu \"dtInt64\" a obsahuj\u00ED v\u011Bt\u0161\u00ED hodnotu, ne\u017E "
+            u"se vejde do typu Integer.");
+  EXPECT_EQ(code, 12200);
+  EXPECT_NE(ErrorText([&] { b.GetInt64Data(0); }).find(u"TPmCustomRowBuffer.GetInt64Data"), String::npos);
+}
+
+TEST(RowBuffer, DataAsStringAndBooleans) {
+  TPmRowBuffer b;
+  AddAll(b);
+  b.SetIntData(fInt, 42);
+  b.SetIntData(fInt64, Int64(-5));
+  b.SetFloatData(fFloat, 1.5);
+  b.SetStrData(fStr, u"a");
+  b.SetMemoData(fMemo, u"memo");
+  EXPECT_EQ(b.GetDataAsString(fInt), u"42");
+  EXPECT_EQ(b.GetDataAsString(fInt64), u"-5");
+  EXPECT_EQ(b.GetDataAsString(fStr), u"a");
+  EXPECT_EQ(b.GetDataAsString(fMemo), u"memo");
+  EXPECT_FALSE(b.GetDataAsString(fFloat).empty());
+  Integer code = 0;
+  EXPECT_EQ(ErrorText([&] { b.GetDataAsString(fBytes); }, &code), u"Data typu BLOB nelze vr\u00E1tit jako text");
+  EXPECT_EQ(code, 12202);
+  ErrorText([&] { b.GetDataAsString(fDate); }, &code);
+  EXPECT_EQ(code, -1);
+  EXPECT_TRUE(b.GetBoolData(fStr));
+  for (const char16_t* t : {u"N", u"x", u"AA", u""}) {
+    b.SetStrData(fStr, t);
+    EXPECT_FALSE(b.GetBoolData(fStr));
+  }
+  b.SetBoolData(fStr, true);
+  EXPECT_EQ(b.GetStrData(fStr), u"A");
+}
+
+TEST(RowBuffer, RefusesWhatDoesNotFitTheField) {
+  TPmRowBuffer b;
+  AddAll(b);
+  b.SetStrData(fStr, u"12345");  // capacity of 5 characters
+  struct {
+    const char* What;
+    std::function<void()> Call;
+  } cases[] = {
+      {"too long a text", [&] { b.SetStrData(fStr, u"123456"); }},
+      {"Int64 into an Integer field", [&] { b.SetIntData(fInt, Int64(1)); }},
+      {"text of an Integer field", [&] { b.GetStrData(fInt); }},
+      {"blob of an Integer field", [&] { b.GetBlobBytes(fInt); }},
+      {"in-place value over a blob", [&] { b.SetIntData(fBytes, 1); }},
+      {"blob into a string field", [&] { b.SetBlobData(fStr, "x", 1); }},
+      {"index outside", [&] { b.GetIntData(7); }},
+      {"negative index", [&] { b.SetIntData(-1, 1); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_NE(ErrorText(c.Call).find(u"Check structure!"), String::npos);
+  }
+  EXPECT_EQ(b.GetStrData(fStr), u"12345");
+  // A stored length beyond the capacity or odd can only come from a peer.
+  b.Structure()->GetField(fStr)->fBufferSize = 7;
+  EXPECT_NE(ErrorText([&] { b.GetStrData(fStr); }).find(u"Check structure!"), String::npos);
+}
+
+TEST(RowBuffer, OutOfLineValuesAreOwnedByTheRecord) {
+  TPmRowBuffer a;
+  AddAll(a);
+  a.SetMemoData(fMemo, u"ab");
+  Integer size = 0;
+  a.GetBlobData(fMemo, size);
+  EXPECT_EQ(size, 4);
+  TBytes bytes(100, 7);
+  a.SetBlobData(fBytes, bytes.data(), 100);
+  EXPECT_EQ(a.GetDataSize(), a.Structure()->RecordSize() + 104);
+  EXPECT_EQ(a.GetAllocatedSize(fBytes), 112);
+
+  TPmRowBuffer copy;
+  copy.AssignFrom(&a);
+  copy.SetMemoData(fMemo, u"changed");
+  EXPECT_EQ(a.GetMemoData(fMemo), u"ab");
+  EXPECT_EQ(copy.GetBlobBytes(fBytes), bytes);
+  EXPECT_NE(copy.GetBlobData(fBytes, size), a.GetBlobData(fBytes, size));
+
+  TMemoryStream empty;
+  a.SetBlobData(fBytes, &empty);
+  EXPECT_EQ(a.GetBlobData(fBytes, size), nullptr);
+  EXPECT_EQ(size, 0);
+  TMemoryStream out;
+  copy.GetBlobData(fBytes, &out);
+  EXPECT_EQ(out.GetSize(), 100);
+  copy.Clear();
+  EXPECT_TRUE(copy.IsRowBufferNil());
+  EXPECT_THROW(a.AssignFrom(nullptr), EAssertionFailed);
+}
+
+TEST(RowBuffer, DataSizeOfTheExample) {
+  TPmRowBuffer b;
+  AddFields(b, {{u"S", dtString, 6}, {u"V", dtVarBytes, -1}});
+  EXPECT_EQ(b.Structure()->RecordSize(), 30);
+  EXPECT_EQ(b.GetDataSize(), 30);
+  TBytes bytes(100, 1);
+  b.SetBlobData(1, bytes.data(), 100);
+  EXPECT_EQ(b.GetDataSize(), 130);
+}
+
+TEST(RowBuffer, TextDump) {
+  TPmRowBuffer b;
+  AddFields(b, {{u"ID", dtInteger, -1}, {u"NAME", dtString, 4}});
+  b.SetIntData(0, 7);
+  b.SetStrDataN(1, TMaybe<String>(true, u"Ab"));  // null fields show their value
+  EXPECT_EQ(b.Text(false), u"ID=7;NAME=Ab;");
+  EXPECT_EQ(b.Text(true), u"ID=7;\r\nNAME=Ab;");
+  TPmRowBuffer c;
+  AddFields(c, {{u"V", dtVarBytes, -1}, {u"M", dtMemo, -1}, {u"L", dtInt64, -1}});
+  const uint8_t raw[] = {0x0A, 0xFF};
+  c.SetBlobData(0, raw, 2);
+  c.SetMemoData(1, u"m");
+  c.SetIntData(2, Int64(-1));
+  EXPECT_EQ(c.Text(false), u"V=0AFF;M=m;L=-1;");
+}
+
+TEST(RowBuffer, StructureChangeClearsThePlainBuffer) {
+  TPmRowBuffer b;
+  AddAll(b);
+  b.SetMemoData(fMemo, u"x");
+  AddFields(b, {{u"X", dtInteger, -1}});
+  EXPECT_TRUE(b.IsRowBufferNil());
+  EXPECT_EQ(b.GetMemoData(fMemo), u"");
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The stand-in host's wires: a recording wire whose writer keeps (kind, value) entries and
+// whose reader replays them, and a byte wire with the encoding of docs/backend-wire.md.
+#pragma once
+
+#include <vector>
+
+#include "backend/iTCPComm.h"
+
+enum class TWireKind : uint8_t {
+  Integer = 1,
+  String = 2,
+  Float = 3,
+  Binary = 4,
+  Boolean = 5,
+  Parameters = 6,
+  Guid = 7,
+  OleVariant = 8,
+  Int64 = 9,
+  Bytes = 10
+};
+
+String WireKindName(TWireKind kind);
+
+struct TWireEntry {
+  TWireKind Kind;
+  Variant Value;  // Guid as its braced text, Binary and Bytes as a byte array
+};
+
+// Answers the host operations that the system never calls: raise.
+class TWireBase : public TInterfacedObject {
+ protected:
+  [[noreturn]] static void NotOnThisWire(const char16_t* what);
+};
+
+class TRecordingWriter : public TImplements<TWireBase, IPmTCPWriter> {
+  PM_CLASS_INLINE(TRecordingWriter, u"TRecordingWriter", TImplements<TWireBase, IPmTCPWriter>)
+ public:
+  void BeginWrite() override {}
+  void EndWrite() override {}
+  void Send() override {}
+  void WriteInteger(Integer v) override { Add(TWireKind::Integer, v); }
+  void WriteString(const String& v) override { Add(TWireKind::String, v); }
+  void WriteFloat(double v) override { Add(TWireKind::Float, v); }
+  void WriteBinary(const void* buffer, Integer size) override;
+  void WriteBoolean(bool v) override { Add(TWireKind::Boolean, v); }
+  void WriteParameters(TPmParameters*) override { NotOnThisWire(u"WriteParameters"); }
+  void WriteGuid(const TGUID& v) override;
+  void WriteOleVariant(const OleVariant& v) override { Add(TWireKind::OleVariant, v); }
+  void WriteInt64(Int64 v) override { Add(TWireKind::Int64, static_cast<long long>(v)); }
+  void WriteBytes(const TBytes& v) override { Add(TWireKind::Bytes, Variant::FromBytes(v)); }
+  void HandleException(const Exception&) override {}
+  Integer GetBytesSent() override { return 0; }
+
+  const std::vector<TWireEntry>& Entries() const { return fEntries; }
+  // One line an entry: "Kind value".
+  String Trace() const;
+
+ private:
+  void Add(TWireKind kind, const Variant& v) { fEntries.push_back({kind, v}); }
+  std::vector<TWireEntry> fEntries;
+};
+
+class TRecordingReader : public TImplements<TWireBase, IPmTCPReader> {
+  PM_CLASS_INLINE(TRecordingReader, u"TRecordingReader", TImplements<TWireBase, IPmTCPReader>)
+ public:
+  TRecordingReader() = default;
+  explicit TRecordingReader(std::vector<TWireEntry> entries) : fEntries(std::move(entries)) {}
+  void BeginRead() override {}
+  void EndRead() override {}
+  void ReadException() override { NotOnThisWire(u"ReadException"); }
+  Integer ReadInteger() override { return Next(TWireKind::Integer).AsInteger(); }
+  String ReadString() override { return Next(TWireKind::String).AsString(); }
+  double ReadFloat() override { return Next(TWireKind::Float).AsDouble(); }
+  void ReadBinary(void* buffer, Integer size) override;
+  bool ReadBoolean() override { return Next(TWireKind::Boolean).AsBoolean(); }
+  void ReadParameters(TPmParameters*) override { NotOnThisWire(u"ReadParameters"); }
+  TGUID ReadGuid() override;
+  OleVariant ReadOleVariant() override { return Next(TWireKind::OleVariant); }
+  Int64 ReadInt64() override { return Next(TWireKind::Int64).AsInt64(); }
+  void ReadEndTag() override { NotOnThisWire(u"ReadEndTag"); }
+  TBytes ReadBytes() override { return Next(TWireKind::Bytes).AsBytes(); }
+  Integer GetBytesRecv() override { return 0; }
+  bool CanRead(Integer) override { return fPos < fEntries.size(); }
+  bool AtEnd() const { return fPos == fEntries.size(); }
+
+ private:
+  Variant Next(TWireKind kind);
+  std::vector<TWireEntry> fEntries;
+  size_t fPos = 0;
+};
+
+class TByteWriter : public TImplements<TWireBase, IPmTCPWriter> {
+  PM_CLASS_INLINE(TByteWriter, u"TByteWriter", TImplements<TWireBase, IPmTCPWriter>)
+ public:
+  void BeginWrite() override {}
+  void EndWrite() override {}
+  void Send() override {}
+  void WriteInteger(Integer v) override;
+  void WriteString(const String& v) override;
+  void WriteFloat(double v) override;
+  void WriteBinary(const void* buffer, Integer size) override;
+  void WriteBoolean(bool v) override;
+  void WriteParameters(TPmParameters*) override { NotOnThisWire(u"WriteParameters"); }
+  void WriteGuid(const TGUID& v) override;
+  void WriteOleVariant(const OleVariant& v) override;
+  void WriteInt64(Int64 v) override;
+  void WriteBytes(const TBytes& v) override;
+  void HandleException(const Exception&) override {}
+  Integer GetBytesSent() override { return static_cast<Integer>(fBytes.size()); }
+
+  const TBytes& Bytes() const { return fBytes; }
+
+ private:
+  void Tag(TWireKind kind) { fBytes.push_back(static_cast<uint8_t>(kind)); }
+  void Raw(const void* p, size_t n);
+  void VariantPayload(const Variant& v, int depth);
+  TBytes fBytes;
+};
+
+// Every read checks the tag and that the message holds what a length or count announces
+// before anything is allocated; a violation raises ETCPError.
+class TByteReader : public TImplements<TWireBase, IPmTCPReader> {
+  PM_CLASS_INLINE(TByteReader, u"TByteReader", TImplements<TWireBase, IPmTCPReader>)
+ public:
+  TByteReader() = default;
+  explicit TByteReader(TBytes bytes) : fBytes(std::move(bytes)) {}
+  void BeginRead() override {}
+  void EndRead() override {}
+  void ReadException() override { NotOnThisWire(u"ReadException"); }
+  Integer ReadInteger() override;
+  String ReadString() override;
+  double ReadFloat() override;
+  void ReadBinary(void* buffer, Integer size) override;
+  bool ReadBoolean() override;
+  void ReadParameters(TPmParameters*) override { NotOnThisWire(u"ReadParameters"); }
+  TGUID ReadGuid() override;
+  OleVariant ReadOleVariant() override;
+  Int64 ReadInt64() override;
+  void ReadEndTag() override { NotOnThisWire(u"ReadEndTag"); }
+  TBytes ReadBytes() override;
+  Integer GetBytesRecv() override { return static_cast<Integer>(fPos); }
+  bool CanRead(Integer) override { return fPos < fBytes.size(); }
+  bool AtEnd() const { return fPos == fBytes.size(); }
+
+ private:
+  void Expect(TWireKind kind);
+  const uint8_t* Take(size_t n);
+  uint32_t Length(size_t unit);
+  Variant VariantPayload(int depth);
+  Variant VariantOfType(TVarType vt, int depth);
+  TBytes fBytes;
+  size_t fPos = 0;
+};

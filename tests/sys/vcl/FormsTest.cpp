@@ -1,0 +1,338 @@
+// Forms, the modal loop, the main-thread hand-over, the screen and the frame.
+#include <atomic>
+#include <thread>
+
+#include "FormsFixture.h"
+#include "sys/system/Threads.h"
+
+namespace {
+
+using Log = std::vector<String>;
+
+// The headless backend with other monitors and DPI.
+class TScreenBackend final : public IGuiBackend {
+ public:
+  TScreenBackend(std::vector<TMonitorInfo> monitors, Integer dpi)
+      : fInner(CreateHeadlessBackend()), fMonitors(std::move(monitors)), fDpi(dpi) {}
+  String Name() const override { return fInner->Name(); }
+  std::vector<TMonitorInfo> Monitors() override { return fMonitors; }
+  Integer ScreenPixelsPerInch() override { return fDpi; }
+  TPoint CursorPos() override { return fInner->CursorPos(); }
+  Cardinal DoubleClickTime() override { return fInner->DoubleClickTime(); }
+  void CreateNativeWindow(HWND w, TNativeWindowKind k, const TRect& b, HWND o, Cardinal f) override {
+    fInner->CreateNativeWindow(w, k, b, o, f);
+  }
+  void SetBounds(HWND w, const TRect& b) override { fInner->SetBounds(w, b); }
+  void Show(HWND w, bool a) override { fInner->Show(w, a); }
+  void Hide(HWND w) override { fInner->Hide(w); }
+  void SetTitle(HWND w, const String& t) override { fInner->SetTitle(w, t); }
+  void Destroy(HWND w) override { fInner->Destroy(w); }
+  void SetEventSink(IGuiEventSink* s) override { fInner->SetEventSink(s); }
+  void Wait(Cardinal t) override { fInner->Wait(t); }
+  void Wake() override { fInner->Wake(); }
+  bool DispatchPending() override { return fInner->DispatchPending(); }
+  String ClipboardText() override { return fInner->ClipboardText(); }
+  void SetClipboardText(const String& t) override { fInner->SetClipboardText(t); }
+  void Beep() override { fInner->Beep(); }
+
+ private:
+  std::unique_ptr<IGuiBackend> fInner;
+  std::vector<TMonitorInfo> fMonitors;
+  Integer fDpi;
+};
+
+class FormsTest : public FormsFixture {
+ protected:
+  // A dialog with an edit and OK (default) and Cancel buttons.
+  TLogForm* NewDialog(const String& name) {
+    TLogForm* f = NewForm(name);
+    Add<TTestEdit>(f, u"Ed", 10, 10);
+    auto* ok = Add<TTestButton>(f, u"OK", 10, 100);
+    ok->Default = true;
+    ok->Result = mrOk;
+    auto* cancel = Add<TTestButton>(f, u"Cancel", 100, 100);
+    cancel->Cancel = true;
+    cancel->Result = mrCancel;
+    return f;
+  }
+};
+
+TEST_F(FormsTest, TheFrameFollowsBorderStyleAndDpi) {
+  struct Case {
+    TFormBorderStyle style;
+    Integer dpi;
+    Integer clientWidth, clientHeight;
+  };
+  // A 400x300 form: caption 23 (tool windows 17) and borders 3 (sizeable 8) at 96 DPI, scaled.
+  const Case cases[] = {
+      {bsNone, 96, 400, 300},        {bsSingle, 96, 394, 271},     {bsSizeable, 96, 384, 261},
+      {bsDialog, 96, 394, 271},      {bsToolWindow, 96, 394, 277}, {bsSizeToolWin, 96, 384, 267},
+      {bsSingle, 120, 392, 263},     {bsSizeable, 120, 380, 251},  {bsToolWindow, 120, 392, 271},
+      {bsSingle, 144, 390, 255},     {bsSizeable, 144, 376, 241},  {bsSizeToolWin, 144, 376, 250},
+  };
+  auto previous = SetGuiBackend(std::make_unique<TScreenBackend>(
+      std::vector<TMonitorInfo>{{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1040), true}}, 96));
+  for (const Case& c : cases) {
+    SetGuiBackend(std::make_unique<TScreenBackend>(
+        std::vector<TMonitorInfo>{{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1040), true}}, c.dpi));
+    TLogForm* f = NewForm(u"F");
+    f->SetBorderStyle(c.style);
+    EXPECT_EQ(f->ClientWidth(), c.clientWidth) << c.style << " at " << c.dpi;
+    EXPECT_EQ(f->ClientHeight(), c.clientHeight) << c.style << " at " << c.dpi;
+    // Setting the client size gives the outer size back.
+    f->SetClientSize(c.clientWidth, c.clientHeight);
+    EXPECT_EQ(f->Width(), 400);
+    EXPECT_EQ(f->Height(), 300);
+    EXPECT_EQ(Screen()->PixelsPerInch(), c.dpi);
+    FreeObj(f);
+  }
+  SetGuiBackend(std::move(previous));
+}
+
+TEST_F(FormsTest, ScreenCenterUsesTheMonitorOfTheActiveForm) {
+  auto previous = SetGuiBackend(std::make_unique<TScreenBackend>(
+      std::vector<TMonitorInfo>{{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1040), true},
+                                {Rect(1920, 0, 3200, 1024), Rect(1920, 0, 3200, 1000), false}},
+      96));
+  EXPECT_EQ(Screen()->MonitorCount(), 2);
+  EXPECT_EQ(Screen()->WorkAreaRect(), Rect(0, 0, 1920, 1040));
+  EXPECT_EQ(Screen()->MonitorFromPoint({2000, 10})->MonitorNum(), 1);
+  EXPECT_EQ(Screen()->MonitorFromRect(Rect(1800, 0, 2100, 100))->MonitorNum(), 1);
+  TLogForm* main = NewForm(u"Main");
+  main->SetBounds(2000, 100, 400, 300);
+  main->Show();
+  TLogForm* dlg = NewForm(u"Dlg");
+  dlg->SetPosition(poScreenCenter);
+  dlg->Show();
+  EXPECT_EQ(dlg->BoundsRect(), Bounds(1920 + (1280 - 400) / 2, (1024 - 300) / 2, 400, 300));
+  EXPECT_EQ(dlg->Monitor()->MonitorNum(), 1);
+  dlg->Hide();
+  main->Hide();
+  TLogForm* alone = NewForm(u"Alone");
+  alone->SetPosition(poScreenCenter);
+  alone->Show();  // nothing active: the primary monitor
+  EXPECT_EQ(alone->BoundsRect(), Bounds((1920 - 400) / 2, (1080 - 300) / 2, 400, 300));
+  for (TCustomForm* f : std::vector<TCustomForm*>(Screen()->FormList())) FreeObj(f);
+  SetGuiBackend(std::move(previous));
+}
+
+TEST_F(FormsTest, CloseQueryAndOnCloseDecideWhetherTheFormCloses) {
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  struct Sink {
+    bool allow = false;
+    TCloseAction action = caHide;
+    void Query(TObject*, bool& canClose) { canClose = allow; }
+    void Close(TObject*, TCloseAction& a) { a = action; }
+  } sink;
+  f->OnCloseQuery = TCloseQueryEvent(&sink, &Sink::Query);
+  f->OnClose = TCloseEvent(&sink, &Sink::Close);
+  f->Close();
+  EXPECT_TRUE(f->Visible());
+  sink.allow = true;
+  sink.action = caNone;
+  f->Close();
+  EXPECT_TRUE(f->Visible());
+  sink.action = caHide;
+  f->Close();
+  EXPECT_FALSE(f->Visible());
+  // caFree releases: the form goes only when the queue is served.
+  f->Show();
+  sink.action = caFree;
+  Integer count = Screen()->FormCount();
+  f->Close();
+  EXPECT_EQ(Screen()->FormCount(), count);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(Screen()->FormCount(), count - 1);
+}
+
+TEST_F(FormsTest, ModalResultRunsCloseModalAndCaNoneKeepsTheFormOpen) {
+  TLogForm* main = NewForm(u"Main");
+  main->Show();
+  TLogForm* dlg = NewDialog(u"Dlg");
+  Integer closes = 0;
+  struct Sink {
+    Integer* closes;
+    void Close(TObject*, TCloseAction& a) {
+      if ((*closes)++ == 0) a = caNone;
+    }
+  } sink{&closes};
+  dlg->OnClose = TCloseEvent(&sink, &Sink::Close);
+  Log seen;
+  driver->ExpectModal(u"Dlg", [&](TGuiDriver& d, TCustomForm* form) {
+    seen.push_back(IsWindowEnabled(main->Handle()) ? u"main enabled" : u"main disabled");
+    d.TypeText(u"ab");
+    d.Click(u"Dlg.OK");
+    seen.push_back(u"result " + IntToStr(form->ModalResult()) + (form->Visible() ? u" shown" : u" hidden"));
+    d.PressKey(VK_RETURN);
+  });
+  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  EXPECT_EQ(seen, (Log{u"main disabled", u"result 0 shown"}));
+  EXPECT_EQ(closes, 2);
+  EXPECT_FALSE(dlg->Visible());
+  EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+  EXPECT_EQ(GetActiveWindow(), main->Handle());
+  EXPECT_EQ(static_cast<TTestEdit*>(driver->Need(u"Dlg.Ed"))->Typed, u"ab");
+  EXPECT_EQ(driver->PendingExpectations(), 0);
+}
+
+TEST_F(FormsTest, APostedMessageRunsInsideTheModalLoop) {
+  class TPostingForm : public TLogForm {
+   public:
+    using TLogForm::TLogForm;
+    void WndProc(TMessage& msg) override {
+      if (msg.Msg == 0x442E) {
+        gLog.push_back(u"0x442E");
+        SetModalResult(mrYes);
+        return;
+      }
+      TLogForm::WndProc(msg);
+    }
+  };
+  auto* f = New<TPostingForm>();
+  f->SetName(u"Poster");
+  struct Sink {
+    TCustomForm* f;
+    void Show(TObject*) { PostMessage(f->Handle(), 0x442E, 0, 0); }
+  } sink{f};
+  f->OnShow = TNotifyEvent(&sink, &Sink::Show);
+  driver->ExpectModal(u"Poster", nullptr);
+  gWatch.clear();
+  gLog.clear();
+  EXPECT_EQ(f->ShowModal(), mrYes);
+  EXPECT_EQ(gLog, (Log{u"0x442E"}));
+}
+
+TEST_F(FormsTest, NestedModalsMeetTheExpectationsInTurn) {
+  TLogForm* outer = NewDialog(u"Outer");
+  TLogForm* inner = NewDialog(u"Inner");
+  Log order;
+  struct Sink {
+    TLogForm* inner;
+    Log* order;
+    void Open(TObject*) { order->push_back(u"inner " + IntToStr(inner->ShowModal())); }
+  } sink{inner, &order};
+  auto* more = Add<TTestButton>(outer, u"More", 200, 100);
+  more->OnClick = TNotifyEvent(&sink, &Sink::Open);
+  driver->ExpectModal(u"Outer", [&](TGuiDriver& d, TCustomForm*) {
+    order.push_back(u"outer script");
+    d.Click(u"Outer.More");
+    d.PressKey(VK_ESCAPE);
+  });
+  driver->ExpectModal(u"Inner", [&](TGuiDriver& d, TCustomForm*) {
+    order.push_back(u"inner script");
+    d.PressKey(VK_RETURN);
+  });
+  EXPECT_EQ(outer->ShowModal(), mrCancel);
+  EXPECT_EQ(order, (Log{u"outer script", u"inner script", u"inner 1"}));
+  EXPECT_EQ(Application()->ModalLevel(), 0);
+}
+
+TEST_F(FormsTest, AnUnmatchedModalOrAnUnmetExpectationFails) {
+  TLogForm* dlg = NewDialog(u"Dlg");
+  TGuiDriver own;  // the fixture's driver comes back afterwards
+  Log failures;
+  own.OnFailure = [&](const String& t) { failures.push_back(t); };
+  own.ExpectModal(u"Other", nullptr);
+  EXPECT_EQ(dlg->ShowModal(), mrCancel);
+  own.Finish();
+  EXPECT_EQ(failures, (Log{u"Unexpected modal form 'Dlg' (expected 'Other')",
+                           u"Expected modal form 'Other' was never shown"}));
+}
+
+TEST_F(FormsTest, AnUndrivenModalRaisesAndRestoresTheOtherWindows) {
+  TLogForm* main = NewForm(u"Main");
+  main->Show();
+  TLogForm* dlg = NewDialog(u"Dlg");
+  driver.reset();
+  EXPECT_THROW(dlg->ShowModal(), EInvalidOperation);
+  EXPECT_FALSE(dlg->Visible());
+  EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+  EXPECT_EQ(GetActiveWindow(), main->Handle());
+  EXPECT_EQ(dlg->FormState() & fsModal, 0);
+  EXPECT_EQ(Application()->ModalLevel(), 0);
+  // A visible form cannot be made modal.
+  main->Show();
+  EXPECT_THROW(main->ShowModal(), EInvalidOperation);
+}
+
+TEST_F(FormsTest, AWorkersModalShowRunsOnTheMainThread) {
+  TLogForm* dlg = NewDialog(u"Dlg");
+  Cardinal shownOn = 0;
+  driver->ExpectModal(u"Dlg", [&](TGuiDriver& d, TCustomForm*) {
+    shownOn = TThread::CurrentThreadId();
+    d.PressKey(VK_RETURN);
+  });
+  std::atomic<bool> done{false};
+  TModalResult result = mrNone;
+  String error;
+  auto run = [&] {
+    try {
+      result = dlg->ShowModal();
+    } catch (const Exception& e) {
+      error = e.Message();
+    }
+    done = true;
+  };
+  std::thread worker(run);
+  for (int i = 0; !done && i < 20000; ++i) {
+    driver->PumpUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  worker.join();
+  EXPECT_EQ(result, mrOk);
+  EXPECT_EQ(shownOn, MainThreadID());
+  EXPECT_TRUE(error.empty());
+  // Undriven: the exception reaches the worker.
+  driver.reset();
+  done = false;
+  std::thread worker2(run);
+  TGuiDriver pump;
+  pump.OnFailure = [](const String& t) { ADD_FAILURE() << StringToUTF8(t); };
+  SetModalDriverHook(nullptr);
+  for (int i = 0; !done && i < 20000; ++i) {
+    pump.PumpUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  worker2.join();
+  EXPECT_EQ(error, u"Modal form 'Dlg' waits for input that nothing will give");
+}
+
+TEST_F(FormsTest, ScreenTracksFormsActivationAndTheCursor) {
+  TLogForm* a = NewDialog(u"A");
+  TLogForm* b = NewDialog(u"B");
+  a->Show();
+  EXPECT_EQ(Screen()->ActiveForm(), a);
+  EXPECT_EQ(Screen()->ActiveControl()->Name(), u"Ed");
+  b->Show();
+  EXPECT_EQ(Screen()->ActiveForm(), b);
+  EXPECT_EQ(Screen()->Forms(0), b);
+  EXPECT_TRUE(b->Active());
+  EXPECT_FALSE(a->Active());
+  EXPECT_EQ(GetParentForm(driver->Need(u"B.OK")), b);
+  EXPECT_EQ(Application()->ActiveFormHandle(), b->Handle());
+  Application()->OnGetActiveFormHandle = [a] { return a->Handle(); };
+  EXPECT_EQ(Application()->ActiveFormHandle(), a->Handle());
+  Application()->OnGetActiveFormHandle = nullptr;
+  // Set from a worker, the cursor changes when the main thread pumps.
+  std::thread([] { Screen()->SetCursor(crHourGlass); }).join();
+  EXPECT_EQ(Screen()->Cursor(), crDefault);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(Screen()->Cursor(), crHourGlass);
+  Screen()->SetCursor(crDefault);
+  // A greyed system-menu close does nothing; with the icon it closes.
+  b->SetBorderIcons(0);
+  SendMessage(b->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(b->Visible());
+  b->SetBorderIcons(biSystemMenu);
+  SendMessage(b->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_FALSE(b->Visible());
+  EXPECT_EQ(Screen()->ActiveForm(), a);
+  Application()->HelpCommand(1, 4711);
+  ASSERT_EQ(driver->HelpRequests().size(), 1u);
+  EXPECT_EQ(driver->HelpRequests()[0].Data, 4711);
+  MessageBeep(MB_ICONASTERISK);
+  EXPECT_EQ(driver->Beeps(), 1);
+}
+
+}  // namespace
