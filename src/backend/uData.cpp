@@ -782,24 +782,22 @@ void TPmCustomRowBuffer::ReadBlobs(const IPtr<IPmTCPReader>& reader, uint8_t* re
   }
 }
 
-void TPmCustomRowBuffer::WriteRecord(const IPtr<IPmTCPWriter>& writer) {
+void TPmCustomRowBuffer::WriteRecordBytes(const IPtr<IPmTCPWriter>& writer) {
   Integer size = fStructure->RecordSize();
-  writer->WriteInteger(size);
   if (!fStructure->HasBlobs() && RecordBytes() >= size) {
     writer->WriteBinary(fRowBuffer, size);
     return;
   }
   // Our block addresses never leave the process.
-  TBytes copy(static_cast<size_t>(size));
-  std::memcpy(copy.data(), fRowBuffer, static_cast<size_t>(std::min<Int64>(size, RecordBytes())));
-  ScrubBlobRefs(copy.data(), size);
-  writer->WriteBinary(copy.data(), size);
+  fScratch.assign(static_cast<size_t>(size), 0);
+  Int64 n = std::min<Int64>(size, RecordBytes());
+  if (n > 0) std::memcpy(fScratch.data(), fRowBuffer, static_cast<size_t>(n));
+  ScrubBlobRefs(fScratch.data(), size);
+  writer->WriteBinary(fScratch.data(), size);
 }
 
-void TPmCustomRowBuffer::ReadRecord(const IPtr<IPmTCPReader>& reader) {
-  Integer size = reader->ReadInteger();
-  PM_ASSERT(size >= 0 && size <= kMaxAnnouncedBytes, kCheckStructure);
-  if (size != fStructure->RecordSize() || !fRowBuffer) ReallocRowBuffer(size, true);
+void TPmCustomRowBuffer::ReadRecordBytes(const IPtr<IPmTCPReader>& reader, Integer size) {
+  PM_ASSERT(fRowBuffer != nullptr && size >= 0 && size <= RecordBytes(), kCheckStructure);
   try {
     reader->ReadBinary(fRowBuffer, size);
   } catch (...) {
@@ -807,6 +805,23 @@ void TPmCustomRowBuffer::ReadRecord(const IPtr<IPmTCPReader>& reader) {
     throw;
   }
   ScrubBlobRefs(fRowBuffer, RecordBytes());
+}
+
+void TPmCustomRowBuffer::ReadRowBlobs(const IPtr<IPmTCPReader>& reader) {
+  PM_ASSERT(reader->ReadBoolean() == fStructure->HasBlobs());
+  if (fStructure->HasBlobs()) ReadBlobs(reader, fRowBuffer, RecordBytes());
+}
+
+void TPmCustomRowBuffer::WriteRecord(const IPtr<IPmTCPWriter>& writer) {
+  writer->WriteInteger(fStructure->RecordSize());
+  WriteRecordBytes(writer);
+}
+
+void TPmCustomRowBuffer::ReadRecord(const IPtr<IPmTCPReader>& reader) {
+  Integer size = reader->ReadInteger();
+  PM_ASSERT(size >= 0 && size <= kMaxAnnouncedBytes, kCheckStructure);
+  if (size != fStructure->RecordSize() || !fRowBuffer) ReallocRowBuffer(size, true);
+  ReadRecordBytes(reader, size);
 }
 
 void TPmCustomRowBuffer::WriteRowBlock(const IPtr<IPmTCPWriter>& writer) {
@@ -839,6 +854,186 @@ void TPmCustomRowBuffer::NetLoad(const IPtr<IPmTCPReader>& reader) {
   PM_ASSERT(n >= 0 && n <= kMaxAnnouncedBytes, kCheckStructure);
   ReallocRowBuffer(static_cast<Integer>(n), true);
   ReadRecord(reader);
-  PM_ASSERT(reader->ReadBoolean() == fStructure->HasBlobs());
-  if (fStructure->HasBlobs()) ReadBlobs(reader, fRowBuffer, RecordBytes());
+  ReadRowBlobs(reader);
+}
+
+// --- TPmMultiRowsBuffer ---
+
+TPmMultiRowsBuffer::TPmMultiRowsBuffer() { fLoadSaveVersion = 1; }
+
+TPmMultiRowsBuffer::~TPmMultiRowsBuffer() { TPmMultiRowsBuffer::FreeRowData(); }
+
+Int64 TPmMultiRowsBuffer::RecordBytes() const {
+  if (!fMultiRowBuffer || !fRowBuffer) return 0;
+  Int64 offset = fRowBuffer - fMultiRowBuffer;
+  Int64 left = static_cast<Int64>(fOldDataSize) - offset;
+  if (offset < 0 || left <= 0) return 0;
+  return std::min<Int64>(left, fStructure->RecordSize());
+}
+
+Integer TPmMultiRowsBuffer::BlockSize(Int64 rows) const {
+  Int64 n = rows * fStructure->RecordSize();
+  PM_ASSERT(rows >= 0 && n <= std::numeric_limits<Integer>::max(), kCheckStructure);
+  return static_cast<Integer>(n);
+}
+
+void TPmMultiRowsBuffer::FreeBlobs() {
+  PM_ASSERT(fStructure->HasBlobs());
+  Integer size = fStructure->RecordSize();
+  if (!fMultiRowBuffer || size <= 0) return;
+  // Every row of the block: a row past the count may have been written after NextRow.
+  for (Int64 at = 0; at + size <= fOldDataSize; at += size) FreeBlobsOf(fMultiRowBuffer + at, size);
+}
+
+void TPmMultiRowsBuffer::FreeRowData() {
+  if (fStructure->HasBlobs()) FreeBlobs();
+  std::free(fMultiRowBuffer);
+  fMultiRowBuffer = nullptr;
+  fRowBuffer = nullptr;
+  fOldDataSize = 0;
+}
+
+void TPmMultiRowsBuffer::ReallocRowBuffer(Integer newSize, bool clear) {
+  PM_ASSERT(newSize >= 0, kCheckStructure);
+  if (clear && fMultiRowBuffer) ClearRowsData();
+  auto* p = static_cast<uint8_t*>(std::realloc(fMultiRowBuffer, newSize > 0 ? static_cast<size_t>(newSize) : 1));
+  if (!p) throw std::bad_alloc();
+  fMultiRowBuffer = p;
+  if (clear)
+    std::memset(p, 0, static_cast<size_t>(newSize));
+  else if (newSize > fOldDataSize)
+    std::memset(p + fOldDataSize, 0, static_cast<size_t>(newSize - fOldDataSize));
+  fRowBuffer = p;
+  fOldDataSize = newSize;
+}
+
+void TPmMultiRowsBuffer::Clear() {
+  TPmCustomRowBuffer::Clear();
+  fRowCount = 0;
+  fAvailableRows = 100;
+}
+
+void TPmMultiRowsBuffer::ClearRowsData() {
+  if (fStructure->HasBlobs()) FreeBlobs();
+  fRowBuffer = fMultiRowBuffer;
+  fRowCount = 0;
+}
+
+void TPmMultiRowsBuffer::NewRow() {
+  if (!fRowBuffer) {
+    if (fAvailableRows <= 0) fAvailableRows = 100;
+    ReallocRowBuffer(BlockSize(fAvailableRows), true);
+  }
+  if (fRowCount >= fAvailableRows) {
+    Int64 rows = fAvailableRows <= 0 ? 100 : fAvailableRows + std::min(fAvailableRows, 100000);
+    Integer size = BlockSize(rows);
+    ReallocRowBuffer(size, false);
+    fAvailableRows = static_cast<Integer>(rows);
+  }
+  Integer size = fStructure->RecordSize();
+  fRowBuffer = fMultiRowBuffer + static_cast<Int64>(fRowCount) * size;
+  if (fStructure->HasBlobs()) FreeBlobsOf(fRowBuffer, size);
+  if (size > 0) std::memset(fRowBuffer, 0, static_cast<size_t>(size));
+  ++fRowCount;
+}
+
+void TPmMultiRowsBuffer::NextRow() {
+  PM_ASSERT(fMultiRowBuffer != nullptr);
+  // Past the block the row reads as not fitting (RecordBytes 0); the address is not used.
+  fRowBuffer = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(fRowBuffer) + fStructure->RecordSize());
+}
+
+void TPmMultiRowsBuffer::Each(const std::function<void(TPmCustomRowBuffer*)>& proc) {
+  Each([&](TPmCustomRowBuffer* b, Integer) { proc(b); });
+}
+
+void TPmMultiRowsBuffer::Each(const std::function<void(TPmCustomRowBuffer*, Integer)>& proc) {
+  FirstRow();
+  for (Integer i = 0; i < fRowCount; ++i) {
+    proc(this, i);
+    NextRow();
+  }
+}
+
+void TPmMultiRowsBuffer::GuessRowsCount(Integer count) {
+  PM_ASSERT(count > 0 && fRowCount == 0);
+  if (count == fAvailableRows && fMultiRowBuffer) return;
+  ClearRowsData();
+  Integer size = BlockSize(count);
+  fAvailableRows = count;
+  ReallocRowBuffer(size, true);
+}
+
+void TPmMultiRowsBuffer::ReadRecord(const IPtr<IPmTCPReader>& reader) {
+  ReadRecordBytes(reader, fStructure->RecordSize());
+}
+
+void TPmMultiRowsBuffer::WriteRecord(const IPtr<IPmTCPWriter>& writer) { WriteRecordBytes(writer); }
+
+void TPmMultiRowsBuffer::AssignFrom(TPmCustomRowBuffer* source) {
+  PM_ASSERT(source != nullptr);
+  Integer size = fStructure->RecordSize();
+  if (auto* multi = dynamic_cast<TPmMultiRowsBuffer*>(source)) {
+    Clear();
+    fStructure->Clear();
+    fStructure->AssignFrom(multi->fStructure);
+    size = fStructure->RecordSize();
+    multi->FirstRow();
+    for (Integer i = 0; i < multi->fRowCount; ++i) {
+      NewRow();
+      Int64 n = std::min<Int64>(size, multi->RecordBytes());
+      if (n > 0) std::memcpy(fRowBuffer, multi->fRowBuffer, static_cast<size_t>(n));
+      CopyBlobs(*multi, multi->fRowBuffer, static_cast<Integer>(multi->RecordBytes()));
+      multi->NextRow();
+    }
+    return;
+  }
+  PM_ASSERT(dynamic_cast<TPmRowBuffer*>(source) != nullptr, u"This assignment is not implemented");
+  // The structures are taken to be equal; the copy stays inside both records.
+  PM_ASSERT(RecordBytes() >= size && size > 0, kCheckStructure);
+  if (fStructure->HasBlobs()) FreeBlobsOf(fRowBuffer, size);
+  Int64 sourceBytes = source->fRowBuffer ? source->RecordBytes() : 0;
+  std::memset(fRowBuffer, 0, static_cast<size_t>(size));
+  if (sourceBytes > 0) std::memcpy(fRowBuffer, source->fRowBuffer, static_cast<size_t>(std::min<Int64>(size, sourceBytes)));
+  CopyBlobs(*source, source->fRowBuffer, static_cast<Integer>(sourceBytes));
+}
+
+void TPmMultiRowsBuffer::SaveRows(const IPtr<IPmTCPWriter>& writer) {
+  writer->WriteInteger(fRowCount);
+  FirstRow();
+  for (Integer i = 0; i < fRowCount; ++i) {
+    WriteRecord(writer);
+    writer->WriteBoolean(fStructure->HasBlobs());
+    if (fStructure->HasBlobs()) WriteBlobs(writer, fRowBuffer, RecordBytes());
+    NextRow();
+  }
+}
+
+void TPmMultiRowsBuffer::NetSave(const IPtr<IPmTCPWriter>& writer) {
+  WriteHeader(writer, false);
+  SaveRows(writer);
+}
+
+void TPmMultiRowsBuffer::NetSaveS(const IPtr<IPmTCPWriter>& writer) {
+  WriteHeader(writer, true);
+  SaveRows(writer);
+}
+
+void TPmMultiRowsBuffer::NetLoad(const IPtr<IPmTCPReader>& reader) {
+  ClearRowsData();
+  ReadHeader(reader);
+  Integer count = reader->ReadInteger();
+  PM_ASSERT(count >= 0, kCheckStructure);
+  Int64 bytes = static_cast<Int64>(count) * fStructure->RecordSize();
+  // A forged count must not allocate what the message does not hold: beyond the bound
+  // the block grows as rows arrive.
+  fAvailableRows = bytes <= kMaxAnnouncedBytes ? count : 100;
+  ReallocRowBuffer(BlockSize(fAvailableRows), true);
+  FirstRow();
+  for (Integer i = 0; i < count; ++i) {
+    NewRow();
+    ReadRecord(reader);
+    ReadRowBlobs(reader);
+  }
+  PM_ASSERT(fRowCount == count);
 }

@@ -181,10 +181,61 @@ class TPmCustomRowBuffer {
   void WriteRowBlock(const IPtr<IPmTCPWriter>& writer);
   [[noreturn]] void ConversionError(Integer index, const char16_t* getter, TPmDataType wanted) const;
 
+  // The record bytes of the current row; out-of-line references go out as zeros.
+  void WriteRecordBytes(const IPtr<IPmTCPWriter>& writer);
+  // Reads size bytes into the current record and forgets the foreign references in it.
+  void ReadRecordBytes(const IPtr<IPmTCPReader>& reader, Integer size);
+  // Has-blobs flag and out-of-line values of the current record.
+  void ReadRowBlobs(const IPtr<IPmTCPReader>& reader);
+
   TPmRowBufferStructure* fStructure;
   uint8_t* fRowBuffer = nullptr;
   Integer fLoadSaveVersion = 0;
   Integer fOldDataSize = 0;
+
+ private:
+  friend class TPmMultiRowsBuffer;
+  TBytes fScratch;
 };
 
 class TPmRowBuffer : public TPmCustomRowBuffer {};
+
+class TPmMultiRowsBuffer : public TPmCustomRowBuffer {
+ public:
+  TPmMultiRowsBuffer();
+  ~TPmMultiRowsBuffer() override;
+
+  void FreeRowData() override;
+  void ReadRecord(const IPtr<IPmTCPReader>& reader) override;
+  void WriteRecord(const IPtr<IPmTCPWriter>& writer) override;
+  void ReallocRowBuffer(Integer newSize, bool clear) override;
+  Int64 GetAllocationSize() const override {
+    return static_cast<Int64>(fAvailableRows) * fStructure->RecordSize();
+  }
+  void Clear() override;
+  void AssignFrom(TPmCustomRowBuffer* source) override;
+  void NetSave(const IPtr<IPmTCPWriter>& writer) override;
+  void NetSaveS(const IPtr<IPmTCPWriter>& writer) override;
+  void NetLoad(const IPtr<IPmTCPReader>& reader) override;
+
+  void NewRow();
+  void FirstRow() { fRowBuffer = fMultiRowBuffer; }
+  void NextRow();
+  void Each(const std::function<void(TPmCustomRowBuffer*)>& proc);
+  void Each(const std::function<void(TPmCustomRowBuffer*, Integer)>& proc);
+  void GuessRowsCount(Integer count);
+  void ClearRowsData();
+  Integer RowCount() const { return fRowCount; }
+  Integer AvailableRows() const { return fAvailableRows; }
+
+ protected:
+  void FreeBlobs() override;
+  Int64 RecordBytes() const override;
+  void SaveRows(const IPtr<IPmTCPWriter>& writer);
+  // Allocates a block for capacity rows, refusing a size beyond what a record size allows.
+  Integer BlockSize(Int64 rows) const;
+
+  Integer fRowCount = 0;
+  Integer fAvailableRows = 100;
+  uint8_t* fMultiRowBuffer = nullptr;
+};

@@ -1,5 +1,6 @@
 #include "persistence/PersistenceUnits.h"
 
+#include "persistence/SQLite3DB.h"
 #include "persistence/libsqlite3Wrapper.h"
 #include "persistence/uContainers.h"
 #include "persistence/uMarshal.h"
@@ -19,6 +20,7 @@ std::span<const TUnitInfo> PersistenceUnits() {
       {"uXMLTree", InitializeXMLTree, FinalizeXMLTree},
       {"uValue", nullptr, nullptr},
       {"libsqlite3Wrapper", nullptr, FinalizeSQLite3Wrapper},
+      {"SQLite3DB", InitializeSQLite3DB, FinalizeSQLite3DB},
   };
   return units;
 }

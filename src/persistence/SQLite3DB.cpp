@@ -5,6 +5,7 @@
 #include "persistence/libsqlite3Wrapper.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/PropInfo.h"
 #include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
 
@@ -64,7 +65,15 @@ const Byte kNoBytes = 0;
 // --- TSQLite3Database ---
 
 void TSQLite3Database::BeforeDestruction() {
-  Close();
+  try {
+    Close();
+  } catch (...) {
+    // The object goes anyway: its statements hear of it and finalise, which lets the
+    // connection close after all; the refusal still reaches the caller.
+    TComponent::BeforeDestruction();
+    if (FDb && W::sqlite3_close(FDb) == SQLITE_OK) FDb = nullptr;
+    throw;
+  }
   TComponent::BeforeDestruction();
 }
 
@@ -302,7 +311,17 @@ TSQLite3Statement::~TSQLite3Statement() {
 
 void TSQLite3Statement::SetDatabase(TSQLite3Database* AValue) {
   Finalize();
+  if (FDatabase) FDatabase->RemoveFreeNotification(this);
   FDatabase = AValue;
+  if (FDatabase) FDatabase->FreeNotification(this);
+}
+
+void TSQLite3Statement::Notification(TComponent* AComponent, TOperation AOperation) {
+  TComponent::Notification(AComponent, AOperation);
+  if (AOperation == opRemove && AComponent == FDatabase) {
+    Finalize();
+    FDatabase = nullptr;
+  }
 }
 
 PSQLite3Stmt TSQLite3Statement::Stmt() const {
@@ -520,4 +539,22 @@ TBytes TSQLite3Statement::ColumnAsBlobBytes(Integer AIndex) {
   auto [p, n] = BlobOf(AIndex);
   const Byte* b = static_cast<const Byte*>(p);
   return TBytes(b, b + n);
+}
+
+void InitializeSQLite3DB() {
+  // FileName before Active: a stored Active of true opens the file named just before.
+  RegisterPublishedProperties(TSQLite3Database::StaticClass(),
+                              {PublishedProperty<TSQLite3Database>(u"FileName", &TSQLite3Database::FileName,
+                                                                   &TSQLite3Database::SetFileName),
+                               PublishedProperty<TSQLite3Database>(u"Active", &TSQLite3Database::Active,
+                                                                   &TSQLite3Database::SetActive)});
+  RegisterPublishedProperties(TSQLite3Statement::StaticClass(),
+                              {PublishedProperty<TSQLite3Statement>(u"Database", &TSQLite3Statement::Database,
+                                                                    &TSQLite3Statement::SetDatabase),
+                               PublishedProperty<TSQLite3Statement>(u"SQL", &TSQLite3Statement::SQL, nullptr)});
+}
+
+void FinalizeSQLite3DB() {
+  UnregisterPublishedProperties(TSQLite3Statement::StaticClass());
+  UnregisterPublishedProperties(TSQLite3Database::StaticClass());
 }

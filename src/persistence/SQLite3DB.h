@@ -200,6 +200,10 @@ class TSQLite3Statement : public TComponent {
 
   PSQLite3Stmt Handle() const { return FStmt; }
 
+ protected:
+  // A freed database leaves its statements unprepared and without database.
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+
  private:
   class TSQLList;
   PSQLite3Stmt Stmt() const;
@@ -214,3 +218,6 @@ class TSQLite3Statement : public TComponent {
   TStrings* FSQL = nullptr;
 };
 
+
+void InitializeSQLite3DB();
+void FinalizeSQLite3DB();

@@ -5,6 +5,7 @@
 #include "common/TestSupport.h"
 #include "persistence/SQLite3DB.h"
 #include "persistence/libsqlite3Wrapper.h"
+#include "sys/system/PropInfo.h"
 #include "sys/system/Streams.h"
 
 namespace {
@@ -93,11 +94,29 @@ TEST(SQLite3DatabaseTest, OpensClosesAndKeepsItsSettings) {
   EXPECT_EQ(ErrorOf([&] { db->Close(); }), u"unable to close due to unfinalized statements or unfinished backups");
   EXPECT_TRUE(db->Active());
   st.reset();
+  // Freeing the database with a statement prepared raises, yet closes and unhooks it.
+  auto other = MemoryDb();
+  TOwned<TSQLite3Statement> kept(other->CreateStatement(u"SELECT 1"));
+  EXPECT_EQ(ErrorOf([&] { FreeObj(other.release()); }), u"unable to close due to unfinalized statements or unfinished backups");
+  EXPECT_FALSE(kept->Prepared());
+  EXPECT_EQ(kept->Database(), nullptr);
   // A new file name closes.
   db->SetFileName(u":memory:");
   EXPECT_FALSE(db->Active());
   db.reset();
   std::filesystem::remove_all(dir);
+}
+
+TEST(SQLite3DatabaseTest, PublishedFileNameComesBeforeActive) {
+  auto db = NewOwned<TSQLite3Database>(nullptr);
+  std::vector<String> names;
+  for (const TPropInfo* p : GetPropList(TSQLite3Database::StaticClass())) names.push_back(p->Name);
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[names.size() - 2], u"FileName");
+  EXPECT_EQ(names.back(), u"Active");
+  SetStrProp(db.get(), GetPropInfo(TSQLite3Database::StaticClass(), u"FileName"), u":memory:");
+  SetOrdProp(db.get(), GetPropInfo(TSQLite3Database::StaticClass(), u"Active"), 1);
+  EXPECT_TRUE(db->Active());
 }
 
 TEST(SQLite3DatabaseTest, ExecSQLRunsOneStatementAndRefusesRows) {

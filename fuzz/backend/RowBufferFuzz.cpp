@@ -1,0 +1,93 @@
+// Loads single-row and multi-row buffers from arbitrary byte-wire bytes, with and without
+// a structure of their own, then reads every field and writes the buffer out again.
+#include <cstddef>
+#include <cstdint>
+
+#include "appservices/AppServicesUnits.h"
+#include "backend/BackendUnits.h"
+#include "backend/support/Wires.h"
+#include "backend/uData.h"
+#include "persistence/PersistenceUnits.h"
+#include "runtime/RuntimeUnits.h"
+#include "sys/data/DataUnits.h"
+#include "sys/os/OsUnits.h"
+#include "sys/system/UnitInit.h"
+#include "sys/vcl/VclUnits.h"
+
+namespace {
+bool Init() {
+  InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
+                             AppServicesUnits(), PersistenceUnits(), BackendUnits()});
+  return true;
+}
+
+void GiveStructure(TPmCustomRowBuffer& b) {
+  auto* s = b.Structure();
+  s->SetUpdateHack(true);
+  s->BeginUpdate();
+  s->AddNewField()->Init(u"I", dtInteger, -1);
+  s->AddNewField()->Init(u"S", dtString, 3);
+  s->AddNewField()->Init(u"M", dtMemo, -1);
+  s->CalculateRecordSize();
+  s->EndUpdate();
+  s->SetUpdateHack(false);
+  s->SetStructureCheckSum(u"K");  // what a forged message may name
+}
+
+template <class F>
+void Try(F f) {
+  try {
+    f();
+  } catch (const Exception&) {
+  }
+}
+
+void ReadRow(TPmCustomRowBuffer& b) {
+  for (Integer i = 0; i < b.Structure()->FieldCount(); ++i) {
+    Try([&] { b.GetIntDataN(i); });
+    Try([&] { b.GetInt64DataN(i); });
+    Try([&] { b.GetFloatDataN(i); });
+    Try([&] { b.GetStrDataN(i); });
+    Try([&] { b.GetMemoDataN(i); });
+    Try([&] { b.GetBlobBytesN(i); });
+    Try([&] { b.GetDataAsStringN(i); });
+    Try([&] { b.GetAllocatedSize(i); });
+  }
+  Try([&] { b.Text(true); });
+  Try([&] { b.GetDataSize(); });
+}
+
+void Exercise(TPmCustomRowBuffer& b, const TBytes& bytes, bool ownStructure) {
+  if (ownStructure) GiveStructure(b);
+  Try([&] { b.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(bytes))); });
+  if (auto* m = dynamic_cast<TPmMultiRowsBuffer*>(&b))
+    Try([&] { m->Each([](TPmCustomRowBuffer* row) { ReadRow(*row); }); });
+  else
+    ReadRow(b);
+  Try([&] {
+    IPtr<TByteWriter> w(::New<TByteWriter>());
+    b.NetSaveS(w);
+  });
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = Init();
+  (void)ready;
+  if (size < 1) return 0;
+  TBytes bytes(data + 1, data + size);
+  bool own = data[0] & 1;
+  switch ((data[0] >> 1) % 2) {
+    case 0: {
+      TPmRowBuffer b;
+      Exercise(b, bytes, own);
+      break;
+    }
+    default: {
+      TPmMultiRowsBuffer b;
+      Exercise(b, bytes, own);
+      break;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,253 @@
+// Multi-row buffers and the row-buffer net format on the recording and byte wires.
+#include <gtest/gtest.h>
+
+#include "backend/support/Wires.h"
+#include "backend/uData.h"
+#include "runtime/uError.h"
+#include "sys/system/Exceptions.h"
+#include "sys/system/Strings.h"
+
+namespace {
+
+struct TFieldSpec {
+  const char16_t* Name;
+  TPmDataType Type;
+  Integer Chars;
+};
+
+void AddFields(TPmCustomRowBuffer& b, std::initializer_list<TFieldSpec> specs) {
+  auto* s = b.Structure();
+  s->BeginUpdate();
+  for (const auto& spec : specs) s->AddNewField()->Init(spec.Name, spec.Type, spec.Chars);
+  s->CalculateRecordSize();
+  s->EndUpdate();
+}
+
+String Trace(const IPtr<TRecordingWriter>& w, const String& checkSum) {
+  String t = w->Trace();
+  for (size_t at; !checkSum.empty() && (at = t.find(checkSum)) != String::npos;) t.replace(at, checkSum.size(), u"<cs>");
+  return t;
+}
+
+template <class Buffer>
+IPtr<TRecordingWriter> Record(Buffer& b, bool withStructure) {
+  IPtr<TRecordingWriter> w(::New<TRecordingWriter>());
+  if (withStructure)
+    b.NetSaveS(w);
+  else
+    b.NetSave(w);
+  return w;
+}
+
+IPtr<IPmTCPReader> Replay(const IPtr<TRecordingWriter>& w) {
+  return IPtr<IPmTCPReader>(::New<TRecordingReader>(w->Entries()));
+}
+
+Integer LoadError(TPmCustomRowBuffer& b, const IPtr<IPmTCPReader>& r) {
+  try {
+    b.NetLoad(r);
+  } catch (const PmError& e) {
+    return e.ErrorCode();
+  }
+  return 0;
+}
+
+TEST(RowBufferNet, SingleRowCallSequence) {
+  TPmRowBuffer b;
+  AddFields(b, {{u"I", dtInteger, -1}, {u"M", dtMemo, -1}, {u"V", dtVarBytes, -1}});
+  b.SetIntData(0, 5);
+  b.SetMemoData(1, u"ab");
+  String cs = b.Structure()->GetStructureCheckSum();
+  EXPECT_EQ(Trace(Record(b, true), cs),
+            u"Integer 0\nBoolean True\nInteger 3\n"
+            u"String I\nInteger 3\nInteger 5\nInteger 0\nInteger 0\n"
+            u"String M\nInteger 16\nInteger 13\nInteger 5\nInteger 0\n"
+            u"String V\nInteger 13\nInteger 13\nInteger 18\nInteger 0\n"
+            u"Integer 31\nString <cs>\nInteger 31\nBinary\nBoolean True\nInteger 4\nBinary\nInteger 0\n");
+  auto w = Record(b, false);
+  EXPECT_EQ(Trace(w, cs), u"Integer 0\nBoolean False\nString <cs>\nInteger 31\nBinary\nBoolean True\nInteger 4\nBinary\nInteger 0\n");
+  // No heap address goes on the wire.
+  TBytes record = w->Entries()[4].Value.AsBytes();
+  for (Integer at : {5 + 4, 18 + 4})
+    for (Integer i = 0; i < 8; ++i) EXPECT_EQ(record[at + i], 0) << at;
+}
+
+TEST(RowBufferNet, CheckSumDecidesWhetherTheStructureTravels) {
+  TPmRowBuffer a;
+  AddFields(a, {{u"I", dtInteger, -1}, {u"S", dtString, 4}});
+  a.SetIntData(0, 9);
+  a.SetStrData(1, u"xy");
+  TPmRowBuffer b;
+  EXPECT_EQ(LoadError(b, Replay(Record(a, false))), 12201);
+  b.NetLoad(Replay(Record(a, true)));
+  EXPECT_EQ(b.GetStrData(1), u"xy");
+  a.SetIntData(0, 10);
+  b.NetLoad(Replay(Record(a, false)));  // the check sum was taken over
+  EXPECT_EQ(b.GetIntData(0), 10);
+
+  TPmMultiRowsBuffer m;
+  AddFields(m, {{u"I", dtInteger, -1}});
+  m.NewRow();
+  EXPECT_EQ(LoadError(b, Replay(Record(m, true))), 12200);
+  EXPECT_EQ(LoadError(m, Replay(Record(a, true))), 12200);
+}
+
+TEST(RowBufferNet, AnnouncedRecordSizeIsReadWhole) {
+  TPmRowBuffer a;
+  AddFields(a, {{u"I", dtInteger, -1}});
+  a.SetIntData(0, 3);
+  auto w = Record(a, true);
+  std::vector<TWireEntry> e = w->Entries();
+  // The row block announces 9 bytes for a 5-byte structure.
+  e[e.size() - 3].Value = Variant(9);
+  e[e.size() - 2].Value = Variant::FromBytes(TBytes{3, 0, 0, 0, 0, 1, 2, 3, 4});
+  TPmRowBuffer b;
+  b.NetLoad(IPtr<IPmTCPReader>(::New<TRecordingReader>(e)));
+  EXPECT_EQ(b.GetIntData(0), 3);
+  EXPECT_EQ(b.GetDataSize(), 5);
+}
+
+TEST(RowBufferNet, EmptyStructureTravelsWithoutRowBlock) {
+  TPmRowBuffer a, b;
+  auto w = Record(a, true);
+  EXPECT_EQ(Trace(w, a.Structure()->GetStructureCheckSum()), u"Integer 0\nBoolean True\nInteger 0\nInteger 0\nString \n");
+  b.NetLoad(Replay(w));
+  EXPECT_EQ(b.Structure()->FieldCount(), 0);
+}
+
+TEST(RowBufferNet, MultiRowCallSequence) {
+  TPmMultiRowsBuffer m;
+  AddFields(m, {{u"I", dtInteger, -1}, {u"M", dtMemo, -1}});
+  m.NewRow();
+  m.SetIntData(0, 1);
+  m.NewRow();
+  m.SetMemoData(1, u"z");
+  String cs = m.Structure()->GetStructureCheckSum();
+  EXPECT_EQ(Trace(Record(m, false), cs),
+            u"Integer 1\nBoolean False\nString <cs>\nInteger 2\n"
+            u"Binary\nBoolean True\nInteger 0\nBinary\nBoolean True\nInteger 2\nBinary\n");
+  TPmMultiRowsBuffer n;
+  n.NetLoad(Replay(Record(m, true)));
+  ASSERT_EQ(n.RowCount(), 2);
+  EXPECT_EQ(n.AvailableRows(), 2);
+  std::vector<String> seen;
+  n.Each([&](TPmCustomRowBuffer* b, Integer i) { seen.push_back(IntToStr(i) + u":" + b->Text(false)); });
+  EXPECT_EQ(seen, (std::vector<String>{u"0:I=1;M=;", u"1:I=0;M=z;"}));
+  n.NewRow();  // the block grows before the row is written
+  EXPECT_EQ(n.RowCount(), 3);
+  EXPECT_EQ(n.AvailableRows(), 4);
+}
+
+TEST(RowBufferNet, LoadOfNoRowsThenNewRow) {
+  TPmMultiRowsBuffer m, n;
+  AddFields(m, {{u"I", dtInteger, -1}});
+  n.NetLoad(Replay(Record(m, true)));
+  EXPECT_EQ(n.RowCount(), 0);
+  EXPECT_EQ(n.AvailableRows(), 0);
+  n.NewRow();
+  n.SetIntData(0, 4);
+  EXPECT_EQ(n.AvailableRows(), 100);
+  EXPECT_EQ(n.GetIntData(0), 4);
+}
+
+TEST(RowBufferNet, CapacitySequence) {
+  TPmMultiRowsBuffer m;
+  AddFields(m, {{u"I", dtInteger, -1}});
+  std::vector<Integer> capacities;
+  for (Integer i = 0; i < 202401; ++i) {
+    m.NewRow();
+    m.SetIntData(0, i);
+    if (capacities.empty() || capacities.back() != m.AvailableRows()) capacities.push_back(m.AvailableRows());
+  }
+  EXPECT_EQ(capacities, (std::vector<Integer>{100, 200, 400, 800, 1600, 3200, 6400, 12800, 25600, 51200, 102400,
+                                               202400, 302400}));
+  Integer wrong = 0;
+  m.Each([&](TPmCustomRowBuffer* b, Integer i) { wrong += b->GetIntData(0) != i; });
+  EXPECT_EQ(wrong, 0);
+  m.ClearRowsData();
+  EXPECT_EQ(m.RowCount(), 0);
+  EXPECT_THROW(m.GuessRowsCount(0), EAssertionFailed);
+  m.GuessRowsCount(7);
+  EXPECT_EQ(m.AvailableRows(), 7);
+  m.Clear();
+  EXPECT_EQ(m.AvailableRows(), 100);
+  EXPECT_THROW(m.NextRow(), EAssertionFailed);
+}
+
+TEST(RowBufferNet, MultiRowAssignCopiesBlocks) {
+  TPmMultiRowsBuffer m;
+  AddFields(m, {{u"I", dtInteger, -1}, {u"M", dtMemo, -1}});
+  for (Integer i = 0; i < 3; ++i) {
+    m.NewRow();
+    m.SetIntData(0, i);
+    m.SetMemoData(1, IntToStr(i));
+  }
+  TPmMultiRowsBuffer c;
+  c.AssignFrom(&m);
+  ASSERT_EQ(c.RowCount(), 3);
+  c.FirstRow();
+  c.SetMemoData(1, u"changed");
+  m.FirstRow();
+  EXPECT_EQ(m.GetMemoData(1), u"0");
+
+  TPmRowBuffer single;
+  single.AssignFrom(&m);  // a single-row buffer takes the first row
+  single.SetMemoData(1, u"s");
+  c.FirstRow();
+  c.NextRow();
+  c.AssignFrom(&single);
+  EXPECT_EQ(c.GetMemoData(1), u"s");
+  EXPECT_EQ(m.GetMemoData(1), u"0");
+  EXPECT_THROW(c.AssignFrom(nullptr), EAssertionFailed);
+}
+
+TEST(RowBufferNet, RoundTripsOverTheByteWire) {
+  TPmMultiRowsBuffer m;
+  AddFields(m, {{u"I", dtInteger, -1}, {u"F", dtFloat, -1}, {u"S", dtString, 20}, {u"M", dtMemo, -1},
+                {u"V", dtVarBytes, -1}, {u"L", dtInt64, -1}});
+  for (Integer i = 0; i < 50; ++i) {
+    m.NewRow();
+    m.SetIntDataN(0, TMaybe<Integer>(i % 3 == 0, i));
+    m.SetFloatData(1, i / 4.0);
+    m.SetStrData(2, u"row " + IntToStr(i));
+    m.SetMemoData(3, String(static_cast<size_t>(i), u'm'));
+    TBytes bytes(static_cast<size_t>(i % 5), static_cast<uint8_t>(i));
+    m.SetBlobData(4, bytes.data(), static_cast<Integer>(bytes.size()));
+    m.SetIntData(5, Int64(i) << 40);
+  }
+  IPtr<TByteWriter> w(::New<TByteWriter>());
+  m.NetSaveS(w);
+  TPmMultiRowsBuffer n;
+  IPtr<TByteReader> r(::New<TByteReader>(w->Bytes()));
+  n.NetLoad(r);
+  EXPECT_TRUE(r->AtEnd());
+  ASSERT_EQ(n.RowCount(), 50);
+  std::vector<String> a, b;
+  m.Each([&](TPmCustomRowBuffer* x) { a.push_back(x->Text(false) + (x->GetIntDataN(0).fIsJust ? u"" : u"null")); });
+  n.Each([&](TPmCustomRowBuffer* x) { b.push_back(x->Text(false) + (x->GetIntDataN(0).fIsJust ? u"" : u"null")); });
+  EXPECT_EQ(a, b);
+
+  TPmRowBuffer s, t;
+  s.AssignFrom(&m);
+  IPtr<TByteWriter> w2(::New<TByteWriter>());
+  s.NetSaveS(w2);
+  t.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(w2->Bytes())));
+  EXPECT_EQ(t.Text(true), s.Text(true));
+}
+
+TEST(RowBufferNet, BrokenMessagesFailCleanly) {
+  TPmMultiRowsBuffer m;
+  AddFields(m, {{u"I", dtInteger, -1}, {u"M", dtMemo, -1}});
+  m.NewRow();
+  m.SetMemoData(1, u"abc");
+  IPtr<TByteWriter> w(::New<TByteWriter>());
+  m.NetSaveS(w);
+  const TBytes& all = w->Bytes();
+  for (size_t cut = 0; cut < all.size(); ++cut) {
+    TPmMultiRowsBuffer n;
+    TBytes part(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_ANY_THROW(n.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(part)))) << cut;
+  }
+}
+
+}  // namespace
