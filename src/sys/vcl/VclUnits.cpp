@@ -4,6 +4,7 @@
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/gfx/Graphics.h"
 #include "sys/vcl/testing/GuiScript.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -11,6 +12,7 @@ std::span<const TUnitInfo> SysVclUnits() {
   static const TUnitInfo units[] = {
       {"GuiBackend", InitializeGuiBackend, FinalizeGuiBackend},
       {"Windows", InitializeWindows, FinalizeWindows},
+      {"Graphics", InitializeGraphics, FinalizeGraphics},
       {"Controls", InitializeControls, FinalizeControls},
       {"ExtCtrls", InitializeExtCtrls, FinalizeExtCtrls},
       {"Forms", InitializeForms, FinalizeForms},

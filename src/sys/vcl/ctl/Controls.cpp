@@ -8,7 +8,6 @@
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
 
-PM_CLASS_IMPL(TFont)
 PM_CLASS_IMPL(TMargins)
 PM_CLASS_IMPL(TControl)
 PM_CLASS_IMPL(TWinControl)
@@ -22,36 +21,7 @@ thread_local TWinControl* tCreationControl = nullptr;  // the control whose wind
 // In ControlsInput.cpp: hands the exception to the application; false when none is installed.
 bool HandleWndProcException(TObject* sender);
 
-// --- TFont, TMargins ---
-
-void TFont::SetName(const String& value) {
-  if (value != fName) fName = value, Changed();
-}
-void TFont::SetSize(Integer value) {
-  if (value != fSize) fSize = value, Changed();
-}
-void TFont::SetColor(TColor value) {
-  if (value != fColor) fColor = value, Changed();
-}
-void TFont::SetStyle(TFontStyles value) {
-  if (value != fStyle) fStyle = value, Changed();
-}
-void TFont::Changed() {
-  if (OnChange) OnChange(this);
-}
-bool TFont::Equals(const TFont& o) const {
-  return fName == o.fName && fSize == o.fSize && fColor == o.fColor && fStyle == o.fStyle;
-}
-void TFont::Assign(TPersistent* source) {
-  auto* f = dynamic_cast<TFont*>(source);
-  if (!f) return inherited::Assign(source);
-  if (Equals(*f)) return;
-  fName = f->fName;
-  fSize = f->fSize;
-  fColor = f->fColor;
-  fStyle = f->fStyle;
-  Changed();
-}
+// --- TMargins ---
 
 void TMargins::Set(Integer& field, Integer value) {
   if (field == value) return;

@@ -10,13 +10,9 @@
 
 #include "sys/system/Component.h"
 #include "sys/system/SizeConstraints.h"
+#include "sys/vcl/gfx/Graphics.h"
 #include "sys/vcl/win/WinApi.h"
 
-using TColor = Integer;
-constexpr TColor clNone = 0x1FFFFFFF, clDefault = 0x20000000, clBlack = 0x000000, clWhite = 0xFFFFFF,
-                 clScrollBar = static_cast<TColor>(0xFF000000u), clWindow = static_cast<TColor>(0xFF000005u),
-                 clWindowText = static_cast<TColor>(0xFF000008u), clBtnFace = static_cast<TColor>(0xFF00000Fu),
-                 clBtnText = static_cast<TColor>(0xFF000012u);
 using TCursor = int16_t;
 constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crHourGlass = -11, crHandPoint = -21;
 
@@ -43,35 +39,6 @@ constexpr TControlState csLButtonDown = 1u << 0, csClicked = 1u << 1, csPalette 
                         csDestroyingHandle = 1u << 9, csDocking = 1u << 10, csDesignerHide = 1u << 11,
                         csPanning = 1u << 12, csRecreating = 1u << 13, csAligning = 1u << 14,
                         csGlassPaint = 1u << 15, csPrintClient = 1u << 16;
-
-// The font, a value holder until the canvas brings measuring and drawing.
-using TFontStyles = uint8_t;
-enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-class TFont : public TPersistent {
-  PM_CLASS(TFont, TPersistent)
- public:
-  const String& Name() const { return fName; }
-  void SetName(const String& value);
-  Integer Size() const { return fSize; }
-  void SetSize(Integer value);
-  TColor Color() const { return fColor; }
-  void SetColor(TColor value);
-  TFontStyles Style() const { return fStyle; }
-  void SetStyle(TFontStyles value);
-  // Height in pixels at 96 DPI (negative: character height), kept in step with Size.
-  Integer Height() const { return -(fSize * 96 + 36) / 72; }
-  void SetHeight(Integer value) { SetSize(-(value * 72 - (value < 0 ? -48 : 48)) / 96); }
-  void Assign(TPersistent* source) override;
-  bool Equals(const TFont& other) const;
-  TNotifyEvent OnChange;
-
- private:
-  void Changed();
-  String fName = u"Tahoma";
-  Integer fSize = 8;
-  TColor fColor = clWindowText;
-  TFontStyles fStyle = 0;
-};
 
 // Space around a control that aligns with margins.
 class TMargins : public TPersistent {

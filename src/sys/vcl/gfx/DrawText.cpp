@@ -1,0 +1,267 @@
+#include "sys/vcl/gfx/DrawText.h"
+
+#include <vector>
+
+namespace {
+constexpr char16_t kEllipsis[] = u"...";
+
+struct Line {
+  String Text;
+  Integer Underline = -1;  // index in Text of the prefixed character, or -1
+};
+
+// Takes the "&" prefixes out: "&&" is one "&", "&x" marks x; a final lone "&" is dropped.
+String StripPrefixes(const String& s, Integer& underline) {
+  String out;
+  underline = -1;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != u'&') {
+      out += s[i];
+      continue;
+    }
+    if (i + 1 >= s.size()) break;
+    if (s[i + 1] == u'&') {
+      out += u'&';
+      ++i;
+      continue;
+    }
+    underline = static_cast<Integer>(out.size());
+  }
+  return out;
+}
+
+struct Layout {
+  ITextMeasurer* M;
+  LOGFONTW Font;
+  UINT Flags;
+  Integer TabWidth;
+
+  // Width with tabs expanded to the next stop.
+  Integer Width(StringView s) const {
+    if (!(Flags & DT_EXPANDTABS) || s.find(u'\t') == StringView::npos) return M->TextWidth(Font, s);
+    Integer x = 0;
+    size_t start = 0;
+    for (;;) {
+      size_t tab = s.find(u'\t', start);
+      x += M->TextWidth(Font, s.substr(start, tab == StringView::npos ? StringView::npos : tab - start));
+      if (tab == StringView::npos) return x;
+      x = (x / TabWidth + 1) * TabWidth;
+      start = tab + 1;
+    }
+  }
+};
+
+// Breaks one paragraph into lines no wider than width, at blanks; a word wider than the line
+// stays whole unless breaking inside words is asked for (edit-control rule).
+void WrapParagraph(const Layout& lay, const String& text, Integer width, bool breakWords, std::vector<String>& out) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    if (lay.Width(StringView(text).substr(start)) <= width) {
+      out.push_back(text.substr(start));
+      return;
+    }
+    // Longest prefix ending before a blank that fits.
+    size_t best = String::npos;
+    for (size_t i = start; i < text.size(); ++i)
+      if ((text[i] == u' ' || text[i] == u'\t') && i > start) {
+        if (lay.Width(StringView(text).substr(start, i - start)) > width) break;
+        best = i;
+      }
+    if (best == String::npos) {
+      size_t end = text.find_first_of(u" \t", start);
+      if (end == String::npos) end = text.size();
+      if (breakWords) {
+        // As many characters as fit, at least one.
+        size_t n = 1;
+        while (start + n < end && lay.Width(StringView(text).substr(start, n + 1)) <= width) ++n;
+        end = start + n;
+      }
+      out.push_back(text.substr(start, end - start));
+      start = end;
+    } else {
+      out.push_back(text.substr(start, best - start));
+      start = best;
+    }
+    while (start < text.size() && (text[start] == u' ')) ++start;
+    if (start >= text.size()) return;
+  }
+}
+
+// Cuts the end of the line and adds "..." until it fits (at least the ellipsis stays).
+String EndEllipsis(const Layout& lay, const String& s, Integer width, bool atWord) {
+  if (lay.Width(s) <= width) return s;
+  String head = s;
+  while (!head.empty()) {
+    size_t cut = head.size() - 1;
+    if (cut > 0 && head[cut] >= 0xDC00 && head[cut] < 0xE000) --cut;  // keep pairs whole
+    head.resize(cut);
+    if (atWord) {
+      size_t blank = head.find_last_of(u' ');
+      head.resize(blank == String::npos ? 0 : blank);
+    }
+    if (lay.Width(head + kEllipsis) <= width) break;
+  }
+  return head + kEllipsis;
+}
+// Keeps the last path part and cuts the front part: "C:\...\file.txt".
+String PathEllipsis(const Layout& lay, const String& s, Integer width) {
+  if (lay.Width(s) <= width) return s;
+  size_t slash = s.find_last_of(u"\\/");
+  if (slash == String::npos) return EndEllipsis(lay, s, width, false);
+  String head = s.substr(0, slash), tail = s.substr(slash);
+  while (!head.empty() && lay.Width(head + kEllipsis + tail) > width) head.pop_back();
+  return head + kEllipsis + tail;
+}
+}  // namespace
+
+UINT TextFormatToDrawTextFlags(uint32_t format) {
+  static constexpr UINT map[] = {DT_BOTTOM,        DT_CALCRECT,       DT_CENTER,       DT_EDITCONTROL,
+                                 DT_END_ELLIPSIS,  DT_PATH_ELLIPSIS,  DT_EXPANDTABS,   DT_EXTERNALLEADING,
+                                 DT_LEFT,          DT_MODIFYSTRING,   DT_NOCLIP,       DT_NOPREFIX,
+                                 DT_RIGHT,         DT_RTLREADING,     DT_SINGLELINE,   DT_TOP,
+                                 DT_VCENTER,       DT_WORDBREAK,      DT_HIDEPREFIX,   DT_NOFULLWIDTHCHARBREAK,
+                                 DT_PREFIXONLY,    DT_TABSTOP,        DT_WORD_ELLIPSIS, 0};
+  UINT flags = 0;
+  for (unsigned i = 0; i < std::size(map); ++i)
+    if (format & (1u << i)) flags |= map[i];
+  return flags;
+}
+
+Integer DrawTextMeasured(HDC dc, const LOGFONTW& font, COLORREF color, String& text, TRect& rect, UINT flags) {
+  ITextMeasurer* m = TextMeasurer();
+  TTextMetricInfo tm = m->Metrics(font);
+  Integer tabChars = (flags & DT_TABSTOP) ? std::max<Integer>(1, (flags >> 8) & 0xFF) : 8;
+  if (flags & DT_TABSTOP) flags &= ~0xFF00u;  // those bits carry the tab size
+  Layout lay{m, font, flags, std::max(1, tabChars * std::max(1, tm.AveCharWidth))};
+  Integer lineHeight = tm.Height + ((flags & DT_EXTERNALLEADING) ? tm.ExternalLeading : 0);
+  Integer escapement = ((font.lfEscapement % 3600) + 3600) % 3600;
+  bool turned = escapement == 900 || escapement == 2700;
+  // The layout box: along the text and across the lines.
+  Integer boxWidth = turned ? rect.Height() : rect.Width();
+  Integer boxHeight = turned ? rect.Width() : rect.Height();
+
+  // Paragraphs, then lines.
+  std::vector<String> paragraphs;
+  if (flags & DT_SINGLELINE) {
+    paragraphs.push_back(text);
+  } else {
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i)
+      if (i == text.size() || text[i] == u'\r' || text[i] == u'\n') {
+        paragraphs.push_back(text.substr(start, i - start));
+        if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+      }
+  }
+  std::vector<Line> lines;
+  for (const String& para : paragraphs) {
+    Line l;
+    l.Text = (flags & DT_NOPREFIX) ? para : StripPrefixes(para, l.Underline);
+    if ((flags & DT_WORDBREAK) && !(flags & DT_SINGLELINE)) {
+      std::vector<String> parts;
+      WrapParagraph(lay, l.Text, boxWidth, flags & DT_EDITCONTROL, parts);
+      Integer offset = 0;
+      for (String& p : parts) {
+        Line part{p, -1};
+        Integer at = static_cast<Integer>(l.Text.find(p, offset));
+        if (l.Underline >= at && l.Underline < at + static_cast<Integer>(p.size())) part.Underline = l.Underline - at;
+        offset = at + static_cast<Integer>(p.size());
+        lines.push_back(part);
+      }
+    } else {
+      lines.push_back(l);
+    }
+  }
+  if (flags & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
+    for (Line& l : lines) {
+      String cut = (flags & DT_PATH_ELLIPSIS) ? PathEllipsis(lay, l.Text, boxWidth)
+                                               : EndEllipsis(lay, l.Text, boxWidth, flags & DT_WORD_ELLIPSIS);
+      if (cut != l.Text) {
+        if (l.Underline >= static_cast<Integer>(cut.size()) - 3) l.Underline = -1;
+        l.Text = cut;
+      }
+    }
+    if (flags & DT_MODIFYSTRING) {
+      String shown;
+      for (size_t i = 0; i < lines.size(); ++i) shown += (i ? u"\r\n" : u"") + lines[i].Text;
+      text = shown;
+    }
+  }
+
+  Integer maxWidth = 0;
+  for (const Line& l : lines) maxWidth = std::max(maxWidth, lay.Width(l.Text));
+  Integer textHeight = static_cast<Integer>(lines.size()) * lineHeight;
+  if (flags & DT_CALCRECT) {
+    if (turned) {
+      rect.Right = rect.Left + textHeight;
+      rect.Bottom = rect.Top + maxWidth;
+    } else {
+      rect.Right = rect.Left + maxWidth;
+      rect.Bottom = rect.Top + textHeight;
+    }
+    return textHeight;
+  }
+  if (!dc) return textHeight;
+
+  Integer top = 0;
+  if (flags & DT_SINGLELINE) {
+    if (flags & DT_VCENTER) top = (boxHeight - textHeight) / 2;
+    else if (flags & DT_BOTTOM) top = boxHeight - textHeight;
+  }
+  SaveDC(dc);
+  if (!(flags & DT_NOCLIP)) IntersectClipRect(dc, rect.Left, rect.Top, rect.Right, rect.Bottom);
+  bool opaque = GetBkMode(dc) == OPAQUE;
+  HBRUSH bk = opaque ? CreateSolidBrush(GetBkColor(dc)) : nullptr;
+  HBRUSH mark = CreateSolidBrush(color);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    Integer w = lay.Width(l.Text);
+    Integer u = (flags & DT_CENTER) ? (boxWidth - w) / 2 : (flags & DT_RIGHT) ? boxWidth - w : 0;
+    Integer v = top + static_cast<Integer>(i) * lineHeight;
+    // Layout coordinates (u along, v across) to the DC's.
+    auto at = [&](Integer du, Integer dv) -> TPoint {
+      if (escapement == 900) return {rect.Left + dv, rect.Bottom - du};
+      if (escapement == 2700) return {rect.Right - dv, rect.Top + du};
+      return {rect.Left + du, rect.Top + dv};
+    };
+    auto box = [&](Integer u0, Integer v0, Integer u1, Integer v1) {
+      TPoint a = at(u0, v0), b = at(u1, v1);
+      return TRect{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+    };
+    if (bk) FillRect(dc, box(u, v, u + w, v + tm.Height), bk);
+    if (!(flags & DT_PREFIXONLY)) {
+      // Tabs: each run drawn at its stop.
+      Integer x = 0;
+      size_t start = 0;
+      for (;;) {
+        size_t tab = (flags & DT_EXPANDTABS) ? l.Text.find(u'\t', start) : String::npos;
+        StringView run = StringView(l.Text).substr(start, tab == String::npos ? String::npos : tab - start);
+        TPoint p = at(u + x, v);
+        m->DrawLine(dc, font, p.X, p.Y, run, color);
+        x += m->TextWidth(font, run);
+        if (tab == String::npos) break;
+        x = (x / lay.TabWidth + 1) * lay.TabWidth;
+        start = tab + 1;
+      }
+    }
+    if (l.Underline >= 0 && !(flags & DT_HIDEPREFIX) && l.Underline < static_cast<Integer>(l.Text.size())) {
+      Integer x0 = lay.Width(StringView(l.Text).substr(0, l.Underline));
+      Integer x1 = lay.Width(StringView(l.Text).substr(0, l.Underline + 1));
+      FillRect(dc, box(u + x0, v + tm.Ascent + 1, u + x1, v + tm.Ascent + 2), mark);
+    }
+  }
+  DeleteObject(mark);
+  if (bk) DeleteObject(bk);
+  RestoreDC(dc, -1);
+  return textHeight;
+}
+
+Integer DrawTextW(HDC dc, String& text, TRect& rect, UINT flags) {
+  LOGFONTW lf;
+  if (!GetDCLogFont(dc, lf)) return 0;
+  return DrawTextMeasured(dc, lf, GetTextColor(dc), text, rect, flags);
+}
+Integer DrawText(HDC dc, const String& text, TRect& rect, UINT flags) {
+  String copy = text;
+  return DrawTextW(dc, copy, rect, flags & ~DT_MODIFYSTRING);
+}

@@ -1,0 +1,995 @@
+#include "sys/vcl/gfx/Gdi.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+using SurfacePtr = std::shared_ptr<cairo_surface_t>;
+using RegionPtr = std::shared_ptr<cairo_region_t>;
+
+SurfacePtr AdoptSurface(cairo_surface_t* s) { return SurfacePtr(s, cairo_surface_destroy); }
+RegionPtr AdoptRegion(cairo_region_t* r) { return RegionPtr(r, cairo_region_destroy); }
+RegionPtr RectRegion(const TRect& r) {
+  cairo_rectangle_int_t cr{r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height())};
+  return AdoptRegion(cairo_region_create_rectangle(&cr));
+}
+RegionPtr CopyRegion(const RegionPtr& r) { return AdoptRegion(cairo_region_copy(r.get())); }
+
+enum class Kind { Pen, Brush, Font, Bitmap, Region };
+
+struct PenData {
+  Integer Style = PS_SOLID;
+  Integer Width = 1;
+  COLORREF Color = 0;
+};
+struct BrushData {
+  UINT Style = BS_SOLID;
+  COLORREF Color = 0xFFFFFF;
+  Integer Hatch = 0;
+  SurfacePtr Pattern;
+};
+}  // namespace
+
+struct TGdiObject {
+  Kind Type;
+  bool Stock = false;
+  PenData Pen;
+  BrushData Brush;
+  LOGFONTW Font;
+  SurfacePtr Surface;
+  RegionPtr Region;
+  explicit TGdiObject(Kind k) : Type(k) {}
+};
+
+namespace {
+struct DcState {
+  PenData Pen;
+  BrushData Brush;
+  LOGFONTW Font;
+  HGDIOBJ PenHandle = nullptr, BrushHandle = nullptr, FontHandle = nullptr, BitmapHandle = nullptr;
+  SurfacePtr Surface;
+  TPoint WindowOrg, ViewportOrg, BrushOrg, Pos;
+  RegionPtr Clip;  // device coordinates; none: the whole surface
+  Integer Rop2 = R2_COPYPEN;
+  Integer BkMode = OPAQUE;
+  COLORREF BkColor = 0xFFFFFF;
+  COLORREF TextColor = 0;
+};
+
+std::atomic<TGetSysColorFunc> gSysColorSource{nullptr};
+
+struct Stock {
+  TGdiObject* Objects[18] = {};
+  TGdiObject* Bitmap1x1;
+  Stock() {
+    auto brush = [](COLORREF c, UINT style) {
+      auto* o = new TGdiObject(Kind::Brush);
+      o->Brush.Color = c;
+      o->Brush.Style = style;
+      return o;
+    };
+    auto pen = [](COLORREF c, Integer style) {
+      auto* o = new TGdiObject(Kind::Pen);
+      o->Pen.Color = c;
+      o->Pen.Style = style;
+      return o;
+    };
+    Objects[WHITE_BRUSH] = brush(0xFFFFFF, BS_SOLID);
+    Objects[LTGRAY_BRUSH] = brush(0xC0C0C0, BS_SOLID);
+    Objects[GRAY_BRUSH] = brush(0x808080, BS_SOLID);
+    Objects[DKGRAY_BRUSH] = brush(0x404040, BS_SOLID);
+    Objects[BLACK_BRUSH] = brush(0, BS_SOLID);
+    Objects[NULL_BRUSH] = brush(0, BS_NULL);
+    Objects[WHITE_PEN] = pen(0xFFFFFF, PS_SOLID);
+    Objects[BLACK_PEN] = pen(0, PS_SOLID);
+    Objects[NULL_PEN] = pen(0, PS_NULL);
+    auto* font = new TGdiObject(Kind::Font);
+    font->Font.lfHeight = -11;
+    const char16_t face[] = u"Tahoma";
+    std::copy(std::begin(face), std::end(face), font->Font.lfFaceName);
+    Objects[DEFAULT_GUI_FONT] = font;
+    Bitmap1x1 = new TGdiObject(Kind::Bitmap);
+    Bitmap1x1->Surface = AdoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+    for (auto*& o : Objects)
+      if (o) o->Stock = true;
+    Bitmap1x1->Stock = true;
+  }
+  ~Stock() {
+    for (auto* o : Objects) delete o;
+    delete Bitmap1x1;
+  }
+};
+Stock& Stocks() {
+  static Stock stock;
+  return stock;
+}
+
+DcState InitialState() {
+  DcState s;
+  auto& st = Stocks();
+  s.PenHandle = st.Objects[BLACK_PEN];
+  s.Pen = s.PenHandle->Pen;
+  s.BrushHandle = st.Objects[WHITE_BRUSH];
+  s.Brush = s.BrushHandle->Brush;
+  s.FontHandle = st.Objects[DEFAULT_GUI_FONT];
+  s.Font = s.FontHandle->Font;
+  s.BitmapHandle = st.Bitmap1x1;
+  s.Surface = st.Bitmap1x1->Surface;
+  return s;
+}
+
+inline uint32_t ToPixel(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+inline COLORREF FromPixel(uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
+
+uint32_t ApplyRop2(Integer rop, uint32_t d, uint32_t p) {
+  switch (rop) {
+    case R2_BLACK: return 0;
+    case R2_NOTMERGEPEN: return ~(d | p);
+    case R2_MASKNOTPEN: return d & ~p;
+    case R2_NOTCOPYPEN: return ~p;
+    case R2_MASKPENNOT: return p & ~d;
+    case R2_NOT: return ~d;
+    case R2_XORPEN: return d ^ p;
+    case R2_NOTMASKPEN: return ~(d & p);
+    case R2_MASKPEN: return d & p;
+    case R2_NOTXORPEN: return ~(d ^ p);
+    case R2_NOP: return d;
+    case R2_MERGENOTPEN: return d | ~p;
+    case R2_MERGEPENNOT: return p | ~d;
+    case R2_MERGEPEN: return d | p;
+    case R2_WHITE: return 0xFFFFFF;
+    default: return p;
+  }
+}
+}  // namespace
+
+struct TDeviceContext {
+  DcState S;
+  std::vector<DcState> Saved;
+  cairo_t* Cairo = nullptr;
+
+  ~TDeviceContext() {
+    if (Cairo) cairo_destroy(Cairo);
+  }
+  TPoint ToDevice(Integer x, Integer y) const {
+    return {x - S.WindowOrg.X + S.ViewportOrg.X, y - S.WindowOrg.Y + S.ViewportOrg.Y};
+  }
+  TRect ToDevice(const TRect& r) const {
+    TPoint a = ToDevice(r.Left, r.Top);
+    return {a.X, a.Y, a.X + r.Width(), a.Y + r.Height()};
+  }
+  Integer Width() const { return cairo_image_surface_get_width(S.Surface.get()); }
+  Integer Height() const { return cairo_image_surface_get_height(S.Surface.get()); }
+  // Drawable device rectangle: the surface, cut by the clip's extents.
+  TRect Bounds() const {
+    TRect r{0, 0, Width(), Height()};
+    if (S.Clip) {
+      cairo_rectangle_int_t e;
+      cairo_region_get_extents(S.Clip.get(), &e);
+      r = IntersectRect(r, TRect{e.x, e.y, e.x + e.width, e.y + e.height});
+    }
+    return r;
+  }
+  bool Visible(Integer dx, Integer dy) const {
+    if (dx < 0 || dy < 0 || dx >= Width() || dy >= Height()) return false;
+    return !S.Clip || cairo_region_contains_point(S.Clip.get(), dx, dy);
+  }
+  uint32_t* At(Integer dx, Integer dy) const {
+    auto* data = cairo_image_surface_get_data(S.Surface.get());
+    return reinterpret_cast<uint32_t*>(data + dy * cairo_image_surface_get_stride(S.Surface.get())) + dx;
+  }
+  void Begin() { cairo_surface_flush(S.Surface.get()); }
+  void End() { cairo_surface_mark_dirty(S.Surface.get()); }
+  // One pixel in device coordinates through the ROP2.
+  void Plot(Integer dx, Integer dy, COLORREF c, Integer rop) {
+    if (!Visible(dx, dy)) return;
+    uint32_t* px = At(dx, dy);
+    uint32_t src = ToPixel(c) & 0xFFFFFF;
+    *px = 0xFF000000u | (ApplyRop2(rop, *px & 0xFFFFFF, src) & 0xFFFFFF);
+  }
+  // The brush's colour at a device pixel; false where a hatch leaves the background.
+  bool BrushColorAt(const BrushData& b, Integer dx, Integer dy, COLORREF& c) const {
+    if (b.Style == BS_PATTERN && b.Pattern) {
+      Integer w = cairo_image_surface_get_width(b.Pattern.get()), h = cairo_image_surface_get_height(b.Pattern.get());
+      Integer px = ((dx - S.BrushOrg.X) % w + w) % w, py = ((dy - S.BrushOrg.Y) % h + h) % h;
+      cairo_surface_flush(b.Pattern.get());
+      auto* row = cairo_image_surface_get_data(b.Pattern.get()) + py * cairo_image_surface_get_stride(b.Pattern.get());
+      c = FromPixel(reinterpret_cast<uint32_t*>(row)[px]);
+      return true;
+    }
+    if (b.Style == BS_HATCHED) {
+      Integer x = ((dx - S.BrushOrg.X) % 8 + 8) % 8, y = ((dy - S.BrushOrg.Y) % 8 + 8) % 8;
+      bool on = false;
+      switch (b.Hatch) {
+        case HS_HORIZONTAL: on = y == 0; break;
+        case HS_VERTICAL: on = x == 0; break;
+        case HS_FDIAGONAL: on = x == y; break;
+        case HS_BDIAGONAL: on = x == 7 - y; break;
+        case HS_CROSS: on = x == 0 || y == 0; break;
+        default: on = x == y || x == 7 - y; break;
+      }
+      c = on ? b.Color : S.BkColor;
+      return on || S.BkMode == OPAQUE;
+    }
+    c = b.Color;
+    return true;
+  }
+  void FillDevice(const TRect& r, const BrushData& b, Integer rop) {
+    if (b.Style == BS_NULL) return;
+    TRect area = IntersectRect(r, Bounds());
+    for (Integer y = area.Top; y < area.Bottom; ++y)
+      for (Integer x = area.Left; x < area.Right; ++x) {
+        COLORREF c;
+        if (BrushColorAt(b, x, y, c)) Plot(x, y, c, rop);
+      }
+  }
+};
+
+namespace {
+bool Drawable(HDC dc) { return dc && dc->S.Surface; }
+
+// Styled cosmetic pens: on/off runs, the gaps painted with the background when opaque.
+const std::vector<Integer>& DashPattern(Integer style) {
+  static const std::vector<Integer> solid{}, dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3};
+  switch (style) {
+    case PS_DASH: return dash;
+    case PS_DOT: return dot;
+    case PS_DASHDOT: return dashDot;
+    case PS_DASHDOTDOT: return dashDotDot;
+    default: return solid;
+  }
+}
+
+// The pixels of a line from a to b, b excluded, in device coordinates.
+void LinePixels(TPoint a, TPoint b, std::vector<TPoint>& out) {
+  Integer dx = std::abs(b.X - a.X), dy = -std::abs(b.Y - a.Y);
+  Integer sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1, err = dx + dy;
+  TPoint p = a;
+  while (!(p == b)) {
+    out.push_back(p);
+    Integer e2 = 2 * err;
+    if (e2 >= dy) err += dy, p.X += sx;
+    if (e2 <= dx) err += dx, p.Y += sy;
+  }
+}
+
+// Draws pen pixels: styled runs for thin pens, squares for wide ones (each pixel once, so
+// XOR pens stay reversible).
+void StrokePixels(HDC dc, std::vector<TPoint> pts) {
+  const PenData& pen = dc->S.Pen;
+  if (pen.Style == PS_NULL || pts.empty()) return;
+  Integer rop = dc->S.Rop2;
+  if (pen.Width > 1) {
+    std::vector<TPoint> wide;
+    Integer lo = (pen.Width - 1) / 2;
+    for (const TPoint& p : pts)
+      for (Integer y = 0; y < pen.Width; ++y)
+        for (Integer x = 0; x < pen.Width; ++x) wide.push_back({p.X - lo + x, p.Y - lo + y});
+    auto less = [](const TPoint& a, const TPoint& b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; };
+    std::sort(wide.begin(), wide.end(), less);
+    wide.erase(std::unique(wide.begin(), wide.end()), wide.end());
+    for (const TPoint& p : wide) dc->Plot(p.X, p.Y, pen.Color, rop);
+    return;
+  }
+  const auto& dashes = DashPattern(pen.Style);
+  size_t run = 0;
+  Integer left = dashes.empty() ? 0 : dashes[0];
+  for (const TPoint& p : pts) {
+    bool on = dashes.empty() || run % 2 == 0;
+    if (on)
+      dc->Plot(p.X, p.Y, pen.Color, rop);
+    else if (dc->S.BkMode == OPAQUE)
+      dc->Plot(p.X, p.Y, dc->S.BkColor, rop);
+    if (!dashes.empty() && --left == 0) run = (run + 1) % dashes.size(), left = dashes[run];
+  }
+}
+
+// A filled shape given by a pixel test over its box: the brush inside, the pen on the pixels
+// that touch the outside within the pen's width.
+template <typename Inside>
+void DrawShape(HDC dc, const TRect& box, Inside inside) {
+  if (box.IsEmpty()) return;
+  dc->Begin();
+  Integer w = dc->S.Pen.Style == PS_NULL ? 0 : std::max(1, dc->S.Pen.Width);
+  TRect area = IntersectRect(box, dc->Bounds());
+  auto in = [&](Integer x, Integer y) { return x >= box.Left && x < box.Right && y >= box.Top && y < box.Bottom && inside(x, y); };
+  for (Integer y = area.Top; y < area.Bottom; ++y)
+    for (Integer x = area.Left; x < area.Right; ++x) {
+      if (!in(x, y)) continue;
+      bool edge = false;
+      for (Integer d = 1; d <= w && !edge; ++d)
+        edge = !in(x - d, y) || !in(x + d, y) || !in(x, y - d) || !in(x, y + d);
+      if (edge) {
+        dc->Plot(x, y, dc->S.Pen.Color, dc->S.Rop2);
+      } else {
+        COLORREF c;
+        if (dc->S.Brush.Style != BS_NULL && dc->BrushColorAt(dc->S.Brush, x, y, c)) dc->Plot(x, y, c, dc->S.Rop2);
+      }
+    }
+  dc->End();
+}
+
+// Inside an ellipse filling [l, r) x [t, b), tested at pixel centres.
+bool InEllipse(double l, double t, double r, double b, Integer x, Integer y) {
+  double a = (r - l) / 2, bb = (b - t) / 2;
+  if (a <= 0 || bb <= 0) return false;
+  double dx = (x + 0.5 - (l + r) / 2) / a, dy = (y + 0.5 - (t + b) / 2) / bb;
+  return dx * dx + dy * dy <= 1.0;
+}
+
+COLORREF SysColor(Integer index) { return GetSysColor(index); }
+constexpr Integer kBtnFace = 15, kBtnShadow = 16, kBtnText = 18, kBtnHighlight = 20, k3DDkShadow = 21, k3DLight = 22,
+                  kWindow = 5, kWindowFrame = 6, kGrayText = 17;
+
+void HLine(HDC dc, Integer x0, Integer x1, Integer y, COLORREF c) {
+  for (Integer x = x0; x < x1; ++x) {
+    TPoint p = dc->ToDevice(x, y);
+    dc->Plot(p.X, p.Y, c, R2_COPYPEN);
+  }
+}
+void VLine(HDC dc, Integer x, Integer y0, Integer y1, COLORREF c) {
+  for (Integer y = y0; y < y1; ++y) {
+    TPoint p = dc->ToDevice(x, y);
+    dc->Plot(p.X, p.Y, c, R2_COPYPEN);
+  }
+}
+// One ring of an edge: top-left colour on the top and left, the other on the bottom and right
+// (which take the bottom-left and top-right corners).
+void EdgeRing(HDC dc, const TRect& r, COLORREF tl, COLORREF br, UINT flags) {
+  if (r.IsEmpty()) return;
+  if (flags & BF_TOP) HLine(dc, r.Left, r.Right - 1, r.Top, tl);
+  if (flags & BF_LEFT) VLine(dc, r.Left, r.Top, r.Bottom - 1, tl);
+  if (flags & BF_BOTTOM) HLine(dc, r.Left, r.Right, r.Bottom - 1, br);
+  if (flags & BF_RIGHT) VLine(dc, r.Right - 1, r.Top, r.Bottom, br);
+}
+void FillLogical(HDC dc, const TRect& r, COLORREF c) {
+  BrushData b;
+  b.Color = c;
+  dc->FillDevice(dc->ToDevice(r), b, R2_COPYPEN);
+}
+}  // namespace
+
+// --- Objects ---
+
+HPEN CreatePen(Integer style, Integer width, COLORREF color) {
+  auto* o = new TGdiObject(Kind::Pen);
+  o->Pen = {style, std::max(1, width), color & 0xFFFFFF};
+  if (o->Pen.Width > 1 && style != PS_NULL && style != PS_INSIDEFRAME) o->Pen.Style = PS_SOLID;
+  return o;
+}
+HBRUSH CreateSolidBrush(COLORREF color) {
+  LOGBRUSH lb;
+  lb.lbColor = color;
+  return CreateBrushIndirect(lb);
+}
+HBRUSH CreateHatchBrush(Integer hatch, COLORREF color) {
+  LOGBRUSH lb{BS_HATCHED, color, static_cast<NativeUInt>(hatch)};
+  return CreateBrushIndirect(lb);
+}
+HBRUSH CreatePatternBrush(HBITMAP bitmap) {
+  if (!bitmap || bitmap->Type != Kind::Bitmap) return nullptr;
+  LOGBRUSH lb{BS_PATTERN, 0, reinterpret_cast<NativeUInt>(bitmap)};
+  return CreateBrushIndirect(lb);
+}
+HBRUSH CreateBrushIndirect(const LOGBRUSH& lb) {
+  auto* o = new TGdiObject(Kind::Brush);
+  o->Brush.Style = lb.lbStyle;
+  o->Brush.Color = lb.lbColor & 0xFFFFFF;
+  if (lb.lbStyle == BS_HATCHED) o->Brush.Hatch = static_cast<Integer>(lb.lbHatch);
+  if (lb.lbStyle == BS_PATTERN) {
+    auto* bmp = reinterpret_cast<HBITMAP>(lb.lbHatch);
+    if (!bmp || bmp->Type != Kind::Bitmap) {
+      delete o;
+      return nullptr;
+    }
+    o->Brush.Pattern = bmp->Surface;
+  }
+  return o;
+}
+HFONT CreateFontIndirect(const LOGFONTW& lf) {
+  auto* o = new TGdiObject(Kind::Font);
+  o->Font = lf;
+  o->Font.lfFaceName[31] = 0;
+  return o;
+}
+HBITMAP CreateBitmap32(Integer width, Integer height) {
+  if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
+  auto surface = AdoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  auto* o = new TGdiObject(Kind::Bitmap);
+  o->Surface = std::move(surface);
+  return o;
+}
+HBITMAP CreateCompatibleBitmap(HDC, Integer width, Integer height) { return CreateBitmap32(width, height); }
+HRGN CreateRectRgn(Integer left, Integer top, Integer right, Integer bottom) {
+  auto* o = new TGdiObject(Kind::Region);
+  o->Region = RectRegion({left, top, right, bottom});
+  return o;
+}
+Integer CombineRgn(HRGN dest, HRGN a, HRGN b, Integer mode) {
+  if (!dest || !a || dest->Type != Kind::Region || a->Type != Kind::Region) return ERROR;
+  RegionPtr r = CopyRegion(a->Region);
+  if (mode != RGN_COPY) {
+    if (!b || b->Type != Kind::Region) return ERROR;
+    switch (mode) {
+      case RGN_AND: cairo_region_intersect(r.get(), b->Region.get()); break;
+      case RGN_OR: cairo_region_union(r.get(), b->Region.get()); break;
+      case RGN_XOR: cairo_region_xor(r.get(), b->Region.get()); break;
+      case RGN_DIFF: cairo_region_subtract(r.get(), b->Region.get()); break;
+      default: return ERROR;
+    }
+  }
+  dest->Region = r;
+  Integer n = cairo_region_num_rectangles(r.get());
+  return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+BOOL DeleteObject(HGDIOBJ obj) {
+  if (!obj) return 0;
+  if (!obj->Stock) delete obj;
+  return 1;
+}
+HGDIOBJ GetStockObject(Integer index) {
+  if (index < 0 || index >= 18) return nullptr;
+  return Stocks().Objects[index];
+}
+Integer GetObjectLogFont(HFONT font, LOGFONTW& out) {
+  if (!font || font->Type != Kind::Font) return 0;
+  out = font->Font;
+  return sizeof(LOGFONTW);
+}
+bool GetDCLogFont(HDC dc, LOGFONTW& out) {
+  if (!dc) return false;
+  out = dc->S.Font;
+  return true;
+}
+TSize GetBitmapSize(HBITMAP bitmap) {
+  if (!bitmap || bitmap->Type != Kind::Bitmap) return {};
+  return {cairo_image_surface_get_width(bitmap->Surface.get()), cairo_image_surface_get_height(bitmap->Surface.get())};
+}
+TBitmapBits GetBitmapBits32(HBITMAP bitmap) {
+  if (!bitmap || bitmap->Type != Kind::Bitmap) return {};
+  cairo_surface_t* s = bitmap->Surface.get();
+  cairo_surface_flush(s);
+  return {cairo_image_surface_get_data(s), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s),
+          cairo_image_surface_get_stride(s)};
+}
+_cairo_surface* GetBitmapSurface(HBITMAP bitmap) {
+  return bitmap && bitmap->Type == Kind::Bitmap ? bitmap->Surface.get() : nullptr;
+}
+
+// --- DCs ---
+
+HDC CreateCompatibleDC(HDC) {
+  auto* dc = new TDeviceContext;
+  dc->S = InitialState();
+  return dc;
+}
+BOOL DeleteDC(HDC dc) {
+  delete dc;
+  return dc ? 1 : 0;
+}
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
+  if (!dc || !obj) return nullptr;
+  HGDIOBJ old = nullptr;
+  switch (obj->Type) {
+    case Kind::Pen: old = dc->S.PenHandle, dc->S.PenHandle = obj, dc->S.Pen = obj->Pen; break;
+    case Kind::Brush: old = dc->S.BrushHandle, dc->S.BrushHandle = obj, dc->S.Brush = obj->Brush; break;
+    case Kind::Font: old = dc->S.FontHandle, dc->S.FontHandle = obj, dc->S.Font = obj->Font; break;
+    case Kind::Bitmap:
+      old = dc->S.BitmapHandle, dc->S.BitmapHandle = obj, dc->S.Surface = obj->Surface;
+      dc->S.Clip.reset();
+      break;
+    case Kind::Region:
+      return reinterpret_cast<HGDIOBJ>(static_cast<NativeUInt>(SelectClipRgn(dc, obj)));
+  }
+  return old;
+}
+HGDIOBJ GetCurrentObject(HDC dc, UINT kind) {
+  if (!dc) return nullptr;
+  switch (kind) {
+    case OBJ_PEN: return dc->S.PenHandle;
+    case OBJ_BRUSH: return dc->S.BrushHandle;
+    case OBJ_FONT: return dc->S.FontHandle;
+    case OBJ_BITMAP: return dc->S.BitmapHandle;
+    default: return nullptr;
+  }
+}
+Integer SaveDC(HDC dc) {
+  if (!dc) return 0;
+  dc->Saved.push_back(dc->S);
+  return static_cast<Integer>(dc->Saved.size());
+}
+BOOL RestoreDC(HDC dc, Integer saved) {
+  if (!dc) return 0;
+  Integer n = static_cast<Integer>(dc->Saved.size());
+  Integer level = saved < 0 ? n + 1 + saved : saved;
+  if (level < 1 || level > n) return 0;
+  dc->S = dc->Saved[level - 1];
+  dc->Saved.resize(level - 1);
+  return 1;
+}
+Integer SetBkMode(HDC dc, Integer mode) {
+  if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+  return std::exchange(dc->S.BkMode, mode);
+}
+Integer GetBkMode(HDC dc) { return dc ? dc->S.BkMode : 0; }
+COLORREF SetBkColor(HDC dc, COLORREF color) { return dc ? std::exchange(dc->S.BkColor, color & 0xFFFFFF) : CLR_INVALID; }
+COLORREF GetBkColor(HDC dc) { return dc ? dc->S.BkColor : CLR_INVALID; }
+COLORREF SetTextColor(HDC dc, COLORREF color) {
+  return dc ? std::exchange(dc->S.TextColor, color & 0xFFFFFF) : CLR_INVALID;
+}
+COLORREF GetTextColor(HDC dc) { return dc ? dc->S.TextColor : CLR_INVALID; }
+Integer SetROP2(HDC dc, Integer rop) {
+  if (!dc || rop < R2_BLACK || rop > R2_WHITE) return 0;
+  return std::exchange(dc->S.Rop2, rop);
+}
+Integer GetROP2(HDC dc) { return dc ? dc->S.Rop2 : 0; }
+BOOL SetWindowOrgEx(HDC dc, Integer x, Integer y, TPoint* old) {
+  if (!dc) return 0;
+  if (old) *old = dc->S.WindowOrg;
+  dc->S.WindowOrg = {x, y};
+  return 1;
+}
+BOOL GetWindowOrgEx(HDC dc, TPoint* org) {
+  if (!dc || !org) return 0;
+  *org = dc->S.WindowOrg;
+  return 1;
+}
+BOOL SetViewportOrgEx(HDC dc, Integer x, Integer y, TPoint* old) {
+  if (!dc) return 0;
+  if (old) *old = dc->S.ViewportOrg;
+  dc->S.ViewportOrg = {x, y};
+  return 1;
+}
+BOOL GetViewportOrgEx(HDC dc, TPoint* org) {
+  if (!dc || !org) return 0;
+  *org = dc->S.ViewportOrg;
+  return 1;
+}
+BOOL SetBrushOrgEx(HDC dc, Integer x, Integer y, TPoint* old) {
+  if (!dc) return 0;
+  if (old) *old = dc->S.BrushOrg;
+  dc->S.BrushOrg = {x, y};
+  return 1;
+}
+
+namespace {
+Integer RegionKind(const RegionPtr& r) {
+  Integer n = cairo_region_num_rectangles(r.get());
+  return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+RegionPtr CurrentClip(HDC dc) { return dc->S.Clip ? CopyRegion(dc->S.Clip) : RectRegion({0, 0, dc->Width(), dc->Height()}); }
+}  // namespace
+
+Integer IntersectClipRect(HDC dc, Integer left, Integer top, Integer right, Integer bottom) {
+  if (!Drawable(dc)) return ERROR;
+  RegionPtr r = CurrentClip(dc);
+  cairo_region_intersect(r.get(), RectRegion(dc->ToDevice(TRect{left, top, right, bottom})).get());
+  dc->S.Clip = r;
+  return RegionKind(r);
+}
+Integer ExcludeClipRect(HDC dc, Integer left, Integer top, Integer right, Integer bottom) {
+  if (!Drawable(dc)) return ERROR;
+  RegionPtr r = CurrentClip(dc);
+  cairo_region_subtract(r.get(), RectRegion(dc->ToDevice(TRect{left, top, right, bottom})).get());
+  dc->S.Clip = r;
+  return RegionKind(r);
+}
+Integer SelectClipRgn(HDC dc, HRGN rgn) {
+  if (!dc) return ERROR;
+  if (!rgn) {
+    dc->S.Clip.reset();
+    return SIMPLEREGION;
+  }
+  if (rgn->Type != Kind::Region) return ERROR;
+  dc->S.Clip = CopyRegion(rgn->Region);
+  return RegionKind(dc->S.Clip);
+}
+Integer GetClipBox(HDC dc, TRect* rect) {
+  if (!Drawable(dc) || !rect) return ERROR;
+  TRect b = dc->Bounds();
+  b.Offset(dc->S.WindowOrg.X - dc->S.ViewportOrg.X, dc->S.WindowOrg.Y - dc->S.ViewportOrg.Y);
+  *rect = b;
+  if (b.IsEmpty()) return NULLREGION;
+  return dc->S.Clip ? RegionKind(dc->S.Clip) : SIMPLEREGION;
+}
+BOOL PtVisible(HDC dc, Integer x, Integer y) {
+  if (!Drawable(dc)) return 0;
+  TPoint p = dc->ToDevice(x, y);
+  return dc->Visible(p.X, p.Y) ? 1 : 0;
+}
+
+// --- Drawing ---
+
+COLORREF SetPixel(HDC dc, Integer x, Integer y, COLORREF color) {
+  if (!Drawable(dc)) return CLR_INVALID;
+  TPoint p = dc->ToDevice(x, y);
+  if (!dc->Visible(p.X, p.Y)) return CLR_INVALID;
+  dc->Begin();
+  dc->Plot(p.X, p.Y, color, R2_COPYPEN);
+  dc->End();
+  return color & 0xFFFFFF;
+}
+COLORREF GetPixel(HDC dc, Integer x, Integer y) {
+  if (!Drawable(dc)) return CLR_INVALID;
+  TPoint p = dc->ToDevice(x, y);
+  if (!dc->Visible(p.X, p.Y)) return CLR_INVALID;
+  dc->Begin();
+  return FromPixel(*dc->At(p.X, p.Y));
+}
+BOOL MoveToEx(HDC dc, Integer x, Integer y, TPoint* old) {
+  if (!dc) return 0;
+  if (old) *old = dc->S.Pos;
+  dc->S.Pos = {x, y};
+  return 1;
+}
+BOOL LineTo(HDC dc, Integer x, Integer y) {
+  if (!dc) return 0;
+  TPoint from = dc->S.Pos;
+  dc->S.Pos = {x, y};
+  if (!Drawable(dc)) return 0;
+  std::vector<TPoint> pts;
+  LinePixels(dc->ToDevice(from.X, from.Y), dc->ToDevice(x, y), pts);
+  dc->Begin();
+  StrokePixels(dc, std::move(pts));
+  dc->End();
+  return 1;
+}
+BOOL Rectangle(HDC dc, Integer left, Integer top, Integer right, Integer bottom) {
+  if (!Drawable(dc)) return 0;
+  TRect box = dc->ToDevice(TRect{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
+  if (dc->S.Pen.Style == PS_NULL) {
+    // Without a pen the fill stops one pixel short on the right and at the bottom.
+    dc->Begin();
+    dc->FillDevice({box.Left, box.Top, box.Right - 1, box.Bottom - 1}, dc->S.Brush, dc->S.Rop2);
+    dc->End();
+    return 1;
+  }
+  if (dc->S.Pen.Width <= 1 && dc->S.Pen.Style != PS_SOLID && dc->S.Pen.Style != PS_INSIDEFRAME && box.Width() > 1 &&
+      box.Height() > 1) {
+    // A styled pen runs its pattern round the frame; the brush fills inside it.
+    dc->Begin();
+    dc->FillDevice({box.Left + 1, box.Top + 1, box.Right - 1, box.Bottom - 1}, dc->S.Brush, dc->S.Rop2);
+    std::vector<TPoint> pts;
+    TPoint corners[] = {{box.Left, box.Top}, {box.Right - 1, box.Top}, {box.Right - 1, box.Bottom - 1},
+                        {box.Left, box.Bottom - 1}, {box.Left, box.Top}};
+    for (int i = 0; i < 4; ++i) LinePixels(corners[i], corners[i + 1], pts);
+    StrokePixels(dc, std::move(pts));
+    dc->End();
+    return 1;
+  }
+  DrawShape(dc, box, [](Integer, Integer) { return true; });
+  return 1;
+}
+BOOL RoundRect(HDC dc, Integer left, Integer top, Integer right, Integer bottom, Integer w, Integer h) {
+  if (!Drawable(dc)) return 0;
+  TRect box = dc->ToDevice(TRect{left, top, right, bottom});
+  w = std::min(std::abs(w), box.Width());
+  h = std::min(std::abs(h), box.Height());
+  DrawShape(dc, box, [&](Integer x, Integer y) {
+    double l = box.Left, t = box.Top, r = box.Right, b = box.Bottom;
+    bool leftSide = x < box.Left + w / 2, rightSide = x >= box.Right - w / 2;
+    bool topSide = y < box.Top + h / 2, bottomSide = y >= box.Bottom - h / 2;
+    if (!(leftSide || rightSide) || !(topSide || bottomSide) || w < 2 || h < 2) return true;
+    double el = leftSide ? l : r - w, et = topSide ? t : b - h;
+    return InEllipse(el, et, el + w, et + h, x, y);
+  });
+  return 1;
+}
+BOOL Ellipse(HDC dc, Integer left, Integer top, Integer right, Integer bottom) {
+  if (!Drawable(dc)) return 0;
+  TRect box = dc->ToDevice(TRect{left, top, right, bottom});
+  DrawShape(dc, box, [&](Integer x, Integer y) { return InEllipse(box.Left, box.Top, box.Right, box.Bottom, x, y); });
+  return 1;
+}
+BOOL Polyline(HDC dc, const TPoint* points, Integer count) {
+  if (!Drawable(dc) || !points || count < 2) return 0;
+  std::vector<TPoint> pts;
+  for (Integer i = 1; i < count; ++i)
+    LinePixels(dc->ToDevice(points[i - 1].X, points[i - 1].Y), dc->ToDevice(points[i].X, points[i].Y), pts);
+  // A pixel crossed twice is drawn once, so XOR outlines stay whole.
+  std::vector<TPoint> unique;
+  for (const TPoint& p : pts)
+    if (std::find(unique.begin(), unique.end(), p) == unique.end()) unique.push_back(p);
+  dc->Begin();
+  StrokePixels(dc, std::move(unique));
+  dc->End();
+  return 1;
+}
+BOOL PolyPolyline(HDC dc, const TPoint* points, const Cardinal* counts, Integer polylines) {
+  if (!dc || !points || !counts) return 0;
+  for (Integer i = 0; i < polylines; ++i) {
+    Polyline(dc, points, static_cast<Integer>(counts[i]));
+    points += counts[i];
+  }
+  return 1;
+}
+BOOL Polygon(HDC dc, const TPoint* points, Integer count) {
+  if (!Drawable(dc) || !points || count < 2) return 0;
+  std::vector<TPoint> dev;
+  for (Integer i = 0; i < count; ++i) dev.push_back(dc->ToDevice(points[i].X, points[i].Y));
+  TRect box{dev[0].X, dev[0].Y, dev[0].X, dev[0].Y};
+  for (const TPoint& p : dev)
+    box = {std::min(box.Left, p.X), std::min(box.Top, p.Y), std::max(box.Right, p.X + 1), std::max(box.Bottom, p.Y + 1)};
+  // Alternate fill at pixel centres, then the closed outline.
+  if (dc->S.Brush.Style != BS_NULL) {
+    dc->Begin();
+    TRect area = IntersectRect(box, dc->Bounds());
+    for (Integer y = area.Top; y < area.Bottom; ++y)
+      for (Integer x = area.Left; x < area.Right; ++x) {
+        double px = x + 0.5, py = y + 0.5;
+        bool inside = false;
+        for (size_t i = 0, j = dev.size() - 1; i < dev.size(); j = i++) {
+          const TPoint &a = dev[i], &b = dev[j];
+          if ((a.Y > py) != (b.Y > py) && px < (b.X - a.X) * (py - a.Y) / double(b.Y - a.Y) + a.X) inside = !inside;
+        }
+        COLORREF c;
+        if (inside && dc->BrushColorAt(dc->S.Brush, x, y, c)) dc->Plot(x, y, c, dc->S.Rop2);
+      }
+    dc->End();
+  }
+  std::vector<TPoint> closed(points, points + count);
+  closed.push_back(points[0]);
+  return Polyline(dc, closed.data(), static_cast<Integer>(closed.size()));
+}
+Integer FillRect(HDC dc, const TRect& rect, HBRUSH brush) {
+  if (!Drawable(dc) || !brush || brush->Type != Kind::Brush) return 0;
+  dc->Begin();
+  dc->FillDevice(dc->ToDevice(rect), brush->Brush, R2_COPYPEN);
+  dc->End();
+  return 1;
+}
+Integer FrameRect(HDC dc, const TRect& rect, HBRUSH brush) {
+  if (!Drawable(dc) || !brush || brush->Type != Kind::Brush || rect.IsEmpty()) return 0;
+  TRect r = dc->ToDevice(rect);
+  dc->Begin();
+  dc->FillDevice({r.Left, r.Top, r.Right, r.Top + 1}, brush->Brush, R2_COPYPEN);
+  dc->FillDevice({r.Left, r.Bottom - 1, r.Right, r.Bottom}, brush->Brush, R2_COPYPEN);
+  dc->FillDevice({r.Left, r.Top + 1, r.Left + 1, r.Bottom - 1}, brush->Brush, R2_COPYPEN);
+  dc->FillDevice({r.Right - 1, r.Top + 1, r.Right, r.Bottom - 1}, brush->Brush, R2_COPYPEN);
+  dc->End();
+  return 1;
+}
+BOOL InvertRect(HDC dc, const TRect& rect) {
+  if (!Drawable(dc)) return 0;
+  BrushData b;
+  dc->Begin();
+  dc->FillDevice(dc->ToDevice(rect), b, R2_NOT);
+  dc->End();
+  return 1;
+}
+
+namespace {
+uint32_t ApplyRop3(Cardinal rop, uint32_t d, uint32_t s, uint32_t p) {
+  switch (rop) {
+    case SRCCOPY: return s;
+    case SRCPAINT: return d | s;
+    case SRCAND: return d & s;
+    case SRCINVERT: return d ^ s;
+    case NOTSRCCOPY: return ~s;
+    case DSTINVERT: return ~d;
+    case PATCOPY: return p;
+    case PATINVERT: return p ^ d;
+    case BLACKNESS: return 0;
+    case WHITENESS: return 0xFFFFFF;
+    default: return d;
+  }
+}
+bool UsesSource(Cardinal rop) {
+  return rop == SRCCOPY || rop == SRCPAINT || rop == SRCAND || rop == SRCINVERT || rop == NOTSRCCOPY;
+}
+}  // namespace
+
+BOOL PatBlt(HDC dc, Integer x, Integer y, Integer w, Integer h, Cardinal rop) {
+  if (UsesSource(rop)) return 0;
+  return StretchBlt(dc, x, y, w, h, nullptr, 0, 0, w, h, rop);
+}
+BOOL BitBlt(HDC dst, Integer x, Integer y, Integer w, Integer h, HDC src, Integer sx, Integer sy, Cardinal rop) {
+  return StretchBlt(dst, x, y, w, h, src, sx, sy, w, h, rop);
+}
+BOOL StretchBlt(HDC dst, Integer x, Integer y, Integer w, Integer h, HDC src, Integer sx, Integer sy, Integer sw,
+                Integer sh, Cardinal rop) {
+  if (!Drawable(dst) || w <= 0 || h <= 0) return 0;
+  bool useSrc = UsesSource(rop);
+  if (useSrc && (!Drawable(src) || sw <= 0 || sh <= 0)) return 0;
+  // The source is read first, so a blit within one surface sees the old pixels.
+  std::vector<uint32_t> srcPixels;
+  if (useSrc) {
+    src->Begin();
+    TPoint s0 = src->ToDevice(sx, sy);
+    srcPixels.resize(static_cast<size_t>(w) * h);
+    for (Integer j = 0; j < h; ++j)
+      for (Integer i = 0; i < w; ++i) {
+        Integer px = s0.X + static_cast<Integer>(static_cast<int64_t>(i) * sw / w);
+        Integer py = s0.Y + static_cast<Integer>(static_cast<int64_t>(j) * sh / h);
+        bool in = px >= 0 && py >= 0 && px < src->Width() && py < src->Height();
+        srcPixels[static_cast<size_t>(j) * w + i] = in ? *src->At(px, py) : 0xFF000000u;
+      }
+  }
+  dst->Begin();
+  TPoint d0 = dst->ToDevice(x, y);
+  for (Integer j = 0; j < h; ++j)
+    for (Integer i = 0; i < w; ++i) {
+      Integer dx = d0.X + i, dy = d0.Y + j;
+      if (!dst->Visible(dx, dy)) continue;
+      uint32_t* px = dst->At(dx, dy);
+      uint32_t s = useSrc ? srcPixels[static_cast<size_t>(j) * w + i] : 0;
+      if (rop == SRCCOPY) {
+        *px = s;  // keeps the source's alpha
+        continue;
+      }
+      COLORREF pc = 0;
+      if (rop == PATCOPY || rop == PATINVERT) dst->BrushColorAt(dst->S.Brush, dx, dy, pc);
+      *px = 0xFF000000u | (ApplyRop3(rop, *px & 0xFFFFFF, s & 0xFFFFFF, ToPixel(pc) & 0xFFFFFF) & 0xFFFFFF);
+    }
+  dst->End();
+  return 1;
+}
+BOOL DrawFocusRect(HDC dc, const TRect& rect) {
+  if (!Drawable(dc) || rect.IsEmpty()) return 0;
+  // Every other pixel of the frame inverted; drawn twice it vanishes.
+  TRect r = dc->ToDevice(rect);
+  std::vector<TPoint> pts;
+  for (Integer x = r.Left; x < r.Right; x += 2) pts.push_back({x, r.Top}), pts.push_back({x, r.Bottom - 1});
+  for (Integer y = r.Top; y < r.Bottom; y += 2) pts.push_back({r.Left, y}), pts.push_back({r.Right - 1, y});
+  auto less = [](const TPoint& a, const TPoint& b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; };
+  std::sort(pts.begin(), pts.end(), less);
+  pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+  dc->Begin();
+  for (const TPoint& p : pts) dc->Plot(p.X, p.Y, 0xFFFFFF, R2_XORPEN);
+  dc->End();
+  return 1;
+}
+
+BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags) {
+  if (!Drawable(dc)) return 0;
+  UINT outer = edge & 0x3, inner = edge & 0xC;
+  COLORREF otl, obr, itl, ibr;
+  if (flags & BF_MONO) {
+    otl = obr = SysColor(kWindowFrame);
+    itl = ibr = SysColor(kWindow);
+  } else if (flags & BF_FLAT) {
+    otl = obr = SysColor(kBtnShadow);
+    itl = ibr = SysColor(kBtnFace);
+  } else {
+    bool soft = flags & BF_SOFT;
+    otl = outer == BDR_RAISEDOUTER ? SysColor(soft ? kBtnHighlight : k3DLight) : SysColor(kBtnShadow);
+    obr = outer == BDR_RAISEDOUTER ? SysColor(k3DDkShadow) : SysColor(kBtnHighlight);
+    itl = inner == BDR_RAISEDINNER ? SysColor(soft ? k3DLight : kBtnHighlight) : SysColor(k3DDkShadow);
+    ibr = inner == BDR_RAISEDINNER ? SysColor(kBtnShadow) : SysColor(k3DLight);
+  }
+  TRect r = rect;
+  dc->Begin();
+  auto shrink = [&] {
+    if (flags & BF_LEFT) ++r.Left;
+    if (flags & BF_TOP) ++r.Top;
+    if (flags & BF_RIGHT) --r.Right;
+    if (flags & BF_BOTTOM) --r.Bottom;
+  };
+  if (outer) EdgeRing(dc, r, otl, obr, flags), shrink();
+  if (inner) EdgeRing(dc, r, itl, ibr, flags), shrink();
+  if (flags & BF_MIDDLE) FillLogical(dc, r, SysColor((flags & BF_MONO) ? kWindow : kBtnFace));
+  dc->End();
+  if (flags & BF_ADJUST) rect = r;
+  return 1;
+}
+
+BOOL DrawFrameControl(HDC dc, TRect& rect, UINT type, UINT state) {
+  if (!Drawable(dc) || rect.IsEmpty()) return 0;
+  bool pushed = state & DFCS_PUSHED, inactive = state & DFCS_INACTIVE;
+  COLORREF mark = SysColor(inactive ? kGrayText : kBtnText);
+  TRect r = rect;
+  dc->Begin();
+  if (type == DFC_BUTTON && (state & 0x1F) == DFCS_BUTTONPUSH) {
+    DrawEdge(dc, r, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE | (state & DFCS_FLAT ? BF_FLAT : 0));
+  } else if (type == DFC_BUTTON && (state & 0x1F) == DFCS_BUTTONRADIO) {
+    // A sunken round box: shadow ring, window face, a dot when checked.
+    TRect c = r;
+    for (COLORREF col : {SysColor(kBtnShadow), SysColor((pushed || inactive) ? kBtnFace : kWindow)}) {
+      for (Integer y = c.Top; y < c.Bottom; ++y)
+        for (Integer x = c.Left; x < c.Right; ++x)
+          if (InEllipse(c.Left, c.Top, c.Right, c.Bottom, x, y)) {
+            TPoint p = dc->ToDevice(x, y);
+            dc->Plot(p.X, p.Y, col, R2_COPYPEN);
+          }
+      c = {c.Left + 1, c.Top + 1, c.Right - 1, c.Bottom - 1};
+    }
+    if (state & DFCS_CHECKED) {
+      Integer cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+      FillLogical(dc, {cx - 2, cy - 1, cx + 2, cy + 1}, mark);
+      FillLogical(dc, {cx - 1, cy - 2, cx + 1, cy + 2}, mark);
+    }
+  } else if (type == DFC_BUTTON) {
+    DrawEdge(dc, r, EDGE_SUNKEN, BF_RECT | BF_ADJUST | (state & DFCS_FLAT ? BF_FLAT : 0));
+    FillLogical(dc, r, SysColor((pushed || inactive) ? kBtnFace : kWindow));
+    if (state & DFCS_CHECKED) {
+      // A tick: down three, up five, three pixels thick; cut to the box when it is small.
+      SaveDC(dc);
+      IntersectClipRect(dc, r.Left, r.Top, r.Right, r.Bottom);
+      Integer x = r.Left + (r.Width() - 7) / 2, y = r.Top + (r.Height() - 7) / 2 + 2;
+      for (Integer i = 0; i < 7; ++i) {
+        Integer top = i < 3 ? y + i : y + 4 - i;
+        VLine(dc, x + i, top, top + 3, mark);
+      }
+      RestoreDC(dc, -1);
+    }
+  } else if (type == DFC_SCROLL || type == DFC_CAPTION) {
+    DrawEdge(dc, r, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST | (state & DFCS_FLAT ? BF_FLAT : 0));
+    Integer cx = (r.Left + r.Right) / 2 + (pushed ? 1 : 0), cy = (r.Top + r.Bottom) / 2 + (pushed ? 1 : 0);
+    Integer n = std::max(1, std::min(r.Width(), r.Height()) / 4);
+    UINT kind = state & 0xF;
+    if (type == DFC_CAPTION) {
+      for (Integer i = -n; i < n; ++i) {
+        FillLogical(dc, {cx + i, cy + i, cx + i + 2, cy + i + 1}, mark);
+        FillLogical(dc, {cx + i, cy - i - 1, cx + i + 2, cy - i}, mark);
+      }
+    } else {
+      // A triangle of n rows pointing the arrow's way.
+      for (Integer i = 0; i < n; ++i) {
+        switch (kind) {
+          case DFCS_SCROLLUP: HLine(dc, cx - i, cx + i + 1, cy - n / 2 + i, mark); break;
+          case DFCS_SCROLLLEFT: VLine(dc, cx - n / 2 + i, cy - i, cy + i + 1, mark); break;
+          case DFCS_SCROLLRIGHT: VLine(dc, cx + n / 2 - i, cy - i, cy + i + 1, mark); break;
+          default: HLine(dc, cx - i, cx + i + 1, cy + n / 2 - i, mark); break;
+        }
+      }
+    }
+  } else {
+    dc->End();
+    return 0;
+  }
+  dc->End();
+  return 1;
+}
+
+BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, Cardinal nVertices, const GRADIENT_RECT* rects, Cardinal nRects,
+                  Cardinal mode) {
+  if (!Drawable(dc) || !vertices || !rects || mode > GRADIENT_FILL_RECT_V) return 0;
+  dc->Begin();
+  for (Cardinal k = 0; k < nRects; ++k) {
+    if (rects[k].UpperLeft >= nVertices || rects[k].LowerRight >= nVertices) continue;
+    const TRIVERTEX &a = vertices[rects[k].UpperLeft], &b = vertices[rects[k].LowerRight];
+    TRect r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    bool vertical = mode == GRADIENT_FILL_RECT_V;
+    Integer steps = vertical ? r.Height() : r.Width();
+    for (Integer i = 0; i < steps; ++i) {
+      auto mix = [&](uint16_t c1, uint16_t c2) { return (c1 + (static_cast<int64_t>(c2) - c1) * i / steps) >> 8; };
+      COLORREF c = RGB(mix(a.Red, b.Red), mix(a.Green, b.Green), mix(a.Blue, b.Blue));
+      if (vertical)
+        HLine(dc, r.Left, r.Right, r.Top + i, c);
+      else
+        VLine(dc, r.Left + i, r.Top, r.Bottom, c);
+    }
+  }
+  dc->End();
+  return 1;
+}
+
+void SetGdiSysColorSource(TGetSysColorFunc source) { gSysColorSource.store(source); }
+COLORREF GetSysColor(Integer index) {
+  TGetSysColorFunc f = gSysColorSource.load();
+  return f ? f(index) : 0;
+}
+
+_cairo* GetDCCairo(HDC dc) {
+  if (!Drawable(dc)) return nullptr;
+  if (dc->Cairo) cairo_destroy(dc->Cairo);
+  cairo_t* cr = cairo_create(dc->S.Surface.get());
+  if (dc->S.Clip) {
+    for (Integer i = 0, n = cairo_region_num_rectangles(dc->S.Clip.get()); i < n; ++i) {
+      cairo_rectangle_int_t r;
+      cairo_region_get_rectangle(dc->S.Clip.get(), i, &r);
+      cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(cr);
+  }
+  cairo_translate(cr, dc->S.ViewportOrg.X - dc->S.WindowOrg.X, dc->S.ViewportOrg.Y - dc->S.WindowOrg.Y);
+  dc->Cairo = cr;
+  return cr;
+}

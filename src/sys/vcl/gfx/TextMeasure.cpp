@@ -1,0 +1,63 @@
+#include "sys/vcl/gfx/TextMeasure.h"
+
+#include <atomic>
+#include <cstdlib>
+
+Integer CodePointCount(StringView text) {
+  Integer n = 0;
+  for (size_t i = 0; i < text.size(); ++i, ++n)
+    if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+      ++i;
+  return n;
+}
+
+namespace {
+Integer Em(const LOGFONTW& font) { return std::max(1, std::abs(font.lfHeight == 0 ? 11 : font.lfHeight)); }
+}  // namespace
+
+Integer TFixedTextMeasurer::CharWidth(const LOGFONTW& font) {
+  return (Em(font) + 1) / 2 + (font.lfWeight >= FW_BOLD ? 1 : 0);
+}
+Integer TFixedTextMeasurer::TextWidth(const LOGFONTW& font, StringView text) {
+  return CodePointCount(text) * CharWidth(font);
+}
+TTextMetricInfo TFixedTextMeasurer::Metrics(const LOGFONTW& font) {
+  TTextMetricInfo m;
+  m.Ascent = Em(font);
+  m.Descent = Em(font) / 4;
+  m.Height = m.Ascent + m.Descent;
+  m.InternalLeading = m.Descent;
+  m.AveCharWidth = m.MaxCharWidth = CharWidth(font);
+  m.Weight = font.lfWeight;
+  return m;
+}
+void TFixedTextMeasurer::DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integer y, StringView text, COLORREF color) {
+  // A box per visible character, unturned: enough for tests to see where text went.
+  Integer w = CharWidth(font), em = Em(font);
+  HBRUSH brush = CreateSolidBrush(color);
+  Integer i = 0;
+  for (size_t k = 0; k < text.size(); ++k, ++i) {
+    bool pair = text[k] >= 0xD800 && text[k] < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 && text[k + 1] < 0xE000;
+    if (text[k] != u' ' && w > 2) FrameRect(dc, TRect{x + i * w + 1, y + em / 4, x + i * w + w - 1, y + em}, brush);
+    if (pair) ++k;
+  }
+  DeleteObject(brush);
+}
+
+namespace {
+std::atomic<ITextMeasurer*> gMeasurer{nullptr};
+ITextMeasurer* DefaultMeasurer();
+}  // namespace
+
+ITextMeasurer* TextMeasurer() {
+  ITextMeasurer* m = gMeasurer.load();
+  return m ? m : DefaultMeasurer();
+}
+ITextMeasurer* SetTextMeasurer(ITextMeasurer* measurer) { return gMeasurer.exchange(measurer); }
+
+namespace {
+ITextMeasurer* DefaultMeasurer() {
+  static TFixedTextMeasurer fixed;
+  return &fixed;
+}
+}  // namespace
