@@ -173,6 +173,7 @@ TGetResult TTestDataSet::GetRecord(TRecBuf buffer, TGetMode mode, bool doCheck) 
     std::memset(buffer + fDataSize, 0, static_cast<size_t>(fInfoOffset - fDataSize));
     Info(buffer)->Id = row.Id;
     Info(buffer)->Flag = bfCurrent;
+    GetCalcFields(buffer);
   };
   switch (mode) {
     case gmNext:
@@ -411,6 +412,10 @@ void TTestDataSet::InternalInitRecord(TRecBuf buffer) {
   Info(buffer)->Id = 0;
 }
 
+void TTestDataSet::ClearCalcFields(TRecBuf buffer) {
+  std::memset(buffer + fDataSize, 0, static_cast<size_t>(CalcFieldsSize()));
+}
+
 void TTestDataSet::InternalPost() {
   Step(u"InternalPost");
   TRecBuf rec = ActiveBuffer();
@@ -458,6 +463,7 @@ PM_TEST_TRIGGER(DoAfterCancel, u"AfterCancel")
 PM_TEST_TRIGGER(DoBeforeDelete, u"BeforeDelete")
 PM_TEST_TRIGGER(DoAfterDelete, u"AfterDelete")
 PM_TEST_TRIGGER(DoOnNewRecord, u"OnNewRecord")
+PM_TEST_TRIGGER(DoOnCalcFields, u"OnCalcFields")
 #undef PM_TEST_TRIGGER
 
 // --- Events ---

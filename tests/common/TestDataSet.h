@@ -82,6 +82,8 @@ class TTestDataSet : public TDataSet {
   void InternalDelete() override;
   void InternalInitRecord(TRecBuf buffer) override;
   bool GetCanModify() override { return !ReadOnly; }
+  void ClearCalcFields(TRecBuf buffer) override;
+  void DoOnCalcFields() override;
   void DoBeforeEdit() override;
   void DoAfterEdit() override;
   void DoBeforeInsert() override;

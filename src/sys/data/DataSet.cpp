@@ -170,6 +170,8 @@ void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
     case deFieldChange: {
       auto* field = reinterpret_cast<TField*>(info);
       if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) fModified = true;
+      if (fState != dsSetKey && field->FieldKind() == fkData && fCalcFieldsSize != 0 && fAutoCalcFields)
+        CalculateFields(ActiveBuffer());
       field->Change();
       break;
     }
@@ -643,6 +645,35 @@ void TDataSet::InitRecord(TRecBuf buffer) {
 
 void TDataSet::CancelPendingEdit() { Cancel(); }
 
+void TDataSet::GetCalcFields(TRecBuf buffer) {
+  if (fCalcFieldsSize > 0) CalculateFields(buffer);
+}
+
+void TDataSet::CalculateFields(TRecBuf buffer) {
+  if (fState == dsInternalCalc) return;
+  // The fields read and write `buffer` through CalcBuffer while calculating.
+  TRecBuf savedBuffer = fCalcBuffer;
+  TDataSetState savedState = SetTempState(dsCalcFields);
+  fCalcBuffer = buffer;
+  try {
+    ClearCalcFields(buffer);
+    for (TField* field : fFields->List()) {
+      if (field->FieldKind() != fkLookup) continue;
+      TDataSet* source = field->LookupDataSet();
+      TField* key = field->KeyFields().empty() ? nullptr : FindField(field->KeyFields());
+      if (!source || !source->Active() || !key) continue;
+      field->SetValue(source->Lookup(field->LookupKeyFields(), key->Value(), field->LookupResultField()));
+    }
+    DoOnCalcFields();
+  } catch (...) {
+    fCalcBuffer = savedBuffer;
+    RestoreState(savedState);
+    throw;
+  }
+  fCalcBuffer = savedBuffer;
+  RestoreState(savedState);
+}
+
 void TDataSet::Edit() {
   if (fState == dsEdit || fState == dsInsert) return;
   if (fRecordCount == 0) {
@@ -830,4 +861,5 @@ PM_DATASET_TRIGGER(DoAfterCancel, AfterCancel)
 PM_DATASET_TRIGGER(DoBeforeDelete, BeforeDelete)
 PM_DATASET_TRIGGER(DoAfterDelete, AfterDelete)
 PM_DATASET_TRIGGER(DoOnNewRecord, OnNewRecord)
+PM_DATASET_TRIGGER(DoOnCalcFields, OnCalcFields)
 #undef PM_DATASET_TRIGGER

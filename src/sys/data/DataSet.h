@@ -59,6 +59,9 @@ class TDataSet : public TComponent {
   bool Filtered() const { return fFiltered; }
   virtual void SetFiltered(bool value) { fFiltered = value; }
   bool CanModify() { return GetCanModify(); }
+  // Calculated fields follow every data-field write while on (the default).
+  bool AutoCalcFields() const { return fAutoCalcFields; }
+  void SetAutoCalcFields(bool value) { fAutoCalcFields = value; }
 
   // --- Fields ---
   TFieldDefs* FieldDefs() const { return fFieldDefs; }
@@ -144,6 +147,7 @@ class TDataSet : public TComponent {
   TDataSetNotifyEvent BeforeEdit, AfterEdit, BeforeInsert, AfterInsert, BeforePost, AfterPost, BeforeCancel,
       AfterCancel, BeforeDelete, AfterDelete, OnNewRecord;
   TDataSetErrorEvent OnEditError, OnPostError, OnDeleteError;
+  TDataSetNotifyEvent OnCalcFields;
   TFilterRecordEvent OnFilterRecord;
 
  protected:
@@ -179,7 +183,11 @@ class TDataSet : public TComponent {
   // InternalInitRecord, ClearCalcFields, then the bfInserted flag.
   virtual void InitRecord(TRecBuf buffer);
   virtual void ClearCalcFields(TRecBuf buffer) {}
-  virtual void GetCalcFields(TRecBuf buffer) {}
+  // CalculateFields when there are calculated or lookup fields; descendants call it for
+  // every record they fetch.
+  virtual void GetCalcFields(TRecBuf buffer);
+  // In dsCalcFields with CalcBuffer on `buffer`: ClearCalcFields, the lookups, OnCalcFields.
+  virtual void CalculateFields(TRecBuf buffer);
   virtual bool GetCanModify() { return true; }
   void CheckCanModify();
   // Runs a step; an EDatabaseError goes to the error event: daFail re-raises, daAbort
@@ -240,6 +248,7 @@ class TDataSet : public TComponent {
   virtual void DoBeforeDelete();
   virtual void DoAfterDelete();
   virtual void DoOnNewRecord();
+  virtual void DoOnCalcFields();
 
   // The bookmark size must match before a pointer form sees the bytes.
   void CheckBookmarkSize(const TBookmark& bookmark);
@@ -274,4 +283,5 @@ class TDataSet : public TComponent {
   bool fInternalOpenComplete = false;
   bool fUniDirectional = false;
   bool fFiltered = false;
+  bool fAutoCalcFields = true;
 };

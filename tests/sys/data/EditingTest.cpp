@@ -298,3 +298,105 @@ TEST_F(EditingTest, DefaultsFromOnNewRecordLeaveTheRecordUnmodified) {
   ds->Last();
   EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"new");
 }
+
+namespace {
+// A lookup source answering every key with "L<key>".
+class TLookupSource : public TTestDataSet {
+ public:
+  Variant Lookup(const String& keyFields, const Variant& keyValues, const String& resultFields) override {
+    Log().push_back(u"Lookup(" + keyFields + u"," + keyValues.AsString() + u"," + resultFields + u")");
+    return keyValues.IsNull() ? Variant::Null() : Variant(u"L" + keyValues.AsString());
+  }
+};
+
+class CalcFieldsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    source->AddColumn(u"Code", ftInteger);
+    source->Open();
+    ds->SetName(u"Data1");
+    ds->AddColumn(u"Id", ftInteger);
+    ds->AddRow({Variant(1)});
+    ds->AddRow({Variant(2)});
+    id->SetFieldName(u"Id");
+    id->SetDataSet(ds.get());
+    twice->SetFieldName(u"Twice");
+    twice->SetFieldKind(fkCalculated);
+    twice->SetDataSet(ds.get());
+    label->SetFieldName(u"Label");
+    label->SetSize(20);
+    label->SetFieldKind(fkLookup);
+    label->SetLookupDataSet(source.get());
+    label->SetKeyFields(u"Id");
+    label->SetLookupKeyFields(u"Code");
+    label->SetLookupResultField(u"Text");
+    label->SetDataSet(ds.get());
+    ds->OnCalcFields = TDataSetNotifyEvent(twice.get(), +[](void* field, TDataSet* dataSet) {
+      auto* f = static_cast<TIntegerField*>(field);
+      // Calculated fields start cleared.
+      EXPECT_TRUE(f->IsNull());
+      f->SetAsInteger(dataSet->FieldByName(u"Id")->AsInteger() * 2);
+    });
+  }
+  void TearDown() override {
+    // The fields go before the data set that lists them.
+    ds->Close();
+  }
+
+  TOwned<TLookupSource> source{New<TLookupSource>()};
+  TOwned<TTestDataSet> ds{New<TTestDataSet>()};
+  TOwned<TIntegerField> id{New<TIntegerField>()};
+  TOwned<TIntegerField> twice{New<TIntegerField>()};
+  TOwned<TStringField> label{New<TStringField>()};
+};
+}  // namespace
+
+TEST_F(CalcFieldsTest, EveryFetchedRecordIsCalculated) {
+  ds->Open();
+  EXPECT_EQ(ds->Log(), (Log{u"BeforeOpen", u"InternalOpen", u"InternalInitFieldDefs", u"OnCalcFields",
+                            u"GetRecord(gmNext)=grOK", kState, u"AfterOpen", u"AfterScroll"}));
+  EXPECT_EQ(source->Log().back(), u"Lookup(Code,1,Text)");
+  EXPECT_EQ(twice->AsInteger(), 2);
+  EXPECT_EQ(label->AsString(), u"L1");
+  ds->Next();
+  EXPECT_EQ(twice->AsInteger(), 4);
+  EXPECT_EQ(label->AsString(), u"L2");
+  EXPECT_EQ(ds->State(), dsBrowse);
+}
+
+// With AutoCalcFields a data-field write recalculates at once; without it the values catch
+// up when the record is read again.
+TEST_F(CalcFieldsTest, AutoCalcFieldsOnAndOff) {
+  ds->Open();
+  ds->Edit();
+  ds->ClearLog();
+  id->SetAsInteger(5);
+  EXPECT_EQ(ds->Log(), (Log{u"DataEvent(deFieldChange,Id)", u"OnCalcFields"}));
+  EXPECT_EQ(twice->AsInteger(), 10);
+  EXPECT_EQ(label->AsString(), u"L5");
+  EXPECT_TRUE(ds->Modified());
+  ds->Cancel();
+  EXPECT_EQ(twice->AsInteger(), 2);
+
+  ds->SetAutoCalcFields(false);
+  ds->Edit();
+  ds->ClearLog();
+  id->SetAsInteger(7);
+  EXPECT_EQ(ds->Log(), (Log{u"DataEvent(deFieldChange,Id)"}));
+  EXPECT_EQ(twice->AsInteger(), 2);
+  ds->Post();
+  EXPECT_EQ(twice->AsInteger(), 14);
+  EXPECT_EQ(label->AsString(), u"L7");
+}
+
+TEST_F(CalcFieldsTest, AFailingOnCalcFieldsRestoresStateAndBuffer) {
+  ds->Open();
+  TRecBuf calc = ds->CalcBuffer();
+  ds->Edit();
+  ds->OnCalcFields = TDataSetNotifyEvent(nullptr, +[](void*, TDataSet*) { throw EDatabaseError(u"calc failed"); });
+  EXPECT_THROW(id->SetAsInteger(3), EDatabaseError);
+  EXPECT_EQ(ds->State(), dsEdit);
+  EXPECT_EQ(ds->CalcBuffer(), calc);
+  ds->OnCalcFields = nullptr;
+  ds->Cancel();
+}
