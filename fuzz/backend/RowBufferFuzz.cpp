@@ -1,4 +1,4 @@
-// Loads single-row and multi-row buffers from arbitrary byte-wire bytes, with and without
+// Loads single-row, input, multi-row and batch buffers from arbitrary byte-wire bytes, with and without
 // a structure of their own, then reads every field and writes the buffer out again.
 #include <cstddef>
 #include <cstdint>
@@ -77,9 +77,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   TBytes bytes(data + 1, data + size);
   bool own = data[0] & 1;
-  switch ((data[0] >> 1) % 2) {
+  switch ((data[0] >> 1) % 4) {
     case 0: {
       TPmRowBuffer b;
+      Exercise(b, bytes, own);
+      break;
+    }
+    case 1: {
+      TPmInputRowBuffer b;
+      Exercise(b, bytes, own);
+      break;
+    }
+    case 2: {
+      TPmBatchRowsBuffer b;
       Exercise(b, bytes, own);
       break;
     }

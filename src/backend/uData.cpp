@@ -1037,3 +1037,287 @@ void TPmMultiRowsBuffer::NetLoad(const IPtr<IPmTCPReader>& reader) {
   }
   PM_ASSERT(fRowCount == count);
 }
+
+// --- parameters ---
+
+namespace {
+TPmParameter* ParamAt(TPmParameters* params, Integer i) { return static_cast<TPmParameter*>(params->Member(i)); }
+bool IsDateType(TPmDataType t) { return t == dtDate || t == dtTime || t == dtDateTime; }
+}  // namespace
+
+Integer RowBufferFieldIndex(const TPmCustomRowBuffer& buffer, const String& name) {
+  Integer index = buffer.Structure() ? buffer.Structure()->FindField(name) : -1;
+  PM_ASSERT(index >= 0, u"Field " + name + u" not found");
+  return index;
+}
+
+void CFxBufferFunc::GetParam(TPmCustomRowBuffer* buffer, Integer index, TPmParameter* param) {
+  PM_ASSERT(buffer != nullptr && param != nullptr);
+  switch (param->DataType()) {
+    case dtString: param->SetAsString(buffer->GetStrData(index)); break;
+    case dtInteger: param->SetAsInteger(buffer->GetIntData(index)); break;
+    case dtFloat: param->SetAsFloat(buffer->GetFloatData(index)); break;
+    case dtDate:
+    case dtTime:
+    case dtDateTime: param->SetAsDateTime(TDateTime(buffer->GetFloatData(index))); break;
+    case dtVarBytes: param->SetAsBytes(buffer->GetBlobBytes(index)); break;
+    case dtMemo: param->SetAsString(buffer->GetMemoData(index)); break;
+    case dtInt64: param->SetAsInt64(buffer->GetInt64Data(index)); break;
+    default: PM_ASSERT(false);
+  }
+}
+
+void CFxBufferFunc::CreateParametersFromRowBuffer(TPmCustomRowBuffer* buffer, TPmParameters* params) {
+  PM_ASSERT(buffer != nullptr && params != nullptr);
+  params->ClearMembers();
+  for (Integer i = 0; i < buffer->Structure()->FieldCount(); ++i) {
+    const auto& f = buffer->Structure()->Field(i);
+    GetParam(buffer, i, params->NewFromDataType(f.fDataType, f.fFieldName));
+  }
+}
+
+void TPmParamRowBuffer::CreateParameters(TPmParameters* params) {
+  PM_ASSERT(params != nullptr);
+  CFxBufferFunc::CreateParametersFromRowBuffer(this, params);
+}
+
+void TPmParamMultiRowsBuffer::CreateParameters(TPmParameters* params) {
+  PM_ASSERT(params != nullptr);
+  CFxBufferFunc::CreateParametersFromRowBuffer(this, params);
+}
+
+// --- TPmInputRowBuffer ---
+
+void TPmInputRowBuffer::ReallocRowBuffer(Integer newSize, bool) {
+  PM_ASSERT(newSize >= 0, kCheckStructure);
+  if (!fRowBuffer) fDataSize = 0;
+  if (fDataSize >= newSize && fRowBuffer) return;
+  Int64 size = fDataSize == 0 ? std::max<Int64>(newSize, 1024) : 2 * static_cast<Int64>(newSize);
+  PM_ASSERT(size <= std::numeric_limits<Integer>::max(), kCheckStructure);
+  auto* p = static_cast<uint8_t*>(std::realloc(fRowBuffer, static_cast<size_t>(size)));
+  if (!p) throw std::bad_alloc();
+  std::memset(p + fDataSize, 0, static_cast<size_t>(size - fDataSize));
+  fRowBuffer = p;
+  fDataSize = static_cast<Integer>(size);
+  fOldDataSize = fDataSize;
+}
+
+void TPmInputRowBuffer::Clear() {
+  TPmParamRowBuffer::Clear();
+  fCanModifyStructure = true;
+  try {
+    fStructure->Clear();
+  } catch (...) {
+    fCanModifyStructure = false;
+    throw;
+  }
+  fCanModifyStructure = false;
+}
+
+void TPmInputRowBuffer::AssignFrom(TPmCustomRowBuffer* source) {
+  PM_ASSERT(source != nullptr);
+  // The record goes with the old layout; the copy allocates anew.
+  FreeRowData();
+  fCanModifyStructure = true;
+  try {
+    TPmParamRowBuffer::AssignFrom(source);
+  } catch (...) {
+    fCanModifyStructure = false;
+    throw;
+  }
+  fCanModifyStructure = false;
+}
+
+void TPmInputRowBuffer::NetSave(const IPtr<IPmTCPWriter>&) { PM_ASSERT(false, u"NotSupported"); }
+
+Integer TPmInputRowBuffer::AppendField(const String& name, TPmDataType dataType, Integer chars) {
+  fCanModifyStructure = true;
+  try {
+    Integer index = fStructure->FieldCount();
+    PPmRowBufferField f = fStructure->AddNewField();
+    f->Init(name, dataType, chars);
+    fStructure->IncRecordSize(f->fBufferSize);
+    if (dataType == dtVarBytes || dataType == dtMemo) fStructure->SetHasBlobs();
+    ReallocRowBuffer(fStructure->RecordSize(), false);
+    fCanModifyStructure = false;
+    return index;
+  } catch (...) {
+    fCanModifyStructure = false;
+    throw;
+  }
+}
+
+Integer TPmInputRowBuffer::NewIntDataN(const String& name, const TMaybe<Integer>& value) {
+  Integer i = AppendField(name, dtInteger, -1);
+  SetIntDataN(i, value);
+  return i;
+}
+
+Int64 TPmInputRowBuffer::NewInt64DataN(const String& name, const TMaybe<Int64>& value) {
+  Integer i = AppendField(name, dtInt64, -1);
+  SetIntDataN(i, value);
+  return i;
+}
+
+Integer TPmInputRowBuffer::NewStrDataN(const String& name, const TMaybe<String>& value) {
+  Integer i = AppendField(name, dtString, static_cast<Integer>(value.fValue.size()));
+  SetStrDataN(i, value);
+  return i;
+}
+
+Integer TPmInputRowBuffer::NewGuidDataN(const String& name, const TMaybe<TGUID>& value) {
+  return NewStrDataN(name, TMaybe<String>(!value.fIsJust, ZOZGuid::Pack(value.fValue)));
+}
+
+Integer TPmInputRowBuffer::NewBoolDataN(const String& name, const TMaybe<bool>& value) {
+  return NewStrDataN(name, TMaybe<String>(!value.fIsJust, value.fValue ? u"A" : u"N"));
+}
+
+Integer TPmInputRowBuffer::NewFloatDataN(const String& name, const TMaybe<double>& value, TPmDataType dataType) {
+  PM_ASSERT(IsFloatType(dataType));
+  Integer i = AppendField(name, dataType, -1);
+  SetFloatDataN(i, value);
+  return i;
+}
+
+Integer TPmInputRowBuffer::NewBlobDataN(const String& name, const TMaybe<TBytes>& value) {
+  Integer i = AppendField(name, dtVarBytes, -1);
+  SetBlobDataN(i, !value.fIsJust, value.fValue.data(), static_cast<Integer>(value.fValue.size()));
+  return i;
+}
+
+Integer TPmInputRowBuffer::NewMemoDataN(const String& name, const TMaybe<String>& value) {
+  Integer i = AppendField(name, dtMemo, -1);
+  SetMemoDataN(i, value);
+  return i;
+}
+
+Integer TPmInputRowBuffer::NewFromParam(TPmParameter* param) {
+  PM_ASSERT(param != nullptr);
+  const String& name = param->Name();
+  switch (param->DataType()) {
+    case dtString:
+    case dtBoolean: return NewStrData(name, param->GetAsString());
+    case dtInteger: return NewIntData(name, param->GetAsInteger());
+    case dtFloat:
+    case dtDate:
+    case dtTime:
+    case dtDateTime: return NewFloatData(name, param->GetAsFloat());
+    case dtVarBytes: return NewBlobData(name, param->GetAsBytes());
+    case dtMemo: return NewMemoData(name, param->GetAsString());
+    case dtInt64: return static_cast<Integer>(NewInt64Data(name, param->GetAsInt64()));
+    default: PM_ASSERT(false);
+  }
+  return -1;
+}
+
+void TPmInputRowBuffer::NewFromParams(TPmParameters* params) {
+  if (!params) return;
+  for (Integer i = 0; i < params->Count(); ++i) NewFromParam(ParamAt(params, i));
+}
+
+void TPmInputRowBuffer::Assign(TPmInputRowBuffer* source) {
+  PM_ASSERT(source != nullptr);
+  Clear();
+  for (Integer i = 0; i < source->fStructure->FieldCount(); ++i) {
+    const auto& f = source->fStructure->Field(i);
+    switch (f.fDataType) {
+      case dtString: NewStrDataN(f.fFieldName, source->GetStrDataN(i)); break;
+      case dtInteger: NewIntDataN(f.fFieldName, source->GetIntDataN(i)); break;
+      case dtBoolean: NewBoolDataN(f.fFieldName, source->GetBoolDataN(i)); break;
+      case dtFloat:
+      case dtDate:
+      case dtTime:
+      case dtDateTime: NewFloatDataN(f.fFieldName, source->GetFloatDataN(i), dtFloat); break;
+      case dtVarBytes: NewBlobDataN(f.fFieldName, source->GetBlobBytesN(i)); break;
+      case dtMemo: NewMemoDataN(f.fFieldName, source->GetMemoDataN(i)); break;
+      case dtInt64: NewInt64DataN(f.fFieldName, source->GetInt64DataN(i)); break;
+      default: PM_ASSERT(false);
+    }
+  }
+}
+
+// --- TPmBatchRowsBuffer ---
+
+TMaybe<String> TPmBatchRowsBuffer::GetStrDataN(Integer index) {
+  const auto& f = fStructure->Field(index);
+  if (f.fDataType != dtString) return TPmMultiRowsBuffer::GetStrDataN(index);
+  Integer size;
+  TMaybe<const void*> d = GetBlobDataN(index, size);
+  return TMaybe<String>(!d.fIsJust, d.fValue ? Utf16Text(d.fValue, size) : String());
+}
+
+void TPmBatchRowsBuffer::SetStrDataN(Integer index, const TMaybe<String>& value) {
+  if (fStructure->Field(index).fDataType != dtString) {
+    TPmMultiRowsBuffer::SetStrDataN(index, value);
+    return;
+  }
+  Int64 len = static_cast<Int64>(value.fValue.size()) * 2;
+  PM_ASSERT(len <= std::numeric_limits<Integer>::max());
+  SetBlobDataN(index, !value.fIsJust, value.fValue.data(), static_cast<Integer>(len));
+}
+
+void TPmBatchRowsBuffer::AssignFrom(TPmCustomRowBuffer*) { PM_ASSERT(false, u"NotSupported"); }
+
+void TPmBatchRowsBuffer::NetSave(const IPtr<IPmTCPWriter>&) { PM_ASSERT(false, u"NotSupported"); }
+
+void TPmBatchRowsBuffer::CreateStructure(TPmParameters* params) {
+  PM_ASSERT(params != nullptr);
+  fStructure->BeginUpdate();
+  fStructure->Clear();
+  for (Integer i = 0; i < params->Count(); ++i) {
+    TPmParameter* p = ParamAt(params, i);
+    TPmDataType t = p->DataType();
+    Integer chars = -1;
+    if (t == dtString) chars = 4;
+    if (t == dtBoolean) t = dtString, chars = 12;
+    if (IsDateType(t)) t = dtFloat;
+    fStructure->AddNewField()->Init(p->Name(), t, chars);
+  }
+  fStructure->CalculateRecordSize();
+  fStructure->EndUpdate();
+}
+
+void TPmBatchRowsBuffer::FillFromParameters(TPmParameters* params) {
+  PM_ASSERT(params != nullptr && params->Count() <= fStructure->FieldCount());
+  for (Integer i = 0; i < params->Count(); ++i) {
+    TPmParameter* p = ParamAt(params, i);
+    const auto& f = fStructure->Field(i);
+    PM_ASSERT(SameText(f.fFieldName, p->Name()));
+    TPmDataType want = p->DataType() == dtBoolean ? dtString : IsDateType(p->DataType()) ? dtFloat : p->DataType();
+    PM_ASSERT(f.fDataType == want);
+    switch (f.fDataType) {
+      case dtString: SetStrData(i, p->GetAsString()); break;
+      case dtInteger: SetIntData(i, p->GetAsInteger()); break;
+      case dtFloat: SetFloatData(i, p->GetAsFloat()); break;
+      case dtVarBytes: {
+        TBytes b = p->GetAsBytes();
+        SetBlobData(i, b.data(), static_cast<Integer>(b.size()));
+        break;
+      }
+      case dtMemo: SetMemoData(i, p->GetAsString()); break;
+      case dtInt64: SetIntData(i, p->GetAsInt64()); break;
+      default: PM_ASSERT(false);
+    }
+  }
+}
+
+void TPmBatchRowsBuffer::NewRowFromParameters(TPmParameters* params) {
+  if (fStructure->FieldCount() == 0 && fRowCount == 0) CreateStructure(params);
+  NewRow();
+  FillFromParameters(params);
+}
+
+void TPmBatchRowsBuffer::UpdateMaxStrSize() {
+  for (Integer i = 0; i < fStructure->FieldCount(); ++i) fStructure->GetField(i)->MaxStrSize = 0;
+  if (!fStructure->HasBlobs()) return;
+  Each([this](TPmCustomRowBuffer*) {
+    for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
+      PPmRowBufferField f = fStructure->GetField(i);
+      if (f->fDataType != dtString) continue;
+      Integer size;
+      GetBlobDataN(i, size);
+      f->MaxStrSize = std::max(f->MaxStrSize, size);
+    }
+  });
+}

@@ -239,3 +239,134 @@ class TPmMultiRowsBuffer : public TPmCustomRowBuffer {
   Integer fAvailableRows = 100;
   uint8_t* fMultiRowBuffer = nullptr;
 };
+
+// Rows to parameter lists and back.
+class CFxBufferFunc {
+ public:
+  CFxBufferFunc() = delete;
+  static void GetParam(TPmCustomRowBuffer* buffer, Integer index, TPmParameter* param);
+  static void CreateParametersFromRowBuffer(TPmCustomRowBuffer* buffer, TPmParameters* params);
+};
+
+// Index of a field by name for the by-name getters; a name that is not a field fails.
+Integer RowBufferFieldIndex(const TPmCustomRowBuffer& buffer, const String& name);
+
+class TPmParamRowBuffer : public TPmRowBuffer {
+ public:
+  using TPmCustomRowBuffer::GetDataAsString;
+  using TPmCustomRowBuffer::GetDataAsStringN;
+  using TPmCustomRowBuffer::GetFloatData;
+  using TPmCustomRowBuffer::GetFloatDataN;
+  using TPmCustomRowBuffer::GetInt64Data;
+  using TPmCustomRowBuffer::GetInt64DataN;
+  using TPmCustomRowBuffer::GetIntData;
+  using TPmCustomRowBuffer::GetIntDataN;
+  using TPmCustomRowBuffer::GetStrData;
+  using TPmCustomRowBuffer::GetStrDataN;
+  Integer GetIntData(const String& name) { return GetIntData(RowBufferFieldIndex(*this, name)); }
+  TMaybe<Integer> GetIntDataN(const String& name) { return GetIntDataN(RowBufferFieldIndex(*this, name)); }
+  Int64 GetInt64Data(const String& name) { return GetInt64Data(RowBufferFieldIndex(*this, name)); }
+  TMaybe<Int64> GetInt64DataN(const String& name) { return GetInt64DataN(RowBufferFieldIndex(*this, name)); }
+  double GetFloatData(const String& name) { return GetFloatData(RowBufferFieldIndex(*this, name)); }
+  TMaybe<double> GetFloatDataN(const String& name) { return GetFloatDataN(RowBufferFieldIndex(*this, name)); }
+  String GetStrData(const String& name) { return GetStrData(RowBufferFieldIndex(*this, name)); }
+  TMaybe<String> GetStrDataN(const String& name) { return GetStrDataN(RowBufferFieldIndex(*this, name)); }
+  String GetDataAsString(const String& name) { return GetDataAsString(RowBufferFieldIndex(*this, name)); }
+  TMaybe<String> GetDataAsStringN(const String& name) { return GetDataAsStringN(RowBufferFieldIndex(*this, name)); }
+  void CreateParameters(TPmParameters* params);
+  void GetParamData(Integer index, TPmParameter* param) { CFxBufferFunc::GetParam(this, index, param); }
+};
+
+class TPmParamMultiRowsBuffer : public TPmMultiRowsBuffer {
+ public:
+  using TPmCustomRowBuffer::GetBoolData;
+  using TPmCustomRowBuffer::GetBoolDataN;
+  using TPmCustomRowBuffer::GetDataAsString;
+  using TPmCustomRowBuffer::GetDataAsStringN;
+  using TPmCustomRowBuffer::GetFloatData;
+  using TPmCustomRowBuffer::GetFloatDataN;
+  using TPmCustomRowBuffer::GetInt64Data;
+  using TPmCustomRowBuffer::GetInt64DataN;
+  using TPmCustomRowBuffer::GetIntData;
+  using TPmCustomRowBuffer::GetIntDataN;
+  using TPmCustomRowBuffer::GetStrData;
+  using TPmCustomRowBuffer::GetStrDataN;
+  Integer GetIntData(const String& name) { return GetIntData(RowBufferFieldIndex(*this, name)); }
+  TMaybe<Integer> GetIntDataN(const String& name) { return GetIntDataN(RowBufferFieldIndex(*this, name)); }
+  Int64 GetInt64Data(const String& name) { return GetInt64Data(RowBufferFieldIndex(*this, name)); }
+  TMaybe<Int64> GetInt64DataN(const String& name) { return GetInt64DataN(RowBufferFieldIndex(*this, name)); }
+  double GetFloatData(const String& name) { return GetFloatData(RowBufferFieldIndex(*this, name)); }
+  TMaybe<double> GetFloatDataN(const String& name) { return GetFloatDataN(RowBufferFieldIndex(*this, name)); }
+  String GetStrData(const String& name) { return GetStrData(RowBufferFieldIndex(*this, name)); }
+  TMaybe<String> GetStrDataN(const String& name) { return GetStrDataN(RowBufferFieldIndex(*this, name)); }
+  String GetDataAsString(const String& name) { return GetDataAsString(RowBufferFieldIndex(*this, name)); }
+  TMaybe<String> GetDataAsStringN(const String& name) { return GetDataAsStringN(RowBufferFieldIndex(*this, name)); }
+  bool GetBoolData(const String& name) { return GetBoolData(RowBufferFieldIndex(*this, name)); }
+  TMaybe<bool> GetBoolDataN(const String& name) { return GetBoolDataN(RowBufferFieldIndex(*this, name)); }
+  void CreateParameters(TPmParameters* params);
+};
+
+// Built field by field, each field sized to its value.
+class TPmInputRowBuffer : public TPmParamRowBuffer {
+ public:
+  void StructureChanging() override {}
+  void FreeRowData() override {
+    TPmParamRowBuffer::FreeRowData();
+    fDataSize = 0;
+  }
+  void ReallocRowBuffer(Integer newSize, bool clear) override;
+  bool CanModifyStructure() const override { return fCanModifyStructure; }
+  void Clear() override;
+  void AssignFrom(TPmCustomRowBuffer* source) override;
+  void NetSave(const IPtr<IPmTCPWriter>& writer) override;
+  virtual Integer NewIntData(const String& name, Integer value) { return NewIntDataN(name, TMaybe<Integer>(false, value)); }
+  virtual Int64 NewInt64Data(const String& name, Int64 value) { return NewInt64DataN(name, TMaybe<Int64>(false, value)); }
+  virtual Integer NewIntDataN(const String& name, const TMaybe<Integer>& value);
+  virtual Int64 NewInt64DataN(const String& name, const TMaybe<Int64>& value);
+
+  Integer NewStrData(const String& name, const String& value) { return NewStrDataN(name, TMaybe<String>(false, value)); }
+  Integer NewStrDataN(const String& name, const TMaybe<String>& value);
+  Integer NewGuidData(const String& name, const TGUID& value) { return NewGuidDataN(name, TMaybe<TGUID>(false, value)); }
+  Integer NewGuidDataN(const String& name, const TMaybe<TGUID>& value);
+  Integer NewBoolData(const String& name, bool value) { return NewBoolDataN(name, TMaybe<bool>(false, value)); }
+  Integer NewBoolDataN(const String& name, const TMaybe<bool>& value);
+  Integer NewFloatData(const String& name, double value, TPmDataType dataType = dtFloat) {
+    return NewFloatDataN(name, TMaybe<double>(false, value), dataType);
+  }
+  Integer NewFloatDataN(const String& name, const TMaybe<double>& value, TPmDataType dataType = dtFloat);
+  Integer NewBlobData(const String& name, const TBytes& value) { return NewBlobDataN(name, TMaybe<TBytes>(false, value)); }
+  Integer NewBlobDataN(const String& name, const TMaybe<TBytes>& value);
+  Integer NewMemoData(const String& name, const String& value) { return NewMemoDataN(name, TMaybe<String>(false, value)); }
+  Integer NewMemoDataN(const String& name, const TMaybe<String>& value);
+  Integer NewFromParam(TPmParameter* param);
+  void NewFromParams(TPmParameters* params);
+  void Assign(TPmInputRowBuffer* source);
+  Integer DataSize() const { return fDataSize; }
+
+ protected:
+  Int64 RecordBytes() const override { return fDataSize; }
+  // Appends a field and returns its index, the structure unlocked for the duration.
+  Integer AppendField(const String& name, TPmDataType dataType, Integer chars);
+
+ private:
+  Integer fDataSize = 0;
+  bool fCanModifyStructure = false;
+};
+
+// Rows of one parameter shape for batch execution; strings are held out of line.
+class TPmBatchRowsBuffer : public TPmMultiRowsBuffer {
+ public:
+  TPmBatchRowsBuffer() { fLoadSaveVersion = 2; }
+  ~TPmBatchRowsBuffer() override { TPmMultiRowsBuffer::FreeRowData(); }
+  TPmDataTypeSet GetBlobDataTypes() const override {
+    return DataTypeBit(dtString) | DataTypeBit(dtVarBytes) | DataTypeBit(dtMemo);
+  }
+  TMaybe<String> GetStrDataN(Integer index) override;
+  void SetStrDataN(Integer index, const TMaybe<String>& value) override;
+  void AssignFrom(TPmCustomRowBuffer* source) override;
+  void NetSave(const IPtr<IPmTCPWriter>& writer) override;
+  void CreateStructure(TPmParameters* params);
+  void FillFromParameters(TPmParameters* params);
+  void NewRowFromParameters(TPmParameters* params);
+  void UpdateMaxStrSize();
+};

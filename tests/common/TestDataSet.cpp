@@ -173,6 +173,7 @@ TGetResult TTestDataSet::GetRecord(TRecBuf buffer, TGetMode mode, bool doCheck) 
     std::memset(buffer + fDataSize, 0, static_cast<size_t>(fInfoOffset - fDataSize));
     Info(buffer)->Id = row.Id;
     Info(buffer)->Flag = bfCurrent;
+    GetCalcFields(buffer);
   };
   switch (mode) {
     case gmNext:
@@ -339,7 +340,7 @@ void TTestDataSet::SetFieldData(TField* field, const void* buffer) {
     size_t flag = static_cast<size_t>(fDataSize) - fColumns.size() + col;
     Byte* p = rec + fColumns[col].Offset;
     rec[flag] = buffer ? 1 : 0;
-    Integer i = IndexOfId(Info(rec)->Id);
+    Integer i = fWriteThrough ? IndexOfId(Info(rec)->Id) : -1;
     if (fColumns[col].Type == ftVariant) {
       *VarAt(rec, col) = buffer ? *static_cast<const Variant*>(buffer) : Variant();
       if (i >= 0) fRows[static_cast<size_t>(i)].Vars[col] = *VarAt(rec, col);
@@ -383,6 +384,87 @@ Integer TTestDataSet::CompareBookmarks(const TBookmark& b1, const TBookmark& b2)
   Integer i1 = IndexOfId(id1), i2 = IndexOfId(id2);
   return i1 < i2 ? -1 : (i1 > i2 ? 1 : 0);
 }
+
+// --- Editing ---
+void TTestDataSet::Step(const String& name) {
+  L(name);
+  auto it = fFailures.find(name);
+  if (it == fFailures.end() || it->second <= 0) return;
+  --it->second;
+  DatabaseError(name + u" failed", this);
+}
+
+void TTestDataSet::StoreRow(TRow& row, TRecBuf buffer) {
+  row.Data.assign(buffer, buffer + fDataSize);
+  row.Vars.assign(fColumns.size(), Variant());
+  for (size_t i = 0; i < fColumns.size(); ++i) {
+    if (fColumns[i].Type != ftVariant) continue;
+    row.Vars[i] = *VarAt(buffer, i);
+    // The row keeps the value in Vars; its bytes stay those of an empty variant.
+    std::memset(row.Data.data() + fColumns[i].Offset, 0, sizeof(Variant));
+  }
+}
+
+void TTestDataSet::InternalInitRecord(TRecBuf buffer) {
+  L(u"InternalInitRecord");
+  ReleaseVariants(buffer);
+  std::memset(buffer, 0, static_cast<size_t>(fInfoOffset));
+  Info(buffer)->Id = 0;
+}
+
+void TTestDataSet::ClearCalcFields(TRecBuf buffer) {
+  std::memset(buffer + fDataSize, 0, static_cast<size_t>(CalcFieldsSize()));
+}
+
+void TTestDataSet::InternalPost() {
+  Step(u"InternalPost");
+  TRecBuf rec = ActiveBuffer();
+  Integer at;
+  if (State() == dsEdit) {
+    at = IndexOfId(Info(rec)->Id);
+    if (at < 0) DatabaseError(DBConsts::SRecordNotFound, this);
+    StoreRow(fRows[static_cast<size_t>(at)], rec);
+  } else {
+    // Before the record the insert stood on; appended otherwise.
+    at = RowCount();
+    if (Info(rec)->Flag == bfInserted && Info(rec)->Id != 0 && IndexOfId(Info(rec)->Id) >= 0) at = IndexOfId(Info(rec)->Id);
+    TRow row{fNextId++, {}, {}};
+    StoreRow(row, rec);
+    fRows.insert(fRows.begin() + at, std::move(row));
+  }
+  fCursor = at;
+  fCursorId = fRows[static_cast<size_t>(at)].Id;
+  fCrack = false;
+}
+
+void TTestDataSet::InternalDelete() {
+  Step(u"InternalDelete");
+  Integer i = IndexOfId(Info(ActiveBuffer())->Id);
+  if (i < 0) DatabaseError(DBConsts::SRecordNotFound, this);
+  fRows.erase(fRows.begin() + i);
+  // The cursor sits in the gap: the next row follows, the deleted one is gone.
+  fCursor = i;
+  fCrack = true;
+}
+
+#define PM_TEST_TRIGGER(Name, Text) \
+  void TTestDataSet::Name() {       \
+    L(Text);                        \
+    inherited::Name();              \
+  }
+PM_TEST_TRIGGER(DoBeforeEdit, u"BeforeEdit")
+PM_TEST_TRIGGER(DoAfterEdit, u"AfterEdit")
+PM_TEST_TRIGGER(DoBeforeInsert, u"BeforeInsert")
+PM_TEST_TRIGGER(DoAfterInsert, u"AfterInsert")
+PM_TEST_TRIGGER(DoBeforePost, u"BeforePost")
+PM_TEST_TRIGGER(DoAfterPost, u"AfterPost")
+PM_TEST_TRIGGER(DoBeforeCancel, u"BeforeCancel")
+PM_TEST_TRIGGER(DoAfterCancel, u"AfterCancel")
+PM_TEST_TRIGGER(DoBeforeDelete, u"BeforeDelete")
+PM_TEST_TRIGGER(DoAfterDelete, u"AfterDelete")
+PM_TEST_TRIGGER(DoOnNewRecord, u"OnNewRecord")
+PM_TEST_TRIGGER(DoOnCalcFields, u"OnCalcFields")
+#undef PM_TEST_TRIGGER
 
 // --- Events ---
 void TTestDataSet::DataEvent(TDataEvent event, NativeInt info) {

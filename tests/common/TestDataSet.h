@@ -1,6 +1,7 @@
 // An in-memory data set for tests: rows in a vector, every virtual call and event logged.
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "sys/data/DataSet.h"
@@ -25,9 +26,20 @@ class TTestDataSet : public TDataSet {
 
   // Test levers on the protected protocol.
   void SetWindow(Integer count) { SetBufferCount(count); }
-  // Writes go to the active buffer and through to the row.
-  void BeginWrite() { fSavedState = SetTempState(dsEdit); }
-  void EndWrite() { RestoreState(fSavedState); }
+  // Writes go to the active buffer and through to the row (in edit and insert they stay
+  // in the buffer until the post).
+  void BeginWrite() {
+    fSavedState = SetTempState(dsEdit);
+    fWriteThrough = true;
+  }
+  void EndWrite() {
+    fWriteThrough = false;
+    RestoreState(fSavedState);
+  }
+  // The next `times` runs of an editing step ("InternalPost", "InternalEdit", ...) raise
+  // an EDatabaseError "<step> failed".
+  void FailNext(const String& step, Integer times = 1) { fFailures[step] = times; }
+  bool ReadOnly = false;
   void DoResync(TResyncMode mode) { Resync(mode); }
   void HandleException() { InternalHandleException(); }
   using TDataSet::GetBookmarkData;
@@ -63,6 +75,26 @@ class TTestDataSet : public TDataSet {
   TBookmarkFlag GetBookmarkFlag(TRecBuf buffer) override;
   void SetBookmarkFlag(TRecBuf buffer, TBookmarkFlag value) override;
   void InternalHandleException() override;
+  void InternalEdit() override { Step(u"InternalEdit"); }
+  void InternalInsert() override { Step(u"InternalInsert"); }
+  void InternalCancel() override { Step(u"InternalCancel"); }
+  void InternalPost() override;
+  void InternalDelete() override;
+  void InternalInitRecord(TRecBuf buffer) override;
+  bool GetCanModify() override { return !ReadOnly; }
+  void ClearCalcFields(TRecBuf buffer) override;
+  void DoOnCalcFields() override;
+  void DoBeforeEdit() override;
+  void DoAfterEdit() override;
+  void DoBeforeInsert() override;
+  void DoAfterInsert() override;
+  void DoBeforePost() override;
+  void DoAfterPost() override;
+  void DoBeforeCancel() override;
+  void DoAfterCancel() override;
+  void DoBeforeDelete() override;
+  void DoAfterDelete() override;
+  void DoOnNewRecord() override;
   void DataEvent(TDataEvent event, NativeInt info) override;
   void DoBeforeOpen() override;
   void DoAfterOpen() override;
@@ -89,6 +121,9 @@ class TTestDataSet : public TDataSet {
     TBookmarkFlag Flag;
   };
   void L(const String& line) { fLog.push_back(line); }
+  void Step(const String& name);
+  // The buffer's values and null flags into a row.
+  void StoreRow(TRow& row, TRecBuf buffer);
   TRecBuf ActiveRecBuf();
   TRecInfo* Info(TRecBuf buffer) { return reinterpret_cast<TRecInfo*>(buffer + fInfoOffset); }
   Integer IndexOfId(Integer id) const;
@@ -111,6 +146,8 @@ class TTestDataSet : public TDataSet {
   Integer fInfoOffset = 0;
   Integer fRecordSize = 0;
   TDataSetState fSavedState = dsInactive;
+  bool fWriteThrough = false;
+  std::map<String, Integer> fFailures;
 };
 
 // Names of the protocol's values, for logs.

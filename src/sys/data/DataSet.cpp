@@ -69,6 +69,11 @@ void TDataSet::SetActive(bool value) {
   } else {
     bool destroying = (ComponentState() & csDestroying) != 0;
     if (!destroying) DoBeforeClose();
+    if (fState == dsEdit || fState == dsInsert) {
+      // While destroying no event fires: the descendant only drops its pending edit.
+      if (destroying) InternalCancel();
+      else CancelPendingEdit();
+    }
     SetState(dsInactive);
     CloseCursor();
     if (!destroying) DoAfterClose();
@@ -165,6 +170,8 @@ void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
     case deFieldChange: {
       auto* field = reinterpret_cast<TField*>(info);
       if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) fModified = true;
+      if (fState != dsSetKey && field->FieldKind() == fkData && fCalcFieldsSize != 0 && fAutoCalcFields)
+        CalculateFields(ActiveBuffer());
       field->Change();
       break;
     }
@@ -476,8 +483,13 @@ Integer TDataSet::GetPriorRecords() {
 void TDataSet::CheckBrowseMode() {
   CheckActive();
   DataEvent(deCheckBrowseMode, 0);
-  // Editing comes with the next stage; until then browse mode is the only open state.
-  if (fState == dsEdit || fState == dsInsert) DatabaseError(SNotEditing, this);
+  if (fState == dsEdit || fState == dsInsert) {
+    UpdateRecord();
+    if (fModified) Post();
+    else Cancel();
+  } else if (fState == dsSetKey) {
+    Post();
+  }
 }
 
 void TDataSet::First() {
@@ -605,6 +617,175 @@ void TDataSet::Resync(TResyncMode mode) {
   DataEvent(deDataSetChange, 0);
 }
 
+// --- Editing ---
+void TDataSet::CheckCanModify() {
+  if (!CanModify()) DatabaseError(SDataSetReadOnly, this);
+}
+
+void TDataSet::CheckOperation(void (TDataSet::*operation)(), const TDataSetErrorEvent& errorEvent) {
+  for (;;) {
+    try {
+      UpdateCursorPos();
+      (this->*operation)();
+      return;
+    } catch (EDatabaseError& e) {
+      TDataAction action = daFail;
+      if (errorEvent) errorEvent(this, e, action);
+      if (action == daFail) throw;
+      if (action == daAbort) throw EAbort();
+    }
+  }
+}
+
+void TDataSet::InitRecord(TRecBuf buffer) {
+  InternalInitRecord(buffer);
+  ClearCalcFields(buffer);
+  SetBookmarkFlag(buffer, bfInserted);
+}
+
+void TDataSet::CancelPendingEdit() { Cancel(); }
+
+void TDataSet::GetCalcFields(TRecBuf buffer) {
+  if (fCalcFieldsSize > 0) CalculateFields(buffer);
+}
+
+void TDataSet::CalculateFields(TRecBuf buffer) {
+  if (fState == dsInternalCalc) return;
+  // The fields read and write `buffer` through CalcBuffer while calculating.
+  TRecBuf savedBuffer = fCalcBuffer;
+  TDataSetState savedState = SetTempState(dsCalcFields);
+  fCalcBuffer = buffer;
+  try {
+    ClearCalcFields(buffer);
+    for (TField* field : fFields->List()) {
+      if (field->FieldKind() != fkLookup) continue;
+      TDataSet* source = field->LookupDataSet();
+      TField* key = field->KeyFields().empty() ? nullptr : FindField(field->KeyFields());
+      if (!source || !source->Active() || !key) continue;
+      field->SetValue(source->Lookup(field->LookupKeyFields(), key->Value(), field->LookupResultField()));
+    }
+    DoOnCalcFields();
+  } catch (...) {
+    fCalcBuffer = savedBuffer;
+    RestoreState(savedState);
+    throw;
+  }
+  fCalcBuffer = savedBuffer;
+  RestoreState(savedState);
+}
+
+void TDataSet::Edit() {
+  if (fState == dsEdit || fState == dsInsert) return;
+  if (fRecordCount == 0) {
+    Insert();
+    return;
+  }
+  CheckBrowseMode();
+  CheckCanModify();
+  DoBeforeEdit();
+  CheckOperation(&TDataSet::InternalEdit, OnEditError);
+  GetCalcFields(ActiveBuffer());
+  SetState(dsEdit);
+  DataEvent(deRecordChange, 0);
+  DoAfterEdit();
+}
+
+void TDataSet::BeginInsertAppend() {
+  CheckBrowseMode();
+  CheckCanModify();
+  DoBeforeInsert();
+  DoBeforeScroll();
+}
+
+void TDataSet::EndInsertAppend() {
+  SetState(dsInsert);
+  try {
+    DoOnNewRecord();
+  } catch (...) {
+    // A failing OnNewRecord leaves no half-made record behind.
+    UpdateCursorPos();
+    SetState(dsBrowse);
+    Resync(0);
+    throw;
+  }
+  fModified = false;
+  DataEvent(deDataSetChange, 0);
+  DoAfterInsert();
+  DoAfterScroll();
+}
+
+void TDataSet::Insert() {
+  BeginInsertAppend();
+  TBookmark oldCurrent = GetBookmark();
+  // The new record takes the active slot; the rows from there on move down one.
+  MoveBuffer(fRecordCount, fActiveRecord);
+  TRecBuf buffer = ActiveBuffer();
+  InitRecord(buffer);
+  // It remembers the record it stands before, for the cursor and the post.
+  if (fRecordCount == 0) SetBookmarkFlag(buffer, bfBOF);
+  else if (!oldCurrent.empty()) SetBookmarkData(buffer, oldCurrent);
+  if (fRecordCount < fBufferCount) ++fRecordCount;
+  CheckOperation(&TDataSet::InternalInsert, OnEditError);
+  EndInsertAppend();
+}
+
+void TDataSet::Append() {
+  BeginInsertAppend();
+  ClearBuffers();
+  TRecBuf buffer = fBuffers[0];
+  InitRecord(buffer);
+  SetBookmarkFlag(buffer, bfEOF);
+  fRecordCount = 1;
+  fBOF = false;
+  // The window shows the last records above the new one.
+  GetPriorRecords();
+  CheckOperation(&TDataSet::InternalInsert, OnEditError);
+  EndInsertAppend();
+}
+
+void TDataSet::UpdateRecord() {
+  if (fState != dsEdit && fState != dsInsert && fState != dsSetKey) DatabaseError(SNotEditing, this);
+  DataEvent(deUpdateRecord, 0);
+}
+
+void TDataSet::Post() {
+  UpdateRecord();
+  if (fState != dsEdit && fState != dsInsert) return;
+  DataEvent(deCheckBrowseMode, 0);
+  DoBeforePost();
+  CheckOperation(&TDataSet::InternalPost, OnPostError);
+  SetState(dsBrowse);
+  Resync(0);
+  DoAfterPost();
+}
+
+void TDataSet::Cancel() {
+  if (fState != dsEdit && fState != dsInsert) return;
+  DataEvent(deCheckBrowseMode, 0);
+  DoBeforeCancel();
+  CheckOperation(&TDataSet::InternalCancel, TDataSetErrorEvent());
+  SetState(dsBrowse);
+  Resync(0);
+  DoAfterCancel();
+}
+
+void TDataSet::Delete() {
+  CheckActive();
+  if (fState == dsInsert || fState == dsSetKey) {
+    Cancel();
+    return;
+  }
+  if (fRecordCount == 0) DatabaseError(SDataSetEmpty, this);
+  DataEvent(deCheckBrowseMode, 0);
+  DoBeforeDelete();
+  DoBeforeScroll();
+  CheckOperation(&TDataSet::InternalDelete, OnDeleteError);
+  SetState(dsBrowse);
+  Resync(0);
+  DoAfterDelete();
+  DoAfterScroll();
+}
+
 // --- Bookmarks ---
 void TDataSet::CheckBookmarkSize(const TBookmark& bookmark) {
   if (static_cast<Integer>(bookmark.size()) != fBookmarkSize || fBookmarkSize <= 0) DatabaseError(SInvalidBookmark, this);
@@ -664,3 +845,21 @@ void TDataSet::DoBeforeScroll() {
 void TDataSet::DoAfterScroll() {
   if (AfterScroll) AfterScroll(this);
 }
+
+#define PM_DATASET_TRIGGER(Name, Event) \
+  void TDataSet::Name() {               \
+    if (Event) Event(this);             \
+  }
+PM_DATASET_TRIGGER(DoBeforeEdit, BeforeEdit)
+PM_DATASET_TRIGGER(DoAfterEdit, AfterEdit)
+PM_DATASET_TRIGGER(DoBeforeInsert, BeforeInsert)
+PM_DATASET_TRIGGER(DoAfterInsert, AfterInsert)
+PM_DATASET_TRIGGER(DoBeforePost, BeforePost)
+PM_DATASET_TRIGGER(DoAfterPost, AfterPost)
+PM_DATASET_TRIGGER(DoBeforeCancel, BeforeCancel)
+PM_DATASET_TRIGGER(DoAfterCancel, AfterCancel)
+PM_DATASET_TRIGGER(DoBeforeDelete, BeforeDelete)
+PM_DATASET_TRIGGER(DoAfterDelete, AfterDelete)
+PM_DATASET_TRIGGER(DoOnNewRecord, OnNewRecord)
+PM_DATASET_TRIGGER(DoOnCalcFields, OnCalcFields)
+#undef PM_DATASET_TRIGGER

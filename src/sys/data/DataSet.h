@@ -23,7 +23,10 @@ constexpr TResyncMode rmCenter = 2;
 using TRecBuf = Byte*;
 using TBookmark = TBytes;
 
+enum TDataAction { daFail, daAbort, daRetry };
+
 using TDataSetNotifyEvent = TMethodPtr<void(TDataSet* dataSet)>;
+using TDataSetErrorEvent = TMethodPtr<void(TDataSet* dataSet, EDatabaseError& e, TDataAction& action)>;
 using TFilterRecordEvent = TMethodPtr<void(TDataSet* dataSet, bool& accept)>;
 
 // Who reports an exception the data set swallows (the GUI layer installs the
@@ -56,6 +59,9 @@ class TDataSet : public TComponent {
   bool Filtered() const { return fFiltered; }
   virtual void SetFiltered(bool value) { fFiltered = value; }
   bool CanModify() { return GetCanModify(); }
+  // Calculated fields follow every data-field write while on (the default).
+  bool AutoCalcFields() const { return fAutoCalcFields; }
+  void SetAutoCalcFields(bool value) { fAutoCalcFields = value; }
 
   // --- Fields ---
   TFieldDefs* FieldDefs() const { return fFieldDefs; }
@@ -96,11 +102,22 @@ class TDataSet : public TComponent {
   void UpdateCursorPos();
   void CursorPosChanged() { fCurrentRecord = -1; }
   virtual bool GetCurrentRecord(TRecBuf buffer) { return false; }
+  // In edit or insert: UpdateRecord, then Post when modified, else Cancel.
   void CheckBrowseMode();
   virtual bool Locate(const String& keyFields, const Variant& keyValues) { return false; }
   virtual Variant Lookup(const String& keyFields, const Variant& keyValues, const String& resultFields) {
     return Variant::Null();
   }
+
+  // --- Editing ---
+  void Edit();
+  void Insert();
+  void Append();
+  void Post();
+  void Cancel();
+  void Delete();
+  // Asks the links to write their pending values (deUpdateRecord).
+  void UpdateRecord();
 
   // --- Bookmarks ---
   TBookmark GetBookmark();
@@ -127,6 +144,10 @@ class TDataSet : public TComponent {
 
   // --- Events ---
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeScroll, AfterScroll;
+  TDataSetNotifyEvent BeforeEdit, AfterEdit, BeforeInsert, AfterInsert, BeforePost, AfterPost, BeforeCancel,
+      AfterCancel, BeforeDelete, AfterDelete, OnNewRecord;
+  TDataSetErrorEvent OnEditError, OnPostError, OnDeleteError;
+  TDataSetNotifyEvent OnCalcFields;
   TFilterRecordEvent OnFilterRecord;
 
  protected:
@@ -152,9 +173,29 @@ class TDataSet : public TComponent {
   virtual TBookmarkFlag GetBookmarkFlag(TRecBuf buffer) = 0;
   virtual void SetBookmarkFlag(TRecBuf buffer, TBookmarkFlag value) = 0;
   virtual void InternalHandleException();
-  virtual void InitRecord(TRecBuf buffer) {}
+  // Editing steps; the base does nothing.
+  virtual void InternalEdit() {}
+  virtual void InternalInsert() {}
+  virtual void InternalPost() {}
+  virtual void InternalCancel() {}
+  virtual void InternalDelete() {}
+  virtual void InternalInitRecord(TRecBuf buffer) {}
+  // InternalInitRecord, ClearCalcFields, then the bfInserted flag.
+  virtual void InitRecord(TRecBuf buffer);
   virtual void ClearCalcFields(TRecBuf buffer) {}
+  // CalculateFields when there are calculated or lookup fields; descendants call it for
+  // every record they fetch.
+  virtual void GetCalcFields(TRecBuf buffer);
+  // In dsCalcFields with CalcBuffer on `buffer`: ClearCalcFields, the lookups, OnCalcFields.
+  virtual void CalculateFields(TRecBuf buffer);
   virtual bool GetCanModify() { return true; }
+  void CheckCanModify();
+  // Runs a step; an EDatabaseError goes to the error event: daFail re-raises, daAbort
+  // raises the silent EAbort, daRetry runs the step again.
+  void CheckOperation(void (TDataSet::*operation)(), const TDataSetErrorEvent& errorEvent);
+  // Close drops a pending edit after BeforeClose; a descendant that keeps it open for
+  // its own handling overrides this.
+  virtual void CancelPendingEdit();
 
   // --- The base's steps ---
   void Loaded() override;
@@ -196,12 +237,26 @@ class TDataSet : public TComponent {
   virtual void DoAfterClose();
   virtual void DoBeforeScroll();
   virtual void DoAfterScroll();
+  virtual void DoBeforeEdit();
+  virtual void DoAfterEdit();
+  virtual void DoBeforeInsert();
+  virtual void DoAfterInsert();
+  virtual void DoBeforePost();
+  virtual void DoAfterPost();
+  virtual void DoBeforeCancel();
+  virtual void DoAfterCancel();
+  virtual void DoBeforeDelete();
+  virtual void DoAfterDelete();
+  virtual void DoOnNewRecord();
+  virtual void DoOnCalcFields();
 
   // The bookmark size must match before a pointer form sees the bytes.
   void CheckBookmarkSize(const TBookmark& bookmark);
 
  private:
   void FreeBuffers();
+  void BeginInsertAppend();
+  void EndInsertAppend();
 
   TDataSetState fState = dsInactive;
   TFieldDefs* fFieldDefs;
@@ -228,4 +283,5 @@ class TDataSet : public TComponent {
   bool fInternalOpenComplete = false;
   bool fUniDirectional = false;
   bool fFiltered = false;
+  bool fAutoCalcFields = true;
 };
