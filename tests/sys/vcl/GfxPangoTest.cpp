@@ -9,6 +9,11 @@
 // fontconfig keeps its font patterns behind offset-encoded pointers, which the leak checker
 // cannot follow while they are still in use.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// pango loads fontconfig's state on a helper thread of its own and hands it over through glib's
+// futex locks, which the race checker does not see.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+  return "race:libfontconfig.so\nrace:libpango\nrace:libglib\n";
+}
 
 namespace {
 
