@@ -252,7 +252,7 @@ void TPmRowBufferStructure::LoadStructure(const IPtr<IPmTCPReader>& reader) {
     fields.push_back(std::move(f));
   }
   Integer recordSize = reader->ReadInteger();
-  PM_ASSERT(recordSize >= 0, kCheckStructure);
+  PM_ASSERT(recordSize >= 0 && recordSize <= kMaxAnnouncedBytes, kCheckStructure);
   fFields.swap(fields);
   fRecordSize = recordSize;
   UpdateHasBlobs();
@@ -302,8 +302,9 @@ uint8_t* TPmCustomRowBuffer::FieldPtrIn(const TPmRowBufferField& f, uint8_t* rec
 uint8_t* TPmCustomRowBuffer::FieldPtr(Integer index) {
   const TPmRowBufferField& f = fStructure->Field(index);
   if (!fRowBuffer) {
+    // The first access allocates: within what a row of a sane structure needs.
     Int64 n = GetAllocationSize();
-    PM_ASSERT(n >= 0 && n <= std::numeric_limits<Integer>::max(), kCheckStructure);
+    PM_ASSERT(n >= 0 && n <= kMaxAnnouncedBytes, kCheckStructure);
     ReallocRowBuffer(static_cast<Integer>(n), true);
   }
   return FieldPtrIn(f, fRowBuffer, RecordBytes());

@@ -498,9 +498,22 @@ double TSQLite3Statement::ColumnAsDouble(Integer AIndex) { return W::sqlite3_col
 
 String TSQLite3Statement::ColumnAsText(Integer AIndex) {
   if (ColumnType(AIndex) == sqdtClob) return ColumnAsClob(AIndex);
-  const void* t = W::sqlite3_column_text16(Stmt(), AIndex);
+  if (FDatabase->Encoding() == sqeUTF8) {
+    // The stored UTF-8 read as it is: SQLite's UTF-16 copy would cost a conversion and a
+    // buffer more per value. Plain ASCII widens byte by byte.
+    const unsigned char* t = W::sqlite3_column_text(FStmt, AIndex);
+    if (!t) return String();
+    size_t n = static_cast<size_t>(W::sqlite3_column_bytes(FStmt, AIndex));
+    String r(n, u'\0');
+    for (size_t i = 0; i < n; ++i) {
+      if (t[i] >= 0x80) return UTF8ToString(std::string_view(reinterpret_cast<const char*>(t), n));
+      r[i] = t[i];
+    }
+    return r;
+  }
+  const void* t = W::sqlite3_column_text16(FStmt, AIndex);
   if (!t) return String();
-  return String(static_cast<const char16_t*>(t), static_cast<size_t>(W::sqlite3_column_bytes16(Stmt(), AIndex)) / 2);
+  return String(static_cast<const char16_t*>(t), static_cast<size_t>(W::sqlite3_column_bytes16(FStmt, AIndex)) / 2);
 }
 
 std::pair<const void*, size_t> TSQLite3Statement::BlobOf(Integer AIndex) {

@@ -1,0 +1,161 @@
+// A million rows (an integer, a float, a 20-character string, a short memo) filled with
+// NewRow and the setters, then NetSaveS and NetLoad through the byte wire; beside a plain
+// vector of structs filled and serialised with memcpy (the peer).
+// Target: at least 0.5x of the plain version for filling and for the save-and-load.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "appservices/AppServicesUnits.h"
+#include "backend/BackendUnits.h"
+#include "backend/support/Wires.h"
+#include "backend/uData.h"
+#include "common/PeerRatio.h"
+#include "persistence/PersistenceUnits.h"
+#include "runtime/RuntimeUnits.h"
+#include "sys/data/DataUnits.h"
+#include "sys/os/OsUnits.h"
+#include "sys/system/UnitInit.h"
+#include "sys/vcl/VclUnits.h"
+
+namespace {
+
+constexpr Integer kRows = 1000000;
+const String kText = u"ABCDEFGHIJKLMNOPQRST";  // 20 characters
+const String kMemo = u"memo";
+
+void InitUnitsOnce() {
+  static bool done = [] {
+    InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
+                               AppServicesUnits(), PersistenceUnits(), BackendUnits()});
+    return true;
+  }();
+  (void)done;
+}
+
+void Fill(TPmMultiRowsBuffer& b) {
+  auto* s = b.Structure();
+  s->BeginUpdate();
+  s->AddNewField()->Init(u"I", dtInteger, -1);
+  s->AddNewField()->Init(u"F", dtFloat, -1);
+  s->AddNewField()->Init(u"S", dtString, 20);
+  s->AddNewField()->Init(u"M", dtMemo, -1);
+  s->CalculateRecordSize();
+  s->EndUpdate();
+  for (Integer i = 0; i < kRows; ++i) {
+    b.NewRow();
+    b.SetIntData(0, i);
+    b.SetFloatData(1, i * 0.5);
+    b.SetStrData(2, kText);
+    b.SetMemoData(3, kMemo);
+  }
+}
+
+struct TPlainRow {
+  Integer I;
+  double F;
+  Integer SLen;
+  char16_t S[20];
+  std::u16string M;
+};
+
+void FillPlain(std::vector<TPlainRow>& rows) {
+  for (Integer i = 0; i < kRows; ++i) {
+    TPlainRow r;
+    r.I = i;
+    r.F = i * 0.5;
+    r.SLen = static_cast<Integer>(kText.size());
+    std::memcpy(r.S, kText.data(), kText.size() * 2);
+    r.M = kMemo;
+    rows.push_back(std::move(r));
+  }
+}
+
+void BM_RowBufferFill(benchmark::State& state) {
+  InitUnitsOnce();
+  for (auto _ : state) {
+    TPmMultiRowsBuffer b;
+    Fill(b);
+    benchmark::DoNotOptimize(b.RowCount());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_PlainFill(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<TPlainRow> rows;
+    FillPlain(rows);
+    benchmark::DoNotOptimize(rows.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_RowBufferSaveLoad(benchmark::State& state) {
+  InitUnitsOnce();
+  TPmMultiRowsBuffer b;
+  Fill(b);
+  for (auto _ : state) {
+    IPtr<TByteWriter> w(::New<TByteWriter>());
+    b.NetSaveS(w);
+    TPmMultiRowsBuffer loaded;
+    loaded.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(w->Bytes())));
+    benchmark::DoNotOptimize(loaded.RowCount());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_PlainSaveLoad(benchmark::State& state) {
+  std::vector<TPlainRow> rows;
+  FillPlain(rows);
+  constexpr size_t kFixed = sizeof(Integer) + sizeof(double) + sizeof(Integer) + 40;
+  for (auto _ : state) {
+    std::vector<uint8_t> bytes;
+    auto put = [&](const void* p, size_t n) {
+      size_t at = bytes.size();
+      bytes.resize(at + n);
+      std::memcpy(bytes.data() + at, p, n);
+    };
+    Integer count = static_cast<Integer>(rows.size());
+    put(&count, 4);
+    for (const auto& r : rows) {
+      put(&r.I, 4);
+      put(&r.F, 8);
+      put(&r.SLen, 4);
+      put(r.S, 40);
+      Integer m = static_cast<Integer>(r.M.size() * 2);
+      put(&m, 4);
+      put(r.M.data(), static_cast<size_t>(m));
+    }
+    std::vector<TPlainRow> back;
+    const uint8_t* p = bytes.data();
+    std::memcpy(&count, p, 4);
+    p += 4;
+    back.reserve(static_cast<size_t>(count));
+    for (Integer i = 0; i < count; ++i) {
+      TPlainRow r;
+      std::memcpy(&r.I, p, 4);
+      std::memcpy(&r.F, p + 4, 8);
+      std::memcpy(&r.SLen, p + 12, 4);
+      std::memcpy(r.S, p + 16, 40);
+      p += kFixed;
+      Integer m;
+      std::memcpy(&m, p, 4);
+      r.M.assign(reinterpret_cast<const char16_t*>(p + 4), static_cast<size_t>(m / 2));
+      p += 4 + m;
+      back.push_back(std::move(r));
+    }
+    benchmark::DoNotOptimize(back.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RowBufferFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowBufferSaveLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSaveLoad)->Unit(benchmark::kMillisecond);
+PM_PEER_RATIO(BM_RowBufferFill, BM_PlainFill);
+PM_PEER_RATIO(BM_RowBufferSaveLoad, BM_PlainSaveLoad);
