@@ -22,6 +22,8 @@ constexpr uint8_t kValueFlag = 'N';
 constexpr Integer kOutOfLineSize = 12;  // Int32 length + 8-byte reference
 // The most a peer's announcement makes us allocate before the bytes have arrived.
 constexpr Int64 kMaxAnnouncedBytes = 64 * 1024 * 1024;
+// The largest record a structure from a peer may announce.
+constexpr Int64 kMaxRecordSize = 16 * 1024 * 1024;
 const char16_t* const kCheckStructure = u"Check structure!";
 
 const char16_t* const SPmRowBufTypeMsg =
@@ -51,6 +53,22 @@ void Store(uint8_t* p, T v) {
 }
 
 void NeedValueSize(const TPmRowBufferField& f, Integer n) { PM_ASSERT(f.GetValueSize() >= n, kCheckStructure); }
+
+// A cleared block is made anew from zeroed memory (no pass over large blocks); otherwise
+// the old bytes are kept.
+uint8_t* ResizeBlock(uint8_t* old, Integer size, bool clear) {
+  size_t n = size > 0 ? static_cast<size_t>(size) : 1;
+  void* p;
+  if (clear) {
+    p = std::calloc(n, 1);
+    if (!p) throw std::bad_alloc();
+    std::free(old);
+  } else {
+    p = std::realloc(old, n);
+    if (!p) throw std::bad_alloc();
+  }
+  return static_cast<uint8_t*>(p);
+}
 
 String Utf16Text(const void* p, Integer bytes) {
   String s(static_cast<size_t>(bytes / 2), u'\0');
@@ -252,7 +270,7 @@ void TPmRowBufferStructure::LoadStructure(const IPtr<IPmTCPReader>& reader) {
     fields.push_back(std::move(f));
   }
   Integer recordSize = reader->ReadInteger();
-  PM_ASSERT(recordSize >= 0 && recordSize <= kMaxAnnouncedBytes, kCheckStructure);
+  PM_ASSERT(recordSize >= 0 && recordSize <= kMaxRecordSize, kCheckStructure);
   fFields.swap(fields);
   fRecordSize = recordSize;
   UpdateHasBlobs();
@@ -324,12 +342,9 @@ void TPmCustomRowBuffer::ReallocRowBuffer(Integer newSize, bool clear) {
   PM_ASSERT(fStructure->FieldCount() > 0, kCheckStructure);
   PM_ASSERT(newSize >= 0, kCheckStructure);
   if (clear && fRowBuffer && fStructure->HasBlobs()) FreeBlobs();
-  auto* p = static_cast<uint8_t*>(std::realloc(fRowBuffer, newSize > 0 ? static_cast<size_t>(newSize) : 1));
-  if (!p) throw std::bad_alloc();
+  uint8_t* p = ResizeBlock(fRowBuffer, newSize, clear);
   fRowBuffer = p;
-  if (clear)
-    std::memset(fRowBuffer, 0, static_cast<size_t>(newSize));
-  else if (newSize > fOldDataSize)
+  if (!clear && newSize > fOldDataSize)
     std::memset(fRowBuffer + fOldDataSize, 0, static_cast<size_t>(newSize - fOldDataSize));
   fOldDataSize = newSize;
 }
@@ -882,8 +897,24 @@ void TPmMultiRowsBuffer::FreeBlobs() {
   PM_ASSERT(fStructure->HasBlobs());
   Integer size = fStructure->RecordSize();
   if (!fMultiRowBuffer || size <= 0) return;
-  // Every row of the block: a row past the count may have been written after NextRow.
-  for (Int64 at = 0; at + size <= fOldDataSize; at += size) FreeBlobsOf(fMultiRowBuffer + at, size);
+  // Every row ever made current: one past the count may have been written after NextRow.
+  for (Int64 at = 0; at + size <= fOldDataSize && at < fUsedRows * size; at += size)
+    FreeBlobsOf(fMultiRowBuffer + at, size);
+  fUsedRows = 0;
+  MarkCurrentRow();
+}
+
+void TPmMultiRowsBuffer::MarkCurrentRow() {
+  Integer size = fStructure->RecordSize();
+  if (!fMultiRowBuffer || !fRowBuffer || size <= 0) return;
+  Int64 offset = static_cast<Int64>(reinterpret_cast<uintptr_t>(fRowBuffer) - reinterpret_cast<uintptr_t>(fMultiRowBuffer));
+  if (offset < 0 || offset + size > fOldDataSize) return;
+  fUsedRows = std::max(fUsedRows, offset / size + 1);
+}
+
+void TPmMultiRowsBuffer::FirstRow() {
+  fRowBuffer = fMultiRowBuffer;
+  MarkCurrentRow();
 }
 
 void TPmMultiRowsBuffer::FreeRowData() {
@@ -892,20 +923,20 @@ void TPmMultiRowsBuffer::FreeRowData() {
   fMultiRowBuffer = nullptr;
   fRowBuffer = nullptr;
   fOldDataSize = 0;
+  fUsedRows = 0;
 }
 
 void TPmMultiRowsBuffer::ReallocRowBuffer(Integer newSize, bool clear) {
   PM_ASSERT(newSize >= 0, kCheckStructure);
   if (clear && fMultiRowBuffer) ClearRowsData();
-  auto* p = static_cast<uint8_t*>(std::realloc(fMultiRowBuffer, newSize > 0 ? static_cast<size_t>(newSize) : 1));
-  if (!p) throw std::bad_alloc();
+  uint8_t* p = ResizeBlock(fMultiRowBuffer, newSize, clear);
   fMultiRowBuffer = p;
-  if (clear)
-    std::memset(p, 0, static_cast<size_t>(newSize));
-  else if (newSize > fOldDataSize)
+  if (!clear && newSize > fOldDataSize)
     std::memset(p + fOldDataSize, 0, static_cast<size_t>(newSize - fOldDataSize));
   fRowBuffer = p;
   fOldDataSize = newSize;
+  if (clear) fUsedRows = 0;
+  MarkCurrentRow();
 }
 
 void TPmMultiRowsBuffer::Clear() {
@@ -933,7 +964,8 @@ void TPmMultiRowsBuffer::NewRow() {
   }
   Integer size = fStructure->RecordSize();
   fRowBuffer = fMultiRowBuffer + static_cast<Int64>(fRowCount) * size;
-  if (fStructure->HasBlobs()) FreeBlobsOf(fRowBuffer, size);
+  if (fStructure->HasBlobs() && fRowCount < fUsedRows) FreeBlobsOf(fRowBuffer, size);
+  MarkCurrentRow();
   if (size > 0) std::memset(fRowBuffer, 0, static_cast<size_t>(size));
   ++fRowCount;
 }
@@ -942,6 +974,7 @@ void TPmMultiRowsBuffer::NextRow() {
   PM_ASSERT(fMultiRowBuffer != nullptr);
   // Past the block the row reads as not fitting (RecordBytes 0); the address is not used.
   fRowBuffer = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(fRowBuffer) + fStructure->RecordSize());
+  MarkCurrentRow();
 }
 
 void TPmMultiRowsBuffer::Each(const std::function<void(TPmCustomRowBuffer*)>& proc) {

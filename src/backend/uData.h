@@ -219,7 +219,7 @@ class TPmMultiRowsBuffer : public TPmCustomRowBuffer {
   void NetLoad(const IPtr<IPmTCPReader>& reader) override;
 
   void NewRow();
-  void FirstRow() { fRowBuffer = fMultiRowBuffer; }
+  void FirstRow();
   void NextRow();
   void Each(const std::function<void(TPmCustomRowBuffer*)>& proc);
   void Each(const std::function<void(TPmCustomRowBuffer*, Integer)>& proc);
@@ -235,8 +235,12 @@ class TPmMultiRowsBuffer : public TPmCustomRowBuffer {
   // Allocates a block for capacity rows, refusing a size beyond what a record size allows.
   Integer BlockSize(Int64 rows) const;
 
+  // Notes the current row as one that may hold out-of-line blocks.
+  void MarkCurrentRow();
+
   Integer fRowCount = 0;
   Integer fAvailableRows = 100;
+  Int64 fUsedRows = 0;  // rows from the block start that may hold out-of-line blocks
   uint8_t* fMultiRowBuffer = nullptr;
 };
 

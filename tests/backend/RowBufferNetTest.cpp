@@ -201,6 +201,18 @@ TEST(RowBufferNet, MultiRowAssignCopiesBlocks) {
   EXPECT_THROW(c.AssignFrom(nullptr), EAssertionFailed);
 }
 
+TEST(RowBufferNet, BlocksOfRowsPastTheCountAreFreed) {
+  TPmMultiRowsBuffer m;
+  AddFields(m, {{u"M", dtMemo, -1}});
+  m.NewRow();
+  m.NextRow();  // inside the block, past the count
+  m.SetMemoData(0, u"kept until cleared");
+  m.ClearRowsData();  // LeakSanitizer reports the block if it stays
+  m.NewRow();
+  m.NextRow();
+  EXPECT_EQ(m.GetMemoData(0), u"");
+}
+
 TEST(RowBufferNet, RoundTripsOverTheByteWire) {
   TPmMultiRowsBuffer m;
   AddFields(m, {{u"I", dtInteger, -1}, {u"F", dtFloat, -1}, {u"S", dtString, 20}, {u"M", dtMemo, -1},

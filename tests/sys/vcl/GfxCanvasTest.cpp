@@ -295,8 +295,16 @@ TEST(GfxGdi, ObjectsSelectionAndStates) {
   DeleteDC(dc);
 }
 
-TEST(GfxCanvas, RecorderLogsEveryCallWithItsState) {
-  SetTextMeasurer(nullptr);
+// Widths worked out by hand: the fixed measurer for the canvas tests.
+class GfxCanvas : public ::testing::Test {
+ protected:
+  void SetUp() override { fPrevious = SetTextMeasurer(&fFixed); }
+  void TearDown() override { SetTextMeasurer(fPrevious); }
+  TFixedTextMeasurer fFixed;
+  ITextMeasurer* fPrevious = nullptr;
+};
+
+TEST_F(GfxCanvas, RecorderLogsEveryCallWithItsState) {
   WhiteCanvas c(40, 30);
   TCanvasRecorder rec;
   c->SetRecorder(&rec);
@@ -353,8 +361,7 @@ TEST(GfxCanvas, RecorderLogsEveryCallWithItsState) {
   EXPECT_EQ(c->TextExtent(u"abc"), (TSize{18, 13}));
 }
 
-TEST(GfxCanvas, DrawingWithoutDcRaisesMeasuringWorks) {
-  SetTextMeasurer(nullptr);
+TEST_F(GfxCanvas, DrawingWithoutDcRaisesMeasuringWorks) {
   TOwned<TCanvas> c = NewOwned<TCanvas>();
   EXPECT_THROW(c->FillRect(Rect(0, 0, 1, 1)), EInvalidOperation);
   EXPECT_EQ(c->TextWidth(u"abcd"), 24);

@@ -5,6 +5,8 @@
 
 #include "sys/system/Exceptions.h"
 #include "sys/system/Strings.h"
+#include "sys/vcl/gfx/Pictures.h"
+#include "sys/vcl/gfx/TextMeasure.h"
 
 PM_CLASS_IMPL(TFont)
 PM_CLASS_IMPL(TPen)
@@ -307,8 +309,12 @@ HBITMAP AllocPatternBitmap(TColor bkColor, TColor fgColor) {
   return bmp;
 }
 
-void InitializeGraphics() { SetGdiSysColorSource(TableSysColor); }
+void InitializeGraphics() {
+  SetGdiSysColorSource(TableSysColor);
+  InitializePictures();
+}
 void FinalizeGraphics() {
+  FinalizePictures();
   std::lock_guard lock(gPatternLock);
   if (gPatterns) {
     for (auto& [key, bmp] : *gPatterns) DeleteObject(bmp);

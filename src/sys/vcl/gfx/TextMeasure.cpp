@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
+
+#include "sys/vcl/gfx/PangoMeasurer.h"
 
 Integer CodePointCount(StringView text) {
   Integer n = 0;
@@ -56,8 +59,5 @@ ITextMeasurer* TextMeasurer() {
 ITextMeasurer* SetTextMeasurer(ITextMeasurer* measurer) { return gMeasurer.exchange(measurer); }
 
 namespace {
-ITextMeasurer* DefaultMeasurer() {
-  static TFixedTextMeasurer fixed;
-  return &fixed;
-}
+ITextMeasurer* DefaultMeasurer() { return &TPangoTextMeasurer::Shared(); }
 }  // namespace

@@ -1,0 +1,225 @@
+#include "sys/vcl/gfx/PangoMeasurer.h"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <cmath>
+#include <cstring>
+#include <list>
+#include <unordered_map>
+
+#include "sys/system/Strings.h"
+
+namespace {
+// The fonts-dejavu-core files: the only fonts the private configuration knows.
+const char* const kFontFiles[] = {"DejaVuSans.ttf",     "DejaVuSans-Bold.ttf",  "DejaVuSansMono.ttf",
+                                  "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"};
+constexpr const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
+constexpr size_t kWidthCacheSize = 4096;
+}  // namespace
+
+String PangoFamilyFor(const String& face) {
+  static const char16_t* const mono[] = {u"Courier New", u"Consolas", u"Courier", u"Lucida Console"};
+  for (const char16_t* m : mono)
+    if (SameText(face, m)) return u"DejaVu Sans Mono";
+  if (SameText(face, u"DejaVu Serif")) return u"DejaVu Serif";
+  return u"DejaVu Sans";
+}
+
+struct TPangoTextMeasurer::Impl {
+  FcConfig* Config = nullptr;
+  PangoFontMap* FontMap = nullptr;
+  PangoContext* Context = nullptr;
+  PangoLayout* Layout = nullptr;
+  bool Ready = false;
+  TFixedTextMeasurer Fallback;
+
+  struct FontEntry {
+    PangoFontDescription* Desc = nullptr;
+    TTextMetricInfo Metrics;
+    bool HaveMetrics = false;
+  };
+  std::unordered_map<std::u16string, FontEntry> Fonts;
+  // Recently measured texts per font: (font key + text) -> width.
+  std::list<std::pair<std::u16string, Integer>> Lru;
+  std::unordered_map<std::u16string, std::list<std::pair<std::u16string, Integer>>::iterator> Widths;
+
+  Impl() {
+    Config = FcConfigCreate();
+    if (!Config) return;
+    int added = 0;
+    for (const char* f : kFontFiles) {
+      std::string path = std::string(kFontDir) + f;
+      if (FcConfigAppFontAddFile(Config, reinterpret_cast<const FcChar8*>(path.c_str()))) ++added;
+    }
+    if (!added) return;
+    FontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    if (!FontMap) return;
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(FontMap), Config);
+    Context = pango_font_map_create_context(FontMap);
+    // Fixed options: no hinting of metrics or outlines, grey antialiasing, rounded positions.
+    cairo_font_options_t* opts = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_subpixel_order(opts, CAIRO_SUBPIXEL_ORDER_DEFAULT);
+    pango_cairo_context_set_font_options(Context, opts);
+    cairo_font_options_destroy(opts);
+    pango_cairo_context_set_resolution(Context, 96);
+    pango_context_set_round_glyph_positions(Context, TRUE);
+    PangoLanguage* en = pango_language_from_string("en-us");
+    pango_context_set_language(Context, en);
+    Layout = pango_layout_new(Context);
+    Ready = true;
+  }
+  ~Impl() {
+    for (auto& [key, f] : Fonts) pango_font_description_free(f.Desc);
+    if (Layout) g_object_unref(Layout);
+    if (Context) g_object_unref(Context);
+    if (FontMap) {
+      // Drops the font map's caches of patterns before it goes.
+      pango_fc_font_map_cache_clear(PANGO_FC_FONT_MAP(FontMap));
+      pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(FontMap));
+      g_object_unref(FontMap);
+    }
+    if (Config) FcConfigDestroy(Config);
+  }
+
+  static std::u16string Key(const LOGFONTW& lf) {
+    std::u16string k = PangoFamilyFor(lf.lfFaceName);
+    k += u'|';
+    k += static_cast<char16_t>(std::abs(lf.lfHeight) & 0xFFFF);
+    k += static_cast<char16_t>(lf.lfHeight < 0 ? 1 : 0);
+    k += static_cast<char16_t>(lf.lfWeight >= FW_BOLD ? 1 : 0);
+    k += static_cast<char16_t>(lf.lfItalic ? 1 : 0);
+    return k;
+  }
+  FontEntry& Font(const LOGFONTW& lf, std::u16string& key) {
+    key = Key(lf);
+    auto it = Fonts.find(key);
+    if (it != Fonts.end()) return it->second;
+    FontEntry e;
+    e.Desc = pango_font_description_new();
+    pango_font_description_set_family(e.Desc, StringToUTF8(PangoFamilyFor(lf.lfFaceName)).c_str());
+    // A negative height is the character height; a positive one the cell, a fifth more.
+    Integer h = lf.lfHeight == 0 ? 11 : lf.lfHeight < 0 ? -lf.lfHeight : std::max(1, lf.lfHeight * 5 / 6);
+    pango_font_description_set_absolute_size(e.Desc, std::min(h, 2000) * PANGO_SCALE);
+    pango_font_description_set_weight(e.Desc, lf.lfWeight >= FW_BOLD ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(e.Desc, lf.lfItalic ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
+    return Fonts.emplace(key, e).first->second;
+  }
+  void SetText(PangoFontDescription* desc, StringView text) {
+    pango_layout_set_font_description(Layout, desc);
+    std::string utf8 = StringToUTF8(text);  // unpaired surrogates arrive as U+FFFD
+    pango_layout_set_text(Layout, utf8.data(), static_cast<int>(utf8.size()));
+  }
+  Integer Width(const LOGFONTW& lf, StringView text) {
+    std::u16string fkey;
+    FontEntry& f = Font(lf, fkey);
+    std::u16string key = fkey;
+    key += u'\0';
+    key.append(text);
+    auto hit = Widths.find(key);
+    if (hit != Widths.end()) {
+      Lru.splice(Lru.begin(), Lru, hit->second);
+      return hit->second->second;
+    }
+    SetText(f.Desc, text);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(Layout, &w, &h);
+    Lru.emplace_front(key, w);
+    Widths[key] = Lru.begin();
+    if (Lru.size() > kWidthCacheSize) {
+      Widths.erase(Lru.back().first);
+      Lru.pop_back();
+    }
+    return w;
+  }
+  TTextMetricInfo Metrics(const LOGFONTW& lf) {
+    std::u16string key;
+    FontEntry& f = Font(lf, key);
+    if (f.HaveMetrics) return f.Metrics;
+    PangoFontMetrics* m = pango_context_get_metrics(Context, f.Desc, nullptr);
+    TTextMetricInfo& t = f.Metrics;
+    t.Ascent = static_cast<Integer>(std::ceil(pango_font_metrics_get_ascent(m) / double(PANGO_SCALE)));
+    t.Descent = static_cast<Integer>(std::ceil(pango_font_metrics_get_descent(m) / double(PANGO_SCALE)));
+    t.Height = t.Ascent + t.Descent;
+    t.InternalLeading = std::max(0, t.Height - std::abs(lf.lfHeight));
+    t.AveCharWidth = static_cast<Integer>(std::lround(pango_font_metrics_get_approximate_char_width(m) / double(PANGO_SCALE)));
+    pango_font_metrics_unref(m);
+    t.MaxCharWidth = std::max(t.AveCharWidth, Width(lf, u"W"));
+    t.Weight = lf.lfWeight >= FW_BOLD ? FW_BOLD : FW_NORMAL;
+    f.HaveMetrics = true;
+    return t;
+  }
+};
+
+TPangoTextMeasurer::TPangoTextMeasurer() : fImpl(std::make_unique<Impl>()) {}
+TPangoTextMeasurer& TPangoTextMeasurer::Shared() {
+  // Kept for the life of the process: pango keeps the font configuration of a font map it
+  // has finished with, so making and dropping measurers would lose memory each time.
+  static TPangoTextMeasurer* shared = new TPangoTextMeasurer;
+  return *shared;
+}
+void TPangoTextMeasurer::ClearCache() {
+  std::lock_guard lock(fLock);
+  fImpl->Lru.clear();
+  fImpl->Widths.clear();
+}
+TPangoTextMeasurer::~TPangoTextMeasurer() = default;
+bool TPangoTextMeasurer::Ready() const { return fImpl->Ready; }
+
+Integer TPangoTextMeasurer::TextWidth(const LOGFONTW& font, StringView text) {
+  std::lock_guard lock(fLock);
+  if (!fImpl->Ready) return fImpl->Fallback.TextWidth(font, text);
+  return fImpl->Width(font, text);
+}
+TTextMetricInfo TPangoTextMeasurer::Metrics(const LOGFONTW& font) {
+  std::lock_guard lock(fLock);
+  if (!fImpl->Ready) return fImpl->Fallback.Metrics(font);
+  return fImpl->Metrics(font);
+}
+void TPangoTextMeasurer::DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integer y, StringView text, COLORREF color) {
+  std::lock_guard lock(fLock);
+  if (!fImpl->Ready) return fImpl->Fallback.DrawLine(dc, font, x, y, text, color);
+  cairo_t* cr = reinterpret_cast<cairo_t*>(GetDCCairo(dc));
+  if (!cr) return;
+  std::u16string key;
+  auto& f = fImpl->Font(font, key);
+  fImpl->SetText(f.Desc, text);
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  if (font.lfEscapement % 3600) cairo_rotate(cr, -font.lfEscapement * M_PI / 1800.0);
+  cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
+  cairo_move_to(cr, 0, 0);
+  pango_cairo_show_layout(cr, fImpl->Layout);
+  cairo_restore(cr);
+  cairo_surface_flush(cairo_get_target(cr));
+}
+
+std::vector<String> TPangoTextMeasurer::Families() {
+  std::lock_guard lock(fLock);
+  std::vector<String> out;
+  if (!fImpl->Ready) return out;
+  PangoFontFamily** families = nullptr;
+  int n = 0;
+  pango_font_map_list_families(fImpl->FontMap, &families, &n);
+  for (int i = 0; i < n; ++i) out.push_back(UTF8ToString(pango_font_family_get_name(families[i])));
+  g_free(families);
+  return out;
+}
+String TPangoTextMeasurer::ResolvedFamily(const LOGFONTW& font) {
+  std::lock_guard lock(fLock);
+  if (!fImpl->Ready) return {};
+  std::u16string key;
+  auto& f = fImpl->Font(font, key);
+  PangoFont* pf = pango_font_map_load_font(fImpl->FontMap, fImpl->Context, f.Desc);
+  if (!pf) return {};
+  PangoFontDescription* d = pango_font_describe(pf);
+  String family = UTF8ToString(pango_font_description_get_family(d));
+  pango_font_description_free(d);
+  g_object_unref(pf);
+  return family;
+}

@@ -1,0 +1,94 @@
+// The pango measurer: private DejaVu fonts only, the face table, stable widths, never failing.
+#include <gtest/gtest.h>
+
+#include "common/TestSupport.h"
+#include "sys/system/Strings.h"
+#include "sys/vcl/gfx/Canvas.h"
+#include "sys/vcl/gfx/PangoMeasurer.h"
+
+// fontconfig keeps its font patterns behind offset-encoded pointers, which the leak checker
+// cannot follow while they are still in use.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// pango loads fontconfig's state on a helper thread of its own and hands it over through glib's
+// futex locks, which the race checker does not see.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+  return "race:libfontconfig.so\nrace:libpango\nrace:libglib\n";
+}
+
+namespace {
+
+LOGFONTW Font(const char16_t* face, Integer height = -11, Integer weight = FW_NORMAL) {
+  LOGFONTW lf;
+  lf.lfHeight = height;
+  lf.lfWeight = weight;
+  String f = face;
+  std::copy(f.begin(), f.end(), lf.lfFaceName);
+  return lf;
+}
+
+TEST(GfxPango, FaceTableAndNoSystemFont) {
+  TPangoTextMeasurer& m = TPangoTextMeasurer::Shared();
+  ASSERT_TRUE(m.Ready());
+  // DejaVu, and pango's generic names, which can only lead to DejaVu here.
+  for (const String& family : m.Families())
+    EXPECT_TRUE(StartsText(u"DejaVu ", family) || family == u"Sans" || family == u"Serif" || family == u"Monospace" ||
+                family == u"System-ui")
+        << U8(family);
+  struct Case {
+    const char16_t* face;
+    const char16_t* family;
+  } cases[] = {{u"Tahoma", u"DejaVu Sans"},        {u"MS Shell Dlg 2", u"DejaVu Sans"},
+               {u"Segoe UI", u"DejaVu Sans"},      {u"Arial", u"DejaVu Sans"},
+               {u"Courier New", u"DejaVu Sans Mono"}, {u"consolas", u"DejaVu Sans Mono"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.face));
+    EXPECT_EQ(PangoFamilyFor(c.face), c.family);
+    EXPECT_EQ(m.ResolvedFamily(Font(c.face)), c.family);
+  }
+  // A mono face is mono; a proportional one is not.
+  EXPECT_EQ(m.TextWidth(Font(u"Courier New"), u"iii"), m.TextWidth(Font(u"Courier New"), u"WWW"));
+  EXPECT_LT(m.TextWidth(Font(u"Tahoma"), u"iii"), m.TextWidth(Font(u"Tahoma"), u"WWW"));
+}
+
+TEST(GfxPango, SameWidthsRunAfterRunAndAlwaysAnswers) {
+  const char16_t* texts[] = {u"Settings", u"OK", u"Export path:", u"Übersicht der Konten", u"W"};
+  std::vector<Integer> first;
+  TPangoTextMeasurer& b = TPangoTextMeasurer::Shared();
+  b.ClearCache();
+  for (const char16_t* t : texts) first.push_back(b.TextWidth(Font(u"Tahoma"), t));
+  b.ClearCache();
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    EXPECT_EQ(b.TextWidth(Font(u"Tahoma"), texts[i]), first[i]) << i;
+    EXPECT_EQ(b.TextWidth(Font(u"Tahoma"), texts[i]), first[i]) << i;  // from the cache
+    EXPECT_GT(first[i], 0);
+  }
+  EXPECT_GT(b.TextWidth(Font(u"Tahoma", -11, FW_BOLD), u"Settings"), first[0]);
+  EXPECT_EQ(b.TextWidth(Font(u"Tahoma"), u""), 0);
+  const char16_t lone[] = {0xD800, 0};
+  EXPECT_EQ(b.TextWidth(Font(u"Tahoma"), lone), b.TextWidth(Font(u"Tahoma"), u"\uFFFD"));
+  EXPECT_GT(b.TextWidth(Font(u"Tahoma", 1000000), u"x"), 0);
+  TTextMetricInfo tm = b.Metrics(Font(u"Tahoma"));
+  EXPECT_GE(tm.Height, 11);
+  EXPECT_GT(tm.AveCharWidth, 0);
+  EXPECT_GE(tm.MaxCharWidth, tm.AveCharWidth);
+}
+
+TEST(GfxPango, DrawsInkWhereAsked) {
+  ITextMeasurer* previous = SetTextMeasurer(&TPangoTextMeasurer::Shared());
+  auto c = NewOwned<TMemoryCanvas>(60, 40);
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(Rect(0, 0, 60, 40));
+  c->TextOut(2, 2, u"Hello");
+  Integer inked = 0;
+  for (Integer y = 0; y < 40; ++y)
+    for (Integer x = 0; x < 60; ++x)
+      if (c->Pixel(x, y) != clWhite) {
+        ++inked;
+        EXPECT_LT(x, 2 + c->TextWidth(u"Hello") + 1);
+        EXPECT_LT(y, 2 + c->TextHeight(u"Hello"));
+      }
+  EXPECT_GT(inked, 20);
+  SetTextMeasurer(previous);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// Bitmaps, icons and pictures: format round trips, header facts, bad bytes refused.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+
+#include "common/TestSupport.h"
+#include "sys/system/Streams.h"
+#include "sys/vcl/gfx/Pictures.h"
+
+namespace {
+
+std::vector<uint8_t> StreamBytes(TGraphic* g) {
+  auto s = NewOwned<TBytesStream>();
+  g->SaveToStream(s.get());
+  return s->Bytes();
+}
+TOwned<TPicture> PictureFrom(const std::vector<uint8_t>& bytes) {
+  auto p = NewOwned<TPicture>();
+  auto s = NewOwned<TBytesStream>(bytes);
+  p->LoadFromStream(s.get());
+  return p;
+}
+
+// A PNG by hand: signature, IHDR, optional PLTE and tRNS, one IDAT, IEND.
+void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
+  auto be = [&](uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back((v >> s) & 0xFF);
+  };
+  be(static_cast<uint32_t>(body.size()));
+  size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), body.begin(), body.end());
+  be(static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+std::vector<uint8_t> PalettePng() {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Chunk(png, "IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 8, 3, 0, 0, 0});  // 2x1, 8 bits, palette
+  Chunk(png, "PLTE", {255, 0, 0, 0, 0, 255});
+  Chunk(png, "tRNS", {0x80});  // the first entry half clear, the second opaque
+  std::vector<uint8_t> raw = {0, 0, 1};
+  uLongf len = compressBound(3);
+  std::vector<uint8_t> z(len);
+  compress(z.data(), &len, raw.data(), 3);
+  z.resize(len);
+  Chunk(png, "IDAT", z);
+  Chunk(png, "IEND", {});
+  return png;
+}
+
+TEST(GfxPicture, BmpRoundTrips24And32) {
+  for (TPixelFormat pf : {pf24bit, pf32bit}) {
+    SCOPED_TRACE(pf == pf24bit ? "24" : "32");
+    auto b = NewOwned<TBitmap>();
+    b->SetPixelFormat(pf);
+    if (pf == pf32bit) b->SetAlphaFormat(afDefined);
+    b->SetSize(3, 2);
+    uint8_t* row = b->ScanLine(1);
+    row[0] = 0x10, row[1] = 0x20, row[2] = 0x30;  // B, G, R of (0,1)
+    if (pf == pf32bit) row[3] = 0x80;
+    std::vector<uint8_t> bytes = StreamBytes(b.get());
+    auto p = PictureFrom(bytes);
+    EXPECT_EQ(p->Graphic()->ClassName(), u"TBitmap");
+    auto* back = static_cast<TBitmap*>(p->Graphic());
+    EXPECT_EQ(back->Width(), 3);
+    EXPECT_EQ(back->Height(), 2);
+    EXPECT_EQ(back->PixelFormat(), pf);
+    TRawImage raw = back->ToRaw();
+    EXPECT_EQ(raw.Pixels[3] & 0xFFFFFF, 0x302010u);
+    EXPECT_EQ(raw.Pixels[3] >> 24, pf == pf32bit ? 0x80u : 0xFFu);
+    EXPECT_EQ(back->AlphaFormat(), pf == pf32bit ? afDefined : afIgnored);
+  }
+}
+
+TEST(GfxPicture, PngKeepsPaletteAndTransparencyFacts) {
+  std::vector<uint8_t> bytes = PalettePng();
+  auto p = PictureFrom(bytes);
+  ASSERT_EQ(p->Graphic()->ClassName(), u"TPngImage");
+  auto* png = static_cast<TPngImage*>(p->Graphic());
+  EXPECT_EQ(png->Header().ColorType, pctPalette);
+  EXPECT_EQ(png->Header().BitDepth, 8);
+  EXPECT_EQ(png->Header().Palette, (std::vector<uint32_t>{0xFF0000, 0x0000FF}));
+  EXPECT_EQ(png->TransparencyMode(), ptmPartial);
+  TRawImage raw = png->Bitmap()->ToRaw();
+  EXPECT_EQ(raw.Pixels[0] >> 24, 0x80u);
+  EXPECT_EQ(raw.Pixels[1], 0xFF0000FFu);
+  // Saved as read, so a second load sees the same chunks.
+  EXPECT_EQ(StreamBytes(png), bytes);
+  auto copy = NewOwned<TPicture>();
+  copy->Assign(p.get());
+  EXPECT_EQ(static_cast<TPngImage*>(copy->Graphic())->Header().Palette.size(), 2u);
+  // Drawn through its alpha: half red over white.
+  auto c = NewOwned<TMemoryCanvas>(2, 1);
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(Rect(0, 0, 2, 1));
+  png->Draw(c.get(), Rect(0, 0, 2, 1));
+  EXPECT_EQ(c->Pixel(1, 0), clBlue);
+  TColor half = c->Pixel(0, 0);
+  EXPECT_EQ(half & 0xFF, 0xFF);
+  EXPECT_NEAR((half >> 8) & 0xFF, 0x7F, 2);
+}
+
+TEST(GfxPicture, JpegThroughLibjpeg) {
+  auto b = NewOwned<TBitmap>();
+  b->SetPixelFormat(pf24bit);
+  b->SetSize(16, 8);
+  b->Canvas()->Brush()->SetColor(static_cast<TColor>(RGB(200, 100, 50)));
+  b->Canvas()->FillRect(Rect(0, 0, 16, 8));
+  auto j = NewOwned<TJPEGImage>();
+  j->Assign(b.get());
+  std::vector<uint8_t> bytes = StreamBytes(j.get());
+  ASSERT_GT(bytes.size(), 100u);
+  auto p = PictureFrom(bytes);
+  ASSERT_EQ(p->Graphic()->ClassName(), u"TJPEGImage");
+  EXPECT_EQ(p->Width(), 16);
+  EXPECT_EQ(p->Height(), 8);
+  uint32_t px = static_cast<TJPEGImage*>(p->Graphic())->Bitmap()->ToRaw().Pixels[20];
+  EXPECT_NEAR((px >> 16) & 0xFF, 200, 6);
+  EXPECT_NEAR((px >> 8) & 0xFF, 100, 6);
+  EXPECT_NEAR(px & 0xFF, 50, 6);
+}
+
+TEST(GfxPicture, BadBytesRaiseTheGraphicError) {
+  std::vector<uint8_t> png = PalettePng();
+  std::vector<uint8_t> hugePng = png;
+  hugePng[16] = 0, hugePng[17] = 1, hugePng[18] = 0, hugePng[19] = 0;  // 65536 wide
+  std::vector<uint8_t> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                              0x10, 0x27, 0, 0, 0x10, 0x27, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0};
+  bmp.resize(60);  // declares 10000 x 10000 pixels, holds six bytes of them
+  std::vector<uint8_t> jpegJunk = {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  auto b = NewOwned<TBitmap>();
+  b->SetSize(8, 8);
+  auto j = NewOwned<TJPEGImage>();
+  j->Assign(b.get());
+  std::vector<uint8_t> jpegCut = StreamBytes(j.get());
+  jpegCut.resize(jpegCut.size() / 2);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"empty", {}},
+      {"unknown", {'h', 'e', 'l', 'l', 'o'}},
+      {"png signature only", std::vector<uint8_t>(png.begin(), png.begin() + 8)},
+      {"png cut in its data", std::vector<uint8_t>(png.begin(), png.end() - 20)},
+      {"png over the size limit", hugePng},
+      {"bmp header only", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 20)},
+      {"bmp declaring more pixels than its bytes", bmp},
+      {"jpeg garbage", jpegJunk},
+      {"jpeg cut", jpegCut},
+      {"gif header only", {'G', 'I', 'F', '8', '9', 'a'}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto p = NewOwned<TPicture>();
+    EXPECT_THROW(p->LoadFromBytes(c.bytes.data(), c.bytes.size()), EInvalidGraphic);
+    EXPECT_EQ(p->Graphic(), nullptr);
+  }
+}
+
+TEST(GfxPicture, TransparencyScanLinesAndKeptFormats) {
+  auto b = NewOwned<TBitmap>();
+  b->SetPixelFormat(pf24bit);
+  b->SetSize(4, 3);
+  b->Canvas()->SetPixel(0, 2, clFuchsia);
+  EXPECT_EQ(b->TransparentMode(), tmAuto);
+  EXPECT_EQ(b->TransparentColor(), clFuchsia);  // bottom-left
+  b->SetTransparentColor(clRed);
+  EXPECT_EQ(b->TransparentMode(), tmFixed);
+  EXPECT_EQ(b->TransparentColor(), clRed);
+  b->SetTransparentMode(tmAuto);
+  EXPECT_EQ(b->TransparentColor(), clFuchsia);
+  // Drawn transparent: the fuchsia pixel leaves the destination.
+  b->SetTransparent(true);
+  auto c = NewOwned<TMemoryCanvas>(4, 3);
+  c->Brush()->SetColor(clBlack);
+  c->FillRect(Rect(0, 0, 4, 3));
+  b->Draw(c.get(), Rect(0, 0, 4, 3));
+  EXPECT_EQ(c->Pixel(0, 2), clBlack);
+  EXPECT_EQ(c->Pixel(1, 2), clWhite);
+
+  // Rows in the declared format; writes show on the next other call.
+  struct Case {
+    TPixelFormat pf;
+    std::vector<uint8_t> first;  // the row's first pixel after drawing clRed at (0,0)
+  } cases[] = {{pf24bit, {0, 0, 255}}, {pf32bit, {0, 0, 255, 255}}, {pf8bit, {76}}};
+  for (const auto& k : cases) {
+    auto s = NewOwned<TBitmap>();
+    s->SetPixelFormat(k.pf);
+    s->SetSize(2, 2);
+    s->Canvas()->SetPixel(0, 0, clRed);
+    uint8_t* row = s->ScanLine(0);
+    EXPECT_EQ(std::vector<uint8_t>(row, row + k.first.size()), k.first);
+    row[k.first.size()] = 0;  // (1,0) blue channel or grey level to 0
+    EXPECT_NE(s->Canvas()->Pixel(1, 0), clWhite);
+  }
+  auto s = NewOwned<TBitmap>();
+  s->SetSize(1, 1);
+  EXPECT_THROW(s->ScanLine(1), EInvalidGraphic);
+
+  // GIF and metafile bytes: recognised, sized, kept; class names as the picture reports them.
+  std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 5, 0, 7, 0, 0, 0, 0, 0x3B};
+  auto p = PictureFrom(gif);
+  EXPECT_EQ(p->Graphic()->ClassName(), u"TGIFImage");
+  EXPECT_EQ(p->Width(), 5);
+  EXPECT_EQ(p->Height(), 7);
+  EXPECT_EQ(StreamBytes(p->Graphic()), gif);
+  EXPECT_EQ(TPicture::FileFormatClass(u"JPG"), TJPEGImage::StaticClass());
+  EXPECT_EQ(TPicture::FileFormatClass(u"emf"), TMetafile::StaticClass());
+  EXPECT_THROW(p->LoadFromFile(u"picture.xyz"), EInvalidGraphic);
+  // Bitmap() turns another graphic into a bitmap of its size.
+  auto png = PictureFrom(PalettePng());
+  EXPECT_EQ(png->Bitmap()->Width(), 2);
+  EXPECT_EQ(png->Graphic()->ClassName(), u"TBitmap");
+}
+
+}  // namespace
