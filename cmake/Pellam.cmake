@@ -1,16 +1,11 @@
 # Helpers shared by the layer, test, bench and fuzz folders.
 
 # Precompiled headers: the standard library for the layers, and GoogleTest besides for the
-# test programs. One per target: the layers above the graphics libraries carry their
-# definitions, so a header shared between targets would be refused. Debug builds only (the
-# sanitizer builds of CI): with them g++ 12 inlines std::string differently at -O2 and
-# finds its own false positives again.
-if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-  set(_pm_pch_default ON)
-else()
-  set(_pm_pch_default OFF)
-endif()
-option(PM_PCH "Precompile the standard library and GoogleTest headers" ${_pm_pch_default})
+# test programs, one per target (the layers above the graphics libraries carry their own
+# definitions, so a shared header would be refused). Off by default: each header of a
+# sanitizer build takes about 100 MB, some 3 GB a build tree, more than the shared build
+# machine's disk allows. Release builds would find g++ 12's library false positives again.
+option(PM_PCH "Precompile the standard library and GoogleTest headers" OFF)
 set(PM_PCH_STD <algorithm> <atomic> <chrono> <cstdint> <cstring> <functional> <map> <memory>
     <mutex> <string> <string_view> <thread> <unordered_map> <vector>)
 function(pm_use_pch target)
