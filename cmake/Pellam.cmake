@@ -1,20 +1,20 @@
 # Helpers shared by the layer, test, bench and fuzz folders.
 
 # Precompiled headers: the standard library for the layers, and GoogleTest besides for the
-# test programs. The first target of a kind builds the header, the others of that kind
-# (same flags) reuse it.
-option(PM_PCH "Precompile the standard library and GoogleTest headers" ON)
+# test programs. One per target: the layers above the graphics libraries carry their
+# definitions, so a header shared between targets would be refused. Debug builds only (the
+# sanitizer builds of CI): with them g++ 12 inlines std::string differently at -O2 and
+# finds its own false positives again.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(_pm_pch_default ON)
+else()
+  set(_pm_pch_default OFF)
+endif()
+option(PM_PCH "Precompile the standard library and GoogleTest headers" ${_pm_pch_default})
 set(PM_PCH_STD <algorithm> <atomic> <chrono> <cstdint> <cstring> <functional> <map> <memory>
     <mutex> <string> <string_view> <thread> <unordered_map> <vector>)
-function(pm_use_pch target kind)
-  if(NOT PM_PCH)
-    return()
-  endif()
-  get_property(_owner GLOBAL PROPERTY PM_PCH_OWNER_${kind})
-  if(_owner)
-    target_precompile_headers(${target} REUSE_FROM ${_owner})
-  else()
-    set_property(GLOBAL PROPERTY PM_PCH_OWNER_${kind} ${target})
+function(pm_use_pch target)
+  if(PM_PCH)
     target_precompile_headers(${target} PRIVATE ${PM_PCH_STD} ${ARGN})
   endif()
 endfunction()
@@ -33,7 +33,7 @@ function(pm_add_layer target folder)
   add_library(${target} STATIC ${_sources} ${_headers})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
-  pm_use_pch(${target} LAYER)
+  pm_use_pch(${target})
   set_property(GLOBAL APPEND PROPERTY PM_LAYERS ${target})
 endfunction()
 
@@ -48,7 +48,7 @@ function(pm_add_test_program name folder)
   file(GLOB _sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   add_executable(${name} ${_sources})
   target_link_libraries(${name} PRIVATE pm_test_support ${ARG_DEPS})
-  pm_use_pch(${name} TEST <gtest/gtest.h> <gmock/gmock.h>)
+  pm_use_pch(${name} <gtest/gtest.h> <gmock/gmock.h>)
   set(_labels unit)
   if(ARG_THREADED)
     list(APPEND _labels threaded)

@@ -169,6 +169,7 @@ void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
   switch (event) {
     case deFieldChange: {
       auto* field = reinterpret_cast<TField*>(info);
+      if (field == nullptr) break;
       if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) fModified = true;
       if (fState != dsSetKey && field->FieldKind() == fkData && fCalcFieldsSize != 0 && fAutoCalcFields)
         CalculateFields(ActiveBuffer());

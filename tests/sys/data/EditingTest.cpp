@@ -145,7 +145,9 @@ TEST_F(EditingTest, OperationsRunInTheClassicOrder) {
     EXPECT_EQ(ds->Log(), c.Expected);
     EXPECT_EQ(ds->State(), c.Name == std::string("Edit") ? dsEdit : dsBrowse);
     EXPECT_EQ(Id()->AsInteger(), c.ActiveAfter);
-    if (ds->State() == dsBrowse) EXPECT_EQ(Rows(), c.RowsAfter);
+    if (ds->State() == dsBrowse) {
+      EXPECT_EQ(Rows(), c.RowsAfter);
+    }
   }
 }
 

@@ -220,7 +220,9 @@ TEST(GfxPixels, XorAndFocusDrawnTwiceRestore) {
     c->Rectangle(0, 0, 10, 8);
     c->Polyline({{0, 9}, {11, 0}, {11, 9}, {0, 0}});  // crossings drawn once
     c->DrawFocusRect(Rect(1, 1, 11, 9));
-    if (pass == 0) EXPECT_NE(Ascii(c.C.get(), 12, 10, {{clRed, 'r'}}), before);
+    if (pass == 0) {
+      EXPECT_NE(Ascii(c.C.get(), 12, 10, {{clRed, 'r'}}), before);
+    }
   }
   EXPECT_EQ(Ascii(c.C.get(), 12, 10, {{clRed, 'r'}}), before);
 }

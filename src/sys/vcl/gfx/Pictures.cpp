@@ -7,6 +7,7 @@
 
 #include "sys/system/FileSystem.h"
 #include "sys/system/Strings.h"
+#include "sys/vcl/gfx/Resources.h"
 
 PM_CLASS_IMPL(TGraphic)
 PM_CLASS_IMPL(TBitmap)
@@ -323,6 +324,10 @@ void TBitmap::Assign(TPersistent* source) {
     return;
   }
   inherited::Assign(source);
+}
+void TBitmap::LoadFromResourceName(NativeUInt, const String& name) {
+  LoadBuiltInBitmap(name, this);
+  Changed();
 }
 void TBitmap::AssignTo(TPersistent* dest) { inherited::AssignTo(dest); }
 

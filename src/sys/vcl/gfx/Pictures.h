@@ -73,6 +73,8 @@ class TBitmap : public TGraphic {
   TRawImage ToRaw();
   void FromRaw(const TRawImage& image, bool alpha);
   void Dormant() {}
+  // A built-in bitmap resource (see Resources.h); EResNotFound for unknown names.
+  void LoadFromResourceName(NativeUInt instance, const String& name);
 
  protected:
   void AssignTo(TPersistent* dest) override;
