@@ -17,7 +17,7 @@ struct TFieldSpec {
 
 void AddFields(TPmRowBufferStructure& s, std::initializer_list<TFieldSpec> specs) {
   s.BeginUpdate();
-  for (const auto& spec : specs) s.AddNewField()->Init(spec.Name, spec.Type, spec.Chars);
+  for (const auto& f : specs) s.AddNewField()->Init(f.Name, f.Type, f.Chars);
   s.CalculateRecordSize();
   s.EndUpdate();
 }

@@ -20,7 +20,7 @@ struct TFieldSpec {
 void AddFields(TPmCustomRowBuffer& b, std::initializer_list<TFieldSpec> specs) {
   auto* s = b.Structure();
   s->BeginUpdate();
-  for (const auto& spec : specs) s->AddNewField()->Init(spec.Name, spec.Type, spec.Chars);
+  for (const auto& f : specs) s->AddNewField()->Init(f.Name, f.Type, f.Chars);
   s->CalculateRecordSize();
   s->EndUpdate();
 }

@@ -25,7 +25,7 @@ struct TTestCertSpec {
   bool CA = false;
 };
 
-void MakeTestCert(TTestCert& out, const TTestCertSpec& spec);
+void MakeTestCert(TTestCert& out, const TTestCertSpec& req);
 
 // Points the stores at a fresh temporary folder (PM_CERT_STORES) while it lives.
 class TTempCertStores {

@@ -93,7 +93,7 @@ TBytes CertSerialNumber(const PCertContext& ACert);
 bool CertGetKeyProvInfo(const PCertContext& ACert, TKeyProvInfo& AInfo, Cardinal& ALastError);
 // Writes the property; false with the error code on a read-only store or a failed write.
 bool CertSetKeyProvInfo(const PCertContext& ACert, const TKeyProvInfo& AInfo, Cardinal& ALastError);
-// The key specification: 0 without a key.
+// The key kind: 0 without a key.
 Cardinal CertGetKeySpec(const PCertContext& ACert);
 // The private key (caller frees with EVP_PKEY_free); null without one.
 evp_pkey_st* CertLoadPrivateKey(const PCertContext& ACert);

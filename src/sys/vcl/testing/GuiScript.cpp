@@ -134,9 +134,9 @@ std::unique_ptr<TGuiScript> gEnvScript;
 String gEnvError;
 }  // namespace
 
-bool ParseKeySpec(const String& spec, Word& vk, TShiftState& shift) {
+bool ParseKeySpec(const String& text, Word& vk, TShiftState& shift) {
   shift = 0;
-  String rest = spec;
+  String rest = text;
   for (;;) {
     size_t plus = rest.find(u'+');
     if (plus == String::npos || plus + 1 == rest.size()) break;

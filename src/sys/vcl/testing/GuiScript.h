@@ -45,7 +45,7 @@ class TGuiScript {
 };
 
 // A key name with modifiers ("Shift+Tab", "Ctrl+S", "F5", "Enter"); false when unknown.
-bool ParseKeySpec(const String& spec, Word& vk, TShiftState& shift);
+bool ParseKeySpec(const String& text, Word& vk, TShiftState& shift);
 
 // PELLAM_GUI_SCRIPT: when set, a process-wide driver runs that file (its expect blocks answer
 // the module's dialogs). A file that does not load leaves a driver without expectations, so
