@@ -84,6 +84,13 @@ TEST_F(FormsTest, TheFrameFollowsBorderStyleAndDpi) {
     EXPECT_EQ(f->Width(), 400);
     EXPECT_EQ(f->Height(), 300);
     EXPECT_EQ(Screen()->PixelsPerInch(), c.dpi);
+    // The window's own frame (its WM_NCCALCSIZE) agrees, as do the metrics.
+    TRect wc;
+    GetClientRect(f->Handle(), &wc);
+    EXPECT_EQ(wc, Rect(0, 0, c.clientWidth, c.clientHeight)) << c.style << " at " << c.dpi;
+    EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), MulDiv(23, c.dpi, 96));
+    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), MulDiv(17, c.dpi, 96));
+    EXPECT_EQ(GetSystemMetrics(SM_CXBORDER), 1);
     FreeObj(f);
   }
   SetGuiBackend(std::move(previous));

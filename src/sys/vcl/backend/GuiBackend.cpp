@@ -75,6 +75,10 @@ class THeadlessBackend final : public IGuiBackend {
     std::lock_guard g(fLock);
     fClipboard = text;
   }
+  void Present(HWND, _cairo_surface*, const TRect& area) override {
+    ++fCounters.Presents;
+    fCounters.LastPresent = area;
+  }
   void Beep() override {
     std::lock_guard g(fLock);
     ++fCounters.Beeps;

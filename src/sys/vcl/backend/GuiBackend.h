@@ -8,6 +8,8 @@
 
 #include "sys/vcl/win/WinTypes.h"
 
+struct _cairo_surface;
+
 struct TMonitorInfo {
   TRect Bounds;
   TRect WorkArea;
@@ -49,6 +51,8 @@ class IGuiBackend {
   virtual void Hide(HWND wnd) = 0;
   virtual void SetTitle(HWND wnd, const String& title) = 0;
   virtual void Destroy(HWND wnd) = 0;
+  // Shows what changed on a top-level window's surface (window coordinates).
+  virtual void Present(HWND wnd, _cairo_surface* surface, const TRect& area) {}
 
   // Events go to the sink the window layer installs.
   virtual void SetEventSink(IGuiEventSink* sink) = 0;
@@ -92,6 +96,8 @@ struct THeadlessCounters {
   Integer Waits = 0;
   Integer Wakes = 0;
   std::vector<HWND> NativeWindows;
+  Integer Presents = 0;
+  TRect LastPresent;
 };
 // The headless backend's records; null when another backend is installed.
 THeadlessCounters* HeadlessCounters();

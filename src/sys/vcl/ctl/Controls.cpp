@@ -606,6 +606,8 @@ void TWinControl::AlignControl(TControl* control) {
     TRect rect;
     AdjustClientRect(rect);
     AlignControls(control, rect);
+    TRect client = GetClientRect();
+    fAlignedClient = TSize{client.Width(), client.Height()};
   } catch (...) {
     fControlState &= ~csAlignmentNeeded;
     EnableAlign();
@@ -773,21 +775,6 @@ void TWinControl::WMWindowPosChangedWin(TMessage& msg) {
   VCL_INHERITED(msg);
 }
 
-// --- Graphic and custom controls ---
-
-void TGraphicControl::WMPaint(TMessage&) { Paint(); }
-void TGraphicControl::RegisterMessages() {
-  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_PAINT, TGraphicControl::WMPaint)});
-}
-
-void TCustomControl::WMPaint(TMessage& msg) {
-  Paint();
-  VCL_INHERITED(msg);
-}
-void TCustomControl::RegisterMessages() {
-  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_PAINT, TCustomControl::WMPaint)});
-}
-
 TWinControl* FindControl(HWND wnd) { return wnd ? static_cast<TWinControl*>(GetWindowObject(wnd)) : nullptr; }
 
 // --- The unit ---
@@ -865,6 +852,7 @@ void InitializeControls() {
   TWinControl::RegisterInputMessages();
   TGraphicControl::RegisterMessages();
   TCustomControl::RegisterMessages();
+  TWinControl::RegisterPaintMessages();
   RegisterControlProperties();
   RegisterComponentClass<TControl>();
   RegisterComponentClass<TWinControl>();

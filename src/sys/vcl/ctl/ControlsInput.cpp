@@ -234,6 +234,8 @@ void UpdateMouseControl(TControl* now) {
 void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys) {
   auto& s = In();
   s.Cursor = pt;
+  // A scroll bar held down takes the mouse until the button goes up.
+  if (ScrollBarTrackInput(0, msg, pt)) return;
   HWND target = GetCapture();
   if (!target) {
     if (topLevel) {
@@ -250,7 +252,12 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
     }
     // Disabled windows pass the input to nobody (their form is modal-disabled or they are).
     if (!target || !IsWindowEnabled(target) || !IsWindowEnabled(TopLevelOf(target))) return;
-    SendMessage(target, WM_NCHITTEST, 0, PointParam(pt));
+    LRESULT hit = SendMessage(target, WM_NCHITTEST, 0, PointParam(pt));
+    // The frame's own parts (our scroll bars) take their clicks.
+    if (msg == WM_LBUTTONDOWN && (hit == HTVSCROLL || hit == HTHSCROLL)) {
+      SendMessage(target, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), PointParam(pt));
+      return;
+    }
   }
   SendMessage(target, WM_SETCURSOR, target, MakeLParam(static_cast<Integer>(HTCLIENT), static_cast<Integer>(msg)));
   if (!IsWindow(target)) return;

@@ -218,16 +218,7 @@ void RegisterNativeClasses() {
   RegisterWindowClass(WNDCLASS{0, &UtilWindowProc, u"TPUtilWindow"});
 }
 
-TRect ScreenRect(TWndRec* r) {
-  TRect rc = r->Rect;
-  for (HWND p = r->Parent; p && p != HWND_MESSAGE;) {
-    TWndRec* pr = Find(p);
-    if (!pr) break;
-    rc.Offset(pr->Rect.Left, pr->Rect.Top);
-    p = pr->Parent;
-  }
-  return rc;
-}
+TRect ScreenRect(TWndRec* r) { return ScreenWindowRect(r); }
 
 }  // namespace
 
@@ -316,13 +307,16 @@ HWND CreateWindowEx(Cardinal exStyle, const String& className, const String& win
   cs.lpszClass = className;
   cs.dwExStyle = exStyle;
   try {
-    if (!SendMessage(wnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
+    if (!SendMessage(wnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) || !RecalcClientArea(wnd) ||
         SendMessage(wnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
       DestroyWindow(wnd);
       return 0;
     }
-    SendMessage(wnd, WM_SIZE, 0, MakeLParam(width, height));
+    TRect client;
+    GetClientRect(wnd, &client);
+    SendMessage(wnd, WM_SIZE, 0, MakeLParam(client.Width(), client.Height()));
     SendMessage(wnd, WM_MOVE, 0, MakeLParam(x, y));
+    if (style & WS_VISIBLE) InvalidateAfterMove(wnd, TRect{}, false);
     if ((style & WS_VISIBLE) && topLevel) GuiBackend().Show(wnd, true);
   } catch (...) {
     DestroyWindow(wnd);
@@ -570,13 +564,16 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, Integer x, Integer y, Integer cx, 
   }
   SendMessage(wnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
   bool topLevel = false;
-  TRect bounds;
+  TRect bounds, oldRect, oldClient;
+  bool wasVisible = false, visible = false;
   {
     auto& s = State();
     std::lock_guard g(s.Lock);
     TWndRec* r = Find(wnd);
     if (!r) return false;
     TRect old = r->Rect;
+    oldRect = old, oldClient = ClientArea(r);
+    wasVisible = r->Style & WS_VISIBLE;
     if (!(pos.flags & SWP_NOMOVE)) r->Rect = Bounds(pos.x, pos.y, old.Width(), old.Height());
     if (!(pos.flags & SWP_NOSIZE)) r->Rect = Bounds(r->Rect.Left, r->Rect.Top, pos.cx, pos.cy);
     if (r->Rect.Left == old.Left && r->Rect.Top == old.Top) pos.flags |= SWP_NOMOVE;
@@ -597,9 +594,22 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, Integer x, Integer y, Integer cx, 
     }
     topLevel = !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE;
     bounds = r->Rect;
+    visible = r->Style & WS_VISIBLE;
   }
+  bool clientSized = false;
+  if (!(pos.flags & SWP_NOSIZE) || (pos.flags & SWP_FRAMECHANGED)) clientSized = RecalcClientArea(wnd);
   if (topLevel && (pos.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) GuiBackend().SetBounds(wnd, bounds);
+  bool changed = (pos.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE) || wasVisible != visible ||
+                 (pos.flags & SWP_FRAMECHANGED);
+  if (changed && !(pos.flags & SWP_NOREDRAW)) InvalidateAfterMove(wnd, oldRect, wasVisible);
   SendMessage(wnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+  // A new frame alone (scroll bars shown or hidden) changes the client size too.
+  if (clientSized && (pos.flags & SWP_NOSIZE)) {
+    TRect c;
+    GetClientRect(wnd, &c);
+    SendMessage(wnd, WM_SIZE, 0, MakeLParam(c.Width(), c.Height()));
+  }
+  (void)oldClient;
   return true;
 }
 
@@ -619,23 +629,36 @@ bool GetClientRect(HWND wnd, TRect* rect) {
   std::lock_guard g(State().Lock);
   TWndRec* r = Find(wnd);
   if (!r || !rect) return false;
-  *rect = Rect(0, 0, r->Rect.Width(), r->Rect.Height());
+  TRect c = ClientArea(r);
+  *rect = Rect(0, 0, c.Width(), c.Height());
   return true;
 }
 
+namespace {
+// The client area's origin on the screen.
+bool ClientOriginOnScreen(HWND wnd, TPoint* origin) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return false;
+  TRect w = ScreenRect(r), c = ClientArea(r);
+  *origin = TPoint{w.Left + c.Left, w.Top + c.Top};
+  return true;
+}
+}  // namespace
+
 bool ClientToScreen(HWND wnd, TPoint* pt) {
-  TRect rc;
-  if (!pt || !GetWindowRect(wnd, &rc)) return false;
-  pt->X += rc.Left;
-  pt->Y += rc.Top;
+  TPoint o;
+  if (!pt || !ClientOriginOnScreen(wnd, &o)) return false;
+  pt->X += o.X;
+  pt->Y += o.Y;
   return true;
 }
 
 bool ScreenToClient(HWND wnd, TPoint* pt) {
-  TRect rc;
-  if (!pt || !GetWindowRect(wnd, &rc)) return false;
-  pt->X -= rc.Left;
-  pt->Y -= rc.Top;
+  TPoint o;
+  if (!pt || !ClientOriginOnScreen(wnd, &o)) return false;
+  pt->X -= o.X;
+  pt->Y -= o.Y;
   return true;
 }
 
@@ -681,8 +704,11 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE:
     case WM_ERASEBKGND:
       return 1;
+    case WM_NCCALCSIZE:
     case WM_NCHITTEST:
-      return HTCLIENT;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCPAINT:
+      return DefNonClientProc(wnd, msg, wParam, lParam);
     case WM_MOUSEACTIVATE:
       return MA_ACTIVATE;
     case WM_SETTEXT: {
@@ -718,23 +744,28 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (TWndRec* r = Find(wnd)) r->Redraw = wParam != 0;
       return 0;
     }
-    case WM_PAINT:
-      ValidateRect(wnd, nullptr);
+    case WM_PAINT: {
+      // With a DC (printing) there is nothing to validate.
+      if (wParam) return 0;
+      PAINTSTRUCT ps;
+      BeginPaint(wnd, &ps);
+      EndPaint(wnd, &ps);
       return 0;
+    }
     case WM_CLOSE:
       DestroyWindow(wnd);
       return 0;
     case WM_WINDOWPOSCHANGED: {
       const WINDOWPOS* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
       if (!pos) return 0;
-      TRect rc;
+      TRect rc, client;
       {
         std::lock_guard g(s.Lock);
         TWndRec* r = Find(wnd);
         if (!r) return 0;
-        rc = r->Rect;
+        rc = r->Rect, client = ClientArea(r);
       }
-      if (!(pos->flags & SWP_NOSIZE)) SendMessage(wnd, WM_SIZE, 0, MakeLParam(rc.Width(), rc.Height()));
+      if (!(pos->flags & SWP_NOSIZE)) SendMessage(wnd, WM_SIZE, 0, MakeLParam(client.Width(), client.Height()));
       if (!(pos->flags & SWP_NOMOVE)) SendMessage(wnd, WM_MOVE, 0, MakeLParam(rc.Left, rc.Top));
       return 0;
     }
@@ -743,79 +774,7 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// --- Invalidation ---
-
-bool InvalidateRect(HWND wnd, const TRect* rect, bool erase) {
-  auto& s = State();
-  std::lock_guard g(s.Lock);
-  TWndRec* r = Find(wnd);
-  if (!r) return false;
-  if (!r->Redraw) return true;  // WM_SETREDRAW 0: nothing is invalidated
-  TRect client = Rect(0, 0, r->Rect.Width(), r->Rect.Height());
-  TRect area = rect ? IntersectRect(*rect, client) : client;
-  if (area.IsEmpty() && !client.IsEmpty()) return true;
-  r->Update = UnionRect(r->Update, area);
-  r->NeedsPaint = true;
-  r->EraseBackground = r->EraseBackground || erase;
-  s.Dirty.insert(wnd);
-  return true;
-}
-
-bool ValidateRect(HWND wnd, const TRect* rect) {
-  auto& s = State();
-  std::lock_guard g(s.Lock);
-  TWndRec* r = Find(wnd);
-  if (!r) return false;
-  if (rect && !(IntersectRect(*rect, r->Update) == r->Update)) return true;  // partly: kept
-  r->Update = TRect{};
-  r->NeedsPaint = false;
-  r->EraseBackground = false;
-  s.Dirty.erase(wnd);
-  return true;
-}
-
-bool GetUpdateRect(HWND wnd, TRect* rect, bool) {
-  std::lock_guard g(State().Lock);
-  TWndRec* r = Find(wnd);
-  if (!r) return false;
-  if (rect) *rect = r->Update;
-  return r->NeedsPaint;
-}
-
-bool UpdateWindow(HWND wnd) {
-  bool needs;
-  {
-    std::lock_guard g(State().Lock);
-    TWndRec* r = Find(wnd);
-    if (!r) return false;
-    needs = r->NeedsPaint;
-  }
-  if (needs) SendMessage(wnd, WM_PAINT, 0, 0);
-  return true;
-}
-
-bool RedrawWindow(HWND wnd, const TRect* rect, void*, UINT flags) {
-  {
-    auto& s = State();
-    std::lock_guard g(s.Lock);
-    if (!Find(wnd)) return false;
-    s.RedrawLog.push_back(TRedrawRecord{wnd, rect != nullptr, rect ? *rect : TRect{}, flags});
-  }
-  std::vector<HWND> targets{wnd};
-  if (flags & RDW_ALLCHILDREN) {
-    std::lock_guard g(State().Lock);
-    targets.clear();
-    CollectTree(wnd, targets);
-  }
-  for (HWND h : targets) {
-    const TRect* area = h == wnd ? rect : nullptr;
-    if (flags & RDW_INVALIDATE) InvalidateRect(h, area, (flags & RDW_ERASE) != 0);
-    if (flags & RDW_VALIDATE) ValidateRect(h, area);
-  }
-  if (flags & RDW_UPDATENOW)
-    for (HWND h : targets) UpdateWindow(h);
-  return true;
-}
+// --- Invalidation: Paint.cpp ---
 
 std::vector<TRedrawRecord> TakeRedrawLog() {
   auto& s = State();
