@@ -1,5 +1,6 @@
 #include "common/TestDataSet.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sys/data/DBConsts.h"
@@ -227,6 +228,24 @@ TGetResult TTestDataSet::GetRecord(TRecBuf buffer, TGetMode mode, bool doCheck) 
 // --- Opening ---
 void TTestDataSet::InternalInitFieldDefs() {
   L(u"InternalInitFieldDefs");
+  if (ColumnsFromDefs) {
+    std::vector<TColumn> columns;
+    for (Integer i = 0; i < FieldDefs()->Count(); ++i) {
+      TFieldDef* d = FieldDefs()->Items(i);
+      if (NativeDataSize(d->DataType(), d->Size()) <= 0 && !IsBlobType(d->DataType()))
+        DatabaseErrorFmt(DBConsts::SUnknownFieldType, {d->Name()}, this);
+      columns.push_back(TColumn{d->Name(), d->DataType(), d->Size(), d->Required(), 0});
+    }
+    auto same = [](const TColumn& a, const TColumn& b) {
+      return a.Name == b.Name && a.Type == b.Type && a.Size == b.Size;
+    };
+    if (!std::equal(columns.begin(), columns.end(), fColumns.begin(), fColumns.end(), same)) {
+      fColumns = std::move(columns);
+      fRows.clear();
+      Layout();
+    }
+    return;
+  }
   FieldDefs()->Clear();
   for (const TColumn& c : fColumns) FieldDefs()->Add(c.Name, c.Type, c.Size, c.Required);
 }

@@ -40,6 +40,9 @@ class TTestDataSet : public TDataSet {
   // an EDatabaseError "<step> failed".
   void FailNext(const String& step, Integer times = 1) { fFailures[step] = times; }
   bool ReadOnly = false;
+  // On: opening takes the columns from the field definitions as they stand, as a memory
+  // table does; rows of another layout are dropped.
+  bool ColumnsFromDefs = false;
   void DoResync(TResyncMode mode) { Resync(mode); }
   void HandleException() { InternalHandleException(); }
   using TDataSet::GetBookmarkData;
