@@ -1,5 +1,6 @@
 #include "backend/BackendUnits.h"
 
+#include "backend/Backend.Db.h"
 #include "backend/Backend.Svc.h"
 #include "backend/Backend.Types.h"
 
@@ -9,6 +10,7 @@ std::span<const TUnitInfo> BackendUnits() {
       {"Backend.Types", InitializeBackendTypes, FinalizeBackendTypes},
       {"Backend.Svc", InitializeBackendSvc, FinalizeBackendSvc},
       {"uData", nullptr, nullptr},
+      {"Backend.Db", InitializeBackendDb, FinalizeBackendDb},
   };
   return units;
 }
