@@ -3,6 +3,8 @@
 #include "backend/Backend.Db.h"
 #include "backend/Backend.Svc.h"
 #include "backend/Backend.Types.h"
+#include "backend/uDescriptors.h"
+#include "backend/uNonNativeClient.h"
 
 std::span<const TUnitInfo> BackendUnits() {
   static const TUnitInfo units[] = {
@@ -11,6 +13,8 @@ std::span<const TUnitInfo> BackendUnits() {
       {"Backend.Svc", InitializeBackendSvc, FinalizeBackendSvc},
       {"uData", nullptr, nullptr},
       {"Backend.Db", InitializeBackendDb, FinalizeBackendDb},
+      {"uNonNativeClient", InitializeNonNativeClient, FinalizeNonNativeClient},
+      {"uDescriptors", InitializeDescriptors, FinalizeDescriptors},
   };
   return units;
 }
