@@ -2,6 +2,8 @@
 
 #include "backend/Backend.Svc.h"
 #include "backend/Backend.Types.h"
+#include "backend/uDescriptors.h"
+#include "backend/uNonNativeClient.h"
 
 std::span<const TUnitInfo> BackendUnits() {
   static const TUnitInfo units[] = {
@@ -9,6 +11,8 @@ std::span<const TUnitInfo> BackendUnits() {
       {"Backend.Types", InitializeBackendTypes, FinalizeBackendTypes},
       {"Backend.Svc", InitializeBackendSvc, FinalizeBackendSvc},
       {"uData", nullptr, nullptr},
+      {"uNonNativeClient", InitializeNonNativeClient, FinalizeNonNativeClient},
+      {"uDescriptors", InitializeDescriptors, FinalizeDescriptors},
   };
   return units;
 }
