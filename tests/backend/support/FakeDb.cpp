@@ -313,15 +313,16 @@ TSQLCommandPair TDbSession::GetSQLCommand(const String& key, const TSQLTextFacto
   auto it = fCommands.find(key);
   if (it != fCommands.end()) return it->second;
   bool flag = false;
-  String text = sqlText(flag);
-  PreparedTexts.push_back(text);
-  PreparedFlags.push_back(flag);
   IPtr<IPmSQLCommand> command;
   auto scripted = Scripted.find(key);
-  if (scripted != Scripted.end())
+  if (scripted != Scripted.end()) {
     command = scripted->second;
-  else
+  } else {
+    String text = sqlText(flag);
+    PreparedTexts.push_back(text);
+    PreparedFlags.push_back(flag);
     command = IPtr<IPmSQLCommand>(::New<TSQLiteCommand>(fDb, text, CallLog));
+  }
   TSQLCommandPair pair(true, command);
   // A text that holds values of the request is not kept under the name alone.
   if (!flag) fCommands[key] = pair;
