@@ -1,5 +1,6 @@
 #include "backend/BackendUnits.h"
 
+#include "backend/Backend.Db.h"
 #include "backend/Backend.Svc.h"
 #include "backend/Backend.Types.h"
 #include "backend/uDescriptors.h"
@@ -11,6 +12,7 @@ std::span<const TUnitInfo> BackendUnits() {
       {"Backend.Types", InitializeBackendTypes, FinalizeBackendTypes},
       {"Backend.Svc", InitializeBackendSvc, FinalizeBackendSvc},
       {"uData", nullptr, nullptr},
+      {"Backend.Db", InitializeBackendDb, FinalizeBackendDb},
       {"uNonNativeClient", InitializeNonNativeClient, FinalizeNonNativeClient},
       {"uDescriptors", InitializeDescriptors, FinalizeDescriptors},
   };
