@@ -86,6 +86,8 @@ class TFakeStorage : public TImplements<TInterfacedObject, IPmComStorage> {
 
   bool RefuseWrites = false;  // WriteValuesEx answers false, writing nothing
   bool FailLoad = false;      // LoadKey answers false
+  std::string LoadText;       // when set, LoadKey reads this instead of the file
+  Variant LastWritten;        // the values of the last WriteValuesEx
   int ThrowOnClose = 0;       // Close raises
   std::string OpenedWith;
 
