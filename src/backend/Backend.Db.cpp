@@ -450,7 +450,7 @@ void CopyBatchRow(TPmBatchRowsBuffer* batch, Integer n, TPmInputRowBuffer* param
       case dtVarBytes: {
         Integer size = 0;
         TMaybe<const void*> data = batch->GetBlobDataN(i, size);
-        params->SetBlobDataN(to, data.GetIsNothing(), data.fValue, size);
+        params->SetBlobDataN(to, data, size);
         break;
       }
       case dtMemo:

@@ -146,7 +146,7 @@ void TSQLiteCommand::RowInto(TPmCustomRowBuffer* row) {
         break;
       case dtVarBytes: {
         TBytes b = null ? TBytes() : fStmt->ColumnAsBlobBytes(c);
-        row->SetBlobDataN(c, null, b.data(), static_cast<Integer>(b.size()));
+        row->SetBlobDataN(c, TMaybe<const void*>(null, b.data()), static_cast<Integer>(b.size()));
         break;
       }
       case dtMemo:
