@@ -5,6 +5,7 @@
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/Graphics.h"
+#include "sys/vcl/style/Themes.h"
 #include "sys/vcl/testing/GuiScript.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -14,6 +15,7 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"Windows", InitializeWindows, FinalizeWindows},
       {"Graphics", InitializeGraphics, FinalizeGraphics},
       {"Controls", InitializeControls, FinalizeControls},
+      {"Themes", InitializeThemes, FinalizeThemes},
       {"ExtCtrls", InitializeExtCtrls, FinalizeExtCtrls},
       {"Forms", InitializeForms, FinalizeForms},
       {"GuiScript", InitializeGuiScript, FinalizeGuiScript},
