@@ -2,6 +2,7 @@
 
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Controls.h"
+#include "sys/vcl/ctl/DBCtrls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/Graphics.h"
@@ -18,6 +19,7 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"Themes", InitializeThemes, FinalizeThemes},
       {"ExtCtrls", InitializeExtCtrls, FinalizeExtCtrls},
       {"Forms", InitializeForms, FinalizeForms},
+      {"DBCtrls", InitializeDBCtrls, FinalizeDBCtrls},
       {"GuiScript", InitializeGuiScript, FinalizeGuiScript},
   };
   return units;

@@ -1,4 +1,4 @@
-// The host's repository storage in memory: four trees of keys with typed values, the
+// The host's repository storage in memory: four trees of keys (names without regard to ASCII case) with typed values, the
 // current root and key (a stack of opened names for CloseStorage), and a call log.
 // LoadKey and SaveKey use a text format of its own (UTF-8):
 //   [Sub\Key]          a key below the current one ("[]" is the current key itself)
