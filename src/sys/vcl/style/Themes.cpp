@@ -335,13 +335,21 @@ TColor TCustomStyleServices::GetStyleFontColor(TStyleFont font) const {
 }
 
 namespace {
-// The entries that answer for an element part in a state, the most specific first.
-std::vector<const TStyleElementEntry*> Chain(const TStyleSheet& sheet, const TThemedElementDetails& d) {
-  std::vector<const TStyleElementEntry*> out;
+// The entries that answer for an element part in a state, the most specific first (no
+// allocation: painting asks for them several times per element).
+struct TChain {
+  const TStyleElementEntry* Items[4] = {};
+  size_t Count = 0;
+  const TStyleElementEntry* const* begin() const { return Items; }
+  const TStyleElementEntry* const* end() const { return Items + Count; }
+};
+TChain Chain(const TStyleSheet& sheet, const TThemedElementDetails& d) {
+  TChain out;
+  if (sheet.Elements.empty()) return out;
   for (auto key : {std::tuple<Integer, Integer, Integer>{d.Element, d.Part, d.State}, {d.Element, d.Part, -1},
                    {d.Element, -1, d.State}, {d.Element, -1, -1}}) {
     auto it = sheet.Elements.find(key);
-    if (it != sheet.Elements.end()) out.push_back(&it->second);
+    if (it != sheet.Elements.end()) out.Items[out.Count++] = &it->second;
   }
   return out;
 }
@@ -579,14 +587,14 @@ bool TCustomStyleServices::DoGetElementContentRect(HDC dc, const TThemedElementD
 }
 
 bool TCustomStyleServices::GetElementSize(HDC dc, const TThemedElementDetails& details, TElementSize elementSize,
-                                          TSize& size) {
-  size = {};
+                                          TSize& size, Integer dpi) {
+  size = DefaultSize(details);
   for (const auto* e : Chain(fSheet, details))
     if (e->Size.cx > 0 || e->Size.cy > 0) {
       size = e->Size;
-      return true;
+      break;
     }
-  size = DefaultSize(details);
+  if (dpi > 0 && dpi != 96) size = {MulDiv(size.cx, dpi, 96), MulDiv(size.cy, dpi, 96)};
   return size.cx > 0 || size.cy > 0;
 }
 

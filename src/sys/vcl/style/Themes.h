@@ -343,7 +343,9 @@ class TCustomStyleServices : public TObject {
   bool PaintBorder(TWinControl* control, bool eraseLRCorner);
   bool GetElementContentRect(HDC dc, const TThemedElementDetails& details, const TRect& bounds,
                              TRect& contentRect);
-  bool GetElementSize(HDC dc, const TThemedElementDetails& details, TElementSize elementSize, TSize& size);
+  // The size at 96 DPI, or scaled to dpi when one is given.
+  bool GetElementSize(HDC dc, const TThemedElementDetails& details, TElementSize elementSize, TSize& size,
+                      Integer dpi = 0);
   bool HasTransparentParts(const TThemedElementDetails& details) const;
   // The text's extent with the DC's font under the element (DrawText's measuring rules).
   bool GetTextExtent(HDC dc, const TThemedElementDetails& details, const String& text, TTextFormat flags,
