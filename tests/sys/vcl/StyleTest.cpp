@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "GuiFixture.h"
 #include "Golden.h"
@@ -298,6 +299,28 @@ TEST_F(Style, StyleChangeReachesEveryWindow) {
   TStyleManager::SetSystemStyleEnabled(true);
   EXPECT_EQ(styleChanges(), all);
   EXPECT_EQ(TStyleManager::ChangeCount(), before + 3);
+  // Changed on the main thread only; a style freed elsewhere while active posts the news.
+  auto doomed = NewOwned<TCustomStyle>();
+  doomed->LoadFromFile(ShippedStyle());
+  TStyleManager::SetStyle(doomed.get());
+  gMsgLog.clear();
+  String offMain;
+  std::thread worker([&] {
+    try {
+      TStyleManager::SetStyle(nullptr);
+    } catch (const EInvalidOperation& e) {
+      offMain = e.Message();
+    }
+    doomed.reset();
+    ReleaseThreadMessageQueue();
+  });
+  worker.join();
+  EXPECT_EQ(offMain, u"Styles are changed on the main thread only");
+  EXPECT_TRUE(StyleServices()->IsSystemStyle());
+  EXPECT_EQ(ColorToRGB(clBtnFace), Hex(0xF0F0F0));
+  EXPECT_EQ(styleChanges(), std::vector<String>{});
+  PumpUntilIdle();
+  EXPECT_EQ(styleChanges(), all);
   DestroyWindow(top);
   EXPECT_FALSE(IsWindow(grandChild));
 }

@@ -263,8 +263,12 @@ TCustomStyleServices* SystemLocked() {
   return m.System;
 }
 
-bool SendToWindow(HWND wnd, LPARAM) {
-  SendMessage(wnd, CM_STYLECHANGED);
+bool SendToWindow(HWND wnd, LPARAM post) {
+  if (post) {
+    PostMessage(wnd, CM_STYLECHANGED);
+  } else {
+    SendMessage(wnd, CM_STYLECHANGED);
+  }
   return true;
 }
 
@@ -283,9 +287,11 @@ void StyleChanged() {
         return true;
       },
       reinterpret_cast<LPARAM>(&tops));
+  // A style leaving on another thread (freed there) must not wait for the main thread.
+  LPARAM post = TThread::CurrentThreadId() != MainThreadID();
   for (HWND top : tops) {
-    SendToWindow(top, 0);
-    EnumChildWindows(top, SendToWindow, 0);
+    SendToWindow(top, post);
+    EnumChildWindows(top, SendToWindow, post);
   }
 }
 
@@ -430,7 +436,7 @@ bool TCustomStyleServices::DoDrawElement(HDC dc, const TThemedElementDetails& de
 }
 
 bool TCustomStyleServices::DrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r,
-                                    uint32_t flags, TColor color, Integer dpi) {
+                                    TTextFormat flags, TColor color, Integer dpi) {
   TStyleTextOptions options;
   if (color != clNone) {
     options.Flags = 1 << stfTextColor;
@@ -440,13 +446,13 @@ bool TCustomStyleServices::DrawText(HDC dc, const TThemedElementDetails& details
 }
 
 bool TCustomStyleServices::DrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r,
-                                    uint32_t flags, const TStyleTextOptions& options, Integer dpi) {
+                                    TTextFormat flags, const TStyleTextOptions& options, Integer dpi) {
   if (!dc || !Enabled()) return false;
   return DoDrawText(dc, details, text, r, flags, options, dpi);
 }
 
 bool TCustomStyleServices::DoDrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r,
-                                      uint32_t flags, const TStyleTextOptions& options, Integer dpi) {
+                                      TTextFormat flags, const TStyleTextOptions& options, Integer dpi) {
   TColor color = (options.Flags & (1 << stfTextColor)) ? GetSystemColor(options.TextColor)
                                                         : ResolvedColor(details, ecTextColor);
   Integer saved = SaveDC(dc);
@@ -594,7 +600,7 @@ bool TCustomStyleServices::HasTransparentParts(const TThemedElementDetails& deta
 }
 
 bool TCustomStyleServices::GetTextExtent(HDC dc, const TThemedElementDetails& details, const String& text,
-                                         uint32_t flags, const TRect* boundingRect, TRect& extentRect) {
+                                         TTextFormat flags, const TRect* boundingRect, TRect& extentRect) {
   extentRect = boundingRect ? *boundingRect : TRect{};
   LOGFONTW font;
   if (!dc || !GetDCLogFont(dc, font)) return false;
@@ -820,6 +826,7 @@ TStyleRegime TStyleManager::Regime() {
 }
 
 void TStyleManager::SetSystemStyleEnabled(bool value) {
+  CheckMainThread();
   bool changed = false;
   {
     std::lock_guard g(M().Lock);
@@ -889,6 +896,10 @@ void FinalizeThemes() {
     engine = std::exchange(m.Engine, nullptr);
     m.EngineClassSet = false;
     m.SystemEnabled = true;
+  }
+  {
+    std::lock_guard g(Hooks().Lock);
+    Hooks().Hooks.clear();
   }
   for (auto* s : owned) FreeObj(s);
   FreeObj(system);
