@@ -107,10 +107,8 @@ struct TRow {
   String Name;
 };
 
-void BM_DataSetFirstToEof(benchmark::State& state) {
-  InitializeUnitsForProcess({SysSystemUnits(), SysDataUnits()});
-  TOwned<TBenchDataSet> ds(New<TBenchDataSet>());
-  ds->Open();
+// First to Eof, reading the three fields of every row.
+void ReadEveryRow(benchmark::State& state, TDataSet* ds) {
   TField* id = ds->FieldByName(u"Id");
   TField* amount = ds->FieldByName(u"Amount");
   TField* name = ds->FieldByName(u"Name");
@@ -131,6 +129,13 @@ void BM_DataSetFirstToEof(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
+
+void BM_DataSetFirstToEof(benchmark::State& state) {
+  InitializeUnitsForProcess({SysSystemUnits(), SysDataUnits()});
+  TOwned<TBenchDataSet> ds(New<TBenchDataSet>());
+  ds->Open();
+  ReadEveryRow(state, ds.get());
+}
 BENCHMARK(BM_DataSetFirstToEof)->Unit(benchmark::kMillisecond);
 
 // The same walk seen by a data source and two links, windows of 1 and 20 records: each
@@ -146,25 +151,7 @@ void BM_DataSetFirstToEofWithLinks(benchmark::State& state) {
   grid->SetVisualControl(true);
   grid->SetDataSource(source.get());
   ds->Open();
-  TField* id = ds->FieldByName(u"Id");
-  TField* amount = ds->FieldByName(u"Amount");
-  TField* name = ds->FieldByName(u"Name");
-  for (auto _ : state) {
-    Int64 sum = 0;
-    double total = 0;
-    size_t chars = 0;
-    ds->First();
-    while (!ds->Eof()) {
-      sum += id->AsInteger();
-      total += amount->AsFloat();
-      chars += name->AsString().size();
-      ds->Next();
-    }
-    benchmark::DoNotOptimize(sum);
-    benchmark::DoNotOptimize(total);
-    benchmark::DoNotOptimize(chars);
-  }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  ReadEveryRow(state, ds.get());
   // The links go before the source and the data set.
   grid.reset();
   single.reset();
