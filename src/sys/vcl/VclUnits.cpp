@@ -1,9 +1,11 @@
 #include "sys/vcl/VclUnits.h"
 
 #include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/Graphics.h"
 #include "sys/vcl/testing/GuiScript.h"
 #include "sys/vcl/win/WinApi.h"
@@ -16,6 +18,8 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"Controls", InitializeControls, FinalizeControls},
       {"ExtCtrls", InitializeExtCtrls, FinalizeExtCtrls},
       {"Forms", InitializeForms, FinalizeForms},
+      {"StdCtrls", InitializeStdCtrls, FinalizeStdCtrls},
+      {"Clipbrd", InitializeClipbrd, FinalizeClipbrd},
       {"GuiScript", InitializeGuiScript, FinalizeGuiScript},
   };
   return units;
