@@ -2,31 +2,12 @@
 #include "persistence/SQLite3DB.h"
 #include "persistence/libsqlite3Wrapper.h"
 #include "persistence/uMarshal.h"
+#include "sys/data/DB.h"
 #include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
 #include "sys/system/ZLib.h"
 
 namespace {
-// Field types of the data access layer that tables use.
-enum : Integer {
-  ftString = 1,
-  ftSmallint = 2,
-  ftInteger = 3,
-  ftWord = 4,
-  ftBoolean = 5,
-  ftFloat = 6,
-  ftCurrency = 7,
-  ftDate = 9,
-  ftTime = 10,
-  ftDateTime = 11,
-  ftBytes = 12,
-  ftVarBytes = 13,
-  ftBlob = 15,
-  ftMemo = 16,
-  ftWideString = 24,
-  ftLargeint = 25,
-};
-
 enum class TBind { Text, Clob, Integer, Int64, Double, Blob, None };
 
 struct TColumnKind {

@@ -29,6 +29,7 @@ struct IPmSerializableFactory : IInterface {
 };
 
 class TSQLite3Database;
+class TDataSet;
 
 PM_DECLARE_EXCEPTION(EPmMarshal, Exception, u"")
 
@@ -52,6 +53,11 @@ class TPmMarshal : public TObject {
   IPtr<IPmSerializable> Load(const IPtr<IPmDataTreeNode>& data);
   IPtr<IPmSerializable> Load(const IPtr<IPmDataTreeNode>& data, const String& name);
   IPtr<IPmSerializable> CloneObject(const IPtr<IPmSerializable>& object);
+  // A data set's definitions and records into a new child "name" and back: loading
+  // empties the data set, rebuilds its definitions from the tree and appends the records
+  // (defined beside the data sets).
+  void SaveDataSet(const IPtr<IPmDataTreeNode>& AData, const String& AName, TDataSet* ADataSet);
+  void LoadDataSet(const IPtr<IPmDataTreeNode>& AData, const String& AName, TDataSet* ADataSet);
   // A table's rows into a new child "name" (nothing for an empty table) and back into a new
   // table (defined beside the SQLite classes).
   void SaveSQLite3Table(const IPtr<IPmDataTreeNode>& AData, const String& AName, TSQLite3Database* ADatabase,

@@ -71,7 +71,10 @@ void TDataSet::SetActive(bool value) {
     if (!destroying) DoBeforeClose();
     if (fState == dsEdit || fState == dsInsert) {
       // While destroying no event fires: the descendant only drops its pending edit.
-      if (destroying) InternalCancel();
+      if (destroying) {
+        InternalCancel();
+        FreeFieldBuffers();
+      }
       else CancelPendingEdit();
     }
     SetState(dsInactive);
@@ -267,6 +270,33 @@ void TDataSet::InitFieldDefsFromFields() {
   }
   fFieldDefs->EndUpdate();
   fFieldDefList->Build(fFieldDefs);
+}
+
+void TDataSet::GetFieldList(std::vector<TField*>& list, const String& fieldNames) const {
+  size_t pos = 0;
+  while (pos <= fieldNames.size()) {
+    size_t end = fieldNames.find(u';', pos);
+    if (end == String::npos) end = fieldNames.size();
+    String name = Trim(fieldNames.substr(pos, end - pos));
+    if (!name.empty()) list.push_back(FieldByName(name));
+    pos = end + 1;
+  }
+}
+
+namespace {
+Variant ValuesOf(const std::vector<TField*>& fields) {
+  if (fields.size() == 1) return fields[0]->Value();
+  Variant result = Variant::CreateArray({TVarArrayBound{0, static_cast<Integer>(fields.size())}}, varVariant);
+  for (size_t i = 0; i < fields.size(); ++i) result.PutElement({static_cast<Integer>(i)}, fields[i]->Value());
+  return result;
+}
+}  // namespace
+
+Variant TDataSet::FieldValues(const String& fieldNames) const {
+  std::vector<TField*> fields;
+  GetFieldList(fields, fieldNames);
+  if (fields.empty()) return Variant::Null();
+  return ValuesOf(fields);
 }
 
 void TDataSet::CreateFields() {
@@ -661,9 +691,11 @@ void TDataSet::CalculateFields(TRecBuf buffer) {
     for (TField* field : fFields->List()) {
       if (field->FieldKind() != fkLookup) continue;
       TDataSet* source = field->LookupDataSet();
-      TField* key = field->KeyFields().empty() ? nullptr : FindField(field->KeyFields());
-      if (!source || !source->Active() || !key) continue;
-      field->SetValue(source->Lookup(field->LookupKeyFields(), key->Value(), field->LookupResultField()));
+      if (!source || !source->Active() || field->KeyFields().empty()) continue;
+      std::vector<TField*> keys;
+      GetFieldList(keys, field->KeyFields());
+      if (keys.empty()) continue;
+      field->SetValue(source->Lookup(field->LookupKeyFields(), ValuesOf(keys), field->LookupResultField()));
     }
     DoOnCalcFields();
   } catch (...) {
@@ -715,8 +747,18 @@ void TDataSet::EndInsertAppend() {
   DoAfterScroll();
 }
 
-void TDataSet::Insert() {
-  BeginInsertAppend();
+void TDataSet::PrepareInsertSlot(bool append) {
+  if (append) {
+    ClearBuffers();
+    TRecBuf buffer = fBuffers[0];
+    InitRecord(buffer);
+    SetBookmarkFlag(buffer, bfEOF);
+    fRecordCount = 1;
+    fBOF = false;
+    // The window shows the last records above the new one.
+    GetPriorRecords();
+    return;
+  }
   TBookmark oldCurrent = GetBookmark();
   // The new record takes the active slot; the rows from there on move down one.
   MoveBuffer(fRecordCount, fActiveRecord);
@@ -726,22 +768,81 @@ void TDataSet::Insert() {
   if (fRecordCount == 0) SetBookmarkFlag(buffer, bfBOF);
   else if (!oldCurrent.empty()) SetBookmarkData(buffer, oldCurrent);
   if (fRecordCount < fBufferCount) ++fRecordCount;
+}
+
+void TDataSet::Insert() {
+  BeginInsertAppend();
+  PrepareInsertSlot(false);
   CheckOperation(&TDataSet::InternalInsert, OnEditError);
   EndInsertAppend();
 }
 
 void TDataSet::Append() {
   BeginInsertAppend();
-  ClearBuffers();
-  TRecBuf buffer = fBuffers[0];
-  InitRecord(buffer);
-  SetBookmarkFlag(buffer, bfEOF);
-  fRecordCount = 1;
-  fBOF = false;
-  // The window shows the last records above the new one.
-  GetPriorRecords();
+  PrepareInsertSlot(true);
   CheckOperation(&TDataSet::InternalInsert, OnEditError);
   EndInsertAppend();
+}
+
+void TDataSet::InternalAddRecord(void* buffer, bool append) { InternalAddRecord(static_cast<TRecBuf>(buffer), append); }
+
+void TDataSet::InternalAddActive() { InternalAddRecord(static_cast<void*>(ActiveBuffer()), fAddAppend); }
+
+void TDataSet::FreeFieldBuffers() {
+  for (TField* field : fFields->List()) {
+    auto* blob = dynamic_cast<TBlobField*>(field);
+    if (!blob || !blob->Modified()) continue;
+    blob->SetModified(false);
+    CloseBlob(blob);
+  }
+}
+
+void TDataSet::SetFields(const std::vector<Variant>& values) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (values[i].IsEmpty()) continue;
+    fFields->Fields(static_cast<Integer>(i))->SetValue(values[i]);
+  }
+}
+
+void TDataSet::AddRecord(const std::vector<Variant>& values, bool append) {
+  BeginInsertAppend();
+  PrepareInsertSlot(append);
+  try {
+    CheckOperation(&TDataSet::InternalInsert, OnEditError);
+    SetState(dsInsert);
+    SetFields(values);
+    DoBeforePost();
+    fAddAppend = append;
+    CheckOperation(&TDataSet::InternalAddActive, OnPostError);
+  } catch (...) {
+    // The caller still has the values; the half-made record goes.
+    if (fState == dsInsert) FreeFieldBuffers();
+    SetState(dsBrowse);
+    Resync(0);
+    throw;
+  }
+  FreeFieldBuffers();
+  SetState(dsBrowse);
+  Resync(0);
+  DoAfterPost();
+  DoAfterScroll();
+}
+
+void TDataSet::AppendRecord(const std::vector<Variant>& values) { AddRecord(values, true); }
+void TDataSet::InsertRecord(const std::vector<Variant>& values) { AddRecord(values, false); }
+
+void TDataSet::Refresh() {
+  CheckBrowseMode();
+  DoBeforeRefresh();
+  UpdateCursorPos();
+  try {
+    InternalRefresh();
+  } catch (...) {
+    Resync(0);
+    throw;
+  }
+  Resync(0);
+  DoAfterRefresh();
 }
 
 void TDataSet::UpdateRecord() {
@@ -755,6 +856,7 @@ void TDataSet::Post() {
   DataEvent(deCheckBrowseMode, 0);
   DoBeforePost();
   CheckOperation(&TDataSet::InternalPost, OnPostError);
+  FreeFieldBuffers();
   SetState(dsBrowse);
   Resync(0);
   DoAfterPost();
@@ -765,6 +867,7 @@ void TDataSet::Cancel() {
   DataEvent(deCheckBrowseMode, 0);
   DoBeforeCancel();
   CheckOperation(&TDataSet::InternalCancel, TDataSetErrorEvent());
+  FreeFieldBuffers();
   SetState(dsBrowse);
   Resync(0);
   DoAfterCancel();
@@ -863,4 +966,6 @@ PM_DATASET_TRIGGER(DoBeforeDelete, BeforeDelete)
 PM_DATASET_TRIGGER(DoAfterDelete, AfterDelete)
 PM_DATASET_TRIGGER(DoOnNewRecord, OnNewRecord)
 PM_DATASET_TRIGGER(DoOnCalcFields, OnCalcFields)
+PM_DATASET_TRIGGER(DoBeforeRefresh, BeforeRefresh)
+PM_DATASET_TRIGGER(DoAfterRefresh, AfterRefresh)
 #undef PM_DATASET_TRIGGER

@@ -402,3 +402,102 @@ TEST_F(CalcFieldsTest, AFailingOnCalcFieldsRestoresStateAndBuffer) {
   ds->OnCalcFields = nullptr;
   ds->Cancel();
 }
+
+// A whole record added at once: the values in field order, then InternalAddRecord; the
+// added record becomes the active one.
+TEST_F(EditingTest, AppendRecordAndInsertRecordAddAWholeRecord) {
+  struct Case {
+    const char* Name;
+    bool Append;
+    std::vector<Variant> Values;
+    Log Expected;
+    std::vector<Integer> RowsAfter;
+    String NameAfter;
+  };
+  const Case cases[] = {
+      {"AppendRecord",
+       true,
+       {Variant(40), Variant(u"r4")},
+       {kCheck, u"BeforeInsert", u"BeforeScroll", u"InternalInitRecord", u"SetBookmarkFlag", u"SetBookmarkFlag",
+        u"InternalLast", u"InternalInsert", kState, u"DataEvent(deFieldChange,Id)", u"DataEvent(deFieldChange,Name)",
+        u"BeforePost", u"InternalAddRecord(append)", kState, u"GetRecord(gmCurrent)=grOK", kChange, u"AfterPost",
+        u"AfterScroll"},
+       {10, 20, 30, 40},
+       u"r4"},
+      {"InsertRecord goes before the active row; Unassigned keeps the initial value",
+       false,
+       {Variant(15)},
+       {kCheck, u"BeforeInsert", u"BeforeScroll", u"GetBookmarkData", u"InternalInitRecord", u"SetBookmarkFlag",
+        u"SetBookmarkData", u"InternalInsert", kState, u"DataEvent(deFieldChange,Id)",
+        u"BeforePost", u"InternalAddRecord(insert)", kState, u"GetRecord(gmCurrent)=grOK", kChange, u"AfterPost",
+        u"AfterScroll"},
+       {10, 15, 20, 30},
+       u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    ds->Next();
+    ds->ClearLog();
+    if (c.Append) ds->AppendRecord(c.Values);
+    else ds->InsertRecord(c.Values);
+    EXPECT_EQ(ds->Log(), c.Expected);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(Id()->AsInteger(), c.Values[0].AsInteger());
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), c.NameAfter);
+    EXPECT_EQ(Rows(), c.RowsAfter);
+  }
+  // Null clears a field; a pending edit is posted first.
+  ds->First();
+  ds->Edit();
+  Id()->SetAsInteger(11);
+  ds->AppendRecord({Variant(50), Variant::Null()});
+  EXPECT_TRUE(ds->FieldByName(u"Name")->IsNull());
+  EXPECT_EQ(Rows(), (std::vector<Integer>{11, 15, 20, 30, 50}));
+}
+
+// A failed add leaves the data set browsing and the rows as they were; a retry adds once.
+TEST_F(EditingTest, AFailedAddRecordAddsNothing) {
+  ds->OnPostError = ErrorHandler();
+  ds->FailNext(u"InternalAddRecord(append)");
+  EXPECT_THROW(ds->AppendRecord({Variant(40)}), EDatabaseError);
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_FALSE(ds->Modified());
+  EXPECT_EQ(Rows(), (std::vector<Integer>{10, 20, 30}));
+  actions = {daRetry};
+  ds->FailNext(u"InternalAddRecord(insert)");
+  ds->First();
+  ds->InsertRecord({Variant(5)});
+  EXPECT_EQ(errors.size(), 2u);
+  EXPECT_EQ(Rows(), (std::vector<Integer>{5, 10, 20, 30}));
+  // Too many values: refused before anything is added.
+  EXPECT_THROW(ds->AppendRecord({Variant(1), Variant(u"x"), Variant(2)}), EDatabaseError);
+  EXPECT_EQ(ds->RowCount(), 4);
+}
+
+// Refresh re-reads the records: changes made behind the data set show, the active record
+// stays when it still exists, else the next one takes its place.
+TEST_F(EditingTest, RefreshShowsChangesMadeBehindTheDataSet) {
+  ds->SetWindow(3);
+  ds->Next();
+  ds->AddRow({Variant(40)});
+  ds->ClearLog();
+  ds->Refresh();
+  EXPECT_EQ(ds->Log(), (Log{kCheck, u"BeforeRefresh", u"InternalSetToRecord(2)", u"InternalRefresh",
+                            u"GetRecord(gmCurrent)=grOK", u"InternalSetToRecord(2)", u"GetRecord(gmPrior)=grOK",
+                            u"InternalSetToRecord(2)", u"GetRecord(gmNext)=grOK", kChange, u"AfterRefresh"}));
+  EXPECT_EQ(Id()->AsInteger(), 20);
+  ds->RemoveRow(3);
+  ds->Refresh();
+  EXPECT_EQ(Id()->AsInteger(), 20);
+  ds->Next();
+  EXPECT_EQ(Id()->AsInteger(), 40);
+  ds->Prior();
+  // A pending edit is posted first.
+  ds->Edit();
+  Id()->SetAsInteger(31);
+  ds->Refresh();
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(Rows(), (std::vector<Integer>{10, 31, 40}));
+}

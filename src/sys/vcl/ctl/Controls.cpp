@@ -79,12 +79,12 @@ void TControl::SetParent(TWinControl* value) {
 }
 
 void TControl::SetBounds(Integer left, Integer top, Integer width, Integer height) {
-  fConstraints->Apply(width, height);
-  if (!CanResize(width, height)) width = fWidth, height = fHeight;
+  CheckNewSize(width, height);
   if (left == fLeft && top == fTop && width == fWidth && height == fHeight) return;
   bool sized = width != fWidth || height != fHeight;
   Invalidate();
   fLeft = left, fTop = top, fWidth = width, fHeight = height;
+  UpdateAnchorRules();
   Invalidate();
   Perform(WM_WINDOWPOSCHANGED, 0, 0);
   RequestAlign();
@@ -96,6 +96,7 @@ void TControl::UpdateBoundsFromWindow(const TRect& rc) {
   bool sized = rc.Width() != fWidth || rc.Height() != fHeight;
   if (rc == BoundsRect()) return;
   fLeft = rc.Left, fTop = rc.Top, fWidth = rc.Width(), fHeight = rc.Height();
+  UpdateAnchorRules();
   RequestAlign();
   if (sized) SizeChanged();
   if (sized && !(ComponentState() & csLoading)) Resize();
@@ -146,7 +147,11 @@ void TControl::SetAlign(TAlign value) {
   if (!(ComponentState() & csLoading) && (old != alNone || value != alNone)) RequestAlign();
 }
 
-void TControl::SetAnchors(TAnchors value) { fAnchors = value; }
+void TControl::SetAnchors(TAnchors value) {
+  if (fAnchors == value) return;
+  fAnchors = value;
+  UpdateAnchorRules();
+}
 
 void TControl::SetAlignWithMargins(bool value) {
   if (AlignWithMargins() == value) return;
@@ -338,7 +343,9 @@ void TControl::RegisterMessages() {
 
 // --- TWinControl ---
 
-TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+TWinControl::TWinControl(TComponent* owner) : TControl(owner), fPadding(New<TPadding>()) {
+  fPadding->OnChange = TNotifyEvent(this, &TWinControl::PaddingChanged);
+}
 
 TWinControl::~TWinControl() {
   for (TControl* c : fControls) c->fParent = nullptr;
@@ -346,6 +353,7 @@ TWinControl::~TWinControl() {
   // A window that outlives its control (its destruction was refused, off the main thread)
   // no longer reaches it.
   if (fHandle) SetWindowObject(fHandle, nullptr);
+  FreeObj(fPadding);
 }
 
 void TWinControl::BeforeDestruction() {
@@ -544,6 +552,7 @@ void TWinControl::InsertControl(TControl* c) {
     c->Perform(CM_PARENTFONTCHANGED, 0, 0);
     c->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
     if (!dynamic_cast<TWinControl*>(c) && fHandle) c->Invalidate();
+    c->UpdateAnchorRules();
     AlignControl(c);
   }
   Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(c), 1);
@@ -611,36 +620,6 @@ void TWinControl::AlignControl(TControl* control) {
   EnableAlign();
 }
 
-void TWinControl::AlignControls(TControl*, TRect& rect) {
-  ++fAlignCount;
-  // The plain edge alignment; margins, anchors and custom alignment come with the layout stage.
-  for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient})
-    for (TControl* c : std::vector<TControl*>(fControls)) {
-      if (c->fAlign != a || !c->fVisible) continue;
-      switch (a) {
-        case alTop:
-          c->SetBounds(rect.Left, rect.Top, rect.Width(), c->fHeight);
-          rect.Top += c->fHeight;
-          break;
-        case alBottom:
-          c->SetBounds(rect.Left, rect.Bottom - c->fHeight, rect.Width(), c->fHeight);
-          rect.Bottom -= c->fHeight;
-          break;
-        case alLeft:
-          c->SetBounds(rect.Left, rect.Top, c->fWidth, rect.Height());
-          rect.Left += c->fWidth;
-          break;
-        case alRight:
-          c->SetBounds(rect.Right - c->fWidth, rect.Top, c->fWidth, rect.Height());
-          rect.Right -= c->fWidth;
-          break;
-        default:
-          c->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
-          break;
-      }
-    }
-}
-
 void TWinControl::Loaded() {
   inherited::Loaded();
   if (fControlState & csAlignmentNeeded) Realign();
@@ -680,8 +659,7 @@ void TWinControl::CMTabStopChanged(TMessage& msg) {
 
 void TWinControl::SetBounds(Integer left, Integer top, Integer width, Integer height) {
   if (!fHandle) return TControl::SetBounds(left, top, width, height);
-  fConstraints->Apply(width, height);
-  if (!CanResize(width, height)) width = fWidth, height = fHeight;
+  CheckNewSize(width, height);
   if (left == fLeft && top == fTop && width == fWidth && height == fHeight) return;
   // The window's WM_WINDOWPOSCHANGED brings the new bounds back into the fields.
   SetWindowPos(fHandle, 0, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -60,7 +60,21 @@ class TMargins : public TPersistent {
  private:
   void Set(Integer& field, Integer value);
   Integer fLeft = 3, fTop = 3, fRight = 3, fBottom = 3;
+
+ protected:
+  void Reset(Integer value) { fLeft = fTop = fRight = fBottom = value; }
 };
+
+// Space inside a windowed control that its aligned children keep free.
+class TPadding : public TMargins {
+  PM_CLASS(TPadding, TMargins)
+ public:
+  TPadding() { Reset(0); }
+};
+
+enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
+using TCanResizeEvent = TMethodPtr<void(TObject*, Integer&, Integer&, bool&)>;
+using TConstrainedResizeEvent = TMethodPtr<void(TObject*, Integer&, Integer&, Integer&, Integer&)>;
 
 class TWinControl;
 
@@ -126,6 +140,16 @@ class TControl : public TComponent {
   void SetMargins(TMargins* value) { fMargins->Assign(value); }
   bool AlignWithMargins() const { return fControlStyle & csAlignWithMargins; }
   void SetAlignWithMargins(bool value);
+  bool AutoSize() const { return fAutoSize; }
+  virtual void SetAutoSize(bool value);
+  // Scales bounds, constraints, margins and (unless inherited) the font by M/D.
+  virtual void ChangeScale(Integer M, Integer D);
+  // ChangeScale with the anchors held at left and top.
+  void ScaleBy(Integer M, Integer D);
+  // The size the control would take for (width, height): constraints, CanResize, auto-size.
+  void CheckNewSize(Integer& width, Integer& height);
+  TCanResizeEvent OnCanResize;
+  TConstrainedResizeEvent OnConstrainedResize;
 
   // --- Appearance and state; each setter sends its CM_ notification ---
   bool Visible() const { return fVisible; }
@@ -230,8 +254,19 @@ class TControl : public TComponent {
   bool IsControlParentLoop(TWinControl* candidate) const;
   // CM_CANCELMODE to the form's active control (drop-downs close) before a button goes down.
   void SendCancelMode(TControl* sender);
-  // Applies the constraints; false when nothing can change.
-  virtual bool CanResize(Integer& width, Integer& height) { return true; }
+  // False when the size may not change (OnCanResize may also adjust it).
+  virtual bool CanResize(Integer& width, Integer& height);
+  // The size the content wants; true when it may be taken.
+  virtual bool CanAutoSize(Integer& width, Integer& height) { return true; }
+  // Lets OnConstrainedResize move the limits before they apply.
+  virtual void ConstrainedResize(Integer& minWidth, Integer& minHeight, Integer& maxWidth, Integer& maxHeight);
+  // Resizes to the content when AutoSize is set.
+  virtual void AdjustSize();
+  virtual void DoAutoSize();
+  // Remembers where the control sits against its parent's edges, for the anchors.
+  void UpdateAnchorRules();
+  // Moves the control by its anchors to the parent's new client size.
+  void AnchorToParent(const TSize& parentSize);
   void UpdateBoundsFromWindow(const TRect& rc);
 
   // Message handlers.
@@ -263,6 +298,10 @@ class TControl : public TComponent {
   TControlStyle fControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
   TControlState fControlState = 0;
   TWndMethod fWindowProc;
+  bool fAutoSize = false;
+  bool fAnchorMove = false;  // bounds set by the anchors: their rules stay
+  TRect fAnchorBounds;       // the bounds and parent client size the anchors keep to
+  TSize fAnchorParentSize;
 
  private:
   void FontChanged(TObject* sender);
@@ -320,6 +359,17 @@ class TWinControl : public TControl {
   void Realign();
   // How often the children were aligned (for tests of the align bracket).
   Integer AlignCount() const { return fAlignCount; }
+  TPadding* Padding() const { return fPadding; }
+  void SetPadding(TPadding* value) { fPadding->Assign(value); }
+  Integer BorderWidth() const { return fBorderWidth; }
+  void SetBorderWidth(Integer value);
+  TBevelCut BevelInner() const { return fBevelInner; }
+  void SetBevelInner(TBevelCut value);
+  TBevelCut BevelOuter() const { return fBevelOuter; }
+  void SetBevelOuter(TBevelCut value);
+  Integer BevelWidth() const { return fBevelWidth; }
+  void SetBevelWidth(Integer value);
+  void ChangeScale(Integer M, Integer D) override;
 
   Integer TabOrder() const;
   void SetTabOrder(Integer value);
@@ -369,10 +419,16 @@ class TWinControl : public TControl {
   void CreateHandle();
   void CreateSubClass(TCreateParams& params, const String& nativeClass);
   void Loaded() override;
-  // Lays out the children (alNone for now: the layout stage brings the arithmetic).
+  // Lays out the children: top, bottom, left, right, client, custom, then the anchored.
   virtual void AlignControls(TControl* control, TRect& rect);
   void AlignControl(TControl* control);
-  virtual void AdjustClientRect(TRect& rect) { rect = GetClientRect(); }
+  // The client rect less border width, bevels and padding: where aligned children go.
+  virtual void AdjustClientRect(TRect& rect);
+  // Places an alCustom child (the rect is what is left after the edge alignments).
+  virtual void CustomAlignPosition(TControl* control, Integer& left, Integer& top, Integer& width, Integer& height,
+                                   TRect& alignRect) {}
+  bool CanAutoSize(Integer& width, Integer& height) override;
+  void DoAutoSize() override;
   void UpdateZOrder();
   void SizeChanged() override { Realign(); }
 
@@ -427,6 +483,12 @@ class TWinControl : public TControl {
   std::vector<TWinControl*> fTabList;
   Integer fAlignLevel = 0;
   Integer fAlignCount = 0;
+  TPadding* fPadding;
+  Integer fBorderWidth = 0;
+  TBevelCut fBevelInner = bvNone, fBevelOuter = bvNone;
+  Integer fBevelWidth = 1;
+  bool fAutoSizing = false;
+  void PaddingChanged(TObject*) { Realign(); }
   bool fTabStop = false;
   bool fHadHandle = false;  // the window was destroyed for a re-creation (children follow)
   bool fHasSavedState = false;

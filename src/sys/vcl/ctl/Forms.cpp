@@ -180,7 +180,7 @@ Integer TCustomForm::CaptionHeight() const {
   }
 }
 
-Integer TCustomForm::BorderWidth() const {
+Integer TCustomForm::FrameWidth() const {
   switch (fBorderStyle) {
     case bsNone:
       return 0;
@@ -193,14 +193,14 @@ Integer TCustomForm::BorderWidth() const {
 }
 
 TRect TCustomForm::GetClientRect() {
-  Integer b = BorderWidth();
+  Integer b = FrameWidth();
   return Rect(0, 0, std::max(0, fWidth - 2 * b), std::max(0, fHeight - 2 * b - CaptionHeight()));
 }
 
 TPoint TCustomForm::ClientOrigin() {
   TRect r = BoundsRect();
   if (fHandle) GetWindowRect(fHandle, &r);
-  return TPoint{r.Left + BorderWidth(), r.Top + BorderWidth() + CaptionHeight()};
+  return TPoint{r.Left + FrameWidth(), r.Top + FrameWidth() + CaptionHeight()};
 }
 
 TMonitor* TCustomForm::Monitor() {

@@ -112,7 +112,7 @@ class TCustomForm : public TWinControl {
 
   // The modelled frame at the screen's DPI: caption height and border width by BorderStyle.
   Integer CaptionHeight() const;
-  Integer BorderWidth() const;
+  Integer FrameWidth() const;
   TRect GetClientRect() override;
   TPoint ClientOrigin() override;
   bool IsShortCut(TMessage& msg) override;
