@@ -461,6 +461,7 @@ TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
   fControlStyle |= csOpaque | csReplicatable;
   fControlStyle &= ~csCaptureMouse;
   fColor = clBtnFace;
+  fAutoSize = true;
   SetBounds(fLeft, fTop, 65, 17);
 }
 
@@ -548,7 +549,7 @@ void TCustomLabel::AdjustBounds() {
 
 void TCustomLabel::SetAutoSize(bool value) {
   if (fAutoSize == value) return;
-  fAutoSize = value;
+  inherited::SetAutoSize(value);
   AdjustBounds();
 }
 

@@ -212,8 +212,7 @@ class TCustomLabel : public TGraphicControl {
  public:
   explicit TCustomLabel(TComponent* owner = nullptr);
   static void RegisterMessages();
-  bool AutoSize() const { return fAutoSize; }
-  void SetAutoSize(bool value);
+  void SetAutoSize(bool value) override;
   TAlignment Alignment() const { return fAlignment; }
   void SetAlignment(TAlignment value);
   TTextLayout Layout() const { return fLayout; }
@@ -244,7 +243,6 @@ class TCustomLabel : public TGraphicControl {
   void CMDialogChar(TMessage& msg);
 
  private:
-  bool fAutoSize = true;
   TAlignment fAlignment = taLeftJustify;
   TTextLayout fLayout = tlTop;
   bool fShowAccelChar = true;
