@@ -672,7 +672,8 @@ PM_TEST_TRIGGER(DoAfterRefresh, u"AfterRefresh")
 
 // --- Events ---
 void TTestDataSet::DataEvent(TDataEvent event, NativeInt info) {
-  String arg = event == deFieldChange || event == deFocusControl ? reinterpret_cast<TField*>(info)->FieldName()
+  String arg = event == deFieldChange    ? reinterpret_cast<TField*>(info)->FieldName()
+               : event == deFocusControl ? (*reinterpret_cast<TField**>(info))->FieldName()
                                                                   : IntToStr(static_cast<Int64>(info));
   L(u"DataEvent(" + DataEventName(event) + u"," + arg + u")");
   inherited::DataEvent(event, info);

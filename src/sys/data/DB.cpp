@@ -280,7 +280,9 @@ void TField::Change() {
 }
 
 void TField::FocusControl() {
-  if (fDataSet && fDataSet->Active()) fDataSet->DataEvent(deFocusControl, reinterpret_cast<NativeInt>(this));
+  // The links get the field's reference; the one that focuses its control clears it.
+  TField* field = this;
+  if (fDataSet && fDataSet->Active()) fDataSet->DataEvent(deFocusControl, reinterpret_cast<NativeInt>(&field));
 }
 
 void TField::SetAsVariant(const Variant& v) {

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "sys/data/DBConsts.h"
+#include "sys/data/DataSource.h"
 #include "sys/system/DebugOutput.h"
 
 using namespace DBConsts;
@@ -37,6 +38,8 @@ void TDataSet::BeforeDestruction() {
     InternalHandleException();
   }
   FreeBuffers();
+  // The sources that still show us go inactive.
+  while (!fDataSources.empty()) fDataSources.back()->SetDataSet(nullptr);
   DestroyFields();
   // Persistent fields owned elsewhere forget us.
   while (fFields->Count() > 0) fFields->Fields(fFields->Count() - 1)->SetDataSet(nullptr);
@@ -100,8 +103,7 @@ void TDataSet::DoInternalOpen() {
   fDefaultFields = FieldCount() == 0;
   InternalOpen();
   fInternalOpenComplete = true;
-  // Links ask for more buffers later; one is the least.
-  SetBufferCount(1);
+  UpdateBufferCount();
   fBOF = true;
 }
 
@@ -172,13 +174,20 @@ void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
   switch (event) {
     case deFieldChange: {
       auto* field = reinterpret_cast<TField*>(info);
-      if (field == nullptr) break;
+      if (field == nullptr) return;
       if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) fModified = true;
       if (fState != dsSetKey && field->FieldKind() == fkData && fCalcFieldsSize != 0 && fAutoCalcFields)
         CalculateFields(ActiveBuffer());
       field->Change();
       break;
     }
+    case deUpdateState:
+      // Closed while disabled: the links see a layout change once enabled again.
+      if (fDisableCount && fState == dsInactive) {
+        fEnableEvent = deLayoutChange;
+        fEnableEventPending = true;
+      }
+      break;
     case deLayoutChange:
       if (fDisableCount) {
         fEnableEvent = deLayoutChange;
@@ -195,6 +204,39 @@ void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
     default:
       break;
   }
+  if (fDisableCount || fDataSources.empty()) return;
+  // A handler may detach sources: each one is looked up again before its turn.
+  if (fDataSources.size() == 1) {
+    fDataSources[0]->DataEvent(event, info);
+    return;
+  }
+  std::vector<TDataSource*> sources = fDataSources;
+  for (TDataSource* source : sources)
+    if (std::find(fDataSources.begin(), fDataSources.end(), source) != fDataSources.end()) source->DataEvent(event, info);
+}
+
+void TDataSet::RemoveDataSource(TDataSource* source) {
+  auto it = std::find(fDataSources.begin(), fDataSources.end(), source);
+  if (it != fDataSources.end()) fDataSources.erase(it);
+}
+
+bool TDataSet::IsLinkedTo(TDataSource* source) {
+  std::vector<TDataSource*> seen;
+  while (source && std::find(seen.begin(), seen.end(), source) == seen.end()) {
+    seen.push_back(source);
+    TDataSet* dataSet = source->DataSet();
+    if (!dataSet) break;
+    if (dataSet == this) return true;
+    source = dataSet->DataSource();
+  }
+  return false;
+}
+
+void TDataSet::NotifyLinksDisabled(NativeInt info) {
+  std::vector<TDataSource*> sources = fDataSources;
+  for (TDataSource* source : sources)
+    if (std::find(fDataSources.begin(), fDataSources.end(), source) != fDataSources.end())
+      source->NotifyDataLinks(deDisabledStateChange, info);
 }
 
 void TDataSet::DisableControls() {
@@ -202,19 +244,50 @@ void TDataSet::DisableControls() {
     fDisableState = fState;
     fEnableEventPending = false;
   }
-  ++fDisableCount;
+  if (++fDisableCount > 1) return;
+  try {
+    NotifyLinksDisabled(0);
+  } catch (...) {
+    // A failing link leaves the controls enabled.
+    fDisableCount = 0;
+    throw;
+  }
 }
 
 void TDataSet::EnableControls() {
   // Never below zero: an unmatched Enable is ignored.
   if (fDisableCount == 0) return;
-  if (--fDisableCount > 0) return;
-  if (fState != fDisableState) DataEvent(deUpdateState, 0);
-  if (fDisableState != dsInactive && fState != dsInactive && fEnableEventPending) {
-    fEnableEventPending = false;
-    DataEvent(fEnableEvent, 0);
+  if (fDisableCount == 1) {
+    // The links rebind while still disabled, so that rebinding shows nothing yet.
+    try {
+      NotifyLinksDisabled(1);
+    } catch (...) {
+      fDisableCount = 0;
+      fEnableEventPending = false;
+      throw;
+    }
   }
+  if (--fDisableCount > 0) return;
+  bool pending = fEnableEventPending;
   fEnableEventPending = false;
+  if (fState != fDisableState) DataEvent(deUpdateState, 0);
+  if (pending && fDisableState != dsInactive && fState != dsInactive) DataEvent(fEnableEvent, 0);
+}
+
+void TDataSet::UpdateBufferCount() {
+  if (!fInternalOpenComplete) return;
+  Integer count = 1;
+  for (TDataSource* source : fDataSources)
+    for (TDataLink* link : source->fDataLinks) count = std::max(count, link->fBufferCount);
+  SetBufferCount(count);
+  for (TDataSource* source : fDataSources)
+    for (TDataLink* link : source->fDataLinks)
+      if (link->fActive) link->UpdateRange();
+}
+
+void TDataSet::SelectBuffer(Integer index) {
+  // Only rows that hold a record (the first always may, to restore an empty window).
+  if (index == 0 || (index > 0 && index < fRecordCount)) fActiveRecord = index;
 }
 
 void TDataSet::InternalHandleException() {
@@ -404,7 +477,8 @@ void TDataSet::SetBufferCount(Integer value) {
   fBufferCount = value;
   GetNextRecords();
   if (fRecordCount < fBufferCount) {
-    fActiveRecord += GetPriorRecords();
+    // Each record fetched before the window moves the active one down itself.
+    GetPriorRecords();
     CursorPosChanged();
   }
 }

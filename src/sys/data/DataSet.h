@@ -21,6 +21,7 @@ using TResyncMode = uint8_t;  // a set of the flags below
 constexpr TResyncMode rmExact = 1;
 constexpr TResyncMode rmCenter = 2;
 using TRecBuf = Byte*;
+class TDataSource;
 using TBookmark = TBytes;
 
 enum TDataAction { daFail, daAbort, daRetry };
@@ -148,9 +149,19 @@ class TDataSet : public TComponent {
   void FreeBookmark(TBookmark& bookmark) { bookmark.clear(); }
 
   // --- Controls ---
+  // The first Disable remembers the state and tells the links (deDisabledStateChange 0);
+  // events are only remembered until the last Enable, which tells the links (1) while
+  // still disabled, then sends deUpdateState when the state changed and the remembered
+  // data event once.
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const { return fDisableCount != 0; }
+
+  // --- Sources ---
+  // The master source of a detail data set; the base has none.
+  TDataSource* DataSource() { return GetDataSource(); }
+  // Whether `source`'s chain of data sets and their master sources reaches this one.
+  bool IsLinkedTo(TDataSource* source);
 
   // --- The buffer list, as links and grids read it ---
   Integer BufferCount() const { return fBufferCount; }
@@ -173,6 +184,9 @@ class TDataSet : public TComponent {
 
  protected:
   friend class TField;
+  friend class TDataSource;
+  friend class TDataLink;
+  virtual TDataSource* GetDataSource() { return nullptr; }
   // --- What descendants must supply ---
   virtual TRecBuf AllocRecordBuffer() = 0;
   virtual void FreeRecordBuffer(TRecBuf& buffer) = 0;
@@ -248,6 +262,8 @@ class TDataSet : public TComponent {
   void CheckInactive();
   void CheckBiDirectional();
   void SetBufferCount(Integer value);
+  // The largest of the links' windows, at least 1 (while open).
+  void UpdateBufferCount();
   virtual void SetBufListSize(Integer value);
   void ClearBuffers();
   void ActivateBuffers();
@@ -288,6 +304,12 @@ class TDataSet : public TComponent {
 
  private:
   void FreeBuffers();
+  void AddDataSource(TDataSource* source) { fDataSources.push_back(source); }
+  void RemoveDataSource(TDataSource* source);
+  // deDisabledStateChange straight to the links.
+  void NotifyLinksDisabled(NativeInt info);
+  // A link points the active buffer at a row of its window.
+  void SelectBuffer(Integer index);
   void BeginInsertAppend();
   void EndInsertAppend();
   // The new record's slot: before the active one, or alone after the last (append).
@@ -301,6 +323,7 @@ class TDataSet : public TComponent {
   TFieldDefList* fFieldDefList;
   TFields* fFields;
   std::vector<TRecBuf> fBuffers;
+  std::vector<TDataSource*> fDataSources;
   TRecBuf fCalcBuffer = nullptr;
   Integer fBufferCount = 0;
   Integer fRecordCount = 0;

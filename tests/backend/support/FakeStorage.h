@@ -1,4 +1,4 @@
-// The host's repository storage in memory: four trees of keys with typed values, the
+// The host's repository storage in memory: four trees of keys (names without regard to ASCII case) with typed values, the
 // current root and key (a stack of opened names for CloseStorage), and a call log.
 // LoadKey and SaveKey use a text format of its own (UTF-8):
 //   [Sub\Key]          a key below the current one ("[]" is the current key itself)
@@ -86,6 +86,8 @@ class TFakeStorage : public TImplements<TInterfacedObject, IPmComStorage> {
 
   bool RefuseWrites = false;  // WriteValuesEx answers false, writing nothing
   bool FailLoad = false;      // LoadKey answers false
+  std::string LoadText;       // when set, LoadKey reads this instead of the file
+  Variant LastWritten;        // the values of the last WriteValuesEx
   int ThrowOnClose = 0;       // Close raises
   std::string OpenedWith;
 

@@ -36,7 +36,7 @@ class TFakeSession : public TImplements<TInterfacedObject, ISession> {
   }
   IPtr<IInterface> GetSQLClassDescriptor(const TGUID&) override { return nullptr; }
   IPtr<IInterface> GetExtraFieldsDescriptor(const TGUID&) override { return nullptr; }
-  TSQLCommandPair GetSQLCommand(const String&, const std::function<String()>&) override { return {}; }
+  TSQLCommandPair GetSQLCommand(const String&, const TSQLTextFactory&) override { return {}; }
   String HoldSQLCommand(const String&, const TGUID&, Integer, const TMaybe<String>&, const TSQLCommandPair&) override {
     return u"";
   }
@@ -63,11 +63,13 @@ class TFakeContext : public TImplements<TInterfacedObject, IContext> {
   PM_CLASS_INLINE(TFakeContext, u"TFakeContext", TImplements<TInterfacedObject, IContext>)
  public:
   TFakeContext() = default;
-  TFakeContext(TCallLog* log, IPtr<ISession> session, IPtr<IEnv> env)
-      : fLog(log), fSession(std::move(session)), fEnv(std::move(env)) {}
+  TFakeContext(TCallLog* log, IPtr<ISession> session, IPtr<IEnv> env, IPtr<IInterface> cachedKeys = nullptr)
+      : fLog(log), fSession(std::move(session)), fEnv(std::move(env)), fCachedKeys(std::move(cachedKeys)) {}
   IPtr<IEnv> GetEnv() override { return fEnv; }
-  IPtr<IContext> WithEnv(const IPtr<IEnv>& env) override { return ::New<TFakeContext>(fLog, fSession, env); }
-  IPtr<IInterface> GetCachedKeys() override { return nullptr; }
+  IPtr<IContext> WithEnv(const IPtr<IEnv>& env) override {
+    return ::New<TFakeContext>(fLog, fSession, env, fCachedKeys);
+  }
+  IPtr<IInterface> GetCachedKeys() override { return fCachedKeys; }
   IPtr<ISession> GetSession() override { return fSession; }
   void Reserved5() override {}
   void ReleaseSession() override {
@@ -78,6 +80,7 @@ class TFakeContext : public TImplements<TInterfacedObject, IContext> {
   TCallLog* fLog = nullptr;
   IPtr<ISession> fSession;
   IPtr<IEnv> fEnv;
+  IPtr<IInterface> fCachedKeys;
 };
 
 // A command for tests: answers a value reply with the context's answer for its text, else
@@ -107,6 +110,8 @@ class TFakeService : public TImplements<TInterfacedObject, IService> {
   TBytes LastRequest, LastReply;
   TMaybe<TSessionConnectionItem> LastConnection;
   std::string Name = "service";
+  // The entity keys the backend has sent to this client (kept across commands).
+  IPtr<IInterface> CachedKeys;
 
  private:
   TCallLog* fLog = nullptr;

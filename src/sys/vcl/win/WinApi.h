@@ -116,6 +116,12 @@ Cardinal GetWindowThreadProcessId(HWND wnd, Cardinal* processId = nullptr);
 // The object a framework window belongs to (the control), kept in the record.
 void SetWindowObject(HWND wnd, void* object);
 void* GetWindowObject(HWND wnd);
+// The top-level windows (front first), and every descendant of a window (parents before
+// their children); a callback that answers false stops. Windows made or destroyed by a
+// callback do not change the walk.
+using WNDENUMPROC = bool (*)(HWND wnd, LPARAM param);
+bool EnumWindows(WNDENUMPROC proc, LPARAM param);
+bool EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param);
 
 // --- Messages ---
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
