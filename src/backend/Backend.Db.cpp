@@ -2,6 +2,7 @@
 
 #include "appservices/iPmProfiler.h"
 #include "appservices/uPmLogKinds.h"
+#include "backend/uDescriptors.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/iZOZStrings.h"
 #include "runtime/iZOZSystem.h"
@@ -18,12 +19,13 @@ using uMixFunc::ReplaceNamesByStrings;
 
 namespace {
 
-IPtr<IPmSQLClassTexts> SQLClassTexts(const IPtr<ISession>& session, const TGUID& persistClassId) {
-  return AsIntf<IPmSQLClassTexts>(session->GetSQLClassDescriptor(persistClassId));
-}
+using TSQLClass = IPtr<IRc<TPmPersistSQLClassDescriptor>>;
+using TExtraFields = IPtr<IRc<TPmBOExtraFieldsDescriptor>>;
 
-std::vector<String> ExtraFieldNames(const IPtr<ISession>& session, const TGUID& persistClassId) {
-  return AsIntf<IPmExtraFieldNames>(session->GetExtraFieldsDescriptor(persistClassId))->GetExtraFieldNames();
+TSQLClass SQLClass(const IPtr<ISession>& session, const TGUID& persistClassId) {
+  TSQLClass descriptor = session->GetSQLClassDescriptor(persistClassId);
+  PM_ASSERT(descriptor && descriptor->Get());
+  return descriptor;
 }
 
 bool ProfilerOn(const IPtr<IPmProfiler>& profiler) { return profiler && profiler->GetEnabled(); }
@@ -78,19 +80,19 @@ constexpr TEntityRoutineInfo kEntityRoutines[] = {
     {u"Load", u"Load", true},       {u"Insert", u"Insert", true},  {u"Save", u"Update", true},
     {u"Delete", u"Delete", false}, {u"ObjectCount", u"Count", false}};
 
-String EntityText(TEntityRoutine routine, IPmSQLClassTexts* texts, const std::vector<String>& extra) {
+String EntityText(TEntityRoutine routine, TPmPersistSQLClassDescriptor* texts, TPmBOExtraFieldsDescriptor* extra) {
   switch (routine) {
     case erLoad:
-      return ExpandEntityText(texts->GetCmdSelect(), {{u"{FieldNames}", FieldsAssociatedBy(extra, u",")}});
+      return ExpandEntityText(texts->CmdSelect(), {{u"{FieldNames}", extra->FieldsAssociatedBy(u",")}});
     case erInsert:
-      return ExpandEntityText(texts->GetCmdInsert(), {{u"{FieldNames}", FieldsAssociatedBy(extra, u",")},
-                                                      {u"{FieldValues}", FieldsAssociatedBy(extra, u",:")}});
+      return ExpandEntityText(texts->CmdInsert(), {{u"{FieldNames}", extra->FieldsAssociatedBy(u",")},
+                                                   {u"{FieldValues}", extra->FieldsAssociatedBy(u",:")}});
     case erUpdate:
-      return ExpandEntityText(texts->GetCmdUpdate(), {{u"{FieldsAssignment}", FieldsForUpdate(extra)}});
+      return ExpandEntityText(texts->CmdUpdate(), {{u"{FieldsAssignment}", extra->FieldsForUpdate()}});
     case erDelete:
-      return texts->GetCmdDelete();
+      return texts->CmdDelete();
     case erCount:
-      return texts->GetCmdAllIDs();
+      return texts->CmdAllIDs();
   }
   return String();
 }
@@ -99,34 +101,25 @@ String EntityText(TEntityRoutine routine, IPmSQLClassTexts* texts, const std::ve
 void RunEntityRoutine(const IPtr<IContext>& context, const TGUID& persistClassId, TEntityRoutine routine,
                       const std::function<void(const IPtr<IPmSQLCommand>&)>& own) {
   const TEntityRoutineInfo& info = kEntityRoutines[routine];
-  IPtr<IPmSQLClassTexts> texts = SQLClassTexts(context->GetSession(), persistClassId);
+  TSQLClass texts = SQLClass(context->GetSession(), persistClassId);
   String cls = ZOZGuid::Pack(persistClassId);
   Profiled(context->GetSession()->GetProfiler(), cls, info.Method, [&] {
-    std::vector<String> extra;
-    if (info.ExtraFields) extra = ExtraFieldNames(context->GetSession(), persistClassId);
+    TExtraFields extra;
+    if (info.ExtraFields) {
+      extra = context->GetSession()->GetExtraFieldsDescriptor(persistClassId);
+      PM_ASSERT(extra && extra->Get());
+    }
     WithCommand(
         context->GetSession(), info.Word + cls,
         [&](bool& dependsOnValues) {
           dependsOnValues = false;
-          return EntityText(routine, texts.get(), extra);
+          return EntityText(routine, texts->Get(), extra ? extra->Get() : nullptr);
         },
         own);
   });
 }
 
 }  // namespace
-
-String FieldsAssociatedBy(const std::vector<String>& fields, const String& separator) {
-  String s;
-  for (const String& f : fields) s += separator + f;
-  return s;
-}
-
-String FieldsForUpdate(const std::vector<String>& fields) {
-  String s;
-  for (const String& f : fields) s += u"," + f + u"=:" + f;
-  return s;
-}
 
 IPtr<IRc<TPmRowBuffer>> ExecuteLoadSQL(const IPtr<IContext>& context, const TGUID& persistClassId,
                                        const String& objId) {
@@ -315,9 +308,10 @@ String ExpandActionMacros(const String& text, TPmCustomRowBuffer* params, bool& 
 }
 
 TSQLCommandPair GetCommandForAction(const IPtr<ISession>& session, const TActionItem& item, const String& key) {
-  IPtr<IPmSQLClassTexts> texts = SQLClassTexts(session, item.PersistClassId);
+  TSQLClass texts = SQLClass(session, item.PersistClassId);
   TSQLCommandPair pair = session->GetSQLCommand(key, [&](bool& dependsOnValues) {
-    String text = item.ObjId.GetIsJust() ? texts->GetCmdObjectAction(item.Code) : texts->GetCmdClassAction(item.Code);
+    TPmPersistSQLClassDescriptor* d = texts->Get();
+    String text = item.ObjId.GetIsJust() ? d->GetCmdObjectAction(item.Code) : d->GetCmdClassAction(item.Code);
     return ExpandActionMacros(text, ItemParams(item), dependsOnValues);
   });
   if (item.UnstableInputParameters) pair.fSecond->ClearInputParametersIndexCache();

@@ -9,34 +9,9 @@
 #include "backend/Backend.Db.Types.h"
 #include "runtime/iGenericsCollections.h"
 
-// What the routines read of a persistent class's SQL descriptor (the session's
-// GetSQLClassDescriptor answers an object that offers it).
-struct IPmSQLClassTexts : IInterface {
-  static constexpr TGUID IID = "{632DABA6-727D-4A91-87AB-5B7AE98EBF50}"_guid;
-  virtual String GetCmdSelect() = 0;
-  virtual String GetCmdInsert() = 0;
-  virtual String GetCmdUpdate() = 0;
-  virtual String GetCmdDelete() = 0;
-  virtual String GetCmdAllIDs() = 0;
-  // An action number the descriptor lacks raises the descriptor's error.
-  virtual String GetCmdClassAction(Integer code) = 0;
-  virtual String GetCmdObjectAction(Integer code) = 0;
-};
-
-// The extra fields of a persistent class, in order (GetExtraFieldsDescriptor answers it).
-struct IPmExtraFieldNames : IInterface {
-  static constexpr TGUID IID = "{8B41A5DB-A575-4EE5-9156-ACE899CCA493}"_guid;
-  virtual std::vector<String> GetExtraFieldNames() = 0;
-};
-
 using TCachedKeys = IPmHashSet<String>;
 
 // --- Entity SQL execution ---
-
-// ",A,B" for the separator "," and the fields A and B; empty without extra fields.
-String FieldsAssociatedBy(const std::vector<String>& fields, const String& separator);
-// ",A=:A,B=:B".
-String FieldsForUpdate(const std::vector<String>& fields);
 
 IPtr<IRc<TPmRowBuffer>> ExecuteLoadSQL(const IPtr<IContext>& context, const TGUID& persistClassId, const String& objId);
 void ExecuteInsertSQL(const IPtr<IContext>& context, const TGUID& persistClassId,

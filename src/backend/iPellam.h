@@ -4,6 +4,7 @@
 #pragma once
 
 #include "backend/Backend.Env.h"
+#include "backend/Backend.Rc.h"
 #include "backend/iTCPComm.h"
 #include "runtime/Core.Types.h"
 #include "backend/iClassFactory.h"
@@ -18,6 +19,8 @@ class TPmRowBuffer;
 class TPmMultiRowsBuffer;
 class TPmRowBufferStructure;
 class TPmInputRowBuffer;
+class TPmPersistSQLClassDescriptor;
+class TPmBOExtraFieldsDescriptor;
 
 enum TPmTransactionType : uint8_t {
   taReadCommited,
@@ -155,8 +158,8 @@ struct ISession : IInterface {
   virtual IPtr<IPmDBConnection> GetConnection() = 0;
   // Descriptors, prepared and held commands, object IDs and databases: reached by the
   // entity, action and database commands.
-  virtual IPtr<IInterface> GetSQLClassDescriptor(const TGUID& persistClassId) = 0;
-  virtual IPtr<IInterface> GetExtraFieldsDescriptor(const TGUID& persistClassId) = 0;
+  virtual IPtr<IRc<TPmPersistSQLClassDescriptor>> GetSQLClassDescriptor(const TGUID& persistClassId) = 0;
+  virtual IPtr<IRc<TPmBOExtraFieldsDescriptor>> GetExtraFieldsDescriptor(const TGUID& persistClassId) = 0;
   virtual TSQLCommandPair GetSQLCommand(const String& key, const TSQLTextFactory& sqlText) = 0;
   virtual String HoldSQLCommand(const String& key, const TGUID& persistClassId, Integer code,
                                 const TMaybe<String>& objId, const TSQLCommandPair& command) = 0;

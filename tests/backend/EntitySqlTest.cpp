@@ -22,13 +22,13 @@ class EntityDb : public ::testing::Test {
     session->Profiler = IPtr<IPmProfiler>(::New<TFakeProfiler>(&log, "prof"));
     session->Exec(u"CREATE TABLE FIRM (ID VARCHAR(10) PRIMARY KEY, NAME VARCHAR(40), VER INTEGER DEFAULT 0, "
                   u"A VARCHAR(10), B INTEGER)");
-    TFakeSQLClass& c = session->Class(kFirm);
-    c.Select = u"SELECT ID, NAME{FieldNames} FROM FIRM WHERE ID = :ID";
-    c.Insert = u"INSERT INTO FIRM (ID, NAME{FieldNames}) VALUES (:OBJID, :NAME{FieldValues})";
-    c.Update = u"UPDATE FIRM SET NAME = :NAME{FieldsAssignment} WHERE ID = :OBJID";
-    c.Delete = u"DELETE FROM FIRM WHERE ID = :ID AND VER = :VER";
-    c.AllIDs = u"SELECT ID FROM FIRM";
-    c.ExtraFields = std::move(extra);
+    TPmPersistSQLClassDescriptor& c = session->Class(kFirm);
+    c.SetCmdSelect(u"SELECT ID, NAME{FieldNames} FROM FIRM WHERE ID = :ID");
+    c.SetCmdInsert(u"INSERT INTO FIRM (ID, NAME{FieldNames}) VALUES (:OBJID, :NAME{FieldValues})");
+    c.SetCmdUpdate(u"UPDATE FIRM SET NAME = :NAME{FieldsAssignment} WHERE ID = :OBJID");
+    c.SetCmdDelete(u"DELETE FROM FIRM WHERE ID = :ID AND VER = :VER");
+    c.SetCmdAllIDs(u"SELECT ID FROM FIRM");
+    session->SetExtraFields(kFirm, extra);
   }
   IPtr<IContext> Ctx(const IPtr<IEnv>& env = nullptr, const IPtr<IInterface>& keys = nullptr) {
     return NewDbContext(IPtr<ISession>(session.get()), env, keys);
@@ -74,8 +74,6 @@ TEST_F(EntityDb, ExtraFieldMacrosInTheDescriptorTexts) {
     EXPECT_EQ(ExecuteLoadSQL(Ctx(), kFirm, u"0000000001")->Get()->GetStrData(1), u"Beta");
     EXPECT_EQ(session->PreparedFlags, std::vector<bool>(3, false));
   }
-  EXPECT_EQ(FieldsAssociatedBy({u"A", u"B"}, u","), u",A,B");
-  EXPECT_EQ(FieldsForUpdate({}), u"");
 }
 
 TEST_F(EntityDb, EachRoutineIsBracketedAndClosesItsCommand) {

@@ -162,3 +162,20 @@ TEST_F(BackendInstrumentedStorage, AFailedLoadLeavesNoBranchAndReleasesTheLock) 
   EXPECT_EQ(Calls().back(), "Unlock5 " + LockKey());
   EXPECT_TRUE(fLockService->Held.empty());
 }
+
+TEST(BackendNonNativeClient, ThreadsRegisterAndLeaveSideBySide) {
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        CFxNonNativeClient::SetClientLanguage(u"en");
+        if (!CFxNonNativeClient::IsNonNativeClient()) ++wrong;
+        CFxNonNativeClient::DeleteClient();
+        if (CFxNonNativeClient::IsNonNativeClient()) ++wrong;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(CFxNonNativeClient::List()->Count(), 0);
+}

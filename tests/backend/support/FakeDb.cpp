@@ -1,22 +1,12 @@
 #include "backend/support/FakeDb.h"
 
+#include "backend/support/FakeStorage.h"
+
 #include "persistence/libsqlite3Wrapper.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/uError.h"
 #include "sys/system/Strings.h"
-
-String TFakeSQLClass::GetCmdClassAction(Integer code) {
-  auto it = ClassActions.find(code);
-  if (it == ClassActions.end()) throw PmError(u"No class action " + IntToStr(code));
-  return it->second;
-}
-
-String TFakeSQLClass::GetCmdObjectAction(Integer code) {
-  auto it = ObjectActions.find(code);
-  if (it == ObjectActions.end()) throw PmError(u"No object action " + IntToStr(code));
-  return it->second;
-}
 
 // --- TSQLiteCommand ---
 
@@ -280,6 +270,7 @@ void TDbConnection::SetClientIdentifier(const String& identifier) {
 // --- TDbSession ---
 
 TDbSession::TDbSession(TCallLog* log) : CallLog(log) {
+  fAppContext = IPtr<IPmApplicationContext>(::New<TFakeStorageContext>());
   fDb = ::New<TSQLite3Database>(nullptr);
   fDb->SetFileName(u":memory:");
   fDb->Open();
@@ -288,23 +279,33 @@ TDbSession::TDbSession(TCallLog* log) : CallLog(log) {
 
 TDbSession::~TDbSession() {
   fCommands.clear();
+  fClasses.clear();
+  fExtraFields.clear();
   Held.clear();
   Scripted.clear();
   FreeObj(fDb);
 }
 
-TFakeSQLClass& TDbSession::Class(const TGUID& persistClassId) {
-  IPtr<TFakeSQLClass>& c = fClasses[persistClassId];
-  if (!c) c = IPtr<TFakeSQLClass>(::New<TFakeSQLClass>());
-  return *c;
+TPmPersistSQLClassDescriptor& TDbSession::Class(const TGUID& persistClassId) {
+  return *GetSQLClassDescriptor(persistClassId)->Get();
 }
 
-IPtr<IInterface> TDbSession::GetSQLClassDescriptor(const TGUID& persistClassId) {
-  return IPtr<IInterface>(static_cast<IPmSQLClassTexts*>(&Class(persistClassId)));
+void TDbSession::SetExtraFields(const TGUID& persistClassId, const std::vector<String>& names) {
+  TPmParameters* fields = GetExtraFieldsDescriptor(persistClassId)->Get()->BOExtraFields();
+  fields->Clear();
+  for (const String& n : names) fields->GetOrCreateParam(dtString, n);
 }
 
-IPtr<IInterface> TDbSession::GetExtraFieldsDescriptor(const TGUID& persistClassId) {
-  return IPtr<IInterface>(static_cast<IPmExtraFieldNames*>(&Class(persistClassId)));
+IPtr<IRc<TPmPersistSQLClassDescriptor>> TDbSession::GetSQLClassDescriptor(const TGUID& persistClassId) {
+  auto& c = fClasses[persistClassId];
+  if (!c) c = TRc<TPmPersistSQLClassDescriptor>::New(::New<TPmPersistSQLClassDescriptor>(fAppContext));
+  return c;
+}
+
+IPtr<IRc<TPmBOExtraFieldsDescriptor>> TDbSession::GetExtraFieldsDescriptor(const TGUID& persistClassId) {
+  auto& c = fExtraFields[persistClassId];
+  if (!c) c = TRc<TPmBOExtraFieldsDescriptor>::New(::New<TPmBOExtraFieldsDescriptor>(fAppContext));
+  return c;
 }
 
 TSQLCommandPair TDbSession::GetSQLCommand(const String& key, const TSQLTextFactory& sqlText) {
@@ -312,15 +313,16 @@ TSQLCommandPair TDbSession::GetSQLCommand(const String& key, const TSQLTextFacto
   auto it = fCommands.find(key);
   if (it != fCommands.end()) return it->second;
   bool flag = false;
-  String text = sqlText(flag);
-  PreparedTexts.push_back(text);
-  PreparedFlags.push_back(flag);
   IPtr<IPmSQLCommand> command;
   auto scripted = Scripted.find(key);
-  if (scripted != Scripted.end())
+  if (scripted != Scripted.end()) {
     command = scripted->second;
-  else
+  } else {
+    String text = sqlText(flag);
+    PreparedTexts.push_back(text);
+    PreparedFlags.push_back(flag);
     command = IPtr<IPmSQLCommand>(::New<TSQLiteCommand>(fDb, text, CallLog));
+  }
   TSQLCommandPair pair(true, command);
   // A text that holds values of the request is not kept under the name alone.
   if (!flag) fCommands[key] = pair;

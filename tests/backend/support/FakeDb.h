@@ -8,25 +8,9 @@
 #include <memory>
 
 #include "backend/Backend.Db.h"
+#include "backend/uDescriptors.h"
 #include "backend/support/Fakes.h"
 #include "persistence/SQLite3DB.h"
-
-// The texts of one persistent class.
-class TFakeSQLClass : public TImplements<TInterfacedObject, IPmSQLClassTexts, IPmExtraFieldNames> {
-  PM_CLASS_INLINE(TFakeSQLClass, u"TFakeSQLClass", TImplements<TInterfacedObject, IPmSQLClassTexts, IPmExtraFieldNames>)
- public:
-  String Select, Insert, Update, Delete, AllIDs;
-  std::map<Integer, String> ClassActions, ObjectActions;
-  std::vector<String> ExtraFields;
-  String GetCmdSelect() override { return Select; }
-  String GetCmdInsert() override { return Insert; }
-  String GetCmdUpdate() override { return Update; }
-  String GetCmdDelete() override { return Delete; }
-  String GetCmdAllIDs() override { return AllIDs; }
-  String GetCmdClassAction(Integer code) override;
-  String GetCmdObjectAction(Integer code) override;
-  std::vector<String> GetExtraFieldNames() override { return ExtraFields; }
-};
 
 // A prepared statement of the in-memory database.
 class TSQLiteCommand : public TImplements<TInterfacedObject, IPmSQLCommand> {
@@ -153,8 +137,8 @@ class TDbSession : public TImplements<TInterfacedObject, ISession> {
   void Reserved6() override {}
   IPtr<IInterface> GetRepository() override { return nullptr; }
   IPtr<IPmDBConnection> GetConnection() override { return fConnection; }
-  IPtr<IInterface> GetSQLClassDescriptor(const TGUID& persistClassId) override;
-  IPtr<IInterface> GetExtraFieldsDescriptor(const TGUID& persistClassId) override;
+  IPtr<IRc<TPmPersistSQLClassDescriptor>> GetSQLClassDescriptor(const TGUID& persistClassId) override;
+  IPtr<IRc<TPmBOExtraFieldsDescriptor>> GetExtraFieldsDescriptor(const TGUID& persistClassId) override;
   TSQLCommandPair GetSQLCommand(const String& key, const TSQLTextFactory& sqlText) override;
   String HoldSQLCommand(const String& key, const TGUID& persistClassId, Integer code, const TMaybe<String>& objId,
                         const TSQLCommandPair& command) override;
@@ -167,8 +151,9 @@ class TDbSession : public TImplements<TInterfacedObject, ISession> {
   void SetRunningTests(bool value) override { Log(std::string("SetRunningTests ") + (value ? "1" : "0")); }
   String TestConnection(const Variant& parameters) override;
 
-  // The class's texts, made on first use.
-  TFakeSQLClass& Class(const TGUID& persistClassId);
+  // The class's descriptor, made on first use.
+  TPmPersistSQLClassDescriptor& Class(const TGUID& persistClassId);
+  void SetExtraFields(const TGUID& persistClassId, const std::vector<String>& names);
   TSQLite3Database* Db() { return fDb; }
   void Exec(const String& sql) { fDb->ExecSQL(sql); }
 
@@ -186,7 +171,9 @@ class TDbSession : public TImplements<TInterfacedObject, ISession> {
   }
   TSQLite3Database* fDb = nullptr;
   IPtr<IPmDBConnection> fConnection;
-  std::map<TGUID, IPtr<TFakeSQLClass>> fClasses;
+  IPtr<IPmApplicationContext> fAppContext;  // the descriptors' (never asked for storage here)
+  std::map<TGUID, IPtr<IRc<TPmPersistSQLClassDescriptor>>> fClasses;
+  std::map<TGUID, IPtr<IRc<TPmBOExtraFieldsDescriptor>>> fExtraFields;
   std::map<String, TSQLCommandPair> fCommands;
   Integer fNextHold = 0;
 };

@@ -290,6 +290,7 @@ void TFakeStorage::Open(const String& machineName, const String& userName) {
 
 bool TFakeStorage::OpenKey(const String& key, bool canCreate) {
   Log("OpenKey " + Narrow(key) + " " + B(canCreate));
+  if (!RefuseOpen.empty() && key == RefuseOpen) return false;
   std::vector<String> comps;
   if (!Resolve(key, canCreate, &comps)) return false;
   fPath = comps;

@@ -86,6 +86,7 @@ class TFakeStorage : public TImplements<TInterfacedObject, IPmComStorage> {
 
   bool RefuseWrites = false;  // WriteValuesEx answers false, writing nothing
   bool FailLoad = false;      // LoadKey answers false
+  String RefuseOpen;          // OpenKey of exactly this key answers false
   std::string LoadText;       // when set, LoadKey reads this instead of the file
   Variant LastWritten;        // the values of the last WriteValuesEx
   int ThrowOnClose = 0;       // Close raises

@@ -34,8 +34,8 @@ class TFakeSession : public TImplements<TInterfacedObject, ISession> {
     Log("Session.GetConnection");
     return nullptr;
   }
-  IPtr<IInterface> GetSQLClassDescriptor(const TGUID&) override { return nullptr; }
-  IPtr<IInterface> GetExtraFieldsDescriptor(const TGUID&) override { return nullptr; }
+  IPtr<IRc<TPmPersistSQLClassDescriptor>> GetSQLClassDescriptor(const TGUID&) override { return nullptr; }
+  IPtr<IRc<TPmBOExtraFieldsDescriptor>> GetExtraFieldsDescriptor(const TGUID&) override { return nullptr; }
   TSQLCommandPair GetSQLCommand(const String&, const TSQLTextFactory&) override { return {}; }
   String HoldSQLCommand(const String&, const TGUID&, Integer, const TMaybe<String>&, const TSQLCommandPair&) override {
     return u"";

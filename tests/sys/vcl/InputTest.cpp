@@ -1,6 +1,22 @@
 // Focus, tab order, the key path and mouse routing, driven through the real input path.
 #include "FormsFixture.h"
 
+// A control with the accelerator Alt+O: claims it as CM_DIALOGCHAR.
+class TAccelControl : public TTestEdit {
+  PM_CLASS(TAccelControl, TTestEdit)
+ public:
+  explicit TAccelControl(TComponent* owner = nullptr) : TTestEdit(owner) {}
+  void WndProc(TMessage& msg) override {
+    if (msg.Msg == CM_DIALOGCHAR && (msg.WParam == u'o' || msg.WParam == u'O')) {
+      gLog.push_back(Name() + u":accelerator");
+      msg.Result = 1;
+      return;
+    }
+    inherited::WndProc(msg);
+  }
+};
+PM_CLASS_IMPL(TAccelControl)
+
 namespace {
 
 using Log = std::vector<String>;
@@ -375,6 +391,36 @@ TEST_F(InputTest, WindowPlacementRoundTrips) {
   ASSERT_TRUE(SetWindowPlacement(form->Handle(), &wp));
   EXPECT_EQ(form->BoundsRect(), Bounds(50, 60, 500, 350));
   EXPECT_FALSE(GetWindowPlacement(0, &wp));
+}
+
+TEST_F(InputTest, AltWithAKeyReachesTheFormsAcceleratorsThenTheWindow) {
+  form = NewForm(u"F");
+  auto* x = Add<TTestEdit>(form, u"X", 0, 0);
+  Add<TAccelControl>(form, u"Acc", 0, 50);
+  form->Show();
+  x->SetFocus();
+  gWatch = {CM_DIALOGCHAR, WM_SYSCHAR, WM_CHAR};
+  struct Case {
+    const char* what;
+    Word vk;
+    Log expected;
+    Integer beeps;
+  } cases[] = {
+      {"claimed by an accelerator", 'O', {u"F:CM_DIALOGCHAR", u"X:CM_DIALOGCHAR", u"Acc:accelerator"}, 0},
+      {"nobody's: the window beeps", 'Z',
+       {u"F:CM_DIALOGCHAR", u"X:CM_DIALOGCHAR", u"Acc:CM_DIALOGCHAR", u"X:WM_SYSCHAR"}, 1},
+      {"Alt+Space is the window menu's", VK_SPACE, {u"X:WM_SYSCHAR"}, 0},
+      {"a key without a character", VK_F7, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gLog.clear();
+    Integer before = driver->Beeps();
+    driver->PressKey(c.vk, ssAlt);
+    EXPECT_EQ(gLog, c.expected);
+    EXPECT_EQ(driver->Beeps() - before, c.beeps);
+  }
+  EXPECT_EQ(x->Typed, u"");  // no WM_CHAR for an Alt combination
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "GuiFixture.h"
 #include "Golden.h"
@@ -141,7 +142,12 @@ TEST_F(Style, SubclassDrawsItsOwnElementsThroughTheServices) {
   EXPECT_EQ(canvas->Pixel(8, 9), Hex(0x33475B));
   EXPECT_TRUE(s->DrawElement(canvas->Handle(), s->GetElementDetails(tcDropDownButtonPressed), Rect(0, 0, 16, 16)));
   EXPECT_EQ(canvas->Pixel(1, 1), Hex(0xB3CAE1));  // the inherited renderer
-  EXPECT_EQ(style->Drawn, (std::vector<TThemedElementDetails>{{teHeader, 16, 0}, {teComboBox, 1, 3}}));
+  TRect clip = Rect(0, 0, 4, 4);
+  EXPECT_TRUE(s->DrawElement(canvas->Handle(), s->GetElementDetails(tcDropDownButtonHot), Rect(0, 0, 16, 16), &clip));
+  EXPECT_EQ(canvas->Pixel(1, 1), Hex(0xC9DAEB));
+  EXPECT_EQ(canvas->Pixel(5, 5), Hex(0xB3CAE1));  // outside the clip
+  EXPECT_EQ(style->Drawn,
+            (std::vector<TThemedElementDetails>{{teHeader, 16, 0}, {teComboBox, 1, 3}, {teComboBox, 1, 2}}));
   EXPECT_EQ(s->GetElementDetails(tbPushButtonDefaulted), (TThemedElementDetails{teButton, 1, 2}));
   EXPECT_EQ(s->GetElementDetails(tbPushButtonHot), (TThemedElementDetails{teButton, 1, 2}));
   // Freed while active: the system style takes over.
@@ -298,6 +304,28 @@ TEST_F(Style, StyleChangeReachesEveryWindow) {
   TStyleManager::SetSystemStyleEnabled(true);
   EXPECT_EQ(styleChanges(), all);
   EXPECT_EQ(TStyleManager::ChangeCount(), before + 3);
+  // Changed on the main thread only; a style freed elsewhere while active posts the news.
+  auto doomed = NewOwned<TCustomStyle>();
+  doomed->LoadFromFile(ShippedStyle());
+  TStyleManager::SetStyle(doomed.get());
+  gMsgLog.clear();
+  String offMain;
+  std::thread worker([&] {
+    try {
+      TStyleManager::SetStyle(nullptr);
+    } catch (const EInvalidOperation& e) {
+      offMain = e.Message();
+    }
+    doomed.reset();
+    ReleaseThreadMessageQueue();
+  });
+  worker.join();
+  EXPECT_EQ(offMain, u"Styles are changed on the main thread only");
+  EXPECT_TRUE(StyleServices()->IsSystemStyle());
+  EXPECT_EQ(ColorToRGB(clBtnFace), Hex(0xF0F0F0));
+  EXPECT_EQ(styleChanges(), std::vector<String>{});
+  PumpUntilIdle();
+  EXPECT_EQ(styleChanges(), all);
   DestroyWindow(top);
   EXPECT_FALSE(IsWindow(grandChild));
 }
@@ -369,6 +397,9 @@ TEST_F(Style, MetricsContentRectsAndTransparency) {
     EXPECT_EQ(content, c.content);
     EXPECT_EQ(s->HasTransparentParts(c.details), c.transparent);
   }
+  TSize scaled;
+  EXPECT_TRUE(s->GetElementSize(dc, s->GetElementDetails(tbCheckBoxCheckedNormal), esActual, scaled, 144));
+  EXPECT_EQ(scaled, (TSize{20, 20}));  // 13 * 1.5, rounded
 }
 
 TEST_F(Style, TextInTheElementsColourAndItsExtent) {

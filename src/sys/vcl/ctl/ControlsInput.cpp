@@ -65,6 +65,9 @@ HWND GetCapture() { return IsWindow(In().Capture) ? In().Capture : 0; }
 HWND SetCapture(HWND wnd) {
   HWND old = GetCapture();
   In().Capture = wnd;
+  // The platform keeps giving the pointer to the capture's native window.
+  if (old && TopLevelOf(old) != TopLevelOf(wnd)) GuiBackend().GrabInput(TopLevelOf(old), false);
+  if (wnd) GuiBackend().GrabInput(TopLevelOf(wnd), true);
   if (old && old != wnd) SendMessage(old, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(wnd));
   return old;
 }
@@ -73,6 +76,7 @@ bool ReleaseCapture() {
   HWND old = GetCapture();
   In().Capture = 0;
   In().CaptureControl = nullptr;
+  if (old) GuiBackend().GrabInput(TopLevelOf(old), false);
   if (old) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
   return true;
 }
@@ -234,6 +238,7 @@ void UpdateMouseControl(TControl* now) {
 void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys) {
   auto& s = In();
   s.Cursor = pt;
+  LRESULT hit = HTCLIENT;
   HWND target = GetCapture();
   if (!target) {
     if (topLevel) {
@@ -250,9 +255,15 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
     }
     // Disabled windows pass the input to nobody (their form is modal-disabled or they are).
     if (!target || !IsWindowEnabled(target) || !IsWindowEnabled(TopLevelOf(target))) return;
-    SendMessage(target, WM_NCHITTEST, 0, PointParam(pt));
+    hit = SendMessage(target, WM_NCHITTEST, 0, PointParam(pt));
   }
-  SendMessage(target, WM_SETCURSOR, target, MakeLParam(static_cast<Integer>(HTCLIENT), static_cast<Integer>(msg)));
+  SendMessage(target, WM_SETCURSOR, target, MakeLParam(static_cast<Integer>(hit), static_cast<Integer>(msg)));
+  if (hit != HTCLIENT && msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONUP) {
+    // The frame (caption, border): the non-client message, in screen points, and no client input.
+    if (IsWindow(target)) PostMessage(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), PointParam(pt));
+    UpdateMouseControl(nullptr);
+    return;
+  }
   if (!IsWindow(target)) return;
   TPoint client = pt;
   ScreenToClient(target, &client);

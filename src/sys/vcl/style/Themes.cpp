@@ -263,8 +263,12 @@ TCustomStyleServices* SystemLocked() {
   return m.System;
 }
 
-bool SendToWindow(HWND wnd, LPARAM) {
-  SendMessage(wnd, CM_STYLECHANGED);
+bool SendToWindow(HWND wnd, LPARAM post) {
+  if (post) {
+    PostMessage(wnd, CM_STYLECHANGED);
+  } else {
+    SendMessage(wnd, CM_STYLECHANGED);
+  }
   return true;
 }
 
@@ -283,9 +287,11 @@ void StyleChanged() {
         return true;
       },
       reinterpret_cast<LPARAM>(&tops));
+  // A style leaving on another thread (freed there) must not wait for the main thread.
+  LPARAM post = TThread::CurrentThreadId() != MainThreadID();
   for (HWND top : tops) {
-    SendToWindow(top, 0);
-    EnumChildWindows(top, SendToWindow, 0);
+    SendToWindow(top, post);
+    EnumChildWindows(top, SendToWindow, post);
   }
 }
 
@@ -329,13 +335,21 @@ TColor TCustomStyleServices::GetStyleFontColor(TStyleFont font) const {
 }
 
 namespace {
-// The entries that answer for an element part in a state, the most specific first.
-std::vector<const TStyleElementEntry*> Chain(const TStyleSheet& sheet, const TThemedElementDetails& d) {
-  std::vector<const TStyleElementEntry*> out;
+// The entries that answer for an element part in a state, the most specific first (no
+// allocation: painting asks for them several times per element).
+struct TChain {
+  const TStyleElementEntry* Items[4] = {};
+  size_t Count = 0;
+  const TStyleElementEntry* const* begin() const { return Items; }
+  const TStyleElementEntry* const* end() const { return Items + Count; }
+};
+TChain Chain(const TStyleSheet& sheet, const TThemedElementDetails& d) {
+  TChain out;
+  if (sheet.Elements.empty()) return out;
   for (auto key : {std::tuple<Integer, Integer, Integer>{d.Element, d.Part, d.State}, {d.Element, d.Part, -1},
                    {d.Element, -1, d.State}, {d.Element, -1, -1}}) {
     auto it = sheet.Elements.find(key);
-    if (it != sheet.Elements.end()) out.push_back(&it->second);
+    if (it != sheet.Elements.end()) out.Items[out.Count++] = &it->second;
   }
   return out;
 }
@@ -430,7 +444,7 @@ bool TCustomStyleServices::DoDrawElement(HDC dc, const TThemedElementDetails& de
 }
 
 bool TCustomStyleServices::DrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r,
-                                    uint32_t flags, TColor color, Integer dpi) {
+                                    TTextFormat flags, TColor color, Integer dpi) {
   TStyleTextOptions options;
   if (color != clNone) {
     options.Flags = 1 << stfTextColor;
@@ -440,13 +454,13 @@ bool TCustomStyleServices::DrawText(HDC dc, const TThemedElementDetails& details
 }
 
 bool TCustomStyleServices::DrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r,
-                                    uint32_t flags, const TStyleTextOptions& options, Integer dpi) {
+                                    TTextFormat flags, const TStyleTextOptions& options, Integer dpi) {
   if (!dc || !Enabled()) return false;
   return DoDrawText(dc, details, text, r, flags, options, dpi);
 }
 
 bool TCustomStyleServices::DoDrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r,
-                                      uint32_t flags, const TStyleTextOptions& options, Integer dpi) {
+                                      TTextFormat flags, const TStyleTextOptions& options, Integer dpi) {
   TColor color = (options.Flags & (1 << stfTextColor)) ? GetSystemColor(options.TextColor)
                                                         : ResolvedColor(details, ecTextColor);
   Integer saved = SaveDC(dc);
@@ -573,14 +587,14 @@ bool TCustomStyleServices::DoGetElementContentRect(HDC dc, const TThemedElementD
 }
 
 bool TCustomStyleServices::GetElementSize(HDC dc, const TThemedElementDetails& details, TElementSize elementSize,
-                                          TSize& size) {
-  size = {};
+                                          TSize& size, Integer dpi) {
+  size = DefaultSize(details);
   for (const auto* e : Chain(fSheet, details))
     if (e->Size.cx > 0 || e->Size.cy > 0) {
       size = e->Size;
-      return true;
+      break;
     }
-  size = DefaultSize(details);
+  if (dpi > 0 && dpi != 96) size = {MulDiv(size.cx, dpi, 96), MulDiv(size.cy, dpi, 96)};
   return size.cx > 0 || size.cy > 0;
 }
 
@@ -594,7 +608,7 @@ bool TCustomStyleServices::HasTransparentParts(const TThemedElementDetails& deta
 }
 
 bool TCustomStyleServices::GetTextExtent(HDC dc, const TThemedElementDetails& details, const String& text,
-                                         uint32_t flags, const TRect* boundingRect, TRect& extentRect) {
+                                         TTextFormat flags, const TRect* boundingRect, TRect& extentRect) {
   extentRect = boundingRect ? *boundingRect : TRect{};
   LOGFONTW font;
   if (!dc || !GetDCLogFont(dc, font)) return false;
@@ -820,6 +834,7 @@ TStyleRegime TStyleManager::Regime() {
 }
 
 void TStyleManager::SetSystemStyleEnabled(bool value) {
+  CheckMainThread();
   bool changed = false;
   {
     std::lock_guard g(M().Lock);
@@ -889,6 +904,10 @@ void FinalizeThemes() {
     engine = std::exchange(m.Engine, nullptr);
     m.EngineClassSet = false;
     m.SystemEnabled = true;
+  }
+  {
+    std::lock_guard g(Hooks().Lock);
+    Hooks().Hooks.clear();
   }
   for (auto* s : owned) FreeObj(s);
   FreeObj(system);

@@ -17,7 +17,7 @@
 
 #include "sys/system/Exceptions.h"
 #include "sys/system/Streams.h"
-#include "sys/vcl/gfx/Graphics.h"
+#include "sys/vcl/gfx/Canvas.h"
 
 class TWinControl;
 class TCustomImageList;
@@ -322,9 +322,9 @@ class TCustomStyleServices : public TObject {
   // --- Drawing; false when the style is not enabled or cannot draw the element ---
   bool DrawElement(HDC dc, const TThemedElementDetails& details, const TRect& r, const TRect* clipRect = nullptr,
                    Integer dpi = 0);
-  bool DrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r, uint32_t flags,
+  bool DrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r, TTextFormat flags,
                 TColor color = clNone, Integer dpi = 0);
-  bool DrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r, uint32_t flags,
+  bool DrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r, TTextFormat flags,
                 const TStyleTextOptions& options, Integer dpi = 0);
   // The image list's image, centred in r.
   bool DrawIcon(HDC dc, const TThemedElementDetails& details, const TRect& r, TCustomImageList* images,
@@ -343,10 +343,12 @@ class TCustomStyleServices : public TObject {
   bool PaintBorder(TWinControl* control, bool eraseLRCorner);
   bool GetElementContentRect(HDC dc, const TThemedElementDetails& details, const TRect& bounds,
                              TRect& contentRect);
-  bool GetElementSize(HDC dc, const TThemedElementDetails& details, TElementSize elementSize, TSize& size);
+  // The size at 96 DPI, or scaled to dpi when one is given.
+  bool GetElementSize(HDC dc, const TThemedElementDetails& details, TElementSize elementSize, TSize& size,
+                      Integer dpi = 0);
   bool HasTransparentParts(const TThemedElementDetails& details) const;
   // The text's extent with the DC's font under the element (DrawText's measuring rules).
-  bool GetTextExtent(HDC dc, const TThemedElementDetails& details, const String& text, uint32_t flags,
+  bool GetTextExtent(HDC dc, const TThemedElementDetails& details, const String& text, TTextFormat flags,
                      const TRect* boundingRect, TRect& extentRect);
 
   const TStyleSheet& Sheet() const { return fSheet; }
@@ -355,7 +357,7 @@ class TCustomStyleServices : public TObject {
   virtual bool DoDrawElement(HDC dc, const TThemedElementDetails& details, const TRect& r, const TRect* clipRect,
                              Integer dpi);
   virtual bool DoDrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r,
-                          uint32_t flags, const TStyleTextOptions& options, Integer dpi);
+                          TTextFormat flags, const TStyleTextOptions& options, Integer dpi);
   virtual bool DoGetElementContentRect(HDC dc, const TThemedElementDetails& details, const TRect& bounds,
                                        TRect& contentRect);
   // The colours the flat renderer would use (style, then fallbacks).
@@ -418,7 +420,7 @@ class TStyleManager {
   static TCustomStyleServices* ActiveStyle();
   static TCustomStyleServices* SystemStyle();
   // Makes the style active (registering it, not owning it), installs its system colours
-  // and sends CM_STYLECHANGED to every window of the main thread. Null: the system style.
+  // and sends CM_STYLECHANGED to every window. Null: the system style. Main thread only.
   static void SetStyle(TCustomStyleServices* style);
   // By name (case-insensitive); EStyleEngineException for an unknown name.
   static void SetStyle(const String& name);

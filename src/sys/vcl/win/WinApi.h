@@ -48,7 +48,7 @@ constexpr UINT RDW_INVALIDATE = 0x1, RDW_INTERNALPAINT = 0x2, RDW_ERASE = 0x4, R
                RDW_UPDATENOW = 0x100, RDW_ERASENOW = 0x200, RDW_FRAME = 0x400, RDW_NOFRAME = 0x800;
 constexpr UINT PM_NOREMOVE = 0, PM_REMOVE = 1, PM_NOYIELD = 2;
 constexpr UINT USER_TIMER_MINIMUM = 10;
-constexpr LRESULT HTCLIENT = 1, MA_ACTIVATE = 1;
+constexpr LRESULT HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTBORDER = 18, MA_ACTIVATE = 1;
 
 inline LPARAM MakeLParam(Integer lo, Integer hi) {
   return static_cast<LPARAM>(static_cast<Cardinal>((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)));
@@ -108,10 +108,22 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, Integer x, Integer y, Integer cx, 
 bool MoveWindow(HWND wnd, Integer x, Integer y, Integer width, Integer height, bool repaint);
 bool GetWindowRect(HWND wnd, TRect* rect);  // screen coordinates
 bool GetClientRect(HWND wnd, TRect* rect);
+// The non-client frame (caption, borders): each side's inset from the window rectangle to the
+// client area. Client coordinates, hit tests and WM_SIZE follow it; a change sends WM_SIZE.
+bool SetWindowFrame(HWND wnd, const TRect& insets);
+TRect GetWindowFrame(HWND wnd);
 bool ClientToScreen(HWND wnd, TPoint* pt);
 bool ScreenToClient(HWND wnd, TPoint* pt);
 bool SetWindowText(HWND wnd, const String& text);
 String GetWindowText(HWND wnd);
+// The thread's top-level windows (not message-only ones), topmost first; stops when the
+// callback answers false.
+using WNDENUMPROC = bool (*)(HWND wnd, LPARAM data);
+bool EnumThreadWindows(Cardinal threadId, WNDENUMPROC proc, LPARAM data);
+// Window-wide alpha (LWA_ALPHA) of a layered window; the colour key is not modelled.
+constexpr Cardinal LWA_COLORKEY = 0x1, LWA_ALPHA = 0x2;
+bool SetLayeredWindowAttributes(HWND wnd, Cardinal colorKey, Byte alpha, Cardinal flags);
+bool GetLayeredWindowAttributes(HWND wnd, Cardinal* colorKey, Byte* alpha, Cardinal* flags);
 Cardinal GetWindowThreadProcessId(HWND wnd, Cardinal* processId = nullptr);
 // The object a framework window belongs to (the control), kept in the record.
 void SetWindowObject(HWND wnd, void* object);
