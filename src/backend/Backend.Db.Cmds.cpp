@@ -1,6 +1,4 @@
 // The commands and replies of the entity and database component, and their registration.
-#include "appservices/iPmProfiler.h"
-#include "appservices/uPmLogKinds.h"
 #include "backend/Backend.Db.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/uCoreFunc.h"
@@ -280,13 +278,9 @@ IPtr<IMsg> TExecuteActionNextDataCmd::Run(const IPtr<IContext>& context) {
   THoldSQLCommand held = session->GetHeldSQLCommand(holdId);
   IPtr<IPmSQLCommand> command = held.SQLCommand.fSecond;
   TActionResult result;
+  String method = u"ReadNext?" + String(held.ObjId.GetIsJust() ? u"O" : u"C") + IntToStr(held.Code);
   try {
-    IPtr<IPmProfiler> profiler = session->GetProfiler();
-    bool on = profiler && profiler->GetEnabled();
-    String cls = ZOZGuid::Pack(held.PersistClassId);
-    String method = u"ReadNext?" + String(held.ObjId.GetIsJust() ? u"O" : u"C") + IntToStr(held.Code);
-    if (on) profiler->EnterProc(cls, method, nullptr);
-    try {
+    Profiled(session->GetProfiler(), ZOZGuid::Pack(held.PersistClassId), method, [&] {
       PM_ASSERT(command, u"Hold command for next read not found.");
       IPtr<IRc<TPmParamMultiRowsBuffer>> rows = NewRc(new TPmParamMultiRowsBuffer);
       if (fAction.Rows) rows->Get()->Structure()->AssignFrom(fAction.Rows->Get()->Structure());
@@ -304,13 +298,9 @@ IPtr<IMsg> TExecuteActionNextDataCmd::Run(const IPtr<IContext>& context) {
                                          fAction.DataSizeLimit, id);
           },
           command->GetIsSelectSQL());
-    } catch (...) {
-      if (profiler && profiler->GetEnabled()) profiler->ExitProc(cls, method, nullptr);
-      throw;
-    }
-    if (profiler && profiler->GetEnabled()) profiler->ExitProc(cls, method, nullptr);
+    });
   } catch (const Exception& e) {
-    if (TPmFailedQueriesLog* log = FailedQueriesLog()) log->LogException(&e);
+    LogFailedQuery(e);
     throw;
   }
   return AsMsg(TExecuteActionMsg::New(result));

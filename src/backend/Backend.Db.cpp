@@ -30,18 +30,6 @@ TSQLClass SQLClass(const IPtr<ISession>& session, const TGUID& persistClassId) {
 
 bool ProfilerOn(const IPtr<IPmProfiler>& profiler) { return profiler && profiler->GetEnabled(); }
 
-// Runs body between the profiler's enter and exit; the exit also when body fails.
-void Profiled(const IPtr<IPmProfiler>& profiler, const String& cls, const String& method,
-              const std::function<void()>& body) {
-  if (ProfilerOn(profiler)) profiler->EnterProc(cls, method, nullptr);
-  try {
-    body();
-  } catch (...) {
-    if (ProfilerOn(profiler)) profiler->ExitProc(cls, method, nullptr);
-    throw;
-  }
-  if (ProfilerOn(profiler)) profiler->ExitProc(cls, method, nullptr);
-}
 
 // Runs own with the session's command under name, closing it on every path.
 void WithCommand(const IPtr<ISession>& session, const String& name, const TSQLTextFactory& factory,
@@ -197,10 +185,6 @@ const char16_t* const kRowCountMany = u"Příkaz v dávce se vykonal více něž
 
 String ActionMethod(const char16_t* prefix, const TActionItem& item) {
   return prefix + String(item.ObjId.GetIsJust() ? u"O" : u"C") + IntToStr(item.Code);
-}
-
-void LogFailedQuery(const Exception& e) {
-  if (TPmFailedQueriesLog* log = FailedQueriesLog()) log->LogException(&e);
 }
 
 bool ProfilingActive() {
@@ -512,6 +496,22 @@ TActionResult ExecuteBatchActionSQL(const IPtr<IContext>& context, const TAction
 }
 
 // --- Transactions and object IDs ---
+
+void Profiled(const IPtr<IPmProfiler>& profiler, const String& cls, const String& method,
+              const std::function<void()>& body) {
+  if (ProfilerOn(profiler)) profiler->EnterProc(cls, method, nullptr);
+  try {
+    body();
+  } catch (...) {
+    if (ProfilerOn(profiler)) profiler->ExitProc(cls, method, nullptr);
+    throw;
+  }
+  if (ProfilerOn(profiler)) profiler->ExitProc(cls, method, nullptr);
+}
+
+void LogFailedQuery(const Exception& e) {
+  if (TPmFailedQueriesLog* log = FailedQueriesLog()) log->LogException(&e);
+}
 
 void Transaction::RunBody(const IPtr<IContext>& context, const std::function<void()>& body, bool readOnly) {
   IPtr<IPmDBConnection> connection;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "appservices/iPmProfiler.h"
 #include "backend/Backend.Db.Types.h"
 #include "runtime/iGenericsCollections.h"
 
@@ -51,6 +52,13 @@ class Transaction {
   }
   static void RunBody(const IPtr<IContext>& context, const std::function<void()>& body, bool readOnly);
 };
+
+// Runs body between the profiler's enter and exit (the exit also when body fails), when the
+// profiler is there and enabled.
+void Profiled(const IPtr<IPmProfiler>& profiler, const String& cls, const String& method,
+              const std::function<void()>& body);
+// Writes a failed statement's error to the "FailedQueries" log.
+void LogFailedQuery(const Exception& e);
 
 // The object ID a command names, resolved through the context's environment: a reference
 // "variable.field" inside a nested command gives that field of the row above.

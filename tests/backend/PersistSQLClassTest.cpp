@@ -179,7 +179,10 @@ TEST_F(BackendPersistSQL, ExtraFieldsKeyMacroTextsAndStorage) {
   EXPECT_EQ(none->BOExtraFields()->Count(), 0);
 
   // Field names go into SQL texts: anything but a plain identifier is refused.
-  for (const char16_t* bad : {u"A;DROP TABLE X", u"1A", u"", u"A B", u"Čís"}) {
+  r->BOExtraFields()->ClearMembers();
+  r->BOExtraFields()->NewFromDataType(dtString, u"Číslo_Dokladu");
+  EXPECT_EQ(r->FieldsForUpdate(), u",Číslo_Dokladu=:Číslo_Dokladu") << "Czech letters are letters";
+  for (const char16_t* bad : {u"A;DROP TABLE X", u"1A", u"", u"A B", u"A\u00D7B", u"A'B", u"\"A\""}) {
     r->BOExtraFields()->ClearMembers();
     r->BOExtraFields()->NewFromDataType(dtString, bad);
     EXPECT_THROW(r->FieldsAssociatedBy(u","), EDescriptor) << Narrow(bad);

@@ -12,6 +12,7 @@
 #include "sys/system/Exceptions.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/gfx/Canvas.h"
+#include "sys/vcl/gfx/ImgList.h"
 #include "sys/vcl/style/Themes.h"
 
 namespace {
@@ -428,6 +429,28 @@ TEST_F(Style, TextInTheElementsColourAndItsExtent) {
   EXPECT_TRUE(s->GetTextExtent(dc, s->GetElementDetails(tbPushButtonNormal), u"abc", 0, nullptr, extent));
   EXPECT_EQ(extent, Rect(0, 0, canvas->TextWidth(u"abc"), canvas->TextHeight(u"abc")));
   SetTextMeasurer(previous);
+}
+
+TEST_F(Style, IconCentredInTheRectangle) {
+  SetRegime(srCustom);
+  auto list = TOwned<TImageList>(TImageList::CreateSize(4, 4));
+  auto image = NewOwned<TBitmap>();
+  image->SetPixelFormat(pf24bit);
+  image->SetSize(4, 4);
+  image->Canvas()->Brush()->SetColor(clRed);
+  image->Canvas()->FillRect(Rect(0, 0, 4, 4));
+  list->AddMasked(image.get(), clFuchsia);
+  auto canvas = NewOwned<TMemoryCanvas>(10, 10);
+  canvas->Brush()->SetColor(clWhite);
+  canvas->FillRect(Rect(0, 0, 10, 10));
+  TThemedElementDetails d = StyleServices()->GetElementDetails(ttbButtonNormal);
+  EXPECT_TRUE(StyleServices()->DrawIcon(canvas->Handle(), d, Rect(0, 0, 10, 10), list.get(), 0));
+  EXPECT_EQ(canvas->Pixel(2, 2), clWhite);
+  EXPECT_EQ(canvas->Pixel(3, 3), clRed);
+  EXPECT_EQ(canvas->Pixel(6, 6), clRed);
+  EXPECT_EQ(canvas->Pixel(7, 7), clWhite);
+  EXPECT_FALSE(StyleServices()->DrawIcon(canvas->Handle(), d, Rect(0, 0, 10, 10), list.get(), 1));
+  EXPECT_FALSE(StyleServices()->DrawIcon(canvas->Handle(), d, Rect(0, 0, 10, 10), nullptr, 0));
 }
 
 // A top-level window (forms come with their own stage).
