@@ -419,6 +419,9 @@ TEST_F(InputTest, AltWithAKeyReachesTheFormsAcceleratorsThenTheWindow) {
     EXPECT_EQ(driver->Beeps() - before, c.beeps);
   }
   EXPECT_EQ(x->Typed, u"");  // no WM_CHAR for an Alt combination
+  // Alt+F4 from a control closes its form.
+  driver->PressKey(VK_F4, ssAlt);
+  EXPECT_FALSE(form->Visible());
 }
 
 }  // namespace

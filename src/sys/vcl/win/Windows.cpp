@@ -789,6 +789,17 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return parent && SendMessage(parent, WM_SETCURSOR, wParam, lParam) ? 1 : 0;
     }
+    case WM_SYSKEYDOWN: {
+      // Alt+F4 asks the top-level window to close, as its system menu would.
+      if (wParam != VK_F4) return 0;
+      HWND top = wnd;
+      {
+        std::lock_guard g(s.Lock);
+        for (TWndRec* r = Find(top); r && (r->Style & WS_CHILD); r = Find(top)) top = r->Parent;
+      }
+      PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    }
     case WM_SYSCHAR:
       // Alt with a key nobody took: the platform's complaint (Alt+Space would open the window menu).
       if (wParam != u' ') GuiBackend().Beep();
