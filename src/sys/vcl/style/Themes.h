@@ -334,6 +334,10 @@ class TCustomStyleServices : public TObject {
   // the DC's origin moved to the parent's. The parent's colour is laid first.
   bool DrawParentBackground(HWND window, HDC target, const TThemedElementDetails* details, bool onlyIfTransparent,
                             const TRect* bounds = nullptr);
+  bool DrawParentBackground(HWND window, HDC target, const TThemedElementDetails* details, bool onlyIfTransparent,
+                            const TRect& bounds) {
+    return DrawParentBackground(window, target, details, onlyIfTransparent, &bounds);
+  }
   // The control's window border (client edge or WS_BORDER) in the edit border colours, into a
   // DC in window coordinates (the non-client painting's); the lower-right corner is kept
   // unless eraseLRCorner. False when the control has no border.
