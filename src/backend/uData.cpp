@@ -595,7 +595,7 @@ TMaybe<TBytes> TPmCustomRowBuffer::GetBlobBytesN(Integer index) {
   return TMaybe<TBytes>(!d.fIsJust, b ? TBytes(b, b + size) : TBytes());
 }
 
-bool TPmCustomRowBuffer::GetBlobDataN(Integer index, TStream* stream) {
+TMaybe<TStream*> TPmCustomRowBuffer::GetBlobDataN(Integer index, TStream* stream) {
   PM_ASSERT(stream != nullptr);
   Integer size;
   TMaybe<const void*> d = GetBlobDataN(index, size);
@@ -603,7 +603,7 @@ bool TPmCustomRowBuffer::GetBlobDataN(Integer index, TStream* stream) {
   stream->SetPosition(0);
   if (size > 0) PM_ASSERT(stream->Write(d.fValue, size) == size);
   PM_ASSERT(stream->GetSize() == size);
-  return d.fIsJust;
+  return TMaybe<TStream*>(!d.fIsJust, stream);
 }
 
 TMaybe<String> TPmCustomRowBuffer::GetMemoDataN(Integer index) {
@@ -681,17 +681,19 @@ void TPmCustomRowBuffer::SetBoolDataN(Integer index, const TMaybe<bool>& value) 
   SetStrDataN(index, TMaybe<String>(!value.fIsJust, value.fValue ? u"A" : u"N"));
 }
 
-void TPmCustomRowBuffer::SetBlobDataN(Integer index, bool isNull, const void* data, Integer size) {
+void TPmCustomRowBuffer::SetBlobDataN(Integer index, const TMaybe<const void*>& value, Integer size) {
+  const void* data = value.fValue;
   uint8_t* p = FieldPtr(index);
   const auto& f = fStructure->Field(index);
   PM_ASSERT(IsBlobType(f.fDataType), kCheckStructure);
   NeedValueSize(f, kOutOfLineSize);
   PM_ASSERT(size >= 0 && (size == 0 || data != nullptr));
   SetOutOfLine(p, data, size);
-  p[f.GetValueSize()] = isNull ? kNullFlag : kValueFlag;
+  p[f.GetValueSize()] = value.fIsJust ? kValueFlag : kNullFlag;
 }
 
-void TPmCustomRowBuffer::SetBlobDataN(Integer index, bool isNull, TStream* stream) {
+void TPmCustomRowBuffer::SetBlobDataN(Integer index, const TMaybe<TStream*>& value) {
+  TStream* stream = value.fValue;
   PM_ASSERT(stream != nullptr);
   Int64 size = stream->GetSize();
   PM_ASSERT(size >= 0 && size <= std::numeric_limits<Integer>::max());
@@ -700,13 +702,13 @@ void TPmCustomRowBuffer::SetBlobDataN(Integer index, bool isNull, TStream* strea
     stream->SetPosition(0);
     PM_ASSERT(stream->Read(bytes.data(), size) == size);
   }
-  SetBlobDataN(index, isNull, bytes.data(), static_cast<Integer>(size));
+  SetBlobDataN(index, TMaybe<const void*>(!value.fIsJust, bytes.data()), static_cast<Integer>(size));
 }
 
 void TPmCustomRowBuffer::SetMemoDataN(Integer index, const TMaybe<String>& value) {
   Int64 len = static_cast<Int64>(value.fValue.size()) * 2;
   PM_ASSERT(len <= std::numeric_limits<Integer>::max());
-  SetBlobDataN(index, !value.fIsJust, value.fValue.data(), static_cast<Integer>(len));
+  SetBlobDataN(index, TMaybe<const void*>(!value.fIsJust, value.fValue.data()), static_cast<Integer>(len));
 }
 
 // --- text dump ---
@@ -800,15 +802,24 @@ void TPmCustomRowBuffer::ReadBlobs(const IPtr<IPmTCPReader>& reader, uint8_t* re
 
 void TPmCustomRowBuffer::WriteRecordBytes(const IPtr<IPmTCPWriter>& writer) {
   Integer size = fStructure->RecordSize();
-  if (!fStructure->HasBlobs() && RecordBytes() >= size) {
+  bool refs = fStructure->HasBlobs();
+  for (Integer i = 0; i < fStructure->FieldCount() && !refs; ++i) refs = IsBlobType(fStructure->Field(i).fDataType);
+  if (!refs && RecordBytes() >= size) {
     writer->WriteBinary(fRowBuffer, size);
     return;
   }
-  // Our block addresses never leave the process.
+  // Our block addresses never leave the process, also where a field reaches past the
+  // record size that goes out (a structure read from a peer may say so).
   fScratch.assign(static_cast<size_t>(size), 0);
   Int64 n = std::min<Int64>(size, RecordBytes());
   if (n > 0) std::memcpy(fScratch.data(), fRowBuffer, static_cast<size_t>(n));
   ScrubBlobRefs(fScratch.data(), size);
+  for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
+    const TPmRowBufferField& f = fStructure->Field(i);
+    if (!OutOfLinePtr(f, fRowBuffer, RecordBytes())) continue;
+    Int64 from = f.fFieldOffset, to = std::min<Int64>(from + kOutOfLineSize, size);
+    if (from < to) std::memset(fScratch.data() + from, 0, static_cast<size_t>(to - from));
+  }
   writer->WriteBinary(fScratch.data(), size);
 }
 
@@ -1216,7 +1227,21 @@ Integer TPmInputRowBuffer::NewFloatDataN(const String& name, const TMaybe<double
 
 Integer TPmInputRowBuffer::NewBlobDataN(const String& name, const TMaybe<TBytes>& value) {
   Integer i = AppendField(name, dtVarBytes, -1);
-  SetBlobDataN(i, !value.fIsJust, value.fValue.data(), static_cast<Integer>(value.fValue.size()));
+  SetBlobDataN(i, TMaybe<const void*>(!value.fIsJust, value.fValue.data()), static_cast<Integer>(value.fValue.size()));
+  return i;
+}
+
+Integer TPmInputRowBuffer::NewBlobDataN(const String& name, const TMaybe<TStream*>& value) {
+  PM_ASSERT(value.fValue != nullptr);  // before the field is added
+  Integer i = AppendField(name, dtVarBytes, -1);
+  SetBlobDataN(i, value);
+  return i;
+}
+
+Integer TPmInputRowBuffer::NewMemoDataN(const String& name, const TMaybe<TStream*>& value) {
+  PM_ASSERT(value.fValue != nullptr);  // before the field is added
+  Integer i = AppendField(name, dtMemo, -1);
+  SetMemoDataN(i, value);
   return i;
 }
 
@@ -1286,9 +1311,8 @@ void TPmBatchRowsBuffer::SetStrDataN(Integer index, const TMaybe<String>& value)
     TPmMultiRowsBuffer::SetStrDataN(index, value);
     return;
   }
-  Int64 len = static_cast<Int64>(value.fValue.size()) * 2;
-  PM_ASSERT(len <= std::numeric_limits<Integer>::max());
-  SetBlobDataN(index, !value.fIsJust, value.fValue.data(), static_cast<Integer>(len));
+  // Out of line, as a memo's text is.
+  SetMemoDataN(index, value);
 }
 
 void TPmBatchRowsBuffer::AssignFrom(TPmCustomRowBuffer*) { PM_ASSERT(false, u"NotSupported"); }

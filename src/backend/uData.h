@@ -123,10 +123,16 @@ class TPmCustomRowBuffer {
   const void* GetBlobData(Integer index, Integer& size) { return GetBlobDataN(index, size).fValue; }
   TMaybe<TBytes> GetBlobBytesN(Integer index);
   TBytes GetBlobBytes(Integer index) { return GetBlobBytesN(index).fValue; }
-  bool GetBlobDataN(Integer index, TStream* stream);  // false when null
+  // Fills the caller's stream (size and bytes, position 0 first) and returns it.
+  TMaybe<TStream*> GetBlobDataN(Integer index, TStream* stream);
   void GetBlobData(Integer index, TStream* stream) { GetBlobDataN(index, stream); }
   TMaybe<String> GetMemoDataN(Integer index);
   String GetMemoData(Integer index) { return GetMemoDataN(index).fValue; }
+  // A memo's bytes as the var-bytes forms give them.
+  TMaybe<const void*> GetMemoDataN(Integer index, Integer& size) { return GetBlobDataN(index, size); }
+  const void* GetMemoData(Integer index, Integer& size) { return GetBlobDataN(index, size).fValue; }
+  TMaybe<TStream*> GetMemoDataN(Integer index, TStream* stream) { return GetBlobDataN(index, stream); }
+  void GetMemoData(Integer index, TStream* stream) { GetBlobDataN(index, stream); }
   TMaybe<String> GetDataAsStringN(Integer index);
   String GetDataAsString(Integer index) { return GetDataAsStringN(index).fValue; }
 
@@ -138,12 +144,19 @@ class TPmCustomRowBuffer {
   void SetFloatData(Integer index, double value) { SetFloatDataN(index, TMaybe<double>(false, value)); }
   void SetBoolDataN(Integer index, const TMaybe<bool>& value);
   void SetBoolData(Integer index, bool value) { SetBoolDataN(index, TMaybe<bool>(false, value)); }
-  void SetBlobDataN(Integer index, bool isNull, const void* data, Integer size);
-  void SetBlobData(Integer index, const void* data, Integer size) { SetBlobDataN(index, false, data, size); }
-  void SetBlobDataN(Integer index, bool isNull, TStream* stream);
-  void SetBlobData(Integer index, TStream* stream) { SetBlobDataN(index, false, stream); }
+  void SetBlobDataN(Integer index, const TMaybe<const void*>& data, Integer size);
+  void SetBlobData(Integer index, const void* data, Integer size) {
+    SetBlobDataN(index, TMaybe<const void*>(false, data), size);
+  }
+  // The stream is given also for an empty value; its whole content from position 0.
+  void SetBlobDataN(Integer index, const TMaybe<TStream*>& stream);
+  void SetBlobData(Integer index, TStream* stream) { SetBlobDataN(index, TMaybe<TStream*>(false, stream)); }
   void SetMemoDataN(Integer index, const TMaybe<String>& value);
   void SetMemoData(Integer index, const String& value) { SetMemoDataN(index, TMaybe<String>(false, value)); }
+  void SetMemoDataN(Integer index, const TMaybe<const void*>& data, Integer size) { SetBlobDataN(index, data, size); }
+  void SetMemoData(Integer index, const void* data, Integer size) { SetBlobData(index, data, size); }
+  void SetMemoDataN(Integer index, const TMaybe<TStream*>& stream) { SetBlobDataN(index, stream); }
+  void SetMemoData(Integer index, TStream* stream) { SetBlobData(index, stream); }
 
   Integer GetDataSize() const;
   Int64 GetAllocatedSize(Integer index);
@@ -340,8 +353,12 @@ class TPmInputRowBuffer : public TPmParamRowBuffer {
   Integer NewFloatDataN(const String& name, const TMaybe<double>& value, TPmDataType dataType = dtFloat);
   Integer NewBlobData(const String& name, const TBytes& value) { return NewBlobDataN(name, TMaybe<TBytes>(false, value)); }
   Integer NewBlobDataN(const String& name, const TMaybe<TBytes>& value);
+  Integer NewBlobData(const String& name, TStream* value) { return NewBlobDataN(name, TMaybe<TStream*>(false, value)); }
+  Integer NewBlobDataN(const String& name, const TMaybe<TStream*>& value);
   Integer NewMemoData(const String& name, const String& value) { return NewMemoDataN(name, TMaybe<String>(false, value)); }
   Integer NewMemoDataN(const String& name, const TMaybe<String>& value);
+  Integer NewMemoData(const String& name, TStream* value) { return NewMemoDataN(name, TMaybe<TStream*>(false, value)); }
+  Integer NewMemoDataN(const String& name, const TMaybe<TStream*>& value);
   Integer NewFromParam(TPmParameter* param);
   void NewFromParams(TPmParameters* params);
   void Assign(TPmInputRowBuffer* source);

@@ -28,6 +28,7 @@ String TrimTrailingBackslashes(String s) {
 }
 }  // namespace
 
+PM_CLASS_IMPL(ERepositoryAlreadyAssigned)
 PM_CLASS_IMPL(TPmRepository)
 
 TPmRepository::TPmRepository(const IPtr<IPmApplicationContext>& appContext, bool useLocalStorage)

@@ -1,5 +1,6 @@
 #include "persistence/SQLite3DB.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "persistence/libsqlite3Wrapper.h"
@@ -357,12 +358,15 @@ void TSQLite3Statement::Prepare() {
 }
 
 void TSQLite3Statement::Finalize() {
+  FDeclaredClob.clear();
   if (!FStmt) return;
   W::sqlite3_finalize(FStmt);
   FStmt = nullptr;
 }
 
 void TSQLite3Statement::Reset() {
+  // A changed schema prepares the statement again at the next step.
+  FDeclaredClob.clear();
   if (FStmt) Check(W::sqlite3_reset(FStmt));
 }
 
@@ -496,8 +500,18 @@ Integer TSQLite3Statement::ColumnAsInteger(Integer AIndex) { return W::sqlite3_c
 Int64 TSQLite3Statement::ColumnAsInt64(Integer AIndex) { return W::sqlite3_column_int64(Stmt(), AIndex); }
 double TSQLite3Statement::ColumnAsDouble(Integer AIndex) { return W::sqlite3_column_double(Stmt(), AIndex); }
 
+bool TSQLite3Statement::DeclaredClob(Integer AIndex) {
+  if (FDeclaredClob.empty()) FDeclaredClob.assign(static_cast<size_t>(std::max(ColumnCount(), 0)), -1);
+  // Outside the columns: the full test decides.
+  if (AIndex < 0 || static_cast<size_t>(AIndex) >= FDeclaredClob.size()) return true;
+  int8_t& c = FDeclaredClob[static_cast<size_t>(AIndex)];
+  if (c < 0) c = SameText(ColumnDeclType(AIndex), u"CLOB") ? 1 : 0;
+  return c != 0;
+}
+
 String TSQLite3Statement::ColumnAsText(Integer AIndex) {
-  if (ColumnType(AIndex) == sqdtClob) return ColumnAsClob(AIndex);
+  Stmt();
+  if (DeclaredClob(AIndex) && ColumnType(AIndex) == sqdtClob) return ColumnAsClob(AIndex);
   if (FDatabase->Encoding() == sqeUTF8) {
     // The stored UTF-8 read as it is: SQLite's UTF-16 copy would cost a conversion and a
     // buffer more per value. Plain ASCII widens byte by byte.

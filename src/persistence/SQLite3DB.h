@@ -1,6 +1,8 @@
 // The platform's SQLite connection and prepared statements, over the run-time binding.
 #pragma once
 
+#include <vector>
+
 #include "persistence/libsqlite3.h"
 #include "sys/system/Component.h"
 #include "sys/system/Format.h"
@@ -212,6 +214,10 @@ class TSQLite3Statement : public TComponent {
   // The blob's bytes; a NULL value raises the connection's message.
   std::pair<const void*, size_t> BlobOf(Integer AIndex);
   Integer NamedParam(const String& AName) { return ParamIndex(u":" + AName); }
+  // Whether the column is declared CLOB, kept per column until the next Reset or Prepare,
+  // so text reads of other columns skip the value's type.
+  bool DeclaredClob(Integer AIndex);
+  std::vector<int8_t> FDeclaredClob;  // -1 not yet asked
 
   PSQLite3Stmt FStmt = nullptr;
   TSQLite3Database* FDatabase = nullptr;

@@ -6,6 +6,7 @@
 #include "backend/uData.h"
 #include "runtime/iZOZGuids.h"
 #include "sys/system/Exceptions.h"
+#include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
 
 namespace {
@@ -44,6 +45,27 @@ TEST(InputRowBuffer, BuildersSizeFieldsToTheirValues) {
   EXPECT_THROW(b.Structure()->AddNewField(), EAssertionFailed);
   IPtr<TRecordingWriter> w(::New<TRecordingWriter>());
   EXPECT_THROW(b.NetSave(w), EAssertionFailed);
+}
+
+TEST(InputRowBuffer, StreamBuildersReadTheWholeStream) {
+  TPmInputRowBuffer b;
+  TBytesStream s(TBytes{'x', 0, 'y', 0});
+  s.SetPosition(2);
+  EXPECT_EQ(b.NewBlobData(u"V", &s), 0);
+  EXPECT_EQ(b.NewMemoDataN(u"M", TMaybe<TStream*>(true, &s)), 1);
+  EXPECT_EQ(b.NewMemoData(u"T", &s), 2);
+  EXPECT_EQ(b.Structure()->GetField(0)->fDataType, dtVarBytes);
+  EXPECT_EQ(b.Structure()->GetField(1)->fDataType, dtMemo);
+  EXPECT_EQ(b.GetBlobBytes(0), s.Bytes());
+  EXPECT_FALSE(b.GetMemoDataN(1).fIsJust);
+  EXPECT_EQ(b.GetMemoData(1), u"xy");
+  EXPECT_TRUE(b.GetMemoDataN(2).fIsJust);
+  TMemoryStream empty;
+  b.NewBlobDataN(u"E", TMaybe<TStream*>(false, &empty));
+  EXPECT_TRUE(b.GetBlobBytesN(3).fIsJust);
+  EXPECT_TRUE(b.GetBlobBytes(3).empty());
+  EXPECT_THROW(b.NewMemoData(u"Z", static_cast<TStream*>(nullptr)), EAssertionFailed);
+  EXPECT_EQ(b.Structure()->FieldCount(), 4);
 }
 
 TEST(InputRowBuffer, AllocationGrowsToTwiceTheNeedAndKeepsValues) {

@@ -208,6 +208,56 @@ TEST(RowBuffer, OutOfLineValuesAreOwnedByTheRecord) {
   EXPECT_THROW(a.AssignFrom(nullptr), EAssertionFailed);
 }
 
+// Every setter form of the out-of-line fields, read back through every getter form.
+TEST(RowBuffer, StreamAndPointerFormsOfOutOfLineFields) {
+  const TBytes bytes{'a', 0, 'b', 0};  // "ab" as UTF-16LE, a memo's bytes
+  struct Case {
+    const char* Name;
+    std::function<void(TPmRowBuffer&, Integer, TStream*)> Set;
+    bool IsJust;
+  };
+  const Case cases[] = {
+      {"pointer", [&](TPmRowBuffer& b, Integer i, TStream*) { b.SetBlobData(i, bytes.data(), 4); }, true},
+      {"pointer, null",
+       [&](TPmRowBuffer& b, Integer i, TStream*) { b.SetBlobDataN(i, TMaybe<const void*>(true, bytes.data()), 4); },
+       false},
+      {"stream", [](TPmRowBuffer& b, Integer i, TStream* s) { b.SetBlobData(i, s); }, true},
+      {"stream, null", [](TPmRowBuffer& b, Integer i, TStream* s) { b.SetBlobDataN(i, TMaybe<TStream*>(true, s)); },
+       false},
+      {"memo pointer", [&](TPmRowBuffer& b, Integer i, TStream*) { b.SetMemoData(i, bytes.data(), 4); }, true},
+      {"memo stream, null",
+       [](TPmRowBuffer& b, Integer i, TStream* s) { b.SetMemoDataN(i, TMaybe<TStream*>(true, s)); }, false},
+  };
+  for (const Case& c : cases) {
+    for (Integer field : {Integer(fBytes), Integer(fMemo)}) {
+      SCOPED_TRACE(std::string(c.Name) + (field == fMemo ? " into a memo" : " into var-bytes"));
+      TPmRowBuffer b;
+      AddAll(b);
+      TBytesStream in(bytes);
+      in.SetPosition(in.GetSize());  // read from the start whatever the position
+      c.Set(b, field, &in);
+      EXPECT_EQ(b.GetBlobBytesN(field).fIsJust, c.IsJust);
+      EXPECT_EQ(b.GetBlobBytes(field), bytes);
+      Integer size = 0;
+      TMaybe<const void*> p = b.GetMemoDataN(field, size);
+      EXPECT_EQ(p.fIsJust, c.IsJust);
+      EXPECT_EQ(size, 4);
+      TBytesStream out(TBytes(9, 1));  // its size follows the value
+      TMaybe<TStream*> s = b.GetMemoDataN(field, &out);
+      EXPECT_EQ(s.fIsJust, c.IsJust);
+      EXPECT_EQ(s.fValue, &out);
+      EXPECT_EQ(out.Bytes(), bytes);
+      EXPECT_EQ(b.GetMemoDataN(field).fIsJust, c.IsJust);
+      EXPECT_EQ(b.GetMemoData(field), u"ab");
+    }
+  }
+  TPmRowBuffer b;
+  AddAll(b);
+  EXPECT_THROW(b.SetBlobData(fBytes, static_cast<TStream*>(nullptr)), EAssertionFailed);
+  TMemoryStream empty;
+  EXPECT_THROW(b.SetMemoData(fInt, &empty), EAssertionFailed);
+}
+
 TEST(RowBuffer, DataSizeOfTheExample) {
   TPmRowBuffer b;
   AddFields(b, {{u"S", dtString, 6}, {u"V", dtVarBytes, -1}});

@@ -62,7 +62,8 @@ void TTestDataSet::Layout() {
 }
 
 Integer TTestDataSet::AddRow(const std::vector<Variant>& values) {
-  TRow row{fNextId++, TBytes(static_cast<size_t>(fDataSize), 0), std::vector<Variant>(fColumns.size())};
+  TRow row{fNextId++, TBytes(static_cast<size_t>(fDataSize), 0), std::vector<Variant>(fColumns.size()),
+           std::vector<TBytes>(fColumns.size())};
   for (size_t i = 0; i < fColumns.size() && i < values.size(); ++i) {
     const TColumn& c = fColumns[i];
     const Variant& v = values[i];
@@ -85,6 +86,18 @@ Integer TTestDataSet::AddRow(const std::vector<Variant>& values) {
       case ftDate: case ftTime: case ftDateTime: NativeFormat::PutDateTime(p, c.Type, v.AsDateTime()); break;
       case ftVarBytes: NativeFormat::PutVarBytes(p, c.Size, v.AsBytes()); break;
       case ftVariant: row.Vars[i] = v; break;
+      case ftMemo: {
+        AnsiString a = StringToAnsi(v.AsString());
+        row.Blobs[i].assign(a.begin(), a.end());
+        break;
+      }
+      case ftWideMemo: {
+        String w = v.AsString();
+        row.Blobs[i].resize(w.size() * 2);
+        std::memcpy(row.Blobs[i].data(), w.data(), w.size() * 2);
+        break;
+      }
+      case ftBlob: case ftGraphic: row.Blobs[i] = v.IsArray() ? v.AsBytes() : TBytes(); break;
       default: {
         TBytes b = v.AsBytes();
         std::memcpy(p, b.data(), std::min<size_t>(b.size(), static_cast<size_t>(NativeDataSize(c.Type, c.Size))));
@@ -131,6 +144,7 @@ void TTestDataSet::ReleaseVariants(TRecBuf buffer) {
 void TTestDataSet::FreeRecordBuffer(TRecBuf& buffer) {
   if (LogBuffers) L(u"FreeRecordBuffer");
   ReleaseVariants(buffer);
+  fBlobCache.erase(buffer);
   delete[] buffer;
   buffer = nullptr;
 }
@@ -174,6 +188,7 @@ TGetResult TTestDataSet::GetRecord(TRecBuf buffer, TGetMode mode, bool doCheck) 
     std::memset(buffer + fDataSize, 0, static_cast<size_t>(fInfoOffset - fDataSize));
     Info(buffer)->Id = row.Id;
     Info(buffer)->Flag = bfCurrent;
+    fBlobCache.erase(buffer);
     GetCalcFields(buffer);
   };
   switch (mode) {
@@ -338,6 +353,7 @@ bool TTestDataSet::GetFieldData(TField* field, void* buffer) {
   }
   size_t col = static_cast<size_t>(field->FieldNo() - 1);
   if (col >= fColumns.size()) return false;
+  if (IsBlobType(fColumns[col].Type)) return !BlobOf(rec, col).empty();
   if (!rec[static_cast<size_t>(fDataSize) - fColumns.size() + col]) return false;
   if (!buffer) return true;
   if (fColumns[col].Type == ftVariant) *static_cast<Variant*>(buffer) = *VarAt(rec, col);
@@ -416,7 +432,9 @@ void TTestDataSet::Step(const String& name) {
 void TTestDataSet::StoreRow(TRow& row, TRecBuf buffer) {
   row.Data.assign(buffer, buffer + fDataSize);
   row.Vars.assign(fColumns.size(), Variant());
+  row.Blobs.resize(fColumns.size());
   for (size_t i = 0; i < fColumns.size(); ++i) {
+    if (IsBlobType(fColumns[i].Type)) row.Blobs[i] = BlobOf(buffer, i);
     if (fColumns[i].Type != ftVariant) continue;
     row.Vars[i] = *VarAt(buffer, i);
     // The row keeps the value in Vars; its bytes stay those of an empty variant.
@@ -427,6 +445,7 @@ void TTestDataSet::StoreRow(TRow& row, TRecBuf buffer) {
 void TTestDataSet::InternalInitRecord(TRecBuf buffer) {
   L(u"InternalInitRecord");
   ReleaseVariants(buffer);
+  fBlobCache.erase(buffer);
   std::memset(buffer, 0, static_cast<size_t>(fInfoOffset));
   Info(buffer)->Id = 0;
 }
@@ -444,16 +463,180 @@ void TTestDataSet::InternalPost() {
     if (at < 0) DatabaseError(DBConsts::SRecordNotFound, this);
     StoreRow(fRows[static_cast<size_t>(at)], rec);
   } else {
-    // Before the record the insert stood on; appended otherwise.
-    at = RowCount();
-    if (Info(rec)->Flag == bfInserted && Info(rec)->Id != 0 && IndexOfId(Info(rec)->Id) >= 0) at = IndexOfId(Info(rec)->Id);
-    TRow row{fNextId++, {}, {}};
-    StoreRow(row, rec);
-    fRows.insert(fRows.begin() + at, std::move(row));
+    AddRowFrom(rec, InsertPosition(rec));
+    return;
   }
   fCursor = at;
   fCursorId = fRows[static_cast<size_t>(at)].Id;
   fCrack = false;
+}
+
+Integer TTestDataSet::InsertPosition(TRecBuf buffer) {
+  // Before the record the insert stood on; appended otherwise.
+  Integer at = Info(buffer)->Flag == bfInserted && Info(buffer)->Id != 0 ? IndexOfId(Info(buffer)->Id) : -1;
+  return at < 0 ? RowCount() : at;
+}
+
+Integer TTestDataSet::AddRowFrom(TRecBuf buffer, Integer at) {
+  TRow row{fNextId++, {}, {}, {}};
+  StoreRow(row, buffer);
+  fRows.insert(fRows.begin() + at, std::move(row));
+  fCursor = at;
+  fCursorId = fRows[static_cast<size_t>(at)].Id;
+  fCrack = false;
+  return fCursorId;
+}
+
+void TTestDataSet::InternalAddRecord(TRecBuf buffer, bool append) {
+  Step(append ? u"InternalAddRecord(append)" : u"InternalAddRecord(insert)");
+  AddRowFrom(buffer, append ? RowCount() : InsertPosition(buffer));
+}
+
+// --- Blobs ---
+namespace {
+bool Matches(const Variant& value, const Variant& key) {
+  if (value.IsNull() || key.IsNull()) return value.IsNull() && key.IsNull();
+  return VarSameValue(value, key);
+}
+}  // namespace
+
+bool TTestDataSet::LocateIndex(const String& keyFields, const Variant& keyValues, Integer& index) {
+  std::vector<TField*> keys;
+  GetFieldList(keys, keyFields);
+  CheckBrowseMode();
+  // Reads each row through the calculation buffer, the active record untouched.
+  TRecBuf buffer = CalcBuffer();
+  TDataSetState saved = SetTempState(dsCalcFields);
+  try {
+    for (size_t r = 0; r < fRows.size(); ++r) {
+      std::memcpy(buffer, fRows[r].Data.data(), fRows[r].Data.size());
+      Info(buffer)->Id = fRows[r].Id;
+      Info(buffer)->Flag = bfCurrent;
+      bool all = true;
+      for (size_t k = 0; k < keys.size() && all; ++k) {
+        Variant key = keys.size() == 1 ? keyValues : keyValues.GetElement({static_cast<Integer>(k)});
+        all = Matches(keys[k]->Value(), key);
+      }
+      if (all) {
+        index = static_cast<Integer>(r);
+        RestoreState(saved);
+        return true;
+      }
+    }
+  } catch (...) {
+    RestoreState(saved);
+    throw;
+  }
+  RestoreState(saved);
+  return false;
+}
+
+bool TTestDataSet::Locate(const String& keyFields, const Variant& keyValues) {
+  L(u"Locate(" + keyFields + u")");
+  Integer index;
+  if (!LocateIndex(keyFields, keyValues, index)) return false;
+  TBookmark mark(sizeof(Integer));
+  std::memcpy(mark.data(), &fRows[static_cast<size_t>(index)].Id, sizeof(Integer));
+  GotoBookmark(mark);
+  return true;
+}
+
+Variant TTestDataSet::Lookup(const String& keyFields, const Variant& keyValues, const String& resultFields) {
+  L(u"Lookup(" + keyFields + u")");
+  Integer index;
+  if (!LocateIndex(keyFields, keyValues, index)) return Variant::Null();
+  TRecBuf buffer = CalcBuffer();
+  TDataSetState saved = SetTempState(dsCalcFields);
+  Variant result;
+  try {
+    std::memcpy(buffer, fRows[static_cast<size_t>(index)].Data.data(), fRows[static_cast<size_t>(index)].Data.size());
+    Info(buffer)->Id = fRows[static_cast<size_t>(index)].Id;
+    Info(buffer)->Flag = bfCurrent;
+    result = FieldValues(resultFields);
+  } catch (...) {
+    RestoreState(saved);
+    throw;
+  }
+  RestoreState(saved);
+  return result;
+}
+
+TBytes TTestDataSet::BlobOf(TRecBuf buffer, size_t column) {
+  auto cached = fBlobCache.find(buffer);
+  if (cached != fBlobCache.end()) {
+    auto it = cached->second.find(column);
+    if (it != cached->second.end()) return it->second;
+  }
+  Integer i = IndexOfId(Info(buffer)->Id);
+  if (i < 0 || Info(buffer)->Flag != bfCurrent) return {};
+  return fRows[static_cast<size_t>(i)].Blobs[column];
+}
+
+void TTestDataSet::SetRowBlob(Integer id, Integer column, const TBytes& value) {
+  Integer i = IndexOfId(id);
+  if (i >= 0) fRows[static_cast<size_t>(i)].Blobs.at(static_cast<size_t>(column)) = value;
+}
+
+// A memory copy of the value; a writing stream hands its bytes back to the buffer when
+// freed, and tells the data set of the change.
+class TTestBlobStream : public TBytesStream {
+ public:
+  TTestBlobStream(TTestDataSet* dataSet, TBlobField* field, TRecBuf buffer, size_t column, TBlobStreamMode mode)
+      : TBytesStream(mode == bmWrite ? TBytes() : dataSet->BlobOf(buffer, column)),
+        fDataSet(dataSet), fField(field), fBuffer(buffer), fColumn(column), fMode(mode) {
+    // Opening to write truncates.
+    fModified = mode == bmWrite;
+  }
+  Int64 Write(const void* buffer, Int64 count) override {
+    if (fMode == bmRead) return 0;
+    fModified = true;
+    return TBytesStream::Write(buffer, count);
+  }
+  void SetSize(Int64 newSize) override {
+    if (fMode == bmRead) return;
+    fModified = true;
+    TBytesStream::SetSize(newSize);
+  }
+  void BeforeDestruction() override {
+    if (fModified) {
+      fDataSet->fBlobCache[fBuffer][fColumn] = Bytes();
+      fField->SetModified(true);
+      try {
+        fDataSet->DataEvent(deFieldChange, reinterpret_cast<NativeInt>(fField));
+      } catch (...) {
+        fDataSet->InternalHandleException();
+      }
+    }
+    TBytesStream::BeforeDestruction();
+  }
+
+ private:
+  TTestDataSet* fDataSet;
+  TBlobField* fField;
+  TRecBuf fBuffer;
+  size_t fColumn;
+  TBlobStreamMode fMode;
+  bool fModified;
+};
+
+TStream* TTestDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode) {
+  auto* blob = dynamic_cast<TBlobField*>(field);
+  size_t col = static_cast<size_t>(field->FieldNo() - 1);
+  if (!blob || col >= fColumns.size() || !IsBlobType(fColumns[col].Type))
+    DatabaseErrorFmt(DBConsts::SFieldAccessError, {field->DisplayName(), String(u"Blob")}, this);
+  TRecBuf rec = ActiveRecBuf();
+  if (mode != bmRead) {
+    if (State() != dsEdit && State() != dsInsert) DatabaseError(DBConsts::SNotEditing, this);
+    if (field->ReadOnly()) DatabaseErrorFmt(DBConsts::SFieldReadOnly, {field->DisplayName()}, this);
+  }
+  if (!rec) return New<TBytesStream>();
+  return New<TTestBlobStream>(this, blob, rec, col, mode);
+}
+
+void TTestDataSet::CloseBlob(TField* field) {
+  L(u"CloseBlob(" + field->FieldName() + u")");
+  auto cached = fBlobCache.find(ActiveBuffer());
+  if (cached != fBlobCache.end()) cached->second.erase(static_cast<size_t>(field->FieldNo() - 1));
 }
 
 void TTestDataSet::InternalDelete() {
@@ -483,11 +666,14 @@ PM_TEST_TRIGGER(DoBeforeDelete, u"BeforeDelete")
 PM_TEST_TRIGGER(DoAfterDelete, u"AfterDelete")
 PM_TEST_TRIGGER(DoOnNewRecord, u"OnNewRecord")
 PM_TEST_TRIGGER(DoOnCalcFields, u"OnCalcFields")
+PM_TEST_TRIGGER(DoBeforeRefresh, u"BeforeRefresh")
+PM_TEST_TRIGGER(DoAfterRefresh, u"AfterRefresh")
 #undef PM_TEST_TRIGGER
 
 // --- Events ---
 void TTestDataSet::DataEvent(TDataEvent event, NativeInt info) {
-  String arg = event == deFieldChange || event == deFocusControl ? reinterpret_cast<TField*>(info)->FieldName()
+  String arg = event == deFieldChange    ? reinterpret_cast<TField*>(info)->FieldName()
+               : event == deFocusControl ? (*reinterpret_cast<TField**>(info))->FieldName()
                                                                   : IntToStr(static_cast<Int64>(info));
   L(u"DataEvent(" + DataEventName(event) + u"," + arg + u")");
   inherited::DataEvent(event, info);

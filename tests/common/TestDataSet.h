@@ -58,6 +58,14 @@ class TTestDataSet : public TDataSet {
   Integer RecNo() override;
   Integer RecordCount() override;
   bool BookmarkValid(const TBookmark& bookmark) override;
+  // Several key fields take an array of values; the result of several fields is an array.
+  bool Locate(const String& keyFields, const Variant& keyValues) override;
+  Variant Lookup(const String& keyFields, const Variant& keyValues, const String& resultFields) override;
+  // Blob columns: the row's bytes; a writing stream's bytes stay with the record buffer
+  // until the post.
+  TStream* CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+  // Replaces a stored row's blob, as another user would.
+  void SetRowBlob(Integer id, Integer column, const TBytes& value);
   Integer CompareBookmarks(const TBookmark& b1, const TBookmark& b2) override;
   Integer GetRecordSize() override { return fRecordSize; }
 
@@ -84,6 +92,10 @@ class TTestDataSet : public TDataSet {
   void InternalPost() override;
   void InternalDelete() override;
   void InternalInitRecord(TRecBuf buffer) override;
+  using TDataSet::InternalAddRecord;
+  void InternalAddRecord(TRecBuf buffer, bool append) override;
+  void InternalRefresh() override { L(u"InternalRefresh"); }
+  void CloseBlob(TField* field) override;
   bool GetCanModify() override { return !ReadOnly; }
   void ClearCalcFields(TRecBuf buffer) override;
   void DoOnCalcFields() override;
@@ -98,6 +110,8 @@ class TTestDataSet : public TDataSet {
   void DoBeforeDelete() override;
   void DoAfterDelete() override;
   void DoOnNewRecord() override;
+  void DoBeforeRefresh() override;
+  void DoAfterRefresh() override;
   void DataEvent(TDataEvent event, NativeInt info) override;
   void DoBeforeOpen() override;
   void DoAfterOpen() override;
@@ -118,6 +132,7 @@ class TTestDataSet : public TDataSet {
     Integer Id;
     TBytes Data;  // values, then one null flag per column
     std::vector<Variant> Vars;  // the ftVariant columns' values (their bytes in Data stay zero)
+    std::vector<TBytes> Blobs;  // the blob columns' values, by column
   };
   struct TRecInfo {
     Integer Id;
@@ -127,6 +142,12 @@ class TTestDataSet : public TDataSet {
   void Step(const String& name);
   // The buffer's values and null flags into a row.
   void StoreRow(TRow& row, TRecBuf buffer);
+  Integer AddRowFrom(TRecBuf buffer, Integer at);
+  Integer InsertPosition(TRecBuf buffer);
+  friend class TTestBlobStream;
+  // The blob of a column in a buffer: its pending value, else the stored row's.
+  TBytes BlobOf(TRecBuf buffer, size_t column);
+  bool LocateIndex(const String& keyFields, const Variant& keyValues, Integer& index);
   TRecBuf ActiveRecBuf();
   TRecInfo* Info(TRecBuf buffer) { return reinterpret_cast<TRecInfo*>(buffer + fInfoOffset); }
   Integer IndexOfId(Integer id) const;
@@ -151,6 +172,7 @@ class TTestDataSet : public TDataSet {
   TDataSetState fSavedState = dsInactive;
   bool fWriteThrough = false;
   std::map<String, Integer> fFailures;
+  std::map<TRecBuf, std::map<size_t, TBytes>> fBlobCache;  // pending blob writes by buffer
 };
 
 // Names of the protocol's values, for logs.

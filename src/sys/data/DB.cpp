@@ -280,7 +280,9 @@ void TField::Change() {
 }
 
 void TField::FocusControl() {
-  if (fDataSet && fDataSet->Active()) fDataSet->DataEvent(deFocusControl, reinterpret_cast<NativeInt>(this));
+  // The links get the field's reference; the one that focuses its control clears it.
+  TField* field = this;
+  if (fDataSet && fDataSet->Active()) fDataSet->DataEvent(deFocusControl, reinterpret_cast<NativeInt>(&field));
 }
 
 void TField::SetAsVariant(const Variant& v) {
@@ -850,6 +852,71 @@ PM_CLASS_IMPL(TBlobField)
 
 TBlobField::TBlobField(TComponent* owner) : TField(owner) { SetDataType(ftBlob); }
 
+namespace {
+// The data set's stream over the field's value, freed on every path.
+TOwned<TStream> OpenBlob(const TBlobField* field, TBlobStreamMode mode) {
+  if (!field->DataSet()) DatabaseErrorFmt(SFieldCannotBeRead, {field->DisplayName()});
+  return TOwned<TStream>(field->DataSet()->CreateBlobStream(const_cast<TBlobField*>(field), mode));
+}
+}  // namespace
+
+Int64 TBlobField::BlobSize() const {
+  TOwned<TStream> stream = OpenBlob(this, bmRead);
+  return stream ? stream->GetSize() : 0;
+}
+
+TBytes TBlobField::GetAsBytes() const {
+  TOwned<TStream> stream = OpenBlob(this, bmRead);
+  TBytes result;
+  if (!stream) return result;
+  Int64 size = stream->GetSize();
+  result.resize(static_cast<size_t>(size));
+  stream->SetPosition(0);
+  // A short read leaves only what the stream gave.
+  result.resize(static_cast<size_t>(stream->Read(result.data(), size)));
+  return result;
+}
+
+void TBlobField::SetAsBytesValue(const TBytes& v) {
+  TOwned<TStream> stream = OpenBlob(this, bmWrite);
+  if (!stream) DatabaseErrorFmt(SFieldReadOnly, {DisplayName()}, DataSet());
+  stream->WriteBuffer(v.data(), static_cast<Int64>(v.size()));
+}
+
+void TBlobField::LoadFromStream(TStream* stream) {
+  TBytes bytes(static_cast<size_t>(std::max<Int64>(0, stream->GetSize() - stream->GetPosition())));
+  stream->ReadBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+  SetAsBytesValue(bytes);
+}
+
+void TBlobField::SaveToStream(TStream* stream) const {
+  TBytes bytes = GetAsBytes();
+  stream->WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+}
+
+String TBlobField::GetAsString() const {
+  TBytes b = GetAsBytes();
+  return AnsiToString(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+}
+
+void TBlobField::SetAsStringValue(const String& v) {
+  AnsiString a = StringToAnsi(v);
+  SetAsBytesValue(TBytes(a.begin(), a.end()));
+}
+
+Variant TBlobField::GetAsVariant() const { return IsNull() ? Variant::Null() : Variant::FromBytes(GetAsBytes()); }
+
+void TBlobField::SetVarValue(const Variant& v) {
+  if (v.IsArray()) SetAsBytesValue(v.AsBytes());
+  else SetAsStringValue(v.AsString());
+}
+
+String TBlobField::GetText(bool displayText) const {
+  if (!displayText) return GetAsString();
+  String kind = KindText();
+  return u"(" + (IsNull() ? kind : UpperCase(kind)) + u")";
+}
+
 PM_CLASS_IMPL(TMemoField)
 
 TMemoField::TMemoField(TComponent* owner) : TBlobField(owner) { SetDataType(ftMemo); }
@@ -857,6 +924,19 @@ TMemoField::TMemoField(TComponent* owner) : TBlobField(owner) { SetDataType(ftMe
 PM_CLASS_IMPL(TWideMemoField)
 
 TWideMemoField::TWideMemoField(TComponent* owner) : TMemoField(owner) { SetDataType(ftWideMemo); }
+
+String TWideMemoField::GetAsString() const {
+  TBytes b = GetAsBytes();
+  String result(b.size() / 2, u'\0');
+  std::memcpy(result.data(), b.data(), result.size() * 2);
+  return result;
+}
+
+void TWideMemoField::SetAsStringValue(const String& v) {
+  TBytes b(v.size() * 2);
+  std::memcpy(b.data(), v.data(), b.size());
+  SetAsBytesValue(b);
+}
 
 PM_CLASS_IMPL(TGraphicField)
 

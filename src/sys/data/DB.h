@@ -7,6 +7,7 @@
 #include "sys/system/Component.h"
 #include "sys/system/Format.h"
 #include "sys/system/Method.h"
+#include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Variant.h"
 
@@ -33,7 +34,6 @@ bool IsBlobType(TFieldType type);
 Integer NativeDataSize(TFieldType type, Integer size);
 
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // "Name: msg" when the component is named.
 PM_DECLARE_EXCEPTION(EDatabaseError, Exception, u"")
@@ -546,31 +546,69 @@ class TVariantField : public TField {
   void SetVarValue(const Variant& v) override;
 };
 
-// Blobs are not stored in the record buffer: the data set reads them through its blob
-// calls (a later stage); until then they answer null.
+enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
+
+// Blobs are not stored in the record buffer: the field reads and writes them through the
+// data set's CreateBlobStream (null from a data set without blobs: an empty value).
 class TBlobField : public TField {
   PM_CLASS(TBlobField, TField)
  public:
   explicit TBlobField(TComponent* owner = nullptr);
   Integer DataSize() const override { return 0; }
+  Int64 BlobSize() const;
+  // Set when a blob stream wrote the value; the data set's CloseBlob runs for such a field
+  // when the record is posted or cancelled.
+  bool Modified() const { return fModified; }
+  void SetModified(bool value) { fModified = value; }
+  void LoadFromStream(TStream* stream);
+  void SaveToStream(TStream* stream) const;
+
+ protected:
+  TBytes GetAsBytes() const override;
+  void SetAsBytesValue(const TBytes& v) override;
+  String GetAsString() const override;
+  void SetAsStringValue(const String& v) override;
+  Variant GetAsVariant() const override;
+  void SetVarValue(const Variant& v) override;
+  // The display form names the kind: "(BLOB)", or "(Blob)" when empty.
+  String GetText(bool displayText) const override;
+  virtual String KindText() const { return u"Blob"; }
+
+ private:
+  bool fModified = false;
 };
 
+// Text in the ANSI code page.
 class TMemoField : public TBlobField {
   PM_CLASS(TMemoField, TBlobField)
  public:
   explicit TMemoField(TComponent* owner = nullptr);
+
+ protected:
+  Variant GetAsVariant() const override { return IsNull() ? Variant::Null() : Variant(GetAsString()); }
+  void SetVarValue(const Variant& v) override { SetAsStringValue(v.AsString()); }
+  String KindText() const override { return u"Memo"; }
 };
 
+// Text in UTF-16 (little-endian).
 class TWideMemoField : public TMemoField {
   PM_CLASS(TWideMemoField, TMemoField)
  public:
   explicit TWideMemoField(TComponent* owner = nullptr);
+
+ protected:
+  String GetAsString() const override;
+  void SetAsStringValue(const String& v) override;
+  String KindText() const override { return u"WideMemo"; }
 };
 
 class TGraphicField : public TBlobField {
   PM_CLASS(TGraphicField, TBlobField)
  public:
   explicit TGraphicField(TComponent* owner = nullptr);
+
+ protected:
+  String KindText() const override { return u"Graphic"; }
 };
 
 // The field class of a type; null for the types without one.

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "sys/data/DBConsts.h"
+#include "sys/data/DataSource.h"
 #include "sys/system/DebugOutput.h"
 
 using namespace DBConsts;
@@ -37,6 +38,8 @@ void TDataSet::BeforeDestruction() {
     InternalHandleException();
   }
   FreeBuffers();
+  // The sources that still show us go inactive.
+  while (!fDataSources.empty()) fDataSources.back()->SetDataSet(nullptr);
   DestroyFields();
   // Persistent fields owned elsewhere forget us.
   while (fFields->Count() > 0) fFields->Fields(fFields->Count() - 1)->SetDataSet(nullptr);
@@ -71,7 +74,10 @@ void TDataSet::SetActive(bool value) {
     if (!destroying) DoBeforeClose();
     if (fState == dsEdit || fState == dsInsert) {
       // While destroying no event fires: the descendant only drops its pending edit.
-      if (destroying) InternalCancel();
+      if (destroying) {
+        InternalCancel();
+        FreeFieldBuffers();
+      }
       else CancelPendingEdit();
     }
     SetState(dsInactive);
@@ -97,8 +103,7 @@ void TDataSet::DoInternalOpen() {
   fDefaultFields = FieldCount() == 0;
   InternalOpen();
   fInternalOpenComplete = true;
-  // Links ask for more buffers later; one is the least.
-  SetBufferCount(1);
+  UpdateBufferCount();
   fBOF = true;
 }
 
@@ -169,13 +174,20 @@ void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
   switch (event) {
     case deFieldChange: {
       auto* field = reinterpret_cast<TField*>(info);
-      if (field == nullptr) break;
+      if (field == nullptr) return;
       if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) fModified = true;
       if (fState != dsSetKey && field->FieldKind() == fkData && fCalcFieldsSize != 0 && fAutoCalcFields)
         CalculateFields(ActiveBuffer());
       field->Change();
       break;
     }
+    case deUpdateState:
+      // Closed while disabled: the links see a layout change once enabled again.
+      if (fDisableCount && fState == dsInactive) {
+        fEnableEvent = deLayoutChange;
+        fEnableEventPending = true;
+      }
+      break;
     case deLayoutChange:
       if (fDisableCount) {
         fEnableEvent = deLayoutChange;
@@ -192,6 +204,39 @@ void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
     default:
       break;
   }
+  if (fDisableCount || fDataSources.empty()) return;
+  // A handler may detach sources: each one is looked up again before its turn.
+  if (fDataSources.size() == 1) {
+    fDataSources[0]->DataEvent(event, info);
+    return;
+  }
+  std::vector<TDataSource*> sources = fDataSources;
+  for (TDataSource* source : sources)
+    if (std::find(fDataSources.begin(), fDataSources.end(), source) != fDataSources.end()) source->DataEvent(event, info);
+}
+
+void TDataSet::RemoveDataSource(TDataSource* source) {
+  auto it = std::find(fDataSources.begin(), fDataSources.end(), source);
+  if (it != fDataSources.end()) fDataSources.erase(it);
+}
+
+bool TDataSet::IsLinkedTo(TDataSource* source) {
+  std::vector<TDataSource*> seen;
+  while (source && std::find(seen.begin(), seen.end(), source) == seen.end()) {
+    seen.push_back(source);
+    TDataSet* dataSet = source->DataSet();
+    if (!dataSet) break;
+    if (dataSet == this) return true;
+    source = dataSet->DataSource();
+  }
+  return false;
+}
+
+void TDataSet::NotifyLinksDisabled(NativeInt info) {
+  std::vector<TDataSource*> sources = fDataSources;
+  for (TDataSource* source : sources)
+    if (std::find(fDataSources.begin(), fDataSources.end(), source) != fDataSources.end())
+      source->NotifyDataLinks(deDisabledStateChange, info);
 }
 
 void TDataSet::DisableControls() {
@@ -199,19 +244,50 @@ void TDataSet::DisableControls() {
     fDisableState = fState;
     fEnableEventPending = false;
   }
-  ++fDisableCount;
+  if (++fDisableCount > 1) return;
+  try {
+    NotifyLinksDisabled(0);
+  } catch (...) {
+    // A failing link leaves the controls enabled.
+    fDisableCount = 0;
+    throw;
+  }
 }
 
 void TDataSet::EnableControls() {
   // Never below zero: an unmatched Enable is ignored.
   if (fDisableCount == 0) return;
-  if (--fDisableCount > 0) return;
-  if (fState != fDisableState) DataEvent(deUpdateState, 0);
-  if (fDisableState != dsInactive && fState != dsInactive && fEnableEventPending) {
-    fEnableEventPending = false;
-    DataEvent(fEnableEvent, 0);
+  if (fDisableCount == 1) {
+    // The links rebind while still disabled, so that rebinding shows nothing yet.
+    try {
+      NotifyLinksDisabled(1);
+    } catch (...) {
+      fDisableCount = 0;
+      fEnableEventPending = false;
+      throw;
+    }
   }
+  if (--fDisableCount > 0) return;
+  bool pending = fEnableEventPending;
   fEnableEventPending = false;
+  if (fState != fDisableState) DataEvent(deUpdateState, 0);
+  if (pending && fDisableState != dsInactive && fState != dsInactive) DataEvent(fEnableEvent, 0);
+}
+
+void TDataSet::UpdateBufferCount() {
+  if (!fInternalOpenComplete) return;
+  Integer count = 1;
+  for (TDataSource* source : fDataSources)
+    for (TDataLink* link : source->fDataLinks) count = std::max(count, link->fBufferCount);
+  SetBufferCount(count);
+  for (TDataSource* source : fDataSources)
+    for (TDataLink* link : source->fDataLinks)
+      if (link->fActive) link->UpdateRange();
+}
+
+void TDataSet::SelectBuffer(Integer index) {
+  // Only rows that hold a record (the first always may, to restore an empty window).
+  if (index == 0 || (index > 0 && index < fRecordCount)) fActiveRecord = index;
 }
 
 void TDataSet::InternalHandleException() {
@@ -267,6 +343,33 @@ void TDataSet::InitFieldDefsFromFields() {
   }
   fFieldDefs->EndUpdate();
   fFieldDefList->Build(fFieldDefs);
+}
+
+void TDataSet::GetFieldList(std::vector<TField*>& list, const String& fieldNames) const {
+  size_t pos = 0;
+  while (pos <= fieldNames.size()) {
+    size_t end = fieldNames.find(u';', pos);
+    if (end == String::npos) end = fieldNames.size();
+    String name = Trim(fieldNames.substr(pos, end - pos));
+    if (!name.empty()) list.push_back(FieldByName(name));
+    pos = end + 1;
+  }
+}
+
+namespace {
+Variant ValuesOf(const std::vector<TField*>& fields) {
+  if (fields.size() == 1) return fields[0]->Value();
+  Variant result = Variant::CreateArray({TVarArrayBound{0, static_cast<Integer>(fields.size())}}, varVariant);
+  for (size_t i = 0; i < fields.size(); ++i) result.PutElement({static_cast<Integer>(i)}, fields[i]->Value());
+  return result;
+}
+}  // namespace
+
+Variant TDataSet::FieldValues(const String& fieldNames) const {
+  std::vector<TField*> fields;
+  GetFieldList(fields, fieldNames);
+  if (fields.empty()) return Variant::Null();
+  return ValuesOf(fields);
 }
 
 void TDataSet::CreateFields() {
@@ -374,7 +477,8 @@ void TDataSet::SetBufferCount(Integer value) {
   fBufferCount = value;
   GetNextRecords();
   if (fRecordCount < fBufferCount) {
-    fActiveRecord += GetPriorRecords();
+    // Each record fetched before the window moves the active one down itself.
+    GetPriorRecords();
     CursorPosChanged();
   }
 }
@@ -661,9 +765,11 @@ void TDataSet::CalculateFields(TRecBuf buffer) {
     for (TField* field : fFields->List()) {
       if (field->FieldKind() != fkLookup) continue;
       TDataSet* source = field->LookupDataSet();
-      TField* key = field->KeyFields().empty() ? nullptr : FindField(field->KeyFields());
-      if (!source || !source->Active() || !key) continue;
-      field->SetValue(source->Lookup(field->LookupKeyFields(), key->Value(), field->LookupResultField()));
+      if (!source || !source->Active() || field->KeyFields().empty()) continue;
+      std::vector<TField*> keys;
+      GetFieldList(keys, field->KeyFields());
+      if (keys.empty()) continue;
+      field->SetValue(source->Lookup(field->LookupKeyFields(), ValuesOf(keys), field->LookupResultField()));
     }
     DoOnCalcFields();
   } catch (...) {
@@ -715,8 +821,18 @@ void TDataSet::EndInsertAppend() {
   DoAfterScroll();
 }
 
-void TDataSet::Insert() {
-  BeginInsertAppend();
+void TDataSet::PrepareInsertSlot(bool append) {
+  if (append) {
+    ClearBuffers();
+    TRecBuf buffer = fBuffers[0];
+    InitRecord(buffer);
+    SetBookmarkFlag(buffer, bfEOF);
+    fRecordCount = 1;
+    fBOF = false;
+    // The window shows the last records above the new one.
+    GetPriorRecords();
+    return;
+  }
   TBookmark oldCurrent = GetBookmark();
   // The new record takes the active slot; the rows from there on move down one.
   MoveBuffer(fRecordCount, fActiveRecord);
@@ -726,22 +842,81 @@ void TDataSet::Insert() {
   if (fRecordCount == 0) SetBookmarkFlag(buffer, bfBOF);
   else if (!oldCurrent.empty()) SetBookmarkData(buffer, oldCurrent);
   if (fRecordCount < fBufferCount) ++fRecordCount;
+}
+
+void TDataSet::Insert() {
+  BeginInsertAppend();
+  PrepareInsertSlot(false);
   CheckOperation(&TDataSet::InternalInsert, OnEditError);
   EndInsertAppend();
 }
 
 void TDataSet::Append() {
   BeginInsertAppend();
-  ClearBuffers();
-  TRecBuf buffer = fBuffers[0];
-  InitRecord(buffer);
-  SetBookmarkFlag(buffer, bfEOF);
-  fRecordCount = 1;
-  fBOF = false;
-  // The window shows the last records above the new one.
-  GetPriorRecords();
+  PrepareInsertSlot(true);
   CheckOperation(&TDataSet::InternalInsert, OnEditError);
   EndInsertAppend();
+}
+
+void TDataSet::InternalAddRecord(void* buffer, bool append) { InternalAddRecord(static_cast<TRecBuf>(buffer), append); }
+
+void TDataSet::InternalAddActive() { InternalAddRecord(static_cast<void*>(ActiveBuffer()), fAddAppend); }
+
+void TDataSet::FreeFieldBuffers() {
+  for (TField* field : fFields->List()) {
+    auto* blob = dynamic_cast<TBlobField*>(field);
+    if (!blob || !blob->Modified()) continue;
+    blob->SetModified(false);
+    CloseBlob(blob);
+  }
+}
+
+void TDataSet::SetFields(const std::vector<Variant>& values) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (values[i].IsEmpty()) continue;
+    fFields->Fields(static_cast<Integer>(i))->SetValue(values[i]);
+  }
+}
+
+void TDataSet::AddRecord(const std::vector<Variant>& values, bool append) {
+  BeginInsertAppend();
+  PrepareInsertSlot(append);
+  try {
+    CheckOperation(&TDataSet::InternalInsert, OnEditError);
+    SetState(dsInsert);
+    SetFields(values);
+    DoBeforePost();
+    fAddAppend = append;
+    CheckOperation(&TDataSet::InternalAddActive, OnPostError);
+  } catch (...) {
+    // The caller still has the values; the half-made record goes.
+    if (fState == dsInsert) FreeFieldBuffers();
+    SetState(dsBrowse);
+    Resync(0);
+    throw;
+  }
+  FreeFieldBuffers();
+  SetState(dsBrowse);
+  Resync(0);
+  DoAfterPost();
+  DoAfterScroll();
+}
+
+void TDataSet::AppendRecord(const std::vector<Variant>& values) { AddRecord(values, true); }
+void TDataSet::InsertRecord(const std::vector<Variant>& values) { AddRecord(values, false); }
+
+void TDataSet::Refresh() {
+  CheckBrowseMode();
+  DoBeforeRefresh();
+  UpdateCursorPos();
+  try {
+    InternalRefresh();
+  } catch (...) {
+    Resync(0);
+    throw;
+  }
+  Resync(0);
+  DoAfterRefresh();
 }
 
 void TDataSet::UpdateRecord() {
@@ -755,6 +930,7 @@ void TDataSet::Post() {
   DataEvent(deCheckBrowseMode, 0);
   DoBeforePost();
   CheckOperation(&TDataSet::InternalPost, OnPostError);
+  FreeFieldBuffers();
   SetState(dsBrowse);
   Resync(0);
   DoAfterPost();
@@ -765,6 +941,7 @@ void TDataSet::Cancel() {
   DataEvent(deCheckBrowseMode, 0);
   DoBeforeCancel();
   CheckOperation(&TDataSet::InternalCancel, TDataSetErrorEvent());
+  FreeFieldBuffers();
   SetState(dsBrowse);
   Resync(0);
   DoAfterCancel();
@@ -863,4 +1040,6 @@ PM_DATASET_TRIGGER(DoBeforeDelete, BeforeDelete)
 PM_DATASET_TRIGGER(DoAfterDelete, AfterDelete)
 PM_DATASET_TRIGGER(DoOnNewRecord, OnNewRecord)
 PM_DATASET_TRIGGER(DoOnCalcFields, OnCalcFields)
+PM_DATASET_TRIGGER(DoBeforeRefresh, BeforeRefresh)
+PM_DATASET_TRIGGER(DoAfterRefresh, AfterRefresh)
 #undef PM_DATASET_TRIGGER

@@ -21,6 +21,7 @@ using TResyncMode = uint8_t;  // a set of the flags below
 constexpr TResyncMode rmExact = 1;
 constexpr TResyncMode rmCenter = 2;
 using TRecBuf = Byte*;
+class TDataSource;
 using TBookmark = TBytes;
 
 enum TDataAction { daFail, daAbort, daRetry };
@@ -75,6 +76,11 @@ class TDataSet : public TComponent {
   void InitFieldDefs();
   // Definitions from the persistent fields (fkData ones).
   void InitFieldDefsFromFields();
+  // The fields of a list of names separated by semicolons ("Field '%s' not found" for a
+  // missing one).
+  void GetFieldList(std::vector<TField*>& list, const String& fieldNames) const;
+  // One field's value, or an array of the values of several.
+  Variant FieldValues(const String& fieldNames) const;
   Integer CalcFieldsSize() const { return fCalcFieldsSize; }
   Integer BlobFieldCount() const { return fBlobFieldCount; }
   Integer BookmarkSize() const { return fBookmarkSize; }
@@ -87,6 +93,12 @@ class TDataSet : public TComponent {
   bool GetFieldData(TField* field, TBytes& buffer);
   virtual void SetFieldData(TField* field, const void* buffer);
   void SetFieldData(TField* field, const TBytes& buffer);
+
+  // --- Blobs ---
+  // A stream over the active record's value of a blob field, owned by the caller; what
+  // a writing stream wrote reaches the record when it is freed. The base has no blobs:
+  // null.
+  virtual TStream* CreateBlobStream(TField* field, TBlobStreamMode mode) { return nullptr; }
 
   // --- Navigation ---
   void First();
@@ -118,6 +130,15 @@ class TDataSet : public TComponent {
   void Delete();
   // Asks the links to write their pending values (deUpdateRecord).
   void UpdateRecord();
+  // A whole record added at once: the values go to Fields[0], Fields[1], ... (an Unassigned
+  // value keeps the field's initial value, Null clears it), then InternalAddRecord adds it.
+  // A failure leaves the data set browsing, the record not added.
+  void AppendRecord(const std::vector<Variant>& values);
+  void InsertRecord(const std::vector<Variant>& values);
+  // Writes the values to the fields in order (edit or insert state).
+  void SetFields(const std::vector<Variant>& values);
+  // Re-reads the records from the descendant, keeping the active one where it can.
+  void Refresh();
 
   // --- Bookmarks ---
   TBookmark GetBookmark();
@@ -128,9 +149,19 @@ class TDataSet : public TComponent {
   void FreeBookmark(TBookmark& bookmark) { bookmark.clear(); }
 
   // --- Controls ---
+  // The first Disable remembers the state and tells the links (deDisabledStateChange 0);
+  // events are only remembered until the last Enable, which tells the links (1) while
+  // still disabled, then sends deUpdateState when the state changed and the remembered
+  // data event once.
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const { return fDisableCount != 0; }
+
+  // --- Sources ---
+  // The master source of a detail data set; the base has none.
+  TDataSource* DataSource() { return GetDataSource(); }
+  // Whether `source`'s chain of data sets and their master sources reaches this one.
+  bool IsLinkedTo(TDataSource* source);
 
   // --- The buffer list, as links and grids read it ---
   Integer BufferCount() const { return fBufferCount; }
@@ -144,6 +175,7 @@ class TDataSet : public TComponent {
 
   // --- Events ---
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeScroll, AfterScroll;
+  TDataSetNotifyEvent BeforeRefresh, AfterRefresh;
   TDataSetNotifyEvent BeforeEdit, AfterEdit, BeforeInsert, AfterInsert, BeforePost, AfterPost, BeforeCancel,
       AfterCancel, BeforeDelete, AfterDelete, OnNewRecord;
   TDataSetErrorEvent OnEditError, OnPostError, OnDeleteError;
@@ -152,6 +184,9 @@ class TDataSet : public TComponent {
 
  protected:
   friend class TField;
+  friend class TDataSource;
+  friend class TDataLink;
+  virtual TDataSource* GetDataSource() { return nullptr; }
   // --- What descendants must supply ---
   virtual TRecBuf AllocRecordBuffer() = 0;
   virtual void FreeRecordBuffer(TRecBuf& buffer) = 0;
@@ -180,6 +215,16 @@ class TDataSet : public TComponent {
   virtual void InternalCancel() {}
   virtual void InternalDelete() {}
   virtual void InternalInitRecord(TRecBuf buffer) {}
+  // Adds the record in `buffer` (AppendRecord: at the end, InsertRecord: before the
+  // current one). The base calls the pointer form, which forwards to the buffer form;
+  // descendants override the buffer form.
+  virtual void InternalAddRecord(void* buffer, bool append);
+  virtual void InternalAddRecord(TRecBuf buffer, bool append) {}
+  virtual void InternalRefresh() {}
+  // Drops what the blob streams wrote to a field's value in the active record (after a
+  // post or a cancel, for each blob field they modified).
+  virtual void CloseBlob(TField* field) {}
+  void FreeFieldBuffers();
   // InternalInitRecord, ClearCalcFields, then the bfInserted flag.
   virtual void InitRecord(TRecBuf buffer);
   virtual void ClearCalcFields(TRecBuf buffer) {}
@@ -217,6 +262,8 @@ class TDataSet : public TComponent {
   void CheckInactive();
   void CheckBiDirectional();
   void SetBufferCount(Integer value);
+  // The largest of the links' windows, at least 1 (while open).
+  void UpdateBufferCount();
   virtual void SetBufListSize(Integer value);
   void ClearBuffers();
   void ActivateBuffers();
@@ -248,6 +295,8 @@ class TDataSet : public TComponent {
   virtual void DoBeforeDelete();
   virtual void DoAfterDelete();
   virtual void DoOnNewRecord();
+  virtual void DoBeforeRefresh();
+  virtual void DoAfterRefresh();
   virtual void DoOnCalcFields();
 
   // The bookmark size must match before a pointer form sees the bytes.
@@ -255,14 +304,26 @@ class TDataSet : public TComponent {
 
  private:
   void FreeBuffers();
+  void AddDataSource(TDataSource* source) { fDataSources.push_back(source); }
+  void RemoveDataSource(TDataSource* source);
+  // deDisabledStateChange straight to the links.
+  void NotifyLinksDisabled(NativeInt info);
+  // A link points the active buffer at a row of its window.
+  void SelectBuffer(Integer index);
   void BeginInsertAppend();
   void EndInsertAppend();
+  // The new record's slot: before the active one, or alone after the last (append).
+  void PrepareInsertSlot(bool append);
+  void AddRecord(const std::vector<Variant>& values, bool append);
+  void InternalAddActive();
+  bool fAddAppend = false;
 
   TDataSetState fState = dsInactive;
   TFieldDefs* fFieldDefs;
   TFieldDefList* fFieldDefList;
   TFields* fFields;
   std::vector<TRecBuf> fBuffers;
+  std::vector<TDataSource*> fDataSources;
   TRecBuf fCalcBuffer = nullptr;
   Integer fBufferCount = 0;
   Integer fRecordCount = 0;

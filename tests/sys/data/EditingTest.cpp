@@ -1,5 +1,6 @@
 #include "common/TestDataSet.h"
 #include "common/TestSupport.h"
+#include "sys/system/DateUtils.h"
 
 using Log = std::vector<String>;
 
@@ -401,4 +402,188 @@ TEST_F(CalcFieldsTest, AFailingOnCalcFieldsRestoresStateAndBuffer) {
   EXPECT_EQ(ds->CalcBuffer(), calc);
   ds->OnCalcFields = nullptr;
   ds->Cancel();
+}
+
+// A whole record added at once: the values in field order, then InternalAddRecord; the
+// added record becomes the active one.
+TEST_F(EditingTest, AppendRecordAndInsertRecordAddAWholeRecord) {
+  struct Case {
+    const char* Name;
+    bool Append;
+    std::vector<Variant> Values;
+    Log Expected;
+    std::vector<Integer> RowsAfter;
+    String NameAfter;
+  };
+  const Case cases[] = {
+      {"AppendRecord",
+       true,
+       {Variant(40), Variant(u"r4")},
+       {kCheck, u"BeforeInsert", u"BeforeScroll", u"InternalInitRecord", u"SetBookmarkFlag", u"SetBookmarkFlag",
+        u"InternalLast", u"InternalInsert", kState, u"DataEvent(deFieldChange,Id)", u"DataEvent(deFieldChange,Name)",
+        u"BeforePost", u"InternalAddRecord(append)", kState, u"GetRecord(gmCurrent)=grOK", kChange, u"AfterPost",
+        u"AfterScroll"},
+       {10, 20, 30, 40},
+       u"r4"},
+      {"InsertRecord goes before the active row; Unassigned keeps the initial value",
+       false,
+       {Variant(15)},
+       {kCheck, u"BeforeInsert", u"BeforeScroll", u"GetBookmarkData", u"InternalInitRecord", u"SetBookmarkFlag",
+        u"SetBookmarkData", u"InternalInsert", kState, u"DataEvent(deFieldChange,Id)",
+        u"BeforePost", u"InternalAddRecord(insert)", kState, u"GetRecord(gmCurrent)=grOK", kChange, u"AfterPost",
+        u"AfterScroll"},
+       {10, 15, 20, 30},
+       u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    ds->Next();
+    ds->ClearLog();
+    if (c.Append) ds->AppendRecord(c.Values);
+    else ds->InsertRecord(c.Values);
+    EXPECT_EQ(ds->Log(), c.Expected);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(Id()->AsInteger(), c.Values[0].AsInteger());
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), c.NameAfter);
+    EXPECT_EQ(Rows(), c.RowsAfter);
+  }
+  // Null clears a field; a pending edit is posted first.
+  ds->First();
+  ds->Edit();
+  Id()->SetAsInteger(11);
+  ds->AppendRecord({Variant(50), Variant::Null()});
+  EXPECT_TRUE(ds->FieldByName(u"Name")->IsNull());
+  EXPECT_EQ(Rows(), (std::vector<Integer>{11, 15, 20, 30, 50}));
+}
+
+// A failed add leaves the data set browsing and the rows as they were; a retry adds once.
+TEST_F(EditingTest, AFailedAddRecordAddsNothing) {
+  ds->OnPostError = ErrorHandler();
+  ds->FailNext(u"InternalAddRecord(append)");
+  EXPECT_THROW(ds->AppendRecord({Variant(40)}), EDatabaseError);
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_FALSE(ds->Modified());
+  EXPECT_EQ(Rows(), (std::vector<Integer>{10, 20, 30}));
+  actions = {daRetry};
+  ds->FailNext(u"InternalAddRecord(insert)");
+  ds->First();
+  ds->InsertRecord({Variant(5)});
+  EXPECT_EQ(errors.size(), 2u);
+  EXPECT_EQ(Rows(), (std::vector<Integer>{5, 10, 20, 30}));
+  // Too many values: refused before anything is added.
+  EXPECT_THROW(ds->AppendRecord({Variant(1), Variant(u"x"), Variant(2)}), EDatabaseError);
+  EXPECT_EQ(ds->RowCount(), 4);
+}
+
+// Refresh re-reads the records: changes made behind the data set show, the active record
+// stays when it still exists, else the next one takes its place.
+TEST_F(EditingTest, RefreshShowsChangesMadeBehindTheDataSet) {
+  ds->SetWindow(3);
+  ds->Next();
+  ds->AddRow({Variant(40)});
+  ds->ClearLog();
+  ds->Refresh();
+  EXPECT_EQ(ds->Log(), (Log{kCheck, u"BeforeRefresh", u"InternalSetToRecord(2)", u"InternalRefresh",
+                            u"GetRecord(gmCurrent)=grOK", u"InternalSetToRecord(2)", u"GetRecord(gmPrior)=grOK",
+                            u"InternalSetToRecord(2)", u"GetRecord(gmNext)=grOK", kChange, u"AfterRefresh"}));
+  EXPECT_EQ(Id()->AsInteger(), 20);
+  ds->RemoveRow(3);
+  ds->Refresh();
+  EXPECT_EQ(Id()->AsInteger(), 20);
+  ds->Next();
+  EXPECT_EQ(Id()->AsInteger(), 40);
+  ds->Prior();
+  // A pending edit is posted first.
+  ds->Edit();
+  Id()->SetAsInteger(31);
+  ds->Refresh();
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(Rows(), (std::vector<Integer>{10, 31, 40}));
+}
+
+// A lookup field on two keys; Locate and Lookup of the test data set on several fields.
+TEST(LookupFields, SeveralKeysTakeAnArrayOfValues) {
+  TOwned<TTestDataSet> rates{New<TTestDataSet>()}, ds{New<TTestDataSet>()};
+  rates->AddColumn(u"Cur", ftString, 3);
+  rates->AddColumn(u"Year", ftInteger);
+  rates->AddColumn(u"Rate", ftFloat);
+  rates->AddRow({Variant(u"EUR"), Variant(2025), Variant(25.5)});
+  rates->AddRow({Variant(u"EUR"), Variant(2026), Variant(24.5)});
+  rates->AddRow({Variant(u"USD"), Variant(2026), Variant(21.0)});
+  rates->Open();
+  ds->AddColumn(u"Cur", ftString, 3);
+  ds->AddColumn(u"Year", ftInteger);
+  ds->AddRow({Variant(u"EUR"), Variant(2026)});
+  ds->AddRow({Variant(u"USD"), Variant(2025)});
+  TOwned<TStringField> cur{New<TStringField>()};
+  TOwned<TIntegerField> year{New<TIntegerField>()};
+  TOwned<TFloatField> rate{New<TFloatField>()};
+  cur->SetFieldName(u"Cur");
+  cur->SetSize(3);
+  cur->SetDataSet(ds.get());
+  year->SetFieldName(u"Year");
+  year->SetDataSet(ds.get());
+  rate->SetFieldName(u"Rate");
+  rate->SetFieldKind(fkLookup);
+  rate->SetLookupDataSet(rates.get());
+  rate->SetKeyFields(u"Cur; Year");
+  rate->SetLookupKeyFields(u"Cur;Year");
+  rate->SetLookupResultField(u"Rate");
+  rate->SetDataSet(ds.get());
+  ds->Open();
+  EXPECT_EQ(rate->AsFloat(), 24.5);
+  ds->Next();
+  EXPECT_TRUE(rate->IsNull());
+  ds->Edit();
+  year->SetAsInteger(2026);
+  EXPECT_EQ(rate->AsFloat(), 21.0);
+  ds->Cancel();
+
+  Variant both = rates->Lookup(u"Cur;Year", Variant::ArrayOf({Variant(u"EUR"), Variant(2025)}), u"Year;Rate");
+  EXPECT_EQ(both.GetElement({0}).AsInteger(), 2025);
+  EXPECT_EQ(both.GetElement({1}).AsDouble(), 25.5);
+  EXPECT_TRUE(rates->Locate(u"Cur;Year", Variant::ArrayOf({Variant(u"USD"), Variant(2026)})));
+  EXPECT_EQ(rates->FieldByName(u"Rate")->AsFloat(), 21.0);
+  EXPECT_FALSE(rates->Locate(u"Cur", Variant(u"CZK")));
+  EXPECT_EQ(rates->FieldByName(u"Rate")->AsFloat(), 21.0);
+  ds->Close();
+}
+
+// Definitions, rows appended one by one, then a walk back through bookmarks taken on the
+// way: every row reads back as written, deleting down to no rows works.
+TEST(DataSetRoundTrip, DefinitionsAppendedRowsAndABookmarkWalkBack) {
+  TOwned<TTestDataSet> ds{New<TTestDataSet>()};
+  ds->AddColumn(u"Id", ftInteger);
+  ds->AddColumn(u"Name", ftString, 20);
+  ds->AddColumn(u"Amount", ftCurrency);
+  ds->AddColumn(u"Day", ftDate);
+  ds->Open();
+  EXPECT_TRUE(ds->IsEmpty());
+  std::vector<TBookmark> marks;
+  for (int i = 1; i <= 5; ++i) {
+    ds->Append();
+    ds->FieldByName(u"Id")->SetAsInteger(i);
+    ds->FieldByName(u"Name")->SetAsString(u"řádek " + IntToStr(i));
+    ds->FieldByName(u"Amount")->SetAsFloat(i * 1.25);
+    ds->FieldByName(u"Day")->SetAsDateTime(EncodeDate(2026, 12, i));
+    ds->Post();
+    marks.push_back(ds->GetBookmark());
+  }
+  EXPECT_EQ(ds->RecordCount(), 5);
+  for (int i = 5; i >= 1; --i) {
+    ds->GotoBookmark(marks[static_cast<size_t>(i - 1)]);
+    EXPECT_EQ(ds->FieldByName(u"Id")->AsInteger(), i);
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"řádek " + IntToStr(i));
+    EXPECT_EQ(ds->FieldByName(u"Amount")->AsFloat(), i * 1.25);
+    EXPECT_EQ(ds->FieldByName(u"Day")->AsDateTime().Value, EncodeDate(2026, 12, i).Value);
+  }
+  ds->Edit();
+  ds->FieldByName(u"Name")->SetAsString(u"první");
+  ds->Post();
+  ds->First();
+  EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"první");
+  while (ds->RecordCount() > 0) ds->Delete();
+  EXPECT_TRUE(ds->IsEmpty());
 }

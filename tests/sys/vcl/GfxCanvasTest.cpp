@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "Golden.h"
 #include "common/TestSupport.h"
 #include "sys/system/Exceptions.h"
 #include "sys/vcl/gfx/Canvas.h"
@@ -227,6 +228,165 @@ TEST(GfxPixels, XorAndFocusDrawnTwiceRestore) {
   EXPECT_EQ(Ascii(c.C.get(), 12, 10, {{clRed, 'r'}}), before);
 }
 
+TEST(GfxPixels, StyledPensRunAlongEllipsesAndRoundRects) {
+  // The pattern runs round the outline clockwise from the top centre; the gaps take the
+  // background colour (the brush's, as the canvas sets it) unless the mode is transparent.
+  struct Case {
+    const char* what;
+    TPenStyle style;
+    std::function<void(TCanvas*)> draw;
+    std::string expected;
+  } cases[] = {
+      {"dotted ellipse", psDot, [](TCanvas* c) { c->Ellipse(0, 0, 14, 10); },
+       Rows({"....y#####....",
+             "..yyyyyyyyyy..",
+             ".#yyyyyyyyyyy.",
+             "#yyyyyyyyyyyy#",
+             "#yyyyyyyyyyyy#",
+             "yyyyyyyyyyyyy#",
+             "yyyyyyyyyyyyyy",
+             ".yyyyyyyyyyyy.",
+             "..##yyyyyy#y..",
+             "....#yyy##...."})},
+      {"dashed round rectangle", psDash, [](TCanvas* c) { c->RoundRect(0, 0, 14, 10, 6, 6); },
+       Rows({".############.",
+             "#yyyyyyyyyyyy#",
+             "#yyyyyyyyyyyy#",
+             "#yyyyyyyyyyyy#",
+             "#yyyyyyyyyyyy#",
+             "#yyyyyyyyyyyy#",
+             "#yyyyyyyyyyyy#",
+             "#yyyyyyyyyyyy#",
+             "#yyyyyyyyyyyy#",
+             ".##yyyyyy####."})},
+      {"dotted round rectangle, clear brush and gaps", psDot,
+       [](TCanvas* c) {
+         c->Brush()->SetStyle(bsClear);
+         c->RoundRect(0, 0, 14, 10, 4, 4);
+       },
+       Rows({"...###.###....",
+             ".............#",
+             "#............#",
+             "#............#",
+             "#.............",
+             "..............",
+             "..............",
+             ".............#",
+             "#............#",
+             ".##...###...#."})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WhiteCanvas canvas(14, 10);
+    canvas->Pen()->SetStyle(c.style);
+    canvas->Brush()->SetColor(clYellow);
+    c.draw(canvas.C.get());
+    EXPECT_EQ(Ascii(canvas.C.get(), 14, 10, {{clRed, 'r'}, {clYellow, 'y'}}), c.expected);
+  }
+  // Each outline pixel once: a dotted XOR ellipse drawn twice leaves nothing.
+  WhiteCanvas x(14, 10);
+  std::string before = Ascii(x.C.get(), 14, 10);
+  x->Pen()->SetStyle(psDot);
+  x->Pen()->SetColor(clWhite);
+  x->Pen()->SetMode(pmXor);
+  x->Brush()->SetStyle(bsClear);
+  x->Ellipse(0, 0, 14, 10);
+  EXPECT_NE(Ascii(x.C.get(), 14, 10), before);
+  x->Ellipse(0, 0, 14, 10);
+  EXPECT_EQ(Ascii(x.C.get(), 14, 10), before);
+}
+
+TEST(GfxPixels, CheckBoxAndRadioFrameControls) {
+  // 13 pixels: a sunken two-pixel frame (or ring), the face white (button face when inactive
+  // or pushed), the tick or dot in the text colour (grey when inactive).
+  struct Case {
+    const char* what;
+    UINT state;
+    std::string expected;
+  } cases[] = {
+      {"check box", DFCS_BUTTONCHECK,
+       Rows({"ssssssssssss.",
+             "sddddddddddl.",
+             "sd.........l.",
+             "sd.........l.",
+             "sd.........l.",
+             "sd.........l.",
+             "sd.........l.",
+             "sd.........l.",
+             "sd.........l.",
+             "sd.........l.",
+             "sd.........l.",
+             "slllllllllll.",
+             "............."})},
+      {"check box checked", DFCS_BUTTONCHECK | DFCS_CHECKED,
+       Rows({"ssssssssssss.",
+             "sddddddddddl.",
+             "sd.........l.",
+             "sd.......#.l.",
+             "sd......##.l.",
+             "sd.#...###.l.",
+             "sd.##.###..l.",
+             "sd.#####...l.",
+             "sd..###....l.",
+             "sd...#.....l.",
+             "sd.........l.",
+             "slllllllllll.",
+             "............."})},
+      {"check box checked inactive", DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_INACTIVE,
+       Rows({"ssssssssssss.",
+             "sddddddddddl.",
+             "sdfffffffffl.",
+             "sdfffffffgfl.",
+             "sdffffffggfl.",
+             "sdfgfffgggfl.",
+             "sdfggfgggffl.",
+             "sdfgggggfffl.",
+             "sdffgggffffl.",
+             "sdfffgfffffl.",
+             "sdfffffffffl.",
+             "slllllllllll.",
+             "............."})},
+      {"radio", DFCS_BUTTONRADIO,
+       Rows({"....sssss....",
+             "..ss.....ss..",
+             ".ss.......ss.",
+             ".s.........s.",
+             "s...........s",
+             "s...........s",
+             "s...........s",
+             "s...........s",
+             "s...........s",
+             ".s.........s.",
+             ".ss.......ss.",
+             "..ss.....ss..",
+             "....sssss...."})},
+      {"radio checked pushed", DFCS_BUTTONRADIO | DFCS_CHECKED | DFCS_PUSHED,
+       Rows({"....sssss....",
+             "..ssfffffss..",
+             ".ssfffffffss.",
+             ".sfffffffffs.",
+             "sffff##fffffs",
+             "sfff####ffffs",
+             "sfff####ffffs",
+             "sffff##fffffs",
+             "sfffffffffffs",
+             ".sfffffffffs.",
+             ".ssfffffffss.",
+             "..ssfffffss..",
+             "....sssss...."})},
+  };
+  std::map<TColor, char> legend = {{ColorToRGB(clBtnFace), 'f'}, {ColorToRGB(clBtnShadow), 's'},
+                                   {ColorToRGB(cl3DDkShadow), 'd'},
+                                   {ColorToRGB(cl3DLight), 'l'}, {ColorToRGB(clGrayText), 'g'}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WhiteCanvas canvas(13, 13);
+    TRect r = Rect(0, 0, 13, 13);
+    EXPECT_TRUE(DrawFrameControl(canvas->Handle(), r, DFC_BUTTON, c.state));
+    EXPECT_EQ(Ascii(canvas.C.get(), 13, 13, legend), c.expected);
+  }
+}
+
 TEST(GfxPixels, BlitsGradientsAndPatternBrush) {
   WhiteCanvas src(4, 2), dst(4, 2);
   src->SetPixel(0, 0, clBlack);
@@ -378,37 +538,6 @@ TEST_F(GfxCanvas, DrawingWithoutDcRaisesMeasuringWorks) {
 }
 
 // --- Goldens: small patterns compared exactly; UPDATE_GOLDEN=1 rewrites them ---
-
-// Beside this file: the test data folder's parent is tests/.
-std::string GoldenPath(const std::string& name) {
-  std::string tests = std::filesystem::path(TestDataPath("")).parent_path().parent_path().string();
-  return tests + "/sys/vcl/gfx_golden/" + name + ".png";
-}
-
-void CheckGolden(TMemoryCanvas* c, const std::string& name) {
-  cairo_surface_t* s = GetBitmapSurface(c->Bitmap());
-  cairo_surface_flush(s);
-  std::filesystem::create_directories(BinaryPath("test-artifacts/gfx"));
-  ASSERT_EQ(cairo_surface_write_to_png(s, BinaryPath("test-artifacts/gfx/" + name + ".png").c_str()), CAIRO_STATUS_SUCCESS);
-  if (const char* u = std::getenv("UPDATE_GOLDEN"); u && std::string(u) == "1") {
-    ASSERT_EQ(cairo_surface_write_to_png(s, GoldenPath(name).c_str()), CAIRO_STATUS_SUCCESS);
-    return;
-  }
-  cairo_surface_t* g = cairo_image_surface_create_from_png(GoldenPath(name).c_str());
-  ASSERT_EQ(cairo_surface_status(g), CAIRO_STATUS_SUCCESS) << "no golden " << GoldenPath(name);
-  ASSERT_EQ(cairo_image_surface_get_width(g), cairo_image_surface_get_width(s));
-  ASSERT_EQ(cairo_image_surface_get_height(g), cairo_image_surface_get_height(s));
-  int diffs = 0;
-  for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
-    for (int x = 0; x < cairo_image_surface_get_width(s); ++x) {
-      auto px = [&](cairo_surface_t* t) {
-        return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(t) + y * cairo_image_surface_get_stride(t))[x];
-      };
-      if (px(g) != px(s)) ++diffs;
-    }
-  cairo_surface_destroy(g);
-  EXPECT_EQ(diffs, 0) << name << ": compare test-artifacts/gfx/" << name << ".png with the golden";
-}
 
 TEST(GfxGolden, SmallPatternsAt96Dpi) {
   struct Case {

@@ -81,4 +81,41 @@ TEST(GfxImageList, BitsGrowAndFindTheOpenBit) {
   EXPECT_THROW(bits->SetSize(-1), ERangeError);
 }
 
+TEST(GfxImageList, IconsInAndOutKeepTheirAlpha) {
+  auto list = TOwned<TImageList>(TImageList::CreateSize(2, 2));
+  // A 4x4 icon: opaque red top half, clear bottom half; it is scaled into the 2x2 cell.
+  TRawImage raw;
+  raw.Width = raw.Height = 4;
+  raw.HasAlpha = true;
+  for (Integer y = 0; y < 4; ++y)
+    for (Integer x = 0; x < 4; ++x) raw.Pixels.push_back(y < 2 ? 0xFFFF0000u : 0x000000FFu);
+  auto icon = NewOwned<TIcon>();
+  icon->SetPixels(raw);
+  EXPECT_EQ(list->AddIcon(icon.get()), 0);
+  EXPECT_EQ(list->AddIcon(NewOwned<TIcon>().get()), -1);  // an empty icon adds nothing
+  EXPECT_EQ(list->Count(), 1);
+
+  // Out again as an icon: the cell's pixels and a mask that follows them, not the old one.
+  auto out = NewOwned<TIcon>();
+  out->SetPixels(raw);
+  out->MaskHandle();
+  list->GetIcon(0, out.get());
+  EXPECT_EQ(out->Width(), 2);
+  TRawImage cell = out->Image()->ToRaw();
+  EXPECT_EQ(cell.Pixels, (std::vector<uint32_t>{0xFFFF0000u, 0xFFFF0000u, 0, 0}));
+  TBitmapBits mask = GetBitmapBits32(out->MaskHandle());
+  EXPECT_EQ(mask.Width, 2);
+  EXPECT_EQ(reinterpret_cast<uint32_t*>(mask.Data)[0], 0xFFFFFFFFu);  // opaque shows
+  EXPECT_EQ(reinterpret_cast<uint32_t*>(mask.Data + mask.Stride)[0], 0xFF000000u);  // clear is masked
+  EXPECT_THROW(list->GetIcon(1, out.get()), EInvalidOperation);
+
+  // Drawn through its alpha: the clear half leaves the canvas.
+  auto canvas = NewOwned<TMemoryCanvas>(2, 2);
+  canvas->Brush()->SetColor(clWhite);
+  canvas->FillRect(Rect(0, 0, 2, 2));
+  list->Draw(canvas.get(), 0, 0, 0);
+  EXPECT_EQ(canvas->Pixel(0, 0), clRed);
+  EXPECT_EQ(canvas->Pixel(1, 1), clWhite);
+}
+
 }  // namespace

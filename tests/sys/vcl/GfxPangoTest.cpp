@@ -91,4 +91,21 @@ TEST(GfxPango, DrawsInkWhereAsked) {
   SetTextMeasurer(previous);
 }
 
+TEST(GfxPango, ReleasedAtFinalisationAndMadeAgain) {
+  // The graphics unit's finalisation frees the shared measurer with its font configuration;
+  // a later use gets a fresh one that measures alike.
+  Integer before = TPangoTextMeasurer::Shared().TextWidth(Font(u"Tahoma"), u"Settings");
+  String family = TPangoTextMeasurer::Shared().ResolvedFamily(Font(u"Courier New"));
+  ITextMeasurer* previous = SetTextMeasurer(&TPangoTextMeasurer::Shared());  // installed by name
+  FinalizeGraphics();
+  EXPECT_EQ(SetTextMeasurer(previous), nullptr);
+  InitializeGraphics();
+  TPangoTextMeasurer& again = TPangoTextMeasurer::Shared();
+  ASSERT_TRUE(again.Ready());
+  EXPECT_EQ(again.TextWidth(Font(u"Tahoma"), u"Settings"), before);
+  EXPECT_EQ(again.ResolvedFamily(Font(u"Courier New")), family);
+  auto c = NewOwned<TMemoryCanvas>(20, 20);
+  EXPECT_GT(c->TextWidth(u"W"), 0);  // the default measurer follows
+}
+
 }  // namespace

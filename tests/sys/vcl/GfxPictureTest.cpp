@@ -3,9 +3,11 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <functional>
 
 #include "common/TestSupport.h"
 #include "sys/system/Streams.h"
+#include "sys/vcl/gfx/ImageCodecs.h"
 #include "sys/vcl/gfx/Pictures.h"
 
 namespace {
@@ -33,6 +35,32 @@ void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
   out.insert(out.end(), body.begin(), body.end());
   be(static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
+// An icon file by hand: a directory, then each image's bytes.
+std::vector<uint8_t> IconFile(const std::vector<std::pair<TSize, std::vector<uint8_t>>>& images) {
+  std::vector<uint8_t> v = {0, 0, 1, 0, static_cast<uint8_t>(images.size()), 0};
+  auto le32 = [](std::vector<uint8_t>& out, uint32_t x) {
+    for (int i = 0; i < 4; ++i) out.push_back((x >> (8 * i)) & 0xFF);
+  };
+  uint32_t offset = static_cast<uint32_t>(6 + 16 * images.size());
+  for (const auto& [size, bytes] : images) {
+    v.insert(v.end(), {static_cast<uint8_t>(size.cx), static_cast<uint8_t>(size.cy), 0, 0, 1, 0, 32, 0});
+    le32(v, static_cast<uint32_t>(bytes.size()));
+    le32(v, offset);
+    offset += static_cast<uint32_t>(bytes.size());
+  }
+  for (const auto& image : images) v.insert(v.end(), image.second.begin(), image.second.end());
+  return v;
+}
+// A 2x2 DIB of 1 bit a pixel (black, white) with a mask clearing the bottom-right pixel.
+std::vector<uint8_t> MonoDib() {
+  std::vector<uint8_t> d = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 1, 0};  // height counts the mask
+  d.resize(40, 0);
+  d.insert(d.end(), {0, 0, 0, 0, 255, 255, 255, 0});  // palette: black, white
+  d.insert(d.end(), {0x40, 0, 0, 0, 0x80, 0, 0, 0});  // rows bottom-up: (b, w), then (w, b)
+  d.insert(d.end(), {0x40, 0, 0, 0, 0x00, 0, 0, 0});  // mask bottom-up: bottom-right clear
+  return d;
+}
+
 std::vector<uint8_t> PalettePng() {
   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Chunk(png, "IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 8, 3, 0, 0, 0});  // 2x1, 8 bits, palette
@@ -211,6 +239,98 @@ TEST(GfxPicture, TransparencyScanLinesAndKeptFormats) {
   auto png = PictureFrom(PalettePng());
   EXPECT_EQ(png->Bitmap()->Width(), 2);
   EXPECT_EQ(png->Graphic()->ClassName(), u"TBitmap");
+}
+
+TEST(GfxPicture, IconsDecodeTheirBestImage) {
+  auto png = NewOwned<TPngImage>();
+  auto src = NewOwned<TBitmap>();
+  src->SetSize(3, 3);
+  src->Canvas()->SetPixel(1, 1, clRed);
+  png->Assign(src.get());
+  std::vector<uint8_t> pngBytes = StreamBytes(png.get());
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    Integer width;
+    std::vector<std::pair<TPoint, uint32_t>> pixels;  // 0xAARRGGBB
+  } cases[] = {
+      {"1-bit DIB with its mask", IconFile({{{2, 2}, MonoDib()}}), 2,
+       {{{0, 0}, 0xFFFFFFFF}, {{1, 0}, 0xFF000000}, {{0, 1}, 0xFF000000}, {{1, 1}, 0}}},
+      {"the larger of two: PNG", IconFile({{{2, 2}, MonoDib()}, {{3, 3}, pngBytes}}), 3,
+       {{{1, 1}, 0xFFFF0000}, {{0, 0}, 0xFFFFFFFF}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto p = PictureFrom(c.bytes);
+    ASSERT_EQ(p->Graphic()->ClassName(), u"TIcon");
+    auto* icon = static_cast<TIcon*>(p->Graphic());
+    EXPECT_EQ(icon->Width(), c.width);
+    TRawImage raw = icon->Image()->ToRaw();
+    for (const auto& [pt, px] : c.pixels) EXPECT_EQ(raw.Pixels[pt.Y * raw.Width + pt.X], px) << pt.X << "," << pt.Y;
+  }
+  // Saved as an icon file that loads back alike.
+  auto p = PictureFrom(IconFile({{{2, 2}, MonoDib()}}));
+  std::vector<uint8_t> saved = StreamBytes(p->Graphic());
+  EXPECT_EQ(DetectImageFormat(saved.data(), saved.size()), TImageFormat::Icon);
+  auto again = PictureFrom(saved);
+  EXPECT_EQ(static_cast<TIcon*>(again->Graphic())->Image()->ToRaw().Pixels,
+            static_cast<TIcon*>(p->Graphic())->Image()->ToRaw().Pixels);
+
+  // Broken directories and images raise the graphic error.
+  std::vector<uint8_t> good = IconFile({{{2, 2}, MonoDib()}});
+  std::vector<uint8_t> farOffset = good, hugeDib = good, noColours = good;
+  farOffset[18] = 0xFF;
+  hugeDib[22 + 7] = 0x7F;  // width
+  noColours.resize(22 + 40 + 8 + 4);
+  noColours[14] = 40 + 8 + 4;  // the entry's size matches, the rows are missing
+  struct Bad {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } bad[] = {{"directory only", {0, 0, 1, 0, 1, 0}},
+             {"no images", {0, 0, 1, 0, 0, 0, 1, 2, 3, 4}},
+             {"image beyond the file", farOffset},
+             {"image over the size limit", hugeDib},
+             {"colour rows missing", noColours}};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.what);
+    auto i = NewOwned<TIcon>();
+    EXPECT_THROW(i->LoadFromBytes(b.bytes.data(), b.bytes.size()), EInvalidGraphic);
+  }
+}
+
+TEST(GfxPicture, ScanLinesInEveryDeclaredFormat) {
+  // Row 0 after drawing red at (0,0) on white, then a write to (1,0) read back as colour.
+  struct Case {
+    TPixelFormat pf;
+    std::vector<uint8_t> row;  // the row's bytes, padding included
+    std::function<void(uint8_t*)> write;
+    TColor written;
+  } cases[] = {
+      {pf1bit, {0x40, 0, 0, 0}, [](uint8_t* r) { r[0] = 0x00; }, clBlack},
+      {pf4bit, {0x4F, 0x00, 0, 0}, [](uint8_t* r) { r[0] = 0x48; }, static_cast<TColor>(RGB(136, 136, 136))},
+      {pf8bit, {76, 255, 0, 0}, [](uint8_t* r) { r[1] = 17; }, static_cast<TColor>(RGB(17, 17, 17))},
+      {pf15bit, {0x00, 0x7C, 0xFF, 0x7F}, [](uint8_t* r) { r[2] = 0x1F, r[3] = 0x00; }, clBlue},
+      {pf16bit, {0x00, 0xF8, 0xFF, 0xFF}, [](uint8_t* r) { r[2] = 0xE0, r[3] = 0x07; }, clLime},
+      {pf24bit, {0, 0, 255, 255, 255, 255, 0, 0}, [](uint8_t* r) { r[3] = 0, r[4] = 0; }, clRed},
+      {pf32bit, {0, 0, 255, 255, 255, 255, 255, 255}, [](uint8_t* r) { r[5] = 0; }, clFuchsia},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.pf);
+    auto s = NewOwned<TBitmap>();
+    s->SetPixelFormat(k.pf);
+    s->SetSize(2, 2);
+    s->Canvas()->SetPixel(0, 0, clRed);
+    uint8_t* row = s->ScanLine(0);
+    EXPECT_EQ(std::vector<uint8_t>(row, row + k.row.size()), k.row);
+    EXPECT_EQ(s->ScanLine(1) - row, static_cast<ptrdiff_t>(k.row.size()));  // rows padded to 4 bytes
+    k.write(row);
+    EXPECT_EQ(s->Canvas()->Pixel(1, 0), k.written);
+  }
+  auto custom = NewOwned<TBitmap>();
+  custom->SetPixelFormat(pfCustom);
+  custom->SetSize(1, 1);
+  EXPECT_THROW(custom->ScanLine(0), EInvalidGraphic);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // wide, a line 13 high with the ascent 11; tab stops every 48 pixels.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/TestSupport.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/Canvas.h"
@@ -137,6 +139,55 @@ TEST_F(GfxDrawText, PrefixUnderlineAndSurrogates) {
   const char16_t lone[] = {u'a', 0xD800, u'b', 0};
   EXPECT_EQ(CodePointCount(lone), 3);
   EXPECT_EQ(fMeasurer.TextWidth(lf, lone), 18);
+}
+
+TEST_F(GfxDrawText, FixedGlyphsTurnAroundTheirOrigin) {
+  // Each pixel of the unturned line lands where its centre turns to around (20, 20).
+  auto draw = [](Integer escapement) {
+    auto c = NewOwned<TMemoryCanvas>(40, 40);
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, 40, 40));
+    LOGFONTW lf;
+    lf.lfHeight = -8;
+    lf.lfEscapement = escapement;
+    TFixedTextMeasurer().DrawLine(c->Handle(), lf, 20, 20, u"a b", RGB(0, 0, 0));
+    return c;
+  };
+  auto flat = draw(0);
+  struct Case {
+    Integer escapement;
+    std::function<TPoint(Integer, Integer)> to;  // offsets from the origin
+  } cases[] = {
+      {900, [](Integer dx, Integer dy) { return TPoint{dy, -dx - 1}; }},
+      {1800, [](Integer dx, Integer dy) { return TPoint{-dx - 1, -dy - 1}; }},
+      {2700, [](Integer dx, Integer dy) { return TPoint{-dy - 1, dx}; }},
+      {-900, [](Integer dx, Integer dy) { return TPoint{-dy - 1, dx}; }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.escapement);
+    auto turned = draw(k.escapement);
+    Integer inked = 0, matched = 0;
+    for (Integer y = 0; y < 40; ++y)
+      for (Integer x = 0; x < 40; ++x) {
+        if (turned->Pixel(x, y) != clWhite) ++inked;
+        if (flat->Pixel(x, y) == clWhite) continue;
+        TPoint t = k.to(x - 20, y - 20);
+        EXPECT_EQ(turned->Pixel(20 + t.X, 20 + t.Y), clBlack) << x << "," << y;
+        ++matched;
+      }
+    EXPECT_EQ(inked, matched);
+    EXPECT_GT(matched, 10);
+  }
+  // Any other angle still draws both boxes near the origin.
+  auto slanted = draw(450);
+  Integer inked = 0;
+  for (Integer y = 0; y < 40; ++y)
+    for (Integer x = 0; x < 40; ++x)
+      if (slanted->Pixel(x, y) != clWhite) {
+        ++inked;
+        EXPECT_LT(std::abs(x - 20) + std::abs(y - 20), 24);
+      }
+  EXPECT_GT(inked, 10);
 }
 
 }  // namespace

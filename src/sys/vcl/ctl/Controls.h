@@ -12,6 +12,8 @@
 #include "sys/system/SizeConstraints.h"
 #include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/gfx/Graphics.h"
+
+class TCanvas;
 #include "sys/vcl/win/WinApi.h"
 
 using TCursor = int16_t;
@@ -487,6 +489,10 @@ class TWinControl : public TControl {
   void CMDialogKey(TMessage& msg);
   void CMDialogChar(TMessage& msg);
   void CMChildKey(TMessage& msg);
+  // Native notifications come back to the control that sent them (CN_COMMAND).
+  void WMCommand(TMessage& msg);
+  // Every child hears of a focus change (buttons track the default one).
+  void CMFocusChanged(TMessage& msg);
   friend class TControl;
   static LRESULT InitWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void MainWndProc(TMessage& msg);
@@ -517,30 +523,35 @@ class TWinControl : public TControl {
 class TGraphicControl : public TControl {
   PM_CLASS(TGraphicControl, TControl)
  public:
-  explicit TGraphicControl(TComponent* owner = nullptr);
+  explicit TGraphicControl(TComponent* owner = nullptr) : TControl(owner) {}
   ~TGraphicControl() override;
   static void RegisterMessages();
-  TCanvas* Canvas() const { return fCanvas; }
+  // The canvas Paint draws on: the paint's DC while painting, else one of its own.
+  TCanvas* Canvas();
 
  protected:
   virtual void Paint() {}
   void WMPaint(TMessage& msg);
-  TCanvas* fCanvas;
+
+ private:
+  TCanvas* fCanvas = nullptr;
 };
 
 // A windowed control that paints itself on its canvas.
 class TCustomControl : public TWinControl {
   PM_CLASS(TCustomControl, TWinControl)
  public:
-  explicit TCustomControl(TComponent* owner = nullptr);
+  explicit TCustomControl(TComponent* owner = nullptr) : TWinControl(owner) {}
   ~TCustomControl() override;
   static void RegisterMessages();
-  TCanvas* Canvas() const { return fCanvas; }
+  TCanvas* Canvas();
 
  protected:
   virtual void Paint() {}
   void PaintWindow(HDC dc) override;
-  TCanvas* fCanvas;
+
+ private:
+  TCanvas* fCanvas = nullptr;
 };
 
 // The control a window belongs to; null for other windows and stale handles.

@@ -32,8 +32,9 @@ struct TBackBuffer {
 
 // The canvas draws on dc while paint runs, and never keeps it.
 template <class F>
-void PaintOnCanvas(TCanvas* canvas, HDC dc, F paint) {
+void PaintOnCanvas(TControl* control, TCanvas* canvas, HDC dc, F paint) {
   canvas->SetHandle(dc);
+  canvas->Font()->Assign(control->Font());
   try {
     paint();
   } catch (...) {
@@ -206,22 +207,36 @@ void TWinControl::RegisterPaintMessages() {
 
 // --- Graphic and custom controls ---
 
-TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner), fCanvas(New<TCanvas>()) {}
+namespace {
+TCanvas* MakeControlCanvas(TControl* control) {
+  auto* canvas = New<TControlCanvas>();
+  canvas->SetControl(control);
+  return canvas;
+}
+}  // namespace
+
 TGraphicControl::~TGraphicControl() { FreeObj(fCanvas); }
+TCanvas* TGraphicControl::Canvas() {
+  if (!fCanvas) fCanvas = MakeControlCanvas(this);
+  return fCanvas;
+}
 
 void TGraphicControl::WMPaint(TMessage& msg) {
-  if (msg.WParam) PaintOnCanvas(fCanvas, reinterpret_cast<HDC>(msg.WParam), [this] { Paint(); });
+  if (msg.WParam) PaintOnCanvas(this, Canvas(), reinterpret_cast<HDC>(msg.WParam), [this] { Paint(); });
 }
 
 void TGraphicControl::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_PAINT, TGraphicControl::WMPaint)});
 }
 
-TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner), fCanvas(New<TCanvas>()) {}
 TCustomControl::~TCustomControl() { FreeObj(fCanvas); }
+TCanvas* TCustomControl::Canvas() {
+  if (!fCanvas) fCanvas = MakeControlCanvas(this);
+  return fCanvas;
+}
 
 void TCustomControl::PaintWindow(HDC dc) {
-  PaintOnCanvas(fCanvas, dc, [this] { Paint(); });
+  PaintOnCanvas(this, Canvas(), dc, [this] { Paint(); });
 }
 
 void TCustomControl::RegisterMessages() {}

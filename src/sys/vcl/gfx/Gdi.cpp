@@ -300,19 +300,36 @@ void DrawShape(HDC dc, const TRect& box, Inside inside) {
   Integer w = dc->S.Pen.Style == PS_NULL ? 0 : std::max(1, dc->S.Pen.Width);
   TRect area = IntersectRect(box, dc->Bounds());
   auto in = [&](Integer x, Integer y) { return x >= box.Left && x < box.Right && y >= box.Top && y < box.Bottom && inside(x, y); };
+  // A thin styled pen runs its pattern along the outline, so the outline is gathered first
+  // and walked clockwise from the top centre (the shapes are convex).
+  bool styled = w == 1 && dc->S.Pen.Style != PS_SOLID && dc->S.Pen.Style != PS_INSIDEFRAME;
+  std::vector<TPoint> outline;
   for (Integer y = area.Top; y < area.Bottom; ++y)
     for (Integer x = area.Left; x < area.Right; ++x) {
       if (!in(x, y)) continue;
       bool edge = false;
       for (Integer d = 1; d <= w && !edge; ++d)
         edge = !in(x - d, y) || !in(x + d, y) || !in(x, y - d) || !in(x, y + d);
-      if (edge) {
+      if (edge && styled) {
+        outline.push_back({x, y});
+      } else if (edge) {
         dc->Plot(x, y, dc->S.Pen.Color, dc->S.Rop2);
       } else {
         COLORREF c;
         if (dc->S.Brush.Style != BS_NULL && dc->BrushColorAt(dc->S.Brush, x, y, c)) dc->Plot(x, y, c, dc->S.Rop2);
       }
     }
+  if (styled) {
+    // Twice the centre, so that angles compare in whole numbers of half pixels.
+    Integer cx = box.Left + box.Right - 1, cy = box.Top + box.Bottom - 1;
+    auto angle = [&](const TPoint& p) { return std::atan2(double(2 * p.X - cx), double(cy - 2 * p.Y)); };
+    auto turn = [&](const TPoint& p) {
+      double a = angle(p);
+      return a < 0 ? a + 2 * M_PI : a;
+    };
+    std::stable_sort(outline.begin(), outline.end(), [&](const TPoint& a, const TPoint& b) { return turn(a) < turn(b); });
+    StrokePixels(dc, std::move(outline));
+  }
   dc->End();
 }
 

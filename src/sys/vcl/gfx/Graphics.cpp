@@ -5,6 +5,7 @@
 
 #include "sys/system/Exceptions.h"
 #include "sys/system/Strings.h"
+#include "sys/vcl/gfx/PangoMeasurer.h"
 #include "sys/vcl/gfx/Pictures.h"
 #include "sys/vcl/gfx/TextMeasure.h"
 
@@ -315,6 +316,7 @@ void InitializeGraphics() {
 }
 void FinalizeGraphics() {
   FinalizePictures();
+  TPangoTextMeasurer::ReleaseShared();
   std::lock_guard lock(gPatternLock);
   if (gPatterns) {
     for (auto& [key, bmp] : *gPatterns) DeleteObject(bmp);

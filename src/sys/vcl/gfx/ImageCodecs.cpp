@@ -169,6 +169,85 @@ std::vector<uint8_t> EncodeBmp(const TRawImage& img, Integer bpp) {
   return v;
 }
 
+// --- Icons ---
+
+TRawImage DecodeIco(const uint8_t* d, size_t n) {
+  if (n < 6 || Le16(d) != 0 || Le16(d + 2) != 1) Fail(u"Icon image is not valid");
+  size_t count = Le16(d + 4);
+  if (count == 0 || 6 + count * 16 > n) Fail(u"Icon image is not valid");
+  // The largest image, then the deepest.
+  size_t best = 0;
+  auto rank = [&](size_t i) {
+    const uint8_t* e = d + 6 + i * 16;
+    Integer side = (e[0] ? e[0] : 256) * (e[1] ? e[1] : 256);
+    return std::pair<Integer, Integer>{side, Le16(e + 6)};
+  };
+  for (size_t i = 1; i < count; ++i)
+    if (rank(i) > rank(best)) best = i;
+  const uint8_t* e = d + 6 + best * 16;
+  uint32_t size = Le32(e + 8), offset = Le32(e + 12);
+  if (offset > n || size > n - offset || size < 12) Fail(u"Icon image is not valid");
+  const uint8_t* img = d + offset;
+  if (DetectImageFormat(img, size) == TImageFormat::Png) return DecodePng(img, size);
+
+  // A DIB without its file header: the colour rows, then a 1-bit mask (1 = clear), both
+  // bottom-up, the header's height counting both.
+  uint32_t hdr = Le32(img);
+  if (hdr != 40 && hdr != 108 && hdr != 124) Fail(u"Icon image is not valid");
+  if (size < hdr) Fail(u"Icon image is not valid");
+  int64_t w = static_cast<int32_t>(Le32(img + 4)), h2 = static_cast<int32_t>(Le32(img + 8));
+  uint16_t bpp = Le16(img + 14);
+  uint32_t clrUsed = Le32(img + 32);
+  if (h2 <= 0 || h2 % 2) Fail(u"Icon image is not valid");
+  int64_t h = h2 / 2;
+  CheckImageSize(w, h);
+  uint64_t palette = bpp <= 8 ? static_cast<uint64_t>(clrUsed ? clrUsed : (1u << bpp)) * 4 : 0;
+  if (palette > 256 * 4) Fail(u"Icon image is not valid");
+  uint64_t colorBytes = ((static_cast<uint64_t>(w) * bpp + 31) / 32) * 4 * h;
+  uint64_t maskStride = ((static_cast<uint64_t>(w) + 31) / 32) * 4;
+  uint64_t colorEnd = hdr + palette + colorBytes;
+  if (colorEnd > size) Fail(u"Icon image is not valid");
+  // The colour part as a bitmap file of its own.
+  std::vector<uint8_t> bmp;
+  bmp.reserve(14 + colorEnd);
+  bmp.push_back('B'), bmp.push_back('M');
+  PutLe32(bmp, static_cast<uint32_t>(14 + colorEnd));
+  PutLe32(bmp, 0);
+  PutLe32(bmp, static_cast<uint32_t>(14 + hdr + palette));
+  bmp.insert(bmp.end(), img, img + colorEnd);
+  uint8_t* height = bmp.data() + 14 + 8;
+  uint32_t hv = static_cast<uint32_t>(h);
+  height[0] = hv & 0xFF, height[1] = (hv >> 8) & 0xFF, height[2] = (hv >> 16) & 0xFF, height[3] = hv >> 24;
+  TRawImage raw = DecodeBmp(bmp.data(), bmp.size());
+  if (raw.HasAlpha) return raw;
+  // Without alpha the mask says which pixels are clear; an icon stored without it is opaque.
+  if (colorEnd + maskStride * h <= size) {
+    const uint8_t* mask = img + colorEnd;
+    for (int64_t y = 0; y < h; ++y) {
+      const uint8_t* row = mask + maskStride * (h - 1 - y);
+      for (int64_t x = 0; x < w; ++x)
+        if (row[x / 8] & (0x80 >> (x % 8))) raw.Pixels[static_cast<size_t>(y * w + x)] = 0;
+    }
+    raw.HasAlpha = true;
+  }
+  return raw;
+}
+
+std::vector<uint8_t> EncodeIco(const TRawImage& image) {
+  // One image, stored as PNG (which keeps its alpha whole).
+  std::vector<uint8_t> png = EncodePng(image);
+  std::vector<uint8_t> v;
+  PutLe16(v, 0), PutLe16(v, 1), PutLe16(v, 1);
+  v.push_back(image.Width >= 256 ? 0 : static_cast<uint8_t>(image.Width));
+  v.push_back(image.Height >= 256 ? 0 : static_cast<uint8_t>(image.Height));
+  v.push_back(0), v.push_back(0);
+  PutLe16(v, 1), PutLe16(v, 32);
+  PutLe32(v, static_cast<uint32_t>(png.size()));
+  PutLe32(v, 22);
+  v.insert(v.end(), png.begin(), png.end());
+  return v;
+}
+
 // --- PNG ---
 
 TPngInfo ReadPngInfo(const uint8_t* d, size_t n) {

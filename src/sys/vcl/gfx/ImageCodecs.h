@@ -1,5 +1,5 @@
 // Picture bytes to pixels and back: BMP and the PNG chunk facts are our own, PNG pixels go
-// through cairo, JPEG through libjpeg. GIF, icon and metafile bytes are only recognised.
+// through cairo, JPEG through libjpeg, icons our own. GIF and metafile bytes are only recognised.
 // Every header is checked against the bytes present and a pixel limit before allocating.
 #pragma once
 
@@ -43,6 +43,11 @@ struct TPngInfo {
 TPngInfo ReadPngInfo(const uint8_t* data, size_t size);
 TRawImage DecodePng(const uint8_t* data, size_t size, TPngInfo* info = nullptr);
 std::vector<uint8_t> EncodePng(const TRawImage& image);
+
+// The largest (then deepest) image of an icon file, PNG or DIB with its mask; the writer
+// stores one PNG image.
+TRawImage DecodeIco(const uint8_t* data, size_t size);
+std::vector<uint8_t> EncodeIco(const TRawImage& image);
 
 TRawImage DecodeJpeg(const uint8_t* data, size_t size);
 std::vector<uint8_t> EncodeJpeg(const TRawImage& image, Integer quality);

@@ -168,7 +168,7 @@ void TCustomImageList::GetBitmap(Integer index, TBitmap* image) {
 }
 void TCustomImageList::GetIcon(Integer index, TIcon* icon) {
   CheckIndex(index);
-  icon->Image()->FromRaw(fImages[index], true);
+  icon->SetPixels(fImages[index]);
 }
 const String& TCustomImageList::Names(Integer index) const {
   CheckIndex(index);

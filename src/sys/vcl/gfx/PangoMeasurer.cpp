@@ -9,6 +9,7 @@
 #include <cstring>
 #include <list>
 #include <unordered_map>
+#include <utility>
 
 #include "sys/system/Strings.h"
 
@@ -157,11 +158,24 @@ struct TPangoTextMeasurer::Impl {
 };
 
 TPangoTextMeasurer::TPangoTextMeasurer() : fImpl(std::make_unique<Impl>()) {}
+namespace {
+// Made on first use and kept until the graphics unit finalises: a font map that is made and
+// dropped leaves some of pango's and cairo's caches behind, so one instance serves the process.
+std::mutex gSharedLock;
+TPangoTextMeasurer* gShared = nullptr;
+}  // namespace
+
 TPangoTextMeasurer& TPangoTextMeasurer::Shared() {
-  // Kept for the life of the process: pango keeps the font configuration of a font map it
-  // has finished with, so making and dropping measurers would lose memory each time.
-  static TPangoTextMeasurer* shared = new TPangoTextMeasurer;
-  return *shared;
+  std::lock_guard g(gSharedLock);
+  if (!gShared) gShared = new TPangoTextMeasurer;
+  return *gShared;
+}
+void TPangoTextMeasurer::ReleaseShared() {
+  std::lock_guard g(gSharedLock);
+  if (!gShared) return;
+  // Installed by name as the process measurer, it is taken out first.
+  if (ITextMeasurer* installed = SetTextMeasurer(nullptr); installed != gShared) SetTextMeasurer(installed);
+  delete std::exchange(gShared, nullptr);
 }
 void TPangoTextMeasurer::ClearCache() {
   std::lock_guard lock(fLock);

@@ -17,6 +17,9 @@ class TPangoTextMeasurer : public ITextMeasurer {
  public:
   // The process' one instance (the default measurer); see Shared in the source for why.
   static TPangoTextMeasurer& Shared();
+  // Frees it with its font map and private font configuration (the graphics unit's
+  // finalisation); the next Shared makes a new one. Nobody may hold the old one then.
+  static void ReleaseShared();
   ~TPangoTextMeasurer() override;
   // Forgets the widths measured so far (they are kept for the last 4096 texts).
   void ClearCache();

@@ -184,45 +184,84 @@ HBITMAP TBitmap::MaskHandle() {
   }
   return fMask;
 }
+namespace {
+Integer ScanBits(TPixelFormat pf) {
+  switch (pf) {
+    case pf1bit: return 1;
+    case pf4bit: return 4;
+    case pf8bit: return 8;
+    case pf15bit:
+    case pf16bit: return 16;
+    case pf24bit: return 24;
+    default: return 32;
+  }
+}
+size_t ScanStride(Integer width, TPixelFormat pf) { return ((static_cast<size_t>(width) * ScanBits(pf) + 31) / 32) * 4; }
+uint32_t Grey(uint32_t p) { return (((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 100; }
+// Widens a 5- or 6-bit channel to 8 bits.
+uint32_t Widen(uint32_t v, int bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); }
+
+// One pixel (0xAARRGGBB) into a row in the format, and back.
+void PutScanPixel(uint8_t* row, Integer x, TPixelFormat pf, uint32_t p) {
+  uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+  switch (pf) {
+    case pf1bit:
+      if (Grey(p) >= 128) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+      break;
+    case pf4bit: row[x / 2] |= static_cast<uint8_t>((Grey(p) / 17) << (x % 2 ? 0 : 4)); break;
+    case pf8bit: row[x] = static_cast<uint8_t>(Grey(p)); break;
+    case pf15bit:
+    case pf16bit: {
+      uint32_t v = pf == pf15bit ? ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3) : ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+      row[x * 2] = v & 0xFF, row[x * 2 + 1] = static_cast<uint8_t>(v >> 8);
+      break;
+    }
+    case pf24bit: row[x * 3] = b, row[x * 3 + 1] = g, row[x * 3 + 2] = r; break;
+    default: row[x * 4] = b, row[x * 4 + 1] = g, row[x * 4 + 2] = r, row[x * 4 + 3] = p >> 24;
+  }
+}
+uint32_t GetScanPixel(const uint8_t* row, Integer x, TPixelFormat pf) {
+  auto grey = [](uint32_t v) { return 0xFF000000u | (v << 16) | (v << 8) | v; };
+  switch (pf) {
+    case pf1bit: return grey((row[x / 8] & (0x80 >> (x % 8))) ? 255 : 0);
+    case pf4bit: return grey(((row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF) * 17);
+    case pf8bit: return grey(row[x]);
+    case pf15bit:
+    case pf16bit: {
+      uint32_t v = row[x * 2] | (row[x * 2 + 1] << 8);
+      uint32_t r = pf == pf15bit ? Widen((v >> 10) & 0x1F, 5) : Widen(v >> 11, 5);
+      uint32_t g = pf == pf15bit ? Widen((v >> 5) & 0x1F, 5) : Widen((v >> 5) & 0x3F, 6);
+      return 0xFF000000u | (r << 16) | (g << 8) | Widen(v & 0x1F, 5);
+    }
+    case pf24bit: return 0xFF000000u | (row[x * 3 + 2] << 16) | (row[x * 3 + 1] << 8) | row[x * 3];
+    default: return (static_cast<uint32_t>(row[x * 4 + 3]) << 24) | (row[x * 4 + 2] << 16) | (row[x * 4 + 1] << 8) | row[x * 4];
+  }
+}
+}  // namespace
+
 uint8_t* TBitmap::ScanLine(Integer row) {
   if (row < 0 || row >= fHeight) throw EInvalidGraphic(u"Scan line index out of range");
   TPixelFormat pf = fPixelFormat == pfDevice ? pf32bit : fPixelFormat;
-  Integer bpp = pf == pf24bit ? 3 : pf == pf8bit ? 1 : 4;
-  if (pf != pf24bit && pf != pf8bit && pf != pf32bit) throw EInvalidGraphic(u"Pixel format not supported");
-  size_t stride = ((static_cast<size_t>(fWidth) * bpp + 3) / 4) * 4;
+  if (pf == pfCustom) throw EInvalidGraphic(u"Pixel format not supported");
+  size_t stride = ScanStride(fWidth, pf);
   if (fScan.empty()) {
     // The rows in the declared format, made once and written back on the next other call.
     TRawImage raw = ToRaw();
     fScan.assign(stride * fHeight, 0);
     fScanFormat = pf;
     for (Integer y = 0; y < fHeight; ++y)
-      for (Integer x = 0; x < fWidth; ++x) {
-        uint32_t p = raw.Pixels[static_cast<size_t>(y) * fWidth + x];
-        uint8_t* o = &fScan[y * stride + x * bpp];
-        if (bpp == 1) {
-          o[0] = static_cast<uint8_t>((((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 100);
-        } else {
-          o[0] = p & 0xFF, o[1] = (p >> 8) & 0xFF, o[2] = (p >> 16) & 0xFF;
-          if (bpp == 4) o[3] = p >> 24;
-        }
-      }
+      for (Integer x = 0; x < fWidth; ++x) PutScanPixel(&fScan[y * stride], x, pf, raw.Pixels[static_cast<size_t>(y) * fWidth + x]);
   }
   return &fScan[row * stride];
 }
 void TBitmap::SyncScanLines() {
   if (fScan.empty()) return;
-  Integer bpp = fScanFormat == pf24bit ? 3 : fScanFormat == pf8bit ? 1 : 4;
-  size_t stride = ((static_cast<size_t>(fWidth) * bpp + 3) / 4) * 4;
+  size_t stride = ScanStride(fWidth, fScanFormat);
   TRawImage raw;
   raw.Width = fWidth, raw.Height = fHeight;
   raw.Pixels.resize(static_cast<size_t>(fWidth) * fHeight);
   for (Integer y = 0; y < fHeight; ++y)
-    for (Integer x = 0; x < fWidth; ++x) {
-      const uint8_t* i = &fScan[y * stride + x * bpp];
-      uint32_t p = bpp == 1 ? 0xFF000000u | (i[0] << 16) | (i[0] << 8) | i[0]
-                            : (bpp == 4 ? static_cast<uint32_t>(i[3]) << 24 : 0xFF000000u) | (i[2] << 16) | (i[1] << 8) | i[0];
-      raw.Pixels[static_cast<size_t>(y) * fWidth + x] = p;
-    }
+    for (Integer x = 0; x < fWidth; ++x) raw.Pixels[static_cast<size_t>(y) * fWidth + x] = GetScanPixel(&fScan[y * stride], x, fScanFormat);
   std::vector<uint8_t>().swap(fScan);
   bool alpha = fScanFormat == pf32bit && fAlphaFormat != afIgnored;
   FromRaw(raw, alpha);
@@ -341,6 +380,11 @@ TIcon::~TIcon() {
   FreeObj(fImage);
   DeleteObject(fMask);
 }
+void TIcon::SetPixels(const TRawImage& image) {
+  fImage->FromRaw(image, true);
+  DeleteObject(std::exchange(fMask, nullptr));
+  Changed();
+}
 HBITMAP TIcon::MaskHandle() {
   if (!fMask && !fImage->Empty()) {
     TRawImage raw = fImage->ToRaw();
@@ -358,12 +402,13 @@ void TIcon::Draw(TCanvas* canvas, const TRect& rect) {
   if (!fImage->Empty()) PaintSurface(canvas, GetBitmapSurface(fImage->Handle()), Width(), Height(), rect);
 }
 void TIcon::SaveToStream(TStream* stream) {
-  // Our icons keep their pixels as a 32-bit bitmap with alpha.
-  fImage->SaveToStream(stream);
+  if (!fImage->Empty()) WriteAll(stream, EncodeIco(fImage->ToRaw()));
 }
 void TIcon::LoadFromBytes(const uint8_t* data, size_t size) {
   TImageFormat f = DetectImageFormat(data, size);
-  if (f == TImageFormat::Png) {
+  if (f == TImageFormat::Icon) {
+    return SetPixels(DecodeIco(data, size));
+  } else if (f == TImageFormat::Png) {
     TRawImage raw = DecodePng(data, size);
     fImage->FromRaw(raw, true);
   } else if (f == TImageFormat::Bmp) {

@@ -62,8 +62,10 @@ class TBitmap : public TGraphic {
   HBITMAP Handle();
   // Black where the transparent colour is, white elsewhere; owned by the bitmap.
   HBITMAP MaskHandle();
-  // A row in the declared format (24 bits: B,G,R; 32 bits: B,G,R,A; 8 bits: grey levels),
-  // valid until the next call on the bitmap that is not another ScanLine.
+  // A row in the declared format, rows padded to 4 bytes: 32 bits B,G,R,A; 24 bits B,G,R;
+  // 16 bits 5-6-5 and 15 bits 5-5-5 (little-endian words); 8 and 4 bits grey levels (4 bits:
+  // 0-15, high nibble first); 1 bit black and white (high bit first). Valid until the next
+  // call on the bitmap that is not another ScanLine; pfCustom raises.
   uint8_t* ScanLine(Integer row);
   void Draw(TCanvas* canvas, const TRect& rect) override;
   void SaveToStream(TStream* stream) override;
@@ -104,6 +106,8 @@ class TIcon : public TGraphic {
   Integer Width() const override { return fImage->Width(); }
   Integer Height() const override { return fImage->Height(); }
   TBitmap* Image() const { return fImage; }
+  // Takes the pixels (with their alpha) and forgets the old mask.
+  void SetPixels(const TRawImage& image);
   HBITMAP MaskHandle();
   void Draw(TCanvas* canvas, const TRect& rect) override;
   void SaveToStream(TStream* stream) override;

@@ -1,6 +1,7 @@
 #include "sys/vcl/gfx/TextMeasure.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -35,16 +36,38 @@ TTextMetricInfo TFixedTextMeasurer::Metrics(const LOGFONTW& font) {
   return m;
 }
 void TFixedTextMeasurer::DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integer y, StringView text, COLORREF color) {
-  // A box per visible character, unturned: enough for tests to see where text went.
+  // A box per visible character, turned with the line around (x, y): enough for tests to
+  // see where text went.
   Integer w = CharWidth(font), em = Em(font);
-  HBRUSH brush = CreateSolidBrush(color);
+  Integer turn = ((font.lfEscapement % 3600) + 3600) % 3600;
+  double cosA, sinA;
+  switch (turn) {
+    case 0: cosA = 1, sinA = 0; break;
+    case 900: cosA = 0, sinA = 1; break;
+    case 1800: cosA = -1, sinA = 0; break;
+    case 2700: cosA = 0, sinA = -1; break;
+    default: cosA = std::cos(turn * M_PI / 1800.0), sinA = std::sin(turn * M_PI / 1800.0);
+  }
+  // A pixel of the unturned line to the pixel whose centre its centre turns to.
+  auto turned = [&](Integer px, Integer py) {
+    double cx = px - x + 0.5, cy = py - y + 0.5;
+    return TPoint{x + static_cast<Integer>(std::floor(cx * cosA + cy * sinA)),
+                  y + static_cast<Integer>(std::floor(cy * cosA - cx * sinA))};
+  };
+  HPEN pen = CreatePen(PS_SOLID, 1, color);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
   Integer i = 0;
   for (size_t k = 0; k < text.size(); ++k, ++i) {
     bool pair = text[k] >= 0xD800 && text[k] < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 && text[k + 1] < 0xE000;
-    if (text[k] != u' ' && w > 2) FrameRect(dc, TRect{x + i * w + 1, y + em / 4, x + i * w + w - 1, y + em}, brush);
+    if (text[k] != u' ' && w > 2) {
+      Integer l = x + i * w + 1, t = y + em / 4, r = x + i * w + w - 2, b = y + em - 1;
+      TPoint box[] = {turned(l, t), turned(r, t), turned(r, b), turned(l, b), turned(l, t)};
+      Polyline(dc, box, 5);
+    }
     if (pair) ++k;
   }
-  DeleteObject(brush);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
 }
 
 namespace {

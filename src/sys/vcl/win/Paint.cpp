@@ -815,9 +815,23 @@ LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_NCCALCSIZE: {
       auto* p = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
       if (!p) return 0;
-      Cardinal style = static_cast<Cardinal>(GetWindowLong(wnd, GWL_STYLE));
-      Cardinal ex = static_cast<Cardinal>(GetWindowLong(wnd, GWL_EXSTYLE));
-      p->rgrc[0] = DefaultClientRect(style, ex, p->rgrc[0]);
+      Cardinal style, ex;
+      TRect frame;
+      {
+        std::lock_guard g(State().Lock);
+        TWndRec* r = Find(wnd);
+        if (!r) return 0;
+        style = r->Style, ex = r->ExStyle, frame = r->Frame;
+      }
+      if (frame == TRect{}) {
+        p->rgrc[0] = DefaultClientRect(style, ex, p->rgrc[0]);
+      } else {
+        // A frame set by its owner (a form's caption and borders) stands for the styles'.
+        TRect w = p->rgrc[0];
+        TRect c = Rect(w.Left + frame.Left, w.Top + frame.Top, w.Right - frame.Right, w.Bottom - frame.Bottom);
+        c = DefaultClientRect(style & (WS_VSCROLL | WS_HSCROLL) | WS_CHILD, 0, c);
+        p->rgrc[0] = Rect(c.Left, c.Top, std::max(c.Left, c.Right), std::max(c.Top, c.Bottom));
+      }
       return 0;
     }
     case WM_NCHITTEST: {
@@ -830,7 +844,8 @@ LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
       if (c.Contains(p)) return HTCLIENT;
       if (BarShown(r, SB_VERT) && LayoutBar(r, SB_VERT).Rect.Contains(p)) return HTVSCROLL;
       if (BarShown(r, SB_HORZ) && LayoutBar(r, SB_HORZ).Rect.Contains(p)) return HTHSCROLL;
-      if (IsTop(r) && p.Y < c.Top && (r->Style & WS_CAPTION) == WS_CAPTION) return HTCAPTION;
+      // The caption band: above the client area, inside the side borders.
+      if (IsTop(r) && p.Y < c.Top && p.Y >= c.Left && p.X >= c.Left && p.X < c.Right) return HTCAPTION;
       return HTBORDER;
     }
     case WM_NCLBUTTONDOWN: {

@@ -1,0 +1,137 @@
+// Data sources and data links: how controls follow a data set. A data set sends its data
+// events to its sources and they to their links; each link keeps a window of the data
+// set's record buffers that holds the active record.
+#pragma once
+
+#include <vector>
+
+#include "sys/data/DataSet.h"
+
+class TDataLink;
+
+using TDataChangeEvent = TMethodPtr<void(TObject* sender, TField* field)>;
+
+class TDataSource : public TComponent {
+  PM_CLASS(TDataSource, TComponent)
+ public:
+  explicit TDataSource(TComponent* owner = nullptr);
+  void BeforeDestruction() override;
+
+  TDataSet* DataSet() const { return fDataSet; }
+  // Refuses a data set whose master sources lead back here.
+  void SetDataSet(TDataSet* value);
+  bool Enabled() const { return fEnabled; }
+  void SetEnabled(bool value);
+  bool AutoEdit() const { return fAutoEdit; }
+  void SetAutoEdit(bool value) { fAutoEdit = value; }
+  // The data set's state; dsInactive while disabled or without a data set.
+  TDataSetState State() const { return fState; }
+  // Puts a browsing data set into edit when AutoEdit is on.
+  void Edit();
+  // Whether `dataSet`'s chain of master sources reaches this source.
+  bool IsLinkedTo(TDataSet* dataSet) const;
+  Integer DataLinkCount() const { return static_cast<Integer>(fDataLinks.size()); }
+  TDataLink* DataLinks(Integer index) const { return fDataLinks.at(static_cast<size_t>(index)); }
+
+  TNotifyEvent OnStateChange;
+  TDataChangeEvent OnDataChange;
+  TNotifyEvent OnUpdateData;
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  friend class TDataSet;
+  friend class TDataLink;
+  void DataEvent(TDataEvent event, NativeInt info);
+  // To every link still attached when its turn comes.
+  void NotifyDataLinks(TDataEvent event, NativeInt info);
+  // The links of controls after the others, so that they see the others' work.
+  void OrderDataLinks();
+  void UpdateState();
+  void AddDataLink(TDataLink* link);
+  void RemoveDataLink(TDataLink* link);
+
+  TDataSet* fDataSet = nullptr;
+  std::vector<TDataLink*> fDataLinks;
+  unsigned fLinksGeneration = 0;  // counts additions and removals
+  TDataSetState fState = dsInactive;
+  bool fEnabled = true;
+  bool fAutoEdit = true;
+};
+
+class TDataLink : public TPersistent {
+  PM_CLASS(TDataLink, TPersistent)
+ public:
+  TDataLink() = default;
+  void BeforeDestruction() override;
+
+  TDataSource* DataSource() const { return fDataSource; }
+  // Refused while DataSourceFixed ("Operation not allowed in a DBCtrlGrid").
+  void SetDataSource(TDataSource* value);
+  bool DataSourceFixed() const { return fDataSourceFixed; }
+  void SetDataSourceFixed(bool value) { fDataSourceFixed = value; }
+  TDataSet* DataSet() const { return fDataSource ? fDataSource->DataSet() : nullptr; }
+  // The source is enabled and its data set open.
+  bool Active() const { return fActive; }
+  // The data set edits, inserts or sets a key, and the link is not read-only.
+  bool Editing() const { return fEditing; }
+  bool ReadOnly() const { return fReadOnly; }
+  void SetReadOnly(bool value);
+  bool VisualControl() const { return fVisualControl; }
+  void SetVisualControl(bool value);
+
+  // The active record's row in the link's window; setting it points the data set's active
+  // buffer at that row (a grid reads its rows so, then restores it).
+  Integer ActiveRecord() const;
+  void SetActiveRecord(Integer value);
+  // The window's size; the data set keeps as many buffers as its largest link asks for.
+  Integer BufferCount() const { return fBufferCount; }
+  void SetBufferCount(Integer value);
+  // The records in the window.
+  Integer RecordCount() const;
+  Integer FirstRecord() const { return fFirstRecord; }
+  bool Bof() const;
+  bool Eof() const;
+  // Puts the data set into edit through the source (AutoEdit); returns Editing.
+  bool Edit();
+  // Asks the link to write its pending value (UpdateData), never re-entered.
+  void UpdateRecord();
+  Integer MoveBy(Integer distance);
+  // Data-aware actions: the base handles none.
+  virtual bool ExecuteAction(TComponent* action) { return false; }
+  virtual bool UpdateAction(TComponent* action) { return false; }
+
+ protected:
+  friend class TDataSource;
+  friend class TDataSet;
+  virtual void ActiveChanged() {}
+  virtual void CheckBrowseMode() {}
+  // The mapping of the data set's events (see the layer notes); overrides call it.
+  virtual void DataEvent(TDataEvent event, NativeInt info);
+  virtual void DataSetChanged() { RecordChanged(nullptr); }
+  virtual void DataSetScrolled(Integer distance) { DataSetChanged(); }
+  virtual void EditingChanged() {}
+  // `field` points at the field to focus; a link that focuses it sets it to null.
+  virtual void FocusControl(TField** field) {}
+  virtual void LayoutChanged() { DataSetChanged(); }
+  virtual void RecordChanged(TField* field) {}
+  virtual void UpdateData() {}
+
+ private:
+  void UpdateState();
+  void SetActive(bool value);
+  void SetEditing(bool value);
+  // Keeps the window inside the data set's buffers and around the active record.
+  void UpdateRange();
+
+  TDataSource* fDataSource = nullptr;
+  Integer fFirstRecord = 0;
+  Integer fBufferCount = 1;
+  bool fActive = false;
+  bool fEditing = false;
+  bool fUpdating = false;
+  bool fReadOnly = false;
+  bool fDataSourceFixed = false;
+  bool fVisualControl = false;
+};
