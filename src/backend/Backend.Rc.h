@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 
 #include "sys/system/Interfaces.h"
 
@@ -25,8 +26,10 @@ class TRc : public TImplements<TInterfacedObject, IRc<T>> {
     fObj = nullptr;
     if (fDispose)
       fDispose(obj);
-    else
+    else if constexpr (std::is_base_of_v<TObject, T>)
       FreeObj(obj);
+    else
+      delete obj;
     TImplements<TInterfacedObject, IRc<T>>::BeforeDestruction();
   }
   static IPtr<IRc<T>> New(T* obj, std::function<void(T*)> dispose = nullptr) {

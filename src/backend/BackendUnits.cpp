@@ -1,5 +1,7 @@
 #include "backend/BackendUnits.h"
 
+#include "backend/Backend.Db.h"
+#include "backend/Backend.Repos.h"
 #include "backend/Backend.Svc.h"
 #include "backend/Backend.Types.h"
 #include "backend/uDescriptors.h"
@@ -11,8 +13,10 @@ std::span<const TUnitInfo> BackendUnits() {
       {"Backend.Types", InitializeBackendTypes, FinalizeBackendTypes},
       {"Backend.Svc", InitializeBackendSvc, FinalizeBackendSvc},
       {"uData", nullptr, nullptr},
+      {"Backend.Db", InitializeBackendDb, FinalizeBackendDb},
       {"uNonNativeClient", InitializeNonNativeClient, FinalizeNonNativeClient},
       {"uDescriptors", InitializeDescriptors, FinalizeDescriptors},
+      {"Backend.Repos", InitializeBackendRepos, FinalizeBackendRepos},
   };
   return units;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "backend/Backend.Env.h"
+#include "backend/Backend.Rc.h"
 #include "backend/iTCPComm.h"
 #include "runtime/Core.Types.h"
 #include "backend/iClassFactory.h"
@@ -18,6 +19,8 @@ class TPmRowBuffer;
 class TPmMultiRowsBuffer;
 class TPmRowBufferStructure;
 class TPmInputRowBuffer;
+class TPmPersistSQLClassDescriptor;
+class TPmBOExtraFieldsDescriptor;
 
 enum TPmTransactionType : uint8_t {
   taReadCommited,
@@ -55,7 +58,8 @@ struct IPmSQLCommand : IInterface {
   virtual void SetSQL(const String& sql) = 0;
   virtual void Close() = 0;
   virtual bool Load(const String& objId, TPmRowBuffer* row) = 0;
-  virtual TPmMultiRowsBuffer* Execute(TPmRowBuffer* params) = 0;
+  // Runs the statement with the parameters; a select opens its cursor for Fetch/Next.
+  virtual void Execute(TPmRowBuffer* params, TPmMultiRowsBuffer* rows) = 0;
   virtual void PrepareStructure(TPmRowBufferStructure* structure, TPmRowBuffer* params) = 0;
   virtual bool GetIsSelectSQL() = 0;
   virtual void Fetch(TPmMultiRowsBuffer* rows) = 0;
@@ -72,6 +76,9 @@ struct IPmSQLCommand : IInterface {
 };
 
 using TSQLCommandPair = TPair<bool, IPtr<IPmSQLCommand>>;
+// Gives the SQL text of a command the session prepares; sets dependsOnValues when the
+// text holds values of the request (then it is not to be shared by name alone).
+using TSQLTextFactory = std::function<String(bool& dependsOnValues)>;
 
 // An open SQL command that a session keeps between commands.
 struct THoldSQLCommand {
@@ -151,9 +158,9 @@ struct ISession : IInterface {
   virtual IPtr<IPmDBConnection> GetConnection() = 0;
   // Descriptors, prepared and held commands, object IDs and databases: reached by the
   // entity, action and database commands.
-  virtual IPtr<IInterface> GetSQLClassDescriptor(const TGUID& persistClassId) = 0;
-  virtual IPtr<IInterface> GetExtraFieldsDescriptor(const TGUID& persistClassId) = 0;
-  virtual TSQLCommandPair GetSQLCommand(const String& key, const std::function<String()>& sqlText) = 0;
+  virtual IPtr<IRc<TPmPersistSQLClassDescriptor>> GetSQLClassDescriptor(const TGUID& persistClassId) = 0;
+  virtual IPtr<IRc<TPmBOExtraFieldsDescriptor>> GetExtraFieldsDescriptor(const TGUID& persistClassId) = 0;
+  virtual TSQLCommandPair GetSQLCommand(const String& key, const TSQLTextFactory& sqlText) = 0;
   virtual String HoldSQLCommand(const String& key, const TGUID& persistClassId, Integer code,
                                 const TMaybe<String>& objId, const TSQLCommandPair& command) = 0;
   virtual THoldSQLCommand GetHeldSQLCommand(const String& holdId) = 0;

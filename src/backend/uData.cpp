@@ -800,16 +800,29 @@ void TPmCustomRowBuffer::ReadBlobs(const IPtr<IPmTCPReader>& reader, uint8_t* re
 
 void TPmCustomRowBuffer::WriteRecordBytes(const IPtr<IPmTCPWriter>& writer) {
   Integer size = fStructure->RecordSize();
-  if (!fStructure->HasBlobs() && RecordBytes() >= size) {
+  const TPmDataTypeSet blobs = GetBlobDataTypes();
+  bool refs = fStructure->HasBlobs();
+  for (const auto& f : fStructure->Fields()) {
+    if (refs) break;
+    refs = (blobs & DataTypeBit(f.fDataType)) != 0;
+  }
+  const Int64 recordBytes = RecordBytes();
+  if (!refs && recordBytes >= size) {
     writer->WriteBinary(fRowBuffer, size);
     return;
   }
-  // Our block addresses never leave the process.
+  // Our block addresses never leave the process, also where a field reaches past the
+  // record size that goes out (a structure read from a peer may say so).
   fScratch.resize(static_cast<size_t>(size));
-  Int64 n = std::max<Int64>(0, std::min<Int64>(size, RecordBytes()));
+  Int64 n = std::max<Int64>(0, std::min<Int64>(size, recordBytes));
   if (n > 0) std::memcpy(fScratch.data(), fRowBuffer, static_cast<size_t>(n));
   if (n < size) std::memset(fScratch.data() + n, 0, static_cast<size_t>(size - n));
   ScrubBlobRefs(fScratch.data(), size);
+  for (const auto& f : fStructure->Fields()) {
+    if (!OutOfLinePtr(f, fRowBuffer, recordBytes, blobs)) continue;
+    Int64 from = f.fFieldOffset, to = std::min<Int64>(from + kOutOfLineSize, size);
+    if (from < to) std::memset(fScratch.data() + from, 0, static_cast<size_t>(to - from));
+  }
   writer->WriteBinary(fScratch.data(), size);
 }
 

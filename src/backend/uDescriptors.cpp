@@ -448,9 +448,15 @@ bool TPmBOExtraFieldsDescriptor::Delete(const TGUID& connectionID, const String&
 void TPmBOExtraFieldsDescriptor::CheckFieldNames() {
   for (Integer i = 0; i < fBOExtraFields->Count(); ++i) {
     const String& name = static_cast<TPmParameter*>(fBOExtraFields->Member(i))->Name();
-    bool ok = !name.empty() && !(name[0] >= u'0' && name[0] <= u'9');
+    // Letters with diacritics are legal in the databases' identifiers; quotes, spaces and
+    // punctuation are what could change the SQL text.
+    auto letter = [](Char c) {
+      return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' ||
+             (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+    };
+    bool ok = !name.empty() && letter(name[0]);
     for (Char c : name)
-      ok = ok && ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_');
+      ok = ok && (letter(c) || (c >= u'0' && c <= u'9'));
     if (!ok)
       throw EDescriptor(Format(u"Rozšiřující pole \"%s\" tabulky %s není platný identifikátor.", {name, fTableName}));
   }

@@ -23,6 +23,17 @@
 #include "sys/system/Strings.h"
 
 namespace {
+// Client ids are decimal numbers: compared ordinally, so that no thread of the host gets a
+// collator of its own (they have no finalizer to free it).
+class TClientList : public TStringList {
+  PM_CLASS_INLINE(TClientList, u"TStringList", TStringList)
+ public:
+  TClientList() : TStringList(true) {}
+
+ protected:
+  Integer CompareStrings(const String& s1, const String& s2) const override { return CompareStr(s1, s2); }
+};
+
 std::mutex gSection;
 std::atomic<TStringList*> gList{nullptr};
 // The register's count, for the checks made without the section.
@@ -65,7 +76,7 @@ TStringList* CFxNonNativeClient::List() {
   std::lock_guard<std::mutex> guard(gSection);
   list = gList.load(std::memory_order_acquire);
   if (!list) {
-    list = New<TStringList>(true);
+    list = New<TClientList>();
     list->SetSorted(true);
     gList.store(list, std::memory_order_release);
   }

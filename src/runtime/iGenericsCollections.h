@@ -22,7 +22,7 @@ class ENRLGenericsCollectionsException : public Exception {
 using Generics::IComparer;
 using Generics::IEqualityComparer;
 using Generics::TCollectionNotification;
-using Generics::TPair;
+// Pairs are named Generics::TPair here: the backend types have a TPair of their own.
 
 template <class T>
 struct IPmList : IInterface {
@@ -199,7 +199,7 @@ struct IPmDictionary : IInterface {
   static constexpr TGUID IID = "{159D94F0-E6BE-4CF6-8AB9-F72C57529DD9}"_guid;
   virtual void Add(const K& key, const V& value) = 0;
   virtual void Remove(const K& key) = 0;
-  virtual TPair<K, V> ExtractPair(const K& key) = 0;
+  virtual Generics::TPair<K, V> ExtractPair(const K& key) = 0;
   virtual void Clear() = 0;
   virtual void TrimExcess() = 0;
   virtual bool TryGetValue(const K& key, V& value) = 0;
@@ -207,7 +207,7 @@ struct IPmDictionary : IInterface {
   virtual bool ContainsKey(const K& key) = 0;
   virtual bool ContainsValue(const V& value) = 0;
   // The pairs in the dictionary's order, taken now.
-  virtual std::vector<TPair<K, V>> GetEnumerator() = 0;
+  virtual std::vector<Generics::TPair<K, V>> GetEnumerator() = 0;
   virtual V GetItem(const K& key) = 0;
   virtual void SetItem(const K& key, const V& value) = 0;
   virtual Integer GetCount() = 0;

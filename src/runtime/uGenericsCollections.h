@@ -300,14 +300,14 @@ class TPmDictionary : public TImplements<TNRLInterfacedObject, IPmDictionary<K, 
   void SetItem(const K& key, const V& value) override { fInternalDictionary->SetItem(key, value); }
   void Add(const K& key, const V& value) override { fInternalDictionary->Add(key, value); }
   void Remove(const K& key) override { fInternalDictionary->Remove(key); }
-  TPair<K, V> ExtractPair(const K& key) override { return fInternalDictionary->ExtractPair(key); }
+  Generics::TPair<K, V> ExtractPair(const K& key) override { return fInternalDictionary->ExtractPair(key); }
   bool TryGetValue(const K& key, V& value) override { return fInternalDictionary->TryGetValue(key, value); }
   void AddOrSetValue(const K& key, const V& value) override { fInternalDictionary->AddOrSetValue(key, value); }
   bool ContainsKey(const K& key) override { return fInternalDictionary->ContainsKey(key); }
   void Clear() override { fInternalDictionary->Clear(); }
   void TrimExcess() override { fInternalDictionary->TrimExcess(); }
   bool ContainsValue(const V& value) override { return fInternalDictionary->ContainsValue(value); }
-  std::vector<TPair<K, V>> GetEnumerator() override { return fInternalDictionary->ToArray(); }
+  std::vector<Generics::TPair<K, V>> GetEnumerator() override { return fInternalDictionary->ToArray(); }
   Integer GetCount() override { return fInternalDictionary->Count(); }
   std::vector<K> GetKeys() override { return fInternalDictionary->Keys(); }
   std::vector<V> GetValues() override { return fInternalDictionary->Values(); }

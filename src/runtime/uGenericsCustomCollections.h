@@ -64,7 +64,7 @@ class TPmCaseInsensitiveDictionary : public TPmDictionary<String, T> {
   void SetItem(const String& key, const T& value) override { inherited::SetItem(Key(key), value); }
   void Add(const String& key, const T& value) override { inherited::Add(Key(key), value); }
   void Remove(const String& key) override { inherited::Remove(Key(key)); }
-  TPair<String, T> ExtractPair(const String& key) override { return inherited::ExtractPair(Key(key)); }
+  Generics::TPair<String, T> ExtractPair(const String& key) override { return inherited::ExtractPair(Key(key)); }
   bool TryGetValue(const String& key, T& value) override { return inherited::TryGetValue(Key(key), value); }
   void AddOrSetValue(const String& key, const T& value) override { inherited::AddOrSetValue(Key(key), value); }
   bool ContainsKey(const String& key) override { return inherited::ContainsKey(Key(key)); }

@@ -318,5 +318,16 @@ TEST_F(BackendRepository, SaveKeyToTextJoinsPathsWithOneBackslash) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, "[\\]\r\n\r\n\r\n[\\Top]\r\nN=integer:1\r\n\r\n\r\n");
   EXPECT_EQ(fRepo->CurrentPath(), u"\\");
+
+  // A key that does not open is its header alone, never followed by another key's values.
+  fStorage->Put(ROOT, u"\\Top\\Bad", u"X", Variant(9));
+  fStorage->Put(ROOT, u"\\Top\\Good", u"M", Variant(2));
+  fStorage->RefuseOpen = u"\\Top\\Bad";
+  ASSERT_TRUE(fRepo->OpenKey(u"\\Top", false));
+  ASSERT_TRUE(fRepo->SaveKeyToText(UTF8ToString(file)));
+  std::ifstream again(file, std::ios::binary);
+  bytes.assign(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "[\\Top]\r\nN=integer:1\r\n\r\n\r\n[\\Top\\Bad]\r\n[\\Top\\Good]\r\nM=integer:2\r\n\r\n\r\n");
+  EXPECT_EQ(fRepo->CurrentPath(), u"\\Top");
   std::remove(file.c_str());
 }

@@ -14,7 +14,7 @@ std::string B(bool b) { return b ? "1" : "0"; }
 
 TFakeStorage::TNode* TFakeStorage::TNode::Find(const String& name) const {
   for (auto& k : Keys)
-    if (k.first == name) return k.second.get();
+    if (SameText(k.first, name)) return k.second.get();
   return nullptr;
 }
 
@@ -147,12 +147,13 @@ bool TFakeStorage::CreateKey(const String& key) {
 
 bool TFakeStorage::DeleteKey(const String& key) {
   Log("DeleteKey " + Narrow(key));
+  if (!RefuseDelete.empty() && key == RefuseDelete) return false;
   std::vector<String> comps;
   if (!Resolve(key, false, &comps) || comps.empty()) return false;
   TNode* parent = &fRoots[fRoot];
   for (size_t i = 0; i + 1 < comps.size(); ++i) parent = parent->Find(comps[i]);
   for (auto it = parent->Keys.begin(); it != parent->Keys.end(); ++it)
-    if (it->first == comps.back()) {
+    if (SameText(it->first, comps.back())) {
       parent->Keys.erase(it);
       break;
     }
@@ -290,6 +291,7 @@ void TFakeStorage::Open(const String& machineName, const String& userName) {
 
 bool TFakeStorage::OpenKey(const String& key, bool canCreate) {
   Log("OpenKey " + Narrow(key) + " " + B(canCreate));
+  if (!RefuseOpen.empty() && key == RefuseOpen) return false;
   std::vector<String> comps;
   if (!Resolve(key, canCreate, &comps)) return false;
   fPath = comps;

@@ -38,7 +38,7 @@ IPtr<IMsg> TFakeService::Execute(const IPtr<ICmd>& cmd, TMaybe<TSessionConnectio
   IPtr<ICmd> received = TCmd::DeserializeFrom(in);
   LastConnection = TMaybeHelper::Deserialize<TSessionConnectionItem>(in, readItem);
   if (!in->AtEnd()) throw ETCPError(u"Request not read to its end.");
-  IPtr<IContext> context(::New<TFakeContext>(fLog, fSession, BackendEnv::New::Empty()));
+  IPtr<IContext> context(::New<TFakeContext>(fLog, fSession, BackendEnv::New::Empty(), CachedKeys));
   IPtr<IMsg> reply = received->Run(context);
   IPtr<TByteWriter> out(::New<TByteWriter>());
   TMsg::SerializeTo(out, reply);

@@ -29,14 +29,14 @@ class TFakeSession : public TImplements<TInterfacedObject, ISession> {
   void Reserved4() override {}
   IPtr<IPmProfiler> GetProfiler() override { return nullptr; }
   void Reserved6() override {}
-  IPtr<IInterface> GetRepository() override { return nullptr; }
+  IPtr<IInterface> GetRepository() override { return Repository; }
   IPtr<IPmDBConnection> GetConnection() override {
     Log("Session.GetConnection");
     return nullptr;
   }
-  IPtr<IInterface> GetSQLClassDescriptor(const TGUID&) override { return nullptr; }
-  IPtr<IInterface> GetExtraFieldsDescriptor(const TGUID&) override { return nullptr; }
-  TSQLCommandPair GetSQLCommand(const String&, const std::function<String()>&) override { return {}; }
+  IPtr<IRc<TPmPersistSQLClassDescriptor>> GetSQLClassDescriptor(const TGUID&) override { return nullptr; }
+  IPtr<IRc<TPmBOExtraFieldsDescriptor>> GetExtraFieldsDescriptor(const TGUID&) override { return nullptr; }
+  TSQLCommandPair GetSQLCommand(const String&, const TSQLTextFactory&) override { return {}; }
   String HoldSQLCommand(const String&, const TGUID&, Integer, const TMaybe<String>&, const TSQLCommandPair&) override {
     return u"";
   }
@@ -50,6 +50,7 @@ class TFakeSession : public TImplements<TInterfacedObject, ISession> {
   String TestConnection(const Variant&) override { return u""; }
 
   IPtr<IPmConnectionInfo> fConnectionInfo;
+  IPtr<IInterface> Repository;  // the session's repository storage
 
  private:
   void Log(const std::string& s) {
@@ -63,11 +64,13 @@ class TFakeContext : public TImplements<TInterfacedObject, IContext> {
   PM_CLASS_INLINE(TFakeContext, u"TFakeContext", TImplements<TInterfacedObject, IContext>)
  public:
   TFakeContext() = default;
-  TFakeContext(TCallLog* log, IPtr<ISession> session, IPtr<IEnv> env)
-      : fLog(log), fSession(std::move(session)), fEnv(std::move(env)) {}
+  TFakeContext(TCallLog* log, IPtr<ISession> session, IPtr<IEnv> env, IPtr<IInterface> cachedKeys = nullptr)
+      : fLog(log), fSession(std::move(session)), fEnv(std::move(env)), fCachedKeys(std::move(cachedKeys)) {}
   IPtr<IEnv> GetEnv() override { return fEnv; }
-  IPtr<IContext> WithEnv(const IPtr<IEnv>& env) override { return ::New<TFakeContext>(fLog, fSession, env); }
-  IPtr<IInterface> GetCachedKeys() override { return nullptr; }
+  IPtr<IContext> WithEnv(const IPtr<IEnv>& env) override {
+    return ::New<TFakeContext>(fLog, fSession, env, fCachedKeys);
+  }
+  IPtr<IInterface> GetCachedKeys() override { return fCachedKeys; }
   IPtr<ISession> GetSession() override { return fSession; }
   void Reserved5() override {}
   void ReleaseSession() override {
@@ -78,6 +81,7 @@ class TFakeContext : public TImplements<TInterfacedObject, IContext> {
   TCallLog* fLog = nullptr;
   IPtr<ISession> fSession;
   IPtr<IEnv> fEnv;
+  IPtr<IInterface> fCachedKeys;
 };
 
 // A command for tests: answers a value reply with the context's answer for its text, else
@@ -107,6 +111,8 @@ class TFakeService : public TImplements<TInterfacedObject, IService> {
   TBytes LastRequest, LastReply;
   TMaybe<TSessionConnectionItem> LastConnection;
   std::string Name = "service";
+  // The entity keys the backend has sent to this client (kept across commands).
+  IPtr<IInterface> CachedKeys;
 
  private:
   TCallLog* fLog = nullptr;

@@ -335,4 +335,149 @@ TEST_F(FormsTest, ScreenTracksFormsActivationAndTheCursor) {
   EXPECT_EQ(driver->Beeps(), 1);
 }
 
+TEST_F(FormsTest, TheFrameIsInTheWindowRecords) {
+  // A sizeable form at (100, 100), 400x300: borders 8, caption 23; an edit at (10, 10).
+  TLogForm* f = NewDialog(u"F");
+  f->Show();
+  HWND h = f->Handle();
+  EXPECT_EQ(GetWindowFrame(h), Rect(8, 31, 8, 8));
+  TRect rc;
+  ASSERT_TRUE(GetClientRect(h, &rc));
+  EXPECT_EQ(rc, Rect(0, 0, f->ClientWidth(), f->ClientHeight()));
+  TRect edit;
+  GetWindowRect(static_cast<TWinControl*>(driver->Need(u"F.Ed"))->Handle(), &edit);
+  EXPECT_EQ(edit, Bounds(118, 141, 80, 20));
+  TPoint origin;
+  ClientToScreen(h, &origin);
+  EXPECT_EQ(origin, f->ClientOrigin());
+  struct Hit {
+    TPoint pt;
+    LRESULT hit;
+  } hits[] = {{{300, 104}, HTBORDER}, {{300, 120}, HTCAPTION}, {{103, 200}, HTBORDER},
+              {{300, 200}, HTCLIENT}, {{300, 396}, HTBORDER},  {{50, 50}, HTNOWHERE}};
+  for (const Hit& k : hits)
+    EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, MakeLParam(k.pt.X, k.pt.Y)), k.hit) << k.pt.X << "," << k.pt.Y;
+  // A press on the caption is the frame's: no client message, no click.
+  gWatch = {WM_LBUTTONDOWN, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN + 1};
+  gLog.clear();
+  InputRouter().MouseEvent(h, WM_LBUTTONDOWN, {300, 120}, MK_LBUTTON);
+  InputRouter().MouseEvent(h, WM_LBUTTONUP, {300, 120}, 0);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(gLog, (Log{u"F:WM_NCLBUTTONDOWN", u"F:WM_NCLBUTTONUP"}));
+  // Through the client area a press reaches the control under it.
+  gLog.clear();
+  InputRouter().MouseEvent(h, WM_LBUTTONDOWN, {120, 145}, MK_LBUTTON);
+  InputRouter().MouseEvent(h, WM_LBUTTONUP, {120, 145}, 0);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(gLog, (Log{u"Ed:WM_LBUTTONDOWN"}));
+}
+
+TEST_F(FormsTest, TheBackendHearsOfTheWindowOperations) {
+  THeadlessCounters* c = HeadlessCounters();
+  ASSERT_NE(c, nullptr);
+  TLogForm* a = NewDialog(u"A");
+  a->SetFormStyle(fsStayOnTop);
+  a->SetCaption(u"First");
+  a->Show();
+  HWND ha = a->Handle();
+  auto native = [&](HWND w) { return c->Windows.at(w); };
+  EXPECT_TRUE(native(ha).TopMost);
+  EXPECT_TRUE(native(ha).Visible);
+  EXPECT_EQ(native(ha).Title, u"First");
+  EXPECT_EQ(native(ha).Bounds, Bounds(100, 100, 400, 300));
+  a->SetFormStyle(fsNormal);
+  EXPECT_FALSE(native(ha).TopMost);
+  EXPECT_FALSE(GetWindowLong(ha, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+  // Alpha: layered while AlphaBlend is on.
+  a->SetAlphaBlendValue(180);
+  EXPECT_EQ(native(ha).Alpha, 255);
+  a->SetAlphaBlend(true);
+  EXPECT_EQ(native(ha).Alpha, 180);
+  a->SetAlphaBlendValue(90);
+  Byte alpha = 0;
+  EXPECT_TRUE(GetLayeredWindowAttributes(ha, nullptr, &alpha, nullptr));
+  EXPECT_EQ(alpha, 90);
+  EXPECT_EQ(native(ha).Alpha, 90);
+  a->SetAlphaBlend(false);
+  EXPECT_EQ(native(ha).Alpha, 255);
+  EXPECT_FALSE(SetLayeredWindowAttributes(ha, 0, 10, LWA_ALPHA));  // not layered any more
+
+  // Transient for the popup parent, and no longer once it goes.
+  TLogForm* b = NewDialog(u"B");
+  b->SetPopupParent(a);
+  b->Show();
+  EXPECT_EQ(native(b->Handle()).Owner, ha);
+  b->SetPopupParent(nullptr);
+  EXPECT_EQ(native(b->Handle()).Owner, 0u);
+  b->Hide();
+  EXPECT_FALSE(native(b->Handle()).Visible);
+
+  // The cursor: the screen's when set, else the control's under the pointer.
+  TControl* ed = driver->Need(u"A.Ed");
+  ed->SetCursor(crIBeam);
+  driver->MouseMove(ed, {5, 5});
+  EXPECT_EQ(native(ha).Cursor, crIBeam);
+  driver->MouseMove(a, {300, 200});
+  EXPECT_EQ(native(ha).Cursor, crDefault);
+  Screen()->SetCursor(crHourGlass);
+  EXPECT_EQ(native(ha).Cursor, crHourGlass);
+  driver->MouseMove(ed, {5, 5});
+  EXPECT_EQ(native(ha).Cursor, crHourGlass);
+  Screen()->SetCursor(crDefault);
+
+  // A capture grabs the pointer for its native window.
+  SetCapture(static_cast<TWinControl*>(ed)->Handle());
+  EXPECT_EQ(c->Grab, ha);
+  ReleaseCapture();
+  EXPECT_EQ(c->Grab, 0u);
+  GuiBackend().Present(ha, nullptr, Rect(0, 0, 10, 10));
+  EXPECT_EQ(native(ha).Presents, 1);
+  FreeObj(b);
+  EXPECT_EQ(c->Windows.count(ha), 1u);
+  EXPECT_EQ(c->Windows.size(), c->NativeWindows.size());
+}
+
+TEST_F(FormsTest, TaskWindowsAreTheThreadsVisibleEnabledTopLevelWindows) {
+  TLogForm* a = NewDialog(u"A");
+  TLogForm* b = NewDialog(u"B");
+  TLogForm* hidden = NewDialog(u"H");
+  a->Show();
+  b->Show();
+  hidden->HandleNeeded();
+  TFocusState saved = SaveFocusState();
+  EXPECT_EQ(saved.Active, b->Handle());
+  TTaskWindowList list = DisableTaskWindows(b->Handle());
+  EXPECT_EQ(list, (TTaskWindowList{a->Handle()}));
+  EXPECT_FALSE(IsWindowEnabled(a->Handle()));
+  EXPECT_TRUE(IsWindowEnabled(b->Handle()));
+  EXPECT_TRUE(IsWindowEnabled(hidden->Handle()));
+  EnableTaskWindows(list);
+  EXPECT_TRUE(IsWindowEnabled(a->Handle()));
+  // All of them, topmost first; a window gone before the list comes back is passed over.
+  list = DisableTaskWindows(0);
+  EXPECT_EQ(list, (TTaskWindowList{b->Handle(), a->Handle()}));
+  FreeObj(b);
+  EnableTaskWindows(list);
+  EXPECT_TRUE(IsWindowEnabled(a->Handle()));
+  // The enumeration stops when asked and sees only the given thread's windows.
+  Integer seen = 0;
+  struct Count {
+    static bool First(HWND, LPARAM n) { return ++*reinterpret_cast<Integer*>(n), false; }
+  };
+  EXPECT_FALSE(EnumThreadWindows(TThread::CurrentThreadId(), &Count::First, reinterpret_cast<LPARAM>(&seen)));
+  EXPECT_EQ(seen, 1);
+  seen = 0;
+  EXPECT_TRUE(EnumThreadWindows(TThread::CurrentThreadId() + 1000, &Count::First, reinterpret_cast<LPARAM>(&seen)));
+  EXPECT_EQ(seen, 0);
+  // The focus state comes back with a form that is still there.
+  static_cast<TWinControl*>(driver->Need(u"A.OK"))->SetFocus();
+  TFocusState focus = SaveFocusState();
+  hidden->Show();
+  EXPECT_EQ(GetActiveWindow(), hidden->Handle());
+  RestoreFocusState(focus);
+  EXPECT_EQ(GetActiveWindow(), a->Handle());
+  EXPECT_EQ(driver->FocusedControl()->Name(), u"OK");
+}
+
 }  // namespace

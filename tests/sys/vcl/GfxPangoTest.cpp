@@ -96,7 +96,9 @@ TEST(GfxPango, ReleasedAtFinalisationAndMadeAgain) {
   // a later use gets a fresh one that measures alike.
   Integer before = TPangoTextMeasurer::Shared().TextWidth(Font(u"Tahoma"), u"Settings");
   String family = TPangoTextMeasurer::Shared().ResolvedFamily(Font(u"Courier New"));
+  ITextMeasurer* previous = SetTextMeasurer(&TPangoTextMeasurer::Shared());  // installed by name
   FinalizeGraphics();
+  EXPECT_EQ(SetTextMeasurer(previous), nullptr);
   InitializeGraphics();
   TPangoTextMeasurer& again = TPangoTextMeasurer::Shared();
   ASSERT_TRUE(again.Ready());

@@ -1,6 +1,22 @@
 // Focus, tab order, the key path and mouse routing, driven through the real input path.
 #include "FormsFixture.h"
 
+// A control with the accelerator Alt+O: claims it as CM_DIALOGCHAR.
+class TAccelControl : public TTestEdit {
+  PM_CLASS(TAccelControl, TTestEdit)
+ public:
+  explicit TAccelControl(TComponent* owner = nullptr) : TTestEdit(owner) {}
+  void WndProc(TMessage& msg) override {
+    if (msg.Msg == CM_DIALOGCHAR && (msg.WParam == u'o' || msg.WParam == u'O')) {
+      gLog.push_back(Name() + u":accelerator");
+      msg.Result = 1;
+      return;
+    }
+    inherited::WndProc(msg);
+  }
+};
+PM_CLASS_IMPL(TAccelControl)
+
 namespace {
 
 using Log = std::vector<String>;
@@ -63,8 +79,10 @@ TEST_F(InputTest, FocusChangeSendsExitUpAndEnterDownAfterTheWindowMessages) {
   x->SetFocus();
   gLog.clear();
   y->SetFocus();
+  // CM_FOCUSCHANGED reaches every control, the form first, depth first.
   EXPECT_EQ(gLog, (Log{u"X:WM_KILLFOCUS", u"Y:WM_SETFOCUS", u"X:CM_EXIT", u"P1:CM_EXIT", u"P2:CM_ENTER",
-                       u"Y:CM_ENTER", u"F:CM_FOCUSCHANGED"}));
+                       u"Y:CM_ENTER", u"F:CM_FOCUSCHANGED", u"P1:CM_FOCUSCHANGED", u"X:CM_FOCUSCHANGED",
+                       u"P2:CM_FOCUSCHANGED", u"Y:CM_FOCUSCHANGED"}));
   EXPECT_EQ(form->ActiveControl(), y);
   EXPECT_EQ(Screen()->ActiveControl(), y);
   EXPECT_TRUE(y->Focused());
@@ -373,6 +391,39 @@ TEST_F(InputTest, WindowPlacementRoundTrips) {
   ASSERT_TRUE(SetWindowPlacement(form->Handle(), &wp));
   EXPECT_EQ(form->BoundsRect(), Bounds(50, 60, 500, 350));
   EXPECT_FALSE(GetWindowPlacement(0, &wp));
+}
+
+TEST_F(InputTest, AltWithAKeyReachesTheFormsAcceleratorsThenTheWindow) {
+  form = NewForm(u"F");
+  auto* x = Add<TTestEdit>(form, u"X", 0, 0);
+  Add<TAccelControl>(form, u"Acc", 0, 50);
+  form->Show();
+  x->SetFocus();
+  gWatch = {CM_DIALOGCHAR, WM_SYSCHAR, WM_CHAR};
+  struct Case {
+    const char* what;
+    Word vk;
+    Log expected;
+    Integer beeps;
+  } cases[] = {
+      {"claimed by an accelerator", 'O', {u"F:CM_DIALOGCHAR", u"X:CM_DIALOGCHAR", u"Acc:accelerator"}, 0},
+      {"nobody's: the window beeps", 'Z',
+       {u"F:CM_DIALOGCHAR", u"X:CM_DIALOGCHAR", u"Acc:CM_DIALOGCHAR", u"X:WM_SYSCHAR"}, 1},
+      {"Alt+Space is the window menu's", VK_SPACE, {u"X:WM_SYSCHAR"}, 0},
+      {"a key without a character", VK_F7, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gLog.clear();
+    Integer before = driver->Beeps();
+    driver->PressKey(c.vk, ssAlt);
+    EXPECT_EQ(gLog, c.expected);
+    EXPECT_EQ(driver->Beeps() - before, c.beeps);
+  }
+  EXPECT_EQ(x->Typed, u"");  // no WM_CHAR for an Alt combination
+  // Alt+F4 from a control closes its form.
+  driver->PressKey(VK_F4, ssAlt);
+  EXPECT_FALSE(form->Visible());
 }
 
 }  // namespace

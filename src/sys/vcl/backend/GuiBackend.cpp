@@ -24,17 +24,51 @@ class THeadlessBackend final : public IGuiBackend {
   TPoint CursorPos() override { return {}; }
   Cardinal DoubleClickTime() override { return 500; }
 
-  void CreateNativeWindow(HWND wnd, TNativeWindowKind, const TRect&, HWND, Cardinal) override {
+  void CreateNativeWindow(HWND wnd, TNativeWindowKind kind, const TRect& bounds, HWND owner, Cardinal) override {
     std::lock_guard g(fLock);
     fCounters.NativeWindows.push_back(wnd);
+    THeadlessWindow& w = fCounters.Windows[wnd];
+    w.Kind = kind, w.Bounds = bounds, w.Owner = owner;
   }
-  void SetBounds(HWND, const TRect&) override {}
-  void Show(HWND, bool) override {}
-  void Hide(HWND) override {}
-  void SetTitle(HWND, const String&) override {}
+  void SetBounds(HWND wnd, const TRect& bounds) override {
+    Update(wnd, [&](THeadlessWindow& w) { w.Bounds = bounds; });
+  }
+  void Show(HWND wnd, bool activate) override {
+    Update(wnd, [&](THeadlessWindow& w) { w.Visible = true, w.Activated = activate; });
+  }
+  void Hide(HWND wnd) override {
+    Update(wnd, [&](THeadlessWindow& w) { w.Visible = false; });
+  }
+  void SetTitle(HWND wnd, const String& title) override {
+    Update(wnd, [&](THeadlessWindow& w) { w.Title = title; });
+  }
   void Destroy(HWND wnd) override {
     std::lock_guard g(fLock);
     std::erase(fCounters.NativeWindows, wnd);
+    fCounters.Windows.erase(wnd);
+    if (fCounters.Grab == wnd) fCounters.Grab = 0;
+  }
+  void SetTransientFor(HWND wnd, HWND owner) override {
+    Update(wnd, [&](THeadlessWindow& w) { w.Owner = owner; });
+  }
+  void SetAlpha(HWND wnd, Byte alpha) override {
+    Update(wnd, [&](THeadlessWindow& w) { w.Alpha = alpha; });
+  }
+  void SetTopMost(HWND wnd, bool topMost) override {
+    Update(wnd, [&](THeadlessWindow& w) { w.TopMost = topMost; });
+  }
+  void SetCursor(HWND wnd, Integer cursor) override {
+    Update(wnd, [&](THeadlessWindow& w) { w.Cursor = cursor; });
+  }
+  void Present(HWND wnd, cairo_surface_t*, const TRect& area) override {
+    Update(wnd, [&](THeadlessWindow& w) { ++w.Presents, w.LastPresent = area; });
+  }
+  void GrabInput(HWND wnd, bool grab) override {
+    std::lock_guard g(fLock);
+    if (grab && fCounters.Windows.count(wnd))
+      fCounters.Grab = wnd;
+    else if (!grab && fCounters.Grab == wnd)
+      fCounters.Grab = 0;
   }
   void SetEventSink(IGuiEventSink* sink) override { fSink = sink; }
 
@@ -83,6 +117,13 @@ class THeadlessBackend final : public IGuiBackend {
   THeadlessCounters fCounters;
 
  private:
+  // Operations on windows the backend never made are ignored, as a platform would.
+  template <typename F>
+  void Update(HWND wnd, F change) {
+    std::lock_guard g(fLock);
+    auto it = fCounters.Windows.find(wnd);
+    if (it != fCounters.Windows.end()) change(it->second);
+  }
   std::mutex fLock;
   std::condition_variable fCond;
   bool fWoken = false;

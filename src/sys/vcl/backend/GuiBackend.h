@@ -3,10 +3,13 @@
 // not built yet, so every choice falls to headless, which is also the tests' platform.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "sys/vcl/win/WinTypes.h"
+
+typedef struct _cairo_surface cairo_surface_t;
 
 struct TMonitorInfo {
   TRect Bounds;
@@ -49,6 +52,17 @@ class IGuiBackend {
   virtual void Hide(HWND wnd) = 0;
   virtual void SetTitle(HWND wnd, const String& title) = 0;
   virtual void Destroy(HWND wnd) = 0;
+  // The window stays above its owner (0: none) and goes with it; modal forms are transient.
+  virtual void SetTransientFor(HWND, HWND /*owner*/) {}
+  // 255 opaque.
+  virtual void SetAlpha(HWND, Byte /*alpha*/) {}
+  virtual void SetTopMost(HWND, bool) {}
+  // The cursor shape shown over the window (the framework's cursor numbers, crDefault 0).
+  virtual void SetCursor(HWND, Integer /*cursor*/) {}
+  // Shows the area of the window's surface (in window coordinates) on the screen.
+  virtual void Present(HWND, cairo_surface_t*, const TRect& /*area*/) {}
+  // While on, the platform's pointer and keys go to this window (a capture or a popup).
+  virtual void GrabInput(HWND, bool /*grab*/) {}
 
   // Events go to the sink the window layer installs.
   virtual void SetEventSink(IGuiEventSink* sink) = 0;
@@ -87,11 +101,27 @@ class TVirtualClock {
 bool VirtualClockActive();
 void AdvanceVirtualClock(UInt64 ms);
 
+// What the headless backend knows of a native window.
+struct THeadlessWindow {
+  TNativeWindowKind Kind = TNativeWindowKind::Form;
+  TRect Bounds;
+  HWND Owner = 0;
+  String Title;
+  bool Visible = false;
+  bool Activated = false;  // the last Show asked for activation
+  Byte Alpha = 255;
+  bool TopMost = false;
+  Integer Cursor = 0;
+  Integer Presents = 0;
+  TRect LastPresent;
+};
 struct THeadlessCounters {
   Integer Beeps = 0;
   Integer Waits = 0;
   Integer Wakes = 0;
   std::vector<HWND> NativeWindows;
+  std::map<HWND, THeadlessWindow> Windows;
+  HWND Grab = 0;  // the window holding the input grab
 };
 // The headless backend's records; null when another backend is installed.
 THeadlessCounters* HeadlessCounters();

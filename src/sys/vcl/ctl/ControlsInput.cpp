@@ -65,6 +65,9 @@ HWND GetCapture() { return IsWindow(In().Capture) ? In().Capture : 0; }
 HWND SetCapture(HWND wnd) {
   HWND old = GetCapture();
   In().Capture = wnd;
+  // The platform keeps giving the pointer to the capture's native window.
+  if (old && TopLevelOf(old) != TopLevelOf(wnd)) GuiBackend().GrabInput(TopLevelOf(old), false);
+  if (wnd) GuiBackend().GrabInput(TopLevelOf(wnd), true);
   if (old && old != wnd) SendMessage(old, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(wnd));
   return old;
 }
@@ -73,6 +76,7 @@ bool ReleaseCapture() {
   HWND old = GetCapture();
   In().Capture = 0;
   In().CaptureControl = nullptr;
+  if (old) GuiBackend().GrabInput(TopLevelOf(old), false);
   if (old) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
   return true;
 }
@@ -234,6 +238,7 @@ void UpdateMouseControl(TControl* now) {
 void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys) {
   auto& s = In();
   s.Cursor = pt;
+  LRESULT hit = HTCLIENT;
   HWND target = GetCapture();
   if (!target) {
     if (topLevel) {
@@ -250,9 +255,15 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
     }
     // Disabled windows pass the input to nobody (their form is modal-disabled or they are).
     if (!target || !IsWindowEnabled(target) || !IsWindowEnabled(TopLevelOf(target))) return;
-    SendMessage(target, WM_NCHITTEST, 0, PointParam(pt));
+    hit = SendMessage(target, WM_NCHITTEST, 0, PointParam(pt));
   }
-  SendMessage(target, WM_SETCURSOR, target, MakeLParam(static_cast<Integer>(HTCLIENT), static_cast<Integer>(msg)));
+  SendMessage(target, WM_SETCURSOR, target, MakeLParam(static_cast<Integer>(hit), static_cast<Integer>(msg)));
+  if (hit != HTCLIENT && msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONUP) {
+    // The frame (caption, border): the non-client message, in screen points, and no client input.
+    if (IsWindow(target)) PostMessage(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), PointParam(pt));
+    UpdateMouseControl(nullptr);
+    return;
+  }
   if (!IsWindow(target)) return;
   TPoint client = pt;
   ScreenToClient(target, &client);
@@ -739,6 +750,15 @@ void TWinControl::CMEnter(TMessage&) { DoEnter(); }
 void TWinControl::CMExit(TMessage&) { DoExit(); }
 void TWinControl::CMDialogKey(TMessage& msg) { Broadcast(msg); }
 void TWinControl::CMDialogChar(TMessage& msg) { Broadcast(msg); }
+void TWinControl::CMFocusChanged(TMessage& msg) { Broadcast(msg); }
+void TWinControl::WMCommand(TMessage& msg) {
+  TWinControl* child = msg.LParam ? FindControl(static_cast<HWND>(msg.LParam)) : nullptr;
+  if (child && child != this) {
+    msg.Result = child->Perform(CN_COMMAND, msg.WParam, msg.LParam);
+    return;
+  }
+  VCL_INHERITED(msg);
+}
 void TWinControl::CMChildKey(TMessage& msg) {
   if (fParent) msg.Result = fParent->Perform(CM_CHILDKEY, msg.WParam, msg.LParam);
 }
@@ -768,5 +788,7 @@ void TWinControl::RegisterInputMessages() {
                                           PM_MESSAGE(CM_EXIT, TWinControl::CMExit),
                                           PM_MESSAGE(CM_DIALOGKEY, TWinControl::CMDialogKey),
                                           PM_MESSAGE(CM_DIALOGCHAR, TWinControl::CMDialogChar),
+                                          PM_MESSAGE(CM_FOCUSCHANGED, TWinControl::CMFocusChanged),
+                                          PM_MESSAGE(WM_COMMAND, TWinControl::WMCommand),
                                           PM_MESSAGE(CM_CHILDKEY, TWinControl::CMChildKey)});
 }

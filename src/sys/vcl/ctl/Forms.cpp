@@ -138,7 +138,33 @@ void TCustomForm::CreateParams(TCreateParams& p) {
 
 void TCustomForm::CreateWnd() {
   inherited::CreateWnd();
+  // The modelled frame goes into the window record, so client points and hit tests follow it.
+  Integer b = FrameWidth();
+  SetWindowFrame(fHandle, Rect(b, b + CaptionHeight(), b, b));
   if (fFormStyle == fsStayOnTop) SetWindowPos(fHandle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ApplyAlpha();
+}
+
+void TCustomForm::SetAlphaBlend(bool value) {
+  if (fAlphaBlend == value) return;
+  fAlphaBlend = value;
+  if (!fHandle) return;
+  Cardinal ex = static_cast<Cardinal>(GetWindowLong(fHandle, GWL_EXSTYLE));
+  SetWindowLong(fHandle, GWL_EXSTYLE, value ? (ex | WS_EX_LAYERED) : (ex & ~WS_EX_LAYERED));
+  if (value)
+    ApplyAlpha();
+  else
+    GuiBackend().SetAlpha(fHandle, 255);
+}
+
+void TCustomForm::SetAlphaBlendValue(uint8_t value) {
+  if (fAlphaBlendValue == value) return;
+  fAlphaBlendValue = value;
+  ApplyAlpha();
+}
+
+void TCustomForm::ApplyAlpha() {
+  if (fHandle && fAlphaBlend) SetLayeredWindowAttributes(fHandle, 0, fAlphaBlendValue, LWA_ALPHA);
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle value) {
@@ -372,25 +398,16 @@ TModalResult TCustomForm::ShowModalHere() {
   if (fVisible || !fEnabled || (fFormState & fsModal) || fFormStyle == fsMDIChild)
     throw EInvalidOperation(u"Cannot make a visible window modal");
   ReleaseCapture();
-  HWND activeWindow = GetActiveWindow();
-  HWND focus = GetFocus();
-  std::vector<HWND> disabled;
-  if (gScreen)
-    for (TCustomForm* f : gScreen->fForms)
-      if (f != this && f->HandleAllocated() && IsWindowEnabled(f->fHandle)) {
-        EnableWindow(f->fHandle, false);
-        disabled.push_back(f->fHandle);
-      }
+  TFocusState focusState = SaveFocusState();
+  TTaskWindowList disabled = DisableTaskWindows(0);
   fFormState |= fsModal;
   if (gApplication) gApplication->ModalStarted();
   auto restore = [&] {
     if (fFormState & fsModal) {
       fFormState &= ~fsModal;
-      for (HWND w : disabled)
-        if (IsWindow(w)) EnableWindow(w, true);
+      EnableTaskWindows(disabled);
       if (fVisible) Hide();
-      if (IsWindow(activeWindow)) SetActiveWindow(activeWindow);
-      if (IsWindow(focus) && IsWindowEnabled(focus) && IsWindowVisible(focus)) ::SetFocus(focus);
+      RestoreFocusState(focusState);
       if (gApplication) gApplication->ModalFinished();
     }
   };
@@ -578,6 +595,24 @@ void TCustomForm::WMSysCommand(TMessage& msg) {
   VCL_INHERITED(msg);
 }
 
+// Children pass WM_SETCURSOR up (DefWindowProc), so the form answers for all its controls:
+// the screen's cursor when set, else the first set one from the control under the pointer up.
+void TCustomForm::WMSetCursor(TMessage& msg) {
+  if (static_cast<int16_t>(msg.LParam & 0xFFFF) != HTCLIENT) return VCL_INHERITED(msg);
+  TCursor cursor = gScreen ? gScreen->Cursor() : crDefault;
+  if (cursor == crDefault) {
+    TControl* c = FindControl(static_cast<HWND>(msg.WParam));
+    if (auto* w = dynamic_cast<TWinControl*>(c)) {
+      TPoint pt;
+      GetCursorPos(&pt);
+      if (TControl* g = w->ControlAtPos(w->ScreenToClient(pt), false)) c = g;
+    }
+    for (; c && cursor == crDefault; c = c->Parent()) cursor = c->Cursor();
+  }
+  GuiBackend().SetCursor(fHandle, cursor);
+  msg.Result = 1;
+}
+
 void TCustomForm::WMSetFocusForm(TMessage& msg) {
   // The form itself got the focus: pass it to the active control when it can take it.
   VCL_INHERITED(msg);
@@ -591,7 +626,37 @@ void TCustomForm::RegisterMessages() {
                                           PM_MESSAGE(CM_VISIBLECHANGED, TCustomForm::CMVisibleChangedForm),
                                           PM_MESSAGE(WM_CLOSE, TCustomForm::WMClose),
                                           PM_MESSAGE(WM_ACTIVATE, TCustomForm::WMActivate),
-                                          PM_MESSAGE(WM_SYSCOMMAND, TCustomForm::WMSysCommand)});
+                                          PM_MESSAGE(WM_SYSCOMMAND, TCustomForm::WMSysCommand),
+                                          PM_MESSAGE(WM_SETCURSOR, TCustomForm::WMSetCursor)});
+}
+
+namespace {
+bool DisableOne(HWND wnd, LPARAM data) {
+  auto* list = reinterpret_cast<std::pair<HWND, TTaskWindowList>*>(data);
+  if (wnd != list->first && IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
+    EnableWindow(wnd, false);
+    list->second.push_back(wnd);
+  }
+  return true;
+}
+}  // namespace
+
+TTaskWindowList DisableTaskWindows(HWND active) {
+  std::pair<HWND, TTaskWindowList> list{active, {}};
+  EnumThreadWindows(TThread::CurrentThreadId(), DisableOne, reinterpret_cast<LPARAM>(&list));
+  return std::move(list.second);
+}
+
+void EnableTaskWindows(const TTaskWindowList& list) {
+  for (HWND w : list)
+    if (IsWindow(w)) EnableWindow(w, true);
+}
+
+TFocusState SaveFocusState() { return {GetActiveWindow(), GetFocus()}; }
+
+void RestoreFocusState(const TFocusState& state) {
+  if (IsWindow(state.Active)) SetActiveWindow(state.Active);
+  if (IsWindow(state.Focus) && IsWindowEnabled(state.Focus) && IsWindowVisible(state.Focus)) ::SetFocus(state.Focus);
 }
 
 TCustomForm* GetParentForm(TControl* control, bool topForm) {
@@ -652,6 +717,9 @@ void TScreen::SetCursor(TCursor value) {
     return;
   }
   fCursor = value;
+  // Shown at once over the forms; crDefault lets each control's own cursor back at the next move.
+  for (TCustomForm* f : fForms)
+    if (f->HandleAllocated() && f->Visible()) GuiBackend().SetCursor(f->Handle(), value);
 }
 
 Integer TScreen::PixelsPerInch() { return GuiBackend().ScreenPixelsPerInch(); }
@@ -796,7 +864,12 @@ bool TApplication::IsKeyMsg(MSG& msg) {
   if (msg.message < WM_KEYDOWN || msg.message > WM_SYSCHAR + 3) return false;
   TWinControl* c = FindVCLWindow(msg.hwnd);
   if (!c || !c->HandleAllocated()) return false;
-  return SendMessage(c->Handle(), CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
+  if (SendMessage(c->Handle(), CN_BASE + msg.message, msg.wParam, msg.lParam)) return true;
+  // Alt with a character the control left alone: the form's accelerators (CM_DIALOGCHAR) take
+  // it before the window sees WM_SYSCHAR (Alt+Space stays the window menu's).
+  if (msg.message == WM_SYSCHAR && msg.wParam != VK_SPACE)
+    if (TCustomForm* form = GetParentForm(c); form && form->Perform(CM_DIALOGCHAR, msg.wParam, msg.lParam)) return true;
+  return false;
 }
 
 bool TApplication::ProcessMessage(MSG& msg) {
@@ -817,6 +890,14 @@ bool TApplication::ProcessMessage(MSG& msg) {
         Char ch = msg.wParam == VK_RETURN ? 13 : msg.wParam == VK_ESCAPE ? 27 : msg.wParam == VK_TAB ? 9
                                                  : msg.wParam == VK_BACK ? 8 : 0;
         if (ch && !(GetKeyState(VK_CONTROL) & 0x8000)) PostMessage(msg.hwnd, WM_CHAR, ch, msg.lParam);
+      } else if (msg.message == WM_SYSKEYDOWN) {
+        // Alt with a letter, a digit or the space bar gives the character as WM_SYSCHAR.
+        Char ch = 0;
+        if (msg.wParam >= 'A' && msg.wParam <= 'Z')
+          ch = static_cast<Char>((GetKeyState(VK_SHIFT) & 0x8000) ? msg.wParam : msg.wParam + 32);
+        else if ((msg.wParam >= '0' && msg.wParam <= '9') || msg.wParam == VK_SPACE)
+          ch = static_cast<Char>(msg.wParam);
+        if (ch) PostMessage(msg.hwnd, WM_SYSCHAR, ch, msg.lParam);
       }
       DispatchMessage(&msg);
     }

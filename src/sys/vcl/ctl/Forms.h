@@ -102,9 +102,9 @@ class TCustomForm : public TWinControl {
   bool SetFocusedControl(TWinControl* control) override;
   void FocusControl(TWinControl* control);
   bool AlphaBlend() const { return fAlphaBlend; }
-  void SetAlphaBlend(bool value) { fAlphaBlend = value; }
+  void SetAlphaBlend(bool value);
   uint8_t AlphaBlendValue() const { return fAlphaBlendValue; }
-  void SetAlphaBlendValue(uint8_t value) { fAlphaBlendValue = value; }
+  void SetAlphaBlendValue(uint8_t value);
   Integer HelpContext() const { return fHelpContext; }
   void SetHelpContext(Integer value) { fHelpContext = value; }
   TMonitor* Monitor();
@@ -150,6 +150,8 @@ class TCustomForm : public TWinControl {
   void WMActivate(TMessage& msg);
   void WMSysCommand(TMessage& msg);
   void WMSetFocusForm(TMessage& msg);
+  void WMSetCursor(TMessage& msg);
+  void ApplyAlpha();
 
   friend class TScreen;
   friend class TApplication;
@@ -182,6 +184,19 @@ class TForm : public TCustomForm {
 
 // The form a control sits on; null for none.
 TCustomForm* GetParentForm(TControl* control, bool topForm = true);
+
+// The thread's visible, enabled top-level windows other than `active`, disabled for a modal
+// show or a message box; EnableTaskWindows enables those still there again.
+using TTaskWindowList = std::vector<HWND>;
+TTaskWindowList DisableTaskWindows(HWND active);
+void EnableTaskWindows(const TTaskWindowList& list);
+// The active window and the focus, kept over a modal show and put back after it.
+struct TFocusState {
+  HWND Active = 0;
+  HWND Focus = 0;
+};
+TFocusState SaveFocusState();
+void RestoreFocusState(const TFocusState& state);
 
 class TScreen : public TComponent {
   PM_CLASS(TScreen, TComponent)

@@ -172,6 +172,9 @@ TPangoTextMeasurer& TPangoTextMeasurer::Shared() {
 }
 void TPangoTextMeasurer::ReleaseShared() {
   std::lock_guard g(gSharedLock);
+  if (!gShared) return;
+  // Installed by name as the process measurer, it is taken out first.
+  if (ITextMeasurer* installed = SetTextMeasurer(nullptr); installed != gShared) SetTextMeasurer(installed);
   delete std::exchange(gShared, nullptr);
 }
 void TPangoTextMeasurer::ClearCache() {

@@ -48,7 +48,7 @@ constexpr UINT RDW_INVALIDATE = 0x1, RDW_INTERNALPAINT = 0x2, RDW_ERASE = 0x4, R
                RDW_UPDATENOW = 0x100, RDW_ERASENOW = 0x200, RDW_FRAME = 0x400, RDW_NOFRAME = 0x800;
 constexpr UINT PM_NOREMOVE = 0, PM_REMOVE = 1, PM_NOYIELD = 2;
 constexpr UINT USER_TIMER_MINIMUM = 10;
-constexpr LRESULT HTCLIENT = 1, MA_ACTIVATE = 1;
+constexpr LRESULT HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTBORDER = 18, MA_ACTIVATE = 1;
 
 inline LPARAM MakeLParam(Integer lo, Integer hi) {
   return static_cast<LPARAM>(static_cast<Cardinal>((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)));
@@ -108,14 +108,32 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, Integer x, Integer y, Integer cx, 
 bool MoveWindow(HWND wnd, Integer x, Integer y, Integer width, Integer height, bool repaint);
 bool GetWindowRect(HWND wnd, TRect* rect);  // screen coordinates
 bool GetClientRect(HWND wnd, TRect* rect);
+// The non-client frame (caption, borders): each side's inset from the window rectangle to the
+// client area. Client coordinates, hit tests and WM_SIZE follow it; a change sends WM_SIZE.
+bool SetWindowFrame(HWND wnd, const TRect& insets);
+TRect GetWindowFrame(HWND wnd);
 bool ClientToScreen(HWND wnd, TPoint* pt);
 bool ScreenToClient(HWND wnd, TPoint* pt);
 bool SetWindowText(HWND wnd, const String& text);
 String GetWindowText(HWND wnd);
+// The thread's top-level windows (not message-only ones), topmost first; stops when the
+// callback answers false.
+using WNDENUMPROC = bool (*)(HWND wnd, LPARAM data);
+bool EnumThreadWindows(Cardinal threadId, WNDENUMPROC proc, LPARAM data);
+// Window-wide alpha (LWA_ALPHA) of a layered window; the colour key is not modelled.
+constexpr Cardinal LWA_COLORKEY = 0x1, LWA_ALPHA = 0x2;
+bool SetLayeredWindowAttributes(HWND wnd, Cardinal colorKey, Byte alpha, Cardinal flags);
+bool GetLayeredWindowAttributes(HWND wnd, Cardinal* colorKey, Byte* alpha, Cardinal* flags);
 Cardinal GetWindowThreadProcessId(HWND wnd, Cardinal* processId = nullptr);
 // The object a framework window belongs to (the control), kept in the record.
 void SetWindowObject(HWND wnd, void* object);
 void* GetWindowObject(HWND wnd);
+// The top-level windows (front first), and every descendant of a window (parents before
+// their children); a callback that answers false stops. Windows made or destroyed by a
+// callback do not change the walk.
+using WNDENUMPROC = bool (*)(HWND wnd, LPARAM param);
+bool EnumWindows(WNDENUMPROC proc, LPARAM param);
+bool EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param);
 
 // --- Messages ---
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -166,6 +184,18 @@ struct TNativeState {
   Integer SelStart = 0;
   Integer SelLength = 0;
   bool Modified = false;
+  // Edits: the caret's end of the selection, the undo step, margins, the password character
+  // and the cue banner; buttons: the pushed state; progress bars: the range and step.
+  bool CaretAtStart = false;
+  bool CanUndo = false;
+  bool UndoTyping = false;  // typing continues the last undo step
+  String UndoText;
+  Integer UndoSelStart = 0, UndoSelLength = 0;
+  Integer LeftMargin = 0, RightMargin = 0;
+  Char PasswordChar = 0;
+  String CueBanner;
+  bool Pushed = false;
+  Integer RangeMin = 0, RangeMax = 100, Position = 0, Step = 10;
 };
 bool GetNativeState(HWND wnd, TNativeState* state);
 bool SetNativeState(HWND wnd, const TNativeState& state);

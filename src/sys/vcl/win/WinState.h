@@ -35,6 +35,8 @@ struct TWndRec {
   Cardinal ExStyle = 0;
   String Text;
   TRect Rect;  // in the parent's client coordinates (the screen's for top-level windows)
+  TRect Frame;  // the non-client insets: the client area is Rect less these on each side
+  Byte Alpha = 255;
   NativeInt Id = 0;
   NativeInt UserData = 0;
   std::vector<HWND> Children;  // z-order, top first

@@ -6,6 +6,7 @@
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
 #include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/win/NativeClasses.h"
 #include "sys/vcl/win/WinState.h"
 
 namespace pm_win {
@@ -128,73 +129,6 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return ListProc(wnd, msg, wParam, lParam, true);
 }
 
-LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  {
-    std::lock_guard g(State().Lock);
-    TWndRec* r = Find(wnd);
-    if (!r) return 0;
-    TNativeState& n = Native(r);
-    switch (msg) {
-      case EM_SETREADONLY:
-        if (wParam)
-          r->Style |= ES_READONLY;
-        else
-          r->Style &= ~ES_READONLY;
-        return 1;
-      case EM_LIMITTEXT:
-        n.TextLimit = static_cast<Integer>(wParam);
-        return 0;
-      case EM_GETLIMITTEXT:
-        return n.TextLimit ? n.TextLimit : 0x7FFFFFFE;
-      case EM_SETSEL:
-        n.SelStart = static_cast<Integer>(wParam);
-        n.SelLength = static_cast<Integer>(lParam) - n.SelStart;
-        return 0;
-      case EM_GETSEL:
-        return MakeLParam(n.SelStart, n.SelStart + n.SelLength);
-      case EM_GETMODIFY:
-        return n.Modified;
-      case EM_SETMODIFY:
-        n.Modified = wParam != 0;
-        return 0;
-      default:
-        break;
-    }
-  }
-  return DefWindowProc(wnd, msg, wParam, lParam);
-}
-
-LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  HWND parent = 0;
-  NativeInt id = 0;
-  {
-    std::lock_guard g(State().Lock);
-    TWndRec* r = Find(wnd);
-    if (!r) return 0;
-    switch (msg) {
-      case BM_GETCHECK:
-        return r->Native.Check;
-      case BM_SETCHECK:
-        r->Native.Check = static_cast<Integer>(wParam);
-        return 0;
-      case BM_SETSTYLE:
-        r->Style = (r->Style & ~0xFFFFu) | (static_cast<Cardinal>(wParam) & 0xFFFF);
-        return 0;
-      case BM_CLICK:
-        parent = r->Parent;
-        id = r->Id;
-        break;
-      default:
-        break;
-    }
-  }
-  if (msg == BM_CLICK) {
-    if (parent && parent != HWND_MESSAGE) SendMessage(parent, WM_COMMAND, MakeWParam(static_cast<Integer>(id), BN_CLICKED), static_cast<LPARAM>(wnd));
-    return 0;
-  }
-  return DefWindowProc(wnd, msg, wParam, lParam);
-}
-
 LRESULT UtilWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TWndMethod method;
   {
@@ -210,9 +144,7 @@ LRESULT UtilWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void RegisterNativeClasses() {
-  RegisterWindowClass(WNDCLASS{0, &DefWindowProc, u"STATIC"});
-  RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &EditProc, u"EDIT"});
-  RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &ButtonProc, u"BUTTON"});
+  RegisterNativeControlClasses();
   RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &ComboBoxProc, u"COMBOBOX"});
   RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &ListBoxProc, u"LISTBOX"});
   RegisterWindowClass(WNDCLASS{0, &UtilWindowProc, u"TPUtilWindow"});
@@ -223,11 +155,18 @@ TRect ScreenRect(TWndRec* r) {
   for (HWND p = r->Parent; p && p != HWND_MESSAGE;) {
     TWndRec* pr = Find(p);
     if (!pr) break;
-    rc.Offset(pr->Rect.Left, pr->Rect.Top);
+    rc.Offset(pr->Rect.Left + pr->Frame.Left, pr->Rect.Top + pr->Frame.Top);
     p = pr->Parent;
   }
   return rc;
 }
+// The client area in screen coordinates.
+TRect ScreenClientRect(TWndRec* r) {
+  TRect rc = ScreenRect(r);
+  return TRect{rc.Left + r->Frame.Left, rc.Top + r->Frame.Top, std::max(rc.Left + r->Frame.Left, rc.Right - r->Frame.Right),
+               std::max(rc.Top + r->Frame.Top, rc.Bottom - r->Frame.Bottom)};
+}
+bool IsTopLevel(const TWndRec* r) { return !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE; }
 
 }  // namespace
 
@@ -303,9 +242,12 @@ HWND CreateWindowEx(Cardinal exStyle, const String& className, const String& win
     if (std::vector<HWND>* list = SiblingList(r)) list->insert(list->begin(), wnd);
   }
   bool topLevel = !(style & WS_CHILD) && parent != HWND_MESSAGE;
-  if (topLevel)
+  if (topLevel) {
     GuiBackend().CreateNativeWindow(wnd, (style & WS_POPUP) ? TNativeWindowKind::Popup : TNativeWindowKind::Form,
                                     Bounds(x, y, width, height), parent, style);
+    GuiBackend().SetTitle(wnd, windowName);
+    if (exStyle & WS_EX_TOPMOST) GuiBackend().SetTopMost(wnd, true);
+  }
   CREATESTRUCT cs;
   cs.lpCreateParams = param;
   cs.hMenu = menu;
@@ -524,6 +466,7 @@ NativeInt GetWindowLong(HWND wnd, Integer index) {
 NativeInt SetWindowLong(HWND wnd, Integer index, NativeInt value) {
   Cardinal oldStyle = 0, newStyle = 0;
   NativeInt old = 0;
+  bool ownerChanged = false;
   {
     std::lock_guard g(State().Lock);
     TWndRec* r = Find(wnd);
@@ -553,11 +496,13 @@ NativeInt SetWindowLong(HWND wnd, Integer index, NativeInt value) {
       case GWL_HWNDPARENT:
         old = static_cast<NativeInt>(r->Owner);
         if (!(r->Style & WS_CHILD)) r->Owner = static_cast<HWND>(value);
+        ownerChanged = IsTopLevel(r) && static_cast<HWND>(old) != r->Owner;
         break;
       default:
         return 0;
     }
   }
+  if (ownerChanged) GuiBackend().SetTransientFor(wnd, static_cast<HWND>(value));
   if (index == GWL_STYLE && oldStyle != newStyle) SendMessage(wnd, WM_STYLECHANGED, static_cast<WPARAM>(GWL_STYLE), 0);
   return old;
 }
@@ -569,7 +514,7 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, Integer x, Integer y, Integer cx, 
     if (!Find(wnd)) return false;
   }
   SendMessage(wnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
-  bool topLevel = false;
+  bool topLevel = false, topMost = false, topMostChanged = false;
   TRect bounds;
   {
     auto& s = State();
@@ -583,6 +528,13 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, Integer x, Integer y, Integer cx, 
     if (r->Rect.Width() == old.Width() && r->Rect.Height() == old.Height()) pos.flags |= SWP_NOSIZE;
     if (pos.flags & SWP_SHOWWINDOW) r->Style |= WS_VISIBLE;
     if (pos.flags & SWP_HIDEWINDOW) r->Style &= ~WS_VISIBLE;
+    if (!(pos.flags & SWP_NOZORDER) && IsTopLevel(r) &&
+        (pos.hwndInsertAfter == HWND_TOPMOST || pos.hwndInsertAfter == HWND_NOTOPMOST)) {
+      bool on = pos.hwndInsertAfter == HWND_TOPMOST;
+      topMostChanged = on != ((r->ExStyle & WS_EX_TOPMOST) != 0);
+      r->ExStyle = on ? (r->ExStyle | WS_EX_TOPMOST) : (r->ExStyle & ~WS_EX_TOPMOST);
+      topMost = on;
+    }
     if (!(pos.flags & SWP_NOZORDER)) {
       if (std::vector<HWND>* list = SiblingList(r)) {
         std::erase(*list, wnd);
@@ -599,6 +551,7 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, Integer x, Integer y, Integer cx, 
     bounds = r->Rect;
   }
   if (topLevel && (pos.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) GuiBackend().SetBounds(wnd, bounds);
+  if (topMostChanged) GuiBackend().SetTopMost(wnd, topMost);
   SendMessage(wnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
   return true;
 }
@@ -619,23 +572,88 @@ bool GetClientRect(HWND wnd, TRect* rect) {
   std::lock_guard g(State().Lock);
   TWndRec* r = Find(wnd);
   if (!r || !rect) return false;
-  *rect = Rect(0, 0, r->Rect.Width(), r->Rect.Height());
+  TRect c = ScreenClientRect(r);
+  *rect = Rect(0, 0, c.Width(), c.Height());
   return true;
 }
 
 bool ClientToScreen(HWND wnd, TPoint* pt) {
-  TRect rc;
-  if (!pt || !GetWindowRect(wnd, &rc)) return false;
-  pt->X += rc.Left;
-  pt->Y += rc.Top;
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r || !pt) return false;
+  TRect c = ScreenClientRect(r);
+  pt->X += c.Left;
+  pt->Y += c.Top;
   return true;
 }
 
 bool ScreenToClient(HWND wnd, TPoint* pt) {
-  TRect rc;
-  if (!pt || !GetWindowRect(wnd, &rc)) return false;
-  pt->X -= rc.Left;
-  pt->Y -= rc.Top;
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r || !pt) return false;
+  TRect c = ScreenClientRect(r);
+  pt->X -= c.Left;
+  pt->Y -= c.Top;
+  return true;
+}
+
+bool SetWindowFrame(HWND wnd, const TRect& insets) {
+  TRect client;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return false;
+    TRect f{std::max(0, insets.Left), std::max(0, insets.Top), std::max(0, insets.Right), std::max(0, insets.Bottom)};
+    if (f == r->Frame) return true;
+    r->Frame = f;
+    client = ScreenClientRect(r);
+  }
+  SendMessage(wnd, WM_SIZE, 0, MakeLParam(client.Width(), client.Height()));
+  return true;
+}
+
+TRect GetWindowFrame(HWND wnd) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  return r ? r->Frame : TRect{};
+}
+
+bool EnumThreadWindows(Cardinal threadId, WNDENUMPROC proc, LPARAM data) {
+  if (!proc) return false;
+  std::vector<HWND> windows;
+  {
+    auto& s = State();
+    std::lock_guard g(s.Lock);
+    for (HWND w : s.TopLevel)
+      if (TWndRec* r = Find(w); r && r->ThreadId == threadId) windows.push_back(w);
+  }
+  // The callback runs unlocked and may destroy windows: each is looked at once, if still there.
+  for (HWND w : windows)
+    if (IsWindow(w) && !proc(w, data)) return false;
+  return true;
+}
+
+bool SetLayeredWindowAttributes(HWND wnd, Cardinal, Byte alpha, Cardinal flags) {
+  bool topLevel;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r || !(r->ExStyle & WS_EX_LAYERED)) return false;
+    if (!(flags & LWA_ALPHA)) return true;
+    r->Alpha = alpha;
+    topLevel = IsTopLevel(r);
+  }
+  if (topLevel) GuiBackend().SetAlpha(wnd, alpha);
+  return true;
+}
+
+bool GetLayeredWindowAttributes(HWND wnd, Cardinal* colorKey, Byte* alpha, Cardinal* flags) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r || !(r->ExStyle & WS_EX_LAYERED)) return false;
+  if (colorKey) *colorKey = 0;
+  if (alpha) *alpha = r->Alpha;
+  if (flags) *flags = LWA_ALPHA;
   return true;
 }
 
@@ -681,8 +699,43 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE:
     case WM_ERASEBKGND:
       return 1;
-    case WM_NCHITTEST:
-      return HTCLIENT;
+    case WM_NCHITTEST: {
+      // The client area, the caption band above it, the border round both.
+      TPoint pt{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
+      std::lock_guard g(s.Lock);
+      TWndRec* r = Find(wnd);
+      if (!r) return HTNOWHERE;
+      TRect outer = ScreenRect(r), client = ScreenClientRect(r);
+      if (client.Contains(pt)) return HTCLIENT;
+      if (!outer.Contains(pt)) return HTNOWHERE;
+      return pt.Y < client.Top && pt.Y >= outer.Top + r->Frame.Left && pt.X >= client.Left && pt.X < client.Right
+                 ? HTCAPTION
+                 : HTBORDER;
+    }
+    case WM_SETCURSOR: {
+      // A child asks its parent first, so that a form can answer for all its controls.
+      HWND parent = 0;
+      {
+        std::lock_guard g(s.Lock);
+        if (TWndRec* r = Find(wnd); r && (r->Style & WS_CHILD)) parent = r->Parent;
+      }
+      return parent && SendMessage(parent, WM_SETCURSOR, wParam, lParam) ? 1 : 0;
+    }
+    case WM_SYSKEYDOWN: {
+      // Alt+F4 asks the top-level window to close, as its system menu would.
+      if (wParam != VK_F4) return 0;
+      HWND top = wnd;
+      {
+        std::lock_guard g(s.Lock);
+        for (TWndRec* r = Find(top); r && (r->Style & WS_CHILD); r = Find(top)) top = r->Parent;
+      }
+      PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    }
+    case WM_SYSCHAR:
+      // Alt with a key nobody took: the platform's complaint (Alt+Space would open the window menu).
+      if (wParam != u' ') GuiBackend().Beep();
+      return 0;
     case WM_MOUSEACTIVATE:
       return MA_ACTIVATE;
     case WM_SETTEXT: {
@@ -727,14 +780,15 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_WINDOWPOSCHANGED: {
       const WINDOWPOS* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
       if (!pos) return 0;
-      TRect rc;
+      TRect rc, size;
       {
         std::lock_guard g(s.Lock);
         TWndRec* r = Find(wnd);
         if (!r) return 0;
         rc = r->Rect;
+        size = ScreenClientRect(r);
       }
-      if (!(pos->flags & SWP_NOSIZE)) SendMessage(wnd, WM_SIZE, 0, MakeLParam(rc.Width(), rc.Height()));
+      if (!(pos->flags & SWP_NOSIZE)) SendMessage(wnd, WM_SIZE, 0, MakeLParam(size.Width(), size.Height()));
       if (!(pos->flags & SWP_NOMOVE)) SendMessage(wnd, WM_MOVE, 0, MakeLParam(rc.Left, rc.Top));
       return 0;
     }
