@@ -467,6 +467,7 @@ class TWinControl : public TControl {
   void CMDialogChar(TMessage& msg);
   void CMChildKey(TMessage& msg);
   friend class TControl;
+  friend class TWinControlHelper;  // opens DoKeyPress to the dialogs' helpers
   static LRESULT InitWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void MainWndProc(TMessage& msg);
 
