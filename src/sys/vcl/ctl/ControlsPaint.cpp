@@ -33,8 +33,10 @@ struct TBackBuffer {
 // The canvas draws on dc while paint runs, and never keeps it.
 template <class F>
 void PaintOnCanvas(TControl* control, TCanvas* canvas, HDC dc, F paint) {
-  canvas->SetHandle(dc);
   canvas->Font()->Assign(control->Font());
+  // Outside a paint cycle (no window yet) the canvas draws on a surface of its own.
+  if (!dc) return paint();
+  canvas->SetHandle(dc);
   try {
     paint();
   } catch (...) {
@@ -83,7 +85,7 @@ void TWinControl::PaintHandler(TMessage& msg) {
   PAINTSTRUCT ps;
   bool own = dc == nullptr;
   if (own) {
-    if (!fHandle) return;
+    if (!fHandle) return PaintWindow(nullptr);
     dc = BeginPaint(fHandle, &ps);
     // Only the frame waited (scroll bars, borders): the client stays as it is.
     if (ps.rcPaint.IsEmpty()) {
@@ -222,7 +224,7 @@ TCanvas* TGraphicControl::Canvas() {
 }
 
 void TGraphicControl::WMPaint(TMessage& msg) {
-  if (msg.WParam) PaintOnCanvas(this, Canvas(), reinterpret_cast<HDC>(msg.WParam), [this] { Paint(); });
+  PaintOnCanvas(this, Canvas(), reinterpret_cast<HDC>(msg.WParam), [this] { Paint(); });
 }
 
 void TGraphicControl::RegisterMessages() {
