@@ -88,6 +88,7 @@ TEST_F(Style, EachRegimeAnswersFromItsOwnTables) {
     EXPECT_EQ(s->GetElementDetails(thHeaderItemPressed), (TThemedElementDetails{teHeader, 1, 3}));
     EXPECT_EQ(s->GetElementDetails(tsArrowBtnRightDisabled), (TThemedElementDetails{teScrollBar, 1, 16}));
     EXPECT_EQ(s->GetElementDetails(ttbButtonNormal), (TThemedElementDetails{teToolBar, 1, 1}));
+    EXPECT_EQ(s->GetElementDetails(ttlTextLabelDisabled), (TThemedElementDetails{teTextLabel, 0, 2}));
     // Styles off: the classic branch draws, the services do not.
     auto canvas = NewOwned<TMemoryCanvas>(4, 4);
     EXPECT_EQ(s->DrawElement(canvas->Handle(), s->GetElementDetails(tbPushButtonNormal), Rect(0, 0, 4, 4)), c.enabled);

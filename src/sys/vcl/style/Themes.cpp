@@ -113,7 +113,7 @@ Grid.8.* = fill #F0F0F0, border #ADADAD, size 17 17
 Hint.*.* = fill clInfoBk, border #767676, text clInfoText
 Panel.*.* = fill clBtnFace, border none, text clBtnText
 TextLabel.*.* = fill none, border none, text clWindowText, transparent
-TextLabel.1.2 = text clGrayText
+TextLabel.0.2 = text clGrayText
 [end]
 )";
 

@@ -165,7 +165,7 @@ struct TThemedElementDetails {
 #define PM_THEMED_PANEL(X) \
   X(tpPanelDontCare, 0, 0) X(tpPanelRoot, 0, 0) X(tpPanelBackground, 1, 1) X(tpPanelBevel, 2, 1)
 #define PM_THEMED_TEXTLABEL(X) \
-  X(ttlTextLabelDontCare, 0, 0) X(ttlTextLabelRoot, 0, 0) X(ttlTextLabelNormal, 1, 1) X(ttlTextLabelDisabled, 1, 2)
+  X(ttlTextLabelDontCare, 0, 0) X(ttlTextLabelRoot, 0, 0) X(ttlTextLabelNormal, 0, 1) X(ttlTextLabelDisabled, 0, 2)
 
 #define PM_THEMED_ENUMS(X)                                                                                      \
   X(TThemedButton, Button, PM_THEMED_BUTTON) X(TThemedComboBox, ComboBox, PM_THEMED_COMBOBOX)                  \
