@@ -35,7 +35,8 @@ void TCustomMaskEdit::SetEditMask(const String& value) {
     auto semi = rest.find(u';');
     String save = rest.substr(0, semi);
     fSaveLiterals = save != u"0";
-    if (semi != String::npos && semi + 1 < rest.size()) fBlank = rest[semi + 1];
+    // A control character as blank would cut the window text short.
+    if (semi != String::npos && semi + 1 < rest.size() && rest[semi + 1] >= u' ') fBlank = rest[semi + 1];
   }
   for (size_t k = 0; k < mask.size(); ++k) {
     Char c = mask[k];
@@ -63,6 +64,8 @@ void TCustomMaskEdit::SetEditMask(const String& value) {
         break;
     }
   }
+  for (TPlace& p : fPlaces)
+    if (!p.Kind && p.Literal < u' ') p.Literal = u' ';
   SetMaxLength(IsMasked() ? static_cast<Integer>(fPlaces.size()) : 0);
   if (IsMasked())
     SetMaskedText(old);
@@ -152,8 +155,16 @@ void TCustomMaskEdit::CheckCursor() {
   if (pos != SelStart() || SelLength() > 1) SendMessage(Handle(), EM_SETSEL, pos, pos);
 }
 
-void TCustomMaskEdit::Blank(Integer from, Integer to) {
+String TCustomMaskEdit::ShapedText() {
   String edit = EditText();
+  if (edit.size() == fPlaces.size()) return edit;
+  // Text set around the mask (undo, plain messages) is brought back to its shape.
+  SetEditText(edit);
+  return EditText();
+}
+
+void TCustomMaskEdit::Blank(Integer from, Integer to) {
+  String edit = ShapedText();
   for (Integer i = from; i < to && i < static_cast<Integer>(edit.size()); ++i)
     if (fPlaces[i].Kind) edit[i] = fBlank;
   SetText(edit);
@@ -221,7 +232,7 @@ bool TCustomMaskEdit::TypeChar(Char ch) {
   }
   // The character overwrites its place; the caret goes to the next editable one.
   if (SelLength() > 1) Blank(SelStart(), SelStart() + SelLength());
-  String edit = EditText();
+  String edit = ShapedText();
   edit[pos] = ch == u' ' ? fBlank : ch;
   SetText(edit);
   SetModified(true);

@@ -52,6 +52,7 @@ class TCustomMaskEdit : public TCustomEdit {
   bool TypeChar(Char ch);
   Integer NextEditable(Integer pos, bool forward) const;
   void Blank(Integer from, Integer to);
+  String ShapedText();
   String Filled(const String& chars) const;
   String fEditMask;
   std::vector<TPlace> fPlaces;

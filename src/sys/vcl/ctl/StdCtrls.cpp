@@ -760,10 +760,8 @@ void TCustomEdit::CMEnter(TMessage& msg) {
 
 void TCustomEdit::CMTextChanged(TMessage& msg) {
   VCL_INHERITED(msg);
-  // Without a window the edit has nobody to send EN_CHANGE: the change is its own.
-  if (!HandleAllocated() || GetWindowLong(Handle(), GWL_STYLE) & ES_MULTILINE) {
-    if (!HandleAllocated()) Change();
-  }
+  // Without a window, or with a multi-line one, no EN_CHANGE comes: the change is its own.
+  if (!HandleAllocated() || (GetWindowLong(Handle(), GWL_STYLE) & ES_MULTILINE)) Change();
 }
 
 void TCustomEdit::WMPaint(TMessage& msg) {
