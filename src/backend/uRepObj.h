@@ -2,6 +2,7 @@
 // persistence modules, bitmaps and the about record of the installed system.
 #pragma once
 
+#include "backend/iPellam.h"
 #include "backend/uDescriptors.h"
 
 class TMemoryStream;
@@ -9,8 +10,6 @@ class TStream;
 class TBitmap;
 class TIcon;
 
-enum TPmBitmapKind : uint8_t { bkLarge = 0, bkSmall = 1 };
-using TPmBitmapIds = TGUID[2];
 enum TPmServiceType : uint8_t { stStandard = 0, stResident = 1, stUnloadAfterExecute = 2 };
 enum TPmComObjectRemote : uint8_t { corLocal = 0, corRemoteSingle = 1 };
 
