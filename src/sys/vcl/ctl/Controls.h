@@ -473,6 +473,7 @@ class TWinControl : public TControl {
   // Every child hears of a focus change (buttons track the default one).
   void CMFocusChanged(TMessage& msg);
   friend class TControl;
+  friend class TWinControlHelper;  // opens DoKeyPress to the dialogs' helpers
   static LRESULT InitWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void MainWndProc(TMessage& msg);
 

@@ -538,9 +538,8 @@ void TCustomLabel::AdjustBounds() {
   UINT flags = DrawTextFlags() & ~(DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
   if (!fWordWrap) rect.Right = rect.Left + 0x3FFF;
   DoDrawText(rect, flags | DT_CALCRECT);
-  Integer width = rect.Width(), height = rect.Height();
-  const Integer orientation = Font()->Orientation();
-  if (orientation == 900 || orientation == 2700) std::swap(width, height);
+  // A turned font measures turned: 900 and 2700 come back tall.
+  const Integer width = rect.Width(), height = rect.Height();
   Integer left = fLeft;
   if (fAlignment == taRightJustify) left += fWidth - width;
   else if (fAlignment == taCenter) left += (fWidth - width) / 2;
@@ -761,10 +760,8 @@ void TCustomEdit::CMEnter(TMessage& msg) {
 
 void TCustomEdit::CMTextChanged(TMessage& msg) {
   VCL_INHERITED(msg);
-  // Without a window the edit has nobody to send EN_CHANGE: the change is its own.
-  if (!HandleAllocated() || GetWindowLong(Handle(), GWL_STYLE) & ES_MULTILINE) {
-    if (!HandleAllocated()) Change();
-  }
+  // Without a window, or with a multi-line one, no EN_CHANGE comes: the change is its own.
+  if (!HandleAllocated() || (GetWindowLong(Handle(), GWL_STYLE) & ES_MULTILINE)) Change();
 }
 
 void TCustomEdit::WMPaint(TMessage& msg) {

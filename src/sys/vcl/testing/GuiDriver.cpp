@@ -4,12 +4,22 @@
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
 #include "sys/system/Variant.h"
+#include "sys/vcl/ctl/ExtCtrls.h"
 
 PM_CLASS_IMPL(EGuiDriverError)
 
 namespace {
+// A radio group's item by its text (or its index), chosen with a click on its button.
+void ChooseRadioItem(TControl* control, const String& value) {
+  auto* group = static_cast<TCustomRadioGroup*>(control);
+  Integer index = group->Items()->IndexOf(value);
+  if (index < 0) index = StrToIntDef(value, -1);
+  if (index < 0 || index >= group->ButtonCount()) throw EGuiDriverError(u"No item '" + value + u"' in " + group->Name());
+  SendMessage(group->Buttons(index)->Handle(), BM_CLICK, 0, 0);
+}
+
 std::map<String, TGuiDriver::TAdapter>& ChooseAdapters() {
-  static std::map<String, TGuiDriver::TAdapter> m;
+  static std::map<String, TGuiDriver::TAdapter> m{{u"TCUSTOMRADIOGROUP", &ChooseRadioItem}};
   return m;
 }
 std::map<String, TGuiDriver::TAdapter>& CheckAdapters() {

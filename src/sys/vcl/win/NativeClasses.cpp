@@ -320,7 +320,7 @@ class TEdit {
   void Finish() {
     if (!fValid) return;
     SetNativeState(fWnd, n);
-    if (fChanged || fMoved) InvalidateRect(fWnd, nullptr, true);
+    if (fChanged || fMoved || fRepaint) InvalidateRect(fWnd, nullptr, true);
     if (fMaxText) Notify(fWnd, EN_MAXTEXT);
     if (fChanged) {
       Notify(fWnd, EN_UPDATE);
@@ -331,6 +331,7 @@ class TEdit {
 
   TNativeState n;
   bool fChanged = false;
+  bool fRepaint = false;
 
  private:
   HWND fWnd;
@@ -351,7 +352,9 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       n.CanUndo = false;
       n.UndoText.clear();
       n.Modified = false;
-      e.fChanged = true;
+      // A multi-line edit tells nobody of text set from outside.
+      e.fChanged = !e.MultiLine();
+      e.fRepaint = true;
       result = 1;
       break;
     case WM_CHAR:
