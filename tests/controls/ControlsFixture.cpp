@@ -7,6 +7,7 @@ std::vector<String> gLog;
 void ControlsFixture::SetUp() {
   fPrevious = SetGuiBackend(CreateHeadlessBackend());
   clock = std::make_unique<TVirtualClock>();
+  fPreviousMeasurer = SetTextMeasurer(&fMeasurer);
   driver = std::make_unique<TGuiDriver>();
   gLog.clear();
   TakeRedrawLog();
@@ -18,6 +19,7 @@ void ControlsFixture::TearDown() {
   EXPECT_TRUE(driver->Failures().empty());
   driver.reset();
   clock.reset();
+  SetTextMeasurer(fPreviousMeasurer);
   SetGuiBackend(std::move(fPrevious));
 }
 

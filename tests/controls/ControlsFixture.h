@@ -10,6 +10,7 @@
 #include "common/TestSupport.h"
 #include "controls/iControls.h"
 #include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/testing/GuiDriver.h"
 
@@ -24,6 +25,8 @@ class ControlsFixture : public ::testing::Test {
 
  private:
   std::unique_ptr<IGuiBackend> fPrevious;
+  TFixedTextMeasurer fMeasurer;
+  ITextMeasurer* fPreviousMeasurer = nullptr;
 };
 
 // Answers I (and the IPmWinControl it extends) on a windowed control, as the editors'

@@ -238,6 +238,8 @@ void UpdateMouseControl(TControl* now) {
 void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys) {
   auto& s = In();
   s.Cursor = pt;
+  // A scroll bar held down takes the mouse until the button goes up.
+  if (ScrollBarTrackInput(0, msg, pt)) return;
   LRESULT hit = HTCLIENT;
   HWND target = GetCapture();
   if (!target) {
