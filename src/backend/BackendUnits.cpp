@@ -1,6 +1,7 @@
 #include "backend/BackendUnits.h"
 
 #include "backend/Backend.Db.h"
+#include "backend/Backend.Repos.h"
 #include "backend/Backend.Svc.h"
 #include "backend/Backend.Types.h"
 #include "backend/uDescriptors.h"
@@ -15,6 +16,7 @@ std::span<const TUnitInfo> BackendUnits() {
       {"Backend.Db", InitializeBackendDb, FinalizeBackendDb},
       {"uNonNativeClient", InitializeNonNativeClient, FinalizeNonNativeClient},
       {"uDescriptors", InitializeDescriptors, FinalizeDescriptors},
+      {"Backend.Repos", InitializeBackendRepos, FinalizeBackendRepos},
   };
   return units;
 }

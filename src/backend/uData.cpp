@@ -802,15 +802,24 @@ void TPmCustomRowBuffer::ReadBlobs(const IPtr<IPmTCPReader>& reader, uint8_t* re
 
 void TPmCustomRowBuffer::WriteRecordBytes(const IPtr<IPmTCPWriter>& writer) {
   Integer size = fStructure->RecordSize();
-  if (!fStructure->HasBlobs() && RecordBytes() >= size) {
+  bool refs = fStructure->HasBlobs();
+  for (Integer i = 0; i < fStructure->FieldCount() && !refs; ++i) refs = IsBlobType(fStructure->Field(i).fDataType);
+  if (!refs && RecordBytes() >= size) {
     writer->WriteBinary(fRowBuffer, size);
     return;
   }
-  // Our block addresses never leave the process.
+  // Our block addresses never leave the process, also where a field reaches past the
+  // record size that goes out (a structure read from a peer may say so).
   fScratch.assign(static_cast<size_t>(size), 0);
   Int64 n = std::min<Int64>(size, RecordBytes());
   if (n > 0) std::memcpy(fScratch.data(), fRowBuffer, static_cast<size_t>(n));
   ScrubBlobRefs(fScratch.data(), size);
+  for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
+    const TPmRowBufferField& f = fStructure->Field(i);
+    if (!OutOfLinePtr(f, fRowBuffer, RecordBytes())) continue;
+    Int64 from = f.fFieldOffset, to = std::min<Int64>(from + kOutOfLineSize, size);
+    if (from < to) std::memset(fScratch.data() + from, 0, static_cast<size_t>(to - from));
+  }
   writer->WriteBinary(fScratch.data(), size);
 }
 

@@ -84,6 +84,13 @@ struct IPmComStorage : IInterface {
   virtual TGUID GetTimestamp() = 0;
 };
 
+// The session's repository storage (ISession.GetRepository) answers IPmComStorage; giving
+// it a new timestamp is the one operation it has beyond that.
+struct IPmComStorageTimestamp : IInterface {
+  static constexpr TGUID IID = "{3C0B9E52-7A41-4F6D-8E25-9B1A6D4C7F30}"_guid;
+  virtual void SetTimestamp(const TGUID& value) = 0;
+};
+
 // The host's local storage: a provider that lends a storage and takes it back.
 struct IPmLocalStorageProvider : IInterface {
   static constexpr TGUID IID = "{2B8F7A51-6C0D-4E39-9A47-5E1D3C7B9F20}"_guid;

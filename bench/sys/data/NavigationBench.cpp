@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/PeerRatio.h"
-#include "sys/data/DataSet.h"
+#include "sys/data/DataSource.h"
 #include "sys/data/DataUnits.h"
 
 namespace {
@@ -107,10 +107,8 @@ struct TRow {
   String Name;
 };
 
-void BM_DataSetFirstToEof(benchmark::State& state) {
-  InitializeUnitsForProcess({SysSystemUnits(), SysDataUnits()});
-  TOwned<TBenchDataSet> ds(New<TBenchDataSet>());
-  ds->Open();
+// First to Eof, reading the three fields of every row.
+void ReadEveryRow(benchmark::State& state, TDataSet* ds) {
   TField* id = ds->FieldByName(u"Id");
   TField* amount = ds->FieldByName(u"Amount");
   TField* name = ds->FieldByName(u"Name");
@@ -131,7 +129,34 @@ void BM_DataSetFirstToEof(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
+
+void BM_DataSetFirstToEof(benchmark::State& state) {
+  InitializeUnitsForProcess({SysSystemUnits(), SysDataUnits()});
+  TOwned<TBenchDataSet> ds(New<TBenchDataSet>());
+  ds->Open();
+  ReadEveryRow(state, ds.get());
+}
 BENCHMARK(BM_DataSetFirstToEof)->Unit(benchmark::kMillisecond);
+
+// The same walk seen by a data source and two links, windows of 1 and 20 records: each
+// move shifts the data set's 20 buffers and reaches both links.
+void BM_DataSetFirstToEofWithLinks(benchmark::State& state) {
+  InitializeUnitsForProcess({SysSystemUnits(), SysDataUnits()});
+  TOwned<TBenchDataSet> ds(New<TBenchDataSet>());
+  TOwned<TDataSource> source(New<TDataSource>());
+  TOwned<TDataLink> single(New<TDataLink>()), grid(New<TDataLink>());
+  source->SetDataSet(ds.get());
+  single->SetDataSource(source.get());
+  grid->SetBufferCount(20);
+  grid->SetVisualControl(true);
+  grid->SetDataSource(source.get());
+  ds->Open();
+  ReadEveryRow(state, ds.get());
+  // The links go before the source and the data set.
+  grid.reset();
+  single.reset();
+}
+BENCHMARK(BM_DataSetFirstToEofWithLinks)->Unit(benchmark::kMillisecond);
 
 // Only the walk, for the split between navigation and field reads.
 void BM_DataSetWalkOnly(benchmark::State& state) {
@@ -170,4 +195,5 @@ void BM_VectorFirstToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_VectorFirstToEnd)->Unit(benchmark::kMillisecond);
 PM_PEER_RATIO(BM_DataSetFirstToEof, BM_VectorFirstToEnd);
+PM_PEER_RATIO(BM_DataSetFirstToEofWithLinks, BM_VectorFirstToEnd);
 }  // namespace

@@ -34,7 +34,6 @@ bool IsBlobType(TFieldType type);
 Integer NativeDataSize(TFieldType type, Integer size);
 
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // "Name: msg" when the component is named.
 PM_DECLARE_EXCEPTION(EDatabaseError, Exception, u"")

@@ -99,22 +99,38 @@ void TDataSource::DataEvent(TDataEvent event, NativeInt info) {
 }
 
 void TDataSource::NotifyDataLinks(TDataEvent event, NativeInt info) {
-  if (fDataLinks.empty()) return;
-  // A handler may detach links: each one is looked up again before its turn.
-  std::vector<TDataLink*> links = fDataLinks;
-  for (int visual = 0; visual < 2; ++visual) {
-    for (TDataLink* link : links) {
-      if (link->VisualControl() != (visual == 1)) continue;
-      if (std::find(fDataLinks.begin(), fDataLinks.end(), link) == fDataLinks.end()) continue;
-      // A focus request ends with the link that served it.
-      if (event == deFocusControl && *reinterpret_cast<TField**>(info) == nullptr) return;
-      link->DataEvent(event, info);
-    }
+  size_t count = fDataLinks.size();
+  if (count == 0) return;
+  // Every move passes here: the list is copied to the stack when it fits. A handler may
+  // detach links: once the list changed, each one is looked up again before its turn.
+  TDataLink* small[8];
+  std::vector<TDataLink*> large;
+  TDataLink** links = small;
+  if (count > std::size(small)) {
+    large = fDataLinks;
+    links = large.data();
+  } else {
+    std::copy(fDataLinks.begin(), fDataLinks.end(), small);
   }
+  unsigned generation = fLinksGeneration;
+  for (size_t i = 0; i < count; ++i) {
+    TDataLink* link = links[i];
+    if (generation != fLinksGeneration && std::find(fDataLinks.begin(), fDataLinks.end(), link) == fDataLinks.end())
+      continue;
+    // A focus request ends with the link that served it.
+    if (event == deFocusControl && *reinterpret_cast<TField**>(info) == nullptr) return;
+    link->DataEvent(event, info);
+  }
+}
+
+void TDataSource::OrderDataLinks() {
+  std::stable_partition(fDataLinks.begin(), fDataLinks.end(), [](TDataLink* link) { return !link->VisualControl(); });
+  ++fLinksGeneration;
 }
 
 void TDataSource::AddDataLink(TDataLink* link) {
   fDataLinks.push_back(link);
+  OrderDataLinks();
   link->fDataSource = this;
   if (fDataSet) fDataSet->UpdateBufferCount();
   link->UpdateState();
@@ -124,6 +140,7 @@ void TDataSource::RemoveDataLink(TDataLink* link) {
   auto it = std::find(fDataLinks.begin(), fDataLinks.end(), link);
   if (it == fDataLinks.end()) return;
   fDataLinks.erase(it);
+  ++fLinksGeneration;
   link->fDataSource = nullptr;
   link->UpdateState();
   if (fDataSet) fDataSet->UpdateBufferCount();
@@ -142,6 +159,12 @@ void TDataLink::SetDataSource(TDataSource* value) {
   if (fDataSourceFixed) DatabaseError(SDataSourceFixed, value ? value : fDataSource);
   if (fDataSource) fDataSource->RemoveDataLink(this);
   if (value) value->AddDataLink(this);
+}
+
+void TDataLink::SetVisualControl(bool value) {
+  if (fVisualControl == value) return;
+  fVisualControl = value;
+  if (fDataSource) fDataSource->OrderDataLinks();
 }
 
 void TDataLink::SetReadOnly(bool value) {

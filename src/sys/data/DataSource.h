@@ -44,14 +44,17 @@ class TDataSource : public TComponent {
   friend class TDataSet;
   friend class TDataLink;
   void DataEvent(TDataEvent event, NativeInt info);
-  // To every link still attached when its turn comes; links of controls after the others.
+  // To every link still attached when its turn comes.
   void NotifyDataLinks(TDataEvent event, NativeInt info);
+  // The links of controls after the others, so that they see the others' work.
+  void OrderDataLinks();
   void UpdateState();
   void AddDataLink(TDataLink* link);
   void RemoveDataLink(TDataLink* link);
 
   TDataSet* fDataSet = nullptr;
   std::vector<TDataLink*> fDataLinks;
+  unsigned fLinksGeneration = 0;  // counts additions and removals
   TDataSetState fState = dsInactive;
   bool fEnabled = true;
   bool fAutoEdit = true;
@@ -76,7 +79,7 @@ class TDataLink : public TPersistent {
   bool ReadOnly() const { return fReadOnly; }
   void SetReadOnly(bool value);
   bool VisualControl() const { return fVisualControl; }
-  void SetVisualControl(bool value) { fVisualControl = value; }
+  void SetVisualControl(bool value);
 
   // The active record's row in the link's window; setting it points the data set's active
   // buffer at that row (a grid reads its rows so, then restores it).

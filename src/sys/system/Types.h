@@ -49,3 +49,6 @@ struct Currency {
   friend constexpr bool operator==(Currency a, Currency b) { return a.Scaled == b.Scaled; }
   friend constexpr auto operator<=>(Currency a, Currency b) { return a.Scaled <=> b.Scaled; }
 };
+
+// Text alignment, shared by fields and controls.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };

@@ -1,10 +1,12 @@
 #include "sys/vcl/VclUnits.h"
 
 #include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/DBCtrls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/Graphics.h"
 #include "sys/vcl/style/Themes.h"
 #include "sys/vcl/testing/GuiScript.h"
@@ -19,6 +21,8 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"Themes", InitializeThemes, FinalizeThemes},
       {"ExtCtrls", InitializeExtCtrls, FinalizeExtCtrls},
       {"Forms", InitializeForms, FinalizeForms},
+      {"StdCtrls", InitializeStdCtrls, FinalizeStdCtrls},
+      {"Clipbrd", InitializeClipbrd, FinalizeClipbrd},
       {"DBCtrls", InitializeDBCtrls, FinalizeDBCtrls},
       {"GuiScript", InitializeGuiScript, FinalizeGuiScript},
   };

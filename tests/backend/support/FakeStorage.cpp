@@ -147,6 +147,7 @@ bool TFakeStorage::CreateKey(const String& key) {
 
 bool TFakeStorage::DeleteKey(const String& key) {
   Log("DeleteKey " + Narrow(key));
+  if (!RefuseDelete.empty() && key == RefuseDelete) return false;
   std::vector<String> comps;
   if (!Resolve(key, false, &comps) || comps.empty()) return false;
   TNode* parent = &fRoots[fRoot];

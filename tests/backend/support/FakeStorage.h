@@ -15,8 +15,8 @@
 #include "backend/iClassFactory.h"
 #include "backend/uRepos.h"
 
-class TFakeStorage : public TImplements<TInterfacedObject, IPmComStorage> {
-  PM_CLASS_INLINE(TFakeStorage, u"TFakeStorage", TImplements<TInterfacedObject, IPmComStorage>)
+class TFakeStorage : public TImplements<TInterfacedObject, IPmComStorage, IPmComStorageTimestamp> {
+  PM_CLASS_INLINE(TFakeStorage, u"TFakeStorage", TImplements<TInterfacedObject, IPmComStorage, IPmComStorageTimestamp>)
  public:
   struct TValue {
     TPmStorageDataType Type = pmUnknown;
@@ -76,7 +76,11 @@ class TFakeStorage : public TImplements<TInterfacedObject, IPmComStorage> {
   bool WriteValuesEx(const String& key, bool canCreate, bool stayIn, const String& names,
                      const Variant& values) override;
   TBytes GetStorageBytes() override { return {}; }
-  TGUID GetTimestamp() override { return {}; }
+  TGUID GetTimestamp() override { return Timestamp; }
+  void SetTimestamp(const TGUID& value) override {
+    Log("SetTimestamp");
+    Timestamp = value;
+  }
 
   // Test access, not logged: a value written under an absolute path of the root.
   void Put(TPmRootKey root, const String& path, const String& name, const Variant& value);
@@ -87,10 +91,12 @@ class TFakeStorage : public TImplements<TInterfacedObject, IPmComStorage> {
   bool RefuseWrites = false;  // WriteValuesEx answers false, writing nothing
   bool FailLoad = false;      // LoadKey answers false
   String RefuseOpen;          // OpenKey of exactly this key answers false
+  String RefuseDelete;        // DeleteKey of exactly this key answers false
   std::string LoadText;       // when set, LoadKey reads this instead of the file
   Variant LastWritten;        // the values of the last WriteValuesEx
   int ThrowOnClose = 0;       // Close raises
   std::string OpenedWith;
+  TGUID Timestamp{};
 
  private:
   void Log(const std::string& line) {

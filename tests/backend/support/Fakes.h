@@ -29,7 +29,7 @@ class TFakeSession : public TImplements<TInterfacedObject, ISession> {
   void Reserved4() override {}
   IPtr<IPmProfiler> GetProfiler() override { return nullptr; }
   void Reserved6() override {}
-  IPtr<IInterface> GetRepository() override { return nullptr; }
+  IPtr<IInterface> GetRepository() override { return Repository; }
   IPtr<IPmDBConnection> GetConnection() override {
     Log("Session.GetConnection");
     return nullptr;
@@ -50,6 +50,7 @@ class TFakeSession : public TImplements<TInterfacedObject, ISession> {
   String TestConnection(const Variant&) override { return u""; }
 
   IPtr<IPmConnectionInfo> fConnectionInfo;
+  IPtr<IInterface> Repository;  // the session's repository storage
 
  private:
   void Log(const std::string& s) {

@@ -13,6 +13,8 @@ class TLogLink : public TDataLink {
   bool WindowHeldActive = true;
   bool FocusHere = false;
   TDataEvent ThrowOn = deReconcileError;
+  Log* Order = nullptr;  // the links' names in the order they are told
+  String Name;
 
  protected:
   void ActiveChanged() override { Calls.push_back(u"ActiveChanged(" + String(Active() ? u"1" : u"0") + u")"); }
@@ -38,6 +40,7 @@ class TLogLink : public TDataLink {
   void DataEvent(TDataEvent event, NativeInt info) override {
     if (event == deDisabledStateChange) Calls.push_back(u"Disabled(" + IntToStr(static_cast<Int64>(info)) + u")");
     if (event == ThrowOn) throw EDatabaseError(u"link failed");
+    if (Order) Order->push_back(Name);
     TDataLink::DataEvent(event, info);
   }
 
@@ -224,6 +227,30 @@ TEST_F(DataLinksTest, SourcesReportStateAndData) {
     EXPECT_EQ(e.Message(), u"Operation not allowed in a DBCtrlGrid");
   }
   EXPECT_EQ(a->DataSource(), source.get());
+}
+
+// Links of controls hear of each event after the others, whatever the order they came in.
+TEST_F(DataLinksTest, ControlLinksComeLast) {
+  Log order;
+  TOwned<TLogLink> c{New<TLogLink>()};
+  c->SetDataSource(source.get());
+  a->SetDataSource(nullptr);
+  a->SetDataSource(source.get());
+  for (auto [link, name] : {std::pair{a.get(), u"a"}, std::pair{b.get(), u"b"}, std::pair{c.get(), u"c"}}) {
+    link->Order = &order;
+    link->Name = name;
+  }
+  ds->Open();
+  EXPECT_EQ(order, (Log{u"c", u"a", u"b"}));
+  order.clear();
+  c->SetVisualControl(true);
+  a->SetVisualControl(true);
+  ds->Next();
+  EXPECT_EQ(order, (Log{u"a", u"c", u"b", u"a", u"c", u"b"}));
+  order.clear();
+  b->SetVisualControl(false);
+  ds->Next();
+  EXPECT_EQ(order, (Log{u"b", u"a", u"c", u"b", u"a", u"c"}));
 }
 
 namespace {

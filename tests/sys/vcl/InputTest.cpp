@@ -79,8 +79,10 @@ TEST_F(InputTest, FocusChangeSendsExitUpAndEnterDownAfterTheWindowMessages) {
   x->SetFocus();
   gLog.clear();
   y->SetFocus();
+  // CM_FOCUSCHANGED reaches every control, the form first, depth first.
   EXPECT_EQ(gLog, (Log{u"X:WM_KILLFOCUS", u"Y:WM_SETFOCUS", u"X:CM_EXIT", u"P1:CM_EXIT", u"P2:CM_ENTER",
-                       u"Y:CM_ENTER", u"F:CM_FOCUSCHANGED"}));
+                       u"Y:CM_ENTER", u"F:CM_FOCUSCHANGED", u"P1:CM_FOCUSCHANGED", u"X:CM_FOCUSCHANGED",
+                       u"P2:CM_FOCUSCHANGED", u"Y:CM_FOCUSCHANGED"}));
   EXPECT_EQ(form->ActiveControl(), y);
   EXPECT_EQ(Screen()->ActiveControl(), y);
   EXPECT_TRUE(y->Focused());

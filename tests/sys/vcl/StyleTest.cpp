@@ -88,6 +88,7 @@ TEST_F(Style, EachRegimeAnswersFromItsOwnTables) {
     EXPECT_EQ(s->GetElementDetails(thHeaderItemPressed), (TThemedElementDetails{teHeader, 1, 3}));
     EXPECT_EQ(s->GetElementDetails(tsArrowBtnRightDisabled), (TThemedElementDetails{teScrollBar, 1, 16}));
     EXPECT_EQ(s->GetElementDetails(ttbButtonNormal), (TThemedElementDetails{teToolBar, 1, 1}));
+    EXPECT_EQ(s->GetElementDetails(ttlTextLabelDisabled), (TThemedElementDetails{teTextLabel, 0, 2}));
     // Styles off: the classic branch draws, the services do not.
     auto canvas = NewOwned<TMemoryCanvas>(4, 4);
     EXPECT_EQ(s->DrawElement(canvas->Handle(), s->GetElementDetails(tbPushButtonNormal), Rect(0, 0, 4, 4)), c.enabled);
@@ -177,7 +178,7 @@ TEST_F(Style, DropDownButtonDrawnIntoTwoByTwoBitmapHasItsFillAtOneOne) {
   }
 }
 
-TEST_F(Style, MissingElementsDrawWithTheFallbackColours) {
+TEST_F(Style, ElementsTakeTheMostSpecificEntryElseTheFallbackColours) {
   auto bare = NewOwned<TCustomStyle>();
   bare->LoadFromFile(WriteStyleFile("bare.vsf", "[style]\nname = Bare\n[syscolors]\nclBtnFace = #102030\n[end]\n"));
   auto canvas = NewOwned<TMemoryCanvas>(6, 6);
@@ -190,6 +191,15 @@ TEST_F(Style, MissingElementsDrawWithTheFallbackColours) {
   EXPECT_EQ(canvas->Pixel(0, 0), static_cast<TColor>(RGB(160, 160, 160)));  // clBtnShadow
   EXPECT_EQ(bare->GetStyleColor(scEdit), Hex(0xFFFFFF));              // clWindow
   EXPECT_EQ(bare->GetStyleFontColor(sfButtonTextDisabled), static_cast<TColor>(RGB(109, 109, 109)));
+  // A pressed fixed cell's own flat fill beats the gradient of all fixed cells; the border
+  // still comes from the wider entry.
+  auto cell = NewOwned<TMemoryCanvas>(6, 6);
+  EXPECT_TRUE(velt->DrawElement(cell->Handle(), velt->GetElementDetails(tgFixedCellPressed), Rect(0, 0, 6, 6)));
+  EXPECT_EQ(cell->Pixel(1, 1), Hex(0xC3D5E8));
+  EXPECT_EQ(cell->Pixel(4, 4), Hex(0xC3D5E8));
+  EXPECT_EQ(cell->Pixel(0, 0), Hex(0xC2CCD6));
+  EXPECT_TRUE(velt->DrawElement(cell->Handle(), velt->GetElementDetails(tgFixedCellNormal), Rect(0, 0, 6, 6)));
+  EXPECT_NE(cell->Pixel(1, 1), cell->Pixel(1, 4));  // the gradient
 }
 
 TEST_F(Style, BadStyleFilesNameFileAndLineAndKeepThePreviousStyle) {
@@ -453,6 +463,16 @@ TEST_F(Style, IconCentredInTheRectangle) {
   EXPECT_FALSE(StyleServices()->DrawIcon(canvas->Handle(), d, Rect(0, 0, 10, 10), nullptr, 0));
 }
 
+// A parent that paints a blue 2x2 square at (10, 10) of its client area when printed.
+LRESULT PrintingParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_PRINTCLIENT) {
+    HBRUSH b = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(reinterpret_cast<HDC>(wp), Rect(10, 10, 12, 12), b);
+    DeleteObject(b);
+  }
+  return DefWindowProc(w, m, wp, lp);
+}
+
 // A top-level window (forms come with their own stage).
 class TTopWin : public TWinControl {
  protected:
@@ -474,6 +494,22 @@ TEST_F(Style, ParentBackgroundAndBorder) {
   gMsgLog.clear();
   EXPECT_TRUE(StyleServices()->DrawParentBackground(child, canvas->Handle(), nullptr, false));
   EXPECT_EQ(canvas->Pixel(5, 5), Hex(0xFF0000));
+  canvas->Brush()->SetColor(clWhite);
+  canvas->FillRect(Rect(0, 0, 20, 20));
+  parent->SetColor(clLime);
+  EXPECT_TRUE(StyleServices()->DrawParentBackground(child, canvas->Handle(), nullptr, false, Rect(0, 0, 4, 4)));
+  EXPECT_EQ(canvas->Pixel(3, 3), Hex(0x00FF00));
+  EXPECT_EQ(canvas->Pixel(4, 4), clWhite);
+  // The parent paints in its own coordinates: its (10, 10) is the child's (0, 0).
+  static const bool registered = RegisterWindowClass(WNDCLASS{0, &PrintingParentProc, u"PrintingParent"});
+  ASSERT_TRUE(registered);
+  HWND printing = CreateWindowEx(0, u"PrintingParent", u"", WS_POPUP, 0, 0, 50, 50, 0, 0, nullptr);
+  HWND inner = MakeLogWindow(u"inner", printing);
+  MoveWindow(inner, 10, 10, 20, 20, false);
+  EXPECT_TRUE(StyleServices()->DrawParentBackground(inner, canvas->Handle(), nullptr, false));
+  EXPECT_EQ(canvas->Pixel(1, 1), Hex(0x0000FF));
+  EXPECT_EQ(canvas->Pixel(2, 2), Hex(0x00FF00));  // still the earlier ground (no control, no colour laid)
+  DestroyWindow(printing);
   TThemedElementDetails opaque = StyleServices()->GetElementDetails(tbPushButtonNormal);
   EXPECT_FALSE(StyleServices()->DrawParentBackground(child, canvas->Handle(), &opaque, true));
   // A client edge: the outer ring in the border colour, the inner one in the edit's fill.

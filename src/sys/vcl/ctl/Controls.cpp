@@ -7,6 +7,8 @@
 #include "sys/system/PropInfo.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
+#include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/gfx/Canvas.h"
 
 PM_CLASS_IMPL(TMargins)
 PM_CLASS_IMPL(TControl)
@@ -515,6 +517,7 @@ void TWinControl::RecreateWnd() {
 }
 
 void TWinControl::CMRecreateWnd(TMessage&) {
+  const bool wasFocused = fHandle && GetFocus() == fHandle;
   fControlState |= csRecreating;
   try {
     DestroyHandle();
@@ -524,6 +527,8 @@ void TWinControl::CMRecreateWnd(TMessage&) {
     throw;
   }
   fControlState &= ~csRecreating;
+  // The new window takes the focus the old one had.
+  if (wasFocused && fHandle) ::SetFocus(fHandle);
 }
 
 void TWinControl::DefaultHandler(void* message) {
@@ -775,12 +780,35 @@ void TWinControl::WMWindowPosChangedWin(TMessage& msg) {
 
 // --- Graphic and custom controls ---
 
-void TGraphicControl::WMPaint(TMessage&) { Paint(); }
+namespace {
+TCanvas* MakeControlCanvas(TControl* control) {
+  auto* canvas = New<TControlCanvas>();
+  canvas->SetControl(control);
+  return canvas;
+}
+}  // namespace
+
+TGraphicControl::~TGraphicControl() { FreeObj(fCanvas); }
+TCanvas* TGraphicControl::Canvas() {
+  if (!fCanvas) fCanvas = MakeControlCanvas(this);
+  return fCanvas;
+}
+TCustomControl::~TCustomControl() { FreeObj(fCanvas); }
+TCanvas* TCustomControl::Canvas() {
+  if (!fCanvas) fCanvas = MakeControlCanvas(this);
+  return fCanvas;
+}
+
+void TGraphicControl::WMPaint(TMessage&) {
+  Canvas()->Font()->Assign(Font());
+  Paint();
+}
 void TGraphicControl::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_PAINT, TGraphicControl::WMPaint)});
 }
 
 void TCustomControl::WMPaint(TMessage& msg) {
+  Canvas()->Font()->Assign(Font());
   Paint();
   VCL_INHERITED(msg);
 }

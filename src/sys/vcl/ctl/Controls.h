@@ -11,6 +11,8 @@
 #include "sys/system/Component.h"
 #include "sys/system/SizeConstraints.h"
 #include "sys/vcl/gfx/Graphics.h"
+
+class TCanvas;
 #include "sys/vcl/win/WinApi.h"
 
 using TCursor = int16_t;
@@ -466,6 +468,10 @@ class TWinControl : public TControl {
   void CMDialogKey(TMessage& msg);
   void CMDialogChar(TMessage& msg);
   void CMChildKey(TMessage& msg);
+  // Native notifications come back to the control that sent them (CN_COMMAND).
+  void WMCommand(TMessage& msg);
+  // Every child hears of a focus change (buttons track the default one).
+  void CMFocusChanged(TMessage& msg);
   friend class TControl;
   static LRESULT InitWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void MainWndProc(TMessage& msg);
@@ -494,11 +500,17 @@ class TGraphicControl : public TControl {
   PM_CLASS(TGraphicControl, TControl)
  public:
   explicit TGraphicControl(TComponent* owner = nullptr) : TControl(owner) {}
+  ~TGraphicControl() override;
   static void RegisterMessages();
+  // The canvas Paint draws on (made on first use).
+  TCanvas* Canvas();
 
  protected:
   virtual void Paint() {}
   void WMPaint(TMessage& msg);
+
+ private:
+  TCanvas* fCanvas = nullptr;
 };
 
 // A windowed control that paints itself.
@@ -506,11 +518,16 @@ class TCustomControl : public TWinControl {
   PM_CLASS(TCustomControl, TWinControl)
  public:
   explicit TCustomControl(TComponent* owner = nullptr) : TWinControl(owner) {}
+  ~TCustomControl() override;
   static void RegisterMessages();
+  TCanvas* Canvas();
 
  protected:
   virtual void Paint() {}
   void WMPaint(TMessage& msg);
+
+ private:
+  TCanvas* fCanvas = nullptr;
 };
 
 // The control a window belongs to; null for other windows and stale handles.

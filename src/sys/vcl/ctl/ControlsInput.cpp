@@ -750,6 +750,15 @@ void TWinControl::CMEnter(TMessage&) { DoEnter(); }
 void TWinControl::CMExit(TMessage&) { DoExit(); }
 void TWinControl::CMDialogKey(TMessage& msg) { Broadcast(msg); }
 void TWinControl::CMDialogChar(TMessage& msg) { Broadcast(msg); }
+void TWinControl::CMFocusChanged(TMessage& msg) { Broadcast(msg); }
+void TWinControl::WMCommand(TMessage& msg) {
+  TWinControl* child = msg.LParam ? FindControl(static_cast<HWND>(msg.LParam)) : nullptr;
+  if (child && child != this) {
+    msg.Result = child->Perform(CN_COMMAND, msg.WParam, msg.LParam);
+    return;
+  }
+  VCL_INHERITED(msg);
+}
 void TWinControl::CMChildKey(TMessage& msg) {
   if (fParent) msg.Result = fParent->Perform(CM_CHILDKEY, msg.WParam, msg.LParam);
 }
@@ -779,5 +788,7 @@ void TWinControl::RegisterInputMessages() {
                                           PM_MESSAGE(CM_EXIT, TWinControl::CMExit),
                                           PM_MESSAGE(CM_DIALOGKEY, TWinControl::CMDialogKey),
                                           PM_MESSAGE(CM_DIALOGCHAR, TWinControl::CMDialogChar),
+                                          PM_MESSAGE(CM_FOCUSCHANGED, TWinControl::CMFocusChanged),
+                                          PM_MESSAGE(WM_COMMAND, TWinControl::WMCommand),
                                           PM_MESSAGE(CM_CHILDKEY, TWinControl::CMChildKey)});
 }

@@ -113,7 +113,7 @@ Grid.8.* = fill #F0F0F0, border #ADADAD, size 17 17
 Hint.*.* = fill clInfoBk, border #767676, text clInfoText
 Panel.*.* = fill clBtnFace, border none, text clBtnText
 TextLabel.*.* = fill none, border none, text clWindowText, transparent
-TextLabel.1.2 = text clGrayText
+TextLabel.0.2 = text clGrayText
 [end]
 )";
 
@@ -401,14 +401,15 @@ bool TCustomStyleServices::DoDrawElement(HDC dc, const TThemedElementDetails& de
                                          const TRect* clipRect, Integer dpi) {
   Integer saved = SaveDC(dc);
   if (clipRect) IntersectClipRect(dc, clipRect->Left, clipRect->Top, clipRect->Right, clipRect->Bottom);
-  bool noFill = false, noBorder = false;
-  for (const auto* e : Chain(fSheet, details)) {
-    if (e->Colors[ecFillColor] != clNone || e->Colors[ecGradientColor1] != clNone) break;
-    if (e->NoFill) {
-      noFill = true;
+  // The most specific entry that says anything about the fill decides: none, a gradient or
+  // a colour; one that says nothing of it lets a wider one speak.
+  const TStyleElementEntry* fill = nullptr;
+  for (const auto* e : Chain(fSheet, details))
+    if (e->NoFill || e->Colors[ecFillColor] != clNone || e->Colors[ecGradientColor1] != clNone) {
+      fill = e;
       break;
     }
-  }
+  bool noBorder = false;
   for (const auto* e : Chain(fSheet, details)) {
     if (e->Colors[ecBorderColor] != clNone) break;
     if (e->NoBorder) {
@@ -416,22 +417,20 @@ bool TCustomStyleServices::DoDrawElement(HDC dc, const TThemedElementDetails& de
       break;
     }
   }
-  TColor g1 = clNone, g2 = clNone;
-  if (!noFill) {
-    if (GetElementColor(details, ecGradientColor1, g1) && GetElementColor(details, ecGradientColor2, g2)) {
-      TRIVERTEX v[2];
-      v[0].x = r.Left, v[0].y = r.Top, v[1].x = r.Right, v[1].y = r.Bottom;
-      for (int i = 0; i < 2; ++i) {
-        COLORREF c = static_cast<COLORREF>(i == 0 ? g1 : g2);
-        v[i].Red = static_cast<uint16_t>(GetRValue(c) << 8);
-        v[i].Green = static_cast<uint16_t>(GetGValue(c) << 8);
-        v[i].Blue = static_cast<uint16_t>(GetBValue(c) << 8);
-      }
-      GRADIENT_RECT gr{0, 1};
-      GradientFill(dc, v, 2, &gr, 1, GRADIENT_FILL_RECT_V);
-    } else {
-      Fill(dc, r, static_cast<COLORREF>(ResolvedColor(details, ecFillColor)));
+  if (fill && fill->Colors[ecGradientColor1] != clNone) {
+    TRIVERTEX v[2];
+    v[0].x = r.Left, v[0].y = r.Top, v[1].x = r.Right, v[1].y = r.Bottom;
+    for (int i = 0; i < 2; ++i) {
+      COLORREF c = static_cast<COLORREF>(GetSystemColor(fill->Colors[ecGradientColor1 + i]));
+      v[i].Red = static_cast<uint16_t>(GetRValue(c) << 8);
+      v[i].Green = static_cast<uint16_t>(GetGValue(c) << 8);
+      v[i].Blue = static_cast<uint16_t>(GetBValue(c) << 8);
     }
+    GRADIENT_RECT gr{0, 1};
+    GradientFill(dc, v, 2, &gr, 1, GRADIENT_FILL_RECT_V);
+  } else if (!fill || !fill->NoFill) {
+    TColor c = fill ? GetSystemColor(fill->Colors[ecFillColor]) : ResolvedColor(details, ecFillColor);
+    Fill(dc, r, static_cast<COLORREF>(c));
   }
   if (!noBorder && !r.IsEmpty()) {
     HBRUSH b = CreateSolidBrush(static_cast<COLORREF>(ResolvedColor(details, ecBorderColor)));

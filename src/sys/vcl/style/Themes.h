@@ -165,7 +165,7 @@ struct TThemedElementDetails {
 #define PM_THEMED_PANEL(X) \
   X(tpPanelDontCare, 0, 0) X(tpPanelRoot, 0, 0) X(tpPanelBackground, 1, 1) X(tpPanelBevel, 2, 1)
 #define PM_THEMED_TEXTLABEL(X) \
-  X(ttlTextLabelDontCare, 0, 0) X(ttlTextLabelRoot, 0, 0) X(ttlTextLabelNormal, 1, 1) X(ttlTextLabelDisabled, 1, 2)
+  X(ttlTextLabelDontCare, 0, 0) X(ttlTextLabelRoot, 0, 0) X(ttlTextLabelNormal, 0, 1) X(ttlTextLabelDisabled, 0, 2)
 
 #define PM_THEMED_ENUMS(X)                                                                                      \
   X(TThemedButton, Button, PM_THEMED_BUTTON) X(TThemedComboBox, ComboBox, PM_THEMED_COMBOBOX)                  \
@@ -334,6 +334,10 @@ class TCustomStyleServices : public TObject {
   // the DC's origin moved to the parent's. The parent's colour is laid first.
   bool DrawParentBackground(HWND window, HDC target, const TThemedElementDetails* details, bool onlyIfTransparent,
                             const TRect* bounds = nullptr);
+  bool DrawParentBackground(HWND window, HDC target, const TThemedElementDetails* details, bool onlyIfTransparent,
+                            const TRect& bounds) {
+    return DrawParentBackground(window, target, details, onlyIfTransparent, &bounds);
+  }
   // The control's window border (client edge or WS_BORDER) in the edit border colours, into a
   // DC in window coordinates (the non-client painting's); the lower-right corner is kept
   // unless eraseLRCorner. False when the control has no border.

@@ -135,6 +135,11 @@ TPoint TGuiDriver::ToScreen(TControl* control, TPoint p) const {
 }
 
 void TGuiDriver::Mouse(TControl* control, UINT msg, TPoint client, Cardinal keys) {
+  // Windows are made on first use: the control acted on needs its own (or its parent's).
+  if (auto* w = dynamic_cast<TWinControl*>(control))
+    w->HandleNeeded();
+  else if (control->Parent())
+    control->Parent()->HandleNeeded();
   TPoint pt = ToScreen(control, client);
   InputRouter().MouseEvent(TopLevelOf(control), msg, pt, keys);
   PumpUntilIdle();

@@ -184,6 +184,18 @@ struct TNativeState {
   Integer SelStart = 0;
   Integer SelLength = 0;
   bool Modified = false;
+  // Edits: the caret's end of the selection, the undo step, margins, the password character
+  // and the cue banner; buttons: the pushed state; progress bars: the range and step.
+  bool CaretAtStart = false;
+  bool CanUndo = false;
+  bool UndoTyping = false;  // typing continues the last undo step
+  String UndoText;
+  Integer UndoSelStart = 0, UndoSelLength = 0;
+  Integer LeftMargin = 0, RightMargin = 0;
+  Char PasswordChar = 0;
+  String CueBanner;
+  bool Pushed = false;
+  Integer RangeMin = 0, RangeMax = 100, Position = 0, Step = 10;
 };
 bool GetNativeState(HWND wnd, TNativeState* state);
 bool SetNativeState(HWND wnd, const TNativeState& state);

@@ -6,6 +6,7 @@
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
 #include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/win/NativeClasses.h"
 #include "sys/vcl/win/WinState.h"
 
 namespace pm_win {
@@ -128,73 +129,6 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return ListProc(wnd, msg, wParam, lParam, true);
 }
 
-LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  {
-    std::lock_guard g(State().Lock);
-    TWndRec* r = Find(wnd);
-    if (!r) return 0;
-    TNativeState& n = Native(r);
-    switch (msg) {
-      case EM_SETREADONLY:
-        if (wParam)
-          r->Style |= ES_READONLY;
-        else
-          r->Style &= ~ES_READONLY;
-        return 1;
-      case EM_LIMITTEXT:
-        n.TextLimit = static_cast<Integer>(wParam);
-        return 0;
-      case EM_GETLIMITTEXT:
-        return n.TextLimit ? n.TextLimit : 0x7FFFFFFE;
-      case EM_SETSEL:
-        n.SelStart = static_cast<Integer>(wParam);
-        n.SelLength = static_cast<Integer>(lParam) - n.SelStart;
-        return 0;
-      case EM_GETSEL:
-        return MakeLParam(n.SelStart, n.SelStart + n.SelLength);
-      case EM_GETMODIFY:
-        return n.Modified;
-      case EM_SETMODIFY:
-        n.Modified = wParam != 0;
-        return 0;
-      default:
-        break;
-    }
-  }
-  return DefWindowProc(wnd, msg, wParam, lParam);
-}
-
-LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  HWND parent = 0;
-  NativeInt id = 0;
-  {
-    std::lock_guard g(State().Lock);
-    TWndRec* r = Find(wnd);
-    if (!r) return 0;
-    switch (msg) {
-      case BM_GETCHECK:
-        return r->Native.Check;
-      case BM_SETCHECK:
-        r->Native.Check = static_cast<Integer>(wParam);
-        return 0;
-      case BM_SETSTYLE:
-        r->Style = (r->Style & ~0xFFFFu) | (static_cast<Cardinal>(wParam) & 0xFFFF);
-        return 0;
-      case BM_CLICK:
-        parent = r->Parent;
-        id = r->Id;
-        break;
-      default:
-        break;
-    }
-  }
-  if (msg == BM_CLICK) {
-    if (parent && parent != HWND_MESSAGE) SendMessage(parent, WM_COMMAND, MakeWParam(static_cast<Integer>(id), BN_CLICKED), static_cast<LPARAM>(wnd));
-    return 0;
-  }
-  return DefWindowProc(wnd, msg, wParam, lParam);
-}
-
 LRESULT UtilWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TWndMethod method;
   {
@@ -210,9 +144,7 @@ LRESULT UtilWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void RegisterNativeClasses() {
-  RegisterWindowClass(WNDCLASS{0, &DefWindowProc, u"STATIC"});
-  RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &EditProc, u"EDIT"});
-  RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &ButtonProc, u"BUTTON"});
+  RegisterNativeControlClasses();
   RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &ComboBoxProc, u"COMBOBOX"});
   RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &ListBoxProc, u"LISTBOX"});
   RegisterWindowClass(WNDCLASS{0, &UtilWindowProc, u"TPUtilWindow"});

@@ -1,0 +1,1007 @@
+#include "sys/vcl/ctl/StdCtrls.h"
+
+#include <algorithm>
+
+#include "sys/system/MessageMap.h"
+#include "sys/system/PropInfo.h"
+#include "sys/system/Strings.h"
+#include "sys/vcl/gfx/DrawText.h"
+#include "sys/vcl/gfx/ImgList.h"
+
+PM_CLASS_IMPL(TButtonControl)
+PM_CLASS_IMPL(TCustomButton)
+PM_CLASS_IMPL(TButton)
+PM_CLASS_IMPL(TCustomCheckBox)
+PM_CLASS_IMPL(TCheckBox)
+PM_CLASS_IMPL(TRadioButton)
+PM_CLASS_IMPL(TCustomGroupBox)
+PM_CLASS_IMPL(TGroupBox)
+PM_CLASS_IMPL(TCustomLabel)
+PM_CLASS_IMPL(TLabel)
+PM_CLASS_IMPL(TCustomEdit)
+PM_CLASS_IMPL(TEdit)
+PM_CLASS_IMPL(TMemoStrings)
+PM_CLASS_IMPL(TCustomMemo)
+PM_CLASS_IMPL(TMemo)
+
+namespace {
+
+// The low word of the window's style: the native class's part.
+void ApplyNativeStyle(TWinControl* control, Cardinal style) {
+  HWND h = control->Handle();
+  SetWindowLong(h, GWL_STYLE, (GetWindowLong(h, GWL_STYLE) & 0xFFFF0000) | (style & 0xFFFF));
+}
+
+Word NotifyCode(const TMessage& msg) { return msg.WParamHi(); }
+
+// The flat look: a caption drawn through the control's own canvas.
+void DrawCaption(TCanvas* canvas, TRect rect, const String& caption, TTextFormat format) {
+  String text = caption;
+  canvas->Brush()->SetStyle(bsClear);
+  canvas->TextRect(rect, text, format);
+}
+
+}  // namespace
+
+// --- TButtonControl ---
+
+TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) {
+  fControlStyle = csSetCaption | csDoubleClicks;
+  SetTabStop(true);
+}
+
+void TButtonControl::SetWordWrap(bool value) {
+  if (fWordWrap == value) return;
+  fWordWrap = value;
+  RecreateWnd();
+}
+
+void TButtonControl::CreateParams(TCreateParams& params) {
+  inherited::CreateParams(params);
+  CreateSubClass(params, u"BUTTON");
+  if (fWordWrap) params.Style |= BS_MULTILINE;
+}
+
+// A re-created window takes the style its parameters give now, not the one it saved.
+void TButtonControl::CreateWnd() {
+  inherited::CreateWnd();
+  ApplyCreatedStyle();
+}
+
+void TButtonControl::ApplyCreatedStyle() {
+  TCreateParams p;
+  CreateParams(p);
+  ApplyNativeStyle(this, p.Style);
+}
+
+void TButtonControl::WMEraseBkgnd(TMessage& msg) { msg.Result = 1; }
+void TButtonControl::CNCtlColorStatic(TMessage& msg) { VCL_INHERITED(msg); }
+
+void TButtonControl::RegisterMessages() {
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_ERASEBKGND, TButtonControl::WMEraseBkgnd)});
+}
+
+// --- TCustomButton ---
+
+TCustomButton::TCustomButton(TComponent* owner) : TButtonControl(owner) { SetBounds(fLeft, fTop, 75, 25); }
+
+Cardinal TCustomButton::NativeStyle(bool isDefault) const {
+  switch (fStyle) {
+    case bsCommandLink:
+      return isDefault ? BS_DEFCOMMANDLINK : BS_COMMANDLINK;
+    case bsSplitButton:
+      return isDefault ? BS_DEFSPLITBUTTON : BS_SPLITBUTTON;
+    default:
+      return isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+  }
+}
+
+void TCustomButton::CreateParams(TCreateParams& params) {
+  inherited::CreateParams(params);
+  params.Style |= NativeStyle(fDefault);
+}
+
+void TCustomButton::CreateWnd() {
+  inherited::CreateWnd();
+  fActive = fDefault;
+}
+
+void TCustomButton::Click() {
+  if (TCustomForm* form = GetParentForm(this)) form->SetModalResult(fModalResult);
+  inherited::Click();
+}
+
+void TCustomButton::SetDefault(bool value) {
+  if (fDefault == value) return;
+  fDefault = value;
+  if (!HandleAllocated()) return;
+  // The form tells every button again, so that the one taking Enter shows it.
+  if (TCustomForm* form = GetParentForm(this))
+    form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(form->ActiveControl()));
+}
+
+void TCustomButton::SetStyle(TButtonStyle value) {
+  if (fStyle == value) return;
+  fStyle = value;
+  RecreateWnd();
+}
+
+void TCustomButton::SetButtonStyle(bool isDefault) {
+  if (!HandleAllocated()) return;
+  const Cardinal style = NativeStyle(isDefault);
+  if ((static_cast<Cardinal>(GetWindowLong(Handle(), GWL_STYLE)) & BS_TYPEMASK) != style)
+    SendMessage(Handle(), BM_SETSTYLE, style, 1);
+}
+
+void TCustomButton::CNCommand(TMessage& msg) {
+  if (NotifyCode(msg) == BN_CLICKED) Click();
+}
+
+void TCustomButton::CMDialogKey(TMessage& msg) {
+  if (((msg.WParam == VK_RETURN && fActive) || (msg.WParam == VK_ESCAPE && fCancel)) &&
+      KeyDataToShiftState(msg.LParam) == 0 && CanFocus()) {
+    Click();
+    msg.Result = 1;
+    return;
+  }
+  VCL_INHERITED(msg);
+}
+
+void TCustomButton::CMDialogChar(TMessage& msg) {
+  if (IsAccel(static_cast<Word>(msg.WParam), Caption()) && CanFocus()) {
+    Click();
+    msg.Result = 1;
+    return;
+  }
+  VCL_INHERITED(msg);
+}
+
+void TCustomButton::CMFocusChanged(TMessage& msg) {
+  auto* sender = reinterpret_cast<TWinControl*>(msg.LParam);
+  if (dynamic_cast<TCustomButton*>(sender))
+    fActive = sender == this;
+  else
+    fActive = fDefault;
+  SetButtonStyle(fActive);
+  VCL_INHERITED(msg);
+}
+
+void TCustomButton::BCMGetNoteLength(TMessage& msg) { msg.Result = static_cast<LRESULT>(fCommandLinkHint.size()); }
+
+void TCustomButton::BCMGetNote(TMessage& msg) {
+  // wParam: the buffer's size in characters (updated to the need), lParam: the buffer.
+  auto* size = reinterpret_cast<Cardinal*>(msg.WParam);
+  auto* out = reinterpret_cast<Char*>(msg.LParam);
+  if (fStyle != bsCommandLink || !size) return;
+  if (!out || *size <= fCommandLinkHint.size()) {
+    *size = static_cast<Cardinal>(fCommandLinkHint.size() + 1);
+    return;
+  }
+  std::copy(fCommandLinkHint.begin(), fCommandLinkHint.end(), out);
+  out[fCommandLinkHint.size()] = 0;
+  msg.Result = 1;
+}
+
+void TCustomButton::BCMGetSplitInfo(TMessage& msg) {
+  auto* info = reinterpret_cast<BUTTON_SPLITINFO*>(msg.LParam);
+  if (fStyle != bsSplitButton || !info) return;
+  info->uSplitStyle = fDropDownMenu ? 0 : 1;  // no menu: no split
+  info->size = TSize{16, 0};
+  msg.Result = 1;
+}
+
+void TCustomButton::BCMGetImageList(TMessage& msg) {
+  auto* info = reinterpret_cast<BUTTON_IMAGELIST*>(msg.LParam);
+  if (!info || !fImages) return;
+  info->himl = fImages;
+  msg.Result = 1;
+}
+
+void TCustomButton::WMPaint(TMessage& msg) {
+  TControlCanvas canvas;
+  canvas.SetControl(this);
+  canvas.Font()->Assign(Font());
+  TRect rc = GetClientRect();
+  const bool pushed = HandleAllocated() && (SendMessage(Handle(), BM_GETSTATE, 0, 0) & BST_PUSHED);
+  rc = DrawButtonFace(&canvas, rc, 1, pushed, fActive);
+  TTextFormat f = TextFormat({tfCenter, tfVerticalCenter});
+  if (!WordWrap()) f |= TextFormat({tfSingleLine});
+  else f |= TextFormat({tfWordBreak});
+  DrawCaption(&canvas, rc, Caption(), f);
+  VCL_INHERITED(msg);
+}
+
+void TCustomButton::Notification(TComponent* component, TOperation operation) {
+  inherited::Notification(component, operation);
+  if (operation != opRemove) return;
+  if (component == fImages) fImages = nullptr;
+  if (component == fDropDownMenu) fDropDownMenu = nullptr;
+}
+
+void TCustomButton::RegisterMessages() {
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TCustomButton::CNCommand),
+                                          PM_MESSAGE(CM_DIALOGKEY, TCustomButton::CMDialogKey),
+                                          PM_MESSAGE(CM_DIALOGCHAR, TCustomButton::CMDialogChar),
+                                          PM_MESSAGE(CM_FOCUSCHANGED, TCustomButton::CMFocusChanged),
+                                          PM_MESSAGE(BCM_GETNOTELENGTH, TCustomButton::BCMGetNoteLength),
+                                          PM_MESSAGE(BCM_GETNOTE, TCustomButton::BCMGetNote),
+                                          PM_MESSAGE(BCM_GETSPLITINFO, TCustomButton::BCMGetSplitInfo),
+                                          PM_MESSAGE(BCM_GETIMAGELIST, TCustomButton::BCMGetImageList),
+                                          PM_MESSAGE(WM_PAINT, TCustomButton::WMPaint)});
+}
+
+// --- Check boxes and radio buttons ---
+
+namespace {
+// The mark and caption of a check box or radio button: the box on the left (or right).
+void PaintCheck(TWinControl* control, bool radio, Integer check, TAlignment alignment) {
+  TControlCanvas canvas;
+  canvas.SetControl(control);
+  canvas.Font()->Assign(control->Font());
+  TRect rc = control->GetClientRect();
+  const Integer box = 13, top = (rc.Height() - box) / 2;
+  TRect mark = alignment == taLeftJustify ? Bounds(rc.Right - box, top, box, box) : Bounds(rc.Left, top, box, box);
+  canvas.Brush()->SetColor(check == cbGrayed ? clBtnFace : clWindow);
+  canvas.Pen()->SetColor(clBtnShadow);
+  if (radio)
+    canvas.Ellipse(mark);
+  else
+    canvas.Rectangle(mark);
+  if (check == cbChecked) {
+    canvas.Brush()->SetColor(clWindowText);
+    TRect dot = mark;
+    dot.Left += 3, dot.Top += 3, dot.Right -= 3, dot.Bottom -= 3;
+    if (radio)
+      canvas.Ellipse(dot);
+    else
+      canvas.FillRect(dot);
+  }
+  TRect text = rc;
+  if (alignment == taLeftJustify)
+    text.Right = mark.Left - 4;
+  else
+    text.Left = mark.Right + 4;
+  DrawCaption(&canvas, text, control->Caption(), TextFormat({tfVerticalCenter, tfSingleLine}));
+}
+}  // namespace
+
+TCustomCheckBox::TCustomCheckBox(TComponent* owner) : TButtonControl(owner) {
+  SetBounds(fLeft, fTop, 97, 17);
+  fControlStyle &= ~csDoubleClicks;
+}
+
+void TCustomCheckBox::CreateParams(TCreateParams& params) {
+  inherited::CreateParams(params);
+  params.Style |= BS_3STATE | (fAlignment == taLeftJustify ? BS_LEFTTEXT : 0);
+}
+
+void TCustomCheckBox::CreateWnd() {
+  inherited::CreateWnd();
+  SendMessage(Handle(), BM_SETCHECK, fState, 0);
+}
+
+void TCustomCheckBox::SetAlignment(TAlignment value) {
+  if (fAlignment == value) return;
+  fAlignment = value;
+  RecreateWnd();
+}
+
+void TCustomCheckBox::SetState(TCheckBoxState value) {
+  if (fState == value) return;
+  fState = value;
+  if (HandleAllocated()) SendMessage(Handle(), BM_SETCHECK, fState, 0);
+  if (!ClicksDisabled()) Click();
+}
+
+void TCustomCheckBox::Toggle() {
+  switch (fState) {
+    case cbUnchecked:
+      SetState(fAllowGrayed ? cbGrayed : cbChecked);
+      break;
+    case cbChecked:
+      SetState(cbUnchecked);
+      break;
+    case cbGrayed:
+      SetState(cbChecked);
+      break;
+  }
+}
+
+void TCustomCheckBox::CNCommand(TMessage& msg) {
+  if (NotifyCode(msg) == BN_CLICKED) Toggle();
+}
+
+// A BM_SETCHECK sent to the window from outside moves the state without a click.
+void TCustomCheckBox::BMSetCheck(TMessage& msg) {
+  auto value = static_cast<Integer>(msg.WParam);
+  if (value >= cbUnchecked && value <= cbGrayed) fState = static_cast<TCheckBoxState>(value);
+  VCL_INHERITED(msg);
+}
+
+void TCustomCheckBox::CMDialogChar(TMessage& msg) {
+  if (IsAccel(static_cast<Word>(msg.WParam), Caption()) && CanFocus()) {
+    SetFocus();
+    if (Focused()) Toggle();
+    msg.Result = 1;
+    return;
+  }
+  VCL_INHERITED(msg);
+}
+
+void TCustomCheckBox::WMPaint(TMessage& msg) {
+  PaintCheck(this, false, fState, fAlignment);
+  VCL_INHERITED(msg);
+}
+
+void TCustomCheckBox::RegisterMessages() {
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TCustomCheckBox::CNCommand),
+                                          PM_MESSAGE(BM_SETCHECK, TCustomCheckBox::BMSetCheck),
+                                          PM_MESSAGE(CM_DIALOGCHAR, TCustomCheckBox::CMDialogChar),
+                                          PM_MESSAGE(WM_PAINT, TCustomCheckBox::WMPaint)});
+}
+
+TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
+  SetBounds(fLeft, fTop, 113, 17);
+  SetTabStop(false);
+}
+
+void TRadioButton::CreateParams(TCreateParams& params) {
+  inherited::CreateParams(params);
+  params.Style |= BS_RADIOBUTTON | (fAlignment == taLeftJustify ? BS_LEFTTEXT : 0);
+}
+
+void TRadioButton::CreateWnd() {
+  inherited::CreateWnd();
+  SendMessage(Handle(), BM_SETCHECK, fChecked, 0);
+}
+
+void TRadioButton::SetAlignment(TAlignment value) {
+  if (fAlignment == value) return;
+  fAlignment = value;
+  RecreateWnd();
+}
+
+void TRadioButton::SetChecked(bool value) {
+  if (fChecked == value) return;
+  fChecked = value;
+  SetTabStop(value);
+  if (HandleAllocated()) SendMessage(Handle(), BM_SETCHECK, value, 0);
+  if (!value) return;
+  TurnSiblingsOff();
+  Perform(CM_CHANGED, 0, reinterpret_cast<LPARAM>(this));
+  if (!ClicksDisabled()) Click();
+}
+
+void TRadioButton::TurnSiblingsOff() {
+  if (!fParent) return;
+  for (Integer i = 0; i < fParent->ControlCount(); ++i)
+    if (auto* sibling = dynamic_cast<TRadioButton*>(fParent->Controls(i)); sibling && sibling != this)
+      sibling->SetChecked(false);
+}
+
+void TRadioButton::CNCommand(TMessage& msg) {
+  switch (NotifyCode(msg)) {
+    case BN_CLICKED:
+      SetChecked(true);
+      break;
+    case BN_DOUBLECLICKED:
+      DblClick();
+      break;
+    default:
+      break;
+  }
+}
+
+void TRadioButton::CMDialogChar(TMessage& msg) {
+  if (IsAccel(static_cast<Word>(msg.WParam), Caption()) && CanFocus()) {
+    SetFocus();
+    if (Focused()) SetChecked(true);
+    msg.Result = 1;
+    return;
+  }
+  VCL_INHERITED(msg);
+}
+
+void TRadioButton::WMPaint(TMessage& msg) {
+  PaintCheck(this, true, fChecked ? cbChecked : cbUnchecked, fAlignment);
+  VCL_INHERITED(msg);
+}
+
+void TRadioButton::RegisterMessages() {
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TRadioButton::CNCommand),
+                                          PM_MESSAGE(CM_DIALOGCHAR, TRadioButton::CMDialogChar),
+                                          PM_MESSAGE(WM_PAINT, TRadioButton::WMPaint)});
+}
+
+// --- TCustomGroupBox ---
+
+TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TCustomControl(owner) {
+  fControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+  SetBounds(fLeft, fTop, 185, 105);
+}
+
+void TCustomGroupBox::AdjustClientRect(TRect& rect) {
+  inherited::AdjustClientRect(rect);
+  Canvas()->Font()->Assign(Font());
+  rect.Top += Canvas()->TextHeight(u"0");
+  rect.Left += 2, rect.Right -= 2, rect.Bottom -= 2;
+  if (rect.Right < rect.Left) rect.Right = rect.Left;
+  if (rect.Bottom < rect.Top) rect.Bottom = rect.Top;
+}
+
+void TCustomGroupBox::Paint() {
+  TCanvas* c = Canvas();
+  const Integer h = c->TextHeight(u"0");
+  TRect frame = GetClientRect();
+  frame.Top += h / 2;
+  c->Brush()->SetColor(clBtnShadow);
+  c->FrameRect(frame);
+  if (Caption().empty()) return;
+  TRect text = Bounds(8, 0, c->TextWidth(Caption()) + 2, h);
+  c->Brush()->SetColor(Color());
+  c->FillRect(text);
+  DrawCaption(c, text, Caption(), TextFormat({tfSingleLine, tfLeft}));
+}
+
+// --- Labels ---
+
+bool IsAccel(Word key, const String& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != u'&') continue;
+    if (text[i + 1] == u'&') {
+      ++i;
+      continue;
+    }
+    return UpperCase(String(1, text[i + 1])) == UpperCase(String(1, static_cast<Char>(key)));
+  }
+  return false;
+}
+
+TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
+  fControlStyle |= csOpaque | csReplicatable;
+  fControlStyle &= ~csCaptureMouse;
+  fColor = clBtnFace;
+  fAutoSize = true;
+  SetBounds(fLeft, fTop, 65, 17);
+}
+
+String TCustomLabel::GetLabelText() { return Caption(); }
+
+UINT TCustomLabel::DrawTextFlags() const {
+  static constexpr UINT kAlign[] = {DT_LEFT, DT_RIGHT, DT_CENTER};
+  static constexpr UINT kEllipsis[] = {0, DT_PATH_ELLIPSIS, DT_END_ELLIPSIS, DT_WORD_ELLIPSIS};
+  UINT flags = DT_EXPANDTABS | kAlign[fAlignment] | kEllipsis[fEllipsisPosition];
+  if (fWordWrap) flags |= DT_WORDBREAK;
+  if (!fShowAccelChar) flags |= DT_NOPREFIX;
+  return flags;
+}
+
+namespace {
+TTextFormat DrawTextToFormat(UINT flags) {
+  static constexpr std::pair<UINT, TTextFormats> kMap[] = {
+      {DT_CENTER, tfCenter},           {DT_RIGHT, tfRight},           {DT_VCENTER, tfVerticalCenter},
+      {DT_BOTTOM, tfBottom},           {DT_WORDBREAK, tfWordBreak},   {DT_SINGLELINE, tfSingleLine},
+      {DT_EXPANDTABS, tfExpandTabs},   {DT_NOCLIP, tfNoClip},         {DT_CALCRECT, tfCalcRect},
+      {DT_NOPREFIX, tfNoPrefix},       {DT_END_ELLIPSIS, tfEndEllipsis}, {DT_PATH_ELLIPSIS, tfPathEllipsis},
+      {DT_WORD_ELLIPSIS, tfWordEllipsis}};
+  TTextFormat f = 0;
+  for (auto [dt, tf] : kMap)
+    if (flags & dt) f |= 1u << tf;
+  return f;
+}
+}  // namespace
+
+void TCustomLabel::DoDrawText(TRect& rect, UINT flags) {
+  String text = GetLabelText();
+  if ((flags & DT_CALCRECT) && (text.empty() || (fShowAccelChar && text == u"&"))) text += u" ";
+  TCanvas* c = Canvas();
+  c->Font()->Assign(Font());
+  if (!Enabled()) c->Font()->SetColor(clGrayText);
+  c->Brush()->SetStyle(bsClear);
+  c->TextRect(rect, text, DrawTextToFormat(flags));
+}
+
+void TCustomLabel::Paint() {
+  TCanvas* c = Canvas();
+  TRect client = GetClientRect();
+  if (!Transparent()) {
+    c->Brush()->SetColor(Color());
+    c->Brush()->SetStyle(bsSolid);
+    c->FillRect(client);
+  }
+  const Integer orientation = Font()->Orientation();
+  if (orientation == 900 || orientation == 2700) {
+    // Turned text starts at the bottom-left (900) or top-right (2700) corner.
+    c->Font()->Assign(Font());
+    c->Brush()->SetStyle(bsClear);
+    String text = GetLabelText();
+    if (orientation == 900)
+      c->TextOut(client.Left, client.Bottom, text);
+    else
+      c->TextOut(client.Right, client.Top, text);
+    return;
+  }
+  TRect rect = client;
+  UINT flags = DrawTextFlags();
+  if (fLayout != tlTop) {
+    TRect calc = rect;
+    DoDrawText(calc, flags | DT_CALCRECT);
+    const Integer offset = fLayout == tlBottom ? rect.Height() - calc.Height() : (rect.Height() - calc.Height()) / 2;
+    rect.Top += offset;
+  }
+  DoDrawText(rect, flags);
+}
+
+void TCustomLabel::AdjustBounds() {
+  if ((ComponentState() & csLoading) || !fAutoSize) return;
+  TRect rect = GetClientRect();
+  UINT flags = DrawTextFlags() & ~(DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
+  if (!fWordWrap) rect.Right = rect.Left + 0x3FFF;
+  DoDrawText(rect, flags | DT_CALCRECT);
+  Integer width = rect.Width(), height = rect.Height();
+  const Integer orientation = Font()->Orientation();
+  if (orientation == 900 || orientation == 2700) std::swap(width, height);
+  Integer left = fLeft;
+  if (fAlignment == taRightJustify) left += fWidth - width;
+  else if (fAlignment == taCenter) left += (fWidth - width) / 2;
+  SetBounds(left, fTop, width, height);
+}
+
+void TCustomLabel::SetAutoSize(bool value) {
+  if (fAutoSize == value) return;
+  inherited::SetAutoSize(value);
+  AdjustBounds();
+}
+
+#define PM_LABEL_SETTER(Name, field)       \
+  void TCustomLabel::Set##Name(decltype(field) value) { \
+    if (field == value) return;            \
+    field = value;                         \
+    AdjustBounds();                        \
+    Invalidate();                          \
+  }
+PM_LABEL_SETTER(Alignment, fAlignment)
+PM_LABEL_SETTER(Layout, fLayout)
+PM_LABEL_SETTER(ShowAccelChar, fShowAccelChar)
+PM_LABEL_SETTER(WordWrap, fWordWrap)
+PM_LABEL_SETTER(EllipsisPosition, fEllipsisPosition)
+#undef PM_LABEL_SETTER
+
+void TCustomLabel::SetTransparent(bool value) {
+  if (Transparent() == value) return;
+  if (value)
+    fControlStyle &= ~csOpaque;
+  else
+    fControlStyle |= csOpaque;
+  Invalidate();
+}
+
+void TCustomLabel::SetFocusControl(TWinControl* value) {
+  if (fFocusControl) fFocusControl->RemoveFreeNotification(this);
+  fFocusControl = value;
+  if (value) value->FreeNotification(this);
+}
+
+void TCustomLabel::Notification(TComponent* component, TOperation operation) {
+  inherited::Notification(component, operation);
+  if (operation == opRemove && component == fFocusControl) fFocusControl = nullptr;
+}
+
+void TCustomLabel::Loaded() {
+  inherited::Loaded();
+  AdjustBounds();
+}
+
+void TCustomLabel::CMTextChanged(TMessage&) {
+  Invalidate();
+  AdjustBounds();
+}
+
+void TCustomLabel::CMFontChanged(TMessage& msg) {
+  VCL_INHERITED(msg);
+  AdjustBounds();
+}
+
+void TCustomLabel::CMDialogChar(TMessage& msg) {
+  if (fFocusControl && Enabled() && fShowAccelChar && IsAccel(static_cast<Word>(msg.WParam), GetLabelText()) &&
+      fFocusControl->CanFocus()) {
+    fFocusControl->SetFocus();
+    msg.Result = 1;
+  }
+}
+
+void TCustomLabel::RegisterMessages() {
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CM_TEXTCHANGED, TCustomLabel::CMTextChanged),
+                                          PM_MESSAGE(CM_FONTCHANGED, TCustomLabel::CMFontChanged),
+                                          PM_MESSAGE(CM_DIALOGCHAR, TCustomLabel::CMDialogChar)});
+}
+
+// --- TCustomEdit ---
+
+TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
+  fControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+  SetBounds(fLeft, fTop, 121, 21);
+  SetTabStop(true);
+  fColor = clWindow;
+  fParentColor = false;
+}
+
+void TCustomEdit::CreateParams(TCreateParams& params) {
+  static constexpr Cardinal kCase[] = {0, ES_UPPERCASE, ES_LOWERCASE};
+  static constexpr Cardinal kAlign[] = {ES_LEFT, ES_RIGHT, ES_CENTER};
+  inherited::CreateParams(params);
+  CreateSubClass(params, u"EDIT");
+  params.Style |= ES_AUTOHSCROLL | kCase[fCharCase] | kAlign[fAlignment];
+  if (fReadOnly) params.Style |= ES_READONLY;
+  if (fNumbersOnly) params.Style |= ES_NUMBER;
+  if (fPasswordChar) params.Style |= ES_PASSWORD;
+  params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TCustomEdit::CreateWnd() {
+  fCreating = true;
+  try {
+    inherited::CreateWnd();
+  } catch (...) {
+    fCreating = false;
+    throw;
+  }
+  fCreating = false;
+  TCreateParams p;
+  CreateParams(p);
+  ApplyNativeStyle(this, p.Style);
+  HWND h = Handle();
+  SendMessage(h, EM_LIMITTEXT, fMaxLength, 0);
+  SendMessage(h, EM_SETPASSWORDCHAR, fPasswordChar, 0);
+  SendMessage(h, EM_SETREADONLY, fReadOnly, 0);
+  if (!fTextHint.empty()) SendMessage(h, EM_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(fTextHint.c_str()));
+  if (fModified) SendMessage(h, EM_SETMODIFY, 1, 0);
+}
+
+void TCustomEdit::DestroyWnd() {
+  fModified = Modified();
+  inherited::DestroyWnd();
+}
+
+void TCustomEdit::SetMaxLength(Integer value) {
+  fMaxLength = std::max(0, value);
+  if (HandleAllocated()) SendMessage(Handle(), EM_LIMITTEXT, fMaxLength, 0);
+}
+
+void TCustomEdit::SetReadOnly(bool value) {
+  fReadOnly = value;
+  if (HandleAllocated()) SendMessage(Handle(), EM_SETREADONLY, value, 0);
+}
+
+bool TCustomEdit::Modified() { return HandleAllocated() ? SendMessage(Handle(), EM_GETMODIFY, 0, 0) != 0 : fModified; }
+
+void TCustomEdit::SetModified(bool value) {
+  fModified = value;
+  if (HandleAllocated()) SendMessage(Handle(), EM_SETMODIFY, value, 0);
+}
+
+void TCustomEdit::SetCharCase(TEditCharCase value) {
+  if (fCharCase == value) return;
+  fCharCase = value;
+  // The text already there takes the case too.
+  if (value == ecUpperCase) SetText(UpperCase(Text()));
+  if (value == ecLowerCase) SetText(LowerCase(Text()));
+  RecreateWnd();
+}
+
+void TCustomEdit::SetPasswordChar(Char value) {
+  if (fPasswordChar == value) return;
+  fPasswordChar = value;
+  if (HandleAllocated()) {
+    SendMessage(Handle(), EM_SETPASSWORDCHAR, value, 0);
+    Invalidate();
+  }
+}
+
+void TCustomEdit::SetTextHint(const String& value) {
+  fTextHint = value;
+  if (HandleAllocated()) SendMessage(Handle(), EM_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(fTextHint.c_str()));
+}
+
+void TCustomEdit::SetNumbersOnly(bool value) {
+  if (fNumbersOnly == value) return;
+  fNumbersOnly = value;
+  RecreateWnd();
+}
+
+void TCustomEdit::SetAlignment(TAlignment value) {
+  if (fAlignment == value) return;
+  fAlignment = value;
+  RecreateWnd();
+}
+
+Integer TCustomEdit::SelStart() {
+  Cardinal start = 0, end = 0;
+  SendMessage(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return static_cast<Integer>(start);
+}
+
+Integer TCustomEdit::SelLength() {
+  Cardinal start = 0, end = 0;
+  SendMessage(Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return static_cast<Integer>(end - start);
+}
+
+void TCustomEdit::SetSelStart(Integer value) { SendMessage(Handle(), EM_SETSEL, value, value); }
+
+void TCustomEdit::SetSelLength(Integer value) {
+  Integer start = SelStart();
+  SendMessage(Handle(), EM_SETSEL, start, start + value);
+}
+
+String TCustomEdit::SelText() {
+  Integer start = SelStart(), length = SelLength();
+  return Text().substr(static_cast<size_t>(start), static_cast<size_t>(length));
+}
+
+void TCustomEdit::SetSelText(const String& value) {
+  SendMessage(Handle(), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(value.c_str()));
+}
+
+void TCustomEdit::SelectAll() { SendMessage(Handle(), EM_SETSEL, 0, static_cast<LPARAM>(-1)); }
+
+void TCustomEdit::Change() {
+  if (OnChange) OnChange(this);
+}
+
+void TCustomEdit::CNCommand(TMessage& msg) {
+  if (NotifyCode(msg) == EN_CHANGE && !fCreating) Change();
+}
+
+void TCustomEdit::CMEnter(TMessage& msg) {
+  if (fAutoSelect && !(fControlState & csLButtonDown) && !(GetWindowLong(Handle(), GWL_STYLE) & ES_MULTILINE))
+    SelectAll();
+  VCL_INHERITED(msg);
+}
+
+void TCustomEdit::CMTextChanged(TMessage& msg) {
+  VCL_INHERITED(msg);
+  // Without a window the edit has nobody to send EN_CHANGE: the change is its own.
+  if (!HandleAllocated() || GetWindowLong(Handle(), GWL_STYLE) & ES_MULTILINE) {
+    if (!HandleAllocated()) Change();
+  }
+}
+
+void TCustomEdit::WMPaint(TMessage& msg) {
+  TControlCanvas canvas;
+  canvas.SetControl(this);
+  canvas.Font()->Assign(Font());
+  TRect rc = GetClientRect();
+  canvas.Brush()->SetColor(Color());
+  canvas.FillRect(rc);
+  TNativeState n;
+  GetNativeState(Handle(), &n);
+  String shown = n.PasswordChar ? String(n.Text.size(), n.PasswordChar) : n.Text;
+  rc.Left += 2 + n.LeftMargin;
+  rc.Right -= 2 + n.RightMargin;
+  if (shown.empty() && !fTextHint.empty() && !Focused()) {
+    canvas.Font()->SetColor(clGrayText);
+    shown = fTextHint;
+  }
+  static constexpr TTextFormats kAlign[] = {tfLeft, tfRight, tfCenter};
+  DrawCaption(&canvas, rc, shown, TextFormat({kAlign[fAlignment], tfNoPrefix, tfSingleLine, tfVerticalCenter}));
+  VCL_INHERITED(msg);
+}
+
+void TCustomEdit::RegisterMessages() {
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TCustomEdit::CNCommand),
+                                          PM_MESSAGE(CM_ENTER, TCustomEdit::CMEnter),
+                                          PM_MESSAGE(CM_TEXTCHANGED, TCustomEdit::CMTextChanged),
+                                          PM_MESSAGE(WM_PAINT, TCustomEdit::WMPaint)});
+}
+
+// --- Memos ---
+
+namespace {
+std::vector<String> SplitLines(const String& text) {
+  std::vector<String> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'\r' && text[i] != u'\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+String JoinLines(const std::vector<String>& lines) {
+  String text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += u"\r\n";
+    text += lines[i];
+  }
+  return text;
+}
+}  // namespace
+
+std::vector<String> TMemoStrings::Lines() const { return fMemo->ShownLines(fMemo->Text()); }
+
+void TMemoStrings::SetLines(const std::vector<String>& lines) { fMemo->SetText(JoinLines(lines)); }
+
+String TMemoStrings::Get(Integer index) const {
+  auto lines = Lines();
+  if (index < 0 || index >= static_cast<Integer>(lines.size())) IndexError(index);
+  return lines[index];
+}
+
+Integer TMemoStrings::GetCount() const { return static_cast<Integer>(Lines().size()); }
+
+void TMemoStrings::Put(Integer index, const String& s) {
+  auto lines = SplitLines(fMemo->Text());
+  if (index < 0 || index >= static_cast<Integer>(lines.size())) IndexError(index);
+  lines[index] = s;
+  SetLines(lines);
+}
+
+void TMemoStrings::Insert(Integer index, const String& s) {
+  auto lines = SplitLines(fMemo->Text());
+  if (index < 0 || index > static_cast<Integer>(lines.size())) IndexError(index);
+  lines.insert(lines.begin() + index, s);
+  SetLines(lines);
+}
+
+void TMemoStrings::Delete(Integer index) {
+  auto lines = SplitLines(fMemo->Text());
+  if (index < 0 || index >= static_cast<Integer>(lines.size())) IndexError(index);
+  lines.erase(lines.begin() + index);
+  SetLines(lines);
+}
+
+void TMemoStrings::Clear() { fMemo->SetText(String()); }
+
+String TMemoStrings::GetTextStr() const {
+  String text = fMemo->Text();
+  // The list's text ends every line with a break, the window's does not.
+  if (!text.empty() && text.back() != u'\n') text += u"\r\n";
+  return text;
+}
+
+void TMemoStrings::SetTextStr(const String& text) {
+  String t = text;
+  if (t.size() >= 2 && t.ends_with(u"\r\n")) t.resize(t.size() - 2);
+  fMemo->SetText(t);
+}
+
+TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), fLines(New<TMemoStrings>(this)) {
+  SetBounds(fLeft, fTop, 185, 89);
+  SetAutoSelect(false);
+}
+
+TCustomMemo::~TCustomMemo() { FreeObj(fLines); }
+
+void TCustomMemo::CreateParams(TCreateParams& params) {
+  static constexpr Cardinal kBars[] = {0, WS_HSCROLL, WS_VSCROLL, WS_HSCROLL | WS_VSCROLL};
+  inherited::CreateParams(params);
+  params.Style = (params.Style & ~ES_AUTOHSCROLL) | ES_MULTILINE | ES_AUTOVSCROLL | kBars[fScrollBars];
+  if (!fWordWrap) params.Style |= ES_AUTOHSCROLL;
+  if (fWantReturns) params.Style |= ES_WANTRETURN;
+}
+
+void TCustomMemo::SetScrollBars(TScrollStyle value) {
+  if (fScrollBars == value) return;
+  fScrollBars = value;
+  RecreateWnd();
+}
+
+void TCustomMemo::SetWordWrap(bool value) {
+  if (fWordWrap == value) return;
+  fWordWrap = value;
+  RecreateWnd();
+}
+
+std::vector<String> TCustomMemo::ShownLines(const String& text) {
+  std::vector<String> hard = SplitLines(text);
+  // A horizontal bar turns wrapping off, as the native memo does.
+  if (!fWordWrap || fScrollBars == ssHorizontal || fScrollBars == ssBoth) return hard;
+  const LOGFONTW font = Font()->LogFont();
+  const Integer width = std::max(1, ClientWidth() - 4);
+  std::vector<String> shown;
+  for (const String& line : hard) {
+    size_t start = 0;
+    while (true) {
+      String rest = line.substr(start);
+      if (TextMeasurer()->TextWidth(font, rest) <= width) {
+        shown.push_back(rest);
+        break;
+      }
+      // The longest head that fits, cut after a blank when there is one.
+      size_t fit = 1;
+      while (fit < rest.size() && TextMeasurer()->TextWidth(font, StringView(rest).substr(0, fit + 1)) <= width) ++fit;
+      size_t cut = rest.find_last_of(u' ', fit);
+      cut = cut == String::npos || cut == 0 ? fit : cut + 1;
+      String head = rest.substr(0, cut);
+      while (!head.empty() && head.back() == u' ') head.pop_back();
+      shown.push_back(head);
+      start += cut;
+    }
+  }
+  return shown;
+}
+
+void TCustomMemo::KeyPress(Char& key) {
+  inherited::KeyPress(key);
+  if ((key == u'\r' && !fWantReturns) || (key == u'\t' && !fWantTabs)) key = 0;
+}
+
+void TCustomMemo::WMGetDlgCode(TMessage& msg) {
+  VCL_INHERITED(msg);
+  if (!fWantTabs) msg.Result &= ~DLGC_WANTTAB;
+  if (!fWantReturns) msg.Result &= ~DLGC_WANTALLKEYS;
+}
+
+void TCustomMemo::RegisterMessages() {
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_GETDLGCODE, TCustomMemo::WMGetDlgCode)});
+}
+
+// --- The unit ---
+
+namespace {
+const TTypeInfo* CheckBoxStateTypeInfo() {
+  static const TTypeInfo t = MakeEnumTypeInfo(u"TCheckBoxState", {u"cbUnchecked", u"cbChecked", u"cbGrayed"});
+  return &t;
+}
+
+const TClass* StdClasses() {
+  static const TClass classes[] = {TButtonControl::StaticClass(), TCustomButton::StaticClass(),
+                                   TButton::StaticClass(),        TCustomCheckBox::StaticClass(),
+                                   TCheckBox::StaticClass(),      TRadioButton::StaticClass(),
+                                   TCustomGroupBox::StaticClass(), TGroupBox::StaticClass(),
+                                   TCustomLabel::StaticClass(),   TLabel::StaticClass(),
+                                   TCustomEdit::StaticClass(),    TEdit::StaticClass(),
+                                   TCustomMemo::StaticClass(),    TMemo::StaticClass(),
+                                   nullptr};
+  return classes;
+}
+}  // namespace
+
+void InitializeStdCtrls() {
+  TButtonControl::RegisterMessages();
+  TCustomButton::RegisterMessages();
+  TCustomCheckBox::RegisterMessages();
+  TRadioButton::RegisterMessages();
+  TCustomLabel::RegisterMessages();
+  TCustomEdit::RegisterMessages();
+  TCustomMemo::RegisterMessages();
+  for (const TClass* c = StdClasses(); *c; ++c) {
+    RegisterPublishedProperties(*c, {});
+    RegisterClass(*c);
+  }
+  using B = TCustomButton;
+  RegisterPublishedProperties(B::StaticClass(), {PublishedProperty<B>(u"Default", &B::Default, &B::SetDefault),
+                                                 PublishedProperty<B>(u"Cancel", &B::Cancel, &B::SetCancel),
+                                                 PublishedProperty<B>(u"ModalResult", &B::ModalResult,
+                                                                      &B::SetModalResult)});
+  using C = TCustomCheckBox;
+  RegisterPublishedProperties(
+      C::StaticClass(), {PublishedProperty<C>(u"Checked", &C::Checked, &C::SetCheckedValue),
+                         PublishedProperty<C>(u"AllowGrayed", &C::AllowGrayed, &C::SetAllowGrayed),
+                         PublishedProperty<C>(u"State", CheckBoxStateTypeInfo(), &C::State, &C::SetState)});
+  using R = TRadioButton;
+  RegisterPublishedProperties(R::StaticClass(), {PublishedProperty<R>(u"Checked", &R::Checked, &R::SetCheckedValue)});
+  using E = TCustomEdit;
+  RegisterPublishedProperties(E::StaticClass(), {PublishedProperty<E>(u"MaxLength", &E::MaxLength, &E::SetMaxLength),
+                                                 PublishedProperty<E>(u"ReadOnly", &E::ReadOnly, &E::SetReadOnly)});
+  RegisterComponentClass<TButton>();
+  RegisterComponentClass<TCheckBox>();
+  RegisterComponentClass<TRadioButton>();
+  RegisterComponentClass<TGroupBox>();
+  RegisterComponentClass<TLabel>();
+  RegisterComponentClass<TEdit>();
+  RegisterComponentClass<TMemo>();
+}
+
+void FinalizeStdCtrls() {
+  for (const TClass* c = StdClasses(); *c; ++c) {
+    UnregisterMessageHandlers(*c);
+    UnregisterPublishedProperties(*c);
+    UnregisterComponentFactory(*c);
+    UnRegisterClass(*c);
+  }
+}

@@ -1,0 +1,404 @@
+// The standard controls over the native classes: buttons, check boxes, radio buttons, group
+// boxes, labels, edits and memos. What the window holds (text, check, selection) lives in the
+// window record and survives RecreateWnd; what the framework adds lives in the object.
+#pragma once
+
+#include "sys/system/StringList.h"
+#include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/gfx/Canvas.h"
+#include "sys/vcl/win/NativeClasses.h"
+
+class TCustomImageList;
+
+// --- Buttons ---
+
+class TButtonControl : public TWinControl {
+  PM_CLASS(TButtonControl, TWinControl)
+ public:
+  explicit TButtonControl(TComponent* owner = nullptr);
+  static void RegisterMessages();
+  bool WordWrap() const { return fWordWrap; }
+  void SetWordWrap(bool value);
+
+ protected:
+  virtual bool GetChecked() const { return false; }
+  virtual void SetChecked(bool) {}
+  // While set, state changes made by code do not call Click.
+  bool ClicksDisabled() const { return fClicksDisabled; }
+  void SetClicksDisabled(bool value) { fClicksDisabled = value; }
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void ApplyCreatedStyle();
+  void WMEraseBkgnd(TMessage& msg);
+  void CNCtlColorStatic(TMessage& msg);
+
+ private:
+  bool fClicksDisabled = false;
+  bool fWordWrap = false;
+};
+
+enum TButtonStyle { bsPushButton, bsCommandLink, bsSplitButton };
+
+struct BUTTON_SPLITINFO {
+  UINT mask = 0;
+  void* himlGlyph = nullptr;
+  UINT uSplitStyle = 0;
+  TSize size;
+};
+struct BUTTON_IMAGELIST {
+  void* himl = nullptr;
+  TRect margin;
+  UINT uAlign = 0;
+};
+
+class TCustomButton : public TButtonControl {
+  PM_CLASS(TCustomButton, TButtonControl)
+ public:
+  explicit TCustomButton(TComponent* owner = nullptr);
+  static void RegisterMessages();
+  // The form's ModalResult takes the button's, then OnClick runs.
+  void Click() override;
+
+  bool Default() const { return fDefault; }
+  void SetDefault(bool value);
+  bool Cancel() const { return fCancel; }
+  void SetCancel(bool value) { fCancel = value; }
+  TModalResult ModalResult() const { return fModalResult; }
+  void SetModalResult(TModalResult value) { fModalResult = value; }
+  TButtonStyle Style() const { return fStyle; }
+  void SetStyle(TButtonStyle value);
+  TCustomImageList* Images() const { return fImages; }
+  void SetImages(TCustomImageList* value) { fImages = value; }
+  Integer ImageIndex() const { return fImageIndex; }
+  void SetImageIndex(Integer value) { fImageIndex = value; }
+  Integer PressedImageIndex() const { return fPressedImageIndex; }
+  void SetPressedImageIndex(Integer value) { fPressedImageIndex = value; }
+  Integer HotImageIndex() const { return fHotImageIndex; }
+  void SetHotImageIndex(Integer value) { fHotImageIndex = value; }
+  Integer DisabledImageIndex() const { return fDisabledImageIndex; }
+  void SetDisabledImageIndex(Integer value) { fDisabledImageIndex = value; }
+  const String& CommandLinkHint() const { return fCommandLinkHint; }
+  void SetCommandLinkHint(const String& value) { fCommandLinkHint = value; }
+  TComponent* DropDownMenu() const { return fDropDownMenu; }
+  void SetDropDownMenu(TComponent* value) { fDropDownMenu = value; }
+  // The button that takes Enter now: the focused button, else the default one.
+  bool Active() const { return fActive; }
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  // Sends BM_SETSTYLE when the window's default look changes.
+  virtual void SetButtonStyle(bool isDefault);
+  Cardinal NativeStyle(bool isDefault) const;
+  void CNCommand(TMessage& msg);
+  void CMDialogKey(TMessage& msg);
+  void CMDialogChar(TMessage& msg);
+  void CMFocusChanged(TMessage& msg);
+  void BCMGetNoteLength(TMessage& msg);
+  void BCMGetNote(TMessage& msg);
+  void BCMGetSplitInfo(TMessage& msg);
+  void BCMGetImageList(TMessage& msg);
+  void WMPaint(TMessage& msg);
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  bool fDefault = false;
+  bool fCancel = false;
+  bool fActive = false;
+  TModalResult fModalResult = mrNone;
+  TButtonStyle fStyle = bsPushButton;
+  TCustomImageList* fImages = nullptr;
+  Integer fImageIndex = -1, fPressedImageIndex = -1, fHotImageIndex = -1, fDisabledImageIndex = -1;
+  String fCommandLinkHint;
+  TComponent* fDropDownMenu = nullptr;
+};
+
+class TButton : public TCustomButton {
+  PM_CLASS(TButton, TCustomButton)
+ public:
+  explicit TButton(TComponent* owner = nullptr) : TCustomButton(owner) {}
+};
+
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+class TCustomCheckBox : public TButtonControl {
+  PM_CLASS(TCustomCheckBox, TButtonControl)
+ public:
+  explicit TCustomCheckBox(TComponent* owner = nullptr);
+  static void RegisterMessages();
+  TCheckBoxState State() const { return fState; }
+  void SetState(TCheckBoxState value);
+  bool Checked() const { return fState == cbChecked; }
+  void SetCheckedValue(bool value) { SetChecked(value); }
+  bool AllowGrayed() const { return fAllowGrayed; }
+  void SetAllowGrayed(bool value) { fAllowGrayed = value; }
+  TAlignment Alignment() const { return fAlignment; }
+  void SetAlignment(TAlignment value);
+  // Unchecked -> grayed (when allowed) or checked; checked -> unchecked; grayed -> checked.
+  virtual void Toggle();
+
+ protected:
+  bool GetChecked() const override { return Checked(); }
+  void SetChecked(bool value) override { SetState(value ? cbChecked : cbUnchecked); }
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void CNCommand(TMessage& msg);
+  void BMSetCheck(TMessage& msg);
+  void CMDialogChar(TMessage& msg);
+  void WMPaint(TMessage& msg);
+
+ private:
+  TCheckBoxState fState = cbUnchecked;
+  bool fAllowGrayed = false;
+  TAlignment fAlignment = taRightJustify;
+};
+
+class TCheckBox : public TCustomCheckBox {
+  PM_CLASS(TCheckBox, TCustomCheckBox)
+ public:
+  explicit TCheckBox(TComponent* owner = nullptr) : TCustomCheckBox(owner) {}
+};
+
+class TRadioButton : public TButtonControl {
+  PM_CLASS(TRadioButton, TButtonControl)
+ public:
+  explicit TRadioButton(TComponent* owner = nullptr);
+  static void RegisterMessages();
+  bool Checked() const { return fChecked; }
+  // Checking unchecks the radio buttons beside it (same parent), then clicks.
+  void SetCheckedValue(bool value) { SetChecked(value); }
+  TAlignment Alignment() const { return fAlignment; }
+  void SetAlignment(TAlignment value);
+
+ protected:
+  bool GetChecked() const override { return fChecked; }
+  void SetChecked(bool value) override;
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void CNCommand(TMessage& msg);
+  void CMDialogChar(TMessage& msg);
+  void WMPaint(TMessage& msg);
+
+ private:
+  void TurnSiblingsOff();
+  bool fChecked = false;
+  TAlignment fAlignment = taRightJustify;
+};
+
+class TCustomGroupBox : public TCustomControl {
+  PM_CLASS(TCustomGroupBox, TCustomControl)
+ public:
+  explicit TCustomGroupBox(TComponent* owner = nullptr);
+
+ protected:
+  void AdjustClientRect(TRect& rect) override;
+  void Paint() override;
+};
+
+class TGroupBox : public TCustomGroupBox {
+  PM_CLASS(TGroupBox, TCustomGroupBox)
+ public:
+  explicit TGroupBox(TComponent* owner = nullptr) : TCustomGroupBox(owner) {}
+};
+
+// --- Labels ---
+
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+enum TEllipsisPosition { epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis };
+
+// A graphic control: its parent paints it; its accelerator focuses FocusControl.
+class TCustomLabel : public TGraphicControl {
+  PM_CLASS(TCustomLabel, TGraphicControl)
+ public:
+  explicit TCustomLabel(TComponent* owner = nullptr);
+  static void RegisterMessages();
+  void SetAutoSize(bool value) override;
+  TAlignment Alignment() const { return fAlignment; }
+  void SetAlignment(TAlignment value);
+  TTextLayout Layout() const { return fLayout; }
+  void SetLayout(TTextLayout value);
+  bool ShowAccelChar() const { return fShowAccelChar; }
+  void SetShowAccelChar(bool value);
+  bool WordWrap() const { return fWordWrap; }
+  void SetWordWrap(bool value);
+  bool Transparent() const { return !(fControlStyle & csOpaque); }
+  void SetTransparent(bool value);
+  TEllipsisPosition EllipsisPosition() const { return fEllipsisPosition; }
+  void SetEllipsisPosition(TEllipsisPosition value);
+  TWinControl* FocusControl() const { return fFocusControl; }
+  void SetFocusControl(TWinControl* value);
+  // Sizes the label to its text (AutoSize), keeping the edge its alignment holds.
+  virtual void AdjustBounds();
+
+ protected:
+  virtual String GetLabelText();
+  // Draws (or with DT_CALCRECT measures) the text with the label's flags.
+  virtual void DoDrawText(TRect& rect, UINT flags);
+  UINT DrawTextFlags() const;
+  void Paint() override;
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+  void CMTextChanged(TMessage& msg);
+  void CMFontChanged(TMessage& msg);
+  void CMDialogChar(TMessage& msg);
+
+ private:
+  TAlignment fAlignment = taLeftJustify;
+  TTextLayout fLayout = tlTop;
+  bool fShowAccelChar = true;
+  bool fWordWrap = false;
+  TEllipsisPosition fEllipsisPosition = epNone;
+  TWinControl* fFocusControl = nullptr;
+};
+
+class TLabel : public TCustomLabel {
+  PM_CLASS(TLabel, TCustomLabel)
+ public:
+  explicit TLabel(TComponent* owner = nullptr) : TCustomLabel(owner) {}
+};
+
+// True when the text's accelerator ("&x", "&&" is none) is the key, ignoring case.
+bool IsAccel(Word key, const String& text);
+
+// --- Edits ---
+
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+
+class TCustomEdit : public TWinControl {
+  PM_CLASS(TCustomEdit, TWinControl)
+ public:
+  explicit TCustomEdit(TComponent* owner = nullptr);
+  static void RegisterMessages();
+
+  Integer MaxLength() const { return fMaxLength; }
+  void SetMaxLength(Integer value);
+  bool ReadOnly() const { return fReadOnly; }
+  void SetReadOnly(bool value);
+  bool Modified();
+  void SetModified(bool value);
+  bool AutoSelect() const { return fAutoSelect; }
+  void SetAutoSelect(bool value) { fAutoSelect = value; }
+  TEditCharCase CharCase() const { return fCharCase; }
+  void SetCharCase(TEditCharCase value);
+  Char PasswordChar() const { return fPasswordChar; }
+  void SetPasswordChar(Char value);
+  const String& TextHint() const { return fTextHint; }
+  void SetTextHint(const String& value);
+  bool NumbersOnly() const { return fNumbersOnly; }
+  void SetNumbersOnly(bool value);
+  TAlignment Alignment() const { return fAlignment; }
+  void SetAlignment(TAlignment value);
+
+  Integer SelStart();
+  void SetSelStart(Integer value);
+  Integer SelLength();
+  void SetSelLength(Integer value);
+  String SelText();
+  void SetSelText(const String& value);
+  void SelectAll();
+  void ClearSelection() { Perform(WM_CLEAR); }
+  void CopyToClipboard() { Perform(WM_COPY); }
+  void CutToClipboard() { Perform(WM_CUT); }
+  void PasteFromClipboard() { Perform(WM_PASTE); }
+  void Undo() { Perform(WM_UNDO); }
+  bool CanUndo() { return Perform(EM_CANUNDO) != 0; }
+  void ClearUndo() { Perform(EM_EMPTYUNDOBUFFER); }
+  void Clear() { SetText(String()); }
+
+  TNotifyEvent OnChange;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  virtual void Change();
+  void CNCommand(TMessage& msg);
+  void CMEnter(TMessage& msg);
+  void CMTextChanged(TMessage& msg);
+  void WMPaint(TMessage& msg);
+  bool fCreating = false;  // CreateWnd restores the text: no OnChange
+
+ private:
+  Integer fMaxLength = 0;
+  bool fReadOnly = false;
+  bool fAutoSelect = true;
+  TEditCharCase fCharCase = ecNormal;
+  Char fPasswordChar = 0;
+  String fTextHint;
+  bool fNumbersOnly = false;
+  TAlignment fAlignment = taLeftJustify;
+  bool fModified = false;
+};
+
+class TEdit : public TCustomEdit {
+  PM_CLASS(TEdit, TCustomEdit)
+ public:
+  explicit TEdit(TComponent* owner = nullptr) : TCustomEdit(owner) {}
+};
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+class TCustomMemo;
+
+// The memo's lines over the window text (hard lines; with WordWrap the lines as shown).
+class TMemoStrings : public TStrings {
+  PM_CLASS(TMemoStrings, TStrings)
+ public:
+  explicit TMemoStrings(TCustomMemo* memo = nullptr) : fMemo(memo) {}
+  void Insert(Integer index, const String& s) override;
+  void Delete(Integer index) override;
+  void Clear() override;
+
+ protected:
+  String Get(Integer index) const override;
+  void Put(Integer index, const String& s) override;
+  Integer GetCount() const override;
+  String GetTextStr() const override;
+  void SetTextStr(const String& text) override;
+
+ private:
+  std::vector<String> Lines() const;
+  void SetLines(const std::vector<String>& lines);
+  TCustomMemo* fMemo;
+};
+
+class TCustomMemo : public TCustomEdit {
+  PM_CLASS(TCustomMemo, TCustomEdit)
+ public:
+  explicit TCustomMemo(TComponent* owner = nullptr);
+  ~TCustomMemo() override;
+  static void RegisterMessages();
+  TStrings* Lines() const { return fLines; }
+  void SetLines(TStrings* value) { fLines->Assign(value); }
+  TScrollStyle ScrollBars() const { return fScrollBars; }
+  void SetScrollBars(TScrollStyle value);
+  bool WantReturns() const { return fWantReturns; }
+  void SetWantReturns(bool value) { fWantReturns = value; }
+  bool WantTabs() const { return fWantTabs; }
+  void SetWantTabs(bool value) { fWantTabs = value; }
+  bool WordWrap() const { return fWordWrap; }
+  void SetWordWrap(bool value);
+  // The shown lines of a text: hard lines, broken at blanks to the client width when WordWrap.
+  std::vector<String> ShownLines(const String& text);
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void KeyPress(Char& key) override;
+  void WMGetDlgCode(TMessage& msg);
+
+ private:
+  TMemoStrings* fLines;
+  TScrollStyle fScrollBars = ssNone;
+  bool fWantReturns = true;
+  bool fWantTabs = false;
+  bool fWordWrap = true;
+};
+
+class TMemo : public TCustomMemo {
+  PM_CLASS(TMemo, TCustomMemo)
+ public:
+  explicit TMemo(TComponent* owner = nullptr) : TCustomMemo(owner) {}
+};
+
+void InitializeStdCtrls();
+void FinalizeStdCtrls();

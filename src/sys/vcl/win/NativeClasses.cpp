@@ -1,0 +1,630 @@
+// The native control classes and the clipboard. Each procedure reads the record's state,
+// works on the copy and writes it back before it notifies anyone: no lock is held while the
+// parent runs.
+#include "sys/vcl/win/NativeClasses.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "sys/system/Strings.h"
+#include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/ctl/Input.h"
+
+const Char* const PROGRESS_CLASS = u"msctls_progress32";
+
+namespace {
+
+void Notify(HWND wnd, Word code) {
+  HWND parent = GetParent(wnd);
+  if (!parent || parent == HWND_MESSAGE) return;
+  auto id = static_cast<Integer>(GetWindowLong(wnd, GWL_ID));
+  SendMessage(parent, WM_COMMAND, MakeWParam(id, code), static_cast<LPARAM>(wnd));
+}
+
+bool KeyDown(Integer vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+
+// --- Buttons ---
+
+LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  TNativeState n;
+  if (!GetNativeState(wnd, &n)) return 0;
+  const Cardinal type = n.Style & BS_TYPEMASK;
+  const bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_SPLITBUTTON ||
+                    type == BS_DEFSPLITBUTTON || type == BS_COMMANDLINK || type == BS_DEFCOMMANDLINK;
+  // The auto styles change their own check before the parent hears of the click.
+  auto click = [&] {
+    if (GetNativeState(wnd, &n)) {
+      if (type == BS_AUTOCHECKBOX)
+        n.Check = n.Check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+      else if (type == BS_AUTO3STATE)
+        n.Check = (n.Check + 1) % 3;
+      else if (type == BS_AUTORADIOBUTTON)
+        n.Check = BST_CHECKED;
+      SetNativeState(wnd, n);
+    }
+    Notify(wnd, BN_CLICKED);
+  };
+  auto setPushed = [&](bool value) {
+    if (n.Pushed == value) return;
+    n.Pushed = value;
+    SetNativeState(wnd, n);
+    InvalidateRect(wnd, nullptr, false);
+  };
+  switch (msg) {
+    case BM_GETCHECK:
+      return n.Check;
+    case BM_SETCHECK:
+      if (n.Check != static_cast<Integer>(wParam)) {
+        n.Check = static_cast<Integer>(wParam);
+        SetNativeState(wnd, n);
+        InvalidateRect(wnd, nullptr, false);
+      }
+      return 0;
+    case BM_GETSTATE:
+      return n.Check | (n.Pushed ? BST_PUSHED : 0) | (GetFocus() == wnd ? BST_FOCUS : 0);
+    case BM_SETSTATE:
+      setPushed(wParam != 0);
+      return 0;
+    case BM_SETSTYLE:
+      n.Style = (n.Style & ~0xFFFFu) | (static_cast<Cardinal>(wParam) & 0xFFFF);
+      SetNativeState(wnd, n);
+      if (lParam) InvalidateRect(wnd, nullptr, false);
+      return 0;
+    case BM_CLICK:
+      if (IsWindowEnabled(wnd)) click();
+      return 0;
+    case WM_GETDLGCODE:
+      if (push) return DLGC_BUTTON | ((type & 1) ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+      if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) return DLGC_BUTTON | DLGC_RADIOBUTTON;
+      return type == BS_GROUPBOX ? DLGC_STATIC : DLGC_BUTTON;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (type == BS_GROUPBOX) break;
+      SetCapture(wnd);
+      if (GetFocus() != wnd) SetFocus(wnd);
+      setPushed(true);
+      return 0;
+    case WM_LBUTTONUP:
+      if (n.Pushed) {
+        setPushed(false);
+        if (GetCapture() == wnd) ReleaseCapture();
+        TRect rc;
+        GetClientRect(wnd, &rc);
+        auto x = static_cast<int16_t>(lParam & 0xFFFF), y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+        if (rc.Contains(TPoint{x, y})) click();
+      }
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE && type != BS_GROUPBOX) setPushed(true);
+      return 0;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE && n.Pushed) {
+        setPushed(false);
+        click();
+      }
+      return 0;
+    case WM_KILLFOCUS:
+      setPushed(false);
+      break;
+    default:
+      break;
+  }
+  return DefWindowProc(wnd, msg, wParam, lParam);
+}
+
+// --- Edits ---
+
+Integer TextLength(const TNativeState& n) { return static_cast<Integer>(n.Text.size()); }
+Integer CaretOf(const TNativeState& n) { return n.CaretAtStart ? n.SelStart : n.SelStart + n.SelLength; }
+Integer AnchorOf(const TNativeState& n) { return n.CaretAtStart ? n.SelStart + n.SelLength : n.SelStart; }
+
+void SetSel(TNativeState& n, Integer anchor, Integer caret) {
+  anchor = std::clamp(anchor, 0, TextLength(n));
+  caret = std::clamp(caret, 0, TextLength(n));
+  n.SelStart = std::min(anchor, caret);
+  n.SelLength = std::abs(caret - anchor);
+  n.CaretAtStart = caret < anchor;
+}
+
+// The hard line holding a position: [start, end) without the line break.
+void LineAround(const TNativeState& n, Integer pos, Integer& start, Integer& end) {
+  start = pos;
+  while (start > 0 && n.Text[start - 1] != u'\n') --start;
+  end = pos;
+  while (end < TextLength(n) && n.Text[end] != u'\r' && n.Text[end] != u'\n') ++end;
+}
+
+Integer LineStarts(const TNativeState& n, std::vector<Integer>* starts) {
+  Integer count = 1;
+  if (starts) starts->assign(1, 0);
+  for (Integer i = 0; i < TextLength(n); ++i)
+    if (n.Text[i] == u'\n') {
+      ++count;
+      if (starts) starts->push_back(i + 1);
+    }
+  return count;
+}
+
+class TEdit {
+ public:
+  explicit TEdit(HWND wnd) : fWnd(wnd) { fValid = GetNativeState(wnd, &n); }
+  bool Valid() const { return fValid; }
+  bool ReadOnly() const { return n.Style & ES_READONLY; }
+  bool MultiLine() const { return n.Style & ES_MULTILINE; }
+
+  // Replaces the selection; false when nothing changed.
+  bool Replace(String text, bool undoable, bool typing = false) {
+    if (auto nul = text.find(u'\0'); nul != String::npos) text.resize(nul);
+    if (!MultiLine())
+      if (auto br = text.find_first_of(u"\r\n"); br != String::npos) text.resize(br);
+    if (n.Style & ES_UPPERCASE) text = UpperCase(text);
+    if (n.Style & ES_LOWERCASE) text = LowerCase(text);
+    const Integer rest = TextLength(n) - n.SelLength;
+    if (n.TextLimit > 0 && rest + static_cast<Integer>(text.size()) > n.TextLimit) {
+      text.resize(static_cast<size_t>(std::max(0, n.TextLimit - rest)));
+      fMaxText = true;
+    }
+    if (text.empty() && n.SelLength == 0) return false;
+    if (undoable && !(typing && n.UndoTyping && n.CanUndo)) {
+      n.UndoText = n.Text;
+      n.UndoSelStart = n.SelStart;
+      n.UndoSelLength = n.SelLength;
+      n.CanUndo = true;
+    }
+    n.UndoTyping = typing;
+    n.Text.replace(static_cast<size_t>(n.SelStart), static_cast<size_t>(n.SelLength), text);
+    const Integer caret = n.SelStart + static_cast<Integer>(text.size());
+    SetSel(n, caret, caret);
+    n.Modified = true;
+    fChanged = true;
+    return true;
+  }
+
+  bool Undo() {
+    if (!n.CanUndo || ReadOnly()) return false;
+    std::swap(n.Text, n.UndoText);
+    const Integer start = n.UndoSelStart, length = n.UndoSelLength;
+    n.UndoSelStart = n.SelStart;
+    n.UndoSelLength = n.SelLength;
+    SetSel(n, start, start + length);
+    n.UndoTyping = false;
+    n.Modified = true;
+    fChanged = true;
+    return true;
+  }
+
+  bool Copy() {
+    if (n.SelLength == 0 || n.PasswordChar || (n.Style & ES_PASSWORD)) return false;
+    if (!OpenClipboard(fWnd)) return false;
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, n.Text.substr(static_cast<size_t>(n.SelStart), static_cast<size_t>(n.SelLength)));
+    CloseClipboard();
+    return true;
+  }
+
+  bool Paste() {
+    if (ReadOnly() || !OpenClipboard(fWnd)) return false;
+    String text;
+    bool got = GetClipboardData(CF_UNICODETEXT, text);
+    CloseClipboard();
+    return got && Replace(text, true);
+  }
+
+  bool Clear() { return !ReadOnly() && n.SelLength > 0 && Replace(String(), true); }
+  void Cut() {
+    if (!ReadOnly() && Copy()) Clear();
+  }
+
+  void TypeChar(Char ch) {
+    if (ch == VK_BACK) {
+      if (ReadOnly()) return Refuse();
+      if (n.SelLength == 0 && n.SelStart > 0) {
+        Integer from = n.SelStart - 1;
+        if (from > 0 && n.Text[from] == u'\n' && n.Text[from - 1] == u'\r') --from;
+        SetSel(n, n.SelStart, from);
+      }
+      Replace(String(), true);
+      return;
+    }
+    if (ch == u'\r' || ch == u'\n') {
+      if (!MultiLine()) return;
+      if (ReadOnly()) return Refuse();
+      Replace(u"\r\n", true, true);
+      return;
+    }
+    if (ch == u'\t' && !MultiLine()) return;
+    if (ch < 32 && ch != u'\t') return;
+    if (ReadOnly()) return Refuse();
+    if ((n.Style & ES_NUMBER) && (ch < u'0' || ch > u'9')) return Refuse();
+    if (!Replace(String(1, ch), true, true) && fMaxText) Refuse();
+  }
+
+  void Key(Word vk) {
+    const bool shift = KeyDown(VK_SHIFT), ctrl = KeyDown(VK_CONTROL);
+    const Integer caret = CaretOf(n), anchor = AnchorOf(n);
+    auto move = [&](Integer to) {
+      SetSel(n, shift ? anchor : to, to);
+      n.UndoTyping = false;
+      fMoved = true;
+    };
+    if (ctrl) {
+      switch (vk) {
+        case 'C':
+        case VK_INSERT:
+          Copy();
+          return;
+        case 'X':
+          Cut();
+          return;
+        case 'V':
+          Paste();
+          return;
+        case 'Z':
+          Undo();
+          return;
+        case 'A':
+          SetSel(n, 0, TextLength(n));
+          fMoved = true;
+          return;
+        case VK_HOME:
+          return move(0);
+        case VK_END:
+          return move(TextLength(n));
+        default:
+          break;
+      }
+    }
+    Integer lineStart, lineEnd;
+    LineAround(n, caret, lineStart, lineEnd);
+    switch (vk) {
+      case VK_LEFT:
+        if (!shift && n.SelLength) return move(n.SelStart);
+        return move(caret > 0 && n.Text[caret - 1] == u'\n' && caret > 1 && n.Text[caret - 2] == u'\r' ? caret - 2
+                                                                                                        : caret - 1);
+      case VK_RIGHT:
+        if (!shift && n.SelLength) return move(n.SelStart + n.SelLength);
+        return move(caret < TextLength(n) && n.Text[caret] == u'\r' ? caret + 2 : caret + 1);
+      case VK_HOME:
+        return move(MultiLine() ? lineStart : 0);
+      case VK_END:
+        return move(MultiLine() ? lineEnd : TextLength(n));
+      case VK_UP:
+      case VK_DOWN: {
+        if (!MultiLine()) return move(vk == VK_UP ? caret - 1 : caret + 1);
+        const Integer column = caret - lineStart;
+        Integer s, e;
+        if (vk == VK_UP) {
+          if (lineStart == 0) return;
+          LineAround(n, lineStart - 1 - (lineStart > 1 && n.Text[lineStart - 2] == u'\r' ? 1 : 0), s, e);
+        } else {
+          if (lineEnd >= TextLength(n)) return;
+          LineAround(n, lineEnd + (n.Text[lineEnd] == u'\r' ? 2 : 1), s, e);
+        }
+        return move(std::min(s + column, e));
+      }
+      case VK_DELETE:
+        if (shift) return Cut();
+        if (ReadOnly()) return Refuse();
+        if (n.SelLength == 0) SetSel(n, caret, caret < TextLength(n) && n.Text[caret] == u'\r' ? caret + 2 : caret + 1);
+        Replace(String(), true);
+        return;
+      case VK_INSERT:
+        if (shift) Paste();
+        return;
+      default:
+        break;
+    }
+  }
+
+  // Writes the state back, then tells the parent.
+  void Finish() {
+    if (!fValid) return;
+    SetNativeState(fWnd, n);
+    if (fChanged || fMoved) InvalidateRect(fWnd, nullptr, true);
+    if (fMaxText) Notify(fWnd, EN_MAXTEXT);
+    if (fChanged) {
+      Notify(fWnd, EN_UPDATE);
+      Notify(fWnd, EN_CHANGE);
+    }
+  }
+  void Refuse() { MessageBeep(0); }
+
+  TNativeState n;
+  bool fChanged = false;
+
+ private:
+  HWND fWnd;
+  bool fValid = false;
+  bool fMoved = false;
+  bool fMaxText = false;
+};
+
+LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  TEdit e(wnd);
+  if (!e.Valid()) return 0;
+  TNativeState& n = e.n;
+  LRESULT result = 0;
+  switch (msg) {
+    case WM_SETTEXT:
+      n.Text = lParam ? String(reinterpret_cast<const Char*>(lParam)) : String();
+      SetSel(n, 0, 0);
+      n.CanUndo = false;
+      n.UndoText.clear();
+      n.Modified = false;
+      e.fChanged = true;
+      result = 1;
+      break;
+    case WM_CHAR:
+      e.TypeChar(static_cast<Char>(wParam));
+      break;
+    case WM_KEYDOWN:
+      e.Key(static_cast<Word>(wParam));
+      break;
+    case WM_CUT:
+      e.Cut();
+      break;
+    case WM_COPY:
+      e.Copy();
+      break;
+    case WM_PASTE:
+      e.Paste();
+      break;
+    case WM_CLEAR:
+      e.Clear();
+      break;
+    case WM_UNDO:
+    case EM_UNDO:
+      result = e.Undo();
+      break;
+    case EM_CANUNDO:
+      return n.CanUndo;
+    case EM_EMPTYUNDOBUFFER:
+      n.CanUndo = false;
+      n.UndoText.clear();
+      break;
+    case EM_REPLACESEL:
+      e.Replace(lParam ? String(reinterpret_cast<const Char*>(lParam)) : String(), wParam != 0);
+      break;
+    case EM_SETSEL: {
+      auto start = static_cast<Integer>(static_cast<LRESULT>(wParam)), end = static_cast<Integer>(lParam);
+      if (start == -1) {
+        SetSel(n, CaretOf(n), CaretOf(n));
+      } else {
+        if (end < 0) end = TextLength(n);
+        SetSel(n, start, end);
+      }
+      n.UndoTyping = false;
+      break;
+    }
+    case EM_GETSEL: {
+      const Integer start = n.SelStart, end = n.SelStart + n.SelLength;
+      if (wParam) *reinterpret_cast<Cardinal*>(wParam) = static_cast<Cardinal>(start);
+      if (lParam) *reinterpret_cast<Cardinal*>(lParam) = static_cast<Cardinal>(end);
+      return MakeLParam(start, end);
+    }
+    case EM_SETREADONLY:
+      n.Style = wParam ? (n.Style | ES_READONLY) : (n.Style & ~ES_READONLY);
+      result = 1;
+      break;
+    case EM_LIMITTEXT:
+      n.TextLimit = static_cast<Integer>(wParam);
+      break;
+    case EM_GETLIMITTEXT:
+      return n.TextLimit ? n.TextLimit : 0x7FFFFFFE;
+    case EM_GETMODIFY:
+      return n.Modified;
+    case EM_SETMODIFY:
+      n.Modified = wParam != 0;
+      break;
+    case EM_SETMARGINS:
+      if (wParam & EC_LEFTMARGIN) n.LeftMargin = static_cast<int16_t>(lParam & 0xFFFF);
+      if (wParam & EC_RIGHTMARGIN) n.RightMargin = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+      break;
+    case EM_GETMARGINS:
+      return MakeLParam(n.LeftMargin, n.RightMargin);
+    case EM_SETPASSWORDCHAR:
+      n.PasswordChar = static_cast<Char>(wParam);
+      n.Style = wParam ? (n.Style | ES_PASSWORD) : (n.Style & ~ES_PASSWORD);
+      break;
+    case EM_GETPASSWORDCHAR:
+      return n.PasswordChar;
+    case EM_SETCUEBANNER:
+      n.CueBanner = lParam ? String(reinterpret_cast<const Char*>(lParam)) : String();
+      result = 1;
+      break;
+    case EM_GETLINECOUNT:
+      return LineStarts(n, nullptr);
+    case EM_LINEINDEX: {
+      std::vector<Integer> starts;
+      LineStarts(n, &starts);
+      Integer line = static_cast<LRESULT>(wParam) < 0 ? -1 : static_cast<Integer>(wParam);
+      if (line < 0) {
+        Integer s, en;
+        LineAround(n, CaretOf(n), s, en);
+        return s;
+      }
+      return line < static_cast<Integer>(starts.size()) ? starts[line] : -1;
+    }
+    case EM_LINEFROMCHAR: {
+      Integer pos = static_cast<LRESULT>(wParam) < 0 ? CaretOf(n) : std::min<Integer>(wParam, TextLength(n));
+      return std::count(n.Text.begin(), n.Text.begin() + pos, u'\n');
+    }
+    case EM_LINELENGTH: {
+      Integer s, en;
+      LineAround(n, std::min<Integer>(static_cast<Integer>(wParam), TextLength(n)), s, en);
+      return en - s;
+    }
+    case WM_GETDLGCODE:
+      return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
+             (e.MultiLine() ? DLGC_WANTALLKEYS | DLGC_WANTTAB : 0);
+    case WM_LBUTTONDOWN:
+      if (GetFocus() != wnd) SetFocus(wnd);
+      return 0;
+    default:
+      return DefWindowProc(wnd, msg, wParam, lParam);
+  }
+  e.Finish();
+  return result;
+}
+
+// --- Static and progress ---
+
+LRESULT StaticProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_GETDLGCODE) return DLGC_STATIC;
+  if (msg == WM_SETTEXT) {
+    LRESULT r = DefWindowProc(wnd, msg, wParam, lParam);
+    InvalidateRect(wnd, nullptr, true);
+    return r;
+  }
+  return DefWindowProc(wnd, msg, wParam, lParam);
+}
+
+LRESULT ProgressProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  TNativeState n;
+  if (!GetNativeState(wnd, &n)) return 0;
+  const Integer old = n.Position;
+  auto store = [&](LRESULT result) {
+    n.Position = std::clamp(n.Position, n.RangeMin, std::max(n.RangeMin, n.RangeMax));
+    SetNativeState(wnd, n);
+    InvalidateRect(wnd, nullptr, false);
+    return result;
+  };
+  switch (msg) {
+    case PBM_SETRANGE:
+      n.RangeMin = static_cast<int16_t>(lParam & 0xFFFF);
+      n.RangeMax = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+      return store(0);
+    case PBM_SETRANGE32:
+      n.RangeMin = static_cast<Integer>(wParam);
+      n.RangeMax = static_cast<Integer>(lParam);
+      return store(0);
+    case PBM_GETRANGE:
+      return wParam ? n.RangeMin : n.RangeMax;
+    case PBM_SETPOS:
+      n.Position = static_cast<Integer>(wParam);
+      return store(old);
+    case PBM_DELTAPOS:
+      n.Position += static_cast<Integer>(wParam);
+      return store(old);
+    case PBM_SETSTEP: {
+      const Integer previous = n.Step;
+      n.Step = static_cast<Integer>(wParam);
+      return store(previous);
+    }
+    case PBM_STEPIT:
+      // Stepping past the end wraps to the start, as the native bar does.
+      n.Position += n.Step;
+      if (n.Position > n.RangeMax) n.Position = n.RangeMin + (n.Position - n.RangeMax) - 1;
+      return store(old);
+    case PBM_GETPOS:
+      return n.Position;
+    default:
+      return DefWindowProc(wnd, msg, wParam, lParam);
+  }
+}
+
+// --- Clipboard ---
+
+struct TClipboardState {
+  std::mutex M;
+  HWND OpenWindow = 0;  // 0 while closed (an open with no window counts as ours too)
+  bool IsOpen = false;
+  HWND Owner = 0;
+  bool HeldByOther = false;
+  HWND OtherWindow = 0, OtherOwner = 0;
+};
+TClipboardState& Clip() {
+  static TClipboardState s;
+  return s;
+}
+
+}  // namespace
+
+void RegisterNativeControlClasses() {
+  RegisterWindowClass(WNDCLASS{0, &StaticProc, u"STATIC"});
+  RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &EditProc, u"EDIT"});
+  RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &ButtonProc, u"BUTTON"});
+  RegisterWindowClass(WNDCLASS{0, &ProgressProc, PROGRESS_CLASS});
+}
+
+bool OpenClipboard(HWND wnd) {
+  auto& c = Clip();
+  std::lock_guard g(c.M);
+  if (c.HeldByOther || (c.IsOpen && c.OpenWindow != wnd)) return false;
+  c.IsOpen = true;
+  c.OpenWindow = wnd;
+  return true;
+}
+
+bool CloseClipboard() {
+  auto& c = Clip();
+  std::lock_guard g(c.M);
+  if (!c.IsOpen) return false;
+  c.IsOpen = false;
+  c.OpenWindow = 0;
+  return true;
+}
+
+bool EmptyClipboard() {
+  {
+    auto& c = Clip();
+    std::lock_guard g(c.M);
+    if (!c.IsOpen) return false;
+    c.Owner = c.OpenWindow;
+  }
+  GuiBackend().SetClipboardText(String());
+  return true;
+}
+
+bool SetClipboardData(UINT format, const String& data) {
+  if (format != CF_UNICODETEXT && format != CF_TEXT) return false;
+  {
+    auto& c = Clip();
+    std::lock_guard g(c.M);
+    if (!c.IsOpen) return false;
+  }
+  GuiBackend().SetClipboardText(data);
+  return true;
+}
+
+bool GetClipboardData(UINT format, String& data) {
+  if (format != CF_UNICODETEXT && format != CF_TEXT) return false;
+  {
+    auto& c = Clip();
+    std::lock_guard g(c.M);
+    if (!c.IsOpen) return false;
+  }
+  data = GuiBackend().ClipboardText();
+  return !data.empty();
+}
+
+bool IsClipboardFormatAvailable(UINT format) {
+  return (format == CF_UNICODETEXT || format == CF_TEXT) && !GuiBackend().ClipboardText().empty();
+}
+
+HWND GetOpenClipboardWindow() {
+  auto& c = Clip();
+  std::lock_guard g(c.M);
+  return c.HeldByOther ? c.OtherWindow : c.OpenWindow;
+}
+
+HWND GetClipboardOwner() {
+  auto& c = Clip();
+  std::lock_guard g(c.M);
+  return c.HeldByOther ? c.OtherOwner : c.Owner;
+}
+
+void SetClipboardHeldByOther(bool held, HWND openWindow, HWND owner) {
+  auto& c = Clip();
+  std::lock_guard g(c.M);
+  c.HeldByOther = held;
+  c.OtherWindow = held ? openWindow : 0;
+  c.OtherOwner = held ? owner : 0;
+}
+
+void ResetClipboardState() {
+  auto& c = Clip();
+  std::lock_guard g(c.M);
+  c.OpenWindow = c.Owner = c.OtherWindow = c.OtherOwner = 0;
+  c.IsOpen = c.HeldByOther = false;
+}

@@ -1,0 +1,55 @@
+// The native control classes ("BUTTON", "EDIT", "STATIC", the progress bar) and the clipboard
+// calls. Their state lives in the window record (TNativeState), so DestroyWnd/CreateWnd carry
+// it over; they notify the parent with WM_COMMAND, which the framework reflects as CN_COMMAND.
+#pragma once
+
+#include "sys/vcl/win/WinApi.h"
+
+// --- Buttons ---
+constexpr Cardinal BS_3STATE = 0x5, BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7, BS_OWNERDRAW = 0xB,
+                   BS_SPLITBUTTON = 0xC, BS_DEFSPLITBUTTON = 0xD, BS_COMMANDLINK = 0xE, BS_DEFCOMMANDLINK = 0xF,
+                   BS_LEFTTEXT = 0x20, BS_LEFT = 0x100, BS_RIGHT = 0x200, BS_CENTER = 0x300, BS_TOP = 0x400,
+                   BS_BOTTOM = 0x800, BS_VCENTER = 0xC00, BS_PUSHLIKE = 0x1000, BS_MULTILINE = 0x2000,
+                   BS_NOTIFY = 0x4000;
+constexpr Integer BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2, BST_PUSHED = 4, BST_FOCUS = 8;
+constexpr Word BN_DOUBLECLICKED = 5;
+constexpr UINT BCM_GETIDEALSIZE = 0x1601, BCM_SETIMAGELIST = 0x1602, BCM_GETIMAGELIST = 0x1603,
+               BCM_SETDROPDOWNSTATE = 0x1606, BCM_SETSPLITINFO = 0x1607, BCM_GETSPLITINFO = 0x1608,
+               BCM_SETNOTE = 0x1609, BCM_GETNOTE = 0x160A, BCM_GETNOTELENGTH = 0x160B;
+
+// --- Edits ---
+constexpr Cardinal ES_LEFT = 0x0, ES_CENTER = 0x1, ES_RIGHT = 0x2, ES_UPPERCASE = 0x8, ES_LOWERCASE = 0x10,
+                   ES_AUTOVSCROLL = 0x40, ES_NOHIDESEL = 0x100, ES_WANTRETURN = 0x1000, ES_NUMBER = 0x2000;
+constexpr Word EN_SETFOCUS = 0x100, EN_KILLFOCUS = 0x200, EN_CHANGE = 0x300, EN_UPDATE = 0x400, EN_MAXTEXT = 0x501;
+constexpr UINT EM_GETMARGINS = 0x00D4, EM_SETLIMITTEXT = EM_LIMITTEXT, EM_GETCUEBANNER = 0x1502;
+constexpr WPARAM EC_LEFTMARGIN = 0x1, EC_RIGHTMARGIN = 0x2;
+
+// --- Static and progress ---
+constexpr Cardinal SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_NOPREFIX = 0x80;
+constexpr UINT PBM_SETRANGE = WM_USER + 1, PBM_SETPOS = WM_USER + 2, PBM_DELTAPOS = WM_USER + 3,
+               PBM_SETSTEP = WM_USER + 4, PBM_STEPIT = WM_USER + 5, PBM_SETRANGE32 = WM_USER + 6,
+               PBM_GETRANGE = WM_USER + 7, PBM_GETPOS = WM_USER + 8;
+extern const Char* const PROGRESS_CLASS;  // "msctls_progress32"
+
+// Registers the native control classes (the window layer's start-up does).
+void RegisterNativeControlClasses();
+
+// --- Clipboard ---
+constexpr UINT CF_TEXT = 1, CF_UNICODETEXT = 13;
+// Fails while another window holds it open, or while the "held by another owner" switch is on.
+bool OpenClipboard(HWND wnd);
+bool CloseClipboard();
+// The opener becomes the owner; fails unless the caller opened it.
+bool EmptyClipboard();
+// CF_UNICODETEXT (and CF_TEXT) only; the clipboard must be open.
+bool SetClipboardData(UINT format, const String& data);
+bool GetClipboardData(UINT format, String& data);
+bool IsClipboardFormatAvailable(UINT format);
+// Only ever our own windows (0 for none).
+HWND GetOpenClipboardWindow();
+HWND GetClipboardOwner();
+// The headless switch: while on, the clipboard is held by another owner; the answers of
+// GetOpenClipboardWindow and GetClipboardOwner name the given windows (ours).
+void SetClipboardHeldByOther(bool held, HWND openWindow = 0, HWND owner = 0);
+// Forgets opener and owner and turns the switch off (tests).
+void ResetClipboardState();

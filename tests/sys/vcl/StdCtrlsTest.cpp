@@ -1,0 +1,454 @@
+// Buttons, check boxes, radio buttons, edits, memos and the clipboard, through the driver.
+#include "FormsFixture.h"
+#include "sys/vcl/ctl/Clipbrd.h"
+#include "sys/vcl/ctl/StdCtrls.h"
+
+namespace {
+
+// Logs the styles the window is told as the focus moves.
+class TStyleLogButton : public TButton {
+  PM_CLASS(TStyleLogButton, TButton)
+ public:
+  explicit TStyleLogButton(TComponent* owner = nullptr) : TButton(owner) {}
+  void WndProc(TMessage& msg) override {
+    if (msg.Msg == BM_SETSTYLE) gLog.push_back(Name() + u":BM_SETSTYLE " + IntToStr(static_cast<Integer>(msg.WParam)));
+    inherited::WndProc(msg);
+  }
+};
+PM_CLASS_IMPL(TStyleLogButton)
+
+class StdCtrlsTest : public FormsFixture {
+ protected:
+  void SetUp() override {
+    FormsFixture::SetUp();
+    ResetClipboardState();
+  }
+  void TearDown() override {
+    FreeObj(SetClipboard(nullptr));  // its window goes with it
+    ResetClipboardState();
+    FormsFixture::TearDown();
+  }
+  template <class T>
+  T* Make(TWinControl* parent, const String& name, Integer left = 10, Integer top = 10) {
+    return Add<T>(parent, name, left, top);
+  }
+  // A dialog: an edit, OK (default, mrOk) and Cancel (cancel, mrCancel).
+  TLogForm* NewDialog() {
+    TLogForm* f = NewForm(u"Dlg");
+    Make<TEdit>(f, u"Ed", 10, 10);
+    auto* ok = Make<TStyleLogButton>(f, u"OK", 10, 100);
+    ok->SetCaption(u"OK");
+    ok->SetDefault(true);
+    ok->SetModalResult(mrOk);
+    auto* cancel = Make<TStyleLogButton>(f, u"Cancel", 100, 100);
+    cancel->SetCaption(u"Cancel");
+    cancel->SetCancel(true);
+    cancel->SetModalResult(mrCancel);
+    return f;
+  }
+  String ClipText() { return GuiBackend().ClipboardText(); }
+};
+
+// --- Buttons ---
+
+TEST_F(StdCtrlsTest, EnterClicksTheDefaultButtonAndEscTheCancelOne) {
+  struct Case {
+    Word key;
+    TModalResult expected;
+  };
+  for (Case c : {Case{VK_RETURN, mrOk}, Case{VK_ESCAPE, mrCancel}}) {
+    TLogForm* f = NewDialog();
+    driver->ExpectModal(u"Dlg", [&](TGuiDriver& d, TCustomForm*) { d.PressKey(c.key); });
+    EXPECT_EQ(f->ShowModal(), c.expected) << c.key;
+    FreeObj(f);
+  }
+}
+
+TEST_F(StdCtrlsTest, TheButtonTakingEnterFollowsTheFocus) {
+  TLogForm* f = NewDialog();
+  f->Show();
+  auto* ed = static_cast<TWinControl*>(f->FindChildControl(u"Ed"));
+  auto* ok = static_cast<TStyleLogButton*>(f->FindChildControl(u"OK"));
+  auto* cancel = static_cast<TStyleLogButton*>(f->FindChildControl(u"Cancel"));
+  gWatch.clear();
+  ed->SetFocus();
+  gLog.clear();
+  cancel->SetFocus();  // the focused button shows as default, OK steps back
+  ok->SetFocus();
+  ed->SetFocus();  // no button focused: the default one, which already shows so
+  EXPECT_EQ(gLog, (std::vector<String>{u"OK:BM_SETSTYLE 0", u"Cancel:BM_SETSTYLE 1", u"OK:BM_SETSTYLE 1",
+                                       u"Cancel:BM_SETSTYLE 0"}));
+  EXPECT_EQ(GetWindowLong(ok->Handle(), GWL_STYLE) & BS_TYPEMASK, static_cast<NativeInt>(BS_DEFPUSHBUTTON));
+  // Enter on the focused Cancel button clicks it, not OK.
+  cancel->SetFocus();
+  driver->PressKey(VK_RETURN);
+  EXPECT_EQ(f->ModalResult(), mrCancel);
+}
+
+TEST_F(StdCtrlsTest, AClickOrBmClickSetsTheFormsModalResultAndRunsOnClick) {
+  TLogForm* f = NewDialog();
+  f->Show();
+  auto* ok = static_cast<TButton*>(f->FindChildControl(u"OK"));
+  int clicks = 0;
+  struct Sink : TObject {
+    int* n;
+    void OnClick(TObject*) { ++*n; }
+  } sink;
+  sink.n = &clicks;
+  ok->OnClick = TNotifyEvent(&sink, &Sink::OnClick);
+  driver->Click(ok);
+  EXPECT_EQ(f->ModalResult(), mrOk);
+  EXPECT_EQ(clicks, 1);
+  f->SetModalResult(mrNone);
+  SendMessage(ok->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(f->ModalResult(), mrOk);
+  EXPECT_EQ(clicks, 2);
+  // A press released outside the button is no click.
+  driver->MouseDown(ok, TPoint{5, 5});
+  driver->MouseUp(ok, TPoint{200, 5});
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(StdCtrlsTest, CommandLinkAndSplitButtonsAnswerTheirQueries) {
+  TLogForm* f = NewForm(u"F");
+  auto* b = Make<TButton>(f, u"B");
+  b->SetStyle(bsCommandLink);
+  b->SetCommandLinkHint(u"Sends the file");
+  EXPECT_EQ(SendMessage(b->Handle(), BCM_GETNOTELENGTH, 0, 0), 14);
+  Cardinal size = 0;
+  EXPECT_EQ(SendMessage(b->Handle(), BCM_GETNOTE, reinterpret_cast<WPARAM>(&size), 0), 0);
+  EXPECT_EQ(size, 15u);
+  Char buf[32];
+  size = 32;
+  EXPECT_EQ(SendMessage(b->Handle(), BCM_GETNOTE, reinterpret_cast<WPARAM>(&size), reinterpret_cast<LPARAM>(buf)), 1);
+  EXPECT_EQ(String(buf), u"Sends the file");
+  EXPECT_EQ(GetWindowLong(b->Handle(), GWL_STYLE) & BS_TYPEMASK, static_cast<NativeInt>(BS_COMMANDLINK));
+  b->SetStyle(bsSplitButton);
+  BUTTON_SPLITINFO info;
+  EXPECT_EQ(SendMessage(b->Handle(), BCM_GETSPLITINFO, 0, reinterpret_cast<LPARAM>(&info)), 1);
+  EXPECT_EQ(GetWindowLong(b->Handle(), GWL_STYLE) & BS_TYPEMASK, static_cast<NativeInt>(BS_SPLITBUTTON));
+  BUTTON_IMAGELIST images;
+  EXPECT_EQ(SendMessage(b->Handle(), BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images)), 0);
+}
+
+// --- Check boxes and radio buttons ---
+
+TEST_F(StdCtrlsTest, CheckBoxClicksWalkTheStates) {
+  struct Case {
+    bool allowGrayed;
+    TCheckBoxState start;
+    std::vector<TCheckBoxState> afterClicks;
+  };
+  const Case cases[] = {
+      {false, cbUnchecked, {cbChecked, cbUnchecked, cbChecked}},
+      {true, cbUnchecked, {cbGrayed, cbChecked, cbUnchecked}},
+      {false, cbGrayed, {cbChecked, cbUnchecked}},
+  };
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  for (const Case& c : cases) {
+    auto* cb = Make<TCheckBox>(f, u"Cb");
+    cb->SetAllowGrayed(c.allowGrayed);
+    cb->SetState(c.start);
+    for (TCheckBoxState expected : c.afterClicks) {
+      driver->Click(cb);
+      EXPECT_EQ(cb->State(), expected) << c.allowGrayed << "/" << c.start;
+      EXPECT_EQ(SendMessage(cb->Handle(), BM_GETCHECK, 0, 0), expected);
+    }
+    FreeObj(cb);
+  }
+}
+
+TEST_F(StdCtrlsTest, CheckStateSurvivesRecreateWndAndBmSetCheck) {
+  TLogForm* f = NewForm(u"F");
+  auto* cb = Make<TCheckBox>(f, u"Cb");
+  cb->SetCaption(u"&Grayed");
+  cb->SetAllowGrayed(true);
+  cb->SetState(cbGrayed);
+  HWND before = cb->Handle();
+  cb->SetAlignment(taLeftJustify);  // a new window
+  EXPECT_NE(cb->Handle(), before);
+  EXPECT_EQ(SendMessage(cb->Handle(), BM_GETCHECK, 0, 0), cbGrayed);
+  EXPECT_TRUE(GetWindowLong(cb->Handle(), GWL_STYLE) & BS_LEFTTEXT);
+  SendMessage(cb->Handle(), BM_SETCHECK, cbChecked, 0);
+  EXPECT_TRUE(cb->Checked());
+  driver->Check(cb, false);
+  EXPECT_EQ(cb->State(), cbUnchecked);
+}
+
+TEST_F(StdCtrlsTest, CheckingARadioButtonUnchecksItsSiblingsOnly) {
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  auto* a = Make<TRadioButton>(f, u"A", 10, 10);
+  auto* b = Make<TRadioButton>(f, u"B", 10, 30);
+  auto* group = Make<TGroupBox>(f, u"G", 150, 10);
+  auto* c = Make<TRadioButton>(group, u"C", 10, 20);
+  c->SetCheckedValue(true);
+  a->SetCheckedValue(true);
+  struct Step {
+    TRadioButton* click;
+    bool a, b, c;
+  };
+  const Step steps[] = {{b, false, true, true}, {a, true, false, true}, {a, true, false, true}};
+  for (const Step& s : steps) {
+    driver->Click(s.click);
+    EXPECT_EQ(a->Checked(), s.a) << StringToUTF8(s.click->Name());
+    EXPECT_EQ(b->Checked(), s.b);
+    EXPECT_EQ(c->Checked(), s.c);
+    EXPECT_EQ(a->TabStop(), s.a);  // only the checked one is a tab stop
+  }
+  EXPECT_EQ(SendMessage(b->Handle(), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  EXPECT_EQ(SendMessage(a->Handle(), BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+// --- Edits ---
+
+class EditTest : public StdCtrlsTest {
+ protected:
+  TEdit* NewEdit(const String& text = String()) {
+    TLogForm* f = NewForm(u"F");
+    f->Show();
+    auto* e = Make<TEdit>(f, u"Ed");
+    e->SetText(text);
+    e->SetFocus();
+    e->OnChange = TNotifyEvent(&counter, &TCounter::Count);
+    counter.n = 0;
+    return e;
+  }
+  struct TCounter : TObject {
+    int n = 0;
+    void Count(TObject*) { ++n; }
+  } counter;
+};
+
+TEST_F(EditTest, TypingHonoursMaxLengthCharCaseAndReadOnly) {
+  struct Case {
+    Integer maxLength;
+    TEditCharCase charCase;
+    bool readOnly;
+    String typed, expected;
+    int changes;
+  };
+  const Case cases[] = {
+      {0, ecNormal, false, u"Hello", u"Hello", 5},
+      {20, ecNormal, false, u"abcdefghijklmnopqrstuvwxyz", u"abcdefghijklmnopqrst", 20},
+      {0, ecUpperCase, false, u"Mixed", u"MIXED", 5},
+      {0, ecLowerCase, false, u"Mixed", u"mixed", 5},
+      {0, ecNormal, true, u"nope", u"", 0},
+  };
+  for (const Case& c : cases) {
+    TEdit* e = NewEdit();
+    e->SetMaxLength(c.maxLength);
+    e->SetCharCase(c.charCase);
+    e->SetReadOnly(c.readOnly);
+    e->SetFocus();
+    counter.n = 0;
+    driver->TypeText(c.typed);
+    EXPECT_EQ(e->Text(), c.expected) << StringToUTF8(c.typed);
+    EXPECT_EQ(counter.n, c.changes) << StringToUTF8(c.typed);
+    EXPECT_EQ(e->Modified(), c.changes > 0);
+    FreeObj(GetParentForm(e));
+  }
+}
+
+TEST_F(EditTest, CaretAndSelectionKeys) {
+  struct Case {
+    std::vector<std::pair<Word, TShiftState>> keys;
+    Integer selStart, selLength;
+  };
+  // "abcdef", all selected on entry (AutoSelect).
+  const Case cases[] = {
+      {{}, 0, 6},
+      {{{VK_HOME, 0}}, 0, 0},
+      {{{VK_END, 0}, {VK_LEFT, 0}, {VK_LEFT, ssShift}}, 4, 1},
+      {{{VK_HOME, 0}, {VK_RIGHT, ssShift}, {VK_RIGHT, ssShift}, {VK_RIGHT, 0}}, 2, 0},
+      {{{VK_HOME, 0}, {VK_RIGHT, 0}, {VK_END, ssShift}}, 1, 5},
+      {{{VK_END, 0}, {VK_HOME, ssShift}, {VK_RIGHT, ssShift}}, 1, 5},
+      {{{VK_LEFT, 0}, {VK_LEFT, 0}}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TEdit* e = NewEdit(u"abcdef");
+    for (auto [key, shift] : c.keys) driver->PressKey(key, shift);
+    EXPECT_EQ(e->SelStart(), c.selStart) << c.keys.size();
+    EXPECT_EQ(e->SelLength(), c.selLength) << c.keys.size();
+    FreeObj(GetParentForm(e));
+  }
+}
+
+TEST_F(EditTest, DeleteBackspaceAndSelTextEditInPlace) {
+  TEdit* e = NewEdit(u"abcdef");
+  driver->PressKey(VK_HOME);
+  driver->PressKey(VK_DELETE);
+  driver->PressKey(VK_END);
+  driver->PressKey(VK_BACK);
+  EXPECT_EQ(e->Text(), u"bcde");
+  e->SetSelStart(1);
+  e->SetSelLength(2);
+  EXPECT_EQ(e->SelText(), u"cd");
+  e->SetSelText(u"XY!");
+  EXPECT_EQ(e->Text(), u"bXY!e");
+  EXPECT_EQ(e->SelStart(), 4);
+  EXPECT_EQ(counter.n, 3);
+}
+
+TEST_F(EditTest, ClipboardKeysMessagesAndUndo) {
+  TEdit* e = NewEdit(u"hello world");
+  e->SetSelStart(0);
+  e->SetSelLength(5);
+  driver->PressKey('C', ssCtrl);
+  EXPECT_EQ(ClipText(), u"hello");
+  driver->PressKey('X', ssCtrl);
+  EXPECT_EQ(e->Text(), u" world");
+  driver->PressKey(VK_END);
+  driver->PressKey('V', ssCtrl);
+  EXPECT_EQ(e->Text(), u" worldhello");
+  driver->PressKey('Z', ssCtrl);
+  EXPECT_EQ(e->Text(), u" world");
+  e->SelectAll();
+  e->Perform(WM_CLEAR);
+  EXPECT_EQ(e->Text(), u"");
+  e->Perform(WM_UNDO);
+  EXPECT_EQ(e->Text(), u" world");
+  e->SelectAll();
+  e->Perform(WM_COPY);
+  EXPECT_EQ(ClipText(), u" world");
+  e->SetSelStart(0);
+  e->Perform(WM_PASTE);
+  EXPECT_EQ(e->Text(), u" world world");
+  e->SelectAll();
+  e->Perform(WM_CUT);
+  EXPECT_EQ(e->Text(), u"");
+  EXPECT_EQ(counter.n, 7);
+}
+
+TEST_F(EditTest, AReadOnlyOrPasswordEditRefusesWhatItMust) {
+  TEdit* e = NewEdit(u"secret");
+  GuiBackend().SetClipboardText(u"pasted");
+  e->SetReadOnly(true);
+  e->SelectAll();
+  for (UINT msg : {WM_PASTE, WM_CUT, WM_CLEAR}) e->Perform(msg);
+  driver->TypeText(u"x");
+  driver->PressKey(VK_DELETE);
+  EXPECT_EQ(e->Text(), u"secret");
+  e->Perform(WM_COPY);  // copying stays allowed
+  EXPECT_EQ(ClipText(), u"secret");
+  EXPECT_EQ(counter.n, 0);
+  EXPECT_GT(driver->Beeps(), 0);
+
+  e->SetReadOnly(false);
+  e->SetPasswordChar(u'*');
+  GuiBackend().SetClipboardText(u"kept");
+  e->SelectAll();
+  e->Perform(WM_COPY);
+  e->Perform(WM_CUT);
+  EXPECT_EQ(ClipText(), u"kept");
+  EXPECT_EQ(e->Text(), u"secret");
+}
+
+TEST_F(EditTest, PasteTakesForeignTextUpToTheFirstNulAndTheFirstLineBreak) {
+  struct Case {
+    String clip, expected;
+  };
+  const Case cases[] = {
+      {String(u"ab\0cd", 5), u"ab"},
+      {u"one\r\ntwo", u"one"},
+      {String(u"\xD800x", 2), String(u"\xD800x", 2)},  // an unpaired surrogate passes as it is
+  };
+  for (const Case& c : cases) {
+    TEdit* e = NewEdit();
+    GuiBackend().SetClipboardText(c.clip);
+    e->PasteFromClipboard();
+    EXPECT_EQ(e->Text(), c.expected);
+    EXPECT_EQ(Clipboard()->AsText(), c.clip.substr(0, c.clip.find(u'\0')));
+    FreeObj(GetParentForm(e));
+  }
+}
+
+TEST_F(EditTest, TextSelectionAndSettingsSurviveRecreateWnd) {
+  TEdit* e = NewEdit(u"keep me");
+  e->SetMaxLength(9);
+  SendMessage(e->Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MakeLParam(3, 4));
+  e->SetSelStart(2);
+  e->SetSelLength(3);
+  driver->TypeText(u"X");
+  HWND before = e->Handle();
+  e->SetNumbersOnly(true);  // a new window
+  EXPECT_NE(e->Handle(), before);
+  EXPECT_EQ(e->Text(), u"keXme");
+  EXPECT_TRUE(e->Modified());
+  EXPECT_EQ(SendMessage(e->Handle(), EM_GETMARGINS, 0, 0), MakeLParam(3, 4));
+  EXPECT_EQ(SendMessage(e->Handle(), EM_GETLIMITTEXT, 0, 0), 9);
+  EXPECT_TRUE(GetWindowLong(e->Handle(), GWL_STYLE) & ES_NUMBER);
+  driver->TypeText(u"a7");  // numbers only now
+  EXPECT_EQ(e->Text(), u"keX7me");  // the caret came back too
+  EXPECT_EQ(counter.n, 2);
+}
+
+// --- Memos ---
+
+TEST_F(StdCtrlsTest, MemoLinesFollowTheTextWordWrapAndWantReturns) {
+  TFixedTextMeasurer fixed;
+  ITextMeasurer* previous = SetTextMeasurer(&fixed);
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  auto* m = Make<TMemo>(f, u"M");
+  m->Font()->SetHeight(-10);  // 5 pixels a character
+  m->SetBounds(10, 10, 54, 100);  // 50 pixels of text: 10 characters
+  m->Lines()->Add(u"first");
+  m->Lines()->Add(u"second line is long");
+  EXPECT_EQ(m->Text(), u"first\r\nsecond line is long");
+  EXPECT_EQ(m->Lines()->Count(), 4);
+  EXPECT_EQ(m->Lines()->Strings(1), u"second");
+  EXPECT_EQ(m->Lines()->Strings(2), u"line is");
+  EXPECT_EQ(m->Lines()->Strings(3), u"long");
+  m->SetWordWrap(false);
+  EXPECT_EQ(m->Lines()->Count(), 2);
+  m->Lines()->Delete(0);
+  EXPECT_EQ(m->Lines()->Text(), u"second line is long\r\n");
+
+  m->SetText(u"");
+  m->SetFocus();
+  driver->TypeText(u"a");
+  driver->PressKey(VK_RETURN);
+  driver->TypeText(u"b");
+  EXPECT_EQ(m->Lines()->Count(), 2);
+  m->SetWantReturns(false);
+  driver->PressKey(VK_RETURN);
+  driver->TypeText(u"c");
+  EXPECT_EQ(m->Text(), u"a\r\nbc");
+  SetTextMeasurer(previous);
+}
+
+// --- Clipboard ---
+
+TEST_F(StdCtrlsTest, ClipboardRoundTripAndTheBusySwitch) {
+  Clipboard()->SetAsText(u"round trip");
+  EXPECT_EQ(Clipboard()->AsText(), u"round trip");
+  EXPECT_TRUE(Clipboard()->HasFormat(CF_UNICODETEXT));
+  EXPECT_EQ(GetClipboardOwner(), Clipboard()->Handle());
+  EXPECT_EQ(GetOpenClipboardWindow(), 0u);
+
+  TLogForm* holder = NewForm(u"Holder");
+  SetClipboardHeldByOther(true, holder->Handle(), holder->Handle());
+  EXPECT_FALSE(OpenClipboard(0));
+  EXPECT_EQ(GetOpenClipboardWindow(), holder->Handle());
+  EXPECT_THROW(Clipboard()->SetAsText(u"lost"), EClipboardException);
+  EXPECT_THROW(Clipboard()->AsText(), EClipboardException);
+  SetClipboardHeldByOther(false);
+  EXPECT_EQ(Clipboard()->AsText(), u"round trip");
+
+  // One window holding it open keeps others out until it closes.
+  ASSERT_TRUE(OpenClipboard(holder->Handle()));
+  EXPECT_THROW(Clipboard()->Clear(), EClipboardException);
+  EXPECT_TRUE(CloseClipboard());
+  Clipboard()->Clear();
+  EXPECT_FALSE(Clipboard()->HasFormat(CF_UNICODETEXT));
+  // Nested opens close once.
+  Clipboard()->Open();
+  Clipboard()->SetAsText(u"nested");
+  EXPECT_EQ(GetOpenClipboardWindow(), Clipboard()->Handle());
+  Clipboard()->Close();
+  EXPECT_EQ(GetOpenClipboardWindow(), 0u);
+}
+
+}  // namespace
