@@ -100,7 +100,8 @@ void BM_RowBufferSaveLoad(benchmark::State& state) {
     IPtr<TByteWriter> w(::New<TByteWriter>());
     b.NetSaveS(w);
     TPmMultiRowsBuffer loaded;
-    loaded.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(w->Bytes())));
+    // The reader takes the message over, as the peer parses its bytes in place.
+    loaded.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(w->TakeBytes())));
     benchmark::DoNotOptimize(loaded.RowCount());
   }
   state.SetItemsProcessed(state.iterations() * kRows);

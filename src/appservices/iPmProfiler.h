@@ -1,4 +1,5 @@
-// The profiler's interfaces as the backend calls them; the profiler itself comes later.
+// The profiler's interfaces as the backend and the dialogs call them; the profiler itself
+// comes later.
 #pragma once
 
 #include "runtime/iAppContext.h"
@@ -13,4 +14,7 @@ struct IPmProfiler : IInterface {
 struct IPmProfilerACe : IPmApplicationContextExtension {
   static constexpr TGUID IID = "{E242E6ED-A734-40A8-865A-AFD2DEFF55AF}"_guid;
   virtual IPtr<IPmProfiler> GetBackendProfiler() = 0;
+  // The areas of user interaction (modal dialogs) and of actions; nil when not profiled.
+  virtual IPtr<IPmProfiler> GetUserInteractionProfiler() { return nullptr; }
+  virtual IPtr<IPmProfiler> GetALAProfiler() { return nullptr; }
 };

@@ -242,6 +242,7 @@ IPtr<ILoadEntityMsg> TLoadEntityMsg::New(const IPtr<IRc<TPmRowBuffer>>& row, con
 
 // --- Action commands ---
 
+PM_CLASS_IMPL(TActionItemCmd)
 PM_CLASS_IMPL(TExecuteActionCmd)
 
 IPtr<IMsg> TExecuteActionCmd::Run(const IPtr<IContext>& context) {
@@ -313,9 +314,10 @@ IPtr<ICmd> TExecuteActionNextDataCmd::New(const TActionResult& action) {
   return r;
 }
 
+PM_CLASS_IMPL(TActionResultMsg)
 PM_CLASS_IMPL(TExecuteActionMsg)
 
-IPtr<IEnv> TExecuteActionMsg::NewEnv() { return IPtr<IEnv>(::New<TEnv>(fResult.Rows)); }
+IPtr<IEnv> TActionResultMsg::NewEnv() { return IPtr<IEnv>(::New<TEnv>(fResult.Rows)); }
 
 IPtr<IExecuteActionMsg> TExecuteActionMsg::New(const TActionResult& result) {
   TExecuteActionMsg* msg = Make<TExecuteActionMsg>();
@@ -325,8 +327,6 @@ IPtr<IExecuteActionMsg> TExecuteActionMsg::New(const TActionResult& result) {
 }
 
 PM_CLASS_IMPL(TPrepareActionMsg)
-
-IPtr<IEnv> TPrepareActionMsg::NewEnv() { return IPtr<IEnv>(::New<TEnv>(fResult.Rows)); }
 
 IPtr<IPrepareActionMsg> TPrepareActionMsg::New(const TActionResult& result) {
   TPrepareActionMsg* msg = Make<TPrepareActionMsg>();
@@ -405,6 +405,7 @@ IPtr<ISetClientIdentifierCmd> TSetClientIdentifierCmd::New(const String& value) 
 }
 
 // The database and test-mode commands check no rights: authorising them is the session's.
+PM_CLASS_IMPL(TConnectionIdCmd)
 PM_CLASS_IMPL(TCreateDatabaseCmd)
 IPtr<IMsg> TCreateDatabaseCmd::Run(const IPtr<IContext>& context) {
   context->GetSession()->CreateDatabase(fConnectionId);

@@ -286,32 +286,33 @@ struct IPrepareActionMsg : IInterface {
   virtual TActionResult Result() = 0;
 };
 
-class TExecuteActionCmd : public TImplements<TCmd, IExecuteActionCmd> {
-  PM_CLASS(TExecuteActionCmd, TImplements<TCmd, IExecuteActionCmd>)
+// The two commands that carry an action item.
+class TActionItemCmd : public TCmd {
+  PM_CLASS(TActionItemCmd, TCmd)
  public:
-  IPtr<IMsg> Run(const IPtr<IContext>& context) override;
   void Serialize(const IPtr<IPmTCPWriter>& writer) override { fAction.Serialize(writer); }
   void Deserialize(const IPtr<IPmTCPReader>& reader) override { fAction.Deserialize(reader); }
+
+ protected:
+  TActionItem fAction;
+};
+
+class TExecuteActionCmd : public TImplements<TActionItemCmd, IExecuteActionCmd> {
+  PM_CLASS(TExecuteActionCmd, TImplements<TActionItemCmd, IExecuteActionCmd>)
+ public:
+  IPtr<IMsg> Run(const IPtr<IContext>& context) override;
   // The flag does not travel: a command read from the wire answers False.
   bool GetTriggeredByUser() override { return fAction.TriggeredByUser; }
   TActionItem Action() override { return fAction; }
   static IPtr<IExecuteActionCmd> New(const TActionItem& anAction);
-
- private:
-  TActionItem fAction;
 };
 
-class TPrepareActionCmd : public TImplements<TCmd, IPrepareActionCmd> {
-  PM_CLASS(TPrepareActionCmd, TImplements<TCmd, IPrepareActionCmd>)
+class TPrepareActionCmd : public TImplements<TActionItemCmd, IPrepareActionCmd> {
+  PM_CLASS(TPrepareActionCmd, TImplements<TActionItemCmd, IPrepareActionCmd>)
  public:
   IPtr<IMsg> Run(const IPtr<IContext>& context) override;
-  void Serialize(const IPtr<IPmTCPWriter>& writer) override { fAction.Serialize(writer); }
-  void Deserialize(const IPtr<IPmTCPReader>& reader) override { fAction.Deserialize(reader); }
   TActionItem Action() override { return fAction; }
   static IPtr<IPrepareActionCmd> New(const TActionItem& anAction);
-
- private:
-  TActionItem fAction;
 };
 
 class TExecuteActionNextDataCmd : public TImplements<TCmd, IExecuteActionNextDataCmd> {
@@ -385,30 +386,31 @@ class TSetClientIdentifierCmd : public TImplements<TCmd, ISetClientIdentifierCmd
   String fValue;
 };
 
-class TCreateDatabaseCmd : public TImplements<TCmd, ICreateDatabaseCmd> {
-  PM_CLASS(TCreateDatabaseCmd, TImplements<TCmd, ICreateDatabaseCmd>)
+// The two commands that carry a connection ID.
+class TConnectionIdCmd : public TCmd {
+  PM_CLASS(TConnectionIdCmd, TCmd)
  public:
-  IPtr<IMsg> Run(const IPtr<IContext>& context) override;
   void Serialize(const IPtr<IPmTCPWriter>& writer) override { writer->WriteGuid(fConnectionId); }
   void Deserialize(const IPtr<IPmTCPReader>& reader) override { fConnectionId = reader->ReadGuid(); }
-  TGUID ConnectionId() override { return fConnectionId; }
-  static IPtr<ICreateDatabaseCmd> New(const TGUID& connectionId);
 
- private:
+ protected:
   TGUID fConnectionId{};
 };
 
-class TDropDatabaseCmd : public TImplements<TCmd, IDropDatabaseCmd> {
-  PM_CLASS(TDropDatabaseCmd, TImplements<TCmd, IDropDatabaseCmd>)
+class TCreateDatabaseCmd : public TImplements<TConnectionIdCmd, ICreateDatabaseCmd> {
+  PM_CLASS(TCreateDatabaseCmd, TImplements<TConnectionIdCmd, ICreateDatabaseCmd>)
  public:
   IPtr<IMsg> Run(const IPtr<IContext>& context) override;
-  void Serialize(const IPtr<IPmTCPWriter>& writer) override { writer->WriteGuid(fConnectionId); }
-  void Deserialize(const IPtr<IPmTCPReader>& reader) override { fConnectionId = reader->ReadGuid(); }
+  TGUID ConnectionId() override { return fConnectionId; }
+  static IPtr<ICreateDatabaseCmd> New(const TGUID& connectionId);
+};
+
+class TDropDatabaseCmd : public TImplements<TConnectionIdCmd, IDropDatabaseCmd> {
+  PM_CLASS(TDropDatabaseCmd, TImplements<TConnectionIdCmd, IDropDatabaseCmd>)
+ public:
+  IPtr<IMsg> Run(const IPtr<IContext>& context) override;
   TGUID ConnectionId() override { return fConnectionId; }
   static IPtr<IDropDatabaseCmd> New(const TGUID& connectionId);
-
- private:
-  TGUID fConnectionId{};
 };
 
 class TSetRunningTestsCmd : public TImplements<TCmd, ISetRunningTestsCmd> {
@@ -436,32 +438,32 @@ class TTestConnectionCmd : public TImplements<TCmd, ITestConnectionCmd> {
   String fConnectionParams;
 };
 
-class TExecuteActionMsg : public TImplements<TMsg, IExecuteActionMsg> {
-  PM_CLASS(TExecuteActionMsg, TImplements<TMsg, IExecuteActionMsg>)
+// The two replies that carry an action result; their environment names the fields of the
+// result's current row.
+class TActionResultMsg : public TMsg {
+  PM_CLASS(TActionResultMsg, TMsg)
  public:
   using TEnv = TRowEnv<TPmParamMultiRowsBuffer>;
   void Serialize(const IPtr<IPmTCPWriter>& writer) override { fResult.Serialize(writer); }
   void Deserialize(const IPtr<IPmTCPReader>& reader) override { fResult.Deserialize(reader); }
   IPtr<IEnv> NewEnv() override;
-  TActionResult Result() override { return fResult; }
-  static IPtr<IExecuteActionMsg> New(const TActionResult& result);
 
- private:
+ protected:
   TActionResult fResult;
 };
 
-class TPrepareActionMsg : public TImplements<TMsg, IPrepareActionMsg> {
-  PM_CLASS(TPrepareActionMsg, TImplements<TMsg, IPrepareActionMsg>)
+class TExecuteActionMsg : public TImplements<TActionResultMsg, IExecuteActionMsg> {
+  PM_CLASS(TExecuteActionMsg, TImplements<TActionResultMsg, IExecuteActionMsg>)
  public:
-  using TEnv = TRowEnv<TPmParamMultiRowsBuffer>;
-  void Serialize(const IPtr<IPmTCPWriter>& writer) override { fResult.Serialize(writer); }
-  void Deserialize(const IPtr<IPmTCPReader>& reader) override { fResult.Deserialize(reader); }
-  IPtr<IEnv> NewEnv() override;
+  TActionResult Result() override { return fResult; }
+  static IPtr<IExecuteActionMsg> New(const TActionResult& result);
+};
+
+class TPrepareActionMsg : public TImplements<TActionResultMsg, IPrepareActionMsg> {
+  PM_CLASS(TPrepareActionMsg, TImplements<TActionResultMsg, IPrepareActionMsg>)
+ public:
   TActionResult Result() override { return fResult; }
   static IPtr<IPrepareActionMsg> New(const TActionResult& result);
-
- private:
-  TActionResult fResult;
 };
 
 // --- Operations ---

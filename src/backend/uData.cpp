@@ -153,10 +153,7 @@ PPmRowBufferField TPmRowBufferStructure::GetField(Integer index) {
   return &fFields[static_cast<size_t>(index)];
 }
 
-const TPmRowBufferField& TPmRowBufferStructure::Field(Integer index) const {
-  PM_ASSERT(index >= 0 && index < FieldCount(), kCheckStructure);
-  return fFields[static_cast<size_t>(index)];
-}
+void TPmRowBufferStructure::FieldIndexFailed() { ::AssertFailed(kCheckStructure, __FILE__, __LINE__); }
 
 Integer TPmRowBufferStructure::FindField(const String& name) const {
   for (size_t i = 0; i < fFields.size(); ++i)
@@ -361,16 +358,18 @@ void TPmCustomRowBuffer::FreeBlobs() {
   if (fRowBuffer) FreeBlobsOf(fRowBuffer, RecordBytes());
 }
 
-uint8_t* TPmCustomRowBuffer::OutOfLinePtr(const TPmRowBufferField& f, uint8_t* record, Int64 recordBytes) const {
-  if (!record || !IsBlobType(f.fDataType) || f.GetValueSize() < kOutOfLineSize || f.fFieldOffset < 0 ||
+uint8_t* TPmCustomRowBuffer::OutOfLinePtr(const TPmRowBufferField& f, uint8_t* record, Int64 recordBytes,
+                                          TPmDataTypeSet blobs) {
+  if (!record || !(blobs & DataTypeBit(f.fDataType)) || f.GetValueSize() < kOutOfLineSize || f.fFieldOffset < 0 ||
       static_cast<Int64>(f.fFieldOffset) + f.fBufferSize > recordBytes)
     return nullptr;
   return record + f.fFieldOffset;
 }
 
 void TPmCustomRowBuffer::FreeBlobsOf(uint8_t* record, Int64 recordBytes) {
-  for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
-    uint8_t* p = OutOfLinePtr(fStructure->Field(i), record, recordBytes);
+  const TPmDataTypeSet blobs = GetBlobDataTypes();
+  for (const auto& f : fStructure->Fields()) {
+    uint8_t* p = OutOfLinePtr(f, record, recordBytes, blobs);
     if (!p) continue;
     void* block = Load<void*>(p + 4);
     Store<Integer>(p, 0);
@@ -381,8 +380,9 @@ void TPmCustomRowBuffer::FreeBlobsOf(uint8_t* record, Int64 recordBytes) {
 
 void TPmCustomRowBuffer::ScrubBlobRefs(uint8_t* record, Int64 recordBytes) {
   if (!fStructure->HasBlobs()) return;
-  for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
-    uint8_t* p = OutOfLinePtr(fStructure->Field(i), record, recordBytes);
+  const TPmDataTypeSet blobs = GetBlobDataTypes();
+  for (const auto& f : fStructure->Fields()) {
+    uint8_t* p = OutOfLinePtr(f, record, recordBytes, blobs);
     if (!p) continue;
     Store<Integer>(p, 0);
     Store<void*>(p + 4, nullptr);
@@ -764,8 +764,7 @@ void TPmCustomRowBuffer::ReadHeader(const IPtr<IPmTCPReader>& reader) {
 
 void TPmCustomRowBuffer::WriteBlobs(const IPtr<IPmTCPWriter>& writer, const uint8_t* record, Int64 recordBytes) {
   TPmDataTypeSet blobs = GetBlobDataTypes();
-  for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
-    const auto& f = fStructure->Field(i);
+  for (const auto& f : fStructure->Fields()) {
     if (!(blobs & DataTypeBit(f.fDataType))) continue;
     NeedValueSize(f, kOutOfLineSize);
     const uint8_t* p = FieldPtrIn(f, const_cast<uint8_t*>(record), recordBytes);
@@ -779,8 +778,7 @@ void TPmCustomRowBuffer::WriteBlobs(const IPtr<IPmTCPWriter>& writer, const uint
 
 void TPmCustomRowBuffer::ReadBlobs(const IPtr<IPmTCPReader>& reader, uint8_t* record, Int64 recordBytes) {
   TPmDataTypeSet blobs = GetBlobDataTypes();
-  for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
-    const auto& f = fStructure->Field(i);
+  for (const auto& f : fStructure->Fields()) {
     if (!(blobs & DataTypeBit(f.fDataType))) continue;
     NeedValueSize(f, kOutOfLineSize);
     uint8_t* p = FieldPtrIn(f, record, recordBytes);
@@ -802,21 +800,26 @@ void TPmCustomRowBuffer::ReadBlobs(const IPtr<IPmTCPReader>& reader, uint8_t* re
 
 void TPmCustomRowBuffer::WriteRecordBytes(const IPtr<IPmTCPWriter>& writer) {
   Integer size = fStructure->RecordSize();
+  const TPmDataTypeSet blobs = GetBlobDataTypes();
   bool refs = fStructure->HasBlobs();
-  for (Integer i = 0; i < fStructure->FieldCount() && !refs; ++i) refs = IsBlobType(fStructure->Field(i).fDataType);
-  if (!refs && RecordBytes() >= size) {
+  for (const auto& f : fStructure->Fields()) {
+    if (refs) break;
+    refs = (blobs & DataTypeBit(f.fDataType)) != 0;
+  }
+  const Int64 recordBytes = RecordBytes();
+  if (!refs && recordBytes >= size) {
     writer->WriteBinary(fRowBuffer, size);
     return;
   }
   // Our block addresses never leave the process, also where a field reaches past the
   // record size that goes out (a structure read from a peer may say so).
-  fScratch.assign(static_cast<size_t>(size), 0);
-  Int64 n = std::min<Int64>(size, RecordBytes());
+  fScratch.resize(static_cast<size_t>(size));
+  Int64 n = std::max<Int64>(0, std::min<Int64>(size, recordBytes));
   if (n > 0) std::memcpy(fScratch.data(), fRowBuffer, static_cast<size_t>(n));
+  if (n < size) std::memset(fScratch.data() + n, 0, static_cast<size_t>(size - n));
   ScrubBlobRefs(fScratch.data(), size);
-  for (Integer i = 0; i < fStructure->FieldCount(); ++i) {
-    const TPmRowBufferField& f = fStructure->Field(i);
-    if (!OutOfLinePtr(f, fRowBuffer, RecordBytes())) continue;
+  for (const auto& f : fStructure->Fields()) {
+    if (!OutOfLinePtr(f, fRowBuffer, recordBytes, blobs)) continue;
     Int64 from = f.fFieldOffset, to = std::min<Int64>(from + kOutOfLineSize, size);
     if (from < to) std::memset(fScratch.data() + from, 0, static_cast<size_t>(to - from));
   }

@@ -46,7 +46,11 @@ class TPmRowBufferStructure {
   Integer FieldCount() const { return static_cast<Integer>(fFields.size()); }
   // An index outside the list is the assertion "Check structure!".
   PPmRowBufferField GetField(Integer index);
-  const TPmRowBufferField& Field(Integer index) const;
+  const TPmRowBufferField& Field(Integer index) const {
+    if (index < 0 || index >= FieldCount()) FieldIndexFailed();
+    return fFields[static_cast<size_t>(index)];
+  }
+  const TPmRowBufferFields& Fields() const { return fFields; }
   Integer FindField(const String& name) const;
   PPmRowBufferField AddNewField();
   void BeginUpdate();
@@ -73,6 +77,7 @@ class TPmRowBufferStructure {
 
  private:
   void CheckCanModify() const;
+  [[noreturn]] static void FieldIndexFailed();
   TPmRowBufferFields fFields;
   TPmCustomRowBuffer* fRowBufferOwner;
   Integer fRecordSize = 0;
@@ -179,7 +184,11 @@ class TPmCustomRowBuffer {
   uint8_t* FieldPtrIn(const TPmRowBufferField& f, uint8_t* record, Int64 recordBytes) const;
   // The out-of-line part of a field in a record; nil when the field is not out of line
   // here or does not fit.
-  uint8_t* OutOfLinePtr(const TPmRowBufferField& f, uint8_t* record, Int64 recordBytes) const;
+  uint8_t* OutOfLinePtr(const TPmRowBufferField& f, uint8_t* record, Int64 recordBytes) const {
+    return OutOfLinePtr(f, record, recordBytes, GetBlobDataTypes());
+  }
+  // The same with the buffer's out-of-line types asked once for a whole record.
+  static uint8_t* OutOfLinePtr(const TPmRowBufferField& f, uint8_t* record, Int64 recordBytes, TPmDataTypeSet blobs);
   bool IsBlobType(TPmDataType t) const { return (GetBlobDataTypes() & DataTypeBit(t)) != 0; }
   // Forgets (without freeing) every out-of-line reference of a record: after a record
   // was overwritten with foreign bytes.

@@ -123,6 +123,9 @@ TEST(ActionRowCounts, ExactlyOneRowWhenAsked) {
 
 TEST_F(ActionDb, SelectsFetchUpToTheLimitAndHoldTheRest) {
   TActionResult all = ExecuteActionSQL(Ctx(), Item(5));
+  IPtr<IEnv> env = AsMsg(TExecuteActionMsg::New(all))->NewEnv();
+  EXPECT_EQ(env->Apply(u"name").AsString(), u"a");  // the current row is the first
+  EXPECT_TRUE(env->Apply(u"NOPE").IsEmpty());
   EXPECT_EQ(Ids(all), (std::vector<Integer>{1, 2, 3}));
   EXPECT_EQ(all.HoldSQLCommandID, u"");
   EXPECT_TRUE(all.IsSelect);

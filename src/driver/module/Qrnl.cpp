@@ -16,6 +16,7 @@
 #include "driver/module/HbdExports.h"
 #include "runtime/RuntimeUnits.h"
 #include "scripting/ScriptingUnits.h"
+#include "controls/ControlsUnits.h"
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
@@ -104,6 +105,7 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
     gUnits->Initialize(ThreadPoolUnits());
     gUnits->Initialize(BackendUnits());
     gUnits->Initialize(ScriptingUnits());
+    gUnits->Initialize(ControlsUnits());
     gUnits->Initialize(DriverUnits());
     try {
       TPmDLLProject::RunApp(TPmHbdSAProject::StaticClass(), DllProc());

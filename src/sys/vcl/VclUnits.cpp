@@ -2,10 +2,12 @@
 
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Clipbrd.h"
+#include "sys/vcl/ctl/ComCtrls.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/DBCtrls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/ctl/Mask.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/Graphics.h"
 #include "sys/vcl/style/Themes.h"
@@ -23,6 +25,8 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"Forms", InitializeForms, FinalizeForms},
       {"StdCtrls", InitializeStdCtrls, FinalizeStdCtrls},
       {"Clipbrd", InitializeClipbrd, FinalizeClipbrd},
+      {"ComCtrls", InitializeComCtrls, FinalizeComCtrls},
+      {"Mask", InitializeMask, FinalizeMask},
       {"DBCtrls", InitializeDBCtrls, FinalizeDBCtrls},
       {"GuiScript", InitializeGuiScript, FinalizeGuiScript},
   };

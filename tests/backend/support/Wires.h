@@ -109,6 +109,8 @@ class TByteWriter : public TImplements<TWireBase, IPmTCPWriter> {
   Integer GetBytesSent() override { return static_cast<Integer>(fBytes.size()); }
 
   const TBytes& Bytes() const { return fBytes; }
+  // Hands the message over without a copy; the writer is empty afterwards.
+  TBytes TakeBytes() { return std::move(fBytes); }
 
  private:
   void Tag(TWireKind kind) { fBytes.push_back(static_cast<uint8_t>(kind)); }

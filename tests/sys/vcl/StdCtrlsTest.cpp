@@ -129,6 +129,23 @@ TEST_F(StdCtrlsTest, CommandLinkAndSplitButtonsAnswerTheirQueries) {
   EXPECT_EQ(GetWindowLong(b->Handle(), GWL_STYLE) & BS_TYPEMASK, static_cast<NativeInt>(BS_SPLITBUTTON));
   BUTTON_IMAGELIST images;
   EXPECT_EQ(SendMessage(b->Handle(), BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images)), 0);
+  // The split part asks for the drop-down; the rest of the button clicks.
+  f->Show();
+  int clicks = 0, dropDowns = 0;
+  struct Sink : TObject {
+    int *clicks, *dropDowns;
+    void Click(TObject*) { ++*clicks; }
+    void DropDown(TObject*) { ++*dropDowns; }
+  } sink;
+  sink.clicks = &clicks;
+  sink.dropDowns = &dropDowns;
+  b->OnClick = TNotifyEvent(&sink, &Sink::Click);
+  b->OnDropDownClick = TNotifyEvent(&sink, &Sink::DropDown);
+  driver->Click(b);
+  driver->MouseDown(b, TPoint{b->Width() - 4, 5});
+  driver->MouseUp(b, TPoint{b->Width() - 4, 5});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(dropDowns, 1);
 }
 
 // --- Check boxes and radio buttons ---
@@ -394,9 +411,16 @@ TEST_F(StdCtrlsTest, MemoLinesFollowTheTextWordWrapAndWantReturns) {
   auto* m = Make<TMemo>(f, u"M");
   m->Font()->SetHeight(-10);  // 5 pixels a character
   m->SetBounds(10, 10, 54, 100);  // 50 pixels of text: 10 characters
+  struct TCounter : TObject {
+    int n = 0;
+    void Count(TObject*) { ++n; }
+  } changes;
+  m->OnChange = TNotifyEvent(&changes, &TCounter::Count);
+  m->HandleNeeded();
   m->Lines()->Add(u"first");
   m->Lines()->Add(u"second line is long");
   EXPECT_EQ(m->Text(), u"first\r\nsecond line is long");
+  EXPECT_EQ(changes.n, 2);  // once each, though a multi-line window sends no EN_CHANGE for them
   EXPECT_EQ(m->Lines()->Count(), 4);
   EXPECT_EQ(m->Lines()->Strings(1), u"second");
   EXPECT_EQ(m->Lines()->Strings(2), u"line is");
@@ -416,6 +440,7 @@ TEST_F(StdCtrlsTest, MemoLinesFollowTheTextWordWrapAndWantReturns) {
   driver->PressKey(VK_RETURN);
   driver->TypeText(u"c");
   EXPECT_EQ(m->Text(), u"a\r\nbc");
+  EXPECT_EQ(changes.n, 2 + 2 + 4);  // the adds, Delete and SetText, then a, Enter, b, c
   SetTextMeasurer(previous);
 }
 

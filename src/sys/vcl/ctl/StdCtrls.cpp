@@ -11,6 +11,7 @@
 PM_CLASS_IMPL(TButtonControl)
 PM_CLASS_IMPL(TCustomButton)
 PM_CLASS_IMPL(TButton)
+PM_CLASS_IMPL(TImageMargins)
 PM_CLASS_IMPL(TCustomCheckBox)
 PM_CLASS_IMPL(TCheckBox)
 PM_CLASS_IMPL(TRadioButton)
@@ -83,7 +84,25 @@ void TButtonControl::RegisterMessages() {
 
 // --- TCustomButton ---
 
-TCustomButton::TCustomButton(TComponent* owner) : TButtonControl(owner) { SetBounds(fLeft, fTop, 75, 25); }
+TCustomButton::TCustomButton(TComponent* owner) : TButtonControl(owner), fImageMargins(New<TImageMargins>()) {
+  SetBounds(fLeft, fTop, 75, 25);
+}
+
+TCustomButton::~TCustomButton() { FreeObj(fImageMargins); }
+
+void TCustomButton::CNNotify(TMessage& msg) {
+  const auto* hdr = reinterpret_cast<const NMHDR*>(msg.LParam);
+  if (hdr && hdr->code == BCN_DROPDOWN) {
+    DoDropDownClick();
+    return;
+  }
+  VCL_INHERITED(msg);
+}
+
+// The drop-down menu opens here once menus exist; the event runs either way.
+void TCustomButton::DoDropDownClick() {
+  if (OnDropDownClick) OnDropDownClick(this);
+}
 
 Cardinal TCustomButton::NativeStyle(bool isDefault) const {
   switch (fStyle) {
@@ -227,6 +246,7 @@ void TCustomButton::RegisterMessages() {
                                           PM_MESSAGE(BCM_GETNOTE, TCustomButton::BCMGetNote),
                                           PM_MESSAGE(BCM_GETSPLITINFO, TCustomButton::BCMGetSplitInfo),
                                           PM_MESSAGE(BCM_GETIMAGELIST, TCustomButton::BCMGetImageList),
+                                          PM_MESSAGE(CN_NOTIFY, TCustomButton::CNNotify),
                                           PM_MESSAGE(WM_PAINT, TCustomButton::WMPaint)});
 }
 
@@ -538,9 +558,8 @@ void TCustomLabel::AdjustBounds() {
   UINT flags = DrawTextFlags() & ~(DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
   if (!fWordWrap) rect.Right = rect.Left + 0x3FFF;
   DoDrawText(rect, flags | DT_CALCRECT);
-  Integer width = rect.Width(), height = rect.Height();
-  const Integer orientation = Font()->Orientation();
-  if (orientation == 900 || orientation == 2700) std::swap(width, height);
+  // A turned font measures turned: 900 and 2700 come back tall.
+  const Integer width = rect.Width(), height = rect.Height();
   Integer left = fLeft;
   if (fAlignment == taRightJustify) left += fWidth - width;
   else if (fAlignment == taCenter) left += (fWidth - width) / 2;
@@ -761,10 +780,8 @@ void TCustomEdit::CMEnter(TMessage& msg) {
 
 void TCustomEdit::CMTextChanged(TMessage& msg) {
   VCL_INHERITED(msg);
-  // Without a window the edit has nobody to send EN_CHANGE: the change is its own.
-  if (!HandleAllocated() || GetWindowLong(Handle(), GWL_STYLE) & ES_MULTILINE) {
-    if (!HandleAllocated()) Change();
-  }
+  // Without a window, or with a multi-line one, no EN_CHANGE comes: the change is its own.
+  if (!HandleAllocated() || (GetWindowLong(Handle(), GWL_STYLE) & ES_MULTILINE)) Change();
 }
 
 void TCustomEdit::WMPaint(TMessage& msg) {

@@ -91,7 +91,18 @@ LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         TRect rc;
         GetClientRect(wnd, &rc);
         auto x = static_cast<int16_t>(lParam & 0xFFFF), y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
-        if (rc.Contains(TPoint{x, y})) click();
+        if (!rc.Contains(TPoint{x, y})) return 0;
+        // The split part of a split button asks for its drop-down instead of clicking.
+        if ((type == BS_SPLITBUTTON || type == BS_DEFSPLITBUTTON) && x >= rc.Right - kSplitWidth) {
+          HWND parent = GetParent(wnd);
+          NMBCDROPDOWN info;
+          info.hdr = NMHDR{wnd, static_cast<NativeUInt>(GetWindowLong(wnd, GWL_ID)), BCN_DROPDOWN};
+          info.rcButton = rc;
+          if (parent && parent != HWND_MESSAGE)
+            SendMessage(parent, WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+          return 0;
+        }
+        click();
       }
       return 0;
     case WM_KEYDOWN:
@@ -320,7 +331,7 @@ class TEdit {
   void Finish() {
     if (!fValid) return;
     SetNativeState(fWnd, n);
-    if (fChanged || fMoved) InvalidateRect(fWnd, nullptr, true);
+    if (fChanged || fMoved || fRepaint) InvalidateRect(fWnd, nullptr, true);
     if (fMaxText) Notify(fWnd, EN_MAXTEXT);
     if (fChanged) {
       Notify(fWnd, EN_UPDATE);
@@ -331,6 +342,7 @@ class TEdit {
 
   TNativeState n;
   bool fChanged = false;
+  bool fRepaint = false;
 
  private:
   HWND fWnd;
@@ -351,7 +363,9 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       n.CanUndo = false;
       n.UndoText.clear();
       n.Modified = false;
-      e.fChanged = true;
+      // A multi-line edit tells nobody of text set from outside.
+      e.fChanged = !e.MultiLine();
+      e.fRepaint = true;
       result = 1;
       break;
     case WM_CHAR:

@@ -1,0 +1,108 @@
+#include "sys/vcl/ctl/ComCtrls.h"
+
+#include <algorithm>
+
+#include "sys/system/MessageMap.h"
+#include "sys/system/PropInfo.h"
+
+PM_CLASS_IMPL(TProgressBar)
+
+namespace {
+constexpr Cardinal PBS_VERTICAL = 0x4;
+}
+
+TProgressBar::TProgressBar(TComponent* owner) : TWinControl(owner) { SetBounds(fLeft, fTop, 150, 17); }
+
+void TProgressBar::CreateParams(TCreateParams& params) {
+  inherited::CreateParams(params);
+  CreateSubClass(params, PROGRESS_CLASS);
+  if (fOrientation == pbVertical) params.Style |= PBS_VERTICAL;
+}
+
+void TProgressBar::CreateWnd() {
+  inherited::CreateWnd();
+  SendMessage(Handle(), PBM_SETRANGE32, static_cast<WPARAM>(fMin), fMax);
+  SendMessage(Handle(), PBM_SETSTEP, static_cast<WPARAM>(fStep), 0);
+  SendMessage(Handle(), PBM_SETPOS, static_cast<WPARAM>(fPosition), 0);
+}
+
+void TProgressBar::DestroyWnd() {
+  fPosition = Position();
+  inherited::DestroyWnd();
+}
+
+void TProgressBar::SetParams(Integer min, Integer max) {
+  if (max < min) throw EInvalidOperation(u"Property value out of range (" + ClassName() + u")");
+  fMin = min;
+  fMax = max;
+  fPosition = std::clamp(fPosition, fMin, fMax);
+  if (HandleAllocated()) SendMessage(Handle(), PBM_SETRANGE32, static_cast<WPARAM>(fMin), fMax);
+}
+
+Integer TProgressBar::Position() {
+  return HandleAllocated() ? static_cast<Integer>(SendMessage(Handle(), PBM_GETPOS, 0, 0)) : fPosition;
+}
+
+void TProgressBar::SetPosition(Integer value) {
+  fPosition = std::clamp(value, fMin, fMax);
+  if (HandleAllocated()) SendMessage(Handle(), PBM_SETPOS, static_cast<WPARAM>(value), 0);
+}
+
+void TProgressBar::SetStep(Integer value) {
+  fStep = value;
+  if (HandleAllocated()) SendMessage(Handle(), PBM_SETSTEP, static_cast<WPARAM>(value), 0);
+}
+
+void TProgressBar::SetOrientation(TProgressBarOrientation value) {
+  if (fOrientation == value) return;
+  fOrientation = value;
+  RecreateWnd();
+}
+
+void TProgressBar::StepIt() {
+  if (HandleAllocated()) {
+    SendMessage(Handle(), PBM_STEPIT, 0, 0);
+    return;
+  }
+  fPosition += fStep;
+  if (fPosition > fMax) fPosition = fMin + (fPosition - fMax) - 1;
+}
+
+void TProgressBar::StepBy(Integer delta) { SetPosition(Position() + delta); }
+
+void TProgressBar::WMPaint(TMessage& msg) {
+  TControlCanvas canvas;
+  canvas.SetControl(this);
+  TRect rc = GetClientRect();
+  canvas.Brush()->SetColor(clBtnFace);
+  canvas.FillRect(rc);
+  const Integer span = std::max(1, fMax - fMin), done = Position() - fMin;
+  TRect bar = rc;
+  if (fOrientation == pbHorizontal)
+    bar.Right = rc.Left + static_cast<Integer>(static_cast<Int64>(rc.Width()) * done / span);
+  else
+    bar.Top = rc.Bottom - static_cast<Integer>(static_cast<Int64>(rc.Height()) * done / span);
+  canvas.Brush()->SetColor(clHighlight);
+  if (!bar.IsEmpty()) canvas.FillRect(bar);
+  VCL_INHERITED(msg);
+}
+
+void TProgressBar::RegisterMessages() {
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_PAINT, TProgressBar::WMPaint)});
+}
+
+void InitializeComCtrls() {
+  TProgressBar::RegisterMessages();
+  using P = TProgressBar;
+  RegisterPublishedProperties(P::StaticClass(), {PublishedProperty<P>(u"Min", &P::Min, &P::SetMin),
+                                                 PublishedProperty<P>(u"Max", &P::Max, &P::SetMax),
+                                                 PublishedProperty<P>(u"Step", &P::Step, &P::SetStep)});
+  RegisterComponentClass<TProgressBar>();
+}
+
+void FinalizeComCtrls() {
+  UnregisterMessageHandlers(TProgressBar::StaticClass());
+  UnregisterPublishedProperties(TProgressBar::StaticClass());
+  UnregisterComponentFactory(TProgressBar::StaticClass());
+  UnRegisterClass(TProgressBar::StaticClass());
+}

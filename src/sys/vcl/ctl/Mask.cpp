@@ -1,0 +1,306 @@
+#include "sys/vcl/ctl/Mask.h"
+
+#include "sys/system/FormatSettings.h"
+#include "sys/system/MessageMap.h"
+#include "sys/system/PropInfo.h"
+#include "sys/system/Strings.h"
+
+PM_CLASS_IMPL(EDBEditError)
+PM_CLASS_IMPL(TCustomMaskEdit)
+PM_CLASS_IMPL(TMaskEdit)
+
+TCustomMaskEdit::TCustomMaskEdit(TComponent* owner) : TCustomEdit(owner) {}
+
+void TCustomMaskEdit::SetEditMask(const String& value) {
+  if (fEditMask == value && (value.empty() || IsMasked())) return;
+  const String old = IsMasked() ? MaskedText() : Text();
+  fEditMask = value;
+  fPlaces.clear();
+  fSaveLiterals = true;
+  fBlank = u'_';
+  // The fields: the mask, then (after unescaped ";") save-literals and the blank character.
+  String mask;
+  size_t i = 0;
+  for (; i < value.size(); ++i) {
+    if (value[i] == u'\\' && i + 1 < value.size()) {
+      mask += value.substr(i, 2);
+      ++i;
+      continue;
+    }
+    if (value[i] == u';') break;
+  }
+  mask = value.substr(0, i);
+  if (i < value.size()) {
+    String rest = value.substr(i + 1);
+    auto semi = rest.find(u';');
+    String save = rest.substr(0, semi);
+    fSaveLiterals = save != u"0";
+    // A control character as blank would cut the window text short.
+    if (semi != String::npos && semi + 1 < rest.size() && rest[semi + 1] >= u' ') fBlank = rest[semi + 1];
+  }
+  for (size_t k = 0; k < mask.size(); ++k) {
+    Char c = mask[k];
+    switch (c) {
+      case u'!':
+      case u'>':
+      case u'<':
+        break;
+      case u'\\':
+        if (k + 1 < mask.size()) fPlaces.push_back({0, mask[++k]});
+        break;
+      case u'0':
+      case u'9':
+      case u'#':
+        fPlaces.push_back({c, 0});
+        break;
+      case u'/':
+        fPlaces.push_back({0, FormatSettings().DateSeparator});
+        break;
+      case u':':
+        fPlaces.push_back({0, FormatSettings().TimeSeparator});
+        break;
+      default:
+        fPlaces.push_back({0, c});
+        break;
+    }
+  }
+  for (TPlace& p : fPlaces)
+    if (!p.Kind && p.Literal < u' ') p.Literal = u' ';
+  SetMaxLength(IsMasked() ? static_cast<Integer>(fPlaces.size()) : 0);
+  if (IsMasked())
+    SetMaskedText(old);
+  else
+    SetText(old);
+}
+
+bool TCustomMaskEdit::Accepts(const TPlace& place, Char ch) const {
+  switch (place.Kind) {
+    case u'0':
+      return IsDigit(ch);
+    case u'9':
+      return IsDigit(ch) || ch == u' ';
+    case u'#':
+      return IsDigit(ch) || ch == u' ' || ch == u'+' || ch == u'-';
+    default:
+      return false;
+  }
+}
+
+String TCustomMaskEdit::Filled(const String& chars) const {
+  String text;
+  size_t next = 0;
+  for (const TPlace& p : fPlaces) {
+    if (!p.Kind) {
+      text += p.Literal;
+      continue;
+    }
+    Char c = next < chars.size() ? chars[next++] : fBlank;
+    text += (c == u' ' || !Accepts(p, c)) ? fBlank : c;
+  }
+  return text;
+}
+
+String TCustomMaskEdit::EditText() { return Text(); }
+
+void TCustomMaskEdit::SetEditText(const String& value) {
+  if (!IsMasked()) return SetText(value);
+  // Typed places come from the same positions; anything that does not fit is blank.
+  String chars;
+  for (size_t i = 0; i < fPlaces.size(); ++i)
+    if (fPlaces[i].Kind) chars += i < value.size() && value[i] != fBlank ? value[i] : u' ';
+  SetText(Filled(chars));
+}
+
+String TCustomMaskEdit::MaskedText() {
+  if (!IsMasked()) return Text();
+  const String edit = EditText();
+  String text;
+  for (size_t i = 0; i < fPlaces.size() && i < edit.size(); ++i) {
+    if (!fPlaces[i].Kind) {
+      if (fSaveLiterals) text += fPlaces[i].Literal;
+      continue;
+    }
+    text += edit[i] == fBlank ? u' ' : edit[i];
+  }
+  return text;
+}
+
+void TCustomMaskEdit::SetMaskedText(const String& value) {
+  if (!IsMasked()) return SetText(value);
+  if (fSaveLiterals) {
+    // The value carries the literals: its positions are the mask's.
+    String chars;
+    for (size_t i = 0; i < fPlaces.size(); ++i)
+      if (fPlaces[i].Kind) chars += i < value.size() ? value[i] : u' ';
+    SetText(Filled(chars));
+  } else {
+    SetText(Filled(value));
+  }
+}
+
+Integer TCustomMaskEdit::NextEditable(Integer pos, bool forward) const {
+  const auto n = static_cast<Integer>(fPlaces.size());
+  if (forward) {
+    while (pos < n && !fPlaces[pos].Kind) ++pos;
+    return pos;
+  }
+  while (pos >= 0 && !fPlaces[pos].Kind) --pos;
+  return pos;
+}
+
+void TCustomMaskEdit::CheckCursor() {
+  if (!IsMasked() || !HandleAllocated()) return;
+  Integer pos = NextEditable(SelStart(), true);
+  if (pos >= static_cast<Integer>(fPlaces.size())) pos = NextEditable(static_cast<Integer>(fPlaces.size()) - 1, false) + 1;
+  if (pos != SelStart() || SelLength() > 1) SendMessage(Handle(), EM_SETSEL, pos, pos);
+}
+
+String TCustomMaskEdit::ShapedText() {
+  String edit = EditText();
+  if (edit.size() == fPlaces.size()) return edit;
+  // Text set around the mask (undo, plain messages) is brought back to its shape.
+  SetEditText(edit);
+  return EditText();
+}
+
+void TCustomMaskEdit::Blank(Integer from, Integer to) {
+  String edit = ShapedText();
+  for (Integer i = from; i < to && i < static_cast<Integer>(edit.size()); ++i)
+    if (fPlaces[i].Kind) edit[i] = fBlank;
+  SetText(edit);
+}
+
+void TCustomMaskEdit::ValidateEdit() {
+  if (!IsMasked()) return;
+  const String edit = EditText();
+  for (size_t i = 0; i < fPlaces.size(); ++i)
+    if (fPlaces[i].Kind == u'0' && (i >= edit.size() || !IsDigit(edit[i]))) {
+      if (HandleAllocated()) SendMessage(Handle(), EM_SETSEL, i, i);
+      throw EDBEditError(u"Invalid input value.  Use escape key to abandon changes");
+    }
+}
+
+void TCustomMaskEdit::Reset() {
+  if (!IsMasked() || !Modified()) return;
+  SetText(fOldValue);
+  SetModified(false);
+}
+
+void TCustomMaskEdit::KeyDown(Word& key, TShiftState shift) {
+  inherited::KeyDown(key, shift);
+  if (!IsMasked() || key == 0) return;
+  if (key == VK_ESCAPE && shift == 0 && Modified()) {
+    Reset();
+    key = 0;
+    return;
+  }
+  if (key != VK_DELETE && key != VK_BACK) return;
+  // Deleting blanks places instead of closing up the text.
+  if (ReadOnly() || !EditCanModify()) {
+    key = 0;
+    return;
+  }
+  Integer start = SelStart(), length = SelLength();
+  if (length == 0) {
+    if (key == VK_BACK) {
+      start = NextEditable(start - 1, false);
+      if (start < 0) {
+        key = 0;
+        return;
+      }
+    }
+    length = 1;
+  }
+  Blank(start, start + length);
+  SetModified(true);
+  SendMessage(Handle(), EM_SETSEL, start, start);
+  key = 0;
+}
+
+void TCustomMaskEdit::KeyPress(Char& key) {
+  inherited::KeyPress(key);
+  if (!IsMasked() || key == 0) return;
+  if (key >= 32) TypeChar(key);
+  key = 0;  // backspace was done on the key down; other control characters do nothing
+}
+
+bool TCustomMaskEdit::TypeChar(Char ch) {
+  const Integer pos = NextEditable(SelStart(), true);
+  if (ReadOnly() || !EditCanModify() || pos >= static_cast<Integer>(fPlaces.size()) || !Accepts(fPlaces[pos], ch)) {
+    MessageBeep(0);
+    return false;
+  }
+  // The character overwrites its place; the caret goes to the next editable one.
+  if (SelLength() > 1) Blank(SelStart(), SelStart() + SelLength());
+  String edit = ShapedText();
+  edit[pos] = ch == u' ' ? fBlank : ch;
+  SetText(edit);
+  SetModified(true);
+  const Integer next = NextEditable(pos + 1, true);
+  SendMessage(Handle(), EM_SETSEL, next, next);
+  return true;
+}
+
+void TCustomMaskEdit::CMEnter(TMessage& msg) {
+  fOldValue = EditText();
+  VCL_INHERITED(msg);
+  if (IsMasked() && !AutoSelect()) CheckCursor();
+}
+
+void TCustomMaskEdit::CMExit(TMessage& msg) {
+  if (IsMasked() && Modified()) ValidateEdit();
+  VCL_INHERITED(msg);
+}
+
+void TCustomMaskEdit::WMPaste(TMessage& msg) {
+  if (!IsMasked()) return VCL_INHERITED(msg);
+  if (ReadOnly() || !EditCanModify() || !OpenClipboard(Handle())) return;
+  String text;
+  GetClipboardData(CF_UNICODETEXT, text);
+  CloseClipboard();
+  if (auto nul = text.find(u'\0'); nul != String::npos) text.resize(nul);
+  // Each pasted character is typed at the caret; the first refused one ends the paste.
+  for (Char c : text)
+    if (!TypeChar(c)) break;
+}
+
+void TCustomMaskEdit::WMCut(TMessage& msg) {
+  if (!IsMasked()) return VCL_INHERITED(msg);
+  Perform(WM_COPY);
+  Perform(WM_CLEAR);
+}
+
+void TCustomMaskEdit::WMClear(TMessage& msg) {
+  if (!IsMasked()) return VCL_INHERITED(msg);
+  if (ReadOnly() || !EditCanModify() || SelLength() == 0) return;
+  Integer start = SelStart();
+  Blank(start, start + SelLength());
+  SetModified(true);
+  SendMessage(Handle(), EM_SETSEL, start, start);
+}
+
+void TCustomMaskEdit::RegisterMessages() {
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CM_ENTER, TCustomMaskEdit::CMEnter),
+                                          PM_MESSAGE(CM_EXIT, TCustomMaskEdit::CMExit),
+                                          PM_MESSAGE(WM_PASTE, TCustomMaskEdit::WMPaste),
+                                          PM_MESSAGE(WM_CUT, TCustomMaskEdit::WMCut),
+                                          PM_MESSAGE(WM_CLEAR, TCustomMaskEdit::WMClear)});
+}
+
+void InitializeMask() {
+  TCustomMaskEdit::RegisterMessages();
+  using M = TCustomMaskEdit;
+  RegisterPublishedProperties(M::StaticClass(), {PublishedProperty<M>(u"EditMask", &M::EditMask, &M::SetEditMask)});
+  RegisterPublishedProperties(TMaskEdit::StaticClass(), {});
+  RegisterClass(TCustomMaskEdit::StaticClass());
+  RegisterComponentClass<TMaskEdit>();
+}
+
+void FinalizeMask() {
+  for (TClass c : {TMaskEdit::StaticClass(), TCustomMaskEdit::StaticClass()}) {
+    UnregisterMessageHandlers(c);
+    UnregisterPublishedProperties(c);
+    UnregisterComponentFactory(c);
+    UnRegisterClass(c);
+  }
+}

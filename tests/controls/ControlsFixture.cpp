@@ -1,0 +1,73 @@
+#include "ControlsFixture.h"
+
+#include "controls/iNCLDialogs.h"
+
+std::vector<String> gLog;
+
+void ControlsFixture::SetUp() {
+  fPrevious = SetGuiBackend(CreateHeadlessBackend());
+  clock = std::make_unique<TVirtualClock>();
+  fPreviousMeasurer = SetTextMeasurer(&fMeasurer);
+  driver = std::make_unique<TGuiDriver>();
+  gLog.clear();
+  TakeRedrawLog();
+}
+
+void ControlsFixture::TearDown() {
+  driver->PumpUntilIdle();
+  driver->Finish();
+  EXPECT_TRUE(driver->Failures().empty());
+  driver.reset();
+  clock.reset();
+  SetTextMeasurer(fPreviousMeasurer);
+  SetGuiBackend(std::move(fPrevious));
+}
+
+template <class I>
+String TWinControlWith<I>::TabbedParentPath() {
+  return TWinControlHelper::TabbedParentPath(this);
+}
+template <class I>
+bool TWinControlWith<I>::IsOnVisiblePage() {
+  return TWinControlHelper::IsOnVisiblePage(this);
+}
+template class TWinControlWith<INCLPageControl>;
+template class TWinControlWith<INCLTabSheet>;
+
+bool TFakePageControl::PmSetActivePage(INCLTabSheet* APage) {
+  gLog.push_back(u"PmSetActivePage " + APage->GetControl()->Name());
+  if (!RefuseChange) Active = static_cast<TFakeTabSheet*>(APage->GetControl());
+  return Active == APage->GetControl();
+}
+
+IPtr<INCLTabSheet> TFakePageControl::GetActivePage() { return Active; }
+
+IPtr<INCLPageControl> TFakeTabSheet::GetPageControl() { return dynamic_cast<TFakePageControl*>(Parent()); }
+
+namespace {
+// A site form's stand-in.
+class TSiteForm : public TImplements<TForm, IPmSiteFormOwner> {
+ public:
+  using TImplements::TImplements;
+};
+}  // namespace
+
+TPagesForm::TPagesForm(bool siteFormOwner) {
+  Form = siteFormOwner ? new TSiteForm(nullptr) : new TForm(nullptr);
+  Form->SetName(u"F");
+  Pages = new TFakePageControl(Form);
+  Pages->SetName(u"pc");
+  Pages->SetParent(Form);
+  Sheet1 = new TFakeTabSheet(Form);
+  Sheet1->SetName(u"ts1");
+  Sheet1->SetParent(Pages);
+  Sheet2 = new TFakeTabSheet(Form);
+  Sheet2->SetName(u"ts2");
+  Sheet2->SetParent(Pages);
+  Pages->Active = Sheet1;
+  Form->Show();
+}
+
+TPagesForm::~TPagesForm() {
+  FreeObj(Form);
+}
