@@ -174,6 +174,11 @@ TEST_F(StdCtrlsTest, CheckBoxClicksWalkTheStates) {
     }
     FreeObj(cb);
   }
+  // Space on the focused box clicks it as well.
+  auto* cb = Make<TCheckBox>(f, u"Cb");
+  cb->SetFocus();
+  driver->PressKey(VK_SPACE);
+  EXPECT_EQ(cb->State(), cbChecked);
 }
 
 TEST_F(StdCtrlsTest, CheckStateSurvivesRecreateWndAndBmSetCheck) {
