@@ -26,7 +26,9 @@ IPtr<IMsg> Value(const Variant& v) { return AsMsg(TValueMsg::New(v)); }
 
 // Asked anew before every call: the command keeps no reference to the storage.
 IPtr<IPmComStorage> Stg(const IPtr<IContext>& context) {
-  return AsIntf<IPmComStorage>(context->GetSession()->GetRepository());
+  IPtr<IPmComStorage> storage = AsIntf<IPmComStorage>(context->GetSession()->GetRepository());
+  PM_ASSERT(storage, u"The session has no repository storage.");
+  return storage;
 }
 
 const char16_t* const kSecurityKey = u"SECURITY";

@@ -13,7 +13,8 @@ Log gLog;
 
 bool Noise(UINT msg) {
   return msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH || msg == WM_NCCREATE || msg == WM_WINDOWPOSCHANGING ||
-         msg == WM_WINDOWPOSCHANGED || msg == WM_MOVE || msg == WM_SIZE || msg == WM_SHOWWINDOW;
+         msg == WM_WINDOWPOSCHANGED || msg == WM_MOVE || msg == WM_SIZE || msg == WM_SHOWWINDOW ||
+         msg == WM_NCCALCSIZE;
 }
 
 #define PM_LOGGED_WNDPROC                                                       \
@@ -294,6 +295,8 @@ TEST_F(Controls, MessagePathWindowProcHooksPerformAndBroadcast) {
   EXPECT_EQ(hook.seen, (Log{u"WM_USER+0", u"CM_CURSORCHANGED"}));
   EXPECT_EQ(gLog, Log{u"edit:CM_CURSORCHANGED"});
   // Posted messages take the same path from the window procedure.
+  edit->HandleNeeded();
+  PumpUntilIdle();
   PostMessage(edit->Handle(), WM_USER);
   PumpUntilIdle();
   EXPECT_EQ(hook.seen.back(), u"WM_USER+0");

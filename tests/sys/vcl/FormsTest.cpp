@@ -53,6 +53,13 @@ TEST_F(FormsTest, TheFrameFollowsBorderStyleAndDpi) {
     EXPECT_EQ(f->Width(), 400);
     EXPECT_EQ(f->Height(), 300);
     EXPECT_EQ(Screen()->PixelsPerInch(), c.dpi);
+    // The window's own frame (its WM_NCCALCSIZE) agrees, as do the metrics.
+    TRect wc;
+    GetClientRect(f->Handle(), &wc);
+    EXPECT_EQ(wc, Rect(0, 0, c.clientWidth, c.clientHeight)) << c.style << " at " << c.dpi;
+    EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), MulDiv(23, c.dpi, 96));
+    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), MulDiv(17, c.dpi, 96));
+    EXPECT_EQ(GetSystemMetrics(SM_CXBORDER), 1);
     FreeObj(f);
   }
   SetGuiBackend(std::move(previous));
@@ -400,8 +407,11 @@ TEST_F(FormsTest, TheBackendHearsOfTheWindowOperations) {
   EXPECT_EQ(c->Grab, ha);
   ReleaseCapture();
   EXPECT_EQ(c->Grab, 0u);
+  // Painting presents what it drew; so does a direct call.
+  Integer presents = native(ha).Presents;
+  EXPECT_GT(presents, 0);
   GuiBackend().Present(ha, nullptr, Rect(0, 0, 10, 10));
-  EXPECT_EQ(native(ha).Presents, 1);
+  EXPECT_EQ(native(ha).Presents, presents + 1);
   FreeObj(b);
   EXPECT_EQ(c->Windows.count(ha), 1u);
   EXPECT_EQ(c->Windows.size(), c->NativeWindows.size());

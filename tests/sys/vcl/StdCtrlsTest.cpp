@@ -129,6 +129,23 @@ TEST_F(StdCtrlsTest, CommandLinkAndSplitButtonsAnswerTheirQueries) {
   EXPECT_EQ(GetWindowLong(b->Handle(), GWL_STYLE) & BS_TYPEMASK, static_cast<NativeInt>(BS_SPLITBUTTON));
   BUTTON_IMAGELIST images;
   EXPECT_EQ(SendMessage(b->Handle(), BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images)), 0);
+  // The split part asks for the drop-down; the rest of the button clicks.
+  f->Show();
+  int clicks = 0, dropDowns = 0;
+  struct Sink : TObject {
+    int *clicks, *dropDowns;
+    void Click(TObject*) { ++*clicks; }
+    void DropDown(TObject*) { ++*dropDowns; }
+  } sink;
+  sink.clicks = &clicks;
+  sink.dropDowns = &dropDowns;
+  b->OnClick = TNotifyEvent(&sink, &Sink::Click);
+  b->OnDropDownClick = TNotifyEvent(&sink, &Sink::DropDown);
+  driver->Click(b);
+  driver->MouseDown(b, TPoint{b->Width() - 4, 5});
+  driver->MouseUp(b, TPoint{b->Width() - 4, 5});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(dropDowns, 1);
 }
 
 // --- Check boxes and radio buttons ---
@@ -157,6 +174,11 @@ TEST_F(StdCtrlsTest, CheckBoxClicksWalkTheStates) {
     }
     FreeObj(cb);
   }
+  // Space on the focused box clicks it as well.
+  auto* cb = Make<TCheckBox>(f, u"Cb");
+  cb->SetFocus();
+  driver->PressKey(VK_SPACE);
+  EXPECT_EQ(cb->State(), cbChecked);
 }
 
 TEST_F(StdCtrlsTest, CheckStateSurvivesRecreateWndAndBmSetCheck) {

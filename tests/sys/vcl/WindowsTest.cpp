@@ -15,7 +15,8 @@ class Windows : public GuiFixture {};
 TEST_F(Windows, CreationDestructionAndStaleHandles) {
   HWND top = MakeLogWindow(u"top", 0, WS_POPUP);
   HWND a = MakeLogWindow(u"a", top);
-  EXPECT_EQ(gMsgLog, (Log{u"top:WM_CREATE", u"top:WM_SIZE", u"top:WM_MOVE", u"a:WM_CREATE", u"a:WM_SIZE", u"a:WM_MOVE"}));
+  EXPECT_EQ(gMsgLog, (Log{u"top:WM_NCCALCSIZE", u"top:WM_CREATE", u"top:WM_SIZE", u"top:WM_MOVE", u"a:WM_NCCALCSIZE",
+                        u"a:WM_CREATE", u"a:WM_SIZE", u"a:WM_MOVE"}));
   EXPECT_EQ(HeadlessCounters()->NativeWindows, std::vector<HWND>{top});  // only top-level windows are native
   gMsgLog.clear();
   ASSERT_TRUE(DestroyWindow(top));
@@ -65,6 +66,7 @@ TEST_F(Windows, TreeZOrderStylesAndText) {
   SetWindowText(b, u"renamed");
   EXPECT_EQ(GetWindowText(b), u"renamed");
   // WM_SETREDRAW keeps a flag and answers 0; while off nothing is invalidated.
+  ValidateRect(b, nullptr);
   EXPECT_EQ(SendMessage(b, WM_SETREDRAW, 0, 0), 0);
   InvalidateRect(b, nullptr, true);
   EXPECT_FALSE(GetUpdateRect(b, nullptr, false));
@@ -124,7 +126,7 @@ TEST_F(Windows, PaintAndTimerMessagesOnlyWhenIdle) {
   ASSERT_TRUE(PeekMessage(&msg, 0, WM_PAINT, WM_PAINT, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_PAINT);
   PumpUntilIdle();
-  EXPECT_EQ(gMsgLog, (Log{u"top:WM_USER+0", u"top:WM_USER+1", u"top:WM_PAINT", u"top:WM_TIMER"}));
+  EXPECT_EQ(gMsgLog, (Log{u"top:WM_USER+0", u"top:WM_USER+1", u"top:WM_PAINT", u"top:WM_ERASEBKGND", u"top:WM_TIMER"}));
   KillTimer(top, 7);
   DestroyWindow(top);
 }

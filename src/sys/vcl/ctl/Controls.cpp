@@ -611,6 +611,8 @@ void TWinControl::AlignControl(TControl* control) {
     TRect rect;
     AdjustClientRect(rect);
     AlignControls(control, rect);
+    TRect client = GetClientRect();
+    fAlignedClient = TSize{client.Width(), client.Height()};
   } catch (...) {
     fControlState &= ~csAlignmentNeeded;
     EnableAlign();
@@ -778,44 +780,6 @@ void TWinControl::WMWindowPosChangedWin(TMessage& msg) {
   VCL_INHERITED(msg);
 }
 
-// --- Graphic and custom controls ---
-
-namespace {
-TCanvas* MakeControlCanvas(TControl* control) {
-  auto* canvas = New<TControlCanvas>();
-  canvas->SetControl(control);
-  return canvas;
-}
-}  // namespace
-
-TGraphicControl::~TGraphicControl() { FreeObj(fCanvas); }
-TCanvas* TGraphicControl::Canvas() {
-  if (!fCanvas) fCanvas = MakeControlCanvas(this);
-  return fCanvas;
-}
-TCustomControl::~TCustomControl() { FreeObj(fCanvas); }
-TCanvas* TCustomControl::Canvas() {
-  if (!fCanvas) fCanvas = MakeControlCanvas(this);
-  return fCanvas;
-}
-
-void TGraphicControl::WMPaint(TMessage&) {
-  Canvas()->Font()->Assign(Font());
-  Paint();
-}
-void TGraphicControl::RegisterMessages() {
-  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_PAINT, TGraphicControl::WMPaint)});
-}
-
-void TCustomControl::WMPaint(TMessage& msg) {
-  Canvas()->Font()->Assign(Font());
-  Paint();
-  VCL_INHERITED(msg);
-}
-void TCustomControl::RegisterMessages() {
-  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_PAINT, TCustomControl::WMPaint)});
-}
-
 TWinControl* FindControl(HWND wnd) { return wnd ? static_cast<TWinControl*>(GetWindowObject(wnd)) : nullptr; }
 
 // --- The unit ---
@@ -893,6 +857,7 @@ void InitializeControls() {
   TWinControl::RegisterInputMessages();
   TGraphicControl::RegisterMessages();
   TCustomControl::RegisterMessages();
+  TWinControl::RegisterPaintMessages();
   RegisterControlProperties();
   RegisterComponentClass<TControl>();
   RegisterComponentClass<TWinControl>();

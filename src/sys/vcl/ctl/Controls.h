@@ -10,6 +10,7 @@
 
 #include "sys/system/Component.h"
 #include "sys/system/SizeConstraints.h"
+#include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/gfx/Graphics.h"
 
 class TCanvas;
@@ -370,6 +371,12 @@ class TWinControl : public TControl {
   Integer BevelWidth() const { return fBevelWidth; }
   void SetBevelWidth(Integer value);
   void ChangeScale(Integer M, Integer D) override;
+  // Painting through a back buffer (no flicker, no erase of its own on the screen).
+  bool DoubleBuffered() const { return fDoubleBuffered; }
+  void SetDoubleBuffered(bool value);
+  // Paints the control and its children into dc with its origin at (x, y).
+  void PaintTo(HDC dc, Integer x, Integer y);
+  TRect GetClientRect() override;
 
   Integer TabOrder() const;
   void SetTabOrder(Integer value);
@@ -429,6 +436,20 @@ class TWinControl : public TControl {
                                    TRect& alignRect) {}
   bool CanAutoSize(Integer& width, Integer& height) override;
   void DoAutoSize() override;
+  // WM_PAINT: its own painting (BeginPaint unless the message brings a DC), then the
+  // graphic children in z-order, each at its origin and clipped to its bounds.
+  void PaintHandler(TMessage& msg);
+  virtual void PaintWindow(HDC dc);
+  void PaintControls(HDC dc, TControl* first);
+  void WMPaint(TMessage& msg);
+  void WMEraseBkgnd(TMessage& msg);
+  void WMPrintClient(TMessage& msg);
+  void WMSize(TMessage& msg);
+
+ public:
+  static void RegisterPaintMessages();
+
+ protected:
   void UpdateZOrder();
   void SizeChanged() override { Realign(); }
 
@@ -470,6 +491,7 @@ class TWinControl : public TControl {
   void CMChildKey(TMessage& msg);
   // Native notifications come back to the control that sent them (CN_COMMAND).
   void WMCommand(TMessage& msg);
+  void WMNotify(TMessage& msg);
   // Every child hears of a focus change (buttons track the default one).
   void CMFocusChanged(TMessage& msg);
   friend class TControl;
@@ -489,6 +511,8 @@ class TWinControl : public TControl {
   TBevelCut fBevelInner = bvNone, fBevelOuter = bvNone;
   Integer fBevelWidth = 1;
   bool fAutoSizing = false;
+  bool fDoubleBuffered = false;
+  TSize fAlignedClient;  // the client size the children were last aligned to
   void PaddingChanged(TObject*) { Realign(); }
   bool fTabStop = false;
   bool fHadHandle = false;  // the window was destroyed for a re-creation (children follow)
@@ -496,14 +520,15 @@ class TWinControl : public TControl {
   TNativeState fSavedState;
 };
 
-// A control without a window, painted by its parent.
+// A control without a window, painted by its parent (WM_PAINT with the parent's DC, the
+// origin moved to the control and the clip cut to it).
 class TGraphicControl : public TControl {
   PM_CLASS(TGraphicControl, TControl)
  public:
   explicit TGraphicControl(TComponent* owner = nullptr) : TControl(owner) {}
   ~TGraphicControl() override;
   static void RegisterMessages();
-  // The canvas Paint draws on (made on first use).
+  // The canvas Paint draws on: the paint's DC while painting, else one of its own.
   TCanvas* Canvas();
 
  protected:
@@ -514,7 +539,7 @@ class TGraphicControl : public TControl {
   TCanvas* fCanvas = nullptr;
 };
 
-// A windowed control that paints itself.
+// A windowed control that paints itself on its canvas.
 class TCustomControl : public TWinControl {
   PM_CLASS(TCustomControl, TWinControl)
  public:
@@ -525,7 +550,7 @@ class TCustomControl : public TWinControl {
 
  protected:
   virtual void Paint() {}
-  void WMPaint(TMessage& msg);
+  void PaintWindow(HDC dc) override;
 
  private:
   TCanvas* fCanvas = nullptr;

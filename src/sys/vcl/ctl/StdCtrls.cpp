@@ -11,6 +11,7 @@
 PM_CLASS_IMPL(TButtonControl)
 PM_CLASS_IMPL(TCustomButton)
 PM_CLASS_IMPL(TButton)
+PM_CLASS_IMPL(TImageMargins)
 PM_CLASS_IMPL(TCustomCheckBox)
 PM_CLASS_IMPL(TCheckBox)
 PM_CLASS_IMPL(TRadioButton)
@@ -83,7 +84,25 @@ void TButtonControl::RegisterMessages() {
 
 // --- TCustomButton ---
 
-TCustomButton::TCustomButton(TComponent* owner) : TButtonControl(owner) { SetBounds(fLeft, fTop, 75, 25); }
+TCustomButton::TCustomButton(TComponent* owner) : TButtonControl(owner), fImageMargins(New<TImageMargins>()) {
+  SetBounds(fLeft, fTop, 75, 25);
+}
+
+TCustomButton::~TCustomButton() { FreeObj(fImageMargins); }
+
+void TCustomButton::CNNotify(TMessage& msg) {
+  const auto* hdr = reinterpret_cast<const NMHDR*>(msg.LParam);
+  if (hdr && hdr->code == BCN_DROPDOWN) {
+    DoDropDownClick();
+    return;
+  }
+  VCL_INHERITED(msg);
+}
+
+// The drop-down menu opens here once menus exist; the event runs either way.
+void TCustomButton::DoDropDownClick() {
+  if (OnDropDownClick) OnDropDownClick(this);
+}
 
 Cardinal TCustomButton::NativeStyle(bool isDefault) const {
   switch (fStyle) {
@@ -227,6 +246,7 @@ void TCustomButton::RegisterMessages() {
                                           PM_MESSAGE(BCM_GETNOTE, TCustomButton::BCMGetNote),
                                           PM_MESSAGE(BCM_GETSPLITINFO, TCustomButton::BCMGetSplitInfo),
                                           PM_MESSAGE(BCM_GETIMAGELIST, TCustomButton::BCMGetImageList),
+                                          PM_MESSAGE(CN_NOTIFY, TCustomButton::CNNotify),
                                           PM_MESSAGE(WM_PAINT, TCustomButton::WMPaint)});
 }
 

@@ -153,6 +153,7 @@ struct TDeviceContext {
   DcState S;
   std::vector<DcState> Saved;
   cairo_t* Cairo = nullptr;
+  RegionPtr SysClip;  // a window DC's visible area: every clip stays inside it
 
   ~TDeviceContext() {
     if (Cairo) cairo_destroy(Cairo);
@@ -429,6 +430,19 @@ HRGN CreateRectRgn(Integer left, Integer top, Integer right, Integer bottom) {
   o->Region = RectRegion({left, top, right, bottom});
   return o;
 }
+Integer GetRgnBox(HRGN rgn, TRect* box) {
+  if (!rgn || rgn->Type != Kind::Region || !box) return ERROR;
+  cairo_rectangle_int_t e;
+  cairo_region_get_extents(rgn->Region.get(), &e);
+  *box = TRect{e.x, e.y, e.x + e.width, e.y + e.height};
+  if (cairo_region_is_empty(rgn->Region.get())) return NULLREGION;
+  return cairo_region_num_rectangles(rgn->Region.get()) == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+BOOL SetRectRgn(HRGN rgn, Integer left, Integer top, Integer right, Integer bottom) {
+  if (!rgn || rgn->Type != Kind::Region) return 0;
+  rgn->Region = RectRegion({left, top, right, bottom});
+  return 1;
+}
 Integer CombineRgn(HRGN dest, HRGN a, HRGN b, Integer mode) {
   if (!dest || !a || dest->Type != Kind::Region || a->Type != Kind::Region) return ERROR;
   RegionPtr r = CopyRegion(a->Region);
@@ -481,6 +495,19 @@ _cairo_surface* GetBitmapSurface(HBITMAP bitmap) {
 }
 
 // --- DCs ---
+
+HDC CreateSurfaceDC(_cairo_surface* surface, TPoint origin, const _cairo_region* clip) {
+  auto* dc = new TDeviceContext;
+  dc->S = InitialState();
+  dc->S.BitmapHandle = nullptr;
+  dc->S.Surface = SurfacePtr(cairo_surface_reference(surface), cairo_surface_destroy);
+  dc->S.ViewportOrg = origin;
+  if (clip) {
+    dc->SysClip = AdoptRegion(cairo_region_copy(clip));
+    dc->S.Clip = CopyRegion(dc->SysClip);
+  }
+  return dc;
+}
 
 HDC CreateCompatibleDC(HDC) {
   auto* dc = new TDeviceContext;
@@ -601,11 +628,12 @@ Integer ExcludeClipRect(HDC dc, Integer left, Integer top, Integer right, Intege
 Integer SelectClipRgn(HDC dc, HRGN rgn) {
   if (!dc) return ERROR;
   if (!rgn) {
-    dc->S.Clip.reset();
+    dc->S.Clip = dc->SysClip ? CopyRegion(dc->SysClip) : RegionPtr();
     return SIMPLEREGION;
   }
   if (rgn->Type != Kind::Region) return ERROR;
   dc->S.Clip = CopyRegion(rgn->Region);
+  if (dc->SysClip) cairo_region_intersect(dc->S.Clip.get(), dc->SysClip.get());
   return RegionKind(dc->S.Clip);
 }
 Integer GetClipBox(HDC dc, TRect* rect) {

@@ -81,6 +81,8 @@ HBITMAP CreateBitmap32(Integer width, Integer height);
 HBITMAP CreateCompatibleBitmap(HDC dc, Integer width, Integer height);
 HRGN CreateRectRgn(Integer left, Integer top, Integer right, Integer bottom);
 Integer CombineRgn(HRGN dest, HRGN a, HRGN b, Integer mode);
+Integer GetRgnBox(HRGN rgn, TRect* box);
+BOOL SetRectRgn(HRGN rgn, Integer left, Integer top, Integer right, Integer bottom);
 BOOL DeleteObject(HGDIOBJ obj);  // stock objects are kept
 HGDIOBJ GetStockObject(Integer index);
 Integer GetObjectLogFont(HFONT font, LOGFONTW& out);
@@ -99,6 +101,10 @@ _cairo_surface* GetBitmapSurface(HBITMAP bitmap);
 
 // DCs.
 HDC CreateCompatibleDC(HDC dc);
+// A DC on a window's surface (shared, not owned): the device origin at origin, every clip
+// kept inside clip (device coordinates; null: the whole surface).
+struct _cairo_region;
+HDC CreateSurfaceDC(_cairo_surface* surface, TPoint origin, const _cairo_region* clip);
 BOOL DeleteDC(HDC dc);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);
 HGDIOBJ GetCurrentObject(HDC dc, UINT kind);

@@ -1,5 +1,11 @@
 #include "sys/vcl/testing/GuiDriver.h"
 
+#include <cairo.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
 #include "sys/system/PropInfo.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
@@ -282,6 +288,63 @@ std::vector<TApplication::THelpRecord> TGuiDriver::HelpRequests() const {
 
 void TGuiDriver::Snapshot(TCustomForm* form, const String& name) {
   fSnapshots.push_back((form ? form->Name() : String()) + u":" + name);
+  if (form) ::Snapshot(form, name);
+}
+
+String Snapshot(TControl* control, const String& name) {
+  if (!control) throw EGuiDriverError(u"Snapshot of no control");
+  std::string file;
+  for (Char c : name)
+    file += (c < 128 && (std::isalnum(static_cast<int>(c)) || c == u'-' || c == u'_' || c == u'.'))
+                ? static_cast<char>(c)
+                : '_';
+  if (file.empty() || file.find_first_not_of('.') == std::string::npos) file = "snapshot";
+  const char* build = std::getenv("PM_BINARY_DIR");
+  std::filesystem::path dir = std::filesystem::path(build && *build ? build : ".") / "test-artifacts";
+  std::filesystem::create_directories(dir);
+  std::filesystem::path path = dir / (file + ".png");
+  Integer w = std::max(1, control->Width()), h = std::max(1, control->Height());
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  auto* win = dynamic_cast<TWinControl*>(control);
+  HWND wnd = win && win->HandleAllocated() ? win->Handle() : 0;
+  HWND top = wnd;
+  while (top && (GetWindowLong(top, GWL_STYLE) & WS_CHILD)) top = GetParent(top);
+  cairo_surface_t* surface = top && IsWindowVisible(top) ? GetWindowSurface(top) : nullptr;
+  if (surface) {
+    // The real paint cycle on the top-level surface, then the control's part of it.
+    RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    surface = GetWindowSurface(top);
+    TRect wr, tr;
+    GetWindowRect(wnd, &wr);
+    GetWindowRect(top, &tr);
+    cairo_t* cr = cairo_create(out);
+    cairo_set_source_surface(cr, surface, tr.Left - wr.Left, tr.Top - wr.Top);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  } else {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateBitmap32(w, h);
+    SelectObject(dc, bmp);
+    if (win) {
+      win->PaintTo(dc, 0, 0);
+    } else {
+      IntersectClipRect(dc, 0, 0, w, h);
+      control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    }
+    cairo_t* cr = cairo_create(out);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_surface(cr, GetBitmapSurface(bmp), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    DeleteDC(dc);
+    DeleteObject(bmp);
+  }
+  cairo_status_t status = cairo_surface_write_to_png(out, path.string().c_str());
+  cairo_surface_destroy(out);
+  if (status != CAIRO_STATUS_SUCCESS)
+    throw EGuiDriverError(u"Cannot write the snapshot " + UTF8ToString(path.string()));
+  return UTF8ToString(path.string());
 }
 
 // --- Modal forms ---

@@ -12,6 +12,13 @@
 
 PM_DECLARE_EXCEPTION(EGuiDriverError, Exception, u"")
 
+// Paints the control as it shows (a windowed control through its window's paint cycle,
+// frame included) and writes it as <name>.png under <build>/test-artifacts/ (the build
+// folder from PM_BINARY_DIR, else the current folder). Characters other than letters,
+// digits, '-', '_' and '.' in the name become '_', so the file stays in that folder.
+// Returns the file's path.
+String Snapshot(TControl* control, const String& name);
+
 class TGuiDriver {
  public:
   using TModalScript = std::function<void(TGuiDriver& driver, TCustomForm* form)>;
@@ -65,7 +72,7 @@ class TGuiDriver {
   Integer Beeps() const;
   std::vector<TApplication::THelpRecord> HelpRequests() const;
   const std::vector<String>& Snapshots() const { return fSnapshots; }
-  // Snapshots need the canvas, which is not available yet: the request is recorded.
+  // Records the request and writes the form's picture (see the free Snapshot).
   void Snapshot(TCustomForm* form, const String& name);
 
   // --- Modal forms ---

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sys/system/Method.h"
+#include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/win/Messages.h"
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
@@ -158,12 +159,88 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 NativeUInt SetTimer(HWND wnd, NativeUInt idEvent, UINT elapse, TIMERPROC proc);
 bool KillTimer(HWND wnd, NativeUInt idEvent);
 
-// --- Invalidation; RedrawWindow calls are recorded until painting exists ---
+// --- Invalidation and painting ---
+// The update region is kept per window in client coordinates; while WM_SETREDRAW is off
+// nothing is added. A window without WS_CLIPCHILDREN passes invalidation to its children.
 bool InvalidateRect(HWND wnd, const TRect* rect, bool erase);
+bool InvalidateRgn(HWND wnd, HRGN rgn, bool erase);
 bool ValidateRect(HWND wnd, const TRect* rect);
+// The update region's bounding box; erase sends WM_ERASEBKGND now when one is pending.
 bool GetUpdateRect(HWND wnd, TRect* rect, bool erase);
+Integer GetUpdateRgn(HWND wnd, HRGN rgn, bool erase);
 bool UpdateWindow(HWND wnd);
-bool RedrawWindow(HWND wnd, const TRect* rect, void* region, UINT flags);
+bool RedrawWindow(HWND wnd, const TRect* rect, HRGN region, UINT flags);
+// The flags the system's repaint after WM_SETREDRAW uses.
+constexpr UINT RDW_REPAINTALL = RDW_INVALIDATE | RDW_ERASE | RDW_NOINTERNALPAINT | RDW_ALLCHILDREN | RDW_FRAME;
+
+struct PAINTSTRUCT {
+  HDC hdc = nullptr;
+  bool fErase = false;
+  TRect rcPaint;  // client coordinates
+  // Where the painted area lies on the top-level surface (for presenting it).
+  HWND Top = 0;
+  TRect Device;
+};
+// Takes the update region (the frame is painted first when it waits), clips the DC to it
+// and to the visible region, and sends WM_ERASEBKGND when the invalidation asked for it.
+HDC BeginPaint(HWND wnd, PAINTSTRUCT* ps);
+bool EndPaint(HWND wnd, const PAINTSTRUCT* ps);
+// A DC for the client area (GetDC) or the whole window (GetWindowDC), clipped to what shows.
+HDC GetDC(HWND wnd);
+HDC GetWindowDC(HWND wnd);
+Integer ReleaseDC(HWND wnd, HDC dc);
+// The top-level window's surface (null for other windows); made or resized on demand.
+_cairo_surface* GetWindowSurface(HWND wnd);
+constexpr UINT SW_SCROLLCHILDREN = 0x1, SW_INVALIDATE = 0x2, SW_ERASE = 0x4;
+Integer ScrollWindowEx(HWND wnd, Integer dx, Integer dy, const TRect* scroll, const TRect* clip, HRGN update,
+                       TRect* updateRect, UINT flags);
+constexpr UINT PRF_CHECKVISIBLE = 0x1, PRF_NONCLIENT = 0x2, PRF_CLIENT = 0x4, PRF_ERASEBKGND = 0x8,
+               PRF_CHILDREN = 0x10;
+
+// --- Scroll bars of a window (SB_HORZ, SB_VERT), drawn and hit-tested in its frame ---
+constexpr UINT SIF_RANGE = 0x1, SIF_PAGE = 0x2, SIF_POS = 0x4, SIF_DISABLENOSCROLL = 0x8, SIF_TRACKPOS = 0x10,
+               SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+struct SCROLLINFO {
+  UINT cbSize = sizeof(SCROLLINFO);
+  UINT fMask = 0;
+  Integer nMin = 0, nMax = 0;
+  UINT nPage = 0;
+  Integer nPos = 0, nTrackPos = 0;
+};
+Integer SetScrollInfo(HWND wnd, Integer bar, const SCROLLINFO* info, bool redraw);
+bool GetScrollInfo(HWND wnd, Integer bar, SCROLLINFO* info);
+Integer SetScrollPos(HWND wnd, Integer bar, Integer pos, bool redraw);
+Integer GetScrollPos(HWND wnd, Integer bar);
+bool SetScrollRange(HWND wnd, Integer bar, Integer minPos, Integer maxPos, bool redraw);
+bool ShowScrollBar(HWND wnd, Integer bar, bool show);
+constexpr Integer OBJID_HSCROLL = -6, OBJID_VSCROLL = -5;
+constexpr Cardinal STATE_SYSTEM_UNAVAILABLE = 0x1, STATE_SYSTEM_PRESSED = 0x8, STATE_SYSTEM_INVISIBLE = 0x8000,
+                   STATE_SYSTEM_OFFSCREEN = 0x10000;
+struct SCROLLBARINFO {
+  Cardinal cbSize = sizeof(SCROLLBARINFO);
+  TRect rcScrollBar;  // screen coordinates
+  Integer dxyLineButton = 0;
+  Integer xyThumbTop = 0, xyThumbBottom = 0;  // from the bar's start
+  Integer reserved = 0;
+  Cardinal rgstate[6] = {};
+};
+bool GetScrollBarInfo(HWND wnd, Integer object, SCROLLBARINFO* info);
+// While a scroll bar is tracked (button down on it), the mouse goes to it; true when taken.
+bool ScrollBarTrackInput(HWND wnd, UINT msg, const TPoint& screen);
+
+// --- Metrics, from one table scaled to the screen's pixels per inch ---
+constexpr Integer SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYCAPTION = 4,
+                  SM_CXBORDER = 5, SM_CYBORDER = 6, SM_CXDLGFRAME = 7, SM_CYDLGFRAME = 8, SM_CYVTHUMB = 9,
+                  SM_CXHTHUMB = 10, SM_CXICON = 11, SM_CYICON = 12, SM_CYMENU = 15, SM_CYVSCROLL = 20,
+                  SM_CXHSCROLL = 21, SM_CXFRAME = 32, SM_CYFRAME = 33, SM_CXEDGE = 45, SM_CYEDGE = 46,
+                  SM_CXSMICON = 49, SM_CYSMICON = 50, SM_CYSMCAPTION = 51;
+Integer GetSystemMetrics(Integer index);
+constexpr LRESULT HTERROR = -2, HTHSCROLL = 6, HTVSCROLL = 7;
+
+struct NCCALCSIZE_PARAMS {
+  TRect rgrc[3];
+  WINDOWPOS* lppos = nullptr;
+};
 struct TRedrawRecord {
   HWND Wnd = 0;
   bool HasRect = false;

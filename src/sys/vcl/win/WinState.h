@@ -18,11 +18,24 @@
 #include "sys/system/Exceptions.h"
 #include "sys/vcl/win/WinApi.h"
 
+struct _cairo_region;
+struct _cairo_surface;
+
 namespace pm_win {
 
 struct TQueue;
 
+// A window's own scroll bar (SB_HORZ, SB_VERT).
+struct TScrollBarRec {
+  Integer Min = 0, Max = 100, Page = 0, Pos = 0, TrackPos = 0;
+  bool Tracking = false;
+};
+
 struct TWndRec {
+  TWndRec() = default;
+  TWndRec(const TWndRec&) = delete;
+  TWndRec& operator=(const TWndRec&) = delete;
+  ~TWndRec();  // frees the update region and the surface
   HWND Handle = 0;
   Cardinal ThreadId = 0;
   TQueue* Queue = nullptr;  // null once the thread's queue is gone
@@ -43,8 +56,13 @@ struct TWndRec {
   bool Redraw = true;
   bool NeedsPaint = false;
   bool EraseBackground = false;
+  bool NcPaint = false;  // the frame (borders, scroll bars) waits for WM_NCPAINT
   bool Destroying = false;
-  TRect Update;
+  _cairo_region* Update = nullptr;  // client coordinates; null when nothing is invalid
+  TRect Client;                      // the client area in window coordinates (WM_NCCALCSIZE)
+  bool ClientKnown = false;
+  _cairo_surface* Surface = nullptr;  // top-level windows: what they and their children draw on
+  TScrollBarRec Scroll[2];
   void* Object = nullptr;
   TWndMethod Method;
   TNativeState Native;
@@ -113,6 +131,12 @@ TWndRec* Find(HWND wnd);                 // caller holds State().Lock
 TQueue* CurrentQueueLocked();            // caller holds State().Lock; made on first use
 void KillWindowTimersLocked(HWND wnd);   // caller holds State().Lock
 Cardinal CurrentThread();                // the calling thread's id (cached)
+// Painting (Paint.cpp); callers hold State().Lock unless said otherwise.
+TRect ClientArea(const TWndRec* r);   // window coordinates
+TRect ScreenWindowRect(TWndRec* r);   // the window's rect on the screen
+bool RecalcClientArea(HWND wnd);      // no lock held: sends WM_NCCALCSIZE; true when the size changed
+void InvalidateAfterMove(HWND wnd, const TRect& oldRect, bool wasVisible);  // no lock held
+LRESULT DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);  // no lock held
 inline void TableChanged() { State().Generation.fetch_add(1, std::memory_order_acq_rel); }
 
 }  // namespace pm_win

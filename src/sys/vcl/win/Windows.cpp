@@ -150,21 +150,12 @@ void RegisterNativeClasses() {
   RegisterWindowClass(WNDCLASS{0, &UtilWindowProc, u"TPUtilWindow"});
 }
 
-TRect ScreenRect(TWndRec* r) {
-  TRect rc = r->Rect;
-  for (HWND p = r->Parent; p && p != HWND_MESSAGE;) {
-    TWndRec* pr = Find(p);
-    if (!pr) break;
-    rc.Offset(pr->Rect.Left + pr->Frame.Left, pr->Rect.Top + pr->Frame.Top);
-    p = pr->Parent;
-  }
-  return rc;
-}
+TRect ScreenRect(TWndRec* r) { return ScreenWindowRect(r); }
 // The client area in screen coordinates.
 TRect ScreenClientRect(TWndRec* r) {
-  TRect rc = ScreenRect(r);
-  return TRect{rc.Left + r->Frame.Left, rc.Top + r->Frame.Top, std::max(rc.Left + r->Frame.Left, rc.Right - r->Frame.Right),
-               std::max(rc.Top + r->Frame.Top, rc.Bottom - r->Frame.Bottom)};
+  TRect rc = ScreenRect(r), c = ClientArea(r);
+  c.Offset(rc.Left, rc.Top);
+  return c;
 }
 bool IsTopLevel(const TWndRec* r) { return !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE; }
 
@@ -258,13 +249,16 @@ HWND CreateWindowEx(Cardinal exStyle, const String& className, const String& win
   cs.lpszClass = className;
   cs.dwExStyle = exStyle;
   try {
-    if (!SendMessage(wnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
+    if (!SendMessage(wnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) || !RecalcClientArea(wnd) ||
         SendMessage(wnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
       DestroyWindow(wnd);
       return 0;
     }
-    SendMessage(wnd, WM_SIZE, 0, MakeLParam(width, height));
+    TRect client;
+    GetClientRect(wnd, &client);
+    SendMessage(wnd, WM_SIZE, 0, MakeLParam(client.Width(), client.Height()));
     SendMessage(wnd, WM_MOVE, 0, MakeLParam(x, y));
+    if (style & WS_VISIBLE) InvalidateAfterMove(wnd, TRect{}, false);
     if ((style & WS_VISIBLE) && topLevel) GuiBackend().Show(wnd, true);
   } catch (...) {
     DestroyWindow(wnd);
@@ -515,13 +509,16 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, Integer x, Integer y, Integer cx, 
   }
   SendMessage(wnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
   bool topLevel = false, topMost = false, topMostChanged = false;
-  TRect bounds;
+  TRect bounds, oldRect;
+  bool wasVisible = false, visible = false;
   {
     auto& s = State();
     std::lock_guard g(s.Lock);
     TWndRec* r = Find(wnd);
     if (!r) return false;
     TRect old = r->Rect;
+    oldRect = old;
+    wasVisible = r->Style & WS_VISIBLE;
     if (!(pos.flags & SWP_NOMOVE)) r->Rect = Bounds(pos.x, pos.y, old.Width(), old.Height());
     if (!(pos.flags & SWP_NOSIZE)) r->Rect = Bounds(r->Rect.Left, r->Rect.Top, pos.cx, pos.cy);
     if (r->Rect.Left == old.Left && r->Rect.Top == old.Top) pos.flags |= SWP_NOMOVE;
@@ -549,10 +546,22 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, Integer x, Integer y, Integer cx, 
     }
     topLevel = !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE;
     bounds = r->Rect;
+    visible = r->Style & WS_VISIBLE;
   }
+  bool clientSized = false;
+  if (!(pos.flags & SWP_NOSIZE) || (pos.flags & SWP_FRAMECHANGED)) clientSized = RecalcClientArea(wnd);
   if (topLevel && (pos.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) GuiBackend().SetBounds(wnd, bounds);
+  bool changed = (pos.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE) || wasVisible != visible ||
+                 (pos.flags & SWP_FRAMECHANGED);
+  if (changed && !(pos.flags & SWP_NOREDRAW)) InvalidateAfterMove(wnd, oldRect, wasVisible);
   if (topMostChanged) GuiBackend().SetTopMost(wnd, topMost);
   SendMessage(wnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+  // A new frame alone (scroll bars shown or hidden) changes the client size too.
+  if (clientSized && (pos.flags & SWP_NOSIZE)) {
+    TRect c;
+    GetClientRect(wnd, &c);
+    SendMessage(wnd, WM_SIZE, 0, MakeLParam(c.Width(), c.Height()));
+  }
   return true;
 }
 
@@ -572,33 +581,40 @@ bool GetClientRect(HWND wnd, TRect* rect) {
   std::lock_guard g(State().Lock);
   TWndRec* r = Find(wnd);
   if (!r || !rect) return false;
-  TRect c = ScreenClientRect(r);
+  TRect c = ClientArea(r);
   *rect = Rect(0, 0, c.Width(), c.Height());
   return true;
 }
 
-bool ClientToScreen(HWND wnd, TPoint* pt) {
+namespace {
+// The client area's origin on the screen.
+bool ClientOriginOnScreen(HWND wnd, TPoint* origin) {
   std::lock_guard g(State().Lock);
   TWndRec* r = Find(wnd);
-  if (!r || !pt) return false;
-  TRect c = ScreenClientRect(r);
-  pt->X += c.Left;
-  pt->Y += c.Top;
+  if (!r) return false;
+  TRect w = ScreenRect(r), c = ClientArea(r);
+  *origin = TPoint{w.Left + c.Left, w.Top + c.Top};
+  return true;
+}
+}  // namespace
+
+bool ClientToScreen(HWND wnd, TPoint* pt) {
+  TPoint o;
+  if (!pt || !ClientOriginOnScreen(wnd, &o)) return false;
+  pt->X += o.X;
+  pt->Y += o.Y;
   return true;
 }
 
 bool ScreenToClient(HWND wnd, TPoint* pt) {
-  std::lock_guard g(State().Lock);
-  TWndRec* r = Find(wnd);
-  if (!r || !pt) return false;
-  TRect c = ScreenClientRect(r);
-  pt->X -= c.Left;
-  pt->Y -= c.Top;
+  TPoint o;
+  if (!pt || !ClientOriginOnScreen(wnd, &o)) return false;
+  pt->X -= o.X;
+  pt->Y -= o.Y;
   return true;
 }
 
 bool SetWindowFrame(HWND wnd, const TRect& insets) {
-  TRect client;
   {
     std::lock_guard g(State().Lock);
     TWndRec* r = Find(wnd);
@@ -606,9 +622,9 @@ bool SetWindowFrame(HWND wnd, const TRect& insets) {
     TRect f{std::max(0, insets.Left), std::max(0, insets.Top), std::max(0, insets.Right), std::max(0, insets.Bottom)};
     if (f == r->Frame) return true;
     r->Frame = f;
-    client = ScreenClientRect(r);
   }
-  SendMessage(wnd, WM_SIZE, 0, MakeLParam(client.Width(), client.Height()));
+  // The frame decides the client area (WM_NCCALCSIZE) and paints anew.
+  SetWindowPos(wnd, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   return true;
 }
 
@@ -699,19 +715,11 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE:
     case WM_ERASEBKGND:
       return 1;
-    case WM_NCHITTEST: {
-      // The client area, the caption band above it, the border round both.
-      TPoint pt{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
-      std::lock_guard g(s.Lock);
-      TWndRec* r = Find(wnd);
-      if (!r) return HTNOWHERE;
-      TRect outer = ScreenRect(r), client = ScreenClientRect(r);
-      if (client.Contains(pt)) return HTCLIENT;
-      if (!outer.Contains(pt)) return HTNOWHERE;
-      return pt.Y < client.Top && pt.Y >= outer.Top + r->Frame.Left && pt.X >= client.Left && pt.X < client.Right
-                 ? HTCAPTION
-                 : HTBORDER;
-    }
+    case WM_NCCALCSIZE:
+    case WM_NCHITTEST:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCPAINT:
+      return DefNonClientProc(wnd, msg, wParam, lParam);
     case WM_SETCURSOR: {
       // A child asks its parent first, so that a form can answer for all its controls.
       HWND parent = 0;
@@ -771,24 +779,28 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (TWndRec* r = Find(wnd)) r->Redraw = wParam != 0;
       return 0;
     }
-    case WM_PAINT:
-      ValidateRect(wnd, nullptr);
+    case WM_PAINT: {
+      // With a DC (printing) there is nothing to validate.
+      if (wParam) return 0;
+      PAINTSTRUCT ps;
+      BeginPaint(wnd, &ps);
+      EndPaint(wnd, &ps);
       return 0;
+    }
     case WM_CLOSE:
       DestroyWindow(wnd);
       return 0;
     case WM_WINDOWPOSCHANGED: {
       const WINDOWPOS* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
       if (!pos) return 0;
-      TRect rc, size;
+      TRect rc, client;
       {
         std::lock_guard g(s.Lock);
         TWndRec* r = Find(wnd);
         if (!r) return 0;
-        rc = r->Rect;
-        size = ScreenClientRect(r);
+        rc = r->Rect, client = ClientArea(r);
       }
-      if (!(pos->flags & SWP_NOSIZE)) SendMessage(wnd, WM_SIZE, 0, MakeLParam(size.Width(), size.Height()));
+      if (!(pos->flags & SWP_NOSIZE)) SendMessage(wnd, WM_SIZE, 0, MakeLParam(client.Width(), client.Height()));
       if (!(pos->flags & SWP_NOMOVE)) SendMessage(wnd, WM_MOVE, 0, MakeLParam(rc.Left, rc.Top));
       return 0;
     }
@@ -797,79 +809,7 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// --- Invalidation ---
-
-bool InvalidateRect(HWND wnd, const TRect* rect, bool erase) {
-  auto& s = State();
-  std::lock_guard g(s.Lock);
-  TWndRec* r = Find(wnd);
-  if (!r) return false;
-  if (!r->Redraw) return true;  // WM_SETREDRAW 0: nothing is invalidated
-  TRect client = Rect(0, 0, r->Rect.Width(), r->Rect.Height());
-  TRect area = rect ? IntersectRect(*rect, client) : client;
-  if (area.IsEmpty() && !client.IsEmpty()) return true;
-  r->Update = UnionRect(r->Update, area);
-  r->NeedsPaint = true;
-  r->EraseBackground = r->EraseBackground || erase;
-  s.Dirty.insert(wnd);
-  return true;
-}
-
-bool ValidateRect(HWND wnd, const TRect* rect) {
-  auto& s = State();
-  std::lock_guard g(s.Lock);
-  TWndRec* r = Find(wnd);
-  if (!r) return false;
-  if (rect && !(IntersectRect(*rect, r->Update) == r->Update)) return true;  // partly: kept
-  r->Update = TRect{};
-  r->NeedsPaint = false;
-  r->EraseBackground = false;
-  s.Dirty.erase(wnd);
-  return true;
-}
-
-bool GetUpdateRect(HWND wnd, TRect* rect, bool) {
-  std::lock_guard g(State().Lock);
-  TWndRec* r = Find(wnd);
-  if (!r) return false;
-  if (rect) *rect = r->Update;
-  return r->NeedsPaint;
-}
-
-bool UpdateWindow(HWND wnd) {
-  bool needs;
-  {
-    std::lock_guard g(State().Lock);
-    TWndRec* r = Find(wnd);
-    if (!r) return false;
-    needs = r->NeedsPaint;
-  }
-  if (needs) SendMessage(wnd, WM_PAINT, 0, 0);
-  return true;
-}
-
-bool RedrawWindow(HWND wnd, const TRect* rect, void*, UINT flags) {
-  {
-    auto& s = State();
-    std::lock_guard g(s.Lock);
-    if (!Find(wnd)) return false;
-    s.RedrawLog.push_back(TRedrawRecord{wnd, rect != nullptr, rect ? *rect : TRect{}, flags});
-  }
-  std::vector<HWND> targets{wnd};
-  if (flags & RDW_ALLCHILDREN) {
-    std::lock_guard g(State().Lock);
-    targets.clear();
-    CollectTree(wnd, targets);
-  }
-  for (HWND h : targets) {
-    const TRect* area = h == wnd ? rect : nullptr;
-    if (flags & RDW_INVALIDATE) InvalidateRect(h, area, (flags & RDW_ERASE) != 0);
-    if (flags & RDW_VALIDATE) ValidateRect(h, area);
-  }
-  if (flags & RDW_UPDATENOW)
-    for (HWND h : targets) UpdateWindow(h);
-  return true;
-}
+// --- Invalidation: Paint.cpp ---
 
 std::vector<TRedrawRecord> TakeRedrawLog() {
   auto& s = State();

@@ -1,0 +1,927 @@
+// Painting in the window layer: update regions, the paint cycle's DCs over the top-level
+// window's surface, the non-client area (borders and our own scroll bars), scrolling and
+// the metrics table.
+#include <cairo.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/gfx/Graphics.h"
+#include "sys/vcl/win/WinState.h"
+
+namespace pm_win {
+
+TWndRec::~TWndRec() {
+  if (Update) cairo_region_destroy(Update);
+  if (Surface) cairo_surface_destroy(Surface);
+}
+
+namespace {
+
+using RegionPtr = std::unique_ptr<cairo_region_t, decltype(&cairo_region_destroy)>;
+RegionPtr MakeRegion(const TRect& r) {
+  cairo_rectangle_int_t cr{r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height())};
+  return RegionPtr(cairo_region_create_rectangle(&cr), cairo_region_destroy);
+}
+RegionPtr EmptyRegion() { return RegionPtr(cairo_region_create(), cairo_region_destroy); }
+TRect Extents(const cairo_region_t* r) {
+  if (!r || cairo_region_is_empty(r)) return TRect{};
+  cairo_rectangle_int_t e;
+  cairo_region_get_extents(r, &e);
+  return Bounds(e.x, e.y, e.width, e.height);
+}
+TPoint TopLeft(const TRect& r) { return TPoint{r.Left, r.Top}; }
+
+bool IsTop(const TWndRec* r) { return !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE; }
+
+TRect WindowArea(const TWndRec* r) { return Rect(0, 0, r->Rect.Width(), r->Rect.Height()); }
+
+// Shown for painting: it and its ancestors are visible with redraw on.
+bool Shown(TWndRec* r) {
+  for (TWndRec* c = r; c;) {
+    if (!(c->Style & WS_VISIBLE) || !c->Redraw) return false;
+    if (IsTop(c) || c->Parent == HWND_MESSAGE) return IsTop(c);
+    c = Find(c->Parent);
+  }
+  return false;
+}
+
+// The top-level window a window draws on, and where its window origin lies on it.
+TWndRec* TopOf(TWndRec* r, TPoint* origin) {
+  TPoint o;
+  TWndRec* c = r;
+  while (c && !IsTop(c)) {
+    if (c->Parent == HWND_MESSAGE || !c->Parent) return nullptr;
+    TWndRec* p = Find(c->Parent);
+    if (!p) return nullptr;
+    TRect pc = ClientArea(p);
+    o.X += c->Rect.Left + pc.Left;
+    o.Y += c->Rect.Top + pc.Top;
+    c = p;
+  }
+  if (origin) *origin = o;
+  return c;
+}
+
+// What of the window (client area or all of it) shows on the top-level surface: inside
+// every ancestor's client area, without higher siblings at any level, and without the
+// children when it clips them.
+RegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
+  TPoint off;
+  TWndRec* top = TopOf(r, &off);
+  if (!top || !Shown(r)) return EmptyRegion();
+  TRect area = client ? ClientArea(r) : WindowArea(r);
+  area.Offset(off.X, off.Y);
+  RegionPtr rgn = MakeRegion(area);
+  TWndRec* c = r;
+  TPoint cOff = off;
+  while (!IsTop(c)) {
+    TWndRec* p = Find(c->Parent);
+    TRect pc = ClientArea(p);
+    TPoint pClient{cOff.X - c->Rect.Left, cOff.Y - c->Rect.Top};  // the parent's client origin
+    TRect clientOnTop = Bounds(pClient.X, pClient.Y, pc.Width(), pc.Height());
+    cairo_region_intersect(rgn.get(), MakeRegion(clientOnTop).get());
+    for (HWND h : p->Children) {
+      if (h == c->Handle) break;
+      TWndRec* s = Find(h);
+      if (!s || !(s->Style & WS_VISIBLE)) continue;
+      TRect sr = s->Rect;
+      sr.Offset(pClient.X, pClient.Y);
+      cairo_region_subtract(rgn.get(), MakeRegion(sr).get());
+    }
+    cOff = TPoint{pClient.X - pc.Left, pClient.Y - pc.Top};
+    c = p;
+  }
+  cairo_region_intersect(rgn.get(), MakeRegion(WindowArea(top)).get());
+  TRect rc = ClientArea(r);
+  if (client && (r->Style & WS_CLIPCHILDREN))
+    for (HWND h : r->Children) {
+      TWndRec* ch = Find(h);
+      if (!ch || !(ch->Style & WS_VISIBLE)) continue;
+      TRect cr = ch->Rect;
+      cr.Offset(off.X + rc.Left, off.Y + rc.Top);
+      cairo_region_subtract(rgn.get(), MakeRegion(cr).get());
+    }
+  if (origin) *origin = client ? TPoint{off.X + rc.Left, off.Y + rc.Top} : off;
+  return rgn;
+}
+
+cairo_surface_t* EnsureSurface(TWndRec* top) {
+  Integer w = std::max(1, top->Rect.Width()), h = std::max(1, top->Rect.Height());
+  if (top->Surface && cairo_image_surface_get_width(top->Surface) == w &&
+      cairo_image_surface_get_height(top->Surface) == h)
+    return top->Surface;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  if (top->Surface) {
+    cairo_set_source_surface(cr, top->Surface, 0, 0);
+    cairo_paint(cr);
+    cairo_surface_destroy(top->Surface);
+  }
+  cairo_destroy(cr);
+  top->Surface = s;
+  return s;
+}
+
+void MarkDirty(TWndRec* r) {
+  r->NeedsPaint = true;
+  State().Dirty.insert(r->Handle);
+}
+
+void InvalidateLocked(TWndRec* r, const cairo_region_t* area, bool erase, bool children) {
+  // Hidden windows (or under a hidden parent, or with redraw off) collect nothing: showing
+  // them paints them whole.
+  if (!Shown(r)) return;
+  TRect client = Rect(0, 0, ClientArea(r).Width(), ClientArea(r).Height());
+  RegionPtr add = MakeRegion(client);
+  if (area) cairo_region_intersect(add.get(), area);
+  if (cairo_region_is_empty(add.get()) && !client.IsEmpty()) return;
+  if (!r->Update) r->Update = cairo_region_create();
+  cairo_region_union(r->Update, add.get());
+  r->EraseBackground = r->EraseBackground || erase;
+  MarkDirty(r);
+  if (!children || (r->Style & WS_CLIPCHILDREN)) return;
+  // Children under the area are painted over by the parent: they paint again.
+  for (HWND h : r->Children) {
+    TWndRec* c = Find(h);
+    if (!c || !(c->Style & WS_VISIBLE)) continue;
+    RegionPtr sub = RegionPtr(cairo_region_copy(add.get()), cairo_region_destroy);
+    TRect cc = ClientArea(c);
+    cairo_region_translate(sub.get(), -(c->Rect.Left + cc.Left), -(c->Rect.Top + cc.Top));
+    if (!cairo_region_is_empty(sub.get())) InvalidateLocked(c, sub.get(), erase, true);
+  }
+}
+
+bool HasFrame(const TWndRec* r) { return !(ClientArea(r) == WindowArea(r)); }
+
+void InvalidateFrameLocked(TWndRec* r) {
+  if (!Shown(r) || !HasFrame(r)) return;
+  r->NcPaint = true;
+  MarkDirty(r);
+}
+
+TScrollBarRec* Bar(TWndRec* r, Integer bar) { return bar == SB_HORZ || bar == SB_VERT ? &r->Scroll[bar] : nullptr; }
+
+void Present(HWND top, cairo_surface_t* surface, const TRect& area) {
+  if (surface && !area.IsEmpty()) GuiBackend().Present(top, surface, area);
+}
+
+// --- Scroll bar geometry ---
+
+struct TBarLayout {
+  TRect Rect;  // window coordinates
+  bool Vertical = true;
+  Integer Length = 0, Arrow = 0, ThumbStart = 0, ThumbEnd = 0;  // along the bar, from its start
+  bool HasThumb = false;
+  Integer Span = 0, Travel = 0;  // positions the thumb covers; pixels it moves over
+};
+
+TBarLayout LayoutBar(TWndRec* r, Integer bar) {
+  TBarLayout l;
+  TRect c = ClientArea(r);
+  l.Vertical = bar == SB_VERT;
+  if (l.Vertical)
+    l.Rect = Rect(c.Right, c.Top, c.Right + GetSystemMetrics(SM_CXVSCROLL), c.Bottom);
+  else
+    l.Rect = Rect(c.Left, c.Bottom, c.Right, c.Bottom + GetSystemMetrics(SM_CYHSCROLL));
+  const TScrollBarRec& sb = r->Scroll[bar];
+  l.Length = l.Vertical ? l.Rect.Height() : l.Rect.Width();
+  Integer thick = l.Vertical ? l.Rect.Width() : l.Rect.Height();
+  l.Arrow = std::min(thick, l.Length / 2);
+  Integer track = l.Length - 2 * l.Arrow;
+  Integer range = sb.Max - sb.Min + 1;
+  Integer thumb = sb.Page > 0 ? std::max(MulDiv(track, sb.Page, std::max(range, 1)), GetSystemMetrics(SM_CYVTHUMB) / 2)
+                              : GetSystemMetrics(SM_CYVTHUMB);
+  l.Span = sb.Max - std::max(sb.Page - 1, 0) - sb.Min;
+  l.HasThumb = range > 1 && l.Span > 0 && thumb < track;
+  l.ThumbStart = l.ThumbEnd = l.Arrow;
+  if (l.HasThumb) {
+    l.Travel = track - thumb;
+    Integer pos = (sb.Tracking ? sb.TrackPos : sb.Pos) - sb.Min;
+    l.ThumbStart = l.Arrow + MulDiv(l.Travel, std::clamp(pos, 0, l.Span), l.Span);
+    l.ThumbEnd = l.ThumbStart + thumb;
+  }
+  return l;
+}
+
+bool BarShown(const TWndRec* r, Integer bar) { return r->Style & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL); }
+
+// The part of a bar under a point along it: an SB_ code, or SB_THUMBTRACK for the thumb.
+UINT BarPart(const TBarLayout& l, Integer at) {
+  if (at < l.Arrow) return SB_LINEUP;
+  if (at >= l.Length - l.Arrow) return SB_LINEDOWN;
+  if (!l.HasThumb) return SB_ENDSCROLL;
+  if (at < l.ThumbStart) return SB_PAGEUP;
+  if (at < l.ThumbEnd) return SB_THUMBTRACK;
+  return SB_PAGEDOWN;
+}
+
+// The bar being tracked while the button is down on it.
+struct TTracking {
+  HWND Wnd = 0;
+  Integer Bar = 0;
+  UINT Part = SB_ENDSCROLL;
+  Integer Grab = 0;  // the point's distance from the thumb's start
+} gTrack;
+
+TPoint ToWindow(TWndRec* r, const TPoint& screen) {
+  TRect wr = ScreenWindowRect(r);
+  return TPoint{screen.X - wr.Left, screen.Y - wr.Top};
+}
+
+void DrawScrollBar(HDC dc, const TBarLayout& l, bool enabled) {
+  TRect a1 = l.Vertical ? Bounds(l.Rect.Left, l.Rect.Top, l.Rect.Width(), l.Arrow)
+                        : Bounds(l.Rect.Left, l.Rect.Top, l.Arrow, l.Rect.Height());
+  TRect a2 = l.Vertical ? Rect(l.Rect.Left, l.Rect.Bottom - l.Arrow, l.Rect.Right, l.Rect.Bottom)
+                        : Rect(l.Rect.Right - l.Arrow, l.Rect.Top, l.Rect.Right, l.Rect.Bottom);
+  TRect track = l.Vertical ? Rect(l.Rect.Left, a1.Bottom, l.Rect.Right, a2.Top) : Rect(a1.Right, l.Rect.Top, a2.Left, l.Rect.Bottom);
+  HBRUSH trackBrush = CreateSolidBrush(GetSysColor(0));  // COLOR_SCROLLBAR
+  FillRect(dc, track, trackBrush);
+  DeleteObject(trackBrush);
+  UINT state = enabled && l.HasThumb ? 0 : DFCS_INACTIVE;
+  DrawFrameControl(dc, a1, DFC_SCROLL, (l.Vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | state);
+  DrawFrameControl(dc, a2, DFC_SCROLL, (l.Vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | state);
+  if (enabled && l.HasThumb) {
+    TRect thumb = l.Vertical ? Rect(l.Rect.Left, l.Rect.Top + l.ThumbStart, l.Rect.Right, l.Rect.Top + l.ThumbEnd)
+                             : Rect(l.Rect.Left + l.ThumbStart, l.Rect.Top, l.Rect.Left + l.ThumbEnd, l.Rect.Bottom);
+    HBRUSH face = CreateSolidBrush(GetSysColor(15));  // COLOR_BTNFACE
+    FillRect(dc, thumb, face);
+    DeleteObject(face);
+    DrawEdge(dc, thumb, EDGE_RAISED, BF_RECT);
+  }
+}
+
+}  // namespace
+
+TRect ClientArea(const TWndRec* r) { return r->ClientKnown ? r->Client : WindowArea(r); }
+
+TRect ScreenWindowRect(TWndRec* r) {
+  TRect rc = r->Rect;
+  for (HWND p = r->Parent; p && p != HWND_MESSAGE && (r->Style & WS_CHILD);) {
+    TWndRec* pr = Find(p);
+    if (!pr) break;
+    TRect pc = ClientArea(pr);
+    rc.Offset(pr->Rect.Left + pc.Left, pr->Rect.Top + pc.Top);
+    if (!(pr->Style & WS_CHILD)) break;
+    p = pr->Parent;
+  }
+  return rc;
+}
+
+// The frame the styles ask for, as DefWindowProc computes it on WM_NCCALCSIZE.
+TRect DefaultClientRect(Cardinal style, Cardinal exStyle, const TRect& window) {
+  TRect c = window;
+  auto inset = [&](Integer x, Integer y) { c = Rect(c.Left + x, c.Top + y, c.Right - x, c.Bottom - y); };
+  if (!(style & WS_CHILD)) {
+    if (style & WS_THICKFRAME)
+      inset(GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME));
+    else if (style & (WS_BORDER | WS_DLGFRAME))
+      inset(GetSystemMetrics(SM_CXDLGFRAME), GetSystemMetrics(SM_CYDLGFRAME));
+    if ((style & WS_CAPTION) == WS_CAPTION)
+      c.Top += GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+  } else {
+    if (style & WS_BORDER) inset(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
+    if (exStyle & WS_EX_CLIENTEDGE) inset(GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE));
+  }
+  if (style & WS_VSCROLL) c.Right -= GetSystemMetrics(SM_CXVSCROLL);
+  if (style & WS_HSCROLL) c.Bottom -= GetSystemMetrics(SM_CYHSCROLL);
+  c.Right = std::max(c.Left, std::min(c.Right, window.Right));
+  c.Bottom = std::max(c.Top, std::min(c.Bottom, window.Bottom));
+  c.Left = std::min(c.Left, c.Right);
+  c.Top = std::min(c.Top, c.Bottom);
+  return c;
+}
+
+bool RecalcClientArea(HWND wnd) {
+  NCCALCSIZE_PARAMS p;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return false;
+    p.rgrc[0] = p.rgrc[1] = r->Rect;
+  }
+  SendMessage(wnd, WM_NCCALCSIZE, 1, reinterpret_cast<LPARAM>(&p));
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return false;
+  TRect c = p.rgrc[0];
+  c.Offset(-r->Rect.Left, -r->Rect.Top);
+  c = IntersectRect(c, WindowArea(r));
+  bool changed = !r->ClientKnown || c.Width() != r->Client.Width() || c.Height() != r->Client.Height();
+  r->Client = c;
+  r->ClientKnown = true;
+  return changed;
+}
+
+void InvalidateAfterMove(HWND wnd, const TRect& oldRect, bool wasVisible) {
+  auto& s = State();
+  std::lock_guard g(s.Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return;
+  bool visible = r->Style & WS_VISIBLE;
+  if (visible) {
+    // It lies elsewhere on the surface now (or shows again): all of it paints again.
+    std::vector<TWndRec*> stack{r};
+    while (!stack.empty()) {
+      TWndRec* c = stack.back();
+      stack.pop_back();
+      InvalidateLocked(c, nullptr, true, false);
+      InvalidateFrameLocked(c);
+      for (HWND h : c->Children)
+        if (TWndRec* ch = Find(h)) stack.push_back(ch);
+    }
+  }
+  if (IsTop(r) || r->Parent == HWND_MESSAGE) return;
+  // What the window covered and now covers in the parent paints again.
+  if (TWndRec* p = Find(r->Parent)) {
+    RegionPtr area = EmptyRegion();
+    if (wasVisible) cairo_region_union(area.get(), MakeRegion(oldRect).get());
+    if (visible) cairo_region_union(area.get(), MakeRegion(r->Rect).get());
+    if (!cairo_region_is_empty(area.get())) {
+      // Siblings below are painted over too.
+      bool saved = r->Redraw;
+      r->Redraw = false;  // itself is already done
+      InvalidateLocked(p, area.get(), true, true);
+      r->Redraw = saved;
+    }
+  }
+}
+
+}  // namespace pm_win
+
+using namespace pm_win;
+
+// --- Invalidation ---
+
+bool InvalidateRect(HWND wnd, const TRect* rect, bool erase) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return false;
+  if (rect) {
+    RegionPtr area = MakeRegion(*rect);
+    InvalidateLocked(r, area.get(), erase, true);
+  } else {
+    InvalidateLocked(r, nullptr, erase, true);
+  }
+  return true;
+}
+
+bool InvalidateRgn(HWND wnd, HRGN rgn, bool erase) {
+  if (!rgn) return InvalidateRect(wnd, nullptr, erase);
+  // The GDI layer's regions are opaque here: their box is invalidated.
+  TRect box;
+  if (GetRgnBox(rgn, &box) == NULLREGION) return IsWindow(wnd);
+  return InvalidateRect(wnd, &box, erase);
+}
+
+bool ValidateRect(HWND wnd, const TRect* rect) {
+  auto& s = State();
+  std::lock_guard g(s.Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return false;
+  if (rect && r->Update) {
+    cairo_region_subtract(r->Update, MakeRegion(*rect).get());
+    if (!cairo_region_is_empty(r->Update)) return true;
+  }
+  if (r->Update) cairo_region_destroy(r->Update);
+  r->Update = nullptr;
+  r->NeedsPaint = false;
+  r->EraseBackground = false;
+  if (!r->NcPaint) s.Dirty.erase(wnd);
+  return true;
+}
+
+bool GetUpdateRect(HWND wnd, TRect* rect, bool erase) {
+  bool needs, doErase;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return false;
+    if (rect) *rect = Extents(r->Update);
+    needs = r->NeedsPaint;
+    doErase = erase && needs && r->EraseBackground;
+  }
+  if (doErase) {
+    HDC dc = GetDC(wnd);
+    {
+      std::lock_guard g(State().Lock);
+      if (TWndRec* r = Find(wnd)) {
+        r->EraseBackground = false;
+        TRect box = Extents(r->Update);
+        IntersectClipRect(dc, box.Left, box.Top, box.Right, box.Bottom);
+      }
+    }
+    SendMessage(wnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    ReleaseDC(wnd, dc);
+  }
+  return needs;
+}
+
+Integer GetUpdateRgn(HWND wnd, HRGN rgn, bool erase) {
+  TRect rc;
+  if (!GetUpdateRect(wnd, &rc, erase)) {
+    if (rgn) SetRectRgn(rgn, 0, 0, 0, 0);
+    return NULLREGION;
+  }
+  if (rgn) SetRectRgn(rgn, rc.Left, rc.Top, rc.Right, rc.Bottom);
+  return rc.IsEmpty() ? NULLREGION : SIMPLEREGION;
+}
+
+bool UpdateWindow(HWND wnd) {
+  bool needs;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return false;
+    needs = r->NeedsPaint || r->NcPaint;
+  }
+  if (needs) SendMessage(wnd, WM_PAINT, 0, 0);
+  return true;
+}
+
+bool RedrawWindow(HWND wnd, const TRect* rect, HRGN region, UINT flags) {
+  TRect regionBox;
+  if (region && !rect && GetRgnBox(region, &regionBox) != ERROR) rect = &regionBox;
+  std::vector<HWND> targets;
+  {
+    auto& s = State();
+    std::lock_guard g(s.Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return false;
+    s.RedrawLog.push_back(TRedrawRecord{wnd, rect != nullptr, rect ? *rect : TRect{}, flags});
+    bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(r->Style & WS_CLIPCHILDREN));
+    std::vector<TWndRec*> stack{r};
+    while (!stack.empty()) {
+      TWndRec* c = stack.back();
+      stack.pop_back();
+      targets.push_back(c->Handle);
+      if (children || c == r)
+        for (auto it = c->Children.rbegin(); it != c->Children.rend(); ++it)
+          if (TWndRec* ch = Find(*it); ch && (children || flags & RDW_ALLCHILDREN)) stack.push_back(ch);
+      if (!children) break;
+    }
+    for (HWND h : targets) {
+      TWndRec* c = Find(h);
+      RegionPtr area = MakeRegion(h == wnd && rect ? *rect : Rect(0, 0, ClientArea(c).Width(), ClientArea(c).Height()));
+      if (flags & RDW_INVALIDATE) {
+        InvalidateLocked(c, area.get(), (flags & RDW_ERASE) != 0, false);
+        if (flags & RDW_FRAME) InvalidateFrameLocked(c);
+      }
+      if (flags & RDW_INTERNALPAINT) MarkDirty(c);
+      if (flags & RDW_NOERASE) c->EraseBackground = false;
+    }
+  }
+  if (flags & RDW_VALIDATE)
+    for (HWND h : targets) {
+      ValidateRect(h, h == wnd ? rect : nullptr);
+      std::lock_guard g(State().Lock);
+      if (TWndRec* c = Find(h); c && (flags & RDW_NOFRAME)) c->NcPaint = false;
+    }
+  if (flags & (RDW_UPDATENOW | RDW_ERASENOW))
+    for (HWND h : targets) UpdateWindow(h);
+  return true;
+}
+
+// --- The paint cycle ---
+
+HDC BeginPaint(HWND wnd, PAINTSTRUCT* ps) {
+  if (!ps) return nullptr;
+  *ps = PAINTSTRUCT{};
+  bool nc = false;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return nullptr;
+    nc = r->NcPaint;
+    r->NcPaint = false;
+  }
+  if (nc) SendMessage(wnd, WM_NCPAINT, 1, 0);
+  bool erase = false;
+  cairo_surface_t* surface = nullptr;
+  TPoint origin;
+  RegionPtr clip = EmptyRegion();
+  {
+    auto& s = State();
+    std::lock_guard g(s.Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return nullptr;
+    RegionPtr update = r->Update ? RegionPtr(r->Update, cairo_region_destroy) : EmptyRegion();
+    r->Update = nullptr;
+    erase = r->EraseBackground;
+    r->EraseBackground = false;
+    r->NeedsPaint = false;
+    if (!r->NcPaint) s.Dirty.erase(wnd);
+    ps->rcPaint = Extents(update.get());
+    TPoint o;
+    TWndRec* top = TopOf(r, &o);
+    if (top) {
+      RegionPtr vis = VisibleRegion(r, true, &origin);
+      cairo_region_translate(update.get(), origin.X, origin.Y);
+      cairo_region_intersect(update.get(), vis.get());
+      clip = std::move(update);
+      surface = EnsureSurface(top);
+      ps->Top = top->Handle;
+      ps->Device = Extents(clip.get());
+    }
+  }
+  ps->hdc = surface ? CreateSurfaceDC(surface, origin, clip.get()) : CreateCompatibleDC(nullptr);
+  if (erase) ps->fErase = SendMessage(wnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) == 0;
+  return ps->hdc;
+}
+
+bool EndPaint(HWND, const PAINTSTRUCT* ps) {
+  if (!ps || !ps->hdc) return false;
+  DeleteDC(ps->hdc);
+  cairo_surface_t* surface = nullptr;
+  {
+    std::lock_guard g(State().Lock);
+    if (TWndRec* top = Find(ps->Top)) surface = top->Surface;
+  }
+  Present(ps->Top, surface, ps->Device);
+  return true;
+}
+
+namespace {
+HDC WindowDC(HWND wnd, bool client) {
+  cairo_surface_t* surface = nullptr;
+  TPoint origin;
+  RegionPtr clip = EmptyRegion();
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return nullptr;
+    if (TWndRec* top = TopOf(r, nullptr)) {
+      clip = VisibleRegion(r, client, &origin);
+      surface = EnsureSurface(top);
+    }
+  }
+  return surface ? CreateSurfaceDC(surface, origin, clip.get()) : CreateCompatibleDC(nullptr);
+}
+}  // namespace
+
+HDC GetDC(HWND wnd) { return wnd ? WindowDC(wnd, true) : CreateCompatibleDC(nullptr); }
+HDC GetWindowDC(HWND wnd) { return wnd ? WindowDC(wnd, false) : CreateCompatibleDC(nullptr); }
+
+Integer ReleaseDC(HWND wnd, HDC dc) {
+  if (!dc) return 0;
+  DeleteDC(dc);
+  HWND topWnd = 0;
+  cairo_surface_t* surface = nullptr;
+  TRect area;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return 1;
+    if (TWndRec* top = TopOf(r, nullptr)) {
+      topWnd = top->Handle, surface = top->Surface;
+      area = Extents(VisibleRegion(r, false, nullptr).get());
+    }
+  }
+  Present(topWnd, surface, area);
+  return 1;
+}
+
+_cairo_surface* GetWindowSurface(HWND wnd) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  return r && IsTop(r) ? EnsureSurface(r) : nullptr;
+}
+
+Integer ScrollWindowEx(HWND wnd, Integer dx, Integer dy, const TRect* scroll, const TRect* clip, HRGN update,
+                       TRect* updateRect, UINT flags) {
+  TRect exposed;
+  std::vector<std::pair<HWND, TRect>> moves;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return ERROR;
+    TRect client = Rect(0, 0, ClientArea(r).Width(), ClientArea(r).Height());
+    TRect src = scroll ? IntersectRect(*scroll, client) : client;
+    TRect bound = clip ? IntersectRect(*clip, client) : client;
+    TRect dst = src;
+    dst.Offset(dx, dy);
+    dst = IntersectRect(dst, bound);
+    TPoint origin;
+    TWndRec* top = TopOf(r, nullptr);
+    RegionPtr vis = VisibleRegion(r, true, &origin);
+    if (top && !dst.IsEmpty()) {
+      // Pixels move inside what shows of the window.
+      cairo_surface_t* s = EnsureSurface(top);
+      cairo_surface_t* copy = cairo_surface_create_similar_image(s, CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(s),
+                                                                 cairo_image_surface_get_height(s));
+      cairo_t* cc = cairo_create(copy);
+      cairo_set_source_surface(cc, s, 0, 0);
+      cairo_paint(cc);
+      cairo_destroy(cc);
+      cairo_t* cr = cairo_create(s);
+      TRect d = dst;
+      d.Offset(origin.X, origin.Y);
+      RegionPtr area = MakeRegion(d);
+      cairo_region_intersect(area.get(), vis.get());
+      for (Integer i = 0, n = cairo_region_num_rectangles(area.get()); i < n; ++i) {
+        cairo_rectangle_int_t rr;
+        cairo_region_get_rectangle(area.get(), i, &rr);
+        cairo_rectangle(cr, rr.x, rr.y, rr.width, rr.height);
+      }
+      cairo_clip(cr);
+      cairo_set_source_surface(cr, copy, dx, dy);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_paint(cr);
+      cairo_destroy(cr);
+      cairo_surface_destroy(copy);
+    }
+    // What the move uncovered inside the bound.
+    RegionPtr uncovered = MakeRegion(IntersectRect(src, bound));
+    cairo_region_subtract(uncovered.get(), MakeRegion(dst).get());
+    exposed = Extents(uncovered.get());
+    // What waited for paint moves along.
+    if (r->Update && !scroll) cairo_region_translate(r->Update, dx, dy);
+    if (flags & SW_INVALIDATE) InvalidateLocked(r, uncovered.get(), (flags & SW_ERASE) != 0, true);
+    if (flags & SW_SCROLLCHILDREN)
+      for (HWND h : r->Children)
+        if (TWndRec* c = Find(h)) {
+          TRect nr = c->Rect;
+          nr.Offset(dx, dy);
+          moves.emplace_back(h, nr);
+        }
+  }
+  for (auto& [h, nr] : moves) SetWindowPos(h, 0, nr.Left, nr.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (updateRect) *updateRect = exposed;
+  if (update) SetRectRgn(update, exposed.Left, exposed.Top, exposed.Right, exposed.Bottom);
+  return exposed.IsEmpty() ? NULLREGION : SIMPLEREGION;
+}
+
+// --- Scroll bars ---
+
+Integer SetScrollInfo(HWND wnd, Integer bar, const SCROLLINFO* info, bool redraw) {
+  if (!info) return 0;
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  TScrollBarRec* sb = r ? Bar(r, bar) : nullptr;
+  if (!sb) return 0;
+  if (info->fMask & SIF_RANGE) sb->Min = info->nMin, sb->Max = std::max(info->nMin, info->nMax);
+  if (info->fMask & SIF_PAGE) sb->Page = static_cast<Integer>(info->nPage);
+  if (info->fMask & SIF_POS) sb->Pos = info->nPos;
+  // The page fits the range, the position the page's last place.
+  sb->Page = std::clamp(sb->Page, 0, sb->Max - sb->Min + 1);
+  sb->Pos = std::clamp(sb->Pos, sb->Min, std::max(sb->Min, sb->Max - std::max(sb->Page - 1, 0)));
+  if (!sb->Tracking) sb->TrackPos = sb->Pos;
+  if (redraw) InvalidateFrameLocked(r);
+  return sb->Pos;
+}
+
+bool GetScrollInfo(HWND wnd, Integer bar, SCROLLINFO* info) {
+  if (!info) return false;
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  TScrollBarRec* sb = r ? Bar(r, bar) : nullptr;
+  if (!sb) return false;
+  if (info->fMask & SIF_RANGE) info->nMin = sb->Min, info->nMax = sb->Max;
+  if (info->fMask & SIF_PAGE) info->nPage = static_cast<UINT>(sb->Page);
+  if (info->fMask & SIF_POS) info->nPos = sb->Pos;
+  if (info->fMask & SIF_TRACKPOS) info->nTrackPos = sb->Tracking ? sb->TrackPos : sb->Pos;
+  return true;
+}
+
+Integer SetScrollPos(HWND wnd, Integer bar, Integer pos, bool redraw) {
+  Integer old = GetScrollPos(wnd, bar);
+  SCROLLINFO si;
+  si.fMask = SIF_POS;
+  si.nPos = pos;
+  SetScrollInfo(wnd, bar, &si, redraw);
+  return old;
+}
+
+Integer GetScrollPos(HWND wnd, Integer bar) {
+  SCROLLINFO si;
+  si.fMask = SIF_POS;
+  return GetScrollInfo(wnd, bar, &si) ? si.nPos : 0;
+}
+
+bool SetScrollRange(HWND wnd, Integer bar, Integer minPos, Integer maxPos, bool redraw) {
+  SCROLLINFO si;
+  si.fMask = SIF_RANGE;
+  si.nMin = minPos, si.nMax = maxPos;
+  SetScrollInfo(wnd, bar, &si, redraw);
+  return IsWindow(wnd);
+}
+
+bool ShowScrollBar(HWND wnd, Integer bar, bool show) {
+  Cardinal bits = bar == SB_HORZ ? WS_HSCROLL : bar == SB_VERT ? WS_VSCROLL : bar == SB_BOTH ? WS_HSCROLL | WS_VSCROLL : 0;
+  if (!bits || !IsWindow(wnd)) return false;
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(wnd, GWL_STYLE));
+  Cardinal next = show ? (style | bits) : (style & ~bits);
+  if (next == style) return true;
+  SetWindowLong(wnd, GWL_STYLE, static_cast<NativeInt>(next));
+  SetWindowPos(wnd, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  return true;
+}
+
+bool GetScrollBarInfo(HWND wnd, Integer object, SCROLLBARINFO* info) {
+  Integer bar = object == OBJID_VSCROLL ? SB_VERT : object == OBJID_HSCROLL ? SB_HORZ : -1;
+  if (!info || bar < 0) return false;
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return false;
+  TBarLayout l = LayoutBar(r, bar);
+  TRect wr = ScreenWindowRect(r);
+  *info = SCROLLBARINFO{};
+  info->rcScrollBar = l.Rect;
+  info->rcScrollBar.Offset(wr.Left, wr.Top);
+  info->dxyLineButton = l.Arrow;
+  info->xyThumbTop = l.ThumbStart;
+  info->xyThumbBottom = l.ThumbEnd;
+  if (!BarShown(r, bar)) info->rgstate[0] |= STATE_SYSTEM_INVISIBLE;
+  if (!l.HasThumb || (r->Style & WS_DISABLED)) info->rgstate[0] |= STATE_SYSTEM_UNAVAILABLE;
+  return true;
+}
+
+namespace {
+void SendScroll(HWND wnd, Integer bar, UINT code, Integer pos) {
+  SendMessage(wnd, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, MakeWParam(static_cast<Integer>(code), pos), 0);
+}
+}  // namespace
+
+bool ScrollBarTrackInput(HWND wnd, UINT msg, const TPoint& screen) {
+  if (!gTrack.Wnd || (wnd && wnd != gTrack.Wnd)) return false;
+  HWND target = gTrack.Wnd;
+  Integer bar = gTrack.Bar;
+  if (msg == WM_MOUSEMOVE && gTrack.Part == SB_THUMBTRACK) {
+    Integer pos;
+    {
+      std::lock_guard g(State().Lock);
+      TWndRec* r = Find(target);
+      if (!r) return true;
+      TBarLayout l = LayoutBar(r, bar);
+      TPoint p = ToWindow(r, screen);
+      Integer at = (l.Vertical ? p.Y - l.Rect.Top : p.X - l.Rect.Left) - gTrack.Grab - l.Arrow;
+      TScrollBarRec& sb = r->Scroll[bar];
+      pos = sb.Min + (l.Travel > 0 ? MulDiv(std::clamp(at, 0, l.Travel), l.Span, l.Travel) : 0);
+      if (pos == sb.TrackPos) return true;
+      sb.TrackPos = pos;
+      InvalidateFrameLocked(r);
+    }
+    SendScroll(target, bar, SB_THUMBTRACK, pos);
+  } else if (msg == WM_LBUTTONUP) {
+    UINT part = gTrack.Part;
+    gTrack = TTracking{};
+    Integer pos = 0;
+    {
+      std::lock_guard g(State().Lock);
+      if (TWndRec* r = Find(target)) {
+        pos = r->Scroll[bar].TrackPos;
+        r->Scroll[bar].Tracking = false;
+        InvalidateFrameLocked(r);
+      }
+    }
+    if (part == SB_THUMBTRACK) SendScroll(target, bar, SB_THUMBPOSITION, pos);
+    SendScroll(target, bar, SB_ENDSCROLL, 0);
+  }
+  return true;
+}
+
+// --- Metrics ---
+
+Integer GetSystemMetrics(Integer index) {
+  struct Entry {
+    Integer Index, Value;
+    bool Scaled;
+  };
+  static const Entry table[] = {
+      {SM_CXVSCROLL, 17, true},  {SM_CYHSCROLL, 17, true},  {SM_CYCAPTION, 23, true}, {SM_CXBORDER, 1, false},
+      {SM_CYBORDER, 1, false},   {SM_CXDLGFRAME, 3, true},  {SM_CYDLGFRAME, 3, true}, {SM_CYVTHUMB, 17, true},
+      {SM_CXHTHUMB, 17, true},   {SM_CXICON, 32, true},     {SM_CYICON, 32, true},    {SM_CYMENU, 20, true},
+      {SM_CYVSCROLL, 17, true},  {SM_CXHSCROLL, 17, true},  {SM_CXFRAME, 8, true},    {SM_CYFRAME, 8, true},
+      {SM_CXEDGE, 2, true},      {SM_CYEDGE, 2, true},      {SM_CXSMICON, 16, true},  {SM_CYSMICON, 16, true},
+      {SM_CYSMCAPTION, 17, true},
+  };
+  if (index == SM_CXSCREEN || index == SM_CYSCREEN) {
+    for (const TMonitorInfo& m : GuiBackend().Monitors())
+      if (m.Primary) return index == SM_CXSCREEN ? m.Bounds.Width() : m.Bounds.Height();
+    return 0;
+  }
+  for (const Entry& e : table)
+    if (e.Index == index) return e.Scaled ? MulDiv(e.Value, GuiBackend().ScreenPixelsPerInch(), 96) : e.Value;
+  return 0;
+}
+
+// --- DefWindowProc's share: the frame ---
+
+LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_NCCALCSIZE: {
+      auto* p = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
+      if (!p) return 0;
+      Cardinal style, ex;
+      TRect frame;
+      {
+        std::lock_guard g(State().Lock);
+        TWndRec* r = Find(wnd);
+        if (!r) return 0;
+        style = r->Style, ex = r->ExStyle, frame = r->Frame;
+      }
+      if (frame == TRect{}) {
+        p->rgrc[0] = DefaultClientRect(style, ex, p->rgrc[0]);
+      } else {
+        // A frame set by its owner (a form's caption and borders) stands for the styles'.
+        TRect w = p->rgrc[0];
+        TRect c = Rect(w.Left + frame.Left, w.Top + frame.Top, w.Right - frame.Right, w.Bottom - frame.Bottom);
+        c = DefaultClientRect(style & (WS_VSCROLL | WS_HSCROLL) | WS_CHILD, 0, c);
+        p->rgrc[0] = Rect(c.Left, c.Top, std::max(c.Left, c.Right), std::max(c.Top, c.Bottom));
+      }
+      return 0;
+    }
+    case WM_NCHITTEST: {
+      std::lock_guard g(State().Lock);
+      TWndRec* r = Find(wnd);
+      if (!r) return HTNOWHERE;
+      TPoint p = ToWindow(r, TPoint{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)});
+      if (!WindowArea(r).Contains(p)) return HTNOWHERE;
+      TRect c = ClientArea(r);
+      if (c.Contains(p)) return HTCLIENT;
+      if (BarShown(r, SB_VERT) && LayoutBar(r, SB_VERT).Rect.Contains(p)) return HTVSCROLL;
+      if (BarShown(r, SB_HORZ) && LayoutBar(r, SB_HORZ).Rect.Contains(p)) return HTHSCROLL;
+      // The caption band: above the client area, inside the side borders.
+      if (IsTop(r) && p.Y < c.Top && p.Y >= c.Left && p.X >= c.Left && p.X < c.Right) return HTCAPTION;
+      return HTBORDER;
+    }
+    case WM_NCLBUTTONDOWN: {
+      if (wParam != static_cast<WPARAM>(HTVSCROLL) && wParam != static_cast<WPARAM>(HTHSCROLL)) return 0;
+      Integer bar = wParam == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : SB_HORZ;
+      UINT part;
+      Integer pos = 0;
+      {
+        std::lock_guard g(State().Lock);
+        TWndRec* r = Find(wnd);
+        if (!r || (r->Style & WS_DISABLED)) return 0;
+        TBarLayout l = LayoutBar(r, bar);
+        TPoint p = ToWindow(r, TPoint{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)});
+        Integer at = l.Vertical ? p.Y - l.Rect.Top : p.X - l.Rect.Left;
+        part = BarPart(l, at);
+        if (part == SB_ENDSCROLL) return 0;
+        gTrack = TTracking{wnd, bar, part, at - l.ThumbStart};
+        TScrollBarRec& sb = r->Scroll[bar];
+        if (part == SB_THUMBTRACK) {
+          sb.Tracking = true;
+          sb.TrackPos = sb.Pos;
+          pos = sb.Pos;
+        }
+        InvalidateFrameLocked(r);
+      }
+      // The thumb speaks once it moves.
+      if (part != SB_THUMBTRACK) SendScroll(wnd, bar, part, pos);
+      return 0;
+    }
+    case WM_NCPAINT: {
+      TBarLayout bars[2];
+      bool shown[2] = {false, false};
+      TRect client, window;
+      Cardinal style, ex;
+      bool top, enabled;
+      {
+        std::lock_guard g(State().Lock);
+        TWndRec* r = Find(wnd);
+        if (!r) return 0;
+        client = ClientArea(r), window = WindowArea(r);
+        style = r->Style, ex = r->ExStyle, top = IsTop(r), enabled = !(r->Style & WS_DISABLED);
+        for (Integer b : {SB_HORZ, SB_VERT})
+          if ((shown[b] = BarShown(r, b))) bars[b] = LayoutBar(r, b);
+      }
+      if (client == window) return 0;
+      HDC dc = GetWindowDC(wnd);
+      ExcludeClipRect(dc, client.Left, client.Top, client.Right, client.Bottom);
+      HBRUSH face = CreateSolidBrush(GetSysColor(15));  // COLOR_BTNFACE
+      TRect edge = window;
+      if (top) {
+        FillRect(dc, window, face);
+        if ((style & WS_CAPTION) == WS_CAPTION) {
+          HBRUSH caption = CreateSolidBrush(GetSysColor(2));  // COLOR_ACTIVECAPTION
+          Integer f = (style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) : GetSystemMetrics(SM_CXDLGFRAME);
+          FillRect(dc, Rect(f, f, window.Right - f, client.Top), caption);
+          DeleteObject(caption);
+        }
+      } else {
+        if (style & WS_BORDER) {
+          HBRUSH frame = CreateSolidBrush(GetSysColor(6));  // COLOR_WINDOWFRAME
+          FrameRect(dc, edge, frame);
+          DeleteObject(frame);
+          edge = Rect(edge.Left + 1, edge.Top + 1, edge.Right - 1, edge.Bottom - 1);
+        }
+        if (ex & WS_EX_CLIENTEDGE) DrawEdge(dc, edge, EDGE_SUNKEN, BF_RECT);
+      }
+      for (Integer b : {SB_HORZ, SB_VERT})
+        if (shown[b]) DrawScrollBar(dc, bars[b], enabled);
+      if (shown[SB_HORZ] && shown[SB_VERT])
+        FillRect(dc, Rect(bars[SB_VERT].Rect.Left, bars[SB_HORZ].Rect.Top, bars[SB_VERT].Rect.Right, bars[SB_HORZ].Rect.Bottom),
+                 face);
+      DeleteObject(face);
+      ReleaseDC(wnd, dc);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}

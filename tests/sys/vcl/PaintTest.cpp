@@ -1,0 +1,295 @@
+#include <cairo.h>
+
+#include <filesystem>
+
+#include "FormsFixture.h"
+#include "sys/system/MessageMap.h"
+#include "sys/system/Strings.h"
+
+namespace {
+
+std::vector<String> gPaint;
+
+String RectText(const TRect& r) {
+  return u"(" + IntToStr(r.Left) + u"," + IntToStr(r.Top) + u"," + IntToStr(r.Right) + u"," + IntToStr(r.Bottom) + u")";
+}
+
+// A graphic control that logs its paint with the clip it got, and fills itself.
+class TPaintBox : public TGraphicControl {
+  PM_CLASS(TPaintBox, TGraphicControl)
+ public:
+  explicit TPaintBox(TComponent* owner = nullptr) : TGraphicControl(owner) {}
+  bool Raise = false;
+  TColor Fill = clRed;
+
+ protected:
+  void Paint() override {
+    TRect clip;
+    GetClipBox(Canvas()->Handle(), &clip);
+    gPaint.push_back(Name() + u":Paint" + RectText(clip));
+    if (Raise) throw EInvalidOperation(u"paint failed");
+    Canvas()->Brush()->SetColor(Fill);
+    Canvas()->FillRect(Rect(0, 0, Width(), Height()));
+  }
+};
+PM_CLASS_IMPL(TPaintBox)
+
+// A windowed control that logs erase, paint and scroll messages; paints a 10x10 square.
+class TPaintPanel : public TCustomControl {
+  PM_CLASS(TPaintPanel, TCustomControl)
+ public:
+  explicit TPaintPanel(TComponent* owner = nullptr) : TCustomControl(owner) {
+    fControlStyle |= csAcceptsControls;
+    SetColor(clWhite);
+  }
+  void SetOpaque(bool on) { fControlStyle = on ? (fControlStyle | csOpaque) : (fControlStyle & ~csOpaque); }
+  void WndProc(TMessage& msg) override {
+    if (msg.Msg == WM_ERASEBKGND) gPaint.push_back(Name() + u":Erase");
+    if (msg.Msg == WM_VSCROLL || msg.Msg == WM_HSCROLL)
+      gPaint.push_back(Name() + (msg.Msg == WM_VSCROLL ? u":V" : u":H") + IntToStr(msg.WParam & 0xFFFF) + u"/" +
+                       IntToStr(static_cast<int16_t>(msg.WParam >> 16)));
+    inherited::WndProc(msg);
+  }
+
+ protected:
+  void Paint() override {
+    gPaint.push_back(Name() + u":Paint");
+    Canvas()->Brush()->SetColor(clBlue);
+    Canvas()->FillRect(Rect(0, 0, 10, 10));
+  }
+};
+PM_CLASS_IMPL(TPaintPanel)
+
+class PaintTest : public FormsFixture {
+ protected:
+  void SetUp() override {
+    FormsFixture::SetUp();
+    gPaint.clear();
+    form = NewForm(u"F");
+    panel = Add<TPaintPanel>(form, u"panel", 10, 10);
+    panel->SetBounds(10, 10, 200, 100);
+    g1 = Add<TPaintBox>(panel, u"g1", 5, 5);
+    g1->SetBounds(5, 5, 50, 20);
+    g2 = Add<TPaintBox>(panel, u"g2", 30, 10);
+    g2->SetBounds(30, 10, 50, 20);
+    g2->Fill = clLime;
+    hidden = Add<TPaintBox>(panel, u"hidden", 0, 0);
+    hidden->SetVisible(false);
+    form->Show();
+    PumpUntilIdle();
+    gPaint.clear();
+  }
+  TLogForm* form = nullptr;
+  TPaintPanel* panel = nullptr;
+  TPaintBox *g1 = nullptr, *g2 = nullptr, *hidden = nullptr;
+};
+
+COLORREF PixelOf(cairo_surface_t* s, Integer x, Integer y) {
+  cairo_surface_flush(s);
+  auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+  uint32_t px = reinterpret_cast<uint32_t*>(row)[x];
+  return RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
+}
+
+}  // namespace
+
+TEST_F(PaintTest, EraseUnlessOpaqueThenGraphicChildrenInZOrderWithTheirClip) {
+  TRect part = Rect(0, 0, 40, 30);
+  InvalidateRect(panel->Handle(), &part, true);
+  PumpUntilIdle();
+  EXPECT_EQ(gPaint, (std::vector<String>{u"panel:Erase", u"panel:Paint", u"g1:Paint(0,0,35,20)", u"g2:Paint(0,0,10,20)"}));
+  // What the paint drew is on the form's surface, inside the frame.
+  cairo_surface_t* s = GetWindowSurface(form->Handle());
+  TPoint origin = panel->ClientToScreen(TPoint{});
+  TRect fr;
+  GetWindowRect(form->Handle(), &fr);
+  EXPECT_EQ(PixelOf(s, origin.X - fr.Left + 31, origin.Y - fr.Top + 11), RGB(0, 255, 0));  // g2 over g1
+  EXPECT_EQ(PixelOf(s, origin.X - fr.Left + 2, origin.Y - fr.Top + 2), RGB(0, 0, 255));    // the panel's square
+  EXPECT_EQ(PixelOf(s, origin.X - fr.Left + 6, origin.Y - fr.Top + 12), RGB(255, 0, 0));   // g1
+  // An opaque control is not erased; a graphic child invalidates its own area only.
+  gPaint.clear();
+  panel->SetOpaque(true);
+  panel->Invalidate();
+  PumpUntilIdle();
+  EXPECT_EQ(gPaint, (std::vector<String>{u"panel:Paint", u"g1:Paint(0,0,50,20)", u"g2:Paint(0,0,50,20)"}));
+  gPaint.clear();
+  panel->SetOpaque(false);
+  g2->Invalidate();
+  PumpUntilIdle();
+  EXPECT_EQ(gPaint, (std::vector<String>{u"panel:Erase", u"panel:Paint", u"g1:Paint(25,5,50,20)", u"g2:Paint(0,0,50,20)"}));
+}
+
+TEST_F(PaintTest, NothingWhileRedrawIsOffThenOneFullRepaint) {
+  auto* inner = Add<TPaintPanel>(panel, u"inner", 100, 50);
+  inner->SetBounds(100, 50, 40, 30);
+  inner->HandleNeeded();
+  PumpUntilIdle();
+  gPaint.clear();
+  SendMessage(panel->Handle(), WM_SETREDRAW, 0, 0);
+  panel->Invalidate();
+  g1->Invalidate();
+  inner->Invalidate();
+  PumpUntilIdle();
+  EXPECT_TRUE(gPaint.empty());
+  SendMessage(panel->Handle(), WM_SETREDRAW, 1, 0);
+  EXPECT_EQ(RDW_REPAINTALL, 0x495u);
+  RedrawWindow(panel->Handle(), nullptr, nullptr, RDW_REPAINTALL);
+  PumpUntilIdle();
+  EXPECT_EQ(gPaint, (std::vector<String>{u"panel:Erase", u"panel:Paint", u"g1:Paint(0,0,50,20)",
+                                         u"g2:Paint(0,0,50,20)", u"inner:Erase", u"inner:Paint"}));
+  TRect rc;
+  EXPECT_FALSE(GetUpdateRect(panel->Handle(), &rc, false));
+}
+
+TEST_F(PaintTest, PrintClientAndPaintToDrawIntoAGivenDc) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap32(200, 100);
+  SelectObject(dc, bmp);
+  SendMessage(panel->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+  EXPECT_EQ(gPaint, (std::vector<String>{u"panel:Erase", u"panel:Paint", u"g1:Paint(0,0,50,20)", u"g2:Paint(0,0,50,20)"}));
+  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 40, 15), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 150, 90), RGB(255, 255, 255));
+  EXPECT_FALSE(GetUpdateRect(panel->Handle(), nullptr, false));
+  // PaintTo places the control where asked, windowed children included.
+  auto* inner = Add<TPaintPanel>(panel, u"inner", 100, 50);
+  inner->SetBounds(100, 50, 40, 30);
+  HDC big = CreateCompatibleDC(nullptr);
+  HBITMAP bigBmp = CreateBitmap32(300, 200);
+  SelectObject(big, bigBmp);
+  gPaint.clear();
+  panel->PaintTo(big, 50, 60);
+  EXPECT_EQ(GetPixel(big, 52, 62), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(big, 50 + 100 + 2, 60 + 50 + 2), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(big, 50 + 199, 60 + 99), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(big, 50 + 201, 60 + 50), 0u);  // outside: untouched
+  DeleteDC(big);
+  DeleteObject(bigBmp);
+  DeleteDC(dc);
+  DeleteObject(bmp);
+}
+
+TEST_F(PaintTest, DoubleBufferedPaintsTheSame) {
+  panel->SetDoubleBuffered(true);
+  PumpUntilIdle();
+  cairo_surface_t* s = GetWindowSurface(form->Handle());
+  TPoint origin = panel->ClientToScreen(TPoint{});
+  TRect fr;
+  GetWindowRect(form->Handle(), &fr);
+  EXPECT_EQ(gPaint, (std::vector<String>{u"panel:Erase", u"panel:Erase", u"panel:Paint", u"g1:Paint(0,0,50,20)",
+                                         u"g2:Paint(0,0,50,20)"}));
+  EXPECT_EQ(PixelOf(s, origin.X - fr.Left + 31, origin.Y - fr.Top + 11), RGB(0, 255, 0));
+  EXPECT_EQ(PixelOf(s, origin.X - fr.Left + 150, origin.Y - fr.Top + 90), RGB(255, 255, 255));
+}
+
+TEST_F(PaintTest, ARaisingPaintIsReportedOnceAndItsAreaValidated) {
+  g1->Raise = true;
+  g1->Invalidate();
+  PumpUntilIdle();
+  PumpUntilIdle();
+  ASSERT_EQ(Application()->ExceptionLog.size(), 1u);
+  EXPECT_NE(Application()->ExceptionLog[0].find(u"paint failed"), String::npos);
+  EXPECT_FALSE(GetUpdateRect(panel->Handle(), nullptr, false));
+  // The parent's own paint ran; the children after the failing one wait for the next one.
+  EXPECT_EQ(gPaint, (std::vector<String>{u"panel:Erase", u"panel:Paint", u"g1:Paint(0,0,50,20)"}));
+  Application()->ExceptionLog.clear();
+}
+
+TEST_F(PaintTest, ScrollInfosAndBarsClickedSendTheirCodes) {
+  HWND h = panel->Handle();
+  ShowScrollBar(h, SB_BOTH, true);
+  EXPECT_EQ(panel->ClientWidth(), 200 - 17);
+  EXPECT_EQ(panel->ClientHeight(), 100 - 17);
+  struct Case {
+    UINT mask;
+    Integer min, max, page, pos;
+    Integer gotPage, gotPos;
+  };
+  const Case cases[] = {
+      {SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 10, 0},
+      {SIF_POS, 0, 0, 0, 200, 10, 90},   // the last place the page allows
+      {SIF_PAGE, 0, 0, 500, 0, 100, 0},  // the page fits the range
+      {SIF_POS, 0, 0, 0, -5, 100, 0},
+      {SIF_ALL, 0, 99, 10, 0, 10, 0},
+  };
+  for (const Case& c : cases) {
+    SCROLLINFO si;
+    si.fMask = c.mask;
+    si.nMin = c.min, si.nMax = c.max, si.nPage = static_cast<UINT>(c.page), si.nPos = c.pos;
+    SetScrollInfo(h, SB_VERT, &si, true);
+    SCROLLINFO got;
+    got.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(h, SB_VERT, &got));
+    EXPECT_EQ(got.nPage, static_cast<UINT>(c.gotPage)) << c.mask;
+    EXPECT_EQ(got.nPos, c.gotPos) << c.mask;
+    EXPECT_EQ(got.nTrackPos, c.gotPos) << c.mask;
+  }
+  SCROLLBARINFO bi;
+  ASSERT_TRUE(GetScrollBarInfo(h, OBJID_VSCROLL, &bi));
+  TPoint o = panel->ClientToScreen(TPoint{});
+  EXPECT_EQ(bi.rcScrollBar, Bounds(o.X + 183, o.Y, 17, 83));
+  EXPECT_EQ(bi.dxyLineButton, 17);
+  EXPECT_EQ(bi.xyThumbTop, 17);
+  EXPECT_EQ(bi.xyThumbBottom, 25);  // 49 pixels of track show a tenth: the 8-pixel least
+  EXPECT_EQ(bi.rgstate[0], 0u);
+  SetScrollRange(h, SB_HORZ, 0, 0, true);
+  ASSERT_TRUE(GetScrollBarInfo(h, OBJID_HSCROLL, &bi));
+  EXPECT_EQ(bi.rgstate[0], STATE_SYSTEM_UNAVAILABLE);  // no range: no thumb
+  PumpUntilIdle();
+  gPaint.clear();
+  // Clicks through the input path: arrows, the page area, the thumb dragged.
+  auto click = [&](TPoint p) {
+    driver->MouseDown(panel, p);
+    driver->MouseUp(panel, p);
+  };
+  click(TPoint{190, 5});
+  click(TPoint{190, 80});
+  click(TPoint{190, 60});
+  driver->MouseDown(panel, TPoint{190, 20});
+  driver->MouseMove(panel, TPoint{190, 44});
+  driver->MouseUp(panel, TPoint{190, 44});
+  click(TPoint{5, 90});
+  EXPECT_EQ(gPaint, (std::vector<String>{u"panel:V0/0", u"panel:V8/0", u"panel:V1/0", u"panel:V8/0",
+                                         u"panel:V3/0", u"panel:V8/0", u"panel:V5/53", u"panel:V4/53",
+                                         u"panel:V8/0", u"panel:H0/0", u"panel:H8/0"}));
+  // The frame was painted with the bars; a click in the client area is no scroll.
+  gPaint.clear();
+  click(TPoint{50, 50});
+  EXPECT_TRUE(gPaint.empty());
+  ShowScrollBar(h, SB_BOTH, false);
+  EXPECT_EQ(panel->ClientWidth(), 200);
+}
+
+TEST_F(PaintTest, ScrollWindowExMovesPixelsAndInvalidatesWhatItUncovers) {
+  HWND h = panel->Handle();
+  TRect uncovered;
+  ScrollWindowEx(h, 0, 20, nullptr, nullptr, nullptr, &uncovered, SW_INVALIDATE);
+  EXPECT_EQ(uncovered, Rect(0, 0, 200, 20));
+  TRect rc;
+  EXPECT_TRUE(GetUpdateRect(h, &rc, false));
+  EXPECT_EQ(rc, Rect(0, 0, 200, 20));
+  // The blue square moved down with the rest.
+  HDC dc = GetDC(h);
+  EXPECT_EQ(GetPixel(dc, 2, 22), RGB(0, 0, 255));
+  ReleaseDC(h, dc);
+}
+
+TEST_F(PaintTest, SnapshotWritesThePictureOfAControlTree) {
+  String path = Snapshot(form, u"paint/../tree");
+  EXPECT_EQ(std::filesystem::path(StringToUTF8(path)).filename(), "paint_.._tree.png");
+  cairo_surface_t* png = cairo_image_surface_create_from_png(StringToUTF8(path).c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(png), 400);
+  EXPECT_EQ(cairo_image_surface_get_height(png), 300);
+  TPoint origin = panel->ClientToScreen(TPoint{});
+  TRect fr;
+  GetWindowRect(form->Handle(), &fr);
+  EXPECT_EQ(PixelOf(png, origin.X - fr.Left + 2, origin.Y - fr.Top + 2), RGB(0, 0, 255));
+  EXPECT_EQ(PixelOf(png, origin.X - fr.Left + 40, origin.Y - fr.Top + 15), RGB(0, 255, 0));
+  cairo_surface_destroy(png);
+  // A graphic control alone paints through PaintTo's path.
+  path = Snapshot(g1, u"g1");
+  png = cairo_image_surface_create_from_png(StringToUTF8(path).c_str());
+  EXPECT_EQ(PixelOf(png, 10, 10), RGB(255, 0, 0));
+  cairo_surface_destroy(png);
+}
