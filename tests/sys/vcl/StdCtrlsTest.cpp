@@ -205,8 +205,8 @@ TEST_F(StdCtrlsTest, CheckingARadioButtonUnchecksItsSiblingsOnly) {
   auto* b = Make<TRadioButton>(f, u"B", 10, 30);
   auto* group = Make<TGroupBox>(f, u"G", 150, 10);
   auto* c = Make<TRadioButton>(group, u"C", 10, 20);
-  c->SetCheckedValue(true);
-  a->SetCheckedValue(true);
+  c->SetChecked(true);
+  a->SetChecked(true);
   struct Step {
     TRadioButton* click;
     bool a, b, c;

@@ -76,7 +76,6 @@ void TButtonControl::ApplyCreatedStyle() {
 }
 
 void TButtonControl::WMEraseBkgnd(TMessage& msg) { msg.Result = 1; }
-void TButtonControl::CNCtlColorStatic(TMessage& msg) { VCL_INHERITED(msg); }
 
 void TButtonControl::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_ERASEBKGND, TButtonControl::WMEraseBkgnd)});
@@ -997,11 +996,11 @@ void InitializeStdCtrls() {
                                                                       &B::SetModalResult)});
   using C = TCustomCheckBox;
   RegisterPublishedProperties(
-      C::StaticClass(), {PublishedProperty<C>(u"Checked", &C::Checked, &C::SetCheckedValue),
+      C::StaticClass(), {PublishedProperty<C>(u"Checked", &C::Checked, &C::SetChecked),
                          PublishedProperty<C>(u"AllowGrayed", &C::AllowGrayed, &C::SetAllowGrayed),
                          PublishedProperty<C>(u"State", CheckBoxStateTypeInfo(), &C::State, &C::SetState)});
   using R = TRadioButton;
-  RegisterPublishedProperties(R::StaticClass(), {PublishedProperty<R>(u"Checked", &R::Checked, &R::SetCheckedValue)});
+  RegisterPublishedProperties(R::StaticClass(), {PublishedProperty<R>(u"Checked", &R::Checked, &R::SetChecked)});
   using E = TCustomEdit;
   RegisterPublishedProperties(E::StaticClass(), {PublishedProperty<E>(u"MaxLength", &E::MaxLength, &E::SetMaxLength),
                                                  PublishedProperty<E>(u"ReadOnly", &E::ReadOnly, &E::SetReadOnly)});

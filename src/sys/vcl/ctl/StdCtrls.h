@@ -30,7 +30,6 @@ class TButtonControl : public TWinControl {
   void CreateWnd() override;
   void ApplyCreatedStyle();
   void WMEraseBkgnd(TMessage& msg);
-  void CNCtlColorStatic(TMessage& msg);
 
  private:
   bool fClicksDisabled = false;
@@ -156,7 +155,7 @@ class TCustomCheckBox : public TButtonControl {
   TCheckBoxState State() const { return fState; }
   void SetState(TCheckBoxState value);
   bool Checked() const { return fState == cbChecked; }
-  void SetCheckedValue(bool value) { SetChecked(value); }
+  void SetChecked(bool value) override { SetState(value ? cbChecked : cbUnchecked); }
   bool AllowGrayed() const { return fAllowGrayed; }
   void SetAllowGrayed(bool value) { fAllowGrayed = value; }
   TAlignment Alignment() const { return fAlignment; }
@@ -166,7 +165,6 @@ class TCustomCheckBox : public TButtonControl {
 
  protected:
   bool GetChecked() const override { return Checked(); }
-  void SetChecked(bool value) override { SetState(value ? cbChecked : cbUnchecked); }
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void CNCommand(TMessage& msg);
@@ -193,13 +191,12 @@ class TRadioButton : public TButtonControl {
   static void RegisterMessages();
   bool Checked() const { return fChecked; }
   // Checking unchecks the radio buttons beside it (same parent), then clicks.
-  void SetCheckedValue(bool value) { SetChecked(value); }
+  void SetChecked(bool value) override;
   TAlignment Alignment() const { return fAlignment; }
   void SetAlignment(TAlignment value);
 
  protected:
   bool GetChecked() const override { return fChecked; }
-  void SetChecked(bool value) override;
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void CNCommand(TMessage& msg);
