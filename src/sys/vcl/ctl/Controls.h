@@ -491,6 +491,7 @@ class TWinControl : public TControl {
   void CMChildKey(TMessage& msg);
   // Native notifications come back to the control that sent them (CN_COMMAND).
   void WMCommand(TMessage& msg);
+  void WMNotify(TMessage& msg);
   // Every child hears of a focus change (buttons track the default one).
   void CMFocusChanged(TMessage& msg);
   friend class TControl;

@@ -11,6 +11,7 @@
 PM_CLASS_IMPL(TButtonControl)
 PM_CLASS_IMPL(TCustomButton)
 PM_CLASS_IMPL(TButton)
+PM_CLASS_IMPL(TImageMargins)
 PM_CLASS_IMPL(TCustomCheckBox)
 PM_CLASS_IMPL(TCheckBox)
 PM_CLASS_IMPL(TRadioButton)
@@ -75,7 +76,6 @@ void TButtonControl::ApplyCreatedStyle() {
 }
 
 void TButtonControl::WMEraseBkgnd(TMessage& msg) { msg.Result = 1; }
-void TButtonControl::CNCtlColorStatic(TMessage& msg) { VCL_INHERITED(msg); }
 
 void TButtonControl::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_ERASEBKGND, TButtonControl::WMEraseBkgnd)});
@@ -83,7 +83,25 @@ void TButtonControl::RegisterMessages() {
 
 // --- TCustomButton ---
 
-TCustomButton::TCustomButton(TComponent* owner) : TButtonControl(owner) { SetBounds(fLeft, fTop, 75, 25); }
+TCustomButton::TCustomButton(TComponent* owner) : TButtonControl(owner), fImageMargins(New<TImageMargins>()) {
+  SetBounds(fLeft, fTop, 75, 25);
+}
+
+TCustomButton::~TCustomButton() { FreeObj(fImageMargins); }
+
+void TCustomButton::CNNotify(TMessage& msg) {
+  const auto* hdr = reinterpret_cast<const NMHDR*>(msg.LParam);
+  if (hdr && hdr->code == BCN_DROPDOWN) {
+    DoDropDownClick();
+    return;
+  }
+  VCL_INHERITED(msg);
+}
+
+// The drop-down menu opens here once menus exist; the event runs either way.
+void TCustomButton::DoDropDownClick() {
+  if (OnDropDownClick) OnDropDownClick(this);
+}
 
 Cardinal TCustomButton::NativeStyle(bool isDefault) const {
   switch (fStyle) {
@@ -227,6 +245,7 @@ void TCustomButton::RegisterMessages() {
                                           PM_MESSAGE(BCM_GETNOTE, TCustomButton::BCMGetNote),
                                           PM_MESSAGE(BCM_GETSPLITINFO, TCustomButton::BCMGetSplitInfo),
                                           PM_MESSAGE(BCM_GETIMAGELIST, TCustomButton::BCMGetImageList),
+                                          PM_MESSAGE(CN_NOTIFY, TCustomButton::CNNotify),
                                           PM_MESSAGE(WM_PAINT, TCustomButton::WMPaint)});
 }
 
@@ -977,11 +996,11 @@ void InitializeStdCtrls() {
                                                                       &B::SetModalResult)});
   using C = TCustomCheckBox;
   RegisterPublishedProperties(
-      C::StaticClass(), {PublishedProperty<C>(u"Checked", &C::Checked, &C::SetCheckedValue),
+      C::StaticClass(), {PublishedProperty<C>(u"Checked", &C::Checked, &C::SetChecked),
                          PublishedProperty<C>(u"AllowGrayed", &C::AllowGrayed, &C::SetAllowGrayed),
                          PublishedProperty<C>(u"State", CheckBoxStateTypeInfo(), &C::State, &C::SetState)});
   using R = TRadioButton;
-  RegisterPublishedProperties(R::StaticClass(), {PublishedProperty<R>(u"Checked", &R::Checked, &R::SetCheckedValue)});
+  RegisterPublishedProperties(R::StaticClass(), {PublishedProperty<R>(u"Checked", &R::Checked, &R::SetChecked)});
   using E = TCustomEdit;
   RegisterPublishedProperties(E::StaticClass(), {PublishedProperty<E>(u"MaxLength", &E::MaxLength, &E::SetMaxLength),
                                                  PublishedProperty<E>(u"ReadOnly", &E::ReadOnly, &E::SetReadOnly)});

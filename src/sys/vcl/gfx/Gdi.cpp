@@ -177,13 +177,45 @@ struct TDeviceContext {
     }
     return r;
   }
+  // Per-pixel calls read the surface's layout and the clip's shape from here; the cache
+  // holds references, so a changed surface or clip is always a different object.
+  struct TPixelCache {
+    SurfacePtr Surface;
+    uint8_t* Data = nullptr;
+    Integer Stride = 0, W = 0, H = 0;
+    RegionPtr Clip;
+    bool ClipIsBox = false;
+    TRect Box;
+  };
+  mutable TPixelCache Cache;
+  const TPixelCache& Pixels() const {
+    if (Cache.Surface != S.Surface) {
+      Cache.Surface = S.Surface;
+      Cache.Data = cairo_image_surface_get_data(S.Surface.get());
+      Cache.Stride = cairo_image_surface_get_stride(S.Surface.get());
+      Cache.W = cairo_image_surface_get_width(S.Surface.get());
+      Cache.H = cairo_image_surface_get_height(S.Surface.get());
+    }
+    if (Cache.Clip != S.Clip || !Cache.Clip) {
+      Cache.Clip = S.Clip;
+      Cache.ClipIsBox = S.Clip && cairo_region_num_rectangles(S.Clip.get()) == 1;
+      if (Cache.ClipIsBox) {
+        cairo_rectangle_int_t e;
+        cairo_region_get_extents(S.Clip.get(), &e);
+        Cache.Box = TRect{e.x, e.y, e.x + e.width, e.y + e.height};
+      }
+    }
+    return Cache;
+  }
   bool Visible(Integer dx, Integer dy) const {
-    if (dx < 0 || dy < 0 || dx >= Width() || dy >= Height()) return false;
-    return !S.Clip || cairo_region_contains_point(S.Clip.get(), dx, dy);
+    const TPixelCache& c = Pixels();
+    if (dx < 0 || dy < 0 || dx >= c.W || dy >= c.H) return false;
+    if (!S.Clip) return true;
+    return c.ClipIsBox ? c.Box.Contains(TPoint{dx, dy}) : cairo_region_contains_point(S.Clip.get(), dx, dy);
   }
   uint32_t* At(Integer dx, Integer dy) const {
-    auto* data = cairo_image_surface_get_data(S.Surface.get());
-    return reinterpret_cast<uint32_t*>(data + dy * cairo_image_surface_get_stride(S.Surface.get())) + dx;
+    const TPixelCache& c = Pixels();
+    return reinterpret_cast<uint32_t*>(c.Data + dy * c.Stride) + dx;
   }
   void Begin() { cairo_surface_flush(S.Surface.get()); }
   void End() { cairo_surface_mark_dirty(S.Surface.get()); }
@@ -224,6 +256,21 @@ struct TDeviceContext {
   void FillDevice(const TRect& r, const BrushData& b, Integer rop) {
     if (b.Style == BS_NULL) return;
     TRect area = IntersectRect(r, Bounds());
+    if (b.Style == BS_SOLID && rop == R2_COPYPEN) {
+      // A plain fill: whole spans per rectangle of the clip, same pixels as Plot writes.
+      uint32_t px = 0xFF000000u | (ToPixel(b.Color) & 0xFFFFFF);
+      auto span = [&](const TRect& part) {
+        for (Integer y = part.Top; y < part.Bottom; ++y) std::fill_n(At(part.Left, y), part.Width(), px);
+      };
+      if (!S.Clip) return area.IsEmpty() ? void() : span(area);
+      for (Integer i = 0, n = cairo_region_num_rectangles(S.Clip.get()); i < n; ++i) {
+        cairo_rectangle_int_t c;
+        cairo_region_get_rectangle(S.Clip.get(), i, &c);
+        TRect part = IntersectRect(area, TRect{c.x, c.y, c.x + c.width, c.y + c.height});
+        if (!part.IsEmpty()) span(part);
+      }
+      return;
+    }
     for (Integer y = area.Top; y < area.Bottom; ++y)
       for (Integer x = area.Left; x < area.Right; ++x) {
         COLORREF c;
@@ -738,10 +785,15 @@ BOOL Polyline(HDC dc, const TPoint* points, Integer count) {
   std::vector<TPoint> pts;
   for (Integer i = 1; i < count; ++i)
     LinePixels(dc->ToDevice(points[i - 1].X, points[i - 1].Y), dc->ToDevice(points[i].X, points[i].Y), pts);
-  // A pixel crossed twice is drawn once, so XOR outlines stay whole.
+  // A pixel crossed twice is drawn once, so XOR outlines stay whole; a plain solid copy
+  // comes out the same either way.
   std::vector<TPoint> unique;
-  for (const TPoint& p : pts)
-    if (std::find(unique.begin(), unique.end(), p) == unique.end()) unique.push_back(p);
+  if (dc->S.Pen.Style == PS_SOLID && dc->S.Rop2 == R2_COPYPEN) {
+    unique = std::move(pts);
+  } else {
+    for (const TPoint& p : pts)
+      if (std::find(unique.begin(), unique.end(), p) == unique.end()) unique.push_back(p);
+  }
   dc->Begin();
   StrokePixels(dc, std::move(unique));
   dc->End();
