@@ -420,3 +420,40 @@ TEST_F(MessageBoxTest, BreaksWaitWindowsRefusesWithoutInteractionAndHandsOverFro
   EXPECT_EQ(boxes.Requests.size(), before);
 }
 }  // namespace
+
+namespace {
+TEST_F(DialogTest, ActiveFormHandleTakesTheEventThenTheActiveWindowThenNone) {
+  auto* hidden = New<TForm>(nullptr);
+  const HWND hiddenWnd = hidden->Handle();
+  HWND fromEvent = 0;
+  Application()->OnGetActiveFormHandle = [&] { return fromEvent; };
+  struct Case {
+    const char* name;
+    HWND event;
+    bool parentVisible;
+    HWND expected;
+  };
+  for (const Case& c : {Case{"event", parent->Handle(), true, parent->Handle()},
+                        Case{"invisible event window", hiddenWnd, true, parent->Handle()},
+                        Case{"active window", 0, true, parent->Handle()}, Case{"nothing visible", 0, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    fromEvent = c.event;
+    parent->SetVisible(c.parentVisible);
+    EXPECT_EQ(CFxShowWindows::ActiveFormHandle(), c.expected);
+    EXPECT_EQ(CFxShowWindows::ActiveForm(), c.expected ? parent : nullptr);
+  }
+  Application()->OnGetActiveFormHandle = nullptr;
+  FreeObj(hidden);
+}
+
+TEST_F(MessageBoxTest, BoxOpensOnTheMonitorOfTheActiveForm) {
+  const HWND app = Application()->Handle();
+  parent->SetBounds(2000, 50, 400, 300);
+  TRect during;
+  boxes.OnShow = [&](const TMessageBoxRequest&) { GetWindowRect(app, &during); };
+  CFxShowWindows::MessageBox(u"T", u"C", MB_OK, 0);
+  EXPECT_EQ(during.Left, 1920 + 1280 / 2);
+  EXPECT_EQ(during.Top, 1024 / 2);
+  EXPECT_EQ(Screen()->MonitorFromWindow(app), Screen()->PrimaryMonitor());
+}
+}  // namespace
