@@ -205,8 +205,8 @@ TEST_F(StdCtrlsTest, CheckingARadioButtonUnchecksItsSiblingsOnly) {
   auto* b = Make<TRadioButton>(f, u"B", 10, 30);
   auto* group = Make<TGroupBox>(f, u"G", 150, 10);
   auto* c = Make<TRadioButton>(group, u"C", 10, 20);
-  c->SetCheckedValue(true);
-  a->SetCheckedValue(true);
+  c->SetChecked(true);
+  a->SetChecked(true);
   struct Step {
     TRadioButton* click;
     bool a, b, c;
@@ -446,6 +446,16 @@ TEST_F(StdCtrlsTest, MemoLinesFollowTheTextWordWrapAndWantReturns) {
   driver->TypeText(u"c");
   EXPECT_EQ(m->Text(), u"a\r\nbc");
   EXPECT_EQ(changes.n, 2 + 2 + 4);  // the adds, Delete and SetText, then a, Enter, b, c
+  // Tab moves on unless the memo wants tabs.
+  auto* next = Make<TEdit>(f, u"Next", 10, 150);
+  m->SetWantTabs(true);
+  driver->PressKey(VK_TAB);
+  EXPECT_EQ(m->Text(), u"a\r\nbc\t");
+  m->SetWantTabs(false);
+  driver->PressKey(VK_TAB);
+  EXPECT_EQ(driver->FocusedControl(), next);
+  EXPECT_EQ(m->Text(), u"a\r\nbc\t");
+  EXPECT_EQ(next->Text(), u"");
   SetTextMeasurer(previous);
 }
 

@@ -161,6 +161,7 @@ class TCustomForm : public TWinControl {
 
   friend class TScreen;
   friend class TApplication;
+  friend class TFormHelper;  // opens the popup children to the dialog services
   friend void FormControlGone(TControl* control);
   TModalResult fModalResult = mrNone;
   TFormState fFormState = 0;

@@ -3,6 +3,8 @@
 // window record and survives RecreateWnd; what the framework adds lives in the object.
 #pragma once
 
+#include <functional>
+
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/Canvas.h"
@@ -16,7 +18,6 @@ class TButtonControl : public TWinControl {
   PM_CLASS(TButtonControl, TWinControl)
  public:
   explicit TButtonControl(TComponent* owner = nullptr);
-  static void RegisterMessages();
   bool WordWrap() const { return fWordWrap; }
   void SetWordWrap(bool value);
 
@@ -29,8 +30,6 @@ class TButtonControl : public TWinControl {
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void ApplyCreatedStyle();
-  void WMEraseBkgnd(TMessage& msg);
-  void CNCtlColorStatic(TMessage& msg);
 
  private:
   bool fClicksDisabled = false;
@@ -121,7 +120,8 @@ class TCustomButton : public TButtonControl {
   void BCMGetImageList(TMessage& msg);
   void CNNotify(TMessage& msg);
   virtual void DoDropDownClick();
-  void WMPaint(TMessage& msg);
+  // Draws the flat face on the paint DC, then the native class has the message.
+  void PaintWindow(HDC dc) override;
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
@@ -156,7 +156,7 @@ class TCustomCheckBox : public TButtonControl {
   TCheckBoxState State() const { return fState; }
   void SetState(TCheckBoxState value);
   bool Checked() const { return fState == cbChecked; }
-  void SetCheckedValue(bool value) { SetChecked(value); }
+  void SetChecked(bool value) override { SetState(value ? cbChecked : cbUnchecked); }
   bool AllowGrayed() const { return fAllowGrayed; }
   void SetAllowGrayed(bool value) { fAllowGrayed = value; }
   TAlignment Alignment() const { return fAlignment; }
@@ -166,13 +166,13 @@ class TCustomCheckBox : public TButtonControl {
 
  protected:
   bool GetChecked() const override { return Checked(); }
-  void SetChecked(bool value) override { SetState(value ? cbChecked : cbUnchecked); }
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void CNCommand(TMessage& msg);
   void BMSetCheck(TMessage& msg);
   void CMDialogChar(TMessage& msg);
-  void WMPaint(TMessage& msg);
+  // Draws the flat face on the paint DC, then the native class has the message.
+  void PaintWindow(HDC dc) override;
 
  private:
   TCheckBoxState fState = cbUnchecked;
@@ -193,18 +193,18 @@ class TRadioButton : public TButtonControl {
   static void RegisterMessages();
   bool Checked() const { return fChecked; }
   // Checking unchecks the radio buttons beside it (same parent), then clicks.
-  void SetCheckedValue(bool value) { SetChecked(value); }
+  void SetChecked(bool value) override;
   TAlignment Alignment() const { return fAlignment; }
   void SetAlignment(TAlignment value);
 
  protected:
   bool GetChecked() const override { return fChecked; }
-  void SetChecked(bool value) override;
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void CNCommand(TMessage& msg);
   void CMDialogChar(TMessage& msg);
-  void WMPaint(TMessage& msg);
+  // Draws the flat face on the paint DC, then the native class has the message.
+  void PaintWindow(HDC dc) override;
 
  private:
   void TurnSiblingsOff();
@@ -284,6 +284,9 @@ class TLabel : public TCustomLabel {
   explicit TLabel(TComponent* owner = nullptr) : TCustomLabel(owner) {}
 };
 
+// Runs paint on a canvas over the control's paint DC (its own surface without one).
+void PaintOnDc(TWinControl* control, HDC dc, const std::function<void(TCanvas*)>& paint);
+
 // True when the text's accelerator ("&x", "&&" is none) is the key, ignoring case.
 bool IsAccel(Word key, const String& text);
 
@@ -342,7 +345,8 @@ class TCustomEdit : public TWinControl {
   void CNCommand(TMessage& msg);
   void CMEnter(TMessage& msg);
   void CMTextChanged(TMessage& msg);
-  void WMPaint(TMessage& msg);
+  // Draws the flat face on the paint DC, then the native class has the message.
+  void PaintWindow(HDC dc) override;
   bool fCreating = false;  // CreateWnd restores the text: no OnChange
 
  private:

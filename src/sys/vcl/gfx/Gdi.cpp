@@ -785,10 +785,15 @@ BOOL Polyline(HDC dc, const TPoint* points, Integer count) {
   std::vector<TPoint> pts;
   for (Integer i = 1; i < count; ++i)
     LinePixels(dc->ToDevice(points[i - 1].X, points[i - 1].Y), dc->ToDevice(points[i].X, points[i].Y), pts);
-  // A pixel crossed twice is drawn once, so XOR outlines stay whole.
+  // A pixel crossed twice is drawn once, so XOR outlines stay whole; a plain solid copy
+  // comes out the same either way.
   std::vector<TPoint> unique;
-  for (const TPoint& p : pts)
-    if (std::find(unique.begin(), unique.end(), p) == unique.end()) unique.push_back(p);
+  if (dc->S.Pen.Style == PS_SOLID && dc->S.Rop2 == R2_COPYPEN) {
+    unique = std::move(pts);
+  } else {
+    for (const TPoint& p : pts)
+      if (std::find(unique.begin(), unique.end(), p) == unique.end()) unique.push_back(p);
+  }
   dc->Begin();
   StrokePixels(dc, std::move(unique));
   dc->End();
