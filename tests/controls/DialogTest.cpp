@@ -67,11 +67,20 @@ class MemoryLines : public TLogRedirect {
   explicit MemoryLines(TPmCustomLog* log) : TLogRedirect(log, ltMemory, u"|%3:s", true, logDebug) {}
 };
 
+// The calling thread's lines, window handles as "#".
 String TakeLines() {
   String s = MonitorList()->Summary(TThread::CurrentThreadId());
   while (!s.empty() && s.back() == MonitorSummaryTerminator) s.pop_back();
   MonitorList()->Remove();
-  return s;
+  String r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    r += s[i];
+    if (r.ends_with(u"handle: ")) {
+      while (i + 1 < s.size() && s[i + 1] >= u'0' && s[i + 1] <= u'9') ++i;
+      r += u'#';
+    }
+  }
+  return r;
 }
 
 struct DialogTest : ControlsFixture {
@@ -115,6 +124,8 @@ struct DialogTest : ControlsFixture {
 };
 
 TEST_F(DialogTest, ShowsOverAParentWithCoverFrameAndTracesInOrder) {
+  MemoryLines group(WindowsInfoTaskGroupLog());
+  MemoryLines info(WindowsInfoLog());
   MemoryLines modal(ModalWindowsLog());
   dialog->SetBorderStyle(bsSizeToolWin);
   StartWaitWin(u"C", u"T", 0);
@@ -137,8 +148,10 @@ TEST_F(DialogTest, ShowsOverAParentWithCoverFrameAndTracesInOrder) {
   EXPECT_EQ(dialog->Top(), (1040 - 200) / 2);
   EXPECT_EQ(gLog, (std::vector<String>{u"enter NCLDialog.PmShowModal", u"exit NCLDialog.PmShowModal"}));
   const String lines = TakeLines();
-  EXPECT_EQ(lines, u"|ModalWindows PmShowModal|ModalWindows -->|ModalWindows FormClass: TForm"
-                   u"|ModalWindows ParentFormClass: TForm|ModalWindows <-- (PmShowModal)");
+  EXPECT_EQ(lines, u"|WindowsInfo |WindowsInfo NCLDialog.PmShowModal()|WindowsInfo -->"
+                   u"|ModalWindows PmShowModal|ModalWindows -->|ModalWindows FormClass: TForm"
+                   u"|ModalWindows ParentFormClass: TForm|WindowsInfo PopupParent: TForm, handle: #"
+                   u"|WindowsInfo ShowModal: TForm, handle: #|ModalWindows <-- (PmShowModal)|WindowsInfo <-- (NCLDialog.PmShowModal)|WindowsInfo ");
 }
 
 TEST_F(DialogTest, SentinelsAndVeilDecideFlagsTaskBarAndCover) {
@@ -242,10 +255,15 @@ TEST_F(DialogTest, WorkerCallRunsTheDialogOnTheMainThread) {
   Cardinal dialogThread = 0;
   std::atomic<bool> done{false};
   ExpectDialog([&](TCustomForm*) { dialogThread = TThread::CurrentThreadId(); });
+  MemoryLines group(WindowsInfoTaskGroupLog());
+  MemoryLines info(WindowsInfoLog());
+  MemoryLines modal(ModalWindowsLog());
+  String workerLines;
   std::thread worker([&] {
     StartWaitWin(u"C", u"T", 0);
     result = NCLDialog::ShowModal(dialog, parent);
     StopWaitWin(0);
+    workerLines = TakeLines();
     CallThreadFinalizeProcs();
     done = true;
   });
@@ -253,6 +271,12 @@ TEST_F(DialogTest, WorkerCallRunsTheDialogOnTheMainThread) {
   worker.join();
   EXPECT_EQ(result, mrOk);
   EXPECT_EQ(dialogThread, MainThreadID());
+  // Each thread writes its steps, in order.
+  EXPECT_EQ(workerLines, u"|WindowsInfo |WindowsInfo NCLDialog.PmShowModal()|WindowsInfo -->"
+                         u"|ModalWindows PmShowModal|ModalWindows -->|ModalWindows FormClass: TForm"
+                         u"|ModalWindows ParentFormClass: TForm|ModalWindows <-- (PmShowModal)"
+                         u"|WindowsInfo <-- (NCLDialog.PmShowModal)|WindowsInfo ");
+  EXPECT_EQ(TakeLines(), u"|WindowsInfo PopupParent: TForm, handle: #|WindowsInfo ShowModal: TForm, handle: #");
 }
 
 TEST_F(DialogTest, CentresOnTheMonitorNearestToTheParent) {
