@@ -29,7 +29,11 @@ class TScreenBackend final : public IGuiBackend {
   bool DispatchPending() override { return fInner->DispatchPending(); }
   String ClipboardText() override { return fInner->ClipboardText(); }
   void SetClipboardText(const String& t) override { fInner->SetClipboardText(t); }
-  void Beep() override { fInner->Beep(); }
+  void Beep() override {
+    ++Beeps;
+    fInner->Beep();
+  }
+  Integer Beeps = 0;
 
  private:
   std::unique_ptr<IGuiBackend> fInner;

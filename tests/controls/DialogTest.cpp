@@ -9,6 +9,7 @@
 #include "appservices/uPellamClientACe.h"
 #include "appservices/uPmLogKinds.h"
 #include "controls/iNCLDialogs.h"
+#include "controls/iZOZMessageBox.h"
 #include "controls/uPmWaitWin.h"
 #include "runtime/uThreadFinalizers.h"
 
@@ -66,11 +67,20 @@ class MemoryLines : public TLogRedirect {
   explicit MemoryLines(TPmCustomLog* log) : TLogRedirect(log, ltMemory, u"|%3:s", true, logDebug) {}
 };
 
+// The calling thread's lines, window handles as "#".
 String TakeLines() {
   String s = MonitorList()->Summary(TThread::CurrentThreadId());
   while (!s.empty() && s.back() == MonitorSummaryTerminator) s.pop_back();
   MonitorList()->Remove();
-  return s;
+  String r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    r += s[i];
+    if (r.ends_with(u"handle: ")) {
+      while (i + 1 < s.size() && s[i + 1] >= u'0' && s[i + 1] <= u'9') ++i;
+      r += u'#';
+    }
+  }
+  return r;
 }
 
 struct DialogTest : ControlsFixture {
@@ -114,6 +124,8 @@ struct DialogTest : ControlsFixture {
 };
 
 TEST_F(DialogTest, ShowsOverAParentWithCoverFrameAndTracesInOrder) {
+  MemoryLines group(WindowsInfoTaskGroupLog());
+  MemoryLines info(WindowsInfoLog());
   MemoryLines modal(ModalWindowsLog());
   dialog->SetBorderStyle(bsSizeToolWin);
   StartWaitWin(u"C", u"T", 0);
@@ -136,8 +148,10 @@ TEST_F(DialogTest, ShowsOverAParentWithCoverFrameAndTracesInOrder) {
   EXPECT_EQ(dialog->Top(), (1040 - 200) / 2);
   EXPECT_EQ(gLog, (std::vector<String>{u"enter NCLDialog.PmShowModal", u"exit NCLDialog.PmShowModal"}));
   const String lines = TakeLines();
-  EXPECT_EQ(lines, u"|ModalWindows PmShowModal|ModalWindows -->|ModalWindows FormClass: TForm"
-                   u"|ModalWindows ParentFormClass: TForm|ModalWindows <-- (PmShowModal)");
+  EXPECT_EQ(lines, u"|WindowsInfo |WindowsInfo NCLDialog.PmShowModal()|WindowsInfo -->"
+                   u"|ModalWindows PmShowModal|ModalWindows -->|ModalWindows FormClass: TForm"
+                   u"|ModalWindows ParentFormClass: TForm|WindowsInfo PopupParent: TForm, handle: #"
+                   u"|WindowsInfo ShowModal: TForm, handle: #|ModalWindows <-- (PmShowModal)|WindowsInfo <-- (NCLDialog.PmShowModal)|WindowsInfo ");
 }
 
 TEST_F(DialogTest, SentinelsAndVeilDecideFlagsTaskBarAndCover) {
@@ -241,10 +255,15 @@ TEST_F(DialogTest, WorkerCallRunsTheDialogOnTheMainThread) {
   Cardinal dialogThread = 0;
   std::atomic<bool> done{false};
   ExpectDialog([&](TCustomForm*) { dialogThread = TThread::CurrentThreadId(); });
+  MemoryLines group(WindowsInfoTaskGroupLog());
+  MemoryLines info(WindowsInfoLog());
+  MemoryLines modal(ModalWindowsLog());
+  String workerLines;
   std::thread worker([&] {
     StartWaitWin(u"C", u"T", 0);
     result = NCLDialog::ShowModal(dialog, parent);
     StopWaitWin(0);
+    workerLines = TakeLines();
     CallThreadFinalizeProcs();
     done = true;
   });
@@ -252,6 +271,12 @@ TEST_F(DialogTest, WorkerCallRunsTheDialogOnTheMainThread) {
   worker.join();
   EXPECT_EQ(result, mrOk);
   EXPECT_EQ(dialogThread, MainThreadID());
+  // Each thread writes its steps, in order.
+  EXPECT_EQ(workerLines, u"|WindowsInfo |WindowsInfo NCLDialog.PmShowModal()|WindowsInfo -->"
+                         u"|ModalWindows PmShowModal|ModalWindows -->|ModalWindows FormClass: TForm"
+                         u"|ModalWindows ParentFormClass: TForm|ModalWindows <-- (PmShowModal)"
+                         u"|WindowsInfo <-- (NCLDialog.PmShowModal)|WindowsInfo ");
+  EXPECT_EQ(TakeLines(), u"|WindowsInfo PopupParent: TForm, handle: #|WindowsInfo ShowModal: TForm, handle: #");
 }
 
 TEST_F(DialogTest, CentresOnTheMonitorNearestToTheParent) {
@@ -286,5 +311,173 @@ TEST_F(DpiTest, ScalesSizesByTable) {
     EXPECT_EQ(CFxDPIScaling::UnscaleValue(125), c.unvalue125);
     EXPECT_EQ(CFxDPIScaling::ScaleUI(ctx.get()), c.scaleUI);  // no client settings: true off 96
   }
+}
+}  // namespace
+
+namespace {
+struct MessageBoxTest : DialogTest {
+  void SetUp() override {
+    DialogTest::SetUp();
+    previous = SetCommonDialogProvider(&boxes);
+  }
+  void TearDown() override {
+    SetCommonDialogProvider(previous);
+    DialogTest::TearDown();
+  }
+  const TMessageBoxRequest& Last() { return boxes.Requests.back(); }
+  TRecordingDialogProvider boxes;
+  ICommonDialogProvider* previous = nullptr;
+};
+
+using Z = ZOZMessageBox;
+const String kTip = u"Tip: Víte, že text hlášení je možné zkopírovat do schránky pomocí Ctrl+C?";
+
+TEST_F(MessageBoxTest, KindsSetsDefaultsAndOptionsBecomeFlagsAndTexts) {
+  struct Case {
+    const char* name;
+    Z::TMsgDlgType type;
+    Z::TMsgDlgButtons buttons;
+    Integer def;
+    Z::TMsgDlgParams params;
+    String text;
+    UINT flags;
+    String shown;
+  };
+  const Case cases[] = {
+      {"error", Z::mdError, Z::mdbOk, 0, 0, u"Chyba", MB_ICONHAND, u"Chyba\r\n\r\n" + kTip},
+      {"stop ending in CR LF", Z::mdStop, Z::mdbOkCancel, 2, 0, u"Stop\r\n", MB_ICONHAND | MB_OKCANCEL | MB_DEFBUTTON2,
+       u"Stop\r\n\r\n" + kTip},
+      {"warning", Z::mdWarning, Z::mdbRetryCancel, 5, 0, u"W", MB_ICONEXCLAMATION | MB_RETRYCANCEL, u"W"},
+      {"confirm", Z::mdConfirm, Z::mdbYesNo, 3, Z::Param(Z::mdpHelp), u"Q",
+       MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON3 | MB_HELP, u"Q"},
+      {"information", Z::mdInformation, Z::mdbYesNoCancel, 4, Z::Param(Z::mdpSystemModal), u"I",
+       MB_ICONASTERISK | MB_YESNOCANCEL | MB_DEFBUTTON4 | MB_SYSTEMMODAL, u"I"},
+      {"exclamation", Z::mdExclamation, Z::mdbAbortRetryIgnore, 1,
+       static_cast<Z::TMsgDlgParams>(Z::Param(Z::mdpHelp) | Z::Param(Z::mdpSystemModal)), u"E",
+       MB_ICONEXCLAMATION | MB_ABORTRETRYIGNORE | MB_HELP | MB_SYSTEMMODAL, u"E"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.Answers = {IDRETRY};
+    EXPECT_EQ(Z::Show(u"Titulek", c.text, c.type, c.buttons, c.def, c.params, false, nullptr), IDRETRY);
+    EXPECT_EQ(Last().Flags, c.flags);
+    EXPECT_EQ(Last().Text, c.shown);
+    EXPECT_EQ(Last().Caption, u"Titulek");
+    EXPECT_TRUE(Last().ButtonCaptions.empty());
+  }
+  EXPECT_EQ(static_cast<TScreenBackend&>(GuiBackend()).Beeps, 0);
+}
+
+TEST_F(MessageBoxTest, YesYesAllCancelRenamesTheButtonsAsData) {
+  for (Integer answer : {IDYES, IDNO, IDCANCEL}) {
+    boxes.Answers = {answer};
+    EXPECT_EQ(Z::Show(u"C", u"T", Z::mdConfirm, Z::mdbYesYesAllCancel, 0, 0, true, nullptr), answer);
+    EXPECT_EQ(Last().Flags & 0xF, MB_YESNOCANCEL);
+    EXPECT_EQ(Last().ButtonCaptions,
+              (std::map<Integer, String>{{IDYES, u"Ano"}, {IDNO, u"Ano vše"}, {IDCANCEL, u"Přerušit"}}));
+  }
+  EXPECT_EQ(static_cast<TScreenBackend&>(GuiBackend()).Beeps, 3);
+  // Esc on our box gives the cancel button.
+  EXPECT_EQ(MessageBoxCancelButton(MB_YESNOCANCEL), IDCANCEL);
+  EXPECT_EQ(MessageBoxCancelButton(MB_YESNO), 0);
+}
+
+TEST_F(MessageBoxTest, OwnerAndTopMostFollowTheParent) {
+  const HWND app = Application()->Handle();
+  ShowWindow(app, SW_SHOWNA);
+  CFxShowWindows::InitializeApplicationHandle(app);
+  bool appVisibleDuring = true;
+  boxes.OnShow = [&](const TMessageBoxRequest&) { appVisibleDuring = IsWindowVisible(app); };
+  struct Case {
+    const char* name;
+    TCustomForm* parentArg;
+    HWND owner;
+    bool topMost, appHidden;
+  };
+  for (const Case& c : {Case{"top-most", ParentFormTopMost, 0, true, false},
+                        Case{"without popup", ParentFormWithoutPopup, 0, false, true},
+                        Case{"form", parent, parent->Handle(), false, false},
+                        Case{"nil: the active form", nullptr, parent->Handle(), false, false}}) {
+    SCOPED_TRACE(c.name);
+    Z::ShowMessage(u"C", u"T", Z::mdWarning, false, c.parentArg);
+    EXPECT_EQ(Last().Owner, c.owner);
+    EXPECT_EQ((Last().Flags & MB_TOPMOST) != 0, c.topMost);
+    EXPECT_EQ(!appVisibleDuring, c.appHidden);
+    EXPECT_TRUE(IsWindowVisible(app));
+  }
+  Application()->SetTitle(u"Aplikace");
+  Z::ShowSimpleMessage(u"Hotovo", nullptr);
+  EXPECT_EQ(Last().Caption, u"Aplikace");
+  EXPECT_EQ(Last().Flags & 0xFFF, MB_ICONASTERISK | MB_OK);
+  Z::ShowFmt(u"%s", u"%d souborů", {3}, Z::mdInformation, Z::mdbOk, 0, 0, false, nullptr);
+  EXPECT_EQ(Last().Caption, u"%s");
+  EXPECT_EQ(Last().Text, u"3 souborů");
+}
+
+TEST_F(MessageBoxTest, BreaksWaitWindowsRefusesWithoutInteractionAndHandsOverFromAWorker) {
+  StartWaitWin(u"C", u"T", 0);
+  TPmWaitWinState during = wwShown;
+  boxes.OnShow = [&](const TMessageBoxRequest&) { during = GetWaitWinManager()->State(); };
+  Z::ShowMessage(u"C", u"T", Z::mdWarning, false, nullptr);
+  EXPECT_EQ(during, wwHidden);
+  EXPECT_EQ(GetWaitWinManager()->State(), wwShown);
+  StopWaitWin(0);
+
+  Cardinal boxThread = 0;
+  boxes.OnShow = [&](const TMessageBoxRequest&) { boxThread = TThread::CurrentThreadId(); };
+  boxes.Answers = {IDNO};
+  std::atomic<bool> done{false};
+  Integer result = 0;
+  std::thread worker([&] {
+    result = Z::Show(u"C", u"T", Z::mdConfirm, Z::mdbYesNo, 0, 0, false, nullptr);
+    CallThreadFinalizeProcs();
+    done = true;
+  });
+  while (!done) CheckSynchronize(10);
+  worker.join();
+  EXPECT_EQ(result, IDNO);
+  EXPECT_EQ(boxThread, MainThreadID());
+
+  interactive->SetToNonInteractive();
+  const size_t before = boxes.Requests.size();
+  EXPECT_THROW(Z::ShowMessage(u"C", u"T", Z::mdWarning, false, nullptr), ECannotShowWindow);
+  EXPECT_EQ(boxes.Requests.size(), before);
+}
+}  // namespace
+
+namespace {
+TEST_F(DialogTest, ActiveFormHandleTakesTheEventThenTheActiveWindowThenNone) {
+  auto* hidden = New<TForm>(nullptr);
+  const HWND hiddenWnd = hidden->Handle();
+  HWND fromEvent = 0;
+  Application()->OnGetActiveFormHandle = [&] { return fromEvent; };
+  struct Case {
+    const char* name;
+    HWND event;
+    bool parentVisible;
+    HWND expected;
+  };
+  for (const Case& c : {Case{"event", parent->Handle(), true, parent->Handle()},
+                        Case{"invisible event window", hiddenWnd, true, parent->Handle()},
+                        Case{"active window", 0, true, parent->Handle()}, Case{"nothing visible", 0, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    fromEvent = c.event;
+    parent->SetVisible(c.parentVisible);
+    EXPECT_EQ(CFxShowWindows::ActiveFormHandle(), c.expected);
+    EXPECT_EQ(CFxShowWindows::ActiveForm(), c.expected ? parent : nullptr);
+  }
+  Application()->OnGetActiveFormHandle = nullptr;
+  FreeObj(hidden);
+}
+
+TEST_F(MessageBoxTest, BoxOpensOnTheMonitorOfTheActiveForm) {
+  const HWND app = Application()->Handle();
+  parent->SetBounds(2000, 50, 400, 300);
+  TRect during;
+  boxes.OnShow = [&](const TMessageBoxRequest&) { GetWindowRect(app, &during); };
+  CFxShowWindows::MessageBox(u"T", u"C", MB_OK, 0);
+  EXPECT_EQ(during.Left, 1920 + 1280 / 2);
+  EXPECT_EQ(during.Top, 1024 / 2);
+  EXPECT_EQ(Screen()->MonitorFromWindow(app), Screen()->PrimaryMonitor());
 }
 }  // namespace

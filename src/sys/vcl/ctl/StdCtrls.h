@@ -3,6 +3,8 @@
 // window record and survives RecreateWnd; what the framework adds lives in the object.
 #pragma once
 
+#include <functional>
+
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/Canvas.h"
@@ -16,7 +18,6 @@ class TButtonControl : public TWinControl {
   PM_CLASS(TButtonControl, TWinControl)
  public:
   explicit TButtonControl(TComponent* owner = nullptr);
-  static void RegisterMessages();
   bool WordWrap() const { return fWordWrap; }
   void SetWordWrap(bool value);
 
@@ -29,7 +30,6 @@ class TButtonControl : public TWinControl {
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void ApplyCreatedStyle();
-  void WMEraseBkgnd(TMessage& msg);
 
  private:
   bool fClicksDisabled = false;
@@ -120,7 +120,8 @@ class TCustomButton : public TButtonControl {
   void BCMGetImageList(TMessage& msg);
   void CNNotify(TMessage& msg);
   virtual void DoDropDownClick();
-  void WMPaint(TMessage& msg);
+  // Draws the flat face on the paint DC, then the native class has the message.
+  void PaintWindow(HDC dc) override;
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
@@ -170,7 +171,8 @@ class TCustomCheckBox : public TButtonControl {
   void CNCommand(TMessage& msg);
   void BMSetCheck(TMessage& msg);
   void CMDialogChar(TMessage& msg);
-  void WMPaint(TMessage& msg);
+  // Draws the flat face on the paint DC, then the native class has the message.
+  void PaintWindow(HDC dc) override;
 
  private:
   TCheckBoxState fState = cbUnchecked;
@@ -201,7 +203,8 @@ class TRadioButton : public TButtonControl {
   void CreateWnd() override;
   void CNCommand(TMessage& msg);
   void CMDialogChar(TMessage& msg);
-  void WMPaint(TMessage& msg);
+  // Draws the flat face on the paint DC, then the native class has the message.
+  void PaintWindow(HDC dc) override;
 
  private:
   void TurnSiblingsOff();
@@ -281,6 +284,9 @@ class TLabel : public TCustomLabel {
   explicit TLabel(TComponent* owner = nullptr) : TCustomLabel(owner) {}
 };
 
+// Runs paint on a canvas over the control's paint DC (its own surface without one).
+void PaintOnDc(TWinControl* control, HDC dc, const std::function<void(TCanvas*)>& paint);
+
 // True when the text's accelerator ("&x", "&&" is none) is the key, ignoring case.
 bool IsAccel(Word key, const String& text);
 
@@ -339,7 +345,8 @@ class TCustomEdit : public TWinControl {
   void CNCommand(TMessage& msg);
   void CMEnter(TMessage& msg);
   void CMTextChanged(TMessage& msg);
-  void WMPaint(TMessage& msg);
+  // Draws the flat face on the paint DC, then the native class has the message.
+  void PaintWindow(HDC dc) override;
   bool fCreating = false;  // CreateWnd restores the text: no OnChange
 
  private:
