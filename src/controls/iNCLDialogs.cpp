@@ -13,6 +13,7 @@
 #include "runtime/iZOZFloats.h"
 #include "runtime/iZOZSystem.h"
 #include "sys/system/Threads.h"
+#include "sys/vcl/style/Themes.h"
 
 bool TWinControlHelper::CanSetFocus(TWinControl* Self) {
   if (!Self->CanFocus()) return false;
@@ -71,6 +72,15 @@ bool TWinControlHelper::ContainsControlDeep(TWinControl* Self, TControl* AContro
     if (auto* w = dynamic_cast<TWinControl*>(c); w && ContainsControlDeep(w, AControl)) return true;
   }
   return false;
+}
+
+Integer TWinControlHelper::SetStyledScrollInfo(HWND AHandle, Integer ABar, const SCROLLINFO& AScrollInfo,
+                                               bool ARedraw) {
+  ShowScrollBar(AHandle, ABar, ARedraw);
+  const Integer result = SetScrollInfo(AHandle, ABar, &AScrollInfo, ARedraw);
+  TCustomStyleServices* style = TStyleManager::ActiveStyle();
+  if (style->Enabled() && !style->IsSystemStyle()) SendMessage(AHandle, WM_NCPAINT, 0, 0);
+  return result;
 }
 
 void TWinControlHelper::DestroyHandleForRecreate(TWinControl* Self) {

@@ -68,6 +68,8 @@ class TWinControlHelper {
   // "TSiteForm.<page control>.<sheet>..." under a site form; empty elsewhere.
   static String TabbedParentPath(TWinControl* Self);
   static bool ContainsControlDeep(TWinControl* Self, TControl* AControl);
+  // ShowScrollBar and SetScrollInfo; under a custom style the frame is repainted as well.
+  static Integer SetStyledScrollInfo(HWND AHandle, Integer ABar, const SCROLLINFO& AScrollInfo, bool ARedraw);
   // Destroys the window, marked as a re-creation when it exists and is not one already.
   static void DestroyHandleForRecreate(TWinControl* Self);
   static void DoSelectNext(TWinControl* Self, TWinControl* ACurControl, bool AGoForward, bool ACheckTabStop);

@@ -67,11 +67,20 @@ class MemoryLines : public TLogRedirect {
   explicit MemoryLines(TPmCustomLog* log) : TLogRedirect(log, ltMemory, u"|%3:s", true, logDebug) {}
 };
 
+// The calling thread's lines, window handles as "#".
 String TakeLines() {
   String s = MonitorList()->Summary(TThread::CurrentThreadId());
   while (!s.empty() && s.back() == MonitorSummaryTerminator) s.pop_back();
   MonitorList()->Remove();
-  return s;
+  String r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    r += s[i];
+    if (r.ends_with(u"handle: ")) {
+      while (i + 1 < s.size() && s[i + 1] >= u'0' && s[i + 1] <= u'9') ++i;
+      r += u'#';
+    }
+  }
+  return r;
 }
 
 struct DialogTest : ControlsFixture {
@@ -115,6 +124,8 @@ struct DialogTest : ControlsFixture {
 };
 
 TEST_F(DialogTest, ShowsOverAParentWithCoverFrameAndTracesInOrder) {
+  MemoryLines group(WindowsInfoTaskGroupLog());
+  MemoryLines info(WindowsInfoLog());
   MemoryLines modal(ModalWindowsLog());
   dialog->SetBorderStyle(bsSizeToolWin);
   StartWaitWin(u"C", u"T", 0);
@@ -137,8 +148,10 @@ TEST_F(DialogTest, ShowsOverAParentWithCoverFrameAndTracesInOrder) {
   EXPECT_EQ(dialog->Top(), (1040 - 200) / 2);
   EXPECT_EQ(gLog, (std::vector<String>{u"enter NCLDialog.PmShowModal", u"exit NCLDialog.PmShowModal"}));
   const String lines = TakeLines();
-  EXPECT_EQ(lines, u"|ModalWindows PmShowModal|ModalWindows -->|ModalWindows FormClass: TForm"
-                   u"|ModalWindows ParentFormClass: TForm|ModalWindows <-- (PmShowModal)");
+  EXPECT_EQ(lines, u"|WindowsInfo |WindowsInfo NCLDialog.PmShowModal()|WindowsInfo -->"
+                   u"|ModalWindows PmShowModal|ModalWindows -->|ModalWindows FormClass: TForm"
+                   u"|ModalWindows ParentFormClass: TForm|WindowsInfo PopupParent: TForm, handle: #"
+                   u"|WindowsInfo ShowModal: TForm, handle: #|ModalWindows <-- (PmShowModal)|WindowsInfo <-- (NCLDialog.PmShowModal)|WindowsInfo ");
 }
 
 TEST_F(DialogTest, SentinelsAndVeilDecideFlagsTaskBarAndCover) {
@@ -242,10 +255,15 @@ TEST_F(DialogTest, WorkerCallRunsTheDialogOnTheMainThread) {
   Cardinal dialogThread = 0;
   std::atomic<bool> done{false};
   ExpectDialog([&](TCustomForm*) { dialogThread = TThread::CurrentThreadId(); });
+  MemoryLines group(WindowsInfoTaskGroupLog());
+  MemoryLines info(WindowsInfoLog());
+  MemoryLines modal(ModalWindowsLog());
+  String workerLines;
   std::thread worker([&] {
     StartWaitWin(u"C", u"T", 0);
     result = NCLDialog::ShowModal(dialog, parent);
     StopWaitWin(0);
+    workerLines = TakeLines();
     CallThreadFinalizeProcs();
     done = true;
   });
@@ -253,6 +271,12 @@ TEST_F(DialogTest, WorkerCallRunsTheDialogOnTheMainThread) {
   worker.join();
   EXPECT_EQ(result, mrOk);
   EXPECT_EQ(dialogThread, MainThreadID());
+  // Each thread writes its steps, in order.
+  EXPECT_EQ(workerLines, u"|WindowsInfo |WindowsInfo NCLDialog.PmShowModal()|WindowsInfo -->"
+                         u"|ModalWindows PmShowModal|ModalWindows -->|ModalWindows FormClass: TForm"
+                         u"|ModalWindows ParentFormClass: TForm|ModalWindows <-- (PmShowModal)"
+                         u"|WindowsInfo <-- (NCLDialog.PmShowModal)|WindowsInfo ");
+  EXPECT_EQ(TakeLines(), u"|WindowsInfo PopupParent: TForm, handle: #|WindowsInfo ShowModal: TForm, handle: #");
 }
 
 TEST_F(DialogTest, CentresOnTheMonitorNearestToTheParent) {
@@ -418,5 +442,42 @@ TEST_F(MessageBoxTest, BreaksWaitWindowsRefusesWithoutInteractionAndHandsOverFro
   const size_t before = boxes.Requests.size();
   EXPECT_THROW(Z::ShowMessage(u"C", u"T", Z::mdWarning, false, nullptr), ECannotShowWindow);
   EXPECT_EQ(boxes.Requests.size(), before);
+}
+}  // namespace
+
+namespace {
+TEST_F(DialogTest, ActiveFormHandleTakesTheEventThenTheActiveWindowThenNone) {
+  auto* hidden = New<TForm>(nullptr);
+  const HWND hiddenWnd = hidden->Handle();
+  HWND fromEvent = 0;
+  Application()->OnGetActiveFormHandle = [&] { return fromEvent; };
+  struct Case {
+    const char* name;
+    HWND event;
+    bool parentVisible;
+    HWND expected;
+  };
+  for (const Case& c : {Case{"event", parent->Handle(), true, parent->Handle()},
+                        Case{"invisible event window", hiddenWnd, true, parent->Handle()},
+                        Case{"active window", 0, true, parent->Handle()}, Case{"nothing visible", 0, false, 0}}) {
+    SCOPED_TRACE(c.name);
+    fromEvent = c.event;
+    parent->SetVisible(c.parentVisible);
+    EXPECT_EQ(CFxShowWindows::ActiveFormHandle(), c.expected);
+    EXPECT_EQ(CFxShowWindows::ActiveForm(), c.expected ? parent : nullptr);
+  }
+  Application()->OnGetActiveFormHandle = nullptr;
+  FreeObj(hidden);
+}
+
+TEST_F(MessageBoxTest, BoxOpensOnTheMonitorOfTheActiveForm) {
+  const HWND app = Application()->Handle();
+  parent->SetBounds(2000, 50, 400, 300);
+  TRect during;
+  boxes.OnShow = [&](const TMessageBoxRequest&) { GetWindowRect(app, &during); };
+  CFxShowWindows::MessageBox(u"T", u"C", MB_OK, 0);
+  EXPECT_EQ(during.Left, 1920 + 1280 / 2);
+  EXPECT_EQ(during.Top, 1024 / 2);
+  EXPECT_EQ(Screen()->MonitorFromWindow(app), Screen()->PrimaryMonitor());
 }
 }  // namespace
