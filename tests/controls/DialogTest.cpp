@@ -481,3 +481,57 @@ TEST_F(MessageBoxTest, BoxOpensOnTheMonitorOfTheActiveForm) {
   EXPECT_EQ(Screen()->MonitorFromWindow(app), Screen()->PrimaryMonitor());
 }
 }  // namespace
+
+namespace {
+TEST_F(DialogTest, CreationParametersFollowTheFormsFlags) {
+  struct Case {
+    const char* name;
+    void (*op)(TForm*, TCreateParams&);
+    bool withoutPopup, topMost;
+    Cardinal exIn, exOut;
+    HWND parentOut;
+  };
+  const HWND desktop = GetDesktopWindow(), owner = parent->Handle();
+  const Case cases[] = {
+      {"without popup, flag off", CFxShowWindows::CreateModalFormParamsWithoutPopupForm, false, false, 0, 0, owner},
+      {"without popup, flag on", CFxShowWindows::CreateModalFormParamsWithoutPopupForm, true, false, 0, 0, desktop},
+      {"top-most, flag off", CFxShowWindows::CreateModalFormTopMostForm, false, false, 0, 0, owner},
+      {"top-most, flag on", CFxShowWindows::CreateModalFormTopMostForm, false, true, 0, WS_EX_TOPMOST, desktop},
+      {"popup", CFxShowWindows::CreatePopupFormParams, false, false, WS_EX_TOOLWINDOW, WS_EX_APPWINDOW, desktop},
+      {"testing popup", CFxShowWindows::CreateTestingPopupFormParams, false, false, WS_EX_APPWINDOW, WS_EX_NOACTIVATE,
+       owner},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialog->WithoutPopup = c.withoutPopup;
+    dialog->TopMost = c.topMost;
+    TCreateParams params;
+    params.ExStyle = c.exIn;
+    params.WndParent = owner;
+    c.op(dialog, params);
+    EXPECT_EQ(params.ExStyle, c.exOut);
+    EXPECT_EQ(params.WndParent, c.parentOut);
+  }
+}
+
+TEST_F(DialogTest, TaskBarPresenceAndActiveWindowTests) {
+  auto* w = New<TForm>(nullptr);
+  const HWND h = w->Handle();
+  ShowWindow(h, SW_SHOWNA);
+  SetWindowLong(h, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
+  CFxShowWindows::ShowWindowOnTaskBar(h);
+  EXPECT_EQ(GetWindowLong(h, GWL_EXSTYLE), NativeInt{WS_EX_APPWINDOW});
+  EXPECT_TRUE(IsWindowVisible(h));  // not shown or hidden by it
+  CFxShowWindows::HideAppOnTaskBar(h);
+  EXPECT_EQ(GetWindowLong(h, GWL_EXSTYLE), 0);
+  EXPECT_FALSE(IsWindowVisible(h));
+  FreeObj(w);
+
+  auto* edit = New<TWinControl>(parent);
+  edit->SetParent(parent);
+  EXPECT_TRUE(TWinControlHelper::IsInActiveWindow(edit));
+  TWinControlHelper::DestroyHandleForRecreate(edit);
+  EXPECT_FALSE(edit->HandleAllocated());
+  EXPECT_FALSE(edit->ControlState() & csRecreating);
+}
+}  // namespace
