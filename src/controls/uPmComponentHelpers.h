@@ -43,6 +43,13 @@ class TControlHelper {
     Intf = std::move(r);
     return true;
   }
+  // The run-time library's queries, under the helper.
+  static bool SupportsIntf(IInterface* AIntf, const TGUID& IID, void** Intf) { return ::Supports(AIntf, IID, Intf); }
+  static bool SupportsObject(TObject* AObject, const TGUID& IID, void** Intf) {
+    return AObject && AObject->GetInterface(IID, Intf);
+  }
+  static bool IntfSupports(IInterface* AIntf, const TGUID& IID) { return ::Supports(AIntf, IID); }
+  static bool ObjectSupports(TObject* AObject, const TGUID& IID) { return ::Supports(AObject, IID); }
   // The owner form is being created, or the owner control is loading.
   static bool InProcessLoading(TControl* Self);
   static String GetText(TControl* Self) { return Self->Caption(); }
