@@ -363,15 +363,13 @@ TEST_F(DataLinksTest, ControlHelperFindsInterfacesOnOwnerThenParent) {
   EXPECT_FALSE(TControlHelper::Supports(static_cast<TControl*>(f.Form), sheet));
   // Loading: the owner form being created, or the owner control loading.
   TOwned<TForm> form{New<TForm>()};
-  auto* onForm = new TWinControl(form.get());
+  auto* onForm = New<TWinControl>(form.get());
   EXPECT_FALSE(TControlHelper::InProcessLoading(onForm));
-  auto* onControl = new TWinControl(onForm);
+  auto* onControl = New<TWinControl>(onForm);
   onForm->BeginLoading();
   EXPECT_TRUE(TControlHelper::InProcessLoading(onControl));
   onForm->EndLoading();
   EXPECT_FALSE(TControlHelper::InProcessLoading(onControl));
-  FreeObj(onControl);
-  FreeObj(onForm);
 }
 TEST_F(DataLinksTest, ActionEnabledAndCaptionRules) {
   TOwned<TWinControl> control{New<TWinControl>()};
