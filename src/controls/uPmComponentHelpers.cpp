@@ -5,6 +5,8 @@
 #include "controls/iDataSet.h"
 #include "controls/iDatasetDataProtection.h"
 #include "controls/uDataSetLinks.h"
+#include "sys/system/PropInfo.h"
+#include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Forms.h"
 
 bool TComponentHelper::IsDataLinkBound(TComponent*, TDataLink* Link) {
@@ -84,3 +86,16 @@ bool TControlHelper::InProcessLoading(TControl* Self) {
   if (auto* control = dynamic_cast<TControl*>(Self->Owner())) return control->ComponentState() & csLoading;
   return false;
 }
+
+bool TControlHelper::IsCaptionStored(TControl* Self) {
+  return !Self->ActionLink() || !Self->ActionLink()->IsCaptionLinked();
+}
+
+void TControlHelper::PmActionChange(TControl* Self, TObject* Sender, bool CheckDefaults) {
+  if (!dynamic_cast<TCustomAction*>(Sender)) return;
+  const TPropInfo* enabled = GetPropInfo(Sender->ClassType(), u"Enabled");
+  if (!enabled || (CheckDefaults && !Self->Enabled())) return;
+  Self->SetEnabled(GetOrdProp(Sender, enabled) != 0);
+}
+
+bool TControlActionLinkHelper::IsCaptionLinked(TControlActionLink* Self) { return Self->IsCaptionLinked(); }

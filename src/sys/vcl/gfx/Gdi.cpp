@@ -307,6 +307,20 @@ void LinePixels(TPoint a, TPoint b, std::vector<TPoint>& out) {
   }
 }
 
+// A thin solid copying pen puts each pixel once whatever the order, so its horizontal and
+// vertical segments go as spans; false leaves a slanted segment to the pixel walk.
+bool SolidCopyPen(HDC dc) { return dc->S.Pen.Style == PS_SOLID && dc->S.Pen.Width <= 1 && dc->S.Rop2 == R2_COPYPEN; }
+bool SpanSegment(HDC dc, TPoint a, TPoint b) {
+  if (a.X != b.X && a.Y != b.Y) return false;
+  // The end point is left out, as LinePixels does.
+  TRect r = a.Y == b.Y ? (a.X < b.X ? TRect{a.X, a.Y, b.X, a.Y + 1} : TRect{b.X + 1, a.Y, a.X + 1, a.Y + 1})
+                       : (a.Y < b.Y ? TRect{a.X, a.Y, a.X + 1, b.Y} : TRect{a.X, b.Y + 1, a.X + 1, a.Y + 1});
+  BrushData pen;
+  pen.Color = dc->S.Pen.Color;
+  dc->FillDevice(r, pen, R2_COPYPEN);
+  return true;
+}
+
 // Draws pen pixels: styled runs for thin pens, squares for wide ones (each pixel once, so
 // XOR pens stay reversible).
 void StrokePixels(HDC dc, std::vector<TPoint> pts) {
@@ -726,10 +740,13 @@ BOOL LineTo(HDC dc, Integer x, Integer y) {
   TPoint from = dc->S.Pos;
   dc->S.Pos = {x, y};
   if (!Drawable(dc)) return 0;
-  std::vector<TPoint> pts;
-  LinePixels(dc->ToDevice(from.X, from.Y), dc->ToDevice(x, y), pts);
+  TPoint a = dc->ToDevice(from.X, from.Y), b = dc->ToDevice(x, y);
   dc->Begin();
-  StrokePixels(dc, std::move(pts));
+  if (!SolidCopyPen(dc) || !SpanSegment(dc, a, b)) {
+    std::vector<TPoint> pts;
+    LinePixels(a, b, pts);
+    StrokePixels(dc, std::move(pts));
+  }
   dc->End();
   return 1;
 }
@@ -782,9 +799,13 @@ BOOL Ellipse(HDC dc, Integer left, Integer top, Integer right, Integer bottom) {
 }
 BOOL Polyline(HDC dc, const TPoint* points, Integer count) {
   if (!Drawable(dc) || !points || count < 2) return 0;
+  dc->Begin();
   std::vector<TPoint> pts;
-  for (Integer i = 1; i < count; ++i)
-    LinePixels(dc->ToDevice(points[i - 1].X, points[i - 1].Y), dc->ToDevice(points[i].X, points[i].Y), pts);
+  bool spans = SolidCopyPen(dc);
+  for (Integer i = 1; i < count; ++i) {
+    TPoint a = dc->ToDevice(points[i - 1].X, points[i - 1].Y), b = dc->ToDevice(points[i].X, points[i].Y);
+    if (!spans || !SpanSegment(dc, a, b)) LinePixels(a, b, pts);
+  }
   // A pixel crossed twice is drawn once, so XOR outlines stay whole; a plain solid copy
   // comes out the same either way.
   std::vector<TPoint> unique;
@@ -794,7 +815,6 @@ BOOL Polyline(HDC dc, const TPoint* points, Integer count) {
     for (const TPoint& p : pts)
       if (std::find(unique.begin(), unique.end(), p) == unique.end()) unique.push_back(p);
   }
-  dc->Begin();
   StrokePixels(dc, std::move(unique));
   dc->End();
   return 1;
