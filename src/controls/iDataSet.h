@@ -24,6 +24,39 @@ struct IPmDataSetNotifyEventHandlers : IInterface {
   virtual void Invoke(TPmDataSetNotifyEventType AType, TDataSet* ADataSet) = 0;
 };
 
+// The registration side of a data set's notify points.
+struct IPmDatasetEvents : IInterface {
+  static constexpr TGUID IID = "{FB9A2F37-0965-4302-968D-9EDCE2C27496}"_guid;
+  virtual void AddEvent(IPmDataSetNotifyEventHandler* AEvent) = 0;
+  virtual void RemoveEvent(IPmDataSetNotifyEventHandler* AEvent) = 0;
+};
+
+// CRC-32 of the active record buffer.
+struct IPmDatasetHashOfActiveBuffer : IInterface {
+  static constexpr TGUID IID = "{CF711C5A-A8A5-4238-92B9-AF398D86A7E1}"_guid;
+  virtual Cardinal GetHashOfActiveBuffer() = 0;
+};
+
+// CRC-32 of the current object's field values.
+struct IPmDatasetHashOfCurrentObject : IInterface {
+  static constexpr TGUID IID = "{4872BE47-7C00-472F-9E57-397533E80BAB}"_guid;
+  virtual Cardinal GetHashOfCurrentObject() = 0;
+};
+
+struct IPmDatasetFields : IInterface {
+  static constexpr TGUID IID = "{CCE68886-F694-4AF6-BDD2-4C0CF7093381}"_guid;
+  virtual bool GetHasUnicodeData(const String& AFieldName) = 0;
+};
+
+struct TFieldToEvaluatorData;
+
+// Field values of the current record for the expression evaluator.
+struct IPmDataSetToEvaluator : IInterface {
+  static constexpr TGUID IID = "{BEBF2688-BA69-4B4D-86DF-A0BEFAFC2970}"_guid;
+  virtual TFieldToEvaluatorData GetFieldData(const String& FieldName) = 0;
+  virtual String GetFieldDisplayText(const String& FieldName) = 0;
+};
+
 // A link that can stop passing the data set's events to its control, and replay the
 // current record when it resumes. The link does not count references: its control frees it.
 struct IPmDataSetDataLink : IInterface {
