@@ -297,6 +297,83 @@ TEST_F(EditTest, CaretAndSelectionKeys) {
   }
 }
 
+TEST_F(EditTest, CtrlArrowsMoveByWords) {
+  struct Case {
+    std::vector<std::pair<Word, TShiftState>> keys;
+    Integer selStart, selLength;
+  };
+  // "ab cd  ef": words start at 0, 3 and 7.
+  const Case cases[] = {
+      {{{VK_HOME, 0}, {VK_RIGHT, ssCtrl}}, 3, 0},
+      {{{VK_HOME, 0}, {VK_RIGHT, ssCtrl}, {VK_RIGHT, ssCtrl}, {VK_RIGHT, ssCtrl}}, 9, 0},
+      {{{VK_END, 0}, {VK_LEFT, ssCtrl}}, 7, 0},
+      {{{VK_END, 0}, {VK_LEFT, ssCtrl}, {VK_LEFT, ssCtrl}, {VK_LEFT, ssCtrl}, {VK_LEFT, ssCtrl}}, 0, 0},
+      {{{VK_HOME, 0}, {VK_RIGHT, 0}, {VK_LEFT, ssCtrl}}, 0, 0},
+      {{{VK_HOME, 0}, {VK_RIGHT, ssCtrl | ssShift}, {VK_RIGHT, ssCtrl | ssShift}}, 0, 7},
+      {{{VK_END, 0}, {VK_LEFT, ssCtrl | ssShift}, {VK_LEFT, ssCtrl | ssShift}, {VK_RIGHT, ssCtrl | ssShift}}, 7, 2},
+  };
+  for (const Case& c : cases) {
+    TEdit* e = NewEdit(u"ab cd  ef");
+    for (auto [key, shift] : c.keys) driver->PressKey(key, shift);
+    EXPECT_EQ(e->SelStart(), c.selStart) << c.keys.size();
+    EXPECT_EQ(e->SelLength(), c.selLength) << c.keys.size();
+    FreeObj(GetParentForm(e));
+  }
+}
+
+TEST_F(EditTest, AClickPlacesTheCaretAndADragSelects) {
+  TFixedTextMeasurer fixed;
+  ITextMeasurer* previous = SetTextMeasurer(&fixed);
+  struct Case {
+    TAlignment alignment;
+    Integer downX, upX;  // from the text's left end; the same for a plain click
+    Integer selStart, selLength;
+  };
+  // "abcdef" at 5 pixels a character: "c" spans 10..15, its middle 12.5.
+  const Case cases[] = {
+      {taLeftJustify, -2, -2, 0, 0},   {taLeftJustify, 12, 12, 2, 0},  {taLeftJustify, 13, 13, 3, 0},
+      {taLeftJustify, 80, 80, 6, 0},   {taLeftJustify, 6, 21, 1, 3},   {taLeftJustify, 21, 6, 1, 3},
+      {taRightJustify, 0, 0, 0, 0},    {taRightJustify, 26, 26, 5, 0}, {taCenter, 8, 8, 2, 0},
+  };
+  for (const Case& c : cases) {
+    TEdit* e = NewEdit(u"abcdef");
+    e->Font()->SetHeight(-10);
+    e->SetWidth(100);
+    e->SetAlignment(c.alignment);
+    const Integer room = e->ClientWidth() - 4;
+    const Integer left = 2 + (c.alignment == taRightJustify ? room - 30 : c.alignment == taCenter ? (room - 30) / 2 : 0);
+    driver->MouseDown(e, TPoint{left + c.downX, 5});
+    if (c.upX != c.downX) driver->MouseMove(e, TPoint{left + c.upX, 5});
+    driver->MouseUp(e, TPoint{left + c.upX, 5});
+    EXPECT_EQ(e->SelStart(), c.selStart) << c.alignment << ' ' << c.downX << "->" << c.upX;
+    EXPECT_EQ(e->SelLength(), c.selLength) << c.alignment << ' ' << c.downX << "->" << c.upX;
+    FreeObj(GetParentForm(e));
+  }
+  // Shift+click extends from the caret; a double click selects the word; a multi-line edit
+  // takes the line under the point.
+  TEdit* e = NewEdit(u"ab cd ef");
+  e->Font()->SetHeight(-10);
+  driver->MouseDown(e, TPoint{2 + 5, 5});
+  driver->MouseUp(e, TPoint{2 + 5, 5});
+  SendMessage(e->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MakeLParam(2 + 25, 5));
+  SendMessage(e->Handle(), WM_LBUTTONUP, MK_SHIFT, MakeLParam(2 + 25, 5));
+  EXPECT_EQ(e->SelStart(), 1);
+  EXPECT_EQ(e->SelLength(), 4);
+  SendMessage(e->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(2 + 17, 5));
+  EXPECT_EQ(e->SelText(), u"cd");
+  FreeObj(GetParentForm(e));
+  TLogForm* f = NewForm(u"M");
+  f->Show();
+  auto* m = Make<TMemo>(f, u"Memo");
+  m->Font()->SetHeight(-10);
+  m->SetText(u"one\r\ntwo\r\nthree");
+  const Integer lineHeight = TextMeasurer()->Metrics(m->Font()->LogFont()).Height;
+  driver->MouseDown(m, TPoint{2 + 11, 2 + 2 * lineHeight + 1});
+  driver->MouseUp(m, TPoint{2 + 11, 2 + 2 * lineHeight + 1});
+  EXPECT_EQ(m->SelStart(), 12);  // "th|ree"
+  SetTextMeasurer(previous);
+}
+
 TEST_F(EditTest, DeleteBackspaceAndSelTextEditInPlace) {
   TEdit* e = NewEdit(u"abcdef");
   driver->PressKey(VK_HOME);

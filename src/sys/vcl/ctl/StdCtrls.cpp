@@ -785,6 +785,40 @@ void TCustomEdit::CMTextChanged(TMessage& msg) {
   if (!HandleAllocated() || (GetWindowLong(Handle(), GWL_STYLE) & ES_MULTILINE)) Change();
 }
 
+void TCustomEdit::EMCharFromPos(TMessage& msg) {
+  TNativeState n;
+  if (!GetNativeState(Handle(), &n)) return VCL_INHERITED(msg);
+  const Integer x = static_cast<int16_t>(msg.LParamLo()), y = static_cast<int16_t>(msg.LParamHi());
+  const LOGFONTW font = Font()->LogFont();
+  // The hard line under y in a multi-line edit, else the only one.
+  Integer start = 0, end = static_cast<Integer>(n.Text.size()), line = 0;
+  if (n.Style & ES_MULTILINE) {
+    const Integer height = std::max(1, TextMeasurer()->Metrics(font).Height);
+    const Integer wanted = std::max(0, (y - 2) / height);
+    for (end = 0; end < static_cast<Integer>(n.Text.size()); ++end) {
+      if (n.Text[end] != u'\r' && n.Text[end] != u'\n') continue;
+      if (line == wanted) break;
+      if (n.Text[end] == u'\r' && end + 1 < static_cast<Integer>(n.Text.size()) && n.Text[end + 1] == u'\n') ++end;
+      start = end + 1;
+      ++line;
+    }
+  }
+  const Integer count = end - start;
+  const String shown = n.PasswordChar ? String(static_cast<size_t>(count), n.PasswordChar)
+                                      : n.Text.substr(static_cast<size_t>(start), static_cast<size_t>(count));
+  TRect rc = GetClientRect();
+  rc.Left += 2 + n.LeftMargin;
+  rc.Right -= 2 + n.RightMargin;
+  auto widthOf = [&](Integer chars) { return TextMeasurer()->TextWidth(font, StringView(shown).substr(0, chars)); };
+  Integer left = rc.Left;
+  if (fAlignment == taRightJustify) left = rc.Right - widthOf(count);
+  if (fAlignment == taCenter) left = (rc.Left + rc.Right - widthOf(count)) / 2;
+  // The boundary nearest x: past a character's middle counts as after it.
+  Integer index = 0;
+  while (index < count && x - left > (widthOf(index) + widthOf(index + 1)) / 2) ++index;
+  msg.Result = MakeLParam(start + index, line);
+}
+
 void TCustomEdit::PaintWindow(HDC dc) {
   PaintOnDc(this, dc, [this](TCanvas* canvas) {
     TRect rc = GetClientRect();
@@ -808,7 +842,8 @@ void TCustomEdit::PaintWindow(HDC dc) {
 void TCustomEdit::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TCustomEdit::CNCommand),
                                           PM_MESSAGE(CM_ENTER, TCustomEdit::CMEnter),
-                                          PM_MESSAGE(CM_TEXTCHANGED, TCustomEdit::CMTextChanged)});
+                                          PM_MESSAGE(CM_TEXTCHANGED, TCustomEdit::CMTextChanged),
+                                          PM_MESSAGE(EM_CHARFROMPOS, TCustomEdit::EMCharFromPos)});
 }
 
 // --- Memos ---

@@ -345,6 +345,8 @@ class TCustomEdit : public TWinControl {
   void CNCommand(TMessage& msg);
   void CMEnter(TMessage& msg);
   void CMTextChanged(TMessage& msg);
+  // The character nearest a client point, measured as PaintWindow lays the text out.
+  void EMCharFromPos(TMessage& msg);
   // Draws the flat face on the paint DC, then the native class has the message.
   void PaintWindow(HDC dc) override;
   bool fCreating = false;  // CreateWnd restores the text: no OnChange
