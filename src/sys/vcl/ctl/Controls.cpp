@@ -510,6 +510,7 @@ void TWinControl::DestroyWindowHandle() {
 }
 
 void TWinControl::WMNCDestroy(TMessage& msg) {
+  DropStyleHook();
   VCL_INHERITED(msg);
   fHandle = 0;
 }

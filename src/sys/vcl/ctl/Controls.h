@@ -17,6 +17,7 @@ class TCanvas;
 class TBasicAction;
 class TControlActionLink;
 class TPopupMenu;
+class TStyleHook;
 #include "sys/vcl/win/WinApi.h"
 
 using TCursor = int16_t;
@@ -83,6 +84,10 @@ using TConstrainedResizeEvent = TMethodPtr<void(TObject*, Integer&, Integer&, In
 class TWinControl;
 
 // Shift state of input events.
+// The parts a custom style paints (StyleElements).
+using TStyleElements = uint8_t;
+constexpr TStyleElements seFont = 1, seClient = 2, seBorder = 4, seAll = 7;
+
 using TShiftState = uint8_t;
 constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64;
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
@@ -210,6 +215,9 @@ class TControl : public TComponent {
   virtual bool ExecuteAction(TBasicAction* action);
   virtual bool UpdateAction(TBasicAction* action);
 
+  TStyleElements StyleElements() const { return fStyleElements; }
+  void SetStyleElements(TStyleElements value);
+
   // The context menu (Menus.cpp): opened by WM_CONTEXTMENU when AutoPopup is set.
   TPopupMenu* PopupMenu() const;
   void SetPopupMenu(TPopupMenu* value);
@@ -301,6 +309,7 @@ class TControl : public TComponent {
   void FreeActionLink();
   TControlActionLink* fActionLink = nullptr;
   TPopupMenu* fPopupMenu = nullptr;
+  TStyleElements fStyleElements = seAll;
 
   // Message handlers.
   void CMParentColorChanged(TMessage& msg);
@@ -533,6 +542,14 @@ class TWinControl : public TControl {
 
   HWND fHandle = 0;
   HWND fParentWindow = 0;
+  // The style hook (StyleHooks.cpp): offered each message first; dropped with the handle.
+  bool OfferStyleHook(TMessage& msg);
+  void DropStyleHook();
+  TStyleHook* fStyleHook = nullptr;
+  uint32_t fStyleHookGen = 0;   // the registry generation fStyleHook was checked at
+  bool fStyleHookBypass = false; // CallDefaultProc: the next message skips the hook
+  friend class TStyleHook;
+  friend TStyleHook* StyleHookOf(TWinControl* control);
   WNDPROC fDefWndProc = nullptr;
   std::vector<TControl*> fControls;  // z-order, bottom first
   std::vector<TWinControl*> fTabList;

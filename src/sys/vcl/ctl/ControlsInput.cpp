@@ -587,6 +587,7 @@ bool TWinControl::IsControlMouseMsg(TMessage& msg) {
 }
 
 void TWinControl::WndProc(TMessage& msg) {
+  if (OfferStyleHook(msg)) return;
   switch (msg.Msg) {
     case WM_SETFOCUS:
       // The form moves its focus fields first; a nested change cancels this one.

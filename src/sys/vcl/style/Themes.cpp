@@ -1,6 +1,7 @@
 // The style services, the system style, the custom style and the style manager.
 #include "sys/vcl/style/Themes.h"
 
+#include <atomic>
 #include <algorithm>
 #include <mutex>
 #include <set>
@@ -686,8 +687,14 @@ THookRegistry& Hooks() {
 }
 }  // namespace
 
+namespace {
+std::atomic<uint32_t> gStyleHookGeneration{1};
+}
+uint32_t StyleHookGeneration() { return gStyleHookGeneration.load(std::memory_order_relaxed); }
+
 void TCustomStyleEngine::RegisterStyleHook(TClass controlClass, TStyleHookClass hookClass) {
   if (!controlClass || !hookClass) throw EStyleEngineException(u"A style hook needs a control class and a hook class");
+  ++gStyleHookGeneration;
   std::lock_guard g(Hooks().Lock);
   auto& list = Hooks().Hooks[controlClass];
   for (auto& [hook, count] : list)
@@ -702,6 +709,7 @@ void TCustomStyleEngine::UnRegisterStyleHook(TClass controlClass, TStyleHookClas
     auto& list = it->second;
     for (auto h = list.begin(); h != list.end(); ++h)
       if (h->first == hookClass) {
+        ++gStyleHookGeneration;
         if (--h->second == 0) list.erase(h);
         if (list.empty()) Hooks().Hooks.erase(it);
         return;

@@ -399,6 +399,8 @@ class TCustomStyle : public TCustomStyleServices {
 // --- Style hooks registry ---
 
 using TStyleHookClass = TClass;
+// Grows with every registration change, so live hooks can check theirs cheaply.
+uint32_t StyleHookGeneration();
 
 // The registry of style hooks: per exact control class, each hook class with a count.
 class TCustomStyleEngine : public TObject {

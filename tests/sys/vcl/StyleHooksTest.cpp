@@ -1,0 +1,158 @@
+// Style-hook routing: which controls get a hook, the order messages take, and when hooks go.
+#include <filesystem>
+#include <fstream>
+
+#include "FormsFixture.h"
+#include "sys/system/MessageMap.h"
+#include "sys/vcl/style/StyleHooks.h"
+
+namespace {
+
+constexpr UINT kProbe = WM_USER + 7;   // the hook takes it
+constexpr UINT kPass = WM_USER + 8;    // the hook logs it and lets the control have it
+constexpr UINT kWrap = WM_USER + 9;    // the hook runs the control's handling inside its own
+constexpr UINT kRestyle = WM_USER + 10;  // the hook changes the style mid-message
+
+String gStyleFile;
+
+class TLogHook : public TStyleHook {
+  PM_CLASS(TLogHook, TStyleHook)
+ public:
+  TLogHook() { ++Alive, ++Made; }
+  ~TLogHook() override { --Alive; }
+  static inline int Alive = 0, Made = 0;
+  static void RegisterMessages() {
+    RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(kProbe, TLogHook::Probe), PM_MESSAGE(kPass, TLogHook::Pass),
+                                            PM_MESSAGE(kWrap, TLogHook::Wrap), PM_MESSAGE(kRestyle, TLogHook::Restyle)});
+  }
+  void Probe(TMessage& msg) {
+    gLog.push_back(u"hook:probe");
+    msg.Result = 42;
+    Handled = true;
+  }
+  void Pass(TMessage&) { gLog.push_back(u"hook:pass"); }
+  void Wrap(TMessage& msg) {
+    gLog.push_back(u"hook:before");
+    CallDefaultProc(msg);
+    gLog.push_back(u"hook:after");
+    Handled = true;
+  }
+  void Restyle(TMessage&) {
+    Control()->Perform(CM_STYLECHANGED, 0, 0);
+    gLog.push_back(Alive == 1 ? u"hook:alive" : u"hook:gone");  // still here while it runs
+    Handled = true;
+  }
+};
+PM_CLASS_IMPL(TLogHook)
+
+// The control that logs what reaches its own handling.
+class THookedEdit : public TTestEdit {
+  PM_CLASS(THookedEdit, TTestEdit)
+ public:
+  explicit THookedEdit(TComponent* owner = nullptr) : TTestEdit(owner) {}
+  static void RegisterMessages() {
+    RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(kProbe, THookedEdit::Own), PM_MESSAGE(kPass, THookedEdit::Own),
+                                            PM_MESSAGE(kWrap, THookedEdit::Own), PM_MESSAGE(kRestyle, THookedEdit::Own)});
+  }
+  void Own(TMessage& msg) { gLog.push_back(Name() + u":" + IntToStr(msg.Msg - WM_USER)); }
+};
+PM_CLASS_IMPL(THookedEdit)
+
+class TDerivedEdit : public THookedEdit {
+  PM_CLASS(TDerivedEdit, THookedEdit)
+ public:
+  explicit TDerivedEdit(TComponent* owner = nullptr) : THookedEdit(owner) {}
+};
+PM_CLASS_IMPL(TDerivedEdit)
+
+class StyleHooksTest : public FormsFixture {
+ protected:
+  void SetUp() override {
+    FormsFixture::SetUp();
+    static bool once = (TLogHook::RegisterMessages(), THookedEdit::RegisterMessages(), true);
+    (void)once;
+    if (gStyleFile.empty()) {
+      std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
+      std::string path = BinaryPath("test-artifacts/style/hooks.vsf");
+      std::ofstream(path, std::ios::binary) << "[style]\nname = HookTest\n[syscolors]\nclBtnFace = #102030\n[end]\n";
+      gStyleFile = UTF8ToString(path);
+    }
+    style = NewOwned<TCustomStyle>();
+    style->LoadFromFile(gStyleFile);
+    TStyleManager::SetStyle(style.get());
+    TCustomStyleEngine::RegisterStyleHook(THookedEdit::StaticClass(), TLogHook::StaticClass());
+    form = NewForm(u"F");
+    edit = Add<THookedEdit>(form, u"Ed", 0, 0);
+    derived = Add<TDerivedEdit>(form, u"Der", 0, 40);
+    form->Show();
+    gLog.clear();
+  }
+  void TearDown() override {
+    while (TCustomStyleEngine::StyleHookCount(THookedEdit::StaticClass(), TLogHook::StaticClass()) > 0)
+      TCustomStyleEngine::UnRegisterStyleHook(THookedEdit::StaticClass(), TLogHook::StaticClass());
+    TStyleManager::SetStyle(nullptr);
+    FormsFixture::TearDown();
+    EXPECT_EQ(TLogHook::Alive, 0);
+  }
+  String Send(TWinControl* c, UINT msg) {
+    gLog.clear();
+    LRESULT r = c->Perform(msg, 0, 0);
+    String s;
+    for (const String& e : gLog) s += (s.empty() ? u"" : u" ") + e;
+    return r == 42 ? s + u" =42" : s;
+  }
+  TOwned<TCustomStyle> style;
+  TLogForm* form = nullptr;
+  THookedEdit* edit = nullptr;
+  TDerivedEdit* derived = nullptr;
+};
+
+TEST_F(StyleHooksTest, TheExactClassGetsAHookThatSeesMessagesFirst) {
+  struct Case {
+    TWinControl* target;
+    UINT msg;
+    const char16_t* log;
+  } cases[] = {
+      {edit, kProbe, u"hook:probe =42"},                       // Handled: the control never sees it
+      {edit, kPass, u"hook:pass Ed:8"},                        // not handled: the control's turn
+      {edit, kWrap, u"hook:before Ed:9 hook:after"},      // CallDefaultProc inside the hook
+      {derived, kProbe, u"Der:7"},                             // descendants inherit no registration
+  };
+  for (const Case& c : cases) EXPECT_EQ(Send(c.target, c.msg), c.log);
+  EXPECT_NE(StyleHookOf(edit), nullptr);
+  EXPECT_EQ(StyleHookOf(edit)->Control(), edit);
+  EXPECT_EQ(StyleHookOf(derived), nullptr);
+  // Empty StyleElements: no hook.
+  edit->SetStyleElements(0);
+  EXPECT_EQ(Send(edit, kProbe), u"Ed:7");
+  edit->SetStyleElements(seAll);
+  EXPECT_EQ(Send(edit, kProbe), u"hook:probe =42");
+}
+
+TEST_F(StyleHooksTest, HooksGoWithTheHandleTheStyleAndTheLastRegistration) {
+  EXPECT_EQ(Send(edit, kProbe), u"hook:probe =42");
+  EXPECT_EQ(TLogHook::Alive, 1);
+  // A new window, a new hook (the old one went with its window).
+  int made = TLogHook::Made;
+  edit->RecreateWnd();
+  EXPECT_EQ(Send(edit, kProbe), u"hook:probe =42");
+  EXPECT_EQ(TLogHook::Made, made + 1);
+  EXPECT_EQ(TLogHook::Alive, 1);
+  // Registration is counted: the hook stays until the last count goes.
+  TCustomStyleEngine::RegisterStyleHook(THookedEdit::StaticClass(), TLogHook::StaticClass());
+  TCustomStyleEngine::UnRegisterStyleHook(THookedEdit::StaticClass(), TLogHook::StaticClass());
+  EXPECT_EQ(Send(edit, kProbe), u"hook:probe =42");
+  TCustomStyleEngine::UnRegisterStyleHook(THookedEdit::StaticClass(), TLogHook::StaticClass());
+  EXPECT_EQ(Send(edit, kProbe), u"Ed:7");
+  EXPECT_EQ(TLogHook::Alive, 0);
+  TCustomStyleEngine::RegisterStyleHook(THookedEdit::StaticClass(), TLogHook::StaticClass());
+  // A style change inside a hooked message drops the hook when its handler returns.
+  EXPECT_EQ(Send(edit, kRestyle), u"hook:alive");
+  EXPECT_EQ(TLogHook::Alive, 0);
+  // The system style: no hooks.
+  TStyleManager::SetStyle(nullptr);
+  EXPECT_EQ(Send(edit, kProbe), u"Ed:7");
+  EXPECT_EQ(TLogHook::Alive, 0);
+}
+
+}  // namespace
