@@ -6,6 +6,7 @@
 #include "backend/Backend.Types.h"
 #include "backend/uDescriptors.h"
 #include "backend/uNonNativeClient.h"
+#include "backend/uRepObj.h"
 
 std::span<const TUnitInfo> BackendUnits() {
   static const TUnitInfo units[] = {
@@ -16,6 +17,7 @@ std::span<const TUnitInfo> BackendUnits() {
       {"Backend.Db", InitializeBackendDb, FinalizeBackendDb},
       {"uNonNativeClient", InitializeNonNativeClient, FinalizeNonNativeClient},
       {"uDescriptors", InitializeDescriptors, FinalizeDescriptors},
+      {"uRepObj", InitializeRepObj, FinalizeRepObj},
       {"Backend.Repos", InitializeBackendRepos, FinalizeBackendRepos},
   };
   return units;

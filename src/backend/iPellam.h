@@ -1,14 +1,18 @@
 // The host's backend contracts: the service that runs commands, the context of a run,
 // the session behind it, the connection, the prepared SQL command, and the application
-// context's class factory. Nothing in the system implements them.
+// context's class factory (nothing in the system implements them); then the working
+// context of the data and visual layers with its caches and sites.
 #pragma once
 
 #include "backend/Backend.Env.h"
 #include "backend/Backend.Rc.h"
 #include "backend/iTCPComm.h"
 #include "runtime/Core.Types.h"
+#include "runtime/iAppContext.h"
 #include "backend/iClassFactory.h"
 #include "sys/system/Interfaces.h"
+#include "sys/system/Method.h"
+#include "persistence/ujwt.h"
 
 struct ICmd;
 struct IMsg;
@@ -184,3 +188,380 @@ struct IConnectionItem : IInterface {
   virtual void Reserved7() = 0;
   virtual TSessionConnectionItem GetSessionConnectionItem() = 0;
 };
+
+// --- Contexts, caches and sites ---
+//
+// The host implements the context, both caches, the sites and the roll sites; the system
+// implements the contextual objects, the site container and the site requests. Types of
+// other layers in the signatures are declared where they are built.
+
+class TComponent;
+class TMenuItem;
+class TWinControl;
+class TDataSet;
+class TStrings;
+class TPmParametersList;
+struct IPmRunEnvironment;
+struct IPmObjectSpace;
+struct IPmBusinessObject;
+struct IPmJWTSetting;
+struct IPmSecurityDefinitionManager;
+struct IPmSecurityManager;
+struct IPmScriptingEngine;
+struct IPmBusinessMonikerCollection;
+template <class T>
+struct IPmList;
+struct IPmContext;
+struct IPmCentralCache;
+struct IPmCompanyCache;
+struct IPmContextualObject;
+struct IPmSite;
+struct IPmSiteContainer;
+struct IPmSiteRequest;
+enum TPmInteractiveLogin : uint8_t;
+
+enum TPmContextLevel : uint8_t { clCentral, clCompany };
+enum TPmAspAction : uint8_t { asInsert, asUpdate, asDelete, asUserAction };
+enum TPmRollCacheType : uint8_t { ctPermanent, ctTemporary };
+enum TPmSiteRequestStatus : uint8_t { srsWaiting, srsAnswered, srsCanceled };
+enum TPmSiteContainerState : uint8_t { scActive, scVisible, scFocused, scPushed, scOverlaped };
+// A set of TPmSiteContainerState: bit n for the state of ordinal n.
+using TPmSiteContainerStatus = uint8_t;
+constexpr TPmSiteContainerStatus SiteContainerStatusOf(std::initializer_list<TPmSiteContainerState> states) {
+  TPmSiteContainerStatus s = 0;
+  for (TPmSiteContainerState st : states) s = static_cast<TPmSiteContainerStatus>(s | (1u << st));
+  return s;
+}
+
+enum TPmBitmapKind : uint8_t { bkLarge = 0, bkSmall = 1 };
+using TPmBitmapIds = TGUID[2];
+using TConstraintSize = Integer;
+
+struct TJWTExpirationData {
+  String fToken;
+  Integer fExpiration = 0;
+  static TJWTExpirationData Create(const String& AToken, Integer AExpiration) { return {AToken, AExpiration}; }
+};
+
+struct TJWTAccessData {
+  TJWTExpirationData fAccess;
+  TMaybe<TJWTExpirationData> fRefresh;
+  static TJWTAccessData Create(const String& AAccess, Integer AAccessExp);
+  static TJWTAccessData Create(const String& AAccess, Integer AAccessExp, const String& ARefresh, Integer ARefreshExp);
+};
+
+struct TPmSiteInfoRec {
+  TPmBitmapIds Bitmaps{};
+  String Caption, Description, Hint;
+  bool Visible = false;
+  String Privileges;
+  Integer HelpContext = 0;
+  Integer DefaultPosition = 0;
+  String DefaultPage, DefaultPath;
+};
+
+// The window message that carries a site request to a control; the controls that handle it
+// set Result to 0.
+inline constexpr Cardinal PM_SITEREQUEST = 1690;
+struct TPmSiteRequestMessage {
+  Cardinal Msg = PM_SITEREQUEST;
+  IPmSiteRequest* Request = nullptr;
+  NativeInt Unused = 0;
+  NativeInt Result = 0;
+};
+
+using TPmEnumComponentsProc = TMethodPtr<void(Integer AType, TComponent* AComponent)>;
+using TPmOnGetContextEvent = TMethodPtr<IPtr<IPmContext>(TObject* Sender)>;
+
+struct IPmContext : IInterface {
+  static constexpr TGUID IID = "{E192C0A0-BAAF-11D2-A712-006008A9D450}"_guid;
+  virtual IPtr<IPmRunEnvironment> GetRunEnvironment() = 0;
+  virtual TGUID GetConnection() = 0;
+  virtual String GetConnectionName() = 0;
+  virtual IPtr<IPmCentralCache> GetCentralCache() = 0;
+  virtual IPtr<IPmCompanyCache> GetCompanyCache() = 0;
+  virtual IPtr<IPmObjectSpace> GetObjectSpace() = 0;
+  virtual bool IsLogged() = 0;
+  virtual IPtr<IPmContext> Clone(TPmContextLevel ALevel) = 0;
+  virtual IPtr<IPmContextualObject> CreateContextualObject(const TGUID& AClassId) = 0;
+  virtual void ConnectOn(const TGUID& AConnection, const String& APassphrase) = 0;
+  virtual void LogOn(const String& AUsername, const String& APassword, TPmInteractiveLogin AInteractive) = 0;
+  virtual TNALVerification LogOnJWT(const String& AJWT) = 0;
+  virtual TJWTAccessData NewJWTAccess(const IPtr<IPmJWTSetting>& AJWTSetting) = 0;
+  virtual bool IsCompatibleWith(const IPtr<IPmContext>& AContext) = 0;
+  virtual Integer SQLExecute(const String& ASQL, TPmParameters* AInputParams) = 0;
+  virtual void SQLSelect(const String& ASQL, TStrings* AResult, TPmParameters* AInputParams) = 0;
+  virtual void SQLSelect(const String& ASQL, TDataSet* AResult, TPmParameters* AInputParams) = 0;
+  virtual IPtr<IPmApplicationContext> GetAppContext() = 0;
+};
+
+// The zip archive handed to AddExportedPackagesToZip; nothing in the system calls it.
+struct IPmZipFile : IInterface {
+  static constexpr TGUID IID = "{92413AAB-9C85-48DC-ADBD-B94D357A5FD0}"_guid;
+  virtual void Reserved1() = 0;
+  virtual void Reserved2() = 0;
+  virtual void Reserved3() = 0;
+  virtual void Reserved4() = 0;
+  virtual void Reserved5() = 0;
+  virtual void Reserved6() = 0;
+  virtual void Reserved7() = 0;
+  virtual void Reserved8() = 0;
+  virtual void Reserved9() = 0;
+  virtual void Reserved10() = 0;
+  virtual void Reserved11() = 0;
+  virtual void Reserved12() = 0;
+  virtual void Reserved13() = 0;
+  virtual void Reserved14() = 0;
+  virtual void Reserved15() = 0;
+  virtual void Reserved16() = 0;
+};
+
+struct IPmCentralCache : IInterface {
+  static constexpr TGUID IID = "{CBCF21A7-E77E-11D1-9911-00E0ED0111A9}"_guid;
+  virtual IPtr<IPmSecurityDefinitionManager> GetSecurityDefinitionManager() = 0;
+  virtual IPtr<IPmSecurityManager> GetSecurityManager() = 0;
+  virtual bool CanSaveProperties() = 0;
+  virtual void SaveProperties(const String& ASubKey, TPmParameters* AParams) = 0;
+  virtual void LoadProperties(const String& ASubKey, TPmParameters* AParams) = 0;
+  virtual void DeleteProperties(const String& ASubKey) = 0;
+  virtual void ClearCachedSites() = 0;
+  virtual IPtr<IPmContext> CreateContext() = 0;
+  virtual IPtr<IInterface> GetMaster() = 0;
+  virtual TGUID GetConnection() = 0;
+  virtual void SetConnection(const TGUID& Value) = 0;
+  virtual String GetConnectionPassphrase() = 0;
+  virtual void SetConnectionPassphrase(const String& AValue) = 0;
+  virtual IPtr<IPmObjectSpace> GetCentralObjectSpace() = 0;
+  virtual IPtr<IPmObjectSpace> CreateObjectSpace() = 0;
+  virtual IPtr<IPmCompanyCache> GetCompanyCache(const String& LoginID) = 0;
+  virtual String GetUserName(const String& UserID) = 0;
+  virtual String GetUserEMail(const String& UserID) = 0;
+  virtual String GetUserInfo(const String& UserID) = 0;
+  virtual TStrings* GetUserNames() = 0;
+  virtual TStrings* GetUserInfos() = 0;
+  virtual String GetDayInfo(TDateTime ADate) = 0;
+  virtual String GetConnectionName() = 0;
+  virtual bool GetActiveScriptsList(TStrings* AScriptsList, TStrings* AErrorList) = 0;
+  virtual void GetActivePackagesList(TPmParametersList* APackagesList) = 0;
+  virtual void GetNotActivePackagesList(TPmParametersList* APackagesList) = 0;
+  virtual void AddExportedPackagesToZip(const IPtr<IPmZipFile>& AZipFile) = 0;
+  virtual IPtr<IPmScriptingEngine> GetScriptEngine() = 0;
+  virtual void SetIsSupporting() = 0;
+  virtual bool IsSupporting() = 0;
+};
+
+struct IPmCompanyCache : IInterface {
+  static constexpr TGUID IID = "{CBCF21A4-E77E-11D1-9911-00E0ED0111A9}"_guid;
+  virtual IPtr<IInterface> GetMaster() = 0;
+  virtual IPtr<IPmSecurityDefinitionManager> GetSecurityDefinitionManager() = 0;
+  virtual IPtr<IPmSecurityManager> GetSecurityManager() = 0;
+  virtual bool CanSaveProperties() = 0;
+  virtual void SaveProperties(const String& ASubKey, TPmParameters* AParams) = 0;
+  virtual void LoadProperties(const String& ASubKey, TPmParameters* AParams) = 0;
+  virtual void DeleteProperties(const String& ASubKey) = 0;
+  virtual void GetPropertiesNames(const String& ASubKey, TStrings* ANames) = 0;
+  virtual IPtr<IPmContext> CreateContext() = 0;
+  virtual void ClearCaches() = 0;
+  virtual void ClearCachedSites() = 0;
+  virtual String GetLoginID() = 0;
+  virtual String GetUserID() = 0;
+  virtual String GetUserName() = 0;
+  virtual String GetUserEMail() = 0;
+  virtual bool ReportPrivilegeCheck(const String& PrivilegeProgID, const String& AMessage) = 0;
+  virtual IPtr<IPmObjectSpace> GetCompanyObjectSpace() = 0;
+  virtual IPtr<IPmObjectSpace> CreateObjectSpace() = 0;
+  virtual bool ReportAccessCheck(const String& ClassProgID, const String& ObjectID, Integer AccessMask, const String& AMessage) = 0;
+  virtual IPtr<IPmBusinessObject> GetGlobData() = 0;
+  virtual IPtr<IPmBusinessObject> GetActualSiteData() = 0;
+  virtual bool GetVATPayor() = 0;
+  virtual Integer GetDueTerm() = 0;
+  virtual String GetAddressID() = 0;
+  virtual IPtr<IPmBusinessObject> GetAddress() = 0;
+  virtual String GetCountryID() = 0;
+  virtual String GetCurrencyID() = 0;
+  virtual String GetCountryCode() = 0;
+  virtual String GetCurrencyCode() = 0;
+  virtual Integer GetVATRounding() = 0;
+  virtual Integer GetTotalRounding() = 0;
+  virtual Integer GetTotalCashRounding() = 0;
+  virtual String GetCompanyName() = 0;
+  virtual String GetOrgIdentNumber() = 0;
+  virtual String GetVATIdentNumber() = 0;
+  virtual String GetEORIIdentNumber() = 0;
+  virtual String GetLegalForm() = 0;
+  virtual Integer GetBusOrdersUsage() = 0;
+  virtual Integer GetBusTransactionsUsage() = 0;
+  virtual Integer GetBusProjectsUsage() = 0;
+  virtual Integer GetIncomeTypeUsage() = 0;
+  virtual Integer GetExpenseTypeUsage() = 0;
+  virtual TPmParameters* GetAdrKeysDefinitions() = 0;
+  virtual bool GetIsRegistered() = 0;
+  virtual String GetRegisterFileRef() = 0;
+  virtual String GetRegisterKeptAt() = 0;
+  virtual TDateTime GetRegisterDate() = 0;
+  virtual Integer GetReservationTerm() = 0;
+  virtual String GetWWWAddress() = 0;
+  virtual double GetVATAllowance() = 0;
+  virtual Integer GetCheckDivisionOnBusOrder() = 0;
+  virtual Integer GetCheckDivisionOnBusTransaction() = 0;
+  virtual Integer GetCheckDivisionOnBusProject() = 0;
+  virtual Integer GetCheckFirmOnBusOrder() = 0;
+  virtual Integer GetCheckFirmOnBusTransaction() = 0;
+  virtual Integer GetCheckFirmOnBusProject() = 0;
+  virtual bool GetProcessManagementOnStoreDocuments() = 0;
+  virtual bool GetProcessManagementOnReceivedOrders() = 0;
+  virtual bool GetProcessManagementOnIssuedOrders() = 0;
+  virtual bool GetProcessManagementOnGeneralReceivedOrders() = 0;
+  virtual bool GetProcessManagementOnGeneralIssuedOrders() = 0;
+  virtual bool GetProcessManagementOnOrdersGeneration() = 0;
+  virtual bool GetCheckNegativeQuantityOnStoreAfterEditingOrDeletingStoreDocuments() = 0;
+  virtual bool GetCheckFirmInsolvency() = 0;
+  virtual bool GetCheckPersonInsolvency() = 0;
+  virtual bool GetCheckVATIdentNumberStatus() = 0;
+  virtual TDateTime GetViewedDate() = 0;
+  virtual void SetViewedDate(TDateTime Value) = 0;
+  virtual TDateTime GetWageCommonViewedDate() = 0;
+  virtual void SetWageCommonViewedDate(TDateTime Value) = 0;
+  virtual IPtr<IInterface> GetSCMDataProvider() = 0;
+  virtual TObject* GetOSTRELClipboardWraper() = 0;
+  virtual bool ExistsLanguageTranslationDefForCLSID(const TGUID& ACLSID) = 0;
+  virtual void ClearLanguageTranslationDefsCache() = 0;
+  virtual bool ExistsUserParamGroupForCLSID(const TGUID& ACLSID) = 0;
+  virtual IPtr<IPmBusinessMonikerCollection> GetUserParamGroupsForCLSID(const TGUID& ACLSID) = 0;
+  virtual void ClearUserParamGroupsCache() = 0;
+  virtual Integer GetParameterValue(const TGUID& AParameterID) = 0;
+  virtual void SetParameterValue(const TGUID& AParameterID, Integer AValue) = 0;
+  virtual Integer GetDefaultParameterValue(const TGUID& AParameterID) = 0;
+  virtual bool ExistsSetParameter(const TGUID& AParameterID) = 0;
+  virtual IPtr<IPmList<String>> GetAllSetParameters() = 0;
+  virtual void ClearParametersCache() = 0;
+  virtual void LoadPropertiesForCompany(const String& ASubKey, TPmParameters* AParams) = 0;
+  virtual void SavePropertiesForCompany(const String& ASubKey, TPmParameters* AParams) = 0;
+  virtual void DeletePropertiesForCompany(const String& ASubKey) = 0;
+  virtual void GetPropertiesNamesForCompany(const String& ASubKey, TStrings* ANames) = 0;
+  virtual void SaveAdrKeysDefinitions() = 0;
+  virtual IPtr<IInterface> GetCertSystemStores() = 0;
+  virtual String GetTAXIdentNumber() = 0;
+  virtual String GetCompanyVATIdentNumber() = 0;
+  virtual String GetCompanyVATIdentNumber(TDateTime ADate) = 0;
+  virtual bool GetIsTestConnection() = 0;
+  virtual bool GetAccessibleSecurityObjects(const TGUID& AClassProgID, Integer AMask, String& AAccessiblesIDs) = 0;
+  virtual void ClearAccessibleSecurityObjects(const TGUID& AClassProgID) = 0;
+};
+
+struct IPmContextualObject : IInterface {
+  static constexpr TGUID IID = "{8F799520-C804-11D2-A712-006008A9D450}"_guid;
+  virtual IPtr<IPmContext> GetContext() = 0;
+};
+
+// The creator of an object hands it its context right after creating it.
+struct IPmContextualObject2 : IInterface {
+  static constexpr TGUID IID = "{57E9DA7B-029E-46ED-AC28-CC64A73AC17E}"_guid;
+  virtual void InitContext(const IPtr<IPmContext>& AContext) = 0;
+};
+
+struct IPmSiteContainerProvider : IInterface {
+  static constexpr TGUID IID = "{C1498FA0-E835-11D2-A0FB-006008ABDC8E}"_guid;
+  virtual void PushSite(const IPtr<IPmSite>& ASite) = 0;
+  virtual void PinSite(const IPtr<IPmSite>& ASite) = 0;
+};
+
+struct IPmSiteContainer : IInterface {
+  static constexpr TGUID IID = "{28B1CC20-C19E-11D2-A712-006008A9D450}"_guid;
+  virtual TMenuItem* MenuItemByName(const String& AName) = 0;
+  virtual TWinControl* GetActiveControl() = 0;
+  virtual void SetActiveControl(TWinControl* Value) = 0;
+  virtual TPmSiteContainerStatus GetStatus() = 0;
+  virtual IPtr<IPmSiteContainerProvider> CreateProvider() = 0;
+  virtual IPtr<IPmSite> GetSite() = 0;
+  virtual void PostCloseSiteMessage() = 0;
+  virtual void PostNotify(Integer ACode) = 0;
+  virtual void MakeVisible() = 0;
+  virtual void SetSite(const IPtr<IPmSite>& Value) = 0;
+  virtual void UpdateContainer() = 0;
+  virtual bool GetFrozen() = 0;
+  virtual void Freeze(const String& AUserCaption, TNotifyEvent AUserEvent) = 0;
+  virtual void UnFreeze() = 0;
+};
+
+struct IPmSite : IInterface {
+  static constexpr TGUID IID = "{380BE4E1-BC43-11D2-A712-006008A9D450}"_guid;
+  virtual TGUID GetBitmap(TPmBitmapKind AKind) = 0;
+  virtual String GetCaption() = 0;
+  virtual String GetDescription() = 0;
+  virtual String GetHint() = 0;
+  virtual void GetConstraints(TConstraintSize& AMinWidth, TConstraintSize& AMinHeight, TConstraintSize& AMaxWidth, TConstraintSize& AMaxHeight) = 0;
+  virtual IPtr<IPmSiteContainer> GetContainer() = 0;
+  virtual TGUID GetSiteID() = 0;
+  virtual TGUID GetSiteCLSID() = 0;
+  virtual TPmSiteInfoRec GetSiteFormInfo() = 0;
+  virtual Integer GetHelpContext() = 0;
+  virtual String GetPropertiesKey() = 0;
+  virtual void SetCaption(const String& AValue) = 0;
+  virtual void SetHint(const String& AValue) = 0;
+  virtual void SetDescription(const String& AValue) = 0;
+  virtual void EnumComponents(Integer AType, TPmEnumComponentsProc AProc) = 0;
+  virtual void SetContainer(const IPtr<IPmSiteContainer>& Value) = 0;
+  virtual void AfterContainerLink() = 0;
+  virtual void BeforeContainerUnlink() = 0;
+  virtual void Close() = 0;
+  virtual void InitRequest(const IPtr<IPmSiteRequest>& ARequest) = 0;
+  virtual void GetDefaultSize(Integer& AWidth, Integer& AHeight) = 0;
+  virtual void SetHelpContext(Integer AHelpContext) = 0;
+  virtual TGUID GetReportProgramPoint() = 0;
+  virtual void DestroyForm(bool AOnlyDestroy) = 0;
+  virtual void RunAction(TPmAspAction AAction, const IPtr<IInterface>& AObject) = 0;
+  virtual void ApplySiteCommand(const String& ASiteCommand) = 0;
+  virtual void VerifyFormExists() = 0;
+  virtual void OpenDone() = 0;
+};
+
+// The site of a roll (browse list).
+struct IPmRollSite : IInterface {
+  static constexpr TGUID IID = "{EA0A0820-D705-11D2-9915-00E0ED0111A9}"_guid;
+  virtual bool GetDetailed() = 0;
+  virtual void SetDetailed(bool AValue) = 0;
+  virtual bool GetRolled() = 0;
+  virtual void SetRolled(bool AValue) = 0;
+  virtual void StartAsyncMode() = 0;
+  virtual void DisableCommand() = 0;
+  virtual bool GetAsyncMode() = 0;
+  virtual void StopDetailed() = 0;
+  virtual void GetDefaultSmallSize(Integer& AWidth, Integer& AHeight) = 0;
+  virtual void DetailedChanged() = 0;
+  virtual TGUID RollCLSID() = 0;
+};
+
+// A request one site passes to another and then waits on: a new one is waiting; Answer
+// moves only a waiting one to answered; Cancel always cancels.
+struct IPmSiteRequest : IInterface {
+  static constexpr TGUID IID = "{6845BE60-FE47-11D2-A0FC-006008ABDC8E}"_guid;
+  virtual TPmSiteRequestStatus GetStatus() = 0;
+  virtual void Answer() = 0;
+  virtual void Cancel() = 0;
+};
+
+// Its parameters are its own tree (SetParams copies into it); the result tells whether it
+// was answered with a choice.
+struct IPmValidateRequest : IPmSiteRequest {
+  static constexpr TGUID IID = "{03B9FFC0-FE91-11D2-B36B-CEBBA0936994}"_guid;
+  virtual TPmParameters* GetParams() = 0;
+  virtual void SetParams(TPmParameters* AParams) = 0;
+  virtual bool GetResult() = 0;
+  virtual void SetResult(bool AValue) = 0;
+};
+
+// The host's interface a company clone is prepared through (its second operation).
+struct IPmContextSetup : IInterface {
+  static constexpr TGUID IID = "{AEB23C36-82DF-4504-AF0A-1653F6472276}"_guid;
+  virtual void Reserved1() = 0;
+  virtual void Setup(const TGUID& AId) = 0;
+};
+inline constexpr TGUID PmCompanyCloneSetupId = "{C01BD842-03C4-11D3-A0FC-006008ABDC8E}"_guid;
+
+// A company-level clone of the context (assertion failure for nil).
+IPtr<IPmContext> CloneCompanyContext(const IPtr<IPmContext>& AContext);
+// The company cache's new context, else the central cache's, else nil.
+IPtr<IPmContext> CreateContextFromCache(const IPtr<IInterface>& ACache);
+// The company cache's user, else "SUPER00000" (assertion failure for nil).
+String GetCurrentUserID(const IPtr<IInterface>& ACache);

@@ -29,8 +29,11 @@ class DataSetMarshalTest : public ::testing::Test {
     src->AddColumn(u"When", ftDateTime);
     src->AddColumn(u"Data", ftVarBytes, 6);
     src->AddColumn(u"Big", ftLargeint);
+    src->AddColumn(u"Notes", ftMemo);
+    src->AddColumn(u"Blob", ftBlob);
     src->AddRow({Variant(7), Variant(u"čaj"), Variant(true), Variant(1.25), Variant(TDateTime(45000.5)),
-                 Variant::FromBytes(TBytes{0, 1, 255}), Variant(5000000000LL)});
+                 Variant::FromBytes(TBytes{0, 1, 255}), Variant(5000000000LL), Variant(u"dlouhý"),
+                 Variant::FromBytes(TBytes{'b', 0})});
     src->AddRow({});  // all null: saved as zeros and empty texts
     src->AddRow({Variant(-3), Variant(u"x")});
     dst = New<TTestDataSet>();
@@ -65,14 +68,16 @@ TEST_F(DataSetMarshalTest, SavingWritesTheLayoutAndKeepsThePosition) {
     Integer Type, Size;
   };
   for (const Def& d : {Def{u"Id", 3, 0}, Def{u"Name", 1, 12}, Def{u"Ok", 5, 0}, Def{u"Amount", 6, 0},
-                       Def{u"When", 11, 0}, Def{u"Data", 13, 6}, Def{u"Big", 25, 0}}) {
+                       Def{u"When", 11, 0}, Def{u"Data", 13, 6}, Def{u"Big", 25, 0}, Def{u"Notes", 16, 0},
+                       Def{u"Blob", 15, 0}}) {
     IPtr<IPmDataTreeNode> n = defs->AddChild(u"FieldDef");
     n->AddChild(u"Name")->SetAsString(d.Name);
     n->AddChild(u"DataType")->SetAsInteger(d.Type);
     if (d.Size) n->AddChild(u"Size")->SetAsInteger(d.Size);
   }
   IPtr<IPmDataTreeNode> rows = t->AddChild(u"Rows");
-  auto row = [&](Integer id, const Char* name, bool ok, double amount, double when, const Char* data, Int64 big) {
+  auto row = [&](Integer id, const Char* name, bool ok, double amount, double when, const Char* data, Int64 big,
+                 const Char* notes, const Char* blob) {
     IPtr<IPmDataTreeNode> r = rows->AddChild(u"Row");
     r->AddChild(u"Field")->SetAsInteger(id);
     r->AddChild(u"Field")->SetAsString(name);
@@ -81,10 +86,12 @@ TEST_F(DataSetMarshalTest, SavingWritesTheLayoutAndKeepsThePosition) {
     r->AddChild(u"Field")->SetAsFloat(when);
     r->AddChild(u"Field")->SetAsString(data);
     r->AddChild(u"Field")->SetAsInt64(big);
+    r->AddChild(u"Field")->SetAsString(notes);
+    r->AddChild(u"Field")->SetAsString(blob);
   };
-  row(7, u"čaj", true, 1.25, 45000.5, u"AAH/", 5000000000LL);
-  row(0, u"", false, 0, 0, u"", 0);
-  row(-3, u"x", false, 0, 0, u"", 0);
+  row(7, u"čaj", true, 1.25, 45000.5, u"AAH/", 5000000000LL, u"dlouhý", u"YgA=");
+  row(0, u"", false, 0, 0, u"", 0, u"", u"");
+  row(-3, u"x", false, 0, 0, u"", 0, u"", u"");
   EXPECT_EQ(ToHex(Image(tree)), ToHex(Image(expected)));
 
   // The record that was current is current again.
@@ -115,7 +122,7 @@ TEST_F(DataSetMarshalTest, LoadingReplacesRecordsAndDefinitions) {
   EXPECT_EQ(Count(dst->Log(), u"InternalDelete"), 2u);
   EXPECT_EQ(dst->StateName(), u"dsBrowse");
   EXPECT_EQ(dst->RecNo(), 1);
-  EXPECT_EQ(dst->FieldDefs()->Count(), 7);
+  EXPECT_EQ(dst->FieldDefs()->Count(), 9);
   EXPECT_EQ(dst->FieldDefs()->Items(1)->Size(), 12);
   // Null values came as zeros; otherwise the copy saves as the original did.
   IPtr<IPmDataTreeNode> again = NewBinaryDataTree();
@@ -123,6 +130,8 @@ TEST_F(DataSetMarshalTest, LoadingReplacesRecordsAndDefinitions) {
   EXPECT_EQ(ToHex(Image(again)), ToHex(Image(tree)));
   EXPECT_EQ(dst->FieldByName(u"Data")->AsBytes(), (TBytes{0, 1, 255}));
   EXPECT_EQ(dst->FieldByName(u"Big")->AsLargeInt(), 5000000000LL);
+  EXPECT_EQ(dst->FieldByName(u"Notes")->AsString(), u"dlouhý");
+  EXPECT_EQ(dst->FieldByName(u"Blob")->AsBytes(), (TBytes{'b', 0}));
 }
 
 // What the tree lacks decides how far loading goes.

@@ -364,6 +364,36 @@ String ExcludeTrailingPathDelimiter(const String& s) {
   return s;
 }
 
+namespace {
+// The folders of a file name's path after its drive.
+std::vector<String> FoldersOf(const String& fileName) {
+  String path = ExtractFilePath(fileName).substr(ExtractFileDrive(fileName).size());
+  std::vector<String> out;
+  String cur;
+  for (Char c : path) {
+    if (c == PathDelim) {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+}  // namespace
+
+String ExtractRelativePath(const String& baseName, const String& destName) {
+  if (!AnsiSameText(ExtractFileDrive(baseName), ExtractFileDrive(destName))) return destName;
+  std::vector<String> base = FoldersOf(baseName), dest = FoldersOf(destName);
+  size_t common = 0;
+  while (common < base.size() && common < dest.size() && AnsiSameText(base[common], dest[common])) ++common;
+  String r;
+  for (size_t i = common; i < base.size(); ++i) r += u"..\\";
+  for (size_t i = common; i < dest.size(); ++i) r += dest[i] + PathDelim;
+  return r + ExtractFileName(destName);
+}
+
 String ExpandFileName(const String& fileName) {
   if (fileName.empty()) return fileName;
   String s = fileName;

@@ -97,6 +97,10 @@ String ExtractFileDrive(const String& fileName);  // "C:" or "\\server\share"
 String ChangeFileExt(const String& fileName, const String& ext);
 String IncludeTrailingPathDelimiter(const String& s);
 String ExcludeTrailingPathDelimiter(const String& s);
+// destName relative to the folder of the file baseName: common leading folders (without
+// regard to case) dropped, each other folder of baseName a "..\"; destName unchanged when
+// the drives differ.
+String ExtractRelativePath(const String& baseName, const String& destName);
 // Absolute path with "." and ".." resolved, relative to the current folder.
 String ExpandFileName(const String& fileName);
 // The file-mask match: "*", "?" and sets "[a-z]", "[!x]", without regard to case.

@@ -129,6 +129,23 @@ TEST_F(StdCtrlsTest, CommandLinkAndSplitButtonsAnswerTheirQueries) {
   EXPECT_EQ(GetWindowLong(b->Handle(), GWL_STYLE) & BS_TYPEMASK, static_cast<NativeInt>(BS_SPLITBUTTON));
   BUTTON_IMAGELIST images;
   EXPECT_EQ(SendMessage(b->Handle(), BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images)), 0);
+  // The split part asks for the drop-down; the rest of the button clicks.
+  f->Show();
+  int clicks = 0, dropDowns = 0;
+  struct Sink : TObject {
+    int *clicks, *dropDowns;
+    void Click(TObject*) { ++*clicks; }
+    void DropDown(TObject*) { ++*dropDowns; }
+  } sink;
+  sink.clicks = &clicks;
+  sink.dropDowns = &dropDowns;
+  b->OnClick = TNotifyEvent(&sink, &Sink::Click);
+  b->OnDropDownClick = TNotifyEvent(&sink, &Sink::DropDown);
+  driver->Click(b);
+  driver->MouseDown(b, TPoint{b->Width() - 4, 5});
+  driver->MouseUp(b, TPoint{b->Width() - 4, 5});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(dropDowns, 1);
 }
 
 // --- Check boxes and radio buttons ---
@@ -157,6 +174,11 @@ TEST_F(StdCtrlsTest, CheckBoxClicksWalkTheStates) {
     }
     FreeObj(cb);
   }
+  // Space on the focused box clicks it as well.
+  auto* cb = Make<TCheckBox>(f, u"Cb");
+  cb->SetFocus();
+  driver->PressKey(VK_SPACE);
+  EXPECT_EQ(cb->State(), cbChecked);
 }
 
 TEST_F(StdCtrlsTest, CheckStateSurvivesRecreateWndAndBmSetCheck) {
@@ -183,8 +205,8 @@ TEST_F(StdCtrlsTest, CheckingARadioButtonUnchecksItsSiblingsOnly) {
   auto* b = Make<TRadioButton>(f, u"B", 10, 30);
   auto* group = Make<TGroupBox>(f, u"G", 150, 10);
   auto* c = Make<TRadioButton>(group, u"C", 10, 20);
-  c->SetCheckedValue(true);
-  a->SetCheckedValue(true);
+  c->SetChecked(true);
+  a->SetChecked(true);
   struct Step {
     TRadioButton* click;
     bool a, b, c;
@@ -273,6 +295,83 @@ TEST_F(EditTest, CaretAndSelectionKeys) {
     EXPECT_EQ(e->SelLength(), c.selLength) << c.keys.size();
     FreeObj(GetParentForm(e));
   }
+}
+
+TEST_F(EditTest, CtrlArrowsMoveByWords) {
+  struct Case {
+    std::vector<std::pair<Word, TShiftState>> keys;
+    Integer selStart, selLength;
+  };
+  // "ab cd  ef": words start at 0, 3 and 7.
+  const Case cases[] = {
+      {{{VK_HOME, 0}, {VK_RIGHT, ssCtrl}}, 3, 0},
+      {{{VK_HOME, 0}, {VK_RIGHT, ssCtrl}, {VK_RIGHT, ssCtrl}, {VK_RIGHT, ssCtrl}}, 9, 0},
+      {{{VK_END, 0}, {VK_LEFT, ssCtrl}}, 7, 0},
+      {{{VK_END, 0}, {VK_LEFT, ssCtrl}, {VK_LEFT, ssCtrl}, {VK_LEFT, ssCtrl}, {VK_LEFT, ssCtrl}}, 0, 0},
+      {{{VK_HOME, 0}, {VK_RIGHT, 0}, {VK_LEFT, ssCtrl}}, 0, 0},
+      {{{VK_HOME, 0}, {VK_RIGHT, ssCtrl | ssShift}, {VK_RIGHT, ssCtrl | ssShift}}, 0, 7},
+      {{{VK_END, 0}, {VK_LEFT, ssCtrl | ssShift}, {VK_LEFT, ssCtrl | ssShift}, {VK_RIGHT, ssCtrl | ssShift}}, 7, 2},
+  };
+  for (const Case& c : cases) {
+    TEdit* e = NewEdit(u"ab cd  ef");
+    for (auto [key, shift] : c.keys) driver->PressKey(key, shift);
+    EXPECT_EQ(e->SelStart(), c.selStart) << c.keys.size();
+    EXPECT_EQ(e->SelLength(), c.selLength) << c.keys.size();
+    FreeObj(GetParentForm(e));
+  }
+}
+
+TEST_F(EditTest, AClickPlacesTheCaretAndADragSelects) {
+  TFixedTextMeasurer fixed;
+  ITextMeasurer* previous = SetTextMeasurer(&fixed);
+  struct Case {
+    TAlignment alignment;
+    Integer downX, upX;  // from the text's left end; the same for a plain click
+    Integer selStart, selLength;
+  };
+  // "abcdef" at 5 pixels a character: "c" spans 10..15, its middle 12.5.
+  const Case cases[] = {
+      {taLeftJustify, -2, -2, 0, 0},   {taLeftJustify, 12, 12, 2, 0},  {taLeftJustify, 13, 13, 3, 0},
+      {taLeftJustify, 80, 80, 6, 0},   {taLeftJustify, 6, 21, 1, 3},   {taLeftJustify, 21, 6, 1, 3},
+      {taRightJustify, 0, 0, 0, 0},    {taRightJustify, 26, 26, 5, 0}, {taCenter, 8, 8, 2, 0},
+  };
+  for (const Case& c : cases) {
+    TEdit* e = NewEdit(u"abcdef");
+    e->Font()->SetHeight(-10);
+    e->SetWidth(100);
+    e->SetAlignment(c.alignment);
+    const Integer room = e->ClientWidth() - 4;
+    const Integer left = 2 + (c.alignment == taRightJustify ? room - 30 : c.alignment == taCenter ? (room - 30) / 2 : 0);
+    driver->MouseDown(e, TPoint{left + c.downX, 5});
+    if (c.upX != c.downX) driver->MouseMove(e, TPoint{left + c.upX, 5});
+    driver->MouseUp(e, TPoint{left + c.upX, 5});
+    EXPECT_EQ(e->SelStart(), c.selStart) << c.alignment << ' ' << c.downX << "->" << c.upX;
+    EXPECT_EQ(e->SelLength(), c.selLength) << c.alignment << ' ' << c.downX << "->" << c.upX;
+    FreeObj(GetParentForm(e));
+  }
+  // Shift+click extends from the caret; a double click selects the word; a multi-line edit
+  // takes the line under the point.
+  TEdit* e = NewEdit(u"ab cd ef");
+  e->Font()->SetHeight(-10);
+  driver->MouseDown(e, TPoint{2 + 5, 5});
+  driver->MouseUp(e, TPoint{2 + 5, 5});
+  SendMessage(e->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MakeLParam(2 + 25, 5));
+  SendMessage(e->Handle(), WM_LBUTTONUP, MK_SHIFT, MakeLParam(2 + 25, 5));
+  EXPECT_EQ(e->SelStart(), 1);
+  EXPECT_EQ(e->SelLength(), 4);
+  SendMessage(e->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(2 + 17, 5));
+  EXPECT_EQ(e->SelText(), u"cd");
+  FreeObj(GetParentForm(e));
+  TLogForm* f = NewForm(u"M");
+  f->Show();
+  auto* m = Make<TMemo>(f, u"Memo");
+  m->Font()->SetHeight(-10);
+  m->SetText(u"one\r\ntwo\r\nthree");
+  const Integer lineHeight = TextMeasurer()->Metrics(m->Font()->LogFont()).Height;
+  driver->MouseDown(m, TPoint{2 + 11, 2 + 2 * lineHeight + 1});
+  driver->MouseUp(m, TPoint{2 + 11, 2 + 2 * lineHeight + 1});
+  EXPECT_EQ(m->SelStart(), 12);  // "th|ree"
+  SetTextMeasurer(previous);
 }
 
 TEST_F(EditTest, DeleteBackspaceAndSelTextEditInPlace) {
@@ -424,6 +523,16 @@ TEST_F(StdCtrlsTest, MemoLinesFollowTheTextWordWrapAndWantReturns) {
   driver->TypeText(u"c");
   EXPECT_EQ(m->Text(), u"a\r\nbc");
   EXPECT_EQ(changes.n, 2 + 2 + 4);  // the adds, Delete and SetText, then a, Enter, b, c
+  // Tab moves on unless the memo wants tabs.
+  auto* next = Make<TEdit>(f, u"Next", 10, 150);
+  m->SetWantTabs(true);
+  driver->PressKey(VK_TAB);
+  EXPECT_EQ(m->Text(), u"a\r\nbc\t");
+  m->SetWantTabs(false);
+  driver->PressKey(VK_TAB);
+  EXPECT_EQ(driver->FocusedControl(), next);
+  EXPECT_EQ(m->Text(), u"a\r\nbc\t");
+  EXPECT_EQ(next->Text(), u"");
   SetTextMeasurer(previous);
 }
 

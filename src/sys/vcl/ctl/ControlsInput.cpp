@@ -9,6 +9,7 @@
 #include "sys/system/Threads.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/win/NativeClasses.h"
 
 namespace {
 struct TInputState {
@@ -753,6 +754,16 @@ void TWinControl::CMExit(TMessage&) { DoExit(); }
 void TWinControl::CMDialogKey(TMessage& msg) { Broadcast(msg); }
 void TWinControl::CMDialogChar(TMessage& msg) { Broadcast(msg); }
 void TWinControl::CMFocusChanged(TMessage& msg) { Broadcast(msg); }
+void TWinControl::WMNotify(TMessage& msg) {
+  const auto* hdr = reinterpret_cast<const NMHDR*>(msg.LParam);
+  TWinControl* child = hdr ? FindControl(hdr->hwndFrom) : nullptr;
+  if (child && child != this) {
+    msg.Result = child->Perform(CN_NOTIFY, msg.WParam, msg.LParam);
+    return;
+  }
+  VCL_INHERITED(msg);
+}
+
 void TWinControl::WMCommand(TMessage& msg) {
   TWinControl* child = msg.LParam ? FindControl(static_cast<HWND>(msg.LParam)) : nullptr;
   if (child && child != this) {
@@ -792,5 +803,6 @@ void TWinControl::RegisterInputMessages() {
                                           PM_MESSAGE(CM_DIALOGCHAR, TWinControl::CMDialogChar),
                                           PM_MESSAGE(CM_FOCUSCHANGED, TWinControl::CMFocusChanged),
                                           PM_MESSAGE(WM_COMMAND, TWinControl::WMCommand),
+                                          PM_MESSAGE(WM_NOTIFY, TWinControl::WMNotify),
                                           PM_MESSAGE(CM_CHILDKEY, TWinControl::CMChildKey)});
 }
