@@ -174,17 +174,13 @@ class TX11Backend final : public IGuiBackend {
   }
 
   ~TX11Backend() override {
-    if (!fLost.load()) {
-      for (auto& [wnd, w] : fWindows) DropWindow(w);
-      for (auto& [shape, c] : fCursors) XFreeCursor(fDpy, c);
-      if (fGc) XFreeGC(fDpy, fGc);
-      if (fIc) XDestroyIC(fIc);
-      if (fIm) XCloseIM(fIm);
-      XDestroyWindow(fDpy, fUtility);
-    } else {
-      for (auto& [wnd, w] : fWindows)
-        if (w.Surface) cairo_surface_destroy(w.Surface);
-    }
+    // After a broken connection Xlib sends nothing more; these calls then only free its memory.
+    for (auto& [wnd, w] : fWindows) DropWindow(w);
+    for (auto& [shape, c] : fCursors) XFreeCursor(fDpy, c);
+    if (fGc) XFreeGC(fDpy, fGc);
+    if (fIc) XDestroyIC(fIc);
+    if (fIm) XCloseIM(fIm);
+    XDestroyWindow(fDpy, fUtility);
     if (fDevice) {
       cairo_device_finish(fDevice);
       cairo_device_destroy(fDevice);
