@@ -68,6 +68,20 @@ bool TComponentHelper::CaptionFollowsName(TComponent* Self, TDataLink*, const St
   return (Self->ComponentState() & csDesigning) && Caption.empty();
 }
 
+namespace {
+// Opens the protected state setter to the helper.
+struct TComponentStateAccess : TComponent {
+  using TComponent::SetComponentState;
+};
+}  // namespace
+
+void TComponentHelper::SetDesigning(TComponent* Self, bool Value, bool SetChildren) {
+  void (TComponent::*setState)(TComponentState, bool) = &TComponentStateAccess::SetComponentState;
+  (Self->*setState)(csDesigning, Value);
+  if (!SetChildren) return;
+  for (Integer i = 0; i < Self->ComponentCount(); ++i) SetDesigning(Self->Components(i), Value, true);
+}
+
 IPtr<IPmApplicationContext> TComponentHelper::GetAppContext(TComponent* Self) {
   IPtr<IPmAppContext> owner;
   if (Self->Owner() && ObjSupports(Self->Owner(), owner)) return owner->GetAppContext();

@@ -26,6 +26,11 @@ class TComponentHelper {
   static bool IsDataCaptionStored(TComponent* Self, TDataLink* Link, const String& Caption);
   // At design time an empty caption takes the component's new name.
   static bool CaptionFollowsName(TComponent* Self, TDataLink* Link, const String& Caption);
+  static void GetChildren(TComponent* Self, const TGetChildProc& Proc, TComponent* Root) {
+    Self->GetChildren(Proc, Root);
+  }
+  // Marks the component (and, when asked, what it owns, all the way down) as designed.
+  static void SetDesigning(TComponent* Self, bool Value, bool SetChildren = true);
   // The owner's context, else the global one.
   static IPtr<IPmApplicationContext> GetAppContext(TComponent* Self);
 };

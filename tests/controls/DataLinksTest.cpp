@@ -259,7 +259,16 @@ TEST_F(DataLinksTest, ComponentHelperRules) {
     SCOPED_TRACE(std::string(k.caption.begin(), k.caption.end()));
     EXPECT_EQ(TComponentHelper::IsDataCaptionStored(c.get(), k.link, k.caption), k.stored);
   }
+  // The caption follows the name only at design time and only while empty.
+  auto* child = New<TComponent>(c.get());
   EXPECT_FALSE(TComponentHelper::CaptionFollowsName(c.get(), nullptr, u""));
+  TComponentHelper::SetDesigning(c.get(), true, false);
+  EXPECT_FALSE(child->ComponentState() & csDesigning);
+  TComponentHelper::SetDesigning(c.get(), true);
+  EXPECT_TRUE(child->ComponentState() & csDesigning);
+  EXPECT_TRUE(TComponentHelper::CaptionFollowsName(c.get(), nullptr, u""));
+  EXPECT_FALSE(TComponentHelper::CaptionFollowsName(c.get(), nullptr, u"Label1"));
+  TComponentHelper::SetDesigning(c.get(), false);
 
   // Protection: only the protecting data set's refused field, only when bound to it.
   EXPECT_TRUE(TComponentHelper::IsDataLinkFieldAccessible(c.get(), link.get()));
@@ -363,15 +372,13 @@ TEST_F(DataLinksTest, ControlHelperFindsInterfacesOnOwnerThenParent) {
   EXPECT_FALSE(TControlHelper::Supports(static_cast<TControl*>(f.Form), sheet));
   // Loading: the owner form being created, or the owner control loading.
   TOwned<TForm> form{New<TForm>()};
-  auto* onForm = new TWinControl(form.get());
+  auto* onForm = New<TWinControl>(form.get());
   EXPECT_FALSE(TControlHelper::InProcessLoading(onForm));
-  auto* onControl = new TWinControl(onForm);
+  auto* onControl = New<TWinControl>(onForm);
   onForm->BeginLoading();
   EXPECT_TRUE(TControlHelper::InProcessLoading(onControl));
   onForm->EndLoading();
   EXPECT_FALSE(TControlHelper::InProcessLoading(onControl));
-  FreeObj(onControl);
-  FreeObj(onForm);
 }
 TEST_F(DataLinksTest, ActionEnabledAndCaptionRules) {
   TOwned<TWinControl> control{New<TWinControl>()};

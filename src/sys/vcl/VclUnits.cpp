@@ -8,6 +8,7 @@
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Mask.h"
+#include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/Graphics.h"
 #include "sys/vcl/style/Themes.h"
@@ -23,6 +24,7 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"Themes", InitializeThemes, FinalizeThemes},
       {"ExtCtrls", InitializeExtCtrls, FinalizeExtCtrls},
       {"Forms", InitializeForms, FinalizeForms},
+      {"Menus", InitializeMenus, FinalizeMenus},
       {"StdCtrls", InitializeStdCtrls, FinalizeStdCtrls},
       {"Clipbrd", InitializeClipbrd, FinalizeClipbrd},
       {"ComCtrls", InitializeComCtrls, FinalizeComCtrls},

@@ -133,6 +133,40 @@ TEST_F(ExtCtrlsTest, PanelPaintsBevelsThenItsCaptionByAlignment) {
   EXPECT_EQ(PaintLog(p).back(), u"FillRect(4,4,96,36)");
 }
 
+TEST_F(ExtCtrlsTest, BevelKindDrawsTheChosenEdgesInTheFrame) {
+  struct Case {
+    TBevelKind kind;
+    TBevelEdges edges;
+    TSize client;
+    TPoint at;  // in window coordinates
+    TColor outer, inner;  // at `at` and one pixel further in
+  };
+  const TBevelEdges top = 1 << beTop, bottom = 1 << beBottom, left = 1 << beLeft;
+  const Case cases[] = {
+      {bkNone, kAllBevelEdges, {100, 40}, {50, 0}, clBtnFace, clBtnFace},
+      {bkFlat, kAllBevelEdges, {98, 38}, {50, 0}, clBtnShadow, clBtnFace},
+      {bkTile, TBevelEdges(top | bottom), {100, 36}, {50, 0}, clBtnShadow, clBtnHighlight},
+      {bkSoft, left, {98, 40}, {0, 20}, clBtnShadow, cl3DLight},
+  };
+  for (const Case& c : cases) {
+    auto* p = Add<TPanel>(form, u"P", 0, 0);
+    p->SetBounds(0, 0, 100, 40);
+    p->SetBevelOuter(bvNone);
+    p->SetBevelKind(c.kind);
+    p->SetBevelEdges(c.edges);
+    p->HandleNeeded();
+    driver->PumpUntilIdle();
+    EXPECT_EQ(p->ClientWidth(), c.client.cx) << c.kind;
+    EXPECT_EQ(p->ClientHeight(), c.client.cy) << c.kind;
+    HDC dc = GetWindowDC(p->Handle());
+    const TPoint in = c.at.Y == 0 ? TPoint{c.at.X, 1} : TPoint{1, c.at.Y};
+    EXPECT_EQ(GetPixel(dc, c.at.X, c.at.Y), static_cast<COLORREF>(ColorToRGB(c.outer))) << c.kind;
+    EXPECT_EQ(GetPixel(dc, in.X, in.Y), static_cast<COLORREF>(ColorToRGB(c.inner))) << c.kind;
+    ReleaseDC(p->Handle(), dc);
+    FreeObj(p);
+  }
+}
+
 TEST_F(ExtCtrlsTest, LabelAutoSizeAlignmentAndOrientation) {
   auto* l = Add<TLabel>(form, u"L", 100, 10);
   l->SetCaption(u"&Name:");  // 5 characters shown

@@ -2,6 +2,7 @@
 #include "FormsFixture.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/StdCtrls.h"
+#include "sys/vcl/gfx/ImgList.h"
 
 namespace {
 
@@ -149,6 +150,74 @@ TEST_F(StdCtrlsTest, CommandLinkAndSplitButtonsAnswerTheirQueries) {
 }
 
 // --- Check boxes and radio buttons ---
+
+TEST_F(StdCtrlsTest, AButtonDrawsTheImageOfItsStateOnItsSide) {
+  // Cells of one colour each: normal, hot, pressed, disabled, selected.
+  const TColor colours[] = {clRed, clLime, clBlue, clYellow, clAqua};
+  auto list = TOwned<TImageList>(TImageList::CreateSize(8, 8));
+  auto strip = NewOwned<TBitmap>();
+  strip->SetPixelFormat(pf24bit);
+  strip->SetSize(40, 8);
+  for (Integer i = 0; i < 5; ++i) {
+    strip->Canvas()->Brush()->SetColor(colours[i]);
+    strip->Canvas()->FillRect(Rect(i * 8, 0, i * 8 + 8, 8));
+  }
+  list->AddMasked(strip.get(), clFuchsia);
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  auto* other = Make<TButton>(f, u"Other");
+  other->SetBounds(0, 100, 80, 30);
+  auto* b = Make<TButton>(f, u"B");
+  b->SetBounds(0, 0, 80, 30);
+  b->SetCaption(String());
+  b->SetImages(list.get());
+  b->SetImageAlignment(iaCenter);
+  b->SetImageIndex(0);
+  auto pixel = [&](Integer x, Integer y) {
+    b->HandleNeeded();
+    driver->PumpUntilIdle();
+    HDC dc = GetDC(b->Handle());
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(b->Handle(), dc);
+    return c;
+  };
+  auto rgb = [](TColor c) { return static_cast<COLORREF>(ColorToRGB(c)); };
+  other->SetFocus();
+  EXPECT_EQ(pixel(40, 15), rgb(clRed));
+  b->SetDisabledImageIndex(3);
+  b->SetEnabled(false);
+  EXPECT_EQ(pixel(40, 15), rgb(clYellow));
+  b->SetDisabledImageIndex(-1);
+  EXPECT_NE(pixel(40, 15), rgb(clRed));  // the normal image greyed
+  b->SetEnabled(true);
+  b->SetHotImageIndex(1);
+  b->SetPressedImageIndex(2);
+  b->SetSelectedImageIndex(4);
+  b->SetFocus();
+  EXPECT_EQ(pixel(40, 15), rgb(clAqua));
+  driver->MouseMove(b, TPoint{40, 15});
+  EXPECT_EQ(pixel(40, 15), rgb(clLime));
+  SendMessage(b->Handle(), BM_SETSTATE, 1, 0);
+  EXPECT_EQ(pixel(40, 15), rgb(clBlue));
+  SendMessage(b->Handle(), BM_SETSTATE, 0, 0);
+  driver->MouseMove(other, TPoint{5, 5});
+  b->SetHotImageIndex(-1);  // a state without an image of its own shows the normal one
+  other->SetFocus();
+  EXPECT_EQ(pixel(40, 15), rgb(clRed));
+  // The side: inside the margins, the caption moved off it.
+  b->ImageMargins()->SetLeft(4);
+  b->ImageMargins()->SetRight(4);
+  struct Side {
+    TImageAlignment alignment;
+    TPoint inside, outside;
+  };
+  const Side sides[] = {{iaLeft, {10, 15}, {40, 15}}, {iaRight, {69, 15}, {40, 15}}, {iaTop, {40, 6}, {40, 24}}};
+  for (const Side& side : sides) {
+    b->SetImageAlignment(side.alignment);
+    EXPECT_EQ(pixel(side.inside.X, side.inside.Y), rgb(clRed)) << side.alignment;
+    EXPECT_NE(pixel(side.outside.X, side.outside.Y), rgb(clRed)) << side.alignment;
+  }
+}
 
 TEST_F(StdCtrlsTest, CheckBoxClicksWalkTheStates) {
   struct Case {

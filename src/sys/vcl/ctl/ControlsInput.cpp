@@ -541,6 +541,7 @@ void TControl::WMContextMenu(TMessage& msg) {
   bool handled = false;
   if (OnContextPopup) OnContextPopup(this, InputToClient(this, pt), handled);
   if (handled) return;
+  if (PopupContextMenu(pt)) return;
   if (fParent) fParent->Perform(WM_CONTEXTMENU, msg.WParam, msg.LParam);
 }
 
@@ -695,6 +696,8 @@ bool TWinControl::DoKeyPress(TMessage& msg) {
 }
 
 bool TWinControl::IsMenuKey(TMessage& msg) {
+  for (TWinControl* c = this; c; c = c->Parent())
+    if (c->PopupMenuShortCut(msg)) return true;
   TWinControl* form = TopWinControl(this);
   if (form && form->IsShortCut(msg)) return true;
   return gAppShortCut && gAppShortCut(msg);
@@ -741,7 +744,14 @@ void TWinControl::CNChar(TMessage& msg) {
 }
 
 void TWinControl::WMKeyDown(TMessage& msg) {
-  if (!DoKeyDown(msg)) VCL_INHERITED(msg);
+  if (DoKeyDown(msg)) return;
+  // The menu key and Shift+F10 ask for the context menu, as from the keyboard.
+  TShiftState shift = KeyDataToShiftState(msg.LParam);
+  if (msg.WParam == VK_APPS || (msg.WParam == VK_F10 && shift == ssShift)) {
+    Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Handle()), PointParam(TPoint{-1, -1}));
+    return;
+  }
+  VCL_INHERITED(msg);
 }
 void TWinControl::WMKeyUp(TMessage& msg) {
   if (!DoKeyUp(msg)) VCL_INHERITED(msg);

@@ -146,6 +146,39 @@ void TCustomPanel::Paint() {
   c->TextRect(rect, caption, TextFormat({tfExpandTabs, tfSingleLine, kAlign[fAlignment], kVertical[fVerticalAlignment]}));
 }
 
+Integer TCustomPanel::BevelEdgeSize() const { return fBevelKind == bkNone ? 0 : fBevelKind == bkFlat ? 1 : 2; }
+
+void TCustomPanel::WMNCCalcSize(TMessage& msg) {
+  auto* p = reinterpret_cast<NCCALCSIZE_PARAMS*>(msg.LParam);
+  const TPoint origin = p ? TPoint{p->rgrc[0].Left, p->rgrc[0].Top} : TPoint{};
+  VCL_INHERITED(msg);
+  const Integer size = BevelEdgeSize();
+  if (!p || !size) return;
+  TRect& c = p->rgrc[0];
+  fBevelRect = c;
+  fBevelRect.Offset(-origin.X, -origin.Y);
+  // The edge bits line up with the frame-edge flags: left, top, right, bottom.
+  if (fBevelEdges & (1 << beLeft)) c.Left += size;
+  if (fBevelEdges & (1 << beTop)) c.Top += size;
+  if (fBevelEdges & (1 << beRight)) c.Right -= size;
+  if (fBevelEdges & (1 << beBottom)) c.Bottom -= size;
+  c.Right = std::max(c.Left, c.Right);
+  c.Bottom = std::max(c.Top, c.Bottom);
+}
+
+void TCustomPanel::WMNCPaint(TMessage& msg) {
+  VCL_INHERITED(msg);
+  if (!BevelEdgeSize() || !fBevelEdges) return;
+  HDC dc = GetWindowDC(Handle());
+  TRect r = fBevelRect;
+  const UINT sides = fBevelEdges & BF_RECT;
+  if (fBevelKind == bkFlat)
+    DrawEdge(dc, r, BDR_SUNKENOUTER, sides | BF_FLAT);
+  else
+    DrawEdge(dc, r, EDGE_ETCHED, sides | (fBevelKind == bkSoft ? BF_SOFT : 0));
+  ReleaseDC(Handle(), dc);
+}
+
 void TCustomPanel::CMTextChanged(TMessage& msg) {
   VCL_INHERITED(msg);
   Invalidate();
@@ -554,7 +587,9 @@ void InitializeExtCtrls() {
                                PublishedProperty<TTimer>(u"Interval", &TTimer::Interval, &TTimer::SetInterval),
                                PublishedProperty<TTimer>(u"OnTimer", &TTimer::OnTimer, &TTimer::SetOnTimer)});
   TGroupButton::RegisterMessages();
-  RegisterMessageHandlers(TCustomPanel::StaticClass(), {PM_MESSAGE(CM_TEXTCHANGED, TCustomPanel::CMTextChanged)});
+  RegisterMessageHandlers(TCustomPanel::StaticClass(), {PM_MESSAGE(CM_TEXTCHANGED, TCustomPanel::CMTextChanged),
+                                                        PM_MESSAGE(WM_NCCALCSIZE, TCustomPanel::WMNCCalcSize),
+                                                        PM_MESSAGE(WM_NCPAINT, TCustomPanel::WMNCPaint)});
   for (const TClass* c = ExtClasses(); *c; ++c) {
     RegisterPublishedProperties(*c, {});
     RegisterClass(*c);

@@ -78,9 +78,14 @@ class TCustomPanel : public TCustomControl {
   void CreateParams(TCreateParams& params) override;
   void Paint() override;
   void CMTextChanged(TMessage& msg);
+  // The BevelKind edges sit in the frame, between the border and the client area.
+  void WMNCCalcSize(TMessage& msg);
+  void WMNCPaint(TMessage& msg);
+  Integer BevelEdgeSize() const;
 
  private:
   friend void InitializeExtCtrls();
+  TRect fBevelRect;  // window coordinates, as the last WM_NCCALCSIZE left them
   TAlignment fAlignment = taCenter;
   TVerticalAlignment fVerticalAlignment = taVerticalCenter;
   TBevelKind fBevelKind = bkNone;

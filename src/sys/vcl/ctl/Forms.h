@@ -117,6 +117,8 @@ class TCustomForm : public TWinControl {
   TRect GetClientRect() override;
   TPoint ClientOrigin() override;
   bool IsShortCut(TMessage& msg) override;
+  class TMainMenu* Menu() const { return fMenu; }
+  void SetMenu(class TMainMenu* value);
   // The idle update: the form, its visible controls and the actions of its action lists.
   virtual void UpdateActions();
 
@@ -146,6 +148,7 @@ class TCustomForm : public TWinControl {
 
   void CMDialogKey(TMessage& msg);
   void OfferAction(TMessage& msg, bool execute);
+  void Notification(TComponent* component, TOperation operation) override;
   void CMActionExecute(TMessage& msg);
   void CMActionUpdate(TMessage& msg);
   void CMActivate(TMessage& msg);
@@ -164,6 +167,7 @@ class TCustomForm : public TWinControl {
   friend class TFormHelper;  // opens the popup children to the dialog services
   friend void FormControlGone(TControl* control);
   TModalResult fModalResult = mrNone;
+  class TMainMenu* fMenu = nullptr;
   TFormState fFormState = 0;
   bool fActive = false;
   TFormBorderStyle fBorderStyle = bsSizeable;

@@ -225,10 +225,80 @@ void TCustomButton::BCMGetImageList(TMessage& msg) {
   msg.Result = 1;
 }
 
+void TCustomButton::SetImages(TCustomImageList* value) {
+  if (fImages == value) return;
+  if (fImages) fImages->RemoveFreeNotification(this);
+  fImages = value;
+  if (fImages) fImages->FreeNotification(this);
+  Invalidate();
+}
+
+void TCustomButton::SetIndex(Integer& field, Integer value) {
+  if (field == value) return;
+  field = value;
+  Invalidate();
+}
+
+void TCustomButton::SetHot(TMessage& msg, bool hot) {
+  if (msg.LParam == reinterpret_cast<LPARAM>(this) && fHot != hot) {
+    fHot = hot;
+    if (fHotImageIndex >= 0) Invalidate();
+  }
+}
+
+void TCustomButton::CMMouseEnter(TMessage& msg) {
+  SetHot(msg, true);
+  VCL_INHERITED(msg);
+}
+
+void TCustomButton::CMMouseLeave(TMessage& msg) {
+  SetHot(msg, false);
+  VCL_INHERITED(msg);
+}
+
+Integer TCustomButton::ShownImageIndex(bool pushed) {
+  auto pick = [this](Integer index) { return index >= 0 ? index : fImageIndex; };
+  if (!Enabled()) return pick(fDisabledImageIndex);
+  if (pushed) return pick(fPressedImageIndex);
+  if (fHot) return pick(fHotImageIndex);
+  if (Focused()) return pick(fSelectedImageIndex);
+  return fImageIndex;
+}
+
 void TCustomButton::PaintWindow(HDC dc) {
   PaintOnDc(this, dc, [this](TCanvas* canvas) {
     const bool pushed = HandleAllocated() && (SendMessage(Handle(), BM_GETSTATE, 0, 0) & BST_PUSHED);
     TRect rc = DrawButtonFace(canvas, GetClientRect(), 1, pushed, fActive);
+    const Integer index = fImages ? ShownImageIndex(pushed) : -1;
+    if (index >= 0 && index < fImages->Count()) {
+      // The image sits inside its margins on its side; the caption takes what is left.
+      const TImageMargins* m = fImageMargins;
+      const TRect room{rc.Left + m->Left(), rc.Top + m->Top(), rc.Right - m->Right(), rc.Bottom - m->Bottom()};
+      const Integer w = fImages->Width(), h = fImages->Height();
+      Integer x = (room.Left + room.Right - w) / 2, y = (room.Top + room.Bottom - h) / 2;
+      switch (fImageAlignment) {
+        case iaLeft:
+          x = room.Left;
+          rc.Left = x + w + m->Right();
+          break;
+        case iaRight:
+          x = room.Right - w;
+          rc.Right = x - m->Left();
+          break;
+        case iaTop:
+          y = room.Top;
+          rc.Top = y + h + m->Bottom();
+          break;
+        case iaBottom:
+          y = room.Bottom - h;
+          rc.Bottom = y - m->Top();
+          break;
+        case iaCenter:
+          break;
+      }
+      // A disabled button without an image of its own greys the normal one.
+      fImages->Draw(canvas, x, y, index, Enabled() || fDisabledImageIndex >= 0);
+    }
     TTextFormat f = TextFormat({tfCenter, tfVerticalCenter});
     f |= WordWrap() ? TextFormat({tfWordBreak}) : TextFormat({tfSingleLine});
     DrawCaption(canvas, rc, Caption(), f);
@@ -252,7 +322,9 @@ void TCustomButton::RegisterMessages() {
                                           PM_MESSAGE(BCM_GETNOTE, TCustomButton::BCMGetNote),
                                           PM_MESSAGE(BCM_GETSPLITINFO, TCustomButton::BCMGetSplitInfo),
                                           PM_MESSAGE(BCM_GETIMAGELIST, TCustomButton::BCMGetImageList),
-                                          PM_MESSAGE(CN_NOTIFY, TCustomButton::CNNotify)});
+                                          PM_MESSAGE(CN_NOTIFY, TCustomButton::CNNotify),
+                                          PM_MESSAGE(CM_MOUSEENTER, TCustomButton::CMMouseEnter),
+                                          PM_MESSAGE(CM_MOUSELEAVE, TCustomButton::CMMouseLeave)});
 }
 
 // --- Check boxes and radio buttons ---
