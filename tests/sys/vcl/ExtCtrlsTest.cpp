@@ -322,6 +322,59 @@ TEST_F(ExtCtrlsTest, ScrollBoxRangesFollowTheChildrenAndScrollInViewMovesThem) {
   EXPECT_FALSE(box->VertScrollBar()->IsScrollBarVisible());
 }
 
+TEST_F(ExtCtrlsTest, AScrollBoxsWindowBarsFollowItsRangesAndMoveItsContent) {
+  auto* box = Add<TScrollBox>(form, u"S", 0, 0);
+  box->SetBorderStyle(bsNone);
+  box->SetBounds(0, 0, 100, 80);
+  box->HandleNeeded();
+  auto* tall = Add<TPanel>(box, u"Tall", 10, 10);
+  tall->SetBounds(10, 10, 50, 300);
+  auto style = [&] { return static_cast<Cardinal>(GetWindowLong(box->Handle(), GWL_STYLE)); };
+  auto info = [&](Integer bar) {
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(box->Handle(), bar, &si);
+    return si;
+  };
+  // Only the vertical bar: it takes its width from the client area.
+  EXPECT_TRUE(style() & WS_VSCROLL);
+  EXPECT_FALSE(style() & WS_HSCROLL);
+  EXPECT_EQ(box->ClientWidth(), 100 - GetSystemMetrics(SM_CXVSCROLL));
+  SCROLLINFO v = info(SB_VERT);
+  EXPECT_EQ(v.nMax, 309);
+  EXPECT_EQ(v.nPage, 80u);
+  EXPECT_EQ(v.nPos, 0);
+  struct Step {
+    UINT code;
+    Integer position;
+  };
+  const Step steps[] = {{SB_LINEDOWN, 8}, {SB_PAGEDOWN, 88}, {SB_BOTTOM, 230}, {SB_LINEDOWN, 230},
+                        {SB_LINEUP, 222}, {SB_PAGEUP, 142},  {SB_TOP, 0},      {SB_ENDSCROLL, 0}};
+  for (const Step& s : steps) {
+    box->Perform(WM_VSCROLL, s.code, 0);
+    EXPECT_EQ(box->VertScrollBar()->Position(), s.position) << s.code;
+    EXPECT_EQ(info(SB_VERT).nPos, s.position) << s.code;
+    EXPECT_EQ(tall->Top(), 10 - s.position) << s.code;
+  }
+  // Dragging the thumb reports its track position.
+  SCROLLINFO track;
+  track.fMask = SIF_POS;
+  track.nPos = 120;
+  SetScrollInfo(box->Handle(), SB_VERT, &track, false);
+  box->Perform(WM_VSCROLL, SB_THUMBPOSITION | (120 << 16), 0);
+  EXPECT_EQ(box->VertScrollBar()->Position(), 120);
+  // A wide child brings the horizontal bar, which narrows the height in turn.
+  auto* wide = Add<TPanel>(box, u"Wide", 0, 0);
+  wide->SetBounds(0, 0, 400, 20);
+  EXPECT_TRUE(style() & WS_HSCROLL);
+  EXPECT_EQ(info(SB_VERT).nPage, static_cast<UINT>(80 - GetSystemMetrics(SM_CYHSCROLL)));
+  // Content that fits hides both.
+  FreeObj(wide);
+  tall->SetHeight(20);
+  EXPECT_FALSE(style() & (WS_HSCROLL | WS_VSCROLL));
+  EXPECT_EQ(box->VertScrollBar()->Position(), 0);
+}
+
 TEST_F(ExtCtrlsTest, ProgressBarStepsClampsAndKeepsItsPositionAcrossRecreateWnd) {
   auto* bar = Add<TProgressBar>(form, u"Bar", 0, 0);
   bar->SetParams(0, 30);

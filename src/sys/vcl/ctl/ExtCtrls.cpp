@@ -455,6 +455,7 @@ bool TControlScrollBar::IsScrollBarVisible() const { return fVisible && fRange >
 void TControlScrollBar::SetRange(Integer value) {
   fRange = std::max(0, value);
   SetPosition(fPosition);
+  fControl->UpdateWindowBars();
 }
 
 void TControlScrollBar::SetPosition(Integer value) {
@@ -466,11 +467,13 @@ void TControlScrollBar::SetPosition(Integer value) {
     fControl->ScrollContent(delta, 0);
   else
     fControl->ScrollContent(0, delta);
+  fControl->UpdateWindowBars();
 }
 
 void TControlScrollBar::SetVisible(bool value) {
   fVisible = value;
   fControl->UpdateScrollBars();
+  fControl->UpdateWindowBars();
 }
 
 TScrollingWinControl::TScrollingWinControl(TComponent* owner)
@@ -522,6 +525,68 @@ void TScrollingWinControl::UpdateScrollBars() {
   fUpdatingBars = false;
 }
 
+void TScrollingWinControl::UpdateWindowBars() {
+  if (!HandleAllocated() || fUpdatingWindowBars) return;
+  fUpdatingWindowBars = true;
+  // Showing one bar narrows the client area, which may call for the other: two passes settle.
+  for (int pass = 0; pass < 2; ++pass)
+    for (TControlScrollBar* b : {fHorzScrollBar, fVertScrollBar}) {
+      const Integer bar = b->fKind == sbHorizontal ? SB_HORZ : SB_VERT;
+      const bool show = b->IsScrollBarVisible();
+      ShowScrollBar(Handle(), bar, show);
+      if (!show) continue;
+      SCROLLINFO info;
+      info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+      info.nMax = b->fRange - 1;
+      info.nPage = static_cast<UINT>(b->ControlSize());
+      info.nPos = b->fPosition;
+      SetScrollInfo(Handle(), bar, &info, true);
+    }
+  fUpdatingWindowBars = false;
+}
+
+void TScrollingWinControl::CreateWnd() {
+  inherited::CreateWnd();
+  UpdateWindowBars();
+}
+
+void TScrollingWinControl::WMScroll(TMessage& msg) {
+  TControlScrollBar* b = msg.Msg == WM_HSCROLL ? fHorzScrollBar : fVertScrollBar;
+  const Integer bar = msg.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT;
+  Integer pos = b->fPosition;
+  switch (msg.WParamLo()) {
+    case SB_LINEUP:
+      pos -= b->fIncrement;
+      break;
+    case SB_LINEDOWN:
+      pos += b->fIncrement;
+      break;
+    case SB_PAGEUP:
+      pos -= b->ControlSize();
+      break;
+    case SB_PAGEDOWN:
+      pos += b->ControlSize();
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: {
+      // The full 32-bit track position, not the 16 bits of the message.
+      SCROLLINFO info;
+      info.fMask = SIF_TRACKPOS;
+      pos = GetScrollInfo(Handle(), bar, &info) ? info.nTrackPos : msg.WParamHi();
+      break;
+    }
+    case SB_TOP:
+      pos = 0;
+      break;
+    case SB_BOTTOM:
+      pos = b->fRange;
+      break;
+    default:
+      return;
+  }
+  b->SetPosition(pos);  // clamped to the range
+}
+
 void TScrollingWinControl::ScrollInView(TControl* control) {
   if (!control || !ContainsControl(control)) return;
   TRect r = control->BoundsRect();
@@ -548,6 +613,11 @@ void TScrollingWinControl::AlignControls(TControl* control, TRect& rect) {
 void TScrollingWinControl::SizeChanged() {
   inherited::SizeChanged();
   UpdateScrollBars();
+}
+
+void TScrollingWinControl::RegisterMessages() {
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_HSCROLL, TScrollingWinControl::WMScroll),
+                                          PM_MESSAGE(WM_VSCROLL, TScrollingWinControl::WMScroll)});
 }
 
 TScrollBox::TScrollBox(TComponent* owner) : TScrollingWinControl(owner) {
@@ -587,6 +657,7 @@ void InitializeExtCtrls() {
                                PublishedProperty<TTimer>(u"Interval", &TTimer::Interval, &TTimer::SetInterval),
                                PublishedProperty<TTimer>(u"OnTimer", &TTimer::OnTimer, &TTimer::SetOnTimer)});
   TGroupButton::RegisterMessages();
+  TScrollingWinControl::RegisterMessages();
   RegisterMessageHandlers(TCustomPanel::StaticClass(), {PM_MESSAGE(CM_TEXTCHANGED, TCustomPanel::CMTextChanged),
                                                         PM_MESSAGE(WM_NCCALCSIZE, TCustomPanel::WMNCCalcSize),
                                                         PM_MESSAGE(WM_NCPAINT, TCustomPanel::WMNCPaint)});

@@ -265,10 +265,16 @@ class TScrollingWinControl : public TWinControl {
   void ScrollInView(TControl* control);
   // With AutoScroll the ranges follow the children's extent.
   void UpdateScrollBars();
+  static void RegisterMessages();
 
  protected:
   friend class TControlScrollBar;
   void ScrollContent(Integer dx, Integer dy);
+  // Shows the window's bars that the ranges call for and tells them range, page and position.
+  void UpdateWindowBars();
+  void CreateWnd() override;
+  // WM_HSCROLL/WM_VSCROLL from the window's bars move the content.
+  void WMScroll(TMessage& msg);
   void AlignControls(TControl* control, TRect& rect) override;
   void SizeChanged() override;
 
@@ -277,6 +283,7 @@ class TScrollingWinControl : public TWinControl {
   TControlScrollBar* fVertScrollBar;
   bool fAutoScroll = true;
   bool fUpdatingBars = false;
+  bool fUpdatingWindowBars = false;
 };
 
 class TScrollBox : public TScrollingWinControl {

@@ -261,8 +261,13 @@ struct TDeviceContext {
       uint32_t px = 0xFF000000u | (ToPixel(b.Color) & 0xFFFFFF);
       auto span = [&](const TRect& part) {
         uint8_t* row = pc.Data + part.Top * pc.Stride + part.Left * Integer(sizeof(uint32_t));
+        Integer w = part.Width();
+        if (w == 1) {  // vertical pen lines: no vector set-up per pixel
+          for (Integer y = part.Top; y < part.Bottom; ++y, row += pc.Stride) *reinterpret_cast<uint32_t*>(row) = px;
+          return;
+        }
         for (Integer y = part.Top; y < part.Bottom; ++y, row += pc.Stride)
-          std::fill_n(reinterpret_cast<uint32_t*>(row), part.Width(), px);
+          std::fill_n(reinterpret_cast<uint32_t*>(row), w, px);
       };
       TRect area = IntersectRect(r, TRect{0, 0, pc.W, pc.H});
       if (S.Clip && pc.ClipIsBox) area = IntersectRect(area, pc.Box);
