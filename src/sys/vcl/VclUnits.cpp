@@ -7,6 +7,7 @@
 #include "sys/vcl/ctl/DBCtrls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/ctl/Hints.h"
 #include "sys/vcl/ctl/Mask.h"
 #include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/ctl/StdCtrls.h"
@@ -25,6 +26,7 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"ExtCtrls", InitializeExtCtrls, FinalizeExtCtrls},
       {"Forms", InitializeForms, FinalizeForms},
       {"Menus", InitializeMenus, FinalizeMenus},
+      {"Hints", InitializeHints, FinalizeHints},
       {"StdCtrls", InitializeStdCtrls, FinalizeStdCtrls},
       {"Clipbrd", InitializeClipbrd, FinalizeClipbrd},
       {"ComCtrls", InitializeComCtrls, FinalizeComCtrls},

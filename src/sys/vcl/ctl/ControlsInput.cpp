@@ -9,6 +9,7 @@
 #include "sys/system/Threads.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/ctl/Hints.h"
 #include "sys/vcl/win/NativeClasses.h"
 
 namespace {
@@ -233,6 +234,7 @@ void UpdateMouseControl(TControl* now) {
   In().MouseControl = now;
   if (old) old->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(old));
   if (now && In().MouseControl == now) now->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(now));
+  HintMouseControlChanged(now);
 }
 }  // namespace
 
@@ -315,6 +317,7 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
     return;
   }
   TControl* under = s.CaptureControl ? s.CaptureControl : ControlUnder(target, client);
+  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) HintInputCancel();
   UpdateMouseControl(under);
   PostMessage(target, msg, keys, PointParam(client));
   // The platform's answer to a right release: the context menu request, in screen points.
@@ -323,6 +326,7 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
 
 void TInputRouter::KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal, const String& text) {
   auto& s = In();
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) HintInputCancel();
   HWND target = wnd ? wnd : GetFocus();
   if (!target) target = GetActiveWindow();
   if (!target) return;
@@ -399,6 +403,7 @@ void ControlDestroying(TControl* control) {
   auto& s = In();
   if (s.MouseControl == control) s.MouseControl = nullptr;
   if (s.CaptureControl == control) s.CaptureControl = nullptr;
+  HintControlGone(control);
   if (gControlGone) gControlGone(control);
 }
 

@@ -9,6 +9,7 @@
 
 #include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Controls.h"
+#include "sys/vcl/ctl/Hints.h"
 #include "sys/vcl/ctl/Input.h"
 
 using TModalResult = Integer;
@@ -294,6 +295,12 @@ class TApplication : public TComponent {
   bool DispatchAction(UINT msg, TBasicAction* action);
   // Hints of action clients add the shortcut text.
   bool HintShortCuts = true;
+  bool ShowHint = true;
+  Cardinal HintPause = 500, HintShortPause = 50, HintHidePause = 2500;
+  void CancelHint() { ::CancelHint(); }
+  // The long part of the hint under the mouse.
+  String Hint;
+  TShowHintEvent OnShowHint;
   bool IsShortCut(TMessage& msg);
   Integer ModalLevel() const { return fModalLevel; }
   void ModalStarted();
