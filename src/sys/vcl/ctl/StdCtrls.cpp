@@ -1065,6 +1065,11 @@ void TCustomMemo::RegisterMessages() {
 
 // --- The unit ---
 
+const TTypeInfo* AlignmentTypeInfo() {
+  static const TTypeInfo t = MakeEnumTypeInfo(u"TAlignment", {u"taLeftJustify", u"taRightJustify", u"taCenter"});
+  return &t;
+}
+
 namespace {
 const TTypeInfo* CheckBoxStateTypeInfo() {
   static const TTypeInfo t = MakeEnumTypeInfo(u"TCheckBoxState", {u"cbUnchecked", u"cbChecked", u"cbGrayed"});
@@ -1107,6 +1112,20 @@ void InitializeStdCtrls() {
                          PublishedProperty<C>(u"State", CheckBoxStateTypeInfo(), &C::State, &C::SetState)});
   using R = TRadioButton;
   RegisterPublishedProperties(R::StaticClass(), {PublishedProperty<R>(u"Checked", &R::Checked, &R::SetChecked)});
+  using L = TCustomLabel;
+  static const TTypeInfo layout = MakeEnumTypeInfo(u"TTextLayout", {u"tlTop", u"tlCenter", u"tlBottom"});
+  static const TTypeInfo ellipsis =
+      MakeEnumTypeInfo(u"TEllipsisPosition", {u"epNone", u"epPathEllipsis", u"epEndEllipsis", u"epWordEllipsis"});
+  RegisterPublishedProperties(
+      L::StaticClass(),
+      {PublishedProperty<L>(u"AutoSize", &L::AutoSize, &L::SetAutoSize),
+       PublishedProperty<L>(u"Alignment", AlignmentTypeInfo(), &L::Alignment, &L::SetAlignment),
+       PublishedProperty<L>(u"Layout", &layout, &L::Layout, &L::SetLayout),
+       PublishedProperty<L>(u"ShowAccelChar", &L::ShowAccelChar, &L::SetShowAccelChar),
+       PublishedProperty<L>(u"WordWrap", &L::WordWrap, &L::SetWordWrap),
+       PublishedProperty<L>(u"Transparent", &L::Transparent, &L::SetTransparent),
+       PublishedProperty<L>(u"EllipsisPosition", &ellipsis, &L::EllipsisPosition, &L::SetEllipsisPosition),
+       PublishedProperty<L>(u"FocusControl", &L::FocusControl, &L::SetFocusControl)});
   using E = TCustomEdit;
   RegisterPublishedProperties(E::StaticClass(), {PublishedProperty<E>(u"MaxLength", &E::MaxLength, &E::SetMaxLength),
                                                  PublishedProperty<E>(u"ReadOnly", &E::ReadOnly, &E::SetReadOnly)});

@@ -240,6 +240,10 @@ class TGroupBox : public TCustomGroupBox {
 
 // --- Labels ---
 
+struct TTypeInfo;
+// The published type of TAlignment properties (labels, panels, check boxes).
+const TTypeInfo* AlignmentTypeInfo();
+
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 enum TEllipsisPosition { epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis };
 
