@@ -1,6 +1,8 @@
 // Panels, labels, bevels, images, radio groups, scroll boxes, progress bars and masked edits.
 #include "FormsFixture.h"
 #include "sys/system/FormatSettings.h"
+#include "sys/system/PropInfo.h"
+#include "sys/system/Variant.h"
 #include "sys/vcl/ctl/ComCtrls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Mask.h"
@@ -165,6 +167,49 @@ TEST_F(ExtCtrlsTest, BevelKindDrawsTheChosenEdgesInTheFrame) {
     ReleaseDC(p->Handle(), dc);
     FreeObj(p);
   }
+}
+
+TEST_F(ExtCtrlsTest, LabelPanelAndRadioGroupPropertiesArePublished) {
+  auto* label = Add<TLabel>(form, u"L", 0, 0);
+  auto* panel = Add<TPanel>(form, u"P", 0, 50);
+  auto* group = Add<TRadioGroup>(form, u"G", 0, 100);
+  group->Items()->Add(u"a");
+  group->Items()->Add(u"b");
+  struct Case {
+    TObject* object;
+    String property, value;
+  };
+  const Case cases[] = {
+      {label, u"Alignment", u"taRightJustify"},    {label, u"Layout", u"tlBottom"},
+      {label, u"EllipsisPosition", u"epEndEllipsis"}, {label, u"WordWrap", u"True"},
+      {label, u"ShowAccelChar", u"False"},          {label, u"Transparent", u"False"},
+      {label, u"AutoSize", u"False"},               {panel, u"VerticalAlignment", u"taAlignTop"},
+      {panel, u"BevelOuter", u"bvLowered"},         {panel, u"BevelInner", u"bvRaised"},
+      {panel, u"BevelWidth", u"3"},                 {panel, u"BevelKind", u"bkFlat"},
+      {panel, u"BevelEdges", u"[beLeft,beBottom]"}, {panel, u"BorderStyle", u"bsSingle"},
+      {panel, u"BorderWidth", u"2"},                {panel, u"ShowCaption", u"False"},
+      {panel, u"ParentBackground", u"False"},       {panel, u"Alignment", u"taLeftJustify"},
+      {group, u"Columns", u"2"},                    {group, u"ItemIndex", u"1"},
+  };
+  for (const Case& c : cases) {
+    const TPropInfo* prop = GetPropInfo(c.object->ClassType(), c.property);
+    ASSERT_NE(prop, nullptr) << StringToUTF8(c.property);
+    SetPropValue(c.object, prop, Variant(c.value));
+    const String got = c.value.front() == u'[' ? GetSetProp(c.object, prop, true) : VarToStr(GetPropValue(c.object, prop));
+    EXPECT_EQ(got, c.value) << StringToUTF8(c.property);
+  }
+  // The setters ran, not just a store.
+  EXPECT_EQ(label->Layout(), tlBottom);
+  EXPECT_EQ(panel->BevelEdges(), TBevelEdges((1 << beLeft) | (1 << beBottom)));
+  EXPECT_EQ(group->ItemIndex(), 1);
+  EXPECT_EQ(group->Buttons(1)->Checked(), true);
+  // Object properties: the label's FocusControl, the group's Items.
+  auto* edit = Add<TEdit>(form, u"E", 0, 200);
+  SetOrdProp(label, GetPropInfo(label->ClassType(), u"FocusControl"), reinterpret_cast<NativeInt>(edit));
+  EXPECT_EQ(label->FocusControl(), edit);
+  EXPECT_EQ(GetOrdProp(group, GetPropInfo(group->ClassType(), u"Items")), reinterpret_cast<NativeInt>(group->Items()));
+  EXPECT_THROW(SetPropValue(panel, GetPropInfo(panel->ClassType(), u"BevelKind"), Variant(String(u"bkDeep"))),
+               EPropertyConvertError);
 }
 
 TEST_F(ExtCtrlsTest, LabelAutoSizeAlignmentAndOrientation) {

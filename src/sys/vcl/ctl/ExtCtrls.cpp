@@ -666,8 +666,38 @@ void InitializeExtCtrls() {
     RegisterClass(*c);
   }
   using G = TCustomRadioGroup;
-  RegisterPublishedProperties(G::StaticClass(), {PublishedProperty<G>(u"ItemIndex", &G::ItemIndex, &G::SetItemIndex),
-                                                 PublishedProperty<G>(u"Columns", &G::Columns, &G::SetColumns)});
+  RegisterPublishedProperties(
+      G::StaticClass(),
+      {PublishedProperty<G>(u"ItemIndex", &G::ItemIndex, &G::SetItemIndex),
+       PublishedProperty<G>(u"Columns", &G::Columns, &G::SetColumns),
+       PublishedProperty<G>(u"Items", &G::Items, &G::SetItems),
+       PublishedProperty<G>(u"OnChange", &G::OnChange, [](G* g, const TNotifyEvent& e) { g->OnChange = e; })});
+  using P = TCustomPanel;
+  static const TTypeInfo vertical =
+      MakeEnumTypeInfo(u"TVerticalAlignment", {u"taAlignTop", u"taAlignBottom", u"taVerticalCenter"});
+  static const TTypeInfo cut = MakeEnumTypeInfo(u"TBevelCut", {u"bvNone", u"bvLowered", u"bvRaised", u"bvSpace"});
+  static const TTypeInfo kind = MakeEnumTypeInfo(u"TBevelKind", {u"bkNone", u"bkTile", u"bkSoft", u"bkFlat"});
+  static const TTypeInfo edge = MakeEnumTypeInfo(u"TBevelEdge", {u"beLeft", u"beTop", u"beRight", u"beBottom"});
+  static const TTypeInfo edges = MakeSetTypeInfo(u"TBevelEdges", &edge);
+  // A panel's border is none or single.
+  static const TTypeInfo border = MakeEnumTypeInfo(u"TBorderStyle", {u"bsNone", u"bsSingle"});
+  RegisterPublishedProperties(
+      P::StaticClass(),
+      {PublishedProperty<P>(u"Alignment", AlignmentTypeInfo(), &P::Alignment, &P::SetAlignment),
+       PublishedProperty<P>(u"VerticalAlignment", &vertical, &P::VerticalAlignment, &P::SetVerticalAlignment),
+       PublishedProperty<P>(u"BevelInner", &cut, &P::BevelInner, &P::SetBevelInner),
+       PublishedProperty<P>(u"BevelOuter", &cut, &P::BevelOuter, &P::SetBevelOuter),
+       PublishedProperty<P>(u"BevelWidth", &P::BevelWidth, &P::SetBevelWidth),
+       PublishedProperty<P>(u"BevelKind", &kind, &P::BevelKind, &P::SetBevelKind),
+       PublishedProperty<P>(u"BevelEdges", &edges, &P::BevelEdges, &P::SetBevelEdges),
+       PublishedProperty<P>(u"BorderWidth", &P::BorderWidth, &P::SetBorderWidth),
+       PublishedProperty<P>(u"BorderStyle", &border, &P::BorderStyle, &P::SetBorderStyle),
+       PublishedProperty<P>(u"Ctl3D", &P::Ctl3D, &P::SetCtl3D),
+       PublishedProperty<P>(u"ShowCaption", &P::ShowCaption, &P::SetShowCaption),
+       PublishedProperty<P>(u"FullRepaint", &P::FullRepaint, &P::SetFullRepaint),
+       PublishedProperty<P>(u"Locked", &P::Locked, &P::SetLocked),
+       PublishedProperty<P>(u"ParentBackground", &P::ParentBackground, &P::SetParentBackground),
+       PublishedProperty<P>(u"Padding", &P::Padding, &P::SetPadding)});
   RegisterComponentClass<TPanel>();
   RegisterComponentClass<TBevel>();
   RegisterComponentClass<TImage>();

@@ -421,7 +421,7 @@ TModalResult TCustomForm::ShowModalHere() {
     if (gModalDriver) gModalDriver(this);
     bool headless = GuiBackend().Name() == u"headless";
     for (;;) {
-      if (gApplication && gApplication->Terminated()) {
+      if ((gApplication && gApplication->Terminated()) || GuiBackend().Lost()) {
         fModalResult = mrCancel;
         break;
       }

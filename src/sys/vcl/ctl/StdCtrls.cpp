@@ -7,6 +7,7 @@
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/DrawText.h"
 #include "sys/vcl/gfx/ImgList.h"
+#include "sys/vcl/ctl/Menus.h"
 
 PM_CLASS_IMPL(TButtonControl)
 PM_CLASS_IMPL(TCustomButton)
@@ -108,9 +109,14 @@ void TCustomButton::CNNotify(TMessage& msg) {
   VCL_INHERITED(msg);
 }
 
-// The drop-down menu opens here once menus exist; the event runs either way.
+// The event runs first, then a drop-down popup menu opens under the button's left edge.
 void TCustomButton::DoDropDownClick() {
   if (OnDropDownClick) OnDropDownClick(this);
+  auto* menu = dynamic_cast<TPopupMenu*>(fDropDownMenu);
+  if (!menu) return;
+  menu->PopupComponent = this;
+  const TPoint at = ClientToScreen(TPoint{0, Height()});
+  menu->Popup(at.X, at.Y);
 }
 
 Cardinal TCustomButton::NativeStyle(bool isDefault) const {
@@ -231,6 +237,13 @@ void TCustomButton::SetImages(TCustomImageList* value) {
   fImages = value;
   if (fImages) fImages->FreeNotification(this);
   Invalidate();
+}
+
+void TCustomButton::SetDropDownMenu(TComponent* value) {
+  if (fDropDownMenu == value) return;
+  if (fDropDownMenu) fDropDownMenu->RemoveFreeNotification(this);
+  fDropDownMenu = value;
+  if (fDropDownMenu) fDropDownMenu->FreeNotification(this);
 }
 
 void TCustomButton::SetIndex(Integer& field, Integer value) {
@@ -1065,6 +1078,11 @@ void TCustomMemo::RegisterMessages() {
 
 // --- The unit ---
 
+const TTypeInfo* AlignmentTypeInfo() {
+  static const TTypeInfo t = MakeEnumTypeInfo(u"TAlignment", {u"taLeftJustify", u"taRightJustify", u"taCenter"});
+  return &t;
+}
+
 namespace {
 const TTypeInfo* CheckBoxStateTypeInfo() {
   static const TTypeInfo t = MakeEnumTypeInfo(u"TCheckBoxState", {u"cbUnchecked", u"cbChecked", u"cbGrayed"});
@@ -1107,6 +1125,20 @@ void InitializeStdCtrls() {
                          PublishedProperty<C>(u"State", CheckBoxStateTypeInfo(), &C::State, &C::SetState)});
   using R = TRadioButton;
   RegisterPublishedProperties(R::StaticClass(), {PublishedProperty<R>(u"Checked", &R::Checked, &R::SetChecked)});
+  using L = TCustomLabel;
+  static const TTypeInfo layout = MakeEnumTypeInfo(u"TTextLayout", {u"tlTop", u"tlCenter", u"tlBottom"});
+  static const TTypeInfo ellipsis =
+      MakeEnumTypeInfo(u"TEllipsisPosition", {u"epNone", u"epPathEllipsis", u"epEndEllipsis", u"epWordEllipsis"});
+  RegisterPublishedProperties(
+      L::StaticClass(),
+      {PublishedProperty<L>(u"AutoSize", &L::AutoSize, &L::SetAutoSize),
+       PublishedProperty<L>(u"Alignment", AlignmentTypeInfo(), &L::Alignment, &L::SetAlignment),
+       PublishedProperty<L>(u"Layout", &layout, &L::Layout, &L::SetLayout),
+       PublishedProperty<L>(u"ShowAccelChar", &L::ShowAccelChar, &L::SetShowAccelChar),
+       PublishedProperty<L>(u"WordWrap", &L::WordWrap, &L::SetWordWrap),
+       PublishedProperty<L>(u"Transparent", &L::Transparent, &L::SetTransparent),
+       PublishedProperty<L>(u"EllipsisPosition", &ellipsis, &L::EllipsisPosition, &L::SetEllipsisPosition),
+       PublishedProperty<L>(u"FocusControl", &L::FocusControl, &L::SetFocusControl)});
   using E = TCustomEdit;
   RegisterPublishedProperties(E::StaticClass(), {PublishedProperty<E>(u"MaxLength", &E::MaxLength, &E::SetMaxLength),
                                                  PublishedProperty<E>(u"ReadOnly", &E::ReadOnly, &E::SetReadOnly)});
