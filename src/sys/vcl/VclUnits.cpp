@@ -24,6 +24,7 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"ExtCtrls", InitializeExtCtrls, FinalizeExtCtrls},
       {"Forms", InitializeForms, FinalizeForms},
       {"StdCtrls", InitializeStdCtrls, FinalizeStdCtrls},
+      {"StdCtrlsLists", InitializeStdCtrlsLists, FinalizeStdCtrlsLists},
       {"Clipbrd", InitializeClipbrd, FinalizeClipbrd},
       {"ComCtrls", InitializeComCtrls, FinalizeComCtrls},
       {"Mask", InitializeMask, FinalizeMask},

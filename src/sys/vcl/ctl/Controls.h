@@ -491,6 +491,8 @@ class TWinControl : public TControl {
   void CMChildKey(TMessage& msg);
   // Native notifications come back to the control that sent them (CN_COMMAND).
   void WMCommand(TMessage& msg);
+  // WM_DRAWITEM, WM_MEASUREITEM and WM_NOTIFY go back to their sender (CN_ messages).
+  void WMItemMessage(TMessage& msg);
   // Every child hears of a focus change (buttons track the default one).
   void CMFocusChanged(TMessage& msg);
   friend class TControl;

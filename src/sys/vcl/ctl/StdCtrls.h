@@ -402,3 +402,5 @@ class TMemo : public TCustomMemo {
 
 void InitializeStdCtrls();
 void FinalizeStdCtrls();
+
+#include "sys/vcl/ctl/StdCtrlsLists.h"
