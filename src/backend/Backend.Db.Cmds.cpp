@@ -8,13 +8,6 @@ using uCoreFunc::IsEmptyOID;
 
 namespace {
 
-template <class T, class... A>
-T* Make(A&&... args) {
-  return ::New<T>(std::forward<A>(args)...);
-}
-
-IPtr<IMsg> Empty() { return AsMsg(TEmptyMsg::New()); }
-IPtr<IMsg> Value(const Variant& v) { return AsMsg(TValueMsg::New(v)); }
 
 IPtr<IRc<TPmInputRowBuffer>> ReadInputRow(const IPtr<IPmTCPReader>& reader) {
   IPtr<IRc<TPmInputRowBuffer>> row = NewRc(new TPmInputRowBuffer);
@@ -43,7 +36,7 @@ PM_CLASS_IMPL(TLoadEntityCmd)
 
 IPtr<IMsg> TLoadEntityCmd::Run(const IPtr<IContext>& context) {
   String objId = ResolveObjId(context, fObjId);
-  if (IsEmptyOID(objId)) return Empty();
+  if (IsEmptyOID(objId)) return EmptyReply();
   String key = ZOZGuid::Pack(fPersistClassId) + objId;
   IPtr<TCachedKeys> keys;
   if (fCached) {
@@ -51,7 +44,7 @@ IPtr<IMsg> TLoadEntityCmd::Run(const IPtr<IContext>& context) {
     if (keys->Contains(key)) return AsMsg(TCachedMsg::New(key));
   }
   IPtr<IRc<TPmRowBuffer>> row = ExecuteLoadSQL(context, fPersistClassId, objId);
-  if (!row) return Empty();
+  if (!row) return EmptyReply();
   IPtr<IMsg> reply = AsMsg(TLoadEntityMsg::New(row, key));
   if (fCached) keys->Add(key);
   return reply;
@@ -70,7 +63,7 @@ void TLoadEntityCmd::Deserialize(const IPtr<IPmTCPReader>& reader) {
 }
 
 IPtr<ILoadEntityCmd> TLoadEntityCmd::New(const TGUID& persistClassId, const String& objId, bool cached) {
-  TLoadEntityCmd* cmd = Make<TLoadEntityCmd>();
+  TLoadEntityCmd* cmd = ::New<TLoadEntityCmd>();
   IPtr<ILoadEntityCmd> r(cmd);
   cmd->fPersistClassId = persistClassId;
   cmd->fObjId = objId;
@@ -82,8 +75,8 @@ PM_CLASS_IMPL(TEntityExistsCmd)
 
 IPtr<IMsg> TEntityExistsCmd::Run(const IPtr<IContext>& context) {
   String objId = ResolveObjId(context, fObjId);
-  if (IsEmptyOID(objId)) return Value(false);
-  return Value(static_cast<bool>(ExecuteLoadSQL(context, fPersistClassId, objId)));
+  if (IsEmptyOID(objId)) return ValueReply(false);
+  return ValueReply(static_cast<bool>(ExecuteLoadSQL(context, fPersistClassId, objId)));
 }
 
 void TEntityExistsCmd::Serialize(const IPtr<IPmTCPWriter>& writer) {
@@ -97,7 +90,7 @@ void TEntityExistsCmd::Deserialize(const IPtr<IPmTCPReader>& reader) {
 }
 
 IPtr<IEntityExistsCmd> TEntityExistsCmd::New(const TGUID& persistClassId, const String& objId) {
-  TEntityExistsCmd* cmd = Make<TEntityExistsCmd>();
+  TEntityExistsCmd* cmd = ::New<TEntityExistsCmd>();
   IPtr<IEntityExistsCmd> r(cmd);
   cmd->fPersistClassId = persistClassId;
   cmd->fObjId = objId;
@@ -111,7 +104,7 @@ IPtr<IMsg> TDeleteEntityCmd::Run(const IPtr<IContext>& context) {
       context,
       [&] {
         ExecuteDeleteSQL(context, fPersistClassId, fObjId, fObjVer);
-        return Empty();
+        return EmptyReply();
       },
       false);
 }
@@ -129,7 +122,7 @@ void TDeleteEntityCmd::Deserialize(const IPtr<IPmTCPReader>& reader) {
 }
 
 IPtr<IDeleteEntityCmd> TDeleteEntityCmd::New(const TGUID& persistClassId, const String& objId, Integer objVer) {
-  TDeleteEntityCmd* cmd = Make<TDeleteEntityCmd>();
+  TDeleteEntityCmd* cmd = ::New<TDeleteEntityCmd>();
   IPtr<IDeleteEntityCmd> r(cmd);
   cmd->fPersistClassId = persistClassId;
   cmd->fObjId = objId;
@@ -161,13 +154,13 @@ IPtr<IMsg> TInsertEntityCmd::Run(const IPtr<IContext>& context) {
       context,
       [&] {
         ExecuteInsertSQL(context, fPersistClassId, fParams);
-        return Empty();
+        return EmptyReply();
       },
       false);
 }
 
 IPtr<IInsertEntityCmd> TInsertEntityCmd::New(const TGUID& persistClassId, const IPtr<IRc<TPmInputRowBuffer>>& params) {
-  TInsertEntityCmd* cmd = Make<TInsertEntityCmd>();
+  TInsertEntityCmd* cmd = ::New<TInsertEntityCmd>();
   IPtr<IInsertEntityCmd> r(cmd);
   cmd->fPersistClassId = persistClassId;
   cmd->fParams = params;
@@ -181,13 +174,13 @@ IPtr<IMsg> TUpdateEntityCmd::Run(const IPtr<IContext>& context) {
       context,
       [&] {
         ExecuteUpdateSQL(context, fPersistClassId, fParams);
-        return Empty();
+        return EmptyReply();
       },
       false);
 }
 
 IPtr<IUpdateEntityCmd> TUpdateEntityCmd::New(const TGUID& persistClassId, const IPtr<IRc<TPmInputRowBuffer>>& params) {
-  TUpdateEntityCmd* cmd = Make<TUpdateEntityCmd>();
+  TUpdateEntityCmd* cmd = ::New<TUpdateEntityCmd>();
   IPtr<IUpdateEntityCmd> r(cmd);
   cmd->fPersistClassId = persistClassId;
   cmd->fParams = params;
@@ -198,14 +191,14 @@ PM_CLASS_IMPL(TEntityCountCmd)
 
 IPtr<IMsg> TEntityCountCmd::Run(const IPtr<IContext>& context) {
   return Transaction::Run<IPtr<IMsg>>(
-      context, [&] { return Value(static_cast<int>(ExecuteCountSQL(context, fPersistClassId))); }, false);
+      context, [&] { return ValueReply(static_cast<int>(ExecuteCountSQL(context, fPersistClassId))); }, false);
 }
 
 void TEntityCountCmd::Serialize(const IPtr<IPmTCPWriter>& writer) { writer->WriteGuid(fPersistClassId); }
 void TEntityCountCmd::Deserialize(const IPtr<IPmTCPReader>& reader) { fPersistClassId = reader->ReadGuid(); }
 
 IPtr<IEntityCountCmd> TEntityCountCmd::New(const TGUID& persistClassId) {
-  TEntityCountCmd* cmd = Make<TEntityCountCmd>();
+  TEntityCountCmd* cmd = ::New<TEntityCountCmd>();
   IPtr<IEntityCountCmd> r(cmd);
   cmd->fPersistClassId = persistClassId;
   return r;
@@ -233,7 +226,7 @@ void TLoadEntityMsg::Deserialize(const IPtr<IPmTCPReader>& reader) {
 IPtr<IEnv> TLoadEntityMsg::NewEnv() { return IPtr<IEnv>(::New<TEnv>(fRow)); }
 
 IPtr<ILoadEntityMsg> TLoadEntityMsg::New(const IPtr<IRc<TPmRowBuffer>>& row, const String& key) {
-  TLoadEntityMsg* msg = Make<TLoadEntityMsg>();
+  TLoadEntityMsg* msg = ::New<TLoadEntityMsg>();
   IPtr<ILoadEntityMsg> r(msg);
   msg->fRow = row;
   msg->fKey = key;
@@ -252,7 +245,7 @@ IPtr<IMsg> TExecuteActionCmd::Run(const IPtr<IContext>& context) {
 }
 
 IPtr<IExecuteActionCmd> TExecuteActionCmd::New(const TActionItem& anAction) {
-  TExecuteActionCmd* cmd = Make<TExecuteActionCmd>();
+  TExecuteActionCmd* cmd = ::New<TExecuteActionCmd>();
   IPtr<IExecuteActionCmd> r(cmd);
   cmd->fAction = anAction;
   return r;
@@ -265,7 +258,7 @@ IPtr<IMsg> TPrepareActionCmd::Run(const IPtr<IContext>& context) {
 }
 
 IPtr<IPrepareActionCmd> TPrepareActionCmd::New(const TActionItem& anAction) {
-  TPrepareActionCmd* cmd = Make<TPrepareActionCmd>();
+  TPrepareActionCmd* cmd = ::New<TPrepareActionCmd>();
   IPtr<IPrepareActionCmd> r(cmd);
   cmd->fAction = anAction;
   return r;
@@ -308,7 +301,7 @@ IPtr<IMsg> TExecuteActionNextDataCmd::Run(const IPtr<IContext>& context) {
 }
 
 IPtr<ICmd> TExecuteActionNextDataCmd::New(const TActionResult& action) {
-  TExecuteActionNextDataCmd* cmd = Make<TExecuteActionNextDataCmd>();
+  TExecuteActionNextDataCmd* cmd = ::New<TExecuteActionNextDataCmd>();
   IPtr<ICmd> r(static_cast<ICmd*>(cmd));
   cmd->fAction = action;
   return r;
@@ -320,7 +313,7 @@ PM_CLASS_IMPL(TExecuteActionMsg)
 IPtr<IEnv> TActionResultMsg::NewEnv() { return IPtr<IEnv>(::New<TEnv>(fResult.Rows)); }
 
 IPtr<IExecuteActionMsg> TExecuteActionMsg::New(const TActionResult& result) {
-  TExecuteActionMsg* msg = Make<TExecuteActionMsg>();
+  TExecuteActionMsg* msg = ::New<TExecuteActionMsg>();
   IPtr<IExecuteActionMsg> r(msg);
   msg->fResult = result;
   return r;
@@ -329,7 +322,7 @@ IPtr<IExecuteActionMsg> TExecuteActionMsg::New(const TActionResult& result) {
 PM_CLASS_IMPL(TPrepareActionMsg)
 
 IPtr<IPrepareActionMsg> TPrepareActionMsg::New(const TActionResult& result) {
-  TPrepareActionMsg* msg = Make<TPrepareActionMsg>();
+  TPrepareActionMsg* msg = ::New<TPrepareActionMsg>();
   IPtr<IPrepareActionMsg> r(msg);
   msg->fResult = result;
   return r;
@@ -341,7 +334,7 @@ PM_CLASS_IMPL(TStartTransactionCmd)
 
 IPtr<IMsg> TStartTransactionCmd::Run(const IPtr<IContext>& context) {
   Connection(context)->StartTransaction(fTransactionType);
-  return Empty();
+  return EmptyReply();
 }
 
 void TStartTransactionCmd::Serialize(const IPtr<IPmTCPWriter>& writer) {
@@ -355,7 +348,7 @@ void TStartTransactionCmd::Deserialize(const IPtr<IPmTCPReader>& reader) {
 }
 
 IPtr<IStartTransactionCmd> TStartTransactionCmd::New(TPmTransactionType transactionType) {
-  TStartTransactionCmd* cmd = Make<TStartTransactionCmd>();
+  TStartTransactionCmd* cmd = ::New<TStartTransactionCmd>();
   IPtr<IStartTransactionCmd> r(cmd);
   cmd->fTransactionType = transactionType;
   return r;
@@ -364,41 +357,41 @@ IPtr<IStartTransactionCmd> TStartTransactionCmd::New(TPmTransactionType transact
 PM_CLASS_IMPL(TCommitTransactionCmd)
 IPtr<IMsg> TCommitTransactionCmd::Run(const IPtr<IContext>& context) {
   Connection(context)->Commit();
-  return Empty();
+  return EmptyReply();
 }
-IPtr<ICommitTransactionCmd> TCommitTransactionCmd::New() { return IPtr<ICommitTransactionCmd>(Make<TCommitTransactionCmd>()); }
+IPtr<ICommitTransactionCmd> TCommitTransactionCmd::New() { return IPtr<ICommitTransactionCmd>(::New<TCommitTransactionCmd>()); }
 
 PM_CLASS_IMPL(TRollbackTransactionCmd)
 IPtr<IMsg> TRollbackTransactionCmd::Run(const IPtr<IContext>& context) {
   Connection(context)->Rollback();
-  return Empty();
+  return EmptyReply();
 }
 IPtr<IRollbackTransactionCmd> TRollbackTransactionCmd::New() {
-  return IPtr<IRollbackTransactionCmd>(Make<TRollbackTransactionCmd>());
+  return IPtr<IRollbackTransactionCmd>(::New<TRollbackTransactionCmd>());
 }
 
 PM_CLASS_IMPL(TCreateOIDCmd)
 IPtr<IMsg> TCreateOIDCmd::Run(const IPtr<IContext>& context) {
-  return Value(context->GetSession()->CreateOID(fClassId));
+  return ValueReply(context->GetSession()->CreateOID(fClassId));
 }
 IPtr<ICreateOIDCmd> TCreateOIDCmd::New(const TGUID& classId) {
-  TCreateOIDCmd* cmd = Make<TCreateOIDCmd>();
+  TCreateOIDCmd* cmd = ::New<TCreateOIDCmd>();
   IPtr<ICreateOIDCmd> r(cmd);
   cmd->fClassId = classId;
   return r;
 }
 
 PM_CLASS_IMPL(TGetDBVersionCmd)
-IPtr<IMsg> TGetDBVersionCmd::Run(const IPtr<IContext>& context) { return Value(Connection(context)->GetDatabaseVersion()); }
-IPtr<IGetDBVersionCmd> TGetDBVersionCmd::New() { return IPtr<IGetDBVersionCmd>(Make<TGetDBVersionCmd>()); }
+IPtr<IMsg> TGetDBVersionCmd::Run(const IPtr<IContext>& context) { return ValueReply(Connection(context)->GetDatabaseVersion()); }
+IPtr<IGetDBVersionCmd> TGetDBVersionCmd::New() { return IPtr<IGetDBVersionCmd>(::New<TGetDBVersionCmd>()); }
 
 PM_CLASS_IMPL(TSetClientIdentifierCmd)
 IPtr<IMsg> TSetClientIdentifierCmd::Run(const IPtr<IContext>& context) {
   Connection(context)->SetClientIdentifier(fValue);
-  return Empty();
+  return EmptyReply();
 }
 IPtr<ISetClientIdentifierCmd> TSetClientIdentifierCmd::New(const String& value) {
-  TSetClientIdentifierCmd* cmd = Make<TSetClientIdentifierCmd>();
+  TSetClientIdentifierCmd* cmd = ::New<TSetClientIdentifierCmd>();
   IPtr<ISetClientIdentifierCmd> r(cmd);
   cmd->fValue = value;
   return r;
@@ -409,10 +402,10 @@ PM_CLASS_IMPL(TConnectionIdCmd)
 PM_CLASS_IMPL(TCreateDatabaseCmd)
 IPtr<IMsg> TCreateDatabaseCmd::Run(const IPtr<IContext>& context) {
   context->GetSession()->CreateDatabase(fConnectionId);
-  return Empty();
+  return EmptyReply();
 }
 IPtr<ICreateDatabaseCmd> TCreateDatabaseCmd::New(const TGUID& connectionId) {
-  TCreateDatabaseCmd* cmd = Make<TCreateDatabaseCmd>();
+  TCreateDatabaseCmd* cmd = ::New<TCreateDatabaseCmd>();
   IPtr<ICreateDatabaseCmd> r(cmd);
   cmd->fConnectionId = connectionId;
   return r;
@@ -421,10 +414,10 @@ IPtr<ICreateDatabaseCmd> TCreateDatabaseCmd::New(const TGUID& connectionId) {
 PM_CLASS_IMPL(TDropDatabaseCmd)
 IPtr<IMsg> TDropDatabaseCmd::Run(const IPtr<IContext>& context) {
   context->GetSession()->DropDatabase(fConnectionId);
-  return Empty();
+  return EmptyReply();
 }
 IPtr<IDropDatabaseCmd> TDropDatabaseCmd::New(const TGUID& connectionId) {
-  TDropDatabaseCmd* cmd = Make<TDropDatabaseCmd>();
+  TDropDatabaseCmd* cmd = ::New<TDropDatabaseCmd>();
   IPtr<IDropDatabaseCmd> r(cmd);
   cmd->fConnectionId = connectionId;
   return r;
@@ -435,10 +428,10 @@ IPtr<IMsg> TSetRunningTestsCmd::Run(const IPtr<IContext>& context) {
   IPtr<ISession> session = context->GetSession();
   session->SetRunningTests(fIsRunning);
   if (fIsRunning) session->RunningTestsStarted();
-  return Empty();
+  return EmptyReply();
 }
 IPtr<ISetRunningTestsCmd> TSetRunningTestsCmd::New(bool isRunning) {
-  TSetRunningTestsCmd* cmd = Make<TSetRunningTestsCmd>();
+  TSetRunningTestsCmd* cmd = ::New<TSetRunningTestsCmd>();
   IPtr<ISetRunningTestsCmd> r(cmd);
   cmd->fIsRunning = isRunning;
   return r;
@@ -446,10 +439,10 @@ IPtr<ISetRunningTestsCmd> TSetRunningTestsCmd::New(bool isRunning) {
 
 PM_CLASS_IMPL(TTestConnectionCmd)
 IPtr<IMsg> TTestConnectionCmd::Run(const IPtr<IContext>& context) {
-  return Value(context->GetSession()->TestConnection(Variant(fConnectionParams)));
+  return ValueReply(context->GetSession()->TestConnection(Variant(fConnectionParams)));
 }
 IPtr<ITestConnectionCmd> TTestConnectionCmd::New(const String& connectionParams) {
-  TTestConnectionCmd* cmd = Make<TTestConnectionCmd>();
+  TTestConnectionCmd* cmd = ::New<TTestConnectionCmd>();
   IPtr<ITestConnectionCmd> r(cmd);
   cmd->fConnectionParams = connectionParams;
   return r;

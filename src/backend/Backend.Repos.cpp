@@ -16,14 +16,6 @@ const char16_t* const SReposCannotDeleteKey = u"Nepodařilo se smazat klíč v r
 
 namespace {
 
-template <class T, class... A>
-T* Make(A&&... args) {
-  return ::New<T>(std::forward<A>(args)...);
-}
-
-IPtr<IMsg> Empty() { return AsMsg(TEmptyMsg::New()); }
-IPtr<IMsg> Value(const Variant& v) { return AsMsg(TValueMsg::New(v)); }
-
 // Asked anew before every call: the command keeps no reference to the storage.
 IPtr<IPmComStorage> Stg(const IPtr<IContext>& context) {
   IPtr<IPmComStorage> storage = AsIntf<IPmComStorage>(context->GetSession()->GetRepository());
@@ -178,7 +170,7 @@ void TReposNamedCmd::Deserialize(const IPtr<IPmTCPReader>& reader) {
 namespace {
 template <class C>
 C* MakePath(TPmRootKey root, const TStringArray& path) {
-  C* cmd = Make<C>();
+  C* cmd = ::New<C>();
   cmd->InitPath(root, path);
   return cmd;
 }
@@ -252,27 +244,27 @@ PM_REPOS_NAMED_NEW(TDeleteReposValueCmd, IDeleteReposValueCmd)
 
 IPtr<IMsg> TDeleteReposKeyCmd::Run(const IPtr<IContext>& context) {
   String pathText;
-  if (!Reach(context, false, &pathText)) return Empty();
+  if (!Reach(context, false, &pathText)) return EmptyReply();
   // The password's key is not a subkey any client may remove.
-  if (fPath.empty() && IsSecurity(fRoot, fName)) return Empty();
+  if (fPath.empty() && IsSecurity(fRoot, fName)) return EmptyReply();
   if (Stg(context)->KeyExists(fName) && !Stg(context)->DeleteKey(fName))
     throw TError(Format(SReposCannotDeleteKey, {pathText, fName}));
-  return Empty();
+  return EmptyReply();
 }
 
 IPtr<IMsg> TReposValueExistsCmd::Run(const IPtr<IContext>& context) {
-  if (!Reach(context, false)) return Value(false);
-  return Value(Stg(context)->ValueExists(fName));
+  if (!Reach(context, false)) return ValueReply(false);
+  return ValueReply(Stg(context)->ValueExists(fName));
 }
 
 IPtr<IMsg> TReadReposValueCmd::Run(const IPtr<IContext>& context) {
-  if (!Reach(context, false)) return Value(Variant());
-  return Value(Stg(context)->ReadData(fName));
+  if (!Reach(context, false)) return ValueReply(Variant());
+  return ValueReply(Stg(context)->ReadData(fName));
 }
 
 IPtr<IMsg> TDeleteReposValueCmd::Run(const IPtr<IContext>& context) {
   if (Reach(context, false)) Stg(context)->DeleteValue(fName);
-  return Empty();
+  return EmptyReply();
 }
 
 // --- Values ---
@@ -308,7 +300,7 @@ IPtr<IMsg> TWriteReposValueCmd::Run(const IPtr<IContext>& context) {
   String pathText = u"\\";
   if (!Reach(context, true, &pathText)) throw TError(Format(SReposCannotOpenKey, {pathText}));
   Stg(context)->WriteData(fName, fValue);
-  return Empty();
+  return EmptyReply();
 }
 
 void TWriteReposValueCmd::Serialize(const IPtr<IPmTCPWriter>& writer) {
@@ -334,11 +326,11 @@ PM_CLASS_IMPL(TUpdateReposTimestampCmd)
 
 IPtr<IMsg> TUpdateReposTimestampCmd::Run(const IPtr<IContext>& context) {
   AsIntf<IPmComStorageTimestamp>(context->GetSession()->GetRepository())->SetTimestamp(ZOZGuid::CreateNew());
-  return Empty();
+  return EmptyReply();
 }
 
 IPtr<IUpdateReposTimestampCmd> TUpdateReposTimestampCmd::New() {
-  return IPtr<IUpdateReposTimestampCmd>(Make<TUpdateReposTimestampCmd>());
+  return IPtr<IUpdateReposTimestampCmd>(::New<TUpdateReposTimestampCmd>());
 }
 
 // --- Replies ---
@@ -356,7 +348,7 @@ IPtr<IEnv> TReposKeysMsg::NewEnv() {
 }
 
 IPtr<IReposKeysMsg> TReposKeysMsg::New(const TStringArray& keys) {
-  TReposKeysMsg* msg = Make<TReposKeysMsg>();
+  TReposKeysMsg* msg = ::New<TReposKeysMsg>();
   IPtr<IReposKeysMsg> r(msg);
   msg->fKeys = keys;
   return r;
@@ -377,7 +369,7 @@ void TReposKeysWithValuesMsg::Deserialize(const IPtr<IPmTCPReader>& reader) {
 IPtr<IEnv> TReposKeysWithValuesMsg::NewEnv() { return New::Empty(); }
 
 IPtr<IReposKeysWithValuesMsg> TReposKeysWithValuesMsg::New(const std::vector<TReposKeyItem>& keys) {
-  TReposKeysWithValuesMsg* msg = Make<TReposKeysWithValuesMsg>();
+  TReposKeysWithValuesMsg* msg = ::New<TReposKeysWithValuesMsg>();
   IPtr<IReposKeysWithValuesMsg> r(msg);
   msg->fKeys = keys;
   return r;
@@ -395,7 +387,7 @@ IPtr<IEnv> TReposValuesMsg::NewEnv() {
 }
 
 IPtr<IReposValuesMsg> TReposValuesMsg::New(const std::vector<TReposValueItem>& values) {
-  TReposValuesMsg* msg = Make<TReposValuesMsg>();
+  TReposValuesMsg* msg = ::New<TReposValuesMsg>();
   IPtr<IReposValuesMsg> r(msg);
   msg->fValues = values;
   return r;
@@ -408,7 +400,7 @@ String ReadPassword(const IPtr<IContext>& context) {
   if (!Stg(context)->OpenKey(kSecurityPath, false)) return String();
   if (!Stg(context)->ValueExists(kPasswordValue)) return String();
   if (Stg(context)->GetDataType(kPasswordValue) == pmBinary) {
-    TOwned<TPmStringParameter> older(Make<TPmStringParameter>());
+    TOwned<TPmStringParameter> older(::New<TPmStringParameter>());
     older->LoadFromVariant(Stg(context)->ReadData(kPasswordValue));
     Stg(context)->DeleteValue(kPasswordValue);
     WritePassword(context, older->GetAsString());
@@ -428,14 +420,14 @@ PM_CLASS_IMPL(TVerifyPasswordCmd)
 
 IPtr<IMsg> TVerifyPasswordCmd::Run(const IPtr<IContext>& context) {
   std::lock_guard<std::mutex> lock(PasswordLock());
-  return Value(ReadPassword(context) == fPassword);
+  return ValueReply(ReadPassword(context) == fPassword);
 }
 
 void TVerifyPasswordCmd::Serialize(const IPtr<IPmTCPWriter>& writer) { writer->WriteString(fPassword); }
 void TVerifyPasswordCmd::Deserialize(const IPtr<IPmTCPReader>& reader) { fPassword = reader->ReadString(); }
 
 IPtr<IVerifyPasswordCmd> TVerifyPasswordCmd::New(const String& password) {
-  TVerifyPasswordCmd* cmd = Make<TVerifyPasswordCmd>();
+  TVerifyPasswordCmd* cmd = ::New<TVerifyPasswordCmd>();
   IPtr<IVerifyPasswordCmd> r(cmd);
   cmd->fPassword = password;
   return r;
@@ -445,9 +437,9 @@ PM_CLASS_IMPL(TSetPasswordCmd)
 
 IPtr<IMsg> TSetPasswordCmd::Run(const IPtr<IContext>& context) {
   std::lock_guard<std::mutex> lock(PasswordLock());
-  if (ReadPassword(context) != fOldPassword) return Value(false);
+  if (ReadPassword(context) != fOldPassword) return ValueReply(false);
   WritePassword(context, fNewPassword);
-  return Value(true);
+  return ValueReply(true);
 }
 
 void TSetPasswordCmd::Serialize(const IPtr<IPmTCPWriter>& writer) {
@@ -461,7 +453,7 @@ void TSetPasswordCmd::Deserialize(const IPtr<IPmTCPReader>& reader) {
 }
 
 IPtr<ISetPasswordCmd> TSetPasswordCmd::New(const String& oldPassword, const String& newPassword) {
-  TSetPasswordCmd* cmd = Make<TSetPasswordCmd>();
+  TSetPasswordCmd* cmd = ::New<TSetPasswordCmd>();
   IPtr<ISetPasswordCmd> r(cmd);
   cmd->fOldPassword = oldPassword;
   cmd->fNewPassword = newPassword;

@@ -325,6 +325,9 @@ void TValueMsg::Serialize(const IPtr<IPmTCPWriter>& writer) { writer->WriteOleVa
 void TValueMsg::Deserialize(const IPtr<IPmTCPReader>& reader) { fValue = reader->ReadOleVariant(); }
 IPtr<IEnv> TValueMsg::NewEnv() { return New::Value(u"Value", fValue); }
 
+IPtr<IMsg> EmptyReply() { return AsMsg(TEmptyMsg::New()); }
+IPtr<IMsg> ValueReply(const Variant& value) { return AsMsg(TValueMsg::New(value)); }
+
 // --- Operations ---
 
 namespace pm_backend {

@@ -267,6 +267,10 @@ IPtr<IMsg> AsMsg(const IPtr<I>& msg) {
   return AsIntf<IMsg>(msg);
 }
 
+// The two plain replies a command's Run answers with.
+IPtr<IMsg> EmptyReply();
+IPtr<IMsg> ValueReply(const Variant& value);
+
 // --- Operations ---
 
 template <class T>

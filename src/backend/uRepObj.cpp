@@ -5,6 +5,7 @@
 #include "runtime/iZOZGuids.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Format.h"
+#include "sys/system/PropInfo.h"
 #include "sys/system/Streams.h"
 #include "sys/vcl/gfx/Pictures.h"
 
@@ -349,7 +350,23 @@ TPmRepObjImageHooks GetRepObjImageHooks() {
   return gHooks;
 }
 
+namespace {
+const TTypeInfo* ComObjectRemoteTypeInfo() {
+  static const TTypeInfo info = MakeEnumTypeInfo(u"TPmComObjectRemote", {u"corLocal", u"corRemoteSingle"});
+  return &info;
+}
+}  // namespace
+
 void InitializeRepObj() {
+  RegisterPublishedProperties(
+      TPmClassDescriptor::StaticClass(),
+      {PublishedProperty<TPmClassDescriptor>(u"Remote", ComObjectRemoteTypeInfo(), &TPmClassDescriptor::Remote,
+                                             &TPmClassDescriptor::SetRemote),
+       PublishedProperty<TPmClassDescriptor>(u"RelativePath", &TPmClassDescriptor::RelativePath,
+                                             &TPmClassDescriptor::SetRelativePathText),
+       PublishedProperty<TPmClassDescriptor>(u"Description", &TPmClassDescriptor::Description,
+                                             &TPmClassDescriptor::SetDescription),
+       PublishedProperty<TPmClassDescriptor>(u"Name", &TPmClassDescriptor::Name, &TPmClassDescriptor::SetName)});
   RegisterPersistentClass(TPmAppModulDescriptor::PersistentClassId, TPmAppModulDescriptor::StaticClass());
   RegisterPersistentClass(TPmSiteDescriptor::PersistentClassId, TPmSiteDescriptor::StaticClass());
   RegisterPersistentClass(TPmClassDescriptor::PersistentClassId, TPmClassDescriptor::StaticClass());
@@ -358,4 +375,7 @@ void InitializeRepObj() {
   RegisterPersistentClass(TPmAboutKvDescriptor::PersistentClassId, TPmAboutKvDescriptor::StaticClass());
 }
 
-void FinalizeRepObj() { SetRepObjImageHooks({}); }
+void FinalizeRepObj() {
+  SetRepObjImageHooks({});
+  UnregisterPublishedProperties(TPmClassDescriptor::StaticClass());
+}

@@ -1,11 +1,13 @@
 #include "controls/ControlsUnits.h"
 
+#include "controls/iNCLDialogs.h"
 #include "controls/uNCLAntiFlicker.h"
 #include "controls/uPmWaitWin.h"
 
 std::span<const TUnitInfo> ControlsUnits() {
   static const TUnitInfo units[] = {
       {"uPmWaitWin", InitializePmWaitWin, FinalizePmWaitWin},
+      {"iNCLDialogs", InitializeNCLDialogs, FinalizeNCLDialogs},
       {"uNCLAntiFlicker", InitializeNCLAntiFlicker, FinalizeNCLAntiFlicker},
   };
   return units;

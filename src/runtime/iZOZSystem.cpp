@@ -1,4 +1,5 @@
 #include "runtime/iZOZSystem.h"
+#include "sys/system/Threads.h"
 
 #include <pthread.h>
 #include <pwd.h>
@@ -856,4 +857,13 @@ void InitializeZOZSystem() {
 void FinalizeZOZSystem() {
   ZOZSystem::SetRetrieveCallstack(nullptr);
   RemoveThreadFinalizeProc(FinalizeThreadNames);
+}
+
+void ZOZThreadHelper::CallOnMainThread(const std::function<void()>& AProc) {
+  if (TThread::CurrentThreadId() == MainThreadID()) {
+    AProc();
+    return;
+  }
+  ZOZSystem::ODSD(u"Call function on main thread...");
+  TThread::Synchronize(nullptr, AProc);
 }

@@ -220,5 +220,13 @@ class CFxPerformance {
   [[noreturn]] static void CheckInterval();
 };
 
+// Runs a procedure on the main thread: directly there, else handed over synchronously
+// (the caller waits; an exception comes back to it).
+class ZOZThreadHelper {
+ public:
+  ZOZThreadHelper() = delete;
+  static void CallOnMainThread(const std::function<void()>& AProc);
+};
+
 void InitializeZOZSystem();
 void FinalizeZOZSystem();

@@ -6,6 +6,7 @@
 
 #include "backend/support/FakeStorage.h"
 #include "backend/uRepObj.h"
+#include "persistence/uParams.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/uError.h"
 #include "sys/system/FileSystem.h"
@@ -130,6 +131,13 @@ TEST_F(RepObj, EveryClassWritesItsNewestStream) {
   cls->SetDescription(u"d");
   cls->SetName(u"n");
   cls->SetRelativePathText(u"..\\x.dll");
+  // Its published properties, in their order.
+  TOwned<TPmParameters> crate(New<TPmParameters>());
+  cls->ExportProperties(crate.get());
+  EXPECT_EQ(crate->ParamAsString(u"Remote", u""), u"corRemoteSingle");
+  EXPECT_EQ(crate->ParamAsString(u"RelativePath", u"") + crate->ParamAsString(u"Description", u"") +
+                crate->ParamAsString(u"Name", u""),
+            u"..\\x.dlldn");
   ExpectRoundTrip(cls.get(), Stream(80, 1, [](TPmWriter* w) {
                     w->WriteInteger(1);
                     w->WriteString(u"d");

@@ -2,7 +2,9 @@
 // fake: wire layouts, walks, missing paths, errors, guards and the replies' environments.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "backend/Backend.Repos.h"
 #include "backend/support/FakeStorage.h"
@@ -318,4 +320,19 @@ TEST_F(ReposCommands, OlderBinaryPasswordIsConvertedOnFirstRead) {
     EXPECT_EQ(stored->Type, pmString);
     EXPECT_EQ(Narrow(VUZAvuruvod::Unscramble(stored->Data.AsString())), "Old");
   }
+}
+
+TEST_F(ReposCommands, OnlyOneOfConcurrentChangesSucceeds) {
+  IPtr<TFakeSession> session(::New<TFakeSession>(nullptr, nullptr));
+  session->Repository = IPtr<IInterface>(static_cast<IPmComStorage*>(fStorage.get()));
+  std::atomic<int> succeeded{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&, i] {
+      IPtr<IContext> context(::New<TFakeContext>(nullptr, IPtr<ISession>(session), nullptr));
+      IPtr<ICmd> cmd = AsCmd(TSetPasswordCmd::New(u"Secret", u"new" + IntToStr(i)));
+      if (AsIntf<IValueMsg>(cmd->Run(context))->Value().AsBoolean()) ++succeeded;
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(succeeded.load(), 1);
 }

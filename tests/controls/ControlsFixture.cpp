@@ -4,8 +4,13 @@
 
 std::vector<String> gLog;
 
+std::vector<TMonitorInfo> TwoMonitors() {
+  return {{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1040), true},
+          {Rect(1920, 0, 3200, 1024), Rect(1920, 0, 3200, 1000), false}};
+}
+
 void ControlsFixture::SetUp() {
-  fPrevious = SetGuiBackend(CreateHeadlessBackend());
+  fPrevious = SetGuiBackend(std::make_unique<TScreenBackend>(TwoMonitors(), 96));
   clock = std::make_unique<TVirtualClock>();
   fPreviousMeasurer = SetTextMeasurer(&fMeasurer);
   driver = std::make_unique<TGuiDriver>();

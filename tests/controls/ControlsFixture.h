@@ -9,12 +9,16 @@
 
 #include "common/TestSupport.h"
 #include "controls/iControls.h"
+#include "common/ScreenBackend.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/testing/GuiDriver.h"
 
 extern std::vector<String> gLog;
+
+// Two monitors: the primary 1920x1080 (work area 1040 high) and 1280x1024 on its right.
+std::vector<TMonitorInfo> TwoMonitors();
 
 class ControlsFixture : public ::testing::Test {
  protected:

@@ -173,6 +173,28 @@ TEST_F(WaitWinTest, DialogAndEmbeddedBoards) {
   FreeObj(form);
 }
 
+TEST_F(WaitWinTest, RefreshesLetTheWaitFormsProcessTheirMessages) {
+  class TWaitForm : public TImplements<TForm, IPmWaitWinProcessMessages> {
+   public:
+    using TImplements::TImplements;
+    void ProcessMessages() override { gLog.push_back(Name() + u" processes"); }
+  };
+  auto* shown = New<TWaitForm>(nullptr);
+  shown->SetName(u"Shown");
+  shown->Show();
+  auto* hidden = New<TWaitForm>(nullptr);
+  hidden->SetName(u"Hidden");
+  hidden->HandleNeeded();
+  m->Start(u"C", u"T", -1, 0);
+  m->SetText(u"off");
+  m->fProcessFormsMessages = true;
+  m->SetText(u"on");
+  m->Stop(0);
+  EXPECT_EQ(Take(), (std::vector<String>{u"B show C/T", u"B show C/off", u"Shown processes", u"B show C/on", u"B hide"}));
+  FreeObj(hidden);
+  FreeObj(shown);
+}
+
 TEST_F(WaitWinTest, WorkerManagersHideAtOnceHandOverTheCursorAndGoWithTheThread) {
   std::vector<String> workerLog;
   std::thread worker([&] {

@@ -311,6 +311,32 @@ TEST_F(ExtCtrlsTest, ProgressBarStepsClampsAndKeepsItsPositionAcrossRecreateWnd)
   EXPECT_THROW(bar->SetParams(10, 5), EInvalidOperation);
 }
 
+// The native-class controls draw their faces in the window's paint cycle.
+TEST_F(ExtCtrlsTest, NativeClassControlsPaintIntoTheirWindows) {
+  auto* button = Add<TButton>(form, u"B", 10, 10);
+  auto* bar = Add<TProgressBar>(form, u"Bar", 10, 50);
+  bar->SetBounds(10, 50, 100, 10);
+  bar->SetPosition(50);
+  auto* edit = Add<TEdit>(form, u"E", 10, 80);
+  edit->SetColor(clYellow);
+  for (TWinControl* c : {static_cast<TWinControl*>(button), static_cast<TWinControl*>(bar),
+                         static_cast<TWinControl*>(edit)})
+    c->HandleNeeded();
+  driver->PumpUntilIdle();
+  struct Case {
+    TWinControl* control;
+    TPoint at;
+    TColor expected;
+  };
+  const Case cases[] = {{button, {5, 20}, clBtnFace}, {bar, {20, 5}, clHighlight}, {bar, {80, 5}, clBtnFace},
+                        {edit, {100, 10}, clYellow}};
+  for (const Case& c : cases) {
+    HDC dc = GetDC(c.control->Handle());
+    EXPECT_EQ(GetPixel(dc, c.at.X, c.at.Y), static_cast<COLORREF>(ColorToRGB(c.expected))) << StringToUTF8(c.control->Name());
+    ReleaseDC(c.control->Handle(), dc);
+  }
+}
+
 // --- Masked edits ---
 
 class MaskTest : public ExtCtrlsTest {

@@ -156,6 +156,16 @@ TEST(GfxPixels, EdgesLineEndsAndShapes) {
          c->LineTo(3, 3);
        },
        Rows({"####..", "......", "##....", "..#..."})},
+      {"lines drawn backwards and downwards stop before their end",
+       [](TCanvas* c) {
+         c->MoveTo(4, 0);
+         c->LineTo(0, 0);
+         c->MoveTo(5, 3);
+         c->LineTo(5, 0);
+         c->MoveTo(0, 1);
+         c->LineTo(0, 3);
+       },
+       Rows({".####.", "#....#", "#....#", ".....#"})},
       {"rectangle outline and fill",
        [](TCanvas* c) {
          c->Brush()->SetColor(clRed);

@@ -61,6 +61,15 @@ std::vector<uint8_t> MonoDib() {
   return d;
 }
 
+// A 1x1 DIB of 16 bits 5-6-5 (bit fields): one green pixel, mask clear of it.
+std::vector<uint8_t> BitFieldsDib() {
+  std::vector<uint8_t> d = {40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 16, 0, 3, 0, 0, 0};
+  d.resize(40, 0);
+  d.insert(d.end(), {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0});  // red, green, blue masks
+  d.insert(d.end(), {0xE0, 0x07, 0, 0});  // the pixel, its row padded to 4 bytes
+  d.insert(d.end(), {0, 0, 0, 0});        // the mask row
+  return d;
+}
 std::vector<uint8_t> PalettePng() {
   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Chunk(png, "IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 8, 3, 0, 0, 0});  // 2x1, 8 bits, palette
@@ -259,6 +268,7 @@ TEST(GfxPicture, IconsDecodeTheirBestImage) {
        {{{0, 0}, 0xFFFFFFFF}, {{1, 0}, 0xFF000000}, {{0, 1}, 0xFF000000}, {{1, 1}, 0}}},
       {"the larger of two: PNG", IconFile({{{2, 2}, MonoDib()}, {{3, 3}, pngBytes}}), 3,
        {{{1, 1}, 0xFFFF0000}, {{0, 0}, 0xFFFFFFFF}}},
+      {"16-bit bit fields", IconFile({{{1, 1}, BitFieldsDib()}}), 1, {{{0, 0}, 0xFF00FF00}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

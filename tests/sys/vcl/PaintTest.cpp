@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "FormsFixture.h"
+#include "Golden.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/Strings.h"
 
@@ -292,4 +293,36 @@ TEST_F(PaintTest, SnapshotWritesThePictureOfAControlTree) {
   png = cairo_image_surface_create_from_png(StringToUTF8(path).c_str());
   EXPECT_EQ(PixelOf(png, 10, 10), RGB(255, 0, 0));
   cairo_surface_destroy(png);
+}
+
+TEST_F(PaintTest, ScrollBarsAndBordersMatchTheirGoldensAt96Dpi) {
+  struct Case {
+    const char* name;
+    Cardinal style, exStyle;
+    Integer pos;
+  };
+  const Case cases[] = {
+      {"paint_vscroll_client_edge", WS_VSCROLL, WS_EX_CLIENTEDGE, 30},
+      {"paint_both_bars_border", WS_VSCROLL | WS_HSCROLL | WS_BORDER, 0, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* box = Add<TPaintPanel>(form, u"box", 250, 10);
+    box->SetBounds(250, 10, 64, 48);
+    HWND h = box->Handle();
+    SetWindowLong(h, GWL_STYLE, GetWindowLong(h, GWL_STYLE) | static_cast<NativeInt>(c.style));
+    SetWindowLong(h, GWL_EXSTYLE, GetWindowLong(h, GWL_EXSTYLE) | static_cast<NativeInt>(c.exStyle));
+    SetWindowPos(h, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    si.nMin = 0, si.nMax = 99, si.nPage = 20, si.nPos = c.pos;
+    SetScrollInfo(h, SB_VERT, &si, true);
+    PumpUntilIdle();
+    auto canvas = NewOwned<TMemoryCanvas>(64, 48);
+    HDC wdc = GetWindowDC(h);
+    BitBlt(canvas->Handle(), 0, 0, 64, 48, wdc, 0, 0, SRCCOPY);
+    ReleaseDC(h, wdc);
+    CheckGolden(canvas.get(), c.name);
+    FreeObj(box);
+  }
 }

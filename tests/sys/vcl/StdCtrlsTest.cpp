@@ -129,6 +129,23 @@ TEST_F(StdCtrlsTest, CommandLinkAndSplitButtonsAnswerTheirQueries) {
   EXPECT_EQ(GetWindowLong(b->Handle(), GWL_STYLE) & BS_TYPEMASK, static_cast<NativeInt>(BS_SPLITBUTTON));
   BUTTON_IMAGELIST images;
   EXPECT_EQ(SendMessage(b->Handle(), BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&images)), 0);
+  // The split part asks for the drop-down; the rest of the button clicks.
+  f->Show();
+  int clicks = 0, dropDowns = 0;
+  struct Sink : TObject {
+    int *clicks, *dropDowns;
+    void Click(TObject*) { ++*clicks; }
+    void DropDown(TObject*) { ++*dropDowns; }
+  } sink;
+  sink.clicks = &clicks;
+  sink.dropDowns = &dropDowns;
+  b->OnClick = TNotifyEvent(&sink, &Sink::Click);
+  b->OnDropDownClick = TNotifyEvent(&sink, &Sink::DropDown);
+  driver->Click(b);
+  driver->MouseDown(b, TPoint{b->Width() - 4, 5});
+  driver->MouseUp(b, TPoint{b->Width() - 4, 5});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(dropDowns, 1);
 }
 
 // --- Check boxes and radio buttons ---
@@ -157,6 +174,11 @@ TEST_F(StdCtrlsTest, CheckBoxClicksWalkTheStates) {
     }
     FreeObj(cb);
   }
+  // Space on the focused box clicks it as well.
+  auto* cb = Make<TCheckBox>(f, u"Cb");
+  cb->SetFocus();
+  driver->PressKey(VK_SPACE);
+  EXPECT_EQ(cb->State(), cbChecked);
 }
 
 TEST_F(StdCtrlsTest, CheckStateSurvivesRecreateWndAndBmSetCheck) {
@@ -183,8 +205,8 @@ TEST_F(StdCtrlsTest, CheckingARadioButtonUnchecksItsSiblingsOnly) {
   auto* b = Make<TRadioButton>(f, u"B", 10, 30);
   auto* group = Make<TGroupBox>(f, u"G", 150, 10);
   auto* c = Make<TRadioButton>(group, u"C", 10, 20);
-  c->SetCheckedValue(true);
-  a->SetCheckedValue(true);
+  c->SetChecked(true);
+  a->SetChecked(true);
   struct Step {
     TRadioButton* click;
     bool a, b, c;
@@ -424,6 +446,16 @@ TEST_F(StdCtrlsTest, MemoLinesFollowTheTextWordWrapAndWantReturns) {
   driver->TypeText(u"c");
   EXPECT_EQ(m->Text(), u"a\r\nbc");
   EXPECT_EQ(changes.n, 2 + 2 + 4);  // the adds, Delete and SetText, then a, Enter, b, c
+  // Tab moves on unless the memo wants tabs.
+  auto* next = Make<TEdit>(f, u"Next", 10, 150);
+  m->SetWantTabs(true);
+  driver->PressKey(VK_TAB);
+  EXPECT_EQ(m->Text(), u"a\r\nbc\t");
+  m->SetWantTabs(false);
+  driver->PressKey(VK_TAB);
+  EXPECT_EQ(driver->FocusedControl(), next);
+  EXPECT_EQ(m->Text(), u"a\r\nbc\t");
+  EXPECT_EQ(next->Text(), u"");
   SetTextMeasurer(previous);
 }
 

@@ -70,29 +70,24 @@ void TProgressBar::StepIt() {
 
 void TProgressBar::StepBy(Integer delta) { SetPosition(Position() + delta); }
 
-void TProgressBar::WMPaint(TMessage& msg) {
-  TControlCanvas canvas;
-  canvas.SetControl(this);
-  TRect rc = GetClientRect();
-  canvas.Brush()->SetColor(clBtnFace);
-  canvas.FillRect(rc);
-  const Integer span = std::max(1, fMax - fMin), done = Position() - fMin;
-  TRect bar = rc;
-  if (fOrientation == pbHorizontal)
-    bar.Right = rc.Left + static_cast<Integer>(static_cast<Int64>(rc.Width()) * done / span);
-  else
-    bar.Top = rc.Bottom - static_cast<Integer>(static_cast<Int64>(rc.Height()) * done / span);
-  canvas.Brush()->SetColor(clHighlight);
-  if (!bar.IsEmpty()) canvas.FillRect(bar);
-  VCL_INHERITED(msg);
-}
-
-void TProgressBar::RegisterMessages() {
-  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_PAINT, TProgressBar::WMPaint)});
+void TProgressBar::PaintWindow(HDC dc) {
+  PaintOnDc(this, dc, [this](TCanvas* canvas) {
+    TRect rc = GetClientRect();
+    canvas->Brush()->SetColor(clBtnFace);
+    canvas->FillRect(rc);
+    const Integer span = std::max(1, fMax - fMin), done = Position() - fMin;
+    TRect bar = rc;
+    if (fOrientation == pbHorizontal)
+      bar.Right = rc.Left + static_cast<Integer>(static_cast<Int64>(rc.Width()) * done / span);
+    else
+      bar.Top = rc.Bottom - static_cast<Integer>(static_cast<Int64>(rc.Height()) * done / span);
+    canvas->Brush()->SetColor(clHighlight);
+    if (!bar.IsEmpty()) canvas->FillRect(bar);
+  });
+  inherited::PaintWindow(dc);
 }
 
 void InitializeComCtrls() {
-  TProgressBar::RegisterMessages();
   using P = TProgressBar;
   RegisterPublishedProperties(P::StaticClass(), {PublishedProperty<P>(u"Min", &P::Min, &P::SetMin),
                                                  PublishedProperty<P>(u"Max", &P::Max, &P::SetMax),

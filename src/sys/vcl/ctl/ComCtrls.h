@@ -11,7 +11,6 @@ class TProgressBar : public TWinControl {
   PM_CLASS(TProgressBar, TWinControl)
  public:
   explicit TProgressBar(TComponent* owner = nullptr);
-  static void RegisterMessages();
   Integer Min() const { return fMin; }
   void SetMin(Integer value) { SetParams(value, fMax); }
   Integer Max() const { return fMax; }
@@ -32,7 +31,8 @@ class TProgressBar : public TWinControl {
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
-  void WMPaint(TMessage& msg);
+  // Draws the flat face on the paint DC, then the native class has the message.
+  void PaintWindow(HDC dc) override;
 
  private:
   Integer fMin = 0, fMax = 100, fPosition = 0, fStep = 10;

@@ -51,6 +51,7 @@ TControl::TControl(TComponent* owner)
 }
 
 TControl::~TControl() {
+  FreeActionLink();
   if (fParent) std::erase(fParent->fControls, this);  // a plain delete: unlink without messages
   FreeObj(fFont);
   FreeObj(fMargins);
@@ -295,6 +296,7 @@ void TControl::SetZOrder(bool topMost) {
 }
 
 void TControl::Click() {
+  if (ClickAction()) return;
   if (OnClick) OnClick(this);
 }
 

@@ -14,6 +14,8 @@
 #include "sys/vcl/gfx/Graphics.h"
 
 class TCanvas;
+class TBasicAction;
+class TControlActionLink;
 #include "sys/vcl/win/WinApi.h"
 
 using TCursor = int16_t;
@@ -197,6 +199,16 @@ class TControl : public TComponent {
   void SendToBack() { SetZOrder(false); }
 
   // --- Events ---
+  // --- Actions (ActnList.cpp) ---
+  TBasicAction* Action() const;
+  void SetAction(TBasicAction* value);
+  TControlActionLink* ActionLink() const { return fActionLink; }
+  // Updates the linked action (the idle loop calls it for visible controls).
+  virtual void InitiateAction();
+  // The action's target hooks: true when the action handles this control.
+  virtual bool ExecuteAction(TBasicAction* action);
+  virtual bool UpdateAction(TBasicAction* action);
+
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TNotifyEvent OnResize;
@@ -269,6 +281,16 @@ class TControl : public TComponent {
   // Moves the control by its anchors to the parent's new client size.
   void AnchorToParent(const TSize& parentSize);
   void UpdateBoundsFromWindow(const TRect& rc);
+
+  virtual TClass GetActionLinkClass();
+  // Copies the action's properties; with checkDefaults only where the control kept its defaults.
+  virtual void ActionChange(TObject* sender, bool checkDefaults);
+  void Notification(TComponent* component, TOperation operation) override;
+  // The click through the action link; false without one.
+  bool ClickAction();
+  void DoActionChange(TObject* sender);
+  void FreeActionLink();
+  TControlActionLink* fActionLink = nullptr;
 
   // Message handlers.
   void CMParentColorChanged(TMessage& msg);
@@ -491,8 +513,9 @@ class TWinControl : public TControl {
   void CMChildKey(TMessage& msg);
   // Native notifications come back to the control that sent them (CN_COMMAND).
   void WMCommand(TMessage& msg);
-  // WM_DRAWITEM, WM_MEASUREITEM and WM_NOTIFY go back to their sender (CN_ messages).
+  // WM_DRAWITEM and WM_MEASUREITEM go back to their sender (CN_ messages).
   void WMItemMessage(TMessage& msg);
+  void WMNotify(TMessage& msg);
   // Every child hears of a focus change (buttons track the default one).
   void CMFocusChanged(TMessage& msg);
   friend class TControl;

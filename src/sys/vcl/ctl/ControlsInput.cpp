@@ -11,6 +11,7 @@
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/Popups.h"
 #include "sys/vcl/win/NativeLists.h"
+#include "sys/vcl/win/NativeClasses.h"
 
 namespace {
 struct TInputState {
@@ -759,6 +760,16 @@ void TWinControl::CMExit(TMessage&) { DoExit(); }
 void TWinControl::CMDialogKey(TMessage& msg) { Broadcast(msg); }
 void TWinControl::CMDialogChar(TMessage& msg) { Broadcast(msg); }
 void TWinControl::CMFocusChanged(TMessage& msg) { Broadcast(msg); }
+void TWinControl::WMNotify(TMessage& msg) {
+  const auto* hdr = reinterpret_cast<const NMHDR*>(msg.LParam);
+  TWinControl* child = hdr ? FindControl(hdr->hwndFrom) : nullptr;
+  if (child && child != this) {
+    msg.Result = child->Perform(CN_NOTIFY, msg.WParam, msg.LParam);
+    return;
+  }
+  VCL_INHERITED(msg);
+}
+
 void TWinControl::WMCommand(TMessage& msg) {
   TWinControl* child = msg.LParam ? FindControl(static_cast<HWND>(msg.LParam)) : nullptr;
   if (child && child != this) {
@@ -768,11 +779,10 @@ void TWinControl::WMCommand(TMessage& msg) {
   VCL_INHERITED(msg);
 }
 void TWinControl::WMItemMessage(TMessage& msg) {
-  // Owner-draw and notify messages name their sender: they go back to it as CN_ messages.
+  // Owner-draw messages name their sender: they go back to it as CN_ messages.
   HWND from = 0;
   if (msg.Msg == WM_DRAWITEM && msg.LParam) from = reinterpret_cast<const DRAWITEMSTRUCT*>(msg.LParam)->hwndItem;
   if (msg.Msg == WM_MEASUREITEM && msg.LParam) from = reinterpret_cast<const MEASUREITEMSTRUCT*>(msg.LParam)->hwndItem;
-  if (msg.Msg == WM_NOTIFY && msg.LParam) from = reinterpret_cast<const NMHDR*>(msg.LParam)->hwndFrom;
   TWinControl* child = from ? FindControl(from) : nullptr;
   if (child && child != this) {
     msg.Result = child->Perform(CN_BASE + msg.Msg, msg.WParam, msg.LParam);
@@ -813,6 +823,6 @@ void TWinControl::RegisterInputMessages() {
                                           PM_MESSAGE(WM_COMMAND, TWinControl::WMCommand),
                                           PM_MESSAGE(WM_DRAWITEM, TWinControl::WMItemMessage),
                                           PM_MESSAGE(WM_MEASUREITEM, TWinControl::WMItemMessage),
-                                          PM_MESSAGE(WM_NOTIFY, TWinControl::WMItemMessage),
+                                          PM_MESSAGE(WM_NOTIFY, TWinControl::WMNotify),
                                           PM_MESSAGE(CM_CHILDKEY, TWinControl::CMChildKey)});
 }

@@ -145,7 +145,8 @@ void TWinControl::WMEraseBkgnd(TMessage& msg) {
   // A double-buffered control erases into its buffer (the message then carries the DC twice).
   if (fDoubleBuffered && msg.WParam != static_cast<WPARAM>(msg.LParam) && !(fControlState & csPrintClient)) return;
   HDC dc = reinterpret_cast<HDC>(msg.WParam);
-  if (!dc) return;
+  // An opaque control covers every pixel itself: erasing first would only paint twice.
+  if (!dc || (fControlStyle & csOpaque)) return;
   HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(ColorToRGB(fColor)));
   FillRect(dc, GetClientRect(), brush);
   DeleteObject(brush);

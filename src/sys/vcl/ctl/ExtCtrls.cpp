@@ -331,11 +331,11 @@ void TCustomRadioGroup::SetItemIndex(Integer value) {
   }
   value = std::clamp(value, -1, ButtonCount() - 1);
   if (fItemIndex == value) return;
-  if (fItemIndex >= 0 && fItemIndex < ButtonCount()) fButtons[fItemIndex]->SetCheckedValue(false);
+  if (fItemIndex >= 0 && fItemIndex < ButtonCount()) fButtons[fItemIndex]->SetChecked(false);
   fItemIndex = value;
   if (fItemIndex >= 0) {
     fUpdating = true;
-    fButtons[fItemIndex]->SetCheckedValue(true);
+    fButtons[fItemIndex]->SetChecked(true);
     fUpdating = false;
   }
 }
@@ -388,7 +388,7 @@ void TCustomRadioGroup::UpdateButtons() {
   fUpdating = true;
   for (size_t i = 0; i < count; ++i) {
     fButtons[i]->SetCaption(fItems->Strings(static_cast<Integer>(i)));
-    fButtons[i]->SetCheckedValue(static_cast<Integer>(i) == fItemIndex);
+    fButtons[i]->SetChecked(static_cast<Integer>(i) == fItemIndex);
   }
   fUpdating = false;
   ArrangeButtons();

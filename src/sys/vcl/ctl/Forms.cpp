@@ -525,7 +525,54 @@ void FormControlGone(TControl* control) {
 bool TCustomForm::IsShortCut(TMessage& msg) {
   bool handled = false;
   if (OnShortCut) OnShortCut(msg, handled);
-  return handled;
+  if (handled) return true;
+  for (Integer i = 0; i < ComponentCount(); ++i)
+    if (auto* list = dynamic_cast<TCustomActionList*>(Components(i)); list && list->IsShortCut(msg)) return true;
+  return false;
+}
+
+namespace {
+// Offers an action to the visible controls below `container` until one takes it.
+bool OfferToClients(TWinControl* container, TBasicAction* action, bool execute) {
+  if (!container->Visible()) return false;
+  for (Integer i = 0; i < container->ControlCount(); ++i) {
+    TControl* c = container->Controls(i);
+    if (!c->Visible()) continue;
+    if (execute ? c->ExecuteAction(action) : c->UpdateAction(action)) return true;
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && OfferToClients(w, action, execute)) return true;
+  }
+  return false;
+}
+
+void InitiateClients(TWinControl* container) {
+  for (Integer i = 0; i < container->ControlCount(); ++i) {
+    TControl* c = container->Controls(i);
+    if (!c->Visible()) continue;
+    c->InitiateAction();
+    if (auto* w = dynamic_cast<TWinControl*>(c)) InitiateClients(w);
+  }
+}
+}  // namespace
+
+// The active control, the form, then its visible controls.
+void TCustomForm::OfferAction(TMessage& msg, bool execute) {
+  auto* action = reinterpret_cast<TBasicAction*>(msg.LParam);
+  if (!Visible() || !action) return;
+  auto offer = [&](TControl* c) { return c && (execute ? c->ExecuteAction(action) : c->UpdateAction(action)); };
+  if (offer(fActiveControl) || offer(this) || OfferToClients(this, action, execute)) msg.Result = 1;
+}
+
+void TCustomForm::CMActionExecute(TMessage& msg) { OfferAction(msg, true); }
+void TCustomForm::CMActionUpdate(TMessage& msg) { OfferAction(msg, false); }
+
+void TCustomForm::UpdateActions() {
+  if (!Visible()) return;
+  InitiateAction();
+  InitiateClients(this);
+  for (Integer i = 0; i < ComponentCount(); ++i)
+    if (auto* list = dynamic_cast<TCustomActionList*>(Components(i)))
+      for (Integer k = 0; k < list->Count(); ++k)
+        if (list->Actions(k)->Clients().empty()) list->Actions(k)->Update();  // linked ones updated above
 }
 
 void TCustomForm::CancelModeFrom(TControl* sender) {
@@ -620,6 +667,8 @@ void TCustomForm::WMSetFocusForm(TMessage& msg) {
 
 void TCustomForm::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CM_DIALOGKEY, TCustomForm::CMDialogKey),
+                                          PM_MESSAGE(CM_ACTIONEXECUTE, TCustomForm::CMActionExecute),
+                                          PM_MESSAGE(CM_ACTIONUPDATE, TCustomForm::CMActionUpdate),
                                           PM_MESSAGE(CM_ACTIVATE, TCustomForm::CMActivate),
                                           PM_MESSAGE(CM_DEACTIVATE, TCustomForm::CMDeactivate),
                                           PM_MESSAGE(CM_RELEASE, TCustomForm::CMRelease),
@@ -920,6 +969,9 @@ void TApplication::Idle(const MSG&) {
     ForEachAppEvents([&](TApplicationEvents* e) {
       if (e->OnIdle) e->OnIdle(this, done);
     });
+    // The actions of the visible forms follow their state.
+    if (gScreen)
+      for (TCustomForm* f : std::vector<TCustomForm*>(gScreen->FormList())) f->UpdateActions();
   } catch (...) {
     HandleException(this);
   }
@@ -971,11 +1023,30 @@ bool TApplication::HelpCommand(Word command, NativeInt data) {
   return result;
 }
 
-bool TApplication::ExecuteAction(TComponent* action) {
-  auto tryForm = [&](TCustomForm* f) {
-    return f && f->Perform(CM_ACTIONEXECUTE, 0, reinterpret_cast<LPARAM>(action)) != 0;
-  };
-  return tryForm(gScreen ? gScreen->ActiveForm() : nullptr) || tryForm(fMainForm);
+namespace {
+// The application's handler, then each event component's, until one handles the action.
+bool AskActionHandlers(const TActionEvent& own, TActionEvent TApplicationEvents::*event, TBasicAction* action) {
+  bool handled = false;
+  if (own) own(action, handled);
+  ForEachAppEvents([&](TApplicationEvents* e) {
+    if (!handled && e->*event) (e->*event)(action, handled);
+  });
+  return handled;
+}
+}  // namespace
+
+bool TApplication::ExecuteAction(TBasicAction* action) {
+  return AskActionHandlers(OnActionExecute, &TApplicationEvents::OnActionExecute, action);
+}
+
+bool TApplication::UpdateAction(TBasicAction* action) {
+  return AskActionHandlers(OnActionUpdate, &TApplicationEvents::OnActionUpdate, action);
+}
+
+bool TApplication::DispatchAction(UINT msg, TBasicAction* action) {
+  auto tryForm = [&](TCustomForm* f) { return f && f->Perform(msg, 0, reinterpret_cast<LPARAM>(action)) != 0; };
+  TCustomForm* active = gScreen ? gScreen->ActiveForm() : nullptr;
+  return tryForm(active) || (fMainForm != active && tryForm(fMainForm));
 }
 
 bool TApplication::IsShortCut(TMessage& msg) {

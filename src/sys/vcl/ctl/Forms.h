@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/Input.h"
 
@@ -116,6 +117,8 @@ class TCustomForm : public TWinControl {
   TRect GetClientRect() override;
   TPoint ClientOrigin() override;
   bool IsShortCut(TMessage& msg) override;
+  // The idle update: the form, its visible controls and the actions of its action lists.
+  virtual void UpdateActions();
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -142,6 +145,9 @@ class TCustomForm : public TWinControl {
   TModalResult ShowModalHere();
 
   void CMDialogKey(TMessage& msg);
+  void OfferAction(TMessage& msg, bool execute);
+  void CMActionExecute(TMessage& msg);
+  void CMActionUpdate(TMessage& msg);
   void CMActivate(TMessage& msg);
   void CMDeactivate(TMessage& msg);
   void CMRelease(TMessage& msg);
@@ -155,6 +161,7 @@ class TCustomForm : public TWinControl {
 
   friend class TScreen;
   friend class TApplication;
+  friend class TFormHelper;  // opens the popup children to the dialog services
   friend void FormControlGone(TControl* control);
   TModalResult fModalResult = mrNone;
   TFormState fFormState = 0;
@@ -275,8 +282,14 @@ class TApplication : public TComponent {
   void ShowException(Exception* e);
   bool HelpCommand(Word command, NativeInt data);
   bool HelpContext(NativeInt context) { return HelpCommand(1, context); }
-  // CM_ACTIONEXECUTE to the active form, then the main form; true when one handled it.
-  bool ExecuteAction(TComponent* action);
+  // OnActionExecute / OnActionUpdate of the application and its event components.
+  bool ExecuteAction(TBasicAction* action);
+  bool UpdateAction(TBasicAction* action);
+  // CM_ACTIONEXECUTE or CM_ACTIONUPDATE to the active form, then the main form; true when one
+  // handled it.
+  bool DispatchAction(UINT msg, TBasicAction* action);
+  // Hints of action clients add the shortcut text.
+  bool HintShortCuts = true;
   bool IsShortCut(TMessage& msg);
   Integer ModalLevel() const { return fModalLevel; }
   void ModalStarted();
@@ -293,6 +306,8 @@ class TApplication : public TComponent {
   TMessageEvent OnMessage;
   THelpEvent OnHelp;
   TShortCutEvent OnShortCut;
+  TActionEvent OnActionExecute;
+  TActionEvent OnActionUpdate;
   TNotifyEvent OnModalBegin;
   TNotifyEvent OnModalEnd;
 
@@ -326,6 +341,8 @@ class TApplicationEvents : public TComponent {
   TMessageEvent OnMessage;
   THelpEvent OnHelp;
   TShortCutEvent OnShortCut;
+  TActionEvent OnActionExecute;
+  TActionEvent OnActionUpdate;
   TNotifyEvent OnModalBegin;
   TNotifyEvent OnModalEnd;
   static const std::vector<TApplicationEvents*>& All();

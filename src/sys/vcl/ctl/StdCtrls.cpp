@@ -11,6 +11,7 @@
 PM_CLASS_IMPL(TButtonControl)
 PM_CLASS_IMPL(TCustomButton)
 PM_CLASS_IMPL(TButton)
+PM_CLASS_IMPL(TImageMargins)
 PM_CLASS_IMPL(TCustomCheckBox)
 PM_CLASS_IMPL(TCheckBox)
 PM_CLASS_IMPL(TRadioButton)
@@ -43,6 +44,20 @@ void DrawCaption(TCanvas* canvas, TRect rect, const String& caption, TTextFormat
 
 }  // namespace
 
+void PaintOnDc(TWinControl* control, HDC dc, const std::function<void(TCanvas*)>& paint) {
+  TControlCanvas canvas;
+  canvas.SetControl(control);
+  canvas.Font()->Assign(control->Font());
+  if (dc) canvas.SetHandle(dc);
+  try {
+    paint(&canvas);
+  } catch (...) {
+    canvas.SetHandle(nullptr);
+    throw;
+  }
+  canvas.SetHandle(nullptr);
+}
+
 // --- TButtonControl ---
 
 TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) {
@@ -74,16 +89,29 @@ void TButtonControl::ApplyCreatedStyle() {
   ApplyNativeStyle(this, p.Style);
 }
 
-void TButtonControl::WMEraseBkgnd(TMessage& msg) { msg.Result = 1; }
-void TButtonControl::CNCtlColorStatic(TMessage& msg) { VCL_INHERITED(msg); }
 
-void TButtonControl::RegisterMessages() {
-  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_ERASEBKGND, TButtonControl::WMEraseBkgnd)});
-}
 
 // --- TCustomButton ---
 
-TCustomButton::TCustomButton(TComponent* owner) : TButtonControl(owner) { SetBounds(fLeft, fTop, 75, 25); }
+TCustomButton::TCustomButton(TComponent* owner) : TButtonControl(owner), fImageMargins(New<TImageMargins>()) {
+  SetBounds(fLeft, fTop, 75, 25);
+}
+
+TCustomButton::~TCustomButton() { FreeObj(fImageMargins); }
+
+void TCustomButton::CNNotify(TMessage& msg) {
+  const auto* hdr = reinterpret_cast<const NMHDR*>(msg.LParam);
+  if (hdr && hdr->code == BCN_DROPDOWN) {
+    DoDropDownClick();
+    return;
+  }
+  VCL_INHERITED(msg);
+}
+
+// The drop-down menu opens here once menus exist; the event runs either way.
+void TCustomButton::DoDropDownClick() {
+  if (OnDropDownClick) OnDropDownClick(this);
+}
 
 Cardinal TCustomButton::NativeStyle(bool isDefault) const {
   switch (fStyle) {
@@ -197,18 +225,15 @@ void TCustomButton::BCMGetImageList(TMessage& msg) {
   msg.Result = 1;
 }
 
-void TCustomButton::WMPaint(TMessage& msg) {
-  TControlCanvas canvas;
-  canvas.SetControl(this);
-  canvas.Font()->Assign(Font());
-  TRect rc = GetClientRect();
-  const bool pushed = HandleAllocated() && (SendMessage(Handle(), BM_GETSTATE, 0, 0) & BST_PUSHED);
-  rc = DrawButtonFace(&canvas, rc, 1, pushed, fActive);
-  TTextFormat f = TextFormat({tfCenter, tfVerticalCenter});
-  if (!WordWrap()) f |= TextFormat({tfSingleLine});
-  else f |= TextFormat({tfWordBreak});
-  DrawCaption(&canvas, rc, Caption(), f);
-  VCL_INHERITED(msg);
+void TCustomButton::PaintWindow(HDC dc) {
+  PaintOnDc(this, dc, [this](TCanvas* canvas) {
+    const bool pushed = HandleAllocated() && (SendMessage(Handle(), BM_GETSTATE, 0, 0) & BST_PUSHED);
+    TRect rc = DrawButtonFace(canvas, GetClientRect(), 1, pushed, fActive);
+    TTextFormat f = TextFormat({tfCenter, tfVerticalCenter});
+    f |= WordWrap() ? TextFormat({tfWordBreak}) : TextFormat({tfSingleLine});
+    DrawCaption(canvas, rc, Caption(), f);
+  });
+  inherited::PaintWindow(dc);
 }
 
 void TCustomButton::Notification(TComponent* component, TOperation operation) {
@@ -227,17 +252,15 @@ void TCustomButton::RegisterMessages() {
                                           PM_MESSAGE(BCM_GETNOTE, TCustomButton::BCMGetNote),
                                           PM_MESSAGE(BCM_GETSPLITINFO, TCustomButton::BCMGetSplitInfo),
                                           PM_MESSAGE(BCM_GETIMAGELIST, TCustomButton::BCMGetImageList),
-                                          PM_MESSAGE(WM_PAINT, TCustomButton::WMPaint)});
+                                          PM_MESSAGE(CN_NOTIFY, TCustomButton::CNNotify)});
 }
 
 // --- Check boxes and radio buttons ---
 
 namespace {
 // The mark and caption of a check box or radio button: the box on the left (or right).
-void PaintCheck(TWinControl* control, bool radio, Integer check, TAlignment alignment) {
-  TControlCanvas canvas;
-  canvas.SetControl(control);
-  canvas.Font()->Assign(control->Font());
+void PaintCheck(TWinControl* control, TCanvas* c, bool radio, Integer check, TAlignment alignment) {
+  TCanvas& canvas = *c;
   TRect rc = control->GetClientRect();
   const Integer box = 13, top = (rc.Height() - box) / 2;
   TRect mark = alignment == taLeftJustify ? Bounds(rc.Right - box, top, box, box) : Bounds(rc.Left, top, box, box);
@@ -261,7 +284,7 @@ void PaintCheck(TWinControl* control, bool radio, Integer check, TAlignment alig
     text.Right = mark.Left - 4;
   else
     text.Left = mark.Right + 4;
-  DrawCaption(&canvas, text, control->Caption(), TextFormat({tfVerticalCenter, tfSingleLine}));
+  DrawCaption(c, text, control->Caption(), TextFormat({tfVerticalCenter, tfSingleLine}));
 }
 }  // namespace
 
@@ -328,16 +351,15 @@ void TCustomCheckBox::CMDialogChar(TMessage& msg) {
   VCL_INHERITED(msg);
 }
 
-void TCustomCheckBox::WMPaint(TMessage& msg) {
-  PaintCheck(this, false, fState, fAlignment);
-  VCL_INHERITED(msg);
+void TCustomCheckBox::PaintWindow(HDC dc) {
+  PaintOnDc(this, dc, [this](TCanvas* c) { PaintCheck(this, c, false, fState, fAlignment); });
+  inherited::PaintWindow(dc);
 }
 
 void TCustomCheckBox::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TCustomCheckBox::CNCommand),
                                           PM_MESSAGE(BM_SETCHECK, TCustomCheckBox::BMSetCheck),
-                                          PM_MESSAGE(CM_DIALOGCHAR, TCustomCheckBox::CMDialogChar),
-                                          PM_MESSAGE(WM_PAINT, TCustomCheckBox::WMPaint)});
+                                          PM_MESSAGE(CM_DIALOGCHAR, TCustomCheckBox::CMDialogChar)});
 }
 
 TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
@@ -402,15 +424,14 @@ void TRadioButton::CMDialogChar(TMessage& msg) {
   VCL_INHERITED(msg);
 }
 
-void TRadioButton::WMPaint(TMessage& msg) {
-  PaintCheck(this, true, fChecked ? cbChecked : cbUnchecked, fAlignment);
-  VCL_INHERITED(msg);
+void TRadioButton::PaintWindow(HDC dc) {
+  PaintOnDc(this, dc, [this](TCanvas* c) { PaintCheck(this, c, true, fChecked ? cbChecked : cbUnchecked, fAlignment); });
+  inherited::PaintWindow(dc);
 }
 
 void TRadioButton::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TRadioButton::CNCommand),
-                                          PM_MESSAGE(CM_DIALOGCHAR, TRadioButton::CMDialogChar),
-                                          PM_MESSAGE(WM_PAINT, TRadioButton::WMPaint)});
+                                          PM_MESSAGE(CM_DIALOGCHAR, TRadioButton::CMDialogChar)});
 }
 
 // --- TCustomGroupBox ---
@@ -764,32 +785,30 @@ void TCustomEdit::CMTextChanged(TMessage& msg) {
   if (!HandleAllocated() || (GetWindowLong(Handle(), GWL_STYLE) & ES_MULTILINE)) Change();
 }
 
-void TCustomEdit::WMPaint(TMessage& msg) {
-  TControlCanvas canvas;
-  canvas.SetControl(this);
-  canvas.Font()->Assign(Font());
-  TRect rc = GetClientRect();
-  canvas.Brush()->SetColor(Color());
-  canvas.FillRect(rc);
-  TNativeState n;
-  GetNativeState(Handle(), &n);
-  String shown = n.PasswordChar ? String(n.Text.size(), n.PasswordChar) : n.Text;
-  rc.Left += 2 + n.LeftMargin;
-  rc.Right -= 2 + n.RightMargin;
-  if (shown.empty() && !fTextHint.empty() && !Focused()) {
-    canvas.Font()->SetColor(clGrayText);
-    shown = fTextHint;
-  }
-  static constexpr TTextFormats kAlign[] = {tfLeft, tfRight, tfCenter};
-  DrawCaption(&canvas, rc, shown, TextFormat({kAlign[fAlignment], tfNoPrefix, tfSingleLine, tfVerticalCenter}));
-  VCL_INHERITED(msg);
+void TCustomEdit::PaintWindow(HDC dc) {
+  PaintOnDc(this, dc, [this](TCanvas* canvas) {
+    TRect rc = GetClientRect();
+    canvas->Brush()->SetColor(Color());
+    canvas->FillRect(rc);
+    TNativeState n;
+    GetNativeState(Handle(), &n);
+    String shown = n.PasswordChar ? String(n.Text.size(), n.PasswordChar) : n.Text;
+    rc.Left += 2 + n.LeftMargin;
+    rc.Right -= 2 + n.RightMargin;
+    if (shown.empty() && !fTextHint.empty() && !Focused()) {
+      canvas->Font()->SetColor(clGrayText);
+      shown = fTextHint;
+    }
+    static constexpr TTextFormats kAlign[] = {tfLeft, tfRight, tfCenter};
+    DrawCaption(canvas, rc, shown, TextFormat({kAlign[fAlignment], tfNoPrefix, tfSingleLine, tfVerticalCenter}));
+  });
+  inherited::PaintWindow(dc);
 }
 
 void TCustomEdit::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TCustomEdit::CNCommand),
                                           PM_MESSAGE(CM_ENTER, TCustomEdit::CMEnter),
-                                          PM_MESSAGE(CM_TEXTCHANGED, TCustomEdit::CMTextChanged),
-                                          PM_MESSAGE(WM_PAINT, TCustomEdit::WMPaint)});
+                                          PM_MESSAGE(CM_TEXTCHANGED, TCustomEdit::CMTextChanged)});
 }
 
 // --- Memos ---
@@ -959,7 +978,6 @@ const TClass* StdClasses() {
 }  // namespace
 
 void InitializeStdCtrls() {
-  TButtonControl::RegisterMessages();
   TCustomButton::RegisterMessages();
   TCustomCheckBox::RegisterMessages();
   TRadioButton::RegisterMessages();
@@ -977,11 +995,11 @@ void InitializeStdCtrls() {
                                                                       &B::SetModalResult)});
   using C = TCustomCheckBox;
   RegisterPublishedProperties(
-      C::StaticClass(), {PublishedProperty<C>(u"Checked", &C::Checked, &C::SetCheckedValue),
+      C::StaticClass(), {PublishedProperty<C>(u"Checked", &C::Checked, &C::SetChecked),
                          PublishedProperty<C>(u"AllowGrayed", &C::AllowGrayed, &C::SetAllowGrayed),
                          PublishedProperty<C>(u"State", CheckBoxStateTypeInfo(), &C::State, &C::SetState)});
   using R = TRadioButton;
-  RegisterPublishedProperties(R::StaticClass(), {PublishedProperty<R>(u"Checked", &R::Checked, &R::SetCheckedValue)});
+  RegisterPublishedProperties(R::StaticClass(), {PublishedProperty<R>(u"Checked", &R::Checked, &R::SetChecked)});
   using E = TCustomEdit;
   RegisterPublishedProperties(E::StaticClass(), {PublishedProperty<E>(u"MaxLength", &E::MaxLength, &E::SetMaxLength),
                                                  PublishedProperty<E>(u"ReadOnly", &E::ReadOnly, &E::SetReadOnly)});

@@ -3,6 +3,8 @@
 // window record and survives RecreateWnd; what the framework adds lives in the object.
 #pragma once
 
+#include <functional>
+
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/Canvas.h"
@@ -16,7 +18,6 @@ class TButtonControl : public TWinControl {
   PM_CLASS(TButtonControl, TWinControl)
  public:
   explicit TButtonControl(TComponent* owner = nullptr);
-  static void RegisterMessages();
   bool WordWrap() const { return fWordWrap; }
   void SetWordWrap(bool value);
 
@@ -29,8 +30,6 @@ class TButtonControl : public TWinControl {
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void ApplyCreatedStyle();
-  void WMEraseBkgnd(TMessage& msg);
-  void CNCtlColorStatic(TMessage& msg);
 
  private:
   bool fClicksDisabled = false;
@@ -38,6 +37,14 @@ class TButtonControl : public TWinControl {
 };
 
 enum TButtonStyle { bsPushButton, bsCommandLink, bsSplitButton };
+enum TImageAlignment { iaLeft, iaRight, iaTop, iaBottom, iaCenter };
+
+// Space around a button's image (none by default).
+class TImageMargins : public TMargins {
+  PM_CLASS(TImageMargins, TMargins)
+ public:
+  TImageMargins() { Reset(0); }
+};
 
 struct BUTTON_SPLITINFO {
   UINT mask = 0;
@@ -55,6 +62,7 @@ class TCustomButton : public TButtonControl {
   PM_CLASS(TCustomButton, TButtonControl)
  public:
   explicit TCustomButton(TComponent* owner = nullptr);
+  ~TCustomButton() override;
   static void RegisterMessages();
   // The form's ModalResult takes the button's, then OnClick runs.
   void Click() override;
@@ -77,6 +85,18 @@ class TCustomButton : public TButtonControl {
   void SetHotImageIndex(Integer value) { fHotImageIndex = value; }
   Integer DisabledImageIndex() const { return fDisabledImageIndex; }
   void SetDisabledImageIndex(Integer value) { fDisabledImageIndex = value; }
+  Integer SelectedImageIndex() const { return fSelectedImageIndex; }
+  void SetSelectedImageIndex(Integer value) { fSelectedImageIndex = value; }
+  Integer StylusHotImageIndex() const { return fStylusHotImageIndex; }
+  void SetStylusHotImageIndex(Integer value) { fStylusHotImageIndex = value; }
+  TImageAlignment ImageAlignment() const { return fImageAlignment; }
+  void SetImageAlignment(TImageAlignment value) { fImageAlignment = value; }
+  TImageMargins* ImageMargins() const { return fImageMargins; }
+  void SetImageMargins(TImageMargins* value) { fImageMargins->Assign(value); }
+  bool ElevationRequired() const { return fElevationRequired; }
+  void SetElevationRequired(bool value) { fElevationRequired = value; }
+  // The split part of a split button was clicked (BCN_DROPDOWN).
+  TNotifyEvent OnDropDownClick;
   const String& CommandLinkHint() const { return fCommandLinkHint; }
   void SetCommandLinkHint(const String& value) { fCommandLinkHint = value; }
   TComponent* DropDownMenu() const { return fDropDownMenu; }
@@ -98,7 +118,10 @@ class TCustomButton : public TButtonControl {
   void BCMGetNote(TMessage& msg);
   void BCMGetSplitInfo(TMessage& msg);
   void BCMGetImageList(TMessage& msg);
-  void WMPaint(TMessage& msg);
+  void CNNotify(TMessage& msg);
+  virtual void DoDropDownClick();
+  // Draws the flat face on the paint DC, then the native class has the message.
+  void PaintWindow(HDC dc) override;
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
@@ -108,7 +131,11 @@ class TCustomButton : public TButtonControl {
   TModalResult fModalResult = mrNone;
   TButtonStyle fStyle = bsPushButton;
   TCustomImageList* fImages = nullptr;
-  Integer fImageIndex = -1, fPressedImageIndex = -1, fHotImageIndex = -1, fDisabledImageIndex = -1;
+  Integer fImageIndex = -1, fPressedImageIndex = -1, fHotImageIndex = -1, fDisabledImageIndex = -1,
+          fSelectedImageIndex = -1, fStylusHotImageIndex = -1;
+  TImageAlignment fImageAlignment = iaLeft;
+  TImageMargins* fImageMargins;
+  bool fElevationRequired = false;
   String fCommandLinkHint;
   TComponent* fDropDownMenu = nullptr;
 };
@@ -129,7 +156,7 @@ class TCustomCheckBox : public TButtonControl {
   TCheckBoxState State() const { return fState; }
   void SetState(TCheckBoxState value);
   bool Checked() const { return fState == cbChecked; }
-  void SetCheckedValue(bool value) { SetChecked(value); }
+  void SetChecked(bool value) override { SetState(value ? cbChecked : cbUnchecked); }
   bool AllowGrayed() const { return fAllowGrayed; }
   void SetAllowGrayed(bool value) { fAllowGrayed = value; }
   TAlignment Alignment() const { return fAlignment; }
@@ -139,13 +166,13 @@ class TCustomCheckBox : public TButtonControl {
 
  protected:
   bool GetChecked() const override { return Checked(); }
-  void SetChecked(bool value) override { SetState(value ? cbChecked : cbUnchecked); }
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void CNCommand(TMessage& msg);
   void BMSetCheck(TMessage& msg);
   void CMDialogChar(TMessage& msg);
-  void WMPaint(TMessage& msg);
+  // Draws the flat face on the paint DC, then the native class has the message.
+  void PaintWindow(HDC dc) override;
 
  private:
   TCheckBoxState fState = cbUnchecked;
@@ -166,18 +193,18 @@ class TRadioButton : public TButtonControl {
   static void RegisterMessages();
   bool Checked() const { return fChecked; }
   // Checking unchecks the radio buttons beside it (same parent), then clicks.
-  void SetCheckedValue(bool value) { SetChecked(value); }
+  void SetChecked(bool value) override;
   TAlignment Alignment() const { return fAlignment; }
   void SetAlignment(TAlignment value);
 
  protected:
   bool GetChecked() const override { return fChecked; }
-  void SetChecked(bool value) override;
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void CNCommand(TMessage& msg);
   void CMDialogChar(TMessage& msg);
-  void WMPaint(TMessage& msg);
+  // Draws the flat face on the paint DC, then the native class has the message.
+  void PaintWindow(HDC dc) override;
 
  private:
   void TurnSiblingsOff();
@@ -257,6 +284,9 @@ class TLabel : public TCustomLabel {
   explicit TLabel(TComponent* owner = nullptr) : TCustomLabel(owner) {}
 };
 
+// Runs paint on a canvas over the control's paint DC (its own surface without one).
+void PaintOnDc(TWinControl* control, HDC dc, const std::function<void(TCanvas*)>& paint);
+
 // True when the text's accelerator ("&x", "&&" is none) is the key, ignoring case.
 bool IsAccel(Word key, const String& text);
 
@@ -315,7 +345,8 @@ class TCustomEdit : public TWinControl {
   void CNCommand(TMessage& msg);
   void CMEnter(TMessage& msg);
   void CMTextChanged(TMessage& msg);
-  void WMPaint(TMessage& msg);
+  // Draws the flat face on the paint DC, then the native class has the message.
+  void PaintWindow(HDC dc) override;
   bool fCreating = false;  // CreateWnd restores the text: no OnChange
 
  private:

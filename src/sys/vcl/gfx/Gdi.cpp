@@ -177,13 +177,45 @@ struct TDeviceContext {
     }
     return r;
   }
+  // Per-pixel calls read the surface's layout and the clip's shape from here; the cache
+  // holds references, so a changed surface or clip is always a different object.
+  struct TPixelCache {
+    SurfacePtr Surface;
+    uint8_t* Data = nullptr;
+    Integer Stride = 0, W = 0, H = 0;
+    RegionPtr Clip;
+    bool ClipIsBox = false;
+    TRect Box;
+  };
+  mutable TPixelCache Cache;
+  const TPixelCache& Pixels() const {
+    if (Cache.Surface != S.Surface) {
+      Cache.Surface = S.Surface;
+      Cache.Data = cairo_image_surface_get_data(S.Surface.get());
+      Cache.Stride = cairo_image_surface_get_stride(S.Surface.get());
+      Cache.W = cairo_image_surface_get_width(S.Surface.get());
+      Cache.H = cairo_image_surface_get_height(S.Surface.get());
+    }
+    if (Cache.Clip != S.Clip || !Cache.Clip) {
+      Cache.Clip = S.Clip;
+      Cache.ClipIsBox = S.Clip && cairo_region_num_rectangles(S.Clip.get()) == 1;
+      if (Cache.ClipIsBox) {
+        cairo_rectangle_int_t e;
+        cairo_region_get_extents(S.Clip.get(), &e);
+        Cache.Box = TRect{e.x, e.y, e.x + e.width, e.y + e.height};
+      }
+    }
+    return Cache;
+  }
   bool Visible(Integer dx, Integer dy) const {
-    if (dx < 0 || dy < 0 || dx >= Width() || dy >= Height()) return false;
-    return !S.Clip || cairo_region_contains_point(S.Clip.get(), dx, dy);
+    const TPixelCache& c = Pixels();
+    if (dx < 0 || dy < 0 || dx >= c.W || dy >= c.H) return false;
+    if (!S.Clip) return true;
+    return c.ClipIsBox ? c.Box.Contains(TPoint{dx, dy}) : cairo_region_contains_point(S.Clip.get(), dx, dy);
   }
   uint32_t* At(Integer dx, Integer dy) const {
-    auto* data = cairo_image_surface_get_data(S.Surface.get());
-    return reinterpret_cast<uint32_t*>(data + dy * cairo_image_surface_get_stride(S.Surface.get())) + dx;
+    const TPixelCache& c = Pixels();
+    return reinterpret_cast<uint32_t*>(c.Data + dy * c.Stride) + dx;
   }
   void Begin() { cairo_surface_flush(S.Surface.get()); }
   void End() { cairo_surface_mark_dirty(S.Surface.get()); }
@@ -224,6 +256,21 @@ struct TDeviceContext {
   void FillDevice(const TRect& r, const BrushData& b, Integer rop) {
     if (b.Style == BS_NULL) return;
     TRect area = IntersectRect(r, Bounds());
+    if (b.Style == BS_SOLID && rop == R2_COPYPEN) {
+      // A plain fill: whole spans per rectangle of the clip, same pixels as Plot writes.
+      uint32_t px = 0xFF000000u | (ToPixel(b.Color) & 0xFFFFFF);
+      auto span = [&](const TRect& part) {
+        for (Integer y = part.Top; y < part.Bottom; ++y) std::fill_n(At(part.Left, y), part.Width(), px);
+      };
+      if (!S.Clip) return area.IsEmpty() ? void() : span(area);
+      for (Integer i = 0, n = cairo_region_num_rectangles(S.Clip.get()); i < n; ++i) {
+        cairo_rectangle_int_t c;
+        cairo_region_get_rectangle(S.Clip.get(), i, &c);
+        TRect part = IntersectRect(area, TRect{c.x, c.y, c.x + c.width, c.y + c.height});
+        if (!part.IsEmpty()) span(part);
+      }
+      return;
+    }
     for (Integer y = area.Top; y < area.Bottom; ++y)
       for (Integer x = area.Left; x < area.Right; ++x) {
         COLORREF c;
@@ -258,6 +305,20 @@ void LinePixels(TPoint a, TPoint b, std::vector<TPoint>& out) {
     if (e2 >= dy) err += dy, p.X += sx;
     if (e2 <= dx) err += dx, p.Y += sy;
   }
+}
+
+// A thin solid copying pen puts each pixel once whatever the order, so its horizontal and
+// vertical segments go as spans; false leaves a slanted segment to the pixel walk.
+bool SolidCopyPen(HDC dc) { return dc->S.Pen.Style == PS_SOLID && dc->S.Pen.Width <= 1 && dc->S.Rop2 == R2_COPYPEN; }
+bool SpanSegment(HDC dc, TPoint a, TPoint b) {
+  if (a.X != b.X && a.Y != b.Y) return false;
+  // The end point is left out, as LinePixels does.
+  TRect r = a.Y == b.Y ? (a.X < b.X ? TRect{a.X, a.Y, b.X, a.Y + 1} : TRect{b.X + 1, a.Y, a.X + 1, a.Y + 1})
+                       : (a.Y < b.Y ? TRect{a.X, a.Y, a.X + 1, b.Y} : TRect{a.X, b.Y + 1, a.X + 1, a.Y + 1});
+  BrushData pen;
+  pen.Color = dc->S.Pen.Color;
+  dc->FillDevice(r, pen, R2_COPYPEN);
+  return true;
 }
 
 // Draws pen pixels: styled runs for thin pens, squares for wide ones (each pixel once, so
@@ -679,10 +740,13 @@ BOOL LineTo(HDC dc, Integer x, Integer y) {
   TPoint from = dc->S.Pos;
   dc->S.Pos = {x, y};
   if (!Drawable(dc)) return 0;
-  std::vector<TPoint> pts;
-  LinePixels(dc->ToDevice(from.X, from.Y), dc->ToDevice(x, y), pts);
+  TPoint a = dc->ToDevice(from.X, from.Y), b = dc->ToDevice(x, y);
   dc->Begin();
-  StrokePixels(dc, std::move(pts));
+  if (!SolidCopyPen(dc) || !SpanSegment(dc, a, b)) {
+    std::vector<TPoint> pts;
+    LinePixels(a, b, pts);
+    StrokePixels(dc, std::move(pts));
+  }
   dc->End();
   return 1;
 }
@@ -735,14 +799,22 @@ BOOL Ellipse(HDC dc, Integer left, Integer top, Integer right, Integer bottom) {
 }
 BOOL Polyline(HDC dc, const TPoint* points, Integer count) {
   if (!Drawable(dc) || !points || count < 2) return 0;
-  std::vector<TPoint> pts;
-  for (Integer i = 1; i < count; ++i)
-    LinePixels(dc->ToDevice(points[i - 1].X, points[i - 1].Y), dc->ToDevice(points[i].X, points[i].Y), pts);
-  // A pixel crossed twice is drawn once, so XOR outlines stay whole.
-  std::vector<TPoint> unique;
-  for (const TPoint& p : pts)
-    if (std::find(unique.begin(), unique.end(), p) == unique.end()) unique.push_back(p);
   dc->Begin();
+  std::vector<TPoint> pts;
+  bool spans = SolidCopyPen(dc);
+  for (Integer i = 1; i < count; ++i) {
+    TPoint a = dc->ToDevice(points[i - 1].X, points[i - 1].Y), b = dc->ToDevice(points[i].X, points[i].Y);
+    if (!spans || !SpanSegment(dc, a, b)) LinePixels(a, b, pts);
+  }
+  // A pixel crossed twice is drawn once, so XOR outlines stay whole; a plain solid copy
+  // comes out the same either way.
+  std::vector<TPoint> unique;
+  if (dc->S.Pen.Style == PS_SOLID && dc->S.Rop2 == R2_COPYPEN) {
+    unique = std::move(pts);
+  } else {
+    for (const TPoint& p : pts)
+      if (std::find(unique.begin(), unique.end(), p) == unique.end()) unique.push_back(p);
+  }
   StrokePixels(dc, std::move(unique));
   dc->End();
   return 1;

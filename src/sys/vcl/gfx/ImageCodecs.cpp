@@ -198,6 +198,8 @@ TRawImage DecodeIco(const uint8_t* d, size_t n) {
   int64_t w = static_cast<int32_t>(Le32(img + 4)), h2 = static_cast<int32_t>(Le32(img + 8));
   uint16_t bpp = Le16(img + 14);
   uint32_t clrUsed = Le32(img + 32);
+  // Bit fields: three colour masks after a short header.
+  uint64_t masks = Le32(img + 16) == 3 && hdr == 40 ? 12 : 0;
   if (h2 <= 0 || h2 % 2) Fail(u"Icon image is not valid");
   int64_t h = h2 / 2;
   CheckImageSize(w, h);
@@ -205,7 +207,7 @@ TRawImage DecodeIco(const uint8_t* d, size_t n) {
   if (palette > 256 * 4) Fail(u"Icon image is not valid");
   uint64_t colorBytes = ((static_cast<uint64_t>(w) * bpp + 31) / 32) * 4 * h;
   uint64_t maskStride = ((static_cast<uint64_t>(w) + 31) / 32) * 4;
-  uint64_t colorEnd = hdr + palette + colorBytes;
+  uint64_t colorEnd = hdr + masks + palette + colorBytes;
   if (colorEnd > size) Fail(u"Icon image is not valid");
   // The colour part as a bitmap file of its own.
   std::vector<uint8_t> bmp;
@@ -213,7 +215,7 @@ TRawImage DecodeIco(const uint8_t* d, size_t n) {
   bmp.push_back('B'), bmp.push_back('M');
   PutLe32(bmp, static_cast<uint32_t>(14 + colorEnd));
   PutLe32(bmp, 0);
-  PutLe32(bmp, static_cast<uint32_t>(14 + hdr + palette));
+  PutLe32(bmp, static_cast<uint32_t>(14 + hdr + masks + palette));
   bmp.insert(bmp.end(), img, img + colorEnd);
   uint8_t* height = bmp.data() + 14 + 8;
   uint32_t hv = static_cast<uint32_t>(h);

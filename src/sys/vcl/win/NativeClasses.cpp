@@ -91,7 +91,18 @@ LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         TRect rc;
         GetClientRect(wnd, &rc);
         auto x = static_cast<int16_t>(lParam & 0xFFFF), y = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
-        if (rc.Contains(TPoint{x, y})) click();
+        if (!rc.Contains(TPoint{x, y})) return 0;
+        // The split part of a split button asks for its drop-down instead of clicking.
+        if ((type == BS_SPLITBUTTON || type == BS_DEFSPLITBUTTON) && x >= rc.Right - kSplitWidth) {
+          HWND parent = GetParent(wnd);
+          NMBCDROPDOWN info;
+          info.hdr = NMHDR{wnd, static_cast<NativeUInt>(GetWindowLong(wnd, GWL_ID)), BCN_DROPDOWN};
+          info.rcButton = rc;
+          if (parent && parent != HWND_MESSAGE)
+            SendMessage(parent, WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+          return 0;
+        }
+        click();
       }
       return 0;
     case WM_KEYDOWN:

@@ -17,6 +17,21 @@ constexpr UINT BCM_GETIDEALSIZE = 0x1601, BCM_SETIMAGELIST = 0x1602, BCM_GETIMAG
                BCM_SETDROPDOWNSTATE = 0x1606, BCM_SETSPLITINFO = 0x1607, BCM_GETSPLITINFO = 0x1608,
                BCM_SETNOTE = 0x1609, BCM_GETNOTE = 0x160A, BCM_GETNOTELENGTH = 0x160B;
 
+// The header of a WM_NOTIFY notification.
+struct NMHDR {
+  HWND hwndFrom = 0;
+  NativeUInt idFrom = 0;
+  Integer code = 0;
+};
+// A split button's drop-down part was clicked.
+constexpr Integer BCN_DROPDOWN = -1248;
+struct NMBCDROPDOWN {
+  NMHDR hdr;
+  TRect rcButton;
+};
+// The width of a split button's drop-down part.
+constexpr Integer kSplitWidth = 16;
+
 // --- Edits ---
 constexpr Cardinal ES_LEFT = 0x0, ES_CENTER = 0x1, ES_RIGHT = 0x2, ES_UPPERCASE = 0x8, ES_LOWERCASE = 0x10,
                    ES_AUTOVSCROLL = 0x40, ES_NOHIDESEL = 0x100, ES_WANTRETURN = 0x1000, ES_NUMBER = 0x2000;

@@ -4,7 +4,7 @@
 // WM_MEASUREITEM, which the framework reflects to the control as CN_DRAWITEM/CN_MEASUREITEM.
 #pragma once
 
-#include "sys/vcl/win/WinApi.h"
+#include "sys/vcl/win/NativeClasses.h"
 
 constexpr Cardinal LBS_NOTIFY = 0x1, LBS_SORT = 0x2, LBS_MULTIPLESEL = 0x8, LBS_OWNERDRAWFIXED = 0x10,
                    LBS_OWNERDRAWVARIABLE = 0x20, LBS_HASSTRINGS = 0x40, LBS_NOINTEGRALHEIGHT = 0x100,
@@ -44,13 +44,6 @@ struct MEASUREITEMSTRUCT {
   UINT itemHeight = 0;
   NativeInt itemData = 0;
   HWND hwndItem = 0;
-};
-
-// WM_NOTIFY's header.
-struct NMHDR {
-  HWND hwndFrom = 0;
-  NativeUInt idFrom = 0;
-  Integer code = 0;
 };
 
 constexpr Integer kDefaultItemHeight = 16;

@@ -82,27 +82,34 @@ RegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
     TPoint pClient{cOff.X - c->Rect.Left, cOff.Y - c->Rect.Top};  // the parent's client origin
     TRect clientOnTop = Bounds(pClient.X, pClient.Y, pc.Width(), pc.Height());
     cairo_region_intersect(rgn.get(), MakeRegion(clientOnTop).get());
+    TRect ext = Extents(rgn.get());
     for (HWND h : p->Children) {
       if (h == c->Handle) break;
       TWndRec* s = Find(h);
       if (!s || !(s->Style & WS_VISIBLE)) continue;
       TRect sr = s->Rect;
       sr.Offset(pClient.X, pClient.Y);
-      cairo_region_subtract(rgn.get(), MakeRegion(sr).get());
+      // Most siblings lie elsewhere: only those over the area cost a region operation.
+      if (!IntersectRect(sr, ext).IsEmpty()) cairo_region_subtract(rgn.get(), MakeRegion(sr).get());
     }
     cOff = TPoint{pClient.X - pc.Left, pClient.Y - pc.Top};
     c = p;
   }
   cairo_region_intersect(rgn.get(), MakeRegion(WindowArea(top)).get());
   TRect rc = ClientArea(r);
-  if (client && (r->Style & WS_CLIPCHILDREN))
+  if (client && (r->Style & WS_CLIPCHILDREN)) {
+    // The children cut holes: one region of all of them, taken out at once.
+    RegionPtr holes = EmptyRegion();
     for (HWND h : r->Children) {
       TWndRec* ch = Find(h);
       if (!ch || !(ch->Style & WS_VISIBLE)) continue;
       TRect cr = ch->Rect;
       cr.Offset(off.X + rc.Left, off.Y + rc.Top);
-      cairo_region_subtract(rgn.get(), MakeRegion(cr).get());
+      cairo_rectangle_int_t cc{cr.Left, cr.Top, std::max(0, cr.Width()), std::max(0, cr.Height())};
+      cairo_region_union_rectangle(holes.get(), &cc);
     }
+    cairo_region_subtract(rgn.get(), holes.get());
+  }
   if (origin) *origin = client ? TPoint{off.X + rc.Left, off.Y + rc.Top} : off;
   return rgn;
 }

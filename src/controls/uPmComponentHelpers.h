@@ -1,0 +1,59 @@
+// Helpers every data-aware control uses on itself and its link: binding, protection and
+// switching tests, caption storage rules, interface lookup along the owner and parent.
+#pragma once
+
+#include "runtime/iAppContext.h"
+#include "sys/data/DataSource.h"
+#include "sys/vcl/ctl/Controls.h"
+
+// Operations on any component; the component comes first.
+class TComponentHelper {
+ public:
+  TComponentHelper() = delete;
+  // A field link also needs a field name and a data set; any other link only a source.
+  static bool IsDataLinkBound(TComponent* Self, TDataLink* Link);
+  static bool IsDataLinkFieldAccessible(TComponent* Self, TDataLink* Link);
+  static bool IsFieldAccessible(TComponent* Self, TDataSet* ADataSet, const String& AFieldName,
+                                const String& AObjectLinkField);
+  static bool IsFieldAccessibleByField(TComponent* Self, TDataSet* ADataSet, TField* AField);
+  static bool GetDataLinkEnabled(TComponent* Self, TDataLink* Link);
+  static void SetDataLinkEnabled(TComponent* Self, TDataLink* Link, bool Value);
+  // The link must be a field link (EInvalidCast otherwise).
+  static bool GetDataLinkReadOnly(TComponent* Self, TDataLink* Link, bool Default);
+  static void SetDataLinkReadOnly(TComponent* Self, TDataLink* Link, bool Value);
+  static void SetDataLinkReadOnlyUnlessLoading(TComponent* Self, TDataLink* Link, bool Value);
+  // Stored only when unbound, not empty and not the component's name (case ignored).
+  static bool IsDataCaptionStored(TComponent* Self, TDataLink* Link, const String& Caption);
+  // At design time an empty caption takes the component's new name.
+  static bool CaptionFollowsName(TComponent* Self, TDataLink* Link, const String& Caption);
+  // The owner's context, else the global one.
+  static IPtr<IPmApplicationContext> GetAppContext(TComponent* Self);
+};
+
+// Operations on any control.
+class TControlHelper {
+ public:
+  TControlHelper() = delete;
+  // From the control, else its owner control, else its parent, each by the same rule.
+  static bool Supports(TControl* Self, const TGUID& IID, void** Intf);
+  template <class I>
+  static bool Supports(TControl* Self, IPtr<I>& Intf) {
+    IPtr<I> r;
+    if (!Supports(Self, I::IID, r.out())) return false;
+    Intf = std::move(r);
+    return true;
+  }
+  // The run-time library's queries, under the helper.
+  static bool SupportsIntf(IInterface* AIntf, const TGUID& IID, void** Intf) { return ::Supports(AIntf, IID, Intf); }
+  static bool SupportsObject(TObject* AObject, const TGUID& IID, void** Intf) {
+    return AObject && AObject->GetInterface(IID, Intf);
+  }
+  static bool IntfSupports(IInterface* AIntf, const TGUID& IID) { return ::Supports(AIntf, IID); }
+  static bool ObjectSupports(TObject* AObject, const TGUID& IID) { return ::Supports(AObject, IID); }
+  // The owner form is being created, or the owner control is loading.
+  static bool InProcessLoading(TControl* Self);
+  static String GetText(TControl* Self) { return Self->Caption(); }
+  static TFont* GetFont(TControl* Self) { return Self->Font(); }
+  static TColor GetColor(TControl* Self) { return Self->Color(); }
+  static void SetOnClick(TControl* Self, TNotifyEvent Handler) { Self->SetOnClick(Handler); }
+};

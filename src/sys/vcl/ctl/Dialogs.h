@@ -1,0 +1,63 @@
+// The common dialogs behind an injectable provider: the message box is our own form, its
+// button captions given as data (no window hook renames them), and tests put a recording
+// double in its place.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "sys/vcl/ctl/Forms.h"
+
+// Message-box flags (the icons are in Input.h) and results.
+constexpr UINT MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
+               MB_RETRYCANCEL = 0x5, MB_DEFBUTTON1 = 0x0, MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200,
+               MB_DEFBUTTON4 = 0x300, MB_SYSTEMMODAL = 0x1000, MB_HELP = 0x4000, MB_TOPMOST = 0x40000,
+               MB_RTLREADING = 0x100000;
+constexpr Integer IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
+
+struct TMessageBoxRequest {
+  HWND Owner = 0;
+  String Text;
+  String Caption;
+  UINT Flags = 0;
+  // Captions that replace the standard ones, by button identifier.
+  std::map<Integer, String> ButtonCaptions;
+};
+
+// The button identifiers of the flags' button set, in order; the default and the one that
+// Esc gives (0 when the box cannot be cancelled).
+std::vector<Integer> MessageBoxButtons(UINT flags);
+Integer MessageBoxDefaultButton(UINT flags);
+Integer MessageBoxCancelButton(UINT flags);
+
+class ICommonDialogProvider {
+ public:
+  virtual ~ICommonDialogProvider() = default;
+  // Shows the box modally and answers the chosen button's identifier.
+  virtual Integer MessageBox(const TMessageBoxRequest& request) = 0;
+};
+
+// Our own box form, shown modally (main thread).
+class TFormDialogProvider : public ICommonDialogProvider {
+ public:
+  Integer MessageBox(const TMessageBoxRequest& request) override;
+};
+
+// Records each request and answers from a queue (else the default button).
+class TRecordingDialogProvider : public ICommonDialogProvider {
+ public:
+  Integer MessageBox(const TMessageBoxRequest& request) override;
+  std::vector<TMessageBoxRequest> Requests;
+  std::deque<Integer> Answers;
+  // Runs while the box is "open" (tests look at the state around it).
+  std::function<void(const TMessageBoxRequest&)> OnShow;
+};
+
+// The process's provider (the form provider by default); returns the previous one.
+ICommonDialogProvider* SetCommonDialogProvider(ICommonDialogProvider* provider);
+ICommonDialogProvider& CommonDialogProvider();
+
+// MessageBoxW through the provider.
+Integer MessageBoxW(HWND owner, const String& text, const String& caption, UINT flags,
+                    const std::map<Integer, String>& buttonCaptions = {});
