@@ -2,6 +2,7 @@
 
 #include "controls/iNCLDialogs.h"
 #include "controls/uNCLAntiFlicker.h"
+#include "controls/uNCLImage.h"
 #include "controls/uPmWaitWin.h"
 
 std::span<const TUnitInfo> ControlsUnits() {
@@ -9,6 +10,7 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"uPmWaitWin", InitializePmWaitWin, FinalizePmWaitWin},
       {"iNCLDialogs", InitializeNCLDialogs, FinalizeNCLDialogs},
       {"uNCLAntiFlicker", InitializeNCLAntiFlicker, FinalizeNCLAntiFlicker},
+      {"uNCLImage", InitializeNCLImage, FinalizeNCLImage},
   };
   return units;
 }

@@ -5,6 +5,8 @@
 #include "controls/iDataSet.h"
 #include "controls/iDatasetDataProtection.h"
 #include "controls/uDataSetLinks.h"
+#include "sys/system/PropInfo.h"
+#include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Forms.h"
 
 bool TComponentHelper::IsDataLinkBound(TComponent*, TDataLink* Link) {
@@ -66,6 +68,20 @@ bool TComponentHelper::CaptionFollowsName(TComponent* Self, TDataLink*, const St
   return (Self->ComponentState() & csDesigning) && Caption.empty();
 }
 
+namespace {
+// Opens the protected state setter to the helper.
+struct TComponentStateAccess : TComponent {
+  using TComponent::SetComponentState;
+};
+}  // namespace
+
+void TComponentHelper::SetDesigning(TComponent* Self, bool Value, bool SetChildren) {
+  void (TComponent::*setState)(TComponentState, bool) = &TComponentStateAccess::SetComponentState;
+  (Self->*setState)(csDesigning, Value);
+  if (!SetChildren) return;
+  for (Integer i = 0; i < Self->ComponentCount(); ++i) SetDesigning(Self->Components(i), Value, true);
+}
+
 IPtr<IPmApplicationContext> TComponentHelper::GetAppContext(TComponent* Self) {
   IPtr<IPmAppContext> owner;
   if (Self->Owner() && ObjSupports(Self->Owner(), owner)) return owner->GetAppContext();
@@ -84,3 +100,16 @@ bool TControlHelper::InProcessLoading(TControl* Self) {
   if (auto* control = dynamic_cast<TControl*>(Self->Owner())) return control->ComponentState() & csLoading;
   return false;
 }
+
+bool TControlHelper::IsCaptionStored(TControl* Self) {
+  return !Self->ActionLink() || !Self->ActionLink()->IsCaptionLinked();
+}
+
+void TControlHelper::PmActionChange(TControl* Self, TObject* Sender, bool CheckDefaults) {
+  if (!dynamic_cast<TCustomAction*>(Sender)) return;
+  const TPropInfo* enabled = GetPropInfo(Sender->ClassType(), u"Enabled");
+  if (!enabled || (CheckDefaults && !Self->Enabled())) return;
+  Self->SetEnabled(GetOrdProp(Sender, enabled) != 0);
+}
+
+bool TControlActionLinkHelper::IsCaptionLinked(TControlActionLink* Self) { return Self->IsCaptionLinked(); }

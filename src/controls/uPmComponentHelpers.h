@@ -26,6 +26,11 @@ class TComponentHelper {
   static bool IsDataCaptionStored(TComponent* Self, TDataLink* Link, const String& Caption);
   // At design time an empty caption takes the component's new name.
   static bool CaptionFollowsName(TComponent* Self, TDataLink* Link, const String& Caption);
+  static void GetChildren(TComponent* Self, const TGetChildProc& Proc, TComponent* Root) {
+    Self->GetChildren(Proc, Root);
+  }
+  // Marks the component (and, when asked, what it owns, all the way down) as designed.
+  static void SetDesigning(TComponent* Self, bool Value, bool SetChildren = true);
   // The owner's context, else the global one.
   static IPtr<IPmApplicationContext> GetAppContext(TComponent* Self);
 };
@@ -50,10 +55,24 @@ class TControlHelper {
   }
   static bool IntfSupports(IInterface* AIntf, const TGUID& IID) { return ::Supports(AIntf, IID); }
   static bool ObjectSupports(TObject* AObject, const TGUID& IID) { return ::Supports(AObject, IID); }
+  // Unless an action link supplies the caption.
+  static bool IsCaptionStored(TControl* Self);
+  // From a custom action that publishes Enabled: its Enabled, unless defaults are only
+  // filled in and the control is disabled already.
+  static void PmActionChange(TControl* Self, TObject* Sender, bool CheckDefaults);
   // The owner form is being created, or the owner control is loading.
   static bool InProcessLoading(TControl* Self);
   static String GetText(TControl* Self) { return Self->Caption(); }
   static TFont* GetFont(TControl* Self) { return Self->Font(); }
   static TColor GetColor(TControl* Self) { return Self->Color(); }
   static void SetOnClick(TControl* Self, TNotifyEvent Handler) { Self->SetOnClick(Handler); }
+};
+
+class TControlActionLink;
+
+class TControlActionLinkHelper {
+ public:
+  TControlActionLinkHelper() = delete;
+  // The caption follows the action.
+  static bool IsCaptionLinked(TControlActionLink* Self);
 };

@@ -8,8 +8,18 @@
 #include "controls/uDataSetLinks.h"
 #include "controls/uPmComponentHelpers.h"
 #include "sys/data/DB.h"
+#include "sys/system/PropInfo.h"
+#include "sys/vcl/ctl/ActnList.h"
 
 using Log = std::vector<String>;
+
+// An action that publishes Enabled, as the actions of the action lists do.
+class TPublishedAction : public TAction {
+  PM_CLASS(TPublishedAction, TAction)
+ public:
+  using TAction::TAction;
+};
+PM_CLASS_IMPL(TPublishedAction)
 
 namespace {
 // Refuses the fields whose names begin with "Secret".
@@ -249,7 +259,16 @@ TEST_F(DataLinksTest, ComponentHelperRules) {
     SCOPED_TRACE(std::string(k.caption.begin(), k.caption.end()));
     EXPECT_EQ(TComponentHelper::IsDataCaptionStored(c.get(), k.link, k.caption), k.stored);
   }
+  // The caption follows the name only at design time and only while empty.
+  auto* child = New<TComponent>(c.get());
   EXPECT_FALSE(TComponentHelper::CaptionFollowsName(c.get(), nullptr, u""));
+  TComponentHelper::SetDesigning(c.get(), true, false);
+  EXPECT_FALSE(child->ComponentState() & csDesigning);
+  TComponentHelper::SetDesigning(c.get(), true);
+  EXPECT_TRUE(child->ComponentState() & csDesigning);
+  EXPECT_TRUE(TComponentHelper::CaptionFollowsName(c.get(), nullptr, u""));
+  EXPECT_FALSE(TComponentHelper::CaptionFollowsName(c.get(), nullptr, u"Label1"));
+  TComponentHelper::SetDesigning(c.get(), false);
 
   // Protection: only the protecting data set's refused field, only when bound to it.
   EXPECT_TRUE(TComponentHelper::IsDataLinkFieldAccessible(c.get(), link.get()));
@@ -353,14 +372,48 @@ TEST_F(DataLinksTest, ControlHelperFindsInterfacesOnOwnerThenParent) {
   EXPECT_FALSE(TControlHelper::Supports(static_cast<TControl*>(f.Form), sheet));
   // Loading: the owner form being created, or the owner control loading.
   TOwned<TForm> form{New<TForm>()};
-  auto* onForm = new TWinControl(form.get());
+  auto* onForm = New<TWinControl>(form.get());
   EXPECT_FALSE(TControlHelper::InProcessLoading(onForm));
-  auto* onControl = new TWinControl(onForm);
+  auto* onControl = New<TWinControl>(onForm);
   onForm->BeginLoading();
   EXPECT_TRUE(TControlHelper::InProcessLoading(onControl));
   onForm->EndLoading();
   EXPECT_FALSE(TControlHelper::InProcessLoading(onControl));
-  FreeObj(onControl);
-  FreeObj(onForm);
+}
+TEST_F(DataLinksTest, ActionEnabledAndCaptionRules) {
+  TOwned<TWinControl> control{New<TWinControl>()};
+  TOwned<TAction> plain{New<TAction>()};
+  TOwned<TPublishedAction> published{New<TPublishedAction>()};
+  RegisterPublishedProperties(TPublishedAction::StaticClass(),
+                              {PublishedProperty<TCustomAction>(u"Enabled", &TCustomAction::Enabled,
+                                                                &TCustomAction::SetEnabled)});
+  struct Case {
+    TObject* sender;
+    bool checkDefaults, controlEnabled, actionEnabled, expected;
+  };
+  TOwned<TComponent> other{New<TComponent>()};
+  for (const Case& k : std::vector<Case>{{published.get(), false, true, false, false},
+                                         {published.get(), false, false, true, true},
+                                         {published.get(), true, true, false, false},
+                                         {published.get(), true, false, true, false},
+                                         {plain.get(), false, true, false, true},
+                                         {other.get(), false, true, false, true}}) {
+    SCOPED_TRACE(testing::Message() << (k.sender == published.get()) << k.checkDefaults << k.controlEnabled);
+    control->SetEnabled(k.controlEnabled);
+    plain->SetEnabled(k.actionEnabled);
+    published->SetEnabled(k.actionEnabled);
+    TControlHelper::PmActionChange(control.get(), k.sender, k.checkDefaults);
+    EXPECT_EQ(control->Enabled(), k.expected);
+  }
+  UnregisterPublishedProperties(TPublishedAction::StaticClass());
+
+  EXPECT_TRUE(TControlHelper::IsCaptionStored(control.get()));
+  plain->SetCaption(u"Save");
+  control->SetAction(plain.get());
+  EXPECT_TRUE(TControlActionLinkHelper::IsCaptionLinked(control->ActionLink()));
+  EXPECT_FALSE(TControlHelper::IsCaptionStored(control.get()));
+  control->SetCaption(u"Other");
+  EXPECT_TRUE(TControlHelper::IsCaptionStored(control.get()));
+  control->SetAction(nullptr);
 }
 }  // namespace

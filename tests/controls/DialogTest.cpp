@@ -248,6 +248,20 @@ TEST_F(DialogTest, FailuresLeaveNothingChanged) {
   }
   EXPECT_EQ(dialog->PopupMode(), pmNone);
   EXPECT_EQ(gLog, (std::vector<String>{u"enter NCLDialog.PmShowModal", u"exit NCLDialog.PmShowModal"}));
+  // A form with its own text.
+  class TOwnTextForm : public TImplements<TForm, IPmCannotShowFormErrorMessage> {
+   public:
+    using TImplements::TImplements;
+    String GetErrorMessage() override { return u"Nastavení nelze zobrazit"; }
+  };
+  auto* own = New<TOwnTextForm>(nullptr);
+  try {
+    NCLDialog::ShowModal(own, ParentFormWithoutPopup);
+    ADD_FAILURE() << "shown";
+  } catch (const ECannotShowWindow& e) {
+    EXPECT_EQ(e.Message(), u"Nastavení nelze zobrazit");
+  }
+  FreeObj(own);
 }
 
 TEST_F(DialogTest, WorkerCallRunsTheDialogOnTheMainThread) {

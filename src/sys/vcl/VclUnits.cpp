@@ -7,7 +7,9 @@
 #include "sys/vcl/ctl/DBCtrls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/ctl/Hints.h"
 #include "sys/vcl/ctl/Mask.h"
+#include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/Graphics.h"
 #include "sys/vcl/style/Themes.h"
@@ -23,6 +25,8 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"Themes", InitializeThemes, FinalizeThemes},
       {"ExtCtrls", InitializeExtCtrls, FinalizeExtCtrls},
       {"Forms", InitializeForms, FinalizeForms},
+      {"Menus", InitializeMenus, FinalizeMenus},
+      {"Hints", InitializeHints, FinalizeHints},
       {"StdCtrls", InitializeStdCtrls, FinalizeStdCtrls},
       {"StdCtrlsLists", InitializeStdCtrlsLists, FinalizeStdCtrlsLists},
       {"Clipbrd", InitializeClipbrd, FinalizeClipbrd},

@@ -1,6 +1,8 @@
 // Panels, labels, bevels, images, radio groups, scroll boxes, progress bars and masked edits.
 #include "FormsFixture.h"
 #include "sys/system/FormatSettings.h"
+#include "sys/system/PropInfo.h"
+#include "sys/system/Variant.h"
 #include "sys/vcl/ctl/ComCtrls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Mask.h"
@@ -131,6 +133,83 @@ TEST_F(ExtCtrlsTest, PanelPaintsBevelsThenItsCaptionByAlignment) {
   }
   p->SetShowCaption(false);
   EXPECT_EQ(PaintLog(p).back(), u"FillRect(4,4,96,36)");
+}
+
+TEST_F(ExtCtrlsTest, BevelKindDrawsTheChosenEdgesInTheFrame) {
+  struct Case {
+    TBevelKind kind;
+    TBevelEdges edges;
+    TSize client;
+    TPoint at;  // in window coordinates
+    TColor outer, inner;  // at `at` and one pixel further in
+  };
+  const TBevelEdges top = 1 << beTop, bottom = 1 << beBottom, left = 1 << beLeft;
+  const Case cases[] = {
+      {bkNone, kAllBevelEdges, {100, 40}, {50, 0}, clBtnFace, clBtnFace},
+      {bkFlat, kAllBevelEdges, {98, 38}, {50, 0}, clBtnShadow, clBtnFace},
+      {bkTile, TBevelEdges(top | bottom), {100, 36}, {50, 0}, clBtnShadow, clBtnHighlight},
+      {bkSoft, left, {98, 40}, {0, 20}, clBtnShadow, cl3DLight},
+  };
+  for (const Case& c : cases) {
+    auto* p = Add<TPanel>(form, u"P", 0, 0);
+    p->SetBounds(0, 0, 100, 40);
+    p->SetBevelOuter(bvNone);
+    p->SetBevelKind(c.kind);
+    p->SetBevelEdges(c.edges);
+    p->HandleNeeded();
+    driver->PumpUntilIdle();
+    EXPECT_EQ(p->ClientWidth(), c.client.cx) << c.kind;
+    EXPECT_EQ(p->ClientHeight(), c.client.cy) << c.kind;
+    HDC dc = GetWindowDC(p->Handle());
+    const TPoint in = c.at.Y == 0 ? TPoint{c.at.X, 1} : TPoint{1, c.at.Y};
+    EXPECT_EQ(GetPixel(dc, c.at.X, c.at.Y), static_cast<COLORREF>(ColorToRGB(c.outer))) << c.kind;
+    EXPECT_EQ(GetPixel(dc, in.X, in.Y), static_cast<COLORREF>(ColorToRGB(c.inner))) << c.kind;
+    ReleaseDC(p->Handle(), dc);
+    FreeObj(p);
+  }
+}
+
+TEST_F(ExtCtrlsTest, LabelPanelAndRadioGroupPropertiesArePublished) {
+  auto* label = Add<TLabel>(form, u"L", 0, 0);
+  auto* panel = Add<TPanel>(form, u"P", 0, 50);
+  auto* group = Add<TRadioGroup>(form, u"G", 0, 100);
+  group->Items()->Add(u"a");
+  group->Items()->Add(u"b");
+  struct Case {
+    TObject* object;
+    String property, value;
+  };
+  const Case cases[] = {
+      {label, u"Alignment", u"taRightJustify"},    {label, u"Layout", u"tlBottom"},
+      {label, u"EllipsisPosition", u"epEndEllipsis"}, {label, u"WordWrap", u"True"},
+      {label, u"ShowAccelChar", u"False"},          {label, u"Transparent", u"False"},
+      {label, u"AutoSize", u"False"},               {panel, u"VerticalAlignment", u"taAlignTop"},
+      {panel, u"BevelOuter", u"bvLowered"},         {panel, u"BevelInner", u"bvRaised"},
+      {panel, u"BevelWidth", u"3"},                 {panel, u"BevelKind", u"bkFlat"},
+      {panel, u"BevelEdges", u"[beLeft,beBottom]"}, {panel, u"BorderStyle", u"bsSingle"},
+      {panel, u"BorderWidth", u"2"},                {panel, u"ShowCaption", u"False"},
+      {panel, u"ParentBackground", u"False"},       {panel, u"Alignment", u"taLeftJustify"},
+      {group, u"Columns", u"2"},                    {group, u"ItemIndex", u"1"},
+  };
+  for (const Case& c : cases) {
+    const TPropInfo* prop = GetPropInfo(c.object->ClassType(), c.property);
+    ASSERT_NE(prop, nullptr) << StringToUTF8(c.property);
+    SetPropValue(c.object, prop, Variant(c.value));
+    const String got = c.value.front() == u'[' ? GetSetProp(c.object, prop, true) : VarToStr(GetPropValue(c.object, prop));
+    EXPECT_EQ(got, c.value) << StringToUTF8(c.property);
+  }
+  // The setters ran, not just a store.
+  EXPECT_EQ(label->Layout(), tlBottom);
+  EXPECT_EQ(panel->BevelEdges(), TBevelEdges((1 << beLeft) | (1 << beBottom)));
+  EXPECT_EQ(group->ItemIndex(), 1);
+  EXPECT_EQ(group->Buttons(1)->Checked(), true);
+  // Object properties: the label's FocusControl, the group's Items.
+  auto* edit = Add<TEdit>(form, u"E", 0, 200);
+  SetOrdProp(label, GetPropInfo(label->ClassType(), u"FocusControl"), reinterpret_cast<NativeInt>(edit));
+  EXPECT_EQ(label->FocusControl(), edit);
+  EXPECT_EQ(GetOrdProp(group, GetPropInfo(group->ClassType(), u"Items")), reinterpret_cast<NativeInt>(group->Items()));
+  EXPECT_THROW(SetPropValue(panel, GetPropInfo(panel->ClassType(), u"BevelKind"), Variant(String(u"bkDeep"))),
+               EPropertyConvertError);
 }
 
 TEST_F(ExtCtrlsTest, LabelAutoSizeAlignmentAndOrientation) {
@@ -286,6 +365,59 @@ TEST_F(ExtCtrlsTest, ScrollBoxRangesFollowTheChildrenAndScrollInViewMovesThem) {
   box->SetAutoScroll(false);
   EXPECT_EQ(box->VertScrollBar()->Range(), 0);
   EXPECT_FALSE(box->VertScrollBar()->IsScrollBarVisible());
+}
+
+TEST_F(ExtCtrlsTest, AScrollBoxsWindowBarsFollowItsRangesAndMoveItsContent) {
+  auto* box = Add<TScrollBox>(form, u"S", 0, 0);
+  box->SetBorderStyle(bsNone);
+  box->SetBounds(0, 0, 100, 80);
+  box->HandleNeeded();
+  auto* tall = Add<TPanel>(box, u"Tall", 10, 10);
+  tall->SetBounds(10, 10, 50, 300);
+  auto style = [&] { return static_cast<Cardinal>(GetWindowLong(box->Handle(), GWL_STYLE)); };
+  auto info = [&](Integer bar) {
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(box->Handle(), bar, &si);
+    return si;
+  };
+  // Only the vertical bar: it takes its width from the client area.
+  EXPECT_TRUE(style() & WS_VSCROLL);
+  EXPECT_FALSE(style() & WS_HSCROLL);
+  EXPECT_EQ(box->ClientWidth(), 100 - GetSystemMetrics(SM_CXVSCROLL));
+  SCROLLINFO v = info(SB_VERT);
+  EXPECT_EQ(v.nMax, 309);
+  EXPECT_EQ(v.nPage, 80u);
+  EXPECT_EQ(v.nPos, 0);
+  struct Step {
+    UINT code;
+    Integer position;
+  };
+  const Step steps[] = {{SB_LINEDOWN, 8}, {SB_PAGEDOWN, 88}, {SB_BOTTOM, 230}, {SB_LINEDOWN, 230},
+                        {SB_LINEUP, 222}, {SB_PAGEUP, 142},  {SB_TOP, 0},      {SB_ENDSCROLL, 0}};
+  for (const Step& s : steps) {
+    box->Perform(WM_VSCROLL, s.code, 0);
+    EXPECT_EQ(box->VertScrollBar()->Position(), s.position) << s.code;
+    EXPECT_EQ(info(SB_VERT).nPos, s.position) << s.code;
+    EXPECT_EQ(tall->Top(), 10 - s.position) << s.code;
+  }
+  // Dragging the thumb reports its track position.
+  SCROLLINFO track;
+  track.fMask = SIF_POS;
+  track.nPos = 120;
+  SetScrollInfo(box->Handle(), SB_VERT, &track, false);
+  box->Perform(WM_VSCROLL, SB_THUMBPOSITION | (120 << 16), 0);
+  EXPECT_EQ(box->VertScrollBar()->Position(), 120);
+  // A wide child brings the horizontal bar, which narrows the height in turn.
+  auto* wide = Add<TPanel>(box, u"Wide", 0, 0);
+  wide->SetBounds(0, 0, 400, 20);
+  EXPECT_TRUE(style() & WS_HSCROLL);
+  EXPECT_EQ(info(SB_VERT).nPage, static_cast<UINT>(80 - GetSystemMetrics(SM_CYHSCROLL)));
+  // Content that fits hides both.
+  FreeObj(wide);
+  tall->SetHeight(20);
+  EXPECT_FALSE(style() & (WS_HSCROLL | WS_VSCROLL));
+  EXPECT_EQ(box->VertScrollBar()->Position(), 0);
 }
 
 TEST_F(ExtCtrlsTest, ProgressBarStepsClampsAndKeepsItsPositionAcrossRecreateWnd) {

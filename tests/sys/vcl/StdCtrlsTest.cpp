@@ -1,7 +1,9 @@
 // Buttons, check boxes, radio buttons, edits, memos and the clipboard, through the driver.
 #include "FormsFixture.h"
 #include "sys/vcl/ctl/Clipbrd.h"
+#include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/ctl/StdCtrls.h"
+#include "sys/vcl/gfx/ImgList.h"
 
 namespace {
 
@@ -146,9 +148,90 @@ TEST_F(StdCtrlsTest, CommandLinkAndSplitButtonsAnswerTheirQueries) {
   driver->MouseUp(b, TPoint{b->Width() - 4, 5});
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(dropDowns, 1);
+  // A drop-down popup menu opens under the button's left edge, after the event.
+  auto* menu = New<TPopupMenu>(f);
+  b->SetDropDownMenu(menu);
+  driver->MouseDown(b, TPoint{b->Width() - 4, 5});
+  driver->MouseUp(b, TPoint{b->Width() - 4, 5});
+  EXPECT_EQ(dropDowns, 2);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(ActivePopupMenu(), menu);
+  EXPECT_EQ(menu->PopupComponent, b);
+  EXPECT_EQ(menu->PopupPoint(), b->ClientToScreen(TPoint{0, b->Height()}));
+  CloseActivePopupMenu();
+  FreeObj(menu);
+  EXPECT_EQ(b->DropDownMenu(), nullptr);
 }
 
 // --- Check boxes and radio buttons ---
+
+TEST_F(StdCtrlsTest, AButtonDrawsTheImageOfItsStateOnItsSide) {
+  // Cells of one colour each: normal, hot, pressed, disabled, selected.
+  const TColor colours[] = {clRed, clLime, clBlue, clYellow, clAqua};
+  auto list = TOwned<TImageList>(TImageList::CreateSize(8, 8));
+  auto strip = NewOwned<TBitmap>();
+  strip->SetPixelFormat(pf24bit);
+  strip->SetSize(40, 8);
+  for (Integer i = 0; i < 5; ++i) {
+    strip->Canvas()->Brush()->SetColor(colours[i]);
+    strip->Canvas()->FillRect(Rect(i * 8, 0, i * 8 + 8, 8));
+  }
+  list->AddMasked(strip.get(), clFuchsia);
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  auto* other = Make<TButton>(f, u"Other");
+  other->SetBounds(0, 100, 80, 30);
+  auto* b = Make<TButton>(f, u"B");
+  b->SetBounds(0, 0, 80, 30);
+  b->SetCaption(String());
+  b->SetImages(list.get());
+  b->SetImageAlignment(iaCenter);
+  b->SetImageIndex(0);
+  auto pixel = [&](Integer x, Integer y) {
+    b->HandleNeeded();
+    driver->PumpUntilIdle();
+    HDC dc = GetDC(b->Handle());
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(b->Handle(), dc);
+    return c;
+  };
+  auto rgb = [](TColor c) { return static_cast<COLORREF>(ColorToRGB(c)); };
+  other->SetFocus();
+  EXPECT_EQ(pixel(40, 15), rgb(clRed));
+  b->SetDisabledImageIndex(3);
+  b->SetEnabled(false);
+  EXPECT_EQ(pixel(40, 15), rgb(clYellow));
+  b->SetDisabledImageIndex(-1);
+  EXPECT_NE(pixel(40, 15), rgb(clRed));  // the normal image greyed
+  b->SetEnabled(true);
+  b->SetHotImageIndex(1);
+  b->SetPressedImageIndex(2);
+  b->SetSelectedImageIndex(4);
+  b->SetFocus();
+  EXPECT_EQ(pixel(40, 15), rgb(clAqua));
+  driver->MouseMove(b, TPoint{40, 15});
+  EXPECT_EQ(pixel(40, 15), rgb(clLime));
+  SendMessage(b->Handle(), BM_SETSTATE, 1, 0);
+  EXPECT_EQ(pixel(40, 15), rgb(clBlue));
+  SendMessage(b->Handle(), BM_SETSTATE, 0, 0);
+  driver->MouseMove(other, TPoint{5, 5});
+  b->SetHotImageIndex(-1);  // a state without an image of its own shows the normal one
+  other->SetFocus();
+  EXPECT_EQ(pixel(40, 15), rgb(clRed));
+  // The side: inside the margins, the caption moved off it.
+  b->ImageMargins()->SetLeft(4);
+  b->ImageMargins()->SetRight(4);
+  struct Side {
+    TImageAlignment alignment;
+    TPoint inside, outside;
+  };
+  const Side sides[] = {{iaLeft, {10, 15}, {40, 15}}, {iaRight, {69, 15}, {40, 15}}, {iaTop, {40, 6}, {40, 24}}};
+  for (const Side& side : sides) {
+    b->SetImageAlignment(side.alignment);
+    EXPECT_EQ(pixel(side.inside.X, side.inside.Y), rgb(clRed)) << side.alignment;
+    EXPECT_NE(pixel(side.outside.X, side.outside.Y), rgb(clRed)) << side.alignment;
+  }
+}
 
 TEST_F(StdCtrlsTest, CheckBoxClicksWalkTheStates) {
   struct Case {
@@ -295,6 +378,83 @@ TEST_F(EditTest, CaretAndSelectionKeys) {
     EXPECT_EQ(e->SelLength(), c.selLength) << c.keys.size();
     FreeObj(GetParentForm(e));
   }
+}
+
+TEST_F(EditTest, CtrlArrowsMoveByWords) {
+  struct Case {
+    std::vector<std::pair<Word, TShiftState>> keys;
+    Integer selStart, selLength;
+  };
+  // "ab cd  ef": words start at 0, 3 and 7.
+  const Case cases[] = {
+      {{{VK_HOME, 0}, {VK_RIGHT, ssCtrl}}, 3, 0},
+      {{{VK_HOME, 0}, {VK_RIGHT, ssCtrl}, {VK_RIGHT, ssCtrl}, {VK_RIGHT, ssCtrl}}, 9, 0},
+      {{{VK_END, 0}, {VK_LEFT, ssCtrl}}, 7, 0},
+      {{{VK_END, 0}, {VK_LEFT, ssCtrl}, {VK_LEFT, ssCtrl}, {VK_LEFT, ssCtrl}, {VK_LEFT, ssCtrl}}, 0, 0},
+      {{{VK_HOME, 0}, {VK_RIGHT, 0}, {VK_LEFT, ssCtrl}}, 0, 0},
+      {{{VK_HOME, 0}, {VK_RIGHT, ssCtrl | ssShift}, {VK_RIGHT, ssCtrl | ssShift}}, 0, 7},
+      {{{VK_END, 0}, {VK_LEFT, ssCtrl | ssShift}, {VK_LEFT, ssCtrl | ssShift}, {VK_RIGHT, ssCtrl | ssShift}}, 7, 2},
+  };
+  for (const Case& c : cases) {
+    TEdit* e = NewEdit(u"ab cd  ef");
+    for (auto [key, shift] : c.keys) driver->PressKey(key, shift);
+    EXPECT_EQ(e->SelStart(), c.selStart) << c.keys.size();
+    EXPECT_EQ(e->SelLength(), c.selLength) << c.keys.size();
+    FreeObj(GetParentForm(e));
+  }
+}
+
+TEST_F(EditTest, AClickPlacesTheCaretAndADragSelects) {
+  TFixedTextMeasurer fixed;
+  ITextMeasurer* previous = SetTextMeasurer(&fixed);
+  struct Case {
+    TAlignment alignment;
+    Integer downX, upX;  // from the text's left end; the same for a plain click
+    Integer selStart, selLength;
+  };
+  // "abcdef" at 5 pixels a character: "c" spans 10..15, its middle 12.5.
+  const Case cases[] = {
+      {taLeftJustify, -2, -2, 0, 0},   {taLeftJustify, 12, 12, 2, 0},  {taLeftJustify, 13, 13, 3, 0},
+      {taLeftJustify, 80, 80, 6, 0},   {taLeftJustify, 6, 21, 1, 3},   {taLeftJustify, 21, 6, 1, 3},
+      {taRightJustify, 0, 0, 0, 0},    {taRightJustify, 26, 26, 5, 0}, {taCenter, 8, 8, 2, 0},
+  };
+  for (const Case& c : cases) {
+    TEdit* e = NewEdit(u"abcdef");
+    e->Font()->SetHeight(-10);
+    e->SetWidth(100);
+    e->SetAlignment(c.alignment);
+    const Integer room = e->ClientWidth() - 4;
+    const Integer left = 2 + (c.alignment == taRightJustify ? room - 30 : c.alignment == taCenter ? (room - 30) / 2 : 0);
+    driver->MouseDown(e, TPoint{left + c.downX, 5});
+    if (c.upX != c.downX) driver->MouseMove(e, TPoint{left + c.upX, 5});
+    driver->MouseUp(e, TPoint{left + c.upX, 5});
+    EXPECT_EQ(e->SelStart(), c.selStart) << c.alignment << ' ' << c.downX << "->" << c.upX;
+    EXPECT_EQ(e->SelLength(), c.selLength) << c.alignment << ' ' << c.downX << "->" << c.upX;
+    FreeObj(GetParentForm(e));
+  }
+  // Shift+click extends from the caret; a double click selects the word; a multi-line edit
+  // takes the line under the point.
+  TEdit* e = NewEdit(u"ab cd ef");
+  e->Font()->SetHeight(-10);
+  driver->MouseDown(e, TPoint{2 + 5, 5});
+  driver->MouseUp(e, TPoint{2 + 5, 5});
+  SendMessage(e->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MakeLParam(2 + 25, 5));
+  SendMessage(e->Handle(), WM_LBUTTONUP, MK_SHIFT, MakeLParam(2 + 25, 5));
+  EXPECT_EQ(e->SelStart(), 1);
+  EXPECT_EQ(e->SelLength(), 4);
+  SendMessage(e->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(2 + 17, 5));
+  EXPECT_EQ(e->SelText(), u"cd");
+  FreeObj(GetParentForm(e));
+  TLogForm* f = NewForm(u"M");
+  f->Show();
+  auto* m = Make<TMemo>(f, u"Memo");
+  m->Font()->SetHeight(-10);
+  m->SetText(u"one\r\ntwo\r\nthree");
+  const Integer lineHeight = TextMeasurer()->Metrics(m->Font()->LogFont()).Height;
+  driver->MouseDown(m, TPoint{2 + 11, 2 + 2 * lineHeight + 1});
+  driver->MouseUp(m, TPoint{2 + 11, 2 + 2 * lineHeight + 1});
+  EXPECT_EQ(m->SelStart(), 12);  // "th|ree"
+  SetTextMeasurer(previous);
 }
 
 TEST_F(EditTest, DeleteBackspaceAndSelTextEditInPlace) {

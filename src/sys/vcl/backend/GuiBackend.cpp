@@ -5,9 +5,12 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <syslog.h>
+
 #include "sys/os/Clock.h"
 #include "sys/os/OsServices.h"
 #include "sys/system/Threads.h"
+#include "sys/vcl/ctl/Input.h"
 
 namespace {
 
@@ -134,9 +137,19 @@ class THeadlessBackend final : public IGuiBackend {
 std::mutex gBackendLock;
 IGuiBackend* gBackend = nullptr;  // owned; plain pointer, made on first use
 
+std::atomic<TGuiBackendFactory> gX11Factory{nullptr};
+
 std::unique_ptr<IGuiBackend> ChooseBackend() {
-  // "x11" (or a display) would pick the X11 backend once it exists; until then headless.
-  (void)os::GetEnvironmentVariable(u"PELLAM_GUI_BACKEND");
+  String choice = os::GetEnvironmentVariable(u"PELLAM_GUI_BACKEND");
+  bool wantX11 = choice == u"x11" || (choice.empty() && !os::GetEnvironmentVariable(u"DISPLAY").empty());
+  if (wantX11) {
+    TGuiBackendFactory factory = gX11Factory.load();
+    if (factory)
+      if (std::unique_ptr<IGuiBackend> b = factory()) return b;
+    // A person may sit at no display at all; the dialogs then stay headless, never a crash.
+    syslog(LOG_WARNING, "%s", factory ? "GUI: the X display cannot be opened; the headless backend is used"
+                                      : "GUI: the X11 backend is not built in; the headless backend is used");
+  }
   return CreateHeadlessBackend();
 }
 
@@ -146,9 +159,14 @@ void WakeMainThreadHook() { GuiBackend().Wake(); }
 
 std::unique_ptr<IGuiBackend> CreateHeadlessBackend() { return std::make_unique<THeadlessBackend>(); }
 
+void SetX11BackendFactory(TGuiBackendFactory factory) { gX11Factory.store(factory); }
+
 IGuiBackend& GuiBackend() {
   std::lock_guard g(gBackendLock);
-  if (!gBackend) gBackend = ChooseBackend().release();
+  if (!gBackend) {
+    gBackend = ChooseBackend().release();
+    gBackend->SetEventSink(&InputRouter());
+  }
   return *gBackend;
 }
 
@@ -156,6 +174,7 @@ std::unique_ptr<IGuiBackend> SetGuiBackend(std::unique_ptr<IGuiBackend> backend)
   std::lock_guard g(gBackendLock);
   std::unique_ptr<IGuiBackend> old(gBackend);
   gBackend = backend.release();
+  if (gBackend) gBackend->SetEventSink(&InputRouter());
   return old;
 }
 

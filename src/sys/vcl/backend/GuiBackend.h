@@ -1,6 +1,7 @@
 // The backend interface: screen facts, native top-level windows, the event pump and a few
-// services. Chosen at start by PELLAM_GUI_BACKEND ("headless" or "x11"); the X11 backend is
-// not built yet, so every choice falls to headless, which is also the tests' platform.
+// services. Chosen at start by PELLAM_GUI_BACKEND ("headless" or "x11"); without it, x11
+// when $DISPLAY is set and the X11 backend is linked in, headless otherwise (and whenever
+// the display cannot be opened). Headless is the tests' platform.
 #pragma once
 
 #include <map>
@@ -37,6 +38,8 @@ class IGuiBackend {
  public:
   virtual ~IGuiBackend() = default;
   virtual String Name() const = 0;
+  // True once the platform went away (the display closed): modal loops end with mrCancel.
+  virtual bool Lost() const { return false; }
 
   // Screen
   virtual std::vector<TMonitorInfo> Monitors() = 0;
@@ -85,6 +88,9 @@ IGuiBackend& GuiBackend();
 // Installs a backend (tests); returns the previous one.
 std::unique_ptr<IGuiBackend> SetGuiBackend(std::unique_ptr<IGuiBackend> backend);
 std::unique_ptr<IGuiBackend> CreateHeadlessBackend();
+// The X11 backend's maker, installed by its target (null: not linked in).
+using TGuiBackendFactory = std::unique_ptr<IGuiBackend> (*)();
+void SetX11BackendFactory(TGuiBackendFactory factory);
 
 // A virtual clock for tests: installed through os::SetTickSource; time moves only by
 // Advance, or when the headless backend's Wait jumps to the end of its timeout.

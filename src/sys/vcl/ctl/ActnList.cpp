@@ -4,6 +4,7 @@
 
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/ctl/Menus.h"
 
 // --- Shortcuts ---
 
@@ -435,7 +436,9 @@ void TControl::ActionChange(TObject* sender, bool checkDefaults) {
 
 void TControl::Notification(TComponent* component, TOperation operation) {
   inherited::Notification(component, operation);
-  if (operation == opRemove && fActionLink && component == fActionLink->Action()) SetAction(nullptr);
+  if (operation != opRemove) return;
+  if (fActionLink && component == fActionLink->Action()) SetAction(nullptr);
+  if (component == static_cast<TComponent*>(fPopupMenu)) fPopupMenu = nullptr;
 }
 
 bool TControl::ClickAction() {

@@ -16,6 +16,7 @@
 class TCanvas;
 class TBasicAction;
 class TControlActionLink;
+class TPopupMenu;
 #include "sys/vcl/win/WinApi.h"
 
 using TCursor = int16_t;
@@ -209,6 +210,14 @@ class TControl : public TComponent {
   virtual bool ExecuteAction(TBasicAction* action);
   virtual bool UpdateAction(TBasicAction* action);
 
+  // The context menu (Menus.cpp): opened by WM_CONTEXTMENU when AutoPopup is set.
+  TPopupMenu* PopupMenu() const;
+  void SetPopupMenu(TPopupMenu* value);
+  // Opens the popup menu at the screen point ((-1, -1): from the keyboard); false without one.
+  bool PopupContextMenu(TPoint screenPt);
+  // The key path's step through the control's popup menu.
+  bool PopupMenuShortCut(TMessage& msg);
+
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TNotifyEvent OnResize;
@@ -291,6 +300,7 @@ class TControl : public TComponent {
   void DoActionChange(TObject* sender);
   void FreeActionLink();
   TControlActionLink* fActionLink = nullptr;
+  TPopupMenu* fPopupMenu = nullptr;
 
   // Message handlers.
   void CMParentColorChanged(TMessage& msg);

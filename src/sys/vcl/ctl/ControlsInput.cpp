@@ -9,6 +9,7 @@
 #include "sys/system/Threads.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/ctl/Hints.h"
 #include "sys/vcl/ctl/Popups.h"
 #include "sys/vcl/win/NativeLists.h"
 #include "sys/vcl/win/NativeClasses.h"
@@ -235,6 +236,7 @@ void UpdateMouseControl(TControl* now) {
   In().MouseControl = now;
   if (old) old->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(old));
   if (now && In().MouseControl == now) now->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(now));
+  HintMouseControlChanged(now);
 }
 }  // namespace
 
@@ -319,6 +321,7 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
     return;
   }
   TControl* under = s.CaptureControl ? s.CaptureControl : ControlUnder(target, client);
+  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) HintInputCancel();
   UpdateMouseControl(under);
   PostMessage(target, msg, keys, PointParam(client));
   // The platform's answer to a right release: the context menu request, in screen points.
@@ -327,6 +330,7 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
 
 void TInputRouter::KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal, const String& text) {
   auto& s = In();
+  if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) HintInputCancel();
   HWND target = wnd ? wnd : GetFocus();
   // An open popup takes its navigation keys while its owner keeps the focus.
   if (HWND popup = msg == WM_CHAR || msg == WM_SYSCHAR ? 0 : PopupKeyTarget(vk)) target = popup;
@@ -405,6 +409,7 @@ void ControlDestroying(TControl* control) {
   auto& s = In();
   if (s.MouseControl == control) s.MouseControl = nullptr;
   if (s.CaptureControl == control) s.CaptureControl = nullptr;
+  HintControlGone(control);
   if (gControlGone) gControlGone(control);
 }
 
@@ -547,6 +552,7 @@ void TControl::WMContextMenu(TMessage& msg) {
   bool handled = false;
   if (OnContextPopup) OnContextPopup(this, InputToClient(this, pt), handled);
   if (handled) return;
+  if (PopupContextMenu(pt)) return;
   if (fParent) fParent->Perform(WM_CONTEXTMENU, msg.WParam, msg.LParam);
 }
 
@@ -701,6 +707,8 @@ bool TWinControl::DoKeyPress(TMessage& msg) {
 }
 
 bool TWinControl::IsMenuKey(TMessage& msg) {
+  for (TWinControl* c = this; c; c = c->Parent())
+    if (c->PopupMenuShortCut(msg)) return true;
   TWinControl* form = TopWinControl(this);
   if (form && form->IsShortCut(msg)) return true;
   return gAppShortCut && gAppShortCut(msg);
@@ -747,7 +755,14 @@ void TWinControl::CNChar(TMessage& msg) {
 }
 
 void TWinControl::WMKeyDown(TMessage& msg) {
-  if (!DoKeyDown(msg)) VCL_INHERITED(msg);
+  if (DoKeyDown(msg)) return;
+  // The menu key and Shift+F10 ask for the context menu, as from the keyboard.
+  TShiftState shift = KeyDataToShiftState(msg.LParam);
+  if (msg.WParam == VK_APPS || (msg.WParam == VK_F10 && shift == ssShift)) {
+    Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Handle()), PointParam(TPoint{-1, -1}));
+    return;
+  }
+  VCL_INHERITED(msg);
 }
 void TWinControl::WMKeyUp(TMessage& msg) {
   if (!DoKeyUp(msg)) VCL_INHERITED(msg);

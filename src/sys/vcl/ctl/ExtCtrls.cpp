@@ -146,6 +146,39 @@ void TCustomPanel::Paint() {
   c->TextRect(rect, caption, TextFormat({tfExpandTabs, tfSingleLine, kAlign[fAlignment], kVertical[fVerticalAlignment]}));
 }
 
+Integer TCustomPanel::BevelEdgeSize() const { return fBevelKind == bkNone ? 0 : fBevelKind == bkFlat ? 1 : 2; }
+
+void TCustomPanel::WMNCCalcSize(TMessage& msg) {
+  auto* p = reinterpret_cast<NCCALCSIZE_PARAMS*>(msg.LParam);
+  const TPoint origin = p ? TPoint{p->rgrc[0].Left, p->rgrc[0].Top} : TPoint{};
+  VCL_INHERITED(msg);
+  const Integer size = BevelEdgeSize();
+  if (!p || !size) return;
+  TRect& c = p->rgrc[0];
+  fBevelRect = c;
+  fBevelRect.Offset(-origin.X, -origin.Y);
+  // The edge bits line up with the frame-edge flags: left, top, right, bottom.
+  if (fBevelEdges & (1 << beLeft)) c.Left += size;
+  if (fBevelEdges & (1 << beTop)) c.Top += size;
+  if (fBevelEdges & (1 << beRight)) c.Right -= size;
+  if (fBevelEdges & (1 << beBottom)) c.Bottom -= size;
+  c.Right = std::max(c.Left, c.Right);
+  c.Bottom = std::max(c.Top, c.Bottom);
+}
+
+void TCustomPanel::WMNCPaint(TMessage& msg) {
+  VCL_INHERITED(msg);
+  if (!BevelEdgeSize() || !fBevelEdges) return;
+  HDC dc = GetWindowDC(Handle());
+  TRect r = fBevelRect;
+  const UINT sides = fBevelEdges & BF_RECT;
+  if (fBevelKind == bkFlat)
+    DrawEdge(dc, r, BDR_SUNKENOUTER, sides | BF_FLAT);
+  else
+    DrawEdge(dc, r, EDGE_ETCHED, sides | (fBevelKind == bkSoft ? BF_SOFT : 0));
+  ReleaseDC(Handle(), dc);
+}
+
 void TCustomPanel::CMTextChanged(TMessage& msg) {
   VCL_INHERITED(msg);
   Invalidate();
@@ -422,6 +455,7 @@ bool TControlScrollBar::IsScrollBarVisible() const { return fVisible && fRange >
 void TControlScrollBar::SetRange(Integer value) {
   fRange = std::max(0, value);
   SetPosition(fPosition);
+  fControl->UpdateWindowBars();
 }
 
 void TControlScrollBar::SetPosition(Integer value) {
@@ -433,11 +467,13 @@ void TControlScrollBar::SetPosition(Integer value) {
     fControl->ScrollContent(delta, 0);
   else
     fControl->ScrollContent(0, delta);
+  fControl->UpdateWindowBars();
 }
 
 void TControlScrollBar::SetVisible(bool value) {
   fVisible = value;
   fControl->UpdateScrollBars();
+  fControl->UpdateWindowBars();
 }
 
 TScrollingWinControl::TScrollingWinControl(TComponent* owner)
@@ -489,6 +525,68 @@ void TScrollingWinControl::UpdateScrollBars() {
   fUpdatingBars = false;
 }
 
+void TScrollingWinControl::UpdateWindowBars() {
+  if (!HandleAllocated() || fUpdatingWindowBars) return;
+  fUpdatingWindowBars = true;
+  // Showing one bar narrows the client area, which may call for the other: two passes settle.
+  for (int pass = 0; pass < 2; ++pass)
+    for (TControlScrollBar* b : {fHorzScrollBar, fVertScrollBar}) {
+      const Integer bar = b->fKind == sbHorizontal ? SB_HORZ : SB_VERT;
+      const bool show = b->IsScrollBarVisible();
+      ShowScrollBar(Handle(), bar, show);
+      if (!show) continue;
+      SCROLLINFO info;
+      info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+      info.nMax = b->fRange - 1;
+      info.nPage = static_cast<UINT>(b->ControlSize());
+      info.nPos = b->fPosition;
+      SetScrollInfo(Handle(), bar, &info, true);
+    }
+  fUpdatingWindowBars = false;
+}
+
+void TScrollingWinControl::CreateWnd() {
+  inherited::CreateWnd();
+  UpdateWindowBars();
+}
+
+void TScrollingWinControl::WMScroll(TMessage& msg) {
+  TControlScrollBar* b = msg.Msg == WM_HSCROLL ? fHorzScrollBar : fVertScrollBar;
+  const Integer bar = msg.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT;
+  Integer pos = b->fPosition;
+  switch (msg.WParamLo()) {
+    case SB_LINEUP:
+      pos -= b->fIncrement;
+      break;
+    case SB_LINEDOWN:
+      pos += b->fIncrement;
+      break;
+    case SB_PAGEUP:
+      pos -= b->ControlSize();
+      break;
+    case SB_PAGEDOWN:
+      pos += b->ControlSize();
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: {
+      // The full 32-bit track position, not the 16 bits of the message.
+      SCROLLINFO info;
+      info.fMask = SIF_TRACKPOS;
+      pos = GetScrollInfo(Handle(), bar, &info) ? info.nTrackPos : msg.WParamHi();
+      break;
+    }
+    case SB_TOP:
+      pos = 0;
+      break;
+    case SB_BOTTOM:
+      pos = b->fRange;
+      break;
+    default:
+      return;
+  }
+  b->SetPosition(pos);  // clamped to the range
+}
+
 void TScrollingWinControl::ScrollInView(TControl* control) {
   if (!control || !ContainsControl(control)) return;
   TRect r = control->BoundsRect();
@@ -515,6 +613,11 @@ void TScrollingWinControl::AlignControls(TControl* control, TRect& rect) {
 void TScrollingWinControl::SizeChanged() {
   inherited::SizeChanged();
   UpdateScrollBars();
+}
+
+void TScrollingWinControl::RegisterMessages() {
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_HSCROLL, TScrollingWinControl::WMScroll),
+                                          PM_MESSAGE(WM_VSCROLL, TScrollingWinControl::WMScroll)});
 }
 
 TScrollBox::TScrollBox(TComponent* owner) : TScrollingWinControl(owner) {
@@ -554,14 +657,47 @@ void InitializeExtCtrls() {
                                PublishedProperty<TTimer>(u"Interval", &TTimer::Interval, &TTimer::SetInterval),
                                PublishedProperty<TTimer>(u"OnTimer", &TTimer::OnTimer, &TTimer::SetOnTimer)});
   TGroupButton::RegisterMessages();
-  RegisterMessageHandlers(TCustomPanel::StaticClass(), {PM_MESSAGE(CM_TEXTCHANGED, TCustomPanel::CMTextChanged)});
+  TScrollingWinControl::RegisterMessages();
+  RegisterMessageHandlers(TCustomPanel::StaticClass(), {PM_MESSAGE(CM_TEXTCHANGED, TCustomPanel::CMTextChanged),
+                                                        PM_MESSAGE(WM_NCCALCSIZE, TCustomPanel::WMNCCalcSize),
+                                                        PM_MESSAGE(WM_NCPAINT, TCustomPanel::WMNCPaint)});
   for (const TClass* c = ExtClasses(); *c; ++c) {
     RegisterPublishedProperties(*c, {});
     RegisterClass(*c);
   }
   using G = TCustomRadioGroup;
-  RegisterPublishedProperties(G::StaticClass(), {PublishedProperty<G>(u"ItemIndex", &G::ItemIndex, &G::SetItemIndex),
-                                                 PublishedProperty<G>(u"Columns", &G::Columns, &G::SetColumns)});
+  RegisterPublishedProperties(
+      G::StaticClass(),
+      {PublishedProperty<G>(u"ItemIndex", &G::ItemIndex, &G::SetItemIndex),
+       PublishedProperty<G>(u"Columns", &G::Columns, &G::SetColumns),
+       PublishedProperty<G>(u"Items", &G::Items, &G::SetItems),
+       PublishedProperty<G>(u"OnChange", &G::OnChange, [](G* g, const TNotifyEvent& e) { g->OnChange = e; })});
+  using P = TCustomPanel;
+  static const TTypeInfo vertical =
+      MakeEnumTypeInfo(u"TVerticalAlignment", {u"taAlignTop", u"taAlignBottom", u"taVerticalCenter"});
+  static const TTypeInfo cut = MakeEnumTypeInfo(u"TBevelCut", {u"bvNone", u"bvLowered", u"bvRaised", u"bvSpace"});
+  static const TTypeInfo kind = MakeEnumTypeInfo(u"TBevelKind", {u"bkNone", u"bkTile", u"bkSoft", u"bkFlat"});
+  static const TTypeInfo edge = MakeEnumTypeInfo(u"TBevelEdge", {u"beLeft", u"beTop", u"beRight", u"beBottom"});
+  static const TTypeInfo edges = MakeSetTypeInfo(u"TBevelEdges", &edge);
+  // A panel's border is none or single.
+  static const TTypeInfo border = MakeEnumTypeInfo(u"TBorderStyle", {u"bsNone", u"bsSingle"});
+  RegisterPublishedProperties(
+      P::StaticClass(),
+      {PublishedProperty<P>(u"Alignment", AlignmentTypeInfo(), &P::Alignment, &P::SetAlignment),
+       PublishedProperty<P>(u"VerticalAlignment", &vertical, &P::VerticalAlignment, &P::SetVerticalAlignment),
+       PublishedProperty<P>(u"BevelInner", &cut, &P::BevelInner, &P::SetBevelInner),
+       PublishedProperty<P>(u"BevelOuter", &cut, &P::BevelOuter, &P::SetBevelOuter),
+       PublishedProperty<P>(u"BevelWidth", &P::BevelWidth, &P::SetBevelWidth),
+       PublishedProperty<P>(u"BevelKind", &kind, &P::BevelKind, &P::SetBevelKind),
+       PublishedProperty<P>(u"BevelEdges", &edges, &P::BevelEdges, &P::SetBevelEdges),
+       PublishedProperty<P>(u"BorderWidth", &P::BorderWidth, &P::SetBorderWidth),
+       PublishedProperty<P>(u"BorderStyle", &border, &P::BorderStyle, &P::SetBorderStyle),
+       PublishedProperty<P>(u"Ctl3D", &P::Ctl3D, &P::SetCtl3D),
+       PublishedProperty<P>(u"ShowCaption", &P::ShowCaption, &P::SetShowCaption),
+       PublishedProperty<P>(u"FullRepaint", &P::FullRepaint, &P::SetFullRepaint),
+       PublishedProperty<P>(u"Locked", &P::Locked, &P::SetLocked),
+       PublishedProperty<P>(u"ParentBackground", &P::ParentBackground, &P::SetParentBackground),
+       PublishedProperty<P>(u"Padding", &P::Padding, &P::SetPadding)});
   RegisterComponentClass<TPanel>();
   RegisterComponentClass<TBevel>();
   RegisterComponentClass<TImage>();

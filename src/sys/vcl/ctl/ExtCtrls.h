@@ -78,9 +78,14 @@ class TCustomPanel : public TCustomControl {
   void CreateParams(TCreateParams& params) override;
   void Paint() override;
   void CMTextChanged(TMessage& msg);
+  // The BevelKind edges sit in the frame, between the border and the client area.
+  void WMNCCalcSize(TMessage& msg);
+  void WMNCPaint(TMessage& msg);
+  Integer BevelEdgeSize() const;
 
  private:
   friend void InitializeExtCtrls();
+  TRect fBevelRect;  // window coordinates, as the last WM_NCCALCSIZE left them
   TAlignment fAlignment = taCenter;
   TVerticalAlignment fVerticalAlignment = taVerticalCenter;
   TBevelKind fBevelKind = bkNone;
@@ -260,10 +265,16 @@ class TScrollingWinControl : public TWinControl {
   void ScrollInView(TControl* control);
   // With AutoScroll the ranges follow the children's extent.
   void UpdateScrollBars();
+  static void RegisterMessages();
 
  protected:
   friend class TControlScrollBar;
   void ScrollContent(Integer dx, Integer dy);
+  // Shows the window's bars that the ranges call for and tells them range, page and position.
+  void UpdateWindowBars();
+  void CreateWnd() override;
+  // WM_HSCROLL/WM_VSCROLL from the window's bars move the content.
+  void WMScroll(TMessage& msg);
   void AlignControls(TControl* control, TRect& rect) override;
   void SizeChanged() override;
 
@@ -272,6 +283,7 @@ class TScrollingWinControl : public TWinControl {
   TControlScrollBar* fVertScrollBar;
   bool fAutoScroll = true;
   bool fUpdatingBars = false;
+  bool fUpdatingWindowBars = false;
 };
 
 class TScrollBox : public TScrollingWinControl {

@@ -8,6 +8,7 @@
 #include "sys/system/PropInfo.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
+#include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/win/WinState.h"
 
 PM_CLASS_IMPL(TMonitor)
@@ -420,7 +421,7 @@ TModalResult TCustomForm::ShowModalHere() {
     if (gModalDriver) gModalDriver(this);
     bool headless = GuiBackend().Name() == u"headless";
     for (;;) {
-      if (gApplication && gApplication->Terminated()) {
+      if ((gApplication && gApplication->Terminated()) || GuiBackend().Lost()) {
         fModalResult = mrCancel;
         break;
       }
@@ -526,6 +527,7 @@ bool TCustomForm::IsShortCut(TMessage& msg) {
   bool handled = false;
   if (OnShortCut) OnShortCut(msg, handled);
   if (handled) return true;
+  if (fMenu && fMenu->IsShortCut(msg)) return true;
   for (Integer i = 0; i < ComponentCount(); ++i)
     if (auto* list = dynamic_cast<TCustomActionList*>(Components(i)); list && list->IsShortCut(msg)) return true;
   return false;
@@ -565,9 +567,24 @@ void TCustomForm::OfferAction(TMessage& msg, bool execute) {
 void TCustomForm::CMActionExecute(TMessage& msg) { OfferAction(msg, true); }
 void TCustomForm::CMActionUpdate(TMessage& msg) { OfferAction(msg, false); }
 
+void TCustomForm::SetMenu(TMainMenu* value) {
+  if (value == fMenu) return;
+  if (fMenu) fMenu->RemoveFreeNotification(this);
+  fMenu = value;
+  if (value) value->FreeNotification(this);
+}
+
+void TCustomForm::Notification(TComponent* component, TOperation operation) {
+  inherited::Notification(component, operation);
+  if (operation == opRemove && component == static_cast<TComponent*>(fMenu)) fMenu = nullptr;
+}
+
 void TCustomForm::UpdateActions() {
   if (!Visible()) return;
   InitiateAction();
+  if (fMenu)
+    for (Integer i = 0; i < fMenu->Items()->Count(); ++i)
+      if (fMenu->Items()->Items(i)->Visible()) fMenu->Items()->Items(i)->InitiateAction();
   InitiateClients(this);
   for (Integer i = 0; i < ComponentCount(); ++i)
     if (auto* list = dynamic_cast<TCustomActionList*>(Components(i)))

@@ -9,6 +9,7 @@
 
 #include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Controls.h"
+#include "sys/vcl/ctl/Hints.h"
 #include "sys/vcl/ctl/Input.h"
 
 using TModalResult = Integer;
@@ -117,6 +118,8 @@ class TCustomForm : public TWinControl {
   TRect GetClientRect() override;
   TPoint ClientOrigin() override;
   bool IsShortCut(TMessage& msg) override;
+  class TMainMenu* Menu() const { return fMenu; }
+  void SetMenu(class TMainMenu* value);
   // The idle update: the form, its visible controls and the actions of its action lists.
   virtual void UpdateActions();
 
@@ -146,6 +149,7 @@ class TCustomForm : public TWinControl {
 
   void CMDialogKey(TMessage& msg);
   void OfferAction(TMessage& msg, bool execute);
+  void Notification(TComponent* component, TOperation operation) override;
   void CMActionExecute(TMessage& msg);
   void CMActionUpdate(TMessage& msg);
   void CMActivate(TMessage& msg);
@@ -164,6 +168,7 @@ class TCustomForm : public TWinControl {
   friend class TFormHelper;  // opens the popup children to the dialog services
   friend void FormControlGone(TControl* control);
   TModalResult fModalResult = mrNone;
+  class TMainMenu* fMenu = nullptr;
   TFormState fFormState = 0;
   bool fActive = false;
   TFormBorderStyle fBorderStyle = bsSizeable;
@@ -290,6 +295,12 @@ class TApplication : public TComponent {
   bool DispatchAction(UINT msg, TBasicAction* action);
   // Hints of action clients add the shortcut text.
   bool HintShortCuts = true;
+  bool ShowHint = true;
+  Cardinal HintPause = 500, HintShortPause = 50, HintHidePause = 2500;
+  void CancelHint() { ::CancelHint(); }
+  // The long part of the hint under the mouse.
+  String Hint;
+  TShowHintEvent OnShowHint;
   bool IsShortCut(TMessage& msg);
   Integer ModalLevel() const { return fModalLevel; }
   void ModalStarted();

@@ -7,6 +7,7 @@
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/DrawText.h"
 #include "sys/vcl/gfx/ImgList.h"
+#include "sys/vcl/ctl/Menus.h"
 
 PM_CLASS_IMPL(TButtonControl)
 PM_CLASS_IMPL(TCustomButton)
@@ -108,9 +109,14 @@ void TCustomButton::CNNotify(TMessage& msg) {
   VCL_INHERITED(msg);
 }
 
-// The drop-down menu opens here once menus exist; the event runs either way.
+// The event runs first, then a drop-down popup menu opens under the button's left edge.
 void TCustomButton::DoDropDownClick() {
   if (OnDropDownClick) OnDropDownClick(this);
+  auto* menu = dynamic_cast<TPopupMenu*>(fDropDownMenu);
+  if (!menu) return;
+  menu->PopupComponent = this;
+  const TPoint at = ClientToScreen(TPoint{0, Height()});
+  menu->Popup(at.X, at.Y);
 }
 
 Cardinal TCustomButton::NativeStyle(bool isDefault) const {
@@ -225,10 +231,87 @@ void TCustomButton::BCMGetImageList(TMessage& msg) {
   msg.Result = 1;
 }
 
+void TCustomButton::SetImages(TCustomImageList* value) {
+  if (fImages == value) return;
+  if (fImages) fImages->RemoveFreeNotification(this);
+  fImages = value;
+  if (fImages) fImages->FreeNotification(this);
+  Invalidate();
+}
+
+void TCustomButton::SetDropDownMenu(TComponent* value) {
+  if (fDropDownMenu == value) return;
+  if (fDropDownMenu) fDropDownMenu->RemoveFreeNotification(this);
+  fDropDownMenu = value;
+  if (fDropDownMenu) fDropDownMenu->FreeNotification(this);
+}
+
+void TCustomButton::SetIndex(Integer& field, Integer value) {
+  if (field == value) return;
+  field = value;
+  Invalidate();
+}
+
+void TCustomButton::SetHot(TMessage& msg, bool hot) {
+  if (msg.LParam == reinterpret_cast<LPARAM>(this) && fHot != hot) {
+    fHot = hot;
+    if (fHotImageIndex >= 0) Invalidate();
+  }
+}
+
+void TCustomButton::CMMouseEnter(TMessage& msg) {
+  SetHot(msg, true);
+  VCL_INHERITED(msg);
+}
+
+void TCustomButton::CMMouseLeave(TMessage& msg) {
+  SetHot(msg, false);
+  VCL_INHERITED(msg);
+}
+
+Integer TCustomButton::ShownImageIndex(bool pushed) {
+  auto pick = [this](Integer index) { return index >= 0 ? index : fImageIndex; };
+  if (!Enabled()) return pick(fDisabledImageIndex);
+  if (pushed) return pick(fPressedImageIndex);
+  if (fHot) return pick(fHotImageIndex);
+  if (Focused()) return pick(fSelectedImageIndex);
+  return fImageIndex;
+}
+
 void TCustomButton::PaintWindow(HDC dc) {
   PaintOnDc(this, dc, [this](TCanvas* canvas) {
     const bool pushed = HandleAllocated() && (SendMessage(Handle(), BM_GETSTATE, 0, 0) & BST_PUSHED);
     TRect rc = DrawButtonFace(canvas, GetClientRect(), 1, pushed, fActive);
+    const Integer index = fImages ? ShownImageIndex(pushed) : -1;
+    if (index >= 0 && index < fImages->Count()) {
+      // The image sits inside its margins on its side; the caption takes what is left.
+      const TImageMargins* m = fImageMargins;
+      const TRect room{rc.Left + m->Left(), rc.Top + m->Top(), rc.Right - m->Right(), rc.Bottom - m->Bottom()};
+      const Integer w = fImages->Width(), h = fImages->Height();
+      Integer x = (room.Left + room.Right - w) / 2, y = (room.Top + room.Bottom - h) / 2;
+      switch (fImageAlignment) {
+        case iaLeft:
+          x = room.Left;
+          rc.Left = x + w + m->Right();
+          break;
+        case iaRight:
+          x = room.Right - w;
+          rc.Right = x - m->Left();
+          break;
+        case iaTop:
+          y = room.Top;
+          rc.Top = y + h + m->Bottom();
+          break;
+        case iaBottom:
+          y = room.Bottom - h;
+          rc.Bottom = y - m->Top();
+          break;
+        case iaCenter:
+          break;
+      }
+      // A disabled button without an image of its own greys the normal one.
+      fImages->Draw(canvas, x, y, index, Enabled() || fDisabledImageIndex >= 0);
+    }
     TTextFormat f = TextFormat({tfCenter, tfVerticalCenter});
     f |= WordWrap() ? TextFormat({tfWordBreak}) : TextFormat({tfSingleLine});
     DrawCaption(canvas, rc, Caption(), f);
@@ -252,7 +335,9 @@ void TCustomButton::RegisterMessages() {
                                           PM_MESSAGE(BCM_GETNOTE, TCustomButton::BCMGetNote),
                                           PM_MESSAGE(BCM_GETSPLITINFO, TCustomButton::BCMGetSplitInfo),
                                           PM_MESSAGE(BCM_GETIMAGELIST, TCustomButton::BCMGetImageList),
-                                          PM_MESSAGE(CN_NOTIFY, TCustomButton::CNNotify)});
+                                          PM_MESSAGE(CN_NOTIFY, TCustomButton::CNNotify),
+                                          PM_MESSAGE(CM_MOUSEENTER, TCustomButton::CMMouseEnter),
+                                          PM_MESSAGE(CM_MOUSELEAVE, TCustomButton::CMMouseLeave)});
 }
 
 // --- Check boxes and radio buttons ---
@@ -785,6 +870,40 @@ void TCustomEdit::CMTextChanged(TMessage& msg) {
   if (!HandleAllocated() || (GetWindowLong(Handle(), GWL_STYLE) & ES_MULTILINE)) Change();
 }
 
+void TCustomEdit::EMCharFromPos(TMessage& msg) {
+  TNativeState n;
+  if (!GetNativeState(Handle(), &n)) return VCL_INHERITED(msg);
+  const Integer x = static_cast<int16_t>(msg.LParamLo()), y = static_cast<int16_t>(msg.LParamHi());
+  const LOGFONTW font = Font()->LogFont();
+  // The hard line under y in a multi-line edit, else the only one.
+  Integer start = 0, end = static_cast<Integer>(n.Text.size()), line = 0;
+  if (n.Style & ES_MULTILINE) {
+    const Integer height = std::max(1, TextMeasurer()->Metrics(font).Height);
+    const Integer wanted = std::max(0, (y - 2) / height);
+    for (end = 0; end < static_cast<Integer>(n.Text.size()); ++end) {
+      if (n.Text[end] != u'\r' && n.Text[end] != u'\n') continue;
+      if (line == wanted) break;
+      if (n.Text[end] == u'\r' && end + 1 < static_cast<Integer>(n.Text.size()) && n.Text[end + 1] == u'\n') ++end;
+      start = end + 1;
+      ++line;
+    }
+  }
+  const Integer count = end - start;
+  const String shown = n.PasswordChar ? String(static_cast<size_t>(count), n.PasswordChar)
+                                      : n.Text.substr(static_cast<size_t>(start), static_cast<size_t>(count));
+  TRect rc = GetClientRect();
+  rc.Left += 2 + n.LeftMargin;
+  rc.Right -= 2 + n.RightMargin;
+  auto widthOf = [&](Integer chars) { return TextMeasurer()->TextWidth(font, StringView(shown).substr(0, chars)); };
+  Integer left = rc.Left;
+  if (fAlignment == taRightJustify) left = rc.Right - widthOf(count);
+  if (fAlignment == taCenter) left = (rc.Left + rc.Right - widthOf(count)) / 2;
+  // The boundary nearest x: past a character's middle counts as after it.
+  Integer index = 0;
+  while (index < count && x - left > (widthOf(index) + widthOf(index + 1)) / 2) ++index;
+  msg.Result = MakeLParam(start + index, line);
+}
+
 void TCustomEdit::PaintWindow(HDC dc) {
   PaintOnDc(this, dc, [this](TCanvas* canvas) {
     TRect rc = GetClientRect();
@@ -808,7 +927,8 @@ void TCustomEdit::PaintWindow(HDC dc) {
 void TCustomEdit::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TCustomEdit::CNCommand),
                                           PM_MESSAGE(CM_ENTER, TCustomEdit::CMEnter),
-                                          PM_MESSAGE(CM_TEXTCHANGED, TCustomEdit::CMTextChanged)});
+                                          PM_MESSAGE(CM_TEXTCHANGED, TCustomEdit::CMTextChanged),
+                                          PM_MESSAGE(EM_CHARFROMPOS, TCustomEdit::EMCharFromPos)});
 }
 
 // --- Memos ---
@@ -958,6 +1078,11 @@ void TCustomMemo::RegisterMessages() {
 
 // --- The unit ---
 
+const TTypeInfo* AlignmentTypeInfo() {
+  static const TTypeInfo t = MakeEnumTypeInfo(u"TAlignment", {u"taLeftJustify", u"taRightJustify", u"taCenter"});
+  return &t;
+}
+
 namespace {
 const TTypeInfo* CheckBoxStateTypeInfo() {
   static const TTypeInfo t = MakeEnumTypeInfo(u"TCheckBoxState", {u"cbUnchecked", u"cbChecked", u"cbGrayed"});
@@ -1000,6 +1125,20 @@ void InitializeStdCtrls() {
                          PublishedProperty<C>(u"State", CheckBoxStateTypeInfo(), &C::State, &C::SetState)});
   using R = TRadioButton;
   RegisterPublishedProperties(R::StaticClass(), {PublishedProperty<R>(u"Checked", &R::Checked, &R::SetChecked)});
+  using L = TCustomLabel;
+  static const TTypeInfo layout = MakeEnumTypeInfo(u"TTextLayout", {u"tlTop", u"tlCenter", u"tlBottom"});
+  static const TTypeInfo ellipsis =
+      MakeEnumTypeInfo(u"TEllipsisPosition", {u"epNone", u"epPathEllipsis", u"epEndEllipsis", u"epWordEllipsis"});
+  RegisterPublishedProperties(
+      L::StaticClass(),
+      {PublishedProperty<L>(u"AutoSize", &L::AutoSize, &L::SetAutoSize),
+       PublishedProperty<L>(u"Alignment", AlignmentTypeInfo(), &L::Alignment, &L::SetAlignment),
+       PublishedProperty<L>(u"Layout", &layout, &L::Layout, &L::SetLayout),
+       PublishedProperty<L>(u"ShowAccelChar", &L::ShowAccelChar, &L::SetShowAccelChar),
+       PublishedProperty<L>(u"WordWrap", &L::WordWrap, &L::SetWordWrap),
+       PublishedProperty<L>(u"Transparent", &L::Transparent, &L::SetTransparent),
+       PublishedProperty<L>(u"EllipsisPosition", &ellipsis, &L::EllipsisPosition, &L::SetEllipsisPosition),
+       PublishedProperty<L>(u"FocusControl", &L::FocusControl, &L::SetFocusControl)});
   using E = TCustomEdit;
   RegisterPublishedProperties(E::StaticClass(), {PublishedProperty<E>(u"MaxLength", &E::MaxLength, &E::SetMaxLength),
                                                  PublishedProperty<E>(u"ReadOnly", &E::ReadOnly, &E::SetReadOnly)});

@@ -76,21 +76,24 @@ class TCustomButton : public TButtonControl {
   TButtonStyle Style() const { return fStyle; }
   void SetStyle(TButtonStyle value);
   TCustomImageList* Images() const { return fImages; }
-  void SetImages(TCustomImageList* value) { fImages = value; }
+  void SetImages(TCustomImageList* value);
   Integer ImageIndex() const { return fImageIndex; }
-  void SetImageIndex(Integer value) { fImageIndex = value; }
+  void SetImageIndex(Integer value) { SetIndex(fImageIndex, value); }
   Integer PressedImageIndex() const { return fPressedImageIndex; }
-  void SetPressedImageIndex(Integer value) { fPressedImageIndex = value; }
+  void SetPressedImageIndex(Integer value) { SetIndex(fPressedImageIndex, value); }
   Integer HotImageIndex() const { return fHotImageIndex; }
-  void SetHotImageIndex(Integer value) { fHotImageIndex = value; }
+  void SetHotImageIndex(Integer value) { SetIndex(fHotImageIndex, value); }
   Integer DisabledImageIndex() const { return fDisabledImageIndex; }
-  void SetDisabledImageIndex(Integer value) { fDisabledImageIndex = value; }
+  void SetDisabledImageIndex(Integer value) { SetIndex(fDisabledImageIndex, value); }
   Integer SelectedImageIndex() const { return fSelectedImageIndex; }
-  void SetSelectedImageIndex(Integer value) { fSelectedImageIndex = value; }
+  void SetSelectedImageIndex(Integer value) { SetIndex(fSelectedImageIndex, value); }
   Integer StylusHotImageIndex() const { return fStylusHotImageIndex; }
   void SetStylusHotImageIndex(Integer value) { fStylusHotImageIndex = value; }
   TImageAlignment ImageAlignment() const { return fImageAlignment; }
-  void SetImageAlignment(TImageAlignment value) { fImageAlignment = value; }
+  void SetImageAlignment(TImageAlignment value) {
+    fImageAlignment = value;
+    Invalidate();
+  }
   TImageMargins* ImageMargins() const { return fImageMargins; }
   void SetImageMargins(TImageMargins* value) { fImageMargins->Assign(value); }
   bool ElevationRequired() const { return fElevationRequired; }
@@ -100,7 +103,8 @@ class TCustomButton : public TButtonControl {
   const String& CommandLinkHint() const { return fCommandLinkHint; }
   void SetCommandLinkHint(const String& value) { fCommandLinkHint = value; }
   TComponent* DropDownMenu() const { return fDropDownMenu; }
-  void SetDropDownMenu(TComponent* value) { fDropDownMenu = value; }
+  // A popup menu here opens when the split part is clicked.
+  void SetDropDownMenu(TComponent* value);
   // The button that takes Enter now: the focused button, else the default one.
   bool Active() const { return fActive; }
 
@@ -120,6 +124,10 @@ class TCustomButton : public TButtonControl {
   void BCMGetImageList(TMessage& msg);
   void CNNotify(TMessage& msg);
   virtual void DoDropDownClick();
+  void CMMouseEnter(TMessage& msg);
+  void CMMouseLeave(TMessage& msg);
+  // The image for the state: disabled, pressed, hot, focused, else ImageIndex.
+  Integer ShownImageIndex(bool pushed);
   // Draws the flat face on the paint DC, then the native class has the message.
   void PaintWindow(HDC dc) override;
   void Notification(TComponent* component, TOperation operation) override;
@@ -138,6 +146,9 @@ class TCustomButton : public TButtonControl {
   bool fElevationRequired = false;
   String fCommandLinkHint;
   TComponent* fDropDownMenu = nullptr;
+  bool fHot = false;
+  void SetIndex(Integer& field, Integer value);
+  void SetHot(TMessage& msg, bool hot);
 };
 
 class TButton : public TCustomButton {
@@ -229,6 +240,10 @@ class TGroupBox : public TCustomGroupBox {
 };
 
 // --- Labels ---
+
+struct TTypeInfo;
+// The published type of TAlignment properties (labels, panels, check boxes).
+const TTypeInfo* AlignmentTypeInfo();
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 enum TEllipsisPosition { epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis };
@@ -345,6 +360,8 @@ class TCustomEdit : public TWinControl {
   void CNCommand(TMessage& msg);
   void CMEnter(TMessage& msg);
   void CMTextChanged(TMessage& msg);
+  // The character nearest a client point, measured as PaintWindow lays the text out.
+  void EMCharFromPos(TMessage& msg);
   // Draws the flat face on the paint DC, then the native class has the message.
   void PaintWindow(HDC dc) override;
   bool fCreating = false;  // CreateWnd restores the text: no OnChange

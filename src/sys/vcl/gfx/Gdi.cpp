@@ -255,14 +255,23 @@ struct TDeviceContext {
   }
   void FillDevice(const TRect& r, const BrushData& b, Integer rop) {
     if (b.Style == BS_NULL) return;
-    TRect area = IntersectRect(r, Bounds());
     if (b.Style == BS_SOLID && rop == R2_COPYPEN) {
       // A plain fill: whole spans per rectangle of the clip, same pixels as Plot writes.
+      const TPixelCache& pc = Pixels();
       uint32_t px = 0xFF000000u | (ToPixel(b.Color) & 0xFFFFFF);
       auto span = [&](const TRect& part) {
-        for (Integer y = part.Top; y < part.Bottom; ++y) std::fill_n(At(part.Left, y), part.Width(), px);
+        uint8_t* row = pc.Data + part.Top * pc.Stride + part.Left * Integer(sizeof(uint32_t));
+        Integer w = part.Width();
+        if (w == 1) {  // vertical pen lines: no vector set-up per pixel
+          for (Integer y = part.Top; y < part.Bottom; ++y, row += pc.Stride) *reinterpret_cast<uint32_t*>(row) = px;
+          return;
+        }
+        for (Integer y = part.Top; y < part.Bottom; ++y, row += pc.Stride)
+          std::fill_n(reinterpret_cast<uint32_t*>(row), w, px);
       };
-      if (!S.Clip) return area.IsEmpty() ? void() : span(area);
+      TRect area = IntersectRect(r, TRect{0, 0, pc.W, pc.H});
+      if (S.Clip && pc.ClipIsBox) area = IntersectRect(area, pc.Box);
+      if (!S.Clip || pc.ClipIsBox) return area.IsEmpty() ? void() : span(area);
       for (Integer i = 0, n = cairo_region_num_rectangles(S.Clip.get()); i < n; ++i) {
         cairo_rectangle_int_t c;
         cairo_region_get_rectangle(S.Clip.get(), i, &c);
@@ -271,6 +280,7 @@ struct TDeviceContext {
       }
       return;
     }
+    TRect area = IntersectRect(r, Bounds());
     for (Integer y = area.Top; y < area.Bottom; ++y)
       for (Integer x = area.Left; x < area.Right; ++x) {
         COLORREF c;

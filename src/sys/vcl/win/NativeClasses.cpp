@@ -145,6 +145,26 @@ void LineAround(const TNativeState& n, Integer pos, Integer& start, Integer& end
   while (end < TextLength(n) && n.Text[end] != u'\r' && n.Text[end] != u'\n') ++end;
 }
 
+bool IsBlank(Char c) { return c == u' ' || c == u'\t'; }
+bool IsBreak(Char c) { return c == u'\r' || c == u'\n'; }
+
+// Ctrl+Right: past the word and the blanks after it; a line break is a stop of its own.
+Integer NextWordStart(const TNativeState& n, Integer pos) {
+  const Integer len = TextLength(n);
+  if (pos < len && IsBreak(n.Text[pos])) return pos + (n.Text[pos] == u'\r' && pos + 1 < len ? 2 : 1);
+  while (pos < len && !IsBlank(n.Text[pos]) && !IsBreak(n.Text[pos])) ++pos;
+  while (pos < len && IsBlank(n.Text[pos])) ++pos;
+  return pos;
+}
+
+// Ctrl+Left: back over blanks, then to the start of the word before them.
+Integer PreviousWordStart(const TNativeState& n, Integer pos) {
+  if (pos > 0 && n.Text[pos - 1] == u'\n') return pos - (pos > 1 && n.Text[pos - 2] == u'\r' ? 2 : 1);
+  while (pos > 0 && IsBlank(n.Text[pos - 1])) --pos;
+  while (pos > 0 && !IsBlank(n.Text[pos - 1]) && !IsBreak(n.Text[pos - 1])) --pos;
+  return pos;
+}
+
 Integer LineStarts(const TNativeState& n, std::vector<Integer>* starts) {
   Integer count = 1;
   if (starts) starts->assign(1, 0);
@@ -281,6 +301,10 @@ class TEdit {
           return move(0);
         case VK_END:
           return move(TextLength(n));
+        case VK_LEFT:
+          return move(PreviousWordStart(n, caret));
+        case VK_RIGHT:
+          return move(NextWordStart(n, caret));
         default:
           break;
       }
@@ -339,6 +363,21 @@ class TEdit {
     }
   }
   void Refuse() { MessageBeep(0); }
+  // Moves the caret to pos, the anchor staying when extending.
+  void Place(Integer pos, bool extend) {
+    SetSel(n, extend ? AnchorOf(n) : pos, pos);
+    n.UndoTyping = false;
+    fMoved = true;
+  }
+  // Selects the word holding pos (a double click).
+  void SelectWord(Integer pos) {
+    Integer start = pos, end = pos;
+    while (start > 0 && !IsBlank(n.Text[start - 1]) && !IsBreak(n.Text[start - 1])) --start;
+    while (end < TextLength(n) && !IsBlank(n.Text[end]) && !IsBreak(n.Text[end])) ++end;
+    SetSel(n, start, end);
+    n.UndoTyping = false;
+    fMoved = true;
+  }
 
   TNativeState n;
   bool fChanged = false;
@@ -351,7 +390,34 @@ class TEdit {
   bool fMaxText = false;
 };
 
+// A click places the caret at the character under it (Shift extends), a drag with the button
+// held extends, a double click selects the word. Where the characters lie is asked with
+// EM_CHARFROMPOS, which the control class above answers from the font it draws with.
+LRESULT EditMouse(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONUP) {
+    if (GetCapture() == wnd) ReleaseCapture();
+    return 0;
+  }
+  // The capture taken on the button going down marks the drag.
+  if (msg == WM_MOUSEMOVE && GetCapture() != wnd)
+    return DefWindowProc(wnd, msg, wParam, lParam);
+  // Taking the focus may select everything first; the click decides afterwards.
+  if (msg != WM_MOUSEMOVE && GetFocus() != wnd) SetFocus(wnd);
+  const auto pos = static_cast<Integer>(SendMessage(wnd, EM_CHARFROMPOS, 0, lParam) & 0xFFFF);
+  TEdit e(wnd);
+  if (!e.Valid()) return 0;
+  if (msg == WM_LBUTTONDBLCLK)
+    e.SelectWord(pos);
+  else
+    e.Place(pos, msg == WM_MOUSEMOVE || (wParam & MK_SHIFT));
+  e.Finish();
+  if (msg == WM_LBUTTONDOWN) SetCapture(wnd);
+  return 0;
+}
+
 LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_MOUSEMOVE || msg == WM_LBUTTONUP)
+    return EditMouse(wnd, msg, wParam, lParam);
   TEdit e(wnd);
   if (!e.Valid()) return 0;
   TNativeState& n = e.n;
@@ -471,9 +537,11 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE:
       return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
              (e.MultiLine() ? DLGC_WANTALLKEYS | DLGC_WANTTAB : 0);
-    case WM_LBUTTONDOWN:
-      if (GetFocus() != wnd) SetFocus(wnd);
-      return 0;
+    case EM_CHARFROMPOS: {
+      // Bare, with no control class to know the font: an average width of 8 on one line.
+      const auto x = static_cast<int16_t>(lParam & 0xFFFF);
+      return std::clamp((x - 2 - n.LeftMargin + 4) / 8, 0, TextLength(n));
+    }
     default:
       return DefWindowProc(wnd, msg, wParam, lParam);
   }

@@ -1,5 +1,6 @@
 // The window records, window classes and native procedures.
 #include <algorithm>
+#include <array>
 
 #include "sys/os/OsServices.h"
 #include "sys/system/Exceptions.h"
@@ -12,10 +13,26 @@
 
 namespace pm_win {
 
+namespace {
+// A paint pass looks each window's siblings up, hundreds per pass: a direct-mapped cache in
+// front of the table. Handles count up, so neighbours take different slots; guarded by
+// State().Lock like the table.
+struct TFindSlot {
+  HWND Wnd = 0;
+  TWndRec* Rec = nullptr;
+};
+std::array<TFindSlot, 1024> gFindCache;
+TFindSlot& FindSlot(HWND wnd) { return gFindCache[wnd % gFindCache.size()]; }
+}  // namespace
+
 TWndRec* Find(HWND wnd) {
+  TFindSlot& slot = FindSlot(wnd);
+  if (wnd && slot.Wnd == wnd) return slot.Rec;
   auto& s = State();
   auto it = s.Windows.find(wnd);
-  return it == s.Windows.end() ? nullptr : it->second.get();
+  if (it == s.Windows.end()) return nullptr;
+  slot = {wnd, it->second.get()};
+  return slot.Rec;
 }
 
 std::vector<HWND>* SiblingList(TWndRec* rec) {
@@ -218,6 +235,7 @@ bool DestroyWindow(HWND wnd) {
     for (HWND h : tree) {
       KillWindowTimersLocked(h);
       s.Dirty.erase(h);
+      if (FindSlot(h).Wnd == h) FindSlot(h) = {};
       s.Windows.erase(h);
     }
   }

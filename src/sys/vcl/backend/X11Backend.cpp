@@ -1,0 +1,888 @@
+#include "sys/vcl/backend/X11Backend.h"
+
+// The framework's headers first: Xlib's macros (KeyPress, None) come after them.
+#include "sys/system/Exceptions.h"
+#include "sys/system/Strings.h"
+#include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/win/Messages.h"
+#include "sys/vcl/win/WinApi.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+bool X11IsModalForm(HWND wnd);
+HWND X11TopLevelOf(HWND wnd);
+
+namespace {
+
+// Protocol errors of our connection (a requestor window gone, a race with the window
+// manager) are expected and ignored; other connections' errors go to the handler before us.
+XErrorHandler gPreviousErrorHandler = nullptr;
+std::atomic<Display*> gOwnDisplay{nullptr};
+int IgnoreOwnErrors(Display* dpy, XErrorEvent* e) {
+  if (dpy == gOwnDisplay.load()) return 0;
+  return gPreviousErrorHandler ? gPreviousErrorHandler(dpy, e) : 0;
+}
+
+// When the connection breaks Xlib would end the process (the host's): for our connection
+// the backend is marked lost instead; other connections keep the handler before us.
+XIOErrorHandler gPreviousIoHandler = nullptr;
+int KeepProcessOnIoError(Display* dpy) {
+  if (dpy == gOwnDisplay.load()) return 0;
+  return gPreviousIoHandler ? gPreviousIoHandler(dpy) : 0;
+}
+void MarkLost(Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true); }
+
+void InstallHandlers(Display* dpy) {
+  gOwnDisplay.store(dpy);
+  XErrorHandler prev = XSetErrorHandler(&IgnoreOwnErrors);
+  if (prev != &IgnoreOwnErrors) gPreviousErrorHandler = prev;
+  XIOErrorHandler prevIo = XSetIOErrorHandler(&KeepProcessOnIoError);
+  if (prevIo != &KeepProcessOnIoError) gPreviousIoHandler = prevIo;
+}
+
+// Gives the handlers back when they are still ours.
+void RemoveHandlers() {
+  gOwnDisplay.store(nullptr);
+  XErrorHandler mine = XSetErrorHandler(gPreviousErrorHandler);
+  if (mine != &IgnoreOwnErrors) XSetErrorHandler(mine);
+  XIOErrorHandler mineIo = XSetIOErrorHandler(gPreviousIoHandler);
+  if (mineIo != &KeepProcessOnIoError) XSetIOErrorHandler(mineIo);
+}
+
+struct TKeyMap {
+  KeySym Sym;
+  Word Vk;
+};
+constexpr TKeyMap kKeys[] = {
+    {XK_BackSpace, VK_BACK},    {XK_Tab, VK_TAB},         {XK_ISO_Left_Tab, VK_TAB},   {XK_Return, VK_RETURN},
+    {XK_KP_Enter, VK_RETURN},   {XK_Escape, VK_ESCAPE},   {XK_space, VK_SPACE},        {XK_Delete, VK_DELETE},
+    {XK_KP_Delete, VK_DELETE},  {XK_Insert, VK_INSERT},   {XK_KP_Insert, VK_INSERT},   {XK_Home, VK_HOME},
+    {XK_KP_Home, VK_HOME},      {XK_End, VK_END},         {XK_KP_End, VK_END},         {XK_Prior, VK_PRIOR},
+    {XK_KP_Prior, VK_PRIOR},    {XK_Next, VK_NEXT},       {XK_KP_Next, VK_NEXT},       {XK_Left, VK_LEFT},
+    {XK_KP_Left, VK_LEFT},      {XK_Right, VK_RIGHT},     {XK_KP_Right, VK_RIGHT},     {XK_Up, VK_UP},
+    {XK_KP_Up, VK_UP},          {XK_Down, VK_DOWN},       {XK_KP_Down, VK_DOWN},       {XK_Shift_L, VK_SHIFT},
+    {XK_Shift_R, VK_SHIFT},     {XK_Control_L, VK_CONTROL}, {XK_Control_R, VK_CONTROL}, {XK_Alt_L, VK_MENU},
+    {XK_Alt_R, VK_MENU},        {XK_Meta_L, VK_MENU},     {XK_Meta_R, VK_MENU},        {XK_ISO_Level3_Shift, VK_MENU},
+    {XK_Caps_Lock, VK_CAPITAL}, {XK_Num_Lock, VK_NUMLOCK}, {XK_Scroll_Lock, VK_SCROLL}, {XK_Pause, VK_PAUSE},
+    {XK_Print, VK_SNAPSHOT},    {XK_Super_L, VK_LWIN},    {XK_Super_R, VK_RWIN},       {XK_Menu, VK_APPS},
+    {XK_Help, VK_HELP},         {XK_KP_Multiply, VK_MULTIPLY}, {XK_KP_Add, VK_ADD},    {XK_KP_Separator, VK_SEPARATOR},
+    {XK_KP_Subtract, VK_SUBTRACT}, {XK_KP_Decimal, VK_DECIMAL}, {XK_KP_Divide, VK_DIVIDE}, {XK_KP_Begin, VK_CLEAR},
+    {XK_semicolon, 0xBA},       {XK_colon, 0xBA},         {XK_equal, 0xBB},            {XK_plus, 0xBB},
+    {XK_comma, 0xBC},           {XK_less, 0xBC},          {XK_minus, 0xBD},            {XK_underscore, 0xBD},
+    {XK_period, 0xBE},          {XK_greater, 0xBE},       {XK_slash, 0xBF},            {XK_question, 0xBF},
+    {XK_grave, 0xC0},           {XK_asciitilde, 0xC0},    {XK_bracketleft, 0xDB},      {XK_braceleft, 0xDB},
+    {XK_backslash, 0xDC},       {XK_bar, 0xDC},           {XK_bracketright, 0xDD},     {XK_braceright, 0xDD},
+    {XK_apostrophe, 0xDE},      {XK_quotedbl, 0xDE},
+};
+
+}  // namespace
+
+// The virtual key of a key symbol (0: none).
+Word X11KeySymToVk(unsigned long sym) {
+  if (sym >= XK_a && sym <= XK_z) return static_cast<Word>(sym - XK_a + 'A');
+  if (sym >= XK_A && sym <= XK_Z) return static_cast<Word>(sym);
+  if (sym >= XK_0 && sym <= XK_9) return static_cast<Word>(sym);
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<Word>(VK_NUMPAD0 + (sym - XK_KP_0));
+  if (sym >= XK_F1 && sym <= XK_F24) return static_cast<Word>(VK_F1 + (sym - XK_F1));
+  for (const TKeyMap& k : kKeys)
+    if (k.Sym == sym) return k.Vk;
+  return 0;
+}
+
+namespace {
+
+unsigned int XCursorShapeOf(Integer cursor) {
+  switch (cursor) {
+    case -3: return XC_crosshair;
+    case -4: return XC_xterm;
+    case -6: return XC_bottom_left_corner;
+    case -7: case -15: return XC_sb_v_double_arrow;
+    case -8: return XC_bottom_right_corner;
+    case -9: case -14: return XC_sb_h_double_arrow;
+    case -10: return XC_sb_up_arrow;
+    case -11: case -17: case -19: return XC_watch;
+    case -12: case -16: return XC_fleur;
+    case -13: case -18: return XC_X_cursor;
+    case -20: return XC_question_arrow;
+    case -21: return XC_hand2;
+    case -22: return XC_fleur;
+    default: return XC_left_ptr;
+  }
+}
+
+struct TXWindow {
+  Window Id = 0;
+  TNativeWindowKind Kind = TNativeWindowKind::Form;
+  bool OverrideRedirect = false;
+  TRect Bounds;
+  cairo_surface_t* Surface = nullptr;
+  bool Mapped = false;
+  bool FocusOnMap = false;
+  UInt64 Shown = 0;  // the order of the last Show; 0 while hidden
+  HWND Owner = 0;    // the transient owner when it is a window of ours
+};
+
+constexpr long kEventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask;
+
+class TX11Backend final : public IGuiBackend {
+ public:
+  explicit TX11Backend(Display* dpy) : fDpy(dpy) {
+    fScreen = DefaultScreen(dpy);
+    fRoot = RootWindow(dpy, fScreen);
+    XSetIOErrorExitHandler(dpy, &MarkLost, &fLost);
+    InstallHandlers(dpy);
+    fWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_STATE",
+                           "_NET_WM_STATE_MODAL", "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_OPACITY", "CLIPBOARD",
+                           "TARGETS", "TEXT", "_PELLAM_SELECTION", "_NET_WM_WINDOW_TYPE",
+                           "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WORKAREA", "text/plain;charset=utf-8"};
+    static_assert(sizeof(names) / sizeof(names[0]) == kAtomCount);
+    XInternAtoms(dpy, const_cast<char**>(names), kAtomCount, False, fAtoms);
+    // The clipboard's own window: never shown.
+    fUtility = XCreateSimpleWindow(dpy, fRoot, -10, -10, 1, 1, 0, 0, 0);
+    XSelectInput(dpy, fUtility, PropertyChangeMask);
+    // cairo's per-display state, finished with the connection.
+    cairo_surface_t* probe = cairo_xlib_surface_create(dpy, fUtility, DefaultVisual(dpy, fScreen), 1, 1);
+    fDevice = cairo_device_reference(cairo_surface_get_device(probe));
+    cairo_surface_destroy(probe);
+    XSetLocaleModifiers("@im=none");
+    fIm = XOpenIM(dpy, nullptr, nullptr, nullptr);
+    // One input context for every window: without preedit it only turns keys into text.
+    if (fIm)
+      fIc = XCreateIC(fIm, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, fUtility,
+                      XNFocusWindow, fUtility, nullptr);
+    fDoubleClick = 500;
+  }
+
+  ~TX11Backend() override {
+    // After a broken connection Xlib sends nothing more; these calls then only free its memory.
+    for (auto& [wnd, w] : fWindows) DropWindow(w);
+    for (auto& [shape, c] : fCursors) XFreeCursor(fDpy, c);
+    if (fGc) XFreeGC(fDpy, fGc);
+    if (fIc) XDestroyIC(fIc);
+    if (fIm) XCloseIM(fIm);
+    XDestroyWindow(fDpy, fUtility);
+    if (fDevice) {
+      cairo_device_finish(fDevice);
+      cairo_device_destroy(fDevice);
+    }
+    XCloseDisplay(fDpy);
+    RemoveHandlers();
+    close(fWakeFd);
+  }
+
+  String Name() const override { return u"x11"; }
+  bool Lost() const override { return fLost.load(); }
+
+  std::vector<TMonitorInfo> Monitors() override {
+    std::vector<TMonitorInfo> out;
+    if (fLost.load()) return {TMonitorInfo{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080), true}};
+    TRect work;
+    bool haveWork = WorkArea(work);
+    int n = 0;
+    if (XineramaIsActive(fDpy)) {
+      if (XineramaScreenInfo* screens = XineramaQueryScreens(fDpy, &n)) {
+        for (int i = 0; i < n; ++i) {
+          TRect b = Bounds(screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height);
+          TRect w = b;
+          if (haveWork) w = IntersectRect(b, work);
+          out.push_back({b, w.IsEmpty() ? b : w, i == 0});
+        }
+        XFree(screens);
+      }
+    }
+    if (out.empty()) {
+      TRect b = Rect(0, 0, DisplayWidth(fDpy, fScreen), DisplayHeight(fDpy, fScreen));
+      out.push_back({b, haveWork ? work : b, true});
+    }
+    return out;
+  }
+
+  Integer ScreenPixelsPerInch() override {
+    if (fDpi) return fDpi;
+    fDpi = 96;
+    if (fLost.load()) return fDpi;
+    if (char* res = XResourceManagerString(fDpy)) {
+      XrmInitialize();
+      if (XrmDatabase db = XrmGetStringDatabase(res)) {
+        char* type = nullptr;
+        XrmValue v{};
+        if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &v) && v.addr) {
+          double d = std::atof(v.addr);
+          if (d >= 48 && d <= 480) fDpi = static_cast<Integer>(std::lround(d));
+        }
+        XrmDestroyDatabase(db);
+      }
+    }
+    return fDpi;
+  }
+
+  TPoint CursorPos() override {
+    if (fLost.load()) return {};
+    Window r, c;
+    int rx = 0, ry = 0, wx, wy;
+    unsigned int mask;
+    XQueryPointer(fDpy, fRoot, &r, &c, &rx, &ry, &wx, &wy, &mask);
+    return {rx, ry};
+  }
+  Cardinal DoubleClickTime() override { return fDoubleClick; }
+
+  void CreateNativeWindow(HWND wnd, TNativeWindowKind kind, const TRect& b, HWND owner, Cardinal flags) override {
+    CheckAlive();
+    TXWindow w;
+    w.Kind = kind;
+    // A captioned popup is a dialog form, which the window manager frames; the others
+    // (lists, menus, hints) are override-redirect and never take the focus.
+    w.OverrideRedirect = kind == TNativeWindowKind::Hint || (kind == TNativeWindowKind::Popup && !(flags & WS_CAPTION));
+    w.Bounds = b;
+    XSetWindowAttributes a{};
+    a.override_redirect = w.OverrideRedirect;
+    a.event_mask = kEventMask;
+    a.background_pixel = WhitePixel(fDpy, fScreen);
+    a.bit_gravity = NorthWestGravity;
+    w.Id = XCreateWindow(fDpy, fRoot, b.Left, b.Top, Dim(b.Width()), Dim(b.Height()), 0, CopyFromParent, InputOutput,
+                         CopyFromParent, CWOverrideRedirect | CWEventMask | CWBackPixel | CWBitGravity, &a);
+    if (!w.OverrideRedirect) {
+      Atom del = fAtoms[aWmDeleteWindow];
+      XSetWMProtocols(fDpy, w.Id, &del, 1);
+      XWMHints hints{};
+      hints.flags = InputHint;
+      hints.input = True;
+      XSetWMHints(fDpy, w.Id, &hints);
+      XSizeHints* size = XAllocSizeHints();
+      size->flags = USPosition | USSize;
+      size->x = b.Left, size->y = b.Top, size->width = b.Width(), size->height = b.Height();
+      if (!(flags & WS_THICKFRAME)) {
+        size->flags |= PMinSize | PMaxSize;
+        size->min_width = size->max_width = b.Width();
+        size->min_height = size->max_height = b.Height();
+      }
+      XSetWMNormalHints(fDpy, w.Id, size);
+      XFree(size);
+      if (flags & WS_POPUP) {
+        Atom dialog = fAtoms[aTypeDialog];
+        XChangeProperty(fDpy, w.Id, fAtoms[aWindowType], XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&dialog), 1);
+      }
+    }
+    w.Surface = cairo_xlib_surface_create(fDpy, w.Id, DefaultVisual(fDpy, fScreen), Dim(b.Width()), Dim(b.Height()));
+    fByX[w.Id] = wnd;
+    fWindows[wnd] = w;
+    if (owner) SetTransientFor(wnd, owner);
+    XFlush(fDpy);
+  }
+
+  void SetBounds(HWND wnd, const TRect& b) override {
+    TXWindow* w = Find(wnd);
+    if (!w || b == w->Bounds) return;
+    w->Bounds = b;
+    XMoveResizeWindow(fDpy, w->Id, b.Left, b.Top, Dim(b.Width()), Dim(b.Height()));
+    cairo_xlib_surface_set_size(w->Surface, Dim(b.Width()), Dim(b.Height()));
+    XFlush(fDpy);
+  }
+
+  void Show(HWND wnd, bool activate) override {
+    CheckAlive();
+    TXWindow* w = Find(wnd);
+    if (!w) return;
+    if (!w->OverrideRedirect) {
+      // Modal forms say so before they map, as window managers read the state then.
+      if (X11IsModalForm(wnd)) {
+        // A modal form whose owner is no window of ours (the application's hidden one)
+        // stays above the form the person was working in.
+        if (!w->Owner) {
+          HWND over = fActive && fActive != wnd ? fActive : LastShownForm(wnd);
+          if (TXWindow* o = over ? Find(over) : nullptr) XSetTransientForHint(fDpy, w->Id, o->Id);
+        }
+        Atom modal = fAtoms[aStateModal];
+        XChangeProperty(fDpy, w->Id, fAtoms[aWmState], XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&modal), 1);
+      } else {
+        XDeleteProperty(fDpy, w->Id, fAtoms[aWmState]);
+      }
+    }
+    w->FocusOnMap = activate && !w->OverrideRedirect;
+    w->Shown = ++fShowSeq;
+    XMapRaised(fDpy, w->Id);
+    if (w->Mapped && w->FocusOnMap) XSetInputFocus(fDpy, w->Id, RevertToParent, CurrentTime);
+    XFlush(fDpy);
+  }
+
+  void Hide(HWND wnd) override {
+    TXWindow* w = Find(wnd);
+    if (!w) return;
+    XUnmapWindow(fDpy, w->Id);
+    w->Mapped = false;
+    w->Shown = 0;
+    XFlush(fDpy);
+  }
+
+  void SetTitle(HWND wnd, const String& title) override {
+    TXWindow* w = Find(wnd);
+    if (!w) return;
+    UTF8String u = StringToUTF8(title);
+    XChangeProperty(fDpy, w->Id, fAtoms[aNetWmName], fAtoms[aUtf8String], 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(u.data()), static_cast<int>(u.size()));
+    XStoreName(fDpy, w->Id, u.c_str());
+    XFlush(fDpy);
+  }
+
+  void Destroy(HWND wnd) override {
+    auto it = fWindows.find(wnd);
+    if (it == fWindows.end()) return;
+    if (fGrab == wnd) GrabInput(wnd, false);
+    if (fLost.load()) {
+      if (it->second.Surface) cairo_surface_destroy(it->second.Surface);
+    } else {
+      DropWindow(it->second);
+      XFlush(fDpy);
+    }
+    fByX.erase(it->second.Id);
+    fWindows.erase(it);
+    if (fActive == wnd) fActive = 0;
+  }
+
+  void SetTransientFor(HWND wnd, HWND owner) override {
+    TXWindow* w = Find(wnd);
+    if (!w) return;
+    HWND top = owner ? X11TopLevelOf(owner) : 0;
+    TXWindow* o = top && top != wnd ? Find(top) : nullptr;
+    w->Owner = o ? top : 0;
+    if (o)
+      XSetTransientForHint(fDpy, w->Id, o->Id);
+    else
+      XDeleteProperty(fDpy, w->Id, XA_WM_TRANSIENT_FOR);
+    XFlush(fDpy);
+  }
+
+  void SetAlpha(HWND wnd, Byte alpha) override {
+    TXWindow* w = Find(wnd);
+    if (!w) return;
+    if (alpha == 255) {
+      XDeleteProperty(fDpy, w->Id, fAtoms[aOpacity]);
+    } else {
+      unsigned long v = static_cast<unsigned long>(alpha) * 0x01010101ul;
+      XChangeProperty(fDpy, w->Id, fAtoms[aOpacity], XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&v), 1);
+    }
+    XFlush(fDpy);
+  }
+
+  void SetTopMost(HWND wnd, bool topMost) override {
+    TXWindow* w = Find(wnd);
+    if (!w || w->OverrideRedirect) return;
+    if (!w->Mapped) {
+      // Unmapped: the state property is read at the next map.
+      if (topMost) {
+        Atom above = fAtoms[aStateAbove];
+        XChangeProperty(fDpy, w->Id, fAtoms[aWmState], XA_ATOM, 32, PropModeAppend,
+                        reinterpret_cast<unsigned char*>(&above), 1);
+      }
+    } else {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = w->Id;
+      e.xclient.message_type = fAtoms[aWmState];
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = topMost ? 1 : 0;
+      e.xclient.data.l[1] = static_cast<long>(fAtoms[aStateAbove]);
+      e.xclient.data.l[3] = 1;
+      XSendEvent(fDpy, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+    XFlush(fDpy);
+  }
+
+  void SetCursor(HWND wnd, Integer cursor) override {
+    TXWindow* w = Find(wnd);
+    if (!w) return;
+    if (cursor == 0) {
+      XUndefineCursor(fDpy, w->Id);
+    } else {
+      unsigned int shape = XCursorShapeOf(cursor);
+      Cursor& c = fCursors[shape];
+      if (!c) c = XCreateFontCursor(fDpy, shape);
+      XDefineCursor(fDpy, w->Id, c);
+    }
+    XFlush(fDpy);
+  }
+
+  void Present(HWND wnd, cairo_surface_t* surface, const TRect& area) override {
+    TXWindow* w = Find(wnd);
+    if (!w || !surface || !w->Mapped) return;
+    cairo_surface_flush(surface);
+    if (PutPixels(*w, surface, area)) return;
+    cairo_t* cr = cairo_create(w->Surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_rectangle(cr, area.Left, area.Top, area.Width(), area.Height());
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(w->Surface);
+    XFlush(fDpy);
+  }
+
+  void GrabInput(HWND wnd, bool grab) override {
+    TXWindow* w = Find(wnd);
+    if (!w) return;
+    if (grab) {
+      // Only a popup takes the pointer from the others; inside our own forms the layer's
+      // capture is enough.
+      if (!w->OverrideRedirect || !w->Mapped) return;
+      XGrabPointer(fDpy, w->Id, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                   GrabModeAsync, None, None, CurrentTime);
+      fGrab = wnd;
+    } else if (fGrab == wnd) {
+      XUngrabPointer(fDpy, CurrentTime);
+      fGrab = 0;
+    }
+    XFlush(fDpy);
+  }
+
+  void SetEventSink(IGuiEventSink* sink) override { fSink = sink; }
+
+  void Wait(Cardinal timeoutMs) override {
+    if (fLost.load()) return;
+    if (DispatchPending()) return;
+    pollfd fds[2] = {{ConnectionNumber(fDpy), POLLIN, 0}, {fWakeFd, POLLIN, 0}};
+    int timeout = timeoutMs == ~0u ? -1 : static_cast<int>(std::min<Cardinal>(timeoutMs, 0x7FFFFFFF));
+    int n = poll(fds, 2, timeout);
+    if (n > 0 && (fds[1].revents & POLLIN)) {
+      uint64_t v;
+      (void)!read(fWakeFd, &v, sizeof v);
+    }
+    if (n > 0 && fds[0].revents) DispatchPending();
+  }
+
+  void Wake() override {
+    uint64_t one = 1;
+    (void)!write(fWakeFd, &one, sizeof one);
+  }
+
+  bool DispatchPending() override {
+    if (fLost.load()) return false;
+    bool any = false;
+    // XPending reads the connection; a broken one marks the backend lost on the way.
+    while (!fLost.load() && XPending(fDpy) > 0) {
+      XEvent e;
+      XNextEvent(fDpy, &e);
+      any = true;
+      // One input event at a time: the layer routes each by the focus the one before left.
+      if (Handle(e)) break;
+    }
+    return any;
+  }
+
+  String ClipboardText() override {
+    if (fLost.load()) return String();
+    if (XGetSelectionOwner(fDpy, fAtoms[aClipboard]) == fUtility) return fClipboard;
+    for (Atom target : {fAtoms[aUtf8String], static_cast<Atom>(XA_STRING)}) {
+      bool ok = false;
+      String text = ConvertClipboard(target, ok);
+      if (ok) return text;
+    }
+    return String();
+  }
+
+  void SetClipboardText(const String& text) override {
+    if (fLost.load()) return;
+    fClipboard = text;
+    XSetSelectionOwner(fDpy, fAtoms[aClipboard], fUtility, fLastTime);
+    XFlush(fDpy);
+  }
+
+  void Beep() override {
+    if (fLost.load()) return;
+    XBell(fDpy, 0);
+    XFlush(fDpy);
+  }
+
+  unsigned long XWindow(HWND wnd) {
+    auto it = fWindows.find(wnd);
+    return it == fWindows.end() ? 0 : it->second.Id;
+  }
+
+ private:
+  enum {
+    aWmProtocols, aWmDeleteWindow, aNetWmName, aUtf8String, aWmState, aStateModal, aStateAbove, aOpacity,
+    aClipboard, aTargets, aText, aSelectionProp, aWindowType, aTypeDialog, aWorkArea, aTextPlainUtf8, kAtomCount
+  };
+
+  static unsigned int Dim(Integer v) { return static_cast<unsigned int>(std::max<Integer>(v, 1)); }
+
+  void CheckAlive() {
+    if (fLost.load()) throw EInvalidOperation(u"The connection to the X display is lost");
+  }
+
+  // Null for unknown windows and after the display went away.
+  TXWindow* Find(HWND wnd) {
+    if (fLost.load()) return nullptr;
+    auto it = fWindows.find(wnd);
+    return it == fWindows.end() ? nullptr : &it->second;
+  }
+
+  // The usual screen (24-bit true colour, 32 bits a pixel) takes the surface's pixels as
+  // they are; other visuals go through cairo.
+  bool PutPixels(TXWindow& w, cairo_surface_t* surface, const TRect& area) {
+    Visual* v = DefaultVisual(fDpy, fScreen);
+    cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (DefaultDepth(fDpy, fScreen) != 24 || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 ||
+        v->blue_mask != 0xFF || (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24))
+      return false;
+    int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    TRect r = IntersectRect(area, Rect(0, 0, width, height));
+    if (r.IsEmpty()) return true;
+    XImage* img = XCreateImage(fDpy, v, 24, ZPixmap, 0, reinterpret_cast<char*>(cairo_image_surface_get_data(surface)),
+                               static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
+                               cairo_image_surface_get_stride(surface));
+    if (!img) return false;
+    img->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    if (!fGc) fGc = XCreateGC(fDpy, w.Id, 0, nullptr);
+    XPutImage(fDpy, w.Id, fGc, img, r.Left, r.Top, r.Left, r.Top, static_cast<unsigned>(r.Width()),
+              static_cast<unsigned>(r.Height()));
+    img->data = nullptr;  // the surface's
+    XDestroyImage(img);
+    XFlush(fDpy);
+    return true;
+  }
+
+  void DropWindow(TXWindow& w) {
+    if (w.Surface) cairo_surface_destroy(w.Surface);
+    w.Surface = nullptr;
+    XDestroyWindow(fDpy, w.Id);
+  }
+
+  bool WorkArea(TRect& out) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    bool ok = false;
+    if (XGetWindowProperty(fDpy, fRoot, fAtoms[aWorkArea], 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32 && count >= 4) {
+      const long* v = reinterpret_cast<const long*>(data);
+      out = Bounds(static_cast<Integer>(v[0]), static_cast<Integer>(v[1]), static_cast<Integer>(v[2]),
+                   static_cast<Integer>(v[3]));
+      ok = !out.IsEmpty();
+    }
+    if (data) XFree(data);
+    return ok;
+  }
+
+  HWND LastShownForm(HWND except) {
+    HWND best = 0;
+    UInt64 seq = 0;
+    for (auto& [h, w] : fWindows)
+      if (h != except && !w.OverrideRedirect && w.Shown > seq) best = h, seq = w.Shown;
+    return best;
+  }
+
+  HWND HwndOf(Window x) {
+    auto it = fByX.find(x);
+    return it == fByX.end() ? 0 : it->second;
+  }
+
+  static Cardinal MouseKeys(unsigned int state) {
+    Cardinal k = 0;
+    if (state & Button1Mask) k |= MK_LBUTTON;
+    if (state & Button3Mask) k |= MK_RBUTTON;
+    if (state & Button2Mask) k |= MK_MBUTTON;
+    if (state & ShiftMask) k |= MK_SHIFT;
+    if (state & ControlMask) k |= MK_CONTROL;
+    return k;
+  }
+
+  // True for input the layer was given.
+  bool Handle(XEvent& e) {
+    switch (e.type) {
+      case SelectionRequest:
+        ServeSelection(e.xselectionrequest);
+        return false;
+      case SelectionClear:
+        if (e.xselectionclear.selection == fAtoms[aClipboard]) fClipboard.clear();
+        return false;
+      default:
+        break;
+    }
+    HWND wnd = HwndOf(e.xany.window);
+    if (!wnd) return false;
+    TXWindow& w = fWindows[wnd];
+    switch (e.type) {
+      case MapNotify:
+        w.Mapped = true;
+        if (w.FocusOnMap) XSetInputFocus(fDpy, w.Id, RevertToParent, CurrentTime);
+        break;
+      case UnmapNotify:
+        w.Mapped = false;
+        break;
+      case Expose:
+        if (fSink)
+          fSink->ExposeEvent(wnd, Bounds(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height));
+        break;
+      case ConfigureNotify: {
+        int x = e.xconfigure.x, y = e.xconfigure.y;
+        if (!e.xconfigure.send_event && !w.OverrideRedirect) {
+          // A reparenting window manager reports the frame-relative place; the form wants the screen's.
+          Window child;
+          XTranslateCoordinates(fDpy, w.Id, fRoot, 0, 0, &x, &y, &child);
+        }
+        TRect b = Bounds(x, y, e.xconfigure.width, e.xconfigure.height);
+        if (b != w.Bounds) {
+          w.Bounds = b;
+          cairo_xlib_surface_set_size(w.Surface, Dim(b.Width()), Dim(b.Height()));
+          if (fSink) fSink->ConfigureEvent(wnd, b);
+        }
+        break;
+      }
+      case ClientMessage:
+        if (e.xclient.message_type == fAtoms[aWmProtocols] && e.xclient.format == 32 &&
+            static_cast<Atom>(e.xclient.data.l[0]) == fAtoms[aWmDeleteWindow] && fSink)
+          fSink->CloseEvent(wnd);
+        break;
+      case FocusIn:
+      case FocusOut:
+        if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyInferior ||
+            e.xfocus.detail == NotifyPointer)
+          break;
+        if (e.type == FocusIn)
+          fActive = wnd;
+        else if (fActive == wnd)
+          fActive = 0;
+        if (fSink) fSink->FocusEvent(wnd, e.type == FocusIn);
+        return true;
+      case MotionNotify:
+        fLastTime = e.xmotion.time;
+        // Only the latest of a run of moves counts.
+        if (XEventsQueued(fDpy, QueuedAlready) > 0) {
+          XEvent next;
+          XPeekEvent(fDpy, &next);
+          if (next.type == MotionNotify && next.xmotion.window == e.xmotion.window) break;
+        }
+        if (fSink) fSink->MouseEvent(wnd, WM_MOUSEMOVE, {e.xmotion.x_root, e.xmotion.y_root}, MouseKeys(e.xmotion.state));
+        return true;
+      case ButtonPress:
+      case ButtonRelease:
+        Button(wnd, e.xbutton);
+        return true;
+      case KeyPress:
+      case KeyRelease:
+        Key(wnd, e.xkey);
+        return true;
+      default:
+        break;
+    }
+    return false;
+  }
+
+  void Button(HWND wnd, const XButtonEvent& b) {
+    fLastTime = b.time;
+    if (!fSink) return;
+    bool down = b.type == ButtonPress;
+    TPoint pt{b.x_root, b.y_root};
+    Cardinal keys = MouseKeys(b.state);
+    switch (b.button) {
+      case Button1:
+        fSink->MouseEvent(wnd, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, pt, down ? keys | MK_LBUTTON : keys & ~MK_LBUTTON);
+        break;
+      case Button2:
+        fSink->MouseEvent(wnd, down ? WM_MBUTTONDOWN : WM_MBUTTONUP, pt, down ? keys | MK_MBUTTON : keys & ~MK_MBUTTON);
+        break;
+      case Button3:
+        fSink->MouseEvent(wnd, down ? WM_RBUTTONDOWN : WM_RBUTTONUP, pt, down ? keys | MK_RBUTTON : keys & ~MK_RBUTTON);
+        break;
+      case 4:
+      case 5:
+      case 6:
+      case 7:
+        if (down) {
+          // One notch is 120; up and right are positive.
+          Cardinal delta = (b.button == 4 || b.button == 7) ? 120u : static_cast<Word>(-120);
+          fSink->MouseEvent(wnd, b.button <= 5 ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL, pt, (delta << 16) | (keys & 0xFFFF));
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Key(HWND wnd, XKeyEvent& k) {
+    fLastTime = k.time;
+    if (!fSink) return;
+    Cardinal mods = 0;
+    if (k.state & ShiftMask) mods |= MK_SHIFT;
+    if (k.state & ControlMask) mods |= MK_CONTROL;
+    KeySym sym = 0;
+    char buf[64];
+    int len = 0;
+    if (k.type == KeyPress) {
+      Status status = 0;
+      if (fIc) {
+        len = Xutf8LookupString(fIc, &k, buf, sizeof buf - 1, &sym, &status);
+        if (status == XBufferOverflow || status == XLookupNone) len = 0;
+        if (status == XLookupChars) sym = XLookupKeysym(&k, 0);
+      } else {
+        len = XLookupString(&k, buf, sizeof buf - 1, &sym, nullptr);
+      }
+    } else {
+      XLookupString(&k, buf, sizeof buf - 1, &sym, nullptr);
+    }
+    Word vk = X11KeySymToVk(sym);
+    if (!vk) vk = X11KeySymToVk(XLookupKeysym(&k, 0));
+    // Popups never hold the X focus; their keys go where the layer routes them.
+    if (vk) fSink->KeyEvent(0, k.type == KeyPress ? WM_KEYDOWN : WM_KEYUP, vk, mods, String());
+    if (len > 0 && !(len == 1 && buf[0] == 0x7F)) {
+      buf[len] = 0;
+      fSink->KeyEvent(0, WM_CHAR, 0, mods, UTF8ToString(std::string_view(buf, static_cast<size_t>(len))));
+    }
+    (void)wnd;
+  }
+
+  void ServeSelection(const XSelectionRequestEvent& r) {
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.requestor = r.requestor;
+    reply.selection = r.selection;
+    reply.target = r.target;
+    reply.time = r.time;
+    reply.property = None;
+    Atom property = r.property == None ? r.target : r.property;  // old clients name no property
+    if (r.selection == fAtoms[aClipboard] && r.owner == fUtility && r.requestor != None) {
+      if (r.target == fAtoms[aTargets]) {
+        Atom targets[] = {fAtoms[aTargets], fAtoms[aUtf8String], XA_STRING, fAtoms[aText], fAtoms[aTextPlainUtf8]};
+        XChangeProperty(fDpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(targets), 5);
+        reply.property = property;
+      } else if (r.target == fAtoms[aUtf8String] || r.target == fAtoms[aText] || r.target == fAtoms[aTextPlainUtf8] ||
+                 r.target == XA_STRING) {
+        std::string bytes;
+        if (r.target == XA_STRING) {
+          // Latin-1; what it cannot carry becomes '?'.
+          for (Char c : fClipboard) bytes.push_back(c < 256 ? static_cast<char>(c) : '?');
+        } else {
+          UTF8String u = StringToUTF8(fClipboard);
+          bytes.assign(u.data(), u.size());
+        }
+        // Beyond one request's size the transfer would need INCR; such texts are refused.
+        if (bytes.size() < static_cast<size_t>(XMaxRequestSize(fDpy)) * 4 - 256) {
+          Atom type = r.target == XA_STRING ? XA_STRING : fAtoms[aUtf8String];
+          XChangeProperty(fDpy, r.requestor, property, type, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+          reply.property = property;
+        }
+      }
+    }
+    XEvent e{};
+    e.xselection = reply;
+    XSendEvent(fDpy, r.requestor, False, NoEventMask, &e);
+    XFlush(fDpy);
+  }
+
+  // Asks the clipboard's owner for its text; serves nothing else meanwhile (the events stay
+  // queued). Gives up after a second, as an owner may never answer.
+  String ConvertClipboard(Atom target, bool& ok) {
+    ok = false;
+    Atom prop = fAtoms[aSelectionProp];
+    XDeleteProperty(fDpy, fUtility, prop);
+    XConvertSelection(fDpy, fAtoms[aClipboard], target, prop, fUtility, fLastTime);
+    XFlush(fDpy);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    XEvent e;
+    for (;;) {
+      if (fLost.load()) return String();
+      if (XCheckTypedWindowEvent(fDpy, fUtility, SelectionNotify, &e)) break;
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+      if (left <= 0) return String();
+      pollfd fd{ConnectionNumber(fDpy), POLLIN, 0};
+      poll(&fd, 1, static_cast<int>(std::min<long long>(left, 50)));
+    }
+    if (e.xselection.property == None) return String();
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    String text;
+    if (XGetWindowProperty(fDpy, fUtility, prop, 0, 0x1000000, True, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 8) {
+      std::string_view bytes(reinterpret_cast<const char*>(data), count);
+      if (type == XA_STRING) {
+        for (unsigned char c : bytes) text.push_back(static_cast<Char>(c));
+        ok = true;
+      } else if (type == fAtoms[aUtf8String] || type == fAtoms[aTextPlainUtf8]) {
+        text = UTF8ToString(bytes);
+        ok = true;
+      }
+    }
+    if (data) XFree(data);
+    return text;
+  }
+
+  Display* fDpy;
+  int fScreen = 0;
+  Window fRoot = 0;
+  Window fUtility = 0;
+  cairo_device_t* fDevice = nullptr;
+  GC fGc = nullptr;
+  Atom fAtoms[kAtomCount]{};
+  int fWakeFd = -1;
+  std::atomic<bool> fLost{false};
+  XIM fIm = nullptr;
+  XIC fIc = nullptr;
+  Integer fDpi = 0;
+  Cardinal fDoubleClick = 500;
+  Time fLastTime = CurrentTime;
+  IGuiEventSink* fSink = nullptr;
+  std::map<HWND, TXWindow> fWindows;
+  std::map<Window, HWND> fByX;
+  std::map<unsigned int, Cursor> fCursors;
+  HWND fGrab = 0;
+  HWND fActive = 0;  // the form holding the X focus
+  UInt64 fShowSeq = 0;
+  String fClipboard;
+};
+
+}  // namespace
+
+std::unique_ptr<IGuiBackend> CreateX11Backend(const char* display) {
+  Display* dpy = XOpenDisplay(display);
+  if (!dpy) return nullptr;
+  return std::make_unique<TX11Backend>(dpy);
+}
+
+unsigned long X11WindowOf(IGuiBackend& backend, HWND wnd) {
+  auto* x = dynamic_cast<TX11Backend*>(&backend);
+  return x ? x->XWindow(wnd) : 0;
+}
+
+void RegisterX11Backend() {
+  SetX11BackendFactory([] { return CreateX11Backend(nullptr); });
+}
+
+// Linking the target makes the backend choosable (the linker keeps this through the
+// anchor the target asks for).
+extern "C" {
+extern const int pm_sys_vcl_x11_anchor;
+const int pm_sys_vcl_x11_anchor = [] {
+  RegisterX11Backend();
+  return 1;
+}();
+}

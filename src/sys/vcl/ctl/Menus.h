@@ -1,0 +1,218 @@
+// Menus: the item tree, main and popup menus, their shortcuts and the command ids through which
+// a chosen item is clicked.
+//
+// Every item has a process-unique Command. Choosing an item posts WM_COMMAND with it to the
+// process's popup-list window, so the click runs after the menu has closed (and after Popup
+// returned); a Command whose item is gone is ignored.
+#pragma once
+
+#include <vector>
+
+#include "sys/system/Exceptions.h"
+#include "sys/vcl/ctl/ActnList.h"
+
+PM_DECLARE_EXCEPTION(EMenuError, Exception, u"")
+
+class TMenu;
+class TMenuItem;
+class TCustomImageList;
+
+enum TMenuBreak { mbNone, mbBreak, mbBarBreak };
+enum TPopupAlignment { paLeft, paRight, paCenter };
+
+class TMenuActionLink : public TActionLink {
+  PM_CLASS(TMenuActionLink, TActionLink)
+ public:
+  TMenuActionLink() = default;
+  virtual void AssignClient(TObject* client);
+  TMenuItem* Client() const { return fClient; }
+  bool IsCaptionLinked() override;
+  bool IsCheckedLinked() override;
+  bool IsEnabledLinked() override;
+  bool IsGroupIndexLinked() override;
+  bool IsHelpContextLinked() override;
+  bool IsHintLinked() override;
+  bool IsImageIndexLinked() override;
+  bool IsShortCutLinked() override;
+  bool IsVisibleLinked() override;
+  bool IsOnExecuteLinked() override;
+  void SetAutoCheck(bool value) override;
+  void SetCaption(const String& value) override;
+  void SetChecked(bool value) override;
+  void SetEnabled(bool value) override;
+  void SetGroupIndex(Integer value) override;
+  void SetHelpContext(Integer value) override;
+  void SetHint(const String& value) override;
+  void SetImageIndex(Integer value) override;
+  void SetShortCut(TShortCut value) override;
+  void SetVisible(bool value) override;
+  void SetOnExecute(TNotifyEvent value) override;
+
+ protected:
+  TMenuItem* fClient = nullptr;
+};
+
+class TMenuItem : public TComponent {
+  PM_CLASS(TMenuItem, TComponent)
+ public:
+  explicit TMenuItem(TComponent* owner = nullptr);
+  ~TMenuItem() override;
+  void BeforeDestruction() override;
+
+  // --- The tree ---
+  Integer Count() const { return static_cast<Integer>(fItems.size()); }
+  TMenuItem* Items(Integer index) const;
+  TMenuItem* Parent() const { return fParent; }
+  // Raises EMenuError for an item that has a parent already, or for itself or one of its
+  // parents as child; nothing changes then.
+  void Add(TMenuItem* item);
+  void Insert(Integer index, TMenuItem* item);
+  // Frees the item.
+  void Delete(Integer index);
+  // Takes the item out without freeing it.
+  void Remove(TMenuItem* item);
+  // Frees all children.
+  void Clear();
+  Integer IndexOf(TMenuItem* item) const;
+  // The child whose caption, "&" aside, is `caption` (case-insensitive); null when none.
+  TMenuItem* Find(const String& caption) const;
+  Integer MenuIndex() const;
+  // Moves the item among its siblings; out of range clamps.
+  void SetMenuIndex(Integer value);
+  // The menu whose tree holds the item (null when loose).
+  TMenu* GetParentMenu() const;
+
+  // --- Properties ---
+  const String& Caption() const { return fCaption; }
+  void SetCaption(const String& value);
+  bool IsLine() const { return fCaption == u"-"; }
+  UINT Command() const { return fCommand; }
+  bool Checked() const { return fChecked; }
+  // A checked radio item unchecks the radio items of its GroupIndex among its siblings.
+  void SetChecked(bool value);
+  bool Default() const { return fDefault; }
+  void SetDefault(bool value) { fDefault = value; }
+  bool Enabled() const { return fEnabled; }
+  void SetEnabled(bool value) { fEnabled = value; }
+  Integer GroupIndex() const { return fGroupIndex; }
+  void SetGroupIndex(Integer value) { fGroupIndex = value; }
+  bool RadioItem() const { return fRadioItem; }
+  void SetRadioItem(bool value) { fRadioItem = value; }
+  bool AutoCheck() const { return fAutoCheck; }
+  void SetAutoCheck(bool value) { fAutoCheck = value; }
+  Integer HelpContext() const { return fHelpContext; }
+  void SetHelpContext(Integer value) { fHelpContext = value; }
+  const String& Hint() const { return fHint; }
+  void SetHint(const String& value) { fHint = value; }
+  Integer ImageIndex() const { return fImageIndex; }
+  void SetImageIndex(Integer value) { fImageIndex = value; }
+  TShortCut ShortCut() const { return fShortCut; }
+  void SetShortCut(TShortCut value) { fShortCut = value; }
+  bool Visible() const { return fVisible; }
+  void SetVisible(bool value) { fVisible = value; }
+  TMenuBreak Break() const { return fBreak; }
+  void SetBreak(TMenuBreak value) { fBreak = value; }
+  TCustomImageList* SubMenuImages() const { return fSubMenuImages; }
+  void SetSubMenuImages(TCustomImageList* value) { fSubMenuImages = value; }
+
+  TBasicAction* Action() const;
+  void SetAction(TBasicAction* value);
+  TMenuActionLink* ActionLink() const { return fActionLink; }
+  // OnClick, or the action's execution when OnClick is the action's; AutoCheck toggles first
+  // (a checked radio item stays checked).
+  virtual void Click();
+  // Updates the linked action.
+  virtual void InitiateAction();
+  // Gives the children unique "&" accelerators where they clash or lack one; true when a
+  // caption changed.
+  bool RethinkHotkeys();
+  // Hides leading, trailing and doubled separator lines among the visible children, shows
+  // the others; true when one changed.
+  bool RethinkLines();
+  TNotifyEvent OnClick;
+
+ protected:
+  virtual TClass GetActionLinkClass();
+  virtual void ActionChange(TObject* sender, bool checkDefaults);
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  friend class TMenu;
+  void CheckInsert(TMenuItem* item) const;
+  void DoActionChange(TObject* sender);
+  std::vector<TMenuItem*> fItems;
+  TMenuItem* fParent = nullptr;
+  TMenu* fMenu = nullptr;  // set on a menu's root item
+  String fCaption, fHint;
+  UINT fCommand = 0;
+  bool fChecked = false, fDefault = false, fEnabled = true, fRadioItem = false, fAutoCheck = false, fVisible = true;
+  Integer fGroupIndex = 0, fHelpContext = 0, fImageIndex = -1;
+  TShortCut fShortCut = scNone;
+  TMenuBreak fBreak = mbNone;
+  TCustomImageList* fSubMenuImages = nullptr;
+  TMenuActionLink* fActionLink = nullptr;
+};
+
+// The item of a Command; null when no such item lives.
+TMenuItem* FindMenuItemByCommand(UINT command);
+// The process's popup-list window: WM_COMMAND there clicks the item of the Command.
+HWND PopupListWindow();
+
+class TMenu : public TComponent {
+  PM_CLASS(TMenu, TComponent)
+ public:
+  explicit TMenu(TComponent* owner = nullptr);
+  void BeforeDestruction() override;
+  TMenuItem* Items() const { return fItems; }
+  TCustomImageList* Images() const { return fImages; }
+  void SetImages(TCustomImageList* value) { fImages = value; }
+  // The enabled, visible item bound to the key message's shortcut is clicked (its action
+  // updated first); true when one was.
+  virtual bool IsShortCut(TMessage& msg);
+  // The item of a Command in this menu's tree.
+  TMenuItem* FindItem(UINT command) const;
+  // Clicks the item of a Command in this menu; false for one it does not hold.
+  bool DispatchCommand(UINT command);
+
+ protected:
+  TMenuItem* fItems;
+  TCustomImageList* fImages = nullptr;
+};
+
+// The virtual constructor by class (TMainMenu, TPopupMenu or a descendant).
+TMenu* NewMenu(TClass menuClass, TComponent* owner);
+
+class TMainMenu : public TMenu {
+  PM_CLASS(TMainMenu, TMenu)
+ public:
+  explicit TMainMenu(TComponent* owner = nullptr) : TMenu(owner) {}
+};
+
+class TPopupMenu : public TMenu {
+  PM_CLASS(TPopupMenu, TMenu)
+ public:
+  explicit TPopupMenu(TComponent* owner = nullptr);
+  void BeforeDestruction() override;
+  // Runs OnPopup and opens the menu at the screen point; the chosen item is clicked after.
+  virtual void Popup(Integer x, Integer y);
+  TPoint PopupPoint() const { return fPopupPoint; }
+  bool AutoPopup = true;
+  TPopupAlignment Alignment = paLeft;
+  TComponent* PopupComponent = nullptr;
+  TNotifyEvent OnPopup;
+
+ private:
+  TPoint fPopupPoint{-1, -1};
+};
+
+// The menu open now (Popup until an item is chosen or the menu is closed); null when none.
+TPopupMenu* ActivePopupMenu();
+// Closes the open menu without choosing.
+void CloseActivePopupMenu();
+// Chooses the item of the open menu by its captions from the top ("File|Save", "&" ignored):
+// the menu closes and WM_COMMAND with the item's Command is posted. False when the path names
+// no enabled, visible item.
+bool ChooseActivePopupItem(const String& captionPath);
+
+void InitializeMenus();
+void FinalizeMenus();

@@ -1,0 +1,224 @@
+// The X11 backend under an Xvfb server the tests start themselves (no window manager),
+// driven through XTest from a second connection, as a person at the desktop would.
+#include <X11/keysym.h>
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "XPeer.h"
+#include "common/TestSupport.h"
+#include "sys/vcl/backend/X11Backend.h"
+#include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/ctl/StdCtrls.h"
+#include "sys/vcl/win/WinApi.h"
+
+// fontconfig keeps its font tables for the process (the text measurer's faces).
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+class X11BackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Application()->Handle();  // the hidden window stays the headless backend's
+    xvfb = std::make_unique<TXvfb>();
+    if (!xvfb->Running()) GTEST_SKIP() << "Xvfb is missing or does not start; the X11 tests are skipped";
+    std::unique_ptr<IGuiBackend> x11 = CreateX11Backend(xvfb->Name());
+    ASSERT_TRUE(x11);
+    previous = SetGuiBackend(std::move(x11));
+    peer = std::make_unique<TXPeer>(xvfb->Name());
+    ASSERT_TRUE(peer->Open());
+  }
+  void TearDown() override {
+    peer.reset();
+    if (previous) SetGuiBackend(std::move(previous));
+    xvfb.reset();
+  }
+
+  // Delivers the X events and our queue until `done`; false after five seconds.
+  static bool PumpUntil(const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      GuiBackend().Wait(20);
+      MSG msg;
+      while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    }
+    return true;
+  }
+  static void PumpFor(int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+  }
+
+  static TForm* NewForm(const String& caption) {
+    TForm* f = New<TForm>();
+    f->SetCaption(caption);
+    f->SetBounds(100, 80, 320, 200);
+    f->SetPosition(poDesigned);
+    return f;
+  }
+  template <class T>
+  static T* Add(TForm* f, const String& name, Integer left, Integer top) {
+    T* c = New<T>(f);
+    c->SetName(name);
+    c->SetBounds(left, top, 90, 24);
+    c->SetParent(f);
+    return c;
+  }
+  static TPoint Centre(TControl* c) { return c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2}); }
+  static unsigned long XWin(TWinControl* f) { return X11WindowOf(GuiBackend(), f->Handle()); }
+
+  std::unique_ptr<TXvfb> xvfb;
+  std::unique_ptr<IGuiBackend> previous;
+  std::unique_ptr<TXPeer> peer;
+};
+
+TEST(X11KeysTest, KeySymbolsMapToVirtualKeys) {
+  struct Case {
+    unsigned long sym;
+    Word vk;
+  };
+  for (Case c : {Case{XK_a, 'A'}, Case{XK_Z, 'Z'}, Case{XK_7, '7'}, Case{XK_KP_3, VK_NUMPAD0 + 3}, Case{XK_F12, VK_F12},
+                 Case{XK_Tab, VK_TAB}, Case{XK_ISO_Left_Tab, VK_TAB}, Case{XK_Return, VK_RETURN},
+                 Case{XK_KP_Enter, VK_RETURN}, Case{XK_Shift_R, VK_SHIFT}, Case{XK_Control_L, VK_CONTROL},
+                 Case{XK_Alt_L, VK_MENU}, Case{XK_KP_Left, VK_LEFT}, Case{XK_Delete, VK_DELETE},
+                 Case{XK_comma, 0xBC}, Case{XK_ecaron, 0}, Case{0, 0}})
+    EXPECT_EQ(X11KeySymToVk(c.sym), c.vk) << std::hex << c.sym;
+}
+
+TEST_F(X11BackendTest, AModalDialogTakesClicksAndKeysAndTellsTheServerItIsAModalTransient) {
+  TForm* owner = NewForm(u"Owner");
+  owner->Show();
+  TForm* f = NewForm(u"Nastavení účtu");
+  auto* ed = Add<TEdit>(f, u"Ed", 10, 10);
+  auto* cb = Add<TCheckBox>(f, u"Cb", 10, 44);
+  auto* ok = Add<TButton>(f, u"OK", 10, 120);
+  ok->SetCaption(u"OK");
+  ok->SetModalResult(mrOk);
+  auto* cancel = Add<TButton>(f, u"Cancel", 110, 120);
+  cancel->SetCaption(u"Cancel");
+  cancel->SetModalResult(mrCancel);
+  f->HandleNeeded();
+  TPoint edAt = Centre(ed), okAt = Centre(ok);
+  unsigned long xw = XWin(f), xOwner = XWin(owner);
+  ASSERT_NE(xw, 0u);
+
+  std::string title, state, type;
+  unsigned long transient = 0;
+  std::atomic<bool> done{false};
+  std::thread person([&] {
+    if (!peer->WaitViewable(xw)) return;
+    title = peer->Property(xw, "_NET_WM_NAME", &type);
+    state = peer->Property(xw, "_NET_WM_STATE");
+    transient = peer->TransientFor(xw);
+    peer->Click(edAt.X, edAt.Y);
+    peer->Type("Hello");
+    peer->Key("Tab");    // the focus order: the check box follows the edit
+    peer->Key("space");  // and takes the space
+    peer->Click(okAt.X, okAt.Y);
+  });
+  // Should the person miss, the dialog closes rather than waits for ever.
+  HWND dialog = f->Handle();
+  std::thread guard([&] {
+    for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!done) PostMessage(dialog, WM_CLOSE, 0, 0);
+  });
+  TModalResult result = f->ShowModal();
+  done = true;
+  person.join();
+  guard.join();
+
+  EXPECT_EQ(result, mrOk);
+  EXPECT_EQ(ed->Text(), u"Hello");
+  EXPECT_TRUE(cb->Checked());
+  EXPECT_EQ(title, "Nastavení účtu");
+  EXPECT_EQ(type, "UTF8_STRING");
+  ASSERT_EQ(state.size(), sizeof(long));
+  EXPECT_EQ(*reinterpret_cast<const unsigned long*>(state.data()), peer->Atom("_NET_WM_STATE_MODAL"));
+  EXPECT_EQ(transient, xOwner);
+  FreeObj(f);
+  FreeObj(owner);
+}
+
+TEST_F(X11BackendTest, TheWindowShowsThePaintedSurfacePixelForPixel) {
+  TForm* f = NewForm(u"Pixels");
+  Add<TCheckBox>(f, u"Cb", 10, 10)->SetCaption(u"Přijímat");
+  Add<TEdit>(f, u"Ed", 10, 50)->SetText(u"řádek");
+  f->Show();
+  unsigned long xw = XWin(f);
+  ASSERT_TRUE(PumpUntil([&] { return peer->Viewable(xw); }));
+  PumpFor(300);  // the expose after the map paints and presents
+  cairo_surface_t* s = GetWindowSurface(f->Handle());
+  ASSERT_TRUE(s);
+  cairo_surface_flush(s);
+  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  std::vector<unsigned> shown = peer->Pixels(xw, w, h);
+  ASSERT_EQ(shown.size(), static_cast<size_t>(w * h));
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s), differ = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) != shown[y * w + x]) ++differ;
+  EXPECT_EQ(differ, 0) << "of " << w * h << " pixels";
+  FreeObj(f);
+}
+
+TEST_F(X11BackendTest, CzechTextRoundTripsThroughTheClipboardSelection) {
+  const std::string ours = "Příliš žluťoučký kůň úpěl ďábelské ódy", theirs = "Čeština: ěščřžýáíé ŮůĎď";
+  // We copy, the other program pastes.
+  GuiBackend().SetClipboardText(UTF8ToString(ours));
+  std::string pasted;
+  ASSERT_TRUE(peer->Paste(pasted, [] { PumpFor(10); }));
+  EXPECT_EQ(pasted, ours);
+  EXPECT_EQ(StringToUTF8(GuiBackend().ClipboardText()), ours);
+
+  // The other program copies, we paste (it answers from its own thread while we wait).
+  peer->Own(theirs);
+  std::atomic<bool> served{false};
+  std::thread other([&] { served = peer->ServeOne(theirs); });
+  String got = GuiBackend().ClipboardText();
+  other.join();
+  EXPECT_TRUE(served);
+  EXPECT_EQ(StringToUTF8(got), theirs);
+}
+
+TEST_F(X11BackendTest, AWorkersPostWakesTheWaitingLoopAtOnce) {
+  TForm* f = New<TForm>();
+  HWND wnd = f->Handle();
+  std::thread worker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PostMessage(wnd, WM_USER + 7, 0, 0);
+  });
+  WaitMessage();  // no timer: only the wake ends it
+  worker.join();
+  MSG msg;
+  EXPECT_TRUE(PeekMessage(&msg, wnd, WM_USER + 7, WM_USER + 7, PM_REMOVE));
+  FreeObj(f);
+}
+
+TEST_F(X11BackendTest, WhenTheDisplayGoesTheModalLoopEndsWithCancelAndLaterWindowsFail) {
+  TForm* f = NewForm(u"Gone");
+  f->HandleNeeded();
+  unsigned long xw = XWin(f);
+  std::thread stopper([&] {
+    peer->WaitViewable(xw);
+    peer->Close();
+    xvfb->Stop();
+  });
+  EXPECT_EQ(f->ShowModal(), mrCancel);
+  stopper.join();
+  EXPECT_TRUE(GuiBackend().Lost());
+  TForm* later = NewForm(u"Later");
+  EXPECT_THROW(later->Show(), EInvalidOperation);
+  FreeObj(later);
+  FreeObj(f);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include "XPeer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fcntl.h>
+#include <poll.h>
+
+#include <cctype>
+#include <chrono>
+#include <thread>
+
+extern char** environ;
+
+TXvfb::TXvfb() {
+  std::string exe;
+  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+    if (exe.empty() && access((std::string(dir) + "Xvfb").c_str(), X_OK) == 0) exe = std::string(dir) + "Xvfb";
+  if (exe.empty()) return;
+  // The server picks a free display number itself and writes it to the pipe, so that tests
+  // running side by side never share one.
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+  std::vector<std::string> args = {exe, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                                   "-noreset"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  bool spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string number;
+  if (spawned) {
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+  }
+  close(fds[0]);
+  if (!spawned) return;
+  fPid = pid;
+  fName = ":" + number;
+  if (number.empty()) Stop();
+}
+
+TXvfb::~TXvfb() { Stop(); }
+
+void TXvfb::Stop() {
+  if (!fPid) return;
+  kill(fPid, SIGTERM);
+  waitpid(fPid, nullptr, 0);
+  fPid = 0;
+}
+
+TXPeer::TXPeer(const char* display) : fDpy(XOpenDisplay(display)) {
+  if (fDpy) fWindow = XCreateSimpleWindow(fDpy, DefaultRootWindow(fDpy), 0, 0, 1, 1, 0, 0, 0);
+}
+
+TXPeer::~TXPeer() { Close(); }
+
+void TXPeer::Close() {
+  if (!fDpy) return;
+  XDestroyWindow(fDpy, fWindow);
+  XCloseDisplay(fDpy);
+  fDpy = nullptr;
+}
+
+bool TXPeer::Viewable(unsigned long window) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(fDpy, window, &a) && a.map_state == IsViewable;
+}
+
+bool TXPeer::WaitViewable(unsigned long window) {
+  for (int i = 0; i < 250; ++i) {
+    if (Viewable(window)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+void TXPeer::Click(int x, int y) {
+  XTestFakeMotionEvent(fDpy, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(fDpy, 1, True, CurrentTime);
+  XTestFakeButtonEvent(fDpy, 1, False, CurrentTime);
+  XSync(fDpy, False);
+}
+
+void TXPeer::Key(const char* keysym, bool shift) {
+  KeyCode code = XKeysymToKeycode(fDpy, XStringToKeysym(keysym)), sh = XKeysymToKeycode(fDpy, XK_Shift_L);
+  if (shift) XTestFakeKeyEvent(fDpy, sh, True, CurrentTime);
+  XTestFakeKeyEvent(fDpy, code, True, CurrentTime);
+  XTestFakeKeyEvent(fDpy, code, False, CurrentTime);
+  if (shift) XTestFakeKeyEvent(fDpy, sh, False, CurrentTime);
+  XSync(fDpy, False);
+}
+
+void TXPeer::Type(const std::string& ascii) {
+  for (char c : ascii) {
+    char name[2] = {static_cast<char>(std::tolower(static_cast<unsigned char>(c))), 0};
+    Key(name, std::isupper(static_cast<unsigned char>(c)) != 0);
+  }
+}
+
+std::string TXPeer::Property(unsigned long window, const char* name, std::string* typeName) {
+  ::Atom type = None;
+  int format = 0;
+  unsigned long n = 0, after;
+  unsigned char* data = nullptr;
+  std::string out;
+  if (XGetWindowProperty(fDpy, window, XInternAtom(fDpy, name, False), 0, 1 << 20, False, AnyPropertyType, &type,
+                         &format, &n, &after, &data) == Success &&
+      data) {
+    out.assign(reinterpret_cast<char*>(data), n * (format == 32 ? sizeof(long) : format / 8));
+    XFree(data);
+  }
+  if (typeName) {
+    char* t = type ? XGetAtomName(fDpy, type) : nullptr;
+    *typeName = t ? t : "";
+    if (t) XFree(t);
+  }
+  return out;
+}
+
+unsigned long TXPeer::TransientFor(unsigned long window) {
+  Window owner = 0;
+  return XGetTransientForHint(fDpy, window, &owner) ? owner : 0;
+}
+
+unsigned long TXPeer::Atom(const char* name) { return XInternAtom(fDpy, name, False); }
+
+std::vector<unsigned> TXPeer::Pixels(unsigned long window, int width, int height) {
+  std::vector<unsigned> out;
+  XImage* img = XGetImage(fDpy, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                          ZPixmap);
+  if (!img) return out;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) out.push_back(static_cast<unsigned>(XGetPixel(img, x, y) & 0xFFFFFF));
+  XDestroyImage(img);
+  return out;
+}
+
+bool TXPeer::Paste(std::string& text, const std::function<void()>& pump) {
+  ::Atom prop = Atom("PASTE");
+  XConvertSelection(fDpy, Atom("CLIPBOARD"), Atom("UTF8_STRING"), prop, fWindow, CurrentTime);
+  XFlush(fDpy);
+  XEvent e;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!XCheckTypedWindowEvent(fDpy, fWindow, SelectionNotify, &e)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    pump();
+  }
+  if (e.xselection.property == None) return false;
+  std::string type;
+  text = Property(fWindow, "PASTE", &type);
+  return type == "UTF8_STRING";
+}
+
+void TXPeer::Own(const std::string&) {
+  XSetSelectionOwner(fDpy, Atom("CLIPBOARD"), fWindow, CurrentTime);
+  XSync(fDpy, False);
+}
+
+bool TXPeer::ServeOne(const std::string& text) {
+  ::Atom utf8 = Atom("UTF8_STRING");
+  XEvent r;
+  for (int i = 0; i < 500; ++i) {
+    if (!XCheckTypedWindowEvent(fDpy, fWindow, SelectionRequest, &r)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    const XSelectionRequestEvent& q = r.xselectionrequest;
+    XEvent reply{};
+    reply.xselection = {SelectionNotify, 0, True, fDpy, q.requestor, q.selection, q.target, None, q.time};
+    bool served = q.target == utf8;
+    if (served) {
+      XChangeProperty(fDpy, q.requestor, q.property, utf8, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+      reply.xselection.property = q.property;
+    }
+    XSendEvent(fDpy, q.requestor, False, 0, &reply);
+    XFlush(fDpy);
+    if (served) return true;
+  }
+  return false;
+}

@@ -1,0 +1,53 @@
+// The other side of the tests: an Xvfb server of their own and a second client connection
+// (a person's input through XTest, another program's clipboard). Kept apart from the
+// framework's headers, whose names Xlib's would clash with.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Starts Xvfb on the first free display number; Running() is false where there is none.
+class TXvfb {
+ public:
+  TXvfb();
+  ~TXvfb();
+  void Stop();
+  bool Running() const { return fPid != 0; }
+  const char* Name() const { return fName.c_str(); }
+
+ private:
+  pid_t fPid = 0;
+  std::string fName;
+};
+
+class TXPeer {
+ public:
+  explicit TXPeer(const char* display);
+  ~TXPeer();
+  bool Open() const { return fDpy != nullptr; }
+  void Close();
+  bool Viewable(unsigned long window);
+  // Waits up to five seconds on this thread.
+  bool WaitViewable(unsigned long window);
+  void Click(int x, int y);
+  void Key(const char* keysym, bool shift = false);
+  void Type(const std::string& ascii);
+  // The property's bytes (32-bit items as longs) and its type's name.
+  std::string Property(unsigned long window, const char* name, std::string* type = nullptr);
+  unsigned long TransientFor(unsigned long window);
+  unsigned long Atom(const char* name);
+  // The window's pixels as 0xRRGGBB.
+  std::vector<unsigned> Pixels(unsigned long window, int width, int height);
+  // Pastes the CLIPBOARD as UTF-8 while `pump` serves the owner; false when nobody answers.
+  bool Paste(std::string& text, const std::function<void()>& pump);
+  // Takes the CLIPBOARD and, on this thread, answers one UTF8_STRING request (up to 5 s).
+  void Own(const std::string& text);
+  bool ServeOne(const std::string& text);
+
+ private:
+  struct _XDisplay* fDpy = nullptr;
+  unsigned long fWindow = 0;
+};
