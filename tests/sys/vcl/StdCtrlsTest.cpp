@@ -1,6 +1,7 @@
 // Buttons, check boxes, radio buttons, edits, memos and the clipboard, through the driver.
 #include "FormsFixture.h"
 #include "sys/vcl/ctl/Clipbrd.h"
+#include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/ImgList.h"
 
@@ -147,6 +148,19 @@ TEST_F(StdCtrlsTest, CommandLinkAndSplitButtonsAnswerTheirQueries) {
   driver->MouseUp(b, TPoint{b->Width() - 4, 5});
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(dropDowns, 1);
+  // A drop-down popup menu opens under the button's left edge, after the event.
+  auto* menu = New<TPopupMenu>(f);
+  b->SetDropDownMenu(menu);
+  driver->MouseDown(b, TPoint{b->Width() - 4, 5});
+  driver->MouseUp(b, TPoint{b->Width() - 4, 5});
+  EXPECT_EQ(dropDowns, 2);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(ActivePopupMenu(), menu);
+  EXPECT_EQ(menu->PopupComponent, b);
+  EXPECT_EQ(menu->PopupPoint(), b->ClientToScreen(TPoint{0, b->Height()}));
+  CloseActivePopupMenu();
+  FreeObj(menu);
+  EXPECT_EQ(b->DropDownMenu(), nullptr);
 }
 
 // --- Check boxes and radio buttons ---

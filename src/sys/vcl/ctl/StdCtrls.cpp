@@ -7,6 +7,7 @@
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/DrawText.h"
 #include "sys/vcl/gfx/ImgList.h"
+#include "sys/vcl/ctl/Menus.h"
 
 PM_CLASS_IMPL(TButtonControl)
 PM_CLASS_IMPL(TCustomButton)
@@ -108,9 +109,14 @@ void TCustomButton::CNNotify(TMessage& msg) {
   VCL_INHERITED(msg);
 }
 
-// The drop-down menu opens here once menus exist; the event runs either way.
+// The event runs first, then a drop-down popup menu opens under the button's left edge.
 void TCustomButton::DoDropDownClick() {
   if (OnDropDownClick) OnDropDownClick(this);
+  auto* menu = dynamic_cast<TPopupMenu*>(fDropDownMenu);
+  if (!menu) return;
+  menu->PopupComponent = this;
+  const TPoint at = ClientToScreen(TPoint{0, Height()});
+  menu->Popup(at.X, at.Y);
 }
 
 Cardinal TCustomButton::NativeStyle(bool isDefault) const {
@@ -231,6 +237,13 @@ void TCustomButton::SetImages(TCustomImageList* value) {
   fImages = value;
   if (fImages) fImages->FreeNotification(this);
   Invalidate();
+}
+
+void TCustomButton::SetDropDownMenu(TComponent* value) {
+  if (fDropDownMenu == value) return;
+  if (fDropDownMenu) fDropDownMenu->RemoveFreeNotification(this);
+  fDropDownMenu = value;
+  if (fDropDownMenu) fDropDownMenu->FreeNotification(this);
 }
 
 void TCustomButton::SetIndex(Integer& field, Integer value) {

@@ -103,7 +103,8 @@ class TCustomButton : public TButtonControl {
   const String& CommandLinkHint() const { return fCommandLinkHint; }
   void SetCommandLinkHint(const String& value) { fCommandLinkHint = value; }
   TComponent* DropDownMenu() const { return fDropDownMenu; }
-  void SetDropDownMenu(TComponent* value) { fDropDownMenu = value; }
+  // A popup menu here opens when the split part is clicked.
+  void SetDropDownMenu(TComponent* value);
   // The button that takes Enter now: the focused button, else the default one.
   bool Active() const { return fActive; }
 
