@@ -31,6 +31,7 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"StdCtrlsLists", InitializeStdCtrlsLists, FinalizeStdCtrlsLists},
       {"Clipbrd", InitializeClipbrd, FinalizeClipbrd},
       {"ComCtrls", InitializeComCtrls, FinalizeComCtrls},
+      {"ComCtrlsUpDown", InitializeComCtrlsUpDown, FinalizeComCtrlsUpDown},
       {"Mask", InitializeMask, FinalizeMask},
       {"DBCtrls", InitializeDBCtrls, FinalizeDBCtrls},
       {"GuiScript", InitializeGuiScript, FinalizeGuiScript},

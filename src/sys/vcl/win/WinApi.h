@@ -281,6 +281,7 @@ struct TNativeState {
   Integer DropIndex = -1;  // the combo box's item when its list opened
   bool Dropped = false;
   bool Closing = false;  // the window is going: no child windows again
+  HWND Buddy = 0;        // up-downs: the window showing the position
 };
 bool GetNativeState(HWND wnd, TNativeState* state);
 bool SetNativeState(HWND wnd, const TNativeState& state);

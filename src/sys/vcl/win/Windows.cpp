@@ -9,6 +9,7 @@
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/win/NativeClasses.h"
 #include "sys/vcl/win/NativeLists.h"
+#include "sys/vcl/win/NativeUpDown.h"
 #include "sys/vcl/win/WinState.h"
 
 namespace pm_win {
@@ -77,6 +78,7 @@ LRESULT UtilWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 void RegisterNativeClasses() {
   RegisterNativeControlClasses();
   RegisterNativeListClasses();
+  RegisterNativeUpDownClass();
   RegisterWindowClass(WNDCLASS{0, &UtilWindowProc, u"TPUtilWindow"});
 }
 
