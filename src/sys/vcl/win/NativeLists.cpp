@@ -15,14 +15,6 @@ const Char* const COMBOLBOX_CLASS = u"ComboLBox";
 
 namespace {
 
-void Notify(HWND wnd, Word code) {
-  HWND parent = GetParent(wnd);
-  if (!parent || parent == HWND_MESSAGE) return;
-  auto id = static_cast<Integer>(GetWindowLong(wnd, GWL_ID));
-  SendMessage(parent, WM_COMMAND, MakeWParam(id, code), static_cast<LPARAM>(wnd));
-}
-
-bool KeyDown(Integer vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 TPoint PointOf(LPARAM lParam) {
   return TPoint{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
 }
@@ -317,7 +309,7 @@ class TList : public TItems {
       fRepaint = true;
       return;
     }
-    if (Extended() && KeyDown(VK_SHIFT)) {
+    if (Extended() && IsKeyDown(VK_SHIFT)) {
       if (n.AnchorIndex < 0) n.AnchorIndex = std::max(0, from);
       SelectRange(n.AnchorIndex, to);
       n.CaretIndex = to;
@@ -338,11 +330,11 @@ class TList : public TItems {
     LRESULT hit = ItemAt(pt);
     if (hit == LB_ERR) return;
     auto i = static_cast<Integer>(hit);
-    if (Multi() && (!Extended() || KeyDown(VK_CONTROL))) {
+    if (Multi() && (!Extended() || IsKeyDown(VK_CONTROL))) {
       n.Selected[i] = !n.Selected[i];
       n.CaretIndex = n.AnchorIndex = i;
       fSelChange = fRepaint = true;
-    } else if (Extended() && KeyDown(VK_SHIFT)) {
+    } else if (Extended() && IsKeyDown(VK_SHIFT)) {
       if (n.AnchorIndex < 0) n.AnchorIndex = i;
       SelectRange(n.AnchorIndex, i);
       n.CaretIndex = i;
@@ -366,7 +358,7 @@ class TList : public TItems {
       }
     }
     if (fRepaint) InvalidateRect(fWnd, nullptr, true);
-    if (fSelChange && (n.Style & LBS_NOTIFY)) Notify(fWnd, LBN_SELCHANGE);
+    if (fSelChange && (n.Style & LBS_NOTIFY)) NotifyParent(fWnd, LBN_SELCHANGE);
   }
 
   bool fSelChange = false;
@@ -399,7 +391,7 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       if (popup && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
         // The owner decides what Enter and Esc mean for its popup list.
-        Notify(wnd, wParam == VK_RETURN ? LBN_DBLCLK : LBN_SELCANCEL);
+        NotifyParent(wnd, wParam == VK_RETURN ? LBN_DBLCLK : LBN_SELCANCEL);
         return 0;
       }
       l.Key(static_cast<Word>(wParam));
@@ -415,17 +407,17 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       l.Finish();
       return 0;
     case WM_LBUTTONDBLCLK:
-      if (l.ItemAt(PointOf(lParam)) != LB_ERR && (n.Style & LBS_NOTIFY)) Notify(wnd, LBN_DBLCLK);
+      if (l.ItemAt(PointOf(lParam)) != LB_ERR && (n.Style & LBS_NOTIFY)) NotifyParent(wnd, LBN_DBLCLK);
       return 0;
     case WM_LBUTTONUP:
       // A click in a popup list chooses.
-      if (popup && l.ItemAt(PointOf(lParam)) != LB_ERR) Notify(wnd, LBN_DBLCLK);
+      if (popup && l.ItemAt(PointOf(lParam)) != LB_ERR) NotifyParent(wnd, LBN_DBLCLK);
       return 0;
     case WM_SETFOCUS:
-      if (n.Style & LBS_NOTIFY) Notify(wnd, LBN_SETFOCUS);
+      if (n.Style & LBS_NOTIFY) NotifyParent(wnd, LBN_SETFOCUS);
       break;
     case WM_KILLFOCUS:
-      if (n.Style & LBS_NOTIFY) Notify(wnd, LBN_KILLFOCUS);
+      if (n.Style & LBS_NOTIFY) NotifyParent(wnd, LBN_KILLFOCUS);
       break;
     default:
       break;
@@ -539,14 +531,14 @@ void KeyMove(HWND wnd, Integer i) {
   c.SyncEdit();
   if (n.Dropped) SendMessage(c.ListWnd, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
   InvalidateRect(wnd, nullptr, true);
-  Notify(wnd, CBN_SELCHANGE);
+  NotifyParent(wnd, CBN_SELCHANGE);
 }
 
 // Closes the open list: Enter or a click accepts, Esc or a press elsewhere cancels.
 void EndDrop(HWND wnd, bool accept) {
   TNativeState n;
   if (!GetNativeState(wnd, &n) || !n.Dropped) return;
-  Notify(wnd, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
+  NotifyParent(wnd, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
   ShowDropDown(wnd, false);
 }
 
@@ -554,7 +546,7 @@ void ShowDropDown(HWND wnd, bool show) {
   TNativeState n;
   if (!GetNativeState(wnd, &n) || n.Dropped == show) return;
   if (show) {
-    Notify(wnd, CBN_DROPDOWN);  // the parent may fill the items first
+    NotifyParent(wnd, CBN_DROPDOWN);  // the parent may fill the items first
     if (!GetNativeState(wnd, &n)) return;
     TCombo c(wnd, n);
     c.EnsureChildren();
@@ -571,7 +563,7 @@ void ShowDropDown(HWND wnd, bool show) {
     n.Dropped = false;
     SetNativeState(wnd, n);
     ClosePopup(ChildrenOf(wnd).List);
-    Notify(wnd, CBN_CLOSEUP);
+    NotifyParent(wnd, CBN_CLOSEUP);
   }
   InvalidateRect(wnd, nullptr, true);
 }
@@ -710,8 +702,8 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         LRESULT i = c.Find(-1, text, true);
         n.ItemIndex = i == CB_ERR ? -1 : static_cast<Integer>(i);
         c.Save();
-        Notify(wnd, CBN_EDITUPDATE);
-        Notify(wnd, CBN_EDITCHANGE);
+        NotifyParent(wnd, CBN_EDITUPDATE);
+        NotifyParent(wnd, CBN_EDITCHANGE);
         return 0;
       }
       if (from && from == c.ListWnd && code == LBN_DBLCLK) {
@@ -721,7 +713,7 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         c.Save();
         c.SyncEdit();
         EndDrop(wnd, true);
-        if (changed) Notify(wnd, CBN_SELCHANGE);
+        if (changed) NotifyParent(wnd, CBN_SELCHANGE);
         return 0;
       }
       if (from && from == c.ListWnd && code == LBN_SELCANCEL) {
@@ -737,7 +729,7 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
-      const bool alt = KeyDown(VK_MENU);
+      const bool alt = IsKeyDown(VK_MENU);
       if (wParam == VK_F4 || (alt && (wParam == VK_DOWN || wParam == VK_UP))) {
         if (n.Dropped)
           EndDrop(wnd, true);
@@ -802,11 +794,11 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SETFOCUS:
-      Notify(wnd, CBN_SETFOCUS);
+      NotifyParent(wnd, CBN_SETFOCUS);
       break;
     case WM_KILLFOCUS:
       EndDrop(wnd, false);
-      Notify(wnd, CBN_KILLFOCUS);
+      NotifyParent(wnd, CBN_KILLFOCUS);
       break;
     case WM_DESTROY: {
       const HWND list = c.ListWnd;
