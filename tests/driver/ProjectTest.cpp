@@ -350,6 +350,9 @@ TEST(GUIProject, RegistersThePoolServiceAndShutsItDownEvenTwice) {
 
 // The module's own project, in a child process: its stop disposes the process-wide context.
 TEST(HbdSAProject, TheTopContextHandsOutPoolsUntilTheProjectStops) {
+  // Earlier tests leave threads behind; a child forked beside them can inherit a held lock
+  // and hang, so the child runs the program afresh.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         TDLLProc proc = nullptr;

@@ -494,6 +494,22 @@ class MaskTest : public ExtCtrlsTest {
   TFormatSettings saved;
 };
 
+TEST_F(MaskTest, AClickOnALiteralPutsTheCaretOnTheNextPlace) {
+  // "__.__.____" at 6 pixels a character from x 2: the first "." spans 14..20.
+  struct Case {
+    Integer x, caret;
+  };
+  const Case cases[] = {{2 + 4, 1}, {2 + 13, 3}, {2 + 16, 3}, {2 + 64, 10}};
+  for (const Case& c : cases) {
+    TMaskEdit* e = NewMaskEdit(u"!99/99/9999;1;_");
+    driver->MouseDown(e, TPoint{c.x, 5});
+    driver->MouseUp(e, TPoint{c.x, 5});
+    EXPECT_EQ(e->SelStart(), c.caret) << c.x;
+    EXPECT_EQ(e->SelLength(), 0) << c.x;
+    FreeObj(e);
+  }
+}
+
 TEST_F(MaskTest, ADateMaskTakesDigitsAroundItsSeparators) {
   struct Case {
     String mask, typed, editText, text;

@@ -41,3 +41,5 @@ class TProgressBar : public TWinControl {
 
 void InitializeComCtrls();
 void FinalizeComCtrls();
+
+#include "sys/vcl/ctl/ComCtrlsUpDown.h"

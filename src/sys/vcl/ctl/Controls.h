@@ -532,6 +532,8 @@ class TWinControl : public TControl {
   void CMChildKey(TMessage& msg);
   // Native notifications come back to the control that sent them (CN_COMMAND).
   void WMCommand(TMessage& msg);
+  // WM_DRAWITEM and WM_MEASUREITEM go back to their sender (CN_ messages).
+  void WMItemMessage(TMessage& msg);
   void WMNotify(TMessage& msg);
   // Every child hears of a focus change (buttons track the default one).
   void CMFocusChanged(TMessage& msg);

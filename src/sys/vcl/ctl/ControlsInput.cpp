@@ -10,6 +10,8 @@
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/Hints.h"
+#include "sys/vcl/ctl/Popups.h"
+#include "sys/vcl/win/NativeLists.h"
 #include "sys/vcl/win/NativeClasses.h"
 
 namespace {
@@ -276,6 +278,8 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
+      PopupMousePress(target);
+      if (!IsWindow(target)) return;
       // A press in an inactive window activates it unless it answers otherwise.
       if (HWND top = TopLevelOf(target); top && top != GetActiveWindow()) {
         LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, top, MakeLParam(static_cast<Integer>(HTCLIENT),
@@ -328,6 +332,8 @@ void TInputRouter::KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal, const String&
   auto& s = In();
   if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) HintInputCancel();
   HWND target = wnd ? wnd : GetFocus();
+  // An open popup takes its navigation keys while its owner keeps the focus.
+  if (HWND popup = msg == WM_CHAR || msg == WM_SYSCHAR ? 0 : PopupKeyTarget(vk)) target = popup;
   if (!target) target = GetActiveWindow();
   if (!target) return;
   if (msg == WM_CHAR || msg == WM_SYSCHAR) {
@@ -788,6 +794,18 @@ void TWinControl::WMCommand(TMessage& msg) {
   }
   VCL_INHERITED(msg);
 }
+void TWinControl::WMItemMessage(TMessage& msg) {
+  // Owner-draw messages name their sender: they go back to it as CN_ messages.
+  HWND from = 0;
+  if (msg.Msg == WM_DRAWITEM && msg.LParam) from = reinterpret_cast<const DRAWITEMSTRUCT*>(msg.LParam)->hwndItem;
+  if (msg.Msg == WM_MEASUREITEM && msg.LParam) from = reinterpret_cast<const MEASUREITEMSTRUCT*>(msg.LParam)->hwndItem;
+  TWinControl* child = from ? FindControl(from) : nullptr;
+  if (child && child != this) {
+    msg.Result = child->Perform(CN_BASE + msg.Msg, msg.WParam, msg.LParam);
+    return;
+  }
+  VCL_INHERITED(msg);
+}
 void TWinControl::CMChildKey(TMessage& msg) {
   if (fParent) msg.Result = fParent->Perform(CM_CHILDKEY, msg.WParam, msg.LParam);
 }
@@ -819,6 +837,8 @@ void TWinControl::RegisterInputMessages() {
                                           PM_MESSAGE(CM_DIALOGCHAR, TWinControl::CMDialogChar),
                                           PM_MESSAGE(CM_FOCUSCHANGED, TWinControl::CMFocusChanged),
                                           PM_MESSAGE(WM_COMMAND, TWinControl::WMCommand),
+                                          PM_MESSAGE(WM_DRAWITEM, TWinControl::WMItemMessage),
+                                          PM_MESSAGE(WM_MEASUREITEM, TWinControl::WMItemMessage),
                                           PM_MESSAGE(WM_NOTIFY, TWinControl::WMNotify),
                                           PM_MESSAGE(CM_CHILDKEY, TWinControl::CMChildKey)});
 }

@@ -247,6 +247,11 @@ void TCustomMaskEdit::CMEnter(TMessage& msg) {
   if (IsMasked() && !AutoSelect()) CheckCursor();
 }
 
+void TCustomMaskEdit::WMLButtonUp(TMessage& msg) {
+  VCL_INHERITED(msg);
+  if (IsMasked() && SelLength() == 0) CheckCursor();
+}
+
 void TCustomMaskEdit::CMExit(TMessage& msg) {
   if (IsMasked() && Modified()) ValidateEdit();
   VCL_INHERITED(msg);
@@ -284,7 +289,8 @@ void TCustomMaskEdit::RegisterMessages() {
                                           PM_MESSAGE(CM_EXIT, TCustomMaskEdit::CMExit),
                                           PM_MESSAGE(WM_PASTE, TCustomMaskEdit::WMPaste),
                                           PM_MESSAGE(WM_CUT, TCustomMaskEdit::WMCut),
-                                          PM_MESSAGE(WM_CLEAR, TCustomMaskEdit::WMClear)});
+                                          PM_MESSAGE(WM_CLEAR, TCustomMaskEdit::WMClear),
+                                          PM_MESSAGE(WM_LBUTTONUP, TCustomMaskEdit::WMLButtonUp)});
 }
 
 void InitializeMask() {

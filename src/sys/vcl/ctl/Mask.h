@@ -41,6 +41,8 @@ class TCustomMaskEdit : public TCustomEdit {
   void WMPaste(TMessage& msg);
   void WMCut(TMessage& msg);
   void WMClear(TMessage& msg);
+  // A click that leaves the caret on a literal moves it to the next place.
+  void WMLButtonUp(TMessage& msg);
 
  private:
   struct TPlace {

@@ -450,3 +450,5 @@ class TMemo : public TCustomMemo {
 
 void InitializeStdCtrls();
 void FinalizeStdCtrls();
+
+#include "sys/vcl/ctl/StdCtrlsLists.h"

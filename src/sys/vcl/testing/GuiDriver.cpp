@@ -11,6 +11,7 @@
 #include "sys/system/Threads.h"
 #include "sys/system/Variant.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
+#include "sys/vcl/testing/ListAdapters.h"
 
 PM_CLASS_IMPL(EGuiDriverError)
 
@@ -25,7 +26,9 @@ void ChooseRadioItem(TControl* control, const String& value) {
 }
 
 std::map<String, TGuiDriver::TAdapter>& ChooseAdapters() {
-  static std::map<String, TGuiDriver::TAdapter> m{{u"TCUSTOMRADIOGROUP", &ChooseRadioItem}};
+  static std::map<String, TGuiDriver::TAdapter> m{{u"TCUSTOMRADIOGROUP", &ChooseRadioItem},
+                                                  {u"TCUSTOMCOMBOBOX", &ChooseComboItem},
+                                                  {u"TCUSTOMLISTBOX", &ChooseListItem}};
   return m;
 }
 std::map<String, TGuiDriver::TAdapter>& CheckAdapters() {

@@ -12,16 +12,17 @@
 
 const Char* const PROGRESS_CLASS = u"msctls_progress32";
 
-namespace {
-
-void Notify(HWND wnd, Word code) {
+void NotifyParent(HWND wnd, Word code) {
   HWND parent = GetParent(wnd);
   if (!parent || parent == HWND_MESSAGE) return;
   auto id = static_cast<Integer>(GetWindowLong(wnd, GWL_ID));
   SendMessage(parent, WM_COMMAND, MakeWParam(id, code), static_cast<LPARAM>(wnd));
 }
 
-bool KeyDown(Integer vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+bool IsKeyDown(Integer vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+
+namespace {
+
 
 // --- Buttons ---
 
@@ -42,7 +43,7 @@ LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         n.Check = BST_CHECKED;
       SetNativeState(wnd, n);
     }
-    Notify(wnd, BN_CLICKED);
+    NotifyParent(wnd, BN_CLICKED);
   };
   auto setPushed = [&](bool value) {
     if (n.Pushed == value) return;
@@ -271,7 +272,7 @@ class TEdit {
   }
 
   void Key(Word vk) {
-    const bool shift = KeyDown(VK_SHIFT), ctrl = KeyDown(VK_CONTROL);
+    const bool shift = IsKeyDown(VK_SHIFT), ctrl = IsKeyDown(VK_CONTROL);
     const Integer caret = CaretOf(n), anchor = AnchorOf(n);
     auto move = [&](Integer to) {
       SetSel(n, shift ? anchor : to, to);
@@ -356,10 +357,10 @@ class TEdit {
     if (!fValid) return;
     SetNativeState(fWnd, n);
     if (fChanged || fMoved || fRepaint) InvalidateRect(fWnd, nullptr, true);
-    if (fMaxText) Notify(fWnd, EN_MAXTEXT);
+    if (fMaxText) NotifyParent(fWnd, EN_MAXTEXT);
     if (fChanged) {
-      Notify(fWnd, EN_UPDATE);
-      Notify(fWnd, EN_CHANGE);
+      NotifyParent(fWnd, EN_UPDATE);
+      NotifyParent(fWnd, EN_CHANGE);
     }
   }
   void Refuse() { MessageBeep(0); }

@@ -5,6 +5,11 @@
 
 #include "sys/vcl/win/WinApi.h"
 
+// A native control's notification to its parent: WM_COMMAND with the code and the control.
+void NotifyParent(HWND wnd, Word code);
+// Whether the key is held now, by the key state of the input being handled.
+bool IsKeyDown(Integer vk);
+
 // --- Buttons ---
 constexpr Cardinal BS_3STATE = 0x5, BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7, BS_OWNERDRAW = 0xB,
                    BS_SPLITBUTTON = 0xC, BS_DEFSPLITBUTTON = 0xD, BS_COMMANDLINK = 0xE, BS_DEFCOMMANDLINK = 0xF,

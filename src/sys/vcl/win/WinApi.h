@@ -273,6 +273,15 @@ struct TNativeState {
   String CueBanner;
   bool Pushed = false;
   Integer RangeMin = 0, RangeMax = 100, Position = 0, Step = 10;
+  // List boxes and combo boxes: the multi-selection, the first item shown, the caret item,
+  // the item heights (0: the default) and the drop-down state.
+  std::vector<bool> Selected;
+  std::vector<Integer> ItemHeights;
+  Integer TopIndex = 0, CaretIndex = -1, AnchorIndex = -1, ItemHeight = 0, DroppedWidth = 0, MinVisible = 8;
+  Integer DropIndex = -1;  // the combo box's item when its list opened
+  bool Dropped = false;
+  bool Closing = false;  // the window is going: no child windows again
+  HWND Buddy = 0;        // up-downs: the window showing the position
 };
 bool GetNativeState(HWND wnd, TNativeState* state);
 bool SetNativeState(HWND wnd, const TNativeState& state);

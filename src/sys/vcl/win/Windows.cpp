@@ -8,6 +8,8 @@
 #include "sys/system/Threads.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/win/NativeClasses.h"
+#include "sys/vcl/win/NativeLists.h"
+#include "sys/vcl/win/NativeUpDown.h"
 #include "sys/vcl/win/WinState.h"
 
 namespace pm_win {
@@ -59,93 +61,6 @@ void CheckMainThread() {
 
 TNativeState& Native(TWndRec* r) { return r->Native; }
 
-LRESULT ListProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bool combo) {
-  std::unique_lock g(State().Lock);
-  TWndRec* r = Find(wnd);
-  if (!r) return 0;
-  TNativeState& n = Native(r);
-  auto count = static_cast<LRESULT>(n.Items.size());
-  auto valid = [&](WPARAM i) { return static_cast<LRESULT>(i) >= 0 && static_cast<LRESULT>(i) < count; };
-  const UINT add = combo ? CB_ADDSTRING : LB_ADDSTRING, insert = combo ? CB_INSERTSTRING : LB_INSERTSTRING,
-             del = combo ? CB_DELETESTRING : LB_DELETESTRING, reset = combo ? CB_RESETCONTENT : LB_RESETCONTENT,
-             getCount = combo ? CB_GETCOUNT : LB_GETCOUNT, getCur = combo ? CB_GETCURSEL : LB_GETCURSEL,
-             setCur = combo ? CB_SETCURSEL : LB_SETCURSEL, getText = combo ? CB_GETLBTEXT : LB_GETTEXT,
-             getLen = combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, getData = combo ? CB_GETITEMDATA : LB_GETITEMDATA,
-             setData = combo ? CB_SETITEMDATA : LB_SETITEMDATA,
-             findExact = combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT;
-  const Char* text = reinterpret_cast<const Char*>(lParam);
-  if (msg == add) {
-    n.Items.push_back(text ? String(text) : String());
-    n.ItemData.push_back(0);
-    return count;
-  }
-  if (msg == insert) {
-    LRESULT at = static_cast<LRESULT>(wParam) < 0 || static_cast<LRESULT>(wParam) > count ? count : wParam;
-    n.Items.insert(n.Items.begin() + at, text ? String(text) : String());
-    n.ItemData.insert(n.ItemData.begin() + at, 0);
-    if (n.ItemIndex >= at) ++n.ItemIndex;
-    return at;
-  }
-  if (msg == del) {
-    if (!valid(wParam)) return LB_ERR;
-    n.Items.erase(n.Items.begin() + wParam);
-    n.ItemData.erase(n.ItemData.begin() + wParam);
-    if (n.ItemIndex == static_cast<Integer>(wParam))
-      n.ItemIndex = -1;
-    else if (n.ItemIndex > static_cast<Integer>(wParam))
-      --n.ItemIndex;
-    return count - 1;
-  }
-  if (msg == reset) {
-    n.Items.clear();
-    n.ItemData.clear();
-    n.ItemIndex = -1;
-    return 0;
-  }
-  if (msg == getCount) return count;
-  if (msg == getCur) return n.ItemIndex;
-  if (msg == setCur) {
-    if (!valid(wParam)) {
-      n.ItemIndex = -1;
-      return LB_ERR;
-    }
-    n.ItemIndex = static_cast<Integer>(wParam);
-    if (combo) r->Text = n.Items[wParam];
-    return n.ItemIndex;
-  }
-  if (msg == getLen) return valid(wParam) ? static_cast<LRESULT>(n.Items[wParam].size()) : LB_ERR;
-  if (msg == getText) {
-    if (!valid(wParam)) return LB_ERR;
-    Char* out = reinterpret_cast<Char*>(lParam);
-    const String& s = n.Items[wParam];
-    if (out) std::copy(s.begin(), s.end(), out), out[s.size()] = 0;
-    return static_cast<LRESULT>(s.size());
-  }
-  if (msg == getData) return valid(wParam) ? n.ItemData[wParam] : LB_ERR;
-  if (msg == setData) {
-    if (!valid(wParam)) return LB_ERR;
-    n.ItemData[wParam] = lParam;
-    return 1;
-  }
-  if (msg == findExact) {
-    LRESULT start = static_cast<LRESULT>(wParam) < 0 ? -1 : static_cast<LRESULT>(wParam);
-    for (LRESULT k = 1; k <= count; ++k) {
-      LRESULT i = (start + k) % count;
-      if (text && SameText(n.Items[i], text)) return i;
-    }
-    return LB_ERR;
-  }
-  g.unlock();
-  return DefWindowProc(wnd, msg, wParam, lParam);
-}
-
-LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return ListProc(wnd, msg, wParam, lParam, false);
-}
-LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return ListProc(wnd, msg, wParam, lParam, true);
-}
-
 LRESULT UtilWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TWndMethod method;
   {
@@ -162,8 +77,8 @@ LRESULT UtilWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void RegisterNativeClasses() {
   RegisterNativeControlClasses();
-  RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &ComboBoxProc, u"COMBOBOX"});
-  RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &ListBoxProc, u"LISTBOX"});
+  RegisterNativeListClasses();
+  RegisterNativeUpDownClass();
   RegisterWindowClass(WNDCLASS{0, &UtilWindowProc, u"TPUtilWindow"});
 }
 

@@ -1,0 +1,736 @@
+#include "sys/vcl/ctl/StdCtrlsLists.h"
+
+#include <algorithm>
+
+#include "sys/os/Clock.h"
+#include "sys/system/MessageMap.h"
+#include "sys/system/PropInfo.h"
+#include "sys/system/Strings.h"
+#include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/ctl/StdCtrls.h"
+#include "sys/vcl/gfx/Canvas.h"
+
+PM_CLASS_IMPL(TListControlItems)
+PM_CLASS_IMPL(TCustomListControl)
+PM_CLASS_IMPL(TCustomListBox)
+PM_CLASS_IMPL(TListBox)
+PM_CLASS_IMPL(TCustomComboBox)
+PM_CLASS_IMPL(TComboBox)
+
+namespace {
+
+void ApplyListStyle(TWinControl* control, Cardinal style) {
+  HWND h = control->Handle();
+  SetWindowLong(h, GWL_STYLE, (GetWindowLong(h, GWL_STYLE) & 0xFFFF0000) | (style & 0xFFFF));
+}
+
+LPARAM Str(const String& s) { return reinterpret_cast<LPARAM>(s.c_str()); }
+
+[[noreturn]] void IndexError(Integer index) {
+  throw EStringListError(u"List index out of bounds (" + IntToStr(index) + u")");
+}
+
+void DrawItemText(TCanvas* canvas, const TRect& rect, const String& text, bool selected) {
+  canvas->Brush()->SetColor(selected ? clHighlight : clWindow);
+  canvas->FillRect(rect);
+  canvas->Font()->SetColor(selected ? clHighlightText : clWindowText);
+  canvas->Brush()->SetStyle(bsClear);
+  TRect r = rect;
+  r.Left += 2;
+  String shown = text;
+  canvas->TextRect(r, shown, TextFormat({tfLeft, tfNoPrefix, tfSingleLine, tfVerticalCenter}));
+}
+
+thread_local TCanvas* tItemCanvas = nullptr;  // the canvas CN_DRAWITEM draws on
+
+}  // namespace
+
+// --- TListControlItems ---
+
+Integer TListControlItems::GetCount() const {
+  if (fOwner->Live()) return static_cast<Integer>(SendMessage(fOwner->Handle(), fOwner->Msgs().Count, 0, 0));
+  return static_cast<Integer>(fPending.Items.size());
+}
+
+String TListControlItems::Get(Integer index) const {
+  if (fOwner->Live()) {
+    HWND h = fOwner->Handle();
+    LRESULT len = SendMessage(h, fOwner->Msgs().GetTextLen, static_cast<WPARAM>(index), 0);
+    if (len < 0) IndexError(index);
+    String s(static_cast<size_t>(len) + 1, u'\0');
+    SendMessage(h, fOwner->Msgs().GetText, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+    s.resize(static_cast<size_t>(len));
+    return s;
+  }
+  if (index < 0 || index >= GetCount()) IndexError(index);
+  return fPending.Items[static_cast<size_t>(index)];
+}
+
+Integer TListControlItems::Add(const String& s) {
+  if (fOwner->Live()) {
+    auto i = static_cast<Integer>(SendMessage(fOwner->Handle(), fOwner->Msgs().Add, 0, Str(s)));
+    fOwner->Invalidate();
+    return i;
+  }
+  Integer at = GetCount();
+  if (fOwner->Sorted()) {
+    at = 0;
+    while (at < GetCount() && CompareText(fPending.Items[at], s) <= 0) ++at;
+  }
+  Insert(at, s);
+  return at;
+}
+
+void TListControlItems::Insert(Integer index, const String& s) {
+  if (index < 0 || index > GetCount()) IndexError(index);
+  if (fOwner->Live()) {
+    SendMessage(fOwner->Handle(), fOwner->Msgs().Insert, static_cast<WPARAM>(index), Str(s));
+    return;
+  }
+  fPending.Items.insert(fPending.Items.begin() + index, s);
+  fPending.ItemData.insert(fPending.ItemData.begin() + index, 0);
+  if (fPending.ItemIndex >= index) ++fPending.ItemIndex;
+}
+
+void TListControlItems::Delete(Integer index) {
+  if (index < 0 || index >= GetCount()) IndexError(index);
+  if (fOwner->Live()) {
+    SendMessage(fOwner->Handle(), fOwner->Msgs().Delete, static_cast<WPARAM>(index), 0);
+    return;
+  }
+  fPending.Items.erase(fPending.Items.begin() + index);
+  fPending.ItemData.erase(fPending.ItemData.begin() + index);
+  if (fPending.ItemIndex == index)
+    fPending.ItemIndex = -1;
+  else if (fPending.ItemIndex > index)
+    --fPending.ItemIndex;
+}
+
+void TListControlItems::Clear() {
+  if (fOwner->Live()) {
+    SendMessage(fOwner->Handle(), fOwner->Msgs().Reset, 0, 0);
+    return;
+  }
+  fPending = TNativeState();
+}
+
+void TListControlItems::Put(Integer index, const String& s) {
+  TObject* obj = GetObject(index);
+  const Integer selected = fOwner->ItemIndex();
+  Delete(index);
+  Insert(index, s);
+  PutObject(index, obj);
+  if (selected == index) fOwner->SetItemIndex(index);
+}
+
+TObject* TListControlItems::GetObject(Integer index) const {
+  if (index < 0 || index >= GetCount()) IndexError(index);
+  if (fOwner->Live())
+    return reinterpret_cast<TObject*>(SendMessage(fOwner->Handle(), fOwner->Msgs().GetData, static_cast<WPARAM>(index), 0));
+  return reinterpret_cast<TObject*>(fPending.ItemData[static_cast<size_t>(index)]);
+}
+
+void TListControlItems::PutObject(Integer index, TObject* obj) {
+  if (index < 0 || index >= GetCount()) IndexError(index);
+  if (fOwner->Live())
+    SendMessage(fOwner->Handle(), fOwner->Msgs().SetData, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(obj));
+  else
+    fPending.ItemData[static_cast<size_t>(index)] = reinterpret_cast<NativeInt>(obj);
+}
+
+Integer TListControlItems::IndexOf(const String& s) const {
+  if (!fOwner->Live()) return TStrings::IndexOf(s);
+  auto i = static_cast<Integer>(SendMessage(fOwner->Handle(), fOwner->Msgs().FindExact, static_cast<WPARAM>(-1), Str(s)));
+  return i < 0 ? -1 : i;
+}
+
+// --- TCustomListControl ---
+
+TCustomListControl::TCustomListControl(TComponent* owner) : TWinControl(owner), fItems(new TListControlItems(this)) {
+  SetTabStop(true);
+  fColor = clWindow;
+  fParentColor = false;
+}
+
+TCustomListControl::~TCustomListControl() {
+  DestroyHandle();
+  delete fItems;
+  fItems = nullptr;
+}
+
+Integer TCustomListControl::ItemIndex() {
+  if (!Live()) return Pending().ItemIndex;
+  return static_cast<Integer>(SendMessage(Handle(), Msgs().GetCur, 0, 0));
+}
+
+void TCustomListControl::SetItemIndex(Integer value) {
+  // An index outside the items chooses none.
+  if (!Live()) {
+    Pending().ItemIndex = value >= 0 && value < fItems->Count() ? value : -1;
+    return;
+  }
+  if (ItemIndex() == value) return;
+  SendMessage(Handle(), Msgs().SetCur, static_cast<WPARAM>(value), 0);
+  Invalidate();
+}
+
+void TCustomListControl::SetSorted(bool value) {
+  if (fSorted == value) return;
+  fSorted = value;
+  if (value && fItems->Count() > 1) {
+    // The native list sorts only what comes later: the items go in again.
+    TStringList saved;
+    saved.Assign(fItems);
+    RecreateWnd();
+    fItems->Clear();
+    if (!HandleAllocated()) {
+      saved.Sort();
+      fItems->Assign(&saved);
+      return;
+    }
+    for (Integer i = 0; i < saved.Count(); ++i) fItems->AddObject(saved.Strings(i), saved.Objects(i));
+  } else {
+    RecreateWnd();
+  }
+}
+
+Integer TCustomListControl::ItemHeight() {
+  if (Live()) return static_cast<Integer>(SendMessage(Handle(), Msgs().GetItemHeight, 0, 0));
+  return fItemHeight > 0 ? fItemHeight : kDefaultItemHeight;
+}
+
+void TCustomListControl::SetItemHeight(Integer value) {
+  if (value <= 0) return;
+  fItemHeight = value;
+  if (Live()) {
+    SendMessage(Handle(), Msgs().SetItemHeight, 0, value);
+    Invalidate();
+  }
+}
+
+void TCustomListControl::CreateWnd() {
+  inherited::CreateWnd();
+  HWND h = Handle();
+  if (fItemHeight > 0) SendMessage(h, Msgs().SetItemHeight, 0, fItemHeight);
+  // Items given before the first window go in now.
+  TNativeState pending = std::move(Pending());
+  Pending() = TNativeState();
+  for (size_t i = 0; i < pending.Items.size(); ++i) {
+    auto at = SendMessage(h, Msgs().Add, 0, Str(pending.Items[i]));
+    SendMessage(h, Msgs().SetData, static_cast<WPARAM>(at), pending.ItemData[i]);
+  }
+  if (pending.ItemIndex >= 0) SendMessage(h, Msgs().SetCur, static_cast<WPARAM>(pending.ItemIndex), 0);
+}
+
+void TCustomListControl::DrawItem(Integer index, const TRect& rect, TOwnerDrawStates state) {
+  if (OnDrawItem) {
+    OnDrawItem(this, index, rect, state);
+    return;
+  }
+  if (tItemCanvas && index >= 0 && index < fItems->Count())
+    DrawItemText(tItemCanvas, rect, fItems->Strings(index), state & odSelected);
+}
+
+void TCustomListControl::MeasureItem(Integer index, Integer& height) {
+  if (OnMeasureItem) OnMeasureItem(this, index, height);
+}
+
+void TCustomListControl::CNDrawItem(TMessage& msg) {
+  auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(msg.LParam);
+  TCanvas* outer = tItemCanvas;
+  tItemCanvas = static_cast<TCanvas*>(dis->hDC);
+  try {
+    DrawItem(dis->itemID, dis->rcItem, dis->itemState);
+  } catch (...) {
+    tItemCanvas = outer;
+    throw;
+  }
+  tItemCanvas = outer;
+  msg.Result = 1;
+}
+
+void TCustomListControl::CNMeasureItem(TMessage& msg) {
+  auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(msg.LParam);
+  Integer height = static_cast<Integer>(mis->itemHeight);
+  MeasureItem(mis->itemID, height);
+  mis->itemHeight = static_cast<UINT>(std::max(1, height));
+  msg.Result = 1;
+}
+
+void TCustomListControl::RegisterListControlMessages(TClass cls) {
+  RegisterMessageHandlers(cls, {PM_MESSAGE(CN_DRAWITEM, TCustomListControl::CNDrawItem),
+                                PM_MESSAGE(CN_MEASUREITEM, TCustomListControl::CNMeasureItem)});
+}
+
+// --- TCustomListBox ---
+
+TCustomListBox::TCustomListBox(TComponent* owner) : TCustomListControl(owner) {
+  fControlStyle = csSetCaption | csDoubleClicks;
+  SetBounds(fLeft, fTop, 121, 97);
+}
+
+const TCustomListControl::TMsgSet& TCustomListBox::Msgs() const {
+  static const TMsgSet m{LB_ADDSTRING,  LB_INSERTSTRING,    LB_DELETESTRING, LB_RESETCONTENT,  LB_GETCOUNT,
+                         LB_GETCURSEL,  LB_SETCURSEL,       LB_GETTEXT,      LB_GETTEXTLEN,    LB_GETITEMDATA,
+                         LB_SETITEMDATA, LB_FINDSTRINGEXACT, LB_SETITEMHEIGHT, LB_GETITEMHEIGHT};
+  return m;
+}
+
+void TCustomListBox::CreateParams(TCreateParams& params) {
+  static constexpr Cardinal kStyle[] = {0, LBS_OWNERDRAWFIXED, LBS_OWNERDRAWVARIABLE, 0, LBS_OWNERDRAWFIXED};
+  inherited::CreateParams(params);
+  CreateSubClass(params, u"LISTBOX");
+  params.Style |= LBS_NOTIFY | LBS_HASSTRINGS | kStyle[fStyle];
+  if (fSorted) params.Style |= LBS_SORT;
+  if (fMultiSelect) params.Style |= fExtendedSelect ? LBS_EXTENDEDSEL : LBS_MULTIPLESEL;
+  if (!fIntegralHeight) params.Style |= LBS_NOINTEGRALHEIGHT;
+  params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TCustomListBox::CreateWnd() {
+  inherited::CreateWnd();
+  TCreateParams p;
+  CreateParams(p);
+  ApplyListStyle(this, p.Style);
+}
+
+Integer TCustomListBox::ItemIndex() {
+  if (Live() && fMultiSelect) return static_cast<Integer>(SendMessage(Handle(), LB_GETCARETINDEX, 0, 0));
+  return inherited::ItemIndex();
+}
+
+void TCustomListBox::SetItemIndex(Integer value) {
+  if (Live() && fMultiSelect) {
+    SendMessage(Handle(), LB_SETSEL, 0, -1);
+    if (value >= 0 && value < fItems->Count()) {
+      SendMessage(Handle(), LB_SETSEL, 1, value);
+      SendMessage(Handle(), LB_SETCARETINDEX, static_cast<WPARAM>(value), 0);
+    }
+    Invalidate();
+    return;
+  }
+  inherited::SetItemIndex(value);
+}
+
+void TCustomListBox::SetStyle(TListBoxStyle value) {
+  if (fStyle == value) return;
+  fStyle = value;
+  RecreateWnd();
+}
+void TCustomListBox::SetIntegralHeight(bool value) {
+  if (fIntegralHeight == value) return;
+  fIntegralHeight = value;
+  RecreateWnd();
+}
+void TCustomListBox::SetMultiSelect(bool value) {
+  if (fMultiSelect == value) return;
+  fMultiSelect = value;
+  RecreateWnd();
+}
+void TCustomListBox::SetExtendedSelect(bool value) {
+  if (fExtendedSelect == value) return;
+  fExtendedSelect = value;
+  RecreateWnd();
+}
+
+bool TCustomListBox::Selected(Integer index) {
+  if (index < 0 || index >= fItems->Count()) IndexError(index);
+  if (!Live()) return Pending().ItemIndex == index;
+  return SendMessage(Handle(), LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
+}
+
+void TCustomListBox::SetSelected(Integer index, bool value) {
+  if (index < 0 || index >= fItems->Count()) IndexError(index);
+  if (!fMultiSelect) {
+    if (value)
+      SetItemIndex(index);
+    else if (ItemIndex() == index)
+      SetItemIndex(-1);
+    return;
+  }
+  SendMessage(Handle(), LB_SETSEL, value, index);
+  Invalidate();
+}
+
+Integer TCustomListBox::SelCount() {
+  if (!fMultiSelect) return ItemIndex() >= 0 ? 1 : 0;
+  return static_cast<Integer>(SendMessage(Handle(), LB_GETSELCOUNT, 0, 0));
+}
+
+Integer TCustomListBox::TopIndex() { return static_cast<Integer>(SendMessage(Handle(), LB_GETTOPINDEX, 0, 0)); }
+void TCustomListBox::SetTopIndex(Integer value) {
+  if (SendMessage(Handle(), LB_SETTOPINDEX, static_cast<WPARAM>(value), 0) != LB_ERR) Invalidate();
+}
+
+Integer TCustomListBox::ItemAtPos(TPoint pos, bool existing) {
+  TRect rc = GetClientRect();
+  LRESULT r = SendMessage(Handle(), LB_ITEMFROMPOINT, 0, MakeLParam(pos.X, pos.Y));
+  if (!rc.Contains(pos)) return -1;
+  if ((r >> 16) & 0xFFFF) return existing ? -1 : fItems->Count();
+  return static_cast<Integer>(r & 0xFFFF);
+}
+
+TRect TCustomListBox::ItemRect(Integer index) {
+  TRect r;
+  const Integer count = fItems->Count();
+  if (index >= 0 && index < count) {
+    SendMessage(Handle(), LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+  } else if (index == count) {
+    // The place a new item would take.
+    if (count > 0) {
+      SendMessage(Handle(), LB_GETITEMRECT, static_cast<WPARAM>(count - 1), reinterpret_cast<LPARAM>(&r));
+      r.Offset(0, r.Height());
+    } else {
+      r = TRect{0, 0, GetClientRect().Right, ItemHeight()};
+    }
+  }
+  return r;
+}
+
+void TCustomListBox::SelectAll() {
+  if (!fMultiSelect) return;
+  SendMessage(Handle(), LB_SETSEL, 1, -1);
+  Invalidate();
+}
+
+void TCustomListBox::ClearSelection() {
+  if (fMultiSelect) {
+    SendMessage(Handle(), LB_SETSEL, 0, -1);
+    Invalidate();
+  } else {
+    SetItemIndex(-1);
+  }
+}
+
+void TCustomListBox::CNCommand(TMessage& msg) {
+  switch (msg.WParamHi()) {
+    case LBN_SELCHANGE:
+      Invalidate();
+      if (OnClick) OnClick(this);
+      if (OnChange) OnChange(this);
+      break;
+    case LBN_DBLCLK:
+      if (OnDblClick) OnDblClick(this);
+      break;
+    default:
+      break;
+  }
+}
+
+void TCustomListBox::WMPaint(TMessage& msg) {
+  TControlCanvas canvas;
+  canvas.SetControl(this);
+  canvas.Font()->Assign(Font());
+  TRect client = GetClientRect();
+  canvas.Brush()->SetColor(Color());
+  canvas.FillRect(client);
+  HWND h = Handle();
+  const bool ownerDraw = fStyle == lbOwnerDrawFixed || fStyle == lbOwnerDrawVariable || fStyle == lbVirtualOwnerDraw;
+  const Integer count = fItems->Count(), focusIndex = ItemIndex();
+  for (Integer i = TopIndex(); i < count; ++i) {
+    TRect r = ItemRect(i);
+    if (r.Top >= client.Bottom) break;
+    const bool selected = SendMessage(h, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0;
+    if (ownerDraw) {
+      DRAWITEMSTRUCT dis;
+      dis.CtlType = ODT_LISTBOX;
+      dis.itemID = i;
+      dis.itemState = (selected ? ODS_SELECTED : 0) | (Focused() && i == focusIndex ? ODS_FOCUS : 0) |
+                      (Enabled() ? 0 : ODS_DISABLED);
+      dis.hwndItem = h;
+      dis.hDC = &canvas;
+      dis.rcItem = r;
+      dis.itemData = SendMessage(h, LB_GETITEMDATA, static_cast<WPARAM>(i), 0);
+      SendMessage(GetParent(h), WM_DRAWITEM, static_cast<WPARAM>(h), reinterpret_cast<LPARAM>(&dis));
+    } else {
+      DrawItemText(&canvas, r, fItems->Strings(i), selected);
+    }
+  }
+  VCL_INHERITED(msg);
+}
+
+void TCustomListBox::RegisterMessages() {
+  RegisterListControlMessages(StaticClass());
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TCustomListBox::CNCommand),
+                                          PM_MESSAGE(WM_PAINT, TCustomListBox::WMPaint)});
+}
+
+// --- TCustomComboBox ---
+
+TCustomComboBox::TCustomComboBox(TComponent* owner) : TCustomListControl(owner) {
+  fControlStyle = csSetCaption | csDoubleClicks;
+  SetBounds(fLeft, fTop, 145, 21);
+}
+
+const TCustomListControl::TMsgSet& TCustomComboBox::Msgs() const {
+  static const TMsgSet m{CB_ADDSTRING,   CB_INSERTSTRING,    CB_DELETESTRING,  CB_RESETCONTENT,  CB_GETCOUNT,
+                         CB_GETCURSEL,   CB_SETCURSEL,       CB_GETLBTEXT,     CB_GETLBTEXTLEN,  CB_GETITEMDATA,
+                         CB_SETITEMDATA, CB_FINDSTRINGEXACT, CB_SETITEMHEIGHT, CB_GETITEMHEIGHT};
+  return m;
+}
+
+void TCustomComboBox::CreateParams(TCreateParams& params) {
+  static constexpr Cardinal kStyle[] = {CBS_DROPDOWN, CBS_SIMPLE, CBS_DROPDOWNLIST,
+                                        CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED,
+                                        CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE};
+  inherited::CreateParams(params);
+  CreateSubClass(params, u"COMBOBOX");
+  params.Style |= kStyle[fStyle] | CBS_HASSTRINGS | CBS_AUTOHSCROLL;
+  if (fSorted) params.Style |= CBS_SORT;
+}
+
+void TCustomComboBox::CreateWnd() {
+  String text = Text();
+  inherited::CreateWnd();
+  TCreateParams p;
+  CreateParams(p);
+  ApplyListStyle(this, p.Style);
+  HWND h = Handle();
+  SendMessage(h, CB_SETMINVISIBLE, static_cast<WPARAM>(fDropDownCount), 0);
+  SendMessage(h, CB_LIMITTEXT, static_cast<WPARAM>(fMaxLength), 0);
+  SendMessage(h, CBM_SYNCEDIT, 0, 0);
+  if (fStyle != csDropDownList && fStyle != csOwnerDrawFixed && fStyle != csOwnerDrawVariable && ItemIndex() < 0 &&
+      !text.empty())
+    SendMessage(h, WM_SETTEXT, 0, Str(text));
+}
+
+void TCustomComboBox::SetStyle(TComboBoxStyle value) {
+  if (fStyle == value) return;
+  fStyle = value;
+  RecreateWnd();
+}
+
+Integer TCustomComboBox::ItemIndex() { return inherited::ItemIndex(); }
+
+void TCustomComboBox::SetItemIndex(Integer value) {
+  if (Live() && (value < 0 || value >= fItems->Count())) {
+    // None chosen: the list styles show nothing, the edit styles keep no text either.
+    SendMessage(Handle(), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    Invalidate();
+    return;
+  }
+  inherited::SetItemIndex(value);
+}
+
+bool TCustomComboBox::DroppedDown() { return Live() && SendMessage(Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0; }
+void TCustomComboBox::SetDroppedDown(bool value) { SendMessage(Handle(), CB_SHOWDROPDOWN, value, 0); }
+
+void TCustomComboBox::SetDropDownCount(Integer value) {
+  fDropDownCount = std::max(1, value);
+  if (Live()) SendMessage(Handle(), CB_SETMINVISIBLE, static_cast<WPARAM>(fDropDownCount), 0);
+}
+
+void TCustomComboBox::SetMaxLength(Integer value) {
+  fMaxLength = std::max(0, value);
+  if (Live()) SendMessage(Handle(), CB_LIMITTEXT, static_cast<WPARAM>(fMaxLength), 0);
+}
+
+HWND TCustomComboBox::EditHandle() {
+  COMBOBOXINFO info;
+  return GetComboBoxInfo(Handle(), &info) ? info.hwndItem : 0;
+}
+
+HWND TCustomComboBox::ListHandle() {
+  COMBOBOXINFO info;
+  return GetComboBoxInfo(Handle(), &info) ? info.hwndList : 0;
+}
+
+Integer TCustomComboBox::SelStart() {
+  HWND e = EditHandle();
+  if (!e) return 0;
+  Cardinal start = 0, end = 0;
+  SendMessage(e, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return static_cast<Integer>(start);
+}
+
+Integer TCustomComboBox::SelLength() {
+  HWND e = EditHandle();
+  if (!e) return 0;
+  Cardinal start = 0, end = 0;
+  SendMessage(e, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return static_cast<Integer>(end - start);
+}
+
+void TCustomComboBox::SetSelStart(Integer value) {
+  SendMessage(Handle(), CB_SETEDITSEL, 0, MakeLParam(value, value));
+}
+
+void TCustomComboBox::SetSelLength(Integer value) {
+  Integer start = SelStart();
+  SendMessage(Handle(), CB_SETEDITSEL, 0, MakeLParam(start, start + value));
+}
+
+String TCustomComboBox::SelText() {
+  Integer start = SelStart(), length = SelLength();
+  String text = Text();
+  if (start >= static_cast<Integer>(text.size())) return String();
+  return text.substr(static_cast<size_t>(start), static_cast<size_t>(length));
+}
+
+void TCustomComboBox::SetSelText(const String& value) {
+  if (HWND e = EditHandle()) SendMessage(e, EM_REPLACESEL, 0, Str(value));
+}
+
+void TCustomComboBox::SelectAll() { SendMessage(Handle(), CB_SETEDITSEL, 0, MakeLParam(0, -1)); }
+
+void TCustomComboBox::KeyPress(Char& key) {
+  inherited::KeyPress(key);
+  if (key < 32 || !Live()) return;
+  if (fAutoDropDown && !DroppedDown()) SetDroppedDown(true);
+  if (!fAutoComplete) return;
+  const UInt64 now = os::GetTickCount64();
+  if (fStyle == csDropDown || fStyle == csSimple) {
+    // What is typed before the selection plus the key: an item starting so completes it and
+    // the rest stays selected, so typing on replaces it.
+    String typed = Text().substr(0, static_cast<size_t>(std::min<Integer>(SelStart(), Text().size()))) + key;
+    LRESULT i = SendMessage(Handle(), CB_FINDSTRING, static_cast<WPARAM>(-1), Str(typed));
+    if (i == CB_ERR) return;
+    key = 0;
+    SendMessage(Handle(), CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    const auto length = static_cast<Integer>(typed.size());
+    SendMessage(Handle(), CB_SETEDITSEL, 0, MakeLParam(length, -1));
+    Change();
+    return;
+  }
+  // The list styles search by what was typed within the delay; a pause starts afresh.
+  if (now - fLastTyped >= fAutoCompleteDelay) fFilter.clear();
+  fLastTyped = now;
+  fFilter += key;
+  LRESULT i = SendMessage(Handle(), CB_FINDSTRING, static_cast<WPARAM>(-1), Str(fFilter));
+  key = 0;
+  if (i == CB_ERR) {
+    fFilter.pop_back();
+    return;
+  }
+  if (i != ItemIndex()) {
+    SendMessage(Handle(), CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    Invalidate();
+    Select();
+  }
+}
+
+void TCustomComboBox::Change() {
+  if (OnChange) OnChange(this);
+}
+
+void TCustomComboBox::Select() {
+  if (OnSelect)
+    OnSelect(this);
+  else
+    Change();
+}
+
+void TCustomComboBox::DropDown() {
+  if (OnDropDown) OnDropDown(this);
+}
+
+void TCustomComboBox::CloseUp() {
+  if (OnCloseUp) OnCloseUp(this);
+}
+
+void TCustomComboBox::CNCommand(TMessage& msg) {
+  switch (msg.WParamHi()) {
+    case CBN_SELCHANGE:
+      Invalidate();
+      Click();
+      Select();
+      break;
+    case CBN_EDITCHANGE:
+      Change();
+      break;
+    case CBN_DROPDOWN:
+      DropDown();
+      break;
+    case CBN_CLOSEUP:
+      CloseUp();
+      break;
+    case CBN_SELENDOK:
+      if (fAutoCloseUp && DroppedDown()) SetDroppedDown(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void TCustomComboBox::CMCancelMode(TMessage& msg) {
+  if (reinterpret_cast<TControl*>(msg.LParam) != this && Live()) SendMessage(Handle(), WM_CANCELMODE, 0, 0);
+}
+
+void TCustomComboBox::WMPaint(TMessage& msg) {
+  TControlCanvas canvas;
+  canvas.SetControl(this);
+  canvas.Font()->Assign(Font());
+  TRect client = GetClientRect();
+  canvas.Brush()->SetColor(Color());
+  canvas.FillRect(client);
+  TRect text = client;
+  text.Right -= 18;
+  const Integer index = ItemIndex();
+  if (fStyle == csOwnerDrawFixed || fStyle == csOwnerDrawVariable) {
+    DRAWITEMSTRUCT dis;
+    dis.CtlType = ODT_COMBOBOX;
+    dis.itemID = index;
+    dis.itemState = ODS_COMBOBOXEDIT | (Focused() ? ODS_SELECTED | ODS_FOCUS : 0);
+    dis.hwndItem = Handle();
+    dis.hDC = &canvas;
+    dis.rcItem = text;
+    SendMessage(GetParent(Handle()), WM_DRAWITEM, static_cast<WPARAM>(Handle()), reinterpret_cast<LPARAM>(&dis));
+  } else {
+    DrawItemText(&canvas, text, Text(), fStyle == csDropDownList && Focused());
+  }
+  // The button: a small arrow.
+  canvas.Pen()->SetColor(clWindowText);
+  const Integer cx = client.Right - 9, cy = client.Height() / 2 - 1;
+  for (Integer k = 0; k < 4; ++k) {
+    canvas.MoveTo(cx - 3 + k, cy + k);
+    canvas.LineTo(cx + 4 - k, cy + k);
+  }
+  VCL_INHERITED(msg);
+}
+
+void TCustomComboBox::RegisterMessages() {
+  RegisterListControlMessages(StaticClass());
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TCustomComboBox::CNCommand),
+                                          PM_MESSAGE(CM_CANCELMODE, TCustomComboBox::CMCancelMode),
+                                          PM_MESSAGE(WM_PAINT, TCustomComboBox::WMPaint)});
+}
+
+namespace {
+const TClass* ListClasses() {
+  static const TClass classes[] = {TListControlItems::StaticClass(), TCustomListControl::StaticClass(),
+                                   TCustomListBox::StaticClass(),    TListBox::StaticClass(),
+                                   TCustomComboBox::StaticClass(),   TComboBox::StaticClass(),
+                                   nullptr};
+  return classes;
+}
+}  // namespace
+
+void InitializeStdCtrlsLists() {
+  TCustomListBox::RegisterMessages();
+  TCustomComboBox::RegisterMessages();
+  for (const TClass* c = ListClasses(); *c; ++c) {
+    RegisterPublishedProperties(*c, {});
+    RegisterClass(*c);
+  }
+  using L = TCustomListControl;
+  RegisterPublishedProperties(L::StaticClass(), {PublishedProperty<L>(u"ItemIndex", [](const L* c) { return const_cast<L*>(c)->ItemIndex(); }, &L::SetItemIndex),
+                                                 PublishedProperty<L>(u"Sorted", &L::Sorted, &L::SetSorted)});
+  using B = TCustomListBox;
+  RegisterPublishedProperties(B::StaticClass(),
+                              {PublishedProperty<B>(u"MultiSelect", &B::MultiSelect, &B::SetMultiSelect)});
+  using C = TCustomComboBox;
+  RegisterPublishedProperties(
+      C::StaticClass(), {PublishedProperty<C>(u"DropDownCount", &C::DropDownCount, &C::SetDropDownCount),
+                         PublishedProperty<C>(u"MaxLength", &C::MaxLength, &C::SetMaxLength)});
+  RegisterComponentClass<TListBox>();
+  RegisterComponentClass<TComboBox>();
+}
+
+void FinalizeStdCtrlsLists() {
+  for (const TClass* c = ListClasses(); *c; ++c) {
+    UnregisterMessageHandlers(*c);
+    UnregisterPublishedProperties(*c);
+    UnregisterComponentFactory(*c);
+    UnRegisterClass(*c);
+  }
+}

@@ -1,0 +1,213 @@
+// List boxes and combo boxes over the native "LISTBOX" and "COMBOBOX". Items, selection and
+// item data live in the window (and survive RecreateWnd); before the first window exists the
+// object keeps them. Included from StdCtrls.h.
+#pragma once
+
+#include "sys/system/StringList.h"
+#include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/win/NativeLists.h"
+
+class TCustomListControl;
+
+enum TOwnerDrawState : Cardinal {
+  odSelected = 0x1,
+  odDisabled = 0x4,
+  odFocused = 0x10,
+  odComboBoxEdit = 0x1000,
+};
+using TOwnerDrawStates = Cardinal;
+using TDrawItemEvent = TMethodPtr<void(TWinControl*, Integer, const TRect&, TOwnerDrawStates)>;
+using TMeasureItemEvent = TMethodPtr<void(TWinControl*, Integer, Integer&)>;
+
+// The items of a list or combo box: the native items when there is a window, else its own.
+class TListControlItems : public TStrings {
+  PM_CLASS(TListControlItems, TStrings)
+ public:
+  explicit TListControlItems(TCustomListControl* owner = nullptr) : fOwner(owner) {}
+  Integer Add(const String& s) override;
+  void Insert(Integer index, const String& s) override;
+  void Delete(Integer index) override;
+  void Clear() override;
+  Integer IndexOf(const String& s) const override;
+
+ protected:
+  String Get(Integer index) const override;
+  void Put(Integer index, const String& s) override;
+  Integer GetCount() const override;
+  TObject* GetObject(Integer index) const override;
+  void PutObject(Integer index, TObject* obj) override;
+
+ private:
+  friend class TCustomListControl;
+  TCustomListControl* fOwner;
+  TNativeState fPending;  // items kept while there is no window
+};
+
+// What list and combo boxes share: the items and their message set.
+class TCustomListControl : public TWinControl {
+  PM_CLASS(TCustomListControl, TWinControl)
+ public:
+  explicit TCustomListControl(TComponent* owner = nullptr);
+  ~TCustomListControl() override;
+  TStrings* Items() const { return fItems; }
+  void SetItems(TStrings* value) { fItems->Assign(value); }
+  virtual Integer ItemIndex();
+  virtual void SetItemIndex(Integer value);
+  bool Sorted() const { return fSorted; }
+  void SetSorted(bool value);
+  Integer ItemHeight();
+  void SetItemHeight(Integer value);
+  void Clear() { fItems->Clear(); }
+  void AddItem(const String& s, TObject* obj) { fItems->AddObject(s, obj); }
+
+  TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
+  TNotifyEvent OnChange;
+
+ protected:
+  friend class TListControlItems;
+  // The native messages of the kind (LB_ or CB_) for the shared operations.
+  struct TMsgSet {
+    UINT Add, Insert, Delete, Reset, Count, GetCur, SetCur, GetText, GetTextLen, GetData, SetData, FindExact,
+        SetItemHeight, GetItemHeight;
+  };
+  virtual const TMsgSet& Msgs() const = 0;
+  // The state the items live in: the window's, or the pending one.
+  bool Live() const { return HandleAllocated(); }
+  TNativeState& Pending() { return fItems->fPending; }
+  void CreateWnd() override;
+  virtual void DrawItem(Integer index, const TRect& rect, TOwnerDrawStates state);
+  virtual void MeasureItem(Integer index, Integer& height);
+  void CNDrawItem(TMessage& msg);
+  void CNMeasureItem(TMessage& msg);
+  static void RegisterListControlMessages(TClass cls);
+  TListControlItems* fItems;
+  bool fSorted = false;
+  Integer fItemHeight = 0;
+};
+
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw };
+
+class TCustomListBox : public TCustomListControl {
+  PM_CLASS(TCustomListBox, TCustomListControl)
+ public:
+  explicit TCustomListBox(TComponent* owner = nullptr);
+  static void RegisterMessages();
+  Integer ItemIndex() override;
+  void SetItemIndex(Integer value) override;
+  TListBoxStyle Style() const { return fStyle; }
+  void SetStyle(TListBoxStyle value);
+  bool IntegralHeight() const { return fIntegralHeight; }
+  void SetIntegralHeight(bool value);
+  bool MultiSelect() const { return fMultiSelect; }
+  void SetMultiSelect(bool value);
+  bool ExtendedSelect() const { return fExtendedSelect; }
+  void SetExtendedSelect(bool value);
+  bool Selected(Integer index);
+  // Raises EStringListError for an index outside the items.
+  void SetSelected(Integer index, bool value);
+  Integer SelCount();
+  Integer TopIndex();
+  void SetTopIndex(Integer value);
+  // -1 when no item is there (with existing, -1 too below the last item).
+  Integer ItemAtPos(TPoint pos, bool existing);
+  TRect ItemRect(Integer index);
+  void SelectAll();
+  void ClearSelection();
+
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+
+ protected:
+  const TMsgSet& Msgs() const override;
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void CNCommand(TMessage& msg);
+  void WMPaint(TMessage& msg);
+
+ private:
+  TListBoxStyle fStyle = lbStandard;
+  bool fIntegralHeight = false;
+  bool fMultiSelect = false;
+  bool fExtendedSelect = true;
+};
+
+class TListBox : public TCustomListBox {
+  PM_CLASS(TListBox, TCustomListBox)
+ public:
+  explicit TListBox(TComponent* owner = nullptr) : TCustomListBox(owner) {}
+};
+
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+class TCustomComboBox : public TCustomListControl {
+  PM_CLASS(TCustomComboBox, TCustomListControl)
+ public:
+  explicit TCustomComboBox(TComponent* owner = nullptr);
+  static void RegisterMessages();
+  TComboBoxStyle Style() const { return fStyle; }
+  void SetStyle(TComboBoxStyle value);
+  Integer ItemIndex() override;
+  void SetItemIndex(Integer value) override;
+  bool DroppedDown();
+  void SetDroppedDown(bool value);
+  Integer DropDownCount() const { return fDropDownCount; }
+  void SetDropDownCount(Integer value);
+  Integer MaxLength() const { return fMaxLength; }
+  void SetMaxLength(Integer value);
+  Integer SelStart();
+  void SetSelStart(Integer value);
+  Integer SelLength();
+  void SetSelLength(Integer value);
+  String SelText();
+  void SetSelText(const String& value);
+  void SelectAll();
+  bool AutoComplete() const { return fAutoComplete; }
+  void SetAutoComplete(bool value) { fAutoComplete = value; }
+  Cardinal AutoCompleteDelay() const { return fAutoCompleteDelay; }
+  void SetAutoCompleteDelay(Cardinal value) { fAutoCompleteDelay = value; }
+  bool AutoDropDown() const { return fAutoDropDown; }
+  void SetAutoDropDown(bool value) { fAutoDropDown = value; }
+  bool AutoCloseUp() const { return fAutoCloseUp; }
+  void SetAutoCloseUp(bool value) { fAutoCloseUp = value; }
+  // The child windows: the edit part (0 for the list styles) and the drop-down list.
+  HWND EditHandle();
+  HWND ListHandle();
+
+  TNotifyEvent OnSelect;
+  TNotifyEvent OnDropDown;
+  TNotifyEvent OnCloseUp;
+
+ protected:
+  const TMsgSet& Msgs() const override;
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void KeyPress(Char& key) override;
+  virtual void Change();
+  virtual void Select();
+  virtual void DropDown();
+  virtual void CloseUp();
+  void CNCommand(TMessage& msg);
+  void CMCancelMode(TMessage& msg);
+  void WMPaint(TMessage& msg);
+
+ private:
+  TComboBoxStyle fStyle = csDropDown;
+  Integer fDropDownCount = 8;
+  Integer fMaxLength = 0;
+  bool fAutoComplete = true;
+  Cardinal fAutoCompleteDelay = 500;
+  bool fAutoDropDown = false;
+  bool fAutoCloseUp = false;
+  String fFilter;
+  UInt64 fLastTyped = 0;
+};
+
+class TComboBox : public TCustomComboBox {
+  PM_CLASS(TComboBox, TCustomComboBox)
+ public:
+  explicit TComboBox(TComponent* owner = nullptr) : TCustomComboBox(owner) {}
+};
+
+void InitializeStdCtrlsLists();
+void FinalizeStdCtrlsLists();

@@ -1,0 +1,834 @@
+// The list box and combo box procedures. As with the other native classes, each message
+// works on a copy of the record's state and writes it back before anyone is notified.
+#include "sys/vcl/win/NativeLists.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include "sys/system/Strings.h"
+#include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/ctl/Popups.h"
+#include "sys/vcl/win/NativeClasses.h"
+
+const Char* const COMBOLBOX_CLASS = u"ComboLBox";
+
+namespace {
+
+TPoint PointOf(LPARAM lParam) {
+  return TPoint{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
+}
+const Char* TextParam(LPARAM lParam) { return lParam ? reinterpret_cast<const Char*>(lParam) : u""; }
+
+// The item operations both classes share, over a copy of the state.
+struct TItems {
+  TNativeState& n;
+  bool sorted;
+  Integer Count() const { return static_cast<Integer>(n.Items.size()); }
+  bool Valid(LRESULT i) const { return i >= 0 && i < Count(); }
+  void Fit() {
+    n.Selected.resize(n.Items.size(), false);
+    n.ItemHeights.resize(n.Items.size(), 0);
+  }
+  Integer Insert(LRESULT at, const String& s) {
+    Fit();
+    if (at < 0 || at > Count()) at = Count();
+    auto i = static_cast<Integer>(at);
+    n.Items.insert(n.Items.begin() + i, s);
+    n.ItemData.insert(n.ItemData.begin() + i, 0);
+    n.Selected.insert(n.Selected.begin() + i, false);
+    n.ItemHeights.insert(n.ItemHeights.begin() + i, 0);
+    if (n.ItemIndex >= i) ++n.ItemIndex;
+    if (n.CaretIndex >= i) ++n.CaretIndex;
+    return i;
+  }
+  Integer Add(const String& s) {
+    if (!sorted) return Insert(Count(), s);
+    Integer at = 0;
+    while (at < Count() && CompareText(n.Items[at], s) <= 0) ++at;
+    return Insert(at, s);
+  }
+  LRESULT Delete(LRESULT at) {
+    if (!Valid(at)) return LB_ERR;
+    Fit();
+    auto i = static_cast<Integer>(at);
+    n.Items.erase(n.Items.begin() + i);
+    n.ItemData.erase(n.ItemData.begin() + i);
+    n.Selected.erase(n.Selected.begin() + i);
+    n.ItemHeights.erase(n.ItemHeights.begin() + i);
+    for (Integer* k : {&n.ItemIndex, &n.CaretIndex, &n.AnchorIndex}) {
+      if (*k == i)
+        *k = -1;
+      else if (*k > i)
+        --*k;
+    }
+    n.TopIndex = std::clamp(n.TopIndex, 0, std::max(0, Count() - 1));
+    return Count();
+  }
+  void Reset() {
+    n.Items.clear(), n.ItemData.clear(), n.Selected.clear(), n.ItemHeights.clear();
+    n.ItemIndex = n.CaretIndex = n.AnchorIndex = -1;
+    n.TopIndex = 0;
+  }
+  // Starting after `after` and wrapping: a prefix match, or with exact the whole text.
+  LRESULT Find(LRESULT after, const String& s, bool exact) const {
+    if (Count() == 0) return LB_ERR;
+    LRESULT start = after < 0 || after >= Count() ? -1 : after;
+    for (LRESULT k = 1; k <= Count(); ++k) {
+      auto i = static_cast<Integer>((start + k) % Count());
+      const String& item = n.Items[i];
+      if (exact ? SameText(item, s) : (item.size() >= s.size() && SameText(item.substr(0, s.size()), s))) return i;
+    }
+    return LB_ERR;
+  }
+  LRESULT GetText(LRESULT i, LPARAM out) const {
+    if (!Valid(i)) return LB_ERR;
+    const String& s = n.Items[i];
+    if (Char* p = reinterpret_cast<Char*>(out)) std::copy(s.begin(), s.end(), p), p[s.size()] = 0;
+    return static_cast<LRESULT>(s.size());
+  }
+  Integer Height(Integer i) const {
+    if (i >= 0 && i < static_cast<Integer>(n.ItemHeights.size()) && n.ItemHeights[i] > 0) return n.ItemHeights[i];
+    return n.ItemHeight > 0 ? n.ItemHeight : kDefaultItemHeight;
+  }
+};
+
+// --- List boxes ---
+
+class TList : public TItems {
+ public:
+  TList(HWND wnd, TNativeState& state) : TItems{state, (state.Style & LBS_SORT) != 0}, fWnd(wnd) { Fit(); }
+  bool Multi() const { return n.Style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
+  bool Extended() const { return n.Style & LBS_EXTENDEDSEL; }
+
+  TRect ItemRect(Integer i) const {
+    TRect rc;
+    GetClientRect(fWnd, &rc);
+    Integer y = 0;
+    if (i >= n.TopIndex)
+      for (Integer k = n.TopIndex; k < i; ++k) y += Height(k);
+    else
+      for (Integer k = i; k < n.TopIndex; ++k) y -= Height(k);
+    return TRect{0, y, rc.Right, y + Height(i)};
+  }
+  LRESULT ItemAt(TPoint pt) const {
+    TRect rc;
+    GetClientRect(fWnd, &rc);
+    Integer y = 0;
+    for (Integer k = n.TopIndex; k < Count() && y < rc.Bottom; ++k) {
+      if (pt.Y >= y && pt.Y < y + Height(k)) return k;
+      y += Height(k);
+    }
+    return LB_ERR;
+  }
+  Integer PageSize() const {
+    TRect rc;
+    GetClientRect(fWnd, &rc);
+    return std::max(1, rc.Height() / Height(-1));
+  }
+  void ShowItem(Integer i) {
+    if (i < 0) return;
+    if (i < n.TopIndex) n.TopIndex = i;
+    while (n.TopIndex < i && ItemRect(i).Bottom > ItemRect(n.TopIndex).Top + PageSize() * Height(-1)) ++n.TopIndex;
+  }
+
+  // The single selection (or the multi-selection's caret); true when it moved.
+  bool Select(Integer i) {
+    if (Multi()) {
+      bool changed = n.CaretIndex != i;
+      for (Integer k = 0; k < Count(); ++k) {
+        bool want = k == i;
+        changed |= n.Selected[k] != want;
+        n.Selected[k] = want;
+      }
+      n.CaretIndex = n.AnchorIndex = i;
+      ShowItem(i);
+      return changed;
+    }
+    if (n.ItemIndex == i) return false;
+    n.ItemIndex = i;
+    n.CaretIndex = i;
+    ShowItem(i);
+    return true;
+  }
+  void SelectRange(Integer from, Integer to) {
+    for (Integer k = 0; k < Count(); ++k) n.Selected[k] = k >= std::min(from, to) && k <= std::max(from, to);
+  }
+
+  LRESULT Message(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    handled = true;
+    auto w = static_cast<LRESULT>(wParam);
+    switch (msg) {
+      case LB_ADDSTRING:
+        return Changed(Add(TextParam(lParam)));
+      case LB_INSERTSTRING:
+        return Changed(Insert(w, TextParam(lParam)));
+      case LB_DELETESTRING:
+        return Changed(Delete(w));
+      case LB_RESETCONTENT:
+        Reset();
+        return Changed(0);
+      case LB_GETCOUNT:
+        return Count();
+      case LB_GETCURSEL:
+        return Multi() ? n.CaretIndex : n.ItemIndex;
+      case LB_SETCURSEL:
+        if (Multi()) return LB_ERR;
+        if (!Valid(w)) {
+          Moved(Select(-1));
+          return w == -1 ? 0 : LB_ERR;
+        }
+        Moved(Select(static_cast<Integer>(w)));
+        return w;
+      case LB_GETSEL:
+        if (!Valid(lParam ? lParam : w)) return LB_ERR;
+        return Multi() ? n.Selected[w] : n.ItemIndex == w;
+      case LB_SETSEL:
+        // wParam selects or not; lParam is the item, -1 for all.
+        if (!Multi()) return LB_ERR;
+        if (static_cast<LRESULT>(lParam) == -1) {
+          std::fill(n.Selected.begin(), n.Selected.end(), wParam != 0);
+        } else {
+          if (!Valid(lParam)) return LB_ERR;
+          n.Selected[lParam] = wParam != 0;
+          n.CaretIndex = static_cast<Integer>(lParam);
+        }
+        return Changed(0);
+      case LB_GETSELCOUNT:
+        return Multi() ? std::count(n.Selected.begin(), n.Selected.end(), true) : LB_ERR;
+      case LB_GETSELITEMS: {
+        if (!Multi()) return LB_ERR;
+        auto* out = reinterpret_cast<Integer*>(lParam);
+        LRESULT got = 0;
+        for (Integer k = 0; k < Count() && got < w; ++k)
+          if (n.Selected[k]) out[got++] = k;
+        return got;
+      }
+      case LB_GETTEXT:
+        return GetText(w, lParam);
+      case LB_GETTEXTLEN:
+        return Valid(w) ? static_cast<LRESULT>(n.Items[w].size()) : LB_ERR;
+      case LB_GETITEMDATA:
+        return Valid(w) ? n.ItemData[w] : LB_ERR;
+      case LB_SETITEMDATA:
+        if (!Valid(w)) return LB_ERR;
+        n.ItemData[w] = lParam;
+        return 1;
+      case LB_FINDSTRING:
+        return Find(w, TextParam(lParam), false);
+      case LB_FINDSTRINGEXACT:
+        return Find(w, TextParam(lParam), true);
+      case LB_SELECTSTRING: {
+        LRESULT i = Find(w, TextParam(lParam), false);
+        if (i != LB_ERR && !Multi()) Moved(Select(static_cast<Integer>(i)));
+        return i;
+      }
+      case LB_GETTOPINDEX:
+        return n.TopIndex;
+      case LB_SETTOPINDEX:
+        if (!Valid(w) && !(w == 0 && Count() == 0)) return LB_ERR;
+        n.TopIndex = static_cast<Integer>(w);
+        return Changed(0);
+      case LB_GETCARETINDEX:
+        return n.CaretIndex;
+      case LB_SETCARETINDEX:
+        if (!Valid(w)) return LB_ERR;
+        n.CaretIndex = static_cast<Integer>(w);
+        ShowItem(n.CaretIndex);
+        return Changed(0);
+      case LB_GETITEMRECT: {
+        if (!Valid(w) && !(w == 0 && Count() == 0)) return LB_ERR;
+        if (auto* out = reinterpret_cast<TRect*>(lParam)) *out = ItemRect(static_cast<Integer>(w));
+        return 1;
+      }
+      case LB_ITEMFROMPOINT: {
+        LRESULT i = ItemAt(PointOf(lParam));
+        // The low word is the nearest item, the high word 1 when the point is outside all.
+        return i == LB_ERR ? MakeLParam(std::max(0, Count() - 1), 1) : i;
+      }
+      case LB_GETITEMHEIGHT:
+        return Height(Valid(w) ? static_cast<Integer>(w) : -1);
+      case LB_SETITEMHEIGHT: {
+        Integer h = static_cast<Integer>(lParam & 0xFFFF);
+        if (h <= 0 || h > 255) return LB_ERR;
+        if ((n.Style & LBS_OWNERDRAWVARIABLE) && Valid(w))
+          n.ItemHeights[w] = h;
+        else
+          n.ItemHeight = h;
+        return Changed(0);
+      }
+      default:
+        handled = false;
+        return 0;
+    }
+  }
+
+  LRESULT Changed(LRESULT result = 0) {
+    fRepaint = true;
+    return result;
+  }
+  bool Moved(bool moved) {
+    fRepaint |= moved;
+    return moved;
+  }
+
+  void Key(Word vk) {
+    if (Count() == 0) return;
+    Integer from = Multi() ? n.CaretIndex : n.ItemIndex, to = from;
+    switch (vk) {
+      case VK_UP:
+        to = from < 0 ? 0 : std::max(0, from - 1);
+        break;
+      case VK_DOWN:
+        to = std::min(Count() - 1, from + 1);
+        break;
+      case VK_HOME:
+        to = 0;
+        break;
+      case VK_END:
+        to = Count() - 1;
+        break;
+      case VK_PRIOR:
+        to = std::max(0, from - PageSize() + 1);
+        break;
+      case VK_NEXT:
+        to = std::min(Count() - 1, std::max(0, from) + PageSize() - 1);
+        break;
+      case VK_SPACE:
+        if (Multi() && n.CaretIndex >= 0) {
+          n.Selected[n.CaretIndex] = !n.Selected[n.CaretIndex];
+          fSelChange = fRepaint = true;
+        }
+        return;
+      default:
+        return;
+    }
+    if (Multi() && !Extended()) {
+      n.CaretIndex = to;
+      ShowItem(to);
+      fRepaint = true;
+      return;
+    }
+    if (Extended() && IsKeyDown(VK_SHIFT)) {
+      if (n.AnchorIndex < 0) n.AnchorIndex = std::max(0, from);
+      SelectRange(n.AnchorIndex, to);
+      n.CaretIndex = to;
+      ShowItem(to);
+      fSelChange = fRepaint = true;
+      return;
+    }
+    if (Select(to)) fSelChange = fRepaint = true;
+  }
+
+  void TypeChar(Char ch) {
+    if (ch < 32 || Count() == 0) return;
+    LRESULT i = Find(Multi() ? n.CaretIndex : n.ItemIndex, String(1, ch), false);
+    if (i != LB_ERR && Select(static_cast<Integer>(i))) fSelChange = fRepaint = true;
+  }
+
+  void Press(TPoint pt) {
+    LRESULT hit = ItemAt(pt);
+    if (hit == LB_ERR) return;
+    auto i = static_cast<Integer>(hit);
+    if (Multi() && (!Extended() || IsKeyDown(VK_CONTROL))) {
+      n.Selected[i] = !n.Selected[i];
+      n.CaretIndex = n.AnchorIndex = i;
+      fSelChange = fRepaint = true;
+    } else if (Extended() && IsKeyDown(VK_SHIFT)) {
+      if (n.AnchorIndex < 0) n.AnchorIndex = i;
+      SelectRange(n.AnchorIndex, i);
+      n.CaretIndex = i;
+      fSelChange = fRepaint = true;
+    } else if (Select(i)) {
+      fSelChange = fRepaint = true;
+    }
+  }
+
+  // Writes the state back, measures new variable items, then tells the parent.
+  void Finish(const std::vector<Integer>& measure = {}) {
+    SetNativeState(fWnd, n);
+    HWND parent = GetParent(fWnd);
+    for (Integer i : measure) {
+      MEASUREITEMSTRUCT mis{ODT_LISTBOX, 0, i, 0, static_cast<UINT>(Height(-1)), 0, fWnd};
+      if (parent) SendMessage(parent, WM_MEASUREITEM, static_cast<WPARAM>(fWnd), reinterpret_cast<LPARAM>(&mis));
+      TNativeState now;
+      if (GetNativeState(fWnd, &now) && i < static_cast<Integer>(now.ItemHeights.size())) {
+        now.ItemHeights[i] = std::max<Integer>(1, static_cast<Integer>(mis.itemHeight));
+        SetNativeState(fWnd, now);
+      }
+    }
+    if (fRepaint) InvalidateRect(fWnd, nullptr, true);
+    if (fSelChange && (n.Style & LBS_NOTIFY)) NotifyParent(fWnd, LBN_SELCHANGE);
+  }
+
+  bool fSelChange = false;
+  bool fRepaint = false;
+
+ private:
+  HWND fWnd;
+};
+
+LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  TNativeState n;
+  if (!GetNativeState(wnd, &n)) return 0;
+  TList l(wnd, n);
+  const bool popup = (GetWindowLong(wnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) != 0;
+  bool handled = false;
+  LRESULT result = l.Message(msg, wParam, lParam, handled);
+  if (handled) {
+    std::vector<Integer> measure;
+    if ((n.Style & LBS_OWNERDRAWVARIABLE) && (msg == LB_ADDSTRING || msg == LB_INSERTSTRING) && result >= 0)
+      measure.push_back(static_cast<Integer>(result));
+    l.Finish(measure);
+    return result;
+  }
+  switch (msg) {
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_MOUSEACTIVATE:
+      if (popup) return MA_NOACTIVATE;
+      break;
+    case WM_KEYDOWN:
+      if (popup && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+        // The owner decides what Enter and Esc mean for its popup list.
+        NotifyParent(wnd, wParam == VK_RETURN ? LBN_DBLCLK : LBN_SELCANCEL);
+        return 0;
+      }
+      l.Key(static_cast<Word>(wParam));
+      l.Finish();
+      return 0;
+    case WM_CHAR:
+      l.TypeChar(static_cast<Char>(wParam));
+      l.Finish();
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (!popup && GetFocus() != wnd) SetFocus(wnd);
+      l.Press(PointOf(lParam));
+      l.Finish();
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (l.ItemAt(PointOf(lParam)) != LB_ERR && (n.Style & LBS_NOTIFY)) NotifyParent(wnd, LBN_DBLCLK);
+      return 0;
+    case WM_LBUTTONUP:
+      // A click in a popup list chooses.
+      if (popup && l.ItemAt(PointOf(lParam)) != LB_ERR) NotifyParent(wnd, LBN_DBLCLK);
+      return 0;
+    case WM_SETFOCUS:
+      if (n.Style & LBS_NOTIFY) NotifyParent(wnd, LBN_SETFOCUS);
+      break;
+    case WM_KILLFOCUS:
+      if (n.Style & LBS_NOTIFY) NotifyParent(wnd, LBN_KILLFOCUS);
+      break;
+    default:
+      break;
+  }
+  return DefWindowProc(wnd, msg, wParam, lParam);
+}
+
+// --- Combo boxes ---
+
+// The edit and list windows belong to the combo box's window, not to the state RecreateWnd
+// carries over: they are kept apart.
+struct TComboChildren {
+  HWND Edit = 0, List = 0;
+};
+std::mutex gChildrenLock;
+std::unordered_map<HWND, TComboChildren>& Children() {
+  static std::unordered_map<HWND, TComboChildren> map;
+  return map;
+}
+TComboChildren ChildrenOf(HWND wnd) {
+  std::lock_guard g(gChildrenLock);
+  auto it = Children().find(wnd);
+  return it == Children().end() ? TComboChildren{} : it->second;
+}
+
+class TCombo : public TItems {
+ public:
+  TCombo(HWND wnd, TNativeState& state) : TItems{state, (state.Style & CBS_SORT) != 0}, fWnd(wnd) {
+    Fit();
+    TComboChildren k = ChildrenOf(wnd);
+    EditWnd = k.Edit, ListWnd = k.List;
+  }
+  Cardinal Kind() const { return n.Style & 0x3; }
+  bool HasEdit() const { return Kind() == CBS_SIMPLE || Kind() == CBS_DROPDOWN; }
+
+  void EnsureChildren() {
+    if (n.Closing) return;
+    const HWND edit = EditWnd, list = ListWnd;
+    if (HasEdit() && !(IsWindow(EditWnd) && GetParent(EditWnd) == fWnd)) {
+      TRect rc;
+      GetClientRect(fWnd, &rc);
+      EditWnd = CreateWindowEx(0, u"EDIT", n.Text, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 1, 1,
+                                 std::max(0, rc.Width() - (Kind() == CBS_SIMPLE ? 2 : 20)), std::max(0, rc.Height() - 2),
+                                 fWnd, 0, nullptr);
+      if (n.TextLimit > 0) SendMessage(EditWnd, EM_LIMITTEXT, n.TextLimit, 0);
+    } else if (!HasEdit()) {
+      EditWnd = 0;
+    }
+    if (!(IsWindow(ListWnd) && GetParent(ListWnd) == fWnd)) {
+      ListWnd = CreateWindowEx(kPopupExStyle, COMBOLBOX_CLASS, u"", kPopupStyle | LBS_NOTIFY, 0, 0, 0, 0, fWnd, 0,
+                                 nullptr);
+    }
+    if (edit != EditWnd || list != ListWnd) {
+      std::lock_guard g(gChildrenLock);
+      Children()[fWnd] = TComboChildren{EditWnd, ListWnd};
+    }
+  }
+
+  void SetText(const String& text) {
+    n.Text = text;
+    if (EditWnd) fEditText = true;
+  }
+  // Selects an item (and shows its text); -1 selects none.
+  bool Select(Integer i) {
+    if (!Valid(i)) i = -1;
+    bool changed = n.ItemIndex != i;
+    n.ItemIndex = i;
+    if (i >= 0) SetText(n.Items[i]);
+    else if (Kind() == CBS_DROPDOWNLIST)
+      SetText(String());
+    return changed;
+  }
+
+  void Save() { SetNativeState(fWnd, n); }
+
+  // Pushes the text to the edit part; the edit's EN_CHANGE comes back as CBN_EDITCHANGE,
+  // which a text set from the list must not raise.
+  void SyncEdit() {
+    if (!fEditText || !IsWindow(EditWnd)) return;
+    fSyncing = true;
+    SendMessage(EditWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(n.Text.c_str()));
+    SendMessage(EditWnd, EM_SETSEL, 0, static_cast<LPARAM>(-1));
+    fSyncing = false;
+  }
+
+  void FillList() {
+    SendMessage(ListWnd, LB_RESETCONTENT, 0, 0);
+    for (const String& s : n.Items) SendMessage(ListWnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    SendMessage(ListWnd, LB_SETITEMHEIGHT, 0, Height(-1));
+    SendMessage(ListWnd, LB_SETCURSEL, static_cast<WPARAM>(n.ItemIndex), 0);
+  }
+
+  static thread_local bool fSyncing;
+  HWND EditWnd = 0, ListWnd = 0;
+  bool fEditText = false;
+
+ private:
+  HWND fWnd;
+};
+thread_local bool TCombo::fSyncing = false;
+
+void ShowDropDown(HWND wnd, bool show);
+
+// Moves the choice to item i with the notifications a keyboard move gives.
+void KeyMove(HWND wnd, Integer i) {
+  TNativeState n;
+  if (!GetNativeState(wnd, &n)) return;
+  TCombo c(wnd, n);
+  if (!c.Valid(i) || !c.Select(i)) return;
+  c.Save();
+  c.SyncEdit();
+  if (n.Dropped) SendMessage(c.ListWnd, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+  InvalidateRect(wnd, nullptr, true);
+  NotifyParent(wnd, CBN_SELCHANGE);
+}
+
+// Closes the open list: Enter or a click accepts, Esc or a press elsewhere cancels.
+void EndDrop(HWND wnd, bool accept) {
+  TNativeState n;
+  if (!GetNativeState(wnd, &n) || !n.Dropped) return;
+  NotifyParent(wnd, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
+  ShowDropDown(wnd, false);
+}
+
+void ShowDropDown(HWND wnd, bool show) {
+  TNativeState n;
+  if (!GetNativeState(wnd, &n) || n.Dropped == show) return;
+  if (show) {
+    NotifyParent(wnd, CBN_DROPDOWN);  // the parent may fill the items first
+    if (!GetNativeState(wnd, &n)) return;
+    TCombo c(wnd, n);
+    c.EnsureChildren();
+    n.Dropped = true;
+    n.DropIndex = n.ItemIndex;
+    c.Save();
+    c.FillList();
+    TRect rc;
+    GetWindowRect(wnd, &rc);
+    const Integer rows = std::clamp(c.Count(), 1, std::max(1, n.MinVisible));
+    const Integer width = std::max(rc.Width(), n.DroppedWidth);
+    OpenPopup(c.ListWnd, TRect{rc.Left, rc.Bottom, rc.Left + width, rc.Bottom + rows * c.Height(-1) + 2}, wnd, false);
+  } else {
+    n.Dropped = false;
+    SetNativeState(wnd, n);
+    ClosePopup(ChildrenOf(wnd).List);
+    NotifyParent(wnd, CBN_CLOSEUP);
+  }
+  InvalidateRect(wnd, nullptr, true);
+}
+
+LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  TNativeState n;
+  if (!GetNativeState(wnd, &n)) return 0;
+  TCombo c(wnd, n);
+  auto w = static_cast<LRESULT>(wParam);
+  if (msg != WM_DESTROY && msg != WM_NCDESTROY) c.EnsureChildren();
+  auto done = [&](LRESULT result, bool repaint = true) {
+    c.Save();
+    c.SyncEdit();
+    if (repaint) InvalidateRect(wnd, nullptr, true);
+    return result;
+  };
+
+  if (msg == CBM_SYNCEDIT) {
+    c.fEditText = true;
+    return done(0, false);
+  }
+  switch (msg) {
+    case CB_ADDSTRING:
+      return done(c.Add(TextParam(lParam)));
+    case CB_INSERTSTRING:
+      return done(c.Insert(w, TextParam(lParam)));
+    case CB_DELETESTRING:
+      return done(c.Delete(w));
+    case CB_RESETCONTENT:
+      c.Reset();
+      if (c.Kind() == CBS_DROPDOWNLIST) c.SetText(String());
+      return done(0);
+    case CB_GETCOUNT:
+      return c.Count();
+    case CB_GETCURSEL:
+      return n.ItemIndex;
+    case CB_SETCURSEL:
+      // Outside the items: none chosen (CB_ERR; -1 itself is no error).
+      c.Select(c.Valid(w) ? static_cast<Integer>(w) : -1);
+      if (!c.Valid(w) && c.HasEdit()) c.SetText(String());
+      if (n.Dropped) SendMessage(c.ListWnd, LB_SETCURSEL, static_cast<WPARAM>(n.ItemIndex), 0);
+      return done(c.Valid(w) ? w : CB_ERR);
+    case CB_GETLBTEXT:
+      return c.GetText(w, lParam);
+    case CB_GETLBTEXTLEN:
+      return c.Valid(w) ? static_cast<LRESULT>(n.Items[w].size()) : CB_ERR;
+    case CB_GETITEMDATA:
+      return c.Valid(w) ? n.ItemData[w] : CB_ERR;
+    case CB_SETITEMDATA:
+      if (!c.Valid(w)) return CB_ERR;
+      n.ItemData[w] = lParam;
+      return done(1, false);
+    case CB_FINDSTRING:
+      return c.Find(w, TextParam(lParam), false);
+    case CB_FINDSTRINGEXACT:
+      return c.Find(w, TextParam(lParam), true);
+    case CB_SELECTSTRING: {
+      LRESULT i = c.Find(w, TextParam(lParam), false);
+      if (i != CB_ERR) c.Select(static_cast<Integer>(i));
+      return done(i);
+    }
+    case CB_SHOWDROPDOWN:
+      ShowDropDown(wnd, wParam != 0);
+      return 1;
+    case CB_GETDROPPEDSTATE:
+      return n.Dropped;
+    case CB_SETDROPPEDWIDTH:
+      if (w < 0) return CB_ERR;
+      n.DroppedWidth = static_cast<Integer>(w);
+      return done(w, false);
+    case CB_GETDROPPEDWIDTH: {
+      TRect rc;
+      GetWindowRect(wnd, &rc);
+      return std::max(rc.Width(), n.DroppedWidth);
+    }
+    case CB_GETDROPPEDCONTROLRECT: {
+      TRect rc;
+      GetWindowRect(wnd, &rc);
+      if (auto* out = reinterpret_cast<TRect*>(lParam))
+        *out = TRect{rc.Left, rc.Top, rc.Left + std::max(rc.Width(), n.DroppedWidth),
+                     rc.Bottom + std::clamp(c.Count(), 1, std::max(1, n.MinVisible)) * c.Height(-1) + 2};
+      return 1;
+    }
+    case CB_SETITEMHEIGHT: {
+      Integer h = static_cast<Integer>(lParam & 0xFFFF);
+      if (h <= 0 || h > 255) return CB_ERR;
+      if (w >= 0 && c.Valid(w) && (n.Style & CBS_OWNERDRAWVARIABLE))
+        n.ItemHeights[w] = h;
+      else if (w != -1)
+        n.ItemHeight = h;
+      return done(0);
+    }
+    case CB_SETMINVISIBLE:
+      if (w <= 0) return 0;
+      n.MinVisible = static_cast<Integer>(w);
+      return done(1, false);
+    case CB_GETMINVISIBLE:
+      return n.MinVisible;
+    case CB_GETITEMHEIGHT:
+      return c.Height(c.Valid(w) ? static_cast<Integer>(w) : -1);
+    case CB_LIMITTEXT:
+      n.TextLimit = static_cast<Integer>(w);
+      if (c.EditWnd) SendMessage(c.EditWnd, EM_LIMITTEXT, wParam, 0);
+      return done(1, false);
+    case CB_SETEDITSEL:
+      if (!c.EditWnd) return CB_ERR;
+      SendMessage(c.EditWnd, EM_SETSEL, static_cast<WPARAM>(static_cast<int16_t>(lParam & 0xFFFF)),
+                  static_cast<LPARAM>(static_cast<int16_t>((lParam >> 16) & 0xFFFF)));
+      return 1;
+    case CB_GETEDITSEL: {
+      if (!c.EditWnd) return CB_ERR;
+      return SendMessage(c.EditWnd, EM_GETSEL, wParam, lParam);
+    }
+    case WM_SETTEXT: {
+      String text = TextParam(lParam);
+      if (c.Kind() == CBS_DROPDOWNLIST) {
+        LRESULT i = c.Find(-1, text, true);
+        if (i == CB_ERR) return CB_ERR;
+        c.Select(static_cast<Integer>(i));
+      } else {
+        c.SetText(text);
+        // The text picks the item it matches exactly, else none.
+        LRESULT i = c.Find(-1, text, true);
+        n.ItemIndex = i == CB_ERR ? -1 : static_cast<Integer>(i);
+      }
+      return done(1);
+    }
+    case WM_COMMAND: {
+      auto from = static_cast<HWND>(lParam);
+      const Word code = static_cast<Word>((wParam >> 16) & 0xFFFF);
+      if (from && from == c.EditWnd && code == EN_CHANGE && !TCombo::fSyncing) {
+        String text;
+        TNativeState e;
+        if (GetNativeState(from, &e)) text = e.Text;
+        n.Text = text;
+        LRESULT i = c.Find(-1, text, true);
+        n.ItemIndex = i == CB_ERR ? -1 : static_cast<Integer>(i);
+        c.Save();
+        NotifyParent(wnd, CBN_EDITUPDATE);
+        NotifyParent(wnd, CBN_EDITCHANGE);
+        return 0;
+      }
+      if (from && from == c.ListWnd && code == LBN_DBLCLK) {
+        // A click in the list: the item is chosen, the list closes, then the change is told.
+        auto i = static_cast<Integer>(SendMessage(from, LB_GETCURSEL, 0, 0));
+        bool changed = c.Select(i);
+        c.Save();
+        c.SyncEdit();
+        EndDrop(wnd, true);
+        if (changed) NotifyParent(wnd, CBN_SELCHANGE);
+        return 0;
+      }
+      if (from && from == c.ListWnd && code == LBN_SELCANCEL) {
+        EndDrop(wnd, false);
+        return 0;
+      }
+      return 0;
+    }
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (n.Dropped ? DLGC_WANTALLKEYS : 0);
+    case WM_CANCELMODE:
+      EndDrop(wnd, false);
+      return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      const bool alt = IsKeyDown(VK_MENU);
+      if (wParam == VK_F4 || (alt && (wParam == VK_DOWN || wParam == VK_UP))) {
+        if (n.Dropped)
+          EndDrop(wnd, true);
+        else if (!(alt && wParam == VK_UP))
+          ShowDropDown(wnd, true);
+        return 0;
+      }
+      if (alt) break;
+      if (n.Dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+        EndDrop(wnd, wParam == VK_RETURN);
+        return 0;
+      }
+      Integer to = -2;
+      const Integer cur = n.ItemIndex;
+      switch (wParam) {
+        case VK_UP:
+          to = cur < 0 ? 0 : cur - 1;
+          break;
+        case VK_DOWN:
+          to = cur + 1;
+          break;
+        case VK_PRIOR:
+          to = std::max(0, cur - 7);
+          break;
+        case VK_NEXT:
+          to = std::min(c.Count() - 1, std::max(0, cur) + 7);
+          break;
+        case VK_HOME:
+        case VK_END:
+          if (c.HasEdit()) break;
+          to = wParam == VK_HOME ? 0 : c.Count() - 1;
+          break;
+        default:
+          break;
+      }
+      if (to != -2) {
+        KeyMove(wnd, to);
+        return 0;
+      }
+      if (c.HasEdit() && IsWindow(c.EditWnd)) return SendMessage(c.EditWnd, msg, wParam, lParam);
+      return 0;
+    }
+    case WM_CHAR:
+      if (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_TAB) return 0;
+      if (c.HasEdit() && IsWindow(c.EditWnd)) return SendMessage(c.EditWnd, WM_CHAR, wParam, lParam);
+      if (wParam >= 32) {
+        LRESULT i = c.Find(n.ItemIndex, String(1, static_cast<Char>(wParam)), false);
+        if (i != CB_ERR) KeyMove(wnd, static_cast<Integer>(i));
+      }
+      return 0;
+    case WM_LBUTTONDOWN: {
+      if (GetFocus() != wnd) SetFocus(wnd);
+      TRect rc;
+      GetClientRect(wnd, &rc);
+      // A drop-down list opens anywhere; with an edit part only the button opens it.
+      if (c.Kind() == CBS_DROPDOWNLIST || (c.Kind() == CBS_DROPDOWN && PointOf(lParam).X >= rc.Right - 20)) {
+        if (n.Dropped)
+          EndDrop(wnd, false);
+        else
+          ShowDropDown(wnd, true);
+      }
+      return 0;
+    }
+    case WM_SETFOCUS:
+      NotifyParent(wnd, CBN_SETFOCUS);
+      break;
+    case WM_KILLFOCUS:
+      EndDrop(wnd, false);
+      NotifyParent(wnd, CBN_KILLFOCUS);
+      break;
+    case WM_DESTROY: {
+      const HWND list = c.ListWnd;
+      n.Closing = true;
+      c.ListWnd = c.EditWnd = 0;
+      c.Save();
+      ClosePopup(list);
+      if (IsWindow(list)) DestroyWindow(list);
+      break;
+    }
+    default:
+      break;
+  }
+  return DefWindowProc(wnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+bool GetComboBoxInfo(HWND combo, COMBOBOXINFO* info) {
+  if (!info || SendMessage(combo, CB_GETCOUNT, 0, 0) < 0) return false;  // the parts come with a message
+  TComboChildren k = ChildrenOf(combo);
+  if (!k.List) return false;
+  info->hwndCombo = combo;
+  info->hwndItem = k.Edit;
+  info->hwndList = k.List;
+  return true;
+}
+
+void RegisterNativeListClasses() {
+  RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &ListBoxProc, u"LISTBOX"});
+  RegisterWindowClass(WNDCLASS{CS_DBLCLKS | CS_SAVEBITS, &ListBoxProc, COMBOLBOX_CLASS});
+  RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &ComboBoxProc, u"COMBOBOX"});
+}

@@ -1,0 +1,393 @@
+// List boxes, combo boxes and non-activating popups, through the driver.
+#include "FormsFixture.h"
+#include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/ctl/Popups.h"
+#include "sys/vcl/ctl/StdCtrls.h"
+
+namespace {
+
+using Log = std::vector<String>;
+
+String CodeName(Word code) {
+  static const char16_t* const kNames[] = {u"?",        u"SELCHANGE", u"DBLCLK",   u"SETFOCUS",
+                                           u"KILLFOCUS", u"EDITCHANGE", u"EDITUPDATE", u"DROPDOWN",
+                                           u"CLOSEUP",  u"SELENDOK",  u"SELENDCANCEL"};
+  return code < 11 ? String(kNames[code]) : IntToStr(code);
+}
+
+// Logs the combo box's notifications (focus and edit-update traffic left out).
+class TLogCombo : public TComboBox {
+  PM_CLASS(TLogCombo, TComboBox)
+ public:
+  explicit TLogCombo(TComponent* owner = nullptr) : TComboBox(owner) {}
+  void WndProc(TMessage& msg) override {
+    if (msg.Msg == CN_COMMAND) {
+      Word code = msg.WParamHi();
+      if (code != CBN_SETFOCUS && code != CBN_KILLFOCUS && code != CBN_EDITUPDATE)
+        gLog.push_back(u"CBN_" + CodeName(code));
+    }
+    inherited::WndProc(msg);
+  }
+};
+PM_CLASS_IMPL(TLogCombo)
+
+// Measures every item 10 + its index high and logs the draw calls.
+class TDrawList : public TListBox {
+  PM_CLASS(TDrawList, TListBox)
+ public:
+  explicit TDrawList(TComponent* owner = nullptr) : TListBox(owner) {}
+
+ protected:
+  void MeasureItem(Integer index, Integer& height) override {
+    height = 10 + index;
+    gLog.push_back(u"measure " + IntToStr(index));
+  }
+  void DrawItem(Integer index, const TRect& rect, TOwnerDrawStates state) override {
+    gLog.push_back(u"draw " + IntToStr(index) + u" " + IntToStr(rect.Top) + u"-" + IntToStr(rect.Bottom) +
+                   ((state & odSelected) ? u" selected" : u""));
+  }
+};
+PM_CLASS_IMPL(TDrawList)
+
+// A form that logs the WM_COMMAND codes its popup list sends.
+class TPopupOwnerForm : public TForm {
+  PM_CLASS(TPopupOwnerForm, TForm)
+ public:
+  explicit TPopupOwnerForm(TComponent* owner = nullptr) : TForm(owner) {}
+  HWND Popup = 0;
+  void WndProc(TMessage& msg) override {
+    if (msg.Msg == WM_COMMAND && static_cast<HWND>(msg.LParam) == Popup)
+      gLog.push_back(u"list:" + IntToStr(msg.WParamHi()));
+    inherited::WndProc(msg);
+  }
+};
+PM_CLASS_IMPL(TPopupOwnerForm)
+
+class ListsTest : public FormsFixture {
+ protected:
+  void SetUp() override {
+    FormsFixture::SetUp();
+    gWatch.clear();
+    form = NewForm(u"F");
+    form->Show();
+  }
+  void TearDown() override {
+    FreeObj(form);
+    FormsFixture::TearDown();
+  }
+  TLogCombo* NewCombo(TComboBoxStyle style, std::initializer_list<const char16_t*> items = {u"Alpha", u"Beta",
+                                                                                               u"Berlin", u"Charlie"}) {
+    auto* c = Add<TLogCombo>(form, u"Combo", 10, 10);
+    c->SetStyle(style);
+    for (const char16_t* s : items) c->Items()->Add(s);
+    c->SetFocus();
+    driver->PumpUntilIdle();
+    gLog.clear();
+    return c;
+  }
+  TListBox* NewList(bool multi = false) {
+    auto* l = Add<TListBox>(form, u"List", 10, 40);
+    l->SetMultiSelect(multi);
+    for (const char16_t* s : {u"one", u"two", u"three", u"four", u"five"}) l->Items()->Add(s);
+    return l;
+  }
+  // A click at a window's client point, the way the window system reports it.
+  void ClickWindow(HWND wnd, TPoint client, TShiftState shift = 0) {
+    TPoint pt = client;
+    ClientToScreen(wnd, &pt);
+    auto key = [&](Word k, bool down) { InputRouter().KeyEvent(0, down ? WM_KEYDOWN : WM_KEYUP, k, 0, String()); };
+    if (shift & ssShift) key(VK_SHIFT, true);
+    if (shift & ssCtrl) key(VK_CONTROL, true);
+    HWND top = wnd;
+    while (GetWindowLong(top, GWL_STYLE) & WS_CHILD) top = GetParent(top);
+    InputRouter().MouseEvent(top, WM_LBUTTONDOWN, pt, MK_LBUTTON);
+    driver->PumpUntilIdle();
+    InputRouter().MouseEvent(top, WM_LBUTTONUP, pt, 0);
+    driver->PumpUntilIdle();
+    if (shift & ssCtrl) key(VK_CONTROL, false);
+    if (shift & ssShift) key(VK_SHIFT, false);
+    driver->PumpUntilIdle();
+  }
+  TLogForm* form = nullptr;
+};
+
+// --- Combo boxes ---
+
+TEST_F(ListsTest, TypingFollowsTheComboBoxStyle) {
+  struct Case {
+    TComboBoxStyle style;
+    const char16_t* typed;
+    const char16_t* text;
+    Integer index;
+  };
+  // The edit styles take any text (completing the item it starts); the list styles only choose.
+  for (Case c : {Case{csDropDown, u"Zu", u"Zu", -1}, Case{csSimple, u"Ch", u"Charlie", 3},
+                 Case{csDropDownList, u"Zu", u"", -1}, Case{csDropDownList, u"c", u"Charlie", 3}}) {
+    TLogCombo* combo = NewCombo(c.style);
+    driver->TypeText(c.typed);
+    EXPECT_EQ(combo->Text(), c.text) << c.index;
+    EXPECT_EQ(combo->ItemIndex(), c.index) << c.index;
+    FreeObj(combo);
+  }
+}
+
+TEST_F(ListsTest, AutoCompleteSelectsTheRestAndStartsAfreshAfterTheDelay) {
+  TLogCombo* edit = NewCombo(csDropDown);
+  edit->SetAutoCompleteDelay(500);
+  driver->TypeText(u"be");
+  EXPECT_EQ(edit->Text(), u"Beta");
+  EXPECT_EQ(edit->ItemIndex(), 1);
+  EXPECT_EQ(edit->SelStart(), 2);
+  EXPECT_EQ(edit->SelLength(), 2);
+  EXPECT_EQ(edit->SelText(), u"ta");
+  driver->TypeText(u"r");  // replaces the completion
+  EXPECT_EQ(edit->Text(), u"Berlin");
+  EXPECT_EQ(edit->SelText(), u"lin");
+  FreeObj(edit);
+
+  TLogCombo* list = NewCombo(csDropDownList);
+  driver->TypeText(u"be");
+  EXPECT_EQ(list->Text(), u"Beta");
+  driver->AdvanceTime(100);
+  driver->TypeText(u"r");
+  EXPECT_EQ(list->Text(), u"Berlin");
+  driver->AdvanceTime(500);
+  driver->TypeText(u"c");  // a new search: not "berc"
+  EXPECT_EQ(list->Text(), u"Charlie");
+  EXPECT_EQ(list->ItemIndex(), 3);
+}
+
+TEST_F(ListsTest, KeysOpenMoveAcceptAndCancelTheDropDown) {
+  struct Case {
+    std::vector<std::pair<Word, TShiftState>> keys;
+    Log log;
+    Integer index;
+    bool dropped;
+  };
+  const std::vector<Case> cases = {
+      {{{VK_DOWN, ssAlt}}, {u"CBN_DROPDOWN"}, 0, true},
+      {{{VK_F4, 0}, {VK_DOWN, 0}, {VK_RETURN, 0}},
+       {u"CBN_DROPDOWN", u"CBN_SELCHANGE", u"CBN_SELENDOK", u"CBN_CLOSEUP"}, 1, false},
+      {{{VK_DOWN, ssAlt}, {VK_ESCAPE, 0}}, {u"CBN_DROPDOWN", u"CBN_SELENDCANCEL", u"CBN_CLOSEUP"}, 0, false},
+      // Closed, the arrows choose at once.
+      {{{VK_DOWN, 0}, {VK_DOWN, 0}}, {u"CBN_SELCHANGE", u"CBN_SELCHANGE"}, 2, false},
+  };
+  for (const Case& c : cases) {
+    TLogCombo* combo = NewCombo(csDropDownList);
+    combo->SetItemIndex(0);
+    for (auto [vk, shift] : c.keys) driver->PressKey(vk, shift);
+    EXPECT_EQ(gLog, c.log);
+    EXPECT_EQ(combo->ItemIndex(), c.index);
+    EXPECT_EQ(combo->DroppedDown(), c.dropped);
+    EXPECT_EQ(driver->FocusedControl(), combo);
+    EXPECT_EQ(IsWindowVisible(combo->ListHandle()), c.dropped);
+    FreeObj(combo);
+  }
+}
+
+TEST_F(ListsTest, AMouseChoiceInTheListClosesItThenTellsTheChange) {
+  TLogCombo* combo = NewCombo(csDropDownList);
+  driver->Click(combo);
+  ASSERT_TRUE(combo->DroppedDown());
+  HWND list = combo->ListHandle();
+  EXPECT_TRUE(GetWindowLong(list, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+  EXPECT_EQ(GetWindowLong(list, GWL_EXSTYLE) & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST), 0x88);
+  TRect item;
+  SendMessage(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
+  ClickWindow(list, TPoint{5, item.Top + 2});
+  EXPECT_EQ(gLog, (Log{u"CBN_DROPDOWN", u"CBN_SELENDOK", u"CBN_CLOSEUP", u"CBN_SELCHANGE"}));
+  EXPECT_EQ(combo->Text(), u"Berlin");
+  EXPECT_FALSE(combo->DroppedDown());
+  // The click never moved activation or focus.
+  EXPECT_EQ(GetActiveWindow(), form->Handle());
+  EXPECT_EQ(driver->FocusedControl(), combo);
+  // A press elsewhere closes an open list without a choice.
+  driver->Click(combo);
+  gLog.clear();
+  ClickWindow(form->Handle(), TPoint{150, 150});
+  EXPECT_EQ(gLog, (Log{u"CBN_SELENDCANCEL", u"CBN_CLOSEUP"}));
+}
+
+TEST_F(ListsTest, IndexesOutOfRangeChooseNoneAndChangeNothing) {
+  TLogCombo* combo = NewCombo(csDropDownList);
+  combo->SetItemIndex(1);
+  for (Integer bad : {4, -2, 100}) {
+    combo->SetItemIndex(bad);
+    EXPECT_EQ(combo->ItemIndex(), -1) << bad;
+    EXPECT_EQ(combo->Text(), u"") << bad;
+  }
+  HWND h = combo->Handle();
+  EXPECT_EQ(SendMessage(h, CB_SETCURSEL, 9, 0), CB_ERR);
+  EXPECT_EQ(SendMessage(h, CB_GETLBTEXTLEN, 4, 0), CB_ERR);
+  EXPECT_EQ(SendMessage(h, CB_DELETESTRING, static_cast<WPARAM>(-1), 0), CB_ERR);
+  EXPECT_EQ(SendMessage(h, CB_SETITEMDATA, 7, 1), CB_ERR);
+  EXPECT_EQ(SendMessage(h, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"ch")), 3);
+  EXPECT_EQ(SendMessage(h, CB_FINDSTRING, 3, reinterpret_cast<LPARAM>(u"b")), 1);  // wraps
+  EXPECT_EQ(SendMessage(h, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"x")), CB_ERR);
+  EXPECT_EQ(combo->Items()->Count(), 4);
+  EXPECT_THROW(combo->Items()->Strings(4), EStringListError);
+  TListBox* list = NewList();
+  list->SetItemIndex(7);
+  EXPECT_EQ(list->ItemIndex(), -1);
+  EXPECT_EQ(SendMessage(list->Handle(), LB_GETTEXTLEN, 5, 0), LB_ERR);
+  EXPECT_EQ(SendMessage(list->Handle(), LB_SETTOPINDEX, 9, 0), LB_ERR);
+  EXPECT_EQ(list->ItemAtPos(TPoint{5, 90}, true), -1);
+  EXPECT_EQ(list->ItemAtPos(TPoint{5, 90}, false), 5);
+  EXPECT_EQ(gLog, Log{});
+}
+
+TEST_F(ListsTest, ItemsSelectionAndDataSurviveRecreateWnd) {
+  TObject tag;
+  TLogCombo* combo = NewCombo(csDropDown);
+  combo->Items()->AddObject(u"Delta", &tag);
+  combo->SetItemIndex(4);
+  combo->SetDropDownCount(3);
+  TListBox* list = NewList(true);
+  list->SetSelected(1, true);
+  list->SetSelected(3, true);
+  HWND oldCombo = combo->Handle(), oldEdit = combo->EditHandle();
+  combo->SetSorted(true);  // both go through a new window
+  list->SetStyle(lbOwnerDrawFixed);
+  EXPECT_NE(combo->Handle(), oldCombo);
+  EXPECT_FALSE(IsWindow(oldEdit));
+  EXPECT_EQ(combo->Items()->Count(), 5);
+  EXPECT_EQ(combo->Items()->Objects(combo->Items()->IndexOf(u"Delta")), &tag);
+  EXPECT_EQ(combo->Text(), u"Delta");
+  TNativeState edit;
+  ASSERT_TRUE(GetNativeState(combo->EditHandle(), &edit));
+  EXPECT_EQ(edit.Text, u"Delta");
+  EXPECT_EQ(list->Items()->Strings(4), u"five");
+  EXPECT_EQ(list->SelCount(), 2);
+  EXPECT_TRUE(list->Selected(1) && list->Selected(3));
+  // Items given before any window exists go in with the first one.
+  auto* late = New<TComboBox>(form);
+  late->Items()->Add(u"x");
+  late->Items()->Add(u"y");
+  late->SetItemIndex(1);
+  late->SetParent(form);
+  EXPECT_EQ(SendMessage(late->Handle(), CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(late->Text(), u"y");
+}
+
+// --- List boxes ---
+
+TEST_F(ListsTest, ListBoxSelectionByKeyboardAndMouse) {
+  TListBox* list = NewList();
+  list->SetFocus();
+  driver->PressKey(VK_DOWN);
+  EXPECT_EQ(list->ItemIndex(), 0);
+  driver->PressKey(VK_END);
+  EXPECT_EQ(list->ItemIndex(), 4);
+  driver->PressKey(VK_UP);
+  EXPECT_EQ(list->ItemIndex(), 3);
+  driver->TypeText(u"t");  // the next item starting so
+  EXPECT_EQ(list->ItemIndex(), 1);
+  TRect r = list->ItemRect(2);
+  ClickWindow(list->Handle(), TPoint{4, r.Top + 1});
+  EXPECT_EQ(list->ItemIndex(), 2);
+  EXPECT_EQ(list->Items()->Strings(list->ItemIndex()), u"three");
+}
+
+TEST_F(ListsTest, MultiSelectWithShiftAndCtrl) {
+  TListBox* list = NewList(true);
+  list->SetFocus();
+  auto rowTop = [&](Integer i) { return TPoint{4, list->ItemRect(i).Top + 1}; };
+  ClickWindow(list->Handle(), rowTop(1));
+  ClickWindow(list->Handle(), rowTop(3), ssShift);
+  EXPECT_EQ(list->SelCount(), 3);
+  ClickWindow(list->Handle(), rowTop(2), ssCtrl);  // toggles one
+  EXPECT_EQ(list->SelCount(), 2);
+  EXPECT_FALSE(list->Selected(2));
+  driver->PressKey(VK_DOWN, ssShift);  // a range from the anchor
+  EXPECT_TRUE(list->Selected(2) && list->Selected(3));
+  EXPECT_FALSE(list->Selected(1));
+  list->SelectAll();
+  EXPECT_EQ(list->SelCount(), 5);
+  list->ClearSelection();
+  EXPECT_EQ(list->SelCount(), 0);
+}
+
+TEST_F(ListsTest, OwnerDrawMeasuresEachVariableItemAndDrawsTheShownOnes) {
+  auto* list = Add<TDrawList>(form, u"Draw", 10, 10);
+  list->SetStyle(lbOwnerDrawVariable);
+  list->SetHeight(36);
+  list->HandleNeeded();
+  for (const char16_t* s : {u"a", u"b", u"c", u"d"}) list->Items()->Add(s);
+  EXPECT_EQ(gLog, (Log{u"measure 0", u"measure 1", u"measure 2", u"measure 3"}));
+  EXPECT_EQ(list->ItemRect(2).Top, 21);
+  EXPECT_EQ(list->ItemRect(2).Bottom, 33);
+  list->SetItemIndex(1);
+  gLog.clear();
+  list->Invalidate();
+  PumpUntilIdle();
+  // Only the items the client shows; 3 starts below it.
+  EXPECT_EQ(gLog, (Log{u"draw 0 0-10", u"draw 1 10-21 selected", u"draw 2 21-33"}));
+}
+
+// --- Popups ---
+
+TEST_F(ListsTest, APopupListUnderAnEditTakesArrowsAndEnterWhileTheEditKeepsTheFocus) {
+  auto* owner = New<TPopupOwnerForm>(nullptr);
+  owner->SetBounds(0, 0, 300, 200);
+  auto* edit = Add<TEdit>(owner, u"Ed", 10, 10);
+  owner->Show();
+  edit->SetFocus();
+  HWND popup = CreateWindowEx(kPopupExStyle, u"LISTBOX", u"", kPopupStyle | LBS_NOTIFY, 0, 0, 0, 0, owner->Handle(), 0,
+                              nullptr);
+  owner->Popup = popup;
+  for (const char16_t* s : {u"red", u"green", u"blue"})
+    SendMessage(popup, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  TPoint below{0, edit->Height()};
+  ClientToScreen(edit->Handle(), &below);
+  OpenPopup(popup, TRect{below.X, below.Y, below.X + 100, below.Y + 60}, edit->Handle(), true);
+  EXPECT_TRUE(IsWindowVisible(popup));
+  driver->PressKey(VK_DOWN);
+  driver->PressKey(VK_DOWN);
+  driver->TypeText(u"x");  // characters still go to the edit
+  EXPECT_EQ(SendMessage(popup, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(edit->Text(), u"x");
+  gLog.clear();
+  driver->PressKey(VK_RETURN);
+  EXPECT_EQ(gLog, (Log{u"list:" + IntToStr(LBN_DBLCLK)}));
+  EXPECT_EQ(driver->FocusedControl(), edit);
+  EXPECT_EQ(GetActiveWindow(), owner->Handle());
+  // A click in it chooses without activating it.
+  gLog.clear();
+  ClickWindow(popup, TPoint{5, 40});
+  EXPECT_EQ(SendMessage(popup, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(GetActiveWindow(), owner->Handle());
+  EXPECT_EQ(driver->FocusedControl(), edit);
+  // A press outside it and its edit closes it.
+  ClickWindow(owner->Handle(), TPoint{200, 150});
+  EXPECT_FALSE(IsWindowVisible(popup));
+  EXPECT_EQ(OpenPopupWindow(), 0);
+  EXPECT_TRUE(AnimateWindow(popup, 200, AW_VER_POSITIVE | AW_SLIDE));
+  EXPECT_TRUE(IsWindowVisible(popup));  // at once
+  DestroyWindow(popup);
+  FreeObj(owner);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListsTest, TheDriverChoosesItemsAsAClickWould) {
+  TLogCombo* combo = NewCombo(csDropDownList);
+  driver->Choose(combo, u"Berlin");
+  EXPECT_EQ(gLog, (Log{u"CBN_DROPDOWN", u"CBN_SELENDOK", u"CBN_CLOSEUP", u"CBN_SELCHANGE"}));
+  EXPECT_EQ(combo->Text(), u"Berlin");
+  driver->Choose(combo, u"0");  // an index when no item is called so
+  EXPECT_EQ(combo->Text(), u"Alpha");
+  EXPECT_THROW(driver->Choose(combo, u"Nowhere"), EGuiDriverError);
+  FreeObj(combo);
+  TLogCombo* edit = NewCombo(csDropDown);
+  driver->Choose(edit, u"Nowhere");  // typed into the edit part
+  EXPECT_EQ(edit->Text(), u"Nowhere");
+  EXPECT_EQ(gLog, (Log{u"CBN_EDITCHANGE"}));
+  TListBox* list = NewList();
+  driver->Choose(list, u"four");
+  EXPECT_EQ(list->ItemIndex(), 3);
+  EXPECT_THROW(driver->Choose(list, u"nine"), EGuiDriverError);
+}
+
+}  // namespace

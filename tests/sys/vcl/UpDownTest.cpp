@@ -1,0 +1,75 @@
+// The up-down: its range, the arrows and the associated control.
+#include "FormsFixture.h"
+#include "sys/vcl/ctl/ComCtrls.h"
+
+namespace {
+
+struct TClickSink {
+  std::vector<String> log;
+  void Click(TObject*, TUDBtnType button) { log.push_back(button == btNext ? u"next" : u"prev"); }
+};
+
+class UpDownTest : public FormsFixture {};
+
+TEST_F(UpDownTest, ArrowsStepWithinTheRangeAndShowThePositionInTheAssociate) {
+  struct Case {
+    bool wrap;
+    Integer increment;
+    std::vector<Word> keys;
+    Integer position;
+    std::vector<String> clicks;
+  };
+  // From 9 in 0..10.
+  const std::vector<Case> cases = {
+      {false, 1, {VK_UP, VK_UP, VK_UP}, 10, {u"next"}},         // stops at Max
+      {true, 1, {VK_UP, VK_UP}, 0, {u"next", u"next"}},         // wraps to Min
+      {false, 1, {VK_DOWN, VK_DOWN}, 7, {u"prev", u"prev"}},
+      {false, 3, {VK_DOWN}, 6, {u"prev"}},
+  };
+  for (const Case& c : cases) {
+    TLogForm* f = NewForm(u"F");
+    auto* edit = Add<TEdit>(f, u"Ed", 10, 10);
+    auto* ud = Add<TUpDown>(f, u"UD", 140, 10);
+    ud->SetMin(0);
+    ud->SetMax(10);
+    ud->SetWrap(c.wrap);
+    ud->SetIncrement(c.increment);
+    ud->SetPosition(9);
+    ud->SetAssociate(edit);
+    TClickSink sink;
+    ud->OnClick = TUDClickEvent(&sink, &TClickSink::Click);
+    f->Show();
+    ud->SetFocus();
+    for (Word k : c.keys) driver->PressKey(k);
+    EXPECT_EQ(ud->Position(), c.position);
+    EXPECT_EQ(edit->Text(), IntToStr(c.position));
+    EXPECT_EQ(sink.log, c.clicks);
+    FreeObj(f);
+  }
+}
+
+TEST_F(UpDownTest, TheRangeAndPositionSurviveRecreateAndClampOutsideValues) {
+  TLogForm* f = NewForm(u"F");
+  auto* ud = Add<TUpDown>(f, u"UD", 10, 10);
+  ud->SetMin(-5);
+  ud->SetMax(5);
+  ud->SetPosition(40);
+  EXPECT_EQ(ud->Position(), 5);
+  f->Show();
+  driver->MouseDown(ud, TPoint{8, ud->Height() - 3});  // the lower arrow
+  driver->MouseUp(ud, TPoint{8, ud->Height() - 3});
+  EXPECT_EQ(ud->Position(), 4);
+  ud->SetOrientation(udHorizontal);  // a new window
+  EXPECT_EQ(ud->Position(), 4);
+  Integer lo = 0, hi = 0;
+  SendMessage(ud->Handle(), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+  EXPECT_EQ(lo, -5);
+  EXPECT_EQ(hi, 5);
+  driver->MouseDown(ud, TPoint{ud->Width() - 3, 5});  // the right arrow counts up
+  EXPECT_EQ(ud->Position(), 5);
+  ud->SetPosition(-99);
+  EXPECT_EQ(ud->Position(), -5);
+  FreeObj(f);
+}
+
+}  // namespace
