@@ -365,7 +365,8 @@ TEST_F(Style, StyleHooksAreCountedPerExactControlClass) {
   EXPECT_EQ(TCustomStyleEngine::StyleHookCount(win, a), 1);
   TCustomStyleEngine::UnRegisterStyleHook(win, a);
   EXPECT_EQ(TCustomStyleEngine::StyleHooks(win), (std::vector<TClass>{b}));
-  EXPECT_THROW(TCustomStyleEngine::UnRegisterStyleHook(win, a), EStyleEngineException);
+  TCustomStyleEngine::UnRegisterStyleHook(win, a);  // once more than registered: nothing
+  EXPECT_EQ(TCustomStyleEngine::StyleHooks(win), (std::vector<TClass>{b}));
   TCustomStyleEngine::UnRegisterStyleHook(win, b);
   TCustomStyleEngine::UnRegisterStyleHook(custom, a);
   EXPECT_EQ(TCustomStyleEngine::StyleHooks(win), std::vector<TClass>{});

@@ -715,9 +715,7 @@ void TCustomStyleEngine::UnRegisterStyleHook(TClass controlClass, TStyleHookClas
         return;
       }
   }
-  throw EStyleEngineException(u"Style hook " + (hookClass ? hookClass->ClassName() : String(u"nil")) +
-                              u" is not registered for " +
-                              (controlClass ? controlClass->ClassName() : String(u"nil")));
+  // Unregistering more often than registered is harmless: a unit finalised twice must not fail.
 }
 
 Integer TCustomStyleEngine::StyleHookCount(TClass controlClass, TStyleHookClass hookClass) {
