@@ -1,5 +1,7 @@
 // The native tab control: items, choosing with the parent's consent, layout and the failure switch.
-#include "GuiFixture.h"
+#include "FormsFixture.h"
+#include "sys/system/Exceptions.h"
+#include "sys/vcl/ctl/ComCtrls.h"
 #include "sys/vcl/win/NativeTabs.h"
 
 namespace {
@@ -152,6 +154,71 @@ TEST_F(Tabs, TheFailureSwitchFailsTheNextOperationOnly) {
   SetTabControlFailNext(true);
   EXPECT_EQ(SendMessage(h, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)), -1);
   EXPECT_EQ(SendMessage(h, TCM_GETITEMCOUNT, 0, 0), 2);
+}
+
+struct TTabSink {
+  std::vector<String> log;
+  bool allow = true;
+  TTabStrip* strip = nullptr;
+  void Changing(TObject*, bool& allowChange) {
+    log.push_back(u"changing " + IntToStr(strip->TabIndex()));
+    allowChange = allow;
+  }
+  void Change(TObject*) { log.push_back(u"change " + IntToStr(strip->TabIndex())); }
+};
+
+class TabStripTest : public FormsFixture {
+ protected:
+  void TearDown() override {
+    SetTabControlFailNext(false);
+    FormsFixture::TearDown();
+  }
+};
+
+TEST_F(TabStripTest, TheDriverAndCtrlTabChooseTabsThroughTheEvents) {
+  TLogForm* f = NewForm(u"F");
+  auto* tabs = Add<TTabStrip>(f, u"Tabs", 10, 10);
+  for (const String& t : {u"General", u"Bank", u"Log"}) tabs->AddTab(t);
+  TTabSink sink;
+  sink.strip = tabs;
+  tabs->OnChanging = TTabChangingEvent(&sink, &TTabSink::Changing);
+  tabs->OnChange = TNotifyEvent(&sink, &TTabSink::Change);
+  f->Show();
+  driver->Choose(tabs, u"Log");
+  tabs->SetFocus();
+  driver->PressKey(VK_TAB, ssCtrl);  // wraps round to the first
+  driver->PressKey(VK_TAB, ssCtrl | ssShift);
+  sink.allow = false;
+  driver->Choose(tabs, u"1");
+  EXPECT_EQ(sink.log, (std::vector<String>{u"changing 0", u"change 2", u"changing 2", u"change 0", u"changing 0",
+                                           u"change 2", u"changing 2"}));
+  EXPECT_EQ(tabs->TabIndex(), 2);
+  EXPECT_THROW(driver->Choose(tabs, u"Nowhere"), EGuiDriverError);
+  FreeObj(f);
+}
+
+TEST_F(TabStripTest, TabsSurviveRecreateAndRefusalsRaiseListErrors) {
+  TLogForm* f = NewForm(u"F");
+  auto* tabs = Add<TTabStrip>(f, u"Tabs", 10, 10);
+  tabs->AddTab(u"One");  // before the window
+  f->Show();
+  tabs->AddTab(u"Two");
+  tabs->SetTabIndex(1);
+  tabs->SetTabIndex(7);  // outside: nothing changes
+  tabs->SetMultiLine(true);  // a new window
+  EXPECT_EQ(tabs->TabCount(), 2);
+  EXPECT_EQ(tabs->Tab(1), u"Two");
+  EXPECT_EQ(tabs->TabIndex(), 1);
+  SetTabControlFailNext(true);
+  try {
+    tabs->AddTab(u"Three");
+    ADD_FAILURE() << "no error";
+  } catch (const EListError& e) {
+    EXPECT_EQ(e.Message(), u"Failed to set tab \"Three\" at index 2");
+  }
+  EXPECT_THROW(tabs->DeleteTab(5), EListError);
+  EXPECT_EQ(tabs->TabCount(), 2);
+  FreeObj(f);
 }
 
 }  // namespace
