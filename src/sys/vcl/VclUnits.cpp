@@ -32,6 +32,7 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"Clipbrd", InitializeClipbrd, FinalizeClipbrd},
       {"ComCtrls", InitializeComCtrls, FinalizeComCtrls},
       {"ComCtrlsUpDown", InitializeComCtrlsUpDown, FinalizeComCtrlsUpDown},
+      {"ComCtrlsTabs", InitializeComCtrlsTabs, FinalizeComCtrlsTabs},
       {"Mask", InitializeMask, FinalizeMask},
       {"DBCtrls", InitializeDBCtrls, FinalizeDBCtrls},
       {"GuiScript", InitializeGuiScript, FinalizeGuiScript},

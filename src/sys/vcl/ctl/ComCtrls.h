@@ -43,3 +43,4 @@ void InitializeComCtrls();
 void FinalizeComCtrls();
 
 #include "sys/vcl/ctl/ComCtrlsUpDown.h"
+#include "sys/vcl/ctl/ComCtrlsTabs.h"

@@ -28,7 +28,8 @@ void ChooseRadioItem(TControl* control, const String& value) {
 std::map<String, TGuiDriver::TAdapter>& ChooseAdapters() {
   static std::map<String, TGuiDriver::TAdapter> m{{u"TCUSTOMRADIOGROUP", &ChooseRadioItem},
                                                   {u"TCUSTOMCOMBOBOX", &ChooseComboItem},
-                                                  {u"TCUSTOMLISTBOX", &ChooseListItem}};
+                                                  {u"TCUSTOMLISTBOX", &ChooseListItem},
+                                                  {u"TTABSTRIP", &ChooseTab}};
   return m;
 }
 std::map<String, TGuiDriver::TAdapter>& CheckAdapters() {

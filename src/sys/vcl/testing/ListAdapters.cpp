@@ -3,6 +3,7 @@
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/testing/GuiDriver.h"
+#include "sys/vcl/win/NativeTabs.h"
 
 namespace {
 Integer ItemFor(TCustomListControl* list, const String& value) {
@@ -40,4 +41,28 @@ void ChooseListItem(TControl* control, const String& value) {
   list->SetItemIndex(index);
   HWND h = list->Handle();
   SendMessage(GetParent(h), WM_COMMAND, MakeWParam(0, LBN_SELCHANGE), static_cast<LPARAM>(h));
+}
+
+void ChooseTab(TControl* control, const String& value) {
+  auto* tabs = static_cast<TWinControl*>(control);
+  HWND h = tabs->Handle();
+  const auto count = static_cast<Integer>(SendMessage(h, TCM_GETITEMCOUNT, 0, 0));
+  Integer index = -1;
+  for (Integer i = 0; i < count && index < 0; ++i) {
+    Char text[256] = {};
+    TCITEM item;
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 256;
+    SendMessage(h, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    if (value == text) index = i;
+  }
+  if (index < 0) index = StrToIntDef(value, -1);
+  if (index < 0 || index >= count) throw EGuiDriverError(u"No tab '" + value + u"' in " + tabs->Name());
+  if (!tabs->Enabled()) throw EGuiDriverError(tabs->Name() + u" is disabled");
+  TRect rc;
+  SendMessage(h, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rc));
+  const TPoint at{(rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2};
+  SendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, static_cast<LPARAM>((at.X & 0xFFFF) | ((at.Y & 0xFFFF) << 16)));
+  SendMessage(h, WM_LBUTTONUP, 0, static_cast<LPARAM>((at.X & 0xFFFF) | ((at.Y & 0xFFFF) << 16)));
 }

@@ -282,6 +282,12 @@ struct TNativeState {
   bool Dropped = false;
   bool Closing = false;  // the window is going: no child windows again
   HWND Buddy = 0;        // up-downs: the window showing the position
+  // Tab controls: per item the image and state; the tab size, padding, image list and the
+  // first tab shown of an overflowing single row.
+  std::vector<Integer> ItemImages;
+  std::vector<Cardinal> ItemStates;
+  TPoint TabSize, Padding{6, 3};
+  void* ImageList = nullptr;
 };
 bool GetNativeState(HWND wnd, TNativeState* state);
 bool SetNativeState(HWND wnd, const TNativeState& state);

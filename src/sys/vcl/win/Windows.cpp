@@ -10,6 +10,7 @@
 #include "sys/vcl/win/NativeClasses.h"
 #include "sys/vcl/win/NativeLists.h"
 #include "sys/vcl/win/NativeUpDown.h"
+#include "sys/vcl/win/NativeTabs.h"
 #include "sys/vcl/win/WinState.h"
 
 namespace pm_win {
@@ -79,6 +80,7 @@ void RegisterNativeClasses() {
   RegisterNativeControlClasses();
   RegisterNativeListClasses();
   RegisterNativeUpDownClass();
+  RegisterNativeTabClass();
   RegisterWindowClass(WNDCLASS{0, &UtilWindowProc, u"TPUtilWindow"});
 }
 

@@ -1,0 +1,161 @@
+#include "sys/vcl/ctl/ComCtrlsTabs.h"
+
+#include "sys/system/Exceptions.h"
+#include "sys/system/Format.h"
+#include "sys/system/Strings.h"
+#include "sys/vcl/ctl/StdCtrls.h"
+#include "sys/vcl/style/Themes.h"
+
+PM_CLASS_IMPL(TTabStrip)
+
+TTabStrip::TTabStrip(TComponent* owner) : TWinControl(owner) {
+  SetBounds(fLeft, fTop, 289, 193);
+  SetTabStop(true);
+}
+
+void TTabStrip::CreateParams(TCreateParams& params) {
+  inherited::CreateParams(params);
+  CreateSubClass(params, WC_TABCONTROL);
+  params.Style |= WS_CLIPCHILDREN;
+  if (fMultiLine) params.Style |= TCS_MULTILINE;
+}
+
+void TTabStrip::CreateWnd() {
+  inherited::CreateWnd();
+  HWND h = Handle();
+  TCreateParams p;
+  CreateParams(p);
+  SetWindowLong(h, GWL_STYLE, (GetWindowLong(h, GWL_STYLE) & 0xFFFF0000) | (p.Style & 0xFFFF));
+  // A recreated window brings its tabs back itself.
+  if (SendMessage(h, TCM_GETITEMCOUNT, 0, 0) == 0) {
+    std::vector<String> tabs;
+    tabs.swap(fTabs);
+    for (const String& t : tabs) AddTab(t);
+    if (fTabIndex >= 0) SendMessage(h, TCM_SETCURSEL, static_cast<WPARAM>(fTabIndex), 0);
+  }
+}
+
+void TTabStrip::DestroyWnd() {
+  fTabIndex = TabIndex();
+  inherited::DestroyWnd();
+}
+
+Integer TTabStrip::TabCount() {
+  if (!HandleAllocated()) return static_cast<Integer>(fTabs.size());
+  return static_cast<Integer>(SendMessage(Handle(), TCM_GETITEMCOUNT, 0, 0));
+}
+
+String TTabStrip::Tab(Integer index) {
+  if (!HandleAllocated()) {
+    if (index < 0 || index >= TabCount()) throw EListError(Format(u"Failed to retrieve tab at index %d", {index}));
+    return fTabs[static_cast<size_t>(index)];
+  }
+  std::vector<Char> text(4096);
+  TCITEM item;
+  item.mask = TCIF_TEXT;
+  item.pszText = text.data();
+  item.cchTextMax = static_cast<Integer>(text.size());
+  if (!SendMessage(Handle(), TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)))
+    throw EListError(Format(u"Failed to retrieve tab at index %d", {index}));
+  return String(text.data());
+}
+
+void TTabStrip::AddTab(const String& caption) {
+  if (!HandleAllocated()) {
+    fTabs.push_back(caption);
+    if (fTabIndex < 0) fTabIndex = 0;
+    return;
+  }
+  String text = caption;
+  TCITEM item;
+  item.mask = TCIF_TEXT;
+  item.pszText = text.data();
+  const Integer index = TabCount();
+  if (SendMessage(Handle(), TCM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) < 0)
+    throw EListError(Format(u"Failed to set tab \"%s\" at index %d", {caption, index}));
+}
+
+void TTabStrip::DeleteTab(Integer index) {
+  if (!HandleAllocated()) {
+    if (index < 0 || index >= TabCount()) throw EListError(Format(u"Failed to delete tab at index %d", {index}));
+    fTabs.erase(fTabs.begin() + index);
+    if (fTabIndex >= TabCount()) fTabIndex = TabCount() - 1;
+    return;
+  }
+  if (!SendMessage(Handle(), TCM_DELETEITEM, static_cast<WPARAM>(index), 0))
+    throw EListError(Format(u"Failed to delete tab at index %d", {index}));
+}
+
+Integer TTabStrip::TabIndex() {
+  if (HandleAllocated()) return static_cast<Integer>(SendMessage(Handle(), TCM_GETCURSEL, 0, 0));
+  return fTabIndex;
+}
+
+void TTabStrip::SetTabIndex(Integer value) {
+  if (value < -1 || value >= TabCount()) return;  // outside the tabs: nothing changes
+  fTabIndex = value;
+  if (HandleAllocated()) SendMessage(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(value), 0);
+}
+
+void TTabStrip::SetMultiLine(bool value) {
+  if (fMultiLine == value) return;
+  fMultiLine = value;
+  RecreateWnd();
+}
+
+void TTabStrip::WndProc(TMessage& msg) {
+  if (msg.Msg == CN_NOTIFY && msg.LParam) {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(msg.LParam);
+    if (hdr->code == TCN_SELCHANGING) {
+      bool allow = true;
+      if (OnChanging) OnChanging(this, allow);
+      msg.Result = allow ? 0 : 1;
+      return;
+    }
+    if (hdr->code == TCN_SELCHANGE) {
+      fTabIndex = TabIndex();
+      Invalidate();
+      if (OnChange) OnChange(this);
+      return;
+    }
+  }
+  inherited::WndProc(msg);
+}
+
+void TTabStrip::PaintWindow(HDC dc) {
+  TCustomStyleServices* style = StyleServices();
+  const Integer count = TabCount(), chosen = TabIndex();
+  TRect page = GetClientRect();
+  SendMessage(Handle(), TCM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&page));
+  const bool styled = style && style->DrawElement(dc, style->GetElementDetails(ttPane), GetClientRect());
+  PaintOnDc(this, dc, [&](TCanvas* canvas) {
+    if (!styled) {
+      canvas->Brush()->SetColor(clBtnFace);
+      canvas->FillRect(GetClientRect());
+      canvas->Rectangle(page.Left - 2, page.Top - 2, page.Right + 2, page.Bottom + 2);
+    }
+    for (Integer i = 0; i < count; ++i) {
+      TRect r;
+      SendMessage(Handle(), TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+      const TThemedTab part = i == chosen ? ttTabItemSelected : ttTabItemNormal;
+      if (!(style && style->DrawElement(dc, style->GetElementDetails(part), r))) {
+        canvas->Brush()->SetColor(i == chosen ? clWindow : clBtnFace);
+        canvas->Rectangle(r);
+      }
+      String text = Tab(i);
+      TRect tr = r;
+      canvas->Brush()->SetStyle(bsClear);
+      canvas->TextRect(tr, text, TextFormat({tfCenter, tfVerticalCenter, tfSingleLine}));
+    }
+  });
+}
+
+void InitializeComCtrlsTabs() {
+  RegisterClass(TTabStrip::StaticClass());
+  RegisterComponentClass<TTabStrip>();
+}
+
+void FinalizeComCtrlsTabs() {
+  UnregisterComponentFactory(TTabStrip::StaticClass());
+  UnRegisterClass(TTabStrip::StaticClass());
+}

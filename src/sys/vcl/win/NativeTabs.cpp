@@ -1,0 +1,307 @@
+#include "sys/vcl/win/NativeTabs.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "sys/vcl/ctl/Input.h"
+
+const Char* const WC_TABCONTROL = u"SysTabControl32";
+
+namespace {
+
+std::atomic<bool> gFailNext{false};
+
+// Consumes the failure switch: true when this operation is the one to fail.
+bool FailNow() { return gFailNext.exchange(false); }
+
+constexpr Integer kCharWidth = 7, kTextHeight = 14, kImageWidth = 16, kBorder = 2;
+
+struct TLayout {
+  std::vector<TRect> Rects;
+  Integer Rows = 0;
+  Integer RowHeight = 0;
+};
+
+Integer Count(const TNativeState& n) { return static_cast<Integer>(n.Items.size()); }
+bool Valid(const TNativeState& n, WPARAM index) { return static_cast<size_t>(index) < n.Items.size(); }
+
+Integer TabWidth(const TNativeState& n, size_t i) {
+  if ((n.Style & TCS_FIXEDWIDTH) && n.TabSize.X > 0) return n.TabSize.X;
+  Integer w = static_cast<Integer>(n.Items[i].size()) * kCharWidth + 2 * n.Padding.X;
+  if (n.ImageList && n.ItemImages[i] >= 0) w += kImageWidth + n.Padding.X;
+  return std::max(w, n.TabSize.X);
+}
+
+// The tabs' rectangles: rows along the strip's edge, the chosen tab's row next to the page;
+// a single row scrolled so TopIndex is the first tab shown.
+TLayout Layout(HWND wnd, const TNativeState& n) {
+  TRect client;
+  GetClientRect(wnd, &client);
+  const bool vertical = n.Style & TCS_VERTICAL, far = n.Style & TCS_BOTTOM;
+  const Integer length = vertical ? client.Height() : client.Width();
+  const Integer across = vertical ? client.Width() : client.Height();
+  TLayout l;
+  l.RowHeight = n.TabSize.Y > 0 ? n.TabSize.Y : kTextHeight + 2 * n.Padding.Y;
+  std::vector<Integer> row(n.Items.size()), start(n.Items.size());
+  Integer x = 0, r = 0;
+  const bool multi = n.Style & TCS_MULTILINE;
+  for (size_t i = 0; i < n.Items.size(); ++i) {
+    const Integer w = TabWidth(n, i);
+    if (multi && x > 0 && x + w > length) {
+      ++r;
+      x = 0;
+    }
+    row[i] = r;
+    start[i] = x;
+    x += w;
+  }
+  l.Rows = n.Items.empty() ? 0 : r + 1;
+  const Integer shift = !multi && Valid(n, n.TopIndex) ? start[static_cast<size_t>(n.TopIndex)] : 0;
+  const Integer selRow = Valid(n, n.ItemIndex) ? row[static_cast<size_t>(n.ItemIndex)] : l.Rows - 1;
+  for (size_t i = 0; i < n.Items.size(); ++i) {
+    // Place 0 is next to the page.
+    const Integer place = (row[i] - selRow + l.Rows) % l.Rows;
+    const Integer near = far ? across - l.Rows * l.RowHeight : 0;
+    const Integer top = far ? near + place * l.RowHeight : (l.Rows - 1 - place) * l.RowHeight;
+    const Integer left = start[i] - shift;
+    const Integer w = TabWidth(n, i);
+    l.Rects.push_back(vertical ? TRect{top, left, top + l.RowHeight, left + w}
+                               : TRect{left, top, left + w, top + l.RowHeight});
+  }
+  return l;
+}
+
+Integer HitTest(HWND wnd, const TNativeState& n, TPoint pt, UINT* flags) {
+  const TLayout l = Layout(wnd, n);
+  for (size_t i = 0; i < l.Rects.size(); ++i) {
+    const TRect& r = l.Rects[i];
+    if (!r.Contains(pt)) continue;
+    if (flags) {
+      const bool icon = n.ImageList && n.ItemImages[i] >= 0 && pt.X < r.Left + n.Padding.X + kImageWidth;
+      *flags = icon ? TCHT_ONITEMICON : TCHT_ONITEMLABEL;
+    }
+    return static_cast<Integer>(i);
+  }
+  if (flags) *flags = TCHT_NOWHERE;
+  return -1;
+}
+
+void AdjustRect(HWND wnd, const TNativeState& n, bool larger, TRect& rc) {
+  const TLayout l = Layout(wnd, n);
+  const Integer strip = l.Rows * l.RowHeight, sign = larger ? -1 : 1;
+  rc.Left += sign * kBorder;
+  rc.Top += sign * kBorder;
+  rc.Right -= sign * kBorder;
+  rc.Bottom -= sign * kBorder;
+  const bool vertical = n.Style & TCS_VERTICAL, far = n.Style & TCS_BOTTOM;
+  if (vertical && far) rc.Right -= sign * strip;
+  else if (vertical) rc.Left += sign * strip;
+  else if (far) rc.Bottom -= sign * strip;
+  else rc.Top += sign * strip;
+}
+
+LRESULT Notify(HWND wnd, Integer code) {
+  HWND parent = GetParent(wnd);
+  if (!parent || parent == HWND_MESSAGE) return 0;
+  NMHDR hdr{wnd, static_cast<NativeUInt>(GetWindowLong(wnd, GWL_ID)), code};
+  return SendMessage(parent, WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
+}
+
+// Brings the tab into a scrolled single row.
+void Reveal(HWND wnd, TNativeState& n) {
+  if ((n.Style & TCS_MULTILINE) || !Valid(n, n.ItemIndex)) return;
+  if (n.ItemIndex < n.TopIndex) n.TopIndex = n.ItemIndex;
+  TRect client;
+  GetClientRect(wnd, &client);
+  const Integer length = (n.Style & TCS_VERTICAL) ? client.Height() : client.Width();
+  auto end = [&] {
+    const TRect r = Layout(wnd, n).Rects[static_cast<size_t>(n.ItemIndex)];
+    return (n.Style & TCS_VERTICAL) ? r.Bottom : r.Right;
+  };
+  while (n.TopIndex < n.ItemIndex && end() > length) ++n.TopIndex;
+}
+
+// The user's choice: the parent may refuse it.
+void Choose(HWND wnd, Integer index) {
+  TNativeState n;
+  if (!GetNativeState(wnd, &n) || !Valid(n, static_cast<WPARAM>(index)) || index == n.ItemIndex) return;
+  if (Notify(wnd, TCN_SELCHANGING) != 0) return;
+  if (!GetNativeState(wnd, &n) || !Valid(n, static_cast<WPARAM>(index))) return;
+  n.ItemIndex = index;
+  Reveal(wnd, n);
+  SetNativeState(wnd, n);
+  InvalidateRect(wnd, nullptr, false);
+  Notify(wnd, TCN_SELCHANGE);
+}
+
+void Store(TNativeState& n, size_t i, const TCITEM& item) {
+  if (item.mask & TCIF_TEXT) n.Items[i] = item.pszText ? String(item.pszText) : String();
+  if (item.mask & TCIF_IMAGE) n.ItemImages[i] = item.iImage;
+  if (item.mask & TCIF_PARAM) n.ItemData[i] = item.lParam;
+  if (item.mask & TCIF_STATE) n.ItemStates[i] = (n.ItemStates[i] & ~item.dwStateMask) | (item.dwState & item.dwStateMask);
+}
+
+LPARAM PackSize(TPoint p) { return static_cast<LPARAM>((p.X & 0xFFFF) | ((p.Y & 0xFFFF) << 16)); }
+TPoint UnpackSize(LPARAM v) {
+  return TPoint{static_cast<int16_t>(v & 0xFFFF), static_cast<int16_t>((v >> 16) & 0xFFFF)};
+}
+
+LRESULT TabProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  TNativeState n;
+  if (!GetNativeState(wnd, &n)) return 0;
+  // Records created before the first tab carry no per-item vectors yet.
+  n.ItemImages.resize(n.Items.size(), -1);
+  n.ItemStates.resize(n.Items.size(), 0);
+  n.ItemData.resize(n.Items.size(), 0);
+  auto changed = [&] {
+    SetNativeState(wnd, n);
+    InvalidateRect(wnd, nullptr, false);
+  };
+  switch (msg) {
+    case TCM_INSERTITEMW: {
+      const auto* item = reinterpret_cast<const TCITEM*>(lParam);
+      if (!item || static_cast<Integer>(wParam) < 0 || FailNow()) return -1;
+      const size_t at = std::min(static_cast<size_t>(wParam), n.Items.size());
+      const auto pos = static_cast<std::ptrdiff_t>(at);
+      n.Items.insert(n.Items.begin() + pos, String());
+      n.ItemImages.insert(n.ItemImages.begin() + pos, -1);
+      n.ItemStates.insert(n.ItemStates.begin() + pos, 0);
+      n.ItemData.insert(n.ItemData.begin() + pos, 0);
+      Store(n, at, *item);
+      if (n.Items.size() == 1) n.ItemIndex = 0;
+      else if (n.ItemIndex >= static_cast<Integer>(at)) ++n.ItemIndex;
+      changed();
+      return static_cast<LRESULT>(at);
+    }
+    case TCM_DELETEITEM: {
+      if (!Valid(n, wParam) || FailNow()) return 0;
+      const auto pos = static_cast<std::ptrdiff_t>(wParam);
+      n.Items.erase(n.Items.begin() + pos);
+      n.ItemImages.erase(n.ItemImages.begin() + pos);
+      n.ItemStates.erase(n.ItemStates.begin() + pos);
+      n.ItemData.erase(n.ItemData.begin() + pos);
+      const auto index = static_cast<Integer>(wParam);
+      if (n.ItemIndex == index) n.ItemIndex = -1;
+      else if (n.ItemIndex > index) --n.ItemIndex;
+      n.TopIndex = std::clamp(n.TopIndex, 0, std::max(0, Count(n) - 1));
+      changed();
+      return 1;
+    }
+    case TCM_DELETEALLITEMS:
+      if (FailNow()) return 0;
+      n.Items.clear();
+      n.ItemImages.clear();
+      n.ItemStates.clear();
+      n.ItemData.clear();
+      n.ItemIndex = -1;
+      n.TopIndex = 0;
+      changed();
+      return 1;
+    case TCM_GETITEMW: {
+      auto* item = reinterpret_cast<TCITEM*>(lParam);
+      if (!item || !Valid(n, wParam)) return 0;
+      const size_t i = wParam;
+      if ((item->mask & TCIF_TEXT) && item->pszText && item->cchTextMax > 0) {
+        const size_t len = std::min(n.Items[i].size(), static_cast<size_t>(item->cchTextMax - 1));
+        std::copy_n(n.Items[i].begin(), len, item->pszText);
+        item->pszText[len] = 0;
+      }
+      if (item->mask & TCIF_IMAGE) item->iImage = n.ItemImages[i];
+      if (item->mask & TCIF_PARAM) item->lParam = n.ItemData[i];
+      if (item->mask & TCIF_STATE) item->dwState = n.ItemStates[i] & item->dwStateMask;
+      return 1;
+    }
+    case TCM_SETITEMW: {
+      const auto* item = reinterpret_cast<const TCITEM*>(lParam);
+      if (!item || !Valid(n, wParam) || FailNow()) return 0;
+      Store(n, wParam, *item);
+      changed();
+      return 1;
+    }
+    case TCM_GETITEMCOUNT:
+      return Count(n);
+    case TCM_GETCURSEL:
+    case TCM_GETCURFOCUS:
+      return n.ItemIndex;
+    case TCM_SETCURSEL:
+    case TCM_SETCURFOCUS: {
+      if (!Valid(n, wParam) || FailNow()) return -1;
+      const Integer old = n.ItemIndex;
+      n.ItemIndex = static_cast<Integer>(wParam);
+      Reveal(wnd, n);
+      changed();
+      return old;
+    }
+    case TCM_HITTEST: {
+      auto* info = reinterpret_cast<TCHITTESTINFO*>(lParam);
+      return info ? HitTest(wnd, n, info->pt, &info->flags) : -1;
+    }
+    case TCM_ADJUSTRECT:
+      if (auto* rc = reinterpret_cast<TRect*>(lParam)) AdjustRect(wnd, n, wParam != 0, *rc);
+      return 0;
+    case TCM_SETITEMSIZE: {
+      const LPARAM old = PackSize(n.TabSize.X > 0 || n.TabSize.Y > 0 ? n.TabSize : TPoint{0, kTextHeight + 2 * n.Padding.Y});
+      n.TabSize = UnpackSize(lParam);
+      changed();
+      return old;
+    }
+    case TCM_SETPADDING:
+      n.Padding = UnpackSize(lParam);
+      changed();
+      return 0;
+    case TCM_SETIMAGELIST: {
+      void* old = n.ImageList;
+      n.ImageList = reinterpret_cast<void*>(lParam);
+      changed();
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case TCM_GETIMAGELIST:
+      return reinterpret_cast<LRESULT>(n.ImageList);
+    case TCM_HIGHLIGHTITEM:
+      if (!Valid(n, wParam)) return 0;
+      if (lParam & 0xFFFF) n.ItemStates[wParam] |= TCIS_HIGHLIGHTED;
+      else n.ItemStates[wParam] &= ~TCIS_HIGHLIGHTED;
+      changed();
+      return 1;
+    case TCM_GETITEMRECT: {
+      auto* rc = reinterpret_cast<TRect*>(lParam);
+      if (!rc || !Valid(n, wParam)) return 0;
+      *rc = Layout(wnd, n).Rects[wParam];
+      return 1;
+    }
+    case TCM_GETROWCOUNT:
+      return Layout(wnd, n).Rows;
+    case WM_LBUTTONDOWN: {
+      const TPoint pt{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
+      const Integer hit = HitTest(wnd, n, pt, nullptr);
+      if (hit >= 0) Choose(wnd, hit);
+      if (!(n.Style & TCS_FOCUSNEVER)) SetFocus(wnd);
+      return 0;
+    }
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS;
+    case WM_KEYDOWN: {
+      const Integer count = Count(n), sel = n.ItemIndex;
+      if (count == 0) break;
+      Integer next = sel;
+      if (wParam == VK_TAB && IsKeyDown(VK_CONTROL))
+        next = IsKeyDown(VK_SHIFT) ? (sel <= 0 ? count - 1 : sel - 1) : (sel + 1) % count;
+      else if (wParam == VK_LEFT || wParam == VK_UP) next = std::max(0, sel - 1);
+      else if (wParam == VK_RIGHT || wParam == VK_DOWN) next = std::min(count - 1, sel + 1);
+      else if (wParam == VK_HOME) next = 0;
+      else if (wParam == VK_END) next = count - 1;
+      else break;
+      Choose(wnd, next);
+      return 0;
+    }
+    default:
+      break;
+  }
+  return DefWindowProc(wnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+void SetTabControlFailNext(bool fail) { gFailNext = fail; }
+
+void RegisterNativeTabClass() { RegisterWindowClass(WNDCLASS{CS_DBLCLKS, &TabProc, WC_TABCONTROL}); }

@@ -1,0 +1,224 @@
+// The native tab control: items, choosing with the parent's consent, layout and the failure switch.
+#include "FormsFixture.h"
+#include "sys/system/Exceptions.h"
+#include "sys/vcl/ctl/ComCtrls.h"
+#include "sys/vcl/win/NativeTabs.h"
+
+namespace {
+
+std::vector<String> gTabLog;
+bool gVeto = false;
+
+LRESULT TabParentProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NOTIFY) {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    const Integer sel = static_cast<Integer>(SendMessage(hdr->hwndFrom, TCM_GETCURSEL, 0, 0));
+    gTabLog.push_back((hdr->code == TCN_SELCHANGING ? u"changing " : u"change ") + IntToStr(sel));
+    return hdr->code == TCN_SELCHANGING && gVeto;
+  }
+  return DefWindowProc(wnd, msg, wParam, lParam);
+}
+
+class Tabs : public GuiFixture {
+ protected:
+  void SetUp() override {
+    GuiFixture::SetUp();
+    static bool registered = RegisterWindowClass(WNDCLASS{0, &TabParentProc, u"TabParent"});
+    (void)registered;
+    top = CreateWindowEx(0, u"TabParent", u"", WS_POPUP, 0, 0, 400, 300, 0, 0, nullptr);
+    gTabLog.clear();
+    gVeto = false;
+  }
+  void TearDown() override {
+    DestroyWindow(top);
+    SetTabControlFailNext(false);
+    GuiFixture::TearDown();
+  }
+  HWND MakeTabs(Cardinal style, Integer width, const std::vector<String>& texts) {
+    HWND h = CreateWindowEx(0, WC_TABCONTROL, u"", WS_CHILD | WS_VISIBLE | style, 0, 0, width, 100, top, 0, nullptr);
+    for (const String& t : texts) {
+      TCITEM item;
+      item.mask = TCIF_TEXT | TCIF_PARAM;
+      String copy = t;
+      item.pszText = copy.data();
+      item.lParam = static_cast<NativeInt>(t.size());
+      SendMessage(h, TCM_INSERTITEMW, 99, reinterpret_cast<LPARAM>(&item));
+    }
+    return h;
+  }
+  static String Text(HWND h, Integer i) {
+    Char buf[8] = {};
+    TCITEM item;
+    item.mask = TCIF_TEXT;
+    item.pszText = buf;
+    item.cchTextMax = 8;
+    return SendMessage(h, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)) ? String(buf) : u"-";
+  }
+  static LPARAM At(Integer x, Integer y) { return static_cast<LPARAM>(x | (y << 16)); }
+  HWND top = 0;
+};
+
+TEST_F(Tabs, ItemsInsertDeleteAndOutOfRangeParametersChangeNothing) {
+  HWND h = MakeTabs(0, 300, {u"One", u"Two", u"Three"});
+  EXPECT_EQ(SendMessage(h, TCM_GETITEMCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessage(h, TCM_GETCURSEL, 0, 0), 0);  // the first tab inserted is chosen
+  EXPECT_EQ(Text(h, 2), u"Three");
+  EXPECT_EQ(SendMessage(h, TCM_SETCURSEL, 2, 0), 0);
+  TCITEM item;
+  item.mask = TCIF_PARAM | TCIF_STATE;
+  item.dwStateMask = TCIS_HIGHLIGHTED;
+  EXPECT_EQ(SendMessage(h, TCM_HIGHLIGHTITEM, 1, 1), 1);
+  ASSERT_EQ(SendMessage(h, TCM_GETITEMW, 1, reinterpret_cast<LPARAM>(&item)), 1);
+  EXPECT_EQ(item.lParam, 3);
+  EXPECT_EQ(item.dwState, TCIS_HIGHLIGHTED);
+  // Deleting before the chosen tab keeps the same tab chosen; deleting it chooses none.
+  EXPECT_EQ(SendMessage(h, TCM_DELETEITEM, 0, 0), 1);
+  EXPECT_EQ(SendMessage(h, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(Text(h, 0), u"Two");
+  // Out of range: the native error answers, nothing changed.
+  TRect rc;
+  for (WPARAM bad : {WPARAM(2), WPARAM(-1)}) {
+    EXPECT_EQ(SendMessage(h, TCM_SETCURSEL, bad, 0), -1);
+    EXPECT_EQ(SendMessage(h, TCM_DELETEITEM, bad, 0), 0);
+    EXPECT_EQ(SendMessage(h, TCM_GETITEMRECT, bad, reinterpret_cast<LPARAM>(&rc)), 0);
+    EXPECT_EQ(SendMessage(h, TCM_HIGHLIGHTITEM, bad, 1), 0);
+    EXPECT_EQ(Text(h, static_cast<Integer>(bad)), u"-");
+  }
+  EXPECT_EQ(SendMessage(h, TCM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessage(h, TCM_DELETEITEM, 1, 0), 1);
+  EXPECT_EQ(SendMessage(h, TCM_GETCURSEL, 0, 0), -1);
+  EXPECT_EQ(SendMessage(h, TCM_DELETEALLITEMS, 0, 0), 1);
+  EXPECT_EQ(SendMessage(h, TCM_GETITEMCOUNT, 0, 0), 0);
+}
+
+TEST_F(Tabs, ClicksAndArrowsAskTheParentWhichMayRefuse) {
+  HWND h = MakeTabs(TCS_FIXEDWIDTH, 300, {u"A", u"B", u"C"});
+  SendMessage(h, TCM_SETITEMSIZE, 0, At(50, 20));
+  SendMessage(h, WM_LBUTTONDOWN, 0, At(60, 5));  // the second tab
+  SendMessage(h, WM_KEYDOWN, VK_RIGHT, 0);
+  SendMessage(h, WM_KEYDOWN, VK_RIGHT, 0);  // at the end: no change, no question
+  gVeto = true;
+  SendMessage(h, WM_LBUTTONDOWN, 0, At(5, 5));
+  SendMessage(h, WM_LBUTTONDOWN, 0, At(5, 60));  // the page, not a tab
+  EXPECT_EQ(gTabLog, (std::vector<String>{u"changing 0", u"change 1", u"changing 1", u"change 2", u"changing 2"}));
+  EXPECT_EQ(SendMessage(h, TCM_GETCURSEL, 0, 0), 2);
+}
+
+TEST_F(Tabs, RowsRectanglesHitTestsAndTheDisplayArea) {
+  struct Case {
+    Cardinal style;
+    Integer width;
+    Integer rows;
+    TRect first, third;  // item rectangles
+    TRect display;       // from the window rectangle {0, 0, width, 100}
+  };
+  // Tabs of 100 x 20; the chosen one (the first) keeps its row next to the page.
+  const std::vector<Case> cases = {
+      {TCS_FIXEDWIDTH, 400, 1, {0, 0, 100, 20}, {200, 0, 300, 20}, {2, 22, 398, 98}},
+      {TCS_FIXEDWIDTH | TCS_MULTILINE, 250, 2, {0, 20, 100, 40}, {0, 0, 100, 20}, {2, 42, 248, 98}},
+      {TCS_FIXEDWIDTH | TCS_BOTTOM, 400, 1, {0, 80, 100, 100}, {200, 80, 300, 100}, {2, 2, 398, 78}},
+      {TCS_FIXEDWIDTH | TCS_MULTILINE | TCS_BOTTOM, 250, 2, {0, 60, 100, 80}, {0, 80, 100, 100}, {2, 2, 248, 58}},
+  };
+  for (const Case& c : cases) {
+    HWND h = MakeTabs(c.style, c.width, {u"A", u"B", u"C"});
+    SendMessage(h, TCM_SETITEMSIZE, 0, At(100, 20));
+    EXPECT_EQ(SendMessage(h, TCM_GETROWCOUNT, 0, 0), c.rows);
+    TRect r0, r2;
+    SendMessage(h, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r0));
+    SendMessage(h, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r2));
+    EXPECT_EQ(r0, c.first) << c.style;
+    EXPECT_EQ(r2, c.third) << c.style;
+    TCHITTESTINFO hit{TPoint{c.third.Left + 1, c.third.Top + 1}};
+    EXPECT_EQ(SendMessage(h, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 2);
+    EXPECT_EQ(hit.flags, TCHT_ONITEMLABEL);
+    TRect rc{0, 0, c.width, 100};
+    SendMessage(h, TCM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&rc));
+    EXPECT_EQ(rc, c.display) << c.style;
+    SendMessage(h, TCM_ADJUSTRECT, 1, reinterpret_cast<LPARAM>(&rc));
+    EXPECT_EQ(rc, (TRect{0, 0, c.width, 100}));
+    DestroyWindow(h);
+  }
+}
+
+TEST_F(Tabs, TheFailureSwitchFailsTheNextOperationOnly) {
+  HWND h = MakeTabs(0, 300, {u"A", u"B"});
+  TCITEM item;
+  item.mask = TCIF_TEXT;
+  String text = u"X";
+  item.pszText = text.data();
+  SetTabControlFailNext(true);
+  EXPECT_EQ(SendMessage(h, TCM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item)), 0);
+  EXPECT_EQ(Text(h, 0), u"A");
+  EXPECT_EQ(SendMessage(h, TCM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item)), 1);
+  EXPECT_EQ(Text(h, 0), u"X");
+  SetTabControlFailNext(true);
+  EXPECT_EQ(SendMessage(h, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)), -1);
+  EXPECT_EQ(SendMessage(h, TCM_GETITEMCOUNT, 0, 0), 2);
+}
+
+struct TTabSink {
+  std::vector<String> log;
+  bool allow = true;
+  TTabStrip* strip = nullptr;
+  void Changing(TObject*, bool& allowChange) {
+    log.push_back(u"changing " + IntToStr(strip->TabIndex()));
+    allowChange = allow;
+  }
+  void Change(TObject*) { log.push_back(u"change " + IntToStr(strip->TabIndex())); }
+};
+
+class TabStripTest : public FormsFixture {
+ protected:
+  void TearDown() override {
+    SetTabControlFailNext(false);
+    FormsFixture::TearDown();
+  }
+};
+
+TEST_F(TabStripTest, TheDriverAndCtrlTabChooseTabsThroughTheEvents) {
+  TLogForm* f = NewForm(u"F");
+  auto* tabs = Add<TTabStrip>(f, u"Tabs", 10, 10);
+  for (const String& t : {u"General", u"Bank", u"Log"}) tabs->AddTab(t);
+  TTabSink sink;
+  sink.strip = tabs;
+  tabs->OnChanging = TTabChangingEvent(&sink, &TTabSink::Changing);
+  tabs->OnChange = TNotifyEvent(&sink, &TTabSink::Change);
+  f->Show();
+  driver->Choose(tabs, u"Log");
+  tabs->SetFocus();
+  driver->PressKey(VK_TAB, ssCtrl);  // wraps round to the first
+  driver->PressKey(VK_TAB, ssCtrl | ssShift);
+  sink.allow = false;
+  driver->Choose(tabs, u"1");
+  EXPECT_EQ(sink.log, (std::vector<String>{u"changing 0", u"change 2", u"changing 2", u"change 0", u"changing 0",
+                                           u"change 2", u"changing 2"}));
+  EXPECT_EQ(tabs->TabIndex(), 2);
+  EXPECT_THROW(driver->Choose(tabs, u"Nowhere"), EGuiDriverError);
+  FreeObj(f);
+}
+
+TEST_F(TabStripTest, TabsSurviveRecreateAndRefusalsRaiseListErrors) {
+  TLogForm* f = NewForm(u"F");
+  auto* tabs = Add<TTabStrip>(f, u"Tabs", 10, 10);
+  tabs->AddTab(u"One");  // before the window
+  f->Show();
+  tabs->AddTab(u"Two");
+  tabs->SetTabIndex(1);
+  tabs->SetTabIndex(7);  // outside: nothing changes
+  tabs->SetMultiLine(true);  // a new window
+  EXPECT_EQ(tabs->TabCount(), 2);
+  EXPECT_EQ(tabs->Tab(1), u"Two");
+  EXPECT_EQ(tabs->TabIndex(), 1);
+  SetTabControlFailNext(true);
+  try {
+    tabs->AddTab(u"Three");
+    ADD_FAILURE() << "no error";
+  } catch (const EListError& e) {
+    EXPECT_EQ(e.Message(), u"Failed to set tab \"Three\" at index 2");
+  }
+  EXPECT_THROW(tabs->DeleteTab(5), EListError);
+  EXPECT_EQ(tabs->TabCount(), 2);
+  FreeObj(f);
+}
+
+}  // namespace
