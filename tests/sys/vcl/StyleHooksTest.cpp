@@ -155,4 +155,121 @@ TEST_F(StyleHooksTest, HooksGoWithTheHandleTheStyleAndTheLastRegistration) {
   EXPECT_EQ(TLogHook::Alive, 0);
 }
 
+
+// Logs which of its painting methods run, then paints as the base does.
+class TPaintLogHook : public TStyleHook {
+  PM_CLASS(TPaintLogHook, TStyleHook)
+ protected:
+  void Paint(TCanvas* c) override { gLog.push_back(u"Paint"), TStyleHook::Paint(c); }
+  void PaintBackground(TCanvas* c) override { gLog.push_back(u"PaintBackground"), TStyleHook::PaintBackground(c); }
+  void PaintNC(TCanvas* c) override { gLog.push_back(u"PaintNC"), TStyleHook::PaintNC(c); }
+};
+PM_CLASS_IMPL(TPaintLogHook)
+
+class TPaintedEdit : public TTestEdit {
+  PM_CLASS(TPaintedEdit, TTestEdit)
+ public:
+  explicit TPaintedEdit(TComponent* owner = nullptr) : TTestEdit(owner) {}
+};
+PM_CLASS_IMPL(TPaintedEdit)
+
+enum : int { kP = 1, kNC = 2, kErase = 4, kDB = 8 };
+
+TEST_F(StyleHooksTest, TheSwitchesAndStyleElementsDecideWhoPaints) {
+  TCustomStyleEngine::RegisterStyleHook(TPaintedEdit::StaticClass(), TPaintLogHook::StaticClass());
+  auto* ed = Add<TPaintedEdit>(form, u"Pe", 0, 80);
+  ed->HandleNeeded();
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap32(200, 100);
+  SelectObject(mem, bmp);
+  struct Case {
+    int switches;
+    TStyleElements elements;
+    UINT msg;
+    const char16_t* log;  // the hook's painting; empty: the control's own
+    LRESULT result;
+  } cases[] = {
+      {kP, seAll, WM_PAINT, u"Paint", 0},
+      {kP, seFont | seBorder, WM_PAINT, u"", 0},
+      {0, seAll, WM_PAINT, u"", 0},
+      {kP | kDB, seAll, WM_PAINT, u"PaintBackground Paint", 0},
+      {kErase, seAll, WM_ERASEBKGND, u"PaintBackground", 1},
+      {kErase, seBorder, WM_ERASEBKGND, u"", -1},
+      {kErase | kP | kDB, seAll, WM_ERASEBKGND, u"", 1},  // the buffered paint draws it
+      {kNC, seAll, WM_NCPAINT, u"PaintNC", 0},
+      {kNC, seClient | seFont, WM_NCPAINT, u"", -1},
+      {kP | kErase, seAll, WM_NCPAINT, u"", -1},
+  };
+  for (const Case& c : cases) {
+    ed->SetStyleElements(c.elements);
+    ed->Perform(WM_NULL, 0, 0);  // a hook for the new StyleElements
+    TStyleHook* hook = StyleHookOf(ed);
+    ASSERT_NE(hook, nullptr);
+    hook->OverridePaint = c.switches & kP;
+    hook->OverridePaintNC = c.switches & kNC;
+    hook->OverrideEraseBkgnd = c.switches & kErase;
+    hook->DoubleBuffered = c.switches & kDB;
+    gLog.clear();
+    WPARAM w = c.msg == WM_NCPAINT ? 1 : reinterpret_cast<WPARAM>(mem);
+    LRESULT r = ed->Perform(c.msg, w, 0);
+    String s;
+    for (const String& e : gLog) s += (s.empty() ? u"" : u" ") + e;
+    EXPECT_EQ(s, c.log) << c.switches << "/" << int(c.elements) << "/" << c.msg;
+    if (c.result >= 0) EXPECT_EQ(r, c.result) << c.switches << "/" << c.msg;
+  }
+  DeleteDC(mem);
+  DeleteObject(bmp);
+  FreeObj(ed);
+  TCustomStyleEngine::UnRegisterStyleHook(TPaintedEdit::StaticClass(), TPaintLogHook::StaticClass());
+}
+
+TEST_F(StyleHooksTest, ColourMessagesAndTheDefaultBackgroundUseBrushAndFontColor) {
+  TCustomStyleEngine::RegisterStyleHook(TPaintedEdit::StaticClass(), TPaintLogHook::StaticClass());
+  auto* ed = Add<TPaintedEdit>(form, u"Pe", 0, 80);
+  ed->HandleNeeded();
+  ed->Perform(WM_NULL, 0, 0);
+  TStyleHook* hook = StyleHookOf(ed);
+  ASSERT_NE(hook, nullptr);
+  // The style's face colour, from the style file.
+  EXPECT_EQ(ColorToRGB(hook->Brush()->Color()), TColor(0x302010));
+  hook->FontColor = TColor(0x0000FF);
+  HDC mem = CreateCompatibleDC(nullptr);
+  struct Case {
+    UINT msg;
+    TStyleElements elements;
+    bool answered;
+    COLORREF text;
+  } cases[] = {
+      {CN_CTLCOLOREDIT, seAll, true, 0x0000FF},
+      {WM_CTLCOLORSTATIC, seAll, true, 0x0000FF},
+      {CN_CTLCOLORBTN, seClient, true, 0x00FF00},  // no seFont: the text colour stays
+      {CN_CTLCOLOREDIT, seBorder, false, 0x00FF00},
+  };
+  for (const Case& c : cases) {
+    ed->SetStyleElements(c.elements);
+    ed->Perform(WM_NULL, 0, 0);
+    hook = StyleHookOf(ed);
+    hook->FontColor = TColor(0x0000FF);
+    SetTextColor(mem, 0x00FF00);
+    SetBkColor(mem, 0);
+    LRESULT r = ed->Perform(c.msg, reinterpret_cast<WPARAM>(mem), 0);
+    EXPECT_EQ(r == reinterpret_cast<LRESULT>(hook->Brush()->Handle()), c.answered) << c.msg;
+    EXPECT_EQ(GetTextColor(mem), c.text) << c.msg;
+    if (c.answered) EXPECT_EQ(GetBkColor(mem), COLORREF(0x302010)) << c.msg;
+  }
+  DeleteDC(mem);
+  // The default background painted on screen in the Brush colour.
+  ed->SetStyleElements(seAll);
+  ed->Perform(WM_NULL, 0, 0);
+  hook = StyleHookOf(ed);
+  hook->OverridePaint = hook->OverrideEraseBkgnd = true;
+  ed->Invalidate();
+  driver->PumpUntilIdle();
+  HDC dc = GetDC(ed->Handle());
+  EXPECT_EQ(GetPixel(dc, 1, 1), COLORREF(0x302010));
+  ReleaseDC(ed->Handle(), dc);
+  FreeObj(ed);
+  TCustomStyleEngine::UnRegisterStyleHook(TPaintedEdit::StaticClass(), TPaintLogHook::StaticClass());
+}
+
 }  // namespace

@@ -4,12 +4,153 @@
 
 PM_CLASS_IMPL(TStyleHook)
 
-void TStyleHook::Attach(TWinControl* control) { fControl = control; }
+TStyleHook::TStyleHook() : fBrush(new TBrush), fCanvas(new TCanvas) {}
+
+TStyleHook::~TStyleHook() {
+  delete fCanvas;
+  delete fBrush;
+}
+
+void TStyleHook::Attach(TWinControl* control) {
+  fControl = control;
+  UpdateColors();
+}
+
+void TStyleHook::UpdateColors() {
+  TCustomStyleServices* s = StyleServices();
+  fBrush->SetColor(s->GetSystemColor(clBtnFace));
+  FontColor = s->GetStyleFontColor(sfWindowTextNormal);
+}
+
+bool TStyleHook::Allows(TStyleElements part) const { return fControl && (fControl->StyleElements() & part); }
+
+void TStyleHook::OnCanvas(HDC dc, void (TStyleHook::*what)(TCanvas*)) {
+  fCanvas->SetHandle(dc);
+  if (fControl) fCanvas->Font()->Assign(fControl->Font());
+  try {
+    (this->*what)(fCanvas);
+  } catch (...) {
+    fCanvas->SetHandle(nullptr);
+    throw;
+  }
+  fCanvas->SetHandle(nullptr);
+}
+
+void TStyleHook::DoPaint(HDC dc, bool erase) {
+  if (!DoubleBuffered) {
+    if (erase) OnCanvas(dc, &TStyleHook::PaintBackground);
+    return OnCanvas(dc, &TStyleHook::Paint);
+  }
+  // Off screen first, then one copy: the background never shows alone.
+  TRect rc;
+  ::GetClientRect(Handle(), &rc);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap32(rc.Width(), rc.Height());
+  SelectObject(mem, bmp);
+  try {
+    OnCanvas(mem, &TStyleHook::PaintBackground);
+    OnCanvas(mem, &TStyleHook::Paint);
+    BitBlt(dc, 0, 0, rc.Width(), rc.Height(), mem, 0, 0, SRCCOPY);
+  } catch (...) {
+    DeleteDC(mem);
+    DeleteObject(bmp);
+    throw;
+  }
+  DeleteDC(mem);
+  DeleteObject(bmp);
+}
+
+// WM_PAINT, WM_ERASEBKGND, WM_NCPAINT and the colour messages, when the switches and the
+// control's StyleElements give them to the hook.
+bool TStyleHook::PaintMessage(TMessage& msg) {
+  HWND h = Handle();
+  switch (msg.Msg) {
+    case WM_PAINT: {
+      if (!OverridePaint || !Allows(seClient) || !h) return false;
+      if (msg.WParam) {
+        DoPaint(reinterpret_cast<HDC>(msg.WParam), false);
+      } else {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        try {
+          DoPaint(dc, false);
+        } catch (...) {
+          EndPaint(h, &ps);
+          throw;
+        }
+        EndPaint(h, &ps);
+      }
+      msg.Result = 0;
+      return true;
+    }
+    case WM_ERASEBKGND:
+      if (!OverrideEraseBkgnd || !Allows(seClient) || !msg.WParam) return false;
+      // A double-buffered hook paints its background with the rest.
+      if (!(DoubleBuffered && OverridePaint)) OnCanvas(reinterpret_cast<HDC>(msg.WParam), &TStyleHook::PaintBackground);
+      msg.Result = 1;
+      return true;
+    case WM_NCPAINT: {
+      if (!OverridePaintNC || !Allows(seBorder) || !h) return false;
+      TRect wr, cr;
+      GetWindowRect(h, &wr);
+      ::GetClientRect(h, &cr);
+      TPoint org{0, 0};
+      ClientToScreen(h, &org);
+      Integer dx = org.X - wr.Left, dy = org.Y - wr.Top;
+      HDC dc = GetWindowDC(h);
+      ExcludeClipRect(dc, dx, dy, dx + cr.Width(), dy + cr.Height());
+      try {
+        OnCanvas(dc, &TStyleHook::PaintNC);
+      } catch (...) {
+        ReleaseDC(h, dc);
+        throw;
+      }
+      ReleaseDC(h, dc);
+      msg.Result = 0;
+      return true;
+    }
+    default:
+      break;
+  }
+  UINT m = msg.Msg >= CN_BASE ? msg.Msg - CN_BASE : msg.Msg;
+  if (m < WM_CTLCOLOREDIT || m > WM_CTLCOLORSTATIC || !msg.WParam) return false;
+  if (!Allows(seClient) && !Allows(seFont)) return false;
+  HDC dc = reinterpret_cast<HDC>(msg.WParam);
+  if (Allows(seFont)) SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(FontColor)));
+  SetBkColor(dc, static_cast<COLORREF>(ColorToRGB(fBrush->Color())));
+  msg.Result = reinterpret_cast<LRESULT>(fBrush->Handle());
+  return true;
+}
+
+void TStyleHook::Paint(TCanvas* canvas) {
+  if (!fControl) return;
+  TRect r;
+  ::GetClientRect(Handle(), &r);
+  DrawControlText(canvas, StyleServices()->GetElementDetails(tpPanelBackground), fControl->Text(), r,
+                  TextFormat({tfLeft, tfVerticalCenter, tfSingleLine}));
+}
+
+void TStyleHook::PaintBackground(TCanvas* canvas) {
+  TRect r;
+  ::GetClientRect(Handle(), &r);
+  canvas->Brush()->Assign(fBrush);
+  canvas->FillRect(r);
+}
+
+void TStyleHook::PaintNC(TCanvas* canvas) { StyleServices()->PaintBorder(fControl, true, canvas->Handle()); }
+
+void TStyleHook::DrawControlText(TCanvas* canvas, const TThemedElementDetails& details, const String& text, TRect& r,
+                                 TTextFormat flags) {
+  TColor color = fControl && !fControl->Enabled() ? StyleServices()->GetStyleFontColor(sfWindowTextDisabled) : FontColor;
+  canvas->Brush()->SetStyle(bsClear);
+  StyleServices()->DrawText(canvas->Handle(), details, text, r, flags, color);
+}
 
 HWND TStyleHook::Handle() const { return fControl && fControl->HandleAllocated() ? fControl->Handle() : 0; }
 
 bool TStyleHook::HandleMessage(TMessage& msg) {
   Handled = false;
+  if (PaintMessage(msg)) return Handled = true;
   WndProc(msg);
   return Handled;
 }

@@ -11,7 +11,8 @@
 class TStyleHook : public TObject {
   PM_CLASS(TStyleHook, TObject)
  public:
-  TStyleHook() = default;
+  TStyleHook();
+  ~TStyleHook() override;
   // Called once after construction with the control it serves.
   virtual void Attach(TWinControl* control);
   TWinControl* Control() const { return fControl; }
@@ -34,10 +35,36 @@ class TStyleHook : public TObject {
   void Invalidate();
   void InvalidateNC();
 
+  // The colours the hook answers colour messages (WM_CTLCOLOR*, CN_CTLCOLOR*) with.
+  TBrush* Brush() const { return fBrush; }
+  TColor FontColor = clWindowText;
+  // Sets Brush and FontColor from the style; called on attach (a style change brings a new hook).
+  virtual void UpdateColors();
+  // The canvas the paint methods draw on (its DC is set only while they run).
+  TCanvas* Canvas() const { return fCanvas; }
+
+ protected:
+  // Client area; the default draws the control's text over the background.
+  virtual void Paint(TCanvas* canvas);
+  // Client background in the Brush colour.
+  virtual void PaintBackground(TCanvas* canvas);
+  // Non-client area on a window DC (client excluded); the default draws the border.
+  virtual void PaintNC(TCanvas* canvas);
+  // Text through the style services in the FontColor (the disabled colour when disabled).
+  void DrawControlText(TCanvas* canvas, const TThemedElementDetails& details, const String& text, TRect& r,
+                       TTextFormat flags);
+  // The parts the control lets the style paint.
+  bool Allows(TStyleElements part) const;
+
  protected:
   TWinControl* fControl = nullptr;
 
  private:
+  bool PaintMessage(TMessage& msg);
+  void DoPaint(HDC dc, bool erase);
+  void OnCanvas(HDC dc, void (TStyleHook::*what)(TCanvas*));
+  TBrush* fBrush = nullptr;
+  TCanvas* fCanvas = nullptr;
   friend class TWinControl;
   Integer fRunning = 0;      // handlers on the stack
   bool fDropPending = false;  // dropped while running: freed when they return
