@@ -272,4 +272,57 @@ TEST_F(StyleHooksTest, ColourMessagesAndTheDefaultBackgroundUseBrushAndFontColor
   TCustomStyleEngine::UnRegisterStyleHook(TPaintedEdit::StaticClass(), TPaintLogHook::StaticClass());
 }
 
+class TTrackLogHook : public TEditStyleHook {
+  PM_CLASS(TTrackLogHook, TEditStyleHook)
+ public:
+  using TEditStyleHook::BorderDetails;
+ protected:
+  void MouseEnter() override { gLog.push_back(u"enter"), TEditStyleHook::MouseEnter(); }
+  void MouseLeave() override { gLog.push_back(u"leave"), TEditStyleHook::MouseLeave(); }
+};
+PM_CLASS_IMPL(TTrackLogHook)
+
+TEST_F(StyleHooksTest, TheEditHookTracksTheMouseAndPicksItsBorderByState) {
+  TCustomStyleEngine::RegisterStyleHook(TPaintedEdit::StaticClass(), TTrackLogHook::StaticClass());
+  auto* ed = Add<TPaintedEdit>(form, u"Pe", 0, 80);
+  ed->HandleNeeded();
+  ed->Perform(WM_NULL, 0, 0);
+  auto* hook = dynamic_cast<TTrackLogHook*>(StyleHookOf(ed));
+  ASSERT_NE(hook, nullptr);
+  EXPECT_TRUE(hook->OverridePaintNC);
+  EXPECT_EQ(hook->Brush()->Color(), hook->StyleServices()->GetStyleColor(scEdit));
+  EXPECT_EQ(hook->FontColor, hook->StyleServices()->GetStyleFontColor(sfEditBoxTextNormal));
+  const LPARAM self = reinterpret_cast<LPARAM>(ed), other = reinterpret_cast<LPARAM>(edit);
+  struct Case {
+    UINT msg;
+    LPARAM lparam;
+    const char16_t* log;
+    bool in;
+  } cases[] = {
+      {CM_MOUSEENTER, self, u"enter", true},   {WM_MOUSEMOVE, 0, u"", true},
+      {CM_MOUSELEAVE, other, u"", true},       // a child's leave told to its parent
+      {CM_MOUSELEAVE, self, u"leave", false},  {WM_MOUSEMOVE, 0, u"enter", true},
+      {WM_MOUSELEAVE, 0, u"leave", false},
+  };
+  for (const Case& c : cases) {
+    gLog.clear();
+    ed->Perform(c.msg, 0, c.lparam);
+    String s;
+    for (const String& e : gLog) s += e;
+    EXPECT_EQ(s, c.log) << c.msg;
+    EXPECT_EQ(hook->MouseInControl(), c.in) << c.msg;
+  }
+  TCustomStyleServices* st = hook->StyleServices();
+  EXPECT_EQ(hook->BorderDetails(), st->GetElementDetails(teEditBorderNoScrollNormal));
+  ed->Perform(CM_MOUSEENTER, 0, self);
+  EXPECT_EQ(hook->BorderDetails(), st->GetElementDetails(teEditBorderNoScrollHot));
+  ed->SetFocus();
+  EXPECT_EQ(hook->BorderDetails(), st->GetElementDetails(teEditBorderNoScrollFocused));
+  ed->SetEnabled(false);
+  EXPECT_EQ(hook->BorderDetails(), st->GetElementDetails(teEditBorderNoScrollDisabled));
+  EXPECT_EQ(hook->Brush()->Color(), st->GetStyleColor(scEditDisabled));
+  FreeObj(ed);
+  TCustomStyleEngine::UnRegisterStyleHook(TPaintedEdit::StaticClass(), TTrackLogHook::StaticClass());
+}
+
 }  // namespace

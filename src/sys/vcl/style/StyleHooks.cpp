@@ -1,6 +1,7 @@
 #include "sys/vcl/style/StyleHooks.h"
 
 #include "sys/system/MessageMap.h"
+#include "sys/vcl/ctl/Input.h"
 
 PM_CLASS_IMPL(TStyleHook)
 
@@ -236,4 +237,78 @@ void TControl::SetStyleElements(TStyleElements value) {
   if (value == fStyleElements) return;
   fStyleElements = value;
   Perform(CM_STYLECHANGED, 0, 0);
+}
+
+// --- Mouse tracking ---
+
+PM_CLASS_IMPL(TMouseTrackControlStyleHook)
+
+bool TMouseTrackControlStyleHook::HandleMessage(TMessage& msg) {
+  // The layer's enter/leave notices also reach the parents (LParam: the control it is about).
+  bool mine = !msg.LParam || msg.LParam == reinterpret_cast<LPARAM>(fControl);
+  bool enter = (msg.Msg == CM_MOUSEENTER && mine) || msg.Msg == WM_MOUSEMOVE;
+  bool leave = (msg.Msg == CM_MOUSELEAVE && mine) || msg.Msg == WM_MOUSELEAVE;
+  if (enter && !fMouseInControl) {
+    fMouseInControl = true;
+    MouseEnter();
+  } else if (leave && fMouseInControl) {
+    fMouseInControl = false;
+    MouseLeave();
+  }
+  return TStyleHook::HandleMessage(msg);
+}
+
+void TMouseTrackControlStyleHook::MouseEnter() { Invalidate(); }
+
+void TMouseTrackControlStyleHook::MouseLeave() { Invalidate(); }
+
+// --- Edits ---
+
+PM_CLASS_IMPL(TEditStyleHook)
+
+TEditStyleHook::TEditStyleHook() { OverridePaintNC = true; }
+
+void TEditStyleHook::UpdateColors() {
+  TCustomStyleServices* s = StyleServices();
+  bool enabled = !fControl || fControl->Enabled();
+  Brush()->SetColor(s->GetStyleColor(enabled ? scEdit : scEditDisabled));
+  FontColor = s->GetStyleFontColor(enabled ? sfEditBoxTextNormal : sfEditBoxTextDisabled);
+}
+
+bool TEditStyleHook::HandleMessage(TMessage& msg) {
+  switch (msg.Msg) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateNC();
+      break;
+    case CM_ENABLEDCHANGED:
+      UpdateColors();
+      InvalidateNC();
+      break;
+    default:
+      break;
+  }
+  return TMouseTrackControlStyleHook::HandleMessage(msg);
+}
+
+TThemedElementDetails TEditStyleHook::BorderDetails() {
+  TCustomStyleServices* s = StyleServices();
+  if (!fControl || !fControl->Enabled()) return s->GetElementDetails(teEditBorderNoScrollDisabled);
+  if (Handle() && GetFocus() == Handle()) return s->GetElementDetails(teEditBorderNoScrollFocused);
+  return s->GetElementDetails(MouseInControl() ? teEditBorderNoScrollHot : teEditBorderNoScrollNormal);
+}
+
+void TEditStyleHook::PaintNC(TCanvas* canvas) {
+  TRect wr;
+  GetWindowRect(Handle(), &wr);
+  // The client area is clipped away: only the frame shows.
+  StyleServices()->DrawElement(canvas->Handle(), BorderDetails(), Rect(0, 0, wr.Width(), wr.Height()));
+}
+
+PM_CLASS_IMPL(TMemoStyleHook)
+
+void TMemoStyleHook::PaintNC(TCanvas* canvas) {
+  TEditStyleHook::PaintNC(canvas);
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(Handle(), GWL_STYLE));
+  if ((style & WS_HSCROLL) && (style & WS_VSCROLL)) StyleServices()->PaintBorder(fControl, true, canvas->Handle());
 }

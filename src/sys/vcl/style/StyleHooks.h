@@ -72,3 +72,41 @@ class TStyleHook : public TObject {
 
 // Live hook of a control (null when none).
 TStyleHook* StyleHookOf(TWinControl* control);
+
+// Knows whether the mouse is over the control: MouseEnter and MouseLeave repaint by default.
+class TMouseTrackControlStyleHook : public TStyleHook {
+  PM_CLASS(TMouseTrackControlStyleHook, TStyleHook)
+ public:
+  bool MouseInControl() const { return fMouseInControl; }
+  bool HandleMessage(TMessage& msg) override;
+
+ protected:
+  virtual void MouseEnter();
+  virtual void MouseLeave();
+
+ private:
+  bool fMouseInControl = false;
+};
+
+// A single-line edit: the style's edit colours and its border by hot, focused and disabled.
+class TEditStyleHook : public TMouseTrackControlStyleHook {
+  PM_CLASS(TEditStyleHook, TMouseTrackControlStyleHook)
+ public:
+  TEditStyleHook();
+  void UpdateColors() override;
+  bool HandleMessage(TMessage& msg) override;
+
+ protected:
+  void PaintNC(TCanvas* canvas) override;
+  void MouseEnter() override { InvalidateNC(); }
+  void MouseLeave() override { InvalidateNC(); }
+  // The border element for the control's state.
+  TThemedElementDetails BorderDetails();
+};
+
+// A memo: the edit's look, and the corner between two scroll bars filled.
+class TMemoStyleHook : public TEditStyleHook {
+  PM_CLASS(TMemoStyleHook, TEditStyleHook)
+ protected:
+  void PaintNC(TCanvas* canvas) override;
+};
