@@ -221,4 +221,30 @@ TEST_F(TabStripTest, TabsSurviveRecreateAndRefusalsRaiseListErrors) {
   FreeObj(f);
 }
 
+struct TDrawSink {
+  std::vector<String> log;
+  void Draw(TTabStrip* strip, Integer index, const TRect& rect, bool active) {
+    TRect expected;
+    SendMessage(strip->Handle(), TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&expected));
+    log.push_back(IntToStr(index) + (active ? u" active" : u"") + (rect == expected ? u"" : u" wrong rect") +
+                  (strip->Canvas() ? u"" : u" no canvas"));
+  }
+};
+
+TEST_F(TabStripTest, OwnerDrawAsksForEveryTabThroughTheParent) {
+  TLogForm* f = NewForm(u"F");
+  auto* tabs = Add<TTabStrip>(f, u"Tabs", 10, 10);
+  tabs->AddTab(u"One");
+  tabs->AddTab(u"Two");
+  tabs->SetTabIndex(1);
+  TDrawSink sink;
+  tabs->OnDrawTab = TDrawTabEvent(&sink, &TDrawSink::Draw);
+  tabs->SetOwnerDraw(true);
+  f->Show();
+  PumpUntilIdle();
+  EXPECT_EQ(sink.log, (std::vector<String>{u"0", u"1 active"}));
+  EXPECT_EQ(tabs->TabIndex(), 1);
+  FreeObj(f);
+}
+
 }  // namespace

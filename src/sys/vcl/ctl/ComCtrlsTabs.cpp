@@ -5,6 +5,7 @@
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/style/Themes.h"
+#include "sys/vcl/win/NativeLists.h"
 
 PM_CLASS_IMPL(TTabStrip)
 
@@ -18,6 +19,7 @@ void TTabStrip::CreateParams(TCreateParams& params) {
   CreateSubClass(params, WC_TABCONTROL);
   params.Style |= WS_CLIPCHILDREN;
   if (fMultiLine) params.Style |= TCS_MULTILINE;
+  if (fOwnerDraw) params.Style |= TCS_OWNERDRAWFIXED;
 }
 
 void TTabStrip::CreateWnd() {
@@ -103,7 +105,32 @@ void TTabStrip::SetMultiLine(bool value) {
   RecreateWnd();
 }
 
+void TTabStrip::SetOwnerDraw(bool value) {
+  if (fOwnerDraw == value) return;
+  fOwnerDraw = value;
+  RecreateWnd();
+}
+
 void TTabStrip::WndProc(TMessage& msg) {
+  if (msg.Msg == CN_DRAWITEM && msg.LParam) {
+    const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(msg.LParam);
+    TCanvas* outer = fDrawCanvas;
+    fDrawCanvas = static_cast<TCanvas*>(dis->hDC);
+    try {
+      if (OnDrawTab) {
+        OnDrawTab(this, dis->itemID, dis->rcItem, (dis->itemState & ODS_SELECTED) != 0);
+      } else {
+        fDrawCanvas->Brush()->SetColor(clBtnFace);
+        fDrawCanvas->FillRect(dis->rcItem);
+      }
+    } catch (...) {
+      fDrawCanvas = outer;
+      throw;
+    }
+    fDrawCanvas = outer;
+    msg.Result = 1;
+    return;
+  }
   if (msg.Msg == CN_NOTIFY && msg.LParam) {
     const auto* hdr = reinterpret_cast<const NMHDR*>(msg.LParam);
     if (hdr->code == TCN_SELCHANGING) {
@@ -137,6 +164,21 @@ void TTabStrip::PaintWindow(HDC dc) {
     for (Integer i = 0; i < count; ++i) {
       TRect r;
       SendMessage(Handle(), TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+      if (fOwnerDraw) {
+        DRAWITEMSTRUCT dis;
+        dis.CtlType = ODT_TAB;
+        dis.itemID = i;
+        dis.itemState = (i == chosen ? ODS_SELECTED : 0) | (Enabled() ? 0 : ODS_DISABLED);
+        dis.hwndItem = Handle();
+        dis.hDC = canvas;
+        dis.rcItem = r;
+        TCITEM item;
+        item.mask = TCIF_PARAM;
+        SendMessage(Handle(), TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        dis.itemData = item.lParam;
+        SendMessage(GetParent(Handle()), WM_DRAWITEM, static_cast<WPARAM>(Handle()), reinterpret_cast<LPARAM>(&dis));
+        continue;
+      }
       const TThemedTab part = i == chosen ? ttTabItemSelected : ttTabItemNormal;
       if (!(style && style->DrawElement(dc, style->GetElementDetails(part), r))) {
         canvas->Brush()->SetColor(i == chosen ? clWindow : clBtnFace);

@@ -8,7 +8,10 @@
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/win/NativeTabs.h"
 
+class TTabStrip;
+
 using TTabChangingEvent = TMethodPtr<void(TObject*, bool& allowChange)>;
+using TDrawTabEvent = TMethodPtr<void(TTabStrip*, Integer tabIndex, const TRect& rect, bool active)>;
 
 class TTabStrip : public TWinControl {
   PM_CLASS(TTabStrip, TWinControl)
@@ -24,9 +27,15 @@ class TTabStrip : public TWinControl {
   void SetTabIndex(Integer value);
   bool MultiLine() const { return fMultiLine; }
   void SetMultiLine(bool value);
+  // The parent is asked to draw each tab (WM_DRAWITEM, back here as OnDrawTab).
+  bool OwnerDraw() const { return fOwnerDraw; }
+  void SetOwnerDraw(bool value);
+  // The canvas of the tab being drawn (OnDrawTab only).
+  TCanvas* Canvas() const { return fDrawCanvas; }
 
   TTabChangingEvent OnChanging;
   TNotifyEvent OnChange;
+  TDrawTabEvent OnDrawTab;
 
  protected:
   void CreateParams(TCreateParams& params) override;
@@ -38,7 +47,8 @@ class TTabStrip : public TWinControl {
  private:
   std::vector<String> fTabs;  // while there is no window
   Integer fTabIndex = -1;
-  bool fMultiLine = false;
+  bool fMultiLine = false, fOwnerDraw = false;
+  TCanvas* fDrawCanvas = nullptr;
 };
 
 void InitializeComCtrlsTabs();
