@@ -412,4 +412,87 @@ TEST_F(StyleHooksTest, TheGroupBoxCaptionSitsInTheTopEdge) {
   TCustomStyleEngine::UnRegisterStyleHook(TPaintedEdit::StaticClass(), TGroupBoxStyleHook::StaticClass());
 }
 
+// A control with a vertical window scroll bar that logs the scroll codes it hears.
+class TScrollLike : public TTestEdit {
+  PM_CLASS(TScrollLike, TTestEdit)
+ public:
+  explicit TScrollLike(TComponent* owner = nullptr) : TTestEdit(owner) {}
+  static void RegisterMessages() {
+    RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_VSCROLL, TScrollLike::VScroll)});
+  }
+  void CreateParams(TCreateParams& params) override {
+    TTestEdit::CreateParams(params);
+    params.Style |= WS_VSCROLL;
+  }
+  void VScroll(TMessage& msg) {
+    Integer code = static_cast<Integer>(msg.WParam & 0xFFFF);
+    gLog.push_back(code == SB_THUMBTRACK || code == SB_THUMBPOSITION
+                       ? IntToStr(code) + u":" + IntToStr(static_cast<Integer>(msg.WParam >> 16))
+                       : IntToStr(code));
+  }
+};
+PM_CLASS_IMPL(TScrollLike)
+
+TEST_F(StyleHooksTest, TheScrollingHookDrivesItsBarsWithScrollCodes) {
+  static bool once = (TScrollLike::RegisterMessages(), true);
+  (void)once;
+  TCustomStyleEngine::RegisterStyleHook(TScrollLike::StaticClass(), TScrollingStyleHook::StaticClass());
+  auto* c = Add<TScrollLike>(form, u"Sc", 0, 80);
+  c->SetBounds(0, 80, 100, 200);
+  c->HandleNeeded();
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  si.nMin = 0, si.nMax = 99, si.nPage = 10, si.nPos = 0;
+  SetScrollInfo(c->Handle(), SB_VERT, &si, true);
+  c->Perform(WM_NULL, 0, 0);
+  auto* hook = dynamic_cast<TScrollingStyleHook*>(StyleHookOf(c));
+  ASSERT_NE(hook, nullptr);
+  TRect bar = hook->VertScrollRect(), up = hook->VertUpButtonRect(), down = hook->VertDownButtonRect();
+  TRect slider = hook->VertSliderRect();
+  ASSERT_GT(bar.Height(), 0);
+  EXPECT_EQ(up.Top, bar.Top);
+  EXPECT_EQ(down.Bottom, bar.Bottom);
+  EXPECT_EQ(slider.Top, up.Bottom);  // at position 0
+  EXPECT_TRUE(hook->HorzScrollRect().IsEmpty());
+  TRect wr;
+  GetWindowRect(c->Handle(), &wr);
+  auto screen = [&](Integer x, Integer y) { return MakeLParam(wr.Left + x, wr.Top + y); };
+  auto run = [&](UINT msg, LPARAM lp) {
+    gLog.clear();
+    c->Perform(msg, HTVSCROLL, lp);
+    String s;
+    for (const String& e : gLog) s += (s.empty() ? u"" : u" ") + e;
+    return s;
+  };
+  Integer x = bar.Left + 2;
+  struct Case {
+    UINT msg;
+    LPARAM lp;
+    const char16_t* log;
+  } cases[] = {
+      {WM_NCLBUTTONDOWN, screen(x, up.Top + 1), u"0"},            // SB_LINEUP
+      {WM_LBUTTONUP, 0, u""},
+      {WM_NCLBUTTONDOWN, screen(x, down.Top + 1), u"1"},          // SB_LINEDOWN
+      {WM_LBUTTONUP, 0, u""},
+      {WM_NCLBUTTONDOWN, screen(x, down.Top - 2), u"3"},          // SB_PAGEDOWN below the slider
+  };
+  for (const Case& k : cases) EXPECT_EQ(run(k.msg, k.lp), k.log) << k.msg;
+  // Dragging the slider: SB_THUMBTRACK while it moves, SB_THUMBPOSITION and SB_ENDSCROLL on release.
+  EXPECT_EQ(run(WM_NCLBUTTONDOWN, screen(x, slider.Top + 2)), u"");
+  EXPECT_EQ(hook->FVertSliderState, tsThumbBtnVertPressed);
+  TPoint org{0, 0};
+  ClientToScreen(c->Handle(), &org);
+  Integer room = down.Top - up.Bottom - slider.Height();
+  Integer clientY = wr.Top + slider.Top + 2 + room / 2 - org.Y;
+  String moved = run(WM_MOUSEMOVE, MakeLParam(0, clientY));
+  EXPECT_EQ(moved, u"5:" + IntToStr(hook->FScrollPos));
+  EXPECT_GT(hook->FScrollPos, 30);
+  EXPECT_LT(hook->FScrollPos, 60);
+  EXPECT_EQ(run(WM_LBUTTONUP, 0), u"4:" + IntToStr(hook->FScrollPos) + u" 8");
+  EXPECT_EQ(hook->FVertSliderState, tsThumbBtnVertNormal);
+  c->Perform(WM_NCPAINT, 1, 0);  // paints through the style services
+  FreeObj(c);
+  TCustomStyleEngine::UnRegisterStyleHook(TScrollLike::StaticClass(), TScrollingStyleHook::StaticClass());
+}
+
 }  // namespace

@@ -412,3 +412,191 @@ void TGroupBoxStyleHook::Paint(TCanvas* canvas) {
     DrawControlText(canvas, d, fControl->Text(), t, TextFormat({tfLeft, tfSingleLine}));
   }
 }
+
+// --- Scrolling ---
+
+PM_CLASS_IMPL(TScrollingStyleHook)
+PM_CLASS_IMPL(TListBoxStyleHook)
+
+TScrollingStyleHook::TScrollingStyleHook() { OverridePaintNC = true; }
+
+namespace {
+
+Integer BorderWidth(HWND h) {
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(h, GWL_STYLE));
+  Cardinal ex = static_cast<Cardinal>(GetWindowLong(h, GWL_EXSTYLE));
+  return (ex & WS_EX_CLIENTEDGE) ? 2 : (style & WS_BORDER) ? 1 : 0;
+}
+
+TPoint ScreenToWindow(HWND h, LPARAM lp) {
+  TRect wr;
+  GetWindowRect(h, &wr);
+  return TPoint{static_cast<int16_t>(lp & 0xFFFF) - wr.Left, static_cast<int16_t>((lp >> 16) & 0xFFFF) - wr.Top};
+}
+
+TPoint ClientToWindow(HWND h, LPARAM lp) {
+  TRect wr;
+  GetWindowRect(h, &wr);
+  TPoint org{0, 0};
+  ClientToScreen(h, &org);
+  return TPoint{static_cast<int16_t>(lp & 0xFFFF) + org.X - wr.Left,
+                static_cast<int16_t>((lp >> 16) & 0xFFFF) + org.Y - wr.Top};
+}
+
+bool Inside(const TRect& r, TPoint p) { return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom; }
+
+}  // namespace
+
+TRect TScrollingStyleHook::BarRect(bool vert, Integer which) {
+  HWND h = Handle();
+  if (!h) return TRect{};
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(h, GWL_STYLE));
+  bool hasV = style & WS_VSCROLL, hasH = style & WS_HSCROLL;
+  if (vert ? !hasV : !hasH) return TRect{};
+  TRect wr;
+  GetWindowRect(h, &wr);
+  Integer b = BorderWidth(h), w = wr.Width(), ht = wr.Height();
+  Integer cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+  TRect bar = vert ? Rect(w - b - cx, b, w - b, ht - b - (hasH ? cy : 0))
+                   : Rect(b, ht - b - cy, w - b - (hasV ? cx : 0), ht - b);
+  if (which == 0) return bar;
+  Integer len = vert ? bar.Height() : bar.Width(), arrow = std::min<Integer>(vert ? cy : cx, len / 2);
+  Integer start = vert ? bar.Top : bar.Left;
+  auto span = [&](Integer a, Integer z) {
+    return vert ? Rect(bar.Left, a, bar.Right, z) : Rect(a, bar.Top, z, bar.Bottom);
+  };
+  if (which == 1) return span(start, start + arrow);
+  if (which == 2) return span(start + len - arrow, start + len);
+  // The slider: its length by the page, its place by the position (or the dragged one).
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  GetScrollInfo(h, vert ? SB_VERT : SB_HORZ, &si);
+  Integer track = len - 2 * arrow, range = si.nMax - si.nMin + 1;
+  if (track <= 0 || range <= 0 || (si.nPage && static_cast<Integer>(si.nPage) >= range)) return TRect{};
+  Integer thumb = si.nPage ? std::max<Integer>(8, track * static_cast<Integer>(si.nPage) / range) : arrow;
+  thumb = std::min(thumb, track);
+  Integer maxPos = si.nMax - std::max<Integer>(static_cast<Integer>(si.nPage) - 1, 0) - si.nMin;
+  Integer pos = (fDragging && fDragVert == vert ? FScrollPos : si.nPos) - si.nMin;
+  Integer off = maxPos > 0 ? (track - thumb) * std::clamp<Integer>(pos, 0, maxPos) / maxPos : 0;
+  return span(start + arrow + off, start + arrow + off + thumb);
+}
+
+bool TScrollingStyleHook::MouseDown(TPoint p) {
+  HWND h = Handle();
+  for (bool vert : {true, false}) {
+    TRect bar = BarRect(vert, 0);
+    if (bar.Width() <= 0 || !Inside(bar, p)) continue;
+    UINT msg = vert ? WM_VSCROLL : WM_HSCROLL;
+    TRect slider = BarRect(vert, 3);
+    if (Inside(BarRect(vert, 1), p)) {
+      (vert ? FVertUpState : FHorzUpState) = vert ? tsArrowBtnUpPressed : tsArrowBtnLeftPressed;
+      SendMessage(h, msg, SB_LINEUP, 0);
+    } else if (Inside(BarRect(vert, 2), p)) {
+      (vert ? FVertDownState : FHorzDownState) = vert ? tsArrowBtnDownPressed : tsArrowBtnRightPressed;
+      SendMessage(h, msg, SB_LINEDOWN, 0);
+    } else if (slider.Width() > 0 && Inside(slider, p)) {
+      SCROLLINFO si;
+      si.fMask = SIF_ALL;
+      GetScrollInfo(h, vert ? SB_VERT : SB_HORZ, &si);
+      fDragging = true, fDragVert = vert;
+      FScrollPos = si.nPos;
+      fDragOffset = vert ? p.Y - slider.Top : p.X - slider.Left;
+      (vert ? FVertSliderState : FHorzSliderState) = vert ? tsThumbBtnVertPressed : tsThumbBtnHorzPressed;
+      SetCapture(h);
+    } else {
+      bool before = vert ? p.Y < slider.Top : p.X < slider.Left;
+      SendMessage(h, msg, before ? SB_PAGEUP : SB_PAGEDOWN, 0);
+    }
+    InvalidateNC();
+    return true;
+  }
+  return false;
+}
+
+bool TScrollingStyleHook::HandleMessage(TMessage& msg) {
+  HWND h = Handle();
+  switch (msg.Msg) {
+    case WM_NCLBUTTONDOWN:
+      if (h && MouseDown(ScreenToWindow(h, msg.LParam))) {
+        Handled = true;
+        return true;
+      }
+      break;
+    case WM_MOUSEMOVE:
+      if (fDragging && h) {
+        // The slider follows the mouse; the control hears SB_THUMBTRACK at each new place.
+        TPoint p = ClientToWindow(h, msg.LParam);
+        TRect up = BarRect(fDragVert, 1), down = BarRect(fDragVert, 2), slider = BarRect(fDragVert, 3);
+        SCROLLINFO si;
+        si.fMask = SIF_ALL;
+        GetScrollInfo(h, fDragVert ? SB_VERT : SB_HORZ, &si);
+        Integer thumb = fDragVert ? slider.Height() : slider.Width();
+        Integer a = fDragVert ? up.Bottom : up.Right, z = fDragVert ? down.Top : down.Left;
+        Integer maxPos = si.nMax - std::max<Integer>(static_cast<Integer>(si.nPage) - 1, 0);
+        Integer at = (fDragVert ? p.Y : p.X) - fDragOffset - a, room = z - a - thumb;
+        Integer pos = room > 0 ? si.nMin + (maxPos - si.nMin) * std::clamp<Integer>(at, 0, room) / room : si.nMin;
+        if (pos != FScrollPos) {
+          FScrollPos = pos;
+          SendMessage(h, fDragVert ? WM_VSCROLL : WM_HSCROLL, MakeWParam(SB_THUMBTRACK, pos), 0);
+          InvalidateNC();
+        }
+        Handled = true;
+        return true;
+      }
+      break;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      if (fDragging && h) {
+        // Released: the final place, then the end of the scroll.
+        fDragging = false;
+        UINT m = fDragVert ? WM_VSCROLL : WM_HSCROLL;
+        (fDragVert ? FVertSliderState : FHorzSliderState) = fDragVert ? tsThumbBtnVertNormal : tsThumbBtnHorzNormal;
+        if (msg.Msg == WM_LBUTTONUP) ReleaseCapture();
+        SendMessage(h, m, MakeWParam(SB_THUMBPOSITION, FScrollPos), 0);
+        SendMessage(h, m, SB_ENDSCROLL, 0);
+        InvalidateNC();
+        Handled = true;
+        return true;
+      }
+      if (msg.Msg == WM_LBUTTONUP || msg.Msg == WM_CAPTURECHANGED) {
+        FVertUpState = tsArrowBtnUpNormal, FVertDownState = tsArrowBtnDownNormal;
+        FHorzUpState = tsArrowBtnLeftNormal, FHorzDownState = tsArrowBtnRightNormal;
+      }
+      break;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+    case WM_MOUSEWHEEL:
+      InvalidateNC();
+      break;
+    default:
+      break;
+  }
+  return TMouseTrackControlStyleHook::HandleMessage(msg);
+}
+
+void TScrollingStyleHook::DrawBar(HDC dc, bool vert) {
+  TRect bar = BarRect(vert, 0);
+  if (bar.Width() <= 0) return;
+  TCustomStyleServices* s = StyleServices();
+  s->DrawElement(dc, s->GetElementDetails(vert ? tsUpperTrackVertNormal : tsUpperTrackHorzNormal), bar);
+  s->DrawElement(dc, s->GetElementDetails(vert ? FVertUpState : FHorzUpState), BarRect(vert, 1));
+  s->DrawElement(dc, s->GetElementDetails(vert ? FVertDownState : FHorzDownState), BarRect(vert, 2));
+  TRect slider = BarRect(vert, 3);
+  if (slider.Width() > 0) s->DrawElement(dc, s->GetElementDetails(vert ? FVertSliderState : FHorzSliderState), slider);
+}
+
+void TScrollingStyleHook::DrawVertScroll(HDC dc) { DrawBar(dc, true); }
+
+void TScrollingStyleHook::DrawHorzScroll(HDC dc) { DrawBar(dc, false); }
+
+void TScrollingStyleHook::DrawBorder(HDC dc) { StyleServices()->PaintBorder(fControl, true, dc); }
+
+void TScrollingStyleHook::PaintScroll(HDC dc) {
+  DrawVertScroll(dc);
+  DrawHorzScroll(dc);
+}
+
+void TScrollingStyleHook::PaintNC(TCanvas* canvas) {
+  DrawBorder(canvas->Handle());
+  PaintScroll(canvas->Handle());
+}

@@ -147,3 +147,48 @@ class TGroupBoxStyleHook : public TStyleHook {
   void Paint(TCanvas* canvas) override;
   void PaintBackground(TCanvas* canvas) override;
 };
+
+// A control with window scroll bars: the hook paints them in the frame and drives them
+// (arrows, page areas and the slider), telling the control with WM_VSCROLL/WM_HSCROLL.
+// Rectangles are in window coordinates.
+class TScrollingStyleHook : public TMouseTrackControlStyleHook {
+  PM_CLASS(TScrollingStyleHook, TMouseTrackControlStyleHook)
+ public:
+  TScrollingStyleHook();
+  bool HandleMessage(TMessage& msg) override;
+  TRect VertScrollRect() { return BarRect(true, 0); }
+  TRect VertUpButtonRect() { return BarRect(true, 1); }
+  TRect VertDownButtonRect() { return BarRect(true, 2); }
+  TRect VertSliderRect() { return BarRect(true, 3); }
+  TRect HorzScrollRect() { return BarRect(false, 0); }
+  TRect HorzUpButtonRect() { return BarRect(false, 1); }
+  TRect HorzDownButtonRect() { return BarRect(false, 2); }
+  TRect HorzSliderRect() { return BarRect(false, 3); }
+
+  TThemedScrollBar FHorzSliderState = tsThumbBtnHorzNormal, FVertSliderState = tsThumbBtnVertNormal;
+  TThemedScrollBar FHorzUpState = tsArrowBtnLeftNormal, FHorzDownState = tsArrowBtnRightNormal;
+  TThemedScrollBar FVertUpState = tsArrowBtnUpNormal, FVertDownState = tsArrowBtnDownNormal;
+  // The slider's position while it is dragged.
+  Integer FScrollPos = 0;
+
+ protected:
+  void PaintNC(TCanvas* canvas) override;
+  virtual void PaintScroll(HDC dc);
+  virtual void DrawHorzScroll(HDC dc);
+  virtual void DrawVertScroll(HDC dc);
+  virtual void DrawBorder(HDC dc);
+
+ private:
+  // 0 the bar, 1 the up/left arrow, 2 the down/right arrow, 3 the slider; empty when hidden.
+  TRect BarRect(bool vert, Integer which);
+  bool MouseDown(TPoint windowPt);
+  void DrawBar(HDC dc, bool vert);
+  bool fDragging = false;
+  bool fDragVert = false;
+  Integer fDragOffset = 0;
+};
+
+// List boxes scroll through the scrolling hook.
+class TListBoxStyleHook : public TScrollingStyleHook {
+  PM_CLASS(TListBoxStyleHook, TScrollingStyleHook)
+};
