@@ -325,4 +325,91 @@ TEST_F(StyleHooksTest, TheEditHookTracksTheMouseAndPicksItsBorderByState) {
   TCustomStyleEngine::UnRegisterStyleHook(TPaintedEdit::StaticClass(), TTrackLogHook::StaticClass());
 }
 
+// Answers BM_GETCHECK with Check, as a button does.
+class TCheckLike : public TTestEdit {
+  PM_CLASS(TCheckLike, TTestEdit)
+ public:
+  explicit TCheckLike(TComponent* owner = nullptr) : TTestEdit(owner) {}
+  static void RegisterMessages() {
+    RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(BM_GETCHECK, TCheckLike::GetCheck)});
+  }
+  void GetCheck(TMessage& msg) { msg.Result = Check; }
+  static inline Integer Check = 0;
+};
+PM_CLASS_IMPL(TCheckLike)
+
+TEST_F(StyleHooksTest, CheckAndRadioLooksFollowTheCheckAndTheMouse) {
+  static bool once = (TCheckLike::RegisterMessages(), true);
+  (void)once;
+  enum { kNormal, kHot, kPressed, kDisabled };
+  struct Case {
+    bool radio;
+    Integer check;
+    int state;
+    TThemedButton expected;
+  } cases[] = {
+      {false, 0, kNormal, tbCheckBoxUncheckedNormal},   {false, 1, kHot, tbCheckBoxCheckedHot},
+      {false, 2, kPressed, tbCheckBoxMixedPressed},     {false, 2, kDisabled, tbCheckBoxMixedDisabled},
+      {false, 1, kDisabled, tbCheckBoxCheckedDisabled}, {false, 0, kPressed, tbCheckBoxUncheckedPressed},
+      {true, 1, kNormal, tbRadioButtonCheckedNormal},   {true, 0, kHot, tbRadioButtonUncheckedHot},
+      {true, 2, kPressed, tbRadioButtonUncheckedPressed},  // a radio button is never mixed
+      {true, 1, kDisabled, tbRadioButtonCheckedDisabled},
+  };
+  for (const Case& c : cases) {
+    TClass hookClass = c.radio ? TRadioButtonStyleHook::StaticClass() : TCheckBoxStyleHook::StaticClass();
+    TCustomStyleEngine::RegisterStyleHook(TCheckLike::StaticClass(), hookClass);
+    auto* b = Add<TCheckLike>(form, u"Cb", 0, 80);
+    b->HandleNeeded();
+    TCheckLike::Check = c.check;
+    b->Perform(WM_NULL, 0, 0);
+    if (c.state == kHot || c.state == kPressed) b->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(b));
+    if (c.state == kPressed) b->Perform(WM_LBUTTONDOWN, 0, 0);
+    if (c.state == kDisabled) b->SetEnabled(false);
+    auto* hook = dynamic_cast<TCheckBoxStyleHook*>(StyleHookOf(b));
+    ASSERT_NE(hook, nullptr);
+    EXPECT_EQ(hook->CheckDetails(), hook->StyleServices()->GetElementDetails(c.expected))
+        << c.radio << "/" << c.check << "/" << c.state;
+    // Painting through the style services does not fail.
+    EXPECT_TRUE(hook->OverridePaint && hook->OverrideEraseBkgnd);
+    b->Invalidate();
+    driver->PumpUntilIdle();
+    FreeObj(b);
+    TCustomStyleEngine::UnRegisterStyleHook(TCheckLike::StaticClass(), hookClass);
+  }
+}
+
+TEST_F(StyleHooksTest, TheGroupBoxCaptionSitsInTheTopEdge) {
+  TCustomStyleEngine::RegisterStyleHook(TPaintedEdit::StaticClass(), TGroupBoxStyleHook::StaticClass());
+  auto* g = Add<TPaintedEdit>(form, u"Gb", 0, 80);
+  g->SetBounds(0, 80, 200, 60);
+  g->HandleNeeded();
+  g->Perform(WM_NULL, 0, 0);
+  auto* hook = dynamic_cast<TGroupBoxStyleHook*>(StyleHookOf(g));
+  ASSERT_NE(hook, nullptr);
+  struct Case {
+    const char16_t* text;
+    bool empty;
+  } cases[] = {{u"", true}, {u"Options", false}};
+  for (const Case& c : cases) {
+    g->SetText(c.text);
+    TCanvas* canvas = hook->Canvas();
+    HDC mem = CreateCompatibleDC(nullptr);
+    canvas->SetHandle(mem);
+    TRect r = hook->GetCaptionRect(canvas);
+    EXPECT_EQ(r.Width() == 0, c.empty);
+    if (!c.empty) {
+      EXPECT_EQ(r.Left, 8);
+      EXPECT_EQ(r.Top, 0);
+      EXPECT_EQ(r.Height(), canvas->TextHeight(c.text));
+      EXPECT_GE(r.Width(), canvas->TextWidth(c.text));
+    }
+    canvas->SetHandle(nullptr);
+    DeleteDC(mem);
+    g->Invalidate();
+    driver->PumpUntilIdle();
+  }
+  FreeObj(g);
+  TCustomStyleEngine::UnRegisterStyleHook(TPaintedEdit::StaticClass(), TGroupBoxStyleHook::StaticClass());
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "sys/system/MessageMap.h"
 #include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/win/NativeClasses.h"
 
 PM_CLASS_IMPL(TStyleHook)
 
@@ -311,4 +312,103 @@ void TMemoStyleHook::PaintNC(TCanvas* canvas) {
   TEditStyleHook::PaintNC(canvas);
   Cardinal style = static_cast<Cardinal>(GetWindowLong(Handle(), GWL_STYLE));
   if ((style & WS_HSCROLL) && (style & WS_VSCROLL)) StyleServices()->PaintBorder(fControl, true, canvas->Handle());
+}
+
+// --- Check boxes and radio buttons ---
+
+PM_CLASS_IMPL(TCheckBoxStyleHook)
+
+TCheckBoxStyleHook::TCheckBoxStyleHook() { OverridePaint = OverrideEraseBkgnd = true; }
+
+bool TCheckBoxStyleHook::HandleMessage(TMessage& msg) {
+  bool was = fPressed;
+  if (msg.Msg == WM_LBUTTONDOWN || msg.Msg == WM_LBUTTONDBLCLK) fPressed = true;
+  else if (msg.Msg == WM_LBUTTONUP || msg.Msg == WM_CAPTURECHANGED || msg.Msg == WM_KILLFOCUS) fPressed = false;
+  if (was != fPressed) Invalidate();
+  if (msg.Msg == BM_SETCHECK || msg.Msg == CM_ENABLEDCHANGED) Invalidate();
+  return TMouseTrackControlStyleHook::HandleMessage(msg);
+}
+
+Integer TCheckBoxStyleHook::StateIndex() {
+  if (!fControl || !fControl->Enabled()) return 3;
+  if (fPressed) return 2;
+  return MouseInControl() ? 1 : 0;
+}
+
+namespace {
+Integer CheckState(HWND h) { return h ? static_cast<Integer>(SendMessage(h, BM_GETCHECK, 0, 0)) : BST_UNCHECKED; }
+}  // namespace
+
+TThemedElementDetails TCheckBoxStyleHook::CheckDetails() {
+  static const TThemedButton table[3][4] = {
+      {tbCheckBoxUncheckedNormal, tbCheckBoxUncheckedHot, tbCheckBoxUncheckedPressed, tbCheckBoxUncheckedDisabled},
+      {tbCheckBoxCheckedNormal, tbCheckBoxCheckedHot, tbCheckBoxCheckedPressed, tbCheckBoxCheckedDisabled},
+      {tbCheckBoxMixedNormal, tbCheckBoxMixedHot, tbCheckBoxMixedPressed, tbCheckBoxMixedDisabled}};
+  Integer check = CheckState(Handle());
+  if (check < BST_UNCHECKED || check > BST_INDETERMINATE) check = BST_UNCHECKED;
+  return StyleServices()->GetElementDetails(table[check][StateIndex()]);
+}
+
+void TCheckBoxStyleHook::PaintBackground(TCanvas* canvas) {
+  if (!StyleServices()->DrawParentBackground(Handle(), canvas->Handle(), nullptr, false)) TStyleHook::PaintBackground(canvas);
+}
+
+void TCheckBoxStyleHook::Paint(TCanvas* canvas) {
+  TRect r;
+  ::GetClientRect(Handle(), &r);
+  TThemedElementDetails d = CheckDetails();
+  TSize box{13, 13};
+  StyleServices()->GetElementSize(canvas->Handle(), d, esActual, box);
+  Integer top = r.Top + (r.Height() - box.cy) / 2;
+  StyleServices()->DrawElement(canvas->Handle(), d, Rect(r.Left, top, r.Left + box.cx, top + box.cy));
+  TRect text = Rect(r.Left + box.cx + 4, r.Top, r.Right, r.Bottom);
+  DrawControlText(canvas, d, fControl ? fControl->Text() : String(), text,
+                  TextFormat({tfLeft, tfVerticalCenter, tfSingleLine}));
+}
+
+PM_CLASS_IMPL(TRadioButtonStyleHook)
+
+TThemedElementDetails TRadioButtonStyleHook::CheckDetails() {
+  static const TThemedButton table[2][4] = {{tbRadioButtonUncheckedNormal, tbRadioButtonUncheckedHot,
+                                             tbRadioButtonUncheckedPressed, tbRadioButtonUncheckedDisabled},
+                                            {tbRadioButtonCheckedNormal, tbRadioButtonCheckedHot,
+                                             tbRadioButtonCheckedPressed, tbRadioButtonCheckedDisabled}};
+  return StyleServices()->GetElementDetails(table[CheckState(Handle()) == BST_CHECKED ? 1 : 0][StateIndex()]);
+}
+
+// --- Group boxes ---
+
+PM_CLASS_IMPL(TGroupBoxStyleHook)
+
+TGroupBoxStyleHook::TGroupBoxStyleHook() { OverridePaint = OverrideEraseBkgnd = true; }
+
+TRect TGroupBoxStyleHook::GetCaptionRect(TCanvas* canvas) {
+  String text = fControl ? fControl->Text() : String();
+  if (text.empty()) return Rect(0, 0, 0, 0);
+  TSize size = canvas->TextExtent(text);
+  TRect r;
+  ::GetClientRect(Handle(), &r);
+  return Rect(8, 0, std::min<Integer>(8 + size.cx + 4, r.Right), size.cy);
+}
+
+void TGroupBoxStyleHook::PaintBackground(TCanvas* canvas) {
+  if (!StyleServices()->DrawParentBackground(Handle(), canvas->Handle(), nullptr, false)) TStyleHook::PaintBackground(canvas);
+}
+
+void TGroupBoxStyleHook::Paint(TCanvas* canvas) {
+  TRect r;
+  ::GetClientRect(Handle(), &r);
+  TRect caption = GetCaptionRect(canvas);
+  TCustomStyleServices* s = StyleServices();
+  TThemedElementDetails d =
+      s->GetElementDetails(fControl && fControl->Enabled() ? tbGroupBoxNormal : tbGroupBoxDisabled);
+  // The frame runs through the caption's middle; the caption cuts it.
+  Integer saved = SaveDC(canvas->Handle());
+  if (caption.Width() > 0) ExcludeClipRect(canvas->Handle(), caption.Left, caption.Top, caption.Right, caption.Bottom);
+  s->DrawElement(canvas->Handle(), d, Rect(r.Left, r.Top + caption.Height() / 2, r.Right, r.Bottom));
+  RestoreDC(canvas->Handle(), saved);
+  if (caption.Width() > 0) {
+    TRect t = Rect(caption.Left + 2, caption.Top, caption.Right, caption.Bottom);
+    DrawControlText(canvas, d, fControl->Text(), t, TextFormat({tfLeft, tfSingleLine}));
+  }
 }

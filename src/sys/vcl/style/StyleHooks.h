@@ -110,3 +110,40 @@ class TMemoStyleHook : public TEditStyleHook {
  protected:
   void PaintNC(TCanvas* canvas) override;
 };
+
+// A check box: box and caption drawn by the style, the box's look by the state rule.
+class TCheckBoxStyleHook : public TMouseTrackControlStyleHook {
+  PM_CLASS(TCheckBoxStyleHook, TMouseTrackControlStyleHook)
+ public:
+  TCheckBoxStyleHook();
+  bool HandleMessage(TMessage& msg) override;
+  // Checked, unchecked or mixed (BM_GETCHECK) by disabled, pressed, hot, normal.
+  virtual TThemedElementDetails CheckDetails();
+
+ protected:
+  void Paint(TCanvas* canvas) override;
+  void PaintBackground(TCanvas* canvas) override;
+  // 0 normal, 1 hot, 2 pressed, 3 disabled.
+  Integer StateIndex();
+  bool fPressed = false;
+};
+
+// A radio button: the check box's rule without a mixed state.
+class TRadioButtonStyleHook : public TCheckBoxStyleHook {
+  PM_CLASS(TRadioButtonStyleHook, TCheckBoxStyleHook)
+ public:
+  TThemedElementDetails CheckDetails() override;
+};
+
+// A group box: a frame with its caption set into the top edge.
+class TGroupBoxStyleHook : public TStyleHook {
+  PM_CLASS(TGroupBoxStyleHook, TStyleHook)
+ public:
+  TGroupBoxStyleHook();
+  // Where the caption goes, in client coordinates, measured with the canvas's font.
+  virtual TRect GetCaptionRect(TCanvas* canvas);
+
+ protected:
+  void Paint(TCanvas* canvas) override;
+  void PaintBackground(TCanvas* canvas) override;
+};
