@@ -3,6 +3,7 @@
 #include "sys/system/Exceptions.h"
 #include "sys/vcl/ctl/ComCtrls.h"
 #include "sys/vcl/win/NativeTabs.h"
+#include "sys/vcl/win/NativeUpDown.h"
 
 namespace {
 
@@ -138,6 +139,26 @@ TEST_F(Tabs, RowsRectanglesHitTestsAndTheDisplayArea) {
     EXPECT_EQ(rc, (TRect{0, 0, c.width, 100}));
     DestroyWindow(h);
   }
+}
+
+TEST_F(Tabs, AnOverflowingRowScrollsWithAnUpDownThatGoesWhenTheTabsFit) {
+  HWND h = MakeTabs(TCS_FIXEDWIDTH, 150, {u"A", u"B", u"C"});
+  SendMessage(h, TCM_SETITEMSIZE, 0, At(100, 20));
+  HWND scroller = GetWindow(h, GW_CHILD);
+  ASSERT_NE(scroller, 0u);
+  EXPECT_EQ(GetClassName(scroller), UPDOWN_CLASS);
+  TRect rc;
+  GetClientRect(scroller, &rc);
+  SendMessage(scroller, WM_LBUTTONDOWN, 0, At(rc.Width() - 2, 5));  // the right arrow
+  SendMessage(h, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&rc));
+  EXPECT_EQ(rc, (TRect{0, 0, 100, 20}));
+  SendMessage(h, WM_KEYDOWN, VK_END, 0);  // choosing the last tab brings it into view
+  SendMessage(h, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&rc));
+  EXPECT_LE(rc.Right, 150);
+  SendMessage(h, TCM_SETITEMSIZE, 0, At(40, 20));
+  EXPECT_EQ(GetWindow(h, GW_CHILD), 0u);
+  SendMessage(h, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&rc));
+  EXPECT_EQ(rc.Left, 0);
 }
 
 TEST_F(Tabs, TheFailureSwitchFailsTheNextOperationOnly) {

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/win/NativeUpDown.h"
 
 const Char* const WC_TABCONTROL = u"SysTabControl32";
 
@@ -121,6 +122,8 @@ void Reveal(HWND wnd, TNativeState& n) {
   while (n.TopIndex < n.ItemIndex && end() > length) ++n.TopIndex;
 }
 
+void SyncScroller(HWND wnd, TNativeState& n);
+
 // The user's choice: the parent may refuse it.
 void Choose(HWND wnd, Integer index) {
   TNativeState n;
@@ -129,6 +132,7 @@ void Choose(HWND wnd, Integer index) {
   if (!GetNativeState(wnd, &n) || !Valid(n, static_cast<WPARAM>(index))) return;
   n.ItemIndex = index;
   Reveal(wnd, n);
+  SyncScroller(wnd, n);
   SetNativeState(wnd, n);
   InvalidateRect(wnd, nullptr, false);
   Notify(wnd, TCN_SELCHANGE);
@@ -146,6 +150,37 @@ TPoint UnpackSize(LPARAM v) {
   return TPoint{static_cast<int16_t>(v & 0xFFFF), static_cast<int16_t>((v >> 16) & 0xFFFF)};
 }
 
+constexpr Integer kScrollerWidth = 34;
+
+// An overflowing single row gets an up-down at its end that scrolls the tabs; it goes when
+// the tabs fit again. Its handle lives in Buddy (checked: a recreated window has none yet).
+void SyncScroller(HWND wnd, TNativeState& n) {
+  HWND scroller = n.Buddy && IsWindow(n.Buddy) && GetParent(n.Buddy) == wnd ? n.Buddy : 0;
+  TRect client;
+  GetClientRect(wnd, &client);
+  bool overflow = false;
+  if (!(n.Style & (TCS_MULTILINE | TCS_VERTICAL)) && !n.Items.empty()) {
+    Integer total = 0;
+    for (size_t i = 0; i < n.Items.size(); ++i) total += TabWidth(n, i);
+    overflow = total > client.Width();
+  }
+  if (!overflow) {
+    if (scroller) DestroyWindow(scroller);
+    n.Buddy = 0;
+    n.TopIndex = 0;
+    return;
+  }
+  const Integer height = n.TabSize.Y > 0 ? n.TabSize.Y : kTextHeight + 2 * n.Padding.Y;
+  const Integer top = (n.Style & TCS_BOTTOM) ? client.Height() - height : 0;
+  if (!scroller)
+    scroller = CreateWindowEx(0, UPDOWN_CLASS, u"", WS_CHILD | WS_VISIBLE | UDS_HORZ, client.Width() - kScrollerWidth,
+                              top, kScrollerWidth, height, wnd, 0, nullptr);
+  n.Buddy = scroller;
+  if (!scroller) return;
+  SendMessage(scroller, UDM_SETRANGE32, 0, Count(n) - 1);
+  SendMessage(scroller, UDM_SETPOS32, 0, n.TopIndex);
+}
+
 LRESULT TabProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TNativeState n;
   if (!GetNativeState(wnd, &n)) return 0;
@@ -154,6 +189,7 @@ LRESULT TabProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   n.ItemStates.resize(n.Items.size(), 0);
   n.ItemData.resize(n.Items.size(), 0);
   auto changed = [&] {
+    SyncScroller(wnd, n);
     SetNativeState(wnd, n);
     InvalidateRect(wnd, nullptr, false);
   };
@@ -280,6 +316,16 @@ LRESULT TabProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
+    case WM_HSCROLL:
+      if (static_cast<HWND>(lParam) != n.Buddy || (wParam & 0xFFFF) != SB_THUMBPOSITION) break;
+      n.TopIndex = std::clamp(static_cast<Integer>(static_cast<int16_t>((wParam >> 16) & 0xFFFF)), 0,
+                              std::max(0, Count(n) - 1));
+      SetNativeState(wnd, n);
+      InvalidateRect(wnd, nullptr, false);
+      return 0;
+    case WM_SIZE:
+      changed();
+      break;
     case WM_KEYDOWN: {
       const Integer count = Count(n), sel = n.ItemIndex;
       if (count == 0) break;
