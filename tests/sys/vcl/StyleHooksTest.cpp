@@ -495,4 +495,55 @@ TEST_F(StyleHooksTest, TheScrollingHookDrivesItsBarsWithScrollCodes) {
   TCustomStyleEngine::UnRegisterStyleHook(TScrollLike::StaticClass(), TScrollingStyleHook::StaticClass());
 }
 
+// Logs the commands its caption buttons give, and keeps the form as it is.
+class TFormProbeHook : public TFormStyleHook {
+  PM_CLASS(TFormProbeHook, TFormStyleHook)
+ public:
+  bool HandleMessage(TMessage& msg) override {
+    if (msg.Msg != WM_SYSCOMMAND) return TFormStyleHook::HandleMessage(msg);
+    gLog.push_back(IntToStr(static_cast<Integer>(msg.WParam & 0xFFF0)));
+    return Handled = true;
+  }
+};
+PM_CLASS_IMPL(TFormProbeHook)
+
+TEST_F(StyleHooksTest, TheFormHookCaptionButtonsGiveSystemCommands) {
+  TCustomStyleEngine::RegisterStyleHook(TLogForm::StaticClass(), TFormProbeHook::StaticClass());
+  TLogForm* f = NewForm(u"G");
+  f->SetBounds(10, 10, 300, 200);
+  f->Show();
+  f->Perform(WM_NULL, 0, 0);
+  auto* hook = dynamic_cast<TFormProbeHook*>(StyleHookOf(f));
+  ASSERT_NE(hook, nullptr);
+  TRect border = hook->GetBorderSize();
+  EXPECT_GT(hook->FCaptionRect.Height(), 0);
+  EXPECT_EQ(border.Top, hook->FWidth + hook->FCaptionRect.Height());
+  EXPECT_EQ(hook->FXOffset, border.Left);
+  EXPECT_EQ(hook->FYOffset, border.Top);
+  EXPECT_EQ(hook->FMainMenuBarHook, nullptr);
+  EXPECT_GT(hook->FSysMenuButtonRect.Width(), 0);
+  TRect wr;
+  GetWindowRect(f->Handle(), &wr);
+  auto at = [&](const TRect& r) { return MakeLParam(wr.Left + r.Left + 1, wr.Top + r.Top + 1); };
+  struct Case {
+    TRect where;
+    const char16_t* log;
+  } cases[] = {
+      {hook->CloseButtonRect(), u"61536"},  // SC_CLOSE
+      {hook->MaxButtonRect(), u"61488"},    // SC_MAXIMIZE
+      {hook->MinButtonRect(), u"61472"},    // SC_MINIMIZE
+      {Rect(hook->FCaptionRect.Left + 40, hook->FCaptionRect.Top, 0, 0), u""},  // the caption itself
+  };
+  for (const Case& c : cases) {
+    gLog.clear();
+    f->Perform(WM_NCLBUTTONDOWN, HTCAPTION, at(c.where));
+    String s;
+    for (const String& e : gLog) s += e;
+    EXPECT_EQ(s, c.log);
+  }
+  f->Perform(WM_NCPAINT, 1, 0);  // caption, frame and buttons through the style services
+  FreeObj(f);
+  TCustomStyleEngine::UnRegisterStyleHook(TLogForm::StaticClass(), TFormProbeHook::StaticClass());
+}
+
 }  // namespace

@@ -600,3 +600,131 @@ void TScrollingStyleHook::PaintNC(TCanvas* canvas) {
   DrawBorder(canvas->Handle());
   PaintScroll(canvas->Handle());
 }
+
+// --- Forms ---
+
+PM_CLASS_IMPL(TFormStyleHook)
+
+TFormStyleHook::TFormStyleHook() { OverridePaintNC = true; }
+
+void TFormStyleHook::UpdateLayout() {
+  HWND h = Handle();
+  if (!h) return;
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(h, GWL_STYLE));
+  TRect wr;
+  GetWindowRect(h, &wr);
+  FWidth = (style & WS_THICKFRAME)          ? GetSystemMetrics(SM_CXFRAME)
+           : (style & WS_CAPTION)           ? GetSystemMetrics(SM_CXDLGFRAME)
+           : (style & WS_BORDER)            ? 1
+                                            : 0;
+  Integer caption = (style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
+  TPoint org{0, 0};
+  ClientToScreen(h, &org);
+  FXOffset = org.X - wr.Left, FYOffset = org.Y - wr.Top;
+  FCaptionRect = caption ? Rect(FWidth, FWidth, wr.Width() - FWidth, FWidth + caption) : TRect{};
+  Integer b = caption - 4;
+  FSysMenuButtonRect = caption && (style & WS_SYSMENU)
+                           ? Rect(FCaptionRect.Left + 2, FCaptionRect.Top + 2, FCaptionRect.Left + 2 + b, FCaptionRect.Top + 2 + b)
+                           : TRect{};
+}
+
+TRect TFormStyleHook::GetBorderSize() {
+  UpdateLayout();
+  return Rect(FWidth, FWidth + FCaptionRect.Height(), FWidth, FWidth);
+}
+
+namespace {
+// The n-th caption button from the right (0 close, 1 maximize, 2 minimize).
+TRect CaptionButton(const TRect& caption, Integer n) {
+  if (caption.Height() <= 4) return TRect{};
+  Integer b = caption.Height() - 4, right = caption.Right - 2 - n * (b + 2);
+  return Rect(right - b, caption.Top + 2, right, caption.Top + 2 + b);
+}
+}  // namespace
+
+TRect TFormStyleHook::CloseButtonRect() {
+  UpdateLayout();
+  bool sys = GetWindowLong(Handle(), GWL_STYLE) & WS_SYSMENU;
+  return sys ? CaptionButton(FCaptionRect, 0) : TRect{};
+}
+
+TRect TFormStyleHook::MaxButtonRect() {
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(Handle(), GWL_STYLE));
+  if (!(style & WS_SYSMENU) || !(style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX))) return TRect{};
+  UpdateLayout();
+  return CaptionButton(FCaptionRect, 1);
+}
+
+TRect TFormStyleHook::MinButtonRect() {
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(Handle(), GWL_STYLE));
+  if (!(style & WS_SYSMENU) || !(style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX))) return TRect{};
+  UpdateLayout();
+  return CaptionButton(FCaptionRect, 2);
+}
+
+bool TFormStyleHook::HandleMessage(TMessage& msg) {
+  HWND h = Handle();
+  switch (msg.Msg) {
+    case WM_NCLBUTTONDOWN: {
+      if (!h) break;
+      TPoint p = ScreenToWindow(h, msg.LParam);
+      Cardinal style = static_cast<Cardinal>(GetWindowLong(h, GWL_STYLE));
+      UINT hit = Inside(CloseButtonRect(), p)  ? SC_CLOSE
+                 : Inside(MaxButtonRect(), p)  ? ((style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE)
+                 : Inside(MinButtonRect(), p)  ? SC_MINIMIZE
+                                               : 0;
+      if (!hit) break;
+      InvalidateNC();
+      SendMessage(h, WM_SYSCOMMAND, hit, msg.LParam);
+      Handled = true;
+      return true;
+    }
+    case WM_NCACTIVATE:
+      FFormActive = msg.WParam != 0;
+      InvalidateNC();
+      break;
+    case WM_SETTEXT:
+      CallDefaultProc(msg);
+      InvalidateNC();
+      Handled = true;
+      return true;
+    case WM_SIZE:
+      UpdateLayout();
+      InvalidateNC();
+      break;
+    default:
+      break;
+  }
+  return TMouseTrackControlStyleHook::HandleMessage(msg);
+}
+
+void TFormStyleHook::PaintNC(TCanvas* canvas) {
+  UpdateLayout();
+  HDC dc = canvas->Handle();
+  TCustomStyleServices* s = StyleServices();
+  TRect wr;
+  GetWindowRect(Handle(), &wr);
+  bool a = FFormActive;
+  TRect all = Rect(0, 0, wr.Width(), wr.Height());
+  if (FWidth > 0) {
+    s->DrawElement(dc, s->GetElementDetails(a ? twFrameLeftActive : twFrameLeftInactive), Rect(0, 0, FWidth, all.Bottom));
+    s->DrawElement(dc, s->GetElementDetails(a ? twFrameRightActive : twFrameRightInactive),
+                   Rect(all.Right - FWidth, 0, all.Right, all.Bottom));
+    s->DrawElement(dc, s->GetElementDetails(a ? twFrameBottomActive : twFrameBottomInactive),
+                   Rect(0, all.Bottom - FWidth, all.Right, all.Bottom));
+    s->DrawElement(dc, s->GetElementDetails(a ? twFrameBottomActive : twFrameBottomInactive), Rect(0, 0, all.Right, FWidth));
+  }
+  if (FCaptionRect.Height() <= 0) return;
+  TThemedElementDetails cap = s->GetElementDetails(a ? twCaptionActive : twCaptionInactive);
+  s->DrawElement(dc, cap, FCaptionRect);
+  TRect close = CloseButtonRect(), text = FCaptionRect;
+  text.Left = FSysMenuButtonRect.Right + 4;
+  text.Right = (close.Width() > 0 ? close.Left : FCaptionRect.Right) - 4;
+  if (TRect mn = MinButtonRect(); mn.Width() > 0) text.Right = mn.Left - 4;
+  DrawControlText(canvas, cap, fControl ? fControl->Text() : String(), text,
+                  TextFormat({tfLeft, tfVerticalCenter, tfSingleLine, tfEndEllipsis}));
+  if (close.Width() > 0)
+    s->DrawElement(dc, s->GetElementDetails(twCloseButtonNormal), close);
+  for (TRect r : {MaxButtonRect(), MinButtonRect()})
+    if (r.Width() > 0) s->DrawElement(dc, s->GetElementDetails(tbPushButtonNormal), r);
+}

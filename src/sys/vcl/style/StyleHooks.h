@@ -192,3 +192,29 @@ class TScrollingStyleHook : public TMouseTrackControlStyleHook {
 class TListBoxStyleHook : public TScrollingStyleHook {
   PM_CLASS(TListBoxStyleHook, TScrollingStyleHook)
 };
+
+// A form: caption bar, borders and caption buttons drawn by the style; the buttons give
+// WM_SYSCOMMAND (SC_CLOSE, SC_MAXIMIZE/SC_RESTORE, SC_MINIMIZE). Rectangles in window coordinates.
+class TFormStyleHook : public TMouseTrackControlStyleHook {
+  PM_CLASS(TFormStyleHook, TMouseTrackControlStyleHook)
+ public:
+  TFormStyleHook();
+  bool HandleMessage(TMessage& msg) override;
+  // The frame: Left/Right/Bottom the border width, Top the border and the caption.
+  virtual TRect GetBorderSize();
+  TRect CloseButtonRect();
+  TRect MaxButtonRect();
+  TRect MinButtonRect();
+
+  // The hook of the form's main-menu bar (none yet).
+  TObject* FMainMenuBarHook = nullptr;
+  // Border width; the client's offset in the window; caption bar and system-menu button.
+  Integer FWidth = 0, FYOffset = 0, FXOffset = 0;
+  TRect FCaptionRect{}, FSysMenuButtonRect{};
+  bool FFormActive = true;
+
+ protected:
+  void PaintNC(TCanvas* canvas) override;
+  // Recomputes the fields above from the window's style and size.
+  void UpdateLayout();
+};
