@@ -4,6 +4,7 @@
 
 #include "FormsFixture.h"
 #include "sys/system/MessageMap.h"
+#include "sys/vcl/ctl/ComCtrls.h"
 #include "sys/vcl/style/StyleHooks.h"
 
 namespace {
@@ -544,6 +545,59 @@ TEST_F(StyleHooksTest, TheFormHookCaptionButtonsGiveSystemCommands) {
   f->Perform(WM_NCPAINT, 1, 0);  // caption, frame and buttons through the style services
   FreeObj(f);
   TCustomStyleEngine::UnRegisterStyleHook(TLogForm::StaticClass(), TFormProbeHook::StaticClass());
+}
+
+// Logs the tabs it draws.
+class TTabLogHook : public TTabControlStyleHook {
+  PM_CLASS(TTabLogHook, TTabControlStyleHook)
+ protected:
+  void DrawTab(TCanvas* c, Integer index) override {
+    gLog.push_back(IntToStr(index) + u":" + TabText(index));
+    TTabControlStyleHook::DrawTab(c, index);
+  }
+};
+PM_CLASS_IMPL(TTabLogHook)
+
+TEST_F(StyleHooksTest, TheTabHookTracksTheHotTabAndDrawsEachTab) {
+  TCustomStyleEngine::RegisterStyleHook(TTabStrip::StaticClass(), TTabLogHook::StaticClass());
+  auto* tabs = Add<TTabStrip>(form, u"Tabs", 0, 120);
+  tabs->SetBounds(0, 120, 300, 60);
+  for (const String& t : {u"General", u"Bank", u"Log"}) tabs->AddTab(t);
+  tabs->HandleNeeded();
+  tabs->Perform(WM_NULL, 0, 0);
+  auto* hook = dynamic_cast<TTabLogHook*>(StyleHookOf(tabs));
+  ASSERT_NE(hook, nullptr);
+  EXPECT_EQ(hook->TabCount(), 3);
+  EXPECT_EQ(hook->TabText(1), u"Bank");
+  auto mid = [&](Integer i) {
+    TRect r = hook->TabRect(i);
+    return MakeLParam((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  };
+  struct Case {
+    UINT msg;
+    LPARAM lp;
+    Integer hot;
+    bool in;
+  } cases[] = {
+      {WM_MOUSEMOVE, mid(1), 1, true},
+      {WM_MOUSEMOVE, mid(2), 2, true},
+      {WM_MOUSEMOVE, MakeLParam(150, 55), -1, true},  // over the page, not a tab
+      {WM_MOUSEMOVE, mid(0), 0, true},
+      {CM_MOUSELEAVE, reinterpret_cast<LPARAM>(tabs), -1, false},
+  };
+  for (const Case& c : cases) {
+    tabs->Perform(c.msg, 0, c.lp);
+    EXPECT_EQ(hook->HotTabIndex(), c.hot) << c.msg;
+    EXPECT_EQ(hook->MouseInControl(), c.in) << c.msg;
+  }
+  gLog.clear();
+  tabs->Invalidate();
+  driver->PumpUntilIdle();
+  String s;
+  for (const String& e : gLog) s += (s.empty() ? u"" : u" ") + e;
+  EXPECT_EQ(s, u"0:General 1:Bank 2:Log");
+  FreeObj(tabs);
+  TCustomStyleEngine::UnRegisterStyleHook(TTabStrip::StaticClass(), TTabLogHook::StaticClass());
 }
 
 }  // namespace

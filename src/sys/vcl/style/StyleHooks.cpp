@@ -2,7 +2,7 @@
 
 #include "sys/system/MessageMap.h"
 #include "sys/vcl/ctl/Input.h"
-#include "sys/vcl/win/NativeClasses.h"
+#include "sys/vcl/win/NativeTabs.h"
 
 PM_CLASS_IMPL(TStyleHook)
 
@@ -727,4 +727,78 @@ void TFormStyleHook::PaintNC(TCanvas* canvas) {
     s->DrawElement(dc, s->GetElementDetails(twCloseButtonNormal), close);
   for (TRect r : {MaxButtonRect(), MinButtonRect()})
     if (r.Width() > 0) s->DrawElement(dc, s->GetElementDetails(tbPushButtonNormal), r);
+}
+
+// --- Tab controls ---
+
+PM_CLASS_IMPL(TTabControlStyleHook)
+
+TTabControlStyleHook::TTabControlStyleHook() { OverridePaint = OverrideEraseBkgnd = true; }
+
+Integer TTabControlStyleHook::TabCount() {
+  return Handle() ? static_cast<Integer>(SendMessage(Handle(), TCM_GETITEMCOUNT, 0, 0)) : 0;
+}
+
+TRect TTabControlStyleHook::TabRect(Integer index) {
+  TRect r{};
+  if (Handle()) SendMessage(Handle(), TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+  return r;
+}
+
+String TTabControlStyleHook::TabText(Integer index) {
+  if (!Handle()) return String();
+  Char buf[256] = {};
+  TCITEM item;
+  item.mask = TCIF_TEXT;
+  item.pszText = buf;
+  item.cchTextMax = 256;
+  if (!SendMessage(Handle(), TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item))) return String();
+  return String(buf);
+}
+
+bool TTabControlStyleHook::HandleMessage(TMessage& msg) {
+  if (msg.Msg == WM_MOUSEMOVE) {
+    TPoint p{static_cast<int16_t>(msg.LParam & 0xFFFF), static_cast<int16_t>((msg.LParam >> 16) & 0xFFFF)};
+    Integer hot = -1;
+    for (Integer i = 0, n = TabCount(); i < n && hot < 0; ++i)
+      if (Inside(TabRect(i), p)) hot = i;
+    if (hot != fHotTabIndex) {
+      fHotTabIndex = hot;
+      Invalidate();
+    }
+  }
+  return TMouseTrackControlStyleHook::HandleMessage(msg);
+}
+
+void TTabControlStyleHook::MouseLeave() {
+  fHotTabIndex = -1;
+  Invalidate();
+}
+
+void TTabControlStyleHook::PaintBackground(TCanvas* canvas) {
+  if (!StyleServices()->DrawParentBackground(Handle(), canvas->Handle(), nullptr, false)) TStyleHook::PaintBackground(canvas);
+}
+
+void TTabControlStyleHook::DrawTab(TCanvas* canvas, Integer index) {
+  TCustomStyleServices* s = StyleServices();
+  Integer sel = static_cast<Integer>(SendMessage(Handle(), TCM_GETCURSEL, 0, 0));
+  TThemedTab t = !fControl->Enabled() ? ttTabItemDisabled
+                 : index == sel       ? ttTabItemSelected
+                 : index == fHotTabIndex ? ttTabItemHot
+                                         : ttTabItemNormal;
+  TThemedElementDetails d = s->GetElementDetails(t);
+  TRect r = TabRect(index);
+  s->DrawElement(canvas->Handle(), d, r);
+  DrawControlText(canvas, d, TabText(index), r, TextFormat({tfCenter, tfVerticalCenter, tfSingleLine}));
+}
+
+void TTabControlStyleHook::Paint(TCanvas* canvas) {
+  TRect client;
+  ::GetClientRect(Handle(), &client);
+  Integer n = TabCount();
+  // The page under the tabs, then each tab.
+  TRect page = client;
+  for (Integer i = 0; i < n; ++i) page.Top = std::max(page.Top, TabRect(i).Bottom);
+  StyleServices()->DrawElement(canvas->Handle(), StyleServices()->GetElementDetails(ttPane), page);
+  for (Integer i = 0; i < n; ++i) DrawTab(canvas, i);
 }

@@ -218,3 +218,25 @@ class TFormStyleHook : public TMouseTrackControlStyleHook {
   // Recomputes the fields above from the window's style and size.
   void UpdateLayout();
 };
+
+// A tab control (native tab window): tabs drawn by the style, the one under the mouse hot.
+class TTabControlStyleHook : public TMouseTrackControlStyleHook {
+  PM_CLASS(TTabControlStyleHook, TMouseTrackControlStyleHook)
+ public:
+  TTabControlStyleHook();
+  bool HandleMessage(TMessage& msg) override;
+  // -1 when the mouse is over no tab.
+  Integer HotTabIndex() const { return fHotTabIndex; }
+  Integer TabCount();
+  TRect TabRect(Integer index);
+  String TabText(Integer index);
+
+ protected:
+  void Paint(TCanvas* canvas) override;
+  void PaintBackground(TCanvas* canvas) override;
+  virtual void DrawTab(TCanvas* canvas, Integer index);
+  void MouseLeave() override;
+
+ private:
+  Integer fHotTabIndex = -1;
+};
