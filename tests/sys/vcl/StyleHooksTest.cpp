@@ -492,8 +492,15 @@ TEST_F(StyleHooksTest, TheScrollingHookDrivesItsBarsWithScrollCodes) {
   EXPECT_EQ(run(WM_LBUTTONUP, 0), u"4:" + IntToStr(hook->FScrollPos) + u" 8");
   EXPECT_EQ(hook->FVertSliderState, tsThumbBtnVertNormal);
   c->Perform(WM_NCPAINT, 1, 0);  // paints through the style services
-  FreeObj(c);
+  // The memo's hook: the same scroll bars in the edit's colours.
   TCustomStyleEngine::UnRegisterStyleHook(TScrollLike::StaticClass(), TScrollingStyleHook::StaticClass());
+  TCustomStyleEngine::RegisterStyleHook(TScrollLike::StaticClass(), TMemoStyleHook::StaticClass());
+  EXPECT_EQ(run(WM_NCLBUTTONDOWN, screen(x, down.Top + 1)), u"1");
+  auto* memo = dynamic_cast<TMemoStyleHook*>(StyleHookOf(c));
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->Brush()->Color(), memo->StyleServices()->GetStyleColor(scEdit));
+  FreeObj(c);
+  TCustomStyleEngine::UnRegisterStyleHook(TScrollLike::StaticClass(), TMemoStyleHook::StaticClass());
 }
 
 // Logs the commands its caption buttons give, and keeps the form as it is.

@@ -269,12 +269,13 @@ PM_CLASS_IMPL(TEditStyleHook)
 
 TEditStyleHook::TEditStyleHook() { OverridePaintNC = true; }
 
-void TEditStyleHook::UpdateColors() {
-  TCustomStyleServices* s = StyleServices();
-  bool enabled = !fControl || fControl->Enabled();
-  Brush()->SetColor(s->GetStyleColor(enabled ? scEdit : scEditDisabled));
-  FontColor = s->GetStyleFontColor(enabled ? sfEditBoxTextNormal : sfEditBoxTextDisabled);
+void TEditStyleHook::EditColors(TStyleHook* hook, bool enabled) {
+  TCustomStyleServices* s = hook->StyleServices();
+  hook->Brush()->SetColor(s->GetStyleColor(enabled ? scEdit : scEditDisabled));
+  hook->FontColor = s->GetStyleFontColor(enabled ? sfEditBoxTextNormal : sfEditBoxTextDisabled);
 }
+
+void TEditStyleHook::UpdateColors() { EditColors(this, !fControl || fControl->Enabled()); }
 
 bool TEditStyleHook::HandleMessage(TMessage& msg) {
   switch (msg.Msg) {
@@ -304,14 +305,6 @@ void TEditStyleHook::PaintNC(TCanvas* canvas) {
   GetWindowRect(Handle(), &wr);
   // The client area is clipped away: only the frame shows.
   StyleServices()->DrawElement(canvas->Handle(), BorderDetails(), Rect(0, 0, wr.Width(), wr.Height()));
-}
-
-PM_CLASS_IMPL(TMemoStyleHook)
-
-void TMemoStyleHook::PaintNC(TCanvas* canvas) {
-  TEditStyleHook::PaintNC(canvas);
-  Cardinal style = static_cast<Cardinal>(GetWindowLong(Handle(), GWL_STYLE));
-  if ((style & WS_HSCROLL) && (style & WS_VSCROLL)) StyleServices()->PaintBorder(fControl, true, canvas->Handle());
 }
 
 // --- Check boxes and radio buttons ---
@@ -417,6 +410,10 @@ void TGroupBoxStyleHook::Paint(TCanvas* canvas) {
 
 PM_CLASS_IMPL(TScrollingStyleHook)
 PM_CLASS_IMPL(TListBoxStyleHook)
+PM_CLASS_IMPL(TTreeViewStyleHook)
+PM_CLASS_IMPL(TMemoStyleHook)
+
+void TMemoStyleHook::UpdateColors() { TEditStyleHook::EditColors(this, !fControl || fControl->Enabled()); }
 
 TScrollingStyleHook::TScrollingStyleHook() { OverridePaintNC = true; }
 

@@ -95,6 +95,8 @@ class TEditStyleHook : public TMouseTrackControlStyleHook {
   TEditStyleHook();
   void UpdateColors() override;
   bool HandleMessage(TMessage& msg) override;
+  // The edit colours for a control, shared with the memo.
+  static void EditColors(TStyleHook* hook, bool enabled);
 
  protected:
   void PaintNC(TCanvas* canvas) override;
@@ -102,13 +104,6 @@ class TEditStyleHook : public TMouseTrackControlStyleHook {
   void MouseLeave() override { InvalidateNC(); }
   // The border element for the control's state.
   TThemedElementDetails BorderDetails();
-};
-
-// A memo: the edit's look, and the corner between two scroll bars filled.
-class TMemoStyleHook : public TEditStyleHook {
-  PM_CLASS(TMemoStyleHook, TEditStyleHook)
- protected:
-  void PaintNC(TCanvas* canvas) override;
 };
 
 // A check box: box and caption drawn by the style, the box's look by the state rule.
@@ -188,9 +183,19 @@ class TScrollingStyleHook : public TMouseTrackControlStyleHook {
   Integer fDragOffset = 0;
 };
 
-// List boxes scroll through the scrolling hook.
+// List boxes and tree views scroll through the scrolling hook.
 class TListBoxStyleHook : public TScrollingStyleHook {
   PM_CLASS(TListBoxStyleHook, TScrollingStyleHook)
+};
+class TTreeViewStyleHook : public TScrollingStyleHook {
+  PM_CLASS(TTreeViewStyleHook, TScrollingStyleHook)
+};
+
+// A memo: a scrolling hook in the edit's colours.
+class TMemoStyleHook : public TScrollingStyleHook {
+  PM_CLASS(TMemoStyleHook, TScrollingStyleHook)
+ public:
+  void UpdateColors() override;
 };
 
 // A form: caption bar, borders and caption buttons drawn by the style; the buttons give
