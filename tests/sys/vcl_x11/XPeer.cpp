@@ -5,17 +5,16 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <thread>
-
-extern char** environ;
 
 TXvfb::TXvfb() {
   std::string exe;
@@ -26,17 +25,32 @@ TXvfb::TXvfb() {
   // running side by side never share one.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
   std::vector<std::string> args = {exe, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                                    "-noreset"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  pid_t pid = 0;
-  bool spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
+  // The server's output goes nowhere (it would hold the test runner's pipe open), and it
+  // ends with this process even when the process dies without running destructors.
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    if (fds[1] == 3)
+      fcntl(3, F_SETFD, 0);
+    else
+      dup2(fds[1], 3);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  bool spawned = pid > 0;
   close(fds[1]);
   std::string number;
   if (spawned) {
@@ -60,8 +74,23 @@ void TXvfb::Stop() {
   fPid = 0;
 }
 
+namespace {
+// The person's connection asks about windows the framework may have destroyed meanwhile:
+// such an error answers "not there" instead of ending the test program.
+std::atomic<Display*> gPeerDisplay{nullptr};
+XErrorHandler gBeforePeer = nullptr;
+int PeerErrors(Display* dpy, XErrorEvent* e) {
+  if (dpy == gPeerDisplay.load()) return 0;
+  return gBeforePeer ? gBeforePeer(dpy, e) : 0;
+}
+}  // namespace
+
 TXPeer::TXPeer(const char* display) : fDpy(XOpenDisplay(display)) {
-  if (fDpy) fWindow = XCreateSimpleWindow(fDpy, DefaultRootWindow(fDpy), 0, 0, 1, 1, 0, 0, 0);
+  if (!fDpy) return;
+  gPeerDisplay.store(fDpy);
+  XErrorHandler before = XSetErrorHandler(&PeerErrors);
+  if (before != &PeerErrors) gBeforePeer = before;
+  fWindow = XCreateSimpleWindow(fDpy, DefaultRootWindow(fDpy), 0, 0, 1, 1, 0, 0, 0);
 }
 
 TXPeer::~TXPeer() { Close(); }
@@ -70,6 +99,7 @@ void TXPeer::Close() {
   if (!fDpy) return;
   XDestroyWindow(fDpy, fWindow);
   XCloseDisplay(fDpy);
+  gPeerDisplay.store(nullptr);
   fDpy = nullptr;
 }
 
