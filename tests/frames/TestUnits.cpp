@@ -1,6 +1,7 @@
 #include "appservices/AppServicesUnits.h"
 #include "common/TestSupport.h"
 #include "controls/ControlsUnits.h"
+#include "editors/EditorsUnits.h"
 #include "frames/FramesUnits.h"
 #include "persistence/PersistenceUnits.h"
 #include "runtime/RuntimeUnits.h"
@@ -10,5 +11,5 @@
 
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
   return {SysSystemUnits(), SysOsUnits(),       SysDataUnits(),    SysVclUnits(), RuntimeUnits(),
-          AppServicesUnits(), PersistenceUnits(), ControlsUnits(), FramesUnits()};
+          AppServicesUnits(), PersistenceUnits(), ControlsUnits(), EditorsUnits(), FramesUnits()};
 }
