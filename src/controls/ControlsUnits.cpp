@@ -4,6 +4,7 @@
 #include "controls/uNCLAntiFlicker.h"
 #include "controls/uNCLImage.h"
 #include "controls/uPmWaitWin.h"
+#include "controls/uVclPageControl.h"
 
 std::span<const TUnitInfo> ControlsUnits() {
   static const TUnitInfo units[] = {
@@ -11,6 +12,7 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"iNCLDialogs", InitializeNCLDialogs, FinalizeNCLDialogs},
       {"uNCLAntiFlicker", InitializeNCLAntiFlicker, FinalizeNCLAntiFlicker},
       {"uNCLImage", InitializeNCLImage, FinalizeNCLImage},
+      {"uVclPageControl", InitializeVclPageControl, FinalizeVclPageControl},
   };
   return units;
 }

@@ -149,34 +149,42 @@ void TTabStrip::WndProc(TMessage& msg) {
   inherited::WndProc(msg);
 }
 
-void TTabStrip::PaintWindow(HDC dc) {
+void TTabStrip::PaintWindow(HDC dc) { PaintTabWindow(this, dc, fOwnerDraw); }
+
+void PaintTabWindow(TWinControl* control, HDC dc, bool ownerDraw) {
   TCustomStyleServices* style = StyleServices();
-  const Integer count = TabCount(), chosen = TabIndex();
-  TRect page = GetClientRect();
-  SendMessage(Handle(), TCM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&page));
-  const bool styled = style && style->DrawElement(dc, style->GetElementDetails(ttPane), GetClientRect());
-  PaintOnDc(this, dc, [&](TCanvas* canvas) {
+  HWND wnd = control->Handle();
+  const auto count = static_cast<Integer>(SendMessage(wnd, TCM_GETITEMCOUNT, 0, 0));
+  const auto chosen = static_cast<Integer>(SendMessage(wnd, TCM_GETCURSEL, 0, 0));
+  TRect page = control->GetClientRect();
+  SendMessage(wnd, TCM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&page));
+  const bool styled = style && style->DrawElement(dc, style->GetElementDetails(ttPane), control->GetClientRect());
+  PaintOnDc(control, dc, [&](TCanvas* canvas) {
     if (!styled) {
       canvas->Brush()->SetColor(clBtnFace);
-      canvas->FillRect(GetClientRect());
+      canvas->FillRect(control->GetClientRect());
       canvas->Rectangle(page.Left - 2, page.Top - 2, page.Right + 2, page.Bottom + 2);
     }
+    std::vector<Char> text(4096);
     for (Integer i = 0; i < count; ++i) {
       TRect r;
-      SendMessage(Handle(), TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
-      if (fOwnerDraw) {
+      SendMessage(wnd, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+      TCITEM item;
+      item.mask = TCIF_TEXT | TCIF_PARAM;
+      item.pszText = text.data();
+      item.cchTextMax = static_cast<Integer>(text.size());
+      text[0] = 0;
+      SendMessage(wnd, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      if (ownerDraw) {
         DRAWITEMSTRUCT dis;
         dis.CtlType = ODT_TAB;
         dis.itemID = i;
-        dis.itemState = (i == chosen ? ODS_SELECTED : 0) | (Enabled() ? 0 : ODS_DISABLED);
-        dis.hwndItem = Handle();
+        dis.itemState = (i == chosen ? ODS_SELECTED : 0) | (control->Enabled() ? 0 : ODS_DISABLED);
+        dis.hwndItem = wnd;
         dis.hDC = canvas;
         dis.rcItem = r;
-        TCITEM item;
-        item.mask = TCIF_PARAM;
-        SendMessage(Handle(), TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
         dis.itemData = item.lParam;
-        SendMessage(GetParent(Handle()), WM_DRAWITEM, static_cast<WPARAM>(Handle()), reinterpret_cast<LPARAM>(&dis));
+        SendMessage(GetParent(wnd), WM_DRAWITEM, static_cast<WPARAM>(wnd), reinterpret_cast<LPARAM>(&dis));
         continue;
       }
       const TThemedTab part = i == chosen ? ttTabItemSelected : ttTabItemNormal;
@@ -184,10 +192,10 @@ void TTabStrip::PaintWindow(HDC dc) {
         canvas->Brush()->SetColor(i == chosen ? clWindow : clBtnFace);
         canvas->Rectangle(r);
       }
-      String text = Tab(i);
       TRect tr = r;
       canvas->Brush()->SetStyle(bsClear);
-      canvas->TextRect(tr, text, TextFormat({tfCenter, tfVerticalCenter, tfSingleLine}));
+      String caption(text.data());
+      canvas->TextRect(tr, caption, TextFormat({tfCenter, tfVerticalCenter, tfSingleLine}));
     }
   });
 }

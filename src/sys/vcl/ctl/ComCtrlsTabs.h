@@ -51,5 +51,9 @@ class TTabStrip : public TWinControl {
   TCanvas* fDrawCanvas = nullptr;
 };
 
+// Paints a window of the native tab class: the pane, then each tab (or, owner-drawn, asks the
+// parent with WM_DRAWITEM).
+void PaintTabWindow(TWinControl* control, HDC dc, bool ownerDraw);
+
 void InitializeComCtrlsTabs();
 void FinalizeComCtrlsTabs();
