@@ -459,7 +459,7 @@ void TNVclCustomTabControl::ChangeScale(Integer M, Integer D) {
   SetTabHeight(scale(DetermineTabHeight()));
 }
 
-void TNVclCustomTabControl::PaintWindow(HDC dc) { PaintTabWindow(this, dc, FOwnerDraw); }
+void TNVclCustomTabControl::PaintWindow(HDC dc) { PaintTabControl(this, dc); }
 
 void TNVclCustomTabControl::DrawItem(TMessage& msg) {
   const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(msg.LParam);
