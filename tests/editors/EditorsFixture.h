@@ -12,13 +12,16 @@
 #include "common/TestDataSet.h"
 #include "common/TestSupport.h"
 #include "controls/iDatasetDataProtection.h"
+#include "editors/iPmValidationCharObject.h"
 #include "sys/data/DataSource.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/testing/GuiDriver.h"
 
-class TProtectedDataSet : public TTestDataSet, public IPmDatasetDataProtection {
+// It also validates typed characters: RefusedChars are refused for every field.
+class TProtectedDataSet : public TTestDataSet, public IPmDatasetDataProtection, public IPmValidationCharObject {
  public:
   using TTestDataSet::TTestDataSet;
   HRESULT QueryInterface(const TGUID& iid, void** obj) override { return TTestDataSet::QueryInterface(iid, obj); }
@@ -27,8 +30,12 @@ class TProtectedDataSet : public TTestDataSet, public IPmDatasetDataProtection {
   bool GetInterface(const TGUID& iid, void** obj) override;
   bool Accessible(const String& AFieldName, const String&) override;
   bool AccessibleByField(TField* AField) override { return Accessible(AField->FieldName(), u""); }
+  bool IsValidChar(const String& AFieldName, Char AKey) override {
+    return RefusedChars.find(AKey) == String::npos;
+  }
   // Hides every field while set.
   bool HideAll = false;
+  String RefusedChars;
 };
 
 class EditorsFixture : public ::testing::Test {
@@ -41,8 +48,11 @@ class EditorsFixture : public ::testing::Test {
   TOwned<TProtectedDataSet> ds;
   TOwned<TDataSource> source;
   TScreenBackend* screen = nullptr;  // counts the beeps
+  // A second control on the form to move the focus to.
+  TEdit* Other();
 
  private:
+  TEdit* fOther = nullptr;
   std::unique_ptr<IGuiBackend> fPrevious;
   TFixedTextMeasurer fMeasurer;
   ITextMeasurer* fPreviousMeasurer = nullptr;
