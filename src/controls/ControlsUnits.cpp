@@ -2,6 +2,7 @@
 
 #include "controls/iNCLDialogs.h"
 #include "controls/iNCLFunc.h"
+#include "controls/uNCLAction.h"
 #include "controls/uNCLAntiFlicker.h"
 #include "controls/uNCLImage.h"
 #include "controls/uPmWaitWin.h"
@@ -13,6 +14,7 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"uNCLAntiFlicker", InitializeNCLAntiFlicker, FinalizeNCLAntiFlicker},
       {"uNCLImage", InitializeNCLImage, FinalizeNCLImage},
       {"iNCLFunc", InitializeNCLFunc, FinalizeNCLFunc},
+      {"uNCLAction", InitializeNCLAction, FinalizeNCLAction},
   };
   return units;
 }
