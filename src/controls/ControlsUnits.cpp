@@ -6,6 +6,7 @@
 #include "controls/uNCLAntiFlicker.h"
 #include "controls/uNCLImage.h"
 #include "controls/uPmWaitWin.h"
+#include "controls/uVclPageControl.h"
 
 std::span<const TUnitInfo> ControlsUnits() {
   static const TUnitInfo units[] = {
@@ -14,6 +15,7 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"uNCLAntiFlicker", InitializeNCLAntiFlicker, FinalizeNCLAntiFlicker},
       {"uNCLImage", InitializeNCLImage, FinalizeNCLImage},
       {"iNCLFunc", InitializeNCLFunc, FinalizeNCLFunc},
+      {"uVclPageControl", InitializeVclPageControl, FinalizeVclPageControl},
       {"uNCLAction", InitializeNCLAction, FinalizeNCLAction},
   };
   return units;
