@@ -86,10 +86,11 @@ class PageControlTest : public ControlsFixture {
       out += (i ? u"," : u"") + tabs->Strings(i);
     return out;
   }
-  String Visible() {
+  String Visible(TNVclPageControl* control = nullptr) {
+    if (!control) control = pages;
     String out;
-    for (Integer i = 0; i < pages->GetPageCount(); ++i)
-      if (pages->GetPage(i)->Visible()) out += (out.empty() ? u"" : u",") + pages->GetPage(i)->Name();
+    for (Integer i = 0; i < control->GetPageCount(); ++i)
+      if (control->GetPage(i)->Visible()) out += (out.empty() ? u"" : u",") + control->GetPage(i)->Caption();
     return out;
   }
   TForm* form = nullptr;
@@ -367,6 +368,8 @@ TEST_F(PageControlTest, TabsAndSelectionSurviveARecreatedWindow) {
   auto* s2 = New<TNvclTabSheet>(form);
   s2->SetCaption(u"two");
   s2->SetPageControl(loose);
+  EXPECT_EQ(loose->ActivePage(), s1);
+  EXPECT_EQ(Visible(loose), u"one");
   loose->SetActivePage(s2);
   EXPECT_FALSE(loose->HandleAllocated());
   loose->SetParent(form);
@@ -375,6 +378,7 @@ TEST_F(PageControlTest, TabsAndSelectionSurviveARecreatedWindow) {
   EXPECT_EQ(loose->Tabs()->Strings(1), u"two");
   EXPECT_EQ(loose->TabIndex(), 1);
   EXPECT_EQ(loose->ActivePage(), s2);
+  EXPECT_EQ(Visible(loose), u"two");
 }
 
 TEST_F(PageControlTest, TabSizeRecreatesOrResizesAndCustomStylePads) {
