@@ -50,15 +50,6 @@ class EditTest : public EditorsFixture {
     if (focus) e->SetFocus();
     return e;
   }
-  // A second control to move the focus to.
-  TEdit* Other() {
-    if (!fOther) {
-      fOther = New<TEdit>(form);
-      fOther->SetParent(form);
-      fOther->SetBounds(10, 50, 120, 21);
-    }
-    return fOther;
-  }
   // Buttons that log when Enter or Esc reach the form.
   void AddDialogButtons() {
     auto* ok = New<TButton>(form);
@@ -74,8 +65,6 @@ class EditTest : public EditorsFixture {
   void CancelClick(TObject*) { buttons.push_back(u"cancel"); }
   std::vector<String> buttons;
 
- private:
-  TEdit* fOther = nullptr;
 };
 
 void GetName(TField*, String& text, bool displayText) { text = displayText ? u"display" : u"edit"; }
