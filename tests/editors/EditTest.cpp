@@ -14,6 +14,7 @@ class TTestEdit : public TNCLCustEdit {
   using TNCLCustEdit::TNCLCustEdit;
   using TNCLCustEdit::Change;
   using TNCLCustEdit::KeyPress;
+  using TNCLCustEdit::UpdateFieldData;
   bool ExitAnswer = true;
   bool RaiseAfterPaste = false;
   bool RaiseInExit = false;
@@ -430,5 +431,15 @@ TEST_F(EditTest, NumericKeyCorrections) {
     CFxNumEditKeyFunc::CorrectDecimalSeparator(key, fs);
     EXPECT_EQ(key, c.result) << static_cast<int>(c.decimal) << " " << static_cast<int>(c.thousand) << " "
                              << static_cast<int>(c.typed);
+  }
+}
+
+TEST_F(EditTest, WritingAnUnboundEditIntoItsFieldIsAProgrammingError) {
+  TTestEdit* e = NewEdit(String(), false);
+  try {
+    e->UpdateFieldData();
+    FAIL() << "no assertion";
+  } catch (const EAssertionFailed& x) {
+    EXPECT_NE(x.Message().find(u"uNCLEdit"), String::npos) << StringToUTF8(x.Message());
   }
 }

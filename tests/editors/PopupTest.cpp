@@ -181,6 +181,17 @@ TEST_F(PopupTest, ClosingUp) {
        false, false, true},
       {"the button toggles it closed, accepting", [](PopupTest&, TDateEdit* e) { e->Toggle(); }, false, true, true},
   };
+  // The form's default button must not hear the keys that close the popup.
+  auto* ok = New<TButton>(form);
+  ok->SetParent(form);
+  ok->SetDefault(true);
+  ok->SetCancel(true);
+  Integer clicks = 0;
+  struct TCount {
+    Integer* n;
+    void Click(TObject*) { ++*n; }
+  } counter{&clicks};
+  ok->OnClick = {&counter, &TCount::Click};
   for (const Case& c : cases) {
     TDateEdit* e = NewEdit();
     e->Toggle();
@@ -193,6 +204,7 @@ TEST_F(PopupTest, ClosingUp) {
     EXPECT_EQ(driver->FocusedControl() == e, c.focused) << c.name;
     if (!c.open) EXPECT_FALSE(e->ReadOnly()) << c.name;
     if (c.accepted) EXPECT_EQ(e->SelLength(), static_cast<Integer>(e->Text().size())) << c.name;
+    EXPECT_EQ(clicks, 0) << c.name;
     FreeObj(e);
   }
 }
