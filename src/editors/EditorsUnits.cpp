@@ -1,6 +1,10 @@
 #include "editors/EditorsUnits.h"
 
 #include "editors/uNCLButtonedEdit.h"
+#include "editors/uNCLCheckBox.h"
+#include "editors/uNCLRadioGroup.h"
+#include "editors/uPmCheckBox.h"
+#include "editors/uPmRadioGroup.h"
 #include "editors/uNCLEdit.h"
 #include "editors/uPmEdit.h"
 #include "editors/uNCLPopupWindow.h"
@@ -12,6 +16,10 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLEdit", InitializeNCLEdit, FinalizeNCLEdit},
       {"uNCLButtonedEdit", InitializeNCLButtonedEdit, FinalizeNCLButtonedEdit},
       {"uPmEdit", InitializePmEdit, FinalizePmEdit},
+      {"uNCLCheckBox", InitializeNCLCheckBox, FinalizeNCLCheckBox},
+      {"uPmCheckBox", InitializePmCheckBox, FinalizePmCheckBox},
+      {"uNCLRadioGroup", InitializeNCLRadioGroup, FinalizeNCLRadioGroup},
+      {"uPmRadioGroup", InitializePmRadioGroup, FinalizePmRadioGroup},
   };
   return units;
 }
