@@ -1,6 +1,7 @@
 #include "controls/ControlsUnits.h"
 
 #include "controls/iNCLDialogs.h"
+#include "controls/iNCLFunc.h"
 #include "controls/uNCLAntiFlicker.h"
 #include "controls/uNCLImage.h"
 #include "controls/uPmWaitWin.h"
@@ -11,6 +12,7 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"iNCLDialogs", InitializeNCLDialogs, FinalizeNCLDialogs},
       {"uNCLAntiFlicker", InitializeNCLAntiFlicker, FinalizeNCLAntiFlicker},
       {"uNCLImage", InitializeNCLImage, FinalizeNCLImage},
+      {"iNCLFunc", InitializeNCLFunc, FinalizeNCLFunc},
   };
   return units;
 }

@@ -1,0 +1,10 @@
+#include "frames/FramesUnits.h"
+
+#include "frames/uOstrelStylesACe.h"
+
+std::span<const TUnitInfo> FramesUnits() {
+  static const TUnitInfo units[] = {
+      {"uOstrelStylesACe", InitializeOstrelStylesACe, FinalizeOstrelStylesACe},
+  };
+  return units;
+}
