@@ -5,6 +5,7 @@
 #include "controls/uNCLAntiFlicker.h"
 #include "controls/uNCLImage.h"
 #include "controls/uPmWaitWin.h"
+#include "controls/uVclPageControl.h"
 
 std::span<const TUnitInfo> ControlsUnits() {
   static const TUnitInfo units[] = {
@@ -13,6 +14,7 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"uNCLAntiFlicker", InitializeNCLAntiFlicker, FinalizeNCLAntiFlicker},
       {"uNCLImage", InitializeNCLImage, FinalizeNCLImage},
       {"iNCLFunc", InitializeNCLFunc, FinalizeNCLFunc},
+      {"uVclPageControl", InitializeVclPageControl, FinalizeVclPageControl},
   };
   return units;
 }
