@@ -2,6 +2,7 @@
 
 #include "controls/iNCLDialogs.h"
 #include "controls/iNCLFunc.h"
+#include "controls/uNCLAction.h"
 #include "controls/uNCLAntiFlicker.h"
 #include "controls/uNCLImage.h"
 #include "controls/uPmWaitWin.h"
@@ -15,6 +16,7 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"uNCLImage", InitializeNCLImage, FinalizeNCLImage},
       {"iNCLFunc", InitializeNCLFunc, FinalizeNCLFunc},
       {"uVclPageControl", InitializeVclPageControl, FinalizeVclPageControl},
+      {"uNCLAction", InitializeNCLAction, FinalizeNCLAction},
   };
   return units;
 }
