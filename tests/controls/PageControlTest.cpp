@@ -276,6 +276,29 @@ TEST_F(PageControlTest, AFormThatKeepsTheFocusCancelsTheChange) {
   EXPECT_EQ(form->ActiveControl(), other);
 }
 
+TEST_F(PageControlTest, AHiddenFormsActiveControlOnThePageDoesNotStopTheChange) {
+  // The settings dialog's shape with its active control on the stored page: loading and a
+  // change before the form shows go through; the shown form focuses what it can.
+  form->BeginLoading();
+  TNvclTabSheet* general = AddSheet(u"tsGeneral");
+  TNvclTabSheet* files = AddSheet(u"tsFiles");
+  auto* edit = New<TEdit>(form);
+  edit->SetParent(files);
+  pages->SetActivePage(files);
+  form->SetActiveControl(edit);
+  AddSheet(u"tsSignature");
+  form->EndLoading();
+  EXPECT_EQ(Visible(), u"tsFiles");
+  pages->SetActivePage(general);
+  EXPECT_EQ(Visible(), u"tsGeneral");
+  form->Show();
+  EXPECT_TRUE(form->ActiveControl() == nullptr || form->ActiveControl()->CanFocus());
+  pages->SetActivePage(files);
+  form->SetActiveControl(edit);
+  pages->SetActivePage(general);
+  EXPECT_EQ(form->ActiveControl(), general);
+}
+
 TEST_F(PageControlTest, CtrlTabAndAcceleratorsChangePages) {
   TNvclTabSheet* a = AddSheet(u"a");
   TNvclTabSheet* b = AddSheet(u"b");
@@ -504,6 +527,8 @@ TEST_F(PageControlTest, MisuseRaisesItsTextAndKeepsTheOldValue) {
   AddSheet(u"b");
   form->Show();
   auto* orphan = New<TNvclTabSheet>(form);
+  auto* inner = New<TNVclPageControl>(form);
+  inner->SetParent(a);
   struct Case {
     const char* name;
     std::function<void()> act;
@@ -515,6 +540,9 @@ TEST_F(PageControlTest, MisuseRaisesItsTextAndKeepsTheOldValue) {
        u"2 is an invalid PageIndex value.  PageIndex must be between 0 and 1", [&] { return a->PageIndex() == 0; }},
       {"negative PageIndex", [&] { a->SetPageIndex(-1); }, u"List index out of bounds (-1)",
        [&] { return a->PageIndex() == 0; }},
+      {"into a page control inside itself", [&] { a->SetPageControl(inner); },
+       u"A control cannot have one of its children as its parent",
+       [&] { return a->PageControl() == pages && a->Parent() == pages && a->TabIndex() == 0; }},
       {"negative TabWidth", [&] { pages->SetTabWidth(-1); }, u"TNVclPageControl property out of range",
        [&] { return pages->TabWidth() == 0; }},
       {"negative TabHeight", [&] { pages->SetTabHeight(-5); }, u"TNVclPageControl property out of range",
@@ -668,3 +696,4 @@ TEST_F(PageControlTest, ImageNamesFollowTheIndexAndBack) {
 }
 
 }  // namespace
+
