@@ -2,7 +2,9 @@
 
 #include "controls/iNCLDialogs.h"
 #include "controls/uNCLAntiFlicker.h"
+#include "controls/uNCLButton.h"
 #include "controls/uNCLImage.h"
+#include "controls/uNCLPanel.h"
 #include "controls/uPmWaitWin.h"
 
 std::span<const TUnitInfo> ControlsUnits() {
@@ -11,6 +13,8 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"iNCLDialogs", InitializeNCLDialogs, FinalizeNCLDialogs},
       {"uNCLAntiFlicker", InitializeNCLAntiFlicker, FinalizeNCLAntiFlicker},
       {"uNCLImage", InitializeNCLImage, FinalizeNCLImage},
+      {"uNCLButton", InitializeNCLButton, FinalizeNCLButton},
+      {"uNCLPanel", InitializeNCLPanel, FinalizeNCLPanel},
   };
   return units;
 }
