@@ -1,6 +1,7 @@
 #include "controls/ControlsUnits.h"
 
 #include "controls/iNCLDialogs.h"
+#include "controls/iNCLFunc.h"
 #include "controls/uNCLAntiFlicker.h"
 #include "controls/uNCLButton.h"
 #include "controls/uNCLImage.h"
@@ -13,6 +14,7 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"iNCLDialogs", InitializeNCLDialogs, FinalizeNCLDialogs},
       {"uNCLAntiFlicker", InitializeNCLAntiFlicker, FinalizeNCLAntiFlicker},
       {"uNCLImage", InitializeNCLImage, FinalizeNCLImage},
+      {"iNCLFunc", InitializeNCLFunc, FinalizeNCLFunc},
       {"uNCLButton", InitializeNCLButton, FinalizeNCLButton},
       {"uNCLPanel", InitializeNCLPanel, FinalizeNCLPanel},
   };

@@ -1,7 +1,8 @@
 #include "controls/uNCLButton.h"
 
 #include "controls/iNCLDialogs.h"
-#include "controls/StandInsTmp.h"
+#include "controls/iNCLFunc.h"
+#include "controls/iOstrelStylesACe.h"
 #include "controls/uPmComponentHelpers.h"
 #include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/Input.h"
@@ -484,7 +485,11 @@ void TNCLButtonStyleHook::Paint(TCanvas* canvas) {
 // --- Unit ---
 
 namespace {
-TDefaultFontData gPreviousFont;
+// Function-local: the module's start-up may run before this file's globals are constructed.
+TDefaultFontData& PreviousFont() {
+  static TDefaultFontData data;
+  return data;
+}
 bool gHookRegistered = false;
 
 const TTypeInfo* PaintStyleTypeInfo() {
@@ -495,7 +500,7 @@ const TTypeInfo* PaintStyleTypeInfo() {
 
 void InitializeNCLButton() {
   // Before any form exists: every font made later starts from it.
-  gPreviousFont = DefaultFontData();
+  PreviousFont() = DefaultFontData();
   SetDefaultFontData({u"Tahoma", CFxDPIScaling::ScaleByFontHeight(-11)});
   RegisterClass(TNCLCustButton::StaticClass());
   RegisterClass(TNCLButton::StaticClass());
@@ -520,5 +525,5 @@ void FinalizeNCLButton() {
     UnregisterComponentFactory(c);
     UnRegisterClass(c);
   }
-  SetDefaultFontData(gPreviousFont);
+  SetDefaultFontData(PreviousFont());
 }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "controls/StandInsTmp.h"
+#include "controls/iNCLFunc.h"
+#include "controls/iOstrelStylesACe.h"
 #include "controls/iNCLDialogs.h"
 #include "controls/uNCLButton.h"
 #include "controls/uPmComponentHelpers.h"

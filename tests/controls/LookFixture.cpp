@@ -1,6 +1,5 @@
 #include "LookFixture.h"
 
-#include "runtime/iZOZStyle.h"
 #include "sys/system/Streams.h"
 
 namespace {
@@ -35,16 +34,10 @@ bool TRecordingStyle::DoDrawText(HDC dc, const TThemedElementDetails& details, c
   return TCustomStyle::DoDrawText(dc, details, text, r, flags, options, dpi);
 }
 
-TColor TFakeStyleManager::GetOSTRELColor(const String& AColorName) {
-  auto it = Colors.find(LowerCase(AColorName));
-  return it == Colors.end() ? clWhite : it->second;
-}
-
 void LookFixture::SetUp() {
   ControlsFixture::SetUp();
-  ctx = IPtr<IPmApplicationContext>(New<TPmApplicationContext>(nullptr));
-  manager = New<TFakeStyleManager>();
-  manager->Colors = {{u"acl_controlsecondarycolorfull", 0x0000A0},
+  manager = std::make_unique<TStyleManagerScope>();
+  (*manager)->Colors = {{u"acl_controlsecondarycolorfull", 0x0000A0},
                      {u"acl_controlsecondarycolorlight", 0x8080F0},
                      {u"acl_blankcolor", 0xF0F0F0},
                      {u"acl_panelbottominmodaldialog", 0x00B000},
@@ -52,10 +45,6 @@ void LookFixture::SetUp() {
                      {u"acl_panelcolorwizardwhite", 0xFEFEFE},
                      {u"acl_paneltabsheetgraycolor", 0x909090},
                      {u"acl_special", 0x123456}};
-  AsIntf<IPmApplicationContextInternals>(ctx)->RegisterExtension(IPmOstrelStyleManagerACe::IID,
-                                                                 IPtr<IPmOstrelStyleManagerACe>(manager).get());
-  fPreviousStyle = GetPmStyle();
-  SetPmStyle(AsIntf<IPmStyle>(ctx));
   custom = new TRecordingStyle(kCustomStyle, false);
   system = new TRecordingStyle(kSystemStyle, true);
 }
@@ -65,15 +54,11 @@ void LookFixture::TearDown() {
   TStyleManager::SetSystemStyleEnabled(true);
   FreeObj(custom);
   FreeObj(system);
-  SetPmStyle(fPreviousStyle);
-  if (ctx) AsIntf<IPmDisposable>(ctx)->Dispose();
-  ctx = nullptr;
+  manager.reset();
   ControlsFixture::TearDown();
 }
 
-void LookFixture::WithoutStyleManager() {
-  SetPmStyle(fPreviousStyle);
-}
+void LookFixture::WithoutStyleManager() { manager.reset(); }
 
 void LookFixture::SetRegime(TStyleRegime regime) {
   TStyleManager::SetSystemStyleEnabled(regime != srOff);

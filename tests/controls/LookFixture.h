@@ -2,11 +2,10 @@
 // draws, and a style manager answering the "acl_" colours from a table.
 #pragma once
 
-#include <map>
+#include <memory>
 
 #include "ControlsFixture.h"
-#include "appservices/uAppContext.h"
-#include "controls/StandInsTmp.h"
+#include "StyleManagerFake.h"
 #include "sys/vcl/style/Themes.h"
 
 // Logs element and text drawing ("Element 1.5 1,1,74,24", "Text OK 12,0,73,25") into Log.
@@ -26,14 +25,6 @@ class TRecordingStyle : public TCustomStyle {
   bool fSystem;
 };
 
-class TFakeStyleManager : public TACeImplements<TPmApplicationContextExtension, IPmOstrelStyleManagerACe> {
- public:
-  TColor GetOSTRELColor(const String& AColorName) override;
-  TSelectedStyle GetSelectedStyle() override { return ssOstrel; }
-  void ReloadColorAndBitmapsForOstrelStyle(Integer) override {}
-  std::map<String, TColor> Colors;  // lower-case names
-};
-
 String RectText(const TRect& r);
 
 class LookFixture : public ControlsFixture {
@@ -48,9 +39,5 @@ class LookFixture : public ControlsFixture {
   void WithoutStyleManager();
   TRecordingStyle* custom = nullptr;
   TRecordingStyle* system = nullptr;
-  TFakeStyleManager* manager = nullptr;
-  IPtr<IPmApplicationContext> ctx;
-
- private:
-  IPtr<IPmStyle> fPreviousStyle;
+  std::unique_ptr<TStyleManagerScope> manager;
 };

@@ -17,6 +17,7 @@
 #include "runtime/RuntimeUnits.h"
 #include "scripting/ScriptingUnits.h"
 #include "controls/ControlsUnits.h"
+#include "editors/EditorsUnits.h"
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
@@ -106,6 +107,7 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
     gUnits->Initialize(BackendUnits());
     gUnits->Initialize(ScriptingUnits());
     gUnits->Initialize(ControlsUnits());
+    gUnits->Initialize(EditorsUnits());
     gUnits->Initialize(DriverUnits());
     try {
       TPmDLLProject::RunApp(TPmHbdSAProject::StaticClass(), DllProc());

@@ -38,3 +38,18 @@ void CheckGolden(TMemoryCanvas* c, const std::string& name) {
   cairo_surface_destroy(g);
   EXPECT_EQ(diffs, 0) << name << ": compare test-artifacts/gfx/" << name << ".png with the golden";
 }
+
+COLORREF PixelOf(cairo_surface_t* s, Integer x, Integer y) {
+  cairo_surface_flush(s);
+  auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+  uint32_t px = reinterpret_cast<uint32_t*>(row)[x];
+  return RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
+}
+
+std::string WriteArtifact(cairo_surface_t* s, const std::string& name) {
+  cairo_surface_flush(s);
+  std::filesystem::create_directories(BinaryPath("test-artifacts"));
+  std::string path = BinaryPath("test-artifacts/" + name + ".png");
+  EXPECT_EQ(cairo_surface_write_to_png(s, path.c_str()), CAIRO_STATUS_SUCCESS) << path;
+  return path;
+}

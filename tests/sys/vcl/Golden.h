@@ -8,3 +8,7 @@
 
 std::string GoldenPath(const std::string& name);
 void CheckGolden(TMemoryCanvas* c, const std::string& name);
+// A pixel of an image surface as a colour.
+COLORREF PixelOf(_cairo_surface* s, Integer x, Integer y);
+// Writes the surface as test-artifacts/<name>.png; returns the path.
+std::string WriteArtifact(_cairo_surface* s, const std::string& name);

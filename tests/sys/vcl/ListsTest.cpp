@@ -1,5 +1,8 @@
 // List boxes, combo boxes and non-activating popups, through the driver.
+#include <cairo.h>
+
 #include "FormsFixture.h"
+#include "Golden.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/Popups.h"
 #include "sys/vcl/ctl/StdCtrls.h"
@@ -48,6 +51,22 @@ class TDrawList : public TListBox {
   }
 };
 PM_CLASS_IMPL(TDrawList)
+
+// An owner-draw combo box that paints its odd items red.
+class TRedCombo : public TComboBox {
+  PM_CLASS(TRedCombo, TComboBox)
+ public:
+  explicit TRedCombo(TComponent* owner = nullptr) : TComboBox(owner) {}
+
+ protected:
+  void DrawItem(Integer index, const TRect& rect, TOwnerDrawStates state) override {
+    if (index % 2 == 0) return TComboBox::DrawItem(index, rect, state);
+    TCanvas* c = Canvas();
+    c->Brush()->SetColor(clRed);
+    c->FillRect(rect);
+  }
+};
+PM_CLASS_IMPL(TRedCombo)
 
 // A form that logs the WM_COMMAND codes its popup list sends.
 class TPopupOwnerForm : public TForm {
@@ -206,6 +225,45 @@ TEST_F(ListsTest, AMouseChoiceInTheListClosesItThenTellsTheChange) {
   gLog.clear();
   ClickWindow(form->Handle(), TPoint{150, 150});
   EXPECT_EQ(gLog, (Log{u"CBN_SELENDCANCEL", u"CBN_CLOSEUP"}));
+}
+
+TEST_F(ListsTest, TheDropDownListDrawsItsItemsWithTheChosenOneMarked) {
+  struct Case {
+    bool ownerDraw;
+    COLORREF second;  // the second item's background
+  };
+  for (const Case& c : {Case{false, ColorToRGB(clWindow)}, Case{true, RGB(255, 0, 0)}}) {
+    TComboBox* combo = c.ownerDraw ? static_cast<TComboBox*>(Add<TRedCombo>(form, u"Red", 10, 10)) : NewCombo(csDropDownList);
+    if (c.ownerDraw) {
+      combo->SetStyle(csOwnerDrawFixed);
+      for (const char16_t* s : {u"Alpha", u"Beta", u"Berlin", u"Charlie"}) combo->Items()->Add(s);
+    }
+    combo->SetItemIndex(2);
+    combo->SetDroppedDown(true);
+    driver->PumpUntilIdle();
+    HWND list = combo->ListHandle();
+    ASSERT_TRUE(IsWindowVisible(list));
+    cairo_surface_t* s = GetWindowSurface(list);
+    ASSERT_NE(s, nullptr);
+    WriteArtifact(s, c.ownerDraw ? "combo-list-ownerdraw" : "combo-list");
+    auto item = [&](Integer i) {
+      TRect r;
+      SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+      return r;
+    };
+    EXPECT_EQ(PixelOf(s, 0, 0), ColorToRGB(clWindowFrame));  // the frame
+    EXPECT_EQ(item(0).Top, 1);
+    EXPECT_EQ(PixelOf(s, item(2).Right - 2, item(2).Top + 1), ColorToRGB(clHighlight));
+    EXPECT_EQ(PixelOf(s, item(1).Right - 2, item(1).Top + 1), c.second);
+    // The first item's text leaves its marks on the background.
+    Integer ink = 0;
+    const TRect first = item(0);
+    for (Integer y = first.Top; y < first.Bottom; ++y)
+      for (Integer x = first.Left; x < first.Left + 30; ++x) ink += PixelOf(s, x, y) != ColorToRGB(clWindow);
+    EXPECT_GT(ink, 10);
+    combo->SetDroppedDown(false);
+    FreeObj(combo);
+  }
 }
 
 TEST_F(ListsTest, IndexesOutOfRangeChooseNoneAndChangeNothing) {

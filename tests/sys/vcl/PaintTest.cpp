@@ -85,13 +85,6 @@ class PaintTest : public FormsFixture {
   TPaintBox *g1 = nullptr, *g2 = nullptr, *hidden = nullptr;
 };
 
-COLORREF PixelOf(cairo_surface_t* s, Integer x, Integer y) {
-  cairo_surface_flush(s);
-  auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-  uint32_t px = reinterpret_cast<uint32_t*>(row)[x];
-  return RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
-}
-
 }  // namespace
 
 TEST_F(PaintTest, EraseUnlessOpaqueThenGraphicChildrenInZOrderWithTheirClip) {

@@ -28,7 +28,7 @@ class TCustomMaskEdit : public TCustomEdit {
   // Puts the caret on an editable place.
   void CheckCursor();
   // Back to the text the edit had when the focus came.
-  void Reset();
+  virtual void Reset();
   Char MaskBlank() const { return fBlank; }
   bool MaskSave() const { return fSaveLiterals; }
 

@@ -231,6 +231,8 @@ void TCustomListControl::DrawItem(Integer index, const TRect& rect, TOwnerDrawSt
     DrawItemText(tItemCanvas, rect, fItems->Strings(index), state & odSelected);
 }
 
+TCanvas* TCustomListControl::Canvas() const { return tItemCanvas; }
+
 void TCustomListControl::MeasureItem(Integer index, Integer& height) {
   if (OnMeasureItem) OnMeasureItem(this, index, height);
 }
@@ -489,6 +491,7 @@ void TCustomComboBox::CreateWnd() {
   SendMessage(h, CB_SETMINVISIBLE, static_cast<WPARAM>(fDropDownCount), 0);
   SendMessage(h, CB_LIMITTEXT, static_cast<WPARAM>(fMaxLength), 0);
   SendMessage(h, CBM_SYNCEDIT, 0, 0);
+  SendFont();
   if (fStyle != csDropDownList && fStyle != csOwnerDrawFixed && fStyle != csOwnerDrawVariable && ItemIndex() < 0 &&
       !text.empty())
     SendMessage(h, WM_SETTEXT, 0, Str(text));
@@ -688,10 +691,41 @@ void TCustomComboBox::WMPaint(TMessage& msg) {
   VCL_INHERITED(msg);
 }
 
+void TCustomComboBox::SendFont() {
+  if (Live()) SendMessage(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), 0);
+}
+
+void TCustomComboBox::CMFontChanged(TMessage& msg) {
+  VCL_INHERITED(msg);
+  SendFont();
+}
+
+void TCustomComboBox::CMDrawListItem(TMessage& msg) {
+  auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(msg.LParam);
+  if (!dis) return;
+  TCanvas canvas;
+  canvas.SetHandle(static_cast<HDC>(dis->hDC));
+  canvas.Font()->Assign(Font());
+  TCanvas* outer = tItemCanvas;
+  tItemCanvas = &canvas;
+  try {
+    DrawItem(dis->itemID, dis->rcItem, dis->itemState);
+  } catch (...) {
+    tItemCanvas = outer;
+    canvas.SetHandle(nullptr);
+    throw;
+  }
+  tItemCanvas = outer;
+  canvas.SetHandle(nullptr);
+  msg.Result = 1;
+}
+
 void TCustomComboBox::RegisterMessages() {
   RegisterListControlMessages(StaticClass());
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TCustomComboBox::CNCommand),
                                           PM_MESSAGE(CM_CANCELMODE, TCustomComboBox::CMCancelMode),
+                                          PM_MESSAGE(CM_FONTCHANGED, TCustomComboBox::CMFontChanged),
+                                          PM_MESSAGE(CBM_DRAWLISTITEM, TCustomComboBox::CMDrawListItem),
                                           PM_MESSAGE(WM_PAINT, TCustomComboBox::WMPaint)});
 }
 

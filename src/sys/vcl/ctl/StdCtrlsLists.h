@@ -60,6 +60,9 @@ class TCustomListControl : public TWinControl {
   void Clear() { fItems->Clear(); }
   void AddItem(const String& s, TObject* obj) { fItems->AddObject(s, obj); }
 
+  // The canvas of the item being drawn (in OnDrawItem and DrawItem only, else null).
+  TCanvas* Canvas() const;
+
   TDrawItemEvent OnDrawItem;
   TMeasureItemEvent OnMeasureItem;
   TNotifyEvent OnChange;
@@ -190,6 +193,10 @@ class TCustomComboBox : public TCustomListControl {
   void CNCommand(TMessage& msg);
   void CMCancelMode(TMessage& msg);
   void WMPaint(TMessage& msg);
+  // The drop-down list draws with the control's font and asks it for owner-drawn items.
+  void CMFontChanged(TMessage& msg);
+  void CMDrawListItem(TMessage& msg);
+  void SendFont();
 
  private:
   TComboBoxStyle fStyle = csDropDown;

@@ -114,17 +114,28 @@ String PathEllipsis(const Layout& lay, const String& s, Integer width) {
 }
 }  // namespace
 
+namespace {
+// The DT_ flag of each TTextFormats bit.
+constexpr UINT kTextFormatFlags[] = {DT_BOTTOM,        DT_CALCRECT,       DT_CENTER,       DT_EDITCONTROL,
+                                     DT_END_ELLIPSIS,  DT_PATH_ELLIPSIS,  DT_EXPANDTABS,   DT_EXTERNALLEADING,
+                                     DT_LEFT,          DT_MODIFYSTRING,   DT_NOCLIP,       DT_NOPREFIX,
+                                     DT_RIGHT,         DT_RTLREADING,     DT_SINGLELINE,   DT_TOP,
+                                     DT_VCENTER,       DT_WORDBREAK,      DT_HIDEPREFIX,   DT_NOFULLWIDTHCHARBREAK,
+                                     DT_PREFIXONLY,    DT_TABSTOP,        DT_WORD_ELLIPSIS, 0};
+}  // namespace
+
 UINT TextFormatToDrawTextFlags(uint32_t format) {
-  static constexpr UINT map[] = {DT_BOTTOM,        DT_CALCRECT,       DT_CENTER,       DT_EDITCONTROL,
-                                 DT_END_ELLIPSIS,  DT_PATH_ELLIPSIS,  DT_EXPANDTABS,   DT_EXTERNALLEADING,
-                                 DT_LEFT,          DT_MODIFYSTRING,   DT_NOCLIP,       DT_NOPREFIX,
-                                 DT_RIGHT,         DT_RTLREADING,     DT_SINGLELINE,   DT_TOP,
-                                 DT_VCENTER,       DT_WORDBREAK,      DT_HIDEPREFIX,   DT_NOFULLWIDTHCHARBREAK,
-                                 DT_PREFIXONLY,    DT_TABSTOP,        DT_WORD_ELLIPSIS, 0};
   UINT flags = 0;
-  for (unsigned i = 0; i < std::size(map); ++i)
-    if (format & (1u << i)) flags |= map[i];
+  for (unsigned i = 0; i < std::size(kTextFormatFlags); ++i)
+    if (format & (1u << i)) flags |= kTextFormatFlags[i];
   return flags;
+}
+
+uint32_t DrawTextFlagsToTextFormat(UINT flags) {
+  uint32_t format = 0;
+  for (unsigned i = 0; i < std::size(kTextFormatFlags); ++i)
+    if (kTextFormatFlags[i] && (flags & kTextFormatFlags[i]) == kTextFormatFlags[i]) format |= 1u << i;
+  return format;
 }
 
 Integer DrawTextMeasured(HDC dc, const LOGFONTW& font, COLORREF color, String& text, TRect& rect, UINT flags) {

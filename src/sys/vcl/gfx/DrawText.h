@@ -19,3 +19,5 @@ Integer DrawText(HDC dc, const String& text, TRect& rect, UINT flags);
 Integer DrawTextMeasured(HDC dc, const LOGFONTW& font, COLORREF color, String& text, TRect& rect, UINT flags);
 // TTextFormat bits (the canvas' set) as DT_ flags.
 UINT TextFormatToDrawTextFlags(uint32_t format);
+// DT_ flags as TTextFormat bits (DT_LEFT and DT_TOP are the absence of their siblings).
+uint32_t DrawTextFlagsToTextFormat(UINT flags);

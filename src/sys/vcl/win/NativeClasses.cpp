@@ -12,6 +12,17 @@
 
 const Char* const PROGRESS_CLASS = u"msctls_progress32";
 
+void StoreNativeFont(TNativeState& n, WPARAM font) {
+  n.HasFont = font && GetObjectLogFont(reinterpret_cast<HFONT>(font), n.Font) > 0;
+}
+
+LOGFONTW NativeFont(const TNativeState& n) {
+  LOGFONTW font;
+  if (n.HasFont) return n.Font;
+  GetObjectLogFont(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), font);
+  return font;
+}
+
 void NotifyParent(HWND wnd, Word code) {
   HWND parent = GetParent(wnd);
   if (!parent || parent == HWND_MESSAGE) return;

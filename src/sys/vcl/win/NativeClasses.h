@@ -10,6 +10,11 @@ void NotifyParent(HWND wnd, Word code);
 // Whether the key is held now, by the key state of the input being handled.
 bool IsKeyDown(Integer vk);
 
+// WM_SETFONT: keeps a copy of the font (the sender keeps its object); a null font forgets it.
+void StoreNativeFont(TNativeState& n, WPARAM font);
+// The font WM_SETFONT gave, else the default GUI font.
+LOGFONTW NativeFont(const TNativeState& n);
+
 // --- Buttons ---
 constexpr Cardinal BS_3STATE = 0x5, BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7, BS_OWNERDRAW = 0xB,
                    BS_SPLITBUTTON = 0xC, BS_DEFSPLITBUTTON = 0xD, BS_COMMANDLINK = 0xE, BS_DEFCOMMANDLINK = 0xF,

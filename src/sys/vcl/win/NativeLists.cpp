@@ -9,6 +9,7 @@
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/Popups.h"
+#include "sys/vcl/gfx/DrawText.h"
 #include "sys/vcl/win/NativeClasses.h"
 
 const Char* const COMBOLBOX_CLASS = u"ComboLBox";
@@ -97,24 +98,28 @@ struct TItems {
 
 class TList : public TItems {
  public:
-  TList(HWND wnd, TNativeState& state) : TItems{state, (state.Style & LBS_SORT) != 0}, fWnd(wnd) { Fit(); }
+  // A combo box's drop-down list draws its frame inside its client area: the items sit one pixel in.
+  TList(HWND wnd, TNativeState& state, Integer inset = 0)
+      : TItems{state, (state.Style & LBS_SORT) != 0}, fInset(inset), fWnd(wnd) {
+    Fit();
+  }
   bool Multi() const { return n.Style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
   bool Extended() const { return n.Style & LBS_EXTENDEDSEL; }
 
   TRect ItemRect(Integer i) const {
     TRect rc;
     GetClientRect(fWnd, &rc);
-    Integer y = 0;
+    Integer y = fInset;
     if (i >= n.TopIndex)
       for (Integer k = n.TopIndex; k < i; ++k) y += Height(k);
     else
       for (Integer k = i; k < n.TopIndex; ++k) y -= Height(k);
-    return TRect{0, y, rc.Right, y + Height(i)};
+    return TRect{fInset, y, rc.Right - fInset, y + Height(i)};
   }
   LRESULT ItemAt(TPoint pt) const {
     TRect rc;
     GetClientRect(fWnd, &rc);
-    Integer y = 0;
+    Integer y = fInset;
     for (Integer k = n.TopIndex; k < Count() && y < rc.Bottom; ++k) {
       if (pt.Y >= y && pt.Y < y + Height(k)) return k;
       y += Height(k);
@@ -124,7 +129,7 @@ class TList : public TItems {
   Integer PageSize() const {
     TRect rc;
     GetClientRect(fWnd, &rc);
-    return std::max(1, rc.Height() / Height(-1));
+    return std::max(1, (rc.Height() - 2 * fInset) / Height(-1));
   }
   void ShowItem(Integer i) {
     if (i < 0) return;
@@ -363,16 +368,68 @@ class TList : public TItems {
 
   bool fSelChange = false;
   bool fRepaint = false;
+  const Integer fInset;
 
  private:
   HWND fWnd;
 };
 
+constexpr Integer kColorWindow = 5, kColorWindowFrame = 6, kColorWindowText = 8, kColorHighlight = 13,
+                  kColorHighlightText = 14;
+
+// The drop-down list paints itself: it has no control object of its own. An owner-draw combo
+// box draws each item through CBM_DRAWLISTITEM; the plain look is the fallback.
+void PaintDropList(HWND wnd, const TNativeState& n, const TList& l, HDC given) {
+  PAINTSTRUCT ps;
+  HDC dc = given ? given : BeginPaint(wnd, &ps);
+  if (!dc) return;
+  TRect client;
+  GetClientRect(wnd, &client);
+  HBRUSH back = CreateSolidBrush(GetSysColor(kColorWindow)), mark = CreateSolidBrush(GetSysColor(kColorHighlight)),
+         frame = CreateSolidBrush(GetSysColor(kColorWindowFrame));
+  const Integer outer = SaveDC(dc);
+  auto cleanUp = [&] {
+    RestoreDC(dc, outer);
+    for (HBRUSH b : {back, mark, frame}) DeleteObject(b);
+    if (!given) EndPaint(wnd, &ps);
+  };
+  try {
+    FillRect(dc, client, back);
+    const HWND combo = GetParent(wnd);
+    const bool ownerDraw =
+        combo && (GetWindowLong(combo, GWL_STYLE) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE));
+    const LOGFONTW font = NativeFont(n);
+    SetBkMode(dc, TRANSPARENT);
+    for (Integer i = n.TopIndex; i < l.Count(); ++i) {
+      const TRect r = l.ItemRect(i);
+      if (r.Top >= client.Bottom - l.fInset) break;
+      const bool selected = i == n.ItemIndex;
+      const Integer saved = SaveDC(dc);
+      IntersectClipRect(dc, r.Left, r.Top, r.Right, std::min(r.Bottom, client.Bottom - l.fInset));
+      DRAWITEMSTRUCT dis{ODT_COMBOBOX, 0, i, ODA_DRAWENTIRE, selected ? ODS_SELECTED : 0u, wnd, dc, r,
+                         n.ItemData[static_cast<size_t>(i)]};
+      if (!ownerDraw || !SendMessage(combo, CBM_DRAWLISTITEM, 0, reinterpret_cast<LPARAM>(&dis))) {
+        if (selected) FillRect(dc, r, mark);
+        String text = n.Items[static_cast<size_t>(i)];
+        TRect tr{r.Left + 2, r.Top, r.Right, r.Bottom};
+        DrawTextMeasured(dc, font, GetSysColor(selected ? kColorHighlightText : kColorWindowText), text, tr,
+                         DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      }
+      RestoreDC(dc, saved);
+    }
+    if (l.fInset > 0) FrameRect(dc, client, frame);
+  } catch (...) {
+    cleanUp();
+    throw;
+  }
+  cleanUp();
+}
+
 LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TNativeState n;
   if (!GetNativeState(wnd, &n)) return 0;
-  TList l(wnd, n);
   const bool popup = (GetWindowLong(wnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) != 0;
+  TList l(wnd, n, popup ? 1 : 0);
   bool handled = false;
   LRESULT result = l.Message(msg, wParam, lParam, handled);
   if (handled) {
@@ -383,6 +440,15 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return result;
   }
   switch (msg) {
+    case WM_SETFONT:
+      StoreNativeFont(n, wParam);
+      l.fRepaint = lParam != 0;
+      l.Finish();
+      return 0;
+    case WM_PAINT:
+      if (!popup) break;
+      PaintDropList(wnd, n, l, reinterpret_cast<HDC>(wParam));
+      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_MOUSEACTIVATE:
@@ -507,7 +573,9 @@ class TCombo : public TItems {
     SendMessage(ListWnd, LB_RESETCONTENT, 0, 0);
     for (const String& s : n.Items) SendMessage(ListWnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
     SendMessage(ListWnd, LB_SETITEMHEIGHT, 0, Height(-1));
-    SendMessage(ListWnd, LB_SETCURSEL, static_cast<WPARAM>(n.ItemIndex), 0);
+    HFONT font = n.HasFont ? CreateFontIndirect(n.Font) : nullptr;
+    SendMessage(ListWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    if (font) DeleteObject(font);
   }
 
   static thread_local bool fSyncing;
@@ -559,6 +627,8 @@ void ShowDropDown(HWND wnd, bool show) {
     const Integer rows = std::clamp(c.Count(), 1, std::max(1, n.MinVisible));
     const Integer width = std::max(rc.Width(), n.DroppedWidth);
     OpenPopup(c.ListWnd, TRect{rc.Left, rc.Bottom, rc.Left + width, rc.Bottom + rows * c.Height(-1) + 2}, wnd, false);
+    // Chosen once the list has its size, so it scrolls only as far as it must.
+    SendMessage(c.ListWnd, LB_SETCURSEL, static_cast<WPARAM>(n.ItemIndex), 0);
   } else {
     n.Dropped = false;
     SetNativeState(wnd, n);
@@ -625,6 +695,9 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (i != CB_ERR) c.Select(static_cast<Integer>(i));
       return done(i);
     }
+    case WM_SETFONT:
+      StoreNativeFont(n, wParam);
+      return done(0, lParam != 0);
     case CB_SHOWDROPDOWN:
       ShowDropDown(wnd, wParam != 0);
       return 1;

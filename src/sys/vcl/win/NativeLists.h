@@ -19,6 +19,9 @@ constexpr Word CBN_SELCHANGE = 1, CBN_DBLCLK = 2, CBN_SETFOCUS = 3, CBN_KILLFOCU
 constexpr UINT CB_SETMINVISIBLE = 0x1701, CB_GETMINVISIBLE = 0x1702;
 // Shows the combo box's text in its edit part again (RecreateWnd brings the text back).
 constexpr UINT CBM_SYNCEDIT = WM_USER + 0x60;
+// The drop-down list of an owner-draw combo box asks the combo box to draw an item: lParam is
+// a DRAWITEMSTRUCT whose hDC is the list's HDC (not a canvas); non-zero when drawn.
+constexpr UINT CBM_DRAWLISTITEM = WM_USER + 0x61;
 constexpr UINT ODT_LISTBOX = 2, ODT_COMBOBOX = 3, ODT_TAB = 101;
 constexpr UINT ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4;
 constexpr UINT ODS_SELECTED = 1, ODS_DISABLED = 4, ODS_FOCUS = 0x10, ODS_COMBOBOXEDIT = 0x1000;

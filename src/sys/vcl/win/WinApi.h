@@ -288,6 +288,11 @@ struct TNativeState {
   std::vector<Cardinal> ItemStates;
   TPoint TabSize, Padding{6, 3};
   void* ImageList = nullptr;
+  Integer HotIndex = -1;  // tab controls: the tab under the mouse (TCS_HOTTRACK)
+  // The font WM_SETFONT gave (a copy: the caller keeps its object); lists and tabs measure
+  // and draw with it.
+  LOGFONTW Font;
+  bool HasFont = false;
 };
 bool GetNativeState(HWND wnd, TNativeState* state);
 bool SetNativeState(HWND wnd, const TNativeState& state);

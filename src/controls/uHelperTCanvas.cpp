@@ -1,0 +1,42 @@
+#include "controls/uHelperTCanvas.h"
+
+namespace {
+constexpr uint8_t PROOF_QUALITY = 2;
+}
+
+void TCanvasHelper::AngleTextOut(TCanvas* ACanvas, Integer Angle, Integer X, Integer Y, const String& Text) {
+  HDC dc = ACanvas->Handle();
+  const Integer saved = SaveDC(dc);
+  // The canvas draws a clear brush's text without background: its transparent mode.
+  const TBrushStyle brushStyle = ACanvas->Brush()->Style();
+  ACanvas->Brush()->SetStyle(bsClear);
+  ACanvas->Font()->SetOrientation(Angle);
+  try {
+    ACanvas->TextOut(X, Y, Text);
+  } catch (...) {
+    ACanvas->Brush()->SetStyle(brushStyle);
+    RestoreDC(dc, saved);
+    throw;
+  }
+  ACanvas->Brush()->SetStyle(brushStyle);
+  RestoreDC(dc, saved);
+}
+
+void TCanvasHelper::RotatedTextOut(TCanvas* ACanvas, Integer X, Integer Y, Integer Angle, const String& Text) {
+  LOGFONTW lf = ACanvas->Font()->LogFont();
+  lf.lfEscapement = lf.lfOrientation = Angle;
+  lf.lfQuality = PROOF_QUALITY;
+  HFONT font = CreateFontIndirect(lf);
+  if (!font) return;
+  HDC dc = ACanvas->Handle();
+  if (!dc) {
+    DeleteObject(font);
+    return;
+  }
+  SelectObject(dc, font);
+  TextMeasurer()->DrawLine(dc, lf, X, Y, Text, static_cast<COLORREF>(ColorToRGB(ACanvas->Font()->Color())));
+  // The canvas font goes back in (what SelectObject answered may be gone by now: the DC keeps
+  // copies), so the copy can go too.
+  SelectObject(dc, ACanvas->Font()->Handle());
+  DeleteObject(font);
+}

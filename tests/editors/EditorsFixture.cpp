@@ -1,0 +1,52 @@
+#include "EditorsFixture.h"
+
+bool TProtectedDataSet::GetInterface(const TGUID& iid, void** obj) {
+  if (iid == IPmDatasetDataProtection::IID) {
+    *obj = static_cast<IPmDatasetDataProtection*>(this);
+    return true;
+  }
+  return TTestDataSet::GetInterface(iid, obj);
+}
+
+bool TProtectedDataSet::Accessible(const String& AFieldName, const String&) {
+  return !HideAll && AFieldName.rfind(u"Secret", 0) != 0;
+}
+
+void EditorsFixture::SetUp() {
+  std::vector<TMonitorInfo> monitors = {{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1040), true},
+                                        {Rect(1920, 0, 3200, 1024), Rect(1920, 0, 3200, 1000), false}};
+  auto backend = std::make_unique<TScreenBackend>(monitors, 96);
+  screen = backend.get();
+  fPrevious = SetGuiBackend(std::move(backend));
+  clock = std::make_unique<TVirtualClock>();
+  fPreviousMeasurer = SetTextMeasurer(&fMeasurer);
+  driver = std::make_unique<TGuiDriver>();
+  ds.reset(New<TProtectedDataSet>());
+  ds->SetName(u"Data1");
+  ds->AddColumn(u"Id", ftInteger);
+  ds->AddColumn(u"Name", ftString, 30);
+  ds->AddColumn(u"Note", ftWideString, 10);
+  ds->AddColumn(u"SecretPin", ftString, 20);
+  for (int i = 1; i <= 3; ++i)
+    ds->AddRow({Variant(i), Variant(String(u"n") + IntToStr(i)), Variant(String(u"w")), Variant(String(u"x"))});
+  source.reset(New<TDataSource>());
+  source->SetDataSet(ds.get());
+  ds->Open();
+  form = New<TForm>(nullptr);
+  form->SetName(u"F");
+  form->SetBounds(100, 100, 400, 300);
+  form->Show();
+}
+
+void EditorsFixture::TearDown() {
+  FreeAndNil(form);
+  source.reset();
+  ds.reset();
+  driver->PumpUntilIdle();
+  driver->Finish();
+  EXPECT_TRUE(driver->Failures().empty());
+  driver.reset();
+  clock.reset();
+  SetTextMeasurer(fPreviousMeasurer);
+  SetGuiBackend(std::move(fPrevious));
+}

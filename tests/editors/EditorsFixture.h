@@ -1,0 +1,49 @@
+// The editors' tests: the headless GUI on a virtual clock with two monitors, a driver, a shown
+// form, and a logging data set (Id, Name, Note, SecretPin) whose data protection hides the
+// fields named "Secret...".
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "common/ScreenBackend.h"
+#include "common/TestDataSet.h"
+#include "common/TestSupport.h"
+#include "controls/iDatasetDataProtection.h"
+#include "sys/data/DataSource.h"
+#include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/gfx/TextMeasure.h"
+#include "sys/vcl/testing/GuiDriver.h"
+
+class TProtectedDataSet : public TTestDataSet, public IPmDatasetDataProtection {
+ public:
+  using TTestDataSet::TTestDataSet;
+  HRESULT QueryInterface(const TGUID& iid, void** obj) override { return TTestDataSet::QueryInterface(iid, obj); }
+  Integer _AddRef() override { return -1; }
+  Integer _Release() override { return -1; }
+  bool GetInterface(const TGUID& iid, void** obj) override;
+  bool Accessible(const String& AFieldName, const String&) override;
+  bool AccessibleByField(TField* AField) override { return Accessible(AField->FieldName(), u""); }
+  // Hides every field while set.
+  bool HideAll = false;
+};
+
+class EditorsFixture : public ::testing::Test {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+  std::unique_ptr<TVirtualClock> clock;
+  std::unique_ptr<TGuiDriver> driver;
+  TForm* form = nullptr;
+  TOwned<TProtectedDataSet> ds;
+  TOwned<TDataSource> source;
+  TScreenBackend* screen = nullptr;  // counts the beeps
+
+ private:
+  std::unique_ptr<IGuiBackend> fPrevious;
+  TFixedTextMeasurer fMeasurer;
+  ITextMeasurer* fPreviousMeasurer = nullptr;
+};
