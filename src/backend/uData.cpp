@@ -812,14 +812,15 @@ void TPmCustomRowBuffer::WriteRecordBytes(const IPtr<IPmTCPWriter>& writer) {
     return;
   }
   // Our block addresses never leave the process, also where a field reaches past the
-  // record size that goes out (a structure read from a peer may say so).
+  // record size that goes out (a structure read from a peer may say so): one pass zeroes
+  // the reference of every out-of-line field that fits the record sent or the one held.
   fScratch.resize(static_cast<size_t>(size));
   Int64 n = std::max<Int64>(0, std::min<Int64>(size, recordBytes));
   if (n > 0) std::memcpy(fScratch.data(), fRowBuffer, static_cast<size_t>(n));
   if (n < size) std::memset(fScratch.data() + n, 0, static_cast<size_t>(size - n));
-  ScrubBlobRefs(fScratch.data(), size);
+  const Int64 reach = std::max<Int64>(size, recordBytes);
   for (const auto& f : fStructure->Fields()) {
-    if (!OutOfLinePtr(f, fRowBuffer, recordBytes, blobs)) continue;
+    if (!OutOfLinePtr(f, fScratch.data(), reach, blobs)) continue;
     Int64 from = f.fFieldOffset, to = std::min<Int64>(from + kOutOfLineSize, size);
     if (from < to) std::memset(fScratch.data() + from, 0, static_cast<size_t>(to - from));
   }
@@ -1074,8 +1075,10 @@ void TPmMultiRowsBuffer::NetLoad(const IPtr<IPmTCPReader>& reader) {
   PM_ASSERT(count >= 0, kCheckStructure);
   Int64 bytes = static_cast<Int64>(count) * fStructure->RecordSize();
   // A forged count must not allocate what the message does not hold: beyond the bound
-  // the block grows as rows arrive.
-  fAvailableRows = bytes <= kMaxAnnouncedBytes ? count : 100;
+  // the block starts at the bound and grows as rows arrive.
+  fAvailableRows = bytes <= kMaxAnnouncedBytes
+                       ? count
+                       : std::max<Integer>(100, static_cast<Integer>(kMaxAnnouncedBytes / fStructure->RecordSize()));
   ReallocRowBuffer(BlockSize(fAvailableRows), true);
   FirstRow();
   for (Integer i = 0; i < count; ++i) {

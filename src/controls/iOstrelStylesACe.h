@@ -7,14 +7,22 @@
 #include "runtime/iZOZStyle.h"
 #include "sys/vcl/gfx/Graphics.h"
 
-enum TSelectedStyle { ssSystem, ssSystemForcedOstrel, ssOstrel };
+enum TSelectedStyle : uint8_t { ssSystem, ssSystemForcedOstrel, ssOstrel };
 
 struct IPmOstrelStyleManagerACe : IPmApplicationContextExtension {
   static constexpr TGUID IID = "{06A727BA-1E2D-4BE2-B96D-32BEC2E31098}"_guid;
+  virtual void SetSystemStyle(bool AForcedOstrel) = 0;
+  virtual void SetOstrelStyle() = 0;
   // The colour of the name ("acl_..."; any letter case); white (or the manager's error when it
   // reports missing colours) for a name defined nowhere.
   virtual TColor GetOSTRELColor(const String& AColorName) = 0;
   virtual TSelectedStyle GetSelectedStyle() = 0;
+  virtual void SetSelectedStyle(TSelectedStyle ASelectedStyle, TSelectedStyle ADefaultStyle) = 0;
+  virtual void SaveSelectedStyleToRegistry() = 0;
+  virtual void SaveStyleToRegistry(TSelectedStyle ASelectedStyle) = 0;
+  // Applies the maker's style whatever the default.
+  virtual void SetStyleFromRegistry(TSelectedStyle ADefaultStyle) = 0;
+  virtual void ReloadColorForOstrelStyle(Integer AColorForACL) = 0;
   virtual void ReloadColorAndBitmapsForOstrelStyle(Integer AColorForACL) = 0;
 };
 

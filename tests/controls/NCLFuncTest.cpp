@@ -531,6 +531,28 @@ TEST_F(DelayedEvents, StoppedBeforeItArrivesNeverRuns) {
   EXPECT_EQ(gLog, (std::vector<String>{u"deferred"}));
 }
 
+TEST_F(DelayedEvents, RaisingHandlerStillFreesItsStoppedObject) {
+  struct TFailing {
+    void* Ident;
+    void Run(TObject* Sender) {
+      if (DelayEventFor(TNotifyEvent(this, &TFailing::Run), Sender, Ident)) return;
+      StopDelayedEvent(Ident);
+      throw Exception(u"failed after stop");
+    }
+  } failing{&ident};
+  TOwned<TComponent> sender = NewOwned<TComponent>(nullptr);
+  const size_t before = Application()->ExceptionLog.size();
+  failing.Run(sender.get());
+  driver->PumpUntilIdle();
+  // Reported through the application; the object is gone (the leak check would say otherwise).
+  ASSERT_EQ(Application()->ExceptionLog.size(), before + 1);
+  EXPECT_EQ(Application()->ExceptionLog.back(), u"failed after stop");
+  failing.Run(sender.get());  // a new object, deferred again
+  StopDelayedEvent(&ident);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(Application()->ExceptionLog.size(), before + 1);
+}
+
 TEST_F(DelayedEvents, EachIdentityDefersOnItsOwn) {
   int other = 0;
   std::vector<String> runs;

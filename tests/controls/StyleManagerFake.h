@@ -17,6 +17,13 @@ class TFakeStyleManager : public TImplements<TInterfacedObject, IPmStyle, IPmOst
   }
   TSelectedStyle GetSelectedStyle() override { return Selected; }
   void ReloadColorAndBitmapsForOstrelStyle(Integer AColorForACL) override { ColorForACL = AColorForACL; }
+  void SetSystemStyle(bool) override {}
+  void SetOstrelStyle() override {}
+  void SetSelectedStyle(TSelectedStyle ASelectedStyle, TSelectedStyle) override { Selected = ASelectedStyle; }
+  void SaveSelectedStyleToRegistry() override {}
+  void SaveStyleToRegistry(TSelectedStyle) override {}
+  void SetStyleFromRegistry(TSelectedStyle) override {}
+  void ReloadColorForOstrelStyle(Integer AColorForACL) override { ColorForACL = AColorForACL; }
   // Keys in lower case.
   std::map<String, TColor> Colors;
   TSelectedStyle Selected = ssOstrel;

@@ -31,6 +31,12 @@ class TLogTaskBar : public TImplements<TInterfacedObject, IPmWinTaskBarACe> {
   void SetProgressValueAll(UInt64 ACompleted, UInt64 ATotal) override {
     gLog.push_back(u"taskbar " + IntToStr(static_cast<Int64>(ACompleted)) + u"/" + IntToStr(static_cast<Int64>(ATotal)));
   }
+  bool SetProgressState(NativeUInt, TPmTaskBarProgressState) override { return false; }
+  bool SetProgressValue(NativeUInt, UInt64, UInt64) override { return false; }
+  bool AddTab(NativeUInt) override { return false; }
+  bool DeleteTab(NativeUInt) override { return false; }
+  bool RegisterTab(NativeUInt, NativeUInt) override { return false; }
+  bool UnregisterTab(NativeUInt) override { return false; }
 };
 
 struct WaitWinTest : ControlsFixture {

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "sys/data/DBConsts.h"
 #include "sys/data/DataSet.h"
 #include "sys/system/DateUtils.h"
@@ -103,20 +107,43 @@ struct TAnsiTable {
 }  // namespace
 
 String GetAnsi(const void* buffer, Integer size) {
-  const Byte* p = static_cast<const Byte*>(buffer);
-  // Field reads are the hot path of every grid and export: one table lookup per byte.
+  // Field reads are the hot path of every grid and export: sixteen bytes at a time, the
+  // bytes above ASCII through a table made once.
   static const TAnsiTable table;
-  Char chars[64];
+  const Byte* p = static_cast<const Byte*>(buffer);
+  const char* text = reinterpret_cast<const char*>(p);
+  const size_t limit = size > 0 ? static_cast<size_t>(size) : 0;
+  Char chars[256];
+  if (limit > std::size(chars)) return AnsiToString(std::string_view(text, strnlen(text, limit)));
   size_t n = 0;
-  for (; n < static_cast<size_t>(size) && p[n]; ++n) {
-    Char c = table.Chars[p[n]];
-    if (!c || n >= std::size(chars)) {
-      const char* text = reinterpret_cast<const char*>(p);
-      return AnsiToString(std::string_view(text, strnlen(text, static_cast<size_t>(size))));
+  unsigned unmapped = 0;
+#ifdef __SSE2__
+  for (; limit - n >= 16; n += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
+    const unsigned zero = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    const unsigned keep = zero ? (1u << __builtin_ctz(zero)) - 1 : 0xFFFFu;
+    // ASCII stands for itself; only the bytes above it go through the table.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + n), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(chars + n + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+    for (unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v)) & keep; high; high &= high - 1) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(high));
+      const Char c = table.Chars[p[n + k]];
+      chars[n + k] = c;
+      unmapped |= c == 0;
     }
-    chars[n] = c;
+    if (zero) {
+      n += static_cast<size_t>(__builtin_ctz(zero));
+      return unmapped ? AnsiToString(std::string_view(text, n)) : String(chars, n);
+    }
   }
-  return String(chars, n);
+#endif
+  for (; n < limit && p[n]; ++n) {
+    Char c = table.Chars[p[n]];
+    chars[n] = c;
+    unmapped |= c == 0;
+  }
+  // A byte the page does not map to exactly one character takes the encoding's own path.
+  return unmapped ? AnsiToString(std::string_view(text, n)) : String(chars, n);
 }
 
 void PutWide(void* buffer, Integer size, const String& value) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "runtime/iZOZGuids.h"
 #include "sys/system/Format.h"
@@ -65,9 +66,17 @@ T Load(const uint8_t* p) {
 }
 }  // namespace
 
-void TByteWriter::Raw(const void* p, size_t n) {
-  const auto* b = static_cast<const uint8_t*>(p);
-  fBytes.insert(fBytes.end(), b, b + n);
+void TWireBlock::Grow(size_t n) {
+  size_t capacity = std::max<size_t>({fSize + n, 2 * fCapacity, 4096});
+  void* p = std::realloc(fData, capacity);
+  if (!p) throw std::bad_alloc();
+  fData = static_cast<uint8_t*>(p);
+  fCapacity = capacity;
+}
+
+void TWireBlock::Erase(size_t at, size_t n) {
+  std::memmove(fData + at, fData + at + n, fSize - at - n);
+  fSize -= n;
 }
 
 void TByteWriter::WriteInteger(Integer v) {
@@ -96,7 +105,7 @@ void TByteWriter::WriteBinary(const void* buffer, Integer size) {
 
 void TByteWriter::WriteBoolean(bool v) {
   Tag(TWireKind::Boolean);
-  fBytes.push_back(v ? 1 : 0);
+  *fBytes.Extend(1) = v ? 1 : 0;
 }
 
 void TByteWriter::WriteGuid(const TGUID& v) {
@@ -144,9 +153,9 @@ void TByteWriter::VariantPayload(const Variant& v, int depth) {
         VariantPayload(e, depth + 1);
       } else {
         // Elements of a typed array: the payload without the type code.
-        size_t mark = fBytes.size();
+        size_t mark = fBytes.Size();
         VariantPayload(e.AsType(elem), depth + 1);
-        fBytes.erase(fBytes.begin() + static_cast<std::ptrdiff_t>(mark), fBytes.begin() + static_cast<std::ptrdiff_t>(mark) + 2);
+        fBytes.Erase(mark, 2);
       }
     }
     return;
@@ -161,7 +170,7 @@ void TByteWriter::VariantPayload(const Variant& v, int depth) {
     case varDouble: Raw(&d.VDouble, 8); return;
     case varDate: Raw(&d.VDate, 8); return;
     case varCurrency: Raw(&d.VCurrency, 8); return;
-    case varBoolean: fBytes.push_back(d.VBoolean ? 1 : 0); return;
+    case varBoolean: *fBytes.Extend(1) = d.VBoolean ? 1 : 0; return;
     case varShortInt: Raw(&d.VShortInt, 1); return;
     case varByte: Raw(&d.VByte, 1); return;
     case varWord: Raw(&d.VWord, 2); return;
@@ -188,8 +197,8 @@ void TByteWriter::VariantPayload(const Variant& v, int depth) {
 }
 
 const uint8_t* TByteReader::Take(size_t n) {
-  if (fBytes.size() - fPos < n) throw ETCPError(u"Backend message truncated.");
-  const uint8_t* p = fBytes.data() + fPos;
+  if (fBytes.Size() - fPos < n) throw ETCPError(u"Backend message truncated.");
+  const uint8_t* p = fBytes.Data() + fPos;
   fPos += n;
   return p;
 }
@@ -202,7 +211,7 @@ void TByteReader::Expect(TWireKind kind) {
 uint32_t TByteReader::Length(size_t unit) {
   int32_t n = Load<int32_t>(Take(4));
   if (n < 0) throw ETCPError(u"Negative length in backend message.");
-  if (static_cast<uint64_t>(n) * unit > fBytes.size() - fPos)
+  if (static_cast<uint64_t>(n) * unit > fBytes.Size() - fPos)
     throw ETCPError(u"Length beyond the backend message.");
   return static_cast<uint32_t>(n);
 }

@@ -2,6 +2,9 @@
 // whose reader replays them, and a byte wire with the encoding of docs/backend-wire.md.
 #pragma once
 
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "backend/iTCPComm.h"
@@ -89,6 +92,48 @@ class TRecordingReader : public TImplements<TWireBase, IPmTCPReader> {
   size_t fPos = 0;
 };
 
+// The byte wire's message: one heap block grown with realloc, which moves the pages of a
+// large block rather than copying them as a vector's growth does.
+class TWireBlock {
+ public:
+  TWireBlock() = default;
+  TWireBlock(const uint8_t* p, size_t n) { Append(p, n); }
+  TWireBlock(TWireBlock&& o) noexcept { Swap(o); }
+  TWireBlock& operator=(TWireBlock&& o) noexcept {
+    TWireBlock gone(std::move(o));
+    Swap(gone);
+    return *this;
+  }
+  TWireBlock(const TWireBlock&) = delete;
+  TWireBlock& operator=(const TWireBlock&) = delete;
+  ~TWireBlock() { std::free(fData); }
+  const uint8_t* Data() const { return fData; }
+  size_t Size() const { return fSize; }
+  // Room for n more bytes at the end; returns where they go.
+  uint8_t* Extend(size_t n) {
+    if (fCapacity - fSize < n) Grow(n);
+    uint8_t* at = fData + fSize;
+    fSize += n;
+    return at;
+  }
+  void Append(const void* p, size_t n) {
+    if (n) std::memcpy(Extend(n), p, n);
+  }
+  void Erase(size_t at, size_t n);
+  TBytes ToBytes() const { return fSize ? TBytes(fData, fData + fSize) : TBytes(); }
+
+ private:
+  void Grow(size_t n);
+  void Swap(TWireBlock& o) noexcept {
+    std::swap(fData, o.fData);
+    std::swap(fSize, o.fSize);
+    std::swap(fCapacity, o.fCapacity);
+  }
+  uint8_t* fData = nullptr;
+  size_t fSize = 0;
+  size_t fCapacity = 0;
+};
+
 class TByteWriter : public TImplements<TWireBase, IPmTCPWriter> {
   PM_CLASS_INLINE(TByteWriter, u"TByteWriter", TImplements<TWireBase, IPmTCPWriter>)
  public:
@@ -106,17 +151,17 @@ class TByteWriter : public TImplements<TWireBase, IPmTCPWriter> {
   void WriteInt64(Int64 v) override;
   void WriteBytes(const TBytes& v) override;
   void HandleException(const Exception&) override {}
-  Integer GetBytesSent() override { return static_cast<Integer>(fBytes.size()); }
+  Integer GetBytesSent() override { return static_cast<Integer>(fBytes.Size()); }
 
-  const TBytes& Bytes() const { return fBytes; }
+  TBytes Bytes() const { return fBytes.ToBytes(); }
   // Hands the message over without a copy; the writer is empty afterwards.
-  TBytes TakeBytes() { return std::move(fBytes); }
+  TWireBlock TakeBytes() { return std::move(fBytes); }
 
  private:
-  void Tag(TWireKind kind) { fBytes.push_back(static_cast<uint8_t>(kind)); }
-  void Raw(const void* p, size_t n);
+  void Tag(TWireKind kind) { *fBytes.Extend(1) = static_cast<uint8_t>(kind); }
+  void Raw(const void* p, size_t n) { fBytes.Append(p, n); }
   void VariantPayload(const Variant& v, int depth);
-  TBytes fBytes;
+  TWireBlock fBytes;
 };
 
 // Every read checks the tag and that the message holds what a length or count announces
@@ -125,7 +170,8 @@ class TByteReader : public TImplements<TWireBase, IPmTCPReader> {
   PM_CLASS_INLINE(TByteReader, u"TByteReader", TImplements<TWireBase, IPmTCPReader>)
  public:
   TByteReader() = default;
-  explicit TByteReader(TBytes bytes) : fBytes(std::move(bytes)) {}
+  explicit TByteReader(const TBytes& bytes) : fBytes(bytes.data(), bytes.size()) {}
+  explicit TByteReader(TWireBlock bytes) : fBytes(std::move(bytes)) {}
   void BeginRead() override {}
   void EndRead() override {}
   void ReadException() override { NotOnThisWire(u"ReadException"); }
@@ -141,8 +187,8 @@ class TByteReader : public TImplements<TWireBase, IPmTCPReader> {
   void ReadEndTag() override { NotOnThisWire(u"ReadEndTag"); }
   TBytes ReadBytes() override;
   Integer GetBytesRecv() override { return static_cast<Integer>(fPos); }
-  bool CanRead(Integer) override { return fPos < fBytes.size(); }
-  bool AtEnd() const { return fPos == fBytes.size(); }
+  bool CanRead(Integer) override { return fPos < fBytes.Size(); }
+  bool AtEnd() const { return fPos == fBytes.Size(); }
 
  private:
   void Expect(TWireKind kind);
@@ -150,6 +196,6 @@ class TByteReader : public TImplements<TWireBase, IPmTCPReader> {
   uint32_t Length(size_t unit);
   Variant VariantPayload(int depth);
   Variant VariantOfType(TVarType vt, int depth);
-  TBytes fBytes;
+  TWireBlock fBytes;
   size_t fPos = 0;
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "common/TestSupport.h"
@@ -110,6 +111,23 @@ TEST(NativeFormat, TextsRoundTrip) {
   EXPECT_EQ(ansi[0], 0xF8);
   EXPECT_EQ(ansi[1], 0x9E);
   EXPECT_EQ(ansi[2], 0x9A);
+}
+
+// The ANSI read decodes in steps of sixteen bytes: lengths around the steps, a letter above
+// ASCII or a byte the page leaves unmapped at the end, no terminator within the size, and
+// sizes beyond the read's own buffer all give what the encoding gives.
+TEST(NativeFormat, AnsiReadsAgreeWithTheEncoding) {
+  for (Integer size : {0, 1, 15, 16, 17, 32, 33, 300})
+    for (size_t len : {0, 1, 15, 16, 17, 31, 32, 40, 300})
+      for (Byte last : {Byte('z'), Byte(0x9E), Byte(0x98)}) {
+        TBytes buf(static_cast<size_t>(size) + 1, 0);
+        for (size_t i = 0; i < len && i < buf.size(); ++i) buf[i] = i + 1 == len ? last : Byte('a' + i % 26);
+        buf.back() = 0;
+        size_t n = std::min(len, static_cast<size_t>(size));
+        SCOPED_TRACE(testing::Message() << "size " << size << ", length " << len << ", last " << int(last));
+        EXPECT_EQ(NativeFormat::GetAnsi(buf.data(), size),
+                  AnsiToString(std::string_view(reinterpret_cast<const char*>(buf.data()), n)));
+      }
 }
 
 TEST(NativeFormat, VarBytesKeepTheirLengthFirst) {

@@ -1,7 +1,15 @@
 // The native tab control: items, choosing with the parent's consent, layout and the failure switch.
+#include <cairo.h>
+
+#include <cstring>
+
 #include "FormsFixture.h"
+#include "Golden.h"
 #include "sys/system/Exceptions.h"
 #include "sys/vcl/ctl/ComCtrls.h"
+#include "sys/vcl/gfx/ImgList.h"
+#include "sys/vcl/gfx/TextMeasure.h"
+#include "sys/vcl/testing/GuiDriver.h"
 #include "sys/vcl/win/NativeTabs.h"
 #include "sys/vcl/win/NativeUpDown.h"
 
@@ -112,6 +120,7 @@ TEST_F(Tabs, RowsRectanglesHitTestsAndTheDisplayArea) {
     Integer rows;
     TRect first, third;  // item rectangles
     TRect display;       // from the window rectangle {0, 0, width, 100}
+    Integer chosen = 0;
   };
   // Tabs of 100 x 20; the chosen one (the first) keeps its row next to the page.
   const std::vector<Case> cases = {
@@ -119,10 +128,19 @@ TEST_F(Tabs, RowsRectanglesHitTestsAndTheDisplayArea) {
       {TCS_FIXEDWIDTH | TCS_MULTILINE, 250, 2, {0, 20, 100, 40}, {0, 0, 100, 20}, {2, 42, 248, 98}},
       {TCS_FIXEDWIDTH | TCS_BOTTOM, 400, 1, {0, 80, 100, 100}, {200, 80, 300, 100}, {2, 2, 398, 78}},
       {TCS_FIXEDWIDTH | TCS_MULTILINE | TCS_BOTTOM, 250, 2, {0, 60, 100, 80}, {0, 80, 100, 100}, {2, 2, 248, 58}},
+      // The rows before the chosen one's go to the page's other side.
+      {TCS_FIXEDWIDTH | TCS_MULTILINE | TCS_SCROLLOPPOSITE, 250, 2, {0, 80, 100, 100}, {0, 0, 100, 20},
+       {2, 22, 248, 78}, 2},
+      {TCS_FIXEDWIDTH | TCS_MULTILINE | TCS_SCROLLOPPOSITE | TCS_BOTTOM, 250, 2, {0, 0, 100, 20}, {0, 80, 100, 100},
+       {2, 22, 248, 78}, 2},
+      {TCS_FIXEDWIDTH | TCS_MULTILINE, 250, 2, {0, 0, 100, 20}, {0, 20, 100, 40}, {2, 42, 248, 98}, 2},
+      {TCS_FIXEDWIDTH | TCS_VERTICAL | TCS_RIGHT, 400, 1, {380, 0, 400, 100}, {380, 200, 400, 300}, {2, 2, 378, 98}},
+      {TCS_FIXEDWIDTH | TCS_BUTTONS, 400, 1, {0, 0, 100, 20}, {200, 0, 300, 20}, {0, 20, 400, 100}},  // no frame
   };
   for (const Case& c : cases) {
     HWND h = MakeTabs(c.style, c.width, {u"A", u"B", u"C"});
     SendMessage(h, TCM_SETITEMSIZE, 0, At(100, 20));
+    SendMessage(h, TCM_SETCURSEL, static_cast<WPARAM>(c.chosen), 0);
     EXPECT_EQ(SendMessage(h, TCM_GETROWCOUNT, 0, 0), c.rows);
     TRect r0, r2;
     SendMessage(h, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r0));
@@ -159,6 +177,42 @@ TEST_F(Tabs, AnOverflowingRowScrollsWithAnUpDownThatGoesWhenTheTabsFit) {
   EXPECT_EQ(GetWindow(h, GW_CHILD), 0u);
   SendMessage(h, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&rc));
   EXPECT_EQ(rc.Left, 0);
+}
+
+TEST_F(Tabs, TabsAreMeasuredWithTheWindowsFontAndImages) {
+  TFixedTextMeasurer fixed;
+  ITextMeasurer* previous = SetTextMeasurer(&fixed);
+  HWND h = MakeTabs(0, 400, {u"Bank", u"Log"});
+  auto images = TOwned<TImageList>(TImageList::CreateSize(16, 24));
+  struct Case {
+    Integer fontHeight;
+    bool image;  // the first tab shows one
+    TRect first, second;
+  };
+  // Characters (|height| + 1) / 2 wide, rows |height| * 5 / 4 high, padding 6 by 3.
+  const std::vector<Case> cases = {
+      {-10, false, {0, 0, 32, 18}, {32, 0, 59, 18}},
+      {-20, false, {0, 0, 52, 31}, {52, 0, 94, 31}},
+      {-10, true, {0, 0, 54, 30}, {54, 0, 81, 30}},  // the image is 16 + 6 wider, 24 + 6 high
+  };
+  for (const Case& c : cases) {
+    LOGFONTW lf;
+    lf.lfHeight = c.fontHeight;
+    HFONT font = CreateFontIndirect(lf);
+    SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    DeleteObject(font);  // the window keeps its own copy
+    SendMessage(h, TCM_SETIMAGELIST, 0, c.image ? reinterpret_cast<LPARAM>(images.get()) : 0);
+    TCITEM item;
+    item.mask = TCIF_IMAGE;
+    item.iImage = 0;
+    SendMessage(h, TCM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    TRect r0, r1;
+    SendMessage(h, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r0));
+    SendMessage(h, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r1));
+    EXPECT_EQ(r0, c.first) << c.fontHeight << c.image;
+    EXPECT_EQ(r1, c.second) << c.fontHeight << c.image;
+  }
+  SetTextMeasurer(previous);
 }
 
 TEST_F(Tabs, TheFailureSwitchFailsTheNextOperationOnly) {
@@ -266,6 +320,76 @@ TEST_F(TabStripTest, OwnerDrawAsksForEveryTabThroughTheParent) {
   EXPECT_EQ(sink.log, (std::vector<String>{u"0", u"1 active"}));
   EXPECT_EQ(tabs->TabIndex(), 1);
   FreeObj(f);
+}
+
+TEST_F(TabStripTest, TheStylesImagesHighlightAndHotTabShowInThePicture) {
+  struct Case {
+    const char* name;
+    Cardinal styles;
+    bool framed;         // a page frame around the display area
+    bool chosenSunken;   // the chosen tab's top-left corner is dark
+    bool plainFlat;      // an unchosen, cold button shows no edge
+  };
+  const std::vector<Case> cases = {
+      {"tabs-top", TCS_HOTTRACK, true, false, false},
+      {"tabs-bottom", TCS_BOTTOM, true, false, false},
+      {"tabs-left", TCS_VERTICAL, true, false, false},
+      {"tabs-right", TCS_VERTICAL | TCS_RIGHT, true, false, false},
+      {"tabs-buttons", TCS_BUTTONS, false, true, false},
+      {"tabs-flat", TCS_BUTTONS | TCS_FLATBUTTONS | TCS_HOTTRACK, false, true, true},
+  };
+  auto images = TOwned<TImageList>(TImageList::CreateSize(8, 8));
+  auto red = NewOwned<TBitmap>();
+  red->SetSize(8, 8);
+  red->Canvas()->Brush()->SetColor(clRed);
+  red->Canvas()->FillRect(Rect(0, 0, 8, 8));
+  images->Add(red.get(), nullptr);
+  TFixedTextMeasurer fixed;  // glyphs as boxes in exactly the text colour
+  ITextMeasurer* previous = SetTextMeasurer(&fixed);
+  for (const Case& c : cases) {
+    TLogForm* f = NewForm(u"F");
+    auto* tabs = Add<TTabStrip>(f, u"Tabs", 10, 10);
+    tabs->SetBounds(10, 10, 240, 200);
+    for (const char16_t* t : {u"General", u"Bank", u"Log", u"More"}) tabs->AddTab(t);
+    tabs->SetTabStyles(c.styles);
+    tabs->SetImages(images.get());
+    tabs->SetTabImage(0, 0);
+    f->Show();
+    tabs->SetTabIndex(1);
+    tabs->SetTabHighlighted(2, true);
+    auto rect = [&](Integer i) {
+      TRect r;
+      SendMessage(tabs->Handle(), TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+      return r;
+    };
+    const TRect hot = rect(3);
+    SendMessage(tabs->Handle(), WM_MOUSEMOVE, 0, MakeLParam(hot.Left + 3, hot.Top + 3));
+    const String path = Snapshot(tabs, String(c.name, c.name + std::strlen(c.name)));
+    cairo_surface_t* png = cairo_image_surface_create_from_png(StringToUTF8(path).c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    auto count = [&](const TRect& r, TColor color) {
+      Integer n = 0;
+      for (Integer y = std::max(0, r.Top); y < std::min(200, r.Bottom); ++y)
+        for (Integer x = std::max(0, r.Left); x < std::min(240, r.Right); ++x) n += PixelOf(png, x, y) == ColorToRGB(color);
+      return n;
+    };
+    EXPECT_EQ(count(rect(0), clRed), 64) << c.name;              // the image, whole
+    EXPECT_GT(count(rect(2), clHighlight), 50) << c.name;        // the highlighted tab
+    EXPECT_GT(count(rect(2), clHighlightText), 0) << c.name;     // with its text
+    EXPECT_EQ(count(rect(3), clHotLight) > 0, (c.styles & TCS_HOTTRACK) != 0) << c.name;
+    TRect page = tabs->GetClientRect();
+    SendMessage(tabs->Handle(), TCM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&page));
+    const COLORREF inside = PixelOf(png, (page.Left + page.Right) / 2, (page.Top + page.Bottom) / 2);
+    EXPECT_EQ(PixelOf(png, page.Left - 2, page.Top + 5) != inside, c.framed) << c.name;
+    const TRect chosen = rect(1), cold = rect(0);
+    if (!c.framed) {
+      EXPECT_EQ(PixelOf(png, chosen.Left, chosen.Top) == ColorToRGB(clBtnShadow), c.chosenSunken) << c.name;
+      EXPECT_EQ(PixelOf(png, cold.Right - 1, cold.Bottom - 1) == ColorToRGB(clBtnFace), c.plainFlat) << c.name;
+    }
+    cairo_surface_destroy(png);
+    FreeObj(f);
+  }
+  SetTextMeasurer(previous);
 }
 
 }  // namespace

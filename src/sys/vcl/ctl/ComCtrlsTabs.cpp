@@ -4,6 +4,7 @@
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/StdCtrls.h"
+#include "sys/vcl/gfx/ImgList.h"
 #include "sys/vcl/style/Themes.h"
 #include "sys/vcl/win/NativeLists.h"
 
@@ -20,6 +21,7 @@ void TTabStrip::CreateParams(TCreateParams& params) {
   params.Style |= WS_CLIPCHILDREN;
   if (fMultiLine) params.Style |= TCS_MULTILINE;
   if (fOwnerDraw) params.Style |= TCS_OWNERDRAWFIXED;
+  params.Style |= fTabStyles & 0xFFFF;
 }
 
 void TTabStrip::CreateWnd() {
@@ -28,11 +30,16 @@ void TTabStrip::CreateWnd() {
   TCreateParams p;
   CreateParams(p);
   SetWindowLong(h, GWL_STYLE, (GetWindowLong(h, GWL_STYLE) & 0xFFFF0000) | (p.Style & 0xFFFF));
+  SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), 0);
+  SendMessage(h, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(fImages));
   // A recreated window brings its tabs back itself.
   if (SendMessage(h, TCM_GETITEMCOUNT, 0, 0) == 0) {
     std::vector<String> tabs;
+    std::vector<Integer> images;
     tabs.swap(fTabs);
+    images.swap(fTabImages);
     for (const String& t : tabs) AddTab(t);
+    for (size_t i = 0; i < images.size() && i < tabs.size(); ++i) SetTabImage(static_cast<Integer>(i), images[i]);
     if (fTabIndex >= 0) SendMessage(h, TCM_SETCURSEL, static_cast<WPARAM>(fTabIndex), 0);
   }
 }
@@ -65,6 +72,7 @@ String TTabStrip::Tab(Integer index) {
 void TTabStrip::AddTab(const String& caption) {
   if (!HandleAllocated()) {
     fTabs.push_back(caption);
+    fTabImages.push_back(-1);
     if (fTabIndex < 0) fTabIndex = 0;
     return;
   }
@@ -81,6 +89,7 @@ void TTabStrip::DeleteTab(Integer index) {
   if (!HandleAllocated()) {
     if (index < 0 || index >= TabCount()) throw EListError(Format(u"Failed to delete tab at index %d", {index}));
     fTabs.erase(fTabs.begin() + index);
+    fTabImages.erase(fTabImages.begin() + index);
     if (fTabIndex >= TabCount()) fTabIndex = TabCount() - 1;
     return;
   }
@@ -111,7 +120,59 @@ void TTabStrip::SetOwnerDraw(bool value) {
   RecreateWnd();
 }
 
+void TTabStrip::SetTabStyles(Cardinal value) {
+  if (fTabStyles == value) return;
+  fTabStyles = value;
+  RecreateWnd();
+}
+
+void TTabStrip::SetImages(TCustomImageList* value) {
+  if (fImages) fImages->RemoveFreeNotification(this);
+  fImages = value;
+  if (value) value->FreeNotification(this);
+  if (HandleAllocated()) SendMessage(Handle(), TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(value));
+}
+
+void TTabStrip::Notification(TComponent* component, TOperation operation) {
+  inherited::Notification(component, operation);
+  if (operation == opRemove && component == fImages) SetImages(nullptr);
+}
+
+Integer TTabStrip::TabImage(Integer index) {
+  if (!HandleAllocated()) {
+    if (index < 0 || index >= TabCount()) throw EListError(Format(u"Failed to retrieve tab at index %d", {index}));
+    return fTabImages[static_cast<size_t>(index)];
+  }
+  TCITEM item;
+  item.mask = TCIF_IMAGE;
+  if (!SendMessage(Handle(), TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)))
+    throw EListError(Format(u"Failed to retrieve tab at index %d", {index}));
+  return item.iImage;
+}
+
+void TTabStrip::SetTabImage(Integer index, Integer image) {
+  if (!HandleAllocated()) {
+    if (index < 0 || index >= TabCount()) throw EListError(Format(u"Failed to set tab at index %d", {index}));
+    fTabImages[static_cast<size_t>(index)] = image;
+    return;
+  }
+  TCITEM item;
+  item.mask = TCIF_IMAGE;
+  item.iImage = image;
+  if (!SendMessage(Handle(), TCM_SETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)))
+    throw EListError(Format(u"Failed to set tab at index %d", {index}));
+}
+
+void TTabStrip::SetTabHighlighted(Integer index, bool value) {
+  if (!SendMessage(Handle(), TCM_HIGHLIGHTITEM, static_cast<WPARAM>(index), value))
+    throw EListError(Format(u"Failed to set tab at index %d", {index}));
+}
+
 void TTabStrip::WndProc(TMessage& msg) {
+  if (msg.Msg == CM_FONTCHANGED && HandleAllocated())
+    SendMessage(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), 1);
+  if (msg.Msg == CM_MOUSELEAVE && reinterpret_cast<TControl*>(msg.LParam) == this && HandleAllocated())
+    SendMessage(Handle(), WM_MOUSELEAVE, 0, 0);
   if (msg.Msg == CN_DRAWITEM && msg.LParam) {
     const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(msg.LParam);
     TCanvas* outer = fDrawCanvas;
@@ -149,45 +210,100 @@ void TTabStrip::WndProc(TMessage& msg) {
   inherited::WndProc(msg);
 }
 
-void TTabStrip::PaintWindow(HDC dc) {
-  TCustomStyleServices* style = StyleServices();
-  const Integer count = TabCount(), chosen = TabIndex();
-  TRect page = GetClientRect();
-  SendMessage(Handle(), TCM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&page));
-  const bool styled = style && style->DrawElement(dc, style->GetElementDetails(ttPane), GetClientRect());
-  PaintOnDc(this, dc, [&](TCanvas* canvas) {
-    if (!styled) {
-      canvas->Brush()->SetColor(clBtnFace);
-      canvas->FillRect(GetClientRect());
-      canvas->Rectangle(page.Left - 2, page.Top - 2, page.Right + 2, page.Bottom + 2);
-    }
+void TTabStrip::PaintWindow(HDC dc) { PaintTabControl(this, dc); }
+
+namespace {
+
+// One tab's image and text inside r, turned for tabs on the left (reading upwards) and the
+// right (reading downwards).
+void DrawTabContent(TCanvas* canvas, TCustomImageList* images, Integer image, const String& text, TRect r,
+                    Cardinal style, bool enabled) {
+  const bool vertical = style & TCS_VERTICAL, right = vertical && (style & TCS_RIGHT);
+  const Integer gap = 4;
+  const Integer iw = images && image >= 0 ? images->Width() + gap : 0;
+  const Integer tw = canvas->TextWidth(text), th = canvas->TextHeight(text);
+  const Integer length = iw + tw;
+  if (!vertical) {
+    Integer x = r.Left + (r.Width() - length) / 2;
+    if (iw) images->Draw(canvas, x, r.Top + (r.Height() - images->Height()) / 2, image, enabled);
+    canvas->TextOut(x + iw, r.Top + (r.Height() - th) / 2, text);
+    return;
+  }
+  if (right) {
+    Integer y = r.Top + (r.Height() - length) / 2;
+    if (iw) images->Draw(canvas, r.Left + (r.Width() - images->Width()) / 2, y, image, enabled);
+    canvas->Font()->SetOrientation(2700);
+    canvas->TextOut(r.Right - (r.Width() - th) / 2, y + iw, text);
+  } else {
+    Integer y = r.Bottom - (r.Height() - length) / 2;
+    if (iw) images->Draw(canvas, r.Left + (r.Width() - images->Width()) / 2, y - images->Height(), image, enabled);
+    canvas->Font()->SetOrientation(900);
+    canvas->TextOut(r.Left + (r.Width() - th) / 2, y - iw, text);
+  }
+  canvas->Font()->SetOrientation(0);
+}
+
+}  // namespace
+
+void PaintTabControl(TWinControl* control, HDC dc) {
+  HWND h = control->Handle();
+  TNativeState n;
+  if (!GetNativeState(h, &n)) return;
+  const Cardinal style = n.Style;
+  const bool buttons = style & TCS_BUTTONS, flat = buttons && (style & TCS_FLATBUTTONS);
+  const bool ownerDraw = style & TCS_OWNERDRAWFIXED, enabled = control->Enabled();
+  const Integer count = static_cast<Integer>(n.Items.size()), chosen = n.ItemIndex;
+  const Integer hot = (style & TCS_HOTTRACK) ? n.HotIndex : -1;
+  auto* images = static_cast<TCustomImageList*>(n.ImageList);
+  TCustomStyleServices* services = StyleServices();
+  const TRect client = control->GetClientRect();
+  TRect page = client;
+  SendMessage(h, TCM_ADJUSTRECT, 0, reinterpret_cast<LPARAM>(&page));
+  PaintOnDc(control, dc, [&](TCanvas* canvas) {
+    canvas->Brush()->SetColor(clBtnFace);
+    canvas->FillRect(client);
+    // The page's frame, on whichever sides the tabs are; buttons have none.
+    const TRect frame{page.Left - 2, page.Top - 2, page.Right + 2, page.Bottom + 2};
+    if (!buttons && !(services && services->DrawElement(dc, services->GetElementDetails(ttPane), frame)))
+      canvas->Rectangle(frame);
     for (Integer i = 0; i < count; ++i) {
       TRect r;
-      SendMessage(Handle(), TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
-      if (fOwnerDraw) {
+      SendMessage(h, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+      const size_t k = static_cast<size_t>(i);
+      const Cardinal state = k < n.ItemStates.size() ? n.ItemStates[k] : 0;
+      if (ownerDraw) {
         DRAWITEMSTRUCT dis;
         dis.CtlType = ODT_TAB;
         dis.itemID = i;
-        dis.itemState = (i == chosen ? ODS_SELECTED : 0) | (Enabled() ? 0 : ODS_DISABLED);
-        dis.hwndItem = Handle();
+        dis.itemState = (i == chosen ? ODS_SELECTED : 0) | (enabled ? 0 : ODS_DISABLED);
+        dis.hwndItem = h;
         dis.hDC = canvas;
         dis.rcItem = r;
-        TCITEM item;
-        item.mask = TCIF_PARAM;
-        SendMessage(Handle(), TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        dis.itemData = item.lParam;
-        SendMessage(GetParent(Handle()), WM_DRAWITEM, static_cast<WPARAM>(Handle()), reinterpret_cast<LPARAM>(&dis));
+        dis.itemData = k < n.ItemData.size() ? n.ItemData[k] : 0;
+        SendMessage(GetParent(h), WM_DRAWITEM, static_cast<WPARAM>(h), reinterpret_cast<LPARAM>(&dis));
         continue;
       }
-      const TThemedTab part = i == chosen ? ttTabItemSelected : ttTabItemNormal;
-      if (!(style && style->DrawElement(dc, style->GetElementDetails(part), r))) {
-        canvas->Brush()->SetColor(i == chosen ? clWindow : clBtnFace);
-        canvas->Rectangle(r);
+      const bool highlighted = state & TCIS_HIGHLIGHTED;
+      const bool down = i == chosen || (buttons && (state & TCIS_BUTTONPRESSED));
+      canvas->Brush()->SetStyle(bsSolid);
+      if (buttons) {
+        canvas->Brush()->SetColor(highlighted ? clHighlight : clBtnFace);
+        canvas->FillRect(r);
+        // Flat buttons show an edge only when down or under the mouse.
+        const UINT edge = down ? EDGE_SUNKEN : flat ? (i == hot ? BDR_RAISEDINNER : 0) : EDGE_RAISED;
+        TRect e = r;
+        if (edge) DrawEdge(canvas->Handle(), e, edge, BF_RECT);
+      } else {
+        const TThemedTab part = i == chosen ? ttTabItemSelected : i == hot ? ttTabItemHot : ttTabItemNormal;
+        if (highlighted || !(services && services->DrawElement(dc, services->GetElementDetails(part), r))) {
+          canvas->Brush()->SetColor(highlighted ? clHighlight : i == chosen ? clWindow : clBtnFace);
+          canvas->Rectangle(r);
+        }
       }
-      String text = Tab(i);
-      TRect tr = r;
       canvas->Brush()->SetStyle(bsClear);
-      canvas->TextRect(tr, text, TextFormat({tfCenter, tfVerticalCenter, tfSingleLine}));
+      canvas->Font()->SetColor(!enabled ? clGrayText : highlighted ? clHighlightText : i == hot ? clHotLight : clBtnText);
+      const Integer image = k < n.ItemImages.size() ? n.ItemImages[k] : -1;
+      DrawTabContent(canvas, images, images && image < images->Count() ? image : -1, n.Items[k], r, style, enabled);
     }
   });
 }

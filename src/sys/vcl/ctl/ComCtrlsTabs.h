@@ -9,6 +9,12 @@
 #include "sys/vcl/win/NativeTabs.h"
 
 class TTabStrip;
+class TCustomImageList;
+
+// Paints a "SysTabControl32" window as its styles ask (tabs or buttons, flat, hot tracking,
+// any side, images, highlighted and pressed tabs; owner-drawn tabs through WM_DRAWITEM to the
+// parent). Other controls over the class paint with it too.
+void PaintTabControl(TWinControl* control, HDC dc);
 
 using TTabChangingEvent = TMethodPtr<void(TObject*, bool& allowChange)>;
 using TDrawTabEvent = TMethodPtr<void(TTabStrip*, Integer tabIndex, const TRect& rect, bool active)>;
@@ -30,6 +36,16 @@ class TTabStrip : public TWinControl {
   // The parent is asked to draw each tab (WM_DRAWITEM, back here as OnDrawTab).
   bool OwnerDraw() const { return fOwnerDraw; }
   void SetOwnerDraw(bool value);
+  // Further TCS_ styles of the window: TCS_BUTTONS, TCS_FLATBUTTONS, TCS_HOTTRACK, TCS_BOTTOM,
+  // TCS_VERTICAL, TCS_RIGHT, TCS_SCROLLOPPOSITE, TCS_FIXEDWIDTH, TCS_MULTISELECT.
+  Cardinal TabStyles() const { return fTabStyles; }
+  void SetTabStyles(Cardinal value);
+  TCustomImageList* Images() const { return fImages; }
+  void SetImages(TCustomImageList* value);
+  // A tab's image in Images (-1: none); raises EListError outside the tabs.
+  Integer TabImage(Integer index);
+  void SetTabImage(Integer index, Integer image);
+  void SetTabHighlighted(Integer index, bool value);
   // The canvas of the tab being drawn (OnDrawTab only).
   TCanvas* Canvas() const { return fDrawCanvas; }
 
@@ -43,11 +59,15 @@ class TTabStrip : public TWinControl {
   void DestroyWnd() override;
   void WndProc(TMessage& msg) override;
   void PaintWindow(HDC dc) override;
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   std::vector<String> fTabs;  // while there is no window
   Integer fTabIndex = -1;
   bool fMultiLine = false, fOwnerDraw = false;
+  Cardinal fTabStyles = 0;
+  TCustomImageList* fImages = nullptr;
+  std::vector<Integer> fTabImages;  // while there is no window
   TCanvas* fDrawCanvas = nullptr;
 };
 

@@ -4,6 +4,8 @@
 #include <atomic>
 
 #include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/gfx/ImgList.h"
+#include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/win/NativeUpDown.h"
 
 const Char* const WC_TABCONTROL = u"SysTabControl32";
@@ -15,21 +17,34 @@ std::atomic<bool> gFailNext{false};
 // Consumes the failure switch: true when this operation is the one to fail.
 bool FailNow() { return gFailNext.exchange(false); }
 
-constexpr Integer kCharWidth = 7, kTextHeight = 14, kImageWidth = 16, kBorder = 2;
+constexpr Integer kBorder = 2;
 
 struct TLayout {
   std::vector<TRect> Rects;
   Integer Rows = 0;
   Integer RowHeight = 0;
+  Integer FarRows = 0;  // TCS_SCROLLOPPOSITE: the rows moved to the page's other side
 };
+
+TSize ImageSize(const TNativeState& n) {
+  const auto* images = static_cast<const TCustomImageList*>(n.ImageList);
+  return images ? TSize{images->Width(), images->Height()} : TSize{0, 0};
+}
+bool HasImage(const TNativeState& n, size_t i) { return n.ImageList && n.ItemImages[i] >= 0; }
+
+Integer RowHeight(const TNativeState& n) {
+  if (n.TabSize.Y > 0) return n.TabSize.Y;
+  const Integer text = TextMeasurer()->Metrics(NativeFont(n)).Height;
+  return std::max(text, n.ImageList ? ImageSize(n).cy : 0) + 2 * n.Padding.Y;
+}
 
 Integer Count(const TNativeState& n) { return static_cast<Integer>(n.Items.size()); }
 bool Valid(const TNativeState& n, WPARAM index) { return static_cast<size_t>(index) < n.Items.size(); }
 
 Integer TabWidth(const TNativeState& n, size_t i) {
   if ((n.Style & TCS_FIXEDWIDTH) && n.TabSize.X > 0) return n.TabSize.X;
-  Integer w = static_cast<Integer>(n.Items[i].size()) * kCharWidth + 2 * n.Padding.X;
-  if (n.ImageList && n.ItemImages[i] >= 0) w += kImageWidth + n.Padding.X;
+  Integer w = TextMeasurer()->TextWidth(NativeFont(n), n.Items[i]) + 2 * n.Padding.X;
+  if (HasImage(n, i)) w += ImageSize(n).cx + n.Padding.X;
   return std::max(w, n.TabSize.X);
 }
 
@@ -42,7 +57,7 @@ TLayout Layout(HWND wnd, const TNativeState& n) {
   const Integer length = vertical ? client.Height() : client.Width();
   const Integer across = vertical ? client.Width() : client.Height();
   TLayout l;
-  l.RowHeight = n.TabSize.Y > 0 ? n.TabSize.Y : kTextHeight + 2 * n.Padding.Y;
+  l.RowHeight = RowHeight(n);
   std::vector<Integer> row(n.Items.size()), start(n.Items.size());
   Integer x = 0, r = 0;
   const bool multi = n.Style & TCS_MULTILINE;
@@ -59,11 +74,20 @@ TLayout Layout(HWND wnd, const TNativeState& n) {
   l.Rows = n.Items.empty() ? 0 : r + 1;
   const Integer shift = !multi && Valid(n, n.TopIndex) ? start[static_cast<size_t>(n.TopIndex)] : 0;
   const Integer selRow = Valid(n, n.ItemIndex) ? row[static_cast<size_t>(n.ItemIndex)] : l.Rows - 1;
+  // With TCS_SCROLLOPPOSITE the rows before the chosen one go to the page's other side, the
+  // first of them next to the page; otherwise the rows turn round so the chosen one touches it.
+  const bool opposite = multi && (n.Style & TCS_SCROLLOPPOSITE);
+  l.FarRows = opposite ? selRow : 0;
+  const Integer nearRows = l.Rows - l.FarRows;
   for (size_t i = 0; i < n.Items.size(); ++i) {
-    // Place 0 is next to the page.
-    const Integer place = (row[i] - selRow + l.Rows) % l.Rows;
-    const Integer near = far ? across - l.Rows * l.RowHeight : 0;
-    const Integer top = far ? near + place * l.RowHeight : (l.Rows - 1 - place) * l.RowHeight;
+    Integer top;
+    if (opposite && row[i] < selRow) {
+      top = far ? (l.FarRows - 1 - row[i]) * l.RowHeight : across - (l.FarRows - row[i]) * l.RowHeight;
+    } else {
+      // Place 0 is next to the page.
+      const Integer place = opposite ? row[i] - selRow : (row[i] - selRow + l.Rows) % l.Rows;
+      top = far ? across - nearRows * l.RowHeight + place * l.RowHeight : (nearRows - 1 - place) * l.RowHeight;
+    }
     const Integer left = start[i] - shift;
     const Integer w = TabWidth(n, i);
     l.Rects.push_back(vertical ? TRect{top, left, top + l.RowHeight, left + w}
@@ -78,7 +102,7 @@ Integer HitTest(HWND wnd, const TNativeState& n, TPoint pt, UINT* flags) {
     const TRect& r = l.Rects[i];
     if (!r.Contains(pt)) continue;
     if (flags) {
-      const bool icon = n.ImageList && n.ItemImages[i] >= 0 && pt.X < r.Left + n.Padding.X + kImageWidth;
+      const bool icon = HasImage(n, i) && pt.X < r.Left + n.Padding.X + ImageSize(n).cx;
       *flags = icon ? TCHT_ONITEMICON : TCHT_ONITEMLABEL;
     }
     return static_cast<Integer>(i);
@@ -89,16 +113,22 @@ Integer HitTest(HWND wnd, const TNativeState& n, TPoint pt, UINT* flags) {
 
 void AdjustRect(HWND wnd, const TNativeState& n, bool larger, TRect& rc) {
   const TLayout l = Layout(wnd, n);
-  const Integer strip = l.Rows * l.RowHeight, sign = larger ? -1 : 1;
-  rc.Left += sign * kBorder;
-  rc.Top += sign * kBorder;
-  rc.Right -= sign * kBorder;
-  rc.Bottom -= sign * kBorder;
+  const Integer sign = larger ? -1 : 1, border = (n.Style & TCS_BUTTONS) ? 0 : kBorder;
+  // The strip's side and, with rows moved there, the other side.
+  Integer nearStrip = (l.Rows - l.FarRows) * l.RowHeight, farStrip = l.FarRows * l.RowHeight;
+  rc.Left += sign * border;
+  rc.Top += sign * border;
+  rc.Right -= sign * border;
+  rc.Bottom -= sign * border;
   const bool vertical = n.Style & TCS_VERTICAL, far = n.Style & TCS_BOTTOM;
-  if (vertical && far) rc.Right -= sign * strip;
-  else if (vertical) rc.Left += sign * strip;
-  else if (far) rc.Bottom -= sign * strip;
-  else rc.Top += sign * strip;
+  if (far) std::swap(nearStrip, farStrip);
+  if (vertical) {
+    rc.Left += sign * nearStrip;
+    rc.Right -= sign * farStrip;
+  } else {
+    rc.Top += sign * nearStrip;
+    rc.Bottom -= sign * farStrip;
+  }
 }
 
 LRESULT Notify(HWND wnd, Integer code) {
@@ -170,7 +200,7 @@ void SyncScroller(HWND wnd, TNativeState& n) {
     n.TopIndex = 0;
     return;
   }
-  const Integer height = n.TabSize.Y > 0 ? n.TabSize.Y : kTextHeight + 2 * n.Padding.Y;
+  const Integer height = RowHeight(n);
   const Integer top = (n.Style & TCS_BOTTOM) ? client.Height() - height : 0;
   if (!scroller)
     scroller = CreateWindowEx(0, UPDOWN_CLASS, u"", WS_CHILD | WS_VISIBLE | UDS_HORZ, client.Width() - kScrollerWidth,
@@ -219,6 +249,7 @@ LRESULT TabProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       const auto index = static_cast<Integer>(wParam);
       if (n.ItemIndex == index) n.ItemIndex = -1;
       else if (n.ItemIndex > index) --n.ItemIndex;
+      n.HotIndex = -1;
       n.TopIndex = std::clamp(n.TopIndex, 0, std::max(0, Count(n) - 1));
       changed();
       return 1;
@@ -229,7 +260,7 @@ LRESULT TabProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       n.ItemImages.clear();
       n.ItemStates.clear();
       n.ItemData.clear();
-      n.ItemIndex = -1;
+      n.ItemIndex = n.HotIndex = -1;
       n.TopIndex = 0;
       changed();
       return 1;
@@ -276,7 +307,7 @@ LRESULT TabProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (auto* rc = reinterpret_cast<TRect*>(lParam)) AdjustRect(wnd, n, wParam != 0, *rc);
       return 0;
     case TCM_SETITEMSIZE: {
-      const LPARAM old = PackSize(n.TabSize.X > 0 || n.TabSize.Y > 0 ? n.TabSize : TPoint{0, kTextHeight + 2 * n.Padding.Y});
+      const LPARAM old = PackSize(n.TabSize.X > 0 || n.TabSize.Y > 0 ? n.TabSize : TPoint{0, RowHeight(n)});
       n.TabSize = UnpackSize(lParam);
       changed();
       return old;
@@ -308,11 +339,24 @@ LRESULT TabProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TCM_GETROWCOUNT:
       return Layout(wnd, n).Rows;
     case WM_LBUTTONDOWN: {
-      const TPoint pt{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
-      const Integer hit = HitTest(wnd, n, pt, nullptr);
+      const Integer hit = HitTest(wnd, n, UnpackSize(lParam), nullptr);
       if (hit >= 0) Choose(wnd, hit);
       if (!(n.Style & TCS_FOCUSNEVER)) SetFocus(wnd);
       return 0;
+    }
+    case WM_SETFONT:
+      StoreNativeFont(n, wParam);
+      changed();
+      return 0;
+    case WM_MOUSEMOVE:
+    case WM_MOUSELEAVE: {
+      // The tab under the mouse, drawn hot with TCS_HOTTRACK.
+      const Integer hot = msg == WM_MOUSELEAVE ? -1 : HitTest(wnd, n, UnpackSize(lParam), nullptr);
+      if (hot == n.HotIndex) break;
+      n.HotIndex = hot;
+      SetNativeState(wnd, n);
+      if (n.Style & TCS_HOTTRACK) InvalidateRect(wnd, nullptr, false);
+      break;
     }
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
