@@ -17,4 +17,6 @@ struct IPmProfilerACe : IPmApplicationContextExtension {
   // The areas of user interaction (modal dialogs) and of actions; nil when not profiled.
   virtual IPtr<IPmProfiler> GetUserInteractionProfiler() { return nullptr; }
   virtual IPtr<IPmProfiler> GetALAProfiler() { return nullptr; }
+  // The component area (the buttoned edits' clicks); nil when not profiled.
+  virtual IPtr<IPmProfiler> GetCPNTProfiler() { return nullptr; }
 };

@@ -1,6 +1,8 @@
 #include "editors/EditorsUnits.h"
 
+#include "editors/uNCLButtonedEdit.h"
 #include "editors/uNCLEdit.h"
+#include "editors/uPmEdit.h"
 #include "editors/uNCLPopupWindow.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
@@ -8,6 +10,8 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uDataLinkEventStates", nullptr, nullptr},
       {"uNCLPopupWindow", InitializeNCLPopupWindow, FinalizeNCLPopupWindow},
       {"uNCLEdit", InitializeNCLEdit, FinalizeNCLEdit},
+      {"uNCLButtonedEdit", InitializeNCLButtonedEdit, FinalizeNCLButtonedEdit},
+      {"uPmEdit", InitializePmEdit, FinalizePmEdit},
   };
   return units;
 }

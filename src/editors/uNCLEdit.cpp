@@ -2,6 +2,7 @@
 
 #include "appservices/uPmLog.h"
 #include "controls/iDatasetDataProtection.h"
+#include "controls/iNCLFunc.h"
 #include "controls/uPmComponentHelpers.h"
 #include "editors/uNCLPopupWindow.h"
 #include "sys/system/MessageMap.h"
@@ -426,8 +427,8 @@ void TNCLCustEdit::ShowPopup() {
 TPoint TNCLCustEdit::GetPopupPosition(TNCLPopupWindow* APopup) {
   const TPoint topLeft = ClientToScreen(TPoint{0, 0});
   const TPoint bottomRight = ClientToScreen(TPoint{Width(), Height()});
-  // Below the edit, aligned to its left edge, until the placing rule of the popups lands.
-  return TPoint{topLeft.X, bottomRight.Y};
+  return NCLRect::GetHappyPosition(Rect(topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y), APopup->Width(),
+                                   APopup->Height(), false);
 }
 
 void TNCLCustEdit::CloseUp(bool Accept) {

@@ -5,6 +5,10 @@ bool TProtectedDataSet::GetInterface(const TGUID& iid, void** obj) {
     *obj = static_cast<IPmDatasetDataProtection*>(this);
     return true;
   }
+  if (iid == IPmValidationCharObject::IID) {
+    *obj = static_cast<IPmValidationCharObject*>(this);
+    return true;
+  }
   return TTestDataSet::GetInterface(iid, obj);
 }
 

@@ -12,13 +12,15 @@
 #include "common/TestDataSet.h"
 #include "common/TestSupport.h"
 #include "controls/iDatasetDataProtection.h"
+#include "editors/iPmValidationCharObject.h"
 #include "sys/data/DataSource.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/testing/GuiDriver.h"
 
-class TProtectedDataSet : public TTestDataSet, public IPmDatasetDataProtection {
+// It also validates typed characters: RefusedChars are refused for every field.
+class TProtectedDataSet : public TTestDataSet, public IPmDatasetDataProtection, public IPmValidationCharObject {
  public:
   using TTestDataSet::TTestDataSet;
   HRESULT QueryInterface(const TGUID& iid, void** obj) override { return TTestDataSet::QueryInterface(iid, obj); }
@@ -27,8 +29,12 @@ class TProtectedDataSet : public TTestDataSet, public IPmDatasetDataProtection {
   bool GetInterface(const TGUID& iid, void** obj) override;
   bool Accessible(const String& AFieldName, const String&) override;
   bool AccessibleByField(TField* AField) override { return Accessible(AField->FieldName(), u""); }
+  bool IsValidChar(const String& AFieldName, Char AKey) override {
+    return RefusedChars.find(AKey) == String::npos;
+  }
   // Hides every field while set.
   bool HideAll = false;
+  String RefusedChars;
 };
 
 class EditorsFixture : public ::testing::Test {

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "appservices/iAppContextGlobal.h"
+#include "appservices/uInteractiveACe.h"
+#include "common/ScreenBackend.h"
 #include "frames/uDialogServices.h"
 #include "frames/uGUIServicesACe.h"
+#include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/gfx/TextMeasure.h"
+#include "sys/vcl/testing/GuiDriver.h"
 
 TEST(GuiServices, AdjustingIsForExactlyEnglishAndGerman) {
   const struct {
@@ -23,4 +30,62 @@ TEST(GuiServices, DialogServicesAreHeldAndMakeParentForms) {
   EXPECT_EQ(nilParent->GetParentForm(), nullptr);
   ace->SetDialogServices(nullptr);
   EXPECT_EQ(ace->GetDialogServices(), nullptr);
+}
+
+namespace {
+// The modal show of the dialog services, on the GUI test driver with the global context's
+// interactive service.
+struct ParentFormTest : ::testing::Test {
+  void SetUp() override {
+    previous = SetGuiBackend(std::make_unique<TScreenBackend>(
+        std::vector<TMonitorInfo>{{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1040), true}}, 96));
+    previousMeasurer = SetTextMeasurer(&measurer);
+    driver = std::make_unique<TGuiDriver>();
+    global = GetGlobalApplicationContext();
+    AsIntf<IPmApplicationContextInternals>(global)->RegisterExtension(
+        IPmInteractiveACe::IID, IPtr<IPmInteractiveACe>(New<TPmInteractiveACe>()).get());
+    parent = NewOwned<TForm>(nullptr);
+    parent->SetName(u"Parent");
+    parent->SetBounds(100, 100, 600, 400);
+    parent->Show();
+    dialog = NewOwned<TForm>(nullptr);
+    dialog->SetName(u"Dlg");
+    dialog->SetBounds(0, 0, 300, 200);
+  }
+  void TearDown() override {
+    dialog.reset();
+    parent.reset();
+    AsIntf<IPmApplicationContextInternals>(global)->UnregisterExtension(IPmInteractiveACe::IID, true);
+    driver->PumpUntilIdle();
+    driver->Finish();
+    EXPECT_TRUE(driver->Failures().empty());
+    driver.reset();
+    SetTextMeasurer(previousMeasurer);
+    SetGuiBackend(std::move(previous));
+  }
+  std::unique_ptr<IGuiBackend> previous;
+  TFixedTextMeasurer measurer;
+  ITextMeasurer* previousMeasurer = nullptr;
+  std::unique_ptr<TGuiDriver> driver;
+  IPtr<IPmApplicationContext> global;
+  TOwned<TForm> parent, dialog;
+};
+}  // namespace
+
+TEST_F(ParentFormTest, ShowsTheDialogModallyOverTheRememberedFormOrNone) {
+  IPtr<IPmDialogServices> services(New<TPmDialogServices>());
+  for (TCustomForm* owner : {static_cast<TCustomForm*>(parent.get()), static_cast<TCustomForm*>(nullptr)}) {
+    SCOPED_TRACE(owner ? "form" : "nil");
+    IPtr<IPmParentForm> pf = services->NewParentForm(owner);
+    EXPECT_EQ(pf->GetParentForm(), owner);
+    TCustomForm* popupParent = dialog.get();
+    driver->ExpectModal(u"Dlg", [&](TGuiDriver&, TCustomForm* f) {
+      popupParent = f->PopupParent();
+      f->SetModalResult(mrCancel);
+    });
+    EXPECT_EQ(pf->ShowModalOnMe(dialog.get()), mrCancel);
+    // Nil leaves the choice of a parent to the modal show's own rule.
+    if (owner) EXPECT_EQ(popupParent, owner);
+    EXPECT_NE(popupParent, dialog.get());
+  }
 }

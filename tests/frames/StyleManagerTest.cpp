@@ -4,12 +4,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "appservices/iAppContextGlobal.h"
 #include "appservices/uAppContext.h"
+#include "appservices/uInteractiveACe.h"
 #include "appservices/uSimpleIOC.h"
 #include "controls/iPmImageListACe.h"
 #include "frames/uOstrelStylesACe.h"
 #include "sys/os/Registry.h"
 #include "sys/system/StringList.h"
+#include "sys/vcl/ctl/Dialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -230,4 +233,41 @@ TEST_F(StyleManagerTest, TheShippedFilesDefineEveryNameTheLibraryAsksFor) {
   for (const char16_t* name : {u"acl_EditButtonNormal", u"acl_EditButtonDisabled", u"acl_EditButtonHot",
                                u"acl_Window", u"acl_BtnFace", u"acl_RequiredField"})
     EXPECT_NO_THROW(styles->GetOSTRELColor(name)) << String(name).size();
+}
+
+namespace {
+// The plain message boxes of a failed load or apply, recorded.
+struct StyleFailureTest : StyleManagerTest {
+  void SetUp() override {
+    StyleManagerTest::SetUp();
+    global = GetGlobalApplicationContext();
+    AsIntf<IPmApplicationContextInternals>(global)->RegisterExtension(
+        IPmInteractiveACe::IID, IPtr<IPmInteractiveACe>(New<TPmInteractiveACe>()).get());
+    previousProvider = SetCommonDialogProvider(&boxes);
+  }
+  void TearDown() override {
+    SetCommonDialogProvider(previousProvider);
+    AsIntf<IPmApplicationContextInternals>(global)->UnregisterExtension(IPmInteractiveACe::IID, true);
+    StyleManagerTest::TearDown();
+  }
+  IPtr<IPmApplicationContext> global;
+  TRecordingDialogProvider boxes;
+  ICommonDialogProvider* previousProvider = nullptr;
+};
+}  // namespace
+
+TEST_F(StyleFailureTest, ABadStyleFileOrAFailedApplyShowsTheErrorAndAbortsSilently) {
+  Write("OSTREL_Velt.vsf", "not a style");
+  EXPECT_THROW(styles->SetOstrelStyle(), EAbort);
+  ASSERT_EQ(boxes.Requests.size(), 1u);
+  EXPECT_EQ(boxes.Requests[0].Text.find(u"Při načítání stylu " + manager->Folder + u"OSTREL_Velt.vsf došlo k chybě.\r\n"),
+            0u);
+  EXPECT_EQ(styles->GetSelectedStyle(), ssOstrel);
+  EXPECT_EQ(styles->GetOSTRELColor(u"acl_unknown"), 0x00FFFFFF);  // fStyleLoaded kept
+
+  fs::copy_file("Styles/OSTREL_Velt.vsf", dir / "OSTREL_Velt.vsf", fs::copy_options::overwrite_existing);
+  TSeam::FailApply = true;
+  EXPECT_THROW(styles->SetOstrelStyle(), EAbort);
+  ASSERT_EQ(boxes.Requests.size(), 2u);
+  EXPECT_EQ(boxes.Requests[1].Text, u"Při nastavování vizuálního stylu došlo k chybě.\r\nboom");
 }
