@@ -336,11 +336,11 @@ TThemedElementDetails TPmOstrelStyle::GetElementDetails(TThemedButton detail) co
 }
 
 TThemedElementDetails TPmOstrelStyle::GetElementDetails(TThemedExplorerBar) const {
-  return inherited::GetElementDetails(tbPushButtonNormal);
+  return TThemedElementDetails{teButton, 1, 0};
 }
 
 TThemedElementDetails TPmOstrelStyle::GetElementDetails(TThemedStartPanel) const {
-  return inherited::GetElementDetails(tpPanelRoot);
+  return TThemedElementDetails{tePanel, 0, 0};
 }
 
 bool TPmOstrelStyle::DoDrawElement(HDC dc, const TThemedElementDetails& details, const TRect& r,

@@ -1,6 +1,7 @@
 // The up-down: its range, the arrows and the associated control.
 #include "FormsFixture.h"
 #include "sys/vcl/ctl/ComCtrls.h"
+#include "sys/vcl/ctl/ExtCtrls.h"
 
 namespace {
 
@@ -8,6 +9,21 @@ struct TClickSink {
   std::vector<String> log;
   void Click(TObject*, TUDBtnType button) { log.push_back(button == btNext ? u"next" : u"prev"); }
 };
+
+// Logs the scroll notices that come back to it.
+class TLogUpDown : public TUpDown {
+  PM_CLASS(TLogUpDown, TUpDown)
+ public:
+  explicit TLogUpDown(TComponent* owner = nullptr) : TUpDown(owner) {}
+  std::vector<String> log;
+  void WndProc(TMessage& msg) override {
+    if (msg.Msg == CN_VSCROLL || msg.Msg == CN_HSCROLL)
+      log.push_back(String(msg.Msg == CN_VSCROLL ? u"CN_VSCROLL " : u"CN_HSCROLL ") + IntToStr(msg.WParamLo()) + u" " +
+                    IntToStr(msg.WParamHi()));
+    inherited::WndProc(msg);
+  }
+};
+PM_CLASS_IMPL(TLogUpDown)
 
 class UpDownTest : public FormsFixture {};
 
@@ -70,6 +86,35 @@ TEST_F(UpDownTest, TheRangeAndPositionSurviveRecreateAndClampOutsideValues) {
   ud->SetPosition(-99);
   EXPECT_EQ(ud->Position(), -5);
   FreeObj(f);
+}
+
+TEST_F(UpDownTest, TheArrowsScrollMessageGoesBackToTheUpDownNotToTheParentsBars) {
+  // A scrolled box: its own bars would take any WM_VSCROLL/WM_HSCROLL as theirs.
+  for (TUDOrientation orientation : {udVertical, udHorizontal}) {
+    TLogForm* f = NewForm(u"F");
+    auto* box = Add<TScrollBox>(f, u"Box", 0, 0);
+    box->SetBounds(0, 0, 200, 150);
+    Add<TPanel>(box, u"Far", 1500, 1500);
+    auto* ud = Add<TLogUpDown>(box, u"UD", 110, 110);  // in view once the box scrolled by 100
+    ud->SetOrientation(orientation);
+    ud->SetMax(50);
+    ud->SetPosition(30);
+    TClickSink sink;
+    ud->OnClick = TUDClickEvent(&sink, &TClickSink::Click);
+    f->Show();
+    box->VertScrollBar()->SetPosition(100);
+    box->HorzScrollBar()->SetPosition(100);
+    const TPoint up = orientation == udVertical ? TPoint{8, 3} : TPoint{ud->Width() - 3, 5};
+    driver->MouseDown(ud, up);
+    driver->MouseUp(ud, up);
+    EXPECT_EQ(ud->Position(), 31);
+    EXPECT_EQ(sink.log, (std::vector<String>{u"next"}));
+    EXPECT_EQ(ud->log, (std::vector<String>{(orientation == udVertical ? u"CN_VSCROLL " : u"CN_HSCROLL ") +
+                                            IntToStr(SB_THUMBPOSITION) + u" 31"}));
+    EXPECT_EQ(box->VertScrollBar()->Position(), 100);
+    EXPECT_EQ(box->HorzScrollBar()->Position(), 100);
+    FreeObj(f);
+  }
 }
 
 }  // namespace

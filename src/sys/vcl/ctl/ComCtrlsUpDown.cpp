@@ -100,14 +100,22 @@ void TCustomUpDown::Notification(TComponent* component, TOperation operation) {
 }
 
 void TCustomUpDown::WndProc(TMessage& msg) {
-  // The native arrows step by one: a larger increment takes the rest of the step here, and
-  // the click is told once the position moved.
+  if (msg.Msg == CN_HSCROLL || msg.Msg == CN_VSCROLL) {
+    Scrolled();
+    return;
+  }
   const bool arrow = msg.Msg == WM_LBUTTONDOWN || msg.Msg == WM_LBUTTONDBLCLK || msg.Msg == WM_KEYDOWN;
-  const Integer before = arrow && HandleAllocated() ? Position() : 0;
-  if (arrow && OnChanging) OnChanging(this);
+  if (arrow && HandleAllocated()) {
+    fPosition = Position();  // where the step starts
+    if (OnChanging) OnChanging(this);
+  }
   inherited::WndProc(msg);
-  if (!arrow || !HandleAllocated()) return;
-  const Integer after = Position();
+}
+
+void TCustomUpDown::Scrolled() {
+  // The native arrows step by one and tell the parent, which reflects it here: a larger
+  // increment takes the rest of the step, then the click is told.
+  const Integer before = fPosition, after = Position();
   if (after == before) return;
   // The native step is one: a longer move wrapped round.
   const bool wrapped = std::abs(after - before) > 1;

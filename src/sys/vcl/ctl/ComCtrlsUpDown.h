@@ -40,6 +40,8 @@ class TCustomUpDown : public TWinControl {
   void CreateWnd() override;
   void DestroyWnd() override;
   void WndProc(TMessage& msg) override;
+  // The arrows moved the position (WM_VSCROLL/WM_HSCROLL reflected back from the parent).
+  void Scrolled();
   void Notification(TComponent* component, TOperation operation) override;
 
  private:

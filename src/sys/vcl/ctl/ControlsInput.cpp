@@ -796,7 +796,9 @@ void TWinControl::WMCommand(TMessage& msg) {
 }
 void TWinControl::WMItemMessage(TMessage& msg) {
   // Owner-draw messages name their sender: they go back to it as CN_ messages.
+  // So do scroll messages from a child (an up-down, a scroll bar control), which name it in lParam.
   HWND from = 0;
+  if ((msg.Msg == WM_HSCROLL || msg.Msg == WM_VSCROLL) && msg.LParam) from = static_cast<HWND>(msg.LParam);
   if (msg.Msg == WM_DRAWITEM && msg.LParam) from = reinterpret_cast<const DRAWITEMSTRUCT*>(msg.LParam)->hwndItem;
   if (msg.Msg == WM_MEASUREITEM && msg.LParam) from = reinterpret_cast<const MEASUREITEMSTRUCT*>(msg.LParam)->hwndItem;
   TWinControl* child = from ? FindControl(from) : nullptr;
@@ -839,6 +841,8 @@ void TWinControl::RegisterInputMessages() {
                                           PM_MESSAGE(WM_COMMAND, TWinControl::WMCommand),
                                           PM_MESSAGE(WM_DRAWITEM, TWinControl::WMItemMessage),
                                           PM_MESSAGE(WM_MEASUREITEM, TWinControl::WMItemMessage),
+                                          PM_MESSAGE(WM_HSCROLL, TWinControl::WMItemMessage),
+                                          PM_MESSAGE(WM_VSCROLL, TWinControl::WMItemMessage),
                                           PM_MESSAGE(WM_NOTIFY, TWinControl::WMNotify),
                                           PM_MESSAGE(CM_CHILDKEY, TWinControl::CMChildKey)});
 }

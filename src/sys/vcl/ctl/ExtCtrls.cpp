@@ -551,6 +551,10 @@ void TScrollingWinControl::CreateWnd() {
 }
 
 void TScrollingWinControl::WMScroll(TMessage& msg) {
+  if (msg.LParam) {  // a child control's: it goes back to the child
+    VCL_INHERITED(msg);
+    return;
+  }
   TControlScrollBar* b = msg.Msg == WM_HSCROLL ? fHorzScrollBar : fVertScrollBar;
   const Integer bar = msg.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT;
   Integer pos = b->fPosition;
