@@ -7,6 +7,7 @@
 #include "controls/uNCLImage.h"
 #include "controls/uNCLPanel.h"
 #include "controls/uPmWaitWin.h"
+#include "controls/uVclPageControl.h"
 
 std::span<const TUnitInfo> ControlsUnits() {
   static const TUnitInfo units[] = {
@@ -15,6 +16,7 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"uNCLAntiFlicker", InitializeNCLAntiFlicker, FinalizeNCLAntiFlicker},
       {"uNCLImage", InitializeNCLImage, FinalizeNCLImage},
       {"iNCLFunc", InitializeNCLFunc, FinalizeNCLFunc},
+      {"uVclPageControl", InitializeVclPageControl, FinalizeVclPageControl},
       {"uNCLButton", InitializeNCLButton, FinalizeNCLButton},
       {"uNCLPanel", InitializeNCLPanel, FinalizeNCLPanel},
   };
