@@ -167,6 +167,20 @@ void TNVclCustomTabControl::SelectTab(Integer value) {
   SendMessage(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(value), 0);
 }
 
+// The saved copy keeps the selection as the native control would: the first tab is chosen,
+// a chosen tab that goes leaves none.
+void TNVclCustomTabControl::SavedTabInserted(Integer index) {
+  if (!FSaveTabs || HandleAllocated()) return;
+  if (FSaveTabs->Count() == 1) FSaveTabIndex = 0;
+  else if (FSaveTabIndex >= index) ++FSaveTabIndex;
+}
+
+void TNVclCustomTabControl::SavedTabDeleted(Integer index) {
+  if (!FSaveTabs || HandleAllocated()) return;
+  if (FSaveTabIndex == index) FSaveTabIndex = -1;
+  else if (FSaveTabIndex > index) --FSaveTabIndex;
+}
+
 void TNVclCustomTabControl::PaintTab(Integer tabIndex, const TRect& rect, bool active) {
   if (OnDrawTab) {
     OnDrawTab(this, tabIndex, rect, active);
@@ -747,7 +761,9 @@ void TNVclPageControl::DropPage(TNvclTabSheet* page) {
 }
 
 void TNVclPageControl::AddPageTab(TNvclTabSheet* page) {
-  GetTabList()->InsertObject(page->TabIndex(), page->Caption(), page);
+  const Integer index = page->TabIndex();
+  GetTabList()->InsertObject(index, page->Caption(), page);
+  SavedTabInserted(index);
   fLastInsertedPage = page;
   UpdateActivePage();
 }
@@ -756,6 +772,7 @@ void TNVclPageControl::DropPageTab(TNvclTabSheet* page, Integer index) {
   const bool wasActive = page == FActivePage;
   TStrings* tabs = GetTabList();
   tabs->Delete(index);
+  SavedTabDeleted(index);
   if (wasActive) {
     if (index >= tabs->Count()) index = tabs->Count() - 1;
     SelectTab(index);

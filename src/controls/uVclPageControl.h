@@ -152,6 +152,9 @@ class TNVclCustomTabControl : public TWinControl {
   void Notification(TComponent* component, TOperation operation) override;
   // True when a window can be made now (the top of the parent chain has one or is a form).
   bool CanHaveWindow();
+  // Keep the selection of the saved copy while it stands in for the window.
+  void SavedTabInserted(Integer index);
+  void SavedTabDeleted(Integer index);
   bool UseRightToLeftReading() const { return false; }
   bool UseRightToLeftAlignment() const { return false; }
 

@@ -86,10 +86,11 @@ class PageControlTest : public ControlsFixture {
       out += (i ? u"," : u"") + tabs->Strings(i);
     return out;
   }
-  String Visible() {
+  String Visible(TNVclPageControl* control = nullptr) {
+    if (!control) control = pages;
     String out;
-    for (Integer i = 0; i < pages->GetPageCount(); ++i)
-      if (pages->GetPage(i)->Visible()) out += (out.empty() ? u"" : u",") + pages->GetPage(i)->Name();
+    for (Integer i = 0; i < control->GetPageCount(); ++i)
+      if (control->GetPage(i)->Visible()) out += (out.empty() ? u"" : u",") + control->GetPage(i)->Caption();
     return out;
   }
   TForm* form = nullptr;
@@ -367,6 +368,8 @@ TEST_F(PageControlTest, TabsAndSelectionSurviveARecreatedWindow) {
   auto* s2 = New<TNvclTabSheet>(form);
   s2->SetCaption(u"two");
   s2->SetPageControl(loose);
+  EXPECT_EQ(loose->ActivePage(), s1);
+  EXPECT_EQ(Visible(loose), u"one");
   loose->SetActivePage(s2);
   EXPECT_FALSE(loose->HandleAllocated());
   loose->SetParent(form);
@@ -375,6 +378,7 @@ TEST_F(PageControlTest, TabsAndSelectionSurviveARecreatedWindow) {
   EXPECT_EQ(loose->Tabs()->Strings(1), u"two");
   EXPECT_EQ(loose->TabIndex(), 1);
   EXPECT_EQ(loose->ActivePage(), s2);
+  EXPECT_EQ(Visible(loose), u"two");
 }
 
 TEST_F(PageControlTest, TabSizeRecreatesOrResizesAndCustomStylePads) {
@@ -405,6 +409,67 @@ TEST_F(PageControlTest, TabSizeRecreatesOrResizesAndCustomStylePads) {
   EXPECT_EQ(Native(pages).Padding.X, 30);
   EXPECT_EQ(Native(pages).Padding.Y, 7);
   TStyleManager::SetStyle(nullptr);
+}
+
+TEST_F(PageControlTest, SettingsGiveTheirStyleBitsAndRecreateOrNot) {
+  AddSheet(u"a");
+  form->Show();
+  constexpr Cardinal kTabBits = 0xFFFF;
+  struct Case {
+    const char* name;
+    std::function<void()> set;
+    Cardinal bits;
+    bool recreated;
+  };
+  const Case cases[] = {
+      {"defaults", [] {}, 0, false},
+      {"ragged right, live", [&] { pages->SetRaggedRight(true); }, TCS_RAGGEDRIGHT, false},
+      {"hot track", [&] { pages->SetHotTrack(true); }, TCS_RAGGEDRIGHT | TCS_HOTTRACK, true},
+      {"no tab stop", [&] { pages->SetTabStop(false); }, TCS_RAGGEDRIGHT | TCS_HOTTRACK | TCS_FOCUSNEVER, true},
+      {"reset", [&] {
+         pages->SetRaggedRight(false);
+         pages->SetHotTrack(false);
+         pages->SetTabStop(true);
+       }, 0, true},
+      {"bottom", [&] { pages->SetTabPosition(tpBottom); }, TCS_BOTTOM, true},
+      {"right turns MultiLine on", [&] { pages->SetTabPosition(tpRight); },
+       TCS_VERTICAL | TCS_RIGHT | TCS_MULTILINE, true},
+      {"left", [&] { pages->SetTabPosition(tpLeft); }, TCS_VERTICAL | TCS_MULTILINE, true},
+      {"top keeps MultiLine", [&] { pages->SetTabPosition(tpTop); }, TCS_MULTILINE, true},
+      {"MultiLine off drops ScrollOpposite", [&] {
+         pages->SetScrollOpposite(true);
+         pages->SetMultiLine(false);
+       }, 0, true},
+      {"scroll opposite turns MultiLine on", [&] { pages->SetScrollOpposite(true); },
+       TCS_SCROLLOPPOSITE | TCS_MULTILINE, true},
+      {"buttons", [&] { pages->SetStyle(tsButtons); }, TCS_SCROLLOPPOSITE | TCS_MULTILINE | TCS_BUTTONS, true},
+      {"flat buttons", [&] { pages->SetStyle(tsFlatButtons); },
+       TCS_SCROLLOPPOSITE | TCS_MULTILINE | TCS_BUTTONS | TCS_FLATBUTTONS, true},
+      {"owner draw", [&] {
+         pages->SetStyle(tsTabs);
+         pages->SetOwnerDraw(true);
+       }, TCS_SCROLLOPPOSITE | TCS_MULTILINE | TCS_OWNERDRAWFIXED, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HWND before = pages->Handle();
+    c.set();
+    EXPECT_EQ(GetWindowLong(pages->Handle(), GWL_STYLE) & kTabBits, c.bits);
+    EXPECT_EQ(pages->Handle() != before, c.recreated);
+    EXPECT_EQ(pages->GetTabList()->Count(), 1);
+  }
+  // Only plain tabs take the parent's background.
+  EXPECT_TRUE(pages->ControlStyle() & csParentBackground);
+  pages->SetStyle(tsButtons);
+  EXPECT_FALSE(pages->ControlStyle() & csParentBackground);
+}
+
+TEST_F(PageControlTest, ScalingMultipliesTabWidthAndHeight) {
+  pages->SetTabWidth(80);
+  pages->SetTabHeight(21);
+  pages->ChangeScale(3, 2);
+  EXPECT_EQ(pages->TabWidth(), 120);
+  EXPECT_EQ(pages->TabHeight(), 32);
 }
 
 TEST_F(PageControlTest, MisuseRaisesItsTextAndKeepsTheOldValue) {
