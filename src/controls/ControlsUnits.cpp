@@ -2,6 +2,7 @@
 
 #include "controls/iNCLDialogs.h"
 #include "controls/iNCLFunc.h"
+#include "controls/uNCLAction.h"
 #include "controls/uNCLAntiFlicker.h"
 #include "controls/uNCLButton.h"
 #include "controls/uNCLImage.h"
@@ -17,6 +18,7 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"uNCLImage", InitializeNCLImage, FinalizeNCLImage},
       {"iNCLFunc", InitializeNCLFunc, FinalizeNCLFunc},
       {"uVclPageControl", InitializeVclPageControl, FinalizeVclPageControl},
+      {"uNCLAction", InitializeNCLAction, FinalizeNCLAction},
       {"uNCLButton", InitializeNCLButton, FinalizeNCLButton},
       {"uNCLPanel", InitializeNCLPanel, FinalizeNCLPanel},
   };

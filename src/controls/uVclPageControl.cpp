@@ -1042,10 +1042,33 @@ void TNvclTabSheet::WndProc(TMessage& msg) {
 
 namespace {
 
+const TTypeInfo* TabStyleTypeInfo() {
+  static const TTypeInfo t = MakeEnumTypeInfo(u"TTabStyle", {u"tsTabs", u"tsButtons", u"tsFlatButtons"});
+  return &t;
+}
+const TTypeInfo* TabPositionTypeInfo() {
+  static const TTypeInfo t = MakeEnumTypeInfo(u"TTabPosition", {u"tpTop", u"tpBottom", u"tpLeft", u"tpRight"});
+  return &t;
+}
+
+// An event field published with a getter and setter of its own.
+template <class C, class E>
+TPropInfo EventProperty(const String& name, E C::*field) {
+  return PublishedProperty<C>(
+      name, [field](const C* c) { return c->*field; }, [field](C* c, E e) { c->*field = e; });
+}
+
 void RegisterProperties() {
+  using T = TNVclCustomTabControl;
   RegisterPublishedProperties(
       TNVclCustomTabControl::StaticClass(),
-      {PublishedProperty<TNVclCustomTabControl>(u"HotTrack", &TNVclCustomTabControl::HotTrack,
+      {PublishedProperty<T>(u"Style", TabStyleTypeInfo(), &T::Style, &T::SetStyle),
+       PublishedProperty<T>(u"TabPosition", TabPositionTypeInfo(), &T::TabPosition, &T::SetTabPosition),
+       PublishedProperty<T>(u"Images", &T::Images, &T::SetImages),
+       PublishedProperty<T>(u"DockSite", &T::DockSite, &T::SetDockSite),
+       EventProperty(u"OnChanging", &T::OnChanging), EventProperty(u"OnDrawTab", &T::OnDrawTab),
+       EventProperty(u"OnGetImageIndex", &T::OnGetImageIndex), EventProperty(u"OnChange", &T::OnChange),
+       PublishedProperty<TNVclCustomTabControl>(u"HotTrack", &TNVclCustomTabControl::HotTrack,
                                                 &TNVclCustomTabControl::SetHotTrack),
        PublishedProperty<TNVclCustomTabControl>(u"MultiLine", &TNVclCustomTabControl::MultiLine,
                                                 &TNVclCustomTabControl::SetMultiLine),
@@ -1062,10 +1085,7 @@ void RegisterProperties() {
            u"TabIndex", [](const TNVclCustomTabControl* c) { return const_cast<TNVclCustomTabControl*>(c)->TabIndex(); },
            &TNVclCustomTabControl::SetTabIndex),
        PublishedProperty<TNVclCustomTabControl>(u"TabWidth", &TNVclCustomTabControl::TabWidth,
-                                                &TNVclCustomTabControl::SetTabWidth),
-       PublishedProperty<TNVclCustomTabControl>(
-           u"OnChange", [](const TNVclCustomTabControl* c) { return c->OnChange; },
-           [](TNVclCustomTabControl* c, TNotifyEvent e) { c->OnChange = e; })});
+                                                &TNVclCustomTabControl::SetTabWidth)});
   RegisterPublishedProperties(
       TNVclPageControl::StaticClass(),
       {PublishedProperty<TNVclPageControl>(u"ActivePage", &TNVclPageControl::ActivePage,
@@ -1081,7 +1101,8 @@ void RegisterProperties() {
        PublishedProperty<TNvclTabSheet>(u"ImageName", &TNvclTabSheet::ImageName, &TNvclTabSheet::SetImageName),
        PublishedProperty<TNvclTabSheet>(u"PageIndex", &TNvclTabSheet::PageIndex, &TNvclTabSheet::SetPageIndex),
        PublishedProperty<TNvclTabSheet>(u"TabIndex", &TNvclTabSheet::TabIndex),
-       PublishedProperty<TNvclTabSheet>(u"TabVisible", &TNvclTabSheet::TabVisible, &TNvclTabSheet::SetTabVisible)});
+       PublishedProperty<TNvclTabSheet>(u"TabVisible", &TNvclTabSheet::TabVisible, &TNvclTabSheet::SetTabVisible),
+       EventProperty(u"OnShow", &TNvclTabSheet::OnShow), EventProperty(u"OnHide", &TNvclTabSheet::OnHide)});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ControlsFixture.h"
 #include "controls/uVclPageControl.h"
 #include "sys/system/Format.h"
+#include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/style/Themes.h"
 #include "sys/vcl/win/NativeTabs.h"
@@ -470,6 +471,32 @@ TEST_F(PageControlTest, ScalingMultipliesTabWidthAndHeight) {
   pages->ChangeScale(3, 2);
   EXPECT_EQ(pages->TabWidth(), 120);
   EXPECT_EQ(pages->TabHeight(), 32);
+}
+
+TEST_F(PageControlTest, PublishedPropertiesReadAndWriteByName) {
+  TNvclTabSheet* a = AddSheet(u"a");
+  TNvclTabSheet* b = AddSheet(u"b", false);
+  form->Show();
+  SetPropValue(pages, GetPropInfo(pages->ClassType(), u"TabPosition"), Variant(String(u"tpBottom")));
+  SetPropValue(b, GetPropInfo(b->ClassType(), u"PageIndex"), Variant(0));
+  struct Case {
+    TControl* control;
+    const char16_t* prop;
+    String value;
+  };
+  for (const Case& c : {Case{pages, u"TabPosition", u"tpBottom"}, {pages, u"Style", u"tsTabs"},
+                        {pages, u"ActivePageIndex", u"1"}, {a, u"TabIndex", u"0"}, {b, u"TabVisible", u"False"},
+                        {b, u"PageIndex", u"0"}}) {
+    SCOPED_TRACE(StringToUTF8(c.prop));
+    EXPECT_EQ(driver->Value(c.control, c.prop), c.value);
+  }
+  // A setter's refusal comes through the property unchanged.
+  try {
+    SetPropValue(pages, GetPropInfo(pages->ClassType(), u"Style"), Variant(String(u"tsButtons")));
+    ADD_FAILURE() << "no exception";
+  } catch (const EInvalidOperation& e) {
+    EXPECT_EQ(e.Message(), u"Tab style incompatible with current tab position");
+  }
 }
 
 TEST_F(PageControlTest, MisuseRaisesItsTextAndKeepsTheOldValue) {
