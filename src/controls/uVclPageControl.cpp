@@ -667,7 +667,10 @@ void TNVclPageControl::SetActivePage(TNvclTabSheet* page) {
 void TNVclPageControl::ChangeActivePage(TNvclTabSheet* page) {
   if (FActivePage == page) return;
   TCustomForm* form = GetParentForm(this);
-  if (form && FActivePage && form->ActiveControl() && FActivePage->ContainsControl(form->ActiveControl())) {
+  // A form that cannot take the focus (hidden, as while a dialog loads) has none to move: its
+  // active control stays, and the form finds a focusable one when it shows.
+  if (form && FActivePage && form->ActiveControl() && FActivePage->ContainsControl(form->ActiveControl()) &&
+      FActivePage->CanFocus()) {
     form->SetActiveControl(FActivePage);
     if (form->ActiveControl() != FActivePage) {
       // The form kept its focus where it was: the change is off.
@@ -679,8 +682,10 @@ void TNVclPageControl::ChangeActivePage(TNvclTabSheet* page) {
   if (page) {
     page->BringToFront();
     page->SetVisible(true);
-    if (form && FActivePage && form->ActiveControl() == FActivePage)
-      form->SetActiveControl(page->CanFocus() ? static_cast<TWinControl*>(page) : this);
+    if (form && FActivePage && form->ActiveControl() == FActivePage) {
+      TWinControl* next = page->CanFocus() ? static_cast<TWinControl*>(page) : this;
+      if (next->CanFocus()) form->SetActiveControl(next);
+    }
     if (!page->TabVisible() && !Designing(this) && TStyleManager::IsCustomStyleActive()) {
       page->Invalidate();
       page->Update();

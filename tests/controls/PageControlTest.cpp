@@ -276,6 +276,29 @@ TEST_F(PageControlTest, AFormThatKeepsTheFocusCancelsTheChange) {
   EXPECT_EQ(form->ActiveControl(), other);
 }
 
+TEST_F(PageControlTest, AHiddenFormsActiveControlOnThePageDoesNotStopTheChange) {
+  // The settings dialog's shape with its active control on the stored page: loading and a
+  // change before the form shows go through; the shown form focuses what it can.
+  form->BeginLoading();
+  TNvclTabSheet* general = AddSheet(u"tsGeneral");
+  TNvclTabSheet* files = AddSheet(u"tsFiles");
+  auto* edit = New<TEdit>(form);
+  edit->SetParent(files);
+  pages->SetActivePage(files);
+  form->SetActiveControl(edit);
+  AddSheet(u"tsSignature");
+  form->EndLoading();
+  EXPECT_EQ(Visible(), u"tsFiles");
+  pages->SetActivePage(general);
+  EXPECT_EQ(Visible(), u"tsGeneral");
+  form->Show();
+  EXPECT_TRUE(form->ActiveControl() == nullptr || form->ActiveControl()->CanFocus());
+  pages->SetActivePage(files);
+  form->SetActiveControl(edit);
+  pages->SetActivePage(general);
+  EXPECT_EQ(form->ActiveControl(), general);
+}
+
 TEST_F(PageControlTest, CtrlTabAndAcceleratorsChangePages) {
   TNvclTabSheet* a = AddSheet(u"a");
   TNvclTabSheet* b = AddSheet(u"b");
@@ -668,3 +691,4 @@ TEST_F(PageControlTest, ImageNamesFollowTheIndexAndBack) {
 }
 
 }  // namespace
+
