@@ -761,8 +761,9 @@ void TNVclPageControl::DropPage(TNvclTabSheet* page) {
   FPages.erase(std::remove(FPages.begin(), FPages.end(), page), FPages.end());
   // A sheet that left is never activated by Loaded.
   if (fLastInsertedPage == page) fLastInsertedPage = nullptr;
-  if (FActivePage == page) FActivePage = nullptr;
   if (wasActive) SetActivePage(next);
+  // Nor is it kept as the active page when the form would not let the focus go.
+  if (FActivePage == page) FActivePage = nullptr;
 }
 
 void TNVclPageControl::AddPageTab(TNvclTabSheet* page) {
@@ -853,8 +854,10 @@ void TNvclTabSheet::BeforeDestruction() {
 
 void TNvclTabSheet::SetPageControl(TNVclPageControl* value) {
   if (FPageControl == value) return;
-  if (FPageControl) FPageControl->DropPage(this);
+  // The new parent first: a refused one (a control inside the sheet) changes nothing.
+  TNVclPageControl* old = FPageControl;
   TWinControl::SetParent(value);
+  if (old) old->DropPage(this);
   if (value) {
     value->AddPage(this);
     CheckImageIndexAndName();
@@ -867,10 +870,12 @@ void TNvclTabSheet::SetParent(TWinControl* value) {
       SetPageControl(pages);
       return;
     }
-  } else if (FPageControl) {
-    FPageControl->DropPage(this);
+    TWinControl::SetParent(value);
+    return;
   }
+  TNVclPageControl* old = FPageControl;
   TWinControl::SetParent(value);
+  if (old) old->DropPage(this);
 }
 
 Integer TNvclTabSheet::PageIndex() const {

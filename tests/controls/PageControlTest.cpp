@@ -527,6 +527,8 @@ TEST_F(PageControlTest, MisuseRaisesItsTextAndKeepsTheOldValue) {
   AddSheet(u"b");
   form->Show();
   auto* orphan = New<TNvclTabSheet>(form);
+  auto* inner = New<TNVclPageControl>(form);
+  inner->SetParent(a);
   struct Case {
     const char* name;
     std::function<void()> act;
@@ -538,6 +540,9 @@ TEST_F(PageControlTest, MisuseRaisesItsTextAndKeepsTheOldValue) {
        u"2 is an invalid PageIndex value.  PageIndex must be between 0 and 1", [&] { return a->PageIndex() == 0; }},
       {"negative PageIndex", [&] { a->SetPageIndex(-1); }, u"List index out of bounds (-1)",
        [&] { return a->PageIndex() == 0; }},
+      {"into a page control inside itself", [&] { a->SetPageControl(inner); },
+       u"A control cannot have one of its children as its parent",
+       [&] { return a->PageControl() == pages && a->Parent() == pages && a->TabIndex() == 0; }},
       {"negative TabWidth", [&] { pages->SetTabWidth(-1); }, u"TNVclPageControl property out of range",
        [&] { return pages->TabWidth() == 0; }},
       {"negative TabHeight", [&] { pages->SetTabHeight(-5); }, u"TNVclPageControl property out of range",
