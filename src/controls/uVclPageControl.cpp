@@ -707,7 +707,7 @@ void TNVclPageControl::UpdateActivePage() {
     return;
   }
   TStrings* tabs = GetTabList();
-  SetActivePage(index < tabs->Count() ? static_cast<TNvclTabSheet*>(tabs->Objects(index)) : nullptr);
+  SetActivePage(index < tabs->Count() ? dynamic_cast<TNvclTabSheet*>(tabs->Objects(index)) : nullptr);
 }
 
 TNvclTabSheet* TNVclPageControl::FindNextPage(TNvclTabSheet* curPage, bool goForward, bool checkTabVisible,

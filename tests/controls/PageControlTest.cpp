@@ -99,6 +99,27 @@ class PageControlTest : public ControlsFixture {
   TSink sink;
 };
 
+TEST_F(PageControlTest, DefaultsAtCreation) {
+  auto* tabs = New<TNVclCustomTabControl>(form);
+  auto* sheet = New<TNvclTabSheet>(form);
+  EXPECT_EQ(tabs->Width(), 289);
+  EXPECT_EQ(tabs->Height(), 193);
+  EXPECT_TRUE(tabs->TabStop());
+  EXPECT_EQ(tabs->ControlStyle(), csAcceptsControls | csDoubleClicks | csPannable | csGestures);
+  // Controls are not dropped onto a page control: its children are its sheets.
+  EXPECT_EQ(pages->ControlStyle(), csOpaque | csDoubleClicks | csPannable | csGestures);
+  EXPECT_EQ(pages->TabIndex(), -1);
+  EXPECT_EQ(pages->ActivePageIndex(), -1);
+  EXPECT_EQ(sheet->Align(), alClient);
+  EXPECT_FALSE(sheet->Visible());
+  EXPECT_TRUE(sheet->TabVisible());
+  EXPECT_EQ(sheet->PageIndex(), -1);
+  EXPECT_EQ(sheet->TabIndex(), -1);
+  const TControlStyle added = csAcceptsControls | csNoDesignVisible | csParentBackground | csPannable;
+  EXPECT_EQ(sheet->ControlStyle() & added, added);
+  EXPECT_EQ(pages->GetTabSheetClass(), TNvclTabSheet::StaticClass());
+}
+
 TEST_F(PageControlTest, HiddenTabsMapTabsToPagesAndImages) {
   TNvclTabSheet* a = AddSheet(u"a");
   TNvclTabSheet* b = AddSheet(u"b", false);
