@@ -352,9 +352,12 @@ TEST_F(MenusTest, PopupWindowsLayOutColumnsAndStayOnTheMonitor) {
     CloseActivePopupMenu();
     EXPECT_TRUE(MenuSessionWindows().empty());
   }
-  // Hidden items take no room; a menu with nothing to show does not open.
+  // A menu with nothing to show opens no window; Esc closes it.
   for (TMenuItem* i : items) i->SetVisible(false);
   menu->Popup(10, 10);
+  EXPECT_EQ(ActivePopupMenu(), menu);
+  EXPECT_TRUE(MenuSessionWindows().empty());
+  driver->PressKey(VK_ESCAPE);
   EXPECT_EQ(ActivePopupMenu(), nullptr);
 }
 

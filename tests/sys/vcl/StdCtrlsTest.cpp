@@ -150,8 +150,6 @@ TEST_F(StdCtrlsTest, CommandLinkAndSplitButtonsAnswerTheirQueries) {
   EXPECT_EQ(dropDowns, 1);
   // A drop-down popup menu opens under the button's left edge, after the event.
   auto* menu = New<TPopupMenu>(f);
-  menu->Items()->Add(New<TMenuItem>(f));  // an empty menu shows nothing
-  menu->Items()->Items(0)->SetCaption(u"Item");
   b->SetDropDownMenu(menu);
   driver->MouseDown(b, TPoint{b->Width() - 4, 5});
   driver->MouseUp(b, TPoint{b->Width() - 4, 5});

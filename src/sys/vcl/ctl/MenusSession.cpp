@@ -584,7 +584,8 @@ void TPopupMenu::Popup(Integer x, Integer y) {
   PopupListWindow();
   TMenuSession* s = StartSession(this, nullptr);
   gActivePopup = this;
-  if (!s->Open(fItems, fPopupPoint, Alignment, nullptr) && TMenuSession::gSession == s) EndSession();
+  // A menu with nothing to show opens no window; it stays the open menu until closed.
+  s->Open(fItems, fPopupPoint, Alignment, nullptr);
 }
 
 bool ChooseActivePopupItem(const String& captionPath) {
