@@ -667,7 +667,10 @@ void TNVclPageControl::SetActivePage(TNvclTabSheet* page) {
 void TNVclPageControl::ChangeActivePage(TNvclTabSheet* page) {
   if (FActivePage == page) return;
   TCustomForm* form = GetParentForm(this);
-  if (form && FActivePage && form->ActiveControl() && FActivePage->ContainsControl(form->ActiveControl())) {
+  // A form that cannot take the focus (hidden, as while a dialog loads) has none to move: its
+  // active control stays, and the form finds a focusable one when it shows.
+  if (form && FActivePage && form->ActiveControl() && FActivePage->ContainsControl(form->ActiveControl()) &&
+      FActivePage->CanFocus()) {
     form->SetActiveControl(FActivePage);
     if (form->ActiveControl() != FActivePage) {
       // The form kept its focus where it was: the change is off.
@@ -679,8 +682,10 @@ void TNVclPageControl::ChangeActivePage(TNvclTabSheet* page) {
   if (page) {
     page->BringToFront();
     page->SetVisible(true);
-    if (form && FActivePage && form->ActiveControl() == FActivePage)
-      form->SetActiveControl(page->CanFocus() ? static_cast<TWinControl*>(page) : this);
+    if (form && FActivePage && form->ActiveControl() == FActivePage) {
+      TWinControl* next = page->CanFocus() ? static_cast<TWinControl*>(page) : this;
+      if (next->CanFocus()) form->SetActiveControl(next);
+    }
     if (!page->TabVisible() && !Designing(this) && TStyleManager::IsCustomStyleActive()) {
       page->Invalidate();
       page->Update();
@@ -702,7 +707,7 @@ void TNVclPageControl::UpdateActivePage() {
     return;
   }
   TStrings* tabs = GetTabList();
-  SetActivePage(index < tabs->Count() ? static_cast<TNvclTabSheet*>(tabs->Objects(index)) : nullptr);
+  SetActivePage(index < tabs->Count() ? dynamic_cast<TNvclTabSheet*>(tabs->Objects(index)) : nullptr);
 }
 
 TNvclTabSheet* TNVclPageControl::FindNextPage(TNvclTabSheet* curPage, bool goForward, bool checkTabVisible,
@@ -756,8 +761,9 @@ void TNVclPageControl::DropPage(TNvclTabSheet* page) {
   FPages.erase(std::remove(FPages.begin(), FPages.end(), page), FPages.end());
   // A sheet that left is never activated by Loaded.
   if (fLastInsertedPage == page) fLastInsertedPage = nullptr;
-  if (FActivePage == page) FActivePage = nullptr;
   if (wasActive) SetActivePage(next);
+  // Nor is it kept as the active page when the form would not let the focus go.
+  if (FActivePage == page) FActivePage = nullptr;
 }
 
 void TNVclPageControl::AddPageTab(TNvclTabSheet* page) {
@@ -848,8 +854,10 @@ void TNvclTabSheet::BeforeDestruction() {
 
 void TNvclTabSheet::SetPageControl(TNVclPageControl* value) {
   if (FPageControl == value) return;
-  if (FPageControl) FPageControl->DropPage(this);
+  // The new parent first: a refused one (a control inside the sheet) changes nothing.
+  TNVclPageControl* old = FPageControl;
   TWinControl::SetParent(value);
+  if (old) old->DropPage(this);
   if (value) {
     value->AddPage(this);
     CheckImageIndexAndName();
@@ -862,10 +870,12 @@ void TNvclTabSheet::SetParent(TWinControl* value) {
       SetPageControl(pages);
       return;
     }
-  } else if (FPageControl) {
-    FPageControl->DropPage(this);
+    TWinControl::SetParent(value);
+    return;
   }
+  TNVclPageControl* old = FPageControl;
   TWinControl::SetParent(value);
+  if (old) old->DropPage(this);
 }
 
 Integer TNvclTabSheet::PageIndex() const {
@@ -1042,10 +1052,33 @@ void TNvclTabSheet::WndProc(TMessage& msg) {
 
 namespace {
 
+const TTypeInfo* TabStyleTypeInfo() {
+  static const TTypeInfo t = MakeEnumTypeInfo(u"TTabStyle", {u"tsTabs", u"tsButtons", u"tsFlatButtons"});
+  return &t;
+}
+const TTypeInfo* TabPositionTypeInfo() {
+  static const TTypeInfo t = MakeEnumTypeInfo(u"TTabPosition", {u"tpTop", u"tpBottom", u"tpLeft", u"tpRight"});
+  return &t;
+}
+
+// An event field published with a getter and setter of its own.
+template <class C, class E>
+TPropInfo EventProperty(const String& name, E C::*field) {
+  return PublishedProperty<C>(
+      name, [field](const C* c) { return c->*field; }, [field](C* c, E e) { c->*field = e; });
+}
+
 void RegisterProperties() {
+  using T = TNVclCustomTabControl;
   RegisterPublishedProperties(
       TNVclCustomTabControl::StaticClass(),
-      {PublishedProperty<TNVclCustomTabControl>(u"HotTrack", &TNVclCustomTabControl::HotTrack,
+      {PublishedProperty<T>(u"Style", TabStyleTypeInfo(), &T::Style, &T::SetStyle),
+       PublishedProperty<T>(u"TabPosition", TabPositionTypeInfo(), &T::TabPosition, &T::SetTabPosition),
+       PublishedProperty<T>(u"Images", &T::Images, &T::SetImages),
+       PublishedProperty<T>(u"DockSite", &T::DockSite, &T::SetDockSite),
+       EventProperty(u"OnChanging", &T::OnChanging), EventProperty(u"OnDrawTab", &T::OnDrawTab),
+       EventProperty(u"OnGetImageIndex", &T::OnGetImageIndex), EventProperty(u"OnChange", &T::OnChange),
+       PublishedProperty<TNVclCustomTabControl>(u"HotTrack", &TNVclCustomTabControl::HotTrack,
                                                 &TNVclCustomTabControl::SetHotTrack),
        PublishedProperty<TNVclCustomTabControl>(u"MultiLine", &TNVclCustomTabControl::MultiLine,
                                                 &TNVclCustomTabControl::SetMultiLine),
@@ -1062,10 +1095,7 @@ void RegisterProperties() {
            u"TabIndex", [](const TNVclCustomTabControl* c) { return const_cast<TNVclCustomTabControl*>(c)->TabIndex(); },
            &TNVclCustomTabControl::SetTabIndex),
        PublishedProperty<TNVclCustomTabControl>(u"TabWidth", &TNVclCustomTabControl::TabWidth,
-                                                &TNVclCustomTabControl::SetTabWidth),
-       PublishedProperty<TNVclCustomTabControl>(
-           u"OnChange", [](const TNVclCustomTabControl* c) { return c->OnChange; },
-           [](TNVclCustomTabControl* c, TNotifyEvent e) { c->OnChange = e; })});
+                                                &TNVclCustomTabControl::SetTabWidth)});
   RegisterPublishedProperties(
       TNVclPageControl::StaticClass(),
       {PublishedProperty<TNVclPageControl>(u"ActivePage", &TNVclPageControl::ActivePage,
@@ -1081,7 +1111,8 @@ void RegisterProperties() {
        PublishedProperty<TNvclTabSheet>(u"ImageName", &TNvclTabSheet::ImageName, &TNvclTabSheet::SetImageName),
        PublishedProperty<TNvclTabSheet>(u"PageIndex", &TNvclTabSheet::PageIndex, &TNvclTabSheet::SetPageIndex),
        PublishedProperty<TNvclTabSheet>(u"TabIndex", &TNvclTabSheet::TabIndex),
-       PublishedProperty<TNvclTabSheet>(u"TabVisible", &TNvclTabSheet::TabVisible, &TNvclTabSheet::SetTabVisible)});
+       PublishedProperty<TNvclTabSheet>(u"TabVisible", &TNvclTabSheet::TabVisible, &TNvclTabSheet::SetTabVisible),
+       EventProperty(u"OnShow", &TNvclTabSheet::OnShow), EventProperty(u"OnHide", &TNvclTabSheet::OnHide)});
 }
 
 }  // namespace

@@ -261,6 +261,14 @@ void TNCLEditButton::SetImageWidth(Integer value) {
 
 void TNCLEditButton::Click() { FGlyph->Click(); }
 
+void TNCLEditButton::SetDropDownMenu(TPopupMenu* value) {
+  if (FDropDownMenu == value) return;
+  if (FDropDownMenu && !(FDropDownMenu->ComponentState() & csDestroying))
+    FDropDownMenu->RemoveFreeNotification(FEditControl);
+  FDropDownMenu = value;
+  if (value) value->FreeNotification(FEditControl);
+}
+
 void TNCLEditButton::UpdateBounds() {
   if (!FGlyph) return;
   TNCLCustButtonedEdit* edit = FEditControl;
@@ -419,7 +427,7 @@ void TNCLCustButtonedEdit::CMStyleChanged(TMessage& msg) {
 
 void TNCLCustButtonedEdit::EMSetReadOnly(TMessage& msg) {
   VCL_INHERITED(msg);
-  FButton->SetEnabled(msg.WParam == 0);
+  if (FButton) FButton->SetEnabled(msg.WParam == 0);
 }
 
 void TNCLCustButtonedEdit::UpdateEditMargins() {

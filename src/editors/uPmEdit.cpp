@@ -20,11 +20,6 @@ namespace {
 void RegisterEditProperties() {
   using E = TNCLCustEdit;
   using B = TNCLCustButtonedEdit;
-  static const TTypeInfo cut = MakeEnumTypeInfo(u"TBevelCut", {u"bvNone", u"bvLowered", u"bvRaised", u"bvSpace"});
-  static const TTypeInfo kind = MakeEnumTypeInfo(u"TBevelKind", {u"bkNone", u"bkTile", u"bkSoft", u"bkFlat"});
-  static const TTypeInfo edge = MakeEnumTypeInfo(u"TBevelEdge", {u"beLeft", u"beTop", u"beRight", u"beBottom"});
-  static const TTypeInfo edges = MakeSetTypeInfo(u"TBevelEdges", &edge);
-  static const TTypeInfo border = MakeEnumTypeInfo(u"TBorderStyle", {u"bsNone", u"bsSingle"});
   static const TTypeInfo charCase = MakeEnumTypeInfo(u"TEditCharCase", {u"ecNormal", u"ecUpperCase", u"ecLowerCase"});
   RegisterPublishedProperties(
       E::StaticClass(),
@@ -39,12 +34,12 @@ void RegisterEditProperties() {
   RegisterPublishedProperties(
       B::StaticClass(),
       {PublishedProperty<B>(u"Button", &B::Button, &B::SetButton),
-       PublishedProperty<B>(u"BevelInner", &cut, &B::BevelInner, &B::SetBevelInner),
-       PublishedProperty<B>(u"BevelOuter", &cut, &B::BevelOuter, &B::SetBevelOuter),
+       PublishedProperty<B>(u"BevelInner", BevelCutTypeInfo(), &B::BevelInner, &B::SetBevelInner),
+       PublishedProperty<B>(u"BevelOuter", BevelCutTypeInfo(), &B::BevelOuter, &B::SetBevelOuter),
        PublishedProperty<B>(u"BevelWidth", &B::BevelWidth, &B::SetBevelWidth),
-       PublishedProperty<B>(u"BevelKind", &kind, &B::BevelKind, &B::SetBevelKind),
-       PublishedProperty<B>(u"BevelEdges", &edges, &B::BevelEdges, &B::SetBevelEdges),
-       PublishedProperty<B>(u"BorderStyle", &border, &B::BorderStyle, &B::SetBorderStyle),
+       PublishedProperty<B>(u"BevelKind", BevelKindTypeInfo(), &B::BevelKind, &B::SetBevelKind),
+       PublishedProperty<B>(u"BevelEdges", BevelEdgesTypeInfo(), &B::BevelEdges, &B::SetBevelEdges),
+       PublishedProperty<B>(u"BorderStyle", BorderStyleTypeInfo(), &B::BorderStyle, &B::SetBorderStyle),
        PublishedProperty<B>(u"OnButtonClick", &B::OnButtonClick,
                             [](B* b, const TNotifyEvent& v) { b->OnButtonClick = v; })});
   using N = TNCLEditButton;
