@@ -10,6 +10,16 @@ namespace {
 
 using P = TNCLCustPanel;
 
+// A page control's stand-in: logs the re-overlap requests it is sent.
+class TTabsLog : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  void WndProc(TMessage& msg) override {
+    if (msg.Msg == WM_NCLREQUESTOVERLAP) gLog.push_back(u"request " + IntToStr(static_cast<Integer>(msg.LParam)));
+    TCustomControl::WndProc(msg);
+  }
+};
+
 class PanelTest : public LookFixture {
  protected:
   void SetUp() override {
@@ -195,6 +205,40 @@ TEST_F(PanelTest, PaintsCaptionAndBackgroundInEachRegime) {
     EXPECT_NE(all.find(u"TextRect(0,14,100,27,'Hi',$00010044) brush=$00112233"), String::npos) << U8(all);
   }
   panel->Canvas()->SetRecorder(nullptr);
+}
+
+TEST_F(PanelTest, TabStripsRunThroughTheBorder) {
+  TNCLPanel* panel = NewPanel(form, u"pn");
+  panel->SetBounds(10, 10, 200, 100);
+  panel->SetBorderStyle(bsSingle);  // a client edge of 2
+  auto* tabs = New<TTabsLog>(form);
+  tabs->SetParent(panel);
+  tabs->SetBounds(0, 0, 120, 60);
+  form->Show();
+  driver->PumpUntilIdle();
+  IPtr<INCLOverlappedControl> container;
+  ASSERT_TRUE(ObjSupports(panel, container));
+  TRect window;
+  GetWindowRect(panel->Handle(), &window);
+  EXPECT_EQ(panel->GetScreenPosition(), (TPoint{window.Left, window.Top}));
+  EXPECT_EQ(panel->GetClientRectInWindow(), Rect(2, 2, 198, 98));
+  // The strip beside the top 20 rows, in the left border, handed back on screen.
+  const TPoint o = tabs->ClientToScreen({0, 0});
+  TRect r = Bounds(o.X, o.Y, 120, 20);
+  ASSERT_TRUE(container->PaintOverlap(tabs->Handle(), r, odLeft, clRed));
+  EXPECT_EQ(r, Rect(window.Left, window.Top + 2, window.Left + 2, window.Top + 22));
+  // Moved right, the strip would cross the client area: declined.
+  r = Bounds(o.X + 5, o.Y, 115, 20);
+  EXPECT_FALSE(container->PaintOverlap(tabs->Handle(), r, odLeft, clRed));
+  // A repainted border asks the page control once, then it is forgotten.
+  gLog.clear();
+  SendMessage(panel->Handle(), WM_NCPAINT, 1, 0);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(gLog, (std::vector<String>{u"request 0"}));
+  gLog.clear();
+  SendMessage(panel->Handle(), WM_NCPAINT, 1, 0);
+  driver->PumpUntilIdle();
+  EXPECT_TRUE(gLog.empty());
 }
 
 TEST_F(PanelTest, ModalDialogBarAt96Dpi) {
