@@ -6,6 +6,7 @@
 #include "editors/uPmCheckBox.h"
 #include "editors/uPmRadioGroup.h"
 #include "editors/uNCLEdit.h"
+#include "editors/uNCLPageControl.h"
 #include "editors/uPmEdit.h"
 #include "editors/uNCLPopupWindow.h"
 
@@ -20,6 +21,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uPmCheckBox", InitializePmCheckBox, FinalizePmCheckBox},
       {"uNCLRadioGroup", InitializeNCLRadioGroup, FinalizeNCLRadioGroup},
       {"uPmRadioGroup", InitializePmRadioGroup, FinalizePmRadioGroup},
+      {"uNCLPageControl", InitializeNCLPageControl, FinalizeNCLPageControl},
   };
   return units;
 }
