@@ -5,6 +5,7 @@
 #include "controls/uNCLAction.h"
 #include "controls/uNCLAntiFlicker.h"
 #include "controls/uNCLImage.h"
+#include "controls/uNCLLabel.h"
 #include "controls/uPmWaitWin.h"
 #include "controls/uVclPageControl.h"
 
@@ -17,6 +18,7 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"iNCLFunc", InitializeNCLFunc, FinalizeNCLFunc},
       {"uVclPageControl", InitializeVclPageControl, FinalizeVclPageControl},
       {"uNCLAction", InitializeNCLAction, FinalizeNCLAction},
+      {"uNCLLabel", InitializeNCLLabel, FinalizeNCLLabel},
   };
   return units;
 }
