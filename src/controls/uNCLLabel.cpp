@@ -2,6 +2,7 @@
 
 #include "controls/iNCLControlOverrideDisableAlign.h"
 #include "controls/iOstrelStylesACe.h"
+#include "controls/uNCLPanel.h"
 #include "controls/uPmComponentHelpers.h"
 #include "sys/data/DB.h"
 #include "sys/data/DBConsts.h"
@@ -13,8 +14,6 @@ PM_CLASS_IMPL(TNCLCustLabel)
 PM_CLASS_IMPL(TNCLLabel)
 
 namespace {
-// Sent from outside the module when the look changes.
-constexpr UINT kStyleRefreshMessage = 0x4424;
 constexpr Integer kOrientationDown = 2700, kOrientationUp = 900;
 }  // namespace
 
@@ -161,7 +160,12 @@ void TNCLCustLabel::SetVerticalUp(bool value) {
   Invalidate();
 }
 
-void TNCLCustLabel::ApplyPanelFontColor() {}
+// Only a panel that prescribes a colour changes the font; leaving it keeps that colour.
+void TNCLCustLabel::ApplyPanelFontColor() {
+  IPtr<IPmLabelOnPanel> panel;
+  TColor color = clNone;
+  if (Parent() && ObjSupports(Parent(), panel) && panel->GetLabelFontColor(color)) Font()->SetColor(color);
+}
 
 void TNCLCustLabel::SetParent(TWinControl* value) {
   inherited::SetParent(value);
@@ -215,7 +219,7 @@ void TNCLCustLabel::ChangeScale(Integer M, Integer D) {
 
 void TNCLCustLabel::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CM_GETDATALINK, TNCLCustLabel::CMGetDataLink),
-                                          PM_MESSAGE(kStyleRefreshMessage, TNCLCustLabel::WMStyleRefresh)});
+                                          PM_MESSAGE(WM_NCL_STYLEREFRESH, TNCLCustLabel::WMStyleRefresh)});
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "ProtectedDataSet.h"
 #include "StyleManagerFake.h"
 #include "controls/uNCLLabel.h"
+#include "controls/uNCLPanel.h"
 #include "controls/uPmComponentHelpers.h"
 #include "sys/data/DBConsts.h"
 #include "sys/system/DateUtils.h"
@@ -245,5 +246,24 @@ TEST_F(LabelTest, ExecuteActionNeedsBothAnswersWhenBound) {
       l->SetDataLink(nullptr);
     }
   }
+}
+}  // namespace
+
+namespace {
+TEST_F(LabelTest, FontColourFromAGrayTabSheetPanel) {
+  TOwned<TForm> form{New<TForm>()};
+  auto* gray = New<TNCLPanel>(form.get());
+  gray->SetParent(form.get());
+  gray->SetPanelColor(TNCLPanel::pcTabSheetGray);
+  auto* plain = New<TNCLPanel>(form.get());
+  plain->SetParent(form.get());
+  label->Font()->SetColor(clRed);
+  label->SetParent(plain);
+  EXPECT_EQ(label->Font()->Color(), clRed);
+  label->SetParent(gray);
+  EXPECT_EQ(label->Font()->Color(), clWindowText);
+  label->SetParent(plain);
+  EXPECT_EQ(label->Font()->Color(), clWindowText);
+  label->SetParent(nullptr);
 }
 }  // namespace
