@@ -2,6 +2,7 @@
 
 #include "editors/uNCLButtonedEdit.h"
 #include "editors/uNCLEdit.h"
+#include "editors/uNCLPageControl.h"
 #include "editors/uPmEdit.h"
 #include "editors/uNCLPopupWindow.h"
 
@@ -12,6 +13,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLEdit", InitializeNCLEdit, FinalizeNCLEdit},
       {"uNCLButtonedEdit", InitializeNCLButtonedEdit, FinalizeNCLButtonedEdit},
       {"uPmEdit", InitializePmEdit, FinalizePmEdit},
+      {"uNCLPageControl", InitializeNCLPageControl, FinalizeNCLPageControl},
   };
   return units;
 }
