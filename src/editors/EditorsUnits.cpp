@@ -4,6 +4,7 @@
 #include "editors/uNCLEdit.h"
 #include "editors/uNCLPageControl.h"
 #include "editors/uPmEdit.h"
+#include "editors/uPmPageControl.h"
 #include "editors/uNCLPopupWindow.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
@@ -14,6 +15,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLButtonedEdit", InitializeNCLButtonedEdit, FinalizeNCLButtonedEdit},
       {"uPmEdit", InitializePmEdit, FinalizePmEdit},
       {"uNCLPageControl", InitializeNCLPageControl, FinalizeNCLPageControl},
+      {"uPmPageControl", InitializePmPageControl, FinalizePmPageControl},
   };
   return units;
 }
