@@ -1,6 +1,7 @@
 #include "editors/EditorsUnits.h"
 
 #include "editors/uNCLButtonedEdit.h"
+#include "editors/uNCLComboEdit.h"
 #include "editors/uNCLEdit.h"
 #include "editors/uPmEdit.h"
 #include "editors/uNCLPopupWindow.h"
@@ -12,6 +13,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLEdit", InitializeNCLEdit, FinalizeNCLEdit},
       {"uNCLButtonedEdit", InitializeNCLButtonedEdit, FinalizeNCLButtonedEdit},
       {"uPmEdit", InitializePmEdit, FinalizePmEdit},
+      {"uNCLComboEdit", InitializeNCLComboEdit, FinalizeNCLComboEdit},
   };
   return units;
 }
