@@ -3,6 +3,7 @@
 #include "editors/uNCLButtonedEdit.h"
 #include "editors/uNCLComboEdit.h"
 #include "editors/uNCLEdit.h"
+#include "editors/uNCLPageControl.h"
 #include "editors/uPmEdit.h"
 #include "editors/uNCLPopupWindow.h"
 
@@ -14,6 +15,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLButtonedEdit", InitializeNCLButtonedEdit, FinalizeNCLButtonedEdit},
       {"uPmEdit", InitializePmEdit, FinalizePmEdit},
       {"uNCLComboEdit", InitializeNCLComboEdit, FinalizeNCLComboEdit},
+      {"uNCLPageControl", InitializeNCLPageControl, FinalizeNCLPageControl},
   };
   return units;
 }
