@@ -2,6 +2,10 @@
 
 #include "editors/uNCLButtonedEdit.h"
 #include "editors/uNCLComboEdit.h"
+#include "editors/uNCLCheckBox.h"
+#include "editors/uNCLRadioGroup.h"
+#include "editors/uPmCheckBox.h"
+#include "editors/uPmRadioGroup.h"
 #include "editors/uNCLEdit.h"
 #include "editors/uNCLPageControl.h"
 #include "editors/uPmEdit.h"
@@ -15,6 +19,10 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLButtonedEdit", InitializeNCLButtonedEdit, FinalizeNCLButtonedEdit},
       {"uPmEdit", InitializePmEdit, FinalizePmEdit},
       {"uNCLComboEdit", InitializeNCLComboEdit, FinalizeNCLComboEdit},
+      {"uNCLCheckBox", InitializeNCLCheckBox, FinalizeNCLCheckBox},
+      {"uPmCheckBox", InitializePmCheckBox, FinalizePmCheckBox},
+      {"uNCLRadioGroup", InitializeNCLRadioGroup, FinalizeNCLRadioGroup},
+      {"uPmRadioGroup", InitializePmRadioGroup, FinalizePmRadioGroup},
       {"uNCLPageControl", InitializeNCLPageControl, FinalizeNCLPageControl},
   };
   return units;
