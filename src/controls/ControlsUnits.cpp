@@ -2,9 +2,11 @@
 
 #include "controls/iNCLDialogs.h"
 #include "controls/iNCLFunc.h"
+#include "controls/uNCLAction.h"
 #include "controls/uNCLAntiFlicker.h"
 #include "controls/uNCLImage.h"
 #include "controls/uPmWaitWin.h"
+#include "controls/uVclPageControl.h"
 
 std::span<const TUnitInfo> ControlsUnits() {
   static const TUnitInfo units[] = {
@@ -13,6 +15,8 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"uNCLAntiFlicker", InitializeNCLAntiFlicker, FinalizeNCLAntiFlicker},
       {"uNCLImage", InitializeNCLImage, FinalizeNCLImage},
       {"iNCLFunc", InitializeNCLFunc, FinalizeNCLFunc},
+      {"uVclPageControl", InitializeVclPageControl, FinalizeVclPageControl},
+      {"uNCLAction", InitializeNCLAction, FinalizeNCLAction},
   };
   return units;
 }

@@ -489,7 +489,7 @@ Integer TNCLCustEdit::GetFontHeight() {
 }
 
 void TNCLCustEdit::RestoreCaret() {
-  CreateCaret(Handle(), nullptr, (Font()->Style() & fsBold) ? 2 : 1, GetFontHeight());
+  CreateCaret(Handle(), nullptr, (Font()->Style() & (1u << fsBold)) ? 2 : 1, GetFontHeight());
   ShowCaret(Handle());
 }
 

@@ -15,14 +15,36 @@ bool TPmEdit::IsValidInputChar(Char Key) {
 }
 
 namespace {
-// The published list of the edits (the ancestors' own come through their registrations).
+// The published list of the edits (the layer's edit registers MaxLength, the masked edit
+// EditMask; the control's own come through their registrations).
 void RegisterEditProperties() {
-  using E = TNCLCustButtonedEdit;
+  using E = TNCLCustEdit;
+  using B = TNCLCustButtonedEdit;
+  static const TTypeInfo charCase = MakeEnumTypeInfo(u"TEditCharCase", {u"ecNormal", u"ecUpperCase", u"ecLowerCase"});
   RegisterPublishedProperties(
-      TNCLCustEdit::StaticClass(),
-      {PublishedProperty<TNCLCustEdit>(u"DataField", &TNCLCustEdit::DataField, &TNCLCustEdit::SetDataField),
-       PublishedProperty<TNCLCustEdit>(u"ReadOnly", &TNCLCustEdit::ReadOnly, &TNCLCustEdit::SetReadOnly)});
-  RegisterPublishedProperties(E::StaticClass(), {});
+      E::StaticClass(),
+      {PublishedProperty<E>(u"DataField", &E::DataField, &E::SetDataField),
+       PublishedProperty<E>(u"DataSource", &E::DataSource, &E::SetDataSource),
+       PublishedProperty<E>(u"ReadOnly", &E::ReadOnly, &E::SetReadOnly),
+       PublishedProperty<E>(u"AutoSelect", &E::AutoSelect, &E::SetAutoSelect),
+       PublishedProperty<E>(u"CharCase", &charCase, &E::CharCase, &E::SetCharCase),
+       PublishedProperty<E>(u"PasswordChar", [](const E* e) { return static_cast<Integer>(e->PasswordChar()); },
+                            [](E* e, Integer v) { e->SetPasswordChar(static_cast<Char>(v)); }),
+       PublishedProperty<E>(u"OnChange", &E::OnChange, [](E* e, const TNotifyEvent& v) { e->OnChange = v; })});
+  RegisterPublishedProperties(
+      B::StaticClass(),
+      {PublishedProperty<B>(u"Button", &B::Button, &B::SetButton),
+       PublishedProperty<B>(u"BevelInner", BevelCutTypeInfo(), &B::BevelInner, &B::SetBevelInner),
+       PublishedProperty<B>(u"BevelOuter", BevelCutTypeInfo(), &B::BevelOuter, &B::SetBevelOuter),
+       PublishedProperty<B>(u"BevelWidth", &B::BevelWidth, &B::SetBevelWidth),
+       PublishedProperty<B>(u"BevelKind", BevelKindTypeInfo(), &B::BevelKind, &B::SetBevelKind),
+       PublishedProperty<B>(u"BevelEdges", BevelEdgesTypeInfo(), &B::BevelEdges, &B::SetBevelEdges),
+       PublishedProperty<B>(u"BorderStyle", BorderStyleTypeInfo(), &B::BorderStyle, &B::SetBorderStyle),
+       PublishedProperty<B>(u"OnButtonClick", &B::OnButtonClick,
+                            [](B* b, const TNotifyEvent& v) { b->OnButtonClick = v; })});
+  using N = TNCLEditButton;
+  RegisterPublishedProperties(N::StaticClass(), {PublishedProperty<N>(u"Hint", &N::Hint, &N::SetHint),
+                                                 PublishedProperty<N>(u"Width", &N::Width)});
   RegisterPublishedProperties(TNCLEdit::StaticClass(), {});
   RegisterPublishedProperties(TPmEdit::StaticClass(), {});
 }
@@ -43,6 +65,6 @@ void FinalizePmEdit() {
     UnRegisterClass(c);
   }
   for (TClass c : {TPmEdit::StaticClass(), TNCLEdit::StaticClass(), TNCLCustButtonedEdit::StaticClass(),
-                   TNCLCustEdit::StaticClass()})
+                   TNCLCustEdit::StaticClass(), TNCLEditButton::StaticClass()})
     UnregisterPublishedProperties(c);
 }

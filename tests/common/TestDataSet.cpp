@@ -361,6 +361,25 @@ bool TTestDataSet::GetFieldData(TField* field, void* buffer) {
   return true;
 }
 
+bool TTestDataSet::GetFieldDataInPlace(TField* field, const Byte*& data) {
+  if (!InPlaceReads) return false;
+  data = nullptr;
+  TRecBuf rec = ActiveRecBuf();
+  size_t col = static_cast<size_t>(field->FieldNo() - 1);
+  bool calculated = field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup;
+  // Blobs live outside the record: their reads copy.
+  if (rec && !calculated && col < fColumns.size() && IsBlobType(fColumns[col].Type)) return false;
+  ++InPlaceAnswers;
+  if (!rec) return true;
+  if (calculated) {
+    const Byte* p = rec + fDataSize + field->Offset();
+    if (p[0]) data = p + 1;
+  } else if (col < fColumns.size() && rec[static_cast<size_t>(fDataSize) - fColumns.size() + col]) {
+    data = rec + fColumns[col].Offset;
+  }
+  return true;
+}
+
 void TTestDataSet::SetFieldData(TField* field, const void* buffer) {
   TRecBuf rec = ActiveRecBuf();
   if (!rec) DatabaseError(DBConsts::SNotEditing, this);

@@ -51,7 +51,13 @@ class TTestDataSet : public TDataSet {
   Integer ActiveRowId();
   String StateName() const;
 
+  // On: reads also find the values in place in the record buffers (counted), as a memory
+  // table's fast path does; off (the default): every read copies.
+  bool InPlaceReads = false;
+  Integer InPlaceAnswers = 0;
+
   bool GetFieldData(TField* field, void* buffer) override;
+  bool GetFieldDataInPlace(TField* field, const Byte*& data) override;
   void SetFieldData(TField* field, const void* buffer) override;
   using TDataSet::GetFieldData;
   using TDataSet::SetFieldData;

@@ -8,6 +8,7 @@
 #include "editors/uNCLPopupWindow.h"
 #include "editors/uPmEdit.h"
 #include "runtime/iZOZStyle.h"
+#include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/Gdi.h"
 
@@ -394,4 +395,19 @@ TEST_F(ButtonedEditTest, ThePlatformEditAsksTheDataSetAboutEachCharacter) {
     ds->Cancel();
     FreeObj(e);
   }
+}
+
+TEST_F(ButtonedEditTest, ThePublishedPropertiesReachTheEditsOwnAccessors) {
+  auto* e = New<TPmEdit>(form);
+  e->SetParent(form);
+  const TClass cls = TPmEdit::StaticClass();
+  SetStrProp(e, GetPropInfo(cls, u"DataField"), u"Name");
+  SetOrdProp(e, GetPropInfo(cls, u"DataSource"), reinterpret_cast<NativeInt>(static_cast<TObject*>(source.get())));
+  EXPECT_EQ(e->Field(), ds->FieldByName(u"Name"));
+  SetOrdProp(e, GetPropInfo(cls, u"ReadOnly"), 1);
+  EXPECT_TRUE(e->DataLink()->ReadOnly());
+  SetOrdProp(e, GetPropInfo(cls, u"BevelKind"), bkFlat);
+  EXPECT_EQ(e->BevelKind(), bkFlat);
+  ASSERT_NE(GetPropInfo(cls, u"Button"), nullptr);
+  EXPECT_EQ(GetOrdProp(e->Button(), GetPropInfo(TNCLEditButton::StaticClass(), u"Width")), 0);
 }

@@ -14,6 +14,7 @@ class TTestEdit : public TNCLCustEdit {
   using TNCLCustEdit::TNCLCustEdit;
   using TNCLCustEdit::Change;
   using TNCLCustEdit::KeyPress;
+  using TNCLCustEdit::UpdateFieldData;
   bool ExitAnswer = true;
   bool RaiseAfterPaste = false;
   bool RaiseInExit = false;
@@ -50,15 +51,6 @@ class EditTest : public EditorsFixture {
     if (focus) e->SetFocus();
     return e;
   }
-  // A second control to move the focus to.
-  TEdit* Other() {
-    if (!fOther) {
-      fOther = New<TEdit>(form);
-      fOther->SetParent(form);
-      fOther->SetBounds(10, 50, 120, 21);
-    }
-    return fOther;
-  }
   // Buttons that log when Enter or Esc reach the form.
   void AddDialogButtons() {
     auto* ok = New<TButton>(form);
@@ -74,8 +66,6 @@ class EditTest : public EditorsFixture {
   void CancelClick(TObject*) { buttons.push_back(u"cancel"); }
   std::vector<String> buttons;
 
- private:
-  TEdit* fOther = nullptr;
 };
 
 void GetName(TField*, String& text, bool displayText) { text = displayText ? u"display" : u"edit"; }
@@ -441,5 +431,15 @@ TEST_F(EditTest, NumericKeyCorrections) {
     CFxNumEditKeyFunc::CorrectDecimalSeparator(key, fs);
     EXPECT_EQ(key, c.result) << static_cast<int>(c.decimal) << " " << static_cast<int>(c.thousand) << " "
                              << static_cast<int>(c.typed);
+  }
+}
+
+TEST_F(EditTest, WritingAnUnboundEditIntoItsFieldIsAProgrammingError) {
+  TTestEdit* e = NewEdit(String(), false);
+  try {
+    e->UpdateFieldData();
+    FAIL() << "no assertion";
+  } catch (const EAssertionFailed& x) {
+    EXPECT_NE(x.Message().find(u"uNCLEdit"), String::npos) << StringToUTF8(x.Message());
   }
 }

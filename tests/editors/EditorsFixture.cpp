@@ -42,8 +42,18 @@ void EditorsFixture::SetUp() {
   form->Show();
 }
 
+TEdit* EditorsFixture::Other() {
+  if (!fOther) {
+    fOther = New<TEdit>(form);
+    fOther->SetParent(form);
+    fOther->SetBounds(10, 100, 120, 21);
+  }
+  return fOther;
+}
+
 void EditorsFixture::TearDown() {
   FreeAndNil(form);
+  fOther = nullptr;
   source.reset();
   ds.reset();
   driver->PumpUntilIdle();

@@ -16,6 +16,7 @@
 #include "sys/data/DataSource.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/testing/GuiDriver.h"
 
@@ -47,8 +48,11 @@ class EditorsFixture : public ::testing::Test {
   TOwned<TProtectedDataSet> ds;
   TOwned<TDataSource> source;
   TScreenBackend* screen = nullptr;  // counts the beeps
+  // A second control on the form to move the focus to.
+  TEdit* Other();
 
  private:
+  TEdit* fOther = nullptr;
   std::unique_ptr<IGuiBackend> fPrevious;
   TFixedTextMeasurer fMeasurer;
   ITextMeasurer* fPreviousMeasurer = nullptr;

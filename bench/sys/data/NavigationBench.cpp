@@ -13,10 +13,13 @@ namespace {
 constexpr Integer kRows = 1000000;
 
 // A lean in-memory data set: rows of native bytes in one block, the record number as
-// the bookmark; what the system's memory data sets do, without their extras.
+// the bookmark, values read in place; what the system's memory data sets do, without
+// their extras.
 class TBenchDataSet : public TDataSet {
   PM_CLASS_INLINE(TBenchDataSet, u"TBenchDataSet", TDataSet)
  public:
+  // Off: every read copies (the path of a data set without reads in place).
+  bool InPlace = true;
   TBenchDataSet() {
     // Id, Amount, Name[20]: values, then the null flags.
     fRecSize = 4 + 8 + 21 + 3;
@@ -30,13 +33,25 @@ class TBenchDataSet : public TDataSet {
       p[33] = p[34] = p[35] = 1;
     }
   }
-  bool GetFieldData(TField* field, void* buffer) override {
-    if (State() != dsBrowse || IsEmpty()) return false;
+  // Values are read where the active buffer holds them, or copied out of there.
+  bool GetFieldDataInPlace(TField* field, const Byte*& data) override {
+    data = nullptr;
+    if (!InPlace) return false;
+    if (State() != dsBrowse || IsEmpty()) return true;
     const Byte* rec = ActiveBuffer();
     static const Integer offsets[] = {0, 4, 12};
     Integer col = field->FieldNo() - 1;
-    if (!rec[33 + col]) return false;
-    if (buffer) std::memcpy(buffer, rec + offsets[col], static_cast<size_t>(field->DataSize()));
+    if (rec[33 + col]) data = rec + offsets[col];
+    return true;
+  }
+  bool GetFieldData(TField* field, void* buffer) override {
+    const Byte* data;
+    bool inPlace = InPlace;
+    InPlace = true;
+    GetFieldDataInPlace(field, data);
+    InPlace = inPlace;
+    if (!data) return false;
+    if (buffer) std::memcpy(buffer, data, static_cast<size_t>(field->DataSize()));
     return true;
   }
 
@@ -138,6 +153,16 @@ void BM_DataSetFirstToEof(benchmark::State& state) {
 }
 BENCHMARK(BM_DataSetFirstToEof)->Unit(benchmark::kMillisecond);
 
+// The same with reads that copy each value out first.
+void BM_DataSetFirstToEofCopying(benchmark::State& state) {
+  InitializeUnitsForProcess({SysSystemUnits(), SysDataUnits()});
+  TOwned<TBenchDataSet> ds(New<TBenchDataSet>());
+  ds->InPlace = false;
+  ds->Open();
+  ReadEveryRow(state, ds.get());
+}
+BENCHMARK(BM_DataSetFirstToEofCopying)->Unit(benchmark::kMillisecond);
+
 // The same walk seen by a data source and two links, windows of 1 and 20 records: each
 // move shifts the data set's 20 buffers and reaches both links.
 void BM_DataSetFirstToEofWithLinks(benchmark::State& state) {
@@ -195,5 +220,6 @@ void BM_VectorFirstToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_VectorFirstToEnd)->Unit(benchmark::kMillisecond);
 PM_PEER_RATIO(BM_DataSetFirstToEof, BM_VectorFirstToEnd);
+PM_PEER_RATIO(BM_DataSetFirstToEofCopying, BM_VectorFirstToEnd);
 PM_PEER_RATIO(BM_DataSetFirstToEofWithLinks, BM_VectorFirstToEnd);
 }  // namespace

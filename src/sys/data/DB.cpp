@@ -32,6 +32,12 @@ const Char* const kFieldTypeNames[FieldTypeCount] = {
 // Reads a native value of a fixed size from the active record.
 template <class T>
 bool ReadNative(const TField* field, T& value) {
+  const Byte* data;
+  if (field->GetDataInPlace(data)) {
+    if (!data) return false;
+    std::memcpy(&value, data, sizeof(T));
+    return true;
+  }
   alignas(8) Byte buf[sizeof(T)];
   if (!field->GetData(buf)) return false;
   std::memcpy(&value, buf, sizeof(T));
@@ -264,6 +270,12 @@ bool TField::GetData(void* buffer) const {
   return fDataSet->GetFieldData(const_cast<TField*>(this), buffer);
 }
 
+bool TField::GetDataInPlace(const Byte*& data) const {
+  // Inside OnValidate the value being written shows: only the copying read knows it.
+  if (!fDataSet || fValidating || fDataType == ftVariant) return false;
+  return fDataSet->GetFieldDataInPlace(const_cast<TField*>(this), data);
+}
+
 bool TField::GetData(TBytes& buffer) const {
   buffer.assign(static_cast<size_t>(DataSize()), 0);
   return GetData(buffer.data());
@@ -374,6 +386,16 @@ TStringField::TStringField(TComponent* owner) : TField(owner) {
 }
 
 bool TStringField::GetValue(String& value) const {
+  const bool wide = DataType() == ftWideString || DataType() == ftFixedWideChar;
+  const Byte* data;
+  if (GetDataInPlace(data)) {
+    if (!data) {
+      value.clear();
+      return false;
+    }
+    value = wide ? NativeFormat::GetWide(data, Size()) : NativeFormat::GetAnsi(data, Size());
+    return true;
+  }
   Integer n = DataSize();
   Byte small[256];
   TBytes big;
@@ -386,8 +408,7 @@ bool TStringField::GetValue(String& value) const {
     value.clear();
     return false;
   }
-  value = DataType() == ftWideString || DataType() == ftFixedWideChar ? NativeFormat::GetWide(buf, Size())
-                                                                       : NativeFormat::GetAnsi(buf, Size());
+  value = wide ? NativeFormat::GetWide(buf, Size()) : NativeFormat::GetAnsi(buf, Size());
   return true;
 }
 

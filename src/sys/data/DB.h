@@ -122,6 +122,9 @@ class TField : public TComponent {
   // The value in the active record's native format; false when null.
   bool GetData(void* buffer) const;
   bool GetData(TBytes& buffer) const;
+  // The value's native bytes in the active record without a copy (null when there is
+  // none); false when the data set offers no such place.
+  bool GetDataInPlace(const Byte*& data) const;
   // Null buffer writes null.
   void SetData(const void* buffer);
   bool IsNull() const;

@@ -172,15 +172,10 @@ void TDataSet::CheckBiDirectional() {
 
 void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
   switch (event) {
-    case deFieldChange: {
-      auto* field = reinterpret_cast<TField*>(info);
-      if (field == nullptr) return;
-      if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) fModified = true;
-      if (fState != dsSetKey && field->FieldKind() == fkData && fCalcFieldsSize != 0 && fAutoCalcFields)
-        CalculateFields(ActiveBuffer());
-      field->Change();
+    case deFieldChange:
+      if (!info) return;
+      FieldChanged(reinterpret_cast<TField*>(info));
       break;
-    }
     case deUpdateState:
       // Closed while disabled: the links see a layout change once enabled again.
       if (fDisableCount && fState == dsInactive) {
@@ -204,12 +199,21 @@ void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
     default:
       break;
   }
+  // Every move sends two events: the common cases stay short.
   if (fDisableCount || fDataSources.empty()) return;
+  if (fDataSources.size() == 1) fDataSources[0]->DataEvent(event, info);
+  else NotifySources(event, info);
+}
+
+void TDataSet::FieldChanged(TField* field) {
+  if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) fModified = true;
+  if (fState != dsSetKey && field->FieldKind() == fkData && fCalcFieldsSize != 0 && fAutoCalcFields)
+    CalculateFields(ActiveBuffer());
+  field->Change();
+}
+
+void TDataSet::NotifySources(TDataEvent event, NativeInt info) {
   // A handler may detach sources: each one is looked up again before its turn.
-  if (fDataSources.size() == 1) {
-    fDataSources[0]->DataEvent(event, info);
-    return;
-  }
   std::vector<TDataSource*> sources = fDataSources;
   for (TDataSource* source : sources)
     if (std::find(fDataSources.begin(), fDataSources.end(), source) != fDataSources.end()) source->DataEvent(event, info);

@@ -91,6 +91,11 @@ class TDataSet : public TComponent {
   // copy its bytes. A null buffer asks only whether there is a value.
   virtual bool GetFieldData(TField* field, void* buffer);
   bool GetFieldData(TField* field, TBytes& buffer);
+  // The same value read in place, for the hot reads of grids and exports: a descendant
+  // that keeps native values in its record buffers points `data` at the value (null when
+  // there is none) and answers true; the base answers false and reads copy through
+  // GetFieldData. Never asked for ftVariant.
+  virtual bool GetFieldDataInPlace(TField* field, const Byte*& data) { return false; }
   virtual void SetFieldData(TField* field, const void* buffer);
   void SetFieldData(TField* field, const TBytes& buffer);
 
@@ -308,6 +313,9 @@ class TDataSet : public TComponent {
   void RemoveDataSource(TDataSource* source);
   // deDisabledStateChange straight to the links.
   void NotifyLinksDisabled(NativeInt info);
+  // DataEvent's rarer parts, out of its way.
+  void FieldChanged(TField* field);
+  void NotifySources(TDataEvent event, NativeInt info);
   // A link points the active buffer at a row of its window.
   void SelectBuffer(Integer index);
   void BeginInsertAppend();

@@ -1,6 +1,7 @@
 #include "common/TestDataSet.h"
 #include "common/TestSupport.h"
 #include "sys/system/DateUtils.h"
+#include "sys/system/FloatText.h"
 #include "sys/system/FormatSettings.h"
 #include "sys/system/PropInfo.h"
 
@@ -121,6 +122,33 @@ TEST_F(FieldsTest, TypedReadsPerClass) {
   EXPECT_EQ(F(u"I")->AsInteger(), 0);
 }
 
+// A data set that hands out its values in place gives every field class the same reads as
+// one that copies them, also for the null row.
+TEST_F(FieldsTest, ReadsInPlaceGiveWhatCopiesGive) {
+  auto reads = [&] {
+    std::vector<String> out;
+    for (TField* f : ds->Fields()->List()) {
+      Variant v = f->Value();
+      String text = v.IsNull()    ? String(u"null")
+                    : v.IsArray() ? IntToStr(static_cast<Integer>(v.AsBytes().size())) + u" bytes"
+                                  : v.AsString();
+      out.push_back(f->FieldName() + u"=" + f->AsString() + u"|" + f->DisplayText() + u"|" + text);
+      if (dynamic_cast<TNumericField*>(f)) out.back() += u"|" + FloatToStr(f->AsFloat(), FormatSettings());
+    }
+    return out;
+  };
+  for (Integer row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row);
+    ds->InPlaceReads = false;
+    auto copied = reads();
+    ds->InPlaceReads = true;
+    ds->InPlaceAnswers = 0;
+    EXPECT_EQ(reads(), copied);
+    EXPECT_GT(ds->InPlaceAnswers, 0);
+    ds->Next();
+  }
+}
+
 TEST_F(FieldsTest, OnGetTextReplacesBothTexts) {
   struct Handler {
     void GetText(TField* sender, String& text, bool displayText) {
@@ -202,6 +230,8 @@ TEST_F(FieldsTest, OnValidateSeesTheNewValueAndCanRefuseIt) {
     void Change(TField* sender) { Log.push_back(u"change " + sender->AsString()); }
   } handler;
   TField* f = F(u"I");
+  // Where reads could find values in place, the handler still sees the new value.
+  ds->InPlaceReads = true;
   f->OnValidate = TFieldNotifyEvent(&handler, &Handler::Validate);
   f->OnChange = TFieldNotifyEvent(&handler, &Handler::Change);
   ds->BeginWrite();

@@ -654,6 +654,28 @@ const TClass* ExtClasses() {
 }
 }  // namespace
 
+const TTypeInfo* BevelCutTypeInfo() {
+  static const TTypeInfo cut = MakeEnumTypeInfo(u"TBevelCut", {u"bvNone", u"bvLowered", u"bvRaised", u"bvSpace"});
+  return &cut;
+}
+
+const TTypeInfo* BevelKindTypeInfo() {
+  static const TTypeInfo kind = MakeEnumTypeInfo(u"TBevelKind", {u"bkNone", u"bkTile", u"bkSoft", u"bkFlat"});
+  return &kind;
+}
+
+const TTypeInfo* BevelEdgesTypeInfo() {
+  static const TTypeInfo edge = MakeEnumTypeInfo(u"TBevelEdge", {u"beLeft", u"beTop", u"beRight", u"beBottom"});
+  static const TTypeInfo edges = MakeSetTypeInfo(u"TBevelEdges", &edge);
+  return &edges;
+}
+
+// A panel's or an edit's border is none or single.
+const TTypeInfo* BorderStyleTypeInfo() {
+  static const TTypeInfo border = MakeEnumTypeInfo(u"TBorderStyle", {u"bsNone", u"bsSingle"});
+  return &border;
+}
+
 void InitializeExtCtrls() {
   RegisterComponentClass<TTimer>();
   RegisterPublishedProperties(TTimer::StaticClass(),
@@ -679,12 +701,10 @@ void InitializeExtCtrls() {
   using P = TCustomPanel;
   static const TTypeInfo vertical =
       MakeEnumTypeInfo(u"TVerticalAlignment", {u"taAlignTop", u"taAlignBottom", u"taVerticalCenter"});
-  static const TTypeInfo cut = MakeEnumTypeInfo(u"TBevelCut", {u"bvNone", u"bvLowered", u"bvRaised", u"bvSpace"});
-  static const TTypeInfo kind = MakeEnumTypeInfo(u"TBevelKind", {u"bkNone", u"bkTile", u"bkSoft", u"bkFlat"});
-  static const TTypeInfo edge = MakeEnumTypeInfo(u"TBevelEdge", {u"beLeft", u"beTop", u"beRight", u"beBottom"});
-  static const TTypeInfo edges = MakeSetTypeInfo(u"TBevelEdges", &edge);
-  // A panel's border is none or single.
-  static const TTypeInfo border = MakeEnumTypeInfo(u"TBorderStyle", {u"bsNone", u"bsSingle"});
+  const TTypeInfo& cut = *BevelCutTypeInfo();
+  const TTypeInfo& kind = *BevelKindTypeInfo();
+  const TTypeInfo& edges = *BevelEdgesTypeInfo();
+  const TTypeInfo& border = *BorderStyleTypeInfo();
   RegisterPublishedProperties(
       P::StaticClass(),
       {PublishedProperty<P>(u"Alignment", AlignmentTypeInfo(), &P::Alignment, &P::SetAlignment),

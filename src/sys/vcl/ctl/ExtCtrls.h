@@ -40,6 +40,8 @@ class TTimer : public TComponent {
   HWND fWindowHandle = 0;
 };
 
+struct TTypeInfo;
+
 // --- Panels ---
 
 enum TVerticalAlignment { taAlignTop, taAlignBottom, taVerticalCenter };
@@ -48,6 +50,11 @@ using TBevelEdges = uint8_t;  // a set of TBevelEdge
 enum TBevelEdge { beLeft, beTop, beRight, beBottom };
 constexpr TBevelEdges kAllBevelEdges = 0xF;
 using TBorderStyle = TFormBorderStyle;  // bsNone or bsSingle
+// The published types of the bevel and border properties (panels, edits).
+const TTypeInfo* BevelCutTypeInfo();
+const TTypeInfo* BevelKindTypeInfo();
+const TTypeInfo* BevelEdgesTypeInfo();
+const TTypeInfo* BorderStyleTypeInfo();
 
 class TCustomPanel : public TCustomControl {
   PM_CLASS(TCustomPanel, TCustomControl)

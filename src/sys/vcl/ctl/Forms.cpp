@@ -955,7 +955,10 @@ bool TApplication::ProcessMessage(MSG& msg) {
       if (msg.message == WM_KEYDOWN) {
         Char ch = msg.wParam == VK_RETURN ? 13 : msg.wParam == VK_ESCAPE ? 27 : msg.wParam == VK_TAB ? 9
                                                  : msg.wParam == VK_BACK ? 8 : 0;
-        if (ch && !(GetKeyState(VK_CONTROL) & 0x8000)) PostMessage(msg.hwnd, WM_CHAR, ch, msg.lParam);
+        const bool ctrl = GetKeyState(VK_CONTROL) & 0x8000;
+        // Ctrl+Enter gives a line feed.
+        if (ch == 13 && ctrl) PostMessage(msg.hwnd, WM_CHAR, 10, msg.lParam);
+        else if (ch && !ctrl) PostMessage(msg.hwnd, WM_CHAR, ch, msg.lParam);
       } else if (msg.message == WM_SYSKEYDOWN) {
         // Alt with a letter, a digit or the space bar gives the character as WM_SYSCHAR.
         Char ch = 0;

@@ -679,8 +679,17 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // Alt with a key nobody took: the platform's complaint (Alt+Space would open the window menu).
       if (wParam != u' ') GuiBackend().Beep();
       return 0;
-    case WM_MOUSEACTIVATE:
+    case WM_MOUSEACTIVATE: {
+      // A child asks its parent first, so that a popup's answer holds for its children too.
+      HWND parent = 0;
+      {
+        std::lock_guard g(s.Lock);
+        if (TWndRec* r = Find(wnd); r && (r->Style & WS_CHILD)) parent = r->Parent;
+      }
+      if (parent)
+        if (LRESULT answer = SendMessage(parent, WM_MOUSEACTIVATE, wParam, lParam)) return answer;
       return MA_ACTIVATE;
+    }
     case WM_SETTEXT: {
       bool topLevel = false;
       String text = lParam ? String(reinterpret_cast<const Char*>(lParam)) : String();
