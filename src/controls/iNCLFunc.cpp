@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "controls/uHelperTCanvas.h"
-#include "sys/system/PropInfo.h"
+#include "controls/uVclPageControl.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/DrawText.h"
 
@@ -106,21 +106,7 @@ namespace {
 TColor gTabSheetColor = clNone;
 bool gTabSheetColorValid = false;
 
-const char16_t kTabSheetClassName[] = u"TNvclTabSheet";
 const char16_t kNoBreakSpace = u'\u00A0';
-
-// The tab sheets of the tab and page control, found by class name so that this unit does not
-// depend on the page control's.
-bool IsTabSheet(TControl* AControl) {
-  for (TClass c = AControl->ClassType(); c; c = c->Parent)
-    if (c->ClassName() == kTabSheetClassName) return true;
-  return false;
-}
-
-bool TabVisible(TControl* ASheet) {
-  const TPropInfo* prop = GetPropInfo(ASheet->ClassType(), u"TabVisible");
-  return !prop || GetOrdProp(ASheet, prop) != 0;
-}
 }  // namespace
 
 Integer CFxTheme::TextHeight(HDC AHandle, TThemedElement AElement, const TThemedElementDetails& ADetails) {
@@ -169,17 +155,16 @@ void CFxTheme::ResetTabSheetColor() { gTabSheetColorValid = false; }
 bool CFxTheme::CheckTabSheetParent(TControl* AControl) {
   PM_ASSERT(AControl != nullptr);
   for (TWinControl* p = AControl->Parent(); p; p = p->Parent())
-    if (IsTabSheet(p) && TabVisible(p)) return true;
+    if (auto* sheet = dynamic_cast<TNvclTabSheet*>(p); sheet && sheet->TabVisible()) return true;
   return false;
 }
 
-void CFxTheme::UpdateTabsCaption(IPmOstrelStyleManagerACe* AStylesManager, TWinControl* APageControl) {
+void CFxTheme::UpdateTabsCaption(IPmOstrelStyleManagerACe* AStylesManager, TNVclPageControl* APageControl) {
   PM_ASSERT(APageControl != nullptr);
   const bool needRoom =
       StyleServices()->Enabled() && AStylesManager && AStylesManager->GetSelectedStyle() == ssSystem;
-  for (Integer i = 0; i < APageControl->ControlCount(); ++i) {
-    TControl* page = APageControl->Controls(i);
-    if (!IsTabSheet(page)) continue;
+  for (Integer i = 0; i < APageControl->GetPageCount(); ++i) {
+    TNvclTabSheet* page = APageControl->GetPage(i);
     String caption = page->Caption();
     const bool hasRoom = !caption.empty() && caption.back() == kNoBreakSpace;
     if (!hasRoom && needRoom)

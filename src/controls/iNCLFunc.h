@@ -10,6 +10,8 @@
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/style/Themes.h"
 
+class TNVclPageControl;
+
 class NCLRect {
  public:
   NCLRect() = delete;
@@ -89,7 +91,7 @@ class CFxTheme {
   static bool CheckTabSheetParent(TControl* AControl);
   // Under the system style the tab captions get two trailing no-break spaces of room;
   // otherwise those are taken away again.
-  static void UpdateTabsCaption(IPmOstrelStyleManagerACe* AStylesManager, TWinControl* APageControl);
+  static void UpdateTabsCaption(IPmOstrelStyleManagerACe* AStylesManager, TNVclPageControl* APageControl);
 };
 
 class CFxColor {

@@ -667,7 +667,10 @@ void TNVclPageControl::SetActivePage(TNvclTabSheet* page) {
 void TNVclPageControl::ChangeActivePage(TNvclTabSheet* page) {
   if (FActivePage == page) return;
   TCustomForm* form = GetParentForm(this);
-  if (form && FActivePage && form->ActiveControl() && FActivePage->ContainsControl(form->ActiveControl())) {
+  // A form that cannot take the focus (hidden, as while a dialog loads) has none to move: its
+  // active control stays, and the form finds a focusable one when it shows.
+  if (form && FActivePage && form->ActiveControl() && FActivePage->ContainsControl(form->ActiveControl()) &&
+      FActivePage->CanFocus()) {
     form->SetActiveControl(FActivePage);
     if (form->ActiveControl() != FActivePage) {
       // The form kept its focus where it was: the change is off.
@@ -679,8 +682,10 @@ void TNVclPageControl::ChangeActivePage(TNvclTabSheet* page) {
   if (page) {
     page->BringToFront();
     page->SetVisible(true);
-    if (form && FActivePage && form->ActiveControl() == FActivePage)
-      form->SetActiveControl(page->CanFocus() ? static_cast<TWinControl*>(page) : this);
+    if (form && FActivePage && form->ActiveControl() == FActivePage) {
+      TWinControl* next = page->CanFocus() ? static_cast<TWinControl*>(page) : this;
+      if (next->CanFocus()) form->SetActiveControl(next);
+    }
     if (!page->TabVisible() && !Designing(this) && TStyleManager::IsCustomStyleActive()) {
       page->Invalidate();
       page->Update();
@@ -702,7 +707,7 @@ void TNVclPageControl::UpdateActivePage() {
     return;
   }
   TStrings* tabs = GetTabList();
-  SetActivePage(index < tabs->Count() ? static_cast<TNvclTabSheet*>(tabs->Objects(index)) : nullptr);
+  SetActivePage(index < tabs->Count() ? dynamic_cast<TNvclTabSheet*>(tabs->Objects(index)) : nullptr);
 }
 
 TNvclTabSheet* TNVclPageControl::FindNextPage(TNvclTabSheet* curPage, bool goForward, bool checkTabVisible,
@@ -756,8 +761,9 @@ void TNVclPageControl::DropPage(TNvclTabSheet* page) {
   FPages.erase(std::remove(FPages.begin(), FPages.end(), page), FPages.end());
   // A sheet that left is never activated by Loaded.
   if (fLastInsertedPage == page) fLastInsertedPage = nullptr;
-  if (FActivePage == page) FActivePage = nullptr;
   if (wasActive) SetActivePage(next);
+  // Nor is it kept as the active page when the form would not let the focus go.
+  if (FActivePage == page) FActivePage = nullptr;
 }
 
 void TNVclPageControl::AddPageTab(TNvclTabSheet* page) {
@@ -848,8 +854,10 @@ void TNvclTabSheet::BeforeDestruction() {
 
 void TNvclTabSheet::SetPageControl(TNVclPageControl* value) {
   if (FPageControl == value) return;
-  if (FPageControl) FPageControl->DropPage(this);
+  // The new parent first: a refused one (a control inside the sheet) changes nothing.
+  TNVclPageControl* old = FPageControl;
   TWinControl::SetParent(value);
+  if (old) old->DropPage(this);
   if (value) {
     value->AddPage(this);
     CheckImageIndexAndName();
@@ -862,10 +870,12 @@ void TNvclTabSheet::SetParent(TWinControl* value) {
       SetPageControl(pages);
       return;
     }
-  } else if (FPageControl) {
-    FPageControl->DropPage(this);
+    TWinControl::SetParent(value);
+    return;
   }
+  TNVclPageControl* old = FPageControl;
   TWinControl::SetParent(value);
+  if (old) old->DropPage(this);
 }
 
 Integer TNvclTabSheet::PageIndex() const {

@@ -261,6 +261,14 @@ void TNCLEditButton::SetImageWidth(Integer value) {
 
 void TNCLEditButton::Click() { FGlyph->Click(); }
 
+void TNCLEditButton::SetDropDownMenu(TPopupMenu* value) {
+  if (FDropDownMenu == value) return;
+  if (FDropDownMenu && !(FDropDownMenu->ComponentState() & csDestroying))
+    FDropDownMenu->RemoveFreeNotification(FEditControl);
+  FDropDownMenu = value;
+  if (value) value->FreeNotification(FEditControl);
+}
+
 void TNCLEditButton::UpdateBounds() {
   if (!FGlyph) return;
   TNCLCustButtonedEdit* edit = FEditControl;

@@ -92,7 +92,8 @@ class TNCLEditButton : public TPersistent, public INCLEditButton {
   Integer ImageWidth() const { return fImageWidth; }
   void SetImageWidth(Integer value);
   TPopupMenu* DropDownMenu() const { return FDropDownMenu; }
-  void SetDropDownMenu(TPopupMenu* value) { FDropDownMenu = value; }
+  // The edit hears of the menu's freeing.
+  void SetDropDownMenu(TPopupMenu* value);
   void Click();
   // Places the glyph at the right end of the edit, inside its border and bevels.
   void UpdateBounds();

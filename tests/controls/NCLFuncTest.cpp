@@ -6,7 +6,7 @@
 #include "StyleManagerFake.h"
 #include "controls/iNCLFunc.h"
 #include "controls/uHelperTCanvas.h"
-#include "sys/system/PropInfo.h"
+#include "controls/uVclPageControl.h"
 #include "sys/system/StringStream.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/gfx/DrawText.h"
@@ -360,28 +360,9 @@ TEST_F(CondensedText, RotatedTextLeavesTheCanvasFontAsItWas) {
 
 // --- CFxTheme ---
 
-// A tab sheet of the tab and page control, as this unit recognises one.
-class TTestTabSheet : public TWinControl {
-  PM_CLASS_INLINE(TTestTabSheet, u"TNvclTabSheet", TWinControl)
- public:
-  using TWinControl::TWinControl;
-  bool GetTabVisible() const { return fTabVisible; }
-  void SetTabVisible(bool value) { fTabVisible = value; }
-
- private:
-  bool fTabVisible = true;
-};
-
 class Theme : public ControlsFixture {
  protected:
-  void SetUp() override {
-    ControlsFixture::SetUp();
-    RegisterPublishedProperties(TTestTabSheet::StaticClass(),
-                                {PublishedProperty<TTestTabSheet>(u"TabVisible", nullptr, &TTestTabSheet::GetTabVisible,
-                                                                  &TTestTabSheet::SetTabVisible)});
-  }
   void TearDown() override {
-    UnregisterPublishedProperties(TTestTabSheet::StaticClass());
     TStyleManager::SetSystemStyleEnabled(true);
     TStyleManager::SetStyle(nullptr);
     CFxTheme::ResetTabSheetColor();
@@ -429,8 +410,10 @@ TEST_F(Theme, TabSheetColourCachedUntilReset) {
 
 TEST_F(Theme, TabSheetAmongTheParents) {
   TForm* form = new TForm(nullptr);
-  TTestTabSheet* sheet = new TTestTabSheet(form);
-  sheet->SetParent(form);
+  TNVclPageControl* pages = new TNVclPageControl(form);
+  pages->SetParent(form);
+  TNvclTabSheet* sheet = new TNvclTabSheet(form);
+  sheet->SetPageControl(pages);
   TPanel* panel = new TPanel(form);
   panel->SetParent(sheet);
   TPanel* inner = new TPanel(form);
@@ -440,9 +423,11 @@ TEST_F(Theme, TabSheetAmongTheParents) {
   sheet->SetTabVisible(false);
   EXPECT_FALSE(CFxTheme::CheckTabSheetParent(inner));
   // A visible sheet further up still counts.
-  TTestTabSheet* outer = new TTestTabSheet(form);
-  outer->SetParent(form);
-  sheet->SetParent(outer);
+  TNvclTabSheet* outer = new TNvclTabSheet(form);
+  outer->SetPageControl(pages);
+  TNVclPageControl* nested = new TNVclPageControl(form);
+  nested->SetParent(outer);
+  sheet->SetPageControl(nested);
   EXPECT_TRUE(CFxTheme::CheckTabSheetParent(inner));
   EXPECT_EQ(AssertionText([] { CFxTheme::CheckTabSheetParent(nullptr); }).substr(0, 28),
             u"Assertion failure (iNCLFunc,");
@@ -452,16 +437,13 @@ TEST_F(Theme, TabSheetAmongTheParents) {
 TEST_F(Theme, TabCaptionsGetRoomOnlyUnderTheSystemStyle) {
   TStyleManagerScope manager;
   TForm* form = new TForm(nullptr);
-  TWinControl* pages = new TWinControl(form);
+  TNVclPageControl* pages = new TNVclPageControl(form);
   pages->SetParent(form);
-  TTestTabSheet* a = new TTestTabSheet(form);
-  a->SetParent(pages);
+  TNvclTabSheet* a = new TNvclTabSheet(form);
+  a->SetPageControl(pages);
   a->SetCaption(u"&Obecné");
-  TTestTabSheet* b = new TTestTabSheet(form);
-  b->SetParent(pages);
-  TPanel* other = new TPanel(form);
-  other->SetParent(pages);
-  other->SetCaption(u"panel");
+  TNvclTabSheet* b = new TNvclTabSheet(form);
+  b->SetPageControl(pages);
   const String room = u"\u00A0\u00A0";
 
   manager->Selected = ssSystem;
@@ -469,7 +451,6 @@ TEST_F(Theme, TabCaptionsGetRoomOnlyUnderTheSystemStyle) {
   CFxTheme::UpdateTabsCaption(manager.Manager(), pages);
   EXPECT_EQ(a->Caption(), u"&Obecné" + room);
   EXPECT_EQ(b->Caption(), room);
-  EXPECT_EQ(other->Caption(), u"panel");
 
   manager->Selected = ssOstrel;
   CFxTheme::UpdateTabsCaption(manager.Manager(), pages);

@@ -99,6 +99,27 @@ class PageControlTest : public ControlsFixture {
   TSink sink;
 };
 
+TEST_F(PageControlTest, DefaultsAtCreation) {
+  auto* tabs = New<TNVclCustomTabControl>(form);
+  auto* sheet = New<TNvclTabSheet>(form);
+  EXPECT_EQ(tabs->Width(), 289);
+  EXPECT_EQ(tabs->Height(), 193);
+  EXPECT_TRUE(tabs->TabStop());
+  EXPECT_EQ(tabs->ControlStyle(), csAcceptsControls | csDoubleClicks | csPannable | csGestures);
+  // Controls are not dropped onto a page control: its children are its sheets.
+  EXPECT_EQ(pages->ControlStyle(), csOpaque | csDoubleClicks | csPannable | csGestures);
+  EXPECT_EQ(pages->TabIndex(), -1);
+  EXPECT_EQ(pages->ActivePageIndex(), -1);
+  EXPECT_EQ(sheet->Align(), alClient);
+  EXPECT_FALSE(sheet->Visible());
+  EXPECT_TRUE(sheet->TabVisible());
+  EXPECT_EQ(sheet->PageIndex(), -1);
+  EXPECT_EQ(sheet->TabIndex(), -1);
+  const TControlStyle added = csAcceptsControls | csNoDesignVisible | csParentBackground | csPannable;
+  EXPECT_EQ(sheet->ControlStyle() & added, added);
+  EXPECT_EQ(pages->GetTabSheetClass(), TNvclTabSheet::StaticClass());
+}
+
 TEST_F(PageControlTest, HiddenTabsMapTabsToPagesAndImages) {
   TNvclTabSheet* a = AddSheet(u"a");
   TNvclTabSheet* b = AddSheet(u"b", false);
@@ -274,6 +295,29 @@ TEST_F(PageControlTest, AFormThatKeepsTheFocusCancelsTheChange) {
   pages->SetActivePage(b);
   EXPECT_EQ(pages->ActivePage(), b);
   EXPECT_EQ(form->ActiveControl(), other);
+}
+
+TEST_F(PageControlTest, AHiddenFormsActiveControlOnThePageDoesNotStopTheChange) {
+  // The settings dialog's shape with its active control on the stored page: loading and a
+  // change before the form shows go through; the shown form focuses what it can.
+  form->BeginLoading();
+  TNvclTabSheet* general = AddSheet(u"tsGeneral");
+  TNvclTabSheet* files = AddSheet(u"tsFiles");
+  auto* edit = New<TEdit>(form);
+  edit->SetParent(files);
+  pages->SetActivePage(files);
+  form->SetActiveControl(edit);
+  AddSheet(u"tsSignature");
+  form->EndLoading();
+  EXPECT_EQ(Visible(), u"tsFiles");
+  pages->SetActivePage(general);
+  EXPECT_EQ(Visible(), u"tsGeneral");
+  form->Show();
+  EXPECT_TRUE(form->ActiveControl() == nullptr || form->ActiveControl()->CanFocus());
+  pages->SetActivePage(files);
+  form->SetActiveControl(edit);
+  pages->SetActivePage(general);
+  EXPECT_EQ(form->ActiveControl(), general);
 }
 
 TEST_F(PageControlTest, CtrlTabAndAcceleratorsChangePages) {
@@ -504,6 +548,8 @@ TEST_F(PageControlTest, MisuseRaisesItsTextAndKeepsTheOldValue) {
   AddSheet(u"b");
   form->Show();
   auto* orphan = New<TNvclTabSheet>(form);
+  auto* inner = New<TNVclPageControl>(form);
+  inner->SetParent(a);
   struct Case {
     const char* name;
     std::function<void()> act;
@@ -515,6 +561,9 @@ TEST_F(PageControlTest, MisuseRaisesItsTextAndKeepsTheOldValue) {
        u"2 is an invalid PageIndex value.  PageIndex must be between 0 and 1", [&] { return a->PageIndex() == 0; }},
       {"negative PageIndex", [&] { a->SetPageIndex(-1); }, u"List index out of bounds (-1)",
        [&] { return a->PageIndex() == 0; }},
+      {"into a page control inside itself", [&] { a->SetPageControl(inner); },
+       u"A control cannot have one of its children as its parent",
+       [&] { return a->PageControl() == pages && a->Parent() == pages && a->TabIndex() == 0; }},
       {"negative TabWidth", [&] { pages->SetTabWidth(-1); }, u"TNVclPageControl property out of range",
        [&] { return pages->TabWidth() == 0; }},
       {"negative TabHeight", [&] { pages->SetTabHeight(-5); }, u"TNVclPageControl property out of range",
@@ -668,3 +717,4 @@ TEST_F(PageControlTest, ImageNamesFollowTheIndexAndBack) {
 }
 
 }  // namespace
+

@@ -163,6 +163,32 @@ TEST_F(ButtonedEditTest, TheGlyphSitsInsideTheBorderAndTheBevels) {
     EXPECT_EQ(e->Button()->Glyph()->BoundsRect(), c.glyph) << c.name;
     FreeObj(e);
   }
+  // A resized edit takes its glyph along.
+  TPopupEdit* e = NewEdit();
+  e->SetWidth(200);
+  EXPECT_EQ(e->Button()->Glyph()->BoundsRect(), Rect(180, 0, 196, 17));
+}
+
+TEST_F(ButtonedEditTest, APressPushesTheButtonOrOpensItsDropDownMenu) {
+  TPopupEdit* e = NewEdit();
+  struct TNoOp {
+    void Click(TObject*) {}
+  } noop;
+  e->OnButtonClick = {&noop, &TNoOp::Click};  // no popup: it would disable the button
+  TNCLEditButton::TGlyph* glyph = e->Button()->Glyph();
+  driver->MouseDown(glyph, TPoint{4, 4});
+  EXPECT_EQ(glyph->State(), TNCLEditButton::bsPushed);
+  driver->MouseUp(glyph, TPoint{4, 4});
+  EXPECT_EQ(glyph->State(), TNCLEditButton::bsNormal);
+  auto* menu = New<TPopupMenu>(form);
+  e->Button()->SetDropDownMenu(menu);
+  driver->MouseDown(glyph, TPoint{12, 13});  // far enough not to be a double click
+  EXPECT_EQ(ActivePopupMenu(), menu);
+  EXPECT_NE(glyph->State(), TNCLEditButton::bsPushed);
+  CloseActivePopupMenu();
+  // A freed menu is forgotten.
+  FreeObj(menu);
+  EXPECT_EQ(e->Button()->DropDownMenu(), nullptr);
 }
 
 TEST_F(ButtonedEditTest, TheImageFollowsTheButtonsState) {

@@ -743,8 +743,14 @@ TDateTimeField::TDateTimeField(TComponent* owner) : TField(owner) { SetDataType(
 
 bool TDateTimeField::GetValue(TDateTime& value) const {
   alignas(8) Byte buf[8];
-  if (!GetData(buf)) return false;
-  value = NativeFormat::GetDateTime(buf, DataType());
+  const Byte* data;
+  if (!GetDataInPlace(data)) {
+    if (!GetData(buf)) return false;
+    data = buf;
+  } else if (!data) {
+    return false;
+  }
+  value = NativeFormat::GetDateTime(data, DataType());
   return true;
 }
 
