@@ -427,7 +427,7 @@ void TNCLCustButtonedEdit::CMStyleChanged(TMessage& msg) {
 
 void TNCLCustButtonedEdit::EMSetReadOnly(TMessage& msg) {
   VCL_INHERITED(msg);
-  FButton->SetEnabled(msg.WParam == 0);
+  if (FButton) FButton->SetEnabled(msg.WParam == 0);
 }
 
 void TNCLCustButtonedEdit::UpdateEditMargins() {

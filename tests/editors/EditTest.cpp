@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "EditorsFixture.h"
+#include "appservices/LogRedirect.h"
 #include "controls/uPmComponentHelpers.h"
 #include "editors/uNCLEdit.h"
 #include "sys/vcl/ctl/Clipbrd.h"
@@ -357,6 +358,7 @@ TEST_F(EditTest, ClipboardGuardsRollBackAFailure) {
        [](EditTest&, TTestEdit* e) { e->RaiseAfterPaste = true; }, u"n1", {u"AfterPaste", u"AfterEditFailure"},
        dsEdit},
   };
+  TLogRedirect capture(SysLog(), ltMemory, u"%1:s", true, logDebug);
   for (const Case& c : cases) {
     TTestEdit* e = NewEdit(c.field);
     if (c.field.empty()) e->SetText(u"n1");
@@ -372,7 +374,11 @@ TEST_F(EditTest, ClipboardGuardsRollBackAFailure) {
       if (h != u"CanExit" && h != u"DoExitEdit") hooks.push_back(h);
     EXPECT_EQ(hooks, c.hooks) << c.name;
     EXPECT_EQ(ds->State(), c.state) << c.name;
-    if (c.hooks.size() == 2) EXPECT_EQ(e->SelLength(), 2) << c.name;
+    if (c.hooks.size() == 2) {
+      EXPECT_EQ(e->SelLength(), 2) << c.name;
+      // Not propagated, but not invisible either.
+      EXPECT_NE(TLogRedirect::MemoryLines().find(u"E: after paste failed"), String::npos) << c.name;
+    }
     ds->Cancel();
     source->SetAutoEdit(true);
     FreeObj(e);
