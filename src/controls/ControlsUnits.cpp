@@ -4,7 +4,9 @@
 #include "controls/iNCLFunc.h"
 #include "controls/uNCLAction.h"
 #include "controls/uNCLAntiFlicker.h"
+#include "controls/uNCLButton.h"
 #include "controls/uNCLImage.h"
+#include "controls/uNCLPanel.h"
 #include "controls/uPmWaitWin.h"
 #include "controls/uVclPageControl.h"
 
@@ -17,6 +19,8 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"iNCLFunc", InitializeNCLFunc, FinalizeNCLFunc},
       {"uVclPageControl", InitializeVclPageControl, FinalizeVclPageControl},
       {"uNCLAction", InitializeNCLAction, FinalizeNCLAction},
+      {"uNCLButton", InitializeNCLButton, FinalizeNCLButton},
+      {"uNCLPanel", InitializeNCLPanel, FinalizeNCLPanel},
   };
   return units;
 }

@@ -34,6 +34,8 @@ class TScreenBackend final : public IGuiBackend {
     fInner->Beep();
   }
   Integer Beeps = 0;
+  // The screen's resolution from now on (forms made afterwards scale to it).
+  void SetPixelsPerInch(Integer dpi) { fDpi = dpi; }
 
  private:
   std::unique_ptr<IGuiBackend> fInner;

@@ -132,7 +132,23 @@ Integer MulDiv(Integer a, Integer b, Integer c) {
   return static_cast<Integer>(num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den));
 }
 
-TDefaultFontData DefaultFontData() { return {}; }
+namespace {
+std::mutex gDefaultFontLock;
+TDefaultFontData& DefaultFont() {
+  static TDefaultFontData data;
+  return data;
+}
+}  // namespace
+
+TDefaultFontData DefaultFontData() {
+  std::lock_guard g(gDefaultFontLock);
+  return DefaultFont();
+}
+
+void SetDefaultFontData(const TDefaultFontData& value) {
+  std::lock_guard g(gDefaultFontLock);
+  DefaultFont() = value;
+}
 
 // --- TFont ---
 

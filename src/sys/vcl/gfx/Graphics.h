@@ -56,6 +56,8 @@ struct TDefaultFontData {
   Integer Height = -11;
 };
 TDefaultFontData DefaultFontData();
+// Fonts made afterwards start from it (set at start-up, before any form exists).
+void SetDefaultFontData(const TDefaultFontData& value);
 
 class TFont : public TPersistent {
   PM_CLASS(TFont, TPersistent)

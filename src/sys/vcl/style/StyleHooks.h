@@ -83,6 +83,8 @@ class TMouseTrackControlStyleHook : public TStyleHook {
  protected:
   virtual void MouseEnter();
   virtual void MouseLeave();
+  // For hooks that know better than the tracking (a held key, a captured mouse).
+  void SetMouseInControl(bool value) { fMouseInControl = value; }
 
  private:
   bool fMouseInControl = false;
