@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/iNCLDialogs.h"
+#include "controls/uNCLMessageBox.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/uCoreFunc.h"
 #include "sys/system/FloatText.h"
@@ -16,6 +17,22 @@ const Char* const rsNo = u"Ne";
 
 Integer ShowDialogModal(TCustomForm* AForm, TCustomForm* AParentForm) {
   return NCLDialog::ShowModal(AForm, AParentForm);
+}
+
+Integer ShowMessageBox(const String& ACaption, const String& AText, ZOZMessageBox::TMsgDlgType AType,
+                       ZOZMessageBox::TMsgDlgButtons AButtons, Integer ADefault, ZOZMessageBox::TMsgDlgParams AParams,
+                       TCustomForm* AParentForm, bool AWithBeep, Integer AHelpContext) {
+  return NCLMessageBox::Show(ACaption, AText, AType, AButtons, ADefault, AParams, AWithBeep, AParentForm,
+                             AHelpContext);
+}
+
+void ShowMessageDialog(const String& ACaption, const String& AText, ZOZMessageBox::TMsgDlgType AType,
+                       TCustomForm* AParentForm, bool AWithBeep, Integer AHelpContext) {
+  NCLMessageBox::ShowMessage(ACaption, AText, AType, AWithBeep, AParentForm, AHelpContext);
+}
+
+void ShowPlainMessage(const String& AText, TCustomForm* AParentForm) {
+  NCLMessageBox::ShowSimpleMessage(AText, AParentForm);
 }
 
 String BoolToYesNo(bool AValue) { return AValue ? rsYes : rsNo; }

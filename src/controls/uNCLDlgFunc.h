@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "controls/iZOZMessageBox.h"
 #include "sys/system/Types.h"
 #include "sys/vcl/ctl/Controls.h"
 
@@ -12,6 +13,14 @@ class TStrings;
 
 // NCLDialog.ShowModal; 1 means OK.
 Integer ShowDialogModal(TCustomForm* AForm, TCustomForm* AParentForm);
+
+// NCLMessageBox.Show with the same values.
+Integer ShowMessageBox(const String& ACaption, const String& AText, ZOZMessageBox::TMsgDlgType AType,
+                       ZOZMessageBox::TMsgDlgButtons AButtons, Integer ADefault, ZOZMessageBox::TMsgDlgParams AParams,
+                       TCustomForm* AParentForm, bool AWithBeep, Integer AHelpContext);
+void ShowMessageDialog(const String& ACaption, const String& AText, ZOZMessageBox::TMsgDlgType AType,
+                       TCustomForm* AParentForm, bool AWithBeep, Integer AHelpContext);
+void ShowPlainMessage(const String& AText, TCustomForm* AParentForm);
 
 // "Ano" / "Ne".
 String BoolToYesNo(bool AValue);

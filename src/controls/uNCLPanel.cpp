@@ -92,6 +92,39 @@ bool TNCLCustPanel::GetLabelFontColor(TColor& AColor) {
   return true;
 }
 
+TPoint TNCLCustPanel::GetScreenPosition() {
+  const TPoint at{Left(), Top()};
+  return Parent() ? Parent()->ClientToScreen(at) : at;
+}
+
+TRect TNCLCustPanel::GetOverlappingRect(const TRect& ARect, TNCLOverlappingDirection ADirection) {
+  return TNCLOverlappedExecutor::OverlappingRect(ARect, ADirection, TSize{Width(), Height()});
+}
+
+TRect TNCLCustPanel::GetClientRectInWindow() {
+  TRect r = GetClientRect();
+  const TPoint origin = ClientOrigin(), window = GetScreenPosition();
+  r.Offset(origin.X - window.X, origin.Y - window.Y);
+  return r;
+}
+
+INCLOverlappedControl* TNCLCustPanel::OverlappedExecutor() {
+  if (!fOverlappedExecutor)
+    fOverlappedExecutor = IPtr<INCLOverlappedControl>(
+        New<TNCLOverlappedExecutor>(static_cast<INCLOverlappedControlInfo*>(this)));
+  return fOverlappedExecutor.get();
+}
+
+bool TNCLCustPanel::PaintOverlap(HWND AHWND, TRect& AScreenRect, TNCLOverlappingDirection ADirection, TColor AColor) {
+  return OverlappedExecutor()->PaintOverlap(AHWND, AScreenRect, ADirection, AColor);
+}
+
+void TNCLCustPanel::RemoveOverlap(HWND AHWND, TNCLOverlappingDirection ADirection) {
+  OverlappedExecutor()->RemoveOverlap(AHWND, ADirection);
+}
+
+void TNCLCustPanel::RequestOverlaps() { OverlappedExecutor()->RequestOverlaps(); }
+
 TColor TNCLCustPanel::ParentBackgroundColor() {
   TWinControl* parent = Parent();
   if (!parent) return 0;
@@ -101,7 +134,18 @@ TColor TNCLCustPanel::ParentBackgroundColor() {
 }
 
 void TNCLCustPanel::PaintStyledBorder() {
-  if (HandleAllocated()) StyleServices()->PaintBorder(this, false);
+  if (!HandleAllocated()) return;
+  // On the window DC directly: a WM_NCPAINT here would also ask the page controls for their
+  // strips each time a colour is asked.
+  HDC dc = GetWindowDC(Handle());
+  if (!dc) return;
+  try {
+    StyleServices()->PaintBorder(this, false, dc);
+  } catch (...) {
+    ReleaseDC(Handle(), dc);
+    throw;
+  }
+  ReleaseDC(Handle(), dc);
 }
 
 TColor TNCLCustPanel::GetBackgroundColor() {
@@ -241,6 +285,11 @@ void TNCLCustPanel::WndProc(TMessage& msg) {
   switch (msg.Msg) {
     case WM_NCL_STYLEREFRESH:
       StyleChanged();
+      break;
+    case WM_NCPAINT:
+      // The border was just repainted: the page controls whose tab strips ran through it
+      // are asked to paint them again.
+      RequestOverlaps();
       break;
     case WM_SIZE:
       if (!(ComponentState() & kNoRelayout)) BottomInModalDialogAdjust();

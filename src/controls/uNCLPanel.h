@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls/iControls.h"
+#include "controls/uNCLOverlap.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 
 // A panel's background colour, asked by the panels nested in it.
@@ -28,9 +29,10 @@ using TNCLCustPanelOnWndProcPropertyMethod = TMethodPtr<void(TMessage&)>;
 constexpr UINT WM_NCL_STYLEREFRESH = 0x4424;
 constexpr UINT WM_NCL_FORMACTIVATE = 0x4428;
 
-class TNCLCustPanel
-    : public TImplements<TCustomPanel, INCLCustPanelBackgroundColor, IPmWinControl, IPmLabelOnPanel> {
-  PM_CLASS(TNCLCustPanel, TImplements<TCustomPanel, INCLCustPanelBackgroundColor, IPmWinControl, IPmLabelOnPanel>)
+class TNCLCustPanel : public TImplements<TCustomPanel, INCLOverlappedControlInfo, INCLOverlappedControl,
+                                         INCLCustPanelBackgroundColor, IPmWinControl, IPmLabelOnPanel> {
+  PM_CLASS(TNCLCustPanel, TImplements<TCustomPanel, INCLOverlappedControlInfo, INCLOverlappedControl,
+                                      INCLCustPanelBackgroundColor, IPmWinControl, IPmLabelOnPanel>)
  public:
   enum TNCLPanelColor {
     pcDefault, pcCustom, pcWizardWhite, pcTabSheetGray, pcStyleDefined, pcTransparent, pcFormTitleBackground,
@@ -78,8 +80,17 @@ class TNCLCustPanel
   Integer GetOptimalWidth();
   bool IsCaptionStored();
 
-  // INCLCustPanelBackgroundColor
+  // INCLCustPanelBackgroundColor and INCLOverlappedControlInfo
   TColor GetBackgroundColor() override;
+  // INCLOverlappedControlInfo: positions of the whole window.
+  TPoint GetScreenPosition() override;
+  TRect GetOverlappingRect(const TRect& ARect, TNCLOverlappingDirection ADirection) override;
+  HWND GetHandle() override { return Handle(); }
+  TRect GetClientRectInWindow() override;
+  // INCLOverlappedControl, through the executor made on first use.
+  bool PaintOverlap(HWND AHWND, TRect& AScreenRect, TNCLOverlappingDirection ADirection, TColor AColor) override;
+  void RemoveOverlap(HWND AHWND, TNCLOverlappingDirection ADirection) override;
+  void RequestOverlaps() override;
   // IPmWinControl
   TWinControl* GetParent() override { return Parent(); }
   void SetParent(TWinControl* AValue) override { TCustomPanel::SetParent(AValue); }
@@ -103,6 +114,7 @@ class TNCLCustPanel
 
  private:
   TColor ParentBackgroundColor();
+  INCLOverlappedControl* OverlappedExecutor();
   // Asks the style for the window border before the colour, as painting needs it.
   void PaintStyledBorder();
   TNCLPanelColor fPanelColor = pcDefault;
@@ -112,6 +124,7 @@ class TNCLCustPanel
   bool fDesignFrame = true;
   bool fFormActive = false;
   bool fBottomInModalDialog = false;
+  IPtr<INCLOverlappedControl> fOverlappedExecutor;
 };
 
 class TNCLPanel : public TNCLCustPanel {

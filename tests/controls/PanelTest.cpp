@@ -4,11 +4,23 @@
 #include "common/ScreenBackend.h"
 #include "controls/uNCLButton.h"
 #include "controls/uNCLPanel.h"
+#include "controls/iNCLFunc.h"
 #include "controls/uPmComponentHelpers.h"
+#include "controls/uVclPageControl.h"
 
 namespace {
 
 using P = TNCLCustPanel;
+
+// A page control's stand-in: logs the re-overlap requests it is sent.
+class TTabsLog : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  void WndProc(TMessage& msg) override {
+    if (msg.Msg == WM_NCLREQUESTOVERLAP) gLog.push_back(u"request " + IntToStr(static_cast<Integer>(msg.LParam)));
+    TCustomControl::WndProc(msg);
+  }
+};
 
 class PanelTest : public LookFixture {
  protected:
@@ -103,6 +115,34 @@ TEST_F(PanelTest, BackgroundColourByKindAndRegime) {
   }
 }
 
+TEST_F(PanelTest, DefaultPanelOnAVisibleTabTakesTheTabSheetColour) {
+  auto* pages = New<TNVclPageControl>(form);
+  pages->SetParent(form);
+  pages->SetBounds(0, 0, 300, 200);
+  auto* sheet = New<TNvclTabSheet>(form);
+  sheet->SetPageControl(pages);
+  TNCLPanel* inside = NewPanel(sheet, u"inside");
+  inside->SetColor(0x112233);
+  TNCLPanel* outside = NewPanel(form, u"outside");
+  outside->SetColor(0x112233);
+  SetRegime(srSystem);
+  CFxTheme::ResetTabSheetColor();
+  const TColor tabColor = CFxTheme::GetTabSheetColor();
+  EXPECT_EQ(inside->GetBackgroundColor(), tabColor);
+  EXPECT_EQ(outside->GetBackgroundColor(), clBtnFace);
+  SetRegime(srOff);
+  EXPECT_EQ(inside->GetBackgroundColor(), 0x112233);
+  // Loaded under the system style on a visible tab: its Color becomes the tab sheet's.
+  SetRegime(srSystem);
+  form->BeginLoading();
+  form->EndLoading();
+  EXPECT_EQ(inside->Color(), tabColor);
+  EXPECT_EQ(outside->Color(), 0x112233);
+  sheet->SetTabVisible(false);
+  EXPECT_EQ(inside->GetBackgroundColor(), clBtnFace);
+  CFxTheme::ResetTabSheetColor();
+}
+
 TEST_F(PanelTest, NestedTransparentPanelsTakeTheWhiteOfTheirParent) {
   TNCLPanel* white = NewPanel(form, u"white");
   white->SetPanelColor(P::pcWizardWhite);
@@ -195,6 +235,62 @@ TEST_F(PanelTest, PaintsCaptionAndBackgroundInEachRegime) {
     EXPECT_NE(all.find(u"TextRect(0,14,100,27,'Hi',$00010044) brush=$00112233"), String::npos) << U8(all);
   }
   panel->Canvas()->SetRecorder(nullptr);
+}
+
+TEST_F(PanelTest, StyleRefreshFormActivationAndOnWndProc) {
+  struct Sink {
+    std::vector<UINT> seen;
+    void Heard(TMessage& msg) {
+      if (msg.Msg >= WM_USER) seen.push_back(msg.Msg);
+    }
+  } sink;
+  TNCLPanel* panel = NewPanel(form, u"pn");
+  panel->OnWndProc = TNCLCustPanelOnWndProcPropertyMethod(&sink, &Sink::Heard);
+  panel->SetColorStyleDefName(u"acl_special");
+  panel->SetPanelColor(P::pcStyleDefined);
+  (*manager)->Colors[u"acl_special"] = 0x654321;
+  EXPECT_EQ(panel->GetBackgroundColor(), 0x123456);  // looked up when named
+  panel->Perform(WM_NCL_STYLEREFRESH, 0, 0);
+  EXPECT_EQ(panel->GetBackgroundColor(), 0x654321);
+  panel->Perform(WM_NCL_FORMACTIVATE, 1, 0);
+  EXPECT_TRUE(panel->FormActive());
+  panel->Perform(WM_NCL_FORMACTIVATE, 0, 0);
+  EXPECT_FALSE(panel->FormActive());
+  EXPECT_EQ(sink.seen, (std::vector<UINT>{WM_NCL_STYLEREFRESH, WM_NCL_FORMACTIVATE, WM_NCL_FORMACTIVATE}));
+}
+
+TEST_F(PanelTest, TabStripsRunThroughTheBorder) {
+  TNCLPanel* panel = NewPanel(form, u"pn");
+  panel->SetBounds(10, 10, 200, 100);
+  panel->SetBorderStyle(bsSingle);  // a client edge of 2
+  auto* tabs = New<TTabsLog>(form);
+  tabs->SetParent(panel);
+  tabs->SetBounds(0, 0, 120, 60);
+  form->Show();
+  driver->PumpUntilIdle();
+  IPtr<INCLOverlappedControl> container;
+  ASSERT_TRUE(ObjSupports(panel, container));
+  TRect window;
+  GetWindowRect(panel->Handle(), &window);
+  EXPECT_EQ(panel->GetScreenPosition(), (TPoint{window.Left, window.Top}));
+  EXPECT_EQ(panel->GetClientRectInWindow(), Rect(2, 2, 198, 98));
+  // The strip beside the top 20 rows, in the left border, handed back on screen.
+  const TPoint o = tabs->ClientToScreen({0, 0});
+  TRect r = Bounds(o.X, o.Y, 120, 20);
+  ASSERT_TRUE(container->PaintOverlap(tabs->Handle(), r, odLeft, clRed));
+  EXPECT_EQ(r, Rect(window.Left, window.Top + 2, window.Left + 2, window.Top + 22));
+  // Moved right, the strip would cross the client area: declined.
+  r = Bounds(o.X + 5, o.Y, 115, 20);
+  EXPECT_FALSE(container->PaintOverlap(tabs->Handle(), r, odLeft, clRed));
+  // A repainted border asks the page control once, then it is forgotten.
+  gLog.clear();
+  SendMessage(panel->Handle(), WM_NCPAINT, 1, 0);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(gLog, (std::vector<String>{u"request 0"}));
+  gLog.clear();
+  SendMessage(panel->Handle(), WM_NCPAINT, 1, 0);
+  driver->PumpUntilIdle();
+  EXPECT_TRUE(gLog.empty());
 }
 
 TEST_F(PanelTest, ModalDialogBarAt96Dpi) {

@@ -437,3 +437,35 @@ TEST_F(ButtonedEditTest, ThePublishedPropertiesReachTheEditsOwnAccessors) {
   ASSERT_NE(GetPropInfo(cls, u"Button"), nullptr);
   EXPECT_EQ(GetOrdProp(e->Button(), GetPropInfo(TNCLEditButton::StaticClass(), u"Width")), 0);
 }
+
+TEST_F(ButtonedEditTest, TheEditsColourMessagesLeaveTheGlyphOutOfTheClip) {
+  struct Case {
+    const char* name;
+    bool custom, visible;
+    TRect excluded;  // empty: nothing excluded
+  };
+  // The glyph of a 120 by 21 edit: (100, 0, 116, 17).
+  const Case cases[] = {
+      {"system style", false, true, Rect(100, 2, 115, 17)},
+      {"custom style", true, true, Rect(100, 1, 116, 17)},
+      {"hidden button", false, false, TRect{}},
+  };
+  for (const Case& c : cases) {
+    if (c.custom) SetCustomStyle();
+    TPopupEdit* e = NewEdit(c.visible);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(mem, 200, 40);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    e->Perform(CN_CTLCOLOREDIT, reinterpret_cast<WPARAM>(mem), 0);
+    for (const TPoint p : {TPoint{100, 2}, TPoint{114, 16}, TPoint{115, 16}, TPoint{100, 1}, TPoint{99, 5}}) {
+      const bool inside = p.X >= c.excluded.Left && p.X < c.excluded.Right && p.Y >= c.excluded.Top &&
+                          p.Y < c.excluded.Bottom;
+      EXPECT_EQ(PtVisible(mem, p.X, p.Y) != 0, !inside) << c.name << " " << p.X << "," << p.Y;
+    }
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    FreeObj(e);
+    TStyleManager::SetStyle(nullptr);
+  }
+}

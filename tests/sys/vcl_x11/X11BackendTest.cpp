@@ -41,9 +41,10 @@ class X11BackendTest : public ::testing::Test {
     xvfb.reset();
   }
 
-  // Delivers the X events and our queue until `done`; false after five seconds.
+  // Delivers the X events and our queue until `done`; false after twenty seconds (a loaded
+  // machine may take seconds; a passing test never waits that long).
   static bool PumpUntil(const std::function<bool()>& done) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
       GuiBackend().Wait(20);
@@ -154,18 +155,27 @@ TEST_F(X11BackendTest, TheWindowShowsThePaintedSurfacePixelForPixel) {
   f->Show();
   unsigned long xw = XWin(f);
   ASSERT_TRUE(PumpUntil([&] { return peer->Viewable(xw); }));
-  PumpFor(300);  // the expose after the map paints and presents
-  cairo_surface_t* s = GetWindowSurface(f->Handle());
-  ASSERT_TRUE(s);
-  cairo_surface_flush(s);
-  int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  std::vector<unsigned> shown = peer->Pixels(xw, w, h);
-  ASSERT_EQ(shown.size(), static_cast<size_t>(w * h));
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s), differ = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if ((reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) != shown[y * w + x]) ++differ;
+  // The expose after the map paints and presents; on a busy machine that takes a while.
+  int w = 0, h = 0, differ = -1;
+  auto compare = [&] {
+    cairo_surface_t* s = GetWindowSurface(f->Handle());
+    if (!s) return false;
+    cairo_surface_flush(s);
+    w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    std::vector<unsigned> shown = peer->Pixels(xw, w, h);
+    if (shown.size() != static_cast<size_t>(w * h)) return false;
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    differ = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) != shown[y * w + x]) ++differ;
+    return differ == 0;
+  };
+  PumpUntil([&] {
+    PumpFor(50);
+    return compare();
+  });
   EXPECT_EQ(differ, 0) << "of " << w * h << " pixels";
   FreeObj(f);
 }

@@ -109,7 +109,7 @@ bool TXPeer::Viewable(unsigned long window) {
 }
 
 bool TXPeer::WaitViewable(unsigned long window) {
-  for (int i = 0; i < 250; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     if (Viewable(window)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -182,7 +182,7 @@ bool TXPeer::Paste(std::string& text, const std::function<void()>& pump) {
   XConvertSelection(fDpy, Atom("CLIPBOARD"), Atom("UTF8_STRING"), prop, fWindow, CurrentTime);
   XFlush(fDpy);
   XEvent e;
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!XCheckTypedWindowEvent(fDpy, fWindow, SelectionNotify, &e)) {
     if (std::chrono::steady_clock::now() > end) return false;
     pump();
@@ -201,7 +201,7 @@ void TXPeer::Own(const std::string&) {
 bool TXPeer::ServeOne(const std::string& text) {
   ::Atom utf8 = Atom("UTF8_STRING");
   XEvent r;
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     if (!XCheckTypedWindowEvent(fDpy, fWindow, SelectionRequest, &r)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;

@@ -506,7 +506,8 @@ class TX11Backend final : public IGuiBackend {
     if (fLost.load()) return;
     fClipboard = text;
     XSetSelectionOwner(fDpy, fAtoms[aClipboard], fUtility, fLastTime);
-    XFlush(fDpy);
+    // A round trip: another program pasting right after the copy must find us the owner.
+    XSync(fDpy, False);
   }
 
   void Beep() override {
