@@ -1,7 +1,13 @@
 #include "editors/EditorsUnits.h"
 
 #include "editors/uNCLButtonedEdit.h"
+#include "editors/uNCLComboEdit.h"
+#include "editors/uNCLCheckBox.h"
+#include "editors/uNCLRadioGroup.h"
+#include "editors/uPmCheckBox.h"
+#include "editors/uPmRadioGroup.h"
 #include "editors/uNCLEdit.h"
+#include "editors/uNCLPageControl.h"
 #include "editors/uPmEdit.h"
 #include "editors/uNCLPopupWindow.h"
 
@@ -12,6 +18,12 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLEdit", InitializeNCLEdit, FinalizeNCLEdit},
       {"uNCLButtonedEdit", InitializeNCLButtonedEdit, FinalizeNCLButtonedEdit},
       {"uPmEdit", InitializePmEdit, FinalizePmEdit},
+      {"uNCLComboEdit", InitializeNCLComboEdit, FinalizeNCLComboEdit},
+      {"uNCLCheckBox", InitializeNCLCheckBox, FinalizeNCLCheckBox},
+      {"uPmCheckBox", InitializePmCheckBox, FinalizePmCheckBox},
+      {"uNCLRadioGroup", InitializeNCLRadioGroup, FinalizeNCLRadioGroup},
+      {"uPmRadioGroup", InitializePmRadioGroup, FinalizePmRadioGroup},
+      {"uNCLPageControl", InitializeNCLPageControl, FinalizeNCLPageControl},
   };
   return units;
 }
