@@ -9,6 +9,7 @@
 #include "editors/uNCLEdit.h"
 #include "editors/uNCLPageControl.h"
 #include "editors/uPmEdit.h"
+#include "editors/uPmPageControl.h"
 #include "editors/uNCLPopupWindow.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
@@ -24,6 +25,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLRadioGroup", InitializeNCLRadioGroup, FinalizeNCLRadioGroup},
       {"uPmRadioGroup", InitializePmRadioGroup, FinalizePmRadioGroup},
       {"uNCLPageControl", InitializeNCLPageControl, FinalizeNCLPageControl},
+      {"uPmPageControl", InitializePmPageControl, FinalizePmPageControl},
   };
   return units;
 }
