@@ -10,6 +10,7 @@
 #include "controls/uNCLPanel.h"
 #include "controls/uPmImageListACe.h"
 #include "sys/vcl/gfx/Canvas.h"
+#include "runtime/iZOZStyle.h"
 #include "runtime/iZOZSystem.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
@@ -119,12 +120,15 @@ TGraphic* TNCLMessageBoxForm::CreateIcon(TMsgDlgType AType) {
   bitmap->SetSize(32, 32);
   bitmap->Canvas()->Brush()->SetColor(static_cast<TColor>(0xFF00FF));
   bitmap->Canvas()->FillRect(Rect(0, 0, 32, 32));
-  IPtr<IPmImageListACe> lists;
-  if (Supports(GetGlobalApplicationContext().get(), lists))
-    if (TNCLImageList* list = lists->GetImageList(u"MessageBoxTypeImages"); list && list->Count() > AType)
+  // The named lists are served by the style context.
+  IPtr<IPmStyle> style = GetPmStyle();
+  IPtr<IPmImageListACe> registry;
+  if (style && style->QueryInterface(IPmImageListACe::IID, registry.out()) == S_OK && registry)
+    if (TNCLImageList* list = registry->GetImageList(u"MessageBoxTypeImages"); list && list->Count() > AType)
       list->Draw(bitmap->Canvas(), 0, 0, AType);
-  bitmap->SetTransparentColor(static_cast<TColor>(0xFF00FF));
   bitmap->SetTransparent(true);
+  bitmap->SetTransparentMode(tmFixed);
+  bitmap->SetTransparentColor(static_cast<TColor>(0xFF00FF));
   return bitmap;
 }
 

@@ -17,6 +17,7 @@
 #include "sys/vcl/ctl/Dialogs.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/StdCtrls.h"
+#include "sys/vcl/gfx/Pictures.h"
 
 namespace {
 
@@ -151,6 +152,12 @@ TEST_F(MessageBoxFormTest, ClosingIsBlockedWithoutOkOrCancel) {
             }),
             mrOk);
   EXPECT_EQ(Box(Z::mdbOkCancel, 1, 0, [](TGuiDriver& d, TNCLMessageBoxForm*) { d.PressKey(VK_ESCAPE); }), mrCancel);
+  // A system-modal box becomes a single-border window with only the system menu.
+  Box(Z::mdbOk, 0, Z::Param(Z::mdpSystemModal), [](TGuiDriver&, TNCLMessageBoxForm* f) {
+    EXPECT_EQ(f->BorderStyle(), bsSingle);
+    EXPECT_EQ(f->BorderIcons(), biSystemMenu);
+    f->SetModalResult(mrOk);
+  });
 }
 
 TEST_F(MessageBoxFormTest, HelpButtonCallsHelpAndStaysOpen) {
@@ -283,6 +290,15 @@ TEST_F(MessageBoxFormTest, AnswersBeepsAndRefusal) {
   EXPECT_EQ(Screen()->FormCount(), 0);
   EXPECT_THROW(NCLMessageBox::Show(u"C", u"T", static_cast<Z::TMsgDlgType>(9), Z::mdbOk, 0, 0, false, nullptr),
                EAssertionFailed);
+  EXPECT_THROW(NCLMessageBox::Show(u"C", u"T", Z::mdError, static_cast<Z::TMsgDlgButtons>(7), 0, 0, false, nullptr),
+               EAssertionFailed);
+  // Without a style, stock icons of 32 x 32.
+  for (auto kind : {Z::mdError, Z::mdWarning, Z::mdConfirm, Z::mdInformation, Z::mdExclamation, Z::mdStop}) {
+    TOwned<TGraphic> icon{NCLMessageBox::CreateIcon(kind)};
+    EXPECT_NE(dynamic_cast<TIcon*>(icon.get()), nullptr);
+    EXPECT_EQ(icon->Width(), 32);
+  }
+  EXPECT_THROW(NCLMessageBox::CreateIcon(static_cast<Z::TMsgDlgType>(6)), EAssertionFailed);
 }
 
 }  // namespace
