@@ -6,6 +6,7 @@
 #include "controls/uNCLAntiFlicker.h"
 #include "controls/uNCLButton.h"
 #include "controls/uNCLImage.h"
+#include "controls/uNCLLabel.h"
 #include "controls/uNCLPanel.h"
 #include "controls/uPmWaitWin.h"
 #include "controls/uVclPageControl.h"
@@ -21,6 +22,7 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"uNCLAction", InitializeNCLAction, FinalizeNCLAction},
       {"uNCLButton", InitializeNCLButton, FinalizeNCLButton},
       {"uNCLPanel", InitializeNCLPanel, FinalizeNCLPanel},
+      {"uNCLLabel", InitializeNCLLabel, FinalizeNCLLabel},
   };
   return units;
 }

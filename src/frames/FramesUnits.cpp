@@ -2,12 +2,14 @@
 
 #include "frames/fCustomModalDialog.h"
 #include "frames/fWaitWin.h"
+#include "frames/iCmplPellam.h"
 #include "frames/uOstrelStylesACe.h"
 
 std::span<const TUnitInfo> FramesUnits() {
   static const TUnitInfo units[] = {
       {"uOstrelStylesACe", InitializeOstrelStylesACe, FinalizeOstrelStylesACe},
       {"fWaitWin", InitializeWaitWinForm, FinalizeWaitWinForm},
+      {"iCmplPellam", InitializeCmplPellam, FinalizeCmplPellam},
       {"fCustomModalDialog", InitializeCustomModalDialog, FinalizeCustomModalDialog},
   };
   return units;

@@ -1,5 +1,7 @@
 #include "frames/fCustomModalDialog.h"
 
+#include "frames/uPmEmptyFrameController.h"
+
 #include "controls/uNCLDlgFunc.h"
 #include "editors/uPmRollComboEditsProperties.h"
 #include "persistence/uParams.h"
@@ -93,10 +95,7 @@ IPtr<IPmApplicationContext> TPmCustomModalDialog::GetAppContext() {
   return fAppContext;
 }
 
-IPtr<IPmObjectSpace> TPmCustomModalDialog::ObjectSpace() {
-  PM_ASSERT(fContext, u"fCustomModalDialog: no context");
-  return fContext->GetObjectSpace();
-}
+IPtr<IPmFrameController> TPmCustomModalDialog::FrameController() const { return fFrameController; }
 
 Integer TPmCustomModalDialog::MessageBox(const String& ACaption, const String& AText, TMsgDlgType AType,
                                          TMsgDlgButtons AButtons, Integer ADefault, TMsgDlgParams AParams,

@@ -5,61 +5,14 @@
 
 #include "appservices/uSimpleIOC.h"
 #include "backend/iPellam.h"
-#include "backend/iPmObjectSpace.h"
 #include "controls/iNCLDialogs.h"
 #include "controls/iZOZMessageBox.h"
-#include "editors/iFrameController.h"
 #include "editors/iPmModalDialogLook.h"
-#include "runtime/uZOZObjects.h"
 #include "sys/vcl/ctl/Forms.h"
 
 class TPmParameters;
-
-// Stands in for the frames' controller until it lands: holds no frames and does nothing.
-// Tests derive from it to record the calls.
-class TPmEmptyFrameController
-    : public TImplements<TNRLInterfacedObject2, IPmFrameController, IPmFrame, IPmFrame2, IPmContextualObject2,
-                         IPmFrameControllerInjection> {
-  PM_CLASS(TPmEmptyFrameController, TImplements<TNRLInterfacedObject2, IPmFrameController, IPmFrame, IPmFrame2,
-                                                IPmContextualObject2, IPmFrameControllerInjection>)
- public:
-  IPtr<IPmFrameController> New() override { return IPtr<IPmFrameController>(::New<TPmEmptyFrameController>()); }
-  IPtr<IPmFrameController> New(const String& AName) override;
-  void Remove(const IPtr<IPmFrameController>&) override {}
-  void Remove(const IPtr<IPmFrame>&) override {}
-  void Add(const IPtr<IPmFrame>&) override {}
-  IPtr<IPmFrame> Add(const String&, const IPtr<IPmWinControl>&, const TGUID&, const std::vector<IPtr<IInterface>>&,
-                     TDataSource*, const TGUID&, const IPtr<IPmFrameDataStamp>&) override {
-    return {};
-  }
-  bool GetIsInteractive() override { return fInteractive; }
-  void SetIsInteractive(bool AValue) override { fInteractive = AValue; }
-  void FormShow() override {}
-  IPtr<IPmFrame> FindFrame(const String&) override { return {}; }
-  IPtr<IPmFrame> FrameByName(const String& AFrameName) override;
-  void Activate() override {}
-  void Deactivate() override {}
-  bool GetActivated() override { return false; }
-  void Refresh() override {}
-  String GetName() override { return fName; }
-  void SetName(const String& AValue) override { fName = AValue; }
-  void LoadProperties(TPmParameters*) override {}
-  void SaveProperties(TPmParameters*) override {}
-  void ResetToDefault() override {}
-  bool GetReadOnly() override { return false; }
-  void SetReadOnly(bool) override {}
-  void FocusControl(TDataSource*, const String&, bool&) override {}
-  bool CanLeave() override { return true; }
-  void Resync() override {}
-  void SetFirstFocus() override {}
-  void DatasetChangedOn(TDataSource*, const IPtr<IPmDatasetEvents>&) override {}
-  void InitContext(const IPtr<IPmContext>&) override {}
-  void SetFrameController(const IPtr<IPmFrameController>&) override {}
-
- private:
-  bool fInteractive = false;
-  String fName;
-};
+struct IPmFrameController;
+struct IPmObjectSpace;
 
 // The owner's source of the message boxes' parent form.
 using IPmParentFormSource = IPmParentFormRedirect;
@@ -96,10 +49,11 @@ class TPmCustomModalDialog
   void DialogLoadProperties() override;
 
   IPtr<IPmContext> Context() { return GetContext(); }
+  // Asserts a context; defined apart (fCustomModalDialogObjectSpace.cpp).
   IPtr<IPmObjectSpace> ObjectSpace();
   TCustomForm* ParentForm() const { return fParentForm; }
   void SetParentForm(TCustomForm* AValue) { fParentForm = AValue; }
-  IPtr<IPmFrameController> FrameController() const { return fFrameController; }
+  IPtr<IPmFrameController> FrameController() const;
   // False after a failed read of the stored settings: defaults never overwrite them.
   bool StoreWritable() const { return !fStoreReadFailed; }
 

@@ -4,7 +4,9 @@
 #include "common/ScreenBackend.h"
 #include "controls/uNCLButton.h"
 #include "controls/uNCLPanel.h"
+#include "controls/iNCLFunc.h"
 #include "controls/uPmComponentHelpers.h"
+#include "controls/uVclPageControl.h"
 
 namespace {
 
@@ -113,6 +115,34 @@ TEST_F(PanelTest, BackgroundColourByKindAndRegime) {
   }
 }
 
+TEST_F(PanelTest, DefaultPanelOnAVisibleTabTakesTheTabSheetColour) {
+  auto* pages = New<TNVclPageControl>(form);
+  pages->SetParent(form);
+  pages->SetBounds(0, 0, 300, 200);
+  auto* sheet = New<TNvclTabSheet>(form);
+  sheet->SetPageControl(pages);
+  TNCLPanel* inside = NewPanel(sheet, u"inside");
+  inside->SetColor(0x112233);
+  TNCLPanel* outside = NewPanel(form, u"outside");
+  outside->SetColor(0x112233);
+  SetRegime(srSystem);
+  CFxTheme::ResetTabSheetColor();
+  const TColor tabColor = CFxTheme::GetTabSheetColor();
+  EXPECT_EQ(inside->GetBackgroundColor(), tabColor);
+  EXPECT_EQ(outside->GetBackgroundColor(), clBtnFace);
+  SetRegime(srOff);
+  EXPECT_EQ(inside->GetBackgroundColor(), 0x112233);
+  // Loaded under the system style on a visible tab: its Color becomes the tab sheet's.
+  SetRegime(srSystem);
+  form->BeginLoading();
+  form->EndLoading();
+  EXPECT_EQ(inside->Color(), tabColor);
+  EXPECT_EQ(outside->Color(), 0x112233);
+  sheet->SetTabVisible(false);
+  EXPECT_EQ(inside->GetBackgroundColor(), clBtnFace);
+  CFxTheme::ResetTabSheetColor();
+}
+
 TEST_F(PanelTest, NestedTransparentPanelsTakeTheWhiteOfTheirParent) {
   TNCLPanel* white = NewPanel(form, u"white");
   white->SetPanelColor(P::pcWizardWhite);
@@ -205,6 +235,28 @@ TEST_F(PanelTest, PaintsCaptionAndBackgroundInEachRegime) {
     EXPECT_NE(all.find(u"TextRect(0,14,100,27,'Hi',$00010044) brush=$00112233"), String::npos) << U8(all);
   }
   panel->Canvas()->SetRecorder(nullptr);
+}
+
+TEST_F(PanelTest, StyleRefreshFormActivationAndOnWndProc) {
+  struct Sink {
+    std::vector<UINT> seen;
+    void Heard(TMessage& msg) {
+      if (msg.Msg >= WM_USER) seen.push_back(msg.Msg);
+    }
+  } sink;
+  TNCLPanel* panel = NewPanel(form, u"pn");
+  panel->OnWndProc = TNCLCustPanelOnWndProcPropertyMethod(&sink, &Sink::Heard);
+  panel->SetColorStyleDefName(u"acl_special");
+  panel->SetPanelColor(P::pcStyleDefined);
+  (*manager)->Colors[u"acl_special"] = 0x654321;
+  EXPECT_EQ(panel->GetBackgroundColor(), 0x123456);  // looked up when named
+  panel->Perform(WM_NCL_STYLEREFRESH, 0, 0);
+  EXPECT_EQ(panel->GetBackgroundColor(), 0x654321);
+  panel->Perform(WM_NCL_FORMACTIVATE, 1, 0);
+  EXPECT_TRUE(panel->FormActive());
+  panel->Perform(WM_NCL_FORMACTIVATE, 0, 0);
+  EXPECT_FALSE(panel->FormActive());
+  EXPECT_EQ(sink.seen, (std::vector<UINT>{WM_NCL_STYLEREFRESH, WM_NCL_FORMACTIVATE, WM_NCL_FORMACTIVATE}));
 }
 
 TEST_F(PanelTest, TabStripsRunThroughTheBorder) {

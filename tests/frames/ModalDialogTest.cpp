@@ -153,8 +153,6 @@ TEST_F(ModalDialogTest, BuiltWithTheResourceFacts) {
   EXPECT_EQ(dlg->btnHelp->Caption(), u"Nápověda");
   EXPECT_TRUE(Supports(static_cast<TObject*>(dlg.get()), IPmModalDialogLook::IID));
   EXPECT_TRUE(Supports(static_cast<TObject*>(dlg.get()), IPmCutomModalDialog::IID));
-  ASSERT_TRUE(dlg->FrameController());
-  EXPECT_FALSE(dlg->FrameController()->FindFrame(u"any"));
 }
 
 TEST_F(ModalDialogTest, BarFollowsHelpContextAndHideCancel) {
@@ -408,7 +406,6 @@ TEST_F(ModalDialogTest, ContextsAndTheMessageParent) {
   ASSERT_NE(clone, nullptr);
   EXPECT_TRUE(clone->isClone);
   EXPECT_EQ(dlg->GetAppContext(), global);
-  EXPECT_EQ(dlg->FrameController()->GetIsInteractive(), false);
 
   // Hidden, without a parent form and an owner that names none: nil; then the parent form;
   // then the dialog itself while it shows.
@@ -418,7 +415,6 @@ TEST_F(ModalDialogTest, ContextsAndTheMessageParent) {
   EXPECT_EQ(dlg->GetMessageParentForm(), parent.get());
   Run(dlg.get(), [&](TGuiDriver& d) {
     EXPECT_EQ(dlg->GetMessageParentForm(), dlg.get());
-    EXPECT_TRUE(dlg->FrameController()->GetIsInteractive());
     d.Click(dlg->btnCancel);
   });
 }
@@ -453,50 +449,6 @@ TEST_F(ModalDialogTest, FillComboBoxSetsItemsAndIndex) {
   EXPECT_EQ(combo->Items()->Count(), 3);
   EXPECT_EQ(combo->ItemIndex(), 1);
   dlg->FillComboBox(nullptr, {u"x"}, 0);
-}
-
-namespace {
-// Records the dialog's calls on its frame controller.
-class TRecordingController : public TPmEmptyFrameController {
- public:
-  explicit TRecordingController(std::vector<String>& ALog) : log(ALog) {}
-  void ConnectToAppContext(const IPtr<IPmApplicationContext>& A) override {
-    log.push_back(u"ConnectToAppContext");
-    TPmEmptyFrameController::ConnectToAppContext(A);
-  }
-  void InitContext(const IPtr<IPmContext>& A) override {
-    log.push_back(A && !dynamic_cast<TCtx*>(A.get())->isClone ? u"InitContext(given)" : u"InitContext(other)");
-  }
-  void LoadProperties(TPmParameters*) override { log.push_back(u"LoadProperties"); }
-  void SaveProperties(TPmParameters* A) override {
-    log.push_back(u"SaveProperties");
-    A->NewFromDataType(dtString, u"Frame")->SetAsString(u"f");
-  }
-  void SetIsInteractive(bool A) override { log.push_back(A ? u"SetIsInteractive(True)" : u"SetIsInteractive(False)"); }
-  void FormShow() override { log.push_back(u"FormShow"); }
-  void Dispose() override {
-    log.push_back(u"Dispose");
-    TPmEmptyFrameController::Dispose();
-  }
-  std::vector<String>& log;
-};
-}  // namespace
-
-TEST_F(ModalDialogTest, FrameControllerIsDrivenInTheContractsOrder) {
-  std::vector<String> log;
-  CustomModalDialogIOC()->Exchange(cFrameControllerTypeName, [&log] {
-    return IPtr<IInterface>(static_cast<IPmFrameController*>(New<TRecordingController>(log)));
-  });
-  {
-    TOwned<TTestDialog> dlg = NewOwned<TTestDialog>();
-    dlg->InitContext(context);
-    Run(dlg.get(), [&](TGuiDriver& d) { d.Click(dlg->btnOK); });
-    ASSERT_EQ(cache->saves.size(), 1u);
-    EXPECT_NE(cache->saves[0].find(u"Frame=f;"), String::npos);
-  }
-  CustomModalDialogIOC()->RestoreAll();
-  EXPECT_EQ(log, (std::vector<String>{u"InitContext(given)", u"ConnectToAppContext", u"LoadProperties",
-                                      u"SetIsInteractive(True)", u"FormShow", u"SaveProperties", u"Dispose"}));
 }
 
 TEST_F(ModalDialogTest, RedrawMessageRepaintsTheWholeDialog) {

@@ -170,6 +170,7 @@ TEST_F(MenusTest, ContextMenusOpenByMouseAndKeyboard) {
   auto* plain = Add<TTestEdit>(form, u"Plain", 10, 200);
   auto* menu = New<TPopupMenu>(form);
   menu->OnPopup = TNotifyEvent(&clicks, &Clicks::Popped);
+  Item(form, u"&Copy", menu->Items());  // an empty menu shows nothing
   panel->SetPopupMenu(menu);
   form->Show();
   struct Case {
@@ -303,6 +304,244 @@ TEST_F(MenusTest, HotkeysAndLinesAreRethought) {
   for (Integer i = 0; i < root->Count(); ++i) shown += root->Items(i)->Visible() ? u'1' : u'0';
   EXPECT_EQ(shown, u"0110110");  // leading, doubled and trailing lines hidden
   EXPECT_FALSE(root->RethinkLines());
+}
+
+TEST_F(MenusTest, PopupWindowsLayOutColumnsAndStayOnTheMonitor) {
+  TLogForm* form = NewForm(u"F");
+  form->Show();
+  auto* menu = New<TPopupMenu>(form);
+  TMenuItem* items[5];
+  const char16_t* captions[] = {u"&New", u"&Open", u"-", u"&Save", u"E&xit"};
+  for (int i = 0; i < 5; ++i) items[i] = Item(form, captions[i], menu->Items());
+  items[3]->SetBreak(mbBarBreak);
+  items[3]->SetShortCut(TextToShortCut(u"Ctrl+S"));
+  auto rectOf = [](TMenuItem* item) {
+    TRect r;
+    EXPECT_TRUE(MenuItemScreenRect(item, &r));
+    return r;
+  };
+  struct Case {
+    TPoint at;
+    TPopupAlignment align;
+    bool right, up;  // edge is the window's right edge / the point its bottom edge
+    Integer edge;
+  } cases[] = {{{100, 120}, paLeft, false, false, 100},
+               {{500, 120}, paRight, true, false, 500},
+               {{300, 1035}, paLeft, false, true, 300},   // no room below: opens upwards
+               {{1915, 200}, paLeft, true, false, 1920}};  // no room on the right: kept on the monitor
+  for (const Case& c : cases) {
+    menu->Alignment = c.align;
+    menu->Popup(c.at.X, c.at.Y);
+    std::vector<HWND> windows = MenuSessionWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(GetClassName(windows[0]), u"#32768");
+    EXPECT_TRUE(IsWindowVisible(windows[0]));
+    TRect w;
+    GetWindowRect(windows[0], &w);
+    EXPECT_EQ(c.right ? w.Right : w.Left, c.edge) << c.at.X;
+    EXPECT_EQ(c.up ? w.Bottom : w.Top, c.at.Y) << c.at.Y;
+    EXPECT_TRUE(w.Left >= 0 && w.Right <= 1920 && w.Top >= 0 && w.Bottom <= 1040);
+    // Save starts a second column at the top; the line and the items share one width.
+    TRect n = rectOf(items[0]), o = rectOf(items[1]), save = rectOf(items[3]), x = rectOf(items[4]);
+    EXPECT_EQ(save.Top, n.Top);
+    EXPECT_GT(save.Left, n.Right);
+    EXPECT_EQ(x.Left, save.Left);
+    EXPECT_EQ(x.Top, save.Bottom);
+    EXPECT_EQ(o.Top, n.Bottom);
+    EXPECT_EQ(o.Width(), n.Width());
+    CloseActivePopupMenu();
+    EXPECT_TRUE(MenuSessionWindows().empty());
+  }
+  // A menu with nothing to show opens no window; Esc closes it.
+  for (TMenuItem* i : items) i->SetVisible(false);
+  menu->Popup(10, 10);
+  EXPECT_EQ(ActivePopupMenu(), menu);
+  EXPECT_TRUE(MenuSessionWindows().empty());
+  driver->PressKey(VK_ESCAPE);
+  EXPECT_EQ(ActivePopupMenu(), nullptr);
+}
+
+TEST_F(MenusTest, TheKeyboardWalksTheSession) {
+  TLogForm* form = NewForm(u"F");
+  auto* edit = Add<TTestEdit>(form, u"Ed", 10, 10);
+  form->Show();
+  edit->SetFocus();
+  auto* menu = New<TPopupMenu>(form);
+  Item(form, u"&New", menu->Items());
+  Item(form, u"-", menu->Items());
+  TMenuItem* open = Item(form, u"&Open", menu->Items());
+  Item(form, u"&File", open);
+  Item(form, u"&URL", open);
+  Item(form, u"Sa&ve", menu->Items())->SetEnabled(false);
+  Item(form, u"E&xit", menu->Items());
+  struct Step {
+    const char16_t* input;  // a key name, or "type:<text>"
+    size_t levels;
+    const char16_t* selected;
+    const char16_t* log;
+  } steps[] = {{u"Down", 1, u"&New", u""},
+               {u"Down", 1, u"&Open", u""},  // the line is skipped
+               {u"Right", 2, u"&File", u"click:&Open"},  // the parent hears OnClick as it opens
+               {u"Down", 2, u"&URL", u""},
+               {u"Left", 1, u"&Open", u""},
+               {u"Up", 1, u"&New", u""},
+               {u"Up", 1, u"E&xit", u""},  // wraps
+               {u"Up", 1, u"Sa&ve", u""},
+               {u"Enter", 1, u"Sa&ve", u""},  // disabled: nothing
+               {u"Down", 1, u"E&xit", u""},
+               {u"Enter", 0, nullptr, u"click:E&xit"},
+               {u"open", 1, nullptr, u""},
+               {u"type:o", 2, u"&File", u"click:&Open"},
+               {u"type:U", 0, nullptr, u"click:&URL"},
+               {u"open", 1, nullptr, u""},
+               {u"Right", 1, nullptr, u""},  // nothing highlighted: nothing opens
+               {u"type:q", 1, nullptr, u""},  // no such accelerator: a beep
+               {u"type:o", 2, u"&File", u"click:&Open"},
+               {u"Esc", 1, u"&Open", u""},
+               {u"Esc", 0, nullptr, u""}};
+  Integer beeps = driver->Beeps();
+  menu->Popup(50, 50);
+  for (const Step& st : steps) {
+    String in = st.input;
+    if (in == u"open") menu->Popup(50, 50);
+    else if (in.rfind(u"type:", 0) == 0) driver->TypeText(in.substr(5));
+    else {
+      Word vk = in == u"Down" ? VK_DOWN : in == u"Up" ? VK_UP : in == u"Left" ? VK_LEFT : in == u"Right" ? VK_RIGHT
+                : in == u"Enter" ? VK_RETURN : VK_ESCAPE;
+      driver->PressKey(vk);
+    }
+    driver->PumpUntilIdle();
+    SCOPED_TRACE(StringToUTF8(in));
+    EXPECT_EQ(MenuSessionWindows().size(), st.levels);
+    TMenuItem* sel = MenuSessionSelected();
+    EXPECT_EQ(sel ? sel->Caption() : String(), st.selected ? String(st.selected) : String());
+    EXPECT_EQ(Log(), st.log);
+  }
+  EXPECT_EQ(driver->Beeps(), beeps + 1);
+  // The focus never left the edit, and it saw none of the keys.
+  EXPECT_EQ(driver->FocusedControl(), edit);
+  EXPECT_EQ(edit->Typed, u"");
+}
+
+TEST_F(MenusTest, TheMouseOpensSubMenusChoosesAndClosesFromOutside) {
+  TLogForm* form = NewForm(u"F");
+  form->SetBounds(0, 0, 400, 300);
+  auto* panel = Add<TTestPanel>(form, u"P", 20, 20);
+  form->Show();
+  auto* menu = New<TPopupMenu>(form);
+  TMenuItem* open = Item(form, u"&Open", menu->Items());
+  Item(form, u"&File", open);
+  Item(form, u"&URL", open);
+  Item(form, u"Off", open)->SetEnabled(false);
+  Item(form, u"E&xit", menu->Items());
+  struct Case {
+    TPoint at;
+    bool subOnTheRight;
+  } cases[] = {{{100, 100}, true}, {{1800, 100}, false}};
+  for (const Case& c : cases) {
+    menu->Popup(c.at.X, c.at.Y);
+    driver->ChooseMenu(u"Open");  // pointing, then a click on a parent: it stays open
+    std::vector<HWND> windows = MenuSessionWindows();
+    ASSERT_EQ(windows.size(), 2u);
+    TRect top, sub;
+    GetWindowRect(windows[0], &top);
+    GetWindowRect(windows[1], &sub);
+    EXPECT_EQ(c.subOnTheRight ? sub.Left > top.Left + top.Width() / 2 : sub.Right <= top.Left, true) << c.at.X;
+    EXPECT_THROW(driver->ChooseMenu(u"Off"), EGuiDriverError);
+    gLog.clear();
+    driver->ChooseMenu(u"URL");
+    EXPECT_TRUE(MenuSessionWindows().empty());
+    EXPECT_EQ(Log(), u"click:&URL");
+  }
+  // A press outside closes the menu and goes no further.
+  gWatch = {WM_LBUTTONDOWN};
+  menu->Popup(300, 200);
+  gLog.clear();
+  driver->MouseDown(panel, TPoint{5, 5});
+  driver->MouseUp(panel, TPoint{5, 5});
+  EXPECT_EQ(ActivePopupMenu(), nullptr);
+  EXPECT_EQ(Log(), u"");
+  driver->MouseDown(panel, TPoint{5, 5});
+  EXPECT_EQ(Log(), u"P:WM_LBUTTONDOWN");
+  driver->MouseUp(panel, TPoint{5, 5});
+  // Freeing the open menu's item, or the menu, ends the session.
+  menu->Popup(300, 200);
+  driver->ChooseMenu(u"Open");
+  FreeObj(open);
+  EXPECT_TRUE(MenuSessionWindows().empty());
+  menu->Popup(300, 200);
+  FreeObj(menu);
+  EXPECT_TRUE(MenuSessionWindows().empty());
+  EXPECT_EQ(ActivePopupMenu(), nullptr);
+}
+
+TEST_F(MenusTest, TheMainMenuBarSitsInTheFrameAndOpensByMouseAndKeys) {
+  TLogForm* form = NewForm(u"F");
+  form->SetBounds(100, 100, 400, 300);
+  auto* edit = Add<TTestEdit>(form, u"Ed", 10, 10);
+  form->Show();
+  edit->SetFocus();
+  TRect before = form->GetClientRect();
+  TPoint originBefore = form->ClientOrigin();
+  auto* main = New<TMainMenu>(form);
+  TMenuItem* file = Item(form, u"&File", main->Items());
+  Item(form, u"&New", file);
+  Item(form, u"&Save", file);
+  TMenuItem* edit2 = Item(form, u"&Edit", main->Items());
+  Item(form, u"&Copy", edit2);
+  Item(form, u"&Help", main->Items());  // no drop-down: chosen from the bar
+  form->SetMenu(main);
+  Integer bar = GetSystemMetrics(SM_CYMENU);
+  EXPECT_EQ(form->GetClientRect().Height(), before.Height() - bar);
+  EXPECT_EQ(form->ClientOrigin().Y, originBefore.Y + bar);
+  TRect fileRect = MenuBarItemRect(form, 0), editRect = MenuBarItemRect(form, 1);
+  EXPECT_EQ(fileRect.Bottom, form->ClientOrigin().Y);
+  EXPECT_EQ(editRect.Left, fileRect.Right);
+  // The mouse: a press drops the item's menu under it, a second press closes it.
+  driver->OpenMainMenu(form, u"File");
+  ASSERT_EQ(MenuSessionWindows().size(), 1u);
+  TRect drop;
+  GetWindowRect(MenuSessionWindows()[0], &drop);
+  EXPECT_EQ(drop.Left, fileRect.Left);
+  EXPECT_EQ(drop.Top, fileRect.Bottom);
+  driver->OpenMainMenu(form, u"File");
+  EXPECT_TRUE(MenuSessionWindows().empty());
+  gLog.clear();
+  driver->ChooseMainMenu(form, u"File|Save");
+  EXPECT_EQ(Log(), u"click:&File click:&Save");
+  driver->ChooseMainMenu(form, u"Help");
+  EXPECT_EQ(Log(), u"click:&Help");
+  // The keys: Alt alone and F10 highlight the bar; arrows move along it and drop menus;
+  // Alt with an accelerator drops that item's menu.
+  struct Step {
+    Word vk;
+    TShiftState shift;
+    Integer barIndex;
+    size_t levels;
+    const char16_t* selected;
+  } steps[] = {{VK_MENU, 0, 0, 0, nullptr},     {VK_RIGHT, 0, 1, 0, nullptr}, {VK_DOWN, 0, 1, 1, u"&Copy"},
+               {VK_LEFT, 0, 0, 1, u"&New"},     {VK_ESCAPE, 0, 0, 0, nullptr}, {VK_ESCAPE, 0, -1, 0, nullptr},
+               {VK_F10, 0, 0, 0, nullptr},      {VK_F10, 0, -1, 0, nullptr},  {'E', ssAlt, 1, 1, u"&Copy"},
+               {VK_ESCAPE, 0, 1, 0, nullptr},   {VK_MENU, 0, -1, 0, nullptr}};
+  gLog.clear();
+  for (const Step& st : steps) {
+    driver->PressKey(st.vk, st.shift);
+    SCOPED_TRACE(st.vk);
+    EXPECT_EQ(MenuSessionBarIndex(), st.barIndex);
+    EXPECT_EQ(MenuSessionWindows().size(), st.levels);
+    TMenuItem* sel = MenuSessionSelected();
+    EXPECT_EQ(sel ? sel->Caption() : String(), st.selected ? String(st.selected) : String());
+  }
+  EXPECT_EQ(Log(), u"click:&Edit click:&File click:&Edit");
+  // Alt with a key no item has still beeps; the focus stayed on the edit throughout.
+  Integer beeps = driver->Beeps();
+  driver->PressKey('Q', ssAlt);
+  EXPECT_EQ(driver->Beeps(), beeps + 1);
+  EXPECT_EQ(MenuSessionMenu(), nullptr);
+  EXPECT_EQ(driver->FocusedControl(), edit);
+  // Without the menu the band goes.
+  form->SetMenu(nullptr);
+  EXPECT_EQ(form->GetClientRect().Height(), before.Height());
 }
 
 }  // namespace

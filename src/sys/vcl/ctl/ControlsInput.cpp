@@ -9,6 +9,7 @@
 #include "sys/system/Threads.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/ctl/Hints.h"
 #include "sys/vcl/ctl/Popups.h"
 #include "sys/vcl/win/NativeLists.h"
@@ -26,6 +27,7 @@ struct TInputState {
   TControl* MouseControl = nullptr;    // the control under the mouse (enter/leave)
   TControl* CaptureControl = nullptr;  // a captured graphic control
   TCaretRecord Caret;
+  bool AltAlone = false;  // Alt went down with no other key or button since
 };
 TInputState& In() {
   static TInputState s;
@@ -246,6 +248,8 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
   // A scroll bar held down takes the mouse until the button goes up.
   if (ScrollBarTrackInput(0, msg, pt)) return;
   LRESULT hit = HTCLIENT;
+  bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+  if (press) s.AltAlone = false;
   HWND target = GetCapture();
   if (!target) {
     if (topLevel) {
@@ -264,6 +268,8 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
     if (!target || !IsWindowEnabled(target) || !IsWindowEnabled(TopLevelOf(target))) return;
     hit = SendMessage(target, WM_NCHITTEST, 0, PointParam(pt));
   }
+  // A press outside an open menu only closes it.
+  if (press && MenuSessionMousePress(target)) return;
   SendMessage(target, WM_SETCURSOR, target, MakeLParam(static_cast<Integer>(hit), static_cast<Integer>(msg)));
   if (hit != HTCLIENT && msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONUP) {
     // The frame (caption, border): the non-client message, in screen points, and no client input.
@@ -334,6 +340,9 @@ void TInputRouter::KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal, const String&
   HWND target = wnd ? wnd : GetFocus();
   // An open popup takes its navigation keys while its owner keeps the focus.
   if (HWND popup = msg == WM_CHAR || msg == WM_SYSCHAR ? 0 : PopupKeyTarget(vk)) target = popup;
+  // An open menu takes every key.
+  HWND menu = MenuSessionKeyTarget();
+  if (menu) target = menu;
   if (!target) target = GetActiveWindow();
   if (!target) return;
   if (msg == WM_CHAR || msg == WM_SYSCHAR) {
@@ -347,6 +356,10 @@ void TInputRouter::KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal, const String&
   UINT m = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt || vk == VK_MENU ? WM_SYSKEYUP : WM_KEYUP);
   LPARAM data = 1 | (alt ? (1 << 29) : 0) | (down ? 0 : static_cast<LPARAM>(0xC0000000u));
   PostMessage(target, m, vk, data);
+  // Alt pressed and released alone is the keyboard's way into the menu bar.
+  bool altUp = !down && vk == VK_MENU && s.AltAlone;
+  s.AltAlone = down && vk == VK_MENU && !menu;
+  if (altUp) PostMessage(TopLevelOf(target), WM_SYSCOMMAND, SC_KEYMENU, 0);
 }
 
 void TInputRouter::FocusEvent(HWND wnd, bool gained) {
@@ -763,6 +776,12 @@ void TWinControl::WMKeyDown(TMessage& msg) {
     Perform(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Handle()), PointParam(TPoint{-1, -1}));
     return;
   }
+  // F10 alone: the keyboard's way into the form's menu bar.
+  if (msg.WParam == VK_F10 && shift == 0)
+    if (TWinControl* top = TopWinControl(this); top && top->HandleAllocated()) {
+      SendMessage(top->Handle(), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      return;
+    }
   VCL_INHERITED(msg);
 }
 void TWinControl::WMKeyUp(TMessage& msg) {

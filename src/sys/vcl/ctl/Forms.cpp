@@ -141,7 +141,7 @@ void TCustomForm::CreateWnd() {
   inherited::CreateWnd();
   // The modelled frame goes into the window record, so client points and hit tests follow it.
   Integer b = FrameWidth();
-  SetWindowFrame(fHandle, Rect(b, b + CaptionHeight(), b, b));
+  SetWindowFrame(fHandle, Rect(b, b + CaptionHeight() + MenuBarHeight(this), b, b));
   if (fFormStyle == fsStayOnTop) SetWindowPos(fHandle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ApplyAlpha();
 }
@@ -221,13 +221,13 @@ Integer TCustomForm::FrameWidth() const {
 
 TRect TCustomForm::GetClientRect() {
   Integer b = FrameWidth();
-  return Rect(0, 0, std::max(0, fWidth - 2 * b), std::max(0, fHeight - 2 * b - CaptionHeight()));
+  return Rect(0, 0, std::max(0, fWidth - 2 * b), std::max(0, fHeight - 2 * b - CaptionHeight() - MenuBarHeight(this)));
 }
 
 TPoint TCustomForm::ClientOrigin() {
   TRect r = BoundsRect();
   if (fHandle) GetWindowRect(fHandle, &r);
-  return TPoint{r.Left + FrameWidth(), r.Top + FrameWidth() + CaptionHeight()};
+  return TPoint{r.Left + FrameWidth(), r.Top + FrameWidth() + CaptionHeight() + MenuBarHeight(this)};
 }
 
 TMonitor* TCustomForm::Monitor() {
@@ -572,11 +572,45 @@ void TCustomForm::SetMenu(TMainMenu* value) {
   if (fMenu) fMenu->RemoveFreeNotification(this);
   fMenu = value;
   if (value) value->FreeNotification(this);
+  UpdateMenuBand();
 }
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
   inherited::Notification(component, operation);
-  if (operation == opRemove && component == static_cast<TComponent*>(fMenu)) fMenu = nullptr;
+  if (operation == opRemove && component == static_cast<TComponent*>(fMenu)) {
+    fMenu = nullptr;
+    UpdateMenuBand();
+  }
+}
+
+// The bar's band comes and goes with the menu: the frame follows, so the client area does.
+void TCustomForm::UpdateMenuBand() {
+  if (!fHandle || (ComponentState() & csDestroying)) return;
+  Integer b = FrameWidth();
+  SetWindowFrame(fHandle, Rect(b, b + CaptionHeight() + MenuBarHeight(this), b, b));
+  RedrawWindow(fHandle, nullptr, 0, RDW_INVALIDATE | RDW_FRAME);
+}
+
+void TCustomForm::WMNCHitTest(TMessage& msg) {
+  VCL_INHERITED(msg);
+  TPoint pt{static_cast<int16_t>(msg.LParam & 0xFFFF), static_cast<int16_t>((msg.LParam >> 16) & 0xFFFF)};
+  if (fMenu && msg.Result == HTCAPTION && MenuBarItemAt(this, pt) >= 0) msg.Result = HTMENU;
+}
+
+void TCustomForm::WMNCLButtonDown(TMessage& msg) {
+  if (msg.WParam == static_cast<WPARAM>(HTMENU)) {
+    MenuBarMouseDown(this, TPoint{static_cast<int16_t>(msg.LParam & 0xFFFF), static_cast<int16_t>((msg.LParam >> 16) & 0xFFFF)});
+    return;
+  }
+  VCL_INHERITED(msg);
+}
+
+void TCustomForm::WMNCPaint(TMessage& msg) {
+  VCL_INHERITED(msg);
+  if (!fMenu || !fHandle) return;
+  HDC dc = GetWindowDC(fHandle);
+  PaintMenuBar(this, dc);
+  ReleaseDC(fHandle, dc);
 }
 
 void TCustomForm::UpdateActions() {
@@ -656,6 +690,14 @@ void TCustomForm::WMSysCommand(TMessage& msg) {
     if (fBorderStyle != bsNone && (fBorderIcons & biSystemMenu)) Close();
     return;
   }
+  // The keyboard's way into the bar: Alt or F10 alone (0), or Alt with an accelerator.
+  if ((msg.WParam & 0xFFF0) == SC_KEYMENU && fMenu) {
+    Char ch = static_cast<Char>(msg.LParam);
+    if (ch == 0 || MenuBarHasHotkey(this, ch)) {
+      MenuBarKey(this, ch);
+      return;
+    }
+  }
   VCL_INHERITED(msg);
 }
 
@@ -693,6 +735,9 @@ void TCustomForm::RegisterMessages() {
                                           PM_MESSAGE(WM_CLOSE, TCustomForm::WMClose),
                                           PM_MESSAGE(WM_ACTIVATE, TCustomForm::WMActivate),
                                           PM_MESSAGE(WM_SYSCOMMAND, TCustomForm::WMSysCommand),
+                                          PM_MESSAGE(WM_NCHITTEST, TCustomForm::WMNCHitTest),
+                                          PM_MESSAGE(WM_NCLBUTTONDOWN, TCustomForm::WMNCLButtonDown),
+                                          PM_MESSAGE(WM_NCPAINT, TCustomForm::WMNCPaint),
                                           PM_MESSAGE(WM_SETCURSOR, TCustomForm::WMSetCursor)});
 }
 

@@ -159,6 +159,10 @@ class TCustomForm : public TWinControl {
   void WMClose(TMessage& msg);
   void WMActivate(TMessage& msg);
   void WMSysCommand(TMessage& msg);
+  void WMNCHitTest(TMessage& msg);
+  void WMNCLButtonDown(TMessage& msg);
+  void WMNCPaint(TMessage& msg);
+  void UpdateMenuBand();
   void WMSetFocusForm(TMessage& msg);
   void WMSetCursor(TMessage& msg);
   void ApplyAlpha();

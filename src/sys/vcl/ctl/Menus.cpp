@@ -36,8 +36,35 @@ void FreeCommand(UINT command) {
   gCommands.erase(command);
 }
 
+bool IsHotkeyChar(Char c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+class TPopupList : public TObject {
+ public:
+  HWND Window = 0;
+  void WndProc(TMessage& msg) {
+    if (msg.Msg == WM_COMMAND) {
+      // A stale Command (its item freed since) finds nothing.
+      if (TMenuItem* item = FindMenuItemByCommand(static_cast<UINT>(msg.WParam & 0xFFFF))) item->Click();
+      msg.Result = 0;
+      return;
+    }
+    msg.Result = DefWindowProc(Window, msg.Msg, msg.WParam, msg.LParam);
+  }
+};
+TPopupList* gPopupList = nullptr;
+Integer gMenuCount = 0;  // the window lives while menus do
+
+void FreePopupList() {
+  if (!gPopupList) return;
+  DeallocateHWnd(gPopupList->Window);
+  delete gPopupList;
+  gPopupList = nullptr;
+}
+
+}  // namespace
+
 // The accelerator character of a caption ("&&" is a plain "&"); 0 when none.
-Char Hotkey(const String& caption) {
+Char GetHotkey(const String& caption) {
   for (size_t i = 0; i + 1 < caption.size(); ++i)
     if (caption[i] == u'&') {
       if (caption[i + 1] != u'&') return UpperCase(caption.substr(i + 1, 1))[0];
@@ -55,35 +82,6 @@ String StripHotkey(const String& caption) {
   }
   return r;
 }
-
-bool IsHotkeyChar(Char c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-
-TPopupMenu* gActivePopup = nullptr;
-
-class TPopupList : public TObject {
- public:
-  HWND Window = 0;
-  void WndProc(TMessage& msg) {
-    if (msg.Msg == WM_COMMAND) {
-      // A stale Command (its item freed since) finds nothing.
-      if (TMenuItem* item = FindMenuItemByCommand(static_cast<UINT>(msg.WParam & 0xFFFF))) item->Click();
-      msg.Result = 0;
-      return;
-    }
-    msg.Result = DefWindowProc(Window, msg.Msg, msg.WParam, msg.LParam);
-  }
-};
-TPopupList* gPopupList = nullptr;
-Integer gPopupMenuCount = 0;  // the window lives while popup menus do
-
-void FreePopupList() {
-  if (!gPopupList) return;
-  DeallocateHWnd(gPopupList->Window);
-  delete gPopupList;
-  gPopupList = nullptr;
-}
-
-}  // namespace
 
 TMenuItem* FindMenuItemByCommand(UINT command) {
   std::lock_guard<std::mutex> lock(gCommandLock);
@@ -159,6 +157,7 @@ TMenuItem::~TMenuItem() { FreeCommand(fCommand); }
 
 void TMenuItem::BeforeDestruction() {
   FreeCommand(fCommand);  // a WM_COMMAND still queued finds nothing
+  MenuSessionItemGone(this);
   if (fParent) fParent->Remove(this);
   Clear();
   if (fActionLink) {
@@ -318,7 +317,7 @@ bool TMenuItem::RethinkHotkeys() {
   std::vector<TMenuItem*> needing;
   for (TMenuItem* item : fItems) {
     if (item->IsLine() || !item->fVisible) continue;
-    Char k = Hotkey(item->fCaption);
+    Char k = GetHotkey(item->fCaption);
     if (k && std::find(used.begin(), used.end(), k) == used.end()) used.push_back(k);
     else needing.push_back(item);
   }
@@ -369,9 +368,14 @@ bool TMenuItem::RethinkLines() {
 
 // --- Menus ---
 
-TMenu::TMenu(TComponent* owner) : TComponent(owner), fItems(new TMenuItem(nullptr)) { fItems->fMenu = this; }
+TMenu::TMenu(TComponent* owner) : TComponent(owner), fItems(new TMenuItem(nullptr)) {
+  fItems->fMenu = this;
+  ++gMenuCount;
+}
 
 void TMenu::BeforeDestruction() {
+  MenuSessionMenuGone(this);
+  if (--gMenuCount == 0) FreePopupList();
   FreeObj(fItems);
   fItems = nullptr;
   inherited::BeforeDestruction();
@@ -422,43 +426,7 @@ TMenu* NewMenu(TClass menuClass, TComponent* owner) {
 
 // --- Popup menus and the open menu ---
 
-TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) { ++gPopupMenuCount; }
-
-void TPopupMenu::BeforeDestruction() {
-  if (gActivePopup == this) gActivePopup = nullptr;
-  if (--gPopupMenuCount == 0) FreePopupList();
-  inherited::BeforeDestruction();
-}
-
-void TPopupMenu::Popup(Integer x, Integer y) {
-  CloseActivePopupMenu();
-  fPopupPoint = TPoint{x, y};
-  if (OnPopup) OnPopup(this);
-  for (Integer i = 0; i < fItems->Count(); ++i) fItems->Items(i)->InitiateAction();
-  PopupListWindow();
-  gActivePopup = this;
-}
-
-TPopupMenu* ActivePopupMenu() { return gActivePopup; }
-
-void CloseActivePopupMenu() { gActivePopup = nullptr; }
-
-bool ChooseActivePopupItem(const String& captionPath) {
-  if (!gActivePopup) return false;
-  TMenuItem* item = gActivePopup->Items();
-  String rest = captionPath;
-  while (item) {
-    size_t bar = rest.find(u'|');
-    item = item->Find(rest.substr(0, bar));
-    if (!item || !item->Visible() || !item->Enabled()) return false;
-    if (bar == String::npos) break;
-    rest.erase(0, bar + 1);
-  }
-  if (!item || item->Count() > 0) return false;
-  CloseActivePopupMenu();
-  PostMessage(PopupListWindow(), WM_COMMAND, item->Command(), 0);
-  return true;
-}
+TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
 
 // --- Controls' context menus ---
 
@@ -492,7 +460,7 @@ void InitializeMenus() {
 }
 
 void FinalizeMenus() {
-  gActivePopup = nullptr;
+  CloseActivePopupMenu();
   FreePopupList();
   for (TClass c : {TMainMenu::StaticClass(), TPopupMenu::StaticClass(), TMenuItem::StaticClass(),
                    TActionList::StaticClass(), TAction::StaticClass()})

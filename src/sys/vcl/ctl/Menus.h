@@ -153,6 +153,11 @@ class TMenuItem : public TComponent {
   TMenuActionLink* fActionLink = nullptr;
 };
 
+// A caption without its "&" marks ("&&" is a plain "&"), and its accelerator character in
+// upper case (0 when none).
+String StripHotkey(const String& caption);
+Char GetHotkey(const String& caption);
+
 // The item of a Command; null when no such item lives.
 TMenuItem* FindMenuItemByCommand(UINT command);
 // The process's popup-list window: WM_COMMAND there clicks the item of the Command.
@@ -192,8 +197,9 @@ class TPopupMenu : public TMenu {
   PM_CLASS(TPopupMenu, TMenu)
  public:
   explicit TPopupMenu(TComponent* owner = nullptr);
-  void BeforeDestruction() override;
-  // Runs OnPopup and opens the menu at the screen point; the chosen item is clicked after.
+  // Runs OnPopup and opens the menu's window at the screen point (as Alignment asks, kept on
+  // the point's monitor), then returns: the session runs in the message loop, and the
+  // chosen item is clicked after it closed.
   virtual void Popup(Integer x, Integer y);
   TPoint PopupPoint() const { return fPopupPoint; }
   bool AutoPopup = true;
@@ -205,14 +211,55 @@ class TPopupMenu : public TMenu {
   TPoint fPopupPoint{-1, -1};
 };
 
-// The menu open now (Popup until an item is chosen or the menu is closed); null when none.
+// --- The menu session: the open menu (a popup, or a main menu from its bar), one window of
+// the class "#32768" per open level. Items are measured with Screen.MenuFont and laid out in
+// columns, a new one at each Break. Arrows move, Right/Enter open a sub-menu, Left/Esc close
+// one, a character takes the item with that accelerator; a press outside ends the session.
+// One session at a time: opening another ends the first.
+
+// The popup menu open now; null when none.
 TPopupMenu* ActivePopupMenu();
-// Closes the open menu without choosing.
+// The menu of the open session (popup or main); null when none.
+TMenu* MenuSessionMenu();
+// Ends the session without choosing.
 void CloseActivePopupMenu();
 // Chooses the item of the open menu by its captions from the top ("File|Save", "&" ignored):
 // the menu closes and WM_COMMAND with the item's Command is posted. False when the path names
 // no enabled, visible item.
 bool ChooseActivePopupItem(const String& captionPath);
+// The open levels' windows, the top one first.
+std::vector<HWND> MenuSessionWindows();
+// The highlighted item of the deepest level; null when none.
+TMenuItem* MenuSessionSelected();
+// The highlighted item of the bar in a main menu session; -1 when none.
+Integer MenuSessionBarIndex();
+// Where an item of an open level shows, in screen points; false when it does not.
+bool MenuItemScreenRect(TMenuItem* item, TRect* rect);
+// The deepest level's shown item with that caption ("&" and case aside) and where it shows;
+// null when none.
+TMenuItem* MenuSessionFindItem(const String& caption, TRect* rect);
+// The input router's calls: the window that takes every key while a session runs (0 when
+// none), and a press on a window: true when it ended the session (the press goes no further).
+HWND MenuSessionKeyTarget();
+bool MenuSessionMousePress(HWND target);
+// A menu or an item going away ends the session that shows it.
+void MenuSessionMenuGone(TMenu* menu);
+void MenuSessionItemGone(TMenuItem* item);
+
+// --- A form's main menu bar: a band of SM_CYMENU pixels in the frame under the caption ---
+class TCustomForm;
+Integer MenuBarHeight(TCustomForm* form);
+// A visible top item's rectangle on the bar, in screen points (empty when none).
+TRect MenuBarItemRect(TCustomForm* form, Integer index);
+Integer MenuBarItemAt(TCustomForm* form, TPoint screen);
+void PaintMenuBar(TCustomForm* form, HDC windowDC);
+// A press on the bar drops the item's menu (a second press closes it; an item without
+// children is chosen at once).
+void MenuBarMouseDown(TCustomForm* form, TPoint screen);
+// The keyboard's way in: 0 (Alt or F10 alone) highlights the first item; a character drops
+// the item with that accelerator.
+void MenuBarKey(TCustomForm* form, Char ch);
+bool MenuBarHasHotkey(TCustomForm* form, Char ch);
 
 void InitializeMenus();
 void FinalizeMenus();

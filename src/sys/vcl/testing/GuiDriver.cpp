@@ -11,6 +11,8 @@
 #include "sys/system/Threads.h"
 #include "sys/system/Variant.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
+#include "sys/vcl/ctl/Hints.h"
+#include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/testing/ListAdapters.h"
 
 PM_CLASS_IMPL(EGuiDriverError)
@@ -275,6 +277,59 @@ String TGuiDriver::Value(TControl* control, const String& prop) const {
   if (v.VarType() == varBoolean) return v.AsBoolean() ? u"True" : u"False";
   return VarToStr(v);
 }
+
+void TGuiDriver::MouseAt(TPoint screen, UINT msg) {
+  Cardinal keys = msg == WM_LBUTTONDOWN ? MK_LBUTTON : msg == WM_RBUTTONDOWN ? MK_RBUTTON : 0;
+  InputRouter().MouseEvent(0, msg, screen, keys);
+  PumpUntilIdle();
+}
+
+void TGuiDriver::OpenContextMenu(TControl* control, TPoint client) {
+  MouseDown(control, client, mbRight);
+  MouseUp(control, client, mbRight);
+}
+
+void TGuiDriver::OpenMainMenu(TCustomForm* form, const String& caption) {
+  TMainMenu* menu = form ? form->Menu() : nullptr;
+  TMenuItem* item = menu ? menu->Items()->Find(caption) : nullptr;
+  if (!item || !item->Visible()) throw EGuiDriverError(u"No menu bar item '" + caption + u"'");
+  Integer index = 0;
+  for (Integer i = 0; i < item->MenuIndex(); ++i)
+    if (menu->Items()->Items(i)->Visible()) ++index;
+  TRect r = MenuBarItemRect(form, index);
+  TPoint c{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  MouseAt(c, WM_MOUSEMOVE);
+  MouseAt(c, WM_LBUTTONDOWN);
+  MouseAt(c, WM_LBUTTONUP);
+}
+
+void TGuiDriver::ChooseMenu(const String& captionPath) {
+  String rest = captionPath;
+  for (;;) {
+    size_t bar = rest.find(u'|');
+    String part = rest.substr(0, bar);
+    TRect r;
+    TMenuItem* item = MenuSessionFindItem(part, &r);
+    if (!item || !item->Enabled()) throw EGuiDriverError(u"No menu item '" + part + u"' to choose");
+    // Pointing at an item opens its sub-menu, which becomes the deepest level.
+    TPoint c{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    MouseAt(c, WM_MOUSEMOVE);
+    if (bar == String::npos) {
+      MouseAt(c, WM_LBUTTONDOWN);
+      MouseAt(c, WM_LBUTTONUP);
+      return;
+    }
+    rest.erase(0, bar + 1);
+  }
+}
+
+void TGuiDriver::ChooseMainMenu(TCustomForm* form, const String& captionPath) {
+  size_t bar = captionPath.find(u'|');
+  OpenMainMenu(form, captionPath.substr(0, bar));
+  if (bar != String::npos) ChooseMenu(captionPath.substr(bar + 1));
+}
+
+String TGuiDriver::ShownHint() const { return ::ShownHint(); }
 
 TRect TGuiDriver::ScreenBounds(TControl* control) const {
   TPoint tl = ToScreen(control, TPoint{});

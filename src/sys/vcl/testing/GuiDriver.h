@@ -61,6 +61,21 @@ class TGuiDriver {
   static void RegisterCheckAdapter(const String& className, TAdapter adapter);
   void Choose(TControl* control, const String& value);
   void Check(TControl* control, bool checked);
+  // A mouse message at a screen point, to whatever window is there.
+  void MouseAt(TPoint screen, UINT msg);
+  // --- Menus and hints ---
+  // Right click on the control (the context menu comes up through the input path).
+  void OpenContextMenu(TControl* control, TPoint client);
+  // A click on the form's menu bar item with that caption ("&" ignored): its menu drops.
+  void OpenMainMenu(TCustomForm* form, const String& caption);
+  // Walks the open menu by captions from its top level ("Open|URL"), pointing at each
+  // item and clicking the last one; raises EGuiDriverError naming the first part that does
+  // not show or is disabled.
+  void ChooseMenu(const String& captionPath);
+  // OpenMainMenu on the path's first part, then ChooseMenu on the rest.
+  void ChooseMainMenu(TCustomForm* form, const String& captionPath);
+  // The hint showing now ("" when none).
+  String ShownHint() const;
   void AdvanceTime(Cardinal ms);
   // Dispatches what is pending (bounded: never hangs); returns the count.
   int PumpUntilIdle();

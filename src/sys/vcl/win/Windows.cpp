@@ -644,6 +644,15 @@ LRESULT CallWindowProc(WNDPROC proc, HWND wnd, UINT msg, WPARAM wParam, LPARAM l
   return proc ? proc(wnd, msg, wParam, lParam) : 0;
 }
 
+namespace {
+HWND TopWindowOf(HWND wnd) {
+  std::lock_guard g(State().Lock);
+  HWND top = wnd;
+  for (TWndRec* r = Find(top); r && (r->Style & WS_CHILD); r = Find(top)) top = r->Parent;
+  return top;
+}
+}  // namespace
+
 LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto& s = State();
   switch (msg) {
@@ -667,17 +676,19 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN: {
       // Alt+F4 asks the top-level window to close, as its system menu would.
       if (wParam != VK_F4) return 0;
-      HWND top = wnd;
-      {
-        std::lock_guard g(s.Lock);
-        for (TWndRec* r = Find(top); r && (r->Style & WS_CHILD); r = Find(top)) top = r->Parent;
-      }
+      HWND top = TopWindowOf(wnd);
       PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
       return 0;
     }
-    case WM_SYSCHAR:
-      // Alt with a key nobody took: the platform's complaint (Alt+Space would open the window menu).
-      if (wParam != u' ') GuiBackend().Beep();
+    case WM_SYSCHAR: {
+      // Alt with a key nobody took goes to the top-level window's menu bar.
+      HWND top = TopWindowOf(wnd);
+      SendMessage(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+      return 0;
+    }
+    case WM_SYSCOMMAND:
+      // A menu key no bar took: the platform's complaint (Alt+Space would open the window menu).
+      if ((wParam & 0xFFF0) == SC_KEYMENU && lParam != 0 && lParam != u' ') GuiBackend().Beep();
       return 0;
     case WM_MOUSEACTIVATE: {
       // A child asks its parent first, so that a popup's answer holds for its children too.
