@@ -10,6 +10,7 @@
 #include "editors/uNCLPageControl.h"
 #include "editors/uPmEdit.h"
 #include "editors/uPmPageControl.h"
+#include "editors/uPmPanel.h"
 #include "editors/uNCLPopupWindow.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
@@ -26,6 +27,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uPmRadioGroup", InitializePmRadioGroup, FinalizePmRadioGroup},
       {"uNCLPageControl", InitializeNCLPageControl, FinalizeNCLPageControl},
       {"uPmPageControl", InitializePmPageControl, FinalizePmPageControl},
+      {"uPmPanel", InitializePmPanel, FinalizePmPanel},
   };
   return units;
 }
