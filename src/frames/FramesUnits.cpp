@@ -1,12 +1,16 @@
 #include "frames/FramesUnits.h"
 
+#include "frames/fCustomModalDialog.h"
 #include "frames/fWaitWin.h"
+#include "frames/iCmplPellam.h"
 #include "frames/uOstrelStylesACe.h"
 
 std::span<const TUnitInfo> FramesUnits() {
   static const TUnitInfo units[] = {
       {"uOstrelStylesACe", InitializeOstrelStylesACe, FinalizeOstrelStylesACe},
       {"fWaitWin", InitializeWaitWinForm, FinalizeWaitWinForm},
+      {"iCmplPellam", InitializeCmplPellam, FinalizeCmplPellam},
+      {"fCustomModalDialog", InitializeCustomModalDialog, FinalizeCustomModalDialog},
   };
   return units;
 }
