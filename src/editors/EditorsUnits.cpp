@@ -10,6 +10,8 @@
 #include "editors/uNCLFileDialogs.h"
 #include "editors/uNCLPageControl.h"
 #include "editors/uPmEdit.h"
+#include "editors/uPmPageControl.h"
+#include "editors/uPmPanel.h"
 #include "editors/uNCLPopupWindow.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
@@ -27,6 +29,8 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLRadioGroup", InitializeNCLRadioGroup, FinalizeNCLRadioGroup},
       {"uPmRadioGroup", InitializePmRadioGroup, FinalizePmRadioGroup},
       {"uNCLPageControl", InitializeNCLPageControl, FinalizeNCLPageControl},
+      {"uPmPageControl", InitializePmPageControl, FinalizePmPageControl},
+      {"uPmPanel", InitializePmPanel, FinalizePmPanel},
   };
   return units;
 }
