@@ -9,6 +9,7 @@
 #include "controls/uNCLLabel.h"
 #include "controls/uNCLPanel.h"
 #include "controls/uPmWaitWin.h"
+#include "controls/uVCLSpeedButton.h"
 #include "controls/uVclPageControl.h"
 
 std::span<const TUnitInfo> ControlsUnits() {
@@ -23,6 +24,7 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"uNCLButton", InitializeNCLButton, FinalizeNCLButton},
       {"uNCLPanel", InitializeNCLPanel, FinalizeNCLPanel},
       {"uNCLLabel", InitializeNCLLabel, FinalizeNCLLabel},
+      {"uVCLSpeedButton", InitializeVCLSpeedButton, FinalizeVCLSpeedButton},
   };
   return units;
 }
