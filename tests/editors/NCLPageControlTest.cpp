@@ -264,6 +264,29 @@ TEST_F(NCLPageControlTest, TabBandIsOfferedToTheContainersAndWithdrawn) {
   }
 }
 
+TEST_F(NCLPageControlTest, OverlapBandStaysOffTheTabRows) {
+  TNCLPageControl* pages = NewPages(form, u"pc");
+  AddSheet(pages, u"one");
+  pages->SetTabHeight(30);
+  driver->PumpUntilIdle();
+  const TRect inner{10, 5, 290, 195};
+  struct {
+    TTabPosition position;
+    TNCLOverlappingDirection direction;
+    TRect expected;  // tab height 30
+  } cases[] = {
+      {tpTop, odLeft, {0, 30, 10, 195}},
+      {tpBottom, odRight, {290, 5, 300, 170}},
+      {tpLeft, odTop, {30, 0, 290, 5}},
+      {tpRight, odBottom, {10, 195, 270, 200}},
+  };
+  for (const auto& c : cases) {
+    pages->SetTabPosition(c.position);
+    ASSERT_EQ(pages->TabHeight(), 30);
+    EXPECT_EQ(pages->GetOverlappingRect(inner, c.direction), c.expected) << c.position;
+  }
+}
+
 TEST_F(NCLPageControlTest, WheelScrollsOnlyOverflowingTabs) {
   TNCLPageControl* pages = NewPages(form, u"pc");
   pages->SetBounds(0, 0, 120, 100);
