@@ -137,7 +137,7 @@ void TPmCustomModalDialog::LoadStoredProperties() {
   try {
     LoadingProperties(tree.p);
     AfterLoadingProperties();
-    fLoadPars->Assign(tree.p);
+    if (fLoadPars) fLoadPars->Assign(tree.p);
   } catch (const ETCPError&) {
     throw;
   } catch (...) {

@@ -226,6 +226,10 @@ TEST_F(ModalDialogTest, OkIsRefusedByAControlKeepingTheFocusByValidateAndByTheCl
                   d.PumpUntilIdle();
                   EXPECT_TRUE(dlg->Visible());
                   dlg->keepOnOK = false;
+                  dlg->keepOnCancel = true;  // and Cancel's hook
+                  d.Click(dlg->btnCancel);
+                  d.PumpUntilIdle();
+                  EXPECT_TRUE(dlg->Visible());
                   d.Click(dlg->btnOK);
                 }),
             mrOk);
