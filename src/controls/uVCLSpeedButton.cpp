@@ -16,12 +16,29 @@ PM_CLASS_IMPL(TVCLGlyphCache)
 PM_CLASS_IMPL(TVCLButtonGlyph)
 PM_CLASS_IMPL(TVCLCustomSpeedButton)
 PM_CLASS_IMPL(TVCLSpeedButton)
+PM_CLASS_IMPL(TVCLSpeedButtonActionLink)
 
 namespace {
 TVCLGlyphCache* gGlyphCache = nullptr;
+void FillFromList(TBitmap* bitmap, TCustomImageList* images, Integer index);
 }  // namespace
 
 TVCLGlyphCache* GlyphCache() { return gGlyphCache; }
+
+namespace {
+// The style's text format; of two flags that contradict each other the weaker goes.
+TTextFormat ResolveTextFormat(UINT flags) {
+  TTextFormat f = DrawTextFlagsToTextFormat(flags);
+  auto has = [&f](TTextFormats x) { return (f & TextFormat({x})) != 0; };
+  auto drop = [&f](std::initializer_list<TTextFormats> xs) { f &= ~TextFormat(xs); };
+  if (has(tfCenter) && (has(tfLeft) || has(tfRight))) drop({tfLeft, tfRight});
+  if (has(tfRight) && has(tfLeft)) drop({tfRight});
+  if (has(tfVerticalCenter) && (has(tfTop) || has(tfBottom))) drop({tfTop, tfBottom});
+  if (has(tfBottom) && has(tfTop)) drop({tfBottom});
+  if (has(tfWordBreak) && has(tfSingleLine)) drop({tfSingleLine});
+  return f;
+}
+}  // namespace
 
 // --- Glyph lists ---
 
@@ -108,10 +125,13 @@ void TVCLButtonGlyph::GlyphChanged(TObject*) {
 void TVCLButtonGlyph::SetGlyph(TBitmap* Value) {
   Invalidate();
   FOriginal->OnChange = {};
-  if (Value)
+  if (Value) {
     FOriginal->Assign(Value);
-  else
-    FOriginal->SetSize(0, 0);
+  } else {
+    // A fresh bitmap: shrinking one whose canvas is in use to nothing would strand its surface.
+    FreeObj(FOriginal);
+    FOriginal = New<TBitmap>();
+  }
   FOriginal->OnChange = {this, &TVCLButtonGlyph::GlyphChanged};
   if (Value && Value->Height() > 0) {
     FTransparentColor = Value->TransparentColor();
@@ -249,6 +269,12 @@ void TVCLButtonGlyph::DrawButtonGlyph(TCanvas* Canvas, const TPoint& GlyphPos, T
   if (FOriginal->Width() <= 0 || FOriginal->Height() <= 0) return;
   const Integer index = CreateButtonGlyph(State);
   if (index < 0) return;
+  if (FThemesEnabled) {
+    StyleServices()->DrawIcon(Canvas->Handle(), FThemeDetails,
+                              Bounds(GlyphPos.X, GlyphPos.Y, FGlyphList->Width(), FGlyphList->Height()), FGlyphList,
+                              index);
+    return;
+  }
   if (!Transparent && State != bsExclusive) {
     Canvas->Brush()->SetColor(clBtnFace);
     Canvas->Brush()->SetStyle(bsSolid);
@@ -261,8 +287,21 @@ void TVCLButtonGlyph::DrawButtonText(TCanvas* Canvas, const String& Caption, TRe
                                      UINT BiDiFlags) {
   if (Caption.empty()) return;
   Canvas->Brush()->SetStyle(bsClear);
-  const TTextFormat format = DrawTextFlagsToTextFormat(BiDiFlags | DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  const UINT flags = BiDiFlags | DT_CENTER | DT_VCENTER | DT_SINGLELINE;
   String text = Caption;
+  if (FThemesEnabled) {
+    TCustomStyleServices* s = StyleServices();
+    TColor color = Canvas->Font()->Color();
+    if (fDrawAsLink) {
+      color = State == bsDisabled ? fDrawAsLinkDisabledColor : fDrawAsLinkEnabledColor;
+    } else if (State == bsDisabled || (TStyleManager::IsCustomStyleActive() && FThemeTextColor)) {
+      TColor element = clNone;
+      if (s->GetElementColor(FThemeDetails, ecTextColor, element) && element != clNone) color = element;
+    }
+    s->DrawText(Canvas->Handle(), FThemeDetails, text, TextBounds, ResolveTextFormat(flags), color);
+    return;
+  }
+  const TTextFormat format = DrawTextFlagsToTextFormat(flags);
   if (fDrawAsLink) {
     Canvas->Font()->SetColor(State == bsDisabled ? fDrawAsLinkDisabledColor : fDrawAsLinkEnabledColor);
   } else if (State == bsDisabled) {
@@ -446,6 +485,54 @@ void TVCLCustomSpeedButton::Paint() {
   TCanvas* c = Canvas();
   c->Font()->Assign(Font());
   if (fDrawAsLink) c->Font()->SetStyle(c->Font()->Style() | (1u << fsUnderline));
+  if (TStyleManager::Regime() != srOff)
+    PaintStyled(c);
+  else
+    PaintClassic(c);
+}
+
+void TVCLCustomSpeedButton::PaintStyled(TCanvas* c) {
+  TCustomStyleServices* s = StyleServices();
+  const bool custom = TStyleManager::IsCustomStyleActive();
+  const bool pressed = FState == bsDown || FState == bsExclusive;
+  const bool hot = FMouseInControl;
+  // A transparent button lets the parent's painting show; an opaque one lays its colour.
+  if (!FTransparent) {
+    c->Brush()->SetColor(Color());
+    c->Brush()->SetStyle(bsSolid);
+    c->FillRect(GetClientRect());
+  }
+  TRect r = GetClientRect();
+  if (fDrawTransparentBorder && !s->IsSystemStyle()) r = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+  TThemedElementDetails details;
+  if (FFlat || custom) {
+    details = s->GetElementDetails(FState == bsDisabled ? ttbButtonDisabled
+                                   : pressed             ? ttbButtonPressed
+                                   : hot                 ? ttbButtonHot
+                                                         : ttbButtonNormal);
+    bool draw = !FFlat || pressed || hot;
+    if (custom && (fDrawAsLink || fDrawHotAsExclusive)) draw = false;
+    if (draw) s->DrawElement(c->Handle(), details, r);
+    if (!custom && FState == bsDisabled) details = s->GetElementDetails(tbPushButtonDisabled);
+  } else {
+    details = s->GetElementDetails(FState == bsDisabled ? tbPushButtonDisabled
+                                   : pressed             ? tbPushButtonPressed
+                                   : hot                 ? tbPushButtonHot
+                                                         : tbPushButtonNormal);
+    if (!fDrawAsLink) s->DrawElement(c->Handle(), details, r);
+  }
+  TRect content;
+  if (s->GetElementContentRect(c->Handle(), details, r, content)) r = content;
+  const TPoint offset = (pressed && FFlat && !custom) ? TPoint{1, 0} : TPoint{0, 0};
+  FGlyph->FThemesEnabled = true;
+  FGlyph->FThemeDetails = details;
+  FGlyph->FThemeTextColor = (StyleElements() & seFont) != 0;
+  const TButtonState state = (fDrawHotAsExclusive && FMouseInControl && Enabled()) ? bsDown : FState;
+  FGlyph->Draw(c, GetContentRect(r), offset, Caption(), FLayout, FMargin, FSpacing, state, FTransparent,
+               static_cast<UINT>(FDrawTextFlags), false);
+}
+
+void TVCLCustomSpeedButton::PaintClassic(TCanvas* c) {
   TRect r = Rect(0, 0, Width(), Height());
   const bool pressed = FState == bsDown || FState == bsExclusive;
   if (FFlat) {
@@ -468,8 +555,83 @@ void TVCLCustomSpeedButton::Paint() {
     c->FillRect(r);
   }
   const TPoint offset = pressed ? TPoint{1, 1} : TPoint{0, 0};
+  FGlyph->FThemesEnabled = false;
   FGlyph->Draw(c, GetContentRect(r), offset, Caption(), FLayout, FMargin, FSpacing, FState, FTransparent,
                static_cast<UINT>(FDrawTextFlags), false);
+}
+
+// --- The action ---
+
+TClass TVCLCustomSpeedButton::GetActionLinkClass() { return TVCLSpeedButtonActionLink::StaticClass(); }
+
+void TVCLCustomSpeedButton::ActionChange(TObject* sender, bool checkDefaults) {
+  inherited::ActionChange(sender, checkDefaults);
+  auto* action = dynamic_cast<TCustomAction*>(sender);
+  if (!action) return;
+  if (!checkDefaults || FGroupIndex == 0) SetGroupIndex(action->GroupIndex());
+  TCustomImageList* images = action->ActionList() ? action->ActionList()->Images() : nullptr;
+  if (images && action->ImageIndex() >= 0 && action->ImageIndex() < images->Count()) {
+    TOwned<TBitmap> glyph{New<TBitmap>()};
+    FillFromList(glyph.get(), images, action->ImageIndex());
+    SetGlyph(glyph.get());
+    if (auto* link = dynamic_cast<TVCLSpeedButtonActionLink*>(ActionLink())) link->FImageIndex = action->ImageIndex();
+  }
+}
+
+namespace {
+// A bitmap of the list's size filled with fuchsia, the image drawn on it.
+void FillFromList(TBitmap* bitmap, TCustomImageList* images, Integer index) {
+  bitmap->SetSize(images->Width(), images->Height());
+  TCanvas* c = bitmap->Canvas();
+  c->Brush()->SetColor(clFuchsia);
+  c->Brush()->SetStyle(bsSolid);
+  c->FillRect(Rect(0, 0, images->Width(), images->Height()));
+  images->Draw(c, 0, 0, index);
+}
+}  // namespace
+
+void TVCLSpeedButtonActionLink::AssignClient(TObject* client) {
+  inherited::AssignClient(client);
+  FClient = dynamic_cast<TVCLCustomSpeedButton*>(client);
+}
+
+bool TVCLSpeedButtonActionLink::IsCheckedLinked() {
+  TCustomAction* a = CustomAction();
+  return inherited::IsCheckedLinked() && FClient && FClient->GroupIndex() != 0 && FClient->AllowAllUp() &&
+         FClient->Down() == a->Checked();
+}
+
+bool TVCLSpeedButtonActionLink::IsGroupIndexLinked() {
+  return inherited::IsGroupIndexLinked() && FClient && FClient->GroupIndex() == CustomAction()->GroupIndex();
+}
+
+bool TVCLSpeedButtonActionLink::IsImageIndexLinked() {
+  if (!inherited::IsImageIndexLinked() || !FClient) return false;
+  const Integer index = CustomAction()->ImageIndex();
+  return FImageIndex == index || FClient->ImageIndex() == index;
+}
+
+void TVCLSpeedButtonActionLink::SetChecked(bool value) {
+  if (IsCheckedLinked()) FClient->SetDown(value);
+}
+
+void TVCLSpeedButtonActionLink::SetGroupIndex(Integer value) {
+  if (IsGroupIndexLinked()) FClient->SetGroupIndex(value);
+}
+
+void TVCLSpeedButtonActionLink::SetImageIndex(Integer value) {
+  if (!IsImageIndexLinked()) return;
+  TCustomAction* a = CustomAction();
+  TCustomImageList* images = a->ActionList() ? a->ActionList()->Images() : nullptr;
+  if (!images || value < 0 || value >= images->Count()) {
+    FClient->SetGlyph(nullptr);
+    FImageIndex = -1;
+    return;
+  }
+  TOwned<TBitmap> glyph{New<TBitmap>()};
+  FillFromList(glyph.get(), images, value);
+  FClient->SetGlyph(glyph.get());
+  FImageIndex = value;
 }
 
 // --- Mouse ---
@@ -590,6 +752,7 @@ void InitializeVCLSpeedButton() {
   TVCLCustomSpeedButton::RegisterMessages();
   RegisterClass(TVCLCustomSpeedButton::StaticClass());
   RegisterClass(TVCLSpeedButton::StaticClass());
+  RegisterClass(TVCLSpeedButtonActionLink::StaticClass());
   RegisterComponentClass<TVCLSpeedButton>();
 }
 
@@ -598,6 +761,7 @@ void FinalizeVCLSpeedButton() {
     UnregisterComponentFactory(cls);
     UnRegisterClass(cls);
   }
+  UnRegisterClass(TVCLSpeedButtonActionLink::StaticClass());
   UnregisterMessageHandlers(TVCLCustomSpeedButton::StaticClass());
   FreeAndNil(gGlyphCache);
 }

@@ -7,6 +7,9 @@
 #include "editors/uPmCheckBox.h"
 #include "editors/uPmRadioGroup.h"
 #include "editors/uNCLEdit.h"
+#include "editors/uNCLFileDialogs.h"
+#include "editors/uNCLFileNameEdit.h"
+#include "editors/uPmDirectoryEdit.h"
 #include "editors/uNCLPageControl.h"
 #include "editors/uPmEdit.h"
 #include "editors/uPmPageControl.h"
@@ -21,6 +24,10 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLButtonedEdit", InitializeNCLButtonedEdit, FinalizeNCLButtonedEdit},
       {"uPmEdit", InitializePmEdit, FinalizePmEdit},
       {"uNCLComboEdit", InitializeNCLComboEdit, FinalizeNCLComboEdit},
+      {"iNCLFileDialogs", nullptr, nullptr},
+      {"uNCLFileDialogs", InitializeNCLFileDialogs, FinalizeNCLFileDialogs},
+      {"uNCLFileNameEdit", InitializeNCLFileNameEdit, FinalizeNCLFileNameEdit},
+      {"uPmDirectoryEdit", InitializePmDirectoryEdit, FinalizePmDirectoryEdit},
       {"uNCLCheckBox", InitializeNCLCheckBox, FinalizeNCLCheckBox},
       {"uPmCheckBox", InitializePmCheckBox, FinalizePmCheckBox},
       {"uNCLRadioGroup", InitializeNCLRadioGroup, FinalizeNCLRadioGroup},
