@@ -6,8 +6,10 @@
 #include "controls/uNCLAntiFlicker.h"
 #include "controls/uNCLButton.h"
 #include "controls/uNCLImage.h"
+#include "controls/uNCLLabel.h"
 #include "controls/uNCLPanel.h"
 #include "controls/uPmWaitWin.h"
+#include "controls/uVCLSpeedButton.h"
 #include "controls/uVclPageControl.h"
 
 std::span<const TUnitInfo> ControlsUnits() {
@@ -21,6 +23,8 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"uNCLAction", InitializeNCLAction, FinalizeNCLAction},
       {"uNCLButton", InitializeNCLButton, FinalizeNCLButton},
       {"uNCLPanel", InitializeNCLPanel, FinalizeNCLPanel},
+      {"uNCLLabel", InitializeNCLLabel, FinalizeNCLLabel},
+      {"uVCLSpeedButton", InitializeVCLSpeedButton, FinalizeVCLSpeedButton},
   };
   return units;
 }

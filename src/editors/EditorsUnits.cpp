@@ -1,8 +1,16 @@
 #include "editors/EditorsUnits.h"
 
 #include "editors/uNCLButtonedEdit.h"
+#include "editors/uNCLComboEdit.h"
+#include "editors/uNCLCheckBox.h"
+#include "editors/uNCLRadioGroup.h"
+#include "editors/uPmCheckBox.h"
+#include "editors/uPmRadioGroup.h"
 #include "editors/uNCLEdit.h"
+#include "editors/uNCLPageControl.h"
 #include "editors/uPmEdit.h"
+#include "editors/uPmPageControl.h"
+#include "editors/uPmPanel.h"
 #include "editors/uNCLPopupWindow.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
@@ -12,6 +20,14 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLEdit", InitializeNCLEdit, FinalizeNCLEdit},
       {"uNCLButtonedEdit", InitializeNCLButtonedEdit, FinalizeNCLButtonedEdit},
       {"uPmEdit", InitializePmEdit, FinalizePmEdit},
+      {"uNCLComboEdit", InitializeNCLComboEdit, FinalizeNCLComboEdit},
+      {"uNCLCheckBox", InitializeNCLCheckBox, FinalizeNCLCheckBox},
+      {"uPmCheckBox", InitializePmCheckBox, FinalizePmCheckBox},
+      {"uNCLRadioGroup", InitializeNCLRadioGroup, FinalizeNCLRadioGroup},
+      {"uPmRadioGroup", InitializePmRadioGroup, FinalizePmRadioGroup},
+      {"uNCLPageControl", InitializeNCLPageControl, FinalizeNCLPageControl},
+      {"uPmPageControl", InitializePmPageControl, FinalizePmPageControl},
+      {"uPmPanel", InitializePmPanel, FinalizePmPanel},
   };
   return units;
 }

@@ -6,13 +6,15 @@
 PM_CLASS_IMPL(TNCLEdit)
 PM_CLASS_IMPL(TPmEdit)
 
-bool TPmEdit::IsValidInputChar(Char Key) {
-  if (!inherited::IsValidInputChar(Key)) return false;
+bool DataSetAcceptsChar(TNCLCustEdit* AEdit, Char AKey) {
   IPtr<IPmValidationCharObject> validation;
-  if (Bound() && Supports(static_cast<TObject*>(fDataLink->DataSet()), validation))
-    return validation->IsValidChar(fDataLink->FieldName(), Key);
+  TPmFieldDataLink* link = AEdit->DataLink();
+  if (AEdit->IsDataLinkBound() && Supports(static_cast<TObject*>(link->DataSet()), validation))
+    return validation->IsValidChar(link->FieldName(), AKey);
   return true;
 }
+
+bool TPmEdit::IsValidInputChar(Char Key) { return inherited::IsValidInputChar(Key) && DataSetAcceptsChar(this, Key); }
 
 namespace {
 // The published list of the edits (the layer's edit registers MaxLength, the masked edit

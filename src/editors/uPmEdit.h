@@ -20,5 +20,8 @@ class TPmEdit : public TNCLEdit {
   bool IsValidInputChar(Char Key) override;
 };
 
+// The platform's character rule: a bound edit asks its data set (IPmValidationCharObject) too.
+bool DataSetAcceptsChar(TNCLCustEdit* AEdit, Char AKey);
+
 void InitializePmEdit();
 void FinalizePmEdit();

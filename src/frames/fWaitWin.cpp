@@ -24,7 +24,7 @@ TWaitWinForm::TWaitWinForm(TComponent* AOwner) : TImplements<TForm, IPmWaitWinPr
   Font()->SetName(u"MS Shell Dlg 2");
   Font()->SetHeight(-11);
   SetPosition(poDesigned);
-  lblText = New<TLabel>(this);
+  lblText = New<TNCLLabel>(this);
   lblText->SetName(u"lblText");
   lblText->SetParent(this);
   lblText->SetAutoSize(false);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/uNCLImage.h"
+#include "controls/uNCLLabel.h"
 #include "controls/uPmWaitWin.h"
 #include "editors/uNCLProgressBar.h"
 #include "sys/vcl/ctl/StdCtrls.h"
@@ -37,7 +38,7 @@ class TWaitWinForm : public TImplements<TForm, IPmWaitWinProcessMessages> {
   bool ProcessPaintMessages();
   void ProcessMessages() override { ProcessPaintMessages(); }
 
-  TLabel* lblText;
+  TNCLLabel* lblText;
   TNCLProgressBar* barProgress;
   TNCLImage* img;
 

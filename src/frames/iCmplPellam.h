@@ -34,3 +34,7 @@ class CFxCmplPellam {
   static IPtr<IPmContext> ContextOf(TObject* AComponent);
   static IPtr<IPmContext> FindContextOf(TComponent* AComponent);
 };
+
+// Installs the combo edits' context look-up (the editors' layer stands below the contexts).
+void InitializeCmplPellam();
+void FinalizeCmplPellam();

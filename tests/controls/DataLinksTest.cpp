@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "ControlsFixture.h"
+#include "ProtectedDataSet.h"
 #include "common/TestDataSet.h"
 #include "controls/iDataLinkControl.h"
 #include "controls/iDataSet.h"
@@ -22,24 +23,6 @@ class TPublishedAction : public TAction {
 PM_CLASS_IMPL(TPublishedAction)
 
 namespace {
-// Refuses the fields whose names begin with "Secret".
-class TProtectedDataSet : public TTestDataSet, public IPmDatasetDataProtection {
- public:
-  using TTestDataSet::TTestDataSet;
-  HRESULT QueryInterface(const TGUID& iid, void** obj) override { return TTestDataSet::QueryInterface(iid, obj); }
-  Integer _AddRef() override { return -1; }
-  Integer _Release() override { return -1; }
-  bool GetInterface(const TGUID& iid, void** obj) override {
-    if (iid == IPmDatasetDataProtection::IID) {
-      *obj = static_cast<IPmDatasetDataProtection*>(this);
-      return true;
-    }
-    return TTestDataSet::GetInterface(iid, obj);
-  }
-  bool Accessible(const String& AFieldName, const String&) override { return AFieldName.rfind(u"Secret", 0) != 0; }
-  bool AccessibleByField(TField* AField) override { return Accessible(AField->FieldName(), u""); }
-};
-
 // A data set of three rows (Id, Name, Secret) behind a source, and a switchable field link
 // bound to Name that logs its four events.
 class DataLinksTest : public ControlsFixture {

@@ -56,13 +56,6 @@ class TFakeProfilerACe : public TACeImplements<TPmApplicationContextExtension, I
   IPtr<TFakeProfiler> Profiler{New<TFakeProfiler>()};
 };
 
-std::string StyleFile() {
-  std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
-  std::string path = BinaryPath("test-artifacts/style/editors.vsf");
-  std::ofstream(path, std::ios::binary) << "[style]\nname = EditorsTest\n[syscolors]\nclBtnFace = #102030\n[end]\n";
-  return path;
-}
-
 // An image list of `count` 16x16 images.
 TCustomImageList* NewImages(TComponent* owner, Integer count) {
   auto* list = New<TCustomImageList>(owner);

@@ -1,5 +1,15 @@
 #include "EditorsFixture.h"
 
+#include <filesystem>
+#include <fstream>
+
+std::string StyleFile() {
+  std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
+  std::string path = BinaryPath("test-artifacts/style/editors.vsf");
+  std::ofstream(path, std::ios::binary) << "[style]\nname = EditorsTest\n[syscolors]\nclBtnFace = #102030\n[end]\n";
+  return path;
+}
+
 bool TProtectedDataSet::GetInterface(const TGUID& iid, void** obj) {
   if (iid == IPmDatasetDataProtection::IID) {
     *obj = static_cast<IPmDatasetDataProtection*>(this);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/ScreenBackend.h"
@@ -37,6 +38,9 @@ class TProtectedDataSet : public TTestDataSet, public IPmDatasetDataProtection, 
   bool HideAll = false;
   String RefusedChars;
 };
+
+// A custom style file of the tests' own (its button face is #102030).
+std::string StyleFile();
 
 class EditorsFixture : public ::testing::Test {
  public:

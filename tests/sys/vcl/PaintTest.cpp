@@ -157,10 +157,37 @@ TEST_F(PaintTest, PrintClientAndPaintToDrawIntoAGivenDc) {
   EXPECT_EQ(GetPixel(big, 50 + 100 + 2, 60 + 50 + 2), RGB(0, 0, 255));
   EXPECT_EQ(GetPixel(big, 50 + 199, 60 + 99), RGB(255, 255, 255));
   EXPECT_EQ(GetPixel(big, 50 + 201, 60 + 50), 0u);  // outside: untouched
+  // WM_PRINTCLIENT draws the windowed children only when asked.
+  for (LPARAM flags : {LPARAM(PRF_CLIENT | PRF_ERASEBKGND), LPARAM(PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN)}) {
+    PatBlt(dc, 0, 0, 200, 100, BLACKNESS);
+    SendMessage(panel->Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), flags);
+    EXPECT_EQ(GetPixel(dc, 100 + 2, 50 + 2), (flags & PRF_CHILDREN) ? RGB(0, 0, 255) : RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 100 + 20, 50 + 20), RGB(255, 255, 255));  // the child's own background
+  }
   DeleteDC(big);
   DeleteObject(bigBmp);
   DeleteDC(dc);
   DeleteObject(bmp);
+}
+
+TEST_F(PaintTest, UpdateRegionsKeepTheirShapeAndEraseNowErasesBeforeThePaint) {
+  // An L along the panel's top and left edges: g1 crosses it, g2 lies in its corner's box only.
+  HRGN l = CreateRectRgn(0, 0, 100, 10), left = CreateRectRgn(0, 0, 10, 100), got = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(l, l, left, RGN_OR);
+  InvalidateRgn(panel->Handle(), l, true);
+  EXPECT_EQ(GetUpdateRgn(panel->Handle(), got, false), COMPLEXREGION);
+  TRect box;
+  EXPECT_EQ(CombineRgn(got, got, l, RGN_XOR), NULLREGION);
+  RedrawWindow(panel->Handle(), nullptr, nullptr, RDW_ERASENOW);
+  EXPECT_EQ(gPaint, (std::vector<String>{u"panel:Erase"}));  // the paint waits for the queue
+  EXPECT_TRUE(GetUpdateRect(panel->Handle(), &box, false));
+  PumpUntilIdle();
+  EXPECT_EQ(gPaint, (std::vector<String>{u"panel:Erase", u"panel:Paint", u"g1:Paint(0,0,50,20)"}));
+  // A region given to RedrawWindow is taken as it is too.
+  gPaint.clear();
+  RedrawWindow(panel->Handle(), nullptr, l, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(gPaint, (std::vector<String>{u"panel:Paint", u"g1:Paint(0,0,50,20)"}));
+  for (HRGN r : {l, left, got}) DeleteObject(r);
 }
 
 TEST_F(PaintTest, DoubleBufferedPaintsTheSame) {

@@ -115,7 +115,7 @@ TEST_F(X11BackendTest, AModalDialogTakesClicksAndKeysAndTellsTheServerItIsAModal
   unsigned long transient = 0;
   std::atomic<bool> done{false};
   std::thread person([&] {
-    if (!peer->WaitViewable(xw)) return;
+    if (!peer->WaitViewable(xw) || !peer->WaitFocused(xw)) return;
     title = peer->Property(xw, "_NET_WM_NAME", &type);
     state = peer->Property(xw, "_NET_WM_STATE");
     transient = peer->TransientFor(xw);

@@ -116,6 +116,17 @@ bool TXPeer::WaitViewable(unsigned long window) {
   return false;
 }
 
+bool TXPeer::WaitFocused(unsigned long window) {
+  for (int i = 0; i < 1000; ++i) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(fDpy, &focus, &revert);
+    if (focus == window) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 void TXPeer::Click(int x, int y) {
   XTestFakeMotionEvent(fDpy, -1, x, y, CurrentTime);
   XTestFakeButtonEvent(fDpy, 1, True, CurrentTime);

@@ -32,6 +32,8 @@ class TXPeer {
   bool Viewable(unsigned long window);
   // Waits up to five seconds on this thread.
   bool WaitViewable(unsigned long window);
+  // Until the server gives `window` the keyboard focus, as a person waits to see it.
+  bool WaitFocused(unsigned long window);
   void Click(int x, int y);
   void Key(const char* keysym, bool shift = false);
   void Type(const std::string& ascii);

@@ -130,6 +130,12 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
     if (dynamic_cast<TWinControl*>(c) || !c->fVisible) continue;
     if (IntersectRect(c->BoundsRect(), box).IsEmpty()) continue;
     Integer saved = EnterChild(dc, c->fLeft, c->fTop, c->fWidth, c->fHeight);
+    // The update region may miss the control though its box meets it.
+    TRect clip;
+    if (GetClipBox(dc, &clip) == NULLREGION) {
+      RestoreDC(dc, saved);
+      continue;
+    }
     try {
       c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
     } catch (...) {
@@ -159,6 +165,11 @@ void TWinControl::WMPrintClient(TMessage& msg) {
     if (msg.LParam & PRF_ERASEBKGND) Perform(WM_ERASEBKGND, msg.WParam, static_cast<LPARAM>(msg.WParam));
     TMessage m{WM_PAINT, msg.WParam, 0, 0};
     PaintHandler(m);
+    // The windowed children at their places, bottom first, each with its own children.
+    if (msg.LParam & PRF_CHILDREN)
+      for (TControl* c : fControls)
+        if (auto* w = dynamic_cast<TWinControl*>(c); w && w->fVisible)
+          w->PaintTo(reinterpret_cast<HDC>(msg.WParam), w->fLeft, w->fTop);
   } catch (...) {
     fControlState &= ~csPrintClient;
     throw;

@@ -514,6 +514,14 @@ BOOL SetRectRgn(HRGN rgn, Integer left, Integer top, Integer right, Integer bott
   rgn->Region = RectRegion({left, top, right, bottom});
   return 1;
 }
+const _cairo_region* GetRegionArea(HRGN rgn) {
+  return rgn && rgn->Type == Kind::Region ? rgn->Region.get() : nullptr;
+}
+BOOL SetRegionArea(HRGN rgn, const _cairo_region* area) {
+  if (!rgn || rgn->Type != Kind::Region || !area) return 0;
+  rgn->Region = AdoptRegion(cairo_region_copy(area));
+  return 1;
+}
 Integer CombineRgn(HRGN dest, HRGN a, HRGN b, Integer mode) {
   if (!dest || !a || dest->Type != Kind::Region || a->Type != Kind::Region) return ERROR;
   RegionPtr r = CopyRegion(a->Region);

@@ -83,6 +83,11 @@ HRGN CreateRectRgn(Integer left, Integer top, Integer right, Integer bottom);
 Integer CombineRgn(HRGN dest, HRGN a, HRGN b, Integer mode);
 Integer GetRgnBox(HRGN rgn, TRect* box);
 BOOL SetRectRgn(HRGN rgn, Integer left, Integer top, Integer right, Integer bottom);
+// The region object's cairo region (borrowed; null for anything else), and setting it to a
+// copy of one (the window layer's update regions go in and out this way).
+struct _cairo_region;
+const _cairo_region* GetRegionArea(HRGN rgn);
+BOOL SetRegionArea(HRGN rgn, const _cairo_region* area);
 BOOL DeleteObject(HGDIOBJ obj);  // stock objects are kept
 HGDIOBJ GetStockObject(Integer index);
 Integer GetObjectLogFont(HFONT font, LOGFONTW& out);
@@ -103,7 +108,6 @@ _cairo_surface* GetBitmapSurface(HBITMAP bitmap);
 HDC CreateCompatibleDC(HDC dc);
 // A DC on a window's surface (shared, not owned): the device origin at origin, every clip
 // kept inside clip (device coordinates; null: the whole surface).
-struct _cairo_region;
 HDC CreateSurfaceDC(_cairo_surface* surface, TPoint origin, const _cairo_region* clip);
 BOOL DeleteDC(HDC dc);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);

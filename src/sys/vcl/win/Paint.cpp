@@ -361,6 +361,50 @@ void InvalidateAfterMove(HWND wnd, const TRect& oldRect, bool wasVisible) {
 
 using namespace pm_win;
 
+namespace {
+
+// Sends WM_ERASEBKGND now with a DC clipped to the window's update region.
+void EraseUpdate(HWND wnd) {
+  cairo_surface_t* surface = nullptr;
+  TPoint origin;
+  RegionPtr clip = EmptyRegion();
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r || !r->EraseBackground) return;
+    r->EraseBackground = false;
+    if (TWndRec* top = TopOf(r, nullptr)) {
+      RegionPtr vis = VisibleRegion(r, true, &origin);
+      if (r->Update) {
+        clip.reset(cairo_region_copy(r->Update));
+        cairo_region_translate(clip.get(), origin.X, origin.Y);
+        cairo_region_intersect(clip.get(), vis.get());
+      }
+      surface = EnsureSurface(top);
+    }
+  }
+  HDC dc = surface ? CreateSurfaceDC(surface, origin, clip.get()) : CreateCompatibleDC(nullptr);
+  SendMessage(wnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  ReleaseDC(wnd, dc);
+}
+
+// RDW_ERASENOW: the frame and the background now, WM_PAINT later as usual.
+void EraseNow(HWND wnd) {
+  bool nc;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return;
+    nc = r->NcPaint;
+    r->NcPaint = false;
+    if (!r->NeedsPaint) State().Dirty.erase(wnd);
+  }
+  if (nc) SendMessage(wnd, WM_NCPAINT, 1, 0);
+  EraseUpdate(wnd);
+}
+
+}  // namespace
+
 // --- Invalidation ---
 
 bool InvalidateRect(HWND wnd, const TRect* rect, bool erase) {
@@ -378,10 +422,13 @@ bool InvalidateRect(HWND wnd, const TRect* rect, bool erase) {
 
 bool InvalidateRgn(HWND wnd, HRGN rgn, bool erase) {
   if (!rgn) return InvalidateRect(wnd, nullptr, erase);
-  // The GDI layer's regions are opaque here: their box is invalidated.
-  TRect box;
-  if (GetRgnBox(rgn, &box) == NULLREGION) return IsWindow(wnd);
-  return InvalidateRect(wnd, &box, erase);
+  const cairo_region_t* area = GetRegionArea(rgn);
+  if (!area) return false;
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return false;
+  if (!cairo_region_is_empty(area)) InvalidateLocked(r, area, erase, true);
+  return true;
 }
 
 bool ValidateRect(HWND wnd, const TRect* rect) {
@@ -411,30 +458,23 @@ bool GetUpdateRect(HWND wnd, TRect* rect, bool erase) {
     needs = r->NeedsPaint;
     doErase = erase && needs && r->EraseBackground;
   }
-  if (doErase) {
-    HDC dc = GetDC(wnd);
-    {
-      std::lock_guard g(State().Lock);
-      if (TWndRec* r = Find(wnd)) {
-        r->EraseBackground = false;
-        TRect box = Extents(r->Update);
-        IntersectClipRect(dc, box.Left, box.Top, box.Right, box.Bottom);
-      }
-    }
-    SendMessage(wnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-    ReleaseDC(wnd, dc);
-  }
+  if (doErase) EraseUpdate(wnd);
   return needs;
 }
 
 Integer GetUpdateRgn(HWND wnd, HRGN rgn, bool erase) {
-  TRect rc;
-  if (!GetUpdateRect(wnd, &rc, erase)) {
+  if (!GetUpdateRect(wnd, nullptr, erase)) {
     if (rgn) SetRectRgn(rgn, 0, 0, 0, 0);
     return NULLREGION;
   }
-  if (rgn) SetRectRgn(rgn, rc.Left, rc.Top, rc.Right, rc.Bottom);
-  return rc.IsEmpty() ? NULLREGION : SIMPLEREGION;
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r || !r->Update || cairo_region_is_empty(r->Update)) {
+    if (rgn) SetRectRgn(rgn, 0, 0, 0, 0);
+    return NULLREGION;
+  }
+  if (rgn) SetRegionArea(rgn, r->Update);
+  return cairo_region_num_rectangles(r->Update) == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 bool UpdateWindow(HWND wnd) {
@@ -450,8 +490,13 @@ bool UpdateWindow(HWND wnd) {
 }
 
 bool RedrawWindow(HWND wnd, const TRect* rect, HRGN region, UINT flags) {
+  // A region stands for itself; its box goes to the log and to validation.
+  const cairo_region_t* regionArea = !rect ? GetRegionArea(region) : nullptr;
   TRect regionBox;
-  if (region && !rect && GetRgnBox(region, &regionBox) != ERROR) rect = &regionBox;
+  if (regionArea) {
+    regionBox = Extents(regionArea);
+    rect = &regionBox;
+  }
   std::vector<HWND> targets;
   {
     auto& s = State();
@@ -472,7 +517,8 @@ bool RedrawWindow(HWND wnd, const TRect* rect, HRGN region, UINT flags) {
     }
     for (HWND h : targets) {
       TWndRec* c = Find(h);
-      RegionPtr area = MakeRegion(h == wnd && rect ? *rect : Rect(0, 0, ClientArea(c).Width(), ClientArea(c).Height()));
+      RegionPtr area = h == wnd && regionArea ? RegionPtr(cairo_region_copy(regionArea), cairo_region_destroy)
+                       : MakeRegion(h == wnd && rect ? *rect : Rect(0, 0, ClientArea(c).Width(), ClientArea(c).Height()));
       if (flags & RDW_INVALIDATE) {
         InvalidateLocked(c, area.get(), (flags & RDW_ERASE) != 0, false);
         if (flags & RDW_FRAME) InvalidateFrameLocked(c);
@@ -483,12 +529,22 @@ bool RedrawWindow(HWND wnd, const TRect* rect, HRGN region, UINT flags) {
   }
   if (flags & RDW_VALIDATE)
     for (HWND h : targets) {
-      ValidateRect(h, h == wnd ? rect : nullptr);
+      bool left = false;  // part of the update stays
+      if (h == wnd && regionArea) {
+        std::lock_guard g(State().Lock);
+        if (TWndRec* c = Find(h); c && c->Update) {
+          cairo_region_subtract(c->Update, regionArea);
+          left = !cairo_region_is_empty(c->Update);
+        }
+      }
+      if (!left) ValidateRect(h, h == wnd && !regionArea ? rect : nullptr);
       std::lock_guard g(State().Lock);
       if (TWndRec* c = Find(h); c && (flags & RDW_NOFRAME)) c->NcPaint = false;
     }
-  if (flags & (RDW_UPDATENOW | RDW_ERASENOW))
+  if (flags & RDW_UPDATENOW)
     for (HWND h : targets) UpdateWindow(h);
+  else if (flags & RDW_ERASENOW)
+    for (HWND h : targets) EraseNow(h);
   return true;
 }
 

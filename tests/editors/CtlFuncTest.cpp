@@ -1,0 +1,248 @@
+#include "EditorsFixture.h"
+#include "controls/uVclPageControl.h"
+#include "editors/uCtlFunc.h"
+#include "editors/uPmCheckBox.h"
+#include "editors/uPmRadioGroup.h"
+#include "sys/system/MessageMap.h"
+#include "sys/vcl/ctl/Menus.h"
+#include "sys/vcl/ctl/StdCtrlsLists.h"
+
+namespace {
+// A window control that switches itself when asked (Answer) or not.
+class TSelfSwitching : public TWinControl {
+ public:
+  using TWinControl::TWinControl;
+  bool Answer = true;
+  Integer Asked = -1;
+  void WndProc(TMessage& msg) override {
+    if (msg.Msg == WM_NCLSETREADONLY) {
+      Asked = static_cast<Integer>(msg.WParam);
+      msg.Result = Answer ? 1 : 0;
+      return;
+    }
+    TWinControl::WndProc(msg);
+  }
+};
+
+class TDerivedEdit : public TEdit {
+  PM_CLASS(TDerivedEdit, TEdit)
+ public:
+  using TEdit::TEdit;
+};
+PM_CLASS_IMPL(TDerivedEdit)
+
+class CtlFuncTest : public EditorsFixture {
+ public:
+  template <class T>
+  T* Put(TWinControl* parent, const String& name = String()) {
+    auto* c = New<T>(form);
+    c->SetParent(parent);
+    if (!name.empty()) c->SetName(name);
+    return c;
+  }
+};
+
+TEST_F(CtlFuncTest, SetReadOnlyFollowsTheRowOfTheControlKind) {
+  struct Case {
+    const char* name;
+    TControl* control;
+    bool result;
+    bool enabled, tabStop;  // after being made read-only
+    bool colour;            // cl3DLight written
+  };
+  auto* edit = Put<TEdit>(form);
+  edit->SetTabStop(false);
+  auto* list = Put<TListBox>(form);
+  auto* check = Put<TPmCheckBox>(form);
+  auto* group = Put<TPmRadioGroup>(form);
+  auto* box = Put<TGroupBox>(form);
+  auto* button = Put<TButton>(form);
+  auto* combo = Put<TComboBox>(form);
+  auto* answering = Put<TSelfSwitching>(form);
+  auto* silent = Put<TSelfSwitching>(form);
+  silent->Answer = false;
+  const Case cases[] = {
+      {"edit", edit, true, true, false, true},       {"list box", list, false, false, true, true},
+      {"check box", check, true, false, true, false}, {"radio group", group, true, false, false, false},
+      {"group box", box, true, true, false, false},  {"button", button, true, false, true, false},
+      {"combo box", combo, false, true, true, false}, {"answering", answering, true, true, false, false},
+      {"silent", silent, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    auto* win = static_cast<TWinControl*>(c.control);
+    const bool tabStopBefore = win->TabStop();
+    EXPECT_EQ(CFxCtrls::SetReadOnly(c.control, true), c.result) << c.name;
+    EXPECT_EQ(c.control->Enabled(), c.enabled) << c.name;
+    EXPECT_EQ(win->TabStop(), c.name == std::string("edit") ? false : tabStopBefore) << c.name;
+    EXPECT_EQ(c.control->Color() == cl3DLight, c.colour) << c.name;
+  }
+  EXPECT_TRUE(edit->ReadOnly());
+  EXPECT_TRUE(list->TabStop());
+  EXPECT_EQ(answering->Asked, 1);
+  // Back to editable: the same table, the tab stop of edits and lists given back.
+  SetControlsReadOnly({edit, list, check, group, box, button, answering}, false);
+  EXPECT_FALSE(edit->ReadOnly());
+  EXPECT_TRUE(edit->TabStop());
+  EXPECT_EQ(edit->Color(), clWindow);
+  EXPECT_TRUE(list->Enabled());
+  EXPECT_TRUE(check->Enabled());
+  EXPECT_TRUE(group->Enabled());
+  EXPECT_TRUE(button->Enabled());
+  EXPECT_EQ(answering->Asked, 0);
+  SetControlsReadOnly({}, true);
+  EXPECT_THROW(SetControlsReadOnly({edit, nullptr}, true), EAssertionFailed);
+  EXPECT_TRUE(edit->ReadOnly());
+}
+
+TEST_F(CtlFuncTest, SetControlsVisibleSwitchesEach) {
+  auto* a = Put<TEdit>(form);
+  auto* b = Put<TButton>(form);
+  SetControlsVisible({a, b}, false);
+  EXPECT_FALSE(a->Visible());
+  EXPECT_FALSE(b->Visible());
+  SetControlsVisible(std::vector<TControl*>{b}, true);
+  EXPECT_FALSE(a->Visible());
+  EXPECT_TRUE(b->Visible());
+}
+
+TEST_F(CtlFuncTest, SearchesByNameArePreOrderAndIgnoreCase) {
+  auto* panel = Put<TPanel>(form, u"Outer");
+  auto* derived = Put<TDerivedEdit>(panel, u"Target");
+  auto* inner = Put<TPanel>(panel, u"Inner");
+  // Names are unique per owner: the exact one belongs to the inner panel.
+  auto* exact = New<TEdit>(inner);
+  exact->SetParent(inner);
+  exact->SetName(u"TARGET");
+  EXPECT_EQ(FindControlByName(form, u"target"), derived);
+  EXPECT_EQ(FindControlByName(form, u"target", TEdit::StaticClass()), exact);
+  EXPECT_EQ(FindControlByName(form, u"target", TButton::StaticClass()), nullptr);
+  EXPECT_EQ(FindControlByName(panel, u"Outer"), nullptr);
+  EXPECT_EQ(FindControlByName(form, u"none"), nullptr);
+
+  TOwned<TMenuItem> root{New<TMenuItem>(nullptr)};
+  auto item = [](TMenuItem* parent, const String& name) {
+    auto* m = New<TMenuItem>(parent);
+    m->SetName(name);
+    parent->Add(m);
+    return m;
+  };
+  TMenuItem* first = item(root.get(), u"First");
+  TMenuItem* deep = item(first, u"Wanted");
+  item(root.get(), u"wanted");
+  EXPECT_EQ(FindMenuItemByName(u"WANTED", root.get()), deep);
+  EXPECT_EQ(FindMenuItemByName(u"First", first), nullptr);
+  EXPECT_EQ(FindMenuItemByName(u"none", root.get()), nullptr);
+}
+
+TEST_F(CtlFuncTest, DisplayedNeedsVisibleEnabledParentsAndTheActivePage) {
+  auto* pages = Put<TNVclPageControl>(form);
+  auto* one = New<TNvclTabSheet>(form);
+  one->SetPageControl(pages);
+  auto* two = New<TNvclTabSheet>(form);
+  two->SetPageControl(pages);
+  auto* onOne = Put<TEdit>(one);
+  auto* onTwo = Put<TEdit>(two);
+  pages->SetActivePage(one);
+  EXPECT_TRUE(CFxCtrls::IsDisplayed(onOne));
+  EXPECT_FALSE(CFxCtrls::IsDisplayed(onTwo));
+  EXPECT_TRUE(CFxCtrls::IsDisplayed(form));
+  pages->SetEnabled(false);
+  EXPECT_FALSE(CFxCtrls::IsDisplayed(onOne));
+  pages->SetEnabled(true);
+  onOne->SetVisible(false);
+  EXPECT_FALSE(CFxCtrls::IsDisplayed(onOne));
+  auto* loose = New<TEdit>(form);
+  EXPECT_FALSE(CFxCtrls::IsDisplayed(loose));
+  FreeObj(loose);
+}
+
+TEST_F(CtlFuncTest, FillComboBoxItemsReplacesTheItems) {
+  auto* combo = Put<TComboBox>(form);
+  combo->Items()->Add(u"old");
+  FillComboBoxItems(combo, {u"a", u"b"}, true);
+  ASSERT_EQ(combo->Items()->Count(), 2);
+  EXPECT_EQ(combo->Items()->Strings(1), u"b");
+}
+
+TEST_F(CtlFuncTest, TrySetFocusOnlyWhenTheControlCanTakeIt) {
+  auto* edit = Put<TEdit>(form);
+  TrySetFocus(nullptr);
+  edit->SetEnabled(false);
+  TrySetFocus(edit);
+  EXPECT_FALSE(edit->Focused());
+  edit->SetEnabled(true);
+  TrySetFocus(edit);
+  EXPECT_TRUE(edit->Focused());
+}
+
+// --- Placement ---
+
+TEST(FormPlacementFit, ClampsAndFitsThePosition) {
+  TFormPlacementInput base;
+  base.WorkArea = Rect(0, 0, 1920, 1040);
+  base.Screen = TSize{1920, 1080};
+  base.Current = Rect(50, 60, 450, 360);
+  base.Visible = true;
+  struct Case {
+    const char* name;
+    TPosition position;
+    Integer top, left, width, height, cmd;
+    bool visible, maximized;
+    TRect normal;
+    Integer showCmd;
+    bool maximize;
+  } cases[] = {
+      {"inside", poDesigned, 100, 200, 400, 300, 1, true, false, Rect(200, 100, 600, 400), 1, false},
+      {"second monitor gone", poDesigned, 100, 2500, 400, 300, 1, true, false, Rect(1520, 100, 1920, 400), 1, false},
+      {"above and left", poDesigned, -50, -80, 400, 300, 1, true, false, Rect(0, 0, 400, 300), 1, false},
+      {"wider than the area", poDesigned, 10, 10, 2020, 300, 1, true, false, Rect(-100, 10, 1920, 310), 3, false},
+      {"taller than the area", poDesigned, 10, 10, 400, 1100, 1, true, false, Rect(10, -60, 410, 1040), 3, false},
+      {"screen centre", poScreenCenter, 5, 5, 401, 301, 1, true, false, Rect(759, 389, 1160, 690), 1, false},
+      {"default", poDefault, 100, 200, 400, 300, 1, true, false, Rect(50, 60, 450, 360), 1, false},
+      {"default pos only", poDefaultPosOnly, 100, 200, 500, 200, 1, true, false, Rect(50, 60, 550, 260), 1, false},
+      {"default size only", poDefaultSizeOnly, 100, 200, 10, 10, 1, true, false, Rect(200, 100, 600, 400), 1, false},
+      {"maximized stays", poDesigned, 100, 200, 400, 300, 1, true, true, Rect(200, 100, 600, 400), 3, false},
+      {"minimized restores", poDesigned, 100, 200, 400, 300, 2, true, false, Rect(200, 100, 600, 400), 1, false},
+      {"hidden", poDesigned, 100, 200, 400, 300, 3, false, false, Rect(200, 100, 600, 400), 0, true},
+      {"hidden normal", poDesigned, 100, 200, 400, 300, 1, false, false, Rect(200, 100, 600, 400), 0, false},
+  };
+  for (const Case& c : cases) {
+    TFormPlacementInput in = base;
+    in.Position = c.position;
+    in.Top = c.top, in.Left = c.left, in.Width = c.width, in.Height = c.height, in.ShowCmd = c.cmd;
+    in.Visible = c.visible;
+    in.Maximized = c.maximized;
+    const TFormPlacementResult out = FitFormPlacement(in);
+    EXPECT_EQ(out.Normal, c.normal) << c.name;
+    EXPECT_EQ(out.ShowCmd, c.showCmd) << c.name;
+    EXPECT_EQ(out.Maximize, c.maximize) << c.name;
+  }
+  // The work area counts from the primary work area's corner.
+  TFormPlacementInput shifted = base;
+  shifted.WorkArea = Rect(1920, 0, 3200, 1000);
+  shifted.Zero = TPoint{0, 40};
+  shifted.Top = -100, shifted.Left = 0, shifted.Width = 400, shifted.Height = 300;
+  EXPECT_EQ(FitFormPlacement(shifted).Normal, Rect(1920, -40, 2320, 260));
+}
+
+TEST_F(CtlFuncTest, PlacementRoundTripAndHiddenForms) {
+  form->SetPosition(poDesigned);
+  Integer top, left, width, height, cmd;
+  GetFormPlacement(form, top, left, width, height, cmd);
+  EXPECT_EQ(width, 400);
+  EXPECT_EQ(cmd, 1);
+  const TRect before = form->BoundsRect();
+  SetFormPlacement(form, top, left, width, height, cmd);
+  EXPECT_EQ(form->BoundsRect(), before);
+  EXPECT_EQ(form->WindowState(), wsNormal);
+
+  TForm* hidden = New<TForm>(form);
+  hidden->SetPosition(poDesigned);
+  hidden->SetControlState(csFocusing);
+  SetFormPlacement(hidden, 30, 40, 300, 200, 3);
+  EXPECT_FALSE(hidden->Visible());
+  EXPECT_EQ(hidden->WindowState(), wsMaximized);
+  EXPECT_EQ(hidden->ControlState(), TControlState(csFocusing));
+  EXPECT_EQ(hidden->BoundsRect(), Rect(40, 30, 340, 230));
+}
+}  // namespace
