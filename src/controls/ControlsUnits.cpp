@@ -8,6 +8,7 @@
 #include "controls/uNCLImage.h"
 #include "controls/uNCLLabel.h"
 #include "controls/uNCLPanel.h"
+#include "controls/uNCLSpeedButton.h"
 #include "controls/uPmWaitWin.h"
 #include "controls/uVCLSpeedButton.h"
 #include "controls/uVclPageControl.h"
@@ -25,6 +26,7 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"uNCLPanel", InitializeNCLPanel, FinalizeNCLPanel},
       {"uNCLLabel", InitializeNCLLabel, FinalizeNCLLabel},
       {"uVCLSpeedButton", InitializeVCLSpeedButton, FinalizeVCLSpeedButton},
+      {"uNCLSpeedButton", InitializeNCLSpeedButton, FinalizeNCLSpeedButton},
   };
   return units;
 }

@@ -419,9 +419,9 @@ void TNCLMessageBoxForm::CopyToClipboard() {
 
 // --- NCLMessageBox ---
 
-Integer NCLMessageBox::Show(const String& ACaption, const String& AText, TMsgDlgType AType, TMsgDlgButtons AButtons,
-                            Integer ADefault, TMsgDlgParams AParams, bool AWithBeep, TCustomForm* AParentForm,
-                            Integer AHelpContext) {
+Integer NCLMessageBox::InternalShow(const String& ACaption, const String& AText, TMsgDlgType AType,
+                                    TMsgDlgButtons AButtons, Integer ADefault, TMsgDlgParams AParams, bool AWithBeep,
+                                    Integer AHelpContext, const std::function<Integer(TCustomForm*)>& AShowModal) {
   PM_ASSERT(AType <= ZOZMessageBox::mdStop, u"Unknown message box kind");
   PM_ASSERT(AButtons <= ZOZMessageBox::mdbYesYesAllCancel, u"Unknown message box button set");
   AsIntf<IPmInteractiveACe>(GetGlobalApplicationContext())
@@ -432,7 +432,7 @@ Integer NCLMessageBox::Show(const String& ACaption, const String& AText, TMsgDlg
     TNCLMessageBoxForm* form =
         New<TNCLMessageBoxForm>(ACaption, AText, String(), AType, AButtons, ADefault, AParams, AHelpContext);
     try {
-      result = NCLDialog::ShowModal(form, AParentForm);
+      result = AShowModal(form);
     } catch (...) {
       FreeObj(form);
       throw;
@@ -440,6 +440,22 @@ Integer NCLMessageBox::Show(const String& ACaption, const String& AText, TMsgDlg
     FreeObj(form);
   });
   return result;
+}
+
+Integer NCLMessageBox::Show(const String& ACaption, const String& AText, TMsgDlgType AType, TMsgDlgButtons AButtons,
+                            Integer ADefault, TMsgDlgParams AParams, bool AWithBeep, TCustomForm* AParentForm,
+                            Integer AHelpContext) {
+  return InternalShow(ACaption, AText, AType, AButtons, ADefault, AParams, AWithBeep, AHelpContext,
+                      [&](TCustomForm* form) { return NCLDialog::ShowModal(form, AParentForm); });
+}
+
+Integer NCLMessageBox::Show(const String& ACaption, const String& AText, TMsgDlgType AType, TMsgDlgButtons AButtons,
+                            Integer ADefault, TMsgDlgParams AParams, const IPtr<IPmParentForm>& AParentForm,
+                            bool AWithBeep, Integer AHelpContext) {
+  return InternalShow(ACaption, AText, AType, AButtons, ADefault, AParams, AWithBeep, AHelpContext,
+                      [&](TCustomForm* form) {
+                        return AParentForm ? AParentForm->ShowModalOnMe(form) : NCLDialog::ShowModal(form, static_cast<TCustomForm*>(nullptr));
+                      });
 }
 
 Integer NCLMessageBox::ShowFmt(const String& ACaption, const String& AText, TOpenArray AArgs, TMsgDlgType AType,
@@ -451,6 +467,11 @@ Integer NCLMessageBox::ShowFmt(const String& ACaption, const String& AText, TOpe
 void NCLMessageBox::ShowMessage(const String& ACaption, const String& AText, TMsgDlgType AType, bool AWithBeep,
                                 TCustomForm* AParentForm, Integer AHelpContext) {
   Show(ACaption, AText, AType, ZOZMessageBox::mdbOk, 0, 0, AWithBeep, AParentForm, AHelpContext);
+}
+
+void NCLMessageBox::ShowMessage(const String& ACaption, const String& AText, TMsgDlgType AType,
+                                const IPtr<IPmParentForm>& AParentForm, bool AWithBeep, Integer AHelpContext) {
+  Show(ACaption, AText, AType, ZOZMessageBox::mdbOk, 0, 0, AParentForm, AWithBeep, AHelpContext);
 }
 
 void NCLMessageBox::ShowSimpleMessage(const String& AText, TCustomForm* AParentForm) {

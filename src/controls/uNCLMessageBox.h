@@ -3,9 +3,11 @@
 // between fixed limits. Any thread may ask; the form lives on the main thread.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "controls/iNCLDialogs.h"
+#include "controls/iPmParentForm.h"
 #include "controls/iZOZMessageBox.h"
 #include "controls/uPmWaitWin.h"
 #include "sys/vcl/ctl/Forms.h"
@@ -118,14 +120,25 @@ class NCLMessageBox {
   static Integer Show(const String& ACaption, const String& AText, TMsgDlgType AType, TMsgDlgButtons AButtons,
                       Integer ADefault, TMsgDlgParams AParams, bool AWithBeep, TCustomForm* AParentForm,
                       Integer AHelpContext = 0);
+  // Shown through the holder's ShowModalOnMe; a nil holder is a nil parent form.
+  static Integer Show(const String& ACaption, const String& AText, TMsgDlgType AType, TMsgDlgButtons AButtons,
+                      Integer ADefault, TMsgDlgParams AParams, const IPtr<IPmParentForm>& AParentForm,
+                      bool AWithBeep, Integer AHelpContext = 0);
   static Integer ShowFmt(const String& ACaption, const String& AText, TOpenArray AArgs, TMsgDlgType AType,
                          TMsgDlgButtons AButtons, Integer ADefault, TMsgDlgParams AParams, bool AWithBeep,
                          TCustomForm* AParentForm, Integer AHelpContext = 0);
   static void ShowMessage(const String& ACaption, const String& AText, TMsgDlgType AType, bool AWithBeep,
                           TCustomForm* AParentForm, Integer AHelpContext = 0);
+  static void ShowMessage(const String& ACaption, const String& AText, TMsgDlgType AType,
+                          const IPtr<IPmParentForm>& AParentForm, bool AWithBeep, Integer AHelpContext = 0);
   // The application title, information, no beep.
   static void ShowSimpleMessage(const String& AText, TCustomForm* AParentForm);
   static TGraphic* CreateIcon(TMsgDlgType AType) { return TNCLMessageBoxForm::CreateIcon(AType); }
+
+ private:
+  static Integer InternalShow(const String& ACaption, const String& AText, TMsgDlgType AType, TMsgDlgButtons AButtons,
+                              Integer ADefault, TMsgDlgParams AParams, bool AWithBeep, Integer AHelpContext,
+                              const std::function<Integer(TCustomForm*)>& AShowModal);
 };
 
 // Either box's answer as the form's modal result: the system box answers "yes to all" of

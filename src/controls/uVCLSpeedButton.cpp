@@ -23,6 +23,21 @@ TVCLGlyphCache* gGlyphCache = nullptr;
 
 TVCLGlyphCache* GlyphCache() { return gGlyphCache; }
 
+namespace {
+// The style's text format; of two flags that contradict each other the weaker goes.
+TTextFormat ResolveTextFormat(UINT flags) {
+  TTextFormat f = DrawTextFlagsToTextFormat(flags);
+  auto has = [&f](TTextFormats x) { return (f & TextFormat({x})) != 0; };
+  auto drop = [&f](std::initializer_list<TTextFormats> xs) { f &= ~TextFormat(xs); };
+  if (has(tfCenter) && (has(tfLeft) || has(tfRight))) drop({tfLeft, tfRight});
+  if (has(tfRight) && has(tfLeft)) drop({tfRight});
+  if (has(tfVerticalCenter) && (has(tfTop) || has(tfBottom))) drop({tfTop, tfBottom});
+  if (has(tfBottom) && has(tfTop)) drop({tfBottom});
+  if (has(tfWordBreak) && has(tfSingleLine)) drop({tfSingleLine});
+  return f;
+}
+}  // namespace
+
 // --- Glyph lists ---
 
 TVCLGlyphList::TVCLGlyphList(Integer AWidth, Integer AHeight) {
@@ -249,6 +264,12 @@ void TVCLButtonGlyph::DrawButtonGlyph(TCanvas* Canvas, const TPoint& GlyphPos, T
   if (FOriginal->Width() <= 0 || FOriginal->Height() <= 0) return;
   const Integer index = CreateButtonGlyph(State);
   if (index < 0) return;
+  if (FThemesEnabled) {
+    StyleServices()->DrawIcon(Canvas->Handle(), FThemeDetails,
+                              Bounds(GlyphPos.X, GlyphPos.Y, FGlyphList->Width(), FGlyphList->Height()), FGlyphList,
+                              index);
+    return;
+  }
   if (!Transparent && State != bsExclusive) {
     Canvas->Brush()->SetColor(clBtnFace);
     Canvas->Brush()->SetStyle(bsSolid);
@@ -261,8 +282,21 @@ void TVCLButtonGlyph::DrawButtonText(TCanvas* Canvas, const String& Caption, TRe
                                      UINT BiDiFlags) {
   if (Caption.empty()) return;
   Canvas->Brush()->SetStyle(bsClear);
-  const TTextFormat format = DrawTextFlagsToTextFormat(BiDiFlags | DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  const UINT flags = BiDiFlags | DT_CENTER | DT_VCENTER | DT_SINGLELINE;
   String text = Caption;
+  if (FThemesEnabled) {
+    TCustomStyleServices* s = StyleServices();
+    TColor color = Canvas->Font()->Color();
+    if (fDrawAsLink) {
+      color = State == bsDisabled ? fDrawAsLinkDisabledColor : fDrawAsLinkEnabledColor;
+    } else if (State == bsDisabled || (TStyleManager::IsCustomStyleActive() && FThemeTextColor)) {
+      TColor element = clNone;
+      if (s->GetElementColor(FThemeDetails, ecTextColor, element) && element != clNone) color = element;
+    }
+    s->DrawText(Canvas->Handle(), FThemeDetails, text, TextBounds, ResolveTextFormat(flags), color);
+    return;
+  }
+  const TTextFormat format = DrawTextFlagsToTextFormat(flags);
   if (fDrawAsLink) {
     Canvas->Font()->SetColor(State == bsDisabled ? fDrawAsLinkDisabledColor : fDrawAsLinkEnabledColor);
   } else if (State == bsDisabled) {
@@ -446,6 +480,54 @@ void TVCLCustomSpeedButton::Paint() {
   TCanvas* c = Canvas();
   c->Font()->Assign(Font());
   if (fDrawAsLink) c->Font()->SetStyle(c->Font()->Style() | (1u << fsUnderline));
+  if (TStyleManager::Regime() != srOff)
+    PaintStyled(c);
+  else
+    PaintClassic(c);
+}
+
+void TVCLCustomSpeedButton::PaintStyled(TCanvas* c) {
+  TCustomStyleServices* s = StyleServices();
+  const bool custom = TStyleManager::IsCustomStyleActive();
+  const bool pressed = FState == bsDown || FState == bsExclusive;
+  const bool hot = FMouseInControl;
+  // A transparent button lets the parent's painting show; an opaque one lays its colour.
+  if (!FTransparent) {
+    c->Brush()->SetColor(Color());
+    c->Brush()->SetStyle(bsSolid);
+    c->FillRect(GetClientRect());
+  }
+  TRect r = GetClientRect();
+  if (fDrawTransparentBorder && !s->IsSystemStyle()) r = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+  TThemedElementDetails details;
+  if (FFlat || custom) {
+    details = s->GetElementDetails(FState == bsDisabled ? ttbButtonDisabled
+                                   : pressed             ? ttbButtonPressed
+                                   : hot                 ? ttbButtonHot
+                                                         : ttbButtonNormal);
+    bool draw = !FFlat || pressed || hot;
+    if (custom && (fDrawAsLink || fDrawHotAsExclusive)) draw = false;
+    if (draw) s->DrawElement(c->Handle(), details, r);
+    if (!custom && FState == bsDisabled) details = s->GetElementDetails(tbPushButtonDisabled);
+  } else {
+    details = s->GetElementDetails(FState == bsDisabled ? tbPushButtonDisabled
+                                   : pressed             ? tbPushButtonPressed
+                                   : hot                 ? tbPushButtonHot
+                                                         : tbPushButtonNormal);
+    if (!fDrawAsLink) s->DrawElement(c->Handle(), details, r);
+  }
+  TRect content;
+  if (s->GetElementContentRect(c->Handle(), details, r, content)) r = content;
+  const TPoint offset = (pressed && FFlat && !custom) ? TPoint{1, 0} : TPoint{0, 0};
+  FGlyph->FThemesEnabled = true;
+  FGlyph->FThemeDetails = details;
+  FGlyph->FThemeTextColor = (StyleElements() & seFont) != 0;
+  const TButtonState state = (fDrawHotAsExclusive && FMouseInControl && Enabled()) ? bsDown : FState;
+  FGlyph->Draw(c, GetContentRect(r), offset, Caption(), FLayout, FMargin, FSpacing, state, FTransparent,
+               static_cast<UINT>(FDrawTextFlags), false);
+}
+
+void TVCLCustomSpeedButton::PaintClassic(TCanvas* c) {
   TRect r = Rect(0, 0, Width(), Height());
   const bool pressed = FState == bsDown || FState == bsExclusive;
   if (FFlat) {
@@ -468,6 +550,7 @@ void TVCLCustomSpeedButton::Paint() {
     c->FillRect(r);
   }
   const TPoint offset = pressed ? TPoint{1, 1} : TPoint{0, 0};
+  FGlyph->FThemesEnabled = false;
   FGlyph->Draw(c, GetContentRect(r), offset, Caption(), FLayout, FMargin, FSpacing, FState, FTransparent,
                static_cast<UINT>(FDrawTextFlags), false);
 }

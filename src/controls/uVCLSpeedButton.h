@@ -8,6 +8,7 @@
 
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/gfx/ImgList.h"
+#include "sys/vcl/style/Themes.h"
 
 enum TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
@@ -85,7 +86,10 @@ class TVCLButtonGlyph : public TObject {
 
   Integer FImageIndex = -1, FDisabledImageIndex = -1, FHotImageIndex = -1, FPressedImageIndex = -1,
           FSelectedImageIndex = -1;
+  // Under a style: the face element the glyph and caption are drawn with.
   bool FThemesEnabled = false;
+  TThemedElementDetails FThemeDetails;
+  bool FThemeTextColor = true;
   bool fDrawAsLink = false;
   TColor fDrawAsLinkEnabledColor = clHotLight, fDrawAsLinkDisabledColor = clGrayText;
   TNotifyEvent OnChange;
@@ -164,6 +168,8 @@ class TVCLCustomSpeedButton : public TGraphicControl {
   // The rectangle glyph and caption are laid out in.
   virtual TRect GetContentRect(const TRect& ARect) { return ARect; }
   void Paint() override;
+  void PaintStyled(TCanvas* Canvas);
+  void PaintClassic(TCanvas* Canvas);
   void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
   void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;

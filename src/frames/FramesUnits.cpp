@@ -1,5 +1,6 @@
 #include "frames/FramesUnits.h"
 
+#include "frames/fCustomModalDialog.h"
 #include "frames/fWaitWin.h"
 #include "frames/iCmplPellam.h"
 #include "frames/uOstrelStylesACe.h"
@@ -9,6 +10,7 @@ std::span<const TUnitInfo> FramesUnits() {
       {"uOstrelStylesACe", InitializeOstrelStylesACe, FinalizeOstrelStylesACe},
       {"fWaitWin", InitializeWaitWinForm, FinalizeWaitWinForm},
       {"iCmplPellam", InitializeCmplPellam, FinalizeCmplPellam},
+      {"fCustomModalDialog", InitializeCustomModalDialog, FinalizeCustomModalDialog},
   };
   return units;
 }

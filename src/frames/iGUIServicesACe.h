@@ -2,16 +2,8 @@
 // and whether controls need adjusting for the user's language.
 #pragma once
 
+#include "controls/iPmParentForm.h"
 #include "runtime/iAppContext.h"
-
-class TCustomForm;
-
-// Remembers a parent form and shows dialogs modally over it.
-struct IPmParentForm : IInterface {
-  static constexpr TGUID IID = "{D6E19C0C-AD85-42A6-9AE5-5661742D403B}"_guid;
-  virtual Integer ShowModalOnMe(TCustomForm* ADialog) = 0;
-  virtual TCustomForm* GetParentForm() = 0;
-};
 
 struct IPmDialogServices : IInterface {
   static constexpr TGUID IID = "{88EFF80D-25D2-4DEF-9095-94832ACBA94E}"_guid;

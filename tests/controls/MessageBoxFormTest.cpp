@@ -302,3 +302,32 @@ TEST_F(MessageBoxFormTest, AnswersBeepsAndRefusal) {
 }
 
 }  // namespace
+
+namespace {
+// A parent-form holder that shows the box itself and records what it was handed.
+class TRecordingParentForm : public TImplements<TInterfacedObject, IPmParentForm> {
+ public:
+  Integer ShowModalOnMe(TCustomForm* ADialog) override {
+    shown.push_back(ADialog->ClassName());
+    lastCaption = ADialog->Caption();
+    return mrRetry;
+  }
+  TCustomForm* GetParentForm() override { return nullptr; }
+  std::vector<String> shown;
+  String lastCaption;
+};
+}  // namespace
+
+TEST_F(MessageBoxFormTest, HolderOverloadsShowThroughTheHolder) {
+  IPtr<TRecordingParentForm> holder(New<TRecordingParentForm>());
+  EXPECT_EQ(NCLMessageBox::Show(u"Titulek", u"T", Z::mdConfirm, Z::mdbYesNo, 0, 0, IPtr<IPmParentForm>(holder.get()),
+                                false),
+            mrRetry);
+  NCLMessageBox::ShowMessage(u"Zpráva", u"T", Z::mdInformation, IPtr<IPmParentForm>(holder.get()), false);
+  EXPECT_EQ(holder->shown, (std::vector<String>{u"TNCLMessageBoxForm", u"TNCLMessageBoxForm"}));
+  EXPECT_EQ(holder->lastCaption, u"Zpráva");
+  // Without a holder the box is shown as with a nil parent form.
+  driver->ExpectModal(u"TNCLMessageBoxForm", [](TGuiDriver& d, TCustomForm* f) { d.Click(d.FindByCaption(u"&Ne", f)); });
+  EXPECT_EQ(NCLMessageBox::Show(u"C", u"T", Z::mdConfirm, Z::mdbYesNo, 0, 0, IPtr<IPmParentForm>(), false), mrNo);
+  EXPECT_TRUE(driver->Failures().empty());
+}

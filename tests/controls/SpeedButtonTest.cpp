@@ -1,4 +1,4 @@
-#include "ControlsFixture.h"
+#include "LookFixture.h"
 #include "controls/uVCLSpeedButton.h"
 #include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/gfx/Canvas.h"
@@ -41,17 +41,17 @@ TOwned<TBitmap> Blank(Integer width, Integer height) {
   return b;
 }
 
-class SpeedButtonTest : public ControlsFixture {
+class SpeedButtonTest : public LookFixture {
  public:
   void SetUp() override {
-    ControlsFixture::SetUp();
+    LookFixture::SetUp();
     form = New<TForm>(nullptr);
     form->SetBounds(0, 0, 300, 200);
   }
   void TearDown() override {
     FreeObj(form);
     EXPECT_EQ(GlyphCache(), nullptr) << "the last glyph object frees the cache";
-    ControlsFixture::TearDown();
+    LookFixture::TearDown();
   }
   TTestSpeedButton* NewButton(Integer group = 0) {
     auto* b = New<TTestSpeedButton>(form);
@@ -267,6 +267,7 @@ TEST_F(SpeedButtonTest, MarginFloorAndThePaintedCaption) {
 
   b->SetBounds(0, 0, 60, 22);
   b->SetCaption(u"Go");
+  SetRegime(srOff);
   form->Show();
   TCanvasRecorder rec;
   b->Canvas()->SetRecorder(&rec);
@@ -300,5 +301,48 @@ TEST_F(SpeedButtonTest, MarginFloorAndThePaintedCaption) {
   ASSERT_EQ(down.size(), 1u);
   EXPECT_EQ(down[0], disabled[0]);
   b->Canvas()->SetRecorder(nullptr);
+}
+
+TEST_F(SpeedButtonTest, StyledFacesPerRegime) {
+  TTestSpeedButton* b = NewButton();
+  b->SetBounds(0, 0, 60, 22);
+  b->SetCaption(u"Go");
+  form->Show();
+  auto paint = [&] {
+    TakeDrawn();
+    b->Invalidate();
+    driver->PumpUntilIdle();
+    String all;
+    for (const String& s : TakeDrawn()) all += s + u"\n";
+    return U8(all);
+  };
+  // The system style: the push button over the whole face, the caption through the style.
+  SetRegime(srSystem);
+  std::string drawn = paint();
+  EXPECT_NE(drawn.find("Element 1.1 0,0,60,22"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("Text Go"), std::string::npos) << drawn;
+  b->SetGroupIndex(1);
+  b->SetDown(true);
+  drawn = paint();
+  EXPECT_NE(drawn.find("Element 1.3 0,0,60,22"), std::string::npos) << drawn;
+  // Flat and neither pressed nor hot: no face at all.
+  b->SetAllowAllUp(true);
+  b->SetDown(false);
+  b->SetFlat(true);
+  drawn = paint();
+  EXPECT_EQ(drawn.find("Element"), std::string::npos) << drawn;
+  // A custom style: the tool button inside the transparent border; a link draws no face.
+  b->SetFlat(false);
+  SetRegime(srCustom);
+  drawn = paint();
+  EXPECT_NE(drawn.find("Element 1.1 1,1,59,21"), std::string::npos) << drawn;
+  b->SetDrawTransparentBorder(false);
+  drawn = paint();
+  EXPECT_NE(drawn.find("Element 1.1 0,0,60,22"), std::string::npos) << drawn;
+  b->SetDrawAsLink(true);
+  EXPECT_EQ(b->Cursor(), crHandPoint);
+  drawn = paint();
+  EXPECT_EQ(drawn.find("Element"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("Text Go"), std::string::npos) << drawn;
 }
 }  // namespace

@@ -22,9 +22,7 @@ class CheckBoxTest : public EditorsFixture {
     data->Open();
   }
   void TearDown() override {
-    TStyleManager::SetStyle(nullptr);
     FreeAndNil(form);
-    style.reset();
     link.reset();
     data.reset();
     EditorsFixture::TearDown();
@@ -48,7 +46,6 @@ class CheckBoxTest : public EditorsFixture {
   void Count(TObject*) { ++clicks; }
   Integer clicks = 0;
   TOwned<TProtectedDataSet> data;
-  TOwned<TCustomStyle> style;
   TOwned<TDataSource> link;
 };
 
@@ -180,24 +177,38 @@ TEST_F(CheckBoxTest, HookPlacesBoxAndCaptionByAlignment) {
   EXPECT_EQ(caption.Right, 150 - 17);
 }
 
-// Pixels of one colour in the control's client area after a paint.
-Integer PaintedPixels(TGuiDriver* driver, TWinControl* control, COLORREF colour) {
-  control->Invalidate();
-  driver->PumpUntilIdle();
-  HDC dc = GetDC(control->Handle());
-  Integer n = 0;
-  for (Integer y = 0; y < control->Height(); ++y)
-    for (Integer x = 0; x < control->Width(); ++x) n += GetPixel(dc, x, y) == colour ? 1 : 0;
-  ReleaseDC(control->Handle(), dc);
-  return n;
+struct TValidate {
+  bool Abort = false;
+  void Validate(TField*) {
+    if (Abort) throw EAbort();
+    throw EDatabaseError(u"refused");
+  }
+};
+
+TEST_F(CheckBoxTest, LeavingWritesAgainAndAFailureKeepsTheFocus) {
+  TPmCheckBox* b = NewBox(u"Code");
+  b->SetValueChecked(u"A;Y");
+  TValidate validate;
+  for (bool abort : {true, false}) {
+    b->SetFocus();
+    b->SetState(cbGrayed);
+    b->Toggle();  // written at once, and the link stays modified until the exit
+    ASSERT_EQ(data->FieldByName(u"Code")->AsString(), u"A");
+    validate.Abort = abort;
+    data->FieldByName(u"Code")->OnValidate = {&validate, &TValidate::Validate};
+    // The failure goes to the application's handler of the focus change.
+    Other()->SetFocus();
+    data->FieldByName(u"Code")->OnValidate = {};
+    // A silent abort lets the focus go; another failure brings it back.
+    EXPECT_EQ(b->Focused(), !abort) << abort;
+    data->Cancel();
+  }
 }
 
 TEST_F(CheckBoxTest, UnderACustomStyleACheckedCaptionIsDrawnInTheStyleColour) {
   TStyleManagerScope manager;
   manager->Colors = {{u"acl_stylefontcolor", 0x0000C0}, {u"acl_glyphfaceenabled", 0x00C000}};
-  style = NewOwned<TCustomStyle>();
-  style->LoadFromFile(UTF8ToString(StyleFile()));
-  TStyleManager::SetStyle(style.get());
+  UseCustomStyle();
   TPmCheckBox* b = NewBox(String());
   b->SetCaption(u"Trim zeros");
   b->HandleNeeded();
@@ -209,8 +220,8 @@ TEST_F(CheckBoxTest, UnderACustomStyleACheckedCaptionIsDrawnInTheStyleColour) {
   for (const Case& c : cases) {
     b->SetChecked(c.checked);
     b->SetEnabled(c.enabled);
-    EXPECT_EQ(PaintedPixels(driver.get(), b, 0x0000C0) > 0, c.red) << c.checked << c.enabled;
-    EXPECT_EQ(PaintedPixels(driver.get(), b, 0x00C000) > 0, c.green) << c.checked << c.enabled;
+    EXPECT_EQ(PaintedPixels(b, 0x0000C0) > 0, c.red) << c.checked << c.enabled;
+    EXPECT_EQ(PaintedPixels(b, 0x00C000) > 0, c.green) << c.checked << c.enabled;
   }
 }
 }  // namespace

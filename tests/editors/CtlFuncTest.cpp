@@ -4,6 +4,7 @@
 #include "editors/uPmCheckBox.h"
 #include "editors/uPmRadioGroup.h"
 #include "sys/system/MessageMap.h"
+#include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
 
@@ -30,6 +31,35 @@ class TDerivedEdit : public TEdit {
   using TEdit::TEdit;
 };
 PM_CLASS_IMPL(TDerivedEdit)
+
+// A combo box that publishes Values beside its data properties, as the library's does.
+class TValuesCombo : public TComboBox {
+  PM_CLASS(TValuesCombo, TComboBox)
+ public:
+  explicit TValuesCombo(TComponent* owner = nullptr) : TComboBox(owner) { fValues = New<TStringList>(); }
+  void BeforeDestruction() override {
+    FreeAndNil(fValues);
+    TComboBox::BeforeDestruction();
+  }
+  TStrings* Values() const { return fValues; }
+  void SetValues(TStrings* v) { fValues->Assign(v); }
+  String DataField() const { return fDataField; }
+  void SetDataField(const String& v) { fDataField = v; }
+  TDataSource* DataSource() const { return fSource; }
+  void SetDataSource(TDataSource* v) { fSource = v; }
+  static void Publish() {
+    using C = TValuesCombo;
+    RegisterPublishedProperties(StaticClass(), {PublishedProperty<C>(u"Values", &C::Values, &C::SetValues),
+                                                PublishedProperty<C>(u"DataField", &C::DataField, &C::SetDataField),
+                                                PublishedProperty<C>(u"DataSource", &C::DataSource, &C::SetDataSource)});
+  }
+
+ private:
+  TStringList* fValues = nullptr;
+  String fDataField;
+  TDataSource* fSource = nullptr;
+};
+PM_CLASS_IMPL(TValuesCombo)
 
 class CtlFuncTest : public EditorsFixture {
  public:
@@ -162,6 +192,25 @@ TEST_F(CtlFuncTest, FillComboBoxItemsReplacesTheItems) {
   FillComboBoxItems(combo, {u"a", u"b"}, true);
   ASSERT_EQ(combo->Items()->Count(), 2);
   EXPECT_EQ(combo->Items()->Strings(1), u"b");
+
+  TValuesCombo::Publish();
+  struct Case {
+    bool force, bound;
+    const Char* values;
+  } cases[] = {{false, false, u"keep"}, {true, false, u"0,1"}, {false, true, u"0,1"}};
+  for (const Case& c : cases) {
+    auto* v = Put<TValuesCombo>(form);
+    v->Values()->Add(u"keep");
+    if (c.bound) {
+      v->SetDataSource(source.get());
+      v->SetDataField(u"Name");
+    }
+    FillComboBoxItems(v, {u"a", u"b"}, c.force);
+    EXPECT_EQ(v->Values()->CommaText(), c.values) << c.force << c.bound;
+    EXPECT_EQ(v->Items()->Count(), 2);
+    FreeObj(v);
+  }
+  UnregisterPublishedProperties(TValuesCombo::StaticClass());
 }
 
 TEST_F(CtlFuncTest, TrySetFocusOnlyWhenTheControlCanTakeIt) {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "sys/vcl/gfx/Gdi.h"
+
 std::string StyleFile() {
   std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
   std::string path = BinaryPath("test-artifacts/style/editors.vsf");
@@ -61,8 +63,27 @@ TEdit* EditorsFixture::Other() {
   return fOther;
 }
 
+void EditorsFixture::UseCustomStyle() {
+  customStyle = NewOwned<TCustomStyle>();
+  customStyle->LoadFromFile(UTF8ToString(StyleFile()));
+  TStyleManager::SetStyle(customStyle.get());
+}
+
+Integer EditorsFixture::PaintedPixels(TWinControl* control, COLORREF colour) {
+  control->Invalidate();
+  driver->PumpUntilIdle();
+  HDC dc = GetDC(control->Handle());
+  Integer n = 0;
+  for (Integer y = 0; y < control->Height(); ++y)
+    for (Integer x = 0; x < control->Width(); ++x) n += GetPixel(dc, x, y) == colour ? 1 : 0;
+  ReleaseDC(control->Handle(), dc);
+  return n;
+}
+
 void EditorsFixture::TearDown() {
+  if (customStyle) TStyleManager::SetStyle(nullptr);
   FreeAndNil(form);
+  customStyle.reset();
   fOther = nullptr;
   source.reset();
   ds.reset();

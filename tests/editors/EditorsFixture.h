@@ -19,6 +19,7 @@
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/TextMeasure.h"
+#include "sys/vcl/style/Themes.h"
 #include "sys/vcl/testing/GuiDriver.h"
 
 // It also validates typed characters: RefusedChars are refused for every field.
@@ -54,6 +55,11 @@ class EditorsFixture : public ::testing::Test {
   TScreenBackend* screen = nullptr;  // counts the beeps
   // A second control on the form to move the focus to.
   TEdit* Other();
+  // The tests' custom style, active until the end of the test.
+  void UseCustomStyle();
+  // Pixels of one colour in the control's client area after it repainted.
+  Integer PaintedPixels(TWinControl* control, COLORREF colour);
+  TOwned<TCustomStyle> customStyle;
 
  private:
   TEdit* fOther = nullptr;

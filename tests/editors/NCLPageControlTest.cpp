@@ -226,6 +226,36 @@ TEST_F(NCLPageControlTest, MarginsAndColoursFollowThePlacement) {
   }
 }
 
+TEST_F(NCLPageControlTest, BackgroundAndBandColoursByPlacement) {
+  SetCustomStyle();
+  enum TPlace { plain, nested, hiddenTab, special };
+  struct {
+    TPlace place;
+    TColor band;  // right of the tabs, inside the tab band
+  } cases[] = {{plain, kBand}, {nested, kBand}, {hiddenTab, kBlank}, {special, 0x123456}};
+  for (const auto& c : cases) {
+    TWinControl* parent = form;
+    TNCLPageControl* outer = nullptr;
+    if (c.place == nested) {
+      outer = NewPages(form, u"outer");
+      outer->SetBounds(0, 0, 390, 290);
+      parent = AddSheet(outer, u"host");
+      outer->SetActivePage(static_cast<TNvclTabSheet*>(parent));
+    }
+    TNCLPageControl* pages = NewPages(parent, u"pc");
+    if (c.place == special) pages->SetTabSpecialColor(0x123456);
+    pages->SetActivePage(static_cast<TNvclTabSheet*>(AddSheet(pages, u"one", c.place != hiddenTab)));
+    pages->Invalidate();
+    driver->PumpUntilIdle();
+    HDC dc = GetWindowDC(pages->Handle());
+    const TColor band = static_cast<TColor>(GetPixel(dc, pages->Width() - 3, 3));
+    ReleaseDC(pages->Handle(), dc);
+    EXPECT_EQ(band, c.band) << c.place;
+    FreeObj(pages);
+    if (outer) FreeObj(outer);
+  }
+}
+
 TEST_F(NCLPageControlTest, TabBandIsOfferedToTheContainersAndWithdrawn) {
   SetCustomStyle();
   struct {
@@ -261,6 +291,29 @@ TEST_F(NCLPageControlTest, TabBandIsOfferedToTheContainersAndWithdrawn) {
     FreeObj(pages);
     EXPECT_EQ(gLog.size(), 2u);
     FreeObj(box);
+  }
+}
+
+TEST_F(NCLPageControlTest, OverlapBandStaysOffTheTabRows) {
+  TNCLPageControl* pages = NewPages(form, u"pc");
+  AddSheet(pages, u"one");
+  pages->SetTabHeight(30);
+  driver->PumpUntilIdle();
+  const TRect inner{10, 5, 290, 195};
+  struct {
+    TTabPosition position;
+    TNCLOverlappingDirection direction;
+    TRect expected;  // tab height 30
+  } cases[] = {
+      {tpTop, odLeft, {0, 30, 10, 195}},
+      {tpBottom, odRight, {290, 5, 300, 170}},
+      {tpLeft, odTop, {30, 0, 290, 5}},
+      {tpRight, odBottom, {10, 195, 270, 200}},
+  };
+  for (const auto& c : cases) {
+    pages->SetTabPosition(c.position);
+    ASSERT_EQ(pages->TabHeight(), 30);
+    EXPECT_EQ(pages->GetOverlappingRect(inner, c.direction), c.expected) << c.position;
   }
 }
 

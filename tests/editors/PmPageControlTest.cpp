@@ -260,6 +260,51 @@ TEST_F(PmPageControlTest, ActivePageSurvivesARecreatedWindow) {
   EXPECT_EQ(pages->TabIndex(), 2);
 }
 
+// Records the owner-drawn tabs: the control's painter runs on a canvas with a recorder.
+struct TTabRecorder {
+  void Draw(TNVclCustomTabControl* AControl, Integer ATabIndex, const TRect& ARect, bool AActive) {
+    Rects.push_back(ARect);
+    Actives.push_back(AActive);
+    AControl->Canvas()->SetRecorder(&Rec);
+    Painter(AControl, ATabIndex, ARect, AActive);
+    AControl->Canvas()->SetRecorder(nullptr);
+  }
+  TNVclDrawTabEvent Painter;
+  TCanvasRecorder Rec;
+  std::vector<TRect> Rects;
+  std::vector<bool> Actives;
+};
+
+TEST_F(PmPageControlTest, OwnerDrawnBottomTabsCentreTheirCaptions) {
+  pages->SetTabPosition(tpBottom);
+  AddSheet(u"First");
+  AddSheet(u"Second");
+  pages->SetActivePageIndex(1);
+  pages->SetOwnerDrawTabs();
+  TTabRecorder rec;
+  rec.Painter = pages->OnDrawTab;
+  pages->OnDrawTab = TNVclDrawTabEvent(&rec, &TTabRecorder::Draw);
+  pages->Invalidate();
+  driver->PumpUntilIdle();
+  ASSERT_NE(std::find(rec.Actives.begin(), rec.Actives.end(), true), rec.Actives.end());
+  ASSERT_NE(std::find(rec.Actives.begin(), rec.Actives.end(), false), rec.Actives.end());
+  std::vector<String> texts;
+  for (const String& s : rec.Rec.Log)
+    if (s.rfind(u"TextOut", 0) == 0) texts.push_back(s.substr(0, s.find(u")") + 1));
+  ASSERT_EQ(texts.size(), rec.Rects.size());
+  TOwned<TBitmap> probe{New<TBitmap>()};
+  probe->Canvas()->Font()->Assign(pages->Font());
+  for (size_t i = 0; i < rec.Rects.size(); ++i) {
+    const TRect& r = rec.Rects[i];
+    const String caption = texts[i].find(u"First") != String::npos ? u"First" : u"Second";
+    const TSize e = probe->Canvas()->TextExtent(caption);
+    Integer h = (r.Bottom - r.Top - e.cy) / 2;
+    if (rec.Actives[i]) h += h / 2;
+    EXPECT_EQ(texts[i], u"TextOut(" + IntToStr(r.Left + (r.Right - r.Left - e.cx) / 2) + u"," +
+                            IntToStr(r.Top + h) + u",'" + caption + u"')");
+  }
+}
+
 TEST_F(PmPageControlTest, ActionCategoriesMatchPageNames) {
   struct {
     const char16_t* category;

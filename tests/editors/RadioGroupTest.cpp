@@ -1,4 +1,5 @@
 #include "EditorsFixture.h"
+#include "controls/StyleManagerFake.h"
 #include "editors/uPmRadioGroup.h"
 #include "sys/data/DB.h"
 
@@ -147,5 +148,30 @@ TEST_F(RadioGroupTest, HookCaptionBandAndFrame) {
   g->SetCaption(u"Kind");
   caption = hook->GetCaptionRect(canvas.get());
   EXPECT_EQ(caption, Rect(10, 0, 10 + canvas->TextWidth(u"Kind"), canvas->TextHeight(u"Kind")));
+}
+
+TEST_F(RadioGroupTest, UnderACustomStyleTheCheckedButtonAndTheCaptionTakeTheStyleColour) {
+  // The style manager registers the button hook; the test stands in for it.
+  TCustomStyleEngine::RegisterStyleHook(TGroupButton::StaticClass(), TNCLCustRadioButtonStyleHook::StaticClass());
+  TStyleManagerScope manager;
+  manager->Colors = {{u"acl_stylefontcolor", 0x0000C0}, {u"acl_glyphfaceenabled", 0x00C000}};
+  UseCustomStyle();
+  TPmRadioGroup* g = NewGroup(String());
+  g->HandleNeeded();
+  g->Perform(WM_NULL, 0, 0);
+  for (Integer i = 0; i < g->ButtonCount(); ++i) {
+    g->Buttons(i)->HandleNeeded();
+    g->Buttons(i)->Perform(WM_NULL, 0, 0);
+  }
+  ASSERT_NE(dynamic_cast<TPmRadioGrouptStyleHook*>(StyleHookOf(g)), nullptr);
+  ASSERT_NE(dynamic_cast<TNCLCustRadioButtonStyleHook*>(StyleHookOf(g->Buttons(0))), nullptr);
+  g->SetItemIndex(1);
+  EXPECT_EQ(PaintedPixels(g->Buttons(0), 0x0000C0), 0);
+  EXPECT_GT(PaintedPixels(g->Buttons(1), 0x0000C0), 0);
+  // The group's caption is drawn condensed in the style colour, green while disabled.
+  EXPECT_GT(PaintedPixels(g, 0x0000C0), 0);
+  g->SetEnabled(false);
+  EXPECT_GT(PaintedPixels(g, 0x00C000), 0);
+  TCustomStyleEngine::UnRegisterStyleHook(TGroupButton::StaticClass(), TNCLCustRadioButtonStyleHook::StaticClass());
 }
 }  // namespace

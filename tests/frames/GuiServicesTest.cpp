@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "GuiFixture.h"
+
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/uInteractiveACe.h"
 #include "common/ScreenBackend.h"
@@ -35,15 +37,9 @@ TEST(GuiServices, DialogServicesAreHeldAndMakeParentForms) {
 namespace {
 // The modal show of the dialog services, on the GUI test driver with the global context's
 // interactive service.
-struct ParentFormTest : ::testing::Test {
+struct ParentFormTest : FramesGuiFixture {
   void SetUp() override {
-    previous = SetGuiBackend(std::make_unique<TScreenBackend>(
-        std::vector<TMonitorInfo>{{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1040), true}}, 96));
-    previousMeasurer = SetTextMeasurer(&measurer);
-    driver = std::make_unique<TGuiDriver>();
-    global = GetGlobalApplicationContext();
-    AsIntf<IPmApplicationContextInternals>(global)->RegisterExtension(
-        IPmInteractiveACe::IID, IPtr<IPmInteractiveACe>(New<TPmInteractiveACe>()).get());
+    FramesGuiFixture::SetUp();
     parent = NewOwned<TForm>(nullptr);
     parent->SetName(u"Parent");
     parent->SetBounds(100, 100, 600, 400);
@@ -55,19 +51,8 @@ struct ParentFormTest : ::testing::Test {
   void TearDown() override {
     dialog.reset();
     parent.reset();
-    AsIntf<IPmApplicationContextInternals>(global)->UnregisterExtension(IPmInteractiveACe::IID, true);
-    driver->PumpUntilIdle();
-    driver->Finish();
-    EXPECT_TRUE(driver->Failures().empty());
-    driver.reset();
-    SetTextMeasurer(previousMeasurer);
-    SetGuiBackend(std::move(previous));
+    FramesGuiFixture::TearDown();
   }
-  std::unique_ptr<IGuiBackend> previous;
-  TFixedTextMeasurer measurer;
-  ITextMeasurer* previousMeasurer = nullptr;
-  std::unique_ptr<TGuiDriver> driver;
-  IPtr<IPmApplicationContext> global;
   TOwned<TForm> parent, dialog;
 };
 }  // namespace

@@ -190,6 +190,27 @@ TEST_F(PaintTest, UpdateRegionsKeepTheirShapeAndEraseNowErasesBeforeThePaint) {
   for (HRGN r : {l, left, got}) DeleteObject(r);
 }
 
+TEST_F(PaintTest, AHigherSiblingMovedOverAWindowKeepsItsPixels) {
+  auto* low = Add<TPaintPanel>(form, u"low", 220, 120);
+  low->SetBounds(220, 120, 50, 50);
+  low->SetColor(clRed);
+  auto* high = Add<TPaintPanel>(form, u"high", 300, 120);
+  high->SetBounds(300, 120, 50, 50);
+  high->SetColor(clLime);
+  SetWindowPos(high->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  PumpUntilIdle();
+  RedrawWindow(low->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);  // apart
+  high->SetBounds(245, 120, 50, 50);  // now over the right half of the lower one
+  PumpUntilIdle();
+  RedrawWindow(low->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  cairo_surface_t* s = GetWindowSurface(form->Handle());
+  TPoint origin = low->ClientToScreen(TPoint{});
+  TRect fr;
+  GetWindowRect(form->Handle(), &fr);
+  EXPECT_EQ(PixelOf(s, origin.X - fr.Left + 15, origin.Y - fr.Top + 20), RGB(255, 0, 0));
+  EXPECT_EQ(PixelOf(s, origin.X - fr.Left + 40, origin.Y - fr.Top + 20), RGB(0, 255, 0));
+}
+
 TEST_F(PaintTest, DoubleBufferedPaintsTheSame) {
   panel->SetDoubleBuffered(true);
   PumpUntilIdle();

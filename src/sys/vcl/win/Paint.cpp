@@ -20,8 +20,11 @@ TWndRec::~TWndRec() {
 namespace {
 
 using RegionPtr = std::unique_ptr<cairo_region_t, decltype(&cairo_region_destroy)>;
+cairo_rectangle_int_t CairoRect(const TRect& r) {
+  return cairo_rectangle_int_t{r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height())};
+}
 RegionPtr MakeRegion(const TRect& r) {
-  cairo_rectangle_int_t cr{r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height())};
+  const cairo_rectangle_int_t cr = CairoRect(r);
   return RegionPtr(cairo_region_create_rectangle(&cr), cairo_region_destroy);
 }
 RegionPtr EmptyRegion() { return RegionPtr(cairo_region_create(), cairo_region_destroy); }
@@ -64,6 +67,27 @@ TWndRec* TopOf(TWndRec* r, TPoint* origin) {
   return c;
 }
 
+// No two visible children overlap (answered once per layout).
+bool ChildrenDisjoint(TWndRec* p) {
+  auto& s = State();
+  if (p->ChildrenStamp == s.Layout) return p->ChildrenDisjoint;
+  std::vector<TRect> rects;
+  rects.reserve(p->Children.size());
+  for (HWND h : p->Children)
+    if (TWndRec* c = Find(h); c && (c->Style & WS_VISIBLE) && !c->Rect.IsEmpty()) rects.push_back(c->Rect);
+  std::sort(rects.begin(), rects.end(), [](const TRect& a, const TRect& b) { return a.Left < b.Left; });
+  bool disjoint = true;
+  for (size_t i = 0; i < rects.size() && disjoint; ++i)
+    for (size_t j = i + 1; j < rects.size() && rects[j].Left < rects[i].Right; ++j)
+      if (!IntersectRect(rects[i], rects[j]).IsEmpty()) {
+        disjoint = false;
+        break;
+      }
+  p->ChildrenStamp = s.Layout;
+  p->ChildrenDisjoint = disjoint;
+  return disjoint;
+}
+
 // What of the window (client area or all of it) shows on the top-level surface: inside
 // every ancestor's client area, without higher siblings at any level, and without the
 // children when it clips them.
@@ -81,21 +105,25 @@ RegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
     TRect pc = ClientArea(p);
     TPoint pClient{cOff.X - c->Rect.Left, cOff.Y - c->Rect.Top};  // the parent's client origin
     TRect clientOnTop = Bounds(pClient.X, pClient.Y, pc.Width(), pc.Height());
-    cairo_region_intersect(rgn.get(), MakeRegion(clientOnTop).get());
+    const cairo_rectangle_int_t onTop = CairoRect(clientOnTop);
+    cairo_region_intersect_rectangle(rgn.get(), &onTop);
     TRect ext = Extents(rgn.get());
     for (HWND h : p->Children) {
-      if (h == c->Handle) break;
+      if (h == c->Handle || ChildrenDisjoint(p)) break;
       TWndRec* s = Find(h);
       if (!s || !(s->Style & WS_VISIBLE)) continue;
       TRect sr = s->Rect;
       sr.Offset(pClient.X, pClient.Y);
       // Most siblings lie elsewhere: only those over the area cost a region operation.
-      if (!IntersectRect(sr, ext).IsEmpty()) cairo_region_subtract(rgn.get(), MakeRegion(sr).get());
+      if (IntersectRect(sr, ext).IsEmpty()) continue;
+      const cairo_rectangle_int_t cover = CairoRect(sr);
+      cairo_region_subtract_rectangle(rgn.get(), &cover);
     }
     cOff = TPoint{pClient.X - pc.Left, pClient.Y - pc.Top};
     c = p;
   }
-  cairo_region_intersect(rgn.get(), MakeRegion(WindowArea(top)).get());
+  const cairo_rectangle_int_t topArea = CairoRect(WindowArea(top));
+  cairo_region_intersect_rectangle(rgn.get(), &topArea);
   TRect rc = ClientArea(r);
   if (client && (r->Style & WS_CLIPCHILDREN)) {
     // The children cut holes: one region of all of them, taken out at once.

@@ -66,6 +66,10 @@ struct TWndRec {
   void* Object = nullptr;
   TWndMethod Method;
   TNativeState Native;
+  // Whether no two visible children overlap, as of layout stamp ChildrenStamp: then no higher
+  // sibling covers a child and building its visible region skips the sibling walk.
+  UInt64 ChildrenStamp = 0;
+  bool ChildrenDisjoint = false;
 };
 
 struct TSendRequest {
@@ -121,6 +125,9 @@ struct TState {
   // Changes whenever a window goes, changes its procedure or loses its queue, so that the
   // per-thread caches of the post and dispatch paths know to look again.
   std::atomic<UInt64> Generation{1};
+  // Changes (under Lock) whenever a window is made, goes, moves, resizes, changes z-order,
+  // parent or style: the children's overlap answers are stale then.
+  UInt64 Layout = 1;
 };
 
 inline TState& State() {
@@ -138,5 +145,6 @@ bool RecalcClientArea(HWND wnd);      // no lock held: sends WM_NCCALCSIZE; true
 void InvalidateAfterMove(HWND wnd, const TRect& oldRect, bool wasVisible);  // no lock held
 LRESULT DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);  // no lock held
 inline void TableChanged() { State().Generation.fetch_add(1, std::memory_order_acq_rel); }
+inline void LayoutChangedLocked() { ++State().Layout; }
 
 }  // namespace pm_win

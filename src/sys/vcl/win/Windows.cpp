@@ -155,6 +155,7 @@ HWND CreateWindowEx(Cardinal exStyle, const String& className, const String& win
     rec->ExStyle = exStyle;
     rec->Text = windowName;
     rec->Rect = Bounds(x, y, width, height);
+    LayoutChangedLocked();
     if (style & WS_CHILD) {
       rec->Parent = parent;
       rec->Id = menu;
@@ -240,6 +241,7 @@ bool DestroyWindow(HWND wnd) {
       if (std::vector<HWND>* list = SiblingList(r)) std::erase(*list, wnd);
     }
     TableChanged();
+    LayoutChangedLocked();
     for (HWND h : tree) {
       KillWindowTimersLocked(h);
       s.Dirty.erase(h);
@@ -338,6 +340,7 @@ HWND SetParent(HWND child, HWND newParent) {
   else
     r->Style &= ~WS_CHILD;
   if (std::vector<HWND>* list = SiblingList(r)) list->insert(list->begin(), child);
+  LayoutChangedLocked();
   return old ? old : HWND(0);
 }
 
@@ -408,6 +411,7 @@ NativeInt SetWindowLong(HWND wnd, Integer index, NativeInt value) {
       case GWL_STYLE:
         old = oldStyle = r->Style;
         r->Style = newStyle = static_cast<Cardinal>(value);
+        LayoutChangedLocked();
         break;
       case GWL_EXSTYLE:
         old = r->ExStyle;
@@ -458,6 +462,7 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, Integer x, Integer y, Integer cx, 
     TRect old = r->Rect;
     oldRect = old;
     wasVisible = r->Style & WS_VISIBLE;
+    LayoutChangedLocked();
     if (!(pos.flags & SWP_NOMOVE)) r->Rect = Bounds(pos.x, pos.y, old.Width(), old.Height());
     if (!(pos.flags & SWP_NOSIZE)) r->Rect = Bounds(r->Rect.Left, r->Rect.Top, pos.cx, pos.cy);
     if (r->Rect.Left == old.Left && r->Rect.Top == old.Top) pos.flags |= SWP_NOMOVE;

@@ -1,0 +1,225 @@
+#include "frames/fCustomModalDialog.h"
+
+#include "frames/uPmEmptyFrameController.h"
+
+#include "controls/uNCLDlgFunc.h"
+#include "editors/uPmRollComboEditsProperties.h"
+#include "persistence/uParams.h"
+#include "runtime/iZOZSystem.h"
+#include "runtime/uError.h"
+#include "runtime/uZOZObjects.h"
+#include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/win/WinApi.h"
+
+PM_CLASS_IMPL(TPmCustomModalDialog)
+PM_CLASS_IMPL(TPmEmptyFrameController)
+
+IPtr<IPmFrameController> TPmEmptyFrameController::New(const String& AName) {
+  IPtr<IPmFrameController> result = New();
+  AsIntf<IPmFrame>(result)->SetName(AName);
+  return result;
+}
+
+IPtr<IPmFrame> TPmEmptyFrameController::FrameByName(const String& AFrameName) {
+  throw Exception(ZOZSystem::Format(u"Frame with name \"%s\" not found", {AFrameName}));
+}
+
+namespace {
+TPmSimpleIOC* gIOC = nullptr;
+constexpr UINT WM_DIALOG_REDRAW = 0x4429;
+constexpr const Char* cRollComboEdits = u"RollComboEdits";
+
+
+String CurrentExceptionText() {
+  try {
+    throw;
+  } catch (const Exception& e) {
+    return e.Message();
+  } catch (const std::exception& e) {
+    return UTF8ToString(e.what());
+  } catch (...) {
+    return u"unknown error";
+  }
+}
+
+// A tree freed when the scope ends.
+struct TTree {
+  TPmParameters* p = New<TPmParameters>();
+  ~TTree() { FreeObj(p); }
+};
+}  // namespace
+
+TPmCustomModalDialog::TPmCustomModalDialog(TComponent* AComponent) : inherited(AComponent) {
+  SetCaption(u"Filtr");
+  SetClientSize(331, 162);
+  SetPosition(poScreenCenter);
+  Font()->SetName(u"MS Shell Dlg 2");
+  Font()->SetHeight(-11);
+  OnShow = TNotifyEvent(this, &TPmCustomModalDialog::FormShow);
+  OnCloseQuery = TCloseQueryEvent(this, &TPmCustomModalDialog::FormCloseQuery);
+  OnDestroy = TNotifyEvent(this, &TPmCustomModalDialog::FormDestroy);
+  fFrameController = AsIntf<IPmFrameController>(gIOC->New(cFrameControllerTypeName));
+  FrameControllerCreated();
+}
+
+TPmCustomModalDialog::~TPmCustomModalDialog() {
+  if (IPtr<IPmFrameController> controller = std::exchange(fFrameController, nullptr))
+    AsIntf<IPmDisposable>(controller)->Dispose();
+  FreeObj(std::exchange(fLoadPars, nullptr));  // a dialog destroyed before its window's destroy handler ran
+}
+
+String TPmCustomModalDialog::GetPropertiesKey() { return u"CustModalDlg\\" + GetPropertiesName() + u"\\"; }
+
+String TPmCustomModalDialog::GetPropertiesName() { return Name(); }
+
+bool TPmCustomModalDialog::IsResizable() { return BorderStyle() == bsSizeable || BorderStyle() == bsSizeToolWin; }
+
+bool TPmCustomModalDialog::AutoStoreProperties() { return true; }
+
+void TPmCustomModalDialog::InitContext(const IPtr<IPmContext>& AContext) {
+  fContext = AContext ? CloneCompanyContext(AContext) : nullptr;
+  if (!fLoadPars) fLoadPars = New<TPmParameters>();
+  if (fFrameController) AsIntf<IPmContextualObject2>(fFrameController)->InitContext(AContext);
+  if (AContext) ConnectToAppContext(AContext->GetAppContext());
+  ContextInitialized();
+}
+
+void TPmCustomModalDialog::ConnectToAppContext(const IPtr<IPmApplicationContext>& AAppContext) {
+  fAppContext = AAppContext;
+  if (fFrameController) AsIntf<IPmAppContext2>(fFrameController)->ConnectToAppContext(AAppContext);
+}
+
+IPtr<IPmApplicationContext> TPmCustomModalDialog::GetAppContext() {
+  if (!fAppContext && fContext) fAppContext = fContext->GetAppContext();
+  if (!fAppContext) throw PmError(1553, u"Aplikační kontext není k dispozici!", esFatal);
+  return fAppContext;
+}
+
+IPtr<IPmFrameController> TPmCustomModalDialog::FrameController() const { return fFrameController; }
+
+Integer TPmCustomModalDialog::MessageBox(const String& ACaption, const String& AText, TMsgDlgType AType,
+                                         TMsgDlgButtons AButtons, Integer ADefault, TMsgDlgParams AParams,
+                                         bool AWithBeep) {
+  return ShowMessageBox(ACaption, AText, AType, AButtons, ADefault, AParams, GetMessageParentForm(), AWithBeep, 0);
+}
+
+void TPmCustomModalDialog::ShowMessage(const String& ACaption, const String& AText, TMsgDlgType AType,
+                                       bool AWithBeep) {
+  ShowMessageDialog(ACaption, AText, AType, GetMessageParentForm(), AWithBeep, 0);
+}
+
+TCustomForm* TPmCustomModalDialog::GetMessageParentForm() {
+  if (Visible()) return this;
+  if (fParentForm) return fParentForm;
+  IPtr<IPmParentFormSource> source;
+  if (Owner() && Supports(static_cast<TObject*>(Owner()), source)) return source->RedirectParentForm(true);
+  return nullptr;
+}
+
+void TPmCustomModalDialog::DialogLoadProperties() {
+  if (!AutoStoreProperties() || fPropertyLoaded) return;
+  fPropertyLoaded = true;
+  LoadStoredProperties();
+}
+
+void TPmCustomModalDialog::LoadStoredProperties() {
+  if (!GetContext()) return;
+  TTree tree;
+  try {
+    GetContext()->GetCompanyCache()->LoadProperties(GetPropertiesKey(), tree.p);
+  } catch (...) {
+    // Opens with the defaults; saving them would overwrite settings that may still be there.
+    fStoreReadFailed = true;
+    ZOZSystem::ODS(u"CustomModalDialog %s: the stored settings could not be read: %s",
+                   {GetPropertiesName(), CurrentExceptionText()});
+    tree.p->Clear();
+  }
+  try {
+    LoadingProperties(tree.p);
+    AfterLoadingProperties();
+    if (fLoadPars) fLoadPars->Assign(tree.p);
+  } catch (const ETCPError&) {
+    throw;
+  } catch (...) {
+    ShowMessage(u"Chyba", u"Nepodařilo se načíst parametry nastavení.", ZOZMessageBox::mdError, false);
+  }
+}
+
+void TPmCustomModalDialog::SaveStoredProperties() {
+  if (!GetContext() || fStoreReadFailed) return;
+  try {
+    TTree tree;
+    SavingProperties(tree.p);
+    if (!SameParameters(tree.p, fLoadPars)) GetContext()->GetCompanyCache()->SaveProperties(GetPropertiesKey(), tree.p);
+  } catch (const ETCPError&) {
+    throw;
+  } catch (...) {
+    ShowMessage(u"Chyba", u"Nepodařilo se uložit parametry nastavení.", ZOZMessageBox::mdError, false);
+  }
+}
+
+void TPmCustomModalDialog::LoadingProperties(TPmParameters* AParams) {
+  if (IsResizable()) {
+    if (TPmParameter* h = AParams->ParamByName(u"FH"); h && h->GetAsInteger() < Screen()->Height())
+      SetHeight(h->GetAsInteger());
+    if (TPmParameter* w = AParams->ParamByName(u"FW"); w && w->GetAsInteger() < Screen()->Width())
+      SetWidth(w->GetAsInteger());
+  }
+  if (TPmParameter* edits = AParams->ParamByName(cRollComboEdits)) LoadRollComboEditsProperties(edits, this, String());
+  if (fFrameController) AsIntf<IPmFrame>(fFrameController)->LoadProperties(AParams);
+}
+
+void TPmCustomModalDialog::SavingProperties(TPmParameters* AParams) {
+  if (IsResizable()) {
+    WINDOWPLACEMENT placement{};
+    TRect normal = BoundsRect();
+    if (HandleAllocated() && GetWindowPlacement(Handle(), &placement)) normal = placement.rcNormalPosition;
+    AParams->NewFromDataType(dtInteger, u"FH")->SetAsInteger(normal.Height());
+    AParams->NewFromDataType(dtInteger, u"FW")->SetAsInteger(normal.Width());
+  }
+  SaveRollComboEditsProperties(AParams->NewFromDataType(dtList, cRollComboEdits), this, String());
+  if (fFrameController) AsIntf<IPmFrame>(fFrameController)->SaveProperties(AParams);
+}
+
+void TPmCustomModalDialog::FormShow(TObject*) {
+  DialogLoadProperties();
+  if (fFrameController) {
+    fFrameController->SetIsInteractive(true);
+    fFrameController->FormShow();
+  }
+}
+
+void TPmCustomModalDialog::FormCloseQuery(TObject*, bool&) {
+  if (AutoStoreProperties()) SaveStoredProperties();
+}
+
+void TPmCustomModalDialog::FormDestroy(TObject*) { FreeObj(std::exchange(fLoadPars, nullptr)); }
+
+void TPmCustomModalDialog::CreateParams(TCreateParams& params) {
+  inherited::CreateParams(params);
+  CFxShowWindows::CreateModalFormParams(this, params);
+}
+
+void TPmCustomModalDialog::WndProc(TMessage& msg) {
+  if (msg.Msg == WM_DIALOG_REDRAW) {
+    RedrawWindow(Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_NOINTERNALPAINT | RDW_ALLCHILDREN | RDW_FRAME);
+    return;
+  }
+  inherited::WndProc(msg);
+}
+
+TPmSimpleIOC* CustomModalDialogIOC() { return gIOC; }
+
+void InitializeCustomModalDialog() {
+  gIOC = New<TPmSimpleIOC>();
+  gIOC->_AddRef();
+  gIOC->RegisterType(cFrameControllerTypeName, [] {
+    return IPtr<IInterface>(static_cast<IPmFrameController*>(New<TPmEmptyFrameController>()));
+  });
+}
+
+void FinalizeCustomModalDialog() {
+  if (gIOC) gIOC->_Release();
+  gIOC = nullptr;
+}
