@@ -7,6 +7,7 @@
 #include "editors/uPmCheckBox.h"
 #include "editors/uPmRadioGroup.h"
 #include "editors/uNCLEdit.h"
+#include "editors/uNCLFileDialogs.h"
 #include "editors/uNCLPageControl.h"
 #include "editors/uPmEdit.h"
 #include "editors/uPmPageControl.h"
@@ -21,6 +22,8 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLButtonedEdit", InitializeNCLButtonedEdit, FinalizeNCLButtonedEdit},
       {"uPmEdit", InitializePmEdit, FinalizePmEdit},
       {"uNCLComboEdit", InitializeNCLComboEdit, FinalizeNCLComboEdit},
+      {"iNCLFileDialogs", nullptr, nullptr},
+      {"uNCLFileDialogs", InitializeNCLFileDialogs, FinalizeNCLFileDialogs},
       {"uNCLCheckBox", InitializeNCLCheckBox, FinalizeNCLCheckBox},
       {"uPmCheckBox", InitializePmCheckBox, FinalizePmCheckBox},
       {"uNCLRadioGroup", InitializeNCLRadioGroup, FinalizeNCLRadioGroup},

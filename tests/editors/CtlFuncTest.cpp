@@ -1,5 +1,9 @@
 #include "EditorsFixture.h"
+#include "controls/uNCLButton.h"
+#include "controls/uNCLPanel.h"
 #include "controls/uVclPageControl.h"
+#include "editors/uPmEdit.h"
+#include "sys/vcl/ctl/Input.h"
 #include "editors/uCtlFunc.h"
 #include "editors/uPmCheckBox.h"
 #include "editors/uPmRadioGroup.h"
@@ -293,5 +297,75 @@ TEST_F(CtlFuncTest, PlacementRoundTripAndHiddenForms) {
   EXPECT_EQ(hidden->WindowState(), wsMaximized);
   EXPECT_EQ(hidden->ControlState(), TControlState(csFocusing));
   EXPECT_EQ(hidden->BoundsRect(), Rect(40, 30, 340, 230));
+}
+
+// The shape of the bank driver's settings dialog: panels, pages with a nested page control, the
+// after-processing choice, the folder for processed files, a check box, a radio group, buttons.
+class TSettingsForm {
+ public:
+  TSettingsForm(TForm* form, CtlFuncTest* test) {
+    auto* top = test->Put<TNCLPanel>(form);
+    top->SetAlign(alClient);
+    auto* pages = test->Put<TNVclPageControl>(top);
+    pages->SetBounds(0, 0, 380, 220);
+    auto* general = New<TNvclTabSheet>(form);
+    general->SetPageControl(pages);
+    auto* nested = test->Put<TNVclPageControl>(general);
+    nested->SetBounds(0, 0, 360, 180);
+    auto* files = New<TNvclTabSheet>(form);
+    files->SetPageControl(nested);
+    AfterProcessing = test->Put<TComboBox>(files);
+    AfterProcessing->Items()->SetText(u"Keep\nMove to folder\nDelete\n");
+    AfterProcessing->OnChange = {this, &TSettingsForm::AfterProcessingChange};
+    Folder = test->Put<TPmEdit>(files);
+    Folder->SetTop(30);
+    TrimZeros = test->Put<TPmCheckBox>(files);
+    TrimZeros->SetTop(60);
+    Variant = test->Put<TPmRadioGroup>(files);
+    Variant->SetBounds(0, 90, 200, 80);
+    Variant->Items()->SetText(u"First\nSecond\nThird\n");
+    auto* bottom = test->Put<TNCLPanel>(form);
+    bottom->SetAlign(alBottom);
+    test->Put<TNCLButton>(bottom);
+    test->Put<TNCLButton>(bottom);
+    pages->SetActivePage(general);
+    nested->SetActivePage(files);
+  }
+  // What the dialog does with its settings: values into the controls, then the read-only rule.
+  void Load(Integer afterProcessing, const String& folder, bool trim, Integer variant) {
+    AfterProcessing->SetItemIndex(afterProcessing);
+    Folder->SetText(folder);
+    TrimZeros->SetChecked(trim);
+    Variant->SetItemIndex(variant);
+    AfterProcessingChange(nullptr);
+  }
+  void AfterProcessingChange(TObject*) { SetControlsReadOnly({Folder}, AfterProcessing->ItemIndex() != 1); }
+  TComboBox* AfterProcessing;
+  TPmEdit* Folder;
+  TPmCheckBox* TrimZeros;
+  TPmRadioGroup* Variant;
+};
+
+TEST_F(CtlFuncTest, TheSettingsFormSwitchesTheFolderWithTheAfterProcessingChoice) {
+  TSettingsForm dialog(form, this);
+  dialog.Load(0, u"/srv/done", true, 2);
+  EXPECT_TRUE(dialog.Folder->ReadOnly());
+  EXPECT_EQ(dialog.Folder->Color(), cl3DLight);
+  EXPECT_TRUE(dialog.TrimZeros->Checked());
+  EXPECT_EQ(dialog.Variant->ItemIndex(), 2);
+  EXPECT_TRUE(CFxCtrls::IsDisplayed(dialog.Folder));
+  // The user picks "Move to folder", then "Delete".
+  dialog.AfterProcessing->SetFocus();
+  driver->PressKey(VK_DOWN);
+  ASSERT_EQ(dialog.AfterProcessing->ItemIndex(), 1);
+  EXPECT_FALSE(dialog.Folder->ReadOnly());
+  EXPECT_TRUE(dialog.Folder->TabStop());
+  EXPECT_EQ(dialog.Folder->Color(), clWindow);
+  driver->PressKey(VK_DOWN);
+  EXPECT_TRUE(dialog.Folder->ReadOnly());
+  EXPECT_FALSE(dialog.Folder->TabStop());
+  // Read back on OK.
+  EXPECT_EQ(dialog.Folder->Text(), u"/srv/done");
+  EXPECT_EQ(dialog.Variant->ItemIndex(), 2);
 }
 }  // namespace

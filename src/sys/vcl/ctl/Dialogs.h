@@ -31,27 +31,76 @@ std::vector<Integer> MessageBoxButtons(UINT flags);
 Integer MessageBoxDefaultButton(UINT flags);
 Integer MessageBoxCancelButton(UINT flags);
 
+// The save dialog's options (a set of bits).
+enum TOpenOption : uint8_t {
+  ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, ofAllowMultiSelect,
+  ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt, ofShareAware, ofNoReadOnlyReturn,
+  ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify,
+  ofEnableSizing, ofDontAddToRecent, ofForceShowHidden
+};
+using TOpenOptions = uint32_t;
+constexpr TOpenOptions OpenOptionBit(TOpenOption o) { return TOpenOptions{1} << o; }
+
+// The dialog data of a save dialog: FileName and FilterIndex (1-based) come back confirmed.
+struct TSaveDialogRequest {
+  HWND Owner = 0;
+  String Title, Filter, DefaultExt, InitialDir, FileName;
+  Integer FilterIndex = 1;
+  TOpenOptions Options = 0;
+};
+
+// The folder selection: Directory comes back confirmed.
+struct TSelectFolderRequest {
+  HWND Owner = 0;
+  String Caption, Root, Directory;
+};
+
 class ICommonDialogProvider {
  public:
   virtual ~ICommonDialogProvider() = default;
   // Shows the box modally and answers the chosen button's identifier.
   virtual Integer MessageBox(const TMessageBoxRequest& request) = 0;
+  // True when the user confirmed; only then the request's answer fields change.
+  virtual bool SaveDialog(TSaveDialogRequest& request) = 0;
+  virtual bool SelectFolder(TSelectFolderRequest& request) = 0;
 };
 
-// Our own box form, shown modally (main thread).
+// Our own forms, shown modally (main thread): the box, a file-name form and a folder form
+// (path edit, sub-folder list, OK, "Storno").
 class TFormDialogProvider : public ICommonDialogProvider {
  public:
   Integer MessageBox(const TMessageBoxRequest& request) override;
+  bool SaveDialog(TSaveDialogRequest& request) override;
+  bool SelectFolder(TSelectFolderRequest& request) override;
 };
 
-// Records each request and answers from a queue (else the default button).
+// Records each request and answers from a queue (else the default button, else a cancel).
 class TRecordingDialogProvider : public ICommonDialogProvider {
  public:
   Integer MessageBox(const TMessageBoxRequest& request) override;
+  bool SaveDialog(TSaveDialogRequest& request) override;
+  bool SelectFolder(TSelectFolderRequest& request) override;
   std::vector<TMessageBoxRequest> Requests;
   std::deque<Integer> Answers;
   // Runs while the box is "open" (tests look at the state around it).
   std::function<void(const TMessageBoxRequest&)> OnShow;
+
+  // A confirmed file answer carries the file and the filter index; an unconfirmed one cancels.
+  struct TFileAnswer {
+    bool Confirmed = false;
+    String FileName;
+    Integer FilterIndex = 1;
+  };
+  struct TFolderAnswer {
+    bool Confirmed = false;
+    String Directory;
+  };
+  std::vector<TSaveDialogRequest> SaveRequests;
+  std::deque<TFileAnswer> SaveAnswers;
+  std::vector<TSelectFolderRequest> FolderRequests;
+  std::deque<TFolderAnswer> FolderAnswers;
+  // Runs while a file or folder dialog is "open".
+  std::function<void()> OnDialog;
 };
 
 // The process's provider (the form provider by default); returns the previous one.

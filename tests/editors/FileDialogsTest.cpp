@@ -1,0 +1,255 @@
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "EditorsFixture.h"
+#include "appservices/iAppContextGlobal.h"
+#include "appservices/uAppContext.h"
+#include "appservices/uInteractiveACe.h"
+#include "appservices/uPellamClientACe.h"
+#include "controls/iNCLDialogs.h"
+#include "editors/uNCLFileDialogs.h"
+#include "sys/system/FileSystem.h"
+#include "sys/system/Threads.h"
+#include "sys/vcl/ctl/StdCtrlsLists.h"
+
+namespace {
+class TVeilClient : public TPmPellamClientACE {
+ public:
+  bool GetModalDialogVeil() override { return true; }
+};
+
+class TLogProfiler : public TImplements<TInterfacedObject, IPmProfiler> {
+ public:
+  void EnterProc(const String& c, const String& m, void*) override { Log.push_back(u"enter " + c + u"." + m); }
+  void ExitProc(const String& c, const String& m, void*) override { Log.push_back(u"exit " + c + u"." + m); }
+  bool GetEnabled() override { return true; }
+  std::vector<String> Log;
+};
+
+class TProfilerACe : public TACeImplements<TPmApplicationContextExtension, IPmProfilerACe> {
+ public:
+  IPtr<IPmProfiler> GetBackendProfiler() override { return nullptr; }
+  IPtr<IPmProfiler> GetUserInteractionProfiler() override { return Profiler; }
+  IPtr<TLogProfiler> Profiler{New<TLogProfiler>()};
+};
+
+Integer Covers(TWinControl* parent) {
+  Integer n = 0;
+  for (Integer i = 0; i < parent->ControlCount(); ++i)
+    if (static_cast<TComponent*>(parent->Controls(i))->Name() == u"_blurer") ++n;
+  return n;
+}
+
+class FileDialogsTest : public EditorsFixture {
+ public:
+  void SetUp() override {
+    EditorsFixture::SetUp();
+    ctx = GetGlobalApplicationContext();
+    auto internals = AsIntf<IPmApplicationContextInternals>(ctx);
+    interactive = New<TPmInteractiveACe>();
+    internals->RegisterExtension(IPmInteractiveACe::IID, interactive.get());
+    internals->RegisterExtension(IPmPellamClientACe::IID, IPtr<IPmPellamClientACe>(New<TVeilClient>()).get());
+    profiler = New<TProfilerACe>();
+    internals->RegisterExtension(IPmProfilerACe::IID, IPtr<IPmProfilerACe>(profiler.get()).get());
+    previous = SetCommonDialogProvider(&dialogs);
+    dialogs.OnDialog = [this] { coversDuring.push_back(Covers(form)); };
+  }
+  void TearDown() override {
+    SetCommonDialogProvider(previous);
+    auto internals = AsIntf<IPmApplicationContextInternals>(ctx);
+    for (const TGUID* iid : {&IPmInteractiveACe::IID, &IPmPellamClientACe::IID, &IPmProfilerACe::IID})
+      internals->UnregisterExtension(*iid, true);
+    profiler = nullptr;
+    EditorsFixture::TearDown();
+  }
+  IPtr<IPmApplicationContext> ctx;
+  IPtr<IPmInteractiveACe> interactive;
+  IPtr<TProfilerACe> profiler;
+  TRecordingDialogProvider dialogs;
+  ICommonDialogProvider* previous = nullptr;
+  std::vector<Integer> coversDuring;
+};
+}  // namespace
+
+TEST(FileDialogFilters, TheWholeTable) {
+  const char16_t* const expected[] = {
+      u"Spustitelné soubory (exe, cmd, bat)|*.exe;*.cmd;*.bat",
+      u"Data sestavy (rdt)|*.rdt",
+      u"Definice okna (wdf)|*.wdf",
+      u"Rich Text Format (rtf)|*.rtf|Textový soubor (txt)|*.txt",
+      u"Excel 5 (xls)|*.xls",
+      u"Exportní formát (exf)|*.exf|Textový soubor (txt)|*.txt",
+      u"Pakovaný formát (pak)|*.pak|Streamovaný formát (str)|*.str|XML formát (xml)|*.xml",
+      u"Sestava (rep)|*.rep|Textový soubor (txt)|*.txt",
+      u"Soubory zálohy (bkp)|*.bkp",
+      u"Exportní formát (exf)|*.exf",
+      u"Portable Data Format (pdf)|*.pdf|Portable Data Format s el. podpisem (pdf)|*.pdf|Excel 2007 (xlsx)|*.xlsx|"
+      u"Excel 5 (xls)|*.xls|Excel 95 z grafické předlohy (xls)|*.xls|Textový soubor s oddělovači (csv)|*.csv|"
+      u"Textový soubor (txt)|*.txt|Rich Text Format (rtf)|*.rtf|Hypertext Markup Language (htm)|*.htm",
+      u"XML formát (xml)|*.xml",
+      u"Soubory CFG (cfg)|*.cfg",
+      u"Soubory CFG (cfg)|*.cfg|Textový soubor (txt)|*.txt",
+      u"Soubory DBF (dbf)|*.dbf",
+      u"Soubory ODS (ods)|*.ods|Soubory SXC (sxc)|*.sxc|Všechny soubory (*.*)|*.*",
+      u"Definiční soubor zálohy (bdf)|*.bdf",
+      u"Soubor záplaty (ptc)|*.ptc",
+      u"Soubory initdata (idt)|*.idt",
+      u"Soubory zálohy jiného formátu (obk)|*.obk",
+      u"Databáze FB (fdb)|*.fdb",
+      u"DB Operace (dbo)|*.dbo|Všechny soubory (*.*)|*.*",
+      u"Demodata (dem)|*.dem|Všechny soubory (*.*)|*.*",
+      u"DB Export (dbe)|*.dbe|Všechny soubory (*.*)|*.*",
+      u"Test (tst)|*.tst|Všechny soubory (*.*)|*.*",
+      u"Excel 95 z grafické předlohy (xls)|*.xls",
+      u"Portable Data Format (pdf)|*.pdf",
+      u"Portable Data Format s el. podpisem (pdf)|*.pdf",
+      u"Definice omezení (rst)|*.rst",
+      u"Všechny soubory (*.*)|*.*",
+      u"Excel 2007 (xlsx)|*.xlsx",
+      u"Excel 97-2003 a Excel 2007 s makry (xls, xlsm)|*.xls;*.xlsm",
+      u"Textový soubor s oddělovači (csv)|*.csv",
+  };
+  ASSERT_EQ(std::size(expected), size_t{fdfCSV} + 1);
+  for (size_t i = 0; i < std::size(expected); ++i)
+    EXPECT_EQ(GetFileDialogFilter(static_cast<TNCLFileDialogFilterKind>(i)), String(expected[i])) << i;
+  try {
+    GetFileDialogFilter(static_cast<TNCLFileDialogFilterKind>(33));
+    FAIL() << "no assertion";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_NE(e.Message().find(u"iNCLFileDialogs"), String::npos) << U8(e.Message());
+  }
+}
+
+TEST_F(FileDialogsTest, TheSimpleFormsPassTheirArgumentsInOrder) {
+  String file = u"a.xlsx";
+  Integer index = 2;
+  dialogs.SaveAnswers = {{false}, {false}, {false}};
+  EXPECT_FALSE(TNCLSaveDialog::ExecuteSimpleDialog(u"F", u"ext", u"/dir", u"Title", index, file, form));
+  EXPECT_FALSE(TNCLSaveDialog::ExecuteSimpleDialog(fdfXLSX, u"/dir2", u"xlsx", u"T2", index, file, form));
+  EXPECT_FALSE(TNCLSaveDialog::ExecuteSimpleDialog(fdfCSV, u"/dir3", u"csv", u"T3", file, form));
+  ASSERT_EQ(dialogs.SaveRequests.size(), 3u);
+  const TOpenOptions simple =
+      OpenOptionBit(ofOverwritePrompt) | OpenOptionBit(ofHideReadOnly) | OpenOptionBit(ofEnableSizing);
+  struct Case {
+    String filter, ext, dir, title;
+    Integer index;
+  } cases[] = {{u"F", u"ext", u"/dir", u"Title", 2},
+               {u"Excel 2007 (xlsx)|*.xlsx", u"xlsx", u"/dir2", u"T2", 2},
+               {u"Textový soubor s oddělovači (csv)|*.csv", u"csv", u"/dir3", u"T3", 1}};
+  for (size_t i = 0; i < 3; ++i) {
+    const TSaveDialogRequest& r = dialogs.SaveRequests[i];
+    EXPECT_EQ(r.Filter, cases[i].filter) << i;
+    EXPECT_EQ(r.DefaultExt, cases[i].ext) << i;
+    EXPECT_EQ(r.InitialDir, cases[i].dir) << i;
+    EXPECT_EQ(r.Title, cases[i].title) << i;
+    EXPECT_EQ(r.FilterIndex, cases[i].index) << i;
+    EXPECT_EQ(r.FileName, u"a.xlsx") << i;
+    EXPECT_EQ(r.Options, simple) << i;
+    EXPECT_EQ(r.Owner, form->Handle()) << i;
+  }
+  // Cancelled: the var arguments stay.
+  EXPECT_EQ(file, u"a.xlsx");
+  EXPECT_EQ(index, 2);
+}
+
+TEST_F(FileDialogsTest, AConfirmedChoiceGivesTheFileAndTheFilterIndexUnderACover) {
+  String file = u"old";
+  Integer index = 1;
+  dialogs.SaveAnswers = {{true, u"/tmp/new.csv", 3}};
+  EXPECT_TRUE(TNCLSaveDialog::ExecuteSimpleDialog(u"F", u"csv", u"", u"T", index, file, form));
+  EXPECT_EQ(file, u"/tmp/new.csv");
+  EXPECT_EQ(index, 3);
+  EXPECT_EQ(coversDuring, std::vector<Integer>{1});
+  EXPECT_EQ(Covers(form), 0);
+  EXPECT_EQ(profiler->Profiler->Log,
+            (std::vector<String>{u"enter NCLSaveDialog.Execute", u"exit NCLSaveDialog.Execute"}));
+  // The top-most sentinel: no owner and no cover.
+  dialogs.SaveAnswers = {{true, u"x", 1}};
+  EXPECT_TRUE(TNCLSaveDialog::ExecuteSimpleDialog(u"F", u"csv", u"", u"T", index, file, ParentFormTopMost));
+  EXPECT_EQ(dialogs.SaveRequests.back().Owner, HWND(0));
+  EXPECT_EQ(coversDuring.back(), 0);
+}
+
+TEST_F(FileDialogsTest, AWorkersCallRunsOnTheMainThreadWithItsArgumentsCopiedBack) {
+  dialogs.SaveAnswers = {{true, u"/w/file.txt", 2}};
+  std::thread::id dialogThread;
+  dialogs.OnDialog = [&] { dialogThread = std::this_thread::get_id(); };
+  String file = u"start";
+  Integer index = 1;
+  std::atomic<bool> done{false};
+  bool result = false;
+  std::thread worker([&] {
+    result = TNCLSaveDialog::ExecuteSimpleDialog(fdfAll, u"", u"", u"T", index, file, nullptr);
+    done = true;
+  });
+  while (!done) CheckSynchronize(10);
+  worker.join();
+  EXPECT_TRUE(result);
+  EXPECT_EQ(dialogThread, std::this_thread::get_id());
+  EXPECT_EQ(file, u"/w/file.txt");
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(dialogs.SaveRequests.back().FileName, u"start");
+}
+
+TEST_F(FileDialogsTest, ANonInteractiveProcessIsRefusedBeforeAnyDialogOrCover) {
+  AsIntf<IPmInteractiveACe>(ctx)->SetToNonInteractive();  // the extension initialises on first use
+  const Integer components = form->ComponentCount();
+  String file = u"f";
+  Integer index = 1;
+  try {
+    TNCLSaveDialog::ExecuteSimpleDialog(u"F", u"", u"", u"T", index, file, form);
+    FAIL() << "no refusal";
+  } catch (const ECannotShowWindow& e) {
+    EXPECT_EQ(e.Message(), u"Okno TNCLSaveDialog nelze modálně zobrazit");
+  }
+  EXPECT_TRUE(dialogs.SaveRequests.empty());
+  EXPECT_EQ(Covers(form), 0);
+  EXPECT_EQ(form->ComponentCount(), components);  // the dialog was freed
+}
+
+TEST_F(FileDialogsTest, TheFolderSelection) {
+  String dir = u"/start";
+  dialogs.FolderAnswers = {{false}, {true, u"/chosen"}};
+  EXPECT_FALSE(SelectFolder(u"Caption", dir, form));
+  EXPECT_EQ(dir, u"/start");
+  EXPECT_TRUE(SelectFolder(u"Caption", dir, form));
+  EXPECT_EQ(dir, u"/chosen");
+  ASSERT_EQ(dialogs.FolderRequests.size(), 2u);
+  EXPECT_EQ(dialogs.FolderRequests[0].Caption, u"Caption");
+  EXPECT_EQ(dialogs.FolderRequests[0].Directory, u"/start");
+  EXPECT_EQ(dialogs.FolderRequests[0].Owner, form->Handle());
+  EXPECT_EQ(coversDuring, (std::vector<Integer>{1, 1}));
+  EXPECT_EQ(Covers(form), 0);
+}
+
+TEST_F(EditorsFixture, TheDefaultFolderFormWalksDownTheSubFolders) {
+  const std::string base = BinaryPath("test-artifacts/folders");
+  std::filesystem::remove_all(base);
+  for (const char* sub : {"/a", "/b/c"}) std::filesystem::create_directories(base + sub);
+  std::ofstream(base + "/file.txt") << "x";
+  const String start = FromPosixPath(base);
+  TFormDialogProvider provider;
+  struct Case {
+    const char* name;
+    bool confirm;
+    String expected;
+  } cases[] = {{"confirmed below", true, start + u"\\b"}, {"cancelled", false, start}};
+  for (const Case& c : cases) {
+    TSelectFolderRequest request;
+    request.Caption = u"Vyber";
+    request.Directory = start;
+    driver->ExpectModal(u"PathDialog", [&](TGuiDriver&, TCustomForm* f) {
+      auto* list = static_cast<TListBox*>(f->FindComponent(u"Folders"));
+      ASSERT_EQ(list->Items()->Count(), 2) << c.name;  // the file is no folder
+      list->SetItemIndex(list->Items()->IndexOf(u"b"));
+      list->OnDblClick(list);
+      EXPECT_EQ(list->Items()->Count(), 1) << c.name;  // now the sub-folders of b
+      f->SetModalResult(c.confirm ? mrOk : mrCancel);
+    });
+    EXPECT_EQ(provider.SelectFolder(request), c.confirm) << c.name;
+    EXPECT_EQ(request.Directory, c.expected) << c.name;
+  }
+  std::filesystem::remove_all(base);
+}
