@@ -16,9 +16,11 @@ PM_CLASS_IMPL(TVCLGlyphCache)
 PM_CLASS_IMPL(TVCLButtonGlyph)
 PM_CLASS_IMPL(TVCLCustomSpeedButton)
 PM_CLASS_IMPL(TVCLSpeedButton)
+PM_CLASS_IMPL(TVCLSpeedButtonActionLink)
 
 namespace {
 TVCLGlyphCache* gGlyphCache = nullptr;
+void FillFromList(TBitmap* bitmap, TCustomImageList* images, Integer index);
 }  // namespace
 
 TVCLGlyphCache* GlyphCache() { return gGlyphCache; }
@@ -123,10 +125,13 @@ void TVCLButtonGlyph::GlyphChanged(TObject*) {
 void TVCLButtonGlyph::SetGlyph(TBitmap* Value) {
   Invalidate();
   FOriginal->OnChange = {};
-  if (Value)
+  if (Value) {
     FOriginal->Assign(Value);
-  else
-    FOriginal->SetSize(0, 0);
+  } else {
+    // A fresh bitmap: shrinking one whose canvas is in use to nothing would strand its surface.
+    FreeObj(FOriginal);
+    FOriginal = New<TBitmap>();
+  }
   FOriginal->OnChange = {this, &TVCLButtonGlyph::GlyphChanged};
   if (Value && Value->Height() > 0) {
     FTransparentColor = Value->TransparentColor();
@@ -555,6 +560,80 @@ void TVCLCustomSpeedButton::PaintClassic(TCanvas* c) {
                static_cast<UINT>(FDrawTextFlags), false);
 }
 
+// --- The action ---
+
+TClass TVCLCustomSpeedButton::GetActionLinkClass() { return TVCLSpeedButtonActionLink::StaticClass(); }
+
+void TVCLCustomSpeedButton::ActionChange(TObject* sender, bool checkDefaults) {
+  inherited::ActionChange(sender, checkDefaults);
+  auto* action = dynamic_cast<TCustomAction*>(sender);
+  if (!action) return;
+  if (!checkDefaults || FGroupIndex == 0) SetGroupIndex(action->GroupIndex());
+  TCustomImageList* images = action->ActionList() ? action->ActionList()->Images() : nullptr;
+  if (images && action->ImageIndex() >= 0 && action->ImageIndex() < images->Count()) {
+    TOwned<TBitmap> glyph{New<TBitmap>()};
+    FillFromList(glyph.get(), images, action->ImageIndex());
+    SetGlyph(glyph.get());
+    if (auto* link = dynamic_cast<TVCLSpeedButtonActionLink*>(ActionLink())) link->FImageIndex = action->ImageIndex();
+  }
+}
+
+namespace {
+// A bitmap of the list's size filled with fuchsia, the image drawn on it.
+void FillFromList(TBitmap* bitmap, TCustomImageList* images, Integer index) {
+  bitmap->SetSize(images->Width(), images->Height());
+  TCanvas* c = bitmap->Canvas();
+  c->Brush()->SetColor(clFuchsia);
+  c->Brush()->SetStyle(bsSolid);
+  c->FillRect(Rect(0, 0, images->Width(), images->Height()));
+  images->Draw(c, 0, 0, index);
+}
+}  // namespace
+
+void TVCLSpeedButtonActionLink::AssignClient(TObject* client) {
+  inherited::AssignClient(client);
+  FClient = dynamic_cast<TVCLCustomSpeedButton*>(client);
+}
+
+bool TVCLSpeedButtonActionLink::IsCheckedLinked() {
+  TCustomAction* a = CustomAction();
+  return inherited::IsCheckedLinked() && FClient && FClient->GroupIndex() != 0 && FClient->AllowAllUp() &&
+         FClient->Down() == a->Checked();
+}
+
+bool TVCLSpeedButtonActionLink::IsGroupIndexLinked() {
+  return inherited::IsGroupIndexLinked() && FClient && FClient->GroupIndex() == CustomAction()->GroupIndex();
+}
+
+bool TVCLSpeedButtonActionLink::IsImageIndexLinked() {
+  if (!inherited::IsImageIndexLinked() || !FClient) return false;
+  const Integer index = CustomAction()->ImageIndex();
+  return FImageIndex == index || FClient->ImageIndex() == index;
+}
+
+void TVCLSpeedButtonActionLink::SetChecked(bool value) {
+  if (IsCheckedLinked()) FClient->SetDown(value);
+}
+
+void TVCLSpeedButtonActionLink::SetGroupIndex(Integer value) {
+  if (IsGroupIndexLinked()) FClient->SetGroupIndex(value);
+}
+
+void TVCLSpeedButtonActionLink::SetImageIndex(Integer value) {
+  if (!IsImageIndexLinked()) return;
+  TCustomAction* a = CustomAction();
+  TCustomImageList* images = a->ActionList() ? a->ActionList()->Images() : nullptr;
+  if (!images || value < 0 || value >= images->Count()) {
+    FClient->SetGlyph(nullptr);
+    FImageIndex = -1;
+    return;
+  }
+  TOwned<TBitmap> glyph{New<TBitmap>()};
+  FillFromList(glyph.get(), images, value);
+  FClient->SetGlyph(glyph.get());
+  FImageIndex = value;
+}
+
 // --- Mouse ---
 
 bool TVCLCustomSpeedButton::IsInside(Integer x, Integer y) const {
@@ -673,6 +752,7 @@ void InitializeVCLSpeedButton() {
   TVCLCustomSpeedButton::RegisterMessages();
   RegisterClass(TVCLCustomSpeedButton::StaticClass());
   RegisterClass(TVCLSpeedButton::StaticClass());
+  RegisterClass(TVCLSpeedButtonActionLink::StaticClass());
   RegisterComponentClass<TVCLSpeedButton>();
 }
 
@@ -681,6 +761,7 @@ void FinalizeVCLSpeedButton() {
     UnregisterComponentFactory(cls);
     UnRegisterClass(cls);
   }
+  UnRegisterClass(TVCLSpeedButtonActionLink::StaticClass());
   UnregisterMessageHandlers(TVCLCustomSpeedButton::StaticClass());
   FreeAndNil(gGlyphCache);
 }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/gfx/ImgList.h"
 #include "sys/vcl/style/Themes.h"
@@ -165,6 +166,8 @@ class TVCLCustomSpeedButton : public TGraphicControl {
   void Click() override;
 
  protected:
+  TClass GetActionLinkClass() override;
+  void ActionChange(TObject* sender, bool checkDefaults) override;
   // The rectangle glyph and caption are laid out in.
   virtual TRect GetContentRect(const TRect& ARect) { return ARect; }
   void Paint() override;
@@ -205,6 +208,29 @@ class TVCLCustomSpeedButton : public TGraphicControl {
   bool fDrawAsLink = false;
   TColor fDrawAsLinkEnabledColor = clHotLight, fDrawAsLinkDisabledColor = clGrayText;
   TButtonState FState = bsUp;
+};
+
+class TVCLCustomSpeedButton;
+
+// Links Checked, GroupIndex and the image of a custom action to the button.
+class TVCLSpeedButtonActionLink : public TControlActionLink {
+  PM_CLASS(TVCLSpeedButtonActionLink, TControlActionLink)
+ public:
+  TVCLSpeedButtonActionLink() = default;
+  void AssignClient(TObject* client) override;
+  bool IsCheckedLinked() override;
+  bool IsGroupIndexLinked() override;
+  bool IsImageIndexLinked() override;
+  void SetChecked(bool value) override;
+  void SetGroupIndex(Integer value) override;
+  // Copies that image of the action's list into the glyph; outside the list clears the glyph.
+  void SetImageIndex(Integer value) override;
+
+ protected:
+  friend class TVCLCustomSpeedButton;
+  TVCLCustomSpeedButton* FClient = nullptr;
+  // The action's image last copied into the glyph.
+  Integer FImageIndex = -1;
 };
 
 class TVCLSpeedButton : public TVCLCustomSpeedButton {

@@ -8,6 +8,8 @@
 #include "editors/uPmRadioGroup.h"
 #include "editors/uNCLEdit.h"
 #include "editors/uNCLFileDialogs.h"
+#include "editors/uNCLFileNameEdit.h"
+#include "editors/uPmDirectoryEdit.h"
 #include "editors/uNCLPageControl.h"
 #include "editors/uPmEdit.h"
 #include "editors/uPmPageControl.h"
@@ -24,6 +26,8 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLComboEdit", InitializeNCLComboEdit, FinalizeNCLComboEdit},
       {"iNCLFileDialogs", nullptr, nullptr},
       {"uNCLFileDialogs", InitializeNCLFileDialogs, FinalizeNCLFileDialogs},
+      {"uNCLFileNameEdit", InitializeNCLFileNameEdit, FinalizeNCLFileNameEdit},
+      {"uPmDirectoryEdit", InitializePmDirectoryEdit, FinalizePmDirectoryEdit},
       {"uNCLCheckBox", InitializeNCLCheckBox, FinalizeNCLCheckBox},
       {"uPmCheckBox", InitializePmCheckBox, FinalizePmCheckBox},
       {"uNCLRadioGroup", InitializeNCLRadioGroup, FinalizeNCLRadioGroup},

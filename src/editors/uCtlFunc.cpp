@@ -123,6 +123,7 @@ void TrySetFocus(TWinControl* AControl) {
 }
 
 void FillComboBoxItems(TCustomComboBox* ACombo, const std::vector<String>& AItems, bool AForceValues) {
+  PM_ASSERT(ACombo, u"uCtlFunc: the combo box is not assigned");
   // Only the library's combo box publishes Values beside its data properties.
   TStrings* values = nullptr;
   if (const TPropInfo* prop = Published(ACombo, u"Values")) {
@@ -191,6 +192,7 @@ TRect Shifted(const TRect& r, const TPoint& by) {
 
 void GetFormPlacement(TCustomForm* AForm, Integer& ATop, Integer& ALeft, Integer& AWidth, Integer& AHeight,
                       Integer& AShowCmd) {
+  PM_ASSERT(AForm, u"uCtlFunc: the form is not assigned");
   WINDOWPLACEMENT wp;
   wp.length = 44;
   GetWindowPlacement(AForm->Handle(), &wp);
@@ -205,6 +207,7 @@ void GetFormPlacement(TCustomForm* AForm, Integer& ATop, Integer& ALeft, Integer
 
 void SetFormPlacement(TCustomForm* AForm, Integer ATop, Integer ALeft, Integer AWidth, Integer AHeight,
                       Integer AShowCmd) {
+  PM_ASSERT(AForm, u"uCtlFunc: the form is not assigned");
   WINDOWPLACEMENT wp;
   wp.length = 44;
   GetWindowPlacement(AForm->Handle(), &wp);

@@ -175,14 +175,20 @@ void TNCLRadioGroup::CMExit(TMessage& msg) {
 
 // --- Buttons ---
 
-bool TNCLRadioGroup::GetItemEnabled(Integer AIndex) const { return Buttons(AIndex)->Enabled(); }
-
-void TNCLRadioGroup::SetItemEnabled(Integer AIndex, bool Value) {
-  if (AIndex == ItemIndex() && !Value) SetItemIndex(-1);
-  Buttons(AIndex)->SetEnabled(Value);
+TRadioButton* TNCLRadioGroup::Button(Integer AIndex) const {
+  if (AIndex < 0 || AIndex >= ButtonCount()) RaiseListIndexError(AIndex);
+  return Buttons(AIndex);
 }
 
-void TNCLRadioGroup::SetItemFocus(Integer AIndex) { Buttons(AIndex)->SetFocus(); }
+bool TNCLRadioGroup::GetItemEnabled(Integer AIndex) const { return Button(AIndex)->Enabled(); }
+
+void TNCLRadioGroup::SetItemEnabled(Integer AIndex, bool Value) {
+  TRadioButton* button = Button(AIndex);
+  if (AIndex == ItemIndex() && !Value) SetItemIndex(-1);
+  button->SetEnabled(Value);
+}
+
+void TNCLRadioGroup::SetItemFocus(Integer AIndex) { Button(AIndex)->SetFocus(); }
 
 // --- Read-only ---
 

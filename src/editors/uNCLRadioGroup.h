@@ -81,6 +81,8 @@ class TNCLRadioGroup : public TImplements<TCustomRadioGroup, IPmCorrectDataProte
   void DataChange(TObject* sender = nullptr);
   void UpdateData(TObject* sender);
   Integer FocusedButton() const;
+  // The button at AIndex; EListError past the buttons.
+  TRadioButton* Button(Integer AIndex) const;
 };
 
 // The group's canvas for those who paint into it (the choice dialog).

@@ -192,6 +192,7 @@ TEST_F(SpeedButtonTest, GroupsKeepOneButtonDown) {
 
   TTestSpeedButton *a = NewButton(1), *b = NewButton(1), *other = NewButton(2);
   TOwned<TAction> action{New<TAction>()};
+  action->SetGroupIndex(1);
   a->SetAction(action.get());
   a->SetDown(true);
   action->SetChecked(true);
@@ -344,5 +345,35 @@ TEST_F(SpeedButtonTest, StyledFacesPerRegime) {
   drawn = paint();
   EXPECT_EQ(drawn.find("Element"), std::string::npos) << drawn;
   EXPECT_NE(drawn.find("Text Go"), std::string::npos) << drawn;
+}
+TEST_F(SpeedButtonTest, LinkedActionDrivesDownGroupAndGlyph) {
+  TOwned<TImageList> images{New<TImageList>()};
+  TOwned<TBitmap> cells = Strip(2);
+  images->AddMasked(cells.get(), clFuchsia);
+  TOwned<TActionList> list{New<TActionList>()};
+  list->SetImages(images.get());
+  TOwned<TAction> action{New<TAction>()};
+  action->SetActionList(list.get());
+  action->SetGroupIndex(4);
+  action->SetImageIndex(1);
+
+  TTestSpeedButton* b = NewButton();
+  b->SetAllowAllUp(true);
+  b->SetAction(action.get());
+  EXPECT_EQ(b->GroupIndex(), 4);
+  ASSERT_EQ(b->Glyph()->Width(), 16);
+  EXPECT_EQ(b->Glyph()->Canvas()->Pixel(8, 8), kCellColors[1]);
+  action->SetChecked(true);
+  EXPECT_TRUE(b->Down());
+  action->SetChecked(false);
+  EXPECT_FALSE(b->Down());
+  action->SetGroupIndex(6);
+  EXPECT_EQ(b->GroupIndex(), 6);
+  // The image follows the action; an index outside the list clears the glyph.
+  action->SetImageIndex(0);
+  EXPECT_EQ(b->Glyph()->Canvas()->Pixel(8, 8), kCellColors[0]);
+  action->SetImageIndex(7);
+  EXPECT_EQ(b->Glyph()->Width(), 0);
+  b->SetAction(nullptr);
 }
 }  // namespace

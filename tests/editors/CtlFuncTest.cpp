@@ -297,6 +297,10 @@ TEST_F(CtlFuncTest, PlacementRoundTripAndHiddenForms) {
   EXPECT_EQ(hidden->WindowState(), wsMaximized);
   EXPECT_EQ(hidden->ControlState(), TControlState(csFocusing));
   EXPECT_EQ(hidden->BoundsRect(), Rect(40, 30, 340, 230));
+  EXPECT_THROW(SetFormPlacement(nullptr, 0, 0, 10, 10, 1), EAssertionFailed);
+  EXPECT_THROW(FillComboBoxItems(nullptr, {}, false), EAssertionFailed);
+  EXPECT_EQ(FindControlByName(nullptr, u"x"), nullptr);
+  EXPECT_FALSE(CFxCtrls::IsDisplayed(nullptr));
 }
 
 // The shape of the bank driver's settings dialog: panels, pages with a nested page control, the

@@ -10,6 +10,11 @@
 #include "appservices/uPellamClientACe.h"
 #include "controls/iNCLDialogs.h"
 #include "editors/uNCLFileDialogs.h"
+#include "editors/uPmDirectoryEdit.h"
+#include "runtime/iZOZFiles.h"
+#include "sys/system/PropInfo.h"
+#include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/gfx/ImgList.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Threads.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
@@ -252,4 +257,149 @@ TEST_F(EditorsFixture, TheDefaultFolderFormWalksDownTheSubFolders) {
     EXPECT_EQ(request.Directory, c.expected) << c.name;
   }
   std::filesystem::remove_all(base);
+}
+
+namespace {
+class TTestDirectoryEdit : public TPmDirectoryEdit {
+ public:
+  using TPmDirectoryEdit::SetDefaultImageIndexes;
+  using TPmDirectoryEdit::TPmDirectoryEdit;
+  void DoButtonClick() { ButtonClick(); }
+};
+
+// Changes the name and answers Action as set; logs what it saw.
+struct TDialogEvents {
+  String newName;
+  bool action = true;
+  std::vector<String> seen;
+  void Handle(TObject*, String& Name, bool& Action) {
+    seen.push_back(Name);
+    if (!newName.empty()) Name = newName;
+    Action = action;
+  }
+};
+
+class DirectoryEditTest : public FileDialogsTest {
+ public:
+  TTestDirectoryEdit* NewEdit() {
+    auto* e = New<TTestDirectoryEdit>(form);
+    e->SetParent(form);
+    e->SetBounds(10, 10, 160, 21);
+    e->SetFocus();
+    driver->PumpUntilIdle();
+    return e;
+  }
+};
+}  // namespace
+
+TEST_F(DirectoryEditTest, TheDialogStartsAtTheTextTheInitialFolderOrTheDocuments) {
+  struct Case {
+    String text, initialDir, start;
+  } cases[] = {{u"\\data\\x", u"\\init", u"\\data\\x"},
+               {u"", u"\\init", u"\\init"},
+               {u"", u"", ZOZFile::GetSpecialFolderLocation(CSIDL_PERSONAL)}};
+  TTestDirectoryEdit* e = NewEdit();
+  for (const Case& c : cases) {
+    e->SetText(c.text);
+    e->SetInitialDir(c.initialDir);
+    driver->PressKey(VK_DOWN, ssAlt);
+    ASSERT_FALSE(dialogs.FolderRequests.empty());
+    EXPECT_EQ(dialogs.FolderRequests.back().Directory, c.start) << U8(c.start);
+    EXPECT_EQ(dialogs.FolderRequests.back().Caption, u"Zvolte příslušný adresář:");
+    EXPECT_EQ(e->Text(), c.text);  // cancelled
+  }
+  EXPECT_EQ(coversDuring, (std::vector<Integer>{1, 1, 1}));
+}
+
+TEST_F(DirectoryEditTest, TheEventsAroundTheDialogMayChangeTheNameOrVetoIt) {
+  TTestDirectoryEdit* e = NewEdit();
+  e->SetText(u"\\old");
+  TDialogEvents before, after;
+  e->OnBeforeDialog = {&before, &TDialogEvents::Handle};
+  e->OnAfterDialog = {&after, &TDialogEvents::Handle};
+  // The before event's name starts the dialog; the after event sees the choice.
+  before.newName = u"\\changed";
+  dialogs.FolderAnswers = {{true, u"\\chosen"}};
+  e->DoButtonClick();
+  EXPECT_EQ(dialogs.FolderRequests.back().Directory, u"\\changed");
+  EXPECT_EQ(after.seen, std::vector<String>{u"\\chosen"});
+  EXPECT_EQ(e->Text(), u"\\chosen");
+  // A veto before: no dialog; a veto after: the text stays.
+  before.action = false;
+  e->DoButtonClick();
+  EXPECT_EQ(dialogs.FolderRequests.size(), 1u);
+  before.action = true;
+  after.action = false;
+  dialogs.FolderAnswers = {{true, u"\\other"}};
+  e->DoButtonClick();
+  EXPECT_EQ(dialogs.FolderRequests.size(), 2u);
+  EXPECT_EQ(e->Text(), u"\\chosen");
+}
+
+TEST_F(DirectoryEditTest, NoDialogOnAReadOnlyOrDisabledEdit) {
+  TTestDirectoryEdit* e = NewEdit();
+  struct Case {
+    const char* name;
+    bool readOnly, enabled;
+  } cases[] = {{"read-only", true, true}, {"disabled", false, false}};
+  for (const Case& c : cases) {
+    e->SetReadOnly(c.readOnly);
+    e->SetEnabled(c.enabled);
+    driver->PressKey(VK_DOWN, ssAlt);
+    e->DoButtonClick();
+    driver->Click(e->Button()->Glyph());
+    EXPECT_TRUE(dialogs.FolderRequests.empty()) << c.name;
+    e->SetReadOnly(false);
+    e->SetEnabled(true);
+  }
+}
+
+TEST_F(DirectoryEditTest, AConfirmedChoiceMarksTheEditModifiedEvenForTheSameFolder) {
+  TTestDirectoryEdit* e = NewEdit();
+  e->SetText(u"\\same");
+  e->SetModified(false);
+  dialogs.FolderAnswers = {{true, u"\\same"}};
+  driver->Click(e->Button()->Glyph());
+  EXPECT_EQ(e->Text(), u"\\same");
+  EXPECT_TRUE(e->Modified());
+  // Bound: the record goes into edit mode and takes the choice.
+  e->SetDataSource(source.get());
+  e->SetDataField(u"Name");
+  dialogs.FolderAnswers = {{true, u"\\bound"}};
+  e->DoButtonClick();
+  EXPECT_EQ(ds->State(), dsEdit);
+  EXPECT_EQ(e->Text(), u"\\bound");
+}
+
+TEST_F(DirectoryEditTest, DialogOptionsAreKeptAndUnused) {
+  TTestDirectoryEdit* e = NewEdit();
+  const TPropInfo* prop = GetPropInfo(e->ClassType(), u"DialogOptions");
+  ASSERT_NE(prop, nullptr);
+  SetSetProp(e, prop, u"sdAllowCreate,sdPrompt");
+  EXPECT_EQ(GetSetProp(e, prop), u"sdAllowCreate,sdPrompt");
+  EXPECT_EQ(e->DialogOptions(), (1u << sdAllowCreate) | (1u << sdPrompt));
+  dialogs.FolderAnswers = {{true, u"\\x"}};
+  e->DoButtonClick();
+  EXPECT_EQ(e->Text(), u"\\x");  // no creation, no prompt
+}
+
+TEST_F(DirectoryEditTest, TheGlyphImagePerState) {
+  using B = TNCLEditButton;
+  TTestDirectoryEdit* e = NewEdit();
+  auto* list = New<TCustomImageList>(form);
+  TOwned<TBitmap> strip{New<TBitmap>()};
+  strip->SetSize(16 * 36, 16);
+  list->AddMasked(strip.get(), clFuchsia);
+  e->SetImages(list);
+  e->SetDefaultImageIndexes();
+  struct Case {
+    bool enabled;
+    B::TButtonState state;
+    Integer index;
+  } cases[] = {{true, B::bsNormal, 33}, {true, B::bsHot, 35}, {true, B::bsPushed, 33}, {false, B::bsNormal, 30}};
+  for (const Case& c : cases) {
+    e->Button()->SetEnabled(c.enabled);
+    e->Button()->Glyph()->SetState(c.state);
+    EXPECT_EQ(e->Button()->Glyph()->GetGlyphImageIndex(), c.index) << c.state;
+  }
 }

@@ -1,6 +1,7 @@
 // The styled page control: tab-to-page mapping, activation and its veto, the sheet margins and
 // colours by placement, the tab band offered to the containers around it, wheel scrolling and
 // the hook's tab drawing.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -364,27 +365,54 @@ TEST_F(NCLPageControlTest, CurrentTabGetsTheMarkerAndTheFocusBox) {
   TNCLPageControl* pages = NewPages(form, u"pc");
   AddSheet(pages, u"One");
   AddSheet(pages, u"Two");
-  driver->PumpUntilIdle();
-  TStyleHook* hook = StyleHookOf(pages);
-  ASSERT_NE(hook, nullptr);
-  TCanvasRecorder rec;
-  hook->Canvas()->SetRecorder(&rec);
-  auto paint = [&] {
-    rec.Clear();
-    pages->Invalidate();
+  // The marker's lines run along the tab, one pixel apart, stepping away from the client side.
+  struct {
+    TTabPosition position;
+    bool vertical;
+    Integer step;
+  } cases[] = {{tpTop, false, -1}, {tpBottom, false, 1}, {tpLeft, true, -1}, {tpRight, true, 1}};
+  for (const auto& c : cases) {
+    pages->SetTabPosition(c.position);
+    Other()->SetFocus();
     driver->PumpUntilIdle();
-    Integer lines = 0, boxes = 0;
-    for (const String& s : rec.Log) {
-      if (s.rfind(u"LineTo", 0) == 0 && s.find(u"pen=$000000C0") != String::npos) ++lines;
-      if (s.rfind(u"RoundRect", 0) == 0) ++boxes;
+    TStyleHook* hook = StyleHookOf(pages);
+    ASSERT_NE(hook, nullptr);
+    TCanvasRecorder rec;
+    hook->Canvas()->SetRecorder(&rec);
+    struct TPainted {
+      std::vector<TPoint> from, to;
+      Integer boxes = 0;
+    };
+    auto paint = [&] {
+      rec.Clear();
+      pages->Invalidate();
+      driver->PumpUntilIdle();
+      TPainted p;
+      TPoint last{};
+      for (const String& s : rec.Log) {
+        Integer x = 0, y = 0;
+        const std::string line = U8(s);
+        if (std::sscanf(line.c_str(), "MoveTo(%d,%d)", &x, &y) == 2) last = {x, y};
+        if (std::sscanf(line.c_str(), "LineTo(%d,%d)", &x, &y) == 2 && s.find(u"pen=$000000C0") != String::npos) {
+          p.from.push_back(last);
+          p.to.push_back({x, y});
+        }
+        if (s.rfind(u"RoundRect", 0) == 0) ++p.boxes;
+      }
+      return p;
+    };
+    TPainted p = paint();
+    ASSERT_EQ(p.to.size(), 3u) << c.position;
+    EXPECT_EQ(p.boxes, 0);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(c.vertical ? p.from[i].X : p.from[i].Y, c.vertical ? p.to[i].X : p.to[i].Y) << c.position;
+      if (i > 0) EXPECT_EQ(c.vertical ? p.to[i].X - p.to[i - 1].X : p.to[i].Y - p.to[i - 1].Y, c.step) << c.position;
     }
-    return std::pair<Integer, Integer>(lines, boxes);
-  };
-  // Three marker lines under the current caption; the box only while focused.
-  EXPECT_EQ(paint(), (std::pair<Integer, Integer>(3, 0)));
-  pages->SetFocus();
-  EXPECT_EQ(paint(), (std::pair<Integer, Integer>(3, 1)));
-  hook->Canvas()->SetRecorder(nullptr);
+    // The focus box only while the control has the focus.
+    pages->SetFocus();
+    EXPECT_EQ(paint().boxes, 1) << c.position;
+    hook->Canvas()->SetRecorder(nullptr);
+  }
 }
 
 }  // namespace

@@ -111,6 +111,11 @@ TEST_F(RadioGroupTest, DisablingTheSelectedButtonClearsTheSelection) {
   EXPECT_FALSE(g->GetItemEnabled(1));
   g->SetItemEnabled(1, true);
   EXPECT_TRUE(g->GetItemEnabled(1));
+  for (Integer bad : {-1, 3}) {
+    EXPECT_THROW(g->SetItemEnabled(bad, false), EListError);
+    EXPECT_THROW((void)g->GetItemEnabled(bad), EListError);
+    EXPECT_THROW(g->SetItemFocus(bad), EListError);
+  }
 }
 
 TEST_F(RadioGroupTest, FrameStartsAtTheTopOnlyWithoutCaptionAndWhenAsked) {
