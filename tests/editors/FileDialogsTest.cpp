@@ -8,6 +8,7 @@
 #include "appservices/uAppContext.h"
 #include "appservices/uInteractiveACe.h"
 #include "appservices/uPellamClientACe.h"
+#include "controls/StyleManagerFake.h"
 #include "controls/iNCLDialogs.h"
 #include "editors/uNCLFileDialogs.h"
 #include "editors/uPmDirectoryEdit.h"
@@ -264,6 +265,7 @@ class TTestDirectoryEdit : public TPmDirectoryEdit {
  public:
   using TPmDirectoryEdit::SetDefaultImageIndexes;
   using TPmDirectoryEdit::TPmDirectoryEdit;
+  using TPmDirectoryEdit::UpdateStyleColors;
   void DoButtonClick() { ButtonClick(); }
 };
 
@@ -402,4 +404,22 @@ TEST_F(DirectoryEditTest, TheGlyphImagePerState) {
     e->Button()->Glyph()->SetState(c.state);
     EXPECT_EQ(e->Button()->Glyph()->GetGlyphImageIndex(), c.index) << c.state;
   }
+}
+
+TEST_F(DirectoryEditTest, AFocusedEditUnderACustomStyleHasItsOwnButtonColour) {
+  TStyleManagerScope manager;
+  manager->Colors = {{u"acl_editbackenabled", 0x222222}, {u"acl_editbackfocused", 0x444444}};
+  std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
+  const std::string path = BinaryPath("test-artifacts/style/diredit.vsf");
+  std::ofstream(path, std::ios::binary) << "[style]\nname = DirEditTest\n[end]\n";
+  TOwned<TCustomStyle> style = NewOwned<TCustomStyle>();
+  style->LoadFromFile(UTF8ToString(path));
+  TTestDirectoryEdit* e = NewEdit();
+  TStyleManager::SetStyle(style.get());
+  e->UpdateStyleColors();
+  TStyleManager::SetStyle(nullptr);
+  EXPECT_EQ(e->EditButtonNormalColor(), 0x222222);
+  EXPECT_EQ(e->EditButtonFocusedColor(), 0x444444);
+  e->UpdateStyleColors();
+  EXPECT_EQ(e->EditButtonFocusedColor(), kNoButtonColor);
 }
