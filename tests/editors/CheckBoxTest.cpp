@@ -1,5 +1,6 @@
 #include "EditorsFixture.h"
 #include "controls/StyleManagerFake.h"
+#include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/gfx/Pictures.h"
 #include "sys/vcl/style/Themes.h"
@@ -200,6 +201,19 @@ TEST_F(CheckBoxTest, ACopyShowsTheFieldsState) {
   EXPECT_EQ(CopyPixels(bound), CopyPixels(checked));
   EXPECT_NE(CopyPixels(bound), CopyPixels(unchecked));
   EXPECT_EQ(bound->State(), cbUnchecked);
+}
+
+TEST_F(CheckBoxTest, BackspaceStartsEditingAndEscapeShowsTheRecordAgain) {
+  SetValue(u"Flag", Variant(true));
+  TPmCheckBox* b = NewBox(u"Flag");
+  b->SetFocus();
+  b->SetState(cbUnchecked);
+  driver->PressKey(VK_ESCAPE);
+  EXPECT_EQ(b->State(), cbChecked);
+  EXPECT_EQ(data->State(), dsBrowse);
+  driver->PressKey(VK_BACK);
+  EXPECT_EQ(data->State(), dsEdit);
+  EXPECT_TRUE(data->FieldByName(u"Flag")->AsBoolean());
 }
 
 struct TValidate {
