@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sys/system/MessageMap.h"
+#include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/StdCtrls.h"
@@ -336,6 +337,7 @@ void TVCLCustomSpeedButton::GlyphChanged(TObject*) { Invalidate(); }
 
 void TVCLCustomSpeedButton::ImageListChange(TObject*) {
   if (ComponentState() & (csLoading | csDestroying)) return;
+  CheckImageIndexes();
   Invalidate();
 }
 
@@ -362,18 +364,53 @@ void TVCLCustomSpeedButton::SetImages(TCustomImageList* Value) {
   Invalidate();
 }
 
-#define PM_SPEED_INDEX(Name, field)                          \
-  void TVCLCustomSpeedButton::Set##Name(Integer Value) {     \
-    if (FGlyph->field == Value) return;                      \
-    FGlyph->field = Value;                                   \
-    Invalidate();                                            \
+Integer& TVCLCustomSpeedButton::ImageIndexOf(TImageKind kind) {
+  switch (kind) {
+    case kHotImage: return FGlyph->FHotImageIndex;
+    case kPressedImage: return FGlyph->FPressedImageIndex;
+    case kDisabledImage: return FGlyph->FDisabledImageIndex;
+    case kSelectedImage: return FGlyph->FSelectedImageIndex;
+    default: return FGlyph->FImageIndex;
   }
-PM_SPEED_INDEX(ImageIndex, FImageIndex)
-PM_SPEED_INDEX(HotImageIndex, FHotImageIndex)
-PM_SPEED_INDEX(PressedImageIndex, FPressedImageIndex)
-PM_SPEED_INDEX(DisabledImageIndex, FDisabledImageIndex)
-PM_SPEED_INDEX(SelectedImageIndex, FSelectedImageIndex)
-#undef PM_SPEED_INDEX
+}
+
+void TVCLCustomSpeedButton::SetImageIndexOf(TImageKind kind, Integer Value) {
+  Integer& index = ImageIndexOf(kind);
+  if (index == Value) return;
+  index = Value;
+  TCustomImageList* images = FGlyph->Images();
+  if (images && Value >= 0 && Value < images->Count()) FImageNames[kind] = images->Names(Value);
+  Invalidate();
+}
+
+void TVCLCustomSpeedButton::SetImageNameOf(TImageKind kind, const String& Value) {
+  if (FImageNames[kind] == Value) return;
+  FImageNames[kind] = Value;
+  if (TCustomImageList* images = FGlyph->Images()) {
+    ImageIndexOf(kind) = images->IndexOfName(Value);
+    Invalidate();
+  }
+}
+
+void TVCLCustomSpeedButton::CheckImageIndexes() {
+  TCustomImageList* images = FGlyph->Images();
+  if (!images) return;
+  for (Integer k = 0; k < kImageKinds; ++k) {
+    const auto kind = static_cast<TImageKind>(k);
+    Integer& index = ImageIndexOf(kind);
+    const Integer byName = FImageNames[k].empty() ? -1 : images->IndexOfName(FImageNames[k]);
+    if (byName >= 0)
+      index = byName;
+    else if (index >= 0 && index < images->Count())
+      FImageNames[k] = images->Names(index);
+  }
+}
+
+void TVCLCustomSpeedButton::SetImageIndex(Integer Value) { SetImageIndexOf(kNormalImage, Value); }
+void TVCLCustomSpeedButton::SetHotImageIndex(Integer Value) { SetImageIndexOf(kHotImage, Value); }
+void TVCLCustomSpeedButton::SetPressedImageIndex(Integer Value) { SetImageIndexOf(kPressedImage, Value); }
+void TVCLCustomSpeedButton::SetDisabledImageIndex(Integer Value) { SetImageIndexOf(kDisabledImage, Value); }
+void TVCLCustomSpeedButton::SetSelectedImageIndex(Integer Value) { SetImageIndexOf(kSelectedImage, Value); }
 
 void TVCLCustomSpeedButton::Notification(TComponent* component, TOperation operation) {
   inherited::Notification(component, operation);
@@ -748,8 +785,44 @@ void TVCLCustomSpeedButton::RegisterMessages() {
                                           PM_MESSAGE(CM_SYSCOLORCHANGE, B::CMSysColorChange)});
 }
 
+namespace {
+const TTypeInfo* ButtonLayoutTypeInfo() {
+  static const TTypeInfo t =
+      MakeEnumTypeInfo(u"TButtonLayout", {u"blGlyphLeft", u"blGlyphRight", u"blGlyphTop", u"blGlyphBottom"});
+  return &t;
+}
+
+void RegisterProperties() {
+  using T = TVCLCustomSpeedButton;
+  RegisterPublishedProperties(
+      T::StaticClass(),
+      {PublishedProperty<T>(u"AllowAllUp", &T::AllowAllUp, &T::SetAllowAllUp),
+       PublishedProperty<T>(u"GroupIndex", &T::GroupIndex, &T::SetGroupIndex),
+       PublishedProperty<T>(u"Down", &T::Down, &T::SetDown),
+       PublishedProperty<T>(u"DisabledImageIndex", &T::DisabledImageIndex, &T::SetDisabledImageIndex),
+       PublishedProperty<T>(u"DisabledImageName", &T::DisabledImageName, &T::SetDisabledImageName),
+       PublishedProperty<T>(u"ImageIndex", &T::ImageIndex, &T::SetImageIndex),
+       PublishedProperty<T>(u"ImageName", &T::ImageName, &T::SetImageName),
+       PublishedProperty<T>(u"Images", &T::Images, &T::SetImages),
+       PublishedProperty<T>(u"HotImageIndex", &T::HotImageIndex, &T::SetHotImageIndex),
+       PublishedProperty<T>(u"HotImageName", &T::HotImageName, &T::SetHotImageName),
+       PublishedProperty<T>(u"Flat", &T::Flat, &T::SetFlat),
+       PublishedProperty<T>(u"Layout", ButtonLayoutTypeInfo(), &T::Layout, &T::SetLayout),
+       PublishedProperty<T>(u"Margin", &T::Margin, &T::SetMargin),
+       PublishedProperty<T>(u"NumGlyphs", &T::NumGlyphs, &T::SetNumGlyphs),
+       PublishedProperty<T>(u"PressedImageIndex", &T::PressedImageIndex, &T::SetPressedImageIndex),
+       PublishedProperty<T>(u"PressedImageName", &T::PressedImageName, &T::SetPressedImageName),
+       PublishedProperty<T>(u"SelectedImageIndex", &T::SelectedImageIndex, &T::SetSelectedImageIndex),
+       PublishedProperty<T>(u"SelectedImageName", &T::SelectedImageName, &T::SetSelectedImageName),
+       PublishedProperty<T>(u"Spacing", &T::Spacing, &T::SetSpacing),
+       PublishedProperty<T>(u"Transparent", &T::Transparent, &T::SetTransparent)});
+  RegisterPublishedProperties(TVCLSpeedButton::StaticClass(), {});
+}
+}  // namespace
+
 void InitializeVCLSpeedButton() {
   TVCLCustomSpeedButton::RegisterMessages();
+  RegisterProperties();
   RegisterClass(TVCLCustomSpeedButton::StaticClass());
   RegisterClass(TVCLSpeedButton::StaticClass());
   RegisterClass(TVCLSpeedButtonActionLink::StaticClass());
@@ -758,6 +831,7 @@ void InitializeVCLSpeedButton() {
 
 void FinalizeVCLSpeedButton() {
   for (TClass cls : {TVCLSpeedButton::StaticClass(), TVCLCustomSpeedButton::StaticClass()}) {
+    UnregisterPublishedProperties(cls);
     UnregisterComponentFactory(cls);
     UnRegisterClass(cls);
   }

@@ -149,6 +149,17 @@ class TVCLCustomSpeedButton : public TGraphicControl {
   void SetDisabledImageIndex(Integer Value);
   Integer SelectedImageIndex() const { return FGlyph->FSelectedImageIndex; }
   void SetSelectedImageIndex(Integer Value);
+  // The names of the same images; with a list, a name and its index follow each other.
+  const String& ImageName() const { return FImageNames[kNormalImage]; }
+  void SetImageName(const String& Value) { SetImageNameOf(kNormalImage, Value); }
+  const String& HotImageName() const { return FImageNames[kHotImage]; }
+  void SetHotImageName(const String& Value) { SetImageNameOf(kHotImage, Value); }
+  const String& PressedImageName() const { return FImageNames[kPressedImage]; }
+  void SetPressedImageName(const String& Value) { SetImageNameOf(kPressedImage, Value); }
+  const String& DisabledImageName() const { return FImageNames[kDisabledImage]; }
+  void SetDisabledImageName(const String& Value) { SetImageNameOf(kDisabledImage, Value); }
+  const String& SelectedImageName() const { return FImageNames[kSelectedImage]; }
+  void SetSelectedImageName(const String& Value) { SetImageNameOf(kSelectedImage, Value); }
   bool DrawTransparentBorder() const { return fDrawTransparentBorder; }
   void SetDrawTransparentBorder(bool Value);
   bool DrawAsLink() const { return fDrawAsLink; }
@@ -184,6 +195,12 @@ class TVCLCustomSpeedButton : public TGraphicControl {
   void UpdateTracking();
   void GlyphChanged(TObject* Sender);
   void ImageListChange(TObject* Sender);
+  enum TImageKind { kNormalImage, kHotImage, kPressedImage, kDisabledImage, kSelectedImage, kImageKinds };
+  Integer& ImageIndexOf(TImageKind kind);
+  void SetImageIndexOf(TImageKind kind, Integer Value);
+  void SetImageNameOf(TImageKind kind, const String& Value);
+  // Each pair again against the list: a known name gives the index, else the index the name.
+  void CheckImageIndexes();
   void CMButtonPressed(TMessage& msg);
   void CMEnabledChanged(TMessage& msg);
   void CMMouseEnter(TMessage& msg);
@@ -208,6 +225,7 @@ class TVCLCustomSpeedButton : public TGraphicControl {
   bool fDrawAsLink = false;
   TColor fDrawAsLinkEnabledColor = clHotLight, fDrawAsLinkDisabledColor = clGrayText;
   TButtonState FState = bsUp;
+  String FImageNames[kImageKinds];
 };
 
 class TVCLCustomSpeedButton;

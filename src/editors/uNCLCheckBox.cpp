@@ -46,6 +46,7 @@ bool InEditingState(TDataLink* link) {
 TNCLCustCheckBox::TNCLCustCheckBox(TComponent* owner)
     : TImplements(owner), FValueCheck(kDefaultChecked), FValueUncheck(kDefaultUnchecked) {
   FInternalState = New<TPmDataLinkEventStates>();
+  FPaintControl = New<TCheckBox>(nullptr);
   fControlStyle |= csReplicatable;
   SetClicksDisabled(true);
   SetState(cbUnchecked);
@@ -57,6 +58,7 @@ TNCLCustCheckBox::~TNCLCustCheckBox() = default;
 void TNCLCustCheckBox::BeforeDestruction() {
   FreeAndNil(FDataLink);
   FreeAndNil(FInternalState);
+  FreeAndNil(FPaintControl);
   inherited::BeforeDestruction();
 }
 
@@ -281,11 +283,25 @@ void TNCLCustCheckBox::CMGetDataLink(TMessage& msg) {
   msg.Result = Bound() ? reinterpret_cast<LRESULT>(FDataLink) : 0;
 }
 
+void TNCLCustCheckBox::WMPaint(TMessage& msg) {
+  if (!(ControlState() & csPaintCopy) || !msg.WParam || !FPaintControl) {
+    VCL_INHERITED(msg);
+    return;
+  }
+  FPaintControl->SetBounds(0, 0, Width(), Height());
+  FPaintControl->SetCaption(Caption());
+  FPaintControl->SetAlignment(Alignment());
+  FPaintControl->Font()->Assign(Font());
+  FPaintControl->SetState(Bound() ? GetFieldState() : State());
+  FPaintControl->Perform(WM_PAINT, msg.WParam, 0);
+}
+
 void TNCLCustCheckBox::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CM_EXIT, TNCLCustCheckBox::CMExit),
                                           PM_MESSAGE(CN_CTLCOLORSTATIC, TNCLCustCheckBox::CNCtlColorStatic),
                                           PM_MESSAGE(CM_ENABLEDCHANGED, TNCLCustCheckBox::CMEnabledChanged),
-                                          PM_MESSAGE(CM_GETDATALINK, TNCLCustCheckBox::CMGetDataLink)});
+                                          PM_MESSAGE(CM_GETDATALINK, TNCLCustCheckBox::CMGetDataLink),
+                                          PM_MESSAGE(WM_PAINT, TNCLCustCheckBox::WMPaint)});
 }
 
 // --- The style hook ---

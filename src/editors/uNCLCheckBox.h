@@ -68,6 +68,8 @@ class TNCLCustCheckBox : public TImplements<TCustomCheckBox, IPmCorrectDataProte
   void CNCtlColorStatic(TMessage& msg);
   void CMEnabledChanged(TMessage& msg);
   void CMGetDataLink(TMessage& msg);
+  // A copy (a grid's replicated cell) shows the field's state through the paint control.
+  void WMPaint(TMessage& msg);
   bool Bound() const;
   bool Accessible() const;
 
@@ -79,6 +81,7 @@ class TNCLCustCheckBox : public TImplements<TCustomCheckBox, IPmCorrectDataProte
   bool fTransparent = true;
   bool fPageHeader = false;
   TPmDataLinkEventStates* FInternalState = nullptr;
+  TCheckBox* FPaintControl = nullptr;  // never shown; paints copies
 
  private:
   void CreateDataLink();

@@ -145,7 +145,7 @@ bool TPmPageControl::ShowPage(TPmTabSheet* APage) {
 }
 
 bool TPmPageControl::SetPageVisible(TPmTabSheet* APage, bool AVisible) {
-  if (APage->TabVisible() == AVisible) return false;
+  if (!APage || APage->TabVisible() == AVisible) return false;
   bool canVisible = true;
   if (OnSetPageVisible) OnSetPageVisible(this, APage, canVisible);
   if (!canVisible) return true;

@@ -75,7 +75,8 @@ class TPmPageControl : public TPmCustomPageControl {
   explicit TPmPageControl(TComponent* owner = nullptr);
 
   bool ShowPage(TPmTabSheet* APage) override;
-  // False when the tab already shows so; true otherwise, also when OnSetPageVisible vetoes.
+  // False when the tab already shows so (or there is no page); true otherwise, also when
+  // OnSetPageVisible vetoes.
   bool SetPageVisible(TPmTabSheet* APage, bool AVisible);
   // Moves the focus to the control OnGetFirstFocus names on the active page.
   void UpdateFirstFocus();

@@ -57,6 +57,8 @@ class TThreadPool::TQueueWorkerThread : public TBaseWorkerThread {
   bool OtherQueueHasWork();
   // Looks out for an item a little while; true with the item taken and uncounted.
   bool LookOut(IPtr<IThreadPoolWorkItem>& item);
+  // Uncounts this worker as a looker and hands on the wake-up the queuers left to it.
+  void StopLooking();
   // Takes the oldest item of the global queue, uncounted, with a share of the rest.
   bool TakeFromGlobalQueue(IPtr<IThreadPoolWorkItem>& item);
   // Leaves the pool's books: moves the local work out and uncounts this worker; a worker
@@ -746,7 +748,6 @@ bool TThreadPool::TQueueWorkerThread::LookOut(IPtr<IThreadPoolWorkItem>& item) {
   // a queuer seeing it wakes nobody for that item. Two lookers that stopped looking at the
   // sight of one item would leave one of them to sleep and the next item to a wake-up.
   TThreadPool* pool = fThreadPool;
-  TMonitorLock& lock = pool->fLock;
   // Without a processor to spare, the looker would take one from a busy thread: it looks
   // just once.
   const bool spin = pool->SpareProcessor();
@@ -759,17 +760,7 @@ bool TThreadPool::TQueueWorkerThread::LookOut(IPtr<IThreadPoolWorkItem>& item) {
         pool->ItemTaken();
       }
       if (found) {
-        // The last looker to find work wakes the next worker while more is queued, so
-        // that a burst spreads over the sleeping workers without a wake-up by the queuer.
-        if (pool->fSpinningWorkerCount.fetch_sub(1) == 1 && pool->fQueuedRequestCount.load() > 0 &&
-            pool->WakeUpWanted()) {
-          bool pulse;
-          {
-            std::lock_guard g(lock);
-            pulse = pool->TakeWakeUp();
-          }
-          if (pulse) lock.Pulse();
-        }
+        StopLooking();
         return true;
       }
     }
@@ -779,8 +770,25 @@ bool TThreadPool::TQueueWorkerThread::LookOut(IPtr<IThreadPoolWorkItem>& item) {
   }
   // Stopped looking before the queue is checked under the lock again, so that an item
   // queued after that check gets its wake-up.
-  pool->fSpinningWorkerCount.fetch_sub(1);
+  StopLooking();
   return false;
+}
+
+void TThreadPool::TQueueWorkerThread::StopLooking() {
+  // The last looker to stop wakes the next worker while work is queued, so that a burst
+  // spreads over the sleeping workers without a wake-up by the queuer. Also when it gives
+  // up: items queued since its last look woke nobody, as it was looking, and it takes at
+  // most one of them on its way to sleep.
+  TThreadPool* pool = fThreadPool;
+  if (pool->fSpinningWorkerCount.fetch_sub(1) != 1 || pool->fQueuedRequestCount.load() <= 0 ||
+      !pool->WakeUpWanted())
+    return;
+  bool pulse;
+  {
+    std::lock_guard g(pool->fLock);
+    pulse = pool->TakeWakeUp();
+  }
+  if (pulse) pool->fLock.Pulse();
 }
 
 bool TThreadPool::TQueueWorkerThread::OtherQueueHasWork() {

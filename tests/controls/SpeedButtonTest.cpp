@@ -376,4 +376,27 @@ TEST_F(SpeedButtonTest, LinkedActionDrivesDownGroupAndGlyph) {
   EXPECT_EQ(b->Glyph()->Width(), 0);
   b->SetAction(nullptr);
 }
+TEST_F(SpeedButtonTest, ImageNamesFollowTheirIndexesAndTheList) {
+  TOwned<TImageList> images{New<TImageList>()};
+  TOwned<TBitmap> cells = Strip(3);
+  images->AddMasked(cells.get(), clFuchsia);
+  for (Integer i = 0; i < 3; ++i) images->SetNames(i, String(1, static_cast<Char>(u'a' + i)));
+  TTestSpeedButton* b = NewButton();
+  b->SetImages(images.get());
+  b->SetImageIndex(1);
+  EXPECT_EQ(b->ImageName(), u"b");
+  b->SetHotImageName(u"c");
+  EXPECT_EQ(b->HotImageIndex(), 2);
+  b->SetPressedImageName(u"nope");
+  EXPECT_EQ(b->PressedImageIndex(), -1);
+  // A new first image: the names keep their images.
+  TOwned<TBitmap> one = Strip(1);
+  images->Insert(0, one.get(), nullptr);
+  images->SetNames(0, u"z");
+  EXPECT_EQ(b->ImageIndex(), 2);
+  EXPECT_EQ(b->HotImageIndex(), 3);
+  // A freed list leaves the button.
+  images.reset();
+  EXPECT_EQ(b->Images(), nullptr);
+}
 }  // namespace

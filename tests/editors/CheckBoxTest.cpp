@@ -1,6 +1,8 @@
 #include "EditorsFixture.h"
 #include "controls/StyleManagerFake.h"
+#include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/Gdi.h"
+#include "sys/vcl/gfx/Pictures.h"
 #include "sys/vcl/style/Themes.h"
 #include "editors/uPmCheckBox.h"
 #include "sys/data/DB.h"
@@ -175,6 +177,43 @@ TEST_F(CheckBoxTest, HookPlacesBoxAndCaptionByAlignment) {
   EXPECT_EQ(box, Rect(135, 0, 150, 20));
   EXPECT_EQ(caption.Left, 3);
   EXPECT_EQ(caption.Right, 150 - 17);
+}
+
+// The pixels of a copy of the control painted into a bitmap.
+std::vector<TColor> CopyPixels(TWinControl* control) {
+  TOwned<TBitmap> bmp{New<TBitmap>()};
+  bmp->SetSize(control->Width(), control->Height());
+  control->PaintTo(bmp->Canvas()->Handle(), 0, 0);
+  std::vector<TColor> pixels;
+  for (Integer y = 0; y < control->Height(); ++y)
+    for (Integer x = 0; x < control->Width(); ++x) pixels.push_back(bmp->Canvas()->Pixel(x, y));
+  return pixels;
+}
+
+TEST_F(CheckBoxTest, ACopyShowsTheFieldsState) {
+  SetValue(u"Flag", Variant(true));
+  TPmCheckBox* bound = NewBox(u"Flag");
+  TPmCheckBox* checked = NewBox(String());
+  checked->SetChecked(true);
+  TPmCheckBox* unchecked = NewBox(String());
+  // The record under a grid's row is not the one the box shows.
+  bound->SetState(cbUnchecked);
+  EXPECT_EQ(CopyPixels(bound), CopyPixels(checked));
+  EXPECT_NE(CopyPixels(bound), CopyPixels(unchecked));
+  EXPECT_EQ(bound->State(), cbUnchecked);
+}
+
+TEST_F(CheckBoxTest, BackspaceStartsEditingAndEscapeShowsTheRecordAgain) {
+  SetValue(u"Flag", Variant(true));
+  TPmCheckBox* b = NewBox(u"Flag");
+  b->SetFocus();
+  b->SetState(cbUnchecked);
+  driver->PressKey(VK_ESCAPE);
+  EXPECT_EQ(b->State(), cbChecked);
+  EXPECT_EQ(data->State(), dsBrowse);
+  driver->PressKey(VK_BACK);
+  EXPECT_EQ(data->State(), dsEdit);
+  EXPECT_TRUE(data->FieldByName(u"Flag")->AsBoolean());
 }
 
 struct TValidate {

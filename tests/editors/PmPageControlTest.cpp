@@ -154,7 +154,9 @@ TEST_F(PmPageControlTest, SetPageVisibleCases) {
   pages->SetActivePage(b);
   pages->OnSetPageVisible = TPmPageControl::TPmSetPageVisibleEvent(&sink, &TSink::Visible);
   EXPECT_FALSE(pages->SetPageVisible(b, true));
+  EXPECT_FALSE(pages->SetPageVisible(nullptr, false));
   EXPECT_TRUE(gLog.empty());
+  EXPECT_THROW(pages->GetPage(2), EListError);
   sink.Allow = false;
   EXPECT_TRUE(pages->SetPageVisible(b, false));
   EXPECT_TRUE(b->TabVisible());

@@ -240,19 +240,29 @@ TEST(ThreadPool, ItemQueuedFromAWorkerOfAnotherPoolGoesToTheGlobalQueue) {
 TEST(ThreadPool, ABurstFromOutsideWakesEverySleepingWorker) {
   // Each item waits until all of them run at once: only a pool that wakes all four
   // sleeping workers for them finishes.
-  constexpr int kWorkers = 4;
-  TOwned<TThreadPool> pool = NewPool(kWorkers, kWorkers);
+  constexpr int kWorkers = 4, kRounds = 3;
+  struct TRound {
+    std::atomic<int> running{0}, met{0};
+  } rounds[kRounds];
   std::atomic<int> warm{0};
+  // Items of a failed round wait on: once the test is over they give up before the pool
+  // shuts down, and the state they touch outlives the pool.
+  std::atomic<bool> over{false};
+  TOwned<TThreadPool> pool = NewPool(kWorkers, kWorkers);
+  struct TOver {
+    std::atomic<bool>& over;
+    ~TOver() { over = true; }
+  } atEnd{over};
   for (int i = 0; i < kWorkers; ++i) pool->QueueWorkItem([&] { warm++; });
   ASSERT_TRUE(WaitUntil([&] { return warm.load() == kWorkers && pool->IdleWorkerThreadCount() == kWorkers; }));
-  for (int round = 0; round < 3; ++round) {
-    std::atomic<int> running{0}, met{0};
+  for (int round = 0; round < kRounds; ++round) {
+    TRound* r = &rounds[round];
     for (int i = 0; i < kWorkers; ++i)
-      pool->QueueWorkItem([&] {
-        running++;
-        if (WaitUntil([&] { return running.load() == kWorkers; })) met++;
+      pool->QueueWorkItem([r, &over] {
+        r->running++;
+        if (WaitUntil([&] { return r->running.load() == kWorkers || over.load(); }) && !over.load()) r->met++;
       });
-    ASSERT_TRUE(WaitUntil([&] { return met.load() == kWorkers; })) << "round " << round;
+    ASSERT_TRUE(WaitUntil([&] { return r->met.load() == kWorkers; })) << "round " << round;
     ASSERT_TRUE(WaitUntil([&] { return pool->IdleWorkerThreadCount() == kWorkers; }));
   }
 }

@@ -68,8 +68,11 @@ TEST_F(HintsTest, HintsShowAfterThePauseAndHideAfterTheHidePause) {
   };
   for (const Step& s : steps) {
     s.act();
-    EXPECT_EQ(ShownHint(), s.shown) << s.what;
-    EXPECT_EQ(ShownHintWindow() != nullptr, !String(s.shown).empty()) << s.what;
+    EXPECT_EQ(driver->ShownHint(), s.shown) << s.what;
+    THintWindow* w = ShownHintWindow();
+    EXPECT_EQ(w != nullptr, !String(s.shown).empty()) << s.what;
+    // The hint shows in a native window of the backend's hint kind.
+    if (w) EXPECT_EQ(HeadlessCounters()->Windows[w->Handle()].Kind, TNativeWindowKind::Hint) << s.what;
   }
   Hover(a);
   EXPECT_EQ(Application()->Hint, u"Opens a file");

@@ -335,6 +335,7 @@ TEST_F(MenusTest, PopupWindowsLayOutColumnsAndStayOnTheMonitor) {
     std::vector<HWND> windows = MenuSessionWindows();
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(GetClassName(windows[0]), u"#32768");
+    EXPECT_EQ(HeadlessCounters()->Windows[windows[0]].Kind, TNativeWindowKind::Popup);
     EXPECT_TRUE(IsWindowVisible(windows[0]));
     TRect w;
     GetWindowRect(windows[0], &w);

@@ -577,6 +577,7 @@ void TCustomForm::SetMenu(TMainMenu* value) {
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
   inherited::Notification(component, operation);
+  if (component->Owner() == this) fActionListsStale = true;
   if (operation == opRemove && component == static_cast<TComponent*>(fMenu)) {
     fMenu = nullptr;
     UpdateMenuBand();
@@ -620,10 +621,19 @@ void TCustomForm::UpdateActions() {
     for (Integer i = 0; i < fMenu->Items()->Count(); ++i)
       if (fMenu->Items()->Items(i)->Visible()) fMenu->Items()->Items(i)->InitiateAction();
   InitiateClients(this);
-  for (Integer i = 0; i < ComponentCount(); ++i)
-    if (auto* list = dynamic_cast<TCustomActionList*>(Components(i)))
-      for (Integer k = 0; k < list->Count(); ++k)
-        if (list->Actions(k)->Clients().empty()) list->Actions(k)->Update();  // linked ones updated above
+  // The form's action lists, found again only after its components changed: a form may own
+  // thousands of components, and this runs on every idle.
+  if (fActionListsStale) {
+    fActionLists.clear();
+    for (Integer i = 0; i < ComponentCount(); ++i)
+      if (auto* list = dynamic_cast<TCustomActionList*>(Components(i))) fActionLists.push_back(list);
+    fActionListsStale = false;
+  }
+  for (size_t i = 0; i < fActionLists.size() && !fActionListsStale; ++i) {
+    TCustomActionList* list = fActionLists[i];
+    for (Integer k = 0; k < list->Count(); ++k)
+      if (list->Actions(k)->Clients().empty()) list->Actions(k)->Update();  // linked ones updated above
+  }
 }
 
 void TCustomForm::CancelModeFrom(TControl* sender) {

@@ -173,6 +173,8 @@ class TCustomForm : public TWinControl {
   friend void FormControlGone(TControl* control);
   TModalResult fModalResult = mrNone;
   class TMainMenu* fMenu = nullptr;
+  std::vector<class TCustomActionList*> fActionLists;
+  bool fActionListsStale = true;
   TFormState fFormState = 0;
   bool fActive = false;
   TFormBorderStyle fBorderStyle = bsSizeable;

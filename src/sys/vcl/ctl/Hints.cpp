@@ -26,7 +26,7 @@ void THintWindow::CreateParams(TCreateParams& params) {
   params.Style = WS_POPUP | WS_BORDER;
   params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
   params.WndParent = 0;
-  params.WindowClassStyle |= CS_SAVEBITS;
+  params.WindowClassStyle |= CS_SAVEBITS | CS_DROPSHADOW;  // the backend's hint kind
 }
 
 TRect THintWindow::CalcHintRect(Integer maxWidth, const String& text) {

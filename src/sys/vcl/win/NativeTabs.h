@@ -12,6 +12,8 @@ constexpr Cardinal TCS_SCROLLOPPOSITE = 0x1, TCS_BOTTOM = 0x2, TCS_RIGHT = 0x2, 
                    TCS_SINGLELINE = 0x0, TCS_MULTILINE = 0x200, TCS_RIGHTJUSTIFY = 0x0, TCS_FIXEDWIDTH = 0x400,
                    TCS_RAGGEDRIGHT = 0x800, TCS_FOCUSONBUTTONDOWN = 0x1000, TCS_OWNERDRAWFIXED = 0x2000,
                    TCS_TOOLTIPS = 0x4000, TCS_FOCUSNEVER = 0x8000;
+// TCM_SETIMAGELIST takes a TCustomImageList* (tabs are measured with its image size); its
+// owner sets it back to null before freeing the list.
 constexpr UINT TCM_GETIMAGELIST = 0x1302, TCM_SETPADDING = 0x132B, TCM_HIGHLIGHTITEM = 0x1333;
 constexpr UINT TCIF_TEXT = 0x1, TCIF_IMAGE = 0x2, TCIF_RTLREADING = 0x4, TCIF_PARAM = 0x8, TCIF_STATE = 0x10;
 constexpr Cardinal TCIS_BUTTONPRESSED = 0x1, TCIS_HIGHLIGHTED = 0x2;

@@ -134,6 +134,7 @@ HWND CreateWindowEx(Cardinal exStyle, const String& className, const String& win
   if (parent != HWND_MESSAGE) CheckMainThread();
   auto& s = State();
   HWND wnd;
+  Cardinal classStyle = 0;
   {
     std::lock_guard g(s.Lock);
     auto cls = s.Classes.find(UpperCase(className));
@@ -148,7 +149,7 @@ HWND CreateWindowEx(Cardinal exStyle, const String& className, const String& win
     rec->ThreadId = TThread::CurrentThreadId();
     rec->Queue = CurrentQueueLocked();
     rec->ClassName = cls->second.lpszClassName;
-    rec->ClassStyle = cls->second.style;
+    rec->ClassStyle = classStyle = cls->second.style;
     rec->Proc = cls->second.lpfnWndProc;
     rec->Style = style;
     rec->ExStyle = exStyle;
@@ -169,8 +170,11 @@ HWND CreateWindowEx(Cardinal exStyle, const String& className, const String& win
   }
   bool topLevel = !(style & WS_CHILD) && parent != HWND_MESSAGE;
   if (topLevel) {
-    GuiBackend().CreateNativeWindow(wnd, (style & WS_POPUP) ? TNativeWindowKind::Popup : TNativeWindowKind::Form,
-                                    Bounds(x, y, width, height), parent, style);
+    // A popup whose class casts a drop shadow is a hint window.
+    TNativeWindowKind kind = !(style & WS_POPUP)           ? TNativeWindowKind::Form
+                             : (classStyle & CS_DROPSHADOW) ? TNativeWindowKind::Hint
+                                                            : TNativeWindowKind::Popup;
+    GuiBackend().CreateNativeWindow(wnd, kind, Bounds(x, y, width, height), parent, style);
     GuiBackend().SetTitle(wnd, windowName);
     if (exStyle & WS_EX_TOPMOST) GuiBackend().SetTopMost(wnd, true);
   }
