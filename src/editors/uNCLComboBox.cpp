@@ -1,6 +1,8 @@
 #include "editors/uNCLComboBox.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "controls/iNCLFunc.h"
 #include "controls/uPmComponentHelpers.h"
@@ -38,6 +40,48 @@ Integer IndexOfText(TStrings* list, const String& text) {
 // The control characters a bound key press lets through without editing: all but Backspace,
 // Ctrl+V, Ctrl+X.
 bool PassiveControlChar(Char key) { return key < 32 && key != 8 && key != 22 && key != 24; }
+// The edit parts of the combo boxes, watched so that their clipboard and undo operations
+// reach the combo box itself.
+struct TEditPart {
+  HWND Combo;
+  WNDPROC Previous;
+};
+std::mutex gEditPartsLock;
+std::unordered_map<HWND, TEditPart>& EditParts() {
+  static std::unordered_map<HWND, TEditPart> parts;
+  return parts;
+}
+
+LRESULT EditPartProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  TEditPart part{};
+  {
+    std::lock_guard guard(gEditPartsLock);
+    auto it = EditParts().find(wnd);
+    if (it == EditParts().end()) return DefWindowProc(wnd, msg, wParam, lParam);
+    part = it->second;
+    if (msg == WM_NCDESTROY) EditParts().erase(it);
+  }
+  const LRESULT result = CallWindowProc(part.Previous, wnd, msg, wParam, lParam);
+  if (msg == WM_CUT || msg == WM_PASTE || msg == WM_CLEAR || msg == WM_UNDO) SendMessage(part.Combo, msg, 0, 0);
+  return result;
+}
+
+void WatchEditPart(HWND combo, HWND edit) {
+  if (!edit) return;
+  std::lock_guard guard(gEditPartsLock);
+  if (EditParts().count(edit)) return;
+  const auto previous = reinterpret_cast<WNDPROC>(SetWindowLongPtr(edit, GWL_WNDPROC, reinterpret_cast<NativeInt>(&EditPartProc)));
+  EditParts()[edit] = TEditPart{combo, previous};
+}
+
+void ReleaseEditPart(HWND edit) {
+  if (!edit) return;
+  std::lock_guard guard(gEditPartsLock);
+  auto it = EditParts().find(edit);
+  if (it == EditParts().end()) return;
+  SetWindowLongPtr(edit, GWL_WNDPROC, reinterpret_cast<NativeInt>(it->second.Previous));
+  EditParts().erase(it);
+}
 }  // namespace
 
 TNCLCustComboBox::TNCLCustComboBox(TComponent* owner) : TImplements(owner) {
@@ -413,8 +457,14 @@ bool TNCLCustComboBox::SelectItem(const String& candidate) {
 
 void TNCLCustComboBox::CreateWnd() {
   inherited::CreateWnd();
+  WatchEditPart(Handle(), EditHandle());
   if (FReadOnly) SetEditReadOnly(true);
   EditingChange();
+}
+
+void TNCLCustComboBox::DestroyWnd() {
+  ReleaseEditPart(EditHandle());
+  inherited::DestroyWnd();
 }
 
 void TNCLCustComboBox::WndProc(TMessage& msg) {

@@ -84,6 +84,7 @@ class TNCLCustComboBox
   void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
   void CreateWnd() override;
+  void DestroyWnd() override;
   void WndProc(TMessage& msg) override;
   void Change() override;
   void Click() override;

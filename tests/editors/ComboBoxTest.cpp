@@ -1,6 +1,8 @@
 #include "EditorsFixture.h"
+#include "editors/uCtlFunc.h"
 #include "editors/uPmComboBox.h"
 #include "sys/data/DB.h"
+#include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/Input.h"
 
 namespace {
@@ -133,6 +135,10 @@ TEST_F(ComboBoxTest, ReadOnlyDisablesAndSkipsTab) {
     EXPECT_TRUE(b->Enabled());
     EXPECT_TRUE(b->TabStop());
     if (bound) EXPECT_FALSE(b->DataLink()->ReadOnly());
+    // The control utilities switch it by its own rule.
+    EXPECT_FALSE(CFxCtrls::SetReadOnly(b, true));
+    EXPECT_FALSE(b->Enabled());
+    EXPECT_EQ(b->Color(), cl3DLight);
   }
 }
 
@@ -262,6 +268,23 @@ TEST_F(ComboBoxTest, ClipboardGuards) {
     ds->Cancel();
     FreeAndNil(b);
   }
+}
+
+TEST_F(ComboBoxTest, EditPartPasteReachesTheGuards) {
+  Clipboard()->SetAsText(u"xyz");
+  TProbeComboBox* unbound = NewBox(csDropDown);
+  SendMessage(unbound->EditHandle(), WM_PASTE, 0, 0);
+  EXPECT_EQ(unbound->Text(), u"xyz");
+  EXPECT_EQ(unbound->Hooks, std::vector<std::string>{"unbound"});
+  // A failure through the link is swallowed after the rollback.
+  SetName(u"First");
+  ds->Edit();
+  TProbeComboBox* bound = NewBox(csDropDown, u"Name");
+  bound->FailPaste = true;
+  ASSERT_EQ(bound->Text(), u"First");
+  SendMessage(bound->EditHandle(), WM_PASTE, 0, 0);
+  EXPECT_EQ(bound->Hooks, (std::vector<std::string>{"paste", "failure"}));
+  ds->Cancel();
 }
 
 TEST_F(ComboBoxTest, RecreationKeepsTheChoice) {
