@@ -733,17 +733,18 @@ void TVCLCustomSpeedButton::UpdateTracking() {
 void TVCLCustomSpeedButton::CMMouseEnter(TMessage& msg) {
   VCL_INHERITED(msg);
   if (ComponentState() & csDesigning) return;
-  if (FFlat && !FMouseInControl && Enabled()) {
+  // Under a style every button shows the hot look, not only a flat one.
+  if ((FFlat && !FMouseInControl && Enabled() && !GetCapture()) || TStyleManager::Enabled()) {
     FMouseInControl = true;
-    Repaint();
+    if (Enabled()) Repaint();
   }
 }
 
 void TVCLCustomSpeedButton::CMMouseLeave(TMessage& msg) {
   VCL_INHERITED(msg);
-  if (FFlat && FMouseInControl && Enabled() && !FDragging) {
+  if ((FFlat && FMouseInControl && Enabled() && !FDragging) || TStyleManager::Enabled()) {
     FMouseInControl = false;
-    Repaint();
+    if (Enabled()) Repaint();
   }
 }
 

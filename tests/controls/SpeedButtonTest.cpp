@@ -399,4 +399,21 @@ TEST_F(SpeedButtonTest, ImageNamesFollowTheirIndexesAndTheList) {
   images.reset();
   EXPECT_EQ(b->Images(), nullptr);
 }
+TEST_F(SpeedButtonTest, HoverTrackingPerLook) {
+  TTestSpeedButton* b = NewButton();
+  struct Case {
+    TStyleRegime regime;
+    bool flat, tracked;
+  };
+  for (const Case& k : {Case{srOff, false, false}, Case{srOff, true, true}, Case{srSystem, false, true},
+                        Case{srCustom, false, true}}) {
+    SCOPED_TRACE(testing::Message() << k.regime << (k.flat ? " flat" : ""));
+    SetRegime(k.regime);
+    b->SetFlat(k.flat);
+    b->Perform(CM_MOUSEENTER);
+    EXPECT_EQ(b->MouseInControl(), k.tracked);
+    b->Perform(CM_MOUSELEAVE);
+    EXPECT_FALSE(b->MouseInControl());
+  }
+}
 }  // namespace

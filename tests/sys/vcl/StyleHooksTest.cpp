@@ -5,6 +5,7 @@
 #include "FormsFixture.h"
 #include "sys/system/MessageMap.h"
 #include "sys/vcl/ctl/ComCtrls.h"
+#include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/style/StyleHooks.h"
 
 namespace {
@@ -550,6 +551,20 @@ TEST_F(StyleHooksTest, TheFormHookCaptionButtonsGiveSystemCommands) {
     EXPECT_EQ(s, c.log);
   }
   f->Perform(WM_NCPAINT, 1, 0);  // caption, frame and buttons through the style services
+  // A main menu's bar keeps working under the hook: painted with the frame, pressed to drop.
+  auto* main = New<TMainMenu>(f);
+  auto* file = New<TMenuItem>(f);
+  file->SetCaption(u"&File");
+  main->Items()->Add(file);
+  auto* open = New<TMenuItem>(f);
+  open->SetCaption(u"&Open");
+  file->Add(open);
+  f->SetMenu(main);
+  f->Perform(WM_NCPAINT, 1, 0);
+  EXPECT_EQ(hook->FYOffset, border.Top + GetSystemMetrics(SM_CYMENU));
+  driver->OpenMainMenu(f, u"File");
+  EXPECT_EQ(MenuSessionWindows().size(), 1u);
+  CloseActivePopupMenu();
   FreeObj(f);
   TCustomStyleEngine::UnRegisterStyleHook(TLogForm::StaticClass(), TFormProbeHook::StaticClass());
 }

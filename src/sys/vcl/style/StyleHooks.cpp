@@ -1,7 +1,9 @@
 #include "sys/vcl/style/StyleHooks.h"
 
 #include "sys/system/MessageMap.h"
+#include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/win/NativeTabs.h"
 
 PM_CLASS_IMPL(TStyleHook)
@@ -711,6 +713,9 @@ void TFormStyleHook::PaintNC(TCanvas* canvas) {
                    Rect(0, all.Bottom - FWidth, all.Right, all.Bottom));
     s->DrawElement(dc, s->GetElementDetails(a ? twFrameBottomActive : twFrameBottomInactive), Rect(0, 0, all.Right, FWidth));
   }
+  // The main menu's bar lies in the frame under the caption: the hook paints over the frame, so
+  // it draws the bar again.
+  if (auto* form = dynamic_cast<TCustomForm*>(fControl); form && form->Menu()) PaintMenuBar(form, dc);
   if (FCaptionRect.Height() <= 0) return;
   TThemedElementDetails cap = s->GetElementDetails(a ? twCaptionActive : twCaptionInactive);
   s->DrawElement(dc, cap, FCaptionRect);
