@@ -6,6 +6,7 @@
 #include "driver/uDLLHooks.h"
 #include "driver/uDLLProject.h"
 #include "driver/uExceptionHookLog.h"
+#include "driver/uGUIProject.h"
 #include "driver/uPmStackWalk.h"
 #include "driver/uQuarnelHBDriver.h"
 
@@ -17,6 +18,7 @@ std::span<const TUnitInfo> DriverUnits() {
       {"uQuarnelHBDriver", InitializeQuarnelHBDriver, FinalizeQuarnelHBDriver},
       {"iProject", InitializeiProject, FinalizeiProject},
       {"uDLLProject", InitializeuDLLProject, FinalizeuDLLProject},
+      {"uGUIProject", InitializeuGUIProject, FinalizeuGUIProject},
       {"uDLLHooks", InitializeuDLLHooks, FinalizeuDLLHooks},
       {"uPmStackWalk", InitializePmStackWalk, FinalizePmStackWalk},
       {"uExceptionHookLog", InitializeExceptionHookLog, FinalizeExceptionHookLog},

@@ -6,6 +6,7 @@
 #include "appservices/uPmLog.h"
 #include "appservices/uSimpleIOC.h"
 #include "driver/iToolApp.h"
+#include "controls/iOstrelStylesACe.h"
 #include "driver/uProjectExtensions.h"
 
 PM_CLASS_IMPL(EDLLProject)
@@ -162,9 +163,14 @@ IPtr<IPmApplicationContext> TPmDLLProject::CreateAppContext() {
   return AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext())->CreateChildContext();
 }
 
-// The visual-style manager arrives with the GUI layer; until then there is no style to set.
 void TPmDLLProject::SetStyle() {
   if (fIsInternalOLE) return;
+  try {
+    IPtr<IPmOstrelStyleManagerACe> styles;
+    if (fAppContext && QueryExtension(fAppContext.get(), styles)) styles->SetStyleFromRegistry(ssOstrel);
+  } catch (...) {
+    // The module works without its visual style.
+  }
 }
 
 void InitializeuDLLProject() {

@@ -48,6 +48,8 @@ class TPmDLLProject : public TImplements<TNRLInterfacedObject, IPmAppContext2, I
   IPtr<IPmApplication> GetApplication() override { return fApplication; }
 
   void BeforeDestruction() override;
+  // The name the project logs under; the error box's caption when there is no title.
+  String ProjectName() { return GetName(); }
 
  protected:
   virtual void BeforeSetStyle() {}

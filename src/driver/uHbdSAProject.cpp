@@ -4,6 +4,7 @@
 #include "appservices/uPellamProject.h"
 #include "driver/iFinalizeApp.h"
 #include "driver/uGUIProject.h"
+#include "driver/uMessageBoxWhenErrorProject.h"
 #include "driver/uWindowsProject.h"
 
 PM_CLASS_IMPL(TPmHbdSAProject)
@@ -23,12 +24,13 @@ void TPmHbdSAProject::DoFinalizeApp() {
   inherited::DoFinalizeApp();
 }
 
-// In start-up order; the message-box and profiler extensions join with their layers.
+// In start-up order; the profiler's extension joins with its layer.
 void TPmHbdSAProject::RegisterExtensions(IPmProjectExtensionsInternals* aInternals) {
   inherited::RegisterExtensions(aInternals);
   Add(aInternals, New<TPmWindowsProject>());
   Add(aInternals, New<TPmPellamProject>());
-  Add(aInternals, New<TPmCustomGUIProject>());
+  Add(aInternals, New<TPmGUIProject>());
+  Add(aInternals, New<TPmMessageBoxWhenErrorProject>());
   if (gExtra) gExtra(aInternals);
 }
 

@@ -155,7 +155,10 @@ class TPmOstrelStyleManagerACe::TPmStyleManager : public TImplements<TInterfaced
 
 TPmCustomLog* TPmOstrelStyleManagerACe::GetLog() { return StylesLog(); }
 
-String TPmOstrelStyleManagerACe::GetStylesFolder() { return ZOZPellamEnv::ZOZPackagePath() + u"Styles/"; }
+// The module's own folder, written with the platform's delimiter throughout.
+String TPmOstrelStyleManagerACe::GetStylesFolder() {
+  return IncludeTrailingPathDelimiter(ZOZPellamEnv::ZOZPackagePath() + u"Styles");
+}
 
 String TPmOstrelStyleManagerACe::GetDefaultColorFileName() { return GetStylesFolder() + u"default" + u".acl"; }
 

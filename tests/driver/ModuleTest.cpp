@@ -101,13 +101,15 @@ TEST(Module, ExportsCalledFromTheHostsExitHandler) {
 }
 
 // A copy of a built module in a folder of its own, beside a configuration that sends every
-// log line to the debugger output (the host's standard error).
+// log line to the debugger output (the host's standard error), with the built "Styles" folder
+// unless told otherwise.
 class ModuleCopy {
  public:
-  explicit ModuleCopy(const std::string& module) {
+  explicit ModuleCopy(const std::string& module, bool aWithStyles = true) {
     char tmpl[] = "/tmp/pm-module-XXXXXX";
     fDir = mkdtemp(tmpl);
     RunCommand("cp " + BinaryPath(module) + " " + fDir + "/Qrnl.hbd");
+    if (aWithStyles) RunCommand("cp -r " + BinaryPath("Styles") + " " + fDir + "/Styles");
     std::ofstream(fDir + "/PELLAM.CFG") << "[Client]\n[Server]\n[Logs]\nEnabled=1\nLevel=-1\nTarget=debugstring\n";
   }
   ~ModuleCopy() { RunCommand("rm -rf " + fDir); }
@@ -144,6 +146,24 @@ TEST(Module, LoadingStartsTheProjectAndUnloadingStopsIt) {
                                     "(SA HBD Driver) PROCESS_DETACH"};
   std::vector<size_t> at = InOrder(out, texts);
   for (size_t i = 0; i < at.size(); ++i) EXPECT_NE(at[i], std::string::npos) << texts[i] << " in\n" << out;
+  // The style is applied twice: by the GUI extension's preparation and by the project.
+  const std::string style = "(Styles) Setting the OSTREL style.";
+  size_t first = out.find(style);
+  EXPECT_NE(first, std::string::npos) << out;
+  EXPECT_NE(out.find(style, first + 1), std::string::npos) << out;
+}
+
+TEST(Module, WithoutItsStylesFolderTheStartFailsAndTheModuleStillAnswers) {
+  ModuleCopy module("Qrnl.hbd", false);
+  int status = 0;
+  std::string out = module.Run(&status);
+  EXPECT_EQ(status, 0) << out;
+  std::vector<std::string> texts = {"(SA HBD Driver) PROCESS_ATTACH", "Nastala chyba (ECannotLoadVSF)",
+                                    "Styles\\OSTREL_Velt.vsf"};
+  std::vector<size_t> at = InOrder(out, texts);
+  for (size_t i = 0; i < at.size(); ++i) EXPECT_NE(at[i], std::string::npos) << texts[i] << " in\n" << out;
+  EXPECT_NE(out.find("GetDriverName: 7 \"Quarnel\" -- "), std::string::npos) << out;
+  EXPECT_EQ(out.find("PROCESS_DETACH"), std::string::npos) << out;
 }
 
 TEST(Module, AHostThatExitsWithTheModuleLoadedStillStopsThePlatform) {

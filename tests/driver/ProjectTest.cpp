@@ -15,6 +15,14 @@
 #include "driver/uDLLHooks.h"
 #include "driver/uDLLProject.h"
 #include "driver/uGUIProject.h"
+#include "driver/uMessageBoxWhenErrorProject.h"
+#include "appservices/uInteractiveACe.h"
+#include "controls/iOstrelStylesACe.h"
+#include "controls/iPmImageListACe.h"
+#include "controls/iPmWinTaskBarACe.h"
+#include "controls/uPmWaitWin.h"
+#include "frames/iGUIServicesACe.h"
+#include "runtime/iZOZStyle.h"
 #include "driver/uHbdSAProject.h"
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/uThreadPoolConfigACe.h"
@@ -348,6 +356,34 @@ TEST(GUIProject, RegistersThePoolServiceAndShutsItDownEvenTwice) {
   AsIntf<IPmDisposable>(top)->Dispose();
 }
 
+TEST(GUIProject, TheGridTableMustListItsKindsInOrder) {
+  const TClassesGridRow good[] = {{0}, {1}, {2}};
+  const TClassesGridRow bad[] = {{0}, {2}, {1}};
+  EXPECT_NO_THROW(CheckClassesGridOrder(good, 3));
+  EXPECT_NO_THROW(CheckClassesGridOrder(nullptr, 0));
+  try {
+    CheckClassesGridOrder(bad, 3);
+    ADD_FAILURE() << "no assertion failure";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message().find(u"Invalid order in aClassesGridGuids"), 0u) << U8(e.Message());
+  }
+}
+
+// The error box shows nothing when the process may not show windows.
+TEST(MessageBoxWhenErrorProject, ANonInteractiveProcessShowsNothing) {
+  IPtr<IPmApplicationContext> top = NewContext();
+  IPtr<IPmInteractiveACe> interactive = AsIntf<IPmInteractiveACe>(static_cast<TObject*>(New<TPmInteractiveACe>()));
+  AsIntf<IPmApplicationContextInternals>(top)->RegisterExtension(IPmInteractiveACe::IID, interactive.get());
+  GetExtension<IPmInteractiveACe>(top.get())->SetToNonInteractive();  // after its initialisation
+  IPtr<IPmProject> owner = AsIntf<IPmProject>(static_cast<TObject*>(New<TFakeProject>()));
+  IPtr<IPmProjectExtension> ext =
+      AsIntf<IPmProjectExtension>(static_cast<TObject*>(New<TPmMessageBoxWhenErrorProject>()));
+  AsIntf<IPmAppContext2>(ext)->ConnectToAppContext(top);
+  EXPECT_NO_THROW(ext->OnError(owner.get(), nullptr, u"boom"));
+  EXPECT_NO_THROW(ext->OnUnhandledException(owner.get(), nullptr, u"boom"));
+  AsIntf<IPmDisposable>(top)->Dispose();
+}
+
 // The module's own project, in a child process: its stop disposes the process-wide context.
 TEST(HbdSAProject, TheTopContextHandsOutPoolsUntilTheProjectStops) {
   // Earlier tests leave threads behind; a child forked beside them can inherit a held lock
@@ -365,8 +401,23 @@ TEST(HbdSAProject, TheTopContextHandsOutPoolsUntilTheProjectStops) {
         TEvent ran(true, false);
         pool->QueueWorkItem([&] { ran.SetEvent(); });
         if (ran.WaitFor(30000) != wrSignaled) _exit(4);
+        // The GUI services only in the project's context, the rest in the top one.
+        IPtr<IPmApplicationContext> own =
+            AsIntf<IPmAppContext>(TPmDLLProject::AttachedProject())->GetAppContext();
+        IPtr<IPmImageListACe> images;
+        IPtr<IPmWinTaskBarACe> taskbar;
+        IPtr<IPmOstrelStyleManagerACe> styles;
+        IPtr<IPmGUIServicesACe> services;
+        if (!QueryExtension(top.get(), images) || !QueryExtension(top.get(), taskbar) ||
+            !QueryExtension(top.get(), styles) || QueryExtension(top.get(), services))
+          _exit(6);
+        if (!QueryExtension(own.get(), services) || !services->GetDialogServices()) _exit(7);
+        if (GetPmStyle().get() != AsIntf<IPmStyle>(own).get()) _exit(8);
+        TPmWaitWinManager* waits = GetWaitWinManager();
+        if (!waits->fProcessFormsMessages || waits->fWinTaskBarACe.get() != taskbar.get()) _exit(9);
         proc(DLL_PROCESS_DETACH);
         if (TPmDLLProject::AttachedProject() || pools->GetThreadPool(u"owner", ptExecuting)) _exit(5);
+        if (GetWaitWinManager()->fWinTaskBarACe) _exit(10);
         _exit(0);
       },
       ::testing::ExitedWithCode(0), "");

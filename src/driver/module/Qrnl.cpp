@@ -18,6 +18,7 @@
 #include "scripting/ScriptingUnits.h"
 #include "controls/ControlsUnits.h"
 #include "editors/EditorsUnits.h"
+#include "frames/FramesUnits.h"
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
@@ -108,6 +109,7 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
     gUnits->Initialize(ScriptingUnits());
     gUnits->Initialize(ControlsUnits());
     gUnits->Initialize(EditorsUnits());
+    gUnits->Initialize(FramesUnits());
     gUnits->Initialize(DriverUnits());
     try {
       TPmDLLProject::RunApp(TPmHbdSAProject::StaticClass(), DllProc());

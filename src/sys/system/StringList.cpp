@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "sys/system/Encoding.h"
+#include "sys/system/FileSystem.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
 #include "sys/system/Streams.h"
@@ -390,7 +391,7 @@ void TStrings::SaveToStream(TStream* stream, TEncoding* encoding) const {
 }
 
 void TStrings::LoadFromFile(const String& fileName, TEncoding* encoding) {
-  std::ifstream f(StringToUTF8(fileName), std::ios::binary);
+  std::ifstream f(ToPosixPath(fileName), std::ios::binary);
   if (!f) throw EFOpenError(Format(u"Cannot open file \"%s\". %s", {fileName, UTF8ToString(std::strerror(errno))}));
   TBytes bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   if (f.bad()) throw EReadError();
@@ -401,7 +402,7 @@ void TStrings::LoadFromFile(const String& fileName, TEncoding* encoding) {
 void TStrings::SaveToFile(const String& fileName, TEncoding* encoding) const {
   TOwned<TMemoryStream> stream(New<TMemoryStream>());
   SaveToStream(stream.get(), encoding);
-  std::ofstream f(StringToUTF8(fileName), std::ios::binary | std::ios::trunc);
+  std::ofstream f(ToPosixPath(fileName), std::ios::binary | std::ios::trunc);
   if (!f)
     throw EFCreateError(Format(u"Cannot create file \"%s\". %s", {fileName, UTF8ToString(std::strerror(errno))}));
   f.write(static_cast<const char*>(stream->Memory()), static_cast<std::streamsize>(stream->GetSize()));

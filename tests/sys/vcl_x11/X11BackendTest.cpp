@@ -14,6 +14,7 @@
 #include "sys/vcl/backend/X11Backend.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/StdCtrls.h"
+#include "sys/vcl/ctl/StdCtrlsLists.h"
 #include "sys/vcl/win/WinApi.h"
 
 // fontconfig keeps its font tables for the process (the text measurer's faces).
@@ -94,12 +95,15 @@ TEST(X11KeysTest, KeySymbolsMapToVirtualKeys) {
     EXPECT_EQ(X11KeySymToVk(c.sym), c.vk) << std::hex << c.sym;
 }
 
-TEST_F(X11BackendTest, AModalDialogTakesClicksAndKeysAndTellsTheServerItIsAModalTransient) {
+TEST_F(X11BackendTest, AModalDialogTakesClicksKeysAndAComboChoiceAndTellsTheServerItIsAModalTransient) {
   TForm* owner = NewForm(u"Owner");
   owner->Show();
   TForm* f = NewForm(u"Nastavení účtu");
   auto* ed = Add<TEdit>(f, u"Ed", 10, 10);
   auto* cb = Add<TCheckBox>(f, u"Cb", 10, 44);
+  auto* co = Add<TComboBox>(f, u"Co", 10, 78);
+  co->SetStyle(csDropDownList);
+  for (const char16_t* item : {u"Účet", u"Kód banky", u"Měna"}) co->Items()->Add(item);
   auto* ok = Add<TButton>(f, u"OK", 10, 120);
   ok->SetCaption(u"OK");
   ok->SetModalResult(mrOk);
@@ -107,12 +111,17 @@ TEST_F(X11BackendTest, AModalDialogTakesClicksAndKeysAndTellsTheServerItIsAModal
   cancel->SetCaption(u"Cancel");
   cancel->SetModalResult(mrCancel);
   f->HandleNeeded();
-  TPoint edAt = Centre(ed), okAt = Centre(ok);
-  unsigned long xw = XWin(f), xOwner = XWin(owner);
+  TPoint edAt = Centre(ed), okAt = Centre(ok), coAt = Centre(co);
+  TRect coOnScreen;
+  GetWindowRect(co->Handle(), &coOnScreen);
+  unsigned long xw = XWin(f), xOwner = XWin(owner), xList = X11WindowOf(GuiBackend(), co->ListHandle());
   ASSERT_NE(xw, 0u);
+  ASSERT_NE(xList, 0u);
 
   std::string title, state, type;
-  unsigned long transient = 0;
+  unsigned long transient = 0, focusWhileOpen = 0;
+  TXPeer::TPlace list;
+  bool listClosed = false;
   std::atomic<bool> done{false};
   std::thread person([&] {
     if (!peer->WaitViewable(xw) || !peer->WaitFocused(xw)) return;
@@ -123,6 +132,12 @@ TEST_F(X11BackendTest, AModalDialogTakesClicksAndKeysAndTellsTheServerItIsAModal
     peer->Type("Hello");
     peer->Key("Tab");    // the focus order: the check box follows the edit
     peer->Key("space");  // and takes the space
+    // The list drops under the combo as a window of its own that leaves the focus on the dialog.
+    peer->Click(coAt.X, coAt.Y);
+    if (!peer->WaitViewable(xList) || !peer->Place(xList, list)) return;
+    focusWhileOpen = peer->Focus();
+    peer->Click(list.X + list.Width / 2, list.Y + list.Height * 5 / 6);  // the last of three
+    listClosed = peer->Until([&] { return !peer->Viewable(xList); });
     peer->Click(okAt.X, okAt.Y);
   });
   // Should the person miss, the dialog closes rather than waits for ever.
@@ -139,6 +154,14 @@ TEST_F(X11BackendTest, AModalDialogTakesClicksAndKeysAndTellsTheServerItIsAModal
   EXPECT_EQ(result, mrOk);
   EXPECT_EQ(ed->Text(), u"Hello");
   EXPECT_TRUE(cb->Checked());
+  EXPECT_TRUE(list.OverrideRedirect);
+  EXPECT_EQ(list.X, coOnScreen.Left);
+  EXPECT_EQ(list.Y, coOnScreen.Bottom);
+  EXPECT_GE(list.Width, coOnScreen.Width());
+  EXPECT_EQ(focusWhileOpen, xw);
+  EXPECT_TRUE(listClosed);
+  EXPECT_EQ(co->Text(), u"Měna");
+  EXPECT_EQ(co->ItemIndex(), 2);
   EXPECT_EQ(title, "Nastavení účtu");
   EXPECT_EQ(type, "UTF8_STRING");
   ASSERT_EQ(state.size(), sizeof(long));

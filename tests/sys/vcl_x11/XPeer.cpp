@@ -108,23 +108,39 @@ bool TXPeer::Viewable(unsigned long window) {
   return XGetWindowAttributes(fDpy, window, &a) && a.map_state == IsViewable;
 }
 
-bool TXPeer::WaitViewable(unsigned long window) {
-  for (int i = 0; i < 1000; ++i) {
-    if (Viewable(window)) return true;
+bool TXPeer::Until(const std::function<bool()>& done) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return false;
+  return true;
+}
+
+bool TXPeer::WaitViewable(unsigned long window) {
+  return Until([&] { return Viewable(window); });
+}
+
+unsigned long TXPeer::Focus() {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(fDpy, &focus, &revert);
+  return focus;
 }
 
 bool TXPeer::WaitFocused(unsigned long window) {
-  for (int i = 0; i < 1000; ++i) {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(fDpy, &focus, &revert);
-    if (focus == window) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return Until([&] { return Focus() == window; });
+}
+
+bool TXPeer::Place(unsigned long window, TPlace& out) {
+  XWindowAttributes a;
+  Window child;
+  if (!XGetWindowAttributes(fDpy, window, &a) ||
+      !XTranslateCoordinates(fDpy, window, DefaultRootWindow(fDpy), 0, 0, &out.X, &out.Y, &child))
+    return false;
+  out.Width = a.width, out.Height = a.height;
+  out.OverrideRedirect = a.override_redirect;
+  return true;
 }
 
 void TXPeer::Click(int x, int y) {

@@ -30,10 +30,18 @@ class TXPeer {
   bool Open() const { return fDpy != nullptr; }
   void Close();
   bool Viewable(unsigned long window);
-  // Waits up to five seconds on this thread.
+  // Waits up to twenty seconds on this thread.
   bool WaitViewable(unsigned long window);
   // Until the server gives `window` the keyboard focus, as a person waits to see it.
   bool WaitFocused(unsigned long window);
+  // Polls `done` on this thread until it holds; false after twenty seconds.
+  static bool Until(const std::function<bool()>& done);
+  unsigned long Focus();
+  struct TPlace {
+    int X = 0, Y = 0, Width = 0, Height = 0;  // on the screen
+    bool OverrideRedirect = false;
+  };
+  bool Place(unsigned long window, TPlace& out);
   void Click(int x, int y);
   void Key(const char* keysym, bool shift = false);
   void Type(const std::string& ascii);
