@@ -1,5 +1,6 @@
 #include "EditorsFixture.h"
 #include "controls/StyleManagerFake.h"
+#include "sys/vcl/ctl/Input.h"
 #include "editors/uPmRadioGroup.h"
 #include "sys/data/DB.h"
 
@@ -80,6 +81,20 @@ TEST_F(RadioGroupTest, CanModifyRefusesReadOnlyGroupsAndLinksThatCannotEdit) {
   EXPECT_EQ(free->ItemIndex(), -1);
   free->SetReadOnly(false);
   EXPECT_TRUE(free->Enabled());
+}
+
+TEST_F(RadioGroupTest, KeysOnAButtonReachTheGroup) {
+  TPmRadioGroup* g = NewGroup(u"Name");
+  SetName(u"a");
+  g->SetItemFocus(0);
+  driver->PressKey(VK_BACK);
+  EXPECT_EQ(ds->State(), dsEdit);
+  ds->FieldByName(u"Name")->SetAsString(u"c");
+  EXPECT_EQ(g->ItemIndex(), 2);
+  driver->PressKey(VK_ESCAPE);
+  EXPECT_EQ(g->Value(), u"c");
+  ds->Cancel();
+  EXPECT_EQ(g->Value(), u"a");
 }
 
 TEST_F(RadioGroupTest, UnboundValueReadsThroughTheButtonValues) {

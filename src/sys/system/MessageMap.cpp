@@ -1,6 +1,7 @@
 #include "sys/system/MessageMap.h"
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -78,14 +79,31 @@ TMessageHandler FindMessageHandler(TClass cls, Cardinal msg) {
 
 TMessageHandler FindMessageHandlerUp(TClass cls, Cardinal msg, TClass* owner) {
   const Table* t = Maps().current.load(std::memory_order_acquire);
-  if (t && !t->empty())
+  if (!t || t->empty()) {
+    if (owner) *owner = nullptr;
+    return nullptr;
+  }
+  // Every message walks the class chain, a hash look-up per level; a small per-thread memo
+  // keyed by the published table (never freed, so never reused) answers repeats directly.
+  struct Memo {
+    const Table* Tab;
+    TClass Cls;
+    Cardinal Msg;
+    TMessageHandler Handler;
+    TClass Owner;
+  };
+  thread_local Memo memo[256] = {};
+  Memo& m = memo[((reinterpret_cast<uintptr_t>(cls) >> 4) ^ (msg * 0x9E3779B1u)) % 256];
+  if (m.Tab != t || m.Cls != cls || m.Msg != msg) {
+    m = Memo{t, cls, msg, nullptr, nullptr};
     for (TClass c = cls; c; c = c->Parent)
       if (TMessageHandler h = Lookup(t, c, msg)) {
-        if (owner) *owner = c;
-        return h;
+        m.Handler = h, m.Owner = c;
+        break;
       }
-  if (owner) *owner = nullptr;
-  return nullptr;
+  }
+  if (owner) *owner = m.Owner;
+  return m.Handler;
 }
 
 void TObject::Dispatch(void* message) {

@@ -337,6 +337,14 @@ void TGroupButton::Click() {
   fInClick = false;
 }
 
+void TGroupButton::KeyPress(Char& key) {
+  inherited::KeyPress(key);
+  auto* group = dynamic_cast<TCustomRadioGroup*>(Parent());
+  if (!group) return;
+  group->KeyPress(key);
+  if ((key == 8 || key == 32) && !group->CanModify()) key = 0;
+}
+
 void TGroupButton::CNCommand(TMessage& msg) {
   auto* group = dynamic_cast<TCustomRadioGroup*>(Parent());
   if (group && !group->CanModify()) return;

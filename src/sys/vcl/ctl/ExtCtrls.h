@@ -177,6 +177,8 @@ class TGroupButton : public TRadioButton {
 
  protected:
   void CNCommand(TMessage& msg);
+  // Keys go on to the group; Backspace and Space are dropped when the group refuses a change.
+  void KeyPress(Char& key) override;
 
  private:
   bool fInClick = false;

@@ -50,6 +50,7 @@ void TFixedTextMeasurer::DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integ
   }
   // A pixel of the unturned line to the pixel whose centre its centre turns to.
   auto turned = [&](Integer px, Integer py) {
+    if (turn == 0) return TPoint{px, py};  // what the formula gives unturned, without the floating point
     double cx = px - x + 0.5, cy = py - y + 0.5;
     return TPoint{x + static_cast<Integer>(std::floor(cx * cosA + cy * sinA)),
                   y + static_cast<Integer>(std::floor(cy * cosA - cx * sinA))};
