@@ -7,6 +7,7 @@
 #include "controls/uNCLLabel.h"
 #include "editors/uNCLRadioGroup.h"
 #include "editors/uPmCheckBox.h"
+#include "editors/uPmComboBox.h"
 #include "editors/uPmDirectoryEdit.h"
 #include "editors/uPmEdit.h"
 #include "editors/uPmPageControl.h"
@@ -99,6 +100,9 @@ struct StyleColorNamesTest : FramesGuiFixture {
     group->SetItems(items.get());
     group->SetItemIndex(1);
     Add<TPmButton>(sheet, 210)->SetCaption(u"Test");
+    auto* combo = Add<TPmComboBox>(sheet, 240);
+    combo->Items()->Add(u"Jedna");
+    combo->SetItemIndex(0);
     form->Show();
   }
   static void InvalidateAll(TWinControl* c) {
