@@ -28,6 +28,7 @@
 #include <string>
 
 bool X11IsModalForm(HWND wnd);
+bool X11SizeLimits(HWND wnd, Integer& minWidth, Integer& minHeight, Integer& maxWidth, Integer& maxHeight);
 HWND X11TopLevelOf(HWND wnd);
 
 namespace {
@@ -136,6 +137,7 @@ struct TXWindow {
   cairo_surface_t* Surface = nullptr;
   bool Mapped = false;
   bool FocusOnMap = false;
+  bool Sizeable = false;  // a border the person may drag; the others keep their size
   UInt64 Shown = 0;  // the order of the last Show; 0 while hidden
   HWND Owner = 0;    // the transient owner when it is a window of ours
 };
@@ -170,7 +172,9 @@ class TX11Backend final : public IGuiBackend {
     if (fIm)
       fIc = XCreateIC(fIm, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, fUtility,
                       XNFocusWindow, fUtility, nullptr);
-    fDoubleClick = 500;
+    // The desktop's double-click time where its resources give one, else the usual.
+    double click = Resource("pellam.multiClickTime", "Pellam.MultiClickTime");
+    if (click >= 100 && click <= 5000) fDoubleClick = static_cast<Cardinal>(std::lround(click));
   }
 
   ~TX11Backend() override {
@@ -221,18 +225,8 @@ class TX11Backend final : public IGuiBackend {
     if (fDpi) return fDpi;
     fDpi = 96;
     if (fLost.load()) return fDpi;
-    if (char* res = XResourceManagerString(fDpy)) {
-      XrmInitialize();
-      if (XrmDatabase db = XrmGetStringDatabase(res)) {
-        char* type = nullptr;
-        XrmValue v{};
-        if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &v) && v.addr) {
-          double d = std::atof(v.addr);
-          if (d >= 48 && d <= 480) fDpi = static_cast<Integer>(std::lround(d));
-        }
-        XrmDestroyDatabase(db);
-      }
-    }
+    double d = Resource("Xft.dpi", "Xft.Dpi");
+    if (d >= 48 && d <= 480) fDpi = static_cast<Integer>(std::lround(d));
     return fDpi;
   }
 
@@ -268,16 +262,7 @@ class TX11Backend final : public IGuiBackend {
       hints.flags = InputHint;
       hints.input = True;
       XSetWMHints(fDpy, w.Id, &hints);
-      XSizeHints* size = XAllocSizeHints();
-      size->flags = USPosition | USSize;
-      size->x = b.Left, size->y = b.Top, size->width = b.Width(), size->height = b.Height();
-      if (!(flags & WS_THICKFRAME)) {
-        size->flags |= PMinSize | PMaxSize;
-        size->min_width = size->max_width = b.Width();
-        size->min_height = size->max_height = b.Height();
-      }
-      XSetWMNormalHints(fDpy, w.Id, size);
-      XFree(size);
+      w.Sizeable = (flags & WS_THICKFRAME) != 0;
       if (flags & WS_POPUP) {
         Atom dialog = fAtoms[aTypeDialog];
         XChangeProperty(fDpy, w.Id, fAtoms[aWindowType], XA_ATOM, 32, PropModeReplace,
@@ -287,6 +272,7 @@ class TX11Backend final : public IGuiBackend {
     w.Surface = cairo_xlib_surface_create(fDpy, w.Id, DefaultVisual(fDpy, fScreen), Dim(b.Width()), Dim(b.Height()));
     fByX[w.Id] = wnd;
     fWindows[wnd] = w;
+    if (!w.OverrideRedirect) SetSizeHints(wnd, fWindows[wnd]);
     if (owner) SetTransientFor(wnd, owner);
     XFlush(fDpy);
   }
@@ -295,6 +281,8 @@ class TX11Backend final : public IGuiBackend {
     TXWindow* w = Find(wnd);
     if (!w || b == w->Bounds) return;
     w->Bounds = b;
+    // A fixed size first, or the window manager would refuse the new one.
+    if (!w->OverrideRedirect) SetSizeHints(wnd, *w);
     XMoveResizeWindow(fDpy, w->Id, b.Left, b.Top, Dim(b.Width()), Dim(b.Height()));
     cairo_xlib_surface_set_size(w->Surface, Dim(b.Width()), Dim(b.Height()));
     XFlush(fDpy);
@@ -305,6 +293,7 @@ class TX11Backend final : public IGuiBackend {
     TXWindow* w = Find(wnd);
     if (!w) return;
     if (!w->OverrideRedirect) {
+      SetSizeHints(wnd, *w);  // the constraints may have changed since
       // Modal forms say so before they map, as window managers read the state then.
       if (X11IsModalForm(wnd)) {
         // A modal form whose owner is no window of ours (the application's hidden one)
@@ -527,6 +516,21 @@ class TX11Backend final : public IGuiBackend {
     aClipboard, aTargets, aText, aSelectionProp, aWindowType, aTypeDialog, aWorkArea, aTextPlainUtf8, kAtomCount
   };
 
+  // A number from the server's resource database (RESOURCE_MANAGER); 0 when absent.
+  double Resource(const char* name, const char* className) {
+    double out = 0;
+    char* res = XResourceManagerString(fDpy);
+    if (!res) return out;
+    XrmInitialize();
+    if (XrmDatabase db = XrmGetStringDatabase(res)) {
+      char* type = nullptr;
+      XrmValue v{};
+      if (XrmGetResource(db, name, className, &type, &v) && v.addr) out = std::atof(v.addr);
+      XrmDestroyDatabase(db);
+    }
+    return out;
+  }
+
   static unsigned int Dim(Integer v) { return static_cast<unsigned int>(std::max<Integer>(v, 1)); }
 
   void CheckAlive() {
@@ -563,6 +567,34 @@ class TX11Backend final : public IGuiBackend {
     XDestroyImage(img);
     XFlush(fDpy);
     return true;
+  }
+
+  // WM_NORMAL_HINTS: the place and size, the form's constraints as the limits; a form
+  // whose border does not size keeps the size it has.
+  void SetSizeHints(HWND wnd, const TXWindow& w) {
+    const TRect& b = w.Bounds;
+    XSizeHints* size = XAllocSizeHints();
+    if (!size) return;
+    size->flags = USPosition | USSize;
+    size->x = b.Left, size->y = b.Top, size->width = b.Width(), size->height = b.Height();
+    Integer minW = 0, minH = 0, maxW = 0, maxH = 0;
+    if (!w.Sizeable) {
+      minW = maxW = b.Width(), minH = maxH = b.Height();
+    } else {
+      X11SizeLimits(wnd, minW, minH, maxW, maxH);
+    }
+    if (minW > 0 || minH > 0) {
+      size->flags |= PMinSize;
+      size->min_width = static_cast<int>(std::max<Integer>(minW, 1));
+      size->min_height = static_cast<int>(std::max<Integer>(minH, 1));
+    }
+    if (maxW > 0 || maxH > 0) {
+      size->flags |= PMaxSize;
+      size->max_width = maxW > 0 ? static_cast<int>(maxW) : 0x7FFF;
+      size->max_height = maxH > 0 ? static_cast<int>(maxH) : 0x7FFF;
+    }
+    XSetWMNormalHints(fDpy, w.Id, size);
+    XFree(size);
   }
 
   void DropWindow(TXWindow& w) {
