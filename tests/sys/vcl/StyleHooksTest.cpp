@@ -511,6 +511,31 @@ TEST_F(StyleHooksTest, TheScrollingHookDrivesItsBarsWithScrollCodes) {
     EXPECT_EQ(hook->FVertDownState, k.down);
     EXPECT_EQ(hook->FVertSliderState, k.slider);
   }
+  // A held arrow repeats its line after the first delay, then quickly, until released or left.
+  auto ticks = [&](UInt64 ms) {
+    gLog.clear();
+    driver->AdvanceTime(ms);
+    return gLog.size();
+  };
+  TPoint onDown{wr.Left + x, wr.Top + down.Top + 1}, onSlider{wr.Left + x, wr.Top + slider.Top + 2};
+  gLog.clear();
+  InputRouter().MouseEvent(form->Handle(), WM_LBUTTONDOWN, onDown, MK_LBUTTON);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(gLog, std::vector<String>{u"1"});
+  EXPECT_EQ(ticks(399), 0u);
+  EXPECT_EQ(ticks(1), 1u);
+  EXPECT_EQ(ticks(50), 1u);
+  EXPECT_EQ(ticks(50), 1u);
+  InputRouter().MouseEvent(form->Handle(), WM_LBUTTONUP, onDown, 0);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(hook->FVertDownState, tsArrowBtnDownNormal);
+  EXPECT_EQ(ticks(500), 0u);
+  InputRouter().MouseEvent(form->Handle(), WM_LBUTTONDOWN, onDown, MK_LBUTTON);
+  InputRouter().MouseEvent(form->Handle(), WM_MOUSEMOVE, onSlider, MK_LBUTTON);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(ticks(500), 0u);
+  InputRouter().MouseEvent(form->Handle(), WM_LBUTTONUP, onSlider, 0);
+  driver->PumpUntilIdle();
   // The memo's hook: the same scroll bars in the edit's colours.
   TCustomStyleEngine::UnRegisterStyleHook(TScrollLike::StaticClass(), TScrollingStyleHook::StaticClass());
   TCustomStyleEngine::RegisterStyleHook(TScrollLike::StaticClass(), TMemoStyleHook::StaticClass());

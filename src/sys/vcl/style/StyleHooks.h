@@ -183,6 +183,11 @@ class TScrollingStyleHook : public TMouseTrackControlStyleHook {
   TRect BarRect(bool vert, Integer which);
   bool MouseDown(TPoint windowPt);
   void DrawBar(HDC dc, bool vert);
+  // A held arrow repeats its line scroll on a timer until released or left.
+  void StartRepeat(bool vert, UINT code);
+  void StopRepeat();
+  UINT fRepeatCode = SB_ENDSCROLL;
+  bool fRepeatVert = false;
   bool fDragging = false;
   bool fDragVert = false;
   Integer fDragOffset = 0;
