@@ -493,6 +493,24 @@ TEST_F(StyleHooksTest, TheScrollingHookDrivesItsBarsWithScrollCodes) {
   EXPECT_EQ(run(WM_LBUTTONUP, 0), u"4:" + IntToStr(hook->FScrollPos) + u" 8");
   EXPECT_EQ(hook->FVertSliderState, tsThumbBtnVertNormal);
   c->Perform(WM_NCPAINT, 1, 0);  // paints through the style services
+  // The part under the mouse is drawn hot, and only that one; the client area makes none hot.
+  slider = hook->VertSliderRect();
+  struct Hot {
+    UINT msg;
+    LPARAM lp;
+    TThemedScrollBar up, down, slider;
+  } hots[] = {
+      {WM_NCMOUSEMOVE, screen(x, up.Top + 1), tsArrowBtnUpHot, tsArrowBtnDownNormal, tsThumbBtnVertNormal},
+      {WM_NCMOUSEMOVE, screen(x, down.Top + 1), tsArrowBtnUpNormal, tsArrowBtnDownHot, tsThumbBtnVertNormal},
+      {WM_NCMOUSEMOVE, screen(x, slider.Top + 1), tsArrowBtnUpNormal, tsArrowBtnDownNormal, tsThumbBtnVertHot},
+      {WM_MOUSEMOVE, MakeLParam(1, 1), tsArrowBtnUpNormal, tsArrowBtnDownNormal, tsThumbBtnVertNormal},
+  };
+  for (const Hot& k : hots) {
+    run(k.msg, k.lp);
+    EXPECT_EQ(hook->FVertUpState, k.up);
+    EXPECT_EQ(hook->FVertDownState, k.down);
+    EXPECT_EQ(hook->FVertSliderState, k.slider);
+  }
   // The memo's hook: the same scroll bars in the edit's colours.
   TCustomStyleEngine::UnRegisterStyleHook(TScrollLike::StaticClass(), TScrollingStyleHook::StaticClass());
   TCustomStyleEngine::RegisterStyleHook(TScrollLike::StaticClass(), TMemoStyleHook::StaticClass());

@@ -512,9 +512,32 @@ bool TScrollingStyleHook::MouseDown(TPoint p) {
   return false;
 }
 
+void TScrollingStyleHook::UpdateHot(TPoint p) {
+  bool changed = false;
+  auto set = [&](TThemedScrollBar& state, TThemedScrollBar normal, TThemedScrollBar hot, const TRect& r) {
+    if (state != normal && state != hot) return;  // pushed or disabled
+    TThemedScrollBar want = r.Width() > 0 && Inside(r, p) ? hot : normal;
+    changed |= want != state;
+    state = want;
+  };
+  set(FVertUpState, tsArrowBtnUpNormal, tsArrowBtnUpHot, BarRect(true, 1));
+  set(FVertDownState, tsArrowBtnDownNormal, tsArrowBtnDownHot, BarRect(true, 2));
+  set(FVertSliderState, tsThumbBtnVertNormal, tsThumbBtnVertHot, BarRect(true, 3));
+  set(FHorzUpState, tsArrowBtnLeftNormal, tsArrowBtnLeftHot, BarRect(false, 1));
+  set(FHorzDownState, tsArrowBtnRightNormal, tsArrowBtnRightHot, BarRect(false, 2));
+  set(FHorzSliderState, tsThumbBtnHorzNormal, tsThumbBtnHorzHot, BarRect(false, 3));
+  if (changed) InvalidateNC();
+}
+
+void TScrollingStyleHook::MouseLeave() { UpdateHot(TPoint{-1, -1}); }
+
 bool TScrollingStyleHook::HandleMessage(TMessage& msg) {
   HWND h = Handle();
   switch (msg.Msg) {
+    case WM_NCMOUSEMOVE:
+      if (h && !fDragging) UpdateHot(ScreenToWindow(h, msg.LParam));
+      break;
+
     case WM_NCLBUTTONDOWN:
       if (h && MouseDown(ScreenToWindow(h, msg.LParam))) {
         Handled = true;
@@ -542,6 +565,7 @@ bool TScrollingStyleHook::HandleMessage(TMessage& msg) {
         Handled = true;
         return true;
       }
+      if (h) UpdateHot(TPoint{-1, -1});  // over the client area: no part is hot
       break;
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED:

@@ -174,8 +174,11 @@ class TScrollingStyleHook : public TMouseTrackControlStyleHook {
   virtual void DrawHorzScroll(HDC dc);
   virtual void DrawVertScroll(HDC dc);
   virtual void DrawBorder(HDC dc);
+  void MouseLeave() override;
 
  private:
+  // The part under a window point drawn hot, the others normal; held parts stay pushed.
+  void UpdateHot(TPoint windowPt);
   // 0 the bar, 1 the up/left arrow, 2 the down/right arrow, 3 the slider; empty when hidden.
   TRect BarRect(bool vert, Integer which);
   bool MouseDown(TPoint windowPt);
