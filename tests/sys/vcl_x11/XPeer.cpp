@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -186,12 +187,28 @@ std::string TXPeer::Property(unsigned long window, const char* name, std::string
   return out;
 }
 
+TXPeer::TSizeLimits TXPeer::SizeLimits(unsigned long window) {
+  TSizeLimits out;
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(fDpy, window, &hints, &supplied)) return out;
+  if (hints.flags & PMinSize) out.MinWidth = hints.min_width, out.MinHeight = hints.min_height;
+  if (hints.flags & PMaxSize) out.MaxWidth = hints.max_width, out.MaxHeight = hints.max_height;
+  return out;
+}
+
 unsigned long TXPeer::TransientFor(unsigned long window) {
   Window owner = 0;
   return XGetTransientForHint(fDpy, window, &owner) ? owner : 0;
 }
 
 unsigned long TXPeer::Atom(const char* name) { return XInternAtom(fDpy, name, False); }
+
+void TXPeer::SetResources(const std::string& text) {
+  XChangeProperty(fDpy, DefaultRootWindow(fDpy), Atom("RESOURCE_MANAGER"), Atom("STRING"), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  XSync(fDpy, False);
+}
 
 std::vector<unsigned> TXPeer::Pixels(unsigned long window, int width, int height) {
   std::vector<unsigned> out;
@@ -225,7 +242,18 @@ void TXPeer::Own(const std::string&) {
   XSync(fDpy, False);
 }
 
-bool TXPeer::ServeOne(const std::string& text) {
+namespace {
+bool WaitDeleted(Display* dpy, Window w, ::Atom prop) {
+  XEvent e;
+  return TXPeer::Until([&] {
+    while (XCheckTypedWindowEvent(dpy, w, PropertyNotify, &e))
+      if (e.xproperty.atom == prop && e.xproperty.state == PropertyDelete) return true;
+    return false;
+  });
+}
+}  // namespace
+
+bool TXPeer::ServeOne(const std::string& text, size_t piece) {
   ::Atom utf8 = Atom("UTF8_STRING");
   XEvent r;
   for (int i = 0; i < 2000; ++i) {
@@ -237,6 +265,27 @@ bool TXPeer::ServeOne(const std::string& text) {
     XEvent reply{};
     reply.xselection = {SelectionNotify, 0, True, fDpy, q.requestor, q.selection, q.target, None, q.time};
     bool served = q.target == utf8;
+    if (served && piece) {
+      XSelectInput(fDpy, q.requestor, PropertyChangeMask);
+      long size = static_cast<long>(text.size());
+      XChangeProperty(fDpy, q.requestor, q.property, Atom("INCR"), 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&size), 1);
+      reply.xselection.property = q.property;
+      XSendEvent(fDpy, q.requestor, False, 0, &reply);
+      XFlush(fDpy);
+      for (size_t at = 0;; at += piece) {
+        if (!WaitDeleted(fDpy, q.requestor, q.property)) return false;
+        size_t n = at < text.size() ? std::min(piece, text.size() - at) : 0;
+        XChangeProperty(fDpy, q.requestor, q.property, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data() + std::min(at, text.size())),
+                        static_cast<int>(n));
+        XFlush(fDpy);
+        if (n == 0) break;
+      }
+      XSelectInput(fDpy, q.requestor, NoEventMask);
+      XFlush(fDpy);
+      return true;
+    }
     if (served) {
       XChangeProperty(fDpy, q.requestor, q.property, utf8, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));

@@ -42,6 +42,11 @@ class TXPeer {
     bool OverrideRedirect = false;
   };
   bool Place(unsigned long window, TPlace& out);
+  // WM_NORMAL_HINTS' limits; 0 where the hints give none.
+  struct TSizeLimits {
+    int MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
+  };
+  TSizeLimits SizeLimits(unsigned long window);
   void Click(int x, int y);
   void Key(const char* keysym, bool shift = false);
   void Type(const std::string& ascii);
@@ -49,13 +54,16 @@ class TXPeer {
   std::string Property(unsigned long window, const char* name, std::string* type = nullptr);
   unsigned long TransientFor(unsigned long window);
   unsigned long Atom(const char* name);
+  // Replaces the server's resource database (RESOURCE_MANAGER), as xrdb does.
+  void SetResources(const std::string& text);
   // The window's pixels as 0xRRGGBB.
   std::vector<unsigned> Pixels(unsigned long window, int width, int height);
   // Pastes the CLIPBOARD as UTF-8 while `pump` serves the owner; false when nobody answers.
   bool Paste(std::string& text, const std::function<void()>& pump);
   // Takes the CLIPBOARD and, on this thread, answers one UTF8_STRING request (up to 5 s).
   void Own(const std::string& text);
-  bool ServeOne(const std::string& text);
+  // With `piece` > 0 the text goes in pieces of that size (INCR), as for a large text.
+  bool ServeOne(const std::string& text, size_t piece = 0);
 
  private:
   struct _XDisplay* fDpy = nullptr;

@@ -28,6 +28,7 @@
 #include <string>
 
 bool X11IsModalForm(HWND wnd);
+bool X11SizeLimits(HWND wnd, Integer& minWidth, Integer& minHeight, Integer& maxWidth, Integer& maxHeight);
 HWND X11TopLevelOf(HWND wnd);
 
 namespace {
@@ -136,6 +137,7 @@ struct TXWindow {
   cairo_surface_t* Surface = nullptr;
   bool Mapped = false;
   bool FocusOnMap = false;
+  bool Sizeable = false;  // a border the person may drag; the others keep their size
   UInt64 Shown = 0;  // the order of the last Show; 0 while hidden
   HWND Owner = 0;    // the transient owner when it is a window of ours
 };
@@ -154,7 +156,7 @@ class TX11Backend final : public IGuiBackend {
     const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_STATE",
                            "_NET_WM_STATE_MODAL", "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_OPACITY", "CLIPBOARD",
                            "TARGETS", "TEXT", "_PELLAM_SELECTION", "_NET_WM_WINDOW_TYPE",
-                           "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WORKAREA", "text/plain;charset=utf-8"};
+                           "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WORKAREA", "text/plain;charset=utf-8", "INCR"};
     static_assert(sizeof(names) / sizeof(names[0]) == kAtomCount);
     XInternAtoms(dpy, const_cast<char**>(names), kAtomCount, False, fAtoms);
     // The clipboard's own window: never shown.
@@ -170,7 +172,9 @@ class TX11Backend final : public IGuiBackend {
     if (fIm)
       fIc = XCreateIC(fIm, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, fUtility,
                       XNFocusWindow, fUtility, nullptr);
-    fDoubleClick = 500;
+    // The desktop's double-click time where its resources give one, else the usual.
+    double click = Resource("pellam.multiClickTime", "Pellam.MultiClickTime");
+    if (click >= 100 && click <= 5000) fDoubleClick = static_cast<Cardinal>(std::lround(click));
   }
 
   ~TX11Backend() override {
@@ -221,18 +225,8 @@ class TX11Backend final : public IGuiBackend {
     if (fDpi) return fDpi;
     fDpi = 96;
     if (fLost.load()) return fDpi;
-    if (char* res = XResourceManagerString(fDpy)) {
-      XrmInitialize();
-      if (XrmDatabase db = XrmGetStringDatabase(res)) {
-        char* type = nullptr;
-        XrmValue v{};
-        if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &v) && v.addr) {
-          double d = std::atof(v.addr);
-          if (d >= 48 && d <= 480) fDpi = static_cast<Integer>(std::lround(d));
-        }
-        XrmDestroyDatabase(db);
-      }
-    }
+    double d = Resource("Xft.dpi", "Xft.Dpi");
+    if (d >= 48 && d <= 480) fDpi = static_cast<Integer>(std::lround(d));
     return fDpi;
   }
 
@@ -268,16 +262,7 @@ class TX11Backend final : public IGuiBackend {
       hints.flags = InputHint;
       hints.input = True;
       XSetWMHints(fDpy, w.Id, &hints);
-      XSizeHints* size = XAllocSizeHints();
-      size->flags = USPosition | USSize;
-      size->x = b.Left, size->y = b.Top, size->width = b.Width(), size->height = b.Height();
-      if (!(flags & WS_THICKFRAME)) {
-        size->flags |= PMinSize | PMaxSize;
-        size->min_width = size->max_width = b.Width();
-        size->min_height = size->max_height = b.Height();
-      }
-      XSetWMNormalHints(fDpy, w.Id, size);
-      XFree(size);
+      w.Sizeable = (flags & WS_THICKFRAME) != 0;
       if (flags & WS_POPUP) {
         Atom dialog = fAtoms[aTypeDialog];
         XChangeProperty(fDpy, w.Id, fAtoms[aWindowType], XA_ATOM, 32, PropModeReplace,
@@ -287,6 +272,7 @@ class TX11Backend final : public IGuiBackend {
     w.Surface = cairo_xlib_surface_create(fDpy, w.Id, DefaultVisual(fDpy, fScreen), Dim(b.Width()), Dim(b.Height()));
     fByX[w.Id] = wnd;
     fWindows[wnd] = w;
+    if (!w.OverrideRedirect) SetSizeHints(wnd, fWindows[wnd]);
     if (owner) SetTransientFor(wnd, owner);
     XFlush(fDpy);
   }
@@ -295,6 +281,8 @@ class TX11Backend final : public IGuiBackend {
     TXWindow* w = Find(wnd);
     if (!w || b == w->Bounds) return;
     w->Bounds = b;
+    // A fixed size first, or the window manager would refuse the new one.
+    if (!w->OverrideRedirect) SetSizeHints(wnd, *w);
     XMoveResizeWindow(fDpy, w->Id, b.Left, b.Top, Dim(b.Width()), Dim(b.Height()));
     cairo_xlib_surface_set_size(w->Surface, Dim(b.Width()), Dim(b.Height()));
     XFlush(fDpy);
@@ -305,6 +293,7 @@ class TX11Backend final : public IGuiBackend {
     TXWindow* w = Find(wnd);
     if (!w) return;
     if (!w->OverrideRedirect) {
+      SetSizeHints(wnd, *w);  // the constraints may have changed since
       // Modal forms say so before they map, as window managers read the state then.
       if (X11IsModalForm(wnd)) {
         // A modal form whose owner is no window of ours (the application's hidden one)
@@ -524,8 +513,23 @@ class TX11Backend final : public IGuiBackend {
  private:
   enum {
     aWmProtocols, aWmDeleteWindow, aNetWmName, aUtf8String, aWmState, aStateModal, aStateAbove, aOpacity,
-    aClipboard, aTargets, aText, aSelectionProp, aWindowType, aTypeDialog, aWorkArea, aTextPlainUtf8, kAtomCount
+    aClipboard, aTargets, aText, aSelectionProp, aWindowType, aTypeDialog, aWorkArea, aTextPlainUtf8, aIncr, kAtomCount
   };
+
+  // A number from the server's resource database (RESOURCE_MANAGER); 0 when absent.
+  double Resource(const char* name, const char* className) {
+    double out = 0;
+    char* res = XResourceManagerString(fDpy);
+    if (!res) return out;
+    XrmInitialize();
+    if (XrmDatabase db = XrmGetStringDatabase(res)) {
+      char* type = nullptr;
+      XrmValue v{};
+      if (XrmGetResource(db, name, className, &type, &v) && v.addr) out = std::atof(v.addr);
+      XrmDestroyDatabase(db);
+    }
+    return out;
+  }
 
   static unsigned int Dim(Integer v) { return static_cast<unsigned int>(std::max<Integer>(v, 1)); }
 
@@ -563,6 +567,34 @@ class TX11Backend final : public IGuiBackend {
     XDestroyImage(img);
     XFlush(fDpy);
     return true;
+  }
+
+  // WM_NORMAL_HINTS: the place and size, the form's constraints as the limits; a form
+  // whose border does not size keeps the size it has.
+  void SetSizeHints(HWND wnd, const TXWindow& w) {
+    const TRect& b = w.Bounds;
+    XSizeHints* size = XAllocSizeHints();
+    if (!size) return;
+    size->flags = USPosition | USSize;
+    size->x = b.Left, size->y = b.Top, size->width = b.Width(), size->height = b.Height();
+    Integer minW = 0, minH = 0, maxW = 0, maxH = 0;
+    if (!w.Sizeable) {
+      minW = maxW = b.Width(), minH = maxH = b.Height();
+    } else {
+      X11SizeLimits(wnd, minW, minH, maxW, maxH);
+    }
+    if (minW > 0 || minH > 0) {
+      size->flags |= PMinSize;
+      size->min_width = static_cast<int>(std::max<Integer>(minW, 1));
+      size->min_height = static_cast<int>(std::max<Integer>(minH, 1));
+    }
+    if (maxW > 0 || maxH > 0) {
+      size->flags |= PMaxSize;
+      size->max_width = maxW > 0 ? static_cast<int>(maxW) : 0x7FFF;
+      size->max_height = maxH > 0 ? static_cast<int>(maxH) : 0x7FFF;
+    }
+    XSetWMNormalHints(fDpy, w.Id, size);
+    XFree(size);
   }
 
   void DropWindow(TXWindow& w) {
@@ -821,10 +853,18 @@ class TX11Backend final : public IGuiBackend {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     String text;
-    if (XGetWindowProperty(fDpy, fUtility, prop, 0, 0x1000000, True, AnyPropertyType, &type, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 8) {
-      std::string_view bytes(reinterpret_cast<const char*>(data), count);
+    std::string incr;
+    bool got = XGetWindowProperty(fDpy, fUtility, prop, 0, 0x1000000, True, AnyPropertyType, &type, &format, &count,
+                                  &after, &data) == Success &&
+               data;
+    if (got && type == fAtoms[aIncr]) {
+      XFree(data);
+      data = nullptr;
+      got = ReceiveIncr(prop, incr, type);
+      format = 8;
+    }
+    if (got && format == 8) {
+      std::string_view bytes = data ? std::string_view(reinterpret_cast<const char*>(data), count) : std::string_view(incr);
       if (type == XA_STRING) {
         for (unsigned char c : bytes) text.push_back(static_cast<Char>(c));
         ok = true;
@@ -835,6 +875,38 @@ class TX11Backend final : public IGuiBackend {
     }
     if (data) XFree(data);
     return text;
+  }
+
+  // A large text comes in pieces: the owner writes each after we deleted the one before,
+  // an empty piece ends it. An owner silent for a second ends it without a text.
+  bool ReceiveIncr(Atom prop, std::string& out, Atom& type) {
+    XFlush(fDpy);  // the delete of the INCR property asks for the first piece
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+      if (fLost.load()) return false;
+      XEvent e;
+      if (!XCheckTypedWindowEvent(fDpy, fUtility, PropertyNotify, &e)) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        pollfd fd{ConnectionNumber(fDpy), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(std::min<long long>(left, 50)));
+        continue;
+      }
+      if (e.xproperty.atom != prop || e.xproperty.state != PropertyNewValue) continue;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(fDpy, fUtility, prop, 0, 0x1000000, True, AnyPropertyType, &type, &format, &count, &after,
+                             &data) != Success)
+        return false;
+      if (data && format == 8) out.append(reinterpret_cast<const char*>(data), count);
+      if (data) XFree(data);
+      XFlush(fDpy);
+      if (type == None) continue;  // the notice of a value already read (the INCR one)
+      if (format != 8 && count) return false;
+      if (count == 0) return true;
+      end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    }
   }
 
   Display* fDpy;

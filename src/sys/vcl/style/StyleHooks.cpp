@@ -490,9 +490,11 @@ bool TScrollingStyleHook::MouseDown(TPoint p) {
     if (Inside(BarRect(vert, 1), p)) {
       (vert ? FVertUpState : FHorzUpState) = vert ? tsArrowBtnUpPressed : tsArrowBtnLeftPressed;
       SendMessage(h, msg, SB_LINEUP, 0);
+      StartRepeat(vert, SB_LINEUP);
     } else if (Inside(BarRect(vert, 2), p)) {
       (vert ? FVertDownState : FHorzDownState) = vert ? tsArrowBtnDownPressed : tsArrowBtnRightPressed;
       SendMessage(h, msg, SB_LINEDOWN, 0);
+      StartRepeat(vert, SB_LINEDOWN);
     } else if (slider.Width() > 0 && Inside(slider, p)) {
       SCROLLINFO si;
       si.fMask = SIF_ALL;
@@ -512,9 +514,72 @@ bool TScrollingStyleHook::MouseDown(TPoint p) {
   return false;
 }
 
+void TScrollingStyleHook::UpdateHot(TPoint p) {
+  bool changed = false;
+  auto set = [&](TThemedScrollBar& state, TThemedScrollBar normal, TThemedScrollBar hot, const TRect& r) {
+    if (state != normal && state != hot) return;  // pushed or disabled
+    TThemedScrollBar want = r.Width() > 0 && Inside(r, p) ? hot : normal;
+    changed |= want != state;
+    state = want;
+  };
+  set(FVertUpState, tsArrowBtnUpNormal, tsArrowBtnUpHot, BarRect(true, 1));
+  set(FVertDownState, tsArrowBtnDownNormal, tsArrowBtnDownHot, BarRect(true, 2));
+  set(FVertSliderState, tsThumbBtnVertNormal, tsThumbBtnVertHot, BarRect(true, 3));
+  set(FHorzUpState, tsArrowBtnLeftNormal, tsArrowBtnLeftHot, BarRect(false, 1));
+  set(FHorzDownState, tsArrowBtnRightNormal, tsArrowBtnRightHot, BarRect(false, 2));
+  set(FHorzSliderState, tsThumbBtnHorzNormal, tsThumbBtnHorzHot, BarRect(false, 3));
+  if (changed) InvalidateNC();
+}
+
+namespace {
+constexpr NativeUInt kArrowRepeatTimer = 0x5352;
+constexpr UINT kArrowFirstDelay = 400, kArrowRepeatDelay = 50;  // ms
+}  // namespace
+
+void TScrollingStyleHook::StartRepeat(bool vert, UINT code) {
+  fRepeatVert = vert, fRepeatCode = code;
+  SetTimer(Handle(), kArrowRepeatTimer, kArrowFirstDelay, nullptr);
+}
+
+void TScrollingStyleHook::StopRepeat() {
+  if (fRepeatCode == SB_ENDSCROLL) return;
+  fRepeatCode = SB_ENDSCROLL;
+  if (Handle()) KillTimer(Handle(), kArrowRepeatTimer);
+}
+
+void TScrollingStyleHook::MouseLeave() {
+  StopRepeat();
+  UpdateHot(TPoint{-1, -1});
+}
+
 bool TScrollingStyleHook::HandleMessage(TMessage& msg) {
   HWND h = Handle();
   switch (msg.Msg) {
+    case WM_NCMOUSEMOVE:
+      if (h && !fDragging) UpdateHot(ScreenToWindow(h, msg.LParam));
+      break;
+    case WM_TIMER: {
+      if (msg.WParam != kArrowRepeatTimer) break;
+      Handled = true;
+      TPoint cur;
+      GetCursorPos(&cur);
+      TRect wr;
+      if (!h || fRepeatCode == SB_ENDSCROLL || !GetWindowRect(h, &wr)) {
+        StopRepeat();
+        return true;
+      }
+      // Off the arrow it was pressed on, the repeat ends.
+      TRect arrow = BarRect(fRepeatVert, fRepeatCode == SB_LINEUP ? 1 : 2);
+      if (!Inside(arrow, TPoint{cur.X - wr.Left, cur.Y - wr.Top})) {
+        StopRepeat();
+        return true;
+      }
+      SetTimer(h, kArrowRepeatTimer, kArrowRepeatDelay, nullptr);
+      SendMessage(h, fRepeatVert ? WM_VSCROLL : WM_HSCROLL, fRepeatCode, 0);
+      InvalidateNC();
+      return true;
+    }
+
     case WM_NCLBUTTONDOWN:
       if (h && MouseDown(ScreenToWindow(h, msg.LParam))) {
         Handled = true;
@@ -542,7 +607,10 @@ bool TScrollingStyleHook::HandleMessage(TMessage& msg) {
         Handled = true;
         return true;
       }
+      if (h) UpdateHot(TPoint{-1, -1});  // over the client area: no part is hot
+      StopRepeat();
       break;
+    case WM_NCLBUTTONUP:
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED:
       if (fDragging && h) {
@@ -557,10 +625,9 @@ bool TScrollingStyleHook::HandleMessage(TMessage& msg) {
         Handled = true;
         return true;
       }
-      if (msg.Msg == WM_LBUTTONUP || msg.Msg == WM_CAPTURECHANGED) {
-        FVertUpState = tsArrowBtnUpNormal, FVertDownState = tsArrowBtnDownNormal;
-        FHorzUpState = tsArrowBtnLeftNormal, FHorzDownState = tsArrowBtnRightNormal;
-      }
+      StopRepeat();
+      FVertUpState = tsArrowBtnUpNormal, FVertDownState = tsArrowBtnDownNormal;
+      FHorzUpState = tsArrowBtnLeftNormal, FHorzDownState = tsArrowBtnRightNormal;
       break;
     case WM_VSCROLL:
     case WM_HSCROLL:
@@ -610,13 +677,25 @@ void TFormStyleHook::UpdateLayout() {
   HWND h = Handle();
   if (!h) return;
   Cardinal style = static_cast<Cardinal>(GetWindowLong(h, GWL_STYLE));
+  Cardinal ex = static_cast<Cardinal>(GetWindowLong(h, GWL_EXSTYLE));
   TRect wr;
   GetWindowRect(h, &wr);
   FWidth = (style & WS_THICKFRAME)          ? GetSystemMetrics(SM_CXFRAME)
            : (style & WS_CAPTION)           ? GetSystemMetrics(SM_CXDLGFRAME)
            : (style & WS_BORDER)            ? 1
                                             : 0;
-  Integer caption = (style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
+  Integer caption = 0;
+  if ((style & WS_CAPTION) == WS_CAPTION) {
+    // The style's caption height when it gives one, else the system's.
+    bool tool = ex & WS_EX_TOOLWINDOW;
+    TSize size{};
+    TCustomStyleServices* s = StyleServices();
+    if (s && s->GetElementSize(0, s->GetElementDetails(tool ? twSmallCaptionActive : twCaptionActive), esActual, size) &&
+        size.cy > 0)
+      caption = size.cy;
+    else
+      caption = GetSystemMetrics(tool ? SM_CYSMCAPTION : SM_CYCAPTION);
+  }
   TPoint org{0, 0};
   ClientToScreen(h, &org);
   FXOffset = org.X - wr.Left, FYOffset = org.Y - wr.Top;
@@ -633,7 +712,7 @@ TRect TFormStyleHook::GetBorderSize() {
 }
 
 namespace {
-// The n-th caption button from the right (0 close, 1 maximize, 2 minimize).
+// The n-th caption button from the right (0 close, 1 maximize or help, 2 minimize).
 TRect CaptionButton(const TRect& caption, Integer n) {
   if (caption.Height() <= 4) return TRect{};
   Integer b = caption.Height() - 4, right = caption.Right - 2 - n * (b + 2);
@@ -661,21 +740,84 @@ TRect TFormStyleHook::MinButtonRect() {
   return CaptionButton(FCaptionRect, 2);
 }
 
+TRect TFormStyleHook::HelpButtonRect() {
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(Handle(), GWL_STYLE));
+  auto* form = dynamic_cast<TCustomForm*>(fControl);
+  if (!form || !(form->BorderIcons() & biHelp) || !(style & WS_SYSMENU) || (style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX)))
+    return TRect{};
+  UpdateLayout();
+  return CaptionButton(FCaptionRect, 1);
+}
+
+UINT TFormStyleHook::ButtonAt(TPoint p) {
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(Handle(), GWL_STYLE));
+  return Inside(CloseButtonRect(), p)  ? SC_CLOSE
+         : Inside(MaxButtonRect(), p)  ? ((style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE)
+         : Inside(MinButtonRect(), p)  ? SC_MINIMIZE
+         : Inside(HelpButtonRect(), p) ? SC_CONTEXTHELP
+                                       : 0;
+}
+
+void TFormStyleHook::SetButtons(UINT hot, UINT pressed) {
+  if (hot == fHotButton && pressed == fPressedButton) return;
+  fHotButton = hot, fPressedButton = pressed;
+  InvalidateNC();
+}
+
+void TFormStyleHook::MouseLeave() { SetButtons(0, fPressedButton); }
+
 bool TFormStyleHook::HandleMessage(TMessage& msg) {
   HWND h = Handle();
   switch (msg.Msg) {
+    case WM_NCCALCSIZE: {
+      // The styled frame: borders and caption from the style, the menu bar under the caption,
+      // the scroll bars inside. wParam 0 passes the window rectangle alone.
+      if (!h || !msg.LParam) break;
+      auto* r = reinterpret_cast<TRect*>(msg.LParam);
+      TRect border = GetBorderSize();
+      if (auto* form = dynamic_cast<TCustomForm*>(fControl)) border.Top += MenuBarHeight(form);
+      Cardinal style = static_cast<Cardinal>(GetWindowLong(h, GWL_STYLE));
+      TRect c = Rect(r->Left + border.Left, r->Top + border.Top, r->Right - border.Right, r->Bottom - border.Bottom);
+      if (style & WS_VSCROLL) c.Right -= GetSystemMetrics(SM_CXVSCROLL);
+      if (style & WS_HSCROLL) c.Bottom -= GetSystemMetrics(SM_CYHSCROLL);
+      c.Right = std::max(c.Left, c.Right), c.Bottom = std::max(c.Top, c.Bottom);
+      *r = c;
+      msg.Result = 0;
+      Handled = true;
+      return true;
+    }
     case WM_NCLBUTTONDOWN: {
       if (!h) break;
-      TPoint p = ScreenToWindow(h, msg.LParam);
-      Cardinal style = static_cast<Cardinal>(GetWindowLong(h, GWL_STYLE));
-      UINT hit = Inside(CloseButtonRect(), p)  ? SC_CLOSE
-                 : Inside(MaxButtonRect(), p)  ? ((style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE)
-                 : Inside(MinButtonRect(), p)  ? SC_MINIMIZE
-                                               : 0;
-      if (!hit) break;
-      InvalidateNC();
-      SendMessage(h, WM_SYSCOMMAND, hit, msg.LParam);
+      UINT at = ButtonAt(ScreenToWindow(h, msg.LParam));
+      if (!at) break;
+      // Pressed now, acting on release over the same button.
+      SetButtons(at, at);
       Handled = true;
+      return true;
+    }
+    case WM_NCMOUSEMOVE:
+      if (h) SetButtons(ButtonAt(ScreenToWindow(h, msg.LParam)), fPressedButton);
+      break;
+    case WM_NCLBUTTONUP: {
+      if (!h || !fPressedButton) break;
+      UINT pressed = fPressedButton, at = ButtonAt(ScreenToWindow(h, msg.LParam));
+      SetButtons(at, 0);
+      if (at == pressed) SendMessage(h, WM_SYSCOMMAND, at, msg.LParam);
+      Handled = true;
+      return true;
+    }
+    case CM_DIALOGCHAR: {
+      // The controls' accelerators first; then Alt with an accelerator of the bar the hook
+      // paints opens that item.
+      auto* form = dynamic_cast<TCustomForm*>(fControl);
+      if (!form || !form->Menu()) break;
+      CallDefaultProc(msg);
+      Handled = true;
+      Char ch = static_cast<Char>(msg.WParam);
+      if (msg.Result == 0 && (msg.LParam & (1 << 29)) && MenuBarHasHotkey(form, ch)) {
+        msg.Result = 1;
+        MenuBarKey(form, ch);
+      }
       return true;
     }
     case WM_NCACTIVATE:
@@ -722,13 +864,24 @@ void TFormStyleHook::PaintNC(TCanvas* canvas) {
   TRect close = CloseButtonRect(), text = FCaptionRect;
   text.Left = FSysMenuButtonRect.Right + 4;
   text.Right = (close.Width() > 0 ? close.Left : FCaptionRect.Right) - 4;
-  if (TRect mn = MinButtonRect(); mn.Width() > 0) text.Right = mn.Left - 4;
+  for (TRect r : {MaxButtonRect(), MinButtonRect(), HelpButtonRect()})
+    if (r.Width() > 0) text.Right = std::min(text.Right, r.Left - 4);
   DrawControlText(canvas, cap, fControl ? fControl->Text() : String(), text,
                   TextFormat({tfLeft, tfVerticalCenter, tfSingleLine, tfEndEllipsis}));
-  if (close.Width() > 0)
-    s->DrawElement(dc, s->GetElementDetails(twCloseButtonNormal), close);
-  for (TRect r : {MaxButtonRect(), MinButtonRect()})
-    if (r.Width() > 0) s->DrawElement(dc, s->GetElementDetails(tbPushButtonNormal), r);
+  // Each button in its state: pushed while held over it, hot under the mouse, disabled when
+  // the form is.
+  bool enabled = fControl && fControl->Enabled();
+  auto draw = [&](const TRect& r, UINT code, TThemedWindow normal) {
+    if (r.Width() <= 0) return;
+    Integer state = !enabled ? 3 : code == fPressedButton && code == fHotButton ? 2 : code == fHotButton ? 1 : 0;
+    s->DrawElement(dc, s->GetElementDetails(static_cast<TThemedWindow>(normal + state)), r);
+  };
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(Handle(), GWL_STYLE));
+  bool zoomed = style & WS_MAXIMIZE;
+  draw(close, SC_CLOSE, twCloseButtonNormal);
+  draw(MaxButtonRect(), zoomed ? SC_RESTORE : SC_MAXIMIZE, zoomed ? twRestoreButtonNormal : twMaxButtonNormal);
+  draw(MinButtonRect(), SC_MINIMIZE, twMinButtonNormal);
+  draw(HelpButtonRect(), SC_CONTEXTHELP, twHelpButtonNormal);
 }
 
 // --- Tab controls ---

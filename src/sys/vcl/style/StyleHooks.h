@@ -174,12 +174,20 @@ class TScrollingStyleHook : public TMouseTrackControlStyleHook {
   virtual void DrawHorzScroll(HDC dc);
   virtual void DrawVertScroll(HDC dc);
   virtual void DrawBorder(HDC dc);
+  void MouseLeave() override;
 
  private:
+  // The part under a window point drawn hot, the others normal; held parts stay pushed.
+  void UpdateHot(TPoint windowPt);
   // 0 the bar, 1 the up/left arrow, 2 the down/right arrow, 3 the slider; empty when hidden.
   TRect BarRect(bool vert, Integer which);
   bool MouseDown(TPoint windowPt);
   void DrawBar(HDC dc, bool vert);
+  // A held arrow repeats its line scroll on a timer until released or left.
+  void StartRepeat(bool vert, UINT code);
+  void StopRepeat();
+  UINT fRepeatCode = SB_ENDSCROLL;
+  bool fRepeatVert = false;
   bool fDragging = false;
   bool fDragVert = false;
   Integer fDragOffset = 0;
@@ -200,8 +208,9 @@ class TMemoStyleHook : public TScrollingStyleHook {
   void UpdateColors() override;
 };
 
-// A form: caption bar, borders and caption buttons drawn by the style; the buttons give
-// WM_SYSCOMMAND (SC_CLOSE, SC_MAXIMIZE/SC_RESTORE, SC_MINIMIZE). Rectangles in window coordinates.
+// A form: caption bar, borders and caption buttons drawn by the style; the frame's size comes
+// from the style (WM_NCCALCSIZE). A button pressed and released on it gives WM_SYSCOMMAND
+// (SC_CLOSE, SC_MAXIMIZE/SC_RESTORE, SC_MINIMIZE, SC_CONTEXTHELP). Rectangles in window coordinates.
 class TFormStyleHook : public TMouseTrackControlStyleHook {
   PM_CLASS(TFormStyleHook, TMouseTrackControlStyleHook)
  public:
@@ -212,6 +221,11 @@ class TFormStyleHook : public TMouseTrackControlStyleHook {
   TRect CloseButtonRect();
   TRect MaxButtonRect();
   TRect MinButtonRect();
+  // Shown for biHelp on a form without minimize and maximize buttons.
+  TRect HelpButtonRect();
+  // The caption button under the mouse and the one held down: SC_ codes, 0 for none.
+  UINT HotButton() const { return fHotButton; }
+  UINT PressedButton() const { return fPressedButton; }
 
   // The hook of the form's main-menu bar (none yet).
   TObject* FMainMenuBarHook = nullptr;
@@ -222,8 +236,15 @@ class TFormStyleHook : public TMouseTrackControlStyleHook {
 
  protected:
   void PaintNC(TCanvas* canvas) override;
+  void MouseLeave() override;
   // Recomputes the fields above from the window's style and size.
   void UpdateLayout();
+
+ private:
+  // The SC_ code of the caption button at a window point (0 for none).
+  UINT ButtonAt(TPoint windowPt);
+  void SetButtons(UINT hot, UINT pressed);
+  UINT fHotButton = 0, fPressedButton = 0;
 };
 
 // A tab control (native tab window): tabs drawn by the style, the one under the mouse hot.
