@@ -68,9 +68,8 @@ int32_t InitDriverProperties(const void* data, int32_t size) noexcept {
   });
 }
 
-// The settings dialog comes with the dialog layer; until then the call changes nothing.
 int32_t EditProperties(int32_t) noexcept {
-  return Guard([](TPmCustomHBDriver&) { return 0; });
+  return Guard([](TPmCustomHBDriver& d) { return d.EditProperties(); });
 }
 
 int32_t GetPropertiesSize() noexcept {

@@ -52,7 +52,9 @@ TEST(Module, HostPrintsEveryAnswerWithItsMeaning) {
   EXPECT_EQ(AnswerOf(out, "GetDriverID"), "GetDriverID: {F99D6AC0-85D1-11D5-8308-0020AFF92537} -- the driver's identity");
   EXPECT_EQ(AnswerOf(out, "GetBankInfo"),
             "GetBankInfo: 9 -- row 9 of the bank table, \"ČSOB (CZ)\", chosen by the driver kind of the settings");
-  EXPECT_NE(AnswerOf(out, "EditProperties").find("EditProperties: 0 -- no settings dialog yet"), std::string::npos);
+  // Headless and undriven: the dialog cannot be shown, the settings stay.
+  EXPECT_NE(AnswerOf(out, "EditProperties").find("EditProperties: 0 -- no settings dialog could be shown"),
+            std::string::npos);
 }
 
 TEST(Module, HostRunsTheDriversJobWithTheSamples) {
@@ -187,10 +189,14 @@ TEST(Module, AnExceptionAfterTheStartIsOneBlockOfTheExceptionLog) {
   std::erase(out, '\r');
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("GetBankInfo: 0 -- failure"), std::string::npos) << out;
+  EXPECT_NE(out.find("EditProperties: 0 --"), std::string::npos) << out;
+  // One block for each export that read the settings: the bank index and the edit.
   const std::string head = "(ExceptionHook) EReadError exception";
   size_t at = out.find(head);
   ASSERT_NE(at, std::string::npos) << out;
-  EXPECT_EQ(out.find(head, at + 1), std::string::npos) << out;
+  const size_t second = out.find(head, at + 1);
+  EXPECT_NE(second, std::string::npos) << out;
+  if (second != std::string::npos) EXPECT_EQ(out.find(head, second + 1), std::string::npos) << out;
   std::vector<size_t> parts = InOrder(out.substr(at), {"(ExceptionHook) -----", "(ExceptionHook) Message:",
                                                        "Invalid property value", "(ExceptionHook) CallStack:",
                                                        "Qrnl.hbd + 0x", "(ExceptionHook) -----\n",

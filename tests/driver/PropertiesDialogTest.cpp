@@ -41,15 +41,6 @@ std::vector<String> MemberNames(TPmParameters* AParams) {
   return names;
 }
 
-// The edit behind the export, with a failure answered 0 as the export answers it.
-int32_t EditNow() {
-  try {
-    return HBDriver->EditProperties();
-  } catch (...) {
-    return 0;
-  }
-}
-
 struct PropertiesDialogTest : FramesGuiFixture {
   TDialogPtr NewDialog() { return TDialogPtr(New<TPmQuarnelPropertiesDialog>()); }
   TParamsPtr Saved(TPmQuarnelPropertiesDialog* dlg) {
@@ -70,7 +61,7 @@ struct PropertiesDialogTest : FramesGuiFixture {
     driver->ExpectModal(u"PmQuarnelPropertiesDialog", [script](TGuiDriver& d, TCustomForm* f) {
       script(d, static_cast<TPmQuarnelPropertiesDialog*>(f));
     });
-    return EditNow();
+    return HbdExports::EditProperties(0);
   }
   void TearDown() override {
     HbdExports::InitDriverProperties(nullptr, 0);
@@ -212,7 +203,7 @@ TEST_F(PropertiesDialogTest, MoveChoiceWithoutFolderKeepsTheDialogOpenOnTheImpor
 TEST_F(PropertiesDialogTest, AnUnreadableBlobFailsBeforeAnyWindowOpens) {
   const Byte garbage[] = {0x54, 0x50, 0x46, 0x30, 0xFF, 0x01};
   ASSERT_EQ(HbdExports::InitDriverProperties(garbage, sizeof garbage), 1);
-  EXPECT_EQ(EditNow(), 0);
+  EXPECT_EQ(HbdExports::EditProperties(0), 0);
   EXPECT_EQ(Blob(), std::vector<Byte>(std::begin(garbage), std::end(garbage)));
 }
 
@@ -221,7 +212,7 @@ TEST_F(PropertiesDialogTest, AnUnreadableBlobFailsBeforeAnyWindowOpens) {
 TEST(PropertiesDialogHeadless, AnUndrivenModalLoopFailsTheEditAndLeavesTheBlob) {
   const Byte stored[] = {1, 2, 3};
   HbdExports::InitDriverProperties(stored, sizeof stored);
-  EXPECT_EQ(EditNow(), 0);
+  EXPECT_EQ(HbdExports::EditProperties(0), 0);
   EXPECT_EQ(HbdExports::GetPropertiesSize(), 3);
   EXPECT_EQ(HbdExports::GetWhoIsWho(), 37004);
   HbdExports::InitDriverProperties(nullptr, 0);

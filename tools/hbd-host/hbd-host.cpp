@@ -24,6 +24,11 @@
 #include "driver/module/HbdExports.h"
 #include "driver/uBankTable.h"
 
+// fontconfig keeps its font tables for the process once the dialog's text was measured.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 std::string Utf8(const char16_t* s, size_t n) {
@@ -159,8 +164,10 @@ void CallAll(const Exports& x, const std::string& settings, const std::string& o
   const int32_t who = x.GetWhoIsWho();
   Say("GetWhoIsWho", std::to_string(who), who ? "the driver's fixed who-is-who number" : kFailed);
 
-  Say("EditProperties", std::to_string(x.EditProperties(0)),
-      "no settings dialog yet: it comes with the dialog layer, until then the call answers 0 and changes nothing");
+  const int32_t edited = x.EditProperties(0);
+  Say("EditProperties", std::to_string(edited),
+      edited ? "the settings dialog was closed: OK stores the settings, Cancel keeps them"
+             : "no settings dialog could be shown here (no display, or nothing drives it); settings unchanged");
 
   const int32_t sent = x.SendPaymentOrder(order.data(), static_cast<int32_t>(order.size()));
   Say("SendPaymentOrder", std::to_string(sent) + " (" + std::to_string(order.size()) + " bytes)",
