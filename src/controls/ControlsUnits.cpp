@@ -2,6 +2,7 @@
 
 #include "controls/iNCLDialogs.h"
 #include "controls/iNCLFunc.h"
+#include "controls/uNCLDlgFunc.h"
 #include "controls/uNCLAction.h"
 #include "controls/uNCLAntiFlicker.h"
 #include "controls/uNCLButton.h"
@@ -20,6 +21,7 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"uNCLAntiFlicker", InitializeNCLAntiFlicker, FinalizeNCLAntiFlicker},
       {"uNCLImage", InitializeNCLImage, FinalizeNCLImage},
       {"iNCLFunc", InitializeNCLFunc, FinalizeNCLFunc},
+      {"uNCLDlgFunc", InitializeNCLDlgFunc, FinalizeNCLDlgFunc},
       {"uVclPageControl", InitializeVclPageControl, FinalizeVclPageControl},
       {"uNCLAction", InitializeNCLAction, FinalizeNCLAction},
       {"uNCLButton", InitializeNCLButton, FinalizeNCLButton},

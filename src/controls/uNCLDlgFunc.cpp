@@ -6,6 +6,7 @@
 #include "controls/uNCLMessageBox.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/uCoreFunc.h"
+#include "runtime/uMixFunc.h"
 #include "sys/system/FloatText.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Threads.h"
@@ -202,3 +203,12 @@ void SendTextAsKeyStrokes(const String& AText) {
     }
   }
 }
+
+namespace {
+void ShowInformationBox(const String& ACaption, const String& AText, TCustomForm* AParentForm) {
+  ShowMessageDialog(ACaption, AText, ZOZMessageBox::mdInformation, AParentForm, false, 0);
+}
+}  // namespace
+
+void InitializeNCLDlgFunc() { uMixFunc::SetInformationBoxProc(ShowInformationBox); }
+void FinalizeNCLDlgFunc() { uMixFunc::SetInformationBoxProc(nullptr); }

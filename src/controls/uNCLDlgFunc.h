@@ -55,3 +55,7 @@ void SendTextAsKeyStrokes(const String& AText);
 
 extern const Char* const rsYes;
 extern const Char* const rsNo;
+
+// Installs the information box of the runtime's helpers (deleted-records message).
+void InitializeNCLDlgFunc();
+void FinalizeNCLDlgFunc();

@@ -3,6 +3,8 @@
 #include "editors/uNCLButtonedEdit.h"
 #include "editors/uNCLComboEdit.h"
 #include "editors/uNCLCheckBox.h"
+#include "editors/uNCLComboBox.h"
+#include "editors/uPmComboBox.h"
 #include "editors/uNCLRadioGroup.h"
 #include "editors/uPmCheckBox.h"
 #include "editors/uPmRadioGroup.h"
@@ -28,6 +30,8 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLFileDialogs", InitializeNCLFileDialogs, FinalizeNCLFileDialogs},
       {"uNCLFileNameEdit", InitializeNCLFileNameEdit, FinalizeNCLFileNameEdit},
       {"uPmDirectoryEdit", InitializePmDirectoryEdit, FinalizePmDirectoryEdit},
+      {"uNCLComboBox", InitializeNCLComboBox, FinalizeNCLComboBox},
+      {"uPmComboBox", InitializePmComboBox, FinalizePmComboBox},
       {"uNCLCheckBox", InitializeNCLCheckBox, FinalizeNCLCheckBox},
       {"uPmCheckBox", InitializePmCheckBox, FinalizePmCheckBox},
       {"uNCLRadioGroup", InitializeNCLRadioGroup, FinalizeNCLRadioGroup},

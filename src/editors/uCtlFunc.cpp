@@ -3,6 +3,7 @@
 #include "controls/iNCLDialogs.h"
 #include "controls/iNCLFunc.h"
 #include "controls/uVclPageControl.h"
+#include "editors/uNCLComboBox.h"
 #include "sys/system/PropInfo.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/ComCtrlsUpDown.h"
@@ -43,6 +44,11 @@ bool CFxCtrls::SetReadOnly(TControl* AControl, bool AReadOnly) {
     }
     SetReadOnlyColor(AControl, AReadOnly);
     return result;
+  }
+  // Row 2: the library's combo box has its own rule.
+  if (auto* combo = dynamic_cast<TNCLCustComboBox*>(AControl)) {
+    combo->SetReadOnly(AReadOnly);
+    return false;
   }
   // Row 4: buttons, check boxes, radio buttons, radio groups and up-downs are disabled instead;
   // plain group boxes stay as they are.

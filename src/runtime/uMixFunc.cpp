@@ -1,5 +1,7 @@
 #include "runtime/uMixFunc.h"
 
+#include <atomic>
+
 #include "runtime/iZOZProperties.h"
 #include "runtime/iZOZStrings.h"
 #include "sys/system/Exceptions.h"
@@ -10,6 +12,18 @@
 #include "sys/system/Strings.h"
 
 namespace uMixFunc {
+
+namespace {
+constinit std::atomic<TInformationBoxProc> gInformationBox{nullptr};
+}  // namespace
+
+TInformationBoxProc SetInformationBoxProc(TInformationBoxProc proc) { return gInformationBox.exchange(proc); }
+
+void ShowDeletedRecordsMessage(Integer count, TCustomForm* parentForm) {
+  TInformationBoxProc box = gInformationBox.load();
+  if (!box) throw EInvalidOperation(u"Message boxes are not available: the controls are not initialised");
+  box(u"Informační sdělení", FormatDeletedRecordsMessage(count), parentForm);
+}
 
 String ReplaceNamesByStrings(const String& text, TStrings* list, bool upper) {
   String result = text;

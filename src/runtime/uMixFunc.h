@@ -7,6 +7,7 @@
 class TObject;
 class TStrings;
 class TSizeConstraints;
+class TCustomForm;
 
 namespace uMixFunc {
 
@@ -29,5 +30,13 @@ void SetRollFormConstraints(TSizeConstraints* constraints, Byte kind);
 
 String FormatDeleteRecordsQuestion(Integer count);
 String FormatDeletedRecordsMessage(Integer count);
+// The message in an information box captioned "Informační sdělení" over the parent form,
+// without beep or help. Raises EInvalidOperation until the controls installed their box.
+void ShowDeletedRecordsMessage(Integer count, TCustomForm* parentForm);
+
+// The controls' information box (no beep, no help), installed by their initialisation; nil
+// removes it. Answers the previous one.
+using TInformationBoxProc = void (*)(const String& caption, const String& text, TCustomForm* parentForm);
+TInformationBoxProc SetInformationBoxProc(TInformationBoxProc proc);
 
 }  // namespace uMixFunc

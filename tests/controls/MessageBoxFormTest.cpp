@@ -9,6 +9,7 @@
 #include "appservices/uInteractiveACe.h"
 #include "controls/uNCLButton.h"
 #include "controls/uNCLDlgFunc.h"
+#include "runtime/uMixFunc.h"
 #include "controls/uNCLMessageBox.h"
 #include "controls/uNCLPanel.h"
 #include "runtime/uThreadFinalizers.h"
@@ -316,6 +317,33 @@ class TRecordingParentForm : public TImplements<TInterfacedObject, IPmParentForm
   std::vector<String> shown;
   String lastCaption;
 };
+TEST_F(MessageBoxFormTest, TheDeletedRecordsMessageIsAnInformationBox) {
+  struct {
+    Integer count;
+    const char* text;
+  } cases[] = {{0, "Nebyly vymazány žádné záznamy."}, {1, "Byl vymazán 1 záznam."}, {3, "Byly vymazány 3 záznamy."},
+               {7, "Bylo vymazáno 7 záznamů."}};
+  for (auto& c : cases) {
+    std::string caption, text;
+    bool help = true;
+    driver->ExpectModal(u"TNCLMessageBoxForm", [&](TGuiDriver&, TCustomForm* f) {
+      auto* box = static_cast<TNCLMessageBoxForm*>(f);
+      caption = U8(box->Caption());
+      text = U8(box->MessageLabel()->Caption());
+      help = box->HelpButton() && box->HelpButton()->Visible();
+      f->SetModalResult(mrOk);
+    });
+    uMixFunc::ShowDeletedRecordsMessage(c.count, nullptr);
+    EXPECT_EQ(caption, "Informační sdělení");
+    EXPECT_EQ(text, c.text);
+    EXPECT_FALSE(help);
+  }
+  // Without the controls' box the helper says so instead of showing nothing.
+  auto box = uMixFunc::SetInformationBoxProc(nullptr);
+  EXPECT_THROW(uMixFunc::ShowDeletedRecordsMessage(1, nullptr), EInvalidOperation);
+  uMixFunc::SetInformationBoxProc(box);
+}
+
 }  // namespace
 
 TEST_F(MessageBoxFormTest, HolderOverloadsShowThroughTheHolder) {

@@ -12,6 +12,7 @@ constexpr const Char* SFieldCannotBeRead = u"Field '%s' cannot be read";
 constexpr const Char* SNotInFilter = u"Cannot access field '%s' in a filter";
 constexpr const Char* SUnknownFieldType = u"Field '%s' is of an unknown type";
 constexpr const Char* SDataSourceFixed = u"Operation not allowed in a DBCtrlGrid";
+constexpr const Char* SNotReplicatable = u"Control cannot be used in a DBCtrlGrid";
 constexpr const Char* SCircularDataLink = u"Circular datalinks are not allowed";
 constexpr const Char* SDataSetUnidirectional = u"Operation not allowed on a unidirectional dataset";
 constexpr const Char* SDataSetClosed = u"Cannot perform this operation on a closed dataset";

@@ -233,6 +233,15 @@ TEST(GfxPicture, TransparencyScanLinesAndKeptFormats) {
   auto s = NewOwned<TBitmap>();
   s->SetSize(1, 1);
   EXPECT_THROW(s->ScanLine(1), EInvalidGraphic);
+  // Emptied and refilled under a live canvas: drawing goes on, nothing leaks.
+  s->Canvas();
+  s->SetSize(0, 0);
+  s->Canvas()->SetPixel(0, 0, clRed);
+  s->SetSize(0, 0);
+  s->SetSize(2, 2);
+  s->Canvas()->SetPixel(1, 1, clRed);
+  EXPECT_EQ(s->Canvas()->Pixel(1, 1), clRed);
+  s->SetSize(0, 0);
 
   // GIF and metafile bytes: recognised, sized, kept; class names as the picture reports them.
   std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 5, 0, 7, 0, 0, 0, 0, 0x3B};

@@ -91,12 +91,18 @@ TBitmap::~TBitmap() {
   DeleteDC(fDC);
   DeleteObject(fBitmap);
   DeleteObject(fMask);
+  DeleteObject(fStub);
 }
 void TBitmap::MakeSurface(Integer width, Integer height) {
   HBITMAP old = fBitmap;
   fBitmap = width > 0 && height > 0 ? CreateBitmap32(width, height) : nullptr;
   if (width > 0 && height > 0 && !fBitmap) throw EOutOfMemory();
-  if (fDC) SelectObject(fDC, fBitmap ? fBitmap : CreateBitmap32(1, 1));
+  if (fDC) {
+    // An empty bitmap's canvas still draws somewhere: a 1x1 stand-in, freed when replaced.
+    HBITMAP stub = fBitmap ? nullptr : CreateBitmap32(1, 1);
+    SelectObject(fDC, fBitmap ? fBitmap : stub);
+    DeleteObject(std::exchange(fStub, stub));
+  }
   DeleteObject(old);
   fWidth = fBitmap ? width : 0;
   fHeight = fBitmap ? height : 0;

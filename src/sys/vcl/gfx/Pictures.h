@@ -87,6 +87,7 @@ class TBitmap : public TGraphic {
   Integer fWidth = 0, fHeight = 0;
   HBITMAP fBitmap = nullptr;
   HBITMAP fMask = nullptr;
+  HBITMAP fStub = nullptr;  // selected into fDC while the bitmap is empty
   HDC fDC = nullptr;
   TCanvas* fCanvas = nullptr;
   TPixelFormat fPixelFormat = pfDevice;
