@@ -15,6 +15,7 @@
 #include "editors/uNCLPageControl.h"
 #include "editors/uPmEdit.h"
 #include "editors/uPmPageControl.h"
+#include "editors/uPmLabel.h"
 #include "editors/uPmPanel.h"
 #include "editors/uNCLPopupWindow.h"
 
@@ -39,6 +40,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLPageControl", InitializeNCLPageControl, FinalizeNCLPageControl},
       {"uPmPageControl", InitializePmPageControl, FinalizePmPageControl},
       {"uPmPanel", InitializePmPanel, FinalizePmPanel},
+      {"uPmLabel", InitializePmLabel, FinalizePmLabel},
   };
   return units;
 }

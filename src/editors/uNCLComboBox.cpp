@@ -558,6 +558,23 @@ void TNCLCustComboBox::WMSetFocus(TMessage& msg) {
   if (TStyleManager::IsCustomStyleActive()) Invalidate();
 }
 
+// A copy (a grid replicating the control) shows the record's value; a protected one as "*****".
+void TNCLCustComboBox::WMPaint(TMessage& msg) {
+  if (!(ControlState() & csPaintCopy) || !msg.WParam) {
+    VCL_INHERITED(msg);
+    return;
+  }
+  String value = Text();
+  if (Bound() && fDataLink->Field()) value = Accessible() ? fDataLink->Field()->Text() : String(kProtectedText);
+  Integer index = value.empty() ? -1 : IndexOfText(EnableValues() ? fValues : Items(), value);
+  if (index >= Items()->Count()) index = -1;
+  if (Style() != csDropDown) value = index >= 0 ? Items()->Strings(index) : String();
+  TCanvas canvas;
+  canvas.SetHandle(reinterpret_cast<HDC>(msg.WParam));
+  PaintFace(&canvas, index, value);
+  canvas.SetHandle(nullptr);
+}
+
 void TNCLCustComboBox::CMGetDataLink(TMessage& msg) {
   msg.Result = Bound() ? reinterpret_cast<LRESULT>(fDataLink) : 0;
 }
@@ -594,6 +611,7 @@ void TNCLCustComboBox::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CM_ENTER, TNCLCustComboBox::CMEnter),
                                           PM_MESSAGE(CM_EXIT, TNCLCustComboBox::CMExit),
                                           PM_MESSAGE(WM_SETFOCUS, TNCLCustComboBox::WMSetFocus),
+                                          PM_MESSAGE(WM_PAINT, TNCLCustComboBox::WMPaint),
                                           PM_MESSAGE(WM_CUT, TNCLCustComboBox::GuardedEdit),
                                           PM_MESSAGE(WM_PASTE, TNCLCustComboBox::GuardedEdit),
                                           PM_MESSAGE(WM_CLEAR, TNCLCustComboBox::GuardedEdit),

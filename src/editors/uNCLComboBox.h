@@ -123,6 +123,7 @@ class TNCLCustComboBox
   void CMExit(TMessage& msg);
   void CMGetDataLink(TMessage& msg);
   void WMSetFocus(TMessage& msg);
+  void WMPaint(TMessage& msg);
 };
 
 class TNCLComboBox : public TNCLCustComboBox {

@@ -5,11 +5,13 @@
 #include "appservices/uSimpleIOC.h"
 #include "controls/iPmImageListACe.h"
 #include "controls/iZOZMessageBox.h"
+#include "editors/uNCLRadioGroup.h"
 #include "runtime/iZOZFiles.h"
 #include "sys/os/Registry.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Format.h"
 #include "sys/system/Streams.h"
+#include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/gfx/Pictures.h"
 
@@ -169,11 +171,23 @@ void TPmOstrelStyleManagerACe::DoInitialize() {
   fColorNames.clear();
   fSelectedStyle = ssOstrel;
   fStyleLoaded = false;
-  // The form and radio-button hooks of the editors' layer are registered here once it has them;
-  // until then forms and radio buttons keep the layer's own drawing.
+  RegisterStyleHooks();
+}
+
+// The layer's engine matches the exact class, so the radio group's own buttons are named too.
+// The form hook is added here once the editors' layer has it; forms keep the layer's frame.
+void TPmOstrelStyleManagerACe::RegisterStyleHooks() {
+  for (TClass c : {TRadioButton::StaticClass(), TGroupButton::StaticClass()})
+    fStyleManager->RegisterStyleHook(c, TNCLCustRadioButtonStyleHook::StaticClass());
+}
+
+void TPmOstrelStyleManagerACe::UnRegisterStyleHooks() {
+  for (TClass c : {TRadioButton::StaticClass(), TGroupButton::StaticClass()})
+    fStyleManager->UnRegisterStyleHook(c, TNCLCustRadioButtonStyleHook::StaticClass());
 }
 
 void TPmOstrelStyleManagerACe::DoDispose() {
+  if (fStyleManager) UnRegisterStyleHooks();
   if (fOstrelStyle) {
     fStyleManager->UnRegisterStyle(fOstrelStyle.get());
     fOstrelStyle.reset();

@@ -98,6 +98,8 @@ class TPmOstrelStyleManagerACe
 
  private:
   void ClearColors() { fColorNames.clear(); }
+  void RegisterStyleHooks();
+  void UnRegisterStyleHooks();
   void LoadBaseColors();
   void ReadEditButtonColors();
   void LoadColorList(const String& AFileName);

@@ -179,17 +179,6 @@ TEST_F(CheckBoxTest, HookPlacesBoxAndCaptionByAlignment) {
   EXPECT_EQ(caption.Right, 150 - 17);
 }
 
-// The pixels of a copy of the control painted into a bitmap.
-std::vector<TColor> CopyPixels(TWinControl* control) {
-  TOwned<TBitmap> bmp{New<TBitmap>()};
-  bmp->SetSize(control->Width(), control->Height());
-  control->PaintTo(bmp->Canvas()->Handle(), 0, 0);
-  std::vector<TColor> pixels;
-  for (Integer y = 0; y < control->Height(); ++y)
-    for (Integer x = 0; x < control->Width(); ++x) pixels.push_back(bmp->Canvas()->Pixel(x, y));
-  return pixels;
-}
-
 TEST_F(CheckBoxTest, ACopyShowsTheFieldsState) {
   SetValue(u"Flag", Variant(true));
   TPmCheckBox* bound = NewBox(u"Flag");

@@ -129,12 +129,16 @@ TEST_F(ComboBoxTest, ReadOnlyDisablesAndSkipsTab) {
     EXPECT_FALSE(b->Enabled());
     EXPECT_FALSE(b->TabStop());
     EXPECT_TRUE(b->ReadOnly());
-    if (bound) EXPECT_TRUE(b->DataLink()->ReadOnly());
+    if (bound) {
+      EXPECT_TRUE(b->DataLink()->ReadOnly());
+    }
     b->SetReadOnly(false);
     EXPECT_EQ(b->Color(), clWindow);
     EXPECT_TRUE(b->Enabled());
     EXPECT_TRUE(b->TabStop());
-    if (bound) EXPECT_FALSE(b->DataLink()->ReadOnly());
+    if (bound) {
+      EXPECT_FALSE(b->DataLink()->ReadOnly());
+    }
     // The control utilities switch it by its own rule.
     EXPECT_FALSE(CFxCtrls::SetReadOnly(b, true));
     EXPECT_FALSE(b->Enabled());
@@ -285,6 +289,28 @@ TEST_F(ComboBoxTest, EditPartPasteReachesTheGuards) {
   SendMessage(bound->EditHandle(), WM_PASTE, 0, 0);
   EXPECT_EQ(bound->Hooks, (std::vector<std::string>{"paste", "failure"}));
   ds->Cancel();
+}
+
+TEST_F(ComboBoxTest, ACopyShowsTheRecordsValue) {
+  SetName(u"Second");
+  for (TComboBoxStyle style : {csDropDown, csDropDownList}) {
+    TProbeComboBox* bound = NewBox(style, u"Name");
+    TProbeComboBox* same = NewBox(style);
+    same->SetItemIndex(1);
+    TProbeComboBox* other = NewBox(style);
+    other->SetItemIndex(0);
+    // The record under a grid's row is not the one the control shows.
+    bound->SetItemIndex(0);
+    EXPECT_EQ(CopyPixels(bound), CopyPixels(same)) << style;
+    EXPECT_NE(CopyPixels(bound), CopyPixels(other)) << style;
+    EXPECT_EQ(bound->ItemIndex(), 0);
+  }
+  // A protected value stays hidden in a copy too.
+  TProbeComboBox* secret = NewBox(csDropDown, u"SecretPin");
+  TProbeComboBox* stars = NewBox(csDropDown);
+  stars->SetText(u"*****");
+  secret->SetText(u"x");
+  EXPECT_EQ(CopyPixels(secret), CopyPixels(stars));
 }
 
 TEST_F(ComboBoxTest, RecreationKeepsTheChoice) {

@@ -4,12 +4,23 @@
 #include <fstream>
 
 #include "sys/vcl/gfx/Gdi.h"
+#include "sys/vcl/gfx/Pictures.h"
 
 std::string StyleFile() {
   std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
   std::string path = BinaryPath("test-artifacts/style/editors.vsf");
   std::ofstream(path, std::ios::binary) << "[style]\nname = EditorsTest\n[syscolors]\nclBtnFace = #102030\n[end]\n";
   return path;
+}
+
+std::vector<TColor> CopyPixels(TWinControl* control) {
+  TOwned<TBitmap> bmp{New<TBitmap>()};
+  bmp->SetSize(control->Width(), control->Height());
+  control->PaintTo(bmp->Canvas()->Handle(), 0, 0);
+  std::vector<TColor> pixels;
+  for (Integer y = 0; y < control->Height(); ++y)
+    for (Integer x = 0; x < control->Width(); ++x) pixels.push_back(bmp->Canvas()->Pixel(x, y));
+  return pixels;
 }
 
 bool TProtectedDataSet::GetInterface(const TGUID& iid, void** obj) {

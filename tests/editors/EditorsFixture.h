@@ -43,6 +43,9 @@ class TProtectedDataSet : public TTestDataSet, public IPmDatasetDataProtection, 
 // A custom style file of the tests' own (its button face is #102030).
 std::string StyleFile();
 
+// The pixels of a copy of the control painted into a bitmap.
+std::vector<TColor> CopyPixels(TWinControl* control);
+
 class EditorsFixture : public ::testing::Test {
  public:
   void SetUp() override;

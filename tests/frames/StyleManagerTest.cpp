@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FakeImageList.h"
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/uAppContext.h"
 #include "appservices/uInteractiveACe.h"
@@ -36,16 +37,9 @@ TColor ReadOne(const std::vector<const char16_t*>& lines, const String& name, In
 }
 
 // Records the image-list calls the manager makes.
-class TImages : public TACeImplements<TPmApplicationContextExtension, IPmImageListACe> {
+class TImages : public TFakeImageList {
  public:
-  void RegisterImageList(const String&, TNCLImageList*, Integer, TColor) override {}
-  Integer ImageListCount() override { return 0; }
-  bool ImageListExists(const String&) override { return false; }
-  TNCLImageList* GetImageList(const String&) override { return nullptr; }
-  void DeleteImageList(const String&) override {}
   void ReLoadComponentImages() override { gCalls.push_back(u"images reload"); }
-  Integer GetGlyphCount(const String&) override { return 1; }
-  void FillImageListWithImages(TNCLImageList*, const String&, std::span<const uint8_t>) override {}
   void SetColorForACL(Integer AValue) override { gCalls.push_back(u"images variant " + IntToStr(AValue)); }
 };
 

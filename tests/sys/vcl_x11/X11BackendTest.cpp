@@ -171,6 +171,47 @@ TEST_F(X11BackendTest, AModalDialogTakesClicksKeysAndAComboChoiceAndTellsTheServ
   FreeObj(owner);
 }
 
+TEST_F(X11BackendTest, TheSizeHintsCarryTheConstraintsAndFixTheSizeOfFormsThatDoNotSize) {
+  struct Case {
+    TFormBorderStyle border;
+    Integer minW, minH, maxW, maxH;
+    TXPeer::TSizeLimits want;
+  };
+  for (Case c : {Case{bsSizeable, 0, 0, 0, 0, {0, 0, 0, 0}},
+                 Case{bsSizeable, 200, 100, 600, 400, {200, 100, 600, 400}},
+                 Case{bsSizeable, 250, 0, 0, 0, {250, 1, 0, 0}},
+                 Case{bsSizeToolWin, 0, 0, 500, 0, {0, 0, 500, 0x7FFF}},
+                 Case{bsDialog, 200, 100, 600, 400, {320, 200, 320, 200}},
+                 Case{bsSingle, 0, 0, 0, 0, {320, 200, 320, 200}}}) {
+    TForm* f = NewForm(u"Hints");
+    f->SetBorderStyle(c.border);
+    TSizeConstraints* k = f->Constraints();
+    k->SetMinWidth(c.minW), k->SetMinHeight(c.minH), k->SetMaxWidth(c.maxW), k->SetMaxHeight(c.maxH);
+    f->Show();
+    // The server has the hints once it maps the window, which it does after them.
+    ASSERT_TRUE(PumpUntil([&] { return peer->Viewable(XWin(f)); }));
+    TXPeer::TSizeLimits got = peer->SizeLimits(XWin(f));
+    SCOPED_TRACE(testing::Message() << "border " << c.border << ", limits " << c.minW << "x" << c.minH << " to "
+                                    << c.maxW << "x" << c.maxH);
+    EXPECT_EQ(got.MinWidth, c.want.MinWidth);
+    EXPECT_EQ(got.MinHeight, c.want.MinHeight);
+    EXPECT_EQ(got.MaxWidth, c.want.MaxWidth);
+    EXPECT_EQ(got.MaxHeight, c.want.MaxHeight);
+    FreeObj(f);
+  }
+  // A fixed form sized by the program keeps the new size fixed.
+  TForm* f = NewForm(u"Fixed");
+  f->SetBorderStyle(bsDialog);
+  f->Show();
+  f->SetBounds(100, 80, 400, 260);
+  TXPeer::TPlace place;
+  ASSERT_TRUE(PumpUntil([&] { return peer->Place(XWin(f), place) && place.Width == 400; }));
+  TXPeer::TSizeLimits got = peer->SizeLimits(XWin(f));
+  EXPECT_EQ(got.MinWidth, 400);
+  EXPECT_EQ(got.MaxHeight, 260);
+  FreeObj(f);
+}
+
 TEST_F(X11BackendTest, TheWindowShowsThePaintedSurfacePixelForPixel) {
   TForm* f = NewForm(u"Pixels");
   Add<TCheckBox>(f, u"Cb", 10, 10)->SetCaption(u"Přijímat");

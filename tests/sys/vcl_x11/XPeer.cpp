@@ -186,6 +186,16 @@ std::string TXPeer::Property(unsigned long window, const char* name, std::string
   return out;
 }
 
+TXPeer::TSizeLimits TXPeer::SizeLimits(unsigned long window) {
+  TSizeLimits out;
+  XSizeHints hints{};
+  long supplied = 0;
+  if (!XGetWMNormalHints(fDpy, window, &hints, &supplied)) return out;
+  if (hints.flags & PMinSize) out.MinWidth = hints.min_width, out.MinHeight = hints.min_height;
+  if (hints.flags & PMaxSize) out.MaxWidth = hints.max_width, out.MaxHeight = hints.max_height;
+  return out;
+}
+
 unsigned long TXPeer::TransientFor(unsigned long window) {
   Window owner = 0;
   return XGetTransientForHint(fDpy, window, &owner) ? owner : 0;

@@ -42,6 +42,11 @@ class TXPeer {
     bool OverrideRedirect = false;
   };
   bool Place(unsigned long window, TPlace& out);
+  // WM_NORMAL_HINTS' limits; 0 where the hints give none.
+  struct TSizeLimits {
+    int MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
+  };
+  TSizeLimits SizeLimits(unsigned long window);
   void Click(int x, int y);
   void Key(const char* keysym, bool shift = false);
   void Type(const std::string& ascii);

@@ -28,6 +28,7 @@
 #include <string>
 
 bool X11IsModalForm(HWND wnd);
+bool X11SizeLimits(HWND wnd, Integer& minWidth, Integer& minHeight, Integer& maxWidth, Integer& maxHeight);
 HWND X11TopLevelOf(HWND wnd);
 
 namespace {
@@ -136,6 +137,7 @@ struct TXWindow {
   cairo_surface_t* Surface = nullptr;
   bool Mapped = false;
   bool FocusOnMap = false;
+  bool Sizeable = false;  // a border the person may drag; the others keep their size
   UInt64 Shown = 0;  // the order of the last Show; 0 while hidden
   HWND Owner = 0;    // the transient owner when it is a window of ours
 };
@@ -268,16 +270,7 @@ class TX11Backend final : public IGuiBackend {
       hints.flags = InputHint;
       hints.input = True;
       XSetWMHints(fDpy, w.Id, &hints);
-      XSizeHints* size = XAllocSizeHints();
-      size->flags = USPosition | USSize;
-      size->x = b.Left, size->y = b.Top, size->width = b.Width(), size->height = b.Height();
-      if (!(flags & WS_THICKFRAME)) {
-        size->flags |= PMinSize | PMaxSize;
-        size->min_width = size->max_width = b.Width();
-        size->min_height = size->max_height = b.Height();
-      }
-      XSetWMNormalHints(fDpy, w.Id, size);
-      XFree(size);
+      w.Sizeable = (flags & WS_THICKFRAME) != 0;
       if (flags & WS_POPUP) {
         Atom dialog = fAtoms[aTypeDialog];
         XChangeProperty(fDpy, w.Id, fAtoms[aWindowType], XA_ATOM, 32, PropModeReplace,
@@ -287,6 +280,7 @@ class TX11Backend final : public IGuiBackend {
     w.Surface = cairo_xlib_surface_create(fDpy, w.Id, DefaultVisual(fDpy, fScreen), Dim(b.Width()), Dim(b.Height()));
     fByX[w.Id] = wnd;
     fWindows[wnd] = w;
+    if (!w.OverrideRedirect) SetSizeHints(wnd, fWindows[wnd]);
     if (owner) SetTransientFor(wnd, owner);
     XFlush(fDpy);
   }
@@ -295,6 +289,8 @@ class TX11Backend final : public IGuiBackend {
     TXWindow* w = Find(wnd);
     if (!w || b == w->Bounds) return;
     w->Bounds = b;
+    // A fixed size first, or the window manager would refuse the new one.
+    if (!w->OverrideRedirect) SetSizeHints(wnd, *w);
     XMoveResizeWindow(fDpy, w->Id, b.Left, b.Top, Dim(b.Width()), Dim(b.Height()));
     cairo_xlib_surface_set_size(w->Surface, Dim(b.Width()), Dim(b.Height()));
     XFlush(fDpy);
@@ -305,6 +301,7 @@ class TX11Backend final : public IGuiBackend {
     TXWindow* w = Find(wnd);
     if (!w) return;
     if (!w->OverrideRedirect) {
+      SetSizeHints(wnd, *w);  // the constraints may have changed since
       // Modal forms say so before they map, as window managers read the state then.
       if (X11IsModalForm(wnd)) {
         // A modal form whose owner is no window of ours (the application's hidden one)
@@ -563,6 +560,34 @@ class TX11Backend final : public IGuiBackend {
     XDestroyImage(img);
     XFlush(fDpy);
     return true;
+  }
+
+  // WM_NORMAL_HINTS: the place and size, the form's constraints as the limits; a form
+  // whose border does not size keeps the size it has.
+  void SetSizeHints(HWND wnd, const TXWindow& w) {
+    const TRect& b = w.Bounds;
+    XSizeHints* size = XAllocSizeHints();
+    if (!size) return;
+    size->flags = USPosition | USSize;
+    size->x = b.Left, size->y = b.Top, size->width = b.Width(), size->height = b.Height();
+    Integer minW = 0, minH = 0, maxW = 0, maxH = 0;
+    if (!w.Sizeable) {
+      minW = maxW = b.Width(), minH = maxH = b.Height();
+    } else {
+      X11SizeLimits(wnd, minW, minH, maxW, maxH);
+    }
+    if (minW > 0 || minH > 0) {
+      size->flags |= PMinSize;
+      size->min_width = static_cast<int>(std::max<Integer>(minW, 1));
+      size->min_height = static_cast<int>(std::max<Integer>(minH, 1));
+    }
+    if (maxW > 0 || maxH > 0) {
+      size->flags |= PMaxSize;
+      size->max_width = maxW > 0 ? static_cast<int>(maxW) : 0x7FFF;
+      size->max_height = maxH > 0 ? static_cast<int>(maxH) : 0x7FFF;
+    }
+    XSetWMNormalHints(fDpy, w.Id, size);
+    XFree(size);
   }
 
   void DropWindow(TXWindow& w) {

@@ -11,7 +11,7 @@
 std::unique_ptr<IGuiBackend> CreateX11Backend(const char* display = nullptr);
 // The X window id showing the form (0: none, or not the X11 backend); for tests and tools.
 unsigned long X11WindowOf(IGuiBackend& backend, HWND wnd);
-// Makes "x11" choosable by PELLAM_GUI_BACKEND and $DISPLAY (done by linking the target).
 // The virtual key of an X key symbol (0: none).
 Word X11KeySymToVk(unsigned long sym);
+// Makes "x11" choosable by PELLAM_GUI_BACKEND and $DISPLAY (done by linking the target).
 void RegisterX11Backend();

@@ -662,33 +662,36 @@ void TCustomComboBox::CMCancelMode(TMessage& msg) {
 void TCustomComboBox::WMPaint(TMessage& msg) {
   TControlCanvas canvas;
   canvas.SetControl(this);
-  canvas.Font()->Assign(Font());
+  PaintFace(&canvas, ItemIndex(), Text());
+  VCL_INHERITED(msg);
+}
+
+void TCustomComboBox::PaintFace(TCanvas* canvas, Integer index, const String& value) {
+  canvas->Font()->Assign(Font());
   TRect client = GetClientRect();
-  canvas.Brush()->SetColor(Color());
-  canvas.FillRect(client);
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(client);
   TRect text = client;
   text.Right -= 18;
-  const Integer index = ItemIndex();
   if (fStyle == csOwnerDrawFixed || fStyle == csOwnerDrawVariable) {
     DRAWITEMSTRUCT dis;
     dis.CtlType = ODT_COMBOBOX;
     dis.itemID = index;
     dis.itemState = ODS_COMBOBOXEDIT | (Focused() ? ODS_SELECTED | ODS_FOCUS : 0);
     dis.hwndItem = Handle();
-    dis.hDC = &canvas;
+    dis.hDC = canvas;
     dis.rcItem = text;
     SendMessage(GetParent(Handle()), WM_DRAWITEM, static_cast<WPARAM>(Handle()), reinterpret_cast<LPARAM>(&dis));
   } else {
-    DrawItemText(&canvas, text, Text(), fStyle == csDropDownList && Focused());
+    DrawItemText(canvas, text, value, fStyle == csDropDownList && Focused());
   }
   // The button: a small arrow.
-  canvas.Pen()->SetColor(clWindowText);
+  canvas->Pen()->SetColor(clWindowText);
   const Integer cx = client.Right - 9, cy = client.Height() / 2 - 1;
   for (Integer k = 0; k < 4; ++k) {
-    canvas.MoveTo(cx - 3 + k, cy + k);
-    canvas.LineTo(cx + 4 - k, cy + k);
+    canvas->MoveTo(cx - 3 + k, cy + k);
+    canvas->LineTo(cx + 4 - k, cy + k);
   }
-  VCL_INHERITED(msg);
 }
 
 void TCustomComboBox::SendFont() {

@@ -193,6 +193,8 @@ class TCustomComboBox : public TCustomListControl {
   void CNCommand(TMessage& msg);
   void CMCancelMode(TMessage& msg);
   void WMPaint(TMessage& msg);
+  // The face of the control (value, or the owner-drawn item at index, and the arrow) on a canvas.
+  void PaintFace(TCanvas* canvas, Integer index, const String& value);
   // The drop-down list draws with the control's font and asks it for owner-drawn items.
   void CMFontChanged(TMessage& msg);
   void CMDrawListItem(TMessage& msg);
