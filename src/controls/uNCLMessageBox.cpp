@@ -7,7 +7,9 @@
 #include "controls/iPmImageListACe.h"
 #include "controls/uNCLButton.h"
 #include "controls/uNCLImage.h"
+#include "controls/uNCLLabel.h"
 #include "controls/uNCLPanel.h"
+#include "controls/uNCLSpeedButton.h"
 #include "controls/uPmImageListACe.h"
 #include "sys/vcl/gfx/Canvas.h"
 #include "runtime/iZOZStyle.h"
@@ -221,13 +223,12 @@ void TNCLMessageBoxForm::CreateControls() {
   FButtonsLeftPanel->SetAlign(alLeft);
   FButtonsLeftPanel->SetBevelOuter(bvNone);
   // The copy button: a plain button stands in for the library's speed button.
-  FBtnCtrlC = New<TButton>(this);
+  FBtnCtrlC = New<TNCLSpeedButton>(this);
   FBtnCtrlC->SetName(u"btnCopy");
   FBtnCtrlC->SetParent(FButtonsLeftPanel);
   FBtnCtrlC->SetCaption(u"");
   FBtnCtrlC->SetShowHint(true);
   FBtnCtrlC->SetHint(rsMsgBoxCopyHint);
-  FBtnCtrlC->SetTabStop(false);
   FBtnCtrlC->SetBounds(0, 0, 25, 25);
   FBtnCtrlC->OnClick = TNotifyEvent(this, &TNCLMessageBoxForm::CopyClick);
   FBottomPanel->SetBottomInModalDialog(true);
@@ -242,7 +243,7 @@ void TNCLMessageBoxForm::CreateControls() {
     FImage->Picture()->Assign(FIcon);
   }
 
-  FLabel = New<TLabel>(this);
+  FLabel = New<TNCLLabel>(this);
   FLabel->SetName(u"Message");
   FLabel->SetParent(FClientPanel);
   FLabel->SetWordWrap(true);
@@ -269,6 +270,8 @@ void TNCLMessageBoxForm::DetailsClick(TObject* Sender) {
 }
 
 void TNCLMessageBoxForm::HelpClick(TObject*) { Application()->HelpContext(HelpContext()); }
+
+TCustomLabel* TNCLMessageBoxForm::MessageLabel() const { return FLabel; }
 
 void TNCLMessageBoxForm::CopyClick(TObject*) {
   MessageBeep(0);

@@ -15,11 +15,13 @@
 class TNCLPanel;
 class TNCLButton;
 class TNCLImage;
-class TLabel;
+
 class TGraphic;
 class TScrollBox;
 class TControlCanvas;
-class TButton;
+class TNCLSpeedButton;
+class TNCLLabel;
+class TCustomLabel;
 
 enum TMsgDlgBtn : uint8_t {
   mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp, mbClose
@@ -59,7 +61,7 @@ class TNCLMessageBoxForm : public TImplements<TForm, IPmShowTopMostForm, IPmShow
 
   bool CloseDisabled() const { return FDisableExitButton; }
   TNCLButton* HelpButton() const { return FButtonHelp; }
-  TLabel* MessageLabel() const { return FLabel; }
+  TCustomLabel* MessageLabel() const;
   TNCLPanel* BottomPanel() const { return FBottomPanel; }
   TNCLPanel* ClientPanel() const { return FClientPanel; }
 
@@ -93,8 +95,8 @@ class TNCLMessageBoxForm : public TImplements<TForm, IPmShowTopMostForm, IPmShow
   TNCLPanel* FClientPanel = nullptr;
   TNCLPanel* FButtonsLeftPanel = nullptr;
   TNCLImage* FImage = nullptr;
-  TLabel* FLabel = nullptr;
-  TButton* FBtnCtrlC = nullptr;
+  TNCLLabel* FLabel = nullptr;
+  TNCLSpeedButton* FBtnCtrlC = nullptr;
   TNCLButton* FButtonHelp = nullptr;
   bool FDisableExitButton = false;
   std::vector<TMsgDlgBtn> FButtons;

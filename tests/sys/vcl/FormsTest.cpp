@@ -334,10 +334,16 @@ TEST_F(FormsTest, TheFrameIsInTheWindowRecords) {
   for (const Hit& k : hits)
     EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, MakeLParam(k.pt.X, k.pt.Y)), k.hit) << k.pt.X << "," << k.pt.Y;
   // A press on the caption is the frame's: no client message, no click.
-  gWatch = {WM_LBUTTONDOWN, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN + 1};
+  gWatch = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_NCLBUTTONDOWN, WM_NCLBUTTONUP};
   gLog.clear();
   InputRouter().MouseEvent(h, WM_LBUTTONDOWN, {300, 120}, MK_LBUTTON);
   InputRouter().MouseEvent(h, WM_LBUTTONUP, {300, 120}, 0);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(gLog, (Log{u"F:WM_NCLBUTTONDOWN", u"F:WM_NCLBUTTONUP"}));
+  // Released over a control, the button still goes up on the frame it went down on.
+  gLog.clear();
+  InputRouter().MouseEvent(h, WM_LBUTTONDOWN, {300, 120}, MK_LBUTTON);
+  InputRouter().MouseEvent(h, WM_LBUTTONUP, {120, 145}, 0);
   driver->PumpUntilIdle();
   EXPECT_EQ(gLog, (Log{u"F:WM_NCLBUTTONDOWN", u"F:WM_NCLBUTTONUP"}));
   // Through the client area a press reaches the control under it.
@@ -345,7 +351,7 @@ TEST_F(FormsTest, TheFrameIsInTheWindowRecords) {
   InputRouter().MouseEvent(h, WM_LBUTTONDOWN, {120, 145}, MK_LBUTTON);
   InputRouter().MouseEvent(h, WM_LBUTTONUP, {120, 145}, 0);
   driver->PumpUntilIdle();
-  EXPECT_EQ(gLog, (Log{u"Ed:WM_LBUTTONDOWN"}));
+  EXPECT_EQ(gLog, (Log{u"Ed:WM_LBUTTONDOWN", u"Ed:WM_LBUTTONUP"}));
 }
 
 TEST_F(FormsTest, TheBackendHearsOfTheWindowOperations) {

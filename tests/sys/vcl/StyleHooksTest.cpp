@@ -533,24 +533,41 @@ TEST_F(StyleHooksTest, TheFormHookCaptionButtonsGiveSystemCommands) {
   EXPECT_GT(hook->FSysMenuButtonRect.Width(), 0);
   TRect wr;
   GetWindowRect(f->Handle(), &wr);
+  // The frame the hook gives the window is the one it paints.
+  TRect calc = Rect(0, 0, 300, 200);
+  f->Perform(WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&calc));
+  EXPECT_EQ(calc, Rect(border.Left, border.Top, 300 - border.Right, 200 - border.Bottom));
   auto at = [&](const TRect& r) { return MakeLParam(wr.Left + r.Left + 1, wr.Top + r.Top + 1); };
+  // A button acts on release over the button it went down on; held, it is drawn pushed.
+  TRect caption = Rect(hook->FCaptionRect.Left + 40, hook->FCaptionRect.Top, 0, 0);
   struct Case {
-    TRect where;
+    TRect down, up;
+    UINT pressed;
     const char16_t* log;
   } cases[] = {
-      {hook->CloseButtonRect(), u"61536"},  // SC_CLOSE
-      {hook->MaxButtonRect(), u"61488"},    // SC_MAXIMIZE
-      {hook->MinButtonRect(), u"61472"},    // SC_MINIMIZE
-      {Rect(hook->FCaptionRect.Left + 40, hook->FCaptionRect.Top, 0, 0), u""},  // the caption itself
+      {hook->CloseButtonRect(), hook->CloseButtonRect(), SC_CLOSE, u"61536"},
+      {hook->MaxButtonRect(), hook->MaxButtonRect(), SC_MAXIMIZE, u"61488"},
+      {hook->MinButtonRect(), hook->MinButtonRect(), SC_MINIMIZE, u"61472"},
+      {hook->CloseButtonRect(), hook->MaxButtonRect(), SC_CLOSE, u""},  // moved off before release
+      {caption, caption, 0, u""},                                       // the caption itself
   };
   for (const Case& c : cases) {
     gLog.clear();
-    f->Perform(WM_NCLBUTTONDOWN, HTCAPTION, at(c.where));
+    f->Perform(WM_NCLBUTTONDOWN, HTCAPTION, at(c.down));
+    EXPECT_EQ(hook->PressedButton(), c.pressed);
+    f->Perform(WM_NCPAINT, 1, 0);  // caption, frame and buttons in their states through the style
+    EXPECT_TRUE(gLog.empty());
+    f->Perform(WM_NCLBUTTONUP, HTCAPTION, at(c.up));
+    EXPECT_EQ(hook->PressedButton(), 0u);
     String s;
     for (const String& e : gLog) s += e;
     EXPECT_EQ(s, c.log);
   }
-  f->Perform(WM_NCPAINT, 1, 0);  // caption, frame and buttons through the style services
+  // The button under the mouse is hot until the mouse leaves it.
+  f->Perform(WM_NCMOUSEMOVE, HTCAPTION, at(hook->MinButtonRect()));
+  EXPECT_EQ(hook->HotButton(), static_cast<UINT>(SC_MINIMIZE));
+  f->Perform(WM_NCMOUSEMOVE, HTCAPTION, at(caption));
+  EXPECT_EQ(hook->HotButton(), 0u);
   // A main menu's bar keeps working under the hook: painted with the frame, pressed to drop.
   auto* main = New<TMainMenu>(f);
   auto* file = New<TMenuItem>(f);
@@ -562,9 +579,41 @@ TEST_F(StyleHooksTest, TheFormHookCaptionButtonsGiveSystemCommands) {
   f->SetMenu(main);
   f->Perform(WM_NCPAINT, 1, 0);
   EXPECT_EQ(hook->FYOffset, border.Top + GetSystemMetrics(SM_CYMENU));
+  calc = Rect(0, 0, 300, 200);
+  f->Perform(WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&calc));
+  EXPECT_EQ(calc.Top, hook->FYOffset);
   driver->OpenMainMenu(f, u"File");
   EXPECT_EQ(MenuSessionWindows().size(), 1u);
   CloseActivePopupMenu();
+  // Alt with the bar's accelerator opens its item; a character the bar does not know passes.
+  constexpr LPARAM alt = 1 << 29;
+  EXPECT_EQ(f->Perform(CM_DIALOGCHAR, u'x', alt), 0);
+  EXPECT_EQ(f->Perform(CM_DIALOGCHAR, u'f', 0), 0);
+  EXPECT_TRUE(MenuSessionWindows().empty());
+  EXPECT_EQ(f->Perform(CM_DIALOGCHAR, u'f', alt), 1);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(MenuSessionBarIndex(), 0);
+  EXPECT_EQ(MenuSessionWindows().size(), 1u);
+  CloseActivePopupMenu();
+  // Help stands where maximize would, on a form without minimize and maximize.
+  TLogForm* d = NewForm(u"H");
+  d->SetBorderIcons(biSystemMenu | biHelp);
+  d->SetBounds(10, 10, 200, 100);
+  d->Show();
+  auto* help = dynamic_cast<TFormProbeHook*>(StyleHookOf(d));
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->MaxButtonRect(), TRect{});
+  ASSERT_GT(help->HelpButtonRect().Width(), 0);
+  TRect dr;
+  GetWindowRect(d->Handle(), &dr);
+  LPARAM hp = MakeLParam(dr.Left + help->HelpButtonRect().Left + 1, dr.Top + help->HelpButtonRect().Top + 1);
+  gLog.clear();
+  d->Perform(WM_NCLBUTTONDOWN, HTCAPTION, hp);
+  d->Perform(WM_NCPAINT, 1, 0);
+  d->Perform(WM_NCLBUTTONUP, HTCAPTION, hp);
+  ASSERT_EQ(gLog.size(), 1u);
+  EXPECT_EQ(gLog[0], u"61824");  // SC_CONTEXTHELP
+  FreeObj(d);
   FreeObj(f);
   TCustomStyleEngine::UnRegisterStyleHook(TLogForm::StaticClass(), TFormProbeHook::StaticClass());
 }

@@ -212,6 +212,23 @@ TEST_F(X11BackendTest, TheSizeHintsCarryTheConstraintsAndFixTheSizeOfFormsThatDo
   FreeObj(f);
 }
 
+TEST_F(X11BackendTest, TheDoubleClickTimeAndDpiComeFromTheDesktopsResources) {
+  struct Case {
+    const char* resources;
+    Cardinal click;
+    Integer dpi;
+  };
+  for (Case c : {Case{"", 500, 96}, Case{"*multiClickTime: 300\nXft.dpi: 120\n", 300, 120},
+                 Case{"*multiClickTime: 250\n", 250, 96}, Case{"*multiClickTime: -4\nXft.dpi: 9000\n", 500, 96},
+                 Case{"*multiClickTime: soon\n", 500, 96}}) {
+    peer->SetResources(c.resources);
+    std::unique_ptr<IGuiBackend> fresh = CreateX11Backend(xvfb->Name());  // reads them when it connects
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->DoubleClickTime(), c.click) << c.resources;
+    EXPECT_EQ(fresh->ScreenPixelsPerInch(), c.dpi) << c.resources;
+  }
+}
+
 TEST_F(X11BackendTest, TheWindowShowsThePaintedSurfacePixelForPixel) {
   TForm* f = NewForm(u"Pixels");
   Add<TCheckBox>(f, u"Cb", 10, 10)->SetCaption(u"Přijímat");

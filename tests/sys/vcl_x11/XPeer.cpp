@@ -203,6 +203,12 @@ unsigned long TXPeer::TransientFor(unsigned long window) {
 
 unsigned long TXPeer::Atom(const char* name) { return XInternAtom(fDpy, name, False); }
 
+void TXPeer::SetResources(const std::string& text) {
+  XChangeProperty(fDpy, DefaultRootWindow(fDpy), Atom("RESOURCE_MANAGER"), Atom("STRING"), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  XSync(fDpy, False);
+}
+
 std::vector<unsigned> TXPeer::Pixels(unsigned long window, int width, int height) {
   std::vector<unsigned> out;
   XImage* img = XGetImage(fDpy, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,

@@ -54,6 +54,8 @@ class TXPeer {
   std::string Property(unsigned long window, const char* name, std::string* type = nullptr);
   unsigned long TransientFor(unsigned long window);
   unsigned long Atom(const char* name);
+  // Replaces the server's resource database (RESOURCE_MANAGER), as xrdb does.
+  void SetResources(const std::string& text);
   // The window's pixels as 0xRRGGBB.
   std::vector<unsigned> Pixels(unsigned long window, int width, int height);
   // Pastes the CLIPBOARD as UTF-8 while `pump` serves the owner; false when nobody answers.

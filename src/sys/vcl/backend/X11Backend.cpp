@@ -172,7 +172,9 @@ class TX11Backend final : public IGuiBackend {
     if (fIm)
       fIc = XCreateIC(fIm, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, fUtility,
                       XNFocusWindow, fUtility, nullptr);
-    fDoubleClick = 500;
+    // The desktop's double-click time where its resources give one, else the usual.
+    double click = Resource("pellam.multiClickTime", "Pellam.MultiClickTime");
+    if (click >= 100 && click <= 5000) fDoubleClick = static_cast<Cardinal>(std::lround(click));
   }
 
   ~TX11Backend() override {
@@ -223,18 +225,8 @@ class TX11Backend final : public IGuiBackend {
     if (fDpi) return fDpi;
     fDpi = 96;
     if (fLost.load()) return fDpi;
-    if (char* res = XResourceManagerString(fDpy)) {
-      XrmInitialize();
-      if (XrmDatabase db = XrmGetStringDatabase(res)) {
-        char* type = nullptr;
-        XrmValue v{};
-        if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &v) && v.addr) {
-          double d = std::atof(v.addr);
-          if (d >= 48 && d <= 480) fDpi = static_cast<Integer>(std::lround(d));
-        }
-        XrmDestroyDatabase(db);
-      }
-    }
+    double d = Resource("Xft.dpi", "Xft.Dpi");
+    if (d >= 48 && d <= 480) fDpi = static_cast<Integer>(std::lround(d));
     return fDpi;
   }
 
@@ -523,6 +515,21 @@ class TX11Backend final : public IGuiBackend {
     aWmProtocols, aWmDeleteWindow, aNetWmName, aUtf8String, aWmState, aStateModal, aStateAbove, aOpacity,
     aClipboard, aTargets, aText, aSelectionProp, aWindowType, aTypeDialog, aWorkArea, aTextPlainUtf8, kAtomCount
   };
+
+  // A number from the server's resource database (RESOURCE_MANAGER); 0 when absent.
+  double Resource(const char* name, const char* className) {
+    double out = 0;
+    char* res = XResourceManagerString(fDpy);
+    if (!res) return out;
+    XrmInitialize();
+    if (XrmDatabase db = XrmGetStringDatabase(res)) {
+      char* type = nullptr;
+      XrmValue v{};
+      if (XrmGetResource(db, name, className, &type, &v) && v.addr) out = std::atof(v.addr);
+      XrmDestroyDatabase(db);
+    }
+    return out;
+  }
 
   static unsigned int Dim(Integer v) { return static_cast<unsigned int>(std::max<Integer>(v, 1)); }
 

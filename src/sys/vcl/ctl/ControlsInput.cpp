@@ -2,6 +2,7 @@
 // mouse, focus and key paths.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "sys/os/Clock.h"
 #include "sys/system/Exceptions.h"
@@ -21,6 +22,7 @@ struct TInputState {
   uint8_t Keys[256] = {};
   TPoint Cursor;
   HWND LastDownWnd = 0;
+  HWND NcDownWnd = 0;  // the window whose frame the left button went down on
   UINT LastDownMsg = 0;
   UInt64 LastDownTime = 0;
   TPoint LastDownPt;
@@ -268,11 +270,24 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
     if (!target || !IsWindowEnabled(target) || !IsWindowEnabled(TopLevelOf(target))) return;
     hit = SendMessage(target, WM_NCHITTEST, 0, PointParam(pt));
   }
+  // The left button up after a press on a frame belongs to that frame (a caption button acts
+  // on release where it went down), wherever the mouse is now.
+  if (msg == WM_LBUTTONDOWN) s.NcDownWnd = 0;
+  if (msg == WM_LBUTTONUP && s.NcDownWnd) {
+    HWND down = std::exchange(s.NcDownWnd, HWND{0});
+    if (!GetCapture() && IsWindow(down)) {
+      PostMessage(down, WM_NCLBUTTONUP, static_cast<WPARAM>(SendMessage(down, WM_NCHITTEST, 0, PointParam(pt))),
+                  PointParam(pt));
+      UpdateMouseControl(nullptr);
+      return;
+    }
+  }
   // A press outside an open menu only closes it.
   if (press && MenuSessionMousePress(target)) return;
   SendMessage(target, WM_SETCURSOR, target, MakeLParam(static_cast<Integer>(hit), static_cast<Integer>(msg)));
   if (hit != HTCLIENT && msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONUP) {
     // The frame (caption, border): the non-client message, in screen points, and no client input.
+    if (msg == WM_LBUTTONDOWN && hit != HTMENU) s.NcDownWnd = target;
     if (IsWindow(target)) PostMessage(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), PointParam(pt));
     UpdateMouseControl(nullptr);
     return;

@@ -610,13 +610,25 @@ void TFormStyleHook::UpdateLayout() {
   HWND h = Handle();
   if (!h) return;
   Cardinal style = static_cast<Cardinal>(GetWindowLong(h, GWL_STYLE));
+  Cardinal ex = static_cast<Cardinal>(GetWindowLong(h, GWL_EXSTYLE));
   TRect wr;
   GetWindowRect(h, &wr);
   FWidth = (style & WS_THICKFRAME)          ? GetSystemMetrics(SM_CXFRAME)
            : (style & WS_CAPTION)           ? GetSystemMetrics(SM_CXDLGFRAME)
            : (style & WS_BORDER)            ? 1
                                             : 0;
-  Integer caption = (style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
+  Integer caption = 0;
+  if ((style & WS_CAPTION) == WS_CAPTION) {
+    // The style's caption height when it gives one, else the system's.
+    bool tool = ex & WS_EX_TOOLWINDOW;
+    TSize size{};
+    TCustomStyleServices* s = StyleServices();
+    if (s && s->GetElementSize(0, s->GetElementDetails(tool ? twSmallCaptionActive : twCaptionActive), esActual, size) &&
+        size.cy > 0)
+      caption = size.cy;
+    else
+      caption = GetSystemMetrics(tool ? SM_CYSMCAPTION : SM_CYCAPTION);
+  }
   TPoint org{0, 0};
   ClientToScreen(h, &org);
   FXOffset = org.X - wr.Left, FYOffset = org.Y - wr.Top;
@@ -633,7 +645,7 @@ TRect TFormStyleHook::GetBorderSize() {
 }
 
 namespace {
-// The n-th caption button from the right (0 close, 1 maximize, 2 minimize).
+// The n-th caption button from the right (0 close, 1 maximize or help, 2 minimize).
 TRect CaptionButton(const TRect& caption, Integer n) {
   if (caption.Height() <= 4) return TRect{};
   Integer b = caption.Height() - 4, right = caption.Right - 2 - n * (b + 2);
@@ -661,21 +673,84 @@ TRect TFormStyleHook::MinButtonRect() {
   return CaptionButton(FCaptionRect, 2);
 }
 
+TRect TFormStyleHook::HelpButtonRect() {
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(Handle(), GWL_STYLE));
+  auto* form = dynamic_cast<TCustomForm*>(fControl);
+  if (!form || !(form->BorderIcons() & biHelp) || !(style & WS_SYSMENU) || (style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX)))
+    return TRect{};
+  UpdateLayout();
+  return CaptionButton(FCaptionRect, 1);
+}
+
+UINT TFormStyleHook::ButtonAt(TPoint p) {
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(Handle(), GWL_STYLE));
+  return Inside(CloseButtonRect(), p)  ? SC_CLOSE
+         : Inside(MaxButtonRect(), p)  ? ((style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE)
+         : Inside(MinButtonRect(), p)  ? SC_MINIMIZE
+         : Inside(HelpButtonRect(), p) ? SC_CONTEXTHELP
+                                       : 0;
+}
+
+void TFormStyleHook::SetButtons(UINT hot, UINT pressed) {
+  if (hot == fHotButton && pressed == fPressedButton) return;
+  fHotButton = hot, fPressedButton = pressed;
+  InvalidateNC();
+}
+
+void TFormStyleHook::MouseLeave() { SetButtons(0, fPressedButton); }
+
 bool TFormStyleHook::HandleMessage(TMessage& msg) {
   HWND h = Handle();
   switch (msg.Msg) {
+    case WM_NCCALCSIZE: {
+      // The styled frame: borders and caption from the style, the menu bar under the caption,
+      // the scroll bars inside. wParam 0 passes the window rectangle alone.
+      if (!h || !msg.LParam) break;
+      auto* r = reinterpret_cast<TRect*>(msg.LParam);
+      TRect border = GetBorderSize();
+      if (auto* form = dynamic_cast<TCustomForm*>(fControl)) border.Top += MenuBarHeight(form);
+      Cardinal style = static_cast<Cardinal>(GetWindowLong(h, GWL_STYLE));
+      TRect c = Rect(r->Left + border.Left, r->Top + border.Top, r->Right - border.Right, r->Bottom - border.Bottom);
+      if (style & WS_VSCROLL) c.Right -= GetSystemMetrics(SM_CXVSCROLL);
+      if (style & WS_HSCROLL) c.Bottom -= GetSystemMetrics(SM_CYHSCROLL);
+      c.Right = std::max(c.Left, c.Right), c.Bottom = std::max(c.Top, c.Bottom);
+      *r = c;
+      msg.Result = 0;
+      Handled = true;
+      return true;
+    }
     case WM_NCLBUTTONDOWN: {
       if (!h) break;
-      TPoint p = ScreenToWindow(h, msg.LParam);
-      Cardinal style = static_cast<Cardinal>(GetWindowLong(h, GWL_STYLE));
-      UINT hit = Inside(CloseButtonRect(), p)  ? SC_CLOSE
-                 : Inside(MaxButtonRect(), p)  ? ((style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE)
-                 : Inside(MinButtonRect(), p)  ? SC_MINIMIZE
-                                               : 0;
-      if (!hit) break;
-      InvalidateNC();
-      SendMessage(h, WM_SYSCOMMAND, hit, msg.LParam);
+      UINT at = ButtonAt(ScreenToWindow(h, msg.LParam));
+      if (!at) break;
+      // Pressed now, acting on release over the same button.
+      SetButtons(at, at);
       Handled = true;
+      return true;
+    }
+    case WM_NCMOUSEMOVE:
+      if (h) SetButtons(ButtonAt(ScreenToWindow(h, msg.LParam)), fPressedButton);
+      break;
+    case WM_NCLBUTTONUP: {
+      if (!h || !fPressedButton) break;
+      UINT pressed = fPressedButton, at = ButtonAt(ScreenToWindow(h, msg.LParam));
+      SetButtons(at, 0);
+      if (at == pressed) SendMessage(h, WM_SYSCOMMAND, at, msg.LParam);
+      Handled = true;
+      return true;
+    }
+    case CM_DIALOGCHAR: {
+      // The controls' accelerators first; then Alt with an accelerator of the bar the hook
+      // paints opens that item.
+      auto* form = dynamic_cast<TCustomForm*>(fControl);
+      if (!form || !form->Menu()) break;
+      CallDefaultProc(msg);
+      Handled = true;
+      Char ch = static_cast<Char>(msg.WParam);
+      if (msg.Result == 0 && (msg.LParam & (1 << 29)) && MenuBarHasHotkey(form, ch)) {
+        msg.Result = 1;
+        MenuBarKey(form, ch);
+      }
       return true;
     }
     case WM_NCACTIVATE:
@@ -722,13 +797,24 @@ void TFormStyleHook::PaintNC(TCanvas* canvas) {
   TRect close = CloseButtonRect(), text = FCaptionRect;
   text.Left = FSysMenuButtonRect.Right + 4;
   text.Right = (close.Width() > 0 ? close.Left : FCaptionRect.Right) - 4;
-  if (TRect mn = MinButtonRect(); mn.Width() > 0) text.Right = mn.Left - 4;
+  for (TRect r : {MaxButtonRect(), MinButtonRect(), HelpButtonRect()})
+    if (r.Width() > 0) text.Right = std::min(text.Right, r.Left - 4);
   DrawControlText(canvas, cap, fControl ? fControl->Text() : String(), text,
                   TextFormat({tfLeft, tfVerticalCenter, tfSingleLine, tfEndEllipsis}));
-  if (close.Width() > 0)
-    s->DrawElement(dc, s->GetElementDetails(twCloseButtonNormal), close);
-  for (TRect r : {MaxButtonRect(), MinButtonRect()})
-    if (r.Width() > 0) s->DrawElement(dc, s->GetElementDetails(tbPushButtonNormal), r);
+  // Each button in its state: pushed while held over it, hot under the mouse, disabled when
+  // the form is.
+  bool enabled = fControl && fControl->Enabled();
+  auto draw = [&](const TRect& r, UINT code, TThemedWindow normal) {
+    if (r.Width() <= 0) return;
+    Integer state = !enabled ? 3 : code == fPressedButton && code == fHotButton ? 2 : code == fHotButton ? 1 : 0;
+    s->DrawElement(dc, s->GetElementDetails(static_cast<TThemedWindow>(normal + state)), r);
+  };
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(Handle(), GWL_STYLE));
+  bool zoomed = style & WS_MAXIMIZE;
+  draw(close, SC_CLOSE, twCloseButtonNormal);
+  draw(MaxButtonRect(), zoomed ? SC_RESTORE : SC_MAXIMIZE, zoomed ? twRestoreButtonNormal : twMaxButtonNormal);
+  draw(MinButtonRect(), SC_MINIMIZE, twMinButtonNormal);
+  draw(HelpButtonRect(), SC_CONTEXTHELP, twHelpButtonNormal);
 }
 
 // --- Tab controls ---

@@ -200,8 +200,9 @@ class TMemoStyleHook : public TScrollingStyleHook {
   void UpdateColors() override;
 };
 
-// A form: caption bar, borders and caption buttons drawn by the style; the buttons give
-// WM_SYSCOMMAND (SC_CLOSE, SC_MAXIMIZE/SC_RESTORE, SC_MINIMIZE). Rectangles in window coordinates.
+// A form: caption bar, borders and caption buttons drawn by the style; the frame's size comes
+// from the style (WM_NCCALCSIZE). A button pressed and released on it gives WM_SYSCOMMAND
+// (SC_CLOSE, SC_MAXIMIZE/SC_RESTORE, SC_MINIMIZE, SC_CONTEXTHELP). Rectangles in window coordinates.
 class TFormStyleHook : public TMouseTrackControlStyleHook {
   PM_CLASS(TFormStyleHook, TMouseTrackControlStyleHook)
  public:
@@ -212,6 +213,11 @@ class TFormStyleHook : public TMouseTrackControlStyleHook {
   TRect CloseButtonRect();
   TRect MaxButtonRect();
   TRect MinButtonRect();
+  // Shown for biHelp on a form without minimize and maximize buttons.
+  TRect HelpButtonRect();
+  // The caption button under the mouse and the one held down: SC_ codes, 0 for none.
+  UINT HotButton() const { return fHotButton; }
+  UINT PressedButton() const { return fPressedButton; }
 
   // The hook of the form's main-menu bar (none yet).
   TObject* FMainMenuBarHook = nullptr;
@@ -222,8 +228,15 @@ class TFormStyleHook : public TMouseTrackControlStyleHook {
 
  protected:
   void PaintNC(TCanvas* canvas) override;
+  void MouseLeave() override;
   // Recomputes the fields above from the window's style and size.
   void UpdateLayout();
+
+ private:
+  // The SC_ code of the caption button at a window point (0 for none).
+  UINT ButtonAt(TPoint windowPt);
+  void SetButtons(UINT hot, UINT pressed);
+  UINT fHotButton = 0, fPressedButton = 0;
 };
 
 // A tab control (native tab window): tabs drawn by the style, the one under the mouse hot.

@@ -103,6 +103,16 @@ Treeview.1.3 = fill #CCE8FF
 Treeview.2.* = fill clWindow, border #A0A0A0, size 9 9, transparent
 Window.*.* = fill clActiveCaption, border clActiveBorder, text clCaptionText, glyph clCaptionText
 Window.1.2 = fill clInactiveCaption, text clInactiveCaptionText
+Window.15.2 = fill #E5E5E5, glyph clBtnText
+Window.15.3 = fill #CCCCCC, glyph clBtnText
+Window.17.2 = fill #E5E5E5, glyph clBtnText
+Window.17.3 = fill #CCCCCC, glyph clBtnText
+Window.18.2 = fill #E81123, glyph #FFFFFF
+Window.18.3 = fill #F1707A, glyph #FFFFFF
+Window.21.2 = fill #E5E5E5, glyph clBtnText
+Window.21.3 = fill #CCCCCC, glyph clBtnText
+Window.23.2 = fill #E5E5E5, glyph clBtnText
+Window.23.3 = fill #CCCCCC, glyph clBtnText
 CheckListBox.*.* = fill clWindow, border none, text clWindowText
 Grid.*.* = fill clWindow, border none, text clWindowText, glyph #606060
 Grid.1.2 = fill clHighlight, text clHighlightText
@@ -119,7 +129,7 @@ TextLabel.0.2 = text clGrayText
 )";
 
 // The glyph the renderer draws over an element's fill and border.
-enum class TGlyph { None, Up, Down, Left, Right, Check, Mixed, Dot, Plus, Minus, Cross, Ellipsis };
+enum class TGlyph { None, Up, Down, Left, Right, Check, Mixed, Dot, Plus, Minus, Cross, Ellipsis, Bar, Box, Boxes, Question };
 
 TGlyph GlyphOf(const TThemedElementDetails& d) {
   switch (d.Element) {
@@ -143,7 +153,14 @@ TGlyph GlyphOf(const TThemedElementDetails& d) {
       if (d.Part != 2 && d.Part != 4) return TGlyph::None;
       return d.State == 1 ? TGlyph::Plus : d.State == 2 ? TGlyph::Minus : TGlyph::None;
     case teWindow:
-      return d.Part == 18 ? TGlyph::Cross : TGlyph::None;
+      switch (d.Part) {
+        case 15: return TGlyph::Bar;
+        case 17: return TGlyph::Box;
+        case 18: return TGlyph::Cross;
+        case 21: return TGlyph::Boxes;
+        case 23: return TGlyph::Question;
+        default: return TGlyph::None;
+      }
     case teMenu:
       return d.Part == 16 ? TGlyph::Right : d.Part == 11 ? TGlyph::Check : TGlyph::None;
     default:
@@ -158,6 +175,13 @@ void Fill(HDC dc, const TRect& r, COLORREF color) {
   DeleteObject(b);
 }
 void Pixel(HDC dc, Integer x, Integer y, COLORREF color) { Fill(dc, Rect(x, y, x + 1, y + 1), color); }
+
+// Seven rows of '#' pixels, `width` wide, centred on (cx, cy).
+void Pattern(HDC dc, const char* const* rows, Integer width, Integer cx, Integer cy, COLORREF color) {
+  for (Integer y = 0; y < 7; ++y)
+    for (Integer x = 0; x < width; ++x)
+      if (rows[y][x] == '#') Pixel(dc, cx - width / 2 + x, cy - 3 + y, color);
+}
 
 void DrawGlyph(HDC dc, TGlyph glyph, const TRect& r, COLORREF color) {
   Integer w = r.Width(), h = r.Height(), cx = r.Left + w / 2, cy = r.Top + h / 2;
@@ -179,9 +203,7 @@ void DrawGlyph(HDC dc, TGlyph glyph, const TRect& r, COLORREF color) {
       break;
     case TGlyph::Check: {
       static const char* const kCheck[] = {"......#", ".....##", "#...###", "##.###.", "#####..", ".###...", "..#...."};
-      for (Integer y = 0; y < 7; ++y)
-        for (Integer x = 0; x < 7; ++x)
-          if (kCheck[y][x] == '#') Pixel(dc, cx - 3 + x, cy - 3 + y, color);
+      Pattern(dc, kCheck, 7, cx, cy, color);
       break;
     }
     case TGlyph::Mixed:
@@ -209,6 +231,34 @@ void DrawGlyph(HDC dc, TGlyph glyph, const TRect& r, COLORREF color) {
     case TGlyph::Ellipsis:
       for (Integer i = -1; i <= 1; ++i) Fill(dc, Rect(cx + i * 3 - 1, cy, cx + i * 3 + 1, cy + 2), color);
       break;
+    case TGlyph::Bar: {
+      Integer s = std::max<Integer>(2, std::min(w, h) / 4);
+      Fill(dc, Rect(cx - s, cy + s / 2, cx + s + 1, cy + s / 2 + 1), color);
+      break;
+    }
+    case TGlyph::Box:
+    case TGlyph::Boxes: {
+      Integer s = std::max<Integer>(2, std::min(w, h) / 4);
+      auto outline = [&](Integer l, Integer t, Integer r, Integer b) {
+        Fill(dc, Rect(l, t, r + 1, t + 1), color);
+        Fill(dc, Rect(l, b, r + 1, b + 1), color);
+        Fill(dc, Rect(l, t, l + 1, b + 1), color);
+        Fill(dc, Rect(r, t, r + 1, b + 1), color);
+      };
+      if (glyph == TGlyph::Box) {
+        outline(cx - s, cy - s, cx + s, cy + s);
+      } else {
+        // Restore: a window behind a window.
+        outline(cx - s + 2, cy - s, cx + s, cy + s - 2);
+        outline(cx - s, cy - s + 2, cx + s - 2, cy + s);
+      }
+      break;
+    }
+    case TGlyph::Question: {
+      static const char* const kQuestion[] = {".###.", "#...#", "....#", "...#.", "..#..", ".....", "..#.."};
+      Pattern(dc, kQuestion, 5, cx, cy, color);
+      break;
+    }
     case TGlyph::None:
       break;
   }

@@ -144,7 +144,12 @@ struct TThemedElementDetails {
   X(twFrameBottomInactive, 9, 2) X(twSmallFrameLeftActive, 10, 1) X(twSmallFrameLeftInactive, 10, 2)          \
   X(twSmallFrameRightActive, 11, 1) X(twSmallFrameRightInactive, 11, 2) X(twSmallFrameBottomActive, 12, 1)    \
   X(twSmallFrameBottomInactive, 12, 2) X(twCloseButtonNormal, 18, 1) X(twCloseButtonHot, 18, 2)               \
-  X(twCloseButtonPushed, 18, 3) X(twCloseButtonDisabled, 18, 4)
+  X(twCloseButtonPushed, 18, 3) X(twCloseButtonDisabled, 18, 4) X(twMinButtonNormal, 15, 1)                  \
+  X(twMinButtonHot, 15, 2) X(twMinButtonPushed, 15, 3) X(twMinButtonDisabled, 15, 4) X(twMaxButtonNormal, 17, 1) \
+  X(twMaxButtonHot, 17, 2) X(twMaxButtonPushed, 17, 3) X(twMaxButtonDisabled, 17, 4)                           \
+  X(twRestoreButtonNormal, 21, 1) X(twRestoreButtonHot, 21, 2) X(twRestoreButtonPushed, 21, 3)                 \
+  X(twRestoreButtonDisabled, 21, 4) X(twHelpButtonNormal, 23, 1) X(twHelpButtonHot, 23, 2)                     \
+  X(twHelpButtonPushed, 23, 3) X(twHelpButtonDisabled, 23, 4)
 #define PM_THEMED_CHECKLISTBOX(X)                                                                              \
   X(tclCheckListBoxDontCare, 0, 0) X(tclCheckListBoxRoot, 0, 0) X(tclListItemNormal, 1, 1)                     \
   X(tclListItemDisabled, 1, 2)
