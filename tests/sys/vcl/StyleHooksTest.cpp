@@ -493,6 +493,49 @@ TEST_F(StyleHooksTest, TheScrollingHookDrivesItsBarsWithScrollCodes) {
   EXPECT_EQ(run(WM_LBUTTONUP, 0), u"4:" + IntToStr(hook->FScrollPos) + u" 8");
   EXPECT_EQ(hook->FVertSliderState, tsThumbBtnVertNormal);
   c->Perform(WM_NCPAINT, 1, 0);  // paints through the style services
+  // The part under the mouse is drawn hot, and only that one; the client area makes none hot.
+  slider = hook->VertSliderRect();
+  struct Hot {
+    UINT msg;
+    LPARAM lp;
+    TThemedScrollBar up, down, slider;
+  } hots[] = {
+      {WM_NCMOUSEMOVE, screen(x, up.Top + 1), tsArrowBtnUpHot, tsArrowBtnDownNormal, tsThumbBtnVertNormal},
+      {WM_NCMOUSEMOVE, screen(x, down.Top + 1), tsArrowBtnUpNormal, tsArrowBtnDownHot, tsThumbBtnVertNormal},
+      {WM_NCMOUSEMOVE, screen(x, slider.Top + 1), tsArrowBtnUpNormal, tsArrowBtnDownNormal, tsThumbBtnVertHot},
+      {WM_MOUSEMOVE, MakeLParam(1, 1), tsArrowBtnUpNormal, tsArrowBtnDownNormal, tsThumbBtnVertNormal},
+  };
+  for (const Hot& k : hots) {
+    run(k.msg, k.lp);
+    EXPECT_EQ(hook->FVertUpState, k.up);
+    EXPECT_EQ(hook->FVertDownState, k.down);
+    EXPECT_EQ(hook->FVertSliderState, k.slider);
+  }
+  // A held arrow repeats its line after the first delay, then quickly, until released or left.
+  auto ticks = [&](UInt64 ms) {
+    gLog.clear();
+    driver->AdvanceTime(ms);
+    return gLog.size();
+  };
+  TPoint onDown{wr.Left + x, wr.Top + down.Top + 1}, onSlider{wr.Left + x, wr.Top + slider.Top + 2};
+  gLog.clear();
+  InputRouter().MouseEvent(form->Handle(), WM_LBUTTONDOWN, onDown, MK_LBUTTON);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(gLog, std::vector<String>{u"1"});
+  EXPECT_EQ(ticks(399), 0u);
+  EXPECT_EQ(ticks(1), 1u);
+  EXPECT_EQ(ticks(50), 1u);
+  EXPECT_EQ(ticks(50), 1u);
+  InputRouter().MouseEvent(form->Handle(), WM_LBUTTONUP, onDown, 0);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(hook->FVertDownState, tsArrowBtnDownNormal);
+  EXPECT_EQ(ticks(500), 0u);
+  InputRouter().MouseEvent(form->Handle(), WM_LBUTTONDOWN, onDown, MK_LBUTTON);
+  InputRouter().MouseEvent(form->Handle(), WM_MOUSEMOVE, onSlider, MK_LBUTTON);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(ticks(500), 0u);
+  InputRouter().MouseEvent(form->Handle(), WM_LBUTTONUP, onSlider, 0);
+  driver->PumpUntilIdle();
   // The memo's hook: the same scroll bars in the edit's colours.
   TCustomStyleEngine::UnRegisterStyleHook(TScrollLike::StaticClass(), TScrollingStyleHook::StaticClass());
   TCustomStyleEngine::RegisterStyleHook(TScrollLike::StaticClass(), TMemoStyleHook::StaticClass());

@@ -280,6 +280,18 @@ TEST_F(X11BackendTest, CzechTextRoundTripsThroughTheClipboardSelection) {
   EXPECT_EQ(StringToUTF8(got), theirs);
 }
 
+TEST_F(X11BackendTest, ATextLargerThanOneRequestIsPastedInPieces) {
+  std::string big;
+  while (big.size() < 600 * 1024) big += "Žluťoučký kůň " + std::to_string(big.size()) + "\n";
+  peer->Own(big);
+  std::atomic<bool> served{false};
+  std::thread other([&] { served = peer->ServeOne(big, 64 * 1024); });
+  String got = GuiBackend().ClipboardText();
+  other.join();
+  EXPECT_TRUE(served);
+  EXPECT_TRUE(StringToUTF8(got) == big) << "got " << StringToUTF8(got).size() << " of " << big.size() << " bytes";
+}
+
 TEST_F(X11BackendTest, AWorkersPostWakesTheWaitingLoopAtOnce) {
   TForm* f = New<TForm>();
   HWND wnd = f->Handle();

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -241,7 +242,18 @@ void TXPeer::Own(const std::string&) {
   XSync(fDpy, False);
 }
 
-bool TXPeer::ServeOne(const std::string& text) {
+namespace {
+bool WaitDeleted(Display* dpy, Window w, ::Atom prop) {
+  XEvent e;
+  return TXPeer::Until([&] {
+    while (XCheckTypedWindowEvent(dpy, w, PropertyNotify, &e))
+      if (e.xproperty.atom == prop && e.xproperty.state == PropertyDelete) return true;
+    return false;
+  });
+}
+}  // namespace
+
+bool TXPeer::ServeOne(const std::string& text, size_t piece) {
   ::Atom utf8 = Atom("UTF8_STRING");
   XEvent r;
   for (int i = 0; i < 2000; ++i) {
@@ -253,6 +265,27 @@ bool TXPeer::ServeOne(const std::string& text) {
     XEvent reply{};
     reply.xselection = {SelectionNotify, 0, True, fDpy, q.requestor, q.selection, q.target, None, q.time};
     bool served = q.target == utf8;
+    if (served && piece) {
+      XSelectInput(fDpy, q.requestor, PropertyChangeMask);
+      long size = static_cast<long>(text.size());
+      XChangeProperty(fDpy, q.requestor, q.property, Atom("INCR"), 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&size), 1);
+      reply.xselection.property = q.property;
+      XSendEvent(fDpy, q.requestor, False, 0, &reply);
+      XFlush(fDpy);
+      for (size_t at = 0;; at += piece) {
+        if (!WaitDeleted(fDpy, q.requestor, q.property)) return false;
+        size_t n = at < text.size() ? std::min(piece, text.size() - at) : 0;
+        XChangeProperty(fDpy, q.requestor, q.property, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data() + std::min(at, text.size())),
+                        static_cast<int>(n));
+        XFlush(fDpy);
+        if (n == 0) break;
+      }
+      XSelectInput(fDpy, q.requestor, NoEventMask);
+      XFlush(fDpy);
+      return true;
+    }
     if (served) {
       XChangeProperty(fDpy, q.requestor, q.property, utf8, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));

@@ -62,7 +62,8 @@ class TXPeer {
   bool Paste(std::string& text, const std::function<void()>& pump);
   // Takes the CLIPBOARD and, on this thread, answers one UTF8_STRING request (up to 5 s).
   void Own(const std::string& text);
-  bool ServeOne(const std::string& text);
+  // With `piece` > 0 the text goes in pieces of that size (INCR), as for a large text.
+  bool ServeOne(const std::string& text, size_t piece = 0);
 
  private:
   struct _XDisplay* fDpy = nullptr;

@@ -156,7 +156,7 @@ class TX11Backend final : public IGuiBackend {
     const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_STATE",
                            "_NET_WM_STATE_MODAL", "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_OPACITY", "CLIPBOARD",
                            "TARGETS", "TEXT", "_PELLAM_SELECTION", "_NET_WM_WINDOW_TYPE",
-                           "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WORKAREA", "text/plain;charset=utf-8"};
+                           "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WORKAREA", "text/plain;charset=utf-8", "INCR"};
     static_assert(sizeof(names) / sizeof(names[0]) == kAtomCount);
     XInternAtoms(dpy, const_cast<char**>(names), kAtomCount, False, fAtoms);
     // The clipboard's own window: never shown.
@@ -513,7 +513,7 @@ class TX11Backend final : public IGuiBackend {
  private:
   enum {
     aWmProtocols, aWmDeleteWindow, aNetWmName, aUtf8String, aWmState, aStateModal, aStateAbove, aOpacity,
-    aClipboard, aTargets, aText, aSelectionProp, aWindowType, aTypeDialog, aWorkArea, aTextPlainUtf8, kAtomCount
+    aClipboard, aTargets, aText, aSelectionProp, aWindowType, aTypeDialog, aWorkArea, aTextPlainUtf8, aIncr, kAtomCount
   };
 
   // A number from the server's resource database (RESOURCE_MANAGER); 0 when absent.
@@ -853,10 +853,18 @@ class TX11Backend final : public IGuiBackend {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     String text;
-    if (XGetWindowProperty(fDpy, fUtility, prop, 0, 0x1000000, True, AnyPropertyType, &type, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 8) {
-      std::string_view bytes(reinterpret_cast<const char*>(data), count);
+    std::string incr;
+    bool got = XGetWindowProperty(fDpy, fUtility, prop, 0, 0x1000000, True, AnyPropertyType, &type, &format, &count,
+                                  &after, &data) == Success &&
+               data;
+    if (got && type == fAtoms[aIncr]) {
+      XFree(data);
+      data = nullptr;
+      got = ReceiveIncr(prop, incr, type);
+      format = 8;
+    }
+    if (got && format == 8) {
+      std::string_view bytes = data ? std::string_view(reinterpret_cast<const char*>(data), count) : std::string_view(incr);
       if (type == XA_STRING) {
         for (unsigned char c : bytes) text.push_back(static_cast<Char>(c));
         ok = true;
@@ -867,6 +875,38 @@ class TX11Backend final : public IGuiBackend {
     }
     if (data) XFree(data);
     return text;
+  }
+
+  // A large text comes in pieces: the owner writes each after we deleted the one before,
+  // an empty piece ends it. An owner silent for a second ends it without a text.
+  bool ReceiveIncr(Atom prop, std::string& out, Atom& type) {
+    XFlush(fDpy);  // the delete of the INCR property asks for the first piece
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+      if (fLost.load()) return false;
+      XEvent e;
+      if (!XCheckTypedWindowEvent(fDpy, fUtility, PropertyNotify, &e)) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        pollfd fd{ConnectionNumber(fDpy), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(std::min<long long>(left, 50)));
+        continue;
+      }
+      if (e.xproperty.atom != prop || e.xproperty.state != PropertyNewValue) continue;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(fDpy, fUtility, prop, 0, 0x1000000, True, AnyPropertyType, &type, &format, &count, &after,
+                             &data) != Success)
+        return false;
+      if (data && format == 8) out.append(reinterpret_cast<const char*>(data), count);
+      if (data) XFree(data);
+      XFlush(fDpy);
+      if (type == None) continue;  // the notice of a value already read (the INCR one)
+      if (format != 8 && count) return false;
+      if (count == 0) return true;
+      end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    }
   }
 
   Display* fDpy;

@@ -490,9 +490,11 @@ bool TScrollingStyleHook::MouseDown(TPoint p) {
     if (Inside(BarRect(vert, 1), p)) {
       (vert ? FVertUpState : FHorzUpState) = vert ? tsArrowBtnUpPressed : tsArrowBtnLeftPressed;
       SendMessage(h, msg, SB_LINEUP, 0);
+      StartRepeat(vert, SB_LINEUP);
     } else if (Inside(BarRect(vert, 2), p)) {
       (vert ? FVertDownState : FHorzDownState) = vert ? tsArrowBtnDownPressed : tsArrowBtnRightPressed;
       SendMessage(h, msg, SB_LINEDOWN, 0);
+      StartRepeat(vert, SB_LINEDOWN);
     } else if (slider.Width() > 0 && Inside(slider, p)) {
       SCROLLINFO si;
       si.fMask = SIF_ALL;
@@ -512,9 +514,72 @@ bool TScrollingStyleHook::MouseDown(TPoint p) {
   return false;
 }
 
+void TScrollingStyleHook::UpdateHot(TPoint p) {
+  bool changed = false;
+  auto set = [&](TThemedScrollBar& state, TThemedScrollBar normal, TThemedScrollBar hot, const TRect& r) {
+    if (state != normal && state != hot) return;  // pushed or disabled
+    TThemedScrollBar want = r.Width() > 0 && Inside(r, p) ? hot : normal;
+    changed |= want != state;
+    state = want;
+  };
+  set(FVertUpState, tsArrowBtnUpNormal, tsArrowBtnUpHot, BarRect(true, 1));
+  set(FVertDownState, tsArrowBtnDownNormal, tsArrowBtnDownHot, BarRect(true, 2));
+  set(FVertSliderState, tsThumbBtnVertNormal, tsThumbBtnVertHot, BarRect(true, 3));
+  set(FHorzUpState, tsArrowBtnLeftNormal, tsArrowBtnLeftHot, BarRect(false, 1));
+  set(FHorzDownState, tsArrowBtnRightNormal, tsArrowBtnRightHot, BarRect(false, 2));
+  set(FHorzSliderState, tsThumbBtnHorzNormal, tsThumbBtnHorzHot, BarRect(false, 3));
+  if (changed) InvalidateNC();
+}
+
+namespace {
+constexpr NativeUInt kArrowRepeatTimer = 0x5352;
+constexpr UINT kArrowFirstDelay = 400, kArrowRepeatDelay = 50;  // ms
+}  // namespace
+
+void TScrollingStyleHook::StartRepeat(bool vert, UINT code) {
+  fRepeatVert = vert, fRepeatCode = code;
+  SetTimer(Handle(), kArrowRepeatTimer, kArrowFirstDelay, nullptr);
+}
+
+void TScrollingStyleHook::StopRepeat() {
+  if (fRepeatCode == SB_ENDSCROLL) return;
+  fRepeatCode = SB_ENDSCROLL;
+  if (Handle()) KillTimer(Handle(), kArrowRepeatTimer);
+}
+
+void TScrollingStyleHook::MouseLeave() {
+  StopRepeat();
+  UpdateHot(TPoint{-1, -1});
+}
+
 bool TScrollingStyleHook::HandleMessage(TMessage& msg) {
   HWND h = Handle();
   switch (msg.Msg) {
+    case WM_NCMOUSEMOVE:
+      if (h && !fDragging) UpdateHot(ScreenToWindow(h, msg.LParam));
+      break;
+    case WM_TIMER: {
+      if (msg.WParam != kArrowRepeatTimer) break;
+      Handled = true;
+      TPoint cur;
+      GetCursorPos(&cur);
+      TRect wr;
+      if (!h || fRepeatCode == SB_ENDSCROLL || !GetWindowRect(h, &wr)) {
+        StopRepeat();
+        return true;
+      }
+      // Off the arrow it was pressed on, the repeat ends.
+      TRect arrow = BarRect(fRepeatVert, fRepeatCode == SB_LINEUP ? 1 : 2);
+      if (!Inside(arrow, TPoint{cur.X - wr.Left, cur.Y - wr.Top})) {
+        StopRepeat();
+        return true;
+      }
+      SetTimer(h, kArrowRepeatTimer, kArrowRepeatDelay, nullptr);
+      SendMessage(h, fRepeatVert ? WM_VSCROLL : WM_HSCROLL, fRepeatCode, 0);
+      InvalidateNC();
+      return true;
+    }
+
     case WM_NCLBUTTONDOWN:
       if (h && MouseDown(ScreenToWindow(h, msg.LParam))) {
         Handled = true;
@@ -542,7 +607,10 @@ bool TScrollingStyleHook::HandleMessage(TMessage& msg) {
         Handled = true;
         return true;
       }
+      if (h) UpdateHot(TPoint{-1, -1});  // over the client area: no part is hot
+      StopRepeat();
       break;
+    case WM_NCLBUTTONUP:
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED:
       if (fDragging && h) {
@@ -557,10 +625,9 @@ bool TScrollingStyleHook::HandleMessage(TMessage& msg) {
         Handled = true;
         return true;
       }
-      if (msg.Msg == WM_LBUTTONUP || msg.Msg == WM_CAPTURECHANGED) {
-        FVertUpState = tsArrowBtnUpNormal, FVertDownState = tsArrowBtnDownNormal;
-        FHorzUpState = tsArrowBtnLeftNormal, FHorzDownState = tsArrowBtnRightNormal;
-      }
+      StopRepeat();
+      FVertUpState = tsArrowBtnUpNormal, FVertDownState = tsArrowBtnDownNormal;
+      FHorzUpState = tsArrowBtnLeftNormal, FHorzDownState = tsArrowBtnRightNormal;
       break;
     case WM_VSCROLL:
     case WM_HSCROLL:

@@ -174,12 +174,20 @@ class TScrollingStyleHook : public TMouseTrackControlStyleHook {
   virtual void DrawHorzScroll(HDC dc);
   virtual void DrawVertScroll(HDC dc);
   virtual void DrawBorder(HDC dc);
+  void MouseLeave() override;
 
  private:
+  // The part under a window point drawn hot, the others normal; held parts stay pushed.
+  void UpdateHot(TPoint windowPt);
   // 0 the bar, 1 the up/left arrow, 2 the down/right arrow, 3 the slider; empty when hidden.
   TRect BarRect(bool vert, Integer which);
   bool MouseDown(TPoint windowPt);
   void DrawBar(HDC dc, bool vert);
+  // A held arrow repeats its line scroll on a timer until released or left.
+  void StartRepeat(bool vert, UINT code);
+  void StopRepeat();
+  UINT fRepeatCode = SB_ENDSCROLL;
+  bool fRepeatVert = false;
   bool fDragging = false;
   bool fDragVert = false;
   Integer fDragOffset = 0;
