@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/uNCLDlgFunc.h"
+#include "frames/fModalDialog.h"
 #include "runtime/uClasses.h"
 #include "sys/system/Format.h"
 
@@ -127,6 +129,19 @@ Integer TPmCustomHBDriver::ReceiveBankStatement() {
 
 void TPmCustomHBDriver::SetExtraProperty(const Char* aName, const Char* aValue) {
   AddExtraProperty(NRLPCharStringBuff::GetStringFormBuffer(aName), NRLPCharStringBuff::GetStringFormBuffer(aValue));
+}
+
+Integer TPmCustomHBDriver::EditProperties() {
+  TOwned<TModalDialog> dialog(CreatePropertiesDialog());
+  TOwned<TPmParameters> params(New<TPmParameters>());
+  PropertiesToParams(params.get());
+  dialog->LoadingProperties(params.get());
+  if (ShowDialogModal(dialog.get(), nullptr) == 1) {
+    params->Clear();
+    dialog->SavingProperties(params.get());
+    ParamsToProperties(params.get());
+  }
+  return 1;
 }
 
 void TPmCustomHBDriver::PropertiesToParams(TPmParameters* aParams) {

@@ -9,6 +9,8 @@
 #include "sys/system/StringList.h"
 #include "sys/system/Streams.h"
 
+class TModalDialog;
+
 class ENRLTooSmallBuffer : public Exception {
   PM_EXCEPTION(ENRLTooSmallBuffer, Exception)
 };
@@ -41,6 +43,8 @@ class TPmCustomHBDriver : public TObject {
   virtual Integer SendPaymentOrder(IPmXMLDOMDocument* aDocument) = 0;
   // Fills the given empty statement document; true when there is a statement.
   virtual bool ReceiveBankStatement(IPmXMLDOMDocument* aDocument) = 0;
+  // A new settings dialog that the caller owns.
+  virtual TModalDialog* CreatePropertiesDialog() = 0;
   virtual Integer GetWhoIsWho() { return 37004; }
   // The blob becomes a copy of aSize bytes at aData (none when aSize <= 0).
   virtual void SetProperties(const void* aData, Integer aSize);
@@ -50,6 +54,9 @@ class TPmCustomHBDriver : public TObject {
   // Export side: one method behind each export.
   Integer GetDriverName(Char* aBuffer, Integer aSize);
   void GetDriverID(TGUID& aGuid) { aGuid = GetDriverID(); }
+  // Shows the settings dialog over the blob; the blob changes only when the user confirms.
+  // 1 for OK and for Cancel.
+  Integer EditProperties();
   Integer GetPropertiesSize();
   Integer GetPropertiesData(void* aBuffer, Integer aSize);
   Integer GetReceivedData(void* aBuffer, Integer aSize);

@@ -1,5 +1,7 @@
 #include "driver/uQuarnelHBDriver.h"
 
+#include "driver/fPmQuarnelPropertiesDialog.h"
+
 PM_CLASS_IMPL(TPmQuarnelHBDriver)
 
 Integer TPmQuarnelHBDriver::GetBankInfo() {
@@ -16,6 +18,8 @@ Integer TPmQuarnelHBDriver::GetBankInfo() {
       return -1;
   }
 }
+
+TModalDialog* TPmQuarnelHBDriver::CreatePropertiesDialog() { return New<TPmQuarnelPropertiesDialog>(); }
 
 std::span<const TPmQuarnelSettingKey> QuarnelSettingKeys() {
   static const TPmQuarnelSettingKey keys[] = {

@@ -21,6 +21,7 @@ class TPmQuarnelHBDriver : public TPmCustomHBDriver {
   Integer GetBankInfo() override;
   Integer SendPaymentOrder(IPmXMLDOMDocument*) override { return 0; }
   bool ReceiveBankStatement(IPmXMLDOMDocument*) override { return false; }
+  TModalDialog* CreatePropertiesDialog() override;
 };
 
 // A settings key of this driver with its kind and the default used when it is absent.

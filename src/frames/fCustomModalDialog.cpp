@@ -58,6 +58,8 @@ TPmCustomModalDialog::TPmCustomModalDialog(TComponent* AComponent) : inherited(A
   OnShow = TNotifyEvent(this, &TPmCustomModalDialog::FormShow);
   OnCloseQuery = TCloseQueryEvent(this, &TPmCustomModalDialog::FormCloseQuery);
   OnDestroy = TNotifyEvent(this, &TPmCustomModalDialog::FormDestroy);
+  // A process that never started the dialog layer gets an error, not a dialog half made.
+  if (!gIOC) throw Exception(u"The modal dialogs' unit is not initialised.");
   fFrameController = AsIntf<IPmFrameController>(gIOC->New(cFrameControllerTypeName));
   FrameControllerCreated();
 }

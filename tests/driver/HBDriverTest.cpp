@@ -24,6 +24,7 @@ class TProbeDriver : public TPmCustomHBDriver {
     aDocument->AddChildElementWithText(u"Line", fStatement);
     return true;
   }
+  TModalDialog* CreatePropertiesDialog() override { return nullptr; }
   TPmParameters* Extra() { return fExtraParameters; }
   String fOrder, fStatement;
 };

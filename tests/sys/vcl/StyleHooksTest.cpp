@@ -158,6 +158,48 @@ TEST_F(StyleHooksTest, HooksGoWithTheHandleTheStyleAndTheLastRegistration) {
 }
 
 
+// Puts its own procedure in front of another window's (kSub, the child in wParam).
+constexpr UINT kSub = WM_USER + 11;
+WNDPROC gReplaced = nullptr;
+LRESULT SubclassedProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == kPass) gLog.push_back(u"sub:8");
+  return CallWindowProc(gReplaced, wnd, msg, w, l);
+}
+class TSubclassHook : public TLogHook {
+  PM_CLASS(TSubclassHook, TLogHook)
+ public:
+  static void RegisterMessages() { RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(kSub, TSubclassHook::Sub)}); }
+  void Sub(TMessage& msg) {
+    gReplaced = SubclassChild(reinterpret_cast<HWND>(msg.WParam), &SubclassedProc);
+    Handled = true;
+  }
+};
+PM_CLASS_IMPL(TSubclassHook)
+
+TEST_F(StyleHooksTest, AHookReplacesAnotherWindowsProcedureUntilItGoes) {
+  static bool once = (TSubclassHook::RegisterMessages(), true);
+  (void)once;
+  TCustomStyleEngine::UnRegisterStyleHook(THookedEdit::StaticClass(), TLogHook::StaticClass());
+  TCustomStyleEngine::RegisterStyleHook(THookedEdit::StaticClass(), TSubclassHook::StaticClass());
+  auto sent = [&] {
+    gLog.clear();
+    SendMessage(derived->Handle(), kPass, 0, 0);
+    String s;
+    for (const String& e : gLog) s += (s.empty() ? u"" : u" ") + e;
+    return s;
+  };
+  edit->Perform(kSub, reinterpret_cast<WPARAM>(derived->Handle()), 0);
+  EXPECT_EQ(sent(), u"sub:8 Der:8");
+  // The hook goes with the edit's window: the other window has its own procedure back.
+  edit->RecreateWnd();
+  EXPECT_EQ(sent(), u"Der:8");
+  // A replaced window that goes first is passed over when the hook goes.
+  edit->Perform(kSub, reinterpret_cast<WPARAM>(derived->Handle()), 0);
+  derived->RecreateWnd();
+  EXPECT_EQ(sent(), u"Der:8");
+  TCustomStyleEngine::UnRegisterStyleHook(THookedEdit::StaticClass(), TSubclassHook::StaticClass());
+}
+
 // Logs which of its painting methods run, then paints as the base does.
 class TPaintLogHook : public TStyleHook {
   PM_CLASS(TPaintLogHook, TStyleHook)

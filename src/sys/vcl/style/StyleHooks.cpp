@@ -11,8 +11,29 @@ PM_CLASS_IMPL(TStyleHook)
 TStyleHook::TStyleHook() : fBrush(new TBrush), fCanvas(new TCanvas) {}
 
 TStyleHook::~TStyleHook() {
+  while (!fSubclassed.empty()) RestoreChildProc(fSubclassed.back().Child);
   delete fCanvas;
   delete fBrush;
+}
+
+WNDPROC TStyleHook::SubclassChild(HWND child, WNDPROC proc) {
+  if (!IsWindow(child) || !proc) return nullptr;
+  auto old = reinterpret_cast<WNDPROC>(SetWindowLongPtr(child, GWL_WNDPROC, reinterpret_cast<NativeInt>(proc)));
+  fSubclassed.push_back({child, old, proc});
+  return old;
+}
+
+void TStyleHook::RestoreChildProc(HWND child) {
+  for (auto it = fSubclassed.end(); it != fSubclassed.begin();) {
+    --it;
+    if (it->Child != child) continue;
+    // Only while ours is still in place: a procedure put in after ours stays. Handles are
+    // never reused, so a gone child is simply skipped.
+    if (IsWindow(child) && GetWindowLongPtr(child, GWL_WNDPROC) == reinterpret_cast<NativeInt>(it->Ours))
+      SetWindowLongPtr(child, GWL_WNDPROC, reinterpret_cast<NativeInt>(it->Old));
+    fSubclassed.erase(it);
+    return;
+  }
 }
 
 void TStyleHook::Attach(TWinControl* control) {

@@ -5,6 +5,8 @@
 // CM_STYLECHANGED and when its registration is gone; never while one of its handlers runs.
 #pragma once
 
+#include <vector>
+
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/style/Themes.h"
 
@@ -55,6 +57,10 @@ class TStyleHook : public TObject {
                        TTextFormat flags);
   // The parts the control lets the style paint.
   bool Allows(TStyleElements part) const;
+  // Puts `proc` in place of a child window's procedure (a combo's list, say) until
+  // RestoreChildProc or the hook goes; answers the replaced one, for `proc` to call on.
+  WNDPROC SubclassChild(HWND child, WNDPROC proc);
+  void RestoreChildProc(HWND child);
 
  protected:
   TWinControl* fControl = nullptr;
@@ -66,6 +72,11 @@ class TStyleHook : public TObject {
   TBrush* fBrush = nullptr;
   TCanvas* fCanvas = nullptr;
   friend class TWinControl;
+  struct TSubclassed {
+    HWND Child;
+    WNDPROC Old, Ours;
+  };
+  std::vector<TSubclassed> fSubclassed;
   Integer fRunning = 0;      // handlers on the stack
   bool fDropPending = false;  // dropped while running: freed when they return
 };

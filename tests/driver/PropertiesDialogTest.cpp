@@ -1,0 +1,228 @@
+// The bank driver's settings dialogs on the GUI test driver: the form, loading and saving the
+// settings tree, the after-processing rules, and the edit export around them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "controls/uNCLMessageBox.h"
+#include "controls/uNCLPanel.h"
+#include "driver/fPmQuarnelPropertiesDialog.h"
+#include "driver/uHBDriver.h"
+#include "driver/uHbdExports.h"
+#include "driver/uQuarnelHBDriver.h"
+#include "editors/uPmCheckBox.h"
+#include "editors/uPmComboBox.h"
+#include "editors/uPmDirectoryEdit.h"
+#include "editors/uPmEdit.h"
+#include "editors/uPmLabel.h"
+#include "editors/uPmPageControl.h"
+#include "editors/uPmPanel.h"
+#include "editors/uPmRadioGroup.h"
+#include "frames/GuiFixture.h"
+#include "persistence/uParams.h"
+
+// fontconfig keeps its font tables for the process once a dialog's text was measured.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+struct TFreeObj {
+  void operator()(TObject* p) const { FreeObj(p); }
+};
+using TDialogPtr = std::unique_ptr<TPmQuarnelPropertiesDialog, TFreeObj>;
+using TParamsPtr = std::unique_ptr<TPmParameters, TFreeObj>;
+
+std::vector<String> MemberNames(TPmParameters* AParams) {
+  std::vector<String> names;
+  for (Integer i = 0; i < AParams->Count(); ++i) names.push_back(AParams->GetParam(i)->Name());
+  return names;
+}
+
+// The edit behind the export, with a failure answered 0 as the export answers it.
+int32_t EditNow() {
+  try {
+    return HBDriver->EditProperties();
+  } catch (...) {
+    return 0;
+  }
+}
+
+struct PropertiesDialogTest : FramesGuiFixture {
+  TDialogPtr NewDialog() { return TDialogPtr(New<TPmQuarnelPropertiesDialog>()); }
+  TParamsPtr Saved(TPmQuarnelPropertiesDialog* dlg) {
+    TParamsPtr params(New<TPmParameters>());
+    dlg->SavingProperties(params.get());
+    return params;
+  }
+  std::vector<Byte> Blob() {
+    std::vector<Byte> bytes(HbdExports::GetPropertiesSize());
+    HbdExports::GetPropertiesData(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return bytes;
+  }
+  void SetBlob(TPmParameters* AParams) {
+    HBDriver->ParamsToProperties(AParams);
+  }
+  // Runs the edit export with a script inside the dialog's modal loop.
+  int32_t Edit(std::function<void(TGuiDriver&, TPmQuarnelPropertiesDialog*)> script) {
+    driver->ExpectModal(u"PmQuarnelPropertiesDialog", [script](TGuiDriver& d, TCustomForm* f) {
+      script(d, static_cast<TPmQuarnelPropertiesDialog*>(f));
+    });
+    return EditNow();
+  }
+  void TearDown() override {
+    HbdExports::InitDriverProperties(nullptr, 0);
+    FramesGuiFixture::TearDown();
+  }
+};
+
+TEST_F(PropertiesDialogTest, TheFormShowsItsControlsWithCaptionsHintsAndTabOrders) {
+  auto dlg = NewDialog();
+  EXPECT_EQ(dlg->Caption(), u"Quarnel - nastavení parametrů");
+  EXPECT_EQ(dlg->ClientWidth(), 324);
+  EXPECT_EQ(dlg->ClientHeight(), 232);
+  EXPECT_FALSE(dlg->AutoStoreProperties());
+  EXPECT_EQ(dlg->pgcMain->ActivePage(), dlg->tabImport);
+  EXPECT_FALSE(dlg->tabSignature->TabVisible());
+  EXPECT_FALSE(dlg->cbImportEncoding->Visible());
+  EXPECT_FALSE(dlg->lblExportEncoding->Visible());
+  EXPECT_FALSE(dlg->edDefaultImportFileName->Visible());
+  EXPECT_EQ(dlg->edDefaultImportFileName->Hint(), dlg->lblDefaultImportFileName->Hint());
+  EXPECT_EQ(dlg->edShortAccountName->MaxLength(), 20);
+  EXPECT_EQ(dlg->btnDefault->Caption(), u"&Výchozí");
+  EXPECT_EQ(dlg->tabExport->Caption(), u"&Platební příkazy");
+  EXPECT_EQ(dlg->TabGeneral->Caption(), u"Ob&ecné");
+  EXPECT_EQ(dlg->lblFileAfterProcess->Hint(), u"Akce po zpracování souboru výpisu");
+  ASSERT_EQ(dlg->rgDriverKind->Items()->Count(), 3);
+  EXPECT_EQ(dlg->rgDriverKind->Items()->Strings(1), u"Ovladač pro &ING Barings");
+  ASSERT_EQ(dlg->cbStatementFileAfterProcess->Items()->Count(), 3);
+  EXPECT_EQ(dlg->cbStatementFileAfterProcess->Values()->Strings(2), u"2");
+  struct {
+    TWinControl* control;
+    Integer order;
+  } const orders[] = {
+      {dlg->edExportPath, 0},       {dlg->edRunAfterExport, 1},  {dlg->edOutFileExtension, 2},
+      {dlg->edShortAccountName, 3}, {dlg->edOutFileExtensionF, 4}, {dlg->edImportPath, 0},
+      {dlg->edRunBeforeImport, 1},  {dlg->chkTrimZeros, 2},      {dlg->edInFileExtension, 3},
+      {dlg->cbStatementFileAfterProcess, 6}, {dlg->edStatementFileMoveToDirectory, 7}, {dlg->rgDriverKind, 0}};
+  for (const auto& o : orders) EXPECT_EQ(o.control->TabOrder(), o.order) << U8(o.control->Name());
+}
+
+TEST_F(PropertiesDialogTest, AnEmptyTreeShowsTheDefaultsAndSavingWritesTheKeysInOrder) {
+  auto dlg = NewDialog();
+  TParamsPtr empty(New<TPmParameters>());
+  dlg->LoadingProperties(empty.get());
+  EXPECT_EQ(dlg->edExportPath->Text(), u"");
+  EXPECT_TRUE(dlg->chkTrimZeros->Checked());
+  EXPECT_EQ(dlg->edOutFileExtension->Text(), u"CFD");
+  EXPECT_EQ(dlg->edOutFileExtensionF->Text(), u"CFA");
+  EXPECT_EQ(dlg->edInFileExtension->Text(), u"STA");
+  EXPECT_EQ(dlg->rgDriverKind->ItemIndex(), 0);
+  EXPECT_EQ(dlg->cbStatementFileAfterProcess->ItemIndex(), 0);
+  EXPECT_TRUE(dlg->edStatementFileMoveToDirectory->ReadOnly());
+
+  dlg->edRunAfterExport->SetText(u"  run me  ");
+  auto saved = Saved(dlg.get());
+  std::vector<String> expected;
+  for (const auto& key : QuarnelSettingKeys()) expected.push_back(key.Name);
+  auto names = MemberNames(saved.get());
+  ASSERT_GE(names.size(), expected.size());
+  EXPECT_EQ(std::vector<String>(names.end() - expected.size(), names.end()), expected);
+  EXPECT_FALSE(saved->ParamAsBoolean(u"SupportEncoding", true));
+  EXPECT_EQ(saved->ParamAsString(u"RunAfterExport", u""), u"  run me  ");
+  EXPECT_EQ(saved->ParamAsString(u"OutFileExtension", u""), u"CFD");
+}
+
+TEST_F(PropertiesDialogTest, StoredValuesAreShownAndTheDefaultButtonResetsThem) {
+  auto dlg = NewDialog();
+  TParamsPtr stored(New<TPmParameters>());
+  stored->GetOrCreateParam(dtInteger, u"DriverKind")->SetAsInteger(7);
+  stored->GetOrCreateParam(dtInteger, u"StatementFileAfterProcess")->SetAsInteger(1);
+  stored->GetOrCreateParam(dtString, u"StatementFileMoveToDirectory")->SetAsString(u"  /tmp/done  ");
+  stored->GetOrCreateParam(dtString, u"ImportPath")->SetAsString(u" /in ");
+  stored->GetOrCreateParam(dtBoolean, u"TrimZeros")->SetAsBoolean(false);
+  dlg->LoadingProperties(stored.get());
+  EXPECT_EQ(dlg->rgDriverKind->ItemIndex(), 2);  // beyond the items: the last one
+  EXPECT_EQ(dlg->edStatementFileMoveToDirectory->Text(), u"/tmp/done");
+  EXPECT_FALSE(dlg->edStatementFileMoveToDirectory->ReadOnly());
+  EXPECT_EQ(dlg->edImportPath->Text(), u" /in ");
+  EXPECT_FALSE(dlg->chkTrimZeros->Checked());
+
+  dlg->btnDefaultClick(dlg->btnDefault);
+  EXPECT_EQ(dlg->rgDriverKind->ItemIndex(), 0);
+  EXPECT_EQ(dlg->cbStatementFileAfterProcess->ItemIndex(), 0);
+  EXPECT_EQ(dlg->edStatementFileMoveToDirectory->Text(), u"");
+  EXPECT_TRUE(dlg->edStatementFileMoveToDirectory->ReadOnly());
+  EXPECT_TRUE(dlg->chkTrimZeros->Checked());
+}
+
+TEST_F(PropertiesDialogTest, OkStoresTheChoiceAndCancelLeavesTheBlob) {
+  struct {
+    Integer item;
+    int32_t bank;
+  } const kinds[] = {{0, 9}, {1, 13}, {2, 2}};
+  for (const auto& k : kinds) {
+    HbdExports::InitDriverProperties(nullptr, 0);
+    EXPECT_EQ(Edit([&](TGuiDriver& d, TPmQuarnelPropertiesDialog* dlg) {
+                dlg->rgDriverKind->SetItemIndex(k.item);
+                d.Click(dlg->btnOK);
+              }),
+              1);
+    EXPECT_EQ(HbdExports::GetBankInfo(), k.bank) << k.item;
+    TParamsPtr params(New<TPmParameters>());
+    HBDriver->PropertiesToParams(params.get());
+    EXPECT_EQ(params->ParamAsString(u"InFileExtension", u""), u"STA");
+  }
+
+  const std::vector<Byte> before = Blob();
+  EXPECT_EQ(Edit([](TGuiDriver& d, TPmQuarnelPropertiesDialog* dlg) {
+              dlg->rgDriverKind->SetItemIndex(0);
+              d.Click(dlg->btnCancel);
+            }),
+            1);
+  EXPECT_EQ(Blob(), before);
+}
+
+TEST_F(PropertiesDialogTest, MoveChoiceWithoutFolderKeepsTheDialogOpenOnTheImportTab) {
+  TParamsPtr stored(New<TPmParameters>());
+  stored->GetOrCreateParam(dtInteger, u"StatementFileAfterProcess")->SetAsInteger(1);
+  stored->GetOrCreateParam(dtString, u"StatementFileMoveToDirectory")->SetAsString(u"   ");
+  SetBlob(stored.get());
+  const std::vector<Byte> before = Blob();
+  String message;
+  EXPECT_EQ(Edit([&](TGuiDriver& d, TPmQuarnelPropertiesDialog* dlg) {
+              dlg->pgcMain->SetActivePage(dlg->TabGeneral);
+              d.ExpectModal(u"TNCLMessageBoxForm", [&](TGuiDriver&, TCustomForm* box) {
+                EXPECT_EQ(box->Caption(), u"Upozornění");
+                message = static_cast<TNCLMessageBoxForm*>(box)->MessageLabel()->Caption();
+                box->SetModalResult(mrOk);
+              });
+              d.Click(dlg->btnOK);
+              EXPECT_EQ(dlg->ModalResult(), mrNone);
+              EXPECT_EQ(dlg->pgcMain->ActivePage(), dlg->tabImport);
+              d.Click(dlg->btnCancel);
+            }),
+            1);
+  EXPECT_EQ(message, u"Není vyplněna složka pro přesunutí souboru výpisu po zpracování. ");
+  EXPECT_EQ(Blob(), before);
+}
+
+TEST_F(PropertiesDialogTest, AnUnreadableBlobFailsBeforeAnyWindowOpens) {
+  const Byte garbage[] = {0x54, 0x50, 0x46, 0x30, 0xFF, 0x01};
+  ASSERT_EQ(HbdExports::InitDriverProperties(garbage, sizeof garbage), 1);
+  EXPECT_EQ(EditNow(), 0);
+  EXPECT_EQ(Blob(), std::vector<Byte>(std::begin(garbage), std::end(garbage)));
+}
+
+}  // namespace
+
+TEST(PropertiesDialogHeadless, AnUndrivenModalLoopFailsTheEditAndLeavesTheBlob) {
+  const Byte stored[] = {1, 2, 3};
+  HbdExports::InitDriverProperties(stored, sizeof stored);
+  EXPECT_EQ(EditNow(), 0);
+  EXPECT_EQ(HbdExports::GetPropertiesSize(), 3);
+  EXPECT_EQ(HbdExports::GetWhoIsWho(), 37004);
+  HbdExports::InitDriverProperties(nullptr, 0);
+}
