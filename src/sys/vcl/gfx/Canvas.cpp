@@ -99,49 +99,49 @@ void TCanvas::Record(const char* call, const String& args, bool shapeState, bool
 }
 
 void TCanvas::FillRect(const TRect& rect) {
-  Record("FillRect", RectArgs(rect), false, false);
+  if (fRecorder) Record("FillRect", RectArgs(rect), false, false);
   RequiredState(true);
   Changing();
   ::FillRect(fHandle, rect, fBrush->Handle());
   Changed();
 }
 void TCanvas::FrameRect(const TRect& rect) {
-  Record("FrameRect", RectArgs(rect), false, false);
+  if (fRecorder) Record("FrameRect", RectArgs(rect), false, false);
   RequiredState(true);
   Changing();
   ::FrameRect(fHandle, rect, fBrush->Handle());
   Changed();
 }
 void TCanvas::Rectangle(Integer x1, Integer y1, Integer x2, Integer y2) {
-  Record("Rectangle", RectArgs({x1, y1, x2, y2}), true, false);
+  if (fRecorder) Record("Rectangle", RectArgs({x1, y1, x2, y2}), true, false);
   RequiredState(true);
   Changing();
   ::Rectangle(fHandle, x1, y1, x2, y2);
   Changed();
 }
 void TCanvas::RoundRect(Integer x1, Integer y1, Integer x2, Integer y2, Integer x3, Integer y3) {
-  Record("RoundRect", RectArgs({x1, y1, x2, y2}) + u"," + Pt(x3, y3), true, false);
+  if (fRecorder) Record("RoundRect", RectArgs({x1, y1, x2, y2}) + u"," + Pt(x3, y3), true, false);
   RequiredState(true);
   Changing();
   ::RoundRect(fHandle, x1, y1, x2, y2, x3, y3);
   Changed();
 }
 void TCanvas::Ellipse(Integer x1, Integer y1, Integer x2, Integer y2) {
-  Record("Ellipse", RectArgs({x1, y1, x2, y2}), true, false);
+  if (fRecorder) Record("Ellipse", RectArgs({x1, y1, x2, y2}), true, false);
   RequiredState(true);
   Changing();
   ::Ellipse(fHandle, x1, y1, x2, y2);
   Changed();
 }
 void TCanvas::Polygon(const std::vector<TPoint>& points) {
-  Record("Polygon", PointsArgs(points), true, false);
+  if (fRecorder) Record("Polygon", PointsArgs(points), true, false);
   RequiredState(true);
   Changing();
   ::Polygon(fHandle, points.data(), static_cast<Integer>(points.size()));
   Changed();
 }
 void TCanvas::Polyline(const std::vector<TPoint>& points) {
-  Record("Polyline", PointsArgs(points), true, false);
+  if (fRecorder) Record("Polyline", PointsArgs(points), true, false);
   RequiredState(true);
   Changing();
   ::Polyline(fHandle, points.data(), static_cast<Integer>(points.size()));
@@ -150,7 +150,7 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
 void TCanvas::PolyPolyline(const std::vector<TPoint>& points, const std::vector<Cardinal>& counts) {
   String args = PointsArgs(points);
   for (Cardinal c : counts) args += u"," + Num(static_cast<Integer>(c));
-  Record("PolyPolyline", args, true, false);
+  if (fRecorder) Record("PolyPolyline", args, true, false);
   size_t total = 0;
   for (Cardinal c : counts) total += c;
   if (total > points.size()) throw EArgumentOutOfRangeException();
@@ -160,12 +160,12 @@ void TCanvas::PolyPolyline(const std::vector<TPoint>& points, const std::vector<
   Changed();
 }
 void TCanvas::MoveTo(Integer x, Integer y) {
-  Record("MoveTo", Pt(x, y), false, false);
+  if (fRecorder) Record("MoveTo", Pt(x, y), false, false);
   fPenPos = {x, y};
   if (fHandle) ::MoveToEx(fHandle, x, y, nullptr);
 }
 void TCanvas::LineTo(Integer x, Integer y) {
-  Record("LineTo", Pt(x, y), true, false);
+  if (fRecorder) Record("LineTo", Pt(x, y), true, false);
   RequiredState(true);
   Changing();
   ::MoveToEx(fHandle, fPenPos.X, fPenPos.Y, nullptr);
@@ -174,14 +174,14 @@ void TCanvas::LineTo(Integer x, Integer y) {
   Changed();
 }
 void TCanvas::DrawFocusRect(const TRect& rect) {
-  Record("DrawFocusRect", RectArgs(rect), false, false);
+  if (fRecorder) Record("DrawFocusRect", RectArgs(rect), false, false);
   RequiredState(true);
   Changing();
   ::DrawFocusRect(fHandle, rect);
   Changed();
 }
 void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& sourceRect) {
-  Record("CopyRect", RectArgs(dest) + u"," + RectArgs(sourceRect), false, false);
+  if (fRecorder) Record("CopyRect", RectArgs(dest) + u"," + RectArgs(sourceRect), false, false);
   RequiredState(true);
   source->RequiredState(true);
   Changing();
@@ -191,7 +191,7 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& sourceRe
 }
 
 void TCanvas::TextOut(Integer x, Integer y, const String& text) {
-  Record("TextOut", Pt(x, y) + u"," + Quoted(text), false, true);
+  if (fRecorder) Record("TextOut", Pt(x, y) + u"," + Quoted(text), false, true);
   RequiredState(true);
   Changing();
   LOGFONTW lf = fFont->LogFont();
@@ -205,7 +205,7 @@ void TCanvas::TextOut(Integer x, Integer y, const String& text) {
   Changed();
 }
 void TCanvas::TextRect(const TRect& rect, Integer x, Integer y, const String& text) {
-  Record("TextRect", RectArgs(rect) + u"," + Pt(x, y) + u"," + Quoted(text), false, true);
+  if (fRecorder) Record("TextRect", RectArgs(rect) + u"," + Pt(x, y) + u"," + Quoted(text), false, true);
   RequiredState(true);
   Changing();
   SaveDC(fHandle);
@@ -218,7 +218,7 @@ void TCanvas::TextRect(const TRect& rect, Integer x, Integer y, const String& te
 }
 void TCanvas::TextRect(TRect& rect, String& text, TTextFormat format) {
   bool calc = format & (1u << tfCalcRect);
-  Record("TextRect", RectArgs(rect) + u"," + Quoted(text) + u",$" + IntToHex(static_cast<Integer>(format), 8), false,
+  if (fRecorder) Record("TextRect", RectArgs(rect) + u"," + Quoted(text) + u",$" + IntToHex(static_cast<Integer>(format), 8), false,
          true);
   RequiredState(!calc);
   if (!calc) Changing();
@@ -257,7 +257,7 @@ TColor TCanvas::Pixel(Integer x, Integer y) {
   return c == CLR_INVALID ? clNone : static_cast<TColor>(c);
 }
 void TCanvas::SetPixel(Integer x, Integer y, TColor color) {
-  Record("SetPixel", Pt(x, y) + u"," + ColorToString(color), false, false);
+  if (fRecorder) Record("SetPixel", Pt(x, y) + u"," + ColorToString(color), false, false);
   RequiredState(true);
   Changing();
   ::SetPixel(fHandle, x, y, static_cast<COLORREF>(ColorToRGB(color)));

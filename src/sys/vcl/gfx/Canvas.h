@@ -105,6 +105,7 @@ class TCanvas : public TPersistent {
   void RequiredState(bool handle);
   void Changing();
   void Changed();
+  // Callers build the arguments only while a recorder listens.
   void Record(const char* call, const String& args, bool shapeState, bool textState);
 
  private:

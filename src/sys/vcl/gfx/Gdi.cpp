@@ -815,9 +815,9 @@ BOOL Ellipse(HDC dc, Integer left, Integer top, Integer right, Integer bottom) {
   DrawShape(dc, box, [&](Integer x, Integer y) { return InEllipse(box.Left, box.Top, box.Right, box.Bottom, x, y); });
   return 1;
 }
-BOOL Polyline(HDC dc, const TPoint* points, Integer count) {
-  if (!Drawable(dc) || !points || count < 2) return 0;
-  dc->Begin();
+namespace {
+// One polyline between the caller's Begin and End.
+void PolylinePixels(HDC dc, const TPoint* points, Integer count) {
   std::vector<TPoint> pts;
   bool spans = SolidCopyPen(dc);
   for (Integer i = 1; i < count; ++i) {
@@ -834,15 +834,26 @@ BOOL Polyline(HDC dc, const TPoint* points, Integer count) {
       if (std::find(unique.begin(), unique.end(), p) == unique.end()) unique.push_back(p);
   }
   StrokePixels(dc, std::move(unique));
+}
+}  // namespace
+
+BOOL Polyline(HDC dc, const TPoint* points, Integer count) {
+  if (!Drawable(dc) || !points || count < 2) return 0;
+  dc->Begin();
+  PolylinePixels(dc, points, count);
   dc->End();
   return 1;
 }
 BOOL PolyPolyline(HDC dc, const TPoint* points, const Cardinal* counts, Integer polylines) {
   if (!dc || !points || !counts) return 0;
+  if (!Drawable(dc)) return 1;
+  // Each polyline keeps its own once-per-pixel rule; the surface is handed over once.
+  dc->Begin();
   for (Integer i = 0; i < polylines; ++i) {
-    Polyline(dc, points, static_cast<Integer>(counts[i]));
+    if (counts[i] >= 2) PolylinePixels(dc, points, static_cast<Integer>(counts[i]));
     points += counts[i];
   }
+  dc->End();
   return 1;
 }
 BOOL Polygon(HDC dc, const TPoint* points, Integer count) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "sys/vcl/gfx/PangoMeasurer.h"
 
@@ -55,18 +56,23 @@ void TFixedTextMeasurer::DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integ
     return TPoint{x + static_cast<Integer>(std::floor(cx * cosA + cy * sinA)),
                   y + static_cast<Integer>(std::floor(cy * cosA - cx * sinA))};
   };
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
+  std::vector<TPoint> boxes;
+  std::vector<Cardinal> counts;
+  boxes.reserve(text.size() * 5);
+  counts.reserve(text.size());
   Integer i = 0;
   for (size_t k = 0; k < text.size(); ++k, ++i) {
     bool pair = text[k] >= 0xD800 && text[k] < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 && text[k + 1] < 0xE000;
     if (text[k] != u' ' && w > 2) {
       Integer l = x + i * w + 1, t = y + em / 4, r = x + i * w + w - 2, b = y + em - 1;
-      TPoint box[] = {turned(l, t), turned(r, t), turned(r, b), turned(l, b), turned(l, t)};
-      Polyline(dc, box, 5);
+      boxes.insert(boxes.end(), {turned(l, t), turned(r, t), turned(r, b), turned(l, b), turned(l, t)});
+      counts.push_back(5);
     }
     if (pair) ++k;
   }
+  HPEN pen = CreatePen(PS_SOLID, 1, color);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  PolyPolyline(dc, boxes.data(), counts.data(), static_cast<Integer>(counts.size()));
   SelectObject(dc, oldPen);
   DeleteObject(pen);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/gfx/Graphics.h"
@@ -126,16 +127,18 @@ RegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
   cairo_region_intersect_rectangle(rgn.get(), &topArea);
   TRect rc = ClientArea(r);
   if (client && (r->Style & WS_CLIPCHILDREN)) {
-    // The children cut holes: one region of all of them, taken out at once.
-    RegionPtr holes = EmptyRegion();
+    // The children cut holes: one region of all of them, built in one pass (a union per
+    // child redoes the whole region each time) and taken out at once.
+    std::vector<cairo_rectangle_int_t> boxes;
+    boxes.reserve(r->Children.size());
     for (HWND h : r->Children) {
       TWndRec* ch = Find(h);
       if (!ch || !(ch->Style & WS_VISIBLE)) continue;
       TRect cr = ch->Rect;
       cr.Offset(off.X + rc.Left, off.Y + rc.Top);
-      cairo_rectangle_int_t cc{cr.Left, cr.Top, std::max(0, cr.Width()), std::max(0, cr.Height())};
-      cairo_region_union_rectangle(holes.get(), &cc);
+      if (cr.Width() > 0 && cr.Height() > 0) boxes.push_back(CairoRect(cr));
     }
+    RegionPtr holes(cairo_region_create_rectangles(boxes.data(), static_cast<int>(boxes.size())), cairo_region_destroy);
     cairo_region_subtract(rgn.get(), holes.get());
   }
   if (origin) *origin = client ? TPoint{off.X + rc.Left, off.Y + rc.Top} : off;
