@@ -227,6 +227,47 @@ TEST_F(ListsTest, AMouseChoiceInTheListClosesItThenTellsTheChange) {
   EXPECT_EQ(gLog, (Log{u"CBN_SELENDCANCEL", u"CBN_CLOSEUP"}));
 }
 
+TEST_F(ListsTest, TheWheelScrollsAnOpenListAndAListBoxThreeRowsANotch) {
+  auto wheel = [&](HWND wnd, int notches) {
+    TPoint pt{5, 5};
+    ClientToScreen(wnd, &pt);
+    HWND top = wnd;
+    while (GetWindowLong(top, GWL_STYLE) & WS_CHILD) top = GetParent(top);
+    InputRouter().MouseEvent(top, WM_MOUSEWHEEL, pt, static_cast<Cardinal>(static_cast<Word>(notches * 120)) << 16);
+    driver->PumpUntilIdle();
+  };
+  TLogCombo* combo = NewCombo(csDropDownList, {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j", u"k",
+                                               u"l", u"m", u"n", u"o", u"p", u"q", u"r", u"s", u"t"});
+  combo->SetDropDownCount(8);
+  driver->Click(combo);
+  ASSERT_TRUE(combo->DroppedDown());
+  HWND list = combo->ListHandle();
+  auto top = [](HWND w) { return SendMessage(w, LB_GETTOPINDEX, 0, 0); };
+  EXPECT_EQ(top(list), 0);
+  wheel(combo->Handle(), -1);  // towards the user: down the list
+  EXPECT_EQ(top(list), 3);
+  wheel(combo->Handle(), 1);
+  EXPECT_EQ(top(list), 0);
+  wheel(combo->Handle(), -10);  // the last page stays full
+  LRESULT last = top(list);
+  EXPECT_GT(last, 3);
+  EXPECT_LE(last, 20 - 1);
+  wheel(combo->Handle(), -1);
+  EXPECT_EQ(top(list), last);
+  // The wheel chose nothing and kept the list open.
+  EXPECT_TRUE(combo->DroppedDown());
+  EXPECT_EQ(combo->ItemIndex(), -1);
+  FreeObj(combo);
+
+  TListBox* box = NewList();
+  box->SetHeight(2 * 16);
+  box->SetFocus();
+  wheel(box->Handle(), -1);
+  EXPECT_EQ(box->TopIndex(), 3);
+  wheel(box->Handle(), 2);
+  EXPECT_EQ(box->TopIndex(), 0);
+}
+
 TEST_F(ListsTest, TheDropDownListDrawsItsItemsWithTheChosenOneMarked) {
   struct Case {
     bool ownerDraw;

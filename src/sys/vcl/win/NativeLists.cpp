@@ -475,6 +475,17 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
       if (l.ItemAt(PointOf(lParam)) != LB_ERR && (n.Style & LBS_NOTIFY)) NotifyParent(wnd, LBN_DBLCLK);
       return 0;
+    case WM_MOUSEWHEEL: {
+      // Three rows a notch (120), up for a positive delta; the last page stays full.
+      const Integer rows = -static_cast<short>((wParam >> 16) & 0xFFFF) * 3 / 120;
+      const Integer top = std::clamp(n.TopIndex + rows, 0, std::max(0, l.Count() - l.PageSize()));
+      if (top != n.TopIndex) {
+        n.TopIndex = top;
+        l.fRepaint = true;
+        l.Finish();
+      }
+      return 0;
+    }
     case WM_LBUTTONUP:
       // A click in a popup list chooses.
       if (popup && l.ItemAt(PointOf(lParam)) != LB_ERR) NotifyParent(wnd, LBN_DBLCLK);
@@ -800,6 +811,10 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CANCELMODE:
       EndDrop(wnd, false);
       return 0;
+    case WM_MOUSEWHEEL:
+      // The wheel goes to the focus, which an open list never takes: it scrolls the list.
+      if (n.Dropped && IsWindow(c.ListWnd)) return SendMessage(c.ListWnd, msg, wParam, lParam);
+      break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       const bool alt = IsKeyDown(VK_MENU);
