@@ -21,6 +21,7 @@
 #include "editors/uPmRadioGroup.h"
 #include "frames/GuiFixture.h"
 #include "persistence/uParams.h"
+#include "sys/system/Strings.h"
 
 // fontconfig keeps its font tables for the process once a dialog's text was measured.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
@@ -43,7 +44,7 @@ std::vector<String> MemberNames(TPmParameters* AParams) {
 
 struct PropertiesDialogTest : FramesGuiFixture {
   TDialogPtr NewDialog() { return TDialogPtr(New<TPmQuarnelPropertiesDialog>()); }
-  TParamsPtr Saved(TPmQuarnelPropertiesDialog* dlg) {
+  TParamsPtr Saved(TPmCustomHBPropertiesDialog* dlg) {
     TParamsPtr params(New<TPmParameters>());
     dlg->SavingProperties(params.get());
     return params;
@@ -217,3 +218,60 @@ TEST(PropertiesDialogHeadless, AnUndrivenModalLoopFailsTheEditAndLeavesTheBlob) 
   EXPECT_EQ(HbdExports::GetWhoIsWho(), 37004);
   HbdExports::InitDriverProperties(nullptr, 0);
 }
+
+namespace {
+
+// A driver's dialog that offers the default statement file.
+class TFileNameDialog : public TPmCustomHBPropertiesDialog {
+ public:
+  TFileNameDialog() { SetName(u"FileNameDialog"); }
+  bool SupportDefaultImportFileName() override { return true; }
+};
+
+TEST_F(PropertiesDialogTest, ChoosingTheMoveItemMakesTheFolderEditable) {
+  auto dlg = NewDialog();
+  TParamsPtr empty(New<TPmParameters>());
+  dlg->LoadingProperties(empty.get());
+  struct {
+    const char16_t* item;
+    bool readOnly;
+  } const cases[] = {{u"Přesunout do vybrané složky", false}, {u"Smazat", true},
+                     {u"Přesunout do vybrané složky", false}, {u"Ponechat v původní složce", true}};
+  for (const auto& c : cases) {
+    driver->Choose(dlg->cbStatementFileAfterProcess, c.item);
+    EXPECT_EQ(dlg->edStatementFileMoveToDirectory->ReadOnly(), c.readOnly) << U8(c.item);
+  }
+}
+
+TEST_F(PropertiesDialogTest, ADefaultFileNameWithoutExtensionAsksBeforeSaving) {
+  struct {
+    const char16_t* name;
+    bool asks;
+    TModalResult answer;
+    bool valid;
+  } const cases[] = {{u"vypis", true, mrYes, true},
+                     {u"vypis", true, mrNo, false},
+                     {u"vypis.sta", false, mrNone, true},
+                     {u"   ", false, mrNone, true}};
+  for (const auto& c : cases) {
+    std::unique_ptr<TFileNameDialog, TFreeObj> dlg(New<TFileNameDialog>());
+    TParamsPtr empty(New<TPmParameters>());
+    dlg->LoadingProperties(empty.get());
+    EXPECT_TRUE(dlg->edDefaultImportFileName->Visible());
+    dlg->edDefaultImportFileName->SetText(c.name);
+    bool asked = false;
+    if (c.asks)
+      driver->ExpectModal(u"TNCLMessageBoxForm", [&](TGuiDriver&, TCustomForm* box) {
+        asked = true;
+        EXPECT_EQ(box->Caption(), u"Upozornění");
+        box->SetModalResult(c.answer);
+      });
+    EXPECT_EQ(dlg->Validate(), c.valid) << U8(c.name);
+    EXPECT_EQ(asked, c.asks) << U8(c.name);
+    auto saved = Saved(dlg.get());
+    EXPECT_TRUE(saved->ParamAsBoolean(u"SupportDefaultImportFileName", false));
+    EXPECT_EQ(saved->ParamAsString(u"DefaultImportFileName", u"?"), Trim(c.name));
+  }
+}
+
+}  // namespace
