@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -225,6 +226,62 @@ TEST(Module, HostReportsAMissingModule) {
   std::string out = RunCommand(BinaryPath("hbd-host") + " /nonexistent/Qrnl.hbd 2>&1", &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("cannot load /nonexistent/Qrnl.hbd"), std::string::npos) << out;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The edit mode headless: a script answers the dialog, or nothing does and the export gives up
+// at once; the settings file comes back written or untouched.
+TEST(Module, HostEditModeRunsTheSettingsDialogOnTheStoredSettings) {
+  char tmpl[] = "/tmp/pm-edit-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  std::ofstream(dir + "/ok.script") << "expect PmQuarnelPropertiesDialog\n"
+                                       "  snapshot hbd-host-edit-import\n"
+                                       "  click .btnOK\n"
+                                       "end\n";
+  std::ofstream(dir + "/cancel.script") << "expect PmQuarnelPropertiesDialog\n"
+                                           "  choose .pgcMain \"Ob&ecné\"\n"
+                                           "  snapshot hbd-host-edit-general\n"
+                                           "  click .btnCancel\n"
+                                           "end\n";
+  const std::string settings = dir + "/settings.bin";
+  const std::string edit = "timeout 60 " + BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " --edit ";
+  const std::string headless = "PELLAM_GUI_BACKEND=headless ";
+
+  // OK on no settings: the dialog's defaults are stored.
+  int status = -1;
+  std::string out = RunCommand(headless + "PELLAM_GUI_SCRIPT=" + dir + "/ok.script " + edit + settings + " 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(AnswerOf(out, "EditProperties").rfind("EditProperties: 1 -- ", 0), 0u) << out;
+  EXPECT_EQ(AnswerOf(out, "GetBankInfo").rfind("GetBankInfo: 9 -- ", 0), 0u) << out;
+  const std::string stored = FileBytes(settings);
+  ASSERT_FALSE(stored.empty()) << out;
+  EXPECT_NE(AnswerOf(out, "GetPropertiesSize").find(std::to_string(stored.size()) + " -- "), std::string::npos) << out;
+  EXPECT_EQ(out.find("PELLAM_GUI_SCRIPT:"), std::string::npos) << out;
+
+  struct {
+    const char* what;
+    std::string env;
+    int status;
+    const char* answer;
+  } const cases[] = {
+      {"Cancel", "PELLAM_GUI_SCRIPT=" + dir + "/cancel.script ", 0, "EditProperties: 1 -- "},
+      {"no script", "", 1, "EditProperties: 0 -- "},
+  };
+  for (const auto& c : cases) {
+    out = RunCommand(headless + c.env + edit + settings + " " + dir + "/out.bin 2>&1", &status);
+    EXPECT_EQ(status, c.status) << c.what << "\n" << out;
+    EXPECT_EQ(AnswerOf(out, "EditProperties").rfind(c.answer, 0), 0u) << c.what << "\n" << out;
+    EXPECT_EQ(FileBytes(dir + "/out.bin"), stored) << c.what;
+    EXPECT_EQ(FileBytes(settings), stored) << c.what;
+  }
+  for (const char* page : {"import", "general"})
+    EXPECT_EQ(FileBytes(BinaryPath("test-artifacts/hbd-host-edit-" + std::string(page) + ".png")).substr(1, 3), "PNG")
+        << page;
+  RunCommand("rm -rf " + dir);
 }
 
 }  // namespace

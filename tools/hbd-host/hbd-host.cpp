@@ -5,6 +5,11 @@
 //   hbd-host <module> <settings> <order.xml>   the driver's job: hand it the stored
 //                                              settings, read them back, ask the bank,
 //                                              send the order and ask for a statement
+//   hbd-host <module> --edit [settings-in [settings-out]]
+//                                              the settings dialog on the stored settings
+//                                              (none when the file is missing); the
+//                                              settings are written back to settings-out,
+//                                              else to settings-in
 //
 // For trying hosts that misbehave (both keep the module loaded at exit):
 //   HBD_HOST_KEEP_LOADED=1   exit without unloading the module
@@ -17,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -105,6 +111,15 @@ bool ReadFile(const char* path, std::string& out) {
   return true;
 }
 
+bool WriteFile(const char* path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!(out && out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush())) {
+    std::fprintf(stderr, "hbd-host: cannot write %s\n", path);
+    return false;
+  }
+  return true;
+}
+
 // One export's answer: "<export>: <answer> -- <what it means>".
 void Say(const char* name, const std::string& answer, const std::string& meaning) {
   std::printf("%s: %s -- %s\n", name, answer.c_str(), meaning.c_str());
@@ -188,6 +203,44 @@ void CallAll(const Exports& x, const std::string& settings, const std::string& o
       extra == 1 ? "the extra property Host=hbd-host is kept (this driver reads none)" : kFailed);
 }
 
+// The edit mode: the stored settings in, the dialog, the settings out. Exits 0 when the
+// dialog was closed (OK or Cancel), 1 when it could not be shown or a file failed.
+int Edit(const Exports& x, const char* in, const char* out) {
+  std::string settings;
+  if (in) {
+    std::error_code ec;
+    if (std::filesystem::exists(in, ec) || ec) {
+      if (!ReadFile(in, settings)) return 1;
+    } else {
+      std::printf("hbd-host: %s does not exist; the dialog starts from no settings\n", in);
+    }
+  }
+  const int32_t taken = x.InitDriverProperties(settings.data(), static_cast<int32_t>(settings.size()));
+  if (taken != 1) {
+    Say("InitDriverProperties", std::to_string(taken), kFailed);
+    return 1;
+  }
+  const int32_t edited = x.EditProperties(0);
+  Say("EditProperties", std::to_string(edited),
+      edited ? "the settings dialog was closed: OK stores the settings, Cancel keeps them"
+             : "no settings dialog could be shown (no display, nothing drives it, or unreadable settings); "
+               "settings unchanged");
+  const int32_t bank = x.GetBankInfo();
+  Say("GetBankInfo", std::to_string(bank), BankMeaning(bank));
+  const int32_t size = x.GetPropertiesSize();
+  std::string back(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  const int32_t got = x.GetPropertiesData(back.data(), size);
+  back.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  Say("GetPropertiesSize", std::to_string(back.size()),
+      back == settings ? "bytes of settings, the same as handed in" : "bytes of settings, changed by the dialog");
+  const char* target = out ? out : in;
+  if (target) {
+    if (!WriteFile(target, back)) return 1;
+    std::printf("hbd-host: settings written to %s\n", target);
+  }
+  return edited == 1 ? 0 : 1;
+}
+
 const char kBuiltInOrder[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PaymentOrder/>";
 
 void* gLib = nullptr;
@@ -204,9 +257,24 @@ void CallAllAtExit() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 4) {
-    std::fprintf(stderr, "usage: hbd-host <module> [<settings> <order.xml>]\n");
+  const bool edit = argc >= 3 && std::strcmp(argv[2], "--edit") == 0;
+  if (edit ? argc > 5 : (argc != 2 && argc != 4)) {
+    std::fprintf(stderr,
+                 "usage: hbd-host <module> [<settings> <order.xml>]\n"
+                 "       hbd-host <module> --edit [<settings-in> [<settings-out>]]\n");
     return 2;
+  }
+  if (edit) {
+    void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      std::fprintf(stderr, "hbd-host: cannot load %s: %s\n", argv[1], dlerror());
+      return 1;
+    }
+    Exports x{};
+    const int rc = ResolveAll(lib, x) ? Edit(x, argc > 3 ? argv[3] : nullptr, argc > 4 ? argv[4] : nullptr) : 1;
+    std::fflush(stdout);
+    dlclose(lib);
+    return rc;
   }
   if (argc == 4 && !(ReadFile(argv[2], gSettings) && ReadFile(argv[3], gOrder))) return 1;
   const char* env = std::getenv("HBD_HOST_AT_EXIT");

@@ -21,7 +21,12 @@ PM_CLASS_IMPL(TApplicationEvents)
 namespace {
 TApplication* gApplication = nullptr;
 TScreen* gScreen = nullptr;
-TModalDriverHook gModalDriver;
+// Built on first use: a module's load constructor may install the hook before this unit's
+// globals are constructed.
+TModalDriverHook& ModalDriver() {
+  static TModalDriverHook hook;
+  return hook;
+}
 std::vector<TApplicationEvents*> gAppEvents;
 Integer gFocusCount = 0;  // bumped by every focus change, so a nested one is noticed
 
@@ -58,8 +63,8 @@ void ForEachAppEvents(F f) {
 TApplication* Application() { return gApplication; }
 TScreen* Screen() { return gScreen; }
 TModalDriverHook SetModalDriverHook(TModalDriverHook hook) {
-  TModalDriverHook old = std::move(gModalDriver);
-  gModalDriver = std::move(hook);
+  TModalDriverHook old = std::move(ModalDriver());
+  ModalDriver() = std::move(hook);
   return old;
 }
 
@@ -418,7 +423,7 @@ TModalResult TCustomForm::ShowModalHere() {
     SendMessage(fHandle, CM_ACTIVATE, 0, 0);
     fModalResult = mrNone;
     fModalAccepted = false;
-    if (gModalDriver) gModalDriver(this);
+    if (ModalDriver()) ModalDriver()(this);
     bool headless = GuiBackend().Name() == u"headless";
     for (;;) {
       if ((gApplication && gApplication->Terminated()) || GuiBackend().Lost()) {
