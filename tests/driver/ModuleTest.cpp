@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "common/TestSupport.h"
+#ifdef PM_TEST_XVFB
+#include "sys/vcl_x11/XPeer.h"
+#endif
 
 namespace {
 
@@ -282,6 +285,33 @@ TEST(Module, HostEditModeRunsTheSettingsDialogOnTheStoredSettings) {
     EXPECT_EQ(FileBytes(BinaryPath("test-artifacts/hbd-host-edit-" + std::string(page) + ".png")).substr(1, 3), "PNG")
         << page;
   RunCommand("rm -rf " + dir);
+}
+
+// The same OK in a real window: the X11 backend on an Xvfb server of the test's own.
+TEST(Module, HostEditModeUnderXvfbStoresTheSameDefaults) {
+#ifndef PM_TEST_XVFB
+  GTEST_SKIP() << "built without X11; the Xvfb run is skipped";
+#else
+  TXvfb xvfb;
+  if (!xvfb.Running()) GTEST_SKIP() << "Xvfb is missing or does not start; the X11 run is skipped";
+  char tmpl[] = "/tmp/pm-edit-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string edit = "timeout 60 " + BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " --edit ";
+  std::ofstream(dir + "/ok.script") << "expect PmQuarnelPropertiesDialog\n  click .btnOK\nend\n";
+  const std::string script = "PELLAM_GUI_SCRIPT=" + dir + "/ok.script ";
+  int status = -1;
+  std::string out = RunCommand("PELLAM_GUI_BACKEND=headless " + script + edit + dir + "/headless.bin 2>&1", &status);
+  ASSERT_EQ(status, 0) << out;
+  out = RunCommand("DISPLAY=" + std::string(xvfb.Name()) + " PELLAM_GUI_BACKEND=x11 " + script + edit + dir +
+                       "/x11.bin 2>&1",
+                   &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(AnswerOf(out, "EditProperties").rfind("EditProperties: 1 -- ", 0), 0u) << out;
+  EXPECT_EQ(out.find("PELLAM_GUI_SCRIPT:"), std::string::npos) << out;
+  EXPECT_EQ(FileBytes(dir + "/x11.bin"), FileBytes(dir + "/headless.bin"));
+  EXPECT_FALSE(FileBytes(dir + "/x11.bin").empty());
+  RunCommand("rm -rf " + dir);
+#endif
 }
 
 }  // namespace
