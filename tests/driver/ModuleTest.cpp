@@ -250,6 +250,9 @@ TEST(Module, HostEditModeRunsTheSettingsDialogOnTheStoredSettings) {
                                            "  snapshot hbd-host-edit-general\n"
                                            "  click .btnCancel\n"
                                            "end\n";
+  std::ofstream(dir + "/wrong.script") << "expect PmQuarnelPropertiesDialog\n"
+                                          "  click .btnNone\n"
+                                          "end\n";
   const std::string settings = dir + "/settings.bin";
   const std::string edit = "timeout 60 " + BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " --edit ";
   const std::string headless = "PELLAM_GUI_BACKEND=headless ";
@@ -270,14 +273,18 @@ TEST(Module, HostEditModeRunsTheSettingsDialogOnTheStoredSettings) {
     std::string env;
     int status;
     const char* answer;
+    std::string says;
   } const cases[] = {
-      {"Cancel", "PELLAM_GUI_SCRIPT=" + dir + "/cancel.script ", 0, "EditProperties: 1 -- "},
-      {"no script", "", 1, "EditProperties: 0 -- "},
+      {"Cancel", "PELLAM_GUI_SCRIPT=" + dir + "/cancel.script ", 0, "EditProperties: 1 -- ", ""},
+      {"no script", "", 1, "EditProperties: 0 -- ", ""},
+      {"a failing script", "PELLAM_GUI_SCRIPT=" + dir + "/wrong.script ", 1, "EditProperties: 0 -- ",
+       "PELLAM_GUI_SCRIPT: " + dir + "/wrong.script(2): no control at '.btnNone'"},
   };
   for (const auto& c : cases) {
     out = RunCommand(headless + c.env + edit + settings + " " + dir + "/out.bin 2>&1", &status);
     EXPECT_EQ(status, c.status) << c.what << "\n" << out;
     EXPECT_EQ(AnswerOf(out, "EditProperties").rfind(c.answer, 0), 0u) << c.what << "\n" << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.what << "\n" << out;
     EXPECT_EQ(FileBytes(dir + "/out.bin"), stored) << c.what;
     EXPECT_EQ(FileBytes(settings), stored) << c.what;
   }

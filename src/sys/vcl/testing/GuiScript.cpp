@@ -243,7 +243,14 @@ void TGuiScript::RunCommand(TGuiDriver& driver, const TGuiScriptCommand& cmd, TC
     const String& v = cmd.Verb;
     if (v == u"expect") {
       const std::vector<TGuiScriptCommand>* inner = &cmd.Block;
-      driver.ExpectModal(cmd.Args[0], [this, inner](TGuiDriver& d, TCustomForm* f) { RunBlock(d, *inner, f); });
+      driver.ExpectModal(cmd.Args[0], [this, inner](TGuiDriver& d, TCustomForm* f) {
+        try {
+          RunBlock(d, *inner, f);
+        } catch (const Exception& e) {
+          if (OnModalError) OnModalError(e.Message());
+          throw;
+        }
+      });
     } else if (v == u"click") {
       driver.Click(control(cmd.Args[0]));
     } else if (v == u"dblclick") {
@@ -305,6 +312,7 @@ void InitializeGuiScript() {
   };
   try {
     gEnvScript = std::make_unique<TGuiScript>(TGuiScript::LoadFromFile(file));
+    gEnvScript->OnModalError = [](const String& text) { gEnvDriver->Fail(text); };
     gEnvScript->Run(*gEnvDriver);
   } catch (const Exception& e) {
     gEnvError = e.Message();

@@ -14,6 +14,7 @@
 // assert fails at its line. Every error names the file and the line.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "sys/vcl/testing/GuiDriver.h"
@@ -35,6 +36,9 @@ class TGuiScript {
   void Run(TGuiDriver& driver) const;
   const std::vector<TGuiScriptCommand>& Commands() const { return fCommands; }
   const String& FileName() const { return fFileName; }
+  // Told of an error inside an expect block before it leaves the modal loop, for callers that
+  // would otherwise only see the dialog fail (a host calling a module).
+  std::function<void(const String&)> OnModalError;
 
  private:
   void RunBlock(TGuiDriver& driver, const std::vector<TGuiScriptCommand>& block, TCustomForm* form) const;
