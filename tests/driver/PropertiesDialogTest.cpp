@@ -275,3 +275,20 @@ TEST_F(PropertiesDialogTest, ADefaultFileNameWithoutExtensionAsksBeforeSaving) {
 }
 
 }  // namespace
+namespace {
+
+// A page first shown after the dialog (its sheet hidden until then) gets its windows and paints.
+TEST_F(PropertiesDialogTest, ALaterChosenPageShowsItsControls) {
+  Edit([](TGuiDriver& d, TPmQuarnelPropertiesDialog* dlg) {
+    d.Choose(dlg->pgcMain, u"Ob&ecné");
+    for (TWinControl* c : {static_cast<TWinControl*>(dlg->TabGeneral), static_cast<TWinControl*>(dlg->pnGeneral),
+                           static_cast<TWinControl*>(dlg->rgDriverKind)}) {
+      ASSERT_TRUE(c->HandleAllocated()) << StringToUTF8(c->Name());
+      EXPECT_TRUE(IsWindowVisible(c->Handle())) << StringToUTF8(c->Name());
+    }
+    d.Snapshot(dlg, u"settings-general-page");
+    d.Click(dlg->btnCancel);
+  });
+}
+
+}  // namespace

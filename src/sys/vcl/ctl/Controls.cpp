@@ -745,8 +745,27 @@ void TWinControl::CMShowHintChanged(TMessage& msg) {
   Broadcast(n);
 }
 
+namespace {
+// The windows of a control's visible children, as showing a form makes them.
+void CreateVisibleChildHandles(TWinControl* parent) {
+  for (Integer i = 0; i < parent->ControlCount(); ++i)
+    if (auto* w = dynamic_cast<TWinControl*>(parent->Controls(i)); w && w->Visible()) {
+      w->HandleNeeded();
+      CreateVisibleChildHandles(w);
+    }
+}
+}  // namespace
+
 void TWinControl::CMVisibleChanged(TMessage& msg) {
-  if (fHandle) ShowWindow(fHandle, fVisible ? SW_SHOWNA : SW_HIDE);
+  if (fHandle) {
+    ShowWindow(fHandle, fVisible ? SW_SHOWNA : SW_HIDE);
+  } else if (fVisible && fParent && fParent->HandleAllocated() &&
+             !(ComponentState() & (csLoading | csDestroying))) {
+    // Shown after its parent's window was made (a page chosen later, say): its window and
+    // those of its visible children come now, or it would never paint.
+    HandleNeeded();
+    CreateVisibleChildHandles(this);
+  }
   VCL_INHERITED(msg);
 }
 
