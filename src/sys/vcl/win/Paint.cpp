@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -145,12 +146,29 @@ RegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
   return rgn;
 }
 
+// Rows a power of two apart fall into the same cache sets, so a control's column of pixels
+// (its fill, frame and text) keeps evicting itself; a row padded by one cache line does not.
+cairo_surface_t* CreateWindowSurface(Integer w, Integer h) {
+  Integer stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+  if (stride % 1024 == 0) stride += 64;
+  auto* data = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(stride) * h, 1));
+  if (!data) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_t* s = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, w, h, stride);
+  static const cairo_user_data_key_t kPixels{};
+  if (cairo_surface_set_user_data(s, &kPixels, data, std::free) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    std::free(data);
+    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  }
+  return s;
+}
+
 cairo_surface_t* EnsureSurface(TWndRec* top) {
   Integer w = std::max(1, top->Rect.Width()), h = std::max(1, top->Rect.Height());
   if (top->Surface && cairo_image_surface_get_width(top->Surface) == w &&
       cairo_image_surface_get_height(top->Surface) == h)
     return top->Surface;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_t* s = CreateWindowSurface(w, h);
   cairo_t* cr = cairo_create(s);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
