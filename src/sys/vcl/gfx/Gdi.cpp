@@ -598,8 +598,9 @@ HDC CreateSurfaceDC(_cairo_surface* surface, TPoint origin, const _cairo_region*
   dc->S.Surface = SurfacePtr(cairo_surface_reference(surface), cairo_surface_destroy);
   dc->S.ViewportOrg = origin;
   if (clip) {
+    // Shared: a clip is replaced, never changed in place.
     dc->SysClip = AdoptRegion(cairo_region_copy(clip));
-    dc->S.Clip = CopyRegion(dc->SysClip);
+    dc->S.Clip = dc->SysClip;
   }
   return dc;
 }

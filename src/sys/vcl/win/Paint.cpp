@@ -195,12 +195,18 @@ void InvalidateLocked(TWndRec* r, const cairo_region_t* area, bool erase, bool c
   RegionPtr add = MakeRegion(client);
   if (area) cairo_region_intersect(add.get(), area);
   if (cairo_region_is_empty(add.get()) && !client.IsEmpty()) return;
-  if (!r->Update) r->Update = cairo_region_create();
-  cairo_region_union(r->Update, add.get());
+  if (!r->Update)
+    r->Update = add.release();
+  else
+    cairo_region_union(r->Update, add.get());
   r->EraseBackground = r->EraseBackground || erase;
   MarkDirty(r);
   if (!children || (r->Style & WS_CLIPCHILDREN)) return;
   // Children under the area are painted over by the parent: they paint again.
+  if (!add) {  // taken over as the update region
+    add = MakeRegion(client);
+    if (area) cairo_region_intersect(add.get(), area);
+  }
   for (HWND h : r->Children) {
     TWndRec* c = Find(h);
     if (!c || !(c->Style & WS_VISIBLE)) continue;
@@ -566,8 +572,10 @@ bool RedrawWindow(HWND wnd, const TRect* rect, HRGN region, UINT flags) {
     }
     for (HWND h : targets) {
       TWndRec* c = Find(h);
+      // No area: the whole client area.
       RegionPtr area = h == wnd && regionArea ? RegionPtr(cairo_region_copy(regionArea), cairo_region_destroy)
-                       : MakeRegion(h == wnd && rect ? *rect : Rect(0, 0, ClientArea(c).Width(), ClientArea(c).Height()));
+                       : h == wnd && rect     ? MakeRegion(*rect)
+                                              : RegionPtr(nullptr, cairo_region_destroy);
       if (flags & RDW_INVALIDATE) {
         InvalidateLocked(c, area.get(), (flags & RDW_ERASE) != 0, false);
         if (flags & RDW_FRAME) InvalidateFrameLocked(c);
@@ -614,7 +622,7 @@ HDC BeginPaint(HWND wnd, PAINTSTRUCT* ps) {
   bool erase = false;
   cairo_surface_t* surface = nullptr;
   TPoint origin;
-  RegionPtr clip = EmptyRegion();
+  RegionPtr clip(nullptr, cairo_region_destroy);  // set with the surface
   {
     auto& s = State();
     std::lock_guard g(s.Lock);
