@@ -348,6 +348,28 @@ bool TXPeer::NextPieceComes(unsigned long window, const std::function<void()>& p
   return false;
 }
 
+unsigned long TXPeer::MakeWindow() {
+  Window w = XCreateSimpleWindow(fDpy, DefaultRootWindow(fDpy), 0, 0, 1, 1, 0, 0, 0);
+  XSync(fDpy, False);
+  return w;
+}
+
+unsigned long TXPeer::SelectionOwner(const char* selection) { return XGetSelectionOwner(fDpy, Atom(selection)); }
+
+void TXPeer::SendRequest(unsigned long requestor, const char* selection, const char* target, const char* property) {
+  XEvent e{};
+  XSelectionRequestEvent& r = e.xselectionrequest;
+  r.type = SelectionRequest;
+  r.owner = SelectionOwner("CLIPBOARD");
+  r.requestor = requestor;
+  r.selection = Atom(selection);
+  r.target = Atom(target);
+  r.property = Atom(property);
+  r.time = CurrentTime;
+  XSendEvent(fDpy, r.owner, False, NoEventMask, &e);
+  XFlush(fDpy);
+}
+
 void TXPeer::DestroyWindow(unsigned long window) {
   XDestroyWindow(fDpy, window);
   XSync(fDpy, False);

@@ -71,7 +71,12 @@ class TXPeer {
   // Deletes that window's property as a requestor going on would; true when a piece comes
   // while `pump` runs for `ms`.
   bool NextPieceComes(unsigned long window, const std::function<void()>& pump, int ms);
+  unsigned long MakeWindow();
+  unsigned long SelectionOwner(const char* selection);
   void DestroyWindow(unsigned long window);
+  // Sends the CLIPBOARD's owner a SelectionRequest of our own making, as a faulty or
+  // hostile program might.
+  void SendRequest(unsigned long requestor, const char* selection, const char* target, const char* property);
   // Replaces the screen's monitors (RandR), the first the primary, and publishes the
   // desktop's work area; false where the server cannot.
   struct TArea {

@@ -156,6 +156,7 @@ struct TOutgoingTransfer {
   std::shared_ptr<const std::string> Bytes;  // shared by the transfers of one copy
   size_t At = 0;
   UInt64 Deadline = 0;  // on the layer's clock
+  long KeptMask = 0;    // what we watched on the requestor's window before, given back at the end
 };
 
 // A requestor that takes no piece for this long is given up.
@@ -867,8 +868,9 @@ class TX11Backend final : public IGuiBackend {
     reply.property = None;
     Atom property = r.property == None ? r.target : r.property;  // old clients name no property
     // We never ask ourselves (our own paste answers from memory): a request naming one of
-    // our windows is forged and would write over its properties.
-    if (r.selection == fAtoms[aClipboard] && r.owner == fUtility && r.requestor != None && !IsOurs(r.requestor)) {
+    // our windows is forged and would write over its properties; it gets no answer.
+    if (r.requestor == None || IsOurs(r.requestor)) return;
+    if (r.selection == fAtoms[aClipboard] && r.owner == fUtility) {
       if (r.target == fAtoms[aTargets]) {
         Atom targets[] = {fAtoms[aTargets], fAtoms[aUtf8String], XA_STRING, fAtoms[aText], fAtoms[aTextPlainUtf8]};
         XChangeProperty(fDpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -923,11 +925,15 @@ class TX11Backend final : public IGuiBackend {
     if (!XGetWindowAttributes(fDpy, requestor, &a)) return false;
     // A new request for the same property replaces the one before.
     DropTransfers(requestor, property);
-    XSelectInput(fDpy, requestor, PropertyChangeMask | StructureNotifyMask);
+    long kept = a.your_event_mask;
+    for (const TOutgoingTransfer& t : fTransfers)
+      if (t.Requestor == requestor) kept = t.KeptMask;
+    XSelectInput(fDpy, requestor, kept | PropertyChangeMask | StructureNotifyMask);
     long size = static_cast<long>(bytes->size());  // a lower bound, as the requestor reads it
     XChangeProperty(fDpy, requestor, property, fAtoms[aIncr], 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&size), 1);
-    fTransfers.push_back({requestor, property, type, std::move(bytes), 0, os::GetTickCount64() + kTransferTimeoutMs});
+    fTransfers.push_back(
+        {requestor, property, type, std::move(bytes), 0, os::GetTickCount64() + kTransferTimeoutMs, kept});
     return true;
   }
 
@@ -949,10 +955,11 @@ class TX11Backend final : public IGuiBackend {
 
   void EndTransfer(std::vector<TOutgoingTransfer>::iterator it) {
     Window requestor = it->Requestor;
+    long kept = it->KeptMask;
     fTransfers.erase(it);
     for (const TOutgoingTransfer& t : fTransfers)
       if (t.Requestor == requestor) return;
-    XSelectInput(fDpy, requestor, NoEventMask);  // an error when the window is gone, ignored
+    XSelectInput(fDpy, requestor, kept);  // an error when the window is gone, ignored
   }
 
   // Ends the transfers to the requestor's property (any property: None).
