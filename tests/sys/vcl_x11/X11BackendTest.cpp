@@ -336,6 +336,34 @@ TEST_F(X11BackendTest, ARequestorThatStallsOrVanishesIsGivenUpWhileOthersArePast
   }
 }
 
+TEST_F(X11BackendTest, ForgedSelectionRequestsWriteNothingAndStartNoTransfer) {
+  const std::string big = LargeCzechText();
+  GuiBackend().SetClipboardText(UTF8ToString(big));
+  unsigned long owner = peer->SelectionOwner("CLIPBOARD"), theirs = peer->MakeWindow(), gone = peer->MakeWindow();
+  ASSERT_NE(owner, 0u);
+  peer->DestroyWindow(gone);
+  struct Case {
+    const char* what;
+    unsigned long requestor;
+    const char* selection;
+    const char* target;
+  };
+  for (Case c : {Case{"our own window as the requestor", owner, "CLIPBOARD", "UTF8_STRING"},
+                 Case{"a requestor gone before the answer", gone, "CLIPBOARD", "UTF8_STRING"},
+                 Case{"a selection we do not hold", theirs, "PRIMARY", "UTF8_STRING"},
+                 Case{"a target we do not serve", theirs, "CLIPBOARD", "MULTIPLE"}}) {
+    SCOPED_TRACE(c.what);
+    peer->SendRequest(c.requestor, c.selection, c.target, "FORGED");
+    // A real paste after it is served after it, and still gets the whole text.
+    std::string pasted;
+    ASSERT_TRUE(peer->Paste(pasted, [] { PumpFor(5); }));
+    EXPECT_TRUE(pasted == big);
+    EXPECT_EQ(peer->Property(c.requestor, "FORGED"), "");
+    EXPECT_EQ(X11ClipboardTransfers(GuiBackend()), 0u);
+  }
+  peer->DestroyWindow(theirs);
+}
+
 TEST_F(X11BackendTest, MonitorsComeFromXineramaElseRandrElseTheRootWindow) {
   const TXPeer::TArea left{0, 0, 600, 768}, right{600, 0, 424, 768}, work{0, 0, 1024, 740};
   if (!peer->SetMonitors({left, right}, work)) GTEST_SKIP() << "the server cannot set monitors (RandR 1.5)";

@@ -202,6 +202,17 @@ unsigned long TXPeer::TransientFor(unsigned long window) {
   return XGetTransientForHint(fDpy, window, &owner) ? owner : 0;
 }
 
+std::vector<unsigned long> TXPeer::TopLevels() {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  std::vector<unsigned long> out;
+  if (XQueryTree(fDpy, DefaultRootWindow(fDpy), &root, &parent, &children, &n)) {
+    out.assign(children, children + n);
+    if (children) XFree(children);
+  }
+  return out;
+}
+
 unsigned long TXPeer::Atom(const char* name) { return XInternAtom(fDpy, name, False); }
 
 void TXPeer::SetResources(const std::string& text) {
@@ -335,6 +346,28 @@ bool TXPeer::NextPieceComes(unsigned long window, const std::function<void()>& p
     pump();
   }
   return false;
+}
+
+unsigned long TXPeer::MakeWindow() {
+  Window w = XCreateSimpleWindow(fDpy, DefaultRootWindow(fDpy), 0, 0, 1, 1, 0, 0, 0);
+  XSync(fDpy, False);
+  return w;
+}
+
+unsigned long TXPeer::SelectionOwner(const char* selection) { return XGetSelectionOwner(fDpy, Atom(selection)); }
+
+void TXPeer::SendRequest(unsigned long requestor, const char* selection, const char* target, const char* property) {
+  XEvent e{};
+  XSelectionRequestEvent& r = e.xselectionrequest;
+  r.type = SelectionRequest;
+  r.owner = SelectionOwner("CLIPBOARD");
+  r.requestor = requestor;
+  r.selection = Atom(selection);
+  r.target = Atom(target);
+  r.property = Atom(property);
+  r.time = CurrentTime;
+  XSendEvent(fDpy, r.owner, False, NoEventMask, &e);
+  XFlush(fDpy);
 }
 
 void TXPeer::DestroyWindow(unsigned long window) {

@@ -53,6 +53,8 @@ class TXPeer {
   // The property's bytes (32-bit items as longs) and its type's name.
   std::string Property(unsigned long window, const char* name, std::string* type = nullptr);
   unsigned long TransientFor(unsigned long window);
+  // The root window's children, bottom first.
+  std::vector<unsigned long> TopLevels();
   unsigned long Atom(const char* name);
   // Replaces the server's resource database (RESOURCE_MANAGER), as xrdb does.
   void SetResources(const std::string& text);
@@ -69,7 +71,12 @@ class TXPeer {
   // Deletes that window's property as a requestor going on would; true when a piece comes
   // while `pump` runs for `ms`.
   bool NextPieceComes(unsigned long window, const std::function<void()>& pump, int ms);
+  unsigned long MakeWindow();
+  unsigned long SelectionOwner(const char* selection);
   void DestroyWindow(unsigned long window);
+  // Sends the CLIPBOARD's owner a SelectionRequest of our own making, as a faulty or
+  // hostile program might.
+  void SendRequest(unsigned long requestor, const char* selection, const char* target, const char* property);
   // Replaces the screen's monitors (RandR), the first the primary, and publishes the
   // desktop's work area; false where the server cannot.
   struct TArea {

@@ -18,6 +18,9 @@
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -72,6 +75,39 @@ void RemoveHandlers() {
   XIOErrorHandler mineIo = XSetIOErrorHandler(gPreviousIoHandler);
   if (mineIo != &KeepProcessOnIoError) XSetIOErrorHandler(mineIo);
 }
+
+// Xlib writes to the server's socket; once the server is gone a write raises SIGPIPE, which
+// would end the host's process. Without touching the process's signal actions: while the
+// backend calls Xlib, SIGPIPE is blocked on the calling thread, and one raised meanwhile is
+// taken before the thread's mask is given back (the write then fails and the connection is
+// marked lost). Nested guards leave it to the outermost.
+class TPipeGuard {
+ public:
+  TPipeGuard() {
+    sigemptyset(&fPipe);
+    sigaddset(&fPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &fPipe, &fBefore);
+    sigset_t pending;
+    sigpending(&pending);
+    fOwn = !sigismember(&fBefore, SIGPIPE) && !sigismember(&pending, SIGPIPE);
+    fRestore = !sigismember(&fBefore, SIGPIPE);
+  }
+  ~TPipeGuard() {
+    if (!fRestore) return;
+    sigset_t pending;
+    if (fOwn && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+      timespec zero{};
+      sigtimedwait(&fPipe, nullptr, &zero);
+    }
+    pthread_sigmask(SIG_SETMASK, &fBefore, nullptr);
+  }
+  TPipeGuard(const TPipeGuard&) = delete;
+  TPipeGuard& operator=(const TPipeGuard&) = delete;
+
+ private:
+  sigset_t fPipe, fBefore;
+  bool fOwn = false, fRestore = false;
+};
 
 struct TKeyMap {
   KeySym Sym;
@@ -156,6 +192,7 @@ struct TOutgoingTransfer {
   std::shared_ptr<const std::string> Bytes;  // shared by the transfers of one copy
   size_t At = 0;
   UInt64 Deadline = 0;  // on the layer's clock
+  long KeptMask = 0;    // what we watched on the requestor's window before, given back at the end
 };
 
 // A requestor that takes no piece for this long is given up.
@@ -200,6 +237,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   ~TX11Backend() override {
+    TPipeGuard guard;
     // After a broken connection Xlib sends nothing more; these calls then only free its memory.
     for (auto& [wnd, w] : fWindows) DropWindow(w);
     for (auto& [shape, c] : fCursors) XFreeCursor(fDpy, c);
@@ -222,6 +260,7 @@ class TX11Backend final : public IGuiBackend {
   // Xinerama's screens, else RandR's monitors, else the root window; the work area where
   // the desktop publishes one is cut to each monitor.
   std::vector<TMonitorInfo> Monitors() override {
+    TPipeGuard guard;
     std::vector<TMonitorInfo> out;
     if (fLost.load()) return {TMonitorInfo{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080), true}};
     TRect work;
@@ -257,6 +296,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   Integer ScreenPixelsPerInch() override {
+    TPipeGuard guard;
     if (fDpi) return fDpi;
     fDpi = 96;
     if (fLost.load()) return fDpi;
@@ -266,6 +306,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   TPoint CursorPos() override {
+    TPipeGuard guard;
     if (fLost.load()) return {};
     Window r, c;
     int rx = 0, ry = 0, wx, wy;
@@ -276,6 +317,7 @@ class TX11Backend final : public IGuiBackend {
   Cardinal DoubleClickTime() override { return fDoubleClick; }
 
   void CreateNativeWindow(HWND wnd, TNativeWindowKind kind, const TRect& b, HWND owner, Cardinal flags) override {
+    TPipeGuard guard;
     CheckAlive();
     TXWindow w;
     w.Kind = kind;
@@ -313,6 +355,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetBounds(HWND wnd, const TRect& b) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w || b == w->Bounds) return;
     w->Bounds = b;
@@ -324,6 +367,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void Show(HWND wnd, bool activate) override {
+    TPipeGuard guard;
     CheckAlive();
     TXWindow* w = Find(wnd);
     if (!w) return;
@@ -352,6 +396,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void Hide(HWND wnd) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     XUnmapWindow(fDpy, w->Id);
@@ -361,6 +406,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetTitle(HWND wnd, const String& title) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     UTF8String u = StringToUTF8(title);
@@ -371,6 +417,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void Destroy(HWND wnd) override {
+    TPipeGuard guard;
     auto it = fWindows.find(wnd);
     if (it == fWindows.end()) return;
     if (fGrab == wnd) GrabInput(wnd, false);
@@ -386,6 +433,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetTransientFor(HWND wnd, HWND owner) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     HWND top = owner ? X11TopLevelOf(owner) : 0;
@@ -399,6 +447,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetAlpha(HWND wnd, Byte alpha) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     if (alpha == 255) {
@@ -412,6 +461,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetTopMost(HWND wnd, bool topMost) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w || w->OverrideRedirect) return;
     if (!w->Mapped) {
@@ -436,6 +486,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetCursor(HWND wnd, Integer cursor) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     if (cursor == 0) {
@@ -450,6 +501,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void Present(HWND wnd, cairo_surface_t* surface, const TRect& area) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w || !surface || !w->Mapped) return;
     cairo_surface_flush(surface);
@@ -465,6 +517,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void GrabInput(HWND wnd, bool grab) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     if (grab) {
@@ -484,6 +537,7 @@ class TX11Backend final : public IGuiBackend {
   void SetEventSink(IGuiEventSink* sink) override { fSink = sink; }
 
   void Wait(Cardinal timeoutMs) override {
+    TPipeGuard guard;
     if (fLost.load()) return;
     if (DispatchPending()) return;
     pollfd fds[2] = {{ConnectionNumber(fDpy), POLLIN, 0}, {fWakeFd, POLLIN, 0}};
@@ -508,6 +562,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   bool DispatchPending() override {
+    TPipeGuard guard;
     if (fLost.load()) return false;
     DropStalledTransfers();
     bool any = false;
@@ -523,6 +578,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   String ClipboardText() override {
+    TPipeGuard guard;
     if (fLost.load()) return String();
     if (XGetSelectionOwner(fDpy, fAtoms[aClipboard]) == fUtility) return fClipboard;
     for (Atom target : {fAtoms[aUtf8String], static_cast<Atom>(XA_STRING)}) {
@@ -534,6 +590,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetClipboardText(const String& text) override {
+    TPipeGuard guard;
     if (fLost.load()) return;
     fClipboard = text;
     fClipboardUtf8.reset();
@@ -543,6 +600,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void Beep() override {
+    TPipeGuard guard;
     if (fLost.load()) return;
     XBell(fDpy, 0);
     XFlush(fDpy);
@@ -867,8 +925,9 @@ class TX11Backend final : public IGuiBackend {
     reply.property = None;
     Atom property = r.property == None ? r.target : r.property;  // old clients name no property
     // We never ask ourselves (our own paste answers from memory): a request naming one of
-    // our windows is forged and would write over its properties.
-    if (r.selection == fAtoms[aClipboard] && r.owner == fUtility && r.requestor != None && !IsOurs(r.requestor)) {
+    // our windows is forged and would write over its properties; it gets no answer.
+    if (r.requestor == None || IsOurs(r.requestor)) return;
+    if (r.selection == fAtoms[aClipboard] && r.owner == fUtility) {
       if (r.target == fAtoms[aTargets]) {
         Atom targets[] = {fAtoms[aTargets], fAtoms[aUtf8String], XA_STRING, fAtoms[aText], fAtoms[aTextPlainUtf8]};
         XChangeProperty(fDpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -923,11 +982,15 @@ class TX11Backend final : public IGuiBackend {
     if (!XGetWindowAttributes(fDpy, requestor, &a)) return false;
     // A new request for the same property replaces the one before.
     DropTransfers(requestor, property);
-    XSelectInput(fDpy, requestor, PropertyChangeMask | StructureNotifyMask);
+    long kept = a.your_event_mask;
+    for (const TOutgoingTransfer& t : fTransfers)
+      if (t.Requestor == requestor) kept = t.KeptMask;
+    XSelectInput(fDpy, requestor, kept | PropertyChangeMask | StructureNotifyMask);
     long size = static_cast<long>(bytes->size());  // a lower bound, as the requestor reads it
     XChangeProperty(fDpy, requestor, property, fAtoms[aIncr], 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&size), 1);
-    fTransfers.push_back({requestor, property, type, std::move(bytes), 0, os::GetTickCount64() + kTransferTimeoutMs});
+    fTransfers.push_back(
+        {requestor, property, type, std::move(bytes), 0, os::GetTickCount64() + kTransferTimeoutMs, kept});
     return true;
   }
 
@@ -949,10 +1012,11 @@ class TX11Backend final : public IGuiBackend {
 
   void EndTransfer(std::vector<TOutgoingTransfer>::iterator it) {
     Window requestor = it->Requestor;
+    long kept = it->KeptMask;
     fTransfers.erase(it);
     for (const TOutgoingTransfer& t : fTransfers)
       if (t.Requestor == requestor) return;
-    XSelectInput(fDpy, requestor, NoEventMask);  // an error when the window is gone, ignored
+    XSelectInput(fDpy, requestor, kept);  // an error when the window is gone, ignored
   }
 
   // Ends the transfers to the requestor's property (any property: None).
@@ -1090,6 +1154,7 @@ class TX11Backend final : public IGuiBackend {
 }  // namespace
 
 std::unique_ptr<IGuiBackend> CreateX11Backend(const char* display) {
+  TPipeGuard guard;
   Display* dpy = XOpenDisplay(display);
   if (!dpy) return nullptr;
   return std::make_unique<TX11Backend>(dpy);
