@@ -246,6 +246,17 @@ unsigned long TXPeer::TransientFor(unsigned long window) {
   return XGetTransientForHint(fDpy, window, &owner) ? owner : 0;
 }
 
+std::vector<unsigned long> TXPeer::TopLevels() {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  std::vector<unsigned long> out;
+  if (XQueryTree(fDpy, DefaultRootWindow(fDpy), &root, &parent, &children, &n)) {
+    out.assign(children, children + n);
+    if (children) XFree(children);
+  }
+  return out;
+}
+
 unsigned long TXPeer::Atom(const char* name) { return XInternAtom(fDpy, name, False); }
 
 void TXPeer::SetResources(const std::string& text) {

@@ -68,6 +68,8 @@ class TXPeer {
   // The property's bytes (32-bit items as longs) and its type's name.
   std::string Property(unsigned long window, const char* name, std::string* type = nullptr);
   unsigned long TransientFor(unsigned long window);
+  // The root window's children, bottom first.
+  std::vector<unsigned long> TopLevels();
   unsigned long Atom(const char* name);
   // Replaces the server's resource database (RESOURCE_MANAGER), as xrdb does.
   void SetResources(const std::string& text);
