@@ -18,6 +18,9 @@
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -72,6 +75,39 @@ void RemoveHandlers() {
   XIOErrorHandler mineIo = XSetIOErrorHandler(gPreviousIoHandler);
   if (mineIo != &KeepProcessOnIoError) XSetIOErrorHandler(mineIo);
 }
+
+// Xlib writes to the server's socket; once the server is gone a write raises SIGPIPE, which
+// would end the host's process. Without touching the process's signal actions: while the
+// backend calls Xlib, SIGPIPE is blocked on the calling thread, and one raised meanwhile is
+// taken before the thread's mask is given back (the write then fails and the connection is
+// marked lost). Nested guards leave it to the outermost.
+class TPipeGuard {
+ public:
+  TPipeGuard() {
+    sigemptyset(&fPipe);
+    sigaddset(&fPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &fPipe, &fBefore);
+    sigset_t pending;
+    sigpending(&pending);
+    fOwn = !sigismember(&fBefore, SIGPIPE) && !sigismember(&pending, SIGPIPE);
+    fRestore = !sigismember(&fBefore, SIGPIPE);
+  }
+  ~TPipeGuard() {
+    if (!fRestore) return;
+    sigset_t pending;
+    if (fOwn && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+      timespec zero{};
+      sigtimedwait(&fPipe, nullptr, &zero);
+    }
+    pthread_sigmask(SIG_SETMASK, &fBefore, nullptr);
+  }
+  TPipeGuard(const TPipeGuard&) = delete;
+  TPipeGuard& operator=(const TPipeGuard&) = delete;
+
+ private:
+  sigset_t fPipe, fBefore;
+  bool fOwn = false, fRestore = false;
+};
 
 struct TKeyMap {
   KeySym Sym;
@@ -204,6 +240,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   ~TX11Backend() override {
+    TPipeGuard guard;
     // After a broken connection Xlib sends nothing more; these calls then only free its memory.
     for (auto& [wnd, w] : fWindows) DropWindow(w);
     for (auto& [shape, c] : fCursors) XFreeCursor(fDpy, c);
@@ -226,6 +263,7 @@ class TX11Backend final : public IGuiBackend {
   // Xinerama's screens, else RandR's monitors, else the root window; the work area where
   // the desktop publishes one is cut to each monitor.
   std::vector<TMonitorInfo> Monitors() override {
+    TPipeGuard guard;
     std::vector<TMonitorInfo> out;
     if (fLost.load()) return {TMonitorInfo{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080), true}};
     TRect work;
@@ -261,6 +299,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   Integer ScreenPixelsPerInch() override {
+    TPipeGuard guard;
     if (fDpi) return fDpi;
     fDpi = 96;
     if (fLost.load()) return fDpi;
@@ -270,6 +309,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   TPoint CursorPos() override {
+    TPipeGuard guard;
     if (fLost.load()) return {};
     Window r, c;
     int rx = 0, ry = 0, wx, wy;
@@ -280,6 +320,7 @@ class TX11Backend final : public IGuiBackend {
   Cardinal DoubleClickTime() override { return fDoubleClick; }
 
   void CreateNativeWindow(HWND wnd, TNativeWindowKind kind, const TRect& b, HWND owner, Cardinal flags) override {
+    TPipeGuard guard;
     CheckAlive();
     TXWindow w;
     w.Kind = kind;
@@ -323,6 +364,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetBounds(HWND wnd, const TRect& b) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w || b == w->Bounds) return;
     w->Bounds = b;
@@ -334,6 +376,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void Show(HWND wnd, bool activate) override {
+    TPipeGuard guard;
     CheckAlive();
     TXWindow* w = Find(wnd);
     if (!w) return;
@@ -362,6 +405,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void Hide(HWND wnd) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     XUnmapWindow(fDpy, w->Id);
@@ -371,6 +415,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetTitle(HWND wnd, const String& title) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     UTF8String u = StringToUTF8(title);
@@ -381,6 +426,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void Destroy(HWND wnd) override {
+    TPipeGuard guard;
     auto it = fWindows.find(wnd);
     if (it == fWindows.end()) return;
     if (fGrab == wnd) GrabInput(wnd, false);
@@ -396,6 +442,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetTransientFor(HWND wnd, HWND owner) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     HWND top = owner ? X11TopLevelOf(owner) : 0;
@@ -409,6 +456,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetAlpha(HWND wnd, Byte alpha) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     if (alpha == 255) {
@@ -422,6 +470,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetTopMost(HWND wnd, bool topMost) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w || w->OverrideRedirect) return;
     if (!w->Mapped) {
@@ -446,6 +495,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetCursor(HWND wnd, Integer cursor) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     if (cursor == 0) {
@@ -460,6 +510,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void Present(HWND wnd, cairo_surface_t* surface, const TRect& area) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w || !surface || !w->Mapped) return;
     cairo_surface_flush(surface);
@@ -475,6 +526,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void GrabInput(HWND wnd, bool grab) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     if (grab) {
@@ -515,6 +567,7 @@ class TX11Backend final : public IGuiBackend {
   void SetEventSink(IGuiEventSink* sink) override { fSink = sink; }
 
   void Wait(Cardinal timeoutMs) override {
+    TPipeGuard guard;
     if (fLost.load()) return;
     if (DispatchPending()) return;
     pollfd fds[2] = {{ConnectionNumber(fDpy), POLLIN, 0}, {fWakeFd, POLLIN, 0}};
@@ -539,6 +592,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   bool DispatchPending() override {
+    TPipeGuard guard;
     if (fLost.load()) return false;
     DropStalledTransfers();
     bool any = false;
@@ -554,6 +608,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   String ClipboardText() override {
+    TPipeGuard guard;
     if (fLost.load()) return String();
     if (XGetSelectionOwner(fDpy, fAtoms[aClipboard]) == fUtility) return fClipboard;
     for (Atom target : {fAtoms[aUtf8String], static_cast<Atom>(XA_STRING)}) {
@@ -565,6 +620,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetClipboardText(const String& text) override {
+    TPipeGuard guard;
     if (fLost.load()) return;
     fClipboard = text;
     fClipboardUtf8.reset();
@@ -574,6 +630,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void Beep() override {
+    TPipeGuard guard;
     if (fLost.load()) return;
     XBell(fDpy, 0);
     XFlush(fDpy);
@@ -1149,6 +1206,7 @@ class TX11Backend final : public IGuiBackend {
 }  // namespace
 
 std::unique_ptr<IGuiBackend> CreateX11Backend(const char* display) {
+  TPipeGuard guard;
   Display* dpy = XOpenDisplay(display);
   if (!dpy) return nullptr;
   return std::make_unique<TX11Backend>(dpy);
