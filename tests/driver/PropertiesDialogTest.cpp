@@ -327,3 +327,43 @@ TEST_F(PropertiesDialogTest, ThePagesAre161PixelsHighUnderEitherLook) {
 }
 
 }  // namespace
+namespace {
+
+// Watches the dialog's construction from the last constructor, which still runs inside the
+// loading bracket as a form read from its resource does.
+class TLoadWatchDialog : public TPmQuarnelPropertiesDialog {
+ public:
+  TLoadWatchDialog() {
+    for (Integer i = 0; i < ComponentCount(); ++i)
+      if (!(Components(i)->ComponentState() & csLoading)) notLoading.push_back(Components(i)->Name());
+    importInside = pnImport->BoundsRect();
+  }
+  void Loaded() override {
+    ++loaded;
+    inherited::Loaded();
+  }
+  void AlignControls(TControl* control, TRect& rect) override {
+    ++aligns;
+    inherited::AlignControls(control, rect);
+  }
+  std::vector<String> notLoading;
+  TRect importInside;
+  int loaded = 0, aligns = 0;
+};
+
+TEST_F(PropertiesDialogTest, TheControlsAreBuiltInsideTheLoadingBracket) {
+  std::unique_ptr<TLoadWatchDialog, TFreeObj> dlg(New<TLoadWatchDialog>());
+  EXPECT_EQ(dlg->notLoading, std::vector<String>());
+  EXPECT_EQ(dlg->loaded, 1);
+  EXPECT_EQ(dlg->aligns, 1);  // once, when the bracket closed
+  std::vector<String> stillLoading;
+  for (Integer i = 0; i < dlg->ComponentCount(); ++i)
+    if (dlg->Components(i)->ComponentState() & csLoading) stillLoading.push_back(dlg->Components(i)->Name());
+  EXPECT_EQ(stillLoading, std::vector<String>());
+  // Laid out only when the bracket closed: the import page's panel fills its sheet then.
+  const TRect sheet = dlg->tabImport->GetClientRect();
+  EXPECT_NE(dlg->importInside, sheet);
+  EXPECT_EQ(dlg->pnImport->BoundsRect(), sheet);
+}
+
+}  // namespace

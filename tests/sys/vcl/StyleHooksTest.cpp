@@ -6,6 +6,7 @@
 #include "sys/system/MessageMap.h"
 #include "sys/vcl/ctl/ComCtrls.h"
 #include "sys/vcl/ctl/Menus.h"
+#include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/style/StyleHooks.h"
 
 namespace {
@@ -587,6 +588,38 @@ TEST_F(StyleHooksTest, TheScrollingHookDrivesItsBarsWithScrollCodes) {
   EXPECT_EQ(memo->Brush()->Color(), memo->StyleServices()->GetStyleColor(scEdit));
   FreeObj(c);
   TCustomStyleEngine::UnRegisterStyleHook(TScrollLike::StaticClass(), TMemoStyleHook::StaticClass());
+}
+
+TEST_F(StyleHooksTest, TheListBoxHookScrollsANativeListBoxThroughItsBar) {
+  TCustomStyleEngine::RegisterStyleHook(TListBox::StaticClass(), TListBoxStyleHook::StaticClass());
+  auto* box = Add<TListBox>(form, u"Lb", 0, 80);
+  for (Integer i = 0; i < 20; ++i) box->Items()->Add(IntToStr(i));
+  box->SetHeight(4 * box->ItemHeight() + 4);
+  box->HandleNeeded();
+  box->Perform(WM_NULL, 0, 0);  // the hook comes with the next message
+  auto* hook = dynamic_cast<TListBoxStyleHook*>(StyleHookOf(box));
+  ASSERT_NE(hook, nullptr);
+  ASSERT_GT(hook->VertScrollRect().Height(), 0);  // the list shows its bar; the hook has it
+  TRect wr;
+  GetWindowRect(box->Handle(), &wr);
+  auto at = [&](const TRect& part, Integer dy = 0) {
+    return TPoint{wr.Left + (part.Left + part.Right) / 2, wr.Top + (part.Top + part.Bottom) / 2 + dy};
+  };
+  const TPoint down = at(hook->VertDownButtonRect());
+  driver->MouseAt(down, WM_LBUTTONDOWN);
+  driver->MouseAt(down, WM_LBUTTONUP);
+  EXPECT_EQ(box->TopIndex(), 1);
+  EXPECT_EQ(GetScrollPos(box->Handle(), SB_VERT), 1);
+  // The slider dragged past the end shows the last page.
+  const TPoint grab = at(hook->VertSliderRect());
+  driver->MouseAt(grab, WM_LBUTTONDOWN);
+  driver->MouseAt(TPoint{grab.X, wr.Bottom + 40}, WM_MOUSEMOVE);
+  driver->MouseAt(TPoint{grab.X, wr.Bottom + 40}, WM_LBUTTONUP);
+  EXPECT_EQ(box->TopIndex(), 16);
+  EXPECT_EQ(GetScrollPos(box->Handle(), SB_VERT), 16);
+  EXPECT_EQ(box->ItemIndex(), -1);
+  FreeObj(box);
+  TCustomStyleEngine::UnRegisterStyleHook(TListBox::StaticClass(), TListBoxStyleHook::StaticClass());
 }
 
 // Logs the commands its caption buttons give, and keeps the form as it is.
