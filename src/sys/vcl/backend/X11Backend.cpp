@@ -536,8 +536,8 @@ class TX11Backend final : public IGuiBackend {
 
   void SetEventSink(IGuiEventSink* sink) override { fSink = sink; }
 
+  // No guard around the poll: a SIGPIPE sent to the process meanwhile is the host's.
   void Wait(Cardinal timeoutMs) override {
-    TPipeGuard guard;
     if (fLost.load()) return;
     if (DispatchPending()) return;
     pollfd fds[2] = {{ConnectionNumber(fDpy), POLLIN, 0}, {fWakeFd, POLLIN, 0}};
@@ -550,10 +550,12 @@ class TX11Backend final : public IGuiBackend {
       uint64_t v;
       (void)!read(fWakeFd, &v, sizeof v);
     }
-    if (n > 0 && fds[0].revents)
+    if (n > 0 && fds[0].revents) {
       DispatchPending();
-    else
+    } else {
+      TPipeGuard guard;
       DropStalledTransfers();
+    }
   }
 
   void Wake() override {
