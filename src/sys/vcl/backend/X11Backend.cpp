@@ -218,6 +218,9 @@ class TX11Backend final : public IGuiBackend {
                            "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WORKAREA", "text/plain;charset=utf-8", "INCR"};
     static_assert(sizeof(names) / sizeof(names[0]) == kAtomCount);
     XInternAtoms(dpy, const_cast<char**>(names), kAtomCount, False, fAtoms);
+    const char* wm[] = {"_MOTIF_WM_HINTS", "_NET_SUPPORTED", "_NET_WM_MOVERESIZE"};
+    static_assert(sizeof(wm) / sizeof(wm[0]) == kWmAtomCount);
+    XInternAtoms(dpy, const_cast<char**>(wm), kWmAtomCount, False, fWm);
     // The clipboard's own window: never shown.
     fUtility = XCreateSimpleWindow(dpy, fRoot, -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(dpy, fUtility, PropertyChangeMask);
@@ -321,9 +324,10 @@ class TX11Backend final : public IGuiBackend {
     CheckAlive();
     TXWindow w;
     w.Kind = kind;
-    // A captioned popup is a dialog form, which the window manager frames; the others
-    // (lists, menus, hints) are override-redirect and never take the focus.
-    w.OverrideRedirect = kind == TNativeWindowKind::Hint || (kind == TNativeWindowKind::Popup && !(flags & WS_CAPTION));
+    // A captioned popup is a dialog form, managed like the other forms; the others (lists,
+    // menus, hints) are override-redirect and never take the focus.
+    bool captioned = (flags & WS_CAPTION) == WS_CAPTION;
+    w.OverrideRedirect = kind == TNativeWindowKind::Hint || (kind == TNativeWindowKind::Popup && !captioned);
     w.Bounds = b;
     XSetWindowAttributes a{};
     a.override_redirect = w.OverrideRedirect;
@@ -340,7 +344,12 @@ class TX11Backend final : public IGuiBackend {
       hints.input = True;
       XSetWMHints(fDpy, w.Id, &hints);
       w.Sizeable = (flags & WS_THICKFRAME) != 0;
-      if (flags & WS_POPUP) {
+      // The form paints its own caption and frame: the manager's would be a second one.
+      // Only the decorations go; the manager's functions (move, close) stay.
+      long motif[5] = {kMotifDecorationsGiven, 0, 0, 0, 0};
+      XChangeProperty(fDpy, w.Id, fWm[wMotifHints], fWm[wMotifHints], 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(motif), 5);
+      if ((flags & WS_POPUP) && captioned) {
         Atom dialog = fAtoms[aTypeDialog];
         XChangeProperty(fDpy, w.Id, fAtoms[aWindowType], XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&dialog), 1);
@@ -534,6 +543,27 @@ class TX11Backend final : public IGuiBackend {
     XFlush(fDpy);
   }
 
+  bool BeginMoveDrag(HWND wnd, TPoint screen, Integer button) override {
+    TXWindow* w = Find(wnd);
+    if (!w || w->OverrideRedirect || !ManagerSupports(fWm[wMoveResize])) return false;
+    // The manager grabs the pointer for the drag, which the press's own grab would refuse.
+    XUngrabPointer(fDpy, CurrentTime);
+    fGrab = 0;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w->Id;
+    e.xclient.message_type = fWm[wMoveResize];
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = screen.X;
+    e.xclient.data.l[1] = screen.Y;
+    e.xclient.data.l[2] = kMoveResizeMove;
+    e.xclient.data.l[3] = button;
+    e.xclient.data.l[4] = 1;  // asked by an application
+    XSendEvent(fDpy, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(fDpy);
+    return true;
+  }
+
   void SetEventSink(IGuiEventSink* sink) override { fSink = sink; }
 
   // No guard around the poll: a SIGPIPE sent to the process meanwhile is the host's.
@@ -622,6 +652,27 @@ class TX11Backend final : public IGuiBackend {
     aWmProtocols, aWmDeleteWindow, aNetWmName, aUtf8String, aWmState, aStateModal, aStateAbove, aOpacity,
     aClipboard, aTargets, aText, aSelectionProp, aWindowType, aTypeDialog, aWorkArea, aTextPlainUtf8, aIncr, kAtomCount
   };
+
+  // The window manager's atoms, apart from the others.
+  enum { wMotifHints, wNetSupported, wMoveResize, kWmAtomCount };
+  static constexpr long kMotifDecorationsGiven = 2, kMoveResizeMove = 8;
+
+  // True when a running window manager lists `atom` in _NET_SUPPORTED on the root.
+  bool ManagerSupports(Atom atom) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(fDpy, fRoot, fWm[wNetSupported], 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32) {
+      const Atom* list = reinterpret_cast<const Atom*>(data);
+      for (unsigned long i = 0; i < count && !found; ++i) found = list[i] == atom;
+    }
+    if (data) XFree(data);
+    return found;
+  }
 
   // RandR 1.5 or later, which lists monitors.
   bool HasRandrMonitors() {
@@ -1132,6 +1183,7 @@ class TX11Backend final : public IGuiBackend {
   cairo_device_t* fDevice = nullptr;
   GC fGc = nullptr;
   Atom fAtoms[kAtomCount]{};
+  Atom fWm[kWmAtomCount]{};
   int fWakeFd = -1;
   std::atomic<bool> fLost{false};
   XIM fIm = nullptr;
