@@ -544,6 +544,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   bool BeginMoveDrag(HWND wnd, TPoint screen, Integer button) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w || w->OverrideRedirect || !ManagerSupports(fWm[wMoveResize])) return false;
     // The manager grabs the pointer for the drag, which the press's own grab would refuse.
