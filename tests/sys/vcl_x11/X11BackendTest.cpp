@@ -464,22 +464,27 @@ TEST_F(X11BackendTest, ACaptionPressHandsTheMoveToAManagerThatOffersIt) {
   FreeObj(f);
 }
 
-TEST_F(X11BackendTest, WithoutAManagerTheFormFollowsACaptionDrag) {
-  TForm* f = ShowMapped(u"Dragged");
-  unsigned long xw = XWin(f);
-  TPoint at = OnCaption(f);
-  peer->Press(at.X, at.Y);
-  for (int step = 1; step <= 4; ++step) peer->MoveTo(at.X + 15 * step, at.Y + 10 * step);
-  peer->Release();
-  TXPeer::TPlace place;
-  EXPECT_TRUE(PumpUntil([&] {
-    return f->Left() == 160 && f->Top() == 120 && peer->Place(xw, place) && place.X == 160 && place.Y == 120;
-  })) << f->Left() << "," << f->Top() << " shown at " << place.X << "," << place.Y;
-  // Released, the mouse is the form's again: a move leaves it where it is.
-  peer->MoveTo(at.X + 100, at.Y + 100);
-  PumpFor(100);
-  EXPECT_EQ(f->Left(), 160);
-  FreeObj(f);
+TEST_F(X11BackendTest, WithoutARunningManagerTheFormFollowsACaptionDrag) {
+  // No manager at all, then one gone that left its properties on the root.
+  for (bool leftovers : {false, true}) {
+    SCOPED_TRACE(leftovers ? "a gone manager's properties" : "no manager");
+    if (leftovers) peer->ActAsManager(false);
+    TForm* f = ShowMapped(u"Dragged");
+    unsigned long xw = XWin(f);
+    TPoint at = OnCaption(f);
+    peer->Press(at.X, at.Y);
+    for (int step = 1; step <= 4; ++step) peer->MoveTo(at.X + 15 * step, at.Y + 10 * step);
+    peer->Release();
+    TXPeer::TPlace place;
+    EXPECT_TRUE(PumpUntil([&] {
+      return f->Left() == 160 && f->Top() == 120 && peer->Place(xw, place) && place.X == 160 && place.Y == 120;
+    })) << f->Left() << "," << f->Top() << " shown at " << place.X << "," << place.Y;
+    // Released, the mouse is the form's again: a move leaves it where it is.
+    peer->MoveTo(at.X + 100, at.Y + 100);
+    PumpFor(100);
+    EXPECT_EQ(f->Left(), 160);
+    FreeObj(f);
+  }
 }
 
 TEST_F(X11BackendTest, WhenTheDisplayGoesTheModalLoopEndsWithCancelAndLaterWindowsFail) {

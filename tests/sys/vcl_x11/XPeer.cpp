@@ -165,14 +165,22 @@ void TXPeer::Release() {
   XSync(fDpy, False);
 }
 
-void TXPeer::ActAsManager() {
+void TXPeer::ActAsManager(bool running) {
   Window root = DefaultRootWindow(fDpy);
+  // XA_ATOM's and XA_WINDOW's casts would name our own Atom() here.
+  ::Atom atomType = XInternAtom(fDpy, "ATOM", False), windowType = XInternAtom(fDpy, "WINDOW", False);
+  ::Atom checkName = XInternAtom(fDpy, "_NET_SUPPORTING_WM_CHECK", False);
   ::Atom supported = XInternAtom(fDpy, "_NET_WM_MOVERESIZE", False);
-  // XA_ATOM's cast would name our own Atom() here.
-  XChangeProperty(fDpy, root, XInternAtom(fDpy, "_NET_SUPPORTED", False), XInternAtom(fDpy, "ATOM", False), 32,
-                  PropModeReplace,
+  XChangeProperty(fDpy, root, XInternAtom(fDpy, "_NET_SUPPORTED", False), atomType, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&supported), 1);
-  XSelectInput(fDpy, root, SubstructureRedirectMask | SubstructureNotifyMask);
+  Window check = running ? fWindow : XCreateSimpleWindow(fDpy, root, 0, 0, 1, 1, 0, 0, 0);
+  XChangeProperty(fDpy, root, checkName, windowType, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&check), 1);
+  XChangeProperty(fDpy, check, checkName, windowType, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&check),
+                  1);
+  if (running)
+    XSelectInput(fDpy, root, SubstructureRedirectMask | SubstructureNotifyMask);
+  else
+    XDestroyWindow(fDpy, check);
   XSync(fDpy, False);
 }
 

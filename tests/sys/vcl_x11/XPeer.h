@@ -53,8 +53,9 @@ class TXPeer {
   void MoveTo(int x, int y);
   void Release();
   // Plays a window manager that offers _NET_WM_MOVERESIZE: takes the root's substructure
-  // redirect (windows mapped later wait for it) and hears the clients' requests.
-  void ActAsManager();
+  // redirect (windows mapped later wait for it) and hears the clients' requests. Not
+  // running, it only leaves such a manager's root properties behind, its check window gone.
+  void ActAsManager(bool running = true);
   struct TMoveResize {
     unsigned long Window = 0;
     long X = 0, Y = 0, Direction = -1, Button = 0;

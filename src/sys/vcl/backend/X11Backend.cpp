@@ -218,7 +218,7 @@ class TX11Backend final : public IGuiBackend {
                            "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WORKAREA", "text/plain;charset=utf-8", "INCR"};
     static_assert(sizeof(names) / sizeof(names[0]) == kAtomCount);
     XInternAtoms(dpy, const_cast<char**>(names), kAtomCount, False, fAtoms);
-    const char* wm[] = {"_MOTIF_WM_HINTS", "_NET_SUPPORTED", "_NET_WM_MOVERESIZE"};
+    const char* wm[] = {"_MOTIF_WM_HINTS", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_MOVERESIZE"};
     static_assert(sizeof(wm) / sizeof(wm[0]) == kWmAtomCount);
     XInternAtoms(dpy, const_cast<char**>(wm), kWmAtomCount, False, fWm);
     // The clipboard's own window: never shown.
@@ -655,24 +655,34 @@ class TX11Backend final : public IGuiBackend {
   };
 
   // The window manager's atoms, apart from the others.
-  enum { wMotifHints, wNetSupported, wMoveResize, kWmAtomCount };
+  enum { wMotifHints, wNetSupported, wCheck, wMoveResize, kWmAtomCount };
   static constexpr long kMotifDecorationsGiven = 2, kMoveResizeMove = 8;
 
-  // True when a running window manager lists `atom` in _NET_SUPPORTED on the root.
-  bool ManagerSupports(Atom atom) {
-    Atom type;
-    int format;
+  // The 32-bit items of a window's property of the given type; empty when absent.
+  std::vector<unsigned long> Items(Window window, Atom property, Atom type) {
+    Atom got;
+    int format = 0;
     unsigned long count = 0, after;
     unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(fDpy, fRoot, fWm[wNetSupported], 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
-                           &data) == Success &&
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(fDpy, window, property, 0, 4096, False, type, &got, &format, &count, &after, &data) ==
+            Success &&
         data && format == 32) {
-      const Atom* list = reinterpret_cast<const Atom*>(data);
-      for (unsigned long i = 0; i < count && !found; ++i) found = list[i] == atom;
+      const unsigned long* items = reinterpret_cast<const unsigned long*>(data);
+      out.assign(items, items + count);
     }
     if (data) XFree(data);
-    return found;
+    return out;
+  }
+
+  // True when a running window manager lists `atom` in _NET_SUPPORTED. A manager that went
+  // away may leave its root properties behind; a running one's check window names itself.
+  bool ManagerSupports(Atom atom) {
+    std::vector<unsigned long> check = Items(fRoot, fWm[wCheck], XA_WINDOW);
+    if (check.empty() || Items(check[0], fWm[wCheck], XA_WINDOW) != check) return false;
+    for (unsigned long a : Items(fRoot, fWm[wNetSupported], XA_ATOM))
+      if (a == atom) return true;
+    return false;
   }
 
   // RandR 1.5 or later, which lists monitors.
