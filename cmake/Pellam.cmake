@@ -113,8 +113,10 @@ function(pm_add_test_program name folder)
     list(APPEND _labels threaded)
   endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  # Headless even on a desktop: the module chooses X11 where $DISPLAY is set, and a dialog
+  # there would wait for a person. Tests wanting X11 ask for it.
   set_tests_properties(${name} PROPERTIES LABELS "${_labels}" TIMEOUT 900
-    ENVIRONMENT "PM_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PM_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    ENVIRONMENT "PM_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PM_BINARY_DIR=${PROJECT_BINARY_DIR};PELLAM_GUI_BACKEND=headless")
 endfunction()
 
 # pm_hook_throws(<target>): every throw of the code linked into the target first passes

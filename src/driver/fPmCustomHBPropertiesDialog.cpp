@@ -94,6 +94,9 @@ TNCLPanel* TPmCustomHBPropertiesDialog::NewPagePanel(TWinControl* AParent, const
 }
 
 TPmCustomHBPropertiesDialog::TPmCustomHBPropertiesDialog(TComponent* AOwner) : inherited(AOwner) {
+  // The controls are built as a form read from its resource: no layout while they come, and
+  // Loaded once on each after the last derived constructor (AfterConstruction).
+  BeginLoading();
   SetName(u"PmCustomHBPropertiesDialog");
   SetClientSize(385, 388);
   SetShowHint(true);
@@ -153,6 +156,11 @@ TPmCustomHBPropertiesDialog::TPmCustomHBPropertiesDialog(TComponent* AOwner) : i
 
   OnCreate = TNotifyEvent(this, &TPmCustomHBPropertiesDialog::FormCreate);
   OnDestroy = TNotifyEvent(this, &TPmCustomHBPropertiesDialog::FormDestroy);
+}
+
+void TPmCustomHBPropertiesDialog::AfterConstruction() {
+  EndLoading();
+  inherited::AfterConstruction();
 }
 
 void TPmCustomHBPropertiesDialog::FormCreate(TObject*) {

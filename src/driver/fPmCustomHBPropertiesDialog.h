@@ -19,6 +19,8 @@ class TPmCustomHBPropertiesDialog : public TModalDialog {
   PM_CLASS(TPmCustomHBPropertiesDialog, TModalDialog)
  public:
   explicit TPmCustomHBPropertiesDialog(TComponent* AOwner = nullptr);
+  // Closes the loading bracket the constructor opened, before the create event runs.
+  void AfterConstruction() override;
 
   // The driver's blob keeps the settings; the dialog stores nothing of its own.
   bool AutoStoreProperties() override { return false; }

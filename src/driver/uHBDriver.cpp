@@ -152,6 +152,10 @@ void TPmCustomHBDriver::PropertiesToParams(TPmParameters* aParams) {
 }
 
 void TPmCustomHBDriver::ParamsToProperties(TPmParameters* aParams) {
-  fProperties->Clear();
-  aParams->SaveToStream(fProperties);
+  // Written aside first: a save that raises must not leave the host an empty blob.
+  TOwned<TMemoryStream> written(new TMemoryStream());
+  aParams->SaveToStream(written.get());
+  TMemoryStream* old = fProperties;
+  fProperties = written.release();
+  written.reset(old);
 }

@@ -72,6 +72,28 @@ TEST(HBDriver, ExtraPropertiesOnlyGrow) {
   EXPECT_EQ(U8(member(2)->Name()), "");
 }
 
+// Not registered for streaming, so saving it raises before a byte is written.
+class TUnstreamableParams : public TPmParameters {
+  PM_CLASS(TUnstreamableParams, TPmParameters)
+};
+PM_CLASS_IMPL(TUnstreamableParams)
+
+TEST(HBDriver, FailedSaveOfTheSettingsKeepsTheBlob) {
+  TOwned<TProbeDriver> d(New<TProbeDriver>());
+  TOwned<TPmParameters> params(New<TPmParameters>());
+  params->GetOrCreateParam(dtString, u"Folder")->SetAsString(u"/data");
+  d->ParamsToProperties(params.get());
+  const Integer size = d->GetPropertiesSize();
+  ASSERT_GT(size, 0);
+
+  TOwned<TPmParameters> failing(New<TUnstreamableParams>());
+  EXPECT_THROW(d->ParamsToProperties(failing.get()), Exception);
+  ASSERT_EQ(d->GetPropertiesSize(), size);
+  TOwned<TPmParameters> back(New<TPmParameters>());
+  d->PropertiesToParams(back.get());
+  EXPECT_EQ(U8(back->GetOrCreateParam(dtString, u"Folder")->GetAsString()), "/data");
+}
+
 TEST(HBDriver, TooSmallBufferNamesBothSizes) {
   Char buf[4] = {};
   try {

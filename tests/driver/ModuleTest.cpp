@@ -6,10 +6,14 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 #include <sstream>
 #include <vector>
 
+#include "common/GoldenPng.h"
 #include "common/TestSupport.h"
+#include "persistence/uParams.h"
+#include "sys/system/Streams.h"
 #ifdef PM_TEST_XVFB
 #include "sys/vcl_x11/XPeer.h"
 #endif
@@ -236,6 +240,51 @@ std::string FileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The settings an OK with untouched controls stores, written here key by key: the modal
+// dialog's member, the members every bank driver's dialog writes, then the driver's own, each
+// with its type and default, in the order they stand in the tree.
+std::string DefaultSettingsBlob() {
+  struct {
+    const char16_t* name;
+    TPmDataType type;
+    Integer number;  // booleans and integers
+    const char16_t* text;
+  } const keys[] = {
+      {u"RollComboEdits", dtList, 0, nullptr},
+      {u"SupportEncoding", dtBoolean, 0, nullptr},
+      {u"ImportEncoding", dtInteger, 0, nullptr},
+      {u"ExportEncoding", dtInteger, 0, nullptr},
+      {u"SupportDefaultImportFileName", dtBoolean, 0, nullptr},
+      {u"DefaultImportFileName", dtString, 0, u""},
+      {u"SupportExportSignature", dtBoolean, 0, nullptr},
+      {u"StatementFileAfterProcess", dtInteger, 0, nullptr},
+      {u"StatementFileMoveToDirectory", dtString, 0, u""},
+      {u"ExportPath", dtString, 0, u""},
+      {u"RunAfterExport", dtString, 0, u""},
+      {u"ImportPath", dtString, 0, u""},
+      {u"RunBeforeImport", dtString, 0, u""},
+      {u"TrimZeros", dtBoolean, 1, nullptr},
+      {u"ShortAccountName", dtString, 0, u""},
+      {u"OutFileExtension", dtString, 0, u"CFD"},
+      {u"OutFileExtensionF", dtString, 0, u"CFA"},
+      {u"InFileExtension", dtString, 0, u"STA"},
+      {u"DriverKind", dtInteger, 0, nullptr},
+  };
+  auto* tree = New<TPmParameters>();
+  for (const auto& k : keys) {
+    TPmParameter* p = tree->NewFromDataType(k.type, k.name);
+    if (k.type == dtBoolean) p->SetAsBoolean(k.number != 0);
+    if (k.type == dtInteger) p->SetAsInteger(k.number);
+    if (k.type == dtString) p->SetAsString(k.text);
+  }
+  auto* stream = New<TMemoryStream>();
+  tree->SaveToStream(stream);
+  std::string bytes(static_cast<const char*>(stream->Memory()), static_cast<size_t>(stream->GetSize()));
+  FreeObj(stream);
+  FreeObj(tree);
+  return bytes;
+}
+
 // The edit mode headless: a script answers the dialog, or nothing does and the export gives up
 // at once; the settings file comes back written or untouched.
 TEST(Module, HostEditModeRunsTheSettingsDialogOnTheStoredSettings) {
@@ -265,6 +314,7 @@ TEST(Module, HostEditModeRunsTheSettingsDialogOnTheStoredSettings) {
   EXPECT_EQ(AnswerOf(out, "GetBankInfo").rfind("GetBankInfo: 9 -- ", 0), 0u) << out;
   const std::string stored = FileBytes(settings);
   ASSERT_FALSE(stored.empty()) << out;
+  EXPECT_EQ(stored, DefaultSettingsBlob());
   EXPECT_NE(AnswerOf(out, "GetPropertiesSize").find(std::to_string(stored.size()) + " -- "), std::string::npos) << out;
   EXPECT_EQ(out.find("PELLAM_GUI_SCRIPT:"), std::string::npos) << out;
 
@@ -277,6 +327,9 @@ TEST(Module, HostEditModeRunsTheSettingsDialogOnTheStoredSettings) {
   } const cases[] = {
       {"Cancel", "PELLAM_GUI_SCRIPT=" + dir + "/cancel.script ", 0, "EditProperties: 1 -- ", ""},
       {"no script", "", 1, "EditProperties: 0 -- ", ""},
+      // Nothing answers the dialog, which closes as cancelled; the start-up leaves no leak.
+      {"an unreadable script", "PELLAM_GUI_SCRIPT=" + dir + "/missing.script ", 0, "EditProperties: 1 -- ",
+       "PELLAM_GUI_SCRIPT: " + dir + "/missing.script(0): cannot read the file"},
       {"a failing script", "PELLAM_GUI_SCRIPT=" + dir + "/wrong.script ", 1, "EditProperties: 0 -- ",
        "PELLAM_GUI_SCRIPT: " + dir + "/wrong.script(2): no control at '.btnNone'"},
   };
@@ -288,35 +341,47 @@ TEST(Module, HostEditModeRunsTheSettingsDialogOnTheStoredSettings) {
     EXPECT_EQ(FileBytes(dir + "/out.bin"), stored) << c.what;
     EXPECT_EQ(FileBytes(settings), stored) << c.what;
   }
-  for (const char* page : {"import", "general"})
-    EXPECT_EQ(FileBytes(BinaryPath("test-artifacts/hbd-host-edit-" + std::string(page) + ".png")).substr(1, 3), "PNG")
-        << page;
+  for (const std::string page : {"hbd-host-edit-import", "hbd-host-edit-general"})
+    CheckGoldenPng(BinaryPath("test-artifacts/" + page + ".png"), TestsSourcePath("driver/golden/" + page + ".png"));
   RunCommand("rm -rf " + dir);
 }
 
-// The same OK in a real window: the X11 backend on an Xvfb server of the test's own.
-TEST(Module, HostEditModeUnderXvfbStoresTheSameDefaults) {
+// The same OK in a real window: the X11 backend on an Xvfb server of the test's own. The script
+// keeps the dialog open a while, in which a client of the test's own finds it mapped on the
+// screen with its title, before the script's OK closes it.
+TEST(Module, HostEditModeUnderXvfbMapsTheDialogAndStoresTheDefaults) {
 #ifndef PM_TEST_XVFB
   GTEST_SKIP() << "built without X11; the Xvfb run is skipped";
 #else
   TXvfb xvfb;
   if (!xvfb.Running()) GTEST_SKIP() << "Xvfb is missing or does not start; the X11 run is skipped";
+  TXPeer peer(xvfb.Name());
+  ASSERT_TRUE(peer.Open());
   char tmpl[] = "/tmp/pm-edit-XXXXXX";
   const std::string dir = mkdtemp(tmpl);
-  const std::string edit = "timeout 60 " + BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " --edit ";
-  std::ofstream(dir + "/ok.script") << "expect PmQuarnelPropertiesDialog\n  click .btnOK\nend\n";
-  const std::string script = "PELLAM_GUI_SCRIPT=" + dir + "/ok.script ";
+  std::ofstream(dir + "/ok.script") << "expect PmQuarnelPropertiesDialog\n  wait 3000\n  click .btnOK\nend\n";
   int status = -1;
-  std::string out = RunCommand("PELLAM_GUI_BACKEND=headless " + script + edit + dir + "/headless.bin 2>&1", &status);
-  ASSERT_EQ(status, 0) << out;
-  out = RunCommand("DISPLAY=" + std::string(xvfb.Name()) + " PELLAM_GUI_BACKEND=x11 " + script + edit + dir +
-                       "/x11.bin 2>&1",
-                   &status);
+  std::string out;
+  std::thread host([&] {
+    out = RunCommand("DISPLAY=" + std::string(xvfb.Name()) + " PELLAM_GUI_BACKEND=x11 PELLAM_GUI_SCRIPT=" + dir +
+                         "/ok.script timeout 60 " + BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") +
+                         " --edit " + dir + "/x11.bin 2>&1",
+                     &status);
+  });
+  const std::string title = "Quarnel - nastavení parametrů";
+  std::string type;
+  const bool mapped = TXPeer::Until([&] {
+    for (unsigned long w : peer.TopLevels())
+      if (peer.Viewable(w) && peer.Property(w, "_NET_WM_NAME", &type) == title) return true;
+    return false;
+  });
+  host.join();
+  EXPECT_TRUE(mapped) << out;
+  EXPECT_EQ(type, "UTF8_STRING");
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(AnswerOf(out, "EditProperties").rfind("EditProperties: 1 -- ", 0), 0u) << out;
   EXPECT_EQ(out.find("PELLAM_GUI_SCRIPT:"), std::string::npos) << out;
-  EXPECT_EQ(FileBytes(dir + "/x11.bin"), FileBytes(dir + "/headless.bin"));
-  EXPECT_FALSE(FileBytes(dir + "/x11.bin").empty());
+  EXPECT_EQ(FileBytes(dir + "/x11.bin"), DefaultSettingsBlob());
   RunCommand("rm -rf " + dir);
 #endif
 }

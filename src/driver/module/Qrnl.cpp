@@ -22,6 +22,7 @@
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
+#include "sys/vcl/backend/X11Backend.h"
 #include "sys/system/UnitInit.h"
 #include "threadpool/ThreadPoolUnits.h"
 
@@ -97,6 +98,9 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
   gUnits = new (std::nothrow) TUnitRunner;
   if (!gUnits) return;
   try {
+    // Before the units, which choose the display: this constructor runs ahead of the
+    // registration the X11 backend's own statics make.
+    RegisterX11Backend();
     gUnits->Initialize(SysSystemUnits());
     gUnits->Initialize(SysOsUnits());
     gUnits->Initialize(SysDataUnits());

@@ -1,6 +1,8 @@
 // List boxes, combo boxes and non-activating popups, through the driver.
 #include <cairo.h>
 
+#include <map>
+
 #include "FormsFixture.h"
 #include "Golden.h"
 #include "sys/vcl/ctl/Input.h"
@@ -268,6 +270,146 @@ TEST_F(ListsTest, TheWheelScrollsAnOpenListAndAListBoxThreeRowsANotch) {
   EXPECT_EQ(box->TopIndex(), 0);
 }
 
+// The window's vertical bar in screen points, and a press or release there through the router.
+TRect VertBar(HWND wnd) {
+  SCROLLBARINFO info;
+  GetScrollBarInfo(wnd, OBJID_VSCROLL, &info);
+  return info.rcScrollBar;
+}
+Integer ScrollPos(HWND wnd) { return GetScrollPos(wnd, SB_VERT); }
+
+TEST_F(ListsTest, TheDropDownListScrollsByItsBarAndOnlyAnItemClickClosesIt) {
+  TLogCombo* combo = NewCombo(csDropDownList, {u"a", u"b", u"c", u"d", u"e", u"f", u"g", u"h", u"i", u"j", u"k",
+                                               u"l", u"m", u"n", u"o", u"p", u"q", u"r", u"s", u"t"});
+  combo->SetDropDownCount(8);
+  driver->Click(combo);
+  ASSERT_TRUE(combo->DroppedDown());
+  gLog.clear();
+  const HWND list = combo->ListHandle();
+  auto top = [&] { return static_cast<Integer>(SendMessage(list, LB_GETTOPINDEX, 0, 0)); };
+  ASSERT_TRUE(GetWindowLong(list, GWL_STYLE) & WS_VSCROLL);
+  // The items give way to the bar inside the frame.
+  TRect wr, client;
+  GetWindowRect(list, &wr);
+  GetClientRect(list, &client);
+  EXPECT_EQ(client.Width(), wr.Width() - 2 - GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(client.Height(), 8 * combo->ItemHeight());
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  GetScrollInfo(list, SB_VERT, &si);
+  EXPECT_EQ(si.nMax, 19);
+  EXPECT_EQ(si.nPage, 8u);
+
+  const TRect bar = VertBar(list);
+  const Integer arrow = bar.Width(), x = bar.Left + bar.Width() / 2;
+  auto click = [&](Integer y) {
+    driver->MouseAt(TPoint{x, y}, WM_LBUTTONDOWN);
+    driver->MouseAt(TPoint{x, y}, WM_LBUTTONUP);
+  };
+  struct Step {
+    const char* what;
+    Integer y;  // screen row clicked
+    Integer top;
+  } steps[] = {
+      {"down arrow", bar.Bottom - arrow / 2, 1},
+      {"down arrow again", bar.Bottom - arrow / 2, 2},
+      {"up arrow", bar.Top + arrow / 2, 1},
+      {"page below the thumb", bar.Bottom - arrow - 2, 9},
+      {"page above the thumb", bar.Top + arrow + 1, 1},
+      {"top of the frame", wr.Top, 1},
+  };
+  for (const Step& s : steps) {
+    click(s.y);
+    EXPECT_EQ(top(), s.top) << s.what;
+    EXPECT_EQ(ScrollPos(list), s.top) << s.what;
+  }
+  // Dragging the thumb to the end shows the last page.
+  SCROLLBARINFO info;
+  GetScrollBarInfo(list, OBJID_VSCROLL, &info);
+  const Integer grab = bar.Top + (info.xyThumbTop + info.xyThumbBottom) / 2;
+  driver->MouseAt(TPoint{x, grab}, WM_LBUTTONDOWN);
+  driver->MouseAt(TPoint{x, grab + 20}, WM_MOUSEMOVE);
+  const Integer midway = top();
+  EXPECT_GT(midway, 1);
+  EXPECT_LT(midway, 12);
+  driver->MouseAt(TPoint{x, bar.Bottom + 50}, WM_MOUSEMOVE);
+  driver->MouseAt(TPoint{x, bar.Bottom + 50}, WM_LBUTTONUP);
+  EXPECT_EQ(top(), 12);
+  EXPECT_EQ(ScrollPos(list), 12);
+  // None of it chose, closed or told the combo box anything.
+  EXPECT_TRUE(combo->DroppedDown());
+  EXPECT_EQ(combo->ItemIndex(), -1);
+  EXPECT_EQ(gLog, Log{});
+
+  // Keys and the wheel move the bar with the rows.
+  driver->PressKey(VK_HOME);
+  EXPECT_EQ(top(), 0);
+  EXPECT_EQ(ScrollPos(list), 0);
+  driver->Wheel(combo, -120);
+  EXPECT_EQ(ScrollPos(list), 3);
+  driver->PressKey(VK_END);
+  EXPECT_EQ(ScrollPos(list), 12);
+  WriteArtifact(GetWindowSurface(list), "combo-list-scroll-bar");
+
+  // An item click still chooses and closes.
+  gLog.clear();
+  TRect item;
+  SendMessage(list, LB_GETITEMRECT, 14, reinterpret_cast<LPARAM>(&item));
+  ClickWindow(list, TPoint{5, item.Top + 2});
+  EXPECT_EQ(gLog, (Log{u"CBN_SELENDOK", u"CBN_CLOSEUP", u"CBN_SELCHANGE"}));
+  EXPECT_EQ(combo->Text(), u"o");
+}
+
+TEST_F(ListsTest, ABarShowsOnlyWhileTheItemsOutrunTheRows) {
+  // A short drop-down list has none.
+  TLogCombo* combo = NewCombo(csDropDownList);
+  driver->Click(combo);
+  EXPECT_FALSE(GetWindowLong(combo->ListHandle(), GWL_STYLE) & WS_VSCROLL);
+  combo->SetDroppedDown(false);
+
+  TListBox* box = NewList();
+  HWND h = box->Handle();
+  auto bar = [&] { return (GetWindowLong(h, GWL_STYLE) & WS_VSCROLL) != 0; };
+  struct Case {
+    Integer rows;  // the client area's height in rows
+    bool bar;
+  } cases[] = {{5, false}, {2, true}, {6, false}};
+  for (const Case& c : cases) {
+    box->SetHeight(c.rows * box->ItemHeight() + 4);  // the sunken edge: two pixels a side
+    driver->PumpUntilIdle();
+    EXPECT_EQ(bar(), c.bar) << c.rows;
+  }
+  box->SetHeight(2 * box->ItemHeight() + 4);
+  const Integer narrow = box->ClientWidth();
+  box->SetTopIndex(3);
+  EXPECT_EQ(ScrollPos(h), 3);
+  Snapshot(box, u"list-box-scroll-bar");
+  // A new window gets the bar back with the state.
+  box->SetStyle(lbOwnerDrawFixed);
+  ASSERT_NE(box->Handle(), h);
+  EXPECT_TRUE(GetWindowLong(box->Handle(), GWL_STYLE) & WS_VSCROLL);
+  EXPECT_EQ(ScrollPos(box->Handle()), 3);
+  box->SetStyle(lbStandard);
+  h = box->Handle();
+  // Fewer items: the bar goes and the list shows from its first row again.
+  box->Items()->Delete(4);
+  box->Items()->Delete(3);
+  EXPECT_TRUE(bar());
+  EXPECT_EQ(box->TopIndex(), 1);  // the last page stays full
+  EXPECT_EQ(ScrollPos(h), 1);
+  box->Items()->Delete(2);
+  EXPECT_FALSE(bar());
+  EXPECT_EQ(box->TopIndex(), 0);
+  EXPECT_EQ(box->ClientWidth(), narrow + GetSystemMetrics(SM_CXVSCROLL));
+  // The bar's arrows scroll a list box the same way.
+  for (const char16_t* s : {u"b", u"c", u"d"}) box->Items()->Add(s);
+  const TRect vb = VertBar(h);
+  driver->MouseAt(TPoint{vb.Left + 3, vb.Bottom - 3}, WM_LBUTTONDOWN);
+  driver->MouseAt(TPoint{vb.Left + 3, vb.Bottom - 3}, WM_LBUTTONUP);
+  EXPECT_EQ(box->TopIndex(), 1);
+  EXPECT_EQ(box->ItemIndex(), -1);
+}
+
 TEST_F(ListsTest, TheDropDownListDrawsItsItemsWithTheChosenOneMarked) {
   struct Case {
     bool ownerDraw;
@@ -287,9 +429,14 @@ TEST_F(ListsTest, TheDropDownListDrawsItsItemsWithTheChosenOneMarked) {
     cairo_surface_t* s = GetWindowSurface(list);
     ASSERT_NE(s, nullptr);
     WriteArtifact(s, c.ownerDraw ? "combo-list-ownerdraw" : "combo-list");
+    // In the window's own coordinates, the frame around the client area included.
     auto item = [&](Integer i) {
-      TRect r;
+      TRect r, wr;
       SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+      TPoint org{0, 0};
+      ClientToScreen(list, &org);
+      GetWindowRect(list, &wr);
+      r.Offset(org.X - wr.Left, org.Y - wr.Top);
       return r;
     };
     EXPECT_EQ(PixelOf(s, 0, 0), ColorToRGB(clWindowFrame));  // the frame
@@ -490,3 +637,26 @@ TEST_F(ListsTest, TheDriverChoosesItemsAsAClickWould) {
 }
 
 }  // namespace
+// Both paint on the form's surface in the paint cycle (a canvas of their own showed nothing).
+TEST_F(ListsTest, ListBoxItemsAndTheComboBoxFaceShowOnTheForm) {
+  TListBox* box = NewList();
+  box->HandleNeeded();
+  TLogCombo* combo = NewCombo(csDropDownList);
+  combo->SetItemIndex(0);
+  driver->PumpUntilIdle();
+  cairo_surface_t* s = GetWindowSurface(form->Handle());
+  TRect fr;
+  GetWindowRect(form->Handle(), &fr);
+  for (TWinControl* c : {static_cast<TWinControl*>(box), static_cast<TWinControl*>(combo)}) {
+    TRect wr;
+    GetWindowRect(c->Handle(), &wr);
+    wr.Offset(-fr.Left, -fr.Top);
+    // The first row's text: pixels off the row's most common colour.
+    std::map<COLORREF, Integer> colours;
+    for (Integer y = wr.Top + 3; y < wr.Top + 15; ++y)
+      for (Integer x = wr.Left + 3; x < wr.Left + 40; ++x) ++colours[PixelOf(s, x, y)];
+    Integer most = 0, all = 0;
+    for (const auto& [colour, count] : colours) most = std::max(most, count), all += count;
+    EXPECT_GT(all - most, 10) << (c == box ? "list box" : "combo box");
+  }
+}

@@ -74,6 +74,20 @@ class X11BackendTest : public ::testing::Test {
     c->SetParent(f);
     return c;
   }
+  // Shown, and mapped by the server.
+  TForm* ShowMapped(const String& caption) {
+    TForm* f = NewForm(caption);
+    f->Show();
+    EXPECT_TRUE(PumpUntil([&] { return peer->Viewable(XWin(f)); }));
+    return f;
+  }
+  static TPoint OnCaption(TForm* f) { return {f->Left() + 150, f->Top() + 12}; }
+  // Several hundred KB of Czech: more than one property change carries.
+  static std::string LargeCzechText() {
+    std::string big;
+    while (big.size() < 600 * 1024) big += "Žluťoučký kůň úpěl ďábelské ódy " + std::to_string(big.size()) + "\n";
+    return big;
+  }
   static TPoint Centre(TControl* c) { return c->ClientToScreen(TPoint{c->Width() / 2, c->Height() / 2}); }
   static unsigned long XWin(TWinControl* f) { return X11WindowOf(GuiBackend(), f->Handle()); }
 
@@ -281,8 +295,7 @@ TEST_F(X11BackendTest, CzechTextRoundTripsThroughTheClipboardSelection) {
 }
 
 TEST_F(X11BackendTest, ATextLargerThanOneRequestIsPastedInPieces) {
-  std::string big;
-  while (big.size() < 600 * 1024) big += "Žluťoučký kůň " + std::to_string(big.size()) + "\n";
+  std::string big = LargeCzechText();
   peer->Own(big);
   std::atomic<bool> served{false};
   std::thread other([&] { served = peer->ServeOne(big, 64 * 1024); });
@@ -290,6 +303,96 @@ TEST_F(X11BackendTest, ATextLargerThanOneRequestIsPastedInPieces) {
   other.join();
   EXPECT_TRUE(served);
   EXPECT_TRUE(StringToUTF8(got) == big) << "got " << StringToUTF8(got).size() << " of " << big.size() << " bytes";
+}
+
+TEST_F(X11BackendTest, ALargeCopyIsServedInPiecesToSeveralProgramsAtOnce) {
+  const std::string big = LargeCzechText();
+  GuiBackend().SetClipboardText(UTF8ToString(big));
+  std::vector<std::string> pasted(3);
+  ASSERT_TRUE(peer->Paste(pasted, [] { PumpFor(5); }));
+  for (const std::string& p : pasted)
+    EXPECT_TRUE(p == big) << "got " << p.size() << " of " << big.size() << " bytes";
+  EXPECT_EQ(X11ClipboardTransfers(GuiBackend()), 0u);
+}
+
+TEST_F(X11BackendTest, ARequestorThatStallsOrVanishesIsGivenUpWhileOthersArePasting) {
+  const std::string big = LargeCzechText();
+  for (bool vanishes : {false, true}) {
+    SCOPED_TRACE(vanishes ? "vanishes" : "stalls");
+    TVirtualClock clock;
+    GuiBackend().SetClipboardText(UTF8ToString(big));
+    unsigned long stalled = peer->StartPieces([] { PumpFor(5); });
+    ASSERT_NE(stalled, 0u) << "no INCR answer";
+    EXPECT_EQ(X11ClipboardTransfers(GuiBackend()), 1u);
+    // Another program pastes meanwhile.
+    std::string pasted;
+    ASSERT_TRUE(peer->Paste(pasted, [] { PumpFor(5); }));
+    EXPECT_TRUE(pasted == big);
+    if (vanishes) {
+      peer->DestroyWindow(stalled);
+    } else {
+      clock.Advance(4000);
+      PumpFor(50);
+      EXPECT_EQ(X11ClipboardTransfers(GuiBackend()), 1u) << "given up before its time";
+      clock.Advance(2000);
+    }
+    EXPECT_TRUE(PumpUntil([] { return X11ClipboardTransfers(GuiBackend()) == 0; }));
+    if (!vanishes) {
+      EXPECT_FALSE(peer->NextPieceComes(stalled, [] { PumpFor(5); }, 300)) << "a piece after giving up";
+      peer->DestroyWindow(stalled);
+    }
+  }
+}
+
+TEST_F(X11BackendTest, ForgedSelectionRequestsWriteNothingAndStartNoTransfer) {
+  const std::string big = LargeCzechText();
+  GuiBackend().SetClipboardText(UTF8ToString(big));
+  unsigned long owner = peer->SelectionOwner("CLIPBOARD"), theirs = peer->MakeWindow(), gone = peer->MakeWindow();
+  ASSERT_NE(owner, 0u);
+  peer->DestroyWindow(gone);
+  struct Case {
+    const char* what;
+    unsigned long requestor;
+    const char* selection;
+    const char* target;
+  };
+  for (Case c : {Case{"our own window as the requestor", owner, "CLIPBOARD", "UTF8_STRING"},
+                 Case{"a requestor gone before the answer", gone, "CLIPBOARD", "UTF8_STRING"},
+                 Case{"a selection we do not hold", theirs, "PRIMARY", "UTF8_STRING"},
+                 Case{"a target we do not serve", theirs, "CLIPBOARD", "MULTIPLE"}}) {
+    SCOPED_TRACE(c.what);
+    peer->SendRequest(c.requestor, c.selection, c.target, "FORGED");
+    // A real paste after it is served after it, and still gets the whole text.
+    std::string pasted;
+    ASSERT_TRUE(peer->Paste(pasted, [] { PumpFor(5); }));
+    EXPECT_TRUE(pasted == big);
+    EXPECT_EQ(peer->Property(c.requestor, "FORGED"), "");
+    EXPECT_EQ(X11ClipboardTransfers(GuiBackend()), 0u);
+  }
+  peer->DestroyWindow(theirs);
+}
+
+TEST_F(X11BackendTest, MonitorsComeFromXineramaElseRandrElseTheRootWindow) {
+  const TXPeer::TArea left{0, 0, 600, 768}, right{600, 0, 424, 768}, work{0, 0, 1024, 740};
+  if (!peer->SetMonitors({left, right}, work)) GTEST_SKIP() << "the server cannot set monitors (RandR 1.5)";
+  const std::vector<TMonitorInfo> two = {{Rect(0, 0, 600, 768), Rect(0, 0, 600, 740), true},
+                                         {Rect(600, 0, 1024, 768), Rect(600, 0, 1024, 740), false}};
+  const std::vector<TMonitorInfo> root = {{Rect(0, 0, 1024, 768), Rect(0, 0, 1024, 740), true}};
+  struct Case {
+    bool xinerama, randr;
+    const std::vector<TMonitorInfo>& expected;
+  };
+  for (const Case& c : {Case{true, true, two}, Case{false, true, two}, Case{false, false, root}}) {
+    SCOPED_TRACE(std::string("xinerama ") + (c.xinerama ? "on" : "off") + ", randr " + (c.randr ? "on" : "off"));
+    X11UseMonitorSources(GuiBackend(), c.xinerama, c.randr);
+    std::vector<TMonitorInfo> got = GuiBackend().Monitors();
+    ASSERT_EQ(got.size(), c.expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].Bounds, c.expected[i].Bounds) << i;
+      EXPECT_EQ(got[i].WorkArea, c.expected[i].WorkArea) << i;
+      EXPECT_EQ(got[i].Primary, c.expected[i].Primary) << i;
+    }
+  }
 }
 
 TEST_F(X11BackendTest, AWorkersPostWakesTheWaitingLoopAtOnce) {
@@ -304,6 +407,84 @@ TEST_F(X11BackendTest, AWorkersPostWakesTheWaitingLoopAtOnce) {
   MSG msg;
   EXPECT_TRUE(PeekMessage(&msg, wnd, WM_USER + 7, WM_USER + 7, PM_REMOVE));
   FreeObj(f);
+}
+
+TEST_F(X11BackendTest, FormsAskTheManagerForNoFrameAndABorderlessFormTakesTheFocus) {
+  for (TFormBorderStyle border : {bsSizeable, bsDialog, bsNone}) {
+    SCOPED_TRACE(testing::Message() << "border " << border);
+    TForm* f = NewForm(u"Frame");
+    f->SetBorderStyle(border);
+    f->Show();
+    unsigned long xw = XWin(f);
+    ASSERT_TRUE(PumpUntil([&] { return peer->Viewable(xw); }));
+    std::string type, motif = peer->Property(xw, "_MOTIF_WM_HINTS", &type);
+    EXPECT_EQ(type, "_MOTIF_WM_HINTS");
+    ASSERT_EQ(motif.size(), 5 * sizeof(long));
+    const long* hints = reinterpret_cast<const long*>(motif.data());
+    EXPECT_EQ(hints[0], 2);  // only the decorations are given: the manager's functions stay
+    EXPECT_EQ(hints[2], 0);  // and there are none
+    TXPeer::TPlace place;
+    ASSERT_TRUE(peer->Place(xw, place));
+    EXPECT_FALSE(place.OverrideRedirect);
+    EXPECT_TRUE(PumpUntil([&] { return peer->Focus() == xw; }));
+    FreeObj(f);
+  }
+  // A drop-down (its class saves the bits under it) stays override-redirect, asking nothing.
+  RegisterWindowClass(WNDCLASS{CS_SAVEBITS, &DefWindowProc, u"TX11DropDown"});
+  HWND drop = CreateWindowEx(0, u"TX11DropDown", u"", WS_POPUP | WS_BORDER, 10, 10, 100, 80, 0, 0, nullptr);
+  ASSERT_TRUE(drop);
+  TXPeer::TPlace place;
+  // Our requests and the peer's reach the server by separate ways: wait until it made it.
+  ASSERT_TRUE(PumpUntil([&] { return peer->Place(X11WindowOf(GuiBackend(), drop), place); }));
+  EXPECT_TRUE(place.OverrideRedirect);
+  EXPECT_EQ(peer->Property(X11WindowOf(GuiBackend(), drop), "_MOTIF_WM_HINTS"), "");
+  DestroyWindow(drop);
+}
+
+TEST_F(X11BackendTest, ACaptionPressHandsTheMoveToAManagerThatOffersIt) {
+  TForm* f = ShowMapped(u"Managed");
+  unsigned long xw = XWin(f);
+  peer->ActAsManager();  // once mapped: this manager maps nothing itself
+  TPoint at = OnCaption(f);
+  peer->Press(at.X, at.Y);
+  TXPeer::TMoveResize asked;
+  ASSERT_TRUE(PumpUntil([&] { return peer->TakeMoveResize(asked); }));
+  EXPECT_EQ(asked.Window, xw);
+  EXPECT_EQ(asked.X, at.X);
+  EXPECT_EQ(asked.Y, at.Y);
+  EXPECT_EQ(asked.Direction, 8);  // _NET_WM_MOVERESIZE_MOVE
+  EXPECT_EQ(asked.Button, 1);
+  // The press's own grab is let go, so the manager can take the pointer for the drag.
+  EXPECT_TRUE(peer->CanGrabPointer());
+  peer->MoveTo(at.X + 40, at.Y + 30);
+  peer->Release();
+  PumpFor(100);
+  EXPECT_EQ(f->Left(), 100);  // the manager moves it, not the form
+  EXPECT_EQ(f->Top(), 80);
+  FreeObj(f);
+}
+
+TEST_F(X11BackendTest, WithoutARunningManagerTheFormFollowsACaptionDrag) {
+  // No manager at all, then one gone that left its properties on the root.
+  for (bool leftovers : {false, true}) {
+    SCOPED_TRACE(leftovers ? "a gone manager's properties" : "no manager");
+    if (leftovers) peer->ActAsManager(false);
+    TForm* f = ShowMapped(u"Dragged");
+    unsigned long xw = XWin(f);
+    TPoint at = OnCaption(f);
+    peer->Press(at.X, at.Y);
+    for (int step = 1; step <= 4; ++step) peer->MoveTo(at.X + 15 * step, at.Y + 10 * step);
+    peer->Release();
+    TXPeer::TPlace place;
+    EXPECT_TRUE(PumpUntil([&] {
+      return f->Left() == 160 && f->Top() == 120 && peer->Place(xw, place) && place.X == 160 && place.Y == 120;
+    })) << f->Left() << "," << f->Top() << " shown at " << place.X << "," << place.Y;
+    // Released, the mouse is the form's again: a move leaves it where it is.
+    peer->MoveTo(at.X + 100, at.Y + 100);
+    PumpFor(100);
+    EXPECT_EQ(f->Left(), 160);
+    FreeObj(f);
+  }
 }
 
 TEST_F(X11BackendTest, WhenTheDisplayGoesTheModalLoopEndsWithCancelAndLaterWindowsFail) {

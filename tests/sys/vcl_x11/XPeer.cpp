@@ -145,10 +145,62 @@ bool TXPeer::Place(unsigned long window, TPlace& out) {
 }
 
 void TXPeer::Click(int x, int y) {
+  Press(x, y);
+  Release();
+}
+
+void TXPeer::Press(int x, int y) {
   XTestFakeMotionEvent(fDpy, -1, x, y, CurrentTime);
   XTestFakeButtonEvent(fDpy, 1, True, CurrentTime);
+  XSync(fDpy, False);
+}
+
+void TXPeer::MoveTo(int x, int y) {
+  XTestFakeMotionEvent(fDpy, -1, x, y, CurrentTime);
+  XSync(fDpy, False);
+}
+
+void TXPeer::Release() {
   XTestFakeButtonEvent(fDpy, 1, False, CurrentTime);
   XSync(fDpy, False);
+}
+
+void TXPeer::ActAsManager(bool running) {
+  Window root = DefaultRootWindow(fDpy);
+  // XA_ATOM's and XA_WINDOW's casts would name our own Atom() here.
+  ::Atom atomType = XInternAtom(fDpy, "ATOM", False), windowType = XInternAtom(fDpy, "WINDOW", False);
+  ::Atom checkName = XInternAtom(fDpy, "_NET_SUPPORTING_WM_CHECK", False);
+  ::Atom supported = XInternAtom(fDpy, "_NET_WM_MOVERESIZE", False);
+  XChangeProperty(fDpy, root, XInternAtom(fDpy, "_NET_SUPPORTED", False), atomType, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&supported), 1);
+  Window check = running ? fWindow : XCreateSimpleWindow(fDpy, root, 0, 0, 1, 1, 0, 0, 0);
+  XChangeProperty(fDpy, root, checkName, windowType, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&check), 1);
+  XChangeProperty(fDpy, check, checkName, windowType, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&check),
+                  1);
+  if (running)
+    XSelectInput(fDpy, root, SubstructureRedirectMask | SubstructureNotifyMask);
+  else
+    XDestroyWindow(fDpy, check);
+  XSync(fDpy, False);
+}
+
+bool TXPeer::TakeMoveResize(TMoveResize& out) {
+  ::Atom type = XInternAtom(fDpy, "_NET_WM_MOVERESIZE", False);
+  XEvent e;
+  while (XCheckTypedEvent(fDpy, ClientMessage, &e)) {
+    if (e.xclient.message_type != type || e.xclient.format != 32) continue;
+    out = {e.xclient.window, e.xclient.data.l[0], e.xclient.data.l[1], e.xclient.data.l[2], e.xclient.data.l[3]};
+    return true;
+  }
+  return false;
+}
+
+bool TXPeer::CanGrabPointer() {
+  bool ok = XGrabPointer(fDpy, DefaultRootWindow(fDpy), False, ButtonReleaseMask, GrabModeAsync, GrabModeAsync, None,
+                         None, CurrentTime) == GrabSuccess;
+  if (ok) XUngrabPointer(fDpy, CurrentTime);
+  XSync(fDpy, False);
+  return ok;
 }
 
 void TXPeer::Key(const char* keysym, bool shift) {
@@ -202,6 +254,17 @@ unsigned long TXPeer::TransientFor(unsigned long window) {
   return XGetTransientForHint(fDpy, window, &owner) ? owner : 0;
 }
 
+std::vector<unsigned long> TXPeer::TopLevels() {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  std::vector<unsigned long> out;
+  if (XQueryTree(fDpy, DefaultRootWindow(fDpy), &root, &parent, &children, &n)) {
+    out.assign(children, children + n);
+    if (children) XFree(children);
+  }
+  return out;
+}
+
 unsigned long TXPeer::Atom(const char* name) { return XInternAtom(fDpy, name, False); }
 
 void TXPeer::SetResources(const std::string& text) {
@@ -221,20 +284,147 @@ std::vector<unsigned> TXPeer::Pixels(unsigned long window, int width, int height
   return out;
 }
 
+namespace {
+// Reads and deletes the property; its type through `type`.
+std::string Take(Display* dpy, Window w, ::Atom prop, ::Atom& type) {
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string out;
+  type = None;
+  if (XGetWindowProperty(dpy, w, prop, 0, 1 << 24, True, AnyPropertyType, &type, &format, &n, &after, &data) ==
+          Success &&
+      data) {
+    if (format == 8) out.assign(reinterpret_cast<char*>(data), n);
+    XFree(data);
+  }
+  return out;
+}
+}  // namespace
+
 bool TXPeer::Paste(std::string& text, const std::function<void()>& pump) {
-  ::Atom prop = Atom("PASTE");
-  XConvertSelection(fDpy, Atom("CLIPBOARD"), Atom("UTF8_STRING"), prop, fWindow, CurrentTime);
+  std::vector<std::string> texts(1);
+  bool ok = Paste(texts, pump);
+  text = texts[0];
+  return ok;
+}
+
+bool TXPeer::Paste(std::vector<std::string>& texts, const std::function<void()>& pump) {
+  ::Atom prop = Atom("PASTE"), utf8 = Atom("UTF8_STRING"), incr = Atom("INCR");
+  enum TState { Asked, InPieces, Done, Failed };
+  struct TRequest {
+    Window W;
+    TState State;
+  };
+  std::vector<TRequest> requests;
+  for (std::string& t : texts) {
+    t.clear();
+    Window w = XCreateSimpleWindow(fDpy, DefaultRootWindow(fDpy), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(fDpy, w, PropertyChangeMask);
+    XConvertSelection(fDpy, Atom("CLIPBOARD"), utf8, prop, w, CurrentTime);
+    requests.push_back({w, Asked});
+  }
+  XFlush(fDpy);
+  auto open = [&] {
+    return std::any_of(requests.begin(), requests.end(), [](const TRequest& r) { return r.State < Done; });
+  };
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (open() && std::chrono::steady_clock::now() < end) {
+    for (size_t i = 0; i < requests.size(); ++i) {
+      TRequest& r = requests[i];
+      XEvent e;
+      ::Atom type = None;
+      if (r.State == Asked && XCheckTypedWindowEvent(fDpy, r.W, SelectionNotify, &e)) {
+        if (e.xselection.property == None) {
+          r.State = Failed;
+          continue;
+        }
+        texts[i] = Take(fDpy, r.W, prop, type);  // deleting an INCR answer asks for the first piece
+        r.State = type == incr ? InPieces : type == utf8 ? Done : Failed;
+      }
+      while (r.State == InPieces && XCheckTypedWindowEvent(fDpy, r.W, PropertyNotify, &e)) {
+        if (e.xproperty.atom != prop || e.xproperty.state != PropertyNewValue) continue;
+        std::string piece = Take(fDpy, r.W, prop, type);
+        if (type == None) continue;  // the notice of the INCR answer, read already
+        if (type != utf8)
+          r.State = Failed;
+        else if (piece.empty())
+          r.State = Done;
+        else
+          texts[i] += piece;
+      }
+    }
+    XFlush(fDpy);
+    pump();
+  }
+  bool ok = !open() && std::all_of(requests.begin(), requests.end(), [](const TRequest& r) { return r.State == Done; });
+  for (const TRequest& r : requests) XDestroyWindow(fDpy, r.W);
+  XSync(fDpy, False);
+  return ok;
+}
+
+unsigned long TXPeer::StartPieces(const std::function<void()>& pump) {
+  Window w = XCreateSimpleWindow(fDpy, DefaultRootWindow(fDpy), 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(fDpy, w, PropertyChangeMask);
+  XConvertSelection(fDpy, Atom("CLIPBOARD"), Atom("UTF8_STRING"), Atom("PASTE"), w, CurrentTime);
   XFlush(fDpy);
   XEvent e;
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!XCheckTypedWindowEvent(fDpy, fWindow, SelectionNotify, &e)) {
-    if (std::chrono::steady_clock::now() > end) return false;
+  while (!XCheckTypedWindowEvent(fDpy, w, SelectionNotify, &e)) {
+    if (std::chrono::steady_clock::now() > end) break;
     pump();
   }
-  if (e.xselection.property == None) return false;
   std::string type;
-  text = Property(fWindow, "PASTE", &type);
-  return type == "UTF8_STRING";
+  if (e.type != SelectionNotify || e.xselection.property == None || (Property(w, "PASTE", &type), type != "INCR")) {
+    XDestroyWindow(fDpy, w);
+    XSync(fDpy, False);
+    return 0;
+  }
+  return w;
+}
+
+bool TXPeer::NextPieceComes(unsigned long window, const std::function<void()>& pump, int ms) {
+  ::Atom prop = Atom("PASTE");
+  XEvent e;
+  XSync(fDpy, False);
+  while (XCheckTypedWindowEvent(fDpy, window, PropertyNotify, &e)) {
+  }  // the notice of the INCR answer
+  XDeleteProperty(fDpy, window, prop);
+  XFlush(fDpy);
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    while (XCheckTypedWindowEvent(fDpy, window, PropertyNotify, &e))
+      if (e.xproperty.atom == prop && e.xproperty.state == PropertyNewValue) return true;
+    pump();
+  }
+  return false;
+}
+
+unsigned long TXPeer::MakeWindow() {
+  Window w = XCreateSimpleWindow(fDpy, DefaultRootWindow(fDpy), 0, 0, 1, 1, 0, 0, 0);
+  XSync(fDpy, False);
+  return w;
+}
+
+unsigned long TXPeer::SelectionOwner(const char* selection) { return XGetSelectionOwner(fDpy, Atom(selection)); }
+
+void TXPeer::SendRequest(unsigned long requestor, const char* selection, const char* target, const char* property) {
+  XEvent e{};
+  XSelectionRequestEvent& r = e.xselectionrequest;
+  r.type = SelectionRequest;
+  r.owner = SelectionOwner("CLIPBOARD");
+  r.requestor = requestor;
+  r.selection = Atom(selection);
+  r.target = Atom(target);
+  r.property = Atom(property);
+  r.time = CurrentTime;
+  XSendEvent(fDpy, r.owner, False, NoEventMask, &e);
+  XFlush(fDpy);
+}
+
+void TXPeer::DestroyWindow(unsigned long window) {
+  XDestroyWindow(fDpy, window);
+  XSync(fDpy, False);
 }
 
 void TXPeer::Own(const std::string&) {

@@ -48,11 +48,29 @@ class TXPeer {
   };
   TSizeLimits SizeLimits(unsigned long window);
   void Click(int x, int y);
+  // The left button alone, for drags.
+  void Press(int x, int y);
+  void MoveTo(int x, int y);
+  void Release();
+  // Plays a window manager that offers _NET_WM_MOVERESIZE: takes the root's substructure
+  // redirect (windows mapped later wait for it) and hears the clients' requests. Not
+  // running, it only leaves such a manager's root properties behind, its check window gone.
+  void ActAsManager(bool running = true);
+  struct TMoveResize {
+    unsigned long Window = 0;
+    long X = 0, Y = 0, Direction = -1, Button = 0;
+  };
+  // The next move-resize request a client sent, if one came.
+  bool TakeMoveResize(TMoveResize& out);
+  // True when this connection could grab the pointer (nobody else holds it); lets it go again.
+  bool CanGrabPointer();
   void Key(const char* keysym, bool shift = false);
   void Type(const std::string& ascii);
   // The property's bytes (32-bit items as longs) and its type's name.
   std::string Property(unsigned long window, const char* name, std::string* type = nullptr);
   unsigned long TransientFor(unsigned long window);
+  // The root window's children, bottom first.
+  std::vector<unsigned long> TopLevels();
   unsigned long Atom(const char* name);
   // Replaces the server's resource database (RESOURCE_MANAGER), as xrdb does.
   void SetResources(const std::string& text);
@@ -60,6 +78,27 @@ class TXPeer {
   std::vector<unsigned> Pixels(unsigned long window, int width, int height);
   // Pastes the CLIPBOARD as UTF-8 while `pump` serves the owner; false when nobody answers.
   bool Paste(std::string& text, const std::function<void()>& pump);
+  // The same into texts.size() windows of this client at once, taking the pieces of INCR
+  // answers in turns; false when one of them gets no text.
+  bool Paste(std::vector<std::string>& texts, const std::function<void()>& pump);
+  // Asks for the CLIPBOARD from a window of its own and stops at the owner's INCR answer,
+  // taking no piece; the window (0: the answer was no INCR).
+  unsigned long StartPieces(const std::function<void()>& pump);
+  // Deletes that window's property as a requestor going on would; true when a piece comes
+  // while `pump` runs for `ms`.
+  bool NextPieceComes(unsigned long window, const std::function<void()>& pump, int ms);
+  unsigned long MakeWindow();
+  unsigned long SelectionOwner(const char* selection);
+  void DestroyWindow(unsigned long window);
+  // Sends the CLIPBOARD's owner a SelectionRequest of our own making, as a faulty or
+  // hostile program might.
+  void SendRequest(unsigned long requestor, const char* selection, const char* target, const char* property);
+  // Replaces the screen's monitors (RandR), the first the primary, and publishes the
+  // desktop's work area; false where the server cannot.
+  struct TArea {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+  };
+  bool SetMonitors(const std::vector<TArea>& monitors, const TArea& workArea);
   // Takes the CLIPBOARD and, on this thread, answers one UTF8_STRING request (up to 5 s).
   void Own(const std::string& text);
   // With `piece` > 0 the text goes in pieces of that size (INCR), as for a large text.

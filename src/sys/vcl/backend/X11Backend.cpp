@@ -1,6 +1,7 @@
 #include "sys/vcl/backend/X11Backend.h"
 
 // The framework's headers first: Xlib's macros (KeyPress, None) come after them.
+#include "sys/os/Clock.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Input.h"
@@ -13,19 +14,26 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 bool X11IsModalForm(HWND wnd);
 bool X11SizeLimits(HWND wnd, Integer& minWidth, Integer& minHeight, Integer& maxWidth, Integer& maxHeight);
@@ -67,6 +75,39 @@ void RemoveHandlers() {
   XIOErrorHandler mineIo = XSetIOErrorHandler(gPreviousIoHandler);
   if (mineIo != &KeepProcessOnIoError) XSetIOErrorHandler(mineIo);
 }
+
+// Xlib writes to the server's socket; once the server is gone a write raises SIGPIPE, which
+// would end the host's process. Without touching the process's signal actions: while the
+// backend calls Xlib, SIGPIPE is blocked on the calling thread, and one raised meanwhile is
+// taken before the thread's mask is given back (the write then fails and the connection is
+// marked lost). Nested guards leave it to the outermost.
+class TPipeGuard {
+ public:
+  TPipeGuard() {
+    sigemptyset(&fPipe);
+    sigaddset(&fPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &fPipe, &fBefore);
+    sigset_t pending;
+    sigpending(&pending);
+    fOwn = !sigismember(&fBefore, SIGPIPE) && !sigismember(&pending, SIGPIPE);
+    fRestore = !sigismember(&fBefore, SIGPIPE);
+  }
+  ~TPipeGuard() {
+    if (!fRestore) return;
+    sigset_t pending;
+    if (fOwn && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+      timespec zero{};
+      sigtimedwait(&fPipe, nullptr, &zero);
+    }
+    pthread_sigmask(SIG_SETMASK, &fBefore, nullptr);
+  }
+  TPipeGuard(const TPipeGuard&) = delete;
+  TPipeGuard& operator=(const TPipeGuard&) = delete;
+
+ private:
+  sigset_t fPipe, fBefore;
+  bool fOwn = false, fRestore = false;
+};
 
 struct TKeyMap {
   KeySym Sym;
@@ -142,6 +183,24 @@ struct TXWindow {
   HWND Owner = 0;    // the transient owner when it is a window of ours
 };
 
+// A clipboard text sent to another program in pieces (INCR): each piece follows the
+// requestor's delete of the one before, an empty piece ends it.
+struct TOutgoingTransfer {
+  Window Requestor = 0;
+  Atom Property = 0;
+  Atom Type = 0;
+  std::shared_ptr<const std::string> Bytes;  // shared by the transfers of one copy
+  size_t At = 0;
+  UInt64 Deadline = 0;  // on the layer's clock
+  long KeptMask = 0;    // what we watched on the requestor's window before, given back at the end
+};
+
+// A requestor that takes no piece for this long is given up.
+constexpr UInt64 kTransferTimeoutMs = 5000;
+// Pieces stay below this even where the server takes larger requests, so that a
+// requestor reads a large text in several replies rather than one.
+constexpr size_t kMaxPiece = 256 * 1024;
+
 constexpr long kEventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask;
 
@@ -159,6 +218,9 @@ class TX11Backend final : public IGuiBackend {
                            "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WORKAREA", "text/plain;charset=utf-8", "INCR"};
     static_assert(sizeof(names) / sizeof(names[0]) == kAtomCount);
     XInternAtoms(dpy, const_cast<char**>(names), kAtomCount, False, fAtoms);
+    const char* wm[] = {"_MOTIF_WM_HINTS", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_MOVERESIZE"};
+    static_assert(sizeof(wm) / sizeof(wm[0]) == kWmAtomCount);
+    XInternAtoms(dpy, const_cast<char**>(wm), kWmAtomCount, False, fWm);
     // The clipboard's own window: never shown.
     fUtility = XCreateSimpleWindow(dpy, fRoot, -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(dpy, fUtility, PropertyChangeMask);
@@ -178,6 +240,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   ~TX11Backend() override {
+    TPipeGuard guard;
     // After a broken connection Xlib sends nothing more; these calls then only free its memory.
     for (auto& [wnd, w] : fWindows) DropWindow(w);
     for (auto& [shape, c] : fCursors) XFreeCursor(fDpy, c);
@@ -197,21 +260,35 @@ class TX11Backend final : public IGuiBackend {
   String Name() const override { return u"x11"; }
   bool Lost() const override { return fLost.load(); }
 
+  // Xinerama's screens, else RandR's monitors, else the root window; the work area where
+  // the desktop publishes one is cut to each monitor.
   std::vector<TMonitorInfo> Monitors() override {
+    TPipeGuard guard;
     std::vector<TMonitorInfo> out;
     if (fLost.load()) return {TMonitorInfo{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080), true}};
     TRect work;
     bool haveWork = WorkArea(work);
+    auto add = [&](TRect b, bool primary) {
+      TRect w = haveWork ? IntersectRect(b, work) : b;
+      out.push_back({b, w.IsEmpty() ? b : w, primary});
+    };
     int n = 0;
-    if (XineramaIsActive(fDpy)) {
+    if ((fMonitorSources & kXinerama) && XineramaIsActive(fDpy)) {
       if (XineramaScreenInfo* screens = XineramaQueryScreens(fDpy, &n)) {
-        for (int i = 0; i < n; ++i) {
-          TRect b = Bounds(screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height);
-          TRect w = b;
-          if (haveWork) w = IntersectRect(b, work);
-          out.push_back({b, w.IsEmpty() ? b : w, i == 0});
-        }
+        for (int i = 0; i < n; ++i)
+          add(Bounds(screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height), i == 0);
         XFree(screens);
+      }
+    }
+    if (out.empty() && (fMonitorSources & kRandr) && HasRandrMonitors()) {
+      if (XRRMonitorInfo* monitors = XRRGetMonitors(fDpy, fRoot, True, &n)) {
+        for (int i = 0; i < n; ++i)
+          if (monitors[i].width > 0 && monitors[i].height > 0)
+            add(Bounds(monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height), monitors[i].primary != 0);
+        XRRFreeMonitors(monitors);
+        // Without a primary one marked, the first is.
+        if (!out.empty() && std::none_of(out.begin(), out.end(), [](const TMonitorInfo& m) { return m.Primary; }))
+          out.front().Primary = true;
       }
     }
     if (out.empty()) {
@@ -222,6 +299,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   Integer ScreenPixelsPerInch() override {
+    TPipeGuard guard;
     if (fDpi) return fDpi;
     fDpi = 96;
     if (fLost.load()) return fDpi;
@@ -231,6 +309,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   TPoint CursorPos() override {
+    TPipeGuard guard;
     if (fLost.load()) return {};
     Window r, c;
     int rx = 0, ry = 0, wx, wy;
@@ -241,12 +320,14 @@ class TX11Backend final : public IGuiBackend {
   Cardinal DoubleClickTime() override { return fDoubleClick; }
 
   void CreateNativeWindow(HWND wnd, TNativeWindowKind kind, const TRect& b, HWND owner, Cardinal flags) override {
+    TPipeGuard guard;
     CheckAlive();
     TXWindow w;
     w.Kind = kind;
-    // A captioned popup is a dialog form, which the window manager frames; the others
-    // (lists, menus, hints) are override-redirect and never take the focus.
-    w.OverrideRedirect = kind == TNativeWindowKind::Hint || (kind == TNativeWindowKind::Popup && !(flags & WS_CAPTION));
+    // A captioned popup is a dialog form, managed like the other forms; the others (lists,
+    // menus, hints) are override-redirect and never take the focus.
+    bool captioned = (flags & WS_CAPTION) == WS_CAPTION;
+    w.OverrideRedirect = kind == TNativeWindowKind::Hint || (kind == TNativeWindowKind::Popup && !captioned);
     w.Bounds = b;
     XSetWindowAttributes a{};
     a.override_redirect = w.OverrideRedirect;
@@ -263,7 +344,12 @@ class TX11Backend final : public IGuiBackend {
       hints.input = True;
       XSetWMHints(fDpy, w.Id, &hints);
       w.Sizeable = (flags & WS_THICKFRAME) != 0;
-      if (flags & WS_POPUP) {
+      // The form paints its own caption and frame: the manager's would be a second one.
+      // Only the decorations go; the manager's functions (move, close) stay.
+      long motif[5] = {kMotifDecorationsGiven, 0, 0, 0, 0};
+      XChangeProperty(fDpy, w.Id, fWm[wMotifHints], fWm[wMotifHints], 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(motif), 5);
+      if ((flags & WS_POPUP) && captioned) {
         Atom dialog = fAtoms[aTypeDialog];
         XChangeProperty(fDpy, w.Id, fAtoms[aWindowType], XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&dialog), 1);
@@ -278,6 +364,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetBounds(HWND wnd, const TRect& b) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w || b == w->Bounds) return;
     w->Bounds = b;
@@ -289,6 +376,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void Show(HWND wnd, bool activate) override {
+    TPipeGuard guard;
     CheckAlive();
     TXWindow* w = Find(wnd);
     if (!w) return;
@@ -317,6 +405,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void Hide(HWND wnd) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     XUnmapWindow(fDpy, w->Id);
@@ -326,6 +415,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetTitle(HWND wnd, const String& title) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     UTF8String u = StringToUTF8(title);
@@ -336,6 +426,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void Destroy(HWND wnd) override {
+    TPipeGuard guard;
     auto it = fWindows.find(wnd);
     if (it == fWindows.end()) return;
     if (fGrab == wnd) GrabInput(wnd, false);
@@ -351,6 +442,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetTransientFor(HWND wnd, HWND owner) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     HWND top = owner ? X11TopLevelOf(owner) : 0;
@@ -364,6 +456,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetAlpha(HWND wnd, Byte alpha) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     if (alpha == 255) {
@@ -377,6 +470,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetTopMost(HWND wnd, bool topMost) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w || w->OverrideRedirect) return;
     if (!w->Mapped) {
@@ -401,6 +495,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetCursor(HWND wnd, Integer cursor) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     if (cursor == 0) {
@@ -415,6 +510,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void Present(HWND wnd, cairo_surface_t* surface, const TRect& area) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w || !surface || !w->Mapped) return;
     cairo_surface_flush(surface);
@@ -430,6 +526,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void GrabInput(HWND wnd, bool grab) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w) return;
     if (grab) {
@@ -446,19 +543,50 @@ class TX11Backend final : public IGuiBackend {
     XFlush(fDpy);
   }
 
+  bool BeginMoveDrag(HWND wnd, TPoint screen, Integer button) override {
+    TPipeGuard guard;
+    TXWindow* w = Find(wnd);
+    if (!w || w->OverrideRedirect || !ManagerSupports(fWm[wMoveResize])) return false;
+    // The manager grabs the pointer for the drag, which the press's own grab would refuse.
+    XUngrabPointer(fDpy, CurrentTime);
+    fGrab = 0;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w->Id;
+    e.xclient.message_type = fWm[wMoveResize];
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = screen.X;
+    e.xclient.data.l[1] = screen.Y;
+    e.xclient.data.l[2] = kMoveResizeMove;
+    e.xclient.data.l[3] = button;
+    e.xclient.data.l[4] = 1;  // asked by an application
+    XSendEvent(fDpy, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(fDpy);
+    return true;
+  }
+
   void SetEventSink(IGuiEventSink* sink) override { fSink = sink; }
 
+  // No guard around the poll: a SIGPIPE sent to the process meanwhile is the host's.
   void Wait(Cardinal timeoutMs) override {
     if (fLost.load()) return;
     if (DispatchPending()) return;
     pollfd fds[2] = {{ConnectionNumber(fDpy), POLLIN, 0}, {fWakeFd, POLLIN, 0}};
     int timeout = timeoutMs == ~0u ? -1 : static_cast<int>(std::min<Cardinal>(timeoutMs, 0x7FFFFFFF));
+    // A running transfer's requestor may stall: wake in time to give it up.
+    int deadline = NextTransferDeadline();
+    if (deadline >= 0 && (timeout < 0 || deadline < timeout)) timeout = deadline;
     int n = poll(fds, 2, timeout);
     if (n > 0 && (fds[1].revents & POLLIN)) {
       uint64_t v;
       (void)!read(fWakeFd, &v, sizeof v);
     }
-    if (n > 0 && fds[0].revents) DispatchPending();
+    if (n > 0 && fds[0].revents) {
+      DispatchPending();
+    } else {
+      TPipeGuard guard;
+      DropStalledTransfers();
+    }
   }
 
   void Wake() override {
@@ -467,7 +595,9 @@ class TX11Backend final : public IGuiBackend {
   }
 
   bool DispatchPending() override {
+    TPipeGuard guard;
     if (fLost.load()) return false;
+    DropStalledTransfers();
     bool any = false;
     // XPending reads the connection; a broken one marks the backend lost on the way.
     while (!fLost.load() && XPending(fDpy) > 0) {
@@ -481,6 +611,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   String ClipboardText() override {
+    TPipeGuard guard;
     if (fLost.load()) return String();
     if (XGetSelectionOwner(fDpy, fAtoms[aClipboard]) == fUtility) return fClipboard;
     for (Atom target : {fAtoms[aUtf8String], static_cast<Atom>(XA_STRING)}) {
@@ -492,18 +623,25 @@ class TX11Backend final : public IGuiBackend {
   }
 
   void SetClipboardText(const String& text) override {
+    TPipeGuard guard;
     if (fLost.load()) return;
     fClipboard = text;
+    fClipboardUtf8.reset();
     XSetSelectionOwner(fDpy, fAtoms[aClipboard], fUtility, fLastTime);
     // A round trip: another program pasting right after the copy must find us the owner.
     XSync(fDpy, False);
   }
 
   void Beep() override {
+    TPipeGuard guard;
     if (fLost.load()) return;
     XBell(fDpy, 0);
     XFlush(fDpy);
   }
+
+  size_t ClipboardTransfers() const { return fTransfers.size(); }
+  void SetMonitorSources(unsigned sources) { fMonitorSources = sources; }
+  enum : unsigned { kXinerama = 1, kRandr = 2 };
 
   unsigned long XWindow(HWND wnd) {
     auto it = fWindows.find(wnd);
@@ -515,6 +653,49 @@ class TX11Backend final : public IGuiBackend {
     aWmProtocols, aWmDeleteWindow, aNetWmName, aUtf8String, aWmState, aStateModal, aStateAbove, aOpacity,
     aClipboard, aTargets, aText, aSelectionProp, aWindowType, aTypeDialog, aWorkArea, aTextPlainUtf8, aIncr, kAtomCount
   };
+
+  // The window manager's atoms, apart from the others.
+  enum { wMotifHints, wNetSupported, wCheck, wMoveResize, kWmAtomCount };
+  static constexpr long kMotifDecorationsGiven = 2, kMoveResizeMove = 8;
+
+  // The 32-bit items of a window's property of the given type; empty when absent.
+  std::vector<unsigned long> Items(Window window, Atom property, Atom type) {
+    Atom got;
+    int format = 0;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(fDpy, window, property, 0, 4096, False, type, &got, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32) {
+      const unsigned long* items = reinterpret_cast<const unsigned long*>(data);
+      out.assign(items, items + count);
+    }
+    if (data) XFree(data);
+    return out;
+  }
+
+  // True when a running window manager lists `atom` in _NET_SUPPORTED. A manager that went
+  // away may leave its root properties behind; a running one's check window names itself.
+  bool ManagerSupports(Atom atom) {
+    std::vector<unsigned long> check = Items(fRoot, fWm[wCheck], XA_WINDOW);
+    if (check.empty() || Items(check[0], fWm[wCheck], XA_WINDOW) != check) return false;
+    for (unsigned long a : Items(fRoot, fWm[wNetSupported], XA_ATOM))
+      if (a == atom) return true;
+    return false;
+  }
+
+  // RandR 1.5 or later, which lists monitors.
+  bool HasRandrMonitors() {
+    if (fRandr < 0) {
+      int event = 0, error = 0, major = 0, minor = 0;
+      fRandr = XRRQueryExtension(fDpy, &event, &error) && XRRQueryVersion(fDpy, &major, &minor) &&
+                       (major > 1 || (major == 1 && minor >= 5))
+                   ? 1
+                   : 0;
+    }
+    return fRandr == 1;
+  }
 
   // A number from the server's resource database (RESOURCE_MANAGER); 0 when absent.
   double Resource(const char* name, const char* className) {
@@ -651,8 +832,17 @@ class TX11Backend final : public IGuiBackend {
         ServeSelection(e.xselectionrequest);
         return false;
       case SelectionClear:
-        if (e.xselectionclear.selection == fAtoms[aClipboard]) fClipboard.clear();
+        if (e.xselectionclear.selection == fAtoms[aClipboard]) {
+          fClipboard.clear();
+          fClipboardUtf8.reset();  // running transfers keep their own
+        }
         return false;
+      case PropertyNotify:
+        if (e.xproperty.state == PropertyDelete && SendNextPiece(e.xproperty.window, e.xproperty.atom)) return false;
+        break;
+      case DestroyNotify:
+        if (!fTransfers.empty()) DropTransfers(e.xdestroywindow.window);
+        break;
       default:
         break;
     }
@@ -798,7 +988,10 @@ class TX11Backend final : public IGuiBackend {
     reply.time = r.time;
     reply.property = None;
     Atom property = r.property == None ? r.target : r.property;  // old clients name no property
-    if (r.selection == fAtoms[aClipboard] && r.owner == fUtility && r.requestor != None) {
+    // We never ask ourselves (our own paste answers from memory): a request naming one of
+    // our windows is forged and would write over its properties; it gets no answer.
+    if (r.requestor == None || IsOurs(r.requestor)) return;
+    if (r.selection == fAtoms[aClipboard] && r.owner == fUtility) {
       if (r.target == fAtoms[aTargets]) {
         Atom targets[] = {fAtoms[aTargets], fAtoms[aUtf8String], XA_STRING, fAtoms[aText], fAtoms[aTextPlainUtf8]};
         XChangeProperty(fDpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -806,19 +999,25 @@ class TX11Backend final : public IGuiBackend {
         reply.property = property;
       } else if (r.target == fAtoms[aUtf8String] || r.target == fAtoms[aText] || r.target == fAtoms[aTextPlainUtf8] ||
                  r.target == XA_STRING) {
-        std::string bytes;
+        std::shared_ptr<const std::string> bytes;
         if (r.target == XA_STRING) {
           // Latin-1; what it cannot carry becomes '?'.
-          for (Char c : fClipboard) bytes.push_back(c < 256 ? static_cast<char>(c) : '?');
+          auto latin = std::make_shared<std::string>();
+          for (Char c : fClipboard) latin->push_back(c < 256 ? static_cast<char>(c) : '?');
+          bytes = std::move(latin);
         } else {
-          UTF8String u = StringToUTF8(fClipboard);
-          bytes.assign(u.data(), u.size());
+          if (!fClipboardUtf8) {
+            UTF8String u = StringToUTF8(fClipboard);
+            fClipboardUtf8 = std::make_shared<const std::string>(u.data(), u.size());
+          }
+          bytes = fClipboardUtf8;
         }
-        // Beyond one request's size the transfer would need INCR; such texts are refused.
-        if (bytes.size() < static_cast<size_t>(XMaxRequestSize(fDpy)) * 4 - 256) {
-          Atom type = r.target == XA_STRING ? XA_STRING : fAtoms[aUtf8String];
+        Atom type = r.target == XA_STRING ? XA_STRING : fAtoms[aUtf8String];
+        if (bytes->size() <= PieceLimit()) {
           XChangeProperty(fDpy, r.requestor, property, type, 8, PropModeReplace,
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+                          reinterpret_cast<const unsigned char*>(bytes->data()), static_cast<int>(bytes->size()));
+          reply.property = property;
+        } else if (StartTransfer(r.requestor, property, type, std::move(bytes))) {
           reply.property = property;
         }
       }
@@ -827,6 +1026,85 @@ class TX11Backend final : public IGuiBackend {
     e.xselection = reply;
     XSendEvent(fDpy, r.requestor, False, NoEventMask, &e);
     XFlush(fDpy);
+  }
+
+  bool IsOurs(Window w) const { return w == fUtility || fByX.count(w) != 0; }
+
+  // The most one property change may carry: the server's request limit (the extended one
+  // where it has one) less the request's own header.
+  size_t PieceLimit() {
+    long units = XExtendedMaxRequestSize(fDpy);
+    if (units <= 0) units = XMaxRequestSize(fDpy);
+    size_t limit = units > 64 ? static_cast<size_t>(units) * 4 - 256 : 1;
+    return std::min(limit, kMaxPiece);
+  }
+
+  // Answers INCR and watches the requestor's property; false when the requestor is gone
+  // already (nothing is started then).
+  bool StartTransfer(Window requestor, Atom property, Atom type, std::shared_ptr<const std::string> bytes) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(fDpy, requestor, &a)) return false;
+    // A new request for the same property replaces the one before.
+    DropTransfers(requestor, property);
+    long kept = a.your_event_mask;
+    for (const TOutgoingTransfer& t : fTransfers)
+      if (t.Requestor == requestor) kept = t.KeptMask;
+    XSelectInput(fDpy, requestor, kept | PropertyChangeMask | StructureNotifyMask);
+    long size = static_cast<long>(bytes->size());  // a lower bound, as the requestor reads it
+    XChangeProperty(fDpy, requestor, property, fAtoms[aIncr], 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&size), 1);
+    fTransfers.push_back(
+        {requestor, property, type, std::move(bytes), 0, os::GetTickCount64() + kTransferTimeoutMs, kept});
+    return true;
+  }
+
+  // The requestor deleted the last piece (or the INCR answer): the next piece, or the empty
+  // one that ends the transfer. False when no transfer goes to that property.
+  bool SendNextPiece(Window requestor, Atom property) {
+    auto it = std::find_if(fTransfers.begin(), fTransfers.end(),
+                           [&](const TOutgoingTransfer& t) { return t.Requestor == requestor && t.Property == property; });
+    if (it == fTransfers.end()) return false;
+    size_t n = std::min(PieceLimit(), it->Bytes->size() - it->At);
+    XChangeProperty(fDpy, requestor, property, it->Type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(it->Bytes->data() + it->At), static_cast<int>(n));
+    it->At += n;
+    it->Deadline = os::GetTickCount64() + kTransferTimeoutMs;
+    if (n == 0) EndTransfer(it);
+    XFlush(fDpy);
+    return true;
+  }
+
+  void EndTransfer(std::vector<TOutgoingTransfer>::iterator it) {
+    Window requestor = it->Requestor;
+    long kept = it->KeptMask;
+    fTransfers.erase(it);
+    for (const TOutgoingTransfer& t : fTransfers)
+      if (t.Requestor == requestor) return;
+    XSelectInput(fDpy, requestor, kept);  // an error when the window is gone, ignored
+  }
+
+  // Ends the transfers to the requestor's property (any property: None).
+  void DropTransfers(Window requestor, Atom property = None) {
+    for (size_t i = fTransfers.size(); i-- > 0;)
+      if (fTransfers[i].Requestor == requestor && (property == None || fTransfers[i].Property == property))
+        EndTransfer(fTransfers.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+
+  void DropStalledTransfers() {
+    if (fTransfers.empty()) return;
+    UInt64 now = os::GetTickCount64();
+    size_t before = fTransfers.size();
+    for (size_t i = fTransfers.size(); i-- > 0;)
+      if (fTransfers[i].Deadline <= now) EndTransfer(fTransfers.begin() + static_cast<std::ptrdiff_t>(i));
+    if (fTransfers.size() != before) XFlush(fDpy);
+  }
+
+  // Milliseconds until the first transfer's deadline (-1: none runs).
+  int NextTransferDeadline() const {
+    if (fTransfers.empty()) return -1;
+    UInt64 now = os::GetTickCount64(), first = ~0ull;
+    for (const TOutgoingTransfer& t : fTransfers) first = std::min(first, t.Deadline);
+    return first <= now ? 0 : static_cast<int>(std::min<UInt64>(first - now, 0x7FFFFFFF));
   }
 
   // Asks the clipboard's owner for its text; serves nothing else meanwhile (the events stay
@@ -916,6 +1194,7 @@ class TX11Backend final : public IGuiBackend {
   cairo_device_t* fDevice = nullptr;
   GC fGc = nullptr;
   Atom fAtoms[kAtomCount]{};
+  Atom fWm[kWmAtomCount]{};
   int fWakeFd = -1;
   std::atomic<bool> fLost{false};
   XIM fIm = nullptr;
@@ -931,11 +1210,16 @@ class TX11Backend final : public IGuiBackend {
   HWND fActive = 0;  // the form holding the X focus
   UInt64 fShowSeq = 0;
   String fClipboard;
+  std::shared_ptr<const std::string> fClipboardUtf8;  // made at the first request
+  std::vector<TOutgoingTransfer> fTransfers;
+  unsigned fMonitorSources = kXinerama | kRandr;
+  int fRandr = -1;  // RandR lists monitors: unknown until asked
 };
 
 }  // namespace
 
 std::unique_ptr<IGuiBackend> CreateX11Backend(const char* display) {
+  TPipeGuard guard;
   Display* dpy = XOpenDisplay(display);
   if (!dpy) return nullptr;
   return std::make_unique<TX11Backend>(dpy);
@@ -944,6 +1228,16 @@ std::unique_ptr<IGuiBackend> CreateX11Backend(const char* display) {
 unsigned long X11WindowOf(IGuiBackend& backend, HWND wnd) {
   auto* x = dynamic_cast<TX11Backend*>(&backend);
   return x ? x->XWindow(wnd) : 0;
+}
+
+size_t X11ClipboardTransfers(IGuiBackend& backend) {
+  auto* x = dynamic_cast<TX11Backend*>(&backend);
+  return x ? x->ClipboardTransfers() : 0;
+}
+
+void X11UseMonitorSources(IGuiBackend& backend, bool xinerama, bool randr) {
+  if (auto* x = dynamic_cast<TX11Backend*>(&backend))
+    x->SetMonitorSources((xinerama ? TX11Backend::kXinerama : 0u) | (randr ? TX11Backend::kRandr : 0u));
 }
 
 void RegisterX11Backend() {

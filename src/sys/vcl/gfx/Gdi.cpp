@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -122,6 +123,20 @@ DcState InitialState() {
   s.BitmapHandle = st.Bitmap1x1;
   s.Surface = st.Bitmap1x1->Surface;
   return s;
+}
+
+// One row of a solid fill. Stores of 16 bytes aligned to 16, four at a time, run two to
+// three times faster here than the plain loop's unaligned stores.
+typedef uint32_t Pixels4 __attribute__((vector_size(16), may_alias));
+inline void FillRow(uint32_t* p, Integer w, uint32_t px) {
+  for (; w > 0 && (reinterpret_cast<uintptr_t>(p) & 15); --w) *p++ = px;
+  const Pixels4 v = {px, px, px, px};
+  for (; w >= 16; w -= 16, p += 16) {
+    Pixels4* q = reinterpret_cast<Pixels4*>(p);
+    q[0] = v, q[1] = v, q[2] = v, q[3] = v;
+  }
+  for (; w >= 4; w -= 4, p += 4) *reinterpret_cast<Pixels4*>(p) = v;
+  for (; w > 0; --w) *p++ = px;
 }
 
 inline uint32_t ToPixel(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
@@ -253,33 +268,36 @@ struct TDeviceContext {
     c = b.Color;
     return true;
   }
+  // A solid copying fill: whole spans per rectangle of the clip, the same pixels Plot writes.
+  void FillSolid(const TRect& r, COLORREF color) {
+    const TPixelCache& pc = Pixels();
+    const uint32_t px = 0xFF000000u | (ToPixel(color) & 0xFFFFFF);
+    // Locals, so the stores cannot be taken to change them.
+    uint8_t* const data = pc.Data;
+    const ptrdiff_t stride = pc.Stride;
+    auto span = [data, stride, px](Integer l, Integer t, Integer rr, Integer b) {
+      if (rr <= l || b <= t) return;
+      uint8_t* row = data + t * stride + l * ptrdiff_t(sizeof(uint32_t));
+      const Integer w = rr - l;
+      if (w == 1) {  // vertical pen lines: no vector set-up per pixel
+        for (Integer y = t; y < b; ++y, row += stride) *reinterpret_cast<uint32_t*>(row) = px;
+        return;
+      }
+      for (Integer y = t; y < b; ++y, row += stride) FillRow(reinterpret_cast<uint32_t*>(row), w, px);
+    };
+    Integer l = std::max(r.Left, 0), t = std::max(r.Top, 0), rr = std::min(r.Right, pc.W), b = std::min(r.Bottom, pc.H);
+    if (!S.Clip) return span(l, t, rr, b);
+    if (pc.ClipIsBox)
+      return span(std::max(l, pc.Box.Left), std::max(t, pc.Box.Top), std::min(rr, pc.Box.Right), std::min(b, pc.Box.Bottom));
+    for (Integer i = 0, n = cairo_region_num_rectangles(S.Clip.get()); i < n; ++i) {
+      cairo_rectangle_int_t c;
+      cairo_region_get_rectangle(S.Clip.get(), i, &c);
+      span(std::max(l, c.x), std::max(t, c.y), std::min(rr, c.x + c.width), std::min(b, c.y + c.height));
+    }
+  }
   void FillDevice(const TRect& r, const BrushData& b, Integer rop) {
     if (b.Style == BS_NULL) return;
-    if (b.Style == BS_SOLID && rop == R2_COPYPEN) {
-      // A plain fill: whole spans per rectangle of the clip, same pixels as Plot writes.
-      const TPixelCache& pc = Pixels();
-      uint32_t px = 0xFF000000u | (ToPixel(b.Color) & 0xFFFFFF);
-      auto span = [&](const TRect& part) {
-        uint8_t* row = pc.Data + part.Top * pc.Stride + part.Left * Integer(sizeof(uint32_t));
-        Integer w = part.Width();
-        if (w == 1) {  // vertical pen lines: no vector set-up per pixel
-          for (Integer y = part.Top; y < part.Bottom; ++y, row += pc.Stride) *reinterpret_cast<uint32_t*>(row) = px;
-          return;
-        }
-        for (Integer y = part.Top; y < part.Bottom; ++y, row += pc.Stride)
-          std::fill_n(reinterpret_cast<uint32_t*>(row), w, px);
-      };
-      TRect area = IntersectRect(r, TRect{0, 0, pc.W, pc.H});
-      if (S.Clip && pc.ClipIsBox) area = IntersectRect(area, pc.Box);
-      if (!S.Clip || pc.ClipIsBox) return area.IsEmpty() ? void() : span(area);
-      for (Integer i = 0, n = cairo_region_num_rectangles(S.Clip.get()); i < n; ++i) {
-        cairo_rectangle_int_t c;
-        cairo_region_get_rectangle(S.Clip.get(), i, &c);
-        TRect part = IntersectRect(area, TRect{c.x, c.y, c.x + c.width, c.y + c.height});
-        if (!part.IsEmpty()) span(part);
-      }
-      return;
-    }
+    if (b.Style == BS_SOLID && rop == R2_COPYPEN) return FillSolid(r, b.Color);
     TRect area = IntersectRect(r, Bounds());
     for (Integer y = area.Top; y < area.Bottom; ++y)
       for (Integer x = area.Left; x < area.Right; ++x) {
@@ -325,9 +343,7 @@ bool SpanSegment(HDC dc, TPoint a, TPoint b) {
   // The end point is left out, as LinePixels does.
   TRect r = a.Y == b.Y ? (a.X < b.X ? TRect{a.X, a.Y, b.X, a.Y + 1} : TRect{b.X + 1, a.Y, a.X + 1, a.Y + 1})
                        : (a.Y < b.Y ? TRect{a.X, a.Y, a.X + 1, b.Y} : TRect{a.X, b.Y + 1, a.X + 1, a.Y + 1});
-  BrushData pen;
-  pen.Color = dc->S.Pen.Color;
-  dc->FillDevice(r, pen, R2_COPYPEN);
+  dc->FillSolid(r, dc->S.Pen.Color);
   return true;
 }
 
@@ -582,8 +598,9 @@ HDC CreateSurfaceDC(_cairo_surface* surface, TPoint origin, const _cairo_region*
   dc->S.Surface = SurfacePtr(cairo_surface_reference(surface), cairo_surface_destroy);
   dc->S.ViewportOrg = origin;
   if (clip) {
+    // Shared: a clip is replaced, never changed in place.
     dc->SysClip = AdoptRegion(cairo_region_copy(clip));
-    dc->S.Clip = CopyRegion(dc->SysClip);
+    dc->S.Clip = dc->SysClip;
   }
   return dc;
 }
@@ -849,8 +866,19 @@ BOOL PolyPolyline(HDC dc, const TPoint* points, const Cardinal* counts, Integer 
   if (!Drawable(dc)) return 1;
   // Each polyline keeps its own once-per-pixel rule; the surface is handed over once.
   dc->Begin();
+  const bool spans = SolidCopyPen(dc);
   for (Integer i = 0; i < polylines; ++i) {
-    if (counts[i] >= 2) PolylinePixels(dc, points, static_cast<Integer>(counts[i]));
+    const Integer n = static_cast<Integer>(counts[i]);
+    // Outlines of boxes (text as boxes, frames) go straight to spans.
+    bool straight = spans && n >= 2;
+    for (Integer k = 1; straight && k < n; ++k)
+      straight = points[k - 1].X == points[k].X || points[k - 1].Y == points[k].Y;
+    if (straight) {
+      for (Integer k = 1; k < n; ++k)
+        SpanSegment(dc, dc->ToDevice(points[k - 1].X, points[k - 1].Y), dc->ToDevice(points[k].X, points[k].Y));
+    } else if (n >= 2) {
+      PolylinePixels(dc, points, n);
+    }
     points += counts[i];
   }
   dc->End();

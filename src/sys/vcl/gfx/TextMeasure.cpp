@@ -56,23 +56,33 @@ void TFixedTextMeasurer::DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integ
     return TPoint{x + static_cast<Integer>(std::floor(cx * cosA + cy * sinA)),
                   y + static_cast<Integer>(std::floor(cy * cosA - cx * sinA))};
   };
-  std::vector<TPoint> boxes;
-  std::vector<Cardinal> counts;
-  boxes.reserve(text.size() * 5);
-  counts.reserve(text.size());
-  Integer i = 0;
+  // A caption's boxes fit on the stack; longer lines take the heap.
+  constexpr size_t kShort = 32;
+  TPoint shortBoxes[kShort * 5];
+  Cardinal shortCounts[kShort];
+  std::vector<TPoint> longBoxes;
+  std::vector<Cardinal> longCounts;
+  TPoint* boxes = shortBoxes;
+  Cardinal* counts = shortCounts;
+  if (text.size() > kShort) {
+    longBoxes.resize(text.size() * 5);
+    longCounts.resize(text.size());
+    boxes = longBoxes.data(), counts = longCounts.data();
+  }
+  Integer i = 0, nBoxes = 0;
   for (size_t k = 0; k < text.size(); ++k, ++i) {
     bool pair = text[k] >= 0xD800 && text[k] < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 && text[k + 1] < 0xE000;
     if (text[k] != u' ' && w > 2) {
       Integer l = x + i * w + 1, t = y + em / 4, r = x + i * w + w - 2, b = y + em - 1;
-      boxes.insert(boxes.end(), {turned(l, t), turned(r, t), turned(r, b), turned(l, b), turned(l, t)});
-      counts.push_back(5);
+      TPoint* box = boxes + 5 * nBoxes;
+      box[0] = turned(l, t), box[1] = turned(r, t), box[2] = turned(r, b), box[3] = turned(l, b), box[4] = box[0];
+      counts[nBoxes++] = 5;
     }
     if (pair) ++k;
   }
   HPEN pen = CreatePen(PS_SOLID, 1, color);
   HGDIOBJ oldPen = SelectObject(dc, pen);
-  PolyPolyline(dc, boxes.data(), counts.data(), static_cast<Integer>(counts.size()));
+  PolyPolyline(dc, boxes, counts, nBoxes);
   SelectObject(dc, oldPen);
   DeleteObject(pen);
 }

@@ -1,5 +1,6 @@
 #include "sys/vcl/testing/GuiScript.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "sys/os/OsServices.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Strings.h"
+#include "sys/vcl/backend/GuiBackend.h"
 
 PM_CLASS_IMPL(EGuiScriptError)
 
@@ -124,6 +126,19 @@ void Validate(const TGuiScriptCommand& c) {
   }
 }
 
+// A virtual clock moves at once; on a real one the time passes while the loop is served, as
+// it does for a person looking at a real window.
+void WaitServing(TGuiDriver& driver, Cardinal ms) {
+  if (VirtualClockActive()) return driver.AdvanceTime(ms);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    driver.PumpUntilIdle();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    GuiBackend().Wait(static_cast<Cardinal>(left.count()));
+  }
+}
+
 String ResolvePath(const String& path, TCustomForm* form) {
   if (!path.empty() && path[0] == u'.' && form) return form->Name() + path;
   return path;
@@ -131,7 +146,12 @@ String ResolvePath(const String& path, TCustomForm* form) {
 
 std::unique_ptr<TGuiDriver> gEnvDriver;
 std::unique_ptr<TGuiScript> gEnvScript;
-String gEnvError;
+// Built on first use: a module's load constructor runs the units before this file's globals
+// are constructed, and a later construction would drop a message already stored.
+String& EnvError() {
+  static String error;
+  return error;
+}
 }  // namespace
 
 bool ParseKeySpec(const String& text, Word& vk, TShiftState& shift) {
@@ -278,7 +298,7 @@ void TGuiScript::RunCommand(TGuiDriver& driver, const TGuiScriptCommand& cmd, TC
       ParseKeySpec(cmd.Args[0], vk, shift);
       driver.PressKey(vk, shift);
     } else if (v == u"wait") {
-      driver.AdvanceTime(static_cast<Cardinal>(StrToIntDef(cmd.Args[0], 0)));
+      WaitServing(driver, static_cast<Cardinal>(StrToIntDef(cmd.Args[0], 0)));
     } else if (v == u"choose") {
       driver.Choose(control(cmd.Args[0]), cmd.Args[1]);
     } else if (v == u"check") {
@@ -300,7 +320,7 @@ void TGuiScript::RunCommand(TGuiDriver& driver, const TGuiScriptCommand& cmd, TC
   }
 }
 
-String GuiScriptError() { return gEnvError; }
+String GuiScriptError() { return EnvError(); }
 
 void InitializeGuiScript() {
   bool found = false;
@@ -315,13 +335,13 @@ void InitializeGuiScript() {
     gEnvScript->OnModalError = [](const String& text) { gEnvDriver->Fail(text); };
     gEnvScript->Run(*gEnvDriver);
   } catch (const Exception& e) {
-    gEnvError = e.Message();
-    gEnvDriver->Fail(gEnvError);
+    EnvError() = e.Message();
+    gEnvDriver->Fail(EnvError());
   }
 }
 
 void FinalizeGuiScript() {
   gEnvDriver.reset();
   gEnvScript.reset();
-  gEnvError.clear();
+  EnvError().clear();
 }

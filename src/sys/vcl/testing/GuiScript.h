@@ -9,6 +9,7 @@
 //   choose <path> "<value>"     check <path> on|off
 //   assert <path>.<prop> = <value>                          snapshot <name>
 //
+// `wait` moves a virtual clock; on a real one it serves the loop for that long.
 // Texts are double-quoted with \" \\ \n \t and \uXXXX escapes; a bare word is a text too.
 // A syntax error fails the whole file before anything runs; an unknown path or a failed
 // assert fails at its line. Every error names the file and the line.

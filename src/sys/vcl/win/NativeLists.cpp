@@ -98,28 +98,24 @@ struct TItems {
 
 class TList : public TItems {
  public:
-  // A combo box's drop-down list draws its frame inside its client area: the items sit one pixel in.
-  TList(HWND wnd, TNativeState& state, Integer inset = 0)
-      : TItems{state, (state.Style & LBS_SORT) != 0}, fInset(inset), fWnd(wnd) {
-    Fit();
-  }
+  TList(HWND wnd, TNativeState& state) : TItems{state, (state.Style & LBS_SORT) != 0}, fWnd(wnd) { Fit(); }
   bool Multi() const { return n.Style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
   bool Extended() const { return n.Style & LBS_EXTENDEDSEL; }
 
   TRect ItemRect(Integer i) const {
     TRect rc;
     GetClientRect(fWnd, &rc);
-    Integer y = fInset;
+    Integer y = 0;
     if (i >= n.TopIndex)
       for (Integer k = n.TopIndex; k < i; ++k) y += Height(k);
     else
       for (Integer k = i; k < n.TopIndex; ++k) y -= Height(k);
-    return TRect{fInset, y, rc.Right - fInset, y + Height(i)};
+    return TRect{0, y, rc.Right, y + Height(i)};
   }
   LRESULT ItemAt(TPoint pt) const {
     TRect rc;
     GetClientRect(fWnd, &rc);
-    Integer y = fInset;
+    Integer y = 0;
     for (Integer k = n.TopIndex; k < Count() && y < rc.Bottom; ++k) {
       if (pt.Y >= y && pt.Y < y + Height(k)) return k;
       y += Height(k);
@@ -129,12 +125,21 @@ class TList : public TItems {
   Integer PageSize() const {
     TRect rc;
     GetClientRect(fWnd, &rc);
-    return std::max(1, (rc.Height() - 2 * fInset) / Height(-1));
+    return std::max(1, rc.Height() / Height(-1));
   }
+  // The last top index: the last page stays full.
+  Integer LastTop() const { return std::max(0, Count() - PageSize()); }
   void ShowItem(Integer i) {
     if (i < 0) return;
     if (i < n.TopIndex) n.TopIndex = i;
     while (n.TopIndex < i && ItemRect(i).Bottom > ItemRect(n.TopIndex).Top + PageSize() * Height(-1)) ++n.TopIndex;
+  }
+  // Scrolls the rows (wheel, scroll bar) without touching the selection.
+  void ScrollTo(Integer top) {
+    top = std::clamp(top, 0, LastTop());
+    if (top == n.TopIndex) return;
+    n.TopIndex = top;
+    fRepaint = true;
   }
 
   // The single selection (or the multi-selection's caret); true when it moved.
@@ -350,7 +355,7 @@ class TList : public TItems {
   }
 
   // Writes the state back, measures new variable items, then tells the parent.
-  void Finish(const std::vector<Integer>& measure = {}) {
+  void Finish(const std::vector<Integer>& measure = {}, bool resized = false) {
     SetNativeState(fWnd, n);
     HWND parent = GetParent(fWnd);
     for (Integer i : measure) {
@@ -360,15 +365,46 @@ class TList : public TItems {
       if (GetNativeState(fWnd, &now) && i < static_cast<Integer>(now.ItemHeights.size())) {
         now.ItemHeights[i] = std::max<Integer>(1, static_cast<Integer>(mis.itemHeight));
         SetNativeState(fWnd, now);
+        if (i < static_cast<Integer>(n.ItemHeights.size())) n.ItemHeights[i] = now.ItemHeights[i];
       }
+    }
+    if ((fRepaint || resized) && SyncBar()) {
+      SetNativeState(fWnd, n);
+      fRepaint = true;
     }
     if (fRepaint) InvalidateRect(fWnd, nullptr, true);
     if (fSelChange && (n.Style & LBS_NOTIFY)) NotifyParent(fWnd, LBN_SELCHANGE);
   }
 
+  // The vertical bar shows while the items outrun the client area and stands at the top
+  // index; true when the top index had to come back into range.
+  bool SyncBar() {
+    TRect rc;
+    GetClientRect(fWnd, &rc);
+    if (rc.Height() <= 0) return false;  // not sized yet
+    Integer total = 0;
+    for (Integer k = 0; k < Count() && total <= rc.Height(); ++k) total += Height(k);
+    const bool need = total > rc.Height();
+    const Integer top = need ? std::clamp(n.TopIndex, 0, LastTop()) : 0;
+    const bool moved = top != n.TopIndex;
+    n.TopIndex = top;
+    const bool shown = GetWindowLong(fWnd, GWL_STYLE) & WS_VSCROLL;
+    if (need) {
+      SCROLLINFO now;
+      now.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+      GetScrollInfo(fWnd, SB_VERT, &now);
+      SCROLLINFO si;
+      si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+      si.nMin = 0, si.nMax = Count() - 1, si.nPage = static_cast<UINT>(PageSize()), si.nPos = top;
+      if (now.nMin != si.nMin || now.nMax != si.nMax || now.nPage != si.nPage || now.nPos != si.nPos)
+        SetScrollInfo(fWnd, SB_VERT, &si, shown);
+    }
+    if (need != shown) ShowScrollBar(fWnd, SB_VERT, need);
+    return moved;
+  }
+
   bool fSelChange = false;
   bool fRepaint = false;
-  const Integer fInset;
 
  private:
   HWND fWnd;
@@ -378,19 +414,19 @@ constexpr Integer kColorWindow = 5, kColorWindowFrame = 6, kColorWindowText = 8,
                   kColorHighlightText = 14;
 
 // The drop-down list paints itself: it has no control object of its own. An owner-draw combo
-// box draws each item through CBM_DRAWLISTITEM; the plain look is the fallback.
+// box draws each item through CBM_DRAWLISTITEM; the plain look is the fallback. Its frame is
+// non-client, around the items and the scroll bar.
 void PaintDropList(HWND wnd, const TNativeState& n, const TList& l, HDC given) {
   PAINTSTRUCT ps;
   HDC dc = given ? given : BeginPaint(wnd, &ps);
   if (!dc) return;
   TRect client;
   GetClientRect(wnd, &client);
-  HBRUSH back = CreateSolidBrush(GetSysColor(kColorWindow)), mark = CreateSolidBrush(GetSysColor(kColorHighlight)),
-         frame = CreateSolidBrush(GetSysColor(kColorWindowFrame));
+  HBRUSH back = CreateSolidBrush(GetSysColor(kColorWindow)), mark = CreateSolidBrush(GetSysColor(kColorHighlight));
   const Integer outer = SaveDC(dc);
   auto cleanUp = [&] {
     RestoreDC(dc, outer);
-    for (HBRUSH b : {back, mark, frame}) DeleteObject(b);
+    for (HBRUSH b : {back, mark}) DeleteObject(b);
     if (!given) EndPaint(wnd, &ps);
   };
   try {
@@ -402,10 +438,10 @@ void PaintDropList(HWND wnd, const TNativeState& n, const TList& l, HDC given) {
     SetBkMode(dc, TRANSPARENT);
     for (Integer i = n.TopIndex; i < l.Count(); ++i) {
       const TRect r = l.ItemRect(i);
-      if (r.Top >= client.Bottom - l.fInset) break;
+      if (r.Top >= client.Bottom) break;
       const bool selected = i == n.ItemIndex;
       const Integer saved = SaveDC(dc);
-      IntersectClipRect(dc, r.Left, r.Top, r.Right, std::min(r.Bottom, client.Bottom - l.fInset));
+      IntersectClipRect(dc, r.Left, r.Top, r.Right, std::min(r.Bottom, client.Bottom));
       DRAWITEMSTRUCT dis{ODT_COMBOBOX, 0, i, ODA_DRAWENTIRE, selected ? ODS_SELECTED : 0u, wnd, dc, r,
                          n.ItemData[static_cast<size_t>(i)]};
       if (!ownerDraw || !SendMessage(combo, CBM_DRAWLISTITEM, 0, reinterpret_cast<LPARAM>(&dis))) {
@@ -417,7 +453,6 @@ void PaintDropList(HWND wnd, const TNativeState& n, const TList& l, HDC given) {
       }
       RestoreDC(dc, saved);
     }
-    if (l.fInset > 0) FrameRect(dc, client, frame);
   } catch (...) {
     cleanUp();
     throw;
@@ -429,7 +464,7 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TNativeState n;
   if (!GetNativeState(wnd, &n)) return 0;
   const bool popup = (GetWindowLong(wnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) != 0;
-  TList l(wnd, n, popup ? 1 : 0);
+  TList l(wnd, n);
   bool handled = false;
   LRESULT result = l.Message(msg, wParam, lParam, handled);
   if (handled) {
@@ -475,15 +510,75 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
       if (l.ItemAt(PointOf(lParam)) != LB_ERR && (n.Style & LBS_NOTIFY)) NotifyParent(wnd, LBN_DBLCLK);
       return 0;
-    case WM_MOUSEWHEEL: {
-      // Three rows a notch (120), up for a positive delta; the last page stays full.
-      const Integer rows = -static_cast<short>((wParam >> 16) & 0xFFFF) * 3 / 120;
-      const Integer top = std::clamp(n.TopIndex + rows, 0, std::max(0, l.Count() - l.PageSize()));
-      if (top != n.TopIndex) {
-        n.TopIndex = top;
-        l.fRepaint = true;
-        l.Finish();
+    case WM_MOUSEWHEEL:
+      // Three rows a notch (120), up for a positive delta.
+      l.ScrollTo(n.TopIndex - static_cast<short>((wParam >> 16) & 0xFFFF) * 3 / 120);
+      l.Finish();
+      return 0;
+    case WM_VSCROLL: {
+      const Integer page = l.PageSize();
+      Integer top = n.TopIndex;
+      switch (wParam & 0xFFFF) {
+        case SB_LINEUP:
+          --top;
+          break;
+        case SB_LINEDOWN:
+          ++top;
+          break;
+        case SB_PAGEUP:
+          top -= page;
+          break;
+        case SB_PAGEDOWN:
+          top += page;
+          break;
+        case SB_TOP:
+          top = 0;
+          break;
+        case SB_BOTTOM:
+          top = l.LastTop();
+          break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+          // The high word holds 16 bits of the place; the bar's own record holds all of it.
+          top = static_cast<Integer>((wParam >> 16) & 0xFFFF);
+          SCROLLINFO si;
+          si.fMask = SIF_TRACKPOS;
+          if (GetScrollInfo(wnd, SB_VERT, &si) && (si.nTrackPos & 0xFFFF) == top) top = si.nTrackPos;
+          break;
+        }
+        default:
+          return 0;
       }
+      l.ScrollTo(top);
+      l.Finish();
+      return 0;
+    }
+    case WM_SIZE:
+      l.Finish({}, true);
+      break;
+    case LBM_SYNCBAR:
+      l.Finish({}, true);
+      return 0;
+    case WM_NCCALCSIZE: {
+      if (!popup || !lParam) break;
+      // The popup's one-pixel frame, then the bar.
+      auto* r = reinterpret_cast<TRect*>(lParam);
+      TRect c{r->Left + 1, r->Top + 1, r->Right - 1, r->Bottom - 1};
+      if (GetWindowLong(wnd, GWL_STYLE) & WS_VSCROLL) c.Right -= GetSystemMetrics(SM_CXVSCROLL);
+      c.Right = std::max(c.Left, c.Right), c.Bottom = std::max(c.Top, c.Bottom);
+      *r = c;
+      return 0;
+    }
+    case WM_NCPAINT: {
+      if (!popup) break;
+      DefWindowProc(wnd, msg, wParam, lParam);
+      TRect wr;
+      GetWindowRect(wnd, &wr);
+      HDC dc = GetWindowDC(wnd);
+      HBRUSH frame = CreateSolidBrush(GetSysColor(kColorWindowFrame));
+      FrameRect(dc, TRect{0, 0, wr.Width(), wr.Height()}, frame);
+      DeleteObject(frame);
+      ReleaseDC(wnd, dc);
       return 0;
     }
     case WM_LBUTTONUP:

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -145,12 +146,29 @@ RegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
   return rgn;
 }
 
+// Rows a power of two apart fall into the same cache sets, so a control's column of pixels
+// (its fill, frame and text) keeps evicting itself; a row padded by one cache line does not.
+cairo_surface_t* CreateWindowSurface(Integer w, Integer h) {
+  Integer stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+  if (stride % 1024 == 0) stride += 64;
+  auto* data = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(stride) * h, 1));
+  if (!data) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_t* s = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, w, h, stride);
+  static const cairo_user_data_key_t kPixels{};
+  if (cairo_surface_set_user_data(s, &kPixels, data, std::free) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    std::free(data);
+    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  }
+  return s;
+}
+
 cairo_surface_t* EnsureSurface(TWndRec* top) {
   Integer w = std::max(1, top->Rect.Width()), h = std::max(1, top->Rect.Height());
   if (top->Surface && cairo_image_surface_get_width(top->Surface) == w &&
       cairo_image_surface_get_height(top->Surface) == h)
     return top->Surface;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_t* s = CreateWindowSurface(w, h);
   cairo_t* cr = cairo_create(s);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
@@ -177,12 +195,18 @@ void InvalidateLocked(TWndRec* r, const cairo_region_t* area, bool erase, bool c
   RegionPtr add = MakeRegion(client);
   if (area) cairo_region_intersect(add.get(), area);
   if (cairo_region_is_empty(add.get()) && !client.IsEmpty()) return;
-  if (!r->Update) r->Update = cairo_region_create();
-  cairo_region_union(r->Update, add.get());
+  if (!r->Update)
+    r->Update = add.release();
+  else
+    cairo_region_union(r->Update, add.get());
   r->EraseBackground = r->EraseBackground || erase;
   MarkDirty(r);
   if (!children || (r->Style & WS_CLIPCHILDREN)) return;
   // Children under the area are painted over by the parent: they paint again.
+  if (!add) {  // taken over as the update region
+    add = MakeRegion(client);
+    if (area) cairo_region_intersect(add.get(), area);
+  }
   for (HWND h : r->Children) {
     TWndRec* c = Find(h);
     if (!c || !(c->Style & WS_VISIBLE)) continue;
@@ -548,8 +572,10 @@ bool RedrawWindow(HWND wnd, const TRect* rect, HRGN region, UINT flags) {
     }
     for (HWND h : targets) {
       TWndRec* c = Find(h);
+      // No area: the whole client area.
       RegionPtr area = h == wnd && regionArea ? RegionPtr(cairo_region_copy(regionArea), cairo_region_destroy)
-                       : MakeRegion(h == wnd && rect ? *rect : Rect(0, 0, ClientArea(c).Width(), ClientArea(c).Height()));
+                       : h == wnd && rect     ? MakeRegion(*rect)
+                                              : RegionPtr(nullptr, cairo_region_destroy);
       if (flags & RDW_INVALIDATE) {
         InvalidateLocked(c, area.get(), (flags & RDW_ERASE) != 0, false);
         if (flags & RDW_FRAME) InvalidateFrameLocked(c);
@@ -596,7 +622,7 @@ HDC BeginPaint(HWND wnd, PAINTSTRUCT* ps) {
   bool erase = false;
   cairo_surface_t* surface = nullptr;
   TPoint origin;
-  RegionPtr clip = EmptyRegion();
+  RegionPtr clip(nullptr, cairo_region_destroy);  // set with the surface
   {
     auto& s = State();
     std::lock_guard g(s.Lock);
