@@ -28,6 +28,7 @@ set(PM_UNITY_ALONE
   src/sys/os/CommandLine.cpp src/sys/os/Processes.cpp src/sys/os/Registry.cpp
   src/sys/os/SystemInfo.cpp src/sys/os/ThrowHook.cpp
   src/sys/vcl/gfx/DrawText.cpp src/sys/vcl/gfx/Gdi.cpp src/sys/vcl/win/Windows.cpp
+  src/sys/vcl/win/NativeLists.cpp
   src/runtime/uCoreFunc.cpp src/runtime/uThreadFinalizers.cpp
   src/appservices/uPmLogKinds.cpp src/appservices/uPmLogsManager.cpp
   src/backend/Backend.Types.cpp
