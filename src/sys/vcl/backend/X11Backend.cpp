@@ -544,6 +544,7 @@ class TX11Backend final : public IGuiBackend {
   }
 
   bool BeginMoveDrag(HWND wnd, TPoint screen, Integer button) override {
+    TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w || w->OverrideRedirect || !ManagerSupports(fWm[wMoveResize])) return false;
     // The manager grabs the pointer for the drag, which the press's own grab would refuse.
@@ -566,8 +567,8 @@ class TX11Backend final : public IGuiBackend {
 
   void SetEventSink(IGuiEventSink* sink) override { fSink = sink; }
 
+  // No guard around the poll: a SIGPIPE sent to the process meanwhile is the host's.
   void Wait(Cardinal timeoutMs) override {
-    TPipeGuard guard;
     if (fLost.load()) return;
     if (DispatchPending()) return;
     pollfd fds[2] = {{ConnectionNumber(fDpy), POLLIN, 0}, {fWakeFd, POLLIN, 0}};
@@ -580,10 +581,12 @@ class TX11Backend final : public IGuiBackend {
       uint64_t v;
       (void)!read(fWakeFd, &v, sizeof v);
     }
-    if (n > 0 && fds[0].revents)
+    if (n > 0 && fds[0].revents) {
       DispatchPending();
-    else
+    } else {
+      TPipeGuard guard;
       DropStalledTransfers();
+    }
   }
 
   void Wake() override {

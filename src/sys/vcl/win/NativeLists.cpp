@@ -556,6 +556,9 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       l.Finish({}, true);
       break;
+    case LBM_SYNCBAR:
+      l.Finish({}, true);
+      return 0;
     case WM_NCCALCSIZE: {
       if (!popup || !lParam) break;
       // The popup's one-pixel frame, then the bar.
