@@ -679,7 +679,8 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefNonClientProc(wnd, msg, wParam, lParam);
     case WM_NCLBUTTONUP:
       EndMoveOf(wnd);
-      return 0;
+      return DefNonClientProc(wnd, msg, wParam, lParam);
+    case WM_NCACTIVATE:
     case WM_NCCALCSIZE:
     case WM_NCHITTEST:
     case WM_NCPAINT:
@@ -708,6 +709,7 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_MOVE) return DefMoveCommand(wnd, wParam, lParam);
+      if ((wParam & 0xFFF0) == SC_CLOSE) return SendMessage(wnd, WM_CLOSE, 0, 0);
       // A menu key no bar took: the platform's complaint (Alt+Space would open the window menu).
       if ((wParam & 0xFFF0) == SC_KEYMENU && lParam != 0 && lParam != u' ') GuiBackend().Beep();
       return 0;
@@ -732,7 +734,10 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         r->Text = text;
         topLevel = !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE;
       }
-      if (topLevel) GuiBackend().SetTitle(wnd, text);
+      if (topLevel) {
+        GuiBackend().SetTitle(wnd, text);
+        InvalidateFrame(wnd);  // the caption shows it
+      }
       return 1;
     }
     case WM_GETTEXTLENGTH: {
