@@ -323,6 +323,23 @@ TEST_F(ListsTest, TheDropDownListScrollsByItsBarAndOnlyAnItemClickClosesIt) {
     EXPECT_EQ(top(), s.top) << s.what;
     EXPECT_EQ(ScrollPos(list), s.top) << s.what;
   }
+  // A held arrow repeats after a pause while the mouse stays on it; the release ends it.
+  const TPoint downArrow{x, bar.Bottom - arrow / 2};
+  driver->MouseAt(downArrow, WM_LBUTTONDOWN);
+  for (auto [ms, want] : {std::pair{399, 2}, {1, 3}, {50, 4}, {50, 5}}) {
+    driver->AdvanceTime(ms);
+    EXPECT_EQ(top(), want) << ms;
+  }
+  driver->MouseAt(TPoint{x, bar.Top + arrow / 2}, WM_MOUSEMOVE);
+  driver->AdvanceTime(50);
+  driver->MouseAt(downArrow, WM_MOUSEMOVE);
+  driver->AdvanceTime(500);
+  EXPECT_EQ(top(), 5);
+  driver->MouseAt(downArrow, WM_LBUTTONUP);
+  driver->MouseAt(downArrow, WM_LBUTTONDOWN);
+  driver->MouseAt(downArrow, WM_LBUTTONUP);
+  driver->AdvanceTime(500);
+  EXPECT_EQ(top(), 6);
   // Dragging the thumb to the end shows the last page.
   SCROLLBARINFO info;
   GetScrollBarInfo(list, OBJID_VSCROLL, &info);

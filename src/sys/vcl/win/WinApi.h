@@ -229,6 +229,8 @@ bool GetScrollBarInfo(HWND wnd, Integer object, SCROLLBARINFO* info);
 bool ScrollBarTrackInput(HWND wnd, UINT msg, const TPoint& screen);
 // While a window is moved by its caption the mouse goes to the move; true when taken.
 bool MoveTrackInput(UINT msg, const TPoint& screen);
+// The keys meanwhile are the move's too: Esc puts the window back where it was.
+bool MoveTrackKey(UINT msg, Word vk);
 // While a caption button is held its moves go to it (pushed over it, raised off it); true when
 // taken. The release is left to the router, which gives it to the frame pressed.
 bool CaptionButtonTrackInput(UINT msg, const TPoint& screen);
