@@ -720,7 +720,7 @@ TEST_F(CaptionTest, TheHitTestFindsTheButtonsOfTheStyle) {
       {bsSizeable, biSystemMenu | biMinimize | biMaximize, {238, 20}, HTMINBUTTON},
       {bsSizeable, biSystemMenu | biMinimize | biMaximize, {270, 20}, HTCAPTION},  // between two buttons
       {bsSizeable, biSystemMenu | biMinimize | biMaximize, {100, 20}, HTCAPTION},
-      {bsSizeable, biSystemMenu | biMinimize | biMaximize, {2, 100}, HTBORDER},
+      {bsSingle, biSystemMenu | biMinimize | biMaximize, {1, 100}, HTBORDER},
       {bsSizeable, biSystemMenu | biMinimize | biMaximize, {100, 100}, HTCLIENT},
       {bsSizeable, biSystemMenu | biMinimize, {259, 20}, HTMAXBUTTON},  // shown greyed
       {bsSizeable, biSystemMenu | biHelp, {259, 20}, HTHELP},
