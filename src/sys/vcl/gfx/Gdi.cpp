@@ -574,6 +574,9 @@ bool GetDCLogFont(HDC dc, LOGFONTW& out) {
   out = dc->S.Font;
   return true;
 }
+bool DCHasThinSolidPen(HDC dc, COLORREF color) {
+  return dc && dc->S.Pen.Style == PS_SOLID && dc->S.Pen.Width <= 1 && ToPixel(dc->S.Pen.Color) == ToPixel(color);
+}
 TSize GetBitmapSize(HBITMAP bitmap) {
   if (!bitmap || bitmap->Type != Kind::Bitmap) return {};
   return {cairo_image_surface_get_width(bitmap->Surface.get()), cairo_image_surface_get_height(bitmap->Surface.get())};
