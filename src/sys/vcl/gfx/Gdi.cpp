@@ -621,8 +621,9 @@ _cairo_surface* GetBitmapSurface(HBITMAP bitmap) {
 // --- DCs ---
 
 HDC CreateSurfaceDC(_cairo_surface* surface, TPoint origin, const _cairo_region* clip) {
+  static const DcState initial = InitialState();  // made once: a paint cycle makes a DC
   auto* dc = new TDeviceContext;
-  dc->S = InitialState();
+  dc->S = initial;
   dc->S.BitmapHandle = nullptr;
   dc->S.Surface = SurfacePtr(cairo_surface_reference(surface), cairo_surface_destroy);
   dc->S.ViewportOrg = origin;
