@@ -262,6 +262,11 @@ void TNVclCustomTabControl::UpdateTabSize() {
   TabsChanged();
 }
 
+void TNVclCustomTabControl::UpdateTabPadding() {
+  if (HandleAllocated() && TStyleManager::IsCustomStyleActive())
+    SendMessage(Handle(), TCM_SETPADDING, 0, PackWords(DetermineTabPadding(), 7));
+}
+
 void TNVclCustomTabControl::TabsChanged() {
   if (FUpdating || !HandleAllocated()) return;
   SendMessage(Handle(), WM_SIZE, 0, PackWords(Width(), Height()));
@@ -327,8 +332,7 @@ void TNVclCustomTabControl::CreateWnd() {
   inherited::CreateWnd();
   HWND wnd = Handle();
   if (FImages) SendMessage(wnd, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(FImages));
-  if (TStyleManager::IsCustomStyleActive())
-    SendMessage(wnd, TCM_SETPADDING, 0, PackWords(DetermineTabPadding(), 7));
+  UpdateTabPadding();
   if (TabWidth() != 0 || DetermineTabHeight() != 0) UpdateTabSize();
   if (FSaveTabs) {
     TOwned<TStringList> saved = std::move(FSaveTabs);

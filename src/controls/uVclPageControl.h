@@ -77,6 +77,8 @@ class TNVclCustomTabControl : public TWinControl {
   // Clicks the scroller of an overflowing row |delta| times (back for a negative delta).
   void ScrollTabs(Integer delta);
   void UpdateTabSize();
+  // Under a custom style the window takes DetermineTabPadding around each caption.
+  void UpdateTabPadding();
   // Lets the native control lay its tabs out again and realigns the children.
   void TabsChanged();
   void NotifyPageChanged() { PageChanged(); }

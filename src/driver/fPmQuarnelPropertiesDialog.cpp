@@ -58,11 +58,27 @@ TPmQuarnelPropertiesDialog::TPmQuarnelPropertiesDialog(TComponent* AOwner) : inh
   for (const char16_t* item : {u"Ovladač pro ČS&OB", u"Ovladač pro &ING Barings", u"Ovladač pro &UniCredit Bank"})
     rgDriverKind->Items()->Add(item);
   rgDriverKind->SetTabOrder(0);
-  // The smaller form: pages 161 pixels high.
+  // The smaller form: pages 161 pixels high (FormShow fits the height to the tabs), and under a
+  // custom style a tab band of 22 pixels with the caption and its marker inside it, narrow
+  // enough for the three tabs side by side.
   pgcMain->SetAlign(alNone);
-  pgcMain->SetBounds(5, 5, 314, 161 + 24);
+  pgcMain->SetBounds(5, 5, 314, 161 + 28);
+  pgcMain->SetStyledTabHeight(22);
+  pgcMain->SetStyledTabTextTopOffset(0);
+  pgcMain->SetStyledTabHighlightTopOffset(1);
+  pgcMain->SetStyledTabUnderlineToClientOffset(2);
+  pgcMain->SetStyledTabUnderlineThickness(2);
+  pgcMain->SetStyledTabFontSize(8);
+  pgcMain->SetStyledTabPadding(8);
 
   OnCreate = TNotifyEvent(this, &TPmQuarnelPropertiesDialog::FormCreate);
+  OnShow = TNotifyEvent(this, &TPmQuarnelPropertiesDialog::FormShow);
+}
+
+void TPmQuarnelPropertiesDialog::FormShow(TObject* Sender) {
+  // The tabs' windows exist now: what they take above and below a page is known.
+  if (TPmTabSheet* page = pgcMain->ActivePage()) pgcMain->SetHeight(pgcMain->Height() + kPageHeight - page->ClientHeight());
+  inherited::FormShow(Sender);
 }
 
 void TPmQuarnelPropertiesDialog::FormCreate(TObject* Sender) {

@@ -15,6 +15,10 @@ class TPmQuarnelPropertiesDialog : public TPmCustomHBPropertiesDialog {
   void LoadingProperties(TPmParameters* AParams) override;
   void SavingProperties(TPmParameters* AParams) override;
   void FormCreate(TObject* Sender);
+  void FormShow(TObject* Sender);
+
+  // The height of the pages; the inherited import controls from 177 pixels down lie below it.
+  static constexpr Integer kPageHeight = 161;
 
   TPmLabel* lblExportPath;
   TPmDirectoryEdit* edExportPath;

@@ -242,6 +242,19 @@ bool TNCLPageControl::IsOnVisiblePage() { return TWinControlHelper::IsOnVisibleP
 
 TNVclTabSheetClass TNCLPageControl::GetTabSheetClass() { return TNCLTabSheet::StaticClass(); }
 
+void TNCLPageControl::SetStyledTabHeight(Integer AValue) {
+  if (fStyledTabHeight == AValue) return;
+  fStyledTabHeight = AValue;
+  if (HandleAllocated()) UpdateTabSize();
+}
+
+void TNCLPageControl::SetStyledTabPadding(Integer AValue) {
+  if (fStyledTabPadding == AValue) return;
+  fStyledTabPadding = AValue;
+  UpdateTabPadding();
+  TabsChanged();
+}
+
 Integer TNCLPageControl::DetermineTabHeight() {
   return TStyleManager::IsCustomStyleActive() ? Scaled(fStyledTabHeight) : inherited::DetermineTabHeight();
 }

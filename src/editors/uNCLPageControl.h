@@ -76,9 +76,10 @@ class TNCLPageControl
   Integer StyledTabUnderlineOverLapPct() const { return fStyledTabUnderlineOverLapPct; }
   void SetStyledTabUnderlineOverLapPct(Integer AValue) { fStyledTabUnderlineOverLapPct = AValue; }
   Integer StyledTabHeight() const { return fStyledTabHeight; }
-  void SetStyledTabHeight(Integer AValue) { fStyledTabHeight = AValue; }
+  // Both take effect on a window that exists already.
+  void SetStyledTabHeight(Integer AValue);
   Integer StyledTabPadding() const { return fStyledTabPadding; }
-  void SetStyledTabPadding(Integer AValue) { fStyledTabPadding = AValue; }
+  void SetStyledTabPadding(Integer AValue);
 
   // Offers the tab band to the parents on the two sides across the tabs.
   void AnnounceTabBand();

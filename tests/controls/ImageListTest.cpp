@@ -29,9 +29,9 @@ TEST_F(ImageListTest, BuiltInListsAreLoadedWithTheirGeometry) {
   ASSERT_EQ(registry->ImageListCount(), 58);
   struct Row {
     const char16_t* Name;
-    Integer Glyphs, Width, Height;
+    Integer Glyphs, Width, Height, Count = kBuiltInStripImages;
   };
-  for (Row r : {Row{u"ComponentImages", 1, 16, 16}, Row{u"ButtonImages", 2, 40, 20},
+  for (Row r : {Row{u"ComponentImages", 1, 16, 16, kComponentImagesCount}, Row{u"ButtonImages", 2, 40, 20},
                 Row{u"RestrictionSharings2020", 4, 340, 58}, Row{u"EMailsImages", 1, 14, 16},
                 Row{u"MultigridInplaceEditorStyleImages", 3, 13, 14}, Row{u"SiteTopImages", 4, 120, 30},
                 Row{u"GridIndicators", 1, 9, 7}, Row{u"QueryUncompleteConditions", 1, 16, 16}}) {
@@ -41,13 +41,13 @@ TEST_F(ImageListTest, BuiltInListsAreLoadedWithTheirGeometry) {
     EXPECT_EQ(registry->GetGlyphCount(r.Name), r.Glyphs);
     EXPECT_EQ(list->Width(), r.Width);
     EXPECT_EQ(list->Height(), r.Height);
-    EXPECT_EQ(list->Count(), kBuiltInStripImages);
+    EXPECT_EQ(list->Count(), r.Count);
   }
   // Every list holds its strip, the fuchsia ground clear.
   for (const TBuiltInStrip& s : BuiltInStrips()) {
     TNCLImageList* list = registry->GetImageList(s.Name);
     ASSERT_NE(list, nullptr) << U8(s.Name);
-    EXPECT_EQ(list->Count(), kBuiltInStripImages) << U8(s.Name);
+    EXPECT_EQ(list->Count(), s.Images) << U8(s.Name);
   }
   auto icon = NewOwned<TIcon>();
   registry->GetImageList(u"ButtonImages")->GetIcon(0, icon.get());
@@ -119,12 +119,12 @@ TEST_F(ImageListTest, ColourVariantReloadsOnlyWhereItExists) {
 TEST_F(ImageListTest, FillImageListWithImages) {
   auto target = NewOwned<TNCLImageList>(nullptr);
   const uint8_t indexes[] = {2, 0, 1};
-  registry->FillImageListWithImages(target.get(), u"ComponentImages", indexes);
+  registry->FillImageListWithImages(target.get(), u"ToolbarImages", indexes);
   ASSERT_EQ(target->Count(), 3);
   EXPECT_EQ(Inside(target.get(), 0), kMaroon);
   EXPECT_EQ(Inside(target.get(), 1), kNavy);
   EXPECT_EQ(Inside(target.get(), 2), kGreen);
-  registry->FillImageListWithImages(target.get(), u"ComponentImages", {});
+  registry->FillImageListWithImages(target.get(), u"ToolbarImages", {});
   EXPECT_EQ(target->Count(), 0);
   registry->FillImageListWithImages(target.get(), u"NoSuchList", indexes);
   EXPECT_EQ(target->Count(), 0);

@@ -1,5 +1,6 @@
 #include "controls/ImageRegistryFixture.h"
 #include "controls/uNCLImage.h"
+#include "sys/vcl/gfx/Resources.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_F(ImageTest, ImageFromNamedList) {
 TEST_F(ImageTest, LoadFromResourceName) {
   image->LoadFromResourceName(0, u"ComponentImages", u"bmp");
   ASSERT_NE(dynamic_cast<TBitmap*>(image->Picture()->Graphic()), nullptr);
-  EXPECT_EQ(image->Picture()->Width(), 16 * 8);
+  EXPECT_EQ(image->Picture()->Width(), 16 * kComponentImagesCount);
   image->LoadFromResourceName(0, u"ButtonImages", u"Png");
   ASSERT_NE(dynamic_cast<TPNGImage*>(image->Picture()->Graphic()), nullptr);
   EXPECT_EQ(image->Picture()->Width(), 40 * 8);

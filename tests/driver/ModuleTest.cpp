@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "common/GoldenPng.h"
 #include "common/TestSupport.h"
 #include "persistence/uParams.h"
 #include "sys/system/Streams.h"
@@ -340,9 +341,8 @@ TEST(Module, HostEditModeRunsTheSettingsDialogOnTheStoredSettings) {
     EXPECT_EQ(FileBytes(dir + "/out.bin"), stored) << c.what;
     EXPECT_EQ(FileBytes(settings), stored) << c.what;
   }
-  for (const char* page : {"import", "general"})
-    EXPECT_EQ(FileBytes(BinaryPath("test-artifacts/hbd-host-edit-" + std::string(page) + ".png")).substr(1, 3), "PNG")
-        << page;
+  for (const std::string page : {"hbd-host-edit-import", "hbd-host-edit-general"})
+    CheckGoldenPng(BinaryPath("test-artifacts/" + page + ".png"), TestsSourcePath("driver/golden/" + page + ".png"));
   RunCommand("rm -rf " + dir);
 }
 

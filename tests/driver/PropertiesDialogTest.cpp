@@ -2,9 +2,12 @@
 // settings tree, the after-processing rules, and the edit export around them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
+#include "common/GoldenPng.h"
 #include "controls/uNCLMessageBox.h"
 #include "controls/uNCLPanel.h"
 #include "driver/fPmQuarnelPropertiesDialog.h"
@@ -22,6 +25,7 @@
 #include "frames/GuiFixture.h"
 #include "persistence/uParams.h"
 #include "sys/system/Strings.h"
+#include "sys/vcl/style/Themes.h"
 
 // fontconfig keeps its font tables for the process once a dialog's text was measured.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
@@ -289,6 +293,37 @@ TEST_F(PropertiesDialogTest, ALaterChosenPageShowsItsControls) {
     d.Snapshot(dlg, u"settings-general-page");
     d.Click(dlg->btnCancel);
   });
+  CheckGoldenPng(BinaryPath("test-artifacts/settings-general-page.png"),
+                 TestsSourcePath("driver/golden/settings-general-page.png"));
+}
+
+// The pages keep their 161 pixels whatever the tabs take, the system's row or a custom style's
+// band, with the three tabs side by side and the inherited import controls below the page.
+TEST_F(PropertiesDialogTest, ThePagesAre161PixelsHighUnderEitherLook) {
+  std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
+  const std::string styleFile = BinaryPath("test-artifacts/style/dialog.vsf");
+  std::ofstream(styleFile, std::ios::binary) << "[style]\nname = DialogTest\n[end]\n";
+  for (bool custom : {false, true}) {
+    SCOPED_TRACE(custom ? "custom style" : "system look");
+    TOwned<TCustomStyle> style;
+    if (custom) {
+      style = NewOwned<TCustomStyle>();
+      style->LoadFromFile(UTF8ToString(styleFile));
+      TStyleManager::SetStyle(style.get());
+    }
+    Edit([](TGuiDriver& d, TPmQuarnelPropertiesDialog* dlg) {
+      for (TPmTabSheet* page : {dlg->tabImport, dlg->tabExport, dlg->TabGeneral}) {
+        d.Choose(dlg->pgcMain, page->Caption());
+        EXPECT_EQ(page->ClientHeight(), 161) << U8(page->Name());
+      }
+      EXPECT_LE(dlg->pgcMain->Top() + dlg->pgcMain->Height(), dlg->pnClient->ClientHeight());
+      EXPECT_GE(dlg->pgcMain->TabRect(0).Left, 0);
+      EXPECT_LE(dlg->pgcMain->TabRect(2).Right, dlg->pgcMain->Width());
+      EXPECT_GE(dlg->cbStatementFileAfterProcess->Top(), 161);
+      d.Click(dlg->btnCancel);
+    });
+    TStyleManager::SetStyle(nullptr);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "appservices/uAppContext.h"
 #include "controls/StyleManagerFake.h"
 #include "controls/uPmImageListACe.h"
+#include "editors/uNCLFileNameEdit.h"
 #include "editors/uNCLPopupWindow.h"
 #include "editors/uPmEdit.h"
 #include "runtime/iZOZStyle.h"
@@ -313,6 +314,43 @@ TEST_F(ButtonedEditTest, ComponentImagesAreTakenUnderACustomStyleAndDroppedOnACh
   EXPECT_EQ(e->GetImages(), nullptr);
   SetCustomStyle();
   EXPECT_EQ(e->GetImages(), images);
+}
+
+// The drop-down arrow of a plain edit and the folder of a directory edit, in every state of the
+// button: a glyph of the registry's list, never the red square of a missing image.
+TEST_F(ButtonedEditTest, EveryButtonStateShowsAGlyphOfTheComponentImages) {
+  UseContext(true, false);
+  SetCustomStyle();
+  auto* folder = New<TNCLDirectoryEdit>(form);
+  folder->SetParent(form);
+  folder->SetBounds(10, 40, 120, 21);
+  folder->HandleNeeded();
+  struct Case {
+    const char* state;
+    bool enabled;
+    TNCLEditButton::TButtonState glyph;
+  } const cases[] = {{"normal", true, TNCLEditButton::bsNormal},
+                     {"hot", true, TNCLEditButton::bsHot},
+                     {"pushed", true, TNCLEditButton::bsPushed},
+                     {"disabled", false, TNCLEditButton::bsNormal}};
+  const std::pair<const char*, TNCLCustButtonedEdit*> edits[] = {{"arrow", NewEdit()}, {"folder", folder}};
+  for (const auto& [name, e] : edits)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(name) + " " + c.state);
+      e->Button()->SetEnabled(c.enabled);
+      e->Button()->Glyph()->SetState(c.glyph);
+      e->Button()->Glyph()->LoadBitmap();
+      TPmBitmap* bmp = e->Button()->Glyph()->Bitmap();
+      Integer glyph = 0, red = 0;
+      for (Integer y = 0; y < bmp->Height(); ++y)
+        for (Integer x = 0; x < bmp->Width(); ++x) {
+          const TColor p = bmp->Canvas()->Pixel(x, y);
+          red += p == clRed;
+          glyph += p != clRed && p != kNoButtonColor;
+        }
+      EXPECT_EQ(red, 0);
+      EXPECT_GT(glyph, 0);
+    }
 }
 
 TEST_F(ButtonedEditTest, AGlyphClickIsProfiledWhenTheExtensionIsThere) {

@@ -415,4 +415,23 @@ TEST_F(NCLPageControlTest, CurrentTabGetsTheMarkerAndTheFocusBox) {
   }
 }
 
+// A form may set the band and the padding after the window was made (the settings dialog's
+// window exists before its constructor ends): the tabs and the pages follow at once.
+TEST_F(NCLPageControlTest, StyledTabSizesTakeEffectOnALiveWindow) {
+  SetCustomStyle();
+  TNCLPageControl* pages = NewPages(form, u"pc");
+  TNCLTabSheet* sheet = AddSheet(pages, u"One");
+  AddSheet(pages, u"Two");
+  driver->PumpUntilIdle();
+  ASSERT_TRUE(pages->HandleAllocated());
+  const TRect tab = pages->TabRect(0);
+  const Integer page = sheet->Height();
+  EXPECT_EQ(tab.Height(), 45);
+  pages->SetStyledTabHeight(22);
+  EXPECT_EQ(pages->TabRect(0).Height(), 22);
+  EXPECT_EQ(sheet->Height(), page + 45 - 22);
+  pages->SetStyledTabPadding(8);
+  EXPECT_EQ(pages->TabRect(0).Width(), tab.Width() - 2 * (30 - 8));
+}
+
 }  // namespace

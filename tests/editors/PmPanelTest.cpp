@@ -35,7 +35,7 @@ TEST_F(PmPanelTest, ClassesStreamAndTheButtonUsesTheLibraryLinkAndHook) {
   TOwned<TCustomStyle> style = NewOwned<TCustomStyle>();
   style->LoadFromFile(UTF8ToString(path));
   TStyleManager::SetStyle(style.get());
-  button->HandleNeeded();
+  SendMessage(button->Handle(), WM_NULL, 0, 0);
   EXPECT_NE(dynamic_cast<TNCLButtonStyleHook*>(StyleHookOf(button)), nullptr);
   TStyleManager::SetStyle(nullptr);
 }

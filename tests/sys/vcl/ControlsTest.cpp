@@ -151,6 +151,25 @@ TEST_F(Controls, HandlesAreMadeLazilyParentFirst) {
   EXPECT_FALSE(combo->HandleAllocated());
 }
 
+TEST_F(Controls, AControlPutOnAParentOnScreenGetsItsWindowsAtOnce) {
+  panel->HandleNeeded();
+  // Hidden parent: still lazy.
+  ShowWindow(form->Handle(), SW_HIDE);
+  TPanelCtl* early = Make<TPanelCtl>(form, panel, u"early");
+  EXPECT_FALSE(early->HandleAllocated());
+  ShowWindow(form->Handle(), SW_SHOWNA);
+  TPanelCtl* late = New<TPanelCtl>(form);
+  late->SetName(u"late");
+  TEditCtl* inner = Make<TEditCtl>(form, late, u"inner");
+  TEditCtl* hidden = Make<TEditCtl>(form, late, u"hidden");
+  hidden->SetVisible(false);
+  late->SetParent(panel);
+  EXPECT_TRUE(late->HandleAllocated());
+  EXPECT_TRUE(inner->HandleAllocated());
+  EXPECT_FALSE(hidden->HandleAllocated());
+  EXPECT_EQ(GetParent(inner->Handle()), late->Handle());
+}
+
 TEST_F(Controls, RecreateWndKeepsChildrenTextNativeStateAndOrder) {
   edit->SetText(u"hello");
   combo->Handle();

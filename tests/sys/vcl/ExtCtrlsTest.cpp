@@ -23,6 +23,8 @@ template <class T>
 std::vector<String> PaintLog(T* control) {
   TCanvasRecorder recorder;
   control->Canvas()->SetRecorder(&recorder);
+  if constexpr (std::is_base_of_v<TWinControl, T>)
+    if (control->HandleAllocated()) InvalidateRect(control->Handle(), nullptr, 1);
   control->Perform(WM_PAINT, 0, 0);
   control->Canvas()->SetRecorder(nullptr);
   return Calls(recorder);
@@ -334,6 +336,7 @@ TEST_F(ExtCtrlsTest, ImagePlacesItsPicture) {
 // --- Scroll boxes and progress bars ---
 
 TEST_F(ExtCtrlsTest, ScrollBoxRangesFollowTheChildrenAndScrollInViewMovesThem) {
+  form->Hide();  // no windows: the client is the box's bounds, with no room taken by bars
   auto* box = Add<TScrollBox>(form, u"S", 0, 0);
   box->SetBounds(0, 0, 100, 80);
   auto* near = Add<TPanel>(box, u"Near", 10, 10);

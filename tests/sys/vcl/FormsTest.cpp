@@ -354,6 +354,62 @@ TEST_F(FormsTest, TheFrameIsInTheWindowRecords) {
   EXPECT_EQ(gLog, (Log{u"Ed:WM_LBUTTONDOWN", u"Ed:WM_LBUTTONUP"}));
 }
 
+// Keeps its left edge on a 50-pixel grid while it is dragged.
+class TSnapForm : public TLogForm {
+  PM_CLASS(TSnapForm, TLogForm)
+ public:
+  explicit TSnapForm(TComponent* owner = nullptr) : TLogForm(owner) {}
+  void WndProc(TMessage& msg) override {
+    if (msg.Msg == WM_MOVING) {
+      auto* r = reinterpret_cast<TRect*>(msg.LParam);
+      Integer width = r->Width();
+      r->Left = r->Left / 50 * 50, r->Right = r->Left + width;
+    }
+    inherited::WndProc(msg);
+  }
+};
+PM_CLASS_IMPL(TSnapForm)
+
+TEST_F(FormsTest, ACaptionDragMovesTheFormUnlessTheWindowManagerTakesIt) {
+  struct Case {
+    bool manager, snap;
+    TPoint place;
+    Log log;
+  } cases[] = {
+      {false, false, {160, 70}, {u"F:WM_ENTERSIZEMOVE", u"F:WM_MOVING", u"F:WM_MOVING", u"F:WM_EXITSIZEMOVE"}},
+      {false, true, {150, 70}, {u"F:WM_ENTERSIZEMOVE", u"F:WM_MOVING", u"F:WM_MOVING", u"F:WM_EXITSIZEMOVE"}},
+      // The manager moves the window and tells through the configure events; the layer keeps out.
+      {true, false, {100, 100}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "manager " << c.manager << ", snap " << c.snap);
+    HeadlessCounters()->WindowManagerMoves = c.manager;
+    TLogForm* f = c.snap ? New<TSnapForm>() : New<TLogForm>();
+    f->SetName(u"F");
+    f->SetBounds(100, 100, 400, 300);
+    f->SetPosition(poDesigned);
+    f->Show();
+    gWatch = {WM_ENTERSIZEMOVE, WM_MOVING, WM_EXITSIZEMOVE, WM_LBUTTONUP};
+    gLog.clear();
+    // Down on the caption, two moves (the second far off the window), up.
+    driver->MouseAt({300, 120}, WM_LBUTTONDOWN);
+    driver->MouseAt({330, 100}, WM_MOUSEMOVE);
+    driver->MouseAt({360, 90}, WM_MOUSEMOVE);
+    driver->MouseAt({360, 90}, WM_LBUTTONUP);
+    EXPECT_EQ(gLog, c.log);
+    EXPECT_EQ(TPoint(f->Left(), f->Top()), c.place);
+    const THeadlessWindow& w = HeadlessCounters()->Windows[f->Handle()];
+    EXPECT_EQ(w.Bounds, Bounds(c.place.X, c.place.Y, 400, 300));
+    EXPECT_EQ(w.MoveDrags, 1);
+    EXPECT_EQ(w.MoveDragAt, TPoint(300, 120));
+    // Afterwards the mouse is the controls' again.
+    driver->MouseAt({c.place.X + 200, c.place.Y + 150}, WM_MOUSEMOVE);
+    EXPECT_EQ(TPoint(f->Left(), f->Top()), c.place);
+    FreeObj(f);
+  }
+  HeadlessCounters()->WindowManagerMoves = false;
+}
+
 TEST_F(FormsTest, TheBackendHearsOfTheWindowOperations) {
   THeadlessCounters* c = HeadlessCounters();
   ASSERT_NE(c, nullptr);

@@ -1,6 +1,8 @@
 // The built-in strips: geometry, fuchsia masks, the one colour variant; the stock icons.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "common/TestSupport.h"
 #include "sys/vcl/gfx/ImgList.h"
 #include "sys/vcl/gfx/Resources.h"
@@ -17,7 +19,7 @@ TEST(GfxResources, FiftyEightStripsWithTheirGeometry) {
     EXPECT_EQ(b->Width() % s.Width, 0);
     auto list = TOwned<TImageList>(TImageList::CreateSize(s.Width, s.Height));
     list->AddMasked(b.get(), clFuchsia);
-    EXPECT_EQ(list->Count(), kBuiltInStripImages);
+    EXPECT_EQ(list->Count(), s.Images);
     EXPECT_EQ(b->Canvas()->Pixel(0, 0), clFuchsia);  // the mask colour frames every glyph
   }
   auto b = NewOwned<TBitmap>();
@@ -28,6 +30,36 @@ TEST(GfxResources, FiftyEightStripsWithTheirGeometry) {
   EXPECT_TRUE(BuiltInBitmapExists(u"gridindicators_1"));
   EXPECT_FALSE(BuiltInBitmapExists(u"ButtonImages_1"));
   EXPECT_THROW(b->LoadFromResourceName(0, u"NoSuchImages"), EResNotFound);
+}
+
+// The edits' buttons draw these: each state of each glyph shows, in its own line colour; the
+// places nobody asks for stay clear.
+TEST(GfxResources, ComponentImagesHoldTheButtonGlyphs) {
+  auto b = NewOwned<TBitmap>();
+  b->LoadFromResourceName(0, u"ComponentImages");
+  auto list = TOwned<TImageList>(TImageList::CreateSize(16, 16));
+  list->AddMasked(b.get(), clFuchsia);
+  ASSERT_EQ(list->Count(), kComponentImagesCount);
+  auto shown = [&](Integer index) {
+    auto icon = NewOwned<TIcon>();
+    list->GetIcon(index, icon.get());
+    TRawImage raw = icon->Image()->ToRaw();
+    std::set<uint32_t> colours;
+    for (uint32_t p : raw.Pixels)
+      if (p >> 24) colours.insert(p & 0xFFFFFF);
+    return colours;
+  };
+  for (Integer first : {kDropDownGlyphs, kCalendarGlyphs, kFolderGlyphs}) {
+    std::set<uint32_t> lines;
+    for (Integer state = 0; state < 6; ++state) {
+      std::set<uint32_t> colours = shown(first + state);
+      EXPECT_FALSE(colours.empty()) << first + state;
+      EXPECT_EQ(colours.count(0xFF0000u), 0u) << first + state;
+      if (!colours.empty()) lines.insert(*colours.begin());
+    }
+    EXPECT_EQ(lines.size(), 6u) << "glyph from " << first;
+  }
+  for (Integer unused = 6; unused < kCalendarGlyphs; ++unused) EXPECT_TRUE(shown(unused).empty()) << unused;
 }
 
 TEST(GfxResources, StockIcons) {

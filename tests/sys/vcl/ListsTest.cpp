@@ -1,6 +1,8 @@
 // List boxes, combo boxes and non-activating popups, through the driver.
 #include <cairo.h>
 
+#include <map>
+
 #include "FormsFixture.h"
 #include "Golden.h"
 #include "sys/vcl/ctl/Input.h"
@@ -321,6 +323,23 @@ TEST_F(ListsTest, TheDropDownListScrollsByItsBarAndOnlyAnItemClickClosesIt) {
     EXPECT_EQ(top(), s.top) << s.what;
     EXPECT_EQ(ScrollPos(list), s.top) << s.what;
   }
+  // A held arrow repeats after a pause while the mouse stays on it; the release ends it.
+  const TPoint downArrow{x, bar.Bottom - arrow / 2};
+  driver->MouseAt(downArrow, WM_LBUTTONDOWN);
+  for (auto [ms, want] : {std::pair{399, 2}, {1, 3}, {50, 4}, {50, 5}}) {
+    driver->AdvanceTime(ms);
+    EXPECT_EQ(top(), want) << ms;
+  }
+  driver->MouseAt(TPoint{x, bar.Top + arrow / 2}, WM_MOUSEMOVE);
+  driver->AdvanceTime(50);
+  driver->MouseAt(downArrow, WM_MOUSEMOVE);
+  driver->AdvanceTime(500);
+  EXPECT_EQ(top(), 5);
+  driver->MouseAt(downArrow, WM_LBUTTONUP);
+  driver->MouseAt(downArrow, WM_LBUTTONDOWN);
+  driver->MouseAt(downArrow, WM_LBUTTONUP);
+  driver->AdvanceTime(500);
+  EXPECT_EQ(top(), 6);
   // Dragging the thumb to the end shows the last page.
   SCROLLBARINFO info;
   GetScrollBarInfo(list, OBJID_VSCROLL, &info);
@@ -366,7 +385,7 @@ TEST_F(ListsTest, ABarShowsOnlyWhileTheItemsOutrunTheRows) {
   combo->SetDroppedDown(false);
 
   TListBox* box = NewList();
-  const HWND h = box->Handle();
+  HWND h = box->Handle();
   auto bar = [&] { return (GetWindowLong(h, GWL_STYLE) & WS_VSCROLL) != 0; };
   struct Case {
     Integer rows;  // the client area's height in rows
@@ -381,6 +400,14 @@ TEST_F(ListsTest, ABarShowsOnlyWhileTheItemsOutrunTheRows) {
   const Integer narrow = box->ClientWidth();
   box->SetTopIndex(3);
   EXPECT_EQ(ScrollPos(h), 3);
+  Snapshot(box, u"list-box-scroll-bar");
+  // A new window gets the bar back with the state.
+  box->SetStyle(lbOwnerDrawFixed);
+  ASSERT_NE(box->Handle(), h);
+  EXPECT_TRUE(GetWindowLong(box->Handle(), GWL_STYLE) & WS_VSCROLL);
+  EXPECT_EQ(ScrollPos(box->Handle()), 3);
+  box->SetStyle(lbStandard);
+  h = box->Handle();
   // Fewer items: the bar goes and the list shows from its first row again.
   box->Items()->Delete(4);
   box->Items()->Delete(3);
@@ -627,3 +654,26 @@ TEST_F(ListsTest, TheDriverChoosesItemsAsAClickWould) {
 }
 
 }  // namespace
+// Both paint on the form's surface in the paint cycle (a canvas of their own showed nothing).
+TEST_F(ListsTest, ListBoxItemsAndTheComboBoxFaceShowOnTheForm) {
+  TListBox* box = NewList();
+  box->HandleNeeded();
+  TLogCombo* combo = NewCombo(csDropDownList);
+  combo->SetItemIndex(0);
+  driver->PumpUntilIdle();
+  cairo_surface_t* s = GetWindowSurface(form->Handle());
+  TRect fr;
+  GetWindowRect(form->Handle(), &fr);
+  for (TWinControl* c : {static_cast<TWinControl*>(box), static_cast<TWinControl*>(combo)}) {
+    TRect wr;
+    GetWindowRect(c->Handle(), &wr);
+    wr.Offset(-fr.Left, -fr.Top);
+    // The first row's text: pixels off the row's most common colour.
+    std::map<COLORREF, Integer> colours;
+    for (Integer y = wr.Top + 3; y < wr.Top + 15; ++y)
+      for (Integer x = wr.Left + 3; x < wr.Left + 40; ++x) ++colours[PixelOf(s, x, y)];
+    Integer most = 0, all = 0;
+    for (const auto& [colour, count] : colours) most = std::max(most, count), all += count;
+    EXPECT_GT(all - most, 10) << (c == box ? "list box" : "combo box");
+  }
+}

@@ -661,20 +661,23 @@ TEST_F(StyleHooksTest, TheFormHookCaptionButtonsGiveSystemCommands) {
   struct Case {
     TRect down, up;
     UINT pressed;
-    const char16_t* log;
+    const char16_t *onPress, *log;
   } cases[] = {
-      {hook->CloseButtonRect(), hook->CloseButtonRect(), SC_CLOSE, u"61536"},
-      {hook->MaxButtonRect(), hook->MaxButtonRect(), SC_MAXIMIZE, u"61488"},
-      {hook->MinButtonRect(), hook->MinButtonRect(), SC_MINIMIZE, u"61472"},
-      {hook->CloseButtonRect(), hook->MaxButtonRect(), SC_CLOSE, u""},  // moved off before release
-      {caption, caption, 0, u""},                                       // the caption itself
+      {hook->CloseButtonRect(), hook->CloseButtonRect(), SC_CLOSE, u"", u"61536"},
+      {hook->MaxButtonRect(), hook->MaxButtonRect(), SC_MAXIMIZE, u"", u"61488"},
+      {hook->MinButtonRect(), hook->MinButtonRect(), SC_MINIMIZE, u"", u"61472"},
+      {hook->CloseButtonRect(), hook->MaxButtonRect(), SC_CLOSE, u"", u""},  // moved off before release
+      {caption, caption, 0, u"61456", u""},  // the caption itself: the move, as on the plain frame
   };
   for (const Case& c : cases) {
     gLog.clear();
     f->Perform(WM_NCLBUTTONDOWN, HTCAPTION, at(c.down));
     EXPECT_EQ(hook->PressedButton(), c.pressed);
     f->Perform(WM_NCPAINT, 1, 0);  // caption, frame and buttons in their states through the style
-    EXPECT_TRUE(gLog.empty());
+    String pressLog;
+    for (const String& e : gLog) pressLog += e;
+    EXPECT_EQ(pressLog, c.onPress);
+    gLog.clear();
     f->Perform(WM_NCLBUTTONUP, HTCAPTION, at(c.up));
     EXPECT_EQ(hook->PressedButton(), 0u);
     String s;
@@ -734,6 +737,24 @@ TEST_F(StyleHooksTest, TheFormHookCaptionButtonsGiveSystemCommands) {
   FreeObj(d);
   FreeObj(f);
   TCustomStyleEngine::UnRegisterStyleHook(TLogForm::StaticClass(), TFormProbeHook::StaticClass());
+}
+
+TEST_F(StyleHooksTest, AFormMovesByTheCaptionTheStylePaints) {
+  TCustomStyleEngine::RegisterStyleHook(TLogForm::StaticClass(), TFormStyleHook::StaticClass());
+  TLogForm* f = NewForm(u"G");
+  f->SetBounds(10, 10, 300, 200);
+  f->Show();
+  f->Perform(WM_NULL, 0, 0);
+  auto* hook = dynamic_cast<TFormStyleHook*>(StyleHookOf(f));
+  ASSERT_NE(hook, nullptr);
+  TPoint at{10 + hook->FCaptionRect.Left + 41, 10 + hook->FCaptionRect.Top + 1};
+  driver->MouseAt(at, WM_LBUTTONDOWN);
+  driver->MouseAt({at.X + 50, at.Y + 30}, WM_MOUSEMOVE);
+  driver->MouseAt({at.X + 50, at.Y + 30}, WM_LBUTTONUP);
+  EXPECT_EQ(f->Left(), 60);
+  EXPECT_EQ(f->Top(), 40);
+  FreeObj(f);
+  TCustomStyleEngine::UnRegisterStyleHook(TLogForm::StaticClass(), TFormStyleHook::StaticClass());
 }
 
 // Logs the tabs it draws.

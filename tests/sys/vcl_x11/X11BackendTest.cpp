@@ -74,6 +74,14 @@ class X11BackendTest : public ::testing::Test {
     c->SetParent(f);
     return c;
   }
+  // Shown, and mapped by the server.
+  TForm* ShowMapped(const String& caption) {
+    TForm* f = NewForm(caption);
+    f->Show();
+    EXPECT_TRUE(PumpUntil([&] { return peer->Viewable(XWin(f)); }));
+    return f;
+  }
+  static TPoint OnCaption(TForm* f) { return {f->Left() + 150, f->Top() + 12}; }
   // Several hundred KB of Czech: more than one property change carries.
   static std::string LargeCzechText() {
     std::string big;
@@ -399,6 +407,84 @@ TEST_F(X11BackendTest, AWorkersPostWakesTheWaitingLoopAtOnce) {
   MSG msg;
   EXPECT_TRUE(PeekMessage(&msg, wnd, WM_USER + 7, WM_USER + 7, PM_REMOVE));
   FreeObj(f);
+}
+
+TEST_F(X11BackendTest, FormsAskTheManagerForNoFrameAndABorderlessFormTakesTheFocus) {
+  for (TFormBorderStyle border : {bsSizeable, bsDialog, bsNone}) {
+    SCOPED_TRACE(testing::Message() << "border " << border);
+    TForm* f = NewForm(u"Frame");
+    f->SetBorderStyle(border);
+    f->Show();
+    unsigned long xw = XWin(f);
+    ASSERT_TRUE(PumpUntil([&] { return peer->Viewable(xw); }));
+    std::string type, motif = peer->Property(xw, "_MOTIF_WM_HINTS", &type);
+    EXPECT_EQ(type, "_MOTIF_WM_HINTS");
+    ASSERT_EQ(motif.size(), 5 * sizeof(long));
+    const long* hints = reinterpret_cast<const long*>(motif.data());
+    EXPECT_EQ(hints[0], 2);  // only the decorations are given: the manager's functions stay
+    EXPECT_EQ(hints[2], 0);  // and there are none
+    TXPeer::TPlace place;
+    ASSERT_TRUE(peer->Place(xw, place));
+    EXPECT_FALSE(place.OverrideRedirect);
+    EXPECT_TRUE(PumpUntil([&] { return peer->Focus() == xw; }));
+    FreeObj(f);
+  }
+  // A drop-down (its class saves the bits under it) stays override-redirect, asking nothing.
+  RegisterWindowClass(WNDCLASS{CS_SAVEBITS, &DefWindowProc, u"TX11DropDown"});
+  HWND drop = CreateWindowEx(0, u"TX11DropDown", u"", WS_POPUP | WS_BORDER, 10, 10, 100, 80, 0, 0, nullptr);
+  ASSERT_TRUE(drop);
+  TXPeer::TPlace place;
+  // Our requests and the peer's reach the server by separate ways: wait until it made it.
+  ASSERT_TRUE(PumpUntil([&] { return peer->Place(X11WindowOf(GuiBackend(), drop), place); }));
+  EXPECT_TRUE(place.OverrideRedirect);
+  EXPECT_EQ(peer->Property(X11WindowOf(GuiBackend(), drop), "_MOTIF_WM_HINTS"), "");
+  DestroyWindow(drop);
+}
+
+TEST_F(X11BackendTest, ACaptionPressHandsTheMoveToAManagerThatOffersIt) {
+  TForm* f = ShowMapped(u"Managed");
+  unsigned long xw = XWin(f);
+  peer->ActAsManager();  // once mapped: this manager maps nothing itself
+  TPoint at = OnCaption(f);
+  peer->Press(at.X, at.Y);
+  TXPeer::TMoveResize asked;
+  ASSERT_TRUE(PumpUntil([&] { return peer->TakeMoveResize(asked); }));
+  EXPECT_EQ(asked.Window, xw);
+  EXPECT_EQ(asked.X, at.X);
+  EXPECT_EQ(asked.Y, at.Y);
+  EXPECT_EQ(asked.Direction, 8);  // _NET_WM_MOVERESIZE_MOVE
+  EXPECT_EQ(asked.Button, 1);
+  // The press's own grab is let go, so the manager can take the pointer for the drag.
+  EXPECT_TRUE(peer->CanGrabPointer());
+  peer->MoveTo(at.X + 40, at.Y + 30);
+  peer->Release();
+  PumpFor(100);
+  EXPECT_EQ(f->Left(), 100);  // the manager moves it, not the form
+  EXPECT_EQ(f->Top(), 80);
+  FreeObj(f);
+}
+
+TEST_F(X11BackendTest, WithoutARunningManagerTheFormFollowsACaptionDrag) {
+  // No manager at all, then one gone that left its properties on the root.
+  for (bool leftovers : {false, true}) {
+    SCOPED_TRACE(leftovers ? "a gone manager's properties" : "no manager");
+    if (leftovers) peer->ActAsManager(false);
+    TForm* f = ShowMapped(u"Dragged");
+    unsigned long xw = XWin(f);
+    TPoint at = OnCaption(f);
+    peer->Press(at.X, at.Y);
+    for (int step = 1; step <= 4; ++step) peer->MoveTo(at.X + 15 * step, at.Y + 10 * step);
+    peer->Release();
+    TXPeer::TPlace place;
+    EXPECT_TRUE(PumpUntil([&] {
+      return f->Left() == 160 && f->Top() == 120 && peer->Place(xw, place) && place.X == 160 && place.Y == 120;
+    })) << f->Left() << "," << f->Top() << " shown at " << place.X << "," << place.Y;
+    // Released, the mouse is the form's again: a move leaves it where it is.
+    peer->MoveTo(at.X + 100, at.Y + 100);
+    PumpFor(100);
+    EXPECT_EQ(f->Left(), 160);
+    FreeObj(f);
+  }
 }
 
 TEST_F(X11BackendTest, WhenTheDisplayGoesTheModalLoopEndsWithCancelAndLaterWindowsFail) {

@@ -145,10 +145,62 @@ bool TXPeer::Place(unsigned long window, TPlace& out) {
 }
 
 void TXPeer::Click(int x, int y) {
+  Press(x, y);
+  Release();
+}
+
+void TXPeer::Press(int x, int y) {
   XTestFakeMotionEvent(fDpy, -1, x, y, CurrentTime);
   XTestFakeButtonEvent(fDpy, 1, True, CurrentTime);
+  XSync(fDpy, False);
+}
+
+void TXPeer::MoveTo(int x, int y) {
+  XTestFakeMotionEvent(fDpy, -1, x, y, CurrentTime);
+  XSync(fDpy, False);
+}
+
+void TXPeer::Release() {
   XTestFakeButtonEvent(fDpy, 1, False, CurrentTime);
   XSync(fDpy, False);
+}
+
+void TXPeer::ActAsManager(bool running) {
+  Window root = DefaultRootWindow(fDpy);
+  // XA_ATOM's and XA_WINDOW's casts would name our own Atom() here.
+  ::Atom atomType = XInternAtom(fDpy, "ATOM", False), windowType = XInternAtom(fDpy, "WINDOW", False);
+  ::Atom checkName = XInternAtom(fDpy, "_NET_SUPPORTING_WM_CHECK", False);
+  ::Atom supported = XInternAtom(fDpy, "_NET_WM_MOVERESIZE", False);
+  XChangeProperty(fDpy, root, XInternAtom(fDpy, "_NET_SUPPORTED", False), atomType, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&supported), 1);
+  Window check = running ? fWindow : XCreateSimpleWindow(fDpy, root, 0, 0, 1, 1, 0, 0, 0);
+  XChangeProperty(fDpy, root, checkName, windowType, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&check), 1);
+  XChangeProperty(fDpy, check, checkName, windowType, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&check),
+                  1);
+  if (running)
+    XSelectInput(fDpy, root, SubstructureRedirectMask | SubstructureNotifyMask);
+  else
+    XDestroyWindow(fDpy, check);
+  XSync(fDpy, False);
+}
+
+bool TXPeer::TakeMoveResize(TMoveResize& out) {
+  ::Atom type = XInternAtom(fDpy, "_NET_WM_MOVERESIZE", False);
+  XEvent e;
+  while (XCheckTypedEvent(fDpy, ClientMessage, &e)) {
+    if (e.xclient.message_type != type || e.xclient.format != 32) continue;
+    out = {e.xclient.window, e.xclient.data.l[0], e.xclient.data.l[1], e.xclient.data.l[2], e.xclient.data.l[3]};
+    return true;
+  }
+  return false;
+}
+
+bool TXPeer::CanGrabPointer() {
+  bool ok = XGrabPointer(fDpy, DefaultRootWindow(fDpy), False, ButtonReleaseMask, GrabModeAsync, GrabModeAsync, None,
+                         None, CurrentTime) == GrabSuccess;
+  if (ok) XUngrabPointer(fDpy, CurrentTime);
+  XSync(fDpy, False);
+  return ok;
 }
 
 void TXPeer::Key(const char* keysym, bool shift) {

@@ -48,6 +48,22 @@ class TXPeer {
   };
   TSizeLimits SizeLimits(unsigned long window);
   void Click(int x, int y);
+  // The left button alone, for drags.
+  void Press(int x, int y);
+  void MoveTo(int x, int y);
+  void Release();
+  // Plays a window manager that offers _NET_WM_MOVERESIZE: takes the root's substructure
+  // redirect (windows mapped later wait for it) and hears the clients' requests. Not
+  // running, it only leaves such a manager's root properties behind, its check window gone.
+  void ActAsManager(bool running = true);
+  struct TMoveResize {
+    unsigned long Window = 0;
+    long X = 0, Y = 0, Direction = -1, Button = 0;
+  };
+  // The next move-resize request a client sent, if one came.
+  bool TakeMoveResize(TMoveResize& out);
+  // True when this connection could grab the pointer (nobody else holds it); lets it go again.
+  bool CanGrabPointer();
   void Key(const char* keysym, bool shift = false);
   void Type(const std::string& ascii);
   // The property's bytes (32-bit items as longs) and its type's name.

@@ -73,6 +73,13 @@ class THeadlessBackend final : public IGuiBackend {
     else if (!grab && fCounters.Grab == wnd)
       fCounters.Grab = 0;
   }
+  bool BeginMoveDrag(HWND wnd, TPoint screen, Integer) override {
+    std::lock_guard g(fLock);
+    auto it = fCounters.Windows.find(wnd);
+    if (it == fCounters.Windows.end()) return false;
+    ++it->second.MoveDrags, it->second.MoveDragAt = screen;
+    return fCounters.WindowManagerMoves;
+  }
   void SetEventSink(IGuiEventSink* sink) override { fSink = sink; }
 
   void Wait(Cardinal timeoutMs) override {

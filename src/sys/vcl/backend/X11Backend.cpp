@@ -218,6 +218,9 @@ class TX11Backend final : public IGuiBackend {
                            "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WORKAREA", "text/plain;charset=utf-8", "INCR"};
     static_assert(sizeof(names) / sizeof(names[0]) == kAtomCount);
     XInternAtoms(dpy, const_cast<char**>(names), kAtomCount, False, fAtoms);
+    const char* wm[] = {"_MOTIF_WM_HINTS", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_MOVERESIZE"};
+    static_assert(sizeof(wm) / sizeof(wm[0]) == kWmAtomCount);
+    XInternAtoms(dpy, const_cast<char**>(wm), kWmAtomCount, False, fWm);
     // The clipboard's own window: never shown.
     fUtility = XCreateSimpleWindow(dpy, fRoot, -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(dpy, fUtility, PropertyChangeMask);
@@ -321,9 +324,10 @@ class TX11Backend final : public IGuiBackend {
     CheckAlive();
     TXWindow w;
     w.Kind = kind;
-    // A captioned popup is a dialog form, which the window manager frames; the others
-    // (lists, menus, hints) are override-redirect and never take the focus.
-    w.OverrideRedirect = kind == TNativeWindowKind::Hint || (kind == TNativeWindowKind::Popup && !(flags & WS_CAPTION));
+    // A captioned popup is a dialog form, managed like the other forms; the others (lists,
+    // menus, hints) are override-redirect and never take the focus.
+    bool captioned = (flags & WS_CAPTION) == WS_CAPTION;
+    w.OverrideRedirect = kind == TNativeWindowKind::Hint || (kind == TNativeWindowKind::Popup && !captioned);
     w.Bounds = b;
     XSetWindowAttributes a{};
     a.override_redirect = w.OverrideRedirect;
@@ -340,7 +344,12 @@ class TX11Backend final : public IGuiBackend {
       hints.input = True;
       XSetWMHints(fDpy, w.Id, &hints);
       w.Sizeable = (flags & WS_THICKFRAME) != 0;
-      if (flags & WS_POPUP) {
+      // The form paints its own caption and frame: the manager's would be a second one.
+      // Only the decorations go; the manager's functions (move, close) stay.
+      long motif[5] = {kMotifDecorationsGiven, 0, 0, 0, 0};
+      XChangeProperty(fDpy, w.Id, fWm[wMotifHints], fWm[wMotifHints], 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(motif), 5);
+      if ((flags & WS_POPUP) && captioned) {
         Atom dialog = fAtoms[aTypeDialog];
         XChangeProperty(fDpy, w.Id, fAtoms[aWindowType], XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&dialog), 1);
@@ -534,10 +543,32 @@ class TX11Backend final : public IGuiBackend {
     XFlush(fDpy);
   }
 
+  bool BeginMoveDrag(HWND wnd, TPoint screen, Integer button) override {
+    TPipeGuard guard;
+    TXWindow* w = Find(wnd);
+    if (!w || w->OverrideRedirect || !ManagerSupports(fWm[wMoveResize])) return false;
+    // The manager grabs the pointer for the drag, which the press's own grab would refuse.
+    XUngrabPointer(fDpy, CurrentTime);
+    fGrab = 0;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w->Id;
+    e.xclient.message_type = fWm[wMoveResize];
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = screen.X;
+    e.xclient.data.l[1] = screen.Y;
+    e.xclient.data.l[2] = kMoveResizeMove;
+    e.xclient.data.l[3] = button;
+    e.xclient.data.l[4] = 1;  // asked by an application
+    XSendEvent(fDpy, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(fDpy);
+    return true;
+  }
+
   void SetEventSink(IGuiEventSink* sink) override { fSink = sink; }
 
+  // No guard around the poll: a SIGPIPE sent to the process meanwhile is the host's.
   void Wait(Cardinal timeoutMs) override {
-    TPipeGuard guard;
     if (fLost.load()) return;
     if (DispatchPending()) return;
     pollfd fds[2] = {{ConnectionNumber(fDpy), POLLIN, 0}, {fWakeFd, POLLIN, 0}};
@@ -550,10 +581,12 @@ class TX11Backend final : public IGuiBackend {
       uint64_t v;
       (void)!read(fWakeFd, &v, sizeof v);
     }
-    if (n > 0 && fds[0].revents)
+    if (n > 0 && fds[0].revents) {
       DispatchPending();
-    else
+    } else {
+      TPipeGuard guard;
       DropStalledTransfers();
+    }
   }
 
   void Wake() override {
@@ -620,6 +653,37 @@ class TX11Backend final : public IGuiBackend {
     aWmProtocols, aWmDeleteWindow, aNetWmName, aUtf8String, aWmState, aStateModal, aStateAbove, aOpacity,
     aClipboard, aTargets, aText, aSelectionProp, aWindowType, aTypeDialog, aWorkArea, aTextPlainUtf8, aIncr, kAtomCount
   };
+
+  // The window manager's atoms, apart from the others.
+  enum { wMotifHints, wNetSupported, wCheck, wMoveResize, kWmAtomCount };
+  static constexpr long kMotifDecorationsGiven = 2, kMoveResizeMove = 8;
+
+  // The 32-bit items of a window's property of the given type; empty when absent.
+  std::vector<unsigned long> Items(Window window, Atom property, Atom type) {
+    Atom got;
+    int format = 0;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(fDpy, window, property, 0, 4096, False, type, &got, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32) {
+      const unsigned long* items = reinterpret_cast<const unsigned long*>(data);
+      out.assign(items, items + count);
+    }
+    if (data) XFree(data);
+    return out;
+  }
+
+  // True when a running window manager lists `atom` in _NET_SUPPORTED. A manager that went
+  // away may leave its root properties behind; a running one's check window names itself.
+  bool ManagerSupports(Atom atom) {
+    std::vector<unsigned long> check = Items(fRoot, fWm[wCheck], XA_WINDOW);
+    if (check.empty() || Items(check[0], fWm[wCheck], XA_WINDOW) != check) return false;
+    for (unsigned long a : Items(fRoot, fWm[wNetSupported], XA_ATOM))
+      if (a == atom) return true;
+    return false;
+  }
 
   // RandR 1.5 or later, which lists monitors.
   bool HasRandrMonitors() {
@@ -1130,6 +1194,7 @@ class TX11Backend final : public IGuiBackend {
   cairo_device_t* fDevice = nullptr;
   GC fGc = nullptr;
   Atom fAtoms[kAtomCount]{};
+  Atom fWm[kWmAtomCount]{};
   int fWakeFd = -1;
   std::atomic<bool> fLost{false};
   XIM fIm = nullptr;

@@ -545,6 +545,17 @@ TControl* TWinControl::Controls(Integer index) const {
   return fControls[index];
 }
 
+namespace {
+// The windows of a control's visible children, as showing a form makes them.
+void CreateVisibleChildHandles(TWinControl* parent) {
+  for (Integer i = 0; i < parent->ControlCount(); ++i)
+    if (auto* w = dynamic_cast<TWinControl*>(parent->Controls(i)); w && w->Visible()) {
+      w->HandleNeeded();
+      CreateVisibleChildHandles(w);
+    }
+}
+}  // namespace
+
 void TWinControl::InsertControl(TControl* c) {
   Perform(CM_CONTROLLISTCHANGING, reinterpret_cast<WPARAM>(c), 1);
   fControls.push_back(c);
@@ -560,6 +571,13 @@ void TWinControl::InsertControl(TControl* c) {
   }
   Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(c), 1);
   Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(c), 1);
+  // Put on a parent already on screen: its window comes now, or it would never paint.
+  if (auto* w = dynamic_cast<TWinControl*>(c); w && w->Visible() && fHandle && IsWindowVisible(fHandle) &&
+                                               !w->HandleAllocated() &&
+                                               !(w->ComponentState() & (csLoading | csReading | csDestroying))) {
+    w->HandleNeeded();
+    CreateVisibleChildHandles(w);
+  }
 }
 
 void TWinControl::RemoveControl(TControl* c) {
@@ -744,17 +762,6 @@ void TWinControl::CMShowHintChanged(TMessage& msg) {
   TMessage n{CM_PARENTSHOWHINTCHANGED, 0, 0, 0};
   Broadcast(n);
 }
-
-namespace {
-// The windows of a control's visible children, as showing a form makes them.
-void CreateVisibleChildHandles(TWinControl* parent) {
-  for (Integer i = 0; i < parent->ControlCount(); ++i)
-    if (auto* w = dynamic_cast<TWinControl*>(parent->Controls(i)); w && w->Visible()) {
-      w->HandleNeeded();
-      CreateVisibleChildHandles(w);
-    }
-}
-}  // namespace
 
 void TWinControl::CMVisibleChanged(TMessage& msg) {
   if (fHandle) {

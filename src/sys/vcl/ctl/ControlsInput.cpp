@@ -249,6 +249,11 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
   s.Cursor = pt;
   // A scroll bar held down takes the mouse until the button goes up.
   if (ScrollBarTrackInput(0, msg, pt)) return;
+  // So does a window moved by its caption; the button's release ends the move, not a click.
+  if (MoveTrackInput(msg, pt)) {
+    if (msg == WM_LBUTTONUP) s.NcDownWnd = 0;
+    return;
+  }
   LRESULT hit = HTCLIENT;
   bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
   if (press) s.AltAlone = false;

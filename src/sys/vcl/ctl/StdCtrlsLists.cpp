@@ -294,6 +294,7 @@ void TCustomListBox::CreateWnd() {
   TCreateParams p;
   CreateParams(p);
   ApplyListStyle(this, p.Style);
+  SendMessage(Handle(), LBM_SYNCBAR, 0, 0);
 }
 
 Integer TCustomListBox::ItemIndex() {
@@ -419,13 +420,15 @@ void TCustomListBox::CNCommand(TMessage& msg) {
   }
 }
 
-void TCustomListBox::WMPaint(TMessage& msg) {
-  TControlCanvas canvas;
-  canvas.SetControl(this);
-  canvas.Font()->Assign(Font());
+void TCustomListBox::PaintWindow(HDC dc) {
+  if (dc && HandleAllocated()) PaintOnDc(this, dc, [this](TCanvas* canvas) { PaintItems(canvas); });
+  inherited::PaintWindow(dc);
+}
+
+void TCustomListBox::PaintItems(TCanvas* canvas) {
   TRect client = GetClientRect();
-  canvas.Brush()->SetColor(Color());
-  canvas.FillRect(client);
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(client);
   HWND h = Handle();
   const bool ownerDraw = fStyle == lbOwnerDrawFixed || fStyle == lbOwnerDrawVariable || fStyle == lbVirtualOwnerDraw;
   const Integer count = fItems->Count(), focusIndex = ItemIndex();
@@ -440,21 +443,19 @@ void TCustomListBox::WMPaint(TMessage& msg) {
       dis.itemState = (selected ? ODS_SELECTED : 0) | (Focused() && i == focusIndex ? ODS_FOCUS : 0) |
                       (Enabled() ? 0 : ODS_DISABLED);
       dis.hwndItem = h;
-      dis.hDC = &canvas;
+      dis.hDC = canvas;
       dis.rcItem = r;
       dis.itemData = SendMessage(h, LB_GETITEMDATA, static_cast<WPARAM>(i), 0);
       SendMessage(GetParent(h), WM_DRAWITEM, static_cast<WPARAM>(h), reinterpret_cast<LPARAM>(&dis));
     } else {
-      DrawItemText(&canvas, r, fItems->Strings(i), selected);
+      DrawItemText(canvas, r, fItems->Strings(i), selected);
     }
   }
-  VCL_INHERITED(msg);
 }
 
 void TCustomListBox::RegisterMessages() {
   RegisterListControlMessages(StaticClass());
-  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TCustomListBox::CNCommand),
-                                          PM_MESSAGE(WM_PAINT, TCustomListBox::WMPaint)});
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TCustomListBox::CNCommand)});
 }
 
 // --- TCustomComboBox ---
@@ -659,11 +660,9 @@ void TCustomComboBox::CMCancelMode(TMessage& msg) {
   if (reinterpret_cast<TControl*>(msg.LParam) != this && Live()) SendMessage(Handle(), WM_CANCELMODE, 0, 0);
 }
 
-void TCustomComboBox::WMPaint(TMessage& msg) {
-  TControlCanvas canvas;
-  canvas.SetControl(this);
-  PaintFace(&canvas, ItemIndex(), Text());
-  VCL_INHERITED(msg);
+void TCustomComboBox::PaintWindow(HDC dc) {
+  if (dc && HandleAllocated()) PaintOnDc(this, dc, [this](TCanvas* canvas) { PaintFace(canvas, ItemIndex(), Text()); });
+  inherited::PaintWindow(dc);
 }
 
 void TCustomComboBox::PaintFace(TCanvas* canvas, Integer index, const String& value) {
@@ -728,8 +727,7 @@ void TCustomComboBox::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TCustomComboBox::CNCommand),
                                           PM_MESSAGE(CM_CANCELMODE, TCustomComboBox::CMCancelMode),
                                           PM_MESSAGE(CM_FONTCHANGED, TCustomComboBox::CMFontChanged),
-                                          PM_MESSAGE(CBM_DRAWLISTITEM, TCustomComboBox::CMDrawListItem),
-                                          PM_MESSAGE(WM_PAINT, TCustomComboBox::WMPaint)});
+                                          PM_MESSAGE(CBM_DRAWLISTITEM, TCustomComboBox::CMDrawListItem)});
 }
 
 namespace {

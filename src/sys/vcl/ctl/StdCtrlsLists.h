@@ -126,9 +126,11 @@ class TCustomListBox : public TCustomListControl {
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void CNCommand(TMessage& msg);
-  void WMPaint(TMessage& msg);
+  // The items on the paint cycle's DC (the native list box draws nothing itself).
+  void PaintWindow(HDC dc) override;
 
  private:
+  void PaintItems(TCanvas* canvas);
   TListBoxStyle fStyle = lbStandard;
   bool fIntegralHeight = false;
   bool fMultiSelect = false;
@@ -192,7 +194,7 @@ class TCustomComboBox : public TCustomListControl {
   virtual void CloseUp();
   void CNCommand(TMessage& msg);
   void CMCancelMode(TMessage& msg);
-  void WMPaint(TMessage& msg);
+  void PaintWindow(HDC dc) override;
   // The face of the control (value, or the owner-drawn item at index, and the arrow) on a canvas.
   void PaintFace(TCanvas* canvas, Integer index, const String& value);
   // The drop-down list draws with the control's font and asks it for owner-drawn items.

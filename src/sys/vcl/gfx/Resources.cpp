@@ -1,12 +1,15 @@
 #include "sys/vcl/gfx/Resources.h"
 
+#include <string>
+
 #include "sys/system/Strings.h"
+#include "sys/vcl/gfx/ImageCodecs.h"
 
 PM_CLASS_IMPL(EResNotFound)
 
 namespace {
 constexpr TBuiltInStrip kStrips[] = {
-    {u"ComponentImages", 1, 16, 16},
+    {u"ComponentImages", 1, 16, 16, kComponentImagesCount},
     {u"ButtonImages", 2, 40, 20},
     {u"ButtonImages2020", 4, 64, 16},
     {u"Button18x18Images2020", 4, 72, 18},
@@ -82,6 +85,64 @@ const TBuiltInStrip* FindStrip(const String& name, Integer& variant) {
   return nullptr;
 }
 [[noreturn]] void NotFound(const String& name) { throw EResNotFound(u"Resource " + name + u" not found"); }
+
+// The edit buttons' glyphs, drawn here: 'X' the line colour of the state, 'o' its light fill.
+struct TGlyphArt {
+  Integer First;  // the six states from here
+  const char* Rows[16];
+};
+constexpr TGlyphArt kComponentGlyphs[] = {
+    {kDropDownGlyphs,
+     {"................", "................", "................", "................", "................",
+      "................", "....XXXXXXX.....", ".....XXXXX......", "......XXX.......", ".......X........",
+      "................", "................", "................", "................", "................",
+      "................"}},
+    {kCalendarGlyphs,
+     {"................", ".....X....X.....", "..XXXXXXXXXXXX..", "..XXXXXXXXXXXX..", "..XooooooooooX..",
+      "..XoXXoXXoXXoX..", "..XoXXoXXoXXoX..", "..XooooooooooX..", "..XoXXoXXoXXoX..", "..XoXXoXXoXXoX..",
+      "..XooooooooooX..", "..XoXXoXXooooX..", "..XoXXoXXooooX..", "..XooooooooooX..", "..XXXXXXXXXXXX..",
+      "................"}},
+    {kFolderGlyphs,
+     {"................", "................", "................", ".XXXXX..........", ".XoooX..........",
+      ".XoooXXXXXXXXXX.", ".XooooooooooooX.", ".XooooooooooooX.", ".XooooooooooooX.", ".XooooooooooooX.",
+      ".XooooooooooooX.", ".XooooooooooooX.", ".XXXXXXXXXXXXXX.", "................", "................",
+      "................"}},
+};
+constexpr bool ArtIsSquare() {
+  for (const TGlyphArt& art : kComponentGlyphs)
+    for (const char* row : art.Rows)
+      if (std::char_traits<char>::length(row) != 16) return false;
+  return true;
+}
+static_assert(ArtIsSquare());
+// Line colours by state: disabled, disabled and focused, normal, normal and focused, hot, hot
+// and focused (the edit's button draws the focused ones while enabled).
+constexpr uint32_t kGlyphLines[6] = {0xB4B4B4, 0xA0A0A0, 0x6E6E6E, 0x464646, 0x0078D7, 0x005A9E};
+
+uint32_t LightFill(uint32_t line) {
+  uint32_t out = 0;
+  for (int shift : {0, 8, 16}) out |= ((((line >> shift) & 0xFF) + 3 * 0xFF) / 4) << shift;
+  return out;
+}
+
+void DrawComponentImages(TBitmap* bitmap, Integer size) {
+  TRawImage raw;
+  raw.Width = size * kComponentImagesCount;
+  raw.Height = size;
+  raw.Pixels.assign(static_cast<size_t>(raw.Width) * raw.Height, 0xFF00FF);
+  for (const TGlyphArt& art : kComponentGlyphs)
+    for (Integer state = 0; state < 6; ++state) {
+      const uint32_t line = kGlyphLines[state], fill = LightFill(line);
+      const Integer left = (art.First + state) * size;
+      for (Integer y = 0; y < size; ++y)
+        for (Integer x = 0; x < size; ++x) {
+          const char c = art.Rows[y][x];
+          if (c != '.') raw.Pixels[static_cast<size_t>(y) * raw.Width + left + x] = c == 'X' ? line : fill;
+        }
+    }
+  bitmap->SetPixelFormat(pf24bit);
+  bitmap->FromRaw(raw, false);
+}
 }  // namespace
 
 std::span<const TBuiltInStrip> BuiltInStrips() { return kStrips; }
@@ -95,16 +156,17 @@ void LoadBuiltInBitmap(const String& name, TBitmap* bitmap) {
   Integer variant;
   const TBuiltInStrip* s = FindStrip(name, variant);
   if (!s) NotFound(name);
+  if (s == &kStrips[0]) return DrawComponentImages(bitmap, s->Width);
   // Fuchsia ground; each glyph a framed square in a colour of its image (another set of
   // colours for a variant), so tests and people can tell the images apart.
   bitmap->SetPixelFormat(pf24bit);
-  bitmap->SetSize(s->Width * kBuiltInStripImages, s->Height);
+  bitmap->SetSize(s->Width * s->Images, s->Height);
   TCanvas* c = bitmap->Canvas();
   c->Brush()->SetColor(clFuchsia);
   c->FillRect(Rect(0, 0, bitmap->Width(), bitmap->Height()));
   static const TColor colours[] = {clNavy, clGreen, clMaroon, clTeal, clPurple, clOlive, clBlue, clRed};
   Integer glyphW = s->Width / s->Glyphs;
-  for (Integer i = 0; i < kBuiltInStripImages; ++i)
+  for (Integer i = 0; i < s->Images; ++i)
     for (Integer g = 0; g < s->Glyphs; ++g) {
       TRect r = Bounds(i * s->Width + g * glyphW, 0, glyphW, s->Height);
       r = {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};

@@ -468,6 +468,24 @@ bool TCustomStyleServices::DoDrawElement(HDC dc, const TThemedElementDetails& de
       break;
     }
   }
+  // Radio buttons are round: their fill and border make a circle in the box.
+  if (details.Element == teButton && details.Part == 2 && !r.IsEmpty()) {
+    const bool filled = !fill || !fill->NoFill;
+    TColor face = ResolvedColor(details, ecFillColor);
+    if (fill && filled)
+      face = GetSystemColor(fill->Colors[fill->Colors[ecFillColor] != clNone ? ecFillColor : ecGradientColor1]);
+    HBRUSH brush = filled ? CreateSolidBrush(static_cast<COLORREF>(face)) : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    HPEN pen = noBorder ? static_cast<HPEN>(GetStockObject(NULL_PEN))
+                        : CreatePen(PS_SOLID, 1, static_cast<COLORREF>(ResolvedColor(details, ecBorderColor)));
+    SelectObject(dc, brush);
+    SelectObject(dc, pen);
+    Ellipse(dc, r.Left, r.Top, r.Right, r.Bottom);
+    DrawGlyph(dc, GlyphOf(details), r, static_cast<COLORREF>(ResolvedColor(details, ecGlyphColor)));
+    RestoreDC(dc, saved);
+    if (filled) DeleteObject(brush);
+    if (!noBorder) DeleteObject(pen);
+    return true;
+  }
   if (fill && fill->Colors[ecGradientColor1] != clNone) {
     TRIVERTEX v[2];
     v[0].x = r.Left, v[0].y = r.Top, v[1].x = r.Right, v[1].y = r.Bottom;

@@ -460,6 +460,28 @@ void PaintDropList(HWND wnd, const TNativeState& n, const TList& l, HDC given) {
   cleanUp();
 }
 
+// A held arrow or page part of the bar repeats its scroll: one timer per code, so the timer
+// names what it repeats.
+constexpr NativeUInt kBarRepeatTimer = 0x4C42;
+constexpr UINT kBarFirstDelay = 400, kBarRepeatDelay = 50;  // ms
+
+// The line or page code of the bar's part under a screen point; SB_ENDSCROLL for the thumb
+// and anywhere else.
+UINT BarCodeAt(HWND wnd, TPoint screen) {
+  SCROLLBARINFO info;
+  if (!GetScrollBarInfo(wnd, OBJID_VSCROLL, &info) || !info.rcScrollBar.Contains(screen)) return SB_ENDSCROLL;
+  const Integer at = screen.Y - info.rcScrollBar.Top;
+  if (at < info.dxyLineButton) return SB_LINEUP;
+  if (at >= info.rcScrollBar.Height() - info.dxyLineButton) return SB_LINEDOWN;
+  if (info.xyThumbTop == info.xyThumbBottom) return SB_ENDSCROLL;
+  if (at < info.xyThumbTop) return SB_PAGEUP;
+  return at >= info.xyThumbBottom ? SB_PAGEDOWN : SB_ENDSCROLL;
+}
+
+void StopBarRepeat(HWND wnd) {
+  for (UINT code : {SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN}) KillTimer(wnd, kBarRepeatTimer + code);
+}
+
 LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TNativeState n;
   if (!GetNativeState(wnd, &n)) return 0;
@@ -546,6 +568,9 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           if (GetScrollInfo(wnd, SB_VERT, &si) && (si.nTrackPos & 0xFFFF) == top) top = si.nTrackPos;
           break;
         }
+        case SB_ENDSCROLL:
+          StopBarRepeat(wnd);
+          return 0;
         default:
           return 0;
       }
@@ -556,6 +581,29 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       l.Finish({}, true);
       break;
+    case WM_NCLBUTTONDOWN: {
+      if (wParam != static_cast<WPARAM>(HTVSCROLL)) break;
+      const UINT code = BarCodeAt(wnd, PointOf(lParam));  // before the first step moves the thumb
+      DefWindowProc(wnd, msg, wParam, lParam);
+      if (code != SB_ENDSCROLL) SetTimer(wnd, kBarRepeatTimer + code, kBarFirstDelay, nullptr);
+      return 0;
+    }
+    case WM_TIMER: {
+      if (wParam < kBarRepeatTimer || wParam > kBarRepeatTimer + SB_PAGEDOWN) break;
+      // It goes on while the mouse stays on the part pressed; the release ends it (SB_ENDSCROLL).
+      const auto code = static_cast<UINT>(wParam - kBarRepeatTimer);
+      TPoint cur;
+      if (!IsWindowVisible(wnd) || !GetCursorPos(&cur) || BarCodeAt(wnd, cur) != code) {
+        KillTimer(wnd, wParam);
+        return 0;
+      }
+      SetTimer(wnd, wParam, kBarRepeatDelay, nullptr);
+      SendMessage(wnd, WM_VSCROLL, code, 0);
+      return 0;
+    }
+    case LBM_SYNCBAR:
+      l.Finish({}, true);
+      return 0;
     case WM_NCCALCSIZE: {
       if (!popup || !lParam) break;
       // The popup's one-pixel frame, then the bar.

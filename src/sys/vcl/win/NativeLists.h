@@ -19,6 +19,8 @@ constexpr Word CBN_SELCHANGE = 1, CBN_DBLCLK = 2, CBN_SETFOCUS = 3, CBN_KILLFOCU
 constexpr UINT CB_SETMINVISIBLE = 0x1701, CB_GETMINVISIBLE = 0x1702;
 // Shows the combo box's text in its edit part again (RecreateWnd brings the text back).
 constexpr UINT CBM_SYNCEDIT = WM_USER + 0x60;
+// Fits the list box's scroll bar to its items again (RecreateWnd brings the items back).
+constexpr UINT LBM_SYNCBAR = WM_USER + 0x62;
 // The drop-down list of an owner-draw combo box asks the combo box to draw an item: lParam is
 // a DRAWITEMSTRUCT whose hDC is the list's HDC (not a canvas); non-zero when drawn.
 constexpr UINT CBM_DRAWLISTITEM = WM_USER + 0x61;

@@ -227,6 +227,8 @@ struct SCROLLBARINFO {
 bool GetScrollBarInfo(HWND wnd, Integer object, SCROLLBARINFO* info);
 // While a scroll bar is tracked (button down on it), the mouse goes to it; true when taken.
 bool ScrollBarTrackInput(HWND wnd, UINT msg, const TPoint& screen);
+// While a window is moved by its caption the mouse goes to the move; true when taken.
+bool MoveTrackInput(UINT msg, const TPoint& screen);
 
 // --- Metrics, from one table scaled to the screen's pixels per inch ---
 constexpr Integer SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYCAPTION = 4,

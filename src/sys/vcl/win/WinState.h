@@ -205,6 +205,9 @@ TRect ScreenWindowRect(TWndRec* r);   // the window's rect on the screen
 bool RecalcClientArea(HWND wnd);      // no lock held: sends WM_NCCALCSIZE; true when the size changed
 void InvalidateAfterMove(HWND wnd, const TRect& oldRect, bool wasVisible);  // no lock held
 LRESULT DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);  // no lock held
+// The caption drag (MoveWindow.cpp); no lock held.
+LRESULT DefMoveCommand(HWND wnd, WPARAM wParam, LPARAM lParam);
+void EndMoveOf(HWND wnd);
 inline void TableChanged() { State().Generation.fetch_add(1, std::memory_order_acq_rel); }
 inline void LayoutChangedLocked() { ++State().Layout; }
 

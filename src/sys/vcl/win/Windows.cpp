@@ -170,10 +170,15 @@ HWND CreateWindowEx(Cardinal exStyle, const String& className, const String& win
   }
   bool topLevel = !(style & WS_CHILD) && parent != HWND_MESSAGE;
   if (topLevel) {
-    // A popup whose class casts a drop shadow is a hint window.
+    // A popup whose class casts a drop shadow is a hint window. A caption-less popup whose
+    // class saves the bits under it or that never activates is a list, menu or drop-down;
+    // without those marks it is a borderless form, which takes the focus like the others.
+    bool captioned = (style & WS_CAPTION) == WS_CAPTION;
+    bool dropDown = (classStyle & CS_SAVEBITS) || (exStyle & WS_EX_NOACTIVATE);
     TNativeWindowKind kind = !(style & WS_POPUP)           ? TNativeWindowKind::Form
                              : (classStyle & CS_DROPSHADOW) ? TNativeWindowKind::Hint
-                                                            : TNativeWindowKind::Popup;
+                             : captioned || dropDown        ? TNativeWindowKind::Popup
+                                                            : TNativeWindowKind::Form;
     GuiBackend().CreateNativeWindow(wnd, kind, Bounds(x, y, width, height), parent, style);
     GuiBackend().SetTitle(wnd, windowName);
     if (exStyle & WS_EX_TOPMOST) GuiBackend().SetTopMost(wnd, true);
@@ -668,9 +673,15 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE:
     case WM_ERASEBKGND:
       return 1;
+    case WM_NCLBUTTONDOWN:
+      // A press on the caption moves the window, as its system menu's Move would.
+      if (wParam == static_cast<WPARAM>(HTCAPTION)) return SendMessage(wnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+      return DefNonClientProc(wnd, msg, wParam, lParam);
+    case WM_NCLBUTTONUP:
+      EndMoveOf(wnd);
+      return 0;
     case WM_NCCALCSIZE:
     case WM_NCHITTEST:
-    case WM_NCLBUTTONDOWN:
     case WM_NCPAINT:
       return DefNonClientProc(wnd, msg, wParam, lParam);
     case WM_SETCURSOR: {
@@ -696,6 +707,7 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_MOVE) return DefMoveCommand(wnd, wParam, lParam);
       // A menu key no bar took: the platform's complaint (Alt+Space would open the window menu).
       if ((wParam & 0xFFF0) == SC_KEYMENU && lParam != 0 && lParam != u' ') GuiBackend().Beep();
       return 0;

@@ -1,0 +1,10 @@
+// Pictures compared pixel for pixel with golden PNG files kept under tests/. UPDATE_GOLDEN=1
+// writes the picture over its golden instead.
+#pragma once
+
+#include <string>
+
+// A file under tests/ of the source tree.
+std::string TestsSourcePath(const std::string& name);
+// The PNG file `picture` against `golden`: same size, every pixel equal.
+void CheckGoldenPng(const std::string& picture, const std::string& golden);
