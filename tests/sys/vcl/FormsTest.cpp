@@ -372,17 +372,19 @@ PM_CLASS_IMPL(TSnapForm)
 
 TEST_F(FormsTest, ACaptionDragMovesTheFormUnlessTheWindowManagerTakesIt) {
   struct Case {
-    bool manager, snap;
+    bool manager, snap, escape;
     TPoint place;
     Log log;
   } cases[] = {
-      {false, false, {160, 70}, {u"F:WM_ENTERSIZEMOVE", u"F:WM_MOVING", u"F:WM_MOVING", u"F:WM_EXITSIZEMOVE"}},
-      {false, true, {150, 70}, {u"F:WM_ENTERSIZEMOVE", u"F:WM_MOVING", u"F:WM_MOVING", u"F:WM_EXITSIZEMOVE"}},
+      {false, false, false, {160, 70}, {u"F:WM_ENTERSIZEMOVE", u"F:WM_MOVING", u"F:WM_MOVING", u"F:WM_EXITSIZEMOVE"}},
+      {false, true, false, {150, 70}, {u"F:WM_ENTERSIZEMOVE", u"F:WM_MOVING", u"F:WM_MOVING", u"F:WM_EXITSIZEMOVE"}},
+      // Esc after the first move puts the form back; the rest of the drag is nobody's.
+      {false, false, true, {100, 100}, {u"F:WM_ENTERSIZEMOVE", u"F:WM_MOVING", u"F:WM_EXITSIZEMOVE"}},
       // The manager moves the window and tells through the configure events; the layer keeps out.
-      {true, false, {100, 100}, {}},
+      {true, false, false, {100, 100}, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "manager " << c.manager << ", snap " << c.snap);
+    SCOPED_TRACE(testing::Message() << "manager " << c.manager << ", snap " << c.snap << ", escape " << c.escape);
     HeadlessCounters()->WindowManagerMoves = c.manager;
     TLogForm* f = c.snap ? New<TSnapForm>() : New<TLogForm>();
     f->SetName(u"F");
@@ -394,6 +396,7 @@ TEST_F(FormsTest, ACaptionDragMovesTheFormUnlessTheWindowManagerTakesIt) {
     // Down on the caption, two moves (the second far off the window), up.
     driver->MouseAt({300, 120}, WM_LBUTTONDOWN);
     driver->MouseAt({330, 100}, WM_MOUSEMOVE);
+    if (c.escape) driver->PressKey(VK_ESCAPE);
     driver->MouseAt({360, 90}, WM_MOUSEMOVE);
     driver->MouseAt({360, 90}, WM_LBUTTONUP);
     EXPECT_EQ(gLog, c.log);
@@ -408,6 +411,19 @@ TEST_F(FormsTest, ACaptionDragMovesTheFormUnlessTheWindowManagerTakesIt) {
     FreeObj(f);
   }
   HeadlessCounters()->WindowManagerMoves = false;
+  // A form freed during its move leaves the mouse to the others.
+  TLogForm* gone = NewForm(u"Gone");
+  gone->Show();
+  driver->MouseAt({300, 120}, WM_LBUTTONDOWN);
+  driver->MouseAt({320, 130}, WM_MOUSEMOVE);
+  FreeObj(gone);
+  TLogForm* next = NewForm(u"Next");
+  next->Show();
+  gWatch = {WM_MOUSEMOVE};
+  gLog.clear();
+  driver->MouseAt({300, 250}, WM_MOUSEMOVE);
+  EXPECT_EQ(gLog, Log{u"Next:WM_MOUSEMOVE"});
+  FreeObj(next);
 }
 
 TEST_F(FormsTest, TheBackendHearsOfTheWindowOperations) {

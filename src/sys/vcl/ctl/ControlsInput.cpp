@@ -357,6 +357,10 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
 void TInputRouter::KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal, const String& text) {
   auto& s = In();
   if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) HintInputCancel();
+  if (MoveTrackKey(msg, vk)) {
+    if (msg == WM_KEYUP) s.Keys[vk & 0xFF] = 0;  // no modifier stays down after the move
+    return;
+  }
   HWND target = wnd ? wnd : GetFocus();
   // An open popup takes its navigation keys while its owner keeps the focus.
   if (HWND popup = msg == WM_CHAR || msg == WM_SYSCHAR ? 0 : PopupKeyTarget(vk)) target = popup;

@@ -21,6 +21,12 @@ TPoint PointOf(LPARAM lParam) {
   return TPoint{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
 }
 
+// A window destroyed while moved ends the move without a word.
+bool Moving() {
+  if (gMove.Wnd && !IsWindow(gMove.Wnd)) gMove = TMoving{};
+  return gMove.Wnd != 0;
+}
+
 void EndMove() {
   HWND wnd = std::exchange(gMove.Wnd, HWND{0});
   if (wnd && IsWindow(wnd)) SendMessage(wnd, WM_EXITSIZEMOVE, 0, 0);
@@ -30,7 +36,7 @@ void EndMove() {
 LRESULT pm_win::DefMoveCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
   // Only the mouse's move: the keyboard's would need the window menu, which forms lack here.
   if ((wParam & 0xF) != static_cast<WPARAM>(HTCAPTION) || !IsWindow(wnd) || !IsWindowEnabled(wnd)) return 0;
-  if (GetWindowLong(wnd, GWL_STYLE) & WS_CHILD) return 0;
+  if (GetWindowLong(wnd, GWL_STYLE) & (WS_CHILD | WS_MAXIMIZE)) return 0;
   TPoint at = PointOf(lParam);
   if (GuiBackend().BeginMoveDrag(wnd, at, 1)) return 0;
   EndMove();
@@ -47,11 +53,7 @@ void pm_win::EndMoveOf(HWND wnd) {
 }
 
 bool MoveTrackInput(UINT msg, const TPoint& screen) {
-  if (!gMove.Wnd) return false;
-  if (!IsWindow(gMove.Wnd)) {
-    gMove = TMoving{};
-    return false;
-  }
+  if (!Moving()) return false;
   if (msg == WM_LBUTTONUP) {
     EndMove();
     return true;
@@ -65,5 +67,16 @@ bool MoveTrackInput(UINT msg, const TPoint& screen) {
   TRect now;
   if (gMove.Wnd == wnd && GetWindowRect(wnd, &now) && (now.Left != r.Left || now.Top != r.Top))
     SetWindowPos(wnd, 0, r.Left, r.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return true;
+}
+
+bool MoveTrackKey(UINT msg, Word vk) {
+  if (!Moving()) return false;
+  if (msg == WM_KEYDOWN && vk == VK_ESCAPE) {
+    HWND wnd = gMove.Wnd;
+    TRect origin = gMove.Origin;
+    SetWindowPos(wnd, 0, origin.Left, origin.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EndMove();
+  }
   return true;
 }

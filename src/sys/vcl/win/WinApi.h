@@ -229,6 +229,8 @@ bool GetScrollBarInfo(HWND wnd, Integer object, SCROLLBARINFO* info);
 bool ScrollBarTrackInput(HWND wnd, UINT msg, const TPoint& screen);
 // While a window is moved by its caption the mouse goes to the move; true when taken.
 bool MoveTrackInput(UINT msg, const TPoint& screen);
+// The keys meanwhile are the move's too: Esc puts the window back where it was.
+bool MoveTrackKey(UINT msg, Word vk);
 
 // --- Metrics, from one table scaled to the screen's pixels per inch ---
 constexpr Integer SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYCAPTION = 4,
