@@ -329,8 +329,8 @@ TEST_F(FormsTest, TheFrameIsInTheWindowRecords) {
   struct Hit {
     TPoint pt;
     LRESULT hit;
-  } hits[] = {{{300, 104}, HTBORDER}, {{300, 120}, HTCAPTION}, {{103, 200}, HTBORDER},
-              {{300, 200}, HTCLIENT}, {{300, 396}, HTBORDER},  {{50, 50}, HTNOWHERE}};
+  } hits[] = {{{300, 104}, HTTOP},    {{300, 120}, HTCAPTION}, {{103, 200}, HTLEFT},
+              {{300, 200}, HTCLIENT}, {{300, 396}, HTBOTTOM},  {{50, 50}, HTNOWHERE}};
   for (const Hit& k : hits)
     EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, MakeLParam(k.pt.X, k.pt.Y)), k.hit) << k.pt.X << "," << k.pt.Y;
   // A press on the caption is the frame's: no client message, no click.
@@ -354,7 +354,7 @@ TEST_F(FormsTest, TheFrameIsInTheWindowRecords) {
   EXPECT_EQ(gLog, (Log{u"Ed:WM_LBUTTONDOWN", u"Ed:WM_LBUTTONUP"}));
 }
 
-// Keeps its left edge on a 50-pixel grid while it is dragged.
+// Keeps its left edge on a 50-pixel grid while it is dragged, its right one while it is sized.
 class TSnapForm : public TLogForm {
   PM_CLASS(TSnapForm, TLogForm)
  public:
@@ -364,6 +364,10 @@ class TSnapForm : public TLogForm {
       auto* r = reinterpret_cast<TRect*>(msg.LParam);
       Integer width = r->Width();
       r->Left = r->Left / 50 * 50, r->Right = r->Left + width;
+    }
+    if (msg.Msg == WM_SIZING) {
+      auto* r = reinterpret_cast<TRect*>(msg.LParam);
+      r->Right = r->Right / 50 * 50;
     }
     inherited::WndProc(msg);
   }
@@ -424,6 +428,132 @@ TEST_F(FormsTest, ACaptionDragMovesTheFormUnlessTheWindowManagerTakesIt) {
   driver->MouseAt({300, 250}, WM_MOUSEMOVE);
   EXPECT_EQ(gLog, Log{u"Next:WM_MOUSEMOVE"});
   FreeObj(next);
+}
+
+TEST_F(FormsTest, TheThickFrameAnswersItsEdgesAndCornersWithTheirCursors) {
+  // At (100, 100), 400x300: a sizeable frame 8 wide with corners a caption (23) long; a
+  // dialog's fixed frame (3) sizes nothing.
+  constexpr Integer crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9;
+  struct Hit {
+    TFormBorderStyle border;
+    TPoint pt;
+    LRESULT hit;
+    Integer cursor;
+  } hits[] = {
+      {bsSizeable, {103, 104}, HTTOPLEFT, crSizeNWSE},     {bsSizeable, {120, 103}, HTTOPLEFT, crSizeNWSE},
+      {bsSizeable, {103, 120}, HTTOPLEFT, crSizeNWSE},     {bsSizeable, {300, 103}, HTTOP, crSizeNS},
+      {bsSizeable, {497, 104}, HTTOPRIGHT, crSizeNESW},    {bsSizeable, {497, 200}, HTRIGHT, crSizeWE},
+      {bsSizeable, {480, 397}, HTBOTTOMRIGHT, crSizeNWSE}, {bsSizeable, {497, 380}, HTBOTTOMRIGHT, crSizeNWSE},
+      {bsSizeable, {300, 397}, HTBOTTOM, crSizeNS},        {bsSizeable, {103, 397}, HTBOTTOMLEFT, crSizeNESW},
+      {bsSizeable, {103, 200}, HTLEFT, crSizeWE},          {bsSizeable, {300, 120}, HTCAPTION, crDefault},
+      {bsSizeable, {300, 200}, HTCLIENT, crDefault},       {bsDialog, {101, 200}, HTBORDER, crDefault},
+      {bsDialog, {300, 101}, HTBORDER, crDefault},         {bsDialog, {498, 398}, HTBORDER, crDefault},
+  };
+  for (const Hit& k : hits) {
+    SCOPED_TRACE(testing::Message() << "border " << k.border << " at " << k.pt.X << "," << k.pt.Y);
+    TLogForm* f = NewForm(u"F");
+    f->SetBorderStyle(k.border);
+    f->SetBounds(100, 100, 400, 300);
+    f->Show();
+    // Over the client area first, so the cursor is set anew.
+    driver->MouseAt({300, 250}, WM_MOUSEMOVE);
+    HeadlessCounters()->Windows[f->Handle()].Cursor = 99;
+    EXPECT_EQ(SendMessage(f->Handle(), WM_NCHITTEST, 0, MakeLParam(k.pt.X, k.pt.Y)), k.hit);
+    driver->MouseAt(k.pt, WM_MOUSEMOVE);
+    EXPECT_EQ(HeadlessCounters()->Windows[f->Handle()].Cursor, k.cursor);
+    FreeObj(f);
+  }
+}
+
+TEST_F(FormsTest, ADragOnTheFrameSizesTheFormWithinItsConstraintsUnlessTheWindowManagerTakesIt) {
+  struct Case {
+    TPoint down, by;
+    TRect bounds;
+    Integer minWidth = 0, maxHeight = 0;
+    bool snap = false, escape = false, manager = false;
+  } cases[] = {
+      {{497, 200}, {50, 20}, Bounds(100, 100, 450, 300)},    {{497, 397}, {30, 30}, Bounds(100, 100, 430, 330)},
+      {{103, 200}, {40, 9}, Bounds(140, 100, 360, 300)},     {{300, 103}, {5, -20}, Bounds(100, 80, 400, 320)},
+      {{103, 103}, {10, 10}, Bounds(110, 110, 390, 290)},    {{497, 103}, {10, 10}, Bounds(100, 110, 410, 290)},
+      {{103, 397}, {-10, 10}, Bounds(90, 100, 410, 310)},    {{300, 397}, {0, -50}, Bounds(100, 100, 400, 250)},
+      // Constraints hold the moving edge; the opposite one stays.
+      {{103, 200}, {100, 0}, Bounds(150, 100, 350, 300), 350}, {{497, 397}, {50, 50}, Bounds(100, 100, 450, 320), 0, 320},
+      {{300, 103}, {0, -90}, Bounds(100, 80, 400, 320), 0, 320},
+      // The form adjusts the rectangle (its right edge on a grid).
+      {{497, 200}, {60, 0}, Bounds(100, 100, 450, 300), 0, 0, true},
+      // Esc puts it back as it was.
+      {{497, 397}, {50, 50}, Bounds(100, 100, 400, 300), 0, 0, false, true},
+      // The manager sizes the window; the layer keeps out.
+      {{497, 397}, {50, 50}, Bounds(100, 100, 400, 300), 0, 0, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "down " << c.down.X << "," << c.down.Y << " by " << c.by.X << "," << c.by.Y);
+    HeadlessCounters()->WindowManagerMoves = c.manager;
+    TLogForm* f = c.snap ? New<TSnapForm>() : New<TLogForm>();
+    f->SetName(u"F");
+    f->SetBounds(100, 100, 400, 300);
+    f->SetPosition(poDesigned);
+    f->Constraints()->SetMinWidth(c.minWidth);
+    f->Constraints()->SetMaxHeight(c.maxHeight);
+    f->Show();
+    gWatch = {WM_ENTERSIZEMOVE, WM_SIZING, WM_EXITSIZEMOVE, WM_LBUTTONUP};
+    gLog.clear();
+    LRESULT part = SendMessage(f->Handle(), WM_NCHITTEST, 0, MakeLParam(c.down.X, c.down.Y));
+    driver->MouseAt(c.down, WM_LBUTTONDOWN);
+    driver->MouseAt({c.down.X + c.by.X / 2, c.down.Y + c.by.Y / 2}, WM_MOUSEMOVE);
+    if (c.escape) driver->PressKey(VK_ESCAPE);
+    TPoint end{c.down.X + c.by.X, c.down.Y + c.by.Y};
+    driver->MouseAt(end, WM_MOUSEMOVE);
+    driver->MouseAt(end, WM_LBUTTONUP);
+    Log expected = c.manager  ? Log{}
+                   : c.escape ? Log{u"F:WM_ENTERSIZEMOVE", u"F:WM_SIZING", u"F:WM_EXITSIZEMOVE"}
+                              : Log{u"F:WM_ENTERSIZEMOVE", u"F:WM_SIZING", u"F:WM_SIZING", u"F:WM_EXITSIZEMOVE"};
+    EXPECT_EQ(gLog, expected);
+    EXPECT_EQ(f->BoundsRect(), c.bounds);
+    const THeadlessWindow& w = HeadlessCounters()->Windows[f->Handle()];
+    EXPECT_EQ(w.Bounds, c.bounds);
+    EXPECT_EQ(w.MoveDrags, 1);
+    EXPECT_EQ(w.MoveDragHit, part);
+    FreeObj(f);
+  }
+  HeadlessCounters()->WindowManagerMoves = false;
+}
+
+TEST_F(FormsTest, APressOnAnInactiveFormsFrameActivatesItAndItsReleaseComesBackOffEveryWindow) {
+  struct Case {
+    TFormBorderStyle border;
+    TPoint down;
+    bool manager;
+  } cases[] = {
+      {bsSizeable, {300, 120}, true},   // the caption, the manager moving it
+      {bsSizeable, {300, 120}, false},  // the caption, the layer moving it
+      {bsSizeable, {497, 200}, false},  // the right edge
+      {bsDialog, {101, 200}, false},    // a fixed border: no drag at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "border " << c.border << " at " << c.down.X << "," << c.down.Y);
+    HeadlessCounters()->WindowManagerMoves = c.manager;
+    TLogForm* other = NewForm(u"Other");
+    other->SetBounds(600, 100, 200, 200);
+    TLogForm* f = NewForm(u"F");
+    f->SetBorderStyle(c.border);
+    f->SetBounds(100, 100, 400, 300);
+    f->Show();
+    other->Show();
+    ASSERT_EQ(GetActiveWindow(), other->Handle());
+    gWatch = {WM_MOUSEACTIVATE, WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, WM_EXITSIZEMOVE};
+    gLog.clear();
+    driver->MouseAt(c.down, WM_LBUTTONDOWN);
+    EXPECT_EQ(GetActiveWindow(), f->Handle());
+    EXPECT_TRUE(f->Active());
+    // Released far off every window: the frame still hears of it (or the drag ends).
+    driver->MouseAt({2000, 2000}, WM_LBUTTONUP);
+    bool dragged = !c.manager && c.border == bsSizeable;
+    EXPECT_EQ(gLog, (Log{u"F:WM_MOUSEACTIVATE", u"F:WM_NCLBUTTONDOWN", dragged ? u"F:WM_EXITSIZEMOVE" : u"F:WM_NCLBUTTONUP"}));
+    FreeObj(f);
+    FreeObj(other);
+  }
+  HeadlessCounters()->WindowManagerMoves = false;
 }
 
 TEST_F(FormsTest, TheBackendHearsOfTheWindowOperations) {

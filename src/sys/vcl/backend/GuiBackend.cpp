@@ -73,11 +73,11 @@ class THeadlessBackend final : public IGuiBackend {
     else if (!grab && fCounters.Grab == wnd)
       fCounters.Grab = 0;
   }
-  bool BeginMoveDrag(HWND wnd, TPoint screen, Integer) override {
+  bool BeginMoveDrag(HWND wnd, TPoint screen, Integer, Integer hit) override {
     std::lock_guard g(fLock);
     auto it = fCounters.Windows.find(wnd);
     if (it == fCounters.Windows.end()) return false;
-    ++it->second.MoveDrags, it->second.MoveDragAt = screen;
+    ++it->second.MoveDrags, it->second.MoveDragAt = screen, it->second.MoveDragHit = hit;
     return fCounters.WindowManagerMoves;
   }
   void SetEventSink(IGuiEventSink* sink) override { fSink = sink; }

@@ -66,10 +66,11 @@ class IGuiBackend {
   virtual void Present(HWND, cairo_surface_t*, const TRect& /*area*/) {}
   // While on, the platform's pointer and keys go to this window (a capture or a popup).
   virtual void GrabInput(HWND, bool /*grab*/) {}
-  // A caption press (at `screen`, with `button` held) asks the platform's window manager to
-  // move the form; true when it took the drag (the moves then come as ConfigureEvent),
-  // false when the layer moves the window itself.
-  virtual bool BeginMoveDrag(HWND, TPoint /*screen*/, Integer /*button*/) { return false; }
+  // A press on the caption or the sizing frame (at `screen`, with `button` held) asks the
+  // platform's window manager to move the form (`hit` HTCAPTION) or size it by that frame
+  // part (HTLEFT..HTBOTTOMRIGHT); true when it took the drag (the changes then come as
+  // ConfigureEvent), false when the layer moves or sizes the window itself.
+  virtual bool BeginMoveDrag(HWND, TPoint /*screen*/, Integer /*button*/, Integer /*hit*/) { return false; }
 
   // Events go to the sink the window layer installs.
   virtual void SetEventSink(IGuiEventSink* sink) = 0;
@@ -126,6 +127,7 @@ struct THeadlessWindow {
   TRect LastPresent;
   Integer MoveDrags = 0;  // caption drags asked of the platform
   TPoint MoveDragAt;
+  Integer MoveDragHit = 0;  // the last one's frame part (HTCAPTION: a move)
 };
 struct THeadlessCounters {
   Integer Beeps = 0;
@@ -134,7 +136,7 @@ struct THeadlessCounters {
   std::vector<HWND> NativeWindows;
   std::map<HWND, THeadlessWindow> Windows;
   HWND Grab = 0;  // the window holding the input grab
-  bool WindowManagerMoves = false;  // answer caption drags as a window manager that takes them
+  bool WindowManagerMoves = false;  // answer caption and frame drags as a window manager that takes them
 };
 // The headless backend's records; null when another backend is installed.
 THeadlessCounters* HeadlessCounters();

@@ -151,6 +151,22 @@ Word X11KeySymToVk(unsigned long sym) {
 
 namespace {
 
+// _NET_WM_MOVERESIZE's direction for a caption or frame part; -1 for other parts.
+long MoveResizeDirection(Integer hit) {
+  switch (hit) {
+    case HTTOPLEFT: return 0;
+    case HTTOP: return 1;
+    case HTTOPRIGHT: return 2;
+    case HTRIGHT: return 3;
+    case HTBOTTOMRIGHT: return 4;
+    case HTBOTTOM: return 5;
+    case HTBOTTOMLEFT: return 6;
+    case HTLEFT: return 7;
+    case HTCAPTION: return 8;
+    default: return -1;
+  }
+}
+
 unsigned int XCursorShapeOf(Integer cursor) {
   switch (cursor) {
     case -3: return XC_crosshair;
@@ -543,10 +559,11 @@ class TX11Backend final : public IGuiBackend {
     XFlush(fDpy);
   }
 
-  bool BeginMoveDrag(HWND wnd, TPoint screen, Integer button) override {
+  bool BeginMoveDrag(HWND wnd, TPoint screen, Integer button, Integer hit) override {
+    long direction = MoveResizeDirection(hit);
     TPipeGuard guard;
     TXWindow* w = Find(wnd);
-    if (!w || w->OverrideRedirect || !ManagerSupports(fWm[wMoveResize])) return false;
+    if (direction < 0 || !w || w->OverrideRedirect || !ManagerSupports(fWm[wMoveResize])) return false;
     // The manager grabs the pointer for the drag, which the press's own grab would refuse.
     XUngrabPointer(fDpy, CurrentTime);
     fGrab = 0;
@@ -557,7 +574,7 @@ class TX11Backend final : public IGuiBackend {
     e.xclient.format = 32;
     e.xclient.data.l[0] = screen.X;
     e.xclient.data.l[1] = screen.Y;
-    e.xclient.data.l[2] = kMoveResizeMove;
+    e.xclient.data.l[2] = direction;
     e.xclient.data.l[3] = button;
     e.xclient.data.l[4] = 1;  // asked by an application
     XSendEvent(fDpy, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
@@ -656,7 +673,7 @@ class TX11Backend final : public IGuiBackend {
 
   // The window manager's atoms, apart from the others.
   enum { wMotifHints, wNetSupported, wCheck, wMoveResize, kWmAtomCount };
-  static constexpr long kMotifDecorationsGiven = 2, kMoveResizeMove = 8;
+  static constexpr long kMotifDecorationsGiven = 2;
 
   // The 32-bit items of a window's property of the given type; empty when absent.
   std::vector<unsigned long> Items(Window window, Atom property, Atom type) {

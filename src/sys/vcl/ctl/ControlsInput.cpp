@@ -234,6 +234,20 @@ TControl* ControlUnder(HWND wnd, const TPoint& client) {
   return w;
 }
 
+// A press closes the popups it is not in and activates an inactive window, on its client area
+// or its frame, unless the window answers otherwise; false when the press is eaten (or the
+// window gone).
+bool ActivateOnPress(HWND target, UINT msg, LRESULT hit) {
+  PopupMousePress(target);
+  if (!IsWindow(target)) return false;
+  if (HWND top = TopLevelOf(target); top && top != GetActiveWindow()) {
+    LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, top, MakeLParam(static_cast<Integer>(hit), static_cast<Integer>(msg)));
+    if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) SetActiveWindow(top);
+    if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT || !IsWindow(target)) return false;
+  }
+  return true;
+}
+
 void UpdateMouseControl(TControl* now) {
   TControl* old = In().MouseControl;
   if (old == now) return;
@@ -258,7 +272,8 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
   bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
   if (press) s.AltAlone = false;
   HWND target = GetCapture();
-  if (!target) {
+  const bool captured = target != 0;
+  if (!captured) {
     if (topLevel) {
       target = topLevel;
       for (;;) {
@@ -271,12 +286,9 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
     } else {
       target = WindowFromPoint(pt);
     }
-    // Disabled windows pass the input to nobody (their form is modal-disabled or they are).
-    if (!target || !IsWindowEnabled(target) || !IsWindowEnabled(TopLevelOf(target))) return;
-    hit = SendMessage(target, WM_NCHITTEST, 0, PointParam(pt));
   }
   // The left button up after a press on a frame belongs to that frame (a caption button acts
-  // on release where it went down), wherever the mouse is now.
+  // on release where it went down), wherever the mouse is now, off every window too.
   if (msg == WM_LBUTTONDOWN) s.NcDownWnd = 0;
   if (msg == WM_LBUTTONUP && s.NcDownWnd) {
     HWND down = std::exchange(s.NcDownWnd, HWND{0});
@@ -287,11 +299,17 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
       return;
     }
   }
+  if (!captured) {
+    // Disabled windows pass the input to nobody (their form is modal-disabled or they are).
+    if (!target || !IsWindowEnabled(target) || !IsWindowEnabled(TopLevelOf(target))) return;
+    hit = SendMessage(target, WM_NCHITTEST, 0, PointParam(pt));
+  }
   // A press outside an open menu only closes it.
   if (press && MenuSessionMousePress(target)) return;
   SendMessage(target, WM_SETCURSOR, target, MakeLParam(static_cast<Integer>(hit), static_cast<Integer>(msg)));
   if (hit != HTCLIENT && msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONUP) {
     // The frame (caption, border): the non-client message, in screen points, and no client input.
+    if (press && !ActivateOnPress(target, msg, hit)) return;
     if (msg == WM_LBUTTONDOWN && hit != HTMENU) s.NcDownWnd = target;
     if (IsWindow(target)) PostMessage(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), PointParam(pt));
     UpdateMouseControl(nullptr);
@@ -304,15 +322,7 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
-      PopupMousePress(target);
-      if (!IsWindow(target)) return;
-      // A press in an inactive window activates it unless it answers otherwise.
-      if (HWND top = TopLevelOf(target); top && top != GetActiveWindow()) {
-        LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, top, MakeLParam(static_cast<Integer>(HTCLIENT),
-                                                                             static_cast<Integer>(msg)));
-        if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) SetActiveWindow(top);
-        if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT || !IsWindow(target)) return;
-      }
+      if (!ActivateOnPress(target, msg, HTCLIENT)) return;
       s.Keys[msg == WM_LBUTTONDOWN ? VK_LBUTTON : msg == WM_RBUTTONDOWN ? VK_RBUTTON : VK_MBUTTON] = 0x80;
       WNDCLASS wc;
       UInt64 now = os::GetTickCount64();

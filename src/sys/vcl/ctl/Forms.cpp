@@ -734,6 +734,18 @@ void TCustomForm::WMSetCursor(TMessage& msg) {
   msg.Result = 1;
 }
 
+// A user's sizing drag keeps within the form's constraints (0: no limit).
+void TCustomForm::WMGetMinMaxInfo(TMessage& msg) {
+  VCL_INHERITED(msg);
+  auto* info = reinterpret_cast<MINMAXINFO*>(msg.LParam);
+  if (!info) return;
+  const TSizeConstraints* c = Constraints();
+  if (c->MinWidth() > 0) info->ptMinTrackSize.X = std::max<Integer>(info->ptMinTrackSize.X, c->MinWidth());
+  if (c->MinHeight() > 0) info->ptMinTrackSize.Y = std::max<Integer>(info->ptMinTrackSize.Y, c->MinHeight());
+  if (c->MaxWidth() > 0) info->ptMaxTrackSize.X = std::min<Integer>(info->ptMaxTrackSize.X, c->MaxWidth());
+  if (c->MaxHeight() > 0) info->ptMaxTrackSize.Y = std::min<Integer>(info->ptMaxTrackSize.Y, c->MaxHeight());
+}
+
 void TCustomForm::WMSetFocusForm(TMessage& msg) {
   // The form itself got the focus: pass it to the active control when it can take it.
   VCL_INHERITED(msg);
@@ -753,7 +765,8 @@ void TCustomForm::RegisterMessages() {
                                           PM_MESSAGE(WM_NCHITTEST, TCustomForm::WMNCHitTest),
                                           PM_MESSAGE(WM_NCLBUTTONDOWN, TCustomForm::WMNCLButtonDown),
                                           PM_MESSAGE(WM_NCPAINT, TCustomForm::WMNCPaint),
-                                          PM_MESSAGE(WM_SETCURSOR, TCustomForm::WMSetCursor)});
+                                          PM_MESSAGE(WM_SETCURSOR, TCustomForm::WMSetCursor),
+                                          PM_MESSAGE(WM_GETMINMAXINFO, TCustomForm::WMGetMinMaxInfo)});
 }
 
 namespace {

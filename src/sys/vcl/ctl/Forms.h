@@ -165,6 +165,7 @@ class TCustomForm : public TWinControl {
   void UpdateMenuBand();
   void WMSetFocusForm(TMessage& msg);
   void WMSetCursor(TMessage& msg);
+  void WMGetMinMaxInfo(TMessage& msg);
   void ApplyAlpha();
 
   friend class TScreen;

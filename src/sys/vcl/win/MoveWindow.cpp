@@ -1,20 +1,24 @@
-// DefWindowProc's move of a top-level window by its caption (SC_MOVE from a caption press).
-// The platform's window manager takes the drag where it offers to; otherwise the window
-// follows the pointer until the button goes up. There is no loop of its own: the input
-// router hands the mouse here meanwhile, so a driven run moves a window as a person does.
+// DefWindowProc's move of a top-level window by its caption (SC_MOVE from a caption press) and
+// its sizing by the thick frame (SC_SIZE from a press on an edge or corner). The platform's
+// window manager takes the drag where it offers to; otherwise the window follows the pointer
+// until the button goes up. There is no loop of its own: the input router hands the mouse here
+// meanwhile, so a driven run moves and sizes a window as a person does.
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/win/Messages.h"
 #include "sys/vcl/win/WinApi.h"
 #include "sys/vcl/win/WinState.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
-// The window being moved; input is the main thread's, as with a tracked scroll bar.
+// The window being moved or sized; input is the main thread's, as with a tracked scroll bar.
 struct TMoving {
   HWND Wnd = 0;
-  TPoint Start;  // the pointer where the drag began
-  TRect Origin;  // the window then
+  WPARAM Edge = 0;  // WMSZ_* while sized, 0 while moved
+  TPoint Start;     // the pointer where the drag began
+  TRect Origin;     // the window then
+  MINMAXINFO Limits{};
 } gMove;
 
 TPoint PointOf(LPARAM lParam) {
@@ -31,18 +35,55 @@ void EndMove() {
   HWND wnd = std::exchange(gMove.Wnd, HWND{0});
   if (wnd && IsWindow(wnd)) SendMessage(wnd, WM_EXITSIZEMOVE, 0, 0);
 }
+
+// The sizes a drag may give the window: at least its frame, at most what it answers.
+MINMAXINFO LimitsOf(HWND wnd, const TRect& bounds) {
+  TRect client;
+  GetClientRect(wnd, &client);
+  MINMAXINFO info{};
+  info.ptMinTrackSize = TPoint{bounds.Width() - client.Width(), bounds.Height() - client.Height()};
+  info.ptMaxTrackSize = TPoint{0x7FFF, 0x7FFF};
+  info.ptMaxSize = info.ptMaxTrackSize;
+  SendMessage(wnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  return info;
+}
+
+// One edge follows the pointer within the limits; the opposite one stays.
+void DragEdge(Integer& moving, Integer fixed, Integer delta, Integer minSize, Integer maxSize) {
+  Integer size = std::clamp<Integer>(std::abs(moving + delta - fixed), minSize, std::max(minSize, maxSize));
+  moving = moving > fixed ? fixed + size : fixed - size;
+}
+
+TRect SizedRect(const TMoving& m, Integer dx, Integer dy) {
+  TRect r = m.Origin;
+  bool left = m.Edge == WMSZ_LEFT || m.Edge == WMSZ_TOPLEFT || m.Edge == WMSZ_BOTTOMLEFT;
+  bool right = m.Edge == WMSZ_RIGHT || m.Edge == WMSZ_TOPRIGHT || m.Edge == WMSZ_BOTTOMRIGHT;
+  bool top = m.Edge == WMSZ_TOP || m.Edge == WMSZ_TOPLEFT || m.Edge == WMSZ_TOPRIGHT;
+  bool bottom = m.Edge == WMSZ_BOTTOM || m.Edge == WMSZ_BOTTOMLEFT || m.Edge == WMSZ_BOTTOMRIGHT;
+  const TPoint &lo = m.Limits.ptMinTrackSize, &hi = m.Limits.ptMaxTrackSize;
+  if (left) DragEdge(r.Left, r.Right, dx, lo.X, hi.X);
+  if (right) DragEdge(r.Right, r.Left, dx, lo.X, hi.X);
+  if (top) DragEdge(r.Top, r.Bottom, dy, lo.Y, hi.Y);
+  if (bottom) DragEdge(r.Bottom, r.Top, dy, lo.Y, hi.Y);
+  return r;
+}
 }  // namespace
 
 LRESULT pm_win::DefMoveCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
-  // Only the mouse's move: the keyboard's would need the window menu, which forms lack here.
-  if ((wParam & 0xF) != static_cast<WPARAM>(HTCAPTION) || !IsWindow(wnd) || !IsWindowEnabled(wnd)) return 0;
-  if (GetWindowLong(wnd, GWL_STYLE) & (WS_CHILD | WS_MAXIMIZE)) return 0;
+  // Only the mouse's move or size: the keyboard's would need the window menu, which forms lack here.
+  bool size = (wParam & 0xFFF0) == SC_SIZE;
+  WPARAM edge = wParam & 0xF;
+  if (size ? (edge < WMSZ_LEFT || edge > WMSZ_BOTTOMRIGHT) : edge != static_cast<WPARAM>(HTCAPTION)) return 0;
+  if (!IsWindow(wnd) || !IsWindowEnabled(wnd)) return 0;
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(wnd, GWL_STYLE));
+  if ((style & (WS_CHILD | WS_MAXIMIZE)) || (size && !(style & WS_THICKFRAME))) return 0;
   TPoint at = PointOf(lParam);
-  if (GuiBackend().BeginMoveDrag(wnd, at, 1)) return 0;
+  Integer hit = size ? static_cast<Integer>(HTLEFT + edge - WMSZ_LEFT) : static_cast<Integer>(HTCAPTION);
+  if (GuiBackend().BeginMoveDrag(wnd, at, 1, hit)) return 0;
   EndMove();
   TRect origin;
   if (!GetWindowRect(wnd, &origin)) return 0;
-  gMove = TMoving{wnd, at, origin};
+  gMove = TMoving{wnd, size ? edge : 0, at, origin, size ? LimitsOf(wnd, origin) : MINMAXINFO{}};
   SendMessage(wnd, WM_ENTERSIZEMOVE, 0, 0);
   return 0;
 }
@@ -61,10 +102,18 @@ bool MoveTrackInput(UINT msg, const TPoint& screen) {
   if (msg != WM_MOUSEMOVE) return true;  // the other buttons and the wheel wait for the end
   HWND wnd = gMove.Wnd;
   Integer dx = screen.X - gMove.Start.X, dy = screen.Y - gMove.Start.Y;
+  TRect now;
+  if (gMove.Edge) {
+    TRect r = SizedRect(gMove, dx, dy);
+    // The window may adjust the rectangle (keep a ratio, snap to a grid).
+    SendMessage(wnd, WM_SIZING, gMove.Edge, reinterpret_cast<LPARAM>(&r));
+    if (gMove.Wnd == wnd && GetWindowRect(wnd, &now) && now != r)
+      SetWindowPos(wnd, 0, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+  }
   TRect r = Rect(gMove.Origin.Left + dx, gMove.Origin.Top + dy, gMove.Origin.Right + dx, gMove.Origin.Bottom + dy);
   // The window may keep itself in bounds (snap to an edge, stay on a monitor).
   SendMessage(wnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
-  TRect now;
   if (gMove.Wnd == wnd && GetWindowRect(wnd, &now) && (now.Left != r.Left || now.Top != r.Top))
     SetWindowPos(wnd, 0, r.Left, r.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   return true;
@@ -75,7 +124,7 @@ bool MoveTrackKey(UINT msg, Word vk) {
   if (msg == WM_KEYDOWN && vk == VK_ESCAPE) {
     HWND wnd = gMove.Wnd;
     TRect origin = gMove.Origin;
-    SetWindowPos(wnd, 0, origin.Left, origin.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(wnd, 0, origin.Left, origin.Top, origin.Width(), origin.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
     EndMove();
   }
   return true;

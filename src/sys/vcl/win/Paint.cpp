@@ -932,6 +932,25 @@ Integer GetSystemMetrics(Integer index) {
 
 // --- DefWindowProc's share: the frame ---
 
+namespace {
+// A top-level thick frame sizes the window by the edge under the point (window coordinates,
+// outside the client area); a corner reaches `corner` along both its edges.
+LRESULT SizingFrameHit(const TWndRec* r, const TPoint& p, Integer corner) {
+  if (!IsTop(r) || !(r->Style & WS_THICKFRAME) || (r->Style & (WS_MAXIMIZE | WS_MINIMIZE))) return HTBORDER;
+  TRect w = WindowArea(r);
+  Integer b = std::max<Integer>(ClientArea(r).Left, 1);
+  bool left = p.X < b, right = p.X >= w.Right - b, top = p.Y < b, bottom = p.Y >= w.Bottom - b;
+  if (!left && !right && !top && !bottom) return HTBORDER;  // between the edges and the client area
+  bool nearLeft = p.X < corner, nearRight = p.X >= w.Right - corner;
+  bool nearTop = p.Y < corner, nearBottom = p.Y >= w.Bottom - corner;
+  if ((top && nearLeft) || (left && nearTop)) return HTTOPLEFT;
+  if ((top && nearRight) || (right && nearTop)) return HTTOPRIGHT;
+  if ((bottom && nearLeft) || (left && nearBottom)) return HTBOTTOMLEFT;
+  if ((bottom && nearRight) || (right && nearBottom)) return HTBOTTOMRIGHT;
+  return left ? HTLEFT : right ? HTRIGHT : top ? HTTOP : HTBOTTOM;
+}
+}  // namespace
+
 LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_NCCALCSIZE: {
@@ -957,6 +976,7 @@ LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
       return 0;
     }
     case WM_NCHITTEST: {
+      Integer corner = GetSystemMetrics(SM_CYCAPTION);
       std::lock_guard g(State().Lock);
       TWndRec* r = Find(wnd);
       if (!r) return HTNOWHERE;
@@ -968,7 +988,7 @@ LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
       if (BarShown(r, SB_HORZ) && LayoutBar(r, SB_HORZ).Rect.Contains(p)) return HTHSCROLL;
       // The caption band: above the client area, inside the side borders.
       if (IsTop(r) && p.Y < c.Top && p.Y >= c.Left && p.X >= c.Left && p.X < c.Right) return HTCAPTION;
-      return HTBORDER;
+      return SizingFrameHit(r, p, corner);
     }
     case WM_NCLBUTTONDOWN: {
       if (wParam != static_cast<WPARAM>(HTVSCROLL) && wParam != static_cast<WPARAM>(HTHSCROLL)) return 0;

@@ -50,6 +50,12 @@ constexpr UINT RDW_INVALIDATE = 0x1, RDW_INTERNALPAINT = 0x2, RDW_ERASE = 0x4, R
 constexpr UINT PM_NOREMOVE = 0, PM_REMOVE = 1, PM_NOYIELD = 2;
 constexpr UINT USER_TIMER_MINIMUM = 10;
 constexpr LRESULT HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTMENU = 5, HTBORDER = 18, MA_ACTIVATE = 1;
+// The sizing frame's parts, edges then corners; WM_SIZING's edge (WMSZ_*) is the part less HTLEFT-1.
+constexpr LRESULT HTLEFT = 10, HTRIGHT = 11, HTTOP = 12, HTTOPLEFT = 13, HTTOPRIGHT = 14, HTBOTTOM = 15,
+                  HTBOTTOMLEFT = 16, HTBOTTOMRIGHT = 17;
+constexpr WPARAM WMSZ_LEFT = 1, WMSZ_RIGHT = 2, WMSZ_TOP = 3, WMSZ_TOPLEFT = 4, WMSZ_TOPRIGHT = 5, WMSZ_BOTTOM = 6,
+                 WMSZ_BOTTOMLEFT = 7, WMSZ_BOTTOMRIGHT = 8;
+inline bool IsSizingHit(LRESULT hit) { return hit >= HTLEFT && hit <= HTBOTTOMRIGHT; }
 
 inline LPARAM MakeLParam(Integer lo, Integer hi) {
   return static_cast<LPARAM>(static_cast<Cardinal>((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)));
@@ -78,6 +84,11 @@ struct WINDOWPOS {
   HWND hwndInsertAfter = 0;
   Integer x = 0, y = 0, cx = 0, cy = 0;
   UINT flags = 0;
+};
+
+// WM_GETMINMAXINFO's answer: the sizes a user's drag may give the window.
+struct MINMAXINFO {
+  TPoint ptReserved, ptMaxSize, ptMaxPosition, ptMinTrackSize, ptMaxTrackSize;
 };
 
 // --- Window classes; the native ones (EDIT, BUTTON, COMBOBOX, LISTBOX, STATIC) are built in ---
@@ -227,9 +238,9 @@ struct SCROLLBARINFO {
 bool GetScrollBarInfo(HWND wnd, Integer object, SCROLLBARINFO* info);
 // While a scroll bar is tracked (button down on it), the mouse goes to it; true when taken.
 bool ScrollBarTrackInput(HWND wnd, UINT msg, const TPoint& screen);
-// While a window is moved by its caption the mouse goes to the move; true when taken.
+// While a window is moved by its caption or sized by its frame the mouse goes to that; true when taken.
 bool MoveTrackInput(UINT msg, const TPoint& screen);
-// The keys meanwhile are the move's too: Esc puts the window back where it was.
+// The keys meanwhile are the move's too: Esc puts the window back where and as it was.
 bool MoveTrackKey(UINT msg, Word vk);
 
 // --- Metrics, from one table scaled to the screen's pixels per inch ---

@@ -659,6 +659,27 @@ LRESULT CallWindowProc(WNDPROC proc, HWND wnd, UINT msg, WPARAM wParam, LPARAM l
 }
 
 namespace {
+// The cursor over a frame part (the framework's numbers): sizing arrows along the drag.
+Integer SizingCursor(LRESULT hit) {
+  constexpr Integer crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9;
+  switch (hit) {
+    case HTLEFT:
+    case HTRIGHT:
+      return crSizeWE;
+    case HTTOP:
+    case HTBOTTOM:
+      return crSizeNS;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT:
+      return crSizeNWSE;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT:
+      return crSizeNESW;
+    default:
+      return 0;
+  }
+}
+
 HWND TopWindowOf(HWND wnd) {
   std::lock_guard g(State().Lock);
   HWND top = wnd;
@@ -676,6 +697,9 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCLBUTTONDOWN:
       // A press on the caption moves the window, as its system menu's Move would.
       if (wParam == static_cast<WPARAM>(HTCAPTION)) return SendMessage(wnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+      // One on the sizing frame sizes it by that edge or corner, as its Size would.
+      if (IsSizingHit(static_cast<LRESULT>(wParam)))
+        return SendMessage(wnd, WM_SYSCOMMAND, SC_SIZE | (wParam - HTLEFT + WMSZ_LEFT), lParam);
       return DefNonClientProc(wnd, msg, wParam, lParam);
     case WM_NCLBUTTONUP:
       EndMoveOf(wnd);
@@ -691,7 +715,12 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         std::lock_guard g(s.Lock);
         if (TWndRec* r = Find(wnd); r && (r->Style & WS_CHILD)) parent = r->Parent;
       }
-      return parent && SendMessage(parent, WM_SETCURSOR, wParam, lParam) ? 1 : 0;
+      if (parent) return SendMessage(parent, WM_SETCURSOR, wParam, lParam) ? 1 : 0;
+      // A top-level window's own frame: the sizing arrows on its edges, the arrow elsewhere.
+      LRESULT hit = static_cast<int16_t>(lParam & 0xFFFF);
+      if (hit == HTCLIENT || static_cast<HWND>(wParam) != wnd) return 0;
+      GuiBackend().SetCursor(wnd, SizingCursor(hit));
+      return 1;
     }
     case WM_SYSKEYDOWN: {
       // Alt+F4 asks the top-level window to close, as its system menu would.
@@ -707,7 +736,7 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_MOVE) return DefMoveCommand(wnd, wParam, lParam);
+      if ((wParam & 0xFFF0) == SC_MOVE || (wParam & 0xFFF0) == SC_SIZE) return DefMoveCommand(wnd, wParam, lParam);
       // A menu key no bar took: the platform's complaint (Alt+Space would open the window menu).
       if ((wParam & 0xFFF0) == SC_KEYMENU && lParam != 0 && lParam != u' ') GuiBackend().Beep();
       return 0;
