@@ -93,6 +93,8 @@ HGDIOBJ GetStockObject(Integer index);
 Integer GetObjectLogFont(HFONT font, LOGFONTW& out);
 // The font selected into the DC (its copy, valid even if the object was deleted since).
 bool GetDCLogFont(HDC dc, LOGFONTW& out);
+// Whether the DC draws with a thin solid pen of this colour now (whatever object it came from).
+bool DCHasThinSolidPen(HDC dc, COLORREF color);
 TSize GetBitmapSize(HBITMAP bitmap);
 // The bitmap's pixels: rows of premultiplied ARGB32 (cairo's layout), Stride bytes apart.
 struct TBitmapBits {

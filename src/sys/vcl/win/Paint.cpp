@@ -141,8 +141,10 @@ RegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
       cr.Offset(off.X + rc.Left, off.Y + rc.Top);
       if (cr.Width() > 0 && cr.Height() > 0) boxes.push_back(CairoRect(cr));
     }
-    RegionPtr holes(cairo_region_create_rectangles(boxes.data(), static_cast<int>(boxes.size())), cairo_region_destroy);
-    cairo_region_subtract(rgn.get(), holes.get());
+    if (!boxes.empty()) {
+      RegionPtr holes(cairo_region_create_rectangles(boxes.data(), static_cast<int>(boxes.size())), cairo_region_destroy);
+      cairo_region_subtract(rgn.get(), holes.get());
+    }
   }
   if (origin) *origin = client ? TPoint{off.X + rc.Left, off.Y + rc.Top} : off;
   return rgn;
