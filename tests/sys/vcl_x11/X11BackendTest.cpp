@@ -464,6 +464,57 @@ TEST_F(X11BackendTest, ACaptionPressHandsTheMoveToAManagerThatOffersIt) {
   FreeObj(f);
 }
 
+TEST_F(X11BackendTest, APressOnTheSizingFrameHandsTheSizeToTheManagerWithItsDirection) {
+  TForm* f = ShowMapped(u"Sized");
+  unsigned long xw = XWin(f);
+  peer->ActAsManager();
+  Integer l = f->Left(), t = f->Top(), r = f->Left() + f->Width(), b = f->Top() + f->Height();
+  struct Part {
+    TPoint at;
+    long direction;  // _NET_WM_MOVERESIZE_SIZE_*
+  } parts[] = {{{l + 2, t + 2}, 0},           {{(l + r) / 2, t + 2}, 1}, {{r - 3, t + 2}, 2},
+               {{r - 3, (t + b) / 2}, 3},     {{r - 3, b - 3}, 4},       {{(l + r) / 2, b - 3}, 5},
+               {{l + 2, b - 3}, 6},           {{l + 2, (t + b) / 2}, 7}};
+  for (const Part& p : parts) {
+    SCOPED_TRACE(testing::Message() << "at " << p.at.X << "," << p.at.Y);
+    peer->Press(p.at.X, p.at.Y);
+    TXPeer::TMoveResize asked;
+    ASSERT_TRUE(PumpUntil([&] { return peer->TakeMoveResize(asked); }));
+    EXPECT_EQ(asked.Window, xw);
+    EXPECT_EQ(asked.X, p.at.X);
+    EXPECT_EQ(asked.Y, p.at.Y);
+    EXPECT_EQ(asked.Direction, p.direction);
+    EXPECT_EQ(asked.Button, 1);
+    peer->Release();
+    PumpFor(50);
+  }
+  EXPECT_EQ(f->BoundsRect(), Rect(l, t, r, b));  // the manager sizes it, not the form
+  FreeObj(f);
+}
+
+TEST_F(X11BackendTest, WithoutAManagerADragOnTheBottomRightCornerSizesTheWindow) {
+  TForm* f = ShowMapped(u"Grown");
+  f->Constraints()->SetMaxWidth(f->Width() + 50);
+  unsigned long xw = XWin(f);
+  TRect was = f->BoundsRect();
+  TPoint at{was.Right - 3, was.Bottom - 3};
+  peer->Press(at.X, at.Y);
+  for (int step = 1; step <= 4; ++step) peer->MoveTo(at.X + 20 * step, at.Y + 10 * step);
+  peer->Release();
+  // The height follows the pointer; the width stops at the form's constraint.
+  TRect want = Rect(was.Left, was.Top, was.Right + 50, was.Bottom + 40);
+  TXPeer::TPlace place;
+  EXPECT_TRUE(PumpUntil([&] {
+    return f->BoundsRect() == want && peer->Place(xw, place) && place.Width == want.Width() &&
+           place.Height == want.Height() && place.X == want.Left && place.Y == want.Top;
+  })) << f->Width() << "x" << f->Height() << " shown " << place.Width << "x" << place.Height;
+  // Released, the mouse is the form's again.
+  peer->MoveTo(at.X + 120, at.Y + 120);
+  PumpFor(100);
+  EXPECT_EQ(f->BoundsRect(), want);
+  FreeObj(f);
+}
+
 TEST_F(X11BackendTest, WithoutARunningManagerTheFormFollowsACaptionDrag) {
   // No manager at all, then one gone that left its properties on the root.
   for (bool leftovers : {false, true}) {

@@ -37,9 +37,16 @@ struct BrushData {
 };
 }  // namespace
 
+namespace {
+// Objects never change once made; the number tells a new object from a freed one whose
+// address came back.
+std::atomic<uint64_t> gObjectSerial{0};
+}  // namespace
+
 struct TGdiObject {
   Kind Type;
   bool Stock = false;
+  uint64_t Serial = gObjectSerial.fetch_add(1, std::memory_order_relaxed) + 1;
   PenData Pen;
   BrushData Brush;
   LOGFONTW Font;
@@ -54,6 +61,7 @@ struct DcState {
   BrushData Brush;
   LOGFONTW Font;
   HGDIOBJ PenHandle = nullptr, BrushHandle = nullptr, FontHandle = nullptr, BitmapHandle = nullptr;
+  uint64_t PenSerial = 0, BrushSerial = 0, FontSerial = 0;  // of the objects the data came from
   SurfacePtr Surface;
   TPoint WindowOrg, ViewportOrg, BrushOrg, Pos;
   RegionPtr Clip;  // device coordinates; none: the whole surface
@@ -116,10 +124,13 @@ DcState InitialState() {
   auto& st = Stocks();
   s.PenHandle = st.Objects[BLACK_PEN];
   s.Pen = s.PenHandle->Pen;
+  s.PenSerial = s.PenHandle->Serial;
   s.BrushHandle = st.Objects[WHITE_BRUSH];
   s.Brush = s.BrushHandle->Brush;
+  s.BrushSerial = s.BrushHandle->Serial;
   s.FontHandle = st.Objects[DEFAULT_GUI_FONT];
   s.Font = s.FontHandle->Font;
+  s.FontSerial = s.FontHandle->Serial;
   s.BitmapHandle = st.Bitmap1x1;
   s.Surface = st.Bitmap1x1->Surface;
   return s;
@@ -268,33 +279,46 @@ struct TDeviceContext {
     c = b.Color;
     return true;
   }
-  // A solid copying fill: whole spans per rectangle of the clip, the same pixels Plot writes.
-  void FillSolid(const TRect& r, COLORREF color) {
-    const TPixelCache& pc = Pixels();
-    const uint32_t px = 0xFF000000u | (ToPixel(color) & 0xFFFFFF);
-    // Locals, so the stores cannot be taken to change them.
-    uint8_t* const data = pc.Data;
-    const ptrdiff_t stride = pc.Stride;
-    auto span = [data, stride, px](Integer l, Integer t, Integer rr, Integer b) {
-      if (rr <= l || b <= t) return;
-      uint8_t* row = data + t * stride + l * ptrdiff_t(sizeof(uint32_t));
-      const Integer w = rr - l;
+  // A solid copying fill: whole spans per rectangle of the clip, the same pixels Plot
+  // writes. Made once for the many short spans of an outline.
+  struct TSolidFill {
+    uint8_t* Data;
+    ptrdiff_t Stride;
+    uint32_t Px;
+    TRect Area;                      // the surface, cut by a clip of one rectangle
+    const cairo_region_t* Region;  // a clip of several rectangles, else null
+    void Span(Integer l, Integer t, Integer r, Integer b) const {
+      if (r <= l || b <= t) return;
+      uint8_t* row = Data + t * Stride + l * ptrdiff_t(sizeof(uint32_t));
+      const Integer w = r - l;
+      const uint32_t px = Px;
       if (w == 1) {  // vertical pen lines: no vector set-up per pixel
-        for (Integer y = t; y < b; ++y, row += stride) *reinterpret_cast<uint32_t*>(row) = px;
+        for (Integer y = t; y < b; ++y, row += Stride) *reinterpret_cast<uint32_t*>(row) = px;
         return;
       }
-      for (Integer y = t; y < b; ++y, row += stride) FillRow(reinterpret_cast<uint32_t*>(row), w, px);
-    };
-    Integer l = std::max(r.Left, 0), t = std::max(r.Top, 0), rr = std::min(r.Right, pc.W), b = std::min(r.Bottom, pc.H);
-    if (!S.Clip) return span(l, t, rr, b);
-    if (pc.ClipIsBox)
-      return span(std::max(l, pc.Box.Left), std::max(t, pc.Box.Top), std::min(rr, pc.Box.Right), std::min(b, pc.Box.Bottom));
-    for (Integer i = 0, n = cairo_region_num_rectangles(S.Clip.get()); i < n; ++i) {
-      cairo_rectangle_int_t c;
-      cairo_region_get_rectangle(S.Clip.get(), i, &c);
-      span(std::max(l, c.x), std::max(t, c.y), std::min(rr, c.x + c.width), std::min(b, c.y + c.height));
+      for (Integer y = t; y < b; ++y, row += Stride) FillRow(reinterpret_cast<uint32_t*>(row), w, px);
     }
+    void operator()(const TRect& r) const {
+      Integer l = std::max(r.Left, Area.Left), t = std::max(r.Top, Area.Top);
+      Integer rr = std::min(r.Right, Area.Right), b = std::min(r.Bottom, Area.Bottom);
+      if (!Region) return Span(l, t, rr, b);
+      for (Integer i = 0, n = cairo_region_num_rectangles(Region); i < n; ++i) {
+        cairo_rectangle_int_t c;
+        cairo_region_get_rectangle(Region, i, &c);
+        Span(std::max(l, c.x), std::max(t, c.y), std::min(rr, c.x + c.width), std::min(b, c.y + c.height));
+      }
+    }
+  };
+  TSolidFill SolidFill(COLORREF color) const {
+    const TPixelCache& pc = Pixels();
+    TSolidFill f{pc.Data, pc.Stride, 0xFF000000u | (ToPixel(color) & 0xFFFFFF), TRect{0, 0, pc.W, pc.H}, nullptr};
+    if (S.Clip && pc.ClipIsBox)
+      f.Area = TRect{std::max(0, pc.Box.Left), std::max(0, pc.Box.Top), std::min(pc.W, pc.Box.Right), std::min(pc.H, pc.Box.Bottom)};
+    else if (S.Clip)
+      f.Region = S.Clip.get();
+    return f;
   }
+  void FillSolid(const TRect& r, COLORREF color) { SolidFill(color)(r); }
   void FillDevice(const TRect& r, const BrushData& b, Integer rop) {
     if (b.Style == BS_NULL) return;
     if (b.Style == BS_SOLID && rop == R2_COPYPEN) return FillSolid(r, b.Color);
@@ -338,12 +362,14 @@ void LinePixels(TPoint a, TPoint b, std::vector<TPoint>& out) {
 // A thin solid copying pen puts each pixel once whatever the order, so its horizontal and
 // vertical segments go as spans; false leaves a slanted segment to the pixel walk.
 bool SolidCopyPen(HDC dc) { return dc->S.Pen.Style == PS_SOLID && dc->S.Pen.Width <= 1 && dc->S.Rop2 == R2_COPYPEN; }
+// The pixels of a horizontal or vertical segment, the end point left out as LinePixels does.
+TRect SegmentSpan(TPoint a, TPoint b) {
+  return a.Y == b.Y ? (a.X < b.X ? TRect{a.X, a.Y, b.X, a.Y + 1} : TRect{b.X + 1, a.Y, a.X + 1, a.Y + 1})
+                    : (a.Y < b.Y ? TRect{a.X, a.Y, a.X + 1, b.Y} : TRect{a.X, b.Y + 1, a.X + 1, a.Y + 1});
+}
 bool SpanSegment(HDC dc, TPoint a, TPoint b) {
   if (a.X != b.X && a.Y != b.Y) return false;
-  // The end point is left out, as LinePixels does.
-  TRect r = a.Y == b.Y ? (a.X < b.X ? TRect{a.X, a.Y, b.X, a.Y + 1} : TRect{b.X + 1, a.Y, a.X + 1, a.Y + 1})
-                       : (a.Y < b.Y ? TRect{a.X, a.Y, a.X + 1, b.Y} : TRect{a.X, b.Y + 1, a.X + 1, a.Y + 1});
-  dc->FillSolid(r, dc->S.Pen.Color);
+  dc->FillSolid(SegmentSpan(a, b), dc->S.Pen.Color);
   return true;
 }
 
@@ -574,6 +600,9 @@ bool GetDCLogFont(HDC dc, LOGFONTW& out) {
   out = dc->S.Font;
   return true;
 }
+bool DCHasThinSolidPen(HDC dc, COLORREF color) {
+  return dc && dc->S.Pen.Style == PS_SOLID && dc->S.Pen.Width <= 1 && ToPixel(dc->S.Pen.Color) == ToPixel(color);
+}
 TSize GetBitmapSize(HBITMAP bitmap) {
   if (!bitmap || bitmap->Type != Kind::Bitmap) return {};
   return {cairo_image_surface_get_width(bitmap->Surface.get()), cairo_image_surface_get_height(bitmap->Surface.get())};
@@ -592,8 +621,9 @@ _cairo_surface* GetBitmapSurface(HBITMAP bitmap) {
 // --- DCs ---
 
 HDC CreateSurfaceDC(_cairo_surface* surface, TPoint origin, const _cairo_region* clip) {
+  static const DcState initial = InitialState();  // made once: a paint cycle makes a DC
   auto* dc = new TDeviceContext;
-  dc->S = InitialState();
+  dc->S = initial;
   dc->S.BitmapHandle = nullptr;
   dc->S.Surface = SurfacePtr(cairo_surface_reference(surface), cairo_surface_destroy);
   dc->S.ViewportOrg = origin;
@@ -618,9 +648,20 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
   if (!dc || !obj) return nullptr;
   HGDIOBJ old = nullptr;
   switch (obj->Type) {
-    case Kind::Pen: old = dc->S.PenHandle, dc->S.PenHandle = obj, dc->S.Pen = obj->Pen; break;
-    case Kind::Brush: old = dc->S.BrushHandle, dc->S.BrushHandle = obj, dc->S.Brush = obj->Brush; break;
-    case Kind::Font: old = dc->S.FontHandle, dc->S.FontHandle = obj, dc->S.Font = obj->Font; break;
+    // Selecting the object the DC holds already copies nothing (a canvas selects its
+    // objects before every call).
+    case Kind::Pen:
+      old = dc->S.PenHandle, dc->S.PenHandle = obj;
+      if (std::exchange(dc->S.PenSerial, obj->Serial) != obj->Serial) dc->S.Pen = obj->Pen;
+      break;
+    case Kind::Brush:
+      old = dc->S.BrushHandle, dc->S.BrushHandle = obj;
+      if (std::exchange(dc->S.BrushSerial, obj->Serial) != obj->Serial) dc->S.Brush = obj->Brush;
+      break;
+    case Kind::Font:
+      old = dc->S.FontHandle, dc->S.FontHandle = obj;
+      if (std::exchange(dc->S.FontSerial, obj->Serial) != obj->Serial) dc->S.Font = obj->Font;
+      break;
     case Kind::Bitmap:
       old = dc->S.BitmapHandle, dc->S.BitmapHandle = obj, dc->S.Surface = obj->Surface;
       dc->S.Clip.reset();
@@ -874,8 +915,9 @@ BOOL PolyPolyline(HDC dc, const TPoint* points, const Cardinal* counts, Integer 
     for (Integer k = 1; straight && k < n; ++k)
       straight = points[k - 1].X == points[k].X || points[k - 1].Y == points[k].Y;
     if (straight) {
+      const auto fill = dc->SolidFill(dc->S.Pen.Color);
       for (Integer k = 1; k < n; ++k)
-        SpanSegment(dc, dc->ToDevice(points[k - 1].X, points[k - 1].Y), dc->ToDevice(points[k].X, points[k].Y));
+        fill(SegmentSpan(dc->ToDevice(points[k - 1].X, points[k - 1].Y), dc->ToDevice(points[k].X, points[k].Y)));
     } else if (n >= 2) {
       PolylinePixels(dc, points, n);
     }
@@ -1099,9 +1141,39 @@ BOOL DrawFrameControl(HDC dc, TRect& rect, UINT type, UINT state) {
     Integer n = std::max(1, std::min(r.Width(), r.Height()) / 4);
     UINT kind = state & 0xF;
     if (type == DFC_CAPTION) {
-      for (Integer i = -n; i < n; ++i) {
-        FillLogical(dc, {cx + i, cy + i, cx + i + 2, cy + i + 1}, mark);
-        FillLogical(dc, {cx + i, cy - i - 1, cx + i + 2, cy - i}, mark);
+      // A window's outline: the top line two pixels thick, as a caption's.
+      auto box = [&](Integer l, Integer t, Integer r, Integer b) {
+        FillLogical(dc, {l, t, r, t + 2}, mark);
+        VLine(dc, l, t, b, mark);
+        VLine(dc, r - 1, t, b, mark);
+        HLine(dc, l, r, b - 1, mark);
+      };
+      switch (kind) {
+        case DFCS_CAPTIONMIN: FillLogical(dc, {cx - n, cy + n - 1, cx + n, cy + n + 1}, mark); break;
+        case DFCS_CAPTIONMAX: box(cx - n - 1, cy - n - 1, cx + n + 1, cy + n + 1); break;
+        case DFCS_CAPTIONRESTORE: {
+          // The window behind shows above and right of the one in front.
+          Integer d = std::max(1, n / 2) + 1;
+          FillLogical(dc, {cx - n - 1 + d, cy - n - 1, cx + n + 1, cy - n + 1}, mark);
+          VLine(dc, cx + n, cy - n - 1, cy + n + 1 - d, mark);
+          box(cx - n - 1, cy - n - 1 + d, cx + n + 1 - d, cy + n + 1);
+          break;
+        }
+        case DFCS_CAPTIONHELP:
+          // A question mark: the hook, the stem, the dot.
+          HLine(dc, cx - n + 1, cx + n - 1, cy - n - 1, mark);
+          VLine(dc, cx - n, cy - n, cy - n + 2, mark);
+          FillLogical(dc, {cx + n - 1, cy - n, cx + n + 1, cy - 1}, mark);
+          FillLogical(dc, {cx - 1, cy - 1, cx + n - 1, cy + 1}, mark);
+          FillLogical(dc, {cx - 1, cy + 1, cx + 1, cy + n - 1}, mark);
+          FillLogical(dc, {cx - 1, cy + n, cx + 1, cy + n + 2}, mark);
+          break;
+        default:
+          for (Integer i = -n; i < n; ++i) {
+            FillLogical(dc, {cx + i, cy + i, cx + i + 2, cy + i + 1}, mark);
+            FillLogical(dc, {cx + i, cy - i - 1, cx + i + 2, cy - i}, mark);
+          }
+          break;
       }
     } else {
       // A triangle of n rows pointing the arrow's way.

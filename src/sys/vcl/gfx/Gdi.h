@@ -93,6 +93,8 @@ HGDIOBJ GetStockObject(Integer index);
 Integer GetObjectLogFont(HFONT font, LOGFONTW& out);
 // The font selected into the DC (its copy, valid even if the object was deleted since).
 bool GetDCLogFont(HDC dc, LOGFONTW& out);
+// Whether the DC draws with a thin solid pen of this colour now (whatever object it came from).
+bool DCHasThinSolidPen(HDC dc, COLORREF color);
 TSize GetBitmapSize(HBITMAP bitmap);
 // The bitmap's pixels: rows of premultiplied ARGB32 (cairo's layout), Stride bytes apart.
 struct TBitmapBits {
@@ -164,7 +166,8 @@ BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags);
 constexpr UINT DFC_CAPTION = 1, DFC_MENU = 2, DFC_SCROLL = 3, DFC_BUTTON = 4;
 constexpr UINT DFCS_BUTTONCHECK = 0x0, DFCS_BUTTONRADIO = 0x4, DFCS_BUTTONPUSH = 0x10, DFCS_SCROLLUP = 0x0,
                DFCS_SCROLLDOWN = 0x1, DFCS_SCROLLLEFT = 0x2, DFCS_SCROLLRIGHT = 0x3, DFCS_SCROLLCOMBOBOX = 0x5,
-               DFCS_CAPTIONCLOSE = 0x0, DFCS_INACTIVE = 0x100, DFCS_PUSHED = 0x200, DFCS_CHECKED = 0x400,
+               DFCS_CAPTIONCLOSE = 0x0, DFCS_CAPTIONMIN = 0x1, DFCS_CAPTIONMAX = 0x2, DFCS_CAPTIONRESTORE = 0x3,
+               DFCS_CAPTIONHELP = 0x4, DFCS_INACTIVE = 0x100, DFCS_PUSHED = 0x200, DFCS_CHECKED = 0x400,
                DFCS_FLAT = 0x4000, DFCS_MONO = 0x8000;
 BOOL DrawFrameControl(HDC dc, TRect& rect, UINT type, UINT state);
 

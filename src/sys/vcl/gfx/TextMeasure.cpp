@@ -80,6 +80,11 @@ void TFixedTextMeasurer::DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integ
     }
     if (pair) ++k;
   }
+  // The pen the DC holds often is that one already (a canvas's default pen, black text).
+  if (DCHasThinSolidPen(dc, color)) {
+    PolyPolyline(dc, boxes, counts, nBoxes);
+    return;
+  }
   HPEN pen = CreatePen(PS_SOLID, 1, color);
   HGDIOBJ oldPen = SelectObject(dc, pen);
   PolyPolyline(dc, boxes, counts, nBoxes);

@@ -5,6 +5,7 @@
 // Window procedures and handlers always run with no lock held.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "sys/system/Exceptions.h"
 #include "sys/vcl/win/WinApi.h"
@@ -57,6 +59,7 @@ struct TWndRec {
   bool NeedsPaint = false;
   bool EraseBackground = false;
   bool NcPaint = false;  // the frame (borders, scroll bars) waits for WM_NCPAINT
+  bool NcActive = false;  // the caption in the active colours (WM_NCACTIVATE)
   bool Destroying = false;
   _cairo_region* Update = nullptr;  // client coordinates; null when nothing is invalid
   TRect Client;                      // the client area in window coordinates (WM_NCCALCSIZE)
@@ -109,13 +112,72 @@ struct TQueue {
   Integer QuitCode = 0;
 };
 
+// Handles in ascending order in one array: a full repaint adds and removes every window
+// once, which a tree paid for with a node allocation each. A removed handle stays as a
+// dead entry (so removing the first is not a move of all the rest) until half are dead;
+// handles count up, so a window made later is appended.
+class THandleSet {
+  struct TEntry {
+    HWND Handle;
+    bool Alive;
+  };
+
+ public:
+  class const_iterator {
+   public:
+    const_iterator(const TEntry* p, const TEntry* end) : fP(p), fEnd(end) { Skip(); }
+    HWND operator*() const { return fP->Handle; }
+    const_iterator& operator++() {
+      ++fP;
+      Skip();
+      return *this;
+    }
+    bool operator!=(const const_iterator& o) const { return fP != o.fP; }
+
+   private:
+    void Skip() {
+      while (fP != fEnd && !fP->Alive) ++fP;
+    }
+    const TEntry *fP, *fEnd;
+  };
+
+  void insert(HWND h) {
+    if (fItems.empty() || fItems.back().Handle < h) return fItems.push_back({h, true});
+    auto it = Find(h);
+    if (it != fItems.end() && it->Handle == h) {
+      if (!it->Alive) it->Alive = true, --fDead;
+      return;
+    }
+    fItems.insert(it, {h, true});
+  }
+  void erase(HWND h) {
+    auto it = Find(h);
+    if (it == fItems.end() || it->Handle != h || !it->Alive) return;
+    it->Alive = false;
+    if (++fDead > 16 && fDead * 2 > fItems.size()) {
+      std::erase_if(fItems, [](const TEntry& e) { return !e.Alive; });
+      fDead = 0;
+    }
+  }
+  void clear() { fItems.clear(), fDead = 0; }
+  const_iterator begin() const { return {fItems.data(), fItems.data() + fItems.size()}; }
+  const_iterator end() const { return {fItems.data() + fItems.size(), fItems.data() + fItems.size()}; }
+
+ private:
+  std::vector<TEntry>::iterator Find(HWND h) {
+    return std::lower_bound(fItems.begin(), fItems.end(), h, [](const TEntry& e, HWND v) { return e.Handle < v; });
+  }
+  std::vector<TEntry> fItems;
+  size_t fDead = 0;
+};
+
 struct TState {
   std::mutex Lock;
   std::unordered_map<HWND, std::unique_ptr<TWndRec>> Windows;
   std::map<String, WNDCLASS> Classes;  // key: upper-cased name
   std::vector<HWND> TopLevel;
   std::vector<HWND> MessageWindows;
-  std::set<HWND> Dirty;  // windows with an update region
+  THandleSet Dirty;  // windows with an update region
   std::vector<TRedrawRecord> RedrawLog;
   HWND LastHandle = 0;
   NativeUInt LastTimerId = 0;
@@ -144,6 +206,7 @@ TRect ScreenWindowRect(TWndRec* r);   // the window's rect on the screen
 bool RecalcClientArea(HWND wnd);      // no lock held: sends WM_NCCALCSIZE; true when the size changed
 void InvalidateAfterMove(HWND wnd, const TRect& oldRect, bool wasVisible);  // no lock held
 LRESULT DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);  // no lock held
+void InvalidateFrame(HWND wnd);                                             // no lock held
 // The caption drag (MoveWindow.cpp); no lock held.
 LRESULT DefMoveCommand(HWND wnd, WPARAM wParam, LPARAM lParam);
 void EndMoveOf(HWND wnd);
