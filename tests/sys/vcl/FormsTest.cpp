@@ -2,7 +2,11 @@
 #include <atomic>
 #include <thread>
 
+#include <cairo.h>
+
 #include "FormsFixture.h"
+#include "Golden.h"
+#include "common/GoldenPng.h"
 #include "common/ScreenBackend.h"
 #include "sys/system/Threads.h"
 
@@ -665,6 +669,163 @@ TEST_F(FormsTest, TaskWindowsAreTheThreadsVisibleEnabledTopLevelWindows) {
   RestoreFocusState(focus);
   EXPECT_EQ(GetActiveWindow(), a->Handle());
   EXPECT_EQ(driver->FocusedControl()->Name(), u"OK");
+}
+
+// The caption of a top-level form, as the default frame draws and answers it.
+class CaptionTest : public FormsTest {
+ protected:
+  // A pixel of the form's snapshot, window coordinates.
+  COLORREF FramePixel(TCustomForm* f, const std::string& name, TPoint at) {
+    std::string path = StringToUTF8(Snapshot(f, String(name.begin(), name.end())));
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    COLORREF c = PixelOf(s, at.X, at.Y);
+    cairo_surface_destroy(s);
+    return c;
+  }
+  static LRESULT HitAt(TCustomForm* f, TPoint screen) {
+    return SendMessage(f->Handle(), WM_NCHITTEST, 0, MakeLParam(screen.X, screen.Y));
+  }
+};
+
+TEST_F(CaptionTest, TheCaptionShowsTheTitleAndTheButtonsOfTheStyle) {
+  TLogForm* f = NewForm(u"F");
+  f->SetBounds(100, 100, 230, 70);
+  f->SetCaption(u"Nastavení ovladače pro příkazy a výpisy");  // too long: it ends in an ellipsis
+  f->Show();
+  PumpUntilIdle();
+  std::string picture = StringToUTF8(Snapshot(f, u"caption-sizeable"));
+  CheckGoldenPng(picture, GoldenPath("caption-sizeable"));
+  // Another form active: the caption greys.
+  TLogForm* other = NewForm(u"Other");
+  other->SetBounds(400, 400, 100, 100);
+  other->Show();
+  PumpUntilIdle();
+  EXPECT_EQ(FramePixel(f, "caption-inactive", {10, 9}), static_cast<COLORREF>(ColorToRGB(clInactiveCaption)));
+  other->Hide();
+  PumpUntilIdle();
+  EXPECT_EQ(FramePixel(f, "caption-active", {10, 9}), static_cast<COLORREF>(ColorToRGB(clActiveCaption)));
+}
+
+TEST_F(CaptionTest, TheHitTestFindsTheButtonsOfTheStyle) {
+  // Forms of 300x200 at (100, 100). Sizeable: caption (8, 8)-(292, 31), buttons of 19 from
+  // x 290 leftwards 2 apart. Dialog: caption (3, 3)-(297, 26). Tool window: caption 17 high.
+  struct Case {
+    TFormBorderStyle style;
+    TBorderIcons icons;
+    TPoint at;  // window coordinates
+    LRESULT hit;
+  } cases[] = {
+      {bsSizeable, biSystemMenu | biMinimize | biMaximize, {280, 20}, HTCLOSE},
+      {bsSizeable, biSystemMenu | biMinimize | biMaximize, {259, 20}, HTMAXBUTTON},
+      {bsSizeable, biSystemMenu | biMinimize | biMaximize, {238, 20}, HTMINBUTTON},
+      {bsSizeable, biSystemMenu | biMinimize | biMaximize, {270, 20}, HTCAPTION},  // between two buttons
+      {bsSizeable, biSystemMenu | biMinimize | biMaximize, {100, 20}, HTCAPTION},
+      {bsSingle, biSystemMenu | biMinimize | biMaximize, {1, 100}, HTBORDER},
+      {bsSizeable, biSystemMenu | biMinimize | biMaximize, {100, 100}, HTCLIENT},
+      {bsSizeable, biSystemMenu | biMinimize, {259, 20}, HTMAXBUTTON},  // shown greyed
+      {bsSizeable, biSystemMenu | biHelp, {259, 20}, HTHELP},
+      {bsSizeable, biSystemMenu | biHelp | biMaximize, {259, 20}, HTMAXBUTTON},
+      {bsSizeable, biMinimize | biMaximize, {280, 20}, HTCAPTION},  // no system menu, no buttons
+      {bsDialog, biSystemMenu, {285, 15}, HTCLOSE},
+      {bsDialog, biSystemMenu, {264, 15}, HTCAPTION},
+      {bsDialog, biSystemMenu | biHelp | biMinimize, {264, 15}, HTHELP},
+      {bsToolWindow, biSystemMenu | biMaximize, {288, 11}, HTCLOSE},
+      {bsToolWindow, biSystemMenu | biMaximize, {273, 11}, HTCAPTION},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "style " << c.style << " icons " << static_cast<int>(c.icons) << " at "
+                                    << c.at.X << "," << c.at.Y);
+    TLogForm* f = NewForm(u"F");
+    f->SetBorderStyle(c.style);
+    f->SetBorderIcons(c.icons);
+    f->SetBounds(100, 100, 300, 200);
+    f->Show();
+    EXPECT_EQ(HitAt(f, {100 + c.at.X, 100 + c.at.Y}), c.hit);
+    FreeObj(f);
+  }
+}
+
+TEST_F(CaptionTest, AButtonActsOnItsReleaseOverIt) {
+  // A 300x200 sizeable form at (100, 100): close at x 371..390, maximize 350..369 on screen,
+  // the rows 110..128.
+  const TPoint close{380, 120}, maximize{359, 120}, caption{200, 120};
+  struct Case {
+    const char* name;
+    std::vector<TPoint> path;  // down at the first, moves, up at the last
+    Log log;
+    bool visible;
+  } cases[] = {
+      {"close", {close, close}, {u"F:WM_SYSCOMMAND"}, false},
+      {"off and back", {close, caption, close}, {u"F:WM_SYSCOMMAND"}, false},
+      {"off the button", {close, caption}, {}, true},
+      {"onto another button", {close, maximize}, {}, true},
+      {"maximize", {maximize, maximize}, {u"F:WM_SYSCOMMAND"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLogForm* f = NewForm(u"F");
+    f->SetBorderStyle(bsSizeable);
+    f->SetBounds(100, 100, 300, 200);
+    f->Show();
+    gWatch = {WM_SYSCOMMAND};
+    gLog.clear();
+    driver->MouseAt(c.path.front(), WM_LBUTTONDOWN);
+    for (size_t i = 1; i < c.path.size(); ++i) driver->MouseAt(c.path[i], WM_MOUSEMOVE);
+    driver->MouseAt(c.path.back(), WM_LBUTTONUP);
+    PumpUntilIdle();
+    EXPECT_EQ(gLog, c.log);
+    EXPECT_EQ(f->Visible(), c.visible);
+    // Afterwards the mouse is the controls' again: a press on the caption moves the form.
+    gWatch = {WM_ENTERSIZEMOVE};
+    gLog.clear();
+    if (f->Visible()) {
+      driver->MouseAt(caption, WM_LBUTTONDOWN);
+      driver->MouseAt(caption, WM_LBUTTONUP);
+      EXPECT_EQ(gLog, Log{u"F:WM_ENTERSIZEMOVE"});
+    }
+    FreeObj(f);
+  }
+}
+
+TEST_F(CaptionTest, TheButtonLooksPushedWhileHeldOverIt) {
+  TLogForm* f = NewForm(u"F");
+  f->SetBorderStyle(bsSizeable);
+  f->SetBounds(100, 100, 300, 200);
+  f->Show();
+  PumpUntilIdle();
+  // The close button's top-left pixel: the raised edge's light, the sunken edge's shadow.
+  const TPoint corner{271, 10};
+  const COLORREF raised = FramePixel(f, "caption-raised", corner);
+  driver->MouseAt({380, 120}, WM_LBUTTONDOWN);
+  PumpUntilIdle();
+  const COLORREF pushed = FramePixel(f, "caption-pushed", corner);
+  EXPECT_NE(pushed, raised);
+  driver->MouseAt({200, 250}, WM_MOUSEMOVE);  // off it, over the client area
+  PumpUntilIdle();
+  EXPECT_EQ(FramePixel(f, "caption-off", corner), raised);
+  driver->MouseAt({380, 120}, WM_MOUSEMOVE);
+  PumpUntilIdle();
+  EXPECT_EQ(FramePixel(f, "caption-back", corner), pushed);
+  driver->MouseAt({200, 250}, WM_LBUTTONUP);
+  PumpUntilIdle();
+  EXPECT_EQ(FramePixel(f, "caption-released", corner), raised);
+  EXPECT_TRUE(f->Visible());
+}
+
+TEST_F(CaptionTest, TheCloseButtonEndsAModalFormWithCancel) {
+  TLogForm* main = NewForm(u"Main");
+  main->Show();
+  TLogForm* dlg = NewDialog(u"Dlg");
+  dlg->SetBorderStyle(bsDialog);
+  dlg->SetBounds(100, 100, 300, 200);
+  driver->ExpectModal(u"Dlg", [&](TGuiDriver& d, TCustomForm*) {
+    // The dialog's close: x 276..295, rows 5..24 of the window.
+    d.MouseAt({385, 115}, WM_LBUTTONDOWN);
+    d.MouseAt({385, 115}, WM_LBUTTONUP);
+  });
+  EXPECT_EQ(dlg->ShowModal(), mrCancel);
+  EXPECT_FALSE(dlg->Visible());
+  EXPECT_EQ(driver->PendingExpectations(), 0);
 }
 
 }  // namespace

@@ -96,6 +96,9 @@ HWND SetActiveWindow(HWND wnd) {
   if (wnd == old) return old;
   if (wnd && !IsWindow(wnd)) return 0;
   In().Active = wnd;
+  // The captions first: the old one greys, the new one lights.
+  if (old) SendMessage(old, WM_NCACTIVATE, 0, 0);
+  if (wnd) SendMessage(wnd, WM_NCACTIVATE, 1, 0);
   if (old) SendMessage(old, WM_ACTIVATE, WA_INACTIVE, static_cast<LPARAM>(wnd));
   if (wnd) SendMessage(wnd, WM_ACTIVATE, WA_ACTIVE, static_cast<LPARAM>(old));
   if (HWND f = GetFocus(); f && TopLevelOf(f) != wnd) In().Focus = 0;
@@ -268,6 +271,8 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
     if (msg == WM_LBUTTONUP) s.NcDownWnd = 0;
     return;
   }
+  // And a caption button held down, until its release on the frame.
+  if (CaptionButtonTrackInput(msg, pt)) return;
   LRESULT hit = HTCLIENT;
   bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
   if (press) s.AltAlone = false;

@@ -137,6 +137,9 @@ void TCustomForm::CreateParams(TCreateParams& p) {
     if (fBorderIcons & biMinimize) p.Style |= WS_MINIMIZEBOX;
     if (fBorderIcons & biMaximize) p.Style |= WS_MAXIMIZEBOX;
   }
+  // The help button shows where the minimize and maximize pair does not.
+  if ((fBorderIcons & biHelp) && (p.Style & WS_SYSMENU) && !(p.Style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)))
+    p.ExStyle |= WS_EX_CONTEXTHELP;
   if (fFormStyle == fsStayOnTop) p.ExStyle |= WS_EX_TOPMOST;
   if (fAlphaBlend) p.ExStyle |= WS_EX_LAYERED;
   p.WndParent = fPopupParent && fPopupParent->HandleAllocated() ? fPopupParent->Handle() : 0;

@@ -1141,9 +1141,39 @@ BOOL DrawFrameControl(HDC dc, TRect& rect, UINT type, UINT state) {
     Integer n = std::max(1, std::min(r.Width(), r.Height()) / 4);
     UINT kind = state & 0xF;
     if (type == DFC_CAPTION) {
-      for (Integer i = -n; i < n; ++i) {
-        FillLogical(dc, {cx + i, cy + i, cx + i + 2, cy + i + 1}, mark);
-        FillLogical(dc, {cx + i, cy - i - 1, cx + i + 2, cy - i}, mark);
+      // A window's outline: the top line two pixels thick, as a caption's.
+      auto box = [&](Integer l, Integer t, Integer r, Integer b) {
+        FillLogical(dc, {l, t, r, t + 2}, mark);
+        VLine(dc, l, t, b, mark);
+        VLine(dc, r - 1, t, b, mark);
+        HLine(dc, l, r, b - 1, mark);
+      };
+      switch (kind) {
+        case DFCS_CAPTIONMIN: FillLogical(dc, {cx - n, cy + n - 1, cx + n, cy + n + 1}, mark); break;
+        case DFCS_CAPTIONMAX: box(cx - n - 1, cy - n - 1, cx + n + 1, cy + n + 1); break;
+        case DFCS_CAPTIONRESTORE: {
+          // The window behind shows above and right of the one in front.
+          Integer d = std::max(1, n / 2) + 1;
+          FillLogical(dc, {cx - n - 1 + d, cy - n - 1, cx + n + 1, cy - n + 1}, mark);
+          VLine(dc, cx + n, cy - n - 1, cy + n + 1 - d, mark);
+          box(cx - n - 1, cy - n - 1 + d, cx + n + 1 - d, cy + n + 1);
+          break;
+        }
+        case DFCS_CAPTIONHELP:
+          // A question mark: the hook, the stem, the dot.
+          HLine(dc, cx - n + 1, cx + n - 1, cy - n - 1, mark);
+          VLine(dc, cx - n, cy - n, cy - n + 2, mark);
+          FillLogical(dc, {cx + n - 1, cy - n, cx + n + 1, cy - 1}, mark);
+          FillLogical(dc, {cx - 1, cy - 1, cx + n - 1, cy + 1}, mark);
+          FillLogical(dc, {cx - 1, cy + 1, cx + 1, cy + n - 1}, mark);
+          FillLogical(dc, {cx - 1, cy + n, cx + 1, cy + n + 2}, mark);
+          break;
+        default:
+          for (Integer i = -n; i < n; ++i) {
+            FillLogical(dc, {cx + i, cy + i, cx + i + 2, cy + i + 1}, mark);
+            FillLogical(dc, {cx + i, cy - i - 1, cx + i + 2, cy - i}, mark);
+          }
+          break;
       }
     } else {
       // A triangle of n rows pointing the arrow's way.

@@ -732,33 +732,24 @@ TRect TFormStyleHook::GetBorderSize() {
   return Rect(FWidth, FWidth + FCaptionRect.Height(), FWidth, FWidth);
 }
 
-namespace {
-// The n-th caption button from the right (0 close, 1 maximize or help, 2 minimize).
-TRect CaptionButton(const TRect& caption, Integer n) {
-  if (caption.Height() <= 4) return TRect{};
-  Integer b = caption.Height() - 4, right = caption.Right - 2 - n * (b + 2);
-  return Rect(right - b, caption.Top + 2, right, caption.Top + 2 + b);
-}
-}  // namespace
-
 TRect TFormStyleHook::CloseButtonRect() {
   UpdateLayout();
   bool sys = GetWindowLong(Handle(), GWL_STYLE) & WS_SYSMENU;
-  return sys ? CaptionButton(FCaptionRect, 0) : TRect{};
+  return sys ? CaptionButtonRect(FCaptionRect, 0) : TRect{};
 }
 
 TRect TFormStyleHook::MaxButtonRect() {
   Cardinal style = static_cast<Cardinal>(GetWindowLong(Handle(), GWL_STYLE));
   if (!(style & WS_SYSMENU) || !(style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX))) return TRect{};
   UpdateLayout();
-  return CaptionButton(FCaptionRect, 1);
+  return CaptionButtonRect(FCaptionRect, 1);
 }
 
 TRect TFormStyleHook::MinButtonRect() {
   Cardinal style = static_cast<Cardinal>(GetWindowLong(Handle(), GWL_STYLE));
   if (!(style & WS_SYSMENU) || !(style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX))) return TRect{};
   UpdateLayout();
-  return CaptionButton(FCaptionRect, 2);
+  return CaptionButtonRect(FCaptionRect, 2);
 }
 
 TRect TFormStyleHook::HelpButtonRect() {
@@ -767,7 +758,7 @@ TRect TFormStyleHook::HelpButtonRect() {
   if (!form || !(form->BorderIcons() & biHelp) || !(style & WS_SYSMENU) || (style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX)))
     return TRect{};
   UpdateLayout();
-  return CaptionButton(FCaptionRect, 1);
+  return CaptionButtonRect(FCaptionRect, 1);
 }
 
 UINT TFormStyleHook::ButtonAt(TPoint p) {

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/gfx/DrawText.h"
 #include "sys/vcl/gfx/Graphics.h"
 #include "sys/vcl/win/WinState.h"
 
@@ -290,6 +292,99 @@ struct TTracking {
   UINT Part = SB_ENDSCROLL;
   Integer Grab = 0;  // the point's distance from the thumb's start
 } gTrack;
+
+// The caption button held down, and whether the pointer is over it still (then it looks pushed).
+struct TCaptionPress {
+  HWND Wnd = 0;
+  LRESULT Hit = HTNOWHERE;
+  bool Over = false;
+} gPress;
+
+// A top-level window's caption band and its buttons by the window's styles, window coordinates.
+struct TCaption {
+  struct TButton {
+    TRect Rect;
+    LRESULT Hit;
+    bool Enabled;  // one of a minimize/maximize pair the style lacks shows but does nothing
+  };
+  TRect Bar;
+  TButton Buttons[3];
+  Integer Count = 0;
+};
+
+Integer FrameWidthOf(Cardinal style) {
+  return (style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) : GetSystemMetrics(SM_CXDLGFRAME);
+}
+
+// Metrics ask the backend: no lock held.
+TCaption CaptionOf(Cardinal style, Cardinal ex, const TRect& window, const TRect& client) {
+  TCaption c;
+  if ((style & WS_CAPTION) != WS_CAPTION) return c;
+  bool tool = ex & WS_EX_TOOLWINDOW;
+  Integer f = FrameWidthOf(style), h = GetSystemMetrics(tool ? SM_CYSMCAPTION : SM_CYCAPTION);
+  c.Bar = Rect(f, f, window.Right - f, std::max(f, std::min(f + h, client.Top)));
+  if (!(style & WS_SYSMENU)) return c;
+  auto add = [&](Integer n, LRESULT hit, bool enabled) {
+    TRect r = CaptionButtonRect(c.Bar, n);
+    if (r.Width() > 0 && r.Left >= c.Bar.Left) c.Buttons[c.Count++] = TCaption::TButton{r, hit, enabled};
+  };
+  add(0, HTCLOSE, true);
+  if (tool) return c;
+  if (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) {
+    add(1, HTMAXBUTTON, style & WS_MAXIMIZEBOX);
+    add(2, HTMINBUTTON, style & WS_MINIMIZEBOX);
+  } else if (ex & WS_EX_CONTEXTHELP) {
+    add(1, HTHELP, true);
+  }
+  return c;
+}
+
+UINT SysCommandOf(LRESULT hit, Cardinal style) {
+  switch (hit) {
+    case HTCLOSE: return SC_CLOSE;
+    case HTMAXBUTTON: return (style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE;
+    case HTMINBUTTON: return SC_MINIMIZE;
+    case HTHELP: return SC_CONTEXTHELP;
+    default: return 0;
+  }
+}
+
+// The caption text's font: the screen's message font, 9 points at the screen's resolution.
+HFONT CreateCaptionFont() {
+  LOGFONTW lf;
+  lf.lfHeight = -MulDiv(9, GuiBackend().ScreenPixelsPerInch(), 72);
+  const char16_t face[] = u"Segoe UI";
+  std::copy(std::begin(face), std::end(face), lf.lfFaceName);
+  return CreateFontIndirect(lf);
+}
+
+void DrawCaption(HDC dc, const TCaption& cap, const String& text, Cardinal style, bool active) {
+  HBRUSH fill = CreateSolidBrush(GetSysColor(active ? 2 : 3));  // COLOR_ACTIVECAPTION, COLOR_INACTIVECAPTION
+  FillRect(dc, cap.Bar, fill);
+  DeleteObject(fill);
+  TRect area = Rect(cap.Bar.Left + 4, cap.Bar.Top, cap.Bar.Right - 4, cap.Bar.Bottom);
+  for (Integer i = 0; i < cap.Count; ++i) area.Right = std::min(area.Right, cap.Buttons[i].Rect.Left - 4);
+  if (!text.empty() && area.Right > area.Left) {
+    HFONT font = CreateCaptionFont();
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(active ? 9 : 19));  // COLOR_CAPTIONTEXT, COLOR_INACTIVECAPTIONTEXT
+    DrawText(dc, text, area, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+  for (Integer i = 0; i < cap.Count; ++i) {
+    const TCaption::TButton& b = cap.Buttons[i];
+    UINT kind = b.Hit == HTCLOSE       ? DFCS_CAPTIONCLOSE
+                : b.Hit == HTMINBUTTON ? DFCS_CAPTIONMIN
+                : b.Hit == HTHELP      ? DFCS_CAPTIONHELP
+                : (style & WS_MAXIMIZE) ? DFCS_CAPTIONRESTORE
+                                        : DFCS_CAPTIONMAX;
+    bool pushed = gPress.Over && b.Hit == gPress.Hit;
+    TRect r = b.Rect;
+    DrawFrameControl(dc, r, DFC_CAPTION, kind | (pushed ? DFCS_PUSHED : 0) | (b.Enabled ? 0 : DFCS_INACTIVE));
+  }
+}
 
 TPoint ToWindow(TWndRec* r, const TPoint& screen) {
   TRect wr = ScreenWindowRect(r);
@@ -905,6 +1000,35 @@ bool ScrollBarTrackInput(HWND wnd, UINT msg, const TPoint& screen) {
   return true;
 }
 
+TRect CaptionButtonRect(const TRect& caption, Integer n) {
+  if (caption.Height() <= 4) return TRect{};
+  Integer b = caption.Height() - 4, right = caption.Right - 2 - n * (b + 2);
+  return Rect(right - b, caption.Top + 2, right, caption.Top + 2 + b);
+}
+
+bool CaptionButtonTrackInput(UINT msg, const TPoint& screen) {
+  if (!gPress.Wnd) return false;
+  HWND wnd = gPress.Wnd;
+  if (!IsWindow(wnd) || (msg != WM_MOUSEMOVE && msg != WM_LBUTTONUP)) {
+    // Its release was lost (another press came first): the button lets go without acting.
+    gPress = TCaptionPress{};
+    if (IsWindow(wnd)) InvalidateFrame(wnd);
+    return false;
+  }
+  if (msg != WM_MOUSEMOVE) return false;  // the release goes to the frame as WM_NCLBUTTONUP
+  bool over = SendMessage(wnd, WM_NCHITTEST, 0, MakeLParam(screen.X, screen.Y)) == gPress.Hit;
+  if (over != gPress.Over && gPress.Wnd == wnd) {
+    gPress.Over = over;
+    InvalidateFrame(wnd);
+  }
+  return true;
+}
+
+void pm_win::InvalidateFrame(HWND wnd) {
+  std::lock_guard g(State().Lock);
+  if (TWndRec* r = Find(wnd)) InvalidateFrameLocked(r);
+}
+
 // --- Metrics ---
 
 Integer GetSystemMetrics(Integer index) {
@@ -977,20 +1101,69 @@ LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
     }
     case WM_NCHITTEST: {
       Integer corner = GetSystemMetrics(SM_CYCAPTION);
+      TPoint p;
+      TRect c, window;
+      Cardinal style, ex;
+      {
+        std::lock_guard g(State().Lock);
+        TWndRec* r = Find(wnd);
+        if (!r) return HTNOWHERE;
+        p = ToWindow(r, TPoint{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)});
+        window = WindowArea(r);
+        if (!window.Contains(p)) return HTNOWHERE;
+        c = ClientArea(r);
+        if (c.Contains(p)) return HTCLIENT;
+        if (BarShown(r, SB_VERT) && LayoutBar(r, SB_VERT).Rect.Contains(p)) return HTVSCROLL;
+        if (BarShown(r, SB_HORZ) && LayoutBar(r, SB_HORZ).Rect.Contains(p)) return HTHSCROLL;
+        // The caption band: above the client area, inside the side borders.
+        if (!IsTop(r) || p.Y >= c.Top || p.Y < c.Left || p.X < c.Left || p.X >= c.Right)
+          return SizingFrameHit(r, p, corner);
+        style = r->Style, ex = r->ExStyle;
+      }
+      TCaption cap = CaptionOf(style, ex, window, c);
+      for (Integer i = 0; i < cap.Count; ++i)
+        if (cap.Buttons[i].Rect.Contains(p)) return cap.Buttons[i].Hit;
+      return HTCAPTION;
+    }
+    case WM_NCACTIVATE: {
       std::lock_guard g(State().Lock);
       TWndRec* r = Find(wnd);
-      if (!r) return HTNOWHERE;
-      TPoint p = ToWindow(r, TPoint{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)});
-      if (!WindowArea(r).Contains(p)) return HTNOWHERE;
-      TRect c = ClientArea(r);
-      if (c.Contains(p)) return HTCLIENT;
-      if (BarShown(r, SB_VERT) && LayoutBar(r, SB_VERT).Rect.Contains(p)) return HTVSCROLL;
-      if (BarShown(r, SB_HORZ) && LayoutBar(r, SB_HORZ).Rect.Contains(p)) return HTHSCROLL;
-      // The caption band: above the client area, inside the side borders.
-      if (IsTop(r) && p.Y < c.Top && p.Y >= c.Left && p.X >= c.Left && p.X < c.Right) return HTCAPTION;
-      return SizingFrameHit(r, p, corner);
+      if (!r) return 1;
+      if (r->NcActive != (wParam != 0)) {
+        r->NcActive = wParam != 0;
+        InvalidateFrameLocked(r);
+      }
+      return 1;
+    }
+    case WM_NCLBUTTONUP: {
+      // A caption button acts on its release over the same button.
+      if (gPress.Wnd != wnd) return 0;
+      LRESULT pressed = std::exchange(gPress, TCaptionPress{}).Hit;
+      InvalidateFrame(wnd);
+      if (static_cast<LRESULT>(wParam) != pressed) return 0;
+      SendMessage(wnd, WM_SYSCOMMAND, SysCommandOf(pressed, static_cast<Cardinal>(GetWindowLong(wnd, GWL_STYLE))), lParam);
+      return 0;
     }
     case WM_NCLBUTTONDOWN: {
+      if (SysCommandOf(static_cast<LRESULT>(wParam), 0)) {
+        // A caption button: pushed now, acting on release (the input router keeps the mouse here).
+        Cardinal style, ex;
+        TRect window, client;
+        {
+          std::lock_guard g(State().Lock);
+          TWndRec* r = Find(wnd);
+          if (!r || !IsTop(r)) return 0;
+          style = r->Style, ex = r->ExStyle, window = WindowArea(r), client = ClientArea(r);
+        }
+        TCaption cap = CaptionOf(style, ex, window, client);
+        for (Integer i = 0; i < cap.Count; ++i)
+          if (cap.Buttons[i].Hit == static_cast<LRESULT>(wParam) && cap.Buttons[i].Enabled) {
+            if (gPress.Wnd && gPress.Wnd != wnd) InvalidateFrame(gPress.Wnd);
+            gPress = TCaptionPress{wnd, cap.Buttons[i].Hit, true};
+            InvalidateFrame(wnd);
+          }
+        return 0;
+      }
       if (wParam != static_cast<WPARAM>(HTVSCROLL) && wParam != static_cast<WPARAM>(HTHSCROLL)) return 0;
       Integer bar = wParam == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : SB_HORZ;
       UINT part;
@@ -1022,13 +1195,15 @@ LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
       bool shown[2] = {false, false};
       TRect client, window;
       Cardinal style, ex;
-      bool top, enabled;
+      bool top, enabled, active;
+      String text;
       {
         std::lock_guard g(State().Lock);
         TWndRec* r = Find(wnd);
         if (!r) return 0;
         client = ClientArea(r), window = WindowArea(r);
         style = r->Style, ex = r->ExStyle, top = IsTop(r), enabled = !(r->Style & WS_DISABLED);
+        active = r->NcActive, text = r->Text;
         for (Integer b : {SB_HORZ, SB_VERT})
           if ((shown[b] = BarShown(r, b))) bars[b] = LayoutBar(r, b);
       }
@@ -1040,10 +1215,12 @@ LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
       if (top) {
         FillRect(dc, window, face);
         if ((style & WS_CAPTION) == WS_CAPTION) {
-          HBRUSH caption = CreateSolidBrush(GetSysColor(2));  // COLOR_ACTIVECAPTION
-          Integer f = (style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) : GetSystemMetrics(SM_CXDLGFRAME);
-          FillRect(dc, Rect(f, f, window.Right - f, client.Top), caption);
-          DeleteObject(caption);
+          // The band down to the client area (a menu bar there paints over its share).
+          HBRUSH band = CreateSolidBrush(GetSysColor(active ? 2 : 3));
+          Integer f = FrameWidthOf(style);
+          FillRect(dc, Rect(f, f, window.Right - f, client.Top), band);
+          DeleteObject(band);
+          DrawCaption(dc, CaptionOf(style, ex, window, client), text, style, active);
         }
       } else {
         if (style & WS_BORDER) {

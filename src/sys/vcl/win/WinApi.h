@@ -29,7 +29,7 @@ constexpr Cardinal WS_OVERLAPPED = 0, WS_POPUP = 0x80000000u, WS_CHILD = 0x40000
 constexpr Cardinal WS_EX_DLGMODALFRAME = 0x1, WS_EX_TOPMOST = 0x8, WS_EX_TRANSPARENT = 0x20,
                    WS_EX_TOOLWINDOW = 0x80, WS_EX_WINDOWEDGE = 0x100, WS_EX_CLIENTEDGE = 0x200,
                    WS_EX_CONTROLPARENT = 0x10000, WS_EX_APPWINDOW = 0x40000, WS_EX_LAYERED = 0x80000,
-                   WS_EX_NOACTIVATE = 0x08000000;
+                   WS_EX_CONTEXTHELP = 0x400, WS_EX_NOACTIVATE = 0x08000000;
 constexpr Cardinal CS_VREDRAW = 0x1, CS_HREDRAW = 0x2, CS_DBLCLKS = 0x8, CS_SAVEBITS = 0x800,
                    CS_DROPSHADOW = 0x20000;
 constexpr Cardinal ES_MULTILINE = 0x4, ES_PASSWORD = 0x20, ES_AUTOHSCROLL = 0x80, ES_READONLY = 0x800;
@@ -242,6 +242,9 @@ bool ScrollBarTrackInput(HWND wnd, UINT msg, const TPoint& screen);
 bool MoveTrackInput(UINT msg, const TPoint& screen);
 // The keys meanwhile are the move's too: Esc puts the window back where and as it was.
 bool MoveTrackKey(UINT msg, Word vk);
+// While a caption button is held its moves go to it (pushed over it, raised off it); true when
+// taken. The release is left to the router, which gives it to the frame pressed.
+bool CaptionButtonTrackInput(UINT msg, const TPoint& screen);
 
 // --- Metrics, from one table scaled to the screen's pixels per inch ---
 constexpr Integer SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYCAPTION = 4,
@@ -250,7 +253,11 @@ constexpr Integer SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCRO
                   SM_CXHSCROLL = 21, SM_CXFRAME = 32, SM_CYFRAME = 33, SM_CXEDGE = 45, SM_CYEDGE = 46,
                   SM_CXSMICON = 49, SM_CYSMICON = 50, SM_CYSMCAPTION = 51;
 Integer GetSystemMetrics(Integer index);
-constexpr LRESULT HTERROR = -2, HTHSCROLL = 6, HTVSCROLL = 7;
+constexpr LRESULT HTERROR = -2, HTHSCROLL = 6, HTVSCROLL = 7, HTMINBUTTON = 8, HTMAXBUTTON = 9, HTCLOSE = 20,
+                  HTHELP = 21;
+// The n-th caption button from the right of a caption band (0 close, 1 maximize or help,
+// 2 minimize), square and inset by 2; empty when the band is too low for one.
+TRect CaptionButtonRect(const TRect& caption, Integer n);
 
 struct NCCALCSIZE_PARAMS {
   TRect rgrc[3];

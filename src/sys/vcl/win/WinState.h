@@ -59,6 +59,7 @@ struct TWndRec {
   bool NeedsPaint = false;
   bool EraseBackground = false;
   bool NcPaint = false;  // the frame (borders, scroll bars) waits for WM_NCPAINT
+  bool NcActive = false;  // the caption in the active colours (WM_NCACTIVATE)
   bool Destroying = false;
   _cairo_region* Update = nullptr;  // client coordinates; null when nothing is invalid
   TRect Client;                      // the client area in window coordinates (WM_NCCALCSIZE)
@@ -205,6 +206,7 @@ TRect ScreenWindowRect(TWndRec* r);   // the window's rect on the screen
 bool RecalcClientArea(HWND wnd);      // no lock held: sends WM_NCCALCSIZE; true when the size changed
 void InvalidateAfterMove(HWND wnd, const TRect& oldRect, bool wasVisible);  // no lock held
 LRESULT DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);  // no lock held
+void InvalidateFrame(HWND wnd);                                             // no lock held
 // The caption drag (MoveWindow.cpp); no lock held.
 LRESULT DefMoveCommand(HWND wnd, WPARAM wParam, LPARAM lParam);
 void EndMoveOf(HWND wnd);

@@ -703,7 +703,8 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefNonClientProc(wnd, msg, wParam, lParam);
     case WM_NCLBUTTONUP:
       EndMoveOf(wnd);
-      return 0;
+      return DefNonClientProc(wnd, msg, wParam, lParam);
+    case WM_NCACTIVATE:
     case WM_NCCALCSIZE:
     case WM_NCHITTEST:
     case WM_NCPAINT:
@@ -737,6 +738,7 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_MOVE || (wParam & 0xFFF0) == SC_SIZE) return DefMoveCommand(wnd, wParam, lParam);
+      if ((wParam & 0xFFF0) == SC_CLOSE) return SendMessage(wnd, WM_CLOSE, 0, 0);
       // A menu key no bar took: the platform's complaint (Alt+Space would open the window menu).
       if ((wParam & 0xFFF0) == SC_KEYMENU && lParam != 0 && lParam != u' ') GuiBackend().Beep();
       return 0;
@@ -761,7 +763,10 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         r->Text = text;
         topLevel = !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE;
       }
-      if (topLevel) GuiBackend().SetTitle(wnd, text);
+      if (topLevel) {
+        GuiBackend().SetTitle(wnd, text);
+        InvalidateFrame(wnd);  // the caption shows it
+      }
       return 1;
     }
     case WM_GETTEXTLENGTH: {
