@@ -15,6 +15,7 @@ void ControlsFixture::SetUp() {
   fPreviousMeasurer = SetTextMeasurer(&fMeasurer);
   driver = std::make_unique<TGuiDriver>();
   gLog.clear();
+  SetRedrawLogging(true);
   TakeRedrawLog();
 }
 
@@ -25,6 +26,7 @@ void ControlsFixture::TearDown() {
   driver.reset();
   clock.reset();
   SetTextMeasurer(fPreviousMeasurer);
+  SetRedrawLogging(false);
   SetGuiBackend(std::move(fPrevious));
 }
 

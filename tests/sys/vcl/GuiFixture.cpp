@@ -21,6 +21,7 @@ void GuiFixture::SetUp() {
   clock = std::make_unique<TVirtualClock>();
   windowsBefore = WindowCount();
   gMsgLog.clear();
+  SetRedrawLogging(true);
   TakeRedrawLog();
 }
 
@@ -28,6 +29,7 @@ void GuiFixture::TearDown() {
   PumpUntilIdle();
   EXPECT_EQ(WindowCount(), windowsBefore) << "windows left behind";
   clock.reset();
+  SetRedrawLogging(false);
   SetGuiBackend(std::move(fPrevious));
 }
 

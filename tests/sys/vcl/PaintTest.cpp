@@ -135,6 +135,16 @@ TEST_F(PaintTest, NothingWhileRedrawIsOffThenOneFullRepaint) {
   EXPECT_FALSE(GetUpdateRect(panel->Handle(), &rc, false));
 }
 
+TEST_F(PaintTest, RedrawCallsAreLoggedOnlyWhileAsked) {
+  TakeRedrawLog();
+  SetRedrawLogging(false);
+  RedrawWindow(panel->Handle(), nullptr, nullptr, RDW_INVALIDATE);
+  SetRedrawLogging(true);
+  EXPECT_TRUE(TakeRedrawLog().empty());
+  RedrawWindow(panel->Handle(), nullptr, nullptr, RDW_INVALIDATE);
+  EXPECT_EQ(TakeRedrawLog().size(), 1u);
+}
+
 TEST_F(PaintTest, PrintClientAndPaintToDrawIntoAGivenDc) {
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateBitmap32(200, 100);

@@ -655,7 +655,7 @@ bool RedrawWindow(HWND wnd, const TRect* rect, HRGN region, UINT flags) {
     std::lock_guard g(s.Lock);
     TWndRec* r = Find(wnd);
     if (!r) return false;
-    s.RedrawLog.push_back(TRedrawRecord{wnd, rect != nullptr, rect ? *rect : TRect{}, flags});
+    if (s.LogRedraws) s.RedrawLog.push_back(TRedrawRecord{wnd, rect != nullptr, rect ? *rect : TRect{}, flags});
     bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(r->Style & WS_CLIPCHILDREN));
     std::vector<TWndRec*> stack{r};
     while (!stack.empty()) {

@@ -270,6 +270,8 @@ struct TRedrawRecord {
   UINT Flags = 0;
 };
 std::vector<TRedrawRecord> TakeRedrawLog();
+// RedrawWindow calls are logged only while this is on (off by default).
+void SetRedrawLogging(bool on);
 
 // --- Native state: what a native control holds; saved by DestroyWnd, restored by CreateWnd ---
 struct TNativeState {

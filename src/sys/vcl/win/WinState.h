@@ -179,6 +179,7 @@ struct TState {
   std::vector<HWND> MessageWindows;
   THandleSet Dirty;  // windows with an update region
   std::vector<TRedrawRecord> RedrawLog;
+  bool LogRedraws = false;  // only tests look: a running program would grow the log for ever
   HWND LastHandle = 0;
   NativeUInt LastTimerId = 0;
   std::unordered_map<Cardinal, TQueue*> Queues;

@@ -829,6 +829,13 @@ std::vector<TRedrawRecord> TakeRedrawLog() {
   return log;
 }
 
+void SetRedrawLogging(bool on) {
+  auto& s = State();
+  std::lock_guard g(s.Lock);
+  s.LogRedraws = on;
+  if (!on) s.RedrawLog.clear();
+}
+
 // --- Native state ---
 
 bool GetNativeState(HWND wnd, TNativeState* state) {
