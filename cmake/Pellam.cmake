@@ -14,6 +14,65 @@ function(pm_use_pch target)
   endif()
 endfunction()
 
+# Unity builds: each target's files compiled in batches, so that the headers and their inline
+# code are compiled once a batch instead of once a file (about half the CPU of the sanitizer
+# builds). The files below don't build in a batch: a name of their own (in an unnamed
+# namespace) clashes with another file of the same target, or a header's names do, or (the
+# last two) a batch would hide a shared name or change the order the tests run in. Mend the
+# clash and take the file off the list; a new file that clashes goes on it.
+option(PM_UNITY "Compile each target's files in batches" ON)
+set(PM_UNITY_BATCH 8 CACHE STRING "Files in one batch of a unity build")
+set(PM_UNITY_ALONE
+  src/sys/system/Pcre16.cpp src/sys/system/Printers.cpp src/sys/system/PropInfo.cpp
+  src/sys/system/TimeStamp.cpp
+  src/sys/os/CommandLine.cpp src/sys/os/Processes.cpp src/sys/os/Registry.cpp
+  src/sys/os/SystemInfo.cpp src/sys/os/ThrowHook.cpp
+  src/sys/vcl/gfx/DrawText.cpp src/sys/vcl/gfx/Gdi.cpp src/sys/vcl/win/Windows.cpp
+  src/sys/vcl/win/NativeLists.cpp
+  src/runtime/uCoreFunc.cpp src/runtime/uThreadFinalizers.cpp
+  src/appservices/uPmLogKinds.cpp src/appservices/uPmLogsManager.cpp
+  src/backend/Backend.Types.cpp
+  src/controls/iZOZMessageBox.cpp src/controls/uNCLPanel.cpp src/controls/uNCLSpeedButton.cpp
+  src/controls/uVCLSpeedButton.cpp src/controls/uVclPageControl.cpp
+  src/editors/uNCLComboBox.cpp src/editors/uNCLPageControl.cpp
+  src/frames/fCustomModalDialogObjectSpace.cpp src/frames/iCmplPellam.cpp
+  src/frames/uOstrelStylesACe.cpp
+  src/driver/uGUIProject.cpp
+  tests/sys/system/FormatTest.cpp tests/sys/system/ThreadsTest.cpp
+  tests/sys/data/EditingTest.cpp
+  tests/sys/vcl/FormsFixture.cpp tests/sys/vcl/InputTest.cpp tests/sys/vcl/ControlsTest.cpp
+  tests/sys/vcl_x11/XPeer.cpp
+  tests/runtime/DateTimeTest.cpp tests/runtime/GenericsCollectionsTest.cpp
+  tests/runtime/HelpersTest.cpp tests/runtime/ZOZHashesTest.cpp
+  tests/appservices/LogTest.cpp tests/appservices/PlatformSettingsTest.cpp
+  tests/persistence/SQLiteTableMarshalTest.cpp tests/persistence/ValueListTest.cpp
+  tests/persistence/ValueTest.cpp tests/persistence/XMLTreeTest.cpp
+  tests/editors/PmPageControlTest.cpp tests/editors/PopupTest.cpp
+  tests/frames/ContextHelpersTest.cpp tests/frames/ModalDialogTest.cpp
+  tests/backend/EntitySqlTest.cpp tests/backend/EntityTypesTest.cpp tests/backend/ReposCmdTest.cpp
+  tests/backend/RowBufferStructureTest.cpp tests/backend/RowBufferTest.cpp
+  tests/backend/RunnerTest.cpp
+  bench/sys/vcl/GuiPaintBench.cpp bench/sys/vcl/GuiQueueBench.cpp bench/runtime/RegexBench.cpp
+  bench/persistence/SQLiteBench.cpp bench/persistence/XMLBench.cpp)
+# pm_unity(<target>): batches the target's files, less those of PM_UNITY_ALONE. Call it in
+# the folder that made the target, after its last sources.
+function(pm_unity target)
+  if(NOT PM_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PM_UNITY_BATCH})
+  # A test fixture in an unnamed namespace of a batched file is not a fault.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_f ${_sources})
+    cmake_path(ABSOLUTE_PATH _f BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE _abs)
+    cmake_path(RELATIVE_PATH _abs BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE _rel)
+    if(_rel IN_LIST PM_UNITY_ALONE)
+      set_source_files_properties(${_f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # pm_add_layer(<target> <folder> [RECURSE] [EXCLUDE <regex>] [DEPS <targets>...] [LIBS <system libs>...])
 # One static library per folder; its sources are every .cpp of the folder (and of its
 # subfolders with RECURSE), less the files whose path matches EXCLUDE.
@@ -33,6 +92,7 @@ function(pm_add_layer target folder)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
   pm_use_pch(${target})
+  pm_unity(${target})
   set_property(GLOBAL APPEND PROPERTY PM_LAYERS ${target})
 endfunction()
 
@@ -48,6 +108,7 @@ function(pm_add_test_program name folder)
   add_executable(${name} ${_sources})
   target_link_libraries(${name} PRIVATE pm_test_support ${ARG_DEPS})
   pm_use_pch(${name} <gtest/gtest.h> <gmock/gmock.h>)
+  pm_unity(${name})
   set(_labels unit)
   if(ARG_THREADED)
     list(APPEND _labels threaded)
