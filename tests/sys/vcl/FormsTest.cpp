@@ -779,9 +779,12 @@ TEST_F(CaptionTest, AButtonActsOnItsReleaseOverIt) {
     gWatch = {WM_ENTERSIZEMOVE};
     gLog.clear();
     if (f->Visible()) {
-      driver->MouseAt(caption, WM_LBUTTONDOWN);
-      driver->MouseAt(caption, WM_LBUTTONUP);
-      EXPECT_EQ(gLog, Log{u"F:WM_ENTERSIZEMOVE"});
+      // A maximized window stays put.
+      const bool zoomed = GetWindowLong(f->Handle(), GWL_STYLE) & WS_MAXIMIZE;
+      const TPoint bar{f->Left() + 100, f->Top() + 20};
+      driver->MouseAt(bar, WM_LBUTTONDOWN);
+      driver->MouseAt(bar, WM_LBUTTONUP);
+      EXPECT_EQ(gLog, zoomed ? Log{} : Log{u"F:WM_ENTERSIZEMOVE"});
     }
     FreeObj(f);
   }
@@ -810,6 +813,30 @@ TEST_F(CaptionTest, TheButtonLooksPushedWhileHeldOverIt) {
   PumpUntilIdle();
   EXPECT_EQ(FramePixel(f, "caption-released", corner), raised);
   EXPECT_TRUE(f->Visible());
+}
+
+TEST_F(CaptionTest, TheMaximizeButtonFillsTheWorkAreaAndRestores) {
+  TLogForm* f = NewForm(u"F");
+  f->SetBorderStyle(bsSizeable);
+  f->SetBounds(100, 100, 300, 200);
+  f->Show();
+  TRect work{};
+  for (const TMonitorInfo& m : GuiBackend().Monitors())
+    if (m.Primary) work = m.WorkArea;
+  auto click = [&](TPoint at) {
+    driver->MouseAt(at, WM_LBUTTONDOWN);
+    driver->MouseAt(at, WM_LBUTTONUP);
+    PumpUntilIdle();
+  };
+  click({359, 120});
+  EXPECT_EQ(f->BoundsRect(), work);
+  EXPECT_TRUE(GetWindowLong(f->Handle(), GWL_STYLE) & WS_MAXIMIZE);
+  // The same button, now at the maximized caption's right, restores.
+  TPoint restore{work.Right - 8 - 2 - 21 - 10, work.Top + 8 + 12};
+  EXPECT_EQ(HitAt(f, restore), HTMAXBUTTON);
+  click(restore);
+  EXPECT_EQ(f->BoundsRect(), Bounds(100, 100, 300, 200));
+  EXPECT_FALSE(GetWindowLong(f->Handle(), GWL_STYLE) & WS_MAXIMIZE);
 }
 
 TEST_F(CaptionTest, TheCloseButtonEndsAModalFormWithCancel) {

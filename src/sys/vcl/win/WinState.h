@@ -51,6 +51,7 @@ struct TWndRec {
   String Text;
   TRect Rect;  // in the parent's client coordinates (the screen's for top-level windows)
   TRect Frame;  // the non-client insets: the client area is Rect less these on each side
+  TRect Restore;  // a maximized window's rect before, for SC_RESTORE
   Byte Alpha = 255;
   NativeInt Id = 0;
   NativeInt UserData = 0;

@@ -1,6 +1,7 @@
 // The window records, window classes and native procedures.
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "sys/os/OsServices.h"
 #include "sys/system/Exceptions.h"
@@ -688,6 +689,38 @@ HWND TopWindowOf(HWND wnd) {
 }
 }  // namespace
 
+namespace {
+// SC_MAXIMIZE fills the work area of the monitor the window's centre is on; SC_RESTORE puts it
+// back where it was.
+LRESULT DefZoomCommand(HWND wnd, bool zoom) {
+  Cardinal style = static_cast<Cardinal>(GetWindowLong(wnd, GWL_STYLE));
+  if ((style & WS_CHILD) || zoom == static_cast<bool>(style & WS_MAXIMIZE) || (zoom && !(style & WS_MAXIMIZEBOX)))
+    return 0;
+  TRect now, target;
+  if (!GetWindowRect(wnd, &now)) return 0;
+  if (zoom) {
+    TPoint centre{(now.Left + now.Right) / 2, (now.Top + now.Bottom) / 2};
+    for (const TMonitorInfo& m : GuiBackend().Monitors())
+      if (m.Bounds.Contains(centre) || (m.Primary && target == TRect{})) target = m.WorkArea;
+    if (target.IsEmpty()) return 0;
+  }
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return 0;
+    if (zoom)
+      r->Restore = now;
+    else
+      target = std::exchange(r->Restore, TRect{});
+  }
+  if (target.IsEmpty()) return 0;
+  SetWindowLong(wnd, GWL_STYLE, zoom ? (style | WS_MAXIMIZE) : (style & ~WS_MAXIMIZE));
+  SetWindowPos(wnd, 0, target.Left, target.Top, target.Width(), target.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateFrame(wnd);  // the button turns
+  return 0;
+}
+}  // namespace
+
 LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto& s = State();
   switch (msg) {
@@ -739,6 +772,8 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_MOVE || (wParam & 0xFFF0) == SC_SIZE) return DefMoveCommand(wnd, wParam, lParam);
       if ((wParam & 0xFFF0) == SC_CLOSE) return SendMessage(wnd, WM_CLOSE, 0, 0);
+      if ((wParam & 0xFFF0) == SC_MAXIMIZE || (wParam & 0xFFF0) == SC_RESTORE)
+        return DefZoomCommand(wnd, (wParam & 0xFFF0) == SC_MAXIMIZE);
       // A menu key no bar took: the platform's complaint (Alt+Space would open the window menu).
       if ((wParam & 0xFFF0) == SC_KEYMENU && lParam != 0 && lParam != u' ') GuiBackend().Beep();
       return 0;
