@@ -54,48 +54,58 @@ int LastDelimiter(const String& s, bool withDrive) {
   return 0;
 }
 
-bool MaskMatch(const String& name, size_t ni, const String& mask, size_t mi) {
-  while (mi < mask.size()) {
-    Char m = mask[mi];
-    if (m == u'*') {
+// One mask item (a character, "?" or a set) at mi against c: 1 a hit, 0 a miss, -1 an
+// unclosed set, which matches nothing. next gets the position after the item.
+int MaskItemMatch(Char c, const String& mask, size_t mi, size_t& next) {
+  Char m = mask[mi];
+  next = mi + 1;
+  if (m == u'?') return 1;
+  if (m != u'[') return UpCase(m) == c ? 1 : 0;
+  size_t j = mi + 1;
+  bool negate = j < mask.size() && mask[j] == u'!';
+  if (negate) ++j;
+  bool hit = false;
+  while (j < mask.size() && mask[j] != u']') {
+    Char lo = UpCase(mask[j]);
+    Char hi = lo;
+    if (j + 2 < mask.size() && mask[j + 1] == u'-' && mask[j + 2] != u']') {
+      hi = UpCase(mask[j + 2]);
+      j += 2;
+    }
+    if (c >= lo && c <= hi) hit = true;
+    ++j;
+  }
+  if (j >= mask.size()) return -1;
+  next = j + 1;
+  return hit != negate ? 1 : 0;
+}
+
+// Every item but "*" takes one character, so only the last "*" ever needs to take more:
+// retrying just that one keeps the match linear per star instead of exponential.
+bool MaskMatch(const String& name, const String& mask) {
+  size_t ni = 0, mi = 0;
+  size_t starMi = String::npos, starNi = 0;
+  while (ni < name.size()) {
+    if (mi < mask.size() && mask[mi] == u'*') {
       while (mi < mask.size() && mask[mi] == u'*') ++mi;
       if (mi == mask.size()) return true;
-      for (size_t k = ni; k <= name.size(); ++k)
-        if (MaskMatch(name, k, mask, mi)) return true;
-      return false;
-    }
-    if (ni >= name.size()) return false;
-    Char c = UpCase(name[ni]);
-    if (m == u'?') {
-      ++ni;
-      ++mi;
+      starMi = mi, starNi = ni;
       continue;
     }
-    if (m == u'[') {
-      size_t j = mi + 1;
-      bool negate = j < mask.size() && mask[j] == u'!';
-      if (negate) ++j;
-      bool hit = false;
-      while (j < mask.size() && mask[j] != u']') {
-        Char lo = UpCase(mask[j]);
-        Char hi = lo;
-        if (j + 2 < mask.size() && mask[j + 1] == u'-' && mask[j + 2] != u']') {
-          hi = UpCase(mask[j + 2]);
-          j += 2;
-        }
-        if (c >= lo && c <= hi) hit = true;
-        ++j;
+    if (mi < mask.size()) {
+      size_t next;
+      int r = MaskItemMatch(UpCase(name[ni]), mask, mi, next);
+      if (r < 0) return false;
+      if (r > 0) {
+        ++ni, mi = next;
+        continue;
       }
-      if (j >= mask.size() || hit == negate) return false;  // unclosed set matches nothing
-      mi = j + 1;
-      ++ni;
-      continue;
     }
-    if (UpCase(m) != c) return false;
-    ++ni;
-    ++mi;
+    if (starMi == String::npos) return false;
+    mi = starMi, ni = ++starNi;
   }
-  return ni == name.size();
+  while (mi < mask.size() && mask[mi] == u'*') ++mi;
+  return mi == mask.size();
 }
 
 }  // namespace
@@ -433,5 +443,5 @@ String ExpandFileName(const String& fileName) {
 }
 
 bool MatchesMask(const String& name, const String& mask) {
-  return MaskMatch(AnsiUpperCase(name), 0, AnsiUpperCase(mask), 0);
+  return MaskMatch(AnsiUpperCase(name), AnsiUpperCase(mask));
 }

@@ -78,9 +78,12 @@ TEST(PathTexts, MasksIgnoreCase) {
       {u"a12.txt", u"a?.txt", false},  {u"b.txt", u"[a-c].txt", true},  {u"d.txt", u"[a-c].txt", false},
       {u"d.txt", u"[!a-c].txt", true}, {u"x", u"*", true},               {u"", u"*", true},
       {u"\u017DLU\u0164.TXT", u"\u017Elu\u0165.*", true},
-      {u"abc", u"a*c*", true},         {u"x.txt", u"[a.txt", false},
+      {u"abc", u"a*c*", true},         {u"x.txt", u"[a.txt", false},    {u"abcbxd", u"*b?d", true},
+      {u"ab", u"*[a-b]*b", true},      {u"a", u"a*?", false},           {u"aXbYc", u"a*b*c", true},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << U8(c.name) << " " << U8(c.mask);
+  // Many stars over a long name that almost matches: tried star by star this never ends.
+  EXPECT_FALSE(MatchesMask(String(200, u'a'), u"*a*a*a*a*a*a*a*a*a*a*a*a*b"));
 }
 
 TEST_F(TempFolder, FileStreamModesAndErrors) {
