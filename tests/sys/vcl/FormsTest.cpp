@@ -815,7 +815,7 @@ TEST_F(CaptionTest, TheButtonLooksPushedWhileHeldOverIt) {
   EXPECT_TRUE(f->Visible());
 }
 
-TEST_F(CaptionTest, TheMaximizeButtonFillsTheWorkAreaAndRestores) {
+TEST_F(CaptionTest, TheSizeButtonsMaximizeRestoreAndMinimize) {
   TLogForm* f = NewForm(u"F");
   f->SetBorderStyle(bsSizeable);
   f->SetBounds(100, 100, 300, 200);
@@ -837,6 +837,11 @@ TEST_F(CaptionTest, TheMaximizeButtonFillsTheWorkAreaAndRestores) {
   click(restore);
   EXPECT_EQ(f->BoundsRect(), Bounds(100, 100, 300, 200));
   EXPECT_FALSE(GetWindowLong(f->Handle(), GWL_STYLE) & WS_MAXIMIZE);
+  // Minimizing is the platform's: it is asked, the form keeps its place.
+  EXPECT_EQ(HitAt(f, {338, 120}), HTMINBUTTON);
+  click({338, 120});
+  EXPECT_EQ(HeadlessCounters()->Windows[f->Handle()].Iconifies, 1);
+  EXPECT_EQ(f->BoundsRect(), Bounds(100, 100, 300, 200));
 }
 
 TEST_F(CaptionTest, TheCloseButtonEndsAModalFormWithCancel) {

@@ -441,6 +441,18 @@ TEST_F(X11BackendTest, FormsAskTheManagerForNoFrameAndABorderlessFormTakesTheFoc
   DestroyWindow(drop);
 }
 
+TEST_F(X11BackendTest, MinimizingAsksTheManagerToIconifyTheWindow) {
+  TForm* f = ShowMapped(u"Minimized");
+  peer->ActAsManager();
+  SendMessage(f->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  unsigned long window = 0;
+  long state = 0;
+  ASSERT_TRUE(PumpUntil([&] { return peer->TakeChangeState(window, state); }));
+  EXPECT_EQ(window, XWin(f));
+  EXPECT_EQ(state, 3);  // IconicState
+  FreeObj(f);
+}
+
 TEST_F(X11BackendTest, ACaptionPressHandsTheMoveToAManagerThatOffersIt) {
   TForm* f = ShowMapped(u"Managed");
   unsigned long xw = XWin(f);

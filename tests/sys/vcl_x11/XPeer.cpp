@@ -195,6 +195,17 @@ bool TXPeer::TakeMoveResize(TMoveResize& out) {
   return false;
 }
 
+bool TXPeer::TakeChangeState(unsigned long& window, long& state) {
+  ::Atom type = XInternAtom(fDpy, "WM_CHANGE_STATE", False);
+  XEvent e;
+  while (XCheckTypedEvent(fDpy, ClientMessage, &e)) {
+    if (e.xclient.message_type != type || e.xclient.format != 32) continue;
+    window = e.xclient.window, state = e.xclient.data.l[0];
+    return true;
+  }
+  return false;
+}
+
 bool TXPeer::CanGrabPointer() {
   bool ok = XGrabPointer(fDpy, DefaultRootWindow(fDpy), False, ButtonReleaseMask, GrabModeAsync, GrabModeAsync, None,
                          None, CurrentTime) == GrabSuccess;

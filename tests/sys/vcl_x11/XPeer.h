@@ -62,6 +62,8 @@ class TXPeer {
   };
   // The next move-resize request a client sent, if one came.
   bool TakeMoveResize(TMoveResize& out);
+  // The next WM_CHANGE_STATE request a client sent (the window and the state it asks for).
+  bool TakeChangeState(unsigned long& window, long& state);
   // True when this connection could grab the pointer (nobody else holds it); lets it go again.
   bool CanGrabPointer();
   void Key(const char* keysym, bool shift = false);

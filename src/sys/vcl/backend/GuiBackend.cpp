@@ -80,6 +80,13 @@ class THeadlessBackend final : public IGuiBackend {
     ++it->second.MoveDrags, it->second.MoveDragAt = screen, it->second.MoveDragHit = hit;
     return fCounters.WindowManagerMoves;
   }
+  bool Iconify(HWND wnd) override {
+    std::lock_guard g(fLock);
+    auto it = fCounters.Windows.find(wnd);
+    if (it == fCounters.Windows.end()) return false;
+    ++it->second.Iconifies;
+    return true;
+  }
   void SetEventSink(IGuiEventSink* sink) override { fSink = sink; }
 
   void Wait(Cardinal timeoutMs) override {

@@ -71,6 +71,8 @@ class IGuiBackend {
   // part (HTLEFT..HTBOTTOMRIGHT); true when it took the drag (the changes then come as
   // ConfigureEvent), false when the layer moves or sizes the window itself.
   virtual bool BeginMoveDrag(HWND, TPoint /*screen*/, Integer /*button*/, Integer /*hit*/) { return false; }
+  // Asks the platform to minimize the top-level window; false where it cannot.
+  virtual bool Iconify(HWND) { return false; }
 
   // Events go to the sink the window layer installs.
   virtual void SetEventSink(IGuiEventSink* sink) = 0;
@@ -128,6 +130,7 @@ struct THeadlessWindow {
   Integer MoveDrags = 0;  // caption drags asked of the platform
   TPoint MoveDragAt;
   Integer MoveDragHit = 0;  // the last one's frame part (HTCAPTION: a move)
+  Integer Iconifies = 0;
 };
 struct THeadlessCounters {
   Integer Beeps = 0;

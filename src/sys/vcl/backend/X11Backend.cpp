@@ -582,6 +582,15 @@ class TX11Backend final : public IGuiBackend {
     return true;
   }
 
+  bool Iconify(HWND wnd) override {
+    TPipeGuard guard;
+    TXWindow* w = Find(wnd);
+    if (!w || w->OverrideRedirect) return false;
+    bool done = XIconifyWindow(fDpy, w->Id, DefaultScreen(fDpy)) != 0;
+    XFlush(fDpy);
+    return done;
+  }
+
   void SetEventSink(IGuiEventSink* sink) override { fSink = sink; }
 
   // No guard around the poll: a SIGPIPE sent to the process meanwhile is the host's.

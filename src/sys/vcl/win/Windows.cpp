@@ -774,6 +774,10 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if ((wParam & 0xFFF0) == SC_CLOSE) return SendMessage(wnd, WM_CLOSE, 0, 0);
       if ((wParam & 0xFFF0) == SC_MAXIMIZE || (wParam & 0xFFF0) == SC_RESTORE)
         return DefZoomCommand(wnd, (wParam & 0xFFF0) == SC_MAXIMIZE);
+      if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+        GuiBackend().Iconify(TopWindowOf(wnd));
+        return 0;
+      }
       // A menu key no bar took: the platform's complaint (Alt+Space would open the window menu).
       if ((wParam & 0xFFF0) == SC_KEYMENU && lParam != 0 && lParam != u' ') GuiBackend().Beep();
       return 0;
