@@ -47,7 +47,7 @@ set(PM_UNITY_ALONE
   tests/appservices/LogTest.cpp tests/appservices/PlatformSettingsTest.cpp
   tests/persistence/SQLiteTableMarshalTest.cpp tests/persistence/ValueListTest.cpp
   tests/persistence/ValueTest.cpp tests/persistence/XMLTreeTest.cpp
-  tests/editors/PmPageControlTest.cpp tests/editors/PopupTest.cpp
+  tests/editors/PmPageControlTest.cpp
   tests/frames/ContextHelpersTest.cpp tests/frames/ModalDialogTest.cpp
   tests/backend/EntitySqlTest.cpp tests/backend/EntityTypesTest.cpp tests/backend/ReposCmdTest.cpp
   tests/backend/RowBufferStructureTest.cpp tests/backend/RowBufferTest.cpp

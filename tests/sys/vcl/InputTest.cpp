@@ -49,6 +49,18 @@ class InputTest : public FormsFixture {
   TTestPanel* p = nullptr;
 };
 
+TEST_F(InputTest, TheCaretGoesWithItsWindow) {
+  BuildTabForm();
+  auto* x = Add<TTestEdit>(form, u"X", 0, 230);
+  HWND h = x->Handle();
+  CreateCaret(h, nullptr, 1, 13);
+  ShowCaret(h);
+  EXPECT_TRUE(GetCaretRecord().Visible);
+  FreeObj(x);
+  EXPECT_EQ(GetCaretRecord().Wnd, HWND(0));
+  EXPECT_FALSE(GetCaretRecord().Visible);
+}
+
 TEST_F(InputTest, TabAndShiftTabFollowTheTabOrderOverNestedControls) {
   BuildTabForm();
   EXPECT_EQ(Focused(), u"A");  // the first in tab order takes the focus when the form shows

@@ -168,6 +168,13 @@ bool Beep(Cardinal, Cardinal) {
   return true;
 }
 
+// The caret goes with its window, as the focus does.
+TCaretRecord& Caret() {
+  TCaretRecord& c = In().Caret;
+  if (c.Wnd && !IsWindow(c.Wnd)) c = {};
+  return c;
+}
+
 bool CreateCaret(HWND wnd, void*, Integer width, Integer height) {
   In().Caret = TCaretRecord{wnd, {}, width, height, false};
   return true;
@@ -177,20 +184,20 @@ bool DestroyCaret() {
   return true;
 }
 bool ShowCaret(HWND wnd) {
-  if (In().Caret.Wnd != wnd) return false;
-  In().Caret.Visible = true;
+  if (Caret().Wnd != wnd) return false;
+  Caret().Visible = true;
   return true;
 }
 bool HideCaret(HWND wnd) {
-  if (In().Caret.Wnd != wnd) return false;
-  In().Caret.Visible = false;
+  if (Caret().Wnd != wnd) return false;
+  Caret().Visible = false;
   return true;
 }
 bool SetCaretPos(Integer x, Integer y) {
-  In().Caret.Pos = TPoint{x, y};
+  Caret().Pos = TPoint{x, y};
   return true;
 }
-TCaretRecord GetCaretRecord() { return In().Caret; }
+TCaretRecord GetCaretRecord() { return Caret(); }
 
 void ResetInputState() {
   TCaretRecord caret = In().Caret;
