@@ -430,6 +430,61 @@ TEST(GfxPixels, BlitsGradientsAndPatternBrush) {
   EXPECT_EQ(AllocPatternBitmap(clBlack, clWhite), AllocPatternBitmap(clBlack, clWhite));
 }
 
+// Solid fills go by whole vector stores with unaligned heads and tails: every width at every
+// alignment must cover exactly its pixels, and outlines of boxes drawn as spans must be the
+// pixels a thin pen's polyline around them gives.
+TEST(GfxPixels, SolidRowsAndBoxOutlinesCoverExactlyTheirPixels) {
+  constexpr Integer kW = 48;
+  HBRUSH black = CreateSolidBrush(0);
+  for (Integer left = 0; left < 5; ++left)
+    for (Integer width = 1; left + width <= kW; ++width) {
+      WhiteCanvas c(kW, 1);
+      FillRect(c->Handle(), Rect(left, 0, left + width, 1), black);
+      std::string want(left, '.');
+      want += std::string(width, '#') + std::string(kW - left - width, '.') + "\n";
+      ASSERT_EQ(Ascii(c.C.get(), kW, 1), want) << "left " << left << " width " << width;
+    }
+  DeleteObject(black);
+
+  const TRect boxes[] = {Rect(1, 1, 4, 7), Rect(5, 0, 6, 3), Rect(7, 2, 11, 3), Rect(9, 4, 14, 8)};
+  WhiteCanvas spans(14, 8), pen(14, 8);
+  ASSERT_TRUE(FrameBoxes(spans->Handle(), boxes, 4, 0));
+  for (const TRect& b : boxes) {
+    const TPoint outline[] = {{b.Left, b.Top}, {b.Right - 1, b.Top}, {b.Right - 1, b.Bottom - 1}, {b.Left, b.Bottom - 1},
+                              {b.Left, b.Top}};
+    Polyline(pen->Handle(), outline, 5);
+  }
+  EXPECT_EQ(Ascii(spans.C.get(), 14, 8), Ascii(pen.C.get(), 14, 8));
+  // Other mixes are the pen's: nothing drawn, the caller falls back.
+  SetROP2(spans->Handle(), R2_XORPEN);
+  EXPECT_FALSE(FrameBoxes(spans->Handle(), boxes, 4, 0));
+  EXPECT_EQ(Ascii(spans.C.get(), 14, 8), Ascii(pen.C.get(), 14, 8));
+}
+
+// A brush remade with new values is taken up anew by a DC selecting it, while what a DC
+// copied before stays; a stock brush is never changed.
+TEST(GfxGdi, RemadeBrushesAreSelectedAnew) {
+  WhiteCanvas c(2, 1);
+  HDC dc = c->Handle();
+  HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ old = SelectObject(dc, b);
+  HBRUSH same = RemakeBrush(b, LOGBRUSH{BS_SOLID, RGB(0, 0, 255), 0});
+  PatBlt(dc, 0, 0, 1, 1, PATCOPY);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));  // the DC's copy
+  SelectObject(dc, same);
+  PatBlt(dc, 1, 0, 1, 1, PATCOPY);
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 0, 255));
+  SelectObject(dc, old);
+  DeleteObject(same);
+
+  HBRUSH stock = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  HBRUSH made = RemakeBrush(stock, LOGBRUSH{BS_SOLID, 0, 0});
+  EXPECT_NE(made, stock);
+  FillRect(dc, Rect(0, 0, 2, 1), stock);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));
+  DeleteObject(made);
+}
+
 TEST(GfxGdi, ObjectsSelectionAndStates) {
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateBitmap32(4, 4);

@@ -200,7 +200,9 @@ TEST_F(PaintTest, UpdateRegionsKeepTheirShapeAndEraseNowErasesBeforeThePaint) {
   for (HRGN r : {l, left, got}) DeleteObject(r);
 }
 
-TEST_F(PaintTest, AHigherSiblingMovedOverAWindowKeepsItsPixels) {
+// What shows of a window is kept between paints: a higher sibling moved over it or hidden,
+// and a frame given to it, must each show in its next paint.
+TEST_F(PaintTest, TheAreaAWindowPaintsFollowsSiblingsAndItsFrame) {
   auto* low = Add<TPaintPanel>(form, u"low", 220, 120);
   low->SetBounds(220, 120, 50, 50);
   low->SetColor(clRed);
@@ -209,16 +211,30 @@ TEST_F(PaintTest, AHigherSiblingMovedOverAWindowKeepsItsPixels) {
   high->SetColor(clLime);
   SetWindowPos(high->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   PumpUntilIdle();
-  RedrawWindow(low->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);  // apart
+  auto repaintLow = [&] {
+    RedrawWindow(low->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  };
+  auto pixel = [&](Integer x, Integer y) {
+    TRect fr, lr;
+    GetWindowRect(form->Handle(), &fr);
+    GetWindowRect(low->Handle(), &lr);
+    return PixelOf(GetWindowSurface(form->Handle()), lr.Left - fr.Left + x, lr.Top - fr.Top + y);
+  };
+  repaintLow();  // apart
   high->SetBounds(245, 120, 50, 50);  // now over the right half of the lower one
   PumpUntilIdle();
-  RedrawWindow(low->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-  cairo_surface_t* s = GetWindowSurface(form->Handle());
-  TPoint origin = low->ClientToScreen(TPoint{});
-  TRect fr;
-  GetWindowRect(form->Handle(), &fr);
-  EXPECT_EQ(PixelOf(s, origin.X - fr.Left + 15, origin.Y - fr.Top + 20), RGB(255, 0, 0));
-  EXPECT_EQ(PixelOf(s, origin.X - fr.Left + 40, origin.Y - fr.Top + 20), RGB(0, 255, 0));
+  repaintLow();
+  EXPECT_EQ(pixel(15, 20), RGB(255, 0, 0));
+  EXPECT_EQ(pixel(40, 20), RGB(0, 255, 0));
+  ShowWindow(high->Handle(), SW_HIDE);
+  repaintLow();
+  EXPECT_EQ(pixel(40, 20), RGB(255, 0, 0));
+  // A client edge moves the client area in by two pixels: the blue square follows it.
+  SetWindowLong(low->Handle(), GWL_EXSTYLE, GetWindowLong(low->Handle(), GWL_EXSTYLE) | WS_EX_CLIENTEDGE);
+  SetWindowPos(low->Handle(), 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  repaintLow();
+  EXPECT_EQ(pixel(11, 11), RGB(0, 0, 255));
+  EXPECT_EQ(pixel(12, 12), RGB(255, 0, 0));
 }
 
 TEST_F(PaintTest, DoubleBufferedPaintsTheSame) {

@@ -150,6 +150,10 @@ class THeadlessBackend final : public IGuiBackend {
 
 std::mutex gBackendLock;
 IGuiBackend* gBackend = nullptr;  // owned; plain pointer, made on first use
+// gBackend as read without the lock: every paint cycle presents through it. Replacing the
+// backend while another thread uses it is no safer with the lock, so the lock only orders
+// the making and the swapping.
+std::atomic<IGuiBackend*> gBackendSeen{nullptr};
 
 std::atomic<TGuiBackendFactory> gX11Factory{nullptr};
 
@@ -176,10 +180,12 @@ std::unique_ptr<IGuiBackend> CreateHeadlessBackend() { return std::make_unique<T
 void SetX11BackendFactory(TGuiBackendFactory factory) { gX11Factory.store(factory); }
 
 IGuiBackend& GuiBackend() {
+  if (IGuiBackend* b = gBackendSeen.load(std::memory_order_acquire)) return *b;
   std::lock_guard g(gBackendLock);
   if (!gBackend) {
     gBackend = ChooseBackend().release();
     gBackend->SetEventSink(&InputRouter());
+    gBackendSeen.store(gBackend, std::memory_order_release);
   }
   return *gBackend;
 }
@@ -189,6 +195,7 @@ std::unique_ptr<IGuiBackend> SetGuiBackend(std::unique_ptr<IGuiBackend> backend)
   std::unique_ptr<IGuiBackend> old(gBackend);
   gBackend = backend.release();
   if (gBackend) gBackend->SetEventSink(&InputRouter());
+  gBackendSeen.store(gBackend, std::memory_order_release);
   return old;
 }
 

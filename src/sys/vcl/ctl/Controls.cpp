@@ -346,6 +346,7 @@ void TControl::RegisterMessages() {
 // --- TWinControl ---
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner), fPadding(New<TPadding>()) {
+  fWindowed = true;
   fPadding->OnChange = TNotifyEvent(this, &TWinControl::PaddingChanged);
 }
 

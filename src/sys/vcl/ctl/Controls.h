@@ -327,6 +327,7 @@ class TControl : public TComponent {
   TSizeConstraints* fConstraints;
   TMargins* fMargins;
   bool fVisible = true;
+  bool fWindowed = false;  // a TWinControl: told apart without a cast on every paint
   bool fEnabled = true;
   String fText;
   TColor fColor = clWindow;

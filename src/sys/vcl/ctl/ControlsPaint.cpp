@@ -33,7 +33,8 @@ struct TBackBuffer {
 // The canvas draws on dc while paint runs, and never keeps it.
 template <class F>
 void PaintOnCanvas(TControl* control, TCanvas* canvas, HDC dc, F paint) {
-  canvas->Font()->Assign(control->Font());
+  // Most paints find the canvas font unchanged since the last.
+  if (!canvas->Font()->Equals(*control->Font())) canvas->Font()->Assign(control->Font());
   // Outside a paint cycle (no window yet) the canvas draws on a surface of its own.
   if (!dc) return paint();
   canvas->SetHandle(dc);
@@ -127,7 +128,7 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
   GetClipBox(dc, &box);
   for (; i < fControls.size(); ++i) {
     TControl* c = fControls[i];
-    if (dynamic_cast<TWinControl*>(c) || !c->fVisible) continue;
+    if (c->fWindowed || !c->fVisible) continue;
     if (IntersectRect(c->BoundsRect(), box).IsEmpty()) continue;
     Integer saved = EnterChild(dc, c->fLeft, c->fTop, c->fWidth, c->fHeight);
     // The update region may miss the control though its box meets it.

@@ -11,11 +11,40 @@
 #include <vector>
 
 namespace {
-using SurfacePtr = std::shared_ptr<cairo_surface_t>;
-using RegionPtr = std::shared_ptr<cairo_region_t>;
+// A counted hold on a cairo object through cairo's own count: copying a DC's state (every
+// paint cycle makes a DC) then allocates nothing.
+template <class T, T* (*Ref)(T*), void (*Unref)(T*)>
+class TCairoRef {
+ public:
+  TCairoRef() = default;
+  explicit TCairoRef(T* adopted) : fP(adopted) {}
+  TCairoRef(const TCairoRef& o) : fP(o.fP ? Ref(o.fP) : nullptr) {}
+  TCairoRef(TCairoRef&& o) noexcept : fP(std::exchange(o.fP, nullptr)) {}
+  TCairoRef& operator=(const TCairoRef& o) {
+    if (fP != o.fP) TCairoRef(o).Swap(*this);
+    return *this;
+  }
+  TCairoRef& operator=(TCairoRef&& o) noexcept {
+    TCairoRef(std::move(o)).Swap(*this);
+    return *this;
+  }
+  ~TCairoRef() {
+    if (fP) Unref(fP);
+  }
+  T* get() const { return fP; }
+  void reset() { TCairoRef().Swap(*this); }
+  explicit operator bool() const { return fP != nullptr; }
+  bool operator==(const TCairoRef& o) const { return fP == o.fP; }
 
-SurfacePtr AdoptSurface(cairo_surface_t* s) { return SurfacePtr(s, cairo_surface_destroy); }
-RegionPtr AdoptRegion(cairo_region_t* r) { return RegionPtr(r, cairo_region_destroy); }
+ private:
+  void Swap(TCairoRef& o) noexcept { std::swap(fP, o.fP); }
+  T* fP = nullptr;
+};
+using SurfacePtr = TCairoRef<cairo_surface_t, cairo_surface_reference, cairo_surface_destroy>;
+using RegionPtr = TCairoRef<cairo_region_t, cairo_region_reference, cairo_region_destroy>;
+
+SurfacePtr AdoptSurface(cairo_surface_t* s) { return SurfacePtr(s); }
+RegionPtr AdoptRegion(cairo_region_t* r) { return RegionPtr(r); }
 RegionPtr RectRegion(const TRect& r) {
   cairo_rectangle_int_t cr{r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height())};
   return AdoptRegion(cairo_region_create_rectangle(&cr));
@@ -38,15 +67,16 @@ struct BrushData {
 }  // namespace
 
 namespace {
-// Objects never change once made; the number tells a new object from a freed one whose
-// address came back.
+// An object's values change only with a new number (RemakeBrush), so a number tells a new
+// object, or a freed one whose address came back, from the one a DC copied.
 std::atomic<uint64_t> gObjectSerial{0};
+uint64_t NextObjectSerial() { return gObjectSerial.fetch_add(1, std::memory_order_relaxed) + 1; }
 }  // namespace
 
 struct TGdiObject {
   Kind Type;
   bool Stock = false;
-  uint64_t Serial = gObjectSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+  uint64_t Serial = NextObjectSerial();
   PenData Pen;
   BrushData Brush;
   LOGFONTW Font;
@@ -137,17 +167,26 @@ DcState InitialState() {
 }
 
 // One row of a solid fill. Stores of 16 bytes aligned to 16, four at a time, run two to
-// three times faster here than the plain loop's unaligned stores.
+// three times faster here than the plain loop's unaligned stores; a row of four pixels or
+// more starts and ends with one unaligned store each (overlapping the aligned ones) instead
+// of single pixels.
 typedef uint32_t Pixels4 __attribute__((vector_size(16), may_alias));
+typedef uint32_t Pixels4u __attribute__((vector_size(16), may_alias, aligned(4)));
 inline void FillRow(uint32_t* p, Integer w, uint32_t px) {
-  for (; w > 0 && (reinterpret_cast<uintptr_t>(p) & 15); --w) *p++ = px;
+  if (w < 4) {
+    for (; w > 0; --w) *p++ = px;
+    return;
+  }
   const Pixels4 v = {px, px, px, px};
-  for (; w >= 16; w -= 16, p += 16) {
+  uint32_t* const end = p + w;
+  *reinterpret_cast<Pixels4u*>(p) = v;
+  *reinterpret_cast<Pixels4u*>(end - 4) = v;
+  p = reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t{15});
+  for (; end - p >= 16; p += 16) {
     Pixels4* q = reinterpret_cast<Pixels4*>(p);
     q[0] = v, q[1] = v, q[2] = v, q[3] = v;
   }
-  for (; w >= 4; w -= 4, p += 4) *reinterpret_cast<Pixels4*>(p) = v;
-  for (; w > 0; --w) *p++ = px;
+  for (; end - p >= 4; p += 4) *reinterpret_cast<Pixels4*>(p) = v;
 }
 
 inline uint32_t ToPixel(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
@@ -177,7 +216,27 @@ uint32_t ApplyRop2(Integer rop, uint32_t d, uint32_t p) {
 
 struct TDeviceContext {
   DcState S;
-  std::vector<DcState> Saved;
+  // SaveDC's stack: a paint cycle saves once, so the first level lives here and deeper
+  // ones on the heap.
+  struct TSavedStates {
+    DcState First;
+    std::vector<DcState> More;
+    size_t Count = 0;
+    size_t size() const { return Count; }
+    void push_back(const DcState& s) {
+      if (Count++ == 0)
+        First = s;
+      else
+        More.push_back(s);
+    }
+    DcState& operator[](size_t i) { return i == 0 ? First : More[i - 1]; }
+    void resize(size_t n) {  // shrinks only
+      if (n >= Count) return;
+      More.resize(n == 0 ? 0 : n - 1);
+      if (n == 0) First = DcState{};
+      Count = n;
+    }
+  } Saved;
   cairo_t* Cairo = nullptr;
   RegionPtr SysClip;  // a window DC's visible area: every clip stays inside it
 
@@ -297,6 +356,13 @@ struct TDeviceContext {
         return;
       }
       for (Integer y = t; y < b; ++y, row += Stride) FillRow(reinterpret_cast<uint32_t*>(row), w, px);
+    }
+    // The one-pixel outline of r (device coordinates).
+    void Frame(const TRect& r) const {
+      (*this)(TRect{r.Left, r.Top, r.Right, r.Top + 1});
+      (*this)(TRect{r.Left, r.Bottom - 1, r.Right, r.Bottom});
+      (*this)(TRect{r.Left, r.Top + 1, r.Left + 1, r.Bottom - 1});
+      (*this)(TRect{r.Right - 1, r.Top + 1, r.Right, r.Bottom - 1});
     }
     void operator()(const TRect& r) const {
       Integer l = std::max(r.Left, Area.Left), t = std::max(r.Top, Area.Top);
@@ -508,20 +574,37 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   LOGBRUSH lb{BS_PATTERN, 0, reinterpret_cast<NativeUInt>(bitmap)};
   return CreateBrushIndirect(lb);
 }
-HBRUSH CreateBrushIndirect(const LOGBRUSH& lb) {
-  auto* o = new TGdiObject(Kind::Brush);
+namespace {
+bool SetBrushData(TGdiObject* o, const LOGBRUSH& lb) {
+  o->Brush = BrushData{};
   o->Brush.Style = lb.lbStyle;
   o->Brush.Color = lb.lbColor & 0xFFFFFF;
   if (lb.lbStyle == BS_HATCHED) o->Brush.Hatch = static_cast<Integer>(lb.lbHatch);
   if (lb.lbStyle == BS_PATTERN) {
     auto* bmp = reinterpret_cast<HBITMAP>(lb.lbHatch);
-    if (!bmp || bmp->Type != Kind::Bitmap) {
-      delete o;
-      return nullptr;
-    }
+    if (!bmp || bmp->Type != Kind::Bitmap) return false;
     o->Brush.Pattern = bmp->Surface;
   }
-  return o;
+  return true;
+}
+}  // namespace
+HBRUSH CreateBrushIndirect(const LOGBRUSH& lb) {
+  auto* o = new TGdiObject(Kind::Brush);
+  if (SetBrushData(o, lb)) return o;
+  delete o;
+  return nullptr;
+}
+HBRUSH RemakeBrush(HBRUSH brush, const LOGBRUSH& lb) {
+  if (!brush || brush->Stock || brush->Type != Kind::Brush) {
+    DeleteObject(brush);
+    return CreateBrushIndirect(lb);
+  }
+  if (!SetBrushData(brush, lb)) {
+    delete brush;
+    return nullptr;
+  }
+  brush->Serial = NextObjectSerial();
+  return brush;
 }
 HFONT CreateFontIndirect(const LOGFONTW& lf) {
   auto* o = new TGdiObject(Kind::Font);
@@ -600,6 +683,15 @@ bool GetDCLogFont(HDC dc, LOGFONTW& out) {
   out = dc->S.Font;
   return true;
 }
+bool FrameBoxes(HDC dc, const TRect* boxes, Integer count, COLORREF color) {
+  if (!dc || dc->S.Rop2 != R2_COPYPEN) return false;
+  if (!Drawable(dc) || count <= 0) return true;
+  dc->Begin();
+  const auto fill = dc->SolidFill(color);
+  for (Integer i = 0; i < count; ++i) fill.Frame(dc->ToDevice(boxes[i]));
+  dc->End();
+  return true;
+}
 bool DCHasThinSolidPen(HDC dc, COLORREF color) {
   return dc && dc->S.Pen.Style == PS_SOLID && dc->S.Pen.Width <= 1 && ToPixel(dc->S.Pen.Color) == ToPixel(color);
 }
@@ -625,11 +717,11 @@ HDC CreateSurfaceDC(_cairo_surface* surface, TPoint origin, const _cairo_region*
   auto* dc = new TDeviceContext;
   dc->S = initial;
   dc->S.BitmapHandle = nullptr;
-  dc->S.Surface = SurfacePtr(cairo_surface_reference(surface), cairo_surface_destroy);
+  dc->S.Surface = SurfacePtr(cairo_surface_reference(surface));
   dc->S.ViewportOrg = origin;
   if (clip) {
-    // Shared: a clip is replaced, never changed in place.
-    dc->SysClip = AdoptRegion(cairo_region_copy(clip));
+    // Shared with the caller, who changes it no more: a clip is replaced, never changed in place.
+    dc->SysClip = AdoptRegion(cairo_region_reference(const_cast<cairo_region_t*>(clip)));
     dc->S.Clip = dc->SysClip;
   }
   return dc;
@@ -965,6 +1057,11 @@ Integer FrameRect(HDC dc, const TRect& rect, HBRUSH brush) {
   if (!Drawable(dc) || !brush || brush->Type != Kind::Brush || rect.IsEmpty()) return 0;
   TRect r = dc->ToDevice(rect);
   dc->Begin();
+  if (brush->Brush.Style == BS_SOLID) {
+    dc->SolidFill(brush->Brush.Color).Frame(r);
+    dc->End();
+    return 1;
+  }
   dc->FillDevice({r.Left, r.Top, r.Right, r.Top + 1}, brush->Brush, R2_COPYPEN);
   dc->FillDevice({r.Left, r.Bottom - 1, r.Right, r.Bottom}, brush->Brush, R2_COPYPEN);
   dc->FillDevice({r.Left, r.Top + 1, r.Left + 1, r.Bottom - 1}, brush->Brush, R2_COPYPEN);

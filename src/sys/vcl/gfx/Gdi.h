@@ -75,6 +75,9 @@ HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateHatchBrush(Integer hatch, COLORREF color);
 HBRUSH CreatePatternBrush(HBITMAP bitmap);
 HBRUSH CreateBrushIndirect(const LOGBRUSH& lb);
+// The caller's own brush made over with new values (or a new brush for a stock or null
+// one): for a holder whose colour changes often; the old values are gone from the handle.
+HBRUSH RemakeBrush(HBRUSH brush, const LOGBRUSH& lb);
 HFONT CreateFontIndirect(const LOGFONTW& lf);
 // A 32-bit top-down bitmap, zero-filled (transparent black).
 HBITMAP CreateBitmap32(Integer width, Integer height);
@@ -95,6 +98,9 @@ Integer GetObjectLogFont(HFONT font, LOGFONTW& out);
 bool GetDCLogFont(HDC dc, LOGFONTW& out);
 // Whether the DC draws with a thin solid pen of this colour now (whatever object it came from).
 bool DCHasThinSolidPen(HDC dc, COLORREF color);
+// The one-pixel outlines of boxes in one colour, as a thin solid pen draws them; false (and
+// nothing drawn) unless the DC copies its pen's colour (R2_COPYPEN).
+bool FrameBoxes(HDC dc, const TRect* boxes, Integer count, COLORREF color);
 TSize GetBitmapSize(HBITMAP bitmap);
 // The bitmap's pixels: rows of premultiplied ARGB32 (cairo's layout), Stride bytes apart.
 struct TBitmapBits {
@@ -109,7 +115,8 @@ _cairo_surface* GetBitmapSurface(HBITMAP bitmap);
 // DCs.
 HDC CreateCompatibleDC(HDC dc);
 // A DC on a window's surface (shared, not owned): the device origin at origin, every clip
-// kept inside clip (device coordinates; null: the whole surface).
+// kept inside clip (device coordinates; null: the whole surface), which the DC shares, so
+// the caller does not change it afterwards.
 HDC CreateSurfaceDC(_cairo_surface* surface, TPoint origin, const _cairo_region* clip);
 BOOL DeleteDC(HDC dc);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);

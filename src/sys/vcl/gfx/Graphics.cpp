@@ -1,6 +1,8 @@
 #include "sys/vcl/gfx/Graphics.h"
 
+#include <atomic>
 #include <map>
+#include <utility>
 #include <mutex>
 
 #include "sys/system/Exceptions.h"
@@ -25,12 +27,20 @@ constexpr TSysColorTable kDefaultSysColors = {
     RGB(0, 0, 0),       RGB(0, 102, 204),   RGB(185, 209, 234), RGB(215, 228, 242), RGB(51, 153, 255),
     RGB(240, 240, 240)};
 
+// Read on every system colour a canvas resolves, so entries are read without the lock;
+// writers (a style change) take it so that the exchange hands back one whole table.
 std::mutex gSysColorLock;
-TSysColorTable gSysColors = kDefaultSysColors;
+struct TLiveSysColors {
+  std::atomic<COLORREF> Entries[kSysColorCount];
+  // Made at compile time: a style may set the table before this unit's dynamic start-up.
+  template <size_t... I>
+  constexpr explicit TLiveSysColors(std::index_sequence<I...>) : Entries{kDefaultSysColors[I]...} {}
+  std::atomic<COLORREF>& operator[](Integer i) { return Entries[i]; }
+};
+constinit TLiveSysColors gSysColors{std::make_index_sequence<kSysColorCount>{}};
 
 COLORREF TableSysColor(Integer index) {
-  std::lock_guard lock(gSysColorLock);
-  return index >= 0 && index < kSysColorCount ? gSysColors[index] : 0;
+  return index >= 0 && index < kSysColorCount ? gSysColors[index].load(std::memory_order_relaxed) : 0;
 }
 
 struct ColorName {
@@ -99,7 +109,9 @@ TColor ColorToRGB(TColor color) {
 }
 TSysColorTable SetSysColorTable(const TSysColorTable& table) {
   std::lock_guard lock(gSysColorLock);
-  return std::exchange(gSysColors, table);
+  TSysColorTable old;
+  for (Integer i = 0; i < kSysColorCount; ++i) old[i] = gSysColors[i].exchange(table[i], std::memory_order_relaxed);
+  return old;
 }
 const TSysColorTable& DefaultSysColorTable() { return kDefaultSysColors; }
 
@@ -265,7 +277,7 @@ void TPen::Assign(TPersistent* source) {
 
 TBrush::~TBrush() { DeleteObject(fHandle); }
 void TBrush::Changed() {
-  DeleteObject(std::exchange(fHandle, nullptr));
+  fHandleStale = true;  // remade on the next Handle(): a canvas changes colour several times a paint
   if (OnChange) OnChange(this);
 }
 void TBrush::SetColor(TColor value) {
@@ -281,16 +293,17 @@ void TBrush::SetPatternBitmap(HBITMAP value) {
   if (value != fPattern) fPattern = value, Changed();
 }
 HBRUSH TBrush::Handle() {
-  if (!fHandle) {
+  if (!fHandle || fHandleStale) {
     COLORREF c = static_cast<COLORREF>(ColorToRGB(fColor));
+    LOGBRUSH lb{BS_SOLID, c, 0};
     if (fPattern)
-      fHandle = CreatePatternBrush(fPattern);
-    else if (fStyle == bsSolid)
-      fHandle = CreateSolidBrush(c);
+      lb = LOGBRUSH{BS_PATTERN, 0, reinterpret_cast<NativeUInt>(fPattern)};
     else if (fStyle == bsClear)
-      fHandle = CreateBrushIndirect(LOGBRUSH{BS_NULL, 0, 0});
-    else
-      fHandle = CreateHatchBrush(fStyle - bsHorizontal + HS_HORIZONTAL, c);
+      lb = LOGBRUSH{BS_NULL, 0, 0};
+    else if (fStyle != bsSolid)
+      lb = LOGBRUSH{BS_HATCHED, c, static_cast<NativeUInt>(fStyle - bsHorizontal + HS_HORIZONTAL)};
+    fHandle = fHandle ? RemakeBrush(fHandle, lb) : CreateBrushIndirect(lb);
+    fHandleStale = false;
   }
   return fHandle;
 }

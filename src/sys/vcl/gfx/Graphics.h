@@ -154,6 +154,7 @@ class TBrush : public TPersistent {
   TBrushStyle fStyle = bsSolid;
   HBITMAP fPattern = nullptr;
   HBRUSH fHandle = nullptr;
+  bool fHandleStale = false;
 };
 
 // The 8x8 checkered pattern of two colours (scroll bar tracks, pressed buttons), shared per pair.

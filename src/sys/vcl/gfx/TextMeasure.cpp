@@ -58,6 +58,21 @@ void TFixedTextMeasurer::DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integ
   };
   // A caption's boxes fit on the stack; longer lines take the heap.
   constexpr size_t kShort = 32;
+  TRect shortRects[kShort];
+  std::vector<TRect> longRects;
+  TRect* rects = shortRects;
+  if (text.size() > kShort) {
+    longRects.resize(text.size());
+    rects = longRects.data();
+  }
+  Integer i = 0, nBoxes = 0;
+  for (size_t k = 0; k < text.size(); ++k, ++i) {
+    bool pair = text[k] >= 0xD800 && text[k] < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 && text[k + 1] < 0xE000;
+    if (text[k] != u' ' && w > 2) rects[nBoxes++] = TRect{x + i * w + 1, y + em / 4, x + i * w + w - 1, y + em};
+    if (pair) ++k;
+  }
+  // Unturned boxes are plain outlines: drawn as spans without a polyline.
+  if (turn == 0 && FrameBoxes(dc, rects, nBoxes, color)) return;
   TPoint shortBoxes[kShort * 5];
   Cardinal shortCounts[kShort];
   std::vector<TPoint> longBoxes;
@@ -69,16 +84,12 @@ void TFixedTextMeasurer::DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integ
     longCounts.resize(text.size());
     boxes = longBoxes.data(), counts = longCounts.data();
   }
-  Integer i = 0, nBoxes = 0;
-  for (size_t k = 0; k < text.size(); ++k, ++i) {
-    bool pair = text[k] >= 0xD800 && text[k] < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 && text[k + 1] < 0xE000;
-    if (text[k] != u' ' && w > 2) {
-      Integer l = x + i * w + 1, t = y + em / 4, r = x + i * w + w - 2, b = y + em - 1;
-      TPoint* box = boxes + 5 * nBoxes;
-      box[0] = turned(l, t), box[1] = turned(r, t), box[2] = turned(r, b), box[3] = turned(l, b), box[4] = box[0];
-      counts[nBoxes++] = 5;
-    }
-    if (pair) ++k;
+  for (Integer n = 0; n < nBoxes; ++n) {
+    // The outline runs through the box's corner pixels.
+    const Integer l = rects[n].Left, t = rects[n].Top, r = rects[n].Right - 1, b = rects[n].Bottom - 1;
+    TPoint* box = boxes + 5 * n;
+    box[0] = turned(l, t), box[1] = turned(r, t), box[2] = turned(r, b), box[3] = turned(l, b), box[4] = box[0];
+    counts[n] = 5;
   }
   // The pen the DC holds often is that one already (a canvas's default pen, black text).
   if (DCHasThinSolidPen(dc, color)) {

@@ -288,6 +288,12 @@ struct TManagerState {
   std::recursive_mutex Lock;
   TCustomStyleServices* System = nullptr;
   TCustomStyleServices* Active = nullptr;
+  // Active as seen without the lock: every message a control handles asks for it.
+  std::atomic<TCustomStyleServices*> ActiveSeen{nullptr};
+  void SetActive(TCustomStyleServices* style) {
+    Active = style;
+    ActiveSeen.store(style, std::memory_order_release);
+  }
   std::vector<TCustomStyleServices*> Styles;  // the system style first
   std::set<TCustomStyleServices*> Owned;
   bool SystemEnabled = true;
@@ -309,7 +315,7 @@ TCustomStyleServices* SystemLocked() {
   if (!m.System) {
     m.System = New<TSystemStyle>();
     m.Styles.insert(m.Styles.begin(), m.System);
-    if (!m.Active) m.Active = m.System;
+    if (!m.Active) m.SetActive(m.System);
   }
   return m.System;
 }
@@ -807,6 +813,7 @@ std::vector<TStyleHookClass> TCustomStyleEngine::StyleHooks(TClass controlClass)
 // --- The manager ---
 
 TCustomStyleServices* TStyleManager::ActiveStyle() {
+  if (TCustomStyleServices* active = M().ActiveSeen.load(std::memory_order_acquire)) return active;
   std::lock_guard g(M().Lock);
   SystemLocked();
   return M().Active;
@@ -825,7 +832,7 @@ void TStyleManager::SetStyle(TCustomStyleServices* style) {
     if (!style) style = SystemLocked();
     SystemLocked();
     if (std::find(m.Styles.begin(), m.Styles.end(), style) == m.Styles.end()) m.Styles.push_back(style);
-    m.Active = style;
+    m.SetActive(style);
   }
   StyleChanged();
 }
@@ -875,7 +882,7 @@ void TStyleManager::UnRegisterStyle(TCustomStyleServices* style) {
     m.Styles.erase(it);
     owned = m.Owned.erase(style) > 0;
     if (m.Active == style) {
-      m.Active = m.System;
+      m.SetActive(m.System);
       wasActive = true;
     }
   }
@@ -973,7 +980,7 @@ void FinalizeThemes() {
     m.Owned.clear();
     m.Styles.clear();
     system = std::exchange(m.System, nullptr);
-    m.Active = nullptr;
+    m.SetActive(nullptr);
     engine = std::exchange(m.Engine, nullptr);
     m.EngineClassSet = false;
     m.SystemEnabled = true;

@@ -18,6 +18,7 @@ namespace pm_win {
 
 TWndRec::~TWndRec() {
   if (Update) cairo_region_destroy(Update);
+  if (Visible) cairo_region_destroy(Visible);
   if (Surface) cairo_surface_destroy(Surface);
 }
 
@@ -38,7 +39,6 @@ TRect Extents(const cairo_region_t* r) {
   cairo_region_get_extents(r, &e);
   return Bounds(e.x, e.y, e.width, e.height);
 }
-TPoint TopLeft(const TRect& r) { return TPoint{r.Left, r.Top}; }
 
 bool IsTop(const TWndRec* r) { return !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE; }
 
@@ -148,6 +148,20 @@ RegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
   }
   if (origin) *origin = client ? TPoint{off.X + rc.Left, off.Y + rc.Top} : off;
   return rgn;
+}
+
+// The client area's visible region, kept per window until the layout changes: every paint
+// cycle asks for it. Valid until the caller releases the lock; the DC takes its own reference.
+const cairo_region_t* ClientVisible(TWndRec* r, TPoint* origin) {
+  auto& s = State();
+  if (!r->Visible || r->VisibleStamp != s.Layout) {
+    RegionPtr vis = VisibleRegion(r, true, &r->VisibleOrigin);
+    if (r->Visible) cairo_region_destroy(r->Visible);
+    r->Visible = vis.release();
+    r->VisibleStamp = s.Layout;
+  }
+  *origin = r->VisibleOrigin;
+  return r->Visible;
 }
 
 // Rows a power of two apart fall into the same cache sets, so a control's column of pixels
@@ -470,6 +484,7 @@ bool RecalcClientArea(HWND wnd) {
   c.Offset(-r->Rect.Left, -r->Rect.Top);
   c = IntersectRect(c, WindowArea(r));
   bool changed = !r->ClientKnown || c.Width() != r->Client.Width() || c.Height() != r->Client.Height();
+  if (!r->ClientKnown || !(c == r->Client)) LayoutChangedLocked();
   r->Client = c;
   r->ClientKnown = true;
   return changed;
@@ -732,13 +747,22 @@ HDC BeginPaint(HWND wnd, PAINTSTRUCT* ps) {
     r->NeedsPaint = false;
     if (!r->NcPaint) s.Dirty.erase(wnd);
     ps->rcPaint = Extents(update.get());
-    TPoint o;
-    TWndRec* top = TopOf(r, &o);
-    if (top) {
-      RegionPtr vis = VisibleRegion(r, true, &origin);
-      cairo_region_translate(update.get(), origin.X, origin.Y);
-      cairo_region_intersect(update.get(), vis.get());
-      clip = std::move(update);
+    TWndRec* top = TopOf(r, nullptr);
+    if (top && !Shown(r)) {
+      clip = EmptyRegion();
+      surface = EnsureSurface(top);
+      ps->Top = top->Handle;
+    } else if (top) {
+      const cairo_region_t* vis = ClientVisible(r, &origin);
+      // The usual case, the whole client area invalid, paints what shows of it.
+      const cairo_rectangle_int_t whole = CairoRect(Rect(0, 0, ClientArea(r).Width(), ClientArea(r).Height()));
+      if (cairo_region_contains_rectangle(update.get(), &whole) == CAIRO_REGION_OVERLAP_IN) {
+        clip.reset(cairo_region_reference(const_cast<cairo_region_t*>(vis)));
+      } else {
+        cairo_region_translate(update.get(), origin.X, origin.Y);
+        cairo_region_intersect(update.get(), vis);
+        clip = std::move(update);
+      }
       surface = EnsureSurface(top);
       ps->Top = top->Handle;
       ps->Device = Extents(clip.get());
@@ -1094,7 +1118,7 @@ LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
         // A frame set by its owner (a form's caption and borders) stands for the styles'.
         TRect w = p->rgrc[0];
         TRect c = Rect(w.Left + frame.Left, w.Top + frame.Top, w.Right - frame.Right, w.Bottom - frame.Bottom);
-        c = DefaultClientRect(style & (WS_VSCROLL | WS_HSCROLL) | WS_CHILD, 0, c);
+        c = DefaultClientRect((style & (WS_VSCROLL | WS_HSCROLL)) | WS_CHILD, 0, c);
         p->rgrc[0] = Rect(c.Left, c.Top, std::max(c.Left, c.Right), std::max(c.Top, c.Bottom));
       }
       return 0;

@@ -74,6 +74,11 @@ struct TWndRec {
   // sibling covers a child and building its visible region skips the sibling walk.
   UInt64 ChildrenStamp = 0;
   bool ChildrenDisjoint = false;
+  // The client area's visible region on the top-level surface as of layout stamp VisibleStamp
+  // (shared with the DCs painting it, so replaced, never changed), and its client origin there.
+  _cairo_region* Visible = nullptr;
+  UInt64 VisibleStamp = 0;
+  TPoint VisibleOrigin;
 };
 
 struct TSendRequest {
