@@ -230,10 +230,10 @@ struct TDeviceContext {
         More.push_back(s);
     }
     DcState& operator[](size_t i) { return i == 0 ? First : More[i - 1]; }
-    void resize(size_t n) {  // shrinks only
+    // Shrinks only, after RestoreDC moved level n + 1 out (so First holds nothing then).
+    void resize(size_t n) {
       if (n >= Count) return;
       More.resize(n == 0 ? 0 : n - 1);
-      if (n == 0) First = DcState{};
       Count = n;
     }
   } Saved;
@@ -783,7 +783,7 @@ BOOL RestoreDC(HDC dc, Integer saved) {
   Integer n = static_cast<Integer>(dc->Saved.size());
   Integer level = saved < 0 ? n + 1 + saved : saved;
   if (level < 1 || level > n) return 0;
-  dc->S = dc->Saved[level - 1];
+  dc->S = std::move(dc->Saved[level - 1]);  // the levels from it up are dropped
   dc->Saved.resize(level - 1);
   return 1;
 }

@@ -170,11 +170,17 @@ class THandleSet {
   const_iterator end() const { return {fItems.data() + fItems.size(), fItems.data() + fItems.size()}; }
 
  private:
+  // A paint pass takes the windows in handle order: the entry after the last one found is
+  // tried before the search.
   std::vector<TEntry>::iterator Find(HWND h) {
-    return std::lower_bound(fItems.begin(), fItems.end(), h, [](const TEntry& e, HWND v) { return e.Handle < v; });
+    if (fHint < fItems.size() && fItems[fHint].Handle == h) return fItems.begin() + static_cast<ptrdiff_t>(fHint++);
+    auto it = std::lower_bound(fItems.begin(), fItems.end(), h, [](const TEntry& e, HWND v) { return e.Handle < v; });
+    fHint = static_cast<size_t>(it - fItems.begin()) + 1;
+    return it;
   }
   std::vector<TEntry> fItems;
   size_t fDead = 0;
+  size_t fHint = 0;
 };
 
 struct TState {

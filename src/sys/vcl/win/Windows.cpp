@@ -61,8 +61,6 @@ void CheckMainThread() {
 
 // --- Native procedures ---
 
-TNativeState& Native(TWndRec* r) { return r->Native; }
-
 LRESULT UtilWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TWndMethod method;
   {
@@ -86,12 +84,6 @@ void RegisterNativeClasses() {
 }
 
 TRect ScreenRect(TWndRec* r) { return ScreenWindowRect(r); }
-// The client area in screen coordinates.
-TRect ScreenClientRect(TWndRec* r) {
-  TRect rc = ScreenRect(r), c = ClientArea(r);
-  c.Offset(rc.Left, rc.Top);
-  return c;
-}
 bool IsTopLevel(const TWndRec* r) { return !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE; }
 
 }  // namespace
