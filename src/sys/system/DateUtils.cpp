@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 #include "sys/system/Exceptions.h"
 #include "sys/system/Strings.h"
@@ -42,26 +43,31 @@ String Num(Integer v, int digits) {
 
 Char Up(Char c) { return (c >= u'a' && c <= u'z') ? static_cast<Char>(c - 32) : c; }
 
-bool StartsTextAt(const String& s, size_t pos, const String& sub) {
+bool StartsTextAt(const String& s, size_t pos, StringView sub) {
   if (sub.empty() || pos + sub.size() > s.size()) return false;
   for (size_t i = 0; i < sub.size(); ++i)
     if (Up(s[pos + i]) != Up(sub[i])) return false;
   return true;
 }
 
-// Is a 12-hour marker ahead in the format (outside quotes)?
-bool TwelveHourAhead(const String& f, size_t p) {
-  while (p < f.size()) {
+// Where the format's last 12-hour marker outside quotes starts (npos: none). An hour token
+// is outside quotes too, so a marker lies ahead of it exactly when this one does: one scan
+// per format instead of one per hour token.
+size_t LastTwelveHourMarker(const String& f) {
+  size_t last = String::npos;
+  for (size_t p = 0; p < f.size();) {
     Char c = f[p];
     if (c == u'\'' || c == u'"') {
       size_t q = f.find(c, p + 1);
       p = q == String::npos ? f.size() : q + 1;
       continue;
     }
-    if (StartsTextAt(f, p, u"AM/PM") || StartsTextAt(f, p, u"A/P") || StartsTextAt(f, p, u"AMPM")) return true;
+    if (Up(c) == u'A' &&
+        (StartsTextAt(f, p, u"AM/PM") || StartsTextAt(f, p, u"A/P") || StartsTextAt(f, p, u"AMPM")))
+      last = p;
     ++p;
   }
-  return false;
+  return last;
 }
 
 void AppendFormat(String& r, const String& f, TDateTime value, const TFormatSettings& fs, int depth) {
@@ -73,6 +79,7 @@ void AppendFormat(String& r, const String& f, TDateTime value, const TFormatSett
   DecodeTime(value, hour, minute, sec, msec);
   Char last = 0;
   size_t p = 0;
+  std::optional<size_t> marker;  // LastTwelveHourMarker(f), once an hour asks
   while (p < f.size()) {
     Char c = f[p];
     Char token = Up(c);
@@ -111,7 +118,8 @@ void AppendFormat(String& r, const String& f, TDateTime value, const TFormatSett
       case u'H': {
         int n = count();
         Word h = hour;
-        if (TwelveHourAhead(f, p)) {
+        if (!marker) marker = LastTwelveHourMarker(f);
+        if (*marker != String::npos && *marker >= p) {
           h = hour % 12;
           if (h == 0) h = 12;
         }

@@ -112,6 +112,9 @@ TEST(Dates, FormatTokens) {
       {u"h AM/PM", "2 PM"},
       {u"hh a/p", "02 p"},
       {u"h AMPM", "2 odp."},
+      {u"AM/PM h", "PM 14"},         // a marker counts only after the hour
+      {u"h 'AM/PM'", "14 AM/PM"},    // nor inside quotes
+      {u"h \"'\" am/pm", "2 ' pm"},  // but after a quoted part
       {u"'d' \"m\" d", "d m 5"},
       {u"yyyy/mm/dd", "2026.03.05"},
       {u"z s n", "45 9 7"},
