@@ -45,7 +45,10 @@ std::string BinaryPath(const std::string& name) {
   dir.erase(dir.rfind('/'));  // the build tree
   return dir + "/" + name;
 }
-std::string TestDataPath(const std::string& name) { return EnvPath("PM_TEST_DATA", name); }
+std::string TestDataPath(const std::string& name) {
+  if (std::getenv("PM_TEST_DATA")) return EnvPath("PM_TEST_DATA", name);
+  return std::string(PM_TESTS_DATA_DIR) + "/" + name;
+}
 
 bool WaitUntil(const std::function<bool()>& done) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
