@@ -32,6 +32,7 @@ constexpr Integer MaxLogFilePartsLimit = 1000;
 
 TPmLogsManager* gManager = nullptr;
 constinit std::atomic<Integer> gRefreshInterval{60};
+constinit std::atomic<bool> gRefreshAllowed{true};
 
 // The keys every log reads, in the order of TLogSectionKeys::Values.
 constexpr const Char* CommonKeys[] = {u"Enabled",       u"Level",  u"StampFormat",      u"LineFormat",
@@ -446,8 +447,11 @@ void StopLogsRefresh() {
 
 void StartLogsRefresh() {
   // Only once the catalogue stands: the timer's thread reads it.
-  if (gManager && LogsRefreshAllowed(os::GetModuleFileName(nullptr))) gManager->StartRefreshThread();
+  if (gManager && gRefreshAllowed.load() && LogsRefreshAllowed(os::GetModuleFileName(nullptr)))
+    gManager->StartRefreshThread();
 }
+
+void SetLogsRefreshAllowed(bool allowed) { gRefreshAllowed.store(allowed); }
 
 void FinalizeLogsManager() {
   SetLogConfigurationReader(nullptr);

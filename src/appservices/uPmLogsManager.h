@@ -72,6 +72,9 @@ Integer ReadLogSectionsInteger(TMemIniFile* aFile, const String& aLogName, const
 void InitializeLogsManager();
 // Starts the configuration refresh timer where the module's kind allows it.
 void StartLogsRefresh();
+// Fuzz targets forbid the timer before the units start: its thread's work would land in
+// whatever input runs meanwhile, and two runs of one seed would keep different inputs.
+void SetLogsRefreshAllowed(bool allowed);
 // Stops it, before the catalogue goes.
 void StopLogsRefresh();
 void FinalizeLogsManager();
