@@ -16,44 +16,18 @@ endfunction()
 
 # Unity builds: each target's files compiled in batches, so that the headers and their inline
 # code are compiled once a batch instead of once a file (about half the CPU of the sanitizer
-# builds). The files below don't build in a batch: a name of their own (in an unnamed
-# namespace) clashes with another file of the same target, or a header's names do, or (the
-# last two) a batch would hide a shared name or change the order the tests run in. Mend the
-# clash and take the file off the list; a new file that clashes goes on it.
+# builds). The files below don't build in a batch: the throw hook must stay an object of its
+# own (pulled in by name, see pm_hook_throws), two headers declare the same names
+# (`fkCalculated` of the backend's object space and of the data layer) and Xlib's names
+# clash with ours. A file whose own name (give it one in an unnamed namespace) clashes with
+# another file of the same target is mended, not listed.
 option(PM_UNITY "Compile each target's files in batches" ON)
 set(PM_UNITY_BATCH 8 CACHE STRING "Files in one batch of a unity build")
 set(PM_UNITY_ALONE
-  src/sys/system/Pcre16.cpp src/sys/system/Printers.cpp src/sys/system/PropInfo.cpp
-  src/sys/system/TimeStamp.cpp
-  src/sys/os/CommandLine.cpp src/sys/os/Processes.cpp src/sys/os/Registry.cpp
-  src/sys/os/SystemInfo.cpp src/sys/os/ThrowHook.cpp
-  src/sys/vcl/gfx/DrawText.cpp src/sys/vcl/gfx/Gdi.cpp src/sys/vcl/win/Windows.cpp
-  src/sys/vcl/win/NativeLists.cpp
-  src/runtime/uCoreFunc.cpp src/runtime/uThreadFinalizers.cpp
-  src/appservices/uPmLogKinds.cpp src/appservices/uPmLogsManager.cpp
-  src/backend/Backend.Types.cpp
-  src/controls/iZOZMessageBox.cpp src/controls/uNCLPanel.cpp src/controls/uNCLSpeedButton.cpp
-  src/controls/uVCLSpeedButton.cpp src/controls/uVclPageControl.cpp
-  src/editors/uNCLComboBox.cpp src/editors/uNCLPageControl.cpp
+  src/sys/os/ThrowHook.cpp
   src/frames/fCustomModalDialogObjectSpace.cpp src/frames/iCmplPellam.cpp
-  src/frames/uOstrelStylesACe.cpp
-  src/driver/uGUIProject.cpp
-  tests/sys/system/FormatTest.cpp tests/sys/system/ThreadsTest.cpp
-  tests/sys/data/EditingTest.cpp
-  tests/sys/vcl/FormsFixture.cpp tests/sys/vcl/InputTest.cpp tests/sys/vcl/ControlsTest.cpp
-  tests/sys/vcl_x11/XPeer.cpp
-  tests/runtime/DateTimeTest.cpp tests/runtime/GenericsCollectionsTest.cpp
-  tests/runtime/HelpersTest.cpp tests/runtime/ZOZHashesTest.cpp
-  tests/appservices/LogTest.cpp tests/appservices/PlatformSettingsTest.cpp
-  tests/persistence/SQLiteTableMarshalTest.cpp tests/persistence/ValueListTest.cpp
-  tests/persistence/ValueTest.cpp tests/persistence/XMLTreeTest.cpp
-  tests/editors/PmPageControlTest.cpp
   tests/frames/ContextHelpersTest.cpp tests/frames/ModalDialogTest.cpp
-  tests/backend/EntitySqlTest.cpp tests/backend/EntityTypesTest.cpp tests/backend/ReposCmdTest.cpp
-  tests/backend/RowBufferStructureTest.cpp tests/backend/RowBufferTest.cpp
-  tests/backend/RunnerTest.cpp
-  bench/sys/vcl/GuiPaintBench.cpp bench/sys/vcl/GuiQueueBench.cpp bench/runtime/RegexBench.cpp
-  bench/persistence/SQLiteBench.cpp bench/persistence/XMLBench.cpp)
+  tests/sys/vcl_x11/XPeer.cpp)
 # pm_unity(<target>): batches the target's files, less those of PM_UNITY_ALONE. Call it in
 # the folder that made the target, after its last sources.
 function(pm_unity target)

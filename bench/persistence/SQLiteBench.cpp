@@ -19,7 +19,7 @@ constexpr int kRows = 1000000;
 const char kSchema[] = "CREATE TABLE t (i INTEGER, s TEXT)";
 const char kPragmas[] = "PRAGMA synchronous = OFF";
 
-void InitUnitsOnce() {
+void InitSQLiteUnitsOnce() {
   static const bool once = (InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(),
                                                        AppServicesUnits(), PersistenceUnits()}),
                             true);
@@ -27,7 +27,7 @@ void InitUnitsOnce() {
 }
 
 TOwned<TSQLite3Database> OurDb() {
-  InitUnitsOnce();
+  InitSQLiteUnitsOnce();
   auto db = NewOwned<TSQLite3Database>(nullptr);
   db->SetFileName(u":memory:");
   db->Open();

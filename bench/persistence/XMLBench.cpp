@@ -19,7 +19,7 @@
 #include "sys/system/Strings.h"
 
 namespace {
-void InitUnitsOnce() {
+void InitXMLUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits()});
 }
 
@@ -93,7 +93,7 @@ void ParseWithExpat(const TBytes& bytes, benchmark::State& state, bool aHandlers
 }
 
 void Bare(benchmark::State& state, const TBytes& bytes) {
-  InitUnitsOnce();
+  InitXMLUnitsOnce();
   for (auto _ : state) ParseWithExpat(bytes, state, false);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
@@ -106,7 +106,7 @@ size_t HeapInUse() {
 
 // Loading only: freeing the document is not counted unless aWithFree.
 void Document(benchmark::State& state, const TBytes& bytes, bool aWithFree) {
-  InitUnitsOnce();
+  InitXMLUnitsOnce();
   size_t used = 0;
   for (auto _ : state) {
     size_t before = HeapInUse();
@@ -123,7 +123,7 @@ void Document(benchmark::State& state, const TBytes& bytes, bool aWithFree) {
 }
 
 void Tree(benchmark::State& state, const TBytes& bytes) {
-  InitUnitsOnce();
+  InitXMLUnitsOnce();
   for (auto _ : state) {
     TOwned<TPmXMLTree> t(New<TPmXMLTree>());
     TOwned<TBytesStream> s(New<TBytesStream>(bytes));
@@ -156,7 +156,7 @@ void BareExpatParse(benchmark::State& state) { Bare(state, PaymentOrder()); }
 void DocumentLoad(benchmark::State& state) { Document(state, PaymentOrder(), false); }
 void TreeLoad(benchmark::State& state) { Tree(state, PaymentOrder()); }
 void ExpatEmptyHandlers(benchmark::State& state) {
-  InitUnitsOnce();
+  InitXMLUnitsOnce();
   for (auto _ : state) ParseWithExpat(PaymentOrder(), state, true);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * PaymentOrder().size()));
 }
@@ -193,7 +193,7 @@ PM_PEER_RATIO(TreeManyAttributes, BareExpatManyAttributes);
 
 // The heap a loaded document of small empty elements takes beside the document's bytes.
 void DocumentMemorySmallElements(benchmark::State& state) {
-  InitUnitsOnce();
+  InitXMLUnitsOnce();
   const TBytes& bytes = SmallElements();
   size_t used = 0, nodes = 0;
   for (auto _ : state) {
@@ -213,7 +213,7 @@ void DocumentMemorySmallElements(benchmark::State& state) {
 BENCHMARK(DocumentMemorySmallElements)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void StatementSaveUtf16(benchmark::State& state) {
-  InitUnitsOnce();
+  InitXMLUnitsOnce();
   IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
   d->CreateEmpty(u"OSTREL-KV-BankStatement", String());
   TBytes out;

@@ -16,7 +16,7 @@
 
 namespace {
 
-void InitUnitsOnce() {
+void InitRegexUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits()});
 }
 
@@ -64,7 +64,7 @@ struct TPeer {
 };
 
 void BM_RegexFindAll(benchmark::State& state) {
-  InitUnitsOnce();
+  InitRegexUnitsOnce();
   const String& text = Text();
   Int64 matches = 0;
   for (auto _ : state) {
@@ -82,7 +82,7 @@ void BM_RegexFindAll(benchmark::State& state) {
 BENCHMARK(BM_RegexFindAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Pcre16FindAll(benchmark::State& state) {
-  InitUnitsOnce();
+  InitRegexUnitsOnce();
   const String& text = Text();
   Int64 matches = 0;
   for (auto _ : state) {
@@ -100,7 +100,7 @@ BENCHMARK(BM_Pcre16FindAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 PM_PEER_RATIO(BM_RegexFindAll, BM_Pcre16FindAll);
 
 void BM_RegexReplaceAll(benchmark::State& state) {
-  InitUnitsOnce();
+  InitRegexUnitsOnce();
   for (auto _ : state) {
     String s = Text();
     ZOZRegEx::Replace(s, kPatterns[0], kReplacement);
@@ -111,7 +111,7 @@ BENCHMARK(BM_RegexReplaceAll)->Unit(benchmark::kMillisecond);
 
 // The same replacement written out by hand: the text between matches, then groups 3, 2, 1.
 void BM_Pcre16ReplaceAll(benchmark::State& state) {
-  InitUnitsOnce();
+  InitRegexUnitsOnce();
   const String& text = Text();
   for (auto _ : state) {
     TPeer re(kPatterns[0]);

@@ -154,7 +154,7 @@ const TCatalogueEntry CatalogueEntries[ciCount] = {
 #undef PM_LOG_ENTRY
 };
 
-constexpr const Char* CrLf = u"\r\n";
+constexpr const Char* KindsCrLf = u"\r\n";
 
 // The items of a ";" list (empty items dropped).
 std::vector<String> SplitSemicolons(const String& s) {
@@ -288,7 +288,7 @@ void TPmProfilingLog::WriteProfileEvent(TPmLogLevel aLevel, const String& aText,
   String text = aText;
   const Integer length = SQLOutputLength();
   if (length > 0 && !text.empty()) text = Copy(text, 1, length);
-  text = StringReplace(text, CrLf, u" ", rfReplaceAll);
+  text = StringReplace(text, KindsCrLf, u" ", rfReplaceAll);
   const String digits = u"0000000000" + IntToStr(aTime);
   const String time = digits.substr(digits.size() - 10);
   const String guid = ZOZGuid::Pack(aClass);
@@ -438,17 +438,17 @@ String TPmPrintLog::GetPrinterInfo(TThreadPrinter* aPrinter) {
   try {
     if (!aPrinter) throw EPrinter(u"No printer");
     const Integer index = aPrinter->PrinterIndex();
-    text += Format(u"PrinterIndex = %d%s", {index, CrLf});
+    text += Format(u"PrinterIndex = %d%s", {index, KindsCrLf});
     const std::vector<String> printers = aPrinter->Printers();
     if (index >= 0 && index < static_cast<Integer>(printers.size())) {
       // The print system of this platform names its printers only: the name is the
       // device, and there is no driver, port or device mode to show.
-      text += Format(u"DeviceMode = %d%s", {0, CrLf});
-      text += Format(u"Driver = %s%s", {String(), CrLf});
-      text += Format(u"Device = %s%s", {printers[static_cast<size_t>(index)], CrLf});
-      text += Format(u"Port   = %s%s", {String(), CrLf});
+      text += Format(u"DeviceMode = %d%s", {0, KindsCrLf});
+      text += Format(u"Driver = %s%s", {String(), KindsCrLf});
+      text += Format(u"Device = %s%s", {printers[static_cast<size_t>(index)], KindsCrLf});
+      text += Format(u"Port   = %s%s", {String(), KindsCrLf});
     } else {
-      text += Format(u"PrinterIndex je mimo rozsah, Printers.Count = %d%s", {static_cast<Int64>(printers.size()), CrLf});
+      text += Format(u"PrinterIndex je mimo rozsah, Printers.Count = %d%s", {static_cast<Int64>(printers.size()), KindsCrLf});
     }
   } catch (const Exception& e) {
     text += u"Vyjímka během GetPrinterInfo: " + e.Message();

@@ -43,7 +43,7 @@ struct TNestingGuard {
   ~TNestingGuard() { --tNesting; }
 };
 
-Integer ReadCount(const IPtr<IPmTCPReader>& reader) {
+Integer ReadTypesCount(const IPtr<IPmTCPReader>& reader) {
   Integer count = reader->ReadInteger();
   if (count < 0) throw ERangeError();
   return count;
@@ -133,7 +133,7 @@ void TBatchCmd::Serialize(const IPtr<IPmTCPWriter>& writer) {
 }
 
 void TBatchCmd::Deserialize(const IPtr<IPmTCPReader>& reader) {
-  Integer count = ReadCount(reader);
+  Integer count = ReadTypesCount(reader);
   // No reserve: a count beyond what the message holds ends at the reader's error.
   fItems.clear();
   for (Integer i = 0; i < count; ++i) fItems.push_back(TCmd::DeserializeFrom(reader));
@@ -259,7 +259,7 @@ void TBatchMsg::Serialize(const IPtr<IPmTCPWriter>& writer) {
   for (const IPtr<IMsg>& item : fItems) TMsg::SerializeTo(writer, item);
 }
 void TBatchMsg::Deserialize(const IPtr<IPmTCPReader>& reader) {
-  Integer count = ReadCount(reader);
+  Integer count = ReadTypesCount(reader);
   fItems.clear();
   for (Integer i = 0; i < count; ++i) fItems.push_back(TMsg::DeserializeFrom(reader));
 }

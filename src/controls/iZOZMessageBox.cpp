@@ -15,7 +15,7 @@ const Char* const rsMsgBoxYes = u"Ano";
 const Char* const rsMsgBoxYesAll = u"Ano vše";
 const Char* const rsMsgBoxAbort = u"Přerušit";
 
-TPmCustomLog* ModalLog() {
+TPmCustomLog* MessageBoxLog() {
   TPmCustomLog* log = ModalWindowsLog();
   return log && log->GetActive() ? log : nullptr;
 }
@@ -23,7 +23,7 @@ TPmCustomLog* ModalLog() {
 // Enters a monitor section now and leaves it when the scope ends.
 class TSection {
  public:
-  explicit TSection(const Char* AText) : fText(AText), fLog(ModalLog()) {
+  explicit TSection(const Char* AText) : fText(AText), fLog(MessageBoxLog()) {
     if (fLog) fLog->EnterSection(fText, logInfo);
   }
   ~TSection() {
@@ -80,7 +80,7 @@ Integer ZOZMessageBox::Show(const String& ACaption, const String& AText, TMsgDlg
   if (parent && !IsParentFormSentinel(parent) && ObjSupports(parent, redirect))
     parent = redirect->RedirectParentForm(true);
   if (parent && !IsParentFormSentinel(parent))
-    if (TPmCustomLog* log = ModalLog()) log->WriteEventFmt(logInfo, u"ParentFormClass: %s", {parent->ClassName()});
+    if (TPmCustomLog* log = MessageBoxLog()) log->WriteEventFmt(logInfo, u"ParentFormClass: %s", {parent->ClassName()});
   return DoShow(ACaption, AText, AType, AButtons, ADefault, AParams, AWithBeep, parent);
 }
 
@@ -111,7 +111,7 @@ Integer ZOZMessageBox::DoShow(const String& ACaption, String AText, TMsgDlgType 
   if (AParams & Param(mdpHelp)) flags |= MB_HELP;
   if (AParams & Param(mdpSystemModal)) flags |= MB_SYSTEMMODAL;
   if (AWithBeep) GuiBackend().Beep();
-  TPmCustomLog* log = ModalLog();
+  TPmCustomLog* log = MessageBoxLog();
   if (log) {
     log->WriteEventFmt(logInfo, u"Caption: %s", {ACaption});
     log->WriteEventFmt(logInfo, u"Text: %s", {AText});

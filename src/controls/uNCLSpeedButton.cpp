@@ -112,7 +112,7 @@ void TNCLCustSpeedButton::LoadNamedGlyph() {
 }
 
 namespace {
-void RegisterProperties() {
+void RegisterNCLSpeedButtonProperties() {
   using T = TNCLCustSpeedButton;
   RegisterPublishedProperties(
       T::StaticClass(), {PublishedProperty<T>(u"DropDownMenu", &T::DropDownMenu, &T::SetDropDownMenu),
@@ -124,7 +124,7 @@ void RegisterProperties() {
 }  // namespace
 
 void InitializeNCLSpeedButton() {
-  RegisterProperties();
+  RegisterNCLSpeedButtonProperties();
   RegisterClass(TNCLCustSpeedButton::StaticClass());
   RegisterClass(TNCLSpeedButton::StaticClass());
   RegisterComponentClass<TNCLSpeedButton>();

@@ -793,7 +793,7 @@ const TTypeInfo* ButtonLayoutTypeInfo() {
   return &t;
 }
 
-void RegisterProperties() {
+void RegisterVCLSpeedButtonProperties() {
   using T = TVCLCustomSpeedButton;
   RegisterPublishedProperties(
       T::StaticClass(),
@@ -823,7 +823,7 @@ void RegisterProperties() {
 
 void InitializeVCLSpeedButton() {
   TVCLCustomSpeedButton::RegisterMessages();
-  RegisterProperties();
+  RegisterVCLSpeedButtonProperties();
   RegisterClass(TVCLCustomSpeedButton::StaticClass());
   RegisterClass(TVCLSpeedButton::StaticClass());
   RegisterClass(TVCLSpeedButtonActionLink::StaticClass());

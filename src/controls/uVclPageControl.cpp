@@ -1072,7 +1072,7 @@ TPropInfo EventProperty(const String& name, E C::*field) {
       name, [field](const C* c) { return c->*field; }, [field](C* c, E e) { c->*field = e; });
 }
 
-void RegisterProperties() {
+void RegisterPageControlProperties() {
   using T = TNVclCustomTabControl;
   RegisterPublishedProperties(
       TNVclCustomTabControl::StaticClass(),
@@ -1126,7 +1126,7 @@ void InitializeVclPageControl() {
     RegisterClass(cls);
   RegisterComponentClass<TNVclPageControl>();
   RegisterComponentClass<TNvclTabSheet>();
-  RegisterProperties();
+  RegisterPageControlProperties();
   // The driver chooses a page by its tab, the way a user's click does.
   TGuiDriver::RegisterChooseAdapter(u"TNVclCustomTabControl", &ChooseTab);
 }

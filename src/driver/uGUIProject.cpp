@@ -23,7 +23,7 @@ PM_CLASS_IMPL(TPmCustomGUIProjectWithStyle)
 PM_CLASS_IMPL(TPmGUIProject)
 
 namespace {
-constinit IPmSimpleIOC* gFactories = nullptr;
+constinit IPmSimpleIOC* gGUIFactories = nullptr;
 constinit const TClassesGridRow* gGridRows = nullptr;
 constinit size_t gGridCount = 0;
 
@@ -33,8 +33,8 @@ IPtr<IInterface> NewExtension() {
 }
 
 IPtr<IPmApplicationContextExtension> NewFromFactory(const char16_t* aType) {
-  if (!gFactories) throw EInvalidOperation(u"The GUI project's factories are not initialised");
-  return AsIntf<IPmApplicationContextExtension>(gFactories->New(aType));
+  if (!gGUIFactories) throw EInvalidOperation(u"The GUI project's factories are not initialised");
+  return AsIntf<IPmApplicationContextExtension>(gGUIFactories->New(aType));
 }
 
 IPtr<IPmApplicationContext> ProjectContext(IPmProject* aProject) {
@@ -42,7 +42,7 @@ IPtr<IPmApplicationContext> ProjectContext(IPmProject* aProject) {
 }
 }  // namespace
 
-IPmSimpleIOC* TPmCustomGUIProject::Factories() { return gFactories; }
+IPmSimpleIOC* TPmCustomGUIProject::Factories() { return gGUIFactories; }
 
 void CheckClassesGridOrder(const TClassesGridRow* aRows, size_t aCount) {
   for (size_t i = 0; i < aCount; ++i)
@@ -119,10 +119,10 @@ void InitializeuGUIProject() {
   ioc->RegisterType(TPmCustomGUIProject::ImageListType, NewExtension<TPmImageListACe>);
   ioc->RegisterType(TPmCustomGUIProject::GUIServicesType, NewExtension<TPmGUIServicesACe>);
   ioc->RegisterType(TPmCustomGUIProject::StyleManagerType, NewExtension<TPmOstrelStyleManagerACe>);
-  gFactories = ioc.get();
-  gFactories->_AddRef();
+  gGUIFactories = ioc.get();
+  gGUIFactories->_AddRef();
 }
 
 void FinalizeuGUIProject() {
-  if (IPmSimpleIOC* f = std::exchange(gFactories, nullptr)) f->_Release();
+  if (IPmSimpleIOC* f = std::exchange(gGUIFactories, nullptr)) f->_Release();
 }

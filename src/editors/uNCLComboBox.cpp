@@ -25,7 +25,7 @@ PM_CLASS_IMPL(TNCLComboBox)
 namespace {
 constexpr Char kProtectedText[] = u"*****";
 
-bool InEditingState(TDataLink* link) {
+bool ComboInEditingState(TDataLink* link) {
   TDataSet* ds = link ? link->DataSet() : nullptr;
   return ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey);
 }
@@ -540,7 +540,7 @@ void TNCLCustComboBox::CMEnter(TMessage& msg) {
 }
 
 void TNCLCustComboBox::CMExit(TMessage& msg) {
-  if (Bound() && InEditingState(fDataLink) && !ReadOnly()) {
+  if (Bound() && ComboInEditingState(fDataLink) && !ReadOnly()) {
     try {
       fDataLink->UpdateRecord();
     } catch (const EAbort&) {

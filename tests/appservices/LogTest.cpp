@@ -16,8 +16,8 @@
 namespace {
 
 // Keeps the lines and the write errors instead of writing them anywhere.
-class TCaptureLog : public TPmErrorLog {
-  PM_CLASS(TCaptureLog, TPmErrorLog)
+class TCaptureErrorLog : public TPmErrorLog {
+  PM_CLASS(TCaptureErrorLog, TPmErrorLog)
  public:
   using TPmErrorLog::TPmErrorLog;
   std::vector<String> Lines;
@@ -42,8 +42,8 @@ class LogTest : public ::testing::Test {
     SetLogThreadIdSource(fPrevThreadId);
   }
   // An enabled log at logDebug writing "[level] text" lines without line ends.
-  static TOwned<TCaptureLog> ShortLog(const String& name = u"Test") {
-    TOwned<TCaptureLog> log(New<TCaptureLog>(name, false));
+  static TOwned<TCaptureErrorLog> ShortLog(const String& name = u"Test") {
+    TOwned<TCaptureErrorLog> log(New<TCaptureErrorLog>(name, false));
     log->InitInternalLog();
     log->SetLineFormat(u"[%1:s]");
     log->SetCanFormatText(false);
@@ -64,7 +64,7 @@ const String Bel(1, MonitorSummaryTerminator);
 
 }  // namespace
 
-PM_CLASS_IMPL(TCaptureLog)
+PM_CLASS_IMPL(TCaptureErrorLog)
 PM_CLASS_IMPL(EIdSocket)
 
 TEST_F(LogTest, FineLevelsMapAndTheLevelAdmits) {
@@ -91,7 +91,7 @@ TEST_F(LogTest, FineLevelsMapAndTheLevelAdmits) {
 }
 
 TEST_F(LogTest, GoldenLines) {
-  TOwned<TCaptureLog> log(New<TCaptureLog>(u"Proxy", false));
+  TOwned<TCaptureErrorLog> log(New<TCaptureErrorLog>(u"Proxy", false));
   log->InitInternalLog();
   log->WriteEvent(logInfo, u"hello");
   log->WriteEvent(logWarning, u"one\r\ntwo\r\nthree");
@@ -125,7 +125,7 @@ TEST_F(LogTest, TextColumn) {
     s.TextIndent = c.indent;
     UpdateLogFileState(s);
     const String name = u"p" + String(c.line.find(u' ') - 1, u'x');
-    TOwned<TCaptureLog> log(New<TCaptureLog>(name, false));
+    TOwned<TCaptureErrorLog> log(New<TCaptureErrorLog>(name, false));
     log->InitInternalLog();
     log->SetLineFormat(c.prefix);
     log->SetCanFormatText(false);
@@ -225,7 +225,7 @@ TEST_F(LogTest, FormattingFailuresAreMarked) {
 }
 
 TEST_F(LogTest, EventAndData) {
-  TOwned<TCaptureLog> log(New<TCaptureLog>(u"D", false));
+  TOwned<TCaptureErrorLog> log(New<TCaptureErrorLog>(u"D", false));
   log->InitInternalLog();
   log->SetLineFormat(u"[%1:s]");
   log->WriteEventAndData(logDebug, u"ev", u"a\r\nb");
@@ -241,7 +241,7 @@ TEST_F(LogTest, EventAndData) {
 
 TEST_F(LogTest, NamesAreChecked) {
   for (const char16_t* bad : {u"", u"a.b", u"a:b"})
-    EXPECT_THROW(New<TCaptureLog>(String(bad), false), EAssertionFailed) << U8(bad);
+    EXPECT_THROW(New<TCaptureErrorLog>(String(bad), false), EAssertionFailed) << U8(bad);
 }
 
 TEST_F(LogTest, ErrorLogFilterComparesWholeItems) {

@@ -21,8 +21,8 @@ TPmCustomLog* TheLog = nullptr;
 
 // Keeps the settings lines of a configuration dump: the texts after the level, without
 // the log's own markers and the head (call, file name, sections, rule).
-class TCaptureLog : public TPmCustomLog {
-  PM_CLASS(TCaptureLog, TPmCustomLog)
+class TSettingsCaptureLog : public TPmCustomLog {
+  PM_CLASS(TSettingsCaptureLog, TPmCustomLog)
  public:
   using TPmCustomLog::TPmCustomLog;
   std::vector<String> Lines;
@@ -40,7 +40,7 @@ class TCaptureLog : public TPmCustomLog {
     return std::vector<String>(first + 1, last);
   }
 };
-PM_CLASS_IMPL(TCaptureLog)
+PM_CLASS_IMPL(TSettingsCaptureLog)
 
 #define PM_LOGGED_SECTION(Name, Base)                         \
   class Name : public Base {                                  \
@@ -79,7 +79,7 @@ class PlatformSettings : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     fPosix = tmpl;
     fDir = FromPosixPath(fPosix) + u"\\";
-    fLog = TOwned<TCaptureLog>(New<TCaptureLog>(u"SettingsTest", false));
+    fLog = TOwned<TSettingsCaptureLog>(New<TSettingsCaptureLog>(u"SettingsTest", false));
     fLog->InitInternalLog();
     fLog->SetLineFormat(u"[%1:s]");
     fLog->SetCanFormatText(false);
@@ -120,7 +120,7 @@ class PlatformSettings : public ::testing::Test {
   }
   std::string fPosix;
   String fDir;
-  TOwned<TCaptureLog> fLog;
+  TOwned<TSettingsCaptureLog> fLog;
   IPtr<IPmApplicationContext> fContext;
 };
 

@@ -9,8 +9,8 @@
 
 namespace {
 
-const TGUID kFirm = "{0B000000-0000-0000-0000-000000000001}"_guid;
-const String P = ZOZGuid::Pack(kFirm);
+const TGUID kSqlFirm = "{0B000000-0000-0000-0000-000000000001}"_guid;
+const String P = ZOZGuid::Pack(kSqlFirm);
 
 class EntityDb : public ::testing::Test {
  protected:
@@ -22,13 +22,13 @@ class EntityDb : public ::testing::Test {
     session->Profiler = IPtr<IPmProfiler>(::New<TFakeProfiler>(&log, "prof"));
     session->Exec(u"CREATE TABLE FIRM (ID VARCHAR(10) PRIMARY KEY, NAME VARCHAR(40), VER INTEGER DEFAULT 0, "
                   u"A VARCHAR(10), B INTEGER)");
-    TPmPersistSQLClassDescriptor& c = session->Class(kFirm);
+    TPmPersistSQLClassDescriptor& c = session->Class(kSqlFirm);
     c.SetCmdSelect(u"SELECT ID, NAME{FieldNames} FROM FIRM WHERE ID = :ID");
     c.SetCmdInsert(u"INSERT INTO FIRM (ID, NAME{FieldNames}) VALUES (:OBJID, :NAME{FieldValues})");
     c.SetCmdUpdate(u"UPDATE FIRM SET NAME = :NAME{FieldsAssignment} WHERE ID = :OBJID");
     c.SetCmdDelete(u"DELETE FROM FIRM WHERE ID = :ID AND VER = :VER");
     c.SetCmdAllIDs(u"SELECT ID FROM FIRM");
-    session->SetExtraFields(kFirm, extra);
+    session->SetExtraFields(kSqlFirm, extra);
   }
   IPtr<IContext> Ctx(const IPtr<IEnv>& env = nullptr, const IPtr<IInterface>& keys = nullptr) {
     return NewDbContext(IPtr<ISession>(session.get()), env, keys);
@@ -65,28 +65,28 @@ TEST_F(EntityDb, ExtraFieldMacrosInTheDescriptorTexts) {
   };
   for (const auto& c : cases) {
     Reset(c.extra);
-    ExecuteInsertSQL(Ctx(), kFirm, Row(u"0000000001", u"Acme"));
-    IPtr<IRc<TPmRowBuffer>> row = ExecuteLoadSQL(Ctx(), kFirm, u"0000000001");
-    ExecuteUpdateSQL(Ctx(), kFirm, Row(u"0000000001", u"Beta"));
+    ExecuteInsertSQL(Ctx(), kSqlFirm, Row(u"0000000001", u"Acme"));
+    IPtr<IRc<TPmRowBuffer>> row = ExecuteLoadSQL(Ctx(), kSqlFirm, u"0000000001");
+    ExecuteUpdateSQL(Ctx(), kSqlFirm, Row(u"0000000001", u"Beta"));
     EXPECT_EQ(session->PreparedTexts, c.texts);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->Get()->Structure()->FieldCount(), 2 + static_cast<Integer>(c.extra.size()));
-    EXPECT_EQ(ExecuteLoadSQL(Ctx(), kFirm, u"0000000001")->Get()->GetStrData(1), u"Beta");
+    EXPECT_EQ(ExecuteLoadSQL(Ctx(), kSqlFirm, u"0000000001")->Get()->GetStrData(1), u"Beta");
     EXPECT_EQ(session->PreparedFlags, std::vector<bool>(3, false));
   }
 }
 
 TEST_F(EntityDb, EachRoutineIsBracketedAndClosesItsCommand) {
-  ExecuteInsertSQL(Ctx(), kFirm, Row(u"0000000001", u"Acme"));
+  ExecuteInsertSQL(Ctx(), kSqlFirm, Row(u"0000000001", u"Acme"));
   struct {
     std::function<void()> run;
     std::string method, word;
   } cases[] = {
-      {[&] { ExecuteLoadSQL(Ctx(), kFirm, u"0000000001"); }, "Load", "Load"},
-      {[&] { ExecuteInsertSQL(Ctx(), kFirm, Row(u"0000000002", u"Two")); }, "Insert", "Insert"},
-      {[&] { ExecuteUpdateSQL(Ctx(), kFirm, Row(u"0000000002", u"Deux")); }, "Save", "Update"},
-      {[&] { ExecuteDeleteSQL(Ctx(), kFirm, u"0000000002", 0); }, "Delete", "Delete"},
-      {[&] { EXPECT_EQ(ExecuteCountSQL(Ctx(), kFirm), 1); }, "ObjectCount", "Count"},
+      {[&] { ExecuteLoadSQL(Ctx(), kSqlFirm, u"0000000001"); }, "Load", "Load"},
+      {[&] { ExecuteInsertSQL(Ctx(), kSqlFirm, Row(u"0000000002", u"Two")); }, "Insert", "Insert"},
+      {[&] { ExecuteUpdateSQL(Ctx(), kSqlFirm, Row(u"0000000002", u"Deux")); }, "Save", "Update"},
+      {[&] { ExecuteDeleteSQL(Ctx(), kSqlFirm, u"0000000002", 0); }, "Delete", "Delete"},
+      {[&] { EXPECT_EQ(ExecuteCountSQL(Ctx(), kSqlFirm), 1); }, "ObjectCount", "Count"},
   };
   const std::string p = Narrow(P);
   for (const auto& c : cases) {
@@ -101,10 +101,10 @@ TEST_F(EntityDb, EachRoutineIsBracketedAndClosesItsCommand) {
 }
 
 TEST_F(EntityDb, LoadsShareOneCommandAndAMissingRowIsNil) {
-  ExecuteInsertSQL(Ctx(), kFirm, Row(u"0000000001", u"Acme"));
-  EXPECT_TRUE(ExecuteLoadSQL(Ctx(), kFirm, u"0000000001"));
+  ExecuteInsertSQL(Ctx(), kSqlFirm, Row(u"0000000001", u"Acme"));
+  EXPECT_TRUE(ExecuteLoadSQL(Ctx(), kSqlFirm, u"0000000001"));
   log.Lines.clear();
-  EXPECT_FALSE(ExecuteLoadSQL(Ctx(), kFirm, u"0000000009"));
+  EXPECT_FALSE(ExecuteLoadSQL(Ctx(), kSqlFirm, u"0000000009"));
   EXPECT_EQ(session->PreparedTexts.size(), 2u);  // the insert's and the first load's
   EXPECT_EQ(log.Lines.back(), "prof.Exit " + Narrow(P) + " Load");
   EXPECT_EQ(Lines("cmd.Close").size(), 1u);
@@ -128,9 +128,9 @@ TEST_F(EntityDb, AnUnchangedRowOfAPlainStatementIsError18) {
     session->Scripted[(c.update ? u"Update" : u"Delete") + P] = IPtr<IPmSQLCommand>(cmd.get());
     try {
       if (c.update)
-        ExecuteUpdateSQL(Ctx(), kFirm, Row(u"0000000001", u"x"));
+        ExecuteUpdateSQL(Ctx(), kSqlFirm, Row(u"0000000001", u"x"));
       else
-        ExecuteDeleteSQL(Ctx(), kFirm, u"0000000001", 3);
+        ExecuteDeleteSQL(Ctx(), kSqlFirm, u"0000000001", 3);
       EXPECT_FALSE(c.raises) << Narrow(c.sql);
     } catch (const PmError& e) {
       EXPECT_TRUE(c.raises) << Narrow(c.sql);
@@ -146,9 +146,9 @@ TEST_F(EntityDb, AnUnchangedRowOfAPlainStatementIsError18) {
 // --- Entity commands ---
 
 TEST_F(EntityDb, LoadAnswersARowACachedKeyOrNothing) {
-  ExecuteInsertSQL(Ctx(), kFirm, Row(u"0000000001", u"Acme"));
+  ExecuteInsertSQL(Ctx(), kSqlFirm, Row(u"0000000001", u"Acme"));
   IPtr<IInterface> keys = NewCachedKeys();
-  IPtr<IMsg> first = AsCmd(TLoadEntityCmd::New(kFirm, u"0000000001", true))->Run(Ctx(nullptr, keys));
+  IPtr<IMsg> first = AsCmd(TLoadEntityCmd::New(kSqlFirm, u"0000000001", true))->Run(Ctx(nullptr, keys));
   IPtr<ILoadEntityMsg> loaded;
   ASSERT_TRUE(Supports(first, loaded));
   EXPECT_EQ(loaded->Key(), P + u"0000000001");
@@ -156,20 +156,20 @@ TEST_F(EntityDb, LoadAnswersARowACachedKeyOrNothing) {
 
   log.Lines.clear();
   IPtr<ICachedMsg> cached;
-  ASSERT_TRUE(Supports(AsCmd(TLoadEntityCmd::New(kFirm, u"0000000001", true))->Run(Ctx(nullptr, keys)), cached));
+  ASSERT_TRUE(Supports(AsCmd(TLoadEntityCmd::New(kSqlFirm, u"0000000001", true))->Run(Ctx(nullptr, keys)), cached));
   EXPECT_EQ(cached->Key(), P + u"0000000001");
   EXPECT_TRUE(Lines("cmd.").empty());
-  EXPECT_TRUE(Supports(AsCmd(TLoadEntityCmd::New(kFirm, u"0000000001", false))->Run(Ctx(nullptr, keys)), loaded));
+  EXPECT_TRUE(Supports(AsCmd(TLoadEntityCmd::New(kSqlFirm, u"0000000001", false))->Run(Ctx(nullptr, keys)), loaded));
 
   log.Lines.clear();
   for (const char16_t* id : {u"0000000000", u"short", u"", u"0000000009"})
-    EXPECT_TRUE(Supports(AsCmd(TLoadEntityCmd::New(kFirm, id, true))->Run(Ctx(nullptr, keys)), IEmptyMsg::IID));
+    EXPECT_TRUE(Supports(AsCmd(TLoadEntityCmd::New(kSqlFirm, id, true))->Run(Ctx(nullptr, keys)), IEmptyMsg::IID));
   EXPECT_EQ(Lines("cmd.Load").size(), 1u);  // only the well-formed missing ID reached SQL
   EXPECT_EQ(AsIntf<TCachedKeys>(keys)->GetCount(), 1);
 }
 
 TEST_F(EntityDb, ReferencesResolveAgainstTheRowAbove) {
-  ExecuteInsertSQL(Ctx(), kFirm, Row(u"0000000001", u"Acme"));
+  ExecuteInsertSQL(Ctx(), kSqlFirm, Row(u"0000000001", u"Acme"));
   IPtr<IRc<TPmRowBuffer>> parent = NewRc(new TPmRowBuffer);
   {
     TPmInputRowBuffer src;
@@ -179,14 +179,14 @@ TEST_F(EntityDb, ReferencesResolveAgainstTheRowAbove) {
   }
   IPtr<IEnv> env = BackendEnv::New::Nested(u"V", AsMsg(TLoadEntityMsg::New(parent, u"k"))->NewEnv());
   IPtr<ILoadEntityMsg> loaded;
-  ASSERT_TRUE(Supports(AsCmd(TLoadEntityCmd::New(kFirm, u"V.FIRM_ID", false))->Run(Ctx(env)), loaded));
+  ASSERT_TRUE(Supports(AsCmd(TLoadEntityCmd::New(kSqlFirm, u"V.FIRM_ID", false))->Run(Ctx(env)), loaded));
   EXPECT_EQ(loaded->Row()->Get()->GetStrData(1), u"Acme");
   EXPECT_EQ(loaded->Key(), P + u"0000000001");
   log.Lines.clear();
-  EXPECT_TRUE(Supports(AsCmd(TLoadEntityCmd::New(kFirm, u"V.MISSING", false))->Run(Ctx(env)), IEmptyMsg::IID));
+  EXPECT_TRUE(Supports(AsCmd(TLoadEntityCmd::New(kSqlFirm, u"V.MISSING", false))->Run(Ctx(env)), IEmptyMsg::IID));
   EXPECT_TRUE(log.Lines.empty());
-  EXPECT_TRUE(AsIntf<IValueMsg>(AsCmd(TEntityExistsCmd::New(kFirm, u"V.FIRM_ID"))->Run(Ctx(env)))->Value().AsBoolean());
-  EXPECT_FALSE(AsIntf<IValueMsg>(AsCmd(TEntityExistsCmd::New(kFirm, u"0000000000"))->Run(Ctx(env)))->Value().AsBoolean());
+  EXPECT_TRUE(AsIntf<IValueMsg>(AsCmd(TEntityExistsCmd::New(kSqlFirm, u"V.FIRM_ID"))->Run(Ctx(env)))->Value().AsBoolean());
+  EXPECT_FALSE(AsIntf<IValueMsg>(AsCmd(TEntityExistsCmd::New(kSqlFirm, u"0000000000"))->Run(Ctx(env)))->Value().AsBoolean());
 
   IPtr<IEnv> rowEnv = AsMsg(TLoadEntityMsg::New(parent, u"k"))->NewEnv();
   EXPECT_TRUE(rowEnv->Apply(u"NOPE").IsEmpty());
@@ -194,19 +194,19 @@ TEST_F(EntityDb, ReferencesResolveAgainstTheRowAbove) {
 }
 
 TEST_F(EntityDb, WritesRunInTheOpenTransactionOrInTheirOwn) {
-  IPtr<ICmd> insert = AsCmd(TInsertEntityCmd::New(kFirm, Row(u"0000000001", u"Acme")));
+  IPtr<ICmd> insert = AsCmd(TInsertEntityCmd::New(kSqlFirm, Row(u"0000000001", u"Acme")));
   insert->Run(Ctx());
   EXPECT_EQ(Lines("StartTransaction"), std::vector<std::string>{"StartTransaction 0"});
   EXPECT_EQ(Lines("Commit").size(), 1u);
 
   log.Lines.clear();
   AsCmd(TStartTransactionCmd::New(taSerializable))->Run(Ctx());
-  AsCmd(TUpdateEntityCmd::New(kFirm, Row(u"0000000001", u"Beta")))->Run(Ctx());
-  AsCmd(TDeleteEntityCmd::New(kFirm, u"0000000001", 0))->Run(Ctx());
+  AsCmd(TUpdateEntityCmd::New(kSqlFirm, Row(u"0000000001", u"Beta")))->Run(Ctx());
+  AsCmd(TDeleteEntityCmd::New(kSqlFirm, u"0000000001", 0))->Run(Ctx());
   EXPECT_EQ(Lines("StartTransaction"), std::vector<std::string>{"StartTransaction 4"});
   EXPECT_TRUE(Lines("Commit").empty());
   AsCmd(TRollbackTransactionCmd::New())->Run(Ctx());
-  EXPECT_EQ(AsIntf<IValueMsg>(AsCmd(TEntityCountCmd::New(kFirm))->Run(Ctx()))->Value().AsInteger(), 1);
+  EXPECT_EQ(AsIntf<IValueMsg>(AsCmd(TEntityCountCmd::New(kSqlFirm))->Run(Ctx()))->Value().AsInteger(), 1);
 
   // A failing write rolls its own transaction back and passes the error on.
   log.Lines.clear();

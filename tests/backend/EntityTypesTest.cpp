@@ -6,10 +6,10 @@
 
 namespace {
 
-const TGUID kClass = "{11111111-2222-3333-4444-555555555555}"_guid;
+const TGUID kTypesClass = "{11111111-2222-3333-4444-555555555555}"_guid;
 
 TEST(ActionItems, KeyNamesClassAndObjectActions) {
-  const String p = ZOZGuid::Pack(kClass);
+  const String p = ZOZGuid::Pack(kTypesClass);
   struct {
     TMaybe<String> objId;
     bool useObjId;
@@ -22,14 +22,14 @@ TEST(ActionItems, KeyNamesClassAndObjectActions) {
       {Maybe::None<String>(), true, p + u"07"},
   };
   for (const auto& c : cases) {
-    TActionItem item = TActionItem::Create(kClass, 7, false);
+    TActionItem item = TActionItem::Create(kTypesClass, 7, false);
     item.ObjId = c.objId;
     EXPECT_EQ(item.Key(c.useObjId), c.key);
   }
 }
 
 TActionItem FullItem() {
-  TActionItem item = TActionItem::Create(kClass, 12, true);
+  TActionItem item = TActionItem::Create(kTypesClass, 12, true);
   item.WithParams([](TPmInputRowBuffer* b) { b->NewStrData(u"A", u"x"); });
   item.ObjId = Maybe::Some<String>(u"0000000001");
   TPmParameters row;
@@ -54,7 +54,7 @@ TEST(ActionItems, WireFormLeavesOutTheClientFlags) {
   back.Prepare = false;
   back.Deserialize(r);
   EXPECT_TRUE(r->AtEnd());
-  EXPECT_EQ(back.PersistClassId, kClass);
+  EXPECT_EQ(back.PersistClassId, kTypesClass);
   EXPECT_EQ(back.Code, 12);
   EXPECT_EQ(back.Params->Get()->GetStrData(u"A"), u"x");
   EXPECT_EQ(back.ObjId.fValue, u"0000000001");
@@ -68,7 +68,7 @@ TEST(ActionItems, WireFormLeavesOutTheClientFlags) {
   EXPECT_FALSE(back.TriggeredByUser);
 
   // Without batch rows: field 5 is False and nothing follows it but the last four.
-  TActionItem plain = TActionItem::Create(kClass, 3, false);
+  TActionItem plain = TActionItem::Create(kTypesClass, 3, false);
   IPtr<TRecordingWriter> rec(::New<TRecordingWriter>());
   plain.Serialize(rec);
   const auto& e = rec->Entries();
@@ -85,7 +85,7 @@ TEST(ActionItems, WireFormLeavesOutTheClientFlags) {
 }
 
 TEST(ActionItems, BatchRowsAndResults) {
-  TActionItem item = TActionItem::Create(kClass, 1, false);
+  TActionItem item = TActionItem::Create(kTypesClass, 1, false);
   EXPECT_FALSE(item.HasAnyBatchRow());
   item.WithBatchRows([](TPmBatchRowsBuffer*) {});
   EXPECT_TRUE(item.BatchRows);
@@ -150,10 +150,10 @@ TEST(EntityValues, FindTheIdColumnOnce) {
 
 // --- Query preparation ---
 
-const TGUID kOrder = "{0A000000-0000-0000-0000-000000000001}"_guid;
-const TGUID kFirm = "{0A000000-0000-0000-0000-000000000002}"_guid;
-const TGUID kBank = "{0A000000-0000-0000-0000-000000000003}"_guid;
-const TGUID kCountry = "{0A000000-0000-0000-0000-000000000004}"_guid;
+const TGUID kTypesOrder = "{0A000000-0000-0000-0000-000000000001}"_guid;
+const TGUID kTypesFirm = "{0A000000-0000-0000-0000-000000000002}"_guid;
+const TGUID kTypesBank = "{0A000000-0000-0000-0000-000000000003}"_guid;
+const TGUID kTypesCountry = "{0A000000-0000-0000-0000-000000000004}"_guid;
 
 String Describe(const IPtr<IEntityQuery>& q) {
   String s;
@@ -167,18 +167,18 @@ String Describe(const IPtr<IEntityQuery>& q) {
 class EntityQueryPrepare : public ::testing::Test {
  protected:
   void SetUp() override {
-    space->Class(kOrder);
-    space->Class(kFirm);
-    space->Class(kBank);
-    space->Class(kCountry).TakesQueries = false;
-    space->Plain(kOrder, u"Name");
-    space->Link(kOrder, u"Firm_ID", kFirm);
-    space->Plain(kFirm, u"Code");
-    space->Link(kFirm, u"Bank_ID", kBank);
-    space->Link(kFirm, u"Country_ID", kCountry);
+    space->Class(kTypesOrder);
+    space->Class(kTypesFirm);
+    space->Class(kTypesBank);
+    space->Class(kTypesCountry).TakesQueries = false;
+    space->Plain(kTypesOrder, u"Name");
+    space->Link(kTypesOrder, u"Firm_ID", kTypesFirm);
+    space->Plain(kTypesFirm, u"Code");
+    space->Link(kTypesFirm, u"Bank_ID", kTypesBank);
+    space->Link(kTypesFirm, u"Country_ID", kTypesCountry);
   }
   IPtr<IEntityQuery> Prepare(std::vector<String> paths) {
-    return EntityQuery::Prepare(IPtr<IPmObjectSpace>(space.get()), kOrder, paths);
+    return EntityQuery::Prepare(IPtr<IPmObjectSpace>(space.get()), kTypesOrder, paths);
   }
   IPtr<TFakeObjectSpace> space{::New<TFakeObjectSpace>()};
 };
@@ -200,24 +200,24 @@ TEST_F(EntityQueryPrepare, RunsOfLinkPathsBecomeNestedQueries) {
   for (const auto& c : cases) {
     IPtr<IEntityQuery> q = Prepare(c.paths);
     EXPECT_EQ(Describe(q), c.query) << Narrow(c.query);
-    EXPECT_EQ(q->GetClassId(), kOrder);
-    EXPECT_EQ(q->GetPersistClassId(), TFakeObjectSpace::PersistOf(kOrder));
+    EXPECT_EQ(q->GetClassId(), kTypesOrder);
+    EXPECT_EQ(q->GetPersistClassId(), TFakeObjectSpace::PersistOf(kTypesOrder));
   }
   IPtr<IEntityQuery> nested = Prepare({u"Firm_ID.Bank_ID.Name"});
-  EXPECT_EQ(nested->GetFields().GetItem(0).fQuery->GetPersistClassId(), TFakeObjectSpace::PersistOf(kFirm));
+  EXPECT_EQ(nested->GetFields().GetItem(0).fQuery->GetPersistClassId(), TFakeObjectSpace::PersistOf(kTypesFirm));
 }
 
 TEST_F(EntityQueryPrepare, PlainColumnsLookNothingUp) {
   TStructureManagerScope scope(space);
   EXPECT_EQ(Describe(Prepare({})), u"");
   EXPECT_EQ(Describe(Prepare({u"Name", u"Code"})), u"");
-  EXPECT_TRUE(space->FieldsOf(kOrder).Asked.empty());
+  EXPECT_TRUE(space->FieldsOf(kTypesOrder).Asked.empty());
 }
 
 TEST_F(EntityQueryPrepare, WithoutAManagerOrAnEntityNothingNests) {
   EXPECT_EQ(Describe(Prepare({u"Firm_ID.Code"})), u"");
   TStructureManagerScope scope(space);
-  space->Link(kOrder, u"Thing_ID", "{0A000000-0000-0000-0000-0000000000FF}"_guid);
+  space->Link(kTypesOrder, u"Thing_ID", "{0A000000-0000-0000-0000-0000000000FF}"_guid);
   EXPECT_THROW(Prepare({u"Thing_ID.X"}), Exception);  // its dummy object is no entity
 }
 

@@ -9,13 +9,13 @@
 
 namespace {
 
-struct TFieldSpec {
+struct TStructureFieldSpec {
   const char16_t* Name;
   TPmDataType Type;
   Integer Chars;
 };
 
-void AddFields(TPmRowBufferStructure& s, std::initializer_list<TFieldSpec> specs) {
+void AddStructureFields(TPmRowBufferStructure& s, std::initializer_list<TStructureFieldSpec> specs) {
   s.BeginUpdate();
   for (const auto& f : specs) s.AddNewField()->Init(f.Name, f.Type, f.Chars);
   s.CalculateRecordSize();
@@ -31,7 +31,7 @@ class TLockedBuffer : public TPmRowBuffer {
 
 TEST(RowBufferStructure, LaysFieldsOutWithoutGaps) {
   TPmRowBuffer b;
-  AddFields(*b.Structure(), {{u"A", dtInteger, -1}, {u"B", dtFloat, -1}, {u"C", dtString, 2},
+  AddStructureFields(*b.Structure(), {{u"A", dtInteger, -1}, {u"B", dtFloat, -1}, {u"C", dtString, 2},
                              {u"D", dtInt64, -1}, {u"E", dtVarBytes, -1}, {u"F", dtMemo, -1}, {u"G", dtDate, -1}});
   struct {
     Integer Offset, Size;
@@ -64,7 +64,7 @@ TEST(RowBufferStructure, IdRuleAndNameCut) {
 
   TPmRowBuffer b;
   String longName = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789";  // 35 characters
-  AddFields(*b.Structure(), {{longName.c_str(), dtInteger, -1}});
+  AddStructureFields(*b.Structure(), {{longName.c_str(), dtInteger, -1}});
   EXPECT_EQ(b.Structure()->GetField(0)->fFieldName.size(), 30u);
   EXPECT_EQ(b.Structure()->FindField(longName), -1);
   EXPECT_EQ(b.Structure()->FindField(u"abcdefghijklmnopqrstuvwxyz1234"), 0);
@@ -105,11 +105,11 @@ TEST(RowBufferStructure, DataSizesAndCharLengths) {
 TEST(RowBufferStructure, HashesOfFixedStructures) {
   TPmRowBufferStructure s(nullptr);
   EXPECT_EQ(s.Hash(), u"00000000");
-  AddFields(s, {{u"ID", dtString, 10}});
+  AddStructureFields(s, {{u"ID", dtString, 10}});
   EXPECT_EQ(s.Hash(), u"DF32BE4B");
   String checkSum = s.GetStructureCheckSum();
   TPmRowBufferStructure t(nullptr);
-  AddFields(t, {{u"ID", dtString, 3}});
+  AddStructureFields(t, {{u"ID", dtString, 3}});
   EXPECT_EQ(t.Hash(), s.Hash());  // sizes and check sums play no part
   EXPECT_NE(t.GetStructureCheckSum(), checkSum);
 }
@@ -117,7 +117,7 @@ TEST(RowBufferStructure, HashesOfFixedStructures) {
 TEST(RowBufferStructure, CheckSumLifeCycle) {
   TPmRowBufferStructure s(nullptr);
   EXPECT_EQ(s.GetStructureCheckSum(), u"");
-  AddFields(s, {{u"A", dtInteger, -1}});
+  AddStructureFields(s, {{u"A", dtInteger, -1}});
   String first = s.GetStructureCheckSum();
   EXPECT_EQ(first.size(), 26u);
   EXPECT_EQ(s.GetStructureCheckSum(), first);
@@ -133,15 +133,15 @@ TEST(RowBufferStructure, CheckSumLifeCycle) {
 
 TEST(RowBufferStructure, AssignFromSkipsEqualCheckSums) {
   TPmRowBufferStructure a(nullptr), b(nullptr);
-  AddFields(a, {{u"A", dtInteger, -1}, {u"B", dtMemo, -1}});
-  AddFields(b, {{u"Z", dtFloat, -1}});
+  AddStructureFields(a, {{u"A", dtInteger, -1}, {u"B", dtMemo, -1}});
+  AddStructureFields(b, {{u"Z", dtFloat, -1}});
   b.AssignFrom(&a);
   EXPECT_EQ(b.Text(), u"A;B");
   EXPECT_EQ(b.RecordSize(), 18);
   EXPECT_EQ(b.GetStructureCheckSum(), a.GetStructureCheckSum());
 
   TPmRowBufferStructure c(nullptr);
-  AddFields(c, {{u"Q", dtInteger, -1}});
+  AddStructureFields(c, {{u"Q", dtInteger, -1}});
   c.SetStructureCheckSum(a.GetStructureCheckSum());
   c.AssignFrom(&a);
   EXPECT_EQ(c.Text(), u"Q");
@@ -151,9 +151,9 @@ TEST(RowBufferStructure, AssignFromSkipsEqualCheckSums) {
 TEST(RowBufferStructure, ReplacementsRecordSizeAndNames) {
   TPmRowBufferStructure s(nullptr);
   EXPECT_FALSE(s.HasReplacements());
-  AddFields(s, {{u"x@{SUM}", dtInteger, -1}});
+  AddStructureFields(s, {{u"x@{SUM}", dtInteger, -1}});
   EXPECT_FALSE(s.HasReplacements());
-  AddFields(s, {{u"  @{SUM}", dtInteger, -1}, {u"", dtInteger, -1}, {u"B", dtInteger, -1}});
+  AddStructureFields(s, {{u"  @{SUM}", dtInteger, -1}, {u"", dtInteger, -1}, {u"B", dtInteger, -1}});
   EXPECT_TRUE(s.HasReplacements());
   EXPECT_EQ(s.Text(), u"x@{SUM};  @{SUM};B");
   EXPECT_THROW(s.IncRecordSize(-1000), EAssertionFailed);

@@ -11,13 +11,13 @@
 
 namespace {
 
-struct TFieldSpec {
+struct TRowFieldSpec {
   const char16_t* Name;
   TPmDataType Type;
   Integer Chars;
 };
 
-void AddFields(TPmCustomRowBuffer& b, std::initializer_list<TFieldSpec> specs) {
+void AddRowFields(TPmCustomRowBuffer& b, std::initializer_list<TRowFieldSpec> specs) {
   auto* s = b.Structure();
   s->BeginUpdate();
   for (const auto& f : specs) s->AddNewField()->Init(f.Name, f.Type, f.Chars);
@@ -28,7 +28,7 @@ void AddFields(TPmCustomRowBuffer& b, std::initializer_list<TFieldSpec> specs) {
 enum { fInt, fInt64, fFloat, fStr, fMemo, fBytes, fDate };
 
 void AddAll(TPmCustomRowBuffer& b) {
-  AddFields(b, {{u"I", dtInteger, -1}, {u"L", dtInt64, -1}, {u"F", dtFloat, -1}, {u"NAME", dtString, 5},
+  AddRowFields(b, {{u"I", dtInteger, -1}, {u"L", dtInt64, -1}, {u"F", dtFloat, -1}, {u"NAME", dtString, 5},
                 {u"M", dtMemo, -1}, {u"V", dtVarBytes, -1}, {u"D", dtDate, -1}});
 }
 
@@ -105,7 +105,7 @@ TEST(RowBuffer, NumericConversionTable) {
 
 TEST(RowBuffer, ConversionErrorsCarryTheExactTexts) {
   TPmRowBuffer b;
-  AddFields(b, {{u"NAME", dtString, 4}, {u" ", dtString, 4}, {u"BIG", dtInt64, -1}});
+  AddRowFields(b, {{u"NAME", dtString, 4}, {u" ", dtString, 4}, {u"BIG", dtInt64, -1}});
   Integer code = 0;
   EXPECT_EQ(ErrorText([&] { b.GetFloatData(0); }, &code),
             u"Metoda TPmCustomRowBuffer.GetFloatData:\r\nData sloupce \"NAME\" nelze \u010D\u00EDst jako typ \"dtFloat\", "
@@ -260,7 +260,7 @@ TEST(RowBuffer, StreamAndPointerFormsOfOutOfLineFields) {
 
 TEST(RowBuffer, DataSizeOfTheExample) {
   TPmRowBuffer b;
-  AddFields(b, {{u"S", dtString, 6}, {u"V", dtVarBytes, -1}});
+  AddRowFields(b, {{u"S", dtString, 6}, {u"V", dtVarBytes, -1}});
   EXPECT_EQ(b.Structure()->RecordSize(), 30);
   EXPECT_EQ(b.GetDataSize(), 30);
   TBytes bytes(100, 1);
@@ -270,13 +270,13 @@ TEST(RowBuffer, DataSizeOfTheExample) {
 
 TEST(RowBuffer, TextDump) {
   TPmRowBuffer b;
-  AddFields(b, {{u"ID", dtInteger, -1}, {u"NAME", dtString, 4}});
+  AddRowFields(b, {{u"ID", dtInteger, -1}, {u"NAME", dtString, 4}});
   b.SetIntData(0, 7);
   b.SetStrDataN(1, TMaybe<String>(true, u"Ab"));  // null fields show their value
   EXPECT_EQ(b.Text(false), u"ID=7;NAME=Ab;");
   EXPECT_EQ(b.Text(true), u"ID=7;\r\nNAME=Ab;");
   TPmRowBuffer c;
-  AddFields(c, {{u"V", dtVarBytes, -1}, {u"M", dtMemo, -1}, {u"L", dtInt64, -1}});
+  AddRowFields(c, {{u"V", dtVarBytes, -1}, {u"M", dtMemo, -1}, {u"L", dtInt64, -1}});
   const uint8_t raw[] = {0x0A, 0xFF};
   c.SetBlobData(0, raw, 2);
   c.SetMemoData(1, u"m");
@@ -288,7 +288,7 @@ TEST(RowBuffer, StructureChangeClearsThePlainBuffer) {
   TPmRowBuffer b;
   AddAll(b);
   b.SetMemoData(fMemo, u"x");
-  AddFields(b, {{u"X", dtInteger, -1}});
+  AddRowFields(b, {{u"X", dtInteger, -1}});
   EXPECT_TRUE(b.IsRowBufferNil());
   EXPECT_EQ(b.GetMemoData(fMemo), u"");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<String> gLog;
+std::vector<String> gPageLog;
 
 // A frame controller that is its own frame: logs what the pages ask of it.
 class TFakeController : public TImplements<TInterfacedObject, IPmFrameController, IPmFrame, IPmDisposable> {
@@ -27,8 +27,8 @@ class TFakeController : public TImplements<TInterfacedObject, IPmFrameController
   void FormShow() override {}
   IPtr<IPmFrame> FindFrame(const String&) override { return nullptr; }
   IPtr<IPmFrame> FrameByName(const String&) override { return nullptr; }
-  void Activate() override { gLog.push_back(u"Activate " + fName); }
-  void Deactivate() override { gLog.push_back(u"Deactivate " + fName); }
+  void Activate() override { gPageLog.push_back(u"Activate " + fName); }
+  void Deactivate() override { gPageLog.push_back(u"Deactivate " + fName); }
   bool GetActivated() override { return false; }
   void Refresh() override {}
   String GetName() override { return fName; }
@@ -37,15 +37,15 @@ class TFakeController : public TImplements<TInterfacedObject, IPmFrameController
   void SaveProperties(TPmParameters*) override {}
   void ResetToDefault() override {}
   bool GetReadOnly() override { return false; }
-  void SetReadOnly(bool AReadOnly) override { gLog.push_back(u"ReadOnly " + fName + (AReadOnly ? u" 1" : u" 0")); }
+  void SetReadOnly(bool AReadOnly) override { gPageLog.push_back(u"ReadOnly " + fName + (AReadOnly ? u" 1" : u" 0")); }
   void FocusControl(TDataSource*, const String&, bool&) override {}
   bool CanLeave() override {
-    gLog.push_back(u"CanLeave " + fName);
+    gPageLog.push_back(u"CanLeave " + fName);
     return Leave;
   }
   void Resync() override {}
   void SetFirstFocus() override {}
-  void Dispose() override { gLog.push_back(u"Dispose " + fName); }
+  void Dispose() override { gPageLog.push_back(u"Dispose " + fName); }
   bool Leave = true;
 
  private:
@@ -66,13 +66,13 @@ class TKeepingEdit : public TImplements<TEdit, IPmKeepsAccelerators> {
   using TImplements::TImplements;
 };
 
-struct TSink {
+struct TPageSink {
   void Changing(TObject*, bool& allow) {
-    gLog.push_back(u"Changing");
+    gPageLog.push_back(u"Changing");
     allow = Allow;
   }
   void Visible(TObject*, TPmTabSheet* ASheet, bool& ACanVisible) {
-    gLog.push_back(u"Visible " + ASheet->Name());
+    gPageLog.push_back(u"Visible " + ASheet->Name());
     ACanVisible = Allow;
   }
   void FirstFocus(TObject*, TPmTabSheet*, TWinControl*& AControl) { AControl = First; }
@@ -84,7 +84,7 @@ class PmPageControlTest : public EditorsFixture {
  protected:
   void SetUp() override {
     EditorsFixture::SetUp();
-    gLog.clear();
+    gPageLog.clear();
     pages = New<TPmPageControl>(form);
     pages->SetName(u"pc");
     pages->SetParent(form);
@@ -99,33 +99,33 @@ class PmPageControlTest : public EditorsFixture {
     return sheet;
   }
   TPmPageControl* pages = nullptr;
-  TSink sink;
+  TPageSink sink;
 };
 
 TEST_F(PmPageControlTest, ShowPageAsksOnlyForAChange) {
   TPmTabSheet* a = AddSheet(u"a");
   TPmTabSheet* b = AddSheet(u"b");
   pages->SetActivePage(a);
-  pages->OnChanging = TTabChangingEvent(&sink, &TSink::Changing);
+  pages->OnChanging = TTabChangingEvent(&sink, &TPageSink::Changing);
   EXPECT_TRUE(pages->ShowPage(a));
-  EXPECT_TRUE(gLog.empty());
+  EXPECT_TRUE(gPageLog.empty());
   sink.Allow = false;
   EXPECT_FALSE(pages->ShowPage(b));
   EXPECT_EQ(pages->ActivePage(), a);
   sink.Allow = true;
   EXPECT_TRUE(static_cast<TNCLPageControl*>(pages)->PmSetActivePage(b));
   EXPECT_EQ(pages->ActivePage(), b);
-  EXPECT_EQ(gLog, (std::vector<String>{u"Changing", u"Changing"}));
+  EXPECT_EQ(gPageLog, (std::vector<String>{u"Changing", u"Changing"}));
 }
 
 TEST_F(PmPageControlTest, LoneHiddenPageCountsAsCurrent) {
   TPmTabSheet* hidden = AddSheet(u"hidden", false);
   pages->SetActivePage(static_cast<TNvclTabSheet*>(nullptr));
   hidden->SetVisible(true);
-  pages->OnChanging = TTabChangingEvent(&sink, &TSink::Changing);
+  pages->OnChanging = TTabChangingEvent(&sink, &TPageSink::Changing);
   EXPECT_EQ(TPmPageControl::EffectivePage(pages), hidden);
   EXPECT_TRUE(pages->ShowPage(hidden));
-  EXPECT_TRUE(gLog.empty());
+  EXPECT_TRUE(gPageLog.empty());
   AddSheet(u"other", false)->SetVisible(true);
   EXPECT_EQ(TPmPageControl::EffectivePage(pages), nullptr);
   // Without a control or page the checks stop with the unit and line.
@@ -152,10 +152,10 @@ TEST_F(PmPageControlTest, SetPageVisibleCases) {
   TPmTabSheet* a = AddSheet(u"a");
   TPmTabSheet* b = AddSheet(u"b");
   pages->SetActivePage(b);
-  pages->OnSetPageVisible = TPmPageControl::TPmSetPageVisibleEvent(&sink, &TSink::Visible);
+  pages->OnSetPageVisible = TPmPageControl::TPmSetPageVisibleEvent(&sink, &TPageSink::Visible);
   EXPECT_FALSE(pages->SetPageVisible(b, true));
   EXPECT_FALSE(pages->SetPageVisible(nullptr, false));
-  EXPECT_TRUE(gLog.empty());
+  EXPECT_TRUE(gPageLog.empty());
   EXPECT_THROW(pages->GetPage(2), EListError);
   sink.Allow = false;
   EXPECT_TRUE(pages->SetPageVisible(b, false));
@@ -164,7 +164,7 @@ TEST_F(PmPageControlTest, SetPageVisibleCases) {
   EXPECT_TRUE(pages->SetPageVisible(b, false));
   EXPECT_FALSE(b->TabVisible());
   EXPECT_EQ(pages->ActivePage(), a);
-  EXPECT_EQ(gLog, (std::vector<String>{u"Visible b", u"Visible b"}));
+  EXPECT_EQ(gPageLog, (std::vector<String>{u"Visible b", u"Visible b"}));
 }
 
 TEST_F(PmPageControlTest, FramesFollowThePagesAndAreDisposedWithThem) {
@@ -184,22 +184,22 @@ TEST_F(PmPageControlTest, FramesFollowThePagesAndAreDisposedWithThem) {
   }
   pc->SetFrameController(own.get());
   pc->SetActivePage(sheets[0]);
-  gLog.clear();
+  gPageLog.clear();
   pc->SetActivePageIndex(1);
-  EXPECT_EQ(gLog, (std::vector<String>{u"Deactivate fa", u"ReadOnly fb 1", u"Activate fb"}));
-  gLog.clear();
+  EXPECT_EQ(gPageLog, (std::vector<String>{u"Deactivate fa", u"ReadOnly fb 1", u"Activate fb"}));
+  gPageLog.clear();
   host->Editable = true;
   pc->SetActivePageIndex(0);
-  EXPECT_EQ(gLog, (std::vector<String>{u"Deactivate fb", u"ReadOnly fa 0", u"Activate fa"}));
+  EXPECT_EQ(gPageLog, (std::vector<String>{u"Deactivate fb", u"ReadOnly fa 0", u"Activate fa"}));
   // Whoever asks the page whether it may be left reaches the frame.
-  gLog.clear();
+  gPageLog.clear();
   fa->Leave = false;
   EXPECT_FALSE(AsIntf<IPmFrameControllerTabSheet>(static_cast<TObject*>(sheets[0]))->CanChange());
-  EXPECT_EQ(gLog, (std::vector<String>{u"CanLeave fa"}));
-  gLog.clear();
+  EXPECT_EQ(gPageLog, (std::vector<String>{u"CanLeave fa"}));
+  gPageLog.clear();
   FreeObj(host);
-  std::sort(gLog.begin(), gLog.end());
-  EXPECT_EQ(gLog, (std::vector<String>{u"Dispose fa", u"Dispose fb", u"Dispose own"}));
+  std::sort(gPageLog.begin(), gPageLog.end());
+  EXPECT_EQ(gPageLog, (std::vector<String>{u"Dispose fa", u"Dispose fb", u"Dispose own"}));
 }
 
 TEST_F(PmPageControlTest, NavigatorsShowOnlyOnTheActivePageAndFocusGoesFirst) {
@@ -223,7 +223,7 @@ TEST_F(PmPageControlTest, NavigatorsShowOnlyOnTheActivePageAndFocusGoesFirst) {
   pages->SetActivePage(a);
   edits[0][0]->SetFocus();
   sink.First = edits[1][1];
-  pages->OnGetFirstFocus = TPmPageControl::TPmGetFirstFocusEvent(&sink, &TSink::FirstFocus);
+  pages->OnGetFirstFocus = TPmPageControl::TPmGetFirstFocusEvent(&sink, &TPageSink::FirstFocus);
   ASSERT_TRUE(pages->ShowPage(b));
   driver->PumpUntilIdle();
   EXPECT_FALSE(navs[0]->Visible());

@@ -9,7 +9,7 @@
 
 namespace {
 
-TOwned<TSQLite3Database> MemoryDb() {
+TOwned<TSQLite3Database> MarshalMemoryDb() {
   auto db = NewOwned<TSQLite3Database>(nullptr);
   db->SetFileName(u":memory:");
   db->Open();
@@ -58,7 +58,7 @@ TBytes Zipped(const std::string& s) {
 }
 
 TEST(SQLiteTableMarshalTest, PlainTablesRoundTripWithTheExactTexts) {
-  auto db = MemoryDb();
+  auto db = MarshalMemoryDb();
   db->ExecSQL(u"CREATE TABLE src (i INTEGER, b INT64, d DOUBLE, s TEXT, bl BLOB, c CLOB)");
   TOwned<TSQLite3Statement> ins(db->CreateStatement(u"INSERT INTO src VALUES (:i, :b, :d, :s, :bl, :c)"));
   ins->BindInteger(1, -7);
@@ -102,7 +102,7 @@ TEST(SQLiteTableMarshalTest, PlainTablesRoundTripWithTheExactTexts) {
 }
 
 TEST(SQLiteTableMarshalTest, EmptyTablesWriteNothingAndOddNamesAreQuoted) {
-  auto db = MemoryDb();
+  auto db = MarshalMemoryDb();
   db->ExecSQL(u"CREATE TABLE e (a INTEGER)");
   IPtr<IPmDataTreeNode> tree = NewBinaryDataTree();
   GlobalMarshal->SaveSQLite3Table(tree, u"E", db.get(), u"e");

@@ -8,11 +8,11 @@ namespace {
 
 std::string Utf8Bytes(const TBytes& b) { return std::string(b.begin(), b.end()); }
 
-TBytes BytesOf(const std::string& s) { return TBytes(s.begin(), s.end()); }
+TBytes TreeBytesOf(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
 TOwned<TPmXMLTree> Parse(const std::string& xml, const String& encoding = String()) {
   TOwned<TPmXMLTree> t(New<TPmXMLTree>());
-  TOwned<TBytesStream> s(New<TBytesStream>(BytesOf(xml)));
+  TOwned<TBytesStream> s(New<TBytesStream>(TreeBytesOf(xml)));
   t->LoadFromStream(s.get(), encoding);
   return t;
 }
@@ -215,7 +215,7 @@ TEST(XMLTree, BadInputRaisesTheParseError) {
   };
   for (const auto& c : cases) {
     TOwned<TPmXMLTree> t(New<TPmXMLTree>());
-    TOwned<TBytesStream> s(New<TBytesStream>(BytesOf(c.xml)));
+    TOwned<TBytesStream> s(New<TBytesStream>(TreeBytesOf(c.xml)));
     ExpectError<EPmXMLTree>([&] { t->LoadFromStream(s.get()); }, UTF8ToString(c.message));
   }
   // A small read buffer parses the same document in many steps.
@@ -223,7 +223,7 @@ TEST(XMLTree, BadInputRaisesTheParseError) {
   t->SetReadBufferSize(3);
   t->SetReadBufferSize(0);  // ignored
   EXPECT_EQ(t->ReadBufferSize(), 3);
-  TOwned<TBytesStream> s(New<TBytesStream>(BytesOf("<root><item n=\"1\">one</item><item n=\"2\">two</item></root>")));
+  TOwned<TBytesStream> s(New<TBytesStream>(TreeBytesOf("<root><item n=\"1\">one</item><item n=\"2\">two</item></root>")));
   t->LoadFromStream(s.get());
   EXPECT_EQ(U8(t->GetChildElementText(u"item")), "one");
   EXPECT_TRUE(t->GoToLastChildElement());

@@ -11,7 +11,7 @@
 
 namespace {
 
-TDateTime D(Word y, Word m, Word d, Word h = 0, Word n = 0, Word s = 0, Word ms = 0) {
+TDateTime Dt(Word y, Word m, Word d, Word h = 0, Word n = 0, Word s = 0, Word ms = 0) {
   return EncodeDateTime(y, m, d, h, n, s, ms);
 }
 
@@ -19,7 +19,7 @@ TDateTime D(Word y, Word m, Word d, Word h = 0, Word n = 0, Word s = 0, Word ms 
 class DateTimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fOldNow = SetNowSource([] { return D(2026, 3, 10, 12); });
+    fOldNow = SetNowSource([] { return Dt(2026, 3, 10, 12); });
     const char* tz = getenv("TZ");
     fHadTz = tz != nullptr;
     if (tz) fOldTz = tz;
@@ -101,21 +101,21 @@ TEST_F(DateTimeTest, ExplicitFormatParser) {
     bool ok;
     double value;
   } cases[] = {
-      {u"DD.MM.YYYY", u"05.03.2026", true, D(2026, 3, 5)},
-      {u"DD.MM.YYYY", u"5.3.26", true, D(2026, 3, 5)},  // masks fail, free scan succeeds
+      {u"DD.MM.YYYY", u"05.03.2026", true, Dt(2026, 3, 5)},
+      {u"DD.MM.YYYY", u"5.3.26", true, Dt(2026, 3, 5)},  // masks fail, free scan succeeds
       {u"DD.MM.YYYY", u"31.02.2026", false, 0},
       {u"DD.MM.YYYY", u"", true, 0},
       {u"DD.MM.YYYY", u"  .03.2026", false, 0},
-      {u"DD.MM.YYYY", u"15.3", true, D(2026, 3, 15)},
+      {u"DD.MM.YYYY", u"15.3", true, Dt(2026, 3, 15)},
       {u"DD.MM.YYYY", u"15.3.", false, 0},
-      {u"DD.MM.YYYY", u"15.03.65", true, D(2065, 3, 15)},
-      {u"DD.MM.YYYY", u"15.03.66", true, D(1966, 3, 15)},
-      {u"DD.MM.YYYY", u"15", true, D(2026, 3, 15)},  // month blank: the current one
-      {u"DD MMMM YYYY", u"05 BŘEZ 2026", true, D(2026, 3, 5)},
-      {u"DD MMMM YYYY", u"05 červ 2026", true, D(2026, 6, 5)},  // "červen" comes before "červenec"
+      {u"DD.MM.YYYY", u"15.03.65", true, Dt(2065, 3, 15)},
+      {u"DD.MM.YYYY", u"15.03.66", true, Dt(1966, 3, 15)},
+      {u"DD.MM.YYYY", u"15", true, Dt(2026, 3, 15)},  // month blank: the current one
+      {u"DD MMMM YYYY", u"05 BŘEZ 2026", true, Dt(2026, 3, 5)},
+      {u"DD MMMM YYYY", u"05 červ 2026", true, Dt(2026, 6, 5)},  // "červen" comes before "červenec"
       {u"DD MMMM YYYY", u"05 červen 2026", false, 0},        // longer than the format, no free scan
-      {u"MM.DD.YYYY", u"3.5.2026", true, D(2026, 3, 5)},
-      {u"YYYY.MM.DD", u"2026.3.5", true, D(2026, 3, 5)},
+      {u"MM.DD.YYYY", u"3.5.2026", true, Dt(2026, 3, 5)},
+      {u"YYYY.MM.DD", u"2026.3.5", true, Dt(2026, 3, 5)},
       {u"DD.MM.YYYY", u"05.03.2026 trailing", false, 0},
       {u"DD.MM.YYYY", u"99999999999999", false, 0},
       {u"DD.MM.YYYY", u"x", false, 0},
@@ -143,7 +143,7 @@ TEST_F(DateTimeTest, ExplicitFormatParser) {
       TDateTime v;
       EXPECT_EQ(CFxDateTime::TryStrToDateFmt(u"YYYY/MM/DD", u"2026/3/5 (木)", v), farEast) << locale;
       if (farEast) {
-        EXPECT_EQ(v.Value, D(2026, 3, 5).Value);
+        EXPECT_EQ(v.Value, Dt(2026, 3, 5).Value);
       }
       EXPECT_FALSE(CFxDateTime::TryStrToDateFmt(u"YYYY/MM/DD", u"2026/3/5 (木) 10:00", v)) << locale;
       CallThreadFinalizeProcs();
@@ -162,17 +162,17 @@ TEST_F(DateTimeTest, ExplicitFormatParser) {
   } catch (const EConvertError& e) {
     EXPECT_EQ(e.Message(), u"'31.02.2026' is not a valid date and time");
   }
-  EXPECT_EQ(CFxDateTime::StrToDateFmt(u"5.3.2026").Value, D(2026, 3, 5).Value);
-  EXPECT_EQ(CFxDateTime::StrToDateFmtDef(u"DD.MM.YYYY", u"bad", D(2020, 1, 2, 13)).Value, D(2020, 1, 2).Value);
-  EXPECT_TRUE(CFxDateTime::ValidDate(D(2024, 2, 29)));
+  EXPECT_EQ(CFxDateTime::StrToDateFmt(u"5.3.2026").Value, Dt(2026, 3, 5).Value);
+  EXPECT_EQ(CFxDateTime::StrToDateFmtDef(u"DD.MM.YYYY", u"bad", Dt(2020, 1, 2, 13)).Value, Dt(2020, 1, 2).Value);
+  EXPECT_TRUE(CFxDateTime::ValidDate(Dt(2024, 2, 29)));
   EXPECT_FALSE(CFxDateTime::ValidDate(TDateTime(-700000)));
 }
 
 TEST_F(DateTimeTest, ThreadSettingsTexts) {
-  TDateTime v = D(2026, 3, 5, 14, 7, 9);
+  TDateTime v = Dt(2026, 3, 5, 14, 7, 9);
   EXPECT_EQ(CFxDateTime::FormatDateTime(u"d.m.yyyy", v), u"5.3.2026");
   EXPECT_EQ(CFxDateTime::DateTimeToStr(v), u"5.3.2026 14:07:09");
-  EXPECT_EQ(CFxDateTime::ToStr(D(2026, 3, 5)), u"5.3.2026 0:00:00");
+  EXPECT_EQ(CFxDateTime::ToStr(Dt(2026, 3, 5)), u"5.3.2026 0:00:00");
   EXPECT_EQ(CFxDateTime::StrToDateTime(u"5.3.2026 14:07:09").Value, v.Value);
   EXPECT_EQ(CFxDateTime::StrToDateTimeDef(u"nonsense", TDateTime(3)).Value, 3);
   EXPECT_THROW(CFxDateTime::StrToDateTime(u"nonsense"), EConvertError);
@@ -184,14 +184,14 @@ TEST_F(DateTimeTest, Iso8601) {
     const char16_t* text;
     double local;
   } cases[] = {
-      {u"2024-05-15T10:20:30.5Z", D(2024, 5, 15, 12, 20, 30, 5)},
-      {u"2024-05-15T10:20:30.1234Z", D(2024, 5, 15, 12, 20, 30, 123)},
-      {u"20240515T102030", D(2024, 5, 15, 10, 20, 30)},
-      {u"2024-05-15T10:20:30+02:00", D(2024, 5, 15, 10, 20, 30)},
-      {u"2024-05-15T08:20:30Z", D(2024, 5, 15, 10, 20, 30)},
-      {u"2024-05-15T10:20:30-0130", D(2024, 5, 15, 13, 50, 30)},
-      {u"2024-05-15", D(2024, 5, 15)},
-      {u"20240115T0000Z", D(2024, 1, 15, 1)},
+      {u"2024-05-15T10:20:30.5Z", Dt(2024, 5, 15, 12, 20, 30, 5)},
+      {u"2024-05-15T10:20:30.1234Z", Dt(2024, 5, 15, 12, 20, 30, 123)},
+      {u"20240515T102030", Dt(2024, 5, 15, 10, 20, 30)},
+      {u"2024-05-15T10:20:30+02:00", Dt(2024, 5, 15, 10, 20, 30)},
+      {u"2024-05-15T08:20:30Z", Dt(2024, 5, 15, 10, 20, 30)},
+      {u"2024-05-15T10:20:30-0130", Dt(2024, 5, 15, 13, 50, 30)},
+      {u"2024-05-15", Dt(2024, 5, 15)},
+      {u"20240115T0000Z", Dt(2024, 1, 15, 1)},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(CFxDateTime::ISO8601ToDateTime(c.text).Value, c.local, 1e-9) << U8(c.text);
@@ -203,15 +203,15 @@ TEST_F(DateTimeTest, Iso8601) {
   EXPECT_FALSE(CFxDateTime::IsISO8601DateTime(u"2024-13-01"));
   EXPECT_FALSE(CFxDateTime::IsISO8601DateTime(u"T2024051"));
   EXPECT_FALSE(CFxDateTime::IsISO8601DateTime(u"2024"));
-  EXPECT_EQ(CFxDateTime::DateTimeToISO8601(D(2024, 1, 1)), u"2023-12-31T23:00:00.000Z");
-  EXPECT_EQ(CFxDateTime::DateTimeToISO8601(D(2024, 7, 1, 12, 0, 0, 7)), u"2024-07-01T10:00:00.007Z");
+  EXPECT_EQ(CFxDateTime::DateTimeToISO8601(Dt(2024, 1, 1)), u"2023-12-31T23:00:00.000Z");
+  EXPECT_EQ(CFxDateTime::DateTimeToISO8601(Dt(2024, 7, 1, 12, 0, 0, 7)), u"2024-07-01T10:00:00.007Z");
 }
 
 TEST_F(DateTimeTest, JsonDates) {
   SetZone("CET-1CEST,M3.5.0,M10.5.0/3");
-  EXPECT_EQ(CFxDateTime::DateTimeToJsonDate(D(1970, 1, 1, 1)), u"/Date(0)/");
-  EXPECT_EQ(CFxDateTime::DateTimeToJsonDate(D(2024, 5, 15, 12)), u"/Date(1715767200000)/");
-  EXPECT_NEAR(CFxDateTime::JsonDateToDateTime(u" /Date(1715767200000)/ ").Value, D(2024, 5, 15, 12).Value, 1e-9);
+  EXPECT_EQ(CFxDateTime::DateTimeToJsonDate(Dt(1970, 1, 1, 1)), u"/Date(0)/");
+  EXPECT_EQ(CFxDateTime::DateTimeToJsonDate(Dt(2024, 5, 15, 12)), u"/Date(1715767200000)/");
+  EXPECT_NEAR(CFxDateTime::JsonDateToDateTime(u" /Date(1715767200000)/ ").Value, Dt(2024, 5, 15, 12).Value, 1e-9);
   EXPECT_EQ(CFxDateTime::JsonDateToDateTime(u"Date(1715767200000)").Value, 0);
   EXPECT_EQ(CFxDateTime::JsonDateToDateTime(u"/Date()/x").Value, 0);
   EXPECT_THROW(CFxDateTime::JsonDateToDateTime(u"/Date(1715766000000+0100)/"), EConvertError);
@@ -241,16 +241,16 @@ TEST_F(DateTimeTest, Durations) {
 }
 
 TEST_F(DateTimeTest, MonthSteps) {
-  TDateTime jan31 = D(2025, 1, 31);
-  EXPECT_EQ(CFxDateTime::IncMonthWithCorrectLastDay(D(2025, 2, 28), 1, jan31).Value, D(2025, 3, 31).Value);
-  EXPECT_EQ(CFxDateTime::IncMonthWithCorrectLastDay(D(2025, 2, 28), 2, jan31).Value, D(2025, 4, 30).Value);
-  EXPECT_EQ(CFxDateTime::IncMonthWithCorrectLastDay(D(2025, 1, 15, 8), 1, D(2025, 1, 10)).Value,
-            D(2025, 2, 15, 8).Value);
-  EXPECT_EQ(CFxDateTime::FindNextDate(jan31, 1, D(2025, 4, 15)).Value, D(2025, 4, 30).Value);
-  EXPECT_EQ(CFxDateTime::FindNextDate(jan31, 1, D(2025, 1, 30)).Value, jan31.Value);
-  EXPECT_EQ(CFxDateTime::FindNextDate(jan31, 3, TDateTime(0)).Value, D(2026, 4, 30).Value);  // after "now"
-  EXPECT_THROW(CFxDateTime::FindNextDate(jan31, 0, D(2025, 4, 15)), EArgumentOutOfRangeException);
-  EXPECT_THROW(CFxDateTime::FindNextDate(jan31, -1, D(2025, 4, 15)), EArgumentOutOfRangeException);
+  TDateTime jan31 = Dt(2025, 1, 31);
+  EXPECT_EQ(CFxDateTime::IncMonthWithCorrectLastDay(Dt(2025, 2, 28), 1, jan31).Value, Dt(2025, 3, 31).Value);
+  EXPECT_EQ(CFxDateTime::IncMonthWithCorrectLastDay(Dt(2025, 2, 28), 2, jan31).Value, Dt(2025, 4, 30).Value);
+  EXPECT_EQ(CFxDateTime::IncMonthWithCorrectLastDay(Dt(2025, 1, 15, 8), 1, Dt(2025, 1, 10)).Value,
+            Dt(2025, 2, 15, 8).Value);
+  EXPECT_EQ(CFxDateTime::FindNextDate(jan31, 1, Dt(2025, 4, 15)).Value, Dt(2025, 4, 30).Value);
+  EXPECT_EQ(CFxDateTime::FindNextDate(jan31, 1, Dt(2025, 1, 30)).Value, jan31.Value);
+  EXPECT_EQ(CFxDateTime::FindNextDate(jan31, 3, TDateTime(0)).Value, Dt(2026, 4, 30).Value);  // after "now"
+  EXPECT_THROW(CFxDateTime::FindNextDate(jan31, 0, Dt(2025, 4, 15)), EArgumentOutOfRangeException);
+  EXPECT_THROW(CFxDateTime::FindNextDate(jan31, -1, Dt(2025, 4, 15)), EArgumentOutOfRangeException);
 }
 
 }  // namespace

@@ -82,29 +82,29 @@ TEST(PmList, IndexOfWithAComparer) {
   EXPECT_EQ(list->IndexOf(u"gamma", noCase), -1);
 }
 
-int gFreed = 0;
+int gCollectionFreed = 0;
 class TCounted : public TObject {
   PM_CLASS_INLINE(TCounted, u"TCounted", TObject)
  public:
-  ~TCounted() override { ++gFreed; }
+  ~TCounted() override { ++gCollectionFreed; }
 };
 
 TEST(PmObjectList, OwnsItsObjectsOrNot) {
-  gFreed = 0;
+  gCollectionFreed = 0;
   auto* kept = new TCounted;
   {
     auto owning = CFxObjectCollectionsFactory<TCounted*>::NewObjectList(true);
     EXPECT_TRUE(owning->GetOwnsObjects());
     owning->AddRange({new TCounted, kept, new TCounted, new TCounted});
     owning->Delete(0);
-    EXPECT_EQ(gFreed, 1);
+    EXPECT_EQ(gCollectionFreed, 1);
     EXPECT_EQ(owning->Extract(kept), kept);  // handed over, not freed
-    EXPECT_EQ(gFreed, 1);
+    EXPECT_EQ(gCollectionFreed, 1);
     owning->DeleteRange(0, 1);
-    EXPECT_EQ(gFreed, 2);
+    EXPECT_EQ(gCollectionFreed, 2);
     // The last reference frees the rest.
   }
-  EXPECT_EQ(gFreed, 3);
+  EXPECT_EQ(gCollectionFreed, 3);
   {
     auto notOwning = CFxObjectCollectionsFactory<TCounted*>::NewObjectList(false);
     notOwning->Add(kept);
@@ -113,7 +113,7 @@ TEST(PmObjectList, OwnsItsObjectsOrNot) {
     notOwning->Clear();
     notOwning->Add(kept);
   }
-  EXPECT_EQ(gFreed, 3);
+  EXPECT_EQ(gCollectionFreed, 3);
   delete kept;
 }
 
@@ -200,12 +200,12 @@ TEST(PmThreadList, ReleaseWhileAnotherThreadHoldsTheLock) {
   ExpectLockedRelease<IPmThreadStrings<String>, String>(
       CFxCollectionsFactory<String>::NewThreadStrings(dupIgnore),
       "Pokus o uvolnění zamknutého TPmThreadStrings<string> seznamu.");
-  gFreed = 0;
+  gCollectionFreed = 0;
   auto objects = CFxObjectCollectionsFactory<TCounted*>::NewThreadObjectList(true);
   objects->Add(new TCounted);
   ExpectLockedRelease<IPmThreadObjectList<TCounted*>, TCounted*>(
       std::move(objects), "Pokus o uvolnění zamknutého TPmThreadObjectList<TCounted> seznamu.");
-  EXPECT_EQ(gFreed, 1);  // the owned object went with the list
+  EXPECT_EQ(gCollectionFreed, 1);  // the owned object went with the list
 }
 
 TEST(PmThreadList, AddsFromManyThreads) {

@@ -82,12 +82,12 @@ void FinB() {
   throw Exception(u"finalizer failed");
 }
 thread_local int* tCounter = nullptr;
-std::atomic<int> gFreed{0};
+std::atomic<int> gHelperFreed{0};
 void FreeThreadCounter() {
   if (tCounter) {
     delete tCounter;
     tCounter = nullptr;
-    ++gFreed;
+    ++gHelperFreed;
   }
 }
 
@@ -110,7 +110,7 @@ TEST(ThreadFinalizers, NewestFirstAndExceptionsSwallowed) {
 }
 
 TEST(ThreadFinalizers, ThreadsFreeTheirDataAsTheyEnd) {
-  gFreed = 0;
+  gHelperFreed = 0;
   AddThreadFinalizeProc(FreeThreadCounter);
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i)
@@ -119,11 +119,11 @@ TEST(ThreadFinalizers, ThreadsFreeTheirDataAsTheyEnd) {
       CallThreadFinalizeProcs();  // the last thing a platform thread does
     });
   for (auto& t : threads) t.join();
-  EXPECT_EQ(gFreed.load(), 4);
+  EXPECT_EQ(gHelperFreed.load(), 4);
   tCounter = new int(2);
   RemoveThreadFinalizeProc(FreeThreadCounter);  // frees the calling thread's copy
   EXPECT_EQ(tCounter, nullptr);
-  EXPECT_EQ(gFreed.load(), 5);
+  EXPECT_EQ(gHelperFreed.load(), 5);
 }
 
 }  // namespace

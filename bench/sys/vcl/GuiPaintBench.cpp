@@ -57,7 +57,7 @@ class TBenchCell : public TCustomControl {
 };
 PM_CLASS_IMPL(TBenchCell)
 
-TBenchTop* BenchForm() {
+TBenchTop* PaintBenchForm() {
   static TBenchTop* top = [] {
     InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits()});
     static TFixedTextMeasurer measurer;
@@ -81,7 +81,7 @@ TBenchTop* BenchForm() {
 }
 
 void BM_ControlsFullRepaint(benchmark::State& state) {
-  HWND top = BenchForm()->Handle();
+  HWND top = PaintBenchForm()->Handle();
   for (auto _ : state) {
     RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     benchmark::DoNotOptimize(GetWindowSurface(top));

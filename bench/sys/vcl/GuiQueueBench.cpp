@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kMessages = 1000000;
+constexpr int kQueuedMessages = 1000000;
 Int64 gSum = 0;
 
 LRESULT CountProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -38,12 +38,12 @@ void BM_QueuePostDispatch(benchmark::State& state) {
   HWND wnd = BenchWindow();
   if (!wnd) state.SkipWithError("no window");
   for (auto _ : state) {
-    for (int i = 0; i < kMessages; ++i) PostMessage(wnd, WM_USER, static_cast<WPARAM>(i), 0);
+    for (int i = 0; i < kQueuedMessages; ++i) PostMessage(wnd, WM_USER, static_cast<WPARAM>(i), 0);
     MSG msg;
     while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
   }
   benchmark::DoNotOptimize(gSum);
-  state.SetItemsProcessed(state.iterations() * kMessages);
+  state.SetItemsProcessed(state.iterations() * kQueuedMessages);
 }
 BENCHMARK(BM_QueuePostDispatch)->Unit(benchmark::kMillisecond);
 
@@ -55,7 +55,7 @@ void BM_DequePostDispatch(benchmark::State& state) {
   WNDPROC proc = &CountProc;
   benchmark::DoNotOptimize(proc);
   for (auto _ : state) {
-    for (int i = 0; i < kMessages; ++i) {
+    for (int i = 0; i < kQueuedMessages; ++i) {
       std::lock_guard g(lock);
       queue.push_back(MSG{wnd, WM_USER, static_cast<WPARAM>(i), 0, 0, {}});
     }
@@ -71,7 +71,7 @@ void BM_DequePostDispatch(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(gSum);
-  state.SetItemsProcessed(state.iterations() * kMessages);
+  state.SetItemsProcessed(state.iterations() * kQueuedMessages);
 }
 BENCHMARK(BM_DequePostDispatch)->Unit(benchmark::kMillisecond);
 PM_PEER_RATIO(BM_QueuePostDispatch, BM_DequePostDispatch);

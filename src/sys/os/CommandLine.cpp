@@ -9,8 +9,8 @@
 
 namespace os {
 namespace {
-std::mutex gLock;
-bool gLoaded = false;  // guarded by gLock
+std::mutex gCommandLineLock;
+bool gLoaded = false;  // guarded by gCommandLineLock
 
 std::vector<String>& Params() {
   static std::vector<String> p;
@@ -42,20 +42,20 @@ std::vector<String>& Loaded() {
 }  // namespace
 
 Integer ParamCount() {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gCommandLineLock);
   size_t n = Loaded().size();
   return n ? static_cast<Integer>(n - 1) : 0;
 }
 
 String ParamStr(Integer index) {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gCommandLineLock);
   const std::vector<String>& p = Loaded();
   if (index < 0 || static_cast<size_t>(index) >= p.size()) return String();
   return p[static_cast<size_t>(index)];
 }
 
 std::vector<String> SetCommandLineParams(std::vector<String> params) {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gCommandLineLock);
   std::vector<String> old = std::move(Loaded());
   gLoaded = !params.empty();
   Params() = std::move(params);

@@ -31,7 +31,7 @@ struct TChild {
   bool Released = false;
 };
 
-std::mutex gLock;
+std::mutex gProcessesLock;
 std::map<Integer, TChild>& Children() {
   static std::map<Integer, TChild> c;
   return c;
@@ -88,7 +88,7 @@ void SweepLocked() {
 // A copy of the process descriptor for waiting outside the lock (the record's own may be
 // closed by another thread meanwhile); -1 when there is none. The caller closes it.
 int PidFdOf(Integer pid) {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gProcessesLock);
   auto it = Children().find(pid);
   if (it == Children().end() || it->second.PidFd < 0) return -1;
   return ::fcntl(it->second.PidFd, F_DUPFD_CLOEXEC, 0);
@@ -160,7 +160,7 @@ Integer SpawnProcess(const std::vector<String>& args, bool killOnUnload, int* ou
   {
     TSpawnHook hook;
     {
-      std::lock_guard g(gLock);
+      std::lock_guard g(gProcessesLock);
       hook = Hook();
     }
     if (hook) return hook(args);
@@ -204,7 +204,7 @@ Integer SpawnProcess(const std::vector<String>& args, bool killOnUnload, int* ou
   pid_t pid = 0;
   int rc;
   {
-    std::lock_guard g(gLock);
+    std::lock_guard g(gProcessesLock);
     SweepLocked();
     rc = hasFolder ? ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ)
                    : ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
@@ -226,7 +226,7 @@ bool WaitProcess(Integer pid, Cardinal timeoutMs, Integer* exitCode) {
   const UInt64 start = GetTickCount64();
   for (;;) {
     {
-      std::lock_guard g(gLock);
+      std::lock_guard g(gProcessesLock);
       auto it = Children().find(pid);
       if (it == Children().end()) return false;  // not ours, or reaped already
       Integer code = -1;
@@ -248,7 +248,7 @@ bool WaitProcess(Integer pid, Cardinal timeoutMs, Integer* exitCode) {
 }
 
 void KillProcess(Integer pid) {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gProcessesLock);
   // Only our own children, and only while unreaped: the id cannot have been reused.
   if (Children().count(pid)) {
     ::kill(-static_cast<pid_t>(pid), SIGKILL);
@@ -257,7 +257,7 @@ void KillProcess(Integer pid) {
 }
 
 void ReleaseProcess(Integer pid) {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gProcessesLock);
   auto it = Children().find(pid);
   if (it == Children().end()) return;
   it->second.Released = true;
@@ -322,14 +322,14 @@ Integer RunCaptured(const std::vector<String>& args, const std::function<void(co
 }
 
 TSpawnHook SetSpawnHook(TSpawnHook hook) {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gProcessesLock);
   TSpawnHook old = std::move(Hook());
   Hook() = std::move(hook);
   return old;
 }
 
 void FinalizeProcesses() {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gProcessesLock);
   auto& c = Children();
   for (auto it = c.begin(); it != c.end();) {
     auto next = std::next(it);

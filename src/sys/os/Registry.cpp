@@ -18,7 +18,7 @@
 namespace os {
 namespace {
 
-std::mutex gLock;  // one read-modify-write of the store at a time in this process
+std::mutex gRegistryLock;  // one read-modify-write of the store at a time in this process
 
 const char16_t kNlsCodePage[] = u"SYSTEM\\CURRENTCONTROLSET\\CONTROL\\NLS\\CODEPAGE";
 const char16_t kHttpsOpen[] = u"HTTPS\\SHELL\\OPEN\\COMMAND";
@@ -228,14 +228,14 @@ std::string FormatRegistryText(const TRegStore& store) {
 
 bool RegKeyExists(TRegRoot root, const String& key) {
   if (root != TRegRoot::CurrentUser) return MachineValue(root, key, String(), nullptr);
-  std::lock_guard g(gLock);
+  std::lock_guard g(gRegistryLock);
   TRegStore store = LoadStore();
   return store.count(RegNormalize(key)) != 0;
 }
 
 bool RegReadString(TRegRoot root, const String& key, const String& name, String& value) {
   if (root != TRegRoot::CurrentUser) return MachineValue(root, key, name, &value);
-  std::lock_guard g(gLock);
+  std::lock_guard g(gRegistryLock);
   TRegStore store = LoadStore();
   auto k = store.find(RegNormalize(key));
   if (k == store.end()) return false;
@@ -247,7 +247,7 @@ bool RegReadString(TRegRoot root, const String& key, const String& name, String&
 
 bool RegCreateKey(TRegRoot root, const String& key) {
   if (root != TRegRoot::CurrentUser || !ValidKey(key)) return false;
-  std::lock_guard g(gLock);
+  std::lock_guard g(gRegistryLock);
   TRegStore store = LoadStore();
   TRegKey& k = store[RegNormalize(key)];
   if (!k.Key.empty()) return true;
@@ -257,7 +257,7 @@ bool RegCreateKey(TRegRoot root, const String& key) {
 
 bool RegWriteString(TRegRoot root, const String& key, const String& name, const String& value) {
   if (root != TRegRoot::CurrentUser || !ValidKey(key)) return false;
-  std::lock_guard g(gLock);
+  std::lock_guard g(gRegistryLock);
   TRegStore store = LoadStore();
   TRegKey& k = store[RegNormalize(key)];
   if (k.Key.empty()) k.Key = key.substr(key.find_first_not_of(u'\\'));
@@ -267,7 +267,7 @@ bool RegWriteString(TRegRoot root, const String& key, const String& name, const 
 
 bool RegDeleteValue(TRegRoot root, const String& key, const String& name) {
   if (root != TRegRoot::CurrentUser) return false;
-  std::lock_guard g(gLock);
+  std::lock_guard g(gRegistryLock);
   TRegStore store = LoadStore();
   auto k = store.find(RegNormalize(key));
   if (k == store.end() || k->second.Values.erase(RegNormalize(name)) == 0) return false;

@@ -5,7 +5,7 @@
 
 namespace os {
 namespace {
-std::mutex gLock;
+std::mutex gSystemInfoLock;
 TCPUTimesSource& TimesSource() {
   static TCPUTimesSource s;
   return s;
@@ -30,14 +30,14 @@ TCPUTimes ReadProcStat() {
 
 TCPUTimes GetCPUTimes() {
   {
-    std::lock_guard g(gLock);
+    std::lock_guard g(gSystemInfoLock);
     if (TimesSource()) return TimesSource()();
   }
   return ReadProcStat();
 }
 
 TCPUTimesSource SetCPUTimesSource(TCPUTimesSource source) {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gSystemInfoLock);
   TCPUTimesSource old = std::move(TimesSource());
   TimesSource() = std::move(source);
   return old;

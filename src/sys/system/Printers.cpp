@@ -10,7 +10,7 @@ namespace {
 std::vector<String> NoPrinters() { return {}; }
 
 std::atomic<TPrinterListSource> gSource{&NoPrinters};
-std::mutex gLock;
+std::mutex gPrintersLock;
 TPrinter* gPrinter = nullptr;
 }  // namespace
 
@@ -34,18 +34,18 @@ void TPrinter::SetPrinterIndex(Integer value) {
 }
 
 TPrinter* Printer() {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gPrintersLock);
   if (!gPrinter) gPrinter = New<TPrinter>();
   return gPrinter;
 }
 
 bool IsProcessPrinter(const TPrinter* printer) {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gPrintersLock);
   return printer && printer == gPrinter;
 }
 
 TPrinter* SetPrinter(TPrinter* printer) {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gPrintersLock);
   TPrinter* old = gPrinter;
   gPrinter = printer;
   return old;

@@ -32,7 +32,7 @@ struct TRegistry {
   std::map<TClass, std::unique_ptr<TTypeInfo>> ClassTypes;
 };
 
-TRegistry& Registry() {
+TRegistry& PropRegistry() {
   static TRegistry r;
   return r;
 }
@@ -99,7 +99,7 @@ TTypeInfo MakeSetTypeInfo(const String& name, const TTypeInfo* elements) {
 }
 
 const TTypeInfo* TypeInfoClass(TClass cls) {
-  TRegistry& r = Registry();
+  TRegistry& r = PropRegistry();
   std::lock_guard g(r.Lock);
   auto& slot = r.ClassTypes[cls];
   if (!slot) {
@@ -156,7 +156,7 @@ Int64 StringToSet(const TTypeInfo* setType, const String& text) {
 }
 
 void RegisterPublishedProperties(TClass cls, std::vector<TPropInfo> props) {
-  TRegistry& r = Registry();
+  TRegistry& r = PropRegistry();
   std::lock_guard g(r.Lock);
   TClassEntry& e = r.Classes[cls];
   e.Registered = true;
@@ -165,13 +165,13 @@ void RegisterPublishedProperties(TClass cls, std::vector<TPropInfo> props) {
 }
 
 void UnregisterPublishedProperties(TClass cls) {
-  TRegistry& r = Registry();
+  TRegistry& r = PropRegistry();
   std::lock_guard g(r.Lock);
   r.Classes.erase(cls);
 }
 
 bool HasTypeInfo(TClass cls) {
-  TRegistry& r = Registry();
+  TRegistry& r = PropRegistry();
   std::lock_guard g(r.Lock);
   for (TClass c = cls; c; c = c->Parent) {
     auto it = r.Classes.find(c);
@@ -181,7 +181,7 @@ bool HasTypeInfo(TClass cls) {
 }
 
 const TPropInfo* GetPropInfo(TClass cls, const String& name) {
-  TRegistry& r = Registry();
+  TRegistry& r = PropRegistry();
   std::lock_guard g(r.Lock);
   for (TClass c = cls; c; c = c->Parent) {
     auto it = r.Classes.find(c);
@@ -195,7 +195,7 @@ const TPropInfo* GetPropInfo(TClass cls, const String& name) {
 std::vector<const TPropInfo*> GetPropList(TClass cls) {
   std::vector<TClass> chain;
   for (TClass c = cls; c; c = c->Parent) chain.push_back(c);
-  TRegistry& r = Registry();
+  TRegistry& r = PropRegistry();
   std::lock_guard g(r.Lock);
   std::vector<const TPropInfo*> out;
   for (auto c = chain.rbegin(); c != chain.rend(); ++c) {
@@ -216,13 +216,13 @@ std::vector<const TPropInfo*> GetPropList(TClass cls) {
 }
 
 void RegisterClassAttributes(TClass cls, std::vector<TClass> attributes) {
-  TRegistry& r = Registry();
+  TRegistry& r = PropRegistry();
   std::lock_guard g(r.Lock);
   r.Classes[cls].Attributes = std::move(attributes);
 }
 
 std::vector<TClass> GetClassAttributes(TClass cls) {
-  TRegistry& r = Registry();
+  TRegistry& r = PropRegistry();
   std::lock_guard g(r.Lock);
   auto it = r.Classes.find(cls);
   return it == r.Classes.end() ? std::vector<TClass>() : it->second.Attributes;

@@ -45,7 +45,7 @@ class EditingTest : public ::testing::Test {
   std::vector<String> errors;
 };
 
-const Char* const kCheck = u"DataEvent(deCheckBrowseMode,0)";
+const Char* const kEditCheck = u"DataEvent(deCheckBrowseMode,0)";
 const Char* const kState = u"DataEvent(deUpdateState,0)";
 const Char* const kChange = u"DataEvent(deDataSetChange,0)";
 }  // namespace
@@ -64,65 +64,65 @@ TEST_F(EditingTest, OperationsRunInTheClassicOrder) {
       {"Edit",
        [&] { ds->Next(); },
        [&] { ds->Edit(); },
-       {kCheck, u"BeforeEdit", u"InternalEdit", kState, u"DataEvent(deRecordChange,0)", u"AfterEdit"},
+       {kEditCheck, u"BeforeEdit", u"InternalEdit", kState, u"DataEvent(deRecordChange,0)", u"AfterEdit"},
        {10, 20, 30},
        20},
       {"Edit then Post",
        [&] { ds->Next(); ds->Edit(); },
        [&] { Id()->SetAsInteger(25); ds->Post(); },
-       {u"DataEvent(deFieldChange,Id)", u"DataEvent(deUpdateRecord,0)", kCheck, u"BeforePost", u"InternalPost", kState,
+       {u"DataEvent(deFieldChange,Id)", u"DataEvent(deUpdateRecord,0)", kEditCheck, u"BeforePost", u"InternalPost", kState,
         u"GetRecord(gmCurrent)=grOK", kChange, u"AfterPost"},
        {10, 25, 30},
        25},
       {"Insert then Cancel",
        [&] { ds->Next(); },
        [&] { ds->Insert(); Id()->SetAsInteger(15); ds->Cancel(); },
-       {kCheck, u"BeforeInsert", u"BeforeScroll", u"GetBookmarkData", u"InternalInitRecord", u"SetBookmarkFlag",
+       {kEditCheck, u"BeforeInsert", u"BeforeScroll", u"GetBookmarkData", u"InternalInitRecord", u"SetBookmarkFlag",
         u"SetBookmarkData", u"InternalInsert", kState, u"OnNewRecord", kChange, u"AfterInsert", u"AfterScroll",
-        u"DataEvent(deFieldChange,Id)", kCheck, u"BeforeCancel", u"InternalCancel", kState,
+        u"DataEvent(deFieldChange,Id)", kEditCheck, u"BeforeCancel", u"InternalCancel", kState,
         u"GetRecord(gmCurrent)=grOK", kChange, u"AfterCancel"},
        {10, 20, 30},
        20},
       {"Insert then Post goes before the active row",
        [&] { ds->Next(); ds->Insert(); },
        [&] { Id()->SetAsInteger(15); ds->Post(); },
-       {u"DataEvent(deFieldChange,Id)", u"DataEvent(deUpdateRecord,0)", kCheck, u"BeforePost", u"InternalPost", kState,
+       {u"DataEvent(deFieldChange,Id)", u"DataEvent(deUpdateRecord,0)", kEditCheck, u"BeforePost", u"InternalPost", kState,
         u"GetRecord(gmCurrent)=grOK", kChange, u"AfterPost"},
        {10, 15, 20, 30},
        15},
       {"Append then Post",
        [] {},
        [&] { ds->Append(); Id()->SetAsInteger(40); ds->Post(); },
-       {kCheck, u"BeforeInsert", u"BeforeScroll", u"InternalInitRecord", u"SetBookmarkFlag", u"SetBookmarkFlag",
+       {kEditCheck, u"BeforeInsert", u"BeforeScroll", u"InternalInitRecord", u"SetBookmarkFlag", u"SetBookmarkFlag",
         u"InternalLast", u"InternalInsert", kState, u"OnNewRecord", kChange, u"AfterInsert", u"AfterScroll",
-        u"DataEvent(deFieldChange,Id)", u"DataEvent(deUpdateRecord,0)", kCheck, u"BeforePost", u"InternalPost", kState,
+        u"DataEvent(deFieldChange,Id)", u"DataEvent(deUpdateRecord,0)", kEditCheck, u"BeforePost", u"InternalPost", kState,
         u"GetRecord(gmCurrent)=grOK", kChange, u"AfterPost"},
        {10, 20, 30, 40},
        40},
       {"Delete the last row: the prior one becomes active",
        [&] { ds->Last(); },
        [&] { ds->Delete(); },
-       {kCheck, u"BeforeDelete", u"BeforeScroll", u"InternalDelete", u"GetRecord(gmCurrent)=grError",
+       {kEditCheck, u"BeforeDelete", u"BeforeScroll", u"InternalDelete", u"GetRecord(gmCurrent)=grError",
         u"GetRecord(gmNext)=grEOF", u"GetRecord(gmPrior)=grOK", kChange, u"AfterDelete", u"AfterScroll"},
        {10, 20},
        20},
       {"Delete in the middle: the next one becomes active",
        [&] { ds->Next(); },
        [&] { ds->Delete(); },
-       {kCheck, u"BeforeDelete", u"BeforeScroll", u"InternalDelete", u"GetRecord(gmCurrent)=grError",
+       {kEditCheck, u"BeforeDelete", u"BeforeScroll", u"InternalDelete", u"GetRecord(gmCurrent)=grError",
         u"GetRecord(gmNext)=grOK", kChange, u"AfterDelete", u"AfterScroll"},
        {10, 30},
        30},
       {"Delete while inserting cancels the insert",
        [&] { ds->Insert(); },
        [&] { ds->Delete(); },
-       {kCheck, u"BeforeCancel", u"InternalCancel", kState, u"GetRecord(gmCurrent)=grOK", kChange, u"AfterCancel"},
+       {kEditCheck, u"BeforeCancel", u"InternalCancel", kState, u"GetRecord(gmCurrent)=grOK", kChange, u"AfterCancel"},
        {10, 20, 30},
        10},
       {"CheckBrowseMode posts a modified record",
        [&] { ds->Edit(); Id()->SetAsInteger(11); },
        [&] { ds->Next(); },
-       {kCheck, u"DataEvent(deUpdateRecord,0)", u"DataEvent(deUpdateRecord,0)", kCheck, u"BeforePost",
+       {kEditCheck, u"DataEvent(deUpdateRecord,0)", u"DataEvent(deUpdateRecord,0)", kEditCheck, u"BeforePost",
         u"InternalPost", kState, u"GetRecord(gmCurrent)=grOK", kChange, u"AfterPost", u"BeforeScroll",
         u"GetRecord(gmNext)=grOK", u"DataEvent(deDataSetScroll,-1)", u"AfterScroll"},
        {11, 20, 30},
@@ -130,7 +130,7 @@ TEST_F(EditingTest, OperationsRunInTheClassicOrder) {
       {"CheckBrowseMode cancels an unmodified one",
        [&] { ds->Edit(); },
        [&] { ds->Next(); },
-       {kCheck, u"DataEvent(deUpdateRecord,0)", kCheck, u"BeforeCancel", u"InternalCancel", kState,
+       {kEditCheck, u"DataEvent(deUpdateRecord,0)", kEditCheck, u"BeforeCancel", u"InternalCancel", kState,
         u"GetRecord(gmCurrent)=grOK", kChange, u"AfterCancel", u"BeforeScroll", u"GetRecord(gmNext)=grOK",
         u"DataEvent(deDataSetScroll,-1)", u"AfterScroll"},
        {10, 20, 30},
@@ -183,7 +183,7 @@ TEST_F(EditingTest, PostFailureFollowsTheErrorAction) {
         EXPECT_FALSE(c.Silent);
         EXPECT_EQ(e.Message(), u"Data1: InternalPost failed");
       }
-      EXPECT_EQ(ds->Log(), (Log{u"DataEvent(deUpdateRecord,0)", kCheck, u"BeforePost", u"InternalPost"}));
+      EXPECT_EQ(ds->Log(), (Log{u"DataEvent(deUpdateRecord,0)", kEditCheck, u"BeforePost", u"InternalPost"}));
       EXPECT_EQ(ds->State(), dsEdit);
       EXPECT_TRUE(ds->Modified());
       EXPECT_EQ(Id()->AsInteger(), 99);
@@ -191,7 +191,7 @@ TEST_F(EditingTest, PostFailureFollowsTheErrorAction) {
       ds->Post();
     } else {
       ds->Post();
-      EXPECT_EQ(ds->Log(), (Log{u"DataEvent(deUpdateRecord,0)", kCheck, u"BeforePost", u"InternalPost", u"InternalPost",
+      EXPECT_EQ(ds->Log(), (Log{u"DataEvent(deUpdateRecord,0)", kEditCheck, u"BeforePost", u"InternalPost", u"InternalPost",
                                 kState, u"GetRecord(gmCurrent)=grOK", kChange, u"AfterPost"}));
     }
     EXPECT_EQ(errors, (std::vector<String>{u"Data1: InternalPost failed"}));
@@ -222,7 +222,7 @@ TEST_F(EditingTest, DeletingTheOnlyRowEmptiesTheDataSet) {
   ds->Open();
   ds->ClearLog();
   ds->Delete();
-  EXPECT_EQ(ds->Log(), (Log{kCheck, u"BeforeDelete", u"BeforeScroll", u"InternalDelete", u"GetRecord(gmCurrent)=grError",
+  EXPECT_EQ(ds->Log(), (Log{kEditCheck, u"BeforeDelete", u"BeforeScroll", u"InternalDelete", u"GetRecord(gmCurrent)=grError",
                             u"GetRecord(gmNext)=grEOF", u"GetRecord(gmPrior)=grBOF", kChange, u"AfterDelete",
                             u"AfterScroll"}));
   EXPECT_TRUE(ds->IsEmpty());
@@ -248,7 +248,7 @@ TEST_F(EditingTest, CloseCancelsAPendingEdit) {
   Id()->SetAsInteger(99);
   ds->ClearLog();
   ds->Close();
-  EXPECT_EQ(ds->Log(), (Log{u"BeforeClose", kCheck, u"BeforeCancel", u"InternalCancel", kState,
+  EXPECT_EQ(ds->Log(), (Log{u"BeforeClose", kEditCheck, u"BeforeCancel", u"InternalCancel", kState,
                             u"GetRecord(gmCurrent)=grOK", kChange, u"AfterCancel", kState, u"InternalClose",
                             u"AfterClose"}));
   ds->Open();
@@ -419,7 +419,7 @@ TEST_F(EditingTest, AppendRecordAndInsertRecordAddAWholeRecord) {
       {"AppendRecord",
        true,
        {Variant(40), Variant(u"r4")},
-       {kCheck, u"BeforeInsert", u"BeforeScroll", u"InternalInitRecord", u"SetBookmarkFlag", u"SetBookmarkFlag",
+       {kEditCheck, u"BeforeInsert", u"BeforeScroll", u"InternalInitRecord", u"SetBookmarkFlag", u"SetBookmarkFlag",
         u"InternalLast", u"InternalInsert", kState, u"DataEvent(deFieldChange,Id)", u"DataEvent(deFieldChange,Name)",
         u"BeforePost", u"InternalAddRecord(append)", kState, u"GetRecord(gmCurrent)=grOK", kChange, u"AfterPost",
         u"AfterScroll"},
@@ -428,7 +428,7 @@ TEST_F(EditingTest, AppendRecordAndInsertRecordAddAWholeRecord) {
       {"InsertRecord goes before the active row; Unassigned keeps the initial value",
        false,
        {Variant(15)},
-       {kCheck, u"BeforeInsert", u"BeforeScroll", u"GetBookmarkData", u"InternalInitRecord", u"SetBookmarkFlag",
+       {kEditCheck, u"BeforeInsert", u"BeforeScroll", u"GetBookmarkData", u"InternalInitRecord", u"SetBookmarkFlag",
         u"SetBookmarkData", u"InternalInsert", kState, u"DataEvent(deFieldChange,Id)",
         u"BeforePost", u"InternalAddRecord(insert)", kState, u"GetRecord(gmCurrent)=grOK", kChange, u"AfterPost",
         u"AfterScroll"},
@@ -485,7 +485,7 @@ TEST_F(EditingTest, RefreshShowsChangesMadeBehindTheDataSet) {
   ds->AddRow({Variant(40)});
   ds->ClearLog();
   ds->Refresh();
-  EXPECT_EQ(ds->Log(), (Log{kCheck, u"BeforeRefresh", u"InternalSetToRecord(2)", u"InternalRefresh",
+  EXPECT_EQ(ds->Log(), (Log{kEditCheck, u"BeforeRefresh", u"InternalSetToRecord(2)", u"InternalRefresh",
                             u"GetRecord(gmCurrent)=grOK", u"InternalSetToRecord(2)", u"GetRecord(gmPrior)=grOK",
                             u"InternalSetToRecord(2)", u"GetRecord(gmNext)=grOK", kChange, u"AfterRefresh"}));
   EXPECT_EQ(Id()->AsInteger(), 20);

@@ -7,7 +7,7 @@
 
 namespace {
 
-TFormatSettings English() { return TFormatSettings::Create(u"en-US"); }
+TFormatSettings FormatEnglish() { return TFormatSettings::Create(u"en-US"); }
 
 struct FormatCase {
   const char* fmt;
@@ -64,7 +64,7 @@ TEST(Format, DirectivesWidthsPrecisionsAndIndexes) {
   };
   for (const auto& c : cases) {
     auto args = c.args();
-    EXPECT_EQ(Format(UTF8ToString(c.fmt), args, English()), UTF8ToString(c.expected)) << c.fmt;
+    EXPECT_EQ(Format(UTF8ToString(c.fmt), args, FormatEnglish()), UTF8ToString(c.expected)) << c.fmt;
   }
 }
 
@@ -116,7 +116,7 @@ TEST(Format, FloatSpecialsAndCzechSettings) {
 
 TEST(Format, VariantArguments) {
   Variant i(12), s(String(u"text")), d(2.25);
-  EXPECT_EQ(Format(u"%d %s %.1f %s", {i, s, d, i}, English()), u"12 text 2.3 12");
+  EXPECT_EQ(Format(u"%d %s %.1f %s", {i, s, d, i}, FormatEnglish()), u"12 text 2.3 12");
 }
 
 TEST(Format, ErrorsRaiseConvertError) {
@@ -141,7 +141,7 @@ TEST(Format, ErrorsRaiseConvertError) {
   for (const auto& c : cases) {
     auto args = c.args();
     try {
-      Format(UTF8ToString(c.fmt), args, English());
+      Format(UTF8ToString(c.fmt), args, FormatEnglish());
       ADD_FAILURE() << "no error for " << c.fmt;
     } catch (const EConvertError& e) {
       EXPECT_EQ(e.Message(), UTF8ToString(c.message)) << c.fmt;

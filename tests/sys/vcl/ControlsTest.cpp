@@ -9,7 +9,7 @@
 namespace {
 
 using Log = std::vector<String>;
-Log gLog;
+Log gControlsLog;
 
 bool Noise(UINT msg) {
   return msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH || msg == WM_NCCREATE || msg == WM_WINDOWPOSCHANGING ||
@@ -19,7 +19,7 @@ bool Noise(UINT msg) {
 
 #define PM_LOGGED_WNDPROC                                                       \
   void WndProc(TMessage& msg) override {                                        \
-    if (!Noise(msg.Msg)) gLog.push_back(Name() + u":" + MessageName(msg.Msg)); \
+    if (!Noise(msg.Msg)) gControlsLog.push_back(Name() + u":" + MessageName(msg.Msg)); \
     inherited::WndProc(msg);                                                    \
   }
 
@@ -101,13 +101,13 @@ class Controls : public GuiFixture {
  protected:
   void SetUp() override {
     GuiFixture::SetUp();
-    gLog.clear();
+    gControlsLog.clear();
     form = Make<TTopForm>(nullptr, nullptr, u"form");
     panel = Make<TPanelCtl>(form, form, u"panel");
     edit = Make<TEditCtl>(form, panel, u"edit");
     combo = Make<TComboCtl>(form, panel, u"combo");
     label = Make<TLabelCtl>(form, panel, u"label");
-    gLog.clear();
+    gControlsLog.clear();
   }
   void TearDown() override {
     FreeObj(form);
@@ -123,7 +123,7 @@ class Controls : public GuiFixture {
 TEST_F(Controls, HandlesAreMadeLazilyParentFirst) {
   EXPECT_FALSE(form->HandleAllocated());
   HWND h = edit->Handle();
-  EXPECT_EQ(gLog, (Log{u"form:WM_CREATE", u"panel:WM_CREATE", u"edit:WM_CREATE"}));
+  EXPECT_EQ(gControlsLog, (Log{u"form:WM_CREATE", u"panel:WM_CREATE", u"edit:WM_CREATE"}));
   EXPECT_FALSE(combo->HandleAllocated());
   EXPECT_EQ(GetParent(h), panel->Handle());
   EXPECT_EQ(FindControl(h), edit);
@@ -180,9 +180,9 @@ TEST_F(Controls, RecreateWndKeepsChildrenTextNativeStateAndOrder) {
   edit->Perform(EM_SETREADONLY, 1, 0);  // through the native procedure
   EXPECT_TRUE(GetWindowLong(edit->Handle(), GWL_STYLE) & ES_READONLY);
   HWND oldPanel = panel->Handle(), oldEdit = edit->Handle(), oldCombo = combo->Handle();
-  gLog.clear();
+  gControlsLog.clear();
   panel->RecreateWnd();
-  EXPECT_EQ(gLog, (Log{u"panel:CM_RECREATEWND", u"edit:WM_DESTROY", u"edit:WM_NCDESTROY", u"combo:WM_DESTROY",
+  EXPECT_EQ(gControlsLog, (Log{u"panel:CM_RECREATEWND", u"edit:WM_DESTROY", u"edit:WM_NCDESTROY", u"combo:WM_DESTROY",
                        u"combo:WM_NCDESTROY", u"panel:WM_DESTROY", u"panel:WM_NCDESTROY", u"panel:WM_CREATE",
                        u"edit:WM_CREATE", u"combo:WM_CREATE"}));
   EXPECT_NE(panel->Handle(), oldPanel);
@@ -242,9 +242,9 @@ TEST_F(Controls, EachSetterSendsItsNotifications) {
         u"label:CM_SHOWHINTCHANGED", u"form:CM_CONTROLCHANGE", u"form:CM_CONTROLLISTCHANGE"}},
   };
   for (const Case& c : cases) {
-    gLog.clear();
+    gControlsLog.clear();
     c.change();
-    EXPECT_EQ(gLog, c.expected) << c.what;
+    EXPECT_EQ(gControlsLog, c.expected) << c.what;
   }
   EXPECT_EQ(label->Font()->Size(), 8);  // took the form's font
   EXPECT_EQ(edit->Font()->Size(), 12);
@@ -255,7 +255,7 @@ TEST_F(Controls, EachSetterSendsItsNotifications) {
 
 TEST_F(Controls, SettersReachTheWindowOnceItExists) {
   HWND h = edit->Handle();
-  gLog.clear();
+  gControlsLog.clear();
   edit->SetBounds(5, 6, 70, 20);
   TRect rc;
   GetWindowRect(h, &rc);
@@ -264,7 +264,7 @@ TEST_F(Controls, SettersReachTheWindowOnceItExists) {
   EXPECT_FALSE(IsWindowVisible(h));
   edit->SetEnabled(false);
   EXPECT_FALSE(IsWindowEnabled(h));
-  EXPECT_EQ(gLog, (Log{u"edit:CM_VISIBLECHANGED", u"edit:CM_ENABLEDCHANGED", u"edit:WM_ENABLE"}));
+  EXPECT_EQ(gControlsLog, (Log{u"edit:CM_VISIBLECHANGED", u"edit:CM_ENABLEDCHANGED", u"edit:WM_ENABLE"}));
   // A move of the window itself comes back into the control.
   SetWindowPos(h, 0, 1, 2, 30, 40, SWP_NOZORDER);
   EXPECT_EQ(edit->BoundsRect(), Bounds(1, 2, 30, 40));
@@ -312,7 +312,7 @@ TEST_F(Controls, MessagePathWindowProcHooksPerformAndBroadcast) {
   EXPECT_EQ(edit->Perform(WM_USER), 5);
   edit->SetCursor(crIBeam);
   EXPECT_EQ(hook.seen, (Log{u"WM_USER+0", u"CM_CURSORCHANGED"}));
-  EXPECT_EQ(gLog, Log{u"edit:CM_CURSORCHANGED"});
+  EXPECT_EQ(gControlsLog, Log{u"edit:CM_CURSORCHANGED"});
   // Posted messages take the same path from the window procedure.
   edit->HandleNeeded();
   PumpUntilIdle();
@@ -322,9 +322,9 @@ TEST_F(Controls, MessagePathWindowProcHooksPerformAndBroadcast) {
   edit->SetWindowProc(hook.old);
   // Broadcast stops at the first child that answers.
   TMessage m{WM_USER + 9, 0, 0, 0};
-  gLog.clear();
+  gControlsLog.clear();
   panel->Broadcast(m);
-  EXPECT_EQ(gLog, (Log{u"edit:WM_USER+9", u"combo:WM_USER+9", u"label:WM_USER+9"}));
+  EXPECT_EQ(gControlsLog, (Log{u"edit:WM_USER+9", u"combo:WM_USER+9", u"label:WM_USER+9"}));
 }
 
 TEST_F(Controls, OwnershipTeardownAndAControlFreedByItsOwnHandler) {
@@ -357,10 +357,10 @@ TEST_F(Controls, OwnershipTeardownAndAControlFreedByItsOwnHandler) {
   EXPECT_FALSE(IsWindow(h));
   EXPECT_EQ(panel->ControlCount(), 2);
   // Freeing the owner destroys the windows (children first for WM_NCDESTROY) and the controls.
-  gLog.clear();
+  gControlsLog.clear();
   FreeObj(form);
   form = nullptr;
-  EXPECT_EQ(gLog, (Log{u"edit:WM_DESTROY", u"edit:WM_NCDESTROY", u"panel:WM_DESTROY",
+  EXPECT_EQ(gControlsLog, (Log{u"edit:WM_DESTROY", u"edit:WM_NCDESTROY", u"panel:WM_DESTROY",
                        u"panel:WM_NCDESTROY", u"form:WM_DESTROY", u"form:WM_NCDESTROY"}))
       << "log";
   UnregisterMessageHandlers(TLabelCtl::StaticClass());

@@ -520,7 +520,7 @@ bool InEllipse(double l, double t, double r, double b, Integer x, Integer y) {
   return dx * dx + dy * dy <= 1.0;
 }
 
-COLORREF SysColor(Integer index) { return GetSysColor(index); }
+COLORREF GdiSysColor(Integer index) { return GetSysColor(index); }
 constexpr Integer kBtnFace = 15, kBtnShadow = 16, kBtnText = 18, kBtnHighlight = 20, k3DDkShadow = 21, k3DLight = 22,
                   kWindow = 5, kWindowFrame = 6, kGrayText = 17;
 
@@ -1165,17 +1165,17 @@ BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags) {
   UINT outer = edge & 0x3, inner = edge & 0xC;
   COLORREF otl, obr, itl, ibr;
   if (flags & BF_MONO) {
-    otl = obr = SysColor(kWindowFrame);
-    itl = ibr = SysColor(kWindow);
+    otl = obr = GdiSysColor(kWindowFrame);
+    itl = ibr = GdiSysColor(kWindow);
   } else if (flags & BF_FLAT) {
-    otl = obr = SysColor(kBtnShadow);
-    itl = ibr = SysColor(kBtnFace);
+    otl = obr = GdiSysColor(kBtnShadow);
+    itl = ibr = GdiSysColor(kBtnFace);
   } else {
     bool soft = flags & BF_SOFT;
-    otl = outer == BDR_RAISEDOUTER ? SysColor(soft ? kBtnHighlight : k3DLight) : SysColor(kBtnShadow);
-    obr = outer == BDR_RAISEDOUTER ? SysColor(k3DDkShadow) : SysColor(kBtnHighlight);
-    itl = inner == BDR_RAISEDINNER ? SysColor(soft ? k3DLight : kBtnHighlight) : SysColor(k3DDkShadow);
-    ibr = inner == BDR_RAISEDINNER ? SysColor(kBtnShadow) : SysColor(k3DLight);
+    otl = outer == BDR_RAISEDOUTER ? GdiSysColor(soft ? kBtnHighlight : k3DLight) : GdiSysColor(kBtnShadow);
+    obr = outer == BDR_RAISEDOUTER ? GdiSysColor(k3DDkShadow) : GdiSysColor(kBtnHighlight);
+    itl = inner == BDR_RAISEDINNER ? GdiSysColor(soft ? k3DLight : kBtnHighlight) : GdiSysColor(k3DDkShadow);
+    ibr = inner == BDR_RAISEDINNER ? GdiSysColor(kBtnShadow) : GdiSysColor(k3DLight);
   }
   TRect r = rect;
   dc->Begin();
@@ -1187,7 +1187,7 @@ BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags) {
   };
   if (outer) EdgeRing(dc, r, otl, obr, flags), shrink();
   if (inner) EdgeRing(dc, r, itl, ibr, flags), shrink();
-  if (flags & BF_MIDDLE) FillLogical(dc, r, SysColor((flags & BF_MONO) ? kWindow : kBtnFace));
+  if (flags & BF_MIDDLE) FillLogical(dc, r, GdiSysColor((flags & BF_MONO) ? kWindow : kBtnFace));
   dc->End();
   if (flags & BF_ADJUST) rect = r;
   return 1;
@@ -1196,7 +1196,7 @@ BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags) {
 BOOL DrawFrameControl(HDC dc, TRect& rect, UINT type, UINT state) {
   if (!Drawable(dc) || rect.IsEmpty()) return 0;
   bool pushed = state & DFCS_PUSHED, inactive = state & DFCS_INACTIVE;
-  COLORREF mark = SysColor(inactive ? kGrayText : kBtnText);
+  COLORREF mark = GdiSysColor(inactive ? kGrayText : kBtnText);
   TRect r = rect;
   dc->Begin();
   if (type == DFC_BUTTON && (state & 0x1F) == DFCS_BUTTONPUSH) {
@@ -1204,7 +1204,7 @@ BOOL DrawFrameControl(HDC dc, TRect& rect, UINT type, UINT state) {
   } else if (type == DFC_BUTTON && (state & 0x1F) == DFCS_BUTTONRADIO) {
     // A sunken round box: shadow ring, window face, a dot when checked.
     TRect c = r;
-    for (COLORREF col : {SysColor(kBtnShadow), SysColor((pushed || inactive) ? kBtnFace : kWindow)}) {
+    for (COLORREF col : {GdiSysColor(kBtnShadow), GdiSysColor((pushed || inactive) ? kBtnFace : kWindow)}) {
       for (Integer y = c.Top; y < c.Bottom; ++y)
         for (Integer x = c.Left; x < c.Right; ++x)
           if (InEllipse(c.Left, c.Top, c.Right, c.Bottom, x, y)) {
@@ -1220,7 +1220,7 @@ BOOL DrawFrameControl(HDC dc, TRect& rect, UINT type, UINT state) {
     }
   } else if (type == DFC_BUTTON) {
     DrawEdge(dc, r, EDGE_SUNKEN, BF_RECT | BF_ADJUST | (state & DFCS_FLAT ? BF_FLAT : 0));
-    FillLogical(dc, r, SysColor((pushed || inactive) ? kBtnFace : kWindow));
+    FillLogical(dc, r, GdiSysColor((pushed || inactive) ? kBtnFace : kWindow));
     if (state & DFCS_CHECKED) {
       // A tick: down three, up five, three pixels thick; cut to the box when it is small.
       SaveDC(dc);
