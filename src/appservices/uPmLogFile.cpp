@@ -99,9 +99,9 @@ void AppendLine(TLogFileState& s, const String& line) {
   }
 }
 
-String HostName() { return ChangeFileExt(ExtractFileName(os::GetExecutableFileName()), u""); }
-
 }  // namespace
+
+String LogHostName() { return ChangeFileExt(ExtractFileName(os::GetExecutableFileName()), u""); }
 
 TCriticalSection* LogLock() { return gState ? &gState->Lock : nullptr; }
 
@@ -126,7 +126,7 @@ void UpdateLogFileState(const TPmLogFileSettings& settings) {
   const String name = s.Named && settings == s.Settings && machine == s.Machine
                           ? s.FileName
                           : Format(settings.FileNameFormat,
-                                   {CFxDateTime::FormatDateTime(settings.FileNameStamp, s.StartTime), HostName(),
+                                   {CFxDateTime::FormatDateTime(settings.FileNameStamp, s.StartTime), LogHostName(),
                                     IntToStr(static_cast<Int64>(ZOZSystem::GetCurrentProcessId())), machine,
                                     ZOZOstrelSystem::SystemIdentification()});
   s.Settings = settings;

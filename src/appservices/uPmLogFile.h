@@ -34,6 +34,9 @@ void LogFileWriteLine(const String& line);
 // Readers of the state (the text column without the lock).
 TDateTime LogStartTime();
 String LogFileName();         // without folder
+// The program's file name without folder and extension: it names the log files and the
+// configuration sections of this program.
+String LogHostName();
 String LogFilesDirectory();   // with a trailing delimiter once set
 bool LogFileOutputOn();
 Integer LogTextIndent();

@@ -126,8 +126,6 @@ String& ConfigFolder() {
 
 String MachineName() { return ZOZSystem::GetMachineName(); }
 
-String ManagerHostName() { return ChangeFileExt(ExtractFileName(os::GetExecutableFileName()), u""); }
-
 // A number outside [lo, hi] keeps the value so far.
 Integer ReadBoundedInteger(TMemIniFile* f, const String& section, const String& key, Integer def, Integer lo,
                            Integer hi) {
@@ -180,7 +178,7 @@ bool ParseTargets(const String& value, TPmLogTargets& targets) {
 
 bool HostAllowed(const String& allowedApps) {
   if (allowedApps == u"*") return true;
-  const String host = AnsiUpperCase(ManagerHostName());
+  const String host = AnsiUpperCase(LogHostName());
   size_t start = 0;
   while (start <= allowedApps.size()) {
     size_t end = allowedApps.find(u';', start);

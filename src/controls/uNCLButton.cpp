@@ -259,7 +259,7 @@ bool TVclButtonStyleHook::HandleMessage(TMessage& msg) {
       TMouseTrackControlStyleHook::HandleMessage(msg);
       CallDefaultProc(msg);
       if (FMouseDown && Handle()) {
-        TPoint pt{static_cast<int16_t>(msg.LParam & 0xFFFF), static_cast<int16_t>((msg.LParam >> 16) & 0xFFFF)};
+        TPoint pt = PointFromLParam(msg.LParam);
         ::ClientToScreen(Handle(), &pt);
         const bool inside = WindowFromPoint(pt) == Handle();
         SetMouseInControl(inside);

@@ -4,6 +4,7 @@
 #include "controls/iNCLFunc.h"
 #include "controls/uVclPageControl.h"
 #include "editors/uNCLComboBox.h"
+#include "sys/data/DB.h"
 #include "sys/system/PropInfo.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/ComCtrlsUpDown.h"
@@ -245,4 +246,9 @@ void SetFormPlacement(TCustomForm* AForm, Integer ATop, Integer ALeft, Integer A
     throw;
   }
   AForm->SetControlState(saved);
+}
+
+bool LinkInEditingState(TDataLink* ALink) {
+  TDataSet* ds = ALink ? ALink->DataSet() : nullptr;
+  return ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey);
 }

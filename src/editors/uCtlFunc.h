@@ -10,6 +10,7 @@
 
 class TMenuItem;
 class TCustomComboBox;
+class TDataLink;
 
 // Asks a window control that no rule knows to switch itself read-only (WParam 1) or editable
 // (WParam 0); a control that does answers non-zero.
@@ -38,6 +39,8 @@ TControl* FindControlByName(TWinControl* AParent, const String& AName, TClass AC
 // The first sub-item of AItem at any depth (pre-order) named AName, ignoring case.
 TMenuItem* FindMenuItemByName(const String& AName, TMenuItem* AItem);
 void TrySetFocus(TWinControl* AControl);
+// The link's data set is being edited, inserted into or given a search key.
+bool LinkInEditingState(TDataLink* ALink);
 // Replaces the items; a combo box that takes values gets the item indexes as its values.
 void FillComboBoxItems(TCustomComboBox* ACombo, const std::vector<String>& AItems, bool AForceValues);
 

@@ -3,6 +3,7 @@
 #include "controls/iNCLFunc.h"
 #include "controls/uPmComponentHelpers.h"
 #include "editors/uNCLButtonedEdit.h"
+#include "editors/uCtlFunc.h"
 #include "sys/data/DB.h"
 #include "sys/system/LocaleText.h"
 #include "sys/system/MessageMap.h"
@@ -37,10 +38,6 @@ bool InList(const String& list, const String& text) {
   return false;
 }
 
-bool InEditingState(TDataLink* link) {
-  TDataSet* ds = link ? link->DataSet() : nullptr;
-  return ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey);
-}
 }  // namespace
 
 TNCLCustCheckBox::TNCLCustCheckBox(TComponent* owner)
@@ -183,7 +180,7 @@ void TNCLCustCheckBox::KeyPress(Char& key) {
 }
 
 void TNCLCustCheckBox::CMExit(TMessage& msg) {
-  if (Bound() && InEditingState(FDataLink) && !ReadOnly()) {
+  if (Bound() && LinkInEditingState(FDataLink) && !ReadOnly()) {
     try {
       FDataLink->UpdateRecord();
     } catch (const EAbort&) {

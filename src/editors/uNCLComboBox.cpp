@@ -8,6 +8,7 @@
 #include "controls/uPmComponentHelpers.h"
 #include "editors/iPmValidationCharObject.h"
 #include "appservices/uPmLog.h"
+#include "editors/uCtlFunc.h"
 #include "sys/data/DB.h"
 #include "sys/data/DBConsts.h"
 #include "sys/os/Clock.h"
@@ -25,10 +26,6 @@ PM_CLASS_IMPL(TNCLComboBox)
 namespace {
 constexpr Char kProtectedText[] = u"*****";
 
-bool ComboInEditingState(TDataLink* link) {
-  TDataSet* ds = link ? link->DataSet() : nullptr;
-  return ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey);
-}
 
 // The first line equal to the text without regard to case; -1 when none.
 Integer IndexOfText(TStrings* list, const String& text) {
@@ -540,7 +537,7 @@ void TNCLCustComboBox::CMEnter(TMessage& msg) {
 }
 
 void TNCLCustComboBox::CMExit(TMessage& msg) {
-  if (Bound() && ComboInEditingState(fDataLink) && !ReadOnly()) {
+  if (Bound() && LinkInEditingState(fDataLink) && !ReadOnly()) {
     try {
       fDataLink->UpdateRecord();
     } catch (const EAbort&) {

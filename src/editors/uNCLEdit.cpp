@@ -1,3 +1,4 @@
+#include "editors/uCtlFunc.h"
 #include "editors/uNCLEdit.h"
 
 #include "appservices/uPmLog.h"
@@ -83,10 +84,7 @@ bool TNCLCustEdit::Accessible() const {
   return TComponentHelper::IsDataLinkFieldAccessible(const_cast<TNCLCustEdit*>(this), fDataLink);
 }
 
-bool TNCLCustEdit::InEditingState() const {
-  TDataSet* ds = fDataLink ? fDataLink->DataSet() : nullptr;
-  return ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey);
-}
+bool TNCLCustEdit::InEditingState() const { return LinkInEditingState(fDataLink); }
 
 bool TNCLCustEdit::HasInputFocus() const { return fHandle && GetFocus() == fHandle; }
 

@@ -280,7 +280,7 @@ void TNCLPageControl::DestroyWnd() {
 
 void TNCLPageControl::MouseWheel(TMessage& msg) {
   TPoint p = ScreenToClient(
-      TPoint{static_cast<int16_t>(msg.LParam & 0xFFFF), static_cast<int16_t>((msg.LParam >> 16) & 0xFFFF)});
+      PointFromLParam(msg.LParam));
   const Integer reach = Scaled(45);
   bool overTabs = false;
   switch (TabPosition()) {

@@ -602,13 +602,13 @@ void TCustomForm::UpdateMenuBand() {
 
 void TCustomForm::WMNCHitTest(TMessage& msg) {
   VCL_INHERITED(msg);
-  TPoint pt{static_cast<int16_t>(msg.LParam & 0xFFFF), static_cast<int16_t>((msg.LParam >> 16) & 0xFFFF)};
+  TPoint pt = PointFromLParam(msg.LParam);
   if (fMenu && msg.Result == HTCAPTION && MenuBarItemAt(this, pt) >= 0) msg.Result = HTMENU;
 }
 
 void TCustomForm::WMNCLButtonDown(TMessage& msg) {
   if (msg.WParam == static_cast<WPARAM>(HTMENU)) {
-    MenuBarMouseDown(this, TPoint{static_cast<int16_t>(msg.LParam & 0xFFFF), static_cast<int16_t>((msg.LParam >> 16) & 0xFFFF)});
+    MenuBarMouseDown(this, PointFromLParam(msg.LParam));
     return;
   }
   VCL_INHERITED(msg);

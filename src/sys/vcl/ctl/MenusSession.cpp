@@ -447,7 +447,7 @@ LRESULT MenuWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TLevel* l = s ? s->LevelOf(wnd) : nullptr;
   if (!l) return DefWindowProc(wnd, msg, wParam, lParam);
   size_t level = static_cast<size_t>(l - s->Levels.data());
-  TPoint pt{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
+  TPoint pt = PointFromLParam(lParam);
   switch (msg) {
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;

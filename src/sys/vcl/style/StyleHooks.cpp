@@ -925,7 +925,7 @@ String TTabControlStyleHook::TabText(Integer index) {
 
 bool TTabControlStyleHook::HandleMessage(TMessage& msg) {
   if (msg.Msg == WM_MOUSEMOVE) {
-    TPoint p{static_cast<int16_t>(msg.LParam & 0xFFFF), static_cast<int16_t>((msg.LParam >> 16) & 0xFFFF)};
+    TPoint p = PointFromLParam(msg.LParam);
     Integer hot = -1;
     for (Integer i = 0, n = TabCount(); i < n && hot < 0; ++i)
       if (Inside(TabRect(i), p)) hot = i;

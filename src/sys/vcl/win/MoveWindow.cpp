@@ -21,9 +21,6 @@ struct TMoving {
   MINMAXINFO Limits{};
 } gMove;
 
-TPoint PointOf(LPARAM lParam) {
-  return TPoint{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
-}
 
 // A window destroyed while moved ends the move without a word.
 bool Moving() {
@@ -77,7 +74,7 @@ LRESULT pm_win::DefMoveCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
   if (!IsWindow(wnd) || !IsWindowEnabled(wnd)) return 0;
   Cardinal style = static_cast<Cardinal>(GetWindowLong(wnd, GWL_STYLE));
   if ((style & (WS_CHILD | WS_MAXIMIZE)) || (size && !(style & WS_THICKFRAME))) return 0;
-  TPoint at = PointOf(lParam);
+  TPoint at = PointFromLParam(lParam);
   Integer hit = size ? static_cast<Integer>(HTLEFT + edge - WMSZ_LEFT) : static_cast<Integer>(HTCAPTION);
   if (GuiBackend().BeginMoveDrag(wnd, at, 1, hit)) return 0;
   EndMove();

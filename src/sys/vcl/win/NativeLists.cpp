@@ -16,9 +16,6 @@ const Char* const COMBOLBOX_CLASS = u"ComboLBox";
 
 namespace {
 
-TPoint ListPointOf(LPARAM lParam) {
-  return TPoint{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
-}
 const Char* TextParam(LPARAM lParam) { return lParam ? reinterpret_cast<const Char*>(lParam) : u""; }
 
 // The item operations both classes share, over a copy of the state.
@@ -252,7 +249,7 @@ class TList : public TItems {
         return 1;
       }
       case LB_ITEMFROMPOINT: {
-        LRESULT i = ItemAt(ListPointOf(lParam));
+        LRESULT i = ItemAt(PointFromLParam(lParam));
         // The low word is the nearest item, the high word 1 when the point is outside all.
         return i == LB_ERR ? MakeLParam(std::max(0, Count() - 1), 1) : i;
       }
@@ -526,11 +523,11 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDOWN:
       if (!popup && GetFocus() != wnd) SetFocus(wnd);
-      l.Press(ListPointOf(lParam));
+      l.Press(PointFromLParam(lParam));
       l.Finish();
       return 0;
     case WM_LBUTTONDBLCLK:
-      if (l.ItemAt(ListPointOf(lParam)) != LB_ERR && (n.Style & LBS_NOTIFY)) NotifyParent(wnd, LBN_DBLCLK);
+      if (l.ItemAt(PointFromLParam(lParam)) != LB_ERR && (n.Style & LBS_NOTIFY)) NotifyParent(wnd, LBN_DBLCLK);
       return 0;
     case WM_MOUSEWHEEL:
       // Three rows a notch (120), up for a positive delta.
@@ -583,7 +580,7 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_NCLBUTTONDOWN: {
       if (wParam != static_cast<WPARAM>(HTVSCROLL)) break;
-      const UINT code = BarCodeAt(wnd, ListPointOf(lParam));  // before the first step moves the thumb
+      const UINT code = BarCodeAt(wnd, PointFromLParam(lParam));  // before the first step moves the thumb
       DefWindowProc(wnd, msg, wParam, lParam);
       if (code != SB_ENDSCROLL) SetTimer(wnd, kBarRepeatTimer + code, kBarFirstDelay, nullptr);
       return 0;
@@ -628,7 +625,7 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_LBUTTONUP:
       // A click in a popup list chooses.
-      if (popup && l.ItemAt(ListPointOf(lParam)) != LB_ERR) NotifyParent(wnd, LBN_DBLCLK);
+      if (popup && l.ItemAt(PointFromLParam(lParam)) != LB_ERR) NotifyParent(wnd, LBN_DBLCLK);
       return 0;
     case WM_SETFOCUS:
       if (n.Style & LBS_NOTIFY) NotifyParent(wnd, LBN_SETFOCUS);
@@ -1013,7 +1010,7 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       TRect rc;
       GetClientRect(wnd, &rc);
       // A drop-down list opens anywhere; with an edit part only the button opens it.
-      if (c.Kind() == CBS_DROPDOWNLIST || (c.Kind() == CBS_DROPDOWN && ListPointOf(lParam).X >= rc.Right - 20)) {
+      if (c.Kind() == CBS_DROPDOWNLIST || (c.Kind() == CBS_DROPDOWN && PointFromLParam(lParam).X >= rc.Right - 20)) {
         if (n.Dropped)
           EndDrop(wnd, false);
         else

@@ -1132,7 +1132,7 @@ LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
         std::lock_guard g(State().Lock);
         TWndRec* r = Find(wnd);
         if (!r) return HTNOWHERE;
-        p = ToWindow(r, TPoint{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)});
+        p = ToWindow(r, PointFromLParam(lParam));
         window = WindowArea(r);
         if (!window.Contains(p)) return HTNOWHERE;
         c = ClientArea(r);
@@ -1197,7 +1197,7 @@ LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
         TWndRec* r = Find(wnd);
         if (!r || (r->Style & WS_DISABLED)) return 0;
         TBarLayout l = LayoutBar(r, bar);
-        TPoint p = ToWindow(r, TPoint{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)});
+        TPoint p = ToWindow(r, PointFromLParam(lParam));
         Integer at = l.Vertical ? p.Y - l.Rect.Top : p.X - l.Rect.Left;
         part = BarPart(l, at);
         if (part == SB_ENDSCROLL) return 0;

@@ -61,6 +61,10 @@ inline LPARAM MakeLParam(Integer lo, Integer hi) {
   return static_cast<LPARAM>(static_cast<Cardinal>((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)));
 }
 inline WPARAM MakeWParam(Integer lo, Integer hi) { return static_cast<WPARAM>(MakeLParam(lo, hi)); }
+// The point a mouse message carries: two signed 16-bit halves.
+inline TPoint PointFromLParam(LPARAM l) {
+  return TPoint{static_cast<int16_t>(l & 0xFFFF), static_cast<int16_t>((l >> 16) & 0xFFFF)};
+}
 
 struct WNDCLASS {
   Cardinal style = 0;
