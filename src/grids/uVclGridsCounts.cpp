@@ -341,7 +341,17 @@ void TNVclCustomGrid::AdjustSize(Integer Index, Integer Amount, bool Rows) {
     const Int64 newCount = static_cast<Int64>(count) + Amount;
     if (newCount < Index || Index < 0) InvalidOp(STooManyDeleted);
     if (newCount > kMaxGridItems) InvalidOp(SGridTooLarge);
-    if (!extents.empty()) ModifyExtents(extents, Index, Amount, def);
+    if (!extents.empty()) {
+      // The items after Index move with their rows (a plain resize would give them the default).
+      const Integer n = ExtentCount(extents);
+      if (Index > n) InvalidOp(SGridIndexOutOfRange);
+      if (Amount > 0)
+        extents.insert(extents.begin() + Index + 1, static_cast<size_t>(Amount), def);
+      else
+        extents.erase(extents.begin() + Index + 1, extents.begin() + std::min<Int64>(n, Int64(Index) - Amount) + 1);
+      extents[0] = static_cast<Integer>(extents.size() - 1);
+      if (extents[0] == 0) TGridExtents().swap(extents);
+    }
     count = static_cast<Integer>(newCount);
     if (current >= Index) current = (Amount < 0 && current < Index - Amount) ? Index : current + Amount;
   };

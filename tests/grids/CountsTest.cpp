@@ -94,6 +94,32 @@ TEST_F(CountsTest, FailedSizeChangeRollsBack) {
   EXPECT_EQ(g->ColWidths(4), 64);  // a shrink drops what it cut
 }
 
+TEST_F(CountsTest, AdjustSizeInsertsAndDeletesInPlace) {
+  struct Open : TTestGrid {
+    static void Adjust(TTestGrid* g, Integer index, Integer amount, bool rows) {
+      using TAdjust = void (TNVclCustomGrid::*)(Integer, Integer, bool);
+      (g->*static_cast<TAdjust>(&Open::AdjustSize))(index, amount, rows);
+    }
+  };
+  TTestGrid* g = NewGrid(400, 100);
+  for (Integer r = 0; r < 5; ++r) g->SetRowHeights(r, 10 + r);
+  g->SetRow(3);
+  Open::Adjust(g, 2, 2, true);
+  EXPECT_EQ(g->RowCount(), 7);
+  EXPECT_EQ(g->Row(), 5);
+  std::vector<Integer> heights;
+  for (Integer r = 0; r < 7; ++r) heights.push_back(g->RowHeights(r));
+  EXPECT_EQ(heights, (std::vector<Integer>{10, 11, 24, 24, 12, 13, 14}));
+  Open::Adjust(g, 1, -3, true);
+  EXPECT_EQ(g->RowCount(), 4);
+  heights.clear();
+  for (Integer r = 0; r < 4; ++r) heights.push_back(g->RowHeights(r));
+  EXPECT_EQ(heights, (std::vector<Integer>{10, 12, 13, 14}));
+  EXPECT_EQ(g->Row(), 2);
+  EXPECT_THROW(Open::Adjust(g, 3, -5, true), EInvalidGridOperation);
+  EXPECT_EQ(g->RowCount(), 4);
+}
+
 TEST_F(CountsTest, DefaultWidthDropsPerColumnWidths) {
   TTestGrid* g = NewGrid(400, 100);
   g->SetColWidths(2, 30);

@@ -1,6 +1,7 @@
 // Painting on the recorder: lines, cell states and focus rectangles in the three styles, the
 // edge strips and the string grid's text placement.
 #include "GridsFixture.h"
+#include "sys/vcl/win/WinApi.h"
 
 namespace {
 
@@ -100,6 +101,18 @@ TEST_F(PaintTest, SelectedFocusedCellHighlightOnlyWhenAsked) {
   // ...unless goDrawFocusSelected asks for it.
   g->SetOptions(g->Options() | GridOpt(goDrawFocusSelected));
   EXPECT_NE(fontOf("y").find("clHighlightText"), std::string::npos);
+}
+
+TEST_F(PaintTest, SelectionMovesInvalidateTheDifference) {
+  TTestGrid* g = NewGrid(300, 100);
+  driver->PumpUntilIdle();
+  g->SetSelection({1, 1, 2, 1});
+  TRect r;
+  ASSERT_TRUE(GetUpdateRect(g->Handle(), &r, false));
+  // Only the cell added to the selection, with its lines.
+  EXPECT_EQ(Args("x(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+                 std::to_string(r.Bottom) + ")"),
+            "x(130,25,195,50)");
 }
 
 TEST_F(PaintTest, EdgeStripsAndPressedCells) {
