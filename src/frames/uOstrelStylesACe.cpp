@@ -304,7 +304,7 @@ void TPmOstrelStyleManagerACe::ReadEditButtonColors() {
 }
 
 void TPmOstrelStyleManagerACe::LoadColorList(const String& AFileName) {
-  if (!FileExists(AFileName)) throw ECannotLoadACL(Format(rsCannotLoadACL, {AFileName}));
+  if (!FileExists(AFileName)) throw ECannotLoadACL(Format(rsCannotLoadACL, {ShownPath(AFileName)}));
   std::unique_ptr<TStringList> lines(new TStringList());
   lines->LoadFromFile(AFileName);
   TPmColorListReading reading;
@@ -318,12 +318,12 @@ void TPmOstrelStyleManagerACe::LoadColorList(const String& AFileName) {
 }
 
 void TPmOstrelStyleManagerACe::LoadStyleFile(const String& AFileName) {
-  if (!FileExists(AFileName)) throw ECannotLoadVSF(Format(rsCannotLoadVSF, {AFileName}));
-  LogFmt(llDebug, u"Loading the file %s.", {AFileName});
+  if (!FileExists(AFileName)) throw ECannotLoadVSF(Format(rsCannotLoadVSF, {ShownPath(AFileName)}));
+  LogFmt(llDebug, u"Loading the file %s.", {ShownPath(AFileName)});
   try {
     fOstrelStyle->LoadFromFile(AFileName);
   } catch (Exception& e) {
-    ZOZMessageBox::ShowSimpleMessage(Format(rsStyleLoadError, {AFileName}) + u"\r\n" + e.Message(), nullptr);
+    ZOZMessageBox::ShowSimpleMessage(Format(rsStyleLoadError, {ShownPath(AFileName)}) + u"\r\n" + e.Message(), nullptr);
     throw EAbort();
   }
 }

@@ -171,8 +171,9 @@ TEST(Module, WithoutItsStylesFolderTheStartFailsAndTheModuleStillAnswers) {
   int status = 0;
   std::string out = module.Run(&status);
   EXPECT_EQ(status, 0) << out;
+  // The missing file is named as people of this machine know it.
   std::vector<std::string> texts = {"(SA HBD Driver) PROCESS_ATTACH", "Nastala chyba (ECannotLoadVSF)",
-                                    "Styles\\OSTREL_Velt.vsf"};
+                                    "Nemohu nahrát VSF soubor /tmp/", "/Styles/OSTREL_Velt.vsf"};
   std::vector<size_t> at = InOrder(out, texts);
   for (size_t i = 0; i < at.size(); ++i) EXPECT_NE(at[i], std::string::npos) << texts[i] << " in\n" << out;
   EXPECT_NE(out.find("GetDriverName: 7 \"Quarnel\" -- "), std::string::npos) << out;

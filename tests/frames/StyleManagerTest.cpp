@@ -12,6 +12,7 @@
 #include "controls/iPmImageListACe.h"
 #include "frames/uOstrelStylesACe.h"
 #include "sys/os/Registry.h"
+#include "sys/system/FileSystem.h"
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/Dialogs.h"
 
@@ -208,17 +209,26 @@ TEST_F(StyleManagerTest, SystemLookSelectionAndRegistry) {
   unsetenv("PM_REGISTRY_FILE");
 }
 
+// The folder as the system keeps it ("\tmp\...\"); the messages name the files as people of
+// this machine know them.
 TEST_F(StyleManagerTest, MissingFilesAndFailures) {
+  manager->Folder = FromPosixPath(dir.string() + "/");
+  const String shown = String(dir.u16string()) + u"/";
   fs::remove(dir / "default.acl");
   try {
     styles->SetOstrelStyle();
     FAIL();
   } catch (ECannotLoadACL& e) {
-    EXPECT_EQ(e.Message(), u"Nemohu nahrát ACL soubor " + manager->Folder + u"default.acl");
+    EXPECT_EQ(e.Message(), u"Nemohu nahrát ACL soubor " + shown + u"default.acl");
   }
   EXPECT_EQ(styles->GetOSTRELColor(u"acl_unknown"), 0x00FFFFFF);  // the load did not complete
   fs::remove(dir / "OSTREL_Velt.vsf");
-  EXPECT_THROW(styles->SetOstrelStyle(), ECannotLoadVSF);
+  try {
+    styles->SetOstrelStyle();
+    FAIL();
+  } catch (ECannotLoadVSF& e) {
+    EXPECT_EQ(e.Message(), u"Nemohu nahrát VSF soubor " + shown + u"OSTREL_Velt.vsf");
+  }
 }
 
 TEST_F(StyleManagerTest, TheShippedFilesDefineEveryNameTheLibraryAsksFor) {

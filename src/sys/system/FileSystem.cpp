@@ -110,6 +110,8 @@ bool MaskMatch(const String& name, const String& mask) {
 
 }  // namespace
 
+String ShownPath(const String& path) { return UTF8ToString(ToPosixPath(path)); }
+
 std::string ToPosixPath(const String& path) {
   String p = path;
   if (p.size() >= 2 && p[1] == DriveDelim && IsAsciiLetter(p[0])) p.erase(0, 2);

@@ -18,6 +18,8 @@ constexpr Char DriveDelim = u':';
 std::string ToPosixPath(const String& path);
 // "/" becomes "\": "/tmp/x" is "\tmp\x".
 String FromPosixPath(std::string_view path);
+// The path as people of this machine know it ("/home/..."), for messages and logs.
+String ShownPath(const String& path);
 
 // --- File handles (operating-system descriptors) ---
 using THandle = intptr_t;
