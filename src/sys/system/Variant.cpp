@@ -461,7 +461,9 @@ bool Variant::AsBoolean() const {
       if (ParseFloat(AsString(), d)) return d != 0;
       RaiseVarCastError(t, varBoolean);
     }
-    default: RaiseVarCastError(t, varBoolean);
+    default:
+      if (IsCustom()) return AsType(varBoolean).AsBoolean();
+      RaiseVarCastError(t, varBoolean);
   }
 }
 
@@ -484,7 +486,9 @@ double Variant::AsDouble() const {
       if (gVarStrToDate(AsString(), dt)) return dt.Value;
       RaiseVarCastError(t, varDouble);
     }
-    default: RaiseVarCastError(t, varDouble);
+    default:
+      if (IsCustom()) return AsType(varDouble).AsDouble();
+      RaiseVarCastError(t, varDouble);
   }
 }
 
@@ -544,7 +548,9 @@ IPtr<IInterface> Variant::AsInterface() const {
     case varEmpty: return nullptr;
     case varUnknown:
     case varDispatch: return IPtr<IInterface>(fData.VUnknown);
-    default: RaiseVarCastError(fData.VType, varUnknown);
+    default:
+      if (IsCustom()) return AsType(varUnknown).AsInterface();
+      RaiseVarCastError(fData.VType, varUnknown);
   }
 }
 
