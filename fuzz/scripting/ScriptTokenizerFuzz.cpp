@@ -30,7 +30,7 @@ struct TInput {
 const char16_t* const HexPrefixes[] = {u"$", u"0x", u"&H", u""};
 const char16_t* const Quotes[] = {u"'", u"\"", u"", u"`"};
 const char16_t* const SkipChars[] = {u"", u"_", u"\\", u"\x01"};
-const char16_t* const LineComments[] = {u"//", u"--", u"#", u""};
+const char16_t* const LineComments[] = {u"//", u"--", u"\r", u""};
 const char16_t* const BlockComments[] = {u"{,}", u"(*,*)", u"/*,*/", u"", u"<#", u",x", u"\"a,b\" c"};
 const char16_t* const Charsets[] = {u"_abcxyzABC0123456789", u"ab-", u"\u0100\u0161z", u""};
 

@@ -112,6 +112,8 @@ void TscParser::SkipSpaces() {
       if (line) {
         // Without SkipEOL a comment after code leaves its carriage return for GetEOL.
         bool toCR = !FSkipEOL && pos != 1 && Ch(pos - 1) != u'\n';
+        // Past the opener first, so that an opener of line-break characters cannot stall.
+        pos += static_cast<Integer>(line->size());
         while (pos <= FSize && Ch(pos) != u'\n' && !(toCR && Ch(pos) == u'\r')) ++pos;
         continue;
       }

@@ -23,7 +23,6 @@ bool SameAscii(StringView a, StringView b) {
 
 // Where the attribute `name` starts in text (npos when absent) and where its value starts.
 size_t FindAttribute(const String& text, const String& name, size_t& valueStart) {
-  if (text.size() <= name.size() + 3) return String::npos;
   const String hay = u" " + text, needle = u" " + name + u"=\"";
   auto it = std::search(hay.begin(), hay.end(), needle.begin(), needle.end(),
                         [](Char x, Char y) { return AsciiUpper(x) == AsciiUpper(y); });
@@ -184,6 +183,8 @@ void TscXMLItem::SetParent(TscXMLItem* value) {
 
 String TscXMLItem::GetProp(const String& name) const {
   size_t valueStart;
+  // Too short to hold the attribute with a value.
+  if (FText.size() <= name.size() + 3) return String();
   if (FindAttribute(FText, name, valueStart) == String::npos) return String();
   size_t end = FText.find(u'"', valueStart);
   return scXMLUnescape(FText.substr(valueStart, end == String::npos ? String::npos : end - valueStart));

@@ -114,6 +114,11 @@ TEST(ScParser, LineBreaksAndContinuation) {
   EXPECT_EQ(p.GetWord(), u"a");
   EXPECT_FALSE(p.GetEOL());  // the continued line break is skipped
   EXPECT_EQ(p.GetWord(), u"b");
+  p.SetCommentLine1(u"\r");  // an opener that is a line break itself ends
+  p.SetText(u"a\rb");
+  EXPECT_EQ(p.GetWord(), u"a");
+  EXPECT_EQ(p.GetWord(), u"");
+  EXPECT_EQ(p.Position(), 4);
   p.SetSkipEOL(true);
   p.SetText(u"x\r\n");
   p.GetWord();

@@ -41,6 +41,12 @@ TEST(ScXML, Attributes) {
   EXPECT_TRUE(item.PropExists(u"w"));
   EXPECT_FALSE(item.PropExists(u"z"));
 
+  TscXMLItem empty;  // an empty value is found and replaced, not written twice
+  empty.SetText(u"x=\"\"");
+  EXPECT_TRUE(empty.PropExists(u"x"));
+  empty.SetProp(u"x", u"v");
+  EXPECT_EQ(empty.Text(), u"x=\"v\"");
+
   TscXMLItem pos;
   pos.SetText(u"xpos=\"3\"");
   EXPECT_EQ(pos.GetProp(u"pos"), u"");
