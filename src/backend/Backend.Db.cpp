@@ -3,19 +3,16 @@
 #include "appservices/iPmProfiler.h"
 #include "appservices/uPmLogKinds.h"
 #include "backend/uDescriptors.h"
+#include "backend/uSqlText.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/iZOZStrings.h"
 #include "runtime/iZOZSystem.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uError.h"
-#include "runtime/uMixFunc.h"
 #include "sys/system/Format.h"
-#include "sys/system/LocaleText.h"
-#include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
 
 using uCoreFunc::IsEmptyOID;
-using uMixFunc::ReplaceNamesByStrings;
 
 namespace {
 
@@ -44,16 +41,29 @@ void WithCommand(const IPtr<ISession>& session, const String& name, const TSQLTe
   command->Close();
 }
 
+// A macro value may carry any SQL fragment but must not end the statement, start a
+// comment, leave a literal or parenthesis open or hold a NUL: the descriptor's text
+// around it stays what it is.
+void CheckMacroValue(const String& name, const String& value) {
+  String fault = SqlFragmentFault(value);
+  if (!fault.empty())
+    throw PmError(0, Format(u"Hodnota makra %s nesmí měnit příkaz SQL (%s).", {name, fault}), esSerious);
+}
+
 String ExpandEntityText(const String& text, std::initializer_list<std::pair<const char16_t*, String>> macros) {
-  TStringList list;
-  for (const auto& m : macros) list.Add(String(m.first) + u"=" + m.second);
-  return ReplaceNamesByStrings(text, &list, false);
+  std::vector<std::pair<String, String>> list;
+  for (const auto& m : macros) {
+    CheckMacroValue(m.first, m.second);
+    list.emplace_back(m.first, m.second);
+  }
+  return ExpandSqlMacros(text, list);
 }
 
 // An update or delete of a plain statement that changed nothing: another user changed it.
+// The statement's kind is its first word after blanks and comments.
 void CheckChanged(bool done, const IPtr<IPmSQLCommand>& command, const char16_t* statement) {
   if (done) return;
-  if (AnsiUpperCase(command->GetSQL().substr(0, 6)) == statement)
+  if (SqlStatementKind(command->GetSQL()) == statement)
     throw PmError(18, u"Záznam byl změněn jiným uživatelem", esInformational);
 }
 
@@ -153,33 +163,6 @@ Integer ExecuteCountSQL(const IPtr<IContext>& context, const TGUID& persistClass
 
 namespace {
 
-// A macro value may carry any SQL fragment but must not end the statement, start a
-// comment or leave a literal open: the descriptor's text after it stays what it is.
-void CheckMacroValue(const String& name, const String& value) {
-  bool inLiteral = false;
-  bool bad = false;
-  for (size_t i = 0; i < value.size() && !bad; ++i) {
-    Char c = value[i];
-    if (c == u'\'') {
-      inLiteral = !inLiteral;
-    } else if (!inLiteral) {
-      Char next = i + 1 < value.size() ? value[i + 1] : Char(0);
-      bad = c == u';' || (c == u'-' && next == u'-') || (c == u'/' && next == u'*');
-    }
-  }
-  if (bad || inLiteral)
-    throw PmError(0,
-                  Format(u"Hodnota makra %s obsahuje oddělovač příkazů, komentář nebo neukončený řetězec.", {name}),
-                  esSerious);
-}
-
-bool SameAt(const String& text, size_t pos, const String& name) {
-  if (pos + name.size() > text.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i)
-    if (UpCase(text[pos + i]) != UpCase(name[i])) return false;
-  return true;
-}
-
 const char16_t* const kRowCountZero = u"Příkaz v dávce se nevykonal, záznam byl změněn jiným uživatelem.";
 const char16_t* const kRowCountMany = u"Příkaz v dávce se vykonal více něž jednou.";
 
@@ -254,41 +237,17 @@ String ExpandActionMacros(const String& text, TPmCustomRowBuffer* params, bool& 
   for (Integer i = 0; i < structure->FieldCount(); ++i) {
     const TPmRowBufferField& field = structure->Field(i);
     if (field.fFieldName.size() <= 1 || field.fFieldName[0] != u'@') continue;
+    // Only a name that is one token can stand for one: "@AND OWNER = 1" is no macro.
+    String name = ZOZString::Trim(field.fFieldName, u"@");
+    if (!IsSqlMacroName(name)) continue;
     dependsOnValues = true;
     PM_ASSERT(field.fDataType == dtString);
-    String name = ZOZString::Trim(field.fFieldName, u"@");
     String value = params->GetStrData(i);
     if (value.empty()) value = u" ";
     CheckMacroValue(name, value);
-    if (name.empty()) continue;
-    bool replaced = false;
-    for (auto& m : macros)
-      if (SameText(m.first, name)) {
-        m.second = value;
-        replaced = true;
-      }
-    if (!replaced) macros.emplace_back(name, value);
+    macros.emplace_back(std::move(name), std::move(value));
   }
-  if (macros.empty()) return text;
-  // One pass over the descriptor's own text; the longest name wins where names overlap.
-  std::sort(macros.begin(), macros.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
-  String out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const std::pair<String, String>* hit = nullptr;
-    for (const auto& m : macros)
-      if (SameAt(text, pos, m.first)) {
-        hit = &m;
-        break;
-      }
-    if (hit) {
-      out += hit->second;
-      pos += hit->first.size();
-    } else {
-      out += text[pos++];
-    }
-  }
-  return out;
+  return ExpandSqlMacros(text, macros);
 }
 
 TSQLCommandPair GetCommandForAction(const IPtr<ISession>& session, const TActionItem& item, const String& key) {

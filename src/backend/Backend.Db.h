@@ -25,9 +25,10 @@ Integer ExecuteCountSQL(const IPtr<IContext>& context, const TGUID& persistClass
 // --- Action SQL execution ---
 
 // The action text with the '@' macro parameters of params put in, in one pass over the
-// text: a value is never scanned again. A value that holds a statement separator, a
-// comment marker or an open literal is refused. dependsOnValues tells whether any macro
-// parameter was found.
+// text: a value is never scanned again. A macro's name is an identifier in braces ("@{SQL}"
+// stands for "{SQL}"), put in only as a whole token outside literals and comments; a value that is no plain
+// fragment (uSqlText.h) is refused, naming the macro. dependsOnValues tells whether any
+// macro parameter was found.
 String ExpandActionMacros(const String& text, TPmCustomRowBuffer* params, bool& dependsOnValues);
 
 TSQLCommandPair GetCommandForAction(const IPtr<ISession>& session, const TActionItem& item, const String& key);

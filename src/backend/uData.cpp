@@ -24,6 +24,13 @@ constexpr Integer kOutOfLineSize = 12;  // Int32 length + 8-byte reference
 constexpr Int64 kMaxAnnouncedBytes = 64 * 1024 * 1024;
 // The largest record a structure from a peer may announce.
 constexpr Int64 kMaxRecordSize = 16 * 1024 * 1024;
+// Rows a multi-row block reserves before any of them is there: what this many bytes hold
+// (one row at least); beyond it the block grows with the rows that arrive.
+constexpr Int64 kReserveBytes = 1024 * 1024;
+
+Integer ReservableRows(Int64 wanted, Integer recordSize) {
+  return static_cast<Integer>(std::min<Int64>(wanted, std::max<Int64>(1, kReserveBytes / std::max(1, recordSize))));
+}
 const char16_t* const kCheckStructure = u"Check structure!";
 
 const char16_t* const SPmRowBufTypeMsg =
@@ -969,6 +976,7 @@ void TPmMultiRowsBuffer::ClearRowsData() {
 void TPmMultiRowsBuffer::NewRow() {
   if (!fRowBuffer) {
     if (fAvailableRows <= 0) fAvailableRows = 100;
+    fAvailableRows = ReservableRows(fAvailableRows, fStructure->RecordSize());
     ReallocRowBuffer(BlockSize(fAvailableRows), true);
   }
   if (fRowCount >= fAvailableRows) {
@@ -1073,15 +1081,17 @@ void TPmMultiRowsBuffer::NetLoad(const IPtr<IPmTCPReader>& reader) {
   ReadHeader(reader);
   Integer count = reader->ReadInteger();
   PM_ASSERT(count >= 0, kCheckStructure);
-  Int64 bytes = static_cast<Int64>(count) * fStructure->RecordSize();
-  // A forged count must not allocate what the message does not hold: beyond the bound
-  // the block starts at the bound and grows as rows arrive.
-  fAvailableRows = bytes <= kMaxAnnouncedBytes
-                       ? count
-                       : std::max<Integer>(100, static_cast<Integer>(kMaxAnnouncedBytes / fStructure->RecordSize()));
+  // A forged count or record size must not allocate what the message does not hold: the
+  // block starts small and doubles, up to the count, as the rows arrive.
+  fAvailableRows = ReservableRows(count, fStructure->RecordSize());
   ReallocRowBuffer(BlockSize(fAvailableRows), true);
   FirstRow();
   for (Integer i = 0; i < count; ++i) {
+    if (fRowCount >= fAvailableRows) {
+      Int64 rows = std::min<Int64>(count, std::max<Int64>(1, static_cast<Int64>(fAvailableRows) * 2));
+      ReallocRowBuffer(BlockSize(rows), false);
+      fAvailableRows = static_cast<Integer>(rows);
+    }
     NewRow();
     ReadRecord(reader);
     ReadRowBlobs(reader);

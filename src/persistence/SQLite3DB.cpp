@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "persistence/libsqlite3Wrapper.h"
 #include "sys/system/FileSystem.h"
@@ -57,6 +58,32 @@ const char16_t* TypeSource(bool aWithTemp) {
 void CheckPrepared16(PSQLite3 aDb, const String& aSql, PSQLite3Stmt aStmt) {
   if (!aStmt && StringToUTF8(aSql).size() > static_cast<size_t>(W::sqlite3_limit(aDb, SQLITE_LIMIT_LENGTH, -1)))
     throw ESQLite3Error(String(u"string or blob too big"));
+}
+
+// SQLite takes byte counts as int: a longer text or value is refused rather than cut or
+// turned negative.
+int ByteCount(size_t aBytes) {
+  if (aBytes > static_cast<size_t>(std::numeric_limits<int>::max())) throw ESQLite3Error(String(u"string or blob too big"));
+  return static_cast<int>(aBytes);
+}
+
+// SQLite prepares the first statement of a text and leaves the rest: what follows it must
+// be blanks or comments, or a statement would be dropped without a word.
+template <class TChar>
+bool TailHoldsStatement(PSQLite3 aDb, const TChar* aTail, const TChar* aEnd) {
+  const TChar* p = aTail;
+  while (p && p < aEnd && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == ';')) ++p;
+  if (!p || p >= aEnd) return false;
+  PSQLite3Stmt stmt = nullptr;
+  int bytes = static_cast<int>((aEnd - p) * sizeof(TChar));
+  int rc = sizeof(TChar) == 2 ? W::sqlite3_prepare16_v2(aDb, p, bytes, &stmt, nullptr)
+                              : W::sqlite3_prepare_v2(aDb, reinterpret_cast<const char*>(p), bytes, &stmt, nullptr);
+  if (stmt) W::sqlite3_finalize(stmt);
+  return rc != SQLITE_OK || stmt != nullptr;
+}
+
+[[noreturn]] void RaiseTail(const String& aSql) {
+  throw ESQLite3Error(u"SQL text holds more than one statement\r\n" + aSql);
 }
 
 // The empty blob: a non-null pointer with no bytes.
@@ -138,8 +165,13 @@ void TSQLite3Database::SetActive(bool AValue) {
 void TSQLite3Database::ExecSQL(const String& ASQL) {
   PSQLite3 db = Handle();
   PSQLite3Stmt stmt = nullptr;
-  int rc = W::sqlite3_prepare16_v2(db, ASQL.c_str(), static_cast<int>(ASQL.size() * 2), &stmt, nullptr);
+  const void* tail = nullptr;
+  int rc = W::sqlite3_prepare16_v2(db, ASQL.c_str(), ByteCount(ASQL.size() * 2), &stmt, &tail);
   if (rc == SQLITE_OK) CheckPrepared16(db, ASQL, stmt);
+  if (rc == SQLITE_OK && TailHoldsStatement(db, static_cast<const Char*>(tail), ASQL.data() + ASQL.size())) {
+    if (stmt) W::sqlite3_finalize(stmt);
+    RaiseTail(ASQL);
+  }
   if (rc == SQLITE_OK) rc = stmt ? W::sqlite3_step(stmt) : SQLITE_DONE;
   if (rc != SQLITE_DONE) {
     // A row is a failure too: the text was meant to change something, not to ask.
@@ -342,17 +374,26 @@ void TSQLite3Statement::Prepare() {
   for (Integer i = 0; i < FSQL->Count(); ++i) text += FSQL->Strings(i) + u"\r\n";
   PSQLite3Stmt stmt = nullptr;
   int rc;
+  bool more = false;
   if (FDatabase->Encoding() == sqeUTF16) {
-    rc = W::sqlite3_prepare16_v2(db, text.c_str(), static_cast<int>(text.size() * 2), &stmt, nullptr);
+    const void* tail = nullptr;
+    rc = W::sqlite3_prepare16_v2(db, text.c_str(), ByteCount(text.size() * 2), &stmt, &tail);
     if (rc == SQLITE_OK) CheckPrepared16(db, text, stmt);
+    more = rc == SQLITE_OK && TailHoldsStatement(db, static_cast<const Char*>(tail), text.data() + text.size());
   } else {
     UTF8String u = StringToUTF8(text);
-    rc = W::sqlite3_prepare_v2(db, u.c_str(), static_cast<int>(u.size()), &stmt, nullptr);
+    const char* tail = nullptr;
+    rc = W::sqlite3_prepare_v2(db, u.c_str(), ByteCount(u.size()), &stmt, &tail);
+    more = rc == SQLITE_OK && TailHoldsStatement(db, tail, u.data() + u.size());
   }
   if (rc != SQLITE_OK) {
     String msg = FDatabase->ErrorMessage();
     if (stmt) W::sqlite3_finalize(stmt);
     throw ESQLite3Error(msg + u"\r\n\r\n" + text);
+  }
+  if (more) {
+    if (stmt) W::sqlite3_finalize(stmt);
+    RaiseTail(text);
   }
   FStmt = stmt;
 }
@@ -398,19 +439,20 @@ void TSQLite3Statement::BindDouble(Integer AIndex, double AValue) { Check(W::sql
 void TSQLite3Statement::BindNull(Integer AIndex) { Check(W::sqlite3_bind_null(Stmt(), AIndex)); }
 
 void TSQLite3Statement::BindText(Integer AIndex, const String& AValue) {
-  Check(W::sqlite3_bind_text16(Stmt(), AIndex, AValue.c_str(), static_cast<int>(AValue.size() * 2), SQLITE_TRANSIENT));
+  Check(W::sqlite3_bind_text16(Stmt(), AIndex, AValue.c_str(), ByteCount(AValue.size() * 2), SQLITE_TRANSIENT));
 }
 
 void TSQLite3Statement::BindBytes(Integer AIndex, const void* AData, size_t ACount) {
   // No bytes still make an empty blob, not NULL: what was saved as a blob reads back as one.
-  Check(W::sqlite3_bind_blob(Stmt(), AIndex, ACount ? AData : &kNoBytes, static_cast<int>(ACount), SQLITE_TRANSIENT));
+  Check(W::sqlite3_bind_blob(Stmt(), AIndex, ACount ? AData : &kNoBytes, ByteCount(ACount), SQLITE_TRANSIENT));
 }
 
 void TSQLite3Statement::BindBlob(Integer AIndex, TStream* AStream) {
   PM_ASSERT(AStream, u"AStream must be assigned");
   Int64 pos = AStream->GetPosition();
   try {
-    TBytes buf(static_cast<size_t>(AStream->GetSize()));
+    // Refused before a copy of that size is made.
+    TBytes buf(static_cast<size_t>(ByteCount(static_cast<size_t>(std::max<Int64>(0, AStream->GetSize())))));
     AStream->SetPosition(0);
     if (!buf.empty()) AStream->ReadBuffer(buf.data(), static_cast<Int64>(buf.size()));
     BindBytes(AIndex, buf.data(), buf.size());

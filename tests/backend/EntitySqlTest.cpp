@@ -116,9 +116,17 @@ TEST_F(EntityDb, AnUnchangedRowOfAPlainStatementIsError18) {
     String sql;
     bool raises;
   } cases[] = {
-      {true, u"UPDATE FIRM SET X = 1", true},  {true, u"update firm", true},
-      {true, u" UPDATE FIRM", false},          {true, u"EXECUTE PROCEDURE P", false},
-      {false, u"DELETE FROM FIRM", true},      {false, u"Delete from firm", true},
+      {true, u"UPDATE FIRM SET X = 1", true},
+      {true, u"update firm", true},
+      // The kind is found after blanks and comments: an unchanged row is never a success.
+      {true, u" UPDATE FIRM", true},
+      {true, u"/* c */ UPDATE FIRM", true},
+      {true, u"\r\n-- note\n\tUpdate FIRM", true},
+      {true, u"UPDATED_FIRMS()", false},
+      {true, u"EXECUTE PROCEDURE P", false},
+      {true, u"/* UPDATE */ EXECUTE PROCEDURE P", false},
+      {false, u"DELETE FROM FIRM", true},
+      {false, u"  Delete from firm", true},
       {false, u"CALL DELETE_FIRM", false},
   };
   for (const auto& c : cases) {

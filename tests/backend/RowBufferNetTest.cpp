@@ -247,6 +247,43 @@ TEST(RowBufferNet, RoundTripsOverTheByteWire) {
   EXPECT_EQ(t.Text(true), s.Text(true));
 }
 
+// A forged row count reserves no more than the rows that really arrive allow; a true one
+// still loads every row, the block growing up to the count.
+TEST(RowBufferNet, AForgedRowCountReservesLittle) {
+  struct {
+    Integer chars;  // of one string field: the record size
+    Integer forged;
+  } cases[] = {{8 * 1024 * 1024 - 8, 1000000000}, {1, 1000000000}, {1000, 2147483647}};
+  for (const auto& c : cases) {
+    TPmMultiRowsBuffer m;
+    AddFields(m, {{u"S", dtString, c.chars}});
+    std::vector<TWireEntry> entries = Record(m, true)->Entries();
+    ASSERT_EQ(entries.back().Kind, TWireKind::Integer);
+    entries.back().Value = c.forged;  // the row count comes last when no row follows
+    TPmMultiRowsBuffer n;
+    EXPECT_ANY_THROW(n.NetLoad(IPtr<IPmTCPReader>(::New<TRecordingReader>(entries)))) << c.chars;
+    EXPECT_LE(static_cast<Int64>(n.AvailableRows()) * n.Structure()->RecordSize(),
+              std::max<Int64>(1024 * 1024, n.Structure()->RecordSize()))
+        << c.chars;
+  }
+  TPmMultiRowsBuffer m;
+  AddFields(m, {{u"I", dtInteger, -1}, {u"S", dtString, 1000}});
+  for (Integer i = 0; i < 3000; ++i) {
+    m.NewRow();
+    m.SetIntData(0, i);
+    m.SetStrData(1, String(static_cast<size_t>(i % 1000), u'x'));
+  }
+  TPmMultiRowsBuffer n;
+  n.NetLoad(Replay(Record(m, true)));
+  EXPECT_EQ(n.RowCount(), 3000);
+  EXPECT_EQ(n.AvailableRows(), 3000);
+  Integer wrong = 0;
+  n.Each([&](TPmCustomRowBuffer* b, Integer i) {
+    wrong += b->GetIntData(0) != i || b->GetStrData(1) != String(static_cast<size_t>(i % 1000), u'x');
+  });
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(RowBufferNet, BrokenMessagesFailCleanly) {
   TPmMultiRowsBuffer m;
   AddFields(m, {{u"I", dtInteger, -1}, {u"M", dtMemo, -1}});

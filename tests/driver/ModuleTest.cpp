@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -332,7 +333,14 @@ TEST(Module, HostEditModeRunsTheSettingsDialogOnTheStoredSettings) {
        "PELLAM_GUI_SCRIPT: " + dir + "/missing.script(0): cannot read the file"},
       {"a failing script", "PELLAM_GUI_SCRIPT=" + dir + "/wrong.script ", 1, "EditProperties: 0 -- ",
        "PELLAM_GUI_SCRIPT: " + dir + "/wrong.script(2): no control at '.btnNone'"},
+      // Read only when the dialog first needs it, and never waited on: the load returns at once.
+      {"a FIFO", "PELLAM_GUI_SCRIPT=" + dir + "/fifo.script ", 0, "EditProperties: 1 -- ",
+       "PELLAM_GUI_SCRIPT: " + dir + "/fifo.script(0): not a regular file"},
+      {"a 2 MiB file", "PELLAM_GUI_SCRIPT=" + dir + "/big.script ", 0, "EditProperties: 1 -- ",
+       "PELLAM_GUI_SCRIPT: " + dir + "/big.script(0): larger than 1 MiB"},
   };
+  ASSERT_EQ(mkfifo((dir + "/fifo.script").c_str(), 0600), 0);
+  std::ofstream(dir + "/big.script") << std::string(2 << 20, '#');
   for (const auto& c : cases) {
     out = RunCommand(headless + c.env + edit + settings + " " + dir + "/out.bin 2>&1", &status);
     EXPECT_EQ(status, c.status) << c.what << "\n" << out;

@@ -121,7 +121,11 @@ TEST(SQLite3DatabaseTest, PublishedFileNameComesBeforeActive) {
 
 TEST(SQLite3DatabaseTest, ExecSQLRunsOneStatementAndRefusesRows) {
   auto db = MemoryDb();
-  db->ExecSQL(u"CREATE TABLE t (a); INSERT INTO t VALUES (1)");
+  // A second statement would be dropped unseen: the whole text is refused, nothing runs.
+  EXPECT_EQ(ErrorOf([&] { db->ExecSQL(u"CREATE TABLE t (a); INSERT INTO t VALUES (1)"); }),
+            u"SQL text holds more than one statement\r\nCREATE TABLE t (a); INSERT INTO t VALUES (1)");
+  EXPECT_FALSE(db->TableExists(u"t"));
+  db->ExecSQL(u"CREATE TABLE t (a);; -- made\r\n /* here */ ;");
   EXPECT_TRUE(db->TableExists(u"t"));
   TOwned<TSQLite3Statement> count(db->CreateStatement(u"SELECT count(*) FROM t"));
   ASSERT_TRUE(count->Step());
@@ -136,6 +140,38 @@ TEST(SQLite3DatabaseTest, ExecSQLRunsOneStatementAndRefusesRows) {
   CFxSQLite3Wrapper::sqlite3_limit(db->Handle(), SQLITE_LIMIT_LENGTH, 1000000);
   db->ExecSQL(u"INSERT INTO t VALUES (%d)", {7});
   EXPECT_EQ(db->LastInsertRowID(), 1);
+}
+
+TEST(SQLite3StatementTest, TextAfterTheFirstStatementIsRefusedInBothEncodings) {
+  for (TSQLite3Encoding enc : {sqeUTF8, sqeUTF16}) {
+    auto db = MemoryDb(enc);
+    db->ExecSQL(u"CREATE TABLE t (a)");
+    for (const char16_t* more : {u"SELECT a FROM t; DELETE FROM t", u"SELECT a FROM t;\r\nDROP TABLE t;",
+                                 u"SELECT a FROM t; garbage"})
+      EXPECT_TRUE(StartsWith(ErrorOf([&] { TOwned<TSQLite3Statement>(db->CreateStatement(more)); }),
+                             u"SQL text holds more than one statement\r\n"))
+          << StringToUTF8(more);
+    for (const char16_t* one : {u"SELECT a FROM t;", u"SELECT a FROM t -- x", u"SELECT a FROM t; /* x */ ;;"})
+      EXPECT_NO_THROW(TOwned<TSQLite3Statement>(db->CreateStatement(one))) << StringToUTF8(one);
+    EXPECT_TRUE(db->TableExists(u"t"));
+  }
+}
+
+// A stream that says it holds more than SQLite can take, without the bytes.
+class THugeStream : public TStream {
+ public:
+  Int64 Read(void*, Int64) override { return 0; }
+  Int64 Write(const void*, Int64) override { return 0; }
+  Int64 Seek(Int64, TSeekOrigin) override { return 0; }
+  Int64 GetSize() override { return Int64(1) << 31; }
+};
+
+TEST(SQLite3StatementTest, LengthsBeyondTheIntRangeAreRefused) {
+  auto db = MemoryDb();
+  db->ExecSQL(u"CREATE TABLE t (b BLOB)");
+  TOwned<TSQLite3Statement> ins(db->CreateStatement(u"INSERT INTO t VALUES (:b)"));
+  THugeStream huge;
+  EXPECT_EQ(ErrorOf([&] { ins->BindBlob(1, &huge); }), u"string or blob too big");
 }
 
 TEST(SQLite3DatabaseTest, TransactionsTrackTheirOwnStatements) {

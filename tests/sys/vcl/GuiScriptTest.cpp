@@ -1,5 +1,8 @@
 // GUI script files: syntax errors with file and line, and a script driving a dialog.
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "FormsFixture.h"
@@ -54,6 +57,40 @@ TEST(GuiScriptParse, SyntaxErrorsNameTheFileAndLine) {
   ASSERT_TRUE(ParseKeySpec(u"Ctrl+Shift+Tab", vk, shift));
   EXPECT_EQ(vk, VK_TAB);
   EXPECT_EQ(shift, ssCtrl | ssShift);
+}
+
+// Only a regular file of at most 1 MiB is read, and nothing waits on a pipe or a device.
+TEST(GuiScriptFile, OnlyARegularFileOfAtMostOneMebibyteIsRead) {
+  char tmpl[] = "/tmp/pm-gui-script-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const std::string fifo = dir + "/fifo.gui", big = dir + "/big.gui", edge = dir + "/edge.gui";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string line = "# " + std::string(1021, 'x') + "\n";  // 1 KiB
+  {
+    std::ofstream b(big, std::ios::binary), e(edge, std::ios::binary);
+    for (int i = 0; i < 2048; ++i) b << line;
+    for (int i = 0; i < 1023; ++i) e << line;
+    e << "wait 5\n" << std::string(1024 - 7 - 1, '#') << "\n";  // exactly 1 MiB
+  }
+  struct {
+    std::string path;
+    const char16_t* error;
+  } cases[] = {
+      {fifo, u"(0): not a regular file"},      {"/dev/zero", u"(0): not a regular file"},
+      {dir, u"(0): not a regular file"},       {big, u"(0): larger than 1 MiB"},
+      {dir + "/none.gui", u"(0): cannot read the file"},
+  };
+  for (const auto& c : cases) {
+    String name = FromPosixPath(c.path);
+    try {
+      TGuiScript::LoadFromFile(name);
+      ADD_FAILURE() << c.path;
+    } catch (const EGuiScriptError& e) {
+      EXPECT_EQ(e.Message(), name + c.error);
+    }
+  }
+  EXPECT_EQ(TGuiScript::LoadFromFile(FromPosixPath(edge)).Commands().size(), 1u);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(GuiScriptTest, AScriptFileDrivesADialog) {

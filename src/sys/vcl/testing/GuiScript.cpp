@@ -1,10 +1,15 @@
 #include "sys/vcl/testing/GuiScript.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <mutex>
 
 #include "sys/os/OsServices.h"
 #include "sys/system/FileSystem.h"
@@ -15,6 +20,7 @@ PM_CLASS_IMPL(EGuiScriptError)
 
 namespace {
 constexpr Cardinal kMaxWait = 3600000;  // an hour of (virtual) time per wait at most
+constexpr off_t kMaxScriptBytes = 1024 * 1024;
 
 struct TLineError {
   String Text;
@@ -238,11 +244,41 @@ TGuiScript TGuiScript::Parse(const String& text, const String& fileName) {
 }
 
 TGuiScript TGuiScript::LoadFromFile(const String& fileName) {
-  std::ifstream in(ToPosixPath(fileName), std::ios::binary);
-  if (!in) throw EGuiScriptError(fileName + u"(0): cannot read the file");
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::string s = bytes.str();
+  // Opened without waiting (a FIFO with no writer would block) and read only when it is a
+  // regular file of at most kMaxScriptBytes: a device or pipe never holds up the caller.
+  auto fail = [&](const char16_t* why) { return EGuiScriptError(fileName + u"(0): " + why); };
+  int fd = ::open(ToPosixPath(fileName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw fail(u"cannot read the file");
+  std::string s;
+  const char16_t* error = nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0)
+    error = u"cannot read the file";
+  else if (!S_ISREG(st.st_mode))
+    error = u"not a regular file";
+  else if (st.st_size > kMaxScriptBytes)
+    error = u"larger than 1 MiB";
+  else {
+    s.resize(static_cast<size_t>(st.st_size) + 1);  // one more byte tells a file that grew
+    size_t got = 0;
+    for (;;) {
+      ssize_t n = ::read(fd, s.data() + got, s.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = u"cannot read the file";
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+      if (got == s.size()) {
+        if (got > static_cast<size_t>(kMaxScriptBytes)) {
+          error = u"larger than 1 MiB";
+          break;
+        }
+        s.resize(std::min(s.size() * 2, static_cast<size_t>(kMaxScriptBytes) + 1));
+      }
+    }
+    s.resize(got);
+  }
+  ::close(fd);
+  if (error) throw fail(error);
   if (s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) s.erase(0, 3);
   return Parse(UTF8ToString(s), fileName);
 }
@@ -322,26 +358,63 @@ void TGuiScript::RunCommand(TGuiDriver& driver, const TGuiScriptCommand& cmd, TC
 
 String GuiScriptError() { return EnvError(); }
 
+namespace {
+constinit std::mutex gEnvLock;
+constinit bool gEnvLoaded = false;
+String& EnvFile() {
+  static String file;
+  return file;
+}
+
+// Makes the process-wide driver and runs the file into it, once; answers the driver's hook.
+TModalDriverHook LoadEnvScript() {
+  std::lock_guard g(gEnvLock);
+  if (!gEnvLoaded) {
+    gEnvLoaded = true;
+    gEnvDriver = std::make_unique<TGuiDriver>();
+    gEnvDriver->OnFailure = [](const String& text) {
+      std::fputs(("PELLAM_GUI_SCRIPT: " + StringToUTF8(text) + "\n").c_str(), stderr);
+    };
+    try {
+      gEnvScript = std::make_unique<TGuiScript>(TGuiScript::LoadFromFile(EnvFile()));
+      gEnvScript->OnModalError = [](const String& text) { gEnvDriver->Fail(text); };
+      gEnvScript->Run(*gEnvDriver);
+    } catch (const Exception& e) {
+      EnvError() = e.Message();
+      gEnvDriver->Fail(EnvError());
+    }
+  }
+  // The driver put its hook in place of the lazy one; a copy of it answers.
+  TModalDriverHook hook = SetModalDriverHook(nullptr);
+  SetModalDriverHook(hook);
+  return hook;
+}
+
+// Stands in for the driver until a modal form first needs it: the module's load reads nothing.
+bool LazyEnvHook(TCustomForm* form) {
+  TModalDriverHook hook = LoadEnvScript();
+  // Never this function again (a plain function pointer): only the driver's own hook.
+  return hook && !hook.target<bool (*)(TCustomForm*)>() ? hook(form) : false;
+}
+}  // namespace
+
 void InitializeGuiScript() {
   bool found = false;
   String file = os::GetEnvironmentVariable(u"PELLAM_GUI_SCRIPT", &found);
   if (!found || file.empty()) return;
-  gEnvDriver = std::make_unique<TGuiDriver>();
-  gEnvDriver->OnFailure = [](const String& text) {
-    std::fputs(("PELLAM_GUI_SCRIPT: " + StringToUTF8(text) + "\n").c_str(), stderr);
-  };
-  try {
-    gEnvScript = std::make_unique<TGuiScript>(TGuiScript::LoadFromFile(file));
-    gEnvScript->OnModalError = [](const String& text) { gEnvDriver->Fail(text); };
-    gEnvScript->Run(*gEnvDriver);
-  } catch (const Exception& e) {
-    EnvError() = e.Message();
-    gEnvDriver->Fail(EnvError());
-  }
+  std::lock_guard g(gEnvLock);
+  EnvFile() = file;
+  gEnvLoaded = false;
+  SetModalDriverHook(LazyEnvHook);
 }
 
 void FinalizeGuiScript() {
+  std::lock_guard g(gEnvLock);
+  bool installed = !EnvFile().empty();
   gEnvDriver.reset();
   gEnvScript.reset();
+  if (installed) SetModalDriverHook(nullptr);
+  EnvFile().clear();
   EnvError().clear();
+  gEnvLoaded = false;
 }

@@ -1,0 +1,212 @@
+// Dynamic SQL definitions in memory: the descriptor with its data sets (fields, aliases),
+// conditions (a SQL fragment per kind) and keys, the national-localization set shared by
+// its parts, and the base of every dynamic descriptor.
+#pragma once
+
+#include "backend/uDescriptors.h"
+#include "dynsql/uDynamicSQLDescriptorAliasSQLJoin.h"
+#include "persistence/uParams.h"
+#include "runtime/iGenericsCollections.h"
+#include "runtime/iZOZEncoding.h"
+
+class TStrings;
+
+// "CZ", "SK", "CH" by CFxLocalization::TKind.
+extern const char16_t* const LegislativeCodes[3];
+// Codes separated by commas; an empty text is all three kinds. The list ends at its first
+// empty piece; a code that is none of the three is an assertion failure.
+CFxLocalization::TKindSet StrToLegislatives(const String& text);
+// All three kinds (and none) give the empty text, else the codes joined by ", ".
+String LegislativesToStr(CFxLocalization::TKindSet kinds);
+
+// The national localizations a descriptor or a part belongs to.
+class TPmNationalLocalization {
+ public:
+  const String& NationalLocalization() const { return fNationalLocalization; }
+  void SetNationalLocalization(const String& value) { fNationalLocalization = value; }
+  CFxLocalization::TKindSet Legislatives() const { return StrToLegislatives(fNationalLocalization); }
+  void SetLegislatives(CFxLocalization::TKindSet value) { fNationalLocalization = LegislativesToStr(value); }
+
+ protected:
+  String fNationalLocalization;
+};
+
+class TPmCustomDynamicDescriptor : public TPmPersistCustomDescriptor, public TPmNationalLocalization {
+  PM_CLASS(TPmCustomDynamicDescriptor, TPmPersistCustomDescriptor)
+ public:
+  using TPmPersistCustomDescriptor::TPmPersistCustomDescriptor;
+
+  bool System() const { return fSystem; }
+  void SetSystem(bool value) { fSystem = value; }
+
+  Integer GetVersion() override { return 6; }
+  void ClearData() override;
+
+ protected:
+  bool fSystem = false;
+};
+
+enum TPmDynSQLConditionKind : uint8_t { ckUnknown, ckSingle, ckRange, ckList, ckLink, ckSpecial, ckNull };
+enum TPmDynamicConditionDataType : uint8_t { ctString, ctInteger, ctExtended, ctDateTime, ctBoolean, ctSpecial, ctDynUserSQL };
+
+class TPmDynamicSQLFieldDesc : public TObject, public TPmNationalLocalization {
+  PM_CLASS(TPmDynamicSQLFieldDesc, TObject)
+ public:
+  String Expression, FieldName, DisplayLabel, PackedCLSID;
+  Integer FieldSize = 0;
+  TPmDataType DataType = dtUnknown;
+  // Run-time only, for the query engine.
+  bool PrefixedField = false;
+  String MasterMonikerPCLSID;
+  TPmSQLJoinBindingResult SQLJoinBinding;
+  String OriginalFieldName;
+};
+
+class TPmDynamicSQLAliasDesc : public TObject {
+  PM_CLASS(TPmDynamicSQLAliasDesc, TObject)
+ public:
+  String Alias, CLSID, Prefix, Description, JoinSQL;
+  bool Clearable = false;  // run-time only
+
+  // The parent side of JoinSQL, read on the first call and kept.
+  TPmSQLJoinBindingResult SQLJoinBinding();
+  void TryMakeSQLJoinBinding();
+
+ private:
+  bool fTryMakeMater = false;
+  TPmSQLJoinBindingResult fSQLJoinBinding;
+};
+
+class TPmDynamicSQLDatasetDesc : public TObject, public TPmNationalLocalization {
+  PM_CLASS(TPmDynamicSQLDatasetDesc, TObject)
+ public:
+  TPmDynamicSQLDatasetDesc();
+  ~TPmDynamicSQLDatasetDesc() override;
+
+  String Name, SQL, Master, DisplayLabel;
+  Integer Limit = 0;  // run-time only
+
+  TPmDynamicSQLFieldDesc* NewField();
+  void DeleteField(TPmDynamicSQLFieldDesc* field);
+  TPmDynamicSQLAliasDesc* NewAlias();
+  void DeleteAlias(TPmDynamicSQLAliasDesc* alias);
+  TPmDynamicSQLFieldDesc* GetFields(Integer index) { return fFields->GetItem(index); }
+  TPmDynamicSQLAliasDesc* GetAliases(Integer index) { return fAliases->GetItem(index); }
+  Integer FieldCount() { return fFields->GetCount(); }
+  Integer AliasCount() { return fAliases->GetCount(); }
+  // The first field of that name, letter case ignored; nil when none.
+  TPmDynamicSQLFieldDesc* FieldByName(const String& name);
+
+  // Whether every top-level FROM of SQL carries a WHERE mark and a JOIN mark; ENotMatched
+  // for SQL that the tokenizer cannot read.
+  bool MatchingJoinWhereMarks();
+  // The names of SQL's parameters, comma-separated (a plain scan of the text).
+  String MasterFields();
+
+ private:
+  IPtr<IPmList<TPmDynamicSQLFieldDesc*>> fFields;
+  IPtr<IPmList<TPmDynamicSQLAliasDesc*>> fAliases;
+};
+
+class TPmDynamicSQLConditionKindParamDesc : public TObject {
+  PM_CLASS(TPmDynamicSQLConditionKindParamDesc, TObject)
+ public:
+  explicit TPmDynamicSQLConditionKindParamDesc(TPmDynSQLConditionKind kind);
+  ~TPmDynamicSQLConditionKindParamDesc() override;
+
+  TStrings* SQL() const { return fSQL; }
+  void SetSQL(TStrings* value);
+  TPmDynSQLConditionKind Kind() const { return fKind; }
+
+ private:
+  TStrings* fSQL;
+  TPmDynSQLConditionKind fKind;
+};
+
+class TPmDynamicSQLConditionDesc : public TObject, public TPmNationalLocalization {
+  PM_CLASS(TPmDynamicSQLConditionDesc, TObject)
+ public:
+  TPmDynamicSQLConditionDesc();
+  ~TPmDynamicSQLConditionDesc() override;
+
+  String ID, ParentID, Caption, Template, Alias;
+  Integer DataSet = 0;
+  TPmDynamicConditionDataType DataType = ctString;
+  Integer SpecialSubtype = 0;
+
+  TStrings* Params() const { return fParams; }
+  void SetParams(TStrings* value);
+  TStrings* Description() const { return fDescription; }  // run-time only
+  void SetDescription(TStrings* value);
+
+  // The entry of that kind; nil when none.
+  TPmDynamicSQLConditionKindParamDesc* GetKindParams(TPmDynSQLConditionKind kind);
+  // The entry of that kind, made when missing.
+  TPmDynamicSQLConditionKindParamDesc* NewKindParams(TPmDynSQLConditionKind kind);
+  Integer KindParamsCount() { return fKindParams->GetCount(); }
+
+ private:
+  IPtr<IPmObjectList<TPmDynamicSQLConditionKindParamDesc*>> fKindParams;
+  TStrings* fParams;
+  TStrings* fDescription;
+};
+
+class TPmDynamicSQLKeyDesc : public TObject, public TPmNationalLocalization {
+  PM_CLASS(TPmDynamicSQLKeyDesc, TObject)
+ public:
+  String ID, SQL, DisplayLabel;
+  Integer DataSet = 0;
+  bool Hidden = false;
+};
+
+class TPmDynamicSQLDescriptor : public TPmCustomDynamicDescriptor {
+  PM_CLASS(TPmDynamicSQLDescriptor, TPmCustomDynamicDescriptor)
+ public:
+  static constexpr const char16_t* Key = u"\\DYNSQL\\DYNSQLS\\";
+
+  explicit TPmDynamicSQLDescriptor(const IPtr<IPmApplicationContext>& appContext);
+  ~TPmDynamicSQLDescriptor() override;
+
+  String GetDescriptorKey() override { return Key; }
+  // Frees every data set, condition and key; Name, ControllerCLSID and SingleKeys stay.
+  void ClearData() override;
+
+  const String& Name() const { return fName; }
+  void SetName(const String& value) { fName = value; }
+  const TGUID& ControllerCLSID() const { return fControllerCLSID; }
+  void SetControllerCLSID(const TGUID& value) { fControllerCLSID = value; }
+  bool SingleKeys() const { return fSingleKeys; }
+  void SetSingleKeys(bool value) { fSingleKeys = value; }
+  TGUID SQLID() const { return GuidID(); }
+
+  // New parts, each with a random 8-character identifier.
+  TPmDynamicSQLDatasetDesc* NewDataSet();
+  TPmDynamicSQLConditionDesc* NewCondition();
+  TPmDynamicSQLKeyDesc* NewKey();
+  // Conditions and keys of the deleted data set move to data set 0, those of later ones
+  // keep pointing at the same data set.
+  void DeleteDataSet(TPmDynamicSQLDatasetDesc* dataSet);
+  void DeleteCondition(TPmDynamicSQLConditionDesc* condition);
+  void DeleteKey(TPmDynamicSQLKeyDesc* key);
+
+  TPmDynamicSQLDatasetDesc* GetDataSets(Integer index) { return fDataSets->GetItem(index); }
+  TPmDynamicSQLConditionDesc* GetConditions(Integer index) { return fConditions->GetItem(index); }
+  TPmDynamicSQLKeyDesc* GetKeys(Integer index) { return fKeys->GetItem(index); }
+  Integer DataSetCount() { return fDataSets->GetCount(); }
+  Integer ConditionCount() { return fConditions->GetCount(); }
+  Integer KeyCount() { return fKeys->GetCount(); }
+
+  // Letter case ignored; nil when none.
+  TPmDynamicSQLDatasetDesc* DataSetByName(const String& name);
+  TPmDynamicSQLConditionDesc* GetCondition(const String& name);
+  // The key of exactly that name (letter case counts) on that data set; nil when none.
+  TPmDynamicSQLKeyDesc* GetKey(const String& name, Integer dataSet);
+
+ private:
+  String fName;
+  IPtr<IPmObjectList<TPmDynamicSQLDatasetDesc*>> fDataSets;
+  IPtr<IPmList<TPmDynamicSQLConditionDesc*>> fConditions;
+  IPtr<IPmList<TPmDynamicSQLKeyDesc*>> fKeys;
+  TGUID fControllerCLSID{};
+  bool fSingleKeys = false;
+};
