@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cairo.h>
+
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -243,8 +245,9 @@ std::string FileBytes(const std::string& path) {
 
 // The settings an OK with untouched controls stores, written here key by key: the modal
 // dialog's member, the members every bank driver's dialog writes, then the driver's own, each
-// with its type and default, in the order they stand in the tree.
-std::string DefaultSettingsBlob() {
+// with its type and default, in the order they stand in the tree. `afterProcess` stands for the
+// after-processing choice (1: move, which wants a folder).
+std::string DefaultSettingsBlob(Integer afterProcess = 0) {
   struct {
     const char16_t* name;
     TPmDataType type;
@@ -258,7 +261,7 @@ std::string DefaultSettingsBlob() {
       {u"SupportDefaultImportFileName", dtBoolean, 0, nullptr},
       {u"DefaultImportFileName", dtString, 0, u""},
       {u"SupportExportSignature", dtBoolean, 0, nullptr},
-      {u"StatementFileAfterProcess", dtInteger, 0, nullptr},
+      {u"StatementFileAfterProcess", dtInteger, afterProcess, nullptr},
       {u"StatementFileMoveToDirectory", dtString, 0, u""},
       {u"ExportPath", dtString, 0, u""},
       {u"RunAfterExport", dtString, 0, u""},
@@ -354,10 +357,34 @@ TEST(Module, HostEditModeRunsTheSettingsDialogOnTheStoredSettings) {
   RunCommand("rm -rf " + dir);
 }
 
-// The same OK in a real window: the X11 backend on an Xvfb server of the test's own. The script
-// keeps the dialog open a while, in which a client of the test's own finds it mapped on the
-// screen with its title, before the script's OK closes it.
-TEST(Module, HostEditModeUnderXvfbMapsTheDialogAndStoresTheDefaults) {
+#ifdef PM_TEST_XVFB
+// Pixels of the window that differ from the picture (RGB), or -1 when the sizes differ.
+long DifferingPixels(TXPeer& peer, unsigned long window, const std::string& png) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  long differ = -1;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    TXPeer::TPlace place;
+    std::vector<unsigned> shown;
+    if (peer.Place(window, place) && place.Width == w && place.Height == h) shown = peer.Pixels(window, w, h);
+    if (shown.size() == static_cast<size_t>(w) * h) {
+      const unsigned char* data = cairo_image_surface_get_data(s);
+      const int stride = cairo_image_surface_get_stride(s);
+      differ = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if ((reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) != shown[y * w + x]) ++differ;
+    }
+  }
+  cairo_surface_destroy(s);
+  return differ;
+}
+#endif
+
+// The dialog in a real window: the X11 backend on an Xvfb server of the test's own, run by the
+// host as a person would see it. Each page and the warning box, read back from the server, equal
+// the headless pictures of the same steps; then the stored settings are the defaults.
+TEST(Module, HostEditModeUnderXvfbShowsWhatTheHeadlessRunPaints) {
 #ifndef PM_TEST_XVFB
   GTEST_SKIP() << "built without X11; the Xvfb run is skipped";
 #else
@@ -367,25 +394,52 @@ TEST(Module, HostEditModeUnderXvfbMapsTheDialogAndStoresTheDefaults) {
   ASSERT_TRUE(peer.Open());
   char tmpl[] = "/tmp/pm-edit-XXXXXX";
   const std::string dir = mkdtemp(tmpl);
-  std::ofstream(dir + "/ok.script") << "expect PmQuarnelPropertiesDialog\n  wait 3000\n  click .btnOK\nend\n";
+  // The same steps on both backends; on the server each picture stays a while for the test to
+  // read it back. The move choice without a folder makes OK warn; leaving the file where it is
+  // then lets OK store the defaults.
+  const char* const pictures[] = {"import", "export", "general", "warning"};
+  auto script = [&](const std::string& prefix, int ms) {
+    const std::string wait = "  wait " + std::to_string(ms) + "\n";
+    std::ofstream(dir + "/" + prefix + ".script")
+        << "expect PmQuarnelPropertiesDialog\n  snapshot " << prefix << "-import\n" << wait
+        << "  choose .pgcMain \"&Platební příkazy\"\n  snapshot " << prefix << "-export\n" << wait
+        << "  choose .pgcMain \"Ob&ecné\"\n  snapshot " << prefix << "-general\n" << wait
+        << "  expect TNCLMessageBoxForm\n    snapshot " << prefix << "-warning\n  " << wait << "    key Enter\n  end\n"
+        << "  click .btnOK\n  choose .cbStatementFileAfterProcess \"Ponechat v původní složce\"\n  click .btnOK\nend\n";
+  };
+  script("headless", 10);
+  script("x11", 6000);
+  std::ofstream(dir + "/in.bin", std::ios::binary) << DefaultSettingsBlob(1);
+  const std::string host = " timeout 120 " + BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " --edit " + dir + "/in.bin ";
   int status = -1;
-  std::string out;
-  std::thread host([&] {
+  std::string out = RunCommand("PELLAM_GUI_BACKEND=headless PELLAM_GUI_SCRIPT=" + dir + "/headless.script" + host +
+                                   dir + "/headless.bin 2>&1",
+                               &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(FileBytes(dir + "/headless.bin"), DefaultSettingsBlob()) << out;
+  for (const char* p : pictures)
+    RunCommand("mv " + BinaryPath("test-artifacts/headless-") + p + ".png " + dir + "/");
+
+  std::thread run([&] {
     out = RunCommand("DISPLAY=" + std::string(xvfb.Name()) + " PELLAM_GUI_BACKEND=x11 PELLAM_GUI_SCRIPT=" + dir +
-                         "/ok.script timeout 60 " + BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") +
-                         " --edit " + dir + "/x11.bin 2>&1",
+                         "/x11.script" + host + dir + "/x11.bin 2>&1",
                      &status);
   });
-  const std::string title = "Quarnel - nastavení parametrů";
+  const std::string titles[] = {"Quarnel - nastavení parametrů", "Quarnel - nastavení parametrů",
+                                "Quarnel - nastavení parametrů", "Upozornění"};
+  for (size_t i = 0; i < std::size(pictures); ++i) {
+    unsigned long window = 0;
+    long differ = -2;
+    const bool shown = TXPeer::Until([&] {
+      window = peer.FindTitled(titles[i]);
+      return window && (differ = DifferingPixels(peer, window, dir + "/headless-" + pictures[i] + ".png")) == 0;
+    });
+    EXPECT_TRUE(shown) << pictures[i] << ": window " << window << ", " << differ << " pixels differ";
+  }
   std::string type;
-  const bool mapped = TXPeer::Until([&] {
-    for (unsigned long w : peer.TopLevels())
-      if (peer.Viewable(w) && peer.Property(w, "_NET_WM_NAME", &type) == title) return true;
-    return false;
-  });
-  host.join();
-  EXPECT_TRUE(mapped) << out;
+  EXPECT_EQ(peer.Property(peer.FindTitled(titles[0]), "_NET_WM_NAME", &type), titles[0]);
   EXPECT_EQ(type, "UTF8_STRING");
+  run.join();
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(AnswerOf(out, "EditProperties").rfind("EditProperties: 1 -- ", 0), 0u) << out;
   EXPECT_EQ(out.find("PELLAM_GUI_SCRIPT:"), std::string::npos) << out;

@@ -243,14 +243,16 @@ TEST_F(X11BackendTest, TheDoubleClickTimeAndDpiComeFromTheDesktopsResources) {
   }
 }
 
+// Shown, covered by another program's window and uncovered, and changed while shown: each
+// time the window ends up showing its surface pixel for pixel.
 TEST_F(X11BackendTest, TheWindowShowsThePaintedSurfacePixelForPixel) {
   TForm* f = NewForm(u"Pixels");
   Add<TCheckBox>(f, u"Cb", 10, 10)->SetCaption(u"Přijímat");
-  Add<TEdit>(f, u"Ed", 10, 50)->SetText(u"řádek");
+  TEdit* ed = Add<TEdit>(f, u"Ed", 10, 50);
+  ed->SetText(u"řádek");
   f->Show();
   unsigned long xw = XWin(f);
   ASSERT_TRUE(PumpUntil([&] { return peer->Viewable(xw); }));
-  // The expose after the map paints and presents; on a busy machine that takes a while.
   int w = 0, h = 0, differ = -1;
   auto compare = [&] {
     cairo_surface_t* s = GetWindowSurface(f->Handle());
@@ -267,11 +269,22 @@ TEST_F(X11BackendTest, TheWindowShowsThePaintedSurfacePixelForPixel) {
         if ((reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) != shown[y * w + x]) ++differ;
     return differ == 0;
   };
-  PumpUntil([&] {
-    PumpFor(50);
-    return compare();
-  });
-  EXPECT_EQ(differ, 0) << "of " << w * h << " pixels";
+  // On a busy machine the paints take a while.
+  auto showsSurface = [&] {
+    return PumpUntil([&] {
+      PumpFor(50);
+      return compare();
+    });
+  };
+  EXPECT_TRUE(showsSurface()) << "shown: " << differ << " of " << w * h << " pixels differ";
+  TXPeer::TPlace place;
+  ASSERT_TRUE(peer->Place(xw, place));
+  unsigned long cover = peer->Cover(place.X + 5, place.Y + 5, place.Width / 2, place.Height / 2);
+  ASSERT_TRUE(PumpUntil([&] { return peer->Viewable(cover); }));
+  peer->DestroyWindow(cover);
+  EXPECT_TRUE(showsSurface()) << "uncovered: " << differ << " of " << w * h << " pixels differ";
+  ed->SetText(u"jiný řádek");
+  EXPECT_TRUE(showsSurface()) << "changed: " << differ << " of " << w * h << " pixels differ";
   FreeObj(f);
 }
 

@@ -417,6 +417,24 @@ unsigned long TXPeer::MakeWindow() {
   return w;
 }
 
+unsigned long TXPeer::Cover(int x, int y, int width, int height) {
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = BlackPixel(fDpy, DefaultScreen(fDpy));
+  Window w = XCreateWindow(fDpy, DefaultRootWindow(fDpy), x, y, static_cast<unsigned>(width),
+                           static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                           CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(fDpy, w);
+  XSync(fDpy, False);
+  return w;
+}
+
+unsigned long TXPeer::FindTitled(const std::string& title) {
+  for (unsigned long w : TopLevels())
+    if (Viewable(w) && Property(w, "_NET_WM_NAME") == title) return w;
+  return 0;
+}
+
 unsigned long TXPeer::SelectionOwner(const char* selection) { return XGetSelectionOwner(fDpy, Atom(selection)); }
 
 void TXPeer::SendRequest(unsigned long requestor, const char* selection, const char* target, const char* property) {

@@ -90,6 +90,11 @@ class TXPeer {
   // while `pump` runs for `ms`.
   bool NextPieceComes(unsigned long window, const std::function<void()>& pump, int ms);
   unsigned long MakeWindow();
+  // A plain window of this client mapped over that place of the screen (override-redirect),
+  // as another program's window covers ours; DestroyWindow uncovers it again.
+  unsigned long Cover(int x, int y, int width, int height);
+  // The first viewable top-level window whose _NET_WM_NAME is `title`; 0 when none.
+  unsigned long FindTitled(const std::string& title);
   unsigned long SelectionOwner(const char* selection);
   void DestroyWindow(unsigned long window);
   // Sends the CLIPBOARD's owner a SelectionRequest of our own making, as a faulty or

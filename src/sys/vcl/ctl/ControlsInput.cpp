@@ -416,7 +416,15 @@ void TInputRouter::CloseEvent(HWND wnd) { PostMessage(wnd, WM_SYSCOMMAND, SC_CLO
 void TInputRouter::ConfigureEvent(HWND wnd, const TRect& b) {
   SetWindowPos(wnd, 0, b.Left, b.Top, b.Width(), b.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
-void TInputRouter::ExposeEvent(HWND wnd, const TRect& area) { InvalidateRect(wnd, &area, true); }
+// The top-level surface keeps every painted pixel (a form's client is usually all children
+// clipped away, so a repaint of the form alone would show nothing): the exposed part is shown
+// from it. What still waits for its paint shows when that paint ends.
+void TInputRouter::ExposeEvent(HWND wnd, const TRect& area) {
+  if (_cairo_surface* surface = GetWindowSurface(wnd))
+    GuiBackend().Present(wnd, surface, area);
+  else
+    RedrawWindow(wnd, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
 
 // --- Shift states and hooks ---
 

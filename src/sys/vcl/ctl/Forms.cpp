@@ -465,6 +465,13 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
   if (fActive && control && control->HandleAllocated() && !(ComponentState() & csLoading)) control->SetFocus();
 }
 
+void TCustomForm::SetFocus() {
+  if (fActive) return;
+  if (!CanFocus()) throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
+  TWinControl* target = fActiveControl && fActiveControl->CanFocus() ? fActiveControl : this;
+  ::SetFocus(target->Handle());
+}
+
 void TCustomForm::FocusControl(TWinControl* control) {
   bool active = fActive;
   fActive = true;
