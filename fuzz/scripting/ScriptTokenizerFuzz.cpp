@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 5: (void)p.GetEOL(); break;
       case 6: p.SkipSpaces(); break;
       case 7: (void)p.GetFRString(); break;
-      case 8: p.SetPosition(static_cast<Integer>(c / 10) * static_cast<Integer>(text.size() + 3) / 25 - 1); break;
+      // Also before the text and past its end mark: the reads must stay inside.
+      case 8: p.SetPosition(static_cast<Integer>(c / 10) * static_cast<Integer>(text.size() + 4) / 20 - 2); break;
       default: (void)p.IsKeyWord(p.GetWord()); break;
     }
     Integer after = p.Position();

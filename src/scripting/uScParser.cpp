@@ -292,6 +292,7 @@ String TscParser::GetNumber() {
 
 String TscParser::GetFRString() {
   Integer start = std::max(FPosition, 1), p = start;
+  if (start > FSize) return String();
   Integer depth = 1;
   bool inSingle = false, inDouble = false;
   for (; p <= FSize; ++p) {

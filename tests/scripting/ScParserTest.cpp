@@ -152,6 +152,13 @@ TEST(ScParser, BracketText) {
   p.SetText(u"never [closed");
   EXPECT_EQ(p.GetFRString(), u"never [closed");
   EXPECT_EQ(p.Position(), 14);
+  p.SetPosition(40);  // a caller's position past the end reads nothing
+  EXPECT_EQ(p.GetFRString(), u"");
+  EXPECT_EQ(p.GetWord(), u"");
+  EXPECT_EQ(p.GetString(), u"");
+  p.SetPosition(-3);
+  EXPECT_EQ(p.GetChar(), u"");
+  EXPECT_EQ(p.GetNumber(), u"");
   p.SetText(u"x {unterminated");
   p.GetWord();
   EXPECT_EQ(p.GetWord(), u"");
