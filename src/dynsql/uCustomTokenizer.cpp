@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dynsql/uRegExTokenizerRule.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
 
@@ -14,19 +15,14 @@ const char16_t* const SPmTokenUnexpected =
 PM_CLASS_IMPL(EPmTokenError)
 PM_CLASS_IMPL(TPmCustomTokenizer)
 
-namespace {
-constexpr TPmRegEx::TPmPerlRegExOption kOptions =
-    TPmRegEx::Opt(TPmRegEx::preCaseLess) | TPmRegEx::Opt(TPmRegEx::preAnchored);
-}
-
 TPmCustomTokenizer::TPmCustomTokenizer(const String& text) : fRegEx(New<TPmRegEx>()), fText(text) {
-  fRegEx->SetOptions(kOptions);
+  fRegEx->SetOptions(kTokenizerRegExOptions);
   fRegEx->SetSubject(text);
 }
 
 TPmCustomTokenizer::~TPmCustomTokenizer() { FreeObj(fRegEx); }
 
-TPmRegEx::TPmPerlRegExOption TPmCustomTokenizer::GetRegExOptions() { return kOptions; }
+TPmRegEx::TPmPerlRegExOption TPmCustomTokenizer::GetRegExOptions() { return kTokenizerRegExOptions; }
 
 Integer TPmCustomTokenizer::FindToken() {
   const Integer count = static_cast<Integer>(fTokens.size());

@@ -1,6 +1,8 @@
 #include "dynsql/uSql.h"
 
+#include <array>
 #include <iterator>
+#include <optional>
 
 PM_CLASS_IMPL(TPmSqlTokenizer)
 
@@ -12,6 +14,11 @@ namespace {
 // breaks that "." refuses besides CR and LF (VT, FF, NEL, LS, PS); a quoted text is taken
 // possessively, and only when the text ends inside it does the second form give the
 // backtracking answer, the quote before the last doubled pair.
+// The characters "." does not match (every line break), and those of them that a block
+// comment does not run over.
+const String kLineBreaks = u"\r\n\x0B\x0C\x85\u2028\u2029";
+const String kCommentBreaks = u"\x0B\x0C\x85\u2028\u2029";
+
 constexpr TPmSqlTokenRule kRules[] = {
     {nstComment, u"/\\*[^\\x{0B}\\x{0C}\\x{85}\\x{2028}\\x{2029}]*?\\*/"},
     {nstSelect, u"\\bSELECT\\b"},
@@ -79,6 +86,20 @@ constexpr TPmSqlTokenRule kRules[] = {
      u"(?:\"(?:[^\"]|\"\")*+\"|\"(?=(?:[^\"]|\"\")*+\\z)[\\s\\S]*\"(?=\"[^\"]*+\\z)|[_a-z@#][_a-z0-9$@#]*)"},
 };
 
+// The characters each rule can begin with, worked out once for the process: a token is then
+// tried only against the rules that can start at its first character, in their order.
+const std::array<std::optional<std::bitset<128>>, std::size(kRules)>& FirstCodeUnits() {
+  static const auto units = [] {
+    std::array<std::optional<std::bitset<128>>, std::size(kRules)> r;
+    for (size_t i = 0; i < std::size(kRules); ++i) {
+      std::bitset<128> set;
+      if (TPmRegEx::FirstCodeUnits(kRules[i].RegEx, kTokenizerRegExOptions, set)) r[i] = set;
+    }
+    return r;
+  }();
+  return units;
+}
+
 }  // namespace
 
 const TPmSqlTokenRule* TPmSqlTokenizer::Rules(Integer& count) {
@@ -89,5 +110,17 @@ const TPmSqlTokenRule* TPmSqlTokenizer::Rules(Integer& count) {
 IPtr<IPmSqlTokenizer> TPmSqlTokenizer::New(const String& sql) { return ::New<TPmSqlTokenizer>(sql); }
 
 void TPmSqlTokenizer::DefineRules(const String& data) {
-  for (const TPmSqlTokenRule& r : kRules) AddRule(::New<TPmSqlRegExTokenizerRule>(data, r.Token, r.RegEx));
+  const auto& units = FirstCodeUnits();
+  for (size_t i = 0; i < std::size(kRules); ++i) {
+    IPtr<TPmSqlRegExTokenizerRule> rule = ::New<TPmSqlRegExTokenizerRule>(SharedData(), kRules[i].Token, kRules[i].RegEx);
+    if (units[i]) rule->SetFirstCodeUnits(&*units[i]);
+    // The marks closed on their line and the block comment: see SetCloser.
+    switch (kRules[i].Token) {
+      case nstComment: rule->SetCloser(u"*/", 2, kCommentBreaks, 2); break;
+      case nstReplacement1: rule->SetCloser(u"}", 3, kLineBreaks, 2); break;
+      case nstReplacement2: rule->SetCloser(u"}", 2, kLineBreaks, 1); break;
+      default: break;
+    }
+    AddRule(rule);
+  }
 }

@@ -3,7 +3,9 @@
 // scan position and links the tokens into a chain.
 #pragma once
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "dynsql/iTokenizer.h"
 #include "runtime/iGenericsCollectionsFactory.h"
@@ -79,6 +81,7 @@ class TPmTokenizer : public TImplements<TNRLInterfacedObject, IPmTokenizer<T>> {
   // tokenizer's overrides are reached.
   void AfterConstruction() override {
     fRules->Clear();
+    fRuleOrder.clear();
     DefineRules(fData);
     ParseNext(fCurrent);
     fCurrent = fFirst;
@@ -124,21 +127,26 @@ class TPmTokenizer : public TImplements<TNRLInterfacedObject, IPmTokenizer<T>> {
   virtual IPtr<IPmTokenizerChain<T>> CreateChain(const IPtr<IPmTokenizerToken<T>>& token) {
     return New<TPmTokenizerChain<T>>(token);
   }
-  void AddRule(const IPtr<IPmTokenizerRule<T>>& rule) { fRules->Add(rule); }
+  // One copy of the text for the rules to share.
+  const std::shared_ptr<const String>& SharedData() {
+    if (!fSharedData) fSharedData = std::make_shared<const String>(fData);
+    return fSharedData;
+  }
+  void AddRule(const IPtr<IPmTokenizerRule<T>>& rule) {
+    fRules->Add(rule);
+    fRuleOrder.push_back(rule.get());
+  }
 
   void ParseNext(IPtr<IPmTokenizerChain<T>>& last) {
     if (fDataPos > Length(fData)) {
       last = nullptr;
       return;
     }
-    const Integer count = fRules->GetCount();
-    for (Integer i = 0; i < count; ++i) {
-      IPtr<IPmTokenizerRule<T>> rule = fRules->GetItem(i);
+    for (IPmTokenizerRule<T>* rule : fRuleOrder)
       if (rule->Match(fDataPos)) {
         AddToken(rule, last);
         return;
       }
-    }
     RaiseNotMatched(fData, fDataPos);
   }
 
@@ -157,10 +165,13 @@ class TPmTokenizer : public TImplements<TNRLInterfacedObject, IPmTokenizer<T>> {
 
  private:
   IPtr<IPmList<IPtr<IPmTokenizerRule<T>>>> fRules;
+  // The rules of fRules in trial order, without counting a reference a try.
+  std::vector<IPmTokenizerRule<T>*> fRuleOrder;
   IPtr<IPmTokenizerChain<T>> fFirst;
   IPtr<IPmTokenizerChain<T>> fCurrent;
   Integer fDataPos = 1;
   String fData;
+  std::shared_ptr<const String> fSharedData;
   // The position GetPosition answers, kept as the current link moves.
   Integer fCurrentPos = 0;
 };

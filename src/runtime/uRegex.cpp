@@ -128,11 +128,20 @@ void TPmRegEx::Compile() {
 
 void TPmRegEx::Study() { Compile(); }
 
-bool TPmRegEx::Search(Integer from, Integer firstChar) {
+bool TPmRegEx::FirstCodeUnits(const String& pattern, TPmPerlRegExOption options, std::bitset<128>& units) {
+  // The library describes the first characters of unanchored patterns only.
+  TPmRegEx probe;
+  probe.SetOptions(options & ~Opt(preAnchored));
+  probe.SetRegEx(pattern);
+  probe.Compile();
+  return probe.fRE->FirstCodeUnits(units);
+}
+
+bool TPmRegEx::Search(Integer from, Integer firstChar, const String* text) {
   Compile();
   bool found;
   try {
-    found = fRE->Match(fSubject, from, firstChar);
+    found = fRE->Match(text ? *text : fSubject, from, firstChar);
   } catch (const Exception& e) {
     throw EPmRegex(Format(u"Chyba při provádění regulárního výrazu (%s)", {e.Message()}));
   }
@@ -148,6 +157,7 @@ bool TPmRegEx::Search(Integer from, Integer firstChar) {
 
 bool TPmRegEx::Match() { return Search(1); }
 bool TPmRegEx::MatchAgain() { return Search(fStart); }
+bool TPmRegEx::MatchAgainIn(const String& text) { return Search(fStart, 1, &text); }
 
 bool TPmRegEx::FoundMatch() const { return fCompiled && fMatched && fRE->CaptureCount() > 0; }
 

@@ -9,6 +9,7 @@
 // first letter, or with capital initials.
 #pragma once
 
+#include <bitset>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,10 @@ class TPmRegEx : public TObject {
   void Study();
   bool Match();
   bool MatchAgain();
+  // MatchAgain over a text the caller keeps, alive and unchanged while the match is read,
+  // instead of the subject: for scanners that try many expressions over one long text.
+  // Replace works on the subject only.
+  bool MatchAgainIn(const String& text);
   // True after a successful search (until the next compile, subject or failed search).
   bool FoundMatch() const;
   String MatchedExpression() const;
@@ -57,6 +62,9 @@ class TPmRegEx : public TObject {
   bool ReplaceAll();
   // Puts a backslash in front of the pattern's metacharacters.
   static String EscapeRegExChars(const String& s);
+  // The code units below 128 that a match of the pattern under the options can begin with;
+  // false when any may. A scanner skips the search where the text has another one there.
+  static bool FirstCodeUnits(const String& pattern, TPmPerlRegExOption options, std::bitset<128>& units);
 
  protected:
   // The compile flags from the chosen ones: a descendant may change the fixed part.
@@ -64,7 +72,7 @@ class TPmRegEx : public TObject {
 
  private:
   void Compile();
-  bool Search(Integer from, Integer firstChar = 1);
+  bool Search(Integer from, Integer firstChar = 1, const String* text = nullptr);
   // ReplaceAll after its first match, without moving the rest of the subject for
   // every replacement.
   void ReplaceRest();

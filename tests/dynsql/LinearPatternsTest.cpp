@@ -121,10 +121,15 @@ TEST(SqlTokenizerLinearPatterns, SameTokensOrSameFailure) {
   TMake written = [](const String& s) { return IPtr<IPmTokenizer<TPmSqlToken>>(TPmSqlTokenizer::New(s)); };
   TMake plain = [](const String& s) { return IPtr<IPmTokenizer<TPmSqlToken>>(::New<TPlainSqlTokenizer>(s)); };
   int failures = 0;
-  ForEachText(u"'\"a \r", 4, [&](const String& text) {
+  auto compare = [&](const String& text) {
     String a = Walk(plain, text), b = Walk(written, text);
     if (a != b && ++failures < 5) ADD_FAILURE() << U8(text) << ": " << U8(a) << " / " << U8(b);
-  });
+  };
+  ForEachText(u"'\"a \r", 4, compare);
+  // The marks and comments, whose rules skip the search when no closer lies ahead.
+  ForEachText(u"{}$@/*\n\v%a", 3, compare);
+  for (const char* text : {"{{{x}", "{$}{$x}}", "/*/**/", "/* \v */ */", "{\n}{x}", "@{x}{y}", "x{a\r\n}", "{a\u2028}"})
+    compare(S(text));
 }
 
 }  // namespace

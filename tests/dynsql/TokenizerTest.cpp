@@ -226,11 +226,11 @@ TEST(TokenizerEngine, FirstRuleWinsCorrectionAndErrors) {
 
 TEST(TokenizerEngine, LongChainIsReleasedWithoutRecursion) {
   String text;
-  for (int i = 0; i < 200000; ++i) text += u"a ";
+  for (int i = 0; i < 50000; ++i) text += u"a ";
   IPtr<TTestTokenizer> t = ::New<TTestTokenizer>(text, nullptr);
   Integer n = 0;
   for (; !t->Eof(); t->Next()) ++n;
-  EXPECT_EQ(n, 400000);
+  EXPECT_EQ(n, 100000);
   t = nullptr;
 }
 

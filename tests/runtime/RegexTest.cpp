@@ -36,6 +36,37 @@ TEST(Regex, MatchFindAndReplaceInOneCall) {
   EXPECT_EQ(ZOZRegEx::FindFirst(u"cena: Žluťoučký", u"(\\w+)$"), u"Žluťoučký");
 }
 
+// Scanners skip an anchored search where the text's character cannot begin a match, and
+// search one text they keep for many expressions.
+TEST(Regex, FirstCodeUnitsAndSearchingAKeptText) {
+  const auto options = TPmRegEx::Opt(TPmRegEx::preCaseLess) | TPmRegEx::Opt(TPmRegEx::preAnchored);
+  auto first = [&](const char16_t* pattern) {
+    std::bitset<128> units;
+    if (!TPmRegEx::FirstCodeUnits(pattern, options, units)) return std::string("any");
+    std::string r;
+    for (size_t c = 0; c < 128; ++c)
+      if (units[c]) r += static_cast<char>(c);
+    return r;
+  };
+  EXPECT_EQ(first(u"\\bSELECT\\b"), "Ss");
+  EXPECT_EQ(first(u"(?<!@)\\{.+?\\}"), "{");
+  EXPECT_EQ(first(u"<>|!="), "!<");
+  EXPECT_EQ(first(u"\\s*"), "any") << "may match empty, so may begin anywhere";
+  EXPECT_EQ(first(u"\\x{212A}"), "any") << "the Kelvin sign stands for k without letter case";
+  EXPECT_EQ(first(u"\\x{2028}"), "any");
+
+  TOwned<TPmRegEx> re(New<TPmRegEx>());
+  re->SetOptions(options);
+  re->SetRegEx(u"b+");
+  const String text = u"abbc";
+  re->SetStart(2);
+  ASSERT_TRUE(re->MatchAgainIn(text));
+  EXPECT_EQ(re->MatchedExpression(), u"bb");
+  EXPECT_EQ(re->Start(), 4);
+  EXPECT_FALSE(re->MatchAgainIn(text));
+  EXPECT_EQ(re->Subject(), u"") << "the subject is not touched";
+}
+
 TEST(Regex, BlankPatternsAndBadPatternsRaise) {
   for (const char16_t* pattern : {u"", u"   "}) {
     try {

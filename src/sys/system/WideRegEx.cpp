@@ -100,3 +100,27 @@ Integer TWideRegEx::NamedGroup(const String& name) const {
   int n = Pcre16().get_stringnumber(static_cast<const pcre16*>(fCode), Ptr(name));
   return n < 0 ? -1 : n;
 }
+
+bool TWideRegEx::FirstCodeUnits(std::bitset<128>& units) const {
+  if (!fCode) return false;
+  auto code = static_cast<const pcre16*>(fCode);
+  auto extra = static_cast<const pcre16_extra*>(fExtra);
+  units.reset();
+  int flags = 0;
+  if (Pcre16().fullinfo(code, extra, PCRE_INFO_FIRSTCHARACTERFLAGS, &flags) != 0) return false;
+  if (flags == 1) {
+    int c = 0;
+    Pcre16().fullinfo(code, extra, PCRE_INFO_FIRSTCHARACTER, &c);
+    // Without letter case, a character from 128 on may stand for an ASCII letter (KELVIN
+    // SIGN for "k").
+    if (c >= 128) return !(fOptions & reIgnoreCase);
+    units.set(static_cast<size_t>(c));
+    if ((fOptions & reIgnoreCase) && IsAsciiLetter(static_cast<Char>(c))) units.set(static_cast<size_t>(c ^ 0x20));
+    return true;
+  }
+  if (flags != 0) return false;  // a match at line starts
+  const unsigned char* table = nullptr;
+  if (Pcre16().fullinfo(code, extra, PCRE_INFO_FIRSTTABLE, &table) != 0 || !table) return false;
+  for (size_t c = 0; c < 128; ++c) units[c] = (table[c / 8] >> (c % 8)) & 1;
+  return true;
+}

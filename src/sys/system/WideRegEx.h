@@ -2,6 +2,7 @@
 // Positions are 1-based; a capture that took no part has an empty text.
 #pragma once
 
+#include <bitset>
 #include <vector>
 
 #include "sys/system/Pcre16.h"
@@ -53,6 +54,10 @@ class TWideRegEx : public TObject {
   Integer CaptureLast(Integer index) const;   // 1-based last character (first - 1 when empty)
   // The number of a named group, -1 when the pattern has none of that name.
   Integer NamedGroup(const String& name) const;
+  // The code units below 128 that can begin a match, from a pattern compiled unanchored and
+  // studied; false when the library cannot tell (any may begin one). Code units from 128 on
+  // are not described.
+  bool FirstCodeUnits(std::bitset<128>& units) const;
 
  private:
   void Free();

@@ -1,0 +1,185 @@
+// One full repaint of the visible page of a draw grid of 100,000 rows x 8 columns on a
+// 1024x768 top-level window (each cell's text taken from a vector, drawn through pango), at
+// the top and at row 50,000; beside cairo filling the same cells, stroking the same grid lines
+// and drawing the same texts with pango-cairo over the same private DejaVu configuration.
+// Then the heap a string grid of 100,000 x 8 holds for 1,000 set cells.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <malloc.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <string>
+#include <vector>
+
+#include "common/PeerRatio.h"
+#include "grids/GridsUnits.h"
+#include "grids/uVclGrids.h"
+#include "runtime/RuntimeUnits.h"
+#include "sys/data/DataUnits.h"
+#include "sys/os/OsUnits.h"
+#include "sys/vcl/VclUnits.h"
+#include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/gfx/PangoMeasurer.h"
+#include "sys/vcl/win/WinApi.h"
+
+namespace {
+
+constexpr int kRows = 100000, kCols = 8, kWidth = 1024, kHeight = 768;
+constexpr int kColWidth = 120, kRowHeight = 24;
+
+const std::vector<String>& Texts() {
+  static const std::vector<String> texts = [] {
+    std::vector<String> t;
+    for (int i = 0; i < 997; ++i) t.push_back(u"Položka " + IntToStr(i * 7919 % 100000));
+    return t;
+  }();
+  return texts;
+}
+
+class TBenchTop : public TCustomControl {
+  PM_CLASS(TBenchTop, TCustomControl)
+ public:
+  explicit TBenchTop(TComponent* owner = nullptr) : TCustomControl(owner) { fControlStyle |= csAcceptsControls | csOpaque; }
+
+ protected:
+  void CreateParams(TCreateParams& p) override {
+    inherited::CreateParams(p);
+    p.Style = (p.Style & ~WS_CHILD) | WS_POPUP;
+  }
+};
+PM_CLASS_IMPL(TBenchTop)
+
+struct TCellTexts {
+  void DrawCell(TObject* sender, Integer col, Integer row, TRect rect, TGridDrawState) {
+    auto* grid = static_cast<TNVclDrawGrid*>(sender);
+    const std::vector<String>& t = Texts();
+    grid->Canvas()->TextRect(rect, rect.Left + 2, rect.Top + 4, t[(row * kCols + col) % t.size()]);
+  }
+};
+
+TNVclDrawGrid* BenchGrid() {
+  static TNVclDrawGrid* grid = [] {
+    InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), GridsUnits()});
+    SetTextMeasurer(&TPangoTextMeasurer::Shared());
+    SetGuiBackend(CreateHeadlessBackend());
+    static TCellTexts handler;
+    auto* top = New<TBenchTop>();
+    top->SetBounds(0, 0, kWidth, kHeight);
+    auto* g = New<TNVclDrawGrid>(top);
+    g->SetBorderStyle(bsNone);
+    g->SetScrollBars(ssNone);
+    g->SetColCount(kCols);
+    g->SetRowCount(kRows);
+    g->SetDefaultColWidth(kColWidth);
+    g->SetDefaultRowHeight(kRowHeight);
+    g->SetFixedCols(0);
+    g->SetBounds(0, 0, kWidth, kHeight);
+    g->OnDrawCell = TDrawCellEvent(&handler, &TCellTexts::DrawCell);
+    g->SetParent(top);
+    top->HandleNeeded();
+    g->HandleNeeded();
+    ShowWindow(top->Handle(), SW_SHOWNA);
+    return g;
+  }();
+  return grid;
+}
+
+void BM_DrawGridRepaint(benchmark::State& state) {
+  TNVclDrawGrid* g = BenchGrid();
+  g->SetTopRow(static_cast<Integer>(state.range(0)) + 1);
+  HWND top = g->Parent()->Handle();
+  for (auto _ : state) {
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    benchmark::DoNotOptimize(GetWindowSurface(top));
+  }
+  state.SetItemsProcessed(state.iterations() * g->VisibleRowCount() * kCols);
+}
+BENCHMARK(BM_DrawGridRepaint)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// The same page: cells filled, the line of each column and row stroked, the texts laid out.
+void BM_CairoGridPage(benchmark::State& state) {
+  BenchGrid();
+  const int firstRow = static_cast<int>(state.range(0)) + 1;
+  std::vector<std::string> utf8;
+  for (const String& s : Texts()) utf8.push_back(StringToUTF8(s));
+  FcConfig* config = FcConfigCreate();
+  for (const char* f : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
+    FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>((std::string("/usr/share/fonts/truetype/dejavu/") + f).c_str()));
+  PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+  PangoContext* ctx = pango_font_map_create_context(map);
+  PangoLayout* layout = pango_layout_new(ctx);
+  PangoFontDescription* desc = pango_font_description_from_string("DejaVu Sans");
+  pango_font_description_set_absolute_size(desc, 11 * PANGO_SCALE);
+  pango_layout_set_font_description(layout, desc);
+  const int rows = kHeight / (kRowHeight + 1) + 1, cols = kWidth / (kColWidth + 1) + 1;
+  for (auto _ : state) {
+    cairo_t* cr = cairo_create(s);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    pango_cairo_update_context(cr, ctx);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) cairo_rectangle(cr, c * (kColWidth + 1), r * (kRowHeight + 1), kColWidth, kRowHeight);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
+    cairo_set_line_width(cr, 1);
+    for (int c = 1; c <= cols; ++c) {
+      cairo_move_to(cr, c * (kColWidth + 1) - 0.5, 0);
+      cairo_line_to(cr, c * (kColWidth + 1) - 0.5, kHeight);
+    }
+    for (int r = 1; r <= rows; ++r) {
+      cairo_move_to(cr, 0, r * (kRowHeight + 1) - 0.5);
+      cairo_line_to(cr, kWidth, r * (kRowHeight + 1) - 0.5);
+    }
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) {
+        const int row = r == 0 ? 0 : firstRow + r - 1;
+        const std::string& t = utf8[(row * kCols + c) % utf8.size()];
+        cairo_save(cr);
+        cairo_rectangle(cr, c * (kColWidth + 1), r * (kRowHeight + 1), kColWidth, kRowHeight);
+        cairo_clip(cr);
+        cairo_move_to(cr, c * (kColWidth + 1) + 2, r * (kRowHeight + 1) + 4);
+        pango_layout_set_text(layout, t.data(), static_cast<int>(t.size()));
+        pango_cairo_show_layout(cr, layout);
+        cairo_restore(cr);
+      }
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(s));
+  }
+  pango_font_description_free(desc);
+  g_object_unref(layout);
+  g_object_unref(ctx);
+  g_object_unref(map);
+  FcConfigDestroy(config);
+  cairo_surface_destroy(s);
+  state.SetItemsProcessed(state.iterations() * (rows - 1) * kCols);
+}
+BENCHMARK(BM_CairoGridPage)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
+PM_PEER_RATIO(BM_DrawGridRepaint, BM_CairoGridPage);
+
+// The heap the string grid takes: empty, then with 1,000 cells set (one in every 100 rows).
+void BM_StringGridSparseMemory(benchmark::State& state) {
+  BenchGrid();
+  for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks;
+    auto grid = NewOwned<TNVclStringGrid>();
+    grid->SetColCount(kCols);
+    grid->SetRowCount(kRows);
+    const size_t empty = mallinfo2().uordblks;
+    for (int i = 0; i < 1000; ++i) grid->SetCells(i % kCols, i * 100, u"Položka " + IntToStr(i));
+    const size_t filled = mallinfo2().uordblks;
+    state.counters["grid_bytes_empty"] = static_cast<double>(empty - before);
+    state.counters["bytes_1000_cells"] = static_cast<double>(filled - empty);
+    state.counters["bytes_a_cell"] = static_cast<double>(filled - empty) / 1000;
+    state.counters["rows_stored"] = grid->StoredRowCount();
+  }
+}
+BENCHMARK(BM_StringGridSparseMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

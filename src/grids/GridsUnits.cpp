@@ -1,0 +1,10 @@
+#include "grids/GridsUnits.h"
+
+#include "grids/uVclGrids.h"
+
+std::span<const TUnitInfo> GridsUnits() {
+  static const TUnitInfo units[] = {
+      {"uVclGrids", InitializeVclGrids, FinalizeVclGrids},
+  };
+  return units;
+}

@@ -1,0 +1,569 @@
+// The grid base's model and geometry: creation, the layout of the cell area, cells to pixels
+// and back, the update counter, and the least of navigation that counts and scrolling need.
+#include "grids/uVclGrids.h"
+
+#include <algorithm>
+
+#include "sys/system/Format.h"
+#include "sys/system/MessageMap.h"
+#include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/gfx/GraphUtil.h"
+#include "sys/vcl/style/Themes.h"
+#include "sys/vcl/win/WinApi.h"
+
+PM_CLASS_IMPL(EInvalidGridOperation)
+PM_CLASS_IMPL(TNVclCustomGrid)
+PM_CLASS_IMPL(TPmUpdateScrollRange)
+
+const Char* const SGridIndexOutOfRange = u"Grid index out of range";
+const Char* const STooManyDeleted = u"Too many rows or columns deleted";
+const Char* const SGridTooLarge = u"Grid too large for operation";
+const Char* const SFixedColTooBig = u"Fixed column count must be less than column count";
+const Char* const SFixedRowTooBig = u"Fixed row count must be less than row count";
+const Char* const SInsertDeleteRowsGrid = u"Cannot insert or delete rows from grid";
+
+String GridRectText(const TGridRect& r) {
+  return Format(u"(%d, %d)(%d, %d)", {r.Left, r.Top, r.Right, r.Bottom});
+}
+
+Integer TGetExtentsFunc::operator()(Integer index) const {
+  return Rows ? Grid->RowHeights(index) : Grid->ColWidths(index);
+}
+
+// --- Creation ---
+
+TNVclCustomGrid::TNVclCustomGrid(TComponent* owner) : TCustomControl(owner) {
+  fControlStyle = csCaptureMouse | csOpaque | csDoubleClicks | csNeedsBorderPaint | csPannable | csGestures;
+  FGradientEndColor = GetShadowColor(0xF0F0F0, -25);
+  fColor = clWindow;
+  fParentColor = false;
+  SetTabStop(true);
+  SetBounds(Left(), Top(), FColCount * FDefaultColWidth, FRowCount * FDefaultRowHeight);
+  Initialize();
+}
+
+TNVclCustomGrid::~TNVclCustomGrid() = default;
+
+void TNVclCustomGrid::BeforeDestruction() {
+  // The editor is the grid's child control; the teardown below frees it with the children.
+  FInplaceEdit = nullptr;
+  inherited::BeforeDestruction();
+}
+
+void TNVclCustomGrid::CreateParams(TCreateParams& Params) {
+  inherited::CreateParams(Params);
+  Params.Style |= WS_TABSTOP;
+  if (FScrollBars == ssVertical || FScrollBars == ssBoth) Params.Style |= WS_VSCROLL;
+  if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) Params.Style |= WS_HSCROLL;
+  Params.WindowClassStyle |= CS_DBLCLKS;
+  if (FBorderStyle == bsSingle) {
+    if (FCtl3D)
+      Params.ExStyle |= WS_EX_CLIENTEDGE;
+    else
+      Params.Style |= WS_BORDER;
+  }
+}
+
+void TNVclCustomGrid::CreateWnd() {
+  inherited::CreateWnd();
+  UpdateInternalDrawingStyle();
+  // Fresh windows show both bars by their style; the range decides.
+  UpdateScrollRange();
+}
+
+void TNVclCustomGrid::UpdateInternalDrawingStyle() {
+  FInternalDrawingStyle = FDrawingStyle;
+  if (FDrawingStyle == gdsThemed && !StyleServices()->Enabled()) FInternalDrawingStyle = gdsClassic;
+}
+
+bool TNVclCustomGrid::IsActiveControl() {
+  if (TCustomForm* form = GetParentForm(this)) return form->ActiveControl() == this;
+  if (!HandleAllocated()) return false;
+  for (HWND h = GetFocus(); h && IsWindow(h); h = GetParent(h))
+    if (h == Handle()) return true;
+  return false;
+}
+
+// --- Layout ---
+
+void TNVclCustomGrid::CalcFixedInfo(TGridDrawInfo& DrawInfo) {
+  auto fixedAxis = [](TGridAxisDrawInfo& a, Integer begin, Integer lineWidth, Integer fixed, Integer first,
+                      Integer count, TGetExtentsFunc extent) {
+    a.GridBegin = begin;
+    a.EffectiveLineWidth = lineWidth;
+    a.FixedBoundary = begin;
+    for (Integer i = 0; i < fixed; ++i) {
+      const Integer e = extent(i);
+      if (e != -1) a.FixedBoundary += e + lineWidth;
+    }
+    a.FixedCellCount = fixed;
+    a.FirstGridCell = first;
+    a.GridCellCount = count;
+    a.GetExtent = extent;
+  };
+  const bool vertLines = (HasOption(goFixedVertLine) || HasOption(goVertLine)) && VertLinesVisible();
+  const bool horzLines = HasOption(goFixedHorzLine) || HasOption(goHorzLine);
+  fixedAxis(DrawInfo.Horz, GetEdgeHorizontal(), vertLines ? GetGridLineWidth() : 0, FFixedCols, FTopLeft.X,
+            FColCount, {this, false});
+  fixedAxis(DrawInfo.Vert, GetEdgeVertical(), horzLines ? GetGridLineWidth() : 0, FFixedRows, FTopLeft.Y,
+            FRowCount, {this, true});
+}
+
+void TNVclCustomGrid::CalcDrawInfoXY(TGridDrawInfo& DrawInfo, Integer UseWidth, Integer UseHeight) {
+  CalcFixedInfo(DrawInfo);
+  auto calcAxis = [](TGridAxisDrawInfo& a, Integer use) {
+    a.GridExtent = use + a.GridBegin;
+    a.GridBoundary = a.FixedBoundary;
+    a.FullVisBoundary = a.FixedBoundary;
+    a.LastFullVisibleCell = a.FirstGridCell;
+    for (Integer i = a.FirstGridCell; i < a.GridCellCount; ++i) {
+      const Integer e = a.GetExtent(i);
+      if (e < 0) continue;
+      a.GridBoundary += e + a.EffectiveLineWidth;
+      if (a.GridBoundary > a.GridExtent + a.EffectiveLineWidth) {
+        a.LastFullVisibleCell = i - 1;
+        a.GridBoundary = a.GridExtent;
+        break;
+      }
+      a.LastFullVisibleCell = i;
+      a.FullVisBoundary = a.GridBoundary;
+    }
+  };
+  calcAxis(DrawInfo.Horz, UseWidth);
+  calcAxis(DrawInfo.Vert, UseHeight);
+}
+
+void TNVclCustomGrid::CalcDrawInfo(TGridDrawInfo& DrawInfo) {
+  CalcDrawInfoXY(DrawInfo, ClientWidth() - 2 * GetEdgeHorizontal(), ClientHeight() - 2 * GetEdgeVertical());
+}
+
+namespace {
+
+// The start of a line on an axis; overflow is set when it lies beyond the usable area (the
+// position then comes back as the axis' begin).
+Integer AxisLinePos(const TGridAxisDrawInfo& a, Integer line, bool* overflow = nullptr) {
+  Integer result = a.GridBegin, start = 0;
+  if (overflow) *overflow = false;
+  if (line >= a.FixedCellCount) {
+    start = a.FirstGridCell;
+    if (line >= a.FirstGridCell) result = a.FixedBoundary;
+  }
+  for (Integer i = start; i < line; ++i) {
+    const Integer e = a.GetExtent(i);
+    if (e == -1) continue;
+    result += e + a.EffectiveLineWidth;
+    if (result > a.GridExtent) {
+      if (overflow) *overflow = true;
+      return a.GridBegin;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+Integer TNVclCustomGrid::LinePos(const TGridAxisDrawInfo& AxisInfo, Integer Line) const {
+  return AxisLinePos(AxisInfo, Line);
+}
+
+bool TNVclCustomGrid::CalcAxis(const TGridAxisDrawInfo& a, Integer Min, Integer Max, Integer& ScreenMin,
+                               Integer& ScreenMax, bool IncludeLine) {
+  if (Min >= a.FixedCellCount && Min < a.FirstGridCell) {
+    if (Max < a.FirstGridCell) return false;
+    Min = a.FirstGridCell;
+  }
+  if (Max > a.LastFullVisibleCell) {
+    Max = a.LastFullVisibleCell;
+    if (Max < a.GridCellCount - 1) {
+      ++Max;
+      // A cell whose start lies beyond the area is not there; its predecessor ends the block.
+      bool overflow = false;
+      AxisLinePos(a, Max, &overflow);
+      if (overflow) --Max;
+    }
+  }
+  ScreenMin = AxisLinePos(a, Min);
+  ScreenMax = std::max(AxisLinePos(a, Max), ScreenMin) + std::max(a.GetExtent(Max), 0);
+  // The usable area ends at GridExtent, which holds the edge already.
+  ScreenMax = std::min(ScreenMax, a.GridExtent);
+  if (IncludeLine) ScreenMax += a.EffectiveLineWidth;
+  return true;
+}
+
+void TNVclCustomGrid::GridRectToScreenRect(TGridRect GridRect, TRect& ScreenRect, bool IncludeLine) {
+  ScreenRect = TRect{};
+  if (GridRect.Right < GridRect.Left || GridRect.Bottom < GridRect.Top) return;
+  TGridDrawInfo DrawInfo;
+  CalcDrawInfo(DrawInfo);
+  if (GridRect.Left > DrawInfo.Horz.LastFullVisibleCell + 1 || GridRect.Top > DrawInfo.Vert.LastFullVisibleCell + 1)
+    return;
+  TRect r;
+  if (!CalcAxis(DrawInfo.Horz, GridRect.Left, GridRect.Right, r.Left, r.Right, IncludeLine)) return;
+  if (!CalcAxis(DrawInfo.Vert, GridRect.Top, GridRect.Bottom, r.Top, r.Bottom, IncludeLine)) return;
+  ScreenRect = r;
+}
+
+TRect TNVclCustomGrid::BoxRect(Integer ALeft, Integer ATop, Integer ARight, Integer ABottom) {
+  TRect r;
+  GridRectToScreenRect(GridRect({ALeft, ATop}, {ARight, ABottom}), r, false);
+  return r;
+}
+
+TRect TNVclCustomGrid::CellRect(Integer ACol, Integer ARow) { return BoxRect(ACol, ARow, ACol, ARow); }
+
+TGridCoord TNVclCustomGrid::CalcCoordFromPoint(Integer X, Integer Y, const TGridDrawInfo& DrawInfo) {
+  auto calc = [](const TGridAxisDrawInfo& a, Integer n) -> Integer {
+    Integer start, stop, line;
+    if (n < a.FixedBoundary) {
+      start = 0, stop = a.FixedCellCount, line = a.GridBegin;
+    } else {
+      start = a.FirstGridCell, stop = a.GridCellCount, line = a.FixedBoundary;
+    }
+    for (Integer i = start; i < stop; ++i) {
+      line += a.GetExtent(i) + a.EffectiveLineWidth;
+      if (n < line) return i;
+      if (line > a.GridExtent) break;  // nothing further is on the screen
+    }
+    return -1;
+  };
+  return {calc(DrawInfo.Horz, X), calc(DrawInfo.Vert, Y)};
+}
+
+TGridCoord TNVclCustomGrid::MouseCoord(Integer X, Integer Y) {
+  TGridDrawInfo DrawInfo;
+  CalcDrawInfo(DrawInfo);
+  TGridCoord r = CalcCoordFromPoint(X, Y, DrawInfo);
+  if (r.X == -1)
+    r.Y = -1;
+  else if (r.Y == -1)
+    r.X = -1;
+  return r;
+}
+
+TGridCoord TNVclCustomGrid::CalcMaxTopLeft(const TGridCoord& Coord, const TGridDrawInfo& DrawInfo) {
+  auto calcMaxCell = [](const TGridAxisDrawInfo& a, Integer start) {
+    Integer result = start;
+    if (start < a.FixedCellCount) return result;
+    Integer line = a.GridExtent + a.EffectiveLineWidth;
+    for (Integer i = start; i >= a.FixedCellCount; --i) {
+      const Integer e = a.GetExtent(i);
+      if (e < 0) continue;
+      line -= e + a.EffectiveLineWidth;
+      if (line < a.FixedBoundary) {
+        if (result == start && a.GetExtent(start) <= 0) result = i;
+        break;
+      }
+      result = i;
+    }
+    return result;
+  };
+  return {calcMaxCell(DrawInfo.Horz, Coord.X), calcMaxCell(DrawInfo.Vert, Coord.Y)};
+}
+
+Integer TNVclCustomGrid::VisibleColCount() {
+  TGridDrawInfo DrawInfo;
+  CalcDrawInfo(DrawInfo);
+  return DrawInfo.Horz.LastFullVisibleCell - LeftCol() + 1;
+}
+
+Integer TNVclCustomGrid::VisibleRowCount() {
+  TGridDrawInfo DrawInfo;
+  CalcDrawInfo(DrawInfo);
+  return DrawInfo.Vert.LastFullVisibleCell - TopRow() + 1;
+}
+
+Integer TNVclCustomGrid::GridWidth() {
+  TGridDrawInfo DrawInfo;
+  CalcDrawInfo(DrawInfo);
+  return DrawInfo.Horz.GridBoundary;
+}
+
+Integer TNVclCustomGrid::GridHeight() {
+  TGridDrawInfo DrawInfo;
+  CalcDrawInfo(DrawInfo);
+  return DrawInfo.Vert.GridBoundary;
+}
+
+// --- Column width for a text length ---
+
+Integer TNVclCustomGrid::TextWidthToColWidth(Integer ATextLength, const String& ACaption, TObject* AColumnObj) {
+  // The canvas measures without a window; nothing to borrow and give back here.
+  return CalcColWidth(ATextLength, ACaption, AColumnObj);
+}
+
+Integer TNVclCustomGrid::CalcColWidth(Integer ATextLength, const String& ACaption, TObject* AColumnObj) {
+  TCanvas* c = Canvas();
+  c->SetFont(Font());
+  TEXTMETRIC tm;
+  c->GetTextMetrics(tm);
+  const Integer w = c->TextWidth(u"0");
+  Integer result = ATextLength * (w - tm.tmOverhang) + tm.tmOverhang + 4;
+  if (!ACaption.empty()) result = std::max(result, c->TextWidth(ACaption) + 4);
+  return result;
+}
+
+// --- Update counter ---
+
+void TNVclCustomGrid::BeginUpdate() { ++FUpdateCount; }
+
+void TNVclCustomGrid::EndUpdate() {
+  if (FUpdateCount <= 0) return;
+  if (--FUpdateCount == 0) {
+    UpdateScrollRange();
+    Invalidate();
+  }
+}
+
+// --- Simple properties ---
+
+void TNVclCustomGrid::SetOptions(TGridOptions Value) {
+  if (FOptions == Value) return;
+  if (Value & GridOpt(goRowSelect)) Value &= ~GridOpt(goAlwaysShowEditor);
+  FOptions = Value;
+  if (HasOption(goRowSelect)) FAnchor.X = FColCount - 1;
+  UpdateScrollRange();
+  Invalidate();
+}
+
+void TNVclCustomGrid::SetDrawingStyle(TGridDrawingStyle Value) {
+  if (FDrawingStyle == Value) return;
+  FDrawingStyle = Value;
+  UpdateInternalDrawingStyle();
+  Invalidate();
+}
+
+void TNVclCustomGrid::SetDefaultDrawing(bool Value) {
+  if (FDefaultDrawing == Value) return;
+  FDefaultDrawing = Value;
+  Invalidate();
+}
+
+void TNVclCustomGrid::SetFixedColor(TColor Value) {
+  if (FFixedColor == Value) return;
+  FFixedColor = Value;
+  Invalidate();
+}
+
+void TNVclCustomGrid::SetGradientStartColor(TColor Value) {
+  if (FGradientStartColor == Value) return;
+  FGradientStartColor = Value;
+  Invalidate();
+}
+
+void TNVclCustomGrid::SetGradientEndColor(TColor Value) {
+  if (FGradientEndColor == Value) return;
+  FGradientEndColor = Value;
+  Invalidate();
+}
+
+bool TNVclCustomGrid::IsGradientEndColorStored() const { return FGradientEndColor != GetShadowColor(0xF0F0F0, -25); }
+
+void TNVclCustomGrid::SetBorderStyle(TBorderStyle Value) {
+  if (FBorderStyle == Value) return;
+  FBorderStyle = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TNVclCustomGrid::SetCtl3D(bool Value) {
+  if (FCtl3D == Value) return;
+  FCtl3D = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TNVclCustomGrid::SetScrollBars(TScrollStyle Value) {
+  if (FScrollBars == Value) return;
+  FScrollBars = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TNVclCustomGrid::SetEditorMode(bool Value) {
+  // The editor itself comes with the editing issue; the wish is kept.
+  FEditorMode = Value && HasOption(goEditing);
+}
+
+// --- Current cell, selection and scrolling (the least the counts and the scroll range need) ---
+
+TGridRect TNVclCustomGrid::Selection() const { return GridRect(FCurrent, FAnchor); }
+
+void TNVclCustomGrid::SetSelection(const TGridRect& Value) {
+  const TGridRect oldSel = Selection();
+  FAnchor = Value.TopLeft();
+  FCurrent = Value.BottomRight();
+  SelectionMoved(oldSel);
+}
+
+void TNVclCustomGrid::SetCol(Integer Value) {
+  if (Value != Col()) MoveCurrent(Value, Row(), true, true);
+}
+
+void TNVclCustomGrid::SetRow(Integer Value) {
+  if (Value != Row()) MoveCurrent(Col(), Value, true, true);
+}
+
+void TNVclCustomGrid::SetLeftCol(Integer Value) {
+  if (Value != FTopLeft.X) MoveTopLeft(Value, FTopLeft.Y);
+}
+
+void TNVclCustomGrid::SetTopRow(Integer Value) {
+  if (Value != FTopLeft.Y) MoveTopLeft(FTopLeft.X, Value);
+}
+
+void TNVclCustomGrid::MoveCurrent(Integer ACol, Integer ARow, bool MoveAnchor, bool Show) {
+  if (ACol < 0 || ARow < 0 || ACol >= FColCount || ARow >= FRowCount)
+    throw EInvalidGridOperation(SGridIndexOutOfRange);
+  if (!SelectCell(ACol, ARow)) return;
+  const TGridRect oldSel = Selection();
+  FCurrent = {ACol, ARow};
+  if (!HasOption(goAlwaysShowEditor)) SetEditorMode(false);
+  if (MoveAnchor || !HasOption(goRangeSelect)) {
+    FAnchor = FCurrent;
+    if (HasOption(goRowSelect)) FAnchor.X = FColCount - 1;
+  }
+  if (HasOption(goRowSelect)) FCurrent.X = FFixedCols;
+  if (Show) ClampInView(FCurrent);
+  SelectionMoved(oldSel);
+  UpdateEdit();
+}
+
+void TNVclCustomGrid::MoveAnchor(const TGridCoord& NewAnchor) {
+  if (!HasOption(goRangeSelect)) {
+    MoveCurrent(NewAnchor.X, NewAnchor.Y, true, true);
+    return;
+  }
+  const TGridRect oldSel = Selection();
+  FAnchor = NewAnchor;
+  if (HasOption(goRowSelect)) FAnchor.X = FColCount - 1;
+  ClampInView(NewAnchor);
+  SelectionMoved(oldSel);
+}
+
+void TNVclCustomGrid::ClampInView(const TGridCoord& Coord) {
+  if (!HandleAllocated()) return;
+  TGridDrawInfo DrawInfo;
+  CalcDrawInfo(DrawInfo);
+  if (Coord.X >= FTopLeft.X && Coord.X <= DrawInfo.Horz.LastFullVisibleCell && Coord.Y >= FTopLeft.Y &&
+      Coord.Y <= DrawInfo.Vert.LastFullVisibleCell)
+    return;
+  const TGridCoord maxTopLeft = CalcMaxTopLeft({FColCount - 1, FRowCount - 1}, DrawInfo);
+  TGridCoord newTopLeft = FTopLeft;
+  if (Coord.X < FTopLeft.X)
+    newTopLeft.X = Coord.X;
+  else if (Coord.X > DrawInfo.Horz.LastFullVisibleCell)
+    newTopLeft.X = std::min(CalcMaxTopLeft(Coord, DrawInfo).X, maxTopLeft.X);
+  if (Coord.Y < FTopLeft.Y)
+    newTopLeft.Y = Coord.Y;
+  else if (Coord.Y > DrawInfo.Vert.LastFullVisibleCell)
+    newTopLeft.Y = std::min(CalcMaxTopLeft(Coord, DrawInfo).Y, maxTopLeft.Y);
+  newTopLeft.X = std::max(newTopLeft.X, FFixedCols);
+  newTopLeft.Y = std::max(newTopLeft.Y, FFixedRows);
+  MoveTopLeft(newTopLeft.X, newTopLeft.Y);
+}
+
+void TNVclCustomGrid::MoveTopLeft(Integer ALeft, Integer ATop) {
+  ALeft = std::clamp(ALeft, FFixedCols, std::max(FFixedCols, FColCount - 1));
+  ATop = std::clamp(ATop, FFixedRows, std::max(FFixedRows, FRowCount - 1));
+  if (ALeft == FTopLeft.X && ATop == FTopLeft.Y) return;
+  const TGridCoord old = FTopLeft;
+  FTopLeft = {ALeft, ATop};
+  TopLeftMoved(old);
+}
+
+void TNVclCustomGrid::TopLeftMoved(const TGridCoord& OldTopLeft) {
+  UpdateScrollPos();
+  // Whole repaint rather than a pixel scroll: the moved block is redrawn either way.
+  Invalidate();
+  TopLeftChanged();
+}
+
+void TNVclCustomGrid::TopLeftChanged() {
+  if (FEditorMode) UpdateEdit();
+}
+
+void TNVclCustomGrid::UpdateScrollPos() {
+  if (!HandleAllocated() || FScrollBars == ssNone) return;
+  TGridDrawInfo DrawInfo;
+  CalcDrawInfo(DrawInfo);
+  const TGridCoord maxTopLeft = CalcMaxTopLeft({FColCount - 1, FRowCount - 1}, DrawInfo);
+  auto pos = [](Integer current, Integer fixed, Integer max) {
+    if (max <= fixed) return 0;
+    return static_cast<Integer>(static_cast<Int64>(current - fixed) * 127 / (max - fixed));
+  };
+  if (FScrollBars == ssHorizontal || FScrollBars == ssBoth)
+    SetScrollPos(Handle(), SB_HORZ, FColCount == 1 ? FColOffset : pos(FTopLeft.X, FFixedCols, maxTopLeft.X), true);
+  if (FScrollBars == ssVertical || FScrollBars == ssBoth)
+    SetScrollPos(Handle(), SB_VERT, pos(FTopLeft.Y, FFixedRows, maxTopLeft.Y), true);
+}
+
+// --- Hooks with a base behaviour ---
+
+void TNVclCustomGrid::CalcSizingState(Integer X, Integer Y, TGridState& State, Integer& Index, Integer& SizingPos,
+                                      Integer& SizingOfs, TGridDrawInfo& FixedInfo) {
+  // Mouse sizing comes with the mouse issue: no sizing zone yet.
+  State = gsNormal;
+  Index = -1;
+}
+
+TGridRect TNVclCustomGrid::GetHotTrackRect(const TGridCoord& Cell) { return {Cell.X, Cell.Y, Cell.X, Cell.Y}; }
+
+bool TNVclCustomGrid::CanEditShow() {
+  return HasOption(goEditing) && !HasOption(goRowSelect) && (FEditorMode || HasOption(goAlwaysShowEditor)) &&
+         !(ComponentState() & csDesigning) && HandleAllocated();
+}
+
+bool TNVclCustomGrid::VertLinesVisible() { return !TStyleManager::IsCustomStyleActive(); }
+
+void TNVclCustomGrid::FixedCellClick(Integer ACol, Integer ARow) {
+  if (OnFixedCellClick) OnFixedCellClick(this, ACol, ARow);
+}
+
+void TNVclCustomGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) {
+  DoDrawCell(ACol, ARow, ARect, AState, true);
+}
+
+// --- Messages ---
+
+void TNVclCustomGrid::WMSize(TMessage& Message) {
+  VCL_INHERITED(Message);
+  UpdateScrollRange();
+}
+
+void TNVclCustomGrid::Resize() { inherited::Resize(); }
+
+void TNVclCustomGrid::WMSetFocus(TMessage& Message) {
+  VCL_INHERITED(Message);
+  InvalidateFocusSelection(true);
+}
+
+void TNVclCustomGrid::WMKillFocus(TMessage& Message) {
+  VCL_INHERITED(Message);
+  InvalidateFocusSelection(false);
+}
+
+void TNVclCustomGrid::WMWindowPosChanged(TMessage& Message) {
+  VCL_INHERITED(Message);
+  auto* wp = reinterpret_cast<WINDOWPOS*>(Message.LParam);
+  if (wp && (wp->flags & SWP_SHOWWINDOW)) UpdateScrollRange();
+}
+
+void TNVclCustomGrid::RegisterMessages() {
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_ERASEBKGND, TNVclCustomGrid::WMEraseBkgnd),
+                                          PM_MESSAGE(WM_SIZE, TNVclCustomGrid::WMSize),
+                                          PM_MESSAGE(WM_SETFOCUS, TNVclCustomGrid::WMSetFocus),
+                                          PM_MESSAGE(WM_KILLFOCUS, TNVclCustomGrid::WMKillFocus),
+                                          PM_MESSAGE(WM_WINDOWPOSCHANGED, TNVclCustomGrid::WMWindowPosChanged)});
+}
+
+void InitializeVclGrids() {
+  TNVclCustomGrid::RegisterMessages();
+  for (TClass c : {TNVclCustomGrid::StaticClass(), TNVclCustomDrawGrid::StaticClass(), TNVclDrawGrid::StaticClass(),
+                   TNVclStringGrid::StaticClass()})
+    RegisterClass(c);
+}
+
+void FinalizeVclGrids() {
+  UnregisterMessageHandlers(TNVclCustomGrid::StaticClass());
+  for (TClass c : {TNVclCustomGrid::StaticClass(), TNVclCustomDrawGrid::StaticClass(), TNVclDrawGrid::StaticClass(),
+                   TNVclStringGrid::StaticClass()})
+    UnRegisterClass(c);
+}

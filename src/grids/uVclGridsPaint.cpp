@@ -1,0 +1,625 @@
+// The grid base's painting: colours by drawing style, the grid lines, the four cell regions
+// with their draw states, edges, focus rectangles, row edge strips, empty areas, the frame
+// around the selected record, and what to invalidate when something changes.
+#include <algorithm>
+
+#include "grids/uVclGrids.h"
+#include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/gfx/GraphUtil.h"
+#include "sys/vcl/style/Themes.h"
+#include "sys/vcl/win/WinApi.h"
+
+namespace {
+
+bool SameRGB(TColor a, TColor b) { return ColorToRGB(a) == ColorToRGB(b); }
+
+bool InGridRect(Integer col, Integer row, const TGridRect& r) {
+  return col >= r.Left && col <= r.Right && row >= r.Top && row <= r.Bottom;
+}
+
+// The element's colour when the style gives one other than clNone.
+bool ElementColor(const TThemedElementDetails& d, TElementColor which, TColor& out) {
+  TColor c = clNone;
+  if (!StyleServices()->GetElementColor(d, which, c) || c == clNone) return false;
+  out = c;
+  return true;
+}
+
+TThemedGrid FixedElement(TGridDrawingStyle style, TGridDrawState state) {
+  const bool pressed = state & GridDS(gdPressed), hot = state & GridDS(gdHotTrack);
+  if (style == gdsGradient) return pressed ? tgGradientFixedCellPressed : hot ? tgGradientFixedCellHot : tgGradientFixedCellNormal;
+  return pressed ? tgClassicFixedCellPressed : hot ? tgClassicFixedCellHot : tgClassicFixedCellNormal;
+}
+
+}  // namespace
+
+// --- Colours ---
+
+TColor TNVclCustomGrid::GetHighlightColor() {
+  switch (FInternalDrawingStyle) {
+    case gdsThemed:
+      return TStyleManager::IsCustomStyleActive() ? StyleServices()->GetStyleColor(scGrid) : clHighlight;
+    case gdsGradient:
+      return StyleServices()->GetSystemColor(clHighlight);
+    default:
+      return clHighlight;
+  }
+}
+
+TColor TNVclCustomGrid::GetLineColor() {
+  TColor c = clSilver;
+  StyleServices()->GetElementColor(StyleServices()->GetElementDetails(tgCellNormal), ecBorderColor, c);
+  return c;
+}
+
+TColor TNVclCustomGrid::GetCellColor() {
+  TColor c = Color();
+  StyleServices()->GetElementColor(StyleServices()->GetElementDetails(tgCellNormal), ecFillColor, c);
+  return c;
+}
+
+TColor TNVclCustomGrid::GetFixedLineColor() {
+  TColor c = clBlack;
+  StyleServices()->GetElementColor(StyleServices()->GetElementDetails(tgFixedCellNormal), ecBorderColor, c);
+  return c;
+}
+
+TColor TNVclCustomGrid::GetFixedCellColor() {
+  TColor c = FFixedColor;
+  StyleServices()->GetElementColor(StyleServices()->GetElementDetails(tgFixedCellNormal), ecFillColor, c);
+  return c;
+}
+
+// --- Paint ---
+
+void TNVclCustomGrid::Paint() {
+  TCanvas* canvas = Canvas();
+  TCustomStyleServices* style = StyleServices();
+  const bool styled = style->Enabled();
+  FInternalColor = Color();
+  TColor lineColor = clSilver, fixedLineColor = clBlack, fixedColor = FFixedColor;
+  switch (FInternalDrawingStyle) {
+    case gdsThemed:
+      lineColor = GetLineColor();
+      if (StyleElements() & seClient) FInternalColor = GetCellColor();
+      fixedLineColor = GetFixedLineColor();
+      fixedColor = GetFixedCellColor();
+      break;
+    case gdsGradient:
+      lineColor = 0xF0F0F0;
+      fixedColor = Color();
+      if (SameRGB(0xF0F0F0, Color())) lineColor = GetShadowColor(0xF0F0F0, -45);
+      fixedLineColor = GetShadowColor(0xF0F0F0, -45);
+      if (styled) {
+        ElementColor(style->GetElementDetails(tgGradientCellNormal), ecBorderColor, lineColor);
+        ElementColor(style->GetElementDetails(tgGradientCellNormal), ecFillColor, FInternalColor);
+        ElementColor(style->GetElementDetails(tgGradientFixedCellNormal), ecBorderColor, fixedLineColor);
+        ElementColor(style->GetElementDetails(tgGradientFixedCellNormal), ecFillColor, fixedColor);
+      }
+      break;
+    case gdsClassic:
+      lineColor = clSilver;
+      fixedColor = FFixedColor;
+      if (SameRGB(clSilver, Color())) lineColor = GetShadowColor(clSilver, -45);
+      fixedLineColor = clBlack;
+      if (styled) {
+        ElementColor(style->GetElementDetails(tgClassicCellNormal), ecBorderColor, lineColor);
+        ElementColor(style->GetElementDetails(tgClassicCellNormal), ecFillColor, FInternalColor);
+        ElementColor(style->GetElementDetails(tgClassicFixedCellNormal), ecBorderColor, fixedLineColor);
+        ElementColor(style->GetElementDetails(tgClassicFixedCellNormal), ecFillColor, fixedColor);
+      }
+      break;
+  }
+
+  TGridDrawInfo DrawInfo;
+  CalcDrawInfo(DrawInfo);
+  FillEdgeBackground(DrawInfo);
+  const TGridAxisDrawInfo &H = DrawInfo.Horz, &V = DrawInfo.Vert;
+  if (H.EffectiveLineWidth > 0 || V.EffectiveLineWidth > 0) {
+    if (SameRGB(FInternalColor, clSilver)) lineColor = clGray;
+    const bool fixedH = HasOption(goFixedHorzLine), fixedV = HasOption(goFixedVertLine);
+    DrawLines(DrawInfo, fixedH, fixedV, 0, 0, Rect(H.GridBegin, V.GridBegin, H.FixedBoundary, V.FixedBoundary),
+              fixedLineColor, fixedColor);
+    DrawLines(DrawInfo, fixedH, fixedV, LeftCol(), 0,
+              Rect(H.FixedBoundary, V.GridBegin, H.GridBoundary, V.FixedBoundary), lineColor, FInternalColor);
+    DrawLines(DrawInfo, HasOption(goHorzLine), HasOption(goVertLine) && VertLinesVisible(), LeftCol(), TopRow(),
+              Rect(H.FixedBoundary, V.FixedBoundary, H.GridBoundary, V.GridBoundary), lineColor, FInternalColor);
+    DrawLines(DrawInfo, fixedH, fixedV, 0, TopRow(),
+              Rect(H.GridBegin, V.FixedBoundary, H.FixedBoundary, V.GridBoundary), fixedLineColor, fixedColor);
+  }
+
+  UINT frameFlags1 = 0, frameFlags2 = 0;
+  if (HasOption(goFixedVertLine)) frameFlags1 = BF_RIGHT, frameFlags2 = BF_LEFT;
+  if (HasOption(goFixedHorzLine)) frameFlags1 |= BF_BOTTOM, frameFlags2 |= BF_TOP;
+
+  DrawCells(DrawInfo, 0, 0, H.GridBegin, V.GridBegin, H.FixedBoundary, V.FixedBoundary, fixedColor, GridDS(gdFixed),
+            frameFlags1, frameFlags2);
+  DrawCells(DrawInfo, LeftCol(), 0, H.FixedBoundary - FColOffset, V.GridBegin, H.GridBoundary, V.FixedBoundary,
+            fixedColor, GridDS(gdFixed), frameFlags1, frameFlags2);
+  DrawCells(DrawInfo, 0, TopRow(), H.GridBegin, V.FixedBoundary, H.FixedBoundary, V.GridBoundary, fixedColor,
+            GridDS(gdFixed), frameFlags1, frameFlags2);
+  DrawCells(DrawInfo, LeftCol(), TopRow(), H.FixedBoundary - FColOffset, V.FixedBoundary, H.GridBoundary,
+            V.GridBoundary, FInternalColor, 0, frameFlags1, frameFlags2);
+
+  DrawRowEdges(DrawInfo);
+
+  const bool designing = ComponentState() & csDesigning;
+  if (!designing && HasOption(goRowSelect) && FDefaultDrawing && Focused() && RowSelectFocusRectVisible()) {
+    TRect r;
+    GridRectToScreenRect(Selection(), r, false);
+    if (FInternalDrawingStyle == gdsThemed && !TStyleManager::IsCustomStyleActive()) r = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+    canvas->Brush()->SetStyle(bsSolid);
+    DrawFocusRectangle(r);
+  }
+
+  if (!(StyleElements() & seClient)) FInternalColor = Color();
+  FillEmptyAreas(DrawInfo);
+  if (FrameAroundRecord()) DrawFrameAroundRecord(DrawInfo);
+}
+
+void TNVclCustomGrid::DrawFocusRectangle(TRect R) {
+  if (TStyleManager::IsCustomStyleActive() && DoubleBuffered())
+    DrawStyleFocusRect(Canvas()->Handle(), R);
+  else
+    Canvas()->DrawFocusRect(R);
+}
+
+void TNVclCustomGrid::FillEdgeBackground(const TGridDrawInfo& DrawInfo) {
+  const TGridAxisDrawInfo &H = DrawInfo.Horz, &V = DrawInfo.Vert;
+  if (H.GridBegin == 0 && V.GridBegin == 0 && H.GridExtent >= ClientWidth() && V.GridExtent >= ClientHeight()) return;
+  TCanvas* c = Canvas();
+  c->Brush()->SetColor(FInternalColor);
+  c->Brush()->SetStyle(bsSolid);
+  const Integer w = ClientWidth(), h = ClientHeight();
+  for (const TRect& r : {Rect(0, 0, H.GridBegin, V.FixedBoundary), Rect(H.GridExtent, 0, w, V.FixedBoundary),
+                         Rect(0, 0, w, V.GridBegin), Rect(0, V.GridExtent, w, h)})
+    if (!r.IsEmpty()) c->FillRect(r);
+}
+
+void TNVclCustomGrid::DrawAxisLines(const TGridDrawInfo& DrawInfo, const TGridAxisDrawInfo& Axis,
+                                    const TGridAxisDrawInfo& Cross, bool Vertical, Integer Cell, Integer BlockStart,
+                                    Integer BlockEnd, Integer CrossStart, Integer CrossEnd, TColor Color) {
+  if (Axis.EffectiveLineWidth == 0) return;
+  TCanvas* c = Canvas();
+  c->Pen()->SetWidth(GetGridLineWidth());
+  c->Pen()->SetColor(Color);
+  c->Pen()->SetStyle(psSolid);
+  const Integer maxStroke = std::max(DrawInfo.Vert.LastFullVisibleCell + FFixedRows - TopRow(),
+                                     DrawInfo.Horz.LastFullVisibleCell + FFixedCols - LeftCol()) +
+                            3;
+  fStrokePoints.clear();
+  Integer line = BlockStart + Axis.EffectiveLineWidth / 2 + Axis.GetExtent(Cell);
+  const Integer stopMajor = BlockEnd + Axis.EffectiveLineWidth;
+  for (Integer stroke = 0; stroke < maxStroke; ++stroke) {
+    if (Vertical) {
+      fStrokePoints.push_back({line, CrossStart});
+      fStrokePoints.push_back({line, CrossEnd});
+    } else {
+      fStrokePoints.push_back({CrossStart, line});
+      fStrokePoints.push_back({CrossEnd, line});
+    }
+    // Hidden cells have no stroke of their own.
+    Integer incr;
+    do {
+      ++Cell;
+      incr = Axis.GetExtent(Cell) + Axis.EffectiveLineWidth;
+    } while (incr <= 0 && Cell <= Axis.LastFullVisibleCell);
+    line += incr;
+    if (line > stopMajor) break;
+  }
+  fStrokeCounts.assign(fStrokePoints.size() / 2, 2);
+  c->PolyPolyline(fStrokePoints, fStrokeCounts);
+}
+
+void TNVclCustomGrid::DrawLines(const TGridDrawInfo& DrawInfo, bool DoHorz, bool DoVert, Integer StartCol,
+                                Integer StartRow, const TRect& Block, TColor OnColor, TColor OffColor) {
+  if (Block.Left == Block.Right || Block.Top == Block.Bottom) return;
+  auto vertical = [&] {
+    if (VertLinesVisible())
+      DrawAxisLines(DrawInfo, DrawInfo.Horz, DrawInfo.Vert, true, StartCol, Block.Left, Block.Right, Block.Top,
+                    Block.Bottom, DoVert ? OnColor : OffColor);
+  };
+  auto horizontal = [&] {
+    DrawAxisLines(DrawInfo, DrawInfo.Vert, DrawInfo.Horz, false, StartRow, Block.Top, Block.Bottom, Block.Left,
+                  Block.Right, DoHorz ? OnColor : OffColor);
+  };
+  if (DoHorz) {
+    vertical();
+    horizontal();
+  } else {
+    horizontal();
+    vertical();
+  }
+}
+
+void TNVclCustomGrid::DrawCells(const TGridDrawInfo& DrawInfo, Integer ACol, Integer ARow, Integer StartX,
+                                Integer StartY, Integer StopX, Integer StopY, TColor AColor,
+                                TGridDrawState IncludeDrawState, UINT FrameFlags1, UINT FrameFlags2) {
+  TCanvas* canvas = Canvas();
+  TRect clip;
+  GetClipBox(canvas->Handle(), &clip);
+  const TGridRect sel = Selection();
+  const bool designing = ComponentState() & csDesigning;
+  const bool activeControl = IsActiveControl();
+  const bool customStyle = TStyleManager::IsCustomStyleActive();
+  TRect where;
+  where.Top = StartY;
+  for (Integer row = ARow; where.Top < StopY && row < FRowCount; ++row) {
+    where.Left = StartX;
+    where.Bottom = where.Top + RowHeights(row);
+    for (Integer col = ACol; where.Left < StopX && col < FColCount; ++col) {
+      where.Right = where.Left + ColWidths(col);
+      if (where.Right > where.Left && !IntersectRect(where, clip).IsEmpty()) {
+        TGridDrawState state = IncludeDrawState;
+        if (InGridRect(col, row, FHotTrackCell.Rect)) {
+          if (HasOption(goFixedHotTrack)) state |= GridDS(gdHotTrack);
+          if (FHotTrackCell.Pressed) state |= GridDS(gdPressed);
+        }
+        if (activeControl && row == FCurrent.Y && col == FCurrent.X) {
+          SetCaretPos(where.Left, where.Top);
+          state |= GridDS(gdFocused);
+        }
+        if (InGridRect(col, row, sel)) state |= GridDS(gdSelected);
+        const bool focused = state & GridDS(gdFocused);
+        // The editor covers a focused cell while it is shown.
+        if (!focused || !HasOption(goEditing) || !FEditorMode || designing) {
+          if (FDefaultDrawing || designing) {
+            canvas->SetFont(Font());
+            if ((state & GridDS(gdSelected)) &&
+                (!focused || HasOption(goDrawFocusSelected) || HasOption(goRowSelect)))
+              DrawCellHighlight(where, state, col, row);
+            else
+              DrawCellBackground(where, AColor, state, col, row, kTitleNormal);
+          }
+          TRect content = where;
+          if (state & GridDS(gdPressed)) content.Offset(1, 1);
+          DrawCell(col, row, content, state);
+          if (FDefaultDrawing && (state & GridDS(gdFixed)) && FCtl3D && (FrameFlags1 | FrameFlags2) &&
+              FInternalDrawingStyle == gdsClassic && !(state & GridDS(gdPressed))) {
+            TRect r = where;
+            if (!(FrameFlags1 & BF_RIGHT))
+              r.Right += DrawInfo.Horz.EffectiveLineWidth;
+            else if (!(FrameFlags1 & BF_BOTTOM))
+              r.Bottom += DrawInfo.Vert.EffectiveLineWidth;
+            if (!customStyle) {
+              TRect r2 = r;
+              DrawEdge(canvas->Handle(), r, BDR_RAISEDINNER, FrameFlags1);
+              DrawEdge(canvas->Handle(), r2, BDR_RAISEDINNER, FrameFlags2);
+            }
+          }
+          if (FDefaultDrawing && !designing && focused && !(customStyle && HasOption(goDrawFocusSelected)) &&
+              !(HasOption(goEditing) && HasOption(goAlwaysShowEditor)) && !HasOption(goRowSelect)) {
+            TRect r = where;
+            if (FInternalDrawingStyle == gdsThemed && !customStyle) r = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+            canvas->Brush()->SetStyle(bsSolid);
+            DrawFocusRectangle(r);
+          }
+        }
+      }
+      where.Left = where.Right + DrawInfo.Horz.EffectiveLineWidth;
+    }
+    where.Top = where.Bottom + DrawInfo.Vert.EffectiveLineWidth;
+  }
+}
+
+void TNVclCustomGrid::DrawRowEdges(const TGridDrawInfo& DrawInfo) {
+  const Integer edge = GetEdgeHorizontal();
+  if (edge <= 0) return;
+  TRect clip;
+  GetClipBox(Canvas()->Handle(), &clip);
+  Integer top = DrawInfo.Vert.FixedBoundary;
+  for (Integer row = TopRow(); top < DrawInfo.Vert.GridBoundary && row < FRowCount; ++row) {
+    const Integer h = RowHeights(row);
+    if (h >= 0) {
+      const TRect left = Rect(0, top, edge, top + h);
+      const TRect right = Rect(DrawInfo.Horz.GridBoundary, top, DrawInfo.Horz.GridBoundary + edge, top + h);
+      if (!IntersectRect(left, clip).IsEmpty()) DrawRowEdge(left, row, true, DrawInfo.Horz.EffectiveLineWidth);
+      if (!IntersectRect(right, clip).IsEmpty()) DrawRowEdge(right, row, false, DrawInfo.Horz.EffectiveLineWidth);
+      top += h + DrawInfo.Vert.EffectiveLineWidth;
+    }
+  }
+}
+
+void TNVclCustomGrid::FillEmptyAreas(const TGridDrawInfo& DrawInfo) {
+  const TGridAxisDrawInfo &H = DrawInfo.Horz, &V = DrawInfo.Vert;
+  TCanvas* c = Canvas();
+  c->Brush()->SetColor(FInternalDrawingStyle == gdsThemed ? GetCellColor() : GetEmptyAreaColor());
+  c->Brush()->SetStyle(bsSolid);
+  const Integer edge = GetEdgeHorizontal(), w = ClientWidth(), h = ClientHeight();
+  auto fill = [c](const TRect& r) {
+    if (!r.IsEmpty()) c->FillRect(r);
+  };
+  if (H.GridBoundary < H.GridExtent) {
+    fill(Rect(edge + H.GridBoundary, 0, edge + H.GridExtent, h));
+    fill(Rect(0, 0, H.GridBegin, V.FixedBoundary));
+    fill(Rect(H.GridBoundary, 0, w, V.FixedBoundary));
+  }
+  if (V.GridBoundary < V.GridExtent) fill(Rect(0, V.GridBoundary, w, h));
+}
+
+void TNVclCustomGrid::DrawFrameAroundRecord(const TGridDrawInfo& DrawInfo) {
+  TGridRect sel = Selection();
+  if (!HasOption(goRowSelect)) sel.Left = 0, sel.Right = FColCount - 1;
+  TRect r;
+  GridRectToScreenRect(sel, r, false);
+  if (r.IsEmpty()) return;
+  r.Top -= DrawInfo.Vert.EffectiveLineWidth;
+  r.Bottom += DrawInfo.Vert.EffectiveLineWidth;
+  r.Left = 0;
+  r.Right = DrawInfo.Horz.GridBegin + DrawInfo.Horz.GridBoundary;
+  TCanvas* c = Canvas();
+  c->Brush()->SetStyle(bsClear);
+  c->Pen()->SetColor(GetFrameAroundRecordColor());
+  c->Pen()->SetWidth(1);
+  c->RoundRect(r.Left, r.Top, r.Right, r.Bottom, 2, 2);
+  c->Brush()->SetStyle(bsSolid);
+}
+
+// --- Cell backgrounds and highlights ---
+
+void TNVclCustomGrid::DrawCellBackground(const TRect& ARect, TColor AColor, TGridDrawState AState, Integer ACol,
+                                         Integer ARow, TGridTitleState ATitleState) {
+  TCanvas* canvas = Canvas();
+  TCustomStyleServices* style = StyleServices();
+  const bool customStyle = TStyleManager::IsCustomStyleActive();
+  const bool fixed = AState & GridDS(gdFixed);
+  const bool pressed = AState & GridDS(gdPressed), hot = AState & GridDS(gdHotTrack);
+  TRect r = ARect;
+  if (FInternalDrawingStyle == gdsThemed && fixed) {
+    if (!customStyle) {
+      r.Top -= 1;
+      r.Bottom += 1;
+    }
+    r.Left = std::max(r.Left, 0);
+    r.Right += 1;
+    if (ARow != 0) {
+      canvas->Brush()->SetStyle(bsSolid);
+      canvas->Brush()->SetColor(AColor);
+      // The fixed columns of a row below the title are one block.
+      if (ACol == 0) {
+        Integer w = 0;
+        for (Integer i = 0; i < FFixedCols; ++i) w += std::max(ColWidths(i), 0);
+        r.Right = r.Left + w;
+      }
+      canvas->FillRect(r);
+    } else {
+      if (customStyle) r.Bottom += 1;
+      const TThemedHeader item = (ATitleState & (kTitlePressed | kTitleHotPressed)) || pressed ? thHeaderItemPressed
+                                 : hot                                                      ? thHeaderItemHot
+                                                                                            : thHeaderItemNormal;
+      const TThemedElementDetails d = style->GetElementDetails(item);
+      HDC dc = canvas->Handle();
+      const Integer saved = SaveDC(dc);
+      style->DrawElement(dc, d, r, &ARect);
+      RestoreDC(dc, saved);
+      TColor text;
+      if (ElementColor(d, ecTextColor, text)) canvas->Font()->SetColor(text);
+    }
+    canvas->Brush()->SetStyle(bsClear);
+    return;
+  }
+  if (FInternalDrawingStyle == gdsGradient && fixed) {
+    if (!HasOption(goFixedVertLine)) r.Right += 1;
+    if (!HasOption(goFixedHorzLine)) r.Bottom += 1;
+    TColor start = FGradientStartColor, end = FGradientEndColor;
+    if (pressed)
+      std::swap(start, end);
+    else if (hot) {
+      start = GetHighLightColor(start, 19);
+      end = GetHighLightColor(end, 19);
+    }
+    if (style->Enabled()) {
+      const TThemedElementDetails d = style->GetElementDetails(FixedElement(gdsGradient, AState));
+      ElementColor(d, ecGradientColor1, start);
+      ElementColor(d, ecGradientColor2, end);
+      TColor text;
+      if (ElementColor(d, ecTextColor, text)) canvas->Font()->SetColor(text);
+    }
+    GradientFillCanvas(canvas, start, end, r, gdVertical);
+    canvas->Brush()->SetStyle(bsClear);
+    return;
+  }
+  TColor color = AColor;
+  TThemedElementDetails d;
+  const bool styled = style->Enabled();
+  if (styled) {
+    if (fixed && FInternalDrawingStyle == gdsClassic) {
+      d = style->GetElementDetails(FixedElement(gdsClassic, AState));
+    } else {
+      const bool selected = (AState & GridDS(gdSelected)) && HasOption(goDrawFocusSelected);
+      const TThemedGrid normal[3] = {tgClassicCellNormal, tgCellNormal, tgGradientCellNormal};
+      const TThemedGrid sel[3] = {tgClassicCellSelected, tgCellSelected, tgGradientCellSelected};
+      d = style->GetElementDetails((selected ? sel : normal)[FInternalDrawingStyle]);
+    }
+    if (StyleElements() & seClient) ElementColor(d, ecFillColor, color);
+  }
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(color);
+  canvas->FillRect(r);
+  if (pressed && !customStyle) {
+    r.Right -= 1;
+    r.Bottom -= 1;
+    TRect r2 = r;
+    DrawEdge(canvas->Handle(), r, BDR_SUNKENINNER, BF_LEFT | BF_TOP);
+    DrawEdge(canvas->Handle(), r2, BDR_SUNKENINNER, BF_RIGHT | BF_BOTTOM);
+    canvas->Brush()->SetStyle(bsClear);
+  }
+  TColor text;
+  if (styled && (StyleElements() & seFont) && ElementColor(d, ecTextColor, text)) canvas->Font()->SetColor(text);
+}
+
+void TNVclCustomGrid::DrawCellHighlight(const TRect& ARect, TGridDrawState AState, Integer ACol, Integer ARow) {
+  TCanvas* canvas = Canvas();
+  TCustomStyleServices* style = StyleServices();
+  const bool customStyle = TStyleManager::IsCustomStyleActive();
+  const Integer s = FInternalDrawingStyle;
+  const TThemedGrid plain[3] = {tgClassicCellSelected, tgCellSelected, tgGradientCellSelected};
+  const TThemedGrid left[3] = {tgClassicCellRowSelectedLeft, tgCellRowSelectedLeft, tgGradientCellRowSelectedLeft};
+  const TThemedGrid center[3] = {tgClassicCellRowSelectedCenter, tgCellRowSelectedCenter,
+                                 tgGradientCellRowSelectedCenter};
+  const TThemedGrid right[3] = {tgClassicCellRowSelectedRight, tgCellRowSelectedRight, tgGradientCellRowSelectedRight};
+  TThemedGrid element = plain[s];
+  TRect drawRect = ARect;
+  const bool rowSelect = HasOption(goRowSelect) || (AState & GridDS(gdRowSelected));
+  if (style->Enabled() && rowSelect) {
+    if (ACol > FFixedCols && ACol < FColCount - 1) {
+      element = center[s];
+      drawRect.Left -= 4;
+      drawRect.Right += 4;
+    } else if (ACol == FFixedCols) {
+      element = left[s];
+      drawRect.Right += 4;
+    } else if (ACol == FColCount - 1) {
+      element = right[s];
+      drawRect.Left -= 4;
+    }
+  }
+  const TThemedElementDetails d = style->GetElementDetails(element);
+  TColor text;
+  switch (FInternalDrawingStyle) {
+    case gdsThemed:
+      canvas->Brush()->SetStyle(bsSolid);
+      canvas->Brush()->SetColor(customStyle ? style->GetStyleColor(scGrid) : clHighlight);
+      canvas->FillRect(ARect);
+      if (customStyle) return;
+      style->DrawElement(canvas->Handle(), d, drawRect, &ARect);
+      canvas->Font()->SetColor(ElementColor(d, ecTextColor, text) ? text : clHighlightText);
+      canvas->Brush()->SetStyle(bsClear);
+      return;
+    case gdsClassic: {
+      TColor fill = clHighlight, font = clHighlightText;
+      if (style->Enabled()) {
+        ElementColor(d, ecFillColor, fill);
+        ElementColor(d, ecTextColor, font);
+      }
+      canvas->Brush()->SetStyle(bsSolid);
+      canvas->Brush()->SetColor(fill);
+      canvas->Font()->SetColor(font);
+      canvas->FillRect(ARect);
+      return;
+    }
+    case gdsGradient: {
+      canvas->Brush()->SetStyle(bsSolid);
+      canvas->Brush()->SetColor(style->GetSystemColor(clHighlight));
+      canvas->FrameRect(ARect);
+      TRect inner = ARect;
+      if (rowSelect) {
+        inner.Top += 1;
+        inner.Bottom -= 1;
+        if (ACol == FFixedCols) inner.Left += 1;
+        if (ACol == FColCount - 1) inner.Right -= 1;
+      } else {
+        inner = Rect(inner.Left + 1, inner.Top + 1, inner.Right - 1, inner.Bottom - 1);
+      }
+      TColor start = GetShadowColor(clHighlight, 45), end = GetShadowColor(clHighlight, 10), font = clHighlightText;
+      if (style->Enabled()) {
+        ElementColor(d, ecGradientColor1, start);
+        ElementColor(d, ecGradientColor2, end);
+        ElementColor(d, ecTextColor, font);
+      }
+      GradientFillCanvas(canvas, start, end, inner, gdVertical);
+      canvas->Font()->SetColor(font);
+      canvas->Brush()->SetStyle(bsClear);
+      return;
+    }
+  }
+}
+
+// --- Background erasing ---
+
+void TNVclCustomGrid::WMEraseBkgnd(TMessage& Message) {
+  const Integer cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+  HDC dc = reinterpret_cast<HDC>(Message.WParam);
+  if (dc) {
+    HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
+    ::FillRect(dc, Bounds(Width() - cx, Height() - cy, cx, cy), brush);
+    DeleteObject(brush);
+  }
+  EraseBackground(Message);
+  Message.Result = 1;
+}
+
+// --- Invalidation ---
+
+void TNVclCustomGrid::InvalidateRectangle(const TRect& R) {
+  if (HandleAllocated() && !R.IsEmpty()) InvalidateRect(Handle(), &R, false);
+}
+
+void TNVclCustomGrid::InvalidateGridRect(const TGridRect& ARect) {
+  if (!HandleAllocated()) return;
+  TRect r;
+  GridRectToScreenRect(ARect, r, true);
+  InvalidateRectangle(r);
+}
+
+void TNVclCustomGrid::InvalidateCell(Integer ACol, Integer ARow) { InvalidateGridRect({ACol, ARow, ACol, ARow}); }
+
+void TNVclCustomGrid::InvalidateCol(Integer ACol) {
+  if (!HandleAllocated()) return;
+  InvalidateGridRect({ACol, 0, ACol, VisibleRowCount() + 1});
+}
+
+void TNVclCustomGrid::InvalidateRow(Integer ARow) {
+  if (!HandleAllocated()) return;
+  const TGridRect r{0, ARow, VisibleColCount() + 1, ARow};
+  InvalidateGridRect(r);
+  InvalidateRowEdges(r);
+}
+
+void TNVclCustomGrid::InvalidateRowEdges(const TGridRect& ARect) {
+  if (!HandleAllocated()) return;
+  TRect r;
+  GridRectToScreenRect(ARect, r, true);
+  const Integer edge = GetEdgeHorizontal();
+  InvalidateRectangle(Rect(0, r.Top - GetGridLineWidth(), edge, r.Bottom));
+  InvalidateRectangle(Rect(ClientWidth() - edge, r.Top - GetGridLineWidth(), ClientWidth(), r.Bottom));
+}
+
+void TNVclCustomGrid::InvalidateRowFullWidth(const TGridRect& ARect, const TGridDrawInfo& DrawInfo) {
+  if (!HandleAllocated()) return;
+  TRect r;
+  GridRectToScreenRect(ARect, r, true);
+  InvalidateRectangle(Rect(0, r.Top - DrawInfo.Vert.EffectiveLineWidth, ClientWidth(),
+                           r.Bottom + DrawInfo.Vert.EffectiveLineWidth));
+}
+
+namespace {
+
+// The parts covered by exactly one of the two rectangles (at most four); rectangles that do
+// not meet are both given whole.
+std::vector<TRect> XorRects(const TRect& a, const TRect& b) {
+  const TRect i = IntersectRect(a, b);
+  if (i.IsEmpty()) return {a, b};
+  std::vector<TRect> out;
+  const TRect u = UnionRect(a, b);
+  // Bands above and below the meeting, then the parts beside it.
+  auto add = [&](const TRect& r) {
+    for (const TRect& src : {a, b}) {
+      const TRect part = IntersectRect(r, src);
+      if (!part.IsEmpty()) out.push_back(part);
+    }
+  };
+  add(Rect(u.Left, u.Top, u.Right, i.Top));
+  add(Rect(u.Left, i.Bottom, u.Right, u.Bottom));
+  add(Rect(u.Left, i.Top, i.Left, i.Bottom));
+  add(Rect(i.Right, i.Top, u.Right, i.Bottom));
+  return out;
+}
+
+}  // namespace
+
+void TNVclCustomGrid::SelectionMoved(const TGridRect& OldSel) {
+  if (!HandleAllocated()) return;
+  TRect oldRect, newRect;
+  GridRectToScreenRect(OldSel, oldRect, true);
+  GridRectToScreenRect(Selection(), newRect, true);
+  if (oldRect == newRect) return;
+  for (const TRect& r : XorRects(oldRect, newRect)) InvalidateRectangle(r);
+}
+
+void TNVclCustomGrid::InvalidateFocusSelection(bool Focused) {
+  if (TStyleManager::IsCustomStyleActive())
+    Invalidate();
+  else
+    InvalidateGridRect(Selection());
+}
