@@ -1,10 +1,15 @@
 // XML exchange: loading payment-order-like documents beside a bare expat parse of the
 // same bytes and beside pugixml, loading one element with very many attributes, the
-// memory of a document of small empty elements, and saving a statement as UTF-16LE.
+// memory of a document of small empty elements, the peak memory of taking a 20 MB order,
+// and saving a statement as UTF-16LE.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <pugixml.hpp>
 
 #include "appservices/AppServicesUnits.h"
@@ -211,6 +216,55 @@ void DocumentMemorySmallElements(benchmark::State& state) {
   state.counters["bytes_per_node"] = static_cast<double>(used) / static_cast<double>(nodes);
 }
 BENCHMARK(DocumentMemorySmallElements)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The peak memory of taking a 20 MB payment order as the driver takes it (its own copy of the
+// host's bytes, then the load), in a child process of its own: the peak resident size over
+// the resident size before, against the order's size (target: at most 10x).
+void LoadPeak(benchmark::State& state, const TBytes& order) {
+  InitXMLUnitsOnce();
+  auto status = [](const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind(key, 0) == 0) return std::stoll(line.substr(std::strlen(key))) * 1024;
+    return 0LL;
+  };
+  double peak = 0;
+  for (auto _ : state) {
+    int fds[2];
+    if (pipe(fds) != 0) state.SkipWithError("pipe");
+    pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      malloc_trim(0);  // free pages of the heap are not counted before and reused after
+      std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+      long long before = status("VmRSS:");
+      {
+        TBytes copy(order);
+        IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
+        d->LoadFromBytes(copy, true);
+        benchmark::DoNotOptimize(d->GetElementCount());
+      }
+      long long grown = status("VmHWM:") - before;
+      ssize_t w = write(fds[1], &grown, sizeof grown);
+      _exit(w == sizeof grown ? 0 : 1);
+    }
+    close(fds[1]);
+    long long grown = 0;
+    if (read(fds[0], &grown, sizeof grown) != sizeof grown) state.SkipWithError("no figure from the child");
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    peak = static_cast<double>(grown);
+  }
+  state.counters["order_MB"] = static_cast<double>(order.size()) / 1e6;
+  state.counters["peak_MB"] = peak / 1e6;
+  state.counters["peak_per_order_byte"] = peak / static_cast<double>(order.size());
+}
+void PaymentOrderPeak20MB(benchmark::State& state) { LoadPeak(state, MakePaymentOrder(20)); }
+// The worst shape for a DOM: 20 MB of empty elements, five million nodes.
+void SmallElementsPeak20MB(benchmark::State& state) { LoadPeak(state, SmallElements()); }
+BENCHMARK(PaymentOrderPeak20MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SmallElementsPeak20MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void StatementSaveUtf16(benchmark::State& state) {
   InitXMLUnitsOnce();

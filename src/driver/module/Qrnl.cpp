@@ -1,6 +1,8 @@
 // The module "Qrnl.hbd": its load and unload notifications and the thirteen exports.
 // No exception ever reaches the host: every export answers its failure result instead,
 // also once the module has begun to finalise.
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -94,7 +96,21 @@ void DetachAtExit(void*) {
   Detach();
 }
 
+// The graphics libraries stay loaded once loaded: unloading them with the module and loading
+// them again costs the host memory at every cycle (their constructors allocate, GLib's types
+// can never go). Already loaded as the module's dependencies, they are only marked.
+void PinGraphicsLibraries() noexcept {
+  static const char* const kLibraries[] = {
+      "libcairo.so.2",    "libpangocairo-1.0.so.0", "libpangoft2-1.0.so.0", "libpango-1.0.so.0",
+      "libharfbuzz.so.0", "libfontconfig.so.1",     "libfreetype.so.6",     "libgobject-2.0.so.0",
+      "libglib-2.0.so.0", "libX11.so.6",            "libXext.so.6",         "libXrender.so.1",
+      "libXinerama.so.1", "libXrandr.so.2",         "libjpeg.so.62"};
+  for (const char* name : kLibraries)
+    if (void* h = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
+}
+
 __attribute__((constructor)) void ModuleLoad() noexcept {
+  PinGraphicsLibraries();
   gUnits = new (std::nothrow) TUnitRunner;
   if (!gUnits) return;
   try {
