@@ -101,13 +101,17 @@ String TPmMethodStatistics::GetAvgCallText() {
   return SecondsText(static_cast<double>(fSpendTime) / fNumberOfCalls);
 }
 
+Int64 TPmMethodStatistics::GetSpendTimeWithoutChildren() {
+  return CFxProfilerFunc::SaturatedSub(fSpendTime, fChildrenSpendTime);
+}
+
 void TPmMethodStatistics::TakeMin(Int64 ATime) {
   if ((ATime < fMinCall && fMinCall >= 0) || fMinCall == -1) fMinCall = ATime;
 }
 
 void TPmMethodStatistics::AddCall(Int64 ATime, const IPtr<IPmMethodData>&, const IPtr<IPmMethodData>&) {
-  fNumberOfCalls += 1;
-  fSpendTime += ATime;
+  fNumberOfCalls = CFxProfilerFunc::SaturatedAdd(fNumberOfCalls, 1);
+  fSpendTime = CFxProfilerFunc::SaturatedAdd(fSpendTime, ATime);
   TakeMin(ATime);
   if (ATime > fMaxCall) fMaxCall = ATime;
 }
@@ -120,14 +124,14 @@ void TPmMethodStatistics::AddChild(const IPtr<IPmMethodStatistics>& AChild, Int6
     entry = OwnerStatistics()->NewMethodStatistics(AChild->GetMethodCallData(), AChild->GetGroupBy());
     children->Add(entry);
   }
-  fChildrenSpendTime += ATime;
+  fChildrenSpendTime = CFxProfilerFunc::SaturatedAdd(fChildrenSpendTime, ATime);
   AsIntf<IPmMethodStatisticsInternals>(entry)->AddCall(ATime, nullptr, nullptr);
 }
 
 void TPmMethodStatistics::Merge(const IPtr<IPmMethodStatistics>& AOther) {
   PM_ASSERT(AOther);
-  fNumberOfCalls += AOther->GetNumberOfCalls();
-  fSpendTime += AOther->GetSpendTime();
+  fNumberOfCalls = CFxProfilerFunc::SaturatedAdd(fNumberOfCalls, AOther->GetNumberOfCalls());
+  fSpendTime = CFxProfilerFunc::SaturatedAdd(fSpendTime, AOther->GetSpendTime());
   if (AOther->GetMinCall() >= 0) TakeMin(AOther->GetMinCall());
   if (AOther->GetMaxCall() > fMaxCall) fMaxCall = AOther->GetMaxCall();
 }
@@ -140,7 +144,7 @@ void TPmMethodStatistics::MergeChild(const IPtr<IPmMethodStatistics>& AChild, TP
     entry = OwnerStatistics()->NewMethodStatistics(AChild->GetMethodCallData(), AGroupBy);
     children->Add(entry);
   }
-  fChildrenSpendTime += AChild->GetSpendTime();
+  fChildrenSpendTime = CFxProfilerFunc::SaturatedAdd(fChildrenSpendTime, AChild->GetSpendTime());
   AsIntf<IPmMethodStatisticsInternals>(entry)->Merge(AChild);
 }
 

@@ -23,7 +23,7 @@ class TPmMethodStatistics
   String GetNumberOfCallsText() override;
   Int64 GetSpendTime() override { return fSpendTime; }
   String GetSpendTimeText() override;
-  Int64 GetSpendTimeWithoutChildren() override { return fSpendTime - fChildrenSpendTime; }
+  Int64 GetSpendTimeWithoutChildren() override;
   String GetSpendTimeWithoutChildrenText() override;
   Int64 GetMinCall() override { return fMinCall; }
   String GetMinCallText() override;

@@ -2,6 +2,8 @@
 // method on a thread.
 #pragma once
 
+#include <limits>
+
 #include "appservices/iPmProfiler.h"
 
 class CFxProfilerFunc {
@@ -27,4 +29,19 @@ class CFxProfilerFunc {
   static Byte ReadDataVersion(TStream* AStream, Byte ACurrentDataVersion);
   static Integer ReadCount(TStream* AStream, Integer AMinItemSize);
   [[noreturn]] static void RaiseInconsistent();
+
+  // Sums and differences of figures that may come from a file: held at the type's limits
+  // instead of overflowing.
+  template <class T>
+  static T SaturatedAdd(T a, T b) {
+    T r;
+    if (!__builtin_add_overflow(a, b, &r)) return r;
+    return b > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+  }
+  template <class T>
+  static T SaturatedSub(T a, T b) {
+    T r;
+    if (!__builtin_sub_overflow(a, b, &r)) return r;
+    return b < 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+  }
 };

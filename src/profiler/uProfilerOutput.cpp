@@ -119,7 +119,8 @@ void TPmProfilerOutputStack::DoExitProc(const IPtr<IPmProfilerMathodCallData>& A
     popped = IPtr<IPmStackRecord>(
         New<TPmStackRecord>(ACallData, fStartPerfCntr != 0 ? fStartPerfCntr : APerfCntr, nullptr));
   }
-  LeaveMethod(popped->GetCallData(), newTop, APerfCntr - popped->GetPerfCntr(), nullptr, AMD);
+  LeaveMethod(popped->GetCallData(), newTop, CFxProfilerFunc::SaturatedSub(APerfCntr, popped->GetPerfCntr()), nullptr,
+              AMD);
   fStopPerfCntr = APerfCntr;
   fLastPerfCntr = APerfCntr;
 }
@@ -130,7 +131,7 @@ void TPmProfilerOutputStack::DoFinish() {
   const Int64 end = fStopPerfCntr != 0 ? fStopPerfCntr : fLastPerfCntr;
   IPtr<IPmStackRecord> popped, newTop;
   for (fStack->PopAny(popped, newTop); popped; fStack->PopAny(popped, newTop)) {
-    Int64 time = end - popped->GetPerfCntr();
+    Int64 time = CFxProfilerFunc::SaturatedSub(end, popped->GetPerfCntr());
     LeaveMethod(popped->GetCallData(), newTop, time > 0 ? time : 0, nullptr, nullptr);
   }
 }

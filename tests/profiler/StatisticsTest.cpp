@@ -197,6 +197,18 @@ TEST_F(StatisticsTest, AddCallMergeAndChildren) {
   in(a)->AddChild(b, 3);
   EXPECT_EQ(Figures(a), "BO.T.A@1 n=3 t=17 min=3 max=9 own=12 [B@1 n=2 t=5]");
   EXPECT_THROW(in(a)->Merge(nullptr), EAssertionFailed);
+
+  // Figures read from a file may be anything: sums stop at the limits.
+  IPtr<IPmMethodStatistics> huge = make("H");
+  const Int64 max = std::numeric_limits<Int64>::max();
+  in(huge)->AddCall(max, nullptr, nullptr);
+  in(huge)->AddCall(max, nullptr, nullptr);
+  in(huge)->AddChild(z, std::numeric_limits<Int64>::min());
+  EXPECT_EQ(huge->GetSpendTime(), max);
+  EXPECT_EQ(huge->GetSpendTimeWithoutChildren(), max);
+  in(m1)->Merge(huge);
+  EXPECT_EQ(m1->GetSpendTime(), max);
+  AsIntf<IPmDisposable>(huge)->Dispose();
   for (auto s : {a, z, m1, m2, b}) AsIntf<IPmDisposable>(s)->Dispose();
   EXPECT_THROW(a->GetCallers(), EProfiler);  // disposed: no further service, no crash
   EXPECT_THROW(in(a)->AddChild(b, 1), EProfiler);
