@@ -163,7 +163,8 @@ void BM_CairoGridPage(benchmark::State& state) {
 BENCHMARK(BM_CairoGridPage)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
 PM_PEER_RATIO(BM_DrawGridRepaint, BM_CairoGridPage);
 
-// The heap the string grid takes: empty, then with 1,000 cells set (one in every 100 rows).
+// The heap the string grid takes: empty, then with 1,000 cells set (one in every 100 rows, and
+// in 125 adjacent rows).
 void BM_StringGridSparseMemory(benchmark::State& state) {
   BenchGrid();
   for (auto _ : state) {
@@ -178,6 +179,13 @@ void BM_StringGridSparseMemory(benchmark::State& state) {
     state.counters["bytes_1000_cells"] = static_cast<double>(filled - empty);
     state.counters["bytes_a_cell"] = static_cast<double>(filled - empty) / 1000;
     state.counters["rows_stored"] = grid->StoredRowCount();
+    // The same number of cells in 125 adjacent rows: the sections are shared.
+    auto dense = NewOwned<TNVclStringGrid>();
+    dense->SetColCount(kCols);
+    dense->SetRowCount(kRows);
+    const size_t denseEmpty = mallinfo2().uordblks;
+    for (int i = 0; i < 1000; ++i) dense->SetCells(i % kCols, 1 + i / kCols, u"Položka " + IntToStr(i));
+    state.counters["bytes_1000_adjacent"] = static_cast<double>(mallinfo2().uordblks - denseEmpty);
   }
 }
 BENCHMARK(BM_StringGridSparseMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

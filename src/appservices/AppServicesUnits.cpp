@@ -1,6 +1,7 @@
 #include "appservices/AppServicesUnits.h"
 
 #include "appservices/iAppContextGlobal.h"
+#include "appservices/iPmProfiler.h"
 #include "appservices/uAppContextExt.h"
 #include "appservices/uCfgReaderACe.h"
 #include "appservices/uMonitor.h"
@@ -22,6 +23,7 @@ std::span<const TUnitInfo> AppServicesUnits() {
       {"uPellamCmdLine", InitializeuPellamCmdLine, FinalizeuPellamCmdLine},
       {"uPellamClientACe", InitializeuPellamClientACe, FinalizeuPellamClientACe},
       {"uObjects", InitializeuObjects, FinalizeuObjects},
+      {"iPmProfiler", nullptr, FinalizeiPmProfiler},
   };
   return units;
 }

@@ -296,7 +296,12 @@ void TNCLMessageBoxForm::Layout() {
   const Integer textWidth = S(482) - (S(25) + S(10) + S(40) + imageWidth);
   TRect textRect = Rect(0, 0, textWidth, 0);
   String caption = FLabel->Caption();
-  DrawTextW(fCanvas->Handle(), caption, textRect, 0x450);
+  // Measured in the label's font, as the label wraps it when it paints, through the canvas's
+  // own call: a bare DrawText on its handle measures in whatever font the DC held last, and a
+  // narrower measure leaves the last words below the label.
+  fCanvas->Font()->Assign(FLabel->Font());
+  fCanvas->TextRect(textRect, caption, TextFormat({tfCalcRect, tfWordBreak, tfExpandTabs}));
+  fCanvas->Font()->Assign(Font());
 
   Integer w = std::max(S(140), FBottomPanel->GetOptimalWidth());
   w = std::max(w, S(25) + imageWidth + S(10) + textRect.Width() + S(40));

@@ -1,5 +1,8 @@
 #include "driver/fPmCustomHBPropertiesDialog.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "controls/iNCLDialogs.h"
 #include "controls/uNCLPanel.h"
 #include "driver/uAppConsts.h"
@@ -13,7 +16,11 @@
 #include "editors/uPmPanel.h"
 #include "persistence/uParams.h"
 #include "sys/system/Strings.h"
+#include "sys/vcl/ctl/ExtCtrls.h"
+#include "sys/vcl/ctl/Menus.h"
+#include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
+#include "sys/vcl/gfx/Graphics.h"
 
 PM_CLASS_IMPL(TPmCustomHBPropertiesDialog)
 
@@ -27,6 +34,87 @@ String ChosenItemText(TPmComboBox* ACombo) {
   return i >= 0 && i < ACombo->Items()->Count() ? ACombo->Items()->Strings(i) : String();
 }
 }  // namespace
+
+namespace {
+constexpr Integer kTextGap = 6;    // between a label's text and the edit beside it
+constexpr Integer kPageMargin = 8;  // the designed space right of a page's controls
+// A check mark and the space after it, before the caption.
+constexpr Integer kMarkWidth = 18;
+
+Integer CaptionWidth(TControl* AControl, const String& ACaption) {
+  auto bitmap = NewOwned<TBitmap>();
+  bitmap->Canvas()->Font()->Assign(AControl->Font());
+  return bitmap->Canvas()->TextWidth(StripHotkey(ACaption));
+}
+
+// The shown edit on the label's row, right of it.
+TControl* RowPartner(TControl* ALabel) {
+  TWinControl* parent = ALabel->Parent();
+  for (Integer i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (c != ALabel && c->Visible() && dynamic_cast<TWinControl*>(c) && c->Left() > ALabel->Left() &&
+        c->Top() < ALabel->Top() + ALabel->Height() && ALabel->Top() < c->Top() + c->Height())
+      return c;
+  }
+  return nullptr;
+}
+
+// How far the control's right edge must reach for its text, with what stands beside it.
+Integer NeededRight(TControl* AControl) {
+  if (auto* label = dynamic_cast<TCustomLabel*>(AControl)) {
+    Integer right = label->Left() + CaptionWidth(label, label->Caption());
+    if (TControl* partner = RowPartner(label)) right += kTextGap + partner->Width();
+    return right;
+  }
+  if (auto* group = dynamic_cast<TCustomRadioGroup*>(AControl)) {
+    Integer shortfall = 0;
+    for (Integer i = 0; i < group->ButtonCount(); ++i) {
+      TControl* b = group->Buttons(i);
+      shortfall = std::max(shortfall, kMarkWidth + CaptionWidth(b, b->Caption()) - b->Width());
+    }
+    return group->Left() + group->Width() + shortfall;
+  }
+  if (dynamic_cast<TCustomCheckBox*>(AControl))
+    return AControl->Left() + std::max(AControl->Width(), kMarkWidth + CaptionWidth(AControl, AControl->Caption()));
+  return AControl->Left() + AControl->Width();
+}
+}  // namespace
+
+void TPmCustomHBPropertiesDialog::FitToTexts() {
+  std::vector<TWinControl*> panels;
+  for (Integer i = 0; i < pgcMain->GetPageCount(); ++i)
+    if (TWinControl* page = pgcMain->GetPage(i); page->ControlCount() > 0)
+      if (auto* panel = dynamic_cast<TWinControl*>(page->Controls(0))) panels.push_back(panel);
+  // The pages not shown yet have no size of their own: all take the shown one's.
+  Integer width = 0, height = 0;
+  for (TWinControl* panel : panels)
+    width = std::max(width, panel->ClientWidth()), height = std::max(height, panel->ClientHeight());
+  Integer grow = 0;
+  for (TWinControl* panel : panels)
+    for (Integer i = 0; i < panel->ControlCount(); ++i)
+      if (TControl* c = panel->Controls(i); c->Visible() && c->Top() < height)
+        grow = std::max(grow, NeededRight(c) + kPageMargin - width);
+  if (grow <= 0) return;
+  SetClientSize(ClientWidth() + grow, ClientHeight());
+  // Placed before it grew: a centred form stays centred.
+  if (Position() >= poScreenCenter) SetLeft(Left() - grow / 2);
+  if (pgcMain->Align() == alNone) pgcMain->SetWidth(pgcMain->Width() + grow);
+  // What reached the right margin keeps to it: an edit beside a label moves, the rest widens.
+  for (TWinControl* panel : panels) {
+    std::vector<TControl*> partners;
+    for (Integer i = 0; i < panel->ControlCount(); ++i)
+      if (auto* label = dynamic_cast<TCustomLabel*>(panel->Controls(i)))
+        if (TControl* partner = RowPartner(label)) partners.push_back(partner);
+    for (Integer i = 0; i < panel->ControlCount(); ++i) {
+      TControl* c = panel->Controls(i);
+      if (dynamic_cast<TCustomLabel*>(c) || c->Left() + c->Width() < width - 2 * kPageMargin) continue;
+      if (std::find(partners.begin(), partners.end(), c) != partners.end())
+        c->SetLeft(c->Left() + grow);
+      else
+        c->SetWidth(c->Width() + grow);
+    }
+  }
+}
 
 TPmLabel* TPmCustomHBPropertiesDialog::NewLabel(TWinControl* AParent, const String& AName, const String& ACaption,
                                                 Integer ALeft, Integer ATop, const String& AHint) {

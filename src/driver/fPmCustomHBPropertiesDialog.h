@@ -73,6 +73,10 @@ class TPmCustomHBPropertiesDialog : public TModalDialog {
   TPmComboBox* NewComboBox(TWinControl* AParent, const String& AName, Integer ATop, Integer ATabOrder);
   TPmTabSheet* NewTab(TPmPageControl* APages, const String& AName, const String& ACaption);
   TNCLPanel* NewPagePanel(TWinControl* AParent, const String& AName);
+  // Widens the form, its pages and the controls reaching a page's right margin until every
+  // label, check box and radio item shows its whole text in the font it paints with, and the
+  // edit beside a label starts after the label's text. Fonts differ from the designed ones.
+  void FitToTexts();
 
   IPtr<IPmCryptCertStores> fCertSystemStores;
 };

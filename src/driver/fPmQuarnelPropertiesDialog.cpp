@@ -78,6 +78,7 @@ TPmQuarnelPropertiesDialog::TPmQuarnelPropertiesDialog(TComponent* AOwner) : inh
 void TPmQuarnelPropertiesDialog::FormShow(TObject* Sender) {
   // The tabs' windows exist now: what they take above and below a page is known.
   if (TPmTabSheet* page = pgcMain->ActivePage()) pgcMain->SetHeight(pgcMain->Height() + kPageHeight - page->ClientHeight());
+  FitToTexts();
   inherited::FormShow(Sender);
 }
 

@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include <algorithm>
+
 #include "dynsql/uSql.h"
+#include "persistence/uPersistent.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "runtime/iZOZStrings.h"
 #include "runtime/iZOZSystem.h"
@@ -92,6 +95,55 @@ void TPmCustomDynamicDescriptor::ClearData() {
   inherited::ClearData();
   fSystem = false;
   fNationalLocalization.clear();
+}
+
+void TPmCustomDynamicDescriptor::ReadData(TPmReader* reader) {
+  inherited::ReadData(reader);
+  fSystem = reader->ReadBoolean();
+  if (fReadVersion >= 2) fNationalLocalization = reader->ReadString();
+}
+
+void TPmCustomDynamicDescriptor::WriteData(TPmWriter* writer) {
+  inherited::WriteData(writer);
+  writer->WriteBoolean(fSystem);
+  writer->WriteString(fNationalLocalization);
+}
+
+// ---------------------------------------------------------------- stream helpers
+
+void WriteGuid16(TPmWriter* writer, const TGUID& guid) {
+  uint8_t b[16];
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(guid.D1 >> (8 * i));
+  for (int i = 0; i < 2; ++i) {
+    b[4 + i] = static_cast<uint8_t>(guid.D2 >> (8 * i));
+    b[6 + i] = static_cast<uint8_t>(guid.D3 >> (8 * i));
+  }
+  std::copy(std::begin(guid.D4), std::end(guid.D4), b + 8);
+  writer->Write(b, sizeof b);
+}
+
+TGUID ReadGuid16(TPmReader* reader) {
+  uint8_t b[16];
+  reader->Read(b, sizeof b);
+  TGUID guid{};
+  for (int i = 3; i >= 0; --i) guid.D1 = (guid.D1 << 8) | b[i];
+  guid.D2 = static_cast<uint16_t>(b[4] | (b[5] << 8));
+  guid.D3 = static_cast<uint16_t>(b[6] | (b[7] << 8));
+  std::copy(b + 8, b + 16, guid.D4);
+  return guid;
+}
+
+void WriteLines(TPmWriter* writer, TStrings* lines) {
+  String text;
+  for (Integer i = 0; i < lines->Count(); ++i) text += lines->Strings(i) + u"\r\n";
+  writer->WriteString(text);
+}
+
+void ReadLines(TPmReader* reader, TStrings* lines) {
+  const String text = reader->ReadString();
+  TOwned<TStringList> read(New<TStringList>());
+  read->SetText(text);
+  lines->Assign(read.get());
 }
 
 // ---------------------------------------------------------------- aliases
@@ -278,7 +330,152 @@ TPmDynamicSQLConditionDesc* TPmDynamicSQLDescriptor::GetCondition(const String& 
   return FindItem(fConditions.get(), [&](TPmDynamicSQLConditionDesc* c) { return CFxString::AnsiSame(c->ID, name); });
 }
 
+TPmDynamicSQLDatasetDesc* TPmDynamicSQLDescriptor::DataSetOf(Integer index) {
+  return index >= 0 && index < DataSetCount() ? GetDataSets(index) : nullptr;
+}
+
+void TPmDynamicSQLDescriptor::WriteData(TPmWriter* writer) {
+  inherited::WriteData(writer);
+  writer->WriteString(fName);
+  WriteGuid16(writer, fControllerCLSID);
+  writer->WriteBoolean(fSingleKeys);
+
+  writer->WriteInteger(ConditionCount());
+  for (Integer i = 0; i < ConditionCount(); ++i) {
+    TPmDynamicSQLConditionDesc* c = GetConditions(i);
+    writer->WriteString(c->ID);
+    writer->WriteInteger(c->DataSet);
+    writer->WriteString(c->ParentID);
+    writer->WriteInteger(static_cast<Integer>(c->DataType));
+    writer->WriteInteger(c->SpecialSubtype);
+    writer->WriteString(c->Caption);
+    WriteLines(writer, c->Params());
+    writer->WriteString(c->Template);
+    writer->WriteString(c->Alias);
+    writer->WriteString(c->NationalLocalization());
+    // Ascending kind order; a kind read from a stream is written back as it came, so the
+    // order covers every value, not only the named kinds.
+    std::vector<TPmDynamicSQLConditionKindParamDesc*> kinds;
+    for (Integer k = 0; k < c->KindParamsCount(); ++k) kinds.push_back(c->GetKindParamsAt(k));
+    std::stable_sort(kinds.begin(), kinds.end(), [](auto* a, auto* b) { return a->Kind() < b->Kind(); });
+    writer->WriteListBegin();
+    for (TPmDynamicSQLConditionKindParamDesc* kind : kinds) {
+      writer->WriteInteger(static_cast<Integer>(kind->Kind()));
+      WriteLines(writer, kind->SQL());
+    }
+    writer->WriteListEnd();
+  }
+
+  writer->WriteInteger(DataSetCount());
+  for (Integer i = 0; i < DataSetCount(); ++i) {
+    TPmDynamicSQLDatasetDesc* ds = GetDataSets(i);
+    writer->WriteString(ds->Name);
+    writer->WriteString(ds->SQL);
+    writer->WriteString(ds->Master);
+    writer->WriteString(ds->DisplayLabel);
+    writer->WriteString(ds->NationalLocalization());
+    writer->WriteInteger(ds->AliasCount());
+    for (Integer a = 0; a < ds->AliasCount(); ++a) {
+      TPmDynamicSQLAliasDesc* alias = ds->GetAliases(a);
+      for (const String* s : {&alias->Alias, &alias->CLSID, &alias->Prefix, &alias->Description, &alias->JoinSQL})
+        writer->WriteString(*s);
+    }
+    writer->WriteInteger(ds->FieldCount());
+    for (Integer f = 0; f < ds->FieldCount(); ++f) {
+      TPmDynamicSQLFieldDesc* field = ds->GetFields(f);
+      for (const String* s : {&field->Expression, &field->FieldName, &field->DisplayLabel, &field->PackedCLSID})
+        writer->WriteString(*s);
+      writer->WriteInteger(field->FieldSize);
+      writer->WriteInteger(static_cast<Integer>(field->DataType));
+      writer->WriteString(field->NationalLocalization());
+    }
+  }
+
+  writer->WriteInteger(KeyCount());
+  for (Integer i = 0; i < KeyCount(); ++i) {
+    TPmDynamicSQLKeyDesc* key = GetKeys(i);
+    writer->WriteString(key->ID);
+    writer->WriteString(key->SQL);
+    writer->WriteInteger(key->DataSet);
+    writer->WriteString(key->DisplayLabel);
+    writer->WriteString(key->NationalLocalization());
+    writer->WriteBoolean(key->Hidden);
+  }
+}
+
+void TPmDynamicSQLDescriptor::ReadData(TPmReader* reader) {
+  ClearData();
+  inherited::ReadData(reader);
+  const Integer version = fReadVersion;
+  auto readLocalization = [&](TPmNationalLocalization* part) {
+    if (version >= 2) part->SetNationalLocalization(reader->ReadString());
+  };
+  fName = reader->ReadString();
+  fControllerCLSID = ReadGuid16(reader);
+  // Older writers went on with the condition count here.
+  const TValueType next = reader->NextValue();
+  fSingleKeys = next == vaFalse || next == vaTrue ? reader->ReadBoolean() : false;
+
+  for (Integer n = reader->ReadInteger(); n > 0; --n) {
+    TPmDynamicSQLConditionDesc* c = NewCondition();
+    c->ID = reader->ReadString();
+    c->DataSet = reader->ReadInteger();
+    c->ParentID = reader->ReadString();
+    c->DataType = static_cast<TPmDynamicConditionDataType>(reader->ReadInteger());
+    if (version <= 5) reader->ReadString();
+    c->SpecialSubtype = reader->ReadInteger();
+    c->Caption = reader->ReadString();
+    ReadLines(reader, c->Params());
+    c->Template = reader->ReadString();
+    c->Alias = reader->ReadString();
+    readLocalization(c);
+    reader->ReadListBegin();
+    while (!reader->EndOfList()) {
+      const auto kind = static_cast<TPmDynSQLConditionKind>(reader->ReadInteger());
+      ReadLines(reader, c->NewKindParams(kind)->SQL());
+    }
+    reader->ReadListEnd();
+  }
+
+  for (Integer n = reader->ReadInteger(); n > 0; --n) {
+    TPmDynamicSQLDatasetDesc* ds = NewDataSet();
+    for (String* s : {&ds->Name, &ds->SQL, &ds->Master, &ds->DisplayLabel}) *s = reader->ReadString();
+    readLocalization(ds);
+    for (Integer a = reader->ReadInteger(); a > 0; --a) {
+      TPmDynamicSQLAliasDesc* alias = ds->NewAlias();
+      for (String* s : {&alias->Alias, &alias->CLSID, &alias->Prefix, &alias->Description}) *s = reader->ReadString();
+      if (version >= 5) alias->JoinSQL = reader->ReadString();
+    }
+    for (Integer f = reader->ReadInteger(); f > 0; --f) {
+      TPmDynamicSQLFieldDesc* field = ds->NewField();
+      for (String* s : {&field->Expression, &field->FieldName, &field->DisplayLabel, &field->PackedCLSID})
+        *s = reader->ReadString();
+      field->FieldSize = reader->ReadInteger();
+      field->DataType = static_cast<TPmDataType>(reader->ReadInteger());
+      readLocalization(field);
+    }
+  }
+
+  for (Integer n = reader->ReadInteger(); n > 0; --n) {
+    TPmDynamicSQLKeyDesc* key = NewKey();
+    key->ID = reader->ReadString();
+    key->SQL = reader->ReadString();
+    key->DataSet = reader->ReadInteger();
+    key->DisplayLabel = reader->ReadString();
+    readLocalization(key);
+    if (version >= 3) key->Hidden = reader->ReadBoolean();
+  }
+}
+
 TPmDynamicSQLKeyDesc* TPmDynamicSQLDescriptor::GetKey(const String& name, Integer dataSet) {
   // Keys alone compare with letter case, and on their data set.
   return FindItem(fKeys.get(), [&](TPmDynamicSQLKeyDesc* k) { return k->ID == name && k->DataSet == dataSet; });
 }
+
+// ---------------------------------------------------------------- unit
+
+void InitializeDynamicSQLDescriptors() {
+  RegisterPersistentClass(TPmDynamicSQLDescriptor::PersistentClassId, TPmDynamicSQLDescriptor::StaticClass());
+}
+
+void FinalizeDynamicSQLDescriptors() {}

@@ -10,6 +10,8 @@
 #include "runtime/iZOZEncoding.h"
 
 class TStrings;
+class TPmReader;
+class TPmWriter;
 
 // "CZ", "SK", "CH" by CFxLocalization::TKind.
 extern const char16_t* const LegislativeCodes[3];
@@ -41,13 +43,18 @@ class TPmCustomDynamicDescriptor : public TPmPersistCustomDescriptor, public TPm
 
   Integer GetVersion() override { return 6; }
   void ClearData() override;
+  // The head shared by the dynamic descriptors: the version, System and, since version 2,
+  // the localization text.
+  void ReadData(TPmReader* reader) override;
+  void WriteData(TPmWriter* writer) override;
 
  protected:
   bool fSystem = false;
 };
 
-enum TPmDynSQLConditionKind : uint8_t { ckUnknown, ckSingle, ckRange, ckList, ckLink, ckSpecial, ckNull };
-enum TPmDynamicConditionDataType : uint8_t { ctString, ctInteger, ctExtended, ctDateTime, ctBoolean, ctSpecial, ctDynUserSQL };
+// Stored as Integer ordinals and kept as read, so the underlying type is as wide.
+enum TPmDynSQLConditionKind : Integer { ckUnknown, ckSingle, ckRange, ckList, ckLink, ckSpecial, ckNull };
+enum TPmDynamicConditionDataType : Integer { ctString, ctInteger, ctExtended, ctDateTime, ctBoolean, ctSpecial, ctDynUserSQL };
 
 class TPmDynamicSQLFieldDesc : public TObject, public TPmNationalLocalization {
   PM_CLASS(TPmDynamicSQLFieldDesc, TObject)
@@ -144,6 +151,7 @@ class TPmDynamicSQLConditionDesc : public TObject, public TPmNationalLocalizatio
   // The entry of that kind, made when missing.
   TPmDynamicSQLConditionKindParamDesc* NewKindParams(TPmDynSQLConditionKind kind);
   Integer KindParamsCount() { return fKindParams->GetCount(); }
+  TPmDynamicSQLConditionKindParamDesc* GetKindParamsAt(Integer index) { return fKindParams->GetItem(index); }
 
  private:
   IPtr<IPmObjectList<TPmDynamicSQLConditionKindParamDesc*>> fKindParams;
@@ -167,9 +175,14 @@ class TPmDynamicSQLDescriptor : public TPmCustomDynamicDescriptor {
   explicit TPmDynamicSQLDescriptor(const IPtr<IPmApplicationContext>& appContext);
   ~TPmDynamicSQLDescriptor() override;
 
+  static constexpr Integer PersistentClassId = 72;
+
   String GetDescriptorKey() override { return Key; }
   // Frees every data set, condition and key; Name, ControllerCLSID and SingleKeys stay.
   void ClearData() override;
+  // Reading empties the lists first, so opening the same object again never doubles them.
+  void ReadData(TPmReader* reader) override;
+  void WriteData(TPmWriter* writer) override;
 
   const String& Name() const { return fName; }
   void SetName(const String& value) { fName = value; }
@@ -201,6 +214,8 @@ class TPmDynamicSQLDescriptor : public TPmCustomDynamicDescriptor {
   TPmDynamicSQLConditionDesc* GetCondition(const String& name);
   // The key of exactly that name (letter case counts) on that data set; nil when none.
   TPmDynamicSQLKeyDesc* GetKey(const String& name, Integer dataSet);
+  // The data set of a stored index; nil for one that names no data set.
+  TPmDynamicSQLDatasetDesc* DataSetOf(Integer index);
 
  private:
   String fName;
@@ -210,3 +225,13 @@ class TPmDynamicSQLDescriptor : public TPmCustomDynamicDescriptor {
   TGUID fControllerCLSID{};
   bool fSingleKeys = false;
 };
+
+// Raw GUIDs and string lists in the descriptor streams: the GUID as 16 bytes (the first
+// three groups little-endian), the list as its text with a CR LF after every line.
+void WriteGuid16(TPmWriter* writer, const TGUID& guid);
+TGUID ReadGuid16(TPmReader* reader);
+void WriteLines(TPmWriter* writer, TStrings* lines);
+void ReadLines(TPmReader* reader, TStrings* lines);
+
+void InitializeDynamicSQLDescriptors();
+void FinalizeDynamicSQLDescriptors();

@@ -319,7 +319,6 @@ void TNVclCustomGrid::EndUpdate() {
 
 void TNVclCustomGrid::SetOptions(TGridOptions Value) {
   if (FOptions == Value) return;
-  if (Value & GridOpt(goRowSelect)) Value &= ~GridOpt(goAlwaysShowEditor);
   FOptions = Value;
   if (HasOption(goRowSelect)) FAnchor.X = FColCount - 1;
   UpdateScrollRange();

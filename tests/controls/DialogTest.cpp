@@ -4,6 +4,7 @@
 #include "appservices/LogRedirect.h"
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/iPmProfiler.h"
+#include "common/FakeProfiler.h"
 #include "appservices/uAppContext.h"
 #include "appservices/uInteractiveACe.h"
 #include "appservices/uPellamClientACe.h"
@@ -21,16 +22,14 @@ class TTestClient : public TPmPellamClientACE {
   bool Veil = true, Scale = true;
 };
 
-class TLogProfiler : public TImplements<TInterfacedObject, IPmProfiler> {
+class TLogProfiler : public TTestProfilerBase {
  public:
-  void EnterProc(const String& c, const String& m, void*) override { gLog.push_back(u"enter " + c + u"." + m); }
-  void ExitProc(const String& c, const String& m, void*) override { gLog.push_back(u"exit " + c + u"." + m); }
-  bool GetEnabled() override { return true; }
+  void Enter(const String& c, const String& m) override { gLog.push_back(u"enter " + c + u"." + m); }
+  void Exit(const String& c, const String& m) override { gLog.push_back(u"exit " + c + u"." + m); }
 };
 
-class TTestProfilerACe : public TACeImplements<TPmApplicationContextExtension, IPmProfilerACe> {
+class TTestProfilerACe : public TTestProfilerACeGetters<TACeImplements<TPmApplicationContextExtension, IPmProfilerACe>> {
  public:
-  IPtr<IPmProfiler> GetBackendProfiler() override { return nullptr; }
   IPtr<IPmProfiler> GetUserInteractionProfiler() override {
     static IPtr<IPmProfiler> p = New<TLogProfiler>();  // the service caches it for good
     return p;

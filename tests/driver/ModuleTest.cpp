@@ -388,10 +388,6 @@ TEST(Module, HostEditModeUnderXvfbShowsWhatTheHeadlessRunPaints) {
 #ifndef PM_TEST_XVFB
   GTEST_SKIP() << "built without X11; the Xvfb run is skipped";
 #else
-  TXvfb xvfb;
-  if (!xvfb.Running()) GTEST_SKIP() << "Xvfb is missing or does not start; the X11 run is skipped";
-  TXPeer peer(xvfb.Name());
-  ASSERT_TRUE(peer.Open());
   char tmpl[] = "/tmp/pm-edit-XXXXXX";
   const std::string dir = mkdtemp(tmpl);
   // The same steps on both backends; on the server each picture stays a while for the test to
@@ -417,8 +413,20 @@ TEST(Module, HostEditModeUnderXvfbShowsWhatTheHeadlessRunPaints) {
                                &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(FileBytes(dir + "/headless.bin"), DefaultSettingsBlob()) << out;
-  for (const char* p : pictures)
-    RunCommand("mv " + BinaryPath("test-artifacts/headless-") + p + ".png " + dir + "/");
+  // Headless, the pictures are the goldens: every text whole, in real glyphs.
+  for (const char* p : pictures) {
+    const std::string picture = dir + "/headless-" + p + ".png";
+    RunCommand("mv " + BinaryPath("test-artifacts/headless-") + p + ".png " + picture);
+    CheckGoldenPng(picture, TestsSourcePath(std::string("driver/golden/hbd-host-dialog-") + p + ".png"));
+  }
+
+  TXvfb xvfb;
+  if (!xvfb.Running()) {
+    RunCommand("rm -rf " + dir);
+    GTEST_SKIP() << "Xvfb is missing or does not start; the X11 run is skipped";
+  }
+  TXPeer peer(xvfb.Name());
+  ASSERT_TRUE(peer.Open());
 
   std::thread run([&] {
     out = RunCommand("DISPLAY=" + std::string(xvfb.Name()) + " PELLAM_GUI_BACKEND=x11 PELLAM_GUI_SCRIPT=" + dir +

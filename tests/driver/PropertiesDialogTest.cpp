@@ -2,6 +2,8 @@
 // settings tree, the after-processing rules, and the edit export around them.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +27,11 @@
 #include "frames/GuiFixture.h"
 #include "persistence/uParams.h"
 #include "sys/system/Strings.h"
+#include "sys/vcl/ctl/Menus.h"
+#include "sys/vcl/gfx/DrawText.h"
+#include "sys/vcl/gfx/Graphics.h"
+#include "sys/vcl/gfx/PangoMeasurer.h"
+#include "sys/vcl/win/WinApi.h"
 #include "sys/vcl/style/Themes.h"
 
 // fontconfig keeps its font tables for the process once a dialog's text was measured.
@@ -282,7 +289,9 @@ TEST_F(PropertiesDialogTest, ADefaultFileNameWithoutExtensionAsksBeforeSaving) {
 namespace {
 
 // A page first shown after the dialog (its sheet hidden until then) gets its windows and paints.
+// Its golden shows the real glyphs, so a changed or missing text fails it.
 TEST_F(PropertiesDialogTest, ALaterChosenPageShowsItsControls) {
+  ITextMeasurer* fixed = SetTextMeasurer(&TPangoTextMeasurer::Shared());
   Edit([](TGuiDriver& d, TPmQuarnelPropertiesDialog* dlg) {
     d.Choose(dlg->pgcMain, u"Ob&ecné");
     for (TWinControl* c : {static_cast<TWinControl*>(dlg->TabGeneral), static_cast<TWinControl*>(dlg->pnGeneral),
@@ -293,6 +302,7 @@ TEST_F(PropertiesDialogTest, ALaterChosenPageShowsItsControls) {
     d.Snapshot(dlg, u"settings-general-page");
     d.Click(dlg->btnCancel);
   });
+  SetTextMeasurer(fixed);
   CheckGoldenPng(BinaryPath("test-artifacts/settings-general-page.png"),
                  TestsSourcePath("driver/golden/settings-general-page.png"));
 }
@@ -364,6 +374,89 @@ TEST_F(PropertiesDialogTest, TheControlsAreBuiltInsideTheLoadingBracket) {
   const TRect sheet = dlg->tabImport->GetClientRect();
   EXPECT_NE(dlg->importInside, sheet);
   EXPECT_EQ(dlg->pnImport->BoundsRect(), sheet);
+}
+
+}  // namespace
+namespace {
+
+// What a text needs in the font its control paints it with, by the measurer that paints it.
+TRect Measured(TControl* AControl, const String& AText, Integer AWrapWidth = 0) {
+  auto bitmap = NewOwned<TBitmap>();
+  bitmap->Canvas()->Font()->Assign(AControl->Font());
+  TRect r = Rect(0, 0, AWrapWidth ? AWrapWidth : 0x3FFF, 0);
+  String text = AText;
+  DrawTextW(bitmap->Canvas()->Handle(), text, r, DT_CALCRECT | (AWrapWidth ? DT_WORDBREAK : 0));
+  return r;
+}
+
+// Every shown label, check box, radio item and button under the control shows its whole text:
+// inside its own bounds, inside its parent, and ending before the edit beside it.
+void ExpectNothingCut(TWinControl* ARoot) {
+  for (Integer i = 0; i < ARoot->ControlCount(); ++i) {
+    TControl* c = ARoot->Controls(i);
+    if (!c->Visible() || c->Top() >= ARoot->ClientHeight()) continue;
+    const std::string name = U8(c->Name());
+    EXPECT_LE(c->Left() + c->Width(), ARoot->ClientWidth()) << name << " runs out of " << U8(ARoot->Name());
+    if (auto* label = dynamic_cast<TCustomLabel*>(c)) {
+      const TRect need = Measured(label, label->ShowAccelChar() ? StripHotkey(label->Caption()) : label->Caption(),
+                                  label->WordWrap() ? label->Width() : 0);
+      EXPECT_LE(need.Width(), label->Width()) << name;
+      EXPECT_LE(need.Height(), label->Height()) << name;
+      for (Integer j = 0; j < ARoot->ControlCount(); ++j) {
+        TControl* s = ARoot->Controls(j);
+        if (s->Visible() && dynamic_cast<TWinControl*>(s) && s->Left() > label->Left() &&
+            s->Top() < label->Top() + label->Height() && label->Top() < s->Top() + s->Height())
+          EXPECT_LT(label->Left() + need.Width(), s->Left()) << name << " runs under " << U8(s->Name());
+      }
+    } else if (dynamic_cast<TCustomCheckBox*>(c) || dynamic_cast<TRadioButton*>(c)) {
+      EXPECT_LE(17 + Measured(c, StripHotkey(c->Caption())).Width(), c->Width()) << name;
+    } else if (dynamic_cast<TCustomButton*>(c) && !c->Caption().empty()) {
+      EXPECT_LE(Measured(c, StripHotkey(c->Caption())).Width() + 4, c->Width()) << name;
+    }
+    if (auto* w = dynamic_cast<TWinControl*>(c)) ExpectNothingCut(w);
+  }
+}
+
+// The colour of the surface pixel under a point of the control.
+uint32_t ShownPixel(TCustomForm* AForm, TControl* AControl, TPoint AAt) {
+  cairo_surface_t* s = GetWindowSurface(AForm->Handle());
+  cairo_surface_flush(s);
+  const TPoint p = AControl->ClientToScreen(AAt);
+  const TRect b = AForm->BoundsRect();
+  const unsigned char* row = cairo_image_surface_get_data(s) + (p.Y - b.Top) * cairo_image_surface_get_stride(s);
+  return reinterpret_cast<const uint32_t*>(row)[p.X - b.Left] & 0xFFFFFF;
+}
+
+// With the fonts and measurer a person sees, each page and the folder warning show every text
+// whole; the warning shows its whole message and the stock warning sign.
+TEST_F(PropertiesDialogTest, NoTextIsCutOnAnyPageNorInTheWarningBox) {
+  ITextMeasurer* fixed = SetTextMeasurer(&TPangoTextMeasurer::Shared());
+  TParamsPtr stored(New<TPmParameters>());
+  stored->GetOrCreateParam(dtInteger, u"StatementFileAfterProcess")->SetAsInteger(1);
+  SetBlob(stored.get());
+  Edit([&](TGuiDriver& d, TPmQuarnelPropertiesDialog* dlg) {
+    for (TPmTabSheet* page : {dlg->tabImport, dlg->tabExport, dlg->TabGeneral}) {
+      SCOPED_TRACE(U8(page->Name()));
+      d.Choose(dlg->pgcMain, page->Caption());
+      ExpectNothingCut(page);
+    }
+    ExpectNothingCut(dlg->pnBottom);
+    d.ExpectModal(u"TNCLMessageBoxForm", [&](TGuiDriver& bd, TCustomForm* box) {
+      SCOPED_TRACE("warning box");
+      bd.PumpUntilIdle();
+      ExpectNothingCut(box);
+      TCustomLabel* message = static_cast<TNCLMessageBoxForm*>(box)->MessageLabel();
+      EXPECT_EQ(message->Caption(), u"Není vyplněna složka pro přesunutí souboru výpisu po zpracování. ");
+      auto* sign = dynamic_cast<TControl*>(box->FindComponent(u"Image"));
+      ASSERT_NE(sign, nullptr);
+      EXPECT_EQ(ShownPixel(box, sign, {9, 26}), 0xFFC800u) << "the triangle's amber";
+      EXPECT_EQ(ShownPixel(box, sign, {16, 15}), 0u) << "the black exclamation mark";
+      box->SetModalResult(mrOk);
+    });
+    d.Click(dlg->btnOK);
+    d.Click(dlg->btnCancel);
+  });
+  SetTextMeasurer(fixed);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "appservices/AppServicesUnits.h"
 #include "backend/BackendUnits.h"
 #include "common/TestSupport.h"
+#include "dynsql/DynSqlUnits.h"
 #include "persistence/PersistenceUnits.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/data/DataUnits.h"
@@ -8,5 +9,5 @@
 #include "sys/vcl/VclUnits.h"
 
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
-  return {SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits(), BackendUnits()};
+  return {SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits(), BackendUnits(), DynSqlUnits()};
 }

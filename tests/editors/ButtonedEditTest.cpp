@@ -3,6 +3,7 @@
 
 #include "EditorsFixture.h"
 #include "appservices/uAppContext.h"
+#include "common/FakeProfiler.h"
 #include "controls/StyleManagerFake.h"
 #include "controls/uPmImageListACe.h"
 #include "editors/uNCLFileNameEdit.h"
@@ -42,17 +43,15 @@ class TPopupEdit : public TNCLEdit {
 };
 
 // A profiler that records its calls, served by a context's profiler extension.
-class TFakeProfiler : public TImplements<TInterfacedObject, IPmProfiler> {
+class TFakeProfiler : public TTestProfilerBase {
  public:
-  void EnterProc(const String& c, const String& m, void*) override { Log.push_back(u"enter " + c + u" " + m); }
-  void ExitProc(const String& c, const String& m, void*) override { Log.push_back(u"exit " + c + u" " + m); }
-  bool GetEnabled() override { return true; }
+  void Enter(const String& c, const String& m) override { Log.push_back(u"enter " + c + u" " + m); }
+  void Exit(const String& c, const String& m) override { Log.push_back(u"exit " + c + u" " + m); }
   std::vector<String> Log;
 };
 
-class TFakeProfilerACe : public TACeImplements<TPmApplicationContextExtension, IPmProfilerACe> {
+class TFakeProfilerACe : public TTestProfilerACeGetters<TACeImplements<TPmApplicationContextExtension, IPmProfilerACe>> {
  public:
-  IPtr<IPmProfiler> GetBackendProfiler() override { return nullptr; }
   IPtr<IPmProfiler> GetCPNTProfiler() override { return Profiler; }
   IPtr<TFakeProfiler> Profiler{New<TFakeProfiler>()};
 };

@@ -8,6 +8,7 @@
 #include "appservices/uAppContext.h"
 #include "appservices/uInteractiveACe.h"
 #include "appservices/uPellamClientACe.h"
+#include "common/FakeProfiler.h"
 #include "controls/StyleManagerFake.h"
 #include "controls/iNCLDialogs.h"
 #include "editors/uNCLFileDialogs.h"
@@ -26,17 +27,15 @@ class TVeilClient : public TPmPellamClientACE {
   bool GetModalDialogVeil() override { return true; }
 };
 
-class TLogProfiler : public TImplements<TInterfacedObject, IPmProfiler> {
+class TLogProfiler : public TTestProfilerBase {
  public:
-  void EnterProc(const String& c, const String& m, void*) override { Log.push_back(u"enter " + c + u"." + m); }
-  void ExitProc(const String& c, const String& m, void*) override { Log.push_back(u"exit " + c + u"." + m); }
-  bool GetEnabled() override { return true; }
+  void Enter(const String& c, const String& m) override { Log.push_back(u"enter " + c + u"." + m); }
+  void Exit(const String& c, const String& m) override { Log.push_back(u"exit " + c + u"." + m); }
   std::vector<String> Log;
 };
 
-class TProfilerACe : public TACeImplements<TPmApplicationContextExtension, IPmProfilerACe> {
+class TProfilerACe : public TTestProfilerACeGetters<TACeImplements<TPmApplicationContextExtension, IPmProfilerACe>> {
  public:
-  IPtr<IPmProfiler> GetBackendProfiler() override { return nullptr; }
   IPtr<IPmProfiler> GetUserInteractionProfiler() override { return Profiler; }
   IPtr<TLogProfiler> Profiler{New<TLogProfiler>()};
 };

@@ -58,6 +58,26 @@ TEST_F(PaintTest, LinesStatesAndFocusInEachStyle) {
   }
 }
 
+TEST_F(PaintTest, ThemedFixedRowsAndSilverCells) {
+  TStyleManager::SetSystemStyleEnabled(true);
+  TTestGrid* g = NewGrid(300, 100);
+  g->SetFixedCols(2);
+  const auto fills = Paint(g, {"FillRect"});
+  // Below the title row the fixed columns of a row are one flat block, one pixel taller each way.
+  EXPECT_NE(std::find(fills.begin(), fills.end(), "FillRect(0,24,128,50)"), fills.end());
+  // The title row's fixed cells are header items, not flat fills.
+  for (const auto& f : fills) EXPECT_NE(Args(f), "FillRect(0,-1,65,25)");
+  FreeAndNil(g);
+
+  TStyleManager::SetSystemStyleEnabled(false);
+  g = NewGrid(300, 100);
+  g->SetColor(clSilver);
+  const auto lines = Paint(g, {"PolyPolyline"});
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_NE(lines[4].find("pen=clGray/"), std::string::npos) << lines[4];  // the data block's lines
+  EXPECT_NE(lines[0].find("pen=clBlack/"), std::string::npos) << lines[0];
+}
+
 TEST_F(PaintTest, FocusRectangleRules) {
   struct Case {
     const char* what;

@@ -14,6 +14,7 @@
 #include "backend/support/CallLog.h"
 #include "backend/support/Wires.h"
 #include "appservices/iPmProfiler.h"
+#include "common/FakeProfiler.h"
 
 
 #include "backend/support/FakeServerLock.h"
@@ -119,14 +120,13 @@ class TFakeService : public TImplements<TInterfacedObject, IService> {
   IPtr<ISession> fSession;
 };
 
-class TFakeProfiler : public TImplements<TInterfacedObject, IPmProfiler> {
-  PM_CLASS_INLINE(TFakeProfiler, u"TFakeProfiler", TImplements<TInterfacedObject, IPmProfiler>)
+class TFakeProfiler : public TTestProfilerBase {
+  PM_CLASS_INLINE(TFakeProfiler, u"TFakeProfiler", TTestProfilerBase)
  public:
   TFakeProfiler() = default;
   TFakeProfiler(TCallLog* log, std::string name) : fLog(log), fName(std::move(name)) {}
-  void EnterProc(const String& c, const String& m, void*) override { fLog->Add(fName + ".Enter " + Narrow(c) + " " + Narrow(m)); }
-  void ExitProc(const String& c, const String& m, void*) override { fLog->Add(fName + ".Exit " + Narrow(c) + " " + Narrow(m)); }
-  bool GetEnabled() override { return true; }
+  void Enter(const String& c, const String& m) override { fLog->Add(fName + ".Enter " + Narrow(c) + " " + Narrow(m)); }
+  void Exit(const String& c, const String& m) override { fLog->Add(fName + ".Exit " + Narrow(c) + " " + Narrow(m)); }
 
  private:
   TCallLog* fLog = nullptr;
@@ -150,11 +150,11 @@ class TFakeServicePool : public TImplements<TInterfacedObject, IPmBackendService
 // An application context with the service-pool extension, the class factory (creating
 // services over its session) and, unless switched off, the profiler extension.
 class TFakeAppContext
-    : public TImplements<TInterfacedObject, IPmApplicationContext, IPmBackendServicePoolACe, IPmClassFactory,
-                         IPmProfilerACe> {
+    : public TTestProfilerACeGetters<TImplements<TInterfacedObject, IPmApplicationContext, IPmBackendServicePoolACe,
+                                                 IPmClassFactory, IPmProfilerACe>> {
   PM_CLASS_INLINE(TFakeAppContext, u"TFakeAppContext",
-                  TImplements<TInterfacedObject, IPmApplicationContext, IPmBackendServicePoolACe, IPmClassFactory,
-                              IPmProfilerACe>)
+                  TTestProfilerACeGetters<TImplements<TInterfacedObject, IPmApplicationContext, IPmBackendServicePoolACe,
+                                                      IPmClassFactory, IPmProfilerACe>>)
  public:
   TFakeAppContext() = default;
   TFakeAppContext(TCallLog* log, std::string name, IPtr<ISession> session);

@@ -62,15 +62,28 @@ TEST(GfxResources, ComponentImagesHoldTheButtonGlyphs) {
   for (Integer unused = 6; unused < kCalendarGlyphs; ++unused) EXPECT_TRUE(shown(unused).empty()) << unused;
 }
 
+// The four stock signs on a clear ground, each told by its face and its white or black mark.
 TEST(GfxResources, StockIcons) {
-  for (Integer id : {IDI_HAND, IDI_EXCLAMATION, IDI_QUESTION, IDI_ASTERISK}) {
+  struct {
+    Integer id;
+    TPoint face, mark;
+    uint32_t faceRgb, markRgb;
+  } const cases[] = {
+      {IDI_EXCLAMATION, {9, 26}, {16, 15}, 0xFFC800, 0x000000},  // amber triangle, "!"
+      {IDI_HAND, {5, 16}, {16, 16}, 0xD02828, 0xFFFFFF},        // red disc, cross
+      {IDI_ASTERISK, {5, 16}, {16, 8}, 0x0064C8, 0xFFFFFF},     // blue disc, "i"
+      {IDI_QUESTION, {5, 16}, {16, 18}, 0x0064C8, 0xFFFFFF},    // blue disc, "?"
+  };
+  for (const auto& c : cases) {
     auto icon = NewOwned<TIcon>();
-    LoadStockIcon(id, icon.get());
+    LoadStockIcon(c.id, icon.get());
     EXPECT_EQ(icon->Width(), 32);
     EXPECT_EQ(icon->Height(), 32);
     TRawImage raw = icon->Image()->ToRaw();
-    EXPECT_EQ(raw.Pixels[0] >> 24, 0u);         // clear corner
-    EXPECT_EQ(raw.Pixels[16 * 32 + 3] >> 24, 255u);  // the sign
+    auto at = [&](TPoint p) { return raw.Pixels[p.Y * 32 + p.X]; };
+    EXPECT_EQ(at({0, 0}) >> 24, 0u) << c.id;  // clear corner
+    EXPECT_EQ(at(c.face), 0xFF000000u | c.faceRgb) << c.id;
+    EXPECT_EQ(at(c.mark), 0xFF000000u | c.markRgb) << c.id;
   }
   auto icon = NewOwned<TIcon>();
   EXPECT_THROW(LoadStockIcon(1, icon.get()), EResNotFound);

@@ -1,5 +1,6 @@
 #include "sys/vcl/gfx/Resources.h"
 
+#include <cmath>
 #include <string>
 
 #include "sys/system/Strings.h"
@@ -143,6 +144,62 @@ void DrawComponentImages(TBitmap* bitmap, Integer size) {
   bitmap->SetPixelFormat(pf24bit);
   bitmap->FromRaw(raw, false);
 }
+
+// The stock signs, drawn in units of a 32-pixel sign: the warning's yellow triangle with "!",
+// the error's red disc with a white cross, the information's blue disc with "i" and the
+// question's blue disc with "?".
+void DrawStockSign(TCanvas* c, Integer id, Integer left, Integer top, Integer size) {
+  auto at = [&](double u) { return static_cast<Integer>(std::lround(u * size / 32.0)); };
+  auto pt = [&](double x, double y) { return TPoint{left + at(x), top + at(y)}; };
+  auto box = [&](double l, double t, double r, double b) {
+    c->FillRect(Rect(left + at(l), top + at(t), left + at(r), top + at(b)));
+  };
+  auto disc = [&](TColor face, TColor rim) {
+    c->Brush()->SetColor(face);
+    c->Pen()->SetColor(rim);
+    c->Ellipse(left + at(1), top + at(1), left + at(31), top + at(31));
+    c->Brush()->SetColor(clWhite);
+  };
+  c->Brush()->SetStyle(bsSolid);
+  switch (id) {
+    case IDI_EXCLAMATION:
+      c->Brush()->SetColor(static_cast<TColor>(0x00C8FF));  // amber
+      c->Pen()->SetColor(static_cast<TColor>(0x006A8C));
+      c->Polygon({pt(16, 2), pt(30.5, 29), pt(1.5, 29)});
+      c->Brush()->SetColor(clBlack);
+      box(14.5, 10, 17.5, 21);
+      box(14.5, 23, 17.5, 26);
+      break;
+    case IDI_HAND:
+      disc(static_cast<TColor>(0x2828D0), static_cast<TColor>(0x101080));
+      c->Pen()->SetColor(clWhite);
+      c->Polygon({pt(9, 11), pt(11, 9), pt(23, 21), pt(21, 23)});
+      c->Polygon({pt(21, 9), pt(23, 11), pt(11, 23), pt(9, 21)});
+      break;
+    case IDI_ASTERISK:
+      disc(static_cast<TColor>(0xC86400), static_cast<TColor>(0x783C00));
+      box(14.5, 7, 17.5, 10);
+      box(12.5, 12, 17.5, 14.5);
+      box(14.5, 12, 17.5, 25);
+      box(12.5, 23, 19.5, 25);
+      break;
+    case IDI_QUESTION:
+      disc(static_cast<TColor>(0xC86400), static_cast<TColor>(0x783C00));
+      box(12, 7, 20, 9.5);
+      box(10.5, 8.5, 13.5, 12.5);
+      box(18.5, 8.5, 21.5, 14.5);
+      box(15.5, 13.5, 19.5, 16.5);
+      box(14.5, 15.5, 17.5, 20);
+      box(14.5, 22, 17.5, 25);
+      break;
+    default:
+      break;
+  }
+}
+
+// The stock sign of each message kind (error, warning, confirmation, information,
+// exclamation, stop), as the message boxes take them by kind.
+constexpr Integer kMessageSigns[] = {IDI_HAND, IDI_EXCLAMATION, IDI_QUESTION, IDI_ASTERISK, IDI_EXCLAMATION, IDI_HAND};
 }  // namespace
 
 std::span<const TBuiltInStrip> BuiltInStrips() { return kStrips; }
@@ -166,8 +223,13 @@ void LoadBuiltInBitmap(const String& name, TBitmap* bitmap) {
   c->FillRect(Rect(0, 0, bitmap->Width(), bitmap->Height()));
   static const TColor colours[] = {clNavy, clGreen, clMaroon, clTeal, clPurple, clOlive, clBlue, clRed};
   Integer glyphW = s->Width / s->Glyphs;
+  const bool signs = SameText(s->Name, u"MessageBoxTypeImages") || SameText(s->Name, u"MessageBoxTypeImagesSmall");
   for (Integer i = 0; i < s->Images; ++i)
     for (Integer g = 0; g < s->Glyphs; ++g) {
+      if (signs && i < static_cast<Integer>(std::size(kMessageSigns))) {
+        DrawStockSign(c, kMessageSigns[i], i * s->Width, 0, s->Height);
+        continue;
+      }
       TRect r = Bounds(i * s->Width + g * glyphW, 0, glyphW, s->Height);
       r = {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
       if (r.IsEmpty()) continue;
@@ -178,25 +240,15 @@ void LoadBuiltInBitmap(const String& name, TBitmap* bitmap) {
 }
 
 void LoadStockIcon(Integer id, TIcon* icon) {
-  TColor face;
-  switch (id) {
-    case IDI_HAND: face = clRed; break;
-    case IDI_QUESTION: face = clBlue; break;
-    case IDI_EXCLAMATION: face = clYellow; break;
-    case IDI_ASTERISK: face = clNavy; break;
-    default: throw EResNotFound(u"Resource " + IntToStr(id) + u" not found");
-  }
-  // A round sign on a clear ground.
+  if (id != IDI_HAND && id != IDI_QUESTION && id != IDI_EXCLAMATION && id != IDI_ASTERISK)
+    throw EResNotFound(u"Resource " + IntToStr(id) + u" not found");
+  // The sign on a clear ground.
   auto b = NewOwned<TBitmap>();
   b->SetPixelFormat(pf24bit);
   b->SetSize(32, 32);
   b->Canvas()->Brush()->SetColor(clFuchsia);
   b->Canvas()->FillRect(Rect(0, 0, 32, 32));
-  b->Canvas()->Brush()->SetColor(face);
-  b->Canvas()->Ellipse(1, 1, 31, 31);
-  b->Canvas()->Brush()->SetColor(clWhite);
-  b->Canvas()->FillRect(Rect(14, 8, 18, 20));
-  b->Canvas()->FillRect(Rect(14, 22, 18, 26));
+  DrawStockSign(b->Canvas(), id, 0, 0, 32);
   b->SetTransparentColor(clFuchsia);
   b->SetTransparent(true);
   icon->Assign(b.get());

@@ -1,0 +1,49 @@
+#include "profiler/uProfiler.h"
+
+#include "profiler/uProfilerDataStore.h"
+#include "sys/system/Strings.h"
+
+PM_CLASS_IMPL(TPmProfiler)
+PM_CLASS_IMPL(TPmDummyProfiler)
+
+TPmProfiler::TPmProfiler(const String& AArea, const IPtr<IPmProfilerACeController>& AOwner)
+    : fArea(AArea), fOwner(AOwner) {}
+
+IPtr<IPmProfilerACeController> TPmProfiler::GetController() {
+  if (!fOwner) throw EProfiler(u"Owner není přiřazen.");
+  return fOwner;
+}
+
+void TPmProfiler::EnterProc(const String& AClass, const String& AMethod, const IPtr<IPmMethodData>& AMD) {
+  GetController()->EnterProc(fArea, AClass, AMethod, AMD, -1);
+}
+
+void TPmProfiler::EnterProc(const String& AClass, Integer AMethod, const IPtr<IPmMethodData>& AMD) {
+  IPtr<IPmProfilerACeController> controller = GetController();
+  controller->EnterProc(fArea, AClass, IntToStr(AMethod), AMD, -1);
+}
+
+void TPmProfiler::ExitProc(const String& AClass, const String& AMethod, const IPtr<IPmMethodData>& AMD) {
+  GetController()->ExitProc(fArea, AClass, AMethod, AMD, -1);
+}
+
+void TPmProfiler::ExitProc(const String& AClass, Integer AMethod, const IPtr<IPmMethodData>& AMD) {
+  IPtr<IPmProfilerACeController> controller = GetController();
+  controller->ExitProc(fArea, AClass, IntToStr(AMethod), AMD, -1);
+}
+
+bool TPmProfiler::GetEnabled() { return GetController()->GetEnabled(); }
+
+String TPmProfiler::GetArea() { return fArea; }
+
+IPtr<IPmMethodData> TPmProfiler::NewMethodData(const std::vector<String>& ANames,
+                                               const std::vector<TPmMethodDataValue>& AParams) {
+  if (ANames.empty()) return nullptr;
+  return IPtr<IPmMethodData>(New<TPmMethodData>(ANames, AParams));
+}
+
+IPtr<IPmProfilerOwner> TPmProfiler::GetOwner() {
+  IPtr<IPmProfilerOwner> owner;
+  if (fOwner) Supports(fOwner, owner);
+  return owner;
+}
