@@ -1,10 +1,11 @@
 // The least of the business objects that the backend needs: the object space, its dummy
-// objects and the fields structures of business classes. The business objects implement
-// them; the backend only asks.
+// objects and the fields structures of business classes (their field records are in
+// iBusinessFields.h). The business objects implement them; the backend only asks.
 #pragma once
 
 #include <functional>
 
+#include "backend/iBusinessFields.h"
 #include "backend/iPellam.h"
 #include "runtime/iAppContext.h"
 
@@ -20,18 +21,6 @@ struct IPmBusinessObject : IInterface {
   static constexpr TGUID IID = "{6B1F0D3A-27C4-4E59-9A1E-5C8D2F7B3E40}"_guid;
   virtual TGUID GetPersistCLSID() = 0;
 };
-
-enum TPmBusinessFieldKind : uint8_t { fkPersistent, fkObjectLink, fkCalculated, fkLookup };
-using TPmBusinessFieldKinds = uint32_t;
-constexpr TPmBusinessFieldKinds FieldKindBit(TPmBusinessFieldKind k) { return TPmBusinessFieldKinds(1) << k; }
-
-struct TPmBusinessFieldDescRecord {
-  String Name;
-  TPmBusinessFieldKinds Kind = 0;
-  TGUID CLSID{};  // the linked business class of an object link
-  bool Has(TPmBusinessFieldKind k) const { return (Kind & FieldKindBit(k)) != 0; }
-};
-using PPmBusinessFieldDescRecord = TPmBusinessFieldDescRecord*;
 
 struct IPmBOFieldsStructure : IInterface {
   static constexpr TGUID IID = "{A4C2E81F-3B6D-4F07-8E95-1D7C0B2A6F38}"_guid;

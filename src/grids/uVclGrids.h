@@ -216,6 +216,10 @@ class TNVclCustomGrid : public TCustomControl {
   const THotTrackCellInfo& HotTrackCell() const { return FHotTrackCell; }
   void SetHotTrackCell(const THotTrackCellInfo& Value) { FHotTrackCell = Value; }
   TNVclInplaceEdit* InplaceEditor() const { return FInplaceEdit; }
+  // The current cell moves (with the anchor, and into view when Show).
+  void MoveColRow(Integer ACol, Integer ARow, bool MoveAnchor, bool Show) { MoveCurrent(ACol, ARow, MoveAnchor, Show); }
+  // Scrolls one bar by a scroll code (SB_LINEUP .. SB_BOTTOM) as the bar's own arrows and thumb do.
+  void ModifyScrollBar(UINT ScrollBar, UINT ScrollCode, UINT Pos, bool UseRightToLeft);
 
   // --- Structure ---
   void MoveColumn(Integer FromIndex, Integer ToIndex);
@@ -324,10 +328,32 @@ class TNVclCustomGrid : public TCustomControl {
   void ClampInView(const TGridCoord& Coord);
   void TopLeftMoved(const TGridCoord& OldTopLeft);
   void UpdateScrollPos();
+  void FocusCell(Integer ACol, Integer ARow, bool MoveAnchor);
+  // Scrolls the pixels of the cell area by DX, DY (the uncovered parts are repainted).
+  void ScrollData(Integer DX, Integer DY);
   // Moves the editor to the current cell (the editing issue fills it in).
   virtual void UpdateEdit() {}
   // The editor takes the current cell's text again.
   virtual void InvalidateEditor() {}
+  virtual void ShowEditor();
+  virtual void HideEditor();
+  // Shows the editor and hands it the typed character.
+  virtual void ShowEditorChar(Char Ch);
+  // Hides the editor's window only (the mode stays).
+  virtual void HideEdit() {}
+  // The editor's window, or none (focus moving to and from it is not the grid's).
+  HWND EditorHandle() const;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(Char& Key) override;
+  void DoExit() override;
+  bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
+  virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
+  virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
+  void WMGetDlgCode(TMessage& Message);
+  void WMChar(TMessage& Message);
+  void WMHScroll(TMessage& Message);
+  void WMVScroll(TMessage& Message);
+  void CMWantSpecialKey(TMessage& Message);
   void WMEraseBkgnd(TMessage& Message);
   void WMSize(TMessage& Message);
   void WMSetFocus(TMessage& Message);

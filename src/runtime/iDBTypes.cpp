@@ -8,6 +8,7 @@
 namespace {
 
 constinit std::atomic<Byte> gNationalChar{0};
+constinit std::atomic<Byte> gServerKind{iDBTypes::stFirebird};
 constinit std::atomic<iDBTypes::TUseCzechCollateQuery> gUseCzechCollate{nullptr};
 
 using TRow = const char16_t* const[3];  // lkCzech, lkSlovak, lkSwitzer
@@ -85,6 +86,8 @@ String NationalStringPrefix(Byte AFieldType) {
 Byte NationalCharSetting() { return gNationalChar.load(); }
 void SetNationalCharSetting(Byte AValue) { gNationalChar = AValue; }
 
+Byte DatabaseServerKind() { return gServerKind.load(std::memory_order_relaxed); }
+
 TUseCzechCollateQuery SetUseCzechCollateQuery(TUseCzechCollateQuery AQuery) { return gUseCzechCollate.exchange(AQuery); }
 
 }  // namespace iDBTypes
@@ -92,4 +95,7 @@ TUseCzechCollateQuery SetUseCzechCollateQuery(TUseCzechCollateQuery AQuery) { re
 void InitializeDBTypes() {
   Byte id = ZOZOstrelSystem::SystemID();
   iDBTypes::SetNationalCharSetting(id == 2 ? 1 : id == 4 ? 2 : 0);
+  gServerKind = ZOZOstrelSystem::IsActualSystem(2)   ? iDBTypes::stOracle
+                : ZOZOstrelSystem::IsActualSystem(4) ? iDBTypes::stMSSQL
+                                                     : iDBTypes::stFirebird;
 }

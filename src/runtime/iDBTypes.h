@@ -40,6 +40,10 @@ String NationalStringPrefix(Byte AFieldType);
 Byte NationalCharSetting();
 void SetNationalCharSetting(Byte AValue);
 
+// The database server kind of the installation (stFirebird, stOracle or stMSSQL), set once
+// by the unit's initialisation from the build's product line; read only afterwards.
+Byte DatabaseServerKind();
+
 // Upward hook: whether the client settings force the Czech names. The client settings
 // unit installs it; without it the given kind is used. Returns the previous hook.
 using TUseCzechCollateQuery = bool (*)();

@@ -335,6 +335,7 @@ String ZOZSystem::GetCallstack(NativeUInt aThreadHandle) {
 
 Cardinal CFxPerformance::GetTickCount() { return os::GetTickCount(); }
 UInt64 CFxPerformance::GetTickCount64() { return os::GetTickCount64(); }
+os::TTickSource CFxPerformance::SetTickSource(os::TTickSource source) { return os::SetTickSource(std::move(source)); }
 
 bool CFxPerformance::isLess(Cardinal aTick, Cardinal aOf) {
   Cardinal end = os::GetTickCount();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "sys/os/Clock.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
 #include "sys/system/Object.h"
@@ -212,6 +213,9 @@ class CFxPerformance {
   CFxPerformance() = delete;
   static Cardinal GetTickCount();
   static UInt64 GetTickCount64();
+  // Tests install a tick source (milliseconds); an empty one restores the clock. Returns
+  // the previous source.
+  static os::TTickSource SetTickSource(os::TTickSource source);
   // True when fewer than aOf ticks passed from aTick to now (or to aEndTick); a counter
   // that wrapped counts (max - aTick) + end.
   static bool isLess(Cardinal aTick, Cardinal aOf);

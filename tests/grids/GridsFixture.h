@@ -27,6 +27,9 @@ class TTestGrid : public TNVclDrawGrid {
   bool FailSizeChange = false;
   std::vector<std::string> Cells;
   std::vector<std::string> RowEdges;
+  Integer TopLeftChanges = 0;
+  Integer ColOffset() const { return FColOffset; }
+  TGridCoord Anchor() const { return FAnchor; }
   using TNVclCustomGrid::ChangeSize;
 
  protected:
@@ -36,6 +39,10 @@ class TTestGrid : public TNVclDrawGrid {
   void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;
   void DrawRowEdge(const TRect& ARect, Integer ARow, bool ALeft, Integer ALineWidth) override;
   void SizeChanged(Integer OldColCount, Integer OldRowCount) override;
+  void TopLeftChanged() override {
+    ++TopLeftChanges;
+    inherited::TopLeftChanged();
+  }
 };
 
 class GridsFixture : public ::testing::Test {

@@ -67,6 +67,7 @@ TEST_F(DBTypesTest, CollateClauses) {
 
 TEST_F(DBTypesTest, NationalStringPrefix) {
   EXPECT_EQ(iDBTypes::NationalCharSetting(), 0);  // this build's system id
+  EXPECT_EQ(iDBTypes::DatabaseServerKind(), iDBTypes::stFirebird);
   for (Byte code : {0, 5, 10, 11, 12, 13}) EXPECT_EQ(iDBTypes::NationalStringPrefix(code), u"");
   iDBTypes::SetNationalCharSetting(1);
   EXPECT_EQ(iDBTypes::NationalStringPrefix(10), u"");

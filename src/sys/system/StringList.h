@@ -183,6 +183,8 @@ class TStringList : public TStrings {
   virtual void Changing();
   virtual void InsertItem(Integer index, const String& s, TObject* obj);
   virtual void ExchangeItems(Integer index1, Integer index2);
+  // The item's text without a copy, for searches and sorts of descendants; unchecked.
+  const String& StringRef(Integer index) const { return fList[static_cast<size_t>(index)].S; }
 
  private:
   struct TItem {

@@ -383,6 +383,16 @@ bool TFakeFields::FindDescByName(const String& name, PPmBusinessFieldDescRecord&
   return false;
 }
 
+namespace {
+TPmBusinessFieldDescRecord FakeField(const String& name, TPmBusinessFieldKinds kind, const TGUID& target) {
+  TPmBusinessFieldDescRecord f;
+  f.Name = name;
+  f.Kind = kind;
+  f.CLSID = target;
+  return f;
+}
+}  // namespace
+
 TGUID TFakeObjectSpace::PersistOf(const TGUID& classId) {
   TGUID g = classId;
   g.D4[7] ^= 0xFF;
@@ -405,11 +415,11 @@ TFakeFields& TFakeObjectSpace::FieldsOf(const TGUID& classId) {
 }
 
 void TFakeObjectSpace::Link(const TGUID& classId, const String& name, const TGUID& target) {
-  FieldsOf(classId).Fields.push_back({name, FieldKindBit(fkPersistent) | FieldKindBit(fkObjectLink), target});
+  FieldsOf(classId).Fields.push_back(FakeField(name, FieldKindBit(fkPersistent) | FieldKindBit(fkObjectLink), target));
 }
 
 void TFakeObjectSpace::Plain(const TGUID& classId, const String& name) {
-  FieldsOf(classId).Fields.push_back({name, FieldKindBit(fkPersistent), TGUID{}});
+  FieldsOf(classId).Fields.push_back(FakeField(name, FieldKindBit(fkPersistent), TGUID{}));
 }
 
 IPtr<IInterface> TFakeObjectSpace::GetDummyObject(const TGUID& classId) {

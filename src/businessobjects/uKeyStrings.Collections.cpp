@@ -1,0 +1,128 @@
+#include "businessobjects/uKeyStrings.Collections.h"
+
+#include <cfloat>
+
+#include "runtime/iZOZStrings.h"
+#include "sys/system/QuickSort.h"
+#include "sys/system/Strings.h"
+
+PM_CLASS_IMPL(TPmKeyStringsKeys)
+
+TPmKeyStringsKeys::TPmKeyStringsKeys() { SetKeyDataType(ktString); }
+
+void TPmKeyStringsKeys::SetKeyDataType(TPmKeyDataType AValue) {
+  if (AValue == fKeyDataType) return;
+  fKeyDataType = AValue;
+  switch (AValue) {
+    case ktString:
+      fKeyCompareFunc = &TPmKeyStringsKeys::CompareLocale;
+      break;
+    case ktASCIIString:
+      fKeyCompareFunc = &TPmKeyStringsKeys::CompareOrdinal;
+      break;
+    case ktInteger:
+      fKeyCompareFunc = &TPmKeyStringsKeys::CompareInteger;
+      break;
+    case ktFloat:
+    case ktDateTime:
+      fKeyCompareFunc = &TPmKeyStringsKeys::CompareFloat;
+      break;
+    default:
+      PM_ASSERT(false, u"Key data type without a comparison (uKeyStrings.Collections)");
+  }
+}
+
+TPmKeyStringsKeys::TPmKeyCompareFunc TPmKeyStringsKeys::KeyCompareFunc() const {
+  PM_ASSERT(fKeyCompareFunc != nullptr, u"No key comparison (uKeyStrings.Collections)");
+  return fKeyCompareFunc;
+}
+
+Integer TPmKeyStringsKeys::CompareLocale(const String& S1, const String& S2) const {
+  return CaseSensitive() ? ZOZString::CompareStrWithStringSort(S1, S2, true)
+                         : ZOZString::CompareTextWithStringSort(S1, S2, true);
+}
+
+Integer TPmKeyStringsKeys::CompareOrdinal(const String& S1, const String& S2) const {
+  return CaseSensitive() ? CompareStr(S1, S2) : CompareText(S1, S2);
+}
+
+Integer TPmKeyStringsKeys::CompareInteger(const String& S1, const String& S2) const {
+  // Keys that do not convert sort after every number and equal each other.
+  return ThreeWay(KeyTextToIntegerDef(S1, 2147483647), KeyTextToIntegerDef(S2, 2147483647));
+}
+
+Integer TPmKeyStringsKeys::CompareFloat(const String& S1, const String& S2) const {
+  return ThreeWay(KeyTextToFloatDef(S1, DBL_MAX), KeyTextToFloatDef(S2, DBL_MAX));
+}
+
+bool TPmKeyStringsKeys::Find(const String& S, Integer& Index) const {
+  PM_ASSERT(Sorted(), u"Search of an unsorted key list (uKeyStrings.Collections)");
+  const TPmKeyCompareFunc compare = KeyCompareFunc();
+  bool found = false;
+  Integer L = 0, H = Count() - 1;
+  while (L <= H) {
+    Integer M = L + (H - L) / 2;
+    Integer C = (this->*compare)(StringRef(M), S);
+    if (C < 0) {
+      L = M + 1;
+    } else {
+      H = M - 1;
+      if (C == 0) {
+        found = true;
+        if (Duplicates() != dupAccept) L = M;
+      }
+    }
+  }
+  Index = L;
+  return found;
+}
+
+bool TPmKeyStringsKeys::PartialMatching(TPmSeekFlags AFlags) const {
+  return (AFlags & (1u << sfPartial)) && fKeyDataType != ktInteger && fKeyDataType != ktFloat &&
+         fKeyDataType != ktCurrency && fKeyDataType != ktDateTime;
+}
+
+bool TPmKeyStringsKeys::FindEx(const String& S, Integer& Index, TPmSeekFlags AFlags) const {
+  PM_ASSERT(Sorted(), u"Search of an unsorted key list (uKeyStrings.Collections)");
+  Index = -1;
+  if (Count() == 0) return false;
+  try {
+    const TPmKeyCompareFunc compare = KeyCompareFunc();
+    const bool partial = PartialMatching(AFlags);
+    Integer L = 0, H = Count() - 1, P = 0, C = 0;
+    while (L <= H) {
+      P = L + (H - L) / 2;
+      const String& key = StringRef(P);
+      C = partial && key.size() > S.size() ? (this->*compare)(key.substr(0, S.size()), S) : (this->*compare)(key, S);
+      if (C < 0) {
+        L = P + 1;
+      } else {
+        H = P - 1;
+        if (C == 0) Index = P;
+      }
+    }
+    if ((AFlags & (1u << sfApprox)) && Index < 0) Index = C < 0 ? P + 1 : P;
+    if (Index >= Count()) Index = -1;
+  } catch (const Exception&) {
+    // A comparison that fails ends the seek without a result.
+    Index = -1;
+  }
+  return Index >= 0;
+}
+
+Integer TPmKeyStringsKeys::CompareItems(Integer I, Integer J, IPmKeyStringsDataComparer* ADataComparer) const {
+  Integer C = (this->*fKeyCompareFunc)(StringRef(I), StringRef(J));
+  if (C == 0 && ADataComparer && Duplicates() == dupAccept) C = ADataComparer->Compare(I, J);
+  return C;
+}
+
+void TPmKeyStringsKeys::SortWithData(const IPtr<IPmKeyStringsDataComparer>& ADataComparer) {
+  if (Sorted() || Count() < 2) return;
+  KeyCompareFunc();  // asserts a bound comparison
+  IPmKeyStringsDataComparer* data = ADataComparer.get();
+  auto cmp = [this, data](Integer I, Integer J) { return CompareItems(I, J, data); };
+  auto exch = [this](Integer I, Integer J) { ExchangeItems(I, J); };
+  Changing();
+  QuickSortPositions(0, Count() - 1, cmp, exch);
+  Changed();
+}
