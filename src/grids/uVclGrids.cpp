@@ -48,6 +48,8 @@ TNVclCustomGrid::~TNVclCustomGrid() = default;
 void TNVclCustomGrid::BeforeDestruction() {
   // The editor is the grid's child control; the teardown below frees it with the children.
   FInplaceEdit = nullptr;
+  // No drag and no scroll timer outlives the grid.
+  CancelMode();
   inherited::BeforeDestruction();
 }
 
@@ -370,13 +372,6 @@ void TNVclCustomGrid::SetScrollBars(TScrollStyle Value) {
 
 // --- Hooks with a base behaviour ---
 
-void TNVclCustomGrid::CalcSizingState(Integer X, Integer Y, TGridState& State, Integer& Index, Integer& SizingPos,
-                                      Integer& SizingOfs, TGridDrawInfo& FixedInfo) {
-  // Mouse sizing comes with the mouse issue: no sizing zone yet.
-  State = gsNormal;
-  Index = -1;
-}
-
 TGridRect TNVclCustomGrid::GetHotTrackRect(const TGridCoord& Cell) { return {Cell.X, Cell.Y, Cell.X, Cell.Y}; }
 
 bool TNVclCustomGrid::CanEditShow() {
@@ -385,10 +380,6 @@ bool TNVclCustomGrid::CanEditShow() {
 }
 
 bool TNVclCustomGrid::VertLinesVisible() { return !TStyleManager::IsCustomStyleActive(); }
-
-void TNVclCustomGrid::FixedCellClick(Integer ACol, Integer ARow) {
-  if (OnFixedCellClick) OnFixedCellClick(this, ACol, ARow);
-}
 
 void TNVclCustomGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) {
   DoDrawCell(ACol, ARow, ARect, AState, true);
@@ -419,7 +410,13 @@ void TNVclCustomGrid::RegisterMessages() {
                                           PM_MESSAGE(WM_CHAR, TNVclCustomGrid::WMChar),
                                           PM_MESSAGE(WM_HSCROLL, TNVclCustomGrid::WMHScroll),
                                           PM_MESSAGE(WM_VSCROLL, TNVclCustomGrid::WMVScroll),
-                                          PM_MESSAGE(CM_WANTSPECIALKEY, TNVclCustomGrid::CMWantSpecialKey)});
+                                          PM_MESSAGE(CM_WANTSPECIALKEY, TNVclCustomGrid::CMWantSpecialKey),
+                                          PM_MESSAGE(WM_TIMER, TNVclCustomGrid::WMTimer),
+                                          PM_MESSAGE(WM_CANCELMODE, TNVclCustomGrid::WMCancelMode),
+                                          PM_MESSAGE(WM_CAPTURECHANGED, TNVclCustomGrid::WMCaptureChanged),
+                                          PM_MESSAGE(WM_LBUTTONUP, TNVclCustomGrid::WMLButtonUp),
+                                          PM_MESSAGE(CM_CANCELMODE, TNVclCustomGrid::CMCancelMode),
+                                          PM_MESSAGE(CM_MOUSELEAVE, TNVclCustomGrid::CMMouseLeave)});
 }
 
 void InitializeVclGrids() {

@@ -300,7 +300,8 @@ class TNVclCustomGrid : public TCustomControl {
   using TCustomControl::SizeChanged;
   virtual void SizeChanged(Integer OldColCount, Integer OldRowCount) {}
   virtual void TopLeftChanged();
-  virtual void TimedScroll(unsigned Direction) {}
+  // Steps the anchor towards the directions: left 1, right 2, up 4, down 8.
+  virtual void TimedScroll(unsigned Direction);
   virtual void ColWidthsChanged();
   virtual void RowHeightsChanged();
   virtual bool BeginColumnDrag(Integer& Origin, Integer& Destination, const TPoint& MousePt) { return true; }
@@ -350,6 +351,24 @@ class TNVclCustomGrid : public TCustomControl {
   virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
   virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
   void WMGetDlgCode(TMessage& Message);
+  // --- Mouse: selecting, sizing and moving ---
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  // True while a sizing drag runs or when the point lies on a sizable border.
+  bool Sizing(Integer X, Integer Y);
+  void DrawSizingLine(const TGridDrawInfo& DrawInfo);
+  void DrawMove();
+  void MoveAndScroll(Integer Mouse, Integer CellHit, TGridDrawInfo& DrawInfo, TGridAxisDrawInfo& Axis,
+                     Integer ScrollBar, const TPoint& MousePoint);
+  // Ends any drag: the timer stops, markers are erased, the state is normal again.
+  void CancelMode();
+  void WMTimer(TMessage& Message);
+  void WMCancelMode(TMessage& Message);
+  void WMCaptureChanged(TMessage& Message);
+  void WMLButtonUp(TMessage& Message);
+  void CMCancelMode(TMessage& Message);
+  void CMMouseLeave(TMessage& Message);
   void WMChar(TMessage& Message);
   void WMHScroll(TMessage& Message);
   void WMVScroll(TMessage& Message);
@@ -400,6 +419,7 @@ class TNVclCustomGrid : public TCustomControl {
   THotTrackCellInfo FHotTrackCell;
   bool FCtl3D = true;
   Integer FAlignDisabled = 0;
+  bool FReleasingButton = false;  // the capture goes with the release, which ends the drag itself
 
  private:
   friend class TPmUpdateScrollRange;

@@ -507,7 +507,7 @@ bool TNVclCustomGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
 void TNVclCustomGrid::WMSetFocus(TMessage& Message) {
   VCL_INHERITED(Message);
   // The caret of size 0 the original platform made here only served accessibility tools.
-  const HWND from = reinterpret_cast<HWND>(Message.WParam);
+  const HWND from = static_cast<HWND>(Message.WParam);
   if (!from || from != EditorHandle()) {
     InvalidateFocusSelection(true);
     UpdateEdit();
@@ -517,7 +517,7 @@ void TNVclCustomGrid::WMSetFocus(TMessage& Message) {
 void TNVclCustomGrid::WMKillFocus(TMessage& Message) {
   VCL_INHERITED(Message);
   InvalidateFocusSelection(false);
-  const HWND to = reinterpret_cast<HWND>(Message.WParam);
+  const HWND to = static_cast<HWND>(Message.WParam);
   if (!to || to != EditorHandle()) HideEdit();
 }
 

@@ -30,6 +30,8 @@ class TTestGrid : public TNVclDrawGrid {
   Integer TopLeftChanges = 0;
   Integer ColOffset() const { return FColOffset; }
   TGridCoord Anchor() const { return FAnchor; }
+  std::vector<std::string> FixedClicks;
+  using TNVclCustomGrid::CalcSizingState;
   using TNVclCustomGrid::ChangeSize;
 
  protected:
@@ -39,6 +41,9 @@ class TTestGrid : public TNVclDrawGrid {
   void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;
   void DrawRowEdge(const TRect& ARect, Integer ARow, bool ALeft, Integer ALineWidth) override;
   void SizeChanged(Integer OldColCount, Integer OldRowCount) override;
+  void FixedCellClick(Integer ACol, Integer ARow) override {
+    FixedClicks.push_back(std::to_string(ACol) + "," + std::to_string(ARow));
+  }
   void TopLeftChanged() override {
     ++TopLeftChanges;
     inherited::TopLeftChanged();
