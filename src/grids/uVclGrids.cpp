@@ -46,8 +46,9 @@ TNVclCustomGrid::TNVclCustomGrid(TComponent* owner) : TCustomControl(owner) {
 TNVclCustomGrid::~TNVclCustomGrid() = default;
 
 void TNVclCustomGrid::BeforeDestruction() {
-  // The editor is the grid's child control; the teardown below frees it with the children.
-  FInplaceEdit = nullptr;
+  // The editor goes first, while it still sits in the form: a focused editor freed with the
+  // children would stay the form's focused control.
+  if (FInplaceEdit) FreeAndNil(FInplaceEdit);
   // No drag and no scroll timer outlives the grid.
   CancelMode();
   inherited::BeforeDestruction();
@@ -375,8 +376,8 @@ void TNVclCustomGrid::SetScrollBars(TScrollStyle Value) {
 TGridRect TNVclCustomGrid::GetHotTrackRect(const TGridCoord& Cell) { return {Cell.X, Cell.Y, Cell.X, Cell.Y}; }
 
 bool TNVclCustomGrid::CanEditShow() {
-  return HasOption(goEditing) && !HasOption(goRowSelect) && (FEditorMode || HasOption(goAlwaysShowEditor)) &&
-         !(ComponentState() & csDesigning) && HandleAllocated();
+  return HasOption(goEditing) && !HasOption(goRowSelect) && FEditorMode && !(ComponentState() & csDesigning) &&
+         HandleAllocated() && (HasOption(goAlwaysShowEditor) || IsActiveControl());
 }
 
 bool TNVclCustomGrid::VertLinesVisible() { return !TStyleManager::IsCustomStyleActive(); }

@@ -11,6 +11,7 @@
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
+#include "sys/vcl/ctl/Mask.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 
 PM_DECLARE_EXCEPTION(EInvalidGridOperation, Exception, u"")
@@ -112,7 +113,6 @@ using TGetEditEvent = TMethodPtr<void(TObject*, Integer, Integer, String&)>;
 using TSelectCellEvent = TMethodPtr<void(TObject*, Integer, Integer, bool&)>;
 using TSetEditEvent = TMethodPtr<void(TObject*, Integer, Integer, const String&)>;
 
-// The in-place editor (the editing issue builds it); the grid only keeps and frees it.
 class TNVclInplaceEdit;
 
 // The counted extent arrays: entry 0 holds the count N, entries 1..N the items; empty means
@@ -123,6 +123,8 @@ using TGridExtents = std::vector<Integer>;
 
 class TNVclCustomGrid : public TCustomControl {
   PM_CLASS(TNVclCustomGrid, TCustomControl)
+  friend class TNVclInplaceEdit;
+
  public:
   explicit TNVclCustomGrid(TComponent* owner = nullptr);
   ~TNVclCustomGrid() override;
@@ -259,7 +261,7 @@ class TNVclCustomGrid : public TCustomControl {
   virtual void CalcSizingState(Integer X, Integer Y, TGridState& State, Integer& Index, Integer& SizingPos,
                                Integer& SizingOfs, TGridDrawInfo& FixedInfo);
   virtual Integer CalcColWidth(Integer ATextLength, const String& ACaption, TObject* AColumnObj);
-  virtual TNVclInplaceEdit* CreateEditor() { return nullptr; }
+  virtual TNVclInplaceEdit* CreateEditor();
   virtual TGridRect GetHotTrackRect(const TGridCoord& Cell);
   virtual bool CanEditShow();
   virtual void SelectionMoved(const TGridRect& OldSel);
@@ -332,16 +334,18 @@ class TNVclCustomGrid : public TCustomControl {
   void FocusCell(Integer ACol, Integer ARow, bool MoveAnchor);
   // Scrolls the pixels of the cell area by DX, DY (the uncovered parts are repainted).
   void ScrollData(Integer DX, Integer DY);
-  // Moves the editor to the current cell (the editing issue fills it in).
-  virtual void UpdateEdit() {}
+  // Shows the editor over the current cell when it may show, loading it for a new cell.
+  virtual void UpdateEdit();
+  // The editor's text goes to the cell it was loaded from.
+  void UpdateText();
   // The editor takes the current cell's text again.
-  virtual void InvalidateEditor() {}
+  virtual void InvalidateEditor();
   virtual void ShowEditor();
   virtual void HideEditor();
   // Shows the editor and hands it the typed character.
   virtual void ShowEditorChar(Char Ch);
-  // Hides the editor's window only (the mode stays).
-  virtual void HideEdit() {}
+  // Takes the text back and hides the editor's window (the mode stays).
+  virtual void HideEdit();
   // The editor's window, or none (focus moving to and from it is not the grid's).
   HWND EditorHandle() const;
   void KeyDown(Word& Key, TShiftState Shift) override;
@@ -447,6 +451,36 @@ class TNVclCustomGrid : public TCustomControl {
   void InvalidateRectangle(const TRect& R);
   std::vector<TPoint> fStrokePoints;  // reused line buffer of the paint
   std::vector<Cardinal> fStrokeCounts;
+};
+
+// --- The in-place editor ---
+
+// A borderless masked edit the grid places over its current cell; keys that navigate go to
+// the grid.
+class TNVclInplaceEdit : public TCustomMaskEdit {
+  PM_CLASS(TNVclInplaceEdit, TCustomMaskEdit)
+ public:
+  explicit TNVclInplaceEdit(TComponent* owner = nullptr);
+  void SetGrid(TNVclCustomGrid* Grid) { FGrid = Grid; }
+  TNVclCustomGrid* Grid() const { return FGrid; }
+  void Deselect();
+  void Hide();
+  void Move(const TRect& Loc) { InternalMove(Loc, true); }
+  void UpdateLoc(const TRect& Loc) { InternalMove(Loc, false); }
+  bool PosEqual(const TRect& Rect);
+  bool EditorVisible();
+  virtual void UpdateContents();
+  virtual void BoundsChanged() {}
+  Cardinal FClickTime = 0;
+
+ protected:
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(Char& Key) override;
+  void Change() override;
+  bool EditCanModify() override;
+  void InternalMove(const TRect& Loc, bool Redraw);
+  TNVclCustomGrid* FGrid = nullptr;
+  bool FLoading = false;
 };
 
 // The horizontal scroll range's computation, made for one update and freed after it.

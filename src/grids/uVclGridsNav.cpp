@@ -55,7 +55,6 @@ void TNVclCustomGrid::HideEditor() {
   HideEdit();
 }
 
-void TNVclCustomGrid::ShowEditorChar(Char Ch) { ShowEditor(); }
 
 // --- Current cell, anchor, selection ---
 
@@ -187,9 +186,6 @@ void TNVclCustomGrid::TopLeftMoved(const TGridCoord& OldTopLeft) {
   TopLeftChanged();
 }
 
-void TNVclCustomGrid::TopLeftChanged() {
-  if (FEditorMode) UpdateEdit();
-}
 
 void TNVclCustomGrid::ScrollData(Integer DX, Integer DY) {
   if (!HandleAllocated()) return;
@@ -525,5 +521,3 @@ void TNVclCustomGrid::DoExit() {
   inherited::DoExit();
   if (!HasOption(goAlwaysShowEditor)) HideEditor();
 }
-
-HWND TNVclCustomGrid::EditorHandle() const { return HWND{}; }
