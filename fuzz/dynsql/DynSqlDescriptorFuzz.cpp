@@ -1,12 +1,14 @@
-// Loads the dynamic SQL descriptor classes from arbitrary "Data" bytes through an open for
+// Loads each descriptor class of the dynamic SQL layer from arbitrary "Data" bytes through an open for
 // reading, then writes what was read and loads it again.
 #include <cstddef>
 #include <cstdint>
 
 #include "../backend/DescriptorLoad.h"
 #include "dynsql/DynSqlUnits.h"
+#include "dynsql/uDataProtectionClassDescriptors.h"
 #include "dynsql/uDynamicSQLDescriptors.h"
 #include "runtime/iZOZGuids.h"
+#include "runtime/uCoreFunc.h"
 
 namespace {
 const TGUID kId = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"_guid;
@@ -15,6 +17,12 @@ bool InitUnits() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
                              AppServicesUnits(), PersistenceUnits(), BackendUnits(), DynSqlUnits()});
   return true;
+}
+
+template <class D>
+void Load(TFakeStorageContext* ctx, TFakeStorage* storage, const Variant& bytes) {
+  storage->Put(ROOT, uCoreFunc::IncludeBackslash(D::Key) + ZOZGuid::Pack(kId), u"Data", bytes);
+  LoadDescriptor<D>(ctx, [](D* d) { return d->Open(kId, toReadOnly); });
 }
 }  // namespace
 
@@ -26,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ctx->Local = storage;
   ctx->Factory = storage;
   Variant bytes = Variant::FromBytes(TBytes(data, data + size));
-  storage->Put(ROOT, TPmDynamicSQLDescriptor::Key + ZOZGuid::Pack(kId), u"Data", bytes);
-  LoadDescriptor<TPmDynamicSQLDescriptor>(ctx.get(), [](TPmDynamicSQLDescriptor* d) { return d->Open(kId, toReadOnly); });
+  Load<TPmDynamicSQLDescriptor>(ctx.get(), storage.get(), bytes);
+  Load<TPmTemplateDescriptor>(ctx.get(), storage.get(), bytes);
+  Load<TPmBOFieldInfoDescriptor>(ctx.get(), storage.get(), bytes);
+  Load<TPmDataProtectionClassDescriptor>(ctx.get(), storage.get(), bytes);
   return 0;
 }

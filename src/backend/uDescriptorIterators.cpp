@@ -82,6 +82,12 @@ bool TPmCustomDescriptorIterator::DeleteItem(const String& ident) {
   Integer index = fNames->IndexOf(ident);
   if (index < 0) return false;
   fNames->Delete(index);
+  // A deleted item must not be served again from the cache.
+  if (fDescriptors->GetCount() > 0 && SameText(fDescriptors->GetString(0), ident)) {
+    TPmCustomDescriptor* cached = fDescriptors->GetDataValue(0);
+    fDescriptors->Delete(0);
+    FreeObj(cached);
+  }
   if (fRepository) fRepository->CloseKey();
   return Repository()->DeleteKey(ident);
 }

@@ -25,8 +25,8 @@ class TPmCustomDescriptorIterator : public TPmPersistent {
 
   Integer Count() const;
   TStrings* Names() const;
-  // Owned by the iterator: valid until the descriptor of another name is made, Refresh or
-  // the end of the iterator.
+  // Owned by the iterator: valid until the descriptor of another name is made, its item is
+  // deleted, Refresh or the end of the iterator.
   TPmCustomDescriptor* Items(Integer index);
   TPmCustomDescriptor* ItemByName(const String& ident) { return DoItemByName(ident); }
   TPmCustomDescriptor* NewItem(const String& ident);

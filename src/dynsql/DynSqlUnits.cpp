@@ -1,10 +1,12 @@
 #include "dynsql/DynSqlUnits.h"
 
+#include "dynsql/uDataProtectionClassDescriptors.h"
 #include "dynsql/uDynamicSQLDescriptors.h"
 
 std::span<const TUnitInfo> DynSqlUnits() {
   static const TUnitInfo units[] = {
       {"uDynamicSQLDescriptors", InitializeDynamicSQLDescriptors, FinalizeDynamicSQLDescriptors},
+      {"uDataProtectionClassDescriptors", InitializeDataProtectionClassDescriptors, FinalizeDataProtectionClassDescriptors},
   };
   return units;
 }

@@ -6,6 +6,7 @@
 
 #include "dynsql/uSql.h"
 #include "persistence/uPersistent.h"
+#include "runtime/iZOZGuids.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "runtime/iZOZStrings.h"
 #include "runtime/iZOZSystem.h"
@@ -23,6 +24,10 @@ PM_CLASS_IMPL(TPmDynamicSQLConditionKindParamDesc)
 PM_CLASS_IMPL(TPmDynamicSQLConditionDesc)
 PM_CLASS_IMPL(TPmDynamicSQLKeyDesc)
 PM_CLASS_IMPL(TPmDynamicSQLDescriptor)
+PM_CLASS_IMPL(TPmDynamicSQLIterator)
+PM_CLASS_IMPL(TPmTemplateDescriptor)
+PM_CLASS_IMPL(TPmBOFieldInfoDesc)
+PM_CLASS_IMPL(TPmBOFieldInfoDescriptor)
 
 namespace {
 constexpr Integer kIdLength = 8;
@@ -472,10 +477,142 @@ TPmDynamicSQLKeyDesc* TPmDynamicSQLDescriptor::GetKey(const String& name, Intege
   return FindItem(fKeys.get(), [&](TPmDynamicSQLKeyDesc* k) { return k->ID == name && k->DataSet == dataSet; });
 }
 
+// ---------------------------------------------------------------- TPmTemplateDescriptor
+
+TPmTemplateDescriptor::TPmTemplateDescriptor(const IPtr<IPmApplicationContext>& appContext)
+    : TPmCustomDynamicDescriptor(appContext),
+      fConditionKinds(New<TPmParameters>()),
+      fParams(uClasses::NewStringList()),
+      fDescription(uClasses::NewStringList()) {}
+
+TPmTemplateDescriptor::~TPmTemplateDescriptor() {
+  FreeObj(fDescription);
+  FreeObj(fParams);
+  FreeObj(fConditionKinds);
+}
+
+void TPmTemplateDescriptor::ClearData() {
+  inherited::ClearData();
+  Name.clear();
+  DataType = 0;
+  SpecialSubType = 0;
+  Caption.clear();
+  fDescription->Clear();
+  fParams->Clear();
+  DefaultAlias.clear();
+  fConditionKinds->ClearMembers();
+}
+
+void TPmTemplateDescriptor::ReadData(TPmReader* reader) {
+  inherited::ReadData(reader);
+  Name = reader->ReadString();
+  DataType = reader->ReadInteger();
+  SpecialSubType = reader->ReadInteger();
+  Caption = reader->ReadString();
+  ReadLines(reader, fDescription);
+  ReadLines(reader, fParams);
+  DefaultAlias = reader->ReadString();
+  reader->ReadObject(fConditionKinds);
+}
+
+void TPmTemplateDescriptor::WriteData(TPmWriter* writer) {
+  inherited::WriteData(writer);
+  writer->WriteString(Name);
+  writer->WriteInteger(DataType);
+  writer->WriteInteger(SpecialSubType);
+  writer->WriteString(Caption);
+  WriteLines(writer, fDescription);
+  WriteLines(writer, fParams);
+  writer->WriteString(DefaultAlias);
+  writer->WriteObject(fConditionKinds);
+}
+
+// ---------------------------------------------------------------- TPmBOFieldInfoDescriptor
+
+TPmBOFieldInfoDescriptor::TPmBOFieldInfoDescriptor(const IPtr<IPmApplicationContext>& appContext)
+    : TPmPersistCustomDescriptor(appContext),
+      fFieldInfo(CFxObjectCollectionsFactory<TPmBOFieldInfoDesc*>::NewObjectList(true)) {}
+
+TPmBOFieldInfoDesc* TPmBOFieldInfoDescriptor::NewFieldInfo(Integer fieldCode, Integer securityMask, bool withNull) {
+  auto* info = New<TPmBOFieldInfoDesc>(fieldCode, securityMask, withNull);
+  for (Integer i = 0; i < BOFieldInfoCount(); ++i)
+    if (GetFieldInfo(i)->FieldCode() == fieldCode) {
+      fFieldInfo->Delete(i);
+      break;
+    }
+  fFieldInfo->Add(info);
+  return info;
+}
+
+void TPmBOFieldInfoDescriptor::DeleteFieldInfo(TPmBOFieldInfoDesc* fieldInfo) { fFieldInfo->Remove(fieldInfo); }
+
+void TPmBOFieldInfoDescriptor::ReadData(TPmReader* reader) {
+  inherited::ReadData(reader);
+  fFieldInfo->Clear();
+  for (Integer n = reader->ReadInteger(); n > 0; --n) {
+    const Integer code = reader->ReadInteger();
+    const Integer mask = reader->ReadInteger();
+    fFieldInfo->Add(New<TPmBOFieldInfoDesc>(code, mask, reader->ReadBoolean()));
+  }
+}
+
+void TPmBOFieldInfoDescriptor::WriteData(TPmWriter* writer) {
+  inherited::WriteData(writer);
+  writer->WriteInteger(BOFieldInfoCount());
+  for (Integer i = 0; i < BOFieldInfoCount(); ++i) {
+    writer->WriteInteger(GetFieldInfo(i)->FieldCode());
+    writer->WriteInteger(GetFieldInfo(i)->SecurityMask());
+    writer->WriteBoolean(GetFieldInfo(i)->WithNull());
+  }
+}
+
+// ---------------------------------------------------------------- TPmDynamicSQLIterator
+
+namespace {
+// The descriptor of an item name opened for reading under the GUID the name packs.
+TPmCustomDescriptor* OpenForReading(TPmCustomDescriptor* descriptor, const String& ident) {
+  if (descriptor) static_cast<TPmPersistCustomDescriptor*>(descriptor)->Open(ZOZGuid::Unpack(ident), toReadOnly);
+  return descriptor;
+}
+}  // namespace
+
+TPmDynamicSQLIterator::TPmDynamicSQLIterator(const IPtr<IPmApplicationContext>& appContext)
+    : TPmCustomDescriptorIterator(appContext, DescriptorClassOf<TPmDynamicSQLDescriptor>(),
+                                  TPmDynamicSQLDescriptor::Key) {}
+
+TPmCustomDescriptor* TPmDynamicSQLIterator::DoItemByName(const String& ident) {
+  return OpenForReading(inherited::DoItemByName(ident), ident);
+}
+
+TPmCustomDescriptor* TPmDynamicSQLIterator::CreateItemByName(const String& ident) {
+  TOwned<TPmCustomDescriptor> descriptor(inherited::CreateItemByName(ident));
+  OpenForReading(descriptor.get(), ident);
+  return descriptor.release();
+}
+
+void TPmDynamicSQLIterator::LoadNames() { LoadSubKeyNames(); }
+
+TPmDynamicSQLDescriptor* TPmDynamicSQLIterator::NewSQL(const TGUID& guid) {
+  auto* descriptor = static_cast<TPmDynamicSQLDescriptor*>(NewItem(ZOZGuid::Pack(guid)));
+  if (descriptor) descriptor->Open(guid, toWriteOnly);
+  return descriptor;
+}
+
+bool TPmDynamicSQLIterator::DeleteSQL(const TGUID& guid) {
+  for (Integer i = 0; i < Count(); ++i) {
+    // Nil when another writer removed the subkey meanwhile.
+    auto* descriptor = static_cast<TPmDynamicSQLDescriptor*>(Items(i));
+    if (descriptor && ZOZGuid::Compare(descriptor->SQLID(), guid)) return DeleteItem(ZOZGuid::Pack(descriptor->SQLID()));
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------- unit
 
 void InitializeDynamicSQLDescriptors() {
   RegisterPersistentClass(TPmDynamicSQLDescriptor::PersistentClassId, TPmDynamicSQLDescriptor::StaticClass());
+  RegisterPersistentClass(TPmTemplateDescriptor::PersistentClassId, TPmTemplateDescriptor::StaticClass());
+  RegisterPersistentClass(TPmBOFieldInfoDescriptor::PersistentClassId, TPmBOFieldInfoDescriptor::StaticClass());
 }
 
 void FinalizeDynamicSQLDescriptors() {}

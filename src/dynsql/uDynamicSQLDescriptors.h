@@ -3,6 +3,7 @@
 // its parts, and the base of every dynamic descriptor.
 #pragma once
 
+#include "backend/uDescriptorIterators.h"
 #include "backend/uDescriptors.h"
 #include "dynsql/uDynamicSQLDescriptorAliasSQLJoin.h"
 #include "persistence/uParams.h"
@@ -224,6 +225,92 @@ class TPmDynamicSQLDescriptor : public TPmCustomDynamicDescriptor {
   IPtr<IPmList<TPmDynamicSQLKeyDesc*>> fKeys;
   TGUID fControllerCLSID{};
   bool fSingleKeys = false;
+};
+
+// A stored, reusable description of a condition, under its GUID.
+class TPmTemplateDescriptor : public TPmCustomDynamicDescriptor {
+  PM_CLASS(TPmTemplateDescriptor, TPmCustomDynamicDescriptor)
+ public:
+  static constexpr Integer PersistentClassId = 78;
+  static constexpr const char16_t* Key = u"\\DYNSQL\\DYNSQLTEMPLATES\\";
+
+  explicit TPmTemplateDescriptor(const IPtr<IPmApplicationContext>& appContext);
+  ~TPmTemplateDescriptor() override;
+
+  String GetDescriptorKey() override { return Key; }
+  void ClearData() override;
+  // Description is stored before Params.
+  void ReadData(TPmReader* reader) override;
+  void WriteData(TPmWriter* writer) override;
+
+  String Name, Caption, DefaultAlias;
+  Integer DataType = 0;
+  Integer SpecialSubType = 0;
+  TStrings* Params() const { return fParams; }
+  TStrings* Description() const { return fDescription; }
+  TPmParameters* ConditionKinds() const { return fConditionKinds; }
+
+ private:
+  TPmParameters* fConditionKinds;
+  TStrings* fParams;
+  TStrings* fDescription;
+};
+
+// The settings of one business-object field.
+class TPmBOFieldInfoDesc : public TObject {
+  PM_CLASS(TPmBOFieldInfoDesc, TObject)
+ public:
+  TPmBOFieldInfoDesc(Integer fieldCode, Integer securityMask, bool withNull)
+      : fFieldCode(fieldCode), fSecurityMask(securityMask), fWithNull(withNull) {}
+  Integer FieldCode() const { return fFieldCode; }
+  Integer SecurityMask() const { return fSecurityMask; }
+  bool WithNull() const { return fWithNull; }
+
+ private:
+  Integer fFieldCode;
+  Integer fSecurityMask;
+  bool fWithNull;
+};
+
+// The field settings of a business object, under its GUID.
+class TPmBOFieldInfoDescriptor : public TPmPersistCustomDescriptor {
+  PM_CLASS(TPmBOFieldInfoDescriptor, TPmPersistCustomDescriptor)
+ public:
+  static constexpr Integer PersistentClassId = 89;
+  static constexpr const char16_t* Key = u"\\DYNSQL\\BOFIELDS\\";
+
+  explicit TPmBOFieldInfoDescriptor(const IPtr<IPmApplicationContext>& appContext);
+
+  String GetDescriptorKey() override { return Key; }
+  // Reading empties the list first; a refresh without stored data leaves it as it is.
+  void ReadData(TPmReader* reader) override;
+  void WriteData(TPmWriter* writer) override;
+
+  // Replaces the entry of the same code, the new one going to the end.
+  TPmBOFieldInfoDesc* NewFieldInfo(Integer fieldCode, Integer securityMask, bool withNull);
+  // Nothing happens for an entry of another list.
+  void DeleteFieldInfo(TPmBOFieldInfoDesc* fieldInfo);
+  TPmBOFieldInfoDesc* GetFieldInfo(Integer index) { return fFieldInfo->GetItem(index); }
+  Integer BOFieldInfoCount() { return fFieldInfo->GetCount(); }
+
+ private:
+  IPtr<IPmObjectList<TPmBOFieldInfoDesc*>> fFieldInfo;
+};
+
+// The stored definitions under "\DYNSQL\DYNSQLS\", one subkey per packed GUID; a
+// descriptor handed out is opened for reading.
+class TPmDynamicSQLIterator : public TPmCustomDescriptorIterator {
+  PM_CLASS(TPmDynamicSQLIterator, TPmCustomDescriptorIterator)
+ public:
+  explicit TPmDynamicSQLIterator(const IPtr<IPmApplicationContext>& appContext);
+
+  TPmCustomDescriptor* DoItemByName(const String& ident) override;
+  TPmCustomDescriptor* CreateItemByName(const String& ident) override;
+  void LoadNames() override;
+
+  // The definition of that GUID opened for writing, with its stored parts when it exists.
+  TPmDynamicSQLDescriptor* NewSQL(const TGUID& guid);
+  bool DeleteSQL(const TGUID& guid);
 };
 
 // Raw GUIDs and string lists in the descriptor streams: the GUID as 16 bytes (the first

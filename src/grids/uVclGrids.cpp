@@ -1,5 +1,5 @@
 // The grid base's model and geometry: creation, the layout of the cell area, cells to pixels
-// and back, the update counter, and the least of navigation that counts and scrolling need.
+// and back, and the update counter.
 #include "grids/uVclGrids.h"
 
 #include <algorithm>
@@ -46,8 +46,11 @@ TNVclCustomGrid::TNVclCustomGrid(TComponent* owner) : TCustomControl(owner) {
 TNVclCustomGrid::~TNVclCustomGrid() = default;
 
 void TNVclCustomGrid::BeforeDestruction() {
-  // The editor is the grid's child control; the teardown below frees it with the children.
-  FInplaceEdit = nullptr;
+  // The editor goes first, while it still sits in the form: a focused editor freed with the
+  // children would stay the form's focused control.
+  if (FInplaceEdit) FreeAndNil(FInplaceEdit);
+  // No drag and no scroll timer outlives the grid.
+  CancelMode();
   inherited::BeforeDestruction();
 }
 
@@ -317,14 +320,6 @@ void TNVclCustomGrid::EndUpdate() {
 
 // --- Simple properties ---
 
-void TNVclCustomGrid::SetOptions(TGridOptions Value) {
-  if (FOptions == Value) return;
-  FOptions = Value;
-  if (HasOption(goRowSelect)) FAnchor.X = FColCount - 1;
-  UpdateScrollRange();
-  Invalidate();
-}
-
 void TNVclCustomGrid::SetDrawingStyle(TGridDrawingStyle Value) {
   if (FDrawingStyle == Value) return;
   FDrawingStyle = Value;
@@ -376,145 +371,16 @@ void TNVclCustomGrid::SetScrollBars(TScrollStyle Value) {
   if (HandleAllocated()) RecreateWnd();
 }
 
-void TNVclCustomGrid::SetEditorMode(bool Value) {
-  // The editor itself comes with the editing issue; the wish is kept.
-  FEditorMode = Value && HasOption(goEditing);
-}
-
-// --- Current cell, selection and scrolling (the least the counts and the scroll range need) ---
-
-TGridRect TNVclCustomGrid::Selection() const { return GridRect(FCurrent, FAnchor); }
-
-void TNVclCustomGrid::SetSelection(const TGridRect& Value) {
-  const TGridRect oldSel = Selection();
-  FAnchor = Value.TopLeft();
-  FCurrent = Value.BottomRight();
-  SelectionMoved(oldSel);
-}
-
-void TNVclCustomGrid::SetCol(Integer Value) {
-  if (Value != Col()) MoveCurrent(Value, Row(), true, true);
-}
-
-void TNVclCustomGrid::SetRow(Integer Value) {
-  if (Value != Row()) MoveCurrent(Col(), Value, true, true);
-}
-
-void TNVclCustomGrid::SetLeftCol(Integer Value) {
-  if (Value != FTopLeft.X) MoveTopLeft(Value, FTopLeft.Y);
-}
-
-void TNVclCustomGrid::SetTopRow(Integer Value) {
-  if (Value != FTopLeft.Y) MoveTopLeft(FTopLeft.X, Value);
-}
-
-void TNVclCustomGrid::MoveCurrent(Integer ACol, Integer ARow, bool MoveAnchor, bool Show) {
-  if (ACol < 0 || ARow < 0 || ACol >= FColCount || ARow >= FRowCount)
-    throw EInvalidGridOperation(SGridIndexOutOfRange);
-  if (!SelectCell(ACol, ARow)) return;
-  const TGridRect oldSel = Selection();
-  FCurrent = {ACol, ARow};
-  if (!HasOption(goAlwaysShowEditor)) SetEditorMode(false);
-  if (MoveAnchor || !HasOption(goRangeSelect)) {
-    FAnchor = FCurrent;
-    if (HasOption(goRowSelect)) FAnchor.X = FColCount - 1;
-  }
-  if (HasOption(goRowSelect)) FCurrent.X = FFixedCols;
-  if (Show) ClampInView(FCurrent);
-  SelectionMoved(oldSel);
-  UpdateEdit();
-}
-
-void TNVclCustomGrid::MoveAnchor(const TGridCoord& NewAnchor) {
-  if (!HasOption(goRangeSelect)) {
-    MoveCurrent(NewAnchor.X, NewAnchor.Y, true, true);
-    return;
-  }
-  const TGridRect oldSel = Selection();
-  FAnchor = NewAnchor;
-  if (HasOption(goRowSelect)) FAnchor.X = FColCount - 1;
-  ClampInView(NewAnchor);
-  SelectionMoved(oldSel);
-}
-
-void TNVclCustomGrid::ClampInView(const TGridCoord& Coord) {
-  if (!HandleAllocated()) return;
-  TGridDrawInfo DrawInfo;
-  CalcDrawInfo(DrawInfo);
-  if (Coord.X >= FTopLeft.X && Coord.X <= DrawInfo.Horz.LastFullVisibleCell && Coord.Y >= FTopLeft.Y &&
-      Coord.Y <= DrawInfo.Vert.LastFullVisibleCell)
-    return;
-  const TGridCoord maxTopLeft = CalcMaxTopLeft({FColCount - 1, FRowCount - 1}, DrawInfo);
-  TGridCoord newTopLeft = FTopLeft;
-  if (Coord.X < FTopLeft.X)
-    newTopLeft.X = Coord.X;
-  else if (Coord.X > DrawInfo.Horz.LastFullVisibleCell)
-    newTopLeft.X = std::min(CalcMaxTopLeft(Coord, DrawInfo).X, maxTopLeft.X);
-  if (Coord.Y < FTopLeft.Y)
-    newTopLeft.Y = Coord.Y;
-  else if (Coord.Y > DrawInfo.Vert.LastFullVisibleCell)
-    newTopLeft.Y = std::min(CalcMaxTopLeft(Coord, DrawInfo).Y, maxTopLeft.Y);
-  newTopLeft.X = std::max(newTopLeft.X, FFixedCols);
-  newTopLeft.Y = std::max(newTopLeft.Y, FFixedRows);
-  MoveTopLeft(newTopLeft.X, newTopLeft.Y);
-}
-
-void TNVclCustomGrid::MoveTopLeft(Integer ALeft, Integer ATop) {
-  ALeft = std::clamp(ALeft, FFixedCols, std::max(FFixedCols, FColCount - 1));
-  ATop = std::clamp(ATop, FFixedRows, std::max(FFixedRows, FRowCount - 1));
-  if (ALeft == FTopLeft.X && ATop == FTopLeft.Y) return;
-  const TGridCoord old = FTopLeft;
-  FTopLeft = {ALeft, ATop};
-  TopLeftMoved(old);
-}
-
-void TNVclCustomGrid::TopLeftMoved(const TGridCoord& OldTopLeft) {
-  UpdateScrollPos();
-  // Whole repaint rather than a pixel scroll: the moved block is redrawn either way.
-  Invalidate();
-  TopLeftChanged();
-}
-
-void TNVclCustomGrid::TopLeftChanged() {
-  if (FEditorMode) UpdateEdit();
-}
-
-void TNVclCustomGrid::UpdateScrollPos() {
-  if (!HandleAllocated() || FScrollBars == ssNone) return;
-  TGridDrawInfo DrawInfo;
-  CalcDrawInfo(DrawInfo);
-  const TGridCoord maxTopLeft = CalcMaxTopLeft({FColCount - 1, FRowCount - 1}, DrawInfo);
-  auto pos = [](Integer current, Integer fixed, Integer max) {
-    if (max <= fixed) return 0;
-    return static_cast<Integer>(static_cast<Int64>(current - fixed) * 127 / (max - fixed));
-  };
-  if (FScrollBars == ssHorizontal || FScrollBars == ssBoth)
-    SetScrollPos(Handle(), SB_HORZ, FColCount == 1 ? FColOffset : pos(FTopLeft.X, FFixedCols, maxTopLeft.X), true);
-  if (FScrollBars == ssVertical || FScrollBars == ssBoth)
-    SetScrollPos(Handle(), SB_VERT, pos(FTopLeft.Y, FFixedRows, maxTopLeft.Y), true);
-}
-
 // --- Hooks with a base behaviour ---
-
-void TNVclCustomGrid::CalcSizingState(Integer X, Integer Y, TGridState& State, Integer& Index, Integer& SizingPos,
-                                      Integer& SizingOfs, TGridDrawInfo& FixedInfo) {
-  // Mouse sizing comes with the mouse issue: no sizing zone yet.
-  State = gsNormal;
-  Index = -1;
-}
 
 TGridRect TNVclCustomGrid::GetHotTrackRect(const TGridCoord& Cell) { return {Cell.X, Cell.Y, Cell.X, Cell.Y}; }
 
 bool TNVclCustomGrid::CanEditShow() {
-  return HasOption(goEditing) && !HasOption(goRowSelect) && (FEditorMode || HasOption(goAlwaysShowEditor)) &&
-         !(ComponentState() & csDesigning) && HandleAllocated();
+  return HasOption(goEditing) && !HasOption(goRowSelect) && FEditorMode && !(ComponentState() & csDesigning) &&
+         HandleAllocated() && (HasOption(goAlwaysShowEditor) || IsActiveControl());
 }
 
 bool TNVclCustomGrid::VertLinesVisible() { return !TStyleManager::IsCustomStyleActive(); }
-
-void TNVclCustomGrid::FixedCellClick(Integer ACol, Integer ARow) {
-  if (OnFixedCellClick) OnFixedCellClick(this, ACol, ARow);
-}
 
 void TNVclCustomGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) {
   DoDrawCell(ACol, ARow, ARect, AState, true);
@@ -529,16 +395,6 @@ void TNVclCustomGrid::WMSize(TMessage& Message) {
 
 void TNVclCustomGrid::Resize() { inherited::Resize(); }
 
-void TNVclCustomGrid::WMSetFocus(TMessage& Message) {
-  VCL_INHERITED(Message);
-  InvalidateFocusSelection(true);
-}
-
-void TNVclCustomGrid::WMKillFocus(TMessage& Message) {
-  VCL_INHERITED(Message);
-  InvalidateFocusSelection(false);
-}
-
 void TNVclCustomGrid::WMWindowPosChanged(TMessage& Message) {
   VCL_INHERITED(Message);
   auto* wp = reinterpret_cast<WINDOWPOS*>(Message.LParam);
@@ -550,7 +406,18 @@ void TNVclCustomGrid::RegisterMessages() {
                                           PM_MESSAGE(WM_SIZE, TNVclCustomGrid::WMSize),
                                           PM_MESSAGE(WM_SETFOCUS, TNVclCustomGrid::WMSetFocus),
                                           PM_MESSAGE(WM_KILLFOCUS, TNVclCustomGrid::WMKillFocus),
-                                          PM_MESSAGE(WM_WINDOWPOSCHANGED, TNVclCustomGrid::WMWindowPosChanged)});
+                                          PM_MESSAGE(WM_WINDOWPOSCHANGED, TNVclCustomGrid::WMWindowPosChanged),
+                                          PM_MESSAGE(WM_GETDLGCODE, TNVclCustomGrid::WMGetDlgCode),
+                                          PM_MESSAGE(WM_CHAR, TNVclCustomGrid::WMChar),
+                                          PM_MESSAGE(WM_HSCROLL, TNVclCustomGrid::WMHScroll),
+                                          PM_MESSAGE(WM_VSCROLL, TNVclCustomGrid::WMVScroll),
+                                          PM_MESSAGE(CM_WANTSPECIALKEY, TNVclCustomGrid::CMWantSpecialKey),
+                                          PM_MESSAGE(WM_TIMER, TNVclCustomGrid::WMTimer),
+                                          PM_MESSAGE(WM_CANCELMODE, TNVclCustomGrid::WMCancelMode),
+                                          PM_MESSAGE(WM_CAPTURECHANGED, TNVclCustomGrid::WMCaptureChanged),
+                                          PM_MESSAGE(WM_LBUTTONUP, TNVclCustomGrid::WMLButtonUp),
+                                          PM_MESSAGE(CM_CANCELMODE, TNVclCustomGrid::CMCancelMode),
+                                          PM_MESSAGE(CM_MOUSELEAVE, TNVclCustomGrid::CMMouseLeave)});
 }
 
 void InitializeVclGrids() {

@@ -11,6 +11,7 @@
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
+#include "sys/vcl/ctl/Mask.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 
 PM_DECLARE_EXCEPTION(EInvalidGridOperation, Exception, u"")
@@ -112,7 +113,6 @@ using TGetEditEvent = TMethodPtr<void(TObject*, Integer, Integer, String&)>;
 using TSelectCellEvent = TMethodPtr<void(TObject*, Integer, Integer, bool&)>;
 using TSetEditEvent = TMethodPtr<void(TObject*, Integer, Integer, const String&)>;
 
-// The in-place editor (the editing issue builds it); the grid only keeps and frees it.
 class TNVclInplaceEdit;
 
 // The counted extent arrays: entry 0 holds the count N, entries 1..N the items; empty means
@@ -123,6 +123,8 @@ using TGridExtents = std::vector<Integer>;
 
 class TNVclCustomGrid : public TCustomControl {
   PM_CLASS(TNVclCustomGrid, TCustomControl)
+  friend class TNVclInplaceEdit;
+
  public:
   explicit TNVclCustomGrid(TComponent* owner = nullptr);
   ~TNVclCustomGrid() override;
@@ -216,6 +218,10 @@ class TNVclCustomGrid : public TCustomControl {
   const THotTrackCellInfo& HotTrackCell() const { return FHotTrackCell; }
   void SetHotTrackCell(const THotTrackCellInfo& Value) { FHotTrackCell = Value; }
   TNVclInplaceEdit* InplaceEditor() const { return FInplaceEdit; }
+  // The current cell moves (with the anchor, and into view when Show).
+  void MoveColRow(Integer ACol, Integer ARow, bool MoveAnchor, bool Show) { MoveCurrent(ACol, ARow, MoveAnchor, Show); }
+  // Scrolls one bar by a scroll code (SB_LINEUP .. SB_BOTTOM) as the bar's own arrows and thumb do.
+  void ModifyScrollBar(UINT ScrollBar, UINT ScrollCode, UINT Pos, bool UseRightToLeft);
 
   // --- Structure ---
   void MoveColumn(Integer FromIndex, Integer ToIndex);
@@ -255,7 +261,7 @@ class TNVclCustomGrid : public TCustomControl {
   virtual void CalcSizingState(Integer X, Integer Y, TGridState& State, Integer& Index, Integer& SizingPos,
                                Integer& SizingOfs, TGridDrawInfo& FixedInfo);
   virtual Integer CalcColWidth(Integer ATextLength, const String& ACaption, TObject* AColumnObj);
-  virtual TNVclInplaceEdit* CreateEditor() { return nullptr; }
+  virtual TNVclInplaceEdit* CreateEditor();
   virtual TGridRect GetHotTrackRect(const TGridCoord& Cell);
   virtual bool CanEditShow();
   virtual void SelectionMoved(const TGridRect& OldSel);
@@ -296,7 +302,8 @@ class TNVclCustomGrid : public TCustomControl {
   using TCustomControl::SizeChanged;
   virtual void SizeChanged(Integer OldColCount, Integer OldRowCount) {}
   virtual void TopLeftChanged();
-  virtual void TimedScroll(unsigned Direction) {}
+  // Steps the anchor towards the directions: left 1, right 2, up 4, down 8.
+  virtual void TimedScroll(unsigned Direction);
   virtual void ColWidthsChanged();
   virtual void RowHeightsChanged();
   virtual bool BeginColumnDrag(Integer& Origin, Integer& Destination, const TPoint& MousePt) { return true; }
@@ -324,10 +331,52 @@ class TNVclCustomGrid : public TCustomControl {
   void ClampInView(const TGridCoord& Coord);
   void TopLeftMoved(const TGridCoord& OldTopLeft);
   void UpdateScrollPos();
-  // Moves the editor to the current cell (the editing issue fills it in).
-  virtual void UpdateEdit() {}
+  void FocusCell(Integer ACol, Integer ARow, bool MoveAnchor);
+  // Scrolls the pixels of the cell area by DX, DY (the uncovered parts are repainted).
+  void ScrollData(Integer DX, Integer DY);
+  // Shows the editor over the current cell when it may show, loading it for a new cell.
+  virtual void UpdateEdit();
+  // The editor's text goes to the cell it was loaded from.
+  void UpdateText();
   // The editor takes the current cell's text again.
-  virtual void InvalidateEditor() {}
+  virtual void InvalidateEditor();
+  virtual void ShowEditor();
+  virtual void HideEditor();
+  // Shows the editor and hands it the typed character.
+  virtual void ShowEditorChar(Char Ch);
+  // Takes the text back and hides the editor's window (the mode stays).
+  virtual void HideEdit();
+  // The editor's window, or none (focus moving to and from it is not the grid's).
+  HWND EditorHandle() const;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(Char& Key) override;
+  void DoExit() override;
+  bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
+  virtual bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos);
+  virtual bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos);
+  void WMGetDlgCode(TMessage& Message);
+  // --- Mouse: selecting, sizing and moving ---
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  // True while a sizing drag runs or when the point lies on a sizable border.
+  bool Sizing(Integer X, Integer Y);
+  void DrawSizingLine(const TGridDrawInfo& DrawInfo);
+  void DrawMove();
+  void MoveAndScroll(Integer Mouse, Integer CellHit, TGridDrawInfo& DrawInfo, TGridAxisDrawInfo& Axis,
+                     Integer ScrollBar, const TPoint& MousePoint);
+  // Ends any drag: the timer stops, markers are erased, the state is normal again.
+  void CancelMode();
+  void WMTimer(TMessage& Message);
+  void WMCancelMode(TMessage& Message);
+  void WMCaptureChanged(TMessage& Message);
+  void WMLButtonUp(TMessage& Message);
+  void CMCancelMode(TMessage& Message);
+  void CMMouseLeave(TMessage& Message);
+  void WMChar(TMessage& Message);
+  void WMHScroll(TMessage& Message);
+  void WMVScroll(TMessage& Message);
+  void CMWantSpecialKey(TMessage& Message);
   void WMEraseBkgnd(TMessage& Message);
   void WMSize(TMessage& Message);
   void WMSetFocus(TMessage& Message);
@@ -374,6 +423,7 @@ class TNVclCustomGrid : public TCustomControl {
   THotTrackCellInfo FHotTrackCell;
   bool FCtl3D = true;
   Integer FAlignDisabled = 0;
+  bool FReleasingButton = false;  // the capture goes with the release, which ends the drag itself
 
  private:
   friend class TPmUpdateScrollRange;
@@ -401,6 +451,36 @@ class TNVclCustomGrid : public TCustomControl {
   void InvalidateRectangle(const TRect& R);
   std::vector<TPoint> fStrokePoints;  // reused line buffer of the paint
   std::vector<Cardinal> fStrokeCounts;
+};
+
+// --- The in-place editor ---
+
+// A borderless masked edit the grid places over its current cell; keys that navigate go to
+// the grid.
+class TNVclInplaceEdit : public TCustomMaskEdit {
+  PM_CLASS(TNVclInplaceEdit, TCustomMaskEdit)
+ public:
+  explicit TNVclInplaceEdit(TComponent* owner = nullptr);
+  void SetGrid(TNVclCustomGrid* Grid) { FGrid = Grid; }
+  TNVclCustomGrid* Grid() const { return FGrid; }
+  void Deselect();
+  void Hide();
+  void Move(const TRect& Loc) { InternalMove(Loc, true); }
+  void UpdateLoc(const TRect& Loc) { InternalMove(Loc, false); }
+  bool PosEqual(const TRect& Rect);
+  bool EditorVisible();
+  virtual void UpdateContents();
+  virtual void BoundsChanged() {}
+  Cardinal FClickTime = 0;
+
+ protected:
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(Char& Key) override;
+  void Change() override;
+  bool EditCanModify() override;
+  void InternalMove(const TRect& Loc, bool Redraw);
+  TNVclCustomGrid* FGrid = nullptr;
+  bool FLoading = false;
 };
 
 // The horizontal scroll range's computation, made for one update and freed after it.

@@ -480,7 +480,10 @@ void TSQLite3Statement::BindBlobAsBytes(Integer AIndex, const TBytes& AValue) {
 void TSQLite3Statement::BindSelectStatement(TSQLite3Statement* AStmt) {
   PM_ASSERT(AStmt);
   for (Integer i = 1, n = ParamCount(); i <= n; ++i) {
-    Integer col = AStmt->ColumnIndex(ParamName(i).substr(1));
+    // A "?" has no name to find a column by.
+    String name = ParamName(i);
+    if (name.size() < 2) throw ESQLite3Error(::Format(u"Parameter %d has no name", {i}));
+    Integer col = AStmt->ColumnIndex(name.substr(1));
     switch (AStmt->ColumnType(col)) {
       // Integers go through the 64-bit calls, so no value loses its high half.
       case sqdtInteger:

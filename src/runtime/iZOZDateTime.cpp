@@ -211,7 +211,8 @@ bool CFxDateTime::TryStrToDateFmt(const String& dateFormat, const String& s, TDa
   if (!TryDate(year, month, day, r)) {
     size_t pos = 0;
     bool era = !fs.ShortDateFormat.empty() && (fs.ShortDateFormat[0] == u'g' || fs.ShortDateFormat[0] == u'G');
-    if (!ScanDate(s, pos, r, GetDateOrder(dateFormat, doDMY), fs.DateSeparator, era, TwoDigitYearWindow))
+    if (!ScanDate(s, pos, r, GetDateOrder(dateFormat, doDMY), fs.DateSeparator, era, TwoDigitYearWindow,
+                  yeBelowHundred))
       return false;
     SkipDayNameText(s, pos, fs);
     if (pos != s.size()) return false;

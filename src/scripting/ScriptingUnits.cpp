@@ -1,9 +1,11 @@
 #include "scripting/ScriptingUnits.h"
 
 #include "scripting/uARCData.h"
+#include "scripting/uScriptingContext.h"
 
 std::span<const TUnitInfo> ScriptingUnits() {
   static const TUnitInfo units[] = {
+      {"uScriptingContext", InitializeScriptingContext, FinalizeScriptingContext},
       {"uARCData", InitializeARCData, FinalizeARCData},
   };
   return units;

@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "backend/support/FakeStorage.h"
+#include "StoreFixture.h"
 #include "common/TestSupport.h"
 #include "dynsql/uDynamicSQLDescriptors.h"
 #include "persistence/uPersistent.h"
@@ -81,23 +81,13 @@ Bytes VersionFixture(int version, bool withSingleKeys) {
   return f.b;
 }
 
-class DynSqlStream : public ::testing::Test {
+class DynSqlStream : public TDynSqlStoreTest {
  protected:
-  void SetUp() override {
-    fContext = New<TFakeStorageContext>();
-    fStorage = New<TFakeStorage>();
-    fContext->Local = fStorage;
-    fContext->Factory = fStorage;
-  }
-  TOwned<TPmDynamicSQLDescriptor> NewDescriptor() {
-    return TOwned<TPmDynamicSQLDescriptor>(New<TPmDynamicSQLDescriptor>(IPtr<IPmApplicationContext>(fContext.get())));
-  }
+  TOwned<TPmDynamicSQLDescriptor> NewDescriptor() { return Make<TPmDynamicSQLDescriptor>(); }
   void Store(const Bytes& data) {
     fStorage->Put(ROOT, String(TPmDynamicSQLDescriptor::Key) + ZOZGuid::Pack(kSqlId), u"Data",
                   Variant::FromBytes(TBytes(data.begin(), data.end())));
   }
-  IPtr<TFakeStorageContext> fContext;
-  IPtr<TFakeStorage> fStorage;
 };
 
 TEST_F(DynSqlStream, EmptyDescriptorIsThirtyEightBytes) {

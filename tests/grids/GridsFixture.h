@@ -27,6 +27,11 @@ class TTestGrid : public TNVclDrawGrid {
   bool FailSizeChange = false;
   std::vector<std::string> Cells;
   std::vector<std::string> RowEdges;
+  Integer TopLeftChanges = 0;
+  Integer ColOffset() const { return FColOffset; }
+  TGridCoord Anchor() const { return FAnchor; }
+  std::vector<std::string> FixedClicks;
+  using TNVclCustomGrid::CalcSizingState;
   using TNVclCustomGrid::ChangeSize;
 
  protected:
@@ -36,6 +41,13 @@ class TTestGrid : public TNVclDrawGrid {
   void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;
   void DrawRowEdge(const TRect& ARect, Integer ARow, bool ALeft, Integer ALineWidth) override;
   void SizeChanged(Integer OldColCount, Integer OldRowCount) override;
+  void FixedCellClick(Integer ACol, Integer ARow) override {
+    FixedClicks.push_back(std::to_string(ACol) + "," + std::to_string(ARow));
+  }
+  void TopLeftChanged() override {
+    ++TopLeftChanges;
+    inherited::TopLeftChanged();
+  }
 };
 
 class GridsFixture : public ::testing::Test {

@@ -83,19 +83,22 @@ TEST_F(PaintTest, FocusRectangleRules) {
     const char* what;
     TGridOptions add;
     int focusRects;
-    std::string focusedCell;
+    std::string focusedCell;  // empty: the editor covers it and the cell is not drawn
   };
   for (const Case& c : {Case{"plain", 0, 1, "1,1:3"},
                         Case{"row select: one row rectangle, no cell one", GridOpt(goRowSelect), 1, "1,1:3"},
                         Case{"editing with the editor always shown", GridOpt(goEditing) | GridOpt(goAlwaysShowEditor),
-                             0, "1,1:3"}}) {
+                             0, ""}}) {
     SCOPED_TRACE(c.what);
     TTestGrid* g = SmallGrid(*this);
     g->SetOptions(g->Options() | c.add);
     g->Cells.clear();
     const auto calls = Paint(g, {"DrawFocusRect"});
     EXPECT_EQ(static_cast<int>(calls.size()), c.focusRects);
-    EXPECT_NE(std::find(g->Cells.begin(), g->Cells.end(), c.focusedCell), g->Cells.end());
+    if (c.focusedCell.empty())
+      EXPECT_TRUE(g->EditorMode());
+    else
+      EXPECT_NE(std::find(g->Cells.begin(), g->Cells.end(), c.focusedCell), g->Cells.end());
     FreeAndNil(g);
   }
 }

@@ -305,6 +305,9 @@ TEST(SQLite3StatementTest, TextChangesFinaliseAndBlobFormsRoundTrip) {
   EXPECT_EQ(copy->ColumnAsBlobWideString(0), u"ř");
   EXPECT_EQ(copy->ColumnAsBlob(1), u"šř");
   EXPECT_EQ(copy->ColumnType(2), sqdtNull);
+  // A nameless "?" is refused with the statement's own error.
+  TOwned<TSQLite3Statement> nameless(db->CreateStatement(u"SELECT :w, ?"));
+  EXPECT_EQ(ErrorOf([&] { nameless->BindSelectStatement(st.get()); }), u"Parameter 2 has no name");
   // Empty text prepares without a handle.
   TOwned<TSQLite3Statement> empty(db->CreateStatement(u""));
   EXPECT_TRUE(StartsWith(AssertionOf([&] { empty->Step(); }), u"Statement is not prepared"));

@@ -110,6 +110,7 @@ TEST_F(DateTimeTest, ExplicitFormatParser) {
       {u"DD.MM.YYYY", u"15.3.", false, 0},
       {u"DD.MM.YYYY", u"15.03.65", true, Dt(2065, 3, 15)},
       {u"DD.MM.YYYY", u"15.03.66", true, Dt(1966, 3, 15)},
+      {u"DD.MM.YYYY", u"1.1.0024", true, Dt(2024, 1, 1)},  // here every year below 100 is windowed
       {u"DD.MM.YYYY", u"15", true, Dt(2026, 3, 15)},  // month blank: the current one
       {u"DD MMMM YYYY", u"05 BŘEZ 2026", true, Dt(2026, 3, 5)},
       {u"DD MMMM YYYY", u"05 červ 2026", true, Dt(2026, 6, 5)},  // "červen" comes before "červenec"

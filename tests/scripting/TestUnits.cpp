@@ -1,3 +1,4 @@
+#include "appservices/AppServicesUnits.h"
 #include "common/TestSupport.h"
 #include "runtime/RuntimeUnits.h"
 #include "scripting/ScriptingUnits.h"
@@ -6,5 +7,5 @@
 #include "sys/vcl/VclUnits.h"
 
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
-  return {SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), ScriptingUnits()};
+  return {SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), AppServicesUnits(), ScriptingUnits()};
 }

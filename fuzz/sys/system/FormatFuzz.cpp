@@ -28,7 +28,8 @@ double AnyDouble(FuzzedDataProvider& in) {
       return d;
     }
     case 1: return in.ConsumeIntegralInRange<int>(-100000, 100000) / 100.0;
-    case 2: return in.PickValueInArray({0.0, -0.0, 0.5, -0.5, 0.05, -0.004, 1e18, 1e19, -1e300, 5e-324,
+    case 2: return in.PickValueInArray({0.0, -0.0, 0.5, -0.5, 0.05, -0.004, 0.0049, 0.0001, 4.4e-5, -9.96, 1e18,
+                                        1e19, -1e300, 5e-324,
                                         std::numeric_limits<double>::infinity(),
                                         std::numeric_limits<double>::quiet_NaN()});
     default: return in.ConsumeFloatingPoint<double>();
@@ -90,7 +91,7 @@ void FormatWithArguments(FuzzedDataProvider& in, const String& fmt, const TForma
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   TFormatSettings fs = TFormatSettings::Create(in.ConsumeBool() ? u"cs-CZ" : u"en-US");
-  const int entry = in.ConsumeIntegralInRange<int>(0, 3);
+  const int entry = in.ConsumeIntegralInRange<int>(0, 4);
   const double value = AnyDouble(in);
   const int precision = in.ConsumeIntegralInRange<int>(-40, 40);
   const int digits = in.ConsumeIntegralInRange<int>(-40, 40);
@@ -104,6 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 1: (void)FormatFloat(fmt, value, fs); break;
       case 2: (void)FloatToStrF(value, floatFormat, precision, digits, fs); break;
+      case 3: {
+        // Date texts read by a short date format and separator of their own.
+        fs.ShortDateFormat = UTF8ToString(in.ConsumeRandomLengthString(16));
+        fs.DateSeparator = in.PickValueInArray({u'.', u'/', u'-', u' '});
+        TDateTime d;
+        (void)TryStrToDate(fmt, d, fs);
+        (void)TryStrToDateTime(fmt, d, fs);
+        break;
+      }
       default:
         // The named formats of the settings may themselves be arbitrary.
         if (in.ConsumeBool()) fs.ShortDateFormat = fs.LongDateFormat = fs.LongTimeFormat = fmt;

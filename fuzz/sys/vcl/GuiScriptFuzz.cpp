@@ -62,10 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(mkfifo(path.c_str(), 0600) == 0);
     LoadFile(path, u"(0): not a regular file");
   } else if (bytes.starts_with("#!big")) {
-    {
-      std::ofstream out(path, std::ios::binary);
-      for (size_t written = 0; written <= (1u << 20); written += size) out << bytes;
-    }
+    std::ofstream(path, std::ios::binary) << bytes;
+    // Grown past 1 MiB with a hole: nothing is written, the size alone is refused.
+    Require(truncate(path.c_str(), (1 << 20) + 1) == 0);
     LoadFile(path, u"(0): larger than 1 MiB");
   } else {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -647,7 +647,8 @@ Int64 TFloatField::GetAsLargeInt() const {
 
 String TFloatField::GetAsString() const {
   double v;
-  return GetValue(v) ? FloatToStrF(v, ffGeneral, fPrecision, 0, FormatSettings()) : String();
+  // The value itself, 15 significant digits: Precision and the formats shape the shown text only.
+  return GetValue(v) ? FloatToStr(v, FormatSettings()) : String();
 }
 
 void TFloatField::SetAsStringValue(const String& v) {

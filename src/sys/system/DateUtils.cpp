@@ -50,11 +50,9 @@ bool StartsTextAt(const String& s, size_t pos, StringView sub) {
   return true;
 }
 
-// Where the format's last 12-hour marker outside quotes starts (npos: none). An hour token
-// is outside quotes too, so a marker lies ahead of it exactly when this one does: one scan
-// per format instead of one per hour token.
-size_t LastTwelveHourMarker(const String& f) {
-  size_t last = String::npos;
+// Whether the format has a 12-hour marker outside quotes: one anywhere, before or after
+// an hour token, puts every hour of the format on the 12-hour clock.
+bool HasTwelveHourMarker(const String& f) {
   for (size_t p = 0; p < f.size();) {
     Char c = f[p];
     if (c == u'\'' || c == u'"') {
@@ -64,10 +62,10 @@ size_t LastTwelveHourMarker(const String& f) {
     }
     if (Up(c) == u'A' &&
         (StartsTextAt(f, p, u"AM/PM") || StartsTextAt(f, p, u"A/P") || StartsTextAt(f, p, u"AMPM")))
-      last = p;
+      return true;
     ++p;
   }
-  return last;
+  return false;
 }
 
 void AppendFormat(String& r, const String& f, TDateTime value, const TFormatSettings& fs, int depth) {
@@ -79,7 +77,7 @@ void AppendFormat(String& r, const String& f, TDateTime value, const TFormatSett
   DecodeTime(value, hour, minute, sec, msec);
   Char last = 0;
   size_t p = 0;
-  std::optional<size_t> marker;  // LastTwelveHourMarker(f), once an hour asks
+  std::optional<bool> twelveHour;  // HasTwelveHourMarker(f), once an hour asks
   while (p < f.size()) {
     Char c = f[p];
     Char token = Up(c);
@@ -118,8 +116,8 @@ void AppendFormat(String& r, const String& f, TDateTime value, const TFormatSett
       case u'H': {
         int n = count();
         Word h = hour;
-        if (!marker) marker = LastTwelveHourMarker(f);
-        if (*marker != String::npos && *marker >= p) {
+        if (!twelveHour) twelveHour = HasTwelveHourMarker(f);
+        if (*twelveHour) {
           h = hour % 12;
           if (h == 0) h = 12;
         }
@@ -475,21 +473,23 @@ TDateOrder GetDateOrder(const String& format, TDateOrder fallback) {
 }
 
 bool ScanDate(const String& s, size_t& pos, TDateTime& out, TDateOrder order, Char separator, bool skipToDigit,
-              Integer yearWindow) {
+              Integer yearWindow, TYearExpansion expansion) {
   TScanner sc{s, pos};
   if (skipToDigit)
     while (pos < s.size() && !IsDigit(s[pos])) ++pos;
   Integer n1, n2, n3, y, m, d;
   int l;
-  if (!(sc.Number(n1, l) && sc.Ch(separator) && sc.Number(n2, l))) return false;
+  int l1 = 0;
+  if (!(sc.Number(n1, l1) && sc.Ch(separator) && sc.Number(n2, l))) return false;
   if (sc.Ch(separator)) {
     if (!sc.Number(n3, l)) return false;
+    int yearDigits = l;
     switch (order) {
       case doMDY: m = n1; d = n2; y = n3; break;
       case doDMY: d = n1; m = n2; y = n3; break;
-      default: y = n1; m = n2; d = n3; break;
+      default: y = n1; m = n2; d = n3; yearDigits = l1; break;
     }
-    y = ExpandYear(y, yearWindow, CurrentYear());
+    if (expansion == yeBelowHundred || yearDigits <= 2) y = ExpandYear(y, yearWindow, CurrentYear());
   } else {
     y = CurrentYear();
     if (order == doDMY) {
@@ -509,7 +509,7 @@ bool ScanDate(const String& s, size_t& pos, TDateTime& out, TDateOrder order, Ch
 bool TryStrToDate(const String& s, TDateTime& out, const TFormatSettings& fs) {
   size_t pos = 0;
   return ScanDate(s, pos, out, GetDateOrder(fs.ShortDateFormat, doMDY), fs.DateSeparator, ShortDateStartsWithEra(fs),
-                  fs.TwoDigitYearCenturyWindow) &&
+                  fs.TwoDigitYearCenturyWindow, yeTwoDigitsWritten) &&
          pos == s.size();
 }
 
@@ -522,7 +522,7 @@ bool TryStrToDateTime(const String& s, TDateTime& out, const TFormatSettings& fs
   size_t pos = 0;
   TDateTime date, time;
   if (!ScanDate(s, pos, date, GetDateOrder(fs.ShortDateFormat, doMDY), fs.DateSeparator, ShortDateStartsWithEra(fs),
-                fs.TwoDigitYearCenturyWindow))
+                fs.TwoDigitYearCenturyWindow, yeTwoDigitsWritten))
     return TryStrToTime(s, out, fs);
   if (pos < s.size() && !(ScanTime(s, pos, time, fs) && pos == s.size())) return false;
   out = date.Value < 0 ? TDateTime(date.Value - time.Value) : TDateTime(date.Value + time.Value);

@@ -46,8 +46,8 @@ TNowSource SetNowSource(TNowSource source);
 TDateTime LocalToUTC(TDateTime local);
 TDateTime UTCToLocal(TDateTime utc);
 
-// A year written with one or two digits placed in the hundred years that begin
-// `window` years before the current year; longer years stay.
+// A year below 100 placed in the hundred years that begin `window` years before the
+// current year; years of 100 and more stay, -1 is the current year.
 Integer ExpandYear(Integer year, Integer window, Integer currentYear);
 
 // The date-format texts: d dd ddd dddd ddddd dddddd, m mm mmm mmmm (minutes after h),
@@ -72,11 +72,15 @@ enum TDateOrder { doMDY, doDMY, doYMD };
 // The order of a date-format text: the first of D, E or Y, M decides; `fallback` when none.
 TDateOrder GetDateOrder(const String& format, TDateOrder fallback);
 
+// Which years of a date text the two-digit-year window places: those written with one
+// or two digits ("0024" is the year 24), or every year below 100 however written.
+enum TYearExpansion { yeTwoDigitsWritten, yeBelowHundred };
+
 // The classic date scanner: number, separator, number[, separator, number], an optional
 // trailing separator and blanks, from position `pos` (0-based) onward. A number is
 // one or more digits and takes no further digit once its value reached 1,000.
 bool ScanDate(const String& s, size_t& pos, TDateTime& out, TDateOrder order, Char separator,
-              bool skipToDigit, Integer yearWindow);
+              bool skipToDigit, Integer yearWindow, TYearExpansion expansion);
 
 void InitializeDateUtils();
 void FinalizeDateUtils();

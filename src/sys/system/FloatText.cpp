@@ -196,9 +196,10 @@ void CurrToDecimal(TFloatRec& rec, Currency value, int decimals) {
 
 namespace {
 
-// Precision and digits as the texts can carry them: 1 to 18 significant digits, 0 to 18
-// decimals; callers' values outside that range are brought into it, never refused.
-int ClampPrecision(int precision) { return precision < 1 ? 1 : precision > 18 ? 18 : precision; }
+// Precision and digits as the texts can carry them: 2 to 18 significant digits (the
+// library's own range: a precision of 1 is taken as 2), 0 to 18 decimals; callers'
+// values outside that range are brought into it, never refused.
+int ClampPrecision(int precision) { return precision < 2 ? 2 : precision > 18 ? 18 : precision; }
 int ClampDigits(int digits) { return digits < 0 ? 0 : digits > 18 ? 18 : digits; }
 bool IsFixedFormat(TFloatFormat format) { return format == ffFixed || format == ffNumber || format == ffCurrency; }
 
@@ -215,7 +216,8 @@ String FloatRecToText(const TFloatRec& rec, TFloatFormat format, int precision, 
     case ffGeneral: {
       if (!rec.Digits[0]) return u"0";
       int e = rec.Exponent;
-      if (e > precision || e < -4) return sign + ScientificText(rec, 0, digits, false, fs.DecimalSeparator);
+      // Below 1E-4 (0.0001 itself stays plain) and beyond the precision: exponent form.
+      if (e > precision || e < -3) return sign + ScientificText(rec, 0, digits, false, fs.DecimalSeparator);
       int nd = static_cast<int>(std::strlen(rec.Digits));
       int decimals = nd > e ? nd - e : 0;
       return sign + FixedText(rec, decimals, fs.DecimalSeparator, 0);
@@ -378,11 +380,11 @@ TPatternDigits SectionDigits(const TPatternSection& sec, double value) {
     r.Frac.append(static_cast<size_t>(sec.DecCount) - r.Frac.size(), '0');
   }
   while (r.Frac.size() > static_cast<size_t>(sec.ForcedDec) && r.Frac.back() == '0') r.Frac.pop_back();
-  // A leading zero only where the pattern forces one, or where a mantissa would
-  // otherwise have no digit at all.
+  // A mantissa fills every integer placeholder, with zeros for zero ("##0.0E+0" of 0 is
+  // "000.0E+0"); without an exponent a leading zero shows only where the pattern forces one.
+  if (sec.Scientific) return r;
   if (r.Int.find_first_not_of('0') == std::string::npos) r.Int.clear();
   size_t forced = static_cast<size_t>(sec.ForcedInt);
-  if (sec.Scientific && sec.IntCount > 0 && forced == 0) forced = 1;
   if (r.Int.size() < forced) r.Int.insert(0, forced - r.Int.size(), '0');
   return r;
 }
@@ -490,15 +492,20 @@ String FormatFloat(const String& format, double value, const TFormatSettings& fs
   TPatternDigits digits = SectionDigits(sec, magnitude);
   if (digits.TooLarge) return FloatToText(value, ffGeneral, 15, 0, fs);
   if (digits.Zero && value != 0) {
-    // What rounds to zero in its section is shown as zero.
+    // What rounds to zero in its section is shown as zero: by the zero section as 0, else
+    // with every decimal place it was rounded to ("#.##" of 0.0049 is ".00", of 0 "").
     sign = false;
     if (!zero.empty()) {
       sec = AnalyseSection(zero);
-    } else if (negativeSection) {
-      if (positive.empty()) return FloatToStr(0.0, fs);
-      sec = AnalyseSection(positive);
+      digits = SectionDigits(sec, 0.0);
+    } else {
+      if (negativeSection) {
+        if (positive.empty()) return FloatToStr(0.0, fs);
+        sec = AnalyseSection(positive);
+        digits = SectionDigits(sec, 0.0);
+      }
+      if (!sec.Scientific) digits.Frac.assign(static_cast<size_t>(sec.DecCount), '0');
     }
-    digits = SectionDigits(sec, 0.0);
   }
   String out = EmitSection(sec, digits, fs);
   return sign ? u"-" + out : out;

@@ -21,8 +21,9 @@ void FloatToDecimal(TFloatRec& rec, double value, int precision, int decimals);
 void CurrToDecimal(TFloatRec& rec, Currency value, int decimals);
 
 // Texts: NaN is "NAN", infinities "INF" and "-INF".
+// Precision is brought into 2..18, digits into 0..18.
 // ffGeneral: shortest form with `precision` significant digits; scientific when the
-//   decimal exponent exceeds `precision` or the value is below 1E-5, exponent with
+//   decimal exponent exceeds `precision` or the value is below 1E-4, exponent with
 //   at least `digits` digits and a sign only when negative.
 // ffExponent: "d.ddd...E+dddd" with `precision` digits, signed exponent of at least `digits` digits.
 // ffFixed / ffNumber: `digits` decimals; ffNumber adds thousand separators.
@@ -46,7 +47,8 @@ String FloatToStrF(double value, TFloatFormat format, int precision, int digits,
 // A negative value formatted by the positive section gets a "-" in front; an empty or
 // missing negative or zero section falls back to the positive one; an empty positive
 // section formats generally (FloatToStr); a value that rounds to zero in its section
-// is formatted as zero (zero section, else positive section, without a sign).
+// is formatted as zero (zero section, else positive section without a sign and with
+// all its decimal places).
 // In a section "0" is a digit that is always shown, "#" one shown when significant,
 // "." the decimal separator, "," anywhere in the integer part groups thousands,
 // "E+", "E-", "e+", "e-" followed by up to four "0" switch to scientific notation

@@ -11,6 +11,7 @@
 #include "sys/system/Exceptions.h"
 #include "sys/system/FloatText.h"
 #include "sys/system/FormatSettings.h"
+#include "sys/system/LocaleText.h"
 #include "sys/system/Strings.h"
 
 namespace {
@@ -334,6 +335,14 @@ Variant Variant::FromError(int32_t code) {
   return r;
 }
 
+Variant Variant::ByRef(TVarType vt, void* storage) {
+  if (!storage || (vt & (varArray | varByRef))) throw EVariantInvalidArgError();
+  Variant r;
+  r.fData.VType = static_cast<TVarType>(vt | varByRef);
+  r.fData.VPointer = storage;
+  return r;
+}
+
 Variant Variant::FromDispatch(IInterface* v) {
   Variant r(v);
   r.fData.VType = varDispatch;
@@ -452,7 +461,9 @@ bool Variant::AsBoolean() const {
       if (ParseFloat(AsString(), d)) return d != 0;
       RaiseVarCastError(t, varBoolean);
     }
-    default: RaiseVarCastError(t, varBoolean);
+    default:
+      if (IsCustom()) return AsType(varBoolean).AsBoolean();
+      RaiseVarCastError(t, varBoolean);
   }
 }
 
@@ -475,7 +486,9 @@ double Variant::AsDouble() const {
       if (gVarStrToDate(AsString(), dt)) return dt.Value;
       RaiseVarCastError(t, varDouble);
     }
-    default: RaiseVarCastError(t, varDouble);
+    default:
+      if (IsCustom()) return AsType(varDouble).AsDouble();
+      RaiseVarCastError(t, varDouble);
   }
 }
 
@@ -535,7 +548,9 @@ IPtr<IInterface> Variant::AsInterface() const {
     case varEmpty: return nullptr;
     case varUnknown:
     case varDispatch: return IPtr<IInterface>(fData.VUnknown);
-    default: RaiseVarCastError(fData.VType, varUnknown);
+    default:
+      if (IsCustom()) return AsType(varUnknown).AsInterface();
+      RaiseVarCastError(fData.VType, varUnknown);
   }
 }
 
@@ -689,23 +704,379 @@ void Variant::ArrayRedim(Integer highBound) {
   fData.VPointer = c;
 }
 
-// ---------------------------------------------------------------- comparison
+// ---------------------------------------------------------------- operators
 
-bool VarSameValue(const Variant& a, const Variant& b) {
-  TVarType ta = a.VarType(), tb = b.VarType();
-  if (ta == varNull || tb == varNull) return ta == tb;
-  if (ta == varEmpty && tb == varEmpty) return true;
-  if (a.IsCustom() || b.IsCustom()) {
-    const Variant& c = a.IsCustom() ? a : b;
-    return FindCustomVariantType(c.VarType())->CompareOp(a.Data(), b.Data(), opCmpEQ);
+Variant VarDeref(const Variant& v) {
+  const Variant* cur = &v;
+  // A variant by reference to a variant may point at another one; a few steps at most.
+  for (int depth = 0; depth < 8; ++depth) {
+    TVarType t = cur->VarType();
+    if (!(t & varByRef)) return *cur;
+    const void* p = cur->Data().VPointer;
+    switch (t & ~varByRef) {
+      case varVariant: cur = static_cast<const Variant*>(p); continue;
+      case varSmallint: return Variant(*static_cast<const int16_t*>(p));
+      case varInteger: return Variant(static_cast<int>(*static_cast<const int32_t*>(p)));
+      case varSingle: return Variant(*static_cast<const float*>(p));
+      case varDouble: return Variant(*static_cast<const double*>(p));
+      case varCurrency: return Variant(Currency::FromScaled(*static_cast<const int64_t*>(p)));
+      case varDate: return Variant(TDateTime(*static_cast<const double*>(p)));
+      case varOleStr:
+      case varUString: return Variant(*static_cast<const String*>(p));
+      case varString: return Variant::FromAnsi(*static_cast<const AnsiString*>(p));
+      case varBoolean: return Variant(*static_cast<const uint16_t*>(p) != 0);
+      case varError: return Variant::FromError(*static_cast<const int32_t*>(p));
+      case varShortInt: return Variant(*static_cast<const int8_t*>(p));
+      case varByte: return Variant(*static_cast<const uint8_t*>(p));
+      case varWord: return Variant(*static_cast<const uint16_t*>(p));
+      case varLongWord: return Variant(static_cast<unsigned>(*static_cast<const uint32_t*>(p)));
+      case varInt64: return Variant(static_cast<long long>(*static_cast<const int64_t*>(p)));
+      case varUInt64: return Variant(static_cast<unsigned long long>(*static_cast<const uint64_t*>(p)));
+      case varUnknown: return Variant(*static_cast<IInterface* const*>(p));
+      case varDispatch: return Variant::FromDispatch(*static_cast<IInterface* const*>(p));
+      default: RaiseVarInvalidOp();
+    }
   }
-  auto isStr = [](TVarType t) { return t == varUString || t == varOleStr || t == varString; };
-  if (isStr(ta) && isStr(tb)) return a.AsString() == b.AsString();
-  if ((ta == varUnknown || ta == varDispatch) && (tb == varUnknown || tb == varDispatch))
-    return a.Data().VUnknown == b.Data().VUnknown;
-  if (a.IsArray() || b.IsArray()) RaiseVarInvalidOp();
-  if (IsIntegerType(ta) && IsIntegerType(tb) && ta != varUInt64 && tb != varUInt64) return a.AsInt64() == b.AsInt64();
-  return a.AsDouble() == b.AsDouble();
+  RaiseVarInvalidOp();
 }
+
+namespace {
+
+// The operand classes of the operator rules.
+enum TOpBase { obEmpty, obNull, obInt, obInt64, obUInt64, obFloat, obCurrency, obDate, obString, obBoolean, obOther };
+
+TOpBase OpBase(TVarType t) {
+  switch (t) {
+    case varEmpty: return obEmpty;
+    case varNull: return obNull;
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: return obInt;
+    case varLongWord: case varInt64: return obInt64;
+    case varUInt64: return obUInt64;
+    case varSingle: case varDouble: return obFloat;
+    case varCurrency: return obCurrency;
+    case varDate: return obDate;
+    case varOleStr: case varUString: case varString: return obString;
+    case varBoolean: return obBoolean;
+    default: return obOther;
+  }
+}
+
+using Int128 = __int128;
+
+Int128 ToInt128(const Variant& v) {
+  if (v.VarType() == varUInt64) return static_cast<Int128>(v.Data().VUInt64);
+  if (IsIntegerType(v.VarType())) return RawInt(v.Data());
+  return v.AsInt64();
+}
+
+// An integer result of the given width: a 32-bit one that does not fit becomes Int64, a
+// 64-bit one that does not fit is an overflow.
+Variant IntResult(Int128 r, TOpBase width) {
+  if (width == obInt && r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max())
+    return Variant(static_cast<int>(r));
+  if (width == obUInt64) {
+    if (r < 0 || r > static_cast<Int128>(std::numeric_limits<uint64_t>::max())) throw EVariantOverflowError();
+    return Variant(static_cast<unsigned long long>(r));
+  }
+  if (r < std::numeric_limits<int64_t>::min() || r > std::numeric_limits<int64_t>::max()) throw EVariantOverflowError();
+  return Variant(static_cast<long long>(r));
+}
+
+// The integer width of two integer operands (Booleans count as 32-bit).
+TOpBase IntWidth(TOpBase a, TOpBase b) {
+  auto w = [](TOpBase x) { return x == obInt || x == obBoolean || x == obEmpty ? obInt : x == obUInt64 ? obUInt64 : obInt64; };
+  TOpBase wa = w(a), wb = w(b);
+  if (wa == obUInt64 && wb == obUInt64) return obUInt64;
+  if (wa == obInt && wb == obInt) return obInt;
+  return obInt64;
+}
+
+double CheckedFloat(double r, double a, double b) {
+  if (std::isinf(r) && std::isfinite(a) && std::isfinite(b)) throw EOverflow();
+  if (std::isnan(r) && !std::isnan(a) && !std::isnan(b)) throw EInvalidOp();
+  return r;
+}
+
+int64_t CheckedScaled(Int128 r) {
+  if (r < std::numeric_limits<int64_t>::min() || r > std::numeric_limits<int64_t>::max()) throw EVariantOverflowError();
+  return static_cast<int64_t>(r);
+}
+
+// n / d rounded half to even.
+Int128 DivRound(Int128 n, Int128 d) {
+  Int128 q = n / d, r = n % d;
+  Int128 twice = (r < 0 ? -r : r) * 2, ad = d < 0 ? -d : d;
+  if (twice > ad || (twice == ad && (q & 1))) q += ((n < 0) != (d < 0)) ? -1 : 1;
+  return q;
+}
+
+int64_t ScaledOf(const Variant& v) {
+  if (v.VarType() == varCurrency) return v.Data().VCurrency;
+  return v.AsCurrency().Scaled;
+}
+
+Variant CurrencyOp(const Variant& a, const Variant& b, TVarOp op) {
+  Int128 x = ScaledOf(a), y = ScaledOf(b);
+  switch (op) {
+    case opAdd: return Variant(Currency::FromScaled(CheckedScaled(x + y)));
+    case opSubtract: return Variant(Currency::FromScaled(CheckedScaled(x - y)));
+    case opMultiply: return Variant(Currency::FromScaled(CheckedScaled(DivRound(x * y, 10000))));
+    default:
+      if (y == 0) throw EZeroDivide();
+      return Variant(Currency::FromScaled(CheckedScaled(DivRound(x * 10000, y))));
+  }
+}
+
+double FloatOp(double x, double y, TVarOp op) {
+  switch (op) {
+    case opAdd: return CheckedFloat(x + y, x, y);
+    case opSubtract: return CheckedFloat(x - y, x, y);
+    case opMultiply: return CheckedFloat(x * y, x, y);
+    default:
+      if (y == 0) {
+        if (x == 0 || std::isnan(x)) throw EInvalidOp();
+        throw EZeroDivide();
+      }
+      return CheckedFloat(x / y, x, y);
+  }
+}
+
+// The zero of the other operand's kind, for an Unassigned operand.
+Variant ZeroLike(TOpBase other) {
+  switch (other) {
+    case obString: return Variant(String());
+    case obBoolean: return Variant(false);
+    default: return Variant(0);
+  }
+}
+
+// "True" or "False": a string that takes part in logic as a Boolean.
+bool IsBooleanText(const Variant& v) {
+  if (OpBase(v.VarType()) != obString) return false;
+  String s = Trim(v.AsString());
+  return SameText(s, u"True") || SameText(s, u"False");
+}
+
+// +, -, *, / on two operands that are neither Null nor custom.
+Variant Arithmetic(const Variant& a, const Variant& b, TVarOp op) {
+  TOpBase ba = OpBase(a.VarType()), bb = OpBase(b.VarType());
+  if (ba == obString && bb == obString) {
+    if (op == opAdd) return Variant(a.AsString() + b.AsString());
+    return Variant(FloatOp(a.AsDouble(), b.AsDouble(), op));
+  }
+  // A string takes the kind of the number beside it; a Boolean counts as an integer.
+  auto kind = [](TOpBase self, TOpBase other) {
+    if (self == obBoolean) return obInt;
+    if (self != obString) return self;
+    return other == obCurrency || other == obDate ? other : obFloat;
+  };
+  TOpBase ka = kind(ba, bb), kb = kind(bb, ba);
+  if (ka == obDate || kb == obDate) {
+    double r = FloatOp(a.AsDouble(), b.AsDouble(), op);
+    bool isDate = (op == opAdd) || (op == opSubtract && !(ka == obDate && kb == obDate));
+    return isDate ? Variant(TDateTime(r)) : Variant(r);
+  }
+  if (ka == obCurrency || kb == obCurrency) return CurrencyOp(a, b, op);
+  if (ka == obFloat || kb == obFloat || op == opDivide) {
+    double r = FloatOp(a.AsDouble(), b.AsDouble(), op);
+    if (a.VarType() == varSingle && b.VarType() == varSingle && op != opDivide) return Variant(static_cast<float>(r));
+    return Variant(r);
+  }
+  Int128 x = ToInt128(a), y = ToInt128(b);
+  Int128 r = op == opAdd ? x + y : op == opSubtract ? x - y : x * y;
+  return IntResult(r, IntWidth(ka, kb));
+}
+
+// div, mod, shl, shr and the bitwise forms of and, or, xor.
+Variant IntegerOp(const Variant& a, const Variant& b, TVarOp op) {
+  auto width = [](const Variant& v) {
+    TOpBase k = OpBase(v.VarType());
+    return k == obInt || k == obInt64 || k == obUInt64 || k == obBoolean ? k : obInt64;
+  };
+  TOpBase w = IntWidth(width(a), width(b));
+  Int128 x = ToInt128(a), y = ToInt128(b);
+  switch (op) {
+    case opIntDivide:
+    case opModulus:
+      if (y == 0) throw EDivByZero();
+      return IntResult(op == opIntDivide ? x / y : x % y, w);
+    case opShiftLeft:
+    case opShiftRight: {
+      // Shifts are bit operations: the count wraps at the width, as the processor does.
+      w = width(a) == obInt || width(a) == obBoolean ? obInt : width(a);
+      unsigned bits = w == obInt ? 32 : 64;
+      unsigned n = static_cast<unsigned>(static_cast<uint64_t>(y) & (bits - 1));
+      uint64_t u = static_cast<uint64_t>(x);
+      if (bits == 32) u &= 0xFFFFFFFFu;
+      u = op == opShiftLeft ? u << n : u >> n;
+      if (bits == 32) return Variant(static_cast<int>(static_cast<uint32_t>(u)));
+      if (w == obUInt64) return Variant(static_cast<unsigned long long>(u));
+      return Variant(static_cast<long long>(u));
+    }
+    default: {
+      uint64_t ux = static_cast<uint64_t>(x), uy = static_cast<uint64_t>(y);
+      uint64_t r = op == opAnd ? (ux & uy) : op == opOr ? (ux | uy) : (ux ^ uy);
+      if (w == obInt) return Variant(static_cast<int>(static_cast<uint32_t>(r)));
+      if (w == obUInt64) return Variant(static_cast<unsigned long long>(r));
+      return Variant(static_cast<long long>(r));
+    }
+  }
+}
+
+// Whether a custom operand admits the other one for op; the other converted as required.
+const TCustomVariantType* CustomPair(const Variant& a, const Variant& b, TVarOp op, Variant& ca, Variant& cb) {
+  ca = a;
+  cb = b;
+  TVarType req = 0;
+  if (a.IsCustom()) {
+    const TCustomVariantType* t = FindCustomVariantType(a.VarType());
+    if (!t || !t->RightPromotion(b.Data(), op, req)) RaiseVarInvalidOp();
+    if (req != b.VarType()) cb = b.AsType(req);
+    return t;
+  }
+  const TCustomVariantType* t = FindCustomVariantType(b.VarType());
+  if (!t || !t->LeftPromotion(a.Data(), op, req)) RaiseVarInvalidOp();
+  if (req != a.VarType()) ca = a.AsType(req);
+  return t;
+}
+
+bool OpResult(int cmp, TVarOp op) {
+  switch (op) {
+    case opCmpEQ: return cmp == 0;
+    case opCmpNE: return cmp != 0;
+    case opCmpLT: return cmp < 0;
+    case opCmpLE: return cmp <= 0;
+    case opCmpGT: return cmp > 0;
+    case opCmpGE: return cmp >= 0;
+    default: RaiseVarInvalidOp();
+  }
+}
+
+template <class T>
+int Cmp3(T x, T y) {
+  return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+int CompareStrings(const String& x, const String& y) {
+  if (x == y) return 0;
+  Integer c = AnsiCompareStr(x, y);
+  return c != 0 ? (c < 0 ? -1 : 1) : (CompareStr(x, y) < 0 ? -1 : 1);
+}
+
+// Ordering of two operands that are neither Null nor custom; NaN compares unordered (2).
+int CompareValues(const Variant& a, const Variant& b) {
+  TOpBase ba = OpBase(a.VarType()), bb = OpBase(b.VarType());
+  if (ba == obEmpty && bb == obEmpty) return 0;
+  if (ba == obEmpty) return CompareValues(ZeroLike(bb), b);
+  if (bb == obEmpty) return CompareValues(a, ZeroLike(ba));
+  if (ba == obOther || bb == obOther) {
+    bool intf = (a.VarType() == varUnknown || a.VarType() == varDispatch) &&
+                (b.VarType() == varUnknown || b.VarType() == varDispatch);
+    if (!intf) RaiseVarInvalidOp();
+    return a.Data().VUnknown == b.Data().VUnknown ? 0 : 2;
+  }
+  if (ba == obString && bb == obString) return CompareStrings(a.AsString(), b.AsString());
+  if (ba == obBoolean || bb == obBoolean) {
+    if ((ba == obBoolean || IsBooleanText(a)) && (bb == obBoolean || IsBooleanText(b)))
+      return Cmp3<int>(a.AsBoolean(), b.AsBoolean());  // False before True
+  }
+  if (ba == obDate || bb == obDate) return CompareValues(Variant(a.AsDateTime().Value), Variant(b.AsDateTime().Value));
+  auto integral = [](TOpBase k) { return k == obInt || k == obInt64 || k == obUInt64 || k == obBoolean; };
+  if (integral(ba) && integral(bb)) return Cmp3(ToInt128(a), ToInt128(b));
+  if ((ba == obCurrency || bb == obCurrency) && ba != obFloat && bb != obFloat && ba != obString && bb != obString)
+    return Cmp3(ScaledOf(a), ScaledOf(b));
+  double x = a.AsDouble(), y = b.AsDouble();
+  if (std::isnan(x) || std::isnan(y)) return 2;
+  return Cmp3(x, y);
+}
+
+}  // namespace
+
+Variant VarBinaryOp(const Variant& left, const Variant& right, TVarOp op) {
+  if (op < opAdd || op > opXor || op == opCompare) RaiseVarInvalidOp();
+  Variant a = VarDeref(left), b = VarDeref(right);
+  if (a.IsCustom() || b.IsCustom()) {
+    Variant ca, cb;
+    CustomPair(a, b, op, ca, cb);
+    RaiseVarInvalidOp();  // custom types take part in comparisons only
+  }
+  TOpBase ba = OpBase(a.VarType()), bb = OpBase(b.VarType());
+  if (ba == obOther || bb == obOther) RaiseVarInvalidOp();
+  if (ba == obNull || bb == obNull) return Variant::Null();
+  if (ba == obEmpty && bb == obEmpty) return Variant();
+  if (ba == obEmpty) a = ZeroLike(bb);
+  if (bb == obEmpty) b = ZeroLike(ba);
+  switch (op) {
+    case opAdd:
+    case opSubtract:
+    case opMultiply:
+    case opDivide: return Arithmetic(a, b, op);
+    case opAnd:
+    case opOr:
+    case opXor: {
+      if ((a.VarType() == varBoolean || b.VarType() == varBoolean) &&
+          (a.VarType() == varBoolean || IsBooleanText(a)) && (b.VarType() == varBoolean || IsBooleanText(b))) {
+        bool x = a.AsBoolean(), y = b.AsBoolean();
+        return Variant(op == opAnd ? (x && y) : op == opOr ? (x || y) : (x != y));
+      }
+      return IntegerOp(a, b, op);
+    }
+    default: return IntegerOp(a, b, op);
+  }
+}
+
+Variant VarUnaryOp(const Variant& value, TVarOp op) {
+  Variant v = VarDeref(value);
+  TOpBase k = OpBase(v.VarType());
+  if (v.IsCustom() || k == obOther || (op != opNegate && op != opNot)) RaiseVarInvalidOp();
+  if (k == obNull || (k == obEmpty && op == opNegate)) return v;
+  if (op == opNot) {
+    if (k == obBoolean || IsBooleanText(v)) return Variant(!v.AsBoolean());
+    TOpBase w = k == obInt || k == obEmpty ? obInt : k == obUInt64 ? obUInt64 : obInt64;
+    uint64_t r = ~static_cast<uint64_t>(ToInt128(v));
+    if (w == obInt) return Variant(static_cast<int>(static_cast<uint32_t>(r)));
+    if (w == obUInt64) return Variant(static_cast<unsigned long long>(r));
+    return Variant(static_cast<long long>(r));
+  }
+  switch (k) {
+    case obFloat:
+      if (v.VarType() == varSingle) return Variant(-v.Data().VSingle);
+      return Variant(-v.Data().VDouble);
+    case obString: return Variant(-v.AsDouble());
+    case obCurrency: return Variant(Currency::FromScaled(CheckedScaled(-static_cast<Int128>(v.Data().VCurrency))));
+    case obDate: return Variant(TDateTime(-v.Data().VDate));
+    case obInt:
+    case obBoolean: return IntResult(-ToInt128(v), obInt);
+    default: return IntResult(-ToInt128(v), obInt64);  // UInt64 too: its negation is signed
+  }
+}
+
+bool VarCompareOp(const Variant& left, const Variant& right, TVarOp op) {
+  if (op < opCmpEQ || op > opCmpGE) RaiseVarInvalidOp();
+  Variant a = VarDeref(left), b = VarDeref(right);
+  if (a.IsCustom() || b.IsCustom()) {
+    Variant ca, cb;
+    const TCustomVariantType* t = CustomPair(a, b, op, ca, cb);
+    return t->CompareOp(ca.Data(), cb.Data(), op);
+  }
+  bool na = a.IsNull(), nb = b.IsNull();
+  if (na || nb) return OpResult(na && nb ? 0 : (na ? -1 : 1), op);
+  int c = CompareValues(a, b);
+  if (c == 2) return op == opCmpNE;  // unordered: only "<>" holds
+  return OpResult(c, op);
+}
+
+bool VarSameValue(const Variant& a, const Variant& b) { return VarCompareOp(a, b, opCmpEQ); }
+
+Variant operator+(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, opAdd); }
+Variant operator-(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, opSubtract); }
+Variant operator*(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, opMultiply); }
+Variant operator/(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, opDivide); }
+Variant operator-(const Variant& a) { return VarUnaryOp(a, opNegate); }
+bool operator!=(const Variant& a, const Variant& b) { return VarCompareOp(a, b, opCmpNE); }
+bool operator<(const Variant& a, const Variant& b) { return VarCompareOp(a, b, opCmpLT); }
+bool operator>(const Variant& a, const Variant& b) { return VarCompareOp(a, b, opCmpGT); }
+bool operator<=(const Variant& a, const Variant& b) { return VarCompareOp(a, b, opCmpLE); }
+bool operator>=(const Variant& a, const Variant& b) { return VarCompareOp(a, b, opCmpGE); }
 
 String VarToStr(const Variant& v) { return v.IsNull() ? String() : v.AsString(); }

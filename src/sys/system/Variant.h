@@ -125,6 +125,10 @@ class Variant {
   static Variant FromAnsi(const AnsiString& bytes);  // varString
   static Variant FromError(int32_t code);            // varError
   static Variant FromDispatch(IInterface* v);        // varDispatch
+  // A by-reference variant: `vt` | varByRef pointing at storage of that type (int32_t for
+  // varInteger, double for varDouble and varDate, String for varUString, Variant for
+  // varVariant, ...). The storage must outlive the variant; operators read through it.
+  static Variant ByRef(TVarType vt, void* storage);
 
   TVarType VarType() const noexcept { return fData.VType; }
   bool IsEmpty() const noexcept { return fData.VType == varEmpty; }
@@ -168,11 +172,39 @@ class Variant {
   void Zero() noexcept;
   void CopyFrom(const TVarData& src);
   TVarData fData;
+
+  // Operators by the classic rules (VarBinaryOp, VarUnaryOp, VarCompareOp); found only
+  // when an operand is a Variant, so that other mixed expressions keep their meaning.
+  friend Variant operator+(const Variant& a, const Variant& b);
+  friend Variant operator-(const Variant& a, const Variant& b);
+  friend Variant operator*(const Variant& a, const Variant& b);
+  friend Variant operator/(const Variant& a, const Variant& b);
+  friend Variant operator-(const Variant& a);
+  friend bool operator!=(const Variant& a, const Variant& b);
+  friend bool operator<(const Variant& a, const Variant& b);
+  friend bool operator>(const Variant& a, const Variant& b);
+  friend bool operator<=(const Variant& a, const Variant& b);
+  friend bool operator>=(const Variant& a, const Variant& b);
 };
 static_assert(sizeof(Variant) == 24);
 
-// Comparison with conversion, as the "=" of variants: equal types compare by value,
-// numbers as numbers, strings as strings; Null equals only Null.
+// --- Operators ---
+// Numbers add, strings concatenate ('1' + 2 is the number 3); "/" is always real; opIntDivide,
+// opModulus, opShiftLeft, opShiftRight work on integers; opAnd, opOr, opXor and opNot are
+// logical on Booleans and bitwise on integers. Null makes Null; Unassigned counts as the
+// other operand's zero (0 or ''). A 32-bit result that does not fit becomes Int64; a 64-bit
+// one raises EVariantOverflowError. Division by zero raises EDivByZero (div, mod) or
+// EZeroDivide ("/"); impossible operations raise EVariantInvalidOpError or the cast error.
+Variant VarBinaryOp(const Variant& left, const Variant& right, TVarOp op);
+// opNegate or opNot.
+Variant VarUnaryOp(const Variant& v, TVarOp op);
+// opCmpEQ..opCmpGE. Null equals only Null and orders before every other value; custom
+// types compare through their promotion and CompareOp.
+bool VarCompareOp(const Variant& left, const Variant& right, TVarOp op);
+// The value a by-reference variant points at; any other variant itself.
+Variant VarDeref(const Variant& v);
+
+// The "=" of variants (VarCompareOp with opCmpEQ).
 bool VarSameValue(const Variant& a, const Variant& b);
 inline bool operator==(const Variant& a, const Variant& b) { return VarSameValue(a, b); }
 

@@ -93,7 +93,8 @@ void TSQLiteCommand::Bind(TPmCustomRowBuffer* params, const String& objId, TMayb
   fStmt->Reset();
   fStmt->ClearBindings();
   for (Integer p = 1; p <= fStmt->ParamCount(); ++p) {
-    String name = fStmt->ParamName(p).substr(1);
+    String name = fStmt->ParamName(p);
+    name = name.empty() ? name : name.substr(1);  // "?" has no name: it binds NULL
     Integer i = params ? params->Structure()->FindField(name) : -1;
     if (i >= 0)
       BindField(fStmt, p, params, i);

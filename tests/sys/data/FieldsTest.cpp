@@ -417,3 +417,52 @@ TEST(VariantFields, LiveVariantsThroughTheBuffers) {
   ds->EndWrite();
   EXPECT_TRUE(v->IsNull());
 }
+
+// A float or currency field's AsString is the value itself (15 significant digits);
+// Precision and DisplayFormat shape DisplayText, and the edit text while EditFormat is empty.
+TEST_F(FieldsTest, FloatTextsAsStringAgainstDisplayText) {
+  TOwned<TTestDataSet> nums(New<TTestDataSet>());
+  nums->AddColumn(u"F", ftFloat);
+  nums->AddColumn(u"C", ftCurrency);
+  nums->AddRow({Variant(1.0 / 3), Variant(1234.5678)});
+  nums->AddRow({Variant(0.000044), Variant(-0.0049)});
+  nums->AddRow({Variant(1e20), Variant(0.0)});
+  nums->Open();
+  auto* fl = static_cast<TFloatField*>(nums->FieldByName(u"F"));
+  auto* cu = static_cast<TFloatField*>(nums->FieldByName(u"C"));
+  const struct {
+    int row;
+    TFloatField* field;
+    Integer precision;
+    const Char* displayFormat;
+    const Char *asString, *displayText, *text;
+  } cases[] = {
+      {0, fl, 15, u"", u"0,333333333333333", u"0,333333333333333", u"0,333333333333333"},
+      {0, fl, 2, u"", u"0,333333333333333", u"0,33", u"0,33"},
+      {0, fl, 1, u"", u"0,333333333333333", u"0,33", u"0,33"},  // Precision stays 2 or more
+      {0, fl, 2, u"0.0000", u"0,333333333333333", u"0,3333", u"0,3333"},
+      {0, cu, 15, u"", u"1234,5678", u"1 234,57 Kč", u"1234,57"},
+      {0, cu, 4, u"", u"1234,5678", u"1 235,00 Kč", u"1235,00"},
+      {0, cu, 2, u"", u"1234,5678", u"1,2E3", u"1,2E3"},  // too long for the precision
+      {0, cu, 4, u"#,##0.000", u"1234,5678", u"1 234,568", u"1 234,568"},
+      {1, fl, 15, u"", u"4,4E-5", u"4,4E-5", u"4,4E-5"},
+      {1, fl, 2, u"", u"4,4E-5", u"4,4E-5", u"4,4E-5"},
+      {1, fl, 15, u"#.##", u"4,4E-5", u",00", u",00"},
+      {1, cu, 15, u"", u"-0,0049", u"0,00 Kč", u"0,00"},
+      {1, cu, 15, u"0.00;(0.00);'nula'", u"-0,0049", u"nula", u"nula"},
+      {2, fl, 15, u"", u"1E20", u"1E20", u"1E20"},
+      {2, cu, 15, u"", u"0", u"0,00 Kč", u"0,00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.field->FieldName()) + " row " + std::to_string(c.row) + " precision " +
+                 std::to_string(c.precision) + " " + U8(c.displayFormat));
+    nums->First();
+    for (int r = 0; r < c.row; ++r) nums->Next();
+    c.field->SetPrecision(c.precision);
+    c.field->SetDisplayFormat(c.displayFormat);
+    EXPECT_EQ(c.field->AsString(), c.asString);
+    EXPECT_EQ(c.field->DisplayText(), c.displayText);
+    EXPECT_EQ(c.field->Text(), c.text);
+    EXPECT_EQ(c.field->Value().AsString(), c.asString);
+  }
+}

@@ -112,8 +112,7 @@ TEST(Dates, FormatTokens) {
       {u"h AM/PM", "2 PM"},
       {u"hh a/p", "02 p"},
       {u"h AMPM", "2 odp."},
-      {u"AM/PM h", "PM 14"},         // a marker counts only after the hour
-      {u"h 'AM/PM'", "14 AM/PM"},    // nor inside quotes
+      {u"h 'AM/PM'", "14 AM/PM"},    // a marker inside quotes does not count
       {u"h \"'\" am/pm", "2 ' pm"},  // but after a quoted part
       {u"'d' \"m\" d", "d m 5"},
       {u"yyyy/mm/dd", "2026.03.05"},
@@ -125,6 +124,39 @@ TEST(Dates, FormatTokens) {
   TFormatSettings loop = fs;
   loop.ShortDateFormat = u"d/ddddd";  // a format that names itself ends after one level
   EXPECT_EQ(U8(FormatDateTime(u"ddddd|c", v, loop)), "5.|5. 14:07:09");
+}
+
+// A 12-hour marker anywhere in the format, before or after, puts every hour token on the
+// 12-hour clock; one in quotes or in a named format of the settings does not.
+TEST(Dates, TwelveHourMarkerAnywhereInTheFormat) {
+  TFormatSettings fs = TFormatSettings::Create(u"en-US");
+  fs.ShortTimeFormat = u"h:mm";
+  const TDateTime evening = EncodeTime(20, 27, 0, 0), midnight = EncodeTime(0, 5, 0, 0), noon = EncodeTime(12, 0, 0, 0);
+  const struct {
+    const char16_t* format;
+    const char *evening, *midnight, *noon;
+  } cases[] = {
+      {u"AM/PM h", "PM 8", "AM 12", "PM 12"},
+      {u"AM/PM hh", "PM 08", "AM 12", "PM 12"},
+      {u"h AM/PM", "8 PM", "12 AM", "12 PM"},
+      {u"hh am/pm", "08 pm", "12 am", "12 pm"},
+      {u"A/P h", "P 8", "A 12", "P 12"},
+      {u"a/p hh:nn", "p 08:27", "a 12:05", "p 12:00"},
+      {u"hh:nn a/p", "08:27 p", "12:05 a", "12:00 p"},
+      {u"ampm h", "PM 8", "AM 12", "PM 12"},
+      {u"ampm hh", "PM 08", "AM 12", "PM 12"},
+      {u"h ampm", "8 PM", "12 AM", "12 PM"},
+      {u"h AMPM h", "8 PM 8", "12 AM 12", "12 PM 12"},
+      {u"hh", "20", "00", "12"},
+      {u"'AM/PM' h", "AM/PM 20", "AM/PM 0", "AM/PM 12"},
+      {u"\"ampm\" hh", "ampm 20", "ampm 00", "ampm 12"},
+      {u"ampm t", "PM 20:27", "AM 0:05", "PM 12:00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(U8(FormatDateTime(c.format, evening, fs)), c.evening) << U8(c.format);
+    EXPECT_EQ(U8(FormatDateTime(c.format, midnight, fs)), c.midnight) << U8(c.format);
+    EXPECT_EQ(U8(FormatDateTime(c.format, noon, fs)), c.noon) << U8(c.format);
+  }
 }
 
 TEST_F(FixedNow, ParsingByTheShortDateFormat) {
@@ -171,6 +203,40 @@ TEST_F(FixedNow, ParsingByTheShortDateFormat) {
   ASSERT_TRUE(TryStrToDateTime(u"3/5/2026 2:07 PM", v, us));
   EXPECT_EQ(v.Value, EncodeDateTime(2026, 3, 5, 14, 7, 0, 0).Value);
   EXPECT_FALSE(TryStrToDateTime(u"3/5/2026 13:07 PM", v, us));
+}
+
+// Only a year written with one or two digits goes through the two-digit-year window
+// (50 years from 2026: 1976..2075), in every order of the short date format.
+TEST_F(FixedNow, YearExpansionOnlyForShortWrittenYears) {
+  const struct {
+    const char16_t* shortFormat;
+    Char separator;
+    const char16_t* text;
+    Word year;
+  } cases[] = {
+      {u"M/d/yyyy", u'/', u"12/25/5", 2005},     {u"M/d/yyyy", u'/', u"12/25/24", 2024},
+      {u"M/d/yyyy", u'/', u"12/25/76", 1976},    {u"M/d/yyyy", u'/', u"12/25/024", 24},
+      {u"M/d/yyyy", u'/', u"12/25/0024", 24},    {u"M/d/yyyy", u'/', u"12/25/1999", 1999},
+      {u"d.M.yyyy", u'.', u"1.1.1", 2001},       {u"d.M.yyyy", u'.', u"1.1.01", 2001},
+      {u"d.M.yyyy", u'.', u"1.1.001", 1},        {u"d.M.yyyy", u'.', u"1.1.0001", 1},
+      {u"d.M.yyyy", u'.', u"1.1.75", 2075},      {u"d.M.yyyy", u'.', u"1.1.0075", 75},
+      {u"yyyy-MM-dd", u'-', u"9-01-01", 2009},   {u"yyyy-MM-dd", u'-', u"99-01-01", 1999},
+      {u"yyyy-MM-dd", u'-', u"099-01-01", 99},   {u"yyyy-MM-dd", u'-', u"0099-01-01", 99},
+      {u"yyyy-MM-dd", u'-', u"2026-1-1", 2026},
+  };
+  for (const auto& c : cases) {
+    TFormatSettings fs = TFormatSettings::Create(u"en-US");
+    fs.ShortDateFormat = c.shortFormat;
+    fs.DateSeparator = c.separator;
+    TDateTime date, dateTime;
+    ASSERT_TRUE(TryStrToDate(c.text, date, fs)) << U8(c.text);
+    ASSERT_TRUE(TryStrToDateTime(String(c.text) + u" 10:00", dateTime, fs)) << U8(c.text);
+    Word y, m, d;
+    DecodeDate(date, y, m, d);
+    EXPECT_EQ(y, c.year) << U8(c.text);
+    DecodeDate(dateTime, y, m, d);
+    EXPECT_EQ(y, c.year) << U8(c.text);
+  }
 }
 
 TEST(Dates, YearWindow) {

@@ -54,6 +54,11 @@ TEST(Format, DirectivesWidthsPrecisionsAndIndexes) {
       {"%.3e", [] { return std::vector<TVarRec>{-12345.0}; }, "-1.23E+004"},
       {"%g", [] { return std::vector<TVarRec>{0.1 + 0.2}; }, "0.3"},
       {"%g", [] { return std::vector<TVarRec>{1e-7}; }, "1E-007"},
+      // Float precisions below 2 count as 2; below 1E-4 %g turns to the exponent form.
+      {"%.1e|%.0e|%.2e", [] { return std::vector<TVarRec>{9.96, 9.96, 9.96}; }, "1.0E+001|1.0E+001|1.0E+001"},
+      {"%.1g|%.0g|%.3g", [] { return std::vector<TVarRec>{12.5, 12.5, 12.5}; }, "13|13|12.5"},
+      {"%g|%g|%g", [] { return std::vector<TVarRec>{0.0001, 0.000044, -0.000044}; }, "0.0001|4.4E-005|-4.4E-005"},
+      {"%.1n|%.0f", [] { return std::vector<TVarRec>{1234.56, 0.5}; }, "1,234.6|1"},
       {"%n", [] { return std::vector<TVarRec>{1234567.891}; }, "1,234,567.89"},
       {"%m", [] { return std::vector<TVarRec>{-1234.5}; }, "($1,234.50)"},
       {"%m", [] { return std::vector<TVarRec>{amount}; }, "$1,234.57"},

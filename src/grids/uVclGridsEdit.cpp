@@ -1,0 +1,215 @@
+// The in-place editor and the grid's side of editing: when the editor shows, how the text
+// flows between editor and cell, and which keys the editor leaves to the grid.
+#include <climits>
+
+#include "grids/uVclGrids.h"
+#include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/win/WinApi.h"
+
+PM_CLASS_IMPL(TNVclInplaceEdit)
+
+// --- Grid side ---
+
+TNVclInplaceEdit* TNVclCustomGrid::CreateEditor() { return New<TNVclInplaceEdit>(this); }
+
+HWND TNVclCustomGrid::EditorHandle() const {
+  return FInplaceEdit && FInplaceEdit->HandleAllocated() ? FInplaceEdit->Handle() : HWND{};
+}
+
+void TNVclCustomGrid::UpdateEdit() {
+  if (!CanEditShow()) return;
+  auto load = [this] {
+    FInplaceCol = Col();
+    FInplaceRow = Row();
+    FInplaceEdit->UpdateContents();
+    FCanEditModify = FInplaceEdit->MaxLength() != -1;
+    FInplaceEdit->SetColor(Color());
+    FInplaceEdit->Font()->Assign(Font());
+    FInplaceEdit->SelectAll();
+  };
+  if (!FInplaceEdit) {
+    FInplaceEdit = CreateEditor();
+    FInplaceEdit->SetGrid(this);
+    FInplaceEdit->SetParent(this);
+    load();
+  } else if (Col() != FInplaceCol || Row() != FInplaceRow) {
+    HideEdit();
+    load();
+  }
+  if (CanEditShow()) FInplaceEdit->Move(CellRect(Col(), Row()));
+}
+
+void TNVclCustomGrid::UpdateText() {
+  if (FInplaceEdit && FInplaceCol != -1 && FInplaceRow != -1) SetEditText(FInplaceCol, FInplaceRow, FInplaceEdit->Text());
+}
+
+void TNVclCustomGrid::HideEdit() {
+  if (!FInplaceEdit) return;
+  // The editor leaves its cell also when the cell refuses the text.
+  auto leave = [this] {
+    FInplaceCol = FInplaceRow = -1;
+    FInplaceEdit->Hide();
+  };
+  try {
+    UpdateText();
+  } catch (...) {
+    leave();
+    throw;
+  }
+  leave();
+}
+
+void TNVclCustomGrid::InvalidateEditor() {
+  FInplaceCol = FInplaceRow = -1;
+  UpdateEdit();
+}
+
+void TNVclCustomGrid::ShowEditorChar(Char Ch) {
+  ShowEditor();
+  if (FInplaceEdit && FInplaceEdit->HandleAllocated()) PostMessage(FInplaceEdit->Handle(), WM_CHAR, Ch, 0);
+}
+
+void TNVclCustomGrid::TopLeftChanged() {
+  if (FEditorMode && FInplaceEdit) FInplaceEdit->UpdateLoc(CellRect(Col(), Row()));
+}
+
+// --- The editor ---
+
+TNVclInplaceEdit::TNVclInplaceEdit(TComponent* owner) : TCustomMaskEdit(owner) {
+  SetTabStop(false);
+  SetAutoSelect(false);
+  SetVisible(false);
+}
+
+void TNVclInplaceEdit::UpdateContents() {
+  // Text set by the program is no edit: the cell must not take it back while loading.
+  FLoading = true;
+  try {
+    SetText(String());
+    SetEditMask(FGrid->GetEditMask(FGrid->Col(), FGrid->Row()));
+    SetText(FGrid->GetEditText(FGrid->Col(), FGrid->Row()));
+    SetMaxLength(FGrid->GetEditLimit());
+  } catch (...) {
+    FLoading = false;
+    throw;
+  }
+  FLoading = false;
+}
+
+void TNVclInplaceEdit::InternalMove(const TRect& Loc, bool Redraw) {
+  if (Loc.IsEmpty()) {
+    Hide();
+    return;
+  }
+  HandleNeeded();
+  SetBounds(Loc.Left, Loc.Top, Loc.Width(), Loc.Height());
+  SetVisible(true);
+  BoundsChanged();
+  if (Redraw) Invalidate();
+  if (FGrid->Focused()) SetFocus();
+}
+
+void TNVclInplaceEdit::Hide() {
+  if (!HandleAllocated() || !Visible()) return;
+  const bool hadFocus = Focused();
+  SetVisible(false);
+  if (hadFocus && FGrid->CanFocus()) FGrid->SetFocus();
+}
+
+bool TNVclInplaceEdit::PosEqual(const TRect& Rect) { return BoundsRect() == Rect; }
+
+bool TNVclInplaceEdit::EditorVisible() { return HandleAllocated() && Visible(); }
+
+void TNVclInplaceEdit::Deselect() {
+  // Caret at the end, nothing selected.
+  SetSelStart(INT_MAX);
+  SetSelLength(0);
+}
+
+bool TNVclInplaceEdit::EditCanModify() { return FGrid->CanEditModify(); }
+
+void TNVclInplaceEdit::Change() {
+  inherited::Change();
+  // The grid sees every change at once.
+  if (FGrid && !FLoading) FGrid->UpdateText();
+}
+
+void TNVclInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
+  auto forward = [&] {
+    FGrid->KeyDown(Key, Shift);
+    Key = 0;
+  };
+  const Integer len = static_cast<Integer>(Text().size());
+  const Integer selStart = SelStart(), selLen = SelLength();
+  const bool always = FGrid->HasOption(goAlwaysShowEditor);
+  switch (Key) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_ESCAPE: forward(); break;
+    case VK_TAB:
+      if (!(Shift & ssAlt)) forward();
+      break;
+    case VK_INSERT:
+      if ((Shift & (ssShift | ssAlt | ssCtrl)) == 0)
+        forward();
+      else if (Shift == ssShift && !FGrid->CanEditModify())
+        Key = 0;
+      break;
+    case VK_LEFT:
+    case VK_HOME:
+      if (always && ((Shift & ssCtrl) || (selStart == 0 && (selLen == 0 || selLen == len)))) forward();
+      break;
+    case VK_RIGHT:
+    case VK_END:
+      if (always && ((Shift & ssCtrl) || (selStart + selLen == len && (selLen == 0 || selStart == 0)))) forward();
+      break;
+    case VK_DELETE:
+      if (Shift & ssCtrl)
+        forward();
+      else if (!FGrid->CanEditModify())
+        Key = 0;
+      break;
+    case VK_F2:
+      if (FGrid->OnKeyDown) FGrid->OnKeyDown(FGrid, Key, Shift);
+      if (Key == VK_F2) {
+        Deselect();
+        return;
+      }
+      break;
+    default: break;
+  }
+  if (Key != 0) {
+    if (FGrid->OnKeyDown) FGrid->OnKeyDown(FGrid, Key, Shift);
+    inherited::KeyDown(Key, Shift);
+  }
+}
+
+void TNVclInplaceEdit::KeyPress(Char& Key) {
+  FGrid->KeyPress(Key);
+  if (Key >= u' ' && !FGrid->CanEditAcceptKey(Key)) {
+    Key = 0;
+    MessageBeep(0);
+  }
+  switch (Key) {
+    case u'\t':
+    case 27: Key = 0; break;
+    case u'\r':
+      if (SelStart() == 0 && SelLength() == static_cast<Integer>(Text().size()))
+        Deselect();
+      else
+        SelectAll();
+      Key = 0;
+      break;
+    case u'\b':
+    case 22:  // Ctrl+V
+    case 24:  // Ctrl+X
+      if (!FGrid->CanEditModify()) Key = 0;
+      break;
+    default:
+      if (Key >= u' ' && !FGrid->CanEditModify()) Key = 0;
+      break;
+  }
+  if (Key != 0) inherited::KeyPress(Key);
+}

@@ -1,0 +1,97 @@
+#include "scripting/uScriptingContext.h"
+
+#include <memory>
+
+#include "appservices/iAppContextGlobal.h"
+#include "appservices/iPellamClientACe.h"
+#include "runtime/iZOZSystem.h"
+#include "runtime/uThreadFinalizers.h"
+#include "sys/system/Strings.h"
+
+PM_CLASS_IMPL(EScriptingStackOverflow)
+PM_CLASS_IMPL(TScriptingContext)
+
+namespace {
+
+constexpr Integer InitialLength = 100;
+constexpr Integer GrowBy = 9;
+constexpr Integer DefaultStackCount = 1000;
+
+thread_local TScriptingContext* tContext = nullptr;
+
+void FreeThreadContext() {
+  TScriptingContext* c = tContext;
+  tContext = nullptr;
+  FreeObj(c);
+}
+
+Integer ConfiguredStackCount() {
+  IPtr<IPmApplicationContext> ctx = GetGlobalApplicationContext();
+  IPtr<IPmPellamClientACe> client;
+  if (ctx && ctx->SupportsExtension(IPmPellamClientACe::IID, client.out()) && client) return client->ScriptingStackCount();
+  return DefaultStackCount;
+}
+
+}  // namespace
+
+TScriptingContext::TScriptingContext(Integer AScriptingStackCount)
+    : fScriptingStackCount(AScriptingStackCount), fCallstack(InitialLength), fFrameStack(InitialLength) {}
+
+void TScriptingContext::PushFrame(const String& ASource, const String& APos, const String& AFunc) {
+  Integer top = fFrameStackTop + 1;
+  if (top > fScriptingStackCount)
+    throw EScriptingStackOverflow(u"Scripting callstack overflow(max " + IntToStr(fScriptingStackCount) + u")");
+  if (top >= FrameStackLength()) fFrameStack.resize(fFrameStack.size() + GrowBy);
+  fFrameStack[static_cast<size_t>(top)] = {ASource, APos, AFunc};
+  fFrameStackTop = top;
+}
+
+void TScriptingContext::PopFrame() {
+  if (fFrameStackTop >= 0) --fFrameStackTop;
+}
+
+void TScriptingContext::PushCallstack(const TCallstackInfo& AInfo) {
+  Integer top = fCallstackTop + 1;
+  if (top >= CallstackLength()) fCallstack.resize(fCallstack.size() + GrowBy);
+  fCallstack[static_cast<size_t>(top)] = {AInfo, fFrameStackTop};
+  fCallstackTop = top;
+}
+
+void TScriptingContext::PopCallstack() {
+  if (fCallstackTop < 0) return;
+  fCallstack[static_cast<size_t>(fCallstackTop)] = {};
+  --fCallstackTop;
+}
+
+String TScriptingContext::FrameText(Integer Index) const {
+  if (Index < 0 || Index >= FrameStackLength()) return String();
+  const TFrame& f = fFrameStack[static_cast<size_t>(Index)];
+  return f.Func + u" (" + f.Source + u"): ";
+}
+
+String TScriptingContext::Callstack() const {
+  String result;
+  for (Integer i = 0; i <= fCallstackTop; ++i) {
+    const TCallstack& entry = fCallstack[static_cast<size_t>(i)];
+    String line;
+    try {
+      line = u"\r\n" + FrameText(entry.FrameIndex) + u" " + (entry.CallstackInfo ? entry.CallstackInfo() : String());
+    } catch (...) {
+      std::unique_ptr<Exception> e(AcquireCurrentException());
+      line = u"\r\nException: " + e->Message();
+    }
+    result.insert(0, line);
+  }
+  return result;
+}
+
+TScriptingContext* GetScriptingContext() {
+  if (!tContext) tContext = New<TScriptingContext>(ConfiguredStackCount());
+  return tContext;
+}
+
+TScriptingContext* PeekScriptingContext() { return tContext; }
+
+void InitializeScriptingContext() { AddThreadFinalizeProc(FreeThreadContext); }
+
+void FinalizeScriptingContext() { RemoveThreadFinalizeProc(FreeThreadContext); }

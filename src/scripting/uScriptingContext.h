@@ -1,0 +1,70 @@
+// The per-thread record of what the script interpreter is doing: the frames of running
+// blocks (which bound the depth of script recursion) and the evaluation steps from which
+// the call-stack text of run-time errors is built. Each thread has its own instance,
+// made on first use and freed by the runtime's thread finalizers; no lock is involved.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "sys/system/Exceptions.h"
+#include "sys/system/Object.h"
+
+class EScriptingStackOverflow : public Exception {
+  PM_EXCEPTION(EScriptingStackOverflow, Exception)
+};
+
+class TScriptingContext : public TObject {
+  PM_CLASS(TScriptingContext, TObject)
+ public:
+  struct TFrame {
+    String Source;
+    String Pos;
+    String Func;
+  };
+  // Describes one evaluation step on demand.
+  using TCallstackInfo = std::function<String()>;
+  struct TCallstack {
+    TCallstackInfo CallstackInfo;
+    Integer FrameIndex = -1;
+  };
+
+  explicit TScriptingContext(Integer AScriptingStackCount);
+
+  // Raises EScriptingStackOverflow past the limit, leaving the stack as it was: the
+  // stack holds frames 0 to the limit.
+  void PushFrame(const String& ASource, const String& APos, const String& AFunc);
+  void PopFrame();
+  void PushCallstack(const TCallstackInfo& AInfo);
+  void PopCallstack();
+  // Innermost step first, every line starting with CR LF; '' for no steps.
+  String Callstack() const;
+  // "Func (Source): " of a frame; '' for an index below 0.
+  String FrameText(Integer Index) const;
+  const String& LastNewType() const { return fLastNewType; }
+  void SetLastNewType(const String& value) { fLastNewType = value; }
+
+  Integer ScriptingStackCount() const { return fScriptingStackCount; }
+  Integer FrameStackTop() const { return fFrameStackTop; }
+  Integer CallstackTop() const { return fCallstackTop; }
+  // The slots allocated: 100 at first, 9 more whenever full.
+  Integer FrameStackLength() const { return static_cast<Integer>(fFrameStack.size()); }
+  Integer CallstackLength() const { return static_cast<Integer>(fCallstack.size()); }
+
+ private:
+  Integer fScriptingStackCount;
+  Integer fCallstackTop = -1;
+  std::vector<TCallstack> fCallstack;
+  std::vector<TFrame> fFrameStack;
+  Integer fFrameStackTop = -1;
+  String fLastNewType;
+};
+
+// The calling thread's instance; the first call makes it with the depth limit of the
+// client settings ("ScriptingStackCount", 1000 without them).
+TScriptingContext* GetScriptingContext();
+// The calling thread's instance when it has one, else nil (nothing is made).
+TScriptingContext* PeekScriptingContext();
+
+void InitializeScriptingContext();
+void FinalizeScriptingContext();
