@@ -5,6 +5,7 @@
 #include "runtime/iZOZStrings.h"
 #include "runtime/iZOZSystem.h"
 #include "sys/os/CommandLine.h"
+#include "sys/system/FileSystem.h"
 
 const Char* const rsCmdLineStarted = u"Aplikace byla spuštěna z příkazové řádky s těmito parametry: %s";
 
@@ -144,8 +145,10 @@ String CommandLineForLog() {
 void LogCommandLineStart() {
   String params = CommandLineForLog();
   if (!params.empty()) CFxLog::Log(SysLog(), llSystem, rsCmdLineStarted, {params});
+  // The folders as people of this machine know them, whatever form the code keeps.
   CFxLog::Log(SysLog(), llSystem, u"%sZOZPackagePath: %sCurrent directory: %s",
-              {String(u"\r\n"), ZOZPellamEnv::ZOZPackagePath() + u"\r\n", ZOZSystem::GetCurrentDir() + u"\r\n"});
+              {String(u"\r\n"), ShownPath(ZOZPellamEnv::ZOZPackagePath()) + u"\r\n",
+               ShownPath(ZOZSystem::GetCurrentDir()) + u"\r\n"});
 }
 
 void InitializeuPellamCmdLine() {

@@ -424,7 +424,7 @@ Integer NCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
                         }
                       }
                     }
-                    if (TThread::CurrentThreadId() == MainThreadID()) {
+                    if (IsGuiThread()) {
                       result = ShowOnMainThread(AForm, parent, hideApp, true);
                     } else {
                       // Windows are made and touched on the main thread only: the rest goes

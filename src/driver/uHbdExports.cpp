@@ -4,7 +4,11 @@
 #include <cstring>
 #include <mutex>
 
+#include "controls/uPmWaitWin.h"
 #include "driver/uHBDriver.h"
+#include "sys/system/Threads.h"
+#include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/win/WinApi.h"
 
 namespace HbdExports {
 namespace {
@@ -14,12 +18,36 @@ namespace {
 constinit std::recursive_mutex gLock;
 constinit std::atomic<bool> gClosed{false};
 
+thread_local int tDepth = 0;
+
+// A host thread keeps no GUI state of ours between calls: nothing tells us when it ends, and
+// a window whose thread has gone would leave every send to it waiting. So the outermost call
+// destroys the windows the thread still owns (the application's window, made on first use, is
+// made again when needed) and gives back its wait windows and queue; a display lost meanwhile
+// is let go here, where the display library last held it.
+struct THostThreadCall {
+  TGuiThreadScope Gui;
+  THostThreadCall() { ++tDepth; }
+  ~THostThreadCall() {
+    if (--tDepth > 0 || TThread::CurrentThreadId() == MainThreadID()) return;
+    try {
+      EnumThreadWindows(TThread::CurrentThreadId(), [](HWND w, LPARAM) { return DestroyWindow(w), true; }, 0);
+    } catch (...) {
+    }
+    FinalizeThreadWaitWin();
+    ReleaseThreadMessageQueue();
+    ReleaseLostGuiBackend();
+  }
+};
+
 // Runs body under the lock; 0 for any exception, with no driver (a failed start) and once
-// the module is closing.
+// the module is closing. The calling host thread owns the windows the call creates (the
+// settings dialog runs its loop here, whichever thread loaded the module).
 template <class F>
 int32_t Guard(F body) noexcept {
   try {
     std::lock_guard g(gLock);
+    THostThreadCall call;
     if (gClosed.load(std::memory_order_relaxed) || !HBDriver) return 0;
     return body(*HBDriver);
   } catch (...) {

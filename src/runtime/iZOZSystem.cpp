@@ -861,7 +861,8 @@ void FinalizeZOZSystem() {
 }
 
 void ZOZThreadHelper::CallOnMainThread(const std::function<void()>& AProc) {
-  if (TThread::CurrentThreadId() == MainThreadID()) {
+  // A host thread that owns its windows runs their calls itself.
+  if (IsGuiThread()) {
     AProc();
     return;
   }

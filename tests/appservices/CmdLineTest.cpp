@@ -10,6 +10,7 @@
 #include "runtime/iZOZFiles.h"
 #include "runtime/iZOZSystem.h"
 #include "sys/os/CommandLine.h"
+#include "sys/system/FileSystem.h"
 #include "sys/system/Threads.h"
 
 namespace {
@@ -115,8 +116,12 @@ class SysLogLines : public TLogRedirect {
 };
 
 TEST(CommandLineSwitches, StartUpLines) {
-  const String folders = u"[0] \r\nZOZPackagePath: " + ZOZPellamEnv::ZOZPackagePath() +
-                         u"\r\nCurrent directory: " + ZOZSystem::GetCurrentDir() + u"\r\n";
+  // The folders in this machine's own form ("/tmp/x/"), never the kept "\tmp\x\".
+  const String package = ShownPath(ZOZPellamEnv::ZOZPackagePath());
+  ASSERT_EQ(package.substr(0, 1), u"/");
+  ASSERT_EQ(package.find(u'\\'), String::npos);
+  const String folders = u"[0] \r\nZOZPackagePath: " + package + u"\r\nCurrent directory: " +
+                         ShownPath(ZOZSystem::GetCurrentDir()) + u"\r\n";
   const String bel(1, MonitorSummaryTerminator);
   {
     TCmdLine line({u"-connection=Firma", u"-password=abc"});

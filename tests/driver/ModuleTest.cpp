@@ -311,6 +311,9 @@ TEST(Module, HostEditModeRunsTheSettingsDialogOnTheStoredSettings) {
   const std::string edit = "timeout 60 " + BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " --edit ";
   const std::string headless = "PELLAM_GUI_BACKEND=headless ";
 
+  // The pictures checked at the end are this run's, never an earlier run's.
+  const char* const pages[] = {"hbd-host-edit-import", "hbd-host-edit-general"};
+  for (const std::string page : pages) RunCommand("rm -f " + BinaryPath("test-artifacts/" + page + ".png"));
   // OK on no settings: the dialog's defaults are stored.
   int status = -1;
   std::string out = RunCommand(headless + "PELLAM_GUI_SCRIPT=" + dir + "/ok.script " + edit + settings + " 2>&1", &status);
@@ -353,7 +356,7 @@ TEST(Module, HostEditModeRunsTheSettingsDialogOnTheStoredSettings) {
     EXPECT_EQ(FileBytes(dir + "/out.bin"), stored) << c.what;
     EXPECT_EQ(FileBytes(settings), stored) << c.what;
   }
-  for (const std::string page : {"hbd-host-edit-import", "hbd-host-edit-general"})
+  for (const std::string page : pages)
     CheckGoldenPng(BinaryPath("test-artifacts/" + page + ".png"), TestsSourcePath("driver/golden/" + page + ".png"));
   RunCommand("rm -rf " + dir);
 }
@@ -455,6 +458,70 @@ TEST(Module, HostEditModeUnderXvfbShowsWhatTheHeadlessRunPaints) {
   EXPECT_EQ(FileBytes(dir + "/x11.bin"), DefaultSettingsBlob());
   RunCommand("rm -rf " + dir);
 #endif
+}
+
+
+// The host calls from a thread of its own while the loading thread only waits: the dialog is
+// made and run on the calling thread, headless with a script and in a real window; undriven it
+// gives up at once, and a display that goes away closes it as cancelled.
+TEST(Module, AHostThreadThatDidNotLoadTheModuleOpensTheDialog) {
+  char tmpl[] = "/tmp/pm-thread-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  std::ofstream(dir + "/ok.script") << "expect PmQuarnelPropertiesDialog\n  click .btnOK\nend\n";
+  std::ofstream(dir + "/cancel.script")
+      << "expect PmQuarnelPropertiesDialog\n  snapshot thread-headless\n  click .btnCancel\nend\n";
+  // Left open after the picture: only the display's end closes it.
+  std::ofstream(dir + "/open.script") << "expect PmQuarnelPropertiesDialog\n  snapshot thread-x11\nend\n";
+  std::ofstream(dir + "/in.bin", std::ios::binary) << DefaultSettingsBlob(1);
+  const std::string edit = "HBD_HOST_EDIT_THREAD=1 timeout 120 " + BinaryPath("hbd-host") + " " +
+                           BinaryPath("Qrnl.hbd") + " --edit " + dir;
+  const std::string host = edit + "/in.bin " + dir;
+  const std::string headless = "PELLAM_GUI_BACKEND=headless ";
+  // OK on no settings stores the same bytes as the loading thread's run.
+  int status = -1;
+  std::string out =
+      RunCommand(headless + "PELLAM_GUI_SCRIPT=" + dir + "/ok.script " + edit + "/none.bin " + dir + "/ok.bin 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("hbd-host: the calls come from a thread that did not load the module"), std::string::npos) << out;
+  EXPECT_EQ(AnswerOf(out, "EditProperties").rfind("EditProperties: 1 -- ", 0), 0u) << out;
+  EXPECT_EQ(FileBytes(dir + "/ok.bin"), DefaultSettingsBlob());
+
+  const std::string picture = BinaryPath("test-artifacts/thread-headless.png");
+  RunCommand("rm -f " + picture);  // never one of an earlier run
+  out = RunCommand(headless + "PELLAM_GUI_SCRIPT=" + dir + "/cancel.script " + host + "/cancel.bin 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(FileBytes(dir + "/cancel.bin"), DefaultSettingsBlob(1));
+
+  out = RunCommand(headless + host + "/undriven.bin 2>&1", &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_EQ(AnswerOf(out, "EditProperties").rfind("EditProperties: 0 -- ", 0), 0u) << out;
+  EXPECT_EQ(FileBytes(dir + "/undriven.bin"), DefaultSettingsBlob(1));
+
+#ifdef PM_TEST_XVFB
+  TXvfb xvfb;
+  if (xvfb.Running()) {
+    TXPeer peer(xvfb.Name());
+    ASSERT_TRUE(peer.Open());
+    std::thread run([&] {
+      out = RunCommand("DISPLAY=" + std::string(xvfb.Name()) + " PELLAM_GUI_BACKEND=x11 PELLAM_GUI_SCRIPT=" + dir +
+                           "/open.script " + host + "/x11.bin 2>&1",
+                       &status);
+    });
+    unsigned long window = 0;
+    long differ = -2;
+    EXPECT_TRUE(TXPeer::Until([&] {
+      window = peer.FindTitled("Quarnel - nastavení parametrů");
+      return window && (differ = DifferingPixels(peer, window, picture)) == 0;
+    })) << "window " << window << ", " << differ << " pixels differ";
+    peer.Close();
+    xvfb.Stop();
+    run.join();
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(AnswerOf(out, "EditProperties").rfind("EditProperties: 1 -- ", 0), 0u) << out;
+    EXPECT_EQ(FileBytes(dir + "/x11.bin"), DefaultSettingsBlob(1)) << "the settings stay as they were";
+  }
+#endif
+  RunCommand("rm -rf " + dir);
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 //   HBD_HOST_AT_EXIT=before  call every export again from an exit handler registered
 //                            before the load (it runs after the module's own)
 //   HBD_HOST_AT_EXIT=after   the same, registered after the load (it runs first)
+// And for a host that calls from a thread of its own:
+//   HBD_HOST_EDIT_THREAD=1   the edit mode's calls come from a new thread; the loading
+//                            thread only waits for it and services nothing
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -26,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "driver/module/HbdExports.h"
 #include "driver/uBankTable.h"
@@ -271,7 +275,18 @@ int main(int argc, char** argv) {
       return 1;
     }
     Exports x{};
-    const int rc = ResolveAll(lib, x) ? Edit(x, argc > 3 ? argv[3] : nullptr, argc > 4 ? argv[4] : nullptr) : 1;
+    const char* in = argc > 3 ? argv[3] : nullptr;
+    const char* out = argc > 4 ? argv[4] : nullptr;
+    int rc = 1;
+    const char* threadEnv = std::getenv("HBD_HOST_EDIT_THREAD");
+    if (ResolveAll(lib, x)) {
+      if (threadEnv && std::strcmp(threadEnv, "1") == 0) {
+        std::printf("hbd-host: the calls come from a thread that did not load the module\n");
+        std::thread([&] { rc = Edit(x, in, out); }).join();
+      } else {
+        rc = Edit(x, in, out);
+      }
+    }
     std::fflush(stdout);
     dlclose(lib);
     return rc;

@@ -187,6 +187,13 @@ void Enqueue(const std::shared_ptr<SyncRequest>& r) {
 Cardinal MainThreadID() { return gMainThreadID.load(); }
 void SetMainThreadID(Cardinal id) { gMainThreadID.store(id); }
 
+namespace {
+thread_local int tGuiScopes = 0;
+}
+bool IsGuiThread() { return tGuiScopes > 0 || TThread::CurrentThreadId() == MainThreadID(); }
+TGuiThreadScope::TGuiThreadScope() { ++tGuiScopes; }
+TGuiThreadScope::~TGuiThreadScope() { --tGuiScopes; }
+
 TWakeMainThread SetWakeMainThread(TWakeMainThread hook) { return gWakeMainThread.exchange(hook); }
 
 void InitializeClasses() { SetMainThreadID(TThread::CurrentThreadId()); }

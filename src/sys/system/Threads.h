@@ -15,6 +15,17 @@
 // The thread that runs the main message loop (set by the system unit's initialisation).
 Cardinal MainThreadID();
 void SetMainThreadID(Cardinal id);
+// True on the main thread and on a host thread inside a TGuiThreadScope: such a thread owns
+// the windows it creates and runs their modal loops itself. Other threads hand their forms to
+// the main thread.
+bool IsGuiThread();
+class TGuiThreadScope {
+ public:
+  TGuiThreadScope();
+  ~TGuiThreadScope();
+  TGuiThreadScope(const TGuiThreadScope&) = delete;
+  TGuiThreadScope& operator=(const TGuiThreadScope&) = delete;
+};
 // Runs the calls other threads have queued for the main thread; waits up to timeoutMs for
 // one to arrive when none is pending. True when one ran. Raises EThread off the main thread.
 bool CheckSynchronize(Cardinal timeoutMs = 0);

@@ -13,9 +13,25 @@
 #include <vector>
 
 #include "common/TestSupport.h"
+#include "controls/uNCLButton.h"
+#include "driver/fPmQuarnelPropertiesDialog.h"
 #include "driver/uHbdExports.h"
+#include "editors/uPmComboBox.h"
+#include "editors/uPmRadioGroup.h"
+#include "frames/GuiFixture.h"
 #include "persistence/uParams.h"
 #include "sys/system/SyncObjs.h"
+#include "sys/system/Threads.h"
+#include "sys/vcl/win/WinApi.h"
+
+// fontconfig keeps its font tables for the process once a dialog's text was measured.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+// The font libraries synchronise through atomics the thread sanitizer does not see.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+  return "race:libfontconfig.so\nrace:libpango\nrace:libglib\n";
+}
 
 namespace {
 
@@ -48,8 +64,9 @@ const unsigned char kDriverId[16] = {0xC0, 0x6A, 0x9D, 0xF9, 0xD1, 0x85, 0xD5, 0
                                      0x83, 0x08, 0x00, 0x20, 0xAF, 0xF9, 0x25, 0x37};
 const char kOrder[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PaymentOrder><Amount>1</Amount></PaymentOrder>";
 
-// One round of all thirteen exports; every answer that no serial order gives is a failure.
-void AllThirteen(const std::vector<TBlob>& blobs, size_t mine, std::vector<std::string>& wrong) {
+// One round of all thirteen exports (the dialog too unless edit is off); every answer that no
+// serial order gives is a failure.
+void AllThirteen(const std::vector<TBlob>& blobs, size_t mine, std::vector<std::string>& wrong, bool edit = true) {
   auto check = [&wrong](bool ok, const char* what) {
     if (!ok) wrong.push_back(what);
   };
@@ -64,7 +81,7 @@ void AllThirteen(const std::vector<TBlob>& blobs, size_t mine, std::vector<std::
   check(std::any_of(blobs.begin(), blobs.end(), [&](const TBlob& b) { return b.Bank == bank; }), "GetBankInfo");
   check(X::GetSupportedStructureID() == 1, "GetSupportedStructureID");
   check(X::GetWhoIsWho() == 37004, "GetWhoIsWho");
-  check(X::EditProperties(0) == 0, "EditProperties");
+  if (edit) check(X::EditProperties(0) == 0, "EditProperties");
   const int32_t size = X::GetPropertiesSize();
   check(std::any_of(blobs.begin(), blobs.end(), [&](const TBlob& b) { return b.Bytes.size() == size_t(size); }),
         "GetPropertiesSize");
@@ -131,6 +148,94 @@ TEST(ConcurrentExports, AnotherThreadWaitsWhileTheLockIsHeld) {
   other.join();
   EXPECT_EQ(seen.load(), static_cast<int32_t>(blobs[1].Bytes.size()));
   X::InitDriverProperties(nullptr, 0);
+}
+
+// The settings dialog run by a script, from the loading thread and from host threads that
+// did not load the module.
+struct HostThreadDialog : FramesGuiFixture {
+  // Stored settings that make OK warn first (move chosen, no folder); the script answers the
+  // warning, keeps the file where it is, picks the second bank and stores.
+  struct TRun {
+    int32_t Answer = -1;
+    std::string Blob;
+    Cardinal DialogThread = 0, BoxThread = 0;
+  };
+  TRun EditOnce() {
+    TRun run;
+    driver->ExpectModal(u"PmQuarnelPropertiesDialog", [&run](TGuiDriver& d, TCustomForm* f) {
+      auto* dlg = static_cast<TPmQuarnelPropertiesDialog*>(f);
+      run.DialogThread = TThread::CurrentThreadId();
+      d.ExpectModal(u"TNCLMessageBoxForm", [&run](TGuiDriver&, TCustomForm* box) {
+        run.BoxThread = TThread::CurrentThreadId();
+        box->SetModalResult(mrOk);
+      });
+      d.Click(dlg->btnOK);
+      d.Choose(dlg->cbStatementFileAfterProcess, u"Ponechat v původní složce");
+      dlg->rgDriverKind->SetItemIndex(1);
+      d.Click(dlg->btnOK);
+    });
+    X::TExportLock held;
+    const std::string stored = WarningBlob();
+    X::InitDriverProperties(stored.data(), static_cast<int32_t>(stored.size()));
+    run.Answer = X::EditProperties(0);
+    run.Blob.resize(static_cast<size_t>(X::GetPropertiesSize()));
+    X::GetPropertiesData(run.Blob.data(), static_cast<int32_t>(run.Blob.size()));
+    return run;
+  }
+  static std::string WarningBlob() {
+    TOwned<TPmParameters> params(New<TPmParameters>());
+    params->GetOrCreateParam(dtInteger, u"StatementFileAfterProcess")->SetAsInteger(1);
+    TBytes bytes = params->SaveToBytes();
+    return std::string(bytes.begin(), bytes.end());
+  }
+  static int WindowsOf(Cardinal thread) {
+    int n = 0;
+    EnumThreadWindows(thread, [](HWND, LPARAM p) { return ++*reinterpret_cast<int*>(p), true; }, reinterpret_cast<LPARAM>(&n));
+    return n;
+  }
+  void TearDown() override {
+    X::InitDriverProperties(nullptr, 0);
+    FramesGuiFixture::TearDown();
+  }
+};
+
+TEST_F(HostThreadDialog, AThreadThatDidNotLoadTheModuleRunsTheDialogItselfWhileOthersCallExports) {
+  const TRun loader = EditOnce();
+  ASSERT_EQ(loader.Answer, 1);
+  EXPECT_EQ(loader.DialogThread, MainThreadID());
+  EXPECT_NE(loader.Blob, WarningBlob());
+
+  // The host's own loop never runs meanwhile: the main thread only waits for the join.
+  const std::vector<TBlob> blobs = Blobs();
+  std::vector<std::vector<std::string>> wrong(7);
+  TRun hosted;
+  Cardinal hostThread = 0;
+  int left = -1;
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    hostThread = TThread::CurrentThreadId();
+    ++ready;
+    while (ready.load() < 8) std::this_thread::yield();
+    hosted = EditOnce();
+    left = WindowsOf(hostThread);
+  });
+  for (size_t t = 0; t < wrong.size(); ++t)
+    threads.emplace_back([&, t] {
+      ++ready;
+      while (ready.load() < 8) std::this_thread::yield();
+      for (int round = 0; round < 10; ++round) {
+        AllThirteen(blobs, (t + round) % blobs.size(), wrong[t], false);
+        OneBlobHeld(blobs[(t * 3 + round) % blobs.size()], wrong[t]);
+      }
+    });
+  for (auto& th : threads) th.join();
+  for (size_t t = 0; t < wrong.size(); ++t) EXPECT_TRUE(wrong[t].empty()) << "thread " << t << ": " << wrong[t][0];
+  EXPECT_EQ(hosted.Answer, 1);
+  EXPECT_EQ(hosted.DialogThread, hostThread);
+  EXPECT_EQ(hosted.BoxThread, hostThread);
+  EXPECT_EQ(hosted.Blob, loader.Blob);
+  EXPECT_EQ(left, 0) << "the thread's windows all go with its dialog";
 }
 
 TEST(ConcurrentExports, AClosedModuleAnswersFailureToEveryExport) {

@@ -1,6 +1,9 @@
 #include "appservices/AppServicesUnits.h"
 #include "common/TestSupport.h"
+#include "controls/ControlsUnits.h"
 #include "driver/DriverUnits.h"
+#include "editors/EditorsUnits.h"
+#include "frames/FramesUnits.h"
 #include "persistence/PersistenceUnits.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/data/DataUnits.h"
@@ -8,5 +11,6 @@
 #include "sys/vcl/VclUnits.h"
 
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
-  return {SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits(), DriverUnits()};
+  return {SysSystemUnits(),   SysOsUnits(),       SysDataUnits(),  SysVclUnits(),  RuntimeUnits(), AppServicesUnits(),
+          PersistenceUnits(), ControlsUnits(), EditorsUnits(), FramesUnits(), DriverUnits()};
 }

@@ -190,6 +190,11 @@ IGuiBackend& GuiBackend() {
   return *gBackend;
 }
 
+void ReleaseLostGuiBackend() {
+  std::lock_guard g(gBackendLock);
+  if (gBackend && gBackend->Lost()) gBackend->ReleaseLost();
+}
+
 std::unique_ptr<IGuiBackend> SetGuiBackend(std::unique_ptr<IGuiBackend> backend) {
   std::lock_guard g(gBackendLock);
   std::unique_ptr<IGuiBackend> old(gBackend);

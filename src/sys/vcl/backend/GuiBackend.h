@@ -40,6 +40,9 @@ class IGuiBackend {
   virtual String Name() const = 0;
   // True once the platform went away (the display closed): modal loops end with mrCancel.
   virtual bool Lost() const { return false; }
+  // Frees what is left of a lost connection, on the thread that saw it go (the platform's
+  // library may keep that thread's hold on it); nothing more reaches the platform after.
+  virtual void ReleaseLost() {}
 
   // Screen
   virtual std::vector<TMonitorInfo> Monitors() = 0;
@@ -92,6 +95,8 @@ class IGuiBackend {
 
 // The process's backend (made on first use from PELLAM_GUI_BACKEND).
 IGuiBackend& GuiBackend();
+// ReleaseLost on the process's backend, if one was made and its connection is lost.
+void ReleaseLostGuiBackend();
 // Installs a backend (tests); returns the previous one.
 std::unique_ptr<IGuiBackend> SetGuiBackend(std::unique_ptr<IGuiBackend> backend);
 std::unique_ptr<IGuiBackend> CreateHeadlessBackend();

@@ -256,21 +256,13 @@ class TX11Backend final : public IGuiBackend {
   }
 
   ~TX11Backend() override {
-    TPipeGuard guard;
-    // After a broken connection Xlib sends nothing more; these calls then only free its memory.
-    for (auto& [wnd, w] : fWindows) DropWindow(w);
-    for (auto& [shape, c] : fCursors) XFreeCursor(fDpy, c);
-    if (fGc) XFreeGC(fDpy, fGc);
-    if (fIc) XDestroyIC(fIc);
-    if (fIm) XCloseIM(fIm);
-    XDestroyWindow(fDpy, fUtility);
-    if (fDevice) {
-      cairo_device_finish(fDevice);
-      cairo_device_destroy(fDevice);
-    }
-    XCloseDisplay(fDpy);
+    CloseConnection();
     RemoveHandlers();
     close(fWakeFd);
+  }
+
+  void ReleaseLost() override {
+    if (fLost.load()) CloseConnection();
   }
 
   String Name() const override { return u"x11"; }
@@ -804,6 +796,29 @@ class TX11Backend final : public IGuiBackend {
     XFree(size);
   }
 
+  // After a broken connection Xlib sends nothing more; these calls then only free its memory.
+  // Once closed, every call finds the connection lost and stays away from it.
+  void CloseConnection() {
+    if (fClosed) return;
+    fClosed = true;
+    fLost.store(true);
+    TPipeGuard guard;
+    for (auto& [wnd, w] : fWindows) DropWindow(w);
+    fWindows.clear();
+    fByX.clear();
+    for (auto& [shape, c] : fCursors) XFreeCursor(fDpy, c);
+    fCursors.clear();
+    if (fGc) XFreeGC(fDpy, fGc);
+    if (fIc) XDestroyIC(fIc);
+    if (fIm) XCloseIM(fIm);
+    XDestroyWindow(fDpy, fUtility);
+    if (fDevice) {
+      cairo_device_finish(fDevice);
+      cairo_device_destroy(fDevice);
+    }
+    XCloseDisplay(fDpy);
+  }
+
   void DropWindow(TXWindow& w) {
     if (w.Surface) cairo_surface_destroy(w.Surface);
     w.Surface = nullptr;
@@ -1223,6 +1238,7 @@ class TX11Backend final : public IGuiBackend {
   Atom fWm[kWmAtomCount]{};
   int fWakeFd = -1;
   std::atomic<bool> fLost{false};
+  bool fClosed = false;
   XIM fIm = nullptr;
   XIC fIc = nullptr;
   Integer fDpi = 0;

@@ -396,7 +396,7 @@ void TCustomForm::CheckModalResult() {
 }
 
 TModalResult TCustomForm::ShowModal() {
-  if (IsMainThread()) return ShowModalHere();
+  if (IsGuiThread()) return ShowModalHere();
   // The whole show (the window included) is the main thread's; its exception comes back here.
   TModalResult result = mrNone;
   TThread::Synchronize(nullptr, [&] { result = ShowModalHere(); });
@@ -860,8 +860,8 @@ void TScreen::SetActive(TCustomForm* form, TWinControl* control) {
 }
 
 void TScreen::SetCursor(TCursor value) {
-  if (!IsMainThread()) {
-    // The main thread owns the cursor: the change is posted to it.
+  if (!IsGuiThread()) {
+    // A GUI thread owns the cursor: the change is posted to the main one.
     if (gApplication) PostMessage(gApplication->Handle(), CM_CURSORCHANGED, static_cast<WPARAM>(value), 0);
     return;
   }

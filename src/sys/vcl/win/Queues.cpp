@@ -158,7 +158,7 @@ TQueue* CurrentQueueLocked() {
       tData.Queue = s.AllQueues.back().get();
     }
     tData.Queue->ThreadId = CurrentThread();
-    tData.Queue->IsMain = tData.Queue->ThreadId == MainThreadID();
+    tData.Queue->IsMain = IsGuiThread();
     State().Queues[tData.Queue->ThreadId] = tData.Queue;
   }
   return tData.Queue;
@@ -350,6 +350,7 @@ bool WaitMessage() {
     if (next <= now) return true;
     timeout = next == ~0ull ? ~0ull : next - now;
     q->Waiting = true;
+    q->IsMain = IsGuiThread();
     if (!q->IsMain) {
       // A worker sleeps on its queue; with a virtual clock it looks again now and then.
       auto limit = std::chrono::milliseconds(VirtualClockActive() ? std::min<UInt64>(timeout, 20) : std::min<UInt64>(timeout, 1u << 30));

@@ -106,7 +106,8 @@ struct TQueue {
   Cardinal ThreadId = 0;
   UInt64 Epoch = 0;  // changes when the queue is released (it is kept for reuse)
   std::atomic<Integer> SendCount{0};  // lets a pump skip the lock when nothing was sent
-  bool IsMain = false;
+  // The owner waits in the backend (the main thread, or a host thread owning its windows).
+  std::atomic<bool> IsMain{false};
   std::mutex M;
   std::condition_variable Cond;
   bool Waiting = false;  // the owner sleeps (or is about to) and wants a wake-up

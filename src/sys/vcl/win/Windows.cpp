@@ -55,7 +55,7 @@ using namespace pm_win;
 namespace {
 
 void CheckMainThread() {
-  if (TThread::CurrentThreadId() != MainThreadID())
+  if (!IsGuiThread())
     throw EInvalidOperation(u"Windows can be created and destroyed on the main thread only");
 }
 
