@@ -23,6 +23,9 @@
 #include "editors/uNCLBevel.h"
 #include "editors/uPmBevel.h"
 #include "editors/uNCLSplitter.h"
+#include "editors/uNCLListBox.h"
+#include "editors/uPmListBox.h"
+#include "editors/uPmImageList.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -51,6 +54,9 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLBevel", InitializeNCLBevel, FinalizeNCLBevel},
       {"uPmBevel", InitializePmBevel, FinalizePmBevel},
       {"uNCLSplitter", InitializeNCLSplitter, FinalizeNCLSplitter},
+      {"uNCLListBox", InitializeNCLListBox, FinalizeNCLListBox},
+      {"uPmListBox", InitializePmListBox, FinalizePmListBox},
+      {"uPmImageList", InitializePmImageList, FinalizePmImageList},
   };
   return units;
 }
