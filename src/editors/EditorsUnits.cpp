@@ -19,6 +19,9 @@
 #include "editors/uPmPanel.h"
 #include "editors/uNCLPopupWindow.h"
 #include "editors/uNCLScrollingStyleHook.h"
+#include "editors/uNCLGroupBox.h"
+#include "editors/uNCLBevel.h"
+#include "editors/uPmBevel.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -43,6 +46,9 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uPmPanel", InitializePmPanel, FinalizePmPanel},
       {"uPmLabel", InitializePmLabel, FinalizePmLabel},
       {"uNCLScrollingStyleHook", InitializeNCLScrollingStyleHook, FinalizeNCLScrollingStyleHook},
+      {"uNCLGroupBox", InitializeNCLGroupBox, FinalizeNCLGroupBox},
+      {"uNCLBevel", InitializeNCLBevel, FinalizeNCLBevel},
+      {"uPmBevel", InitializePmBevel, FinalizePmBevel},
   };
   return units;
 }
