@@ -22,6 +22,7 @@
 #include "editors/uNCLGroupBox.h"
 #include "editors/uNCLBevel.h"
 #include "editors/uPmBevel.h"
+#include "editors/uNCLSplitter.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -49,6 +50,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLGroupBox", InitializeNCLGroupBox, FinalizeNCLGroupBox},
       {"uNCLBevel", InitializeNCLBevel, FinalizeNCLBevel},
       {"uPmBevel", InitializePmBevel, FinalizePmBevel},
+      {"uNCLSplitter", InitializeNCLSplitter, FinalizeNCLSplitter},
   };
   return units;
 }
