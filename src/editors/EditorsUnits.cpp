@@ -26,6 +26,8 @@
 #include "editors/uNCLListBox.h"
 #include "editors/uPmListBox.h"
 #include "editors/uPmImageList.h"
+#include "editors/uNCLForm.h"
+#include "editors/uNCLFormStyleHook.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -57,6 +59,9 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLListBox", InitializeNCLListBox, FinalizeNCLListBox},
       {"uPmListBox", InitializePmListBox, FinalizePmListBox},
       {"uPmImageList", InitializePmImageList, FinalizePmImageList},
+      {"uHelperTFormStyleHook", nullptr, nullptr},
+      {"uNCLForm", InitializeNCLForm, FinalizeNCLForm},
+      {"uNCLFormStyleHook", InitializeNCLFormStyleHook, FinalizeNCLFormStyleHook},
   };
   return units;
 }
