@@ -19,6 +19,13 @@
 #include "editors/uPmPanel.h"
 #include "editors/uNCLPopupWindow.h"
 #include "editors/uNCLScrollingStyleHook.h"
+#include "editors/uNCLGroupBox.h"
+#include "editors/uNCLBevel.h"
+#include "editors/uPmBevel.h"
+#include "editors/uNCLSplitter.h"
+#include "editors/uNCLListBox.h"
+#include "editors/uPmListBox.h"
+#include "editors/uPmImageList.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -43,6 +50,13 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uPmPanel", InitializePmPanel, FinalizePmPanel},
       {"uPmLabel", InitializePmLabel, FinalizePmLabel},
       {"uNCLScrollingStyleHook", InitializeNCLScrollingStyleHook, FinalizeNCLScrollingStyleHook},
+      {"uNCLGroupBox", InitializeNCLGroupBox, FinalizeNCLGroupBox},
+      {"uNCLBevel", InitializeNCLBevel, FinalizeNCLBevel},
+      {"uPmBevel", InitializePmBevel, FinalizePmBevel},
+      {"uNCLSplitter", InitializeNCLSplitter, FinalizeNCLSplitter},
+      {"uNCLListBox", InitializeNCLListBox, FinalizeNCLListBox},
+      {"uPmListBox", InitializePmListBox, FinalizePmListBox},
+      {"uPmImageList", InitializePmImageList, FinalizePmImageList},
   };
   return units;
 }
