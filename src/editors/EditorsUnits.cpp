@@ -28,6 +28,7 @@
 #include "editors/uPmImageList.h"
 #include "editors/uNCLForm.h"
 #include "editors/uNCLFormStyleHook.h"
+#include "editors/uPmSpeedButton.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -62,6 +63,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uHelperTFormStyleHook", nullptr, nullptr},
       {"uNCLForm", InitializeNCLForm, FinalizeNCLForm},
       {"uNCLFormStyleHook", InitializeNCLFormStyleHook, FinalizeNCLFormStyleHook},
+      {"uPmSpeedButton", InitializePmSpeedButton, FinalizePmSpeedButton},
   };
   return units;
 }
