@@ -29,6 +29,7 @@
 #include "editors/uNCLForm.h"
 #include "editors/uNCLFormStyleHook.h"
 #include "editors/uPmSpeedButton.h"
+#include "editors/uNCLMainMenu.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -64,6 +65,8 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLForm", InitializeNCLForm, FinalizeNCLForm},
       {"uNCLFormStyleHook", InitializeNCLFormStyleHook, FinalizeNCLFormStyleHook},
       {"uPmSpeedButton", InitializePmSpeedButton, FinalizePmSpeedButton},
+      {"uNCLMainMenu", InitializeNCLMainMenu, FinalizeNCLMainMenu},
+      {"uHighlightColors", nullptr, nullptr},
   };
   return units;
 }
