@@ -26,6 +26,10 @@
 #include "editors/uNCLListBox.h"
 #include "editors/uPmListBox.h"
 #include "editors/uPmImageList.h"
+#include "editors/uNCLForm.h"
+#include "editors/uNCLFormStyleHook.h"
+#include "editors/uPmSpeedButton.h"
+#include "editors/uNCLMainMenu.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -57,6 +61,12 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLListBox", InitializeNCLListBox, FinalizeNCLListBox},
       {"uPmListBox", InitializePmListBox, FinalizePmListBox},
       {"uPmImageList", InitializePmImageList, FinalizePmImageList},
+      {"uHelperTFormStyleHook", nullptr, nullptr},
+      {"uNCLForm", InitializeNCLForm, FinalizeNCLForm},
+      {"uNCLFormStyleHook", InitializeNCLFormStyleHook, FinalizeNCLFormStyleHook},
+      {"uPmSpeedButton", InitializePmSpeedButton, FinalizePmSpeedButton},
+      {"uNCLMainMenu", InitializeNCLMainMenu, FinalizeNCLMainMenu},
+      {"uHighlightColors", nullptr, nullptr},
   };
   return units;
 }
