@@ -23,6 +23,12 @@
 #include "editors/uNCLBevel.h"
 #include "editors/uPmBevel.h"
 #include "editors/uNCLSplitter.h"
+#include "editors/uNCLListBox.h"
+#include "editors/uPmListBox.h"
+#include "editors/uPmImageList.h"
+#include "editors/uNCLForm.h"
+#include "editors/uNCLFormStyleHook.h"
+#include "editors/uPmSpeedButton.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -51,6 +57,13 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLBevel", InitializeNCLBevel, FinalizeNCLBevel},
       {"uPmBevel", InitializePmBevel, FinalizePmBevel},
       {"uNCLSplitter", InitializeNCLSplitter, FinalizeNCLSplitter},
+      {"uNCLListBox", InitializeNCLListBox, FinalizeNCLListBox},
+      {"uPmListBox", InitializePmListBox, FinalizePmListBox},
+      {"uPmImageList", InitializePmImageList, FinalizePmImageList},
+      {"uHelperTFormStyleHook", nullptr, nullptr},
+      {"uNCLForm", InitializeNCLForm, FinalizeNCLForm},
+      {"uNCLFormStyleHook", InitializeNCLFormStyleHook, FinalizeNCLFormStyleHook},
+      {"uPmSpeedButton", InitializePmSpeedButton, FinalizePmSpeedButton},
   };
   return units;
 }
