@@ -4,6 +4,7 @@
 #include "editors/uNCLComboEdit.h"
 #include "editors/uNCLCheckBox.h"
 #include "editors/uNCLComboBox.h"
+#include "editors/uNCLComboBoxStyleHook.h"
 #include "editors/uPmComboBox.h"
 #include "editors/uNCLRadioGroup.h"
 #include "editors/uPmCheckBox.h"
@@ -29,6 +30,7 @@
 #include "editors/uNCLForm.h"
 #include "editors/uNCLFormStyleHook.h"
 #include "editors/uPmSpeedButton.h"
+#include "editors/uNCLMainMenu.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -42,6 +44,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLFileDialogs", InitializeNCLFileDialogs, FinalizeNCLFileDialogs},
       {"uNCLFileNameEdit", InitializeNCLFileNameEdit, FinalizeNCLFileNameEdit},
       {"uPmDirectoryEdit", InitializePmDirectoryEdit, FinalizePmDirectoryEdit},
+      {"uNCLComboBoxStyleHook", InitializeNCLComboBoxStyleHook, FinalizeNCLComboBoxStyleHook},
       {"uNCLComboBox", InitializeNCLComboBox, FinalizeNCLComboBox},
       {"uPmComboBox", InitializePmComboBox, FinalizePmComboBox},
       {"uNCLCheckBox", InitializeNCLCheckBox, FinalizeNCLCheckBox},
@@ -64,6 +67,8 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLForm", InitializeNCLForm, FinalizeNCLForm},
       {"uNCLFormStyleHook", InitializeNCLFormStyleHook, FinalizeNCLFormStyleHook},
       {"uPmSpeedButton", InitializePmSpeedButton, FinalizePmSpeedButton},
+      {"uNCLMainMenu", InitializeNCLMainMenu, FinalizeNCLMainMenu},
+      {"uHighlightColors", nullptr, nullptr},
   };
   return units;
 }
