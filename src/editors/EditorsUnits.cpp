@@ -18,6 +18,7 @@
 #include "editors/uPmLabel.h"
 #include "editors/uPmPanel.h"
 #include "editors/uNCLPopupWindow.h"
+#include "editors/uNCLScrollingStyleHook.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -41,6 +42,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uPmPageControl", InitializePmPageControl, FinalizePmPageControl},
       {"uPmPanel", InitializePmPanel, FinalizePmPanel},
       {"uPmLabel", InitializePmLabel, FinalizePmLabel},
+      {"uNCLScrollingStyleHook", InitializeNCLScrollingStyleHook, FinalizeNCLScrollingStyleHook},
   };
   return units;
 }

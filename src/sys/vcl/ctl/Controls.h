@@ -21,8 +21,8 @@ class TStyleHook;
 #include "sys/vcl/win/WinApi.h"
 
 using TCursor = int16_t;
-constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crSizeNS = -7, crSizeWE = -9, crHourGlass = -11,
-                  crHSplit = -14, crVSplit = -15, crHandPoint = -21;
+constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crHourGlass = -11, crHSplit = -14, crVSplit = -15,
+                  crHandPoint = -21;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 using TAnchors = uint8_t;  // a set of TAnchorKind
