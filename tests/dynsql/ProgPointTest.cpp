@@ -96,6 +96,13 @@ TEST_F(DynSqlProgPoints, QueriesInBothGuidForms) {
   EXPECT_EQ(CFxDynSql::GetProgPointName(ctx, kSourceA), u"Late");
 }
 
+TEST_F(DynSqlProgPoints, ASourceOfTwoPointsGivesOneOfThem) {
+  StorePoint(kPoint, u"Invoices", {kSourceA});
+  StorePoint(kOther, u"Orders", {kSourceA});
+  const String point = CFxDynSql::GetProgPointForDynSource(Context(), kSourceA);
+  EXPECT_TRUE(point == ZOZGuid::Pack(kPoint) || point == ZOZGuid::Pack(kOther)) << U8(point);
+}
+
 TEST_F(DynSqlProgPoints, NewProgPointOfAnExistingOneOverwritesOnFlush) {
   StorePoint(kPoint, u"Old", {kSourceA});
   auto points = Make<TPmProgPointIterator>();
