@@ -24,6 +24,16 @@ void Load(TFakeStorageContext* ctx, TFakeStorage* storage, const Variant& bytes)
   storage->Put(ROOT, uCoreFunc::IncludeBackslash(D::Key) + ZOZGuid::Pack(kId), u"Data", bytes);
   LoadDescriptor<D>(ctx, [](D* d) { return d->Open(kId, toReadOnly); });
 }
+
+// A relation below the program point or group kId, under kId itself.
+template <class D>
+void LoadRelation(TFakeStorageContext* ctx, TFakeStorage* storage, const Variant& bytes) {
+  TOwned<D> probe(New<D>(IPtr<IPmApplicationContext>(ctx)));
+  const String key = uCoreFunc::IncludeBackslash(probe->GetRelationsRoot()) + ZOZGuid::Pack(kId) + u"\\" +
+                     ZOZGuid::Pack(kId);
+  storage->Put(ROOT, key, u"Data", bytes);
+  LoadDescriptor<D>(ctx, [](D* d) { return d->Open(kId, kId, toReadOnly); });
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,5 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Load<TPmTemplateDescriptor>(ctx.get(), storage.get(), bytes);
   Load<TPmBOFieldInfoDescriptor>(ctx.get(), storage.get(), bytes);
   Load<TPmDataProtectionClassDescriptor>(ctx.get(), storage.get(), bytes);
+  Load<TPmProgPointDescriptor>(ctx.get(), storage.get(), bytes);
+  Load<TPmRepGroupDescriptor>(ctx.get(), storage.get(), bytes);
+  LoadRelation<TPmProgPointRelationDescriptor>(ctx.get(), storage.get(), bytes);
+  LoadRelation<TPmRepGroupRelationDescriptor>(ctx.get(), storage.get(), bytes);
   return 0;
 }

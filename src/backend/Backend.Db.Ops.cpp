@@ -1,5 +1,6 @@
 // The client's operations of the entity and database component.
 #include "backend/Backend.Db.h"
+#include "backend/iObjectSpaces.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/uError.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "backend/iObjectSpaces.h"
 #include "runtime/iZOZGuids.h"
 #include "sys/system/LocaleText.h"
 #include "sys/system/Strings.h"

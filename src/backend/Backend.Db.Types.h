@@ -8,7 +8,7 @@
 
 #include "backend/Backend.Rc.h"
 #include "backend/Backend.Types.h"
-#include "backend/iPmObjectSpace.h"
+struct IPmObjectSpace;
 #include "backend/uData.h"
 
 struct IEntity;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "backend/Backend.Types.h"
-#include "backend/iPmObjectSpace.h"
+#include "backend/iObjectSpaces.h"
 
 // The host's pool of backend services, reached through its application-context extension.
 struct IPmBackendServicePool : IInterface {

@@ -36,6 +36,7 @@ class TPmCustomDescriptorIterator : public TPmPersistent {
   TPmRepository* Repository();
   const String& Key() const { return fKey; }
   TPmCustomDescriptor* Owner() const { return fOwner; }
+  const IPtr<IPmApplicationContext>& AppContext() const { return fAppContext; }
 
   virtual TPmCustomDescriptor* DoCreateDescriptor() { return nullptr; }
   virtual TPmCustomDescriptor* DoItemByName(const String& ident);

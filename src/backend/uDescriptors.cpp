@@ -39,6 +39,28 @@ PM_CLASS_IMPL(EDescriptorUnsuportedDataType)
 PM_CLASS_IMPL(EDescriptorUnsupportedObjectDataType)
 PM_CLASS_IMPL(EDescriptorObjectDataTypeIsNil)
 
+// ---------------------------------------------------------------- GUID bytes
+
+void WriteGuidBytes(TPmWriter* writer, const TGUID& guid) {
+  uint8_t b[16];
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(guid.D1 >> (8 * i));
+  for (int i = 0; i < 2; ++i) b[4 + i] = static_cast<uint8_t>(guid.D2 >> (8 * i));
+  for (int i = 0; i < 2; ++i) b[6 + i] = static_cast<uint8_t>(guid.D3 >> (8 * i));
+  for (int i = 0; i < 8; ++i) b[8 + i] = guid.D4[i];
+  writer->Write(b, sizeof b);
+}
+
+TGUID ReadGuidBytes(TPmReader* reader) {
+  uint8_t b[16];
+  reader->Read(b, sizeof b);
+  TGUID guid{};
+  for (int i = 0; i < 4; ++i) guid.D1 |= static_cast<uint32_t>(b[i]) << (8 * i);
+  guid.D2 = static_cast<uint16_t>(b[4] | (b[5] << 8));
+  guid.D3 = static_cast<uint16_t>(b[6] | (b[7] << 8));
+  for (int i = 0; i < 8; ++i) guid.D4[i] = b[8 + i];
+  return guid;
+}
+
 // ---------------------------------------------------------------- TPmCustomDescriptor
 
 PM_CLASS_IMPL(TPmCustomDescriptor)

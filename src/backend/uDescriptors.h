@@ -13,6 +13,11 @@ enum TPmTypeOpen : uint8_t { toReadOnly = 0, toWriteOnly = 1 };
 
 class TPmCustomDescriptor;
 
+// A GUID stored as 16 raw bytes, untagged: the first three groups little-endian, then the
+// last eight in order (the GUID's layout in memory).
+void WriteGuidBytes(TPmWriter* writer, const TGUID& guid);
+TGUID ReadGuidBytes(TPmReader* reader);
+
 // The class reference of descriptors with their virtual constructor (the one that takes the
 // application context).
 struct TPmDescriptorClass {

@@ -14,27 +14,6 @@ namespace {
 std::mutex gHooksLock;
 TPmRepObjImageHooks gHooks;
 
-// The GUID as 16 bytes: the first three groups little-endian, then the last eight in order.
-void WriteGuidBytes(TPmWriter* writer, const TGUID& g) {
-  uint8_t b[16];
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(g.D1 >> (8 * i));
-  for (int i = 0; i < 2; ++i) b[4 + i] = static_cast<uint8_t>(g.D2 >> (8 * i));
-  for (int i = 0; i < 2; ++i) b[6 + i] = static_cast<uint8_t>(g.D3 >> (8 * i));
-  for (int i = 0; i < 8; ++i) b[8 + i] = g.D4[i];
-  writer->Write(b, sizeof b);
-}
-
-TGUID ReadGuidBytes(TPmReader* reader) {
-  uint8_t b[16];
-  reader->Read(b, sizeof b);
-  TGUID g{};
-  for (int i = 0; i < 4; ++i) g.D1 |= static_cast<uint32_t>(b[i]) << (8 * i);
-  g.D2 = static_cast<uint16_t>(b[4] | (b[5] << 8));
-  g.D3 = static_cast<uint16_t>(b[6] | (b[7] << 8));
-  for (int i = 0; i < 8; ++i) g.D4[i] = b[8 + i];
-  return g;
-}
-
 uint8_t ReadRawByte(TPmReader* reader) {
   uint8_t b = 0;
   reader->Read(&b, 1);

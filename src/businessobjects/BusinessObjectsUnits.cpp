@@ -1,12 +1,17 @@
 #include "businessobjects/BusinessObjectsUnits.h"
 
-// None of them needs an initialisation yet.
+#include "businessobjects/uBusinessStructure.h"
+
 std::span<const TUnitInfo> BusinessObjectsUnits() {
   static const TUnitInfo units[] = {
       {"uDBFunc", nullptr, nullptr},           {"iBusinessFields", nullptr, nullptr},
       {"uBusinessKeyTyped", nullptr, nullptr}, {"uOID", nullptr, nullptr},
       {"uManagedCache", nullptr, nullptr},     {"uKeyStrings.Collections", nullptr, nullptr},
       {"uIndexes", nullptr, nullptr},
+      {"uBusinessStructure", InitializeStructureManager, FinalizeStructureManager},
+      {"uListOfMonikers", nullptr, nullptr},   {"uKeysDefinition", nullptr, nullptr},
+      {"uBusinessObjectCache", nullptr, nullptr}, {"uBOFieldRollParams", nullptr, nullptr},
+      {"uDynammicSqlClass", nullptr, nullptr},
   };
   return units;
 }

@@ -1,9 +1,11 @@
 #include "dynsql/uDynamicSQLDescriptors.h"
 
+#include <algorithm>
+#include <mutex>
 #include <vector>
 
-#include <algorithm>
-
+#include "appservices/iAppContextGlobal.h"
+#include "backend/uNonNativeClient.h"
 #include "dynsql/uSql.h"
 #include "persistence/uPersistent.h"
 #include "runtime/iZOZGuids.h"
@@ -28,6 +30,15 @@ PM_CLASS_IMPL(TPmDynamicSQLIterator)
 PM_CLASS_IMPL(TPmTemplateDescriptor)
 PM_CLASS_IMPL(TPmBOFieldInfoDesc)
 PM_CLASS_IMPL(TPmBOFieldInfoDescriptor)
+PM_CLASS_IMPL(TPmCustomProgPointDescriptor)
+PM_CLASS_IMPL(TPmProgPointDescriptor)
+PM_CLASS_IMPL(TPmRepGroupDescriptor)
+PM_CLASS_IMPL(TPmCustomProgPointRelationDescriptor)
+PM_CLASS_IMPL(TPmProgPointRelationDescriptor)
+PM_CLASS_IMPL(TPmRepGroupRelationDescriptor)
+PM_CLASS_IMPL(TPmProgPointIterator)
+PM_CLASS_IMPL(TPmCustomProgPointRelationsIterator)
+PM_CLASS_IMPL(TPmProgPointRelationsIterator)
 
 namespace {
 constexpr Integer kIdLength = 8;
@@ -115,28 +126,6 @@ void TPmCustomDynamicDescriptor::WriteData(TPmWriter* writer) {
 }
 
 // ---------------------------------------------------------------- stream helpers
-
-void WriteGuid16(TPmWriter* writer, const TGUID& guid) {
-  uint8_t b[16];
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(guid.D1 >> (8 * i));
-  for (int i = 0; i < 2; ++i) {
-    b[4 + i] = static_cast<uint8_t>(guid.D2 >> (8 * i));
-    b[6 + i] = static_cast<uint8_t>(guid.D3 >> (8 * i));
-  }
-  std::copy(std::begin(guid.D4), std::end(guid.D4), b + 8);
-  writer->Write(b, sizeof b);
-}
-
-TGUID ReadGuid16(TPmReader* reader) {
-  uint8_t b[16];
-  reader->Read(b, sizeof b);
-  TGUID guid{};
-  for (int i = 3; i >= 0; --i) guid.D1 = (guid.D1 << 8) | b[i];
-  guid.D2 = static_cast<uint16_t>(b[4] | (b[5] << 8));
-  guid.D3 = static_cast<uint16_t>(b[6] | (b[7] << 8));
-  std::copy(b + 8, b + 16, guid.D4);
-  return guid;
-}
 
 void WriteLines(TPmWriter* writer, TStrings* lines) {
   String text;
@@ -342,7 +331,7 @@ TPmDynamicSQLDatasetDesc* TPmDynamicSQLDescriptor::DataSetOf(Integer index) {
 void TPmDynamicSQLDescriptor::WriteData(TPmWriter* writer) {
   inherited::WriteData(writer);
   writer->WriteString(fName);
-  WriteGuid16(writer, fControllerCLSID);
+  WriteGuidBytes(writer, fControllerCLSID);
   writer->WriteBoolean(fSingleKeys);
 
   writer->WriteInteger(ConditionCount());
@@ -416,7 +405,7 @@ void TPmDynamicSQLDescriptor::ReadData(TPmReader* reader) {
     if (version >= 2) part->SetNationalLocalization(reader->ReadString());
   };
   fName = reader->ReadString();
-  fControllerCLSID = ReadGuid16(reader);
+  fControllerCLSID = ReadGuidBytes(reader);
   // Older writers went on with the condition count here.
   const TValueType next = reader->NextValue();
   fSingleKeys = next == vaFalse || next == vaTrue ? reader->ReadBoolean() : false;
@@ -574,6 +563,25 @@ TPmCustomDescriptor* OpenForReading(TPmCustomDescriptor* descriptor, const Strin
   if (descriptor) static_cast<TPmPersistCustomDescriptor*>(descriptor)->Open(ZOZGuid::Unpack(ident), toReadOnly);
   return descriptor;
 }
+
+// Deletes the first item whose descriptor was opened under guid; each item is opened on the way.
+bool DeleteOpenedItem(TPmCustomDescriptorIterator* iterator, const TGUID& guid) {
+  for (Integer i = 0; i < iterator->Count(); ++i) {
+    // Nil when another writer removed the subkey meanwhile.
+    auto* descriptor = static_cast<TPmPersistCustomDescriptor*>(iterator->Items(i));
+    if (descriptor && ZOZGuid::Compare(descriptor->GuidID(), guid))
+      return iterator->DeleteItem(ZOZGuid::Pack(descriptor->GuidID()));
+  }
+  return false;
+}
+
+// A foreign-language client may not write: the probe's open for writing raises the refusal
+// before the iterator makes a subkey that would stay behind.
+template <class D, class Open>
+void RefuseForeignWriter(D* probe, Open open) {
+  TOwned<D> owned(probe);
+  if (CFxNonNativeClient::IsNonNativeClient()) open(owned.get());
+}
 }  // namespace
 
 TPmDynamicSQLIterator::TPmDynamicSQLIterator(const IPtr<IPmApplicationContext>& appContext)
@@ -598,13 +606,240 @@ TPmDynamicSQLDescriptor* TPmDynamicSQLIterator::NewSQL(const TGUID& guid) {
   return descriptor;
 }
 
-bool TPmDynamicSQLIterator::DeleteSQL(const TGUID& guid) {
-  for (Integer i = 0; i < Count(); ++i) {
-    // Nil when another writer removed the subkey meanwhile.
-    auto* descriptor = static_cast<TPmDynamicSQLDescriptor*>(Items(i));
-    if (descriptor && ZOZGuid::Compare(descriptor->SQLID(), guid)) return DeleteItem(ZOZGuid::Pack(descriptor->SQLID()));
-  }
+bool TPmDynamicSQLIterator::DeleteSQL(const TGUID& guid) { return DeleteOpenedItem(this, guid); }
+
+// ---------------------------------------------------------------- program points
+
+void TPmCustomProgPointDescriptor::ClearData() {
+  inherited::ClearData();
+  fName.clear();
+}
+
+void TPmCustomProgPointDescriptor::ReadData(TPmReader* reader) {
+  inherited::ReadData(reader);
+  fName = reader->ReadString();
+}
+
+void TPmCustomProgPointDescriptor::WriteData(TPmWriter* writer) {
+  inherited::WriteData(writer);
+  writer->WriteString(fName);
+}
+
+void TPmRepGroupDescriptor::ClearData() {
+  inherited::ClearData();
+  fSiteID = TGUID{};
+}
+
+void TPmRepGroupDescriptor::ReadData(TPmReader* reader) {
+  inherited::ReadData(reader);
+  fSiteID = fReadVersion >= 4 ? ReadGuidBytes(reader) : TGUID{};
+}
+
+void TPmRepGroupDescriptor::WriteData(TPmWriter* writer) {
+  inherited::WriteData(writer);
+  WriteGuidBytes(writer, fSiteID);
+}
+
+bool TPmCustomProgPointRelationDescriptor::Open(const TGUID& master, const TGUID& id, TPmTypeOpen typeOpen) {
+  fMaster = master;
+  return Open(id, typeOpen);
+}
+
+bool TPmCustomProgPointRelationDescriptor::Delete(const TGUID& master, const TGUID& id) {
+  fMaster = master;
+  return Delete(id);
+}
+
+String TPmCustomProgPointRelationDescriptor::GetDescriptorKey() {
+  return uCoreFunc::IncludeBackslash(GetRelationsRoot()) + ZOZGuid::Pack(fMaster);
+}
+
+TPmProgPointIterator::TPmProgPointIterator(const IPtr<IPmApplicationContext>& appContext)
+    : TPmCustomDescriptorIterator(appContext, DescriptorClassOf<TPmProgPointDescriptor>(),
+                                  TPmProgPointDescriptor::Key) {}
+
+TPmCustomDescriptor* TPmProgPointIterator::DoItemByName(const String& ident) {
+  return OpenForReading(inherited::DoItemByName(ident), ident);
+}
+
+TPmCustomDescriptor* TPmProgPointIterator::CreateItemByName(const String& ident) {
+  TOwned<TPmCustomDescriptor> descriptor(inherited::CreateItemByName(ident));
+  OpenForReading(descriptor.get(), ident);
+  return descriptor.release();
+}
+
+void TPmProgPointIterator::LoadNames() { LoadSubKeyNames(); }
+
+TPmProgPointDescriptor* TPmProgPointIterator::NewProgPoint(const TGUID& guid) {
+  RefuseForeignWriter(New<TPmProgPointDescriptor>(AppContext()),
+                      [&](TPmProgPointDescriptor* probe) { probe->Open(guid, toWriteOnly); });
+  auto* descriptor = static_cast<TPmProgPointDescriptor*>(NewItem(ZOZGuid::Pack(guid)));
+  if (descriptor) descriptor->Open(guid, toWriteOnly);
+  return descriptor;
+}
+
+bool TPmProgPointIterator::DeleteProgPoint(const TGUID& guid) { return DeleteOpenedItem(this, guid); }
+
+TPmCustomProgPointRelationsIterator::TPmCustomProgPointRelationsIterator(
+    const IPtr<IPmApplicationContext>& appContext, const TGUID& master, const String& relationsRoot)
+    : TPmCustomDescriptorIterator(appContext, TPmDescriptorClass{},
+                                  uCoreFunc::IncludeBackslash(relationsRoot) + ZOZGuid::Pack(master)),
+      fMaster(master) {}
+
+namespace {
+TPmCustomDescriptor* OpenRelationForReading(TPmCustomDescriptor* descriptor, const TGUID& master,
+                                            const String& ident) {
+  if (descriptor)
+    static_cast<TPmCustomProgPointRelationDescriptor*>(descriptor)->Open(master, ZOZGuid::Unpack(ident), toReadOnly);
+  return descriptor;
+}
+}  // namespace
+
+TPmCustomDescriptor* TPmCustomProgPointRelationsIterator::DoItemByName(const String& ident) {
+  return OpenRelationForReading(inherited::DoItemByName(ident), fMaster, ident);
+}
+
+TPmCustomDescriptor* TPmCustomProgPointRelationsIterator::CreateItemByName(const String& ident) {
+  TOwned<TPmCustomDescriptor> descriptor(inherited::CreateItemByName(ident));
+  OpenRelationForReading(descriptor.get(), fMaster, ident);
+  return descriptor.release();
+}
+
+void TPmCustomProgPointRelationsIterator::LoadNames() { LoadSubKeyNames(); }
+
+TPmCustomProgPointRelationDescriptor* TPmCustomProgPointRelationsIterator::NewRelation(const TGUID& guid) {
+  RefuseForeignWriter(DoCreateDescriptor(), [&](TPmCustomDescriptor* probe) {
+    if (probe) static_cast<TPmCustomProgPointRelationDescriptor*>(probe)->Open(fMaster, guid, toWriteOnly);
+  });
+  auto* descriptor = static_cast<TPmCustomProgPointRelationDescriptor*>(NewItem(ZOZGuid::Pack(guid)));
+  if (descriptor) descriptor->Open(fMaster, guid, toWriteOnly);
+  return descriptor;
+}
+
+bool TPmCustomProgPointRelationsIterator::DeleteRelation(const TGUID& guid) {
+  TStrings* names = Names();
+  for (Integer i = 0; i < names->Count(); ++i)
+    if (ZOZGuid::Compare(ZOZGuid::Unpack(names->Strings(i)), guid)) return DeleteItem(names->Strings(i));
   return false;
+}
+
+TPmCustomDescriptor* TPmProgPointRelationsIterator::DoCreateDescriptor() {
+  return New<TPmProgPointRelationDescriptor>(AppContext());
+}
+
+// ---------------------------------------------------------------- CFxDynSql
+
+namespace {
+// Both lists are assigned or neither; the lock guards them and the loader.
+struct TProgPointLists {
+  std::mutex Lock;
+  CFxDynSql::TStringsPtr ProgPoints;
+  CFxDynSql::TStringsPtr DynSources;
+  CFxDynSql::TLoadProgPoints Loader = nullptr;
+};
+
+TProgPointLists& ProgPointLists() {
+  static TProgPointLists lists;
+  return lists;
+}
+
+// The data of text's entry; fallback when there is none.
+String DataOf(const CFxDynSql::TStringsPtr& list, const String& text, const String& fallback) {
+  const Integer index = list->IndexOf(text);
+  return index >= 0 ? list->GetDataValue(index) : fallback;
+}
+}  // namespace
+
+template <class F>
+auto CFxDynSql::WithProgPoints(const IPtr<IPmApplicationContext>& appContext, F f) {
+  TProgPointLists& lists = ProgPointLists();
+  std::lock_guard<std::mutex> guard(lists.Lock);
+  if (!lists.ProgPoints) {
+    PM_ASSERT(!lists.DynSources, u"Program-point lists assigned apart");
+    lists.ProgPoints = CFxCollectionsFactory<String>::NewStrings();
+    lists.DynSources = CFxCollectionsFactory<String>::NewStrings();
+    try {
+      (lists.Loader ? lists.Loader : &CFxDynSql::LoadProgPoints)(appContext, lists.ProgPoints, lists.DynSources);
+    } catch (...) {
+      // A half list would answer every later query wrongly; the next query loads again.
+      lists.ProgPoints = nullptr;
+      lists.DynSources = nullptr;
+      throw;
+    }
+  }
+  return f(lists);
+}
+
+String CFxDynSql::GetProgPointName(const IPtr<IPmApplicationContext>& appContext, const TGUID& progPoint) {
+  return GetProgPointName(appContext, ZOZGuid::Pack(progPoint));
+}
+
+String CFxDynSql::GetProgPointName(const IPtr<IPmApplicationContext>& appContext, const String& progPoint) {
+  return WithProgPoints(appContext, [&](TProgPointLists& lists) { return DataOf(lists.ProgPoints, progPoint, {}); });
+}
+
+String CFxDynSql::GetProgPointForDynSource(const IPtr<IPmApplicationContext>& appContext, const TGUID& dynSource) {
+  return GetProgPointForDynSource(appContext, ZOZGuid::Pack(dynSource));
+}
+
+String CFxDynSql::GetProgPointForDynSource(const IPtr<IPmApplicationContext>& appContext, const String& dynSource) {
+  return WithProgPoints(appContext, [&](TProgPointLists& lists) {
+    return DataOf(lists.DynSources, dynSource, ZOZGuid::NullPacked());
+  });
+}
+
+void CFxDynSql::FillProgPointGuids(const IPtr<IPmApplicationContext>& appContext, const TStringsPtr& guids) {
+  guids->Clear();
+  WithProgPoints(appContext, [&](TProgPointLists& lists) {
+    guids->Assign(lists.ProgPoints);
+    return true;
+  });
+}
+
+void CFxDynSql::FreeProgPoints() {
+  TProgPointLists& lists = ProgPointLists();
+  std::lock_guard<std::mutex> guard(lists.Lock);
+  lists.ProgPoints = nullptr;
+  lists.DynSources = nullptr;
+}
+
+String CFxDynSql::GetDynSourceName(const IPtr<IPmApplicationContext>& appContext, const TGUID& dynSource) {
+  TOwned<TPmDynamicSQLDescriptor> descriptor(New<TPmDynamicSQLDescriptor>(appContext));
+  descriptor->Open(dynSource, toReadOnly);
+  return descriptor->Name();
+}
+
+bool CFxDynSql::ExistConditionByName(const String& conditionName, const TGUID& dynSource) {
+  TOwned<TPmDynamicSQLDescriptor> descriptor(New<TPmDynamicSQLDescriptor>(GetGlobalApplicationContext()));
+  descriptor->Open(dynSource, toReadOnly);
+  return descriptor->GetCondition(conditionName) != nullptr;
+}
+
+void CFxDynSql::LoadProgPoints(const IPtr<IPmApplicationContext>& appContext, const TStringsPtr& progPoints,
+                               const TStringsPtr& dynSources) {
+  PM_ASSERT(progPoints && dynSources, u"Program-point lists not assigned");
+  progPoints->Clear();
+  dynSources->Clear();
+  TOwned<TPmProgPointIterator> points(New<TPmProgPointIterator>(appContext));
+  for (Integer i = 0; i < points->Count(); ++i) {
+    auto* point = static_cast<TPmProgPointDescriptor*>(points->Items(i));
+    // Nil when another writer removed the subkey after the listing.
+    if (!point) continue;
+    const String packed = ZOZGuid::Pack(point->GuidID());
+    progPoints->AddData(packed, point->Name());
+    TOwned<TPmProgPointRelationsIterator> relations(New<TPmProgPointRelationsIterator>(appContext, point->GuidID()));
+    for (Integer j = 0; j < relations->Count(); ++j)
+      if (auto* relation = static_cast<TPmProgPointRelationDescriptor*>(relations->Items(j)))
+        dynSources->AddData(ZOZGuid::Pack(relation->GuidID()), packed);
+  }
+  progPoints->SetSorted(true);
+  dynSources->SetSorted(true);
+}
+
+CFxDynSql::TLoadProgPoints CFxDynSql::SetLoadProgPoints(TLoadProgPoints loader) {
+  TProgPointLists& lists = ProgPointLists();
+  std::lock_guard<std::mutex> guard(lists.Lock);
+  return std::exchange(lists.Loader, loader);
 }
 
 // ---------------------------------------------------------------- unit
@@ -613,6 +848,12 @@ void InitializeDynamicSQLDescriptors() {
   RegisterPersistentClass(TPmDynamicSQLDescriptor::PersistentClassId, TPmDynamicSQLDescriptor::StaticClass());
   RegisterPersistentClass(TPmTemplateDescriptor::PersistentClassId, TPmTemplateDescriptor::StaticClass());
   RegisterPersistentClass(TPmBOFieldInfoDescriptor::PersistentClassId, TPmBOFieldInfoDescriptor::StaticClass());
+  RegisterPersistentClass(TPmProgPointDescriptor::PersistentClassId, TPmProgPointDescriptor::StaticClass());
+  RegisterPersistentClass(TPmRepGroupDescriptor::PersistentClassId, TPmRepGroupDescriptor::StaticClass());
+  RegisterPersistentClass(TPmProgPointRelationDescriptor::PersistentClassId,
+                          TPmProgPointRelationDescriptor::StaticClass());
+  RegisterPersistentClass(TPmRepGroupRelationDescriptor::PersistentClassId,
+                          TPmRepGroupRelationDescriptor::StaticClass());
 }
 
-void FinalizeDynamicSQLDescriptors() {}
+void FinalizeDynamicSQLDescriptors() { CFxDynSql::FreeProgPoints(); }

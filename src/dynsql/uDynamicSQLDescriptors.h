@@ -313,10 +313,182 @@ class TPmDynamicSQLIterator : public TPmCustomDescriptorIterator {
   bool DeleteSQL(const TGUID& guid);
 };
 
-// Raw GUIDs and string lists in the descriptor streams: the GUID as 16 bytes (the first
-// three groups little-endian), the list as its text with a CR LF after every line.
-void WriteGuid16(TPmWriter* writer, const TGUID& guid);
-TGUID ReadGuid16(TPmReader* reader);
+// A named place of the application to which dynamic sources are related.
+class TPmCustomProgPointDescriptor : public TPmCustomDynamicDescriptor {
+  PM_CLASS(TPmCustomProgPointDescriptor, TPmCustomDynamicDescriptor)
+ public:
+  using TPmCustomDynamicDescriptor::TPmCustomDynamicDescriptor;
+
+  const String& Name() const { return fName; }
+  void SetName(const String& value) { fName = value; }
+
+  void ClearData() override;
+  void ReadData(TPmReader* reader) override;
+  void WriteData(TPmWriter* writer) override;
+
+ private:
+  String fName;
+};
+
+class TPmProgPointDescriptor : public TPmCustomProgPointDescriptor {
+  PM_CLASS(TPmProgPointDescriptor, TPmCustomProgPointDescriptor)
+ public:
+  static constexpr Integer PersistentClassId = 60;
+  static constexpr const char16_t* Key = u"\\DYNSQL\\PROGPOINTS\\";
+
+  using TPmCustomProgPointDescriptor::TPmCustomProgPointDescriptor;
+  String GetDescriptorKey() override { return Key; }
+};
+
+class TPmRepGroupDescriptor : public TPmCustomProgPointDescriptor {
+  PM_CLASS(TPmRepGroupDescriptor, TPmCustomProgPointDescriptor)
+ public:
+  static constexpr Integer PersistentClassId = 74;
+  static constexpr const char16_t* Key = u"\\DYNSQL\\REPORTING_GROUPS\\";
+
+  using TPmCustomProgPointDescriptor::TPmCustomProgPointDescriptor;
+  String GetDescriptorKey() override { return Key; }
+
+  const TGUID& SiteID() const { return fSiteID; }
+  void SetSiteID(const TGUID& value) { fSiteID = value; }
+
+  void ClearData() override;
+  // SiteID is stored since version 4; older streams read it as the null GUID.
+  void ReadData(TPmReader* reader) override;
+  void WriteData(TPmWriter* writer) override;
+
+ private:
+  TGUID fSiteID{};
+};
+
+// A relation stored below its master's key, named by the related GUID.
+class TPmCustomProgPointRelationDescriptor : public TPmCustomDynamicDescriptor {
+  PM_CLASS(TPmCustomProgPointRelationDescriptor, TPmCustomDynamicDescriptor)
+ public:
+  using TPmCustomDynamicDescriptor::TPmCustomDynamicDescriptor;
+  using TPmCustomDynamicDescriptor::Delete;
+  using TPmCustomDynamicDescriptor::Open;
+
+  bool Open(const TGUID& master, const TGUID& id, TPmTypeOpen typeOpen);
+  bool Delete(const TGUID& master, const TGUID& id);
+  const TGUID& Master() const { return fMaster; }
+
+  // The relations root with one "\" and the packed master.
+  String GetDescriptorKey() override;
+  virtual String GetRelationsRoot() = 0;
+
+ protected:
+  TGUID fMaster{};
+};
+
+class TPmProgPointRelationDescriptor : public TPmCustomProgPointRelationDescriptor {
+  PM_CLASS(TPmProgPointRelationDescriptor, TPmCustomProgPointRelationDescriptor)
+ public:
+  static constexpr Integer PersistentClassId = 70;
+
+  using TPmCustomProgPointRelationDescriptor::TPmCustomProgPointRelationDescriptor;
+  String GetRelationsRoot() override { return TPmProgPointDescriptor::Key; }
+};
+
+class TPmRepGroupRelationDescriptor : public TPmCustomProgPointRelationDescriptor {
+  PM_CLASS(TPmRepGroupRelationDescriptor, TPmCustomProgPointRelationDescriptor)
+ public:
+  static constexpr Integer PersistentClassId = 71;
+
+  using TPmCustomProgPointRelationDescriptor::TPmCustomProgPointRelationDescriptor;
+  String GetRelationsRoot() override { return TPmRepGroupDescriptor::Key; }
+};
+
+// The program points under "\DYNSQL\PROGPOINTS\"; a descriptor handed out is opened for
+// reading.
+class TPmProgPointIterator : public TPmCustomDescriptorIterator {
+  PM_CLASS(TPmProgPointIterator, TPmCustomDescriptorIterator)
+ public:
+  explicit TPmProgPointIterator(const IPtr<IPmApplicationContext>& appContext);
+
+  TPmCustomDescriptor* DoItemByName(const String& ident) override;
+  TPmCustomDescriptor* CreateItemByName(const String& ident) override;
+  void LoadNames() override;
+
+  // Opened for writing, with its stored data when it exists. A foreign-language client is
+  // refused before the subkey is made.
+  TPmProgPointDescriptor* NewProgPoint(const TGUID& guid);
+  // Deletes the program point with its relations.
+  bool DeleteProgPoint(const TGUID& guid);
+};
+
+// The relations of one master; a descriptor handed out is opened for reading.
+class TPmCustomProgPointRelationsIterator : public TPmCustomDescriptorIterator {
+  PM_CLASS(TPmCustomProgPointRelationsIterator, TPmCustomDescriptorIterator)
+ public:
+  TPmCustomDescriptor* DoItemByName(const String& ident) override;
+  TPmCustomDescriptor* CreateItemByName(const String& ident) override;
+  void LoadNames() override;
+  virtual String GetRelationsRoot() = 0;
+
+  // Opened for writing; a foreign-language client is refused before the subkey is made.
+  TPmCustomProgPointRelationDescriptor* NewRelation(const TGUID& guid);
+  // Matches the names unpacked, opening no descriptor.
+  bool DeleteRelation(const TGUID& guid);
+  const TGUID& Master() const { return fMaster; }
+
+ protected:
+  // relationsRoot is what GetRelationsRoot of the final class returns, since that is not
+  // reachable while the base is built.
+  TPmCustomProgPointRelationsIterator(const IPtr<IPmApplicationContext>& appContext, const TGUID& master,
+                                      const String& relationsRoot);
+
+ private:
+  TGUID fMaster;
+};
+
+class TPmProgPointRelationsIterator : public TPmCustomProgPointRelationsIterator {
+  PM_CLASS(TPmProgPointRelationsIterator, TPmCustomProgPointRelationsIterator)
+ public:
+  TPmProgPointRelationsIterator(const IPtr<IPmApplicationContext>& appContext, const TGUID& master)
+      : TPmCustomProgPointRelationsIterator(appContext, master, TPmProgPointDescriptor::Key) {}
+
+  TPmCustomDescriptor* DoCreateDescriptor() override;
+  String GetRelationsRoot() override { return TPmProgPointDescriptor::Key; }
+};
+
+// The process-wide index of program points: their names, and the program point each
+// dynamic source is related to. Loaded on the first query and kept until FreeProgPoints.
+class CFxDynSql {
+ public:
+  CFxDynSql() = delete;
+  using TStringsPtr = IPtr<IPmStrings<String>>;
+  using TLoadProgPoints = void (*)(const IPtr<IPmApplicationContext>& appContext, const TStringsPtr& progPoints,
+                                   const TStringsPtr& dynSources);
+
+  // Empty when the program point is not stored.
+  static String GetProgPointName(const IPtr<IPmApplicationContext>& appContext, const TGUID& progPoint);
+  static String GetProgPointName(const IPtr<IPmApplicationContext>& appContext, const String& progPoint);
+  // The packed program-point GUID; the packed null GUID when the source has no relation.
+  static String GetProgPointForDynSource(const IPtr<IPmApplicationContext>& appContext, const TGUID& dynSource);
+  static String GetProgPointForDynSource(const IPtr<IPmApplicationContext>& appContext, const String& dynSource);
+  // The packed program-point GUIDs with their names as data.
+  static void FillProgPointGuids(const IPtr<IPmApplicationContext>& appContext, const TStringsPtr& guids);
+  static void FreeProgPoints();
+  // Read from the repository on each call.
+  static String GetDynSourceName(const IPtr<IPmApplicationContext>& appContext, const TGUID& dynSource);
+  // On the process-wide application context.
+  static bool ExistConditionByName(const String& conditionName, const TGUID& dynSource);
+
+  // The lists from the stored program points and their relations, sorted.
+  static void LoadProgPoints(const IPtr<IPmApplicationContext>& appContext, const TStringsPtr& progPoints,
+                             const TStringsPtr& dynSources);
+  // Replaces the loader the queries use (nil restores LoadProgPoints) and returns the
+  // previous one; the lists loaded so far stay until FreeProgPoints.
+  static TLoadProgPoints SetLoadProgPoints(TLoadProgPoints loader);
+
+ private:
+  // Runs f on the loaded lists under the lists' lock.
+  template <class F>
+  static auto WithProgPoints(const IPtr<IPmApplicationContext>& appContext, F f);
+};
+
+// String lists in the descriptor streams: the list as its text with a CR LF after every line.
 void WriteLines(TPmWriter* writer, TStrings* lines);
 void ReadLines(TPmReader* reader, TStrings* lines);
 

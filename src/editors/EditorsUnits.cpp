@@ -18,6 +18,18 @@
 #include "editors/uPmLabel.h"
 #include "editors/uPmPanel.h"
 #include "editors/uNCLPopupWindow.h"
+#include "editors/uNCLScrollingStyleHook.h"
+#include "editors/uNCLGroupBox.h"
+#include "editors/uNCLBevel.h"
+#include "editors/uPmBevel.h"
+#include "editors/uNCLSplitter.h"
+#include "editors/uNCLListBox.h"
+#include "editors/uPmListBox.h"
+#include "editors/uPmImageList.h"
+#include "editors/uNCLForm.h"
+#include "editors/uNCLFormStyleHook.h"
+#include "editors/uPmSpeedButton.h"
+#include "editors/uNCLMainMenu.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -41,6 +53,20 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uPmPageControl", InitializePmPageControl, FinalizePmPageControl},
       {"uPmPanel", InitializePmPanel, FinalizePmPanel},
       {"uPmLabel", InitializePmLabel, FinalizePmLabel},
+      {"uNCLScrollingStyleHook", InitializeNCLScrollingStyleHook, FinalizeNCLScrollingStyleHook},
+      {"uNCLGroupBox", InitializeNCLGroupBox, FinalizeNCLGroupBox},
+      {"uNCLBevel", InitializeNCLBevel, FinalizeNCLBevel},
+      {"uPmBevel", InitializePmBevel, FinalizePmBevel},
+      {"uNCLSplitter", InitializeNCLSplitter, FinalizeNCLSplitter},
+      {"uNCLListBox", InitializeNCLListBox, FinalizeNCLListBox},
+      {"uPmListBox", InitializePmListBox, FinalizePmListBox},
+      {"uPmImageList", InitializePmImageList, FinalizePmImageList},
+      {"uHelperTFormStyleHook", nullptr, nullptr},
+      {"uNCLForm", InitializeNCLForm, FinalizeNCLForm},
+      {"uNCLFormStyleHook", InitializeNCLFormStyleHook, FinalizeNCLFormStyleHook},
+      {"uPmSpeedButton", InitializePmSpeedButton, FinalizePmSpeedButton},
+      {"uNCLMainMenu", InitializeNCLMainMenu, FinalizeNCLMainMenu},
+      {"uHighlightColors", nullptr, nullptr},
   };
   return units;
 }

@@ -4,6 +4,8 @@
 #include "controls/iNCLFunc.h"
 #include "controls/uVclPageControl.h"
 #include "editors/uNCLComboBox.h"
+#include "editors/uNCLGroupBox.h"
+#include "editors/uPmSpeedButton.h"
 #include "sys/data/DB.h"
 #include "sys/system/PropInfo.h"
 #include "sys/system/Strings.h"
@@ -51,11 +53,18 @@ bool CFxCtrls::SetReadOnly(TControl* AControl, bool AReadOnly) {
     combo->SetReadOnly(AReadOnly);
     return false;
   }
-  // Row 4: buttons, check boxes, radio buttons, radio groups and up-downs are disabled instead;
-  // plain group boxes stay as they are.
-  if (Is(AControl, TButtonControl::StaticClass()) || Is(AControl, TCustomGroupBox::StaticClass()) ||
+  // Row 3: the history button of data-aware edits has a read-only state of its own.
+  const bool speedButton = Is(AControl, TPmSpeedButton::StaticClass());
+  if (speedButton && AControl->ClassName() == u"TPmDBHistoryEditButton") {
+    SetOrdByName(AControl, u"ReadOnly", AReadOnly);
+    return true;
+  }
+  // Row 4: buttons, check boxes, radio buttons, radio groups, up-downs and speed buttons are
+  // disabled instead; plain group boxes (and so their children) stay as they are.
+  if (speedButton || Is(AControl, TButtonControl::StaticClass()) || Is(AControl, TCustomGroupBox::StaticClass()) ||
       Is(AControl, TCustomUpDown::StaticClass())) {
-    if (AControl->ClassType() != TGroupBox::StaticClass()) AControl->SetEnabled(!AReadOnly);
+    if (AControl->ClassType() != TGroupBox::StaticClass() && !Is(AControl, TNCLCustGroupBox::StaticClass()))
+      AControl->SetEnabled(!AReadOnly);
     return true;
   }
   // Row 7: a window control may know the request itself.

@@ -1,6 +1,6 @@
 // Apart from the dialog's unit: the object space's header clashes with the data sets' header
 // that the frame contracts bring in.
-#include "backend/iPmObjectSpace.h"
+#include "backend/iObjectSpaces.h"
 #include "frames/fCustomModalDialog.h"
 
 IPtr<IPmObjectSpace> TPmCustomModalDialog::ObjectSpace() {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "backend/iPmObjectSpace.h"
+#include "backend/iObjectSpaces.h"
 #include "persistence/uParams.h"
 #include "sys/system/Format.h"
 #include "sys/vcl/ctl/Controls.h"

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "backend/support/FakeBusinessStubs.h"
 #include "backend/support/Fakes.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/uThreadFinalizers.h"
@@ -136,11 +137,10 @@ TEST_F(BackendRunner, ACommandRunsEndToEndOverTheByteWire) {
 }
 
 TEST_F(BackendRunner, ObjectSpaceFormsSendTheConnectionItem) {
-  class TSpace : public TImplements<TInterfacedObject, IPmObjectSpace, IConnectionItem> {
+  class TSpace : public TImplements<TInterfacedObject, TStub<IPmObjectSpace>, IConnectionItem> {
    public:
     IPtr<IPmApplicationContext> GetAppContext() override { return fCtx; }
     IPtr<IConnectionItem> GetConnection() override { return IPtr<IConnectionItem>(this); }
-    IPtr<IInterface> GetDummyObject(const TGUID&) override { return nullptr; }
     void Reserved1() override {}
     void Reserved2() override {}
     void Reserved3() override {}
@@ -162,11 +162,10 @@ TEST_F(BackendRunner, ObjectSpaceFormsSendTheConnectionItem) {
 }
 
 TEST_F(BackendRunner, AnObjectSpaceWithoutConnectionIsAClearError) {
-  class TBareSpace : public TImplements<TInterfacedObject, IPmObjectSpace> {
+  class TBareSpace : public TImplements<TInterfacedObject, TStub<IPmObjectSpace>> {
    public:
     IPtr<IPmApplicationContext> GetAppContext() override { return nullptr; }
     IPtr<IConnectionItem> GetConnection() override { return nullptr; }
-    IPtr<IInterface> GetDummyObject(const TGUID&) override { return nullptr; }
   };
   IPtr<IPmObjectSpace> os(::New<TBareSpace>());
   EXPECT_THROW(Run::Cmd(os, TProbeCmd::New(u"a")), EAssertionFailed);

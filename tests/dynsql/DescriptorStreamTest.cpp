@@ -118,7 +118,7 @@ TEST_F(DynSqlStream, ValueEncodings) {
       {"aé: three bytes for two units, UTF-8", [](TPmWriter* w) { w->WriteString(u"aé"); },
        {0x14, 0x03, 0, 0, 0, 'a', 0xC3, 0xA9}},
       {"empty", [](TPmWriter* w) { w->WriteString(u""); }, {0x12, 0, 0, 0, 0}},
-      {"GUID", [](TPmWriter* w) { WriteGuid16(w, kGuid16); }, TFixture().Guid().b},
+      {"GUID", [](TPmWriter* w) { WriteGuidBytes(w, kGuid16); }, TFixture().Guid().b},
   };
   for (const TCase& c : cases) EXPECT_EQ(WriterBytes(c.write), c.expected) << c.what;
   Bytes long300Bytes = WriterBytes([](TPmWriter* w) { w->WriteString(long300); });

@@ -7,6 +7,8 @@
 #include "editors/uCtlFunc.h"
 #include "editors/uPmCheckBox.h"
 #include "editors/uPmRadioGroup.h"
+#include "editors/uNCLGroupBox.h"
+#include "editors/uPmSpeedButton.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/Menus.h"
@@ -75,6 +77,41 @@ class CtlFuncTest : public EditorsFixture {
     return c;
   }
 };
+
+// The data-aware edits' history button: a speed button with a read-only state.
+class TPmDBHistoryEditButton : public TPmSpeedButton {
+  PM_CLASS(TPmDBHistoryEditButton, TPmSpeedButton)
+ public:
+  using TPmSpeedButton::TPmSpeedButton;
+  bool ReadOnly() const { return fReadOnly; }
+  void SetReadOnly(bool value) { fReadOnly = value; }
+  static void Publish() {
+    using B = TPmDBHistoryEditButton;
+    RegisterPublishedProperties(StaticClass(), {PublishedProperty<B>(u"ReadOnly", &B::ReadOnly, &B::SetReadOnly)});
+  }
+
+ private:
+  bool fReadOnly = false;
+};
+PM_CLASS_IMPL(TPmDBHistoryEditButton)
+
+TEST_F(CtlFuncTest, SpeedButtonsAreDisabledAndTheLibrarysGroupBoxIsLeftAlone) {
+  static bool once = (TPmDBHistoryEditButton::Publish(), true);
+  (void)once;
+  auto* history = Put<TPmDBHistoryEditButton>(form);
+  auto* speed = Put<TPmSpeedButton>(form);
+  auto* group = Put<TNCLGroupBox>(form);
+  EXPECT_TRUE(CFxCtrls::SetReadOnly(history, true));
+  EXPECT_TRUE(history->ReadOnly());
+  EXPECT_TRUE(history->Enabled());
+  EXPECT_TRUE(CFxCtrls::SetReadOnly(speed, true));
+  EXPECT_FALSE(speed->Enabled());
+  EXPECT_TRUE(CFxCtrls::SetReadOnly(group, true));
+  EXPECT_TRUE(group->Enabled());
+  SetControlsReadOnly({history, speed}, false);
+  EXPECT_FALSE(history->ReadOnly());
+  EXPECT_TRUE(speed->Enabled());
+}
 
 TEST_F(CtlFuncTest, SetReadOnlyFollowsTheRowOfTheControlKind) {
   struct Case {

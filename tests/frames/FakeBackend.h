@@ -5,7 +5,8 @@
 #include <stdexcept>
 
 #include "backend/iPellam.h"
-#include "backend/iPmObjectSpace.h"
+#include "backend/iObjectSpaces.h"
+#include "backend/support/FakeBusinessStubs.h"
 
 class TFakeContextBase : public TImplements<TInterfacedObject, IPmContext> {
  public:
@@ -30,7 +31,7 @@ class TFakeContextBase : public TImplements<TInterfacedObject, IPmContext> {
 };
 
 // The company cache, which is also the object space the components see.
-class TFakeCompanyCacheBase : public TImplements<TInterfacedObject, IPmCompanyCache, IPmObjectSpace> {
+class TFakeCompanyCacheBase : public TImplements<TInterfacedObject, IPmCompanyCache, TStub<IPmObjectSpace>> {
  public:
   IPtr<IInterface> GetMaster() override { return {}; }
   IPtr<IPmSecurityDefinitionManager> GetSecurityDefinitionManager() override { throw std::logic_error("not faked"); }
@@ -128,6 +129,4 @@ class TFakeCompanyCacheBase : public TImplements<TInterfacedObject, IPmCompanyCa
   bool GetAccessibleSecurityObjects(const TGUID& AClassProgID, Integer AMask, String& AAccessiblesIDs) override { return {}; }
   void ClearAccessibleSecurityObjects(const TGUID& AClassProgID) override { }
   IPtr<IPmApplicationContext> GetAppContext() override { return {}; }
-  IPtr<IConnectionItem> GetConnection() override { throw std::logic_error("not faked"); }
-  IPtr<IInterface> GetDummyObject(const TGUID&) override { return {}; }
 };

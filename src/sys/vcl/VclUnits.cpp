@@ -3,6 +3,7 @@
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/ComCtrls.h"
+#include "sys/vcl/ctl/ComCtrlsCalendar.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/DBCtrls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
@@ -33,6 +34,7 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"ComCtrls", InitializeComCtrls, FinalizeComCtrls},
       {"ComCtrlsUpDown", InitializeComCtrlsUpDown, FinalizeComCtrlsUpDown},
       {"ComCtrlsTabs", InitializeComCtrlsTabs, FinalizeComCtrlsTabs},
+      {"ComCtrlsCalendar", InitializeComCtrlsCalendar, FinalizeComCtrlsCalendar},
       {"Mask", InitializeMask, FinalizeMask},
       {"DBCtrls", InitializeDBCtrls, FinalizeDBCtrls},
       {"GuiScript", InitializeGuiScript, FinalizeGuiScript},

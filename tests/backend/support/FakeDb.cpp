@@ -423,10 +423,16 @@ void TFakeObjectSpace::Plain(const TGUID& classId, const String& name) {
   FieldsOf(classId).Fields.push_back(FakeField(name, FieldKindBit(fkPersistent), TGUID{}));
 }
 
-IPtr<IInterface> TFakeObjectSpace::GetDummyObject(const TGUID& classId) {
+namespace {
+class TBareObject : public TImplements<TInterfacedObject, TStub<IPmBusinessObject>> {
+  PM_CLASS_INLINE(TBareObject, u"TBareObject", TImplements<TInterfacedObject, TStub<IPmBusinessObject>>)
+};
+}  // namespace
+
+IPtr<IPmBusinessObject> TFakeObjectSpace::GetDummyObject(const TGUID& classId) {
   auto it = fDummies.find(classId);
-  if (it == fDummies.end()) return IPtr<IInterface>(static_cast<IInterface*>(static_cast<IPmObjectSpace*>(this)));
-  return IPtr<IInterface>(static_cast<IInterface*>(static_cast<IEntity*>(it->second.get())));
+  if (it == fDummies.end()) return IPtr<IPmBusinessObject>(::New<TBareObject>());
+  return IPtr<IPmBusinessObject>(it->second.get());
 }
 
 void TFakeObjectSpace::GetStructure(const TGUID& classId, const TGUID& iid, void** obj) {

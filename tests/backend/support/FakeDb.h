@@ -9,6 +9,7 @@
 
 #include "backend/Backend.Db.h"
 #include "backend/uDescriptors.h"
+#include "backend/support/FakeBusinessStubs.h"
 #include "backend/support/Fakes.h"
 #include "persistence/SQLite3DB.h"
 
@@ -186,37 +187,45 @@ IPtr<IInterface> NewCachedKeys();
 // --- Stand-ins of the business objects ---
 
 // A business class as its dummy object shows it.
-class TFakeDummy : public TImplements<TInterfacedObject, IPmBusinessObject, IEntity> {
-  PM_CLASS_INLINE(TFakeDummy, u"TFakeDummy", TImplements<TInterfacedObject, IPmBusinessObject, IEntity>)
+class TFakeDummy : public TImplements<TInterfacedObject, TStub<IPmBusinessObject>, IPmBusinessObjectInternals> {
+  PM_CLASS_INLINE(TFakeDummy, u"TFakeDummy",
+                  TImplements<TInterfacedObject, TStub<IPmBusinessObject>, IPmBusinessObjectInternals>)
  public:
   TGUID PersistClassId{};
   bool TakesQueries = true;
   // The extra operations of a load, made for the object ID text asked.
   std::function<std::vector<TOp<TEntityProc>>(const String&)> Extra;
   std::vector<String> ExtraAskedFor;
+  bool GetInterface(const TGUID& iid, void** obj) override {
+    return AnswerAncestor<IEntity, IPmBusinessObject>(this, iid, obj) || inherited::GetInterface(iid, obj);
+  }
+  void InternalsReserved1() override {}
+  IPtr<IPmObjectSpace> GetObjectSpace() override { return nullptr; }
   TGUID GetPersistCLSID() override { return PersistClassId; }
   void Reserved1() override {}
   TVec<TOp<TEntityProc>> AfterLoadOps(const String& objId) override;
   bool SupportsEntityQuery() override { return TakesQueries; }
 };
 
-class TFakeFields : public TImplements<TInterfacedObject, IPmBOFieldsStructure> {
-  PM_CLASS_INLINE(TFakeFields, u"TFakeFields", TImplements<TInterfacedObject, IPmBOFieldsStructure>)
+class TFakeFields : public TImplements<TInterfacedObject, TStub<IPmBOFieldsStructure>> {
+  PM_CLASS_INLINE(TFakeFields, u"TFakeFields", TImplements<TInterfacedObject, TStub<IPmBOFieldsStructure>>)
  public:
   std::vector<TPmBusinessFieldDescRecord> Fields;
   std::vector<String> Asked;
   bool FindDescByName(const String& name, PPmBusinessFieldDescRecord& desc) override;
 };
 
-// The object space, its dummies (a class without one answers an object that is no
-// entity) and the structure manager of the classes' fields.
-class TFakeObjectSpace : public TImplements<TInterfacedObject, IPmObjectSpace, IPmStructureManager> {
+// The object space, its dummies (a class without one answers a business object that
+// is no entity and has no internals) and the structure manager of the classes' fields.
+class TFakeObjectSpace
+    : public TImplements<TInterfacedObject, TStub<IPmObjectSpace>, TStub<IPmStructureManager>> {
   PM_CLASS_INLINE(TFakeObjectSpace, u"TFakeObjectSpace",
-                  TImplements<TInterfacedObject, IPmObjectSpace, IPmStructureManager>)
+                  TImplements<TInterfacedObject, TStub<IPmObjectSpace>, TStub<IPmStructureManager>>)
  public:
   IPtr<IPmApplicationContext> GetAppContext() override { return nullptr; }
   IPtr<IConnectionItem> GetConnection() override { return nullptr; }
-  IPtr<IInterface> GetDummyObject(const TGUID& classId) override;
+  using TStub<IPmObjectSpace>::GetDummyObject;
+  IPtr<IPmBusinessObject> GetDummyObject(const TGUID& classId) override;
   void GetStructure(const TGUID& classId, const TGUID& iid, void** obj) override;
 
   // A class with its persistent class (the class ID with the last byte flipped).

@@ -1,7 +1,14 @@
-// The message box of the dialog provider: our own form with the captions given as data.
+// The dialog provider: the message box (our own form with the captions given as data), the
+// file form's checks and the dialog components over the recording double.
+#include <filesystem>
+#include <fstream>
+
 #include "FormsFixture.h"
+#include "common/TestSupport.h"
+#include "sys/system/FileSystem.h"
 #include "sys/vcl/ctl/Dialogs.h"
 #include "sys/vcl/ctl/StdCtrls.h"
+#include "sys/vcl/ctl/StdCtrlsLists.h"
 
 namespace {
 using DialogsTest = FormsFixture;
@@ -39,5 +46,202 @@ TEST_F(DialogsTest, BoxFormShowsTheSetWithGivenCaptionsAndAnswersTheButton) {
   }
   EXPECT_EQ(MessageBoxDefaultButton(MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
   EXPECT_EQ(MessageBoxDefaultButton(MB_YESNO | MB_DEFBUTTON4), IDYES);
+}
+
+TEST(DialogFilterTest, PairsMasksAndIndexClamping) {
+  const String filter = u"Texty|*.txt;*.CSV|Vše|*.*|ocas";
+  const std::vector<TDialogFilter> parsed = ParseDialogFilter(filter);
+  ASSERT_EQ(parsed.size(), 2u);  // the unpaired tail is dropped
+  EXPECT_EQ(parsed[1].Caption, u"Vše");
+  EXPECT_EQ(parsed[1].Masks, u"*.*");
+  EXPECT_TRUE(ParseDialogFilter(u"").empty());
+  const struct {
+    Integer index, clamped;
+  } indexes[] = {{1, 1}, {2, 2}, {3, 1}, {0, 1}, {-4, 1}};
+  for (const auto& c : indexes) EXPECT_EQ(ClampFilterIndex(filter, c.index), c.clamped) << c.index;
+  const struct {
+    const Char* name;
+    const Char* masks;
+    bool matches;
+  } masks[] = {{u"a.txt", u"*.txt;*.csv", true}, {u"B.Csv", u"*.txt; *.csv", true}, {u"a.xml", u"*.txt;*.csv", false},
+               {u"README", u"*.*", true}, {u"a.txt", u"", false}, {u"a.txt", u";;", false}};
+  for (const auto& c : masks) EXPECT_EQ(MatchesFilterMasks(c.name, c.masks), c.matches) << U8(c.name);
+}
+
+// A folder of files for the file form, removed again at the end.
+struct TDialogFolder {
+  std::string base = BinaryPath("test-artifacts/file-dialog");
+  TDialogFolder() {
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base + "/sub");
+    for (const char* f : {"/a.txt", "/b.csv", "/c.xml", "/sub/d.txt"}) std::ofstream(base + f) << "x";
+  }
+  ~TDialogFolder() { std::filesystem::remove_all(base); }
+  String Path(const char* rest = "") const { return FromPosixPath(base + rest); }
+};
+
+std::vector<String> ListItems(TCustomForm* f, const String& name) {
+  auto* list = static_cast<TListBox*>(f->FindComponent(name));
+  std::vector<String> items;
+  for (Integer i = 0; i < list->Items()->Count(); ++i) items.push_back(list->Items()->Strings(i));
+  return items;
+}
+
+void TypeName(TGuiDriver& d, TCustomForm* f, const String& name) {
+  static_cast<TEdit*>(f->FindComponent(u"Path"))->SetText(name);
+  d.Click(d.FindByCaption(u"OK", f));
+}
+
+TEST_F(DialogsTest, OpenFormListsTheFilterRefusesAMissingFileAndAddsTheDefaultExtension) {
+  TDialogFolder folder;
+  TOpenDialogRequest request;
+  request.Filter = u"Texty|*.txt|Tabulky|*.csv|ocas";
+  request.FilterIndex = 7;  // outside: the first
+  request.InitialDir = folder.Path();
+  request.DefaultExt = u"txt";
+  request.Options = OpenOptionBit(ofFileMustExist);
+  std::vector<String> shownBoxes;
+  driver->ExpectModal(u"FileDialog", [&](TGuiDriver& d, TCustomForm* f) {
+    EXPECT_EQ(f->Caption(), u"Otevřít");
+    EXPECT_EQ(ListItems(f, u"Files"), std::vector<String>{u"a.txt"});
+    EXPECT_EQ(ListItems(f, u"Folders"), (std::vector<String>{u"..", u"sub"}));
+    d.Choose(d.Need(u"FileDialog.Filter"), u"Tabulky");
+    EXPECT_EQ(ListItems(f, u"Files"), std::vector<String>{u"b.csv"});
+    TypeName(d, f, u"chybi");
+  });
+  driver->ExpectModal(u"MessageBox", [&](TGuiDriver& d, TCustomForm* f) {
+    shownBoxes.push_back(static_cast<TLabel*>(f->FindComponent(u"Text"))->Caption());
+    d.PressKey(VK_RETURN);
+  });
+  driver->ExpectModal(u"FileDialog", [&](TGuiDriver& d, TCustomForm* f) { TypeName(d, f, u"a"); });
+  ASSERT_TRUE(CommonDialogProvider().OpenDialog(request));
+  driver->Finish();
+  ASSERT_EQ(shownBoxes.size(), 1u);
+  EXPECT_EQ(shownBoxes[0].substr(0, shownBoxes[0].find(u'\n')), folder.Path("/chybi.txt"));
+  EXPECT_EQ(request.FileName, folder.Path("/a.txt"));
+  EXPECT_EQ(request.Files, std::vector<String>{folder.Path("/a.txt")});
+  EXPECT_EQ(request.FilterIndex, 2);
+}
+
+TEST_F(DialogsTest, OpenFormWalksFoldersAndRefusesAMissingPath) {
+  TDialogFolder folder;
+  TOpenDialogRequest request;
+  request.FileName = folder.Path("/a.txt");  // its folder is where the form starts
+  request.Options = OpenOptionBit(ofPathMustExist);
+  driver->ExpectModal(u"FileDialog", [&](TGuiDriver& d, TCustomForm* f) {
+    EXPECT_EQ(static_cast<TEdit*>(f->FindComponent(u"Path"))->Text(), u"a.txt");
+    auto* folders = static_cast<TListBox*>(f->FindComponent(u"Folders"));
+    folders->SetItemIndex(1);
+    folders->OnDblClick(folders);
+    EXPECT_EQ(ListItems(f, u"Files"), std::vector<String>{u"d.txt"});  // no filter: all files
+    TypeName(d, f, u"nikde\\x.txt");
+  });
+  driver->ExpectModal(u"MessageBox", [](TGuiDriver& d, TCustomForm*) { d.PressKey(VK_RETURN); });
+  driver->ExpectModal(u"FileDialog", [&](TGuiDriver& d, TCustomForm* f) { TypeName(d, f, u"neni.txt"); });
+  ASSERT_TRUE(CommonDialogProvider().OpenDialog(request));  // the path exists, the file need not
+  driver->Finish();
+  EXPECT_EQ(request.FileName, folder.Path("/sub/neni.txt"));
+}
+
+TEST_F(DialogsTest, SaveFormAsksBeforeOverwritingAndAddsTheDefaultExtension) {
+  TDialogFolder folder;
+  struct Case {
+    const char* name;
+    String typed;
+    std::vector<Integer> answers;  // to the overwrite box, in order
+    bool confirmed;
+    String expected;
+  } cases[] = {
+      {"new name gets the extension, no box", u"nova", {}, true, folder.Path("/nova.txt")},
+      {"existing, No then Yes", u"a", {IDNO, IDYES}, true, folder.Path("/a.txt")},
+      {"existing, No then cancelled", u"a", {IDNO}, false, u"puvodni"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSaveDialogRequest request;
+    request.FileName = u"puvodni";
+    request.InitialDir = folder.Path();
+    request.DefaultExt = u"txt";
+    request.Options = OpenOptionBit(ofOverwritePrompt);
+    driver->ExpectModal(u"FileDialog", [&](TGuiDriver& d, TCustomForm* f) {
+      EXPECT_EQ(f->Caption(), u"Uložit jako");
+      TypeName(d, f, c.typed);
+    });
+    for (size_t i = 0; i < c.answers.size(); ++i) {
+      const Integer answer = c.answers[i];
+      driver->ExpectModal(u"MessageBox", [answer](TGuiDriver& d, TCustomForm* f) {
+        d.Click(static_cast<TControl*>(f->FindComponent(u"Button" + IntToStr(answer))));
+      });
+      const bool last = i + 1 == c.answers.size();
+      if (answer == IDNO)
+        driver->ExpectModal(u"FileDialog", [&, last](TGuiDriver& d, TCustomForm* f) {
+          if (last && !c.confirmed)
+            d.PressKey(VK_ESCAPE);
+          else
+            TypeName(d, f, c.typed);
+        });
+    }
+    EXPECT_EQ(CommonDialogProvider().SaveDialog(request), c.confirmed);
+    driver->Finish();
+    EXPECT_EQ(request.FileName, c.expected);
+  }
+}
+
+class DialogComponentsTest : public FormsFixture {
+ protected:
+  void SetUp() override {
+    FormsFixture::SetUp();
+    previous = SetCommonDialogProvider(&dialogs);
+  }
+  void TearDown() override {
+    SetCommonDialogProvider(previous);
+    FormsFixture::TearDown();
+  }
+  TRecordingDialogProvider dialogs;
+  ICommonDialogProvider* previous = nullptr;
+};
+
+TEST_F(DialogComponentsTest, ExecuteSendsTheDataAndTakesOnlyAConfirmedAnswer) {
+  TLogForm* form = NewForm(u"Owner");
+  auto* open = New<TOpenDialog>(form);
+  open->SetTitle(u"Otevřít profil");
+  open->SetFilter(u"Profily|*.prf");
+  open->SetDefaultExt(u"prf");
+  open->SetInitialDir(u"\\data");
+  open->SetFileName(u"start.prf");
+  open->SetOptions(OpenOptionBit(ofFileMustExist) | OpenOptionBit(ofAllowMultiSelect));
+  struct TEvents {
+    std::vector<String> log;
+    void Show(TObject*) { log.push_back(u"show"); }
+    void Close(TObject*) { log.push_back(u"close"); }
+  } events;
+  open->OnShow = {&events, &TEvents::Show};
+  open->OnClose = {&events, &TEvents::Close};
+  dialogs.OnDialog = [&] { events.log.push_back(u"dialog"); };
+  dialogs.OpenAnswers = {{false}, {true, u"\\data\\x.prf", 1, {u"\\data\\x.prf", u"\\data\\y.prf"}}};
+  EXPECT_FALSE(open->Execute(form->Handle()));
+  EXPECT_EQ(open->FileName(), u"start.prf");
+  EXPECT_TRUE(open->Execute(form->Handle()));
+  EXPECT_EQ(open->FileName(), u"\\data\\x.prf");
+  EXPECT_EQ(open->Files(), (std::vector<String>{u"\\data\\x.prf", u"\\data\\y.prf"}));
+  EXPECT_EQ(events.log, (std::vector<String>{u"show", u"dialog", u"close", u"show", u"dialog", u"close"}));
+  ASSERT_EQ(dialogs.OpenRequests.size(), 2u);
+  const TOpenDialogRequest& r = dialogs.OpenRequests[0];
+  EXPECT_EQ(r.Owner, form->Handle());
+  EXPECT_EQ(r.Title, u"Otevřít profil");
+  EXPECT_EQ(r.Filter, u"Profily|*.prf");
+  EXPECT_EQ(r.DefaultExt, u"prf");
+  EXPECT_EQ(r.InitialDir, u"\\data");
+  EXPECT_EQ(r.FileName, u"start.prf");
+  EXPECT_EQ(r.Options, open->Options());
+
+  auto* save = New<TSaveDialog>(form);
+  save->SetFilter(u"A|*.a|B|*.b");
+  dialogs.SaveAnswers = {{true, u"\\out.b", 2}};
+  EXPECT_TRUE(save->Execute(form->Handle()));
+  EXPECT_EQ(save->FileName(), u"\\out.b");
+  EXPECT_EQ(save->FilterIndex(), 2);
+  EXPECT_EQ(save->Files(), std::vector<String>{u"\\out.b"});
+  EXPECT_TRUE(dialogs.OpenRequests.size() == 2u && dialogs.SaveRequests.size() == 1u);
 }
 }  // namespace

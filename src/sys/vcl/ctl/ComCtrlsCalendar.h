@@ -1,6 +1,8 @@
 // The month calendar, as far as the drop-down calendars use it: one month of days in six week
 // rows (Monday first, ISO week numbers on demand), the chosen date, a fixed automatic size,
-// MCM_HITTEST for the day cells, the arrows (a day, a week) and the page keys (a month).
+// MCM_HITTEST for the day cells and the title's previous and next month buttons, a press on a
+// day or a button, the arrows (a day, a week) and the page keys (a month). The date picker
+// drops one down under a date shown as text.
 #pragma once
 
 #include "sys/system/DateUtils.h"
@@ -24,7 +26,8 @@ constexpr UINT MCHT_NOWHERE = 0, MCHT_TITLE = 0x10000, MCHT_CALENDAR = 0x20000, 
                MCHT_NEXT = 0x1000000, MCHT_PREV = 0x2000000, MCHT_CALENDARDATE = MCHT_CALENDAR | 1,
                MCHT_CALENDARDAY = MCHT_CALENDAR | 2, MCHT_CALENDARWEEKNUM = MCHT_CALENDAR | 3,
                MCHT_CALENDARDATENEXT = MCHT_CALENDARDATE | MCHT_NEXT,
-               MCHT_CALENDARDATEPREV = MCHT_CALENDARDATE | MCHT_PREV;
+               MCHT_CALENDARDATEPREV = MCHT_CALENDARDATE | MCHT_PREV,
+               MCHT_TITLEBTNNEXT = MCHT_TITLE | MCHT_NEXT | 3, MCHT_TITLEBTNPREV = MCHT_TITLE | MCHT_PREV | 3;
 
 class TMonthCalendar : public TCustomControl {
   PM_CLASS(TMonthCalendar, TCustomControl)
@@ -40,6 +43,9 @@ class TMonthCalendar : public TCustomControl {
   TDateTime FirstShownDay() const;
   // The cell of a shown day in client coordinates (row 0..5, column 0..6).
   TRect DayCellRect(Integer row, Integer col) const;
+  // The title's month buttons in client coordinates.
+  TRect PrevButtonRect() const;
+  TRect NextButtonRect() const;
   // ISO 8601 week number.
   static Integer WeekNumber(TDateTime date);
   // Fills the record's hit code and date for its point (client coordinates).
@@ -52,6 +58,8 @@ class TMonthCalendar : public TCustomControl {
   // The calendar always has the size of its layout.
   bool CanAutoSize(Integer& width, Integer& height) override;
   void KeyDown(Word& key, TShiftState shift) override;
+  // A day chooses it, a title button turns the month.
+  void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
   void Paint() override;
 
  private:
@@ -61,3 +69,51 @@ class TMonthCalendar : public TCustomControl {
   TDateTime fDate;
   bool fWeekNumbers = false;
 };
+
+class TDateTimePickerPopup;
+
+// A date shown as text with a button that drops a month calendar down (no time mode). The
+// drop-down takes the arrows, page keys, Enter (choose) and Esc (cancel) while the focus stays
+// on the picker; a click on a day chooses it. Alt+Down and F4 drop it; the arrows alone step a
+// day. ReadOnly keeps the date from the keyboard and the calendar.
+class TDateTimePicker : public TCustomControl {
+  PM_CLASS(TDateTimePicker, TCustomControl)
+ public:
+  explicit TDateTimePicker(TComponent* owner = nullptr);
+  void BeforeDestruction() override;
+  static void RegisterMessages();
+  TDateTime Date() const { return fDate; }
+  // The time of day is dropped; OnChange follows a change.
+  void SetDate(TDateTime value);
+  bool ReadOnly() const { return fReadOnly; }
+  void SetReadOnly(bool value);
+  bool DroppedDown() const;
+  void DropDown();
+  // Closes the drop-down; accept takes the calendar's date.
+  void CloseUp(bool accept);
+  // The drop-down's calendar (it lives with the picker).
+  TMonthCalendar* Calendar() const;
+  // The text shown (the short date format).
+  String DateText() const;
+  TRect ButtonRect();
+  TNotifyEvent OnChange;
+  TNotifyEvent OnDropDown;
+  TNotifyEvent OnCloseUp;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void Paint() override;
+  void WMCancelMode(TMessage& msg);
+  void CMCancelMode(TMessage& msg);
+  void WMGetDlgCode(TMessage& msg);
+
+ private:
+  TDateTimePickerPopup* fPopup = nullptr;
+  TDateTime fDate;
+  bool fReadOnly = false;
+};
+
+void InitializeComCtrlsCalendar();
+void FinalizeComCtrlsCalendar();

@@ -21,9 +21,12 @@ class TStyleHook;
 #include "sys/vcl/win/WinApi.h"
 
 using TCursor = int16_t;
-constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crHourGlass = -11, crHandPoint = -21;
+constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crHourGlass = -11, crHSplit = -14, crVSplit = -15,
+                  crHandPoint = -21;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+// Reading order; only bdLeftToRight keeps the left-to-right layout.
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 using TAnchors = uint8_t;  // a set of TAnchorKind
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 constexpr TAnchors kDefaultAnchors = (1 << akLeft) | (1 << akTop);
@@ -217,6 +220,12 @@ class TControl : public TComponent {
 
   TStyleElements StyleElements() const { return fStyleElements; }
   void SetStyleElements(TStyleElements value);
+  TBiDiMode BiDiMode() const { return fBiDiMode; }
+  void SetBiDiMode(TBiDiMode value) {
+    if (fBiDiMode == value) return;
+    fBiDiMode = value;
+    Invalidate();
+  }
 
   // The context menu (Menus.cpp): opened by WM_CONTEXTMENU when AutoPopup is set.
   TPopupMenu* PopupMenu() const;
@@ -310,6 +319,7 @@ class TControl : public TComponent {
   TControlActionLink* fActionLink = nullptr;
   TPopupMenu* fPopupMenu = nullptr;
   TStyleElements fStyleElements = seAll;
+  TBiDiMode fBiDiMode = bdLeftToRight;
 
   // Message handlers.
   void CMParentColorChanged(TMessage& msg);

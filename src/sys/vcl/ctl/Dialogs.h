@@ -49,6 +49,23 @@ struct TSaveDialogRequest {
   TOpenOptions Options = 0;
 };
 
+// The open dialog's data: FileName, Files (all chosen, FileName first) and FilterIndex come
+// back confirmed.
+struct TOpenDialogRequest : TSaveDialogRequest {
+  std::vector<String> Files;
+};
+
+// One filter of a filter text ("Texts|*.txt;*.csv|All|*.*"): its caption and masks.
+struct TDialogFilter {
+  String Caption, Masks;
+};
+// The caption and mask pairs; an unpaired tail is ignored.
+std::vector<TDialogFilter> ParseDialogFilter(const String& filter);
+// The 1-based index clamped to the filters (outside them: the first).
+Integer ClampFilterIndex(const String& filter, Integer index);
+// Whether the name matches one of the ";"-separated masks (case-insensitive).
+bool MatchesFilterMasks(const String& name, const String& masks);
+
 // The folder selection: Directory comes back confirmed.
 struct TSelectFolderRequest {
   HWND Owner = 0;
@@ -62,15 +79,18 @@ class ICommonDialogProvider {
   virtual Integer MessageBox(const TMessageBoxRequest& request) = 0;
   // True when the user confirmed; only then the request's answer fields change.
   virtual bool SaveDialog(TSaveDialogRequest& request) = 0;
+  virtual bool OpenDialog(TOpenDialogRequest& request) = 0;
   virtual bool SelectFolder(TSelectFolderRequest& request) = 0;
 };
 
-// Our own forms, shown modally (main thread): the box, a file-name form and a folder form
-// (path edit, sub-folder list, OK, "Storno").
+// Our own forms, shown modally (main thread): the box, a file form (name edit, folder list,
+// file list of the chosen filter, filter combo) and a folder form (path edit, sub-folder list,
+// OK, "Storno"). The file form makes the existence and overwrite checks itself.
 class TFormDialogProvider : public ICommonDialogProvider {
  public:
   Integer MessageBox(const TMessageBoxRequest& request) override;
   bool SaveDialog(TSaveDialogRequest& request) override;
+  bool OpenDialog(TOpenDialogRequest& request) override;
   bool SelectFolder(TSelectFolderRequest& request) override;
 };
 
@@ -79,6 +99,7 @@ class TRecordingDialogProvider : public ICommonDialogProvider {
  public:
   Integer MessageBox(const TMessageBoxRequest& request) override;
   bool SaveDialog(TSaveDialogRequest& request) override;
+  bool OpenDialog(TOpenDialogRequest& request) override;
   bool SelectFolder(TSelectFolderRequest& request) override;
   std::vector<TMessageBoxRequest> Requests;
   std::deque<Integer> Answers;
@@ -90,6 +111,8 @@ class TRecordingDialogProvider : public ICommonDialogProvider {
     bool Confirmed = false;
     String FileName;
     Integer FilterIndex = 1;
+    // For an open dialog with several files (empty: FileName alone).
+    std::vector<String> Files;
   };
   struct TFolderAnswer {
     bool Confirmed = false;
@@ -97,6 +120,8 @@ class TRecordingDialogProvider : public ICommonDialogProvider {
   };
   std::vector<TSaveDialogRequest> SaveRequests;
   std::deque<TFileAnswer> SaveAnswers;
+  std::vector<TOpenDialogRequest> OpenRequests;
+  std::deque<TFileAnswer> OpenAnswers;
   std::vector<TSelectFolderRequest> FolderRequests;
   std::deque<TFolderAnswer> FolderAnswers;
   // Runs while a file or folder dialog is "open".
@@ -110,3 +135,63 @@ ICommonDialogProvider& CommonDialogProvider();
 // MessageBoxW through the provider.
 Integer MessageBoxW(HWND owner, const String& text, const String& caption, UINT flags,
                     const std::map<Integer, String>& buttonCaptions = {});
+
+// The dialog components over the provider. Execute() takes the application's active form as
+// the owner; only a confirmed dialog changes the data.
+class TCommonDialog : public TComponent {
+  PM_CLASS(TCommonDialog, TComponent)
+ public:
+  explicit TCommonDialog(TComponent* owner = nullptr) : TComponent(owner) {}
+  bool Execute();
+  virtual bool Execute(HWND parentWnd) = 0;
+  const String& Title() const { return fTitle; }
+  void SetTitle(const String& value) { fTitle = value; }
+  TNotifyEvent OnShow;
+  TNotifyEvent OnClose;
+
+ protected:
+  // OnShow, the provider's call, OnClose.
+  bool Run(const std::function<bool()>& call);
+
+ private:
+  String fTitle;
+};
+
+class TOpenDialog : public TCommonDialog {
+  PM_CLASS(TOpenDialog, TCommonDialog)
+ public:
+  explicit TOpenDialog(TComponent* owner = nullptr) : TCommonDialog(owner) {}
+  bool Execute(HWND parentWnd) override;
+  using TCommonDialog::Execute;
+  const String& FileName() const { return fFileName; }
+  void SetFileName(const String& value) { fFileName = value; }
+  const std::vector<String>& Files() const { return fFiles; }
+  const String& Filter() const { return fFilter; }
+  void SetFilter(const String& value) { fFilter = value; }
+  Integer FilterIndex() const { return fFilterIndex; }
+  void SetFilterIndex(Integer value) { fFilterIndex = value; }
+  const String& DefaultExt() const { return fDefaultExt; }
+  void SetDefaultExt(const String& value) { fDefaultExt = value; }
+  const String& InitialDir() const { return fInitialDir; }
+  void SetInitialDir(const String& value) { fInitialDir = value; }
+  TOpenOptions Options() const { return fOptions; }
+  void SetOptions(TOpenOptions value) { fOptions = value; }
+
+ protected:
+  void FillRequest(TSaveDialogRequest& request, HWND parentWnd) const;
+  void TakeAnswer(const TSaveDialogRequest& request);
+  std::vector<String> fFiles;
+
+ private:
+  String fFileName, fFilter, fDefaultExt, fInitialDir;
+  Integer fFilterIndex = 1;
+  TOpenOptions fOptions = OpenOptionBit(ofHideReadOnly) | OpenOptionBit(ofEnableSizing);
+};
+
+class TSaveDialog : public TOpenDialog {
+  PM_CLASS(TSaveDialog, TOpenDialog)
+ public:
+  explicit TSaveDialog(TComponent* owner = nullptr) : TOpenDialog(owner) {}
+  bool Execute(HWND parentWnd) override;
+  using TCommonDialog::Execute;
+};

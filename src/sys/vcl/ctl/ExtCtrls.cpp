@@ -735,6 +735,7 @@ void InitializeExtCtrls() {
   RegisterComponentClass<TImage>();
   RegisterComponentClass<TRadioGroup>();
   RegisterComponentClass<TScrollBox>();
+  RegisterComponentClass<TSplitter>();
 }
 
 void FinalizeExtCtrls() {
@@ -744,6 +745,8 @@ void FinalizeExtCtrls() {
     UnregisterComponentFactory(*c);
     UnRegisterClass(*c);
   }
+  UnregisterComponentFactory(TSplitter::StaticClass());
+  UnRegisterClass(TSplitter::StaticClass());
   UnregisterPublishedProperties(TTimer::StaticClass());
   UnregisterComponentFactory(TTimer::StaticClass());
   UnRegisterClass(TTimer::StaticClass());

@@ -309,5 +309,61 @@ class TScrollBox : public TScrollingWinControl {
   TBorderStyle fBorderStyle = bsSingle;
 };
 
+enum TResizeStyle { rsNone, rsLine, rsUpdate, rsPattern };
+// The size the splitter would give its control; Accept false keeps the size it has.
+using TSplitterCanResizeEvent = TMethodPtr<void(TObject* sender, Integer& newSize, bool& accept)>;
+
+// A bar between aligned controls: dragging it resizes the control it follows in its Align
+// direction, limited by MinSize and by the room the parent leaves. Below MinSize the control
+// snaps shut with AutoSnap, else it stops at MinSize. rsLine and rsPattern show an inverted
+// line while dragging and resize on release; rsUpdate resizes as the mouse moves.
+class TSplitter : public TGraphicControl {
+  PM_CLASS(TSplitter, TGraphicControl)
+ public:
+  explicit TSplitter(TComponent* owner = nullptr);
+  void BeforeDestruction() override;
+  Integer MinSize() const { return fMinSize; }
+  void SetMinSize(Integer value) { fMinSize = value < 1 ? 1 : value; }
+  bool AutoSnap() const { return fAutoSnap; }
+  void SetAutoSnap(bool value) { fAutoSnap = value; }
+  TResizeStyle ResizeStyle() const { return fResizeStyle; }
+  void SetResizeStyle(TResizeStyle value) { fResizeStyle = value; }
+  bool Beveled() const { return fBeveled; }
+  void SetBeveled(bool value);
+  // The control being resized while dragging (null otherwise).
+  TControl* ResizeControl() const { return fControl; }
+  // Whether the inverted line shows now.
+  bool LineVisible() const { return fLineVisible; }
+  // Hides the one of TControl: the splitter asks for one size.
+  TSplitterCanResizeEvent OnCanResize;
+  TNotifyEvent OnMoved;
+  TNotifyEvent OnPaint;
+
+ protected:
+  void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void MouseMove(TShiftState shift, Integer x, Integer y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void Paint() override;
+  void Notification(TComponent* component, TOperation operation) override;
+  virtual bool CanResize(Integer& newSize);
+
+ private:
+  TControl* FindResizeControl() const;
+  bool Vertical() const { return fAlign == alLeft || fAlign == alRight; }
+  Integer SizeOf(const TControl* c) const { return Vertical() ? c->Width() : c->Height(); }
+  // The new size for the mouse at (x, y), or false when it may not change.
+  bool CalcNewSize(Integer x, Integer y, Integer& newSize);
+  void DrawLine();
+  void UpdateControlSize();
+  void StopSizing();
+  TControl* fControl = nullptr;
+  TPoint fDownPos;
+  Integer fMinSize = 30, fMaxSize = 0, fOldSize = 0, fNewSize = 0, fLinePos = 0;
+  bool fAutoSnap = true, fBeveled = false, fLineVisible = false;
+  TResizeStyle fResizeStyle = rsPattern;
+  HDC fLineDC = 0;
+  HBRUSH fBrush = 0;
+};
+
 void InitializeExtCtrls();
 void FinalizeExtCtrls();

@@ -30,15 +30,25 @@ LPARAM Str(const String& s) { return reinterpret_cast<LPARAM>(s.c_str()); }
   throw EStringListError(u"List index out of bounds (" + IntToStr(index) + u")");
 }
 
-void DrawItemText(TCanvas* canvas, const TRect& rect, const String& text, bool selected) {
+void PrepareItemColors(TCanvas* canvas, bool selected) {
+  canvas->Brush()->SetStyle(bsSolid);
   canvas->Brush()->SetColor(selected ? clHighlight : clWindow);
-  canvas->FillRect(rect);
   canvas->Font()->SetColor(selected ? clHighlightText : clWindowText);
+}
+
+// In the colours the canvas has: an owner-draw item's may have been changed before.
+void DrawPreparedItemText(TCanvas* canvas, const TRect& rect, const String& text) {
+  canvas->FillRect(rect);
   canvas->Brush()->SetStyle(bsClear);
   TRect r = rect;
   r.Left += 2;
   String shown = text;
   canvas->TextRect(r, shown, TextFormat({tfLeft, tfNoPrefix, tfSingleLine, tfVerticalCenter}));
+}
+
+void DrawItemText(TCanvas* canvas, const TRect& rect, const String& text, bool selected) {
+  PrepareItemColors(canvas, selected);
+  DrawPreparedItemText(canvas, rect, text);
 }
 
 thread_local TCanvas* tItemCanvas = nullptr;  // the canvas CN_DRAWITEM draws on
@@ -227,8 +237,7 @@ void TCustomListControl::DrawItem(Integer index, const TRect& rect, TOwnerDrawSt
     OnDrawItem(this, index, rect, state);
     return;
   }
-  if (tItemCanvas && index >= 0 && index < fItems->Count())
-    DrawItemText(tItemCanvas, rect, fItems->Strings(index), state & odSelected);
+  if (tItemCanvas && index >= 0 && index < fItems->Count()) DrawPreparedItemText(tItemCanvas, rect, fItems->Strings(index));
 }
 
 TCanvas* TCustomListControl::Canvas() const { return tItemCanvas; }
@@ -241,6 +250,7 @@ void TCustomListControl::CNDrawItem(TMessage& msg) {
   auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(msg.LParam);
   TCanvas* outer = tItemCanvas;
   tItemCanvas = static_cast<TCanvas*>(dis->hDC);
+  if (tItemCanvas) PrepareItemColors(tItemCanvas, dis->itemState & odSelected);
   try {
     DrawItem(dis->itemID, dis->rcItem, dis->itemState);
   } catch (...) {
@@ -430,7 +440,9 @@ void TCustomListBox::PaintItems(TCanvas* canvas) {
   canvas->Brush()->SetColor(Color());
   canvas->FillRect(client);
   HWND h = Handle();
-  const bool ownerDraw = fStyle == lbOwnerDrawFixed || fStyle == lbOwnerDrawVariable || fStyle == lbVirtualOwnerDraw;
+  // A descendant may ask for owner drawing in its window style alone.
+  const bool ownerDraw = fStyle == lbOwnerDrawFixed || fStyle == lbOwnerDrawVariable || fStyle == lbVirtualOwnerDraw ||
+                         (GetWindowLong(h, GWL_STYLE) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE));
   const Integer count = fItems->Count(), focusIndex = ItemIndex();
   for (Integer i = TopIndex(); i < count; ++i) {
     TRect r = ItemRect(i);
@@ -708,6 +720,7 @@ void TCustomComboBox::CMDrawListItem(TMessage& msg) {
   TCanvas canvas;
   canvas.SetHandle(static_cast<HDC>(dis->hDC));
   canvas.Font()->Assign(Font());
+  PrepareItemColors(&canvas, dis->itemState & odSelected);
   TCanvas* outer = tItemCanvas;
   tItemCanvas = &canvas;
   try {

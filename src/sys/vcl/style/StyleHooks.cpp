@@ -761,6 +761,17 @@ TRect TFormStyleHook::HelpButtonRect() {
   return CaptionButtonRect(FCaptionRect, 1);
 }
 
+TRect TFormStyleHook::CaptionTextRect() {
+  UpdateLayout();
+  TRect close = CloseButtonRect(), text = FCaptionRect;
+  if (text.Height() <= 0) return TRect{};
+  text.Left = FSysMenuButtonRect.Right + 4;
+  text.Right = (close.Width() > 0 ? close.Left : FCaptionRect.Right) - 4;
+  for (TRect r : {MaxButtonRect(), MinButtonRect(), HelpButtonRect()})
+    if (r.Width() > 0) text.Right = std::min(text.Right, r.Left - 4);
+  return text;
+}
+
 UINT TFormStyleHook::ButtonAt(TPoint p) {
   Cardinal style = static_cast<Cardinal>(GetWindowLong(Handle(), GWL_STYLE));
   return Inside(CloseButtonRect(), p)  ? SC_CLOSE
@@ -873,11 +884,7 @@ void TFormStyleHook::PaintNC(TCanvas* canvas) {
   if (FCaptionRect.Height() <= 0) return;
   TThemedElementDetails cap = s->GetElementDetails(a ? twCaptionActive : twCaptionInactive);
   s->DrawElement(dc, cap, FCaptionRect);
-  TRect close = CloseButtonRect(), text = FCaptionRect;
-  text.Left = FSysMenuButtonRect.Right + 4;
-  text.Right = (close.Width() > 0 ? close.Left : FCaptionRect.Right) - 4;
-  for (TRect r : {MaxButtonRect(), MinButtonRect(), HelpButtonRect()})
-    if (r.Width() > 0) text.Right = std::min(text.Right, r.Left - 4);
+  TRect close = CloseButtonRect(), text = CaptionTextRect();
   DrawControlText(canvas, cap, fControl ? fControl->Text() : String(), text,
                   TextFormat({tfLeft, tfVerticalCenter, tfSingleLine, tfEndEllipsis}));
   // Each button in its state: pushed while held over it, hot under the mouse, disabled when

@@ -234,6 +234,8 @@ class TFormStyleHook : public TMouseTrackControlStyleHook {
   TRect MinButtonRect();
   // Shown for biHelp on a form without minimize and maximize buttons.
   TRect HelpButtonRect();
+  // Where the title goes: the caption bar between the icon and the buttons.
+  TRect CaptionTextRect();
   // The caption button under the mouse and the one held down: SC_ codes, 0 for none.
   UINT HotButton() const { return fHotButton; }
   UINT PressedButton() const { return fPressedButton; }

@@ -138,6 +138,14 @@ TWinControl* TGuiDriver::FocusedControl() const { return FindControl(GetFocus())
 // --- Act ---
 
 HWND TGuiDriver::TopLevelOf(TControl* control) const {
+  // The window tree decides: a control on a drop-down belongs to that popup, not to the form
+  // its owner sits on.
+  auto* own = dynamic_cast<TWinControl*>(control);
+  if (TWinControl* w = own && own->HandleAllocated() ? own : control->Parent(); w && w->HandleAllocated()) {
+    HWND wnd = w->Handle();
+    while (GetWindowLong(wnd, GWL_STYLE) & WS_CHILD) wnd = GetParent(wnd);
+    return wnd;
+  }
   TWinControl* top = TopWinControl(control);
   if (!top || !top->HandleAllocated()) throw EGuiDriverError(u"'" + control->Name() + u"' is not on a shown form");
   return top->Handle();

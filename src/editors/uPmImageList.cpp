@@ -1,0 +1,10 @@
+#include "editors/uPmImageList.h"
+
+PM_CLASS_IMPL(TPmImageList)
+
+void InitializePmImageList() { RegisterComponentClass<TPmImageList>(); }
+
+void FinalizePmImageList() {
+  UnregisterComponentFactory(TPmImageList::StaticClass());
+  UnRegisterClass(TPmImageList::StaticClass());
+}
