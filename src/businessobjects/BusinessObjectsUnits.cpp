@@ -11,7 +11,7 @@ std::span<const TUnitInfo> BusinessObjectsUnits() {
       {"uBusinessStructure", InitializeStructureManager, FinalizeStructureManager},
       {"uListOfMonikers", nullptr, nullptr},   {"uKeysDefinition", nullptr, nullptr},
       {"uBusinessObjectCache", nullptr, nullptr}, {"uBOFieldRollParams", nullptr, nullptr},
-      {"uDynammicSqlClass", nullptr, nullptr},
+      {"uDynammicSqlClass", nullptr, nullptr},  {"uObjectCreationService", nullptr, nullptr},
   };
   return units;
 }

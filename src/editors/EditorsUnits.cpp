@@ -4,6 +4,7 @@
 #include "editors/uNCLComboEdit.h"
 #include "editors/uNCLCheckBox.h"
 #include "editors/uNCLComboBox.h"
+#include "editors/uNCLComboBoxStyleHook.h"
 #include "editors/uPmComboBox.h"
 #include "editors/uNCLRadioGroup.h"
 #include "editors/uPmCheckBox.h"
@@ -43,6 +44,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLFileDialogs", InitializeNCLFileDialogs, FinalizeNCLFileDialogs},
       {"uNCLFileNameEdit", InitializeNCLFileNameEdit, FinalizeNCLFileNameEdit},
       {"uPmDirectoryEdit", InitializePmDirectoryEdit, FinalizePmDirectoryEdit},
+      {"uNCLComboBoxStyleHook", InitializeNCLComboBoxStyleHook, FinalizeNCLComboBoxStyleHook},
       {"uNCLComboBox", InitializeNCLComboBox, FinalizeNCLComboBox},
       {"uPmComboBox", InitializePmComboBox, FinalizePmComboBox},
       {"uNCLCheckBox", InitializeNCLCheckBox, FinalizeNCLCheckBox},

@@ -40,6 +40,11 @@ bool IsExplicitColor(TColor c) { return c >= 0; }
 
 bool HasOstrelStyleManager() { return StyleManager() != nullptr; }
 
+TNCLImageList* ComponentImages() {
+  IPtr<IPmImageListACe> service = AppExtension<IPmImageListACe>();
+  return service ? service->GetImageList(u"ComponentImages") : nullptr;
+}
+
 TColor OstrelColor(const String& AName) {
   IPtr<IPmOstrelStyleManagerACe> manager = StyleManager();
   return manager ? manager->GetOSTRELColor(AName) : kNoButtonColor;

@@ -198,6 +198,9 @@ class TNCLCustEditStyleHook : public TEditStyleHook {
 TColor OstrelColor(const String& AName);
 // The style manager is offered by the global context.
 bool HasOstrelStyleManager();
+class TNCLImageList;
+// The registered image list "ComponentImages"; null while no registry offers it.
+TNCLImageList* ComponentImages();
 
 void InitializeNCLButtonedEdit();
 void FinalizeNCLButtonedEdit();

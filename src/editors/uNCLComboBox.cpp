@@ -9,6 +9,7 @@
 #include "editors/iPmValidationCharObject.h"
 #include "appservices/uPmLog.h"
 #include "editors/uCtlFunc.h"
+#include "editors/uNCLComboBoxStyleHook.h"
 #include "sys/data/DB.h"
 #include "sys/data/DBConsts.h"
 #include "sys/os/Clock.h"
@@ -654,9 +655,11 @@ void InitializeNCLComboBox() {
   RegisterComboBoxProperties();
   RegisterClass(TNCLCustComboBox::StaticClass());
   RegisterComponentClass<TNCLComboBox>();
+  TCustomStyleEngine::RegisterStyleHook(TNCLComboBox::StaticClass(), TNCLCustComboBoxStyleHook::StaticClass());
 }
 
 void FinalizeNCLComboBox() {
+  TCustomStyleEngine::UnRegisterStyleHook(TNCLComboBox::StaticClass(), TNCLCustComboBoxStyleHook::StaticClass());
   for (TClass c : {TNCLCustComboBox::StaticClass(), TNCLComboBox::StaticClass()}) {
     UnregisterPublishedProperties(c);
     UnRegisterClass(c);

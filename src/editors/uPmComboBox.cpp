@@ -1,5 +1,6 @@
 #include "editors/uPmComboBox.h"
 
+#include "editors/uNCLComboBoxStyleHook.h"
 #include "sys/system/PropInfo.h"
 
 PM_CLASS_IMPL(TPmComboBox)
@@ -21,9 +22,11 @@ void TPmComboBox::CreateWnd() {
 void InitializePmComboBox() {
   RegisterPublishedProperties(TPmComboBox::StaticClass(), {});
   RegisterComponentClass<TPmComboBox>();
+  TCustomStyleEngine::RegisterStyleHook(TPmComboBox::StaticClass(), TNCLCustComboBoxStyleHook::StaticClass());
 }
 
 void FinalizePmComboBox() {
+  TCustomStyleEngine::UnRegisterStyleHook(TPmComboBox::StaticClass(), TNCLCustComboBoxStyleHook::StaticClass());
   UnregisterComponentFactory(TPmComboBox::StaticClass());
   UnregisterPublishedProperties(TPmComboBox::StaticClass());
   UnRegisterClass(TPmComboBox::StaticClass());

@@ -7,6 +7,7 @@
 #include "businessobjects/uDynammicSqlClass.h"
 #include "businessobjects/uKeysDefinition.h"
 #include "businessobjects/uListOfMonikers.h"
+#include "businessobjects/uObjectCreationService.h"
 #include "common/TestSupport.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/uError.h"
@@ -244,6 +245,36 @@ TEST_F(BusinessContracts, FakeHostAnswersAsTheDataLayerRelies) {
   while (e->MoveNext()) n += e->GetCurrent() != nullptr;
   EXPECT_EQ(n, 2);
   EXPECT_EQ(collection->GetObjectSpace(), space);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObjectCreationService, CreatesTheClassRegisteredUnderTheGUID) {
+  constexpr TGUID kRegistered = "{11D0C3A4-5B6E-4F70-8A91-B2C3D4E5F607}"_guid;
+  constexpr TGUID kUnknown = "{11D0C3A4-5B6E-4F70-8A91-B2C3D4E5F608}"_guid;
+  int made = 0;
+  CFxObjectCreation::RegisterClass(kRegistered, [&] {
+    ++made;
+    return IPtr<IInterface>(static_cast<IInterface*>(static_cast<IPmBusinessObjectLoadCache*>(
+        ::New<TPmBusinessObjectLoadCache>())));
+  });
+  IPtr<IPmApplicationContext> context(::New<TPmApplicationContext>(nullptr));
+  IPtr<IPmObjectCreationService> service(::New<TPmObjectCreationService>());
+  AsIntf<IPmApplicationContextInternals>(context)->RegisterExtension(IPmObjectCreationService::IID, service.get());
+
+  // Asked as the data layer asks: by casting the context to the service's identifier.
+  auto creation = AsIntf<IPmObjectCreationService>(context);
+  auto a = creation->CreateObject(kRegistered);
+  auto b = creation->CreateObject(kRegistered);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(made, 2);
+  EXPECT_TRUE(Supports(a.get(), IPmBusinessObjectLoadCache::IID));
+  EXPECT_THROW(creation->CreateObject(kUnknown), EClassNotFound);
+  CFxObjectCreation::UnregisterClass(kRegistered);
+  EXPECT_THROW(creation->CreateObject(kRegistered), EClassNotFound);
+  AsIntf<IPmDisposable>(context)->Dispose();
 }
 
 }  // namespace

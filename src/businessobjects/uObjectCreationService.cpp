@@ -1,0 +1,40 @@
+#include "businessobjects/uObjectCreationService.h"
+
+#include <map>
+#include <mutex>
+
+#include "sys/system/Format.h"
+
+PM_CLASS_IMPL(TPmObjectCreationService)
+
+namespace {
+std::mutex& RegistryLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<TGUID, CFxObjectCreation::TFactory>& Registry() {
+  static std::map<TGUID, CFxObjectCreation::TFactory> registry;
+  return registry;
+}
+}  // namespace
+
+void CFxObjectCreation::RegisterClass(const TGUID& AClsid, TFactory AFactory) {
+  std::lock_guard<std::mutex> guard(RegistryLock());
+  Registry()[AClsid] = std::move(AFactory);
+}
+
+void CFxObjectCreation::UnregisterClass(const TGUID& AClsid) {
+  std::lock_guard<std::mutex> guard(RegistryLock());
+  Registry().erase(AClsid);
+}
+
+IPtr<IInterface> CFxObjectCreation::New(const TGUID& AClsid) {
+  TFactory factory;
+  {
+    std::lock_guard<std::mutex> guard(RegistryLock());
+    auto it = Registry().find(AClsid);
+    if (it != Registry().end()) factory = it->second;
+  }
+  if (!factory) throw EClassNotFound(Format(u"Class %s not found", {GUIDToString(AClsid)}));
+  return factory();
+}
