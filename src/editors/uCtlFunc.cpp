@@ -9,6 +9,7 @@
 #include "sys/data/DB.h"
 #include "sys/system/PropInfo.h"
 #include "sys/system/Strings.h"
+#include "sys/vcl/ctl/ComCtrlsCalendar.h"
 #include "sys/vcl/ctl/ComCtrlsUpDown.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/Menus.h"
@@ -66,6 +67,14 @@ bool CFxCtrls::SetReadOnly(TControl* AControl, bool AReadOnly) {
     if (AControl->ClassType() != TGroupBox::StaticClass() && !Is(AControl, TNCLCustGroupBox::StaticClass()))
       AControl->SetEnabled(!AReadOnly);
     return true;
+  }
+  // Row 5: the date picker is disabled, and made read-only where it publishes that.
+  if (Is(AControl, TDateTimePicker::StaticClass())) {
+    AControl->SetEnabled(!AReadOnly);
+    const bool result = SetOrdByName(AControl, u"ReadOnly", AReadOnly);
+    SetOrdByName(AControl, u"TabStop", !AReadOnly);
+    SetReadOnlyColor(AControl, AReadOnly);
+    return result;
   }
   // Row 7: a window control may know the request itself.
   if (auto* win = dynamic_cast<TWinControl*>(AControl)) {

@@ -1,10 +1,20 @@
 #include "profiler/uProfilerDataStore.h"
 
+#include <cstring>
+
+#include "profiler/iProfilerOutput.h"
+#include "profiler/uMethodCallData.h"
 #include "profiler/uProfilerFunc.h"
+#include "runtime/iZOZFiles.h"
+#include "sys/system/DebugOutput.h"
+#include "sys/system/FileSystem.h"
+#include "sys/system/Format.h"
 #include "profiler/uWriteBufferedStream.h"
 #include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(TPmMethodData)
+PM_CLASS_IMPL(TPmHashList)
+PM_CLASS_IMPL(TPmProfilerDataStore)
 
 TPmMethodData::TPmMethodData(const std::vector<String>& ANames, const std::vector<TPmMethodDataValue>& AValues) {
   PM_ASSERT(AValues.size() >= ANames.size(), u"Fewer values than names");
@@ -75,4 +85,208 @@ void TPmMethodData::LoadFromStream(TStream* AStream) {
     String value = TStreamHelper::ReadUnicodeString(AStream);
     fValues.push_back(name + u"=" + value);
   }
+}
+
+Cardinal TPmHashList::RegisterMethod(const String& AArea, const String& AClass, const String& AMethod,
+                                     Cardinal AThreadID) {
+  String key = CFxProfilerFunc::MethodKey(AThreadID, AArea, AClass, AMethod, ogbAreaClassMethod);
+  std::lock_guard g(fLock);
+  auto it = fHashList.find(key);
+  if (it != fHashList.end()) return it->second;
+  Cardinal id = CFxProfilerFunc::Crc(key);
+  while (fIndexOfId.contains(id)) ++id;
+  fData.push_back(IPtr<IPmProfilerMathodCallData>(New<TPmProfilerMathodCallData>(AArea, AClass, AMethod, AThreadID)));
+  fIndexOfId.emplace(id, fData.size() - 1);
+  fHashList.emplace(std::move(key), id);
+  return id;
+}
+
+void TPmHashList::Clear() {
+  std::lock_guard g(fLock);
+  fHashList.clear();
+  fIndexOfId.clear();
+  fData.clear();
+}
+
+IPtr<IPmProfilerMathodCallData> TPmHashList::FindMethod(Cardinal AMethodID) {
+  std::lock_guard g(fLock);
+  auto it = fIndexOfId.find(AMethodID);
+  if (it == fIndexOfId.end()) throw EProfiler(u"Cannot find method!");
+  return fData[it->second];
+}
+
+Integer TPmHashList::GetCount() {
+  std::lock_guard g(fLock);
+  return static_cast<Integer>(fData.size());
+}
+
+IPtr<IPmProfilerMathodCallData> TPmHashList::GetItem(Integer AIndex) {
+  std::lock_guard g(fLock);
+  if (AIndex < 0 || AIndex >= static_cast<Integer>(fData.size())) RaiseListIndexError(AIndex);
+  return fData[static_cast<size_t>(AIndex)];
+}
+
+TPmProfilerDataStore::~TPmProfilerDataStore() { Dispose(); }
+
+void TPmProfilerDataStore::Init() { fMethodsList = IPtr<IPmHashList>(New<TPmHashList>()); }
+
+void TPmProfilerDataStore::PrepareStream() {
+  std::lock_guard g(fLock);
+  if (fStream) return;
+  fStream = CreateStream();
+  fInMemory = dynamic_cast<TNRLWriteBufferedStream*>(fStream) == nullptr;
+}
+
+TStream* TPmProfilerDataStore::CreateStream() {
+  // A folder of our own keeps others from placing or reading files beside the recording.
+  String dir, name;
+  if (ZOZTempFunc::CreateTempDir(dir)) {
+    fTempDir = dir;
+    if (ZOZTempFunc::CreateTempFileEx(dir, name)) {
+      fTempFileName = name;
+      try {
+        return New<TNRLWriteBufferedStream>(TNRLWriteBufferedStream::kDefaultBufferSize,
+                                            New<TFileStream>(name, fmCreate | fmShareDenyWrite, 0600));
+      } catch (const Exception& e) {
+        OutputDebugString(u"Profiler: recording in memory: " + e.Message());
+      }
+    }
+  }
+  return New<TMemoryStream>();
+}
+
+TStream* TPmProfilerDataStore::ReadableStream() {
+  if (auto* buffered = dynamic_cast<TNRLWriteBufferedStream*>(fStream)) return buffered->GetStream();
+  return fStream;
+}
+
+Cardinal TPmProfilerDataStore::GetMethodID(const String& AArea, const String& AClass, const String& AMethod,
+                                           Cardinal AThreadID) {
+  return fMethodsList->RegisterMethod(AArea, AClass, AMethod, AThreadID);
+}
+
+void TPmProfilerDataStore::PutRecordHeader(Byte* ATo, Byte ATag, Cardinal AMethodID, Int64 APerfCntr, bool AHasData) {
+  ATo[0] = ATag;
+  for (int i = 0; i < 4; ++i) ATo[1 + i] = static_cast<Byte>(AMethodID >> (8 * i));
+  for (int i = 0; i < 8; ++i) ATo[5 + i] = static_cast<Byte>(static_cast<uint64_t>(APerfCntr) >> (8 * i));
+  ATo[13] = AHasData ? kTagData : kTagNoData;
+}
+
+void TPmProfilerDataStore::WriteEvent(Byte ATag, Cardinal AMethodID, Int64 APerfCntr, const IPtr<IPmMethodData>& AMD) {
+  Byte header[kHeaderSize];
+  PutRecordHeader(header, ATag, AMethodID, APerfCntr, AMD != nullptr);
+  if (!AMD) return AppendRecords(header, kHeaderSize);
+  IPtr<IPmProfilerStream> data;
+  PM_ASSERT(Supports(AMD, IPmMethodDataInternals::IID) && Supports(AMD, data),
+            u"Per-call data must be the profiler's own");
+  // The whole record is made first, so a record is either written whole or not at all.
+  TOwned<TMemoryStream> record = NewOwned<TMemoryStream>();
+  record->WriteBuffer(header, kHeaderSize);
+  data->SaveToStream(record.get());
+  AppendRecords(record->Memory(), static_cast<size_t>(record->GetSize()));
+}
+
+void TPmProfilerDataStore::EnterProc(Cardinal AMethodID, Cardinal, Int64 APerfCntr, const IPtr<IPmMethodData>& AMD) {
+  WriteEvent(kTagEnter, AMethodID, APerfCntr, AMD);
+}
+
+void TPmProfilerDataStore::ExitProc(Cardinal AMethodID, Cardinal, Int64 APerfCntr, const IPtr<IPmMethodData>& AMD) {
+  WriteEvent(kTagExit, AMethodID, APerfCntr, AMD);
+}
+
+void TPmProfilerDataStore::AppendRecords(const void* AData, size_t ACount) {
+  std::lock_guard g(fLock);
+  AppendLocked(AData, ACount);
+}
+
+void TPmProfilerDataStore::AppendLocked(const void* AData, size_t ACount) {
+  PM_ASSERT(fStream != nullptr, u"Profiler stream is not prepared");
+  if (fInMemory && fStream->GetSize() + static_cast<Int64>(ACount) > fMemoryLimit) {
+    if (!fLimitReported) OutputDebugString(u"Profiler: the recording in memory is full; later events are dropped.");
+    fLimitReported = true;
+    return;
+  }
+  fStream->WriteBuffer(AData, static_cast<Int64>(ACount));
+}
+
+IPtr<IPmMethodData> TPmProfilerDataStore::ReadMethodData(TStream* AStream) {
+  Byte tag = 0;
+  AStream->ReadBuffer(&tag, 1);
+  if (tag == kTagNoData) return nullptr;
+  if (tag != kTagData) CFxProfilerFunc::RaiseInconsistent();
+  TPmMethodData* md = New<TPmMethodData>();
+  IPtr<IPmMethodData> result(md);
+  md->LoadFromStream(AStream);
+  return result;
+}
+
+void TPmProfilerDataStore::Replay(TStream* AStream, const IPtr<IPmProfilerOutputExport>& AOutput) {
+  for (;;) {
+    Byte tag = 0;
+    AStream->ReadBuffer(&tag, 1);
+    if (tag == kTagEnd) break;
+    if (tag != kTagEnter && tag != kTagExit)
+      throw EProfiler(::Format(u"Profiler stream: Unexpected TransmitTag %d Position: %d Data size: %d",
+                               {Integer(tag), AStream->GetPosition(), AStream->GetSize()}));
+    Cardinal id = 0;
+    Int64 counter = 0;
+    AStream->ReadBuffer(&id, sizeof id);
+    IPtr<IPmProfilerMathodCallData> callData = fMethodsList->FindMethod(id);
+    AStream->ReadBuffer(&counter, sizeof counter);
+    IPtr<IPmMethodData> md = ReadMethodData(AStream);
+    if (tag == kTagEnter)
+      AOutput->EnterProc(callData, counter, md);
+    else
+      AOutput->ExitProc(callData, counter, md, static_cast<Integer>(id));
+  }
+  AOutput->Finish();
+}
+
+void TPmProfilerDataStore::ExportStatistics(const IPtr<IPmProfilerOutput>& ADestination, TPmOutputGroupBy) {
+  PM_ASSERT(ADestination != nullptr);
+  IPtr<IPmProfilerOutputExport> output = AsIntf<IPmProfilerOutputExport>(ADestination);
+  std::lock_guard g(fLock);
+  PM_ASSERT(fStream != nullptr, u"Profiler stream is not prepared");
+  TStream* stream = ReadableStream();
+  const Int64 recorded = stream->GetSize();
+  try {
+    stream->Seek(0, soEnd);
+    stream->WriteBuffer(&kTagEnd, 1);
+    stream->SetPosition(0);
+    Replay(stream, output);
+  } catch (...) {
+    // The recording stays for another try; only the end tag goes.
+    stream->SetSize(recorded);
+    stream->Seek(0, soEnd);
+    throw;
+  }
+  ClearLocked();
+}
+
+void TPmProfilerDataStore::Clear() {
+  std::lock_guard g(fLock);
+  ClearLocked();
+}
+
+void TPmProfilerDataStore::ClearLocked() {
+  if (auto* buffered = dynamic_cast<TNRLWriteBufferedStream*>(fStream)) {
+    buffered->Clear();
+    buffered->GetStream()->SetPosition(0);
+  } else if (fStream) {
+    fStream->SetSize(0);
+    fStream->SetPosition(0);
+  }
+  fLimitReported = false;
+  if (fMethodsList) fMethodsList->Clear();
+}
+
+void TPmProfilerDataStore::Dispose() {
+  std::lock_guard g(fLock);
+  delete fStream;
+  fStream = nullptr;
+  if (!fTempFileName.empty() && !DeleteFile(fTempFileName))
+    OutputDebugString(u"Profiler: cannot delete " + fTempFileName);
+  if (!fTempDir.empty() && !RemoveDir(fTempDir)) OutputDebugString(u"Profiler: cannot remove " + fTempDir);
+  fTempFileName.clear();
+  fTempDir.clear();
 }

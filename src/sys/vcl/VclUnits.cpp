@@ -4,6 +4,7 @@
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/ComCtrls.h"
 #include "sys/vcl/ctl/ComCtrlsCalendar.h"
+#include "sys/vcl/ctl/ComCtrlsToolBar.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/DBCtrls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
@@ -35,6 +36,7 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"ComCtrlsUpDown", InitializeComCtrlsUpDown, FinalizeComCtrlsUpDown},
       {"ComCtrlsTabs", InitializeComCtrlsTabs, FinalizeComCtrlsTabs},
       {"ComCtrlsCalendar", InitializeComCtrlsCalendar, FinalizeComCtrlsCalendar},
+      {"ComCtrlsToolBar", InitializeComCtrlsToolBar, FinalizeComCtrlsToolBar},
       {"Mask", InitializeMask, FinalizeMask},
       {"DBCtrls", InitializeDBCtrls, FinalizeDBCtrls},
       {"GuiScript", InitializeGuiScript, FinalizeGuiScript},

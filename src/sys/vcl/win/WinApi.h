@@ -316,7 +316,15 @@ struct TNativeState {
   std::vector<Cardinal> ItemStates;
   TPoint TabSize, Padding{6, 3};
   void* ImageList = nullptr;
-  Integer HotIndex = -1;  // tab controls: the tab under the mouse (TCS_HOTTRACK)
+  Integer HotIndex = -1;  // tab controls: the tab under the mouse (TCS_HOTTRACK); tool bars: the hot button
+  // Tool bars: per button the command, style and fixed width (0: measured); the button size,
+  // the extended style and the hot and disabled image lists.
+  std::vector<Integer> ItemCommands, ItemWidths;
+  std::vector<uint8_t> ItemStyles;
+  TPoint ButtonSize{23, 22};
+  Cardinal ToolExStyle = 0;
+  void* HotImageList = nullptr;
+  void* DisabledImageList = nullptr;
   // The font WM_SETFONT gave (a copy: the caller keeps its object); lists and tabs measure
   // and draw with it.
   LOGFONTW Font;

@@ -10,6 +10,7 @@
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/win/NativeClasses.h"
 #include "sys/vcl/win/NativeLists.h"
+#include "sys/vcl/win/NativeToolBar.h"
 #include "sys/vcl/win/NativeUpDown.h"
 #include "sys/vcl/win/NativeTabs.h"
 #include "sys/vcl/win/WinState.h"
@@ -80,6 +81,7 @@ void RegisterNativeClasses() {
   RegisterNativeListClasses();
   RegisterNativeUpDownClass();
   RegisterNativeTabClass();
+  RegisterNativeToolBarClass();
   RegisterWindowClass(WNDCLASS{0, &UtilWindowProc, u"TPUtilWindow"});
 }
 
