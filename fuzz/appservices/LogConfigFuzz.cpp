@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <fstream>
 
+#include "../common/WorkDir.h"
 #include "appservices/AppServicesUnits.h"
+#include "appservices/uMonitor.h"
 #include "appservices/uPmLogFile.h"
 #include "appservices/uPmLogKinds.h"
 #include "appservices/uPmLogsManager.h"
 #include "runtime/RuntimeUnits.h"
-#include "runtime/iZOZFiles.h"
 #include "sys/os/OsUnits.h"
 #include "sys/system/FileSystem.h"
 
@@ -20,8 +21,8 @@ void InitUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits()});
   static const bool ready = [] {
     LogsManager()->StopRefreshThread();
-    ZOZTempFunc::CreateTempDir(gDir);
-    gDir = IncludeTrailingPathDelimiter(gDir);
+    SetLogThreadIdSource([]() -> Cardinal { return 1; });
+    gDir = FromPosixPath(FuzzWorkDir("log-config"));
     SetLogConfigurationFolder(gDir);
     return true;
   }();
@@ -41,10 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // No file output: the input must not choose where files are written.
   TPmLogFileSettings s = LogFileSettings();
   s.LogsDirectory = gDir + u"none";
-  s.FileNameFormat = TPmLogFileSettings{}.FileNameFormat;
+  // Without the process id: a run must not depend on it.
+  s.FileNameFormat = u"fuzz.log";
   s.FileNameStamp = TPmLogFileSettings{}.FileNameStamp;
   UpdateLogFileState(s);
   TCPLog()->WriteEvent(logSystem, u"line");
   DebuggerLog()->WriteDebuggerEvent(u"id", u"m", u"t", nullptr, 0);
+  // Lines kept in memory would carry one input's work into the next.
+  if (TPmMonitorList* monitors = MonitorList()) monitors->Remove();
   return 0;
 }

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <fstream>
 
+#include "../common/WorkDir.h"
 #include "appservices/AppServicesUnits.h"
 #include "appservices/uObjects.h"
 #include "runtime/RuntimeUnits.h"
-#include "runtime/iZOZFiles.h"
 #include "sys/os/OsUnits.h"
 #include "sys/system/FileSystem.h"
 
@@ -17,8 +17,7 @@ String gDir;
 void InitUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits()});
   static const bool ready = [] {
-    ZOZTempFunc::CreateTempDir(gDir);
-    gDir = IncludeTrailingPathDelimiter(gDir);
+    gDir = FromPosixPath(FuzzWorkDir("startup-config"));
     return true;
   }();
   (void)ready;

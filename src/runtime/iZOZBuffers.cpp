@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "sys/os/Random.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
 
@@ -150,7 +151,7 @@ TBytes ZOZBytes::Dupe(const TBytes& aBytes, Integer aCount) {
 }
 
 TBytes ZOZBytes::Random(Integer aCount) {
-  thread_local std::mt19937 gen{std::random_device{}()};
+  thread_local std::mt19937 gen{os::RandomSeed()};
   TBytes r(static_cast<size_t>(std::max(aCount, 0)));
   std::uniform_int_distribution<int> d(0, 254);
   for (uint8_t& b : r) b = static_cast<uint8_t>(d(gen));

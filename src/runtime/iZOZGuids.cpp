@@ -1,28 +1,11 @@
 #include "runtime/iZOZGuids.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
-#include <random>
 
+#include "sys/os/Random.h"
 #include "sys/system/Exceptions.h"
 
-namespace {
-bool RandomBytes(void* out, size_t n) {
-  int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = ::read(fd, static_cast<char*>(out) + done, n - done);
-    if (r <= 0) break;
-    done += static_cast<size_t>(r);
-  }
-  ::close(fd);
-  return done == n;
-}
-}  // namespace
 
 constexpr TGUID ZOZGuid::NullGuid = "{00000000-0000-0000-0000-000000000000}"_guid;
 constexpr TGUID ZOZGuid::FullGuid = "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}"_guid;
@@ -62,7 +45,7 @@ TGUID ZOZGuid::UnpackEx(const String& guidStr) {
 
 TGUID ZOZGuid::CreateNew() {
   TGUID g;
-  if (!RandomBytes(&g, sizeof g)) RaiseLastOSError(errno);
+  if (!os::RandomBytes(&g, sizeof g)) RaiseLastOSError(errno);
   // A version-4 GUID, as the system's generator makes them.
   g.D3 = static_cast<uint16_t>((g.D3 & 0x0FFF) | 0x4000);
   g.D4[0] = static_cast<uint8_t>((g.D4[0] & 0x3F) | 0x80);

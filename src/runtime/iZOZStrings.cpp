@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "sys/os/Random.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/FormatSettings.h"
@@ -332,7 +333,7 @@ bool ZOZString::ValidateThruPattern(const String& text, const TPmCharPattern& pa
 
 String ZOZString::Random(Integer len) {
   static const Char kChars[] = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  thread_local std::mt19937 generator{std::random_device{}()};
+  thread_local std::mt19937 generator{os::RandomSeed()};
   std::uniform_int_distribution<int> pick(0, 35);
   String r;
   for (Integer i = 0; i < len; ++i) r.push_back(kChars[pick(generator)]);

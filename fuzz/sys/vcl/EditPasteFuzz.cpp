@@ -22,6 +22,8 @@ void Check(bool ok, const char* what) {
 bool Init() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits()});
   SetGuiBackend(CreateHeadlessBackend());
+  // Message times from a clock that stands still: the real one would steer the runs.
+  static TVirtualClock clock;
   static TFixedTextMeasurer measurer;  // widths by hand: no font library in the loop
   SetTextMeasurer(&measurer);
   return true;

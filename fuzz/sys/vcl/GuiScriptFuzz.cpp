@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "../../common/WorkDir.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/testing/GuiScript.h"
@@ -22,17 +23,6 @@ void Require(bool ok) {
 
 void CheckScript(const TGuiScript& script) {
   for (const TGuiScriptCommand& c : script.Commands()) Require(c.Line >= 1 && !c.Verb.empty());
-}
-
-// A folder of the process's own, removed at its exit.
-char gDir[] = "/tmp/pm-fuzz-gui-XXXXXX";
-std::string Dir() {
-  static const bool made = [] {
-    if (!mkdtemp(gDir)) return false;
-    std::atexit([] { rmdir(gDir); });
-    return true;
-  }();
-  return made ? gDir : "/tmp";
 }
 
 // Loads the file and requires the refusal that ends with why (empty: any outcome of a parse).
@@ -56,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const EGuiScriptError& e) {
     Require(e.Message().starts_with(u"fuzz.gui("));
   }
-  const std::string path = Dir() + "/input.gui";
+  const std::string path = FuzzWorkDir("gui-script") + "input.gui";
   std::remove(path.c_str());
   if (bytes.starts_with("#!fifo")) {
     Require(mkfifo(path.c_str(), 0600) == 0);

@@ -115,14 +115,31 @@ TLastInputSource SetLastInputSource(TLastInputSource source) {
   return old;
 }
 
-UInt64 WorkingSetSize() {
-  UInt64 res = 0, data = 0;
-  return ReadStatm(res, data) ? res : 0;
+namespace {
+std::mutex gMemoryLock;
+TMemoryFiguresSource& MemorySource() {
+  static TMemoryFiguresSource s;
+  return s;
 }
+TMemoryFigures MemoryFigures() {
+  {
+    std::lock_guard g(gMemoryLock);
+    if (MemorySource()) return MemorySource()();
+  }
+  TMemoryFigures f;
+  if (!ReadStatm(f.WorkingSet, f.Private)) f = {};
+  return f;
+}
+}  // namespace
 
-UInt64 PrivateBytes() {
-  UInt64 res = 0, data = 0;
-  return ReadStatm(res, data) ? data : 0;
+UInt64 WorkingSetSize() { return MemoryFigures().WorkingSet; }
+UInt64 PrivateBytes() { return MemoryFigures().Private; }
+
+TMemoryFiguresSource SetMemoryFiguresSource(TMemoryFiguresSource source) {
+  std::lock_guard g(gMemoryLock);
+  TMemoryFiguresSource old = std::move(MemorySource());
+  MemorySource() = std::move(source);
+  return old;
 }
 
 namespace {

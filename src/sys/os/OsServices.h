@@ -36,6 +36,13 @@ TLastInputSource SetLastInputSource(TLastInputSource source);
 // Bytes of the process's resident set and of its committed private memory; 0 on failure.
 UInt64 WorkingSetSize();
 UInt64 PrivateBytes();
+// Fuzz targets install fixed figures (lines that show them must not vary between runs).
+struct TMemoryFigures {
+  UInt64 WorkingSet = 0, Private = 0;
+};
+using TMemoryFiguresSource = std::function<TMemoryFigures()>;
+// Installs a source and returns the previous one; an empty one restores the process's own.
+TMemoryFiguresSource SetMemoryFiguresSource(TMemoryFiguresSource source);
 // The number of logical processors (at least 1); tests install a source.
 Cardinal ProcessorCount();
 // The processors this process may run on (its affinity); the injected count when one is set.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <string.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include "common/TestSupport.h"
 #include "sys/os/OsServices.h"
+#include "sys/os/Random.h"
 #include "sys/system/FileSystem.h"
 
 namespace {
@@ -46,6 +48,24 @@ TEST(OsServices, ProcessFacts) {
   EXPECT_EQ(ExtractFileName(exe), u"test_sys_os");
   EXPECT_EQ(os::GetModuleFileName(nullptr), exe);  // linked statically into the program
   EXPECT_EQ(os::GetTempPath().back(), u'\\');
+}
+
+// Fuzz runs replace these sources; the real ones must come back when the source is removed.
+TEST(OsServices, ReplaceableSources) {
+  os::TMemoryFiguresSource oldMemory = os::SetMemoryFiguresSource([] { return os::TMemoryFigures{4096, 8192}; });
+  EXPECT_EQ(os::WorkingSetSize(), 4096u);
+  EXPECT_EQ(os::PrivateBytes(), 8192u);
+  os::SetMemoryFiguresSource(std::move(oldMemory));
+  EXPECT_GT(os::WorkingSetSize(), 4096u);
+
+  unsigned char a[37], b[37];
+  os::TRandomSource oldRandom = os::SetRandomSource([](void* out, std::size_t n) { memset(out, 0x5A, n); });
+  ASSERT_TRUE(os::RandomBytes(a, sizeof a));
+  for (unsigned char c : a) EXPECT_EQ(c, 0x5A);
+  os::SetRandomSource(std::move(oldRandom));
+  ASSERT_TRUE(os::RandomBytes(a, sizeof a));
+  ASSERT_TRUE(os::RandomBytes(b, sizeof b));
+  EXPECT_NE(memcmp(a, b, sizeof a), 0);
 }
 
 TEST(OsServices, Libraries) {
