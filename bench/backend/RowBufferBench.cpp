@@ -1,7 +1,7 @@
-// A million rows (an integer, a float, a 20-character string, a short memo) filled with
-// NewRow and the setters, then NetSaveS and NetLoad through the byte wire; beside a plain
-// vector of structs filled and serialised with memcpy (the peer).
-// Target: at least 0.5x of the plain version for filling and for the save-and-load.
+// 100,000 and a million rows (an integer, a float, a 20-character string, a short memo)
+// filled with NewRow and the setters, then NetSaveS and NetLoad through the byte wire;
+// beside a plain vector of structs filled and serialised with memcpy (the peer), which
+// reserves its memory as its users would.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -17,12 +17,13 @@
 #include "runtime/RuntimeUnits.h"
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
+#include "sys/system/FloatText.h"
+#include "sys/system/Strings.h"
 #include "sys/system/UnitInit.h"
 #include "sys/vcl/VclUnits.h"
 
 namespace {
 
-constexpr Integer kRows = 1000000;
 const String kText = u"ABCDEFGHIJKLMNOPQRST";  // 20 characters
 const String kMemo = u"memo";
 
@@ -35,7 +36,7 @@ void InitUnitsOnce() {
   (void)done;
 }
 
-void Fill(TPmMultiRowsBuffer& b) {
+void Fill(TPmMultiRowsBuffer& b, Integer rows) {
   auto* s = b.Structure();
   s->BeginUpdate();
   s->AddNewField()->Init(u"I", dtInteger, -1);
@@ -44,7 +45,7 @@ void Fill(TPmMultiRowsBuffer& b) {
   s->AddNewField()->Init(u"M", dtMemo, -1);
   s->CalculateRecordSize();
   s->EndUpdate();
-  for (Integer i = 0; i < kRows; ++i) {
+  for (Integer i = 0; i < rows; ++i) {
     b.NewRow();
     b.SetIntData(0, i);
     b.SetFloatData(1, i * 0.5);
@@ -61,8 +62,9 @@ struct TPlainRow {
   std::u16string M;
 };
 
-void FillPlain(std::vector<TPlainRow>& rows) {
-  for (Integer i = 0; i < kRows; ++i) {
+void FillPlain(std::vector<TPlainRow>& rows, Integer count) {
+  rows.reserve(static_cast<size_t>(count));
+  for (Integer i = 0; i < count; ++i) {
     TPlainRow r;
     r.I = i;
     r.F = i * 0.5;
@@ -73,29 +75,59 @@ void FillPlain(std::vector<TPlainRow>& rows) {
   }
 }
 
+Integer RowsOf(const benchmark::State& state) { return static_cast<Integer>(state.range(0)); }
+
+// The last row as both sides read it back, to check they did the same work.
+String LastRow(TPmMultiRowsBuffer& b) {
+  if (b.RowCount() == 0) return {};
+  b.FirstRow();
+  for (Integer i = 1; i < b.RowCount(); ++i) b.NextRow();
+  return IntToStr(b.GetIntData(0)) + u"|" + FloatToStr(b.GetFloatData(1)) + u"|" + b.GetStrData(2) + u"|" +
+         b.GetMemoData(3);
+}
+String LastRow(const std::vector<TPlainRow>& rows) {
+  if (rows.empty()) return {};
+  const TPlainRow& r = rows.back();
+  return IntToStr(r.I) + u"|" + FloatToStr(r.F) + u"|" + String(r.S, static_cast<size_t>(r.SLen)) + u"|" + String(r.M);
+}
+void CheckRows(benchmark::State& state, Integer count, const String& last, Integer rows) {
+  TPlainRow expected{rows - 1, (rows - 1) * 0.5, static_cast<Integer>(kText.size()), {}, kMemo};
+  std::memcpy(expected.S, kText.data(), kText.size() * 2);
+  if (count != rows || last != LastRow(std::vector<TPlainRow>{expected})) state.SkipWithError("rows differ");
+}
+
 void BM_RowBufferFill(benchmark::State& state) {
   InitUnitsOnce();
+  const Integer rows = RowsOf(state);
   for (auto _ : state) {
     TPmMultiRowsBuffer b;
-    Fill(b);
+    Fill(b, rows);
     benchmark::DoNotOptimize(b.RowCount());
+    state.PauseTiming();
+    CheckRows(state, b.RowCount(), LastRow(b), rows);
+    state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * rows);
 }
 
 void BM_PlainFill(benchmark::State& state) {
+  const Integer count = RowsOf(state);
   for (auto _ : state) {
     std::vector<TPlainRow> rows;
-    FillPlain(rows);
+    FillPlain(rows, count);
     benchmark::DoNotOptimize(rows.data());
+    state.PauseTiming();
+    CheckRows(state, static_cast<Integer>(rows.size()), LastRow(rows), count);
+    state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * count);
 }
 
 void BM_RowBufferSaveLoad(benchmark::State& state) {
   InitUnitsOnce();
+  const Integer rows = RowsOf(state);
   TPmMultiRowsBuffer b;
-  Fill(b);
+  Fill(b, rows);
   for (auto _ : state) {
     IPtr<TByteWriter> w(::New<TByteWriter>());
     b.NetSaveS(w);
@@ -103,16 +135,21 @@ void BM_RowBufferSaveLoad(benchmark::State& state) {
     // The reader takes the message over, as the peer parses its bytes in place.
     loaded.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(w->TakeBytes())));
     benchmark::DoNotOptimize(loaded.RowCount());
+    state.PauseTiming();
+    CheckRows(state, loaded.RowCount(), LastRow(loaded), rows);
+    state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * rows);
 }
 
 void BM_PlainSaveLoad(benchmark::State& state) {
+  const Integer count = RowsOf(state);
   std::vector<TPlainRow> rows;
-  FillPlain(rows);
+  FillPlain(rows, count);
   constexpr size_t kFixed = sizeof(Integer) + sizeof(double) + sizeof(Integer) + 40;
   for (auto _ : state) {
     std::vector<uint8_t> bytes;
+    bytes.reserve(4 + rows.size() * (kFixed + 4 + 2 * kMemo.size()));
     auto put = [&](const void* p, size_t n) {
       size_t at = bytes.size();
       bytes.resize(at + n);
@@ -148,15 +185,18 @@ void BM_PlainSaveLoad(benchmark::State& state) {
       back.push_back(std::move(r));
     }
     benchmark::DoNotOptimize(back.data());
+    state.PauseTiming();
+    CheckRows(state, static_cast<Integer>(back.size()), LastRow(back), count);
+    state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * count);
 }
 
 }  // namespace
 
-BENCHMARK(BM_RowBufferFill)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainFill)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RowBufferSaveLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainSaveLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowBufferFill)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFill)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowBufferSaveLoad)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSaveLoad)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 PM_PEER_RATIO(BM_RowBufferFill, BM_PlainFill);
 PM_PEER_RATIO(BM_RowBufferSaveLoad, BM_PlainSaveLoad);

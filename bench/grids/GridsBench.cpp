@@ -2,7 +2,10 @@
 // 1024x768 top-level window (each cell's text taken from a vector, drawn through pango), at
 // the top and at row 50,000; beside cairo filling the same cells, stroking the same grid lines
 // and drawing the same texts with pango-cairo over the same private DejaVu configuration.
-// Then the heap a string grid of 100,000 x 8 holds for 1,000 set cells.
+// Then page-down presses through the grid's key path with the repaint each causes, at the top
+// and at row 90,000, for the draw grid and a string grid; a thumb drag from top to bottom in
+// 100 steps with the resident size before and after; and the heap a string grid of 100,000 x
+// 8 holds for 1,000 set cells.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -10,6 +13,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -59,28 +63,35 @@ struct TCellTexts {
   }
 };
 
+// A grid of the given class alone on its own 1024x768 top-level window.
+template <class TGrid>
+TGrid* NewBenchGrid() {
+  auto* top = New<TBenchTop>();
+  top->SetBounds(0, 0, kWidth, kHeight);
+  auto* g = New<TGrid>(top);
+  g->SetBorderStyle(bsNone);
+  g->SetScrollBars(ssNone);
+  g->SetColCount(kCols);
+  g->SetRowCount(kRows);
+  g->SetDefaultColWidth(kColWidth);
+  g->SetDefaultRowHeight(kRowHeight);
+  g->SetFixedCols(0);
+  g->SetBounds(0, 0, kWidth, kHeight);
+  g->SetParent(top);
+  top->HandleNeeded();
+  g->HandleNeeded();
+  ShowWindow(top->Handle(), SW_SHOWNA);
+  return g;
+}
+
 TNVclDrawGrid* BenchGrid() {
   static TNVclDrawGrid* grid = [] {
     InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), GridsUnits()});
     SetTextMeasurer(&TPangoTextMeasurer::Shared());
     SetGuiBackend(CreateHeadlessBackend());
     static TCellTexts handler;
-    auto* top = New<TBenchTop>();
-    top->SetBounds(0, 0, kWidth, kHeight);
-    auto* g = New<TNVclDrawGrid>(top);
-    g->SetBorderStyle(bsNone);
-    g->SetScrollBars(ssNone);
-    g->SetColCount(kCols);
-    g->SetRowCount(kRows);
-    g->SetDefaultColWidth(kColWidth);
-    g->SetDefaultRowHeight(kRowHeight);
-    g->SetFixedCols(0);
-    g->SetBounds(0, 0, kWidth, kHeight);
+    auto* g = NewBenchGrid<TNVclDrawGrid>();
     g->OnDrawCell = TDrawCellEvent(&handler, &TCellTexts::DrawCell);
-    g->SetParent(top);
-    top->HandleNeeded();
-    g->HandleNeeded();
-    ShowWindow(top->Handle(), SW_SHOWNA);
     return g;
   }();
   return grid;
@@ -160,8 +171,81 @@ void BM_CairoGridPage(benchmark::State& state) {
   cairo_surface_destroy(s);
   state.SetItemsProcessed(state.iterations() * (rows - 1) * kCols);
 }
-BENCHMARK(BM_CairoGridPage)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CairoGridPage)->Arg(0)->Arg(50000)->Arg(90000)->Unit(benchmark::kMicrosecond);
 PM_PEER_RATIO(BM_DrawGridRepaint, BM_CairoGridPage);
+
+TNVclStringGrid* BenchStringGrid() {
+  static TNVclStringGrid* grid = [] {
+    BenchGrid();
+    auto* g = NewBenchGrid<TNVclStringGrid>();
+    g->SetScrollBars(ssVertical);  // the thumb that the drag moves
+    const std::vector<String>& t = Texts();
+    // Every row of the pages the benchmarks reach holds texts, the rest is sparse.
+    for (int row = 0; row < kRows; ++row)
+      if (row < 400 || (row >= 90000 && row < 90400) || row % 100 == 0)
+        for (int col = 0; col < kCols; ++col) g->SetCells(col, row, t[(row * kCols + col) % t.size()]);
+    return g;
+  }();
+  return grid;
+}
+
+// One page down through the grid's window (the key path of a press) and the repaint it
+// causes; the run starts again at its row before it reaches the end.
+void PageDownRun(benchmark::State& state, TNVclCustomGrid* g) {
+  const Integer start = static_cast<Integer>(state.range(0)) + 1;
+  g->SetRow(start);
+  g->SetTopRow(start);
+  HWND top = g->Parent()->Handle();
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  for (auto _ : state) {
+    SendMessage(g->Handle(), WM_KEYDOWN, VK_NEXT, 0);
+    RedrawWindow(top, nullptr, nullptr, RDW_ALLCHILDREN | RDW_UPDATENOW);
+    if (g->Row() > start + 5000) {
+      g->SetRow(start);
+      g->SetTopRow(start);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * g->VisibleRowCount() * kCols);
+}
+
+void BM_DrawGridPageDown(benchmark::State& state) { PageDownRun(state, BenchGrid()); }
+BENCHMARK(BM_DrawGridPageDown)->Arg(0)->Arg(90000)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+PM_PEER_RATIO(BM_DrawGridPageDown, BM_CairoGridPage);
+
+void BM_StringGridPageDown(benchmark::State& state) { PageDownRun(state, BenchStringGrid()); }
+BENCHMARK(BM_StringGridPageDown)->Arg(0)->Arg(90000)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+PM_PEER_RATIO(BM_StringGridPageDown, BM_CairoGridPage);
+
+double ResidentKiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * 4;
+}
+
+// The thumb dragged from the top to the bottom in 100 steps, each repainted; the resident
+// size is taken before and after the drags.
+void BM_StringGridThumbDrag(benchmark::State& state) {
+  TNVclStringGrid* g = BenchStringGrid();
+  HWND top = g->Parent()->Handle();
+  const double before = ResidentKiB();
+  Integer reached = 0;
+  for (auto _ : state) {
+    for (int step = 0; step <= 100; ++step) {
+      SendMessage(g->Handle(), WM_VSCROLL, MakeWParam(SB_THUMBTRACK, static_cast<Word>(step * 127 / 100)), 0);
+      RedrawWindow(top, nullptr, nullptr, RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+    SendMessage(g->Handle(), WM_VSCROLL, MakeWParam(SB_THUMBPOSITION, 127), 0);
+    reached = g->TopRow();
+    SendMessage(g->Handle(), WM_VSCROLL, MakeWParam(SB_TOP, 0), 0);
+  }
+  state.counters["rss_kib_before"] = before;
+  state.counters["rss_kib_after"] = ResidentKiB();
+  state.counters["top_row_reached"] = reached;
+}
+BENCHMARK(BM_StringGridThumbDrag)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The heap the string grid takes: empty, then with 1,000 cells set (one in every 100 rows, and
 // in 125 adjacent rows).

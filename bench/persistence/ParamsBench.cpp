@@ -26,12 +26,12 @@ void InitUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits()});
 }
 
-// 100,000 members of mixed types; valueChars > 0 gives every fourth member a string of
-// that length (about 10 MB with 380).
-TOwned<TPmParameters> BigTree(int valueChars) {
+// `members` members of mixed types; valueChars > 0 gives every fourth member a string of
+// that length (about 10 MB with 380 and 100,000 members).
+TOwned<TPmParameters> BigTree(int valueChars, int members) {
   TOwned<TPmParameters> root(New<TPmParameters>());
   const String text(static_cast<size_t>(valueChars), u'v');
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < members; ++i) {
     const String name = u"Key" + IntToStr(i);
     switch (i % 4) {
       case 0: root->NewFromDataType(dtString, name)->SetAsString(valueChars ? text : name); break;
@@ -66,27 +66,31 @@ TOwned<TPmParameters> DefaultSettings() {
   return root;
 }
 
-// The peer: the same tree as plain structs in cereal's binary archive.
-struct TCerealParam {
-  int32_t classId = 0;
+// The peer: the same tree in cereal's binary archive, modelled as its users would model a
+// flat list of named values: the variant's index is the member's type.
+struct TCerealMember {
   std::u16string name;
-  uint8_t kind = 0;
-  std::vector<TCerealParam> members;
-  std::variant<std::monostate, std::u16string, int32_t, bool, double> value;
+  std::variant<std::u16string, int32_t, bool, double> value;
   template <class Archive>
   void serialize(Archive& ar) {
-    ar(classId, name, kind, members, value);
+    ar(name, value);
+  }
+};
+struct TCerealTree {
+  std::vector<TCerealMember> members;
+  template <class Archive>
+  void serialize(Archive& ar) {
+    ar(members);
   }
 };
 
-TCerealParam CerealBigTree(int valueChars) {
-  TCerealParam root;
-  root.members.resize(100000);
+TCerealTree CerealBigTree(int valueChars, int members) {
+  TCerealTree root;
+  root.members.resize(static_cast<size_t>(members));
   const std::u16string text(static_cast<size_t>(valueChars), u'v');
-  for (int i = 0; i < 100000; ++i) {
-    TCerealParam& p = root.members[static_cast<size_t>(i)];
+  for (int i = 0; i < members; ++i) {
+    TCerealMember& p = root.members[static_cast<size_t>(i)];
     p.name = u"Key" + IntToStr(i);
-    p.classId = i % 4;
     switch (i % 4) {
       case 0: p.value = valueChars ? text : p.name; break;
       case 1: p.value = i * 31; break;
@@ -116,14 +120,36 @@ struct TStringWriteBuf : std::streambuf {
   }
 };
 
+// 0: the default settings blob; 1: 100,000 members; 2: 100,000 members, about 10 MB;
+// 3: 10,000 members.
+int MembersFor(int which) { return which == 3 ? 10000 : 100000; }
+int CharsFor(int which) { return which == 2 ? 380 : 0; }
 TOwned<TPmParameters> TreeFor(int which) {
-  return which == 0 ? DefaultSettings() : BigTree(which == 1 ? 0 : 380);
+  return which == 0 ? DefaultSettings() : BigTree(CharsFor(which), MembersFor(which));
+}
+TCerealTree CerealTreeFor(int which) { return CerealBigTree(CharsFor(which), MembersFor(which)); }
+
+std::string CerealBytes(const TCerealTree& tree) {
+  TStringWriteBuf buf;
+  std::ostream os(&buf);
+  cereal::BinaryOutputArchive archive(os);
+  archive(tree);
+  return std::move(buf.data);
+}
+
+// Both sides' loads are checked once: the loaded tree writes the bytes it was read from.
+void CheckLoaded(benchmark::State& state, TPmParameters& tree, const TBytes& source) {
+  if (tree.SaveToBytes() != source) state.SkipWithError("the loaded tree differs");
+}
+void CheckLoaded(benchmark::State& state, const TCerealTree& tree, const std::string& source) {
+  if (CerealBytes(tree) != source) state.SkipWithError("the loaded tree differs");
 }
 
 void BM_SaveTree(benchmark::State& state) {
   InitUnitsOnce();
   TOwned<TPmParameters> tree = TreeFor(static_cast<int>(state.range(0)));
   TOwned<TMemoryStream> stream(New<TMemoryStream>());
+  tree->SaveToStream(stream.get());  // both sides write into room they already have
   for (auto _ : state) {
     stream->SetSize(0);
     tree->SaveToStream(stream.get());
@@ -132,14 +158,17 @@ void BM_SaveTree(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(stream->GetSize());
 }
 
+// Into the same tree each time: the members read before are reused.
 void BM_LoadTree(benchmark::State& state) {
   InitUnitsOnce();
-  TOwned<TBytesStream> stream(New<TBytesStream>(TreeFor(static_cast<int>(state.range(0)))->SaveToBytes()));
+  const TBytes source = TreeFor(static_cast<int>(state.range(0)))->SaveToBytes();
+  TOwned<TBytesStream> stream(New<TBytesStream>(source));
   TOwned<TPmParameters> tree(New<TPmParameters>());
   for (auto _ : state) {
     stream->SetPosition(0);
     tree->LoadFromStream(stream.get());
   }
+  CheckLoaded(state, *tree, source);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * stream->GetSize());
   state.counters["bytes"] = static_cast<double>(stream->GetSize());
 }
@@ -147,19 +176,28 @@ void BM_LoadTree(benchmark::State& state) {
 // Into a new tree each time, freed in the iteration as cereal's is: every member is made.
 void BM_LoadNewTree(benchmark::State& state) {
   InitUnitsOnce();
-  TOwned<TBytesStream> stream(New<TBytesStream>(TreeFor(static_cast<int>(state.range(0)))->SaveToBytes()));
+  const TBytes source = TreeFor(static_cast<int>(state.range(0)))->SaveToBytes();
+  TOwned<TBytesStream> stream(New<TBytesStream>(source));
+  bool checked = false;
   for (auto _ : state) {
     stream->SetPosition(0);
     TOwned<TPmParameters> tree(New<TPmParameters>());
     tree->LoadFromStream(stream.get());
+    if (!checked) {
+      state.PauseTiming();
+      CheckLoaded(state, *tree, source);
+      checked = true;
+      state.ResumeTiming();
+    }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * stream->GetSize());
   state.counters["bytes"] = static_cast<double>(stream->GetSize());
 }
 
 void BM_CerealSaveTree(benchmark::State& state) {
-  const TCerealParam tree = CerealBigTree(state.range(0) == 1 ? 0 : 380);
+  const TCerealTree tree = CerealTreeFor(static_cast<int>(state.range(0)));
   TStringWriteBuf buf;
+  buf.data = CerealBytes(tree);
   for (auto _ : state) {
     buf.data.clear();
     std::ostream os(&buf);
@@ -170,32 +208,53 @@ void BM_CerealSaveTree(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(buf.data.size());
 }
 
+void CerealLoad(const std::string& bytes, TCerealTree& tree) {
+  TMemoryReadBuf in(bytes.data(), bytes.size());
+  std::istream is(&in);
+  cereal::BinaryInputArchive archive(is);
+  archive(tree);
+}
+
+// Into the same tree each time: cereal resizes the member vector and reads into the
+// strings it holds.
 void BM_CerealLoadTree(benchmark::State& state) {
-  TStringWriteBuf buf;
-  {
-    std::ostream os(&buf);
-    cereal::BinaryOutputArchive archive(os);
-    archive(CerealBigTree(state.range(0) == 1 ? 0 : 380));
-  }
+  const std::string bytes = CerealBytes(CerealTreeFor(static_cast<int>(state.range(0))));
+  TCerealTree tree;
   for (auto _ : state) {
-    TMemoryReadBuf in(buf.data.data(), buf.data.size());
-    std::istream is(&in);
-    cereal::BinaryInputArchive archive(is);
-    TCerealParam tree;
-    archive(tree);
+    CerealLoad(bytes, tree);
     benchmark::DoNotOptimize(tree.members.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * buf.data.size()));
-  state.counters["bytes"] = static_cast<double>(buf.data.size());
+  CheckLoaded(state, tree, bytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+void BM_CerealLoadNewTree(benchmark::State& state) {
+  const std::string bytes = CerealBytes(CerealTreeFor(static_cast<int>(state.range(0))));
+  bool checked = false;
+  for (auto _ : state) {
+    TCerealTree tree;
+    CerealLoad(bytes, tree);
+    benchmark::DoNotOptimize(tree.members.data());
+    if (!checked) {
+      state.PauseTiming();
+      CheckLoaded(state, tree, bytes);
+      checked = true;
+      state.ResumeTiming();
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 }  // namespace
 
-// 0: the default settings blob; 1: 100,000 members; 2: 100,000 members, about 10 MB.
-BENCHMARK(BM_SaveTree)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadTree)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadNewTree)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CerealSaveTree)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CerealLoadTree)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+// The arguments: see TreeFor. Fresh trees are paired with fresh, reused with reused.
+BENCHMARK(BM_SaveTree)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadTree)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadNewTree)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CerealSaveTree)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CerealLoadTree)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CerealLoadNewTree)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 PM_PEER_RATIO(BM_SaveTree, BM_CerealSaveTree);
 PM_PEER_RATIO(BM_LoadTree, BM_CerealLoadTree);
-PM_PEER_RATIO(BM_LoadNewTree, BM_CerealLoadTree);
+PM_PEER_RATIO(BM_LoadNewTree, BM_CerealLoadNewTree);

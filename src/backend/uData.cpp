@@ -1,5 +1,6 @@
 #include "backend/uData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -363,6 +364,44 @@ void TPmCustomRowBuffer::FreeRowData() {
 void TPmCustomRowBuffer::FreeBlobs() {
   PM_ASSERT(fStructure->HasBlobs());
   if (fRowBuffer) FreeBlobsOf(fRowBuffer, RecordBytes());
+  fArena.Release(true);
+}
+
+void* TPmCustomRowBuffer::TBlobArena::Alloc(size_t size) {
+  if (fChunks.empty() || fChunks.back().fSize - fUsed < size) {
+    constexpr size_t kFirstChunk = 64 * 1024;
+    size_t n = std::max({size, kFirstChunk, fChunks.empty() ? size_t(0) : 2 * fChunks.back().fSize});
+    fChunks.reserve(fChunks.size() + 1);
+    auto* data = static_cast<uint8_t*>(std::malloc(n));
+    if (!data) throw std::bad_alloc();
+    fChunks.push_back({data, n});
+    fUsed = 0;
+  }
+  void* p = fChunks.back().fData + fUsed;
+  fUsed += size;
+  return p;
+}
+
+bool TPmCustomRowBuffer::TBlobArena::Owns(const void* p) const {
+  auto at = reinterpret_cast<uintptr_t>(p);
+  for (const TChunk& c : fChunks)
+    if (at >= reinterpret_cast<uintptr_t>(c.fData) && at < reinterpret_cast<uintptr_t>(c.fData) + c.fSize) return true;
+  return false;
+}
+
+void TPmCustomRowBuffer::TBlobArena::Release(bool aKeepOne) {
+  // The last chunk is the largest: growth doubles.
+  size_t keep = aKeepOne && !fChunks.empty() ? 1 : 0;
+  for (size_t i = 0; i + keep < fChunks.size(); ++i) std::free(fChunks[i].fData);
+  if (keep) fChunks.front() = fChunks.back();
+  fChunks.resize(keep);
+  fUsed = 0;
+}
+
+void TPmCustomRowBuffer::FreeBlock(void* block) {
+  if (!block || fArena.Owns(block)) return;
+  std::free(block);
+  --fHeapBlobs;
 }
 
 uint8_t* TPmCustomRowBuffer::OutOfLinePtr(const TPmRowBufferField& f, uint8_t* record, Int64 recordBytes,
@@ -375,13 +414,15 @@ uint8_t* TPmCustomRowBuffer::OutOfLinePtr(const TPmRowBufferField& f, uint8_t* r
 
 void TPmCustomRowBuffer::FreeBlobsOf(uint8_t* record, Int64 recordBytes) {
   const TPmDataTypeSet blobs = GetBlobDataTypes();
+  // Without heap blocks every value left is in the arena: only the references go.
+  const bool heap = fHeapBlobs > 0;
   for (const auto& f : fStructure->Fields()) {
     uint8_t* p = OutOfLinePtr(f, record, recordBytes, blobs);
     if (!p) continue;
     void* block = Load<void*>(p + 4);
     Store<Integer>(p, 0);
     Store<void*>(p + 4, nullptr);
-    std::free(block);
+    if (heap) FreeBlock(block);
   }
 }
 
@@ -402,9 +443,10 @@ void TPmCustomRowBuffer::SetOutOfLine(uint8_t* p, const void* data, Integer size
   if (size > 0) {
     block = std::malloc(static_cast<size_t>(size));
     if (!block) throw std::bad_alloc();
+    ++fHeapBlobs;
     std::memcpy(block, data, static_cast<size_t>(size));
   }
-  std::free(Load<void*>(p + 4));
+  FreeBlock(Load<void*>(p + 4));
   Store<Integer>(p, size);
   Store<void*>(p + 4, block);
 }
@@ -792,14 +834,9 @@ void TPmCustomRowBuffer::ReadBlobs(const IPtr<IPmTCPReader>& reader, uint8_t* re
     Integer size = reader->ReadInteger();
     PM_ASSERT(size >= 0 && size <= kMaxAnnouncedBytes, kCheckStructure);
     if (size == 0) continue;
-    void* block = std::malloc(static_cast<size_t>(size));
-    if (!block) throw std::bad_alloc();
-    try {
-      reader->ReadBinary(block, size);
-    } catch (...) {
-      std::free(block);
-      throw;
-    }
+    // A read that fails leaves its room in the arena until the next full free.
+    void* block = fArena.Alloc(static_cast<size_t>(size));
+    reader->ReadBinary(block, size);
     Store<Integer>(p, size);
     Store<void*>(p + 4, block);
   }
@@ -922,6 +959,7 @@ void TPmMultiRowsBuffer::FreeBlobs() {
   // Every row ever made current: one past the count may have been written after NextRow.
   for (Int64 at = 0; at + size <= fOldDataSize && at < fUsedRows * size; at += size)
     FreeBlobsOf(fMultiRowBuffer + at, size);
+  fArena.Release(true);
   fUsedRows = 0;
   MarkCurrentRow();
 }
@@ -940,7 +978,9 @@ void TPmMultiRowsBuffer::FirstRow() {
 }
 
 void TPmMultiRowsBuffer::FreeRowData() {
-  if (fStructure->HasBlobs()) FreeBlobs();
+  // The rows go with their block: only heap blocks need the walk.
+  if (fStructure->HasBlobs() && fHeapBlobs > 0) FreeBlobs();
+  fArena.Release(false);
   std::free(fMultiRowBuffer);
   fMultiRowBuffer = nullptr;
   fRowBuffer = nullptr;
@@ -980,7 +1020,8 @@ void TPmMultiRowsBuffer::NewRow() {
     ReallocRowBuffer(BlockSize(fAvailableRows), true);
   }
   if (fRowCount >= fAvailableRows) {
-    Int64 rows = fAvailableRows <= 0 ? 100 : fAvailableRows + std::min(fAvailableRows, 100000);
+    // Doubling keeps the copies of a growing block linear in the rows.
+    Int64 rows = fAvailableRows <= 0 ? 100 : 2 * static_cast<Int64>(fAvailableRows);
     Integer size = BlockSize(rows);
     ReallocRowBuffer(size, false);
     fAvailableRows = static_cast<Integer>(rows);
@@ -1086,15 +1127,30 @@ void TPmMultiRowsBuffer::NetLoad(const IPtr<IPmTCPReader>& reader) {
   fAvailableRows = ReservableRows(count, fStructure->RecordSize());
   ReallocRowBuffer(BlockSize(fAvailableRows), true);
   FirstRow();
-  for (Integer i = 0; i < count; ++i) {
-    if (fRowCount >= fAvailableRows) {
-      Int64 rows = std::min<Int64>(count, std::max<Int64>(1, static_cast<Int64>(fAvailableRows) * 2));
-      ReallocRowBuffer(BlockSize(rows), false);
-      fAvailableRows = static_cast<Integer>(rows);
+  const Integer size = fStructure->RecordSize();
+  Int64 clean = 0;  // from here on the block holds no row read whole
+  try {
+    for (Integer i = 0; i < count; ++i) {
+      clean = static_cast<Int64>(fRowCount) * size;
+      if (fRowCount >= fAvailableRows) {
+        // Every row is read whole, so the room is not zeroed ahead of it.
+        Int64 rows = std::min<Int64>(count, std::max<Int64>(1, static_cast<Int64>(fAvailableRows) * 2));
+        Integer bytes = BlockSize(rows);
+        fMultiRowBuffer = ResizeBlock(fMultiRowBuffer, bytes, false);
+        fOldDataSize = bytes;
+        fAvailableRows = static_cast<Integer>(rows);
+      }
+      fRowBuffer = fMultiRowBuffer + clean;
+      ++fRowCount;
+      fUsedRows = std::max<Int64>(fUsedRows, fRowCount);
+      ReadRecord(reader);
+      ReadRowBlobs(reader);
     }
-    NewRow();
-    ReadRecord(reader);
-    ReadRowBlobs(reader);
+  } catch (...) {
+    // The row that failed and the room after it read as empty.
+    if (fMultiRowBuffer && clean < fOldDataSize)
+      std::memset(fMultiRowBuffer + clean, 0, static_cast<size_t>(fOldDataSize - clean));
+    throw;
   }
   PM_ASSERT(fRowCount == count);
 }

@@ -217,7 +217,36 @@ class TPmCustomRowBuffer {
 
  private:
   friend class TPmMultiRowsBuffer;
+  // The out-of-line values of loaded rows: blocks of growing size handed out in order, so
+  // a load makes no heap block per value. Its blocks are not freed one by one; a full
+  // free of the buffer's values gives them all back.
+  class TBlobArena {
+   public:
+    TBlobArena() = default;
+    TBlobArena(const TBlobArena&) = delete;
+    TBlobArena& operator=(const TBlobArena&) = delete;
+    ~TBlobArena() { Release(false); }
+    void* Alloc(size_t size);
+    bool Owns(const void* p) const;
+    bool Empty() const { return fChunks.empty(); }
+    // Keeps the largest chunk for the next load when aKeepOne.
+    void Release(bool aKeepOne);
+
+   private:
+    struct TChunk {
+      uint8_t* fData;
+      size_t fSize;
+    };
+    std::vector<TChunk> fChunks;  // the last one is being filled
+    size_t fUsed = 0;
+  };
+  // Frees a value's block unless the arena holds it.
+  void FreeBlock(void* block);
   TBytes fScratch;
+  TBlobArena fArena;
+  // Out-of-line values in heap blocks of their own (set one by one, not loaded): none
+  // means a full free has nothing to give back block by block.
+  Int64 fHeapBlobs = 0;
 };
 
 class TPmRowBuffer : public TPmCustomRowBuffer {};

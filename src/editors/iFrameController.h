@@ -38,3 +38,6 @@ struct IPmFrameControllerInjection : IInterface {
   static constexpr TGUID IID = "{8F528660-B728-4681-BE6B-56F202783228}"_guid;
   virtual void SetFrameController(IPmFrameController* AValue) = 0;
 };
+
+// Raised with one of the controller's fixed messages.
+PM_DECLARE_EXCEPTION(EFrameController, Exception, u"")

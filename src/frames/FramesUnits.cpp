@@ -2,6 +2,8 @@
 
 #include "frames/fCustomModalDialog.h"
 #include "frames/fWaitWin.h"
+#include "frames/uFrame.h"
+#include "frames/uFrameController.h"
 #include "frames/iCmplPellam.h"
 #include "frames/uOstrelStylesACe.h"
 
@@ -10,6 +12,8 @@ std::span<const TUnitInfo> FramesUnits() {
       {"uOstrelStylesACe", InitializeOstrelStylesACe, FinalizeOstrelStylesACe},
       {"fWaitWin", InitializeWaitWinForm, FinalizeWaitWinForm},
       {"iCmplPellam", InitializeCmplPellam, FinalizeCmplPellam},
+      {"uFrame", InitializeFrame, FinalizeFrame},
+      {"uFrameController", InitializeFrameController, FinalizeFrameController},
       {"fCustomModalDialog", InitializeCustomModalDialog, FinalizeCustomModalDialog},
   };
   return units;

@@ -1,6 +1,6 @@
 #include "frames/fCustomModalDialog.h"
 
-#include "frames/uPmEmptyFrameController.h"
+#include "frames/uFrameController.h"
 
 #include "controls/uNCLDlgFunc.h"
 #include "editors/uPmRollComboEditsProperties.h"
@@ -12,17 +12,6 @@
 #include "sys/vcl/win/WinApi.h"
 
 PM_CLASS_IMPL(TPmCustomModalDialog)
-PM_CLASS_IMPL(TPmEmptyFrameController)
-
-IPtr<IPmFrameController> TPmEmptyFrameController::New(const String& AName) {
-  IPtr<IPmFrameController> result = New();
-  AsIntf<IPmFrame>(result)->SetName(AName);
-  return result;
-}
-
-IPtr<IPmFrame> TPmEmptyFrameController::FrameByName(const String& AFrameName) {
-  throw Exception(ZOZSystem::Format(u"Frame with name \"%s\" not found", {AFrameName}));
-}
 
 namespace {
 TPmSimpleIOC* gIOC = nullptr;
@@ -62,6 +51,12 @@ TPmCustomModalDialog::TPmCustomModalDialog(TComponent* AComponent) : inherited(A
   if (!gIOC) throw Exception(u"The modal dialogs' unit is not initialised.");
   fFrameController = AsIntf<IPmFrameController>(gIOC->New(cFrameControllerTypeName));
   FrameControllerCreated();
+}
+
+void TPmCustomModalDialog::BeforeDestruction() {
+  if (IPtr<IPmFrameController> controller = std::exchange(fFrameController, nullptr))
+    AsIntf<IPmDisposable>(controller)->Dispose();
+  inherited::BeforeDestruction();
 }
 
 TPmCustomModalDialog::~TPmCustomModalDialog() {
@@ -217,7 +212,7 @@ void InitializeCustomModalDialog() {
   gIOC = New<TPmSimpleIOC>();
   gIOC->_AddRef();
   gIOC->RegisterType(cFrameControllerTypeName, [] {
-    return IPtr<IInterface>(static_cast<IPmFrameController*>(New<TPmEmptyFrameController>()));
+    return IPtr<IInterface>(static_cast<IPmFrameController*>(New<TPmFrameController>()));
   });
 }
 

@@ -29,6 +29,9 @@ class TPmCustomModalDialog
 
   explicit TPmCustomModalDialog(TComponent* AComponent = nullptr);
   ~TPmCustomModalDialog() override;
+  // Disposes the frame controller while the frames' docks still exist: the form frees its
+  // controls next.
+  void BeforeDestruction() override;
 
   virtual String GetPropertiesKey();
   virtual String GetPropertiesName();

@@ -416,12 +416,16 @@ void TNVclCustomGrid::RegisterMessages() {
                                           PM_MESSAGE(WM_CANCELMODE, TNVclCustomGrid::WMCancelMode),
                                           PM_MESSAGE(WM_CAPTURECHANGED, TNVclCustomGrid::WMCaptureChanged),
                                           PM_MESSAGE(WM_LBUTTONUP, TNVclCustomGrid::WMLButtonUp),
+                                          PM_MESSAGE(WM_LBUTTONDOWN, TNVclCustomGrid::WMLButtonDown),
+                                          PM_MESSAGE(WM_SETCURSOR, TNVclCustomGrid::WMSetCursor),
                                           PM_MESSAGE(CM_CANCELMODE, TNVclCustomGrid::CMCancelMode),
                                           PM_MESSAGE(CM_MOUSELEAVE, TNVclCustomGrid::CMMouseLeave)});
 }
 
 void InitializeVclGrids() {
   TNVclCustomGrid::RegisterMessages();
+  TNVclInplaceEdit::RegisterMessages();
+  TNVclInplaceEditList::RegisterMessages();
   for (TClass c : {TNVclCustomGrid::StaticClass(), TNVclCustomDrawGrid::StaticClass(), TNVclDrawGrid::StaticClass(),
                    TNVclStringGrid::StaticClass()})
     RegisterClass(c);
@@ -429,6 +433,8 @@ void InitializeVclGrids() {
 
 void FinalizeVclGrids() {
   UnregisterMessageHandlers(TNVclCustomGrid::StaticClass());
+  UnregisterMessageHandlers(TNVclInplaceEdit::StaticClass());
+  UnregisterMessageHandlers(TNVclInplaceEditList::StaticClass());
   for (TClass c : {TNVclCustomGrid::StaticClass(), TNVclCustomDrawGrid::StaticClass(), TNVclDrawGrid::StaticClass(),
                    TNVclStringGrid::StaticClass()})
     UnRegisterClass(c);

@@ -13,6 +13,7 @@
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Mask.h"
 #include "sys/vcl/ctl/StdCtrls.h"
+#include "sys/vcl/ctl/StdCtrlsLists.h"
 
 PM_DECLARE_EXCEPTION(EInvalidGridOperation, Exception, u"")
 
@@ -124,6 +125,7 @@ using TGridExtents = std::vector<Integer>;
 class TNVclCustomGrid : public TCustomControl {
   PM_CLASS(TNVclCustomGrid, TCustomControl)
   friend class TNVclInplaceEdit;
+  friend class TNVclInplaceEditList;
 
  public:
   explicit TNVclCustomGrid(TComponent* owner = nullptr);
@@ -371,6 +373,9 @@ class TNVclCustomGrid : public TCustomControl {
   void WMCancelMode(TMessage& Message);
   void WMCaptureChanged(TMessage& Message);
   void WMLButtonUp(TMessage& Message);
+  void WMLButtonDown(TMessage& Message);
+  // The sizing cursor over a border that a drag would size.
+  void WMSetCursor(TMessage& Message);
   void CMCancelMode(TMessage& Message);
   void CMMouseLeave(TMessage& Message);
   void WMChar(TMessage& Message);
@@ -470,17 +475,111 @@ class TNVclInplaceEdit : public TCustomMaskEdit {
   bool PosEqual(const TRect& Rect);
   bool EditorVisible();
   virtual void UpdateContents();
-  virtual void BoundsChanged() {}
+  virtual void BoundsChanged();
   Cardinal FClickTime = 0;
+  static void RegisterMessages();
 
  protected:
   void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyUp(Word& Key, TShiftState Shift) override;
   void KeyPress(Char& Key) override;
+  void DblClick() override;
+  bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
   void Change() override;
   bool EditCanModify() override;
   void InternalMove(const TRect& Loc, bool Redraw);
+  void CreateParams(TCreateParams& Params) override;
+  // The text's rectangle inside the editor, set without redraw.
+  void SetFormatRect(const TRect& R);
+  void WndProc(TMessage& Message) override;
+  void WMGetDlgCode(TMessage& Message);
+  void WMClipboard(TMessage& Message);
   TNVclCustomGrid* FGrid = nullptr;
   bool FLoading = false;
+};
+
+using TOnGetPickListItems = TMethodPtr<void(Integer ACol, Integer ARow, TStrings* Items)>;
+
+// The editor with a button at its side: an ellipsis that fires an event, or an arrow that
+// drops down a pick list.
+class TNVclInplaceEditList : public TNVclInplaceEdit {
+  PM_CLASS(TNVclInplaceEditList, TNVclInplaceEdit)
+ public:
+  explicit TNVclInplaceEditList(TComponent* owner = nullptr);
+  static void RegisterMessages();
+  // Back to the text from before the edit, and the cell takes it.
+  void RestoreContents();
+  TCustomListBox* PickList();
+  TEditStyle EditStyle() const { return FEditStyle; }
+  Integer DropDownRows() const { return FDropDownRows; }
+  void SetDropDownRows(Integer Value) { FDropDownRows = Value; }
+  TWinControl* ActiveList() const { return FActiveList; }
+  void SetActiveList(TWinControl* Value) { FActiveList = Value; }
+  bool ListVisible() const { return FListVisible; }
+  Integer ButtonWidth() const { return FButtonWidth; }
+  void SetButtonWidth(Integer Value);
+  virtual void CloseUp(bool Accept);
+  virtual void DropDown();
+  void UpdateContents() override;
+  void BoundsChanged() override;
+  TRect ButtonRect();
+  TOnGetPickListItems OnGetPickListItems;
+  TNotifyEvent OnEditButtonClick;
+
+ protected:
+  virtual void DoDropDownKeys(Word& Key, TShiftState Shift);
+  virtual void DoEditButtonClick();
+  virtual void DoGetPickListItems();
+  bool OverButton(const TPoint& P);
+  void TrackButton(Integer X, Integer Y);
+  void StopTracking();
+  void ListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+  void WndProc(TMessage& Message) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void DblClick() override;
+  void PaintWindow(HDC DC) override;
+  void CMCancelMode(TMessage& Message);
+  void WMCancelMode(TMessage& Message);
+  void WMKillFocus(TMessage& Message);
+  void WMLButtonDblClk(TMessage& Message);
+  void WMSetCursor(TMessage& Message);
+  void CMMouseEnter(TMessage& Message);
+  void CMMouseLeave(TMessage& Message);
+  Integer FButtonWidth = 0;
+  TCustomListBox* FPickList = nullptr;
+  TWinControl* FActiveList = nullptr;
+  TEditStyle FEditStyle = esSimple;
+  Integer FDropDownRows = 0;
+  bool FListVisible = false, FTracking = false, FPressed = false, FPickListLoaded = false;
+  bool FMouseInControl = false;
+  // Kept for descendants; the input method calls are no-ops here.
+  String FOriginalImeName;
+  Integer FOriginalImeMode = 0;
+  NativeUInt FOriginalKbLayout = 0;
+  bool FNeedRestoreImeName = false;
+};
+
+// The pick list: a top-level popup that never takes the focus; typed characters search it.
+class TPopupListbox : public TCustomListBox {
+  PM_CLASS(TPopupListbox, TCustomListBox)
+ public:
+  explicit TPopupListbox(TComponent* owner = nullptr);
+  const String& SearchText() const { return FSearchText; }
+  // Shown at the screen point without activation or size change, and hidden again.
+  void ShowAt(Integer X, Integer Y);
+  void HideList();
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void KeyPress(Char& Key) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+
+ private:
+  String FSearchText;
+  Cardinal FSearchTickCount = 0;
 };
 
 // The horizontal scroll range's computation, made for one update and freed after it.

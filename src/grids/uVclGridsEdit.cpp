@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "grids/uVclGrids.h"
+#include "sys/os/Clock.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -69,6 +70,12 @@ void TNVclCustomGrid::ShowEditorChar(Char Ch) {
   if (FInplaceEdit && FInplaceEdit->HandleAllocated()) PostMessage(FInplaceEdit->Handle(), WM_CHAR, Ch, 0);
 }
 
+void TNVclCustomGrid::WMLButtonDown(TMessage& Message) {
+  VCL_INHERITED(Message);
+  // A second press that lands on the editor the first one opened is a double click.
+  if (FInplaceEdit) FInplaceEdit->FClickTime = os::GetTickCount();
+}
+
 void TNVclCustomGrid::TopLeftChanged() {
   if (FEditorMode && FInplaceEdit) FInplaceEdit->UpdateLoc(CellRect(Col(), Row()));
 }
@@ -127,6 +134,53 @@ void TNVclInplaceEdit::Deselect() {
 }
 
 bool TNVclInplaceEdit::EditCanModify() { return FGrid->CanEditModify(); }
+
+void TNVclInplaceEdit::SetFormatRect(const TRect& R) {
+  if (!HandleAllocated()) return;
+  SendMessage(Handle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&R));
+  SendMessage(Handle(), EM_SCROLLCARET);
+}
+
+void TNVclInplaceEdit::CreateParams(TCreateParams& Params) {
+  inherited::CreateParams(Params);
+  // Borderless: the grid's cell lines frame it.
+  Params.Style &= ~WS_BORDER;
+  Params.ExStyle &= ~WS_EX_CLIENTEDGE;
+}
+
+void TNVclInplaceEdit::BoundsChanged() { SetFormatRect(Rect(2, 2, Width() - 2, Height())); }
+
+void TNVclInplaceEdit::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_LBUTTONDOWN) {
+    if (FClickTime != 0 && os::GetTickCount() - FClickTime < kDoubleClickTime) Message.Msg = WM_LBUTTONDBLCLK;
+    FClickTime = 0;
+  }
+  inherited::WndProc(Message);
+}
+
+void TNVclInplaceEdit::WMGetDlgCode(TMessage& Message) {
+  VCL_INHERITED(Message);
+  if (FGrid && FGrid->HasOption(goTabs)) Message.Result |= DLGC_WANTTAB;
+}
+
+void TNVclInplaceEdit::WMClipboard(TMessage& Message) {
+  if (EditCanModify()) VCL_INHERITED(Message);
+}
+
+void TNVclInplaceEdit::KeyUp(Word& Key, TShiftState Shift) { FGrid->KeyUp(Key, Shift); }
+
+void TNVclInplaceEdit::DblClick() { FGrid->DblClick(); }
+
+bool TNVclInplaceEdit::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
+  return FGrid->DoMouseWheel(Shift, WheelDelta, MousePos);
+}
+
+void TNVclInplaceEdit::RegisterMessages() {
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_GETDLGCODE, TNVclInplaceEdit::WMGetDlgCode),
+                                          PM_MESSAGE(WM_PASTE, TNVclInplaceEdit::WMClipboard),
+                                          PM_MESSAGE(WM_CUT, TNVclInplaceEdit::WMClipboard),
+                                          PM_MESSAGE(WM_CLEAR, TNVclInplaceEdit::WMClipboard)});
+}
 
 void TNVclInplaceEdit::Change() {
   inherited::Change();

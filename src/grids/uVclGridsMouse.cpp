@@ -431,6 +431,24 @@ void TNVclCustomGrid::WMCaptureChanged(TMessage& Message) {
   if (!FReleasingButton && static_cast<HWND>(Message.LParam) != Handle()) CancelMode();
 }
 
+void TNVclCustomGrid::WMSetCursor(TMessage& Message) {
+  TGridState state = FGridState;
+  if (state != gsRowSizing && state != gsColSizing && static_cast<HWND>(Message.WParam) == Handle() &&
+      static_cast<int16_t>(Message.LParamLo()) == HTCLIENT) {
+    TPoint P;
+    GetCursorPos(&P);
+    P = ScreenToClient(P);
+    TGridDrawInfo DrawInfo;
+    CalcDrawInfo(DrawInfo);
+    Integer index, pos, ofs;
+    CalcSizingState(P.X, P.Y, state, index, pos, ofs, DrawInfo);
+  }
+  if (state != gsColSizing && state != gsRowSizing) return VCL_INHERITED(Message);
+  if (TCustomForm* form = GetParentForm(this); form && form->HandleAllocated())
+    GuiBackend().SetCursor(form->Handle(), state == gsColSizing ? crHSplit : crVSplit);
+  Message.Result = 1;
+}
+
 void TNVclCustomGrid::WMLButtonUp(TMessage& Message) {
   FReleasingButton = true;
   try {

@@ -154,13 +154,13 @@ TEST(RowBufferNet, CapacitySequence) {
   TPmMultiRowsBuffer m;
   AddFields(m, {{u"I", dtInteger, -1}});
   std::vector<Integer> capacities;
-  for (Integer i = 0; i < 202401; ++i) {
+  for (Integer i = 0; i < 204801; ++i) {
     m.NewRow();
     m.SetIntData(0, i);
     if (capacities.empty() || capacities.back() != m.AvailableRows()) capacities.push_back(m.AvailableRows());
   }
   EXPECT_EQ(capacities, (std::vector<Integer>{100, 200, 400, 800, 1600, 3200, 6400, 12800, 25600, 51200, 102400,
-                                               202400, 302400}));
+                                               204800, 409600}));
   Integer wrong = 0;
   m.Each([&](TPmCustomRowBuffer* b, Integer i) { wrong += b->GetIntData(0) != i; });
   EXPECT_EQ(wrong, 0);
@@ -211,6 +211,67 @@ TEST(RowBufferNet, BlocksOfRowsPastTheCountAreFreed) {
   m.NewRow();
   m.NextRow();
   EXPECT_EQ(m.GetMemoData(0), u"");
+}
+
+// Loaded values share blocks of the buffer, values set later have blocks of their own:
+// replacing, copying, clearing and loading again free each kind its own way (ASan and
+// LeakSanitizer watch the frees).
+TEST(RowBufferNet, LoadedAndSetValuesMixSafely) {
+  TPmMultiRowsBuffer m;
+  AddFields(m, {{u"I", dtInteger, -1}, {u"M", dtMemo, -1}, {u"V", dtVarBytes, -1}});
+  for (Integer i = 0; i < 3000; ++i) {
+    m.NewRow();
+    m.SetIntData(0, i);
+    m.SetMemoData(1, String(static_cast<size_t>(i % 50), u'a' + i % 26));
+    uint8_t b[3] = {uint8_t(i), uint8_t(i >> 8), 7};
+    m.SetBlobData(2, b, i % 4 ? 3 : 0);
+  }
+  IPtr<TByteWriter> w(::New<TByteWriter>());
+  m.NetSaveS(w);
+  const TBytes message = w->Bytes();
+  auto memos = [](TPmMultiRowsBuffer& b) {
+    std::vector<String> out;
+    b.Each([&](TPmCustomRowBuffer* x) { out.push_back(x->GetMemoData(1) + u"|" + x->Text(false)); });
+    return out;
+  };
+
+  TPmMultiRowsBuffer n;
+  n.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(message)));
+  ASSERT_EQ(memos(n), memos(m));
+  n.FirstRow();
+  n.NextRow();
+  n.SetMemoData(1, u"replaced");  // a loaded value gives way to a block of its own
+  n.NewRow();
+  n.SetMemoData(1, u"new row");
+  TPmMultiRowsBuffer copy;
+  copy.AssignFrom(&n);  // the copy owns its values outright
+  n.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(message)));  // over loaded and set values
+  EXPECT_EQ(memos(n), memos(m));
+  copy.FirstRow();
+  copy.NextRow();
+  EXPECT_EQ(copy.GetMemoData(1), u"replaced");
+  EXPECT_EQ(copy.RowCount(), 3001);
+
+  n.ClearRowsData();
+  n.NewRow();
+  EXPECT_EQ(n.GetMemoData(1), u"");
+  n.SetMemoData(1, u"after clear");
+  EXPECT_EQ(n.GetMemoData(1), u"after clear");
+
+  // A message cut inside the values: what was read is freed with the buffer.
+  TBytes cut(message.begin(), message.begin() + static_cast<long>(message.size() / 2));
+  TPmMultiRowsBuffer part;
+  EXPECT_ANY_THROW(part.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(cut))));
+
+  // A single-row buffer loaded again and again, then set.
+  TPmRowBuffer s, t;
+  s.AssignFrom(&m);
+  s.SetMemoData(1, String(1000, u'x'));
+  IPtr<TByteWriter> w2(::New<TByteWriter>());
+  s.NetSaveS(w2);
+  for (int i = 0; i < 200; ++i) t.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(w2->Bytes())));
+  t.SetMemoData(1, u"set");
+  EXPECT_EQ(t.GetMemoData(1), u"set");
 }
 
 TEST(RowBufferNet, RoundTripsOverTheByteWire) {

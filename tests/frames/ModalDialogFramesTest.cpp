@@ -4,17 +4,17 @@
 #include "GuiFixture.h"
 #include "controls/uNCLButton.h"
 #include "frames/fModalDialog.h"
-#include "frames/uPmEmptyFrameController.h"
+#include "frames/uFrameController.h"
 #include "persistence/uParams.h"
 
 namespace {
 // Records the dialog's calls on its frame controller.
-class TRecordingController : public TPmEmptyFrameController {
+class TRecordingController : public TPmFrameController {
  public:
   explicit TRecordingController(std::vector<String>& ALog) : log(ALog) {}
   void ConnectToAppContext(const IPtr<IPmApplicationContext>& A) override {
     log.push_back(u"ConnectToAppContext");
-    TPmEmptyFrameController::ConnectToAppContext(A);
+    TPmFrameController::ConnectToAppContext(A);
   }
   void InitContext(const IPtr<IPmContext>& A) override { log.push_back(A ? u"InitContext" : u"InitContext(nil)"); }
   void LoadProperties(TPmParameters*) override { log.push_back(u"LoadProperties"); }
@@ -26,7 +26,7 @@ class TRecordingController : public TPmEmptyFrameController {
   void FormShow() override { log.push_back(u"FormShow"); }
   void Dispose() override {
     log.push_back(u"Dispose");
-    TPmEmptyFrameController::Dispose();
+    TPmFrameController::Dispose();
   }
   std::vector<String>& log;
 };
@@ -57,13 +57,13 @@ TEST_F(ModalDialogFramesTest, FrameControllerIsDrivenInTheContractsOrder) {
                                       u"SetIsInteractive(True)", u"FormShow", u"SaveProperties", u"Dispose"}));
 }
 
-TEST_F(ModalDialogFramesTest, TheEmptyControllerHoldsNoFramesAndTurnsInteractiveOnShow) {
+TEST_F(ModalDialogFramesTest, TheDialogsControllerStartsEmptyAndTurnsInteractiveOnShow) {
   TOwned<TModalDialog> dlg = NewOwned<TModalDialog>();
   dlg->SetName(u"EmptyDlg");
   IPtr<IPmFrameController> controller = dlg->FrameController();
   ASSERT_TRUE(controller);
   EXPECT_FALSE(controller->FindFrame(u"any"));
-  EXPECT_THROW(controller->FrameByName(u"any"), Exception);
+  EXPECT_THROW(controller->FrameByName(u"any"), EFrameController);
   EXPECT_EQ(AsIntf<IPmFrame>(controller->New(u"sub"))->GetName(), u"sub");
   EXPECT_FALSE(controller->GetIsInteractive());
   driver->ExpectModal(u"EmptyDlg", [&](TGuiDriver& d, TCustomForm*) {

@@ -3,6 +3,7 @@
 #include "sys/vcl/win/WinApi.h"
 
 PM_CLASS_IMPL(TTestGrid)
+PM_CLASS_IMPL(TPickGrid)
 
 void TTestGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) {
   Cells.push_back(std::to_string(ACol) + "," + std::to_string(ARow) + ":" + std::to_string(AState));

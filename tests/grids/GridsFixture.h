@@ -50,6 +50,40 @@ class TTestGrid : public TNVclDrawGrid {
   }
 };
 
+// Column 1 picks from a list, column 2 has an ellipsis, the rest are plain.
+class TPickGrid : public TNVclStringGrid {
+  PM_CLASS(TPickGrid, TNVclStringGrid)
+ public:
+  explicit TPickGrid(TComponent* owner = nullptr) : TNVclStringGrid(owner) {}
+  std::vector<String> Items{u"Praha", u"Brno", u"Ostrava", u"Plzeň"};
+  Integer EllipsisClicks = 0;
+  TObject* EllipsisSender = nullptr;
+  bool ReadOnlyCells = false;
+  TNVclInplaceEditList* Editor() { return dynamic_cast<TNVclInplaceEditList*>(InplaceEditor()); }
+  using TNVclCustomGrid::InvalidateEditor;
+
+ protected:
+  TNVclInplaceEdit* CreateEditor() override {
+    auto* e = New<TNVclInplaceEditList>(this);
+    e->OnGetPickListItems = TOnGetPickListItems(this, &TPickGrid::GetItems);
+    e->OnEditButtonClick = TNotifyEvent(this, &TPickGrid::Ellipsis);
+    return e;
+  }
+  TEditStyle GetEditStyle(Integer ACol, Integer) override {
+    return ACol == 1 ? esPickList : ACol == 2 ? esEllipsis : esSimple;
+  }
+  bool CanEditModify() override { return !ReadOnlyCells && inherited::CanEditModify(); }
+
+ private:
+  void GetItems(Integer, Integer, TStrings* list) {
+    for (const String& s : Items) list->Add(s);
+  }
+  void Ellipsis(TObject* sender) {
+    ++EllipsisClicks;
+    EllipsisSender = sender;
+  }
+};
+
 class GridsFixture : public ::testing::Test {
  public:
   void SetUp() override;

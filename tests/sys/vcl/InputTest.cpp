@@ -100,6 +100,23 @@ TEST_F(InputTest, FocusChangeSendsExitUpAndEnterDownAfterTheWindowMessages) {
   EXPECT_TRUE(y->Focused());
 }
 
+TEST_F(InputTest, FreeingAPanelLetsGoOfItsFocusedChild) {
+  form = NewForm(u"F");
+  auto* p = Add<TTestPanel>(form, u"P", 0, 0);
+  auto* inner = Add<TTestPanel>(p, u"Q", 0, 0);
+  auto* x = Add<TTestEdit>(inner, u"X", 0, 0);
+  auto* y = Add<TTestEdit>(form, u"Y", 0, 100);
+  form->Show();
+  x->SetFocus();
+  ASSERT_EQ(form->FocusedControl(), x);
+  FreeAndNil(p);
+  EXPECT_EQ(form->FocusedControl(), form);
+  EXPECT_EQ(form->ActiveControl(), nullptr);
+  EXPECT_EQ(Screen()->ActiveControl(), nullptr);
+  y->SetFocus();  // the form's focus chain walks nothing freed
+  EXPECT_EQ(form->ActiveControl(), y);
+}
+
 TEST_F(InputTest, AnExceptionInOnExitKeepsTheFocusWhereItWas) {
   BuildTabForm();
   struct Raiser {

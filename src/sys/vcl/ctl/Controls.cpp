@@ -362,6 +362,9 @@ TWinControl::~TWinControl() {
 void TWinControl::BeforeDestruction() {
   if (!(ComponentState() & csDestroying)) Destroying();
   if (fHandle) DestroyHandle();
+  // The form and the screen let go of a focused child while the tree still leads to them: the
+  // children below are unlinked before they are freed.
+  if (!fControls.empty()) ControlDestroying(this);
   while (!fControls.empty()) {
     TControl* c = fControls.back();
     fControls.pop_back();

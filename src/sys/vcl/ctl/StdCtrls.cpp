@@ -8,6 +8,7 @@
 #include "sys/vcl/gfx/DrawText.h"
 #include "sys/vcl/gfx/ImgList.h"
 #include "sys/vcl/ctl/Menus.h"
+#include "sys/vcl/win/NativeClasses.h"
 
 PM_CLASS_IMPL(TButtonControl)
 PM_CLASS_IMPL(TCustomButton)
@@ -891,9 +892,7 @@ void TCustomEdit::EMCharFromPos(TMessage& msg) {
   const Integer count = end - start;
   const String shown = n.PasswordChar ? String(static_cast<size_t>(count), n.PasswordChar)
                                       : n.Text.substr(static_cast<size_t>(start), static_cast<size_t>(count));
-  TRect rc = GetClientRect();
-  rc.Left += 2 + n.LeftMargin;
-  rc.Right -= 2 + n.RightMargin;
+  const TRect rc = EditFormatRect(Handle(), n);
   auto widthOf = [&](Integer chars) { return TextMeasurer()->TextWidth(font, StringView(shown).substr(0, chars)); };
   Integer left = rc.Left;
   if (fAlignment == taRightJustify) left = rc.Right - widthOf(count);
@@ -912,8 +911,7 @@ void TCustomEdit::PaintWindow(HDC dc) {
     TNativeState n;
     GetNativeState(Handle(), &n);
     String shown = n.PasswordChar ? String(n.Text.size(), n.PasswordChar) : n.Text;
-    rc.Left += 2 + n.LeftMargin;
-    rc.Right -= 2 + n.RightMargin;
+    rc = EditFormatRect(Handle(), n);
     if (shown.empty() && !fTextHint.empty() && !Focused()) {
       canvas->Font()->SetColor(clGrayText);
       shown = fTextHint;

@@ -32,6 +32,15 @@ void NotifyParent(HWND wnd, Word code) {
 
 bool IsKeyDown(Integer vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
+TRect EditFormatRect(HWND wnd, const TNativeState& n) {
+  if (!n.FormatRect.IsEmpty()) return n.FormatRect;
+  TRect rc;
+  GetClientRect(wnd, &rc);
+  rc.Left += 2 + n.LeftMargin;
+  rc.Right -= 2 + n.RightMargin;
+  return rc;
+}
+
 namespace {
 
 
@@ -514,6 +523,14 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case EM_GETMARGINS:
       return MakeLParam(n.LeftMargin, n.RightMargin);
+    case EM_SETRECT:
+    case EM_SETRECTNP:
+      n.FormatRect = lParam ? *reinterpret_cast<const TRect*>(lParam) : TRect{};
+      e.fRepaint = msg == EM_SETRECT;
+      break;
+    case EM_GETRECT:
+      if (lParam) *reinterpret_cast<TRect*>(lParam) = EditFormatRect(wnd, n);
+      break;
     case EM_SETPASSWORDCHAR:
       n.PasswordChar = static_cast<Char>(wParam);
       n.Style = wParam ? (n.Style | ES_PASSWORD) : (n.Style & ~ES_PASSWORD);
@@ -552,7 +569,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_CHARFROMPOS: {
       // Bare, with no control class to know the font: an average width of 8 on one line.
       const auto x = static_cast<int16_t>(lParam & 0xFFFF);
-      return std::clamp((x - 2 - n.LeftMargin + 4) / 8, 0, TextLength(n));
+      return std::clamp((x - EditFormatRect(wnd, n).Left + 4) / 8, 0, TextLength(n));
     }
     default:
       return DefWindowProc(wnd, msg, wParam, lParam);

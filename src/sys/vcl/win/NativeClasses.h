@@ -14,6 +14,8 @@ bool IsKeyDown(Integer vk);
 void StoreNativeFont(TNativeState& n, WPARAM font);
 // The font WM_SETFONT gave, else the default GUI font.
 LOGFONTW NativeFont(const TNativeState& n);
+// Where an edit's text goes, in client coordinates (EM_SETRECT, else the default inset).
+TRect EditFormatRect(HWND wnd, const TNativeState& n);
 
 // --- Buttons ---
 constexpr Cardinal BS_3STATE = 0x5, BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7, BS_OWNERDRAW = 0xB,

@@ -297,6 +297,8 @@ struct TNativeState {
   String UndoText;
   Integer UndoSelStart = 0, UndoSelLength = 0;
   Integer LeftMargin = 0, RightMargin = 0;
+  // The text's rectangle set by EM_SETRECT; empty: the client inset by 2 and the margins.
+  TRect FormatRect{};
   Char PasswordChar = 0;
   String CueBanner;
   bool Pushed = false;
