@@ -64,9 +64,16 @@ const unsigned char kDriverId[16] = {0xC0, 0x6A, 0x9D, 0xF9, 0xD1, 0x85, 0xD5, 0
                                      0x83, 0x08, 0x00, 0x20, 0xAF, 0xF9, 0x25, 0x37};
 const char kOrder[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PaymentOrder><Amount>1</Amount></PaymentOrder>";
 
+constexpr int32_t kDataRoom = 4096;
+
 // One round of all thirteen exports (the dialog too unless edit is off); every answer that no
-// serial order gives is a failure.
-void AllThirteen(const std::vector<TBlob>& blobs, size_t mine, std::vector<std::string>& wrong, bool edit = true) {
+// serial order gives is a failure. Blobs that another thread's dialog may have stored between
+// two of these calls (stored) count as serial answers too.
+void AllThirteen(const std::vector<TBlob>& blobs, size_t mine, std::vector<std::string>& wrong, bool edit = true,
+                 const std::vector<TBlob>& stored = {}) {
+  auto any = [&](auto pred) {
+    return std::any_of(blobs.begin(), blobs.end(), pred) || std::any_of(stored.begin(), stored.end(), pred);
+  };
   auto check = [&wrong](bool ok, const char* what) {
     if (!ok) wrong.push_back(what);
   };
@@ -78,18 +85,16 @@ void AllThirteen(const std::vector<TBlob>& blobs, size_t mine, std::vector<std::
   check(X::InitDriverProperties(blobs[mine].Bytes.data(), static_cast<int32_t>(blobs[mine].Bytes.size())) == 1,
         "InitDriverProperties");
   const int32_t bank = X::GetBankInfo();
-  check(std::any_of(blobs.begin(), blobs.end(), [&](const TBlob& b) { return b.Bank == bank; }), "GetBankInfo");
+  check(any([&](const TBlob& b) { return b.Bank == bank; }), "GetBankInfo");
   check(X::GetSupportedStructureID() == 1, "GetSupportedStructureID");
   check(X::GetWhoIsWho() == 37004, "GetWhoIsWho");
   if (edit) check(X::EditProperties(0) == 0, "EditProperties");
   const int32_t size = X::GetPropertiesSize();
-  check(std::any_of(blobs.begin(), blobs.end(), [&](const TBlob& b) { return b.Bytes.size() == size_t(size); }),
-        "GetPropertiesSize");
-  // A whole blob, never a mix of two.
-  char data[512];
+  check(any([&](const TBlob& b) { return b.Bytes.size() == size_t(size); }), "GetPropertiesSize");
+  // A whole blob, never a mix of two (room for the dialog's stored blob too).
+  char data[kDataRoom];
   const int32_t got = X::GetPropertiesData(data, sizeof data);
-  check(std::any_of(blobs.begin(), blobs.end(),
-                    [&](const TBlob& b) { return b.Bytes == std::string(data, static_cast<size_t>(std::max(got, 0))); }),
+  check(any([&](const TBlob& b) { return b.Bytes == std::string(data, static_cast<size_t>(std::max(got, 0))); }),
         "GetPropertiesData");
   check(X::SendPaymentOrder(kOrder, sizeof kOrder - 1) == 0, "SendPaymentOrder");
   check(X::ReceiveBankStatement() == 0, "ReceiveBankStatement");
@@ -207,6 +212,14 @@ TEST_F(HostThreadDialog, AThreadThatDidNotLoadTheModuleRunsTheDialogItselfWhileO
 
   // The host's own loop never runs meanwhile: the main thread only waits for the join.
   const std::vector<TBlob> blobs = Blobs();
+  // What the hosted dialog stores when it ends; the others may read it between their calls.
+  std::vector<TBlob> stored;
+  {
+    X::TExportLock held;
+    X::InitDriverProperties(loader.Blob.data(), static_cast<int32_t>(loader.Blob.size()));
+    stored.push_back({loader.Blob, X::GetBankInfo()});
+  }
+  ASSERT_LT(loader.Blob.size(), size_t(kDataRoom));
   std::vector<std::vector<std::string>> wrong(7);
   TRun hosted;
   Cardinal hostThread = 0;
@@ -225,7 +238,7 @@ TEST_F(HostThreadDialog, AThreadThatDidNotLoadTheModuleRunsTheDialogItselfWhileO
       ++ready;
       while (ready.load() < 8) std::this_thread::yield();
       for (int round = 0; round < 10; ++round) {
-        AllThirteen(blobs, (t + round) % blobs.size(), wrong[t], false);
+        AllThirteen(blobs, (t + round) % blobs.size(), wrong[t], false, stored);
         OneBlobHeld(blobs[(t * 3 + round) % blobs.size()], wrong[t]);
       }
     });
