@@ -80,11 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       switch (op % 24) {
         case 0:
-          c->AddItem(new TFuzzItem(IntToStr(next++ % 7), key()));
+        case 1: {
+          // The caller keeps an item that a refused AddItem or InsertItem did not take.
+          auto* item = new TFuzzItem(IntToStr(next++ % 7), key());
+          try {
+            if (op % 24 == 0)
+              c->AddItem(item);
+            else
+              c->InsertItem(at(b) + (a & 1), item);
+          } catch (...) {
+            if (!item->GetCollection()) delete item;
+            throw;
+          }
           break;
-        case 1:
-          c->InsertItem(at(b), new TFuzzItem(IntToStr(next++ % 7), key()));
-          break;
+        }
         case 2:
           c->Delete(at(b));
           break;
