@@ -10,6 +10,7 @@
 #include "sys/system/PropInfo.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/ComCtrlsCalendar.h"
+#include "sys/vcl/ctl/ComCtrlsListView.h"
 #include "sys/vcl/ctl/ComCtrlsTreeView.h"
 #include "sys/vcl/ctl/ComCtrlsUpDown.h"
 #include "sys/vcl/ctl/Input.h"
@@ -37,9 +38,9 @@ bool Is(TObject* AObject, TClass AClass) { return AObject->InheritsFrom(AClass);
 
 bool CFxCtrls::SetReadOnly(TControl* AControl, bool AReadOnly) {
   PM_ASSERT(AControl, u"uCtlFunc: the control is not assigned");
-  // Row 1: edits, lists and tree views (grids, list views and code editors join with their classes).
+  // Row 1: edits, lists, list and tree views (grids and code editors join with their classes).
   if (Is(AControl, TCustomEdit::StaticClass()) || Is(AControl, TCustomListBox::StaticClass()) ||
-      Is(AControl, TCustomTreeView::StaticClass())) {
+      Is(AControl, TCustomListView::StaticClass()) || Is(AControl, TCustomTreeView::StaticClass())) {
     bool result = false;
     if (SetOrdByName(AControl, u"ReadOnly", AReadOnly)) {
       result = true;

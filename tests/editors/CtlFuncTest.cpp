@@ -12,6 +12,7 @@
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/Menus.h"
+#include "sys/vcl/ctl/ComCtrlsListView.h"
 #include "sys/vcl/ctl/ComCtrlsTreeView.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
 
@@ -126,6 +127,7 @@ TEST_F(CtlFuncTest, SetReadOnlyFollowsTheRowOfTheControlKind) {
   edit->SetTabStop(false);
   auto* list = Put<TListBox>(form);
   auto* tree = Put<TTreeView>(form);
+  auto* listView = Put<TListView>(form);
   auto* check = Put<TPmCheckBox>(form);
   auto* group = Put<TPmRadioGroup>(form);
   auto* box = Put<TGroupBox>(form);
@@ -140,7 +142,7 @@ TEST_F(CtlFuncTest, SetReadOnlyFollowsTheRowOfTheControlKind) {
       {"group box", box, true, true, false, false},  {"button", button, true, false, true, false},
       {"combo box", combo, false, true, true, false}, {"answering", answering, true, true, false, false},
       {"silent", silent, false, true, false, false},
-      {"tree view", tree, true, true, false, true},
+      {"tree view", tree, true, true, false, true},  {"list view", listView, true, true, false, true},
   };
   for (const Case& c : cases) {
     auto* win = static_cast<TWinControl*>(c.control);
@@ -154,6 +156,7 @@ TEST_F(CtlFuncTest, SetReadOnlyFollowsTheRowOfTheControlKind) {
   EXPECT_TRUE(list->TabStop());
   EXPECT_TRUE(tree->ReadOnly());
   EXPECT_TRUE(tree->TabStop());
+  EXPECT_TRUE(listView->ReadOnly());
   EXPECT_EQ(answering->Asked, 1);
   // Back to editable: the same table, the tab stop of edits and lists given back.
   SetControlsReadOnly({edit, list, check, group, box, button, answering, tree}, false);

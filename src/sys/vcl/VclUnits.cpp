@@ -5,6 +5,7 @@
 #include "sys/vcl/ctl/ComCtrls.h"
 #include "sys/vcl/ctl/ComCtrlsCalendar.h"
 #include "sys/vcl/ctl/ComCtrlsToolBar.h"
+#include "sys/vcl/ctl/ComCtrlsListView.h"
 #include "sys/vcl/ctl/ComCtrlsTreeView.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/DBCtrls.h"
@@ -40,6 +41,7 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"ComCtrlsToolBar", InitializeComCtrlsToolBar, FinalizeComCtrlsToolBar},
       {"ComCtrlsViews", InitializeComCtrlsViews, FinalizeComCtrlsViews},
       {"ComCtrlsTreeView", InitializeComCtrlsTreeView, FinalizeComCtrlsTreeView},
+      {"ComCtrlsListView", InitializeComCtrlsListView, FinalizeComCtrlsListView},
       {"Mask", InitializeMask, FinalizeMask},
       {"DBCtrls", InitializeDBCtrls, FinalizeDBCtrls},
       {"GuiScript", InitializeGuiScript, FinalizeGuiScript},

@@ -303,20 +303,10 @@ void TTreeNodes::Changed() {
 
 // --- TCustomTreeView ---
 
-TCustomTreeView::TEventScope::TEventScope(TCustomTreeView* tree) : fTree(tree) { ++fTree->fEventDepth; }
-
-TCustomTreeView::TEventScope::~TEventScope() {
-  if (--fTree->fEventDepth > 0) return;
-  std::vector<TTreeNode*> dead;
-  dead.swap(fTree->fGraveyard);
-  for (TTreeNode* node : dead) FreeObj(node);
-}
-
 TCustomTreeView::TCustomTreeView(TComponent* owner) : TCustomRowView(owner), fItems(New<TTreeNodes>(this)) {}
 
 TCustomTreeView::~TCustomTreeView() {
   FreeObj(fItems);
-  for (TTreeNode* node : fGraveyard) FreeObj(node);
   FreeObj(fDragImages);
 }
 
@@ -499,13 +489,6 @@ void TCustomTreeView::Unlink(TTreeNode* node) {
   fItems->fCount -= treeview::SubtreeSize(node);
 }
 
-void TCustomTreeView::Release(TTreeNode* node) {
-  if (fEventDepth > 0)
-    fGraveyard.push_back(node);
-  else
-    FreeObj(node);
-}
-
 // The whole subtree is marked first (a handler deleting one of its nodes again does nothing),
 // OnDeletion runs children first, a selection inside moves to the next row after the subtree
 // (or the one before), and the nodes are freed once no event of the tree is running.
@@ -536,7 +519,7 @@ void TCustomTreeView::DeleteNode(TTreeNode* node) {
     fSelected = next;
   }
   Unlink(node);
-  Release(node);
+  ReleaseLater(node);
   StructureChanged();
   if (selectionGone) Change(fSelected);
 }

@@ -202,12 +202,6 @@ class TCustomTreeView : public TCustomRowView {
  private:
   friend class TTreeNode;
   friend class TTreeNodes;
-  // Counts the tree's events in progress: nodes freed meanwhile wait for the last one.
-  struct TEventScope {
-    explicit TEventScope(TCustomTreeView* tree);
-    ~TEventScope();
-    TCustomTreeView* fTree;
-  };
   const std::vector<TTreeNode*>& Rows();
   Integer RowOf(const TTreeNode* node);
   void StructureChanged();
@@ -215,15 +209,12 @@ class TCustomTreeView : public TCustomRowView {
   bool DoExpand(TTreeNode* node, bool expand);
   void DeleteNode(TTreeNode* node);
   void Unlink(TTreeNode* node);
-  void Release(TTreeNode* node);
   void PaintItem(TCanvas* canvas, TTreeNode* node, Integer row, const std::vector<TTreeNode*>& rows);
   TTreeNodes* fItems;
   TTreeNode* fSelected = nullptr;
   TCustomImageList* fImages = nullptr;
   TDragImageList* fDragImages = nullptr;
   std::vector<TTreeNode*> fRows;
-  std::vector<TTreeNode*> fGraveyard;
-  Integer fEventDepth = 0;
   Integer fIndent = 19;
   bool fRowsValid = false, fShowRoot = true, fShowButtons = true, fShowLines = true, fDestroying = false;
 };

@@ -18,6 +18,26 @@ TCustomRowView::TCustomRowView(TComponent* owner) : TCustomControl(owner) {
   SetBounds(0, 0, 121, 97);
 }
 
+TCustomRowView::~TCustomRowView() {
+  for (TObject* item : fGraveyard) FreeObj(item);
+}
+
+TCustomRowView::TEventScope::TEventScope(TCustomRowView* view) : fView(view) { ++fView->fEventDepth; }
+
+TCustomRowView::TEventScope::~TEventScope() {
+  if (--fView->fEventDepth > 0) return;
+  std::vector<TObject*> dead;
+  dead.swap(fView->fGraveyard);
+  for (TObject* item : dead) FreeObj(item);
+}
+
+void TCustomRowView::ReleaseLater(TObject* item) {
+  if (fEventDepth > 0)
+    fGraveyard.push_back(item);
+  else
+    FreeObj(item);
+}
+
 Integer TCustomRowView::PageRows() {
   return std::max(1, (ClientHeight() - HeaderHeight()) / std::max(1, fItemHeight));
 }

@@ -28,8 +28,17 @@ class TCustomRowView : public TCustomControl {
   // Without the focus the selection is not shown.
   bool HideSelection() const { return fHideSelection; }
   void SetHideSelection(bool value);
+  // Counts the view's events in progress: items freed meanwhile wait for the last to return.
+  struct TEventScope {
+    explicit TEventScope(TCustomRowView* view);
+    ~TEventScope();
+    TCustomRowView* fView;
+  };
 
  protected:
+  ~TCustomRowView() override;
+  // Frees the object now, or after the outermost event when one is running.
+  void ReleaseLater(TObject* item);
   virtual Integer RowCount() { return 0; }
   virtual Integer HeaderHeight() { return 0; }
   // The client rectangle of a row (it may lie outside the client area).
@@ -50,6 +59,8 @@ class TCustomRowView : public TCustomControl {
   bool DoMouseWheel(TShiftState shift, Integer delta, TPoint pos) override;
   void WMVScroll(TMessage& msg);
   void WMGetDlgCode(TMessage& msg);
+  std::vector<TObject*> fGraveyard;
+  Integer fEventDepth = 0;
   Integer fTopRow = 0;
   Integer fItemHeight = 17;
   bool fReadOnly = false, fHideSelection = true;
