@@ -570,6 +570,26 @@ bool TPmCustomDataSet::GetFieldData(TField* Field, void* Buffer) {
   return true;
 }
 
+bool TPmCustomDataSet::GetFieldDataInPlace(TField* Field, const Byte*& Data) {
+  if (IsDateType(Field->DataType())) return false;
+  Data = nullptr;
+  TRecBuf recBuf;
+  if (!GetActiveRecordBuffer(recBuf)) return true;
+  if (IsCalcKind(Field)) {
+    // The states without calculated values fail as the copying read does.
+    if (State() != dsBrowse && State() != dsEdit && State() != dsInsert && State() != dsCalcFields &&
+        State() != dsFilter)
+      return false;
+    const Byte* slot = recBuf + FRecordSize + Field->Offset();
+    if (slot[0]) Data = slot + 1;
+    return true;
+  }
+  const Byte* slot = recBuf + fOffsets[static_cast<size_t>(Field->Index())];
+  PrepareFieldData(Field, slot);
+  Data = slot;
+  return true;
+}
+
 bool TPmCustomDataSet::CalcFieldChanged(TField* Field, const void* Value) const {
   const Byte* old = fOldCalcFieldsBuffer.data() + Field->Offset();
   const bool oldPresent = old[0] != 0, newPresent = Value != nullptr;

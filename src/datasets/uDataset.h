@@ -118,6 +118,8 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   virtual bool GetActiveRecordBuffer(TRecBuf& Buffer);
   bool GetFieldData(TField* Field, void* Buffer) override;
   using TDataSet::GetFieldData;
+  // The value where the buffer holds it (dates, which are normalised, are copied).
+  bool GetFieldDataInPlace(TField* Field, const Byte*& Data) override;
   void SetFieldData(TField* Field, const void* Buffer) override;
   using TDataSet::SetFieldData;
   TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;

@@ -168,3 +168,38 @@ TEST(RaiseDatabaseError, NamesTheComponentAndKeepsTheCode) {
     }
   }
 }
+
+namespace {
+class TRecordingProfiler : public TImplements<TInterfacedObject, IPmProfiler> {
+  PM_CLASS_INLINE(TRecordingProfiler, u"TRecordingProfiler", TImplements<TInterfacedObject, IPmProfiler>)
+ public:
+  std::vector<String> Calls;
+  void EnterProc(const String& AClass, const String& AMethod, const IPtr<IPmMethodData>& AMD) override {
+    Calls.push_back(u"enter " + AClass + u"." + AMethod + (AMD ? u" data" : u""));
+  }
+  void EnterProc(const String&, Integer, const IPtr<IPmMethodData>&) override {}
+  void ExitProc(const String& AClass, const String& AMethod, const IPtr<IPmMethodData>& AMD) override {
+    Calls.push_back(u"exit " + AClass + u"." + AMethod + (AMD ? u" data" : u""));
+  }
+  void ExitProc(const String&, Integer, const IPtr<IPmMethodData>&) override {}
+  bool GetEnabled() override { return true; }
+  String GetArea() override { return u"DT"; }
+  IPtr<IPmMethodData> NewMethodData(const std::vector<String>&, const std::vector<TPmMethodDataValue>&) override {
+    return nullptr;
+  }
+  IPtr<IPmProfilerOwner> GetOwner() override { return nullptr; }
+};
+}  // namespace
+
+TEST(Profiler, BracketsGoToTheDataSetProfilerWhenThereIsOne) {
+  TOwned<TRowsDataSet> ds(New<TRowsDataSet>());
+  // No profiler extension in the test's context: the brackets do nothing.
+  ds->ProfilerEnter(u"InternalOpen");
+  EXPECT_EQ(ds->GetProfiler(), nullptr);
+  IPtr<IPmProfiler> hold(New<TRecordingProfiler>());
+  ds->SetProfiler(hold);
+  ds->ProfilerEnter(u"InternalOpen");
+  ds->ProfilerExit(u"InternalOpen");
+  EXPECT_EQ(static_cast<TRecordingProfiler*>(hold.get())->Calls,
+            (std::vector<String>{u"enter TRowsDataSet.InternalOpen", u"exit TRowsDataSet.InternalOpen"}));
+}

@@ -234,3 +234,23 @@ TEST(FieldData, TextsLongerThanTheFieldAreCutAndKeepTheirTerminator) {
   EXPECT_FALSE(ds->FieldByName(u"B")->AsBoolean());
   ds->Cancel();
 }
+
+TEST(FieldData, AMemberOfAnotherTypeFailsCleanly) {
+  Owned ds;
+  ds->AddColumn(u"N", ftInteger);
+  ds->AddColumn(u"S", ftWideString, 3);
+  ds->AddRow()->ParamByName(u"N")->SetAsInteger(1);
+  ds->Open();
+  TOwned<TPmParameters> wrong(New<TPmParameters>());
+  wrong->Add(TPmParameter::CreateFromDataType(dtGuid, u"N"));
+  TRecBuf buffer = ds->ActiveBuffer();
+  EXPECT_THROW(ds->ParametersToBuffer(wrong.get(), buffer, true, true), Exception);
+  EXPECT_EQ(ds->FieldByName(u"N")->AsInteger(), 1);
+  // A raw member longer than the text slot fills it and no more.
+  TOwned<TPmParameters> raw(New<TPmParameters>());
+  raw->Add(TPmParameter::CreateFromDataType(dtBytes, u"S"));
+  raw->ParamByName(u"S")->SetAsBytes(TBytes(64, 'A'));
+  ds->ParametersToBuffer(raw.get(), buffer, false, false);
+  EXPECT_EQ(ds->FieldByName(u"S")->AsString().size(), 3u);
+  EXPECT_EQ(ds->FieldByName(u"N")->AsInteger(), 1);
+}
