@@ -4,9 +4,10 @@
 
 std::span<const TUnitInfo> DataSetsUnits() {
   static const TUnitInfo units[] = {
+      {"uDataCollectionNavigators", nullptr, nullptr},
+      {"uMonikerStandaloneData", nullptr, nullptr},
       {"uDataset", InitializeuDataset, FinalizeuDataset},
       {"uDBFunc", nullptr, nullptr},
-      {"uMonikerStandaloneData", nullptr, nullptr},
   };
   return units;
 }
