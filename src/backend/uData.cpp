@@ -148,6 +148,8 @@ void TPmRowBufferField::LoadField(const IPtr<IPmTCPReader>& reader) {
   fFieldName = reader->ReadString();
   fDataType = static_cast<TPmDataType>(reader->ReadInteger() & 0xFF);
   fBufferSize = reader->ReadInteger();
+  // Every field holds at least its null flag; sizes below that would overflow on use.
+  PM_ASSERT(fBufferSize >= 1, kCheckStructure);
   fFieldOffset = reader->ReadInteger();
   MaxStrSize = reader->ReadInteger();
 }
