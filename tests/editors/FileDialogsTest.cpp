@@ -247,9 +247,12 @@ TEST_F(EditorsFixture, TheDefaultFolderFormWalksDownTheSubFolders) {
     request.Directory = start;
     driver->ExpectModal(u"PathDialog", [&](TGuiDriver&, TCustomForm* f) {
       auto* list = static_cast<TListBox*>(f->FindComponent(u"Folders"));
+      auto* path = static_cast<TEdit*>(f->FindComponent(u"Path"));
+      EXPECT_EQ(U8(path->Text()), base) << c.name;  // shown in this machine's form
       ASSERT_EQ(list->Items()->Count(), 2) << c.name;  // the file is no folder
       list->SetItemIndex(list->Items()->IndexOf(u"b"));
       list->OnDblClick(list);
+      EXPECT_EQ(U8(path->Text()), base + "/b") << c.name;
       EXPECT_EQ(list->Items()->Count(), 1) << c.name;  // now the sub-folders of b
       f->SetModalResult(c.confirm ? mrOk : mrCancel);
     });

@@ -117,7 +117,8 @@ TEST_F(DialogsTest, OpenFormListsTheFilterRefusesAMissingFileAndAddsTheDefaultEx
   ASSERT_TRUE(CommonDialogProvider().OpenDialog(request));
   driver->Finish();
   ASSERT_EQ(shownBoxes.size(), 1u);
-  EXPECT_EQ(shownBoxes[0].substr(0, shownBoxes[0].find(u'\n')), folder.Path("/chybi.txt"));
+  // The box names the file as this machine writes it.
+  EXPECT_EQ(shownBoxes[0].substr(0, shownBoxes[0].find(u'\n')), ShownPath(folder.Path("/chybi.txt")));
   EXPECT_EQ(request.FileName, folder.Path("/a.txt"));
   EXPECT_EQ(request.Files, std::vector<String>{folder.Path("/a.txt")});
   EXPECT_EQ(request.FilterIndex, 2);
