@@ -1,6 +1,7 @@
 #include "businessobjects/BusinessObjectsUnits.h"
 
 #include "businessobjects/uBusinessStructure.h"
+#include "businessobjects/uObjectCreationService.h"
 
 std::span<const TUnitInfo> BusinessObjectsUnits() {
   static const TUnitInfo units[] = {
@@ -11,7 +12,7 @@ std::span<const TUnitInfo> BusinessObjectsUnits() {
       {"uBusinessStructure", InitializeStructureManager, FinalizeStructureManager},
       {"uListOfMonikers", nullptr, nullptr},   {"uKeysDefinition", nullptr, nullptr},
       {"uBusinessObjectCache", nullptr, nullptr}, {"uBOFieldRollParams", nullptr, nullptr},
-      {"uDynammicSqlClass", nullptr, nullptr},  {"uObjectCreationService", nullptr, nullptr},
+      {"uDynammicSqlClass", nullptr, nullptr},  {"uObjectCreationService", InitializeObjectCreationService, FinalizeObjectCreationService},
   };
   return units;
 }

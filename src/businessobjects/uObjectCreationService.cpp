@@ -38,3 +38,23 @@ IPtr<IInterface> CFxObjectCreation::New(const TGUID& AClsid) {
   if (!factory) throw EClassNotFound(Format(u"Class %s not found", {GUIDToString(AClsid)}));
   return factory();
 }
+
+bool RegisterObjectCreationService(IPmApplicationContext* AContext) {
+  IPtr<IPmObjectCreationService> present;
+  if (!AContext || QueryExtension(AContext, present)) return false;
+  IPtr<IPmObjectCreationService> service(::New<TPmObjectCreationService>());
+  AsIntf<IPmApplicationContextInternals>(AContext)->RegisterExtension(IPmObjectCreationService::IID, service.get());
+  return true;
+}
+
+void UnregisterObjectCreationService(IPmApplicationContext* AContext) {
+  IPtr<IPmObjectCreationService> present;
+  if (!AContext || !QueryExtension(AContext, present)) return;
+  if (!dynamic_cast<TPmObjectCreationService*>(present.get())) return;
+  present = nullptr;
+  AsIntf<IPmApplicationContextInternals>(AContext)->UnregisterExtension(IPmObjectCreationService::IID, true);
+}
+
+void InitializeObjectCreationService() { RegisterObjectCreationService(GetGlobalApplicationContext().get()); }
+
+void FinalizeObjectCreationService() { UnregisterObjectCreationService(GetGlobalApplicationContext().get()); }

@@ -4,6 +4,7 @@
 
 #include "controls/iNCLDialogs.h"
 #include "controls/uNCLMessageBox.h"
+#include "controls/uPmDialogService.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uMixFunc.h"
@@ -23,12 +24,17 @@ Integer ShowDialogModal(TCustomForm* AForm, TCustomForm* AParentForm) {
 Integer ShowMessageBox(const String& ACaption, const String& AText, ZOZMessageBox::TMsgDlgType AType,
                        ZOZMessageBox::TMsgDlgButtons AButtons, Integer ADefault, ZOZMessageBox::TMsgDlgParams AParams,
                        TCustomForm* AParentForm, bool AWithBeep, Integer AHelpContext) {
+  if (TPmDialogService* service = GetDialogService())
+    return service->ShowMessageBox(ACaption, AText, AType, AButtons, ADefault, AParams, AParentForm, AWithBeep,
+                                   AHelpContext);
   return NCLMessageBox::Show(ACaption, AText, AType, AButtons, ADefault, AParams, AWithBeep, AParentForm,
                              AHelpContext);
 }
 
 void ShowMessageDialog(const String& ACaption, const String& AText, ZOZMessageBox::TMsgDlgType AType,
                        TCustomForm* AParentForm, bool AWithBeep, Integer AHelpContext) {
+  if (TPmDialogService* service = GetDialogService())
+    return service->ShowMessageDialog(ACaption, AText, AType, AParentForm, AWithBeep, AHelpContext);
   NCLMessageBox::ShowMessage(ACaption, AText, AType, AWithBeep, AParentForm, AHelpContext);
 }
 

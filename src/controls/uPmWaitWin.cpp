@@ -1,5 +1,6 @@
 #include "controls/uPmWaitWin.h"
 
+#include "controls/uPmDialogService.h"
 #include "runtime/Core.Types.h"
 #include "runtime/uThreadFinalizers.h"
 #include "sys/os/Clock.h"
@@ -313,15 +314,22 @@ IPtr<IPmWaitWinBoard> GetNullWaitWinBoard() {
 
 void SetWaitWinBoard(const IPtr<IPmWaitWinBoard>& ABoard) { GetWaitWinManager()->SetBoard(ABoard, false); }
 void StartWaitWin(const String& ACaption, const String& AText, Integer ATimeOut) {
-  GetWaitWinManager()->Start(ACaption, AText, -1, ATimeOut);
+  StartWaitWinMax(ACaption, AText, -1, ATimeOut);
 }
 void StartWaitWinMax(const String& ACaption, const String& AText, Integer AMax, Integer ATimeOut) {
+  if (TPmDialogService* service = GetDialogService()) return service->StartWaitWin(ACaption, AText, AMax, ATimeOut);
   GetWaitWinManager()->Start(ACaption, AText, AMax, ATimeOut);
 }
-void StopWaitWin(Integer ATimeOut) { GetWaitWinManager()->Stop(ATimeOut); }
+void StopWaitWin(Integer ATimeOut) {
+  if (TPmDialogService* service = GetDialogService()) return service->StopWaitWin(ATimeOut);
+  GetWaitWinManager()->Stop(ATimeOut);
+}
 void BreakWaitWin() { GetWaitWinManager()->Break(); }
 void UnBreakWaitWin() { GetWaitWinManager()->UnBreak(); }
-void SetWaitWinText(const String& AText) { GetWaitWinManager()->SetText(AText); }
+void SetWaitWinText(const String& AText) {
+  if (TPmDialogService* service = GetDialogService()) return service->SetWaitWinText(AText);
+  GetWaitWinManager()->SetText(AText);
+}
 bool StepWaitWin() { return GetWaitWinManager()->StepIt(); }
 void UpdateWaitWin() { GetWaitWinManager()->Update(); }
 
@@ -337,9 +345,11 @@ void FinalizeThreadWaitWin() {
 // --- The interface object ---
 
 void TPmWaitWinObject::Start(const String& ACaption, const String& AText, Integer AMax, Integer ATimeOut) {
+  if (TPmDialogService* service = GetDialogService()) return service->StartWaitWin(ACaption, AText, AMax, ATimeOut);
   if (fWaitWinManager) fWaitWinManager->Start(ACaption, AText, AMax, ATimeOut);
 }
 void TPmWaitWinObject::Stop(Integer ATimeOut) {
+  if (TPmDialogService* service = GetDialogService()) return service->StopWaitWin(ATimeOut);
   if (fWaitWinManager) fWaitWinManager->Stop(ATimeOut);
 }
 void TPmWaitWinObject::StopAll() {
@@ -352,6 +362,7 @@ void TPmWaitWinObject::UnBreak() {
   if (fWaitWinManager) fWaitWinManager->UnBreak();
 }
 void TPmWaitWinObject::SetText(const String& AText) {
+  if (TPmDialogService* service = GetDialogService()) return service->SetWaitWinText(AText);
   if (fWaitWinManager) fWaitWinManager->SetText(AText);
 }
 void TPmWaitWinObject::SetMax(Integer AMax) {

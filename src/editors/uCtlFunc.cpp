@@ -10,6 +10,8 @@
 #include "sys/system/PropInfo.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/ComCtrlsCalendar.h"
+#include "sys/vcl/ctl/ComCtrlsListView.h"
+#include "sys/vcl/ctl/ComCtrlsTreeView.h"
 #include "sys/vcl/ctl/ComCtrlsUpDown.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/Menus.h"
@@ -36,8 +38,9 @@ bool Is(TObject* AObject, TClass AClass) { return AObject->InheritsFrom(AClass);
 
 bool CFxCtrls::SetReadOnly(TControl* AControl, bool AReadOnly) {
   PM_ASSERT(AControl, u"uCtlFunc: the control is not assigned");
-  // Row 1: edits and lists (grids, list and tree views and code editors join with their classes).
-  if (Is(AControl, TCustomEdit::StaticClass()) || Is(AControl, TCustomListBox::StaticClass())) {
+  // Row 1: edits, lists, list and tree views (grids and code editors join with their classes).
+  if (Is(AControl, TCustomEdit::StaticClass()) || Is(AControl, TCustomListBox::StaticClass()) ||
+      Is(AControl, TCustomListView::StaticClass()) || Is(AControl, TCustomTreeView::StaticClass())) {
     bool result = false;
     if (SetOrdByName(AControl, u"ReadOnly", AReadOnly)) {
       result = true;

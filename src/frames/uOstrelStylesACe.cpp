@@ -5,6 +5,7 @@
 #include "appservices/uSimpleIOC.h"
 #include "controls/iPmImageListACe.h"
 #include "controls/iZOZMessageBox.h"
+#include "editors/uNCLFormStyleHook.h"
 #include "editors/uNCLRadioGroup.h"
 #include "runtime/iZOZFiles.h"
 #include "sys/os/Registry.h"
@@ -175,15 +176,18 @@ void TPmOstrelStyleManagerACe::DoInitialize() {
 }
 
 // The layer's engine matches the exact class, so the radio group's own buttons are named too.
-// The form hook is added here once the editors' layer has it; forms keep the layer's frame.
 void TPmOstrelStyleManagerACe::RegisterStyleHooks() {
   for (TClass c : {TRadioButton::StaticClass(), TGroupButton::StaticClass()})
     fStyleManager->RegisterStyleHook(c, TNCLCustRadioButtonStyleHook::StaticClass());
+  for (TClass c : {TCustomForm::StaticClass(), TForm::StaticClass()})
+    fStyleManager->RegisterStyleHook(c, TNCLFormStyleHook::StaticClass());
 }
 
 void TPmOstrelStyleManagerACe::UnRegisterStyleHooks() {
   for (TClass c : {TRadioButton::StaticClass(), TGroupButton::StaticClass()})
     fStyleManager->UnRegisterStyleHook(c, TNCLCustRadioButtonStyleHook::StaticClass());
+  for (TClass c : {TCustomForm::StaticClass(), TForm::StaticClass()})
+    fStyleManager->UnRegisterStyleHook(c, TNCLFormStyleHook::StaticClass());
 }
 
 void TPmOstrelStyleManagerACe::DoDispose() {

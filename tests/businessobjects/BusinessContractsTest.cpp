@@ -9,6 +9,8 @@
 #include "businessobjects/uListOfMonikers.h"
 #include "businessobjects/uObjectCreationService.h"
 #include "common/TestSupport.h"
+#include "controls/uNCLDlgFunc.h"
+#include "controls/uPmWaitWin.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/uError.h"
 #include "sys/system/StringList.h"
@@ -275,6 +277,72 @@ TEST(ObjectCreationService, CreatesTheClassRegisteredUnderTheGUID) {
   CFxObjectCreation::UnregisterClass(kRegistered);
   EXPECT_THROW(creation->CreateObject(kRegistered), EClassNotFound);
   AsIntf<IPmDisposable>(context)->Dispose();
+}
+
+class THostClassFactory : public TACeImplements<TPmApplicationContextExtension, IPmClassFactory> {
+  PM_CLASS_INLINE(THostClassFactory, u"THostClassFactory",
+                  TACeImplements<TPmApplicationContextExtension, IPmClassFactory>)
+ public:
+  IPtr<IInterface> CreateObject(const TGUID&) override { return nullptr; }
+};
+
+bool IsOurs(IPmApplicationContext* AContext) {
+  return dynamic_cast<TPmObjectCreationService*>(AsIntf<IPmObjectCreationService>(AContext).get()) != nullptr;
+}
+
+TEST(ObjectCreationService, StandsOnTheGlobalContextOnlyWhereTheHostSuppliesNoClassFactory) {
+  // Registered at start-up: the global context creates the process's classes.
+  IPmApplicationContext* global = GetGlobalApplicationContext().get();
+  ASSERT_TRUE(IsOurs(global));
+  EXPECT_FALSE(RegisterObjectCreationService(global));
+
+  // A host's own factory is kept, both against a second registration and an unregistration.
+  IPtr<IPmApplicationContext> hosted(::New<TPmApplicationContext>(nullptr));
+  IPtr<IPmClassFactory> host(::New<THostClassFactory>());
+  AsIntf<IPmApplicationContextInternals>(hosted)->RegisterExtension(IPmClassFactory::IID, host.get());
+  EXPECT_FALSE(RegisterObjectCreationService(hosted.get()));
+  UnregisterObjectCreationService(hosted.get());
+  EXPECT_EQ(AsIntf<IPmObjectCreationService>(hosted), host);
+
+  // A bare context gets ours, and its child is served from the parent without a second one.
+  IPtr<IPmApplicationContext> bare(::New<TPmApplicationContext>(nullptr));
+  EXPECT_TRUE(RegisterObjectCreationService(bare.get()));
+  EXPECT_TRUE(IsOurs(bare.get()));
+  IPtr<IPmApplicationContext> child = AsIntf<IPmApplicationContextInternals>(bare)->CreateChildContext();
+  EXPECT_FALSE(RegisterObjectCreationService(child.get()));
+  UnregisterObjectCreationService(bare.get());
+  IPtr<IPmObjectCreationService> none;
+  EXPECT_FALSE(QueryExtension(bare.get(), none));
+  for (auto& c : {child, bare, hosted}) AsIntf<IPmDisposable>(c)->Dispose();
+}
+
+TEST(FakeDialogs, RecordTheBoxesAndWaitWindowsOfTheDataCode) {
+  TCallLog log;
+  {
+    TFakeDialogs dialogs(log);
+    dialogs.Answers = {7};
+    EXPECT_EQ(ShowMessageBox(u"Dotaz", u"Smazat?", ZOZMessageBox::mdConfirm, ZOZMessageBox::mdbYesNo, 0, 0,
+                             nullptr, false, 0),
+              7);
+    EXPECT_EQ(ShowMessageBox(u"Dotaz", u"Znovu?", ZOZMessageBox::mdConfirm, ZOZMessageBox::mdbYesNo, 0, 0,
+                             nullptr, false, 0),
+              6);
+    ShowMessageDialog(u"Chyba", u"Nelze", ZOZMessageBox::mdError, nullptr, false, 0);
+    StartWaitWin(u"Kolekce", u"Řazení", 0);
+    SetWaitWinText(u"Hotovo");
+    StopWaitWin(100);
+    // The wait-window object of packages goes the same way, even without a manager.
+    IPtr<IPmWaitWinObject> wait = CFxWaitWinObjectFactory::New(nullptr);
+    wait->Start(u"Balíček", u"Načítání", -1, 0);
+    EXPECT_EQ(dialogs.OpenWaitWins, 1);
+    wait->Stop(100);
+    EXPECT_EQ(dialogs.OpenWaitWins, 0);
+  }
+  EXPECT_EQ(GetDialogService(), nullptr);
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"box.Question Dotaz | Smazat?", "box.Question Dotaz | Znovu?",
+                                                 "box.Message Chyba | Nelze", "wait.Start Kolekce | Řazení",
+                                                 "wait.Text Hotovo", "wait.Stop", "wait.Start Balíček | Načítání",
+                                                 "wait.Stop"}));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/Menus.h"
+#include "sys/vcl/ctl/ComCtrlsListView.h"
+#include "sys/vcl/ctl/ComCtrlsTreeView.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
 
 namespace {
@@ -124,6 +126,8 @@ TEST_F(CtlFuncTest, SetReadOnlyFollowsTheRowOfTheControlKind) {
   auto* edit = Put<TEdit>(form);
   edit->SetTabStop(false);
   auto* list = Put<TListBox>(form);
+  auto* tree = Put<TTreeView>(form);
+  auto* listView = Put<TListView>(form);
   auto* check = Put<TPmCheckBox>(form);
   auto* group = Put<TPmRadioGroup>(form);
   auto* box = Put<TGroupBox>(form);
@@ -138,6 +142,7 @@ TEST_F(CtlFuncTest, SetReadOnlyFollowsTheRowOfTheControlKind) {
       {"group box", box, true, true, false, false},  {"button", button, true, false, true, false},
       {"combo box", combo, false, true, true, false}, {"answering", answering, true, true, false, false},
       {"silent", silent, false, true, false, false},
+      {"tree view", tree, true, true, false, true},  {"list view", listView, true, true, false, true},
   };
   for (const Case& c : cases) {
     auto* win = static_cast<TWinControl*>(c.control);
@@ -149,13 +154,18 @@ TEST_F(CtlFuncTest, SetReadOnlyFollowsTheRowOfTheControlKind) {
   }
   EXPECT_TRUE(edit->ReadOnly());
   EXPECT_TRUE(list->TabStop());
+  EXPECT_TRUE(tree->ReadOnly());
+  EXPECT_TRUE(tree->TabStop());
+  EXPECT_TRUE(listView->ReadOnly());
   EXPECT_EQ(answering->Asked, 1);
   // Back to editable: the same table, the tab stop of edits and lists given back.
-  SetControlsReadOnly({edit, list, check, group, box, button, answering}, false);
+  SetControlsReadOnly({edit, list, check, group, box, button, answering, tree}, false);
   EXPECT_FALSE(edit->ReadOnly());
   EXPECT_TRUE(edit->TabStop());
   EXPECT_EQ(edit->Color(), clWindow);
   EXPECT_TRUE(list->Enabled());
+  EXPECT_FALSE(tree->ReadOnly());
+  EXPECT_EQ(tree->Color(), clWindow);
   EXPECT_TRUE(check->Enabled());
   EXPECT_TRUE(group->Enabled());
   EXPECT_TRUE(button->Enabled());

@@ -5,6 +5,7 @@
 #include "FakeImageList.h"
 #include "GuiFixture.h"
 #include "controls/uNCLLabel.h"
+#include "editors/uNCLFormStyleHook.h"
 #include "editors/uNCLRadioGroup.h"
 #include "editors/uPmCheckBox.h"
 #include "editors/uPmComboBox.h"
@@ -148,11 +149,13 @@ TEST_F(StyleColorNamesTest, SettingsDialogControlsFindEveryNameInTheShippedFiles
   for (const String& name : manager->Undefined) ADD_FAILURE() << "not defined in variant 1: " << U8(name);
 }
 
-TEST_F(StyleColorNamesTest, TheManagerHooksEveryRadioButtonForItsLife) {
-  const TStyleHookClass hook = TNCLCustRadioButtonStyleHook::StaticClass();
-  EXPECT_EQ(TCustomStyleEngine::StyleHookCount(TRadioButton::StaticClass(), hook), 1);
-  EXPECT_EQ(TCustomStyleEngine::StyleHookCount(TGroupButton::StaticClass(), hook), 1);
+TEST_F(StyleColorNamesTest, TheManagerHooksEveryRadioButtonAndFormForItsLife) {
+  const std::pair<TClass, TStyleHookClass> hooked[] = {
+      {TRadioButton::StaticClass(), TNCLCustRadioButtonStyleHook::StaticClass()},
+      {TGroupButton::StaticClass(), TNCLCustRadioButtonStyleHook::StaticClass()},
+      {TCustomForm::StaticClass(), TNCLFormStyleHook::StaticClass()},
+      {TForm::StaticClass(), TNCLFormStyleHook::StaticClass()}};
+  for (const auto& [control, hook] : hooked) EXPECT_EQ(TCustomStyleEngine::StyleHookCount(control, hook), 1);
   AsIntf<IPmDisposable>(ctx)->Dispose();
-  EXPECT_EQ(TCustomStyleEngine::StyleHookCount(TRadioButton::StaticClass(), hook), 0);
-  EXPECT_EQ(TCustomStyleEngine::StyleHookCount(TGroupButton::StaticClass(), hook), 0);
+  for (const auto& [control, hook] : hooked) EXPECT_EQ(TCustomStyleEngine::StyleHookCount(control, hook), 0);
 }

@@ -5,6 +5,8 @@
 #include "sys/vcl/ctl/ComCtrls.h"
 #include "sys/vcl/ctl/ComCtrlsCalendar.h"
 #include "sys/vcl/ctl/ComCtrlsToolBar.h"
+#include "sys/vcl/ctl/ComCtrlsListView.h"
+#include "sys/vcl/ctl/ComCtrlsTreeView.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/DBCtrls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
@@ -37,6 +39,9 @@ std::span<const TUnitInfo> SysVclUnits() {
       {"ComCtrlsTabs", InitializeComCtrlsTabs, FinalizeComCtrlsTabs},
       {"ComCtrlsCalendar", InitializeComCtrlsCalendar, FinalizeComCtrlsCalendar},
       {"ComCtrlsToolBar", InitializeComCtrlsToolBar, FinalizeComCtrlsToolBar},
+      {"ComCtrlsViews", InitializeComCtrlsViews, FinalizeComCtrlsViews},
+      {"ComCtrlsTreeView", InitializeComCtrlsTreeView, FinalizeComCtrlsTreeView},
+      {"ComCtrlsListView", InitializeComCtrlsListView, FinalizeComCtrlsListView},
       {"Mask", InitializeMask, FinalizeMask},
       {"DBCtrls", InitializeDBCtrls, FinalizeDBCtrls},
       {"GuiScript", InitializeGuiScript, FinalizeGuiScript},

@@ -680,3 +680,43 @@ String TFakeHost::Store(const TGUID& AClsid, const std::vector<std::pair<String,
 IPtr<IPmObjectSpace> TFakeHost::Space() { return IPtr<IPmObjectSpace>(static_cast<IPmObjectSpace*>(fSpace.get())); }
 
 IPtr<IPmApplicationContext> TFakeHost::AppContext() { return fAppContext; }
+
+// --- TFakeDialogs ---
+
+TFakeDialogs::TFakeDialogs(TCallLog& ALog) : fLog(ALog), fPrevious(SetDialogService(this)) {}
+
+TFakeDialogs::~TFakeDialogs() { SetDialogService(fPrevious); }
+
+Integer TFakeDialogs::ShowMessageBox(const String& ACaption, const String& AText, ZOZMessageBox::TMsgDlgType,
+                                     ZOZMessageBox::TMsgDlgButtons, Integer, ZOZMessageBox::TMsgDlgParams,
+                                     TCustomForm*, bool, Integer) {
+  std::lock_guard<std::mutex> guard(fLock);
+  fLog.Add(StringToUTF8(u"box.Question " + ACaption + u" | " + AText));
+  if (Answers.empty()) return DefaultAnswer;
+  Integer answer = Answers.front();
+  Answers.erase(Answers.begin());
+  return answer;
+}
+
+void TFakeDialogs::ShowMessageDialog(const String& ACaption, const String& AText, ZOZMessageBox::TMsgDlgType,
+                                     TCustomForm*, bool, Integer) {
+  std::lock_guard<std::mutex> guard(fLock);
+  fLog.Add(StringToUTF8(u"box.Message " + ACaption + u" | " + AText));
+}
+
+void TFakeDialogs::StartWaitWin(const String& ACaption, const String& AText, Integer, Integer) {
+  std::lock_guard<std::mutex> guard(fLock);
+  ++OpenWaitWins;
+  fLog.Add(StringToUTF8(u"wait.Start " + ACaption + u" | " + AText));
+}
+
+void TFakeDialogs::StopWaitWin(Integer) {
+  std::lock_guard<std::mutex> guard(fLock);
+  --OpenWaitWins;
+  fLog.Add("wait.Stop");
+}
+
+void TFakeDialogs::SetWaitWinText(const String& AText) {
+  std::lock_guard<std::mutex> guard(fLock);
+  fLog.Add(StringToUTF8(u"wait.Text " + AText));
+}

@@ -7,12 +7,14 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "backend/support/CallLog.h"
 #include "backend/support/FakeBusinessStubs.h"
 #include "backend/support/FakeDb.h"
 #include "businessobjects/uBusinessStructure.h"
+#include "controls/uPmDialogService.h"
 
 class TFakeHost;
 class TFakeHostSpace;
@@ -293,4 +295,34 @@ class TFakeHost {
   IPtr<TDbSession> fSession;
   IPtr<TFakeHostSpace> fSpace;
   IPtr<IPmApplicationContext> fAppContext;
+};
+
+// Records the question and message boxes and the wait windows of the data code in a log
+// ("box.Question Caption | Text", "box.Message ...", "wait.Start Caption | Text", "wait.Text T",
+// "wait.Stop", in UTF-8), answering questions from Answers, then with DefaultAnswer. Installed for its
+// lifetime; the previous service comes back after it.
+class TFakeDialogs : public TPmDialogService {
+ public:
+  explicit TFakeDialogs(TCallLog& ALog);
+  ~TFakeDialogs() override;
+  TFakeDialogs(const TFakeDialogs&) = delete;
+  TFakeDialogs& operator=(const TFakeDialogs&) = delete;
+
+  Integer ShowMessageBox(const String& ACaption, const String& AText, ZOZMessageBox::TMsgDlgType AType,
+                         ZOZMessageBox::TMsgDlgButtons AButtons, Integer ADefault, ZOZMessageBox::TMsgDlgParams AParams,
+                         TCustomForm* AParentForm, bool AWithBeep, Integer AHelpContext) override;
+  void ShowMessageDialog(const String& ACaption, const String& AText, ZOZMessageBox::TMsgDlgType AType,
+                         TCustomForm* AParentForm, bool AWithBeep, Integer AHelpContext) override;
+  void StartWaitWin(const String& ACaption, const String& AText, Integer AMax, Integer ATimeOut) override;
+  void StopWaitWin(Integer ATimeOut) override;
+  void SetWaitWinText(const String& AText) override;
+
+  std::vector<Integer> Answers;  // taken from the front
+  Integer DefaultAnswer = 6;     // Yes
+  Integer OpenWaitWins = 0;      // started and not yet stopped
+
+ private:
+  TCallLog& fLog;
+  TPmDialogService* fPrevious;
+  std::mutex fLock;  // the data code may ask from any thread
 };

@@ -44,3 +44,5 @@ void FinalizeComCtrls();
 
 #include "sys/vcl/ctl/ComCtrlsUpDown.h"
 #include "sys/vcl/ctl/ComCtrlsTabs.h"
+#include "sys/vcl/ctl/ComCtrlsTreeView.h"
+#include "sys/vcl/ctl/ComCtrlsListView.h"

@@ -16,6 +16,7 @@
 class TCanvas;
 class TBasicAction;
 class TControlActionLink;
+class TDragImageList;
 class TPopupMenu;
 class TStyleHook;
 #include "sys/vcl/win/WinApi.h"
@@ -259,6 +260,8 @@ class TControl : public TComponent {
   // captured through its parent's window.
   bool MouseCapture();
   void SetMouseCapture(bool value);
+  // The picture dragged from the control (none by default).
+  virtual TDragImageList* GetDragImages() { return nullptr; }
 
  protected:
   virtual void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y);

@@ -87,7 +87,7 @@ struct TLevel {
 };
 
 // Lays the visible children out in columns, a new one at each Break.
-void Layout(TLevel& l) {
+void LayoutLevel(TLevel& l) {
   TMenuMetrics m = Measure();
   l.Items.clear(), l.Rects.clear(), l.BarLines.clear();
   for (Integer i = 0; i < l.Parent->Count(); ++i)
@@ -170,7 +170,7 @@ class TMenuSession : public TObject {
     TLevel l;
     l.Parent = parent;
     for (Integer i = 0; i < parent->Count(); ++i) parent->Items(i)->InitiateAction();
-    Layout(l);
+    LayoutLevel(l);
     if (l.Items.empty()) return false;
     RegisterMenuClass();
     TRect r = Place(at, l.Size, align, besides);

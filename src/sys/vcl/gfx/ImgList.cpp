@@ -8,6 +8,7 @@ PM_CLASS_IMPL(TBits)
 PM_CLASS_IMPL(TChangeLink)
 PM_CLASS_IMPL(TCustomImageList)
 PM_CLASS_IMPL(TImageList)
+PM_CLASS_IMPL(TDragImageList)
 
 // --- TBits ---
 

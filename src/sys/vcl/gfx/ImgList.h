@@ -87,3 +87,15 @@ class TImageList : public TCustomImageList {
   // CreateSize: a list of images of the given size.
   static TImageList* CreateSize(Integer width, Integer height);
 };
+
+// The picture a drag shows under the mouse, and the point of it the mouse holds.
+class TDragImageList : public TCustomImageList {
+  PM_CLASS(TDragImageList, TCustomImageList)
+ public:
+  using TCustomImageList::TCustomImageList;
+  TPoint DragHotspot() const { return fHotspot; }
+  void SetDragHotspot(TPoint value) { fHotspot = value; }
+
+ private:
+  TPoint fHotspot;
+};

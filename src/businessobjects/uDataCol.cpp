@@ -1,0 +1,757 @@
+#include "businessobjects/uDataCol.h"
+
+#include <algorithm>
+
+#include "backend/Backend.Rc.h"
+#include "businessobjects/iBusinessFields.h"
+#include "businessobjects/uDynammicSqlClass.h"
+#include "controls/iDataSet.h"
+#include "persistence/uParams.h"
+#include "runtime/iGenericsCollectionsFactory.h"
+#include "runtime/iGenericsCustomCollectionsFactory.h"
+#include "runtime/iZOZSystem.h"
+#include "runtime/uError.h"
+#include "sys/system/Format.h"
+
+PM_CLASS_IMPL(EBookmark)
+PM_CLASS_IMPL(TPmDataItem)
+PM_CLASS_IMPL(TPmMonikerData)
+PM_CLASS_IMPL(TPmDataItemCollection)
+PM_CLASS_IMPL(TPmDataCollection)
+PM_CLASS_IMPL(TPmDataCollection::TPmDataItemCustomComparer)
+
+const Char* const rsInvalidBookmark = u"Invalid bookmark";
+const Char* const rsSortingCollection = u"Řazení kolekce...";
+const Char* const rsSortingByKey = u"podle klíče: %s";
+const Char* const rsObjectNotReached = u"Objekt %s není dostupný";
+
+// --- Data items ---
+
+TPmDataItem::TPmDataItem() { CFxBookmark::RegisterObject(this); }
+
+TPmDataItem::~TPmDataItem() { CFxBookmark::UnregisterObject(this); }
+
+void TPmDataItem::BeforeDestruction() {
+  NotifyCollection(deRemove);
+  inherited::BeforeDestruction();
+}
+
+void TPmDataItem::NotifyCollection(TPmDataItemEventType Event) {
+  if (fCollection) fCollection->ItemNotify(this, Event);
+}
+
+void TPmDataItem::SetCollection(IPmCustomDataCollection* Value) {
+  if (Value == fCollection) return;
+  NotifyCollection(deRemove);
+  fCollection = Value;
+  NotifyCollection(deInsert);
+}
+
+String TPmDataItem::GetGroupKeyName() { return fCollection ? fCollection->GetGroupKeyName() : String(); }
+
+String TPmDataItem::Validate(String& Msg, bool&) {
+  Msg.clear();
+  return String();
+}
+
+bool TPmDataItem::ValidateDelete(String& Msg, bool&) {
+  Msg.clear();
+  return true;
+}
+
+TBookmark TPmDataItem::AsDataBookmark() { return CFxBookmark::ObjectToBookmark(this); }
+
+void TPmDataItem::SetProfiler2(const IPtr<IPmProfiler>& AValue, const String&) { fProfiler = AValue; }
+
+void TPmDataItem::ProfilerEnter(const String& AMethod) {
+  if (fProfiler) fProfiler->EnterProc(ClassName(), AMethod, nullptr);
+}
+
+void TPmDataItem::ProfilerExit(const String& AMethod) {
+  if (fProfiler) fProfiler->ExitProc(ClassName(), AMethod, nullptr);
+}
+
+TPmDataItem* BookmarkToDataItem(const TBookmark& ABookmark) {
+  if (ABookmark.size() != 8) throw EBookmark(rsInvalidBookmark);
+  TObject* object;
+  try {
+    object = CFxBookmark::BookmarkToObject(ABookmark);
+  } catch (const EPmDataSetException&) {
+    throw EBookmark(rsInvalidBookmark);
+  }
+  // A handle of a registered row that is not an item is as foreign as an unknown one.
+  auto* item = dynamic_cast<TPmDataItem*>(object);
+  if (!item) throw EBookmark(rsInvalidBookmark);
+  return item;
+}
+
+IPtr<IPmDataItemList> CFxDataItemListFactory::New() { return CFxCollectionsFactory<TPmDataItem*>::NewList(); }
+
+// --- Moniker items ---
+
+namespace {
+void ClearAll(TPmParameters* AParams) {
+  for (Integer i = 0; i < AParams->Count(); ++i) AParams->GetParam(i)->ClearData();
+}
+}  // namespace
+
+IPtr<IPmBusinessObject> TPmMonikerData::BusinessObject() {
+  IPtr<IPmBusinessObject> object = GetMoniker()->GetBusinessObject();
+  if (!object) throw PmError(Format(rsObjectNotReached, {GetMonikerOID()}));
+  return object;
+}
+
+void TPmMonikerData::GetFieldValues(TPmParameters* AParams) {
+  ProfilerEnter(u"GetFieldValues");
+  try {
+    IPtr<IPmBusinessObject> object;
+    TPmBusinessObjectStates state;
+    try {
+      object = BusinessObject();
+      state = object->GetState();
+    } catch (...) {
+      ClearAll(AParams);
+      throw;
+    }
+    if (state & ObjectStateBit(osInvalid)) {
+      ClearAll(AParams);
+    } else {
+      IPtr<IPmBusinessData> data = AsIntf<IPmBusinessData>(object);
+      IPtr<IRc<TPmParameters>> enabled;
+      if (data->ExcludeDisabledFields(AParams, enabled, false, false)) {
+        data->GetFieldValues(enabled->Get(), false);
+        data->FillValuesFromEnabledFields(AParams, enabled->Get(), dpfmClear);
+      } else {
+        data->GetFieldValues(AParams, false);
+      }
+    }
+  } catch (...) {
+    ProfilerExit(u"GetFieldValues");
+    throw;
+  }
+  ProfilerExit(u"GetFieldValues");
+}
+
+void TPmMonikerData::SetFieldValues(TPmParameters* AParams) {
+  ProfilerEnter(u"SetFieldValues");
+  try {
+    IPtr<IPmBusinessData> data = AsIntf<IPmBusinessData>(BusinessObject());
+    IPtr<IRc<TPmParameters>> enabled;
+    if (data->ExcludeDisabledFields(AParams, enabled, true, false)) {
+      data->SetFieldValues(enabled->Get());
+      data->FillValuesFromEnabledFields(AParams, enabled->Get(), dpfmIgnore);
+    } else {
+      data->SetFieldValues(AParams);
+    }
+    DataChanged();
+  } catch (...) {
+    ProfilerExit(u"SetFieldValues");
+    throw;
+  }
+  ProfilerExit(u"SetFieldValues");
+}
+
+void TPmMonikerData::Refresh() {
+  if (!HasMoniker()) return;
+  IPtr<IPmBusinessMoniker> moniker = GetMoniker();
+  if (!moniker->IsLoaded() || (moniker->GetState() & ObjectStateBit(osNew))) return;
+  moniker->GetBusinessObject()->Refresh();
+  DataChanged();
+}
+
+void TPmMonikerData::Save() {
+  BusinessObject()->Save();
+  DataChanged();
+}
+
+void TPmMonikerData::Delete() { BusinessObject()->Delete(); }
+
+String TPmMonikerData::GetErrorMsg(String& ErrorFld) { return BusinessObject()->GetErrorMsg(ErrorFld); }
+
+String TPmMonikerData::Validate(String& Msg, bool& ACanSave) {
+  Msg.clear();
+  String result;
+  IPtr<IPmBusinessObject> object = BusinessObject();
+  IPtr<IPmObjectSpace> space = AsIntf<IPmBusinessObjectInternals>(object)->GetObjectSpace();
+  const bool started = !space->GetInTransaction();
+  if (started) space->StartTransaction(taReadCommited);
+  try {
+    object->Invalidate();
+    ACanSave = object->Validate();
+    const bool ok = ACanSave && object->SoftValidate();
+    if (!ok) Msg = object->GetErrorMsg(result);
+    if (started) space->Commit();
+  } catch (...) {
+    if (started) {
+      try {
+        space->RollBack();
+      } catch (...) {
+        // The first failure is the one to report.
+      }
+    }
+    throw;
+  }
+  return result;
+}
+
+bool TPmMonikerData::ValidateDelete(String& Msg, bool& ACanDelete) {
+  Msg.clear();
+  IPtr<IPmBusinessObject> object = BusinessObject();
+  object->ClearValidateErrors();
+  ACanDelete = object->CanDelete();
+  const bool result = ACanDelete && object->SoftDelete();
+  if (!result) {
+    String field;
+    Msg = object->GetErrorMsg(field);
+  }
+  return result;
+}
+
+String TPmMonikerData::GetDisplayName() { return GetMoniker()->GetDisplayName(); }
+
+bool TPmMonikerData::NeedRefreshBeforeEdit() {
+  IPtr<IPmBusinessObject> object = BusinessObject();
+  IPtr<IPmBusinessObjectInternals> internals = AsIntf<IPmBusinessObjectInternals>(object);
+  Integer stored = 0;
+  if (!CFxDynammicSqlClass::GetObjectVersion(internals->GetObjectSpace(), internals->GetPersistCLSID(),
+                                             GetMonikerOID(), stored))
+    return false;
+  return object->GetVersion() != stored;
+}
+
+// --- Collections ---
+
+TPmDataItemCollection::TPmDataItemCollection(TDataSet* ADataset)
+    : fLinks(CFxSpecializedCollectionsFactory::NewNotifyEventList()), fDataset(ADataset) {}
+
+TPmDataCollection::TPmDataCollection(TDataSet* ADataset) : TImplements(ADataset) {}
+
+TPmDataCollection::~TPmDataCollection() {
+  fDestroying = true;
+  std::vector<TPmDataItem*> items;
+  items.swap(fItems);
+  for (TPmDataItem* item : items) FreeOwnedItem(item);
+}
+
+bool TPmDataCollection::GetInterface(const TGUID& iid, void** obj) {
+  if (iid == IPmCustomDataCollection::IID) {
+    IPmCustomDataCollection* p = AsCustom();
+    p->_AddRef();
+    *obj = p;
+    return true;
+  }
+  return inherited::GetInterface(iid, obj);
+}
+
+void TPmDataCollection::FreeOwnedItem(TPmDataItem* Item) {
+  if (Item->fCollection != AsCustom()) return;
+  Item->fCollection = nullptr;
+  FreeObj(Item);
+}
+
+TPmDataItem* TPmDataCollection::GetItem(Integer AIndex) {
+  if (AIndex < 0 || AIndex >= GetCount()) throw PmError(3400, u"IndexOutOfBounds", esFatal);
+  return fItems[AIndex];
+}
+
+void TPmDataCollection::ItemNotify(TPmDataItem* Item, TPmDataItemEventType Event) {
+  switch (Event) {
+    case deRemove:
+      Item->fCollection = nullptr;
+      Remove(Item);
+      break;
+    case deInsert:
+      Item->fCollection = nullptr;
+      AddItem(Item);
+      break;
+    case deChangeKey:
+      if (fSorted) {
+        PlaceSorted(Item);
+        DoDataChange();
+      }
+      break;
+    case deDeleteData:
+      break;
+    case deChangeGroupKey:
+      Regroup();
+      break;
+  }
+}
+
+void TPmDataCollection::DoDataChange() {
+  if (fDestroying) return;
+  Regroup();
+  if (fOnDataChange) fOnDataChange(this);
+  if (fStopNotifyLinks == 0) NotifyLinks();
+}
+
+void TPmDataCollection::NotifyLinks() {
+  const Integer count = fLinks->GetCount();
+  // A link may unregister itself (or another) while it is called: never read past the list.
+  for (Integer i = 0; i < count && i < fLinks->GetCount(); ++i) fLinks->GetItem(i)(this);
+}
+
+void TPmDataCollection::RegisterLink(const TNotifyEvent& EventProc, bool Register) {
+  if (Register)
+    fLinks->Add(EventProc);
+  else
+    fLinks->Remove(EventProc);
+}
+
+void TPmDataCollection::EndStopNotifyLinks() {
+  if (fStopNotifyLinks == 0) throw EInvalidOperation(u"EndStopNotifyLinks without BeginStopNotifyLinks");
+  if (--fStopNotifyLinks == 0) NotifyLinks();
+}
+
+Integer TPmDataCollection::AddItem(TPmDataItem* Item) {
+  Item->NotifyCollection(deRemove);
+  Integer index;
+  if (fSorted) {
+    index = PlaceSorted(Item);
+  } else {
+    fItems.push_back(Item);
+    index = GetCount() - 1;
+  }
+  Item->fCollection = AsCustom();
+  DoDataChange();
+  return index;
+}
+
+void TPmDataCollection::InsertItem(Integer Index, TPmDataItem* Item) {
+  if (fSorted) {
+    AddItem(Item);
+    return;
+  }
+  Item->NotifyCollection(deRemove);
+  if (Index < 0 || Index > GetCount()) throw EArgumentOutOfRangeException();
+  fItems.insert(fItems.begin() + Index, Item);
+  Item->fCollection = AsCustom();
+  DoDataChange();
+}
+
+Integer TPmDataCollection::IndexOf(TPmDataItem* Item) {
+  auto it = std::find(fItems.begin(), fItems.end(), Item);
+  return it == fItems.end() ? -1 : static_cast<Integer>(it - fItems.begin());
+}
+
+bool TPmDataCollection::Exists(const TBookmark& Item) {
+  TPmDataItem* item;
+  try {
+    item = BookmarkToDataItem(Item);
+  } catch (const EBookmark&) {
+    return false;
+  }
+  return IndexOf(item) != -1;
+}
+
+void TPmDataCollection::Delete(Integer Index) {
+  TPmDataItem* item = GetItem(Index);
+  if (fOnDeleteDataItem) fOnDeleteDataItem(item);
+  // The handler may have moved things; take out this very item.
+  const Integer at = IndexOf(item);
+  if (at >= 0) fItems.erase(fItems.begin() + at);
+  FreeOwnedItem(item);
+  DoDataChange();
+}
+
+Integer TPmDataCollection::Remove(TPmDataItem* Item) {
+  const Integer i = IndexOf(Item);
+  if (i >= 0) Delete(i);
+  return i;
+}
+
+void TPmDataCollection::Clear() {
+  BeginGroupUpdate();
+  try {
+    for (Integer i = GetCount() - 1; i >= 0; --i)
+      if (i < GetCount()) Delete(i);
+  } catch (...) {
+    EndGroupUpdate();
+    throw;
+  }
+  EndGroupUpdate();
+}
+
+void TPmDataCollection::Exchange(Integer Index1, Integer Index2) {
+  if (!fSorted) {
+    GetItem(Index1);
+    GetItem(Index2);
+    std::swap(fItems[Index1], fItems[Index2]);
+  }
+  DoDataChange();
+}
+
+void TPmDataCollection::Move(Integer CurIndex, Integer NewIndex) {
+  if (fSorted) return;
+  TPmDataItem* item = GetItem(CurIndex);
+  if (NewIndex < 0 || NewIndex >= GetCount()) throw EArgumentOutOfRangeException();
+  fItems.erase(fItems.begin() + CurIndex);
+  fItems.insert(fItems.begin() + NewIndex, item);
+  DoDataChange();
+}
+
+// --- Groups ---
+
+void TPmDataCollection::SetGroupKeyName(const String& AValue) {
+  if (AValue == fGroupKeyName) return;
+  fGroupKeyName = AValue;
+  Regroup();
+}
+
+void TPmDataCollection::SetGrouped(bool AValue) {
+  if (AValue == fGrouped) return;
+  fGrouped = AValue;
+  Regroup();
+}
+
+void TPmDataCollection::Regroup() {
+  if (fGrouped && fGroupUpdateCount == 0) RecalcGroupIDs(-1);
+}
+
+void TPmDataCollection::RecalcGroupIDs(Integer AFromIndex) {
+  const Integer count = GetCount();
+  if (count == 0 || AFromIndex >= count) return;
+  Integer number;
+  String reference;
+  Integer from;
+  if (AFromIndex <= 0) {
+    reference = fItems[0]->GetGroupKey();
+    fItems[0]->SetGroupID(0);
+    number = 0;
+    from = 1;
+  } else {
+    number = fItems[AFromIndex - 1]->GetGroupID();
+    reference = fItems[AFromIndex - 1]->GetGroupKey();
+    from = AFromIndex;
+  }
+  for (Integer i = from; i < count; ++i) {
+    String key = fItems[i]->GetGroupKey();
+    if (key != reference) {
+      reference = std::move(key);
+      ++number;
+    }
+    fItems[i]->SetGroupID(number);
+  }
+}
+
+void TPmDataCollection::EndGroupUpdate() {
+  if (fGroupUpdateCount == 0) throw EInvalidOperation(u"EndGroupUpdate without BeginGroupUpdate");
+  --fGroupUpdateCount;
+  Regroup();
+}
+
+// --- Paging and look-ups ---
+
+void TPmDataCollection::Prefetch(Integer AItem, TPmPrefetchDirection ADirection) {
+  if (!NeedPrefetch(AItem, ADirection)) return;
+  const Integer page = GetOptimalPageItemsCount();
+  const Integer size = ADirection == PrefetchPrev ? std::min(page, AItem + 1) : std::min(page, GetCount() - AItem);
+  std::vector<TPmDataItem*> items;
+  items.reserve(std::max(size, 0));
+  for (Integer k = 0; k < size; ++k) items.push_back(GetItem(ADirection == PrefetchPrev ? AItem - k : AItem + k));
+  DoPrefetch(items);
+}
+
+bool TPmDataCollection::SeekID(const String& AID, TBookmark& DataBookmark) {
+  TPmDataItem* item = GetItemFromMemory(AID);
+  if (!item) return false;
+  DataBookmark = item->AsDataBookmark();
+  return true;
+}
+
+TPmDataItem* TPmDataCollection::GetItemFromMemory(const String& AID) {
+  for (TPmDataItem* item : fItems)
+    if (item->GetID() == AID) return item;
+  return nullptr;
+}
+
+Integer TPmDataCollection::GetDataItemIndexByOID(const String& AOID) {
+  TBookmark bookmark;
+  if (!SeekID(AOID, bookmark)) return -1;
+  return IndexOf(BookmarkToDataItem(bookmark));
+}
+
+void TPmDataCollection::GetDataItemByBookmark(const TBookmark& ABookmark, TPmDataItem*& DataItem) {
+  DataItem = BookmarkToDataItem(ABookmark);
+}
+
+void TPmDataCollection::FillAllIDToParam(TPmParameter* AParam) {
+  TPmParameters* list = AParam->AsList();
+  for (TPmDataItem* item : fItems) list->NewFromDataType(dtString, String())->SetAsString(item->GetID());
+}
+
+IPtr<IPmDataItemList> TPmDataCollection::GetAllItems() {
+  IPtr<IPmDataItemList> list = CFxDataItemListFactory::New();
+  list->AddRange(fItems);
+  return list;
+}
+
+TPmDataItem* TPmDataCollection::CurrentItem() { ZOZSystem::NotImplemented(); }
+bool TPmDataCollection::GotoID(const String&) { ZOZSystem::NotImplemented(); }
+bool TPmDataCollection::ExistsID(const String&) { ZOZSystem::NotImplemented(); }
+void TPmDataCollection::MoveFirst() { ZOZSystem::NotImplemented(); }
+void TPmDataCollection::MoveLast() { ZOZSystem::NotImplemented(); }
+bool TPmDataCollection::MovePrev() { ZOZSystem::NotImplemented(); }
+bool TPmDataCollection::MoveNext() { ZOZSystem::NotImplemented(); }
+void TPmDataCollection::FindInSort(const String&) { ZOZSystem::NotImplemented(); }
+void TPmDataCollection::SetMaxCapacity(Integer) { ZOZSystem::NotImplemented(); }
+
+// --- Ordering ---
+
+namespace {
+// The name and type of the ordering key, or PmError 3408 when the definition is too short.
+bool OrderKeyOf(const IPtr<IPmKeysDefinition>& ADefinition, Integer AOrder, TPmBusinessKeyDescRecord& ARecord) {
+  if (!ADefinition || AOrder <= 0) return false;
+  TPmKeyDescriptions* keys = ADefinition->GetKeyDescriptions();
+  if (!keys || keys->Count() < AOrder) throw PmError(3408, u"DataCollectionInvalidOrder", esFatal);
+  ARecord = keys->GetItem(AOrder - 1);
+  return true;
+}
+
+class TKindComparer : public TPmDataCollection::TPmDataItemCustomComparer {
+ public:
+  TKindComparer(TPmKeyDataType AKind, bool ADescending) : TPmDataItemCustomComparer(ADescending), fKind(AKind) {}
+  Integer CompareKeys(const String& ALeft, const String& ARight) const override {
+    return CfxBusinessKey::Compare(fKind, ALeft, ARight);
+  }
+
+ private:
+  TPmKeyDataType fKind;
+};
+
+// Keys read once per item, a failed read remembered.
+struct TSortEntry {
+  TPmDataItem* Item;
+  String Key;
+  String ID;
+  bool Failed;
+};
+
+Integer CompareRead(const TPmDataCollection::TPmDataItemCustomComparer& AComparer, bool ALeftFailed,
+                    const String& ALeft, bool ARightFailed, const String& ARight) {
+  if (ALeftFailed || ARightFailed) return ALeftFailed == ARightFailed ? 0 : (ALeftFailed ? 1 : -1);
+  return AComparer.CompareKeys(ALeft, ARight);
+}
+
+bool ReadKey(TPmDataItem* AItem, String& AKey) {
+  try {
+    AKey = AItem->GetKey();
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+}  // namespace
+
+Integer TPmDataCollection::TPmDataItemCustomComparer::Compare(TPmDataItem* const& Left, TPmDataItem* const& Right) {
+  String left, right;
+  const bool leftRead = ReadKey(Left, left);
+  const bool rightRead = ReadKey(Right, right);
+  Integer result = CompareRead(*this, !leftRead, left, !rightRead, right);
+  if (result == 0) result = CompareText(Left->GetID(), Right->GetID());
+  return fDescOrder ? -result : result;
+}
+
+TPmDataCollection::TPmDataItemCustomComparer* TPmDataCollection::GetComparer(TPmKeyDataType AKeyDataType,
+                                                                             bool ADescending) {
+  Integer slot;
+  switch (AKeyDataType) {
+    case ktString:
+      slot = 0;
+      break;
+    case ktASCIIString:
+      slot = 2;
+      break;
+    case ktInteger:
+      slot = 4;
+      break;
+    case ktFloat:
+    case ktDateTime:
+      slot = 6;
+      break;
+    default:
+      return nullptr;
+  }
+  slot += ADescending ? 1 : 0;
+  auto& comparer = fComparers.Slots[slot];
+  if (!comparer) {
+    const TPmKeyDataType kind = AKeyDataType == ktDateTime ? ktFloat : AKeyDataType;
+    comparer = IPtr<TPmDataItemCustomComparer>(::New<TKindComparer>(kind, ADescending));
+  }
+  return comparer.get();
+}
+
+void TPmDataCollection::CheckNotSortedForChange() {
+  PM_ASSERT(!(fCheckBeforeSort && fSorted), u"The ordering of a sorted collection cannot change");
+}
+
+void TPmDataCollection::UpdateOrderKey() {
+  TPmBusinessKeyDescRecord key;
+  if (OrderKeyOf(fKeysDefinition, fOrder, key)) {
+    fKeyDataType = key.DataType;
+    fOrderKeyName = key.GetName();
+  } else {
+    fOrderKeyName.clear();
+  }
+}
+
+void TPmDataCollection::SetOrder(Integer AValue) {
+  if (AValue == fOrder) return;
+  CheckNotSortedForChange();
+  TPmBusinessKeyDescRecord key;
+  OrderKeyOf(fKeysDefinition, AValue, key);  // 3408 before anything changes
+  fOrder = AValue;
+  UpdateOrderKey();
+  if (fSorted) Sort();
+}
+
+void TPmDataCollection::SetKeysDefinition(const IPtr<IPmKeysDefinition>& AValue) {
+  if (AValue == fKeysDefinition) return;
+  PM_ASSERT(!(fKeysDefinition && fSorted), u"The keys definition of a sorted collection cannot change");
+  TPmBusinessKeyDescRecord key;
+  OrderKeyOf(AValue, fOrder, key);
+  fKeysDefinition = AValue;
+  UpdateOrderKey();
+}
+
+void TPmDataCollection::SetKeyDataType(TPmKeyDataType AValue) {
+  if (AValue == fKeyDataType) return;
+  CheckNotSortedForChange();
+  if (fKeysDefinition) throw PmError(3406, u"KeyDataTypeCannotBeChanged", esFatal);
+  if (!GetComparer(AValue, false)) throw PmError(3407, u"KeyDataTypeInvalid", esFatal);
+  fKeyDataType = AValue;
+  if (fSorted) Sort();
+}
+
+void TPmDataCollection::SetDescendingOrder(bool AValue) {
+  if (AValue == fDescendingOrder) return;
+  CheckNotSortedForChange();
+  fDescendingOrder = AValue;
+  if (fSorted) Sort();
+}
+
+void TPmDataCollection::SetSorted(bool AValue) {
+  if (AValue == fSorted) return;
+  if (AValue)
+    Sort();
+  else
+    fSorted = false;
+}
+
+void TPmDataCollection::SortedSoftly() {
+  CheckNotSortedForChange();
+  fSorted = true;
+}
+
+void TPmDataCollection::Sort() {
+  if (fKeysDefinition && fOrder > 0) {
+    TPmBusinessKeyDescRecord key;
+    OrderKeyOf(fKeysDefinition, fOrder, key);
+    if (key.GetName() != fOrderKeyName) throw PmError(3408, u"DataCollectionInvalidOrderName", esFatal);
+  }
+  SortItems();
+  DoDataChange();
+  fSorted = true;
+}
+
+void TPmDataCollection::SortItems() {
+  String text = rsSortingCollection;
+  if (!fKeyTitle.empty()) text += Format(rsSortingByKey, {fKeyTitle});
+  ProgressStart(text);
+  try {
+    TPmDataItemCustomComparer* comparer = GetComparer(fKeyDataType, fDescendingOrder);
+    PM_ASSERT(comparer != nullptr, u"No comparer for the key data type");
+    std::vector<TSortEntry> entries;
+    entries.reserve(fItems.size());
+    for (TPmDataItem* item : fItems) {
+      TSortEntry e{item, String(), item->GetID(), false};
+      e.Failed = !ReadKey(item, e.Key);
+      entries.push_back(std::move(e));
+    }
+    const bool descending = comparer->Descending();
+    std::sort(entries.begin(), entries.end(), [&](const TSortEntry& a, const TSortEntry& b) {
+      Integer c = CompareRead(*comparer, a.Failed, a.Key, b.Failed, b.Key);
+      if (c == 0) c = CompareText(a.ID, b.ID);
+      return descending ? c > 0 : c < 0;
+    });
+    for (size_t i = 0; i < entries.size(); ++i) fItems[i] = entries[i].Item;
+  } catch (...) {
+    ProgressStop();
+    throw;
+  }
+  ProgressStop();
+}
+
+Integer TPmDataCollection::Compare(TPmDataItem* AItem, const String& AKey, bool APartial) {
+  String key = AItem->GetKey();
+  if (APartial && key.size() > AKey.size()) key.resize(AKey.size());
+  return CfxBusinessKey::Compare(fKeyDataType, key, AKey);
+}
+
+Integer TPmDataCollection::IndexOfKey(const String& AKey, bool Partial, bool Approx) {
+  const Integer count = GetCount();
+  if (count == 0) return -1;
+  if (!fSorted) {
+    for (Integer i = 0; i < count; ++i)
+      if (Compare(fItems[i], AKey, Partial) == 0) return i;
+    return -1;
+  }
+  Integer low = 0, high = count - 1, mid = 0, c = 0, result = -1;
+  while (low <= high) {
+    mid = (low + high) / 2;
+    c = Compare(fItems[mid], AKey, Partial);
+    if (fDescendingOrder) c = -c;
+    if (c < 0) {
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+      if (c == 0) result = mid;
+    }
+  }
+  if (Approx && result == -1) result = c < 0 ? mid + 1 : mid;
+  return result == count ? -1 : result;
+}
+
+bool TPmDataCollection::Seek(const String& AKey, TPmSeekFlags AFlags, TBookmark& DataBookmark) {
+  const bool numeric = fKeyDataType == ktInteger || fKeyDataType == ktFloat || fKeyDataType == ktCurrency ||
+                       fKeyDataType == ktDateTime;
+  const bool partial = (AFlags & (1u << sfPartial)) && !numeric;
+  const bool approx = AFlags & (1u << sfApprox);
+  Integer i = IndexOfKey(AKey, partial, approx);
+  while (i >= 0) {
+    try {
+      DataBookmark = GetItem(i)->AsDataBookmark();
+      break;
+    } catch (const Exception&) {
+      // An item that cannot be reached is skipped for the next one that fits.
+      ++i;
+      if (!(i < GetCount() && (approx || Compare(fItems[i], AKey, partial) == 0))) i = -1;
+    }
+  }
+  return i >= 0;
+}
+
+Integer TPmDataCollection::PlaceSorted(TPmDataItem* Item) {
+  // The key first: a key that cannot be read leaves the item where it was.
+  const String key = Item->GetKey();
+  if (Item->fCollection == AsCustom()) {
+    const Integer at = IndexOf(Item);
+    if (at >= 0) fItems.erase(fItems.begin() + at);
+  } else {
+    Item->NotifyCollection(deRemove);
+    Item->fCollection = AsCustom();
+  }
+  Integer i;
+  try {
+    i = IndexOfKey(key, false, true);
+  } catch (...) {
+    fItems.push_back(Item);  // owned here now: never lose it
+    throw;
+  }
+  if (i == -1) {
+    fItems.push_back(Item);
+    return GetCount() - 1;
+  }
+  fItems.insert(fItems.begin() + i, Item);
+  return i;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "sys/system/UnitInit.h"
+
+// The data sets' units in initialisation order.
+std::span<const TUnitInfo> DataSetsUnits();

@@ -1,0 +1,77 @@
+#include "expressions/uReportChannelsACe.h"
+
+#include "expressions/xpexpr.h"
+#include "sys/system/Format.h"
+#include "sys/system/LocaleText.h"
+#include "sys/system/Strings.h"
+#include "sys/system/SyncObjs.h"
+
+PM_CLASS_IMPL(TPmReportChannel)
+PM_CLASS_IMPL(TPmReportChannelServiceACe)
+PM_CLASS_IMPL(TPmReportFunctionLibraryACe)
+
+const Char* const rsXpUnknownFunction = u"Neznámá funkce: %s";
+
+TPmReportChannel::TPmReportChannel(const IPtr<IPmObjectSpace>& AObjectSpace)
+    : fFieldClasses(New<TStringList>()), fObjectSpace(AObjectSpace) {}
+
+TPmReportChannel::~TPmReportChannel() { FreeObj(fFieldClasses); }
+
+namespace {
+
+// The extension's own lock around one call.
+template <class Ext>
+struct TExtLock {
+  Ext* E;
+  explicit TExtLock(Ext* AExt) : E(AExt) { E->Lock(); }
+  ~TExtLock() { E->Unlock(); }
+};
+
+}  // namespace
+
+String TPmReportChannelServiceACe::CreateChannel(const IPtr<IPmObjectSpace>& AObjectSpace) {
+  TExtLock<TPmReportChannelServiceACe> guard(this);
+  const String name = u"Channel" + IntToStr(++fLastNumber);
+  fChannels[AnsiUpperCase(name)].reset(New<TPmReportChannel>(AObjectSpace));
+  return name;
+}
+
+void TPmReportChannelServiceACe::DropChannel(const String& AName) {
+  TExtLock<TPmReportChannelServiceACe> guard(this);
+  fChannels.erase(AnsiUpperCase(AName));
+}
+
+TPmReportChannel* TPmReportChannelServiceACe::FindChannel(const String& AName) {
+  TExtLock<TPmReportChannelServiceACe> guard(this);
+  auto it = fChannels.find(AnsiUpperCase(AName));
+  return it == fChannels.end() ? nullptr : it->second.get();
+}
+
+void TPmReportChannelServiceACe::DoDispose() {
+  {
+    TExtLock<TPmReportChannelServiceACe> guard(this);
+    fChannels.clear();
+  }
+  inherited::DoDispose();
+}
+
+TXpEvElement* TPmReportFunctionLibraryACe::CreateElement(const String& AName) {
+  TXpEvElementFactory factory = nullptr;
+  {
+    TExtLock<TPmReportFunctionLibraryACe> guard(this);
+    auto it = fFactories.find(AnsiUpperCase(AName));
+    if (it != fFactories.end()) factory = it->second;
+  }
+  if (factory) return factory();
+  return New<TXpEvElementError>(Format(rsXpUnknownFunction, {AName}));
+}
+
+void TPmReportFunctionLibraryACe::RegisterFunction(const String& AName, TXpEvElementFactory AFactory) {
+  TExtLock<TPmReportFunctionLibraryACe> guard(this);
+  fFactories[AnsiUpperCase(AName)] = AFactory;
+}
+
+void TPmReportFunctionLibraryACe::UnregisterFunction(const String& AName) {
+  TExtLock<TPmReportFunctionLibraryACe> guard(this);
+  fFactories.erase(AnsiUpperCase(AName));
+}

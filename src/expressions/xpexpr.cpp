@@ -1,0 +1,1097 @@
+#include "expressions/xpexpr.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "appservices/iAppContextGlobal.h"
+#include "backend/iObjectSpaces.h"
+#include "controls/uNCLDlgFunc.h"
+#include "expressions/iReportChannels.h"
+#include "runtime/iGenericsCollectionsFactory.h"
+#include "runtime/iZOZDateTime.h"
+#include "runtime/iZOZFloats.h"
+#include "runtime/uCoreFunc.h"
+#include "runtime/uError.h"
+#include "sys/system/FloatText.h"
+#include "sys/system/Format.h"
+#include "sys/system/LocaleText.h"
+#include "sys/system/StringList.h"
+#include "sys/system/Strings.h"
+
+PM_CLASS_IMPL(TXpEvResultClass)
+PM_CLASS_IMPL(TXpFiFo)
+PM_CLASS_IMPL(TXpEvElement)
+PM_CLASS_IMPL(TXpEvElementOperator)
+PM_CLASS_IMPL(TXpEvElementConstant)
+PM_CLASS_IMPL(TXpEvElementString)
+PM_CLASS_IMPL(TXpEvElementError)
+PM_CLASS_IMPL(TXpEvElementNegate)
+PM_CLASS_IMPL(TXpEvElementArgumentEnd)
+PM_CLASS_IMPL(TXpEvElementDataField)
+PM_CLASS_IMPL(TXpEvElementFunction)
+PM_CLASS_IMPL(TXpEvConditionalFunction)
+PM_CLASS_IMPL(TXpEvaluator)
+
+const Char* const rsXpSyntaxError = u"Chyba ve výrazu: %s";
+const Char* const rsXpMissing = u"Chybějící %s";
+const Char* const rsXpBadNumber = u"Nedovolený znak v numerické konstantě \"%s\"";
+const Char* const rsXpMissingOperand =
+    u"Neúplný příkaz. (Ve funkci nebo ve výrazu chybí nějaký parametr (položka) nebo jej nelze dohledat.)";
+const Char* const rsXpBoolOperator = u"Operátor %s není kompatibilní s boolovským výrazem";
+const Char* const rsXpNumOperator = u"Operátor %s není kompatibilní s numerickým výrazem";
+const Char* const rsXpStrOperator = u"Operátor %s není kompatibilní se znakovým výrazem";
+const Char* const rsXpBoolAdd = u"Nelze přičíst boolovský výraz";
+const Char* const rsXpStrSub = u"Nelze odečíst znakový výraz";
+const Char* const rsXpBoolSub = u"Nelze odečíst boolovský výraz";
+const Char* const rsXpStrMul = u"Nelze násobit znakový výraz";
+const Char* const rsXpBoolMul = u"Nelze násobit boolovský výraz";
+const Char* const rsXpDivByZero = u"Nelze dělit nulou";
+const Char* const rsXpStrDiv = u"Nelze dělit znakový výraz";
+const Char* const rsXpBoolDiv = u"Nelze dělit boolovský výraz";
+const Char* const rsXpUnknownFieldType = u"Neznámý typ položky: %s";
+const Char* const rsXpNotPrepared = u"Evaluátor není připraven";
+const Char* const rsXpNotNumeric = u"Není numerická hodnota";
+const Char* const rsXpNotBoolean = u"Není boolovská hodnota";
+
+namespace {
+
+using TXpText = std::u16string_view;
+
+constexpr Char cArgumentSeparator = u',';
+constexpr Char cAltMinus = u'\u0096';
+
+String Fmt1(const Char* AFormat, const String& AArg) { return Format(AFormat, {AArg}); }
+
+Char LowerAscii(Char c) { return (c >= u'A' && c <= u'Z') ? Char(c + 32) : c; }
+
+// Letter case ignored; the words compared are plain ASCII, which no other letter folds to.
+bool SameWordAt(const String& s, size_t at, std::u16string_view word) {
+  if (at + word.size() > s.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k)
+    if (LowerAscii(s[at + k]) != word[k]) return false;
+  return true;
+}
+
+TXpText TrimBlanks(TXpText t) {
+  while (!t.empty() && t.front() == u' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == u' ') t.remove_suffix(1);
+  return t;
+}
+
+bool IsWordBoundary(Char c) {
+  switch (c) {
+    case u',': case u':': case u';': case u'!': case u'?': case u'-': case u'+': case u'*': case u'/':
+    case u'=': case u'%': case u'\u00A7': case u'~': case u'|': case u'\\': case u'\'': case u'"':
+    case u'<': case u'>': case u'(': case u')': case u'{': case u'}': case u'[': case u']': case u' ':
+    case u'\t': case u'\r': case u'\n':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// --- Results ---
+
+String XpEvResultToString(const TXpEvResult& AResult) {
+  switch (AResult.Kind) {
+    case resInt: return IntToStr(AResult.intResult);
+    case resDouble: return FloatToStr(AResult.dblResult);
+    case resString: return AResult.strResult;
+    case resBool: return BoolToYesNo(AResult.booResult);
+    default: throw Exception(Fmt1(rsXpSyntaxError, AResult.strResult));
+  }
+}
+
+void XpEvErrorResult(TXpEvResult& AResult, const String& AMessage) {
+  AResult.Kind = resError;
+  AResult.strResult = AMessage;
+}
+
+void UnifyOperandTypes(TXpEvResult& ALeft, TXpEvResult& ARight) {
+  if (ALeft.Kind == ARight.Kind) return;
+  if (ALeft.Kind == resInt && ARight.Kind == resDouble) {
+    ALeft.Kind = resDouble;
+    ALeft.dblResult = static_cast<double>(ALeft.intResult);
+  } else if (ALeft.Kind == resDouble && ARight.Kind == resInt) {
+    ARight.Kind = resDouble;
+    ARight.dblResult = static_cast<double>(ARight.intResult);
+  } else {
+    ALeft.strResult = XpEvResultToString(ALeft);
+    ALeft.Kind = resString;
+    ARight.strResult = XpEvResultToString(ARight);
+    ARight.Kind = resString;
+  }
+}
+
+// --- Text helpers ---
+
+Integer SecondDotPosition(const String& AText) {
+  bool seen = false;
+  for (size_t i = 0; i < AText.size(); ++i) {
+    if (AText[i] != u'.') continue;
+    if (seen) return static_cast<Integer>(i + 1);
+    seen = true;
+  }
+  return 0;
+}
+
+void StripExpressionComments(String& AText) {
+  bool inComment = false, inQuote = false;
+  size_t w = 0;
+  for (size_t r = 0; r < AText.size(); ++r) {
+    const Char c = AText[r];
+    if (inComment) {
+      if (c == u'}') inComment = false;
+      continue;
+    }
+    if (c == u'\'') {
+      inQuote = !inQuote;
+    } else if (c == u'{' && !inQuote) {
+      inComment = true;
+      continue;
+    }
+    AText[w++] = c;
+  }
+  AText.resize(w);
+}
+
+String NormalizeExpressionText(String& AText, Char ADelimiter) {
+  String s = AText;
+  const size_t n = s.size();
+  if (n == 0) return String();
+
+  // The first statement, with the stand-alone words marked.
+  bool inQuote = false;
+  size_t a = 0;
+  for (;;) {
+    if (a + 1 < n && s[a] == u'\r' && s[a + 1] == u'\n' && !inQuote) {
+      s[a] = s[a + 1] = u' ';
+      continue;
+    }
+    if (s[a] == u'\t' && !inQuote) {
+      s[a] = u' ';
+      continue;
+    }
+    if (a + 1 < n && s[a] == u'\'' && s[a + 1] == u'\'') {
+      a = std::min(a + 2, n - 1);
+      continue;
+    }
+    if (s[a] == u'\'') inQuote = !inQuote;
+    if (!inQuote) {
+      const bool startsWord = a == 0 || IsWordBoundary(s[a - 1]);
+      if (startsWord && a + 3 <= n && (a + 3 == n || IsWordBoundary(s[a + 3]))) {
+        if (SameWordAt(s, a, u"and")) s.replace(a, 3, 3, u'\u0002');
+        else if (SameWordAt(s, a, u"not")) s.replace(a, 3, 3, u'\u0001');
+      }
+      if (startsWord && a + 2 <= n && (a + 2 == n || IsWordBoundary(s[a + 2])) && SameWordAt(s, a, u"or"))
+        s.replace(a, 2, 2, u'\u0003');
+    }
+    if (a == n - 1 || (!inQuote && s[a] == ADelimiter)) break;
+    ++a;
+  }
+  String stmt = s.substr(0, a + 1);
+  AText = s.substr(a + 1);
+  if (!stmt.empty() && stmt.back() == ADelimiter) stmt.pop_back();
+  auto isEndBlank = [](Char c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  size_t b = 0, e = stmt.size();
+  while (b < e && isEndBlank(stmt[b])) ++b;
+  while (e > b && isEndBlank(stmt[e - 1])) --e;
+  stmt = stmt.substr(b, e - b);
+
+  // No blanks outside quoted strings.
+  String out;
+  out.reserve(stmt.size());
+  inQuote = false;
+  for (size_t i = 0; i < stmt.size();) {
+    const Char c = stmt[i];
+    if (c == u' ' && !inQuote) {
+      ++i;
+      continue;
+    }
+    if (c == u'\'' && i + 1 < stmt.size() && stmt[i + 1] == u'\'') {
+      out += u"''";
+      i += 2;
+      continue;
+    }
+    if (c == u'\'') inQuote = !inQuote;
+    out += c;
+    ++i;
+  }
+
+  out = StringReplace(out, u"\u0001\u0001\u0001", u" not ", rfReplaceAll);
+  out = StringReplace(out, u"\u0002\u0002\u0002", u" and ", rfReplaceAll);
+  out = StringReplace(out, u"\u0003\u0003", u" or ", rfReplaceAll);
+  return out;
+}
+
+// --- The scan ---
+
+Integer FindArgumentSeparator(const String& AText) {
+  TXpScanState st;
+  for (size_t i = 0; i + 1 < AText.size(); ++i) {
+    st.Step(AText[i]);
+    if (st.TopLevel() && AText[i] == cArgumentSeparator) return static_cast<Integer>(i + 1);
+  }
+  return 0;
+}
+
+String SwapTopLevelSigns(const String& AText, Char AX, Char AY) {
+  String r = AText;
+  TXpScanState st;
+  for (Char& c : r) {
+    st.Step(c);
+    if (!st.TopLevel()) continue;
+    if (c == AX) c = AY;
+    else if (c == AY) c = AX;
+  }
+  return r;
+}
+
+namespace {
+
+// The first top-level position among the second to the last but one whose test gives an
+// operator length; npos when none.
+template <class Test>
+size_t ScanOperator(TXpText t, Test test, size_t& opLength) {
+  TXpScanState st;
+  const size_t n = t.size();
+  for (size_t i = 0; i + 1 < n; ++i) {
+    st.Step(t[i]);
+    if (i == 0 || !st.TopLevel()) continue;
+    opLength = test(i);
+    if (opLength) return i;
+  }
+  return TXpText::npos;
+}
+
+}  // namespace
+
+// --- The queue ---
+
+TXpFiFo::~TXpFiFo() {
+  for (TXpEvElement* e : FiFo) FreeObj(e);
+}
+
+void TXpFiFo::Put(TXpEvElement* AElement) {
+  try {
+    FiFo.push_back(AElement);
+  } catch (...) {
+    FreeObj(AElement);
+    throw;
+  }
+}
+
+TXpEvElement* TXpFiFo::GetAndFree() {
+  if (FiFo.empty()) return nullptr;
+  TXpEvElement* e = FiFo.front();
+  FiFo.erase(FiFo.begin());
+  if (FNextItem > 0) --FNextItem;
+  return e;
+}
+
+// --- Elements ---
+
+TXpEvResult TXpEvElement::Value(TXpFiFo* AFiFo) {
+  TXpEvResult r;
+  r.Kind = resError;
+  return r;
+}
+
+TXpEvResult TXpEvElementString::Value(TXpFiFo* AFiFo) {
+  TXpEvResult r;
+  r.Kind = resString;
+  r.strResult = FValue;
+  return r;
+}
+
+TXpEvResult TXpEvElementError::Value(TXpFiFo* AFiFo) {
+  TXpEvResult r;
+  XpEvErrorResult(r, FErrorMessage);
+  return r;
+}
+
+namespace {
+
+TXpEvResult Operand(TXpFiFo* AFiFo) {
+  if (TXpEvElement* e = AFiFo->Get()) return e->Value(AFiFo);
+  TXpEvResult r;
+  XpEvErrorResult(r, rsXpMissingOperand);
+  return r;
+}
+
+const Char* OperatorText(TXpEvOperator AOp) {
+  using enum TXpEvOperator;
+  switch (AOp) {
+    case opLess: return u"<";
+    case opLessOrEqual: return u"<=";
+    case opGreater: return u">";
+    case opGreaterOrEqual: return u">=";
+    case opOr: return u"OR";
+    case opAnd: return u"AND";
+    default: return u"";
+  }
+}
+
+template <class T>
+bool Compare(TXpEvOperator AOp, const T& l, const T& r) {
+  using enum TXpEvOperator;
+  switch (AOp) {
+    case opLess: return l < r;
+    case opLessOrEqual: return l <= r;
+    case opGreater: return l > r;
+    case opGreaterOrEqual: return l >= r;
+    case opEqual: return l == r;
+    default: return !(l == r);
+  }
+}
+
+Int64 Wrap(UInt64 v) { return static_cast<Int64>(v); }
+
+}  // namespace
+
+TXpEvResult TXpEvElementOperator::Value(TXpFiFo* AFiFo) {
+  using enum TXpEvOperator;
+  TXpEvResult l = Operand(AFiFo);
+  TXpEvResult r = Operand(AFiFo);
+  if (l.Kind == resError) return l;
+  if (r.Kind == resError) return r;
+  UnifyOperandTypes(l, r);
+  TXpEvResult res;
+  res.Kind = l.Kind;
+  auto boolean = [&res](bool v) {
+    res.Kind = resBool;
+    res.booResult = v;
+  };
+  auto error = [&res](const String& msg) { XpEvErrorResult(res, msg); };
+  const bool relational = FOpCode <= opUnequal;
+  const bool ordering = FOpCode <= opGreaterOrEqual;
+
+  switch (l.Kind) {
+    case resInt: {
+      const UInt64 a = static_cast<UInt64>(l.intResult), b = static_cast<UInt64>(r.intResult);
+      if (relational) {
+        boolean(Compare(FOpCode, l.intResult, r.intResult));
+        break;
+      }
+      switch (FOpCode) {
+        case opPlus: res.intResult = Wrap(a + b); break;
+        case opMinus: res.intResult = Wrap(a - b); break;
+        case opMul: res.intResult = Wrap(a * b); break;
+        case opOr: res.intResult = l.intResult | r.intResult; break;
+        case opAnd: res.intResult = l.intResult & r.intResult; break;
+        case opDiv:
+          if (r.intResult == 0) {
+            error(rsXpDivByZero);
+          } else {
+            res.Kind = resDouble;
+            res.dblResult = static_cast<double>(l.intResult) / static_cast<double>(r.intResult);
+          }
+          break;
+        default: break;
+      }
+      break;
+    }
+    case resDouble: {
+      if (relational) {
+        boolean(Compare(FOpCode, l.dblResult, r.dblResult));
+        break;
+      }
+      switch (FOpCode) {
+        case opPlus: res.dblResult = l.dblResult + r.dblResult; break;
+        case opMinus: res.dblResult = l.dblResult - r.dblResult; break;
+        case opMul: res.dblResult = l.dblResult * r.dblResult; break;
+        case opDiv:
+          if (r.dblResult == 0.0) error(rsXpDivByZero);
+          else res.dblResult = l.dblResult / r.dblResult;
+          break;
+        case opOr: case opAnd: error(Fmt1(rsXpNumOperator, OperatorText(FOpCode))); break;
+        default: break;
+      }
+      break;
+    }
+    case resString: {
+      if (relational) {
+        boolean(Compare(FOpCode, l.strResult, r.strResult));
+        break;
+      }
+      switch (FOpCode) {
+        case opPlus:
+          res.Kind = resString;
+          res.strResult = l.strResult + r.strResult;
+          break;
+        case opMinus: error(rsXpStrSub); break;
+        case opMul: error(rsXpStrMul); break;
+        case opDiv: error(rsXpStrDiv); break;
+        case opOr: case opAnd: error(Fmt1(rsXpStrOperator, OperatorText(FOpCode))); break;
+        default: break;
+      }
+      break;
+    }
+    case resBool: {
+      if (ordering) {
+        error(Fmt1(rsXpBoolOperator, OperatorText(FOpCode)));
+        break;
+      }
+      switch (FOpCode) {
+        case opEqual: boolean(l.booResult == r.booResult); break;
+        case opUnequal: boolean(l.booResult != r.booResult); break;
+        case opPlus: error(rsXpBoolAdd); break;
+        case opMinus: error(rsXpBoolSub); break;
+        case opMul: error(rsXpBoolMul); break;
+        case opDiv: error(rsXpBoolDiv); break;
+        case opOr: res.booResult = l.booResult || r.booResult; break;
+        case opAnd: res.booResult = l.booResult && r.booResult; break;
+        default: break;
+      }
+      break;
+    }
+    default: break;
+  }
+  return res;
+}
+
+TXpEvResult TXpEvElementNegate::Value(TXpFiFo* AFiFo) {
+  TXpEvElement* e = AFiFo->Get();
+  if (!e) return TXpEvElement::Value(AFiFo);
+  TXpEvResult r = e->Value(AFiFo);
+  switch (r.Kind) {
+    case resInt: r.intResult = Wrap(0 - static_cast<UInt64>(r.intResult)); break;
+    case resDouble: r.dblResult = -r.dblResult; break;
+    case resBool: r.booResult = !r.booResult; break;
+    default: r.Kind = resError; break;  // a text becomes the message
+  }
+  return r;
+}
+
+// Receives the free notifications of the data set and the field.
+class TXpEvElementDataField::TWatch : public TComponent {
+ public:
+  explicit TWatch(TXpEvElementDataField* AOwner) : fOwner(AOwner) {}
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override {
+    TComponent::Notification(AComponent, AOperation);
+    if (AOperation == opRemove) fOwner->Gone(AComponent);
+  }
+
+ private:
+  TXpEvElementDataField* fOwner;
+};
+
+TXpEvElementDataField::TXpEvElementDataField(TField* AField) {
+  if (!AField) return;
+  FDataSet = AField->DataSet();
+  if (FDataSet) FFieldNo = FDataSet->Fields()->IndexOf(AField);
+  fWatch = new TWatch(this);
+  Watch(FDataSet);
+  TakeField(AField);
+}
+
+void TXpEvElementDataField::TakeField(TField* AField) {
+  if (FField) fWatch->RemoveFreeNotification(FField);
+  FField = AField;
+  Watch(FField);
+  // The first rule that covers the class or an ancestor of it.
+  if (!AField) fRule = rNone;
+  else if (Is<TWideStringField>(AField)) fRule = rText;
+  else if (Is<TIntegerField>(AField)) fRule = rInt;
+  else if (Is<TFloatField>(AField) || Is<TBCDField>(AField)) fRule = rFloat;
+  else if (Is<TBooleanField>(AField)) fRule = rBool;
+  else if (Is<TDateTimeField>(AField)) fRule = rDate;
+  else if (Is<TBlobField>(AField)) fRule = rText;
+  else fRule = rUnknown;
+}
+
+TXpEvElementDataField::~TXpEvElementDataField() {
+  if (!fWatch) return;
+  if (FDataSet) fWatch->RemoveFreeNotification(FDataSet);
+  if (FField) fWatch->RemoveFreeNotification(FField);
+  FreeObj(fWatch);
+}
+
+void TXpEvElementDataField::Watch(TComponent* AComponent) {
+  if (AComponent && fWatch) fWatch->FreeNotification(AComponent);
+}
+
+void TXpEvElementDataField::Gone(TComponent* AComponent) {
+  if (AComponent == FDataSet) {
+    FDataSet = nullptr;
+    TakeField(nullptr);
+  } else if (AComponent == FField) {
+    FField = nullptr;
+    fRule = rNone;
+  }
+}
+
+TXpEvResult TXpEvElementDataField::Value(TXpFiFo* AFiFo) {
+  TXpEvResult r;
+  if (FDataSet && FDataSet->DefaultFields()) {
+    // Default fields are made anew whenever the data set opens.
+    TFields* fields = FDataSet->Fields();
+    TField* now = FFieldNo >= 0 && FFieldNo < fields->Count() ? (*fields)[FFieldNo] : nullptr;
+    if (now != FField) TakeField(now);
+  }
+  if (!FDataSet || !FField) {
+    XpEvErrorResult(r, rsXpMissingOperand);
+    return r;
+  }
+  switch (fRule) {
+    case rText:
+      r.Kind = resString;
+      r.strResult = FField->AsString();
+      break;
+    case rInt:
+      r.intResult = FField->AsLargeInt();
+      break;
+    case rFloat:
+      r.Kind = resDouble;
+      r.dblResult = FField->AsFloat();
+      break;
+    case rBool:
+      r.Kind = resBool;
+      r.booResult = FField->AsBoolean();
+      break;
+    case rDate: {
+      r.Kind = resString;
+      const double v = FField->AsDateTime().Value;
+      r.strResult = CFxFloat::IsZero6(v) ? String() : CFxDateTime::FormatDateTime(String(), TDateTime(v));
+      break;
+    }
+    default:
+      XpEvErrorResult(r, Fmt1(rsXpUnknownFieldType, FField->FieldName()));
+      break;
+  }
+  return r;
+}
+
+TXpEvElementFunction::TXpEvElementFunction() : FArgList(CFxCollectionsFactory<TXpEvResultClass*>::NewList()) {}
+
+TXpEvElementFunction::~TXpEvElementFunction() { ReleaseArguments(); }
+
+TXpEvResult TXpEvElementFunction::Value(TXpFiFo* AFiFo) {
+  TXpEvResult r;
+  try {
+    CollectArguments(AFiFo);
+    if (AFiFo->Aggreg()) AccumulateAggregate();
+    r = Calculate();
+  } catch (...) {
+    ReleaseArguments();
+    throw;
+  }
+  ReleaseArguments();
+  return r;
+}
+
+void TXpEvElementFunction::CollectArguments(TXpFiFo* AFiFo) {
+  for (;;) {
+    TXpEvElement* e = AFiFo->Get();
+    if (!e || Is<TXpEvElementArgumentEnd>(e)) return;
+    auto* arg = New<TXpEvResultClass>();
+    FArgList->Add(arg);
+    arg->EvResult = e->Value(AFiFo);
+  }
+}
+
+TXpEvResult TXpEvElementFunction::Calculate() { return TXpEvElement::Value(nullptr); }
+
+void TXpEvElementFunction::ReleaseArguments() {
+  if (!FArgList) return;
+  for (Integer i = 0; i < FArgList->GetCount(); ++i) FreeObj(FArgList->GetItem(i));
+  FArgList->Clear();
+}
+
+TXpEvConditionalFunction::TXpEvConditionalFunction() : fParameters(New<TStringList>()) {}
+
+TXpEvConditionalFunction::~TXpEvConditionalFunction() { FreeObj(fParameters); }
+
+// --- The evaluator ---
+
+// Counts the parser's nesting; beyond the bound the text becomes an error element.
+struct TXpNestingGuard {
+  TXpEvaluator& E;
+  bool Ok;
+  TXpNestingGuard(TXpEvaluator& AEvaluator, TXpEvResult& AResult, TXpText AText) : E(AEvaluator) {
+    Ok = ++E.fNesting <= TXpEvaluator::MaxNesting;
+    if (!Ok) E.PutError(AResult, Fmt1(rsXpSyntaxError, String(AText)));
+  }
+  ~TXpNestingGuard() { --E.fNesting; }
+};
+
+TXpEvaluator::~TXpEvaluator() {
+  if (FPrepared) UnPrepare();
+  FreeAndNil(FiFo);
+}
+
+void TXpEvaluator::PutError(TXpEvResult& AResult, const String& AMessage) {
+  FiFo->Put(New<TXpEvElementError>(AMessage));
+  XpEvErrorResult(AResult, AMessage);
+}
+
+void TXpEvaluator::Prepare(const String& AExpression) {
+  if (FPrepared) UnPrepare();
+  FreeAndNil(FiFo);
+  fConstantQueue = fHasConstantResult = false;
+  BeforePrepare(AExpression);
+  FiFo = New<TXpFiFo>();
+  fNesting = 0;
+  TXpEvResult r;
+  if (AExpression.empty()) ParseComparison(r, u"' '");
+  else ParseComparison(r, AExpression);
+  fConstantQueue = true;
+  for (Integer i = 0; i < FiFo->Count() && fConstantQueue; ++i) {
+    const TClass c = FiFo->Items(i)->ClassType();
+    fConstantQueue = c == TXpEvElementConstant::StaticClass() || c == TXpEvElementOperator::StaticClass() ||
+                     c == TXpEvElementString::StaticClass() || c == TXpEvElementNegate::StaticClass() ||
+                     c == TXpEvElementError::StaticClass();
+  }
+  FPrepared = true;
+}
+
+void TXpEvaluator::UnPrepare() {
+  FreeAndNil(FiFo);
+  FPrepared = false;
+  fConstantQueue = fHasConstantResult = false;
+}
+
+void TXpEvaluator::Reset() {
+  if (!FiFo) return;
+  for (Integer i = 0; i < FiFo->Count(); ++i) FiFo->Items(i)->Reset();
+}
+
+bool TXpEvaluator::IsAggreg() const {
+  if (!FiFo) return false;
+  for (Integer i = 0; i < FiFo->Count(); ++i)
+    if (FiFo->Items(i)->IsAggreg()) return true;
+  return false;
+}
+
+TXpEvResult TXpEvaluator::Value() {
+  if (!FPrepared) throw Exception(rsXpNotPrepared);
+  BeforeEvaluate();
+  TXpEvElement* first = nullptr;
+  if (FiFo) {
+    FiFo->Start();
+    first = FiFo->Get();
+  }
+  if (!first) return TXpEvElement().Value(FiFo);
+  if (!fConstantQueue) return first->Value(FiFo);
+  if (!fHasConstantResult) {
+    fConstantResult = first->Value(FiFo);
+    fHasConstantResult = true;
+  }
+  return fConstantResult;
+}
+
+void TXpEvaluator::DoAggregate() {
+  SetAggregate(true);
+  try {
+    Value();
+  } catch (const EDataProtection&) {
+  } catch (...) {
+    SetAggregate(false);
+    throw;
+  }
+  SetAggregate(false);
+}
+
+String TXpEvaluator::AsString() { return XpEvResultToString(Value()); }
+
+Integer TXpEvaluator::AsInteger() {
+  const TXpEvResult r = Value();
+  if (r.Kind == resInt) return static_cast<Integer>(static_cast<uint32_t>(static_cast<UInt64>(r.intResult)));
+  if (r.Kind != resDouble) throw Exception(rsXpNotNumeric);
+  const double v = std::nearbyint(r.dblResult);  // ties to even
+  if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) throw EInvalidOp();
+  return static_cast<Integer>(static_cast<uint32_t>(static_cast<UInt64>(static_cast<Int64>(v))));
+}
+
+double TXpEvaluator::AsFloat() {
+  const TXpEvResult r = Value();
+  if (r.Kind == resInt) return static_cast<double>(r.intResult);
+  if (r.Kind == resDouble) return r.dblResult;
+  throw Exception(rsXpNotNumeric);
+}
+
+bool TXpEvaluator::AsBoolean() {
+  const TXpEvResult r = Value();
+  if (r.Kind == resBool) return r.booResult;
+  if (r.Kind == resString) {
+    const String u = AnsiUpperCase(r.strResult);
+    if (u == u"TRUE") return true;
+    if (u == u"FALSE") return false;
+  }
+  throw Exception(rsXpNotBoolean);
+}
+
+Variant TXpEvaluator::AsVariant() {
+  const TXpEvResult r = Value();
+  switch (r.Kind) {
+    case resInt: return Variant(static_cast<long long>(r.intResult));
+    case resDouble: return Variant(r.dblResult);
+    case resString: return Variant(r.strResult);
+    case resBool: return Variant(r.booResult);
+    default: throw Exception(Fmt1(rsXpSyntaxError, r.strResult));
+  }
+}
+
+void TXpEvaluator::FillDataSetsList(const IPtr<TXpDataSetList>& AList) {
+  if (!AList) throw EAssertionFailed(u"FillDataSetsList: no list (xpexpr)");
+  if (!FDataSets) FDataSets = CFxCollectionsFactory<TDataSet*>::NewList();
+  for (Integer i = 0; i < FDataSets->GetCount(); ++i) AList->Add(FDataSets->GetItem(i));
+}
+
+void TXpEvaluator::SetDataSetsList(const IPtr<TXpDataSetList>& AList) {
+  if (!AList) {
+    FDataSets = nullptr;
+    return;
+  }
+  if (!FDataSets) FDataSets = CFxCollectionsFactory<TDataSet*>::NewList();
+  const Integer count = AList->GetCount();  // the same list twice doubles it
+  for (Integer i = 0; i < count; ++i) FDataSets->Add(AList->GetItem(i));
+}
+
+TXpEvResult TXpEvaluator::Calculate(const String& AExpression) {
+  Prepare(AExpression);
+  TXpEvResult r = Value();
+  UnPrepare();
+  return r;
+}
+
+TPmEvalConditionResult TXpEvaluator::EvalCondition(const String& ACondition) {
+  TPmEvalConditionResult res;
+  String text = ACondition;
+  StripExpressionComments(text);
+  const String stmt = NormalizeExpressionText(text, u';');
+  if (uCoreFunc::IsBlankStr(stmt)) {
+    res.Data = true;
+    return res;
+  }
+  try {
+    const TXpEvResult r = Calculate(stmt);
+    switch (r.Kind) {
+      case resInt: res.Data = r.intResult != 0; break;
+      case resDouble: res.Data = r.dblResult != 0.0; break;
+      case resString: res.Data = !uCoreFunc::IsBlankStr(r.strResult); break;
+      case resBool: res.Data = r.booResult; break;
+      default:
+        res.ExceptionType = PmEvETException;
+        res.ExceptionError = r.strResult;
+        break;
+    }
+  } catch (const EDataProtection& e) {
+    res.ExceptionType = PmEvETDataProtection;
+    res.ExceptionError = e.Message();
+  } catch (const Exception& e) {
+    res.ExceptionType = PmEvETException;
+    res.ExceptionError = e.Message();
+    if (auto* pe = dynamic_cast<const PmError*>(&e); pe && (pe->ErrorCode() == 15000 || pe->ErrorCode() == 15001))
+      throw;
+  }
+  return res;
+}
+
+TPmEvalDisplayResult TXpEvaluator::EvalDisplay(const String& AExpression, const String& AFloatFormat) {
+  TPmEvalDisplayResult res;
+  if (uCoreFunc::IsBlankStr(AExpression)) return res;
+  try {
+    String text = AExpression;
+    StripExpressionComments(text);
+    const TXpEvResult r = Calculate(NormalizeExpressionText(text, u';'));
+    switch (r.Kind) {
+      case resInt:
+        res.DataExt = static_cast<double>(r.intResult);
+        res.Data = AFloatFormat.empty() ? IntToStr(r.intResult) : ZOZFloat::FormatFloat(AFloatFormat, res.DataExt, String());
+        break;
+      case resDouble:
+        res.DataExt = r.dblResult;
+        res.Data = AFloatFormat.empty() ? FloatToStr(r.dblResult) : ZOZFloat::FormatFloat(AFloatFormat, r.dblResult, String());
+        break;
+      case resString:
+        res.Data = r.strResult;
+        res.DataIsString = true;
+        break;
+      case resBool:
+        res.DataBool = r.booResult;
+        res.Data = BoolToYesNo(r.booResult);
+        break;
+      default:
+        res.ExceptionType = PmEvETException;
+        res.ExceptionError = r.strResult;
+        break;
+    }
+  } catch (const EDataProtection& e) {
+    res.ExceptionType = PmEvETDataProtection;
+    res.ExceptionError = e.Message();
+  } catch (const Exception& e) {
+    res.ExceptionType = PmEvETException;
+    res.ExceptionError = e.Message();
+    if (auto* pe = dynamic_cast<const PmError*>(&e)) res.ExceptionCode = pe->ErrorCode();
+  }
+  return res;
+}
+
+TXpEvaluator* TXpEvaluator::Clone() {
+  TOwned<TXpEvaluator> c(As<TXpEvaluator>(ClassType()->Create()));
+  c->Assign(this);
+  return c.release();
+}
+
+void TXpEvaluator::Assign(TXpEvaluator* ASource) {
+  fReportChannel = ASource->fReportChannel;
+  IPtr<TXpDataSetList> list = CFxCollectionsFactory<TDataSet*>::NewList();
+  ASource->FillDataSetsList(list);
+  SetDataSetsList(list);
+}
+
+// --- The parser ---
+
+void TXpEvaluator::ParseComparison(TXpEvResult& AResult, const String& AText) {
+  using enum TXpEvOperator;
+  TXpNestingGuard guard(*this, AResult, AText);
+  if (!guard.Ok) return;
+  const TXpText t = AText;
+  TXpEvOperator op = opErr;
+  size_t len = 0;
+  const size_t i = ScanOperator(t, [&](size_t k) -> size_t {
+    switch (t[k]) {
+      case u'<':
+        if (t[k + 1] == u'>') return op = opUnequal, 2;
+        if (t[k + 1] == u'=') return op = opLessOrEqual, 2;
+        return op = opLess, 1;
+      case u'=': return op = opEqual, 1;
+      case u'>':
+        if (t[k + 1] == u'=') return op = opGreaterOrEqual, 2;
+        return op = opGreater, 1;
+      default: return 0;
+    }
+  }, len);
+  if (i == TXpText::npos) {
+    ParseSum(AResult, AText);
+    return;
+  }
+  FiFo->Put(New<TXpEvElementOperator>(op));
+  ParseSum(AResult, String(t.substr(0, i)));
+  ParseSum(AResult, String(t.substr(i + len)));
+}
+
+void TXpEvaluator::ParseSum(TXpEvResult& AResult, const String& AText) {
+  using enum TXpEvOperator;
+  ParseBinaryLevel(AResult, AText, {u"or", opOr, opPlus, opMinus, u'+', u'-', &TXpEvaluator::ParseProduct,
+                                    &TXpEvaluator::ParseSum});
+}
+
+void TXpEvaluator::ParseProduct(TXpEvResult& AResult, const String& AText) {
+  using enum TXpEvOperator;
+  ParseBinaryLevel(AResult, AText, {u"and", opAnd, opMul, opDiv, u'*', u'/', &TXpEvaluator::ParseOperand,
+                                    &TXpEvaluator::ParseProduct});
+}
+
+// The first top-level hit of the word (with a blank on each side) or of either sign splits
+// the text; the rest after the second sign has its signs exchanged, so that chains compute
+// from left to right.
+void TXpEvaluator::ParseBinaryLevel(TXpEvResult& AResult, const String& AText, const TXpBinaryLevel& ALevel) {
+  TXpNestingGuard guard(*this, AResult, AText);
+  if (!guard.Ok) return;
+  const TXpText t = AText;
+  const size_t w = ALevel.Word.size();
+  TXpEvOperator op = TXpEvOperator::opErr;
+  size_t len = 0;
+  const size_t i = ScanOperator(t, [&](size_t k) -> size_t {
+    const Char c = t[k];
+    if (c == u' ' && k + w + 1 < t.size() && t[k + w + 1] == u' ') {
+      size_t m = 0;
+      while (m < w && LowerAscii(t[k + 1 + m]) == ALevel.Word[m]) ++m;
+      if (m == w) return op = ALevel.WordOp, w + 1;
+    }
+    if (c == ALevel.FirstSign) return op = ALevel.First, 1;
+    if (c == ALevel.SecondSign || (ALevel.SecondSign == u'-' && c == cAltMinus)) return op = ALevel.Second, 1;
+    return 0;
+  }, len);
+  if (i == TXpText::npos) {
+    (this->*ALevel.Next)(AResult, AText);
+    return;
+  }
+  FiFo->Put(New<TXpEvElementOperator>(op));
+  // The word is the letters behind the blank: the blank stays with the left part.
+  (this->*ALevel.Next)(AResult, String(t.substr(0, op == ALevel.WordOp ? i + 1 : i)));
+  const String rest(t.substr(i + len));
+  (this->*ALevel.Self)(AResult, op == ALevel.Second ? SwapTopLevelSigns(rest, ALevel.FirstSign, ALevel.SecondSign) : rest);
+}
+
+void TXpEvaluator::ParseOperand(TXpEvResult& AResult, const String& AText) {
+  TXpNestingGuard guard(*this, AResult, AText);
+  if (!guard.Ok) return;
+  const TXpText t = TrimBlanks(AText);
+  const size_t n = t.size();
+  if (n > 3 && LowerAscii(t[0]) == u'n' && LowerAscii(t[1]) == u'o' && LowerAscii(t[2]) == u't' && t[3] != u'$' &&
+      !IsAsciiLetter(t[3])) {
+    FiFo->Put(New<TXpEvElementNegate>());
+    ParseOperand(AResult, String(t.substr(3)));
+    return;
+  }
+  if (n == 0) {
+    PutError(AResult, Fmt1(rsXpSyntaxError, String()));
+    return;
+  }
+  // The inner text of a quoted, bracketed or parenthesised operand (empty for a lone
+  // opening character that is also its closer).
+  auto inner = [&]() { return String(n >= 2 ? t.substr(1, n - 2) : TXpText()); };
+  const Char c = t[0];
+  if (IsAsciiLetter(c) || c == u'@' || c == u'!') {
+    ParseCall(AResult, String(t));
+  } else if (c == u'\'') {
+    if (t.back() == u'\'') ParseString(AResult, inner());
+    else PutError(AResult, Fmt1(rsXpMissing, u"'"));
+  } else if (c == u'(') {
+    if (t.back() == u')') ParseComparison(AResult, inner());
+    else PutError(AResult, Fmt1(rsXpMissing, u")"));
+  } else if (c == u'+') {
+    ParseOperand(AResult, String(t.substr(1)));
+  } else if (c == u'-' || c == cAltMinus) {
+    ParseSum(AResult, u"0-" + String(t.substr(1)));
+  } else if (IsDigit(c)) {
+    ParseNumber(AResult, String(t));
+  } else if (c == u'[') {
+    if (t.back() == u']') ResolveField(AResult, inner());
+    else PutError(AResult, Fmt1(rsXpMissing, u"]"));
+  } else {
+    PutError(AResult, Fmt1(rsXpSyntaxError, String(t)));
+  }
+}
+
+void TXpEvaluator::ParseNumber(TXpEvResult& AResult, const String& AText) {
+  const size_t n = AText.size();
+  size_t i = 0;
+  while (i < n && IsDigit(AText[i])) ++i;
+  TXpEvResult value;
+  value.Kind = resInt;
+  auto numeric = [](Char c) { return c == u'+' || c == u'-' || c == u'.' || IsDigit(c) || c == u'E' || c == u'e'; };
+  while (i < n && numeric(AText[i])) {
+    ++i;
+    value.Kind = resDouble;
+  }
+  if (i < n) {
+    PutError(AResult, Fmt1(rsXpBadNumber, AText));
+    return;
+  }
+  if (value.Kind == resInt && !TryStrToInt64(AText, value.intResult)) value.Kind = resDouble;
+  if (value.Kind == resDouble) {
+    String text = AText;
+    const Char sep = ZOZFormatSettings::New().DecimalSeparator;
+    if (sep != u'.')
+      for (Char& ch : text)
+        if (ch == u'.') ch = sep;
+    if (!TryStrToFloat(text, value.dblResult)) {
+      PutError(AResult, Fmt1(rsXpBadNumber, text));
+      return;
+    }
+  }
+  FiFo->Put(New<TXpEvElementConstant>(value));
+}
+
+void TXpEvaluator::ParseString(TXpEvResult& AResult, const String& AText) {
+  FiFo->Put(New<TXpEvElementString>(AText));
+}
+
+void TXpEvaluator::ParseCall(TXpEvResult& AResult, const String& AText) {
+  const size_t p = AText.find(u'(');
+  if (p == String::npos) ResolveFunction(AResult, AText, String());
+  else if (AText.back() == u')') ResolveFunction(AResult, AText.substr(0, p), AText.substr(p + 1, AText.size() - p - 2));
+  else ResolveFunction(AResult, String(), String());
+}
+
+void TXpEvaluator::ResolveFunction(TXpEvResult& AResult, const String& AName, const String& AArgs) {
+  const String name = AnsiUpperCase(AName);
+  IPtr<IPmApplicationContext> context = GetGlobalApplicationContext();
+  if (!context) RaiseIntfCastError();
+  IPtr<IPmReportChannelService> service = AsIntf<IPmReportChannelService>(context);
+  TPmReportChannel* channel = service->FindChannel(fReportChannel);
+  if (!channel) {
+    PutError(AResult, rsXpMissingOperand);
+    return;
+  }
+  // A channel of our own without an object space takes the process-wide library.
+  IPtr<IPmApplicationContext> libContext = channel->ObjectSpace() ? channel->ObjectSpace()->GetAppContext() : context;
+  IPtr<IPmReportFunctionLibrary> library;
+  libContext->GetExtension(IPmReportFunctionLibrary::IID, library.out());
+  TXpEvElement* element = library->CreateElement(name);
+  if (!element) element = New<TXpEvElementError>(rsXpMissingOperand);
+  auto* conditional = dynamic_cast<TXpEvConditionalFunction*>(element);
+  if (conditional) {
+    conditional->Parameters()->Clear();
+    conditional->SetEvaluator(this);
+  }
+  element->SetReportChannel(fReportChannel);
+  if (Is<TXpEvElementError>(element)) {
+    if (!AArgs.empty()) {
+      FiFo->Put(element);
+      XpEvErrorResult(AResult, static_cast<TXpEvElementError*>(element)->ErrorMessage());
+    } else {
+      FreeObj(element);
+      ResolveField(AResult, AName);
+    }
+    return;
+  }
+  FiFo->Put(element);
+  String rest = AArgs;
+  if (!rest.empty()) {
+    Integer sep;
+    do {
+      sep = FindArgumentSeparator(rest);
+      const String arg = sep > 0 ? rest.substr(0, static_cast<size_t>(sep - 1)) : rest;
+      if (conditional) conditional->Parameters()->Add(arg);
+      else if (sep > 0 || !arg.empty()) ParseComparison(AResult, arg);
+      rest.erase(0, static_cast<size_t>(sep));
+    } while (sep > 0);
+  }
+  if (!conditional) FiFo->Put(New<TXpEvElementArgumentEnd>());
+}
+
+void TXpEvaluator::ResolveField(TXpEvResult& AResult, const String& AName) {
+  const String name = AnsiUpperCase(AName);
+  if (!FDataSets) {
+    ResolveEnvironmentName(AResult, name);
+    return;
+  }
+  const Integer second = SecondDotPosition(name);
+  const Integer p = Pos(u".", name);
+  const String dataSetName = p > 0 ? Copy(name, 1, p - 1) : String();
+  const String fieldName = second > 0 ? Copy(name, p + 1, second - p - 1) : Copy(name, p + 1);
+  TField* field = nullptr;
+  for (Integer i = 0; i < FDataSets->GetCount(); ++i) {
+    TDataSet* ds = FDataSets->GetItem(i);
+    if (!ds || !ds->Active()) continue;
+    if (dataSetName.empty()) {
+      field = ds->FindField(fieldName);
+      if (field) break;
+    } else if (AnsiUpperCase(ds->Name()) == dataSetName) {
+      field = ds->FindField(fieldName);
+      break;
+    }
+  }
+  if (field) {
+    if (second == 0) {
+      FiFo->Put(New<TXpEvElementDataField>(field));
+      return;
+    }
+    if (TXpEvElement* e = MultiPointFieldElement(AName, dataSetName, fieldName)) {
+      FiFo->Put(e);
+      return;
+    }
+  }
+  ResolveEnvironmentName(AResult, name);
+}
+
+void TXpEvaluator::ResolveEnvironmentName(TXpEvResult& AResult, const String& AName) {
+  TXpEvElement* e = FEnvironment ? EnvironmentElement(AName) : nullptr;
+  if (e && !Is<TXpEvElementError>(e)) {
+    FiFo->Put(e);
+    return;
+  }
+  FreeObj(e);
+  // A name that resolves to nothing holds its place with the missing-operand error, so that
+  // no neighbour moves into it.
+  PutError(AResult, rsXpMissingOperand);
+}

@@ -1,0 +1,374 @@
+// The expression language: typed results, the element queue that a prepared expression
+// is, the elements the parser creates, the parser and the evaluator that callers hold,
+// and the text helpers that ready user text for it.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "expressions/uEvalObjResultTypes.h"
+#include "runtime/iGenericsCollections.h"
+#include "sys/data/DataSet.h"
+#include "sys/system/Component.h"
+#include "sys/system/Variant.h"
+
+class TStringList;
+class TXpEvEnvironment;
+class TXpEvaluator;
+
+enum TXpEvResultType : uint8_t { resInt, resDouble, resString, resBool, resError };
+
+// Scoped: the variant operators already take opOr and opAnd.
+enum class TXpEvOperator : uint8_t {
+  opLess, opLessOrEqual, opGreater, opGreaterOrEqual, opEqual, opUnequal, opPlus, opMinus, opOr, opMul, opDiv,
+  opAnd, opErr
+};
+
+// Only the field of the kind is meaningful; the others keep what the record held.
+struct TXpEvResult {
+  TXpEvResultType Kind = resInt;
+  Int64 intResult = 0;
+  double dblResult = 0;
+  String strResult;  // also the message of an error result
+  bool booResult = false;
+};
+
+class TXpEvResultClass : public TObject {
+  PM_CLASS(TXpEvResultClass, TObject)
+ public:
+  TXpEvResult EvResult;
+};
+
+// Texts of the language (Czech, as users see them).
+extern const Char* const rsXpSyntaxError;        // "Chyba ve výrazu: %s"
+extern const Char* const rsXpMissing;            // "Chybějící %s"
+extern const Char* const rsXpBadNumber;          // "Nedovolený znak v numerické konstantě \"%s\""
+extern const Char* const rsXpMissingOperand;     // "Neúplný příkaz. (...)"
+extern const Char* const rsXpBoolOperator;       // "Operátor %s není kompatibilní s boolovským výrazem"
+extern const Char* const rsXpNumOperator;        // "... s numerickým výrazem"
+extern const Char* const rsXpStrOperator;        // "... se znakovým výrazem"
+extern const Char* const rsXpBoolAdd;
+extern const Char* const rsXpStrSub;
+extern const Char* const rsXpBoolSub;
+extern const Char* const rsXpStrMul;
+extern const Char* const rsXpBoolMul;
+extern const Char* const rsXpDivByZero;
+extern const Char* const rsXpStrDiv;
+extern const Char* const rsXpBoolDiv;
+extern const Char* const rsXpUnknownFieldType;   // "Neznámý typ položky: %s"
+extern const Char* const rsXpNotPrepared;        // "Evaluátor není připraven"
+extern const Char* const rsXpNotNumeric;         // "Není numerická hodnota"
+extern const Char* const rsXpNotBoolean;         // "Není boolovská hodnota"
+
+// Integers as plain digits, doubles in the general form (15 digits, the process-wide
+// decimal separator), texts as they are, Booleans "Ano"/"Ne"; an error result raises
+// "Chyba ve výrazu: %s".
+String XpEvResultToString(const TXpEvResult& AResult);
+// Kind resError with the message; the other fields stay.
+void XpEvErrorResult(TXpEvResult& AResult, const String& AMessage);
+// Brings both operands to one kind: integer with double gives doubles, any other pair of
+// different kinds gives texts.
+void UnifyOperandTypes(TXpEvResult& ALeft, TXpEvResult& ARight);
+
+// --- Text helpers ---
+
+// 1-based position of the second "."; 0 when there are fewer than two.
+Integer SecondDotPosition(const String& AText);
+// Drops "{...}" comments outside quoted strings; an open "{" runs to the end.
+void StripExpressionComments(String& AText);
+// The first statement (up to ADelimiter outside quotes), with line ends and TABs folded,
+// blanks outside quotes dropped and the stand-alone words and/or/not lower-cased with one
+// blank on each side. AText keeps the rest after the first statement.
+String NormalizeExpressionText(String& AText, Char ADelimiter);
+
+// --- The scan shared by every level of the parser ---
+
+// The quote, depth and bracket states of a scan; Step takes the character at the
+// current position before that position is tested.
+struct TXpScanState {
+  bool InQuote = false;
+  bool InBrackets = false;
+  Integer Depth = 0;
+  void Step(Char c) {
+    if (c == u'\'') {
+      if (!InBrackets) InQuote = !InQuote;
+    } else if (InBrackets) {
+      if (c == u']') InBrackets = false;
+    } else if (!InQuote) {
+      if (c == u'(') ++Depth;
+      else if (c == u')') --Depth;
+      else if (c == u'[') InBrackets = true;
+    }
+  }
+  bool TopLevel() const { return Depth == 0 && !InQuote && !InBrackets; }
+};
+
+// The first top-level "," among positions 1 to n-1; 0 when none.
+Integer FindArgumentSeparator(const String& AText);
+// Exchanges AX and AY at every top-level position.
+String SwapTopLevelSigns(const String& AText, Char AX, Char AY);
+
+// --- The element queue and its elements ---
+
+class TXpEvElement;
+
+// Owns its elements. Get reads from the read position and leaves the element in place.
+class TXpFiFo : public TObject {
+  PM_CLASS(TXpFiFo, TObject)
+ public:
+  ~TXpFiFo() override;
+  bool Aggreg() const { return FAggreg; }
+  void SetAggreg(bool AValue) { FAggreg = AValue; }
+  void Start() { FNextItem = 0; }
+  void Put(TXpEvElement* AElement);
+  TXpEvElement* Get() {
+    if (FNextItem >= static_cast<Integer>(FiFo.size())) return nullptr;
+    return FiFo[static_cast<size_t>(FNextItem++)];
+  }
+  // Removes the first element; the caller owns it.
+  TXpEvElement* GetAndFree();
+  Integer Count() const { return static_cast<Integer>(FiFo.size()); }
+  TXpEvElement* Items(Integer AIndex) const { return FiFo[static_cast<size_t>(AIndex)]; }
+
+ private:
+  bool FAggreg = false;
+  std::vector<TXpEvElement*> FiFo;
+  Integer FNextItem = 0;
+};
+
+class TXpEvElement : public TObject {
+  PM_CLASS(TXpEvElement, TObject)
+ public:
+  const String& ReportChannel() const { return fReportChannel; }
+  void SetReportChannel(const String& AValue) { fReportChannel = AValue; }
+  bool IsAggreg() const { return FIsAggreg; }
+  void SetIsAggreg(bool AValue) { FIsAggreg = AValue; }
+  // Reads the element's operands from the queue, whose read position stands behind it.
+  // The base gives an error result without text.
+  virtual TXpEvResult Value(TXpFiFo* AFiFo);
+  virtual void Reset() {}
+
+ protected:
+  String fReportChannel;
+  bool FIsAggreg = false;
+};
+
+class TXpEvElementOperator : public TXpEvElement {
+  PM_CLASS(TXpEvElementOperator, TXpEvElement)
+ public:
+  explicit TXpEvElementOperator(TXpEvOperator AOpCode = TXpEvOperator::opErr) : FOpCode(AOpCode) {}
+  TXpEvOperator OpCode() const { return FOpCode; }
+  TXpEvResult Value(TXpFiFo* AFiFo) override;
+
+ private:
+  TXpEvOperator FOpCode;
+};
+
+class TXpEvElementConstant : public TXpEvElement {
+  PM_CLASS(TXpEvElementConstant, TXpEvElement)
+ public:
+  TXpEvElementConstant() = default;
+  explicit TXpEvElementConstant(const TXpEvResult& AValue) : FValue(AValue) {}
+  const TXpEvResult& Constant() const { return FValue; }
+  TXpEvResult Value(TXpFiFo* AFiFo) override { return FValue; }
+
+ private:
+  TXpEvResult FValue;
+};
+
+class TXpEvElementString : public TXpEvElement {
+  PM_CLASS(TXpEvElementString, TXpEvElement)
+ public:
+  TXpEvElementString() = default;
+  explicit TXpEvElementString(const String& AValue) : FValue(AValue) {}
+  const String& Text() const { return FValue; }
+  TXpEvResult Value(TXpFiFo* AFiFo) override;
+
+ private:
+  String FValue;
+};
+
+class TXpEvElementError : public TXpEvElement {
+  PM_CLASS(TXpEvElementError, TXpEvElement)
+ public:
+  TXpEvElementError() = default;
+  explicit TXpEvElementError(const String& AMessage) : FErrorMessage(AMessage) {}
+  const String& ErrorMessage() const { return FErrorMessage; }
+  TXpEvResult Value(TXpFiFo* AFiFo) override;
+
+ private:
+  String FErrorMessage;
+};
+
+class TXpEvElementNegate : public TXpEvElement {
+  PM_CLASS(TXpEvElementNegate, TXpEvElement)
+ public:
+  TXpEvResult Value(TXpFiFo* AFiFo) override;
+};
+
+// Marks the end of a function's arguments in the queue.
+class TXpEvElementArgumentEnd : public TXpEvElement {
+  PM_CLASS(TXpEvElementArgumentEnd, TXpEvElement)
+};
+
+// The value of a data-set field by the field's class. It follows its data set and field
+// through their free notifications: once either is gone it gives the missing-operand error.
+class TXpEvElementDataField : public TXpEvElement {
+  PM_CLASS(TXpEvElementDataField, TXpEvElement)
+ public:
+  TXpEvElementDataField() = default;
+  explicit TXpEvElementDataField(TField* AField);
+  ~TXpEvElementDataField() override;
+  TXpEvResult Value(TXpFiFo* AFiFo) override;
+  TDataSet* DataSet() const { return FDataSet; }
+  TField* Field() const { return FField; }
+
+ private:
+  class TWatch;
+  TDataSet* FDataSet = nullptr;
+  Integer FFieldNo = -1;  // the field's index in the data set's field list
+  TField* FField = nullptr;
+  TWatch* fWatch = nullptr;
+  // The rule of FField's class, found once per field object.
+  enum TRule : uint8_t { rNone, rText, rInt, rFloat, rBool, rDate, rUnknown };
+  TRule fRule = rNone;
+  void TakeField(TField* AField);
+  void Watch(TComponent* AComponent);
+  void Gone(TComponent* AComponent);
+};
+
+// The base of function elements: the arguments that follow in the queue up to their end
+// marker are evaluated, left to right, into ArgList before Calculate runs.
+class TXpEvElementFunction : public TXpEvElement {
+  PM_CLASS(TXpEvElementFunction, TXpEvElement)
+ public:
+  TXpEvElementFunction();
+  ~TXpEvElementFunction() override;
+  TXpEvResult Value(TXpFiFo* AFiFo) override;
+  const IPtr<IPmList<TXpEvResultClass*>>& ArgList() const { return FArgList; }
+
+ protected:
+  virtual void CollectArguments(TXpFiFo* AFiFo);
+  virtual void AccumulateAggregate() {}
+  // The base gives an error result without text.
+  virtual TXpEvResult Calculate();
+  void ReleaseArguments();
+
+  IPtr<IPmList<TXpEvResultClass*>> FArgList;
+};
+
+// The functions that keep their argument texts, untrimmed, and evaluate them themselves
+// (the conditional built-ins): nothing of their arguments enters the queue.
+class TXpEvConditionalFunction : public TXpEvElementFunction {
+  PM_CLASS(TXpEvConditionalFunction, TXpEvElementFunction)
+ public:
+  TXpEvConditionalFunction();
+  ~TXpEvConditionalFunction() override;
+  TStringList* Parameters() const { return fParameters; }
+  TXpEvaluator* Evaluator() const { return fEvaluator; }
+  void SetEvaluator(TXpEvaluator* AValue) { fEvaluator = AValue; }
+
+ protected:
+  void CollectArguments(TXpFiFo* AFiFo) override {}
+
+  TStringList* fParameters;
+  TXpEvaluator* fEvaluator = nullptr;  // not owned
+};
+
+// --- The evaluator ---
+
+using TXpDataSetList = IPmList<TDataSet*>;
+
+class TXpEvaluator : public TObject {
+  PM_CLASS(TXpEvaluator, TObject)
+ public:
+  TXpEvaluator() = default;
+  ~TXpEvaluator() override;
+
+  // Parses the text into a new queue; raises only when the application context has no
+  // report-channel service. Callers with user text normalise it first.
+  void Prepare(const String& AExpression);
+  void UnPrepare();
+  void Reset();
+  TXpEvResult Value();
+  void DoAggregate();
+  String AsString();
+  Integer AsInteger();
+  double AsFloat();
+  bool AsBoolean();
+  Variant AsVariant();
+  void FillDataSetsList(const IPtr<TXpDataSetList>& AList);
+  void SetDataSetsList(const IPtr<TXpDataSetList>& AList);
+  TXpEvResult Calculate(const String& AExpression);
+  TPmEvalConditionResult EvalCondition(const String& ACondition);
+  TPmEvalDisplayResult EvalDisplay(const String& AExpression, const String& AFloatFormat);
+  // A new unprepared evaluator of this one's class with its channel and data sets.
+  virtual TXpEvaluator* Clone();
+  virtual void Assign(TXpEvaluator* ASource);
+
+  const String& ReportChannel() const { return fReportChannel; }
+  void SetReportChannel(const String& AValue) { fReportChannel = AValue; }
+  bool Aggregate() const { return FiFo && FiFo->Aggreg(); }
+  void SetAggregate(bool AValue) {
+    if (FiFo) FiFo->SetAggreg(AValue);
+  }
+  bool IsAggreg() const;
+  TXpEvEnvironment* Environment() const { return FEnvironment; }
+  void SetEnvironment(TXpEvEnvironment* AValue) { FEnvironment = AValue; }
+  bool Prepared() const { return FPrepared; }
+  void SetPrepared(bool AValue) { FPrepared = AValue; }
+  TXpFiFo* GetFifo() const { return FiFo; }
+  const IPtr<TXpDataSetList>& DataSets() const { return FDataSets; }
+
+  // Deeper nesting than this in one expression gives "Chyba ve výrazu: %s".
+  static constexpr Integer MaxNesting = 400;
+
+ protected:
+  virtual void ResolveFunction(TXpEvResult& AResult, const String& AName, const String& AArgs);
+  virtual void ResolveField(TXpEvResult& AResult, const String& AName);
+  virtual void BeforeEvaluate() {}
+  virtual void BeforePrepare(const String& AExpression) {}
+  // The environment's element for a name, null for none. The environment's own unit
+  // answers it; without one there is nothing.
+  virtual TXpEvElement* EnvironmentElement(const String& AName) { return nullptr; }
+  // The element of a field reference with more than one dot, null while the multi-point
+  // references are not there.
+  virtual TXpEvElement* MultiPointFieldElement(const String& AName, const String& ADataSetName,
+                                               const String& AFieldName) {
+    return nullptr;
+  }
+
+  void ParseComparison(TXpEvResult& AResult, const String& AText);
+  void ParseSum(TXpEvResult& AResult, const String& AText);
+  void ParseProduct(TXpEvResult& AResult, const String& AText);
+  void ParseOperand(TXpEvResult& AResult, const String& AText);
+  // The sum and the product level: a word operator and two signs.
+  struct TXpBinaryLevel {
+    std::u16string_view Word;
+    TXpEvOperator WordOp, First, Second;
+    Char FirstSign, SecondSign;
+    void (TXpEvaluator::*Next)(TXpEvResult&, const String&);
+    void (TXpEvaluator::*Self)(TXpEvResult&, const String&);
+  };
+  void ParseBinaryLevel(TXpEvResult& AResult, const String& AText, const TXpBinaryLevel& ALevel);
+  void ParseNumber(TXpEvResult& AResult, const String& AText);
+  void ParseString(TXpEvResult& AResult, const String& AText);
+  void ParseCall(TXpEvResult& AResult, const String& AText);
+  void ResolveEnvironmentName(TXpEvResult& AResult, const String& AName);
+  // Queues an error element and marks the result.
+  void PutError(TXpEvResult& AResult, const String& AMessage);
+
+  String fReportChannel;
+  IPtr<TXpDataSetList> FDataSets;
+  TXpFiFo* FiFo = nullptr;
+  bool FPrepared = false;
+  TXpEvEnvironment* FEnvironment = nullptr;  // not owned
+
+ private:
+  Integer fNesting = 0;
+  // A queue of constants and operators only gives one result: kept after its first evaluation.
+  bool fConstantQueue = false;
+  bool fHasConstantResult = false;
+  TXpEvResult fConstantResult;
+  friend struct TXpNestingGuard;
+};
