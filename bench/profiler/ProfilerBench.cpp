@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,8 @@
 #include "appservices/AppServicesUnits.h"
 #include "common/PeerRatio.h"
 #include "profiler/uMethodCallData.h"
+#include "profiler/uProfilerACe.h"
+#include "profiler/uProfilerDataStore.h"
 #include "profiler/uProfilerOutput.h"
 #include "profiler/uWriteBufferedStream.h"
 #include "runtime/RuntimeUnits.h"
@@ -124,5 +127,82 @@ void BM_ReplayIntoStatistics(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_ReplayIntoStatistics)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// The cost of an enter/exit pair as profiled code pays it, beside an empty loop and a pair of
+// clock reads (what a pair must read anyway). Targets: a running pair at most 50 ns above the
+// clock pair; at 8 threads within 1.5x of one thread; a stopped pair at most 5 ns.
+namespace {
+
+class TBenchMemoryStore : public TPmProfilerDataStore {
+ protected:
+  TStream* CreateStream() override { return New<TMemoryStream>(); }
+};
+
+// One extension with a store in memory, capped so that a long run does not grow without end
+// (a full store drops whole blocks; the threads' own work stays the same).
+struct TBenchProfiler {
+  TBenchProfiler() {
+    InitProfilerBenchUnits();
+    Ace = IPtr<TPmProfilerACe>(New<TPmProfilerACe>());
+    AsIntf<IPmApplicationContextExtensionInternals>(static_cast<TObject*>(Ace.get()))->Init(nullptr);
+    Store = IPtr<TBenchMemoryStore>(New<TBenchMemoryStore>());
+    Store->Init();
+    Store->SetMemoryLimit(Int64(64) << 20);
+    Ace->SetDataStore(IPtr<IPmProfilerDataStore>(Store.get()));
+    Profiler = Ace->GetBOProfiler();
+  }
+  IPtr<TPmProfilerACe> Ace;
+  IPtr<TBenchMemoryStore> Store;
+  IPtr<IPmProfiler> Profiler;
+};
+
+TBenchProfiler& BenchProfiler() {
+  static TBenchProfiler* p = new TBenchProfiler();  // kept for the process: threads may still hold buffers
+  return *p;
+}
+
+const String kBenchClass = u"TBenchClass";
+const String kBenchMethod = u"Method";
+
+void BM_EmptyLoop(benchmark::State& state) {
+  for (auto _ : state) benchmark::ClobberMemory();
+}
+BENCHMARK(BM_EmptyLoop)->Threads(1)->Threads(8);
+
+void BM_ClockReadPair(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::chrono::steady_clock::now());
+    benchmark::DoNotOptimize(std::chrono::steady_clock::now());
+  }
+}
+BENCHMARK(BM_ClockReadPair)->Threads(1)->Threads(8);
+
+void BM_StoppedPair(benchmark::State& state) {
+  IPtr<IPmProfiler> p = BenchProfiler().Profiler;
+  for (auto _ : state) {
+    p->EnterProc(kBenchClass, kBenchMethod, nullptr);
+    p->ExitProc(kBenchClass, kBenchMethod, nullptr);
+  }
+}
+BENCHMARK(BM_StoppedPair)->Threads(1)->Threads(8);
+
+void BM_RunningPair(benchmark::State& state) {
+  TBenchProfiler& b = BenchProfiler();
+  if (state.thread_index() == 0) b.Ace->Start();
+  IPtr<IPmProfiler> p = b.Profiler;
+  p->EnterProc(kBenchClass, kBenchMethod, nullptr);  // seen before the timed calls
+  p->ExitProc(kBenchClass, kBenchMethod, nullptr);
+  for (auto _ : state) {
+    p->EnterProc(kBenchClass, kBenchMethod, nullptr);
+    p->ExitProc(kBenchClass, kBenchMethod, nullptr);
+  }
+  if (state.thread_index() == 0) {
+    b.Ace->Stop();
+    b.Store->Clear();
+  }
+}
+BENCHMARK(BM_RunningPair)->Threads(1)->Threads(8);
 
 }  // namespace

@@ -31,6 +31,8 @@
 #include "editors/uNCLFormStyleHook.h"
 #include "editors/uPmSpeedButton.h"
 #include "editors/uNCLMainMenu.h"
+#include "editors/uNCLToolBar.h"
+#include "editors/uPmToolBar.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -62,6 +64,8 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLSplitter", InitializeNCLSplitter, FinalizeNCLSplitter},
       {"uNCLListBox", InitializeNCLListBox, FinalizeNCLListBox},
       {"uPmListBox", InitializePmListBox, FinalizePmListBox},
+      {"uNCLToolBar", InitializeNCLToolBar, FinalizeNCLToolBar},
+      {"uPmToolBar", InitializePmToolBar, FinalizePmToolBar},
       {"uPmImageList", InitializePmImageList, FinalizePmImageList},
       {"uHelperTFormStyleHook", nullptr, nullptr},
       {"uNCLForm", InitializeNCLForm, FinalizeNCLForm},

@@ -480,13 +480,28 @@ class TXpEvElementDataField::TWatch : public TComponent {
   TXpEvElementDataField* fOwner;
 };
 
-TXpEvElementDataField::TXpEvElementDataField(TField* AField) : FField(AField) {
+TXpEvElementDataField::TXpEvElementDataField(TField* AField) {
   if (!AField) return;
   FDataSet = AField->DataSet();
   if (FDataSet) FFieldNo = FDataSet->Fields()->IndexOf(AField);
   fWatch = new TWatch(this);
   Watch(FDataSet);
+  TakeField(AField);
+}
+
+void TXpEvElementDataField::TakeField(TField* AField) {
+  if (FField) fWatch->RemoveFreeNotification(FField);
+  FField = AField;
   Watch(FField);
+  // The first rule that covers the class or an ancestor of it.
+  if (!AField) fRule = rNone;
+  else if (Is<TWideStringField>(AField)) fRule = rText;
+  else if (Is<TIntegerField>(AField)) fRule = rInt;
+  else if (Is<TFloatField>(AField) || Is<TBCDField>(AField)) fRule = rFloat;
+  else if (Is<TBooleanField>(AField)) fRule = rBool;
+  else if (Is<TDateTimeField>(AField)) fRule = rDate;
+  else if (Is<TBlobField>(AField)) fRule = rText;
+  else fRule = rUnknown;
 }
 
 TXpEvElementDataField::~TXpEvElementDataField() {
@@ -502,11 +517,11 @@ void TXpEvElementDataField::Watch(TComponent* AComponent) {
 
 void TXpEvElementDataField::Gone(TComponent* AComponent) {
   if (AComponent == FDataSet) {
-    if (FField) fWatch->RemoveFreeNotification(FField);
     FDataSet = nullptr;
-    FField = nullptr;
+    TakeField(nullptr);
   } else if (AComponent == FField) {
     FField = nullptr;
+    fRule = rNone;
   }
 }
 
@@ -516,38 +531,37 @@ TXpEvResult TXpEvElementDataField::Value(TXpFiFo* AFiFo) {
     // Default fields are made anew whenever the data set opens.
     TFields* fields = FDataSet->Fields();
     TField* now = FFieldNo >= 0 && FFieldNo < fields->Count() ? (*fields)[FFieldNo] : nullptr;
-    if (now != FField) {
-      if (FField) fWatch->RemoveFreeNotification(FField);
-      FField = now;
-      Watch(FField);
-    }
+    if (now != FField) TakeField(now);
   }
   if (!FDataSet || !FField) {
     XpEvErrorResult(r, rsXpMissingOperand);
     return r;
   }
-  TField* f = FField;
-  if (Is<TWideStringField>(f)) {
-    r.Kind = resString;
-    r.strResult = f->AsString();
-  } else if (Is<TIntegerField>(f)) {
-    r.Kind = resInt;
-    r.intResult = f->AsLargeInt();
-  } else if (Is<TFloatField>(f) || Is<TBCDField>(f)) {
-    r.Kind = resDouble;
-    r.dblResult = f->AsFloat();
-  } else if (Is<TBooleanField>(f)) {
-    r.Kind = resBool;
-    r.booResult = f->AsBoolean();
-  } else if (Is<TDateTimeField>(f)) {
-    r.Kind = resString;
-    const double v = f->AsDateTime().Value;
-    r.strResult = CFxFloat::IsZero6(v) ? String() : CFxDateTime::FormatDateTime(String(), TDateTime(v));
-  } else if (Is<TBlobField>(f)) {
-    r.Kind = resString;
-    r.strResult = f->AsString();
-  } else {
-    XpEvErrorResult(r, Fmt1(rsXpUnknownFieldType, f->FieldName()));
+  switch (fRule) {
+    case rText:
+      r.Kind = resString;
+      r.strResult = FField->AsString();
+      break;
+    case rInt:
+      r.intResult = FField->AsLargeInt();
+      break;
+    case rFloat:
+      r.Kind = resDouble;
+      r.dblResult = FField->AsFloat();
+      break;
+    case rBool:
+      r.Kind = resBool;
+      r.booResult = FField->AsBoolean();
+      break;
+    case rDate: {
+      r.Kind = resString;
+      const double v = FField->AsDateTime().Value;
+      r.strResult = CFxFloat::IsZero6(v) ? String() : CFxDateTime::FormatDateTime(String(), TDateTime(v));
+      break;
+    }
+    default:
+      XpEvErrorResult(r, Fmt1(rsXpUnknownFieldType, FField->FieldName()));
+      break;
   }
   return r;
 }
@@ -618,18 +632,27 @@ void TXpEvaluator::PutError(TXpEvResult& AResult, const String& AMessage) {
 void TXpEvaluator::Prepare(const String& AExpression) {
   if (FPrepared) UnPrepare();
   FreeAndNil(FiFo);
+  fConstantQueue = fHasConstantResult = false;
   BeforePrepare(AExpression);
   FiFo = New<TXpFiFo>();
   fNesting = 0;
   TXpEvResult r;
   if (AExpression.empty()) ParseComparison(r, u"' '");
   else ParseComparison(r, AExpression);
+  fConstantQueue = true;
+  for (Integer i = 0; i < FiFo->Count() && fConstantQueue; ++i) {
+    const TClass c = FiFo->Items(i)->ClassType();
+    fConstantQueue = c == TXpEvElementConstant::StaticClass() || c == TXpEvElementOperator::StaticClass() ||
+                     c == TXpEvElementString::StaticClass() || c == TXpEvElementNegate::StaticClass() ||
+                     c == TXpEvElementError::StaticClass();
+  }
   FPrepared = true;
 }
 
 void TXpEvaluator::UnPrepare() {
   FreeAndNil(FiFo);
   FPrepared = false;
+  fConstantQueue = fHasConstantResult = false;
 }
 
 void TXpEvaluator::Reset() {
@@ -653,7 +676,12 @@ TXpEvResult TXpEvaluator::Value() {
     first = FiFo->Get();
   }
   if (!first) return TXpEvElement().Value(FiFo);
-  return first->Value(FiFo);
+  if (!fConstantQueue) return first->Value(FiFo);
+  if (!fHasConstantResult) {
+    fConstantResult = first->Value(FiFo);
+    fHasConstantResult = true;
+  }
+  return fConstantResult;
 }
 
 void TXpEvaluator::DoAggregate() {

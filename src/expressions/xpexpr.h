@@ -229,6 +229,10 @@ class TXpEvElementDataField : public TXpEvElement {
   Integer FFieldNo = -1;  // the field's index in the data set's field list
   TField* FField = nullptr;
   TWatch* fWatch = nullptr;
+  // The rule of FField's class, found once per field object.
+  enum TRule : uint8_t { rNone, rText, rInt, rFloat, rBool, rDate, rUnknown };
+  TRule fRule = rNone;
+  void TakeField(TField* AField);
   void Watch(TComponent* AComponent);
   void Gone(TComponent* AComponent);
 };
@@ -362,5 +366,9 @@ class TXpEvaluator : public TObject {
 
  private:
   Integer fNesting = 0;
+  // A queue of constants and operators only gives one result: kept after its first evaluation.
+  bool fConstantQueue = false;
+  bool fHasConstantResult = false;
+  TXpEvResult fConstantResult;
   friend struct TXpNestingGuard;
 };

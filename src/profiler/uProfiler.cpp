@@ -14,25 +14,30 @@ IPtr<IPmProfilerACeController> TPmProfiler::GetController() {
   return fOwner;
 }
 
+// The owner is fixed for the profiler's life and held by it: calls go to it without taking
+// another reference, which would make every recording thread write one shared counter.
+IPmProfilerACeController* TPmProfiler::Owner() const {
+  if (!fOwner) throw EProfiler(u"Owner není přiřazen.");
+  return fOwner.get();
+}
+
 void TPmProfiler::EnterProc(const String& AClass, const String& AMethod, const IPtr<IPmMethodData>& AMD) {
-  GetController()->EnterProc(fArea, AClass, AMethod, AMD, -1);
+  Owner()->EnterProc(fArea, AClass, AMethod, AMD, -1);
 }
 
 void TPmProfiler::EnterProc(const String& AClass, Integer AMethod, const IPtr<IPmMethodData>& AMD) {
-  IPtr<IPmProfilerACeController> controller = GetController();
-  controller->EnterProc(fArea, AClass, IntToStr(AMethod), AMD, -1);
+  Owner()->EnterProc(fArea, AClass, IntToStr(AMethod), AMD, -1);
 }
 
 void TPmProfiler::ExitProc(const String& AClass, const String& AMethod, const IPtr<IPmMethodData>& AMD) {
-  GetController()->ExitProc(fArea, AClass, AMethod, AMD, -1);
+  Owner()->ExitProc(fArea, AClass, AMethod, AMD, -1);
 }
 
 void TPmProfiler::ExitProc(const String& AClass, Integer AMethod, const IPtr<IPmMethodData>& AMD) {
-  IPtr<IPmProfilerACeController> controller = GetController();
-  controller->ExitProc(fArea, AClass, IntToStr(AMethod), AMD, -1);
+  Owner()->ExitProc(fArea, AClass, IntToStr(AMethod), AMD, -1);
 }
 
-bool TPmProfiler::GetEnabled() { return GetController()->GetEnabled(); }
+bool TPmProfiler::GetEnabled() { return Owner()->GetEnabled(); }
 
 String TPmProfiler::GetArea() { return fArea; }
 

@@ -23,6 +23,7 @@ class TPmProfiler : public TImplements<TInterfacedObject, IPmProfilerInternals, 
   IPtr<IPmProfilerOwner> GetOwner() override;
 
  private:
+  IPmProfilerACeController* Owner() const;
   const String fArea;
   const IPtr<IPmProfilerACeController> fOwner;
 };

@@ -172,18 +172,42 @@ void TPmProfilerDataStore::PutRecordHeader(Byte* ATo, Byte ATag, Cardinal AMetho
   ATo[13] = AHasData ? kTagData : kTagNoData;
 }
 
-void TPmProfilerDataStore::WriteEvent(Byte ATag, Cardinal AMethodID, Int64 APerfCntr, const IPtr<IPmMethodData>& AMD) {
-  Byte header[kHeaderSize];
-  PutRecordHeader(header, ATag, AMethodID, APerfCntr, AMD != nullptr);
-  if (!AMD) return AppendRecords(header, kHeaderSize);
+void TPmProfilerDataStore::AppendRecord(std::vector<Byte>& ATo, Byte ATag, Cardinal AMethodID, Int64 APerfCntr,
+                                        const IPtr<IPmMethodData>& AMD) {
+  const size_t at = ATo.size();
+  ATo.resize(at + kHeaderSize);
+  PutRecordHeader(ATo.data() + at, ATag, AMethodID, APerfCntr, AMD != nullptr);
+  if (!AMD) return;
   IPtr<IPmProfilerStream> data;
-  PM_ASSERT(Supports(AMD, IPmMethodDataInternals::IID) && Supports(AMD, data),
-            u"Per-call data must be the profiler's own");
-  // The whole record is made first, so a record is either written whole or not at all.
+  if (!Supports(AMD, IPmMethodDataInternals::IID) || !Supports(AMD, data)) {
+    ATo.resize(at);
+    PM_ASSERT(false, u"Per-call data must be the profiler's own");
+  }
   TOwned<TMemoryStream> record = NewOwned<TMemoryStream>();
-  record->WriteBuffer(header, kHeaderSize);
-  data->SaveToStream(record.get());
-  AppendRecords(record->Memory(), static_cast<size_t>(record->GetSize()));
+  try {
+    data->SaveToStream(record.get());
+  } catch (...) {
+    ATo.resize(at);  // a record goes whole or not at all
+    throw;
+  }
+  const Byte* bytes = static_cast<const Byte*>(record->Memory());
+  ATo.insert(ATo.end(), bytes, bytes + record->GetSize());
+}
+
+UInt64 TPmProfilerDataStore::NewGeneration() {
+  static std::atomic<UInt64> last{0};
+  return ++last;
+}
+
+void TPmProfilerDataStore::WriteEvent(Byte ATag, Cardinal AMethodID, Int64 APerfCntr, const IPtr<IPmMethodData>& AMD) {
+  if (!AMD) {
+    Byte header[kHeaderSize];
+    PutRecordHeader(header, ATag, AMethodID, APerfCntr, false);
+    return AppendRecords(header, kHeaderSize);
+  }
+  std::vector<Byte> record;
+  AppendRecord(record, ATag, AMethodID, APerfCntr, AMD);
+  AppendRecords(record.data(), record.size());
 }
 
 void TPmProfilerDataStore::EnterProc(Cardinal AMethodID, Cardinal, Int64 APerfCntr, const IPtr<IPmMethodData>& AMD) {
@@ -278,6 +302,7 @@ void TPmProfilerDataStore::ClearLocked() {
   }
   fLimitReported = false;
   if (fMethodsList) fMethodsList->Clear();
+  fGeneration.store(NewGeneration(), std::memory_order_release);
 }
 
 void TPmProfilerDataStore::Dispose() {

@@ -2,11 +2,13 @@
 // the event stream as a record of its own), the registry of methods and the event stream.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "appservices/iPmProfiler.h"
+#include "profiler/iProfilerOutput.h"
 #include "runtime/iAppContext.h"
 
 struct IPmMethodDataInternals : IInterface {
@@ -102,6 +104,12 @@ class TPmProfilerDataStore
   // Whole records gathered elsewhere (a thread's own buffer), appended as one block.
   void AppendRecords(const void* AData, size_t ACount);
   static void PutRecordHeader(Byte* ATo, Byte ATag, Cardinal AMethodID, Int64 APerfCntr, bool AHasData);
+  // Appends one whole record (header and per-call data) to ATo.
+  static void AppendRecord(std::vector<Byte>& ATo, Byte ATag, Cardinal AMethodID, Int64 APerfCntr,
+                           const IPtr<IPmMethodData>& AMD);
+  // Changes whenever the registry is emptied, to a value no store had before: method ids
+  // kept elsewhere are valid only while it stays.
+  UInt64 GetGeneration() const { return fGeneration.load(std::memory_order_acquire); }
 
   // Replays into ADestination (an IPmProfilerOutputExport), then empties the store. A replay
   // that fails keeps the recording and raises; nothing must be writing meanwhile.
@@ -132,6 +140,8 @@ class TPmProfilerDataStore
   bool fInMemory = false;
   bool fLimitReported = false;
   Int64 fMemoryLimit = kMemoryLimit;
+  std::atomic<UInt64> fGeneration{NewGeneration()};
+  static UInt64 NewGeneration();
   String fTempFileName;
   String fTempDir;
 };

@@ -4,6 +4,7 @@
 
 #include "runtime/iZOZTypeCasts.h"
 #include "sys/system/DebugOutput.h"
+#include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(PmWriteBufferedStreamError)
 PM_CLASS_IMPL(PmWriteBufferedStreamReadError)

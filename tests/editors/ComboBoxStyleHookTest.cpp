@@ -1,8 +1,11 @@
+#include <cmath>
+
 #include "EditorsFixture.h"
 #include "controls/StyleManagerFake.h"
 #include "editors/uNCLComboBoxStyleHook.h"
 #include "editors/uPmComboBox.h"
 #include "sys/vcl/ctl/Input.h"
+#include "sys/system/Strings.h"
 
 namespace {
 
@@ -91,5 +94,127 @@ TEST_F(ComboBoxStyleHookTest, AListOnlyBoxDrawsItsItemWithoutSelectionColours) {
   ASSERT_FALSE(drawn.empty());
   EXPECT_EQ(drawn.back().first, 1);
   EXPECT_EQ(drawn.back().second & odSelected, 0u);
+}
+TEST_F(ComboBoxStyleHookTest, AnEditableBoxIsFramedAroundItsEditPart) {
+  TPmComboBox* b = NewBox(csDropDown);
+  ASSERT_NE(b->EditHandle(), HWND(0));
+  b->SetFocus();
+  EXPECT_GT(PaintedPixels(b, 0x000022), 0);  // the focused frame
+  EXPECT_GT(PaintedPixels(b, 0x000011), 0);  // the focused back beside the edit part
+  EXPECT_EQ(EditPartColour(b), 0x000033);    // the edit part in the enabled colour
+}
+
+// The drop-down list of a box with more items than it shows.
+class ComboListBarTest : public ComboBoxStyleHookTest {
+ public:
+  void SetUp() override {
+    ComboBoxStyleHookTest::SetUp();
+    box = NewBox(csDropDownList);
+    for (Integer i = 2; i < 20; ++i) box->Items()->Add(u"Item " + IntToStr(i));
+    box->SetDropDownCount(8);
+    box->SetDroppedDown(true);
+    driver->PumpUntilIdle();
+    hook = HookOf(box);
+    ASSERT_NE(hook, nullptr);
+    list = box->ListHandle();
+    ASSERT_EQ(hook->ListHandle(), list);
+    GetWindowRect(list, &wr);
+  }
+  Integer Top() { return static_cast<Integer>(SendMessage(list, LB_GETTOPINDEX, 0, 0)); }
+  // A mouse message at a point of the list window.
+  void At(const TRect& part, UINT msg, Integer dy = 0) {
+    driver->MouseAt(TPoint{wr.Left + (part.Left + part.Right) / 2, wr.Top + (part.Top + part.Bottom) / 2 + dy}, msg);
+  }
+  TPmComboBox* box = nullptr;
+  TNCLCustComboBoxStyleHook* hook = nullptr;
+  HWND list = 0;
+  TRect wr;
+};
+
+TEST_F(ComboListBarTest, TheBarTakesTheRightEdgeAndItsThumbShowsWhatIsVisible) {
+  const auto bar = hook->ListBar();
+  const Integer w = wr.Width(), h = wr.Height(), item = static_cast<Integer>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  EXPECT_EQ(bar.Bar, Rect(w - 18, 1, w - 1, h - 1));
+  EXPECT_EQ(bar.Up, Rect(w - 18, 1, w - 1, 18));
+  EXPECT_EQ(bar.Down, Rect(w - 18, h - 18, w - 1, h - 1));
+  EXPECT_EQ(bar.Thumb.Top, bar.Track.Top);
+  const Integer track = bar.Track.Height();
+  EXPECT_EQ(bar.Thumb.Height(), std::lround(8.0 * item / (1 + 20 * item) * track));
+  TRect client;
+  GetClientRect(list, &client);
+  EXPECT_EQ(client.Width(), w - 1 - 18);
+  EXPECT_EQ(client.Height(), h - 2);
+  // The last item reached: the thumb ends at the track's bottom.
+  SendMessage(list, LB_SETTOPINDEX, 12, 0);
+  EXPECT_EQ(hook->ListBar().Thumb.Bottom, bar.Track.Bottom);
+}
+
+TEST_F(ComboListBarTest, AHeldArrowScrollsAtOnceThenAfter300MsThenEvery50Ms) {
+  const auto bar = hook->ListBar();
+  At(bar.Down, WM_MOUSEMOVE);
+  At(bar.Down, WM_LBUTTONDOWN);
+  EXPECT_EQ(Top(), 1);
+  EXPECT_EQ(hook->DownState(), tsArrowBtnDownPressed);
+  const std::pair<Cardinal, Integer> steps[] = {{299, 1}, {1, 2}, {49, 2}, {1, 3}, {50, 4}, {50, 5}};
+  for (const auto& [ms, top] : steps) {
+    driver->AdvanceTime(ms);
+    EXPECT_EQ(Top(), top) << ms;
+  }
+  At(bar.Down, WM_LBUTTONUP);
+  EXPECT_EQ(hook->ListBoxTimerCode(), 0);
+  driver->AdvanceTime(500);
+  EXPECT_EQ(Top(), 5);
+  EXPECT_EQ(hook->DownState(), tsArrowBtnDownHot);
+  // The up arrow the same way back.
+  At(bar.Up, WM_LBUTTONDOWN);
+  driver->AdvanceTime(300);
+  EXPECT_EQ(Top(), 3);
+  // Off the held arrow the repeat stops; back on it, it goes on at once at the fast pace.
+  At(bar.Track, WM_MOUSEMOVE);
+  driver->AdvanceTime(100);
+  EXPECT_EQ(Top(), 3);
+  At(bar.Up, WM_MOUSEMOVE);
+  driver->AdvanceTime(50);
+  EXPECT_EQ(Top(), 2);
+  At(bar.Up, WM_LBUTTONUP);
+}
+
+TEST_F(ComboListBarTest, TrackPagesThumbDragsAndTheWheelStepsALine) {
+  const Integer page = static_cast<Integer>(
+      [&] { TRect c; GetClientRect(list, &c); return c.Height() / SendMessage(list, LB_GETITEMHEIGHT, 0, 0); }());
+  auto bar = hook->ListBar();
+  At(Rect(bar.Track.Left, bar.Thumb.Bottom, bar.Track.Right, bar.Track.Bottom), WM_LBUTTONDOWN);
+  EXPECT_EQ(Top(), page - 1);
+  At(bar.Track, WM_LBUTTONUP);
+  bar = hook->ListBar();
+  At(Rect(bar.Track.Left, bar.Track.Top, bar.Track.Right, bar.Thumb.Top), WM_LBUTTONDOWN);
+  EXPECT_EQ(Top(), 0);
+  At(bar.Track, WM_LBUTTONUP);
+  // The thumb dragged down a quarter of the track: the top item follows a quarter of the items.
+  bar = hook->ListBar();
+  At(bar.Thumb, WM_LBUTTONDOWN);
+  EXPECT_EQ(hook->SliderState(), tsThumbBtnVertPressed);
+  At(bar.Thumb, WM_MOUSEMOVE, bar.Track.Height() / 4);
+  EXPECT_EQ(Top(), 5);
+  At(bar.Thumb, WM_LBUTTONUP, bar.Track.Height() / 4);
+  EXPECT_NE(hook->SliderState(), tsThumbBtnVertPressed);
+  SendMessage(list, WM_MOUSEWHEEL, static_cast<WPARAM>(-120) << 16, 0);
+  EXPECT_EQ(Top(), 6);
+  SendMessage(list, WM_MOUSEWHEEL, static_cast<WPARAM>(120) << 16, 0);
+  EXPECT_EQ(Top(), 5);
+}
+
+TEST_F(ComboBoxStyleHookTest, AShortListHasNoBarAndAOnePixelBorder) {
+  TPmComboBox* b = NewBox(csDropDownList);
+  b->SetDroppedDown(true);
+  driver->PumpUntilIdle();
+  HWND list = b->ListHandle();
+  ASSERT_EQ(HookOf(b)->ListHandle(), list);
+  EXPECT_EQ(HookOf(b)->ListBar().Bar, TRect{});
+  TRect wr, client;
+  GetWindowRect(list, &wr);
+  GetClientRect(list, &client);
+  EXPECT_EQ(client.Width(), wr.Width() - 2);
+  EXPECT_EQ(client.Height(), wr.Height() - 2);
 }
 }  // namespace

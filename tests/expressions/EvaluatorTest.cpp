@@ -107,6 +107,23 @@ TEST_F(EvaluatorTest, DefaultFieldsAreFetchedAgainAfterReopening) {
   EXPECT_EQ(e->AsInteger(), 7);
 }
 
+// Only a queue of constants and operators keeps its first result; fields are read anew.
+TEST_F(EvaluatorTest, PreparedValuesFollowTheData) {
+  auto e = NewEvaluator(ds.get());
+  e->Prepare(u"i*2+(1-3)");
+  EXPECT_EQ(e->AsInteger(), 12);
+  ds->BeginWrite();
+  ds->FindField(u"I")->SetAsLargeInt(10);
+  ds->EndWrite();
+  EXPECT_EQ(e->AsInteger(), 18);
+  e->Prepare(u"(1-3)*2");
+  EXPECT_EQ(e->AsInteger(), -4);
+  EXPECT_EQ(e->AsInteger(), -4);
+  e->Prepare(u"2/0");
+  EXPECT_EQ(Show(e->Value()), "err:Nelze dělit nulou");
+  EXPECT_EQ(Show(e->Value()), "err:Nelze dělit nulou");
+}
+
 TEST_F(EvaluatorTest, Conversions) {
   auto e = NewEvaluator();
   struct Case {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include <gtest/gtest.h>
 
 #include "ProfilerFixture.h"
+#include "RecordingFixture.h"
 #include "profiler/uProfilerDataStore.h"
 #include "profiler/uProfilerFunc.h"
 #include "profiler/uWriteBufferedStream.h"
@@ -13,33 +15,8 @@
 
 namespace {
 
-// Logs what a replay hands over: "E<method>@<thread>:<counter>[data]", "X...", "F".
-class TLogOutput : public TImplements<TInterfacedObject, IPmProfilerOutputExport> {
- public:
-  void Init(Int64) override {}
-  Int64 GetPerformanceFrequency() override { return 1; }
-  void EnterProc(const IPtr<IPmProfilerMathodCallData>& c, Int64 t, const IPtr<IPmMethodData>& md) override {
-    Log.push_back(Line('E', c, t, md));
-  }
-  void ExitProc(const IPtr<IPmProfilerMathodCallData>& c, Int64 t, const IPtr<IPmMethodData>& md, Integer) override {
-    Log.push_back(Line('X', c, t, md));
-  }
-  void Finish() override { Log.push_back("F"); }
-  std::vector<std::string> Log;
-
- private:
-  static std::string Line(char k, const IPtr<IPmProfilerMathodCallData>& c, Int64 t, const IPtr<IPmMethodData>& md) {
-    std::string r = std::string(1, k) + U8(c->GetArea() + c->GetClass() + u"." + c->GetMethod()) + "@" +
-                    std::to_string(c->GetThreadID()) + ":" + std::to_string(t);
-    if (md) r += "[" + U8(md->GetText()) + "]";
-    return r;
-  }
-};
-
-class TMemoryStore : public TPmProfilerDataStore {
- protected:
-  TStream* CreateStream() override { return New<TMemoryStream>(); }
-};
+using proftest::TLogOutput;
+using proftest::TMemoryStore;
 
 template <class TStore = TPmProfilerDataStore>
 IPtr<TStore> NewStore() {
@@ -79,6 +56,38 @@ TEST(DataStore, RegistryKeepsOneEntryPerMethodAndThread) {
   EXPECT_EQ(Registered(store.get()), 2);
   EXPECT_EQ(store->GetMethodsList()->FindMethod(b)->GetThreadID(), 2u);
   EXPECT_THROW(store->GetMethodsList()->FindMethod(a ^ b ^ 1), EProfiler);
+}
+
+TEST(DataStore, KeysSharingACrcGetTheirOwnIds) {
+  // Two method names whose keys share a CRC, found by trying names of three pseudo-random
+  // characters (a fixed search: the CRC cannot collide on names that differ in fewer bits).
+  std::unordered_map<Cardinal, String> seen;
+  String first, second;
+  uint64_t lcg = 1;
+  while (second.empty()) {
+    String name;
+    for (int k = 0; k < 3; ++k) {
+      lcg = lcg * 6364136223846793005u + 1442695040888963407u;
+      name += static_cast<Char>(0x100 + ((lcg >> 40) & 0x7FFF));
+    }
+    auto [it, fresh] = seen.emplace(CFxProfilerFunc::MethodID(1, u"BO", u"T", name), name);
+    if (!fresh && it->second != name) first = it->second, second = name;
+  }
+  auto store = NewStore<TMemoryStore>();
+  Cardinal a = store->GetMethodID(u"BO", u"T", first, 1);
+  Cardinal b = store->GetMethodID(u"BO", u"T", second, 1);
+  EXPECT_EQ(a, CFxProfilerFunc::MethodID(1, u"BO", u"T", second));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(store->GetMethodID(u"BO", u"T", second, 1), b);
+  store->EnterProc(a, 1, 1, nullptr);
+  store->EnterProc(b, 1, 2, nullptr);
+  store->ExitProc(b, 1, 3, nullptr);
+  store->ExitProc(a, 1, 4, nullptr);
+  IPtr<TLogOutput> out(New<TLogOutput>());
+  store->ExportStatistics(IPtr<IPmProfilerOutput>(out.get()), ogbAreaClassMethod);
+  std::string f = U8(first), s = U8(second);
+  EXPECT_EQ(out->Log, (std::vector<std::string>{"EBOT." + f + "@1:1", "EBOT." + s + "@1:2", "XBOT." + s + "@1:3",
+                                                "XBOT." + f + "@1:4", "F"}));
 }
 
 TEST(DataStore, ReplayInRecordedOrderThenEmpty) {

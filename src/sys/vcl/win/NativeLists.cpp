@@ -1018,6 +1018,12 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_SIZE:
+      // The edit part follows the box's size, so it never reaches over the button.
+      if (c.HasEdit() && IsWindow(c.EditWnd))
+        MoveWindow(c.EditWnd, 1, 1, std::max(0, static_cast<Integer>(lParam & 0xFFFF) - (c.Kind() == CBS_SIMPLE ? 2 : 20)),
+                   std::max(0, static_cast<Integer>((lParam >> 16) & 0xFFFF) - 2), true);
+      break;
     case WM_SETFOCUS:
       NotifyParent(wnd, CBN_SETFOCUS);
       break;

@@ -1,0 +1,136 @@
+// The evaluator beside the muparser library in the same run: (1) a prepared expression of
+// constants evaluated again and again, (2) the same shape over three variables (ours: data
+// fields of a one-row data set; muparser's: bound variables), (3) prepare plus the first
+// evaluation of a 200-character expression.
+// Targets: at least 0.2x of muparser for (1) and (2), at least 0.5x for (3).
+#include <benchmark/benchmark.h>
+#include <muParser.h>
+
+#include <string>
+
+#include "appservices/AppServicesUnits.h"
+#include "appservices/iAppContextGlobal.h"
+#include "backend/BackendUnits.h"
+#include "common/PeerRatio.h"
+#include "common/TestDataSet.h"
+#include "controls/ControlsUnits.h"
+#include "expressions/uReportChannelsACe.h"
+#include "expressions/xpexpr.h"
+#include "persistence/PersistenceUnits.h"
+#include "runtime/RuntimeUnits.h"
+#include "runtime/iGenericsCollectionsFactory.h"
+#include "sys/data/DataUnits.h"
+#include "sys/os/OsUnits.h"
+#include "sys/vcl/VclUnits.h"
+
+namespace {
+
+const char* const kConstants = "(12.5 + 3 * 2) / 3 - 4.25 * 2";
+const char* const kVariables = "(a + 3 * b) / 3 - 4.25 * c";
+
+// About 200 characters of numbers, operators and brackets.
+std::string LongExpression() {
+  std::string s = "(12.5 + 3 * 2) / 3 - 4.25 * 2";
+  while (s.size() < 190) s += " + (7.5 - 1.25 * (3 + 4)) / 2.5";
+  return s;
+}
+
+struct TWorld {
+  String Channel;
+  TTestDataSet* Data = nullptr;
+  TWorld() {
+    InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
+                               AppServicesUnits(), PersistenceUnits(), BackendUnits(), ControlsUnits()});
+    auto internals = AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext());
+    IPtr<IPmReportChannelService> service(New<TPmReportChannelServiceACe>());
+    internals->RegisterExtension(IPmReportChannelService::IID, service.get());
+    internals->RegisterExtension(IPmReportFunctionLibrary::IID,
+                                 IPtr<IPmReportFunctionLibrary>(New<TPmReportFunctionLibraryACe>()).get());
+    Channel = service->CreateChannel(nullptr);
+    Data = New<TTestDataSet>();
+    for (const char16_t* name : {u"A", u"B", u"C"}) Data->AddColumn(name, ftFloat);
+    Data->AddRow({Variant(12.5), Variant(2.0), Variant(2.0)});
+    Data->Open();
+  }
+  // The extensions hold the context that holds them: unregistering disposes them.
+  ~TWorld() {
+    FreeObj(Data);
+    if (IPtr<IPmApplicationContext> ctx = GetGlobalApplicationContext()) {
+      auto internals = AsIntf<IPmApplicationContextInternals>(ctx);
+      internals->UnregisterExtension(IPmReportFunctionLibrary::IID, true);
+      internals->UnregisterExtension(IPmReportChannelService::IID, true);
+    }
+  }
+};
+
+TWorld& World() {
+  static TWorld w;
+  return w;
+}
+
+TOwned<TXpEvaluator> NewEvaluator() {
+  TOwned<TXpEvaluator> e = NewOwned<TXpEvaluator>();
+  e->SetReportChannel(World().Channel);
+  IPtr<TXpDataSetList> list = CFxCollectionsFactory<TDataSet*>::NewList();
+  list->Add(World().Data);
+  e->SetDataSetsList(list);
+  return e;
+}
+
+void BM_XpConstants(benchmark::State& state) {
+  auto e = NewEvaluator();
+  e->Prepare(UTF8ToString(kConstants));
+  for (auto _ : state) benchmark::DoNotOptimize(e->Value().dblResult);
+}
+BENCHMARK(BM_XpConstants);
+
+void BM_MuConstants(benchmark::State& state) {
+  mu::Parser p;
+  p.SetExpr(kConstants);
+  for (auto _ : state) benchmark::DoNotOptimize(p.Eval());
+}
+BENCHMARK(BM_MuConstants);
+PM_PEER_RATIO(BM_XpConstants, BM_MuConstants);
+
+void BM_XpVariables(benchmark::State& state) {
+  auto e = NewEvaluator();
+  e->Prepare(UTF8ToString(kVariables));
+  if (e->Value().Kind != resDouble) state.SkipWithError("the fields did not resolve");
+  for (auto _ : state) benchmark::DoNotOptimize(e->Value().dblResult);
+}
+BENCHMARK(BM_XpVariables);
+
+void BM_MuVariables(benchmark::State& state) {
+  double a = 12.5, b = 2, c = 2;
+  mu::Parser p;
+  p.DefineVar("a", &a);
+  p.DefineVar("b", &b);
+  p.DefineVar("c", &c);
+  p.SetExpr(kVariables);
+  for (auto _ : state) benchmark::DoNotOptimize(p.Eval());
+}
+BENCHMARK(BM_MuVariables);
+PM_PEER_RATIO(BM_XpVariables, BM_MuVariables);
+
+void BM_XpPrepareAndFirstValue(benchmark::State& state) {
+  auto e = NewEvaluator();
+  const String text = UTF8ToString(LongExpression());
+  for (auto _ : state) {
+    e->Prepare(text);
+    benchmark::DoNotOptimize(e->Value().dblResult);
+  }
+}
+BENCHMARK(BM_XpPrepareAndFirstValue);
+
+void BM_MuPrepareAndFirstValue(benchmark::State& state) {
+  const std::string text = LongExpression();
+  mu::Parser p;
+  for (auto _ : state) {
+    p.SetExpr(text);
+    benchmark::DoNotOptimize(p.Eval());
+  }
+}
+BENCHMARK(BM_MuPrepareAndFirstValue);
+PM_PEER_RATIO(BM_XpPrepareAndFirstValue, BM_MuPrepareAndFirstValue);
+
+}  // namespace

@@ -1,0 +1,250 @@
+#include "profiler/iProfilerAreas.h"
+
+#include "appservices/iAppContextGlobal.h"
+#include "backend/uDescriptors.h"
+#include "backend/uRepObj.h"
+#include "runtime/iZOZGuids.h"
+#include "sys/system/Format.h"
+#include "sys/system/Strings.h"
+
+PM_CLASS_IMPL(TPmColouredProfilerArea)
+PM_CLASS_IMPL(TPmRepositoryProfilerArea)
+PM_CLASS_IMPL(TPmProfilerAreaPSA)
+PM_CLASS_IMPL(TPmProfilerAreaSCR)
+PM_CLASS_IMPL(TPmProfilerAreaTCP)
+PM_CLASS_IMPL(TPmProfilerAreaAppServer)
+
+#define PM_AREA_IMPL(Cls, Code, Name, Colour) \
+  PM_CLASS_IMPL(Cls)                          \
+  Cls::Cls() : PM_CLASS_BASE_OF_##Cls(Code, Name, Colour) {}
+
+#define PM_CLASS_BASE_OF_TPmProfilerAreaBO TPmRepositoryProfilerArea
+#define PM_CLASS_BASE_OF_TPmProfilerAreaRoll TPmRepositoryProfilerArea
+#define PM_CLASS_BASE_OF_TPmProfilerAreaDataSet TPmRepositoryProfilerArea
+PM_AREA_IMPL(TPmProfilerAreaBO, u"BO", u"BusinessObject", 0x7EFF98)
+PM_AREA_IMPL(TPmProfilerAreaRoll, u"ROL", u"Rolls", 0x8CFFFF)
+PM_AREA_IMPL(TPmProfilerAreaDataSet, u"DT", u"DataSet", 0x95BAD3)
+
+#define PLAIN(Cls, Code, Name, Colour) \
+  PM_CLASS_IMPL(Cls)                   \
+  Cls::Cls() : TPmColouredProfilerArea(Code, Name, Colour) {}
+PLAIN(TPmProfilerAreaPersistChannel, u"PCH", u"PersistChannel", 0xC1FFFF)
+PLAIN(TPmProfilerAreaActionListAction, u"ALA", u"ActionListAction", 0xF0F0F0)
+PLAIN(TPmProfilerAreaSiteForm, u"SITE", u"Site", 0xC9C994)
+PLAIN(TPmProfilerAreaShowGrid, u"SG", u"ShowGrid", 0x95BAD3)
+PLAIN(TPmProfilerAreaUserForm, u"UF", u"UserForm", 0xE8DCE3)
+PLAIN(TPmProfilerAreaException, u"E", u"Exception", 0xAED5DA)
+PLAIN(TPmProfilerAreaRestoreConnection, u"RC", u"RestoreConnection", 0xD7FFFF)
+PLAIN(TPmProfilerAreaUpdateConnection, u"UC", u"UpdateConnection", 0xB7FFC5)
+PLAIN(TPmProfilerAreaFR, u"FR", u"Frame", 0xF2FF79)
+PLAIN(TPmProfilerAreaShell, u"SH", u"Shell", 0x9696FF)
+PLAIN(TPmProfilerAreaCRP, u"CRP", u"CRPlanning", 0xFFF095)
+PLAIN(TPmProfilerAreaSCM, u"SCM", u"SCM", 0xFFDD7D)
+PLAIN(TPmProfilerAreaUserInteraction, u"UI", u"UserInteraction", 0xCDB0C2)
+PLAIN(TPmProfilerAreaAutoServerTask, u"AST", u"AutoServerTask", 0xD7D7D7)
+PLAIN(TPmProfilerAreaServiceManager, u"SM", u"ServiceManager", 0xABFF7E)
+PLAIN(TPmProfilerAreaCPNT, u"CPNT", u"Component", 0x95BAD3)
+PLAIN(TPmProfilerAreaDataProtection, u"DP", u"DataProtection", 0x95BAD3)
+PLAIN(TPmProfilerAreaDynamicSQL, u"DSQL", u"Dynamic SQL", 0x88A9BF)
+PLAIN(TPmProfilerAreaCache, u"CH", u"Cache", 0xC0A689)
+PLAIN(TPmProfilerAreaWebAPI, u"WA", u"WebAPI", 0xCDB0C2)
+PLAIN(TPmProfilerAreaCMD, u"BND", u"Backend", 0xC6D6FF)
+
+// --- repository look-ups ---
+
+TPmRepositoryProfilerArea::~TPmRepositoryProfilerArea() {
+  FreeObj(fClassDescriptor);
+  FreeObj(fSQLClassDescriptor);
+}
+
+bool TPmRepositoryProfilerArea::FindClassName(const TGUID& AClassID, String& AName) {
+  if (!fClassDescriptor) fClassDescriptor = New<TPmClassDescriptor>(GetGlobalApplicationContext());
+  if (!fClassDescriptor->Open(AClassID, toReadOnly)) return false;
+  AName = fClassDescriptor->Name();
+  return true;
+}
+
+TPmPersistSQLClassDescriptor* TPmRepositoryProfilerArea::OpenSQLClass(const TGUID& AClassID) {
+  if (!fSQLClassDescriptor) fSQLClassDescriptor = New<TPmPersistSQLClassDescriptor>(GetGlobalApplicationContext());
+  return fSQLClassDescriptor->Open(AClassID, toReadOnly) ? fSQLClassDescriptor : nullptr;
+}
+
+namespace {
+
+String ActionName(TPmPersistSQLClassDescriptor* ADescriptor, bool AObjectAction, Integer ACode) {
+  return AObjectAction ? ADescriptor->GetCmdObjectActionName(ACode) : ADescriptor->GetCmdClassActionName(ACode);
+}
+
+}  // namespace
+
+// --- areas that name classes ---
+
+String TPmProfilerAreaBO::DecodeClass(const IPtr<IPmProfilerMathodCallData>& ACallData) {
+  String name;
+  if (FindClassName(ZOZGuid::Unpack(ACallData->GetClass()), name)) return name;
+  return TPmRepositoryProfilerArea::DecodeClass(ACallData);
+}
+
+String TPmProfilerAreaBO::DecodeMethod(const IPtr<IPmProfilerMathodCallData>& ACallData) {
+  return TPmRepositoryProfilerArea::DecodeMethod(ACallData);
+}
+
+String TPmProfilerAreaRoll::DecodeClass(const IPtr<IPmProfilerMathodCallData>& ACallData) {
+  String name, cls = ACallData->GetClass();
+  if (ZOZGuid::IsValidPackedGUID(cls) && FindClassName(ZOZGuid::Unpack(cls), name)) return name;
+  return TPmRepositoryProfilerArea::DecodeClass(ACallData);
+}
+
+String TPmProfilerAreaRoll::DecodeMethod(const IPtr<IPmProfilerMathodCallData>& ACallData) {
+  return TPmRepositoryProfilerArea::DecodeMethod(ACallData);
+}
+
+String TPmProfilerAreaDataSet::DecodeClass(const IPtr<IPmProfilerMathodCallData>& ACallData) {
+  String name, cls = ACallData->GetClass();
+  if (ZOZGuid::IsValidPackedGUID(cls) && FindClassName(ZOZGuid::Unpack(cls), name)) return name;
+  return TPmRepositoryProfilerArea::DecodeClass(ACallData);
+}
+
+String TPmProfilerAreaDataSet::DecodeMethod(const IPtr<IPmProfilerMathodCallData>& ACallData) {
+  return TPmRepositoryProfilerArea::DecodeMethod(ACallData);
+}
+
+// --- scripts ---
+
+TPmProfilerAreaSCR::TPmProfilerAreaSCR()
+    : TPmRepositoryProfilerArea(u"SCR", u"Skripting", 0xFFD8D8), fPattern(New<TPmRegEx>()) {
+  fPattern->SetRegEx(kPattern);
+}
+
+TPmProfilerAreaSCR::~TPmProfilerAreaSCR() { FreeObj(fPattern); }
+
+String TPmProfilerAreaSCR::DecodeClass(const IPtr<IPmProfilerMathodCallData>& ACallData) {
+  String name, cls = ACallData->GetClass();
+  if (cls.size() == 26 && FindClassName(ZOZGuid::Unpack(cls), name)) return name;
+  return TPmRepositoryProfilerArea::DecodeClass(ACallData);
+}
+
+String TPmProfilerAreaSCR::ScriptKindName(Integer AKind) {
+  static const char16_t* const kNames[] = {u"lib",  u"businessObject", u"site", u"roll", u"documentImportManager",
+                                           u"service"};
+  return AKind >= 0 && AKind <= 5 ? String(kNames[AKind]) : String(u"unknown");
+}
+
+String TPmProfilerAreaSCR::DecodeMethod(const IPtr<IPmProfilerMathodCallData>& ACallData) {
+  String method = ACallData->GetMethod();
+  fPattern->SetSubject(method);
+  PM_ASSERT(fPattern->Match(), ::Format(u"RegEx: %s doesnt match %s", {method, String(kPattern)}));
+  Integer kind = 0;
+  if (!TryStrToInt(fPattern->SubExpressions(3), kind)) kind = 6;  // beyond Integer: no kind of ours
+  String result = fPattern->SubExpressions(1) + u"." + fPattern->SubExpressions(2);
+  return kind == -1 ? result : result + u"." + ScriptKindName(kind);
+}
+
+// --- persistence actions ---
+
+TPmProfilerAreaPSA::TPmProfilerAreaPSA()
+    : TPmRepositoryProfilerArea(u"PA", u"PersistAction", 0xFFFFFF), fDecoder(New<TPmPADecoder>()) {}
+
+String TPmProfilerAreaPSA::DecodeClass(const IPtr<IPmProfilerMathodCallData>& ACallData) {
+  if (auto* sql = OpenSQLClass(ZOZGuid::Unpack(ACallData->GetClass()))) return sql->Name();
+  return TPmRepositoryProfilerArea::DecodeClass(ACallData);
+}
+
+String TPmProfilerAreaPSA::DecodeMethod(const IPtr<IPmProfilerMathodCallData>& ACallData) {
+  String result;
+  if (fDecoder->Match(ACallData->GetMethod())) {
+    String action;
+    if (auto* sql = OpenSQLClass(ZOZGuid::Unpack(ACallData->GetClass())))
+      action = ActionName(sql, fDecoder->IsObjectAction(), fDecoder->GetActionCode());
+    result = action.empty() ? fDecoder->GetMethodName() : action + u"(" + fDecoder->GetMethodName() + u")";
+  }
+  return result.empty() ? TPmRepositoryProfilerArea::DecodeMethod(ACallData) : result;
+}
+
+// --- application server ---
+
+TPmProfilerAreaAppServer::TPmProfilerAreaAppServer()
+    : TPmRepositoryProfilerArea(u"SRV", u"ApplicationServer", 0x7DC1FF), fDecoder(New<TPmSRVDecoder>()) {}
+
+bool TPmProfilerAreaAppServer::IsActionMethod(const String& AMethod) {
+  return SameText(AMethod, u"Execute") || SameText(AMethod, u"BatchExecute") || SameText(AMethod, u"ReadNext");
+}
+
+String TPmProfilerAreaAppServer::DecodeClass(const IPtr<IPmProfilerMathodCallData>& ACallData) {
+  auto* sql = OpenSQLClass(ZOZGuid::Unpack(ACallData->GetClass()));
+  if (!sql) return TPmRepositoryProfilerArea::DecodeClass(ACallData);
+  String name = sql->Name();
+  if (fDecoder->Match(ACallData->GetMethod()) && IsActionMethod(fDecoder->GetMethodName())) return u"PA." + name;
+  return name;
+}
+
+String TPmProfilerAreaAppServer::DecodeMethod(const IPtr<IPmProfilerMathodCallData>& ACallData) {
+  String result;
+  if (fDecoder->Match(ACallData->GetMethod())) {
+    String method = fDecoder->GetMethodName();
+    if (!IsActionMethod(method)) {
+      result = method;
+    } else if (auto* sql = OpenSQLClass(ZOZGuid::Unpack(ACallData->GetClass()))) {
+      result = ActionName(sql, fDecoder->IsObjectAction(), fDecoder->GetActionCode()) + u"(" + method + u")";
+    }
+  }
+  return result.empty() ? TPmRepositoryProfilerArea::DecodeMethod(ACallData) : result;
+}
+
+// --- remote calls ---
+
+TPmProfilerAreaTCP::TPmProfilerAreaTCP()
+    : TPmRepositoryProfilerArea(u"TCP", u"TCP/IP", 0xC8C8FF), fDecoder(New<TPmTCPDecoder>()) {}
+
+String TPmProfilerAreaTCP::DecodeClass(const IPtr<IPmProfilerMathodCallData>& ACallData) {
+  String cls = ACallData->GetClass();
+  if (ZOZGuid::IsValidPackedGUID(cls)) {
+    TGUID id = ZOZGuid::Unpack(cls);
+    String name;
+    if (FindClassName(id, name) && !name.empty()) return name;
+    if (auto* sql = OpenSQLClass(id); sql && !sql->Name().empty()) return sql->Name();
+  }
+  return TPmRepositoryProfilerArea::DecodeClass(ACallData);
+}
+
+String TPmProfilerAreaTCP::DecodeMethod(const IPtr<IPmProfilerMathodCallData>& ACallData) {
+  if (fDecoder->Match(ACallData->GetMethod())) return fDecoder->GetClassMethod() + u"." + fDecoder->GetCallKindName();
+  return TPmRepositoryProfilerArea::DecodeMethod(ACallData);
+}
+
+void RegisterProfilerAreas(const IPtr<IPmProfilerACe>& AProfilerACe) {
+  PM_ASSERT(AProfilerACe != nullptr);
+  IPtr<IPmProfilerACeController> controller = AsIntf<IPmProfilerACeController>(AProfilerACe);
+  TObject* areas[] = {New<TPmProfilerAreaBO>(),
+                      New<TPmProfilerAreaPSA>(),
+                      New<TPmProfilerAreaSCR>(),
+                      New<TPmProfilerAreaTCP>(),
+                      New<TPmProfilerAreaRoll>(),
+                      New<TPmProfilerAreaPersistChannel>(),
+                      New<TPmProfilerAreaAppServer>(),
+                      New<TPmProfilerAreaActionListAction>(),
+                      New<TPmProfilerAreaSiteForm>(),
+                      New<TPmProfilerAreaShowGrid>(),
+                      New<TPmProfilerAreaUserForm>(),
+                      New<TPmProfilerAreaException>(),
+                      New<TPmProfilerAreaRestoreConnection>(),
+                      New<TPmProfilerAreaUpdateConnection>(),
+                      New<TPmProfilerAreaFR>(),
+                      New<TPmProfilerAreaShell>(),
+                      New<TPmProfilerAreaCRP>(),
+                      New<TPmProfilerAreaSCM>(),
+                      New<TPmProfilerAreaUserInteraction>(),
+                      New<TPmProfilerAreaAutoServerTask>(),
+                      New<TPmProfilerAreaServiceManager>(),
+                      New<TPmProfilerAreaCPNT>(),
+                      New<TPmProfilerAreaDataSet>(),
+                      New<TPmProfilerAreaDataProtection>(),
+                      New<TPmProfilerAreaDynamicSQL>(),
+                      New<TPmProfilerAreaCache>(),
+                      New<TPmProfilerAreaWebAPI>(),
+                      New<TPmProfilerAreaCMD>()};
+  // Each is held before any registration can raise, so none is left behind.
+  std::vector<IPtr<IPmProfilerArea>> held;
+  for (TObject* a : areas) held.push_back(AsIntf<IPmProfilerArea>(a));
+  for (const auto& a : held) controller->RegisterArea(a);
+}

@@ -1,0 +1,402 @@
+#include "profiler/uProfilerACe.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "profiler/uProfiler.h"
+#include "profiler/uProfilerArea.h"
+#include "profiler/uProfilerDataStore.h"
+#include "sys/vcl/ctl/Forms.h"
+
+PM_CLASS_IMPL(TPmProfilerACe)
+
+namespace profiler_detail {
+
+// The method a thread recorded, looked up without building a key text.
+struct TMethodName {
+  std::u16string_view Area, Class, Method;
+};
+struct TMethodKey {
+  String Area, Class, Method;
+};
+struct TMethodHash {
+  using is_transparent = void;
+  size_t operator()(const TMethodName& k) const noexcept {
+    std::hash<std::u16string_view> h;
+    return (h(k.Area) * 31 + h(k.Class)) * 31 + h(k.Method);
+  }
+  size_t operator()(const TMethodKey& k) const noexcept { return (*this)(TMethodName{k.Area, k.Class, k.Method}); }
+};
+struct TMethodEq {
+  using is_transparent = void;
+  static TMethodName N(const TMethodName& k) { return k; }
+  static TMethodName N(const TMethodKey& k) { return {k.Area, k.Class, k.Method}; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const noexcept {
+    TMethodName x = N(a), y = N(b);
+    return x.Area == y.Area && x.Class == y.Class && x.Method == y.Method;
+  }
+};
+
+// One thread's share of one extension's recording. Only its thread touches the ids and the
+// block, except while profiling is paused and the thread is not in flight.
+struct TThreadBuffer {
+  std::atomic<bool> InFlight{false};
+  Cardinal ThreadID = 0;
+  UInt64 Generation = 0;  // of the store whose ids are cached
+  std::unordered_map<TMethodKey, Cardinal, TMethodHash, TMethodEq> Ids;
+  std::vector<Byte> Block;
+};
+
+// What recording threads share with the extension; it outlives the extension while a thread
+// still holds a buffer of it.
+struct TRecording {
+  TRecording() {
+    static std::atomic<UInt64> last{0};
+    Serial = ++last;
+  }
+  UInt64 Serial;
+  std::atomic<Integer> Enabled{0};
+  // Changed only while Enabled is 0 and no writer is in flight.
+  IPmProfilerDataStore* Store = nullptr;
+  TPmProfilerDataStore* OwnStore = nullptr;
+  std::vector<Cardinal> EnableThreads;
+
+  std::mutex BuffersLock;
+  std::vector<std::shared_ptr<TThreadBuffer>> Buffers;
+
+  // Under BuffersLock.
+  void HandOver(TThreadBuffer& b) {
+    if (!b.Block.empty() && OwnStore) OwnStore->AppendRecords(b.Block.data(), b.Block.size());
+    b.Block.clear();
+  }
+  void WaitForWriters() {
+    std::lock_guard g(BuffersLock);
+    for (auto& b : Buffers)
+      while (b->InFlight.load(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  void Collect() {
+    std::lock_guard g(BuffersLock);
+    for (auto& b : Buffers) HandOver(*b);
+  }
+  void ThreadEnded(const std::shared_ptr<TThreadBuffer>& b) {
+    std::lock_guard g(BuffersLock);
+    HandOver(*b);
+    std::erase(Buffers, b);
+  }
+};
+
+namespace {
+
+// The buffers of the calling thread, one per extension it recorded for; the thread's end
+// hands their records over.
+struct TThreadSlots {
+  struct TSlot {
+    UInt64 Serial;
+    std::weak_ptr<TRecording> Recording;
+    std::shared_ptr<TThreadBuffer> Buffer;
+  };
+  std::vector<TSlot> Slots;
+  UInt64 LastSerial = 0;
+  TThreadBuffer* Last = nullptr;
+
+  ~TThreadSlots() {
+    for (TSlot& s : Slots)
+      if (auto r = s.Recording.lock()) r->ThreadEnded(s.Buffer);
+  }
+
+  TThreadBuffer* Find(const std::shared_ptr<TRecording>& ARecording) {
+    if (LastSerial == ARecording->Serial) return Last;
+    TThreadBuffer* found = nullptr;
+    for (TSlot& s : Slots)
+      if (s.Serial == ARecording->Serial) found = s.Buffer.get();
+    if (!found) {
+      std::erase_if(Slots, [](const TSlot& s) { return s.Recording.expired(); });
+      auto b = std::make_shared<TThreadBuffer>();
+      b->ThreadID = TPmProfilerACe::CurrentThreadID();
+      {
+        std::lock_guard g(ARecording->BuffersLock);
+        ARecording->Buffers.push_back(b);
+      }
+      Slots.push_back({ARecording->Serial, ARecording, b});
+      found = b.get();
+    }
+    LastSerial = ARecording->Serial;
+    Last = found;
+    return found;
+  }
+};
+
+thread_local TThreadSlots tSlots;
+thread_local Cardinal tThreadID = 0;
+
+const std::array<const char16_t*, TPmProfilerACe::kAreaCount> kAreaCodes = {
+    u"BO",  u"PA", u"SCR", u"TCP", u"ROL", u"PCH", u"SRV", u"ALA",  u"SITE", u"SG", u"E",  u"UF", u"STCL", u"RC", u"UC",
+    u"FR",  u"SH", u"CRP", u"SCM", u"UI",  u"AST", u"SM",  u"CPNT", u"DT",   u"DP", u"DSQL", u"CH", u"WA", u"BND"};
+
+std::mutex gFormFactoryLock;
+TPmProfilingFormFactory* gFormFactory = nullptr;
+
+class TExtensionLock {
+ public:
+  explicit TExtensionLock(TPmProfilerACe* AOwner) : fOwner(AOwner) { fOwner->Lock(); }
+  ~TExtensionLock() { fOwner->Unlock(); }
+  TExtensionLock(const TExtensionLock&) = delete;
+  TExtensionLock& operator=(const TExtensionLock&) = delete;
+
+ private:
+  TPmProfilerACe* fOwner;
+};
+
+// Leaves the flight when the record is done or raised.
+struct TInFlight {
+  explicit TInFlight(TThreadBuffer* b) : B(b) { B->InFlight.store(true, std::memory_order_seq_cst); }
+  ~TInFlight() { B->InFlight.store(false, std::memory_order_release); }
+  TThreadBuffer* B;
+};
+
+}  // namespace
+}  // namespace profiler_detail
+
+using namespace profiler_detail;
+
+void SetProfilingFormFactory(TPmProfilingFormFactory AFactory) {
+  auto* fresh = AFactory ? new TPmProfilingFormFactory(std::move(AFactory)) : nullptr;
+  TPmProfilingFormFactory* old;
+  {
+    std::lock_guard g(gFormFactoryLock);
+    old = gFormFactory;
+    gFormFactory = fresh;
+  }
+  delete old;
+}
+
+TPmProfilerACe::TPmProfilerACe() : fRecording(std::make_shared<TRecording>()) {}
+
+TPmProfilerACe::~TPmProfilerACe() = default;
+
+const std::array<const char16_t*, TPmProfilerACe::kAreaCount>& TPmProfilerACe::AreaCodes() { return kAreaCodes; }
+
+Cardinal TPmProfilerACe::CurrentThreadID() {
+  if (tThreadID == 0) tThreadID = static_cast<Cardinal>(::syscall(SYS_gettid));
+  return tThreadID;
+}
+
+void TPmProfilerACe::DoInitialize() {
+  fFrequency.store(kFrequency);
+  fRecording->Enabled.store(0);
+  fRecording->EnableThreads.clear();
+}
+
+void TPmProfilerACe::DoDispose() {
+  SetGlobalEProfiler(nullptr);
+  TForm* form = nullptr;
+  std::array<IPtr<IPmProfiler>, kAreaCount> profilers;
+  std::vector<IPtr<IPmProfilerArea>> areas;
+  IPtr<IPmProfilerDataStore> store;
+  {
+    TExtensionLock guard(this);
+    // The counter keeps its value; later events find no store and are dropped.
+    Integer enabled = Pause();
+    {
+      std::lock_guard g(fRecording->BuffersLock);
+      fRecording->Store = nullptr;
+      fRecording->OwnStore = nullptr;
+    }
+    fRecording->Enabled.store(enabled);
+    store = std::move(fDataStore);
+    profilers.swap(fProfilers);
+    areas.swap(fAreaHelpers);
+    form = std::exchange(fControlForm, nullptr);
+  }
+  FreeObj(form);
+}
+
+IPtr<IPmProfiler> TPmProfilerACe::Get(size_t AIndex) {
+  TExtensionLock guard(this);
+  // Always a recording profiler, also before the store is set: it records once profiling runs.
+  if (!fProfilers[AIndex])
+    fProfilers[AIndex] = IPtr<IPmProfiler>(
+        New<TPmProfiler>(String(kAreaCodes[AIndex]), AsIntf<IPmProfilerACeController>(static_cast<TObject*>(this))));
+  return fProfilers[AIndex];
+}
+
+IPtr<IPmProfilerDataStore> TPmProfilerACe::GetDataStore() {
+  TExtensionLock guard(this);
+  return fDataStore;
+}
+
+void TPmProfilerACe::SetDataStore(const IPtr<IPmProfilerDataStore>& ADataStore) {
+  {
+    TExtensionLock guard(this);
+    PM_ASSERT(fRecording->Enabled.load() == 0);
+    {
+      std::lock_guard g(fRecording->BuffersLock);
+      fRecording->Store = ADataStore.get();
+      fRecording->OwnStore = dynamic_cast<TPmProfilerDataStore*>(static_cast<IInterface*>(ADataStore.get()));
+    }
+    fDataStore = ADataStore;
+  }
+  SetGlobalEProfiler(GetEProfiler());
+}
+
+bool TPmProfilerACe::GetEnabled() { return fRecording->Enabled.load(std::memory_order_relaxed) > 0; }
+
+void TPmProfilerACe::RegisterArea(const IPtr<IPmProfilerArea>& AInstance) {
+  PM_ASSERT(AInstance != nullptr, u"Area helper instance was not specified.");
+  TExtensionLock guard(this);
+  String code = AInstance->GetArea();
+  for (const auto& a : fAreaHelpers) PM_ASSERT(a->GetArea() != code);
+  fAreaHelpers.push_back(AInstance);
+}
+
+IPtr<IPmProfilerArea> TPmProfilerACe::FindArea(const String& AArea) {
+  TExtensionLock guard(this);
+  IPtr<IPmProfilerArea> found;
+  for (const auto& a : fAreaHelpers)
+    if (a->GetArea() == AArea) {
+      found = a;
+      break;
+    }
+  if (!found) {
+    found = IPtr<IPmProfilerArea>(New<TPmNullProfilerArea>(AArea, AArea));
+    RegisterArea(found);
+  }
+  found->Initialize();
+  return found;
+}
+
+Int64 TPmProfilerACe::GetPerformanceCounter() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void TPmProfilerACe::EnterProc(const String& AArea, const String& AClass, const String& AMethod,
+                               const IPtr<IPmMethodData>& AMD, Int64 APerfCntr) {
+  if (fRecording->Enabled.load(std::memory_order_relaxed) <= 0) return;
+  Record(TPmProfilerDataStore::kTagEnter, AArea, AClass, AMethod, AMD, APerfCntr);
+}
+
+void TPmProfilerACe::ExitProc(const String& AArea, const String& AClass, const String& AMethod,
+                              const IPtr<IPmMethodData>& AMD, Int64 APerfCntr) {
+  if (fRecording->Enabled.load(std::memory_order_relaxed) <= 0) return;
+  Record(TPmProfilerDataStore::kTagExit, AArea, AClass, AMethod, AMD, APerfCntr);
+}
+
+void TPmProfilerACe::Record(Byte ATag, const String& AArea, const String& AClass, const String& AMethod,
+                            const IPtr<IPmMethodData>& AMD, Int64 APerfCntr) {
+  TRecording& r = *fRecording;
+  TThreadBuffer* b = tSlots.Find(fRecording);
+  TInFlight flight(b);
+  // Seen again in flight: a Stop that set 0 before waits for this writer.
+  if (r.Enabled.load(std::memory_order_seq_cst) <= 0) return;
+  if (!r.EnableThreads.empty() &&
+      std::find(r.EnableThreads.begin(), r.EnableThreads.end(), b->ThreadID) == r.EnableThreads.end())
+    return;
+  const Int64 counter = APerfCntr == -1 ? GetPerformanceCounter() : APerfCntr;
+  if (!r.Store) return;
+  if (!r.OwnStore) {
+    Cardinal id = r.Store->GetMethodID(AArea, AClass, AMethod, b->ThreadID);
+    if (ATag == TPmProfilerDataStore::kTagEnter)
+      r.Store->EnterProc(id, b->ThreadID, counter, AMD);
+    else
+      r.Store->ExitProc(id, b->ThreadID, counter, AMD);
+    return;
+  }
+  const UInt64 generation = r.OwnStore->GetGeneration();
+  if (b->Generation != generation) {
+    b->Ids.clear();
+    b->Generation = generation;
+  }
+  Cardinal id;
+  auto it = b->Ids.find(TMethodName{AArea, AClass, AMethod});
+  if (it != b->Ids.end()) {
+    id = it->second;
+  } else {
+    id = r.OwnStore->GetMethodID(AArea, AClass, AMethod, b->ThreadID);
+    b->Ids.emplace(TMethodKey{AArea, AClass, AMethod}, id);
+  }
+  TPmProfilerDataStore::AppendRecord(b->Block, ATag, id, counter, AMD);
+  if (b->Block.size() >= kBlockSize) {
+    r.OwnStore->AppendRecords(b->Block.data(), b->Block.size());
+    b->Block.clear();
+  }
+}
+
+Integer TPmProfilerACe::Pause() {
+  Integer was = fRecording->Enabled.exchange(0, std::memory_order_seq_cst);
+  fRecording->WaitForWriters();
+  fRecording->Collect();
+  return was;
+}
+
+void TPmProfilerACe::Start() {
+  TExtensionLock guard(this);
+  PM_ASSERT(fDataStore != nullptr);
+  AsIntf<IPmProfilerDataStoreInternals>(fDataStore)->PrepareStream();
+  fRecording->Enabled.fetch_add(1, std::memory_order_seq_cst);
+}
+
+void TPmProfilerACe::Stop() {
+  TExtensionLock guard(this);
+  const Integer enabled = fRecording->Enabled.load();
+  PM_ASSERT(enabled > 0, u"Profiler: chyba v zanoření Start() a Stop()");
+  if (enabled > 1) {
+    fRecording->Enabled.store(enabled - 1);
+    return;
+  }
+  Pause();
+  fRecording->EnableThreads.clear();
+}
+
+void TPmProfilerACe::AddEnabledThread(Cardinal AThreadID) {
+  TExtensionLock guard(this);
+  PM_ASSERT(fRecording->Enabled.load() == 0,
+            u"Profiler: Povolená vlákna lze přidávat jenom při zastaveném profilování");
+  auto& list = fRecording->EnableThreads;
+  if (std::find(list.begin(), list.end(), AThreadID) == list.end()) list.push_back(AThreadID);
+}
+
+void TPmProfilerACe::InitOutput(const IPtr<IPmProfilerOutput>& AOutput) {
+  AOutput->Init(GetFrequency());
+  IPtr<IPmAppContext2> contextual;
+  if (Supports(AOutput, contextual)) contextual->ConnectToAppContext(GetAppContext());
+}
+
+void TPmProfilerACe::ShowForm() {
+  TForm* form;
+  {
+    TExtensionLock guard(this);
+    if (!fControlForm) {
+      TPmProfilingFormFactory factory;
+      {
+        std::lock_guard g(gFormFactoryLock);
+        if (gFormFactory) factory = *gFormFactory;
+      }
+      if (!factory) return;
+      fControlForm = factory(GetAppContext());
+    }
+    form = fControlForm;
+  }
+  if (form) form->Show();
+}
+
+void TPmProfilerACe::ExportStatistics(const IPtr<IPmProfilerOutput>& ADestination, TPmOutputGroupBy AGroupBy) {
+  PM_ASSERT(ADestination != nullptr, u"ADestination instance is required.");
+  TExtensionLock guard(this);
+  PM_ASSERT(fDataStore != nullptr);
+  const Integer enabled = Pause();
+  try {
+    AsIntf<IPmExportStatistics>(fDataStore)->ExportStatistics(ADestination, AGroupBy);
+  } catch (...) {
+    fRecording->Enabled.store(enabled);
+    throw;
+  }
+  fRecording->Enabled.store(enabled);
+}

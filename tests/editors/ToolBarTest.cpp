@@ -1,0 +1,184 @@
+#include <utility>
+
+#include "EditorsFixture.h"
+#include "controls/uPmComponentHelpers.h"
+#include "editors/uPmToolBar.h"
+#include "sys/system/Strings.h"
+#include "sys/vcl/ctl/Menus.h"
+#include "sys/vcl/gfx/ImgList.h"
+
+namespace {
+
+// The tests' style, recording the tool-bar elements it draws.
+class TToolBarRecordingStyle : public TCustomStyle {
+ public:
+  std::vector<std::pair<TThemedElementDetails, TRect>> Drawn;
+
+ protected:
+  bool DoDrawElement(HDC dc, const TThemedElementDetails& details, const TRect& r, const TRect* clipRect,
+                     Integer dpi) override {
+    if (details.Element == teToolBar) Drawn.push_back({details, r});
+    return TCustomStyle::DoDrawElement(dc, details, r, clipRect, dpi);
+  }
+};
+
+TEST(ToolButtonElementTest, FirstMatchWinsByKindAndState) {
+  constexpr uint8_t E = TBSTATE_ENABLED, P = TBSTATE_PRESSED, C = TBSTATE_CHECKED;
+  struct Case {
+    uint8_t style, state;
+    bool hot, arrow;
+    TThemedToolBar want;
+  } cases[] = {
+      {BTNS_BUTTON, 0, true, false, ttbButtonDisabled},
+      {BTNS_BUTTON, E | P, false, false, ttbButtonPressed},
+      {BTNS_DROPDOWN, E | P, false, true, ttbButtonHot},  // its arrow pressed: hot, not pressed
+      {BTNS_CHECK, E | C, true, false, ttbButtonCheckedHot},
+      {BTNS_CHECK, E | C, false, false, ttbButtonChecked},
+      {BTNS_BUTTON, E, true, false, ttbButtonHot},
+      {BTNS_BUTTON, E, false, false, ttbButtonNormal},
+      {BTNS_WHOLEDROPDOWN, 0, false, false, ttbDropDownButtonDisabled},
+      {BTNS_WHOLEDROPDOWN, E | P, false, true, ttbDropDownButtonPressed},
+      {BTNS_WHOLEDROPDOWN, E | C | P, false, false, ttbDropDownButtonPressed},
+      {BTNS_WHOLEDROPDOWN, E | C, true, false, ttbDropDownButtonCheckedHot},
+      {BTNS_WHOLEDROPDOWN, E | C, false, false, ttbDropDownButtonChecked},
+      {BTNS_WHOLEDROPDOWN, E, true, false, ttbDropDownButtonHot},
+      {BTNS_WHOLEDROPDOWN, E, false, false, ttbDropDownButtonNormal},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ToolButtonElement(c.style, c.state, c.hot, c.arrow), c.want)
+        << int(c.style) << " " << int(c.state) << " " << c.hot << c.arrow;
+  EXPECT_EQ(ToolButtonArrowElement(E, false, true), ttbSplitButtonDropDownPressed);
+  EXPECT_EQ(ToolButtonArrowElement(E | P, false, false), ttbSplitButtonDropDownPressed);
+  EXPECT_EQ(ToolButtonArrowElement(0, true, false), ttbSplitButtonDropDownDisabled);
+  EXPECT_EQ(ToolButtonArrowElement(E, true, false), ttbSplitButtonDropDownHot);
+  EXPECT_EQ(ToolButtonArrowElement(E, false, false), ttbSplitButtonDropDownNormal);
+}
+
+class ToolBarTest : public EditorsFixture {
+ public:
+  void SetUp() override {
+    EditorsFixture::SetUp();
+    style = NewOwned<TToolBarRecordingStyle>();
+    style->LoadFromFile(UTF8ToString(StyleFile()));
+    TStyleManager::SetStyle(style.get());
+    bar = New<TPmToolBar>(form);
+    bar->SetParent(form);
+    bar->SetShowCaptions(true);
+    bar->SetButtonSize(60, 22);
+    for (auto [caption, kind] : {std::pair{u"Text", tbsButton}, std::pair{u"Check", tbsCheck},
+                                 std::pair{u"Split", tbsDropDown}}) {
+      auto* b = New<TToolButton>(form);
+      b->SetParent(bar);
+      b->SetCaption(caption);
+      b->SetStyle(kind);
+    }
+    bar->HandleNeeded();
+    bar->Perform(WM_NULL, 0, 0);
+    hook = dynamic_cast<TNCLToolBarStyleHook*>(StyleHookOf(bar));
+  }
+  void TearDown() override {
+    TStyleManager::SetStyle(nullptr);
+    EditorsFixture::TearDown();
+    style.reset();
+  }
+  // The elements drawn for one repaint, by kind.
+  std::vector<TThemedElementDetails> Repaint() {
+    style->Drawn.clear();
+    bar->Invalidate();
+    driver->PumpUntilIdle();
+    std::vector<TThemedElementDetails> out;
+    for (const auto& [d, r] : style->Drawn) out.push_back(d);
+    return out;
+  }
+  TThemedElementDetails D(TThemedToolBar e) { return style->GetElementDetails(e); }
+  TOwned<TToolBarRecordingStyle> style;
+  TPmToolBar* bar = nullptr;
+  TNCLToolBarStyleHook* hook = nullptr;
+};
+
+TEST_F(ToolBarTest, ButtonsAreDrawnInTheirElementsAndHotFollowsTheMouse) {
+  ASSERT_NE(hook, nullptr);
+  bar->Buttons(1)->SetDown(true);
+  EXPECT_EQ(Repaint(), (std::vector{D(ttbToolBarRoot), D(ttbButtonNormal), D(ttbButtonChecked), D(ttbButtonNormal),
+                                    D(ttbSplitButtonDropDownNormal)}));
+  TRect r;
+  SendMessage(bar->Handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+  driver->MouseMove(bar, TPoint{r.Left + 3, r.Top + 3});
+  EXPECT_EQ(hook->HotButtonIndex(), 0);
+  EXPECT_EQ(Repaint()[1], D(ttbButtonHot));
+  bar->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(bar));
+  EXPECT_EQ(hook->HotButtonIndex(), -1);
+  // A disabled button is never hot.
+  bar->Buttons(0)->SetEnabled(false);
+  driver->MouseMove(bar, TPoint{r.Left + 3, r.Top + 3});
+  EXPECT_EQ(hook->HotButtonIndex(), -1);
+  EXPECT_EQ(Repaint()[1], D(ttbButtonDisabled));
+}
+
+TEST_F(ToolBarTest, TheSplitArrowShowsPressedWhileItsDropDownIsOpen) {
+  ASSERT_NE(hook, nullptr);
+  auto* menu = New<TPopupMenu>(form);
+  std::vector<TThemedElementDetails> during;
+  Integer arrowIndex = -2;
+  struct TProbe {
+    std::function<void()> f;
+    void Popup(TObject*) { f(); }
+  } probe{[&] {
+    arrowIndex = hook->ArrowDownButtonIndex();
+    during = Repaint();
+  }};
+  menu->OnPopup = {&probe, &TProbe::Popup};
+  bar->Buttons(2)->SetDropdownMenu(menu);
+  TRect r;
+  SendMessage(bar->Handle(), TB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
+  driver->MouseDown(bar, TPoint{r.Right - 3, r.Top + 5});
+  driver->MouseUp(bar, TPoint{r.Right - 3, r.Top + 5});
+  EXPECT_EQ(arrowIndex, 2);
+  ASSERT_EQ(during.size(), 5u);
+  EXPECT_EQ(during[3], D(ttbButtonHot));
+  EXPECT_EQ(during[4], D(ttbSplitButtonDropDownPressed));
+  EXPECT_EQ(hook->ArrowDownButtonIndex(), -1);
+}
+
+TEST_F(ToolBarTest, ADisabledButtonTakesItsImageFromImagesWhenDisabledImagesIsTooShort) {
+  auto images = New<TImageList>(form);
+  auto disabled = New<TImageList>(form);
+  for (Integer i = 0; i < 3; ++i) {
+    TOwned<TBitmap> bmp{New<TBitmap>()};
+    bmp->SetSize(16, 16);
+    bmp->Canvas()->Brush()->SetColor(0x0000F0 + i);
+    bmp->Canvas()->FillRect(Rect(0, 0, 16, 16));
+    images->Add(bmp.get(), nullptr);
+  }
+  bar->SetImages(images);
+  bar->SetDisabledImages(disabled);
+  bar->Buttons(0)->SetImageIndex(2);
+  bar->Buttons(0)->SetEnabled(false);
+  EXPECT_EQ(PaintedPixels(bar, 0x0000F2), 0);  // greyed, not in its own colour
+  bar->Buttons(0)->SetEnabled(true);
+  EXPECT_GT(PaintedPixels(bar, 0x0000F2), 0);
+}
+
+TEST_F(ToolBarTest, NamesAndCaptionsAreStoredByTheLibrarysRules) {
+  bar->SetImages(New<TImageList>(form));
+  bar->SetImageListName(u"Actions");
+  EXPECT_NE(bar->Images(), nullptr);  // only at design time does a name clear the list
+  TComponentHelper::SetDesigning(bar, true, false);
+  bar->SetImageListName(u"Actions");
+  EXPECT_EQ(bar->Images(), nullptr);
+  bar->SetDisabledImages(New<TImageList>(form));
+  bar->SetDisableImageListName(u"");
+  EXPECT_NE(bar->DisabledImages(), nullptr);
+  bar->SetDisableImageListName(u"Grey");
+  EXPECT_EQ(bar->DisabledImages(), nullptr);
+  EXPECT_EQ(bar->ImageListName(), u"Actions");
+  EXPECT_EQ(bar->DisableImageListName(), u"Grey");
+  // At design time an empty caption follows the name; stored only when it says more.
+  bar->SetCaption(u"");
+  bar->SetName(u"Tools");
+  EXPECT_EQ(bar->Caption(), u"Tools");
+  EXPECT_FALSE(bar->IsCaptionStored());
+  bar->SetCaption(u"Tools of the agenda");
+  EXPECT_TRUE(bar->IsCaptionStored());
+}
+}  // namespace

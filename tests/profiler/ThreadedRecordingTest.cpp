@@ -1,0 +1,107 @@
+// Recording from many threads at once.
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "ProfilerFixture.h"
+#include "RecordingFixture.h"
+
+namespace {
+
+using proftest::TLogOutput;
+using proftest::TProfilerHarness;
+
+constexpr int kThreads = 8;
+
+// One outer call with two inner ones, as profiled code makes them.
+void NestedCall(const IPtr<IPmProfiler>& p) {
+  p->EnterProc(u"TWork", u"Outer", nullptr);
+  for (int k = 0; k < 2; ++k) {
+    p->EnterProc(u"TWork", u"Inner", nullptr);
+    p->ExitProc(u"TWork", u"Inner", nullptr);
+  }
+  p->ExitProc(u"TWork", u"Outer", nullptr);
+}
+
+TEST(ProfilerThreads, EightThreadsGiveExactCallCounts) {
+  TProfilerHarness h;
+  IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
+  std::array<Cardinal, kThreads> ids{};
+  h.Raw->Start();
+  {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+      threads.emplace_back([&, i] {
+        ids[static_cast<size_t>(i)] = TPmProfilerACe::CurrentThreadID();
+        // Enough calls that every thread hands full blocks over while the others record.
+        for (int n = 0; n < 300 + 100 * i; ++n) NestedCall(bo);
+      });
+    for (auto& t : threads) t.join();
+  }
+  h.Raw->Stop();
+
+  proftest::TOutputs outputs;
+  outputs.Levels[0] = CFxProfilerOutputStatistic::New(IPtr<IPmProfilingHandler>(h.Raw));
+  h.Raw->ExportStatistics(outputs.Levels[0], ogbAreaClassMethod);
+  std::map<std::pair<Cardinal, std::string>, Integer> calls;
+  IPtr<IPmMethodsList> list = outputs.List(0);
+  for (Integer i = 0; i < list->GetCount(); ++i) {
+    IPtr<IPmProfilerMathodCallData> c = list->GetItem(i)->GetMethodCallData();
+    calls[{c->GetThreadID(), U8(c->GetMethod())}] += list->GetItem(i)->GetNumberOfCalls();
+  }
+  EXPECT_EQ(calls.size(), size_t(2 * kThreads));
+  for (int i = 0; i < kThreads; ++i) {
+    Cardinal t = ids[static_cast<size_t>(i)];
+    EXPECT_EQ(calls[std::make_pair(t, std::string("Outer"))], 300 + 100 * i) << i;
+    EXPECT_EQ(calls[std::make_pair(t, std::string("Inner"))], 2 * (300 + 100 * i)) << i;
+  }
+}
+
+TEST(ProfilerThreads, StartAndStopBesideRecordingThreads) {
+  TProfilerHarness h;
+  IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
+  std::atomic<bool> done{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      IPtr<IPmMethodData> md = bo->NewMethodData({u"thread"}, {i});
+      while (!done.load()) {
+        NestedCall(bo);
+        bo->EnterProc(u"TWork", u"WithData", md);
+        bo->ExitProc(u"TWork", u"WithData", md);
+      }
+    });
+  size_t recorded = 0;
+  for (int round = 0; round < 40; ++round) {
+    h.Raw->Start();
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+    // Every other round the replay runs while recording goes on (it pauses it).
+    if (round % 2) {
+      IPtr<TLogOutput> out;
+      ASSERT_NO_THROW(out = h.Export()) << round;
+    }
+    h.Raw->Stop();
+    IPtr<TLogOutput> out;
+    ASSERT_NO_THROW(out = h.Export()) << round;
+    ASSERT_EQ(out->Log.back(), "F");
+    // Each thread's events come in its own order.
+    std::map<Cardinal, Int64> last;
+    for (const auto& c : out->Calls) {
+      auto [it, fresh] = last.emplace(c.Thread, c.Counter);
+      EXPECT_LE(it->second, c.Counter);
+      it->second = c.Counter;
+    }
+    recorded += out->Calls.size();
+  }
+  done = true;
+  for (auto& t : threads) t.join();
+  EXPECT_GT(recorded, 0u);
+  // Threads that ended handed their records over: nothing is left behind.
+  h.Raw->Start();
+  h.Raw->Stop();
+  EXPECT_EQ(h.Export()->Log.size(), 1u);
+}
+
+}  // namespace
