@@ -670,13 +670,19 @@ void TPmCustomDataSet::ParametersToBuffer(TPmParameters* Params, TRecBuf Buffer,
 }
 
 void TPmCustomDataSet::ParametersToBufferFields(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs) {
-  IPtr<TPmParameters::IPmFastFind> names = Params->FastFind();
-  const Integer count = FieldCount();
+  // Rows are mostly laid out like the fields: the member at the field's position is taken
+  // when it bears the name, and the name dictionary is built only for the others.
+  IPtr<TPmParameters::IPmFastFind> names;
+  const Integer count = FieldCount(), members = Params->Count();
   for (Integer i = 0; i < count; ++i) {
     TField* field = Fields()->Fields(i);
     if (field->FieldNo() <= 0) continue;
-    TPmParameter* member;
-    if (!names->TryGetParam(field->FieldName(), member) || !member) continue;
+    TPmParameter* member = i < members ? Params->GetParam(i) : nullptr;
+    if (!member || member->Name() != field->FieldName()) {
+      if (!names) names = Params->FastFind();
+      if (!names->TryGetParam(field->FieldName(), member)) member = nullptr;
+    }
+    if (!member) continue;
     if (!field->IsBlob()) {
       Byte* slot = Buffer + fOffsets[static_cast<size_t>(i)];
       bool changed = false;
