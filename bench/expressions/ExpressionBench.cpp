@@ -37,7 +37,7 @@ std::string LongExpression() {
 
 struct TWorld {
   String Channel;
-  TTestDataSet* Data = nullptr;  // lives for the process
+  TTestDataSet* Data = nullptr;
   TWorld() {
     InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
                                AppServicesUnits(), PersistenceUnits(), BackendUnits(), ControlsUnits()});
@@ -51,6 +51,15 @@ struct TWorld {
     for (const char16_t* name : {u"A", u"B", u"C"}) Data->AddColumn(name, ftFloat);
     Data->AddRow({Variant(12.5), Variant(2.0), Variant(2.0)});
     Data->Open();
+  }
+  // The extensions hold the context that holds them: unregistering disposes them.
+  ~TWorld() {
+    FreeObj(Data);
+    if (IPtr<IPmApplicationContext> ctx = GetGlobalApplicationContext()) {
+      auto internals = AsIntf<IPmApplicationContextInternals>(ctx);
+      internals->UnregisterExtension(IPmReportFunctionLibrary::IID, true);
+      internals->UnregisterExtension(IPmReportChannelService::IID, true);
+    }
   }
 };
 

@@ -262,7 +262,16 @@ void TPmDataCollection::ItemNotify(TPmDataItem* Item, TPmDataItemEventType Event
       break;
     case deInsert:
       Item->fCollection = nullptr;
-      AddItem(Item);
+      try {
+        AddItem(Item);
+      } catch (...) {
+        // The item already left its old collection: keep it here rather than lose it.
+        if (!Item->fCollection) {
+          fItems.push_back(Item);
+          Item->fCollection = AsCustom();
+        }
+        throw;
+      }
       break;
     case deChangeKey:
       if (fSorted) {
@@ -304,10 +313,13 @@ void TPmDataCollection::EndStopNotifyLinks() {
 }
 
 Integer TPmDataCollection::AddItem(TPmDataItem* Item) {
+  // The key before the item leaves its old collection: an unreadable key leaves it there.
+  String key;
+  if (fSorted) key = Item->GetKey();
   Item->NotifyCollection(deRemove);
   Integer index;
   if (fSorted) {
-    index = PlaceSorted(Item);
+    index = PlaceSortedByKey(Item, key);
   } else {
     fItems.push_back(Item);
     index = GetCount() - 1;
@@ -322,9 +334,11 @@ void TPmDataCollection::InsertItem(Integer Index, TPmDataItem* Item) {
     AddItem(Item);
     return;
   }
+  // Checked before the item leaves its old collection, so a refusal loses nothing.
+  const Integer countAfter = GetCount() - (Item->fCollection == AsCustom() ? 1 : 0);
+  if (Index < 0 || Index > countAfter) throw EArgumentOutOfRangeException();
   Item->NotifyCollection(deRemove);
-  if (Index < 0 || Index > GetCount()) throw EArgumentOutOfRangeException();
-  fItems.insert(fItems.begin() + Index, Item);
+  fItems.insert(fItems.begin() + std::min(Index, GetCount()), Item);
   Item->fCollection = AsCustom();
   DoDataChange();
 }
@@ -734,6 +748,10 @@ bool TPmDataCollection::Seek(const String& AKey, TPmSeekFlags AFlags, TBookmark&
 Integer TPmDataCollection::PlaceSorted(TPmDataItem* Item) {
   // The key first: a key that cannot be read leaves the item where it was.
   const String key = Item->GetKey();
+  return PlaceSortedByKey(Item, key);
+}
+
+Integer TPmDataCollection::PlaceSortedByKey(TPmDataItem* Item, const String& key) {
   if (Item->fCollection == AsCustom()) {
     const Integer at = IndexOf(Item);
     if (at >= 0) fItems.erase(fItems.begin() + at);

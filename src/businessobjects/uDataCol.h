@@ -349,6 +349,7 @@ class TPmDataCollection : public TImplements<TPmDataItemCollection, IPmDataColle
   void UpdateOrderKey();
   void CheckNotSortedForChange();
   void FreeOwnedItem(TPmDataItem* Item);
+  Integer PlaceSortedByKey(TPmDataItem* Item, const String& AKey);
   Integer Compare(TPmDataItem* AItem, const String& AKey, bool APartial);
 
   std::vector<TPmDataItem*> fItems;

@@ -5,6 +5,7 @@
 #include "controls/iDataSet.h"
 #include "controls/iDatasetDataProtection.h"
 #include "controls/uDataSetLinks.h"
+#include "sys/data/DBConsts.h"
 #include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Forms.h"
@@ -33,6 +34,26 @@ bool TComponentHelper::IsFieldAccessibleByField(TComponent*, TDataSet* ADataSet,
   IPtr<IPmDatasetDataProtection> protection;
   if (!ObjSupports(ADataSet, protection)) return true;
   return protection->AccessibleByField(AField);
+}
+
+namespace {
+bool FieldAccessible(TField* AField) {
+  return TComponentHelper::IsFieldAccessible(nullptr, AField->DataSet(), AField->FieldName(), String());
+}
+}  // namespace
+
+String ProtectedAsString(TField* Self) { return FieldAccessible(Self) ? Self->AsString() : String(rsProtectedValue); }
+
+String ProtectedDisplayText(TField* Self) {
+  return FieldAccessible(Self) ? Self->DisplayText() : String(rsProtectedValue);
+}
+
+String ProtectedText(TField* Self) { return FieldAccessible(Self) ? Self->Text() : String(rsProtectedValue); }
+
+void ProtectedSetText(TField* Self, const String& Value) {
+  // A refused write is reported: skipping it silently would lose the user's input unseen.
+  if (!FieldAccessible(Self)) DatabaseErrorFmt(DBConsts::SFieldReadOnly, {Self->DisplayName()}, Self->DataSet());
+  Self->SetText(Value);
 }
 
 bool TComponentHelper::GetDataLinkEnabled(TComponent* Self, TDataLink* Link) {

@@ -35,6 +35,14 @@ class TComponentHelper {
   static IPtr<IPmApplicationContext> GetAppContext(TComponent* Self);
 };
 
+// A field's texts as data protection allows: a field the data set's protection refuses
+// reads as rsProtectedValue, and writing it raises "Field '%s' cannot be modified". A field
+// without a data set, or of a data set without protection, is accessible.
+String ProtectedAsString(TField* Self);
+String ProtectedDisplayText(TField* Self);
+String ProtectedText(TField* Self);
+void ProtectedSetText(TField* Self, const String& Value);
+
 // Operations on any control.
 class TControlHelper {
  public:

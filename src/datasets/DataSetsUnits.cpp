@@ -1,9 +1,13 @@
 #include "datasets/DataSetsUnits.h"
 
+#include "datasets/uDataset.h"
+
 std::span<const TUnitInfo> DataSetsUnits() {
   static const TUnitInfo units[] = {
       {"uDataCollectionNavigators", nullptr, nullptr},
       {"uMonikerStandaloneData", nullptr, nullptr},
+      {"uDataset", InitializeuDataset, FinalizeuDataset},
+      {"uDBFunc", nullptr, nullptr},
   };
   return units;
 }

@@ -62,3 +62,9 @@ String TPmMonikerStandaloneData::GetAdditionalKeyByExpression(const String& AExp
     if (AnsiSameText(descriptions->GetItem(i).GetExpression(), AExpression)) return keys->GetKey(i);
   return String();
 }
+
+bool DefaultFields(TDataSet* ADataSet) {
+  for (TField* field : ADataSet->Fields()->List())
+    if (field->Owner() != ADataSet) return false;
+  return true;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "businessobjects/uDataCol.h"
+#include "sys/data/DataSet.h"
 
 class TPmMonikerStandaloneData : public TPmMonikerData {
   PM_CLASS(TPmMonikerStandaloneData, TPmMonikerData)
@@ -33,3 +34,8 @@ class TPmMonikerStandaloneData : public TPmMonikerData {
  private:
   IPtr<IPmBusinessMoniker> fMoniker;
 };
+
+// True when no field is persistent: every field was made by the data set from its
+// definitions (or there is none). Fields created by another owner are persistent; the data
+// data set creates and destroys its fields only when this holds.
+bool DefaultFields(TDataSet* ADataSet);

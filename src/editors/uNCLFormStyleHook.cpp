@@ -35,8 +35,15 @@ void TNCLFormStyleHook::HookWndProc(TMessage& msg) {
   inherited::HandleMessage(msg);
 }
 
+bool TNCLFormStyleHook::RestoresToMaximized() {
+  auto* form = dynamic_cast<TCustomForm*>(fControl);
+  return form && form->WindowState() == wsMinimized && FLastOpenState == wsMaximized;
+}
+
 bool TNCLFormStyleHook::HandleMessage(TMessage& msg) {
   auto* form = dynamic_cast<TCustomForm*>(fControl);
+  // The window's placement: a minimized window comes back in the state it had before.
+  if (form && form->WindowState() != wsMinimized) FLastOpenState = form->WindowState();
   switch (msg.Msg) {
     case WM_NCACTIVATE:
       Handled = false;
@@ -88,7 +95,9 @@ TRect TNCLFormStyleHook::GetBorderSize() {
   r.Bottom = size(tool ? twSmallFrameBottomActive : twFrameBottomActive, nullptr, true, base.Bottom);
   TFormStyleHookHelper::SetYOffset(this, 0);
   TFormStyleHookHelper::SetXOffset(this, 0);
-  if ((form->ComponentState() & csDesigning) || form->WindowState() != wsMaximized) return r;
+  const bool minimized = form->WindowState() == wsMinimized;
+  if ((form->ComponentState() & csDesigning) || (form->WindowState() != wsMaximized && !RestoresToMaximized()))
+    return r;
   const Integer caption = GetSystemMetrics(SM_CYCAPTION);
   const bool sizeable = form->BorderStyle() == bsSizeable || form->BorderStyle() == bsSizeToolWin;
   const Integer fx = GetSystemMetrics(sizeable ? SM_CXFRAME : SM_CXDLGFRAME);
@@ -98,6 +107,8 @@ TRect TNCLFormStyleHook::GetBorderSize() {
   r.Bottom = std::max(r.Bottom, fy);
   if (form->FormStyle() == fsMDIChild) {
     r.Top = fy + caption;
+  } else if (minimized) {
+    r.Top += fy - 1;
   } else {
     r.Top += fy - 1;
     TFormStyleHookHelper::SetYOffset(this, std::max(fy - 1, 0));

@@ -3,6 +3,7 @@
 // form, and a caption bar without icon and title for a form that asks for it.
 #pragma once
 
+#include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/style/StyleHooks.h"
 
 class TNCLFormStyleHook : public TFormStyleHook {
@@ -12,11 +13,16 @@ class TNCLFormStyleHook : public TFormStyleHook {
   bool HandleMessage(TMessage& msg) override;
   TRect GetBorderSize() override;
   void FreeMainMenuBarHook();
+  // The placement's restore-to-maximized flag: minimized from the maximized state.
+  bool RestoresToMaximized();
 
  protected:
   void PaintNC(TCanvas* canvas) override;
   // The frame repaints these need before the base handles them.
   void HookWndProc(TMessage& msg);
+
+ private:
+  TWindowState FLastOpenState = wsNormal;
 };
 
 void InitializeNCLFormStyleHook();

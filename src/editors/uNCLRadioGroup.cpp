@@ -16,19 +16,6 @@ PM_CLASS_IMPL(TNCLRadioGroup)
 PM_CLASS_IMPL(TNCLRadioGrouptStyleHook)
 PM_CLASS_IMPL(TNCLCustRadioButtonStyleHook)
 
-namespace {
-bool FieldAccessible(TField* AField) {
-  TDataSet* ds = AField ? AField->DataSet() : nullptr;
-  return !ds || TComponentHelper::IsFieldAccessibleByField(nullptr, ds, AField);
-}
-}  // namespace
-
-String ProtectedText(TField* AField) { return FieldAccessible(AField) ? AField->Text() : String(rsProtectedValue); }
-
-void ProtectedSetText(TField* AField, const String& AText) {
-  if (FieldAccessible(AField)) AField->SetText(AText);
-}
-
 TNCLRadioGroup::TNCLRadioGroup(TComponent* owner) : TImplements(owner) { FValues = New<TStringList>(); }
 
 TNCLRadioGroup::~TNCLRadioGroup() = default;

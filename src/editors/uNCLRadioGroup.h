@@ -6,16 +6,12 @@
 
 #include "controls/iDataLinkControl.h"
 #include "controls/uDataSetLinks.h"
+#include "controls/uPmComponentHelpers.h"
 #include "editors/iCorrectDataProtectionAccessible.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/style/StyleHooks.h"
 
 class TField;
-
-// The field's text as the user may see it: "*****" when the data protection hides it.
-String ProtectedText(TField* AField);
-// Sets the field's text unless the data protection hides the field.
-void ProtectedSetText(TField* AField, const String& AText);
 
 class TNCLRadioGroup : public TImplements<TCustomRadioGroup, IPmCorrectDataProtectionAccessible, IPmDataLinkControl> {
   PM_CLASS(TNCLRadioGroup, TCustomRadioGroup)

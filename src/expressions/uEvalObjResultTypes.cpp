@@ -51,13 +51,9 @@ TPmEvalConditionResult TPmEvalConditionResult::ErrorMessagePassDataProtection(St
 }
 
 TPmEvalDisplayResult TPmEvalDisplayResult::Result(TPmEvalDisplayResult& AResult) const {
-  if (ExceptionType == PmEvETNone) {
-    AResult = *this;
-  } else {
-    // Only the shown text changes here; the value stays.
-    AResult = *this;
-    AResult.Data = FailureShown(*this).Data;
-  }
+  // Only the shown text changes after a failure; the value stays.
+  AResult = *this;
+  if (ExceptionType != PmEvETNone) AResult.Data = FailureShown(*this).Data;
   return *this;
 }
 

@@ -181,6 +181,24 @@ TEST(DataCollectionOwnership, FreeingACollectionFreesItsItemsAndCallsNoLink) {
   delete leaver;
 }
 
+TEST(DataCollectionOwnership, RefusedMovesLoseNothing) {
+  auto first = NewCollection();
+  auto sorted = NewCollection();
+  auto plain = NewCollection();
+  TTestItem* a = Add(first.get(), u"A", u"1");
+  a->KeyFails = true;
+  sorted->SetSorted(true);
+  EXPECT_THROW(sorted->AddItem(a), Exception);
+  EXPECT_THROW(plain->InsertItem(1, a), EArgumentOutOfRangeException);
+  EXPECT_EQ(a->GetCollection(), first->AsCustom());
+  EXPECT_EQ(Order(first.get()), "A");
+  // Joining through SetCollection, the item has left already: the new collection keeps it.
+  EXPECT_THROW(a->SetCollection(sorted->AsCustom()), Exception);
+  EXPECT_EQ(a->GetCollection(), sorted->AsCustom());
+  EXPECT_EQ(Order(sorted.get()), "A");
+  EXPECT_EQ(first->GetCount(), 0);
+}
+
 TEST(DataCollectionEvents, LinksStopCountersAndUnbalancedEnds) {
   TCallLog log;
   TCollectionProbe probe(log);

@@ -147,4 +147,23 @@ TEST_F(FormStyleHookTest, ASuppressedCaptionShowsNeitherIconNorTitle) {
   const TRect border = hook->GetBorderSize();
   EXPECT_GE(border.Top, GetSystemMetrics(SM_CYCAPTION));
 }
+TEST_F(FormStyleHookTest, AFormMinimizedFromMaximizedKeepsTheMaximizedCaptionHeight) {
+  const TRect normal = hook->GetBorderSize();
+  styled->SetWindowState(wsMaximized);
+  styled->Perform(WM_NULL, 0, 0);
+  const TRect maximized = hook->GetBorderSize();
+  ASSERT_GT(maximized.Top, normal.Top);
+  EXPECT_GT(TFormStyleHookHelper::YOffset(hook), 0);
+  styled->SetWindowState(wsMinimized);
+  EXPECT_TRUE(hook->RestoresToMaximized());
+  EXPECT_EQ(hook->GetBorderSize(), maximized);
+  EXPECT_EQ(TFormStyleHookHelper::YOffset(hook), 0);  // the offsets are the maximized window's only
+  // Minimized from the normal state: the plain frame.
+  styled->SetWindowState(wsNormal);
+  styled->Perform(WM_NULL, 0, 0);
+  styled->SetWindowState(wsMinimized);
+  EXPECT_FALSE(hook->RestoresToMaximized());
+  EXPECT_EQ(hook->GetBorderSize(), normal);
+  styled->SetWindowState(wsNormal);
+}
 }  // namespace

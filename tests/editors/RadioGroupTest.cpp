@@ -60,10 +60,10 @@ TEST_F(RadioGroupTest, ASelectionIsWrittenAtOnce) {
   driver->Click(g->Buttons(1));
   EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"B");
   EXPECT_GE(changes, 2);
-  // A protected field is never written.
+  // A protected field is never written; a direct write is refused aloud.
   TPmRadioGroup* secret = NewGroup(u"SecretPin");
   secret->SetValue(u"a");
-  ProtectedSetText(ds->FieldByName(u"SecretPin"), u"a");
+  EXPECT_THROW(ProtectedSetText(ds->FieldByName(u"SecretPin"), u"a"), EDatabaseError);
   EXPECT_EQ(ds->FieldByName(u"SecretPin")->AsString(), u"x");
 }
 

@@ -115,6 +115,14 @@ TEST_F(ToolBarTest, ButtonsAreDrawnInTheirElementsAndHotFollowsTheMouse) {
   EXPECT_EQ(Repaint()[1], D(ttbButtonDisabled));
 }
 
+TEST_F(ToolBarTest, UnderAGradientOnlyMarkedButtonsGetABackground) {
+  ASSERT_NE(hook, nullptr);
+  bar->SetDrawingStyle(dsGradient);
+  bar->Buttons(1)->SetDown(true);
+  // No tool-bar element behind; the checked button only, and the split arrow as a plain glyph.
+  EXPECT_EQ(Repaint(), (std::vector{D(ttbButtonChecked), D(ttbDropDownButtonGlyphNormal)}));
+}
+
 TEST_F(ToolBarTest, TheSplitArrowShowsPressedWhileItsDropDownIsOpen) {
   ASSERT_NE(hook, nullptr);
   auto* menu = New<TPopupMenu>(form);

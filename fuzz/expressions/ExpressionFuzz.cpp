@@ -1,0 +1,129 @@
+// Outside expression text (any UTF-16 code units, the input's bytes taken in pairs) through
+// the text helpers, Prepare and Value, raw and normalised, against a channel with one
+// function and a one-row data set, and through the two protected entry points: a result or
+// an error result every time, never an exception.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "appservices/AppServicesUnits.h"
+#include "appservices/iAppContextGlobal.h"
+#include "backend/BackendUnits.h"
+#include "common/TestDataSet.h"
+#include "controls/ControlsUnits.h"
+#include "expressions/uReportChannelsACe.h"
+#include "expressions/xpexpr.h"
+#include "persistence/PersistenceUnits.h"
+#include "runtime/RuntimeUnits.h"
+#include "runtime/iGenericsCollectionsFactory.h"
+#include "sys/data/DataUnits.h"
+#include "sys/os/OsUnits.h"
+#include "sys/vcl/VclUnits.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+// F(...): the first error argument, else the sum of the integer arguments.
+class TSumFunction : public TXpEvElementFunction {
+  PM_CLASS_INLINE(TSumFunction, u"TSumFunction", TXpEvElementFunction)
+ protected:
+  TXpEvResult Calculate() override {
+    TXpEvResult r;
+    for (Integer i = 0; i < FArgList->GetCount(); ++i) {
+      const TXpEvResult& a = FArgList->GetItem(i)->EvResult;
+      if (a.Kind == resError) return a;
+      r.intResult += a.intResult;
+    }
+    return r;
+  }
+};
+
+class TTextsFunction : public TXpEvConditionalFunction {
+  PM_CLASS_INLINE(TTextsFunction, u"TTextsFunction", TXpEvConditionalFunction)
+};
+
+struct TWorld {
+  String Channel;
+  TTestDataSet* Data = nullptr;
+  TWorld() {
+    IPtr<IPmApplicationContext> ctx = GetGlobalApplicationContext();
+    auto internals = AsIntf<IPmApplicationContextInternals>(ctx);
+    IPtr<IPmReportChannelService> service(New<TPmReportChannelServiceACe>());
+    IPtr<IPmReportFunctionLibrary> library(New<TPmReportFunctionLibraryACe>());
+    internals->RegisterExtension(IPmReportChannelService::IID, service.get());
+    internals->RegisterExtension(IPmReportFunctionLibrary::IID, library.get());
+    Channel = service->CreateChannel(nullptr);
+    auto registry = AsIntf<IPmReportFunctionRegistry>(library);
+    registry->RegisterFunction(u"F", [] { return static_cast<TXpEvElement*>(New<TSumFunction>()); });
+    registry->RegisterFunction(u"IF", [] { return static_cast<TXpEvElement*>(New<TTextsFunction>()); });
+    Data = New<TTestDataSet>();
+    Data->SetName(u"DS");
+    Data->AddColumn(u"A", ftInteger);
+    Data->AddColumn(u"S", ftWideString, 10);
+    Data->AddColumn(u"D", ftFloat);
+    Data->AddColumn(u"B", ftBoolean);
+    Data->AddColumn(u"N", ftString, 10);
+    Data->AddRow({Variant(3), Variant(String(u"x")), Variant(0.5), Variant(true), Variant(String(u"n"))});
+    Data->Open();
+  }
+  // The extensions hold the context that holds them: unregistering disposes them, before
+  // the units finalise at exit.
+  ~TWorld() {
+    FreeObj(Data);
+    if (IPtr<IPmApplicationContext> ctx = GetGlobalApplicationContext()) {
+      auto internals = AsIntf<IPmApplicationContextInternals>(ctx);
+      internals->UnregisterExtension(IPmReportFunctionLibrary::IID, true);
+      internals->UnregisterExtension(IPmReportChannelService::IID, true);
+    }
+  }
+};
+
+void Evaluate(TXpEvaluator& e, const String& text) {
+  try {
+    e.Prepare(text);
+    const TXpEvResult r = e.Value();
+    Check(r.Kind <= resError);
+    e.UnPrepare();
+  } catch (...) {
+    Check(false);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
+                             AppServicesUnits(), PersistenceUnits(), BackendUnits(), ControlsUnits()});
+  static TWorld world;
+  String text(size / 2, u'\0');
+  std::memcpy(text.data(), data, text.size() * 2);
+
+  String stripped = text;
+  StripExpressionComments(stripped);
+  Check(stripped.size() <= text.size());
+  String rest = stripped;
+  const String statement = NormalizeExpressionText(rest, u';');
+  Check(rest.size() <= stripped.size());
+
+  TOwned<TXpEvaluator> e = NewOwned<TXpEvaluator>();
+  e->SetReportChannel(world.Channel);
+  IPtr<TXpDataSetList> list = CFxCollectionsFactory<TDataSet*>::NewList();
+  list->Add(world.Data);
+  e->SetDataSetsList(list);
+  Evaluate(*e, text);
+  Evaluate(*e, statement);
+  try {
+    const TPmEvalConditionResult c = e->EvalCondition(text);
+    Check(c.ExceptionType != PmEvETDataProtection);
+    const TPmEvalDisplayResult d = e->EvalDisplay(text, size % 2 ? u"0.00" : u"");
+    Check(d.ExceptionType != PmEvETDataProtection);
+  } catch (...) {
+    Check(false);
+  }
+  TOwned<TXpEvaluator> clone(e->Clone());
+  Evaluate(*clone, statement);
+  return 0;
+}

@@ -1,0 +1,223 @@
+// The custom data set: the record layout of the platform's data sets over data collections
+// and business objects (data, calculated values, blob slots, record information, bookmark),
+// field access in the current state's buffer, row copies to and from parameter trees, blobs
+// held per record buffer, filtering, the master link and the diagnostics brackets. It keeps
+// no rows: descendants supply them.
+#pragma once
+
+#include <vector>
+
+#include "appservices/iPmProfiler.h"
+#include "appservices/uPmLog.h"
+#include "backend/iObjectSpaces.h"
+#include "businessobjects/uDbUtil.h"
+#include "persistence/uParams.h"
+#include "sys/data/DataSource.h"
+#include "sys/system/TimeStamp.h"
+
+class TCustomForm;
+class TPmCustomDataSet;
+class TPmCustomLog;
+
+class EPmDatabaseError : public EDatabaseError {
+  PM_EXCEPTION(EPmDatabaseError, EDatabaseError)
+  EPmDatabaseError(const String& msg, Integer errorCode) : EDatabaseError(msg), fErrorCode(errorCode) {}
+  Integer ErrorCode() const { return fErrorCode; }
+
+ private:
+  Integer fErrorCode = 0;
+};
+
+using TPmCustomDataSetEvent = TMethodPtr<void(TPmCustomDataSet* DataSet)>;
+using TPmOffsetArray = std::vector<int32_t>;
+
+// The four lines of the row-size limit, joined by CR LF.
+extern const String rsRowSizeExceeded;
+
+class TPmMasterDataLink : public TDataLink {
+  PM_CLASS(TPmMasterDataLink, TDataLink)
+ public:
+  explicit TPmMasterDataLink(TPmCustomDataSet* ADataSet = nullptr);
+  void BeforeDestruction() override;
+  // The master's values of the detail's MasterFields, in the order of the names.
+  void BuildMasterParameters(TPmParameters* Params);
+  TPmParameters* MasterFields() const { return fMasterFields; }
+
+ protected:
+  void ActiveChanged() override;
+  void CheckBrowseMode() override;
+  // The detail refreshes only when the master values it depends on changed.
+  void RecordChanged(TField* Field) override;
+
+ private:
+  TPmCustomDataSet* fDataSet;
+  TPmParameters* fMasterFields;
+};
+
+class TPmBlobStream : public TStream {
+  PM_CLASS(TPmBlobStream, TStream)
+ public:
+  TPmBlobStream(TBlobField* Field, TBlobStreamMode Mode);
+  void BeforeDestruction() override;
+  Int64 Read(void* Buffer, Int64 Count) override;
+  Int64 Write(const void* Buffer, Int64 Count) override;
+  Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;
+  void Truncate();
+  Int64 BlobSize();
+  // The edited value into the business object behind the data set, when there is one.
+  void WriteBackToObject();
+
+ private:
+  TStream* CacheStream();
+  TBlobField* FField;
+  TPmCustomDataSet* FDataSet;
+  TRecBuf FBuffer = nullptr;
+  TBlobStreamMode FMode;
+  Integer FFieldNo;
+  bool FOpened = false;
+  bool FModified = false;
+  Int64 FPosition = 0;
+};
+
+class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerProperty> {
+  PM_CLASS(TPmCustomDataSet, TImplements<TPmCommonDataSet, IPmProfilerProperty>)
+ public:
+  explicit TPmCustomDataSet(TComponent* AOwner = nullptr);
+  void BeforeDestruction() override;
+
+  TObject* DataPointer() const { return fDataPointer; }
+  void SetDataPointer(TObject* Value) { fDataPointer = Value; }
+  TPmParameters* Row() { return GetRowParameters(); }
+  TPmParameters* DataParams() const { return fDataParams; }
+  virtual void SetDataParams(TPmParameters* Value);
+  TDataSource* MasterSource() const;
+  virtual void SetMasterSource(TDataSource* Value);
+  const String& MasterFields() const { return fMasterFields; }
+  void SetMasterFields(const String& Value);
+  TPmMasterDataLink* MasterLink() const { return fMasterLink; }
+  bool DirectFieldReading() const { return fDirectFieldReading; }
+  void SetDirectFieldReading(bool Value) { fDirectFieldReading = Value; }
+
+  // IPmProfilerProperty: the data-set profiler of the application context, asked once.
+  IPtr<IPmProfiler> GetProfiler() override;
+  void SetProfiler(const IPtr<IPmProfiler>& Value) override { fProfiler = Value, fProfilerFetched = true; }
+
+  // The layout (positions are 32-bit, so none can wrap).
+  void UpdateRecordLayout(bool Build);
+  // Size + Add, or the row-size error when that passes 65 535 (Size unchanged).
+  static void AddRecordSize(Word& Size, Integer Add);
+  Word RecordSize() const { return FRecordSize; }
+  uint32_t BlobCacheOfs() const { return FBlobCacheOfs; }
+  uint32_t RecInfoOfs() const { return FRecInfoOfs; }
+  uint32_t BookmarkOfs() const { return FBookmarkOfs; }
+  uint32_t RecBufSize() const { return FRecBufSize; }
+  const TPmOffsetArray& Offsets() const { return fOffsets; }
+  Integer GetRecordSize() override { return FRecordSize; }
+
+  // The buffer that field access uses in the current state; false when there is none.
+  virtual bool GetActiveRecordBuffer(TRecBuf& Buffer);
+  bool GetFieldData(TField* Field, void* Buffer) override;
+  using TDataSet::GetFieldData;
+  // The value where the buffer holds it (dates, which are normalised, are copied).
+  bool GetFieldDataInPlace(TField* Field, const Byte*& Data) override;
+  void SetFieldData(TField* Field, const void* Buffer) override;
+  using TDataSet::SetFieldData;
+  TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
+
+  // A blob field's stream in Buffer, made empty on first use; the buffer owns it.
+  TStream* GetBlobCacheStream(TField* Field, TRecBuf Buffer);
+  void FreeBlobCache(TRecBuf Buffer);
+
+  // Row copies between a record buffer and a parameter tree (members matched by name).
+  void BufferToParameters(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs);
+  void ParametersToBuffer(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs, bool WithChangeFields);
+
+  // OnFilterRecord over a buffer under dsFilter; a failing handler rejects the record.
+  virtual bool FilterRecordBuffer(TRecBuf Buffer);
+  bool FilterCurrentRecord();
+
+  // The form over which the data set shows its messages, through frames and providers.
+  virtual TCustomForm* FindParentForm();
+
+  void ProfilerEnter(const String& MethodName);
+  void ProfilerExit(const String& MethodName);
+  void LogOperation(TPmFineLogLevel Level, const String& MethodName, const String& Text);
+  [[noreturn]] static void RaiseDatabaseError(const String& Msg, TComponent* Component, Integer ErrorCode);
+
+  // Whether this data set re-reads its current item on every record change (an object data
+  // set in that mode): its details then refresh even when the master values stay.
+  virtual bool RefreshesCurrentItem() { return false; }
+  // The business object that blob edits are written back into; none here.
+  virtual IPtr<IPmBusinessData> BlobWriteBackTarget() { return nullptr; }
+
+  TFilterRecordEvent& OnFilterRecordEvent() { return OnFilterRecord; }
+
+ protected:
+  friend class TPmBlobStream;
+  friend class TPmMasterDataLink;
+  virtual TPmParameters* GetRowParameters() = 0;
+  virtual void FieldDataChanged(TField* Field, TRecBuf Buffer) {}
+  // Before a data field is read from its slot.
+  virtual void PrepareFieldData(TField* Field, const void* Data);
+  virtual void InitBookmarkLayout();
+
+  void ClearCalcFields(TRecBuf Buffer) override;
+  void CloseBlob(TField* Field) override {}
+  TDataSource* GetDataSource() override;
+  void InitRecord(TRecBuf Buffer) override;
+  void InternalRefresh() override;
+  TRecBuf AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecBuf& Buffer) override;
+  void GetBookmarkData(TRecBuf Buffer, void* Data) override;
+  using TDataSet::GetBookmarkData;
+  TBookmarkFlag GetBookmarkFlag(TRecBuf Buffer) override;
+  void InternalInitRecord(TRecBuf Buffer) override;
+  void InternalSetToRecord(TRecBuf Buffer) override;
+  void SetBookmarkData(TRecBuf Buffer, void* Data) override;
+  using TDataSet::SetBookmarkData;
+  void SetBookmarkFlag(TRecBuf Buffer, TBookmarkFlag Value) override;
+  // A blob write-back that failed is raised by the next Post.
+  void DoBeforePost() override;
+  void DoAfterCancel() override;
+  void InternalClose() override;
+
+ private:
+  void CheckLayoutSize(uint64_t Size) const;
+  bool CalcFieldChanged(TField* Field, const void* Value) const;
+  void ParametersToBufferFields(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs);
+  TStream** BlobSlot(TField* Field, TRecBuf Buffer) const;
+
+  TPmMasterDataLink* fMasterLink = nullptr;
+  String fMasterFields;
+  TObject* fDataPointer = nullptr;
+  Word FRecordSize = 0;
+  uint32_t FBookmarkOfs = 0;
+  uint32_t FRecInfoOfs = 0;
+  uint32_t FBlobCacheOfs = 0;
+  uint32_t FRecBufSize = 0;
+  TPmOffsetArray fOffsets;
+  TRecBuf fFilterBuffer = nullptr;
+  TPmParameters* fDataParams = nullptr;
+  bool fDirectFieldReading = false;
+  std::vector<Byte> fOldCalcFieldsBuffer;
+  Integer fRecursionCnt = 0;
+  bool fWithChangeFields = false;
+  IPtr<IPmProfiler> fProfiler;
+  bool fProfilerFetched = false;
+  String fBlobWriteBackError;
+};
+
+// The process-wide "DataSet" log; nil outside the unit's life.
+TPmCustomLog* DataSetLog();
+void InitializeuDataset();
+void FinalizeuDataset();
+
+// Conversions between raw field data (native formats) and typed parameters.
+TPmDataType FieldTypeToDataType(TFieldType DataType);
+TPmParameter* NewParameterForField(TFieldType DataType, const String& Name);
+// A field without a value gives a parameter without one (cleared).
+TPmParameter* FieldToParameter(TField* Field);
+void FieldDataToParameter(TPmParameter* Param, TField* Field, const void* Data);
+void ParameterToFieldData(TPmParameter* Param, TField* Field, void* Data);
+// The stored date, time or date-time with empty and negative parts made the earliest valid.
+TTimeStamp NormalizedTimeStamp(TFieldType DataType, const void* Data);
