@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <fstream>
 #include <string>
 #include <pugixml.hpp>
@@ -97,6 +99,114 @@ void ParseWithExpat(const TBytes& bytes, benchmark::State& state, bool aHandlers
   x.ParserFree(p);
 }
 
+// --- Equal work: every loader's result written out in one form ---
+// Each element in document order: "<" name, " " name "=" value per attribute, ">" and its
+// own text (its text children joined, blank texts dropped, CR LF as LF).
+void AddText(String& out, std::u16string_view text) {
+  size_t n = out.size();
+  for (char16_t c : text)
+    if (c != u'\r') out.push_back(c);
+  if (std::all_of(out.begin() + static_cast<ptrdiff_t>(n), out.end(), [](char16_t c) { return c <= u' '; }))
+    out.resize(n);
+}
+
+// What expat itself hands over: the reference that the bare parse stands for.
+String ExpatShape(const TBytes& bytes) {
+  const TPmExpatApi& x = SharedExpatApi();
+  struct TShape {
+    String Out;
+    String Text;
+    void Flush() {
+      AddText(Out, Text);
+      Text.clear();
+    }
+  } shape;
+  XML_Parser p = x.ParserCreate(nullptr);
+  x.SetUserData(p, &shape);
+  x.SetElementHandler(
+      p,
+      [](void* d, const XML_Char* name, const XML_Char** attrs) {
+        auto* s = static_cast<TShape*>(d);
+        s->Flush();
+        s->Out += u'<';
+        s->Out += reinterpret_cast<const char16_t*>(name);
+        for (; attrs[0]; attrs += 2) {
+          s->Out += u' ';
+          s->Out += reinterpret_cast<const char16_t*>(attrs[0]);
+          s->Out += u'=';
+          s->Out += reinterpret_cast<const char16_t*>(attrs[1]);
+        }
+        s->Out += u'>';
+      },
+      [](void* d, const XML_Char*) { static_cast<TShape*>(d)->Flush(); });
+  x.SetCharacterDataHandler(p, [](void* d, const XML_Char* t, int n) {
+    static_cast<TShape*>(d)->Text.append(reinterpret_cast<const char16_t*>(t), static_cast<size_t>(n));
+  });
+  void* buf = x.GetBuffer(p, static_cast<int>(bytes.size()));
+  if (buf) std::memcpy(buf, bytes.data(), bytes.size());
+  bool ok = buf && x.ParseBuffer(p, static_cast<int>(bytes.size()), 1) == XML_STATUS_OK;
+  x.ParserFree(p);
+  return ok ? shape.Out : String(u"parse error");
+}
+
+void DomShape(const TDomNode* e, String& out) {
+  out += u'<';
+  out += e->NodeName();
+  for (Integer i = 0; i < e->AttributeCount(); ++i) {
+    out += u' ';
+    out += e->Attribute(i)->NodeName();
+    out += u'=';
+    out += e->Attribute(i)->Value();
+  }
+  out += u'>';
+  String text;
+  for (Integer i = 0; i < e->ChildCount(); ++i)
+    if (e->Child(i)->NodeType() == ntText) text += e->Child(i)->Value();
+  AddText(out, text);
+  for (Integer i = 0; i < e->ChildCount(); ++i)
+    if (e->Child(i)->NodeType() == ntElement) DomShape(e->Child(i), out);
+}
+
+void TreeShape(const TPmXMLElement* e, String& out) {
+  out += u'<';
+  out += e->Name.View();
+  for (const TPmXMLAttribute* a = e->AttribsHead; a; a = a->Next) {
+    out += u' ';
+    out += a->Name.View();
+    out += u'=';
+    out += a->Value.View();
+  }
+  out += u'>';
+  AddText(out, e->Text);
+  for (const TPmXMLElement* c = e->FirstChild; c; c = c->NextSibling) TreeShape(c, out);
+}
+
+void PugiShape(const pugi::xml_node& e, String& out) {
+  out += u'<';
+  out += UTF8ToString(e.name());
+  for (const pugi::xml_attribute& a : e.attributes()) {
+    out += u' ';
+    out += UTF8ToString(a.name());
+    out += u'=';
+    out += UTF8ToString(a.value());
+  }
+  out += u'>';
+  std::string text;
+  for (const pugi::xml_node& c : e.children())
+    if (c.type() == pugi::node_pcdata) text += c.value();
+  AddText(out, UTF8ToString(text));
+  for (const pugi::xml_node& c : e.children())
+    if (c.type() == pugi::node_element) PugiShape(c, out);
+}
+
+// Once per benchmark, outside the timing: what that side loads equals what expat hands over.
+void CheckShape(benchmark::State& state, const TBytes& bytes, const String& aShape) {
+  static std::map<const TBytes*, String> expected;
+  auto it = expected.find(&bytes);
+  if (it == expected.end()) it = expected.emplace(&bytes, ExpatShape(bytes)).first;
+  if (aShape != it->second) state.SkipWithError("the loaded document differs from what expat hands over");
+}
+
 void Bare(benchmark::State& state, const TBytes& bytes) {
   InitXMLUnitsOnce();
   for (auto _ : state) ParseWithExpat(bytes, state, false);
@@ -112,6 +222,13 @@ size_t HeapInUse() {
 // Loading only: freeing the document is not counted unless aWithFree.
 void Document(benchmark::State& state, const TBytes& bytes, bool aWithFree) {
   InitXMLUnitsOnce();
+  {
+    IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
+    d->LoadFromBytes(bytes, true);
+    String shape;
+    DomShape(dynamic_cast<TPmXMLDOMDocument&>(*d).GetDocumentElement(), shape);
+    CheckShape(state, bytes, shape);
+  }
   size_t used = 0;
   for (auto _ : state) {
     size_t before = HeapInUse();
@@ -129,6 +246,14 @@ void Document(benchmark::State& state, const TBytes& bytes, bool aWithFree) {
 
 void Tree(benchmark::State& state, const TBytes& bytes) {
   InitXMLUnitsOnce();
+  {
+    TOwned<TPmXMLTree> t(New<TPmXMLTree>());
+    TOwned<TBytesStream> s(New<TBytesStream>(bytes));
+    t->LoadFromStream(s.get(), String());
+    String shape;
+    TreeShape(t->Bookmark().Element, shape);
+    CheckShape(state, bytes, shape);
+  }
   for (auto _ : state) {
     TOwned<TPmXMLTree> t(New<TPmXMLTree>());
     TOwned<TBytesStream> s(New<TBytesStream>(bytes));
@@ -144,6 +269,13 @@ void Tree(benchmark::State& state, const TBytes& bytes) {
 
 // pugixml parses in place: the copy of the bytes it needs is part of its load.
 void Pugi(benchmark::State& state, const TBytes& bytes, bool aWithFree) {
+  {
+    pugi::xml_document doc;
+    doc.load_buffer(bytes.data(), bytes.size());
+    String shape;
+    PugiShape(doc.document_element(), shape);
+    CheckShape(state, bytes, shape);
+  }
   for (auto _ : state) {
     auto* doc = new pugi::xml_document;
     pugi::xml_parse_result r = doc->load_buffer(bytes.data(), bytes.size());

@@ -426,6 +426,19 @@ void TPmCustomRowBuffer::FreeBlobsOf(uint8_t* record, Int64 recordBytes) {
   }
 }
 
+bool TPmCustomRowBuffer::OutOfLineOffsets(std::vector<Integer>& offsets) const {
+  offsets.clear();
+  const Integer size = fStructure->RecordSize();
+  const TPmDataTypeSet blobs = GetBlobDataTypes();
+  for (const auto& f : fStructure->Fields()) {
+    if (!(blobs & DataTypeBit(f.fDataType))) continue;
+    if (f.GetValueSize() < kOutOfLineSize || f.fFieldOffset < 0 || static_cast<Int64>(f.fFieldOffset) + f.fBufferSize > size)
+      return false;
+    offsets.push_back(f.fFieldOffset);
+  }
+  return true;
+}
+
 void TPmCustomRowBuffer::ScrubBlobRefs(uint8_t* record, Int64 recordBytes) {
   if (!fStructure->HasBlobs()) return;
   const TPmDataTypeSet blobs = GetBlobDataTypes();
@@ -1099,6 +1112,37 @@ void TPmMultiRowsBuffer::AssignFrom(TPmCustomRowBuffer* source) {
 void TPmMultiRowsBuffer::SaveRows(const IPtr<IPmTCPWriter>& writer) {
   writer->WriteInteger(fRowCount);
   FirstRow();
+  const Integer size = fStructure->RecordSize();
+  std::vector<Integer> refs;
+  if (fRowCount > 0 && size > 0 && static_cast<Int64>(fRowCount) * size <= fOldDataSize && OutOfLineOffsets(refs)) {
+    // Every row lies whole in the block: the fields' checks and the out-of-line types are
+    // settled once for all rows, and each row goes out as the general path sends it.
+    const bool blobs = fStructure->HasBlobs();
+    fScratch.resize(static_cast<size_t>(size));
+    uint8_t* scratch = fScratch.data();
+    const uint8_t* row = fMultiRowBuffer;
+    for (Integer i = 0; i < fRowCount; ++i, row += size) {
+      if (refs.empty()) {
+        writer->WriteBinary(row, size);
+      } else {
+        std::memcpy(scratch, row, static_cast<size_t>(size));
+        for (Integer at : refs) std::memset(scratch + at, 0, kOutOfLineSize);
+        writer->WriteBinary(scratch, size);
+      }
+      writer->WriteBoolean(blobs);
+      if (!blobs) continue;
+      for (Integer at : refs) {
+        Integer n;
+        const uint8_t* data;
+        ReadOutOfLine(row + at, n, data);
+        writer->WriteInteger(n);
+        if (n > 0) writer->WriteBinary(data, n);
+      }
+    }
+    fRowBuffer = fMultiRowBuffer + static_cast<Int64>(fRowCount) * size;
+    MarkCurrentRow();
+    return;
+  }
   for (Integer i = 0; i < fRowCount; ++i) {
     WriteRecord(writer);
     writer->WriteBoolean(fStructure->HasBlobs());
@@ -1128,6 +1172,10 @@ void TPmMultiRowsBuffer::NetLoad(const IPtr<IPmTCPReader>& reader) {
   ReallocRowBuffer(BlockSize(fAvailableRows), true);
   FirstRow();
   const Integer size = fStructure->RecordSize();
+  // The out-of-line fields and their checks, settled once for all rows.
+  std::vector<Integer> refs;
+  const bool plain = size > 0 && OutOfLineOffsets(refs);
+  const bool blobs = fStructure->HasBlobs();
   Int64 clean = 0;  // from here on the block holds no row read whole
   try {
     for (Integer i = 0; i < count; ++i) {
@@ -1143,8 +1191,27 @@ void TPmMultiRowsBuffer::NetLoad(const IPtr<IPmTCPReader>& reader) {
       fRowBuffer = fMultiRowBuffer + clean;
       ++fRowCount;
       fUsedRows = std::max<Int64>(fUsedRows, fRowCount);
-      ReadRecord(reader);
-      ReadRowBlobs(reader);
+      if (!plain) {
+        ReadRecord(reader);
+        ReadRowBlobs(reader);
+        continue;
+      }
+      // As the general path reads a row; a failure zeroes the row below.
+      reader->ReadBinary(fRowBuffer, size);
+      if (blobs)
+        for (Integer at : refs) std::memset(fRowBuffer + at, 0, kOutOfLineSize);
+      PM_ASSERT(reader->ReadBoolean() == blobs);
+      if (!blobs) continue;
+      for (Integer at : refs) {
+        Integer n = reader->ReadInteger();
+        PM_ASSERT(n >= 0 && n <= kMaxAnnouncedBytes, kCheckStructure);
+        if (n == 0) continue;
+        // A read that fails leaves its room in the arena until the next full free.
+        void* block = fArena.Alloc(static_cast<size_t>(n));
+        reader->ReadBinary(block, n);
+        Store<Integer>(fRowBuffer + at, n);
+        Store<void*>(fRowBuffer + at + 4, block);
+      }
     }
   } catch (...) {
     // The row that failed and the room after it read as empty.

@@ -190,6 +190,9 @@ class TPmCustomRowBuffer {
   // The same with the buffer's out-of-line types asked once for a whole record.
   static uint8_t* OutOfLinePtr(const TPmRowBufferField& f, uint8_t* record, Int64 recordBytes, TPmDataTypeSet blobs);
   bool IsBlobType(TPmDataType t) const { return (GetBlobDataTypes() & DataTypeBit(t)) != 0; }
+  // The offsets of the out-of-line fields in a whole record, found once for a run of rows;
+  // false when one of them does not fit the record (such rows take the general path).
+  bool OutOfLineOffsets(std::vector<Integer>& offsets) const;
   // Forgets (without freeing) every out-of-line reference of a record: after a record
   // was overwritten with foreign bytes.
   void ScrubBlobRefs(uint8_t* record, Int64 recordBytes);

@@ -1,9 +1,6 @@
 #include "persistence/XmlDom.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -51,155 +48,18 @@ struct TDomList {
 };
 
 namespace {
-constexpr size_t kFullChunk = 1 << 20;
-
 bool HasNullValue(TDomNodeType t) {
   return t == ntElement || t == ntDocument || t == ntDocType || t == ntEntityRef || t == ntDocFragment;
 }
 }  // namespace
 
-// Nodes, lists and texts live in blocks carved from growing chunks; freed small blocks are
-// kept by size for reuse, large ones go back to the heap. The document frees the chunks
-// at once instead of its nodes one by one.
-struct TDomDocument::TStore {
-  static constexpr size_t kGrain = 8, kSmall = 512, kMaxChunk = kFullChunk;
-  struct TBig {
-    TBig* Prev;
-    TBig* Next;
-  };
-
+// The nodes, lists and texts, and the names all nodes share.
+struct TDomDocument::TStore : TXmlStore {
   std::deque<TDomName> Names;
   std::unordered_map<std::u16string_view, TDomName*> NameIndex;
   std::deque<String> URIs;
   std::unordered_map<std::u16string_view, const String*> URIIndex;
-
-  std::vector<void*> Chunks;  // smaller than kMaxChunk, from the heap
-  std::vector<void*> Full;    // of kMaxChunk, mapped
-  char* Pos = nullptr;
-  char* End = nullptr;
-  size_t ChunkSize = 4096;
-  size_t Bytes = 0;
-  void* Free[kSmall / kGrain + 1] = {};
-  TBig Big{&Big, &Big};
-
-  static void* TakeFullChunk();
-  static void PutFullChunk(void* aChunk);
-
-  TStore() = default;
-  TStore(const TStore&) = delete;
-  TStore& operator=(const TStore&) = delete;
-  ~TStore() {
-    for (void* c : Chunks) std::free(c);
-    for (void* c : Full) PutFullChunk(c);
-    for (TBig* b = Big.Next; b != &Big;) {
-      TBig* next = b->Next;
-      std::free(b);
-      b = next;
-    }
-  }
-
-  static size_t Round(size_t n) { return (n + kGrain - 1) & ~(kGrain - 1); }
-
-  // Chunks double up to a megabyte: small documents take little, large ones few chunks.
-  void NewChunk() {
-    std::vector<void*>& list = ChunkSize < kMaxChunk ? Chunks : Full;
-    if (list.size() == list.capacity()) list.reserve(list.size() * 2 + 8);
-    void* c = ChunkSize < kMaxChunk ? std::malloc(ChunkSize) : TakeFullChunk();
-    if (!c) throw std::bad_alloc();
-    list.push_back(c);
-    Bytes += ChunkSize;
-    Pos = static_cast<char*>(c);
-    End = Pos + ChunkSize;
-    if (ChunkSize < kMaxChunk) ChunkSize *= 2;
-  }
-
-  void* Alloc(size_t n) {
-    n = Round(n);
-    if (n > kSmall) {
-      // A header of two words keeps the block aligned as malloc's.
-      auto* b = static_cast<TBig*>(std::malloc(sizeof(TBig) + n));
-      if (!b) throw std::bad_alloc();
-      b->Next = Big.Next;
-      b->Prev = &Big;
-      Big.Next->Prev = b;
-      Big.Next = b;
-      return b + 1;
-    }
-    void*& head = Free[n / kGrain];
-    if (head) {
-      void* p = head;
-      head = *static_cast<void**>(p);
-      return p;
-    }
-    if (static_cast<size_t>(End - Pos) < n) NewChunk();
-    void* p = Pos;
-    Pos += n;
-    return p;
-  }
-
-  void Release(void* p, size_t n) {
-    n = Round(n);
-    if (n > kSmall) {
-      TBig* b = static_cast<TBig*>(p) - 1;
-      b->Prev->Next = b->Next;
-      b->Next->Prev = b->Prev;
-      std::free(b);
-      return;
-    }
-    void*& head = Free[n / kGrain];
-    *static_cast<void**>(p) = head;
-    head = p;
-  }
 };
-
-namespace {
-// Full chunks that freed documents leave for the next ones, so that loading a large
-// document again finds its pages already there. The kernel may take the pages back
-// meanwhile when memory is short (MADV_FREE); a few dozen chunks at most are kept, and
-// the unit's finalisation unmaps them.
-constexpr size_t kReserveChunks = 48;
-std::mutex& ReserveLock() {
-  static std::mutex m;
-  return m;
-}
-constinit void* gReserve[kReserveChunks] = {};
-constinit size_t gReserved = 0;
-constinit std::atomic<size_t> gStoreBytes{0};
-}  // namespace
-
-void* TDomDocument::TStore::TakeFullChunk() {
-  {
-    std::lock_guard g(ReserveLock());
-    if (gReserved) {
-      gStoreBytes += kMaxChunk;
-      return gReserve[--gReserved];
-    }
-  }
-  void* c = mmap(nullptr, kMaxChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (c == MAP_FAILED) return nullptr;
-  gStoreBytes += kMaxChunk;
-  return c;
-}
-
-void TDomDocument::TStore::PutFullChunk(void* c) {
-  gStoreBytes -= kMaxChunk;
-  {
-    std::lock_guard g(ReserveLock());
-    if (gReserved < kReserveChunks) {
-      madvise(c, kMaxChunk, MADV_FREE);
-      gReserve[gReserved++] = c;
-      return;
-    }
-  }
-  munmap(c, kMaxChunk);
-}
-
-size_t DomMappedBytes() { return gStoreBytes; }
-
-void ReleaseDomReserve() {
-  std::lock_guard g(ReserveLock());
-  while (gReserved) munmap(gReserve[--gReserved], kFullChunk);
-}
 
 const String* TDomDocument::URI(std::u16string_view aURI) {
   auto it = fStore->URIIndex.find(aURI);
@@ -283,7 +143,7 @@ void TDomDocument::ListInsert(TDomList*& l, uint32_t at, TDomNode* node) {
 }
 
 size_t TDomDocument::StoreSize() const {
-  size_t n = fStore->Bytes;
+  size_t n = fStore->Bytes();
   for (const TDomName& name : fStore->Names) n += sizeof(TDomName) + name.Name.capacity() * sizeof(Char);
   return n;
 }
@@ -655,8 +515,8 @@ struct TDomParser {
   // The run as a value (before any other block is taken from the store).
   TDomText* TakePending() {
     TDomDocument::TStore& st = *Doc->fStore;
-    size_t bytes = TDomDocument::TStore::Round(TDomText::Bytes(InPlaceLength));
-    if (InPlace && InPlaceLength && bytes <= TDomDocument::TStore::kSmall) {
+    size_t bytes = TXmlStore::Round(TDomText::Bytes(InPlaceLength));
+    if (InPlace && InPlaceLength && bytes <= TXmlStore::kSmall) {
       auto* t = reinterpret_cast<TDomText*>(InPlace);
       t->Length = static_cast<uint32_t>(InPlaceLength);
       st.Pos = InPlace + bytes;
@@ -1313,5 +1173,5 @@ void InitializeXmlDom() { RegisterDOMVendor(new TPmDomVendor); }
 
 void FinalizeXmlDom() {
   UnRegisterDOMVendor(PmDOMVendorName);
-  ReleaseDomReserve();
+  ReleaseXmlStoreReserve();
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "persistence/XmlStore.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/Types.h"
 
@@ -236,8 +237,6 @@ const TDomVendor* GetDOMVendor(const String& aDescription);
 
 // This system's DOM vendor, "PmADOM XML v4".
 constexpr const char16_t* PmDOMVendorName = u"PmADOM XML v4";
-// Bytes of the chunks that live documents hold outside the heap (for measuring).
-size_t DomMappedBytes();
 
 void InitializeXmlDom();
 void FinalizeXmlDom();

@@ -1,9 +1,12 @@
 #include "persistence/uXMLTree.h"
 
+#include <cstring>
 #include <exception>
 #include <mutex>
+#include <unordered_map>
 
 #include "persistence/ExpatApi.h"
+#include "persistence/XmlStore.h"
 #include "runtime/iZOZEncoding.h"
 #include "runtime/iZOZStrings.h"
 #include "runtime/uCoreFunc.h"
@@ -353,20 +356,48 @@ void TPmXMLOutput::Put(std::u16string_view s, bool text) {
 
 // --- The tree ---
 
-namespace {
-void FreeAttributes(PPmXMLElement e) {
-  PPmXMLAttribute a = e->AttribsHead;
-  while (a) {
-    PPmXMLAttribute next = a->Next;
-    delete a;
-    a = next;
+// The tree's store, and the names read from documents, kept once each.
+struct TPmXMLTreeStore : TXmlStore {
+  std::unordered_map<std::u16string_view, const char16_t*> Names;
+  void Reset() {
+    TXmlStore::Reset();
+    Names.clear();
   }
-  e->AttribsHead = e->AttribsTail = nullptr;
+  void Drop(TPmXMLString& s) {
+    if (s.Room) Release(const_cast<char16_t*>(s.Chars), s.Room * sizeof(char16_t));
+    s = TPmXMLString();
+  }
+};
+
+TPmXMLTreeRoot::TPmXMLTreeRoot() : Store(std::make_unique<TPmXMLTreeStore>()) {}
+TPmXMLTreeRoot::~TPmXMLTreeRoot() = default;
+
+void TPmXMLTree::Assign(TPmXMLString& t, std::u16string_view v) {
+  if (v.size() > UINT32_MAX / 4) throw EOutOfMemory();
+  TPmXMLTreeStore& st = *fRoot->Store;
+  if (v.empty()) return st.Drop(t);
+  if (t.Room >= v.size()) {
+    std::memmove(const_cast<char16_t*>(t.Chars), v.data(), v.size() * sizeof(char16_t));
+    t.Length = static_cast<uint32_t>(v.size());
+    return;
+  }
+  auto* p = static_cast<char16_t*>(st.Alloc(v.size() * sizeof(char16_t)));
+  std::memcpy(p, v.data(), v.size() * sizeof(char16_t));
+  st.Drop(t);
+  t = {p, static_cast<uint32_t>(v.size()), static_cast<uint32_t>(v.size())};
+}
+
+void TPmXMLTree::FreeAttribute(PPmXMLAttribute a) {
+  TPmXMLTreeStore& st = *fRoot->Store;
+  st.Drop(a->Name);
+  st.Drop(a->Value);
+  st.Release(a, sizeof(TPmXMLAttribute));
 }
 
 // Frees an element with its whole subtree, without recursion.
-void FreeSubtree(PPmXMLElement e) {
+void TPmXMLTree::FreeSubtree(PPmXMLElement e) {
   if (!e) return;
+  TPmXMLTreeStore& st = *fRoot->Store;
   PPmXMLElement top = e;
   PPmXMLElement cur = e;
   for (;;) {
@@ -376,13 +407,43 @@ void FreeSubtree(PPmXMLElement e) {
       parent->FirstChild = cur->NextSibling;
       if (!parent->FirstChild) parent->LastChild = nullptr;
     }
-    FreeAttributes(cur);
-    delete cur;
+    for (PPmXMLAttribute a = cur->AttribsHead; a;) {
+      PPmXMLAttribute next = a->Next;
+      FreeAttribute(a);
+      a = next;
+    }
+    st.Drop(cur->Name);
+    st.Drop(cur->Text);
+    st.Release(cur, sizeof(TPmXMLElement));
     if (!parent) return;
     cur = parent;
   }
 }
 
+PPmXMLElement TPmXMLTree::NewElement(std::u16string_view aName) {
+  auto* e = new (fRoot->Store->Alloc(sizeof(TPmXMLElement))) TPmXMLElement;
+  try {
+    Assign(e->Name, aName);
+  } catch (...) {
+    fRoot->Store->Release(e, sizeof(TPmXMLElement));
+    throw;
+  }
+  return e;
+}
+
+PPmXMLAttribute TPmXMLTree::NewAttribute(std::u16string_view aName, std::u16string_view aValue) {
+  auto* a = new (fRoot->Store->Alloc(sizeof(TPmXMLAttribute))) TPmXMLAttribute;
+  try {
+    Assign(a->Name, aName);
+    Assign(a->Value, aValue);
+  } catch (...) {
+    FreeAttribute(a);
+    throw;
+  }
+  return a;
+}
+
+namespace {
 void Unlink(PPmXMLElement e) {
   PPmXMLElement p = e->Parent;
   if (e->PrevSibling)
@@ -440,10 +501,7 @@ void TPmXMLTree::BindExpat() {
 
 TPmXMLTree::~TPmXMLTree() {
   if (fRoot) {
-    if (--fRoot->RefCount <= 0) {
-      FreeSubtree(fRoot->Element);
-      delete fRoot;
-    }
+    if (--fRoot->RefCount <= 0) delete fRoot;
     fRoot = nullptr;
   }
   fExpat.reset();
@@ -463,8 +521,9 @@ TPmXMLTree* TPmXMLTree::Clone() {
   return t;
 }
 
+// The store holds nothing but the root's subtree: it goes at once.
 void TPmXMLTree::Clear() {
-  FreeSubtree(fRoot->Element);
+  fRoot->Store->Reset();
   fRoot->Element = nullptr;
   fCurrentElement = nullptr;
   fCurrentAttribute = nullptr;
@@ -488,12 +547,6 @@ PPmXMLAttribute TPmXMLTree::FindAttribute(std::u16string_view name) const {
   for (PPmXMLAttribute a = fCurrentElement->AttribsHead; a; a = a->Next)
     if (SameName(a->Name, name)) return a;
   return nullptr;
-}
-
-PPmXMLElement TPmXMLTree::NewElement(const String& aName) {
-  auto* e = new TPmXMLElement;
-  e->Name = aName;
-  return e;
 }
 
 void TPmXMLTree::SetReadBufferSize(Integer aValue) {
@@ -566,7 +619,10 @@ String TPmXMLTree::GetElementPath(const String& aSeparator) {
   std::vector<PPmXMLElement> chain;
   for (PPmXMLElement e = fCurrentElement; e; e = e->Parent) chain.push_back(e);
   String r;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) r += aSeparator + (*it)->Name;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    r += aSeparator;
+    r += (*it)->Name.View();
+  }
   SetCurrent(fCurrentElement);
   return r;
 }
@@ -645,7 +701,7 @@ void TPmXMLTree::NewChildElementBefore(const String& aBeforeElement, const Strin
 
 void TPmXMLTree::IncludeElement(const String& aName, const String& aText) {
   NewChildElement(aName);
-  if (!aText.empty()) fCurrentElement->Text = aText;
+  if (!aText.empty()) Assign(fCurrentElement->Text, aText);
   GoToParentElement(1);
 }
 
@@ -746,32 +802,32 @@ bool TPmXMLTree::MoveChildElementToEnd(const String& aName) { return MoveToEnd(F
 
 // Texts
 
-String TPmXMLTree::ElementName() const { return fCurrentElement ? fCurrentElement->Name : String(); }
+String TPmXMLTree::ElementName() const { return fCurrentElement ? String(fCurrentElement->Name) : String(); }
 void TPmXMLTree::SetElementName(const String& aValue) {
-  if (fCurrentElement) fCurrentElement->Name = aValue;
+  if (fCurrentElement) Assign(fCurrentElement->Name, aValue);
 }
-String TPmXMLTree::ElementText() const { return fCurrentElement ? fCurrentElement->Text : String(); }
+String TPmXMLTree::ElementText() const { return fCurrentElement ? String(fCurrentElement->Text) : String(); }
 void TPmXMLTree::SetElementText(const String& aValue) {
-  if (fCurrentElement) fCurrentElement->Text = aValue;
+  if (fCurrentElement) Assign(fCurrentElement->Text, aValue);
 }
 
 String TPmXMLTree::GetChildElementText(const String& aName) {
   PPmXMLElement c = FindChild(fCurrentElement, aName);
   if (!c) throw EPmXMLTree(Format(u"Vnořený element \"%s\" nebyl nalezen", {aName}));
   SetCurrent(fCurrentElement);
-  return c->Text;
+  return String(c->Text);
 }
 
 void TPmXMLTree::SetChildElementText(const String& aName, const String& aValue) {
   PPmXMLElement c = FindChild(fCurrentElement, aName);
   if (!c) throw EPmXMLTree(Format(u"Vnořený element \"%s\" nebyl nalezen", {aName}));
-  c->Text = aValue;
+  Assign(c->Text, aValue);
   SetCurrent(fCurrentElement);
 }
 
 String TPmXMLTree::GetChildElementTextDef(const String& aName, const String& aDefault) {
   PPmXMLElement c = FindChild(fCurrentElement, aName);
-  return c ? c->Text : aDefault;
+  return c ? String(c->Text) : aDefault;
 }
 
 // Attributes
@@ -811,9 +867,7 @@ bool TPmXMLTree::GoToAttribute(const String& aName) {
 
 void TPmXMLTree::AddAttribute(const String& aName, const String& aValue) {
   PM_ASSERT(fCurrentElement != nullptr, u"No element exists");
-  auto* a = new TPmXMLAttribute;
-  a->Name = aName;
-  a->Value = aValue;
+  PPmXMLAttribute a = NewAttribute(aName, aValue);
   a->Prev = fCurrentElement->AttribsTail;
   if (fCurrentElement->AttribsTail)
     fCurrentElement->AttribsTail->Next = a;
@@ -833,7 +887,6 @@ void UnlinkAttribute(PPmXMLElement e, PPmXMLAttribute a) {
     a->Next->Prev = a->Prev;
   else
     e->AttribsTail = a->Prev;
-  delete a;
 }
 }  // namespace
 
@@ -841,6 +894,7 @@ bool TPmXMLTree::DeleteAttribute() {
   if (!fCurrentAttribute || !fCurrentElement) return false;
   PPmXMLAttribute prev = fCurrentAttribute->Prev;
   UnlinkAttribute(fCurrentElement, fCurrentAttribute);
+  FreeAttribute(fCurrentAttribute);
   fCurrentAttribute = prev;
   return true;
 }
@@ -851,30 +905,31 @@ bool TPmXMLTree::DeleteAttribute(const String& aName) {
   // The cursor never stays on a removed attribute: it steps back as DeleteAttribute does.
   if (a == fCurrentAttribute) fCurrentAttribute = a->Prev;
   UnlinkAttribute(fCurrentElement, a);
+  FreeAttribute(a);
   return true;
 }
 
-String TPmXMLTree::AttributeName() const { return fCurrentAttribute ? fCurrentAttribute->Name : String(); }
+String TPmXMLTree::AttributeName() const { return fCurrentAttribute ? String(fCurrentAttribute->Name) : String(); }
 void TPmXMLTree::SetAttributeName(const String& aValue) {
   PM_ASSERT(fCurrentAttribute != nullptr);
-  fCurrentAttribute->Name = aValue;
+  Assign(fCurrentAttribute->Name, aValue);
 }
-String TPmXMLTree::AttributeValue() const { return fCurrentAttribute ? fCurrentAttribute->Value : String(); }
+String TPmXMLTree::AttributeValue() const { return fCurrentAttribute ? String(fCurrentAttribute->Value) : String(); }
 void TPmXMLTree::SetAttributeValue(const String& aValue) {
   PM_ASSERT(fCurrentAttribute != nullptr);
-  fCurrentAttribute->Value = aValue;
+  Assign(fCurrentAttribute->Value, aValue);
 }
 
 String TPmXMLTree::GetAttribute(const String& aName) const {
   PPmXMLAttribute a = FindAttribute(aName);
-  return a ? a->Value : String();
+  return a ? String(a->Value) : String();
 }
 
 void TPmXMLTree::SetAttribute(const String& aName, const String& aValue) {
   if (!fCurrentElement) return;
   PPmXMLAttribute a = FindAttribute(aName);
   if (a) {
-    a->Value = aValue;
+    Assign(a->Value, aValue);
     return;
   }
   PPmXMLAttribute keep = fCurrentAttribute;
@@ -909,6 +964,34 @@ struct TPmXMLTree::TParseState {
   bool Refused = false;
   bool Utf16 = true;  // only expat's UTF-16 reader lets an unpaired surrogate through
   std::exception_ptr Error;
+  // The open element's text while it arrives in pieces.
+  String Pending;
+  // The names met last, by a cheap hash of the name: most names come again soon.
+  TPmXMLString Recent[256] = {};
+
+  // One copy of each name read, shared by every element or attribute of that name.
+  TPmXMLString Name(const XML_Char* aName) {
+    std::u16string_view n(reinterpret_cast<const char16_t*>(aName));
+    if (n.size() > UINT32_MAX / 4) throw EOutOfMemory();
+    TPmXMLString& slot = Recent[n.empty() ? 0 : (n.size() * 31 + n[0] * 7 + n.back() * 3) & 255];
+    if (slot.View() == n) return slot;
+    TPmXMLTreeStore& st = *Tree->fRoot->Store;
+    auto it = st.Names.find(n);
+    if (it == st.Names.end()) {
+      auto* p = static_cast<char16_t*>(st.Alloc(n.size() * sizeof(char16_t)));
+      std::memcpy(p, n.data(), n.size() * sizeof(char16_t));
+      it = st.Names.emplace(std::u16string_view(p, n.size()), p).first;
+    }
+    slot = {it->second, static_cast<uint32_t>(n.size()), 0};
+    return slot;
+  }
+
+  // The gathered text becomes the element's (a blank one only when aBlank).
+  void TakeText(PPmXMLElement e, bool aBlank) {
+    if (Pending.empty()) return;
+    if (aBlank || !IsBlankOrControl(Pending)) Tree->Assign(e->Text, Pending);
+    Pending.clear();
+  }
 };
 
 struct TPmXMLTreeCallbacks {
@@ -941,27 +1024,29 @@ struct TPmXMLTreeCallbacks {
         t->fExpat->StopParser(s->Parser, XML_FALSE);
         return;
       }
-      PPmXMLElement e = new TPmXMLElement;
+      TPmXMLTreeStore& st = *t->fRoot->Store;
+      auto* e = new (st.Alloc(sizeof(TPmXMLElement))) TPmXMLElement;
       if (!t->fRoot->Element) {
         t->fRoot->Element = e;
       } else {
         PM_ASSERT(t->fCurrentElement != nullptr);
-        if (IsBlankOrControl(t->fCurrentElement->Text)) t->fCurrentElement->Text.clear();
+        // Text before a child element stays only when it is more than blanks.
+        s->TakeText(t->fCurrentElement, false);
         LinkBefore(t->fCurrentElement, e, nullptr);
       }
       t->SetCurrent(e);
       t->fCanProcessText = true;
-      e->Name = FromXMLChars(name);
+      e->Name = s->Name(name);
       for (const XML_Char** a = attrs; a && a[0]; a += 2) {
-        auto* at = new TPmXMLAttribute;
-        at->Name = FromXMLChars(a[0]);
-        at->Value = FromXMLChars(a[1]);
+        auto* at = new (st.Alloc(sizeof(TPmXMLAttribute))) TPmXMLAttribute;
         at->Prev = e->AttribsTail;
         if (e->AttribsTail)
           e->AttribsTail->Next = at;
         else
           e->AttribsHead = at;
         e->AttribsTail = at;
+        at->Name = s->Name(a[0]);
+        t->Assign(at->Value, reinterpret_cast<const char16_t*>(a[1]));
       }
     } catch (...) {
       Fail(s);
@@ -975,6 +1060,7 @@ struct TPmXMLTreeCallbacks {
     if (s->Refused || s->TooDeep) return;
     --s->Depth;
     try {
+      s->TakeText(t->fCurrentElement, true);
       if (!t->IsRootElement()) PM_ASSERT(t->GoToParentElement(1));
       t->fCanProcessText = false;
     } catch (...) {
@@ -994,12 +1080,20 @@ struct TPmXMLTreeCallbacks {
     }
     try {
       PM_ASSERT(t->fCurrentElement != nullptr);
-      String& text = t->fCurrentElement->Text;
+      String& text = s->Pending;
       const char16_t* p = reinterpret_cast<const char16_t*>(chars);
-      text.reserve(text.size() + static_cast<size_t>(len));
-      for (int i = 0; i < len; ++i) {
-        if (p[i] == u'\n' && (i == 0 || p[i - 1] != u'\r')) text.push_back(u'\r');
-        text.push_back(p[i]);
+      const char16_t* end = p + len;
+      // Line ends are kept as CR LF.
+      while (p != end) {
+        const char16_t* lf = std::char_traits<char16_t>::find(p, static_cast<size_t>(end - p), u'\n');
+        if (!lf) {
+          text.append(p, end);
+          break;
+        }
+        text.append(p, lf);
+        if (lf == reinterpret_cast<const char16_t*>(chars) || lf[-1] != u'\r') text.push_back(u'\r');
+        text.push_back(u'\n');
+        p = lf + 1;
       }
     } catch (...) {
       Fail(s);
@@ -1073,10 +1167,10 @@ void TPmXMLTree::LoadFromFile(const String& aFileName, const String& aEncoding) 
 namespace {
 // Tab, CR and LF stand as references in attribute values, where a parser turns them into
 // blanks. In texts every CR LF is written as LF, and a CR of its own as a reference.
-String EscapeTree(const String& s, bool attr) {
+String EscapeTree(std::u16string_view s, bool attr) {
   if (s.find_first_of(attr ? std::u16string_view(u"&<>\"'\t\r\n", 8) : std::u16string_view(u"&<>\"'\r", 6)) ==
       String::npos)
-    return s;
+    return String(s);
   String r;
   r.reserve(s.size() + 16);
   for (size_t i = 0; i < s.size(); ++i) {
@@ -1098,9 +1192,9 @@ String EscapeTree(const String& s, bool attr) {
   return r;
 }
 
-void WriteTreeName(TPmXMLOutput& out, const String& name) {
+void WriteTreeName(TPmXMLOutput& out, std::u16string_view name) {
   if (!out.WriteWhole(name))
-    throw EPmXMLTree(Format(u"Název \"%s\" nelze zapsat v kódování \"%s\"", {name, out.EncodingName()}));
+    throw EPmXMLTree(Format(u"Název \"%s\" nelze zapsat v kódování \"%s\"", {String(name), out.EncodingName()}));
 }
 }  // namespace
 

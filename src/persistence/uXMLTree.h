@@ -41,11 +41,23 @@ struct TPmXMLElement;
 using PPmXMLAttribute = TPmXMLAttribute*;
 using PPmXMLElement = TPmXMLElement*;
 
+// A name or text of a tree: characters in the tree's store. Names read from a document
+// are kept once per name and shared; other strings own a block with room for Room
+// characters (0: shared or empty). The tree assigns them.
+struct TPmXMLString {
+  const char16_t* Chars = nullptr;
+  uint32_t Length = 0;
+  uint32_t Room = 0;
+  std::u16string_view View() const { return {Chars, Length}; }
+  operator std::u16string_view() const { return View(); }  // NOLINT: implicit by design
+  bool empty() const { return Length == 0; }
+};
+
 struct TPmXMLAttribute {
   PPmXMLAttribute Next = nullptr;
   PPmXMLAttribute Prev = nullptr;
-  String Name;
-  String Value;
+  TPmXMLString Name;
+  TPmXMLString Value;
 };
 
 struct TPmXMLElement {
@@ -54,15 +66,23 @@ struct TPmXMLElement {
   PPmXMLElement NextSibling = nullptr;
   PPmXMLElement FirstChild = nullptr;
   PPmXMLElement LastChild = nullptr;
-  String Name;
-  String Text;
+  TPmXMLString Name;
+  TPmXMLString Text;
   PPmXMLAttribute AttribsHead = nullptr;
   PPmXMLAttribute AttribsTail = nullptr;
 };
 
+struct TPmXMLTreeStore;
+
+// The elements, attributes and strings of a tree (and of its clones) live in its store.
 struct TPmXMLTreeRoot {
+  TPmXMLTreeRoot();
+  ~TPmXMLTreeRoot();
+  TPmXMLTreeRoot(const TPmXMLTreeRoot&) = delete;
+  TPmXMLTreeRoot& operator=(const TPmXMLTreeRoot&) = delete;
   PPmXMLElement Element = nullptr;
   Integer RefCount = 1;
+  std::unique_ptr<TPmXMLTreeStore> Store;
 };
 using PPmXMLTreeRoot = TPmXMLTreeRoot*;
 
@@ -182,7 +202,11 @@ class TPmXMLTree : public TObject {
   void SetCurrent(PPmXMLElement aElement);
   PPmXMLElement FindChild(PPmXMLElement aParent, std::u16string_view aName) const;
   PPmXMLAttribute FindAttribute(std::u16string_view aName) const;
-  PPmXMLElement NewElement(const String& aName);
+  PPmXMLElement NewElement(std::u16string_view aName);
+  PPmXMLAttribute NewAttribute(std::u16string_view aName, std::u16string_view aValue);
+  void Assign(TPmXMLString& aTarget, std::u16string_view aValue);
+  void FreeSubtree(PPmXMLElement aElement);
+  void FreeAttribute(PPmXMLAttribute aAttribute);
   void RemoveElement(PPmXMLElement aElement);
   bool MoveForth(PPmXMLElement e);
   bool MoveBack(PPmXMLElement e);

@@ -32,7 +32,7 @@ std::string Children(TPmXMLTree* t) {
   for (PPmXMLElement e = parent->FirstChild; e; e = e->NextSibling) {
     EXPECT_EQ(e->Parent, parent);
     EXPECT_EQ(e->PrevSibling, last);
-    r += U8(e->Name);
+    r += U8(String(e->Name));
     last = e;
   }
   EXPECT_EQ(parent->LastChild, last);
@@ -375,6 +375,29 @@ TEST(XMLTree, TextsAttributesAndBookmarks) {
 
   EXPECT_THROW(t->NewRootElement(u"x"), EAssertionFailed);
   EXPECT_THROW(t->SetBookmark({}), EAssertionFailed);
+}
+
+// Loaded names are kept once per name; renaming or editing one element leaves the others,
+// and strings that shrink, grow, empty and refill read back whole.
+TEST(XMLTree, EditsAfterALoadTouchOnlyTheirElement) {
+  auto t = Parse("<r id=\"1\"><item id=\"2\">abc</item><item id=\"3\">def</item></r>");
+  t->GoToFirstChildElement();
+  t->SetElementName(u"x");
+  t->SetAttributeName(u"k");
+  for (const char16_t* v : {u"", u"a much longer text than before", u"s", u"", u"again"}) {
+    t->SetElementText(v);
+    EXPECT_EQ(t->ElementText(), String(v));
+  }
+  t->GoToRootElement();
+  EXPECT_EQ(Children(t.get()), "xitem");
+  EXPECT_EQ(U8(t->AttributeName()), "id");
+  EXPECT_EQ(Utf8Bytes(Save(t.get(), u"UTF-8")),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<r id=\"1\"><x k=\"2\">again</x><item id=\"3\">def</item></r>");
+  t->GoToLastChildElement();
+  t->DeleteElement();
+  t->IncludeElement(u"item", u"new");
+  EXPECT_EQ(U8(t->GetChildElementText(u"item")), "new");
 }
 
 TEST(XMLTree, ProgrammingErrorsNameTheirUnit) {
