@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "FormsFixture.h"
+#include "Golden.h"
 #include "common/TestSupport.h"
 #include "sys/system/FileSystem.h"
 #include "sys/vcl/ctl/Dialogs.h"
@@ -122,6 +123,23 @@ TEST_F(DialogsTest, OpenFormListsTheFilterRefusesAMissingFileAndAddsTheDefaultEx
   EXPECT_EQ(request.FileName, folder.Path("/a.txt"));
   EXPECT_EQ(request.Files, std::vector<String>{folder.Path("/a.txt")});
   EXPECT_EQ(request.FilterIndex, 2);
+}
+
+TEST_F(DialogsTest, OpenFormGolden) {
+  TDialogFolder folder;
+  TOpenDialogRequest request;
+  request.Filter = u"Texty|*.txt|Všechny|*.*";
+  request.InitialDir = folder.Path();
+  driver->ExpectModal(u"FileDialog", [&](TGuiDriver& d, TCustomForm* f) {
+    // Not the run's folder.
+    static_cast<TEdit*>(f->FindComponent(u"Path"))->SetText(u"a.txt");
+    static_cast<TControl*>(f->FindComponent(u"Folder"))->SetCaption(u"file-dialog");
+    d.PumpUntilIdle();
+    CheckFormGolden(f, "open_dialog_form");
+    d.Click(d.FindByCaption(u"Storno", f));
+  });
+  EXPECT_FALSE(CommonDialogProvider().OpenDialog(request));
+  driver->Finish();
 }
 
 TEST_F(DialogsTest, OpenFormWalksFoldersAndRefusesAMissingPath) {
