@@ -2,6 +2,7 @@
 
 #include "appservices/uSimpleIOC.h"
 #include "runtime/iZOZFiles.h"
+#include "sys/system/FileSystem.h"
 #include "sys/system/Format.h"
 #include "sys/system/IniFiles.h"
 #include "sys/system/StringList.h"
@@ -132,7 +133,7 @@ void TPmConfigSectionACe::LogConfiguration() {
   try {
     Log(llEnter, u"LogConfiguration()");
     try {
-      LogFmt(llSeriousText, u"FileName: %s", {GetFileName()});
+      LogFmt(llSeriousText, u"FileName: %s", {ShownPath(GetFileName())});
       if (fConfigSections)
         for (Integer i = 0; i < fConfigSections->Count(); ++i)
           LogFmt(llSeriousText, u"Section: %s", {fConfigSections->Strings(i)});

@@ -35,7 +35,7 @@ std::atomic<Integer> gTextIndent{-1};
 constexpr Cardinal RolloverRetryDelayMs = 100;
 
 void RaiseFileError(const String& path) {
-  throw EInOutError(Format(u"Cannot write log file \"%s\". %s", {path, SysErrorMessage(GetLastOSError())}));
+  throw EInOutError(Format(u"Cannot write log file \"%s\". %s", {ShownPath(path), SysErrorMessage(GetLastOSError())}));
 }
 
 // Moves the numbered parts up by one and the file to part 1. A move onto an existing

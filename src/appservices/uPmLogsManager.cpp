@@ -423,7 +423,7 @@ void TPmLogsManager::Refresh(TPmTimerAllPlatforms* aSender) {
       log->WriteEvent(logInfo, u"Configuration was read.");
       if (!wasOn && LogFileOutputOn())
         log->WriteEventFmt(logWarning, u"LogsPath %0:s was not accessible up till now, part of log could be missing",
-                           {LogFilesDirectory()});
+                           {ShownPath(LogFilesDirectory())});
     }
   } catch (...) {
     // The timer keeps running.

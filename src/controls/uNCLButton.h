@@ -6,8 +6,6 @@
 #include "sys/vcl/style/StyleHooks.h"
 
 enum TNCLPaintStyle { bpsButtonStyle, bpsLinkStyle };
-// The layer has no drag and drop; the button keeps the mode for its style hook.
-enum TDragMode { dmManual, dmAutomatic };
 
 class TNCLCustButton : public TCustomButton {
   PM_CLASS(TNCLCustButton, TCustomButton)
@@ -22,8 +20,6 @@ class TNCLCustButton : public TCustomButton {
   TNCLPaintStyle PaintStyle() const { return fPaintStyle; }
   // The link look also takes the hand cursor; going back leaves the cursor.
   void SetPaintStyle(TNCLPaintStyle value);
-  TDragMode DragMode() const { return fDragMode; }
-  void SetDragMode(TDragMode value) { fDragMode = value; }
   Integer CaptionLeft() { return GetCaptionLeft(); }
   Integer CaptionRight() { return GetCaptionRight(); }
 
@@ -48,7 +44,6 @@ class TNCLCustButton : public TCustomButton {
   TAlignment fCaptionAlignment = taCenter;
   bool fDrawTransparentBorder = true;
   TNCLPaintStyle fPaintStyle = bpsButtonStyle;
-  TDragMode fDragMode = dmManual;
 };
 
 class TNCLButton : public TNCLCustButton {

@@ -1,5 +1,6 @@
 #include "driver/uExceptionHookLog.h"
 
+#include "appservices/iPmProfiler.h"
 #include "appservices/uPmLogsManager.h"
 #include "sys/system/IniFiles.h"
 
@@ -38,8 +39,22 @@ void TPmExceptionHookLog::WriteExceptionDetails(const TObject* e) {
 }
 
 void TPmExceptionHookLog::ExceptNotifyProc(TObject* aExceptObj, void*, bool) {
-  fExceptionCount.fetch_add(1);
-  if (GetEnabled()) LogException(aExceptObj);
+  // Recorded in the exception area while profiling runs. The reference is counted, so the
+  // profiler outlives a shut-down that clears the variable meanwhile.
+  IPtr<IPmProfiler> profiler = GlobalEProfiler();
+  String cls;
+  if (profiler) {
+    cls = ClassName();
+    profiler->EnterProc(cls, u"ExceptNotifyProc", nullptr);
+  }
+  try {
+    fExceptionCount.fetch_add(1);
+    if (GetEnabled()) LogException(aExceptObj);
+  } catch (...) {
+    if (profiler) profiler->ExitProc(cls, u"ExceptNotifyProc", nullptr);
+    throw;
+  }
+  if (profiler) profiler->ExitProc(cls, u"ExceptNotifyProc", nullptr);
 }
 
 TPmExceptionHookLog* ExceptionHookLog() { return gExceptionHookLog.load(std::memory_order_acquire); }

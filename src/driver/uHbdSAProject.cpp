@@ -6,6 +6,7 @@
 #include "driver/uGUIProject.h"
 #include "driver/uMessageBoxWhenErrorProject.h"
 #include "driver/uWindowsProject.h"
+#include "profiler/uProfilerProject.h"
 
 PM_CLASS_IMPL(TPmHbdSAProject)
 
@@ -24,13 +25,14 @@ void TPmHbdSAProject::DoFinalizeApp() {
   inherited::DoFinalizeApp();
 }
 
-// In start-up order; the profiler's extension joins with its layer.
+// In start-up order.
 void TPmHbdSAProject::RegisterExtensions(IPmProjectExtensionsInternals* aInternals) {
   inherited::RegisterExtensions(aInternals);
   Add(aInternals, New<TPmWindowsProject>());
   Add(aInternals, New<TPmPellamProject>());
   Add(aInternals, New<TPmGUIProject>());
   Add(aInternals, New<TPmMessageBoxWhenErrorProject>());
+  Add(aInternals, New<TPmProfilerProject>());
   if (gExtra) gExtra(aInternals);
 }
 

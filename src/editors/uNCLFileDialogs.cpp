@@ -66,18 +66,11 @@ bool TNCLSaveDialog::Execute(HWND AParentWnd) {
   bool result = false;
   ZOZThreadHelper::CallOnMainThread([&] {
     TSaveDialogRequest data;
-    data.Owner = AParentWnd;
-    data.Title = Title;
-    data.Filter = Filter;
-    data.DefaultExt = DefaultExt;
-    data.InitialDir = InitialDir;
-    data.FileName = FileName;
-    data.FilterIndex = FilterIndex;
-    data.Options = Options;
-    result = TaskModalDialog(data);
+    FillRequest(data, AParentWnd);
+    result = Run([&] { return TaskModalDialog(data); });
     if (result) {
-      FileName = data.FileName;
-      FilterIndex = data.FilterIndex;
+      TakeAnswer(data);
+      fFiles = {data.FileName};
     }
   });
   return result;
@@ -104,19 +97,19 @@ bool TNCLSaveDialog::ExecuteDialog(const String& AFilter, const String& ADefault
       ~TFree() { FreeObj(d); }
     } freeDialog{dialog};
     dialog->SetModalParentForm(form);
-    dialog->DefaultExt = ADefaultExt;
-    dialog->Filter = AFilter;
-    dialog->FilterIndex = filterIndex;
-    dialog->InitialDir = AInitialDir;
-    dialog->Title = ATitle;
-    dialog->Options = AOptions;
-    dialog->FileName = fileName;
+    dialog->SetDefaultExt(ADefaultExt);
+    dialog->SetFilter(AFilter);
+    dialog->SetFilterIndex(filterIndex);
+    dialog->SetInitialDir(AInitialDir);
+    dialog->SetTitle(ATitle);
+    dialog->SetOptions(AOptions);
+    dialog->SetFileName(fileName);
     dialog->CheckCanShow();  // before the cover
     TCoverScope cover(form);
     if (dialog->Execute(form)) {
       result = true;
-      fileName = dialog->FileName;
-      filterIndex = dialog->FilterIndex;
+      fileName = dialog->FileName();
+      filterIndex = dialog->FilterIndex();
     }
   });
   if (result) {

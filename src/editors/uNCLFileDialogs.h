@@ -6,21 +6,18 @@
 #include "editors/iNCLFileDialogs.h"
 #include "sys/vcl/ctl/Dialogs.h"
 
-class TNCLSaveDialog : public TComponent {
-  PM_CLASS(TNCLSaveDialog, TComponent)
+// The layer's save dialog with the library's steps around it: the profiler, the check that a
+// window may be shown, the main thread, and its own last step before the platform's dialog.
+class TNCLSaveDialog : public TSaveDialog {
+  PM_CLASS(TNCLSaveDialog, TSaveDialog)
  public:
-  explicit TNCLSaveDialog(TComponent* owner = nullptr) : TComponent(owner) {}
-
-  // The dialog data (the layer's save dialog has no class of its own).
-  String DefaultExt, Filter, InitialDir, Title, FileName;
-  Integer FilterIndex = 1;
-  TOpenOptions Options = OpenOptionBit(ofHideReadOnly) | OpenOptionBit(ofEnableSizing);
+  explicit TNCLSaveDialog(TComponent* owner = nullptr) : TSaveDialog(owner) {}
 
   TCustomForm* ModalParentForm() const { return fModalParentForm; }
   void SetModalParentForm(TCustomForm* value) { fModalParentForm = value; }
 
   bool Execute();
-  bool Execute(HWND AParentWnd);
+  bool Execute(HWND AParentWnd) override;
   virtual bool Execute(TCustomForm* AParentForm);
 
   // The dialog on the main thread; AParentForm nil or the top-most sentinel gives no owner and

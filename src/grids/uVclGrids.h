@@ -220,6 +220,8 @@ class TNVclCustomGrid : public TCustomControl {
   const THotTrackCellInfo& HotTrackCell() const { return FHotTrackCell; }
   void SetHotTrackCell(const THotTrackCellInfo& Value) { FHotTrackCell = Value; }
   TNVclInplaceEdit* InplaceEditor() const { return FInplaceEdit; }
+  // Pixels per inch of the grid's monitor, moved along by each scaling since.
+  Integer CurrentPPI();
   // The current cell moves (with the anchor, and into view when Show).
   void MoveColRow(Integer ACol, Integer ARow, bool MoveAnchor, bool Show) { MoveCurrent(ACol, ARow, MoveAnchor, Show); }
   // Scrolls one bar by a scroll code (SB_LINEUP .. SB_BOTTOM) as the bar's own arrows and thumb do.
@@ -428,6 +430,7 @@ class TNVclCustomGrid : public TCustomControl {
   THotTrackCellInfo FHotTrackCell;
   bool FCtl3D = true;
   Integer FAlignDisabled = 0;
+  Integer FCurrentPPI = 0;  // 0: the monitor's
   bool FReleasingButton = false;  // the capture goes with the release, which ends the drag itself
 
  private:
@@ -522,6 +525,7 @@ class TNVclInplaceEditList : public TNVclInplaceEdit {
   virtual void DropDown();
   void UpdateContents() override;
   void BoundsChanged() override;
+  void ChangeScale(Integer M, Integer D) override;
   TRect ButtonRect();
   TOnGetPickListItems OnGetPickListItems;
   TNotifyEvent OnEditButtonClick;
@@ -530,6 +534,7 @@ class TNVclInplaceEditList : public TNVclInplaceEdit {
   virtual void DoDropDownKeys(Word& Key, TShiftState Shift);
   virtual void DoEditButtonClick();
   virtual void DoGetPickListItems();
+  Integer ScrollBarWidth();
   bool OverButton(const TPoint& P);
   void TrackButton(Integer X, Integer Y);
   void StopTracking();

@@ -4,6 +4,7 @@
 
 #include "grids/GridStreamIO.h"
 #include "grids/uVclGrids.h"
+#include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/win/WinApi.h"
 
 namespace {
@@ -376,6 +377,8 @@ void TNVclCustomGrid::ChangeScale(Integer M, Integer D) {
     return;
   }
   auto scale = [&](Integer v) { return v == -1 ? -1 : MulDiv(v, M, D); };
+  // Before the children scale: the editor sizes its button for the new density.
+  FCurrentPPI = MulDiv(CurrentPPI(), M, D);
   ++FAlignDisabled;
   try {
     FDefaultColWidth = scale(FDefaultColWidth);
@@ -393,6 +396,13 @@ void TNVclCustomGrid::ChangeScale(Integer M, Integer D) {
   --FAlignDisabled;
   UpdateScrollRange();
   Invalidate();
+}
+
+Integer TNVclCustomGrid::CurrentPPI() {
+  if (FCurrentPPI) return FCurrentPPI;
+  TCustomForm* form = GetParentForm(this);
+  TMonitor* monitor = form ? form->Monitor() : nullptr;
+  return monitor ? monitor->PixelsPerInch() : Screen()->PixelsPerInch();
 }
 
 // --- Scroll ranges ---

@@ -4,6 +4,7 @@
 
 #include "grids/uVclGrids.h"
 #include "sys/os/Clock.h"
+#include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -96,6 +97,8 @@ void TNVclInplaceEdit::UpdateContents() {
     SetEditMask(FGrid->GetEditMask(FGrid->Col(), FGrid->Row()));
     SetText(FGrid->GetEditText(FGrid->Col(), FGrid->Row()));
     SetMaxLength(FGrid->GetEditLimit());
+    // The editor never sees entering (the grid does): the edit starts from the text loaded.
+    KeepOldValue();
   } catch (...) {
     FLoading = false;
     throw;
@@ -151,6 +154,13 @@ void TNVclInplaceEdit::CreateParams(TCreateParams& Params) {
 void TNVclInplaceEdit::BoundsChanged() { SetFormatRect(Rect(2, 2, Width() - 2, Height())); }
 
 void TNVclInplaceEdit::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_SETFOCUS) {
+    // The form counts the grid as focused while its editor has the keys: the grid, not the
+    // editor, sees entering and leaving, and moving between grid and editor is neither.
+    if (TCustomForm* form = GetParentForm(this); form && FGrid && !form->SetFocusedControl(FGrid)) return;
+    Dispatch(&Message);
+    return;
+  }
   if (Message.Msg == WM_LBUTTONDOWN) {
     if (FClickTime != 0 && os::GetTickCount() - FClickTime < kDoubleClickTime) Message.Msg = WM_LBUTTONDBLCLK;
     FClickTime = 0;

@@ -75,6 +75,17 @@ TNVclInplaceEditList::TNVclInplaceEditList(TComponent* owner) : TNVclInplaceEdit
   FButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
 }
 
+// As wide as a scroll bar on the grid's monitor.
+Integer TNVclInplaceEditList::ScrollBarWidth() {
+  return FGrid ? GetSystemMetricsForDpi(SM_CXVSCROLL, FGrid->CurrentPPI()) : GetSystemMetrics(SM_CXVSCROLL);
+}
+
+void TNVclInplaceEditList::ChangeScale(Integer M, Integer D) {
+  inherited::ChangeScale(M, D);
+  SetButtonWidth(ScrollBarWidth());
+  BoundsChanged();
+}
+
 void TNVclInplaceEditList::SetButtonWidth(Integer Value) {
   if (FButtonWidth == Value) return;
   FButtonWidth = Value;
@@ -84,7 +95,7 @@ void TNVclInplaceEditList::SetButtonWidth(Integer Value) {
 void TNVclInplaceEditList::UpdateContents() {
   FActiveList = nullptr;
   FPickListLoaded = false;
-  FButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
+  FButtonWidth = ScrollBarWidth();
   FEditStyle = FGrid->GetEditStyle(FGrid->Col(), FGrid->Row());
   if (FEditStyle == esPickList) FActiveList = PickList();
   inherited::UpdateContents();

@@ -293,6 +293,8 @@ void TPmProfilerACe::Record(Byte ATag, const String& AArea, const String& AClass
                             const IPtr<IPmMethodData>& AMD, Int64 APerfCntr) {
   TRecording& r = *fRecording;
   TThreadBuffer* b = tSlots.Find(fRecording);
+  // An event raised while this thread records (an exception notifier) is not recorded.
+  if (b->InFlight.load(std::memory_order_relaxed)) return;
   TInFlight flight(b);
   // Seen again in flight: a Stop that set 0 before waits for this writer.
   if (r.Enabled.load(std::memory_order_seq_cst) <= 0) return;

@@ -442,7 +442,7 @@ String ZOZSystem::RegisterAxLib(const String& ALibraryPath, TRegAction ARegActio
   }
   if (!lib) {
     if (ASilent) return String();
-    throw PmError(::Format(u"Nelze načíst \"%s\" - %s", {ALibraryPath, loadError}));
+    throw PmError(::Format(u"Nelze načíst \"%s\" - %s", {ShownPath(ALibraryPath), loadError}));
   }
   String failure;
   bool failed = false;
@@ -450,13 +450,13 @@ String ZOZSystem::RegisterAxLib(const String& ALibraryPath, TRegAction ARegActio
   if (!proc) {
     if (!ASilent) {
       os::FreeLibrary(lib);
-      throw PmError(::Format(u"%s procedura nenalezena v \"%s\"", {entry, ALibraryPath}));
+      throw PmError(::Format(u"%s procedura nenalezena v \"%s\"", {entry, ShownPath(ALibraryPath)}));
     }
   } else {
     try {
       if (proc() != 0) {
         failed = true;
-        failure = ::Format(u"Call to %s failed in \"%s\"", {entry, ALibraryPath});
+        failure = ::Format(u"Call to %s failed in \"%s\"", {entry, ShownPath(ALibraryPath)});
       }
     } catch (...) {
       failed = true;
@@ -466,7 +466,7 @@ String ZOZSystem::RegisterAxLib(const String& ALibraryPath, TRegAction ARegActio
   }
   String result = ::Format(u"Vyvolání %s bylo úspěšné!", {entry});
   os::FreeLibrary(lib);
-  if (failed) throw PmError(::Format(u"Call to %s failed in \"%s\"\r\n\r\n%s", {entry, ALibraryPath, failure}));
+  if (failed) throw PmError(::Format(u"Call to %s failed in \"%s\"\r\n\r\n%s", {entry, ShownPath(ALibraryPath), failure}));
   return result;
 }
 

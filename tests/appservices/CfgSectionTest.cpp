@@ -215,7 +215,7 @@ TEST_F(CfgSection, ReloadStartsFromTheDefaultsAndKeepsAGivenFile) {
 TEST_F(CfgSection, LogConfiguration) {
   auto s = Register<ITestSectionACe, TTestSection>();  // no file: the defaults
   AsIntf<IPmCfgSectionACe>(s)->LogConfiguration();
-  EXPECT_EQ(fLog->Lines, (std::vector<String>{u"LogConfiguration()", u"FileName: " + fDir + u"PELLAM.CFG",
+  EXPECT_EQ(fLog->Lines, (std::vector<String>{u"LogConfiguration()", u"FileName: " + ShownPath(fDir + u"PELLAM.CFG"),
                                               u"Section: First", u"Section: Second", u"-----", u"Name: default",
                                               u"Count: 5", u"Flag: Ano", u"-----"}));
   EXPECT_GT(fLog->Markers, 0) << "an enter and a leave line";

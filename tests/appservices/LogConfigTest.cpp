@@ -360,7 +360,7 @@ TEST_F(LogConfigTest, RefreshReadsTheFileUpdatesTheIntervalAndReportsTheLogsFold
   EXPECT_EQ(timer->Interval(), 120000u);
   EXPECT_TRUE(LogFileOutputOn());
   const String bel(1, MonitorSummaryTerminator);
-  EXPECT_EQ(Lines(), u"[5] Reading configuration...[5] Configuration was read.[3] LogsPath " + fDir +
+  EXPECT_EQ(Lines(), u"[5] Reading configuration...[5] Configuration was read.[3] LogsPath " + ShownPath(fDir) +
                          u" was not accessible up till now, part of log could be missing" + bel);
 
   // A file that is no longer there still ends with the interval update.

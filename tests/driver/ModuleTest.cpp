@@ -361,29 +361,6 @@ TEST(Module, HostEditModeRunsTheSettingsDialogOnTheStoredSettings) {
   RunCommand("rm -rf " + dir);
 }
 
-#ifdef PM_TEST_XVFB
-// Pixels of the window that differ from the picture (RGB), or -1 when the sizes differ.
-long DifferingPixels(TXPeer& peer, unsigned long window, const std::string& png) {
-  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
-  long differ = -1;
-  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    TXPeer::TPlace place;
-    std::vector<unsigned> shown;
-    if (peer.Place(window, place) && place.Width == w && place.Height == h) shown = peer.Pixels(window, w, h);
-    if (shown.size() == static_cast<size_t>(w) * h) {
-      const unsigned char* data = cairo_image_surface_get_data(s);
-      const int stride = cairo_image_surface_get_stride(s);
-      differ = 0;
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-          if ((reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) != shown[y * w + x]) ++differ;
-    }
-  }
-  cairo_surface_destroy(s);
-  return differ;
-}
-#endif
 
 // The dialog in a real window: the X11 backend on an Xvfb server of the test's own, run by the
 // host as a person would see it. Each page and the warning box, read back from the server, equal
@@ -444,7 +421,7 @@ TEST(Module, HostEditModeUnderXvfbShowsWhatTheHeadlessRunPaints) {
     long differ = -2;
     const bool shown = TXPeer::Until([&] {
       window = peer.FindTitled(titles[i]);
-      return window && (differ = DifferingPixels(peer, window, dir + "/headless-" + pictures[i] + ".png")) == 0;
+      return window && (differ = peer.DifferingPixels(window, dir + "/headless-" + pictures[i] + ".png")) == 0;
     });
     EXPECT_TRUE(shown) << pictures[i] << ": window " << window << ", " << differ << " pixels differ";
   }
@@ -511,7 +488,7 @@ TEST(Module, AHostThreadThatDidNotLoadTheModuleOpensTheDialog) {
     long differ = -2;
     EXPECT_TRUE(TXPeer::Until([&] {
       window = peer.FindTitled("Quarnel - nastavení parametrů");
-      return window && (differ = DifferingPixels(peer, window, picture)) == 0;
+      return window && (differ = peer.DifferingPixels(window, picture)) == 0;
     })) << "window " << window << ", " << differ << " pixels differ";
     peer.Close();
     xvfb.Stop();

@@ -159,6 +159,34 @@ TEST_F(FileDialogsTest, TheSimpleFormsPassTheirArgumentsInOrder) {
   EXPECT_EQ(index, 2);
 }
 
+TEST_F(FileDialogsTest, TheComponentIsTheLayersSaveDialog) {
+  auto* dialog = New<TNCLSaveDialog>(form);
+  ASSERT_TRUE(dialog->InheritsFrom(TSaveDialog::StaticClass()));
+  std::vector<String> events;
+  struct TEvents {
+    std::vector<String>* log;
+    void Show(TObject*) { log->push_back(u"show"); }
+    void Close(TObject*) { log->push_back(u"close"); }
+  } handlers{&events};
+  dialog->OnShow = {&handlers, &TEvents::Show};
+  dialog->OnClose = {&handlers, &TEvents::Close};
+  TSaveDialog* plain = dialog;
+  plain->SetFilter(u"Text|*.txt");
+  plain->SetDefaultExt(u"txt");
+  plain->SetFileName(u"start");
+  dialogs.SaveAnswers = {{false, u"", 1}, {true, u"/w/out.txt", 1}};
+  EXPECT_FALSE(plain->Execute(form->Handle()));
+  EXPECT_EQ(plain->FileName(), u"start");
+  EXPECT_TRUE(dialog->Execute(form));  // the library's steps, then the same request
+  EXPECT_EQ(plain->FileName(), u"/w/out.txt");
+  EXPECT_EQ(plain->Files(), std::vector<String>{u"/w/out.txt"});
+  ASSERT_EQ(dialogs.SaveRequests.size(), 2u);
+  EXPECT_EQ(dialogs.SaveRequests.back().Filter, u"Text|*.txt");
+  EXPECT_EQ(dialogs.SaveRequests.back().DefaultExt, u"txt");
+  EXPECT_EQ(events, (std::vector<String>{u"show", u"close", u"show", u"close"}));
+  FreeObj(dialog);
+}
+
 TEST_F(FileDialogsTest, AConfirmedChoiceGivesTheFileAndTheFilterIndexUnderACover) {
   String file = u"old";
   Integer index = 1;
@@ -247,9 +275,12 @@ TEST_F(EditorsFixture, TheDefaultFolderFormWalksDownTheSubFolders) {
     request.Directory = start;
     driver->ExpectModal(u"PathDialog", [&](TGuiDriver&, TCustomForm* f) {
       auto* list = static_cast<TListBox*>(f->FindComponent(u"Folders"));
+      auto* path = static_cast<TEdit*>(f->FindComponent(u"Path"));
+      EXPECT_EQ(U8(path->Text()), base) << c.name;  // shown in this machine's form
       ASSERT_EQ(list->Items()->Count(), 2) << c.name;  // the file is no folder
       list->SetItemIndex(list->Items()->IndexOf(u"b"));
       list->OnDblClick(list);
+      EXPECT_EQ(U8(path->Text()), base + "/b") << c.name;
       EXPECT_EQ(list->Items()->Count(), 1) << c.name;  // now the sub-folders of b
       f->SetModalResult(c.confirm ? mrOk : mrCancel);
     });

@@ -1,5 +1,7 @@
 // The editor with a button: the pick list opened by Alt+Down and by the button, chosen by keys,
 // by typing and by double clicks; the ellipsis event; what a grid that refuses changes keeps.
+#include <functional>
+
 #include "GridsFixture.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/win/WinApi.h"
@@ -255,6 +257,62 @@ TEST_F(EditListTest, TheCursorShowsWhereADragWouldSize) {
   EXPECT_EQ(cursorAt({col1.Right, 5}), crHSplit);
   EXPECT_EQ(cursorAt({5, row1.Bottom}), crVSplit);
   EXPECT_EQ(cursorAt({col1.Right + 20, row1.Bottom + 20}), crDefault);
+}
+
+TEST_F(EditListTest, RestoreContentsBringsBackTheTextTheEditStartedFrom) {
+  struct Mask {
+    void Get(TObject*, Integer c, Integer, String& v) { v = c == 4 ? u"00;0;_" : u""; }
+  } mask;
+  struct Case {
+    const char* what;
+    Integer col;
+    std::function<void(EditListTest&)> edit;
+  };
+  for (const Case& c : {Case{"plain text", 3, [](EditListTest& t) { t.driver->TypeText(u"99"); }},
+                        Case{"masked text", 4, [](EditListTest& t) { t.driver->TypeText(u"9"); }},
+                        Case{"chosen from the list", 1,
+                             [](EditListTest& t) {
+                               t.driver->PressKey(VK_DOWN, ssAlt);
+                               t.driver->PressKey(VK_DOWN);
+                               t.driver->PressKey(VK_RETURN);
+                             }}}) {
+    SCOPED_TRACE(c.what);
+    TPickGrid* g = NewPickGrid(c.col, u"12");
+    g->SetCells(c.col, 2, u"34");
+    g->OnGetEditMask = TGetEditEvent(&mask, &Mask::Get);
+    g->InvalidateEditor();
+    TNVclInplaceEditList* e = g->Editor();
+    ASSERT_TRUE(e && e->EditorVisible());
+    // Each cell's edit starts from that cell's text, though the focus never left the grid.
+    for (Integer row : {1, 2}) {
+      const String before = g->Cells(c.col, row);
+      e->SelectAll();
+      c.edit(*this);
+      EXPECT_NE(g->Cells(c.col, row), before);
+      e->RestoreContents();
+      EXPECT_EQ(e->Text(), before);
+      EXPECT_EQ(g->Cells(c.col, row), before);
+      EXPECT_FALSE(e->Modified());
+      driver->PressKey(VK_DOWN);
+      driver->PressKey(VK_F2);
+    }
+    FreeAndNil(g);
+  }
+}
+
+TEST_F(EditListTest, TheButtonIsAsWideAsAScrollBarOnTheGridsMonitor) {
+  TPickGrid* g = NewPickGrid(1);
+  TNVclInplaceEditList* e = g->Editor();
+  EXPECT_EQ(g->CurrentPPI(), 96);
+  EXPECT_EQ(e->ButtonWidth(), 17);
+  g->ScaleBy(3, 2);  // to a monitor of 144 pixels per inch
+  EXPECT_EQ(g->CurrentPPI(), 144);
+  EXPECT_EQ(e->ButtonWidth(), 26);
+  EXPECT_EQ(e->ButtonRect().Left, e->Width() - 26);
+  // Reloading on another cell keeps the grid's density.
+  driver->PressKey(VK_DOWN);
+  driver->PressKey(VK_F2);
+  EXPECT_EQ(e->ButtonWidth(), 26);
 }
 
 }  // namespace

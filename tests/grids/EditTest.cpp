@@ -78,4 +78,37 @@ TEST_F(EditTest, LeftAndRightAtTheTextEdges) {
   }
 }
 
+TEST_F(EditTest, FocusBetweenGridAndEditorIsNoEnterOrExit) {
+  struct Counts {
+    Integer gridEnter = 0, gridExit = 0, editorEnter = 0;
+    void GridEnter(TObject*) { ++gridEnter; }
+    void GridExit(TObject*) { ++gridExit; }
+    void EditorEnter(TObject*) { ++editorEnter; }
+  } n;
+  auto* other = New<TEdit>(form);
+  other->SetBounds(0, 300, 100, 24);
+  other->SetParent(form);
+  TNVclStringGrid* g = EditGrid(*this, 0);
+  other->SetFocus();
+  g->OnEnter = TNotifyEvent(&n, &Counts::GridEnter);
+  g->OnExit = TNotifyEvent(&n, &Counts::GridExit);
+  g->SetFocus();
+  EXPECT_EQ(n.gridEnter, 1);
+  for (int i = 0; i < 2; ++i) {
+    driver->PressKey(VK_F2);
+    ASSERT_TRUE(g->InplaceEditor()->EditorVisible());
+    g->InplaceEditor()->OnEnter = TNotifyEvent(&n, &Counts::EditorEnter);
+    EXPECT_EQ(GetFocus(), g->InplaceEditor()->Handle());
+    EXPECT_EQ(form->ActiveControl(), g);  // the form counts the grid as focused
+    driver->PressKey(VK_RETURN);
+    EXPECT_EQ(GetFocus(), g->Handle());
+  }
+  driver->PressKey(VK_F2);
+  other->SetFocus();
+  EXPECT_EQ(n.gridEnter, 1);
+  EXPECT_EQ(n.gridExit, 1);
+  EXPECT_EQ(n.editorEnter, 0);
+  EXPECT_FALSE(g->InplaceEditor()->EditorVisible());
+}
+
 }  // namespace

@@ -210,7 +210,7 @@ TEST(PmFileStream, OnlyThePlainCreateModeCreates) {
     NewOwned<TPmFileStream>(FromPosixPath(tmpl) + u"\\no\\f.bin", fmCreate);
     FAIL();
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(e.Message().rfind(u"Cannot create file \"" + FromPosixPath(tmpl) + u"\\no\\f.bin\". ", 0), 0u);
+    EXPECT_EQ(e.Message().rfind(u"Cannot create file \"" + UTF8ToString(tmpl) + u"/no/f.bin\". ", 0), 0u) << U8(e.Message());
   }
   RunCommand(std::string("rm -rf ") + tmpl);
 }

@@ -1,6 +1,7 @@
 // A small form built in code and shown modally: on a desktop it waits for the user; on the
 // headless backend a script (PELLAM_GUI_SCRIPT) drives it, and without one it fails at once.
 #include <cstdio>
+#include <string_view>
 
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
@@ -9,6 +10,8 @@
 #include "sys/system/UnitInit.h"
 #include "sys/vcl/VclUnits.h"
 #include "sys/vcl/ctl/ComCtrls.h"
+#include "sys/vcl/ctl/Dialogs.h"
+#include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
@@ -34,7 +37,9 @@ void Print(const String& name, const String& value) {
   std::printf("%s=%s\n", StringToUTF8(name).c_str(), StringToUTF8(value).c_str());
 }
 
-int Run() {
+int Run(const char* message) {
+  // A plain message box first, when asked for one.
+  if (message) Print(u"message", IntToStr(MessageBoxW(0, UTF8ToString(message), u"Zpráva", MB_OKCANCEL | MB_ICONASTERISK)));
   auto* form = New<TForm>(nullptr);
   form->SetName(u"DemoForm");
   form->SetCaption(u"Demo");
@@ -82,12 +87,14 @@ int Run() {
 
 }  // namespace
 
-int main() {
+// Usage: gui-demo [--message TEXT]
+int main(int argc, char** argv) {
+  const char* message = argc > 2 && std::string_view(argv[1]) == "--message" ? argv[2] : nullptr;
   TUnitRunner units;
   int code = 2;
   try {
     for (auto list : {SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits()}) units.Initialize(list);
-    code = Run();
+    code = Run(message);
   } catch (const Exception& e) {
     std::fprintf(stderr, "gui-demo: %s\n", StringToUTF8(e.Message()).c_str());
   }

@@ -35,7 +35,7 @@ TMemIniFile::TMemIniFile(const String& fileName, TEncoding* encoding)
   std::ifstream f(path, std::ios::binary);
   if (!f || S_ISDIR(st.st_mode))
     throw EFOpenError(Format(u"Cannot open file \"%s\". %s",
-                             {fileName, UTF8ToString(std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno))}));
+                             {ShownPath(fileName), UTF8ToString(std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno))}));
   TBytes bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   if (f.bad()) throw EReadError();
   LoadFromBytes(bytes);

@@ -184,11 +184,11 @@ void THandleStream::SetSize(Int64 newSize) {
 }
 
 void RaiseFileCreateError(const String& fileName, int osError) {
-  throw EFCreateError(u"Cannot create file \"" + ExpandFileName(fileName) + u"\". " + SysErrorMessage(osError));
+  throw EFCreateError(u"Cannot create file \"" + ShownPath(ExpandFileName(fileName)) + u"\". " + SysErrorMessage(osError));
 }
 
 void RaiseFileOpenError(const String& fileName, int osError) {
-  throw EFOpenError(u"Cannot open file \"" + ExpandFileName(fileName) + u"\". " + SysErrorMessage(osError));
+  throw EFOpenError(u"Cannot open file \"" + ShownPath(ExpandFileName(fileName)) + u"\". " + SysErrorMessage(osError));
 }
 
 TFileStream::TFileStream(const String& fileName, Word mode) : TFileStream(fileName, mode, 0) {}

@@ -392,7 +392,7 @@ void TStrings::SaveToStream(TStream* stream, TEncoding* encoding) const {
 
 void TStrings::LoadFromFile(const String& fileName, TEncoding* encoding) {
   std::ifstream f(ToPosixPath(fileName), std::ios::binary);
-  if (!f) throw EFOpenError(Format(u"Cannot open file \"%s\". %s", {fileName, UTF8ToString(std::strerror(errno))}));
+  if (!f) throw EFOpenError(Format(u"Cannot open file \"%s\". %s", {ShownPath(fileName), UTF8ToString(std::strerror(errno))}));
   TBytes bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   if (f.bad()) throw EReadError();
   TOwned<TBytesStream> stream(New<TBytesStream>(bytes));
@@ -404,7 +404,7 @@ void TStrings::SaveToFile(const String& fileName, TEncoding* encoding) const {
   SaveToStream(stream.get(), encoding);
   std::ofstream f(ToPosixPath(fileName), std::ios::binary | std::ios::trunc);
   if (!f)
-    throw EFCreateError(Format(u"Cannot create file \"%s\". %s", {fileName, UTF8ToString(std::strerror(errno))}));
+    throw EFCreateError(Format(u"Cannot create file \"%s\". %s", {ShownPath(fileName), UTF8ToString(std::strerror(errno))}));
   f.write(static_cast<const char*>(stream->Memory()), static_cast<std::streamsize>(stream->GetSize()));
   f.close();
   if (!f) throw EWriteError();

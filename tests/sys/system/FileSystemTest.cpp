@@ -109,7 +109,7 @@ TEST_F(TempFolder, FileStreamModesAndErrors) {
     TOwned<TFileStream> f = NewOwned<TFileStream>(fDir + u"missing.bin", fmOpenRead);
     FAIL();
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message().rfind(u"Cannot open file \"" + fDir + u"missing.bin\". ", 0), 0u) << U8(e.Message());
+    EXPECT_EQ(e.Message().rfind(u"Cannot open file \"" + ShownPath(fDir + u"missing.bin") + u"\". ", 0), 0u) << U8(e.Message());
   }
   EXPECT_THROW(NewOwned<TFileStream>(name, fmCreate | fmExclusive), EFCreateError);
   EXPECT_THROW(NewOwned<TFileStream>(fDir + u"no\\such\\f", fmCreate), EFCreateError);

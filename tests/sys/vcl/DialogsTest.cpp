@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "FormsFixture.h"
+#include "Golden.h"
 #include "common/TestSupport.h"
 #include "sys/system/FileSystem.h"
 #include "sys/vcl/ctl/Dialogs.h"
@@ -117,10 +118,28 @@ TEST_F(DialogsTest, OpenFormListsTheFilterRefusesAMissingFileAndAddsTheDefaultEx
   ASSERT_TRUE(CommonDialogProvider().OpenDialog(request));
   driver->Finish();
   ASSERT_EQ(shownBoxes.size(), 1u);
-  EXPECT_EQ(shownBoxes[0].substr(0, shownBoxes[0].find(u'\n')), folder.Path("/chybi.txt"));
+  // The box names the file as this machine writes it.
+  EXPECT_EQ(shownBoxes[0].substr(0, shownBoxes[0].find(u'\n')), ShownPath(folder.Path("/chybi.txt")));
   EXPECT_EQ(request.FileName, folder.Path("/a.txt"));
   EXPECT_EQ(request.Files, std::vector<String>{folder.Path("/a.txt")});
   EXPECT_EQ(request.FilterIndex, 2);
+}
+
+TEST_F(DialogsTest, OpenFormGolden) {
+  TDialogFolder folder;
+  TOpenDialogRequest request;
+  request.Filter = u"Texty|*.txt|Všechny|*.*";
+  request.InitialDir = folder.Path();
+  driver->ExpectModal(u"FileDialog", [&](TGuiDriver& d, TCustomForm* f) {
+    // Not the run's folder.
+    static_cast<TEdit*>(f->FindComponent(u"Path"))->SetText(u"a.txt");
+    static_cast<TControl*>(f->FindComponent(u"Folder"))->SetCaption(u"file-dialog");
+    d.PumpUntilIdle();
+    CheckFormGolden(f, "open_dialog_form");
+    d.Click(d.FindByCaption(u"Storno", f));
+  });
+  EXPECT_FALSE(CommonDialogProvider().OpenDialog(request));
+  driver->Finish();
 }
 
 TEST_F(DialogsTest, OpenFormWalksFoldersAndRefusesAMissingPath) {

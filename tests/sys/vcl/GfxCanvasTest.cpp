@@ -520,6 +520,37 @@ TEST(GfxGdi, ObjectsSelectionAndStates) {
   DeleteDC(dc);
 }
 
+// Whoever draws on the canvas's DC finds the canvas's objects in it; state set on the DC after
+// that stays until the canvas's own objects change.
+TEST(GfxCanvasHandle, TheHandleCarriesTheCanvasObjects) {
+  WhiteCanvas c(8, 8);
+  c->Font()->SetColor(clRed);
+  c->Pen()->SetColor(clBlue);
+  c->Pen()->SetMode(pmXor);
+  c->Brush()->SetColor(clYellow);
+  c->Brush()->SetStyle(bsSolid);
+  HDC dc = c->Handle();
+  EXPECT_EQ(GetTextColor(dc), static_cast<COLORREF>(ColorToRGB(clRed)));
+  EXPECT_EQ(GetBkColor(dc), static_cast<COLORREF>(ColorToRGB(clYellow)));
+  EXPECT_EQ(GetROP2(dc), R2_XORPEN);
+  MoveToEx(dc, 0, 0, nullptr);
+  LineTo(dc, 4, 0);
+  EXPECT_EQ(c->Pixel(1, 0), static_cast<TColor>(ColorToRGB(clWhite) ^ ColorToRGB(clBlue)));
+  ::FillRect(dc, Rect(0, 4, 8, 8), static_cast<HBRUSH>(GetCurrentObject(dc, OBJ_BRUSH)));
+  EXPECT_EQ(c->Pixel(2, 6), clYellow);
+  // The caller's own settings survive a second look at the handle ...
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 255, 0));
+  EXPECT_EQ(c->Handle(), dc);
+  EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+  EXPECT_EQ(GetTextColor(dc), RGB(0, 255, 0));
+  // ... until the canvas's object changes.
+  c->Font()->SetColor(clNavy);
+  c->Handle();
+  EXPECT_EQ(GetTextColor(dc), static_cast<COLORREF>(ColorToRGB(clNavy)));
+  EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+}
+
 // Widths worked out by hand: the fixed measurer for the canvas tests.
 class GfxCanvas : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 
 #include "common/GoldenPng.h"
 #include "common/TestSupport.h"
+#include "sys/vcl/ctl/Forms.h"
 
 std::string GoldenPath(const std::string& name) { return TestsSourcePath("sys/vcl/gfx_golden/" + name + ".png"); }
 
@@ -18,6 +19,16 @@ void CheckGolden(TMemoryCanvas* c, const std::string& name) {
   const std::string picture = BinaryPath("test-artifacts/gfx/" + name + ".png");
   ASSERT_EQ(cairo_surface_write_to_png(s, picture.c_str()), CAIRO_STATUS_SUCCESS);
   CheckGoldenPng(picture, GoldenPath(name));
+}
+
+void CheckFormGolden(TCustomForm* form, const std::string& name) {
+  const TRect client = form->GetClientRect();
+  TRect window;
+  GetWindowRect(form->Handle(), &window);
+  const TPoint origin = form->ClientOrigin();
+  auto canvas = NewOwned<TMemoryCanvas>(client.Width(), client.Height());
+  form->PaintTo(canvas->Handle(), window.Left - origin.X, window.Top - origin.Y);
+  CheckGolden(canvas.get(), name);
 }
 
 COLORREF PixelOf(cairo_surface_t* s, Integer x, Integer y) {

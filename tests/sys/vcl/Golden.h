@@ -8,6 +8,9 @@
 
 std::string GoldenPath(const std::string& name);
 void CheckGolden(TMemoryCanvas* c, const std::string& name);
+class TCustomForm;
+// The form's client area with everything on it, against its golden.
+void CheckFormGolden(TCustomForm* form, const std::string& name);
 // A pixel of an image surface as a colour.
 COLORREF PixelOf(_cairo_surface* s, Integer x, Integer y);
 // Writes the surface as test-artifacts/<name>.png; returns the path.

@@ -2,6 +2,7 @@
 #include <cairo.h>
 
 #include <cstring>
+#include <set>
 
 #include "FormsFixture.h"
 #include "Golden.h"
@@ -320,6 +321,33 @@ TEST_F(TabStripTest, OwnerDrawAsksForEveryTabThroughTheParent) {
   EXPECT_EQ(sink.log, (std::vector<String>{u"0", u"1 active"}));
   EXPECT_EQ(tabs->TabIndex(), 1);
   FreeObj(f);
+}
+
+// "&" underlines the letter after it and takes no room: a tab "&Bank" is as wide as "Bank" and
+// differs from it only by the underline, one row of pixels.
+TEST_F(TabStripTest, AnAmpersandUnderlinesTheNextLetter) {
+  TFixedTextMeasurer fixed;
+  ITextMeasurer* previous = SetTextMeasurer(&fixed);
+  TLogForm* f = NewForm(u"F");
+  auto* tabs = Add<TTabStrip>(f, u"Tabs", 10, 10);
+  tabs->SetBounds(10, 10, 240, 100);
+  for (const char16_t* t : {u"&Bank", u"Bank", u"Log"}) tabs->AddTab(t);
+  f->Show();
+  tabs->SetTabIndex(2);
+  TRect r[2];
+  for (WPARAM i : {0, 1}) SendMessage(tabs->Handle(), TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r[i]));
+  EXPECT_EQ(r[0].Width(), r[1].Width());
+  EXPECT_EQ(r[0].Height(), r[1].Height());
+  cairo_surface_t* png = cairo_image_surface_create_from_png(StringToUTF8(Snapshot(tabs, u"tabs-prefix")).c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  std::set<Integer> rows;
+  for (Integer y = r[0].Top; y < r[0].Bottom; ++y)
+    for (Integer x = 1; x < r[0].Width() - 1; ++x)
+      if (PixelOf(png, r[0].Left + x, y) != PixelOf(png, r[1].Left + x, y)) rows.insert(y);
+  EXPECT_EQ(rows.size(), 1u);
+  cairo_surface_destroy(png);
+  FreeObj(f);
+  SetTextMeasurer(previous);
 }
 
 TEST_F(TabStripTest, TheStylesImagesHighlightAndHotTabShowInThePicture) {

@@ -6,8 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "XPeer.h"
 #include "common/TestSupport.h"
@@ -579,6 +583,60 @@ TEST_F(X11BackendTest, WhenTheDisplayGoesTheModalLoopEndsWithCancelAndLaterWindo
   EXPECT_THROW(later->Show(), EInvalidOperation);
   FreeObj(later);
   FreeObj(f);
+}
+
+// gui-demo, with a plain message box before its form, in real windows of the server: read back
+// from it, each equals the headless run's picture of the same step.
+TEST(X11DemoTest, TheDemoAndAMessageBoxShowWhatTheHeadlessRunPaints) {
+  const std::string demo = BinaryPath("gui-demo");
+  if (access(demo.c_str(), X_OK) != 0) GTEST_SKIP() << "gui-demo is not built";
+  char tmpl[] = "/tmp/pm-demo-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  // The same steps on both backends; on the server each picture stays a while to be read back.
+  auto script = [&](const std::string& prefix, int ms) {
+    const std::string wait = "  wait " + std::to_string(ms) + "\n";
+    std::ofstream(dir + "/" + prefix + ".script")
+        << "expect MessageBox\n  snapshot " << prefix << "-message\n" << wait << "  key Enter\nend\n"
+        << "expect DemoForm\n  type .NameEdit \"Jméno\"\n  check .ActiveCheck on\n  choose .BankCombo \"Second bank\"\n"
+        << "  choose .PageTabs \"Advanced\"\n  snapshot " << prefix << "-form\n" << wait << "  key Enter\nend\n";
+  };
+  script("headless", 10);
+  script("x11", 6000);
+  const std::string run = " PM_BINARY_DIR=" + dir + " timeout 120 " + demo + " --message 'Účet byl uložen.' 2>&1";
+  int status = -1;
+  std::string out = RunCommand("PELLAM_GUI_BACKEND=headless PELLAM_GUI_SCRIPT=" + dir + "/headless.script" + run, &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("message=1\nresult=ok\n"), std::string::npos) << out;
+
+  TXvfb xvfb;
+  if (!xvfb.Running()) {
+    RunCommand("rm -rf " + dir);
+    GTEST_SKIP() << "Xvfb is missing or does not start; the X11 run is skipped";
+  }
+  TXPeer peer(xvfb.Name());
+  ASSERT_TRUE(peer.Open());
+  std::thread x11([&] {
+    out = RunCommand("DISPLAY=" + std::string(xvfb.Name()) + " PELLAM_GUI_BACKEND=x11 PELLAM_GUI_SCRIPT=" + dir +
+                         "/x11.script" + run,
+                     &status);
+  });
+  const struct {
+    const char* picture;
+    const char* title;
+  } steps[] = {{"message", "Zpráva"}, {"form", "Demo"}};
+  for (const auto& step : steps) {
+    unsigned long window = 0;
+    long differ = -2;
+    const bool shown = TXPeer::Until([&] {
+      window = peer.FindTitled(step.title);
+      return window && (differ = peer.DifferingPixels(window, dir + "/test-artifacts/headless-" + step.picture + ".png")) == 0;
+    });
+    EXPECT_TRUE(shown) << step.picture << ": window " << window << ", " << differ << " pixels differ";
+  }
+  x11.join();
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("message=1\nresult=ok\n"), std::string::npos) << out;
+  RunCommand("rm -rf " + dir);
 }
 
 }  // namespace

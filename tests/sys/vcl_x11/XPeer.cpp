@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <cairo.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -293,6 +294,27 @@ std::vector<unsigned> TXPeer::Pixels(unsigned long window, int width, int height
     for (int x = 0; x < width; ++x) out.push_back(static_cast<unsigned>(XGetPixel(img, x, y) & 0xFFFFFF));
   XDestroyImage(img);
   return out;
+}
+
+long TXPeer::DifferingPixels(unsigned long window, const std::string& png) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  long differ = -1;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    TPlace place;
+    std::vector<unsigned> shown;
+    if (Place(window, place) && place.Width == w && place.Height == h) shown = Pixels(window, w, h);
+    if (shown.size() == static_cast<size_t>(w) * h) {
+      const unsigned char* data = cairo_image_surface_get_data(s);
+      const int stride = cairo_image_surface_get_stride(s);
+      differ = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if ((reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) != shown[y * w + x]) ++differ;
+    }
+  }
+  cairo_surface_destroy(s);
+  return differ;
 }
 
 namespace {

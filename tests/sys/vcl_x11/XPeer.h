@@ -78,6 +78,9 @@ class TXPeer {
   void SetResources(const std::string& text);
   // The window's pixels as 0xRRGGBB.
   std::vector<unsigned> Pixels(unsigned long window, int width, int height);
+  // Pixels of the window that differ from the PNG picture (RGB); -1 when the sizes differ or
+  // either cannot be read.
+  long DifferingPixels(unsigned long window, const std::string& png);
   // Pastes the CLIPBOARD as UTF-8 while `pump` serves the owner; false when nobody answers.
   bool Paste(std::string& text, const std::function<void()>& pump);
   // The same into texts.size() windows of this client at once, taking the pieces of INCR

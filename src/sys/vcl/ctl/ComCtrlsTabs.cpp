@@ -3,6 +3,7 @@
 #include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
+#include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/ImgList.h"
 #include "sys/vcl/style/Themes.h"
@@ -221,24 +222,32 @@ void DrawTabContent(TCanvas* canvas, TCustomImageList* images, Integer image, co
   const bool vertical = style & TCS_VERTICAL, right = vertical && (style & TCS_RIGHT);
   const Integer gap = 4;
   const Integer iw = images && image >= 0 ? images->Width() + gap : 0;
-  const Integer tw = canvas->TextWidth(text), th = canvas->TextHeight(text);
+  // "&" underlines the next letter, as on buttons and labels; turned text shows it plain.
+  const TTextFormat format = TextFormat({tfSingleLine, tfNoClip});
+  String shown = text;
+  TRect measured;
+  canvas->TextRect(measured, shown, format | TextFormat({tfCalcRect}));
+  const Integer tw = measured.Width(), th = canvas->TextHeight(text);
   const Integer length = iw + tw;
   if (!vertical) {
     Integer x = r.Left + (r.Width() - length) / 2;
     if (iw) images->Draw(canvas, x, r.Top + (r.Height() - images->Height()) / 2, image, enabled);
-    canvas->TextOut(x + iw, r.Top + (r.Height() - th) / 2, text);
+    TRect place = Bounds(x + iw, r.Top + (r.Height() - th) / 2, tw, th);
+    shown = text;
+    canvas->TextRect(place, shown, format);
     return;
   }
+  const String plain = StripHotkey(text);
   if (right) {
     Integer y = r.Top + (r.Height() - length) / 2;
     if (iw) images->Draw(canvas, r.Left + (r.Width() - images->Width()) / 2, y, image, enabled);
     canvas->Font()->SetOrientation(2700);
-    canvas->TextOut(r.Right - (r.Width() - th) / 2, y + iw, text);
+    canvas->TextOut(r.Right - (r.Width() - th) / 2, y + iw, plain);
   } else {
     Integer y = r.Bottom - (r.Height() - length) / 2;
     if (iw) images->Draw(canvas, r.Left + (r.Width() - images->Width()) / 2, y - images->Height(), image, enabled);
     canvas->Font()->SetOrientation(900);
-    canvas->TextOut(r.Left + (r.Width() - th) / 2, y - iw, text);
+    canvas->TextOut(r.Left + (r.Width() - th) / 2, y - iw, plain);
   }
   canvas->Font()->SetOrientation(0);
 }

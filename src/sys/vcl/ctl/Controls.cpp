@@ -61,6 +61,7 @@ TControl::~TControl() {
 void TControl::BeforeDestruction() {
   if (!(ComponentState() & csDestroying)) Destroying();
   ControlDestroying(this);
+  DragControlGone(this);
   SetParent(nullptr);
   inherited::BeforeDestruction();
 }
@@ -248,7 +249,10 @@ LRESULT TControl::Perform(UINT msg, WPARAM wParam, LPARAM lParam) {
   return m.Result;
 }
 
-void TControl::WndProc(TMessage& msg) { Dispatch(&msg); }
+void TControl::WndProc(TMessage& msg) {
+  if (DragFilter(this, msg)) return;
+  Dispatch(&msg);
+}
 
 void TControl::DefaultHandler(void* message) {
   TMessage& m = *static_cast<TMessage*>(message);
@@ -335,7 +339,8 @@ void TControl::WMWindowPosChanged(TMessage& msg) {
 }
 
 void TControl::RegisterMessages() {
-  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CM_PARENTCOLORCHANGED, TControl::CMParentColorChanged),
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CM_DRAG, TControl::CMDrag),
+                                          PM_MESSAGE(CM_PARENTCOLORCHANGED, TControl::CMParentColorChanged),
                                           PM_MESSAGE(CM_PARENTFONTCHANGED, TControl::CMParentFontChanged),
                                           PM_MESSAGE(CM_PARENTSHOWHINTCHANGED, TControl::CMParentShowHintChanged),
                                           PM_MESSAGE(CM_VISIBLECHANGED, TControl::CMVisibleChanged),

@@ -22,8 +22,8 @@ class TStyleHook;
 #include "sys/vcl/win/WinApi.h"
 
 using TCursor = int16_t;
-constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crHourGlass = -11, crHSplit = -14, crVSplit = -15,
-                  crHandPoint = -21;
+constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crHourGlass = -11, crDrag = -12, crNoDrop = -13,
+                  crHSplit = -14, crVSplit = -15, crHandPoint = -21;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 // Reading order; only bdLeftToRight keeps the left-to-right layout.
@@ -105,6 +105,83 @@ using TContextPopupEvent = TMethodPtr<void(TObject*, TPoint, bool&)>;
 TShiftState KeyboardStateToShiftState();
 TShiftState KeysToShiftState(Word keys);
 TShiftState KeyDataToShiftState(LPARAM keyData);
+
+// Dragging inside the process (ControlsDrag.cpp). Docking stays a flag.
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragKind { dkDrag, dkDock };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+// CM_DRAG's WParam; its LParam is a TDragRec*.
+enum TDragMessage { dmDragEnter, dmDragLeave, dmDragMove, dmDragDrop, dmDragCancel, dmFindTarget };
+class TControl;
+
+// What is dragged: the session fills in where it is and over what.
+class TDragObject : public TObject {
+  PM_CLASS(TDragObject, TObject)
+ public:
+  TPoint DragPos() const { return fDragPos; }
+  TControl* DragTarget() const { return fDragTarget; }
+  // In the target's client coordinates.
+  TPoint DragTargetPos() const { return fDragTargetPos; }
+  bool Dropped() const { return fDropped; }
+  bool Cancelling() const { return fCancelling; }
+  // The cursor the last move showed.
+  TCursor ShownCursor() const { return fShownCursor; }
+  // The picture shown under the mouse (taken once, when the drag starts).
+  TDragImageList* DragImages() const { return fImages; }
+  virtual TDragImageList* GetDragImages() { return nullptr; }
+  virtual TCursor GetDragCursor(bool accepted, Integer x, Integer y);
+
+ private:
+  friend struct TDragDriver;
+  TPoint fDragPos, fDragTargetPos;
+  TControl* fDragTarget = nullptr;
+  TDragImageList* fImages = nullptr;
+  TCursor fShownCursor = crDefault;
+  bool fDropped = false, fCancelling = false;
+};
+
+// The drag of a control itself: the handlers see the control as the source.
+class TDragControlObject : public TDragObject {
+  PM_CLASS(TDragControlObject, TDragObject)
+ public:
+  explicit TDragControlObject(TControl* control = nullptr) : fControl(control) {}
+  TControl* Control() const { return fControl; }
+  TDragImageList* GetDragImages() override;
+  TCursor GetDragCursor(bool accepted, Integer x, Integer y) override;
+
+ private:
+  friend struct TDragDriver;
+  TControl* fControl;
+};
+
+struct TDragRec {
+  TPoint Pos;  // screen
+  TDragObject* Source = nullptr;
+  TControl* Target = nullptr;
+};
+
+using TStartDragEvent = TMethodPtr<void(TObject*, TDragObject*&)>;
+// (sender, source, x, y, state, accept)
+using TDragOverEvent = TMethodPtr<void(TObject*, TObject*, Integer, Integer, TDragState, bool&)>;
+using TDragDropEvent = TMethodPtr<void(TObject*, TObject*, Integer, Integer)>;
+// (sender, target or null, x, y)
+using TEndDragEvent = TMethodPtr<void(TObject*, TObject*, Integer, Integer)>;
+
+// Tells code that runs a handler whether the control outlived it.
+class TControlGuard {
+ public:
+  explicit TControlGuard(TControl* control);
+  ~TControlGuard();
+  TControlGuard(const TControlGuard&) = delete;
+  TControlGuard& operator=(const TControlGuard&) = delete;
+  bool Gone() const { return fControl == nullptr; }
+
+ private:
+  friend class TControl;
+  friend struct TDragDriver;
+  TControl* fControl;
+  TControlGuard* fNext;
+};
 
 class TControl : public TComponent {
   PM_CLASS(TControl, TComponent)
@@ -263,6 +340,26 @@ class TControl : public TComponent {
   // The picture dragged from the control (none by default).
   virtual TDragImageList* GetDragImages() { return nullptr; }
 
+  // --- Dragging inside the process ---
+  TDragMode DragMode() const { return fDragMode; }
+  void SetDragMode(TDragMode value) { fDragMode = value; }
+  TDragKind DragKind() const { return fDragKind; }
+  void SetDragKind(TDragKind value) { fDragKind = value; }
+  TCursor DragCursor() const { return fDragCursor; }
+  void SetDragCursor(TCursor value) { fDragCursor = value; }
+  // Immediate starts the drag now; otherwise once the mouse has moved threshold pixels (-1:
+  // the platform's 5) with the button down, a release before that staying a click.
+  void BeginDrag(bool immediate, Integer threshold = -1);
+  // Drops on the target under the mouse when it accepts, else cancels.
+  void EndDrag(bool drop);
+  // A drag from this control is pending or under way.
+  bool Dragging() const;
+  virtual void DragDrop(TObject* source, Integer x, Integer y);
+  TStartDragEvent OnStartDrag;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
+
  protected:
   virtual void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y);
@@ -310,6 +407,18 @@ class TControl : public TComponent {
   // Moves the control by its anchors to the parent's new client size.
   void AnchorToParent(const TSize& parentSize);
   void UpdateBoundsFromWindow(const TRect& rc);
+
+  virtual void DoStartDrag(TDragObject*& dragObject);
+  // Accept starts true only when OnDragOver is assigned.
+  virtual void DragOver(TObject* source, Integer x, Integer y, TDragState state, bool& accept);
+  virtual void DoEndDrag(TObject* target, Integer x, Integer y);
+  void CMDrag(TMessage& msg);
+  friend struct TDragDriver;
+  friend class TControlGuard;
+  TControlGuard* fGuards = nullptr;
+  TDragMode fDragMode = dmManual;
+  TDragKind fDragKind = dkDrag;
+  TCursor fDragCursor = crDrag;
 
   virtual TClass GetActionLinkClass();
   // Copies the action's properties; with checkDefaults only where the control kept its defaults.
@@ -633,6 +742,10 @@ TWinControl* FindVCLWindow(HWND wnd);
 using TAppShortCutHook = bool (*)(TMessage& msg);
 using TAppExceptionHook = void (*)(TObject* sender);
 void SetApplicationHooks(TAppShortCutHook shortCut, TAppExceptionHook exception);
+// The drag under way takes the source's mouse messages and Esc (true when it took this one).
+bool DragFilter(TControl* control, TMessage& msg);
+// A control goes: its guards learn it, and the drag lets go of it.
+void DragControlGone(TControl* control);
 // Tells the input state that a control goes (capture, mouse-over and form focus fields).
 void ControlDestroying(TControl* control);
 using TControlGoneHook = void (*)(TControl* control);

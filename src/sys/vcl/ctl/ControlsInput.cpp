@@ -545,15 +545,21 @@ void TControl::WMLButtonDown(TMessage& msg) {
   VCL_INHERITED(msg);
   if (fControlStyle & csCaptureMouse) SetMouseCapture(true);
   if (fControlStyle & csClickEvents) fControlState |= csClicked;
+  TControlGuard guard(this);
   DoMouseDown(msg, mbLeft, 0);
+  // An automatic drag waits for the mouse to move; a release before that stays a click.
+  if (!guard.Gone() && fDragMode == dmAutomatic) BeginDrag(false);
 }
 
 void TControl::WMLButtonDblClk(TMessage& msg) {
   SendCancelMode(this);
   VCL_INHERITED(msg);
   if (fControlStyle & csCaptureMouse) SetMouseCapture(true);
+  TControlGuard guard(this);
   if (fControlStyle & csClickEvents) DblClick();
+  if (guard.Gone()) return;
   DoMouseDown(msg, mbLeft, ssDouble);
+  if (!guard.Gone() && fDragMode == dmAutomatic) BeginDrag(false);
 }
 
 void TControl::WMLButtonUp(TMessage& msg) {
@@ -561,8 +567,10 @@ void TControl::WMLButtonUp(TMessage& msg) {
   if (fControlStyle & csCaptureMouse) SetMouseCapture(false);
   if (fControlState & csClicked) {
     fControlState &= ~csClicked;
-    // A release outside the control is no click.
+    // A release outside the control is no click; a click handler may free the control.
+    TControlGuard guard(this);
     if (GetClientRect().Contains(ParamPoint(msg.LParam))) Click();
+    if (guard.Gone()) return;
   }
   DoMouseUp(msg, mbLeft);
 }

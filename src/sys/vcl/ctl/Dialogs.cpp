@@ -124,7 +124,11 @@ struct TPathForm {
   ~TPathForm() { FreeObj(Form); }
 };
 
-// The folder form's list: the sub-folders of the edit's path; a double click goes down.
+// A path typed or shown in this machine's form, as the program keeps it.
+String KeptPath(const String& shown) { return shown.empty() ? shown : FromPosixPath(ToPosixPath(shown)); }
+
+// The folder form's list: the sub-folders of the edit's path (shown in this machine's form);
+// a double click goes down.
 struct TFolderList {
   TEdit* Path;
   TListBox* List;
@@ -137,7 +141,7 @@ struct TFolderList {
   void DblClick(TObject*) {
     const Integer i = List->ItemIndex();
     if (i < 0) return;
-    Path->SetText(IncludeTrailingPathDelimiter(Path->Text()) + List->Items()->Strings(i));
+    Path->SetText(ShownPath(IncludeTrailingPathDelimiter(KeptPath(Path->Text())) + List->Items()->Strings(i)));
     Fill();
   }
 };
@@ -236,7 +240,7 @@ struct TFileForm {
   }
 
   void Fill() {
-    FolderLabel->SetCaption(Folder);
+    FolderLabel->SetCaption(ShownPath(Folder));
     Folders->Items()->Clear();
     Files->Items()->Clear();
     if (!Parent().empty()) Folders->Items()->Add(u"..");
@@ -293,17 +297,17 @@ struct TFileForm {
     const HWND owner = Base.Form->Handle();
     if ((options & (OpenOptionBit(ofPathMustExist) | OpenOptionBit(ofFileMustExist))) &&
         !DirectoryExists(ExtractFileDir(name))) {
-      MessageBoxW(owner, name + u"\nCesta neexistuje.\nZkontrolujte, zda je zadána správná cesta.", title,
+      MessageBoxW(owner, ShownPath(name) + u"\nCesta neexistuje.\nZkontrolujte, zda je zadána správná cesta.", title,
                   MB_OK | MB_ICONEXCLAMATION);
       return {};
     }
     if ((options & OpenOptionBit(ofFileMustExist)) && !FileExists(name)) {
-      MessageBoxW(owner, name + u"\nSoubor nebyl nalezen.\nZkontrolujte, zda je zadán správný název souboru.", title,
+      MessageBoxW(owner, ShownPath(name) + u"\nSoubor nebyl nalezen.\nZkontrolujte, zda je zadán správný název souboru.", title,
                   MB_OK | MB_ICONEXCLAMATION);
       return {};
     }
     if (save && (options & OpenOptionBit(ofOverwritePrompt)) && FileExists(name) &&
-        MessageBoxW(owner, name + u"\n" + u"Soubor již existuje. Chcete jej nahradit?", title, MB_YESNO) != IDYES)
+        MessageBoxW(owner, ShownPath(name) + u"\n" + u"Soubor již existuje. Chcete jej nahradit?", title, MB_YESNO) != IDYES)
       return {};
     return {name};
   }
@@ -328,7 +332,7 @@ bool TFormDialogProvider::SaveDialog(TSaveDialogRequest& request) { return RunFi
 bool TFormDialogProvider::OpenDialog(TOpenDialogRequest& request) { return RunFileForm(request, false, &request.Files); }
 
 bool TFormDialogProvider::SelectFolder(TSelectFolderRequest& request) {
-  TPathForm form(request.Caption, request.Directory);
+  TPathForm form(request.Caption, ShownPath(request.Directory));
   auto* list = New<TListBox>(form.Form);
   list->SetParent(form.Form);
   list->SetName(u"Folders");
@@ -337,7 +341,7 @@ bool TFormDialogProvider::SelectFolder(TSelectFolderRequest& request) {
   list->OnDblClick = {&folders, &TFolderList::DblClick};
   folders.Fill();
   if (form.Form->ShowModal() != mrOk) return false;
-  request.Directory = form.Path->Text();
+  request.Directory = KeptPath(form.Path->Text());
   return true;
 }
 

@@ -181,7 +181,7 @@ void TCustomMaskEdit::ValidateEdit() {
 }
 
 void TCustomMaskEdit::Reset() {
-  if (!IsMasked() || !Modified()) return;
+  if (!Modified()) return;
   SetText(fOldValue);
   SetModified(false);
 }
@@ -242,7 +242,7 @@ bool TCustomMaskEdit::TypeChar(Char ch) {
 }
 
 void TCustomMaskEdit::CMEnter(TMessage& msg) {
-  fOldValue = EditText();
+  KeepOldValue();
   VCL_INHERITED(msg);
   if (IsMasked() && !AutoSelect()) CheckCursor();
 }

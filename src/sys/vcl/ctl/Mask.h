@@ -27,13 +27,16 @@ class TCustomMaskEdit : public TCustomEdit {
   virtual void ValidateEdit();
   // Puts the caret on an editable place.
   void CheckCursor();
-  // Back to the text the edit had when the focus came.
+  // Back to the text the edit had when the focus came (or when KeepOldValue was called),
+  // masked or not.
   virtual void Reset();
   Char MaskBlank() const { return fBlank; }
   bool MaskSave() const { return fSaveLiterals; }
 
  protected:
   virtual bool EditCanModify() { return true; }
+  // The text Reset brings back; taken on entering.
+  void KeepOldValue() { fOldValue = EditText(); }
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(Char& key) override;
   void CMEnter(TMessage& msg);

@@ -59,13 +59,38 @@ TCanvas::~TCanvas() {
   FreeObj(fPen);
   FreeObj(fBrush);
 }
-void TCanvas::ObjectChanged(TObject*) {}
+void TCanvas::ObjectChanged(TObject* sender) {
+  if (sender == fFont) fSelected &= ~kFontSelected;
+  if (sender == fPen) fSelected &= ~kPenSelected;
+  if (sender == fBrush) fSelected &= ~kBrushSelected;
+}
 
+// Whoever draws on the DC itself finds the canvas's font, pen and brush in it. Each object is
+// selected once until it changes, so state the caller set on the DC after an earlier call
+// stays.
 HDC TCanvas::Handle() {
   if (!fHandle) CreateHandle();
+  if (!fHandle) return fHandle;
+  if (!(fSelected & kFontSelected)) {
+    SelectObject(fHandle, fFont->Handle());
+    SetTextColor(fHandle, static_cast<COLORREF>(ColorToRGB(fFont->Color())));
+  }
+  if (!(fSelected & kPenSelected)) {
+    SelectObject(fHandle, fPen->Handle());
+    SetROP2(fHandle, kPenModeRop2[fPen->Mode()]);
+  }
+  if (!(fSelected & kBrushSelected)) {
+    SelectObject(fHandle, fBrush->Handle());
+    SetBkColor(fHandle, static_cast<COLORREF>(ColorToRGB(fBrush->Color())));
+    SetBkMode(fHandle, fBrush->Style() == bsClear ? TRANSPARENT : OPAQUE);
+  }
+  fSelected = kFontSelected | kPenSelected | kBrushSelected;
   return fHandle;
 }
-void TCanvas::SetHandle(HDC value) { fHandle = value; }
+void TCanvas::SetHandle(HDC value) {
+  fHandle = value;
+  fSelected = 0;
+}
 
 void TCanvas::RequiredState(bool handle) {
   if (!fHandle) CreateHandle();
@@ -82,6 +107,7 @@ void TCanvas::RequiredState(bool handle) {
   SetBkColor(fHandle, static_cast<COLORREF>(ColorToRGB(fBrush->Color())));
   SetBkMode(fHandle, fBrush->Style() == bsClear ? TRANSPARENT : OPAQUE);
   SetTextColor(fHandle, static_cast<COLORREF>(ColorToRGB(fFont->Color())));
+  fSelected = kFontSelected | kPenSelected | kBrushSelected;
 }
 void TCanvas::Changing() {
   if (OnChanging) OnChanging(this);

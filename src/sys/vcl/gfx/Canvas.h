@@ -44,7 +44,8 @@ class TCanvas : public TPersistent {
   TCanvas();
   ~TCanvas() override;
 
-  // The DC drawn on; the canvas does not own one set from outside.
+  // The DC drawn on, with the canvas's font, pen and brush selected; the canvas does not own
+  // one set from outside.
   HDC Handle();
   void SetHandle(HDC value);
   bool HandleAllocated() const { return fHandle != nullptr; }
@@ -111,6 +112,9 @@ class TCanvas : public TPersistent {
  private:
   void ObjectChanged(TObject* sender);
   HDC fHandle = nullptr;
+  // Which objects are in fHandle as they are now.
+  enum : uint8_t { kFontSelected = 1, kPenSelected = 2, kBrushSelected = 4 };
+  uint8_t fSelected = 0;
   TFont* fFont;
   TPen* fPen;
   TBrush* fBrush;

@@ -194,6 +194,14 @@ void TGuiDriver::Click(TControl* control) {
   MouseUp(control, c);
 }
 
+void TGuiDriver::Drag(TControl* from, TPoint fromClient, TControl* to, TPoint toClient) {
+  MouseMove(from, fromClient);
+  MouseDown(from, fromClient);
+  Mouse(from, WM_MOUSEMOVE, TPoint{fromClient.X + 6, fromClient.Y + 6}, MK_LBUTTON);
+  Mouse(to, WM_MOUSEMOVE, toClient, MK_LBUTTON);
+  Mouse(to, WM_LBUTTONUP, toClient, 0);
+}
+
 void TGuiDriver::DoubleClick(TControl* control) {
   TPoint c{control->Width() / 2, control->Height() / 2};
   Click(control);

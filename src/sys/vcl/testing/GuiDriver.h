@@ -48,6 +48,9 @@ class TGuiDriver {
   void Click(TControl* control);
   void Click(const String& path) { Click(Need(path)); }
   void DoubleClick(TControl* control);
+  // Presses at one control's client point, moves past the drag threshold and on to the other
+  // control's point with the button down, and releases there.
+  void Drag(TControl* from, TPoint fromClient, TControl* to, TPoint toClient);
   // Turns the wheel over the control (WHEEL_DELTA a notch); it goes to the focused window.
   void Wheel(TControl* control, Integer delta);
   // One WM_CHAR per UTF-16 unit to the focused window.

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/gfx/DrawText.h"
 #include "sys/vcl/gfx/ImgList.h"
 #include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/win/NativeUpDown.h"
@@ -43,7 +44,11 @@ bool Valid(const TNativeState& n, WPARAM index) { return static_cast<size_t>(ind
 
 Integer TabWidth(const TNativeState& n, size_t i) {
   if ((n.Style & TCS_FIXEDWIDTH) && n.TabSize.X > 0) return n.TabSize.X;
-  Integer w = TextMeasurer()->TextWidth(NativeFont(n), n.Items[i]) + 2 * n.Padding.X;
+  // "&" marks the next letter (drawn underlined) and takes no room of its own.
+  String text = n.Items[i];
+  TRect r;
+  DrawTextMeasured(nullptr, NativeFont(n), 0, text, r, DT_SINGLELINE | DT_CALCRECT);
+  Integer w = r.Width() + 2 * n.Padding.X;
   if (HasImage(n, i)) w += ImageSize(n).cx + n.Padding.X;
   return std::max(w, n.TabSize.X);
 }

@@ -1055,7 +1055,9 @@ void pm_win::InvalidateFrame(HWND wnd) {
 
 // --- Metrics ---
 
-Integer GetSystemMetrics(Integer index) {
+Integer GetSystemMetrics(Integer index) { return GetSystemMetricsForDpi(index, GuiBackend().ScreenPixelsPerInch()); }
+
+Integer GetSystemMetricsForDpi(Integer index, Integer dpi) {
   struct Entry {
     Integer Index, Value;
     bool Scaled;
@@ -1074,7 +1076,7 @@ Integer GetSystemMetrics(Integer index) {
     return 0;
   }
   for (const Entry& e : table)
-    if (e.Index == index) return e.Scaled ? MulDiv(e.Value, GuiBackend().ScreenPixelsPerInch(), 96) : e.Value;
+    if (e.Index == index) return e.Scaled ? MulDiv(e.Value, dpi, 96) : e.Value;
   return 0;
 }
 

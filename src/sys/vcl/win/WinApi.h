@@ -257,6 +257,8 @@ constexpr Integer SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCRO
                   SM_CXHSCROLL = 21, SM_CXFRAME = 32, SM_CYFRAME = 33, SM_CXEDGE = 45, SM_CYEDGE = 46,
                   SM_CXSMICON = 49, SM_CYSMICON = 50, SM_CYSMCAPTION = 51;
 Integer GetSystemMetrics(Integer index);
+// The same metric at the given pixels per inch (a monitor of its own density).
+Integer GetSystemMetricsForDpi(Integer index, Integer dpi);
 constexpr LRESULT HTERROR = -2, HTHSCROLL = 6, HTVSCROLL = 7, HTMINBUTTON = 8, HTMAXBUTTON = 9, HTCLOSE = 20,
                   HTHELP = 21;
 // The n-th caption button from the right of a caption band (0 close, 1 maximize or help,
