@@ -12,6 +12,7 @@
 #include <pthread.h>
 
 #include "runtime/uError.h"
+#include "sys/system/FileSystem.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
 
@@ -741,8 +742,6 @@ void CopyWhole(TStream* source, TStream* target) {
   }
 }
 
-std::string FileSystemName(const String& fileName) { return StringToUTF8(fileName); }
-
 String OSReason(int code) {
   char buf[256];
   return UTF8ToString(strerror_r(code, buf, sizeof buf));
@@ -790,8 +789,8 @@ void TPmVariantStream::LoadFromStream(TStream* stream) { CopyWhole(stream, this)
 void TPmVariantStream::SaveToStream(TStream* stream) { CopyWhole(this, stream); }
 
 void TPmVariantStream::LoadFromFile(const String& fileName) {
-  std::FILE* f = std::fopen(FileSystemName(fileName).c_str(), "rb");
-  if (!f) throw EFOpenError(Format(u"Cannot open file \"%s\". %s", {fileName, OSReason(errno)}));
+  std::FILE* f = std::fopen(ToPosixPath(fileName).c_str(), "rb");
+  if (!f) throw EFOpenError(Format(u"Cannot open file \"%s\". %s", {ShownPath(fileName), OSReason(errno)}));
   TOwned<TMemoryStream> content(New<TMemoryStream>());
   std::vector<uint8_t> buf(static_cast<size_t>(kCopyPiece));
   try {
@@ -807,8 +806,8 @@ void TPmVariantStream::LoadFromFile(const String& fileName) {
 }
 
 void TPmVariantStream::SaveToFile(const String& fileName) {
-  std::FILE* f = std::fopen(FileSystemName(fileName).c_str(), "wb");
-  if (!f) throw EFCreateError(Format(u"Cannot create file \"%s\". %s", {fileName, OSReason(errno)}));
+  std::FILE* f = std::fopen(ToPosixPath(fileName).c_str(), "wb");
+  if (!f) throw EFCreateError(Format(u"Cannot create file \"%s\". %s", {ShownPath(fileName), OSReason(errno)}));
   const Int64 size = GetSize();
   const bool ok = size == 0 || std::fwrite(Memory(), 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
   const bool closed = std::fclose(f) == 0;

@@ -4,6 +4,7 @@
 
 #include "persistence/TestNodes.h"
 #include "persistence/uParams.h"
+#include "sys/system/FileSystem.h"
 
 namespace {
 
@@ -126,6 +127,15 @@ TEST(LoadSave, Files) {
   const String missing = UTF8ToString((dir / "missing.bin").string());
   try {
     back->LoadFromFile(missing);
+    ADD_FAILURE();
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(U8(e.Message()), "Cannot open file \"" + U8(missing) + "\". No such file or directory");
+  }
+  // Named the way stored settings name files: opened and reported as this machine's paths.
+  back->LoadFromFile(FromPosixPath(U8(file)));
+  EXPECT_TRUE(back->IsSame(tree.get(), ckBasic));
+  try {
+    back->LoadFromFile(FromPosixPath(U8(missing)));
     ADD_FAILURE();
   } catch (const EFOpenError& e) {
     EXPECT_EQ(U8(e.Message()), "Cannot open file \"" + U8(missing) + "\". No such file or directory");
