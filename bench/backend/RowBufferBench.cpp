@@ -1,7 +1,7 @@
 // 100,000 and a million rows (an integer, a float, a 20-character string, a short memo)
 // filled with NewRow and the setters, then NetSaveS and NetLoad through the byte wire;
 // beside a plain vector of structs filled and serialised with memcpy (the peer), which
-// reserves its memory as its users would.
+// reserves its memory as its users would; both messages take their room at once.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -128,8 +128,17 @@ void BM_RowBufferSaveLoad(benchmark::State& state) {
   const Integer rows = RowsOf(state);
   TPmMultiRowsBuffer b;
   Fill(b, rows);
+  // The stand-in wire gathers the whole message in memory where a real one sends as it
+  // writes: it takes its room at once, as the peer's byte vector does.
+  size_t messageBytes;
+  {
+    IPtr<TByteWriter> w(::New<TByteWriter>());
+    b.NetSaveS(w);
+    messageBytes = static_cast<size_t>(w->GetBytesSent());
+  }
   for (auto _ : state) {
     IPtr<TByteWriter> w(::New<TByteWriter>());
+    w->Reserve(messageBytes);
     b.NetSaveS(w);
     TPmMultiRowsBuffer loaded;
     // The reader takes the message over, as the peer parses its bytes in place.

@@ -149,17 +149,20 @@ void TPmHierarchicalPersistent::ReadMembers(TPmReader* reader) {
     ReadMembersInPlace(reader);
     return;
   }
-  // Reloading a big tree keeps the room of its member list: freeing and taking a large
-  // block right after the members were freed makes the heap merge all their blocks.
-  fKeepRoom = true;
-  try {
-    ClearMembers();
-  } catch (...) {
+  if (fMembers) {
+    // Reloading a big tree keeps the room of its member list: freeing and taking a large
+    // block right after the members were freed makes the heap merge all their blocks.
+    fKeepRoom = true;
+    try {
+      ClearMembers();
+    } catch (...) {
+      fKeepRoom = false;
+      throw;
+    }
     fKeepRoom = false;
-    throw;
   }
-  fKeepRoom = false;
   const Integer n = reader->ReadInteger();
+  if (n <= 0 && !fMembers) return;  // most members of a tree have none
   if (fMembers && fMembers->empty() && fMembers->capacity() / 4 > static_cast<size_t>(std::max(n, 16)))
     fMembers.reset();  // far more room than this read needs
   // Room for the members at once; a count beyond what the stream can hold is refused
@@ -168,16 +171,17 @@ void TPmHierarchicalPersistent::ReadMembers(TPmReader* reader) {
     if (!fMembers) fMembers = std::make_unique<TMemberList>();
     fMembers->reserve(static_cast<size_t>(std::min<Int64>(n, reader->BytesLeft())));
   }
-  TClass checked = nullptr;  // the last class seen to be hierarchical
+  TClass checked[4] = {};  // classes seen to be hierarchical: members take turns among a few
   for (Integer i = 0; i < n; ++i) {
     TPmPersistent* obj = reader->ReadObject(nullptr);
     const TClass cls = obj->ClassType();
-    if (cls != checked) {
+    TClass& slot = checked[(reinterpret_cast<uintptr_t>(cls) / alignof(TClassInfo)) % std::size(checked)];
+    if (cls != slot) {
       if (!cls->InheritsFrom(TPmHierarchicalPersistent::StaticClass())) {
         FreeObj(obj);
         RaiseInvalidCast();
       }
-      checked = cls;
+      slot = cls;
     }
     AddMember(static_cast<TPmHierarchicalPersistent*>(obj));
   }

@@ -16,6 +16,7 @@
 #include "runtime/iZOZStrings.h"
 #include "runtime/uError.h"
 #include "runtime/uHelperTObject.h"
+#include "runtime/uThreadFinalizers.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/FileSystem.h"
@@ -1307,7 +1308,12 @@ bool TPmParameter::ReadsInPlace() const {
 }
 
 void InitializeParams() {
+  InitializeObjectPool();
+  AddThreadFinalizeProc(ReleaseThreadObjectPool);
   for (const auto& [id, cls] : StreamedParamClasses()) RegisterPersistentClass(id, cls);
 }
 
-void FinalizeParams() {}
+void FinalizeParams() {
+  RemoveThreadFinalizeProc(ReleaseThreadObjectPool);
+  FinalizeObjectPool();
+}

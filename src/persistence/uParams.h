@@ -2,6 +2,7 @@
 // member parameters, written to and read from the persistent object stream.
 #pragma once
 
+#include "persistence/ObjectPool.h"
 #include "persistence/uHierarchicalPersistent.h"
 #include "runtime/uHelperTObject.h"
 #include "sys/system/Guid.h"
@@ -66,6 +67,8 @@ using TPmParameterClass = TClass;  // a class of TPmParameter
 class TPmParameter : public TPmHierarchicalPersistent {
   PM_CLASS(TPmParameter, TPmHierarchicalPersistent)
  public:
+  // Trees of many members are read and freed whole, again and again.
+  PM_POOLED_OBJECTS
   TPmParameter() = default;
 
   // The virtual constructor by name: a new, unowned parameter of cls.

@@ -357,10 +357,10 @@ bool TPmReader::Buffer(size_t count) {
 }
 
 TClass TPmReader::ClassOf(Integer id) {
-  if (fLastClass && id == fLastId) return fLastClass;
+  TClassSlot& slot = fClasses[static_cast<uint32_t>(id) % std::size(fClasses)];
+  if (slot.Cls && slot.Id == id) return slot.Cls;
   const TClass cls = FindPersistentClass(id);
-  fLastId = id;
-  fLastClass = cls;
+  slot = {id, cls};
   return cls;
 }
 
@@ -526,18 +526,21 @@ String TPmReader::ReadString() {
 }
 
 void TPmReader::ReadString(String& into) {
-  // Short ASCII text straight from the buffer into the room the text has.
+  // Short ASCII text straight from the buffer into the room the text has; widened on the
+  // stack first, as resizing the text would fill it before the copy.
   if (Buffer(2) && fBuffer[fBufPos] == vaString) {
     const size_t n = fBuffer[fBufPos + 1];
     if (fBufEnd - fBufPos - 2 >= n) {
       const uint8_t* p = fBuffer.data() + fBufPos + 2;
-      if (std::none_of(p, p + n, [](uint8_t c) { return c >= 0x80; })) {
-        if (n > into.capacity()) {
-          into = String(p, p + n);  // assign from bytes would build a copy first
-        } else {
-          into.resize(n);
-          std::copy(p, p + n, into.begin());
-        }
+      Char wide[255];
+      uint8_t high = 0;
+      for (size_t i = 0; i < n; ++i) {
+        high |= p[i];
+        wide[i] = p[i];
+      }
+      if (high < 0x80) {
+        into.clear();  // appending within the room copies without the checks of a replace
+        into.append(wide, n);
         fBufPos += 2 + n;
         return;
       }

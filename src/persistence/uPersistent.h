@@ -135,7 +135,7 @@ class TPmReader : public TObject {
   void EnsureAvailable(Int64 count);
   // At least count bytes in the buffer unless the stream ends first; false then.
   bool Buffer(size_t count);
-  // The registered class, the last one found kept: a tree's members repeat a few classes.
+  // The registered class, those found kept by id: a tree's members repeat a few classes.
   TClass ClassOf(Integer id);
   std::string ReadRaw(Int64 count);
   String ReadAnsiString(Int64 count);
@@ -154,8 +154,11 @@ class TPmReader : public TObject {
   TLoadedBlock* fLoadedHead = nullptr;
   TLoadedBlock* fLoadedTail = nullptr;
   size_t fLoadedCount = 0;
-  Integer fLastId = 0;
-  TClass fLastClass = nullptr;
+  struct TClassSlot {
+    Integer Id = 0;
+    TClass Cls = nullptr;
+  };
+  TClassSlot fClasses[8];
   bool fPerform64IO = false;
   Integer fDepth = 0;
 };

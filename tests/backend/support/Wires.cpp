@@ -80,8 +80,9 @@ void TWireBlock::Erase(size_t at, size_t n) {
 }
 
 void TByteWriter::WriteInteger(Integer v) {
-  Tag(TWireKind::Integer);
-  Raw(&v, 4);
+  uint8_t* at = fBytes.Extend(5);
+  *at = static_cast<uint8_t>(TWireKind::Integer);
+  std::memcpy(at + 1, &v, 4);
 }
 
 void TByteWriter::WriteString(const String& v) {
@@ -98,14 +99,17 @@ void TByteWriter::WriteFloat(double v) {
 
 void TByteWriter::WriteBinary(const void* buffer, Integer size) {
   if (size < 0) throw ERangeError();
-  Tag(TWireKind::Binary);
-  Raw(&size, 4);
-  Raw(buffer, static_cast<size_t>(size));
+  // One step for the tag, the length and the bytes: rows pass here one by one.
+  uint8_t* at = fBytes.Extend(5 + static_cast<size_t>(size));
+  *at = static_cast<uint8_t>(TWireKind::Binary);
+  std::memcpy(at + 1, &size, 4);
+  if (size) std::memcpy(at + 5, buffer, static_cast<size_t>(size));
 }
 
 void TByteWriter::WriteBoolean(bool v) {
-  Tag(TWireKind::Boolean);
-  *fBytes.Extend(1) = v ? 1 : 0;
+  uint8_t* at = fBytes.Extend(2);
+  at[0] = static_cast<uint8_t>(TWireKind::Boolean);
+  at[1] = v ? 1 : 0;
 }
 
 void TByteWriter::WriteGuid(const TGUID& v) {
@@ -196,24 +200,15 @@ void TByteWriter::VariantPayload(const Variant& v, int depth) {
   }
 }
 
-const uint8_t* TByteReader::Take(size_t n) {
-  if (fBytes.Size() - fPos < n) throw ETCPError(u"Backend message truncated.");
-  const uint8_t* p = fBytes.Data() + fPos;
-  fPos += n;
-  return p;
+void TByteReader::Truncated() { throw ETCPError(u"Backend message truncated."); }
+
+void TByteReader::WrongTag(TWireKind kind, uint8_t got) {
+  throw ETCPError(u"Expected " + WireKindName(kind) + u", found tag " + IntToStr(Integer(got)) + u".");
 }
 
-void TByteReader::Expect(TWireKind kind) {
-  auto got = static_cast<TWireKind>(*Take(1));
-  if (got != kind) throw ETCPError(u"Expected " + WireKindName(kind) + u", found tag " + IntToStr(Integer(got)) + u".");
-}
-
-uint32_t TByteReader::Length(size_t unit) {
-  int32_t n = Load<int32_t>(Take(4));
+void TByteReader::BadLength(int32_t n) {
   if (n < 0) throw ETCPError(u"Negative length in backend message.");
-  if (static_cast<uint64_t>(n) * unit > fBytes.Size() - fPos)
-    throw ETCPError(u"Length beyond the backend message.");
-  return static_cast<uint32_t>(n);
+  throw ETCPError(u"Length beyond the backend message.");
 }
 
 Integer TByteReader::ReadInteger() {

@@ -120,6 +120,10 @@ class TWireBlock {
     if (n) std::memcpy(Extend(n), p, n);
   }
   void Erase(size_t at, size_t n);
+  // Room for n bytes in all, taken at once.
+  void Reserve(size_t n) {
+    if (n > fCapacity) Grow(n - fSize);
+  }
   TBytes ToBytes() const { return fSize ? TBytes(fData, fData + fSize) : TBytes(); }
 
  private:
@@ -154,6 +158,8 @@ class TByteWriter : public TImplements<TWireBase, IPmTCPWriter> {
   Integer GetBytesSent() override { return static_cast<Integer>(fBytes.Size()); }
 
   TBytes Bytes() const { return fBytes.ToBytes(); }
+  // Room for a message of n bytes, as a sender that knows its size would take it.
+  void Reserve(size_t n) { fBytes.Reserve(n); }
   // Hands the message over without a copy; the writer is empty afterwards.
   TWireBlock TakeBytes() { return std::move(fBytes); }
 
@@ -191,9 +197,26 @@ class TByteReader : public TImplements<TWireBase, IPmTCPReader> {
   bool AtEnd() const { return fPos == fBytes.Size(); }
 
  private:
-  void Expect(TWireKind kind);
-  const uint8_t* Take(size_t n);
-  uint32_t Length(size_t unit);
+  // Inline: every value of a row passes here; the failures are out of line.
+  void Expect(TWireKind kind) {
+    const uint8_t got = *Take(1);
+    if (got != static_cast<uint8_t>(kind)) WrongTag(kind, got);
+  }
+  const uint8_t* Take(size_t n) {
+    if (fBytes.Size() - fPos < n) Truncated();
+    const uint8_t* p = fBytes.Data() + fPos;
+    fPos += n;
+    return p;
+  }
+  uint32_t Length(size_t unit) {
+    int32_t n;
+    std::memcpy(&n, Take(4), 4);
+    if (n < 0 || static_cast<uint64_t>(n) * unit > fBytes.Size() - fPos) BadLength(n);
+    return static_cast<uint32_t>(n);
+  }
+  [[noreturn]] static void WrongTag(TWireKind kind, uint8_t got);
+  [[noreturn]] static void Truncated();
+  [[noreturn]] static void BadLength(int32_t n);
   Variant VariantPayload(int depth);
   Variant VariantOfType(TVarType vt, int depth);
   TWireBlock fBytes;

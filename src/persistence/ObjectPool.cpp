@@ -1,0 +1,160 @@
+#include "persistence/ObjectPool.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define PM_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define PM_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define PM_POOL_POISON(p, n) ((void)(p), (void)(n))
+#define PM_POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace {
+constexpr size_t kGrain = 16;
+constexpr size_t kClasses = 17;  // blocks up to 256 bytes
+// What a thread keeps at most: a tree of some ten thousand members.
+constexpr size_t kMaxThreadBytes = size_t{2} << 20;
+
+size_t ClassOf(size_t size) { return (size + kGrain - 1) / kGrain; }
+
+// A freed block holds the next free one of its size in its first word.
+struct TThreadBlocks {
+  void* Free[kClasses] = {};
+  size_t Bytes = 0;
+  ~TThreadBlocks() {
+    for (size_t c = 0; c < kClasses; ++c)
+      while (void* p = Free[c]) {
+        PM_POOL_UNPOISON(p, c * kGrain);
+        Free[c] = *static_cast<void**>(p);
+        ::operator delete(p);
+      }
+  }
+};
+
+// Non-zero while the pool is initialised; a new value each time, so that a thread's
+// blocks of an earlier round are never taken for this one's.
+std::atomic<uint64_t> gGeneration{0};
+uint64_t gRounds = 0;  // under gLock
+std::mutex gLock;
+thread_local TThreadBlocks* tBlocks = nullptr;
+thread_local uint64_t tGeneration = 0;
+
+std::vector<TThreadBlocks*>& AllThreadBlocks() {  // under gLock
+  static std::vector<TThreadBlocks*> all;
+  return all;
+}
+
+// Host threads end without the platform's finalizers: a thread-exit key frees their
+// blocks. The key goes with the pool, so no exit calls into a module that is gone.
+pthread_key_t gKey;
+bool gKeyMade = false;  // under gLock
+
+bool Unlist(TThreadBlocks* t) {  // under gLock
+  auto& all = AllThreadBlocks();
+  auto it = std::find(all.begin(), all.end(), t);
+  if (it == all.end()) return false;
+  all.erase(it);
+  return true;
+}
+
+void FreeAtThreadExit(void* p) {
+  auto* t = static_cast<TThreadBlocks*>(p);
+  if (tBlocks == t) tBlocks = nullptr;
+  std::lock_guard<std::mutex> guard(gLock);
+  if (Unlist(t)) delete t;
+}
+
+TThreadBlocks* Mine() {
+  const uint64_t g = gGeneration.load(std::memory_order_acquire);
+  return g != 0 && tGeneration == g ? tBlocks : nullptr;
+}
+
+TThreadBlocks* MineOrNew() noexcept {
+  if (TThreadBlocks* t = Mine()) return t;
+  auto* t = new (std::nothrow) TThreadBlocks;
+  if (!t) return nullptr;
+  std::lock_guard<std::mutex> guard(gLock);
+  const uint64_t g = gGeneration.load(std::memory_order_relaxed);
+  if (g == 0 || (!gKeyMade && pthread_key_create(&gKey, FreeAtThreadExit) != 0)) {
+    delete t;
+    return nullptr;
+  }
+  gKeyMade = true;
+  try {
+    AllThreadBlocks().push_back(t);
+  } catch (...) {
+    delete t;
+    return nullptr;
+  }
+  pthread_setspecific(gKey, t);
+  tBlocks = t;
+  tGeneration = g;
+  return t;
+}
+}  // namespace
+
+void* PoolAlloc(size_t size) {
+  const size_t c = ClassOf(size);
+  if (c >= kClasses) return ::operator new(size);
+  if (TThreadBlocks* t = Mine())
+    if (void* p = t->Free[c]) {
+      PM_POOL_UNPOISON(p, c * kGrain);
+      t->Free[c] = *static_cast<void**>(p);
+      t->Bytes -= c * kGrain;
+      return p;
+    }
+  // The whole grain, so that the block serves any size of its class later.
+  return ::operator new(c * kGrain);
+}
+
+void PoolFree(void* block, size_t size) noexcept {
+  if (!block) return;
+  const size_t c = ClassOf(size);
+  if (c < kClasses) {
+    TThreadBlocks* t = MineOrNew();
+    if (t && t->Bytes + c * kGrain <= kMaxThreadBytes) {
+      *static_cast<void**>(block) = t->Free[c];
+      t->Free[c] = block;
+      t->Bytes += c * kGrain;
+      PM_POOL_POISON(block, c * kGrain);
+      return;
+    }
+  }
+  ::operator delete(block);
+}
+
+void InitializeObjectPool() {
+  std::lock_guard<std::mutex> guard(gLock);
+  gGeneration.store(++gRounds, std::memory_order_release);
+}
+
+void FinalizeObjectPool() {
+  std::lock_guard<std::mutex> guard(gLock);
+  gGeneration.store(0, std::memory_order_release);
+  if (gKeyMade) {
+    pthread_key_delete(gKey);
+    gKeyMade = false;
+  }
+  for (TThreadBlocks* t : AllThreadBlocks()) delete t;
+  AllThreadBlocks().clear();
+  AllThreadBlocks().shrink_to_fit();
+  tBlocks = nullptr;
+}
+
+void ReleaseThreadObjectPool() noexcept {
+  TThreadBlocks* mine = Mine();
+  tBlocks = nullptr;
+  if (!mine) return;
+  std::lock_guard<std::mutex> guard(gLock);
+  if (gKeyMade) pthread_setspecific(gKey, nullptr);
+  if (Unlist(mine)) delete mine;
+}

@@ -1,0 +1,106 @@
+// The pool behind parameter objects: blocks come back whole, once, on any thread.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "persistence/ObjectPool.h"
+#include "persistence/uParams.h"
+#include "sys/system/Strings.h"
+
+namespace {
+
+struct TBlock {
+  void* P;
+  size_t Size;
+};
+
+// Each block filled with its own byte, so that two blocks sharing memory show.
+std::vector<TBlock> TakeBlocks(const std::vector<size_t>& sizes) {
+  std::vector<TBlock> blocks;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    void* p = PoolAlloc(sizes[i]);
+    std::memset(p, static_cast<int>(i & 0xFF), sizes[i]);
+    blocks.push_back({p, sizes[i]});
+  }
+  return blocks;
+}
+
+void ExpectIntact(const std::vector<TBlock>& blocks) {
+  std::set<void*> seen;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_TRUE(seen.insert(blocks[i].P).second) << "block " << i << " handed out twice";
+    const auto* b = static_cast<const unsigned char*>(blocks[i].P);
+    for (size_t k = 0; k < blocks[i].Size; ++k)
+      if (b[k] != (i & 0xFF)) {
+        ADD_FAILURE() << "block " << i << " overwritten at " << k;
+        break;
+      }
+  }
+}
+
+void GiveBack(const std::vector<TBlock>& blocks) {
+  for (const TBlock& b : blocks) PoolFree(b.P, b.Size);
+}
+
+// Sizes of each class, the edges of the classes, and beyond what the pool keeps.
+const std::vector<size_t> kSizes = {1, 8, 15, 16, 17, 40, 88, 96, 112, 255, 256, 257, 1000, 100000};
+
+TEST(ObjectPool, BlocksComeBackWholeAndOnce) {
+  std::vector<size_t> sizes;
+  for (int round = 0; round < 50; ++round) sizes.insert(sizes.end(), kSizes.begin(), kSizes.end());
+  GiveBack(TakeBlocks(sizes));
+  // Taken again in another order of sizes: a block serves any size of its class.
+  std::vector<size_t> reversed(sizes.rbegin(), sizes.rend());
+  std::vector<TBlock> again = TakeBlocks(reversed);
+  ExpectIntact(again);
+  GiveBack(again);
+}
+
+TEST(ObjectPool, BlocksMoveBetweenThreadsAndGoWithThem) {
+  // Taken here, given back on a thread that ends (its blocks go with it), and the other way.
+  std::vector<TBlock> mine = TakeBlocks(kSizes);
+  std::thread([&] { GiveBack(mine); }).join();
+  std::vector<TBlock> theirs;
+  std::thread([&] {
+    theirs = TakeBlocks(kSizes);
+    GiveBack(TakeBlocks(kSizes));  // the thread keeps these until it ends
+  }).join();
+  ExpectIntact(theirs);
+  GiveBack(theirs);
+}
+
+TEST(ObjectPool, AFinalisedPoolKeepsNothingAndStartsAgain) {
+  std::vector<TBlock> before = TakeBlocks(kSizes);
+  GiveBack(TakeBlocks(kSizes));  // kept by this thread, then freed by the finalisation
+  FinalizeObjectPool();
+  // Between rounds the heap serves; blocks of the earlier round are given back to it.
+  GiveBack(before);
+  std::vector<TBlock> between = TakeBlocks(kSizes);
+  InitializeObjectPool();
+  GiveBack(between);
+  std::vector<TBlock> after = TakeBlocks(kSizes);
+  ExpectIntact(after);
+  GiveBack(after);
+}
+
+TEST(ObjectPool, TreesReadAgainAndAgainKeepTheirValues) {
+  TOwned<TPmParameters> source(New<TPmParameters>());
+  for (int i = 0; i < 2000; ++i) {
+    const String name = u"Key" + IntToStr(i);
+    if (i % 2)
+      source->NewFromDataType(dtInteger, name)->SetAsInteger(i);
+    else
+      source->NewFromDataType(dtString, name)->SetAsString(name + u"-value-longer-than-the-room-inline");
+  }
+  const TBytes image = source->SaveToBytes();
+  for (int round = 0; round < 3; ++round) {
+    TOwned<TPmParameters> tree(New<TPmParameters>());
+    std::thread([&] { tree->LoadFromBytes(image); }).join();  // read on one thread, freed on another
+    ASSERT_EQ(tree->SaveToBytes(), image);
+  }
+}
+
+}  // namespace
