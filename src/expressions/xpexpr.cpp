@@ -569,7 +569,7 @@ TXpEvResult TXpEvElementDataField::Value(TXpFiFo* AFiFo) {
   return r;
 }
 
-TXpEvElementFunction::TXpEvElementFunction() : FArgList(CFxCollectionsFactory<TXpEvResultClass*>::NewList()) {}
+TXpEvElementFunction::TXpEvElementFunction() : FArgList(TXpEvArgList::New()) {}
 
 TXpEvElementFunction::~TXpEvElementFunction() { ReleaseArguments(); }
 

@@ -1,7 +1,5 @@
 // The conditional built-ins, user functions with their environment, and the environment's
 // component stream.
-#include "appservices/uPellamClientACe.h"
-#include "backend/iObjectSpaces.h"
 #include "expressions/ExprFixture.h"
 #include "persistence/uPersistent.h"
 #include "sys/system/Filer.h"
@@ -15,37 +13,7 @@ static_assert(static_cast<uint8_t>(TFilerValue::Null) == vaNull && static_cast<u
 
 namespace {
 
-bool gIfErrorAsFalse = false;
-
-class TSwitchClient : public TPmPellamClientACE {
- public:
-  bool GetQRFuncIfErrorAsFalse() override { return gIfErrorAsFalse; }
-};
-
-// DENY(): reading it is refused by data protection.
-class TDenyFunction : public TXpEvElementFunction {
-  PM_CLASS_INLINE(TDenyFunction, u"TDenyFunction", TXpEvElementFunction)
- protected:
-  TXpEvResult Calculate() override { throw EDataProtection(u"denied"); }
-};
-
-struct FunctionsTest : ExprFixture {
-  void SetUp() override {
-    ExprFixture::SetUp();
-    IPtr<IPmReportFunctionLibrary> library;
-    ctx->GetExtension(IPmReportFunctionLibrary::IID, library.out());
-    auto registry = AsIntf<IPmReportFunctionRegistry>(library);
-    // The fixture's own IF keeps texts only; these tests want the built-in.
-    registry->RegisterFunction(u"IF", [] { return static_cast<TXpEvElement*>(New<TXpEvIfFunction>()); });
-    registry->RegisterFunction(u"DENY", [] { return static_cast<TXpEvElement*>(New<TDenyFunction>()); });
-    AsIntf<IPmApplicationContextInternals>(ctx)->RegisterExtension(
-        IPmPellamClientACe::IID, IPtr<IPmPellamClientACe>(New<TSwitchClient>()).get());
-    gIfErrorAsFalse = false;
-  }
-  void TearDown() override {
-    AsIntf<IPmApplicationContextInternals>(ctx)->UnregisterExtension(IPmPellamClientACe::IID, true);
-    ExprFixture::TearDown();
-  }
+struct FunctionsTest : BuiltInFixture {
   std::string Eval(const String& text) {
     TOwned<TXpEvaluator> e = NewEvaluator();
     return Show(e->Calculate(text));
