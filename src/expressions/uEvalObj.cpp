@@ -66,10 +66,8 @@ TDateTime ParseDottedDate(const String& AText) {
 
 // --- TPmQREvaluator ---
 
-void TPmQREvaluator::Assign(TXpEvaluator* ASource) {
-  auto* source = As<TPmQREvaluator>(ASource);
-  TXpEvaluator::Assign(ASource);
-  fDateAsString = source->fDateAsString;
+void TPmQREvaluator::AssignRecord(TXpEvaluator* ASource) {
+  if (ASource) fDateAsString = As<TPmQREvaluator>(ASource)->fDateAsString;
 }
 
 void TPmQREvaluator::ResolveField(TXpEvResult& AResult, const String& AName) {
@@ -556,9 +554,10 @@ TPmParametersEvaluator::TPmParametersEvaluator() {
       IPtr<IPmAdapter>(New<TPmVariablesAdapter<TPmParametersEvaluator>>(this)))));
 }
 
-void TPmParametersEvaluator::Assign(TXpEvaluator* ASource) {
-  TPmQREvaluator::Assign(ASource);
-  if (auto* source = dynamic_cast<TPmParametersEvaluator*>(ASource)) fVariables = source->fVariables;
+void TPmParametersEvaluator::AssignRecord(TXpEvaluator* ASource) {
+  TPmQREvaluator::AssignRecord(ASource);
+  auto* source = dynamic_cast<TPmParametersEvaluator*>(ASource);
+  fVariables = source ? source->fVariables : nullptr;
 }
 
 // --- The object evaluator ---
@@ -600,13 +599,12 @@ TPmObjectEvaluator::TPmObjectEvaluator() {
       IPtr<IPmCalculateVariable>(New<TPmObjectCalculateVariable>(IPtr<IPmAdapter>(New<TPmObjectAdapter>(this)))));
 }
 
-void TPmObjectEvaluator::Assign(TXpEvaluator* ASource) {
-  TPmQREvaluator::Assign(ASource);
-  if (auto* source = dynamic_cast<TPmObjectEvaluator*>(ASource)) {
-    fBusinessObject = source->fBusinessObject;
-    fDataSet = source->fDataSet;
-    fVariables = source->fVariables;
-  }
+void TPmObjectEvaluator::AssignRecord(TXpEvaluator* ASource) {
+  TPmQREvaluator::AssignRecord(ASource);
+  auto* source = dynamic_cast<TPmObjectEvaluator*>(ASource);
+  fBusinessObject = source ? source->fBusinessObject : nullptr;
+  fDataSet = source ? source->fDataSet : nullptr;
+  fVariables = source ? source->fVariables : nullptr;
 }
 
 // Installs the record of one call and removes it again on every way out. Calls do not nest

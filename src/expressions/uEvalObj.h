@@ -55,7 +55,8 @@ class TPmQREvaluator : public TXpEvaluator {
   };
 
   TPmQREvaluator() = default;
-  void Assign(TXpEvaluator* ASource) override;
+  // The date option (the source must be a TPmQREvaluator).
+  void AssignRecord(TXpEvaluator* ASource) override;
   virtual TXpEvResult GetVariableValue(const String& AName);
   bool DateAsString() const { return fDateAsString; }
   void SetDateAsString(bool AValue) { fDateAsString = AValue; }
@@ -140,7 +141,7 @@ class TPmParametersEvaluator : public TPmQREvaluator {
   };
 
   TPmParametersEvaluator();
-  void Assign(TXpEvaluator* ASource) override;
+  void AssignRecord(TXpEvaluator* ASource) override;
   TPmParameters* Variables() const { return fVariables; }
   void SetVariables(TPmParameters* AValue) { fVariables = AValue; }
 
@@ -168,8 +169,8 @@ class TPmObjectEvaluator : public TPmQREvaluator {
   };
 
   TPmObjectEvaluator();
-  // Also takes over the record of a call the source is running.
-  void Assign(TXpEvaluator* ASource) override;
+  // Also the record of a call the source is running.
+  void AssignRecord(TXpEvaluator* ASource) override;
 
   using TXpEvaluator::EvalCondition;
   using TXpEvaluator::EvalDisplay;

@@ -607,7 +607,67 @@ void TXpEvElementFunction::ReleaseArguments() {
 
 TXpEvConditionalFunction::TXpEvConditionalFunction() : fParameters(New<TStringList>()) {}
 
-TXpEvConditionalFunction::~TXpEvConditionalFunction() { FreeObj(fParameters); }
+TXpEvConditionalFunction::~TXpEvConditionalFunction() {
+  FreeTextEvaluators();
+  FreeObj(fParameters);
+}
+
+void TXpEvConditionalFunction::SetEvaluator(TXpEvaluator* AValue) {
+  FreeTextEvaluators();
+  fEvaluator = AValue;
+}
+
+void TXpEvConditionalFunction::FreeTextEvaluators() {
+  for (TXpEvaluator*& e : fTextEvaluators) FreeAndNil(e);
+  fTextEvaluators.clear();
+}
+
+bool TXpEvConditionalFunction::SetupUnchanged() const {
+  if (fEvaluator->ReportChannel() != fSetupChannel) return false;
+  const IPtr<TXpDataSetList>& list = fEvaluator->DataSets();
+  const size_t n = list ? static_cast<size_t>(list->GetCount()) : 0;
+  if (n != fSetupDataSets.size()) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (list->GetItem(static_cast<Integer>(i)) != fSetupDataSets[i]) return false;
+  return true;
+}
+
+TXpEvResult TXpEvConditionalFunction::EvaluateText(Integer AIndex) {
+  if (!fEvaluator) throw EAssertionFailed(u"conditional function without its evaluator (xpexpr)");
+  if (fRunning > 0) {
+    // Evaluated again from within itself: a clone of its own for this run.
+    TOwned<TXpEvaluator> c(fEvaluator->Clone());
+    return c->Calculate(fParameters->Strings(AIndex));
+  }
+  if (!SetupUnchanged()) {
+    FreeTextEvaluators();
+    fSetupChannel = fEvaluator->ReportChannel();
+    fSetupDataSets.clear();
+    if (const IPtr<TXpDataSetList>& list = fEvaluator->DataSets())
+      for (Integer i = 0; i < list->GetCount(); ++i) fSetupDataSets.push_back(list->GetItem(i));
+  }
+  if (fTextEvaluators.size() < static_cast<size_t>(fParameters->Count()))
+    fTextEvaluators.resize(static_cast<size_t>(fParameters->Count()), nullptr);
+  TXpEvaluator*& e = fTextEvaluators[static_cast<size_t>(AIndex)];
+  if (!e) {
+    TOwned<TXpEvaluator> c(fEvaluator->Clone());
+    c->Prepare(fParameters->Strings(AIndex));
+    e = c.release();
+  } else {
+    e->AssignRecord(fEvaluator);
+  }
+  // The clone keeps no record between evaluations.
+  struct TRun {
+    TXpEvConditionalFunction& F;
+    TXpEvaluator* E;
+    ~TRun() {
+      E->AssignRecord(nullptr);
+      --F.fRunning;
+    }
+  } run{*this, e};
+  ++fRunning;
+  return e->Value();
+}
 
 // --- The evaluator ---
 
@@ -847,6 +907,7 @@ void TXpEvaluator::Assign(TXpEvaluator* ASource) {
   IPtr<TXpDataSetList> list = CFxCollectionsFactory<TDataSet*>::NewList();
   ASource->FillDataSetsList(list);
   SetDataSetsList(list);
+  AssignRecord(ASource);
 }
 
 // --- The parser ---
@@ -1128,13 +1189,6 @@ bool IfErrorAsFalse() {
          client->GetQRFuncIfErrorAsFalse();
 }
 
-// The evaluator a conditional built-in evaluates its texts with: a clone of the one that
-// parsed the call, so that names resolve as in the calling expression.
-TOwned<TXpEvaluator> CloneOf(TXpEvaluator* AEvaluator) {
-  if (!AEvaluator) throw EAssertionFailed(u"conditional function without its evaluator (xpexpr)");
-  return TOwned<TXpEvaluator>(AEvaluator->Clone());
-}
-
 // Each nested built-in runs on a clone with a parser of its own, so the parser's bound does
 // not see the nesting: this one keeps "IF(IF(IF(..." from exhausting the stack.
 constexpr Integer MaxConditionalNesting = 100;
@@ -1163,13 +1217,12 @@ TXpEvResult TXpEvIfFunction::Calculate() {
   if (fParameters->Count() != 3) return ErrorResult(Fmt1(rsXpBadParameters, u"IF"));
   TConditionalNesting nesting;
   if (!nesting.Ok) return ErrorResult(Fmt1(rsXpSyntaxError, fParameters->Strings(0)));
-  TOwned<TXpEvaluator> c = CloneOf(fEvaluator);
-  const TXpEvResult r = c->Calculate(fParameters->Strings(0));
+  const TXpEvResult r = EvaluateText(0);
   if (r.Kind == resError) {
-    if (IfErrorAsFalse()) return c->Calculate(fParameters->Strings(2));
+    if (IfErrorAsFalse()) return EvaluateText(2);
     return ErrorResult(r.strResult);
   }
-  return c->Calculate(fParameters->Strings(r.booResult ? 1 : 2));
+  return EvaluateText(r.booResult ? 1 : 2);
 }
 
 TXpEvResult TXpEvIfCaseFunction::Calculate() {
@@ -1177,31 +1230,29 @@ TXpEvResult TXpEvIfCaseFunction::Calculate() {
   if (count < 4 || count % 2 != 0) return ErrorResult(Fmt1(rsXpBadParameters, u"IfCase"));
   TConditionalNesting nesting;
   if (!nesting.Ok) return ErrorResult(Fmt1(rsXpSyntaxError, fParameters->Strings(0)));
-  TOwned<TXpEvaluator> c = CloneOf(fEvaluator);
-  const TXpEvResult v = c->Calculate(fParameters->Strings(0));
+  const TXpEvResult v = EvaluateText(0);
   if (v.Kind == resError) return ErrorResult(v.strResult);
   Integer chosen = count - 1;
   for (Integer i = 1; i <= count - 3; i += 2) {
-    const TXpEvResult kv = c->Calculate(fParameters->Strings(i));
+    const TXpEvResult kv = EvaluateText(i);
     if (kv.Kind == resError) return ErrorResult(kv.strResult);
     if (SameCaseValue(v, kv)) {
       chosen = i + 1;
       break;
     }
   }
-  return c->Calculate(fParameters->Strings(chosen));
+  return EvaluateText(chosen);
 }
 
 TXpEvResult TXpEvPmDataProtectionCatchFunction::Calculate() {
   if (fParameters->Count() != 2) return ErrorResult(Fmt1(rsXpBadParameters, u"PmDataProtectionCatch"));
   TConditionalNesting nesting;
   if (!nesting.Ok) return ErrorResult(Fmt1(rsXpSyntaxError, fParameters->Strings(0)));
-  TOwned<TXpEvaluator> c = CloneOf(fEvaluator);
   try {
-    return c->Calculate(fParameters->Strings(0));
+    return EvaluateText(0);
   } catch (const EDataProtection&) {
   }
-  return c->Calculate(fParameters->Strings(1));
+  return EvaluateText(1);
 }
 
 // --- User functions and the environment ---

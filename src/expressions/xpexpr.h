@@ -269,13 +269,26 @@ class TXpEvConditionalFunction : public TXpEvElementFunction {
   ~TXpEvConditionalFunction() override;
   TStringList* Parameters() const { return fParameters; }
   TXpEvaluator* Evaluator() const { return fEvaluator; }
-  void SetEvaluator(TXpEvaluator* AValue) { fEvaluator = AValue; }
+  // Also forgets the evaluators of the texts (the parser sets it with new texts).
+  void SetEvaluator(TXpEvaluator* AValue);
 
  protected:
   void CollectArguments(TXpFiFo* AFiFo) override {}
+  // The value of the argument text at AIndex, evaluated by a clone of fEvaluator that holds
+  // its running record. Each text keeps its clone prepared while fEvaluator's channel and
+  // data sets stay as they were, so that a text is parsed once, not at every evaluation.
+  TXpEvResult EvaluateText(Integer AIndex);
 
   TStringList* fParameters;
   TXpEvaluator* fEvaluator = nullptr;  // not owned
+
+ private:
+  bool SetupUnchanged() const;
+  void FreeTextEvaluators();
+  std::vector<TXpEvaluator*> fTextEvaluators;  // owned, by text index; null until needed
+  String fSetupChannel;
+  std::vector<TDataSet*> fSetupDataSets;
+  Integer fRunning = 0;
 };
 
 // The evaluated arguments of a call: a list that does not own its objects.
@@ -344,7 +357,11 @@ class TXpEvaluator : public TObject {
   TPmEvalDisplayResult EvalDisplay(const String& AExpression, const String& AFloatFormat);
   // A new unprepared evaluator of this one's class with its channel and data sets.
   virtual TXpEvaluator* Clone();
+  // The channel and the data sets, then AssignRecord.
   virtual void Assign(TXpEvaluator* ASource);
+  // What a descendant holds for the call it runs (its options and record); null clears the
+  // record. The base holds nothing.
+  virtual void AssignRecord(TXpEvaluator* ASource) {}
 
   const String& ReportChannel() const { return fReportChannel; }
   void SetReportChannel(const String& AValue) { fReportChannel = AValue; }

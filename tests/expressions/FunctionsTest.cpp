@@ -65,6 +65,24 @@ TEST_F(FunctionsTest, DeepNestingOfBuiltInsEndsWithAnError) {
   EXPECT_EQ(Eval(u"IF(1=1,IF(1=1,IF(1=1,7,0),0),0)"), "int:7");
 }
 
+TEST_F(FunctionsTest, PreparedTextsFollowTheCallersDataSets) {
+  TOwned<TTestDataSet> one(New<TTestDataSet>()), two(New<TTestDataSet>());
+  for (auto [ds, v] : {std::pair{one.get(), 1}, std::pair{two.get(), 2}}) {
+    ds->AddColumn(u"A", ftInteger);
+    ds->AddRow({Variant(v)});
+    ds->Open();
+  }
+  TOwned<TXpEvaluator> e = NewEvaluator(one.get());
+  e->Prepare(u"IF(A > 0, A * 10, 0)");
+  EXPECT_EQ(Show(e->Value()), "int:10");
+  EXPECT_EQ(Show(e->Value()), "int:10");
+  e->SetDataSetsList(nullptr);
+  IPtr<TXpDataSetList> list = CFxCollectionsFactory<TDataSet*>::NewList();
+  list->Add(two.get());
+  e->SetDataSetsList(list);
+  EXPECT_EQ(Show(e->Value()), "int:20");
+}
+
 TEST_F(FunctionsTest, ConditionErrorFollowsTheClientSwitch) {
   gIfErrorAsFalse = true;
   EXPECT_EQ(Eval(u"IF(1/0,'a','b')"), "str:b");

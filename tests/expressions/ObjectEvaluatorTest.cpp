@@ -309,6 +309,17 @@ TEST_F(VariablesTest, ExceptionsSortedAcrossClones) {
   // caller still has it after the clone is freed.
   EXPECT_EQ(Show(oe->EvalObject(object, u"IF(N = 2, N * 10, 0) + N")), "int:22");
   EXPECT_EQ(U8(oe->EvalDisplay(object, params.get(), u"IF(1 = 1, I + Doc.Sub.Deep, 0)", u"").Data), "10");
+  // A prepared IF keeps its texts prepared and answers every evaluation from the record of
+  // that moment.
+  TOwned<TPmParameters> second(New<TPmParameters>());
+  Put(second.get(), dtInteger, u"a")->SetAsInteger(1);
+  Put(params.get(), dtInteger, u"a")->SetAsInteger(3);
+  pe->Prepare(u"IF(a>1,a*2,IF(a=1,-a,0))");
+  EXPECT_EQ(Show(pe->Value()), "int:6");
+  pe->SetVariables(second.get());
+  EXPECT_EQ(Show(pe->Value()), "int:-1");
+  pe->SetVariables(params.get());
+  EXPECT_EQ(Show(pe->Value()), "int:6");
 
   const TPmEvalDisplayResult denied = oe->EvalDisplay(object, nullptr, u"IF(1 = 1, SECRET, 0)", u"");
   EXPECT_EQ(denied.ExceptionType, PmEvETDataProtection);
