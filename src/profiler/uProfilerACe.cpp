@@ -10,8 +10,9 @@
 #include <unordered_map>
 
 #include "profiler/uProfiler.h"
-#include "profiler/uProfilerArea.h"
+#include "profiler/rProfilerArea.h"
 #include "profiler/uProfilerDataStore.h"
+#include "sys/os/ExceptionTracking.h"
 #include "sys/vcl/ctl/Forms.h"
 
 PM_CLASS_IMPL(TPmProfilerACe)
@@ -161,6 +162,27 @@ struct TInFlight {
   TThreadBuffer* B;
 };
 
+const String kRaiseClass = u"Exception";
+const String kRaiseMethod = u"HookedRaiseException";
+
+// The reference is counted: a shut-down that clears the global meanwhile leaves it alive
+// until the raise is done. The profiler's own failures must not replace the exception.
+void ProfiledRaise(os::TRaiseWork AWork, void* AContext) noexcept {
+  IPtr<IPmProfiler> profiler;
+  try {
+    profiler = GlobalEProfiler();
+    if (profiler) profiler->EnterProc(kRaiseClass, kRaiseMethod, nullptr);
+  } catch (...) {
+    profiler = nullptr;
+  }
+  AWork(AContext);
+  if (!profiler) return;
+  try {
+    profiler->ExitProc(kRaiseClass, kRaiseMethod, nullptr);
+  } catch (...) {
+  }
+}
+
 }  // namespace
 }  // namespace profiler_detail
 
@@ -175,6 +197,13 @@ void SetProfilingFormFactory(TPmProfilingFormFactory AFactory) {
     gFormFactory = fresh;
   }
   delete old;
+}
+
+void InitializeProfilerACe() { os::SetRaiseBracket(&ProfiledRaise); }
+
+void FinalizeProfilerACe() {
+  os::SetRaiseBracket(nullptr);
+  SetProfilingFormFactory(nullptr);
 }
 
 TPmProfilerACe::TPmProfilerACe() : fRecording(std::make_shared<TRecording>()) {}

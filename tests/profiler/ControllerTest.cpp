@@ -2,7 +2,7 @@
 
 #include "RecordingFixture.h"
 #include "profiler/uProfiler.h"
-#include "profiler/uProfilerArea.h"
+#include "profiler/rProfilerArea.h"
 #include "sys/vcl/ctl/Forms.h"
 
 namespace {
