@@ -8,6 +8,7 @@ std::span<const TUnitInfo> DataSetsUnits() {
       {"uMonikerStandaloneData", nullptr, nullptr},
       {"uDataset", InitializeuDataset, FinalizeuDataset},
       {"uDBFunc", nullptr, nullptr},
+      {"ZmMemDS", nullptr, nullptr},
   };
   return units;
 }
