@@ -9,6 +9,8 @@ std::span<const TUnitInfo> DataSetsUnits() {
       {"uDataset", InitializeuDataset, FinalizeuDataset},
       {"uDBFunc", nullptr, nullptr},
       {"ZmMemDS", nullptr, nullptr},
+      {"uZUVMemoryData", nullptr, nullptr},
+      {"uPmMemoryData", nullptr, nullptr},
   };
   return units;
 }

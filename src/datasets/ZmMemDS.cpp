@@ -803,13 +803,21 @@ void TZmMemoryData::InternalAddRecord(TRecBuf Buffer, bool Append) {
   StoreBufferInRecord(Buffer, row);
 }
 
+void TZmMemoryData::CheckRequiredFields() {
+  for (TField* field : Fields()->List())
+    if (field->Required() && field->FieldKind() == fkData && !field->ReadOnly() && field->IsNull())
+      DatabaseErrorFmt(SFieldRequired, {field->DisplayName()}, this);
+}
+
 void TZmMemoryData::InternalPost() {
   TRecBuf buffer = ActiveBuffer();
   if (State() == dsEdit) {
+    CheckRequiredFields();
     StoreBufferAt(buffer, FRecordPos);
     return;
   }
   if (State() == dsInsert) FillAutoIncFields(buffer);
+  CheckRequiredFields();
   // The new record stands before the one its buffer remembers, or after the last.
   if (GetBookmarkFlag(buffer) == bfEOF) {
     FRecordPos = RecordCount();

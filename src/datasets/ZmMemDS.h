@@ -156,6 +156,8 @@ class TZmMemoryData : public TDataSet {
   void StoreBufferAt(TRecBuf Buffer, Integer Position) { StoreBufferInRecord(Buffer, FRecords.at(static_cast<size_t>(Position))); }
   void StoreBufferInRecord(TRecBuf Buffer, TMemoryRecord* Row);
   void FillAutoIncFields(TRecBuf Buffer);
+  // The standard post's check: every required data field has a value.
+  void CheckRequiredFields();
   void PrepareFieldDefs();
   void InitBufferPointers(bool GetProps);
   void ClearRecords();
