@@ -8,6 +8,7 @@
 #include "scripting/uScriptingContext.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/PropInfo.h"
 
 PM_CLASS_IMPL(TscScript)
 
@@ -379,3 +380,22 @@ String TscScript::GetCallStackText() const {
     }
   return u"";
 }
+
+void InitializeScScript() {
+  using S = TscScript;
+  RegisterPublishedProperties(
+      S::StaticClass(),
+      {PublishedProperty<S>(u"Lines", TypeInfoClass(TStrings::StaticClass()), &S::Lines, &S::SetLines),
+       PublishedProperty<S>(u"SyntaxType", &S::SyntaxType, &S::SetSyntaxType),
+       PublishedProperty<S>(u"ScriptID", &S::ScriptID, &S::SetScriptID),
+       PublishedProperty<S>(u"OnGetILUnit", &S::OnGetILUnit, [](S* s, TscGetUnitEvent e) { s->OnGetILUnit = e; }),
+       PublishedProperty<S>(u"OnGetUnit", &S::OnGetUnit, [](S* s, TscGetUnitEvent e) { s->OnGetUnit = e; }),
+       PublishedProperty<S>(u"OnRunLine", &S::OnRunLine, [](S* s, TscRunLineEvent e) { s->OnRunLine = e; }),
+       PublishedProperty<S>(u"OnGetVarValue", &S::OnGetVarValue,
+                            [](S* s, TscGetVariableValueEvent e) { s->OnGetVarValue = e; }),
+       PublishedProperty<S>(u"OnError", &S::OnError, [](S* s, TscErrorEvent e) { s->OnError = e; }),
+       PublishedProperty<S>(u"OnCallStackChange", &S::OnCallStackChange,
+                            [](S* s, TscCallStackEvent e) { s->OnCallStackChange = e; })});
+}
+
+void FinalizeScScript() { UnregisterPublishedProperties(TscScript::StaticClass()); }

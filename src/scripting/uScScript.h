@@ -170,3 +170,8 @@ class TscScript : public TComponent {
   IPtr<IPmPellamScriptingACe> fScriptingACe;
   std::vector<std::pair<String, TscCustomVariable*>> fRegisteredClasses;  // upper-case class name
 };
+
+// The script object's published properties (Lines, SyntaxType, ScriptID and the events).
+void InitializeScScript();
+void FinalizeScScript();
+

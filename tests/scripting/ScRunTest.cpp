@@ -11,6 +11,7 @@
 #include "scripting/uScScript.h"
 #include "scripting/uScStatements.h"
 #include "scripting/uScriptingContext.h"
+#include "sys/system/PropInfo.h"
 
 namespace {
 
@@ -613,6 +614,15 @@ TEST(ScScope, DefaultsDuplicatesClearAndVariables) {
   EXPECT_EQ(s->Count(), 1);
   s->ClearRTTI();
   EXPECT_EQ(s->Count(), 0);
+
+  // The published properties reach the script by name.
+  SetStrProp(s.get(), GetPropInfo(TscScript::StaticClass(), u"syntaxtype"), u"BasicScript");
+  EXPECT_EQ(s->SyntaxType(), u"BasicScript");
+  auto lines = NewOwned<TStringList>();
+  lines->Add(u"begin end.");
+  SetOrdProp(s.get(), GetPropInfo(TscScript::StaticClass(), u"Lines"), reinterpret_cast<NativeInt>(lines.get()));
+  EXPECT_EQ(s->Lines()->Text(), lines->Text());  // copied
+  EXPECT_NE(s->Lines(), lines.get());
 
   // Enumeration in list order (sorted by name).
   s->Add(u"b", New<TscVariable>(u"b", svtInt, u""));
