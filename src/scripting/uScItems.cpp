@@ -7,6 +7,7 @@
 #include "scripting/uARCData.h"
 #include "scripting/uScScript.h"
 #include "scripting/uScStatements.h"
+#include "scripting/uScTypes.h"
 #include "scripting/uScriptingContext.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
@@ -150,13 +151,7 @@ String TscCustomVariable::GetFullTypeName() const {
 
 String TscCustomVariable::GetAliasName(TscScript* AScript) {
   if (FTyp != svtClass || !AScript) return FTypeName;
-  const Variant v = GetValue();
-  TObject* obj = nullptr;
-  if (TARCData::IsARC(v)) {
-    obj = TARCData::Instance(v);
-  } else if (!ARCEnabled && !v.IsNull() && !v.IsEmpty()) {
-    obj = reinterpret_cast<TObject*>(static_cast<intptr_t>(v.AsInt64()));  // objects travel as addresses then
-  }
+  TObject* obj = ObjectOfValue(GetValue());
   if (!obj) return FTypeName;
   TscCustomVariable* cls = AScript->FindAliasClass(obj->ClassName());
   return cls ? cls->TypeName() : FTypeName;
@@ -217,7 +212,7 @@ TscProcVariable::TscProcVariable(const String& AName, TscVarType ATyp, const Str
     TscCustomVariable* arrayType = FProgram->Find(ATypeName);
     const String elemTypeName = arrayType ? arrayType->TypeName() : String();
     result = New<TscVariable>(u"Result", svtArray, elemTypeName);
-    result->SetRefItem(New<TscArrayHelper>(u"", 1, VarTypeOfTypeName(elemTypeName), elemTypeName));
+    result->SetRefItem(New<TscArrayHelper>(u"", 1, VarTypeOfTypeName(elemTypeName, FProgram), elemTypeName));
     result->SetValue(NewResultArray());
   } else {
     result = New<TscVariable>(u"Result", ATyp, ATypeName);
@@ -310,19 +305,10 @@ Variant TscPointerVariable::GetValue() {
 
 // --- Helpers ---
 
-TVarType VarTypeOfTypeName(const String& ATypeName) {
-  static const struct {
-    const Char* name;
-    TVarType type;
-  } types[] = {{u"INTEGER", varInteger}, {u"LONGINT", varInteger}, {u"CARDINAL", varLongWord}, {u"INT64", varInt64},
-               {u"SMALLINT", varSmallint}, {u"SHORTINT", varShortInt}, {u"BYTE", varByte}, {u"WORD", varWord},
-               {u"BOOLEAN", varBoolean}, {u"DOUBLE", varDouble}, {u"EXTENDED", varDouble}, {u"REAL", varDouble},
-               {u"SINGLE", varSingle}, {u"CURRENCY", varCurrency}, {u"TDATETIME", varDate}, {u"TDATE", varDate},
-               {u"TTIME", varDate}, {u"STRING", varUString}, {u"CHAR", varUString}, {u"WIDESTRING", varUString}};
-  const String upper = UpperCase(ATypeName);
-  for (const auto& t : types)
-    if (upper == t.name) return t.type;
-  return varVariant;
+TObject* ObjectOfValue(const Variant& AValue) {
+  if (TARCData::IsARC(AValue)) return TARCData::Instance(AValue);
+  if (ARCEnabled || AValue.IsNull() || AValue.IsEmpty()) return nullptr;
+  return reinterpret_cast<TObject*>(static_cast<intptr_t>(AValue.AsInt64()));  // objects travel as addresses then
 }
 
 Variant NewResultArray() { return Variant::CreateArray({TVarArrayBound{0, 1}}, varVariant); }

@@ -202,18 +202,19 @@ class TscPointerVariable : public TscCustomVariable {
 class TscArrayHelper : public TscCustomVariable {
   PM_CLASS(TscArrayHelper, TscCustomVariable)
  public:
-  TscArrayHelper(const String& AName, Integer ADimCount, TVarType AElemType, const String& AElemTypeName)
+  TscArrayHelper(const String& AName, Integer ADimCount, TscVarType AElemType, const String& AElemTypeName)
       : TscCustomVariable(AName, svtArray, AElemTypeName), fDimCount(ADimCount), fElemType(AElemType) {}
   Integer DimCount() const { return fDimCount; }
-  TVarType ElemType() const { return fElemType; }
+  TscVarType ElemType() const { return fElemType; }
 
  private:
   Integer fDimCount;
-  TVarType fElemType;
+  TscVarType fElemType;
 };
 
-// The variant type of a type name ("Integer", "String", ...; varVariant for others).
-TVarType VarTypeOfTypeName(const String& ATypeName);
+// The object a script value holds: a counted variant's instance, or, while counting is off,
+// the object whose address the integer is; none for other values.
+TObject* ObjectOfValue(const Variant& AValue);
 // A one-element variant array, bounds 0 to 0.
 Variant NewResultArray();
 

@@ -38,6 +38,11 @@ void SetErrorReported(bool value) { tErrorReported = value; }
 TscVariableDesignator::TscVariableDesignator(TscCustomVariable* AVariable)
     : TscDesignator(AVariable ? AVariable->Name() : String()) {
   FRefItem = AVariable;
+  if (AVariable) {
+    FTyp = AVariable->Typ();
+    FTypeName = AVariable->TypeName();
+    FIsReadOnly = AVariable->IsReadOnly();
+  }
 }
 Variant TscVariableDesignator::GetValue() { return FRefItem->GetValue(); }
 void TscVariableDesignator::SetValue(const Variant& Value) { FRefItem->SetValue(Value); }
