@@ -19,6 +19,7 @@ PM_CLASS_IMPL(TscStringVariable)
 PM_CLASS_IMPL(TscParamItem)
 PM_CLASS_IMPL(TscProcVariable)
 PM_CLASS_IMPL(TscPointerVariable)
+PM_CLASS_IMPL(TscCustomHelper)
 PM_CLASS_IMPL(TscArrayHelper)
 
 namespace {
@@ -293,6 +294,22 @@ void TscProcVariable::ClearARCVariables(const String& ASourcePos) {
       return Format(u"clear procedure %0:s.%1:s (%2:s, called from %3:s)", {FSourceUnit, FName, FSourcePos, ASourcePos});
     });
   FProgram->ClearLocalARCVariables();
+}
+
+// --- TscCustomHelper ---
+
+TscCustomHelper::~TscCustomHelper() {
+  // An automation interface held as the parent goes without a failing release taking us down.
+  if (FParentValue.VarType() == varDispatch) {
+    try {
+      FParentValue = Variant::Null();
+    } catch (...) {
+    }
+  }
+}
+
+String TscCustomHelper::GetCallstackInfo(const String& ASourcePos) const {
+  return Format(u"%0:s.%1:s (%2:s)", {FParentRef ? FParentRef->Name() : FTypeName, FName, ASourcePos});
 }
 
 // --- TscPointerVariable ---

@@ -197,13 +197,34 @@ class TscPointerVariable : public TscCustomVariable {
   TscScript* fProg = nullptr;
 };
 
+// A member of a host object: the designator tells it the object (ParentValue), the item
+// that produced it (ParentRef) and the program it runs in before each use.
+class TscCustomHelper : public TscCustomVariable {
+  PM_CLASS(TscCustomHelper, TscCustomVariable)
+ public:
+  using TscCustomVariable::TscCustomVariable;
+  ~TscCustomHelper() override;
+  String GetCallstackInfo(const String& ASourcePos) const override;
+  TscCustomVariable* ParentRef() const { return FParentRef; }
+  void SetParentRef(TscCustomVariable* v) { FParentRef = v; }
+  const Variant& ParentValue() const { return FParentValue; }
+  void SetParentValue(const Variant& v) { FParentValue = v; }
+  TscScript* Prog() const { return FProgram; }
+  void SetProg(TscScript* v) { FProgram = v; }
+
+ protected:
+  TscCustomVariable* FParentRef = nullptr;
+  Variant FParentValue;
+  TscScript* FProgram = nullptr;
+};
+
 // The array helper under a function's array "Result": its dimensions and element type (the
 // designators complete it).
-class TscArrayHelper : public TscCustomVariable {
-  PM_CLASS(TscArrayHelper, TscCustomVariable)
+class TscArrayHelper : public TscCustomHelper {
+  PM_CLASS(TscArrayHelper, TscCustomHelper)
  public:
   TscArrayHelper(const String& AName, Integer ADimCount, TscVarType AElemType, const String& AElemTypeName)
-      : TscCustomVariable(AName, svtArray, AElemTypeName), fDimCount(ADimCount), fElemType(AElemType) {}
+      : TscCustomHelper(AName, svtArray, AElemTypeName), fDimCount(ADimCount), fElemType(AElemType) {}
   Integer DimCount() const { return fDimCount; }
   TscVarType ElemType() const { return fElemType; }
 
