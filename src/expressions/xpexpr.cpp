@@ -1349,7 +1349,9 @@ void TXpEvEnvironment::Prepare() {
 }
 
 void TXpEvEnvironment::Unprepare() {
-  if (XpEvUnprepareGuard) return;
+  // An Unprepare without its Prepare would leave the count below zero, and the next Prepare
+  // would then prepare nothing.
+  if (XpEvUnprepareGuard || PrepareCount == 0) return;
   XpEvUnprepareGuard = true;
   try {
     if (PrepareCount-- == 1)

@@ -147,6 +147,7 @@ TEST_F(EnvironmentTest, PrepareCountsAndBodiesSeeEachOther) {
   env->AddFunction(u"RATE", u"1.5");
   env->AddFunction(u"NAME", u"'abc'");
   TXpEvaluator* body = static_cast<TXpEvEmbeddedFunction*>(env->Objects(0))->Evaluator();
+  env->Unprepare();  // unmatched: nothing happens
   env->Prepare();
   env->Prepare();
   env->Unprepare();
