@@ -18,12 +18,8 @@ PM_CLASS_IMPL(TscEventHelper)
 PM_CLASS_IMPL(TscClassVariable)
 
 TObject* ObjectOfParentValue(const Variant& AValue) {
-  if (AValue.IsNull() || AValue.IsEmpty()) return nullptr;
-  if (TARCData::IsARC(AValue)) {
-    TARCData::CheckUse(AValue);
-    return TARCData::Instance(AValue);
-  }
-  return reinterpret_cast<TObject*>(static_cast<intptr_t>(AValue.AsInt64()));
+  if (TARCData::IsARC(AValue)) TARCData::CheckUse(AValue);
+  return ObjectOfValue(AValue);
 }
 
 // --- TscUniqueItemList ---

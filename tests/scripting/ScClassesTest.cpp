@@ -5,6 +5,7 @@
 #include "scripting/uScClasses.h"
 #include "scripting/uScScript.h"
 #include "scripting/uScStatements.h"
+#include "scripting/uScTypes.h"
 #include "sys/system/PropInfo.h"
 
 namespace {
@@ -210,6 +211,20 @@ TEST_F(ScClasses, EventsAttachChainAndDetach) {
   gHostFired.clear();
   host->OnChange(host);
   EXPECT_EQ(gHostFired, (std::vector<String>{u"original"}));
+}
+
+TEST_F(ScClasses, ClassTypesAcceptTheirDescendants) {
+  auto* child = New<TscClassVariable>(TFakeChild::StaticClass(), u"TFakeHost");
+  child->SetProgram(s);
+  s->Add(child->Name(), child);
+  const TscType hostType{svtClass, u"TFakeHost"}, childType{svtClass, u"TFakeChild"};
+  EXPECT_TRUE(TypeAccepts(hostType, childType, s));   // through the ancestor name
+  EXPECT_FALSE(TypeAccepts(childType, hostType, s));
+  EXPECT_TRUE(TypeAccepts(hostType, {svtVariant, u""}, s));
+  EXPECT_FALSE(TypeAccepts(hostType, {svtClass, u"TUnknown"}, s));
+  // A platform descendant without a class item of its own is seen as its registered ancestor.
+  EXPECT_TRUE(ClassMatchesTypeName(TFakeChild::StaticClass(), u"TFakeHost", s));
+  EXPECT_FALSE(ClassMatchesTypeName(TObject::StaticClass(), u"TFakeHost", s));
 }
 
 TEST_F(ScClasses, AliasesAndClassLookup) {
