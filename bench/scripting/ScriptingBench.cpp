@@ -319,6 +319,8 @@ void BM_Memory_Report(benchmark::State& state) {
       peak = gPeak.load();
     }
   }
+  p.Calls->Execute();
+  p.Fib->Execute();
   const long long text = static_cast<long long>(p.Text->Str().size() * sizeof(Char));
   state.counters["loop_allocs_per_pass"] = static_cast<double>(perPass) / 1000000.0;
   state.counters["strings_peak_KB"] = static_cast<double>(peak) / 1024.0;
