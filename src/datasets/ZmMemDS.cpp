@@ -1075,9 +1075,13 @@ void TZmMemoryData::Sort() {
     QuickSort(0, RecordCount() - 1);
   } catch (...) {
     FSortKeys.clear();
+    FSortHeads.clear();
+    FSortOffsets.clear();
     throw;
   }
   FSortKeys.clear();
+  FSortHeads.clear();
+  FSortOffsets.clear();
   SetBufListSize(0);
   InitBufferPointers(false);
   try {
@@ -1125,6 +1129,12 @@ bool TZmMemoryData::IsTextSortType(TFieldType Type) {
 
 void TZmMemoryData::PrepareSortKeys() {
   FSortKeys.clear();
+  // The slots of the sort fields, found once for the whole sort.
+  FSortOffsets.clear();
+  for (TField* field : FIndexList) {
+    const Byte* slot = FindFieldData(FRecords.front()->FData, field);
+    FSortOffsets.push_back(slot ? static_cast<Integer>(slot - FRecords.front()->FData) : -1);
+  }
   FSortKeyColumn.assign(FIndexList.size(), -1);
   size_t columns = 0;
   for (size_t k = 0; k < FIndexList.size(); ++k)
@@ -1149,29 +1159,64 @@ void TZmMemoryData::PrepareSortKeys() {
     }
   }
   FSortKeyColumns = columns;
+  // Keys of one column often share a long start: the eight bytes after it, kept beside each
+  // other, decide most comparisons without touching the keys.
+  FSortHeads.assign(FSortKeys.size(), 0);
+  for (size_t c = 0; c < columns; ++c) {
+    const std::string* first = nullptr;
+    size_t common = 0;
+    for (size_t r = 0; r < FRecords.size(); ++r) {
+      const std::string& key = FSortKeys[r * columns + c];
+      if (key.empty()) continue;
+      if (!first) {
+        first = &key;
+        common = key.size();
+        continue;
+      }
+      size_t n = 0;
+      while (n < common && n < key.size() && key[n] == (*first)[n]) ++n;
+      common = n;
+    }
+    for (size_t r = 0; r < FRecords.size(); ++r) {
+      const std::string& key = FSortKeys[r * columns + c];
+      uint64_t head = 0;
+      for (size_t i = 0; i < 8; ++i) {
+        const size_t at = common + i;
+        head = (head << 8) | (at < key.size() ? static_cast<uint8_t>(key[at]) : 0u);
+      }
+      FSortHeads[r * columns + c] = head;
+    }
+  }
 }
 
 Integer TZmMemoryData::CompareMemoryRecords(TMemoryRecord* Row1, TMemoryRecord* Row2) {
   for (size_t k = 0; k < FIndexList.size(); ++k) {
+    const Integer offset = FSortOffsets.empty() ? -1 : FSortOffsets[k];
     TField* field = FIndexList[k];
-    const Byte* s1 = FindFieldData(Row1->FData, field);
-    const Byte* s2 = FindFieldData(Row2->FData, field);
+    const Byte* s1 = offset >= 0 ? Row1->FData + offset : FindFieldData(Row1->FData, field);
+    const Byte* s2 = offset >= 0 ? Row2->FData + offset : FindFieldData(Row2->FData, field);
     Integer r = 0;
     if (s1 && s2) {
       if (s1[0] && s2[0]) {
         if (!FSortKeys.empty() && FSortKeyColumn[k] >= 0) {
           const size_t column = static_cast<size_t>(FSortKeyColumn[k]);
-          const int c = FSortKeys[static_cast<size_t>(Row1->FSortSlot) * FSortKeyColumns + column].compare(
-              FSortKeys[static_cast<size_t>(Row2->FSortSlot) * FSortKeyColumns + column]);
-          r = c < 0 ? -1 : (c > 0 ? 1 : 0);
+          const size_t i1 = static_cast<size_t>(Row1->FSortSlot) * FSortKeyColumns + column;
+          const size_t i2 = static_cast<size_t>(Row2->FSortSlot) * FSortKeyColumns + column;
+          r = Cmp(FSortHeads[i1], FSortHeads[i2]);
+          if (r == 0) {
+            const int c = FSortKeys[i1].compare(FSortKeys[i2]);
+            r = c < 0 ? -1 : (c > 0 ? 1 : 0);
+          }
+        } else if (field->DataType() == ftInteger) {
+          r = Cmp(ReadAs<int32_t>(s1 + 1), ReadAs<int32_t>(s2 + 1));
         } else {
           r = CompareFieldValues(s1 + 1, s2 + 1, field->DataType(), FCaseInsensitiveSort, field->Size());
         }
-      }
-      else if (s1[0])
+      } else if (s1[0]) {
         r = 1;
-      else if (s2[0])
+      } else if (s2[0]) {
         r = -1;
+      }
     }
     if (FDescendingSort) r = -r;
     if (r != 0) return r;

@@ -212,6 +212,8 @@ class TZmMemoryData : public TDataSet {
   // The collation keys of the text sort fields while a sort runs, row by row.
   std::vector<std::string> FSortKeys;
   std::vector<Integer> FSortKeyColumn;
+  std::vector<Integer> FSortOffsets;
+  std::vector<uint64_t> FSortHeads;
   size_t FSortKeyColumns = 0;
 };
 
