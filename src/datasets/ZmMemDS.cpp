@@ -1241,7 +1241,9 @@ bool TZmMemoryData::LocateTextByRows(const String& KeyFields, const Variant& Key
   if (Options != 0 || Filtered() || !Active() || KeyFields.find(u';') != String::npos ||
       (type != varUString && type != varOleStr && type != varString))
     return false;
-  TField* field = FieldByName(Trim(KeyFields));
+  const String name = Trim(KeyFields);
+  if (name.empty()) return false;
+  TField* field = FieldByName(name);
   const TFieldType dataType = field->DataType();
   if (field->FieldKind() != fkData || (dataType != ftString && dataType != ftWideString)) return false;
   const String key = KeyValues.AsString();

@@ -495,6 +495,7 @@ TEST(MemoryDataLocate, PartialCaseInsensitiveAndWrongValues) {
       {u"Id;Name", Variant::ArrayOf({Variant(3), Variant(u"abc")}), loCaseInsensitive, true, 3},
       {u"Id;Name", Variant(3), 0, false, 3},
       {u"", Variant(), 0, true, 3},
+      {u"", Variant(u"any"), 0, true, 3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ds->Locate(c.fields, c.key, c.options), c.found) << StringToUTF8(c.fields);
