@@ -1,6 +1,7 @@
 // The search mask, the legacy sort-field match, the event dispatcher and the whisperer lists.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "common/TestSupport.h"
