@@ -83,6 +83,8 @@ Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
   Variant val = Variant::Null();
   TscCustomVariable* ref = nullptr;
   TScriptingContext* context = GetScriptingContext();
+  TObject* newInstance = nullptr;  // made for the constructor of the next step
+  Integer newInstanceStep = -1;
   for (Integer i = 0; i < Count(); ++i) {
     TscDesignatorItem* step = GetItem(i);
     TscCustomVariable* item = step->Ref();
@@ -114,8 +116,14 @@ Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
       TscDesignatorCalc::CopyValueAndVarRefence(item, val, ref, this);
       ref = item;
       TscDesignatorCalc::AssignValueToLastDesignatorNode(item, this, i, AValue, AAssign, val);
+      if (auto* cls = dynamic_cast<TscClassVariable*>(item); cls && cls->DoNewInstance()) {
+        newInstance = ObjectOfValue(val);
+        newInstanceStep = i;
+      }
       TscDesignatorCalc::CopyBackVarParams(item, step);
     } catch (Exception& e) {
+      // An instance whose constructor failed belongs to nobody.
+      if (newInstance && i == newInstanceStep + 1) FreeAndNil(newInstance);
       // Only the innermost failing designator adds the stack.
       if (e.Message().find(u"scripting callstack:") == String::npos)
         e.SetMessage(e.Message() + u"\r\n\r\nscripting callstack:\r\n" + context->Callstack());

@@ -243,3 +243,69 @@ TEST_F(ScDesignators, TypeCastsStringsArraysAndSets) {
 }
 
 }  // namespace
+
+namespace {
+
+int gConstructed = 0, gDestroyed = 0;
+class TBuiltByScript : public TObject {
+  PM_CLASS(TBuiltByScript, TObject)
+ public:
+  TBuiltByScript() { ++gConstructed; }
+  ~TBuiltByScript() override { ++gDestroyed; }
+};
+PM_CLASS_IMPL(TBuiltByScript)
+
+TEST(ScDesignatorDepth, NestedCallsUpToTheLimitAndAFailedConstructor) {
+  auto s = NewOwned<TscScript>(nullptr);
+  // Rec(n): if n > 0 then Rec(n - 1)
+  auto* rec = New<TscProcVariable>(u"Rec", svtUnknown, u"", s.get(), false);
+  s->Add(u"Rec", rec);
+  auto* n = New<TscParamItem>(u"n", svtInt, u"", false, false);
+  rec->AddParam(n);
+  TscScript* in = rec->Prog();
+  auto* test = New<TscIfStmt>(in, u"", u"2:1");
+  in->Statement()->Add(test);
+  auto* cond = New<TscExpression>(in);
+  cond->AddDesignator(New<TscVariableDesignator>(n));
+  cond->AddOperator(u">");
+  cond->AddConst(0);
+  cond->Finalize();
+  test->SetCondition(cond);
+  auto* call = New<TscCallStmt>(in, u"", u"3:1");
+  test->Add(call);
+  auto* d = New<TscDesignator>(in);
+  auto* arg = New<TscExpression>(in);
+  arg->AddDesignator(New<TscVariableDesignator>(n));
+  arg->AddOperator(u"-");
+  arg->AddConst(1);
+  arg->Finalize();
+  d->AddStep(rec, u"3:1")->Add(arg);
+  d->Finalize();
+  call->SetDesignator(d);
+  // 1001 nested calls fit (the default limit keeps frames 0 to 1000); the 1002nd overflows.
+  EXPECT_NO_THROW(s->CallFunction(u"Rec", Variant::ArrayOf({1000}), false));
+  EXPECT_THROW(s->CallFunction(u"Rec", Variant::ArrayOf({1001}), false), EScriptingStackOverflow);
+  EXPECT_EQ(GetScriptingContext()->FrameStackTop(), -1);
+  EXPECT_NO_THROW(s->CallFunction(u"Rec", Variant::ArrayOf({10}), false));
+
+  // A constructor that raises: the instance made for it is freed.
+  auto* cls = New<TscClassVariable>(TBuiltByScript::StaticClass(), u"");
+  cls->SetProgram(s.get());
+  s->Add(cls->Name(), cls);
+  s->Add(u"Constructor", New<TscVariable>(u"Constructor", svtConstructor, u""));
+  struct TFailing {
+    Variant Create(TObject*, TClass, const String&, Variant&) { throw Exception(u"no"); }
+  } failing;
+  TscMethodHelper* ctor = cls->AddConstructor(u"constructor Create", TscCallMethodEvent(&failing, &TFailing::Create));
+  auto make = NewOwned<TscDesignator>(s.get());
+  make->AddStep(cls, u"5:1");
+  make->AddStep(ctor, u"5:5");
+  make->Finalize();
+  EXPECT_EQ(make->Typ(), svtClass);
+  gConstructed = gDestroyed = 0;
+  EXPECT_THROW(make->GetValue(), Exception);
+  EXPECT_EQ(gConstructed, 1);
+  EXPECT_EQ(gDestroyed, 1);
+}
+
+}  // namespace
