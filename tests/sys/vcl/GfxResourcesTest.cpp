@@ -9,8 +9,8 @@
 
 namespace {
 
-TEST(GfxResources, FiftyEightStripsWithTheirGeometry) {
-  ASSERT_EQ(BuiltInStrips().size(), 58u);
+TEST(GfxResources, StripsWithTheirGeometry) {
+  ASSERT_EQ(BuiltInStrips().size(), 68u);
   for (const TBuiltInStrip& s : BuiltInStrips()) {
     SCOPED_TRACE(U8(s.Name));
     auto b = NewOwned<TBitmap>();

@@ -67,7 +67,18 @@ constexpr TBuiltInStrip kStrips[] = {
     {u"AgendaTileCloseImages", 1, 16, 16},
     {u"GridsImages2020", 1, 16, 16},
     {u"GridIndicators", 1, 9, 7},
-    {u"QueryUncompleteConditions", 1, 16, 16}};
+    {u"QueryUncompleteConditions", 1, 16, 16},
+    // The data-aware grid's row indicators, each alone and in double size.
+    {u"DBGARROW", 1, 13, 13, 1},
+    {u"DBEDIT", 1, 13, 13, 1},
+    {u"DBINSERT", 1, 13, 13, 1},
+    {u"DBMULTIDOT", 1, 13, 13, 1},
+    {u"DBMULTIARROW", 1, 13, 13, 1},
+    {u"DBGARROW_20X", 1, 26, 26, 1},
+    {u"DBEDIT_20X", 1, 26, 26, 1},
+    {u"DBINSERT_20X", 1, 26, 26, 1},
+    {u"DBMULTIDOT_20X", 1, 26, 26, 1},
+    {u"DBMULTIARROW_20X", 1, 26, 26, 1}};
 
 const TBuiltInStrip* FindStrip(const String& name, Integer& variant) {
   variant = 0;

@@ -23,7 +23,7 @@ struct TBuiltInStrip {
   Integer Height;
   Integer Images = kBuiltInStripImages;
 };
-// The 58 strips in registration order.
+// The 68 strips in registration order.
 std::span<const TBuiltInStrip> BuiltInStrips();
 // Loads the named resource (case-insensitive; "<name>_<n>" names a colour variant, of which
 // only "GridIndicators_1" exists); EResNotFound "Resource %s not found" otherwise.
