@@ -513,13 +513,18 @@ void TTestDataSet::InternalAddRecord(TRecBuf buffer, bool append) {
 
 // --- Blobs ---
 namespace {
-bool Matches(const Variant& value, const Variant& key) {
+bool Matches(const Variant& value, const Variant& key, TLocateOptions options) {
   if (value.IsNull() || key.IsNull()) return value.IsNull() && key.IsNull();
+  auto text = [](const Variant& v) {
+    return v.VarType() == varUString || v.VarType() == varOleStr || v.VarType() == varString;
+  };
+  if (text(value) && text(key)) return LocateTextMatches(value.AsString(), key.AsString(), options);
   return VarSameValue(value, key);
 }
 }  // namespace
 
-bool TTestDataSet::LocateIndex(const String& keyFields, const Variant& keyValues, Integer& index) {
+bool TTestDataSet::LocateIndex(const String& keyFields, const Variant& keyValues, Integer& index,
+                               TLocateOptions options) {
   std::vector<TField*> keys;
   GetFieldList(keys, keyFields);
   CheckBrowseMode();
@@ -534,7 +539,7 @@ bool TTestDataSet::LocateIndex(const String& keyFields, const Variant& keyValues
       bool all = true;
       for (size_t k = 0; k < keys.size() && all; ++k) {
         Variant key = keys.size() == 1 ? keyValues : keyValues.GetElement({static_cast<Integer>(k)});
-        all = Matches(keys[k]->Value(), key);
+        all = Matches(keys[k]->Value(), key, options);
       }
       if (all) {
         index = static_cast<Integer>(r);
@@ -550,10 +555,10 @@ bool TTestDataSet::LocateIndex(const String& keyFields, const Variant& keyValues
   return false;
 }
 
-bool TTestDataSet::Locate(const String& keyFields, const Variant& keyValues) {
+bool TTestDataSet::Locate(const String& keyFields, const Variant& keyValues, TLocateOptions options) {
   L(u"Locate(" + keyFields + u")");
   Integer index;
-  if (!LocateIndex(keyFields, keyValues, index)) return false;
+  if (!LocateIndex(keyFields, keyValues, index, options)) return false;
   TBookmark mark(sizeof(Integer));
   std::memcpy(mark.data(), &fRows[static_cast<size_t>(index)].Id, sizeof(Integer));
   GotoBookmark(mark);

@@ -65,7 +65,7 @@ class TTestDataSet : public TDataSet {
   Integer RecordCount() override;
   bool BookmarkValid(const TBookmark& bookmark) override;
   // Several key fields take an array of values; the result of several fields is an array.
-  bool Locate(const String& keyFields, const Variant& keyValues) override;
+  bool Locate(const String& keyFields, const Variant& keyValues, TLocateOptions options = 0) override;
   Variant Lookup(const String& keyFields, const Variant& keyValues, const String& resultFields) override;
   // Blob columns: the row's bytes; a writing stream's bytes stay with the record buffer
   // until the post.
@@ -153,7 +153,7 @@ class TTestDataSet : public TDataSet {
   friend class TTestBlobStream;
   // The blob of a column in a buffer: its pending value, else the stored row's.
   TBytes BlobOf(TRecBuf buffer, size_t column);
-  bool LocateIndex(const String& keyFields, const Variant& keyValues, Integer& index);
+  bool LocateIndex(const String& keyFields, const Variant& keyValues, Integer& index, TLocateOptions options = 0);
   TRecBuf ActiveRecBuf();
   TRecInfo* Info(TRecBuf buffer) { return reinterpret_cast<TRecInfo*>(buffer + fInfoOffset); }
   Integer IndexOfId(Integer id) const;

@@ -5,6 +5,7 @@
 #include "sys/data/DBConsts.h"
 #include "sys/data/DataSource.h"
 #include "sys/system/DebugOutput.h"
+#include "sys/system/LocaleText.h"
 
 using namespace DBConsts;
 
@@ -14,6 +15,11 @@ std::atomic<TDataSetExceptionHandler> gExceptionHandler{nullptr};
 
 TDataSetExceptionHandler SetDataSetExceptionHandler(TDataSetExceptionHandler handler) {
   return gExceptionHandler.exchange(handler);
+}
+
+bool LocateTextMatches(const String& fieldText, const String& keyText, TLocateOptions options) {
+  const String text = (options & loPartialKey) ? fieldText.substr(0, keyText.size()) : fieldText;
+  return ((options & loCaseInsensitive) ? AnsiCompareText(text, keyText) : AnsiCompareStr(text, keyText)) == 0;
 }
 
 PM_CLASS_IMPL(TDataSet)

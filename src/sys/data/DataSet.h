@@ -21,6 +21,10 @@ using TResyncMode = uint8_t;  // a set of the flags below
 constexpr TResyncMode rmExact = 1;
 constexpr TResyncMode rmCenter = 2;
 using TRecBuf = Byte*;
+// Locate's options (a set of the flags below).
+using TLocateOptions = uint8_t;
+constexpr TLocateOptions loCaseInsensitive = 1;
+constexpr TLocateOptions loPartialKey = 2;
 class TDataSource;
 using TBookmark = TBytes;
 
@@ -35,6 +39,10 @@ using TFilterRecordEvent = TMethodPtr<void(TDataSet* dataSet, bool& accept)>;
 // Called inside the handler of the exception.
 using TDataSetExceptionHandler = void (*)(TObject* sender);
 TDataSetExceptionHandler SetDataSetExceptionHandler(TDataSetExceptionHandler handler);
+
+// Whether a field's text matches a locate key: cut to the key's length with loPartialKey,
+// compared by the locale's order, ignoring case with loCaseInsensitive.
+bool LocateTextMatches(const String& fieldText, const String& keyText, TLocateOptions options);
 
 class TDataSet : public TComponent {
   PM_CLASS(TDataSet, TComponent)
@@ -121,7 +129,11 @@ class TDataSet : public TComponent {
   virtual bool GetCurrentRecord(TRecBuf buffer) { return false; }
   // In edit or insert: UpdateRecord, then Post when modified, else Cancel.
   void CheckBrowseMode();
-  virtual bool Locate(const String& keyFields, const Variant& keyValues) { return false; }
+  // Makes the first record whose key fields match current. Several key fields take an
+  // array of values; the options apply to text keys.
+  virtual bool Locate(const String& keyFields, const Variant& keyValues, TLocateOptions options = 0) {
+    return false;
+  }
   virtual Variant Lookup(const String& keyFields, const Variant& keyValues, const String& resultFields) {
     return Variant::Null();
   }

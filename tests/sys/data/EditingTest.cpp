@@ -551,6 +551,30 @@ TEST(LookupFields, SeveralKeysTakeAnArrayOfValues) {
   ds->Close();
 }
 
+// The text match of Locate's options: a partial key compares the field's first characters
+// only, case is ignored by the locale's rules.
+TEST(LocateOptions, PartialAndCaseInsensitiveTextMatches) {
+  struct Case {
+    const Char* field;
+    const Char* key;
+    TLocateOptions options;
+    bool matches;
+  } cases[] = {
+      {u"Abc", u"Abc", 0, true},
+      {u"Abc", u"abc", 0, false},
+      {u"Abc", u"abc", loCaseInsensitive, true},
+      {u"Abc", u"Ab", 0, false},
+      {u"Abc", u"Ab", loPartialKey, true},
+      {u"A", u"Ab", loPartialKey, false},
+      {u"aBC", u"Ab", loPartialKey, false},
+      {u"aBC", u"Ab", loPartialKey | loCaseInsensitive, true},
+      {u"Šíp", u"ŠÍ", loPartialKey | loCaseInsensitive, true},
+      {u"", u"", loPartialKey, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LocateTextMatches(c.field, c.key, c.options), c.matches) << StringToUTF8(String(c.field) + u"/" + c.key);
+}
+
 // Definitions, rows appended one by one, then a walk back through bookmarks taken on the
 // way: every row reads back as written, deleting down to no rows works.
 TEST(DataSetRoundTrip, DefinitionsAppendedRowsAndABookmarkWalkBack) {

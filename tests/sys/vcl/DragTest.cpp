@@ -1,7 +1,8 @@
 // Dragging inside the process: a tree node dragged onto a panel that accepts or refuses, the
-// threshold before an automatic drag, Esc, custom drag objects, and sources and targets freed
-// by the handlers.
+// threshold before an automatic drag, Esc, custom drag objects, the picture under the mouse,
+// and sources and targets freed by the handlers.
 #include "FormsFixture.h"
+#include "Golden.h"
 #include "sys/vcl/ctl/ComCtrlsTreeView.h"
 #include "sys/vcl/ctl/Input.h"
 
@@ -143,6 +144,63 @@ TEST_F(DragTest, ThresholdEscapeAndCustomObjects) {
   EXPECT_EQ(events.log, (Log{u"start Tree", u"enter Panel from TDragObject", u"move Panel from TDragObject",
                              u"drop Panel at 20,20", u"end Tree on Panel"}));
   FreeObj(custom);
+}
+
+// The node's picture follows the mouse without taking it from the targets, and goes with the drag.
+TEST_F(DragTest, ThePictureFollowsTheMouse) {
+  const TPoint p = NodePoint();
+  driver->MouseDown(tree, p);
+  EXPECT_EQ(DragImageWindow(), HWND{0});  // not before the drag starts
+  driver->MouseMove(tree, {p.X + 10, p.Y});
+  driver->MouseMove(panel, {30, 20});
+  driver->PumpUntilIdle();
+  HWND picture = DragImageWindow();
+  ASSERT_NE(picture, HWND{0});
+  EXPECT_TRUE(IsWindowVisible(picture));
+  EXPECT_EQ(events.log, (Log{u"start Tree", u"enter Panel from Tree"}));
+  TDragImageList* images = tree->GetDragImages();
+  TRect r;
+  GetWindowRect(picture, &r);
+  const TPoint at = panel->ClientToScreen({30, 20});
+  EXPECT_EQ(r, Rect(at.X - images->DragHotspot().X, at.Y - images->DragHotspot().Y,
+                    at.X - images->DragHotspot().X + images->Width(), at.Y - images->DragHotspot().Y + images->Height()));
+  // The window shows the list's image over the window colour, pixel for pixel.
+  cairo_surface_t* shown = GetWindowSurface(picture);
+  ASSERT_NE(shown, nullptr);
+  WriteArtifact(shown, "drag-picture");
+  auto expected = NewOwned<TBitmap>();
+  expected->SetSize(images->Width(), images->Height());
+  expected->Canvas()->Brush()->SetColor(clWindow);
+  expected->Canvas()->FillRect(Rect(0, 0, images->Width(), images->Height()));
+  images->GetBitmap(0, expected.get());
+  const TRawImage raw = expected->ToRaw();
+  Integer differing = 0, ink = 0;
+  for (Integer y = 0; y < raw.Height; ++y)
+    for (Integer x = 0; x < raw.Width; ++x) {
+      const uint32_t px = raw.Pixels[y * raw.Width + x];
+      const COLORREF want = RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
+      differing += PixelOf(shown, x, y) != want;
+      ink += want != static_cast<COLORREF>(ColorToRGB(clWindow));
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(ink, 10);  // the node's text is in it
+  driver->MouseMove(panel, {60, 50});
+  GetWindowRect(picture, &r);
+  const TPoint moved = panel->ClientToScreen({60, 50});
+  EXPECT_EQ(TPoint(r.Left, r.Top), moved);
+  driver->MouseUp(panel, {60, 50});
+  EXPECT_EQ(DragImageWindow(), HWND{0});
+  EXPECT_FALSE(IsWindow(picture));
+  EXPECT_EQ(events.log.back(), u"end Tree on Panel");
+
+  // Freeing the source mid-drag takes the picture with it.
+  driver->MouseDown(tree, p);
+  driver->MouseMove(tree, {p.X + 10, p.Y});
+  picture = DragImageWindow();
+  ASSERT_NE(picture, HWND{0});
+  FreeObj(tree);
+  EXPECT_EQ(DragImageWindow(), HWND{0});
+  EXPECT_FALSE(IsWindow(picture));
 }
 
 TEST_F(DragTest, HandlersMayFreeTheTargetOrTheSource) {

@@ -746,6 +746,8 @@ void SetApplicationHooks(TAppShortCutHook shortCut, TAppExceptionHook exception)
 bool DragFilter(TControl* control, TMessage& msg);
 // A control goes: its guards learn it, and the drag lets go of it.
 void DragControlGone(TControl* control);
+// The window that shows the drag's picture under the mouse (0 when none is shown).
+HWND DragImageWindow();
 // Tells the input state that a control goes (capture, mouse-over and form focus fields).
 void ControlDestroying(TControl* control);
 using TControlGoneHook = void (*)(TControl* control);

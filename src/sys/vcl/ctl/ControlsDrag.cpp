@@ -3,6 +3,7 @@
 // drag has started; Esc (from whichever control has the focus), a right press, a lost capture
 // or WM_CANCELMODE cancel it. Targets hear CM_DRAG (enter, move, leave, drop) and answer
 // whether they accept. A source or target freed by a handler is let go of, never touched.
+// The drag's picture follows the mouse in a window of its own that hit tests pass through.
 #include <cstdlib>
 
 #include "sys/system/MessageMap.h"
@@ -36,6 +37,47 @@ TControlGuard::~TControlGuard() {
     }
 }
 
+// --- The picture under the mouse ---
+
+namespace {
+class TDragImageWindow : public TCustomControl {
+ public:
+  // A copy of the list's first image: the list belongs to the source, which may go first.
+  explicit TDragImageWindow(TDragImageList* images) : TCustomControl(nullptr), fHotspot(images->DragHotspot()) {
+    fPicture = New<TBitmap>();
+    fPicture->SetSize(images->Width(), images->Height());
+    fPicture->Canvas()->Brush()->SetColor(clWindow);
+    fPicture->Canvas()->FillRect(Rect(0, 0, images->Width(), images->Height()));
+    images->GetBitmap(0, fPicture);
+    SetVisible(false);
+    SetBounds(0, 0, images->Width(), images->Height());
+  }
+  ~TDragImageWindow() override { FreeObj(fPicture); }
+  void MoveTo(TPoint screen) {
+    const TPoint at{screen.X - fHotspot.X, screen.Y - fHotspot.Y};
+    SetWindowPos(Handle(), HWND_TOPMOST, at.X, at.Y, Width(), Height(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  }
+
+ protected:
+  void CreateParams(TCreateParams& params) override {
+    TCustomControl::CreateParams(params);
+    params.Style = WS_POPUP;
+    params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT | WS_EX_LAYERED;
+    params.WndParent = 0;
+  }
+  void CreateWnd() override {
+    TCustomControl::CreateWnd();
+    SetLayeredWindowAttributes(Handle(), 0, kAlpha, LWA_ALPHA);
+  }
+  void Paint() override { fPicture->Draw(Canvas(), GetClientRect()); }
+
+ private:
+  static constexpr Byte kAlpha = 192;  // the targets show through
+  TBitmap* fPicture = nullptr;
+  TPoint fHotspot;
+};
+}  // namespace
+
 // --- The session ---
 
 struct TDragDriver {
@@ -47,6 +89,7 @@ struct TDragDriver {
     TPoint start;
     Integer threshold = 5;
     TControl* target = nullptr;
+    TDragImageWindow* picture = nullptr;
     bool accepted = false;
     Integer busy = 0;  // calls of ours on the stack: a freed source only marks the session
   };
@@ -74,8 +117,11 @@ struct TDragDriver {
     return target->Perform(CM_DRAG, message, reinterpret_cast<LPARAM>(&rec)) != 0;
   }
 
+  static void DropPicture(TSession& s) { FreeAndNil(s.picture); }
+
   static void Close(TSession* s) {
     if (gSession == s) gSession = nullptr;
+    DropPicture(*s);
     if (s->ownsObject) FreeObj(s->object);
     delete s;
   }
@@ -93,6 +139,7 @@ struct TDragDriver {
     s.source->fControlState &= ~csClicked;  // the release ends the drag, it is no click
     object->fDragPos = s.start;
     object->fImages = object->GetDragImages();
+    if (object->fImages && object->fImages->Count() > 0) s.picture = New<TDragImageWindow>(object->fImages);
     Move(s, screen);
   }
 
@@ -112,6 +159,7 @@ struct TDragDriver {
     }
     if (!s.source) return;
     object->fDragPos = screen;
+    if (s.picture) s.picture->MoveTo(screen);
     object->fDragTarget = s.target;
     object->fDragTargetPos = s.target ? s.target->ScreenToClient(screen) : TPoint{};
     object->fShownCursor = object->GetDragCursor(s.accepted && s.target, object->fDragTargetPos.X,
@@ -123,6 +171,7 @@ struct TDragDriver {
     TDragObject* object = s.object;
     TControl* target = drop && s.accepted ? s.target : nullptr;
     if (!drop) object->fCancelling = true;
+    DropPicture(s);
     if (s.target && !target) Send(s, s.target, dmDragLeave, object->fDragPos);
     if (target) {
       object->fDropped = true;
@@ -217,6 +266,8 @@ struct TDragDriver {
     if (s->object && s->object->fDragTarget == control) s->object->fDragTarget = nullptr;
     if (control != s->source) return;
     s->source = nullptr;
+    DropPicture(*s);
+    if (s->object) s->object->fImages = nullptr;
     if (auto* o = dynamic_cast<TDragControlObject*>(s->object)) o->fControl = nullptr;
     if (s->busy == 0) Close(s);
   }
@@ -229,6 +280,11 @@ bool DragFilter(TControl* control, TMessage& msg) {
 }
 
 void DragControlGone(TControl* control) { TDragDriver::ControlGone(control); }
+
+HWND DragImageWindow() {
+  TDragDriver::TSession* s = TDragDriver::gSession;
+  return s && s->picture && s->picture->HandleAllocated() ? s->picture->Handle() : 0;
+}
 
 // --- TControl ---
 

@@ -147,6 +147,9 @@ HWND WindowFromPoint(const TPoint& screen) {
   for (HWND top = GetWindow(active, GW_HWNDFIRST); top; top = GetWindow(top, GW_HWNDNEXT)) {
     TRect r;
     if (!IsWindowVisible(top) || !GetWindowRect(top, &r) || !r.Contains(screen)) continue;
+    // A see-through window that lets the mouse through (a drag's picture) is no target.
+    constexpr Cardinal passThrough = WS_EX_TRANSPARENT | WS_EX_LAYERED;
+    if ((static_cast<Cardinal>(GetWindowLong(top, GWL_EXSTYLE)) & passThrough) == passThrough) continue;
     HWND w = top;
     for (;;) {
       TPoint c = screen;
