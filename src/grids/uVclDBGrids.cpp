@@ -807,7 +807,7 @@ void TNVclCustomDBGrid::WriteColumns(TStream* S) {
 }
 
 void TNVclCustomDBGrid::ReadColumns(TStream* S) {
-  FColumns->Clear();
+  // Replaces the columns only when the whole stream was good.
   FColumns->LoadFromStream(S);
 }
 

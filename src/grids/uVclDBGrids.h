@@ -334,8 +334,8 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   bool AcquireLayoutLock();
   void DeferLayout();
   void InvalidateTitles();
-  // The columns in our own binary layout, written when customized (an empty collection
-  // otherwise); reading clears the columns first.
+  // The "Columns" property in the columns' own layout: written when customized (an empty
+  // collection otherwise); a good stream replaces the columns, a bad one leaves them.
   void WriteColumns(TStream* S);
   void ReadColumns(TStream* S);
 

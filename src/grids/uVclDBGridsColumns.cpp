@@ -443,7 +443,7 @@ void TColumn::SetPickList(TStrings* Value) {
 void TColumn::SetPopupMenu(TPopupMenu* Value) {
   FPopupMenu = Value;
   if (Value)
-    if (TNVclCustomDBGrid* g = Grid()) reinterpret_cast<TComponent*>(Value)->FreeNotification(g);
+    if (TNVclCustomDBGrid* g = Grid()) Value->FreeNotification(g);
 }
 
 void TColumn::SetButtonStyle(TColumnButtonStyle Value) {

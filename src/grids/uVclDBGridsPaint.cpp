@@ -47,7 +47,9 @@ Integer DBGridBitmapUsers() {
 
 void TNVclCustomDBGrid::WriteText(TCanvas* ACanvas, const TRect& ARect, Integer DX, Integer DY, const String& Text,
                                   TAlignment Alignment, bool ARightToLeft, Integer RightLimit) {
-  if (ACanvas->Brush()->Style() == bsSolid) {
+  // Every plain colour is solid on our surfaces; only a pattern brush takes the bitmap path.
+  const TBrushStyle style = ACanvas->Brush()->Style();
+  if (style == bsSolid || style == bsClear) {
     ACanvas->FillRect(ARect);
     const Integer w = ACanvas->TextWidth(Text);
     Integer left;
@@ -322,10 +324,7 @@ void TNVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, const TRect& ARec
   try {
     FDataLink->SetActiveRecord(dataRow);
     const String value = FieldText(col->Field());
-    if (HighlightCell(dataCol, dataRow, value, AState) && FDefaultDrawing) {
-      c->Brush()->SetColor(clHighlight);
-      c->Font()->SetColor(clHighlightText);
-    }
+    if (HighlightCell(dataCol, dataRow, value, AState) && FDefaultDrawing) DrawCellHighlight(r, AState, dataCol, dataRow);
     if (!Enabled()) c->Font()->SetColor(clGrayText);
     if (FDefaultDrawing)
       WriteText(c, r, c->TextWidth(u" ") + 2, 2, value, col->Alignment(), false, ClientWidth() - GetEdgeHorizontal());

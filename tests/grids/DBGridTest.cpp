@@ -319,6 +319,22 @@ TEST_F(DBGridTest, ColumnsStreamRoundTripAndBadStreams) {
     EXPECT_EQ(grid->Columns()->Items(2)->Title()->Caption(), u"Sum");
   }
 
+  // The grid's "Columns" property: customized columns travel, default ones write none.
+  auto prop = NewOwned<TMemoryStream>();
+  grid->WriteColumns(prop.get());
+  grid->Columns()->SetState(csDefault);
+  prop->SetPosition(0);
+  grid->ReadColumns(prop.get());
+  EXPECT_EQ(grid->Columns()->State(), csCustomized);
+  EXPECT_EQ(grid->Columns()->Items(2)->Title()->Caption(), u"Sum");
+  grid->Columns()->SetState(csDefault);
+  auto none = NewOwned<TMemoryStream>();
+  grid->WriteColumns(none.get());
+  none->SetPosition(0);
+  grid->ReadColumns(none.get());
+  EXPECT_EQ(grid->Columns()->State(), csDefault);
+  EXPECT_EQ(grid->Columns()->Count(), 3);
+
   // An empty collection saves as a stream with no items.
   auto empty = NewOwned<TDBGridColumns>(nullptr);
   auto e = NewOwned<TMemoryStream>();

@@ -67,8 +67,11 @@ constexpr TBuiltInStrip kStrips[] = {
     {u"AgendaTileCloseImages", 1, 16, 16},
     {u"GridsImages2020", 1, 16, 16},
     {u"GridIndicators", 1, 9, 7},
-    {u"QueryUncompleteConditions", 1, 16, 16},
-    // The data-aware grid's row indicators, each alone and in double size.
+    {u"QueryUncompleteConditions", 1, 16, 16}};
+
+// Single pictures loaded by name that no image list registers: the data-aware grid's row
+// indicators, each alone and in double size.
+const TBuiltInStrip kPictures[] = {
     {u"DBGARROW", 1, 13, 13, 1},
     {u"DBEDIT", 1, 13, 13, 1},
     {u"DBINSERT", 1, 13, 13, 1},
@@ -94,6 +97,8 @@ const TBuiltInStrip* FindStrip(const String& name, Integer& variant) {
       if (variant && !(variant == 1 && SameText(base, u"GridIndicators"))) return nullptr;
       return &s;
     }
+  for (const auto& s : kPictures)
+    if (SameText(name, s.Name)) return &s;
   return nullptr;
 }
 [[noreturn]] void NotFound(const String& name) { throw EResNotFound(u"Resource " + name + u" not found"); }
