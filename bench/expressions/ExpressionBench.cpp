@@ -3,6 +3,9 @@
 // fields of a one-row data set; muparser's: bound variables), (3) prepare plus the first
 // evaluation of a 200-character expression.
 // Targets: at least 0.2x of muparser for (1) and (2), at least 0.5x for (3).
+// Then IF over one variable of a parameter tree through the evaluator with variables, beside
+// muparser's conditional operator (target at least 0.05x), and EvalDisplay of the object
+// evaluator over a business object with three fields (reported beside it).
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
@@ -10,10 +13,12 @@
 
 #include "appservices/AppServicesUnits.h"
 #include "appservices/iAppContextGlobal.h"
+#include "backend/support/FakeBusinessStubs.h"
 #include "backend/BackendUnits.h"
 #include "common/PeerRatio.h"
 #include "common/TestDataSet.h"
 #include "controls/ControlsUnits.h"
+#include "expressions/uEvalObj.h"
 #include "expressions/uReportChannelsACe.h"
 #include "expressions/xpexpr.h"
 #include "persistence/PersistenceUnits.h"
@@ -132,5 +137,58 @@ void BM_MuPrepareAndFirstValue(benchmark::State& state) {
 }
 BENCHMARK(BM_MuPrepareAndFirstValue);
 PM_PEER_RATIO(BM_XpPrepareAndFirstValue, BM_MuPrepareAndFirstValue);
+
+void BM_XpIfOverParameter(benchmark::State& state) {
+  TOwned<TPmParameters> params = NewOwned<TPmParameters>();
+  TPmParameter* a = TPmParameter::CreateFromDataType(dtFloat, u"a");
+  params->Add(a);
+  a->SetAsFloat(12.5);
+  TOwned<TPmParametersEvaluator> e = NewOwned<TPmParametersEvaluator>();
+  e->SetReportChannel(World().Channel);
+  e->SetVariables(params.get());
+  e->Prepare(u"IF(a > 1, a * 2, 0)");
+  if (e->Value().dblResult != 25) state.SkipWithError("IF did not give 25");
+  for (auto _ : state) benchmark::DoNotOptimize(e->Value().dblResult);
+}
+BENCHMARK(BM_XpIfOverParameter);
+
+void BM_MuIfOverVariable(benchmark::State& state) {
+  double a = 12.5;
+  mu::Parser p;
+  p.DefineVar("a", &a);
+  p.SetExpr("a > 1 ? a * 2 : 0");
+  for (auto _ : state) benchmark::DoNotOptimize(p.Eval());
+}
+BENCHMARK(BM_MuIfOverVariable);
+PM_PEER_RATIO(BM_XpIfOverParameter, BM_MuIfOverVariable);
+
+// Three fields kept in a parameter tree.
+class TBenchObject : public TImplements<TInterfacedObject, TStub<IPmBusinessObject>, TStub<IPmBusinessData>> {
+ public:
+  TOwned<TPmParameters> Fields = NewOwned<TPmParameters>();
+  TPmParameter* CreateFieldParamRec(const String& AName) override {
+    TPmParameter* f = Fields->ParamByName(AName);
+    return f ? TPmParameter::CreateFromDataType(f->DataType(), AName) : nullptr;
+  }
+  void GetFieldValueRec(TPmParameter* AParam, TPmDataTypes, bool) override {
+    AParam->Assign(Fields->ParamByName(AParam->Name()));
+  }
+};
+
+void BM_XpObjectEvalDisplay(benchmark::State& state) {
+  auto* record = New<TBenchObject>();
+  IPtr<IPmBusinessObject> object(record);
+  for (auto [name, v] : {std::pair{u"A", 12.5}, std::pair{u"B", 2.0}, std::pair{u"C", 2.0}}) {
+    TPmParameter* p = TPmParameter::CreateFromDataType(dtFloat, name);
+    record->Fields->Add(p);
+    p->SetAsFloat(v);
+  }
+  TOwned<TPmObjectEvaluator> e = NewOwned<TPmObjectEvaluator>();
+  e->SetReportChannel(World().Channel);
+  const String text = UTF8ToString(kVariables);
+  if (e->EvalDisplay(object, nullptr, text, String()).IsError()) state.SkipWithError("the fields did not resolve");
+  for (auto _ : state) benchmark::DoNotOptimize(e->EvalDisplay(object, nullptr, text, String()).DataExt);
+}
+BENCHMARK(BM_XpObjectEvalDisplay);
 
 }  // namespace

@@ -140,27 +140,35 @@ class TBenchMemoryStore : public TPmProfilerDataStore {
   TStream* CreateStream() override { return New<TMemoryStream>(); }
 };
 
-// One extension with a store in memory, capped so that a long run does not grow without end
-// (a full store drops whole blocks; the threads' own work stays the same).
+// One extension with its store: in memory, capped at 1 MiB so that the figure is the
+// recording's own work (a full store drops the blocks handed to it), or the temporary file
+// behind the write buffer as the module records.
 struct TBenchProfiler {
-  TBenchProfiler() {
+  explicit TBenchProfiler(bool AFile) {
     InitProfilerBenchUnits();
     Ace = IPtr<TPmProfilerACe>(New<TPmProfilerACe>());
     AsIntf<IPmApplicationContextExtensionInternals>(static_cast<TObject*>(Ace.get()))->Init(nullptr);
-    Store = IPtr<TBenchMemoryStore>(New<TBenchMemoryStore>());
+    Store = AFile ? IPtr<TPmProfilerDataStore>(New<TPmProfilerDataStore>())
+                  : IPtr<TPmProfilerDataStore>(New<TBenchMemoryStore>());
     Store->Init();
-    Store->SetMemoryLimit(Int64(64) << 20);
+    Store->SetMemoryLimit(Int64(1) << 20);
     Ace->SetDataStore(IPtr<IPmProfilerDataStore>(Store.get()));
     Profiler = Ace->GetBOProfiler();
   }
   IPtr<TPmProfilerACe> Ace;
-  IPtr<TBenchMemoryStore> Store;
+  IPtr<TPmProfilerDataStore> Store;
   IPtr<IPmProfiler> Profiler;
 };
 
-TBenchProfiler& BenchProfiler() {
-  static TBenchProfiler* p = new TBenchProfiler();  // kept for the process: threads may still hold buffers
-  return *p;
+TBenchProfiler& BenchProfiler(bool AFile = false) {
+  // Kept for the process: threads may still hold buffers.
+  static TBenchProfiler* memory = new TBenchProfiler(false);
+  static TBenchProfiler* file = new TBenchProfiler(true);
+  // The temporary file and its folder go at the exit.
+  static struct TRemoveFile {
+    ~TRemoveFile() { file->Store->Dispose(); }
+  } removeFile;
+  return AFile ? *file : *memory;
 }
 
 const String kBenchClass = u"TBenchClass";
@@ -188,8 +196,8 @@ void BM_StoppedPair(benchmark::State& state) {
 }
 BENCHMARK(BM_StoppedPair)->Threads(1)->Threads(8);
 
-void BM_RunningPair(benchmark::State& state) {
-  TBenchProfiler& b = BenchProfiler();
+void RunningPair(benchmark::State& state, bool AFile) {
+  TBenchProfiler& b = BenchProfiler(AFile);
   if (state.thread_index() == 0) b.Ace->Start();
   IPtr<IPmProfiler> p = b.Profiler;
   p->EnterProc(kBenchClass, kBenchMethod, nullptr);  // seen before the timed calls
@@ -203,6 +211,12 @@ void BM_RunningPair(benchmark::State& state) {
     b.Store->Clear();
   }
 }
+
+void BM_RunningPair(benchmark::State& state) { RunningPair(state, false); }
 BENCHMARK(BM_RunningPair)->Threads(1)->Threads(8);
+
+// The same into the temporary file: the recording and the file's writes together.
+void BM_RunningPairToFile(benchmark::State& state) { RunningPair(state, true); }
+BENCHMARK(BM_RunningPairToFile)->Threads(1);
 
 }  // namespace

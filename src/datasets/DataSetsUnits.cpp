@@ -8,6 +8,9 @@ std::span<const TUnitInfo> DataSetsUnits() {
       {"uMonikerStandaloneData", nullptr, nullptr},
       {"uDataset", InitializeuDataset, FinalizeuDataset},
       {"uDBFunc", nullptr, nullptr},
+      {"ZmMemDS", nullptr, nullptr},
+      {"uZUVMemoryData", nullptr, nullptr},
+      {"uPmMemoryData", nullptr, nullptr},
   };
   return units;
 }

@@ -33,6 +33,8 @@
 #include "editors/uNCLMainMenu.h"
 #include "editors/uNCLToolBar.h"
 #include "editors/uPmToolBar.h"
+#include "editors/uNCLMemo.h"
+#include "editors/uPmMemo.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -41,6 +43,8 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLEdit", InitializeNCLEdit, FinalizeNCLEdit},
       {"uNCLButtonedEdit", InitializeNCLButtonedEdit, FinalizeNCLButtonedEdit},
       {"uPmEdit", InitializePmEdit, FinalizePmEdit},
+      {"uNCLMemo", InitializeNCLMemo, FinalizeNCLMemo},
+      {"uPmMemo", InitializePmMemo, FinalizePmMemo},
       {"uNCLComboEdit", InitializeNCLComboEdit, FinalizeNCLComboEdit},
       {"iNCLFileDialogs", nullptr, nullptr},
       {"uNCLFileDialogs", InitializeNCLFileDialogs, FinalizeNCLFileDialogs},

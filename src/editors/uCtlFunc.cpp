@@ -5,7 +5,9 @@
 #include "controls/uVclPageControl.h"
 #include "editors/uNCLComboBox.h"
 #include "editors/uNCLGroupBox.h"
+#include "editors/uPmPanel.h"
 #include "editors/uPmSpeedButton.h"
+#include "editors/uPmToolBar.h"
 #include "sys/data/DB.h"
 #include "sys/system/PropInfo.h"
 #include "sys/system/Strings.h"
@@ -17,6 +19,8 @@
 #include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
+#include "sys/vcl/style/Themes.h"
+#include "sys/vcl/win/WinApi.h"
 
 namespace {
 const TPropInfo* Published(TObject* AObject, const Char* AName) { return GetPropInfo(AObject->ClassType(), AName); }
@@ -272,4 +276,126 @@ void SetFormPlacement(TCustomForm* AForm, Integer ATop, Integer ALeft, Integer A
 bool LinkInEditingState(TDataLink* ALink) {
   TDataSet* ds = ALink ? ALink->DataSet() : nullptr;
   return ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey);
+}
+
+// --- Measuring, label panels and layout helpers ---
+
+namespace {
+[[noreturn]] void CtlFuncAssert(int ALine) { AssertFailed(String(), "uCtlFunc", ALine); }
+
+// Binds the canvas to the screen for one measurement in the control's font; the screen's
+// device context is given back however the measurement ends.
+template <class F>
+auto MeasureOnScreen(TCanvas* ACanvas, TControl* AControl, bool APreservePixelsPerInch, F AMeasure) {
+  HDC dc = GetDC(0);
+  struct TRelease {
+    TCanvas* Canvas;
+    HDC Dc;
+    ~TRelease() {
+      Canvas->SetHandle(nullptr);
+      ReleaseDC(0, Dc);
+    }
+  } release{ACanvas, dc};
+  ACanvas->SetHandle(dc);
+  if (APreservePixelsPerInch) ACanvas->Font()->SetPixelsPerInch(AControl->Font()->PixelsPerInch());
+  ACanvas->Font()->Assign(AControl->Font());
+  return AMeasure(ACanvas);
+}
+}  // namespace
+
+Integer CFxCtrls::TextToPixels(TControl* AControl, const String& AText, bool APreservePixelsPerInch) {
+  if (!AControl) return 0;
+  TOwned<TCanvas> canvas{New<TCanvas>()};
+  return TextToPixels(canvas.get(), AControl, AText, APreservePixelsPerInch);
+}
+
+Integer CFxCtrls::TextToPixels(TCanvas* ACanvas, TControl* AControl, const String& AText, bool APreservePixelsPerInch) {
+  if (!AControl) return 0;
+  return MeasureOnScreen(ACanvas, AControl, APreservePixelsPerInch,
+                         [&](TCanvas* c) { return c->TextWidth(AText) + 1; });
+}
+
+Integer GetTextPixelWidth(TControl* AControl, const String& AText) {
+  return CFxCtrls::TextToPixels(AControl, AText, false);
+}
+
+Integer CFxCtrls::CharsToPixels(TControl* AControl, Integer ACountChars, TPmAverageSize AAverageSize,
+                                bool APreservePixelsPerInch) {
+  if (!AControl) return 0;
+  TOwned<TCanvas> canvas{New<TCanvas>()};
+  return CharsToPixels(canvas.get(), AControl, ACountChars, AAverageSize, APreservePixelsPerInch);
+}
+
+Integer CFxCtrls::CharsToPixels(TCanvas* ACanvas, TControl* AControl, Integer ACountChars, TPmAverageSize AAverageSize,
+                                bool APreservePixelsPerInch) {
+  if (!AControl) return 0;
+  return MeasureOnScreen(ACanvas, AControl, APreservePixelsPerInch, [&](TCanvas* c) -> Integer {
+    TEXTMETRIC tm{};
+    c->GetTextMetrics(tm);
+    switch (AAverageSize) {
+      case dtMin: return ACountChars * tm.tmAveCharWidth;
+      case dtAverage: return ACountChars * tm.tmAveCharWidth + (ACountChars / 10) * tm.tmMaxCharWidth;
+      case dtMax: return ACountChars * c->TextWidth(u"W");
+      default: return -1;
+    }
+  });
+}
+
+TPmPanel* CFxCtrls::CreateBorderedPanel(TComponent* AOwner, TWinControl* AParent, const String& AName,
+                                        Integer ABorderWidth, TAlign AAlign) {
+  if (!AOwner) CtlFuncAssert(1079);
+  auto* panel = New<TPmPanel>(AOwner);
+  panel->SetAlign(AAlign);
+  panel->SetBevelInner(bvNone);
+  panel->SetBevelOuter(bvNone);
+  panel->SetBorderStyle(bsNone);
+  panel->SetBorderWidth(ABorderWidth);
+  panel->SetParent(AParent);
+  panel->SetName(AName);
+  if (!panel->Caption().empty()) panel->SetCaption(String());
+  return panel;
+}
+
+TPmPanel* CFxCtrls::CreateLabelPanel(TComponent* AOwner, TWinControl* AParent, TCustomLabel* ALabel) {
+  if (!AOwner) CtlFuncAssert(1100);
+  if (!AParent) CtlFuncAssert(1101);
+  if (!ALabel) CtlFuncAssert(1102);
+  auto* panel = New<TPmPanel>(AOwner);
+  panel->SetParentBackground(true);
+  panel->SetAutoSize(true);
+  panel->SetBorderStyle(bsNone);
+  panel->SetBevelInner(bvNone);
+  panel->SetBevelOuter(bvNone);
+  panel->SetLeft(ALabel->Left());
+  panel->SetTop(ALabel->Top());
+  panel->SetParent(AParent);
+  // AutoSize brings the label to the panel's origin, so it is not offset twice.
+  ALabel->SetParent(panel);
+  return panel;
+}
+
+void CFxCtrls::PassPanelUnderAllLabels(TWinControl* AControl) {
+  if (!AControl) CtlFuncAssert(1122);
+  if (!TStyleManager::Enabled()) return;
+  std::vector<TCustomLabel*> labels;
+  for (Integer i = 0; i < AControl->ControlCount(); ++i) {
+    auto* label = dynamic_cast<TCustomLabel*>(AControl->Controls(i));
+    if (!label) continue;
+    label->SetTop(CFxDPIScaling::UnscaleValue(label->Top()));
+    label->SetLeft(CFxDPIScaling::UnscaleValue(label->Left()));
+    label->SetWidth(CFxDPIScaling::UnscaleValue(label->Width()));
+    label->SetHeight(CFxDPIScaling::UnscaleValue(label->Height()));
+    labels.push_back(label);
+  }
+  for (TCustomLabel* label : labels) CreateLabelPanel(AControl, AControl, label);
+}
+
+Integer CFxCtrls::GetToolbarMinWidth(TPmToolBar* AToolbar) {
+  if (!AToolbar) CtlFuncAssert(1145);
+  Integer width = 0;
+  for (Integer i = 0; i < AToolbar->ControlCount(); ++i) {
+    TControl* c = AToolbar->Controls(i);
+    if (c->Visible()) width = std::max(width, c->Left() + c->Width());
+  }
+  return width;
 }

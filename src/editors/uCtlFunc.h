@@ -6,15 +6,23 @@
 #include <initializer_list>
 #include <vector>
 
+#include "runtime/uHelperTObject.h"
 #include "sys/vcl/ctl/Forms.h"
 
 class TMenuItem;
+class TCanvas;
+class TCustomLabel;
+class TPmPanel;
+class TPmToolBar;
 class TCustomComboBox;
 class TDataLink;
 
 // Asks a window control that no rule knows to switch itself read-only (WParam 1) or editable
 // (WParam 0); a control that does answers non-zero.
 inline constexpr UINT WM_NCLSETREADONLY = 11022;
+
+// Which character width CharsToPixels multiplies.
+enum TPmAverageSize : Integer { dtMin = 0, dtAverage = 1, dtMax = 2 };
 
 class CFxCtrls : public TObject {
  public:
@@ -27,7 +35,38 @@ class CFxCtrls : public TObject {
   // Owner-drawn tabs for side and bottom tabs under visual styles on the one old system that
   // needs them; the reported system is never that one, so nothing happens.
   static void ChangeTabStyle(TWinControl* AControl);
+
+  // Measured in the control's font at the screen's resolution, or at the font's own
+  // resolution when APreservePixelsPerInch. The text's width plus 1; 0 without a control.
+  static Integer TextToPixels(TControl* AControl, const String& AText, bool APreservePixelsPerInch);
+  static Integer TextToPixels(TCanvas* ACanvas, TControl* AControl, const String& AText, bool APreservePixelsPerInch);
+  // dtAverage adds one widest character per full ten; -1 for an unknown size kind.
+  static Integer CharsToPixels(TControl* AControl, Integer ACountChars, TPmAverageSize AAverageSize,
+                               bool APreservePixelsPerInch);
+  static Integer CharsToPixels(TCanvas* ACanvas, TControl* AControl, Integer ACountChars, TPmAverageSize AAverageSize,
+                               bool APreservePixelsPerInch);
+  // A borderless panel without bevels and caption.
+  static TPmPanel* CreateBorderedPanel(TComponent* AOwner, TWinControl* AParent, const String& AName,
+                                       Integer ABorderWidth, TAlign AAlign);
+  // An auto-sized panel at the label's place that takes the label in.
+  static TPmPanel* CreateLabelPanel(TComponent* AOwner, TWinControl* AParent, TCustomLabel* ALabel);
+  // Under visual styles every label child gets its own label panel (so that it paints over
+  // a styled background).
+  static void PassPanelUnderAllLabels(TWinControl* AControl);
+  // The largest right edge of the visible controls; 0 without any.
+  static Integer GetToolbarMinWidth(TPmToolBar* AToolbar);
+
+  static TObject* ToScriptingInstance(TObject* obj) { return ::ToScriptingInstance(obj); }
+  static NativeInt PmToNativeInt(TObject* obj) { return ::PmToNativeInt(obj); }
+  static void* ToPointer(TObject* obj) { return ::ToPointer(obj); }
+  static Variant ToARCScriptingInstance(TObject* obj) { return ::ToARCScriptingInstance(obj); }
+  static Variant ToARCScriptingInstance(TObject* obj, const TARCFreeProc& freeProc) {
+    return ::ToARCScriptingInstance(obj, freeProc);
+  }
 };
+
+// TextToPixels of the control and text at the screen's resolution.
+Integer GetTextPixelWidth(TControl* AControl, const String& AText);
 
 void SetControlsReadOnly(std::initializer_list<TControl*> AControls, bool AReadOnly);
 void SetControlsReadOnly(const std::vector<TControl*>& AControls, bool AReadOnly);

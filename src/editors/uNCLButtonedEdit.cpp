@@ -565,23 +565,28 @@ String TNCLCustEditStyleHook::FrameColorName(TWinControl* AControl) {
   return usable ? u"acl_EditFrameUnfocused" : u"acl_EditFrameDisabled";
 }
 
-void TNCLCustEditStyleHook::PaintNC(TCanvas* canvas) {
-  if (!CustomStyle()) return inherited::PaintNC(canvas);
-  TWinControl* control = Control();
-  UpdateColors();
+void PaintStyledEditFrame(TCanvas* canvas, TWinControl* control, const String& AFrameColorName, Integer ABottomInset,
+                          bool ARounded) {
   const TRect r = Rect(0, 0, control->Width(), control->Height());
   canvas->Brush()->SetColor(clWhite);
   canvas->Brush()->SetStyle(bsSolid);
   canvas->FrameRect(r);
   canvas->FrameRect(Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1));
-  ExcludeClipRect(canvas->Handle(), r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2 - 4);
+  ExcludeClipRect(canvas->Handle(), r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2 - ABottomInset);
+  if (!ARounded) return;
   const HDC dc = canvas->Handle();
   const Integer saved = SaveDC(dc);
-  canvas->Pen()->SetColor(OstrelColor(FrameColorName(control)));
+  canvas->Pen()->SetColor(OstrelColor(AFrameColorName));
   canvas->Brush()->SetStyle(bsClear);
   canvas->RoundRect(1, 1, control->Width() - 1, control->Height() - 1, 2, 2);
   canvas->Brush()->SetStyle(bsSolid);
   RestoreDC(dc, saved);
+}
+
+void TNCLCustEditStyleHook::PaintNC(TCanvas* canvas) {
+  if (!CustomStyle()) return inherited::PaintNC(canvas);
+  UpdateColors();
+  PaintStyledEditFrame(canvas, Control(), FrameColorName(Control()), 4, true);
 }
 
 void InitializeNCLButtonedEdit() {

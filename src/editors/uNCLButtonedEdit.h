@@ -194,6 +194,10 @@ class TNCLCustEditStyleHook : public TEditStyleHook {
   void PaintNC(TCanvas* canvas) override;
 };
 
+// The white double frame of a styled edit, the inside (less ABottomInset at the bottom) kept
+// out of the clipping, and the rounded frame line in the named colour when ARounded.
+void PaintStyledEditFrame(TCanvas* canvas, TWinControl* control, const String& AFrameColorName, Integer ABottomInset,
+                          bool ARounded);
 // A named colour of the style manager from the global context; kNoButtonColor without one.
 TColor OstrelColor(const String& AName);
 // The style manager is offered by the global context.

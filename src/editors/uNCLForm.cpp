@@ -1,5 +1,7 @@
 #include "editors/uNCLForm.h"
 
+#include "sys/system/PropInfo.h"
+
 PM_CLASS_IMPL(TNCLForm)
 
 void InitializeNCLForm() {

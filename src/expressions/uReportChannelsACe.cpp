@@ -55,6 +55,14 @@ void TPmReportChannelServiceACe::DoDispose() {
   inherited::DoDispose();
 }
 
+TPmReportFunctionLibraryACe::TPmReportFunctionLibraryACe() {
+  fFactories[u"IF"] = [] { return static_cast<TXpEvElement*>(New<TXpEvIfFunction>()); };
+  fFactories[u"IFCASE"] = [] { return static_cast<TXpEvElement*>(New<TXpEvIfCaseFunction>()); };
+  fFactories[u"PMDATAPROTECTIONCATCH"] = [] {
+    return static_cast<TXpEvElement*>(New<TXpEvPmDataProtectionCatchFunction>());
+  };
+}
+
 TXpEvElement* TPmReportFunctionLibraryACe::CreateElement(const String& AName) {
   TXpEvElementFactory factory = nullptr;
   {

@@ -45,6 +45,8 @@ class TPmReportFunctionLibraryACe
   PM_CLASS(TPmReportFunctionLibraryACe,
            TImplements<TPmApplicationContextExtension, IPmReportFunctionLibrary, IPmReportFunctionRegistry>)
  public:
+  // Holds the conditional built-ins IF, IfCase and PmDataProtectionCatch from the start.
+  TPmReportFunctionLibraryACe();
   TXpEvElement* CreateElement(const String& AName) override;
   void RegisterFunction(const String& AName, TXpEvElementFactory AFactory) override;
   void UnregisterFunction(const String& AName) override;

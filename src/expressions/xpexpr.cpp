@@ -4,14 +4,17 @@
 #include <string_view>
 
 #include "appservices/iAppContextGlobal.h"
+#include "appservices/iPellamClientACe.h"
 #include "backend/iObjectSpaces.h"
 #include "controls/uNCLDlgFunc.h"
 #include "expressions/iReportChannels.h"
+#include "expressions/uReportChannelsACe.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/iZOZFloats.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uError.h"
+#include "sys/system/Filer.h"
 #include "sys/system/FloatText.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
@@ -566,7 +569,7 @@ TXpEvResult TXpEvElementDataField::Value(TXpFiFo* AFiFo) {
   return r;
 }
 
-TXpEvElementFunction::TXpEvElementFunction() : FArgList(CFxCollectionsFactory<TXpEvResultClass*>::NewList()) {}
+TXpEvElementFunction::TXpEvElementFunction() : FArgList(TXpEvArgList::New()) {}
 
 TXpEvElementFunction::~TXpEvElementFunction() { ReleaseArguments(); }
 
@@ -604,7 +607,67 @@ void TXpEvElementFunction::ReleaseArguments() {
 
 TXpEvConditionalFunction::TXpEvConditionalFunction() : fParameters(New<TStringList>()) {}
 
-TXpEvConditionalFunction::~TXpEvConditionalFunction() { FreeObj(fParameters); }
+TXpEvConditionalFunction::~TXpEvConditionalFunction() {
+  FreeTextEvaluators();
+  FreeObj(fParameters);
+}
+
+void TXpEvConditionalFunction::SetEvaluator(TXpEvaluator* AValue) {
+  FreeTextEvaluators();
+  fEvaluator = AValue;
+}
+
+void TXpEvConditionalFunction::FreeTextEvaluators() {
+  for (TXpEvaluator*& e : fTextEvaluators) FreeAndNil(e);
+  fTextEvaluators.clear();
+}
+
+bool TXpEvConditionalFunction::SetupUnchanged() const {
+  if (fEvaluator->ReportChannel() != fSetupChannel) return false;
+  const IPtr<TXpDataSetList>& list = fEvaluator->DataSets();
+  const size_t n = list ? static_cast<size_t>(list->GetCount()) : 0;
+  if (n != fSetupDataSets.size()) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (list->GetItem(static_cast<Integer>(i)) != fSetupDataSets[i]) return false;
+  return true;
+}
+
+TXpEvResult TXpEvConditionalFunction::EvaluateText(Integer AIndex) {
+  if (!fEvaluator) throw EAssertionFailed(u"conditional function without its evaluator (xpexpr)");
+  if (fRunning > 0) {
+    // Evaluated again from within itself: a clone of its own for this run.
+    TOwned<TXpEvaluator> c(fEvaluator->Clone());
+    return c->Calculate(fParameters->Strings(AIndex));
+  }
+  if (!SetupUnchanged()) {
+    FreeTextEvaluators();
+    fSetupChannel = fEvaluator->ReportChannel();
+    fSetupDataSets.clear();
+    if (const IPtr<TXpDataSetList>& list = fEvaluator->DataSets())
+      for (Integer i = 0; i < list->GetCount(); ++i) fSetupDataSets.push_back(list->GetItem(i));
+  }
+  if (fTextEvaluators.size() < static_cast<size_t>(fParameters->Count()))
+    fTextEvaluators.resize(static_cast<size_t>(fParameters->Count()), nullptr);
+  TXpEvaluator*& e = fTextEvaluators[static_cast<size_t>(AIndex)];
+  if (!e) {
+    TOwned<TXpEvaluator> c(fEvaluator->Clone());
+    c->Prepare(fParameters->Strings(AIndex));
+    e = c.release();
+  } else {
+    e->AssignRecord(fEvaluator);
+  }
+  // The clone keeps no record between evaluations.
+  struct TRun {
+    TXpEvConditionalFunction& F;
+    TXpEvaluator* E;
+    ~TRun() {
+      E->AssignRecord(nullptr);
+      --F.fRunning;
+    }
+  } run{*this, e};
+  ++fRunning;
+  return e->Value();
+}
 
 // --- The evaluator ---
 
@@ -639,7 +702,8 @@ void TXpEvaluator::Prepare(const String& AExpression) {
   TXpEvResult r;
   if (AExpression.empty()) ParseComparison(r, u"' '");
   else ParseComparison(r, AExpression);
-  fConstantQueue = true;
+  // An environment's bodies are never kept as one result: its constants change in place.
+  fConstantQueue = !FEnvironment;
   for (Integer i = 0; i < FiFo->Count() && fConstantQueue; ++i) {
     const TClass c = FiFo->Items(i)->ClassType();
     fConstantQueue = c == TXpEvElementConstant::StaticClass() || c == TXpEvElementOperator::StaticClass() ||
@@ -843,6 +907,7 @@ void TXpEvaluator::Assign(TXpEvaluator* ASource) {
   IPtr<TXpDataSetList> list = CFxCollectionsFactory<TDataSet*>::NewList();
   ASource->FillDataSetsList(list);
   SetDataSetsList(list);
+  AssignRecord(ASource);
 }
 
 // --- The parser ---
@@ -1084,6 +1149,8 @@ void TXpEvaluator::ResolveField(TXpEvResult& AResult, const String& AName) {
   ResolveEnvironmentName(AResult, name);
 }
 
+TXpEvElement* TXpEvaluator::EnvironmentElement(const String& AName) { return FEnvironment->Element(AName); }
+
 void TXpEvaluator::ResolveEnvironmentName(TXpEvResult& AResult, const String& AName) {
   TXpEvElement* e = FEnvironment ? EnvironmentElement(AName) : nullptr;
   if (e && !Is<TXpEvElementError>(e)) {
@@ -1094,4 +1161,336 @@ void TXpEvaluator::ResolveEnvironmentName(TXpEvResult& AResult, const String& AN
   // A name that resolves to nothing holds its place with the missing-operand error, so that
   // no neighbour moves into it.
   PutError(AResult, rsXpMissingOperand);
+}
+
+// --- The conditional built-ins ---
+
+PM_CLASS_IMPL(TXpEvIfFunction)
+PM_CLASS_IMPL(TXpEvIfCaseFunction)
+PM_CLASS_IMPL(TXpEvPmDataProtectionCatchFunction)
+
+const Char* const rsXpBadParameters = u"Špatné parametry pro %s";
+const Char* const rsXpRecursion = u"Rekurzivní volání není dovoleno";
+
+IPtr<IPmList<TXpEvResultClass*>> TXpEvArgList::New() { return CFxCollectionsFactory<TXpEvResultClass*>::NewList(); }
+
+namespace {
+
+TXpEvResult ErrorResult(const String& AMessage) {
+  TXpEvResult r;
+  XpEvErrorResult(r, AMessage);
+  return r;
+}
+
+bool IfErrorAsFalse() {
+  IPtr<IPmApplicationContext> ctx = GetGlobalApplicationContext();
+  IPtr<IPmPellamClientACe> client;
+  return ctx && ctx->SupportsExtension(IPmPellamClientACe::IID, client.out()) && client &&
+         client->GetQRFuncIfErrorAsFalse();
+}
+
+// Nested built-ins and user functions run on evaluators with parsers of their own, so the
+// parser's bound does not see that nesting: this one keeps "IF(IF(IF(..." or a long chain
+// of user functions from exhausting the stack.
+constexpr Integer MaxEvaluationNesting = 100;
+thread_local Integer gEvaluationNesting = 0;
+
+struct TEvaluationNesting {
+  bool Ok;
+  TEvaluationNesting() { Ok = ++gEvaluationNesting <= MaxEvaluationNesting; }
+  ~TEvaluationNesting() { --gEvaluationNesting; }
+};
+
+}  // namespace
+
+bool SameCaseValue(const TXpEvResult& A, const TXpEvResult& B) {
+  if (A.Kind != B.Kind || B.Kind == resError) return false;
+  switch (A.Kind) {
+    case resInt: return A.intResult == B.intResult;
+    case resDouble: return ZOZFloat::Compare6(A.dblResult, B.dblResult) == 0;
+    case resString: return A.strResult == B.strResult;
+    case resBool: return A.booResult == B.booResult;
+    default: return false;
+  }
+}
+
+TXpEvResult TXpEvIfFunction::Calculate() {
+  if (fParameters->Count() != 3) return ErrorResult(Fmt1(rsXpBadParameters, u"IF"));
+  TEvaluationNesting nesting;
+  if (!nesting.Ok) return ErrorResult(Fmt1(rsXpSyntaxError, fParameters->Strings(0)));
+  const TXpEvResult r = EvaluateText(0);
+  if (r.Kind == resError) {
+    if (IfErrorAsFalse()) return EvaluateText(2);
+    return ErrorResult(r.strResult);
+  }
+  return EvaluateText(r.booResult ? 1 : 2);
+}
+
+TXpEvResult TXpEvIfCaseFunction::Calculate() {
+  const Integer count = fParameters->Count();
+  if (count < 4 || count % 2 != 0) return ErrorResult(Fmt1(rsXpBadParameters, u"IfCase"));
+  TEvaluationNesting nesting;
+  if (!nesting.Ok) return ErrorResult(Fmt1(rsXpSyntaxError, fParameters->Strings(0)));
+  const TXpEvResult v = EvaluateText(0);
+  if (v.Kind == resError) return ErrorResult(v.strResult);
+  Integer chosen = count - 1;
+  for (Integer i = 1; i <= count - 3; i += 2) {
+    const TXpEvResult kv = EvaluateText(i);
+    if (kv.Kind == resError) return ErrorResult(kv.strResult);
+    if (SameCaseValue(v, kv)) {
+      chosen = i + 1;
+      break;
+    }
+  }
+  return EvaluateText(chosen);
+}
+
+TXpEvResult TXpEvPmDataProtectionCatchFunction::Calculate() {
+  if (fParameters->Count() != 2) return ErrorResult(Fmt1(rsXpBadParameters, u"PmDataProtectionCatch"));
+  TEvaluationNesting nesting;
+  if (!nesting.Ok) return ErrorResult(Fmt1(rsXpSyntaxError, fParameters->Strings(0)));
+  try {
+    return EvaluateText(0);
+  } catch (const EDataProtection&) {
+  }
+  return EvaluateText(1);
+}
+
+// --- User functions and the environment ---
+
+PM_CLASS_IMPL(TXpEvEmbeddedFunction)
+PM_CLASS_IMPL(TXpEvElementWrapper)
+PM_CLASS_IMPL(TXpEvEnvironment)
+
+const Char* const XpEvFunctionGroupCaptions[XpEvFunctionGroupCount] = {
+    u"Všechny - mimo konstant", u"Data a času", u"Matematické", u"Statistické", u"Práce s proměnnými",
+    u"Databázové", u"Logické", u"Informační", u"Firemní", u"Řetězcové", u"Konverzní a formátovací",
+    u"Paměťové tabulky", u"Speciální", u"Ostatní", u"Mzdové", u"SCM", u"ISDOC", u"Interní", u"Majetku",
+    u"Konstanty"};
+
+// Per thread: an environment unprepares its bodies without unpreparing itself again through
+// them, and an Unprepare on another thread is never skipped because of it.
+thread_local bool XpEvUnprepareGuard = false;
+
+TXpEvEmbeddedFunction::TXpEvEmbeddedFunction(const String& AExpression)
+    : fEvaluator(New<TXpEvaluator>()), FExpression(AExpression) {}
+
+TXpEvEmbeddedFunction::~TXpEvEmbeddedFunction() { FreeObj(fEvaluator); }
+
+TXpEvResult TXpEvEmbeddedFunction::Value(TXpFiFo*) {
+  if (FInEvaluate) return ErrorResult(rsXpRecursion);
+  TEvaluationNesting nesting;
+  if (!nesting.Ok) return ErrorResult(Fmt1(rsXpSyntaxError, FExpression));
+  FInEvaluate = true;
+  try {
+    TXpEvResult r = fEvaluator->Value();
+    FInEvaluate = false;
+    return r;
+  } catch (...) {
+    FInEvaluate = false;
+    throw;
+  }
+}
+
+void TXpEvEmbeddedFunction::Reset() { fEvaluator->Reset(); }
+
+TXpEvElement* TXpEvEmbeddedFunction::Peek(Integer AIndex) const {
+  TXpFiFo* q = fEvaluator->GetFifo();
+  if (!fEvaluator->Prepared() || !q || AIndex < 0 || AIndex >= q->Count()) return nullptr;
+  return q->Items(AIndex);
+}
+
+TXpEvEnvironment::TXpEvEnvironment() = default;
+
+void TXpEvEnvironment::BeforeDestruction() {
+  Clear();
+  TStringList::BeforeDestruction();
+}
+
+void TXpEvEnvironment::Clear() {
+  for (Integer i = Count() - 1; i >= 0; --i) {
+    TObject* f = Objects(i);
+    if (f) {
+      TStringList::Delete(i);
+      FreeObj(f);
+    }
+  }
+  TStringList::Clear();
+}
+
+void TXpEvEnvironment::AddFunction(const String& AName, const String& AExpression) {
+  const String name = AnsiUpperCase(AName);
+  if (IndexOf(name) >= 0) return;
+  auto* f = New<TXpEvEmbeddedFunction>(AExpression);
+  AddObject(name, f);
+  if (Prepared()) PrepareFunction(f);
+}
+
+void TXpEvEnvironment::DeleteFunction(const String& AName) {
+  const Integer i = IndexOf(AName);
+  if (i < 0) return;
+  TObject* f = Objects(i);
+  TStringList::Delete(i);
+  FreeObj(f);
+}
+
+void TXpEvEnvironment::PrepareFunction(TXpEvEmbeddedFunction* AFunction) {
+  IPtr<TXpDataSetList> list = CFxCollectionsFactory<TDataSet*>::NewList();
+  FillDataSetsList(list);
+  TXpEvaluator* e = AFunction->Evaluator();
+  e->SetDataSetsList(nullptr);  // each preparation hands the list anew instead of adding to it
+  e->SetDataSetsList(list);
+  e->SetEnvironment(this);
+  e->SetReportChannel(fReportChannel);
+  e->Prepare(AFunction->Expression());
+}
+
+void TXpEvEnvironment::Prepare() {
+  if (PrepareCount++ != 0) return;
+  for (Integer i = 0; i < Count(); ++i)
+    if (TXpEvEmbeddedFunction* f = Function(i)) PrepareFunction(f);
+}
+
+void TXpEvEnvironment::Unprepare() {
+  // An Unprepare without its Prepare would leave the count below zero, and the next Prepare
+  // would then prepare nothing.
+  if (XpEvUnprepareGuard || PrepareCount == 0) return;
+  XpEvUnprepareGuard = true;
+  try {
+    if (PrepareCount-- == 1)
+      for (Integer i = 0; i < Count(); ++i)
+        if (TXpEvEmbeddedFunction* f = Function(i)) f->Evaluator()->UnPrepare();
+  } catch (...) {
+    XpEvUnprepareGuard = false;
+    throw;
+  }
+  XpEvUnprepareGuard = false;
+}
+
+TXpEvResult TXpEvEnvironment::Value(const String& AName) {
+  const Integer i = IndexOf(AnsiUpperCase(AName));
+  if (i < 0 || !Function(i)) {
+    TXpEvResult r;
+    r.Kind = resError;
+    return r;
+  }
+  return Function(i)->Value(nullptr);
+}
+
+TXpEvElement* TXpEvEnvironment::Element(const String& AName) {
+  const Integer i = IndexOf(AnsiUpperCase(AName));
+  if (i < 0 || !Function(i)) return New<TXpEvElementError>(Fmt1(rsXpUnknownFunction, AName));
+  return New<TXpEvElementWrapper>(Function(i));
+}
+
+TXpEvElement* TXpEvEnvironment::GetConstant(const String& AName) {
+  TOwned<TXpEvElement> e(Element(AName));
+  auto* w = dynamic_cast<TXpEvElementWrapper*>(e.get());
+  if (!w) return nullptr;
+  return static_cast<TXpEvEmbeddedFunction*>(w->EmbeddedFunction())->Peek(0);
+}
+
+void TXpEvEnvironment::UpdateConstant(const String& AName, const TXpEvResult& AValue) {
+  SetConstant(GetConstant(AName), AValue);
+}
+
+void TXpEvEnvironment::SetConstant(TXpEvElement* AElement, const TXpEvResult& AValue) {
+  if (auto* c = dynamic_cast<TXpEvElementConstant*>(AElement)) c->SetConstant(AValue);
+  else if (AValue.Kind == resString) SetStringConstant(AElement, AValue.strResult);
+}
+
+void TXpEvEnvironment::SetStringConstant(TXpEvElement* AElement, const String& AValue) {
+  if (auto* s = dynamic_cast<TXpEvElementString*>(AElement)) s->SetText(AValue);
+}
+
+namespace {
+template <class F>
+void SetConstantKind(TXpEvElement* AElement, F&& ASet) {
+  auto* c = dynamic_cast<TXpEvElementConstant*>(AElement);
+  if (!c) return;
+  TXpEvResult r = c->Constant();
+  ASet(r);
+  c->SetConstant(r);
+}
+}  // namespace
+
+void TXpEvEnvironment::SetIntegerConstant(TXpEvElement* AElement, Int64 AValue) {
+  SetConstantKind(AElement, [&](TXpEvResult& r) {
+    r.Kind = resInt;
+    r.intResult = AValue;
+  });
+}
+
+void TXpEvEnvironment::SetFloatConstant(TXpEvElement* AElement, double AValue) {
+  SetConstantKind(AElement, [&](TXpEvResult& r) {
+    r.Kind = resDouble;
+    r.dblResult = AValue;
+  });
+}
+
+void TXpEvEnvironment::SetBooleanConstant(TXpEvElement* AElement, bool AValue) {
+  SetConstantKind(AElement, [&](TXpEvResult& r) {
+    r.Kind = resBool;
+    r.booResult = AValue;
+  });
+}
+
+void TXpEvEnvironment::FillDataSetsList(const IPtr<TXpDataSetList>& AList) {
+  if (!AList) throw EAssertionFailed(u"FillDataSetsList: no list (xpexpr)");
+  if (!FDatasets) {
+    FDatasets = CFxCollectionsFactory<TDataSet*>::NewList();
+    OwnDataSets = FDatasets;
+  }
+  for (Integer i = 0; i < FDatasets->GetCount(); ++i) AList->Add(FDatasets->GetItem(i));
+}
+
+void TXpEvEnvironment::SetDataSetsList(const IPtr<TXpDataSetList>& AList) {
+  if (!AList) {
+    FDatasets = nullptr;
+    return;
+  }
+  if (!FDatasets) FDatasets = CFxCollectionsFactory<TDataSet*>::NewList();
+  const Integer count = AList->GetCount();
+  for (Integer i = 0; i < count; ++i) FDatasets->Add(AList->GetItem(i));
+}
+
+void TXpEvEnvironment::DefineProperties(TFiler* AFiler) {
+  DefineStringsProperty(AFiler, this);
+  AFiler->DefineProperty(
+      u"DATA",
+      [this](TReader* r) {
+        r->ReadListBegin();
+        Integer i = 0;
+        while (!r->EndOfList()) {
+          String body = r->ReadString();
+          // A body for a name that was not read before it is a wrong stream.
+          if (i >= Count() || Objects(i)) throw EReadError(String(u"Invalid property value"));
+          PutObject(i++, New<TXpEvEmbeddedFunction>(body));
+        }
+        r->ReadListEnd();
+      },
+      [this](TWriter* w) {
+        w->WriteListBegin();
+        for (Integer i = 0; i < Count(); ++i) w->WriteString(Function(i) ? Function(i)->Expression() : String());
+        w->WriteListEnd();
+      },
+      true);
+}
+
+void TXpEvEnvironment::ReadComponent(TStream* AStream) {
+  try {
+    Clear();
+    TReader reader(AStream);
+    reader.ReadProperties([this](TFiler* f) { DefineProperties(f); });
+    for (Integer i = 0; i < Count(); ++i)
+      if (!Objects(i)) throw EReadError(String(u"Invalid property value"));
+  } catch (...) {
+    Clear();
+    throw;
+  }
+}
+
+void TXpEvEnvironment::WriteComponent(TStream* AStream) {
+  TWriter writer(AStream);
+  writer.WriteProperties([this](TFiler* f) { DefineProperties(f); });
 }

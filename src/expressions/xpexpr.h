@@ -10,6 +10,7 @@
 #include "runtime/iGenericsCollections.h"
 #include "sys/data/DataSet.h"
 #include "sys/system/Component.h"
+#include "sys/system/StringList.h"
 #include "sys/system/Variant.h"
 
 class TStringList;
@@ -170,6 +171,7 @@ class TXpEvElementConstant : public TXpEvElement {
   TXpEvElementConstant() = default;
   explicit TXpEvElementConstant(const TXpEvResult& AValue) : FValue(AValue) {}
   const TXpEvResult& Constant() const { return FValue; }
+  void SetConstant(const TXpEvResult& AValue) { FValue = AValue; }
   TXpEvResult Value(TXpFiFo* AFiFo) override { return FValue; }
 
  private:
@@ -182,6 +184,7 @@ class TXpEvElementString : public TXpEvElement {
   TXpEvElementString() = default;
   explicit TXpEvElementString(const String& AValue) : FValue(AValue) {}
   const String& Text() const { return FValue; }
+  void SetText(const String& AValue) { FValue = AValue; }
   TXpEvResult Value(TXpFiFo* AFiFo) override;
 
  private:
@@ -266,14 +269,64 @@ class TXpEvConditionalFunction : public TXpEvElementFunction {
   ~TXpEvConditionalFunction() override;
   TStringList* Parameters() const { return fParameters; }
   TXpEvaluator* Evaluator() const { return fEvaluator; }
-  void SetEvaluator(TXpEvaluator* AValue) { fEvaluator = AValue; }
+  // Also forgets the evaluators of the texts (the parser sets it with new texts).
+  void SetEvaluator(TXpEvaluator* AValue);
 
  protected:
   void CollectArguments(TXpFiFo* AFiFo) override {}
+  // The value of the argument text at AIndex, evaluated by a clone of fEvaluator that holds
+  // its running record. Each text keeps its clone prepared while fEvaluator's channel and
+  // data sets stay as they were, so that a text is parsed once, not at every evaluation.
+  TXpEvResult EvaluateText(Integer AIndex);
 
   TStringList* fParameters;
   TXpEvaluator* fEvaluator = nullptr;  // not owned
+
+ private:
+  bool SetupUnchanged() const;
+  void FreeTextEvaluators();
+  std::vector<TXpEvaluator*> fTextEvaluators;  // owned, by text index; null until needed
+  String fSetupChannel;
+  std::vector<TDataSet*> fSetupDataSets;
+  Integer fRunning = 0;
 };
+
+// The evaluated arguments of a call: a list that does not own its objects.
+struct TXpEvArgList {
+  static IPtr<IPmList<TXpEvResultClass*>> New();
+};
+
+// IF(condition, then, else): a condition that is an error gives its error, or the else
+// value when the client setting "XpFuncIfErrorAsFalse" is on; otherwise only the Boolean
+// of the condition's value chooses, so a number or a text selects the else branch.
+class TXpEvIfFunction : public TXpEvConditionalFunction {
+  PM_CLASS(TXpEvIfFunction, TXpEvConditionalFunction)
+ protected:
+  TXpEvResult Calculate() override;
+};
+
+// IfCase(value, key 1, result 1, ..., default): the result after the first key of the same
+// kind and value; keys after a match and the other results are never evaluated.
+class TXpEvIfCaseFunction : public TXpEvConditionalFunction {
+  PM_CLASS(TXpEvIfCaseFunction, TXpEvConditionalFunction)
+ protected:
+  TXpEvResult Calculate() override;
+};
+
+// PmDataProtectionCatch(expression, fallback): the fallback only when reading the
+// expression is denied by data protection.
+class TXpEvPmDataProtectionCatchFunction : public TXpEvConditionalFunction {
+  PM_CLASS(TXpEvPmDataProtectionCatchFunction, TXpEvConditionalFunction)
+ protected:
+  TXpEvResult Calculate() override;
+};
+
+extern const Char* const rsXpBadParameters;  // "Špatné parametry pro %s"
+extern const Char* const rsXpRecursion;      // "Rekurzivní volání není dovoleno"
+
+// Equal kinds and equal values, texts with letter case, doubles at 6 decimal places; an
+// error never matches.
+bool SameCaseValue(const TXpEvResult& A, const TXpEvResult& B);
 
 // --- The evaluator ---
 
@@ -304,7 +357,11 @@ class TXpEvaluator : public TObject {
   TPmEvalDisplayResult EvalDisplay(const String& AExpression, const String& AFloatFormat);
   // A new unprepared evaluator of this one's class with its channel and data sets.
   virtual TXpEvaluator* Clone();
+  // The channel and the data sets, then AssignRecord.
   virtual void Assign(TXpEvaluator* ASource);
+  // What a descendant holds for the call it runs (its options and record); null clears the
+  // record. The base holds nothing.
+  virtual void AssignRecord(TXpEvaluator* ASource) {}
 
   const String& ReportChannel() const { return fReportChannel; }
   void SetReportChannel(const String& AValue) { fReportChannel = AValue; }
@@ -328,9 +385,8 @@ class TXpEvaluator : public TObject {
   virtual void ResolveField(TXpEvResult& AResult, const String& AName);
   virtual void BeforeEvaluate() {}
   virtual void BeforePrepare(const String& AExpression) {}
-  // The environment's element for a name, null for none. The environment's own unit
-  // answers it; without one there is nothing.
-  virtual TXpEvElement* EnvironmentElement(const String& AName) { return nullptr; }
+  // The environment's element for a name (an error element for a name it does not hold).
+  virtual TXpEvElement* EnvironmentElement(const String& AName);
   // The element of a field reference with more than one dot, null while the multi-point
   // references are not there.
   virtual TXpEvElement* MultiPointFieldElement(const String& AName, const String& ADataSetName,
@@ -372,3 +428,102 @@ class TXpEvaluator : public TObject {
   TXpEvResult fConstantResult;
   friend struct TXpNestingGuard;
 };
+
+// --- User functions ---
+
+// A user function of an environment: its body, evaluated by an evaluator of its own.
+class TXpEvEmbeddedFunction : public TXpEvElement {
+  PM_CLASS(TXpEvEmbeddedFunction, TXpEvElement)
+ public:
+  explicit TXpEvEmbeddedFunction(const String& AExpression = String());
+  ~TXpEvEmbeddedFunction() override;
+  // A call of the function within its own body gives "Rekurzivní volání není dovoleno".
+  TXpEvResult Value(TXpFiFo* AFiFo) override;
+  void Reset() override;
+  const String& Expression() const { return FExpression; }
+  TXpEvaluator* Evaluator() const { return fEvaluator; }
+  // The element at that position of the body's queue; null when unprepared or beyond it.
+  TXpEvElement* Peek(Integer AIndex) const;
+
+ private:
+  TXpEvaluator* fEvaluator;
+  String FExpression;
+  bool FInEvaluate = false;
+};
+
+// Stands in a queue for a user function that the environment owns.
+class TXpEvElementWrapper : public TXpEvElement {
+  PM_CLASS(TXpEvElementWrapper, TXpEvElement)
+ public:
+  explicit TXpEvElementWrapper(TXpEvElement* AEmbeddedFunction = nullptr) : FEmbeddedFunction(AEmbeddedFunction) {}
+  TXpEvResult Value(TXpFiFo* AFiFo) override { return FEmbeddedFunction->Value(AFiFo); }
+  TXpEvElement* EmbeddedFunction() const { return FEmbeddedFunction; }
+
+ private:
+  TXpEvElement* FEmbeddedFunction;
+};
+
+class TFiler;
+
+// Named user functions and constants (a constant is a function whose body is one constant).
+// Lines are upper-case names, each with its TXpEvEmbeddedFunction, owned. Prepare and
+// Unprepare nest: only the outermost pair prepares and unprepares the bodies.
+class TXpEvEnvironment : public TStringList {
+  PM_CLASS(TXpEvEnvironment, TStringList)
+ public:
+  TXpEvEnvironment();
+  // Frees the user functions (the list itself forgets its lines before its destructor).
+  void BeforeDestruction() override;
+  void Clear() override;
+  // A name already there keeps its first body.
+  void AddFunction(const String& AName, const String& AExpression);
+  void DeleteFunction(const String& AName);
+  void Update() {}
+  void Prepare();
+  void Unprepare();
+  bool Prepared() const { return PrepareCount > 0; }
+  Integer GetPrepareCount() const { return PrepareCount; }
+  // An unknown name gives an error result without text.
+  TXpEvResult Value(const String& AName);
+  // A new element the caller owns: a wrapper of the function, or an error element
+  // "Neznámá funkce: %s" for an unknown name.
+  TXpEvElement* Element(const String& AName);
+  // The first element of the function's body (owned by the body); null for an unknown name.
+  TXpEvElement* GetConstant(const String& AName);
+  void UpdateConstant(const String& AName, const TXpEvResult& AValue);
+  // A constant element takes the whole value, a text element only a text; others stay.
+  static void SetConstant(TXpEvElement* AElement, const TXpEvResult& AValue);
+  static void SetStringConstant(TXpEvElement* AElement, const String& AValue);
+  static void SetIntegerConstant(TXpEvElement* AElement, Int64 AValue);
+  static void SetFloatConstant(TXpEvElement* AElement, double AValue);
+  static void SetBooleanConstant(TXpEvElement* AElement, bool AValue);
+  void FillDataSetsList(const IPtr<TXpDataSetList>& AList);
+  void SetDataSetsList(const IPtr<TXpDataSetList>& AList);
+  // The channel that the bodies' evaluators resolve function and user-function names through.
+  const String& ReportChannel() const { return fReportChannel; }
+  void SetReportChannel(const String& AValue) { fReportChannel = AValue; }
+
+  // The names as the list's "Strings" and the bodies as "DATA", in line order.
+  void DefineProperties(TFiler* AFiler);
+  // The property list of a component stream. A stream that is cut short, holds a wrong
+  // tag or a different number of bodies than names raises EReadError and leaves the
+  // environment empty.
+  void ReadComponent(TStream* AStream);
+  void WriteComponent(TStream* AStream);
+
+ private:
+  TXpEvEmbeddedFunction* Function(Integer AIndex) const {
+    return static_cast<TXpEvEmbeddedFunction*>(Objects(AIndex));
+  }
+  void PrepareFunction(TXpEvEmbeddedFunction* AFunction);
+  Integer PrepareCount = 0;
+  IPtr<TXpDataSetList> OwnDataSets;
+  IPtr<TXpDataSetList> FDatasets;
+  String fReportChannel;
+};
+
+// The captions of the function groups, in their order.
+constexpr Integer XpEvFunctionGroupCount = 20;
+extern const Char* const XpEvFunctionGroupCaptions[XpEvFunctionGroupCount];
+// True while an environment of this thread unprepares its bodies.
+extern thread_local bool XpEvUnprepareGuard;

@@ -7,6 +7,34 @@
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
 
+PM_CLASS_IMPL(TPmProfilerBOAreaForm)
+PM_CLASS_IMPL(TPmProfilerPSAAreaForm)
+PM_CLASS_IMPL(TPmProfilerSCRAreaForm)
+PM_CLASS_IMPL(TPmProfilerTCPAreaForm)
+PM_CLASS_IMPL(TPmProfilerRollAreaForm)
+PM_CLASS_IMPL(TPmProfilerPersistChannelAreaForm)
+PM_CLASS_IMPL(TPmProfilerAppServerAreaForm)
+PM_CLASS_IMPL(TPmProfilerDataSetWrapperForm)
+PM_CLASS_IMPL(TPmProfilerActionListActionWrapperForm)
+PM_CLASS_IMPL(TPmProfilerSiteFormAreaForm)
+PM_CLASS_IMPL(TPmProfilerSGWrapperForm)
+PM_CLASS_IMPL(TTPmProfilerUFWrapperForm)
+PM_CLASS_IMPL(TPmProfilerEWrapperForm)
+PM_CLASS_IMPL(TPmProfilerAreaRestoreConnectionWrapperForm)
+PM_CLASS_IMPL(TPmProfilerAreaUpdateConnectionWrapperForm)
+PM_CLASS_IMPL(TPmProfilerAreaFRWrapperForm)
+PM_CLASS_IMPL(TPmProfilerAreaShellWrapperForm)
+PM_CLASS_IMPL(TPmProfilerAreaCRPWrapperForm)
+PM_CLASS_IMPL(TPmProfilerAreaSCMWrapperForm)
+PM_CLASS_IMPL(TPmProfilerAreaUserInteractionWrapperForm)
+PM_CLASS_IMPL(TPmProfilerAreaAutoServerTaskWrapperForm)
+PM_CLASS_IMPL(TPmProfilerServiceManagerAreaForm)
+PM_CLASS_IMPL(TPmProfilerCPNTWrapperForm)
+PM_CLASS_IMPL(TPmProfilerDataProtectionWrapperForm)
+PM_CLASS_IMPL(TPmProfilerDynamicSQLWrapperForm)
+PM_CLASS_IMPL(TPmProfilerCacheWrapperForm)
+PM_CLASS_IMPL(TPmProfilerAreaWebAPIWrapperForm)
+PM_CLASS_IMPL(TPmProfilerCMDAreaForm)
 PM_CLASS_IMPL(TPmColouredProfilerArea)
 PM_CLASS_IMPL(TPmRepositoryProfilerArea)
 PM_CLASS_IMPL(TPmProfilerAreaPSA)
@@ -14,41 +42,41 @@ PM_CLASS_IMPL(TPmProfilerAreaSCR)
 PM_CLASS_IMPL(TPmProfilerAreaTCP)
 PM_CLASS_IMPL(TPmProfilerAreaAppServer)
 
-#define PM_AREA_IMPL(Cls, Code, Name, Colour) \
-  PM_CLASS_IMPL(Cls)                          \
-  Cls::Cls() : PM_CLASS_BASE_OF_##Cls(Code, Name, Colour) {}
+#define PM_AREA_IMPL(Cls, Code, Name, Colour, Form) \
+  PM_CLASS_IMPL(Cls)                                \
+  Cls::Cls() : PM_CLASS_BASE_OF_##Cls(Code, Name, Colour, Form::StaticClass()) {}
 
 #define PM_CLASS_BASE_OF_TPmProfilerAreaBO TPmRepositoryProfilerArea
 #define PM_CLASS_BASE_OF_TPmProfilerAreaRoll TPmRepositoryProfilerArea
 #define PM_CLASS_BASE_OF_TPmProfilerAreaDataSet TPmRepositoryProfilerArea
-PM_AREA_IMPL(TPmProfilerAreaBO, u"BO", u"BusinessObject", 0x7EFF98)
-PM_AREA_IMPL(TPmProfilerAreaRoll, u"ROL", u"Rolls", 0x8CFFFF)
-PM_AREA_IMPL(TPmProfilerAreaDataSet, u"DT", u"DataSet", 0x95BAD3)
+PM_AREA_IMPL(TPmProfilerAreaBO, u"BO", u"BusinessObject", 0x7EFF98, TPmProfilerBOAreaForm)
+PM_AREA_IMPL(TPmProfilerAreaRoll, u"ROL", u"Rolls", 0x8CFFFF, TPmProfilerRollAreaForm)
+PM_AREA_IMPL(TPmProfilerAreaDataSet, u"DT", u"DataSet", 0x95BAD3, TPmProfilerDataSetWrapperForm)
 
-#define PLAIN(Cls, Code, Name, Colour) \
-  PM_CLASS_IMPL(Cls)                   \
-  Cls::Cls() : TPmColouredProfilerArea(Code, Name, Colour) {}
-PLAIN(TPmProfilerAreaPersistChannel, u"PCH", u"PersistChannel", 0xC1FFFF)
-PLAIN(TPmProfilerAreaActionListAction, u"ALA", u"ActionListAction", 0xF0F0F0)
-PLAIN(TPmProfilerAreaSiteForm, u"SITE", u"Site", 0xC9C994)
-PLAIN(TPmProfilerAreaShowGrid, u"SG", u"ShowGrid", 0x95BAD3)
-PLAIN(TPmProfilerAreaUserForm, u"UF", u"UserForm", 0xE8DCE3)
-PLAIN(TPmProfilerAreaException, u"E", u"Exception", 0xAED5DA)
-PLAIN(TPmProfilerAreaRestoreConnection, u"RC", u"RestoreConnection", 0xD7FFFF)
-PLAIN(TPmProfilerAreaUpdateConnection, u"UC", u"UpdateConnection", 0xB7FFC5)
-PLAIN(TPmProfilerAreaFR, u"FR", u"Frame", 0xF2FF79)
-PLAIN(TPmProfilerAreaShell, u"SH", u"Shell", 0x9696FF)
-PLAIN(TPmProfilerAreaCRP, u"CRP", u"CRPlanning", 0xFFF095)
-PLAIN(TPmProfilerAreaSCM, u"SCM", u"SCM", 0xFFDD7D)
-PLAIN(TPmProfilerAreaUserInteraction, u"UI", u"UserInteraction", 0xCDB0C2)
-PLAIN(TPmProfilerAreaAutoServerTask, u"AST", u"AutoServerTask", 0xD7D7D7)
-PLAIN(TPmProfilerAreaServiceManager, u"SM", u"ServiceManager", 0xABFF7E)
-PLAIN(TPmProfilerAreaCPNT, u"CPNT", u"Component", 0x95BAD3)
-PLAIN(TPmProfilerAreaDataProtection, u"DP", u"DataProtection", 0x95BAD3)
-PLAIN(TPmProfilerAreaDynamicSQL, u"DSQL", u"Dynamic SQL", 0x88A9BF)
-PLAIN(TPmProfilerAreaCache, u"CH", u"Cache", 0xC0A689)
-PLAIN(TPmProfilerAreaWebAPI, u"WA", u"WebAPI", 0xCDB0C2)
-PLAIN(TPmProfilerAreaCMD, u"BND", u"Backend", 0xC6D6FF)
+#define PLAIN(Cls, Code, Name, Colour, Form) \
+  PM_CLASS_IMPL(Cls)                         \
+  Cls::Cls() : TPmColouredProfilerArea(Code, Name, Colour, Form::StaticClass()) {}
+PLAIN(TPmProfilerAreaPersistChannel, u"PCH", u"PersistChannel", 0xC1FFFF, TPmProfilerPersistChannelAreaForm)
+PLAIN(TPmProfilerAreaActionListAction, u"ALA", u"ActionListAction", 0xF0F0F0, TPmProfilerActionListActionWrapperForm)
+PLAIN(TPmProfilerAreaSiteForm, u"SITE", u"Site", 0xC9C994, TPmProfilerSiteFormAreaForm)
+PLAIN(TPmProfilerAreaShowGrid, u"SG", u"ShowGrid", 0x95BAD3, TPmProfilerSGWrapperForm)
+PLAIN(TPmProfilerAreaUserForm, u"UF", u"UserForm", 0xE8DCE3, TTPmProfilerUFWrapperForm)
+PLAIN(TPmProfilerAreaException, u"E", u"Exception", 0xAED5DA, TPmProfilerEWrapperForm)
+PLAIN(TPmProfilerAreaRestoreConnection, u"RC", u"RestoreConnection", 0xD7FFFF, TPmProfilerAreaRestoreConnectionWrapperForm)
+PLAIN(TPmProfilerAreaUpdateConnection, u"UC", u"UpdateConnection", 0xB7FFC5, TPmProfilerAreaUpdateConnectionWrapperForm)
+PLAIN(TPmProfilerAreaFR, u"FR", u"Frame", 0xF2FF79, TPmProfilerAreaFRWrapperForm)
+PLAIN(TPmProfilerAreaShell, u"SH", u"Shell", 0x9696FF, TPmProfilerAreaShellWrapperForm)
+PLAIN(TPmProfilerAreaCRP, u"CRP", u"CRPlanning", 0xFFF095, TPmProfilerAreaCRPWrapperForm)
+PLAIN(TPmProfilerAreaSCM, u"SCM", u"SCM", 0xFFDD7D, TPmProfilerAreaSCMWrapperForm)
+PLAIN(TPmProfilerAreaUserInteraction, u"UI", u"UserInteraction", 0xCDB0C2, TPmProfilerAreaUserInteractionWrapperForm)
+PLAIN(TPmProfilerAreaAutoServerTask, u"AST", u"AutoServerTask", 0xD7D7D7, TPmProfilerAreaAutoServerTaskWrapperForm)
+PLAIN(TPmProfilerAreaServiceManager, u"SM", u"ServiceManager", 0xABFF7E, TPmProfilerServiceManagerAreaForm)
+PLAIN(TPmProfilerAreaCPNT, u"CPNT", u"Component", 0x95BAD3, TPmProfilerCPNTWrapperForm)
+PLAIN(TPmProfilerAreaDataProtection, u"DP", u"DataProtection", 0x95BAD3, TPmProfilerDataProtectionWrapperForm)
+PLAIN(TPmProfilerAreaDynamicSQL, u"DSQL", u"Dynamic SQL", 0x88A9BF, TPmProfilerDynamicSQLWrapperForm)
+PLAIN(TPmProfilerAreaCache, u"CH", u"Cache", 0xC0A689, TPmProfilerCacheWrapperForm)
+PLAIN(TPmProfilerAreaWebAPI, u"WA", u"WebAPI", 0xCDB0C2, TPmProfilerAreaWebAPIWrapperForm)
+PLAIN(TPmProfilerAreaCMD, u"BND", u"Backend", 0xC6D6FF, TPmProfilerCMDAreaForm)
 
 // --- repository look-ups ---
 
@@ -112,7 +140,7 @@ String TPmProfilerAreaDataSet::DecodeMethod(const IPtr<IPmProfilerMathodCallData
 // --- scripts ---
 
 TPmProfilerAreaSCR::TPmProfilerAreaSCR()
-    : TPmRepositoryProfilerArea(u"SCR", u"Skripting", 0xFFD8D8), fPattern(New<TPmRegEx>()) {
+    : TPmRepositoryProfilerArea(u"SCR", u"Skripting", 0xFFD8D8, TPmProfilerSCRAreaForm::StaticClass()), fPattern(New<TPmRegEx>()) {
   fPattern->SetRegEx(kPattern);
 }
 
@@ -143,7 +171,7 @@ String TPmProfilerAreaSCR::DecodeMethod(const IPtr<IPmProfilerMathodCallData>& A
 // --- persistence actions ---
 
 TPmProfilerAreaPSA::TPmProfilerAreaPSA()
-    : TPmRepositoryProfilerArea(u"PA", u"PersistAction", 0xFFFFFF), fDecoder(New<TPmPADecoder>()) {}
+    : TPmRepositoryProfilerArea(u"PA", u"PersistAction", 0xFFFFFF, TPmProfilerPSAAreaForm::StaticClass()), fDecoder(New<TPmPADecoder>()) {}
 
 String TPmProfilerAreaPSA::DecodeClass(const IPtr<IPmProfilerMathodCallData>& ACallData) {
   if (auto* sql = OpenSQLClass(ZOZGuid::Unpack(ACallData->GetClass()))) return sql->Name();
@@ -164,7 +192,7 @@ String TPmProfilerAreaPSA::DecodeMethod(const IPtr<IPmProfilerMathodCallData>& A
 // --- application server ---
 
 TPmProfilerAreaAppServer::TPmProfilerAreaAppServer()
-    : TPmRepositoryProfilerArea(u"SRV", u"ApplicationServer", 0x7DC1FF), fDecoder(New<TPmSRVDecoder>()) {}
+    : TPmRepositoryProfilerArea(u"SRV", u"ApplicationServer", 0x7DC1FF, TPmProfilerAppServerAreaForm::StaticClass()), fDecoder(New<TPmSRVDecoder>()) {}
 
 bool TPmProfilerAreaAppServer::IsActionMethod(const String& AMethod) {
   return SameText(AMethod, u"Execute") || SameText(AMethod, u"BatchExecute") || SameText(AMethod, u"ReadNext");
@@ -194,7 +222,7 @@ String TPmProfilerAreaAppServer::DecodeMethod(const IPtr<IPmProfilerMathodCallDa
 // --- remote calls ---
 
 TPmProfilerAreaTCP::TPmProfilerAreaTCP()
-    : TPmRepositoryProfilerArea(u"TCP", u"TCP/IP", 0xC8C8FF), fDecoder(New<TPmTCPDecoder>()) {}
+    : TPmRepositoryProfilerArea(u"TCP", u"TCP/IP", 0xC8C8FF, TPmProfilerTCPAreaForm::StaticClass()), fDecoder(New<TPmTCPDecoder>()) {}
 
 String TPmProfilerAreaTCP::DecodeClass(const IPtr<IPmProfilerMathodCallData>& ACallData) {
   String cls = ACallData->GetClass();
@@ -248,3 +276,21 @@ void RegisterProfilerAreas(const IPtr<IPmProfilerACe>& AProfilerACe) {
   for (TObject* a : areas) held.push_back(AsIntf<IPmProfilerArea>(a));
   for (const auto& a : held) controller->RegisterArea(a);
 }
+
+namespace {
+template <class... Forms>
+struct TAreaForms {
+  static void Register() { (RegisterComponentClass<Forms>(), ...); }
+  static void Unregister() {
+    for (TClass c : {Forms::StaticClass()...}) {
+      UnregisterComponentFactory(c);
+      UnRegisterClass(c);
+    }
+  }
+};
+using TAllAreaForms = TAreaForms<TPmProfilerAreaForm, TPmProfilerBOAreaForm, TPmProfilerPSAAreaForm, TPmProfilerSCRAreaForm, TPmProfilerTCPAreaForm, TPmProfilerRollAreaForm, TPmProfilerPersistChannelAreaForm, TPmProfilerAppServerAreaForm, TPmProfilerDataSetWrapperForm, TPmProfilerActionListActionWrapperForm, TPmProfilerSiteFormAreaForm, TPmProfilerSGWrapperForm, TTPmProfilerUFWrapperForm, TPmProfilerEWrapperForm, TPmProfilerAreaRestoreConnectionWrapperForm, TPmProfilerAreaUpdateConnectionWrapperForm, TPmProfilerAreaFRWrapperForm, TPmProfilerAreaShellWrapperForm, TPmProfilerAreaCRPWrapperForm, TPmProfilerAreaSCMWrapperForm, TPmProfilerAreaUserInteractionWrapperForm, TPmProfilerAreaAutoServerTaskWrapperForm, TPmProfilerServiceManagerAreaForm, TPmProfilerCPNTWrapperForm, TPmProfilerDataProtectionWrapperForm, TPmProfilerDynamicSQLWrapperForm, TPmProfilerCacheWrapperForm, TPmProfilerAreaWebAPIWrapperForm, TPmProfilerCMDAreaForm>;
+}  // namespace
+
+void InitializeProfilerAreaForms() { TAllAreaForms::Register(); }
+
+void FinalizeProfilerAreaForms() { TAllAreaForms::Unregister(); }

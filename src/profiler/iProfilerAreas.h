@@ -2,22 +2,57 @@
 // the decoding of the class and method texts its profiled code records.
 #pragma once
 
-#include "profiler/uProfilerArea.h"
+#include "profiler/rProfilerArea.h"
 #include "profiler/uProfilerDataDecoder.h"
 
 class TPmClassDescriptor;
 class TPmPersistSQLClassDescriptor;
 
-// An area with a background colour of its own.
-class TPmColouredProfilerArea : public TPmProfilerArea {
-  PM_CLASS(TPmColouredProfilerArea, TPmProfilerArea)
+// The viewers of the areas; the PA, SRV and TCP ones show the recorded call in the window's
+// own unit, the others the base viewer's label.
+PM_PROFILER_AREA_FORM(TPmProfilerBOAreaForm)
+PM_PROFILER_AREA_FORM(TPmProfilerPSAAreaForm)
+PM_PROFILER_AREA_FORM(TPmProfilerSCRAreaForm)
+PM_PROFILER_AREA_FORM(TPmProfilerTCPAreaForm)
+PM_PROFILER_AREA_FORM(TPmProfilerRollAreaForm)
+PM_PROFILER_AREA_FORM(TPmProfilerPersistChannelAreaForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAppServerAreaForm)
+PM_PROFILER_AREA_FORM(TPmProfilerActionListActionWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerSiteFormAreaForm)
+PM_PROFILER_AREA_FORM(TPmProfilerSGWrapperForm)
+PM_PROFILER_AREA_FORM(TTPmProfilerUFWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerEWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaRestoreConnectionWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaUpdateConnectionWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaFRWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaShellWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaCRPWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaSCMWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaUserInteractionWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaAutoServerTaskWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerServiceManagerAreaForm)
+PM_PROFILER_AREA_FORM(TPmProfilerCPNTWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerDataSetWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerDataProtectionWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerDynamicSQLWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerCacheWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaWebAPIWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerCMDAreaForm)
+
+// An area with a background colour and a viewer class of its own.
+class TPmColouredProfilerArea : public TPmProfilerAreaFrame {
+  PM_CLASS(TPmColouredProfilerArea, TPmProfilerAreaFrame)
  public:
-  TPmColouredProfilerArea(const String& AArea, const String& AFullAreaName, Integer ABackground)
-      : TPmProfilerArea(AArea, AFullAreaName), fBackground(ABackground) {}
+  TPmColouredProfilerArea(const String& AArea, const String& AFullAreaName, Integer ABackground, TClass AFormClass)
+      : TPmProfilerAreaFrame(AArea, AFullAreaName), fBackground(ABackground), fFormClass(AFormClass) {}
   Integer GetBackgroundColor() override { return fBackground; }
+
+ protected:
+  TClass GetFormClass() override { return fFormClass; }
 
  private:
   const Integer fBackground;
+  const TClass fFormClass;
 };
 
 // An area that names classes from the repository's descriptors, reopened for every decoding.
@@ -132,3 +167,7 @@ class TPmProfilerAreaAppServer : public TPmRepositoryProfilerArea {
 
 // The 28 areas in registration order, handed to the extension's RegisterArea.
 void RegisterProfilerAreas(const IPtr<IPmProfilerACe>& AProfilerACe);
+
+// The viewer classes, made by class with their owner.
+void InitializeProfilerAreaForms();
+void FinalizeProfilerAreaForms();

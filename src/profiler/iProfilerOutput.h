@@ -135,3 +135,12 @@ struct IPmProfilerNestedStream : IInterface {
   static constexpr TGUID IID = "{03429A5E-42B4-42FE-8DDF-9E7AC2B0F2F0}"_guid;
   virtual void LoadNested(TStream* AStream, Integer ADepth) = 0;
 };
+
+class TPmProfilerAreaForm;
+class TComponent;
+
+// An area that makes a viewer form for the method-detail panel of the profiler window.
+struct IPmProfilerAreaFrame : IInterface {
+  static constexpr TGUID IID = "{3015C73B-2C28-4F9A-8261-6AE942500DED}"_guid;
+  virtual TPmProfilerAreaForm* CreateForm(TComponent* AOwner) = 0;
+};

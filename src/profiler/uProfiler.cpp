@@ -6,8 +6,9 @@
 PM_CLASS_IMPL(TPmProfiler)
 PM_CLASS_IMPL(TPmDummyProfiler)
 
-TPmProfiler::TPmProfiler(const String& AArea, const IPtr<IPmProfilerACeController>& AOwner)
-    : fArea(AArea), fOwner(AOwner) {}
+TPmProfiler::TPmProfiler(const String& AArea, const IPtr<IPmProfilerACeController>& AOwner,
+                         const std::atomic<Integer>* AStarted)
+    : fArea(AArea), fOwner(AOwner), fStarted(AOwner ? AStarted : nullptr) {}
 
 IPtr<IPmProfilerACeController> TPmProfiler::GetController() {
   if (!fOwner) throw EProfiler(u"Owner není přiřazen.");
@@ -22,18 +23,22 @@ IPmProfilerACeController* TPmProfiler::Owner() const {
 }
 
 void TPmProfiler::EnterProc(const String& AClass, const String& AMethod, const IPtr<IPmMethodData>& AMD) {
+  if (Stopped()) return;
   Owner()->EnterProc(fArea, AClass, AMethod, AMD, -1);
 }
 
 void TPmProfiler::EnterProc(const String& AClass, Integer AMethod, const IPtr<IPmMethodData>& AMD) {
+  if (Stopped()) return;
   Owner()->EnterProc(fArea, AClass, IntToStr(AMethod), AMD, -1);
 }
 
 void TPmProfiler::ExitProc(const String& AClass, const String& AMethod, const IPtr<IPmMethodData>& AMD) {
+  if (Stopped()) return;
   Owner()->ExitProc(fArea, AClass, AMethod, AMD, -1);
 }
 
 void TPmProfiler::ExitProc(const String& AClass, Integer AMethod, const IPtr<IPmMethodData>& AMD) {
+  if (Stopped()) return;
   Owner()->ExitProc(fArea, AClass, IntToStr(AMethod), AMD, -1);
 }
 

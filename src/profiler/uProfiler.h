@@ -2,12 +2,17 @@
 // controller, and one that does nothing (handed out before profiling could ever run).
 #pragma once
 
+#include <atomic>
+
 #include "appservices/iPmProfiler.h"
 
 class TPmProfiler : public TImplements<TInterfacedObject, IPmProfilerInternals, IPmProfiler> {
   PM_CLASS(TPmProfiler, TImplements<TInterfacedObject, IPmProfilerInternals, IPmProfiler>)
  public:
-  TPmProfiler(const String& AArea, const IPtr<IPmProfilerACeController>& AOwner);
+  // AStarted, when given, is the owner's start counter (kept alive by the owner): while it is
+  // not above 0 the calls return at once, without reaching the owner.
+  TPmProfiler(const String& AArea, const IPtr<IPmProfilerACeController>& AOwner,
+              const std::atomic<Integer>* AStarted = nullptr);
 
   // Raises EProfiler "Owner není přiřazen." without an owner.
   IPtr<IPmProfilerACeController> GetController() override;
@@ -24,8 +29,10 @@ class TPmProfiler : public TImplements<TInterfacedObject, IPmProfilerInternals, 
 
  private:
   IPmProfilerACeController* Owner() const;
+  bool Stopped() const { return fStarted && fStarted->load(std::memory_order_relaxed) <= 0; }
   const String fArea;
   const IPtr<IPmProfilerACeController> fOwner;
+  const std::atomic<Integer>* const fStarted;
 };
 
 class TPmDummyProfiler : public TImplements<TInterfacedObject, IPmProfiler> {

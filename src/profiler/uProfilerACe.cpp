@@ -7,41 +7,96 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
+#include <cstring>
+#include <string_view>
 
 #include "profiler/uProfiler.h"
-#include "profiler/uProfilerArea.h"
+#include "profiler/rProfilerArea.h"
 #include "profiler/uProfilerDataStore.h"
+#include "sys/os/ExceptionTracking.h"
 #include "sys/vcl/ctl/Forms.h"
 
 PM_CLASS_IMPL(TPmProfilerACe)
 
 namespace profiler_detail {
 
-// The method a thread recorded, looked up without building a key text.
-struct TMethodName {
-  std::u16string_view Area, Class, Method;
-};
-struct TMethodKey {
-  String Area, Class, Method;
-};
-struct TMethodHash {
-  using is_transparent = void;
-  size_t operator()(const TMethodName& k) const noexcept {
-    std::hash<std::u16string_view> h;
-    return (h(k.Area) * 31 + h(k.Class)) * 31 + h(k.Method);
+// A thread's method ids by area, class and method: an open-addressed table of power-of-two
+// size with a hash read a word at a time, so that a lookup does no division and builds no
+// key text.
+class TMethodIds {
+ public:
+  // The id of the method, or false when the thread has not seen it.
+  bool Find(std::u16string_view AArea, std::u16string_view AClass, std::u16string_view AMethod, UInt64 AHash,
+            Cardinal& AID) const {
+    if (fSlots.empty()) return false;
+    const size_t mask = fSlots.size() - 1;
+    for (size_t i = AHash & mask;; i = (i + 1) & mask) {
+      const TSlot& s = fSlots[i];
+      if (!s.Used) return false;
+      if (s.Hash == AHash && Same(s.Method, AMethod) && Same(s.Class, AClass) && Same(s.Area, AArea)) {
+        AID = s.ID;
+        return true;
+      }
+    }
   }
-  size_t operator()(const TMethodKey& k) const noexcept { return (*this)(TMethodName{k.Area, k.Class, k.Method}); }
-};
-struct TMethodEq {
-  using is_transparent = void;
-  static TMethodName N(const TMethodName& k) { return k; }
-  static TMethodName N(const TMethodKey& k) { return {k.Area, k.Class, k.Method}; }
-  template <class A, class B>
-  bool operator()(const A& a, const B& b) const noexcept {
-    TMethodName x = N(a), y = N(b);
-    return x.Area == y.Area && x.Class == y.Class && x.Method == y.Method;
+  void Add(const String& AArea, const String& AClass, const String& AMethod, UInt64 AHash, Cardinal AID) {
+    if ((fCount + 1) * 2 > fSlots.size()) Grow();
+    Place(TSlot{AHash, AArea, AClass, AMethod, AID, true});
+    ++fCount;
   }
+  void Clear() {
+    fSlots.clear();
+    fCount = 0;
+  }
+  static UInt64 Hash(std::u16string_view AArea, std::u16string_view AClass, std::u16string_view AMethod) {
+    return Finish(Edges(AArea) ^ (Edges(AClass) * 31) ^ (Edges(AMethod) * 0x100000001B3ull) ^ (AClass.size() << 8));
+  }
+
+ private:
+  struct TSlot {
+    UInt64 Hash = 0;
+    String Area, Class, Method;
+    Cardinal ID = 0;
+    bool Used = false;
+  };
+  static constexpr UInt64 kMul = 0x9E3779B97F4A7C15ull;
+  static bool Same(const String& a, std::u16string_view b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size() * sizeof(char16_t)) == 0;
+  }
+  // The length and the first and last four characters of each text: independent products
+  // that the processor computes side by side. Texts alike there only share a probe chain;
+  // a hit compares the whole texts.
+  [[gnu::always_inline]] static UInt64 Edges(std::u16string_view s) {
+    UInt64 first = 0, last = 0;
+    const size_t bytes = s.size() * sizeof(char16_t);
+    const char* p = reinterpret_cast<const char*>(s.data());
+    if (bytes >= 8) {
+      std::memcpy(&first, p, 8);
+      std::memcpy(&last, p + bytes - 8, 8);
+    } else if (bytes) {
+      std::memcpy(&first, p, bytes);
+    }
+    return (first * kMul) ^ ((last + bytes) * 0xC2B2AE3D27D4EB4Full);
+  }
+  static UInt64 Finish(UInt64 h) {
+    h ^= h >> 29;
+    h *= kMul;
+    return h ^ (h >> 32);
+  }
+  void Place(TSlot&& ASlot) {
+    const size_t mask = fSlots.size() - 1;
+    size_t i = ASlot.Hash & mask;
+    while (fSlots[i].Used) i = (i + 1) & mask;
+    fSlots[i] = std::move(ASlot);
+  }
+  void Grow() {
+    std::vector<TSlot> old(std::max<size_t>(16, fSlots.size() * 2));
+    old.swap(fSlots);
+    for (TSlot& s : old)
+      if (s.Used) Place(std::move(s));
+  }
+  std::vector<TSlot> fSlots;
+  size_t fCount = 0;
 };
 
 // One thread's share of one extension's recording. Only its thread touches the ids and the
@@ -50,7 +105,7 @@ struct TThreadBuffer {
   std::atomic<bool> InFlight{false};
   Cardinal ThreadID = 0;
   UInt64 Generation = 0;  // of the store whose ids are cached
-  std::unordered_map<TMethodKey, Cardinal, TMethodHash, TMethodEq> Ids;
+  TMethodIds Ids;
   std::vector<Byte> Block;
 };
 
@@ -161,6 +216,27 @@ struct TInFlight {
   TThreadBuffer* B;
 };
 
+const String kRaiseClass = u"Exception";
+const String kRaiseMethod = u"HookedRaiseException";
+
+// The reference is counted: a shut-down that clears the global meanwhile leaves it alive
+// until the raise is done. The profiler's own failures must not replace the exception.
+void ProfiledRaise(os::TRaiseWork AWork, void* AContext) noexcept {
+  IPtr<IPmProfiler> profiler;
+  try {
+    profiler = GlobalEProfiler();
+    if (profiler) profiler->EnterProc(kRaiseClass, kRaiseMethod, nullptr);
+  } catch (...) {
+    profiler = nullptr;
+  }
+  AWork(AContext);
+  if (!profiler) return;
+  try {
+    profiler->ExitProc(kRaiseClass, kRaiseMethod, nullptr);
+  } catch (...) {
+  }
+}
+
 }  // namespace
 }  // namespace profiler_detail
 
@@ -175,6 +251,13 @@ void SetProfilingFormFactory(TPmProfilingFormFactory AFactory) {
     gFormFactory = fresh;
   }
   delete old;
+}
+
+void InitializeProfilerACe() { os::SetRaiseBracket(&ProfiledRaise); }
+
+void FinalizeProfilerACe() {
+  os::SetRaiseBracket(nullptr);
+  SetProfilingFormFactory(nullptr);
 }
 
 TPmProfilerACe::TPmProfilerACe() : fRecording(std::make_shared<TRecording>()) {}
@@ -223,7 +306,8 @@ IPtr<IPmProfiler> TPmProfilerACe::Get(size_t AIndex) {
   // Always a recording profiler, also before the store is set: it records once profiling runs.
   if (!fProfilers[AIndex])
     fProfilers[AIndex] = IPtr<IPmProfiler>(
-        New<TPmProfiler>(String(kAreaCodes[AIndex]), AsIntf<IPmProfilerACeController>(static_cast<TObject*>(this))));
+        New<TPmProfiler>(String(kAreaCodes[AIndex]), AsIntf<IPmProfilerACeController>(static_cast<TObject*>(this)),
+                         &fRecording->Enabled));
   return fProfilers[AIndex];
 }
 
@@ -313,18 +397,22 @@ void TPmProfilerACe::Record(Byte ATag, const String& AArea, const String& AClass
   }
   const UInt64 generation = r.OwnStore->GetGeneration();
   if (b->Generation != generation) {
-    b->Ids.clear();
+    b->Ids.Clear();
     b->Generation = generation;
   }
   Cardinal id;
-  auto it = b->Ids.find(TMethodName{AArea, AClass, AMethod});
-  if (it != b->Ids.end()) {
-    id = it->second;
-  } else {
+  const UInt64 hash = TMethodIds::Hash(AArea, AClass, AMethod);
+  if (!b->Ids.Find(AArea, AClass, AMethod, hash, id)) {
     id = r.OwnStore->GetMethodID(AArea, AClass, AMethod, b->ThreadID);
-    b->Ids.emplace(TMethodKey{AArea, AClass, AMethod}, id);
+    b->Ids.Add(AArea, AClass, AMethod, hash, id);
   }
-  TPmProfilerDataStore::AppendRecord(b->Block, ATag, id, counter, AMD);
+  if (AMD) {
+    TPmProfilerDataStore::AppendRecord(b->Block, ATag, id, counter, AMD);
+  } else {
+    const size_t at = b->Block.size();
+    b->Block.resize(at + TPmProfilerDataStore::kHeaderSize);
+    TPmProfilerDataStore::PutRecordHeader(b->Block.data() + at, ATag, id, counter, false);
+  }
   if (b->Block.size() >= kBlockSize) {
     r.OwnStore->AppendRecords(b->Block.data(), b->Block.size());
     b->Block.clear();

@@ -30,6 +30,11 @@ struct TRecording;
 using TPmProfilingFormFactory = std::function<TForm*(const IPtr<IPmApplicationContext>& AAppContext)>;
 void SetProfilingFormFactory(TPmProfilingFormFactory AFactory);
 
+// Every raised exception is timed in the exception area while profiling runs (the class
+// text "Exception", the method "HookedRaiseException"); the hook goes at the finalisation.
+void InitializeProfilerACe();
+void FinalizeProfilerACe();
+
 class TPmProfilerACe
     : public TACeImplements<TPmApplicationContextExtension, IPmProfilerOwner, IPmExportStatistics,
                             IPmProfilingHandler, IPmProfilerACeController, IPmProfilerACe> {

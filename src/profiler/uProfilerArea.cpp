@@ -3,7 +3,6 @@
 #include "sys/vcl/gfx/Gdi.h"
 
 PM_CLASS_IMPL(TPmProfilerArea)
-PM_CLASS_IMPL(TPmNullProfilerArea)
 
 namespace {
 constexpr Integer kColorWindow = 5;

@@ -28,10 +28,3 @@ class TPmProfilerArea : public TImplements<TInterfacedObject, IPmProfilerArea> {
   bool fInitialized = false;
   const String fFullAreaName;
 };
-
-// The area of a code that no area class serves: everything as the base does.
-class TPmNullProfilerArea : public TPmProfilerArea {
-  PM_CLASS(TPmNullProfilerArea, TPmProfilerArea)
- public:
-  using TPmProfilerArea::TPmProfilerArea;
-};

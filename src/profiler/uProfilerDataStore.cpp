@@ -1,5 +1,6 @@
 #include "profiler/uProfilerDataStore.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "profiler/iProfilerOutput.h"
@@ -165,13 +166,6 @@ Cardinal TPmProfilerDataStore::GetMethodID(const String& AArea, const String& AC
   return fMethodsList->RegisterMethod(AArea, AClass, AMethod, AThreadID);
 }
 
-void TPmProfilerDataStore::PutRecordHeader(Byte* ATo, Byte ATag, Cardinal AMethodID, Int64 APerfCntr, bool AHasData) {
-  ATo[0] = ATag;
-  for (int i = 0; i < 4; ++i) ATo[1 + i] = static_cast<Byte>(AMethodID >> (8 * i));
-  for (int i = 0; i < 8; ++i) ATo[5 + i] = static_cast<Byte>(static_cast<uint64_t>(APerfCntr) >> (8 * i));
-  ATo[13] = AHasData ? kTagData : kTagNoData;
-}
-
 void TPmProfilerDataStore::AppendRecord(std::vector<Byte>& ATo, Byte ATag, Cardinal AMethodID, Int64 APerfCntr,
                                         const IPtr<IPmMethodData>& AMD) {
   const size_t at = ATo.size();
@@ -225,12 +219,18 @@ void TPmProfilerDataStore::AppendRecords(const void* AData, size_t ACount) {
 
 void TPmProfilerDataStore::AppendLocked(const void* AData, size_t ACount) {
   PM_ASSERT(fStream != nullptr, u"Profiler stream is not prepared");
-  if (fInMemory && fStream->GetSize() + static_cast<Int64>(ACount) > fMemoryLimit) {
+  const Int64 count = static_cast<Int64>(ACount);
+  if (fInMemory && fStream->GetSize() + count > fMemoryLimit) {
     if (!fLimitReported) OutputDebugString(u"Profiler: the recording in memory is full; later events are dropped.");
     fLimitReported = true;
     return;
   }
-  fStream->WriteBuffer(AData, static_cast<Int64>(ACount));
+  // The stream on its own grows a page at a time, copying the whole recording each time.
+  auto* memory = fInMemory ? dynamic_cast<TMemoryStream*>(fStream) : nullptr;
+  if (memory && memory->GetSize() + count > memory->Capacity())
+    memory->SetCapacity(std::min(std::max(memory->GetSize() + count, memory->Capacity() * 2),
+                                 std::max(fMemoryLimit, memory->GetSize() + count)));
+  fStream->WriteBuffer(AData, count);
 }
 
 IPtr<IPmMethodData> TPmProfilerDataStore::ReadMethodData(TStream* AStream) {

@@ -103,7 +103,12 @@ class TPmProfilerDataStore
   void ExitProc(Cardinal AMethodID, Cardinal AThreadID, Int64 APerfCntr, const IPtr<IPmMethodData>& AMD) override;
   // Whole records gathered elsewhere (a thread's own buffer), appended as one block.
   void AppendRecords(const void* AData, size_t ACount);
-  static void PutRecordHeader(Byte* ATo, Byte ATag, Cardinal AMethodID, Int64 APerfCntr, bool AHasData);
+  static void PutRecordHeader(Byte* ATo, Byte ATag, Cardinal AMethodID, Int64 APerfCntr, bool AHasData) {
+    ATo[0] = ATag;
+    for (int i = 0; i < 4; ++i) ATo[1 + i] = static_cast<Byte>(AMethodID >> (8 * i));
+    for (int i = 0; i < 8; ++i) ATo[5 + i] = static_cast<Byte>(static_cast<uint64_t>(APerfCntr) >> (8 * i));
+    ATo[13] = AHasData ? kTagData : kTagNoData;
+  }
   // Appends one whole record (header and per-call data) to ATo.
   static void AppendRecord(std::vector<Byte>& ATo, Byte ATag, Cardinal AMethodID, Int64 APerfCntr,
                            const IPtr<IPmMethodData>& AMD);

@@ -1,12 +1,14 @@
 #include "scripting/ScriptingUnits.h"
 
 #include "scripting/uARCData.h"
+#include "scripting/uScScript.h"
 #include "scripting/uScriptingContext.h"
 
 std::span<const TUnitInfo> ScriptingUnits() {
   static const TUnitInfo units[] = {
       {"uScriptingContext", InitializeScriptingContext, FinalizeScriptingContext},
       {"uARCData", InitializeARCData, FinalizeARCData},
+      {"uScScript", InitializeScScript, FinalizeScScript},
   };
   return units;
 }

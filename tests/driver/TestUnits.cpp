@@ -2,6 +2,7 @@
 #include "common/TestSupport.h"
 #include "controls/ControlsUnits.h"
 #include "driver/DriverUnits.h"
+#include "profiler/ProfilerUnits.h"
 #include "editors/EditorsUnits.h"
 #include "frames/FramesUnits.h"
 #include "persistence/PersistenceUnits.h"
@@ -12,5 +13,5 @@
 
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
   return {SysSystemUnits(),   SysOsUnits(),       SysDataUnits(),  SysVclUnits(),  RuntimeUnits(), AppServicesUnits(),
-          PersistenceUnits(), ControlsUnits(), EditorsUnits(), FramesUnits(), DriverUnits()};
+          PersistenceUnits(), ControlsUnits(), EditorsUnits(), FramesUnits(), ProfilerUnits(), DriverUnits()};
 }

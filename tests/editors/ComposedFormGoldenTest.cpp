@@ -4,6 +4,7 @@
 
 #include "EditorsFixture.h"
 #include "common/GoldenPng.h"
+#include "editors/uCtlFunc.h"
 #include "editors/uNCLForm.h"
 #include "editors/uNCLFormStyleHook.h"
 #include "editors/uNCLGroupBox.h"
@@ -117,5 +118,25 @@ TEST_F(ComposedFormGoldenTest, AToolBarOfTextCheckAndSplitButtons) {
   driver->PumpUntilIdle();
   driver->Snapshot(composed, u"editors-tool-bar");
   Check("editors-tool-bar");
+}
+
+TEST_F(ComposedFormGoldenTest, LabelsOnTheirOwnPanelsOverAStyledBackground) {
+  composed = New<TForm>(nullptr);
+  composed->SetCaption(u"Labels");
+  composed->SetBounds(40, 40, 260, 140);
+  auto* holder = Put<TPmPanel>(composed, 8, 8, 230, 90);
+  for (Integer i = 0; i < 3; ++i) {
+    auto* label = New<TLabel>(composed);
+    label->SetParent(holder);
+    label->SetCaption(u"Label " + IntToStr(i + 1));
+    label->SetLeft(10 + 70 * i);
+    label->SetTop(10 + 25 * i);
+  }
+  CFxCtrls::PassPanelUnderAllLabels(holder);
+  CFxCtrls::CreateBorderedPanel(composed, composed, u"pnBottom", 2, alBottom)->SetHeight(20);
+  composed->Show();
+  driver->PumpUntilIdle();
+  driver->Snapshot(composed, u"editors-label-panels");
+  Check("editors-label-panels");
 }
 }  // namespace

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "appservices/iAppContextGlobal.h"
+#include "appservices/uPellamClientACe.h"
+#include "backend/iObjectSpaces.h"
 #include "common/TestDataSet.h"
 #include "common/TestSupport.h"
 #include "expressions/uReportChannelsACe.h"
@@ -111,3 +113,38 @@ inline std::string Show(const TXpEvResult& r) {
     default: return "err:" + U8(r.strResult);
   }
 }
+
+// DENY(): reading it is refused by data protection.
+class TTestDenyFunction : public TXpEvElementFunction {
+  PM_CLASS_INLINE(TTestDenyFunction, u"TTestDenyFunction", TXpEvElementFunction)
+ protected:
+  TXpEvResult Calculate() override { throw EDataProtection(u"denied"); }
+};
+
+// The client setting "XpFuncIfErrorAsFalse" as the test sets it.
+inline bool gIfErrorAsFalse = false;
+class TTestSwitchClient : public TPmPellamClientACE {
+ public:
+  bool GetQRFuncIfErrorAsFalse() override { return gIfErrorAsFalse; }
+};
+
+// The library's own IF in place of the fixture's, DENY, and the client settings.
+struct BuiltInFixture : ExprFixture {
+  void SetUp() override {
+    ExprFixture::SetUp();
+    Register(u"IF", [] { return static_cast<TXpEvElement*>(New<TXpEvIfFunction>()); });
+    Register(u"DENY", [] { return static_cast<TXpEvElement*>(New<TTestDenyFunction>()); });
+    AsIntf<IPmApplicationContextInternals>(ctx)->RegisterExtension(
+        IPmPellamClientACe::IID, IPtr<IPmPellamClientACe>(New<TTestSwitchClient>()).get());
+    gIfErrorAsFalse = false;
+  }
+  void TearDown() override {
+    AsIntf<IPmApplicationContextInternals>(ctx)->UnregisterExtension(IPmPellamClientACe::IID, true);
+    ExprFixture::TearDown();
+  }
+  void Register(const String& AName, TXpEvElementFactory AFactory) {
+    IPtr<IPmReportFunctionLibrary> library;
+    ctx->GetExtension(IPmReportFunctionLibrary::IID, library.out());
+    AsIntf<IPmReportFunctionRegistry>(library)->RegisterFunction(AName, AFactory);
+  }
+};

@@ -2,9 +2,15 @@
 
 #include "RecordingFixture.h"
 #include "backend/uDescriptors.h"
+#include "controls/uNCLLabel.h"
+#include "controls/uNCLPanel.h"
 #include "profiler/iProfilerAreas.h"
 #include "profiler/uMethodCallData.h"
 #include "runtime/iZOZGuids.h"
+#include "profiler/uMethodStatistics.h"
+#include "sys/vcl/ctl/ExtCtrls.h"
+#include "sys/vcl/gfx/Gdi.h"
+#include "sys/vcl/gfx/TextMeasure.h"
 
 namespace {
 
@@ -14,35 +20,126 @@ IPtr<IPmProfilerMathodCallData> Call(const String& cls, const String& method) {
   return IPtr<IPmProfilerMathodCallData>(New<TPmProfilerMathodCallData>(u"X", cls, method, 1));
 }
 
-TEST(ProfilerAreas, RegisteredWithCodesNamesAndColours) {
+// Fixed text measures for the viewers' labels.
+struct TFixedMeasures {
+  TFixedMeasures() : Previous(SetTextMeasurer(&Measurer)) {}
+  ~TFixedMeasures() { SetTextMeasurer(Previous); }
+  TFixedTextMeasurer Measurer;
+  ITextMeasurer* Previous;
+};
+
+TEST(ProfilerAreas, RegisteredWithCodesNamesColoursAndViewers) {
   struct TRow {
     const char16_t *Code, *Name;
     Integer Background;
-  } rows[] = {{u"BO", u"BusinessObject", 0x7EFF98},   {u"PA", u"PersistAction", 0xFFFFFF},
-              {u"SCR", u"Skripting", 0xFFD8D8},       {u"TCP", u"TCP/IP", 0xC8C8FF},
-              {u"ROL", u"Rolls", 0x8CFFFF},           {u"PCH", u"PersistChannel", 0xC1FFFF},
-              {u"SRV", u"ApplicationServer", 0x7DC1FF}, {u"ALA", u"ActionListAction", 0xF0F0F0},
-              {u"SITE", u"Site", 0xC9C994},           {u"SG", u"ShowGrid", 0x95BAD3},
-              {u"UF", u"UserForm", 0xE8DCE3},         {u"E", u"Exception", 0xAED5DA},
-              {u"RC", u"RestoreConnection", 0xD7FFFF}, {u"UC", u"UpdateConnection", 0xB7FFC5},
-              {u"FR", u"Frame", 0xF2FF79},            {u"SH", u"Shell", 0x9696FF},
-              {u"CRP", u"CRPlanning", 0xFFF095},      {u"SCM", u"SCM", 0xFFDD7D},
-              {u"UI", u"UserInteraction", 0xCDB0C2},  {u"AST", u"AutoServerTask", 0xD7D7D7},
-              {u"SM", u"ServiceManager", 0xABFF7E},   {u"CPNT", u"Component", 0x95BAD3},
-              {u"DT", u"DataSet", 0x95BAD3},          {u"DP", u"DataProtection", 0x95BAD3},
-              {u"DSQL", u"Dynamic SQL", 0x88A9BF},    {u"CH", u"Cache", 0xC0A689},
-              {u"WA", u"WebAPI", 0xCDB0C2},           {u"BND", u"Backend", 0xC6D6FF}};
+    const char16_t* Form;
+  } rows[] = {{u"BO", u"BusinessObject", 0x7EFF98, u"TPmProfilerBOAreaForm"},
+              {u"PA", u"PersistAction", 0xFFFFFF, u"TPmProfilerPSAAreaForm"},
+              {u"SCR", u"Skripting", 0xFFD8D8, u"TPmProfilerSCRAreaForm"},
+              {u"TCP", u"TCP/IP", 0xC8C8FF, u"TPmProfilerTCPAreaForm"},
+              {u"ROL", u"Rolls", 0x8CFFFF, u"TPmProfilerRollAreaForm"},
+              {u"PCH", u"PersistChannel", 0xC1FFFF, u"TPmProfilerPersistChannelAreaForm"},
+              {u"SRV", u"ApplicationServer", 0x7DC1FF, u"TPmProfilerAppServerAreaForm"},
+              {u"ALA", u"ActionListAction", 0xF0F0F0, u"TPmProfilerActionListActionWrapperForm"},
+              {u"SITE", u"Site", 0xC9C994, u"TPmProfilerSiteFormAreaForm"},
+              {u"SG", u"ShowGrid", 0x95BAD3, u"TPmProfilerSGWrapperForm"},
+              {u"UF", u"UserForm", 0xE8DCE3, u"TTPmProfilerUFWrapperForm"},
+              {u"E", u"Exception", 0xAED5DA, u"TPmProfilerEWrapperForm"},
+              {u"RC", u"RestoreConnection", 0xD7FFFF, u"TPmProfilerAreaRestoreConnectionWrapperForm"},
+              {u"UC", u"UpdateConnection", 0xB7FFC5, u"TPmProfilerAreaUpdateConnectionWrapperForm"},
+              {u"FR", u"Frame", 0xF2FF79, u"TPmProfilerAreaFRWrapperForm"},
+              {u"SH", u"Shell", 0x9696FF, u"TPmProfilerAreaShellWrapperForm"},
+              {u"CRP", u"CRPlanning", 0xFFF095, u"TPmProfilerAreaCRPWrapperForm"},
+              {u"SCM", u"SCM", 0xFFDD7D, u"TPmProfilerAreaSCMWrapperForm"},
+              {u"UI", u"UserInteraction", 0xCDB0C2, u"TPmProfilerAreaUserInteractionWrapperForm"},
+              {u"AST", u"AutoServerTask", 0xD7D7D7, u"TPmProfilerAreaAutoServerTaskWrapperForm"},
+              {u"SM", u"ServiceManager", 0xABFF7E, u"TPmProfilerServiceManagerAreaForm"},
+              {u"CPNT", u"Component", 0x95BAD3, u"TPmProfilerCPNTWrapperForm"},
+              {u"DT", u"DataSet", 0x95BAD3, u"TPmProfilerDataSetWrapperForm"},
+              {u"DP", u"DataProtection", 0x95BAD3, u"TPmProfilerDataProtectionWrapperForm"},
+              {u"DSQL", u"Dynamic SQL", 0x88A9BF, u"TPmProfilerDynamicSQLWrapperForm"},
+              {u"CH", u"Cache", 0xC0A689, u"TPmProfilerCacheWrapperForm"},
+              {u"WA", u"WebAPI", 0xCDB0C2, u"TPmProfilerAreaWebAPIWrapperForm"},
+              {u"BND", u"Backend", 0xC6D6FF, u"TPmProfilerCMDAreaForm"},
+              // A code without an area class gets a plain one with the base viewer.
+              {u"STCL", u"STCL", Integer(GetSysColor(5)), u"TPmProfilerAreaForm"}};
+  TFixedMeasures measures;
   TProfilerHarness h;
   RegisterProfilerAreas(h.Ace);
   EXPECT_THROW(RegisterProfilerAreas(h.Ace), EAssertionFailed);  // every code once
+  TOwned<TForm> window = NewOwned<TForm>(nullptr);
   for (const TRow& r : rows) {
     SCOPED_TRACE(U8(r.Code));
     IPtr<IPmProfilerArea> a = h.Raw->FindArea(r.Code);
     EXPECT_EQ(a->GetFullAreaName(), String(r.Name));
     EXPECT_EQ(a->GetBackgroundColor(), r.Background);
+    TPmProfilerAreaForm* form = AsIntf<IPmProfilerAreaFrame>(a)->CreateForm(window.get());
+    EXPECT_EQ(form->ClassName(), String(r.Form));
+    EXPECT_EQ(form->Owner(), window.get());
+    EXPECT_EQ(form->lblDescription->Caption(), u"No detail avaliable.");
   }
-  EXPECT_EQ(h.Raw->FindArea(u"STCL")->GetFullAreaName(), u"STCL");
   EXPECT_THROW(RegisterProfilerAreas(nullptr), EAssertionFailed);
+}
+
+// A viewer that shows what the base hands it.
+class TProbeAreaForm : public TPmProfilerAreaForm {
+  PM_CLASS(TProbeAreaForm, TPmProfilerAreaForm)
+ public:
+  using TPmProfilerAreaForm::TPmProfilerAreaForm;
+  void DoAfterCreate() override { AfterCreateHadArea = fProfilerArea != nullptr; }
+  void DoUpdateData(const IPtr<IPmMethodStatistics>& AMS) override { Updated = AMS; }
+  bool AfterCreateHadArea = false;
+  IPtr<IPmMethodStatistics> Updated;
+};
+PM_CLASS_IMPL(TProbeAreaForm)
+
+class TProbeArea : public TPmProfilerAreaFrame {
+  PM_CLASS(TProbeArea, TPmProfilerAreaFrame)
+ public:
+  TProbeArea(TClass AForm) : TPmProfilerAreaFrame(u"PRB", u"Probe"), Form(AForm) {}
+  TClass GetFormClass() override { return Form; }
+  TClass Form;
+};
+PM_CLASS_IMPL(TProbeArea)
+
+TEST(ProfilerAreas, BaseViewerDocksItsPanelAndPassesStatistics) {
+  TFixedMeasures measures;
+  TOwned<TForm> window = NewOwned<TForm>(nullptr);
+  TPanel* detail = New<TPanel>(window.get());
+  detail->SetParent(window.get());
+  IPtr<TProbeArea> area(New<TProbeArea>(TProbeAreaForm::StaticClass()));
+  auto* form = dynamic_cast<TProbeAreaForm*>(area->CreateForm(window.get()));
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->AfterCreateHadArea);
+  EXPECT_EQ(form->GetFocusControl(), nullptr);
+  // The label as designed, on a borderless panel filling the form.
+  EXPECT_EQ(form->lblDescription->Parent(), form->pnFrame);
+  EXPECT_EQ(form->lblDescription->Left(), 12);
+  EXPECT_EQ(form->lblDescription->Top(), 9);
+  EXPECT_EQ(form->pnFrame->Align(), alClient);
+  EXPECT_EQ(form->pnFrame->BevelOuter(), bvNone);
+  EXPECT_EQ(form->GetDockTo(), form);
+
+  form->SetDockTo(detail);
+  EXPECT_EQ(form->GetDockTo(), detail);
+  EXPECT_EQ(form->pnFrame->Parent(), detail);
+  EXPECT_FALSE(form->HandleAllocated());
+  form->DeactivateFrameForm();
+  EXPECT_FALSE(form->pnFrame->Visible());
+  form->ActivateFrameForm();
+  EXPECT_TRUE(form->pnFrame->Visible());
+
+  EXPECT_THROW(form->UpdateData(nullptr), EAssertionFailed);
+  IPtr<IPmProfilerOutput> owner(New<proftest::TLogOutput>());
+  IPtr<IPmMethodStatistics> ms(New<TPmMethodStatistics>(owner, Call(u"C", u"M"), ogbAreaClassMethod));
+  form->UpdateData(ms);
+  EXPECT_EQ(form->Updated, ms);
+
+  // A class that is no viewer form: an invalid cast, and nothing is left behind.
+  IPtr<TProbeArea> wrong(New<TProbeArea>(TPanel::StaticClass()));
+  const Integer owned = window->ComponentCount();
+  EXPECT_THROW(wrong->CreateForm(window.get()), EInvalidCast);
+  EXPECT_EQ(window->ComponentCount(), owned);
 }
 
 TEST(ProfilerAreas, ScriptAndRemoteCallMethods) {

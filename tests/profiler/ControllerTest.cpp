@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "RecordingFixture.h"
 #include "profiler/uProfiler.h"
-#include "profiler/uProfilerArea.h"
+#include "profiler/rProfilerArea.h"
 #include "sys/vcl/ctl/Forms.h"
 
 namespace {
@@ -164,6 +166,30 @@ TEST(ProfilerController, ReplaysKeepTheRecordingConsistent) {
   }
   EXPECT_TRUE(h.Raw->GetEnabled());
   h.Raw->Stop();
+}
+
+// A thread finds its methods by their texts' edges first: texts alike there (same lengths, same
+// first and last characters), and enough of them to grow the thread's table, keep their own
+// methods.
+TEST(ProfilerController, MethodsAlikeAtTheirEdgesKeepTheirOwnIds) {
+  TProfilerHarness h;
+  std::vector<std::array<String, 3>> methods = {
+      {u"BO", u"TClassAAAAxxxxZZZZ", u"Load"}, {u"BO", u"TClassAAAAyyyyZZZZ", u"Load"},
+      {u"BO", u"TClassAAAAxxxxZZZZ", u"Save"}, {u"PA", u"TClassAAAAxxxxZZZZ", u"Load"}};
+  for (int i = 0; i < 40; ++i) methods.push_back({u"BO", u"TMany", u"Method" + IntToStr(1000 + i) + u"Done"});
+  h.Raw->Start();
+  for (int round = 0; round < 2; ++round)
+    for (const auto& m : methods) {
+      h.Raw->EnterProc(m[0], m[1], m[2], nullptr, 1);
+      h.Raw->ExitProc(m[0], m[1], m[2], nullptr, 2);
+    }
+  h.Raw->Stop();
+  IPtr<proftest::TLogOutput> out = h.Export();
+  ASSERT_EQ(out->Log.size(), methods.size() * 4 + 1);
+  for (size_t i = 0; i < out->Log.size() - 1; ++i) {
+    const auto& m = methods[(i / 2) % methods.size()];
+    EXPECT_EQ(out->Log[i].substr(1, out->Log[i].find('@') - 1), U8(m[0] + m[1] + u"." + m[2])) << i;
+  }
 }
 
 TEST(ProfilerController, ShowFormMakesTheWindowOnce) {

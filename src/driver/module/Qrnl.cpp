@@ -21,6 +21,7 @@
 #include "controls/ControlsUnits.h"
 #include "editors/EditorsUnits.h"
 #include "frames/FramesUnits.h"
+#include "profiler/ProfilerUnits.h"
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
@@ -130,6 +131,7 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
     gUnits->Initialize(ControlsUnits());
     gUnits->Initialize(EditorsUnits());
     gUnits->Initialize(FramesUnits());
+    gUnits->Initialize(ProfilerUnits());
     gUnits->Initialize(DriverUnits());
     try {
       TPmDLLProject::RunApp(TPmHbdSAProject::StaticClass(), DllProc());

@@ -18,6 +18,7 @@ namespace os {
 namespace {
 
 constinit std::atomic<int> gTracking{0};
+constinit std::atomic<TRaiseBracket> gRaiseBracket{nullptr};
 
 struct TNotifiers {
   std::shared_mutex Lock;
@@ -194,26 +195,43 @@ int ExceptionStackRecordCount() {
   return n;
 }
 
+void SetRaiseBracket(TRaiseBracket bracket) { gRaiseBracket.store(bracket, std::memory_order_release); }
+
 namespace detail {
 
-void NotifyThrow(void* thrown, const std::type_info* type, void* throwSite) noexcept {
-  // A raise inside a notifier is not reported again.
-  if (gTracking.load(std::memory_order_acquire) <= 0 || tInHook) return;
-  tInHook = true;
-  RecordStack(throwSite);
-  TObject* object = AsObject(thrown, type);
+struct TRaise {
+  void* Thrown;
+  const std::type_info* Type;
+  void* ThrowSite;
+};
+
+void NotifyRaise(void* context) noexcept {
+  auto* raise = static_cast<TRaise*>(context);
+  RecordStack(raise->ThrowSite);
+  TObject* object = AsObject(raise->Thrown, raise->Type);
   try {
     TNotifiers& n = Notifiers();
     std::shared_lock g(n.Lock);
     for (const TExceptNotifyProc& proc : n.Items) {
       try {
-        proc(object, throwSite, false);
+        proc(object, raise->ThrowSite, false);
       } catch (...) {
         // A notifier's failure must not replace the exception being raised.
       }
     }
   } catch (...) {
   }
+}
+
+void NotifyThrow(void* thrown, const std::type_info* type, void* throwSite) noexcept {
+  // A raise inside a notifier (or the bracket) is not reported again.
+  if (gTracking.load(std::memory_order_acquire) <= 0 || tInHook) return;
+  tInHook = true;
+  TRaise raise{thrown, type, throwSite};
+  if (TRaiseBracket bracket = gRaiseBracket.load(std::memory_order_acquire))
+    bracket(&NotifyRaise, &raise);
+  else
+    NotifyRaise(&raise);
   tInHook = false;
 }
 

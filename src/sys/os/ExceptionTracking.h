@@ -44,6 +44,12 @@ void ReleaseAllExceptionStacks();
 // The records that exist (one per thread that raised while tracking was active).
 int ExceptionStackRecordCount();
 
+// A higher layer may wrap the hook's work for every raised object (the profiler times it):
+// the bracket must call AWork with AContext exactly once and raise nothing. Null removes it.
+using TRaiseWork = void (*)(void* context) noexcept;
+using TRaiseBracket = void (*)(TRaiseWork work, void* context) noexcept;
+void SetRaiseBracket(TRaiseBracket bracket);
+
 namespace detail {
 // Called by the throw hook for every raised object.
 void NotifyThrow(void* thrown, const std::type_info* type, void* throwSite) noexcept;

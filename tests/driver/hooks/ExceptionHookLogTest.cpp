@@ -9,6 +9,7 @@
 #include "driver/uExceptionHookLog.h"
 #include "driver/uExceptionProvider.h"
 #include "driver/uPmStackWalk.h"
+#include "profiler/RecordingFixture.h"
 #include "runtime/iZOZSystem.h"
 #include "runtime/uError.h"
 #include "runtime/uThreadFinalizers.h"
@@ -245,6 +246,33 @@ TEST(ExceptionHookUnit, TheProcessLogStandsAndItsFinalisationTakesItsNotifierAwa
   EXPECT_FALSE(CFxExceptionProvider::RemoveNotifier(method));
   InitializeExceptionHookLog();
   EXPECT_NE(ExceptionHookLog(), nullptr);
+}
+
+// The raise itself is timed in the exception area, around the notifier's own bracket; a raise
+// while profiling is stopped, or after the profiler went, records nothing and still works.
+TEST_F(ExceptionHookTest, ARaiseIsRecordedInTheExceptionAreaWhileProfilingRuns) {
+  proftest::TProfilerHarness h;
+  auto raise = [] {
+    try {
+      PmHookTestRaise(u"x");
+    } catch (const EConvertError&) {
+    }
+  };
+  raise();
+  h.Raw->Start();
+  raise();
+  h.Raw->Stop();
+  raise();
+  std::vector<std::string> recorded;
+  IPtr<proftest::TLogOutput> out = h.Export();
+  for (const std::string& line : out->Log) recorded.push_back(line.substr(0, line.find('@')));
+  EXPECT_EQ(recorded, (std::vector<std::string>{"EEException.HookedRaiseException",
+                                                "EETPmExceptionHookLog.ExceptNotifyProc",
+                                                "XETPmExceptionHookLog.ExceptNotifyProc",
+                                                "XEException.HookedRaiseException", "F"}));
+  h.Context->Dispose();
+  raise();
+  EXPECT_EQ(TakeCount(fLog.get()), 4u);
 }
 
 TEST(ExceptionHookUnit, WithoutTrackingNothingIsRecorded) {

@@ -1,6 +1,7 @@
 #include "appservices/AppServicesUnits.h"
 #include "common/TestSupport.h"
 #include "driver/DriverUnits.h"
+#include "profiler/ProfilerUnits.h"
 #include "persistence/PersistenceUnits.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/data/DataUnits.h"
@@ -8,5 +9,5 @@
 #include "sys/vcl/VclUnits.h"
 
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
-  return {SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits(), DriverUnits()};
+  return {SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits(), ProfilerUnits(), DriverUnits()};
 }

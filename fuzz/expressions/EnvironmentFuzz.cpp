@@ -1,0 +1,69 @@
+// Outside bytes read as a stored environment of user functions: a read error or an
+// environment whose every function, prepared on a channel with the built-in library,
+// evaluates to a result or an error result, never anything else.
+#include <cstddef>
+#include <cstdint>
+
+#include "appservices/AppServicesUnits.h"
+#include "appservices/iAppContextGlobal.h"
+#include "backend/BackendUnits.h"
+#include "controls/ControlsUnits.h"
+#include "expressions/uReportChannelsACe.h"
+#include "expressions/xpexpr.h"
+#include "persistence/PersistenceUnits.h"
+#include "runtime/RuntimeUnits.h"
+#include "sys/data/DataUnits.h"
+#include "sys/os/OsUnits.h"
+#include "sys/vcl/VclUnits.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+struct TChannel {
+  String Name;
+  TChannel() {
+    auto internals = AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext());
+    IPtr<IPmReportChannelService> service(New<TPmReportChannelServiceACe>());
+    internals->RegisterExtension(IPmReportChannelService::IID, service.get());
+    internals->RegisterExtension(IPmReportFunctionLibrary::IID,
+                                 IPtr<IPmReportFunctionLibrary>(New<TPmReportFunctionLibraryACe>()).get());
+    Name = service->CreateChannel(nullptr);
+  }
+  ~TChannel() {
+    if (IPtr<IPmApplicationContext> ctx = GetGlobalApplicationContext()) {
+      auto internals = AsIntf<IPmApplicationContextInternals>(ctx);
+      internals->UnregisterExtension(IPmReportFunctionLibrary::IID, true);
+      internals->UnregisterExtension(IPmReportChannelService::IID, true);
+    }
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
+                             AppServicesUnits(), PersistenceUnits(), BackendUnits(), ControlsUnits()});
+  static TChannel channel;
+  TMemoryStream stream;
+  stream.WriteBuffer(data, static_cast<Int64>(size));
+  stream.SetPosition(0);
+  TOwned<TXpEvEnvironment> env = NewOwned<TXpEvEnvironment>();
+  try {
+    env->ReadComponent(&stream);
+  } catch (const EReadError&) {
+    Check(env->Count() == 0);
+    return 0;
+  }
+  env->SetReportChannel(channel.Name);
+  try {
+    env->Prepare();
+    for (Integer i = 0; i < env->Count(); ++i) Check(env->Value(env->Strings(i)).Kind <= resError);
+    env->Unprepare();
+  } catch (...) {
+    Check(false);
+  }
+  return 0;
+}

@@ -1,0 +1,809 @@
+#include "expressions/uEvalObj.h"
+
+#include <cmath>
+
+#include "backend/iTCPComm.h"
+#include "controls/uNCLDlgFunc.h"
+#include "datasets/uDataset.h"
+#include "runtime/iZOZDateTime.h"
+#include "runtime/iZOZFloats.h"
+#include "runtime/uCoreFunc.h"
+#include "runtime/uError.h"
+#include "sys/system/DateUtils.h"
+#include "sys/system/FloatText.h"
+#include "sys/system/Format.h"
+#include "sys/system/Strings.h"
+
+PM_CLASS_IMPL(TPmQREvaluator)
+PM_CLASS_IMPL(TPmQREvaluator::TPmCalculateVariable)
+PM_CLASS_IMPL(TPmQREvaluatorVariable)
+PM_CLASS_IMPL(TPmParametersEvaluator)
+PM_CLASS_IMPL(TPmParametersEvaluator::TPmParametersCalculateVariable)
+PM_CLASS_IMPL(TPmObjectEvaluator)
+PM_CLASS_IMPL(TPmObjectEvaluator::TPmObjectCalculateVariable)
+
+const Char* const rsXpUnknownVariable = u"Neznámá proměnná: %s";
+const Char* const rsXpUnknownDataType = u"Neznámý datový typ: %s";
+const Char* const rsXpEvalError = u"Při vyhodnocování výrazu došlo k chybě:\r\n%s\r\n\r\nVýraz:\r\n%s";
+const Char* const rsXpNotANumber = u"Výsledek výrazu \"%s\" není číslo.";
+const Char* const rsXpFieldExprError = u"Chyba ve výrazu položky %s";
+const Char* const rsXpFieldDataProtection =
+    u"Výraz pro naplnění položky %0:s se nepovedlo vyhodnotit z důvodu ochrany dat \"%1:s\"";
+const Char* const rsXpObjectAsInteger = u"Try evaluate object as integer on 64b. platform";
+
+namespace {
+
+constexpr Integer EvalErrorCode = 15600;
+constexpr Integer PassedBackendCode = 10502;
+
+TXpEvResult ErrorOf(const String& AMessage) {
+  TXpEvResult r;
+  XpEvErrorResult(r, AMessage);
+  return r;
+}
+
+String Quoted(const String& AName) { return u"\"" + AName + u"\""; }
+
+}  // namespace
+
+bool TryParseDottedDate(const String& AText, TDateTime& ADate) {
+  ADate = 0;
+  String rest = Trim(AText);
+  if (rest == u".  .") return true;
+  const String d = uCoreFunc::GetToken(rest, u".");
+  const String m = uCoreFunc::GetToken(rest, u".");
+  const String y = uCoreFunc::GetToken(rest, u".");
+  Integer day, month, year;
+  if (!TryStrToInt(Trim(d), day) || !TryStrToInt(Trim(m), month) || !TryStrToInt(Trim(y), year)) return false;
+  if (day < 1 || month < 1 || year < 1 || day > 31 || month > 12 || year > 9999) return false;
+  return TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), ADate);
+}
+
+TDateTime ParseDottedDate(const String& AText) {
+  TDateTime d;
+  return TryParseDottedDate(AText, d) ? d : TDateTime(0);
+}
+
+// --- TPmQREvaluator ---
+
+void TPmQREvaluator::AssignRecord(TXpEvaluator* ASource) {
+  if (ASource) fDateAsString = As<TPmQREvaluator>(ASource)->fDateAsString;
+}
+
+void TPmQREvaluator::ResolveField(TXpEvResult& AResult, const String& AName) {
+  AResult.Kind = resError;
+  if (AName.empty()) {
+    PutError(AResult, u"Chyba");
+    return;
+  }
+  FiFo->Put(New<TPmQREvaluatorVariable>(this, AName));
+}
+
+TXpEvResult TPmQREvaluator::GetVariableValue(const String& AName) {
+  TXpEvResult r;
+  for (const auto& v : fVariableEvaluators)
+    if (v->CalculateVariable(AName, r)) return r;
+  return ErrorOf(Format(rsXpUnknownVariable, {AName}));
+}
+
+void TPmQREvaluator::RaiseEvalError(const String& AExpression, const String& AError) {
+  throw PmError(EvalErrorCode, Format(rsXpEvalError, {AError, AExpression}), esSerious);
+}
+
+TXpEvResult TPmQREvaluator::CalculateStatement(const String& AExpression) {
+  String text = AExpression;
+  StripExpressionComments(text);
+  return Calculate(NormalizeExpressionText(text, u';'));
+}
+
+TXpEvResult TPmQREvaluator::DoEval(const String& AExpr, bool APassDataProtection) {
+  String text = AExpr;
+  StripExpressionComments(text);
+  try {
+    return Calculate(NormalizeExpressionText(text, u';'));
+  } catch (const ETCPDisconnected&) {
+    throw;
+  } catch (const EDataProtection& e) {
+    if (APassDataProtection) throw;
+    return ErrorOf(e.Message());
+  } catch (const Exception& e) {
+    if (auto* pe = dynamic_cast<const PmError*>(&e); pe && pe->ErrorCode() == PassedBackendCode) throw;
+    return ErrorOf(e.Message());
+  }
+}
+
+TXpEvResult TPmQREvaluator::Eval(const String& AExpr) { return DoEval(AExpr, false); }
+
+TXpEvResult TPmQREvaluator::EvalExcept(const String& AExpr) { return DoEval(AExpr, true); }
+
+TPmEvalQRAExecutiveResult TPmQREvaluator::EvalQRAExecutive(const String& AExpression, TPmParameter* AOutParams) {
+  TPmEvalQRAExecutiveResult res;
+  try {
+    if (uCoreFunc::IsBlankStr(AExpression)) return res;
+    const TXpEvResult r = CalculateStatement(AExpression);
+    switch (r.Kind) {
+      case resInt:
+        if (AOutParams->DataType() == dtInt64) AOutParams->SetAsInt64(r.intResult);
+        else AOutParams->SetAsInteger(static_cast<Integer>(static_cast<uint32_t>(static_cast<UInt64>(r.intResult))));
+        break;
+      case resDouble: AOutParams->SetAsFloat(r.dblResult); break;
+      case resString: AOutParams->SetAsString(r.strResult); break;
+      case resBool: AOutParams->SetAsBoolean(r.booResult); break;
+      default:
+        res.ExceptionType = PmEvETException;
+        res.ExceptionError = r.strResult;
+        break;
+    }
+  } catch (const EDataProtection& e) {
+    res.ExceptionType = PmEvETDataProtection;
+    res.ExceptionError = e.Message();
+  } catch (const Exception& e) {
+    res.ExceptionType = PmEvETException;
+    res.ExceptionError = e.Message();
+  }
+  return res;
+}
+
+TPmEvalAmountResult TPmQREvaluator::EvalAmount(const String& AExpression) {
+  TPmEvalAmountResult res;
+  try {
+    if (uCoreFunc::IsBlankStr(AExpression)) return res;
+    const TXpEvResult r = CalculateStatement(AExpression);
+    switch (r.Kind) {
+      case resInt: res.Data = static_cast<double>(r.intResult); break;
+      case resDouble: res.Data = r.dblResult; break;
+      case resError:
+        res.ExceptionType = PmEvETException;
+        res.ExceptionError = r.strResult;
+        break;
+      default:
+        res.ExceptionType = PmEvETException;
+        res.ExceptionError = Format(rsXpNotANumber, {AExpression});
+        break;
+    }
+  } catch (const EDataProtection& e) {
+    res.ExceptionType = PmEvETDataProtection;
+    res.ExceptionError = e.Message();
+  } catch (const Exception& e) {
+    res.ExceptionType = PmEvETException;
+    res.ExceptionError = e.Message();
+  }
+  return res;
+}
+
+void TPmQREvaluator::FieldsMultiChange(const String& AExpression, const TPmBusinessFieldDescRecord& AFieldDef,
+                                       TPmParameter* APar, TStringList* AErrList) {
+  if (uCoreFunc::IsBlankStr(AExpression)) return;
+  try {
+    const TXpEvResult r = CalculateStatement(AExpression);
+    bool set = false;
+    if (r.Kind != resError) {
+      switch (AFieldDef.DataType) {
+        case dtString:
+        case dtMemo:
+          if ((set = r.Kind == resString)) APar->SetAsString(r.strResult);
+          break;
+        case dtInteger:
+          // A value beyond 32 bits is refused rather than cut to its low half.
+          if ((set = r.Kind == resInt && r.intResult >= INT32_MIN && r.intResult <= INT32_MAX))
+            APar->SetAsInteger(static_cast<Integer>(r.intResult));
+          break;
+        case dtBoolean:
+          if ((set = r.Kind == resBool)) APar->SetAsBoolean(r.booResult);
+          break;
+        case dtFloat:
+          if (r.Kind == resInt) APar->SetAsFloat(static_cast<double>(r.intResult));
+          else if (r.Kind == resDouble) APar->SetAsFloat(r.dblResult);
+          set = r.Kind == resInt || r.Kind == resDouble;
+          break;
+        case dtDateTime: {
+          TDateTime d = 0;
+          if (r.Kind == resDouble) set = true, d = r.dblResult;
+          else if (r.Kind == resString) set = TryParseDottedDate(r.strResult, d);
+          if (set) APar->SetAsDateTime(d);
+          break;
+        }
+        default:
+          // A type this fill does not handle is reported, not skipped silently.
+          break;
+      }
+    }
+    if (!set) AErrList->Add(Format(rsXpFieldExprError, {Quoted(AFieldDef.Name)}));
+  } catch (const EDataProtection& e) {
+    AErrList->Add(Format(rsXpFieldDataProtection, {Quoted(AFieldDef.Name), e.Message()}));
+  }
+}
+
+namespace {
+
+// The value of an evaluation as one type: false with the error text when it is none.
+struct TAsBoolean {
+  using T = bool;
+  static T Start() { return true; }
+  static bool From(const TXpEvResult& r, T& v, String&) {
+    switch (r.Kind) {
+      case resInt: v = r.intResult != 0; return true;
+      case resDouble: v = !CFxFloat::IsZero6(r.dblResult); return true;
+      case resString: v = !uCoreFunc::IsBlankStr(r.strResult); return true;
+      default: v = r.booResult; return true;
+    }
+  }
+};
+
+template <class TValue>
+struct TAsNumber {
+  static bool FromText(const String& s, TValue& v, String& e);
+};
+
+struct TAsDateTime {
+  using T = TDateTime;
+  static T Start() { return 0; }
+  static bool From(const TXpEvResult& r, T& v, String& e) {
+    switch (r.Kind) {
+      case resInt: v = static_cast<double>(r.intResult); return true;
+      case resDouble: v = r.dblResult; return true;
+      case resBool: v = r.booResult ? 1 : 0; return true;
+      default:
+        if (CFxDateTime::TryStrToDateTime(r.strResult, v)) return true;
+        e = Format(u"'%s' is not a valid date and time", {r.strResult});
+        return false;
+    }
+  }
+};
+
+struct TAsFloat {
+  using T = double;
+  static T Start() { return 0; }
+  static bool From(const TXpEvResult& r, T& v, String& e) {
+    switch (r.Kind) {
+      case resInt: v = static_cast<double>(r.intResult); return true;
+      case resDouble: v = r.dblResult; return true;
+      case resBool: v = r.booResult ? 1 : 0; return true;
+      default:
+        if (TryStrToFloat(r.strResult, v)) return true;
+        e = Format(u"'%s' is not a valid floating point value", {r.strResult});
+        return false;
+    }
+  }
+};
+
+struct TAsInteger {
+  using T = Int64;
+  static T Start() { return 0; }
+  static bool From(const TXpEvResult& r, T& v, String& e) {
+    switch (r.Kind) {
+      case resInt: v = r.intResult; return true;
+      case resDouble: {
+        const double x = std::nearbyint(r.dblResult);  // halves to the even neighbour
+        if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) throw EInvalidOp();
+        v = static_cast<Int64>(x);
+        return true;
+      }
+      case resBool: v = r.booResult ? 1 : 0; return true;
+      default:
+        if (TryStrToInt64(r.strResult, v)) return true;
+        e = Format(u"'%s' is not a valid integer value", {r.strResult});
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+template <class TAs>
+static bool TryEvalAs(TPmQREvaluator& AEvaluator, const String& AExpr, typename TAs::T& AResult, String& AError) {
+  AError.clear();
+  AResult = TAs::Start();
+  if (uCoreFunc::IsBlankStr(AExpr)) return true;
+  const TXpEvResult r = AEvaluator.Eval(AExpr);
+  if (r.Kind == resError) {
+    AError = r.strResult;
+    return false;
+  }
+  typename TAs::T v = TAs::Start();
+  if (!TAs::From(r, v, AError)) return false;
+  AResult = v;
+  return true;
+}
+
+bool TPmQREvaluator::TryEvalAsBoolean(const String& AExpr, bool& AResult, String& AError) {
+  return TryEvalAs<TAsBoolean>(*this, AExpr, AResult, AError);
+}
+bool TPmQREvaluator::TryEvalAsDateTime(const String& AExpr, TDateTime& AResult, String& AError) {
+  return TryEvalAs<TAsDateTime>(*this, AExpr, AResult, AError);
+}
+bool TPmQREvaluator::TryEvalAsFloat(const String& AExpr, double& AResult, String& AError) {
+  return TryEvalAs<TAsFloat>(*this, AExpr, AResult, AError);
+}
+bool TPmQREvaluator::TryEvalAsInteger(const String& AExpr, Int64& AResult, String& AError) {
+  return TryEvalAs<TAsInteger>(*this, AExpr, AResult, AError);
+}
+
+bool TPmQREvaluator::TryEvalAsString(const String& AExpr, String& AResult, String& AError, const String& AFloatMask) {
+  AError.clear();
+  AResult.clear();
+  const bool saved = fDateAsString;
+  fDateAsString = true;  // dates arrive as text
+  struct TRestore {
+    bool& Flag;
+    bool Value;
+    ~TRestore() { Flag = Value; }
+  } restore{fDateAsString, saved};
+  if (uCoreFunc::IsBlankStr(AExpr)) return true;
+  const TXpEvResult r = Eval(AExpr);
+  switch (r.Kind) {
+    case resInt:
+      AResult = AFloatMask.empty() ? IntToStr(r.intResult)
+                                   : ZOZFloat::FormatFloat(AFloatMask, static_cast<double>(r.intResult), String());
+      return true;
+    case resDouble:
+      AResult = AFloatMask.empty() ? FloatToStr(r.dblResult) : ZOZFloat::FormatFloat(AFloatMask, r.dblResult, String());
+      return true;
+    case resString: AResult = r.strResult; return true;
+    case resBool: AResult = BoolToYesNo(r.booResult); return true;
+    default: AError = r.strResult; return false;
+  }
+}
+
+template <class T, class F>
+static T EvalAsOrRaise(const String& AExpr, F&& ATry) {
+  T v{};
+  String e;
+  if (!ATry(v, e)) TPmQREvaluator::RaiseEvalError(AExpr, e);
+  return v;
+}
+
+template <class T, class F>
+static T EvalAsOrDefault(T ADefault, F&& ATry) {
+  T v{};
+  String e;
+  return ATry(v, e) ? v : ADefault;
+}
+
+bool TPmQREvaluator::EvalAsBoolean(const String& AExpr) {
+  return EvalAsOrRaise<bool>(AExpr, [&](bool& v, String& e) { return TryEvalAsBoolean(AExpr, v, e); });
+}
+TDateTime TPmQREvaluator::EvalAsDateTime(const String& AExpr) {
+  return EvalAsOrRaise<TDateTime>(AExpr, [&](TDateTime& v, String& e) { return TryEvalAsDateTime(AExpr, v, e); });
+}
+double TPmQREvaluator::EvalAsFloat(const String& AExpr) {
+  return EvalAsOrRaise<double>(AExpr, [&](double& v, String& e) { return TryEvalAsFloat(AExpr, v, e); });
+}
+Int64 TPmQREvaluator::EvalAsInteger(const String& AExpr) {
+  return EvalAsOrRaise<Int64>(AExpr, [&](Int64& v, String& e) { return TryEvalAsInteger(AExpr, v, e); });
+}
+String TPmQREvaluator::EvalAsString(const String& AExpr, const String& AFloatMask) {
+  return EvalAsOrRaise<String>(AExpr,
+                               [&](String& v, String& e) { return TryEvalAsString(AExpr, v, e, AFloatMask); });
+}
+bool TPmQREvaluator::EvalAsBooleanDef(const String& AExpr, bool ADefault) {
+  return EvalAsOrDefault(ADefault, [&](bool& v, String& e) { return TryEvalAsBoolean(AExpr, v, e); });
+}
+TDateTime TPmQREvaluator::EvalAsDateTimeDef(const String& AExpr, TDateTime ADefault) {
+  return EvalAsOrDefault(ADefault, [&](TDateTime& v, String& e) { return TryEvalAsDateTime(AExpr, v, e); });
+}
+double TPmQREvaluator::EvalAsFloatDef(const String& AExpr, double ADefault) {
+  return EvalAsOrDefault(ADefault, [&](double& v, String& e) { return TryEvalAsFloat(AExpr, v, e); });
+}
+Int64 TPmQREvaluator::EvalAsIntegerDef(const String& AExpr, Int64 ADefault) {
+  return EvalAsOrDefault(ADefault, [&](Int64& v, String& e) { return TryEvalAsInteger(AExpr, v, e); });
+}
+String TPmQREvaluator::EvalAsStringDef(const String& AExpr, const String& ADefault, const String& AFloatMask) {
+  return EvalAsOrDefault(ADefault, [&](String& v, String& e) { return TryEvalAsString(AExpr, v, e, AFloatMask); });
+}
+
+// --- Calculate-variables ---
+
+TXpEvResult TPmQREvaluator::TPmCalculateVariable::ParameterToResult(TPmParameter* AParameter) {
+  TXpEvResult r;
+  const TPmDataType dt = AParameter->DataType();
+  switch (dt) {
+    case dtString:
+    case dtVarBytes:
+    case dtMemo:
+    case dtGuid:
+      r.Kind = resString;
+      r.strResult = AParameter->GetAsString();
+      break;
+    case dtSmallint:
+    case dtInteger:
+    case dtWord:
+      r.Kind = resInt;
+      r.intResult = AParameter->GetAsInteger();
+      break;
+    case dtBoolean:
+      r.Kind = resBool;
+      r.booResult = AParameter->GetAsBoolean();
+      break;
+    case dtFloat:
+    case dtCurrency:
+    case dtBCD:
+      r.Kind = resDouble;
+      r.dblResult = AParameter->GetAsFloat();
+      break;
+    case dtDate:
+    case dtTime:
+    case dtDateTime:
+      if (fAdapter->GetDateAsString()) {
+        r.Kind = resString;
+        r.strResult = AParameter->GetAsString();
+      } else {
+        r.Kind = resDouble;
+        r.dblResult = AParameter->GetAsFloat();
+      }
+      break;
+    case dtInt64:
+      r.Kind = resInt;
+      r.intResult = AParameter->GetAsInt64();
+      break;
+    default: XpEvErrorResult(r, Format(rsXpUnknownDataType, {String(DataTypeCaptions[dt])})); break;
+  }
+  return r;
+}
+
+TXpEvResult TPmQREvaluator::TPmCalculateVariable::FieldDataToResult(const TFieldToEvaluatorData& AData) {
+  TXpEvResult r;
+  switch (AData.DataType) {
+    case ftString:
+    case ftVarBytes:
+    case ftMemo:
+    case ftWideString:
+    case ftGuid:
+      r.Kind = resString;
+      r.strResult = AData.DataString;
+      break;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+      r.Kind = resInt;
+      r.intResult = AData.DataInt;
+      break;
+    case ftBoolean:
+      r.Kind = resBool;
+      r.booResult = AData.DataBoolean;
+      break;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+      r.Kind = resDouble;
+      r.dblResult = AData.DataDouble;
+      break;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+      if (fAdapter->GetDateAsString()) {
+        r.Kind = resString;
+        r.strResult = AData.DataString;
+      } else {
+        r.Kind = resDouble;
+        r.dblResult = AData.DataDouble;
+      }
+      break;
+    default:
+      XpEvErrorResult(r, Format(rsXpUnknownDataType, {String(DataTypeCaptions[FieldTypeToDataType(AData.DataType)])}));
+      break;
+  }
+  return r;
+}
+
+// Answers its evaluator's date option and parameter tree as they are at the moment it is
+// asked; points back without counting (the evaluator owns it through its calculate-variable).
+template <class E>
+class TPmVariablesAdapter : public TImplements<TPmInterfacedObject, TPmParametersEvaluator::IPmParametersAdapter> {
+ public:
+  explicit TPmVariablesAdapter(E* AEvaluator) : fEvaluator(AEvaluator) {}
+  bool GetDateAsString() override { return fEvaluator->fDateAsString; }
+  TPmParameters* GetVariables() override { return fEvaluator->fVariables; }
+
+ private:
+  E* fEvaluator;
+};
+
+bool TPmParametersEvaluator::TPmParametersCalculateVariable::CalculateVariable(const String& AName,
+                                                                             TXpEvResult& AResult) {
+  TPmParameters* params = Adapter()->GetVariables();
+  if (!params) return false;
+  bool owned = false;
+  TPmParameter* p = FindVariable(params, AName, owned);
+  if (!p) return false;
+  TOwned<TPmParameter> holder(owned ? p : nullptr);
+  AResult = ParameterToResult(p);
+  return true;
+}
+
+TPmParametersEvaluator::IPmParametersAdapter* TPmParametersEvaluator::TPmParametersCalculateVariable::Adapter() {
+  if (!fParametersAdapter) fParametersAdapter = AsIntf<IPmParametersAdapter>(fAdapter);
+  return fParametersAdapter.get();
+}
+
+TPmParameter* TPmParametersEvaluator::TPmParametersCalculateVariable::FindVariable(TPmParameters* AParameters,
+                                                                                   const String& AName,
+                                                                                   bool& AOwned) {
+  AOwned = false;
+  if (TPmParameter* p = AParameters->ParamByName(AName)) return p;
+  const Integer d = Pos(u".", AName);
+  if (d <= 1) return nullptr;
+  const String head = Copy(AName, 1, d - 1);
+  const String rest = Copy(AName, d + 1);
+  TPmParameter* q = AParameters->ParamByName(head);
+  if (!q) return nullptr;
+  switch (q->DataType()) {
+    case dtObject:
+      // Only a business object with its business data has members.
+      if (!Supports(q->GetAsObject(), IPmBusinessData::IID)) RaiseEvalError(AName, rsXpObjectAsInteger);
+      return FindObjectMember(q->GetAsObject(), rest, AOwned);
+    // An integer is never taken as an object's address.
+    case dtInteger: RaiseEvalError(AName, rsXpObjectAsInteger);
+    default: {
+      auto* list = dynamic_cast<TPmParameters*>(q);
+      return list ? FindVariable(list, rest, AOwned) : nullptr;
+    }
+  }
+}
+
+TPmParameter* TPmParametersEvaluator::TPmParametersCalculateVariable::FindObjectMember(TObject* AObject,
+                                                                                       const String& AName,
+                                                                                       bool& AOwned) {
+  IPtr<IPmBusinessData> data;
+  if (!Supports(AObject, data)) RaiseEvalError(AName, rsXpObjectAsInteger);
+  TPmParameter* p = data->CreateFieldParamRec(AName);
+  if (!p) return nullptr;
+  TOwned<TPmParameter> holder(p);
+  data->GetFieldValueRec(p, TPmDataTypes(), false);
+  AOwned = true;
+  return holder.release();
+}
+
+TPmParametersEvaluator::TPmParametersEvaluator() {
+  AddCalculateVariable(IPtr<IPmCalculateVariable>(New<TPmParametersCalculateVariable>(
+      IPtr<IPmAdapter>(New<TPmVariablesAdapter<TPmParametersEvaluator>>(this)))));
+}
+
+void TPmParametersEvaluator::AssignRecord(TXpEvaluator* ASource) {
+  TPmQREvaluator::AssignRecord(ASource);
+  if (!ASource) fVariables = nullptr;
+  else if (auto* source = dynamic_cast<TPmParametersEvaluator*>(ASource)) fVariables = source->fVariables;
+}
+
+// --- The object evaluator ---
+
+class TPmObjectEvaluator::TPmObjectAdapter : public TImplements<TPmInterfacedObject, IPmObjectAdapter> {
+ public:
+  explicit TPmObjectAdapter(TPmObjectEvaluator* AEvaluator) : fEvaluator(AEvaluator) {}
+  bool GetDateAsString() override { return fEvaluator->fDateAsString; }
+  IPtr<IPmBusinessObject> GetBusinessObject() override { return fEvaluator->fBusinessObject; }
+  IPtr<IPmDataSetToEvaluator> GetDataSet() override { return fEvaluator->fDataSet; }
+
+ private:
+  TPmObjectEvaluator* fEvaluator;
+};
+
+bool TPmObjectEvaluator::TPmObjectCalculateVariable::CalculateVariable(const String& AName, TXpEvResult& AResult) {
+  if (!fObjectAdapter) fObjectAdapter = AsIntf<IPmObjectAdapter>(fAdapter);
+  IPmObjectAdapter* adapter = fObjectAdapter.get();
+  if (IPtr<IPmBusinessObject> object = adapter->GetBusinessObject()) {
+    IPtr<IPmBusinessData> data = AsIntf<IPmBusinessData>(object);
+    TOwned<TPmParameter> p(data->CreateFieldParamRec(AName));
+    if (!p) return false;
+    data->GetFieldValueRec(p.get(), TPmDataTypes(), false);
+    AResult = ParameterToResult(p.get());
+    return true;
+  }
+  if (IPtr<IPmDataSetToEvaluator> ds = adapter->GetDataSet()) {
+    const TFieldToEvaluatorData d = ds->GetFieldData(AName);
+    if (d.DataType == ftUnknown) return false;
+    AResult = FieldDataToResult(d);
+    return true;
+  }
+  return false;
+}
+
+TPmObjectEvaluator::TPmObjectEvaluator() {
+  AddCalculateVariable(IPtr<IPmCalculateVariable>(New<TPmParametersEvaluator::TPmParametersCalculateVariable>(
+      IPtr<IPmAdapter>(New<TPmVariablesAdapter<TPmObjectEvaluator>>(this)))));
+  AddCalculateVariable(
+      IPtr<IPmCalculateVariable>(New<TPmObjectCalculateVariable>(IPtr<IPmAdapter>(New<TPmObjectAdapter>(this)))));
+}
+
+void TPmObjectEvaluator::AssignRecord(TXpEvaluator* ASource) {
+  TPmQREvaluator::AssignRecord(ASource);
+  if (!ASource) {
+    fBusinessObject = nullptr;
+    fDataSet = nullptr;
+    fVariables = nullptr;
+  } else if (auto* source = dynamic_cast<TPmObjectEvaluator*>(ASource)) {
+    fBusinessObject = source->fBusinessObject;
+    fDataSet = source->fDataSet;
+    fVariables = source->fVariables;
+  }
+}
+
+// Installs the record of one call and removes it again on every way out. Calls do not nest
+// on one evaluator: removal clears the fields instead of restoring them.
+struct TPmObjectEvaluator::TCallFrame {
+  TPmObjectEvaluator& E;
+  bool Object, DataSet, Params, DateOption;
+  bool SavedDate;
+  TCallFrame(TPmObjectEvaluator& AEvaluator, const IPtr<IPmBusinessObject>* AObject,
+             const IPtr<IPmDataSetToEvaluator>* ADataSet, TPmParameters* const* AParams, bool ADateOption = false)
+      : E(AEvaluator), Object(AObject), DataSet(ADataSet), Params(AParams), DateOption(ADateOption),
+        SavedDate(AEvaluator.fDateAsString) {
+    if (E.fInCall) throw EAssertionFailed(u"a call on an object evaluator while another one runs (uEvalObj)");
+    E.fInCall = true;
+    if (AObject) E.fBusinessObject = *AObject;
+    if (ADataSet) E.fDataSet = *ADataSet;
+    if (AParams) E.fVariables = *AParams;
+    if (DateOption) E.fDateAsString = true;
+  }
+  ~TCallFrame() {
+    if (Params) E.fVariables = nullptr;
+    if (DateOption) E.fDateAsString = SavedDate;
+    if (Object) E.fBusinessObject = nullptr;
+    if (DataSet) E.fDataSet = nullptr;
+    E.fInCall = false;
+  }
+};
+
+using TBO = IPtr<IPmBusinessObject>;
+using TDS = IPtr<IPmDataSetToEvaluator>;
+
+TPmEvalConditionResult TPmObjectEvaluator::EvalCondition(TPmParameters* AParams, const String& ACondition) {
+  TCallFrame f(*this, nullptr, nullptr, &AParams);
+  return TXpEvaluator::EvalCondition(ACondition);
+}
+TPmEvalConditionResult TPmObjectEvaluator::EvalCondition(const TBO& AObject, TPmParameters* AParams,
+                                                         const String& ACondition) {
+  TCallFrame f(*this, &AObject, nullptr, &AParams);
+  return TXpEvaluator::EvalCondition(ACondition);
+}
+TPmEvalConditionResult TPmObjectEvaluator::EvalCondition(const TDS& ADataSet, TPmParameters* AParams,
+                                                         const String& ACondition) {
+  TCallFrame f(*this, nullptr, &ADataSet, &AParams);
+  return TXpEvaluator::EvalCondition(ACondition);
+}
+TPmEvalDisplayResult TPmObjectEvaluator::EvalDisplay(const TBO& AObject, TPmParameters* AParams,
+                                                     const String& AExpression, const String& AFloatMask) {
+  TCallFrame f(*this, &AObject, nullptr, &AParams);
+  return TXpEvaluator::EvalDisplay(AExpression, AFloatMask);
+}
+TPmEvalDisplayResult TPmObjectEvaluator::EvalDisplay(const TDS& ADataSet, TPmParameters* AParams,
+                                                     const String& AExpression, const String& AFloatMask) {
+  TCallFrame f(*this, nullptr, &ADataSet, &AParams);
+  return TXpEvaluator::EvalDisplay(AExpression, AFloatMask);
+}
+TPmEvalDisplayResult TPmObjectEvaluator::EvalDisplayWithDateTimeOption(const TBO& AObject, TPmParameters* AParams,
+                                                                       const String& AExpression,
+                                                                       const String& AFloatMask) {
+  TCallFrame f(*this, &AObject, nullptr, &AParams, true);
+  return TXpEvaluator::EvalDisplay(AExpression, AFloatMask);
+}
+TPmEvalDisplayResult TPmObjectEvaluator::EvalDisplayWithDateTimeOption(const TDS& ADataSet, TPmParameters* AParams,
+                                                                       const String& AExpression,
+                                                                       const String& AFloatMask) {
+  TCallFrame f(*this, nullptr, &ADataSet, &AParams, true);
+  return TXpEvaluator::EvalDisplay(AExpression, AFloatMask);
+}
+TPmEvalQRAExecutiveResult TPmObjectEvaluator::EvalQRAExecutive(const TBO& AObject, TPmParameters* AParams,
+                                                               const String& AExpression, TPmParameter* AOutParams) {
+  TCallFrame f(*this, &AObject, nullptr, &AParams);
+  return TPmQREvaluator::EvalQRAExecutive(AExpression, AOutParams);
+}
+TPmEvalAmountResult TPmObjectEvaluator::EvalAmount(const TBO& AObject, TPmParameters* AParams,
+                                                   const String& AExpression) {
+  TCallFrame f(*this, &AObject, nullptr, &AParams);
+  return TPmQREvaluator::EvalAmount(AExpression);
+}
+void TPmObjectEvaluator::FieldsMultiChange(const TBO& AObject, TPmParameters* AParams, const String& AExpression,
+                                           PPmBusinessFieldDescRecord AFieldDef, TPmParameter* APar,
+                                           TStringList* AErrList) {
+  TCallFrame f(*this, &AObject, nullptr, &AParams);
+  TPmQREvaluator::FieldsMultiChange(AExpression, *AFieldDef, APar, AErrList);
+}
+TXpEvResult TPmObjectEvaluator::EvalObject(const TBO& AObject, const String& AExpr) {
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return Eval(AExpr);
+}
+TXpEvResult TPmObjectEvaluator::EvalObjectExcept(const TBO& AObject, const String& AExpr) {
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return EvalExcept(AExpr);
+}
+String TPmObjectEvaluator::EvalObjectAsString(const TBO& AObject, const String& AExpr, const String& AFloatMask) {
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return EvalAsString(AExpr, AFloatMask);
+}
+String TPmObjectEvaluator::EvalObjectAsString(TPmParameters* AParams, const TBO& AObject, const String& AExpr,
+                                              const String& AFloatMask) {
+  TCallFrame f(*this, &AObject, nullptr, &AParams);
+  return EvalAsString(AExpr, AFloatMask);
+}
+String TPmObjectEvaluator::EvalObjectAsStringDef(const TBO& AObject, const String& AExpr, const String& ADefault,
+                                                 const String& AFloatMask) {
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return EvalAsStringDef(AExpr, ADefault, AFloatMask);
+}
+Int64 TPmObjectEvaluator::EvalObjectAsInteger(const TBO& AObject, const String& AExpr) {
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return EvalAsInteger(AExpr);
+}
+Int64 TPmObjectEvaluator::EvalObjectAsIntegerDef(const TBO& AObject, const String& AExpr, Int64 ADefault) {
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return EvalAsIntegerDef(AExpr, ADefault);
+}
+double TPmObjectEvaluator::EvalObjectAsFloat(const TBO& AObject, const String& AExpr) {
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return EvalAsFloat(AExpr);
+}
+double TPmObjectEvaluator::EvalObjectAsFloatDef(const TBO& AObject, const String& AExpr, double ADefault) {
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return EvalAsFloatDef(AExpr, ADefault);
+}
+bool TPmObjectEvaluator::EvalObjectAsBoolean(const TBO& AObject, const String& AExpr) {
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return EvalAsBoolean(AExpr);
+}
+bool TPmObjectEvaluator::EvalObjectAsBoolean(TPmParameters* AParams, const TBO& AObject, const String& AExpr) {
+  TCallFrame f(*this, &AObject, nullptr, &AParams);
+  return EvalAsBoolean(AExpr);
+}
+bool TPmObjectEvaluator::EvalObjectAsBooleanDef(const TBO& AObject, const String& AExpr, bool ADefault) {
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return EvalAsBooleanDef(AExpr, ADefault);
+}
+TDateTime TPmObjectEvaluator::EvalObjectAsDateTime(const TBO& AObject, const String& AExpr) {
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return EvalAsDateTime(AExpr);
+}
+TDateTime TPmObjectEvaluator::EvalObjectAsDateTimeDef(const TBO& AObject, const String& AExpr, TDateTime ADefault) {
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return EvalAsDateTimeDef(AExpr, ADefault);
+}
+bool TPmObjectEvaluator::TryEvalObjectAsBoolean(const TBO& AObject, const String& AExpr, bool& AResult,
+                                                String& AError) {
+  AError.clear();
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return TryEvalAsBoolean(AExpr, AResult, AError);
+}
+bool TPmObjectEvaluator::TryEvalObjectAsBoolean(TPmParameters* AParams, const TBO& AObject, const String& AExpr,
+                                                bool& AResult, String& AError) {
+  AError.clear();
+  TCallFrame f(*this, &AObject, nullptr, &AParams);
+  return TryEvalAsBoolean(AExpr, AResult, AError);
+}
+bool TPmObjectEvaluator::TryEvalObjectAsDateTime(const TBO& AObject, const String& AExpr, TDateTime& AResult,
+                                                 String& AError) {
+  AError.clear();
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return TryEvalAsDateTime(AExpr, AResult, AError);
+}
+bool TPmObjectEvaluator::TryEvalObjectAsFloat(const TBO& AObject, const String& AExpr, double& AResult,
+                                              String& AError) {
+  AError.clear();
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return TryEvalAsFloat(AExpr, AResult, AError);
+}
+bool TPmObjectEvaluator::TryEvalObjectAsFloat(TPmParameters* AParams, const TBO& AObject, const String& AExpr,
+                                              double& AResult, String& AError) {
+  AError.clear();
+  TCallFrame f(*this, &AObject, nullptr, &AParams);
+  return TryEvalAsFloat(AExpr, AResult, AError);
+}
+bool TPmObjectEvaluator::TryEvalObjectAsInteger(const TBO& AObject, const String& AExpr, Int64& AResult,
+                                                String& AError) {
+  AError.clear();
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return TryEvalAsInteger(AExpr, AResult, AError);
+}
+bool TPmObjectEvaluator::TryEvalObjectAsString(const TBO& AObject, const String& AExpr, String& AResult,
+                                               String& AError, const String& AFloatMask) {
+  AError.clear();
+  AResult.clear();
+  TCallFrame f(*this, &AObject, nullptr, nullptr);
+  return TryEvalAsString(AExpr, AResult, AError, AFloatMask);
+}
+bool TPmObjectEvaluator::TryEvalObjectAsString(TPmParameters* AParams, const TBO& AObject, const String& AExpr,
+                                               String& AResult, String& AError, const String& AFloatMask) {
+  AError.clear();
+  AResult.clear();
+  TCallFrame f(*this, &AObject, nullptr, &AParams);
+  return TryEvalAsString(AExpr, AResult, AError, AFloatMask);
+}

@@ -1,0 +1,253 @@
+// The interpreter's items: everything a compiled script names (variables, constants,
+// parameters, script routines, registered types and members, and the statement and
+// expression nodes) is an item, and every item is a list of its parameter items.
+#pragma once
+
+#include <vector>
+
+#include "scripting/uScAttributes.h"
+#include "sys/system/Method.h"
+#include "sys/system/Variant.h"
+
+class TscScript;
+class TscParamItem;
+
+// The value kinds; the ordinals are fixed.
+enum TscVarType : uint8_t {
+  svtInt, svtBool, svtFloat, svtChar, svtString, svtClass, svtArray, svtVariant, svtEnum, svtConstructor,
+  svtInt64, svtUnknown
+};
+
+using TscGetVariableValueEvent = TMethodPtr<Variant(const String& VarName, TscVarType VarTyp, const Variant& OldValue)>;
+
+// Owns its items and frees them first to last.
+class TscItemList : public TObject {
+  PM_CLASS(TscItemList, TObject)
+ public:
+  TscItemList() = default;
+  ~TscItemList() override;
+  TscItemList(const TscItemList&) = delete;
+  TscItemList& operator=(const TscItemList&) = delete;
+  void BeforeDestruction() override;
+  virtual void Clear();
+  Integer Count() const { return static_cast<Integer>(FItems.size()); }
+  virtual void Add(TObject* Item);
+  // Takes the first occurrence out without freeing it.
+  void Remove(TObject* Item);
+  TObject* GetItem(Integer Index) const;
+
+ protected:
+  std::vector<TObject*> FItems;
+};
+
+class TscCustomVariable : public TscItemList {
+  PM_CLASS(TscCustomVariable, TscItemList)
+ public:
+  TscCustomVariable(const String& AName, TscVarType ATyp, const String& ATypeName);
+  ~TscCustomVariable() override;
+
+  virtual String GetCallstackInfo(const String& ASourcePos) const { return u""; }
+  // A handle that addresses the value (see ResolveValuePointer), never a machine address.
+  virtual Variant GetValuePointer();
+  virtual void SetValue(const Variant& Value);
+  virtual Variant GetValue();
+  virtual void ClearARCVariables(const String& ASourcePos) {}
+
+  Variant Value() { return GetValue(); }
+  void SetValueProp(const Variant& v) { SetValue(v); }
+  Variant ValuePointer() { return GetValuePointer(); }
+  TscParamItem* GetParam(Integer Index) const;
+  Integer GetNumberOfRequiredParams() const;
+  TScriptingAttribute* GetAttribute(Integer AIndex) const;
+  Integer AttributeCount() const { return fAttributeList->Count(); }
+  // The item takes the attributes over.
+  void AddAttributes(std::initializer_list<TScriptingAttribute*> AAtributes);
+  String GetFullTypeName() const;
+  String GetAliasName(TscScript* AScript);
+
+  TObject* AddedBy() const { return FAddedBy; }
+  void SetAddedBy(TObject* v) { FAddedBy = v; }
+  bool IsMacro() const { return FIsMacro; }
+  void SetIsMacro(bool v) { FIsMacro = v; }
+  bool IsReadOnly() const { return FIsReadOnly; }
+  void SetIsReadOnly(bool v) { FIsReadOnly = v; }
+  const String& Name() const { return FName; }
+  const String& UppercaseName() const { return FUppercaseName; }
+  bool NeedResult() const { return FNeedResult; }
+  void SetNeedResult(bool v) { FNeedResult = v; }
+  Variant* PValue() { return &FValue; }
+  TscCustomVariable* RefItem() const { return FRefItem; }
+  void SetRefItem(TscCustomVariable* v) { FRefItem = v; }
+  const String& SourcePos() const { return FSourcePos; }
+  void SetSourcePos(const String& v) { FSourcePos = v; }
+  const String& SourceUnit() const { return FSourceUnit; }
+  void SetSourceUnit(const String& v) { FSourceUnit = v; }
+  TscVarType Typ() const { return FTyp; }
+  void SetTyp(TscVarType v) { FTyp = v; }
+  const String& TypeName() const { return FTypeName; }
+  void SetTypeName(const String& v) { FTypeName = v; }
+  const Variant& InitValue() const { return fInitValue; }
+  void SetInitValue(const Variant& v) { fInitValue = v; }
+  const String& Description() const { return fDescription; }
+  void SetDescription(const String& v) { fDescription = v; }
+  TscGetVariableValueEvent OnGetVarValue;
+
+ protected:
+  TObject* FAddedBy = nullptr;
+  bool FIsMacro = false;
+  bool FIsReadOnly = false;
+  String FName;
+  bool FNeedResult = true;
+  TscCustomVariable* FRefItem = nullptr;
+  String FSourcePos;
+  String FSourceUnit;
+  TscVarType FTyp;
+  String FTypeName;
+  String FUppercaseName;
+  Variant FValue;
+  Variant fInitValue;
+  String fDescription;
+  TScriptingAttributeList* fAttributeList;
+
+ private:
+  friend Int64 ValueHandleOf(TscCustomVariable* AItem);
+  Int64 fHandle = 0;  // the value handle given out, 0 when none
+};
+
+// The handle of an item's value, made on first use and dropped with the item.
+Int64 ValueHandleOf(TscCustomVariable* AItem);
+// The item a value handle stands for; raises a script error for an integer that is no live
+// handle (so that no script value reaches memory it should not).
+TscCustomVariable* ResolveValuePointer(Int64 AHandle);
+
+// A declared variable or constant: writes convert to its kind.
+class TscVariable : public TscCustomVariable {
+  PM_CLASS(TscVariable, TscCustomVariable)
+ public:
+  using TscCustomVariable::TscCustomVariable;
+  Variant GetValue() override;
+  void SetValue(const Variant& Value) override;
+};
+
+class TscStringVariable : public TscVariable {
+  PM_CLASS(TscStringVariable, TscVariable)
+ public:
+  using TscVariable::TscVariable;
+  Variant GetValue() override;
+  void SetValue(const Variant& Value) override;
+  Variant GetValuePointer() override;  // 0 for the empty text
+  const String& Str() const { return FStr; }
+
+ private:
+  String FStr;
+};
+
+class TscParamItem : public TscCustomVariable {
+  PM_CLASS(TscParamItem, TscCustomVariable)
+ public:
+  TscParamItem(const String& AName, TscVarType ATyp, const String& ATypeName, bool AIsOptional, bool AIsVarParam)
+      : TscCustomVariable(AName, ATyp, ATypeName), FIsOptional(AIsOptional), FIsVarParam(AIsVarParam) {
+    FDefValue = Variant::Null();
+  }
+  const Variant& DefValue() const { return FDefValue; }
+  void SetDefValue(const Variant& v) { FDefValue = v; }
+  bool IsOptional() const { return FIsOptional; }
+  bool IsVarParam() const { return FIsVarParam; }
+
+ private:
+  Variant FDefValue;
+  bool FIsOptional, FIsVarParam;
+};
+
+// A script procedure or function with its own scope; reading its value calls it.
+class TscProcVariable : public TscCustomVariable {
+  PM_CLASS(TscProcVariable, TscCustomVariable)
+ public:
+  TscProcVariable(const String& AName, TscVarType ATyp, const String& ATypeName, TscScript* AParent, bool AIsFunc);
+  ~TscProcVariable() override;
+  void BeforeDestruction() override;
+  Variant GetValue() override;
+  Variant GetValuePointer() override { return FName; }
+  String GetCallstackInfo(const String& ASourcePos) const override;
+  void ClearARCVariables(const String& ASourcePos) override;
+  // A parameter is an item of the routine and of its scope.
+  void AddParam(TscParamItem* AParam);
+  bool Executing() const { return FExecuting; }
+  bool IsFunc() const { return FIsFunc; }
+  TscScript* Prog() const { return FProgram; }
+
+ private:
+  // Frees the scope, which holds the parameters too, before the parameters themselves go.
+  void ReleaseProgram();
+  bool FExecuting = false;
+  bool FIsFunc;
+  TscScript* FProgram;
+};
+
+// Holds the name of another item and yields that item's value handle.
+class TscPointerVariable : public TscCustomVariable {
+  PM_CLASS(TscPointerVariable, TscCustomVariable)
+ public:
+  using TscCustomVariable::TscCustomVariable;
+  Variant GetValue() override;
+  TscScript* Prog() const { return fProg; }
+  void SetProg(TscScript* v) { fProg = v; }
+
+ private:
+  TscScript* fProg = nullptr;
+};
+
+// A member of a host object: the designator tells it the object (ParentValue), the item
+// that produced it (ParentRef) and the program it runs in before each use.
+class TscCustomHelper : public TscCustomVariable {
+  PM_CLASS(TscCustomHelper, TscCustomVariable)
+ public:
+  using TscCustomVariable::TscCustomVariable;
+  ~TscCustomHelper() override;
+  String GetCallstackInfo(const String& ASourcePos) const override;
+  TscCustomVariable* ParentRef() const { return FParentRef; }
+  void SetParentRef(TscCustomVariable* v) { FParentRef = v; }
+  const Variant& ParentValue() const { return FParentValue; }
+  void SetParentValue(const Variant& v) { FParentValue = v; }
+  TscScript* Prog() const { return FProgram; }
+  void SetProg(TscScript* v) { FProgram = v; }
+
+ protected:
+  TscCustomVariable* FParentRef = nullptr;
+  Variant FParentValue;
+  TscScript* FProgram = nullptr;
+};
+
+// The array helper under a function's array "Result": its dimensions and element type (the
+// designators complete it).
+class TscArrayHelper : public TscCustomHelper {
+  PM_CLASS(TscArrayHelper, TscCustomHelper)
+ public:
+  // DimCount index parameters; -1 gives three, the last two optional.
+  TscArrayHelper(const String& AName, Integer ADimCount, TscVarType AElemType, const String& AElemTypeName);
+  // The element of the parent item's stored array at the index parameters (1 to 3 dimensions).
+  Variant GetValue() override;
+  void SetValue(const Variant& Value) override;
+  Integer DimCount() const { return fDimCount; }
+  TscVarType ElemType() const { return fElemType; }
+
+ private:
+  Integer fDimCount;
+  TscVarType fElemType;
+};
+
+// The object a script value holds: a counted variant's instance, or the object whose address
+// the integer is; none for Null and 0. Every conversion of a script value to an object goes
+// through here.
+TObject* ObjectOfValue(const Variant& AValue);
+// A one-element variant array, bounds 0 to 0.
+Variant NewResultArray();
+
+// Runs its function when the scope ends, also on an exception (the classic try/finally).
+template <class F>
+struct TScopeExit {
+  F f;
+  ~TScopeExit() { f(); }
+};
+template <class F>
+TScopeExit(F) -> TScopeExit<F>;

@@ -1,0 +1,191 @@
+// The script object: one program's source and language, the scope of names it declares
+// and the host registers, the main block's statements, and the hooks through which a host
+// follows a run. Every script routine owns a nested script as its scope.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <vector>
+
+#include "runtime/iAppContext.h"
+#include "scripting/iScripting.h"
+#include "scripting/uScItems.h"
+#include "sys/system/Component.h"
+#include "sys/system/StringList.h"
+
+class TscStatement;
+class TscClassVariable;
+
+using TscGetUnitEvent = TMethodPtr<void(TscScript* Sender, const String& UnitName, String& UnitText)>;
+using TscRunLineEvent = TMethodPtr<void(TscScript* Sender, const String& UnitName, const String& SourcePos)>;
+using TscErrorEvent =
+    TMethodPtr<void(TscScript* Sender, const String& UnitName, const String& SourcePos, const String& ErrorMessage)>;
+using TscCallStackEvent = TMethodPtr<void(TscScript* Sender, const String& CallStack)>;
+
+class TscScript : public TComponent {
+  PM_CLASS(TscScript, TComponent)
+ public:
+  // Yields the entries' objects in list order; entries added or removed meanwhile are seen by index.
+  class TscScriptEnumerator {
+   public:
+    explicit TscScriptEnumerator(TscScript* AScript) : fScript(AScript) {}
+    bool MoveNext() { return ++fIndex < fScript->Count(); }
+    TObject* Current() const { return fScript->fItems[fIndex].Object; }
+
+   private:
+    TscScript* fScript;
+    Integer fIndex = -1;
+  };
+
+  explicit TscScript(TComponent* AOwner = nullptr);
+  ~TscScript() override;
+
+  // --- The scope ---
+  void Add(const String& Name, TObject* Item);
+  void Remove(TObject* Item);
+  void RemoveItems(TObject* Owner);
+  void Clear();
+  void ClearItems(TObject* Owner);
+  void ClearRTTI();
+  Integer Count() const { return static_cast<Integer>(fItems.size()); }
+  TscScriptEnumerator GetEnumerator() { return TscScriptEnumerator(this); }
+  TscCustomVariable* Items(Integer index) const;
+  TscCustomVariable* Find(const String& Name) const;
+  TscCustomVariable* FindLocal(const String& Name) const;
+  // The class item registered for a platform class name, here (Local) or up the chain.
+  TscCustomVariable* FindAliasClassLocal(const String& Name) const;
+  TscCustomVariable* FindAliasClass(const String& Name) const;
+  // Where the registration puts a class item for a platform class name.
+  void RegisterAliasClass(const String& ClassName, TscCustomVariable* AClass);
+  // The class item of that name (Find, when it is one).
+  TscClassVariable* FindClass(const String& Name) const;
+  TscEventClass FindEventClass(const String& ATypeName) const;
+  void RegisterEventClass(TscEventClass AEventClass);
+  // The least of the registration's attribute filter: what the settings extension hides is
+  // refused (and its attributes freed); without the extension everything is accepted.
+  bool AcceptAttributes(std::initializer_list<TScriptingAttribute*> AAtributes);
+  // Item name -> type name of members registered with a type not registered yet.
+  TStrings* UnRegisteredTypes() const { return fUnRegisteredTypes; }
+
+  // --- Running ---
+  void Execute();
+  void Terminate();
+  Variant CallFunction(const String& Name, const Variant& Params, bool sGlobal);
+  Variant CallFunction1(const String& Name, Variant& Params, bool sGlobal);
+  Variant CallFunction2(TscProcVariable* Func, const Variant& Params);
+  Variant Variables(const String& Name) const;
+  void SetVariables(const String& Name, const Variant& Value);
+  // The least of the registrations: a global variable of a type name.
+  TscVariable* AddVariable(const String& Name, const String& TypeName, const Variant& Value);
+  void SetCreateExceptionBeforeNextStatementExecute(const String& AMessage);
+  void RaisePendingException();
+  void AddCodeLine(const String& UnitName, const String& APos);
+  bool IsExecutableLine(Integer LineN, const String& UnitName) const;
+  void ConnectToAppContext(const IPtr<IPmApplicationContext>& AAppContext) { fAppContext = AAppContext; }
+  virtual IPtr<IPmApplicationContext> GetAppContext() const;
+  // None without a context or when the context has none (then nothing is hidden).
+  virtual IPtr<IPmPellamScriptingACe> GetScriptingACe();
+  void SaveLocals(TscProcVariable* AProc, TPmTempVariables* AList);
+  void RestoreLocals(TscProcVariable* AProc, TPmTempVariables* AList);
+  void ClearLocalARCVariables();
+
+  // --- Hooks, fired on the first script up the chain that has a handler ---
+  void DoRunLine(const String& UnitName, const String& SourcePos);
+  void DoError(const String& UnitName, const String& SourcePos, const String& ErrorMessage);
+  void CallStackAdd(const String& Text, const String& Pos);
+  void CallStackDelete();
+  void CallStackSetPos(const String& Pos);
+  String GetCallStackText() const;
+
+  // --- Properties ---
+  TObject* AddedBy() const { return FAddedBy; }
+  void SetAddedBy(TObject* v) { FAddedBy = v; }
+  TStrings* Lines() const { return FLines; }
+  void SetLines(TStrings* v) { FLines->Assign(v); }
+  TStrings* Macros() const { return FMacros; }
+  TStrings* IncludePath() const { return FIncludePath; }
+  const String& SyntaxType() const { return FSyntaxType; }
+  void SetSyntaxType(const String& v) { FSyntaxType = v; }
+  const String& ScriptID() const { return fScriptID; }
+  void SetScriptID(const String& v) { fScriptID = v; }
+  const String& ErrorMsg() const { return FErrorMsg; }
+  const String& ErrorPos() const { return FErrorPos; }
+  const String& ErrorUnit() const { return FErrorUnit; }
+  bool ExtendedCharset() const { return FExtendedCharset; }
+  void SetExtendedCharset(bool v) { FExtendedCharset = v; }
+  bool UseClassLateBinding() const { return FUseClassLateBinding; }
+  void SetUseClassLateBinding(bool v) { FUseClassLateBinding = v; }
+  bool IsRunning() const { return FIsRunning; }
+  void SetIsRunning(bool v) { FIsRunning = v; }
+  bool MainProg() const { return FMainProg; }
+  TscScript* Parent() const { return FParent; }
+  void SetParent(TscScript* v) { FParent = v; }
+  TscScript* ProgRunning() const { return FProgRunning; }
+  void SetProgRunning(TscScript* v) { FProgRunning = v; }
+  TscStatement* Statement() const { return FStatement; }
+  bool EvaluteRiseError() const { return FEvaluteRiseError; }
+  TStrings* CallStack() const { return FCallStack; }
+
+  // The scope flags: a host may terminate from another thread.
+  bool BreakCalled() const { return FBreakCalled.load(std::memory_order_relaxed); }
+  void SetBreakCalled(bool v) { FBreakCalled.store(v, std::memory_order_relaxed); }
+  bool ContinueCalled() const { return FContinueCalled.load(std::memory_order_relaxed); }
+  void SetContinueCalled(bool v) { FContinueCalled.store(v, std::memory_order_relaxed); }
+  bool ExitCalled() const { return FExitCalled.load(std::memory_order_relaxed); }
+  void SetExitCalled(bool v) { FExitCalled.store(v, std::memory_order_relaxed); }
+  bool Terminated() const { return FTerminated.load(std::memory_order_relaxed); }
+  void SetTerminated(bool v) { FTerminated.store(v, std::memory_order_relaxed); }
+
+  TscGetUnitEvent OnGetILUnit, OnGetUnit;
+  TscRunLineEvent OnRunLine;
+  TscGetVariableValueEvent OnGetVarValue;
+  TscErrorEvent OnError;
+  TscCallStackEvent OnCallStackChange;
+
+ private:
+  struct TEntry {
+    String Key;  // upper case
+    TObject* Object;
+  };
+  Integer FindIndex(const String& Name) const;
+  Integer IndexOfObject(TObject* Item) const;
+  void DeleteEntry(Integer index);
+  void RemoveFromAliases(TObject* Item);
+  const TscScript* ParentScript() const { return FParent; }
+  TscScript* CallStackOwner();
+  template <class F>
+  bool FirstUp(F&& f);
+  Variant CallRoutine(TscProcVariable* Func, const Variant* Params, Variant* WriteBack);
+
+  TObject* FAddedBy = nullptr;
+  std::atomic<bool> FBreakCalled{false}, FContinueCalled{false}, FExitCalled{false}, FTerminated{false};
+  String FErrorMsg, FErrorPos, FErrorUnit;
+  bool FExtendedCharset = false;
+  std::vector<TEntry> fItems;  // sorted by key; a new entry goes before its equals
+  bool FIsRunning = false;
+  TStringList* FLines;
+  TStringList* FMacros;
+  bool FMainProg = false;
+  TscScript* FParent = nullptr;
+  TscScript* FProgRunning = nullptr;
+  TscStatement* FStatement;
+  String FSyntaxType = u"PascalScript";
+  std::map<String, std::vector<Integer>> FUnitLines;  // unit -> executable lines
+  TStringList* FIncludePath;
+  bool FUseClassLateBinding = false;
+  bool FEvaluteRiseError = false;
+  String fScriptID;
+  TStringList* FCallStack;
+  bool fCreateExceptionBeforeNextStatementExecute = false;
+  String fCreateExceptionBeforeNextStatementExecuteMessage;
+  IPtr<IPmApplicationContext> fAppContext;
+  IPtr<IPmPellamScriptingACe> fScriptingACe;
+  std::vector<std::pair<String, TscCustomVariable*>> fRegisteredClasses;  // upper-case class name
+  std::vector<TscEventClass> fEventClasses;
+  TStringList* fUnRegisteredTypes;
+};
+
+// The script object's published properties (Lines, SyntaxType, ScriptID and the events).
+void InitializeScScript();
+void FinalizeScScript();
+

@@ -1,0 +1,329 @@
+#include "scripting/uScStatements.h"
+
+#include "scripting/uScScript.h"
+
+PM_CLASS_IMPL(TscStatement)
+PM_CLASS_IMPL(TscAssignmentStmt)
+PM_CLASS_IMPL(TscAssignPlusStmt)
+PM_CLASS_IMPL(TscAssignMinusStmt)
+PM_CLASS_IMPL(TscAssignMulStmt)
+PM_CLASS_IMPL(TscAssignDivStmt)
+PM_CLASS_IMPL(TscCallStmt)
+PM_CLASS_IMPL(TscConditionStmt)
+PM_CLASS_IMPL(TscIfStmt)
+PM_CLASS_IMPL(TscCaseSelector)
+PM_CLASS_IMPL(TscCaseStmt)
+PM_CLASS_IMPL(TscRepeatStmt)
+PM_CLASS_IMPL(TscWhileStmt)
+PM_CLASS_IMPL(TscForStmt)
+PM_CLASS_IMPL(TscVbForStmt)
+PM_CLASS_IMPL(TscCppForStmt)
+PM_CLASS_IMPL(TscTryStmt)
+PM_CLASS_IMPL(TscBreakStmt)
+PM_CLASS_IMPL(TscContinueStmt)
+PM_CLASS_IMPL(TscExitStmt)
+PM_CLASS_IMPL(TscWithStmt)
+
+namespace {
+thread_local bool tErrorReported = false;
+}
+
+bool ErrorReported() { return tErrorReported; }
+void SetErrorReported(bool value) { tErrorReported = value; }
+
+// --- TscStatement ---
+
+TscStatement::TscStatement(TscScript* AProgram, const String& UnitName, const String& SourcePos)
+    : FProgram(AProgram), FSourcePos(SourcePos), FUnitName(UnitName) {}
+
+void TscStatement::Execute() {
+  tErrorReported = false;
+  for (Integer i = 0; i < Count(); ++i) {
+    if (FProgram->Terminated()) return;
+    GetItem(i)->Execute();
+    if (FProgram->BreakCalled() || FProgram->ContinueCalled() || FProgram->ExitCalled()) return;
+  }
+}
+
+void TscStatement::ReportError(const String& AMessage) {
+  if (tErrorReported) return;
+  tErrorReported = true;
+  FProgram->DoError(FUnitName, FSourcePos, AMessage);
+}
+
+void TscStatement::PrepareExecute() {
+  FProgram->CallStackSetPos(FSourcePos);
+  FProgram->DoRunLine(FUnitName, FSourcePos);
+  try {
+    FProgram->RaisePendingException();
+  } catch (const Exception& e) {
+    ReportError(e.Message());
+    throw;
+  }
+}
+
+template <class F>
+void TscStatement::Wrapped(F&& work) {
+  try {
+    work();
+  } catch (const Exception& e) {
+    ReportError(e.Message());
+    throw;
+  }
+}
+
+// --- Assignments and calls ---
+
+TscAssignmentStmt::~TscAssignmentStmt() {
+  FreeObj(FDesignator);
+  FreeObj(FExpression);
+}
+
+void TscAssignmentStmt::Optimize() {
+  FVar = FDesignator;
+  if (auto* plain = dynamic_cast<TscVariableDesignator*>(FDesignator)) FVar = plain->RefItem();
+  FExpr = FExpression;
+  if (TscCustomVariable* operand = FExpression ? FExpression->SingleOperand() : nullptr) FExpr = operand;
+}
+
+void TscAssignmentStmt::Execute() {
+  PrepareExecute();
+  if (FProgram->Terminated()) return;
+  Wrapped([this] {
+    if (ReadsLeft()) {
+      const Variant left = FVar->GetValue();
+      FVar->SetValue(Combine(left, FExpr->GetValue()));
+    } else {
+      FVar->SetValue(FExpr->GetValue());
+    }
+  });
+}
+
+TscCallStmt::~TscCallStmt() { FreeObj(FDesignator); }
+
+void TscCallStmt::Execute() {
+  PrepareExecute();
+  if (FProgram->Terminated()) return;
+  Wrapped([this] {
+    if (FModificator.empty()) {
+      FDesignator->SetNeedResult(false);
+      FDesignator->GetValue();
+    } else {
+      const Variant one = 1;
+      FDesignator->SetValue(FModificator == u"+" ? FDesignator->GetValue() + one : FDesignator->GetValue() - one);
+    }
+  });
+}
+
+// --- Conditions ---
+
+TscConditionStmt::~TscConditionStmt() { FreeObj(FCondition); }
+
+TscIfStmt::TscIfStmt(TscScript* AProgram, const String& UnitName, const String& SourcePos)
+    : TscConditionStmt(AProgram, UnitName, SourcePos), FElseStmt(New<TscStatement>(AProgram, UnitName, SourcePos)) {}
+
+TscIfStmt::~TscIfStmt() { FreeObj(FElseStmt); }
+
+void TscIfStmt::Execute() {
+  PrepareExecute();
+  if (FProgram->Terminated()) return;
+  Wrapped([this] {
+    if (Holds())
+      RunBlock();
+    else
+      FElseStmt->Execute();
+  });
+}
+
+TscCaseSelector::~TscCaseSelector() { FreeObj(FSetExpression); }
+
+TscCaseStmt::TscCaseStmt(TscScript* AProgram, const String& UnitName, const String& SourcePos)
+    : TscConditionStmt(AProgram, UnitName, SourcePos), FElseStmt(New<TscStatement>(AProgram, UnitName, SourcePos)) {}
+
+TscCaseStmt::~TscCaseStmt() { FreeObj(FElseStmt); }
+
+void TscCaseStmt::Execute() {
+  const Variant value = FCondition->GetValue();
+  PrepareExecute();
+  if (FProgram->Terminated()) return;
+  Wrapped([&] {
+    for (Integer i = 0; i < Count(); ++i)
+      if (auto* selector = static_cast<TscCaseSelector*>(GetItem(i)); selector->Check(value)) {
+        selector->RunBranch();
+        return;
+      }
+    FElseStmt->Execute();
+  });
+}
+
+// --- Loops ---
+
+void TscRepeatStmt::Execute() {
+  PrepareExecute();
+  if (FProgram->Terminated()) return;
+  Wrapped([this] {
+    for (;;) {
+      RunBlock();
+      if (FProgram->BreakCalled() || FProgram->ExitCalled()) break;
+      FProgram->SetContinueCalled(false);
+      if (Holds() != FInverseCondition) break;
+    }
+  });
+  FProgram->SetBreakCalled(false);
+}
+
+void TscWhileStmt::Execute() {
+  PrepareExecute();
+  if (FProgram->Terminated()) return;
+  for (;;) {
+    bool stop = false;
+    Wrapped([&] {
+      if (!Holds()) {
+        stop = true;
+        return;
+      }
+      RunBlock();
+      stop = FProgram->BreakCalled();
+    });
+    if (stop || FProgram->ExitCalled()) break;
+    FProgram->SetContinueCalled(false);
+  }
+  FProgram->SetBreakCalled(false);
+}
+
+TscForStmt::~TscForStmt() {
+  FreeObj(FBeginValue);
+  FreeObj(FEndValue);
+}
+
+void TscForStmt::Execute() {
+  const Integer first = FBeginValue->GetValue().AsInteger();
+  const Integer last = FEndValue->GetValue().AsInteger();
+  PrepareExecute();
+  if (FProgram->Terminated()) return;
+  Wrapped([&] {
+    // The count is fixed before the first pass: the body cannot shorten or lengthen it.
+    const Int64 passes = FDown ? Int64(first) - last + 1 : Int64(last) - first + 1;
+    for (Int64 n = 0; n < passes; ++n) {
+      *FVariable->PValue() = static_cast<Integer>(FDown ? first - n : first + n);
+      RunBlock();
+      if (FProgram->BreakCalled() || FProgram->ExitCalled()) break;
+      FProgram->SetContinueCalled(false);
+    }
+  });
+  FProgram->SetBreakCalled(false);
+}
+
+TscVbForStmt::~TscVbForStmt() {
+  FreeObj(FBeginValue);
+  FreeObj(FEndValue);
+  FreeObj(FStep);
+}
+
+void TscVbForStmt::Execute() {
+  const Variant first = FBeginValue->GetValue();
+  const Variant last = FEndValue->GetValue();
+  const Variant step = FStep ? FStep->GetValue() : Variant(1);
+  const bool down = step < Variant(0);
+  PrepareExecute();
+  if (FProgram->Terminated()) return;
+  Wrapped([&] {
+    Variant counter = first;
+    while (down ? counter >= last : counter <= last) {
+      *FVariable->PValue() = counter;
+      RunBlock();
+      if (FProgram->BreakCalled() || FProgram->ExitCalled()) break;
+      FProgram->SetContinueCalled(false);
+      counter = counter + step;
+    }
+  });
+  FProgram->SetBreakCalled(false);
+}
+
+TscCppForStmt::TscCppForStmt(TscScript* AProgram, const String& UnitName, const String& SourcePos)
+    : TscStatement(AProgram, UnitName, SourcePos), FFirstStmt(New<TscStatement>(AProgram, UnitName, SourcePos)),
+      FSecondStmt(New<TscStatement>(AProgram, UnitName, SourcePos)) {}
+
+TscCppForStmt::~TscCppForStmt() {
+  FreeObj(FFirstStmt);
+  FreeObj(FExpression);
+  FreeObj(FSecondStmt);
+}
+
+void TscCppForStmt::Execute() {
+  PrepareExecute();
+  if (FProgram->Terminated()) return;
+  bool ended = false;
+  Wrapped([&] {
+    FFirstStmt->Execute();
+    if (FProgram->Terminated()) {
+      ended = true;
+      return;
+    }
+    for (;;) {
+      if (!FExpression->GetValue().AsBoolean()) break;
+      RunBlock();
+      if (FProgram->BreakCalled() || FProgram->ExitCalled()) break;
+      FProgram->SetContinueCalled(false);
+      FSecondStmt->Execute();
+    }
+  });
+  if (!ended) FProgram->SetBreakCalled(false);
+}
+
+// --- Try ---
+
+TscTryStmt::TscTryStmt(TscScript* AProgram, const String& UnitName, const String& SourcePos)
+    : TscStatement(AProgram, UnitName, SourcePos), FExceptStmt(New<TscStatement>(AProgram, UnitName, SourcePos)) {}
+
+TscTryStmt::~TscTryStmt() { FreeObj(FExceptStmt); }
+
+void TscTryStmt::Execute() {
+  PrepareExecute();
+  if (FProgram->Terminated()) return;
+  Wrapped([this] {
+    if (FIsExcept) {
+      try {
+        RunBlock();
+      } catch (const Exception& e) {
+        tErrorReported = false;
+        FProgram->SetVariables(u"ExceptionClassName", e.ClassName());
+        FProgram->SetVariables(u"ExceptionMessage", e.Message());
+        FExceptStmt->Execute();
+      }
+      return;
+    }
+    auto finallyPart = [this] {
+      const bool exitCalled = FProgram->ExitCalled();
+      FProgram->SetExitCalled(false);
+      FExceptStmt->Execute();
+      FProgram->SetExitCalled(exitCalled);
+    };
+    try {
+      RunBlock();
+    } catch (...) {
+      finallyPart();
+      throw;
+    }
+    finallyPart();
+  });
+}
+
+// --- Flow ---
+
+void TscBreakStmt::Execute() { FProgram->SetBreakCalled(true); }
+void TscContinueStmt::Execute() { FProgram->SetContinueCalled(true); }
+
+void TscExitStmt::Execute() {
+  Wrapped([this] {
+    PrepareExecute();
+    FProgram->SetExitCalled(true);
+  });
+}
+
+TscWithStmt::~TscWithStmt() { FreeObj(FDesignator); }
+
+void TscWithStmt::Execute() {
+  RunBlock();
+  FVariable->SetValue(FDesignator->GetValue());
+}

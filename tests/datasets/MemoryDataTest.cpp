@@ -1,0 +1,643 @@
+// The in-memory data set: its row layout, identifiers, editing, blobs and variants, display
+// formats, sorting, locating, and loading from and saving to other data sets.
+#include <gtest/gtest.h>
+
+#include "common/TestDataSet.h"
+#include "common/TestSupport.h"
+#include "controls/uPmDialogService.h"
+#include "datasets/ZmMemDS.h"
+#include "runtime/iZOZSystem.h"
+#include "sys/vcl/ctl/Dialogs.h"
+
+namespace memdata {
+
+template <class T>
+struct MemOwned {
+  T* ds = New<T>();
+  ~MemOwned() { FreeObj(ds); }
+  T* operator->() const { return ds; }
+  operator T*() const { return ds; }
+};
+using Mem = MemOwned<TZmMemoryData>;
+
+// Name, Integer Id, Float Amount; opened.
+void OpenPeople(TZmMemoryData* ds) {
+  ds->FieldDefs()->Add(u"Name", ftString, 20);
+  ds->FieldDefs()->Add(u"Id", ftInteger);
+  ds->FieldDefs()->Add(u"Amount", ftFloat);
+  ds->Open();
+}
+
+void AddPerson(TZmMemoryData* ds, const Variant& name, const Variant& id) {
+  ds->Append();
+  ds->FieldByName(u"Name")->SetValue(name);
+  ds->FieldByName(u"Id")->SetValue(id);
+  ds->Post();
+}
+
+std::vector<Integer> Ids(TZmMemoryData* ds) {
+  std::vector<Integer> ids;
+  ds->First();
+  for (; !ds->Eof(); ds->Next()) ids.push_back(ds->FieldByName(u"Id")->AsInteger());
+  return ids;
+}
+
+TBookmark IdMark(Integer id) {
+  TBookmark b(4);
+  std::memcpy(b.data(), &id, 4);
+  return b;
+}
+
+// Records what the data code shows, with every argument that matters, and answers from a list.
+class TRecordingDialogs : public TPmDialogService {
+ public:
+  TRecordingDialogs() : fPrevious(SetDialogService(this)) {}
+  ~TRecordingDialogs() override { SetDialogService(fPrevious); }
+  Integer ShowMessageBox(const String& ACaption, const String& AText, ZOZMessageBox::TMsgDlgType AType,
+                         ZOZMessageBox::TMsgDlgButtons AButtons, Integer ADefault, ZOZMessageBox::TMsgDlgParams,
+                         TCustomForm* AParentForm, bool AWithBeep, Integer) override {
+    Log.push_back(Format(u"box %s|%s|type %d|buttons %d|default %d|parent %d|beep %d",
+                         {ACaption, AText, Integer(AType), Integer(AButtons), ADefault, Integer(AParentForm != nullptr),
+                          Integer(AWithBeep)}));
+    Integer answer = Answers.empty() ? IDYES : Answers.front();
+    if (!Answers.empty()) Answers.erase(Answers.begin());
+    return answer;
+  }
+  void ShowMessageDialog(const String& ACaption, const String& AText, ZOZMessageBox::TMsgDlgType, TCustomForm*, bool,
+                         Integer) override {
+    Log.push_back(u"message " + ACaption + u"|" + AText);
+  }
+  void StartWaitWin(const String& ACaption, const String& AText, Integer, Integer ATimeOut) override {
+    Log.push_back(Format(u"wait start %s|%s|%d", {ACaption, AText, ATimeOut}));
+  }
+  void StopWaitWin(Integer ATimeOut) override { Log.push_back(Format(u"wait stop %d", {ATimeOut})); }
+  void SetWaitWinText(const String& AText) override { Log.push_back(u"wait text " + AText); }
+
+  std::vector<String> Log;
+  std::vector<Integer> Answers;
+
+ private:
+  TPmDialogService* fPrevious;
+};
+
+// Each reading of the clock is `step` ms after the previous one.
+struct SteppingClock {
+  UInt64 now = 0;
+  os::TTickSource previous;
+  explicit SteppingClock(UInt64 step) {
+    previous = CFxPerformance::SetTickSource([this, step] { return now += step; });
+  }
+  ~SteppingClock() { CFxPerformance::SetTickSource(previous); }
+};
+
+// A source that keeps its rows while closed: Id and Name.
+void FillSource(TTestDataSet* src, Integer rows) {
+  src->AddColumn(u"Id", ftInteger);
+  src->AddColumn(u"Name", ftString, 10);
+  for (Integer i = 1; i <= rows; ++i) src->AddRow({Variant(i), Variant(u"N" + IntToStr(i))});
+}
+
+// Persistent fields from the definitions, so that others can sit beside them.
+void MakeFields(TDataSet* ds) {
+  for (Integer i = 0; i < ds->FieldDefs()->Count(); ++i) {
+    TField* f = ds->FieldDefs()->Items(i)->CreateField(ds);
+    if (f->DataSet() != ds) f->SetDataSet(ds);
+  }
+}
+
+}  // namespace memdata
+using namespace memdata;
+
+TEST(MemoryDataLayout, SlotsBookmarkAndBlobAreasFollowTheDefinitions) {
+  Mem ds;
+  ds->FieldDefs()->Add(u"S", ftString, 10);
+  ds->FieldDefs()->Add(u"I", ftInteger);
+  ds->FieldDefs()->Add(u"W", ftWideString, 5);
+  ds->FieldDefs()->Add(u"F", ftFloat);
+  ds->Open();
+  EXPECT_EQ((std::vector<Integer>{ds->FieldDefOffset(0), ds->FieldDefOffset(1), ds->FieldDefOffset(2),
+                                  ds->FieldDefOffset(3)}),
+            (std::vector<Integer>{0, 12, 17, 30}));
+  EXPECT_EQ(ds->RecordSize(), 39);
+  ds->Close();
+  ds->FieldDefs()->Add(u"M", ftMemo);
+  ds->Open();
+  EXPECT_EQ(ds->RecordSize(), 39);
+  EXPECT_EQ(ds->BookmarkOffset(), 39);
+  EXPECT_EQ(ds->BlobOffset(), 44);
+  EXPECT_EQ(ds->RecBufSize(), 52);
+  EXPECT_EQ(ds->BookmarkSize(), 4);
+}
+
+TEST(MemoryDataLayout, RowsUpTo65535BytesOpenLargerOnesRaiseBothFigures) {
+  Mem ds;
+  ds->FieldDefs()->Add(u"S", ftString, 65533);  // presence byte + 65534
+  ds->Open();
+  EXPECT_EQ(ds->RecordSize(), 65535);
+  ds->Append();
+  ds->FieldByName(u"S")->SetAsString(String(65533, u'x'));
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName(u"S")->AsString().size(), 65533u);
+  ds->Close();
+  ds->FieldDefs()->Items(0)->SetSize(65534);
+  try {
+    ds->Open();
+    FAIL() << "opened";
+  } catch (const EZmMemDSRecordSizeOverflow& e) {
+    EXPECT_EQ(e.Message(),
+              u"Byla překročena velikost paměti pro řádek datasetu (max. možná velikost 65535, aktuální velikost "
+              u"65536).");
+  }
+  EXPECT_FALSE(ds->Active());
+}
+
+TEST(MemoryDataRows, IdentifiersBookmarksAndAutoIncrements) {
+  Mem ds;
+  ds->FieldDefs()->Add(u"A", ftAutoInc);
+  ds->FieldDefs()->Add(u"B", ftAutoInc);
+  ds->FieldDefs()->Add(u"Name", ftString, 5);
+  ds->Open();
+  ds->Append();
+  ds->Post();
+  TBookmark first = ds->GetBookmark();
+  EXPECT_EQ(first, IdMark(-2147483647));
+  EXPECT_EQ(ds->FieldByName(u"A")->AsInteger(), 1);
+  EXPECT_EQ(ds->FieldByName(u"B")->AsInteger(), 1);
+  ds->Append();
+  ds->Post();
+  TBookmark second = ds->GetBookmark();
+  EXPECT_EQ(ds->FieldByName(u"A")->AsInteger(), 2);
+  EXPECT_EQ(ds->FieldByName(u"B")->AsInteger(), 2);
+
+  EXPECT_EQ(ds->CompareBookmarks({}, first), -1);
+  EXPECT_EQ(ds->CompareBookmarks(first, {}), 1);
+  EXPECT_EQ(ds->CompareBookmarks({}, {}), 0);
+  EXPECT_EQ(ds->CompareBookmarks(first, second), -1);
+  EXPECT_EQ(ds->CompareBookmarks(second, second), 0);
+
+  ds->Delete();
+  EXPECT_FALSE(ds->BookmarkValid(second));
+  EXPECT_TRUE(ds->BookmarkValid(first));
+  ds->Delete();
+  EXPECT_TRUE(ds->IsEmpty());
+  ds->Append();
+  ds->Post();
+  EXPECT_EQ(ds->GetBookmark(), IdMark(-2147483647));
+  EXPECT_EQ(ds->FieldByName(u"A")->AsInteger(), 3);
+
+  ds->Close();
+  ds->Open();
+  ds->Append();
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName(u"A")->AsInteger(), 1);
+  EXPECT_EQ(ds->RecordCount(), 1);
+}
+
+TEST(MemoryDataEditing, InsertInTheMiddleEditDeleteAndRecNo) {
+  Mem ds;
+  OpenPeople(ds);
+  for (Integer i : {1, 2, 4}) AddPerson(ds, Variant(u"P" + IntToStr(i)), Variant(i));
+  ds->First();
+  ds->Next();
+  ds->Next();
+  EXPECT_EQ(ds->RecNo(), 3);
+  ds->Insert();
+  ds->FieldByName(u"Id")->SetAsInteger(3);
+  ds->Post();
+  EXPECT_EQ(ds->RecNo(), 3);
+  EXPECT_EQ(Ids(ds), (std::vector<Integer>{1, 2, 3, 4}));
+
+  ds->SetRecNo(2);
+  ds->Edit();
+  ds->FieldByName(u"Amount")->SetAsFloat(2.5);
+  EXPECT_TRUE(ds->FieldByName(u"Name")->AsString() == u"P2");
+  ds->Post();
+  ds->Delete();
+  EXPECT_EQ(ds->FieldByName(u"Id")->AsInteger(), 3);
+  EXPECT_EQ(Ids(ds), (std::vector<Integer>{1, 3, 4}));
+  ds->Last();
+  ds->Delete();
+  EXPECT_EQ(ds->FieldByName(u"Id")->AsInteger(), 3);
+  EXPECT_TRUE(ds->FieldByName(u"Amount")->IsNull());
+
+  // Writes outside editing are refused, a null write clears the presence byte.
+  EXPECT_THROW(ds->FieldByName(u"Id")->SetAsInteger(9), EDatabaseError);
+  ds->Edit();
+  ds->FieldByName(u"Name")->Clear();
+  ds->Post();
+  EXPECT_TRUE(ds->FieldByName(u"Name")->IsNull());
+  ds->FieldByName(u"Id")->SetReadOnly(true);
+  ds->Edit();
+  EXPECT_THROW(ds->FieldByName(u"Id")->SetAsInteger(9), EDatabaseError);
+  ds->Cancel();
+}
+
+TEST(MemoryDataEditing, FilterHidesRowsAndEmptyTableDropsThem) {
+  Mem ds;
+  OpenPeople(ds);
+  for (Integer i = 1; i <= 6; ++i) AddPerson(ds, Variant(u"P"), Variant(i));
+  struct Even {
+    void Accept(TDataSet* d, bool& accept) { accept = d->FieldByName(u"Id")->AsInteger() % 2 == 0; }
+  } even;
+  ds->SetOnFilterRecord(TFilterRecordEvent(&even, &Even::Accept));
+  ds->SetFiltered(true);
+  EXPECT_FALSE(ds->IsSequenced());
+  EXPECT_EQ(Ids(ds), (std::vector<Integer>{2, 4, 6}));
+  EXPECT_EQ(ds->RecordCount(), 6);
+  ds->First();
+  ds->Delete();
+  EXPECT_EQ(Ids(ds), (std::vector<Integer>{4, 6}));
+  EXPECT_FALSE(ds->Locate(u"Id", Variant(3)));
+  EXPECT_TRUE(ds->Locate(u"Id", Variant(6)));
+  ds->SetFiltered(false);
+  EXPECT_EQ(Ids(ds), (std::vector<Integer>{1, 3, 4, 5, 6}));
+  ds->EmptyTable();
+  EXPECT_TRUE(ds->IsEmpty());
+  EXPECT_EQ(ds->RecordCount(), 0);
+  AddPerson(ds, Variant(u"Q"), Variant(7));
+  EXPECT_EQ(ds->GetBookmark(), IdMark(-2147483647));
+}
+
+TEST(MemoryDataBlobs, StreamsWorkOnTheBufferAndReachTheRowAtPost) {
+  Mem ds;
+  ds->FieldDefs()->Add(u"Id", ftInteger);
+  ds->FieldDefs()->Add(u"Data", ftBlob);
+  ds->FieldDefs()->Add(u"Note", ftMemo);
+  ds->Open();
+  auto* data = static_cast<TBlobField*>(ds->FieldByName(u"Data"));
+  ds->Append();
+  ds->FieldByName(u"Id")->SetAsInteger(1);
+  data->SetAsBytes({1, 2, 3, 4});
+  ds->FieldByName(u"Note")->SetAsString(u"memo");
+  ds->Post();
+  EXPECT_EQ(data->AsBytes(), (TBytes{1, 2, 3, 4}));
+  EXPECT_EQ(ds->FieldByName(u"Note")->Value().AsString(), u"memo");
+  EXPECT_FALSE(data->IsNull());
+
+  // Read-write: overwrite in the middle, write past the end, read back.
+  ds->Edit();
+  {
+    TOwned<TStream> s(ds->CreateBlobStream(data, bmReadWrite));
+    s->Seek(2, soBeginning);
+    const Byte more[] = {9, 9, 9};
+    EXPECT_EQ(s->Write(more, 3), 3);
+    EXPECT_EQ(s->GetSize(), 5);
+    Byte back[8] = {};
+    s->Seek(-2, soEnd);
+    EXPECT_EQ(s->Read(back, 8), 2);
+    EXPECT_EQ(back[0], 9);
+    s->Seek(-10, soBeginning);
+    EXPECT_EQ(s->Read(back, 8), 0);
+    EXPECT_EQ(s->Write(more, 1), 0);
+  }
+  // The stored row keeps its value until the post: a cancel brings it back.
+  ds->Cancel();
+  EXPECT_EQ(data->AsBytes(), (TBytes{1, 2, 3, 4}));
+
+  ds->Edit();
+  {
+    TOwned<TStream> s(ds->CreateBlobStream(data, bmReadWrite));
+    s->Seek(3, soBeginning);
+    static_cast<TMemBlobStream*>(s.get())->Truncate();
+    EXPECT_EQ(s->GetSize(), 0);
+  }
+  EXPECT_TRUE(data->IsNull());
+  ds->Post();
+  EXPECT_TRUE(data->IsNull());
+  EXPECT_EQ(data->AsBytes(), TBytes{});
+
+  // A read stream in browse state reads; writing streams need edit or insert.
+  EXPECT_THROW(TOwned<TStream>(ds->CreateBlobStream(data, bmWrite)), EDatabaseError);
+  data->SetReadOnly(true);
+  ds->Edit();
+  EXPECT_THROW(TOwned<TStream>(ds->CreateBlobStream(data, bmWrite)), EDatabaseError);
+  ds->Cancel();
+}
+
+TEST(MemoryDataVariants, TextAndArraysSurvivePostSortAndCopy) {
+  Mem ds, copy;
+  ds->FieldDefs()->Add(u"Id", ftInteger);
+  ds->FieldDefs()->Add(u"V", ftVariant);
+  ds->Open();
+  const Variant array = Variant::ArrayOf({Variant(u"a"), Variant(2), Variant(u"long text beyond small storage")});
+  ds->Append();
+  ds->FieldByName(u"Id")->SetAsInteger(2);
+  ds->FieldByName(u"V")->SetValue(Variant(u"text value that is long enough to live on the heap"));
+  ds->Post();
+  ds->Append();
+  ds->FieldByName(u"Id")->SetAsInteger(1);
+  ds->FieldByName(u"V")->SetValue(array);
+  ds->Post();
+  ds->Append();
+  ds->FieldByName(u"Id")->SetAsInteger(3);
+  ds->Post();
+  ds->Edit();
+  ds->FieldByName(u"V")->SetValue(Variant(u"replaced before the post, then cleared"));
+  ds->FieldByName(u"V")->SetValue(Variant::Null());
+  ds->Post();
+  EXPECT_TRUE(ds->FieldByName(u"V")->IsNull());
+
+  ds->SortOnFields(u"Id", false, false);
+  ds->First();
+  EXPECT_EQ(ds->FieldByName(u"V")->Value().GetElement({2}).AsString(), u"long text beyond small storage");
+  ds->Next();
+  EXPECT_EQ(ds->FieldByName(u"V")->AsString(), u"text value that is long enough to live on the heap");
+
+  EXPECT_EQ(copy->LoadFromDataSet(ds, 0, TZmMemoryData::lmCopy, false, false), 3);
+  ds->Close();
+  copy->First();
+  EXPECT_EQ(copy->FieldByName(u"V")->Value().GetElement({0}).AsString(), u"a");
+  copy->Next();
+  EXPECT_EQ(copy->FieldByName(u"V")->AsString(), u"text value that is long enough to live on the heap");
+  copy->Next();
+  EXPECT_TRUE(copy->FieldByName(u"V")->IsNull());
+}
+
+TEST(MemoryDataFormats, DecimalsEventMakesTheDisplayFormat) {
+  struct Case {
+    Integer width;
+    Byte decimals, mandatory;
+    const Char* format;
+  } cases[] = {
+      {10, 2, 2, u"#######0,.00#########"},
+      {10, 2, 0, u"#######0,.#########"},
+      {10, 0, 0, u"#########0,"},
+      {3, 5, 1, u"0,.0#########"},
+      {10, 12, 1, u"0,.0###########"},
+  };
+  for (const Case& c : cases) {
+    Mem ds;
+    ds->FieldDefs()->Add(u"F", ftFloat);
+    ds->FieldDefs()->Add(u"C", ftCurrency);
+    ds->FieldDefs()->Add(u"I", ftInteger);
+    MakeFields(ds);
+    struct Decimals {
+      const Case* c;
+      bool Get(TObject*, TField* f, Byte& decimals, Byte& mandatory) {
+        if (f->FieldName() == u"C") return false;
+        EXPECT_EQ(mandatory, 0);
+        decimals = c->decimals;
+        mandatory = c->mandatory;
+        return true;
+      }
+    } handler{&c};
+    for (TField* f : ds->Fields()->List()) f->SetDisplayWidth(c.width);
+    ds->OnGetFieldFormatDecimalPlaces = TZmGetFieldFormatDecimalPlacesEvent(&handler, &Decimals::Get);
+    ds->InitFieldDefs();
+    EXPECT_EQ(static_cast<TFloatField*>(ds->FieldByName(u"F"))->DisplayFormat(), c.format);
+    EXPECT_EQ(static_cast<TFloatField*>(ds->FieldByName(u"C"))->DisplayFormat(), u"");
+  }
+}
+
+TEST(MemoryDataSort, FieldsThenCreationOrder) {
+  Mem ds;
+  OpenPeople(ds);
+  // Id order of creation: 1..6.
+  const Variant names[] = {Variant(u"čáp"), Variant(u"Cihla"), Variant::Null(), Variant(u"hora"),
+                           Variant(u"chata"), Variant(u"cihla")};
+  for (Integer i = 0; i < 6; ++i) AddPerson(ds, names[i], Variant(i + 1));
+  struct Case {
+    const Char* fields;
+    bool caseInsensitive, descending;
+    std::vector<Integer> ids;
+  } cases[] = {
+      // Czech order: c, č, h, ch; a null sorts first.
+      {u"Name", false, false, {3, 6, 2, 1, 4, 5}},
+      {u"Name", true, false, {3, 2, 6, 1, 4, 5}},
+      {u"Name", true, true, {5, 4, 1, 6, 2, 3}},
+      {u"", false, false, {1, 2, 3, 4, 5, 6}},
+      {u"", false, true, {6, 5, 4, 3, 2, 1}},
+      {u"Amount", false, false, {1, 2, 3, 4, 5, 6}},
+      {u"Amount;Name", true, false, {3, 2, 6, 1, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    ds->SortOnFields(c.fields, c.caseInsensitive, c.descending);
+    EXPECT_EQ(Ids(ds), c.ids) << StringToUTF8(c.fields) << c.caseInsensitive << c.descending;
+  }
+  // The cursor stays on its row.
+  ds->Locate(u"Id", Variant(4));
+  ds->SortOnFields(u"Id", false, true);
+  EXPECT_EQ(ds->FieldByName(u"Id")->AsInteger(), 4);
+  EXPECT_EQ(ds->RecNo(), 3);
+  EXPECT_TRUE(ds->GetIsIndexField(ds->FieldByName(u"Id")));
+}
+
+TEST(MemoryDataSort, NumbersDatesAndWrongFields) {
+  Mem ds;
+  ds->FieldDefs()->Add(u"Id", ftInteger);
+  ds->FieldDefs()->Add(u"Big", ftLargeint);
+  ds->FieldDefs()->Add(u"When", ftDateTime);
+  ds->FieldDefs()->Add(u"Flag", ftBoolean);
+  ds->FieldDefs()->Add(u"Blob", ftBlob);
+  MakeFields(ds);
+  ds->Open();
+  const Int64 bigs[] = {5000000000LL, -7, 12};
+  const double days[] = {45000.5, 45000.25, 30000};
+  const bool flags[] = {true, false, true};
+  for (Integer i = 0; i < 3; ++i) {
+    ds->Append();
+    ds->FieldByName(u"Id")->SetAsInteger(i + 1);
+    ds->FieldByName(u"Big")->SetAsLargeInt(bigs[i]);
+    ds->FieldByName(u"When")->SetAsDateTime(TDateTime(days[i]));
+    ds->FieldByName(u"Flag")->SetAsBoolean(flags[i]);
+    ds->Post();
+  }
+  ds->SortOnFields(u"Big", false, false);
+  EXPECT_EQ(Ids(ds), (std::vector<Integer>{2, 3, 1}));
+  ds->SortOnFields(u"When", false, false);
+  EXPECT_EQ(Ids(ds), (std::vector<Integer>{3, 2, 1}));
+  ds->SortOnFields(u"Flag;Id", false, true);
+  EXPECT_EQ(Ids(ds), (std::vector<Integer>{3, 1, 2}));
+
+  auto* calc = New<TIntegerField>(ds.ds);
+  calc->SetFieldName(u"Calc");
+  calc->SetFieldKind(fkCalculated);
+  ds->Close();
+  calc->SetDataSet(ds);
+  ds->Open();
+  for (const Char* wrong : {u"Blob", u"Calc"}) {
+    try {
+      ds->SortOnFields(wrong, false, false);
+      FAIL() << "sorted";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), Format(u"Field '%s' is not sortable due to its FieldKind and DataType", {String(wrong)}));
+    }
+  }
+  EXPECT_THROW(ds->SortOnFields(u"Missing", false, false), EDatabaseError);
+  EXPECT_THROW(ds->IsSortableField(u"Missing"), EDatabaseError);
+}
+
+TEST(MemoryDataLocate, PartialCaseInsensitiveAndWrongValues) {
+  Mem ds;
+  OpenPeople(ds);
+  EXPECT_FALSE(ds->Locate(u"Name", Variant(u"x")));
+  const Char* names[] = {u"Abc", u"A", u"aBC", u"Šíp"};
+  for (Integer i = 0; i < 4; ++i) AddPerson(ds, Variant(names[i]), Variant(i + 1));
+  ds->First();
+  struct Case {
+    const Char* fields;
+    Variant key;
+    TLocateOptions options;
+    bool found;
+    Integer id;  // where the cursor ends
+  } cases[] = {
+      {u"Name", Variant(u"Ab"), loPartialKey, true, 1},
+      {u"Name", Variant(u"aBC"), 0, true, 3},
+      {u"Name", Variant(u"ab"), loPartialKey, false, 3},
+      {u"Name", Variant(u"ab"), loPartialKey | loCaseInsensitive, true, 3},  // the current one matches
+      {u"Name", Variant(u"abc"), loCaseInsensitive, true, 3},
+      {u"Name", Variant(u"a"), loPartialKey | loCaseInsensitive, true, 3},
+      {u"Name", Variant(u"A"), 0, true, 2},
+      {u"Name", Variant(u"ŠÍ"), loPartialKey | loCaseInsensitive, true, 4},
+      {u"Id", Variant(2), 0, true, 2},
+      {u"Id", Variant(u"not a number"), 0, false, 2},
+      {u"Id", Variant::Null(), 0, false, 2},
+      {u"Id;Name", Variant::ArrayOf({Variant(3), Variant(u"abc")}), loCaseInsensitive, true, 3},
+      {u"Id;Name", Variant(3), 0, false, 3},
+      {u"", Variant(), 0, true, 3},
+      {u"", Variant(u"any"), 0, true, 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ds->Locate(c.fields, c.key, c.options), c.found) << StringToUTF8(c.fields);
+    EXPECT_EQ(ds->FieldByName(u"Id")->AsInteger(), c.id) << StringToUTF8(c.fields);
+  }
+  EXPECT_THROW(ds->Locate(u"Missing", Variant(1)), EDatabaseError);
+}
+
+// A text key looked up in the rows themselves finds what the collation calls equal: a soft
+// hyphen weighs nothing; the case does.
+TEST(MemoryDataLocate, TextKeysOfBothTextTypesMatchAsTheCollationSays) {
+  for (TFieldType type : {ftString, ftWideString}) {
+    MemOwned<TZmMemoryData> ds;
+    ds->FieldDefs()->Add(u"Id", ftInteger);
+    ds->FieldDefs()->Add(u"Name", type, 8);
+    ds->Open();
+    const Char* names[] = {u"xyz", u"Ab", u"a\u00ADb", u"ab", u"žluť"};
+    for (Integer i = 0; i < 5; ++i) {
+      ds->Append();
+      ds->FieldByName(u"Id")->SetAsInteger(i + 1);
+      ds->FieldByName(u"Name")->SetAsString(names[i]);
+      ds->Post();
+    }
+    struct Case {
+      const Char* key;
+      bool found;
+      Integer id;
+    } cases[] = {{u"ab", true, 3}, {u"xyz", true, 1}, {u"Ab", true, 2}, {u"AB", false, 2},
+                 {u"žluť", true, 5}, {u"zlut", false, 5}, {u"longer than eight", false, 5}};
+    ds->First();
+    for (const Case& c : cases) {
+      EXPECT_EQ(ds->Locate(u"Name", Variant(c.key)), c.found) << StringToUTF8(c.key) << type;
+      EXPECT_EQ(ds->FieldByName(u"Id")->AsInteger(), c.id) << StringToUTF8(c.key) << type;
+    }
+  }
+}
+
+TEST(MemoryDataLoad, CopiesRowsAndStructureFromTheSourceAndGivesThemBack) {
+  MemOwned<TTestDataSet> src;
+  FillSource(src, 5);
+  Mem ds;
+  EXPECT_EQ(ds->LoadFromDataSet(ds, 0, TZmMemoryData::lmCopy, false, false), 0);
+  EXPECT_EQ(ds->LoadFromDataSet(src, 0, TZmMemoryData::lmCopy, false, false), 5);
+  EXPECT_FALSE(src->Active());
+  EXPECT_EQ(Ids(ds), (std::vector<Integer>{1, 2, 3, 4, 5}));
+  ds->First();
+  EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"N1");
+
+  // Three rows from the source's current one, appended to what is there; an open source
+  // stays open.
+  src->Open();
+  src->MoveBy(2);
+  EXPECT_EQ(ds->LoadFromDataSet(src, 3, TZmMemoryData::lmAppend, false, false), 3);
+  EXPECT_TRUE(src->Active());
+  EXPECT_EQ(Ids(ds), (std::vector<Integer>{1, 2, 3, 4, 5, 3, 4, 5}));
+  EXPECT_EQ(ds->LoadFromDataSet(src, 0, TZmMemoryData::lmCopy, false, false), 5);
+  EXPECT_EQ(Ids(ds), (std::vector<Integer>{1, 2, 3, 4, 5}));
+
+  Mem back;
+  back->FieldDefs()->Add(u"Name", ftString, 10);
+  back->FieldDefs()->Add(u"Other", ftInteger);
+  back->Open();
+  ds->SetRecNo(4);
+  EXPECT_EQ(ds->SaveToDataSet(back, 0), 5);
+  EXPECT_EQ(back->RecordCount(), 5);
+  back->Last();
+  EXPECT_EQ(back->FieldByName(u"Name")->AsString(), u"N5");
+  EXPECT_TRUE(back->FieldByName(u"Other")->IsNull());
+  EXPECT_EQ(ds->SaveToDataSet(ds, 0), 0);
+
+  // Values by position: the first definitions of both, whatever their names.
+  Mem byPos;
+  byPos->FieldDefs()->Add(u"Number", ftInteger);
+  byPos->Open();
+  byPos->Append();
+  ds->First();
+  AssignRecordValues(ds, byPos, false);
+  EXPECT_EQ(byPos->FieldByName(u"Number")->AsInteger(), 1);
+  byPos->Cancel();
+  EXPECT_THROW(AssignRecordValues(ds, byPos, true), EDatabaseError);
+}
+
+TEST(MemoryDataLoad, RefusesColumnsTheTableCannotHold) {
+  Mem src, ds;
+  src->FieldDefs()->Add(u"Id", ftInteger);
+  src->FieldDefs()->Add(u"Nested", ftDataSet);
+  ds->FieldDefs()->Add(u"Kept", ftInteger);
+  MakeFields(ds);
+  try {
+    ds->CopyStructure(src);
+    FAIL() << "copied";
+  } catch (const EZmMemDS& e) {
+    EXPECT_NE(e.Message().find(u"'Nested'"), String::npos);
+  }
+  EXPECT_NE(ds->FindField(u"Kept"), nullptr);
+  // Fields of a type a row cannot hold are refused at the open.
+  src->FieldDefs()->Clear();
+  auto* odd = New<TField>(src.ds);
+  odd->SetFieldName(u"Odd");
+  odd->SetDataSet(src);
+  EXPECT_THROW(src->Open(), EDatabaseError);
+}
+
+TEST(MemoryDataLoad, AsksOnceAfterTenSecondsAtAMultipleOf500Rows) {
+  MemOwned<TTestDataSet> src;
+  FillSource(src, 1600);
+  struct Case {
+    bool waitWin, interruptDlg;
+    std::vector<Integer> answers;
+    Integer loaded;
+    std::vector<String> log;
+  };
+  const String question =
+      u"box Potvrzení|Nahrávání probíhá déle než 10 vteřin, chcete pokračovat?|type 2|buttons 3|default 2|parent 0|beep 0";
+  const Case cases[] = {
+      // The clock moves 6 s per reading: 6 s after 500 rows, 12 s after 1000.
+      {true, true, {IDYES}, 1600,
+       {u"wait start Nahrávám|Nahrávají se data|0", u"wait text Nahráno 500 záznamů", question,
+        u"wait text Nahráno 1000 záznamů", u"wait text Nahráno 1500 záznamů", u"wait stop 100"}},
+      {true, false, {}, 1600,
+       {u"wait start Nahrávám|Nahrávají se data|0", u"wait text Nahráno 500 záznamů", u"wait text Nahráno 1000 záznamů",
+        u"wait text Nahráno 1500 záznamů", u"wait stop 100"}},
+      {false, true, {}, 1600, {}},
+      {true, true, {IDNO}, 1000,
+       {u"wait start Nahrávám|Nahrávají se data|0", u"wait text Nahráno 500 záznamů", question,
+        u"box Potvrzení|Z důvodu přerušení nebude zobrazený obsah úplný|type 3|buttons 0|default 1|parent 0|beep 0",
+        u"wait stop 100"}},
+  };
+  for (const Case& c : cases) {
+    TRecordingDialogs dialogs;
+    dialogs.Answers = c.answers;
+    SteppingClock clock(6000);
+    Mem ds;
+    Integer loaded = -1;
+    try {
+      loaded = ds->LoadFromDataSet(src, 0, TZmMemoryData::lmCopy, c.waitWin, c.interruptDlg);
+    } catch (const EAbort&) {
+    }
+    if (c.loaded == 1600) EXPECT_EQ(loaded, 1600);
+    EXPECT_EQ(ds->RecordCount(), c.loaded);
+    EXPECT_EQ(ds->RecNo(), 1);
+    EXPECT_EQ(dialogs.Log, c.log);
+    EXPECT_FALSE(src->Active());
+  }
+}

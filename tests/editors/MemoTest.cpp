@@ -1,0 +1,221 @@
+// The data-aware memo: masked and on-demand blobs, keys, the guarded clipboard operations,
+// pasting text at the caret, and the memo in a composed styled form.
+#include "EditorsFixture.h"
+#include "common/GoldenPng.h"
+#include "editors/uPmMemo.h"
+#include "editors/uPmPanel.h"
+#include "sys/vcl/ctl/Clipbrd.h"
+#include "sys/vcl/ctl/Input.h"
+
+namespace {
+class TTestMemo : public TPmMemo {
+ public:
+  using TPmMemo::TPmMemo;
+  bool RaiseAfterPaste = false;
+  std::vector<String> Hooks;
+
+ protected:
+  void AfterPaste() override {
+    Hooks.push_back(u"AfterPaste");
+    if (RaiseAfterPaste) throw EDatabaseError(u"after paste failed");
+  }
+  void AfterUnboundEdit() override { Hooks.push_back(u"AfterUnboundEdit"); }
+  void AfterEditFailed() override { Hooks.push_back(u"AfterEditFailed"); }
+};
+
+class MemoTest : public EditorsFixture {
+ public:
+  void SetUp() override {
+    EditorsFixture::SetUp();
+    notes.reset(New<TProtectedDataSet>());
+    notes->AddColumn(u"Id", ftInteger);
+    notes->AddColumn(u"Body", ftWideMemo);
+    notes->AddColumn(u"SecretBody", ftWideMemo);
+    notes->AddColumn(u"Title", ftString, 20);
+    notes->AddRow({Variant(1), Variant(String(u"first line\r\nsecond line")), Variant(String(u"hidden")),
+                   Variant(String(u"Payment"))});
+    notesSource.reset(New<TDataSource>());
+    notesSource->SetDataSet(notes.get());
+    notes->Open();
+    notes->FieldByName(u"Body")->SetDisplayLabel(u"Poznámka");
+  }
+  void TearDown() override {
+    FreeAndNil(form);
+    notesSource.reset();
+    notes.reset();
+    EditorsFixture::TearDown();
+  }
+  TTestMemo* NewMemo(const String& field, bool autoDisplay = true) {
+    auto* m = New<TTestMemo>(form);
+    m->SetName(u"M" + IntToStr(++fCount));
+    m->SetParent(form);
+    m->SetBounds(10, 10, 200, 80);
+    m->SetAutoDisplay(autoDisplay);
+    if (!field.empty()) {
+      m->SetDataSource(notesSource.get());
+      m->SetDataField(field);
+    }
+    return m;
+  }
+  TOwned<TProtectedDataSet> notes;
+  TOwned<TDataSource> notesSource;
+
+ private:
+  Integer fCount = 0;
+};
+
+TEST_F(MemoTest, BoundFieldsShowTheirValueTheMaskOrTheBlobLabel) {
+  struct TCase {
+    const char16_t* Field;
+    bool AutoDisplay;
+    const char16_t* Shown;
+    bool Loaded;
+  };
+  const TCase cases[] = {
+      {u"Body", true, u"first line\r\nsecond line", true},
+      {u"Body", false, u"(Poznámka)", false},
+      {u"SecretBody", true, u"*****", false},
+      {u"SecretBody", false, u"*****", false},
+      {u"Title", true, u"Payment", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(StringToUTF8(c.Field)) + (c.AutoDisplay ? " auto" : " on demand"));
+    TTestMemo* m = NewMemo(c.Field, c.AutoDisplay);
+    EXPECT_EQ(m->Text(), c.Shown);
+    EXPECT_EQ(m->MemoLoaded(), c.Loaded);
+    FreeAndNil(m);
+  }
+}
+
+TEST_F(MemoTest, AProtectedBlobTakesNeitherTypingNorPaste) {
+  TTestMemo* m = NewMemo(u"SecretBody");
+  m->CorrectAccessible();
+  EXPECT_TRUE(m->ReadOnly());
+  m->SetFocus();
+  driver->TypeText(u"abc");
+  Clipboard()->SetAsText(u"pasted");
+  m->PasteFromClipboard();
+  m->PasteText(u"direct");
+  EXPECT_EQ(m->Text(), u"*****");
+  EXPECT_EQ(notes->State(), dsBrowse);
+  EXPECT_TRUE(m->Hooks.empty());
+}
+
+TEST_F(MemoTest, AnUnloadedBlobLoadsOnEnterOrDoubleClickAndDropsOtherKeys) {
+  TTestMemo* m = NewMemo(u"Body", false);
+  m->SetFocus();
+  driver->TypeText(u"xy");
+  EXPECT_EQ(m->Text(), u"(Poznámka)");
+  EXPECT_EQ(notes->State(), dsBrowse);
+  driver->PressKey(VK_RETURN);
+  EXPECT_EQ(m->Text(), u"first line\r\nsecond line");
+  EXPECT_TRUE(m->MemoLoaded());
+
+  TTestMemo* other = NewMemo(u"Body", false);
+  driver->DoubleClick(other);
+  EXPECT_EQ(other->Text(), u"first line\r\nsecond line");
+  // Switching AutoDisplay on loads at once.
+  TTestMemo* third = NewMemo(u"Body", false);
+  third->SetAutoDisplay(true);
+  EXPECT_TRUE(third->MemoLoaded());
+}
+
+TEST_F(MemoTest, EscapeLeavesTextAndDataSetAndCtrlAOnlySelectsAll) {
+  TTestMemo* m = NewMemo(u"Title");
+  m->SetFocus();
+  m->SetSelStart(m->Text().size());
+  driver->TypeText(u"X");
+  ASSERT_EQ(notes->State(), dsEdit);
+  driver->PressKey(VK_ESCAPE);
+  EXPECT_EQ(m->Text(), u"PaymentX");
+  EXPECT_EQ(notes->State(), dsEdit);
+
+  m->SetSelStart(0);
+  m->SetSelLength(0);
+  ASSERT_EQ(m->SelLength(), 0);
+  driver->PressKey('A', ssCtrl | ssShift);
+  EXPECT_EQ(m->SelLength(), 0);
+  driver->PressKey('A', ssCtrl);
+  EXPECT_EQ(m->SelLength(), static_cast<Integer>(m->Text().size()));
+}
+
+TEST_F(MemoTest, PasteTextReplacesTheSelectionAndRespectsReadOnly) {
+  struct TCase {
+    Integer SelStart, SelLength;
+    const char16_t* Paste;
+    const char16_t* Result;
+    Integer Caret;
+  };
+  const TCase cases[] = {
+      {4, 0, u"-", u"abcd-efgh", 5},
+      {2, 3, u"XY", u"abXYfgh", 4},
+      {2, 3, u"", u"abfgh", 2},
+      {0, 8, u"new", u"new", 3},
+  };
+  TTestMemo* m = NewMemo(String());
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(StringToUTF8(c.Result)));
+    m->SetText(u"abcdefgh");
+    m->SetSelStart(c.SelStart);
+    m->SetSelLength(c.SelLength);
+    m->PasteText(c.Paste);
+    EXPECT_EQ(m->Text(), c.Result);
+    EXPECT_EQ(m->SelStart(), c.Caret);
+    EXPECT_EQ(m->SelLength(), 0);
+  }
+  m->SetText(u"abcdefgh");
+  m->SetReadOnly(true);
+  m->PasteText(u"zz");
+  EXPECT_EQ(m->Text(), u"abcdefgh");
+  // A bound memo goes into edit mode first.
+  TTestMemo* bound = NewMemo(u"Title");
+  bound->SetSelStart(0);
+  bound->PasteText(u"New ");
+  EXPECT_EQ(bound->Text(), u"New Payment");
+  EXPECT_EQ(notes->State(), dsEdit);
+}
+
+TEST_F(MemoTest, ClipboardOperationsUnboundBoundAndFailing) {
+  Clipboard()->SetAsText(u"clip");
+  TTestMemo* unbound = NewMemo(String());
+  EXPECT_FALSE(unbound->ReadOnly());
+  unbound->PasteFromClipboard();
+  EXPECT_EQ(unbound->Text(), u"clip");
+  EXPECT_EQ(unbound->Hooks, std::vector<String>{u"AfterUnboundEdit"});
+
+  TTestMemo* m = NewMemo(u"Title");
+  m->SetFocus();
+  m->RaiseAfterPaste = true;
+  m->SetSelStart(0);
+  m->PasteFromClipboard();
+  EXPECT_EQ(m->Text(), u"Payment");
+  EXPECT_EQ(m->SelLength(), 7);
+  EXPECT_EQ(m->Hooks, (std::vector<String>{u"AfterPaste", u"AfterEditFailed"}));
+  m->Hooks.clear();
+  m->RaiseAfterPaste = false;
+  m->SetSelStart(0);
+  m->PasteFromClipboard();
+  EXPECT_EQ(m->Text(), u"clipPayment");
+  EXPECT_EQ(m->Hooks, std::vector<String>{u"AfterPaste"});
+}
+
+TEST_F(MemoTest, GoldenComposedFormWithABoundMemo) {
+  UseCustomStyle();
+  auto* f = New<TForm>(nullptr);
+  f->SetCaption(u"Note");
+  f->SetBounds(40, 40, 280, 160);
+  auto* panel = New<TPmPanel>(f);
+  panel->SetParent(f);
+  panel->SetAlign(alClient);
+  auto* m = New<TPmMemo>(f);
+  m->SetParent(panel);
+  m->SetBounds(8, 8, 240, 90);
+  m->SetDataSource(notesSource.get());
+  m->SetDataField(u"Body");
+  f->Show();
+  driver->PumpUntilIdle();
+  driver->Snapshot(f, u"editors-memo-form");
+  FreeAndNil(f);
+  CheckGoldenPng(BinaryPath("test-artifacts/editors-memo-form.png"), TestsSourcePath("editors/golden/editors-memo-form.png"));
+}
+}  // namespace
