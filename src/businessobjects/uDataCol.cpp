@@ -4,6 +4,7 @@
 
 #include "backend/Backend.Rc.h"
 #include "businessobjects/iBusinessFields.h"
+#include "businessobjects/uBusinessStructure.h"
 #include "businessobjects/uDynammicSqlClass.h"
 #include "controls/iDataSet.h"
 #include "persistence/uParams.h"

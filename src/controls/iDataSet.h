@@ -5,21 +5,22 @@
 #include <functional>
 #include <vector>
 
+#include "controls/iEventHandlers.h"
 #include "sys/data/DataSet.h"
 #include "sys/system/Exceptions.h"
 
-enum TPmDataSetNotifyEventType {
+enum TPmDataSetNotifyEventType : uint8_t {
   neBeforeOpen, neAfterOpen, neBeforeClose, neAfterClose, neBeforeInsert, neAfterInsert, neBeforeEdit,
   neAfterEdit, neBeforePost, neAfterPost, neBeforeCancel, neAfterCancel, neBeforeDelete, neAfterDelete,
   neBeforeScroll, neAfterScroll
 };
 
-struct IPmDataSetNotifyEventHandler : IInterface {
+struct IPmDataSetNotifyEventHandler : IPmEventHandler<TPmDataSetNotifyEventType> {
   static constexpr TGUID IID = "{B61F2DB8-20B4-4E23-BC0B-03782F76CD5F}"_guid;
   virtual void Invoke(TDataSet* ADataSet) = 0;
 };
 
-struct IPmDataSetNotifyEventHandlers : IInterface {
+struct IPmDataSetNotifyEventHandlers : IPmEventHandlers<TPmDataSetNotifyEventType> {
   static constexpr TGUID IID = "{EC3F0AA1-457C-4DCC-8966-3556F43C1D98}"_guid;
   virtual void Invoke(TPmDataSetNotifyEventType AType, TDataSet* ADataSet) = 0;
 };

@@ -21,8 +21,9 @@ class TPmFrameAfterScrollHandler
  public:
   TPmFrameAfterScrollHandler() = default;
   explicit TPmFrameAfterScrollHandler(std::function<void()> AHandler) : fHandler(std::move(AHandler)) {}
-  TPmDataSetNotifyEventType EventType() const { return neAfterScroll; }
-  bool Active() const { return static_cast<bool>(fHandler); }
+  TPmDataSetNotifyEventType EventType() override { return neAfterScroll; }
+  bool GetActive() override { return static_cast<bool>(fHandler); }
+  void SetActive(bool) override {}
   void Invoke(TDataSet*) override {
     if (fHandler) fHandler();
   }

@@ -103,8 +103,11 @@ void TPmScObserver::BeforeDestruction() {
   TStringList::BeforeDestruction();
 }
 
-void TPmScObserver::WatchInstance(TComponent* AInstance) {
-  if (!fDestroyNotifier) fDestroyNotifier = New<TPmScObServerDestroyNotify>(AInstance, this);
+void TPmScObserver::WatchInstance(TComponent* AInstance, const String& ANotifierName) {
+  if (fDestroyNotifier) return;
+  fDestroyNotifier = New<TPmScObServerDestroyNotify>(AInstance, this);
+  // Several helpers may watch one component: an unnamed notifier never clashes.
+  if (!ANotifierName.empty() && !AInstance->FindComponent(ANotifierName)) fDestroyNotifier->SetName(ANotifierName);
 }
 
 TscCustomEvent* TPmScObserver::GetCustomevent(const String& AScriptID) const {

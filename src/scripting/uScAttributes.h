@@ -135,7 +135,22 @@ class TscCustomEvent : public TObject {
   TscCustomEvent* fNext = nullptr;
   TMethod fOriginal;
 };
-using TscEventClass = TClass;
+// An event class of the host: its class, how it is made for an object and a handler, and the
+// event type it serves.
+struct TscEventClassInfo {
+  TClass Class;
+  TscCustomEvent* (*Create)(TObject* AObject, TscProcVariable* AHandler);
+  String TypeName;
+};
+using TscEventClass = const TscEventClassInfo*;
+// The record of an event class T (made once per class).
+template <class T>
+TscEventClass EventClassOf(const String& ATypeName) {
+  static const TscEventClassInfo info{T::StaticClass(),
+                                      [](TObject* o, TscProcVariable* h) -> TscCustomEvent* { return New<T>(o, h); },
+                                      ATypeName};
+  return &info;
+}
 
 class TPmScObServerDestroyNotify;
 
@@ -165,7 +180,7 @@ class TPmScObserver : public TStringList {
   TscCustomEvent* GetCustomevent(const String& AScriptID) const;
   TscCustomEvent* LastEvent() const;
   // Watches a component instance for its destruction (the notifier belongs to it).
-  void WatchInstance(TComponent* AInstance);
+  void WatchInstance(TComponent* AInstance, const String& ANotifierName = u"");
   void InstanceDestroyed();
 
  private:

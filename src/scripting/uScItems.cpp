@@ -7,6 +7,7 @@
 #include "scripting/uARCData.h"
 #include "scripting/uScScript.h"
 #include "scripting/uScStatements.h"
+#include "scripting/uScTypes.h"
 #include "scripting/uScriptingContext.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
@@ -18,6 +19,7 @@ PM_CLASS_IMPL(TscStringVariable)
 PM_CLASS_IMPL(TscParamItem)
 PM_CLASS_IMPL(TscProcVariable)
 PM_CLASS_IMPL(TscPointerVariable)
+PM_CLASS_IMPL(TscCustomHelper)
 PM_CLASS_IMPL(TscArrayHelper)
 
 namespace {
@@ -150,13 +152,7 @@ String TscCustomVariable::GetFullTypeName() const {
 
 String TscCustomVariable::GetAliasName(TscScript* AScript) {
   if (FTyp != svtClass || !AScript) return FTypeName;
-  const Variant v = GetValue();
-  TObject* obj = nullptr;
-  if (TARCData::IsARC(v)) {
-    obj = TARCData::Instance(v);
-  } else if (!ARCEnabled && !v.IsNull() && !v.IsEmpty()) {
-    obj = reinterpret_cast<TObject*>(static_cast<intptr_t>(v.AsInt64()));  // objects travel as addresses then
-  }
+  TObject* obj = ObjectOfValue(GetValue());
   if (!obj) return FTypeName;
   TscCustomVariable* cls = AScript->FindAliasClass(obj->ClassName());
   return cls ? cls->TypeName() : FTypeName;
@@ -217,7 +213,7 @@ TscProcVariable::TscProcVariable(const String& AName, TscVarType ATyp, const Str
     TscCustomVariable* arrayType = FProgram->Find(ATypeName);
     const String elemTypeName = arrayType ? arrayType->TypeName() : String();
     result = New<TscVariable>(u"Result", svtArray, elemTypeName);
-    result->SetRefItem(New<TscArrayHelper>(u"", 1, VarTypeOfTypeName(elemTypeName), elemTypeName));
+    result->SetRefItem(New<TscArrayHelper>(u"", 1, VarTypeOfTypeName(elemTypeName, FProgram), elemTypeName));
     result->SetValue(NewResultArray());
   } else {
     result = New<TscVariable>(u"Result", ATyp, ATypeName);
@@ -300,6 +296,58 @@ void TscProcVariable::ClearARCVariables(const String& ASourcePos) {
   FProgram->ClearLocalARCVariables();
 }
 
+// --- TscCustomHelper ---
+
+TscCustomHelper::~TscCustomHelper() {
+  // An automation interface held as the parent goes without a failing release taking us down.
+  if (FParentValue.VarType() == varDispatch) {
+    try {
+      FParentValue = Variant::Null();
+    } catch (...) {
+    }
+  }
+}
+
+String TscCustomHelper::GetCallstackInfo(const String& ASourcePos) const {
+  return Format(u"%0:s.%1:s (%2:s)", {FParentRef ? FParentRef->Name() : FTypeName, FName, ASourcePos});
+}
+
+// --- TscArrayHelper ---
+
+TscArrayHelper::TscArrayHelper(const String& AName, Integer ADimCount, TscVarType AElemType,
+                               const String& AElemTypeName)
+    : TscCustomHelper(AName, svtArray, AElemTypeName), fDimCount(ADimCount), fElemType(AElemType) {
+  const Integer count = ADimCount < 0 ? 3 : ADimCount;
+  for (Integer i = 0; i < count; ++i)
+    Add(New<TscParamItem>(u"", svtInt64, u"Int64", ADimCount < 0 && i > 0, false));
+}
+
+Variant TscArrayHelper::GetValue() {
+  if (!FParentRef) return Variant::Null();
+  const Variant& a = *FParentRef->PValue();
+  const Integer dims = a.IsArray() ? a.ArrayDimCount() : 0;
+  auto at = [&](Integer k) { return GetParam(k)->GetValue().AsInteger(); };
+  switch (dims) {
+    case 1: return a.GetElement({at(0)});
+    case 2: return a.GetElement({at(0), at(1)});
+    case 3: return a.GetElement({at(0), at(1), at(2)});
+    default: return Variant::Null();
+  }
+}
+
+void TscArrayHelper::SetValue(const Variant& Value) {
+  if (!FParentRef) return;
+  Variant& a = *FParentRef->PValue();
+  const Integer dims = a.IsArray() ? a.ArrayDimCount() : 0;
+  auto at = [&](Integer k) { return GetParam(k)->GetValue().AsInteger(); };
+  switch (dims) {
+    case 1: a.PutElement({at(0)}, Value); break;
+    case 2: a.PutElement({at(0), at(1)}, Value); break;
+    case 3: a.PutElement({at(0), at(1), at(2)}, Value); break;
+    default: break;
+  }
+}
+
 // --- TscPointerVariable ---
 
 Variant TscPointerVariable::GetValue() {
@@ -310,19 +358,10 @@ Variant TscPointerVariable::GetValue() {
 
 // --- Helpers ---
 
-TVarType VarTypeOfTypeName(const String& ATypeName) {
-  static const struct {
-    const Char* name;
-    TVarType type;
-  } types[] = {{u"INTEGER", varInteger}, {u"LONGINT", varInteger}, {u"CARDINAL", varLongWord}, {u"INT64", varInt64},
-               {u"SMALLINT", varSmallint}, {u"SHORTINT", varShortInt}, {u"BYTE", varByte}, {u"WORD", varWord},
-               {u"BOOLEAN", varBoolean}, {u"DOUBLE", varDouble}, {u"EXTENDED", varDouble}, {u"REAL", varDouble},
-               {u"SINGLE", varSingle}, {u"CURRENCY", varCurrency}, {u"TDATETIME", varDate}, {u"TDATE", varDate},
-               {u"TTIME", varDate}, {u"STRING", varUString}, {u"CHAR", varUString}, {u"WIDESTRING", varUString}};
-  const String upper = UpperCase(ATypeName);
-  for (const auto& t : types)
-    if (upper == t.name) return t.type;
-  return varVariant;
+TObject* ObjectOfValue(const Variant& AValue) {
+  if (TARCData::IsARC(AValue)) return TARCData::Instance(AValue);
+  if (AValue.IsNull() || AValue.IsEmpty()) return nullptr;
+  return reinterpret_cast<TObject*>(static_cast<intptr_t>(AValue.AsInt64()));
 }
 
 Variant NewResultArray() { return Variant::CreateArray({TVarArrayBound{0, 1}}, varVariant); }

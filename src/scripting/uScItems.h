@@ -197,23 +197,49 @@ class TscPointerVariable : public TscCustomVariable {
   TscScript* fProg = nullptr;
 };
 
+// A member of a host object: the designator tells it the object (ParentValue), the item
+// that produced it (ParentRef) and the program it runs in before each use.
+class TscCustomHelper : public TscCustomVariable {
+  PM_CLASS(TscCustomHelper, TscCustomVariable)
+ public:
+  using TscCustomVariable::TscCustomVariable;
+  ~TscCustomHelper() override;
+  String GetCallstackInfo(const String& ASourcePos) const override;
+  TscCustomVariable* ParentRef() const { return FParentRef; }
+  void SetParentRef(TscCustomVariable* v) { FParentRef = v; }
+  const Variant& ParentValue() const { return FParentValue; }
+  void SetParentValue(const Variant& v) { FParentValue = v; }
+  TscScript* Prog() const { return FProgram; }
+  void SetProg(TscScript* v) { FProgram = v; }
+
+ protected:
+  TscCustomVariable* FParentRef = nullptr;
+  Variant FParentValue;
+  TscScript* FProgram = nullptr;
+};
+
 // The array helper under a function's array "Result": its dimensions and element type (the
 // designators complete it).
-class TscArrayHelper : public TscCustomVariable {
-  PM_CLASS(TscArrayHelper, TscCustomVariable)
+class TscArrayHelper : public TscCustomHelper {
+  PM_CLASS(TscArrayHelper, TscCustomHelper)
  public:
-  TscArrayHelper(const String& AName, Integer ADimCount, TVarType AElemType, const String& AElemTypeName)
-      : TscCustomVariable(AName, svtArray, AElemTypeName), fDimCount(ADimCount), fElemType(AElemType) {}
+  // DimCount index parameters; -1 gives three, the last two optional.
+  TscArrayHelper(const String& AName, Integer ADimCount, TscVarType AElemType, const String& AElemTypeName);
+  // The element of the parent item's stored array at the index parameters (1 to 3 dimensions).
+  Variant GetValue() override;
+  void SetValue(const Variant& Value) override;
   Integer DimCount() const { return fDimCount; }
-  TVarType ElemType() const { return fElemType; }
+  TscVarType ElemType() const { return fElemType; }
 
  private:
   Integer fDimCount;
-  TVarType fElemType;
+  TscVarType fElemType;
 };
 
-// The variant type of a type name ("Integer", "String", ...; varVariant for others).
-TVarType VarTypeOfTypeName(const String& ATypeName);
+// The object a script value holds: a counted variant's instance, or the object whose address
+// the integer is; none for Null and 0. Every conversion of a script value to an object goes
+// through here.
+TObject* ObjectOfValue(const Variant& AValue);
 // A one-element variant array, bounds 0 to 0.
 Variant NewResultArray();
 

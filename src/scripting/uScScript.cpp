@@ -4,11 +4,13 @@
 
 #include "appservices/uPmLogKinds.h"
 #include "scripting/uARCData.h"
+#include "scripting/uScClasses.h"
 #include "scripting/uScStatements.h"
 #include "scripting/uScriptingContext.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(TscScript)
 
@@ -21,7 +23,7 @@ bool IsRTTIModule(TObject*) { return false; }  // registration modules come with
 
 TscScript::TscScript(TComponent* AOwner)
     : TComponent(AOwner), FLines(New<TStringList>()), FMacros(New<TStringList>()),
-      FStatement(New<TscStatement>(this, u"", u"")), FIncludePath(New<TStringList>()), FCallStack(New<TStringList>()) {
+      FStatement(New<TscStatement>(this, u"", u"")), FIncludePath(New<TStringList>()), FCallStack(New<TStringList>()), fUnRegisteredTypes(New<TStringList>()) {
   FIncludePath->Add(u"");
 }
 
@@ -35,6 +37,7 @@ TscScript::~TscScript() {
   FreeObj(FStatement);
   FreeObj(FIncludePath);
   FreeObj(FCallStack);
+  FreeObj(fUnRegisteredTypes);
 }
 
 // --- The scope ---
@@ -137,12 +140,43 @@ void TscScript::RegisterAliasClass(const String& ClassName, TscCustomVariable* A
   fRegisteredClasses.emplace_back(AnsiUpperCase(ClassName), AClass);
 }
 
-TscCustomVariable* TscScript::FindAliasClass(const String& Name) const {
+TscCustomVariable* TscScript::FindAliasClassLocal(const String& Name) const {
   const String key = AnsiUpperCase(Name);
-  for (const TscScript* s = this; s; s = s->FParent)
-    for (auto it = s->fRegisteredClasses.rbegin(); it != s->fRegisteredClasses.rend(); ++it)
-      if (it->first == key) return it->second;
+  for (auto it = fRegisteredClasses.rbegin(); it != fRegisteredClasses.rend(); ++it)
+    if (it->first == key) return it->second;
   return nullptr;
+}
+
+TscCustomVariable* TscScript::FindAliasClass(const String& Name) const {
+  TscCustomVariable* c = FindAliasClassLocal(Name);
+  if ((!c || c->Count() == 0) && FParent) return FParent->FindAliasClass(Name);
+  return c;
+}
+
+TscClassVariable* TscScript::FindClass(const String& Name) const { return dynamic_cast<TscClassVariable*>(Find(Name)); }
+
+TscEventClass TscScript::FindEventClass(const String& ATypeName) const {
+  for (const TscScript* s = this; s; s = s->FParent)
+    for (auto it = s->fEventClasses.rbegin(); it != s->fEventClasses.rend(); ++it)
+      if (SameText((*it)->TypeName, ATypeName)) return *it;
+  return nullptr;
+}
+
+void TscScript::RegisterEventClass(TscEventClass AEventClass) { fEventClasses.push_back(AEventClass); }
+
+bool TscScript::AcceptAttributes(std::initializer_list<TScriptingAttribute*> AAtributes) {
+  IPtr<IPmPellamScriptingACe> settings = GetScriptingACe();
+  bool accept = true;
+  if (settings)
+    for (TScriptingAttribute* a : AAtributes) {
+      if ((dynamic_cast<TDeprecatedSA*>(a) && settings->GetHideDeprecated()) ||
+          (dynamic_cast<TMalfunctionSA*>(a) && settings->GetHideMalfunction()) ||
+          (dynamic_cast<TExperimentalSA*>(a) && settings->GetHideExperimental()))
+        accept = false;
+    }
+  if (!accept)
+    for (TScriptingAttribute* a : AAtributes) FreeObj(a);
+  return accept;
 }
 
 // --- Running ---

@@ -14,6 +14,7 @@
 #include "sys/system/StringList.h"
 
 class TscStatement;
+class TscClassVariable;
 
 using TscGetUnitEvent = TMethodPtr<void(TscScript* Sender, const String& UnitName, String& UnitText)>;
 using TscRunLineEvent = TMethodPtr<void(TscScript* Sender, const String& UnitName, const String& SourcePos)>;
@@ -51,10 +52,20 @@ class TscScript : public TComponent {
   TscCustomVariable* Items(Integer index) const;
   TscCustomVariable* Find(const String& Name) const;
   TscCustomVariable* FindLocal(const String& Name) const;
-  // The class item registered for a platform class name, here or up the chain.
+  // The class item registered for a platform class name, here (Local) or up the chain.
+  TscCustomVariable* FindAliasClassLocal(const String& Name) const;
   TscCustomVariable* FindAliasClass(const String& Name) const;
   // Where the registration puts a class item for a platform class name.
   void RegisterAliasClass(const String& ClassName, TscCustomVariable* AClass);
+  // The class item of that name (Find, when it is one).
+  TscClassVariable* FindClass(const String& Name) const;
+  TscEventClass FindEventClass(const String& ATypeName) const;
+  void RegisterEventClass(TscEventClass AEventClass);
+  // The least of the registration's attribute filter: what the settings extension hides is
+  // refused (and its attributes freed); without the extension everything is accepted.
+  bool AcceptAttributes(std::initializer_list<TScriptingAttribute*> AAtributes);
+  // Item name -> type name of members registered with a type not registered yet.
+  TStrings* UnRegisteredTypes() const { return fUnRegisteredTypes; }
 
   // --- Running ---
   void Execute();
@@ -140,6 +151,7 @@ class TscScript : public TComponent {
   Integer IndexOfObject(TObject* Item) const;
   void DeleteEntry(Integer index);
   void RemoveFromAliases(TObject* Item);
+  const TscScript* ParentScript() const { return FParent; }
   TscScript* CallStackOwner();
   template <class F>
   bool FirstUp(F&& f);
@@ -169,6 +181,8 @@ class TscScript : public TComponent {
   IPtr<IPmApplicationContext> fAppContext;
   IPtr<IPmPellamScriptingACe> fScriptingACe;
   std::vector<std::pair<String, TscCustomVariable*>> fRegisteredClasses;  // upper-case class name
+  std::vector<TscEventClass> fEventClasses;
+  TStringList* fUnRegisteredTypes;
 };
 
 // The script object's published properties (Lines, SyntaxType, ScriptID and the events).

@@ -267,6 +267,16 @@ IPtr<IPmBusinessMoniker> TFakeBusinessObject::CreateMoniker() {
   return result;
 }
 
+void TFakeBusinessObject::PopulateKeys(TStrings* AKeys, const IPtr<IPmKeysDefinition>& ADefinition) {
+  Log("PopulateKeys");
+  AKeys->Clear();
+  TPmKeyDescriptions* keys = ADefinition->GetKeyDescriptions();
+  for (Integer k = 0; k < keys->Count(); ++k) {
+    const TPmBusinessKeyDescRecord key = keys->GetItem(k);
+    AKeys->Add(GetFieldValueAsString(key.GetExpression().empty() ? key.GetName() : key.GetExpression()));
+  }
+}
+
 void TFakeBusinessObject::Prefill() { Log("Prefill"); }
 
 bool TFakeBusinessObject::CanUpdateField(const String& AFieldName) { return !ReadOnly.count(UpperCase(AFieldName)); }

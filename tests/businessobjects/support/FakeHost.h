@@ -68,6 +68,8 @@ class TFakeBusinessObject
   bool SoftDelete() override;
   bool CanDelete() override;
   IPtr<IPmBusinessMoniker> CreateMoniker() override;
+  // The values of the fields that the keys name (by expression, else by name), in key order.
+  void PopulateKeys(TStrings* AKeys, const IPtr<IPmKeysDefinition>& ADefinition) override;
   void Prefill() override;
   bool CanUpdateField(const String& AFieldName) override;
   void Invalidate() override;
