@@ -235,7 +235,7 @@ TEST_F(ScClasses, AliasesAndClassLookup) {
   nested->SetParent(s);
   EXPECT_EQ(nested->FindAliasClass(u"TFakeHost"), base);  // only the root has it
   EXPECT_EQ(nested->FindAliasClassLocal(u"TFakeHost"), nullptr);
-  s->RegisterEventClass(EventClassOf<THostNotifyEvent>(u"TNotifyEvent"));
+  s->AddEventClass(EventClassOf<THostNotifyEvent>(u"TNotifyEvent"));
   EXPECT_NE(nested->FindEventClass(u"tnotifyevent"), nullptr);
   EXPECT_EQ(nested->FindEventClass(u"TOther"), nullptr);
   FreeObj(nested);
