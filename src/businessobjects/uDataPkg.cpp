@@ -5,7 +5,10 @@
 
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/iInteractiveACe.h"
+#include "backend/Backend.Db.h"
+#include "backend/Backend.Svc.h"
 #include "backend/uRepObj.h"
+#include "businessobjects/uDbUtil.h"
 #include "businessobjects/uKeysDefinition.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
@@ -14,6 +17,8 @@ PM_CLASS_IMPL(EPackageGetKeyByName)
 PM_CLASS_IMPL(TPmPackageItem)
 PM_CLASS_IMPL(TPmPackageIndex)
 PM_CLASS_IMPL(TPmMonikerPackage)
+PM_CLASS_IMPL(TPmMonikerPackageData)
+PM_CLASS_IMPL(TPmCustPackageDataCollection)
 
 const Char* const rsPackagePrimaryKey = u"Primární klíč";
 
@@ -556,4 +561,155 @@ void TPmMonikerPackage::SetWaitWin(const IPtr<IPmWaitWinObject>& AValue) {
     if (interactive && !interactive->GetIsInteractive()) return;
   }
   fWaitWin = AValue;
+}
+
+void TPmMonikerPackage::FillCollection(TPmCustPackageDataCollection* ACollection) {
+  ACollection->BeginStopNotifyLinks();
+  try {
+    ACollection->Clear();
+    for (Integer c = GetFirstCookie(); c >= 0; c = GetNextCookie(c)) ACollection->AddCookie(c);
+  } catch (...) {
+    ACollection->EndStopNotifyLinks();
+    throw;
+  }
+  ACollection->EndStopNotifyLinks();
+}
+
+// --- package rows ---
+
+TPmMonikerPackage* TPmMonikerPackageData::Package() const {
+  IPmCustomDataCollection* c = GetCollection();
+  if (!c) return nullptr;
+  TObject* p = c->GetDataPointer();
+  if (!p) return nullptr;
+  if (!p->InheritsFrom(TPmMonikerPackage::StaticClass())) throw EInvalidCast(u"Invalid class typecast");
+  return static_cast<TPmMonikerPackage*>(p);
+}
+
+void TPmMonikerPackageData::SetCookie(Integer AValue) {
+  if (AValue == fCookie) return;
+  fCookie = AValue;
+  NotifyCollection(deChangeKey);
+}
+
+String TPmMonikerPackageData::GetKey() {
+  TPmMonikerPackage* p = Package();
+  if (!p) return String();
+  const Integer order = GetCollection()->GetOrder();
+  return order <= 0 ? p->GetOID(fCookie) : p->GetKey(fCookie, order - 1);
+}
+
+String TPmMonikerPackageData::GetGroupKey() {
+  try {
+    TPmMonikerPackage* p = Package();
+    if (!p || !GetCollection()->GetGrouped()) return String();
+    return p->GetKeyByName(GetCollection()->GetGroupKeyName(), fCookie);
+  } catch (...) {
+    return String();
+  }
+}
+
+void TPmMonikerPackageData::Save() {
+  TPmMonikerData::Save();
+  // A new object has its ID only now.
+  if (TPmMonikerPackage* p = Package()) p->SetOID(fCookie, GetMoniker()->GetOID());
+}
+
+String TPmMonikerPackageData::GetAdditionalKey(Integer AIndex) {
+  TPmMonikerPackage* p = Package();
+  return p ? p->GetKey(fCookie, AIndex) : String();
+}
+
+String TPmMonikerPackageData::GetAdditionalKeyByName(const String& AName) {
+  TPmMonikerPackage* p = Package();
+  return p ? p->GetKeyByName(AName, fCookie) : String();
+}
+
+String TPmMonikerPackageData::GetAdditionalKeyByExpression(const String& AExpression) {
+  TPmMonikerPackage* p = Package();
+  return p ? p->GetKeyByExpression(AExpression, fCookie) : String();
+}
+
+IPtr<IPmBusinessMoniker> TPmMonikerPackageData::GetMoniker() {
+  TPmMonikerPackage* p = Package();
+  if (!p) throw EInvalidOperation(u"The package row is in no collection");
+  IPtr<IPmBusinessMoniker> m = p->GetMoniker(fCookie);
+  if (!fAlreadyCalledConnectToExternalLoadCache) ConnectToExternalLoadCache(m);
+  return m;
+}
+
+void TPmMonikerPackageData::ConnectToExternalLoadCache(const IPtr<IPmBusinessMoniker>& AMoniker) {
+  fAlreadyCalledConnectToExternalLoadCache = true;
+  IPtr<IPmExternalLoadCache> external;
+  if (!Supports(AMoniker, external) || external->GetLoadCache()) return;
+  TDataSet* ds = GetCollection()->GetDataset();
+  if (!ds || !ds->InheritsFrom(TPmCommonDataSet::StaticClass())) return;
+  auto* common = static_cast<TPmCommonDataSet*>(ds);
+  if (common->LoadCache()) external->SetLoadCache(common->GetExternalLoadCache());
+}
+
+String TPmMonikerPackageData::GetMonikerOID() {
+  TPmMonikerPackage* p = Package();
+  return p ? p->GetOID(fCookie) : String();
+}
+
+bool TPmMonikerPackageData::HasMoniker() {
+  TPmMonikerPackage* p = Package();
+  return p && p->Item(fCookie)->Moniker();
+}
+
+void TPmMonikerPackageData::DataChanged() {
+  const String key = GetKey(), group = GetGroupKey();
+  Package()->PopulateKeys(fCookie, false);
+  if (GetKey() != key)
+    NotifyCollection(deChangeKey);
+  else if (GetGroupKey() != group)
+    NotifyCollection(deChangeGroupKey);
+}
+
+Integer TPmCustPackageDataCollection::AddCookie(Integer ACookie) {
+  TPmDataItem* item = CreateDataItem();
+  PM_ASSERT(item && item->InheritsFrom(TPmMonikerPackageData::StaticClass()),
+            u"The item factory makes no package rows (uDataPkg)");
+  static_cast<TPmMonikerPackageData*>(item)->SetCookie(ACookie);
+  return AddItem(item);
+}
+
+TPmDataItem* TPmCustPackageDataCollection::FindDataItem(Integer ACookie) {
+  for (Integer i = 0; i < GetCount(); ++i)
+    if (GetPackageItem(i)->Cookie() == ACookie) return GetItem(i);
+  return nullptr;
+}
+
+TPmMonikerPackageData* TPmCustPackageDataCollection::GetPackageItem(Integer AIndex) {
+  TPmDataItem* item = GetItem(AIndex);
+  if (!item->InheritsFrom(TPmMonikerPackageData::StaticClass())) throw EInvalidCast(u"Invalid class typecast");
+  return static_cast<TPmMonikerPackageData*>(item);
+}
+
+bool TPmCustPackageDataCollection::NeedPrefetch(Integer AItem, TPmPrefetchDirection) {
+  TDataSet* ds = GetDataset();
+  if (ds && (ds->ComponentState() & csDestroying)) return false;
+  IPtr<IPmBusinessMoniker> m = GetPackageItem(AItem)->GetMoniker();
+  return !m->GetBinded() && !m->GetEntityValues();
+}
+
+void TPmCustPackageDataCollection::DoPrefetch(const std::vector<TPmDataItem*>& AItems) {
+  PM_ASSERT(!AItems.empty(), u"Prefetch of an empty page (uDataPkg)");
+  TDataSet* ds = GetDataset();
+  PM_ASSERT(ds, u"Prefetch without a data set (uDataPkg)");
+  IPtr<IPmObjectSpaceKeeper> keeper;
+  PM_ASSERT(Supports(static_cast<TObject*>(ds), keeper), u"The data set keeps no object space (uDataPkg)");
+  IPtr<IPmObjectSpace> space = keeper->GetObjectSpace();
+  std::vector<IPtr<IPmBusinessMoniker>> monikers;
+  for (TPmDataItem* item : AItems) monikers.push_back(static_cast<TPmMonikerData*>(item)->GetMoniker());
+  const TGUID clsid = monikers.front()->GetCLSID();
+  std::vector<String> fields;
+  for (Integer i = 0; i < ds->FieldCount(); ++i) fields.push_back(ds->Fields()->Fields(i)->FieldName());
+  IPtr<BackendDb::TEntityCache> cache = CFxDictionaryFactory<String, IPtr<IEntityValues>>::New();
+  std::vector<TOp<IPtr<IEntityValues>>> ops;
+  for (TPmDataItem* item : AItems)
+    ops.push_back(BackendDb::Op::LoadEntity(space, EntityQuery::Prepare(space, clsid, fields), item->GetID(), cache));
+  TVec<IPtr<IEntityValues>> values = Run::Ops<IPtr<IEntityValues>>(space, ops);
+  for (size_t i = 0; i < monikers.size(); ++i) monikers[i]->SetEntityValues(values.GetItem(static_cast<Integer>(i)));
 }

@@ -9,12 +9,14 @@
 
 #include "backend/iObjectSpaces.h"
 #include "businessobjects/uBusinessStructure.h"
+#include "businessobjects/uDataCol.h"
 #include "businessobjects/uIndexes.h"
 #include "controls/uPmWaitWin.h"
 #include "runtime/uError.h"
 #include "sys/system/Method.h"
 
 class TPmMonikerPackage;
+class TPmCustPackageDataCollection;
 
 PM_DECLARE_EXCEPTION(EPackageGetKeyByName, Exception, u"")
 
@@ -141,6 +143,8 @@ class TPmMonikerPackage : public TObject {
 
   void SetDefaultKeysDefinition(const TGUID& ABusinessObjectCLSID, TStrings* ADefaultKeys, String& ADefaultKey,
                                 const IPtr<IPmMonikerPackageCustomKeys>& ACustomKeys);
+  // One item per valid cookie, in ascending order, with the collection's links stopped.
+  void FillCollection(TPmCustPackageDataCollection* ACollection);
   TPmMonikerPackage* CloneStructure();
   TPmMonikerPackage* Clone();
 
@@ -185,6 +189,57 @@ class TPmMonikerPackage : public TObject {
   std::vector<TIndexSlot> fIndexes;
   bool fIndexed = false;
   IPtr<IPmWaitWinObject> fWaitWin;
+};
+
+// A moniker that can take a data set's load cache.
+struct IPmExternalLoadCache : IInterface {
+  static constexpr TGUID IID = "{D8BD457B-5C0B-4D7F-9978-80300750BCC1}"_guid;
+  virtual IPtr<IPmBusinessObjectLoadCache> GetLoadCache() = 0;
+  virtual void SetLoadCache(const IPtr<IPmBusinessObjectLoadCache>& AValue) = 0;
+};
+
+// One row of a package shown as a data collection: it knows only its entry's cookie and reads
+// the rest from the package, the collection's data pointer.
+class TPmMonikerPackageData : public TPmMonikerData {
+  PM_CLASS(TPmMonikerPackageData, TPmMonikerData)
+ public:
+  TPmMonikerPackageData() = default;
+  explicit TPmMonikerPackageData(Integer ACookie) { SetCookie(ACookie); }
+
+  // Nil without a collection.
+  TPmMonikerPackage* Package() const;
+  Integer Cookie() const { return fCookie; }
+  void SetCookie(Integer AValue);
+
+  String GetKey() override;
+  String GetGroupKey() override;
+  void Save() override;
+  String GetAdditionalKey(Integer AIndex) override;
+  String GetAdditionalKeyByName(const String& AName) override;
+  String GetAdditionalKeyByExpression(const String& AExpression) override;
+  IPtr<IPmBusinessMoniker> GetMoniker() override;
+  String GetMonikerOID() override;
+  bool HasMoniker() override;
+  // Re-reads the entry's keys and tells the collection what changed.
+  void DataChanged() override;
+
+ private:
+  void ConnectToExternalLoadCache(const IPtr<IPmBusinessMoniker>& AMoniker);
+  Integer fCookie = -1;
+  bool fAlreadyCalledConnectToExternalLoadCache = false;
+};
+
+// A package as a sortable, groupable data collection; a page of rows whose monikers hold no
+// values yet is loaded in one backend batch.
+class TPmCustPackageDataCollection : public TPmDataCollection {
+  PM_CLASS(TPmCustPackageDataCollection, TPmDataCollection)
+ public:
+  using TPmDataCollection::TPmDataCollection;
+  Integer AddCookie(Integer ACookie);
+  TPmDataItem* FindDataItem(Integer ACookie);
+  TPmMonikerPackageData* GetPackageItem(Integer AIndex);
+  bool NeedPrefetch(Integer AItem, TPmPrefetchDirection ADirection) override;
+  void DoPrefetch(const std::vector<TPmDataItem*>& AItems) override;
 };
 
 extern const Char* const rsPackagePrimaryKey;

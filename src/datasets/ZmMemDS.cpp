@@ -9,6 +9,7 @@
 #include "runtime/iZOZStrings.h"
 #include "runtime/iZOZSystem.h"
 #include "sys/data/DBConsts.h"
+#include "sys/system/LocaleText.h"
 #include "sys/vcl/ctl/Dialogs.h"
 
 using namespace DBConsts;
@@ -299,12 +300,21 @@ void TZmMemoryData::CopyRowData(Byte* Dest, const Byte* Source) const {
 TMemoryRecord* TZmMemoryData::AddRecord() { return New<TMemoryRecord>(this); }
 
 TMemoryRecord* TZmMemoryData::InsertRecord(Integer Index) {
+  if (Index < 0 || Index > RecordCount()) throw EListError(u"List index out of bounds");
   TMemoryRecord* row = AddRecord();
-  row->SetIndex(Index);
+  // The new row is the last one: it moves without a search.
+  FRecords.pop_back();
+  FRecords.insert(FRecords.begin() + Index, row);
   return row;
 }
 
 bool TZmMemoryData::FindRowByID(Integer ID, Integer& Position) const {
+  // The row asked for is mostly the current one or beside it.
+  for (Integer i = FRecordPos - 1; i <= FRecordPos + 1; ++i)
+    if (i >= 0 && i < static_cast<Integer>(FRecords.size()) && FRecords[static_cast<size_t>(i)]->FID == ID) {
+      Position = i;
+      return true;
+    }
   for (size_t i = 0; i < FRecords.size(); ++i)
     if (FRecords[i]->FID == ID) {
       Position = static_cast<Integer>(i);
@@ -796,8 +806,8 @@ void TZmMemoryData::InternalAddRecord(TRecBuf Buffer, bool Append) {
     FRecordPos = RecordCount() - 1;
   } else {
     if (FRecordPos == -1) FRecordPos = 0;
-    row = InsertRecord(std::min(FRecordPos, RecordCount()));
-    FRecordPos = row->Index();
+    FRecordPos = std::min(FRecordPos, RecordCount());
+    row = InsertRecord(FRecordPos);
   }
   FillAutoIncFields(Buffer);
   StoreBufferInRecord(Buffer, row);
@@ -827,12 +837,13 @@ void TZmMemoryData::InternalPost() {
   }
   TMemoryRecord* row;
   if (FRecordPos < RecordCount()) {
-    row = InsertRecord(std::max(FRecordPos, 0));
+    FRecordPos = std::max(FRecordPos, 0);
+    row = InsertRecord(FRecordPos);
   } else {
     row = AddRecord();
+    FRecordPos = RecordCount() - 1;
   }
   StoreBufferInRecord(buffer, row);
-  FRecordPos = row->Index();
 }
 
 void TZmMemoryData::InternalDelete() {
@@ -1059,7 +1070,18 @@ void TZmMemoryData::Sort() {
   CheckBrowseMode();
   UpdateCursorPos();
   TBookmark mark = GetBookmark();
-  QuickSort(0, RecordCount() - 1);
+  PrepareSortKeys();
+  try {
+    QuickSort(0, RecordCount() - 1);
+  } catch (...) {
+    FSortKeys.clear();
+    FSortHeads.clear();
+    FSortOffsets.clear();
+    throw;
+  }
+  FSortKeys.clear();
+  FSortHeads.clear();
+  FSortOffsets.clear();
   SetBufListSize(0);
   InitBufferPointers(false);
   try {
@@ -1101,18 +1123,100 @@ void TZmMemoryData::QuickSort(Integer L, Integer R) {
   }
 }
 
-Integer TZmMemoryData::CompareMemoryRecords(TMemoryRecord* Row1, TMemoryRecord* Row2) {
+bool TZmMemoryData::IsTextSortType(TFieldType Type) {
+  return Type == ftString || Type == ftFixedChar || Type == ftWideString || Type == ftGuid;
+}
+
+void TZmMemoryData::PrepareSortKeys() {
+  FSortKeys.clear();
+  // The slots of the sort fields, found once for the whole sort.
+  FSortOffsets.clear();
   for (TField* field : FIndexList) {
-    const Byte* s1 = FindFieldData(Row1->FData, field);
-    const Byte* s2 = FindFieldData(Row2->FData, field);
+    const Byte* slot = FindFieldData(FRecords.front()->FData, field);
+    FSortOffsets.push_back(slot ? static_cast<Integer>(slot - FRecords.front()->FData) : -1);
+  }
+  FSortKeyColumn.assign(FIndexList.size(), -1);
+  size_t columns = 0;
+  for (size_t k = 0; k < FIndexList.size(); ++k)
+    if (IsTextSortType(FIndexList[k]->DataType()) && FindFieldData(FRecords.front()->FData, FIndexList[k]))
+      FSortKeyColumn[k] = static_cast<Integer>(columns++);
+  if (columns == 0) return;
+  // Each text is collated once into a key; the sort then compares bytes.
+  FSortKeys.resize(FRecords.size() * columns);
+  for (size_t r = 0; r < FRecords.size(); ++r) {
+    TMemoryRecord* row = FRecords[r];
+    row->FSortSlot = static_cast<Integer>(r);
+    for (size_t k = 0; k < FIndexList.size(); ++k) {
+      if (FSortKeyColumn[k] < 0) continue;
+      TField* field = FIndexList[k];
+      const Byte* slot = FindFieldData(row->FData, field);
+      if (!slot[0]) continue;
+      const bool guid = field->DataType() == ftGuid;
+      const String text = field->DataType() == ftWideString ? NativeFormat::GetWide(slot + 1, field->Size())
+                                                            : NativeFormat::GetAnsi(slot + 1, guid ? 38 : field->Size());
+      FSortKeys[r * columns + static_cast<size_t>(FSortKeyColumn[k])] =
+          StringSortKey(text, guid || FCaseInsensitiveSort, true);
+    }
+  }
+  FSortKeyColumns = columns;
+  // Keys of one column often share a long start: the eight bytes after it, kept beside each
+  // other, decide most comparisons without touching the keys.
+  FSortHeads.assign(FSortKeys.size(), 0);
+  for (size_t c = 0; c < columns; ++c) {
+    const std::string* first = nullptr;
+    size_t common = 0;
+    for (size_t r = 0; r < FRecords.size(); ++r) {
+      const std::string& key = FSortKeys[r * columns + c];
+      if (key.empty()) continue;
+      if (!first) {
+        first = &key;
+        common = key.size();
+        continue;
+      }
+      size_t n = 0;
+      while (n < common && n < key.size() && key[n] == (*first)[n]) ++n;
+      common = n;
+    }
+    for (size_t r = 0; r < FRecords.size(); ++r) {
+      const std::string& key = FSortKeys[r * columns + c];
+      uint64_t head = 0;
+      for (size_t i = 0; i < 8; ++i) {
+        const size_t at = common + i;
+        head = (head << 8) | (at < key.size() ? static_cast<uint8_t>(key[at]) : 0u);
+      }
+      FSortHeads[r * columns + c] = head;
+    }
+  }
+}
+
+Integer TZmMemoryData::CompareMemoryRecords(TMemoryRecord* Row1, TMemoryRecord* Row2) {
+  for (size_t k = 0; k < FIndexList.size(); ++k) {
+    const Integer offset = FSortOffsets.empty() ? -1 : FSortOffsets[k];
+    TField* field = FIndexList[k];
+    const Byte* s1 = offset >= 0 ? Row1->FData + offset : FindFieldData(Row1->FData, field);
+    const Byte* s2 = offset >= 0 ? Row2->FData + offset : FindFieldData(Row2->FData, field);
     Integer r = 0;
     if (s1 && s2) {
-      if (s1[0] && s2[0])
-        r = CompareFieldValues(s1 + 1, s2 + 1, field->DataType(), FCaseInsensitiveSort, field->Size());
-      else if (s1[0])
+      if (s1[0] && s2[0]) {
+        if (!FSortKeys.empty() && FSortKeyColumn[k] >= 0) {
+          const size_t column = static_cast<size_t>(FSortKeyColumn[k]);
+          const size_t i1 = static_cast<size_t>(Row1->FSortSlot) * FSortKeyColumns + column;
+          const size_t i2 = static_cast<size_t>(Row2->FSortSlot) * FSortKeyColumns + column;
+          r = Cmp(FSortHeads[i1], FSortHeads[i2]);
+          if (r == 0) {
+            const int c = FSortKeys[i1].compare(FSortKeys[i2]);
+            r = c < 0 ? -1 : (c > 0 ? 1 : 0);
+          }
+        } else if (field->DataType() == ftInteger) {
+          r = Cmp(ReadAs<int32_t>(s1 + 1), ReadAs<int32_t>(s2 + 1));
+        } else {
+          r = CompareFieldValues(s1 + 1, s2 + 1, field->DataType(), FCaseInsensitiveSort, field->Size());
+        }
+      } else if (s1[0]) {
         r = 1;
-      else if (s2[0])
+      } else if (s2[0]) {
         r = -1;
+      }
     }
     if (FDescendingSort) r = -r;
     if (r != 0) return r;
@@ -1121,9 +1225,89 @@ Integer TZmMemoryData::CompareMemoryRecords(TMemoryRecord* Row1, TMemoryRecord* 
   return FDescendingSort ? -r : r;
 }
 
+namespace {
+// Texts of these characters never collate equal unless they are the same: no control,
+// format or combining character, no soft hyphen.
+bool PlainAnsi(Byte b) {
+  return (b >= 0x20 && b < 0x7F) || b >= 0xC0 || b == 0x8A || (b >= 0x8C && b <= 0x8F) || b == 0x9A ||
+         (b >= 0x9C && b <= 0x9F);
+}
+bool PlainWide(Char c) { return (c >= 0x20 && c < 0x7F) || (c >= 0xC0 && c <= 0x17F); }
+}  // namespace
+
+bool TZmMemoryData::LocateTextByRows(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options,
+                                     bool& Found) {
+  const TVarType type = KeyValues.VarType();
+  if (Options != 0 || Filtered() || !Active() || KeyFields.find(u';') != String::npos ||
+      (type != varUString && type != varOleStr && type != varString))
+    return false;
+  const String name = Trim(KeyFields);
+  if (name.empty()) return false;
+  TField* field = FieldByName(name);
+  const TFieldType dataType = field->DataType();
+  if (field->FieldKind() != fkData || (dataType != ftString && dataType != ftWideString)) return false;
+  const String key = KeyValues.AsString();
+  const size_t size = static_cast<size_t>(field->Size());
+  if (key.empty() || key.size() > size) return false;
+  CheckBrowseMode();
+  Found = false;
+  if (Bof() && Eof()) return true;
+  if (FieldMatches(field, KeyValues, Options)) {
+    Found = true;
+    return true;
+  }
+  // The key as the slots hold it; a key that is not plain takes the scan through the cursor.
+  std::vector<Byte> ansiKey;
+  if (dataType == ftString) {
+    ansiKey.assign(size + 1, 0);
+    NativeFormat::PutAnsi(ansiKey.data(), field->Size(), key);
+    ansiKey.resize(std::strlen(reinterpret_cast<const char*>(ansiKey.data())));
+    if (NativeFormat::GetAnsi(ansiKey.data(), static_cast<Integer>(ansiKey.size())) != key ||
+        !std::all_of(ansiKey.begin(), ansiKey.end(), PlainAnsi))
+      return false;
+  } else if (!std::all_of(key.begin(), key.end(), PlainWide)) {
+    return false;
+  }
+  auto slowMatch = [&](const Byte* data) {
+    const String text = dataType == ftString ? NativeFormat::GetAnsi(data, field->Size())
+                                             : NativeFormat::GetWide(data, field->Size());
+    return dataType == ftString ? LocateTextMatches(text, key, 0)
+                                : ZOZString::CompareStrWithStringSort(text, key, true) == 0;
+  };
+  for (size_t i = 0; i < FRecords.size() && !Found; ++i) {
+    const Byte* slot = FindFieldData(FRecords[i]->FData, field);
+    if (!slot || !slot[0]) continue;
+    const Byte* data = slot + 1;
+    if (dataType == ftString) {
+      const auto* text = reinterpret_cast<const char*>(data);
+      const size_t len = strnlen(text, size);
+      if (len == ansiKey.size() && std::memcmp(text, ansiKey.data(), len) == 0) Found = true;
+      else if (!std::all_of(data, data + len, PlainAnsi)) Found = slowMatch(data);
+    } else {
+      size_t len = 0;
+      bool plain = true;
+      for (; len < size; ++len) {
+        const Char c = ReadAs<Char>(data + 2 * len);
+        if (!c) break;
+        plain = plain && PlainWide(c);
+      }
+      if (len == key.size() && std::memcmp(data, key.data(), 2 * len) == 0) Found = true;
+      else if (!plain) Found = slowMatch(data);
+    }
+    if (Found) {
+      FRecordPos = static_cast<Integer>(i);
+      Resync(rmExact | rmCenter);
+    }
+  }
+  return true;
+}
+
 bool TZmMemoryData::Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
   DoBeforeScroll();
-  const bool found = LocateRecordByScan(this, KeyFields, KeyValues, Options);
+  bool found = false;
+  // A text key of one field is sought in the rows themselves, without moving the cursor.
+  if (!LocateTextByRows(KeyFields, KeyValues, Options, found))
+    found = LocateRecordByScan(this, KeyFields, KeyValues, Options);
   if (found) {
     DataEvent(deDataSetChange, 0);
     DoAfterScroll();

@@ -50,6 +50,7 @@ class TMemoryRecord : public TPersistent {
   friend class TZmMemoryData;
   TZmMemoryData* FMemoryData = nullptr;
   Integer FID = 0;
+  Integer FSortSlot = 0;  // the row's keys while a sort runs
   Byte* FData = nullptr;
   TBlobDataArray FBlobs;
 };
@@ -184,6 +185,11 @@ class TZmMemoryData : public TDataSet {
   void FreeRowData(Byte*& Data);
   bool FindRowByID(Integer ID, Integer& Position) const;
   String FormatForDecimals(TField* Field, Byte Decimals, Byte Mandatory) const;
+  static bool IsTextSortType(TFieldType Type);
+  void PrepareSortKeys();
+  // Locate of one text field by a text key with no options, over the rows: false when
+  // it does not apply.
+  bool LocateTextByRows(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options, bool& Found);
 
   Integer FRecordPos = -1;
   Integer FRecordSize = 0;
@@ -203,6 +209,12 @@ class TZmMemoryData : public TDataSet {
   bool FCaseInsensitiveSort = false;
   bool FDescendingSort = false;
   TRecBuf FFilterBuffer = nullptr;
+  // The collation keys of the text sort fields while a sort runs, row by row.
+  std::vector<std::string> FSortKeys;
+  std::vector<Integer> FSortKeyColumn;
+  std::vector<Integer> FSortOffsets;
+  std::vector<uint64_t> FSortHeads;
+  size_t FSortKeyColumns = 0;
 };
 
 class TMemBlobStream : public TStream {

@@ -35,6 +35,7 @@
 #include "editors/uPmToolBar.h"
 #include "editors/uNCLMemo.h"
 #include "editors/uPmMemo.h"
+#include "editors/uNCLControlBox.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -60,6 +61,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLPageControl", InitializeNCLPageControl, FinalizeNCLPageControl},
       {"uPmPageControl", InitializePmPageControl, FinalizePmPageControl},
       {"uPmPanel", InitializePmPanel, FinalizePmPanel},
+      {"uNCLControlBox", InitializeNCLControlBox, FinalizeNCLControlBox},
       {"uPmLabel", InitializePmLabel, FinalizePmLabel},
       {"uNCLScrollingStyleHook", InitializeNCLScrollingStyleHook, FinalizeNCLScrollingStyleHook},
       {"uNCLGroupBox", InitializeNCLGroupBox, FinalizeNCLGroupBox},

@@ -501,7 +501,7 @@ class TPmVariablesAdapter : public TImplements<TPmInterfacedObject, TPmParameter
 
 bool TPmParametersEvaluator::TPmParametersCalculateVariable::CalculateVariable(const String& AName,
                                                                              TXpEvResult& AResult) {
-  TPmParameters* params = AsIntf<IPmParametersAdapter>(fAdapter)->GetVariables();
+  TPmParameters* params = Adapter()->GetVariables();
   if (!params) return false;
   bool owned = false;
   TPmParameter* p = FindVariable(params, AName, owned);
@@ -509,6 +509,11 @@ bool TPmParametersEvaluator::TPmParametersCalculateVariable::CalculateVariable(c
   TOwned<TPmParameter> holder(owned ? p : nullptr);
   AResult = ParameterToResult(p);
   return true;
+}
+
+TPmParametersEvaluator::IPmParametersAdapter* TPmParametersEvaluator::TPmParametersCalculateVariable::Adapter() {
+  if (!fParametersAdapter) fParametersAdapter = AsIntf<IPmParametersAdapter>(fAdapter);
+  return fParametersAdapter.get();
 }
 
 TPmParameter* TPmParametersEvaluator::TPmParametersCalculateVariable::FindVariable(TPmParameters* AParameters,
@@ -556,8 +561,8 @@ TPmParametersEvaluator::TPmParametersEvaluator() {
 
 void TPmParametersEvaluator::AssignRecord(TXpEvaluator* ASource) {
   TPmQREvaluator::AssignRecord(ASource);
-  auto* source = dynamic_cast<TPmParametersEvaluator*>(ASource);
-  fVariables = source ? source->fVariables : nullptr;
+  if (!ASource) fVariables = nullptr;
+  else if (auto* source = dynamic_cast<TPmParametersEvaluator*>(ASource)) fVariables = source->fVariables;
 }
 
 // --- The object evaluator ---
@@ -574,7 +579,8 @@ class TPmObjectEvaluator::TPmObjectAdapter : public TImplements<TPmInterfacedObj
 };
 
 bool TPmObjectEvaluator::TPmObjectCalculateVariable::CalculateVariable(const String& AName, TXpEvResult& AResult) {
-  IPtr<IPmObjectAdapter> adapter = AsIntf<IPmObjectAdapter>(fAdapter);
+  if (!fObjectAdapter) fObjectAdapter = AsIntf<IPmObjectAdapter>(fAdapter);
+  IPmObjectAdapter* adapter = fObjectAdapter.get();
   if (IPtr<IPmBusinessObject> object = adapter->GetBusinessObject()) {
     IPtr<IPmBusinessData> data = AsIntf<IPmBusinessData>(object);
     TOwned<TPmParameter> p(data->CreateFieldParamRec(AName));
@@ -601,10 +607,15 @@ TPmObjectEvaluator::TPmObjectEvaluator() {
 
 void TPmObjectEvaluator::AssignRecord(TXpEvaluator* ASource) {
   TPmQREvaluator::AssignRecord(ASource);
-  auto* source = dynamic_cast<TPmObjectEvaluator*>(ASource);
-  fBusinessObject = source ? source->fBusinessObject : nullptr;
-  fDataSet = source ? source->fDataSet : nullptr;
-  fVariables = source ? source->fVariables : nullptr;
+  if (!ASource) {
+    fBusinessObject = nullptr;
+    fDataSet = nullptr;
+    fVariables = nullptr;
+  } else if (auto* source = dynamic_cast<TPmObjectEvaluator*>(ASource)) {
+    fBusinessObject = source->fBusinessObject;
+    fDataSet = source->fDataSet;
+    fVariables = source->fVariables;
+  }
 }
 
 // Installs the record of one call and removes it again on every way out. Calls do not nest

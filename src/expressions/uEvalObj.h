@@ -135,9 +135,13 @@ class TPmParametersEvaluator : public TPmQREvaluator {
     bool CalculateVariable(const String& AName, TXpEvResult& AResult) override;
 
    protected:
+    IPmParametersAdapter* Adapter();
     TPmParameter* FindVariable(TPmParameters* AParameters, const String& AName, bool& AOwned);
     // A new parameter with the value of the object's member, or null when it has none.
     virtual TPmParameter* FindObjectMember(TObject* AObject, const String& AName, bool& AOwned);
+
+   private:
+    IPtr<IPmParametersAdapter> fParametersAdapter;  // fAdapter's view, taken at the first lookup
   };
 
   TPmParametersEvaluator();
@@ -166,6 +170,9 @@ class TPmObjectEvaluator : public TPmQREvaluator {
    public:
     using TPmCalculateVariable::TPmCalculateVariable;
     bool CalculateVariable(const String& AName, TXpEvResult& AResult) override;
+
+   private:
+    IPtr<IPmObjectAdapter> fObjectAdapter;  // fAdapter's view, taken at the first lookup
   };
 
   TPmObjectEvaluator();

@@ -1189,15 +1189,16 @@ bool IfErrorAsFalse() {
          client->GetQRFuncIfErrorAsFalse();
 }
 
-// Each nested built-in runs on a clone with a parser of its own, so the parser's bound does
-// not see the nesting: this one keeps "IF(IF(IF(..." from exhausting the stack.
-constexpr Integer MaxConditionalNesting = 100;
-thread_local Integer gConditionalNesting = 0;
+// Nested built-ins and user functions run on evaluators with parsers of their own, so the
+// parser's bound does not see that nesting: this one keeps "IF(IF(IF(..." or a long chain
+// of user functions from exhausting the stack.
+constexpr Integer MaxEvaluationNesting = 100;
+thread_local Integer gEvaluationNesting = 0;
 
-struct TConditionalNesting {
+struct TEvaluationNesting {
   bool Ok;
-  TConditionalNesting() { Ok = ++gConditionalNesting <= MaxConditionalNesting; }
-  ~TConditionalNesting() { --gConditionalNesting; }
+  TEvaluationNesting() { Ok = ++gEvaluationNesting <= MaxEvaluationNesting; }
+  ~TEvaluationNesting() { --gEvaluationNesting; }
 };
 
 }  // namespace
@@ -1215,7 +1216,7 @@ bool SameCaseValue(const TXpEvResult& A, const TXpEvResult& B) {
 
 TXpEvResult TXpEvIfFunction::Calculate() {
   if (fParameters->Count() != 3) return ErrorResult(Fmt1(rsXpBadParameters, u"IF"));
-  TConditionalNesting nesting;
+  TEvaluationNesting nesting;
   if (!nesting.Ok) return ErrorResult(Fmt1(rsXpSyntaxError, fParameters->Strings(0)));
   const TXpEvResult r = EvaluateText(0);
   if (r.Kind == resError) {
@@ -1228,7 +1229,7 @@ TXpEvResult TXpEvIfFunction::Calculate() {
 TXpEvResult TXpEvIfCaseFunction::Calculate() {
   const Integer count = fParameters->Count();
   if (count < 4 || count % 2 != 0) return ErrorResult(Fmt1(rsXpBadParameters, u"IfCase"));
-  TConditionalNesting nesting;
+  TEvaluationNesting nesting;
   if (!nesting.Ok) return ErrorResult(Fmt1(rsXpSyntaxError, fParameters->Strings(0)));
   const TXpEvResult v = EvaluateText(0);
   if (v.Kind == resError) return ErrorResult(v.strResult);
@@ -1246,7 +1247,7 @@ TXpEvResult TXpEvIfCaseFunction::Calculate() {
 
 TXpEvResult TXpEvPmDataProtectionCatchFunction::Calculate() {
   if (fParameters->Count() != 2) return ErrorResult(Fmt1(rsXpBadParameters, u"PmDataProtectionCatch"));
-  TConditionalNesting nesting;
+  TEvaluationNesting nesting;
   if (!nesting.Ok) return ErrorResult(Fmt1(rsXpSyntaxError, fParameters->Strings(0)));
   try {
     return EvaluateText(0);
@@ -1278,6 +1279,8 @@ TXpEvEmbeddedFunction::~TXpEvEmbeddedFunction() { FreeObj(fEvaluator); }
 
 TXpEvResult TXpEvEmbeddedFunction::Value(TXpFiFo*) {
   if (FInEvaluate) return ErrorResult(rsXpRecursion);
+  TEvaluationNesting nesting;
+  if (!nesting.Ok) return ErrorResult(Fmt1(rsXpSyntaxError, FExpression));
   FInEvaluate = true;
   try {
     TXpEvResult r = fEvaluator->Value();
@@ -1349,7 +1352,9 @@ void TXpEvEnvironment::Prepare() {
 }
 
 void TXpEvEnvironment::Unprepare() {
-  if (XpEvUnprepareGuard) return;
+  // An Unprepare without its Prepare would leave the count below zero, and the next Prepare
+  // would then prepare nothing.
+  if (XpEvUnprepareGuard || PrepareCount == 0) return;
   XpEvUnprepareGuard = true;
   try {
     if (PrepareCount-- == 1)

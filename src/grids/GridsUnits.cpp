@@ -1,10 +1,11 @@
 #include "grids/GridsUnits.h"
 
-#include "grids/uVclGrids.h"
+#include "grids/uVclDBGrids.h"
 
 std::span<const TUnitInfo> GridsUnits() {
   static const TUnitInfo units[] = {
       {"uVclGrids", InitializeVclGrids, FinalizeVclGrids},
+      {"uVclDBGrids", InitializeVclDBGrids, FinalizeVclDBGrids},
   };
   return units;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "grids/uVclGrids.h"
+#include "sys/system/MessageMap.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/Graphics.h"

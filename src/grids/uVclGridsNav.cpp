@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "grids/uVclGrids.h"
+#include "sys/system/MessageMap.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/Graphics.h"
 #include "sys/vcl/win/WinApi.h"

@@ -5,6 +5,8 @@
 #include "scripting/uScScript.h"
 #include "scripting/uScTypes.h"
 #include "scripting/uScriptingContext.h"
+#include "sys/system/Dispatch.h"
+#include "sys/system/FileSystem.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
 #include "sys/system/PropInfo.h"
@@ -16,14 +18,11 @@ PM_CLASS_IMPL(TscMethodHelper)
 PM_CLASS_IMPL(TscComponentHelper)
 PM_CLASS_IMPL(TscEventHelper)
 PM_CLASS_IMPL(TscClassVariable)
+PM_CLASS_IMPL(TscOLEHelper)
 
 TObject* ObjectOfParentValue(const Variant& AValue) {
-  if (AValue.IsNull() || AValue.IsEmpty()) return nullptr;
-  if (TARCData::IsARC(AValue)) {
-    TARCData::CheckUse(AValue);
-    return TARCData::Instance(AValue);
-  }
-  return reinterpret_cast<TObject*>(static_cast<intptr_t>(AValue.AsInt64()));
+  if (TARCData::IsARC(AValue)) TARCData::CheckUse(AValue);
+  return ObjectOfValue(AValue);
 }
 
 // --- TscUniqueItemList ---
@@ -507,4 +506,53 @@ TscEventHelper* TscClassVariable::AddEvent(const String& Name, TscEventClass AEv
                                            const String& AOriginalName) {
   if (!Accept(AAtributes)) return nullptr;
   return Register(New<TscEventHelper>(Name, AOriginalName, AEvent), Description, AAtributes);
+}
+
+// --- TscOLEHelper ---
+
+Variant TscOLEHelper::Call(uint16_t AFlags, const Variant* APutValue, bool AWantResult) {
+  const Integer count = Count() + (APutValue ? 1 : 0);
+  if (count > kMaxArguments)
+    throw Exception(Format(u"Too many arguments for %s (at most %d)", {FName, kMaxArguments}));
+  IPtr<IDispatch> dispatch;
+  IPtr<IInterface> unknown = FParentValue.AsInterface();  // a value that is none raises the conversion error
+  if (!unknown || unknown->QueryInterface(IDispatch::IID, reinterpret_cast<void**>(dispatch.out())) != S_OK)
+    RaiseVarCastError(FParentValue.VarType(), varDispatch);
+  int32_t id = 0;
+  dispatch->GetIDsOfNames(FName, 0, &id);  // an unknown name shows as the call's error
+  Variant args[kMaxArguments];
+  // Last argument first; a property write's value is the last one.
+  Integer k = 0;
+  if (APutValue) args[k++] = *APutValue;
+  for (Integer i = Count() - 1; i >= 0; --i) args[k++] = GetParam(i)->GetValue();
+  int32_t named = DISPID_PROPERTYPUT;
+  TDispParams params;
+  params.rgvarg = args;
+  params.cArgs = static_cast<uint32_t>(count);
+  if (APutValue) {
+    params.rgdispidNamedArgs = &named;
+    params.cNamedArgs = 1;
+  }
+  Variant result;
+  TExcepInfo info;
+  const HRESULT hr = dispatch->Invoke(id, 0, AFlags, params, AWantResult ? &result : nullptr, &info);
+  if (hr < 0) {
+    String message = u"OLE error " + IntToHex(static_cast<Int64>(static_cast<uint32_t>(hr)), 8) + u": " + FName +
+                     u": " + SysErrorMessage(hr);
+    if (!info.Source.empty()) message += u"\r\nSource        ::  " + info.Source;
+    if (!info.Description.empty()) message += u"\r\nDescription ::  " + info.Description;
+    if (!info.HelpFile.empty()) message += u"\r\nHelp File     ::  " + info.HelpFile;
+    throw Exception(message);
+  }
+  return result;
+}
+
+Variant TscOLEHelper::GetValue() {
+  const uint16_t flags = DISPATCH_METHOD | (FNeedResult ? DISPATCH_PROPERTYGET : 0);
+  return Call(flags, nullptr, FNeedResult);
+}
+
+void TscOLEHelper::SetValue(const Variant& Value) {
+  const uint16_t flags = Value.VarType() == varDispatch ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
+  Call(flags, &Value, false);
 }

@@ -124,6 +124,22 @@ class TscEventHelper : public TscCustomHelper, public TscObserverOwner {
   String fOriginalName;
 };
 
+// A member of an automation value, called by name at run time; its parameters (filled by the
+// designator) are the arguments.
+class TscOLEHelper : public TscCustomHelper {
+  PM_CLASS(TscOLEHelper, TscCustomHelper)
+ public:
+  explicit TscOLEHelper(const String& AName) : TscCustomHelper(AName, svtVariant, u"") {}
+  // A parameter of the call (unnamed, any kind).
+  void AddArgument() { Add(New<TscParamItem>(u"", svtVariant, u"", false, false)); }
+  Variant GetValue() override;
+  void SetValue(const Variant& Value) override;
+  static constexpr Integer kMaxArguments = 64;
+
+ private:
+  Variant Call(uint16_t AFlags, const Variant* APutValue, bool AWantResult);
+};
+
 class TscClassVariable : public TscCustomVariable {
   PM_CLASS(TscClassVariable, TscCustomVariable)
  public:

@@ -217,7 +217,7 @@ Variant TscOperatorNode::Is() {
     String name;
     if (auto* d = dynamic_cast<TscDesignatorNode*>(FLeft)) {
       TscDesignator* des = d->Designator();
-      name = des->Count() > 0 ? static_cast<TscCustomVariable*>(des->GetItem(0))->Name() : des->Name();
+      name = des->Count() > 0 ? des->GetItem(0)->Ref()->Name() : des->Name();
     }
     throw Exception(u"Cannot use the \"is\" operator for variable named \"" + name + u"\", which is not a class-type.");
   }

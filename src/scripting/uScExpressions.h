@@ -133,6 +133,7 @@ class TscExpression : public TscCustomExpression {
   Variant GetValue() override { return FNode->GetValue(); }
   void SetValue(const Variant& Value) override;
   const String& Source() const { return FSource; }
+  String SourceText() const override { return FSource; }
   void SetSource(const String& v) { FSource = v; }
   TscExpressionNode* Root() const { return FNode; }
 

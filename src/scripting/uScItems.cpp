@@ -312,6 +312,42 @@ String TscCustomHelper::GetCallstackInfo(const String& ASourcePos) const {
   return Format(u"%0:s.%1:s (%2:s)", {FParentRef ? FParentRef->Name() : FTypeName, FName, ASourcePos});
 }
 
+// --- TscArrayHelper ---
+
+TscArrayHelper::TscArrayHelper(const String& AName, Integer ADimCount, TscVarType AElemType,
+                               const String& AElemTypeName)
+    : TscCustomHelper(AName, svtArray, AElemTypeName), fDimCount(ADimCount), fElemType(AElemType) {
+  const Integer count = ADimCount < 0 ? 3 : ADimCount;
+  for (Integer i = 0; i < count; ++i)
+    Add(New<TscParamItem>(u"", svtInt64, u"Int64", ADimCount < 0 && i > 0, false));
+}
+
+Variant TscArrayHelper::GetValue() {
+  if (!FParentRef) return Variant::Null();
+  const Variant& a = *FParentRef->PValue();
+  const Integer dims = a.IsArray() ? a.ArrayDimCount() : 0;
+  auto at = [&](Integer k) { return GetParam(k)->GetValue().AsInteger(); };
+  switch (dims) {
+    case 1: return a.GetElement({at(0)});
+    case 2: return a.GetElement({at(0), at(1)});
+    case 3: return a.GetElement({at(0), at(1), at(2)});
+    default: return Variant::Null();
+  }
+}
+
+void TscArrayHelper::SetValue(const Variant& Value) {
+  if (!FParentRef) return;
+  Variant& a = *FParentRef->PValue();
+  const Integer dims = a.IsArray() ? a.ArrayDimCount() : 0;
+  auto at = [&](Integer k) { return GetParam(k)->GetValue().AsInteger(); };
+  switch (dims) {
+    case 1: a.PutElement({at(0)}, Value); break;
+    case 2: a.PutElement({at(0), at(1)}, Value); break;
+    case 3: a.PutElement({at(0), at(1), at(2)}, Value); break;
+    default: break;
+  }
+}
+
 // --- TscPointerVariable ---
 
 Variant TscPointerVariable::GetValue() {
@@ -324,8 +360,8 @@ Variant TscPointerVariable::GetValue() {
 
 TObject* ObjectOfValue(const Variant& AValue) {
   if (TARCData::IsARC(AValue)) return TARCData::Instance(AValue);
-  if (ARCEnabled || AValue.IsNull() || AValue.IsEmpty()) return nullptr;
-  return reinterpret_cast<TObject*>(static_cast<intptr_t>(AValue.AsInt64()));  // objects travel as addresses then
+  if (AValue.IsNull() || AValue.IsEmpty()) return nullptr;
+  return reinterpret_cast<TObject*>(static_cast<intptr_t>(AValue.AsInt64()));
 }
 
 Variant NewResultArray() { return Variant::CreateArray({TVarArrayBound{0, 1}}, varVariant); }

@@ -223,8 +223,11 @@ class TscCustomHelper : public TscCustomVariable {
 class TscArrayHelper : public TscCustomHelper {
   PM_CLASS(TscArrayHelper, TscCustomHelper)
  public:
-  TscArrayHelper(const String& AName, Integer ADimCount, TscVarType AElemType, const String& AElemTypeName)
-      : TscCustomHelper(AName, svtArray, AElemTypeName), fDimCount(ADimCount), fElemType(AElemType) {}
+  // DimCount index parameters; -1 gives three, the last two optional.
+  TscArrayHelper(const String& AName, Integer ADimCount, TscVarType AElemType, const String& AElemTypeName);
+  // The element of the parent item's stored array at the index parameters (1 to 3 dimensions).
+  Variant GetValue() override;
+  void SetValue(const Variant& Value) override;
   Integer DimCount() const { return fDimCount; }
   TscVarType ElemType() const { return fElemType; }
 
@@ -233,8 +236,9 @@ class TscArrayHelper : public TscCustomHelper {
   TscVarType fElemType;
 };
 
-// The object a script value holds: a counted variant's instance, or, while counting is off,
-// the object whose address the integer is; none for other values.
+// The object a script value holds: a counted variant's instance, or the object whose address
+// the integer is; none for Null and 0. Every conversion of a script value to an object goes
+// through here.
 TObject* ObjectOfValue(const Variant& AValue);
 // A one-element variant array, bounds 0 to 0.
 Variant NewResultArray();

@@ -5,6 +5,7 @@
 #include "appservices/uPmLogKinds.h"
 #include "scripting/uARCData.h"
 #include "scripting/uScClasses.h"
+#include "scripting/uScRegistration.h"
 #include "scripting/uScStatements.h"
 #include "scripting/uScriptingContext.h"
 #include "sys/system/Format.h"
@@ -18,7 +19,7 @@ namespace {
 // Items added while AddedBy was this tag are the registered ones that Clear keeps.
 TObject* const kPermanent = reinterpret_cast<TObject*>(1);
 
-bool IsRTTIModule(TObject*) { return false; }  // registration modules come with the registration
+bool IsRTTIModule(TObject* o) { return dynamic_cast<TscRTTIModule*>(o) != nullptr; }
 }  // namespace
 
 TscScript::TscScript(TComponent* AOwner)
@@ -38,6 +39,7 @@ TscScript::~TscScript() {
   FreeObj(FIncludePath);
   FreeObj(FCallStack);
   FreeObj(fUnRegisteredTypes);
+  for (TscClassVariable* c : fUnregisteredClasses) FreeObj(c);
 }
 
 // --- The scope ---
@@ -162,7 +164,6 @@ TscEventClass TscScript::FindEventClass(const String& ATypeName) const {
   return nullptr;
 }
 
-void TscScript::RegisterEventClass(TscEventClass AEventClass) { fEventClasses.push_back(AEventClass); }
 
 bool TscScript::AcceptAttributes(std::initializer_list<TScriptingAttribute*> AAtributes) {
   IPtr<IPmPellamScriptingACe> settings = GetScriptingACe();
@@ -303,14 +304,6 @@ void TscScript::SetVariables(const String& Name, const Variant& Value) {
     v->SetValue(Value);
   else
     AddVariable(Name, u"Variant", Value);
-}
-
-TscVariable* TscScript::AddVariable(const String& Name, const String& TypeName, const Variant& Value) {
-  auto* v = New<TscVariable>(Name, svtVariant, TypeName);
-  v->OnGetVarValue = OnGetVarValue;
-  v->SetValue(Value);
-  Add(Name, v);
-  return v;
 }
 
 void TscScript::SetCreateExceptionBeforeNextStatementExecute(const String& AMessage) {

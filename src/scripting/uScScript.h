@@ -9,7 +9,9 @@
 
 #include "runtime/iAppContext.h"
 #include "scripting/iScripting.h"
+#include "scripting/uScClasses.h"
 #include "scripting/uScItems.h"
+#include "sys/system/PropInfo.h"
 #include "sys/system/Component.h"
 #include "sys/system/StringList.h"
 
@@ -60,7 +62,6 @@ class TscScript : public TComponent {
   // The class item of that name (Find, when it is one).
   TscClassVariable* FindClass(const String& Name) const;
   TscEventClass FindEventClass(const String& ATypeName) const;
-  void RegisterEventClass(TscEventClass AEventClass);
   // The least of the registration's attribute filter: what the settings extension hides is
   // refused (and its attributes freed); without the extension everything is accepted.
   bool AcceptAttributes(std::initializer_list<TScriptingAttribute*> AAtributes);
@@ -75,8 +76,45 @@ class TscScript : public TComponent {
   Variant CallFunction2(TscProcVariable* Func, const Variant& Params);
   Variant Variables(const String& Name) const;
   void SetVariables(const String& Name, const Variant& Value);
-  // The least of the registrations: a global variable of a type name.
-  TscVariable* AddVariable(const String& Name, const String& TypeName, const Variant& Value);
+  // --- Registration (the host's world made visible to scripts) ---
+  using TAttributes = std::initializer_list<TScriptingAttribute*>;
+  virtual TscClassVariable* AddClass(TClass AClass, const String& Ancestor, const String& Description = u"",
+                                     bool ANewInstanceBeforeConstructor = true);
+  virtual TscClassVariable* AddClass(TClass AClass, const String& Ancestor, TAttributes AAtributes,
+                                     const String& Description = u"", bool ANewInstanceBeforeConstructor = true);
+  virtual TscClassVariable* AddClass(TClass AClass, const String& ATypeName, const String& Ancestor,
+                                     TAttributes AAtributes, const String& Description = u"",
+                                     bool ANewInstanceBeforeConstructor = true);
+  virtual void AddConst(const String& Name, const String& Typ, const Variant& Value, const String& Description = u"");
+  virtual void AddConst(const String& Name, const String& Typ, const Variant& Value, TAttributes AAtributes,
+                        const String& Description = u"");
+  virtual void AddEnum(const String& Typ, const String& Names, const String& Description = u"");
+  virtual void AddEnumSet(const String& Typ, const String& Names, const String& Description = u"");
+  virtual void AddEnumSet(const String& Typ, const String& Names, TAttributes AAtributes,
+                          const String& Description = u"");
+  virtual void AddComponent(TComponent* Form, const String& Description = u"");
+  virtual void AddForm(TComponent* Form, const String& Description = u"");
+  virtual TscMethodHelper* AddMethod(const String& Syntax, TscCallMethodNewEvent CallEvent,
+                                     const String& Category = u"", const String& Description = u"");
+  virtual TscMethodHelper* AddMethod(const String& Syntax, TscCallMethodEvent CallEvent, const String& Category = u"",
+                                     const String& Description = u"");
+  virtual TscMethodHelper* AddMethod(const String& Syntax, TscCallMethodNewEvent CallEvent, TAttributes AAtributes,
+                                     const String& Category = u"", const String& Description = u"");
+  virtual TscMethodHelper* AddMethod(const String& Syntax, TscCallMethodEvent CallEvent, TAttributes AAtributes,
+                                     const String& Category = u"", const String& Description = u"");
+  virtual void AddObject(const String& Name, TObject* Obj, const String& Description = u"");
+  virtual TscVariable* AddVariable(const String& Name, const String& Typ, const Variant& Value,
+                                   const String& Description = u"");
+  virtual void AddType(const String& TypeName, TscVarType ParentType, const String& Description = u"");
+  virtual void AddType(const String& TypeName, const String& ASubTypeName, TscVarType ParentType,
+                       const String& Description = u"");
+  // An enumeration from its type information, with a caption per value for the description.
+  void AddEnumType(const TTypeInfo* TypeInfo, const String& Description, std::initializer_list<String> ANames);
+  void AddEnumSetEx(const String& Typ, const String& EnumName, const String& Description = u"");
+  void AddEventClass(TscEventClass AEventClass);
+  void ConnectDelphiToScriptigClass(TClass AClass, TscClassVariable* AClassVariable);
+  // Settles the items registered with a type registered later; ETypeRegistrationError lists the rest.
+  void CheckUnRegisteredTypes();
   void SetCreateExceptionBeforeNextStatementExecute(const String& AMessage);
   void RaisePendingException();
   void AddCodeLine(const String& UnitName, const String& APos);
@@ -182,6 +220,15 @@ class TscScript : public TComponent {
   IPtr<IPmPellamScriptingACe> fScriptingACe;
   std::vector<std::pair<String, TscCustomVariable*>> fRegisteredClasses;  // upper-case class name
   std::vector<TscEventClass> fEventClasses;
+  std::vector<TscClassVariable*> fUnregisteredClasses;  // placeholders of refused classes (owned)
+  TscVarType TypeOf(const String& Typ) const;
+  TscClassVariable* Placeholder();
+  template <class E>
+  TscMethodHelper* AddMethodOf(const String& Syntax, E CallEvent, TAttributes AAtributes, const String& Category,
+                               const String& Description);
+  template <class V>
+  void AddEnumOf(const String& Typ, const String& Names, TAttributes AAtributes, const String& Description,
+                 const Char* DuplicateType, const Char* DuplicateName);
   TStringList* fUnRegisteredTypes;
 };
 

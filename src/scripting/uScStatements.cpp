@@ -2,10 +2,6 @@
 
 #include "scripting/uScScript.h"
 
-PM_CLASS_IMPL(TscCustomExpression)
-PM_CLASS_IMPL(TscDesignator)
-PM_CLASS_IMPL(TscVariableDesignator)
-PM_CLASS_IMPL(TscSetExpression)
 PM_CLASS_IMPL(TscStatement)
 PM_CLASS_IMPL(TscAssignmentStmt)
 PM_CLASS_IMPL(TscAssignPlusStmt)
@@ -34,18 +30,6 @@ thread_local bool tErrorReported = false;
 
 bool ErrorReported() { return tErrorReported; }
 void SetErrorReported(bool value) { tErrorReported = value; }
-
-TscVariableDesignator::TscVariableDesignator(TscCustomVariable* AVariable)
-    : TscDesignator(AVariable ? AVariable->Name() : String()) {
-  FRefItem = AVariable;
-  if (AVariable) {
-    FTyp = AVariable->Typ();
-    FTypeName = AVariable->TypeName();
-    FIsReadOnly = AVariable->IsReadOnly();
-  }
-}
-Variant TscVariableDesignator::GetValue() { return FRefItem->GetValue(); }
-void TscVariableDesignator::SetValue(const Variant& Value) { FRefItem->SetValue(Value); }
 
 // --- TscStatement ---
 

@@ -4,41 +4,9 @@
 // the scope's break, continue, exit and terminated flags.
 #pragma once
 
-#include "scripting/uScItems.h"
+#include "scripting/uScDesignators.h"
 
 class TscScript;
-
-// A value node of an expression tree.
-class TscCustomExpression : public TscCustomVariable {
-  PM_CLASS(TscCustomExpression, TscCustomVariable)
- public:
-  explicit TscCustomExpression(const String& AName = u"") : TscCustomVariable(AName, svtVariant, u"") {}
-  // The item of an expression made of one operand, read directly by an optimized assignment.
-  virtual TscCustomVariable* SingleOperand() const { return nullptr; }
-};
-
-// A name path that is read, written or called.
-class TscDesignator : public TscCustomVariable {
-  PM_CLASS(TscDesignator, TscCustomVariable)
- public:
-  explicit TscDesignator(const String& AName = u"") : TscCustomVariable(AName, svtVariant, u"") {}
-};
-
-// A designator of a plain variable: its RefItem is the variable.
-class TscVariableDesignator : public TscDesignator {
-  PM_CLASS(TscVariableDesignator, TscDesignator)
- public:
-  explicit TscVariableDesignator(TscCustomVariable* AVariable);
-  Variant GetValue() override;
-  void SetValue(const Variant& Value) override;
-};
-
-// The labels of a case branch.
-class TscSetExpression : public TscCustomExpression {
-  PM_CLASS(TscSetExpression, TscCustomExpression)
- public:
-  virtual bool Check(const Variant& Value) { return false; }
-};
 
 // The calling thread's flag that the error being raised was reported to OnError.
 bool ErrorReported();

@@ -1,5 +1,6 @@
 #include "scripting/uScTypes.h"
 
+#include "scripting/uScClasses.h"
 #include "scripting/uScParser.h"
 #include "scripting/uScScript.h"
 #include "sys/system/FloatText.h"
@@ -40,9 +41,13 @@ bool OneOf(TscVarType k, std::initializer_list<TscVarType> kinds) {
   return std::find(kinds.begin(), kinds.end(), k) != kinds.end();
 }
 
-// The platform class of a class item registered for a type name; the class items that know
-// it come with the host classes, so none is known before.
-TClass ClassOfTypeName(const String&, const TscScript*) { return nullptr; }
+// The platform class registered for a script type name: alias classes first, then classes.
+TClass ClassOfTypeName(const String& TypeName, const TscScript* Script) {
+  if (!Script) return nullptr;
+  if (auto* alias = dynamic_cast<TscClassVariable*>(Script->FindAliasClass(TypeName))) return alias->ClassRef();
+  if (TscClassVariable* cls = Script->FindClass(TypeName)) return cls->ClassRef();
+  return nullptr;
+}
 }  // namespace
 
 bool TypeAccepts(const TscType& T, const TscType& S, const TscScript* Script, TscOperatorType Op) {
@@ -93,7 +98,16 @@ bool ClassMatchesTypeName(TClass AClass, const String& TypeName, const TscScript
   if (!Script) return false;
   TscCustomVariable* c = nullptr;
   for (TClass k = AClass; k && !c; k = k->Parent) c = Script->FindAliasClass(k->ClassName());
-  return c && SameText(c->TypeName(), TypeName);
+  if (!c) return false;
+  if (SameText(c->TypeName(), TypeName)) return true;
+  // Up the script classes by their ancestor names.
+  for (auto* cls = dynamic_cast<TscClassVariable*>(c); cls;) {
+    if (SameText(cls->Ancestor(), TypeName)) return true;
+    TscClassVariable* next = cls->Ancestor().empty() ? nullptr : Script->FindClass(cls->Ancestor());
+    if (next == cls) break;
+    cls = next;
+  }
+  return false;
 }
 
 bool IsOfType(const Variant& Value, TscCustomVariable* Left, TscCustomVariable* Right, const TscScript* Script) {

@@ -495,12 +495,42 @@ TEST(MemoryDataLocate, PartialCaseInsensitiveAndWrongValues) {
       {u"Id;Name", Variant::ArrayOf({Variant(3), Variant(u"abc")}), loCaseInsensitive, true, 3},
       {u"Id;Name", Variant(3), 0, false, 3},
       {u"", Variant(), 0, true, 3},
+      {u"", Variant(u"any"), 0, true, 3},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ds->Locate(c.fields, c.key, c.options), c.found) << StringToUTF8(c.fields);
     EXPECT_EQ(ds->FieldByName(u"Id")->AsInteger(), c.id) << StringToUTF8(c.fields);
   }
   EXPECT_THROW(ds->Locate(u"Missing", Variant(1)), EDatabaseError);
+}
+
+// A text key looked up in the rows themselves finds what the collation calls equal: a soft
+// hyphen weighs nothing; the case does.
+TEST(MemoryDataLocate, TextKeysOfBothTextTypesMatchAsTheCollationSays) {
+  for (TFieldType type : {ftString, ftWideString}) {
+    MemOwned<TZmMemoryData> ds;
+    ds->FieldDefs()->Add(u"Id", ftInteger);
+    ds->FieldDefs()->Add(u"Name", type, 8);
+    ds->Open();
+    const Char* names[] = {u"xyz", u"Ab", u"a\u00ADb", u"ab", u"žluť"};
+    for (Integer i = 0; i < 5; ++i) {
+      ds->Append();
+      ds->FieldByName(u"Id")->SetAsInteger(i + 1);
+      ds->FieldByName(u"Name")->SetAsString(names[i]);
+      ds->Post();
+    }
+    struct Case {
+      const Char* key;
+      bool found;
+      Integer id;
+    } cases[] = {{u"ab", true, 3}, {u"xyz", true, 1}, {u"Ab", true, 2}, {u"AB", false, 2},
+                 {u"žluť", true, 5}, {u"zlut", false, 5}, {u"longer than eight", false, 5}};
+    ds->First();
+    for (const Case& c : cases) {
+      EXPECT_EQ(ds->Locate(u"Name", Variant(c.key)), c.found) << StringToUTF8(c.key) << type;
+      EXPECT_EQ(ds->FieldByName(u"Id")->AsInteger(), c.id) << StringToUTF8(c.key) << type;
+    }
+  }
 }
 
 TEST(MemoryDataLoad, CopiesRowsAndStructureFromTheSourceAndGivesThemBack) {

@@ -147,6 +147,7 @@ TEST_F(EnvironmentTest, PrepareCountsAndBodiesSeeEachOther) {
   env->AddFunction(u"RATE", u"1.5");
   env->AddFunction(u"NAME", u"'abc'");
   TXpEvaluator* body = static_cast<TXpEvEmbeddedFunction*>(env->Objects(0))->Evaluator();
+  env->Unprepare();  // unmatched: nothing happens
   env->Prepare();
   env->Prepare();
   env->Unprepare();
@@ -182,6 +183,14 @@ TEST_F(EnvironmentTest, PrepareCountsAndBodiesSeeEachOther) {
   EXPECT_FALSE(body->Prepared());
   TOwned<TXpEvElement> w(env->Element(u"G"));
   EXPECT_THROW(w->Value(nullptr), Exception);  // "Evaluátor není připraven"
+}
+
+TEST_F(EnvironmentTest, LongChainsOfFunctionsEndWithAnError) {
+  for (int i = 0; i < 3000; ++i) env->AddFunction(u"F" + IntToStr(i), i == 2999 ? String(u"1") : u"F" + IntToStr(i + 1));
+  env->Prepare();
+  EXPECT_EQ(Show(env->Value(u"F2950")), "int:1");
+  EXPECT_EQ(Show(env->Value(u"F0")).substr(0, 20), "err:Chyba ve výrazu");
+  env->Unprepare();
 }
 
 TEST_F(EnvironmentTest, UnprepareOnAnotherThreadIsNotSkippedByTheGuard) {

@@ -5,6 +5,8 @@
 #include "scripting/uScClasses.h"
 #include "scripting/uScScript.h"
 #include "scripting/uScStatements.h"
+#include "scripting/uScTypes.h"
+#include "sys/system/Dispatch.h"
 #include "sys/system/PropInfo.h"
 
 namespace {
@@ -212,6 +214,20 @@ TEST_F(ScClasses, EventsAttachChainAndDetach) {
   EXPECT_EQ(gHostFired, (std::vector<String>{u"original"}));
 }
 
+TEST_F(ScClasses, ClassTypesAcceptTheirDescendants) {
+  auto* child = New<TscClassVariable>(TFakeChild::StaticClass(), u"TFakeHost");
+  child->SetProgram(s);
+  s->Add(child->Name(), child);
+  const TscType hostType{svtClass, u"TFakeHost"}, childType{svtClass, u"TFakeChild"};
+  EXPECT_TRUE(TypeAccepts(hostType, childType, s));   // through the ancestor name
+  EXPECT_FALSE(TypeAccepts(childType, hostType, s));
+  EXPECT_TRUE(TypeAccepts(hostType, {svtVariant, u""}, s));
+  EXPECT_FALSE(TypeAccepts(hostType, {svtClass, u"TUnknown"}, s));
+  // A platform descendant without a class item of its own is seen as its registered ancestor.
+  EXPECT_TRUE(ClassMatchesTypeName(TFakeChild::StaticClass(), u"TFakeHost", s));
+  EXPECT_FALSE(ClassMatchesTypeName(TObject::StaticClass(), u"TFakeHost", s));
+}
+
 TEST_F(ScClasses, AliasesAndClassLookup) {
   EXPECT_EQ(s->FindClass(u"TFakeHost"), base);
   EXPECT_EQ(s->FindClass(u"Integer"), nullptr);
@@ -219,7 +235,7 @@ TEST_F(ScClasses, AliasesAndClassLookup) {
   nested->SetParent(s);
   EXPECT_EQ(nested->FindAliasClass(u"TFakeHost"), base);  // only the root has it
   EXPECT_EQ(nested->FindAliasClassLocal(u"TFakeHost"), nullptr);
-  s->RegisterEventClass(EventClassOf<THostNotifyEvent>(u"TNotifyEvent"));
+  s->AddEventClass(EventClassOf<THostNotifyEvent>(u"TNotifyEvent"));
   EXPECT_NE(nested->FindEventClass(u"tnotifyevent"), nullptr);
   EXPECT_EQ(nested->FindEventClass(u"TOther"), nullptr);
   FreeObj(nested);
@@ -230,6 +246,72 @@ TEST_F(ScClasses, AliasesAndClassLookup) {
   ASSERT_NE(helper, nullptr);
   EXPECT_EQ(helper->TypeName(), u"TFakeHost");
   EXPECT_EQ(helper->GetValue().AsInt64(), static_cast<Int64>(reinterpret_cast<intptr_t>(static_cast<TObject*>(comp))));
+}
+
+}  // namespace
+
+namespace {
+
+// An automation object that logs its calls and fails on the member "Bad".
+class TFakeDispatch : public TImplements<TInterfacedObject, IDispatch> {
+ public:
+  std::vector<String>* log;
+  explicit TFakeDispatch(std::vector<String>* l) : log(l) {}
+  HRESULT GetIDsOfNames(const String& name, uint32_t, int32_t* id) override {
+    *id = name == u"Bad" ? 99 : static_cast<int32_t>(name.size());
+    return S_OK;
+  }
+  HRESULT Invoke(int32_t id, uint32_t, uint16_t flags, TDispParams& p, Variant* result, TExcepInfo* info) override {
+    String line = u"id " + IntToStr(id) + u" flags " + IntToStr(flags) + u" args";
+    for (uint32_t i = 0; i < p.cArgs; ++i) line += u" " + VarToStr(p.rgvarg[i].VarType() == varDispatch ? Variant(u"obj") : p.rgvarg[i]);
+    if (p.cNamedArgs) line += u" named " + IntToStr(p.rgdispidNamedArgs[0]);
+    log->push_back(line);
+    if (id == 99) {
+      info->Source = u"Fake";
+      info->Description = u"it broke";
+      return DISP_E_EXCEPTION;
+    }
+    if (result) *result = 12;
+    return S_OK;
+  }
+};
+
+TEST(ScOLEHelper, GetPutPutRefCallsAndErrors) {
+  std::vector<String> log;
+  IPtr<IDispatch> fake(New<TFakeDispatch>(&log));
+  const Variant object = Variant::FromDispatch(fake.get());
+  auto call = NewOwned<TscOLEHelper>(u"Sum");
+  call->AddArgument();
+  call->AddArgument();
+  call->GetParam(0)->SetValue(1);
+  call->GetParam(1)->SetValue(2);
+  call->SetParentValue(object);
+  EXPECT_EQ(call->GetValue().AsInteger(), 12);  // a method whose result is wanted
+  call->SetNeedResult(false);
+  call->GetValue();
+  auto prop = NewOwned<TscOLEHelper>(u"Name");
+  prop->SetParentValue(object);
+  prop->SetValue(u"x");
+  prop->SetValue(object);  // an object value is put by reference
+  EXPECT_EQ(log, (std::vector<String>{u"id 3 flags 3 args 2 1", u"id 3 flags 1 args 2 1", u"id 4 flags 4 args x named -3",
+                                      u"id 4 flags 8 args obj named -3"}));
+  auto bad = NewOwned<TscOLEHelper>(u"Bad");
+  bad->SetParentValue(object);
+  try {
+    bad->GetValue();
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().starts_with(u"OLE error 80020009: Bad: ")) ;
+    EXPECT_NE(e.Message().find(u"\r\nSource        ::  Fake\r\nDescription ::  it broke"), String::npos);
+  }
+  auto many = NewOwned<TscOLEHelper>(u"Many");
+  for (int i = 0; i < 65; ++i) many->AddArgument();
+  many->SetParentValue(object);
+  EXPECT_THROW(many->GetValue(), Exception);
+  EXPECT_EQ(log.size(), 5u);  // refused before the call
+  auto notAnObject = NewOwned<TscOLEHelper>(u"Sum");
+  notAnObject->SetParentValue(5);
+  EXPECT_THROW(notAnObject->GetValue(), Exception);
 }
 
 }  // namespace

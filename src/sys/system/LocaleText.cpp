@@ -127,6 +127,21 @@ Integer CompareStringSort(const String& a, const String& b, bool ignoreCase, boo
   return Collate(a, b, ignoreCase, useLocale);
 }
 
+std::string StringSortKey(const String& s, bool ignoreCase, bool useLocale) {
+  UCollator* collator = Collator(ignoreCase, useLocale);
+  std::string key(s.size() * 3 + 16, '\0');
+  for (;;) {
+    int32_t n = ucol_getSortKey(collator, s.data(), static_cast<int32_t>(s.size()),
+                                reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    if (n <= static_cast<int32_t>(key.size())) {
+      // The length counts the terminating zero, which the byte order does not need.
+      key.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+      return key;
+    }
+    key.resize(static_cast<size_t>(n));
+  }
+}
+
 String NormalizeText(const String& s, TNormalizationForm form) {
   if (s.empty()) return s;
   UErrorCode err = U_ZERO_ERROR;

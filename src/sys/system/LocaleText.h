@@ -2,6 +2,8 @@
 // SystemLocaleName): case mapping, collation and Unicode normalisation.
 #pragma once
 
+#include <string>
+
 #include "sys/system/Types.h"
 
 // Character by character (the length stays), by Unicode's simple case mapping.
@@ -20,6 +22,9 @@ bool AnsiEndsText(const String& sub, const String& s);
 // String sort: hyphen and apostrophe are ordinary characters. In the user's locale
 // when useLocale, else in the invariant one. Returns -1, 0 or 1.
 Integer CompareStringSort(const String& a, const String& b, bool ignoreCase, bool useLocale);
+// The collation key of CompareStringSort: keys compared by their bytes order as the texts
+// do, so a sort of many texts collates each one once.
+std::string StringSortKey(const String& s, bool ignoreCase, bool useLocale);
 
 enum class TNormalizationForm { NFC, NFD, NFKC, NFKD };
 // Raises EConvertError when the text cannot be normalised (unpaired surrogates are

@@ -151,6 +151,8 @@ class TFakeMoniker
   void Unbind() override;
   void Save() override;
   bool IsLoaded() override { return fObject != nullptr; }
+  IPtr<IEntityValues> GetEntityValues() override { return fValues; }
+  void SetEntityValues(const IPtr<IEntityValues>& AValues) override { fValues = AValues; }
 
   IPtr<IPmKeysDefinition> GetKeysDefinition() override { return fKeysDefinition; }
   void SetKeysDefinition(const IPtr<IPmKeysDefinition>& AValue) override;
@@ -170,6 +172,7 @@ class TFakeMoniker
   IPtr<IPmBusinessObject> fObject;
   IPtr<IPmKeysDefinition> fKeysDefinition;
   std::vector<String> fKeys;
+  IPtr<IEntityValues> fValues;
 };
 
 class TFakeBusinessClass : public TImplements<TInterfacedObject, TStub<IPmBusinessClass>> {

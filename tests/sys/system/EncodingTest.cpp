@@ -121,6 +121,20 @@ TEST(LocaleText, CzechCaseAndCollation) {
   EXPECT_GT(CompareStringSort(u"hrad", u"chrad", true, false), 0);
 }
 
+// Sort keys order texts as the string sort compares them, equal ones included.
+TEST(LocaleText, SortKeysOrderAsTheStringSort) {
+  const String texts[] = {u"hrad", u"chrad", u"Hrad", u"HRAD", S("čáp"), u"cap", u"co-op", u"coop", u"",
+                          u"a\u00ADb", u"ab", u"Ab", u"ß", u"ss", u"e\u0301", S("é")};
+  for (bool ignoreCase : {false, true})
+    for (bool useLocale : {false, true})
+      for (const String& a : texts)
+        for (const String& b : texts) {
+          const int byKey = StringSortKey(a, ignoreCase, useLocale).compare(StringSortKey(b, ignoreCase, useLocale));
+          EXPECT_EQ((byKey > 0) - (byKey < 0), CompareStringSort(a, b, ignoreCase, useLocale))
+              << StringToUTF8(a) << " / " << StringToUTF8(b) << ignoreCase << useLocale;
+        }
+}
+
 TEST(LocaleText, Normalisation) {
   String composed = S("é"), decomposed = String(u"e\u0301");
   EXPECT_EQ(NormalizeText(decomposed, TNormalizationForm::NFC), composed);

@@ -25,6 +25,15 @@ TEST(GfxResources, FiftyEightStripsWithTheirGeometry) {
   auto b = NewOwned<TBitmap>();
   b->LoadFromResourceName(0, u"MultigridInPlaceEditorStyleImages");  // the other spelling
   EXPECT_EQ(b->Width(), 13 * kBuiltInStripImages);
+  // The row indicators are single pictures, 13 pixels and 26 in their double size.
+  for (const char16_t* name : {u"DBGARROW", u"DBEDIT", u"DBINSERT", u"DBMULTIDOT", u"DBMULTIARROW"}) {
+    b->LoadFromResourceName(0, name);
+    EXPECT_EQ(b->Width(), 13) << U8(name);
+    EXPECT_EQ(b->Height(), 13) << U8(name);
+    b->LoadFromResourceName(0, String(name) + u"_20X");
+    EXPECT_EQ(b->Width(), 26) << U8(name);
+    EXPECT_EQ(b->Height(), 26) << U8(name);
+  }
   b->LoadFromResourceName(0, u"GridIndicators_1");
   EXPECT_EQ(b->Height(), 7);
   EXPECT_TRUE(BuiltInBitmapExists(u"gridindicators_1"));

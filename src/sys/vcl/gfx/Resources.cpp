@@ -69,6 +69,20 @@ constexpr TBuiltInStrip kStrips[] = {
     {u"GridIndicators", 1, 9, 7},
     {u"QueryUncompleteConditions", 1, 16, 16}};
 
+// Single pictures loaded by name that no image list registers: the data-aware grid's row
+// indicators, each alone and in double size.
+const TBuiltInStrip kPictures[] = {
+    {u"DBGARROW", 1, 13, 13, 1},
+    {u"DBEDIT", 1, 13, 13, 1},
+    {u"DBINSERT", 1, 13, 13, 1},
+    {u"DBMULTIDOT", 1, 13, 13, 1},
+    {u"DBMULTIARROW", 1, 13, 13, 1},
+    {u"DBGARROW_20X", 1, 26, 26, 1},
+    {u"DBEDIT_20X", 1, 26, 26, 1},
+    {u"DBINSERT_20X", 1, 26, 26, 1},
+    {u"DBMULTIDOT_20X", 1, 26, 26, 1},
+    {u"DBMULTIARROW_20X", 1, 26, 26, 1}};
+
 const TBuiltInStrip* FindStrip(const String& name, Integer& variant) {
   variant = 0;
   String base = name;
@@ -83,6 +97,8 @@ const TBuiltInStrip* FindStrip(const String& name, Integer& variant) {
       if (variant && !(variant == 1 && SameText(base, u"GridIndicators"))) return nullptr;
       return &s;
     }
+  for (const auto& s : kPictures)
+    if (SameText(name, s.Name)) return &s;
   return nullptr;
 }
 [[noreturn]] void NotFound(const String& name) { throw EResNotFound(u"Resource " + name + u" not found"); }

@@ -25,7 +25,8 @@ struct TBuiltInStrip {
 };
 // The 58 strips in registration order.
 std::span<const TBuiltInStrip> BuiltInStrips();
-// Loads the named resource (case-insensitive; "<name>_<n>" names a colour variant, of which
+// Loads the named resource (a strip, or a single picture such as "DBGARROW" or "DBEDIT_20X";
+// case-insensitive; "<name>_<n>" names a colour variant, of which
 // only "GridIndicators_1" exists); EResNotFound "Resource %s not found" otherwise.
 void LoadBuiltInBitmap(const String& name, TBitmap* bitmap);
 bool BuiltInBitmapExists(const String& name);

@@ -1,0 +1,103 @@
+// A condition's template and its values (any UTF-16 code units, the input's bytes taken in
+// pairs; the first unit holds the switches, then template and values separated by U+0000)
+// through the final SQL with a fake link: either PmError 2921, or the macro-expanded
+// template with each value name replaced once by a value that reads as literals only.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "appservices/AppServicesUnits.h"
+#include "backend/BackendUnits.h"
+#include "dynsql/DynSqlUnits.h"
+#include "dynsql/support/FakeConditionLink.h"
+#include "dynsql/uDynamicSQLConditionFinalSQL.h"
+#include "persistence/PersistenceUnits.h"
+#include "runtime/RuntimeUnits.h"
+#include "runtime/uError.h"
+#include "sys/data/DataUnits.h"
+#include "sys/os/OsUnits.h"
+#include "sys/vcl/VclUnits.h"
+
+namespace {
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+const char16_t* const kNames[] = {u"{:VALUE}", u"{:HIGH}", u"{OPTION}", u"A"};
+
+// What the one pass over the expanded text must give: every name (first in list order at a
+// position) replaced by its value.
+bool MatchesExpansion(const String& expanded, const String& out, TPmParameters* values) {
+  size_t o = 0;
+  for (size_t i = 0; i < expanded.size();) {
+    TPmParameter* match = nullptr;
+    for (Integer k = 0; k < values->Count() && !match; ++k) {
+      const String& name = values->GetParam(k)->Name();
+      if (i + name.size() <= expanded.size() && SameText(expanded.substr(i, name.size()), name))
+        match = values->GetParam(k);
+    }
+    if (!match) {
+      if (o >= out.size() || out[o] != expanded[i]) return false;
+      ++o, ++i;
+      continue;
+    }
+    const String value = match->GetAsString();
+    if (!TPmFinalSQL::IsLiteralValue(value) || out.compare(o, value.size(), value) != 0) return false;
+    o += value.size();
+    i += match->Name().size();
+  }
+  return o == out.size();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
+                             AppServicesUnits(), PersistenceUnits(), BackendUnits(), DynSqlUnits()});
+  if (size < 2) return 0;
+  uint16_t flags;
+  std::memcpy(&flags, data, 2);
+  String input((size - 2) / 2, u'\0');
+  std::memcpy(input.data(), data + 2, input.size() * 2);
+
+  std::vector<String> parts;
+  for (size_t start = 0;;) {
+    const size_t end = input.find(u'\0', start);
+    parts.push_back(input.substr(start, end == String::npos ? String::npos : end - start));
+    if (end == String::npos || parts.size() > 4) break;
+    start = end + 1;
+  }
+
+  auto* link = New<TFakeConditionLink>();
+  IPtr<IPmConditionLink> linkRef(link);
+  for (size_t k = 1; k < parts.size() && k <= 4; ++k) link->SetValueParam(kNames[k - 1], parts[k]);
+  link->ConvertWildChars = (flags & 1) != 0;
+  link->DoUpper = (flags & 2) != 0;
+  const bool fullText = (flags & 4) != 0;
+  link->Fulltext = fullText;
+  link->SetBagBoolean(u"{FULLTEXTON}", fullText);
+  link->PhraseChar = (flags & 8) ? u'"' : 0;
+
+  IPtr<IPmFinalSQL> finalSQL = AsIntf<IPmFinalSQL>(ConditionLinkIOC()->New(u"FinalSQL"));
+  finalSQL->SetConditionLink(linkRef);
+  String sql = parts[0];
+  try {
+    finalSQL->ProcessValues(sql, (flags & 16) != 0);
+  } catch (const PmError& e) {
+    Check(e.ErrorCode() == 2921);
+    return 0;
+  }
+  if (fullText) return 0;
+
+  // The expected expansion, from the same values as the pipeline sees them.
+  TPmParameters values;
+  values.Assign(link->Values.get());
+  if (link->ConvertWildChars)
+    for (Integer k = 0; k < values.Count(); ++k)
+      values.GetParam(k)->SetAsString(SearchMaskToLike(values.GetParam(k)->GetAsString()));
+  const bool upper = link->DoUpper || (flags & 16) != 0;
+  String templ = parts[0];
+  if (upper) templ = StringReplace(templ, u"{:VALUE}", u"UPPER({:VALUE})", rfReplaceAll | rfIgnoreCase);
+  Check(MatchesExpansion(finalSQL->ExpandCaseOrMacro(templ, &values, upper), sql, &values));
+  return 0;
+}

@@ -1,0 +1,308 @@
+#include "scripting/uScDesignators.h"
+
+#include "scripting/uARCData.h"
+#include "scripting/uScClasses.h"
+#include "scripting/uScScript.h"
+#include "scripting/uScTypes.h"
+#include "scripting/uScriptingContext.h"
+#include "sys/system/Format.h"
+
+PM_CLASS_IMPL(TscCustomExpression)
+PM_CLASS_IMPL(TscDesignatorItem)
+PM_CLASS_IMPL(TscDesignator)
+PM_CLASS_IMPL(TscVariableDesignator)
+PM_CLASS_IMPL(TscStringDesignator)
+PM_CLASS_IMPL(TscArrayDesignator)
+PM_CLASS_IMPL(TscSetExpression)
+
+// --- TscDesignator ---
+
+TscDesignator::TscDesignator(TscScript* AProgram) : TscCustomVariable(u"", svtInt64, u""), FProgram(AProgram) {
+  FMainProg = AProgram;
+  for (TscScript* s = AProgram; s; s = s->Parent())
+    if (s->MainProg()) {
+      FMainProg = s;
+      break;
+    }
+  if (AProgram && FMainProg) AProgram->SetUseClassLateBinding(FMainProg->UseClassLateBinding());
+}
+
+TscDesignatorItem* TscDesignator::AddStep(TscCustomVariable* ARef, const String& ASourcePos) {
+  auto* step = New<TscDesignatorItem>(ARef, ASourcePos);
+  Add(step);
+  return step;
+}
+
+void TscDesignator::Finalize() {
+  if (Count() == 0) return;
+  TscCustomVariable* last = GetItem(Count() - 1)->Ref();
+  FTyp = last->Typ();
+  FTypeName = last->TypeName();
+  if (FTyp == svtConstructor && Count() >= 2) {  // a constructor call yields an object of its class
+    FTyp = svtClass;
+    FTypeName = GetItem(Count() - 2)->Ref()->TypeName();
+  }
+  FIsReadOnly = last->IsReadOnly();
+  TscCustomVariable* first = GetItem(0)->Ref();
+  if (Count() == 1 && dynamic_cast<TscVariable*>(first)) {
+    FKind = dkVariable;
+    FRefItem = first;
+  } else if (Count() == 2 && dynamic_cast<TscStringVariable*>(first)) {
+    FKind = dkStringArray;
+    FRefItem = first;
+    FRef1 = GetItem(1)->Count() > 0 ? GetItem(1)->GetItem(0) : nullptr;
+  } else if (Count() == 2 && dynamic_cast<TscVariable*>(first) && first->Typ() == svtArray) {
+    FKind = dkArray;
+    FRefItem = first;
+    FRef1 = first->RefItem();
+    FRef2 = GetItem(1);
+  } else {
+    FKind = dkOther;
+  }
+}
+
+void TscDesignator::Borrow(TscDesignator* ADesignator) {
+  std::swap(FItems, ADesignator->FItems);
+  FKind = ADesignator->FKind;
+  FRef1 = ADesignator->FRef1;
+  FRef2 = ADesignator->FRef2;
+  FTyp = ADesignator->FTyp;
+  FTypeName = ADesignator->FTypeName;
+  FIsReadOnly = ADesignator->FIsReadOnly;
+  FRefItem = ADesignator->FRefItem;
+}
+
+void TscDesignator::SetDoNewInstance(TscClassVariable* Item) {
+  if (Item->NewInstanceBeforeConstructor()) Item->SetDoNewInstance(true);
+}
+
+Variant TscDesignator::GetValue() { return DoCalc(Variant::Null(), false); }
+void TscDesignator::SetValue(const Variant& Value) { DoCalc(Value, true); }
+
+Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
+  Variant val = Variant::Null();
+  TscCustomVariable* ref = nullptr;
+  TScriptingContext* context = GetScriptingContext();
+  TObject* newInstance = nullptr;  // made for the constructor of the next step
+  Integer newInstanceStep = -1;
+  for (Integer i = 0; i < Count(); ++i) {
+    TscDesignatorItem* step = GetItem(i);
+    TscCustomVariable* item = step->Ref();
+    if (auto* nested = dynamic_cast<TscDesignator*>(item)) {
+      ref = nested;
+      val = nested->GetValue();
+      continue;
+    }
+    const String pos = step->SourcePos();
+    context->PushCallstack([item, pos] { return item->GetCallstackInfo(pos); });
+    TPmTempVariables saved;
+    auto* routine = dynamic_cast<TscProcVariable*>(item);
+    const bool recursive = routine && routine->Executing();
+    TscDesignatorCalc::SaveLocalVariables(item, this, &saved);
+    TScopeExit cleanUp{[&] {
+      if (ARCEnabled) {
+        try {
+          item->ClearARCVariables(pos);
+        } catch (...) {
+        }
+      }
+      TscDesignatorCalc::CleanDispatchVariables(item);
+      TscDesignatorCalc::CleanDispatchParams(item);
+      if (recursive) routine->Prog()->RestoreLocals(routine, &saved);
+      context->PopCallstack();
+    }};
+    try {
+      TscDesignatorCalc::CalculateItemParams(item, step, this);
+      TscDesignatorCalc::CopyValueAndVarRefence(item, val, ref, this);
+      ref = item;
+      TscDesignatorCalc::AssignValueToLastDesignatorNode(item, this, i, AValue, AAssign, val);
+      if (auto* cls = dynamic_cast<TscClassVariable*>(item); cls && cls->DoNewInstance()) {
+        newInstance = ObjectOfValue(val);
+        newInstanceStep = i;
+      }
+      TscDesignatorCalc::CopyBackVarParams(item, step);
+    } catch (Exception& e) {
+      // An instance whose constructor failed belongs to nobody.
+      if (newInstance && i == newInstanceStep + 1) FreeAndNil(newInstance);
+      // Only the innermost failing designator adds the stack.
+      if (e.Message().find(u"scripting callstack:") == String::npos)
+        e.SetMessage(e.Message() + u"\r\n\r\nscripting callstack:\r\n" + context->Callstack());
+      throw;
+    }
+  }
+  return val;
+}
+
+TscVariableDesignator::TscVariableDesignator(TscCustomVariable* AVariable) : TscDesignator(nullptr) {
+  FName = AVariable ? AVariable->Name() : String();
+  FRefItem = AVariable;
+  FKind = dkVariable;
+  if (AVariable) {
+    FTyp = AVariable->Typ();
+    FTypeName = AVariable->TypeName();
+    FIsReadOnly = AVariable->IsReadOnly();
+  }
+}
+
+// --- String and array designators ---
+
+size_t TscStringDesignator::Index(const String& text) {
+  const Integer i = FRef1->GetValue().AsInteger();
+  if (i < 1 || static_cast<size_t>(i) > text.size()) throw ERangeError();
+  return static_cast<size_t>(i - 1);
+}
+
+Variant TscStringDesignator::GetValue() {
+  auto* s = static_cast<TscStringVariable*>(FRefItem);
+  const String& text = s->Str();
+  return String(1, text[Index(text)]);
+}
+
+void TscStringDesignator::SetValue(const Variant& Value) {
+  auto* s = static_cast<TscStringVariable*>(FRefItem);
+  String text = s->Str();
+  const size_t at = Index(text);
+  const String v = VarToStr(Value);
+  if (v.empty()) throw ERangeError();
+  text[at] = v[0];
+  s->SetValue(text);  // the string variable keeps no other state than its text
+}
+
+TscArrayHelper* TscArrayDesignator::Prepare() {
+  auto* element = static_cast<TscArrayHelper*>(FRef1);
+  element->SetParentRef(FRefItem);
+  for (Integer k = 0; k < FRef2->Count() && k < element->Count(); ++k)
+    element->GetParam(k)->SetValue(FRef2->GetItem(k)->GetValue());
+  return element;
+}
+
+Variant TscArrayDesignator::GetValue() { return Prepare()->GetValue(); }
+void TscArrayDesignator::SetValue(const Variant& Value) { Prepare()->SetValue(Value); }
+
+// --- TscSetExpression ---
+
+bool TscSetExpression::Check(const Variant& Value) {
+  for (Integer i = 0; i < Count(); ++i) {
+    TscCustomExpression* entry = GetItem(i);
+    if (!entry) continue;
+    if (i == Count() - 1 || GetItem(i + 1)) {
+      if (VarCompareOp(Value, entry->GetValue(), opCmpEQ)) return true;
+      continue;
+    }
+    // entry, range mark, upper bound
+    if (VarCompareOp(Value, entry->GetValue(), opCmpGE) && i + 2 < Count() && GetItem(i + 2) &&
+        VarCompareOp(Value, GetItem(i + 2)->GetValue(), opCmpLE))
+      return true;
+    i += 2;
+  }
+  return false;
+}
+
+Variant TscSetExpression::GetValue() {
+  Variant a = Variant::CreateArray({TVarArrayBound{0, Count()}}, varVariant);
+  for (Integer i = 0; i < Count(); ++i) a.PutElement({i}, GetItem(i) ? GetItem(i)->GetValue() : Variant::Null());
+  return a;
+}
+
+// --- The steps ---
+
+void TscDesignatorCalc::SaveLocalVariables(TscCustomVariable* AItem, TscDesignator* ADesignator,
+                                           TPmTempVariables* AList) {
+  auto* routine = dynamic_cast<TscProcVariable*>(AItem);
+  if (routine && routine->Executing()) routine->Prog()->SaveLocals(routine, AList);
+}
+
+std::vector<Variant> TscDesignatorCalc::CalculateParams(TscCustomVariable* AItem, TscDesignatorItem* AStep) {
+  std::vector<Variant> values;
+  values.reserve(AItem->Count());
+  for (Integer k = 0; k < AItem->Count(); ++k) {
+    TscCustomExpression* arg = k < AStep->Count() ? AStep->GetItem(k) : nullptr;
+    if (!arg) {
+      values.push_back(Variant::Null());
+      continue;
+    }
+    values.push_back(AItem->IsMacro() ? Variant(arg->SourceText()) : arg->GetValue());  // macros get source text
+  }
+  return values;
+}
+
+void TscDesignatorCalc::CalculateItemParams(TscCustomVariable* AItem, TscDesignatorItem* AStep,
+                                            TscDesignator* ADesignator) {
+  if (AItem->Count() == 0) return;
+  CopyCalculated(AItem, AStep, CalculateParams(AItem, AStep), ADesignator);
+}
+
+void TscDesignatorCalc::CopyCalculated(TscCustomVariable* AItem, TscDesignatorItem* AStep,
+                                       const std::vector<Variant>& AValues, TscDesignator* ADesignator) {
+  for (Integer k = 0; k < AItem->Count() && k < static_cast<Integer>(AValues.size()); ++k) {
+    TscCustomExpression* arg = k < AStep->Count() ? AStep->GetItem(k) : nullptr;
+    const Variant& v = AValues[k];
+    const bool holdsObject = TARCData::IsARC(v) || (!v.IsNull() && !v.IsEmpty() && v.VarType() != varUString &&
+                                                    v.VarType() != varString && v.AsInt64() != 0);
+    if (arg && arg->Typ() == svtClass && holdsObject && AItem->Typ() == svtClass &&
+        !dynamic_cast<TscMethodHelper*>(AItem) && !AItem->RefItem()) {
+      if (!IsOfType(v, arg, AItem, ADesignator->Program()))
+        throw Exception(Format(u"Invalid scripting classes type cast %s to %s.",
+                               {arg->GetAliasName(ADesignator->Program()),
+                                AItem->TypeName().empty() ? AItem->Name() : AItem->TypeName()}));
+    }
+    static_cast<TscCustomVariable*>(AItem->GetItem(k))->SetValue(v);
+  }
+}
+
+void TscDesignatorCalc::CopyValueAndVarRefence(TscCustomVariable* AItem, const Variant& AVal, TscCustomVariable* ARef,
+                                               TscDesignator* ADesignator) {
+  auto* helper = dynamic_cast<TscCustomHelper*>(AItem);
+  if (!helper) return;
+  helper->SetParentRef(ARef);
+  if (dynamic_cast<TscArrayHelper*>(helper)) {
+    if (ARef) *ARef->PValue() = AVal;
+  } else {
+    helper->SetParentValue(AVal);
+  }
+  helper->SetProg(ADesignator->Program());
+}
+
+void TscDesignatorCalc::AssignValueToLastDesignatorNode(TscCustomVariable* AItem, TscDesignator* ADesignator,
+                                                        Integer AStep, const Variant& AValue, bool AAssign,
+                                                        Variant& AVal) {
+  const bool last = AStep == ADesignator->Count() - 1;
+  if (AAssign && last) {
+    AItem->SetValue(AValue);
+    return;
+  }
+  AItem->SetNeedResult(last ? ADesignator->NeedResult() : true);
+  auto* cls = dynamic_cast<TscClassVariable*>(AItem);
+  if (cls) cls->SetDoNewInstance(false);
+  if (cls && !last && ADesignator->GetItem(AStep + 1)->Ref()->Typ() == svtConstructor) ADesignator->SetDoNewInstance(cls);
+  AVal = AItem->GetValue();
+}
+
+void TscDesignatorCalc::CopyBackVarParams(TscCustomVariable* AItem, TscDesignatorItem* AStep) {
+  for (Integer k = 0; k < AItem->Count() && k < AStep->Count(); ++k) {
+    auto* p = dynamic_cast<TscParamItem*>(AItem->GetItem(k));
+    if (p && p->IsVarParam() && AStep->GetItem(k)) AStep->GetItem(k)->SetValue(p->GetValue());
+  }
+}
+
+void TscDesignatorCalc::CleanValue(Variant& AValue) {
+  try {
+    if (AValue.VarType() == varDispatch) AValue = Variant::Null();
+    else if (TARCData::IsARC(AValue)) AValue.Clear();
+  } catch (...) {
+  }
+}
+
+void TscDesignatorCalc::CleanDispatchVariables(TscCustomVariable* AItem) {
+  auto* helper = dynamic_cast<TscCustomHelper*>(AItem);
+  if (!helper || dynamic_cast<TscArrayHelper*>(helper)) return;
+  Variant v = helper->ParentValue();
+  if (v.VarType() == varDispatch || TARCData::IsARC(v)) helper->SetParentValue(Variant::Null());
+}
+
+void TscDesignatorCalc::CleanDispatchParams(TscCustomVariable* AItem) {
+  auto* routine = dynamic_cast<TscProcVariable*>(AItem);
+  if (!routine) return;
+  for (Integer k = 0; k < routine->Count(); ++k) CleanValue(*static_cast<TscCustomVariable*>(routine->GetItem(k))->PValue());
+  if (routine->IsFunc() && routine->RefItem()) CleanValue(*routine->RefItem()->PValue());
+}

@@ -1,0 +1,3 @@
+#include "sys/system/DataModule.h"
+
+PM_CLASS_IMPL(TDataModule)
