@@ -306,7 +306,8 @@ TEST_F(ScRun, AStepZeroLoopEndsByTerminateFromAnotherThread) {
   });
   s->Execute();
   stopper.join();
-  EXPECT_GE(passes->GetValue().AsInteger(), 1);
+  // The loop ended (it cannot by itself); how many passes ran before the stop is the
+  // scheduler's business, possibly none.
   EXPECT_FALSE(s->Terminated());  // Execute clears the flags at its end
   EXPECT_FALSE(s->IsRunning());
 }
