@@ -83,6 +83,14 @@ void TFulltextAutomat::SetState(TfaState AValue) {
   fState = AValue;
 }
 
+// An operator the user separated from the next word by other white space than a blank must not
+// fuse with the word's condition into one identifier ("OR" + "C=..." is "ORC=...").
+void TFulltextAutomat::Append(const String& APiece) {
+  auto identChar = [](Char c) { return c == u'_' || c >= 0x80 || (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z'); };
+  if (!APiece.empty() && !fResult.empty() && identChar(fResult.back()) && identChar(APiece.front())) fResult += u' ';
+  fResult += APiece;
+}
+
 void TFulltextAutomat::Step(const String& AToken, const String& ATokenText) {
   fToken = AToken == u"&&" ? String(u"AND") : AToken == u"||" || AToken == u"|" ? String(u"OR") : AToken;
   fTokenText = ATokenText;
@@ -105,8 +113,8 @@ void TFulltextAutomat::Step(const String& AToken, const String& ATokenText) {
     throw PmError(2918, SCannotFollow, esInformational, {AToken + ATokenText, fOriginal});
   }
 
-  fResult += fToken;
-  fResult += fState == asWord ? fOnWord->Complete(fTokenText) : fTokenText;
+  Append(fToken);
+  Append(fState == asWord ? fOnWord->Complete(fTokenText) : fTokenText);
   fOriginal += AToken + ATokenText;
 }
 

@@ -43,6 +43,7 @@ class TFulltextAutomat : public TObject {
   TfaState State() const { return fState; }
 
  private:
+  void Append(const String& APiece);
   void SetState(TfaState AValue);
 
   TfaState fState = asBegin;
