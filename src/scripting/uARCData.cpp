@@ -7,6 +7,7 @@
 #include "appservices/uPmLog.h"
 #include "appservices/uPmLogKinds.h"
 #include "runtime/iZOZSystem.h"
+#include "scripting/uScLiveObjects.h"
 #include "scripting/uScriptingContext.h"
 #include "sys/system/Interfaces.h"
 #include "sys/system/Strings.h"
@@ -91,7 +92,7 @@ class TARCDataVariantType : public TCustomVariantType {
     if (target != varInt64)
       throw EVariantARCUnsupportedCastTo(ZOZSystem::Format(SARCUnsupportedCastTo, {static_cast<int>(target)}));
     dest.VType = varInt64;
-    dest.VInt64 = reinterpret_cast<intptr_t>(InstanceOf(src));
+    dest.VInt64 = ScriptObjects::Enter(InstanceOf(src));
   }
   void Clear(TVarData& v) const override {
     if (TARCInfo* info = InfoOf(v)) Release(info);
@@ -115,7 +116,7 @@ class TARCDataVariantType : public TCustomVariantType {
 TARCDataVariantType* gType = nullptr;
 
 Variant Make(TObject* obj, const TARCFreeProc* freeProc) {
-  if (!ARCEnabled || !gType) return Variant(static_cast<long long>(reinterpret_cast<intptr_t>(obj)));
+  if (!ARCEnabled || !gType) return Variant(ScriptObjects::Enter(obj));
   TARCInfo* info = TARCInfo::New(obj, freeProc ? *freeProc : TARCFreeProc(DefaultFree));
   Variant r;
   r.Data().VType = gType->VarType();

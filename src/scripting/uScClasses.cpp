@@ -2,6 +2,7 @@
 
 #include "appservices/uPmLogKinds.h"
 #include "scripting/uARCData.h"
+#include "scripting/uScLiveObjects.h"
 #include "scripting/uScScript.h"
 #include "scripting/uScTypes.h"
 #include "scripting/uScriptingContext.h"
@@ -24,6 +25,23 @@ TObject* ObjectOfParentValue(const Variant& AValue) {
   if (TARCData::IsARC(AValue)) TARCData::CheckUse(AValue);
   return ObjectOfValue(AValue);
 }
+
+namespace {
+// An object the host answers for a class-typed member is one the script may then use.
+Variant HostResult(TscVarType ATyp, Variant AResult) {
+  if (ATyp != svtClass || TARCData::IsARC(AResult)) return AResult;
+  switch (AResult.VarType()) {
+    case varInteger:
+    case varInt64:
+    case varUInt64:
+    case varLongWord:
+      ScriptObjects::Enter(reinterpret_cast<TObject*>(static_cast<intptr_t>(AResult.AsInt64())));
+      break;
+    default: break;
+  }
+  return AResult;
+}
+}  // namespace
 
 // --- TscUniqueItemList ---
 
@@ -66,7 +84,7 @@ Variant TscPropertyHelper::GetValue() {
   else if (OnGetValueNew)
     result = OnGetValueNew(obj, FClassRef, FUppercaseName, this);
   if (FTyp == svtBool) return !VarCompareOp(result, Variant(0), opCmpEQ);
-  return result;
+  return HostResult(FTyp, std::move(result));
 }
 
 void TscPropertyHelper::SetValue(const Variant& Value) {
@@ -134,12 +152,12 @@ Variant TscMethodHelper::GetValue() {
       if (GetParam(i)->IsVarParam()) GetParam(i)->SetValue(FVarArray.GetElement({i}));
       FVarArray.PutElement({i}, Variant::Null());
     }
-    return result;
+    return HostResult(FTyp, std::move(result));
   }
   if (OnCallNew) {
     TObject* obj = CallObject();
     GetScriptingContext()->SetLastNewType(FParentRef ? FParentRef->TypeName() : FTypeName);
-    return OnCallNew(obj, FClassRef, CallName(suffix), this);
+    return HostResult(FTyp, OnCallNew(obj, FClassRef, CallName(suffix), this));
   }
   return static_cast<uint8_t>(0);
 }
@@ -187,22 +205,32 @@ TscComponentHelper::TscComponentHelper(TComponent* Component)
     : TscCustomHelper(Component->Name(), svtClass, Component->ClassName()), FComponent(Component) {}
 
 Variant TscComponentHelper::GetValue() {
-  return static_cast<long long>(reinterpret_cast<intptr_t>(static_cast<TObject*>(FComponent)));
+  return ScriptObjects::Enter(FComponent);
 }
 
 // --- TscEventHelper ---
 
 TscEventHelper::TscEventHelper(const String& Name, const String& AOriginalName, TscEventClass AEvent)
-    : TscCustomHelper(Name, svtString, u""), FEvent(AEvent), fOriginalName(AOriginalName) {}
+    : TscCustomHelper(Name, svtString, u""), FEvent(AEvent), fOriginalName(AOriginalName) {
+  ScriptObjects::AddFreeListener(this);
+}
 
 TscEventHelper::~TscEventHelper() {
+  ScriptObjects::RemoveFreeListener(this);
   PurgeDeleteList();
   for (auto& [key, observer] : FObservers) FreeObj(observer);
   FObservers.clear();
 }
 
 String TscEventHelper::Key(const TObject* Instance) {
+  if (const uint64_t entry = ScriptObjects::EntryOf(Instance)) return u"#" + IntToStr(static_cast<Int64>(entry));
   return IntToStr(static_cast<Int64>(reinterpret_cast<intptr_t>(Instance)));
+}
+
+void TscEventHelper::ScriptObjectFreed(uint64_t AEntry) {
+  auto it = FObservers.find(u"#" + IntToStr(static_cast<Int64>(AEntry)));
+  // A component's own notifier may have told the observer already.
+  if (it != FObservers.end() && it->second->Instance()) it->second->InstanceDestroyed();
 }
 
 void TscEventHelper::PurgeDeleteList() {
@@ -312,8 +340,7 @@ Variant TscClassVariable::GetValue() {
   if (fDoNewInstance) {
     // The class's own factory makes the object (no object exists without construction here).
     if (!FClassRef->Factory) return Variant::Null();
-    TObject* obj = FClassRef->Create();
-    return static_cast<long long>(reinterpret_cast<intptr_t>(obj));
+    return ScriptObjects::Enter(FClassRef->Create());
   }
   return Variant::Null();
 }

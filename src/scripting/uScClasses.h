@@ -6,6 +6,7 @@
 #include <map>
 
 #include "scripting/uScItems.h"
+#include "scripting/uScLiveObjects.h"
 
 class TscPropertyHelper;
 class TscMethodHelper;
@@ -96,7 +97,7 @@ class TscComponentHelper : public TscCustomHelper {
   TComponent* FComponent;
 };
 
-class TscEventHelper : public TscCustomHelper, public TscObserverOwner {
+class TscEventHelper : public TscCustomHelper, public TscObserverOwner, public ScriptObjects::IFreeListener {
   PM_CLASS(TscEventHelper, TscCustomHelper)
  public:
   TscEventHelper(const String& Name, const String& AOriginalName, TscEventClass AEvent);
@@ -115,12 +116,15 @@ class TscEventHelper : public TscCustomHelper, public TscObserverOwner {
   void SetClassRef(TClass v) { FClassRef = v; }
 
  private:
+  // Observers of objects handed to scripts go by registry entry, so that an object born at
+  // a freed one's address inherits none of its handlers.
   static String Key(const TObject* Instance);
+  void ScriptObjectFreed(uint64_t AEntry) override;
   void PurgeDeleteList();
   String ScriptKey() const;
   TClass FClassRef = nullptr;
   TscEventClass FEvent;
-  std::map<String, TPmScObserver*> FObservers;  // address text -> observer (owned)
+  std::map<String, TPmScObserver*> FObservers;  // Key -> observer (owned)
   String fOriginalName;
 };
 

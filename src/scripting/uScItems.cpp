@@ -5,6 +5,7 @@
 
 #include "appservices/uPmLogKinds.h"
 #include "scripting/uARCData.h"
+#include "scripting/uScLiveObjects.h"
 #include "scripting/uScScript.h"
 #include "scripting/uScStatements.h"
 #include "scripting/uScTypes.h"
@@ -361,7 +362,7 @@ Variant TscPointerVariable::GetValue() {
 TObject* ObjectOfValue(const Variant& AValue) {
   if (TARCData::IsARC(AValue)) return TARCData::Instance(AValue);
   if (AValue.IsNull() || AValue.IsEmpty()) return nullptr;
-  return reinterpret_cast<TObject*>(static_cast<intptr_t>(AValue.AsInt64()));
+  return ScriptObjects::Resolve(AValue.AsInt64());
 }
 
 Variant NewResultArray() { return Variant::CreateArray({TVarArrayBound{0, 1}}, varVariant); }

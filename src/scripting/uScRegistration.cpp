@@ -1,5 +1,6 @@
 #include "scripting/uScRegistration.h"
 
+#include "scripting/uScLiveObjects.h"
 #include "scripting/uScScript.h"
 #include "scripting/uScTypes.h"
 #include "sys/system/DataModule.h"
@@ -165,7 +166,7 @@ TscVariable* TscScript::AddVariable(const String& Name, const String& Typ, const
 }
 
 void TscScript::AddObject(const String& Name, TObject* Obj, const String& Description) {
-  AddVariable(Name, Obj->ClassName(), static_cast<long long>(reinterpret_cast<intptr_t>(Obj)), Description);
+  AddVariable(Name, Obj->ClassName(), ScriptObjects::Enter(Obj), Description);
 }
 
 void TscScript::AddType(const String& TypeName, TscVarType ParentType, const String& Description) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "scripting/uScClasses.h"
+#include "scripting/uScLiveObjects.h"
 #include "scripting/uScScript.h"
 #include "scripting/uScStatements.h"
 #include "scripting/uScTypes.h"
@@ -29,6 +30,16 @@ class TFakeChild : public TFakeHost {
   using TFakeHost::TFakeHost;
 };
 PM_CLASS_IMPL(TFakeChild)
+
+// Not a component: nothing but the object model tells of its end.
+class TFakePlain : public TObject {
+  PM_CLASS(TFakePlain, TObject)
+ public:
+  TNotifyEvent OnChange;
+  TNotifyEvent GetOnChange() const { return OnChange; }
+  void SetOnChange(TNotifyEvent v) { OnChange = v; }
+};
+PM_CLASS_IMPL(TFakePlain)
 
 // The host's handlers: they log what they were called with.
 struct THostHandlers {
@@ -87,7 +98,7 @@ class ScClasses : public ::testing::Test {
     FreeObj(s);
     UnregisterPublishedProperties(TFakeHost::StaticClass());
   }
-  Variant Ref(TObject* o) { return static_cast<long long>(reinterpret_cast<intptr_t>(o)); }
+  Variant Ref(TObject* o) { return ScriptObjects::Enter(o); }
   template <class H>
   H* On(H* helper, TObject* o) {
     helper->SetParentValue(o ? Ref(o) : Variant::Null());
@@ -315,3 +326,69 @@ TEST(ScOLEHelper, GetPutPutRefCallsAndErrors) {
 }
 
 }  // namespace
+
+TEST_F(ScClasses, OnlyLiveObjectsHandedOutAreReachedFromIntegers) {
+  auto* tag = base->AddProperty(u"Tag", u"Integer", TscGetValueEvent(&h, &THostHandlers::Get));
+  const size_t before = ScriptObjects::Count();
+  auto* obj = New<TFakeHost>(nullptr);
+  const long long handedOut = ScriptObjects::Enter(obj);
+  EXPECT_EQ(ScriptObjects::Enter(obj), handedOut);  // entered once
+  EXPECT_EQ(ScriptObjects::Count(), before + 1);
+  tag->SetParentValue(handedOut);
+  EXPECT_EQ(tag->GetValue().AsInteger(), 5);
+
+  // A stale integer: its object is gone, and so is its entry.
+  FreeObj(obj);
+  EXPECT_EQ(ScriptObjects::Count(), before);
+  const auto refused = [&](const Variant& v) {
+    tag->SetParentValue(v);
+    try {
+      tag->GetValue();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return String(u"not refused");
+  };
+  EXPECT_EQ(refused(handedOut), u"Invalid object reference: " + IntToStr(static_cast<Int64>(handedOut)));
+  // A forged one: a live object's address the host never handed out, and plain numbers.
+  auto* hidden = New<TFakeHost>(nullptr);
+  const Int64 hiddenAddress = reinterpret_cast<intptr_t>(hidden);
+  EXPECT_EQ(refused(static_cast<long long>(hiddenAddress)), u"Invalid object reference: " + IntToStr(hiddenAddress));
+  EXPECT_EQ(refused(12345), u"Invalid object reference: 12345");
+  FreeObj(hidden);
+  h.log.clear();
+  tag->SetParentValue(0);  // nil stays nil
+  tag->GetValue();
+  EXPECT_EQ(h.log, (Log{u"get TAG on nil"}));
+
+  // An object the host answers for a class-typed member becomes reachable.
+  auto* answered = New<TFakeHost>(nullptr);
+  auto* owner = base->AddProperty(u"Owner", u"TFakeHost", TscGetValueEvent(&h, &THostHandlers::Get));
+  h.answer = static_cast<long long>(reinterpret_cast<intptr_t>(answered));
+  const Variant got = On(owner, host)->GetValue();
+  tag->SetParentValue(got);
+  h.log.clear();
+  tag->GetValue();
+  EXPECT_EQ(h.log, (Log{u"get TAG on object"}));
+  FreeObj(answered);
+}
+
+TEST_F(ScClasses, ObserversGoWithTheirObject) {
+  RegisterPublishedProperties(TFakePlain::StaticClass(), {PublishedProperty<TFakePlain>(u"OnChange", &TFakePlain::GetOnChange,
+                                                                                        &TFakePlain::SetOnChange)});
+  auto* ev = base->AddEvent(u"OnChange", EventClassOf<THostNotifyEvent>(u"TNotifyEvent"));
+  s->Add(u"Changed", New<TscProcVariable>(u"Changed", svtUnknown, u"", s, false));
+  auto* plain = New<TFakePlain>();
+  On(ev, plain)->SetValue(u"Changed");
+  EXPECT_TRUE(ev->ExistObserverForInstance(plain));
+  FreeObj(plain);  // no component notifier: the registry tells the helper
+  ev->ClearAllCustomEvents();
+  EXPECT_FALSE(ev->ExistObserver());
+
+  // A new object is keyed by its own entry even where it reuses a freed address.
+  auto* next = New<TFakePlain>();
+  ScriptObjects::Enter(next);
+  EXPECT_FALSE(ev->ExistObserverForInstance(next));
+  FreeObj(next);
+  UnregisterPublishedProperties(TFakePlain::StaticClass());
+}

@@ -6,6 +6,7 @@
 #include "scripting/uScClasses.h"
 #include "scripting/uScDesignators.h"
 #include "scripting/uScExpressions.h"
+#include "scripting/uScLiveObjects.h"
 #include "scripting/uScScript.h"
 #include "scripting/uScStatements.h"
 
@@ -32,7 +33,7 @@ TscExpression* Arg(TscScript* s, TscDesignator* d) {
   return x;
 }
 
-Variant AddressOf(TObject* o) { return static_cast<long long>(reinterpret_cast<intptr_t>(o)); }
+Variant AddressOf(TObject* o) { return ScriptObjects::Enter(o); }
 
 class TValue : public TscCustomExpression {
  public:

@@ -1,5 +1,6 @@
 #include "sys/system/Object.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -22,6 +23,16 @@ TClass TObject::StaticClass() {
   static const TClassInfo info{u"TObject", nullptr, pm_detail::FactoryFor<TObject>(), sizeof(TObject)};
   return &info;
 }
+
+namespace {
+std::atomic<TObjectFreeHook> gObjectFreeHook{nullptr};
+}
+
+TObject::~TObject() {
+  if (TObjectFreeHook hook = gObjectFreeHook.load(std::memory_order_acquire)) hook(this);
+}
+
+void SetObjectFreeHook(TObjectFreeHook hook) { gObjectFreeHook.store(hook, std::memory_order_release); }
 
 String TObject::ClassName() const { return ClassType()->Name; }
 

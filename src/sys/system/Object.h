@@ -37,7 +37,7 @@ class TObject {
   TObject() = default;
   TObject(const TObject&) = default;
   TObject& operator=(const TObject&) = default;
-  virtual ~TObject() = default;
+  virtual ~TObject();
 
   static TClass StaticClass();
   virtual TClass ClassType() const { return StaticClass(); }
@@ -125,6 +125,11 @@ TObject* pm_detail::DefaultFactory() {
 inline void FreeObj(TObject* obj) {
   if (obj) obj->Destroy();
 }
+
+// Told of every object at the end of its destruction (only its address is valid then).
+// One process-wide slot, empty unless a library watches objects; null removes it.
+using TObjectFreeHook = void (*)(TObject*);
+void SetObjectFreeHook(TObjectFreeHook hook);
 
 template <class T>
 void FreeAndNil(T*& p) {

@@ -170,7 +170,6 @@ void RaiseVarInvalidOp() { throw EVariantInvalidOpError(); }
 
 // ---------------------------------------------------------------- lifetime
 
-void Variant::Zero() noexcept { std::memset(static_cast<void*>(&fData), 0, sizeof fData); }
 
 bool Variant::IsCustom() const noexcept {
   TVarType t = fData.VType;
@@ -213,7 +212,7 @@ void Variant::CopyFrom(const TVarData& src) {
   }
 }
 
-void Variant::Clear() {
+void Variant::ClearSlow() {
   TVarData old = fData;
   Zero();
   TVarType t = old.VType;
@@ -236,43 +235,20 @@ void Variant::Clear() {
   }
 }
 
-Variant::Variant(const Variant& o) {
-  Zero();
-  CopyFrom(o.fData);
-}
-
-Variant::Variant(Variant&& o) noexcept {
-  fData = o.fData;
-  o.Zero();
-}
-
-Variant::~Variant() {
+void Variant::DestroySlow() noexcept {
   try {
-    Clear();
+    ClearSlow();
   } catch (...) {
     ReportReleaseError();
   }
 }
 
-Variant& Variant::operator=(const Variant& o) {
+Variant& Variant::AssignSlow(const Variant& o) {
   if (this != &o) {
     Variant tmp(o);
     Clear();
     fData = tmp.fData;
     tmp.Zero();
-  }
-  return *this;
-}
-
-Variant& Variant::operator=(Variant&& o) noexcept {
-  if (this != &o) {
-    try {
-      Clear();
-    } catch (...) {
-      ReportReleaseError();
-    }
-    fData = o.fData;
-    o.Zero();
   }
   return *this;
 }

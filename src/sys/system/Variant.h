@@ -7,6 +7,7 @@
 // their TCustomVariantType.
 #pragma once
 
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -93,11 +94,31 @@ struct TVarArrayBound {
 class Variant {
  public:
   Variant() noexcept { Zero(); }
-  Variant(const Variant& o);
-  Variant(Variant&& o) noexcept;
-  ~Variant();
-  Variant& operator=(const Variant& o);
-  Variant& operator=(Variant&& o) noexcept;
+  // Plain values (numbers, dates, booleans, Null) copy and clear inline; only counted
+  // payloads and custom types take the out-of-line path.
+  Variant(const Variant& o) {
+    if (IsPlain(o.fData.VType)) fData = o.fData;
+    else { Zero(); CopyFrom(o.fData); }
+  }
+  Variant(Variant&& o) noexcept : fData(o.fData) { o.Zero(); }
+  ~Variant() {
+    if (!IsPlain(fData.VType)) DestroySlow();
+  }
+  Variant& operator=(const Variant& o) {
+    if (IsPlain(fData.VType) && IsPlain(o.fData.VType)) {
+      fData = o.fData;
+      return *this;
+    }
+    return AssignSlow(o);
+  }
+  Variant& operator=(Variant&& o) noexcept {
+    if (this != &o) {
+      if (!IsPlain(fData.VType)) DestroySlow();
+      fData = o.fData;
+      o.Zero();
+    }
+    return *this;
+  }
 
   Variant(bool v);
   Variant(int v);
@@ -135,7 +156,10 @@ class Variant {
   bool IsNull() const noexcept { return fData.VType == varNull; }
   bool IsArray() const noexcept { return (fData.VType & varArray) != 0; }
   bool IsCustom() const noexcept;
-  void Clear();
+  void Clear() {
+    if (IsPlain(fData.VType)) Zero();
+    else ClearSlow();
+  }
 
   // Conversions by the classic rules; Null and impossible conversions raise
   // EVariantTypeCastError "Could not convert variant of type (%s) into type (%s)".
@@ -169,7 +193,13 @@ class Variant {
   void ArrayRedim(Integer highBound);  // last dimension
 
  private:
-  void Zero() noexcept;
+  static constexpr uint64_t kCountedTypes = (uint64_t{1} << varOleStr) | (uint64_t{1} << varDispatch) |
+                                            (uint64_t{1} << varUnknown);
+  static constexpr bool IsPlain(TVarType t) noexcept { return t < 64 && ((kCountedTypes >> t) & 1) == 0; }
+  void Zero() noexcept { std::memset(static_cast<void*>(&fData), 0, sizeof fData); }
+  void ClearSlow();
+  Variant& AssignSlow(const Variant& o);
+  void DestroySlow() noexcept;
   void CopyFrom(const TVarData& src);
   TVarData fData;
 
