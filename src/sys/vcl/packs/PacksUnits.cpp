@@ -1,0 +1,10 @@
+#include "sys/vcl/packs/PacksUnits.h"
+
+#include "sys/vcl/packs/VirtualTrees.h"
+
+std::span<const TUnitInfo> SysVclPacksUnits() {
+  static const TUnitInfo units[] = {
+      {"VirtualTrees", InitializeVirtualTrees, FinalizeVirtualTrees},
+  };
+  return units;
+}
