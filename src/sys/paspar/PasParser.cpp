@@ -164,6 +164,7 @@ void TPasParser::ImplementationSection() {
 void TPasParser::UsesClause() {
   Next();
   for (;;) {
+    if (Token().Kind != K::ptString) RequireIdentifier();
     UsesUnitName();
     if (!IsSymbol(u",")) break;
     Next();
@@ -197,6 +198,7 @@ bool TPasParser::DeclSection(bool headingsOnly) {
            !IsKeyword(u"IMPLEMENTATION") && !IsKeyword(u"INTERFACE") && !IsKeyword(u"CLASS")) {
       Integer start = fTokenIndex;
       try {
+        RequireIdentifier();
         (this->*item)();
       } catch (EPasSyntax&) {
         Recover(start);
@@ -269,11 +271,12 @@ void TPasParser::HeadingRest(bool isFunction) {
     Next();
     Next();
   }
+  RequireIdentifier();
   RoutineName();
   if (IsSymbol(u"(")) FormalParameterList();
   if (IsSymbol(u":")) {
     Next();
-    TypeIdentifier();
+    TypeIdentifierAt();
   }
   Expect(K::ptSymbol, u";");
   Directives();
@@ -316,9 +319,11 @@ void TPasParser::FormalParameterGroup() {
       (Token().Kind == K::ptIdentifier && OneOf(Token().Upper, {u"OUT", u"CONSTREF"}) &&
        fLexer.Peek().Kind == K::ptIdentifier))
     Next();
+  RequireIdentifier();
   FormalParameterName();
   while (IsSymbol(u",")) {
     Next();
+    RequireIdentifier();
     FormalParameterName();
   }
   if (IsSymbol(u":")) {
@@ -329,9 +334,9 @@ void TPasParser::FormalParameterGroup() {
       if (IsKeyword(u"CONST"))
         Next();
       else
-        TypeIdentifier();
+        TypeIdentifierAt();
     } else {
-      TypeIdentifier();
+      TypeIdentifierAt();
     }
   }
   if (IsSymbol(u"=")) {
@@ -341,6 +346,18 @@ void TPasParser::FormalParameterGroup() {
 }
 
 void TPasParser::FormalParameterName() { Expect(K::ptIdentifier); }
+
+// A grammar position is entered only at a token it can take, so that a descendant's work
+// never records a stray symbol as a name.
+void TPasParser::RequireIdentifier() {
+  if (Token().Kind != K::ptIdentifier)
+    Error(u"Identifier expected but '" + (AtEnd() ? String(u"end of text") : Token().Text) + u"' found");
+}
+
+void TPasParser::TypeIdentifierAt() {
+  if (!IsKeyword(u"FILE")) RequireIdentifier();
+  TypeIdentifier();
+}
 
 void TPasParser::TypeIdentifier() {
   if (IsKeyword(u"FILE"))
@@ -365,6 +382,7 @@ void TPasParser::TypeIdentifier() {
 }
 
 void TPasParser::ConstDeclaration() {
+  RequireIdentifier();
   ConstName();
   if (IsSymbol(u":")) {
     Next();
@@ -379,9 +397,11 @@ void TPasParser::ConstName() { Expect(K::ptIdentifier); }
 void TPasParser::ConstValue() { SkipExpression(); }
 
 void TPasParser::VarDeclaration() {
+  RequireIdentifier();
   VarName();
   while (IsSymbol(u",")) {
     Next();
+    RequireIdentifier();
     VarName();
   }
   Expect(K::ptSymbol, u":");
@@ -396,6 +416,7 @@ void TPasParser::VarDeclaration() {
 void TPasParser::VarName() { Expect(K::ptIdentifier); }
 
 void TPasParser::TypeDeclaration() {
+  RequireIdentifier();
   TypeName();
   Expect(K::ptSymbol, u"=");
   if (IsKeyword(u"TYPE")) Next();
@@ -418,7 +439,7 @@ void TPasParser::TypeDefinition() {
     if (next.Kind == K::ptKeyword && next.Upper == u"OF") {
       Next();
       Next();
-      TypeIdentifier();
+      TypeIdentifierAt();
     } else {
       ClassType();
     }
@@ -445,7 +466,7 @@ void TPasParser::TypeRef() {
   if (IsKeyword(u"PACKED")) Next();
   const TPasToken& t = Token();
   if (t.Kind == K::ptIdentifier) {
-    TypeIdentifier();
+    TypeIdentifierAt();
     if (IsSymbol(u"..")) {
       Next();
       SkipExpression();
@@ -472,18 +493,18 @@ void TPasParser::TypeRef() {
     TypeRef();
   } else if (IsSymbol(u"^")) {
     Next();
-    TypeIdentifier();
+    TypeIdentifierAt();
   } else if (IsKeyword(u"CLASS")) {
     Next();
     Expect(K::ptKeyword, u"OF");
-    TypeIdentifier();
+    TypeIdentifierAt();
   } else if (IsKeyword(u"PROCEDURE") || IsKeyword(u"FUNCTION")) {
     bool isFunction = IsKeyword(u"FUNCTION");
     Next();
     if (IsSymbol(u"(")) FormalParameterList();
     if (isFunction && IsSymbol(u":")) {
       Next();
-      TypeIdentifier();
+      TypeIdentifierAt();
     }
     if (IsKeyword(u"OF")) {
       Next();
@@ -561,6 +582,7 @@ void TPasParser::ClassType() {
   if (IsSymbol(u"(")) {
     Next();
     for (;;) {
+      if (!IsSymbol(u")")) RequireIdentifier();
       AncestorId();
       if (!IsSymbol(u",")) break;
       Next();
@@ -573,7 +595,7 @@ void TPasParser::ClassType() {
 
 void TPasParser::AncestorId() {
   if (IsSymbol(u")")) return;
-  TypeIdentifier();
+  TypeIdentifierAt();
 }
 
 void TPasParser::ClassBody() {
@@ -612,11 +634,12 @@ void TPasParser::ClassBody() {
 void TPasParser::ClassMethodHeading() {
   bool isFunction = IsKeyword(u"FUNCTION");
   Next();
+  RequireIdentifier();
   ClassMethodName();
   if (IsSymbol(u"(")) FormalParameterList();
   if (isFunction && IsSymbol(u":")) {
     Next();
-    TypeIdentifier();
+    TypeIdentifierAt();
   }
   if (IsSymbol(u"=")) {  // an interface method's mapping
     Next();
@@ -636,11 +659,12 @@ void TPasParser::ClassMethodName() {
 
 void TPasParser::ClassProperty() {
   Next();
+  RequireIdentifier();
   PropertyName();
   if (IsSymbol(u"[")) FormalParameterList();
   if (IsSymbol(u":")) {
     Next();
-    TypeIdentifier();
+    TypeIdentifierAt();
   }
   SkipToSemicolon();
   Directives();

@@ -67,6 +67,7 @@ class TPasParser : public TObject {
   virtual void FormalParameterName();
   virtual void ImplementationSection();
 
+  void RequireIdentifier();
   bool IsKeyword(const char16_t* upper) const;
   bool IsSymbol(const char16_t* text) const;
   const TPasToken& Token() const { return fLexer.Token(); }
@@ -80,6 +81,7 @@ class TPasParser : public TObject {
   void RoutineDeclaration(bool headingsOnly);
   void HeadingRest(bool isFunction);
   void Directives();
+  void TypeIdentifierAt();
   void TypeRef();
   void RecordBody();
   void ClassBody();
