@@ -482,10 +482,20 @@ void TBaseVirtualTree::ReinitNode(PVirtualNode node, bool recursive) {
 }
 
 void TBaseVirtualTree::InitChildren(PVirtualNode node) {
-  if (!node || (node->States & vsDeleting)) return;
+  // A handler that adds the children itself (AddChild) must not start this again.
+  if (!node || (node->States & (vsDeleting | vsInitializingChildren))) return;
   TEventScope scope(this);
   Cardinal count = node->ChildCount;
-  if (!DoInitChildren(node, count) || (node->States & vsDeleting)) return;
+  node->States |= vsInitializingChildren;
+  bool asked;
+  try {
+    asked = DoInitChildren(node, count);
+  } catch (...) {
+    node->States &= ~vsInitializingChildren;
+    throw;
+  }
+  node->States &= ~vsInitializingChildren;
+  if (!asked || (node->States & vsDeleting)) return;
   SetChildCount(node, count);
   if (count == 0) node->States &= ~vsHasChildren;
 }
@@ -1002,6 +1012,15 @@ void TBaseVirtualTree::KeyDown(Word& key, TShiftState shift) {
   inherited::KeyDown(key, shift);
   if (key == 0 || fDestroying) return;
   TEventScope scope(this);
+  if (fDragData || fDragCandidate) {
+    // Escape cancels a drag; other keys wait until it ends.
+    if (key == VK_ESCAPE) {
+      fDragCandidate = nullptr;
+      if (fDragData) EndDrag(false, shift, fDragStart);
+    }
+    key = 0;
+    return;
+  }
   const auto rows = Rows();
   if (rows.empty()) return;
   PVirtualNode focus = fFocusedNode;
@@ -1197,6 +1216,23 @@ void TBaseVirtualTree::CreateWnd() {
   PrepareBitmaps(true, true);
 }
 
+void TBaseVirtualTree::DoExit() {
+  fDragCandidate = nullptr;
+  if (fDragData) {
+    TEventScope scope(this);
+    EndDrag(false, 0, fDragStart);
+  }
+  inherited::DoExit();
+}
+
+void TBaseVirtualTree::CMMouseLeave(TMessage& msg) {
+  if (fHotNode && msg.LParam == reinterpret_cast<LPARAM>(this)) {
+    fHotNode = nullptr;
+    Invalidate();
+  }
+  VCL_INHERITED(msg);
+}
+
 void TBaseVirtualTree::CMStyleChanged(TMessage& msg) {
   PrepareBitmaps(true, true);
   Invalidate();
@@ -1387,7 +1423,8 @@ void TBaseVirtualTree::Paint() {
 }
 
 void TBaseVirtualTree::RegisterMessages() {
-  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CM_STYLECHANGED, TBaseVirtualTree::CMStyleChanged)});
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CM_STYLECHANGED, TBaseVirtualTree::CMStyleChanged),
+                                          PM_MESSAGE(CM_MOUSELEAVE, TBaseVirtualTree::CMMouseLeave)});
 }
 
 // --- String tree ---
