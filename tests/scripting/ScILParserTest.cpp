@@ -41,18 +41,16 @@ String SaveIL(TscXMLDocument* doc, bool indent) {
   return UTF8ToString(std::string_view(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.GetSize())));
 }
 
-// The IL between "<program>" and the grammar's types, or "!" + message + "@" + position.
+// The IL between "<program>" and the copy of the grammar's types, or "!" + message + "@" + position.
 String CompileText(TscScript& script, const String& language, const String& source) {
   TscILParser parser(&script);
   parser.SelectLanguage(language);
   if (!parser.MakeILScript(source)) return u"!" + script.ErrorMsg() + u"@" + script.ErrorPos();
   String il = SaveIL(parser.ILScript(), false);
   const String head = u"<?xml version=\"1.0\"?><program>";
-  const String tail = u"<types/></program>";
   EXPECT_EQ(il.substr(0, head.size()), head);
-  if (il.size() >= head.size() + tail.size() && il.substr(il.size() - tail.size()) == tail)
-    return il.substr(head.size(), il.size() - head.size() - tail.size());
-  return il.substr(head.size());
+  const size_t types = il.rfind(u"<types");
+  return il.substr(head.size(), types == String::npos ? String::npos : types - head.size());
 }
 
 String Compile(const String& grammar, const String& source) {
@@ -394,4 +392,84 @@ TEST(ScILParser, LanguageDirectiveOnTheFirstLine) {
   EXPECT_EQ(U8(CompileText(script, u"A", u"#language  B \r\n#x")), "<b text=\"x\" pos=\"2:3\"/>");
   EXPECT_EQ(U8(CompileText(script, u"B", u"#other\r\nx")), "<b text=\"other\" pos=\"1:7\"/>");
   EXPECT_EQ(RaisedMessage([&] { CompileText(script, u"A", u"#language Nope\r\nx"); }), "Language 'Nope' not found");
+}
+
+namespace {
+
+// The test grammars, registered under the names scripts use.
+class ScILGrammars : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fLanguages.Add(u"PascalScript", ReadText(TestsFile("grammars/PascalScript.xml")));
+    fLanguages.Add(u"MiniScript", ReadText(TestsFile("grammars/MiniScript.xml")));
+  }
+  TLanguages fLanguages;
+};
+
+}  // namespace
+
+// Each source's IL against its golden file, byte for byte (UPDATE_GOLDEN=1 writes them).
+TEST_F(ScILGrammars, GoldenIL) {
+  const char* const sources[] = {"minimal",  "declarations", "routines",  "statements",
+                                 "branches", "loops",        "protected", "expressions",
+                                 "literals", "comments",     "designators"};
+  for (const char* name : sources) {
+    SCOPED_TRACE(name);
+    TscScript script;
+    script.IncludePath()->Add(UTF8ToString(TestsFile("il")));
+    TscILParser parser(&script);
+    parser.SelectLanguage(script.SyntaxType());
+    ASSERT_TRUE(parser.MakeILScript(ReadText(TestsFile(std::string("il/") + name + ".pas"))))
+        << U8(script.ErrorMsg()) << " at " << U8(script.ErrorPos());
+    const std::string il = U8(SaveIL(parser.ILScript(), true));
+    const std::string golden = TestsFile(std::string("il/") + name + ".il");
+    if (std::getenv("UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << il;
+    EXPECT_EQ(il, U8(ReadText(golden)));
+  }
+}
+
+TEST_F(ScILGrammars, RejectedSourcesReportTheFirstErrorWithItsPosition) {
+  struct Case {
+    const char16_t* source;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {u"begin x := ; end.", u"!Expression expected@1:12"},
+      {u"begin x := 1 y := 2 end.", u"!'end' expected@1:14"},
+      {u"begin if a b end.", u"!'then' expected@1:12"},
+      {u"begin\r\n  for i = 1 to 2 do end.", u"!':=' expected@2:9"},
+      {u"begin for i := 1 upto 2 do end.", u"!'to' or 'downto' expected@1:18"},
+      {u"begin try x end.", u"!'except' or 'finally' expected@1:13"},
+      {u"var a Integer; begin end.", u"!':' expected@1:7"},
+      {u"var a: ; begin end.", u"!Type expected@1:8"},
+      {u"uses ; begin end.", u"!Unit name expected@1:6"},
+      {u"begin a := (1 + 2; end.", u"!')' expected@1:18"},
+      {u"begin a := b[]; end.", u"!Expression expected@1:14"},
+      {u"procedure P(a: Integer; begin end; begin end.", u"!')' expected@1:25"},
+      {u"begin end", u"!'.' expected@1:10"},
+      {u"x := 1", u"!'begin' expected@1:1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.source));
+    TscScript script;
+    EXPECT_EQ(U8(CompileText(script, u"PascalScript", c.source)), U8(c.expected));
+  }
+}
+
+TEST_F(ScILGrammars, DirectiveSwitchesToACaseSensitiveGrammar) {
+  TscScript script;
+  EXPECT_EQ(U8(CompileText(script, u"PascalScript", u"#language MiniScript\r\nlet x = \"a\"\r\nprint x; print 2\r\nend")),
+            "<assignstmt pos=\"2:1\"><dsgn pos=\"2:5\"><node text=\"x\" pos=\"2:6\"/></dsgn>"
+            "<expr pos=\"2:9\" pos1=\"2:12\"><string text=\"'a'\" pos=\"2:12\"/></expr></assignstmt>"
+            "<callstmt pos=\"3:1\"><dsgn pos=\"3:7\"><node text=\"Print\" pos=\"3:6\"/>"
+            "<expr pos=\"3:7\" pos1=\"3:8\"><dsgn pos=\"3:7\"><node text=\"x\" pos=\"3:8\"/></dsgn></expr></dsgn></callstmt>"
+            "<callstmt pos=\"3:10\"><dsgn pos=\"3:16\"><node text=\"Print\" pos=\"3:15\"/>"
+            "<expr pos=\"3:16\" pos1=\"3:17\"><number text=\"2\" pos=\"3:17\"/></expr></dsgn></callstmt>");
+  // Keywords only in their own case; a first line of "#" and another word is a comment.
+  EXPECT_EQ(U8(CompileText(script, u"MiniScript", u"#lang PascalScript\r\nLet x = 1\r\nend")), "!'end' expected@2:1");
+  EXPECT_EQ(U8(CompileText(script, u"MiniScript", u"let x = 1\r\nEnd")), "!'end' expected@2:1");
+  EXPECT_EQ(U8(CompileText(script, u"MiniScript", u"let x = 1 let y = 2\r\nend")), "!End of line expected@1:11");
+  // The other way round: the second grammar keeps the first one's case sensitivity.
+  EXPECT_EQ(U8(CompileText(script, u"MiniScript", u"#LANGUAGE pascalscript\r\nBEGIN End.")), "!'begin' expected@2:1");
+  EXPECT_EQ(U8(CompileText(script, u"MiniScript", u"#LANGUAGE pascalscript\r\nbegin end.")), "");
 }
