@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "PacksFixture.h"
+#include "sys/vcl/gfx/PangoMeasurer.h"
 #include "sys/vcl/packs/SynEdit.h"
 #include "sys/vcl/packs/SynHighlighterSQL.h"
 
@@ -179,6 +180,8 @@ TEST_F(SynEditPaintTest, ScrollBarSettings) {
 }
 
 TEST_F(SynEditPaintTest, SnapshotOfAnSQLEditor) {
+  SetTextMeasurer(&TPangoTextMeasurer::Shared());  // the real font, for people to look at
+  ed->Font()->SetName(u"Consolas");
   TSynSQLSyn* sql = New<TSynSQLSyn>(form);
   ed->SetHighlighter(sql);
   ed->Gutter()->SetShowLineNumbers(true);
