@@ -3,6 +3,9 @@
 // a replaced colour lookup and button bitmaps, and a snapshot of a three-level tree.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "common/TestSupport.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Forms.h"
@@ -11,6 +14,7 @@
 #include "sys/vcl/gfx/PangoMeasurer.h"
 #include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/packs/VirtualTrees.h"
+#include "sys/vcl/style/Themes.h"
 #include "sys/vcl/testing/GuiDriver.h"
 
 namespace {
@@ -554,6 +558,31 @@ TEST_F(VirtualTreeTest, ReplacedColourLookupAndButtonBitmapHook) {
   const Integer before = tree->prepared;
   tree->Perform(CM_STYLECHANGED, 0, 0);
   EXPECT_EQ(tree->prepared, before + 1);
+}
+
+TEST_F(VirtualTreeTest, UnderACustomStyleTheStyleDrawsTheButtonsUnlessTheTreeDrawsItsOwn) {
+  std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
+  const std::string file = BinaryPath("test-artifacts/style/virtual-tree.vsf");
+  std::ofstream(file, std::ios::binary) << "[style]\nname = VirtualTreeTest\n[elements]\n"
+                                           "Treeview.2.* = fill #00FF00, border #00FF00, glyph #00FF00, size 9 9, opaque\n"
+                                           "Treeview.4.* = fill #00FF00, border #00FF00, glyph #00FF00, size 9 9, opaque\n"
+                                           "[end]\n";
+  TOwned<TCustomStyle> style{New<TCustomStyle>()};
+  style->LoadFromFile(UTF8ToString(file));
+  MakeTree(false, false);
+  const TRect row = tree->GetDisplayRect(Node("A"), NoColumn, false);
+  const TPoint button{tree->Margin() + tree->Indent() / 2, (row.Top + row.Bottom) / 2};
+  const TColor classic = PaintedPixel(button);
+  EXPECT_NE(classic, TColor(0x00FF00));
+  TStyleManager::SetStyle(style.get());
+  EXPECT_EQ(PaintedPixel(button), TColor(0x00FF00));
+  // A tree that draws its own buttons keeps its bitmaps, prepared again for the new style.
+  tree->ownButtons = true;
+  tree->Perform(CM_STYLECHANGED, 0, 0);
+  EXPECT_EQ(PaintedPixel(button), TColor(0x0000FF));
+  tree->ownButtons = false;
+  TStyleManager::SetStyle(nullptr);
+  EXPECT_EQ(PaintedPixel(button), classic);
 }
 
 TEST_F(VirtualTreeTest, OptionsAssignAndThreeLevelSnapshot) {
