@@ -1,5 +1,6 @@
 #include "businessobjects/BusinessObjectsUnits.h"
 
+#include "businessobjects/aClasses.h"
 #include "businessobjects/uBusinessStructure.h"
 #include "businessobjects/uObjectCreationService.h"
 
@@ -13,6 +14,7 @@ std::span<const TUnitInfo> BusinessObjectsUnits() {
       {"uListOfMonikers", nullptr, nullptr},   {"uKeysDefinition", nullptr, nullptr},
       {"uBusinessObjectCache", nullptr, nullptr}, {"uBOFieldRollParams", nullptr, nullptr},
       {"uDynammicSqlClass", nullptr, nullptr},  {"uObjectCreationService", InitializeObjectCreationService, FinalizeObjectCreationService},
+      {"aClasses", InitializeBusinessEnumerations, FinalizeBusinessEnumerations},
   };
   return units;
 }

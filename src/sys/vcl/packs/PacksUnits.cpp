@@ -1,0 +1,12 @@
+#include "sys/vcl/packs/PacksUnits.h"
+
+#include "sys/vcl/packs/SynEdit.h"
+#include "sys/vcl/packs/VirtualTrees.h"
+
+std::span<const TUnitInfo> SysVclPacksUnits() {
+  static const TUnitInfo units[] = {
+      {"SynEdit", InitializeSynEdit, FinalizeSynEdit},
+      {"VirtualTrees", InitializeVirtualTrees, FinalizeVirtualTrees},
+  };
+  return units;
+}
