@@ -197,6 +197,7 @@ TNVclCustomDBGrid::TNVclCustomDBGrid(TComponent* owner) : TNVclCustomGrid(owner)
   FUserChange = true;
   FDefaultDrawing = true;
   FNeedRestoreImeName = false;
+  FBookmarks = New<TBookmarkList>(this);
   FVerticalRowPadding = 7;
   LoadIndicatorImages(FIndicators);
 }
@@ -221,6 +222,7 @@ TNVclCustomDBGrid::~TNVclCustomDBGrid() {
   FreeAndNil(FDataLink);
   FreeAndNil(FIndicators);
   FreeAndNil(FTitleFont);
+  FreeAndNil(FBookmarks);
   DBGridBitmapRelease();
 }
 
@@ -233,6 +235,7 @@ void TNVclCustomDBGrid::SetDataSource(TDataSource* Value) {
   if (Value && Value->DataSet() && Value->DataSet()->IsUniDirectional())
     DatabaseError(DBConsts::SDataSetUnidirectional);
   if (TDataSource* old = DataSource()) old->RemoveFreeNotification(this);
+  FBookmarks->Clear();
   FDataLink->SetDataSource(Value);
   if (Value) Value->FreeNotification(this);
 }
@@ -242,6 +245,7 @@ void TNVclCustomDBGrid::SetDBOptions(TDBGridOptions Value) {
   if (Value == FOptions) return;
   SetOptions(DBGridOptionsToGridOptions(Value));
   const TDBGridOptions changed = FOptions ^ Value;
+  if ((changed & DBGridOpt(dgMultiSelect)) && !(Value & DBGridOpt(dgMultiSelect))) FBookmarks->Clear();
   FOptions = Value;
   if (changed & kLayoutOptions) LayoutChanged();
 }
@@ -484,6 +488,7 @@ void TNVclCustomDBGrid::UpdateColumnSettings() {
 
 void TNVclCustomDBGrid::LinkActive(bool Value) {
   if (!Value) HideEditor();
+  FBookmarks->SetLinkActive(Value);
   LayoutChanged();
   UpdateScrollBar();
   if (Value && (FOptions & DBGridOpt(dgAlwaysShowEditor))) ShowEditor();
@@ -694,26 +699,6 @@ void TNVclCustomDBGrid::ColumnMoved(Integer FromIndex, Integer ToIndex) {
   if (OnColumnMoved) OnColumnMoved(this, FromIndex, ToIndex);
 }
 
-void TNVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
-  if (FDataLink->Active() && !(Shift & (ssCtrl | ssAlt))) {
-    const Integer page = std::max<Integer>(1, VisibleRowCount());
-    Integer step = 0;
-    switch (Key) {
-      case VK_UP: step = -1; break;
-      case VK_DOWN: step = 1; break;
-      case VK_PRIOR: step = -page; break;
-      case VK_NEXT: step = page; break;
-      default: break;
-    }
-    if (step != 0) {
-      FDataLink->MoveBy(step);
-      Key = 0;
-      return;
-    }
-  }
-  inherited::KeyDown(Key, Shift);
-}
-
 bool TNVclCustomDBGrid::CanEditShow() { return FLayoutLock == 0 && inherited::CanEditShow(); }
 
 void TNVclCustomDBGrid::TopLeftChanged() {
@@ -815,7 +800,8 @@ void TNVclCustomDBGrid::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CM_DEFERLAYOUT, TNVclCustomDBGrid::CMDeferLayout),
                                           PM_MESSAGE(CM_FONTCHANGED, TNVclCustomDBGrid::CMFontChanged),
                                           PM_MESSAGE(CM_PARENTFONTCHANGED, TNVclCustomDBGrid::CMParentFontChanged),
-                                          PM_MESSAGE(WM_SIZE, TNVclCustomDBGrid::WMSizeDB)});
+                                          PM_MESSAGE(WM_SIZE, TNVclCustomDBGrid::WMSizeDB),
+                                          PM_MESSAGE(WM_VSCROLL, TNVclCustomDBGrid::WMVScrollDB)});
 }
 
 void InitializeVclDBGrids() {

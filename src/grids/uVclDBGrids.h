@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grids/uVclGrids.h"
+#include "runtime/iGenericsCollections.h"
 #include "sys/data/DataSource.h"
 #include "sys/system/MessageMap.h"
 #include "sys/vcl/ctl/Menus.h"
@@ -263,6 +264,67 @@ class TGridDataLink : public TDataLink {
   bool FSparseMap = false;
 };
 
+// --- The bookmark list ---
+
+class TBookmarkList;
+
+// A data set that can name the bookmarks of a list that no longer identify a record, all at
+// once (cheaper than asking for each).
+struct IPmOwnGetInvalidBookmaks : IInterface {
+  static constexpr TGUID IID = "{6B0C5E52-3D8A-4F61-9C0E-2A7B4E1D9F35}"_guid;
+  virtual IPtr<IPmHashSet<TBookmark>> GetInvalidBookmarks(TBookmarkList* AList) = 0;
+};
+
+// The rows selected in a multi-select grid, by bookmark: a hash set, so that painting asks
+// one lookup per row. Enumerating locks the set; a change then raises the set's error.
+class TBookmarkList : public TObject {
+  PM_CLASS(TBookmarkList, TObject)
+ public:
+  explicit TBookmarkList(TNVclCustomDBGrid* AGrid = nullptr);
+  ~TBookmarkList() override;
+
+  void Clear();
+  bool Find(const TBookmark& Item) { return FList->Contains(Item); }
+  bool Contains(const TBookmark& Item) { return FList->Contains(Item); }
+  bool GetSelected(const TBookmark& Item) { return FList->Contains(Item); }
+  Integer Count() { return FList->GetCount(); }
+  IPtr<Generics::IEnumerator<TBookmark>> GetEnumerator() { return FList->GetEnumerator(); }
+  // The bookmarks in the set's order; the same snapshot until the next change.
+  const std::vector<TBookmark>& ToArray();
+  // The first bookmark of the set; asserts on an empty list.
+  TBookmark SomeOne();
+  // Linear, by the data set's own comparison.
+  bool FindInArray(const TBookmark& Item, Integer& Index);
+  Integer IndexOfInArray(const TBookmark& Item);
+  bool CurrentRowSelected();
+  void SetCurrentRowSelected(bool Value);
+  void SetSelected(const TBookmark& Item, bool Value);
+  void InsertBookmark(const TBookmark& Item);
+  void RemoveBookmark(const TBookmark& Item);
+  Integer Compare(const TBookmark& Item1, const TBookmark& Item2);
+  void Delete();
+  bool Refresh();
+  void BeginUpdate() { ++fUpdates; }
+  void EndUpdate();
+  void SetLinkActive(bool Value);
+  bool LinkActive() const { return FLinkActive; }
+  const IPtr<IPmHashSet<TBookmark>>& List() const { return FList; }
+  // The data set's bookmark of its current record; raises on a closed link.
+  TBookmark CurrentRow();
+  TNotifyEvent OnChange;
+
+ private:
+  TDataSet* DataSet() const;
+  void Changed();
+  void Invalidated() { FTempValid = false; FTempArray.clear(); }
+  IPtr<IPmHashSet<TBookmark>> FList;
+  std::vector<TBookmark> FTempArray;
+  bool FTempValid = false;
+  TNVclCustomDBGrid* FGrid;
+  bool FLinkActive = false;
+  Integer fUpdates = 0;
+};
+
 // --- The grid ---
 
 using TDrawDataCellEvent = TMethodPtr<void(TObject*, const TRect&, TField*, TGridDrawState)>;
@@ -278,6 +340,7 @@ constexpr Integer kIndicatorNone = -1, kIndicatorCurrent = 0, kIndicatorEdit = 1
 class TNVclCustomDBGrid : public TNVclCustomGrid {
   PM_CLASS(TNVclCustomDBGrid, TNVclCustomGrid)
   friend class TGridDataLink;
+  friend class TBookmarkList;
   friend class TColumn;
   friend class TColumnTitle;
   friend class TDBGridColumns;
@@ -323,8 +386,23 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   bool LayoutFromDataset() const { return FLayoutFromDataset; }
   Integer RawToDataColumn(Integer ACol) const { return ACol - FIndicatorOffset; }
   Integer DataToRawColumn(Integer ACol) const { return ACol + FIndicatorOffset; }
+  TBookmarkList* SelectedRows() const { return FBookmarks; }
   bool ExecuteAction(TComponent* Action);
   bool UpdateAction(TComponent* Action);
+
+  // --- Navigation: rows move the data set through the link ---
+  // Takes the focus when the grid may; true when the grid or its editor has it (or need not).
+  bool AcquireFocus();
+  // Makes a raw column current; a direction skips columns of no width that way.
+  void MoveCol(Integer RawCol, Integer Direction);
+  void ClearSelection();
+  // Moves by Direction records; with Select and Shift held it extends the range from the anchor.
+  void DoSelection(bool Select, Integer Direction);
+  // Down at the end of an editable grid appends; up on an untouched appended record cancels it.
+  void NextRow(bool Select);
+  void PriorRow(bool Select);
+  void TabMove(bool GoForward);
+  bool PtInExpandButton(Integer X, Integer Y, TColumn*& MasterCol);
 
   // --- Layout ---
   void BeginUpdate();
@@ -412,6 +490,18 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   void TopLeftChanged() override;
   // Row keys move the data set, not the grid.
   void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyPress(Char& Key) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
+  bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
+  void TimedScroll(unsigned Direction) override;
+  void WMVScrollDB(TMessage& Message);
+  // An insert whose record neither the data set nor the editor changed yet.
+  bool UntouchedInsert();
+  bool CanAppendOrInsert();
+  // Asks before deleting (under dgConfirmDelete); only Cancel refuses.
+  bool ConfirmDelete();
 
   // Drawing.
   void DoDrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState, bool Flag) override;
@@ -458,6 +548,9 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   bool FUpdateFields = true;
   bool FAcquireFocus = true;
   TGridRect fSelectionOnKillFocus;
+  TBookmarkList* FBookmarks = nullptr;
+  TBookmark FSelectionAnchor;
+  TColumn* FDragCol = nullptr;
 
  private:
   void TitleFontChanged(TObject*);

@@ -4,6 +4,7 @@
 
 #include "grids/uVclGrids.h"
 #include "sys/os/Clock.h"
+#include "sys/system/MessageMap.h"
 #include "sys/system/LocaleText.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Input.h"

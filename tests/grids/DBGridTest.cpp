@@ -1,6 +1,6 @@
 // The data-aware grid over the vector-backed test data set: options, layout, columns and
 // their stream, the vertical scroll bar, drawing and a keyboard walk on the headless GUI.
-#include "GridsFixture.h"
+#include "DBGridFixture.h"
 #include "common/GoldenPng.h"
 #include "common/TestDataSet.h"
 #include "grids/uVclDBGrids.h"
@@ -8,12 +8,6 @@
 #include "sys/vcl/win/WinApi.h"
 
 namespace {
-
-class TUnsequencedDataSet : public TTestDataSet {
- public:
-  using TTestDataSet::TTestDataSet;
-  bool IsSequenced() override { return false; }
-};
 
 class TForwardOnlyDataSet : public TTestDataSet {
  public:
@@ -39,25 +33,11 @@ class TProbeGrid : public TNVclDBGrid {
   }
 };
 
-class DBGridTest : public GridsFixture {
+class DBGridTest : public DBGridFixture {
  public:
   void TearDown() override {
     FreeAndNil(grid);
-    FreeAndNil(source);
-    FreeAndNil(ds);
-    GridsFixture::TearDown();
-  }
-  // Id, Name, Amount; `rows` records.
-  void MakeData(Integer rows, TTestDataSet* set = nullptr) {
-    ds = set ? set : New<TTestDataSet>(nullptr);
-    ds->AddColumn(u"Id", ftInteger);
-    ds->AddColumn(u"Name", ftString, 20);
-    ds->AddColumn(u"Amount", ftFloat);
-    for (Integer i = 1; i <= rows; ++i)
-      ds->AddRow({Variant(i), Variant(String(u"name ") + IntToStr(i)), Variant(i * 1.5)});
-    ds->Open();
-    source = New<TDataSource>(nullptr);
-    source->SetDataSet(ds);
+    DBGridFixture::TearDown();
   }
   TProbeGrid* MakeGrid(Integer width, Integer height, bool linked = true) {
     grid = New<TProbeGrid>(form);
@@ -73,8 +53,6 @@ class DBGridTest : public GridsFixture {
     grid->Canvas()->Font()->Assign(font);
     return grid->Canvas()->TextHeight(u"Wg");
   }
-  TTestDataSet* ds = nullptr;
-  TDataSource* source = nullptr;
   TProbeGrid* grid = nullptr;
 };
 

@@ -85,6 +85,12 @@ class TComponent : public TPersistent, public IInterface {
 
   virtual void GetChildren(const TGetChildProc& proc, TComponent* root) {}
   virtual void SetChildOrder(TComponent* child, Integer order) {}
+  // The component a streamed child belongs to (its parent control, its tree node); a plain
+  // component has none.
+  virtual TComponent* GetParentComponent() { return nullptr; }
+  virtual bool HasParent() { return false; }
+  // The reader hands a child to its parent through this; a plain component ignores it.
+  virtual void SetParentComponent(TComponent* value) {}
   String GetNamePath() override;
 
   // IInterface without counting.

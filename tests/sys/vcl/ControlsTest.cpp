@@ -399,6 +399,19 @@ TEST_F(Controls, PropertiesAndControlsFoundByName) {
   TPanelCtl* inner = Make<TPanelCtl>(form, panel, u"inner");
   EXPECT_THROW(panel->SetParent(inner), EInvalidOperation);
   EXPECT_EQ(panel->Parent(), form);
+  // The streaming hooks: a control's parent component is its parent; only a windowed
+  // control can take it, and a plain component has none.
+  TComponent plain;
+  EXPECT_FALSE(plain.HasParent());
+  EXPECT_EQ(plain.GetParentComponent(), nullptr);
+  EXPECT_TRUE(edit->HasParent());
+  EXPECT_EQ(edit->GetParentComponent(), panel);
+  static_cast<TComponent*>(edit)->SetParentComponent(inner);
+  EXPECT_EQ(edit->Parent(), inner);
+  static_cast<TComponent*>(edit)->SetParentComponent(&plain);
+  EXPECT_EQ(edit->Parent(), inner);
+  static_cast<TComponent*>(edit)->SetParentComponent(panel);
+  EXPECT_EQ(edit->Parent(), panel);
 }
 
 }  // namespace

@@ -80,6 +80,12 @@ void TControl::SetParent(TWinControl* value) {
   if (value) value->InsertControl(this);
 }
 
+TComponent* TControl::GetParentComponent() { return fParent; }
+
+void TControl::SetParentComponent(TComponent* value) {
+  if (auto* parent = dynamic_cast<TWinControl*>(value); parent && parent != fParent) SetParent(parent);
+}
+
 void TControl::SetBounds(Integer left, Integer top, Integer width, Integer height) {
   CheckNewSize(width, height);
   if (left == fLeft && top == fTop && width == fWidth && height == fHeight) return;

@@ -195,6 +195,8 @@ class TControl : public TComponent {
   TWinControl* Parent() const { return fParent; }
   // Raises EInvalidOperation for itself or one of its own children as parent.
   virtual void SetParent(TWinControl* value);
+  TComponent* GetParentComponent() override;
+  bool HasParent() override { return fParent != nullptr; }
 
   // --- Bounds, in the parent's client coordinates ---
   Integer Left() const { return fLeft; }
@@ -389,7 +391,7 @@ class TControl : public TComponent {
   virtual void VisibleChanging() {}
   // After a change of size, before Resize (a windowed control realigns its children).
   virtual void SizeChanged() {}
-  void SetParentComponent(TComponent* value);
+  void SetParentComponent(TComponent* value) override;
   bool IsControlParentLoop(TWinControl* candidate) const;
   // CM_CANCELMODE to the form's active control (drop-downs close) before a button goes down.
   void SendCancelMode(TControl* sender);
