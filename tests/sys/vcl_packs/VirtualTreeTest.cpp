@@ -391,6 +391,18 @@ TEST_F(VirtualTreeTest, KeysAndClicksExpandFocusAndSelect) {
     EXPECT_EQ(TTreeEvents::Name(tree, tree->FocusedNode()), c.to);
     EXPECT_EQ(Shown(), c.shown);
   }
+  // Scrolling follows the focus; a shorter list brings the top back.
+  tree->FullCollapse();
+  tree->SetRootNodeCount(60);
+  driver->PressKey(VK_END);
+  EXPECT_EQ(tree->TopRow(), 60 - tree->PageRows());
+  EXPECT_EQ(tree->FocusedNode(), tree->GetLastVisible());
+  tree->SetRootNodeCount(3);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(tree->TopRow(), 0);
+  EXPECT_EQ(TTreeEvents::Name(tree, tree->FocusedNode()), "nil");
+  driver->PressKey(VK_END);
+
   // A moving key selects what it focuses.
   EXPECT_TRUE(tree->Selected(Node("C")));
   EXPECT_EQ(tree->SelectedCount(), 1u);

@@ -1,6 +1,7 @@
 #include "sys/vcl/packs/VirtualTrees.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "sys/system/MessageMap.h"
 #include "sys/vcl/ctl/Input.h"
@@ -216,6 +217,11 @@ TBaseVirtualTree::TBaseVirtualTree(TComponent* owner)
       fMinusBM(New<TBitmap>()),
       fHotPlusBM(New<TBitmap>()),
       fHotMinusBM(New<TBitmap>()) {
+  // Replaced in AfterConstruction by the classes a subclass asks for.
+  fColors = New<TVTColors>();
+  fColors->fOwner = this;
+  fOptions = New<TCustomVirtualTreeOptions>();
+  fOptions->fOwner = this;
   fRoot->States = vsInitialized | vsExpanded | vsHasChildren | vsVisible;
   fItemHeight = 18;
   SetBounds(0, 0, 200, 100);
@@ -223,10 +229,18 @@ TBaseVirtualTree::TBaseVirtualTree(TComponent* owner)
 
 void TBaseVirtualTree::AfterConstruction() {
   // The classes come from virtual steps, which a constructor cannot take.
-  fColors = static_cast<TVTColors*>(GetColorsClass()->Factory());
-  fColors->fOwner = this;
-  fOptions = static_cast<TCustomVirtualTreeOptions*>(GetOptionsClass()->Factory());
-  fOptions->fOwner = this;
+  if (fColors->ClassType() != GetColorsClass()) {
+    auto* colors = static_cast<TVTColors*>(GetColorsClass()->Factory());
+    colors->Assign(fColors);
+    colors->fOwner = this;
+    FreeObj(std::exchange(fColors, colors));
+  }
+  if (fOptions->ClassType() != GetOptionsClass()) {
+    auto* options = static_cast<TCustomVirtualTreeOptions*>(GetOptionsClass()->Factory());
+    options->Assign(fOptions);
+    options->fOwner = this;
+    FreeObj(std::exchange(fOptions, options));
+  }
   inherited::AfterConstruction();
 }
 
@@ -787,7 +801,12 @@ const std::vector<PVirtualNode>& TBaseVirtualTree::Rows() {
   --fUpdateCount;
   fComputingRows = false;
   fRowsValid = true;
-  if (initialised && fUpdateCount == 0) UpdateScrollBar();
+  if ((initialised || fRowsDirty) && fUpdateCount == 0 && !fDestroying) {
+    fRowsDirty = false;
+    // A shorter list may leave the top past its last page.
+    fTopRow = std::clamp(fTopRow, 0, std::max(0, static_cast<Integer>(fRows.size()) - PageRows()));
+    UpdateScrollBar();
+  }
   return fRows;
 }
 
@@ -820,10 +839,13 @@ PVirtualNode TBaseVirtualTree::GetLastVisible() {
   return rows.empty() ? nullptr : rows.back();
 }
 
+// The rows are counted again only when next needed (painting, a key, a scroll), so a run of
+// additions costs one count, not one per node.
 void TBaseVirtualTree::StructureChanged() {
   fRowsValid = false;
+  fRowsDirty = true;
   if (fUpdateCount > 0 || fDestroying) return;
-  RowsChanged();
+  Invalidate();
 }
 
 void TBaseVirtualTree::EndUpdate() {

@@ -512,7 +512,7 @@ class TBaseVirtualTree : public TCustomRowView {
   TColumnIndex fFocusedColumn = NoColumn;
   Cardinal fSelectedCount = 0;
   std::vector<PVirtualNode> fRows;
-  bool fRowsValid = false, fComputingRows = false, fDestroying = false;
+  bool fRowsValid = false, fRowsDirty = false, fComputingRows = false, fDestroying = false;
   Integer fDeleteGeneration = 0, fUpdateCount = 0, fIndent = 18, fMargin = 4, fTextMargin = 4;
 };
 
