@@ -34,7 +34,8 @@ constexpr TSynEditorCommand ecDeleteLastChar = 501, ecDeleteChar = 502, ecDelete
                             ecClearAll = 508, ecLineBreak = 509, ecInsertLine = 510, ecChar = 511,
                             ecImeStr = 550, ecUndo = 601, ecRedo = 602, ecCut = 603, ecPaste = 604,
                             ecBlockIndent = 610, ecBlockUnindent = 611, ecTab = 612, ecShiftTab = 613,
-                            ecUpperCase = 620, ecLowerCase = 621, ecToggleCase = 622, ecString = 630;
+                            ecUpperCaseBlock = 625, ecLowerCaseBlock = 626, ecToggleCaseBlock = 627,
+                            ecString = 630;
 constexpr TSynEditorCommand ecUserFirst = 1001;
 
 inline bool IsEditingCommand(TSynEditorCommand command) {

@@ -1,0 +1,1467 @@
+#include "sys/vcl/packs/SynEdit.h"
+
+#include <algorithm>
+
+#include "sys/system/LocaleText.h"
+#include "sys/system/MessageMap.h"
+#include "sys/vcl/ctl/Clipbrd.h"
+#include "sys/vcl/ctl/Input.h"
+
+PM_CLASS_IMPL(TSynGutter)
+PM_CLASS_IMPL(TSynSelectedColor)
+PM_CLASS_IMPL(TCustomSynEdit)
+PM_CLASS_IMPL(TSynEdit)
+
+namespace {
+constexpr Integer kTextMargin = 2;  // between the gutter and the text
+
+// Where text inserted at start ends.
+TBufferCoord EndOfText(const TBufferCoord& start, const String& text) {
+  std::vector<String> parts = SynSplitLines(text);
+  if (parts.size() == 1) return {start.Char + static_cast<Integer>(parts[0].size()), start.Line};
+  return {static_cast<Integer>(parts.back().size()) + 1, start.Line + static_cast<Integer>(parts.size()) - 1};
+}
+
+bool IsBlank(Char c) { return c == u' ' || c == u'\t'; }
+}  // namespace
+
+// --- Gutter ---
+
+TSynGutter::TSynGutter() : fFont(New<TFont>()) {
+  fFont->SetName(u"Courier New");
+  fFont->SetSize(8);
+}
+
+TSynGutter::~TSynGutter() { FreeObj(fFont); }
+
+String TSynGutter::FormatLineNumber(Integer line) const {
+  Integer n = line - 1 + (fZeroStart ? 0 : fLineNumberStart);
+  String s = IntToStr(n);
+  if (fLeadingZeros && static_cast<Integer>(s.size()) < fDigitCount)
+    s.insert(0, static_cast<size_t>(fDigitCount) - s.size(), u'0');
+  return s;
+}
+
+Integer TSynGutter::RealGutterWidth(Integer lineCount, Integer charWidth) const {
+  if (!fVisible) return 0;
+  if (!fShowLineNumbers) return fWidth;
+  Integer digits = static_cast<Integer>(FormatLineNumber(std::max(1, lineCount)).size());
+  digits = std::max(digits, fDigitCount);
+  return fLeftOffset + fRightOffset + digits * charWidth + 2;
+}
+
+// --- Editor ---
+
+TCustomSynEdit::TCustomSynEdit(TComponent* owner)
+    : TCustomControl(owner),
+      fLines(New<TSynEditStringList>()),
+      fGutter(New<TSynGutter>()),
+      fSelectedColor(New<TSynSelectedColor>()) {
+  fLines->SetListener(this);
+  fGutter->OnChange = TNotifyEvent(this, &TCustomSynEdit::GutterChanged);
+  fTabStop = true;
+  fColor = clWindow;
+  fParentColor = false;
+  SetParentFont(false);
+  Font()->SetName(u"Courier New");
+  Font()->SetSize(10);
+  SetCursor(crIBeam);
+  SetBounds(0, 0, 200, 150);
+}
+
+TCustomSynEdit::~TCustomSynEdit() {
+  FreeObj(fLines);
+  FreeObj(fGutter);
+  FreeObj(fSelectedColor);
+}
+
+void TCustomSynEdit::BeforeDestruction() {
+  fDestroying = true;
+  fLines->SetListener(nullptr);
+  SetHighlighter(nullptr);
+  inherited::BeforeDestruction();
+}
+
+void TCustomSynEdit::CreateParams(TCreateParams& params) {
+  inherited::CreateParams(params);
+  params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TCustomSynEdit::CreateWnd() {
+  inherited::CreateWnd();
+  UpdateScrollBars();
+}
+
+void TCustomSynEdit::Loaded() {
+  inherited::Loaded();
+  fCharWidth = 0;
+  UpdateScrollBars();
+}
+
+void TCustomSynEdit::Notification(TComponent* component, TOperation operation) {
+  inherited::Notification(component, operation);
+  if (operation == opRemove && component == fHighlighter) SetHighlighter(nullptr);
+}
+
+void TCustomSynEdit::VisibleChanging() {
+  // A hidden editor must not keep selecting with a mouse it no longer sees.
+  fMouseSelecting = false;
+  inherited::VisibleChanging();
+}
+
+void TCustomSynEdit::Resize() {
+  InvalidateWrap();
+  inherited::Resize();
+  SetTopLine(fTopLine);
+  UpdateScrollBars();
+}
+
+// --- Lines and ranges ---
+
+void TCustomSynEdit::LinesInserted(Integer index, Integer count) {
+  InvalidateWrap();
+  if (fScanFirst < 0) {
+    fScanFirst = index;
+    fScanLast = index + count - 1;
+  } else {
+    if (fScanLast >= index) fScanLast += count;
+    fScanFirst = std::min(fScanFirst, index);
+    fScanLast = std::max(fScanLast, index + count - 1);
+  }
+}
+
+void TCustomSynEdit::LinesDeleted(Integer index, Integer count) {
+  InvalidateWrap();
+  if (fScanFirst < 0) {
+    fScanFirst = fScanLast = index;
+  } else {
+    fScanLast = fScanLast >= index + count ? fScanLast - count : std::max(index, std::min(fScanLast, index));
+    fScanFirst = std::min(fScanFirst, index);
+  }
+}
+
+void TCustomSynEdit::LinesPutted(Integer index, Integer count) {
+  InvalidateWrap();
+  if (fScanFirst < 0) {
+    fScanFirst = index;
+    fScanLast = index + count - 1;
+  } else {
+    fScanFirst = std::min(fScanFirst, index);
+    fScanLast = std::max(fScanLast, index + count - 1);
+  }
+}
+
+void TCustomSynEdit::LinesCleared() {
+  InvalidateWrap();
+  fScanFirst = fScanLast = -1;
+  fUndo.clear();
+  fRedo.clear();
+  fCaret = fBlockBegin = fBlockEnd = TBufferCoord{};
+  fTopLine = fLeftChar = 1;
+}
+
+void TCustomSynEdit::LinesChanged() {
+  if (fScanFirst >= 0) {
+    const Integer first = fScanFirst, last = fScanLast;
+    fScanFirst = fScanLast = -1;
+    ScanRanges(first, last);
+  }
+  if (fDestroying) return;
+  // The caret stays on the text.
+  TBufferCoord old = fCaret;
+  fCaret = ClampCoord(fCaret, (fOptions & eoScrollPastEol) != 0);
+  fBlockBegin = ClampCoord(fBlockBegin, true);
+  fBlockEnd = ClampCoord(fBlockEnd, true);
+  if (!fUndoing && !(old == fCaret)) CaretMoved(old);
+  LinesChangedHook();
+  UpdateScrollBars();
+  Invalidate();
+  DoChange();
+}
+
+void TCustomSynEdit::LinesChangedHook() {}
+
+void TCustomSynEdit::DoChange() {
+  if (OnChange) OnChange(this);
+}
+
+TSynRange TCustomSynEdit::RangeBefore(Integer line0) {
+  if (line0 <= 0 || !fHighlighter) return 0;
+  if (!fLines->RangeValid(line0 - 1)) ScanRanges(0, line0 - 1);
+  return fLines->Ranges(line0 - 1);
+}
+
+// Highlights lines from first on: all up to last, then on while a line's end range changes.
+void TCustomSynEdit::ScanRanges(Integer first, Integer last) {
+  if (!fHighlighter) return;
+  const Integer count = fLines->Count();
+  if (first >= count) return;
+  first = std::max(0, first);
+  // A line before first whose range was never worked out: start from the first such.
+  while (first > 0 && !fLines->RangeValid(first - 1)) --first;
+  if (first == 0)
+    fHighlighter->ResetRange();
+  else
+    fHighlighter->SetRange(fLines->Ranges(first - 1));
+  for (Integer i = first; i < count; ++i) {
+    const bool wasValid = fLines->RangeValid(i);
+    const TSynRange old = fLines->Ranges(i);
+    fHighlighter->SetLine(fLines->LineRef(i), i);
+    while (!fHighlighter->GetEol()) fHighlighter->Next();
+    const TSynRange range = fHighlighter->GetRange();
+    fLines->SetRange(i, range);
+    if (i >= last && wasValid && range == old) break;
+  }
+}
+
+void TCustomSynEdit::ScanAll() {
+  fLines->InvalidateRanges();
+  ScanRanges(0, fLines->Count() - 1);
+}
+
+void TCustomSynEdit::SetHighlighter(TSynCustomHighlighter* value) {
+  if (value == fHighlighter) return;
+  if (fHighlighter) {
+    fHighlighter->UnhookAttrChangeEvent(TNotifyEvent(this, &TCustomSynEdit::HighlighterChanged));
+    fHighlighter->RemoveFreeNotification(this);
+  }
+  fHighlighter = value;
+  if (fHighlighter) {
+    fHighlighter->HookAttrChangeEvent(TNotifyEvent(this, &TCustomSynEdit::HighlighterChanged));
+    fHighlighter->FreeNotification(this);
+  }
+  if (fDestroying) return;
+  ScanAll();
+  Invalidate();
+}
+
+void TCustomSynEdit::HighlighterChanged(TObject*) {
+  ScanAll();
+  Invalidate();
+}
+
+void TCustomSynEdit::GutterChanged(TObject*) {
+  InvalidateWrap();
+  UpdateScrollBars();
+  Invalidate();
+}
+
+// --- Text helpers ---
+
+Integer TCustomSynEdit::LineLength(Integer line) const {
+  if (line < 1 || line > fLines->Count()) return 0;
+  return static_cast<Integer>(fLines->LineRef(line - 1).size());
+}
+
+TBufferCoord TCustomSynEdit::ClampCoord(TBufferCoord p, bool pastEol) const {
+  p.Line = std::clamp(p.Line, 1, std::max(1, fLines->Count()));
+  p.Char = std::max(1, p.Char);
+  if (!pastEol) p.Char = std::min(p.Char, LineLength(p.Line) + 1);
+  return p;
+}
+
+String TCustomSynEdit::LineText() const {
+  return fCaret.Line <= fLines->Count() ? fLines->LineRef(fCaret.Line - 1) : String();
+}
+
+void TCustomSynEdit::SetLineText(const String& value) {
+  if (fLines->Count() == 0) {
+    ReplaceRange({1, 1}, {1, 1}, value);
+    return;
+  }
+  ReplaceRange({1, fCaret.Line}, {LineLength(fCaret.Line) + 1, fCaret.Line}, value);
+}
+
+TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord a, TBufferCoord b, const String& textIn, bool addUndo) {
+  if (b < a) std::swap(a, b);
+  String text = textIn;
+  if (fLines->Count() == 0) {
+    if (text.empty()) return {1, 1};
+    a = b = {1, 1};
+  } else {
+    a = ClampCoord(a, true);
+    b = ClampCoord(b, true);
+    // Past the line's end: the gap becomes blanks that are part of the insertion.
+    const Integer lenA = LineLength(a.Line);
+    if (a.Char - 1 > lenA) {
+      if (!text.empty() || b.Line > a.Line) text.insert(0, static_cast<size_t>(a.Char - 1 - lenA), u' ');
+      a.Char = lenA + 1;
+    }
+    const Integer lenB = LineLength(b.Line);
+    if (b.Char - 1 > lenB) b.Char = lenB + 1;
+    if (b < a) b = a;
+  }
+  if (text.empty() && a == b) return a;
+  TUndoItem item;
+  item.Start = a;
+  item.Inserted = text;
+  item.CaretBefore = fCaret;
+  item.SelBeginBefore = fBlockBegin;
+  item.SelEndBefore = fBlockEnd;
+  item.ModifiedBefore = fModified;
+  std::vector<String> parts = SynSplitLines(text);
+  fLines->BeginUpdate();
+  try {
+    if (fLines->Count() == 0) {
+      fLines->InsertLines(0, parts);
+    } else {
+      const String& first = fLines->LineRef(a.Line - 1);
+      const String& lastLine = fLines->LineRef(b.Line - 1);
+      // What goes away, CR LF between lines.
+      if (a.Line == b.Line) {
+        item.Removed = first.substr(static_cast<size_t>(a.Char - 1), static_cast<size_t>(b.Char - a.Char));
+      } else {
+        item.Removed = first.substr(static_cast<size_t>(a.Char - 1));
+        for (Integer l = a.Line + 1; l < b.Line; ++l) item.Removed += u"\r\n" + fLines->LineRef(l - 1);
+        item.Removed += u"\r\n" + lastLine.substr(0, static_cast<size_t>(b.Char - 1));
+      }
+      parts.front().insert(0, first, 0, static_cast<size_t>(a.Char - 1));
+      parts.back().append(lastLine, static_cast<size_t>(b.Char - 1));
+      const Integer oldCount = b.Line - a.Line + 1, newCount = static_cast<Integer>(parts.size());
+      const Integer common = std::min(oldCount, newCount);
+      for (Integer i = 0; i < common; ++i)
+        if (fLines->LineRef(a.Line - 1 + i) != parts[static_cast<size_t>(i)])
+          fLines->SetStrings(a.Line - 1 + i, parts[static_cast<size_t>(i)]);
+      if (newCount > common)
+        fLines->InsertLines(a.Line - 1 + common,
+                            std::vector<String>(parts.begin() + common, parts.end()));
+      else if (oldCount > common)
+        fLines->DeleteLines(a.Line - 1 + common, oldCount - common);
+    }
+  } catch (...) {
+    fLines->EndUpdate();
+    throw;
+  }
+  const TBufferCoord end = EndOfText(a, text);
+  item.CaretAfter = end;
+  if (addUndo) PushUndo(std::move(item));
+  if (!fModified) {
+    fModified = true;
+    fPendingStatus |= scModified;
+  }
+  fLines->EndUpdate();
+  return end;
+}
+
+void TCustomSynEdit::InsertText(const String& text) {
+  TBufferCoord at = SelAvail() ? BlockBegin() : fCaret;
+  BeginUndoBlock();
+  try {
+    if (SelAvail()) DeleteSelection();
+    TBufferCoord end = ReplaceRange(at, at, text);
+    SetCaretXY(end);
+  } catch (...) {
+    EndUndoBlock();
+    throw;
+  }
+  EndUndoBlock();
+}
+
+void TCustomSynEdit::DeleteSelection() {
+  if (!SelAvail()) return;
+  TBufferCoord b = BlockBegin(), e = BlockEnd();
+  if (fSelectionMode == smLine) {
+    b.Char = 1;
+    if (e.Line < fLines->Count())
+      e = {1, e.Line + 1};
+    else
+      e.Char = LineLength(e.Line) + 1;
+  }
+  if (fSelectionMode == smColumn) {
+    BeginUndoBlock();
+    const Integer c1 = std::min(BufferToDisplayPos(b).Column, BufferToDisplayPos(e).Column);
+    const Integer c2 = std::max(BufferToDisplayPos(b).Column, BufferToDisplayPos(e).Column);
+    for (Integer l = b.Line; l <= e.Line; ++l) {
+      const String& s = fLines->LineRef(l - 1);
+      const Integer i1 = CharIndexOfColumn(s, c1 - 1), i2 = CharIndexOfColumn(s, c2 - 1);
+      ReplaceRange({i1 + 1, l}, {i2 + 1, l}, u"");
+    }
+    EndUndoBlock();
+    fBlockBegin = fBlockEnd = fCaret = ClampCoord(b, true);
+    return;
+  }
+  ReplaceRange(b, e, u"");
+  fBlockBegin = fBlockEnd = fCaret = b;
+}
+
+// --- Undo ---
+
+void TCustomSynEdit::SetMaxUndo(Integer value) {
+  fMaxUndo = std::max(0, value);
+  while (static_cast<Integer>(fUndo.size()) > fMaxUndo) fUndo.erase(fUndo.begin());
+}
+
+void TCustomSynEdit::ClearUndo() {
+  fUndo.clear();
+  fRedo.clear();
+}
+
+void TCustomSynEdit::BeginUndoBlock() {
+  if (fUndoBlockDepth++ == 0) fUndoBlockNumber = fNextBlock++;
+}
+
+void TCustomSynEdit::EndUndoBlock() {
+  if (fUndoBlockDepth > 0 && --fUndoBlockDepth == 0) fUndoBlockNumber = 0;
+}
+
+void TCustomSynEdit::PushUndo(TUndoItem item) {
+  if (fUndoing) return;
+  fRedo.clear();
+  if (fMaxUndo == 0) return;
+  item.Block = fUndoBlockNumber ? fUndoBlockNumber : fNextBlock++;
+  fUndo.push_back(std::move(item));
+  // A whole block goes when the oldest item goes.
+  while (static_cast<Integer>(fUndo.size()) > fMaxUndo) {
+    const Integer block = fUndo.front().Block;
+    while (!fUndo.empty() && fUndo.front().Block == block && static_cast<Integer>(fUndo.size()) > 1)
+      fUndo.erase(fUndo.begin());
+    if (fUndo.size() == 1 && static_cast<Integer>(fUndo.size()) > fMaxUndo) fUndo.clear();
+  }
+}
+
+void TCustomSynEdit::ApplyUndo(bool redo) {
+  std::vector<TUndoItem>& from = redo ? fRedo : fUndo;
+  std::vector<TUndoItem>& to = redo ? fUndo : fRedo;
+  if (from.empty() || fReadOnly) return;
+  const Integer block = from.back().Block;
+  fUndoing = true;
+  try {
+    while (!from.empty() && from.back().Block == block) {
+      TUndoItem item = std::move(from.back());
+      from.pop_back();
+      if (redo) {
+        ReplaceRange(item.Start, EndOfText(item.Start, item.Removed), item.Inserted, false);
+        fCaret = fBlockBegin = fBlockEnd = item.CaretAfter;
+      } else {
+        ReplaceRange(item.Start, EndOfText(item.Start, item.Inserted), item.Removed, false);
+        fCaret = item.CaretBefore;
+        fBlockBegin = item.SelBeginBefore;
+        fBlockEnd = item.SelEndBefore;
+      }
+      to.push_back(std::move(item));
+    }
+  } catch (...) {
+    fUndoing = false;
+    throw;
+  }
+  fUndoing = false;
+  // Items moved to the other list keep their order of application.
+  std::reverse(std::find_if(to.rbegin(), to.rend(), [&](const TUndoItem& i) { return i.Block != block; }).base(),
+               to.end());
+  fCaret = ClampCoord(fCaret, (fOptions & eoScrollPastEol) != 0);
+  fBlockBegin = ClampCoord(fBlockBegin, true);
+  fBlockEnd = ClampCoord(fBlockEnd, true);
+  EnsureCursorPosVisible();
+  StatusChanged(scCaretX | scCaretY | scSelection);
+}
+
+void TCustomSynEdit::Undo() { ApplyUndo(false); }
+void TCustomSynEdit::Redo() { ApplyUndo(true); }
+
+// --- State ---
+
+void TCustomSynEdit::SetModified(bool value) {
+  if (value == fModified) return;
+  fModified = value;
+  StatusChanged(scModified);
+}
+
+void TCustomSynEdit::SetReadOnly(bool value) {
+  if (value == fReadOnly) return;
+  fReadOnly = value;
+  StatusChanged(scReadOnly);
+}
+
+void TCustomSynEdit::SetInsertMode(bool value) {
+  if (value == fInsertMode) return;
+  fInsertMode = value;
+  StatusChanged(scInsertMode);
+}
+
+void TCustomSynEdit::SetTabWidth(Integer value) {
+  value = std::clamp(value, 1, 256);
+  if (value == fTabWidth) return;
+  fTabWidth = value;
+  InvalidateWrap();
+  Invalidate();
+}
+
+void TCustomSynEdit::StatusChanged(TSynStatusChanges changes) {
+  changes |= fPendingStatus;
+  fPendingStatus = 0;
+  if (OnStatusChange && !fDestroying) OnStatusChange(this, changes);
+}
+
+// --- Caret ---
+
+void TCustomSynEdit::CaretMoved(const TBufferCoord& old) {
+  TSynStatusChanges changes = 0;
+  if (old.Char != fCaret.Char) changes |= scCaretX;
+  if (old.Line != fCaret.Line) {
+    changes |= scCaretY;
+    if (fActiveLineColor != clNone) {
+      InvalidateLine(old.Line);
+      InvalidateLine(fCaret.Line);
+    }
+  }
+  if (changes || fPendingStatus) StatusChanged(changes);
+}
+
+void TCustomSynEdit::SetCaretXY(const TBufferCoord& value) {
+  const TBufferCoord p = ClampCoord(value, (fOptions & eoScrollPastEol) != 0);
+  SetCaretAndSelection(p, p, p);
+}
+
+void TCustomSynEdit::SetCaretAndSelection(const TBufferCoord& caret, const TBufferCoord& blockBegin,
+                                          const TBufferCoord& blockEnd) {
+  const TBufferCoord old = fCaret;
+  const bool hadSel = SelAvail();
+  fCaret = ClampCoord(caret, (fOptions & eoScrollPastEol) != 0);
+  fBlockBegin = ClampCoord(blockBegin, true);
+  fBlockEnd = ClampCoord(blockEnd, true);
+  fCaretColumnKept = 0;
+  EnsureCursorPosVisible();
+  if (hadSel || SelAvail()) {
+    fPendingStatus |= scSelection;
+    Invalidate();
+  }
+  CaretMoved(old);
+  if (Focused()) Invalidate();
+}
+
+void TCustomSynEdit::MoveCaret(const TBufferCoord& p, bool select) {
+  const TBufferCoord anchor = SelAvail() ? (fCaret == fBlockEnd ? fBlockBegin : fBlockEnd) : fCaret;
+  const TBufferCoord to = ClampCoord(p, (fOptions & eoScrollPastEol) != 0);
+  if (select)
+    SetCaretAndSelection(to, anchor, to);
+  else
+    SetCaretAndSelection(to, to, to);
+}
+
+void TCustomSynEdit::MoveCaretVert(Integer rows, bool select) {
+  TDisplayCoord d = DisplayXY();
+  const Integer keep = fCaretColumnKept ? fCaretColumnKept : d.Column;
+  d.Row = std::clamp(d.Row + rows, 1, std::max(1, DisplayLineCount()));
+  d.Column = keep;
+  TBufferCoord p = DisplayToBufferPos(d);
+  if (!(fOptions & eoScrollPastEol)) p.Char = std::min(p.Char, LineLength(p.Line) + 1);
+  MoveCaret(p, select);
+  fCaretColumnKept = keep;
+}
+
+// --- Coordinates ---
+
+Integer TCustomSynEdit::ExpandedColumn(const String& line, Integer charIndex) const {
+  Integer col = 0;
+  const Integer n = std::min<Integer>(charIndex, static_cast<Integer>(line.size()));
+  for (Integer i = 0; i < n; ++i) col += line[static_cast<size_t>(i)] == u'\t' ? fTabWidth - col % fTabWidth : 1;
+  return col + std::max(0, charIndex - n);
+}
+
+Integer TCustomSynEdit::CharIndexOfColumn(const String& line, Integer column) const {
+  Integer col = 0;
+  for (Integer i = 0; i < static_cast<Integer>(line.size()); ++i) {
+    const Integer w = line[static_cast<size_t>(i)] == u'\t' ? fTabWidth - col % fTabWidth : 1;
+    if (col + w > column) return col == column ? i : (column - col < w ? i : i + 1);
+    col += w;
+  }
+  return static_cast<Integer>(line.size()) + std::max(0, column - col);
+}
+
+const std::vector<TCustomSynEdit::TWrapRow>& TCustomSynEdit::WrapRows() {
+  const Integer width = std::max(1, CharsInWindow());
+  if (fWrapValid && width == fWrapWidth) return fWrap;
+  fWrap.clear();
+  fWrapWidth = width;
+  for (Integer l = 0; l < fLines->Count(); ++l) {
+    const String& s = fLines->LineRef(l);
+    Integer start = 0, col = 0, lastBreak = -1;
+    fWrap.push_back({l, 0});
+    for (Integer i = 0; i < static_cast<Integer>(s.size()); ++i) {
+      const Integer w = s[static_cast<size_t>(i)] == u'\t' ? fTabWidth - col % fTabWidth : 1;
+      if (col + w > width && i > start) {
+        // Break after the last blank of the row when there is one.
+        start = lastBreak > start ? lastBreak : i;
+        fWrap.push_back({l, start});
+        col = ExpandedColumn(s, i + 1) - ExpandedColumn(s, start);
+        lastBreak = -1;
+        if (IsBlank(s[static_cast<size_t>(i)])) lastBreak = i + 1;
+        continue;
+      }
+      col += w;
+      if (IsBlank(s[static_cast<size_t>(i)])) lastBreak = i + 1;
+    }
+  }
+  if (fWrap.empty()) fWrap.push_back({0, 0});
+  fWrapValid = true;
+  return fWrap;
+}
+
+Integer TCustomSynEdit::DisplayLineCount() {
+  if (fWordWrap) return static_cast<Integer>(WrapRows().size());
+  return std::max(1, fLines->Count());
+}
+
+TDisplayCoord TCustomSynEdit::BufferToDisplayPos(const TBufferCoord& p) {
+  const String empty;
+  const String& s = p.Line >= 1 && p.Line <= fLines->Count() ? fLines->LineRef(p.Line - 1) : empty;
+  if (!fWordWrap) return {ExpandedColumn(s, p.Char - 1) + 1, p.Line};
+  const auto& rows = WrapRows();
+  // The last row of the line starting at or before the character.
+  auto it = std::upper_bound(rows.begin(), rows.end(), p, [](const TBufferCoord& q, const TWrapRow& r) {
+    return q.Line - 1 < r.Line || (q.Line - 1 == r.Line && q.Char - 1 < r.Start);
+  });
+  if (it == rows.begin()) return {1, 1};
+  --it;
+  const Integer row = static_cast<Integer>(it - rows.begin()) + 1;
+  if (it->Line != p.Line - 1) return {1, row};
+  return {ExpandedColumn(s, p.Char - 1) - ExpandedColumn(s, it->Start) + 1, row};
+}
+
+TBufferCoord TCustomSynEdit::DisplayToBufferPos(const TDisplayCoord& d) {
+  if (!fWordWrap) {
+    const Integer line = std::max(1, d.Row);
+    const String empty;
+    const String& s = line <= fLines->Count() ? fLines->LineRef(line - 1) : empty;
+    return {CharIndexOfColumn(s, std::max(1, d.Column) - 1) + 1, line};
+  }
+  const auto& rows = WrapRows();
+  const Integer r = std::clamp(d.Row, 1, static_cast<Integer>(rows.size())) - 1;
+  const TWrapRow& row = rows[static_cast<size_t>(r)];
+  if (row.Line >= fLines->Count()) return {1, row.Line + 1};
+  const String& s = fLines->LineRef(row.Line);
+  Integer index = CharIndexOfColumn(s, ExpandedColumn(s, row.Start) + std::max(1, d.Column) - 1);
+  // A row ends where the next one of its line starts.
+  if (r + 1 < static_cast<Integer>(rows.size()) && rows[static_cast<size_t>(r) + 1].Line == row.Line)
+    index = std::min(index, rows[static_cast<size_t>(r) + 1].Start);
+  return {index + 1, row.Line + 1};
+}
+
+void TCustomSynEdit::FontMetrics() {
+  if (fCharWidth > 0) return;
+  TCanvas* c = Canvas();
+  c->Font()->Assign(Font());
+  fCharWidth = std::max(1, c->TextWidth(u"W"));
+  fLineHeight = std::max(1, c->TextHeight(u"Wg"));
+}
+
+Integer TCustomSynEdit::CharWidth() {
+  FontMetrics();
+  return fCharWidth;
+}
+
+Integer TCustomSynEdit::LineHeight() {
+  FontMetrics();
+  return fLineHeight;
+}
+
+Integer TCustomSynEdit::GutterWidth() { return fGutter->RealGutterWidth(fLines->Count(), CharWidth()); }
+
+Integer TCustomSynEdit::LinesInWindow() { return std::max(1, ClientHeight() / LineHeight()); }
+
+Integer TCustomSynEdit::CharsInWindow() {
+  return std::max(1, (ClientWidth() - GutterWidth() - kTextMargin) / CharWidth());
+}
+
+TPoint TCustomSynEdit::RowColumnToPixels(const TDisplayCoord& rowCol) {
+  return {GutterWidth() + kTextMargin + (rowCol.Column - fLeftChar) * CharWidth(),
+          (rowCol.Row - fTopLine) * LineHeight()};
+}
+
+TDisplayCoord TCustomSynEdit::PixelsToRowColumn(Integer x, Integer y) {
+  const Integer dx = x - GutterWidth() - kTextMargin;
+  return {std::max(1, fLeftChar + (dx < 0 ? -1 : dx / CharWidth())),
+          std::max(1, fTopLine + (y < 0 ? -1 : y / LineHeight()))};
+}
+
+TDisplayCoord TCustomSynEdit::PixelsToNearestRowColumn(Integer x, Integer y) {
+  return PixelsToRowColumn(x + CharWidth() / 2, y);
+}
+
+void TCustomSynEdit::SetTopLine(Integer value) {
+  value = std::clamp(value, 1, std::max(1, DisplayLineCount() - LinesInWindow() + 1));
+  if (value == fTopLine) return;
+  fTopLine = value;
+  UpdateScrollBars();
+  Invalidate();
+  StatusChanged(scTopLine);
+}
+
+void TCustomSynEdit::SetLeftChar(Integer value) {
+  if (fWordWrap) value = 1;
+  value = std::clamp(value, 1, std::max(1, fLines->LengthOfLongestLine() + 1));
+  if (value == fLeftChar) return;
+  fLeftChar = value;
+  UpdateScrollBars();
+  Invalidate();
+  StatusChanged(scLeftChar);
+}
+
+void TCustomSynEdit::EnsureCursorPosVisible() {
+  const TDisplayCoord d = DisplayXY();
+  const Integer rows = LinesInWindow();
+  if (d.Row < fTopLine)
+    SetTopLine(d.Row);
+  else if (d.Row >= fTopLine + rows)
+    SetTopLine(d.Row - rows + 1);
+  if (fWordWrap) return;
+  const Integer cols = CharsInWindow();
+  if (d.Column < fLeftChar)
+    SetLeftChar(d.Column);
+  else if (d.Column >= fLeftChar + cols)
+    SetLeftChar(d.Column - cols + 1);
+}
+
+// --- Words ---
+
+bool TCustomSynEdit::IsIdentChar(Char c) const {
+  if (fHighlighter) return fHighlighter->IsIdentChar(c);
+  return c == u'_' || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+         (c >= 0xC0 && c != 0xD7 && c != 0xF7 && !(c >= 0xD800 && c <= 0xDFFF));
+}
+
+TBufferCoord TCustomSynEdit::WordStartEx(const TBufferCoord& p) {
+  if (p.Line < 1 || p.Line > fLines->Count()) return p;
+  const String& s = fLines->LineRef(p.Line - 1);
+  Integer i = std::min<Integer>(p.Char, static_cast<Integer>(s.size()) + 1) - 1;  // 0-based index of the caret
+  while (i > 0 && IsIdentChar(s[static_cast<size_t>(i - 1)])) --i;
+  return {i + 1, p.Line};
+}
+
+TBufferCoord TCustomSynEdit::WordEndEx(const TBufferCoord& p) {
+  if (p.Line < 1 || p.Line > fLines->Count()) return p;
+  const String& s = fLines->LineRef(p.Line - 1);
+  Integer i = std::min<Integer>(p.Char, static_cast<Integer>(s.size()) + 1) - 1;
+  while (i < static_cast<Integer>(s.size()) && IsIdentChar(s[static_cast<size_t>(i)])) ++i;
+  return {i + 1, p.Line};
+}
+
+String TCustomSynEdit::GetWordAtRowCol(const TBufferCoord& p) {
+  if (p.Line < 1 || p.Line > fLines->Count()) return u"";
+  const String& s = fLines->LineRef(p.Line - 1);
+  const Integer len = static_cast<Integer>(s.size());
+  if (p.Char < 1 || p.Char > len + 1) return u"";
+  // On the word or just after its end.
+  Integer i = p.Char - 1;
+  if (i >= len || !IsIdentChar(s[static_cast<size_t>(i)])) {
+    if (i == 0 || !IsIdentChar(s[static_cast<size_t>(i - 1)])) return u"";
+    --i;
+  }
+  Integer b = i, e = i;
+  while (b > 0 && IsIdentChar(s[static_cast<size_t>(b - 1)])) --b;
+  while (e < len && IsIdentChar(s[static_cast<size_t>(e)])) ++e;
+  return s.substr(static_cast<size_t>(b), static_cast<size_t>(e - b));
+}
+
+TBufferCoord TCustomSynEdit::NextWordPos(const TBufferCoord& p) {
+  const Integer len = LineLength(p.Line);
+  if (p.Char > len) return p.Line < fLines->Count() ? TBufferCoord{1, p.Line + 1} : TBufferCoord{len + 1, p.Line};
+  const String& s = fLines->LineRef(p.Line - 1);
+  Integer i = p.Char - 1;
+  if (IsIdentChar(s[static_cast<size_t>(i)]))
+    while (i < len && IsIdentChar(s[static_cast<size_t>(i)])) ++i;
+  else if (!IsBlank(s[static_cast<size_t>(i)]))
+    ++i;
+  while (i < len && IsBlank(s[static_cast<size_t>(i)])) ++i;
+  return {i + 1, p.Line};
+}
+
+TBufferCoord TCustomSynEdit::PrevWordPos(const TBufferCoord& p) {
+  if (p.Char <= 1) return p.Line > 1 ? TBufferCoord{LineLength(p.Line - 1) + 1, p.Line - 1} : p;
+  const String empty;
+  const String& s = p.Line <= fLines->Count() ? fLines->LineRef(p.Line - 1) : empty;
+  Integer i = std::min<Integer>(p.Char - 1, static_cast<Integer>(s.size()));
+  while (i > 0 && IsBlank(s[static_cast<size_t>(i - 1)])) --i;
+  if (i > 0 && IsIdentChar(s[static_cast<size_t>(i - 1)]))
+    while (i > 0 && IsIdentChar(s[static_cast<size_t>(i - 1)])) --i;
+  else if (i > 0)
+    --i;
+  return {i + 1, p.Line};
+}
+
+// --- Selection ---
+
+void TCustomSynEdit::SetBlockBegin(const TBufferCoord& value) {
+  fBlockBegin = fBlockEnd = ClampCoord(value, true);
+  Invalidate();
+  StatusChanged(scSelection);
+}
+
+void TCustomSynEdit::SetBlockEnd(const TBufferCoord& value) {
+  fBlockEnd = ClampCoord(value, true);
+  Invalidate();
+  StatusChanged(scSelection);
+}
+
+Integer TCustomSynEdit::RowColToCharIndex(const TBufferCoord& p) {
+  Integer index = 0;
+  const Integer line = std::clamp(p.Line, 1, std::max(1, fLines->Count()));
+  for (Integer l = 1; l < line; ++l) index += LineLength(l) + 2;
+  return index + std::min(p.Char - 1, LineLength(line));
+}
+
+TBufferCoord TCustomSynEdit::CharIndexToRowCol(Integer index) {
+  Integer line = 1;
+  index = std::max(0, index);
+  while (line < fLines->Count() && index > LineLength(line) + 1) {
+    index -= LineLength(line) + 2;
+    ++line;
+  }
+  // An offset inside a line break counts as the line's end.
+  return {std::min(index, LineLength(line)) + 1, line};
+}
+
+Integer TCustomSynEdit::SelStart() { return RowColToCharIndex(BlockBegin()); }
+Integer TCustomSynEdit::SelEnd() { return RowColToCharIndex(BlockEnd()); }
+
+void TCustomSynEdit::SetSelStart(Integer value) {
+  const TBufferCoord p = CharIndexToRowCol(value);
+  SetCaretAndSelection(p, p, p);
+}
+
+void TCustomSynEdit::SetSelEnd(Integer value) {
+  const TBufferCoord b = BlockBegin(), e = CharIndexToRowCol(value);
+  SetCaretAndSelection(e, b, e);
+}
+
+String TCustomSynEdit::SelText() {
+  if (!SelAvail()) return u"";
+  TBufferCoord b = BlockBegin(), e = BlockEnd();
+  String text;
+  switch (fSelectionMode) {
+    case smLine:
+      for (Integer l = b.Line; l <= e.Line && l <= fLines->Count(); ++l) {
+        text += fLines->LineRef(l - 1);
+        if (l < e.Line || e.Line < fLines->Count()) text += u"\r\n";
+      }
+      return text;
+    case smColumn: {
+      const Integer c1 = std::min(BufferToDisplayPos(b).Column, BufferToDisplayPos(e).Column);
+      const Integer c2 = std::max(BufferToDisplayPos(b).Column, BufferToDisplayPos(e).Column);
+      for (Integer l = b.Line; l <= e.Line && l <= fLines->Count(); ++l) {
+        const String& s = fLines->LineRef(l - 1);
+        const Integer i1 = std::min<Integer>(CharIndexOfColumn(s, c1 - 1), static_cast<Integer>(s.size()));
+        const Integer i2 = std::min<Integer>(CharIndexOfColumn(s, c2 - 1), static_cast<Integer>(s.size()));
+        if (l > b.Line) text += u"\r\n";
+        text += s.substr(static_cast<size_t>(i1), static_cast<size_t>(i2 - i1));
+      }
+      return text;
+    }
+    case smNormal: break;
+  }
+  b = ClampCoord(b, false);
+  e = ClampCoord(e, false);
+  if (b.Line == e.Line)
+    return fLines->LineRef(b.Line - 1).substr(static_cast<size_t>(b.Char - 1), static_cast<size_t>(e.Char - b.Char));
+  text = fLines->LineRef(b.Line - 1).substr(static_cast<size_t>(b.Char - 1));
+  for (Integer l = b.Line + 1; l < e.Line; ++l) text += u"\r\n" + fLines->LineRef(l - 1);
+  text += u"\r\n" + fLines->LineRef(e.Line - 1).substr(0, static_cast<size_t>(e.Char - 1));
+  return text;
+}
+
+void TCustomSynEdit::SetSelText(const String& value) {
+  if (fReadOnly) return;
+  InsertText(value);
+}
+
+void TCustomSynEdit::SelectAll() {
+  const Integer last = std::max(1, fLines->Count());
+  const TBufferCoord e{LineLength(last) + 1, last};
+  SetCaretAndSelection(e, {1, 1}, e);
+}
+
+void TCustomSynEdit::ClearSelection() {
+  if (SelAvail() && !fReadOnly) {
+    DeleteSelection();
+    SetCaretXY(fCaret);
+  }
+}
+
+void TCustomSynEdit::SetSelectionMode(TSynSelectionMode value) {
+  if (value == fSelectionMode) return;
+  fSelectionMode = value;
+  if (SelAvail()) Invalidate();
+  StatusChanged(scSelection);
+}
+
+// --- Clipboard ---
+
+void TCustomSynEdit::CopyToClipboard() {
+  if (SelAvail()) Clipboard()->SetAsText(SelText());
+}
+
+void TCustomSynEdit::CutToClipboard() {
+  if (fReadOnly || !SelAvail()) return;
+  CopyToClipboard();
+  BeginUndoBlock();
+  DeleteSelection();
+  EndUndoBlock();
+  SetCaretXY(fCaret);
+}
+
+void TCustomSynEdit::PasteFromClipboard() {
+  if (fReadOnly) return;
+  const String text = Clipboard()->AsText();
+  if (!text.empty() || SelAvail()) InsertText(text);
+}
+
+// --- Commands ---
+
+void TCustomSynEdit::CommandProcessor(TSynEditorCommand command, Char aChar, void* data) {
+  if (command >= ecUserFirst) {
+    if (OnProcessUserCommand) OnProcessUserCommand(this, command, aChar, data);
+  } else if (OnProcessCommand) {
+    OnProcessCommand(this, command, aChar, data);
+  }
+  // A copy: a handler may unregister itself.
+  const auto handlers = fCommandHandlers;
+  bool handled = false;
+  for (const auto& [h, d] : handlers) {
+    h(this, false, handled, command, aChar, data, d);
+    if (handled) return;
+  }
+  if (command == ecNone) return;
+  ExecuteCommand(command, aChar, data);
+  if (OnCommandProcessed) OnCommandProcessed(this, command, aChar, data);
+  for (const auto& [h, d] : handlers) h(this, true, handled, command, aChar, data, d);
+}
+
+void TCustomSynEdit::RemoveKeyDownHandler(TKeyEvent handler) {
+  std::erase(fKeyDownHandlers, handler);
+}
+
+void TCustomSynEdit::RemoveKeyPressHandler(TKeyPressEvent handler) {
+  std::erase(fKeyPressHandlers, handler);
+}
+
+void TCustomSynEdit::RegisterCommandHandler(THookedCommandEvent handler, void* handlerData) {
+  fCommandHandlers.emplace_back(handler, handlerData);
+}
+
+void TCustomSynEdit::UnregisterCommandHandler(THookedCommandEvent handler) {
+  std::erase_if(fCommandHandlers, [&](const auto& h) { return h.first == handler; });
+}
+
+void TCustomSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void* data) {
+  if (IsEditingCommand(command) && fReadOnly) return;
+  const bool select = command > ecSelection && command <= ecSelection + ecGotoXY;
+  const TSynEditorCommand move = select ? command - ecSelection : command;
+  const TBufferCoord c = fCaret;
+  const Integer len = LineLength(c.Line);
+  const bool pastEol = (fOptions & eoScrollPastEol) != 0;
+  if (move >= ecLeft && move <= ecGotoXY && (select || command == move)) {
+    switch (move) {
+      case ecLeft:
+        if (c.Char > 1)
+          MoveCaret({c.Char - 1, c.Line}, select);
+        else if (c.Line > 1)
+          MoveCaret({LineLength(c.Line - 1) + 1, c.Line - 1}, select);
+        else if (!select)
+          MoveCaret(c, false);
+        break;
+      case ecRight:
+        if (c.Char <= len || pastEol)
+          MoveCaret({c.Char + 1, c.Line}, select);
+        else if (c.Line < fLines->Count())
+          MoveCaret({1, c.Line + 1}, select);
+        else if (!select)
+          MoveCaret(c, false);
+        break;
+      case ecUp: MoveCaretVert(-1, select); break;
+      case ecDown: MoveCaretVert(1, select); break;
+      case ecWordLeft: MoveCaret(PrevWordPos(c), select); break;
+      case ecWordRight: MoveCaret(NextWordPos(c), select); break;
+      case ecLineStart: MoveCaret({1, c.Line}, select); break;
+      case ecLineEnd: MoveCaret({len + 1, c.Line}, select); break;
+      case ecPageUp:
+      case ecPageDown: {
+        const Integer rows = LinesInWindow() * (move == ecPageUp ? -1 : 1);
+        const Integer top = fTopLine;
+        MoveCaretVert(rows, select);
+        SetTopLine(top + rows);
+        break;
+      }
+      case ecPageTop:
+      case ecPageBottom: {
+        TDisplayCoord d = DisplayXY();
+        d.Row = move == ecPageTop ? fTopLine : std::min(fTopLine + LinesInWindow() - 1, DisplayLineCount());
+        MoveCaret(DisplayToBufferPos(d), select);
+        break;
+      }
+      case ecEditorTop: MoveCaret({1, 1}, select); break;
+      case ecEditorBottom: {
+        const Integer last = std::max(1, fLines->Count());
+        MoveCaret({LineLength(last) + 1, last}, select);
+        break;
+      }
+      case ecGotoXY:
+        if (data) MoveCaret(*static_cast<const TBufferCoord*>(data), select);
+        break;
+    }
+    return;
+  }
+  switch (command) {
+    case ecSelectAll: SelectAll(); break;
+    case ecCopy: CopyToClipboard(); break;
+    case ecScrollUp:
+    case ecScrollDown: {
+      SetTopLine(fTopLine + (command == ecScrollUp ? -1 : 1));
+      const TDisplayCoord d = DisplayXY();
+      if (d.Row < fTopLine || d.Row >= fTopLine + LinesInWindow())
+        MoveCaretVert(d.Row < fTopLine ? fTopLine - d.Row : fTopLine + LinesInWindow() - 1 - d.Row, false);
+      break;
+    }
+    case ecScrollLeft: SetLeftChar(fLeftChar - 1); break;
+    case ecScrollRight: SetLeftChar(fLeftChar + 1); break;
+    case ecInsertMode: SetInsertMode(true); break;
+    case ecOverwriteMode: SetInsertMode(false); break;
+    case ecToggleMode: SetInsertMode(!fInsertMode); break;
+    case ecNormalSelect: SetSelectionMode(smNormal); break;
+    case ecColumnSelect: SetSelectionMode(smColumn); break;
+    case ecLineSelect: SetSelectionMode(smLine); break;
+    case ecMatchBracket: {
+      const TBufferCoord m = GetMatchingBracket();
+      if (m.Line > 0) SetCaretXY(m);
+      break;
+    }
+    case ecDeleteLastChar:
+      if (SelAvail()) {
+        ClearSelection();
+      } else if (c.Char > 1) {
+        if (c.Char - 1 > len) {
+          SetCaretXY({c.Char - 1, c.Line});
+          break;
+        }
+        Integer from = c.Char - 1;
+        // A surrogate pair goes whole.
+        const String& s = fLines->LineRef(c.Line - 1);
+        if (from > 1 && s[static_cast<size_t>(from - 1)] >= 0xDC00 && s[static_cast<size_t>(from - 1)] <= 0xDFFF &&
+            s[static_cast<size_t>(from - 2)] >= 0xD800 && s[static_cast<size_t>(from - 2)] <= 0xDBFF)
+          --from;
+        ReplaceRange({from, c.Line}, c, u"");
+        SetCaretXY({from, c.Line});
+      } else if (c.Line > 1) {
+        const TBufferCoord to{LineLength(c.Line - 1) + 1, c.Line - 1};
+        ReplaceRange(to, c, u"");
+        SetCaretXY(to);
+      }
+      break;
+    case ecDeleteChar:
+      if (SelAvail()) {
+        ClearSelection();
+      } else if (c.Char <= len) {
+        Integer to = c.Char + 1;
+        const String& s = fLines->LineRef(c.Line - 1);
+        if (to <= len && s[static_cast<size_t>(c.Char - 1)] >= 0xD800 && s[static_cast<size_t>(c.Char - 1)] <= 0xDBFF &&
+            s[static_cast<size_t>(c.Char)] >= 0xDC00 && s[static_cast<size_t>(c.Char)] <= 0xDFFF)
+          ++to;
+        ReplaceRange(c, {to, c.Line}, u"");
+        SetCaretXY(c);
+      } else if (c.Line < fLines->Count()) {
+        // Joining the next line at a caret past the end fills the gap with blanks.
+        ReplaceRange(c, {1, c.Line + 1}, u"");
+        SetCaretXY(c);
+      }
+      break;
+    case ecDeleteWord: {
+      if (SelAvail()) {
+        ClearSelection();
+        break;
+      }
+      TBufferCoord e = WordEndEx(c);
+      if (e == c) {
+        if (c.Char > len) {
+          if (c.Line < fLines->Count()) e = {1, c.Line + 1};
+        } else {
+          e.Char = c.Char + 1;
+        }
+      }
+      if (e.Line == c.Line) {
+        const String& s = fLines->LineRef(c.Line - 1);
+        while (e.Char <= len && IsBlank(s[static_cast<size_t>(e.Char - 1)])) ++e.Char;
+      }
+      if (!(e == c)) ReplaceRange(c, e, u"");
+      SetCaretXY(c);
+      break;
+    }
+    case ecDeleteLastWord: {
+      if (SelAvail()) {
+        ClearSelection();
+        break;
+      }
+      const TBufferCoord b = PrevWordPos(c);
+      if (!(b == c)) ReplaceRange(b, c, u"");
+      SetCaretXY(b);
+      break;
+    }
+    case ecDeleteBOL:
+      ReplaceRange({1, c.Line}, c, u"");
+      SetCaretXY({1, c.Line});
+      break;
+    case ecDeleteEOL:
+      if (c.Char <= len) ReplaceRange(c, {len + 1, c.Line}, u"");
+      SetCaretXY(c);
+      break;
+    case ecDeleteLine:
+      if (fLines->Count() == 0) break;
+      if (c.Line < fLines->Count())
+        ReplaceRange({1, c.Line}, {1, c.Line + 1}, u"");
+      else if (c.Line > 1)
+        ReplaceRange({LineLength(c.Line - 1) + 1, c.Line - 1}, {len + 1, c.Line}, u"");
+      else
+        ReplaceRange({1, 1}, {len + 1, 1}, u"");
+      SetCaretXY({1, std::min(c.Line, std::max(1, fLines->Count()))});
+      break;
+    case ecClearAll:
+      SelectAll();
+      ClearSelection();
+      break;
+    case ecLineBreak:
+    case ecInsertLine: {
+      String text = u"\r\n";
+      if (command == ecLineBreak && (fOptions & eoAutoIndent) && c.Line <= fLines->Count()) {
+        const String& s = fLines->LineRef(c.Line - 1);
+        size_t n = 0;
+        while (n < s.size() && n + 1 < static_cast<size_t>(c.Char) && IsBlank(s[n])) ++n;
+        text += s.substr(0, n);
+      }
+      InsertText(text);
+      if (command == ecInsertLine) SetCaretXY(c);
+      break;
+    }
+    case ecChar:
+      if (aChar < u' ' && aChar != u'\t') break;
+      if (!fInsertMode && !SelAvail() && c.Char <= len) {
+        ReplaceRange(c, {c.Char + 1, c.Line}, String(1, aChar));
+        SetCaretXY({c.Char + 1, c.Line});
+      } else {
+        InsertText(String(1, aChar));
+      }
+      break;
+    case ecString:
+    case ecImeStr:
+      if (data) InsertText(String(static_cast<const Char*>(data)));
+      break;
+    case ecUndo: Undo(); break;
+    case ecRedo: Redo(); break;
+    case ecCut: CutToClipboard(); break;
+    case ecPaste: PasteFromClipboard(); break;
+    case ecTab:
+      if (fOptions & eoTabsToSpaces) {
+        const Integer col = DisplayXY().Column - 1;
+        InsertText(String(static_cast<size_t>(fTabWidth - col % fTabWidth), u' '));
+      } else {
+        InsertText(u"\t");
+      }
+      break;
+    case ecShiftTab:
+    case ecBlockUnindent:
+    case ecBlockIndent: {
+      const Integer first = SelAvail() ? BlockBegin().Line : c.Line;
+      Integer last = SelAvail() ? BlockEnd().Line : c.Line;
+      if (SelAvail() && BlockEnd().Char == 1 && last > first) --last;
+      BeginUndoBlock();
+      const TBufferCoord bb = fBlockBegin, be = fBlockEnd;
+      Integer caretShift = 0;
+      for (Integer l = first; l <= last && l <= fLines->Count(); ++l) {
+        if (command == ecBlockIndent) {
+          ReplaceRange({1, l}, {1, l}, u"  ");
+          if (l == c.Line) caretShift = 2;
+        } else {
+          const String& s = fLines->LineRef(l - 1);
+          Integer n = 0;
+          if (!s.empty() && s[0] == u'\t')
+            n = 1;
+          else
+            while (n < static_cast<Integer>(s.size()) && n < 2 && s[static_cast<size_t>(n)] == u' ') ++n;
+          if (n > 0) ReplaceRange({1, l}, {n + 1, l}, u"");
+          if (l == c.Line) caretShift = -n;
+        }
+      }
+      EndUndoBlock();
+      auto shift = [&](TBufferCoord p) {
+        if (p.Line >= first && p.Line <= last) p.Char = std::max(1, p.Char + (command == ecBlockIndent ? 2 : 0));
+        return p;
+      };
+      SetCaretAndSelection({std::max(1, c.Char + caretShift), c.Line}, shift(bb), shift(be));
+      break;
+    }
+    case ecUpperCaseBlock:
+    case ecLowerCaseBlock:
+    case ecToggleCaseBlock: {
+      TBufferCoord b = BlockBegin(), e = BlockEnd();
+      if (!SelAvail()) {
+        b = WordStartEx(c);
+        e = WordEndEx(c);
+      }
+      if (b == e) break;
+      const TBufferCoord bb = fBlockBegin, be = fBlockEnd;
+      String text = SelAvail() ? SelText() : GetWordAtRowCol(c);
+      if (command == ecUpperCaseBlock) {
+        text = AnsiUpperCase(text);
+      } else if (command == ecLowerCaseBlock) {
+        text = AnsiLowerCase(text);
+      } else {
+        const String upper = AnsiUpperCase(text), lower = AnsiLowerCase(text);
+        // Per unit, where case mapping keeps the length; else the whole text goes upper.
+        if (upper.size() == text.size() && lower.size() == text.size())
+          for (size_t i = 0; i < text.size(); ++i) text[i] = text[i] == upper[i] ? lower[i] : upper[i];
+        else
+          text = upper;
+      }
+      ReplaceRange(b, e, text);
+      SetCaretAndSelection(c, bb, be);
+      break;
+    }
+    default: break;
+  }
+  if (IsEditingCommand(command)) {
+    EnsureCursorPosVisible();
+    StatusChanged(0);
+  }
+}
+
+// --- Brackets and tokens ---
+
+bool TCustomSynEdit::GetHighlighterAttriAtRowCol(const TBufferCoord& p, String& token,
+                                                 TSynHighlighterAttributes*& attri) {
+  Integer kind = 0, start = 0;
+  return GetHighlighterAttriAtRowColEx(p, token, kind, start, attri);
+}
+
+bool TCustomSynEdit::GetHighlighterAttriAtRowColEx(const TBufferCoord& p, String& token, Integer& tokenType,
+                                                   Integer& start, TSynHighlighterAttributes*& attri) {
+  token.clear();
+  attri = nullptr;
+  tokenType = 0;
+  start = 0;
+  if (!fHighlighter || p.Line < 1 || p.Line > fLines->Count()) return false;
+  const String& s = fLines->LineRef(p.Line - 1);
+  if (p.Char < 1 || p.Char > static_cast<Integer>(s.size())) return false;
+  fHighlighter->SetRange(RangeBefore(p.Line - 1));
+  if (p.Line == 1) fHighlighter->ResetRange();
+  fHighlighter->SetLine(s, p.Line - 1);
+  const Integer pos = p.Char - 1;
+  while (!fHighlighter->GetEol()) {
+    const Integer b = fHighlighter->GetTokenPos();
+    if (pos >= b && pos < b + fHighlighter->GetTokenLen()) {
+      token = fHighlighter->GetToken();
+      attri = fHighlighter->GetTokenAttribute();
+      tokenType = fHighlighter->GetTokenKind();
+      start = b + 1;
+      return true;
+    }
+    fHighlighter->Next();
+  }
+  return false;
+}
+
+TBufferCoord TCustomSynEdit::GetMatchingBracketEx(const TBufferCoord& p) {
+  static const Char kBrackets[] = u"()[]{}";
+  if (p.Line < 1 || p.Line > fLines->Count()) return {0, 0};
+  const String& line = fLines->LineRef(p.Line - 1);
+  if (p.Char < 1 || p.Char > static_cast<Integer>(line.size())) return {0, 0};
+  const Char c = line[static_cast<size_t>(p.Char - 1)];
+  const Char* at = std::char_traits<Char>::find(kBrackets, 6, c);
+  if (!at) return {0, 0};
+  const Integer index = static_cast<Integer>(at - kBrackets);
+  const bool forward = index % 2 == 0;
+  const Char open = kBrackets[index & ~1], close = kBrackets[index | 1];
+  // Only brackets that the highlighter shows as symbols count (none inside comments or strings).
+  std::vector<Integer> symbols;  // 0-based positions on the current line
+  auto symbolPositions = [&](Integer line0) {
+    symbols.clear();
+    const String& s = fLines->LineRef(line0);
+    if (!fHighlighter) {
+      for (Integer i = 0; i < static_cast<Integer>(s.size()); ++i)
+        if (s[static_cast<size_t>(i)] == open || s[static_cast<size_t>(i)] == close) symbols.push_back(i);
+      return;
+    }
+    if (line0 == 0)
+      fHighlighter->ResetRange();
+    else
+      fHighlighter->SetRange(RangeBefore(line0));
+    fHighlighter->SetLine(s, line0);
+    while (!fHighlighter->GetEol()) {
+      if (fHighlighter->GetTokenAttribute() == fHighlighter->SymbolAttribute())
+        for (Integer i = fHighlighter->GetTokenPos(); i < fHighlighter->GetTokenPos() + fHighlighter->GetTokenLen(); ++i)
+          if (s[static_cast<size_t>(i)] == open || s[static_cast<size_t>(i)] == close) symbols.push_back(i);
+      fHighlighter->Next();
+    }
+  };
+  symbolPositions(p.Line - 1);
+  if (std::find(symbols.begin(), symbols.end(), p.Char - 1) == symbols.end()) return {0, 0};
+  Integer depth = 0;
+  const Integer count = fLines->Count();
+  for (Integer l = p.Line - 1; l >= 0 && l < count; l += forward ? 1 : -1) {
+    if (l != p.Line - 1) symbolPositions(l);
+    const String& s = fLines->LineRef(l);
+    const Integer n = static_cast<Integer>(symbols.size());
+    for (Integer k = forward ? 0 : n - 1; k >= 0 && k < n; k += forward ? 1 : -1) {
+      const Integer i = symbols[static_cast<size_t>(k)];
+      if (l == p.Line - 1 && (forward ? i < p.Char - 1 : i > p.Char - 1)) continue;
+      const Char ch = s[static_cast<size_t>(i)];
+      depth += (ch == c) ? 1 : -1;
+      if (depth == 0) return {i + 1, l + 1};
+    }
+  }
+  return {0, 0};
+}
+
+// --- Input ---
+
+void TCustomSynEdit::KeyDown(Word& key, TShiftState shift) {
+  inherited::KeyDown(key, shift);
+  const auto handlers = fKeyDownHandlers;
+  for (const TKeyEvent& h : handlers) {
+    if (key == 0) break;
+    h(this, key, shift);
+  }
+  if (key == 0) {
+    fIgnoreNextChar = true;
+    return;
+  }
+  const Integer i = fKeystrokes.FindShortcut(ShortCut(key, shift & (ssShift | ssCtrl | ssAlt)));
+  if (i < 0) return;
+  fIgnoreNextChar = true;
+  const TSynEditorCommand command = fKeystrokes.Items(i).Command;
+  key = 0;
+  CommandProcessor(command, u'\0', nullptr);
+}
+
+void TCustomSynEdit::KeyPress(Char& key) {
+  inherited::KeyPress(key);
+  if (fIgnoreNextChar) {
+    fIgnoreNextChar = false;
+    return;
+  }
+  const auto handlers = fKeyPressHandlers;
+  for (const TKeyPressEvent& h : handlers) {
+    if (key == 0) break;
+    h(this, key);
+  }
+  if (key == 0 || key < u' ' || key == 0x7F) return;
+  CommandProcessor(ecChar, key, nullptr);
+}
+
+void TCustomSynEdit::KeyUp(Word& key, TShiftState shift) {
+  inherited::KeyUp(key, shift);
+  fIgnoreNextChar = false;
+}
+
+void TCustomSynEdit::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  inherited::MouseDown(button, shift, x, y);
+  if (button != mbLeft) return;
+  if (CanFocus() && !Focused()) SetFocus();
+  if (x < GutterWidth()) return;
+  const TBufferCoord p = DisplayToBufferPos(PixelsToNearestRowColumn(x, y));
+  if (shift & ssDouble) {
+    const TBufferCoord b = WordStartEx(p), e = WordEndEx(p);
+    SetCaretAndSelection(e, b, e);
+    return;
+  }
+  if (!(shift & ssShift) && SelAvail() && BlockBegin() <= p && p < BlockEnd() && !fReadOnly) {
+    // A press inside the selection may start dragging it.
+    BeginDrag(false);
+    return;
+  }
+  MoveCaret(p, (shift & ssShift) != 0);
+  fMouseSelecting = true;
+  SetMouseCapture(true);
+}
+
+void TCustomSynEdit::MouseMove(TShiftState shift, Integer x, Integer y) {
+  inherited::MouseMove(shift, x, y);
+  if (!fMouseSelecting || !(shift & ssLeft)) return;
+  MoveCaret(DisplayToBufferPos(PixelsToNearestRowColumn(x, y)), true);
+}
+
+void TCustomSynEdit::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  fMouseSelecting = false;
+  inherited::MouseUp(button, shift, x, y);
+}
+
+bool TCustomSynEdit::DoMouseWheel(TShiftState shift, Integer delta, TPoint pos) {
+  if (inherited::DoMouseWheel(shift, delta, pos)) return true;
+  SetTopLine(fTopLine - delta / 120 * 3);
+  return true;
+}
+
+void TCustomSynEdit::DoEnter() {
+  Invalidate();
+  inherited::DoEnter();
+}
+
+void TCustomSynEdit::DoExit() {
+  fMouseSelecting = false;
+  Invalidate();
+  inherited::DoExit();
+}
+
+void TCustomSynEdit::DragOver(TObject* source, Integer x, Integer y, TDragState state, bool& accept) {
+  inherited::DragOver(source, x, y, state, accept);
+  // Text moves inside one editor only.
+  accept = accept || (source == this && !fReadOnly && SelAvail());
+  if (accept && state == dsDragMove) {
+    const TBufferCoord p = DisplayToBufferPos(PixelsToNearestRowColumn(x, y));
+    const TBufferCoord old = fCaret;
+    fCaret = ClampCoord(p, false);
+    CaretMoved(old);
+    Invalidate();
+  }
+}
+
+void TCustomSynEdit::DragDrop(TObject* source, Integer x, Integer y) {
+  auto* drag = dynamic_cast<TDragControlObject*>(source);
+  TObject* from = drag ? static_cast<TObject*>(drag->Control()) : source;
+  if (from != this || fReadOnly || !SelAvail()) {
+    inherited::DragDrop(source, x, y);
+    return;
+  }
+  const TBufferCoord p = ClampCoord(DisplayToBufferPos(PixelsToNearestRowColumn(x, y)), false);
+  const TBufferCoord b = BlockBegin(), e = BlockEnd();
+  const bool copy = (KeyboardStateToShiftState() & ssCtrl) != 0;
+  if (!copy && b <= p && p <= e) {
+    SetCaretXY(p);
+    inherited::DragDrop(source, x, y);
+    return;
+  }
+  const String text = SelText();
+  BeginUndoBlock();
+  TBufferCoord at = p;
+  if (copy) {
+    ReplaceRange(at, at, text);
+  } else if (e <= p) {
+    // Insert first: removing the selection before it then moves the drop point.
+    ReplaceRange(at, at, text);
+    ReplaceRange(b, e, u"");
+    at = p.Line == e.Line ? TBufferCoord{b.Char + (p.Char - e.Char), b.Line}
+                          : TBufferCoord{p.Char, p.Line - (e.Line - b.Line)};
+  } else {
+    ReplaceRange(b, e, u"");
+    ReplaceRange(at, at, text);
+  }
+  EndUndoBlock();
+  const TBufferCoord end = EndOfText(at, text);
+  SetCaretAndSelection(end, at, end);
+  inherited::DragDrop(source, x, y);
+}
+
+void TCustomSynEdit::WMGetDlgCode(TMessage& msg) {
+  msg.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB | DLGC_WANTALLKEYS;
+}
+
+void TCustomSynEdit::RegisterMessages() {
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_VSCROLL, TCustomSynEdit::WMVScroll),
+                                          PM_MESSAGE(WM_HSCROLL, TCustomSynEdit::WMHScroll),
+                                          PM_MESSAGE(WM_GETDLGCODE, TCustomSynEdit::WMGetDlgCode),
+                                          PM_MESSAGE(CM_FONTCHANGED, TCustomSynEdit::CMFontChanged)});
+}
+
+void TCustomSynEdit::CMFontChanged(TMessage& msg) {
+  VCL_INHERITED(msg);
+  fCharWidth = 0;
+  InvalidateWrap();
+  UpdateScrollBars();
+  Invalidate();
+}

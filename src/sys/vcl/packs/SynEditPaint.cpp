@@ -1,0 +1,368 @@
+// The code editor's painting (gutter, rows of highlighted text, selection, active line,
+// right edge, caret), its scroll bars and its unit.
+#include <algorithm>
+
+#include "sys/system/MessageMap.h"
+#include "sys/vcl/packs/SynEdit.h"
+#include "sys/vcl/style/StyleHooks.h"
+#include "sys/vcl/style/Themes.h"
+
+namespace {
+bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+}  // namespace
+
+// The editor's scroll bars under a custom style.
+class TSynEditStyleHook : public TScrollingStyleHook {
+  PM_CLASS(TSynEditStyleHook, TScrollingStyleHook)
+ public:
+  using TScrollingStyleHook::TScrollingStyleHook;
+};
+PM_CLASS_IMPL(TSynEditStyleHook)
+
+void TCustomSynEdit::InvalidateLine(Integer line) { InvalidateLines(line, line); }
+
+void TCustomSynEdit::InvalidateLines(Integer first, Integer last) {
+  if (!HandleAllocated() || first > last) return;
+  const Integer top = BufferToDisplayPos({1, first}).Row;
+  Integer bottom = BufferToDisplayPos({1, last}).Row;
+  if (fWordWrap) bottom = BufferToDisplayPos({LineLength(last) + 1, last}).Row;
+  const Integer lh = LineHeight();
+  TRect r = Rect(0, (top - fTopLine) * lh, ClientWidth(), (bottom - fTopLine + 1) * lh);
+  if (r.Bottom <= 0 || r.Top >= ClientHeight()) return;
+  InvalidateRect(Handle(), &r, false);
+}
+
+void TCustomSynEdit::SetActiveLineColor(TColor value) {
+  if (value == fActiveLineColor) return;
+  fActiveLineColor = value;
+  Invalidate();
+}
+
+void TCustomSynEdit::SetRightEdge(Integer value) {
+  if (value == fRightEdge) return;
+  fRightEdge = value;
+  Invalidate();
+}
+
+void TCustomSynEdit::SetRightEdgeColor(TColor value) {
+  if (value == fRightEdgeColor) return;
+  fRightEdgeColor = value;
+  Invalidate();
+}
+
+void TCustomSynEdit::SetWordWrap(bool value) {
+  if (value == fWordWrap) return;
+  fWordWrap = value;
+  InvalidateWrap();
+  fLeftChar = 1;
+  fTopLine = std::clamp(fTopLine, 1, std::max(1, DisplayLineCount()));
+  UpdateScrollBars();
+  EnsureCursorPosVisible();
+  Invalidate();
+}
+
+void TCustomSynEdit::SetScrollBars(TScrollStyle value) {
+  if (value == fScrollBars) return;
+  fScrollBars = value;
+  UpdateScrollBars();
+  Invalidate();
+}
+
+void TCustomSynEdit::UpdateScrollBars() {
+  if (!HandleAllocated() || fDestroying) return;
+  const bool vert = fScrollBars == ssVertical || fScrollBars == ssBoth;
+  // Wrapped rows never need the horizontal bar.
+  const bool horz = (fScrollBars == ssHorizontal || fScrollBars == ssBoth) && !fWordWrap;
+  ShowScrollBar(Handle(), SB_VERT, vert);
+  ShowScrollBar(Handle(), SB_HORZ, horz);
+  SCROLLINFO info;
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+  if (vert) {
+    info.nMin = 1;
+    info.nMax = std::max(1, DisplayLineCount());
+    info.nPage = static_cast<UINT>(LinesInWindow());
+    info.nPos = fTopLine;
+    SetScrollInfo(Handle(), SB_VERT, &info, true);
+  }
+  if (horz) {
+    info.nMin = 1;
+    info.nMax = std::max(fLines->LengthOfLongestLine() + 1, CharsInWindow());
+    info.nPage = static_cast<UINT>(CharsInWindow());
+    info.nPos = fLeftChar;
+    SetScrollInfo(Handle(), SB_HORZ, &info, true);
+  }
+}
+
+void TCustomSynEdit::WMVScroll(TMessage& msg) {
+  Integer top = fTopLine;
+  switch (msg.WParamLo()) {
+    case SB_LINEUP: --top; break;
+    case SB_LINEDOWN: ++top; break;
+    case SB_PAGEUP: top -= LinesInWindow(); break;
+    case SB_PAGEDOWN: top += LinesInWindow(); break;
+    case SB_TOP: top = 1; break;
+    case SB_BOTTOM: top = DisplayLineCount(); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: {
+      SCROLLINFO info;
+      info.fMask = SIF_TRACKPOS;
+      top = GetScrollInfo(Handle(), SB_VERT, &info) ? info.nTrackPos : msg.WParamHi();
+      break;
+    }
+    default: return;
+  }
+  SetTopLine(top);
+}
+
+void TCustomSynEdit::WMHScroll(TMessage& msg) {
+  Integer left = fLeftChar;
+  switch (msg.WParamLo()) {
+    case SB_LINELEFT: --left; break;
+    case SB_LINERIGHT: ++left; break;
+    case SB_PAGELEFT: left -= CharsInWindow(); break;
+    case SB_PAGERIGHT: left += CharsInWindow(); break;
+    case SB_LEFT: left = 1; break;
+    case SB_RIGHT: left = fLines->LengthOfLongestLine(); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: {
+      SCROLLINFO info;
+      info.fMask = SIF_TRACKPOS;
+      left = GetScrollInfo(Handle(), SB_HORZ, &info) ? info.nTrackPos : msg.WParamHi();
+      break;
+    }
+    default: return;
+  }
+  SetLeftChar(left);
+}
+
+void TCustomSynEdit::DoOnPaintTransient(TTransientType transientType) {
+  if (OnPaintTransient) OnPaintTransient(this, Canvas(), transientType);
+}
+
+// The row's text from its first shown column, tabs expanded to blanks and lone surrogates
+// shown as replacement characters; firstChar and lastChar are its 0-based character span.
+String TCustomSynEdit::ExpandedRow(Integer row, Integer& firstChar, Integer& lastChar) {
+  firstChar = lastChar = 0;
+  Integer line0 = row - 1, start = 0, end = -1;
+  if (fWordWrap) {
+    const auto& rows = WrapRows();
+    if (row < 1 || row > static_cast<Integer>(rows.size())) return u"";
+    line0 = rows[static_cast<size_t>(row - 1)].Line;
+    start = rows[static_cast<size_t>(row - 1)].Start;
+    if (row < static_cast<Integer>(rows.size()) && rows[static_cast<size_t>(row)].Line == line0)
+      end = rows[static_cast<size_t>(row)].Start;
+  }
+  if (line0 < 0 || line0 >= fLines->Count()) return u"";
+  const String& s = fLines->LineRef(line0);
+  if (end < 0) end = static_cast<Integer>(s.size());
+  firstChar = start;
+  lastChar = end;
+  return s.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+}
+
+void TCustomSynEdit::PaintGutter(TCanvas* canvas, const TRect& rect, Integer firstRow, Integer lastRow) {
+  canvas->Brush()->SetColor(fGutter->Color());
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->FillRect(rect);
+  if (!fGutter->ShowLineNumbers()) return;
+  canvas->Font()->Assign(Font());
+  canvas->Font()->SetColor(fGutter->Font()->Color());
+  canvas->Brush()->SetStyle(bsClear);
+  const Integer lh = LineHeight();
+  for (Integer row = firstRow; row <= lastRow; ++row) {
+    Integer line = row;
+    if (fWordWrap) {
+      const auto& rows = WrapRows();
+      if (row > static_cast<Integer>(rows.size())) break;
+      // Continuation rows of a wrapped line have no number.
+      if (rows[static_cast<size_t>(row - 1)].Start > 0) continue;
+      line = rows[static_cast<size_t>(row - 1)].Line + 1;
+    }
+    if (line > std::max(1, fLines->Count())) break;
+    const String text = fGutter->FormatLineNumber(line);
+    const Integer x = rect.Right - fGutter->RightOffset() - 2 - canvas->TextWidth(text);
+    canvas->TextOut(x, (row - fTopLine) * lh, text);
+  }
+  canvas->Brush()->SetStyle(bsSolid);
+}
+
+void TCustomSynEdit::PaintTextRow(TCanvas* canvas, Integer row, const TRect& rowRect) {
+  Integer firstChar = 0, lastChar = 0;
+  ExpandedRow(row, firstChar, lastChar);
+  const TBufferCoord rowStart = DisplayToBufferPos({1, row});
+  const Integer line0 = rowStart.Line - 1;
+  const bool hasLine = line0 >= 0 && line0 < fLines->Count();
+  const String empty;
+  const String& s = hasLine ? fLines->LineRef(line0) : empty;
+  const Integer cw = CharWidth();
+  const Integer textLeft = GutterWidth() + kTextMargin;
+  const Integer colOffset = ExpandedColumn(s, firstChar);  // expanded column where the row starts
+  TColor lineBack = ColorToRGB(Color());
+  if (fActiveLineColor != clNone && rowStart.Line == fCaret.Line) lineBack = ColorToRGB(fActiveLineColor);
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(lineBack);
+  canvas->FillRect(rowRect);
+  if (!hasLine) return;
+  // The visible columns of this row, in the row's own expanded columns (0-based).
+  const Integer visFirst = fLeftChar - 1, visLast = visFirst + CharsInWindow() + 1;
+  // Selection in this row, as 0-based character indexes of the line.
+  Integer selFrom = -1, selTo = -1;
+  if (SelAvail()) {
+    const TBufferCoord b = BlockBegin(), e = BlockEnd();
+    const Integer l = line0 + 1;
+    if (l >= b.Line && l <= e.Line) {
+      switch (fSelectionMode) {
+        case smNormal:
+          selFrom = l == b.Line ? b.Char - 1 : 0;
+          selTo = l == e.Line ? e.Char - 1 : static_cast<Integer>(s.size()) + 1;  // the line break shows too
+          break;
+        case smLine:
+          selFrom = 0;
+          selTo = static_cast<Integer>(s.size()) + 1;
+          break;
+        case smColumn: {
+          const Integer c1 = std::min(BufferToDisplayPos(b).Column, BufferToDisplayPos(e).Column) - 1;
+          const Integer c2 = std::max(BufferToDisplayPos(b).Column, BufferToDisplayPos(e).Column) - 1;
+          selFrom = CharIndexOfColumn(s, c1);
+          selTo = CharIndexOfColumn(s, c2);
+          break;
+        }
+      }
+    }
+  }
+  auto xOfColumn = [&](Integer col) { return textLeft + (col - colOffset - visFirst) * cw; };
+  // Draws chars [from, to) of the line with an attribute's look.
+  auto drawSpan = [&](Integer from, Integer to, TSynHighlighterAttributes* attr) {
+    from = std::max(from, firstChar);
+    to = std::min(to, lastChar);
+    if (from >= to) return;
+    Integer col = ExpandedColumn(s, from);
+    if (col - colOffset > visLast) return;
+    // Split at the selection's edges.
+    Integer cuts[4] = {from, std::clamp(selFrom, from, to), std::clamp(selTo, from, to), to};
+    for (int part = 0; part < 3; ++part) {
+      const Integer a = cuts[part], b = cuts[part + 1];
+      if (a >= b) continue;
+      const bool selected = part == 1 && selFrom >= 0;
+      String text;
+      Integer startCol = ExpandedColumn(s, a), c2 = startCol;
+      for (Integer i = a; i < b; ++i) {
+        const Char ch = s[static_cast<size_t>(i)];
+        if (ch == u'\t') {
+          const Integer w = fTabWidth - c2 % fTabWidth;
+          text.append(static_cast<size_t>(w), u' ');
+          c2 += w;
+          continue;
+        }
+        const bool paired = (IsHighSurrogate(ch) && i + 1 < static_cast<Integer>(s.size()) &&
+                             IsLowSurrogate(s[static_cast<size_t>(i) + 1])) ||
+                            (IsLowSurrogate(ch) && i > 0 && IsHighSurrogate(s[static_cast<size_t>(i) - 1]));
+        text += (IsHighSurrogate(ch) || IsLowSurrogate(ch)) && !paired ? Char(0xFFFD) : ch;
+        ++c2;
+      }
+      // Only the visible part of a long token is drawn.
+      Integer skip = std::max(0, visFirst + colOffset - startCol);
+      if (skip >= static_cast<Integer>(text.size())) continue;
+      Integer keep = std::min<Integer>(static_cast<Integer>(text.size()) - skip, visLast - (startCol + skip - colOffset - visFirst) + 1);
+      if (keep <= 0) continue;
+      if (skip > 0 && IsLowSurrogate(text[static_cast<size_t>(skip)])) text[static_cast<size_t>(skip)] = 0xFFFD;
+      text = text.substr(static_cast<size_t>(skip), static_cast<size_t>(keep));
+      TColor fore = ColorToRGB(Font()->Color()), back = lineBack;
+      TFontStyles style = Font()->Style();
+      if (attr) {
+        if (attr->Foreground() != clNone) fore = ColorToRGB(attr->Foreground());
+        if (attr->Background() != clNone) back = ColorToRGB(attr->Background());
+        style = attr->Style();
+      }
+      if (selected) {
+        if (fSelectedColor->Foreground() != clNone) fore = ColorToRGB(fSelectedColor->Foreground());
+        if (fSelectedColor->Background() != clNone) back = ColorToRGB(fSelectedColor->Background());
+      }
+      canvas->Font()->SetColor(fore);
+      canvas->Font()->SetStyle(style);
+      canvas->Brush()->SetColor(back);
+      canvas->Brush()->SetStyle(bsSolid);
+      const Integer x = xOfColumn(startCol + skip);
+      const TRect r = Rect(x, rowRect.Top, x + static_cast<Integer>(text.size()) * cw, rowRect.Bottom);
+      canvas->TextRect(r, x, rowRect.Top, text);
+    }
+  };
+  canvas->Font()->Assign(Font());
+  if (fHighlighter) {
+    fHighlighter->SetRange(RangeBefore(line0));
+    if (line0 == 0) fHighlighter->ResetRange();
+    fHighlighter->SetLine(s, line0);
+    while (!fHighlighter->GetEol()) {
+      const Integer b = fHighlighter->GetTokenPos(), e = b + fHighlighter->GetTokenLen();
+      if (b >= lastChar) break;
+      if (e > firstChar) drawSpan(b, e, fHighlighter->GetTokenAttribute());
+      fHighlighter->Next();
+    }
+  } else {
+    drawSpan(firstChar, lastChar, nullptr);
+  }
+  // The selected line break (or the blanks of a column block past the end).
+  if (selFrom >= 0 && selTo > static_cast<Integer>(s.size()) && lastChar == static_cast<Integer>(s.size())) {
+    const Integer col = ExpandedColumn(s, std::max<Integer>(static_cast<Integer>(s.size()), selFrom));
+    const Integer x = xOfColumn(col);
+    const Integer endCol = ExpandedColumn(s, selTo);
+    canvas->Brush()->SetColor(ColorToRGB(fSelectedColor->Background()));
+    canvas->FillRect(Rect(std::max(x, textLeft), rowRect.Top, std::max(x, xOfColumn(endCol)), rowRect.Bottom));
+  }
+}
+
+void TCustomSynEdit::Paint() {
+  TCanvas* canvas = Canvas();
+  const TRect client = GetClientRect();
+  const Integer lh = LineHeight(), gw = GutterWidth();
+  const Integer firstRow = fTopLine, lastRow = fTopLine + (client.Bottom + lh - 1) / lh - 1;
+  const Integer rowCount = DisplayLineCount();
+  DoOnPaintTransient(ttBefore);
+  if (gw > 0) PaintGutter(canvas, Rect(0, 0, gw, client.Bottom), firstRow, std::min(lastRow, rowCount));
+  // The margin between gutter and text takes the editor's colour.
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(ColorToRGB(Color()));
+  canvas->FillRect(Rect(gw, 0, gw + kTextMargin, client.Bottom));
+  for (Integer row = firstRow; row <= lastRow; ++row) {
+    const TRect rowRect = Rect(gw + kTextMargin, (row - fTopLine) * lh, client.Right, (row - fTopLine + 1) * lh);
+    if (row > rowCount) {
+      canvas->Brush()->SetColor(ColorToRGB(Color()));
+      canvas->FillRect(rowRect);
+      continue;
+    }
+    PaintTextRow(canvas, row, rowRect);
+  }
+  if (fRightEdge > 0 && !fWordWrap) {
+    const Integer x = gw + kTextMargin + (fRightEdge - fLeftChar + 1) * CharWidth();
+    if (x > gw && x < client.Right) {
+      canvas->Pen()->SetColor(fRightEdgeColor);
+      canvas->Pen()->SetWidth(1);
+      canvas->MoveTo(x, 0);
+      canvas->LineTo(x, client.Bottom);
+    }
+  }
+  // The caret: a bar in insert mode, a block in overwrite mode, while focused.
+  if (Focused()) {
+    const TPoint p = RowColumnToPixels(DisplayXY());
+    if (p.X >= gw && p.Y >= -lh && p.Y < client.Bottom) {
+      canvas->Brush()->SetColor(ColorToRGB(Font()->Color()));
+      canvas->FillRect(Rect(p.X, p.Y, p.X + (fInsertMode ? 2 : CharWidth()), p.Y + lh));
+    }
+  }
+  DoOnPaintTransient(ttAfter);
+}
+
+void InitializeSynEdit() {
+  TCustomSynEdit::RegisterMessages();
+  RegisterClass(TSynEdit::StaticClass());
+  TCustomStyleEngine::RegisterStyleHook(TCustomSynEdit::StaticClass(), TSynEditStyleHook::StaticClass());
+  TCustomStyleEngine::RegisterStyleHook(TSynEdit::StaticClass(), TSynEditStyleHook::StaticClass());
+}
+
+void FinalizeSynEdit() {
+  TCustomStyleEngine::UnRegisterStyleHook(TSynEdit::StaticClass(), TSynEditStyleHook::StaticClass());
+  TCustomStyleEngine::UnRegisterStyleHook(TCustomSynEdit::StaticClass(), TSynEditStyleHook::StaticClass());
+  UnRegisterClass(TSynEdit::StaticClass());
+  UnregisterMessageHandlers(TCustomSynEdit::StaticClass());
+}

@@ -1,0 +1,3 @@
+#include "common/TestSupport.h"
+
+std::vector<std::span<const TUnitInfo>> TestUnitLists() { return {SysSystemUnits()}; }
