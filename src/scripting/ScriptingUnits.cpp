@@ -1,6 +1,7 @@
 #include "scripting/ScriptingUnits.h"
 
 #include "scripting/uARCData.h"
+#include "scripting/uScILParser.h"
 #include "scripting/uScScript.h"
 #include "scripting/uScriptingContext.h"
 
@@ -9,6 +10,7 @@ std::span<const TUnitInfo> ScriptingUnits() {
       {"uScriptingContext", InitializeScriptingContext, FinalizeScriptingContext},
       {"uARCData", InitializeARCData, FinalizeARCData},
       {"uScScript", InitializeScScript, FinalizeScScript},
+      {"uScILParser", InitializeScILParser, FinalizeScILParser},
   };
   return units;
 }

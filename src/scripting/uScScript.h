@@ -149,6 +149,10 @@ class TscScript : public TComponent {
   const String& ErrorMsg() const { return FErrorMsg; }
   const String& ErrorPos() const { return FErrorPos; }
   const String& ErrorUnit() const { return FErrorUnit; }
+  // Written by the compiler.
+  void SetErrorMsg(const String& v) { FErrorMsg = v; }
+  void SetErrorPos(const String& v) { FErrorPos = v; }
+  void SetErrorUnit(const String& v) { FErrorUnit = v; }
   bool ExtendedCharset() const { return FExtendedCharset; }
   void SetExtendedCharset(bool v) { FExtendedCharset = v; }
   bool UseClassLateBinding() const { return FUseClassLateBinding; }

@@ -913,9 +913,33 @@ void TCustomSynEdit::CommandProcessor(TSynEditorCommand command, Char aChar, voi
   } else if (OnProcessCommand) {
     OnProcessCommand(this, command, aChar, data);
   }
+  // A copy: a handler may unregister itself.
+  const auto handlers = fCommandHandlers;
+  bool handled = false;
+  for (const auto& [h, d] : handlers) {
+    h(this, false, handled, command, aChar, data, d);
+    if (handled) return;
+  }
   if (command == ecNone) return;
   ExecuteCommand(command, aChar, data);
   if (OnCommandProcessed) OnCommandProcessed(this, command, aChar, data);
+  for (const auto& [h, d] : handlers) h(this, true, handled, command, aChar, data, d);
+}
+
+void TCustomSynEdit::RemoveKeyDownHandler(TKeyEvent handler) {
+  std::erase(fKeyDownHandlers, handler);
+}
+
+void TCustomSynEdit::RemoveKeyPressHandler(TKeyPressEvent handler) {
+  std::erase(fKeyPressHandlers, handler);
+}
+
+void TCustomSynEdit::RegisterCommandHandler(THookedCommandEvent handler, void* handlerData) {
+  fCommandHandlers.emplace_back(handler, handlerData);
+}
+
+void TCustomSynEdit::UnregisterCommandHandler(THookedCommandEvent handler) {
+  std::erase_if(fCommandHandlers, [&](const auto& h) { return h.first == handler; });
 }
 
 void TCustomSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void* data) {
@@ -1288,7 +1312,15 @@ TBufferCoord TCustomSynEdit::GetMatchingBracketEx(const TBufferCoord& p) {
 
 void TCustomSynEdit::KeyDown(Word& key, TShiftState shift) {
   inherited::KeyDown(key, shift);
-  if (key == 0) return;
+  const auto handlers = fKeyDownHandlers;
+  for (const TKeyEvent& h : handlers) {
+    if (key == 0) break;
+    h(this, key, shift);
+  }
+  if (key == 0) {
+    fIgnoreNextChar = true;
+    return;
+  }
   const Integer i = fKeystrokes.FindShortcut(ShortCut(key, shift & (ssShift | ssCtrl | ssAlt)));
   if (i < 0) return;
   fIgnoreNextChar = true;
@@ -1302,6 +1334,11 @@ void TCustomSynEdit::KeyPress(Char& key) {
   if (fIgnoreNextChar) {
     fIgnoreNextChar = false;
     return;
+  }
+  const auto handlers = fKeyPressHandlers;
+  for (const TKeyPressEvent& h : handlers) {
+    if (key == 0) break;
+    h(this, key);
   }
   if (key == 0 || key < u' ' || key == 0x7F) return;
   CommandProcessor(ecChar, key, nullptr);

@@ -5,6 +5,27 @@
 PM_CLASS_IMPL(TSynHighlighterAttributes)
 PM_CLASS_IMPL(TSynCustomHighlighter)
 
+namespace {
+Char AsciiUpper(Char c) { return c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : c; }
+}  // namespace
+
+void TSynKeywordTable::Add(std::initializer_list<const char16_t*> words, Integer kind) {
+  for (const char16_t* w : words) {
+    String key(w);
+    for (Char& c : key) c = AsciiUpper(c);
+    fWords[key] = kind;
+  }
+}
+
+Integer TSynKeywordTable::Find(const Char* text, Integer length, Integer fallback) const {
+  // No keyword is longer than this; longer identifiers need no copy.
+  if (length > 40) return fallback;
+  String key(text, static_cast<size_t>(length));
+  for (Char& c : key) c = AsciiUpper(c);
+  auto it = fWords.find(key);
+  return it == fWords.end() ? fallback : it->second;
+}
+
 void TSynHighlighterAttributes::Assign(TPersistent* source) {
   auto* src = dynamic_cast<TSynHighlighterAttributes*>(source);
   if (!src) {

@@ -2,11 +2,24 @@
 // style and colours), carrying a range (an open comment or string) from line to line.
 #pragma once
 
+#include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 #include "sys/system/Component.h"
 #include "sys/vcl/gfx/Graphics.h"
 #include "sys/vcl/packs/SynEditTypes.h"
+
+// Words of a highlighter looked up without regard to ASCII case, each with a token kind.
+class TSynKeywordTable {
+ public:
+  void Add(std::initializer_list<const char16_t*> words, Integer kind);
+  // The word's kind, or fallback when it is not in the table.
+  Integer Find(const Char* text, Integer length, Integer fallback) const;
+
+ private:
+  std::unordered_map<String, Integer> fWords;
+};
 
 class TSynHighlighterAttributes : public TPersistent {
   PM_CLASS(TSynHighlighterAttributes, TPersistent)

@@ -1,0 +1,81 @@
+// The grammar-driven front end of the interpreter: a language is an XML grammar registered
+// by name; the compiler runs the grammar's rules over the source with the tokenizer and
+// writes what they recognise as the intermediate document (root "program").
+#pragma once
+
+#include <memory>
+
+#include "scripting/uScParser.h"
+#include "scripting/uScXML.h"
+#include "sys/system/StringList.h"
+
+class TscScript;
+
+// The process-wide registry of grammars: "name=grammar text" pairs, names compared ignoring
+// case. Empty at start; hosts fill it before the first compilation. Nil outside the life of
+// the scripting units.
+TStringList* LanguageRegistry();
+// Raises "Language '%s' not found" when nothing is registered under the name.
+String GrammarOfLanguage(const String& Name);
+
+void InitializeScILParser();
+void FinalizeScILParser();
+
+class TscILParser : public TObject {
+  PM_CLASS(TscILParser, TObject)
+ public:
+  // Limits that keep a hostile grammar or source from exhausting the stack or the time:
+  // nested rule evaluations, nested elements of any kind, and element visits (per source
+  // character plus a fixed allowance).
+  static constexpr Integer MaxRuleDepth = 1000;
+  static constexpr Integer MaxElementDepth = 4000;
+  static constexpr Int64 VisitsPerChar = 2000;
+  static constexpr Int64 VisitsBase = 1000000;
+
+  explicit TscILParser(TscScript* AProgram);
+  ~TscILParser() override;
+
+  void SelectLanguage(const String& LangName);
+  // Compiles the source into ILScript; sets the script's ErrorMsg and ErrorPos in every case.
+  bool MakeILScript(const String& Text);
+
+  TscXMLDocument* ILScript() const { return FILScript; }
+  TscXMLDocument* Grammar() const { return FGrammar; }
+  TscParser* Parser() const { return FParser; }
+  const String& LangName() const { return FLangName; }
+  bool NeedDeclareVars() const { return FNeedDeclareVars; }
+  TStringList* UsesList() const { return FUsesList; }
+  const String& UnitName() const { return FUnitName; }
+
+ protected:
+  TscScript* FProgram;
+  TscXMLDocument* FGrammar;
+  TscXMLItem* FRoot = nullptr;
+  TscXMLDocument* FILScript;
+  TscParser* FParser;
+  String FLangName;
+  bool FNeedDeclareVars = true;
+  TStringList* FUsesList;
+  String FUnitName;
+  TStringList* FWithList;
+  TscXMLItem* FProgRoot = nullptr;
+  String FErrorPos;
+
+ private:
+  struct TRun;
+  struct TElement;
+  struct TElements;
+  const TElement& ElementOf(TscXMLItem* E);
+  bool Evaluate(TRun& run, TscXMLItem* E);
+  bool EvaluateLoop(TRun& run, TscXMLItem* E, const TElement& info, Integer S);
+  [[gnu::noinline]] bool ReadToken(TRun& run, const TElement& E);
+  [[gnu::noinline]] void WriteMatched(TRun& run, const TElement& E, size_t N, Integer S);
+  [[gnu::noinline]] void RecordError(TRun& run, const TElement& E, Integer S);
+  void Wrap(TRun& run, const String& W, size_t N, bool success, Integer S);
+  void IncludeUnits(TRun& run, size_t N);
+  String IncludeUnit(TRun& run, const String& U, const String& Pos);
+  String PositionAfterSpaces(Integer S);
+  std::unique_ptr<TElements> FElements;
+  // Elements evaluated by the units' own compilations count toward this one's depth.
+  Integer FDepthBase = 0;
+};

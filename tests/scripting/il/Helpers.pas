@@ -1,0 +1,3 @@
+const Greeting = 'hi';
+begin
+end.
