@@ -5,6 +5,7 @@
 // and only the visible rows are painted.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -313,7 +314,7 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   void CaretMoved(const TBufferCoord& old);
   const std::vector<TWrapRow>& WrapRows();
   void InvalidateWrap() { fWrapValid = false; }
-  String ExpandedRow(Integer row, Integer& firstChar, Integer& lastChar);
+  void RowSpan(Integer row, Integer& firstChar, Integer& lastChar);
   Integer ExpandedColumn(const String& line, Integer charIndex) const;
   Integer CharIndexOfColumn(const String& line, Integer column) const;
 
@@ -332,12 +333,18 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   TScrollStyle fScrollBars = ssBoth;
   bool fModified = false, fReadOnly = false, fInsertMode = true, fWordWrap = false, fMouseSelecting = false,
        fUndoing = false, fDestroying = false, fWrapValid = false, fIgnoreNextChar = false;
-  std::vector<TUndoItem> fUndo, fRedo;
+  std::deque<TUndoItem> fUndo, fRedo;
   std::vector<TKeyEvent> fKeyDownHandlers;
   std::vector<TKeyPressEvent> fKeyPressHandlers;
   std::vector<std::pair<THookedCommandEvent, void*>> fCommandHandlers;
   Integer fUndoBlockDepth = 0, fUndoBlockNumber = 0, fNextBlock = 1;
   std::vector<TWrapRow> fWrap;
+  struct TPaintToken {
+    Integer Pos, Len;
+    TSynHighlighterAttributes* Attr;
+  };
+  std::vector<TPaintToken> fPaintTokens;  // the wrapped line being painted
+  Integer fPaintTokensLine = -1;
   Integer fWrapWidth = 0;
   Integer fScanFirst = -1, fScanLast = -1;  // lines changed inside a Lines update (-1: none)
   TSynStatusChanges fPendingStatus = 0;
