@@ -2,6 +2,7 @@
 
 #include "businessobjects/aClasses.h"
 #include "businessobjects/iBOLinks.h"
+#include "businessobjects/uSysEventHook.h"
 #include "businessobjects/uBusinessStructure.h"
 #include "businessobjects/uObjectCreationService.h"
 
@@ -16,6 +17,7 @@ std::span<const TUnitInfo> BusinessObjectsUnits() {
       {"uBusinessObjectCache", nullptr, nullptr}, {"uBOFieldRollParams", nullptr, nullptr},
       {"uDynammicSqlClass", nullptr, nullptr},  {"uObjectCreationService", InitializeObjectCreationService, FinalizeObjectCreationService},
       {"iBOLinks", nullptr, FinalizeBOLinks},
+      {"uSysEventHook", InitializeSecurityOperations, FinalizeSecurityOperations},
       {"aClasses", InitializeBusinessEnumerations, FinalizeBusinessEnumerations},
   };
   return units;
