@@ -183,10 +183,12 @@ TEST_F(SynEditTest, UndoAndRedoRestoreTextCaretAndSelection) {
   ed->Undo();
   EXPECT_EQ(ed->Text(), u"one!?\r\n\r\ntwo");
   EXPECT_EQ(ed->SelText(), u"tw");
+  // The characters typed in a row undo together.
   ed->Undo();
   ed->Undo();
-  EXPECT_EQ(ed->Text(), u"one!\r\ntwo");
-  EXPECT_EQ(ed->CaretXY(), (TBufferCoord{5, 1}));
+  EXPECT_EQ(ed->Text(), u"one\r\ntwo");
+  EXPECT_EQ(ed->CaretXY(), (TBufferCoord{4, 1}));
+  EXPECT_FALSE(ed->CanUndo());
   ed->Redo();
   ed->Redo();
   ed->Redo();
@@ -202,14 +204,18 @@ TEST_F(SynEditTest, UndoAndRedoRestoreTextCaretAndSelection) {
   EXPECT_FALSE(ed->CanUndo());
   ed->ClearUndo();
   EXPECT_FALSE(ed->CanUndo());
-  // Keys: Ctrl+Z, Ctrl+Shift+Z.
+  // Keys: Ctrl+Z, Ctrl+Shift+Z; without eoGroupUndo each character alone.
   ed->SetText(u"");
   Focus();
   driver->TypeText(u"ab");
   driver->PressKey('Z', ssCtrl);
-  EXPECT_EQ(ed->Text(), u"a");
+  EXPECT_EQ(ed->Text(), u"");
   driver->PressKey('Z', ssCtrl | ssShift);
   EXPECT_EQ(ed->Text(), u"ab");
+  ed->SetOptions(ed->Options() & ~eoGroupUndo);
+  driver->TypeText(u"cd");
+  driver->PressKey('Z', ssCtrl);
+  EXPECT_EQ(ed->Text(), u"abc");
 }
 
 TEST_F(SynEditTest, ClipboardCommands) {

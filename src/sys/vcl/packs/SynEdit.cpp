@@ -408,6 +408,14 @@ void TCustomSynEdit::PushUndo(TUndoItem item) {
   if (fUndoing) return;
   fRedo.clear();
   if (fMaxUndo == 0) return;
+  item.Typed = fTyping && item.Removed.empty();
+  // Characters typed one after another undo together.
+  if (item.Typed && (fOptions & eoGroupUndo) && !fUndo.empty() && fUndo.back().Typed &&
+      fUndo.back().CaretAfter == item.Start) {
+    fUndo.back().Inserted += item.Inserted;
+    fUndo.back().CaretAfter = item.CaretAfter;
+    return;
+  }
   item.Block = fUndoBlockNumber ? fUndoBlockNumber : fNextBlock++;
   fUndo.push_back(std::move(item));
   // A whole block goes when the oldest item goes.
@@ -1142,8 +1150,17 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void*
       if (!fInsertMode && !SelAvail() && c.Char <= len) {
         ReplaceRange(c, {c.Char + 1, c.Line}, String(1, aChar));
         SetCaretXY({c.Char + 1, c.Line});
-      } else {
+      } else if (SelAvail()) {
         InsertText(String(1, aChar));
+      } else {
+        fTyping = true;
+        try {
+          InsertText(String(1, aChar));
+        } catch (...) {
+          fTyping = false;
+          throw;
+        }
+        fTyping = false;
       }
       break;
     case ecString:
