@@ -9,6 +9,7 @@
 #include "controls/uNCLImage.h"
 #include "controls/uNCLLabel.h"
 #include "controls/uNCLPanel.h"
+#include "controls/uNCLPopupMenu.h"
 #include "controls/uNCLSpeedButton.h"
 #include "controls/uPmWaitWin.h"
 #include "controls/uVCLSpeedButton.h"
@@ -29,6 +30,7 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"uNCLLabel", InitializeNCLLabel, FinalizeNCLLabel},
       {"uVCLSpeedButton", InitializeVCLSpeedButton, FinalizeVCLSpeedButton},
       {"uNCLSpeedButton", InitializeNCLSpeedButton, FinalizeNCLSpeedButton},
+      {"uNCLPopupMenu", InitializeNCLPopupMenu, FinalizeNCLPopupMenu},
   };
   return units;
 }

@@ -6,6 +6,7 @@ std::span<const TUnitInfo> DataSetsUnits() {
   static const TUnitInfo units[] = {
       {"uDataCollectionNavigators", nullptr, nullptr},
       {"uMonikerStandaloneData", nullptr, nullptr},
+      {"uNRLDataSetSorter", nullptr, nullptr},
       {"uDataset", InitializeuDataset, FinalizeuDataset},
       {"uDBFunc", nullptr, nullptr},
       {"ZmMemDS", nullptr, nullptr},

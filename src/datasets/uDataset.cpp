@@ -8,10 +8,13 @@
 #include "appservices/uPmLogKinds.h"
 #include "controls/iDataSet.h"
 #include "controls/iNCLDialogs.h"
+#include "businessobjects/uBusinessStructure.h"
 #include "runtime/iZOZStreams.h"
+#include "runtime/iZOZStrings.h"
 #include "runtime/uCoreFunc.h"
 #include "sys/data/DBConsts.h"
 #include "sys/system/Format.h"
+#include "sys/system/LocaleText.h"
 #include "sys/system/StringList.h"
 #include "sys/system/TimeStamp.h"
 #include "sys/vcl/ctl/Forms.h"
@@ -794,4 +797,147 @@ void TPmCustomDataSet::DoAfterCancel() {
 void TPmCustomDataSet::InternalClose() {
   fBlobWriteBackError.clear();
   inherited::InternalClose();
+}
+
+// --- TPmCustomDatasetKeysSorter ---
+
+PM_CLASS_IMPL(TPmCustomDatasetKeysSorter)
+
+namespace {
+const Char* const rsSortByOneKeyOnly = u"Nelze třídit přes více položek pomocí klíče na business objektu";
+}  // namespace
+
+TPmCustomDatasetKeysSorter::TPmCustomDatasetKeysSorter(TDataSet* ADataSet) : TNRLCustomFieldListDataSetSorter(ADataSet) {
+  Served();
+}
+
+IPtr<IPmKeysSortedDataSet> TPmCustomDatasetKeysSorter::Served() {
+  IPtr<IPmKeysSortedDataSet> served;
+  if (!ServicedDataSet() || !Supports(static_cast<TObject*>(ServicedDataSet()), served)) throw EInvalidCast(u"Invalid class typecast");
+  return served;
+}
+
+IPtr<IPmBusinessObjectKeys> TPmCustomDatasetKeysSorter::GetBusinessObjectKeys() { return Served()->GetDummyObjectKeys(); }
+
+Integer TPmCustomDatasetKeysSorter::IndexOfText(const std::vector<TKeyEntry>& AList, const String& AText) {
+  for (size_t i = 0; i < AList.size(); ++i)
+    if (AnsiSameText(AList[i].Text, AText)) return static_cast<Integer>(i);
+  return -1;
+}
+
+void TPmCustomDatasetKeysSorter::BuildKeyLists() {
+  if (fKeyListsBuilt) return;
+  std::vector<TKeyEntry> names, expressions;
+  if (IPtr<IPmBusinessObjectKeys> keys = GetBusinessObjectKeys()) {
+    if (IPtr<IPmKeysStructure> catalogue = keys->GetKeysStructure(nullptr)) {
+      for (Integer i = 0; i < catalogue->GetCount(); ++i) {
+        const TPmBusinessKeyDescRecord* desc = catalogue->GetDesc(i);
+        if (!desc || !IsKeyUsable(*desc)) continue;
+        expressions.push_back({desc->GetExpression(), i});
+        names.push_back({desc->GetName(), i});
+      }
+    }
+  }
+  fKeyNames.swap(names);
+  fKeyExpressions.swap(expressions);
+  fKeyListsBuilt = true;
+}
+
+Integer TPmCustomDatasetKeysSorter::FindKeyIndex(const String& AFieldName) {
+  BuildKeyLists();
+  Integer position = IndexOfText(fKeyExpressions, AFieldName);
+  if (position < 0) position = IndexOfText(fKeyNames, AFieldName);
+  if (position < 0) {
+    const String mapped = MapThroughFieldList(AFieldName);
+    if (!mapped.empty()) position = IndexOfText(fKeyNames, mapped);
+  }
+  if (position < 0) {
+    for (size_t i = 0; i < fKeyNames.size() && position < 0; ++i)
+      if (SortFieldMatchesKey(AFieldName, fKeyNames[i].Text)) position = static_cast<Integer>(i);
+  }
+  return position < 0 ? -1 : fKeyExpressions[static_cast<size_t>(position)].KeyIndex;
+}
+
+String TPmCustomDatasetKeysSorter::GetKeyNameForField(const String& AFieldName) {
+  const Integer index = FindKeyIndex(AFieldName);
+  if (index == -1) return String();
+  IPtr<IPmKeysStructure> catalogue = GetBusinessObjectKeys()->GetKeysStructure(nullptr);
+  return catalogue->GetDesc(index)->GetName();
+}
+
+String TPmCustomDatasetKeysSorter::KeyNameOfIndex(Integer KeyIndex) {
+  BuildKeyLists();
+  for (const TKeyEntry& entry : fKeyNames)
+    if (entry.KeyIndex == KeyIndex) return entry.Text;
+  return String();
+}
+
+String TPmCustomDatasetKeysSorter::MapThroughFieldList(const String& AFieldName) {
+  TStrings* list = GetFieldList();
+  if (!list) return String();
+  const Integer i = list->IndexOfName(AFieldName);
+  return i < 0 ? String() : list->ValueFromIndex(i);
+}
+
+TStrings* TPmCustomDatasetKeysSorter::GetFieldList() { return Served()->GetSortMappings(); }
+
+void TPmCustomDatasetKeysSorter::AfterKeyOrderChanged() {
+  IPtr<IPmKeysSortedDataSet> served = Served();
+  IPtr<IPmCustomDataCollection> collection = served->GetSortCollection();
+  if (ServicedDataSet()->Active() && collection && collection->GetSorted()) served->ResyncAfterOrderChange();
+  served->DoChangeOrder();
+}
+
+bool TPmCustomDatasetKeysSorter::DoCanSortField(const String& AFieldName) {
+  const Integer index = FindKeyIndex(AFieldName);
+  if (index == -1) return false;
+  IPtr<IPmKeysDefinition> definition = Served()->GetKeysDefinition();
+  return definition && definition->GetKeyDescriptions()->IndexOfName(KeyNameOfIndex(index)) != -1;
+}
+
+bool TPmCustomDatasetKeysSorter::DoSortData(const IPtr<INRLFieldsSortCrate>& ADataCrate) {
+  if (ADataCrate->GetCount() > 1) throw ENRLDataSetSorterException(rsSortByOneKeyOnly);
+  IPtr<INRLFldSortProps> item = ADataCrate->GetItems(0);
+  const Integer index = FindKeyIndex(item->GetName());
+  if (index == -1) return false;
+  IPtr<IPmKeysSortedDataSet> served = Served();
+  IPtr<IPmCustomDataCollection> collection = served->GetSortCollection();
+  collection->SetSorted(false);
+  const String name = KeyNameOfIndex(index);
+  IPtr<IPmKeysDefinition> definition = served->GetKeysDefinition();
+  Integer position = definition ? definition->GetKeyDescriptions()->IndexOfName(name) : -1;
+  if (position < 0 && !TryAddKey(name, item->GetSortingType() == dssDescending, position)) return false;
+  if (collection->GetSorted()) {
+    PM_ASSERT(collection->GetOrder() == position + 1);
+  } else {
+    collection->SetOrder(position + 1);
+    collection->SetDescendingOrder(item->GetSortingType() == dssDescending);
+    served->SetKeyTitle(item->GetTitle());
+    if (!collection->GetSorted()) {
+      collection->SetSorted(true);
+      AfterKeyOrderChanged();
+    }
+  }
+  return true;
+}
+
+IPtr<INRLFieldsSortCrate> TPmCustomDatasetKeysSorter::GetCurrentSortingCrate() {
+  IPtr<INRLFieldsSortCrate> crate = NewFieldsSortCrate();
+  IPtr<IPmKeysSortedDataSet> served = Served();
+  IPtr<IPmCustomDataCollection> collection = served->GetSortCollection();
+  IPtr<IPmKeysDefinition> definition = served->GetKeysDefinition();
+  if (!collection || !collection->GetSorted() || collection->GetOrder() < 1 || !definition) return crate;
+  TPmKeyDescriptions* keys = definition->GetKeyDescriptions();
+  if (collection->GetOrder() > keys->Count()) return crate;
+  String name = keys->GetItem(collection->GetOrder() - 1).GetName();
+  if (TStrings* list = GetFieldList()) {
+    for (Integer i = 0; i < list->Count(); ++i) {
+      if (ZOZString::Same(list->ValueFromIndex(i), name)) {
+        name = list->Names(i);
+        break;
+      }
+    }
+  }
+  crate->Add(name, collection->GetDescendingOrder() ? dssDescending : dssAscending, String());
+  return crate;
 }

@@ -10,7 +10,9 @@
 #include "appservices/iPmProfiler.h"
 #include "appservices/uPmLog.h"
 #include "backend/iObjectSpaces.h"
+#include "businessobjects/uDataCol.h"
 #include "businessobjects/uDbUtil.h"
+#include "datasets/uNRLDataSetSorter.h"
 #include "persistence/uParams.h"
 #include "sys/data/DataSource.h"
 #include "sys/system/TimeStamp.h"
@@ -221,3 +223,60 @@ void FieldDataToParameter(TPmParameter* Param, TField* Field, const void* Data);
 void ParameterToFieldData(TPmParameter* Param, TField* Field, void* Data);
 // The stored date, time or date-time with empty and negative parts made the earliest valid.
 TTimeStamp NormalizedTimeStamp(TFieldType DataType, const void* Data);
+
+// What the business-key sorter needs of the data set it serves.
+struct IPmKeysSortedDataSet : IInterface {
+  static constexpr TGUID IID = "{9BC63FA1-EA13-4DEA-9AC0-3057A98B8E9F}"_guid;
+  virtual IPtr<IPmCustomDataCollection> GetSortCollection() = 0;
+  virtual IPtr<IPmKeysDefinition> GetKeysDefinition() = 0;
+  virtual void SetKeyTitle(const String& Value) = 0;
+  // The dummy object of the shown business class, as its keys; nil when there is none.
+  virtual IPtr<IPmBusinessObjectKeys> GetDummyObjectKeys() = 0;
+  // FieldName=KeyName pairs; nil when the data set has none.
+  virtual TStrings* GetSortMappings() = 0;
+  // The collection re-ordered itself: the buffers are read again around the current row.
+  virtual void ResyncAfterOrderChange() = 0;
+  virtual void DoChangeOrder() = 0;
+};
+
+// Sorts by business keys: a field is mapped to a key of the class's catalogue and the data
+// collection is ordered by it, one key at a time.
+class TPmCustomDatasetKeysSorter : public TNRLCustomFieldListDataSetSorter {
+  PM_CLASS(TPmCustomDatasetKeysSorter, TNRLCustomFieldListDataSetSorter)
+ public:
+  // EInvalidCast when the data set does not answer IPmKeysSortedDataSet.
+  explicit TPmCustomDatasetKeysSorter(TDataSet* ADataSet);
+
+  IPtr<IPmBusinessObjectKeys> GetBusinessObjectKeys();
+  // The catalogue index of the key a field sorts by, or -1.
+  Integer FindKeyIndex(const String& AFieldName);
+  bool HasKeyForField(const String& AFieldName) { return FindKeyIndex(AFieldName) != -1; }
+  String GetKeyNameForField(const String& AFieldName);
+  String KeyNameOfIndex(Integer KeyIndex);
+  String MapThroughFieldList(const String& AFieldName);
+  void AfterKeyOrderChanged();
+  // The collection's present order as a crate that names the field, not the key.
+  IPtr<INRLFieldsSortCrate> GetCurrentSortingCrate();
+
+ protected:
+  bool DoSortData(const IPtr<INRLFieldsSortCrate>& ADataCrate) override;
+  bool DoCanSortField(const String& AFieldName) override;
+  void DoActualizeSortingInfo() override { UpdateSortingItems(GetCurrentSortingCrate()); }
+  TStrings* GetFieldList() override;
+  virtual bool IsKeyUsable(const TPmBusinessKeyDescRecord& Desc) = 0;
+  virtual bool TryAddKey(const String& KeyName, bool Descending, Integer& Index) { return false; }
+  IPtr<IPmKeysSortedDataSet> Served();
+
+ private:
+  struct TKeyEntry {
+    String Text;
+    Integer KeyIndex;
+  };
+  // Built once from the class catalogue: the n-th entries of both lists describe one key.
+  void BuildKeyLists();
+  static Integer IndexOfText(const std::vector<TKeyEntry>& AList, const String& AText);
+
+  std::vector<TKeyEntry> fKeyNames;
+  std::vector<TKeyEntry> fKeyExpressions;
+  bool fKeyListsBuilt = false;
+};

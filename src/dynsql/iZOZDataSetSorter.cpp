@@ -1,10 +1,9 @@
 #include "dynsql/iZOZDataSetSorter.h"
 
+#include "datasets/uNRLDataSetSorter.h"
 #include "runtime/iZOZStrings.h"
 #include "sys/system/LocaleText.h"
 #include "sys/system/Strings.h"
-
-PM_CLASS_IMPL(ENRLDataSetSorterException)
 
 namespace {
 bool Same(const String& a, const String& b) { return ZOZString::Same(a, b); }
@@ -57,3 +56,6 @@ bool CNRLSorterLegacy::CompareField(const String& ASortingField, const String& A
   }
   return false;
 }
+
+void InitializeiZOZDataSetSorter() { SetSortFieldCompareHook(&CNRLSorterLegacy::CompareField); }
+void FinalizeiZOZDataSetSorter() { SetSortFieldCompareHook(nullptr); }

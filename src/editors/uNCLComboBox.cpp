@@ -6,7 +6,7 @@
 
 #include "controls/iNCLFunc.h"
 #include "controls/uPmComponentHelpers.h"
-#include "editors/iPmValidationCharObject.h"
+#include "controls/iPmValidationCharObject.h"
 #include "appservices/uPmLog.h"
 #include "editors/uCtlFunc.h"
 #include "editors/uNCLComboBoxStyleHook.h"

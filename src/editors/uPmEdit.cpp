@@ -1,6 +1,6 @@
 #include "editors/uPmEdit.h"
 
-#include "editors/iPmValidationCharObject.h"
+#include "controls/iPmValidationCharObject.h"
 #include "sys/system/PropInfo.h"
 
 PM_CLASS_IMPL(TNCLEdit)

@@ -1,11 +1,13 @@
 #include "grids/GridsUnits.h"
 
+#include "grids/uNCLDBGrid.h"
 #include "grids/uVclDBGrids.h"
 
 std::span<const TUnitInfo> GridsUnits() {
   static const TUnitInfo units[] = {
       {"uVclGrids", InitializeVclGrids, FinalizeVclGrids},
       {"uVclDBGrids", InitializeVclDBGrids, FinalizeVclDBGrids},
+      {"uNCLDBGrid", InitializeNCLDBGrid, FinalizeNCLDBGrid},
   };
   return units;
 }

@@ -4,6 +4,7 @@
 #include "common/TestSupport.h"
 #include "controls/ControlsUnits.h"
 #include "datasets/DataSetsUnits.h"
+#include "dynsql/DynSqlUnits.h"
 #include "persistence/PersistenceUnits.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/data/DataUnits.h"
@@ -13,5 +14,5 @@
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
   return {SysSystemUnits(),   SysOsUnits(),       SysDataUnits(), SysVclUnits(),         RuntimeUnits(),
           AppServicesUnits(), PersistenceUnits(), BackendUnits(), ControlsUnits(), BusinessObjectsUnits(),
-          DataSetsUnits()};
+          DataSetsUnits(),    DynSqlUnits()};
 }

@@ -13,7 +13,7 @@
 #include "common/TestDataSet.h"
 #include "common/TestSupport.h"
 #include "controls/iDatasetDataProtection.h"
-#include "editors/iPmValidationCharObject.h"
+#include "controls/iPmValidationCharObject.h"
 #include "sys/data/DataSource.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Forms.h"

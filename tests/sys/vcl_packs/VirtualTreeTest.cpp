@@ -3,6 +3,9 @@
 // a replaced colour lookup and button bitmaps, and a snapshot of a three-level tree.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "common/TestSupport.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Forms.h"
@@ -11,6 +14,7 @@
 #include "sys/vcl/gfx/PangoMeasurer.h"
 #include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/packs/VirtualTrees.h"
+#include "sys/vcl/style/Themes.h"
 #include "sys/vcl/testing/GuiDriver.h"
 
 namespace {
@@ -59,8 +63,10 @@ class TTestTree : public TVirtualStringTree {
     inherited::PrepareBitmaps(needButtons, needLines);
     if (!ownButtons) return;
     ++prepared;
+    // Red normal buttons, blue hot ones.
     for (TBitmap* bm : {PlusBitmap(), MinusBitmap(), HotPlusBitmap(), HotMinusBitmap()}) {
-      bm->Canvas()->Brush()->SetColor(TColor(0x0000FF));
+      const bool hot = bm == HotPlusBitmap() || bm == HotMinusBitmap();
+      bm->Canvas()->Brush()->SetColor(TColor(hot ? 0xFF0000 : 0x0000FF));
       bm->Canvas()->FillRect(Rect(0, 0, bm->Width(), bm->Height()));
     }
   }
@@ -80,6 +86,7 @@ struct TTreeEvents {
   std::vector<std::string> log;
   std::vector<std::pair<TVTImageKind, TColumnIndex>> images;
   bool refuseMove = false, allowDrag = true;
+  bool addInInit = false;  // OnInitChildren adds the children itself, initialised
   TVTNodeAttachMode dropAs = amNoWhere;  // amNoWhere: from the drop mode as a tree owner would
   TDropMode lastDropMode = dmNowhere;
 
@@ -98,7 +105,14 @@ struct TTreeEvents {
   }
   void InitChildren(TBaseVirtualTree* tree, PVirtualNode node, Cardinal& count) {
     log.push_back("children " + Name(tree, node));
-    count = static_cast<Cardinal>(TTreeSpec::ChildrenOf(Name(tree, node)).size());
+    const auto names = TTreeSpec::ChildrenOf(Name(tree, node));
+    count = static_cast<Cardinal>(names.size());
+    if (!addInInit) return;
+    for (const std::string& name : names) {
+      PVirtualNode child = tree->AddChild(node);
+      child->States |= vsInitialized;
+      std::snprintf(tree->GetNodeData<TNodeRec>(child)->name, sizeof(TNodeRec::name), "%s", name.c_str());
+    }
   }
   void GetText(TBaseVirtualTree* tree, PVirtualNode node, TColumnIndex column, TVSTTextType, String& text) {
     const std::string name = Name(tree, node);
@@ -249,6 +263,16 @@ TEST_F(VirtualTreeTest, InitEventsBuildTheTreeLazily) {
 
   // Without header columns the text is asked for the main column, -1.
   EXPECT_EQ(tree->Text(Node("A1"), NoColumn), u"A1");
+
+  // Children added by the handler itself, marked initialised: no init events, none twice.
+  events.addInInit = true;
+  events.log.clear();
+  tree->SetExpanded(Node("A2"), true);
+  EXPECT_EQ(events.log, (std::vector<std::string>{"children A2"}));
+  EXPECT_EQ(Shown(), "A+ A1 A2+ A2a B C");
+  EXPECT_EQ(tree->ChildCount(Node("A2")), 1u);
+  events.addInInit = false;
+
   tree->OnGetText = {};
   EXPECT_EQ(tree->Text(Node("A1"), NoColumn), u"Node");
 
@@ -367,6 +391,18 @@ TEST_F(VirtualTreeTest, KeysAndClicksExpandFocusAndSelect) {
     EXPECT_EQ(TTreeEvents::Name(tree, tree->FocusedNode()), c.to);
     EXPECT_EQ(Shown(), c.shown);
   }
+  // Scrolling follows the focus; a shorter list brings the top back.
+  tree->FullCollapse();
+  tree->SetRootNodeCount(60);
+  driver->PressKey(VK_END);
+  EXPECT_EQ(tree->TopRow(), 60 - tree->PageRows());
+  EXPECT_EQ(tree->FocusedNode(), tree->GetLastVisible());
+  tree->SetRootNodeCount(3);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(tree->TopRow(), 0);
+  EXPECT_EQ(TTreeEvents::Name(tree, tree->FocusedNode()), "nil");
+  driver->PressKey(VK_END);
+
   // A moving key selects what it focuses.
   EXPECT_TRUE(tree->Selected(Node("C")));
   EXPECT_EQ(tree->SelectedCount(), 1u);
@@ -476,6 +512,20 @@ TEST_F(VirtualTreeTest, DraggingANodeOntoAnother) {
   EXPECT_EQ(Order(), "A.0 A2.1 C.1 A1.0 B.0");
   EXPECT_TRUE(tree->Selected(Node("A1")));
 
+  // Escape cancels a drag under way: the drop events do not come.
+  events.lastDropMode = dmNowhere;
+  const TPoint from = TextPoint(Node("B")), to = middle("A");
+  driver->MouseDown(tree, from);
+  tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(from.X + 8, from.Y));
+  tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(to.X, to.Y));
+  EXPECT_TRUE(tree->IsDragging());
+  EXPECT_EQ(tree->DropTargetNode(), Node("A"));
+  driver->PressKey(VK_ESCAPE);
+  EXPECT_FALSE(tree->IsDragging());
+  driver->MouseUp(tree, to);
+  EXPECT_EQ(events.lastDropMode, dmNowhere);
+  EXPECT_EQ(tree->GetNodeLevel(Node("B")), 0u);
+
   // Not allowed: no drag, nothing dropped.
   events.allowDrag = false;
   events.lastDropMode = dmNowhere;
@@ -501,17 +551,50 @@ TEST_F(VirtualTreeTest, ReplacedColourLookupAndButtonBitmapHook) {
 
   // All four bitmaps redrawn by the hook, and the buttons painted from them.
   ASSERT_GE(tree->prepared, 1);
-  for (TBitmap* bm : {tree->PlusBitmap(), tree->MinusBitmap(), tree->HotPlusBitmap(), tree->HotMinusBitmap()})
-    EXPECT_EQ(bm->Canvas()->Pixel(4, 4), TColor(0x0000FF));
+  for (TBitmap* bm : {tree->PlusBitmap(), tree->MinusBitmap()}) EXPECT_EQ(bm->Canvas()->Pixel(4, 4), TColor(0x0000FF));
+  for (TBitmap* bm : {tree->HotPlusBitmap(), tree->HotMinusBitmap()})
+    EXPECT_EQ(bm->Canvas()->Pixel(4, 4), TColor(0xFF0000));
   const TRect row = tree->GetDisplayRect(Node("A"), NoColumn, false);
   const TPoint button{tree->Margin() + tree->Indent() / 2, (row.Top + row.Bottom) / 2};
   EXPECT_EQ(PaintedPixel(button), TColor(0x0000FF));
   tree->SetExpanded(Node("A"), true);
   EXPECT_EQ(PaintedPixel(button), TColor(0x0000FF));
+  // With hot tracking the node under the pointer shows the hot bitmap, until the pointer leaves.
+  tree->TreeOptions()->SetPaintOptions(tree->TreeOptions()->PaintOptions() | toHotTrack);
+  driver->MouseMove(tree, TextPoint(Node("A")));
+  EXPECT_EQ(tree->HotNode(), Node("A"));
+  EXPECT_EQ(PaintedPixel(button), TColor(0xFF0000));
+  tree->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(tree));
+  EXPECT_EQ(PaintedPixel(button), TColor(0x0000FF));
   // A style change prepares them again.
   const Integer before = tree->prepared;
   tree->Perform(CM_STYLECHANGED, 0, 0);
   EXPECT_EQ(tree->prepared, before + 1);
+}
+
+TEST_F(VirtualTreeTest, UnderACustomStyleTheStyleDrawsTheButtonsUnlessTheTreeDrawsItsOwn) {
+  std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
+  const std::string file = BinaryPath("test-artifacts/style/virtual-tree.vsf");
+  std::ofstream(file, std::ios::binary) << "[style]\nname = VirtualTreeTest\n[elements]\n"
+                                           "Treeview.2.* = fill #00FF00, border #00FF00, glyph #00FF00, size 9 9, opaque\n"
+                                           "Treeview.4.* = fill #00FF00, border #00FF00, glyph #00FF00, size 9 9, opaque\n"
+                                           "[end]\n";
+  TOwned<TCustomStyle> style{New<TCustomStyle>()};
+  style->LoadFromFile(UTF8ToString(file));
+  MakeTree(false, false);
+  const TRect row = tree->GetDisplayRect(Node("A"), NoColumn, false);
+  const TPoint button{tree->Margin() + tree->Indent() / 2, (row.Top + row.Bottom) / 2};
+  const TColor classic = PaintedPixel(button);
+  EXPECT_NE(classic, TColor(0x00FF00));
+  TStyleManager::SetStyle(style.get());
+  EXPECT_EQ(PaintedPixel(button), TColor(0x00FF00));
+  // A tree that draws its own buttons keeps its bitmaps, prepared again for the new style.
+  tree->ownButtons = true;
+  tree->Perform(CM_STYLECHANGED, 0, 0);
+  EXPECT_EQ(PaintedPixel(button), TColor(0x0000FF));
+  tree->ownButtons = false;
+  TStyleManager::SetStyle(nullptr);
+  EXPECT_EQ(PaintedPixel(button), classic);
 }
 
 TEST_F(VirtualTreeTest, OptionsAssignAndThreeLevelSnapshot) {

@@ -57,7 +57,7 @@ constexpr TBuiltInStrip kStrips[] = {
     {u"MultigridInplaceEditorStyleImages", 3, 13, 14},
     {u"StateImages", 1, 16, 16},
     {u"SiteTopImages", 4, 120, 30},
-    {u"PopupMenuImages", 4, 25, 25},
+    {u"PopupMenuImages", 4, 25, 25, 12},  // arrows, check and radio marks up to image 10
     {u"ConnectionColors", 1, 20, 18},
     {u"AgendaTileColors", 1, 20, 18},
     {u"AgendaPopupColors", 1, 25, 25},

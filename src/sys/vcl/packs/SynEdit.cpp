@@ -388,7 +388,7 @@ void TCustomSynEdit::DeleteSelection() {
 
 void TCustomSynEdit::SetMaxUndo(Integer value) {
   fMaxUndo = std::max(0, value);
-  while (static_cast<Integer>(fUndo.size()) > fMaxUndo) fUndo.erase(fUndo.begin());
+  while (static_cast<Integer>(fUndo.size()) > fMaxUndo) fUndo.pop_front();
 }
 
 void TCustomSynEdit::ClearUndo() {
@@ -414,14 +414,14 @@ void TCustomSynEdit::PushUndo(TUndoItem item) {
   while (static_cast<Integer>(fUndo.size()) > fMaxUndo) {
     const Integer block = fUndo.front().Block;
     while (!fUndo.empty() && fUndo.front().Block == block && static_cast<Integer>(fUndo.size()) > 1)
-      fUndo.erase(fUndo.begin());
+      fUndo.pop_front();
     if (fUndo.size() == 1 && static_cast<Integer>(fUndo.size()) > fMaxUndo) fUndo.clear();
   }
 }
 
 void TCustomSynEdit::ApplyUndo(bool redo) {
-  std::vector<TUndoItem>& from = redo ? fRedo : fUndo;
-  std::vector<TUndoItem>& to = redo ? fUndo : fRedo;
+  std::deque<TUndoItem>& from = redo ? fRedo : fUndo;
+  std::deque<TUndoItem>& to = redo ? fUndo : fRedo;
   if (from.empty() || fReadOnly) return;
   const Integer block = from.back().Block;
   fUndoing = true;
@@ -575,21 +575,29 @@ const std::vector<TCustomSynEdit::TWrapRow>& TCustomSynEdit::WrapRows() {
   fWrapWidth = width;
   for (Integer l = 0; l < fLines->Count(); ++l) {
     const String& s = fLines->LineRef(l);
-    Integer start = 0, col = 0, lastBreak = -1;
+    // Absolute expanded columns, so that a long line wraps in one pass.
+    Integer start = 0, col = 0, rowCol = 0, lastBreak = -1, lastBreakCol = 0;
     fWrap.push_back({l, 0});
     for (Integer i = 0; i < static_cast<Integer>(s.size()); ++i) {
-      const Integer w = s[static_cast<size_t>(i)] == u'\t' ? fTabWidth - col % fTabWidth : 1;
-      if (col + w > width && i > start) {
+      const Char c = s[static_cast<size_t>(i)];
+      const Integer w = c == u'\t' ? fTabWidth - col % fTabWidth : 1;
+      if (col + w - rowCol > width && i > start) {
         // Break after the last blank of the row when there is one.
-        start = lastBreak > start ? lastBreak : i;
+        if (lastBreak > start) {
+          start = lastBreak;
+          rowCol = lastBreakCol;
+        } else {
+          start = i;
+          rowCol = col;
+        }
         fWrap.push_back({l, start});
-        col = ExpandedColumn(s, i + 1) - ExpandedColumn(s, start);
         lastBreak = -1;
-        if (IsBlank(s[static_cast<size_t>(i)])) lastBreak = i + 1;
-        continue;
       }
       col += w;
-      if (IsBlank(s[static_cast<size_t>(i)])) lastBreak = i + 1;
+      if (IsBlank(c)) {
+        lastBreak = i + 1;
+        lastBreakCol = col;
+      }
     }
   }
   if (fWrap.empty()) fWrap.push_back({0, 0});
@@ -913,9 +921,33 @@ void TCustomSynEdit::CommandProcessor(TSynEditorCommand command, Char aChar, voi
   } else if (OnProcessCommand) {
     OnProcessCommand(this, command, aChar, data);
   }
+  // A copy: a handler may unregister itself.
+  const auto handlers = fCommandHandlers;
+  bool handled = false;
+  for (const auto& [h, d] : handlers) {
+    h(this, false, handled, command, aChar, data, d);
+    if (handled) return;
+  }
   if (command == ecNone) return;
   ExecuteCommand(command, aChar, data);
   if (OnCommandProcessed) OnCommandProcessed(this, command, aChar, data);
+  for (const auto& [h, d] : handlers) h(this, true, handled, command, aChar, data, d);
+}
+
+void TCustomSynEdit::RemoveKeyDownHandler(TKeyEvent handler) {
+  std::erase(fKeyDownHandlers, handler);
+}
+
+void TCustomSynEdit::RemoveKeyPressHandler(TKeyPressEvent handler) {
+  std::erase(fKeyPressHandlers, handler);
+}
+
+void TCustomSynEdit::RegisterCommandHandler(THookedCommandEvent handler, void* handlerData) {
+  fCommandHandlers.emplace_back(handler, handlerData);
+}
+
+void TCustomSynEdit::UnregisterCommandHandler(THookedCommandEvent handler) {
+  std::erase_if(fCommandHandlers, [&](const auto& h) { return h.first == handler; });
 }
 
 void TCustomSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void* data) {
@@ -1288,7 +1320,15 @@ TBufferCoord TCustomSynEdit::GetMatchingBracketEx(const TBufferCoord& p) {
 
 void TCustomSynEdit::KeyDown(Word& key, TShiftState shift) {
   inherited::KeyDown(key, shift);
-  if (key == 0) return;
+  const auto handlers = fKeyDownHandlers;
+  for (const TKeyEvent& h : handlers) {
+    if (key == 0) break;
+    h(this, key, shift);
+  }
+  if (key == 0) {
+    fIgnoreNextChar = true;
+    return;
+  }
   const Integer i = fKeystrokes.FindShortcut(ShortCut(key, shift & (ssShift | ssCtrl | ssAlt)));
   if (i < 0) return;
   fIgnoreNextChar = true;
@@ -1302,6 +1342,11 @@ void TCustomSynEdit::KeyPress(Char& key) {
   if (fIgnoreNextChar) {
     fIgnoreNextChar = false;
     return;
+  }
+  const auto handlers = fKeyPressHandlers;
+  for (const TKeyPressEvent& h : handlers) {
+    if (key == 0) break;
+    h(this, key);
   }
   if (key == 0 || key < u' ' || key == 0x7F) return;
   CommandProcessor(ecChar, key, nullptr);

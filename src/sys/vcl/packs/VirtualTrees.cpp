@@ -1,6 +1,7 @@
 #include "sys/vcl/packs/VirtualTrees.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "sys/system/MessageMap.h"
 #include "sys/vcl/ctl/Input.h"
@@ -216,6 +217,11 @@ TBaseVirtualTree::TBaseVirtualTree(TComponent* owner)
       fMinusBM(New<TBitmap>()),
       fHotPlusBM(New<TBitmap>()),
       fHotMinusBM(New<TBitmap>()) {
+  // Replaced in AfterConstruction by the classes a subclass asks for.
+  fColors = New<TVTColors>();
+  fColors->fOwner = this;
+  fOptions = New<TCustomVirtualTreeOptions>();
+  fOptions->fOwner = this;
   fRoot->States = vsInitialized | vsExpanded | vsHasChildren | vsVisible;
   fItemHeight = 18;
   SetBounds(0, 0, 200, 100);
@@ -223,10 +229,18 @@ TBaseVirtualTree::TBaseVirtualTree(TComponent* owner)
 
 void TBaseVirtualTree::AfterConstruction() {
   // The classes come from virtual steps, which a constructor cannot take.
-  fColors = static_cast<TVTColors*>(GetColorsClass()->Factory());
-  fColors->fOwner = this;
-  fOptions = static_cast<TCustomVirtualTreeOptions*>(GetOptionsClass()->Factory());
-  fOptions->fOwner = this;
+  if (fColors->ClassType() != GetColorsClass()) {
+    auto* colors = static_cast<TVTColors*>(GetColorsClass()->Factory());
+    colors->Assign(fColors);
+    colors->fOwner = this;
+    FreeObj(std::exchange(fColors, colors));
+  }
+  if (fOptions->ClassType() != GetOptionsClass()) {
+    auto* options = static_cast<TCustomVirtualTreeOptions*>(GetOptionsClass()->Factory());
+    options->Assign(fOptions);
+    options->fOwner = this;
+    FreeObj(std::exchange(fOptions, options));
+  }
   inherited::AfterConstruction();
 }
 
@@ -482,10 +496,20 @@ void TBaseVirtualTree::ReinitNode(PVirtualNode node, bool recursive) {
 }
 
 void TBaseVirtualTree::InitChildren(PVirtualNode node) {
-  if (!node || (node->States & vsDeleting)) return;
+  // A handler that adds the children itself (AddChild) must not start this again.
+  if (!node || (node->States & (vsDeleting | vsInitializingChildren))) return;
   TEventScope scope(this);
   Cardinal count = node->ChildCount;
-  if (!DoInitChildren(node, count) || (node->States & vsDeleting)) return;
+  node->States |= vsInitializingChildren;
+  bool asked;
+  try {
+    asked = DoInitChildren(node, count);
+  } catch (...) {
+    node->States &= ~vsInitializingChildren;
+    throw;
+  }
+  node->States &= ~vsInitializingChildren;
+  if (!asked || (node->States & vsDeleting)) return;
   SetChildCount(node, count);
   if (count == 0) node->States &= ~vsHasChildren;
 }
@@ -777,7 +801,12 @@ const std::vector<PVirtualNode>& TBaseVirtualTree::Rows() {
   --fUpdateCount;
   fComputingRows = false;
   fRowsValid = true;
-  if (initialised && fUpdateCount == 0) UpdateScrollBar();
+  if ((initialised || fRowsDirty) && fUpdateCount == 0 && !fDestroying) {
+    fRowsDirty = false;
+    // A shorter list may leave the top past its last page.
+    fTopRow = std::clamp(fTopRow, 0, std::max(0, static_cast<Integer>(fRows.size()) - PageRows()));
+    UpdateScrollBar();
+  }
   return fRows;
 }
 
@@ -810,10 +839,13 @@ PVirtualNode TBaseVirtualTree::GetLastVisible() {
   return rows.empty() ? nullptr : rows.back();
 }
 
+// The rows are counted again only when next needed (painting, a key, a scroll), so a run of
+// additions costs one count, not one per node.
 void TBaseVirtualTree::StructureChanged() {
   fRowsValid = false;
+  fRowsDirty = true;
   if (fUpdateCount > 0 || fDestroying) return;
-  RowsChanged();
+  Invalidate();
 }
 
 void TBaseVirtualTree::EndUpdate() {
@@ -1002,6 +1034,15 @@ void TBaseVirtualTree::KeyDown(Word& key, TShiftState shift) {
   inherited::KeyDown(key, shift);
   if (key == 0 || fDestroying) return;
   TEventScope scope(this);
+  if (fDragData || fDragCandidate) {
+    // Escape cancels a drag; other keys wait until it ends.
+    if (key == VK_ESCAPE) {
+      fDragCandidate = nullptr;
+      if (fDragData) EndDrag(false, shift, fDragStart);
+    }
+    key = 0;
+    return;
+  }
   const auto rows = Rows();
   if (rows.empty()) return;
   PVirtualNode focus = fFocusedNode;
@@ -1197,6 +1238,23 @@ void TBaseVirtualTree::CreateWnd() {
   PrepareBitmaps(true, true);
 }
 
+void TBaseVirtualTree::DoExit() {
+  fDragCandidate = nullptr;
+  if (fDragData) {
+    TEventScope scope(this);
+    EndDrag(false, 0, fDragStart);
+  }
+  inherited::DoExit();
+}
+
+void TBaseVirtualTree::CMMouseLeave(TMessage& msg) {
+  if (fHotNode && msg.LParam == reinterpret_cast<LPARAM>(this)) {
+    fHotNode = nullptr;
+    Invalidate();
+  }
+  VCL_INHERITED(msg);
+}
+
 void TBaseVirtualTree::CMStyleChanged(TMessage& msg) {
   PrepareBitmaps(true, true);
   Invalidate();
@@ -1387,7 +1445,8 @@ void TBaseVirtualTree::Paint() {
 }
 
 void TBaseVirtualTree::RegisterMessages() {
-  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CM_STYLECHANGED, TBaseVirtualTree::CMStyleChanged)});
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CM_STYLECHANGED, TBaseVirtualTree::CMStyleChanged),
+                                          PM_MESSAGE(CM_MOUSELEAVE, TBaseVirtualTree::CMMouseLeave)});
 }
 
 // --- String tree ---

@@ -26,7 +26,8 @@ constexpr TColumnIndex NoColumn = -1;
 using TVirtualNodeStates = uint32_t;
 constexpr TVirtualNodeStates vsInitialized = 1u << 0, vsDisabled = 1u << 1, vsDeleting = 1u << 2,
                              vsExpanded = 1u << 3, vsHasChildren = 1u << 4, vsVisible = 1u << 5,
-                             vsSelected = 1u << 6, vsToggling = 1u << 7, vsOnFreeNodeCallRequired = 1u << 8;
+                             vsSelected = 1u << 6, vsToggling = 1u << 7, vsOnFreeNodeCallRequired = 1u << 8,
+                             vsInitializingChildren = 1u << 9;
 
 using TVirtualNodeInitStates = uint32_t;
 constexpr TVirtualNodeInitStates ivsDisabled = 1u << 0, ivsExpanded = 1u << 1, ivsHasChildren = 1u << 2,
@@ -463,7 +464,9 @@ class TBaseVirtualTree : public TCustomRowView {
   void Notification(TComponent* component, TOperation operation) override;
   Integer RowCount() override;
   Integer HeaderHeight() override;
+  void DoExit() override;
   void CMStyleChanged(TMessage& msg);
+  void CMMouseLeave(TMessage& msg);
 
  public:
   static void RegisterMessages();
@@ -484,6 +487,7 @@ class TBaseVirtualTree : public TCustomRowView {
   Integer LevelLeft(PVirtualNode node);
   TRect ButtonRect(PVirtualNode node);
   TDropMode DropModeAt(PVirtualNode node, Integer y);
+  // Ends a drag under way: with drop the release goes to the drop events, else it is cancelled.
   void EndDrag(bool drop, TShiftState shift, TPoint pt);
   void PaintHeader(TCanvas* canvas);
   void PaintNode(TCanvas* canvas, PVirtualNode node, Integer row);
@@ -508,7 +512,7 @@ class TBaseVirtualTree : public TCustomRowView {
   TColumnIndex fFocusedColumn = NoColumn;
   Cardinal fSelectedCount = 0;
   std::vector<PVirtualNode> fRows;
-  bool fRowsValid = false, fComputingRows = false, fDestroying = false;
+  bool fRowsValid = false, fRowsDirty = false, fComputingRows = false, fDestroying = false;
   Integer fDeleteGeneration = 0, fUpdateCount = 0, fIndent = 18, fMargin = 4, fTextMargin = 4;
 };
 
