@@ -318,3 +318,40 @@ TEST_F(SynEditTest, StatusChangesReportCaretAndSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SynEditTest, MouseSelectsAndDragsTheSelectionInsideTheEditor) {
+  ed->SetText(u"alpha beta gamma\r\nsecond");
+  auto at = [&](Integer ch, Integer line) {
+    TPoint p = ed->RowColumnToPixels(ed->BufferToDisplayPos({ch, line}));
+    return TPoint{p.X + 1, p.Y + 4};
+  };
+  // Pressed, moved with the button down, released: a selection.
+  driver->Drag(ed, at(7, 1), ed, at(11, 1));
+  EXPECT_EQ(ed->SelText(), u"beta");
+  EXPECT_EQ(driver->FocusedControl(), ed);
+  // Dragged to the end of the line: moved there, and selected.
+  driver->Drag(ed, at(8, 1), ed, at(17, 1));
+  EXPECT_EQ(ed->Text(), u"alpha  gammabeta\r\nsecond");
+  EXPECT_EQ(ed->SelText(), u"beta");
+  EXPECT_EQ(ed->CaretXY(), (TBufferCoord{17, 1}));
+  // Onto another line before it; one undo takes the move back.
+  driver->Drag(ed, at(14, 1), ed, at(1, 2));
+  EXPECT_EQ(ed->Text(), u"alpha  gamma\r\nbetasecond");
+  ed->Undo();
+  EXPECT_EQ(ed->Text(), u"alpha  gammabeta\r\nsecond");
+  // A click inside the selection without a drag puts the caret there.
+  ed->SetCaretAndSelection({17, 1}, {13, 1}, {17, 1});
+  driver->MouseDown(ed, at(15, 1));
+  driver->MouseUp(ed, at(15, 1));
+  EXPECT_FALSE(ed->SelAvail());
+  EXPECT_EQ(ed->CaretXY(), (TBufferCoord{15, 1}));
+  // Read-only: nothing moves.
+  ed->SetReadOnly(true);
+  ed->SetCaretAndSelection({5, 2}, {1, 2}, {5, 2});
+  driver->Drag(ed, at(2, 2), ed, at(1, 1));
+  EXPECT_EQ(ed->Text(), u"alpha  gammabeta\r\nsecond");
+}
+
+}  // namespace

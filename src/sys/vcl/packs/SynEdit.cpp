@@ -1369,7 +1369,8 @@ void TCustomSynEdit::MouseDown(TMouseButton button, TShiftState shift, Integer x
     return;
   }
   if (!(shift & ssShift) && SelAvail() && BlockBegin() <= p && p < BlockEnd() && !fReadOnly) {
-    // A press inside the selection may start dragging it.
+    // A press inside the selection may start dragging it; a release without a drag puts the caret there.
+    fDragPending = true;
     BeginDrag(false);
     return;
   }
@@ -1386,6 +1387,9 @@ void TCustomSynEdit::MouseMove(TShiftState shift, Integer x, Integer y) {
 
 void TCustomSynEdit::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
   fMouseSelecting = false;
+  if (fDragPending && !Dragging() && button == mbLeft)
+    SetCaretXY(DisplayToBufferPos(PixelsToNearestRowColumn(x, y)));
+  fDragPending = false;
   inherited::MouseUp(button, shift, x, y);
 }
 
@@ -1420,6 +1424,7 @@ void TCustomSynEdit::DragOver(TObject* source, Integer x, Integer y, TDragState 
 }
 
 void TCustomSynEdit::DragDrop(TObject* source, Integer x, Integer y) {
+  fDragPending = false;
   auto* drag = dynamic_cast<TDragControlObject*>(source);
   TObject* from = drag ? static_cast<TObject*>(drag->Control()) : source;
   if (from != this || fReadOnly || !SelAvail()) {

@@ -332,7 +332,8 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   TSynSelectionMode fSelectionMode = smNormal;
   TScrollStyle fScrollBars = ssBoth;
   bool fModified = false, fReadOnly = false, fInsertMode = true, fWordWrap = false, fMouseSelecting = false,
-       fUndoing = false, fDestroying = false, fWrapValid = false, fIgnoreNextChar = false;
+       fUndoing = false, fDestroying = false, fWrapValid = false, fIgnoreNextChar = false,
+       fDragPending = false;
   std::deque<TUndoItem> fUndo, fRedo;
   std::vector<TKeyEvent> fKeyDownHandlers;
   std::vector<TKeyPressEvent> fKeyPressHandlers;
