@@ -1,6 +1,7 @@
 #include "grids/GridsUnits.h"
 
 #include "grids/uNCLDBGrid.h"
+#include "grids/uPmDBGridPainter.h"
 #include "grids/uVclDBGrids.h"
 
 std::span<const TUnitInfo> GridsUnits() {
@@ -8,6 +9,7 @@ std::span<const TUnitInfo> GridsUnits() {
       {"uVclGrids", InitializeVclGrids, FinalizeVclGrids},
       {"uVclDBGrids", InitializeVclDBGrids, FinalizeVclDBGrids},
       {"uNCLDBGrid", InitializeNCLDBGrid, FinalizeNCLDBGrid},
+      {"uPmDBGridPainter", InitializePmDBGridPainter, FinalizePmDBGridPainter},
   };
   return units;
 }

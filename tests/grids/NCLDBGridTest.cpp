@@ -6,7 +6,10 @@
 #include "appservices/uPmLogKinds.h"
 #include "controls/StyleManagerFake.h"
 #include "controls/uNCLPanel.h"
+#include "common/GoldenPng.h"
 #include "grids/uNCLDBGrid.h"
+#include "grids/uPmDBGridPainter.h"
+#include "sys/vcl/gfx/PangoMeasurer.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/win/Messages.h"
@@ -314,6 +317,64 @@ TEST_F(NCLDBGridTest, MarkingHelpersOfTheBookmarkList) {
   list->SelectBookmarks(other.get());
   EXPECT_EQ(changes, 4);
   EXPECT_EQ(list->Count(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Draws a sort marker in the second column's title, as the platform grid does right of the
+// caption.
+class TMarkedTitleGrid : public TProbeNCLGrid {
+ public:
+  explicit TMarkedTitleGrid(TComponent* owner) : TProbeNCLGrid(owner), Painter(New<TPmDBGridPainter>()) {}
+  ~TMarkedTitleGrid() override { FreeObj(Painter); }
+  TPmDBGridPainter* Painter;
+
+ protected:
+  void DoDrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState, bool Flag) override {
+    TProbeNCLGrid::DoDrawCell(ACol, ARow, ARect, AState, Flag);
+    if (ARow == 0 && ACol == 2) Painter->DrawSortMarker(smUp, TRect{ARect.Right - 12, ARect.Top, ARect.Right, ARect.Bottom}, Canvas());
+  }
+};
+
+TEST_F(NCLDBGridTest, HeadlessMarkingEditingAndGoldenSnapshot) {
+  SetTextMeasurer(&TPangoTextMeasurer::Shared());
+  MakeData(30);
+  auto* g = New<TMarkedTitleGrid>(form);
+  ncl = g;
+  g->SetBounds(0, 0, 360, 240);
+  g->SetParent(form);
+  g->HandleNeeded();
+  g->SetDataSource(source);
+  g->SetDBOptions((g->DBOptions() | DBGridOpt(dgMultiSelect) | DBGridOpt(dgEditing)) & ~DBGridOpt(dgRowSelect));
+  g->SetFocus();
+  driver->PumpUntilIdle();
+
+  Click(1, 2, ssCtrl);
+  Click(1, 4, ssCtrl);
+  Click(1, 5, ssCtrl);
+  Click(1, 5, ssCtrl);
+  driver->PressKey(VK_DOWN);
+  EXPECT_EQ(Marked(), (std::vector<Integer>{2, 4}));
+  EXPECT_EQ(CurrentId(), 6);
+
+  // A cell edited through a pick list of the column.
+  g->Columns()->Items(1)->PickList()->Add(u"edited");
+  g->SetCol(2);
+  driver->PressKey(VK_F2);
+  auto* ed = dynamic_cast<TDBGridInplaceEdit*>(g->InplaceEditor());
+  ASSERT_NE(ed, nullptr);
+  ed->DropDown();
+  ASSERT_TRUE(ed->ListVisible());
+  ed->PickList()->SetItemIndex(0);
+  ed->CloseUp(true);
+  driver->PressKey(VK_UP);
+  EXPECT_EQ(ds->Lookup(u"Id", Variant(6), u"Name").AsString(), u"edited");
+  driver->PressKey(VK_ESCAPE);
+  driver->PumpUntilIdle();
+  driver->Snapshot(form, u"grids-ncl-db-grid");
+  CheckGoldenPng(BinaryPath("test-artifacts/grids-ncl-db-grid.png"), TestsSourcePath("grids/golden/ncl-db-grid.png"));
 }
 
 }  // namespace

@@ -408,6 +408,14 @@ void TCustomSynEdit::PushUndo(TUndoItem item) {
   if (fUndoing) return;
   fRedo.clear();
   if (fMaxUndo == 0) return;
+  item.Typed = fTyping && item.Removed.empty();
+  // Characters typed one after another undo together.
+  if (item.Typed && (fOptions & eoGroupUndo) && !fUndo.empty() && fUndo.back().Typed &&
+      fUndo.back().CaretAfter == item.Start) {
+    fUndo.back().Inserted += item.Inserted;
+    fUndo.back().CaretAfter = item.CaretAfter;
+    return;
+  }
   item.Block = fUndoBlockNumber ? fUndoBlockNumber : fNextBlock++;
   fUndo.push_back(std::move(item));
   // A whole block goes when the oldest item goes.
@@ -1142,8 +1150,17 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void*
       if (!fInsertMode && !SelAvail() && c.Char <= len) {
         ReplaceRange(c, {c.Char + 1, c.Line}, String(1, aChar));
         SetCaretXY({c.Char + 1, c.Line});
-      } else {
+      } else if (SelAvail()) {
         InsertText(String(1, aChar));
+      } else {
+        fTyping = true;
+        try {
+          InsertText(String(1, aChar));
+        } catch (...) {
+          fTyping = false;
+          throw;
+        }
+        fTyping = false;
       }
       break;
     case ecString:
@@ -1369,7 +1386,8 @@ void TCustomSynEdit::MouseDown(TMouseButton button, TShiftState shift, Integer x
     return;
   }
   if (!(shift & ssShift) && SelAvail() && BlockBegin() <= p && p < BlockEnd() && !fReadOnly) {
-    // A press inside the selection may start dragging it.
+    // A press inside the selection may start dragging it; a release without a drag puts the caret there.
+    fDragPending = true;
     BeginDrag(false);
     return;
   }
@@ -1386,6 +1404,9 @@ void TCustomSynEdit::MouseMove(TShiftState shift, Integer x, Integer y) {
 
 void TCustomSynEdit::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
   fMouseSelecting = false;
+  if (fDragPending && !Dragging() && button == mbLeft)
+    SetCaretXY(DisplayToBufferPos(PixelsToNearestRowColumn(x, y)));
+  fDragPending = false;
   inherited::MouseUp(button, shift, x, y);
 }
 
@@ -1420,6 +1441,7 @@ void TCustomSynEdit::DragOver(TObject* source, Integer x, Integer y, TDragState 
 }
 
 void TCustomSynEdit::DragDrop(TObject* source, Integer x, Integer y) {
+  fDragPending = false;
   auto* drag = dynamic_cast<TDragControlObject*>(source);
   TObject* from = drag ? static_cast<TObject*>(drag->Control()) : source;
   if (from != this || fReadOnly || !SelAvail()) {

@@ -279,6 +279,7 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
     TBufferCoord SelBeginBefore, SelEndBefore;
     Integer Block = 0;       // items of one block share a number
     bool ModifiedBefore = false;
+    bool Typed = false;      // one typed character inserted (eoGroupUndo joins a run of them)
   };
   struct TWrapRow {
     Integer Line;   // 0-based
@@ -332,7 +333,8 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   TSynSelectionMode fSelectionMode = smNormal;
   TScrollStyle fScrollBars = ssBoth;
   bool fModified = false, fReadOnly = false, fInsertMode = true, fWordWrap = false, fMouseSelecting = false,
-       fUndoing = false, fDestroying = false, fWrapValid = false, fIgnoreNextChar = false;
+       fUndoing = false, fDestroying = false, fWrapValid = false, fIgnoreNextChar = false,
+       fDragPending = false, fTyping = false;
   std::deque<TUndoItem> fUndo, fRedo;
   std::vector<TKeyEvent> fKeyDownHandlers;
   std::vector<TKeyPressEvent> fKeyPressHandlers;
