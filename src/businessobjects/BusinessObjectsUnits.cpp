@@ -1,6 +1,8 @@
 #include "businessobjects/BusinessObjectsUnits.h"
 
 #include "businessobjects/aClasses.h"
+#include "businessobjects/iBOLinks.h"
+#include "businessobjects/uSysEventHook.h"
 #include "businessobjects/uBusinessStructure.h"
 #include "businessobjects/uObjectCreationService.h"
 
@@ -14,6 +16,8 @@ std::span<const TUnitInfo> BusinessObjectsUnits() {
       {"uListOfMonikers", nullptr, nullptr},   {"uKeysDefinition", nullptr, nullptr},
       {"uBusinessObjectCache", nullptr, nullptr}, {"uBOFieldRollParams", nullptr, nullptr},
       {"uDynammicSqlClass", nullptr, nullptr},  {"uObjectCreationService", InitializeObjectCreationService, FinalizeObjectCreationService},
+      {"iBOLinks", nullptr, FinalizeBOLinks},
+      {"uSysEventHook", InitializeSecurityOperations, FinalizeSecurityOperations},
       {"aClasses", InitializeBusinessEnumerations, FinalizeBusinessEnumerations},
   };
   return units;

@@ -206,6 +206,16 @@ class CFxBOExt {
   static IPtr<IPmFieldInfo> FindFieldInfo(const IPtr<IPmBusinessObject>& AObject, const String& AFieldName);
   static IPtr<IPmFieldInfo> GetFieldInfo(const IPtr<IPmBusinessObject>& AObject, const String& AFieldName);
   static void AddAssignFunc(const IPtr<IPmBusinessObject>& AObj, const IPtr<IPmBOAssignFunc>& AAssignFunc);
+  // The quantity rules of document rows (uIndivisibleQuantity).
+  static IPtr<IPmFieldInfo> UnitQuantityField(const IPtr<IPmBusinessObject>& AObj, const String& AName,
+                                              const String& AUnitRateField, const String& AQuantityField);
+  static IPtr<IPmFieldInfo> UnitQuantityWithOutQuantityField(const IPtr<IPmBusinessObject>& AObj, const String& AName,
+                                                             const String& AUnitRateField);
+  static IPtr<IPmBOValidationExtension> IndivisibleQuantityValidation(
+      const IPtr<IPmBusinessObject>& AObj, const String& AQuantityField, const String& AStoreCardField,
+      const String& AQUnitField, const String& AUnitRateField, const String& ARowTypeField,
+      const String& AValidationMessage);
+  static IPtr<IPmBOValidationExtension> TotalPriceValidation(const IPtr<IPmBusinessObject>& AObj);
 };
 
 // The user class of the audit links and the browse list that offers them.

@@ -9,6 +9,9 @@
 #include "controls/uNCLImage.h"
 #include "controls/uNCLLabel.h"
 #include "controls/uNCLPanel.h"
+#include "controls/uNCLMultiAction.h"
+#include "controls/uNCLPopupMenu.h"
+#include "controls/uPmMultiAction.h"
 #include "controls/uNCLSpeedButton.h"
 #include "controls/uPmWaitWin.h"
 #include "controls/uVCLSpeedButton.h"
@@ -29,6 +32,9 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"uNCLLabel", InitializeNCLLabel, FinalizeNCLLabel},
       {"uVCLSpeedButton", InitializeVCLSpeedButton, FinalizeVCLSpeedButton},
       {"uNCLSpeedButton", InitializeNCLSpeedButton, FinalizeNCLSpeedButton},
+      {"uNCLPopupMenu", InitializeNCLPopupMenu, FinalizeNCLPopupMenu},
+      {"uNCLMultiAction", InitializeNCLMultiAction, FinalizeNCLMultiAction},
+      {"uPmMultiAction", InitializePmMultiAction, FinalizePmMultiAction},
   };
   return units;
 }

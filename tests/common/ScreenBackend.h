@@ -36,6 +36,8 @@ class TScreenBackend final : public IGuiBackend {
   Integer Beeps = 0;
   // The screen's resolution from now on (forms made afterwards scale to it).
   void SetPixelsPerInch(Integer dpi) { fDpi = dpi; }
+  // The monitors from now on (the screen reads them again on its next question).
+  void SetMonitors(std::vector<TMonitorInfo> monitors) { fMonitors = std::move(monitors); }
 
  private:
   std::unique_ptr<IGuiBackend> fInner;

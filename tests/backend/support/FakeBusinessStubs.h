@@ -69,8 +69,9 @@ struct TStub<IPmObjectSpace> : IPmObjectSpace {
   IPtr<IPmBusinessMoniker> GetBusinessMoniker(const TGUID& ACLSID, const String& AOID, bool AUseCompanyCache) override { NotFaked("GetBusinessMoniker"); }
 };
 
-template <>
-struct TStub<IPmBusinessObject> : IPmBusinessObject {
+// The business object's operations, for the stubs of it and of the interfaces that extend it.
+template <class I>
+struct TBusinessObjectStub : I {
   void Reserved1() override { NotFaked("Reserved1"); }
   TVec<TOp<TEntityProc>> AfterLoadOps(const String& objId) override { NotFaked("AfterLoadOps"); }
   bool SupportsEntityQuery() override { NotFaked("SupportsEntityQuery"); }
@@ -166,6 +167,19 @@ struct TStub<IPmBusinessObject> : IPmBusinessObject {
   bool UsingField(const String& AFieldName) override { NotFaked("UsingField"); }
   void MarkAsInvalid(const String& AMsg) override { NotFaked("MarkAsInvalid"); }
   bool SupportsHidden() override { NotFaked("SupportsHidden"); }
+};
+
+template <>
+struct TStub<IPmBusinessObject> : TBusinessObjectStub<IPmBusinessObject> {};
+
+template <>
+struct TStub<IPmDataRow> : TBusinessObjectStub<IPmDataRow> {
+  IPtr<IPmBusinessMoniker> GetHeader() override { NotFaked("GetHeader"); }
+  Integer GetPosition() override { NotFaked("GetPosition"); }
+  Integer GetPositionInterval() override { NotFaked("GetPositionInterval"); }
+  void SetPosition(Integer AValue) override { NotFaked("SetPosition"); }
+  Integer GetHighestPosition() override { NotFaked("GetHighestPosition"); }
+  TIgnoreRowPositionFunc DecisionIgnoreRowPositionFunc() override { NotFaked("DecisionIgnoreRowPositionFunc"); }
 };
 
 template <>

@@ -207,6 +207,9 @@ class TPopupMenu : public TMenu {
   TComponent* PopupComponent = nullptr;
   TNotifyEvent OnPopup;
 
+ protected:
+  void SetPopupPoint(TPoint value) { fPopupPoint = value; }
+
  private:
   TPoint fPopupPoint{-1, -1};
 };
@@ -216,6 +219,40 @@ class TPopupMenu : public TMenu {
 // columns, a new one at each Break. Arrows move, Right/Enter open a sub-menu, Left/Esc close
 // one, a character takes the item with that accelerator; a press outside ends the session.
 // One session at a time: opening another ends the first.
+
+// A look of its own for a popup session: the session keeps its windows, input and choosing,
+// the presenter measures, draws, arranges and places the levels and hears the session end.
+class TCanvas;
+class TMenuPresenter {
+ public:
+  virtual ~TMenuPresenter() = default;
+  // The item's size as the session measured it.
+  virtual TSize MeasureItem(TMenuItem* item, TSize size) { return size; }
+  // Rearranges a level laid out to open at the screen point; size is its window's.
+  virtual void ArrangeLevel(TPoint at, std::vector<TRect>& rects, TSize& size) {}
+  // Draws the item (DrawMenuItem offers the session's parts); false leaves it to the session.
+  virtual bool DrawItem(TCanvas* canvas, TMenuItem* item, const TRect& rect, bool selected) { return false; }
+  // The item's sub-menu is about to open (before the item hears OnClick).
+  virtual void SubMenuOpening(TMenuItem* item) {}
+  // A sub-menu's window rectangle after the session placed it beside its parent's window;
+  // parentItem is the opened item's screen rectangle.
+  virtual void PlaceSubMenu(const TRect& parentWindow, const TRect& parentItem, TRect& rect) {}
+  // A key in the deepest level: the item to highlight instead, or -1 for the usual handling.
+  virtual Integer LevelKey(Word vk, const std::vector<TMenuItem*>& items, const std::vector<TRect>& rects,
+                           Integer selected) {
+    return -1;
+  }
+  // The Command posted for a chosen item.
+  virtual UINT ChosenCommand(TMenuItem* item) { return item->Command(); }
+  // The session is over and its windows are gone.
+  virtual void SessionEnded() {}
+};
+// Opens root's items as the session of a popup menu, shown through the presenter (not owned:
+// it ends the session before it goes).
+void PopupMenuSession(TPopupMenu* menu, TMenuItem* root, TPoint at, TMenuPresenter* presenter);
+// The session's drawing of an item: background, caption, shortcut, and with `marks` the check
+// mark and the sub-menu arrow; a default item is bold only with boldDefault.
+void DrawMenuItem(TCanvas* canvas, TMenuItem* item, const TRect& rect, bool selected, bool marks, bool boldDefault);
 
 // The popup menu open now; null when none.
 TPopupMenu* ActivePopupMenu();

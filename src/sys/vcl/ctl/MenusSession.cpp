@@ -87,7 +87,7 @@ struct TLevel {
 };
 
 // Lays the visible children out in columns, a new one at each Break.
-void LayoutLevel(TLevel& l) {
+void LayoutLevel(TLevel& l, TMenuPresenter* presenter) {
   TMenuMetrics m = Measure();
   l.Items.clear(), l.Rects.clear(), l.BarLines.clear();
   for (Integer i = 0; i < l.Parent->Count(); ++i)
@@ -105,9 +105,11 @@ void LayoutLevel(TLevel& l) {
       x += m.ColumnGap;
       y = m.Border, column = static_cast<Integer>(i), width = 0;
     }
-    Integer h = item->IsLine() ? m.LineHeight : m.ItemHeight;
+    TSize size{ItemWidth(item, m), item->IsLine() ? m.LineHeight : m.ItemHeight};
+    if (presenter) size = presenter->MeasureItem(item, size);
+    Integer h = size.cy;
     l.Rects.push_back(Rect(x, y, x, y + h));
-    width = std::max(width, ItemWidth(item, m));
+    width = std::max(width, size.cx);
     y += h;
     bottom = std::max(bottom, y);
   }
@@ -152,6 +154,8 @@ class TMenuSession : public TObject {
   Integer BarIndex = -1;        // the bar's highlighted item
   std::vector<TLevel> Levels;
   HWND KeyWnd = 0;
+  TMenuItem* Root = nullptr;
+  TMenuPresenter* Presenter = nullptr;
 
   TMenuSession() { KeyWnd = AllocateHWnd(TWndMethod(this, &TMenuSession::KeyProc)); }
   ~TMenuSession() override {
@@ -166,14 +170,17 @@ class TMenuSession : public TObject {
   }
 
   // Opens the children of parent as a new level; false when it has none to show.
-  bool Open(TMenuItem* parent, TPoint at, TPopupAlignment align, const TRect* besides) {
+  bool Open(TMenuItem* parent, TPoint at, TPopupAlignment align, const TRect* besides,
+            const TRect* parentItem = nullptr) {
     TLevel l;
     l.Parent = parent;
     for (Integer i = 0; i < parent->Count(); ++i) parent->Items(i)->InitiateAction();
-    LayoutLevel(l);
+    LayoutLevel(l, Presenter);
+    if (Presenter) Presenter->ArrangeLevel(at, l.Rects, l.Size);
     if (l.Items.empty()) return false;
     RegisterMenuClass();
     TRect r = Place(at, l.Size, align, besides);
+    if (Presenter && besides && parentItem) Presenter->PlaceSubMenu(*besides, *parentItem, r);
     HWND owner = Form && Form->HandleAllocated() ? Form->Handle() : 0;
     l.Wnd = CreateWindowEx(kPopupExStyle, kMenuClass, u"", kPopupStyle, r.Left, r.Top, r.Width(), r.Height(), owner,
                            0, nullptr);
@@ -207,13 +214,17 @@ class TMenuSession : public TObject {
     if (!Openable(item)) return false;
     CloseFrom(level + 1);
     TMenuSession* self = this;
+    if (Presenter) Presenter->SubMenuOpening(item);
+    if (gSession != self || Levels.size() <= level) return false;
     if (item->OnClick) item->OnClick(item);
     if (gSession != self || Levels.size() <= level) return false;  // the handler ended the session
     TRect wr;
     GetWindowRect(Levels[level].Wnd, &wr);
     TRect ir = Levels[level].Rects[Levels[level].Selected];
     Integer border = Measure().Border;
-    if (!Open(item, TPoint{wr.Right - border, wr.Top + ir.Top - border}, paLeft, &wr)) return false;
+    TRect screenItem = ir;
+    screenItem.Offset(wr.Left, wr.Top);
+    if (!Open(item, TPoint{wr.Right - border, wr.Top + ir.Top - border}, paLeft, &wr, &screenItem)) return false;
     if (selectFirst) Step(Levels.back(), 1);
     return true;
   }
@@ -245,12 +256,15 @@ void EndSession() {
   TMenuSession::gSession = nullptr;
   gActivePopup = nullptr;
   TCustomForm* form = s->Form;
+  TMenuPresenter* presenter = s->Presenter;
   delete s;
   if (form && form->HandleAllocated()) RedrawWindow(form->Handle(), nullptr, 0, RDW_INVALIDATE | RDW_FRAME);
+  if (presenter) presenter->SessionEnded();
 }
 
 void Choose(TMenuItem* item) {
-  UINT command = item->Command();
+  TMenuSession* s = TMenuSession::gSession;
+  UINT command = s && s->Presenter ? s->Presenter->ChosenCommand(item) : item->Command();
   EndSession();
   PostMessage(PopupListWindow(), WM_COMMAND, command, 0);
 }
@@ -319,13 +333,22 @@ void TMenuSession::KeyProc(TMessage& msg) {
         if (l) Step(*l, vk == VK_DOWN ? 1 : -1);
         else if (Form && BarIndex >= 0) DropBar(BarIndex, true);
         break;
+      case VK_LEFT:
       case VK_RIGHT:
+        if (Presenter && l && l->Selected >= 0) {
+          Integer other = Presenter->LevelKey(vk, l->Items, l->Rects, l->Selected);
+          if (other >= 0) {
+            Select(*l, other);
+            break;
+          }
+        }
+        if (vk == VK_LEFT) {
+          if (deepest > 1) CloseFrom(deepest - 1);
+          else if (Form) BarMove(-1);
+          break;
+        }
         if (l && l->Selected >= 0 && Openable(l->Items[l->Selected])) OpenSub(deepest - 1, true);
         else if (Form) BarMove(1);
-        break;
-      case VK_LEFT:
-        if (deepest > 1) CloseFrom(deepest - 1);
-        else if (Form) BarMove(-1);
         break;
       case VK_RETURN:
         if (l && l->Selected >= 0) Activate(deepest - 1, l->Selected);
@@ -385,7 +408,49 @@ Integer ItemAt(const TLevel& l, TPoint client) {
   return -1;
 }
 
-void PaintLevel(TLevel& l, HDC dc) {
+void PaintItem(TCanvas* c, TMenuItem* item, const TRect& r, bool selected, bool marks, bool boldDefault) {
+  TMenuMetrics m = Measure();
+  if (item->IsLine()) {
+    c->Pen()->SetColor(clBtnShadow);
+    c->MoveTo(r.Left + m.Gutter, (r.Top + r.Bottom) / 2);
+    c->LineTo(r.Right - Px(4), (r.Top + r.Bottom) / 2);
+    return;
+  }
+  if (selected) {
+    c->Brush()->SetColor(clHighlight);
+    c->FillRect(r);
+  }
+  TColor text = !item->Enabled() ? clGrayText : selected ? clHighlightText : clMenuText;
+  if (TScreen* s = Screen()) c->Font()->Assign(s->MenuFont());
+  if (boldDefault && item->Default()) c->Font()->SetStyle(c->Font()->Style() | (1 << fsBold));
+  c->Font()->SetColor(text);
+  c->Brush()->SetStyle(bsClear);
+  TRect tr = Rect(r.Left + m.Gutter, r.Top, r.Right - m.Arrow, r.Bottom);
+  String caption = item->Caption();
+  c->TextRect(tr, caption, TextFormat({tfSingleLine, tfVerticalCenter, tfLeft}));
+  if (item->ShortCut() != scNone) {
+    String sc = ShortCutToText(item->ShortCut());
+    c->TextRect(tr, sc, TextFormat({tfSingleLine, tfVerticalCenter, tfRight, tfNoPrefix}));
+  }
+  c->Brush()->SetStyle(bsSolid);
+  if (!marks) return;
+  c->Pen()->SetColor(text);
+  c->Brush()->SetColor(text);
+  Integer cy = (r.Top + r.Bottom) / 2;
+  if (item->Checked()) {
+    Integer cx = r.Left + m.Gutter / 2;
+    if (item->RadioItem())
+      c->Ellipse(cx - Px(3), cy - Px(3), cx + Px(3), cy + Px(3));
+    else
+      c->Polyline({TPoint{cx - Px(4), cy}, TPoint{cx - Px(1), cy + Px(3)}, TPoint{cx + Px(4), cy - Px(3)}});
+  }
+  if (item->Count() > 0) {
+    Integer ax = r.Right - m.Arrow / 2;
+    c->Polygon({TPoint{ax - Px(2), cy - Px(4)}, TPoint{ax + Px(2), cy}, TPoint{ax - Px(2), cy + Px(4)}});
+  }
+}
+
+void PaintLevel(TLevel& l, HDC dc, TMenuPresenter* presenter) {
   TMenuMetrics m = Measure();
   TDCCanvas c(dc);
   TRect client = Rect(0, 0, l.Size.cx, l.Size.cy);
@@ -399,46 +464,9 @@ void PaintLevel(TLevel& l, HDC dc) {
     c->LineTo(x, l.Size.cy - m.Border);
   }
   for (size_t i = 0; i < l.Items.size(); ++i) {
-    TMenuItem* item = l.Items[i];
-    TRect r = l.Rects[i];
-    if (item->IsLine()) {
-      c->Pen()->SetColor(clBtnShadow);
-      c->MoveTo(r.Left + m.Gutter, (r.Top + r.Bottom) / 2);
-      c->LineTo(r.Right - Px(4), (r.Top + r.Bottom) / 2);
-      continue;
-    }
     bool selected = static_cast<Integer>(i) == l.Selected;
-    if (selected) {
-      c->Brush()->SetColor(clHighlight);
-      c->FillRect(r);
-    }
-    TColor text = !item->Enabled() ? clGrayText : selected ? clHighlightText : clMenuText;
-    if (TScreen* s = Screen()) c->Font()->Assign(s->MenuFont());
-    if (item->Default()) c->Font()->SetStyle(c->Font()->Style() | (1 << fsBold));
-    c->Font()->SetColor(text);
-    c->Brush()->SetStyle(bsClear);
-    TRect tr = Rect(r.Left + m.Gutter, r.Top, r.Right - m.Arrow, r.Bottom);
-    String caption = item->Caption();
-    c->TextRect(tr, caption, TextFormat({tfSingleLine, tfVerticalCenter, tfLeft}));
-    if (item->ShortCut() != scNone) {
-      String sc = ShortCutToText(item->ShortCut());
-      c->TextRect(tr, sc, TextFormat({tfSingleLine, tfVerticalCenter, tfRight, tfNoPrefix}));
-    }
-    c->Brush()->SetStyle(bsSolid);
-    c->Pen()->SetColor(text);
-    c->Brush()->SetColor(text);
-    Integer cy = (r.Top + r.Bottom) / 2;
-    if (item->Checked()) {
-      Integer cx = r.Left + m.Gutter / 2;
-      if (item->RadioItem())
-        c->Ellipse(cx - Px(3), cy - Px(3), cx + Px(3), cy + Px(3));
-      else
-        c->Polyline({TPoint{cx - Px(4), cy}, TPoint{cx - Px(1), cy + Px(3)}, TPoint{cx + Px(4), cy - Px(3)}});
-    }
-    if (item->Count() > 0) {
-      Integer ax = r.Right - m.Arrow / 2;
-      c->Polygon({TPoint{ax - Px(2), cy - Px(4)}, TPoint{ax + Px(2), cy}, TPoint{ax - Px(2), cy + Px(4)}});
-    }
+    if (presenter && presenter->DrawItem(c.operator->(), l.Items[i], l.Rects[i], selected)) continue;
+    PaintItem(c.operator->(), l.Items[i], l.Rects[i], selected, true, true);
   }
 }
 
@@ -453,10 +481,14 @@ LRESULT MenuWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return MA_NOACTIVATE;
     case WM_ERASEBKGND:
       return 1;
+    case WM_SYSCOMMAND:
+      // A presented popup swallows the keyboard menu request.
+      if (s->Presenter && (wParam & 0xFFF0) == SC_KEYMENU) return 0;
+      return DefWindowProc(wnd, msg, wParam, lParam);
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(wnd, &ps);
-      PaintLevel(*l, dc);
+      PaintLevel(*l, dc, s->Presenter);
       EndPaint(wnd, &ps);
       return 0;
     }
@@ -495,6 +527,7 @@ TMenuSession* StartSession(TMenu* menu, TCustomForm* form) {
   EndSession();
   auto* s = new TMenuSession;
   s->Menu = menu;
+  s->Root = menu ? menu->Items() : nullptr;
   s->Form = form;
   TMenuSession::gSession = s;
   return s;
@@ -588,10 +621,23 @@ void TPopupMenu::Popup(Integer x, Integer y) {
   s->Open(fItems, fPopupPoint, Alignment, nullptr);
 }
 
+void PopupMenuSession(TPopupMenu* menu, TMenuItem* root, TPoint at, TMenuPresenter* presenter) {
+  PopupListWindow();
+  TMenuSession* s = StartSession(menu, nullptr);
+  s->Root = root;
+  s->Presenter = presenter;
+  gActivePopup = menu;
+  s->Open(root, at, menu->Alignment, nullptr);
+}
+
+void DrawMenuItem(TCanvas* canvas, TMenuItem* item, const TRect& rect, bool selected, bool marks, bool boldDefault) {
+  PaintItem(canvas, item, rect, selected, marks, boldDefault);
+}
+
 bool ChooseActivePopupItem(const String& captionPath) {
   TMenuSession* s = TMenuSession::gSession;
   if (!s) return false;
-  TMenuItem* item = s->Menu->Items();
+  TMenuItem* item = s->Root;
   String rest = captionPath;
   while (item) {
     size_t bar = rest.find(u'|');

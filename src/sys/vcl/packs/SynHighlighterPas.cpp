@@ -1,5 +1,7 @@
 #include "sys/vcl/packs/SynHighlighterPas.h"
 
+#include "sys/system/Strings.h"
+
 PM_CLASS_IMPL(TSynPasSyn)
 
 namespace {
