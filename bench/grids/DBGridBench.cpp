@@ -3,18 +3,25 @@
 // at the top and after MoveBy(50000), and a page of MoveBy followed by the repaint, 1,000
 // times. The peer formats the same visible fields from a plain vector into texts and draws
 // them with cairo and pango-cairo into the same cells. Then the link's buffer count and the
-// resident size for a data set of 100 and of 100,000 rows.
+// resident size for a data set of 100 and of 100,000 rows. The component-library grid repaints
+// the same page with 20,000 of the rows marked, beside the same peer; and the bookmark list
+// marks all 100,000 rows' bookmarks and asks for each, beside a standard unordered set.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "common/PeerRatio.h"
 #include "common/TestDataSet.h"
+#include "appservices/AppServicesUnits.h"
+#include "controls/ControlsUnits.h"
 #include "grids/GridsUnits.h"
+#include "grids/uNCLDBGrid.h"
 #include "grids/uVclDBGrids.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/data/DataUnits.h"
@@ -64,7 +71,8 @@ struct TBench {
 
 void Init() {
   static bool done = [] {
-    InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), GridsUnits()});
+    InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
+                               AppServicesUnits(), ControlsUnits(), GridsUnits()});
     SetTextMeasurer(&TPangoTextMeasurer::Shared());
     SetGuiBackend(CreateHeadlessBackend());
     return true;
@@ -72,7 +80,7 @@ void Init() {
   (void)done;
 }
 
-TBench MakeBench(int rows) {
+TBench MakeBench(int rows, bool ncl = false) {
   Init();
   TBench b;
   b.Data = New<TTestDataSet>(nullptr);
@@ -95,7 +103,7 @@ TBench MakeBench(int rows) {
   b.Source->SetDataSet(b.Data);
   auto* top = New<TDBBenchTop>();
   top->SetBounds(0, 0, kWidth, kHeight);
-  b.Grid = New<TNVclDBGrid>(top);
+  b.Grid = ncl ? New<TNCLDBGrid>(top) : New<TNVclDBGrid>(top);
   b.Grid->SetBorderStyle(bsNone);
   b.Grid->SetBounds(0, 0, kWidth, kHeight);
   b.Grid->SetParent(top);
@@ -244,5 +252,85 @@ void BM_DBGridBuffers(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DBGridBuffers)->Arg(100)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The component-library grid over the same rows, every fifth row marked.
+TBench& BigMarked() {
+  static TBench b = [] {
+    TBench m = MakeBench(kRows, true);
+    auto* g = static_cast<TNCLDBGrid*>(m.Grid);
+    g->SetDBOptions(g->DBOptions() | DBGridOpt(dgMultiSelect));
+    TBookmarkList* list = g->SelectedRows();
+    list->BeginUpdate();
+    m.Data->DisableControls();
+    for (m.Data->First(); !m.Data->Eof(); m.Data->MoveBy(5)) list->SelectBookmark(m.Data->GetBookmark());
+    m.Data->EnableControls();
+    list->EndUpdate();
+    return m;
+  }();
+  return b;
+}
+
+void BM_NCLDBGridRepaintMarked(benchmark::State& state) {
+  TBench& b = BigMarked();
+  b.Data->First();
+  b.Data->MoveBy(static_cast<Integer>(state.range(0)));
+  for (auto _ : state) {
+    Repaint(b.Grid);
+    b.Data->ClearLog();
+  }
+  state.counters["marked"] = b.Grid->SelectedRows()->Count();
+  state.SetItemsProcessed(state.iterations() * b.Grid->VisibleRowCount() * 8);
+}
+BENCHMARK(BM_NCLDBGridRepaintMarked)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
+PM_PEER_RATIO(BM_NCLDBGridRepaintMarked, BM_CairoDBGridPage);
+
+// Every row's bookmark, read once outside the timing.
+const std::vector<TBookmark>& AllBookmarks() {
+  static const std::vector<TBookmark> all = [] {
+    TBench& b = Big();
+    std::vector<TBookmark> r;
+    r.reserve(kRows);
+    b.Data->DisableControls();
+    for (b.Data->First(); !b.Data->Eof(); b.Data->Next()) r.push_back(b.Data->GetBookmark());
+    b.Data->EnableControls();
+    return r;
+  }();
+  return all;
+}
+
+void BM_BookmarkListMarkAndAsk(benchmark::State& state) {
+  const std::vector<TBookmark>& all = AllBookmarks();
+  for (auto _ : state) {
+    TOwned<TBookmarkList> list{New<TBookmarkList>(nullptr)};
+    list->BeginUpdate();
+    for (const TBookmark& m : all) list->SetSelected(m, true);
+    list->EndUpdate();
+    Integer found = 0;
+    for (const TBookmark& m : all) found += list->Contains(m) ? 1 : 0;
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows * 2);
+}
+BENCHMARK(BM_BookmarkListMarkAndAsk)->Unit(benchmark::kMillisecond);
+
+struct TBytesHash {
+  size_t operator()(const std::vector<uint8_t>& v) const {
+    return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(v.data()), v.size()));
+  }
+};
+
+void BM_UnorderedSetMarkAndAsk(benchmark::State& state) {
+  const std::vector<TBookmark>& all = AllBookmarks();
+  for (auto _ : state) {
+    std::unordered_set<std::vector<uint8_t>, TBytesHash> set;
+    for (const TBookmark& m : all) set.insert(m);
+    Integer found = 0;
+    for (const TBookmark& m : all) found += set.count(m) ? 1 : 0;
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows * 2);
+}
+BENCHMARK(BM_UnorderedSetMarkAndAsk)->Unit(benchmark::kMillisecond);
+PM_PEER_RATIO(BM_BookmarkListMarkAndAsk, BM_UnorderedSetMarkAndAsk);
 
 }  // namespace dbgridbench

@@ -9,7 +9,9 @@
 #include "controls/uNCLImage.h"
 #include "controls/uNCLLabel.h"
 #include "controls/uNCLPanel.h"
+#include "controls/uNCLMultiAction.h"
 #include "controls/uNCLPopupMenu.h"
+#include "controls/uPmMultiAction.h"
 #include "controls/uNCLSpeedButton.h"
 #include "controls/uPmWaitWin.h"
 #include "controls/uVCLSpeedButton.h"
@@ -31,6 +33,8 @@ std::span<const TUnitInfo> ControlsUnits() {
       {"uVCLSpeedButton", InitializeVCLSpeedButton, FinalizeVCLSpeedButton},
       {"uNCLSpeedButton", InitializeNCLSpeedButton, FinalizeNCLSpeedButton},
       {"uNCLPopupMenu", InitializeNCLPopupMenu, FinalizeNCLPopupMenu},
+      {"uNCLMultiAction", InitializeNCLMultiAction, FinalizeNCLMultiAction},
+      {"uPmMultiAction", InitializePmMultiAction, FinalizePmMultiAction},
   };
   return units;
 }

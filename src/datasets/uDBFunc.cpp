@@ -9,6 +9,7 @@ bool InEditModes(TDataSet* ADataSet) {
   TDataSetState s = ADataSet->State();
   return s == dsEdit || s == dsInsert || s == dsSetKey;
 }
+}  // namespace
 
 TFieldType DefFieldType(TPmDataType AType) {
   switch (AType) {
@@ -55,7 +56,6 @@ bool DefinedWithoutSize(TFieldType AType) {
     default: return false;
   }
 }
-}  // namespace
 
 void CFxDataset::Append(TDataSet* ADataset) {
   PM_ASSERT(ADataset);

@@ -2,6 +2,7 @@
 // posting only while editing, the field definitions of a backend row buffer.
 #pragma once
 
+#include "persistence/uParams.h"
 #include "runtime/uHelperTObject.h"
 #include "sys/data/DataSet.h"
 
@@ -35,6 +36,11 @@ class CFxDataset {
     return ::ToARCScriptingInstance(AObject, AARCFreeProc);
   }
 };
+
+// The field type of a business data type (dtGuid, lists, objects and interfaces: ftUnknown).
+TFieldType DefFieldType(TPmDataType AType);
+// The field types whose definitions carry no size.
+bool DefinedWithoutSize(TFieldType AType);
 
 // Post while editing; ANoSoftValidate switches the soft validation off for this post only.
 void PostDataSetIfInEditModes(TDataSet* ADataSet, TCustomForm* AParentForm, bool AFlag, bool ANoSoftValidate);

@@ -9,9 +9,15 @@
 
 #include "appservices/iPmProfiler.h"
 #include "appservices/uPmLog.h"
+#include "backend/iBusinessStructure.h"
 #include "backend/iObjectSpaces.h"
 #include "businessobjects/uDataCol.h"
 #include "businessobjects/uDbUtil.h"
+#include "controls/iDataSet.h"
+#include "controls/iPmValidationCharObject.h"
+#include "datasets/uContain.h"
+#include "datasets/uDBFunc.h"
+#include "datasets/uDataCollectionNavigators.h"
 #include "datasets/uNRLDataSetSorter.h"
 #include "persistence/uParams.h"
 #include "sys/data/DataSource.h"
@@ -279,4 +285,281 @@ class TPmCustomDatasetKeysSorter : public TNRLCustomFieldListDataSetSorter {
   std::vector<TKeyEntry> fKeyNames;
   std::vector<TKeyEntry> fKeyExpressions;
   bool fKeyListsBuilt = false;
+};
+
+// --- The data data set ---
+
+class TPmDataDataSet;
+
+enum TPmDataDataSetOption : uint8_t {
+  doNoDelete, doNoSave, doNoRefresh, doNoUpdate, doAutoSelectOnPost, doNoValidate, doNoValidateDelete,
+  doNoSoftValidate, doNoSoftDelete
+};
+using TPmDataDataSetOptions = uint16_t;
+constexpr TPmDataDataSetOptions DataSetOptionBit(TPmDataDataSetOption o) { return TPmDataDataSetOptions(1u << o); }
+
+enum TPmDataUpdateOperation : uint8_t { uoNew, uoUpdate, uoDelete };
+using TPmDataUpdateOperations = uint8_t;
+constexpr TPmDataUpdateOperations UpdateOperationBit(TPmDataUpdateOperation o) { return TPmDataUpdateOperations(1u << o); }
+
+using TPmDataDataSetValidateEvent = TMethodPtr<void(TPmDataDataSet* ADataSet, String& AMsg, bool& APerform)>;
+using TPmDataDataSetFakeFieldsEvent = TMethodPtr<void(TPmDataDataSet* ADataSet, TPmParameters* AFakeFields)>;
+using TPmDataDatasetFocusControlEvent = TMethodPtr<void(TObject* ASender, const String& AFieldName, bool& AFocused)>;
+using TPmDataDatasetBeforeFocusControlEvent = TMethodPtr<void(TObject* ASender, const String& AFieldName, bool& AFocused)>;
+using TPmDataDataSetCorrectFieldEvent = TMethodPtr<void(TObject* ASender, TField* AField)>;
+using TPmDataDataParentFormEvent = TMethodPtr<TCustomForm*()>;
+
+// The flash of a focused control belongs to the editors above; they install it at start-up.
+// Without it nothing flashes.
+struct TPmFocusFlashHooks {
+  bool (*GetFlashFocusedControl)() = nullptr;
+  void (*FlashActiveControl)() = nullptr;
+};
+void SetFocusFlashHooks(const TPmFocusFlashHooks& AHooks);
+
+// The records posted or deleted under cached updates, one bucket per item.
+class TPmDataUpdateCollection : public TPmBasicCollection {
+  PM_CLASS(TPmDataUpdateCollection, TPmBasicCollection)
+ public:
+  explicit TPmDataUpdateCollection(TPmDataDataSet* ADataSet) : fDataSet(ADataSet) {}
+  TPmDataDataSet* DataSet() const { return fDataSet; }
+
+ private:
+  TPmDataDataSet* fDataSet;  // not owned: the data set owns this collection
+};
+
+class TPmDataUpdateBucket : public TPmBucket {
+  PM_CLASS(TPmDataUpdateBucket, TPmBucket)
+ public:
+  explicit TPmDataUpdateBucket(TPmDataItem* AItem) : TPmBucket(TVarRec(static_cast<TObject*>(AItem))) {}
+  TPmDataUpdateOperations State() const { return fState; }
+  void Include(TPmDataUpdateOperation AOperation) { fState |= UpdateOperationBit(AOperation); }
+  TPmDataItem* DataItem() { return static_cast<TPmDataItem*>(AsObject()); }
+  TPmDataDataSet* DataSet() const;
+  // Carries the recorded operation out, then leaves the collection (freed).
+  void Apply();
+  // Undoes what the data set did to the item, then leaves the collection (freed).
+  void Cancel();
+
+ private:
+  TPmDataUpdateOperations fState = 0;
+};
+
+// Shows a data collection as rows: one record per data item, read through a navigator that
+// keeps the cursor. Descendants supply the collection, the field descriptions and the items.
+class TPmDataDataSet : public TImplements<TPmCustomDataSet, IPmDatasetEvents, IPmValidationCharObject,
+                                          IPmKeysSortedDataSet, IPmDataSetSoftValidation> {
+  PM_CLASS(TPmDataDataSet, TImplements<TPmCustomDataSet, IPmDatasetEvents, IPmValidationCharObject, IPmKeysSortedDataSet,
+                                       IPmDataSetSoftValidation>)
+ public:
+  explicit TPmDataDataSet(TComponent* AOwner = nullptr);
+  // Collection and navigator come from the descendant, so they are made here.
+  void AfterConstruction() override;
+  // Pending cached updates are applied while the data set is still whole; a failure goes
+  // to the data-set exception handler and the rest are dropped.
+  void BeforeDestruction() override;
+
+  const IPtr<IPmCustomDataCollection>& Collection() const { return fCollection; }
+  const IPtr<IPmDataCollectionNavigator>& Navigator() const { return fNavigator; }
+  TPmDataUpdateCollection* Updates() const { return fUpdates; }
+  const IPtr<IPmCustomDataCollection>& Deleted() const { return fDeleted; }
+  TPmDataItem* DataBookmark();
+  void SetDataBookmark(TPmDataItem* Value);
+  TPmDataItem* CurrentItem();
+  TPmDataItem* ActiveItem();
+  bool CachedUpdates() const { return fCachedUpdates; }
+  void SetCachedUpdates(bool Value);
+  TPmDataDataSetOptions Options() const { return fOptions; }
+  void SetOptions(TPmDataDataSetOptions Value) { fOptions = Value; }
+  bool HasOption(TPmDataDataSetOption O) const { return (fOptions & DataSetOptionBit(O)) != 0; }
+  bool ReadOnly() const { return fReadOnly; }
+  void SetReadOnly(bool Value);
+  const String& GroupFieldName() const { return fGroupFieldName; }
+  void SetGroupFieldName(const String& Value);
+  const String& SelectFieldName() const { return fSelectFieldName; }
+  void SetSelectFieldName(const String& Value);
+  String GroupKeyName() { return fCollection->GetGroupKeyName(); }
+  void SetGroupKeyName(const String& Value);
+  bool Grouped() { return fCollection->GetGrouped(); }
+  void SetGrouped(bool Value);
+  bool CheckBeforeSort() { return fCollection->GetCheckBeforeSort(); }
+  void SetCheckBeforeSort(bool Value) { fCollection->SetCheckBeforeSort(Value); }
+  String KeyTitle() { return fCollection->GetKeyTitle(); }
+  bool InteractiveErrorMessages() const { return fInteractiveErrorMessages; }
+  void SetInteractiveErrorMessages(bool Value) { fInteractiveErrorMessages = Value; }
+  TPmParameters* FakeFields() const { return fFakeFields; }
+
+  // IPmKeysSortedDataSet (and the readers of the keys definition and key title)
+  IPtr<IPmCustomDataCollection> GetSortCollection() override { return fCollection; }
+  IPtr<IPmKeysDefinition> GetKeysDefinition() override { return fCollection->GetKeysDefinition(); }
+  virtual void SetKeysDefinition(const IPtr<IPmKeysDefinition>& Value);
+  void SetKeyTitle(const String& Value) override { fCollection->SetKeyTitle(Value); }
+  IPtr<IPmBusinessObjectKeys> GetDummyObjectKeys() override { return nullptr; }
+  TStrings* GetSortMappings() override { return nullptr; }
+  void ResyncAfterOrderChange() override;
+  void DoChangeOrder() override;
+
+  // IPmValidationCharObject
+  bool IsValidChar(const String& AFieldName, Char Key) override;
+  // IPmDataSetSoftValidation: the doNoSoftValidate option.
+  bool GetNoSoftValidate() override { return HasOption(doNoSoftValidate); }
+  void SetNoSoftValidate(bool AValue) override;
+  // IPmDatasetEvents
+  void AddEvent(IPmDataSetNotifyEventHandler* AEvent) override;
+  void RemoveEvent(IPmDataSetNotifyEventHandler* AEvent) override;
+
+  void PerfectFields();
+  void CreateDefaultFields();
+  bool Seek(const String& AKey, TPmSeekFlags AFlags);
+  virtual bool SeekID(const String& AID);
+  bool Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options = 0) override;
+  void OpenWithSeek(const String& AID, bool ADoResync);
+  void FindInSort(const String& ASortValue);
+  void SetChanged(const String& AId) { fNavigator->SetChanged(AId); }
+  void SortedSoftly() { fCollection->SortedSoftly(); }
+  virtual void BeginGroupUpdate() { fCollection->BeginGroupUpdate(); }
+  virtual void EndGroupUpdate();
+  void AssignLinks(TPmDataDataSet* ASource);
+  bool FocusControl(const String& AFieldName);
+  virtual void FillAllIDToParam(TPmParameter* AParam) { fCollection->FillAllIDToParam(AParam); }
+  // The bookmarks of the set in record order (the grid's selection is such a set).
+  IPtr<IPmList<TBookmark>> SortBookmarkList(const IPtr<IPmHashSet<TBookmark>>& ABookmarks);
+  // The bookmarks of the set that no longer name an item of the collection.
+  IPtr<IPmHashSet<TBookmark>> GetInvalidBookmarks(const IPtr<IPmHashSet<TBookmark>>& ABookmarks);
+  IPtr<IPmListOfMonikers> GetAllMonikers() { return CollectAllMonikers(); }
+  virtual void AppendWithCarry() { Append(); }
+  void AppendRecordWithoutData();
+  void InsertRecordWithoutData();
+  // True when the record being edited passes the item's validation.
+  virtual bool ValidateNow();
+  void ApplyUpdates();
+  void CancelUpdates();
+
+  void AddLinkedDataset(TPmDataDataSet* ADataSet);
+  void RemoveLinkedDataset(TPmDataDataSet* ADataSet);
+  void NotifyLinkedDatasets(Integer ACode);
+  void FireNotify(TPmDataSetNotifyEventType AType);
+
+  Integer RecordCount() override { return fCollection->RecordCount(); }
+  Integer RecNo() override;
+  void SetRecNo(Integer Value) override;
+  bool IsSequenced() override;
+  bool BookmarkValid(const TBookmark& Bookmark) override { return fCollection->Exists(Bookmark); }
+  Integer CompareBookmarks(const TBookmark& B1, const TBookmark& B2) override;
+  bool GetFieldData(TField* Field, void* Buffer) override;
+  using TPmCustomDataSet::GetFieldData;
+  bool GetActiveRecordBuffer(TRecBuf& Buffer) override;
+  TCustomForm* FindParentForm() override;
+
+  TNotifyEvent OnChangeOrder;
+  TPmDataDataSetValidateEvent OnValidate;
+  TPmDataDataSetValidateEvent OnValidateDelete;
+  TPmDataDataSetValidateEvent OnItemValidateCannotDeleteMessage;
+  TPmDataDataSetFakeFieldsEvent OnGetFakeFields;
+  TPmDataDataSetFakeFieldsEvent OnSetFakeFields;
+  TPmDataDatasetFocusControlEvent OnFocusControl;
+  TPmDataDatasetBeforeFocusControlEvent OnBeforeFocusControl;
+  TPmDataDataSetCorrectFieldEvent OnCorrectField;
+  TDataSetNotifyEvent OnSoftValidateAbort;
+  TPmDataDataParentFormEvent OnParentForm;
+
+ protected:
+  virtual IPtr<IPmFieldsStructure> GetFieldDescriptions(TStrings* AFieldNames) = 0;
+  virtual void FillRowFields(TStrings* AFieldNames, TPmParameters* ARow) = 0;
+  virtual TPmDataItem* NewDataItem() = 0;
+  virtual String GetSoftValidateQuestion();
+  virtual void RefreshItem(TPmDataItem* AItem);
+  virtual void ItemToRecord(TPmDataItem* AItem, TRecBuf ABuffer);
+  virtual void RecordToItem(TPmDataItem* AItem, TRecBuf ABuffer);
+  virtual void ValidateItem(TPmDataItem* AItem);
+  virtual void ValidateItemDelete(TPmDataItem* AItem);
+  virtual void SaveItem(TPmDataItem* AItem);
+  virtual void DoDeleteItem(TPmDataItem* AItem);
+  virtual void DeleteItem(TPmDataItem* AItem) { DoDeleteItem(AItem); }
+  virtual void ReleaseItem(TPmDataItem* AItem) {}
+  virtual void ApplyItemUpdate(TPmDataItem* AItem, TPmDataUpdateOperation AOperation);
+  virtual void DoOpenCollection() {}
+  virtual void DoCloseCollection() {}
+  virtual String GetItemDisplayName(TPmDataItem* AItem);
+  virtual void FillFakeFields(TRecBuf ABuffer);
+  virtual void StoreFakeFields(TRecBuf ABuffer, TField* AField);
+  virtual void SoftValidateAbort();
+  virtual void LinkedDatasetNotification(TPmDataDataSet* ASender, Integer ACode) {}
+  virtual IPtr<IPmCustomDataCollection> CreateCollection() = 0;
+  virtual IPtr<IPmDataCollectionNavigator> CreateNavigator();
+  virtual void AddItemToCollection(TPmDataItem* AItem, bool AAppend) = 0;
+  virtual void UpdateRecNo(TGetResult AResult, bool ADoCheck, Integer& ARecNo);
+  virtual void FillRecordBookmark(TRecBuf ABuffer);
+  virtual void InitBookmarkSize() { SetBookmarkSize(8); }
+  virtual TBookmark ItemToBookmark(TPmDataItem* AItem) { return AItem->AsDataBookmark(); }
+  virtual IPtr<IPmListOfMonikers> CollectAllMonikers();
+
+  TPmParameters* GetRowParameters() override { return fRow; }
+  void PrepareFieldData(TField* Field, const void* Data) override;
+  TGetResult GetRecord(TRecBuf Buffer, TGetMode GetMode, bool DoCheck) override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  void InternalInitFieldDefs() override;
+  bool IsCursorOpen() override { return fIsOpen; }
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalGotoBookmark(void* Bookmark) override;
+  void InternalGotoBookmark(const TBookmark& Bookmark) override;
+  void InternalAddRecord(TRecBuf Buffer, bool Append) override;
+  using TPmCustomDataSet::InternalAddRecord;
+  void InternalPost() override;
+  void InternalDelete() override;
+  bool GetCanModify() override { return inherited::GetCanModify() && !fReadOnly; }
+  void DoOnCalcFields() override;
+  void DoBeforeOpen() override;
+  void DoAfterOpen() override;
+  void DoBeforeClose() override;
+  void DoAfterClose() override;
+  void DoBeforeInsert() override;
+  void DoAfterInsert() override;
+  void DoBeforeEdit() override;
+  void DoAfterEdit() override;
+  void DoBeforePost() override;
+  void DoAfterPost() override;
+  void DoBeforeCancel() override;
+  void DoAfterCancel() override;
+  void DoBeforeDelete() override;
+  void DoAfterDelete() override;
+  void DoBeforeScroll() override;
+  void DoAfterScroll() override;
+
+  const IPtr<IPmDataSetNotifyEventHandlers>& EventHandlers() const { return fEventHandlers; }
+  Integer CurrentRecNo() const { return fRecNo; }
+
+ private:
+  friend class TPmDataUpdateBucket;
+  void RecordUpdate(TPmDataItem* AItem, TPmDataUpdateOperation AOperation);
+  // The new item of a post or ValidateNow, placed at the cursor or the end.
+  TPmDataItem* AddNewItem(bool& AAtEnd);
+  void DropNewItem(TPmDataItem* AItem, bool AAtEnd);
+  void AttachCalcField(TField* AField, const String& AName);
+  bool RecordMatches(const std::vector<TField*>& AFields, const Variant& AKeyValues, TLocateOptions AOptions);
+  void DurationGetText(TField* Sender, String& Text, bool DisplayText);
+  [[noreturn]] void RaisePostError(const Exception& E);
+
+  bool fIsOpen = false;
+  Integer fRecNo = -1;
+  TPmParameters* fRow = nullptr;
+  IPtr<IPmCustomDataCollection> fCollection;
+  IPtr<IPmDataCollectionNavigator> fNavigator;
+  bool fCachedUpdates = false;
+  TPmDataUpdateCollection* fUpdates = nullptr;
+  IPtr<IPmCustomDataCollection> fDeleted;
+  bool fReadOnly = false;
+  String fGroupFieldName;
+  String fSelectFieldName;
+  TPmDataDataSetOptions fOptions = 0;
+  TPmParameters* fFakeFields = nullptr;
+  TRecBuf fFakeFieldsBuffer = nullptr;
+  std::vector<TPmDataDataSet*> fLinkedDatasetList;
+  bool fAppendRecordWithoutData = false;
+  bool fAfterInsertCalcFields = false;
+  bool fInteractiveErrorMessages = true;
+  String fIDForOpen;
+  IPtr<IPmDataSetNotifyEventHandlers> fEventHandlers;
 };

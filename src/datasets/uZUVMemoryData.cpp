@@ -1,12 +1,53 @@
 #include "datasets/uZUVMemoryData.h"
 
 PM_CLASS_IMPL(TNALMemoryDataset)
+PM_CLASS_IMPL(TNALMemoryDataset::TNALSorter)
 
 TNALMemoryDataset::TNALMemoryDataset(TComponent* AComponent) : inherited(AComponent), fMappings(New<TStringList>()) {}
 
+void TNALMemoryDataset::AfterConstruction() {
+  inherited::AfterConstruction();
+  fSorter = CreateSorter();
+}
+
 void TNALMemoryDataset::BeforeDestruction() {
   inherited::BeforeDestruction();
+  fSorter = nullptr;
   FreeAndNil(fMappings);
+}
+
+IPtr<INRLSorter> TNALMemoryDataset::CreateSorter() { return IPtr<INRLSorter>(New<TNALSorter>(this)); }
+
+void TNALMemoryDataset::DoAfterOpen() {
+  inherited::DoAfterOpen();
+  fSorter->ActualizeSortingInfo();
+}
+
+void TNALMemoryDataset::SortOnFields(const String& FieldNames, bool CaseInsensitive, bool Descending) {
+  inherited::SortOnFields(FieldNames, CaseInsensitive, Descending);
+  fSorter->ActualizeSortingInfo();
+}
+
+bool TNALMemoryDataset::TNALSorter::DoSortData(const IPtr<INRLFieldsSortCrate>& ADataCrate) {
+  fData->SortOnFields(MappedFieldNames(ADataCrate), true, ADataCrate->GetItems(0)->GetSortingType() == dssDescending);
+  if (fData->OnDatasetSorted) fData->OnDatasetSorted(this);
+  return true;
+}
+
+bool TNALMemoryDataset::TNALSorter::DoCanSortField(const String& AFieldName) {
+  // A name the data set does not know is not sortable, rather than an error of the question.
+  return inherited::DoCanSortField(AFieldName) || (fData->FindField(AFieldName) && fData->IsSortableField(AFieldName));
+}
+
+void TNALMemoryDataset::TNALSorter::DoActualizeSortingInfo() {
+  IPtr<INRLFieldsSortCrate> crate = NewFieldsSortCrate();
+  const TNRLDatasetSorting direction = fData->DescendingSort() ? dssDescending : dssAscending;
+  for (Integer i = 0; i < fData->IndexFieldCount(); ++i) crate->Add(fData->GetIndexField(i), direction, String());
+  UpdateSortingItems(crate);
+}
+
+void TNALMemoryDataset::TNALSorter::DoAfterSort() {
+  if (fData->OnAfterSort) fData->OnAfterSort(fData);
 }
 
 bool TNALMemoryDataset::GetHasUnicodeData(const String& AFieldName) {

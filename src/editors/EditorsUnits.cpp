@@ -3,11 +3,13 @@
 #include "editors/uNCLButtonedEdit.h"
 #include "editors/uNCLComboEdit.h"
 #include "editors/uNCLCheckBox.h"
+#include "editors/uNCLCustComboButton.h"
 #include "editors/uNCLComboBox.h"
 #include "editors/uNCLComboBoxStyleHook.h"
 #include "editors/uPmComboBox.h"
 #include "editors/uNCLRadioGroup.h"
 #include "editors/uPmCheckBox.h"
+#include "editors/uPmComboButton.h"
 #include "editors/uPmRadioGroup.h"
 #include "editors/uNCLEdit.h"
 #include "editors/uNCLFileDialogs.h"
@@ -56,6 +58,8 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uPmComboBox", InitializePmComboBox, FinalizePmComboBox},
       {"uNCLCheckBox", InitializeNCLCheckBox, FinalizeNCLCheckBox},
       {"uPmCheckBox", InitializePmCheckBox, FinalizePmCheckBox},
+      {"uNCLCustComboButton", InitializeNCLCustComboButton, FinalizeNCLCustComboButton},
+      {"uPmComboButton", InitializePmComboButton, FinalizePmComboButton},
       {"uNCLRadioGroup", InitializeNCLRadioGroup, FinalizeNCLRadioGroup},
       {"uPmRadioGroup", InitializePmRadioGroup, FinalizePmRadioGroup},
       {"uNCLPageControl", InitializeNCLPageControl, FinalizeNCLPageControl},

@@ -1,11 +1,15 @@
 #include "grids/GridsUnits.h"
 
+#include "grids/uNCLDBGrid.h"
+#include "grids/uPmDBGridPainter.h"
 #include "grids/uVclDBGrids.h"
 
 std::span<const TUnitInfo> GridsUnits() {
   static const TUnitInfo units[] = {
       {"uVclGrids", InitializeVclGrids, FinalizeVclGrids},
       {"uVclDBGrids", InitializeVclDBGrids, FinalizeVclDBGrids},
+      {"uNCLDBGrid", InitializeNCLDBGrid, FinalizeNCLDBGrid},
+      {"uPmDBGridPainter", InitializePmDBGridPainter, FinalizePmDBGridPainter},
   };
   return units;
 }

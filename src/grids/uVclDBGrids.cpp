@@ -209,6 +209,7 @@ void TNVclCustomDBGrid::BeforeDestruction() {
     while (PeekMessage(&m, Handle(), CM_DEFERLAYOUT, CM_DEFERLAYOUT, PM_REMOVE)) {
     }
   }
+  FreePopupGrids();
   if (FDataLink) {
     FDataLink->FGrid = nullptr;
     FDataLink->SetDataSource(nullptr);
@@ -290,6 +291,7 @@ void TNVclCustomDBGrid::CellClick(TColumn* Column) {
 }
 
 void TNVclCustomDBGrid::ColEnter() {
+  ApplyColumnIme();
   if (OnColEnter) OnColEnter(this);
 }
 
@@ -489,7 +491,13 @@ void TNVclCustomDBGrid::UpdateColumnSettings() {
 void TNVclCustomDBGrid::LinkActive(bool Value) {
   if (!Value) HideEditor();
   FBookmarks->SetLinkActive(Value);
-  LayoutChanged();
+  try {
+    LayoutChanged();
+  } catch (...) {
+    FreePopupGrids();
+    throw;
+  }
+  FreePopupGrids();
   UpdateScrollBar();
   if (Value && (FOptions & DBGridOpt(dgAlwaysShowEditor))) ShowEditor();
 }
@@ -635,6 +643,8 @@ void TNVclCustomDBGrid::Notification(TComponent* AComponent, TOperation Operatio
       if (FColumns->Items(i)->FPopupMenu == menu) FColumns->Items(i)->FPopupMenu = nullptr;
   } else if (FDataLink && AComponent == DataSource()) {
     SetDataSource(nullptr);
+  } else if (auto* set = dynamic_cast<TDataSet*>(AComponent)) {
+    FreePopupGrids(set);
   } else if (auto* field = dynamic_cast<TField*>(AComponent)) {
     BeginLayout();
     bool unbound = false;
@@ -801,7 +811,8 @@ void TNVclCustomDBGrid::RegisterMessages() {
                                           PM_MESSAGE(CM_FONTCHANGED, TNVclCustomDBGrid::CMFontChanged),
                                           PM_MESSAGE(CM_PARENTFONTCHANGED, TNVclCustomDBGrid::CMParentFontChanged),
                                           PM_MESSAGE(WM_SIZE, TNVclCustomDBGrid::WMSizeDB),
-                                          PM_MESSAGE(WM_VSCROLL, TNVclCustomDBGrid::WMVScrollDB)});
+                                          PM_MESSAGE(WM_VSCROLL, TNVclCustomDBGrid::WMVScrollDB),
+                                          PM_MESSAGE(CM_EXIT, TNVclCustomDBGrid::CMExit)});
 }
 
 void InitializeVclDBGrids() {

@@ -9,6 +9,7 @@
 #include "runtime/iGenericsCollections.h"
 #include "sys/data/DataSource.h"
 #include "sys/system/MessageMap.h"
+#include "sys/vcl/ctl/DBCtrls.h"
 #include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/gfx/ImgList.h"
 
@@ -307,6 +308,12 @@ class TBookmarkList : public TObject {
   void BeginUpdate() { ++fUpdates; }
   void EndUpdate();
   void SetLinkActive(bool Value);
+  // Marking without repainting: an empty bookmark is ignored, a change reports unless inside
+  // an update.
+  void SelectBookmark(const TBookmark& Item);
+  void UnselectBookmark(const TBookmark& Item);
+  void ToggleBookmark(const TBookmark& Item);
+  void SelectBookmarks(TBookmarkList* ASource);
   bool LinkActive() const { return FLinkActive; }
   const IPtr<IPmHashSet<TBookmark>>& List() const { return FList; }
   // The data set's bookmark of its current record; raises on a closed link.
@@ -341,6 +348,7 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   PM_CLASS(TNVclCustomDBGrid, TNVclCustomGrid)
   friend class TGridDataLink;
   friend class TBookmarkList;
+  friend class TDBGridInplaceEdit;
   friend class TColumn;
   friend class TColumnTitle;
   friend class TDBGridColumns;
@@ -353,8 +361,8 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
 
   TDataSource* DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
   void SetDataSource(TDataSource* Value);
-  TDBGridOptions DBOptions() const { return FOptions; }
-  void SetDBOptions(TDBGridOptions Value);
+  virtual TDBGridOptions DBOptions() const { return FOptions; }
+  virtual void SetDBOptions(TDBGridOptions Value);
   TFont* TitleFont() const { return FTitleFont; }
   void SetTitleFont(TFont* Value);
   TDBGridColumns* Columns() const { return FColumns; }
@@ -403,6 +411,17 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   void PriorRow(bool Select);
   void TabMove(bool GoForward);
   bool PtInExpandButton(Integer X, Integer Y, TColumn*& MasterCol);
+
+  // --- Editing ---
+  // Whether the field may be edited in place; when so, the link is put into edit.
+  bool CanEditModifyField(TField* AField);
+  virtual void EditButtonClick();
+  // The nested data set of a data-set field in a grid of this class floating at the current
+  // cell (or at X, Y when given); a second call focuses the grid already shown.
+  void ShowPopupEditor(TColumn* Column, Integer X = kDefaultPopupPos, Integer Y = kDefaultPopupPos);
+  static constexpr Integer kDefaultPopupPos = -2147483647 - 1;
+  const String& EditText() const { return FEditText; }
+  bool NeedRestoreImeName() const { return FNeedRestoreImeName; }
 
   // --- Layout ---
   void BeginUpdate();
@@ -513,6 +532,21 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   TGridRect GetHotTrackRect(const TGridCoord& Cell) override;
   void InvalidateFocusSelection(bool Focused) override;
 
+  // Editing.
+  bool CanEditAcceptKey(Char Key) override;
+  bool CanEditModify() override;
+  String GetEditText(Integer ACol, Integer ARow) override;
+  void SetEditText(Integer ACol, Integer ARow, const String& Value) override;
+  Integer GetEditLimit() override;
+  String GetEditMask(Integer ACol, Integer ARow) override;
+  TEditStyle GetEditStyle(Integer ACol, Integer ARow) override;
+  TNVclInplaceEdit* CreateEditor() override;
+  void CMExit(TMessage& Message);
+  // The column's stored input-method settings, or the grid's own.
+  void ApplyColumnIme();
+  // The floating nested grids this grid owns (only those of `Of` when given), last first.
+  void FreePopupGrids(TDataSet* Of = nullptr);
+
   void CMDeferLayout(TMessage& Message);
   void CMFontChanged(TMessage& Message);
   void CMParentFontChanged(TMessage& Message);
@@ -551,11 +585,39 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   TBookmarkList* FBookmarks = nullptr;
   TBookmark FSelectionAnchor;
   TColumn* FDragCol = nullptr;
+  TDataSet* FPopupDataSet = nullptr;  // a floating nested grid: the data set it shows
 
  private:
   void TitleFontChanged(TObject*);
   TColumn* ColumnAt(Integer DataCol) const;
   bool HasDeferredLayout();
+};
+
+// The grid's in-place editor: a pick list from the column or a list of the lookup data set's
+// records for a lookup field.
+class TDBGridInplaceEdit : public TNVclInplaceEditList {
+  PM_CLASS(TDBGridInplaceEdit, TNVclInplaceEditList)
+ public:
+  explicit TDBGridInplaceEdit(TComponent* owner = nullptr);
+  ~TDBGridInplaceEdit() override;
+  void UpdateContents() override;
+  void DropDown() override;
+  void CloseUp(bool Accept) override;
+  bool UseDataList() const { return FUseDataList; }
+  TDBLookupListBox* DataList() const { return FDataList; }
+  TImeMode ImeMode = imDontCare;
+  String ImeName;
+
+ protected:
+  void DoEditButtonClick() override;
+
+ private:
+  friend class TNVclCustomDBGrid;
+  TNVclCustomDBGrid* Grid() const { return static_cast<TNVclCustomDBGrid*>(FGrid); }
+  void DataListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+  TPopupDataList* FDataList = nullptr;
+  bool FUseDataList = false;
+  TDataSource* FLookupSource = nullptr;
 };
 
 class TNVclDBGrid : public TNVclCustomDBGrid {

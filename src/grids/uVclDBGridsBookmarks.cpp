@@ -176,3 +176,25 @@ void TBookmarkList::SetLinkActive(bool Value) {
   Clear();
   FLinkActive = Value;
 }
+
+void TBookmarkList::SelectBookmark(const TBookmark& Item) {
+  if (!Item.empty() && !Find(Item)) InsertBookmark(Item);
+}
+
+void TBookmarkList::UnselectBookmark(const TBookmark& Item) {
+  if (!Item.empty() && Find(Item)) RemoveBookmark(Item);
+}
+
+void TBookmarkList::ToggleBookmark(const TBookmark& Item) {
+  if (Item.empty()) return;
+  if (Find(Item))
+    RemoveBookmark(Item);
+  else
+    InsertBookmark(Item);
+}
+
+void TBookmarkList::SelectBookmarks(TBookmarkList* ASource) {
+  if (!ASource || ASource == this) return;
+  // A snapshot: the source may be enumerated elsewhere, and this list may be changed below.
+  for (const TBookmark& b : ASource->List()->ToArray()) SelectBookmark(b);
+}

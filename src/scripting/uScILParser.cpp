@@ -370,6 +370,8 @@ bool TscILParser::ReadToken(TRun& run, const TElement& E) {
     case ekString: token = FParser->GetString(); break;
     default: {
       token = FParser->GetFRString();
+      // Six lines for one visit: counted, so that the output too stays within the allowance.
+      run.Visits += 5;
       const String pos = u" pos=\"" + FParser->GetXYPosition() + u"\"";
       // A call of "Get" with the bracket text as its argument.
       run.Lines.push_back(u"<dsgn" + pos + u">");

@@ -3,6 +3,8 @@
 // from area code to profiler.
 #pragma once
 
+#include <vector>
+
 #include "appservices/iPmProfiler.h"
 #include "sys/system/Strings.h"
 
@@ -20,6 +22,14 @@ class TTestProfilerBase : public TImplements<TInterfacedObject, IPmProfiler> {
     return nullptr;
   }
   IPtr<IPmProfilerOwner> GetOwner() override { return nullptr; }
+};
+
+// Logs "enter Class.Method" and "exit Class.Method".
+class TTestLogProfiler : public TTestProfilerBase {
+ public:
+  void Enter(const String& c, const String& m) override { Log.push_back(u"enter " + c + u"." + m); }
+  void Exit(const String& c, const String& m) override { Log.push_back(u"exit " + c + u"." + m); }
+  std::vector<String> Log;
 };
 
 // Base implements IPmProfilerACe; a getter may still be overridden.

@@ -141,3 +141,45 @@ TEST(PlatformMemoryData, TooLargeARowGivesThePlatformsMessage) {
   ds->Open();
   EXPECT_TRUE(ds->Active());
 }
+
+TEST(PlatformMemoryData, TheSorterMapsNamesAndSortsAllFieldsOneWayIgnoringCase) {
+  PmMem ds;
+  OpenNumbered(ds, 3);
+  IPtr<INRLDataSetSort> sort;
+  ASSERT_TRUE(Supports(static_cast<TObject*>(ds.ds), sort));
+  EXPECT_EQ(sort->GetSortingItemsCount(), 0);  // opened without sort fields
+  ds->First();
+  ds->Edit();
+  ds->FieldByName(u"Name")->SetAsString(u"r2");  // case is ignored: ties with R2 go by Id
+  ds->Post();
+  ds->Mappings()->Add(u"Shown=Name");
+  struct Events {
+    std::vector<TObject*> Senders;
+    void Sorted(TObject* s) { Senders.push_back(s); }
+    void After(TObject* s) { Senders.push_back(s); }
+  } events;
+  ds->OnDatasetSorted = TNotifyEvent(&events, &Events::Sorted);
+  sort->SetOnAfterSort(TNotifyEvent(&events, &Events::After));
+  EXPECT_TRUE(sort->CanSortField(u"Shown"));
+  EXPECT_TRUE(sort->CanSortField(u"Id"));
+  EXPECT_FALSE(sort->CanSortField(u"Nothing"));
+
+  IPtr<INRLFieldsSortCrate> crate = NewFieldsSortCrate();
+  crate->Add(u"Shown", dssDescending, u"Jméno");
+  crate->Add(u"Id", dssAscending, String());  // the first item's direction rules
+  ASSERT_TRUE(sort->SortData(crate));
+  EXPECT_EQ(ds->IndexFields(), u"Name;Id;");
+  EXPECT_TRUE(ds->DescendingSort());
+  EXPECT_EQ(Order(ds), (std::vector<Integer>{3, 2, 1}));
+  ASSERT_EQ(events.Senders.size(), 2u);
+  EXPECT_NE(events.Senders[0], static_cast<TObject*>(ds.ds));  // the sorter
+  EXPECT_EQ(events.Senders[1], static_cast<TObject*>(ds.ds));
+  ASSERT_EQ(sort->GetSortingItemsCount(), 2);
+  EXPECT_EQ(sort->GetSortingItems(0)->GetName(), u"Shown");  // the crate's own names
+  EXPECT_EQ(sort->GetSortingItems(0)->GetTitle(), u"Jméno");
+
+  ds->SortOnFields(u"Id", false, false);  // a direct sort is reported too
+  ASSERT_EQ(sort->GetSortingItemsCount(), 1);
+  EXPECT_EQ(sort->GetSortingItems(0)->GetName(), u"Id");
+  EXPECT_EQ(sort->GetSortingItems(0)->GetSortingType(), dssAscending);
+}

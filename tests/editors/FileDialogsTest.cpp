@@ -27,17 +27,10 @@ class TVeilClient : public TPmPellamClientACE {
   bool GetModalDialogVeil() override { return true; }
 };
 
-class TLogProfiler : public TTestProfilerBase {
- public:
-  void Enter(const String& c, const String& m) override { Log.push_back(u"enter " + c + u"." + m); }
-  void Exit(const String& c, const String& m) override { Log.push_back(u"exit " + c + u"." + m); }
-  std::vector<String> Log;
-};
-
 class TProfilerACe : public TTestProfilerACeGetters<TACeImplements<TPmApplicationContextExtension, IPmProfilerACe>> {
  public:
   IPtr<IPmProfiler> GetUserInteractionProfiler() override { return Profiler; }
-  IPtr<TLogProfiler> Profiler{New<TLogProfiler>()};
+  IPtr<TTestLogProfiler> Profiler{New<TTestLogProfiler>()};
 };
 
 Integer Covers(TWinControl* parent) {

@@ -54,10 +54,10 @@ class DBGridFixture : public GridsFixture {
     driver->PumpUntilIdle();
     return grid;
   }
-  // The ids of the selected rows, ascending.
-  std::vector<Integer> SelectedIds() {
+  // The ids of the selected rows (of the fixture's grid unless another list is given), ascending.
+  std::vector<Integer> SelectedIds(TBookmarkList* list = nullptr) {
     std::vector<Integer> ids;
-    for (const TBookmark& b : grid->SelectedRows()->ToArray()) {
+    for (const TBookmark& b : (list ? list : grid->SelectedRows())->ToArray()) {
       Integer id = 0;
       std::memcpy(&id, b.data(), sizeof id);
       ids.push_back(id);

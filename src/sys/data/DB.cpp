@@ -997,6 +997,22 @@ PM_CLASS_IMPL(TGraphicField)
 
 TGraphicField::TGraphicField(TComponent* owner) : TBlobField(owner) { SetDataType(ftGraphic); }
 
+PM_CLASS_IMPL(TDataSetField)
+
+TDataSetField::TDataSetField(TComponent* owner) : TField(owner) { SetDataType(ftDataSet); }
+
+void TDataSetField::SetNestedDataSet(TDataSet* value) {
+  if (value == fNestedDataSet) return;
+  if (fNestedDataSet) fNestedDataSet->RemoveFreeNotification(this);
+  fNestedDataSet = value;
+  if (value) value->FreeNotification(this);
+}
+
+void TDataSetField::Notification(TComponent* component, TOperation operation) {
+  TField::Notification(component, operation);
+  if (operation == opRemove && component == fNestedDataSet) fNestedDataSet = nullptr;
+}
+
 TFieldClass DefaultFieldClass(TFieldType type) {
   switch (type) {
     case ftString: case ftFixedChar: return TStringField::StaticClass();
@@ -1021,6 +1037,7 @@ TFieldClass DefaultFieldClass(TFieldType type) {
     case ftMemo: case ftFmtMemo: case ftOraClob: return TMemoField::StaticClass();
     case ftWideMemo: return TWideMemoField::StaticClass();
     case ftGraphic: return TGraphicField::StaticClass();
+    case ftDataSet: return TDataSetField::StaticClass();
     default: return nullptr;
   }
 }
@@ -1220,7 +1237,7 @@ const std::vector<TClass>& FieldClasses() {
       TDateField::StaticClass(), TTimeField::StaticClass(), TDateTimeField::StaticClass(),
       TBytesField::StaticClass(), TVarBytesField::StaticClass(), TGuidField::StaticClass(),
       TVariantField::StaticClass(), TBlobField::StaticClass(), TMemoField::StaticClass(),
-      TWideMemoField::StaticClass(), TGraphicField::StaticClass()};
+      TWideMemoField::StaticClass(), TGraphicField::StaticClass(), TDataSetField::StaticClass()};
   return classes;
 }
 }  // namespace

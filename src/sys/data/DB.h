@@ -614,6 +614,23 @@ class TGraphicField : public TBlobField {
   String KindText() const override { return u"Graphic"; }
 };
 
+// ftDataSet: the record's value is a data set of its own (its detail rows). The nested data
+// set is not owned; its going unbinds it.
+class TDataSetField : public TField {
+  PM_CLASS(TDataSetField, TField)
+ public:
+  explicit TDataSetField(TComponent* owner = nullptr);
+  TDataSet* NestedDataSet() const { return fNestedDataSet; }
+  void SetNestedDataSet(TDataSet* value);
+
+ protected:
+  String GetText(bool) const override { return u"(DataSet)"; }
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  TDataSet* fNestedDataSet = nullptr;
+};
+
 // The field class of a type; null for the types without one.
 TFieldClass DefaultFieldClass(TFieldType type);
 

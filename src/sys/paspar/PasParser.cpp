@@ -593,9 +593,14 @@ void TPasParser::ClassType() {
   ClassBody();
 }
 
+// Its own position, not a type identifier's: the ancestor list is the class's type text.
 void TPasParser::AncestorId() {
   if (IsSymbol(u")")) return;
-  TypeIdentifierAt();
+  Expect(K::ptIdentifier);
+  while (IsSymbol(u".")) {
+    Next();
+    Expect(K::ptIdentifier);
+  }
 }
 
 void TPasParser::ClassBody() {

@@ -141,7 +141,7 @@ TEST(PasParser, HooksInReadingOrder) {
             "UsesUnitName(A) UsesUnitName('B') "
             "ConstDeclaration(C) ConstName(C) TypeIdentifier(Integer) ConstValue(5) "
             "TypeDeclaration(TFoo) TypeName(TFoo) TypeDefinition(class) ClassType(class) AncestorId(TBase) "
-            "TypeIdentifier(TBase) AncestorId(IBar) TypeIdentifier(IBar) TypeIdentifier(string) "
+            "AncestorId(IBar) TypeIdentifier(string) "
             "ClassMethodHeading(function) ClassMethodName(Make) FormalParameterGroup(X) FormalParameterName(X) "
             "FormalParameterName(Y) TypeIdentifier(Integer) FormalParameterGroup(const) FormalParameterName(Z) "
             "/FormalParameterList(:) TypeIdentifier(TFoo) "

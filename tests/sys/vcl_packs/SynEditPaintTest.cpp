@@ -195,3 +195,40 @@ TEST_F(SynEditPaintTest, SnapshotOfAnSQLEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line of a megabyte in half a million tokens and a text of 100,000 lines: loading,
+// painting (wrapped and not), moving to the end and typing there finish (without work that
+// grows with the square of the text) and paint only what shows.
+TEST_F(SynEditPaintTest, LongLinesAndLongTextsPaintOnlyWhatShows) {
+  TSynSQLSyn* sql = New<TSynSQLSyn>(form);
+  ed->SetHighlighter(sql);
+  String line;
+  line.reserve(1 << 20);
+  while (line.size() < (1u << 20)) line += u"a(";
+  ed->SetText(line + u"\r\nend");
+  ed->SetLeftChar(500000);
+  std::vector<String> texts = Texts(Paint());
+  size_t painted = 0;
+  for (const String& t : texts) painted += t.size();
+  EXPECT_LE(static_cast<Integer>(painted), 2 * ed->CharsInWindow() + 8);
+  ed->SetWordWrap(true);
+  EXPECT_GT(ed->DisplayLineCount(), (1 << 20) / ed->CharsInWindow());
+  ed->ExecuteCommand(ecEditorBottom, 0, nullptr);
+  ed->ExecuteCommand(ecUp, 0, nullptr);
+  texts = Texts(Paint());
+  EXPECT_FALSE(texts.empty());
+  EXPECT_EQ(ed->GetMatchingBracketEx({2, 1}), (TBufferCoord{0, 0}));  // unmatched, searched to the end
+  ed->SetWordWrap(false);
+  String text;
+  for (int i = 0; i < 100000; ++i) text += u"select a from t where b = 'x' -- (\r\n";
+  ed->SetText(text);
+  ed->ExecuteCommand(ecEditorBottom, 0, nullptr);
+  ed->ExecuteCommand(ecChar, u'z', nullptr);
+  texts = Texts(Paint());
+  EXPECT_LE(static_cast<Integer>(texts.size()), (ed->LinesInWindow() + 1) * 20);  // tokens of the shown rows
+  EXPECT_EQ(ed->Lines()->Count(), 100000);
+}
+
+}  // namespace

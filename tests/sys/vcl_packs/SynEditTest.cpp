@@ -183,10 +183,12 @@ TEST_F(SynEditTest, UndoAndRedoRestoreTextCaretAndSelection) {
   ed->Undo();
   EXPECT_EQ(ed->Text(), u"one!?\r\n\r\ntwo");
   EXPECT_EQ(ed->SelText(), u"tw");
+  // The characters typed in a row undo together.
   ed->Undo();
   ed->Undo();
-  EXPECT_EQ(ed->Text(), u"one!\r\ntwo");
-  EXPECT_EQ(ed->CaretXY(), (TBufferCoord{5, 1}));
+  EXPECT_EQ(ed->Text(), u"one\r\ntwo");
+  EXPECT_EQ(ed->CaretXY(), (TBufferCoord{4, 1}));
+  EXPECT_FALSE(ed->CanUndo());
   ed->Redo();
   ed->Redo();
   ed->Redo();
@@ -202,14 +204,18 @@ TEST_F(SynEditTest, UndoAndRedoRestoreTextCaretAndSelection) {
   EXPECT_FALSE(ed->CanUndo());
   ed->ClearUndo();
   EXPECT_FALSE(ed->CanUndo());
-  // Keys: Ctrl+Z, Ctrl+Shift+Z.
+  // Keys: Ctrl+Z, Ctrl+Shift+Z; without eoGroupUndo each character alone.
   ed->SetText(u"");
   Focus();
   driver->TypeText(u"ab");
   driver->PressKey('Z', ssCtrl);
-  EXPECT_EQ(ed->Text(), u"a");
+  EXPECT_EQ(ed->Text(), u"");
   driver->PressKey('Z', ssCtrl | ssShift);
   EXPECT_EQ(ed->Text(), u"ab");
+  ed->SetOptions(ed->Options() & ~eoGroupUndo);
+  driver->TypeText(u"cd");
+  driver->PressKey('Z', ssCtrl);
+  EXPECT_EQ(ed->Text(), u"abc");
 }
 
 TEST_F(SynEditTest, ClipboardCommands) {
@@ -315,6 +321,43 @@ TEST_F(SynEditTest, StatusChangesReportCaretAndSelection) {
   ed->ExecuteCommand(ecToggleMode, 0, nullptr);
   EXPECT_TRUE(seen.back() & scInsertMode);
   ed->OnStatusChange = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SynEditTest, MouseSelectsAndDragsTheSelectionInsideTheEditor) {
+  ed->SetText(u"alpha beta gamma\r\nsecond");
+  auto at = [&](Integer ch, Integer line) {
+    TPoint p = ed->RowColumnToPixels(ed->BufferToDisplayPos({ch, line}));
+    return TPoint{p.X + 1, p.Y + 4};
+  };
+  // Pressed, moved with the button down, released: a selection.
+  driver->Drag(ed, at(7, 1), ed, at(11, 1));
+  EXPECT_EQ(ed->SelText(), u"beta");
+  EXPECT_EQ(driver->FocusedControl(), ed);
+  // Dragged to the end of the line: moved there, and selected.
+  driver->Drag(ed, at(8, 1), ed, at(17, 1));
+  EXPECT_EQ(ed->Text(), u"alpha  gammabeta\r\nsecond");
+  EXPECT_EQ(ed->SelText(), u"beta");
+  EXPECT_EQ(ed->CaretXY(), (TBufferCoord{17, 1}));
+  // Onto another line before it; one undo takes the move back.
+  driver->Drag(ed, at(14, 1), ed, at(1, 2));
+  EXPECT_EQ(ed->Text(), u"alpha  gamma\r\nbetasecond");
+  ed->Undo();
+  EXPECT_EQ(ed->Text(), u"alpha  gammabeta\r\nsecond");
+  // A click inside the selection without a drag puts the caret there.
+  ed->SetCaretAndSelection({17, 1}, {13, 1}, {17, 1});
+  driver->MouseDown(ed, at(15, 1));
+  driver->MouseUp(ed, at(15, 1));
+  EXPECT_FALSE(ed->SelAvail());
+  EXPECT_EQ(ed->CaretXY(), (TBufferCoord{15, 1}));
+  // Read-only: nothing moves.
+  ed->SetReadOnly(true);
+  ed->SetCaretAndSelection({5, 2}, {1, 2}, {5, 2});
+  driver->Drag(ed, at(2, 2), ed, at(1, 1));
+  EXPECT_EQ(ed->Text(), u"alpha  gammabeta\r\nsecond");
 }
 
 }  // namespace

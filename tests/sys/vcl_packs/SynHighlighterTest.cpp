@@ -92,11 +92,15 @@ TEST_F(SynHighlighterTest, SymbolAttributeOnlyOnSymbols) {
         TSynHighlighterAttributes* attr = nullptr;
         ASSERT_TRUE(ed->GetHighlighterAttriAtRowCol({ch, line}, token, attr));
         const bool symbol = attr == h->SymbolAttribute();
-        if (symbol) EXPECT_EQ(token.size(), 1u) << (h == sql ? "sql " : "script ") << ch << "," << line;
-        const Integer kind = h == sql ? tkComment : TSynPasSyn::tkComment;
+        if (symbol) {
+          EXPECT_EQ(token.size(), 1u) << (h == sql ? "sql " : "script ") << ch << "," << line;
+        }
+        const Integer kind = h == sql ? Integer{tkComment} : Integer{TSynPasSyn::tkComment};
         Integer tokenKind = 0, start = 0;
         ed->GetHighlighterAttriAtRowColEx({ch, line}, token, tokenKind, start, attr);
-        if (tokenKind == kind || attr == h->StringAttribute()) EXPECT_FALSE(symbol);
+        if (tokenKind == kind || attr == h->StringAttribute()) {
+          EXPECT_FALSE(symbol);
+        }
       }
     }
   }

@@ -618,6 +618,16 @@ TEST_F(VirtualTreeTest, OptionsAssignAndThreeLevelSnapshot) {
   EXPECT_EQ(tree->SelectedCount(), 1u);
   EXPECT_TRUE(tree->Selected(Node("C")));
 
+  // A subtree's expansion stays inside it, even for a last child.
+  tree->SetExpanded(Node("A"), true);
+  tree->SetChildCount(Node("B"), 1);
+  tree->FullExpand(Node("A2"));
+  EXPECT_EQ(Shown(), "A+ A1 A2+ A2a B C");
+  tree->SetExpanded(Node("B"), true);
+  tree->FullCollapse(Node("A2"));
+  EXPECT_EQ(Shown(), "A+ A1 A2 B+ X0 C");
+  tree->SetChildCount(Node("B"), 0);
+
   tree->FullExpand();
   EXPECT_EQ(Shown(), "A+ A1 A2+ A2a B C");
   tree->SetFocusedNode(Node("A2a"));

@@ -2,7 +2,10 @@
 // link that binds it, and the data sets' swallowed exceptions shown by the application.
 #pragma once
 
+#include <vector>
+
 #include "sys/data/DataSource.h"
+#include "sys/vcl/ctl/StdCtrlsLists.h"
 
 // The data set's field of that name, for `control`; a missing one raises
 // "Field '%s' not found" under the control's name.
@@ -61,6 +64,50 @@ class TFieldDataLink : public TDataLink {
   TComponent* fControl = nullptr;
   bool fEditing = false;
   bool fModified = false;
+};
+
+// The records of a lookup data set as a list: each row shows ListField, and choosing a row
+// makes its KeyField value the KeyValue. The rows are read when the source, the fields or
+// the key change; the data set's cursor stays where it was.
+class TDBLookupListBox : public TCustomListBox {
+  PM_CLASS(TDBLookupListBox, TCustomListBox)
+ public:
+  explicit TDBLookupListBox(TComponent* owner = nullptr);
+  TDataSource* ListSource() const { return fListSource; }
+  void SetListSource(TDataSource* value);
+  const String& KeyField() const { return fKeyField; }
+  void SetKeyField(const String& value);
+  const String& ListField() const { return fListField; }
+  void SetListField(const String& value);
+  // The chosen row's key; Null when no row is chosen.
+  Variant KeyValue();
+  void SetKeyValue(const Variant& value);
+  // The height in rows.
+  Integer RowCount() const { return fRowCount; }
+  void SetRowCount(Integer value);
+  void Reload();
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  TDataSource* fListSource = nullptr;
+  String fKeyField, fListField;
+  Variant fKeyValue;
+  Integer fRowCount = 7;
+  std::vector<Variant> fKeys;
+};
+
+// The drop-down form of the lookup list: a top-level window that never takes the focus.
+class TPopupDataList : public TDBLookupListBox {
+  PM_CLASS(TPopupDataList, TDBLookupListBox)
+ public:
+  explicit TPopupDataList(TComponent* owner = nullptr);
+  void ShowAt(Integer x, Integer y);
+  void HideList();
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
 };
 
 // The unit's initialisation: the data sets report the exceptions they swallow through the

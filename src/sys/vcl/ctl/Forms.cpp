@@ -14,6 +14,12 @@
 PM_CLASS_IMPL(TMonitor)
 PM_CLASS_IMPL(TCustomForm)
 PM_CLASS_IMPL(TForm)
+PM_CLASS_IMPL(TCustomDockForm)
+
+TCustomDockForm::TCustomDockForm(TComponent* owner) : TCustomForm(owner) {
+  SetBorderStyle(bsSizeToolWin);
+  SetFormStyle(fsStayOnTop);
+}
 PM_CLASS_IMPL(TScreen)
 PM_CLASS_IMPL(TApplication)
 PM_CLASS_IMPL(TApplicationEvents)

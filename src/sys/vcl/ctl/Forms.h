@@ -204,6 +204,14 @@ class TForm : public TCustomForm {
   explicit TForm(TComponent* owner = nullptr) : TCustomForm(owner) {}
 };
 
+// A floating tool window that holds one control aligned to its client area, where a docking
+// host would float the control; docking itself is not part of this layer.
+class TCustomDockForm : public TCustomForm {
+  PM_CLASS(TCustomDockForm, TCustomForm)
+ public:
+  explicit TCustomDockForm(TComponent* owner = nullptr);
+};
+
 // The form a control sits on; null for none.
 TCustomForm* GetParentForm(TControl* control, bool topForm = true);
 

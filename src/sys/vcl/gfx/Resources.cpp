@@ -70,7 +70,7 @@ constexpr TBuiltInStrip kStrips[] = {
     {u"QueryUncompleteConditions", 1, 16, 16}};
 
 // Single pictures loaded by name that no image list registers: the data-aware grid's row
-// indicators, each alone and in double size.
+// indicators, each alone and in double size, and its sort arrows.
 const TBuiltInStrip kPictures[] = {
     {u"DBGARROW", 1, 13, 13, 1},
     {u"DBEDIT", 1, 13, 13, 1},
@@ -81,7 +81,9 @@ const TBuiltInStrip kPictures[] = {
     {u"DBEDIT_20X", 1, 26, 26, 1},
     {u"DBINSERT_20X", 1, 26, 26, 1},
     {u"DBMULTIDOT_20X", 1, 26, 26, 1},
-    {u"DBMULTIARROW_20X", 1, 26, 26, 1}};
+    {u"DBMULTIARROW_20X", 1, 26, 26, 1},
+    // The grids' sort arrows: nine 16 x 16 images side by side.
+    {u"THEME_SORTARROWS", 1, 16, 16, 9}};
 
 const TBuiltInStrip* FindStrip(const String& name, Integer& variant) {
   variant = 0;

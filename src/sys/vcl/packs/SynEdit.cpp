@@ -388,7 +388,7 @@ void TCustomSynEdit::DeleteSelection() {
 
 void TCustomSynEdit::SetMaxUndo(Integer value) {
   fMaxUndo = std::max(0, value);
-  while (static_cast<Integer>(fUndo.size()) > fMaxUndo) fUndo.erase(fUndo.begin());
+  while (static_cast<Integer>(fUndo.size()) > fMaxUndo) fUndo.pop_front();
 }
 
 void TCustomSynEdit::ClearUndo() {
@@ -408,20 +408,28 @@ void TCustomSynEdit::PushUndo(TUndoItem item) {
   if (fUndoing) return;
   fRedo.clear();
   if (fMaxUndo == 0) return;
+  item.Typed = fTyping && item.Removed.empty();
+  // Characters typed one after another undo together.
+  if (item.Typed && (fOptions & eoGroupUndo) && !fUndo.empty() && fUndo.back().Typed &&
+      fUndo.back().CaretAfter == item.Start) {
+    fUndo.back().Inserted += item.Inserted;
+    fUndo.back().CaretAfter = item.CaretAfter;
+    return;
+  }
   item.Block = fUndoBlockNumber ? fUndoBlockNumber : fNextBlock++;
   fUndo.push_back(std::move(item));
   // A whole block goes when the oldest item goes.
   while (static_cast<Integer>(fUndo.size()) > fMaxUndo) {
     const Integer block = fUndo.front().Block;
     while (!fUndo.empty() && fUndo.front().Block == block && static_cast<Integer>(fUndo.size()) > 1)
-      fUndo.erase(fUndo.begin());
+      fUndo.pop_front();
     if (fUndo.size() == 1 && static_cast<Integer>(fUndo.size()) > fMaxUndo) fUndo.clear();
   }
 }
 
 void TCustomSynEdit::ApplyUndo(bool redo) {
-  std::vector<TUndoItem>& from = redo ? fRedo : fUndo;
-  std::vector<TUndoItem>& to = redo ? fUndo : fRedo;
+  std::deque<TUndoItem>& from = redo ? fRedo : fUndo;
+  std::deque<TUndoItem>& to = redo ? fUndo : fRedo;
   if (from.empty() || fReadOnly) return;
   const Integer block = from.back().Block;
   fUndoing = true;
@@ -575,21 +583,29 @@ const std::vector<TCustomSynEdit::TWrapRow>& TCustomSynEdit::WrapRows() {
   fWrapWidth = width;
   for (Integer l = 0; l < fLines->Count(); ++l) {
     const String& s = fLines->LineRef(l);
-    Integer start = 0, col = 0, lastBreak = -1;
+    // Absolute expanded columns, so that a long line wraps in one pass.
+    Integer start = 0, col = 0, rowCol = 0, lastBreak = -1, lastBreakCol = 0;
     fWrap.push_back({l, 0});
     for (Integer i = 0; i < static_cast<Integer>(s.size()); ++i) {
-      const Integer w = s[static_cast<size_t>(i)] == u'\t' ? fTabWidth - col % fTabWidth : 1;
-      if (col + w > width && i > start) {
+      const Char c = s[static_cast<size_t>(i)];
+      const Integer w = c == u'\t' ? fTabWidth - col % fTabWidth : 1;
+      if (col + w - rowCol > width && i > start) {
         // Break after the last blank of the row when there is one.
-        start = lastBreak > start ? lastBreak : i;
+        if (lastBreak > start) {
+          start = lastBreak;
+          rowCol = lastBreakCol;
+        } else {
+          start = i;
+          rowCol = col;
+        }
         fWrap.push_back({l, start});
-        col = ExpandedColumn(s, i + 1) - ExpandedColumn(s, start);
         lastBreak = -1;
-        if (IsBlank(s[static_cast<size_t>(i)])) lastBreak = i + 1;
-        continue;
       }
       col += w;
-      if (IsBlank(s[static_cast<size_t>(i)])) lastBreak = i + 1;
+      if (IsBlank(c)) {
+        lastBreak = i + 1;
+        lastBreakCol = col;
+      }
     }
   }
   if (fWrap.empty()) fWrap.push_back({0, 0});
@@ -1134,8 +1150,17 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void*
       if (!fInsertMode && !SelAvail() && c.Char <= len) {
         ReplaceRange(c, {c.Char + 1, c.Line}, String(1, aChar));
         SetCaretXY({c.Char + 1, c.Line});
-      } else {
+      } else if (SelAvail()) {
         InsertText(String(1, aChar));
+      } else {
+        fTyping = true;
+        try {
+          InsertText(String(1, aChar));
+        } catch (...) {
+          fTyping = false;
+          throw;
+        }
+        fTyping = false;
       }
       break;
     case ecString:
@@ -1361,7 +1386,8 @@ void TCustomSynEdit::MouseDown(TMouseButton button, TShiftState shift, Integer x
     return;
   }
   if (!(shift & ssShift) && SelAvail() && BlockBegin() <= p && p < BlockEnd() && !fReadOnly) {
-    // A press inside the selection may start dragging it.
+    // A press inside the selection may start dragging it; a release without a drag puts the caret there.
+    fDragPending = true;
     BeginDrag(false);
     return;
   }
@@ -1378,6 +1404,9 @@ void TCustomSynEdit::MouseMove(TShiftState shift, Integer x, Integer y) {
 
 void TCustomSynEdit::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
   fMouseSelecting = false;
+  if (fDragPending && !Dragging() && button == mbLeft)
+    SetCaretXY(DisplayToBufferPos(PixelsToNearestRowColumn(x, y)));
+  fDragPending = false;
   inherited::MouseUp(button, shift, x, y);
 }
 
@@ -1412,6 +1441,7 @@ void TCustomSynEdit::DragOver(TObject* source, Integer x, Integer y, TDragState 
 }
 
 void TCustomSynEdit::DragDrop(TObject* source, Integer x, Integer y) {
+  fDragPending = false;
   auto* drag = dynamic_cast<TDragControlObject*>(source);
   TObject* from = drag ? static_cast<TObject*>(drag->Control()) : source;
   if (from != this || fReadOnly || !SelAvail()) {

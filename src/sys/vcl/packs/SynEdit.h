@@ -5,6 +5,7 @@
 // and only the visible rows are painted.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -278,6 +279,7 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
     TBufferCoord SelBeginBefore, SelEndBefore;
     Integer Block = 0;       // items of one block share a number
     bool ModifiedBefore = false;
+    bool Typed = false;      // one typed character inserted (eoGroupUndo joins a run of them)
   };
   struct TWrapRow {
     Integer Line;   // 0-based
@@ -313,7 +315,7 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   void CaretMoved(const TBufferCoord& old);
   const std::vector<TWrapRow>& WrapRows();
   void InvalidateWrap() { fWrapValid = false; }
-  String ExpandedRow(Integer row, Integer& firstChar, Integer& lastChar);
+  void RowSpan(Integer row, Integer& firstChar, Integer& lastChar);
   Integer ExpandedColumn(const String& line, Integer charIndex) const;
   Integer CharIndexOfColumn(const String& line, Integer column) const;
 
@@ -331,13 +333,20 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   TSynSelectionMode fSelectionMode = smNormal;
   TScrollStyle fScrollBars = ssBoth;
   bool fModified = false, fReadOnly = false, fInsertMode = true, fWordWrap = false, fMouseSelecting = false,
-       fUndoing = false, fDestroying = false, fWrapValid = false, fIgnoreNextChar = false;
-  std::vector<TUndoItem> fUndo, fRedo;
+       fUndoing = false, fDestroying = false, fWrapValid = false, fIgnoreNextChar = false,
+       fDragPending = false, fTyping = false;
+  std::deque<TUndoItem> fUndo, fRedo;
   std::vector<TKeyEvent> fKeyDownHandlers;
   std::vector<TKeyPressEvent> fKeyPressHandlers;
   std::vector<std::pair<THookedCommandEvent, void*>> fCommandHandlers;
   Integer fUndoBlockDepth = 0, fUndoBlockNumber = 0, fNextBlock = 1;
   std::vector<TWrapRow> fWrap;
+  struct TPaintToken {
+    Integer Pos, Len;
+    TSynHighlighterAttributes* Attr;
+  };
+  std::vector<TPaintToken> fPaintTokens;  // the wrapped line being painted
+  Integer fPaintTokensLine = -1;
   Integer fWrapWidth = 0;
   Integer fScanFirst = -1, fScanLast = -1;  // lines changed inside a Lines update (-1: none)
   TSynStatusChanges fPendingStatus = 0;

@@ -140,25 +140,21 @@ void TCustomSynEdit::DoOnPaintTransient(TTransientType transientType) {
   if (OnPaintTransient) OnPaintTransient(this, Canvas(), transientType);
 }
 
-// The row's text from its first shown column, tabs expanded to blanks and lone surrogates
-// shown as replacement characters; firstChar and lastChar are its 0-based character span.
-String TCustomSynEdit::ExpandedRow(Integer row, Integer& firstChar, Integer& lastChar) {
+// A display row's characters: [firstChar, lastChar) of its line, 0-based.
+void TCustomSynEdit::RowSpan(Integer row, Integer& firstChar, Integer& lastChar) {
   firstChar = lastChar = 0;
   Integer line0 = row - 1, start = 0, end = -1;
   if (fWordWrap) {
     const auto& rows = WrapRows();
-    if (row < 1 || row > static_cast<Integer>(rows.size())) return u"";
+    if (row < 1 || row > static_cast<Integer>(rows.size())) return;
     line0 = rows[static_cast<size_t>(row - 1)].Line;
     start = rows[static_cast<size_t>(row - 1)].Start;
     if (row < static_cast<Integer>(rows.size()) && rows[static_cast<size_t>(row)].Line == line0)
       end = rows[static_cast<size_t>(row)].Start;
   }
-  if (line0 < 0 || line0 >= fLines->Count()) return u"";
-  const String& s = fLines->LineRef(line0);
-  if (end < 0) end = static_cast<Integer>(s.size());
+  if (line0 < 0 || line0 >= fLines->Count()) return;
   firstChar = start;
-  lastChar = end;
-  return s.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+  lastChar = end < 0 ? static_cast<Integer>(fLines->LineRef(line0).size()) : end;
 }
 
 void TCustomSynEdit::PaintGutter(TCanvas* canvas, const TRect& rect, Integer firstRow, Integer lastRow) {
@@ -189,7 +185,7 @@ void TCustomSynEdit::PaintGutter(TCanvas* canvas, const TRect& rect, Integer fir
 
 void TCustomSynEdit::PaintTextRow(TCanvas* canvas, Integer row, const TRect& rowRect) {
   Integer firstChar = 0, lastChar = 0;
-  ExpandedRow(row, firstChar, lastChar);
+  RowSpan(row, firstChar, lastChar);
   const TBufferCoord rowStart = DisplayToBufferPos({1, row});
   const Integer line0 = rowStart.Line - 1;
   const bool hasLine = line0 >= 0 && line0 < fLines->Count();
@@ -232,42 +228,51 @@ void TCustomSynEdit::PaintTextRow(TCanvas* canvas, Integer row, const TRect& row
     }
   }
   auto xOfColumn = [&](Integer col) { return textLeft + (col - colOffset - visFirst) * cw; };
-  // Draws chars [from, to) of the line with an attribute's look.
+  // Absolute expanded columns of the visible window.
+  const Integer winFirst = colOffset + visFirst, winLast = colOffset + visLast;
+  // The running column: spans come in order, so no span measures the line from its start
+  // again (a line of a megabyte in many tokens stays linear).
+  Integer runChar = firstChar, runCol = colOffset;
+  auto advanceTo = [&](Integer index) {
+    for (; runChar < index; ++runChar)
+      runCol += s[static_cast<size_t>(runChar)] == u'\t' ? fTabWidth - runCol % fTabWidth : 1;
+  };
+  // Draws chars [from, to) of the line with an attribute's look; false once past the window.
   auto drawSpan = [&](Integer from, Integer to, TSynHighlighterAttributes* attr) {
     from = std::max(from, firstChar);
     to = std::min(to, lastChar);
-    if (from >= to) return;
-    Integer col = ExpandedColumn(s, from);
-    if (col - colOffset > visLast) return;
+    if (from >= to) return true;
+    advanceTo(from);
+    if (runCol > winLast) return false;
     // Split at the selection's edges.
-    Integer cuts[4] = {from, std::clamp(selFrom, from, to), std::clamp(selTo, from, to), to};
+    const Integer cuts[4] = {from, std::clamp(selFrom, from, to), std::clamp(selTo, from, to), to};
     for (int part = 0; part < 3; ++part) {
       const Integer a = cuts[part], b = cuts[part + 1];
       if (a >= b) continue;
+      advanceTo(a);
       const bool selected = part == 1 && selFrom >= 0;
+      // Only the visible characters: tabs as blanks, lone surrogates as U+FFFD.
       String text;
-      Integer startCol = ExpandedColumn(s, a), c2 = startCol;
-      for (Integer i = a; i < b; ++i) {
+      Integer startCol = -1, col = runCol;
+      for (Integer i = a; i < b && col <= winLast; ++i) {
         const Char ch = s[static_cast<size_t>(i)];
-        if (ch == u'\t') {
-          const Integer w = fTabWidth - c2 % fTabWidth;
-          text.append(static_cast<size_t>(w), u' ');
-          c2 += w;
-          continue;
+        const Integer w = ch == u'\t' ? fTabWidth - col % fTabWidth : 1;
+        for (Integer k = 0; k < w; ++k, ++col) {
+          if (col < winFirst || col > winLast) continue;
+          if (startCol < 0) startCol = col;
+          if (ch == u'\t') {
+            text += u' ';
+            continue;
+          }
+          const bool paired = (IsHighSurrogate(ch) && i + 1 < b && IsLowSurrogate(s[static_cast<size_t>(i) + 1])) ||
+                              (IsLowSurrogate(ch) && i > a && col - 1 >= winFirst &&
+                               IsHighSurrogate(s[static_cast<size_t>(i) - 1]));
+          text += (IsHighSurrogate(ch) || IsLowSurrogate(ch)) && !paired ? Char(0xFFFD) : ch;
         }
-        const bool paired = (IsHighSurrogate(ch) && i + 1 < static_cast<Integer>(s.size()) &&
-                             IsLowSurrogate(s[static_cast<size_t>(i) + 1])) ||
-                            (IsLowSurrogate(ch) && i > 0 && IsHighSurrogate(s[static_cast<size_t>(i) - 1]));
-        text += (IsHighSurrogate(ch) || IsLowSurrogate(ch)) && !paired ? Char(0xFFFD) : ch;
-        ++c2;
       }
-      // Only the visible part of a long token is drawn.
-      Integer skip = std::max(0, visFirst + colOffset - startCol);
-      if (skip >= static_cast<Integer>(text.size())) continue;
-      Integer keep = std::min<Integer>(static_cast<Integer>(text.size()) - skip, visLast - (startCol + skip - colOffset - visFirst) + 1);
-      if (keep <= 0) continue;
-      if (skip > 0 && IsLowSurrogate(text[static_cast<size_t>(skip)])) text[static_cast<size_t>(skip)] = 0xFFFD;
-      text = text.substr(static_cast<size_t>(skip), static_cast<size_t>(keep));
+      if (text.empty()) continue;
+      // A pair cut by the window's last column leaves its high half alone.
+      if (IsHighSurrogate(text.back())) text.back() = 0xFFFD;
       TColor fore = ColorToRGB(Font()->Color()), back = lineBack;
       TFontStyles style = Font()->Style();
       if (attr) {
@@ -283,20 +288,37 @@ void TCustomSynEdit::PaintTextRow(TCanvas* canvas, Integer row, const TRect& row
       canvas->Font()->SetStyle(style);
       canvas->Brush()->SetColor(back);
       canvas->Brush()->SetStyle(bsSolid);
-      const Integer x = xOfColumn(startCol + skip);
+      const Integer x = xOfColumn(startCol);
       const TRect r = Rect(x, rowRect.Top, x + static_cast<Integer>(text.size()) * cw, rowRect.Bottom);
       canvas->TextRect(r, x, rowRect.Top, text);
     }
+    return true;
   };
   canvas->Font()->Assign(Font());
-  if (fHighlighter) {
+  if (fHighlighter && fWordWrap) {
+    // The rows of one wrapped line share its tokens, scanned once a paint.
+    if (fPaintTokensLine != line0) {
+      fPaintTokens.clear();
+      fPaintTokensLine = line0;
+      fHighlighter->SetRange(RangeBefore(line0));
+      if (line0 == 0) fHighlighter->ResetRange();
+      fHighlighter->SetLine(s, line0);
+      for (; !fHighlighter->GetEol(); fHighlighter->Next())
+        fPaintTokens.push_back({fHighlighter->GetTokenPos(), fHighlighter->GetTokenLen(), fHighlighter->GetTokenAttribute()});
+    }
+    auto it = std::upper_bound(fPaintTokens.begin(), fPaintTokens.end(), firstChar,
+                               [](Integer pos, const TPaintToken& t) { return pos < t.Pos; });
+    if (it != fPaintTokens.begin()) --it;
+    for (; it != fPaintTokens.end() && it->Pos < lastChar; ++it)
+      if (!drawSpan(it->Pos, it->Pos + it->Len, it->Attr)) break;
+  } else if (fHighlighter) {
     fHighlighter->SetRange(RangeBefore(line0));
     if (line0 == 0) fHighlighter->ResetRange();
     fHighlighter->SetLine(s, line0);
     while (!fHighlighter->GetEol()) {
       const Integer b = fHighlighter->GetTokenPos(), e = b + fHighlighter->GetTokenLen();
       if (b >= lastChar) break;
-      if (e > firstChar) drawSpan(b, e, fHighlighter->GetTokenAttribute());
+      if (e > firstChar && !drawSpan(b, e, fHighlighter->GetTokenAttribute())) break;
       fHighlighter->Next();
     }
   } else {
@@ -318,6 +340,7 @@ void TCustomSynEdit::Paint() {
   const Integer lh = LineHeight(), gw = GutterWidth();
   const Integer firstRow = fTopLine, lastRow = fTopLine + (client.Bottom + lh - 1) / lh - 1;
   const Integer rowCount = DisplayLineCount();
+  fPaintTokensLine = -1;
   DoOnPaintTransient(ttBefore);
   if (gw > 0) PaintGutter(canvas, Rect(0, 0, gw, client.Bottom), firstRow, std::min(lastRow, rowCount));
   // The margin between gutter and text takes the editor's colour.
@@ -351,6 +374,9 @@ void TCustomSynEdit::Paint() {
     }
   }
   DoOnPaintTransient(ttAfter);
+  fPaintTokens.clear();
+  fPaintTokens.shrink_to_fit();
+  fPaintTokensLine = -1;
 }
 
 void InitializeSynEdit() {

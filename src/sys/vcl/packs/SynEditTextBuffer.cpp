@@ -39,12 +39,7 @@ void TSynEditStringList::PutObject(Integer index, TObject* obj) {
 void TSynEditStringList::Put(Integer index, const String& s) {
   CheckIndex(index, Count());
   TLine& line = fItems[static_cast<size_t>(index)];
-  if (fLongest >= 0) {
-    if (static_cast<Integer>(s.size()) >= fLongest)
-      fLongest = static_cast<Integer>(s.size());
-    else if (static_cast<Integer>(line.S.size()) == fLongest)
-      fLongest = -1;
-  }
+  fLongest = std::max(fLongest, static_cast<Integer>(s.size()));
   line.S = s;
   line.RangeValid = false;
   if (fListener) fListener->LinesPutted(index, 1);
@@ -59,7 +54,7 @@ void TSynEditStringList::InsertLines(Integer index, const std::vector<String>& l
   std::vector<TLine> items(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     items[i].S = lines[i];
-    if (fLongest >= 0) fLongest = std::max(fLongest, static_cast<Integer>(lines[i].size()));
+    fLongest = std::max(fLongest, static_cast<Integer>(lines[i].size()));
   }
   fItems.insert(fItems.begin() + index, std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
   if (fListener) fListener->LinesInserted(index, static_cast<Integer>(lines.size()));
@@ -72,8 +67,6 @@ void TSynEditStringList::DeleteLines(Integer index, Integer count) {
   if (count <= 0) return;
   CheckIndex(index, Count());
   count = std::min(count, Count() - index);
-  for (Integer i = index; i < index + count; ++i)
-    if (static_cast<Integer>(fItems[static_cast<size_t>(i)].S.size()) == fLongest) fLongest = -1;
   fItems.erase(fItems.begin() + index, fItems.begin() + index + count);
   if (fListener) fListener->LinesDeleted(index, count);
   Changed();
@@ -125,13 +118,7 @@ void TSynEditStringList::InvalidateRanges() {
   for (TLine& line : fItems) line.RangeValid = false;
 }
 
-Integer TSynEditStringList::LengthOfLongestLine() {
-  if (fLongest < 0) {
-    fLongest = 0;
-    for (const TLine& line : fItems) fLongest = std::max(fLongest, static_cast<Integer>(line.S.size()));
-  }
-  return fLongest;
-}
+Integer TSynEditStringList::LengthOfLongestLine() { return fLongest; }
 
 void TSynEditStringList::SetUpdateState(bool updating) {
   if (!updating && fListener) fListener->LinesChanged();

@@ -41,7 +41,8 @@ class TSynEditStringList : public TStrings {
   void InvalidateRanges();
   // The line without a copy; unchecked.
   const String& LineRef(Integer index) const { return fItems[static_cast<size_t>(index)].S; }
-  // The longest line's length (tabs as one character); kept growing, worked out again on demand.
+  // The longest line's length (tabs as one character) since the last Clear or text: it only
+  // grows, so that an edit never walks all lines (the horizontal range may stay a little wide).
   Integer LengthOfLongestLine();
   void SetListener(ISynEditLinesListener* listener) { fListener = listener; }
 
@@ -67,5 +68,5 @@ class TSynEditStringList : public TStrings {
   void CheckIndex(Integer index, Integer count) const;
   std::vector<TLine> fItems;
   ISynEditLinesListener* fListener = nullptr;
-  Integer fLongest = -1;  // -1: work it out again
+  Integer fLongest = 0;
 };

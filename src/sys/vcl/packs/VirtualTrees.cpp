@@ -613,10 +613,17 @@ void TBaseVirtualTree::DoCollapsed(PVirtualNode node) {
   if (OnCollapsed) OnCollapsed(this, node);
 }
 
+// The first node after the node's subtree in tree order.
+PVirtualNode TBaseVirtualTree::NextAfterSubtree(PVirtualNode node) const {
+  for (PVirtualNode n = node; n && n != fRoot; n = n->Parent)
+    if (n->NextSibling) return n->NextSibling;
+  return nullptr;
+}
+
 void TBaseVirtualTree::FullExpand(PVirtualNode node) {
   TEventScope scope(this);
   BeginUpdate();
-  PVirtualNode stop = node ? GetNextSibling(node) : nullptr;
+  const PVirtualNode stop = node ? NextAfterSubtree(node) : nullptr;
   for (PVirtualNode n = node ? node : GetFirst(); n && n != stop; n = GetNext(n)) {
     InitNode(n);
     if (n->States & vsHasChildren) DoToggle(n, true);
@@ -628,7 +635,7 @@ void TBaseVirtualTree::FullExpand(PVirtualNode node) {
 void TBaseVirtualTree::FullCollapse(PVirtualNode node) {
   TEventScope scope(this);
   BeginUpdate();
-  PVirtualNode stop = node ? GetNextSibling(node) : nullptr;
+  const PVirtualNode stop = node ? NextAfterSubtree(node) : nullptr;
   std::vector<PVirtualNode> open;
   for (PVirtualNode n = node ? node : GetFirst(); n && n != stop; n = GetNext(n))
     if (n->States & vsExpanded) open.push_back(n);

@@ -481,6 +481,7 @@ class TBaseVirtualTree : public TCustomRowView {
   void Connect(PVirtualNode node, PVirtualNode target, TVTNodeAttachMode mode);
   void StructureChanged();
   bool DoToggle(PVirtualNode node, bool expand);
+  PVirtualNode NextAfterSubtree(PVirtualNode node) const;
   void SelectOnly(PVirtualNode node);
   const std::vector<PVirtualNode>& Rows();
   Integer RowOf(PVirtualNode node);

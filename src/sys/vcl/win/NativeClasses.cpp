@@ -51,7 +51,8 @@ LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!GetNativeState(wnd, &n)) return 0;
   const Cardinal type = n.Style & BS_TYPEMASK;
   const bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_SPLITBUTTON ||
-                    type == BS_DEFSPLITBUTTON || type == BS_COMMANDLINK || type == BS_DEFCOMMANDLINK;
+                    type == BS_DEFSPLITBUTTON || type == BS_COMMANDLINK || type == BS_DEFCOMMANDLINK ||
+                    type == BS_OWNERDRAW;
   // The auto styles change their own check before the parent hears of the click.
   auto click = [&] {
     if (GetNativeState(wnd, &n)) {

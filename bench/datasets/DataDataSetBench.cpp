@@ -1,0 +1,203 @@
+// The data data set over a collection of 200,000 items with five fields: open, the walk from
+// First to Eof reading every field, 1,000 locates by ID and a sort by a business key, beside
+// SQLite's C API in memory with the same rows.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <string>
+
+#include "appservices/AppServicesUnits.h"
+#include "backend/BackendUnits.h"
+#include "businessobjects/BusinessObjectsUnits.h"
+#include "businessobjects/uBusinessStructure.h"
+#include "businessobjects/uKeysDefinition.h"
+#include "common/PeerRatio.h"
+#include "controls/ControlsUnits.h"
+#include "datasets/DataSetsUnits.h"
+#include "datasets/support/ItemsDataSet.h"
+#include "persistence/PersistenceUnits.h"
+#include "runtime/RuntimeUnits.h"
+#include "sys/data/DataUnits.h"
+#include "sys/os/OsUnits.h"
+#include "sys/system/Format.h"
+#include "sys/system/Strings.h"
+#include "sys/vcl/VclUnits.h"
+
+namespace datadatasetbench {
+constexpr Integer kItems = 200000;
+constexpr Integer kLookups = 1000;
+
+void Units() {
+  InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
+                             AppServicesUnits(), PersistenceUnits(), BackendUnits(), ControlsUnits(),
+                             BusinessObjectsUnits(), DataSetsUnits()});
+}
+
+// Object IDs in a scattered order, so that the walk and the sort do not follow them.
+Integer Scatter(Integer i) { return static_cast<Integer>((static_cast<Int64>(i) * 7919) % kItems); }
+String IDOf(Integer i) { return Format(u"%.10d", {Scatter(i)}); }
+String CodeOf(Integer i) { return u"Položka " + IntToStr(Scatter(i) * 3 % kItems); }
+
+TItemsDataSet* NewItems() {
+  Units();
+  auto* ds = New<TItemsDataSet>();
+  ds->Describe(u"ID", dtString, 10);
+  ds->Describe(u"Code", dtString, 40);
+  ds->Describe(u"Amount", dtFloat, 10).Precision = 2;
+  ds->Describe(u"Qty", dtInteger);
+  ds->Describe(u"Stamp", dtDateTime);
+  ds->Rows.reserve(kItems);
+  for (Integer i = 0; i < kItems; ++i)
+    ds->Rows.push_back({IDOf(i),
+                        {{u"Code", Variant(CodeOf(i))},
+                         {u"Amount", Variant(i * 0.25)},
+                         {u"Qty", Variant(i % 1000)},
+                         {u"Stamp", Variant(45000.0 + i / 1440.0)}}});
+  // The business key the sort orders by: the code, as text.
+  IPtr<IPmKeysDefinition> keys = CfxKeysDefinitionFactory::New();
+  TPmBusinessKeyDescRecord key;
+  key.SetName(u"Code");
+  key.SetSQL(u"A.Code");
+  key.DataType = ktString;
+  key.Map = 1;
+  keys->GetKeyDescriptions()->Add(key);
+  ds->SetKeysDefinition(keys);
+  ds->Open();
+  return ds;
+}
+
+void BM_DataDataSetOpen(benchmark::State& state) {
+  TOwned<TItemsDataSet> ds(NewItems());
+  for (auto _ : state) {
+    ds->Close();
+    ds->Open();
+  }
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_DataDataSetOpen)->Unit(benchmark::kMillisecond);
+
+void BM_DataDataSetFirstToEof(benchmark::State& state) {
+  TOwned<TItemsDataSet> ds(NewItems());
+  TField* fields[] = {ds->FieldByName(u"ID"), ds->FieldByName(u"Code"), ds->FieldByName(u"Amount"),
+                      ds->FieldByName(u"Qty"), ds->FieldByName(u"Stamp")};
+  for (auto _ : state) {
+    size_t chars = 0;
+    double total = 0;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      chars += fields[0]->AsString().size() + fields[1]->AsString().size();
+      total += fields[2]->AsFloat() + fields[3]->AsInteger() + fields[4]->AsDateTime().Value;
+    }
+    benchmark::DoNotOptimize(chars);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_DataDataSetFirstToEof)->Unit(benchmark::kMillisecond);
+
+void BM_DataDataSetLocateID(benchmark::State& state) {
+  TOwned<TItemsDataSet> ds(NewItems());
+  for (auto _ : state) {
+    Integer found = 0;
+    for (Integer i = 0; i < kLookups; ++i) found += ds->Locate(u"ID", Variant(IDOf(i * (kItems / kLookups))));
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * kLookups);
+}
+BENCHMARK(BM_DataDataSetLocateID)->Unit(benchmark::kMillisecond);
+
+void BM_DataDataSetSortByKey(benchmark::State& state) {
+  TOwned<TItemsDataSet> ds(NewItems());
+  IPtr<IPmCustomDataCollection> collection = ds->Collection();
+  collection->SetOrder(1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    collection->SetSorted(false);
+    state.ResumeTiming();
+    collection->SetSorted(true);
+    ds->Resync(0);
+  }
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_DataDataSetSortByKey)->Unit(benchmark::kMillisecond);
+
+// --- The peer ---
+
+sqlite3* SqliteItems() {
+  Units();
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  sqlite3_exec(db, "CREATE TABLE t (id TEXT PRIMARY KEY, code TEXT, amount REAL, qty INTEGER, stamp REAL)", nullptr,
+               nullptr, nullptr);
+  sqlite3_exec(db, "CREATE INDEX t_code ON t (code)", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?, ?)", -1, &ins, nullptr);
+  for (Integer i = 0; i < kItems; ++i) {
+    const std::string id = StringToUTF8(IDOf(i)), code = StringToUTF8(CodeOf(i));
+    sqlite3_bind_text(ins, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(ins, 2, code.data(), static_cast<int>(code.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_double(ins, 3, i * 0.25);
+    sqlite3_bind_int(ins, 4, i % 1000);
+    sqlite3_bind_double(ins, 5, 45000.0 + i / 1440.0);
+    sqlite3_step(ins);
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  return db;
+}
+
+void StepAll(sqlite3* db, const char* sql) {
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_prepare_v2(db, sql, -1, &sel, nullptr);
+  size_t chars = 0;
+  double total = 0;
+  while (sqlite3_step(sel) == SQLITE_ROW) {
+    chars += static_cast<size_t>(sqlite3_column_bytes(sel, 0) + sqlite3_column_bytes(sel, 1));
+    total += sqlite3_column_double(sel, 2) + sqlite3_column_int(sel, 3) + sqlite3_column_double(sel, 4);
+  }
+  sqlite3_finalize(sel);
+  benchmark::DoNotOptimize(chars);
+  benchmark::DoNotOptimize(total);
+}
+
+void BM_SqliteItemsSelect(benchmark::State& state) {
+  sqlite3* db = SqliteItems();
+  for (auto _ : state) StepAll(db, "SELECT id, code, amount, qty, stamp FROM t");
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_SqliteItemsSelect)->Unit(benchmark::kMillisecond);
+PM_PEER_RATIO(BM_DataDataSetFirstToEof, BM_SqliteItemsSelect);
+
+void BM_SqliteItemsLookup(benchmark::State& state) {
+  sqlite3* db = SqliteItems();
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_prepare_v2(db, "SELECT code FROM t WHERE id = ?", -1, &sel, nullptr);
+  for (auto _ : state) {
+    Integer found = 0;
+    for (Integer i = 0; i < kLookups; ++i) {
+      const std::string id = StringToUTF8(IDOf(i * (kItems / kLookups)));
+      sqlite3_bind_text(sel, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+      found += sqlite3_step(sel) == SQLITE_ROW;
+      sqlite3_reset(sel);
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  sqlite3_finalize(sel);
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * kLookups);
+}
+BENCHMARK(BM_SqliteItemsLookup)->Unit(benchmark::kMillisecond);
+PM_PEER_RATIO(BM_DataDataSetLocateID, BM_SqliteItemsLookup);
+
+void BM_SqliteItemsOrderBy(benchmark::State& state) {
+  sqlite3* db = SqliteItems();
+  for (auto _ : state) StepAll(db, "SELECT id, code, amount, qty, stamp FROM t ORDER BY code");
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_SqliteItemsOrderBy)->Unit(benchmark::kMillisecond);
+PM_PEER_RATIO(BM_DataDataSetSortByKey, BM_SqliteItemsOrderBy);
+
+}  // namespace datadatasetbench

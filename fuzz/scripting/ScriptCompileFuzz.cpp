@@ -1,0 +1,69 @@
+// Arbitrary text as script source under the Pascal-like test grammar, with units that are
+// missing, refused, failing or using themselves: the compilation succeeds, or fails with a
+// message and a position, or names a language that is not registered; nothing else.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "appservices/AppServicesUnits.h"
+#include "runtime/RuntimeUnits.h"
+#include "scripting/ScriptingUnits.h"
+#include "scripting/uScILParser.h"
+#include "scripting/uScScript.h"
+#include "sys/os/OsUnits.h"
+#include "sys/system/Exceptions.h"
+#include "sys/system/Strings.h"
+
+namespace {
+String ReadGrammar(const char* name) {
+  std::ifstream in(std::string(PM_SCRIPT_GRAMMARS) + "/" + name, std::ios::binary);
+  return UTF8ToString(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+void InitOnce() {
+  static const bool done = [] {
+    InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), ScriptingUnits()});
+    LanguageRegistry()->Add(u"PascalScript=" + ReadGrammar("PascalScript.xml"));
+    LanguageRegistry()->Add(u"MiniScript=" + ReadGrammar("MiniScript.xml"));
+    return true;
+  }();
+  (void)done;
+}
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "check failed: %s\n", what);
+  std::abort();
+}
+
+void GetUnit(void*, TscScript*, const String& UnitName, String& UnitText) {
+  if (UnitName == u"Self.pas") UnitText = u"uses 'Self.pas', 'Good.pas'; begin end.";
+  if (UnitName == u"Good.pas") UnitText = u"const C = 1; procedure P; begin end; begin end.";
+  if (UnitName == u"Bad.pas") UnitText = u"var ; begin";
+  if (UnitName == u"Mini.pas") UnitText = u"#language MiniScript\r\nlet x = 1\r\nend";
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InitOnce();
+  if (size > 1 << 16) return 0;
+  const String source = UTF8ToString(std::string_view(reinterpret_cast<const char*>(data), size));
+  TscScript script;
+  script.OnGetUnit = TscGetUnitEvent(nullptr, &GetUnit);
+  TscILParser parser(&script);
+  parser.SelectLanguage(u"PascalScript");
+  try {
+    if (parser.MakeILScript(source)) {
+      Check(script.ErrorMsg().empty(), "success without a message");
+      Check(parser.ILScript()->Root()->Name() == u"program", "the root of the document");
+    } else {
+      Check(!script.ErrorMsg().empty() && !script.ErrorPos().empty(), "a message and a position");
+    }
+  } catch (const Exception& e) {
+    Check(e.ClassType() == Exception::StaticClass() && StartsStr(u"Language '", e.Message()), "error kind");
+  }
+  return 0;
+}
