@@ -98,7 +98,8 @@ struct IPmBODateTimeSource : IInterface {
 
 struct IPmMonikerIdentity : IInterface {
   static constexpr TGUID IID = "{5B0190E0-BCCA-11D1-950D-0000E8D78F59}"_guid;
-  virtual void MonikerIdentityReserved1() = 0;
+  // The moniker then stands for AObject (the callers pass 0 as flags).
+  virtual void BindObject(const IPtr<IPmBusinessObject>& AObject, Integer AFlags) = 0;
   virtual void SetOID(const String& AOID) = 0;
   // The moniker then stands for the object AMoniker stands for.
   virtual void TakeOver(const IPtr<IPmBusinessMoniker>& AMoniker) = 0;
@@ -110,8 +111,12 @@ struct IPmBOHashData : IInterface {
   virtual TStream* GetHashData() = 0;
 };
 
-// The object's check of a link field.
+// The object's link fields: their codes, the texts of the linked objects' fields, their check.
+// Hosts that only check links answer the first two as nothing found.
 struct IPmBOLinkFieldCheck : IInterface {
   static constexpr TGUID IID = "{553C11C0-030B-11D3-9916-00E0ED0111A9}"_guid;
+  virtual Integer GetLinkFieldCode(const String& ALinkFieldName) { return -1; }
+  // The display text of the field APath of the object linked by the link field ACode.
+  virtual void GetLinkedFieldText(String& AText, Integer ACode, const String& APath) { AText.clear(); }
   virtual bool CheckLinkField(Integer ACode, bool AFull) = 0;
 };

@@ -1,6 +1,7 @@
 #include "datasets/DataSetsUnits.h"
 
 #include "datasets/uDataset.h"
+#include "datasets/uDatasetObject.h"
 
 std::span<const TUnitInfo> DataSetsUnits() {
   static const TUnitInfo units[] = {
@@ -8,6 +9,7 @@ std::span<const TUnitInfo> DataSetsUnits() {
       {"uMonikerStandaloneData", nullptr, nullptr},
       {"uNRLDataSetSorter", nullptr, nullptr},
       {"uDataset", InitializeuDataset, FinalizeuDataset},
+      {"uDatasetObject", InitializeuDatasetObject, FinalizeuDatasetObject},
       {"uDBFunc", nullptr, nullptr},
       {"ZmMemDS", nullptr, nullptr},
       {"uZUVMemoryData", nullptr, nullptr},

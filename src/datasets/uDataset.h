@@ -215,6 +215,26 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   String fBlobWriteBackError;
 };
 
+// A profiler section of the data set for the length of a scope.
+class TPmDataSetSection {
+ public:
+  TPmDataSetSection(TPmCustomDataSet* ADataSet, const Char* AName) : fDataSet(ADataSet), fName(AName) {
+    fDataSet->ProfilerEnter(fName);
+  }
+  ~TPmDataSetSection() {
+    try {
+      fDataSet->ProfilerExit(fName);
+    } catch (...) {
+    }
+  }
+  TPmDataSetSection(const TPmDataSetSection&) = delete;
+  TPmDataSetSection& operator=(const TPmDataSetSection&) = delete;
+
+ private:
+  TPmCustomDataSet* fDataSet;
+  const Char* fName;
+};
+
 // The process-wide "DataSet" log; nil outside the unit's life.
 TPmCustomLog* DataSetLog();
 void InitializeuDataset();
@@ -530,6 +550,9 @@ class TPmDataDataSet : public TImplements<TPmCustomDataSet, IPmDatasetEvents, IP
 
   const IPtr<IPmDataSetNotifyEventHandlers>& EventHandlers() const { return fEventHandlers; }
   Integer CurrentRecNo() const { return fRecNo; }
+  // Set while the calculated fields of a just inserted record are computed.
+  bool AfterInsertCalcFields() const { return fAfterInsertCalcFields; }
+  void SetAfterInsertCalcFields(bool Value) { fAfterInsertCalcFields = Value; }
 
  private:
   friend class TPmDataUpdateBucket;

@@ -49,23 +49,7 @@ std::vector<TPmBusinessFieldDescRecord*> Descriptions(const IPtr<IPmFieldsStruct
   return result;
 }
 
-// Profiler section for the length of a scope.
-class TSection {
- public:
-  TSection(TPmDataDataSet* ADataSet, const Char* AName) : fDataSet(ADataSet), fName(AName) {
-    fDataSet->ProfilerEnter(fName);
-  }
-  ~TSection() {
-    try {
-      fDataSet->ProfilerExit(fName);
-    } catch (...) {
-    }
-  }
-
- private:
-  TPmDataDataSet* fDataSet;
-  const Char* fName;
-};
+using TSection = TPmDataSetSection;
 }  // namespace
 
 void SetFocusFlashHooks(const TPmFocusFlashHooks& AHooks) {

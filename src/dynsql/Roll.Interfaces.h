@@ -9,6 +9,7 @@
 #include "backend/iPellam.h"
 #include "dynsql/Paging.Interfaces.h"
 #include "dynsql/iWhispererActuallySearched.h"
+#include "datasets/iRollFilters.h"
 #include "runtime/uPmObjects.h"
 #include "sys/system/VarRec.h"
 
@@ -101,29 +102,6 @@ struct IPmRoll : IInterface {
   virtual void SetNewTimeStamp() = 0;
   virtual TGUID GetTimeStamp() = 0;
   virtual TWhispererTypes AutoEnabledWhispererMethodOnUpdate() = 0;
-};
-
-// The filter object a package data set keeps.
-struct IPmRollFilters : IInterface {
-  static constexpr TGUID IID = "{8E6386CC-30A3-42D2-83F3-DFF80443F204}"_guid;
-  virtual bool SetupFilters(TPmParameters* AParams) = 0;
-  virtual bool FilterCookie(Integer ACookie) = 0;
-  virtual bool GetIsActive() = 0;
-  virtual void ReloadData() = 0;
-  virtual TPmOnGetObjectSpaceEvent GetOnGetObjectSpace() = 0;
-  virtual void SetOnGetObjectSpace(const TPmOnGetObjectSpaceEvent& AValue) = 0;
-  virtual void ExchangePackage(TPmMonikerPackage* APackage) = 0;
-  virtual IPtr<IPmObjectSpace> GetObjectSpace() = 0;
-  virtual String GetCookie_OID() = 0;
-  virtual TPmMonikerPackage* GetPackage() = 0;
-  virtual Integer GetCookie() = 0;
-  virtual TPmParameters* GetSetupParams() = 0;
-  virtual void Change() = 0;
-  virtual void WaitWinStart(const String& AText) = 0;
-  virtual void WaitWinStart(const String& AText, TOpenArray AParams) = 0;
-  virtual void WaitWinChangeText(const String& AText) = 0;
-  virtual void WaitWinChangeText(const String& AText, TOpenArray AParams) = 0;
-  virtual void WaitWinStop() = 0;
 };
 
 struct IPmRollCache : IInterface {

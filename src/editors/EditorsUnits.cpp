@@ -18,6 +18,7 @@
 #include "editors/uNCLPageControl.h"
 #include "editors/uPmEdit.h"
 #include "editors/uPmPageControl.h"
+#include "editors/uCtlFuncHooks.h"
 #include "editors/uPmLabel.h"
 #include "editors/uPmPanel.h"
 #include "editors/uNCLPopupWindow.h"
@@ -64,6 +65,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uPmRadioGroup", InitializePmRadioGroup, FinalizePmRadioGroup},
       {"uNCLPageControl", InitializeNCLPageControl, FinalizeNCLPageControl},
       {"uPmPageControl", InitializePmPageControl, FinalizePmPageControl},
+      {"uCtlFuncHooks", InitializeCtlFuncHooks, FinalizeCtlFuncHooks},
       {"uPmPanel", InitializePmPanel, FinalizePmPanel},
       {"uNCLControlBox", InitializeNCLControlBox, FinalizeNCLControlBox},
       {"uPmLabel", InitializePmLabel, FinalizePmLabel},

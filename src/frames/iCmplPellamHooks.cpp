@@ -1,5 +1,6 @@
 // The unit's hooks for the layers below, apart from the unit's own body: the editors' headers
 // and the business objects' ones may not meet in one source.
+#include "datasets/uDatasetHooks.h"
 #include "editors/uNCLComboEdit.h"
 #include "frames/iCmplPellam.h"
 
@@ -19,5 +20,11 @@ IPtr<IInterface> ComboEditFindContext(const TComboEditGetContextEvent& AEvent,
 }
 }  // namespace
 
-void InitializeCmplPellam() { SetComboEditFindContextHook(ComboEditFindContext); }
-void FinalizeCmplPellam() { SetComboEditFindContextHook(nullptr); }
+void InitializeCmplPellam() {
+  SetComboEditFindContextHook(ComboEditFindContext);
+  SetFindObjectSpaceHook(CFxCmplPellam::FindObjectSpace);
+}
+void FinalizeCmplPellam() {
+  SetFindObjectSpaceHook(nullptr);
+  SetComboEditFindContextHook(nullptr);
+}

@@ -18,7 +18,7 @@ class TIdMoniker : public TImplements<TInterfacedObject, TStub<IPmBusinessMonike
   IPtr<IInterface> Space;
   String GetOID() override { return OID; }
   void ConnectToObjectSpace(const IPtr<IInterface>& AObjectSpace) override { Space = AObjectSpace; }
-  void MonikerIdentityReserved1() override {}
+  void BindObject(const IPtr<IPmBusinessObject>&, Integer) override {}
   void SetOID(const String& AOID) override { OID = AOID; }
   void TakeOver(const IPtr<IPmBusinessMoniker>& AMoniker) override { OID = AMoniker->GetOID(); }
 };
