@@ -5,6 +5,7 @@
 #include "businessobjects/uKeysDefinition.h"
 #include "datasets/uDatasetObject.h"
 #include "datasets/uDatasetPackage.h"
+#include "datasets/uDatasetRows.h"
 #include "runtime/iZOZGuids.h"
 #include "sys/system/PropInfo.h"
 
@@ -157,9 +158,11 @@ void InitializeuDatasetObject() {
   TPmCustomObjectDataSet::RegisterProperties();
   RegisterObjectDataSetProperties();
   RegisterPackageDataSetProperties();
+  TPmNotPositionedRowsObjectDataSet::InitializeRegistry();
 }
 
 void FinalizeuDatasetObject() {
+  TPmNotPositionedRowsObjectDataSet::FinalizeRegistry();
   UnregisterPackageDataSetProperties();
   UnregisterObjectDataSetProperties();
   TPmCustomObjectDataSet::UnregisterProperties();

@@ -257,6 +257,7 @@ void TWorldObject::Load(const String& AOID) {
 }
 
 void TWorldObject::Recompute() {
+  if (fRows) return;  // a header's Total is the sum of its rows
   TPmParameter* qty = fData.ParamByName(u"Qty");
   TPmParameter* price = fData.ParamByName(u"Price");
   fData.ParamByName(u"Total")->SetAsFloat(qty->GetAsFloat() * price->GetAsFloat());
@@ -348,7 +349,27 @@ void TWorldObject::GetFields(TStrings* AList, TPmParameters* AData) {
   }
 }
 
+IPtr<IPmBusinessMonikerCollection> TWorldObject::GetRowsCollection() {
+  if (!fRows) fRows = IPtr<IPmBusinessMonikerCollection>(::New<TWorldMonikers>(fWorld));
+  return fRows;
+}
+
+bool TWorldObject::SoftValidate() {
+  if (!fWorld->SoftWarn.count(Value(u"Name"))) return true;
+  fLastError = u"Množství je neobvyklé.";
+  return false;
+}
+
 void TWorldObject::GetFieldValues(TPmParameters* AParams, bool AIgnoreDataProtection) {
+  if (fRows) {
+    double total = 0;
+    for (Integer i = 0; i < fRows->GetCount(); ++i) {
+      IPtr<IPmBusinessObject> row = fRows->GetBusinessObject(i);
+      if (!(row->GetState() & ObjectStateBit(osMarkForDelete)))
+        total += dynamic_cast<TWorldObject*>(row.get())->fData.ParamByName(u"Total")->GetAsFloat();
+    }
+    fData.ParamByName(u"Total")->SetAsFloat(total);
+  }
   for (Integer i = 0; i < AParams->Count(); ++i) {
     TPmParameter* p = AParams->GetParam(i);
     if (!AIgnoreDataProtection && fWorld->Protected.count(UpperCase(p->Name())))

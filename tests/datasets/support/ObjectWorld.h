@@ -14,6 +14,7 @@
 #include "businessobjects/iBusinessObjectExtensions.h"
 #include "businessobjects/support/FakeSecurityStubs.h"
 #include "datasets/uDatasetObject.h"
+#include "datasets/uDatasetRows.h"
 #include "scripting/iPmScriptingEngine.h"
 
 class TWorldObject;
@@ -38,6 +39,8 @@ struct TObjectWorld {
   // What the next Save does.
   enum TSaveMode { smOk, smValidation, smInvalid, smInvalidWithReport, smOther, smRefuseField } SaveMode = smOk;
   bool RefreshFails = false;
+  // Rows whose soft validation warns (by Name).
+  std::set<String> SoftWarn;
   bool NeedRefresh = false;
   // The script engine's copy notices: class name of the source.
   std::vector<String> EngineCopies;
@@ -57,11 +60,11 @@ struct TObjectWorld {
 
 class TWorldObject : public TImplements<TInterfacedObject, TStub<IPmBusinessObject>, TStub<IPmBusinessData>,
                                         IPmFieldEditability, IPmBOLinkFieldCheck, IPmBusinessObjectKeys,
-                                        IPmBusinessObjectInternals> {
+                                        IPmBusinessObjectInternals, IPmHeaderRows> {
   PM_CLASS_INLINE(TWorldObject, u"TWorldObject",
                   TImplements<TInterfacedObject, TStub<IPmBusinessObject>, TStub<IPmBusinessData>,
                               IPmFieldEditability, IPmBOLinkFieldCheck, IPmBusinessObjectKeys,
-                              IPmBusinessObjectInternals>)
+                              IPmBusinessObjectInternals, IPmHeaderRows>)
  public:
   explicit TWorldObject(TObjectWorld* AWorld, bool ADummy = false);
   bool GetInterface(const TGUID& iid, void** obj) override;
@@ -81,7 +84,7 @@ class TWorldObject : public TImplements<TInterfacedObject, TStub<IPmBusinessObje
   bool SoftDelete() override { return true; }
   bool Validate() override { return true; }
   bool Validate(bool) override { return true; }
-  bool SoftValidate() override { return true; }
+  bool SoftValidate() override;
   void InternalsReserved1() override {}
   IPtr<IPmObjectSpace> GetObjectSpace() override { return fWorld->Space(); }
   TGUID GetPersistCLSID() override { return TObjectWorld::Clsid; }
@@ -122,6 +125,9 @@ class TWorldObject : public TImplements<TInterfacedObject, TStub<IPmBusinessObje
   IPtr<IPmKeysStructure> GetKeysStructure(TStrings* AKeyNames) override;
   void PopulateKeys(TStrings* AKeys, const IPtr<IPmKeysDefinition>& ADefinition) override;
 
+  // The object's rows; a header totals their Total into its own (rows marked for delete left out).
+  IPtr<IPmBusinessMonikerCollection> GetRowsCollection() override;
+
   String Value(const String& AName);
   void Load(const String& AOID);
   TPmParameters& Data() { return fData; }
@@ -135,6 +141,7 @@ class TWorldObject : public TImplements<TInterfacedObject, TStub<IPmBusinessObje
   String fOID;
   TPmBusinessObjectStates fState = 0;
   String fLastError;
+  IPtr<IPmBusinessMonikerCollection> fRows;
 };
 
 // A moniker collection over monikers the test adds.
