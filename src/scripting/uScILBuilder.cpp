@@ -56,7 +56,45 @@ bool WellFormedPosition(const String& p) {
 }
 
 // Arrays larger than this are refused (a stored document could otherwise ask for any size).
-constexpr Int64 kMaxArrayElements = Int64(1) << 24;
+constexpr Int64 kMaxArrayElements = Int64(1) << 20;
+
+const Char* const SConstantExpected = u"Constant expression expected";
+
+// Whether evaluating the item would run a script routine.
+bool CallsRoutine(TscCustomVariable* x);
+
+bool NodeCallsRoutine(TscExpressionNode* n) {
+  if (!n) return false;
+  if (auto* d = dynamic_cast<TscDesignatorNode*>(n)) return CallsRoutine(d->Designator());
+  if (auto* set = dynamic_cast<TscSetNode*>(n)) return CallsRoutine(set->SetExpression());
+  return NodeCallsRoutine(n->Left()) || NodeCallsRoutine(n->Right());
+}
+
+bool CallsRoutine(TscCustomVariable* x) {
+  if (!x) return false;
+  if (auto* e = dynamic_cast<TscExpression*>(x)) return NodeCallsRoutine(e->Root());
+  if (auto* d = dynamic_cast<TscDesignator*>(x)) {
+    for (Integer i = 0; i < d->Count(); ++i) {
+      TscDesignatorItem* step = d->GetItem(i);
+      if (dynamic_cast<TscProcVariable*>(step->Ref()) || CallsRoutine(step->Ref())) return true;
+      for (Integer k = 0; k < step->Count(); ++k)
+        if (CallsRoutine(step->GetItem(k))) return true;
+    }
+    return false;
+  }
+  if (auto* set = dynamic_cast<TscSetExpression*>(x)) {
+    for (Integer i = 0; i < set->Count(); ++i)
+      if (CallsRoutine(set->GetItem(i))) return true;
+  }
+  return false;
+}
+
+// The value of an expression evaluated while compiling (constants, bounds, defaults): script
+// routines have no place in it, since a stored document could make the load run for ever.
+Variant CompileTimeValue(TscExpression* x) {
+  if (CallsRoutine(x)) throw Exception(SConstantExpected);
+  return x->GetValue();
+}
 }  // namespace
 
 struct TscILParser::TBuilder {
@@ -302,7 +340,7 @@ struct TscILParser::TBuilder {
         BuildBody(E, TextOf(E->Items(n)), S);
       }
     }
-    if (line) S->AddCodeLine(P.FUnitName, RequiredPos(E));
+    if (line) P.FProgram->AddCodeLine(P.FUnitName, RequiredPos(E));  // where a debugger asks
   }
 
   // E's children: designator, optional "modificator", expression; with target set (a "return"),
@@ -504,7 +542,7 @@ struct TscILParser::TBuilder {
       TPending<TscExpression> x(BuildExpression(Child(init, 0), S));
       TOwned<TscVariable> probe = NewOwned<TscVariable>(u"", kind, typeName);
       if (!CanAssign(probe.get(), x.p, S)) Incompatible(probe.get(), x.p);
-      value = x->GetValue();
+      value = CompileTimeValue(x.p);
     }
 
     TPending<TscCustomVariable> v(isParam ? static_cast<TscCustomVariable*>(
@@ -558,7 +596,7 @@ struct TscILParser::TBuilder {
 
   Variant ConstantOf(TscXMLItem* e, TscScript* S) {
     TPending<TscExpression> x(BuildExpression(e, S));
-    return x->GetValue();
+    return CompileTimeValue(x.p);
   }
 
   void DeclareConstant(TscXMLItem* C, TscScript* S) {
@@ -567,7 +605,7 @@ struct TscILParser::TBuilder {
     const String name = TextOf(nameElement);
     CheckNotLocal(S, name);
     TPending<TscExpression> x(BuildExpression(Child(C, 1), S));
-    const Variant value = x->GetValue();
+    const Variant value = CompileTimeValue(x.p);
     TPending<TscVariable> v(New<TscVariable>(name, x->Typ(), x->TypeName()));
     v->SetValue(value);
     v->SetIsReadOnly(true);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "common/TestSupport.h"
 #include "scripting/uScClasses.h"
@@ -151,6 +152,29 @@ class ScBuild : public ::testing::Test {
     script->SetAddedBy(nullptr);
   }
 
+  // Builds an IL document written by hand; the error text with its position when that fails.
+  String Build(const String& il, bool declareVars = true) {
+    TscILParser parser(s);
+    parser.SetNeedDeclareVars(declareVars);
+    const std::string bytes = StringToUTF8(u"<?xml version=\"1.0\"?><program>" + il + u"</program>");
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+    stream.SetPosition(0);
+    try {
+      parser.ILScript()->LoadFromStream(&stream);
+    } catch (const Exception& e) {
+      return u"!" + e.Message();
+    }
+    parser.ParseILScript();
+    if (!s->ErrorMsg().empty()) return u"!" + s->ErrorMsg() + u" @" + s->ErrorPos() + (s->ErrorUnit().empty() ? u"" : u" in " + s->ErrorUnit());
+    try {
+      s->Execute();
+    } catch (const Exception& e) {
+      return u"!run: " + e.Message();
+    }
+    return Printed();
+  }
+
   // Compiles and runs; the error text with its position and unit when it does not compile.
   String Run(const String& source) {
     s->Lines()->SetText(source);
@@ -287,12 +311,12 @@ TEST_F(ScBuild, HostClassesFromScript) {
                 u"  f := new TFoo; f.Caption := 'x'; Print(f.Caption); Print(f.Twice(21));\r\n"
                 u"  f.OnChange := 'Changed';\r\n"
                 u"  Print(Existing.Child.Caption);\r\n"
-                u"  b := new TBag; b[1] := 'one'; Print(b[1]); Print(f is TFoo);\r\n"
+                u"  b := new TBag; b[1] := 'one'; Print(b[1]); b.Items[2] := 'two'; Print(b.Items[2]); Print(f is TFoo);\r\n"
                 u"  with f do begin Caption := 'w'; Print(Caption) end;\r\n"
                 u"  delete b;\r\n"
                 u"  Last := f\r\n"
                 u"end."),
-            u"create TFoo,x,42,inner,create TBag,one,True,w,free TBag");
+            u"create TFoo,x,42,inner,create TBag,one,two,True,w,free TBag");
   auto* made = dynamic_cast<TFoo*>(ObjectOfValue(s->Variables(u"Last")));
   ASSERT_NE(made, nullptr);
   made->OnChange(made);  // the script's handler, attached from the script
@@ -399,6 +423,155 @@ TEST_F(ScBuild, StoredILRunsTheSameProgram) {
   bad.SetPosition(0);
   EXPECT_FALSE(broken.SetILCode(&bad));
   EXPECT_EQ(broken.ErrorMsg(), u"Invalid file format");
+}
+
+// IL pieces for the tests below.
+String Num(const String& n, const String& pos = u"1:1") {
+  return u"<expr pos=\"" + pos + u"\"><number text=\"" + n + u"\" pos=\"" + pos + u"\"/></expr>";
+}
+String Name(const String& n) { return u"<dsgn pos=\"1:1\"><node text=\"" + n + u"\" pos=\"1:2\"/></dsgn>"; }
+String Var(const String& n) { return u"<expr pos=\"1:1\">" + Name(n) + u"</expr>"; }
+String PrintOf(const String& expr) {
+  return u"<callstmt pos=\"9:1\"><dsgn pos=\"9:1\"><node text=\"Print\" pos=\"9:2\"/>" + expr + u"</dsgn></callstmt>";
+}
+String IntVar(const String& n) {
+  return u"<var pos=\"1:1\"><ident text=\"" + n + u"\" pos=\"1:2\"/><type text=\"Integer\" pos=\"1:3\"/></var>";
+}
+
+TEST_F(ScBuild, StatementsOnlyStoredILHas) {
+  // "return" assigns and exits at one position; a C-like and a stepped loop; an inverted repeat.
+  EXPECT_EQ(Build(u"<function pos=\"2:1\"><name text=\"F\" pos=\"2:2\"/><type text=\"Integer\" pos=\"2:3\"/>"
+                  u"<return pos=\"3:1\">" + Num(u"5", u"3:2") + u"</return>"
+                  u"<assignstmt pos=\"4:1\">" + Name(u"Result") + Num(u"9") + u"</assignstmt></function>" +
+                  IntVar(u"i") + PrintOf(u"<expr pos=\"1:1\"><dsgn pos=\"1:1\"><node text=\"F\" pos=\"1:1\"/></dsgn></expr>") +
+                  u"<vbforstmt pos=\"5:1\"><ident text=\"i\" pos=\"5:2\"/>" + Num(u"1") + Num(u"7") + Num(u"3") +
+                  PrintOf(Var(u"i")) + u"</vbforstmt>"
+                  u"<cppforstmt pos=\"6:1\"><assignstmt pos=\"6:2\">" + Name(u"i") + Num(u"0") + u"</assignstmt>"
+                  u"<expr pos=\"6:3\">" + Name(u"i") + u"<op text=\"&#60;\" pos=\"6:3\"/><number text=\"2\" pos=\"6:3\"/></expr>"
+                  u"<callstmt pos=\"6:4\">" + Name(u"i") + u"<modificator text=\"+\" pos=\"6:4\"/></callstmt>" +
+                  PrintOf(Var(u"i")) + u"</cppforstmt>"
+                  u"<repeatstmt pos=\"7:1\"><callstmt pos=\"7:2\">" + Name(u"i") +
+                  u"<modificator text=\"-\" pos=\"7:2\"/></callstmt>"
+                  u"<expr pos=\"7:3\">" + Name(u"i") + u"<op text=\"&#62;\" pos=\"7:3\"/><number text=\"0\" pos=\"7:3\"/></expr>"
+                  u"<inverse pos=\"7:4\"/></repeatstmt>" + PrintOf(Var(u"i")) +
+                  // An operator at the end of an expression is left out; unknown wrappers are skipped.
+                  u"<mine><assignstmt pos=\"8:1\">" + Name(u"i") + u"</assignstmt></mine>" +
+                  PrintOf(u"<expr pos=\"1:1\"><number text=\"1\" pos=\"1:1\"/><op text=\"+\" pos=\"1:2\"/></expr>")),
+            u"5,1,4,7,0,1,0,1");
+  EXPECT_TRUE(s->IsExecutableLine(3, u""));
+  EXPECT_FALSE(s->IsExecutableLine(2, u""));
+}
+
+TEST_F(ScBuild, DeclarationsFromStoredIL) {
+  // Type first with an initialiser after the first name only; arrays with their bounds.
+  EXPECT_EQ(Build(u"<var pos=\"1:1\"><type text=\"Integer\" pos=\"1:2\"/><ident text=\"a\" pos=\"1:3\"/>"
+                  u"<init pos=\"1:4\">" + Num(u"7") + u"</init><ident text=\"b\" pos=\"1:5\"/></var>"
+                  u"<var pos=\"2:1\"><ident text=\"x\" pos=\"2:2\"/><array pos=\"2:3\"><dim pos=\"2:4\">" + Num(u"10") +
+                  u"</dim></array><type text=\"Integer\" pos=\"2:5\"/></var>"
+                  u"<var pos=\"3:1\"><ident text=\"y\" pos=\"3:2\"/><array pos=\"3:3\"><dim pos=\"3:4\">" + Num(u"1") +
+                  Num(u"5") + u"</dim></array></var>"
+                  u"<var pos=\"4:1\"><ident text=\"z\" pos=\"4:2\"/><array pos=\"4:3\"/></var>" +
+                  PrintOf(Var(u"a")) + PrintOf(Var(u"b"))),
+            u"7,0");
+  auto bounds = [&](const Char* name) {
+    const Variant v = s->Variables(name);
+    return IntToStr(v.ArrayLowBound(1)) + u".." + IntToStr(v.ArrayHighBound(1));
+  };
+  EXPECT_EQ(bounds(u"x"), u"0..9");
+  EXPECT_EQ(bounds(u"y"), u"1..5");
+  EXPECT_EQ(bounds(u"z"), u"0..0");
+  EXPECT_EQ(s->FindLocal(u"x")->RefItem()->Typ(), svtInt);  // the element item has the element kind
+
+  // Without declarations an unknown name becomes one Variant variable.
+  s->Clear();
+  EXPECT_EQ(Build(u"<assignstmt pos=\"1:1\">" + Name(u"u") + Num(u"1") + u"</assignstmt>"
+                  u"<assignstmt pos=\"2:1\">" + Name(u"u") + Num(u"2") + u"</assignstmt>" + PrintOf(Var(u"u")),
+                  false),
+            u"2");
+  EXPECT_EQ(s->FindLocal(u"u")->Typ(), svtVariant);
+
+  // Script routines have no place in values computed while compiling.
+  s->Clear();
+  EXPECT_EQ(Run(u"function F: Integer; begin Result := 1 end; const C = F; begin end."),
+            u"!Constant expression expected @1:56");
+}
+
+TEST_F(ScBuild, BrokenStoredILIsRefused) {
+  const String cases[] = {
+      u"<assignstmt>" + Name(u"x") + Num(u"1") + u"</assignstmt>",                        // no position
+      IntVar(u"i") + u"<assignstmt pos=\"1:1\"><dsgn pos=\"1:1\"><node/></dsgn>" + Num(u"1") + u"</assignstmt>",
+      IntVar(u"i") + u"<assignstmt pos=\"1:1\">" + Name(u"i") + Num(u"1x") + u"</assignstmt>",
+      IntVar(u"i") + u"<assignstmt pos=\"1:1\">" + Name(u"i") + u"</assignstmt>",
+      IntVar(u"i") + u"<assignstmt pos=\"1:1\">" + Name(u"i") +
+          u"<expr pos=\"1:1\"><number text=\"1\" pos=\"1:1\"/><number text=\"2\" pos=\"1:1\"/></expr></assignstmt>",
+      IntVar(u"i") + u"<assignstmt pos=\"1:1\">" + Name(u"i") +
+          u"<expr pos=\"1:1\"><op text=\"+\" pos=\"1:1\"/><number text=\"2\" pos=\"1:1\"/></expr></assignstmt>",
+      IntVar(u"i") + u"<assignstmt pos=\"1:1\">" + Name(u"i") +
+          u"<expr pos=\"1:1\"><op text=\"(\" pos=\"1:1\"/><number text=\"2\" pos=\"1:1\"/></expr></assignstmt>",
+      IntVar(u"i") + u"<assignstmt pos=\"1:1\"><dsgn pos=\"1:1\"/>" + Num(u"1") + u"</assignstmt>",
+      IntVar(u"i") + u"<assignstmt pos=\"x:1\">" + Name(u"i") + Num(u"1") + u"</assignstmt>",
+      u"<whilestmt pos=\"1:1\">" + Num(u"0") + u"<procedure pos=\"1:1\"><ident text=\"P\" pos=\"1:1\"/></procedure></whilestmt>",
+      u"<forstmt pos=\"1:1\"><ident text=\"i\" pos=\"1:1\"/></forstmt>",
+  };
+  for (const String& il : cases) {
+    s->Clear();
+    const String result = Build(il);
+    EXPECT_TRUE(result.starts_with(u"!Invalid IL document") || result.starts_with(u"!Undeclared"))
+        << U8(il) << " -> " << U8(result);
+  }
+}
+
+TEST_F(ScBuild, UnitsFromTheHostAndFromFolders) {
+  struct TUnits {
+    Log asked;
+    void IL(TscScript*, const String& name, String& text) {
+      asked.push_back(name);
+      if (name == u"U") text = u"<?xml version=\"1.0\"?><program><uses unit=\"U\"/>" + IntVar(u"FromU") + u"</program>";
+      if (name == u"Broken") text = u"<?xml version=\"1.0\"?><program>" + IntVar(u"k") + u"<assignstmt pos=\"5:7\">" + Name(u"k") +
+                                    Num(u"'s'") + u"</assignstmt></program>";
+    }
+    void Source(TscScript*, const String& name, String& text) {
+      if (name == u"Host.pas") text = u"const FromHost = 2; begin end.";
+    }
+  } units;
+  s->OnGetILUnit = TscGetUnitEvent(&units, &TUnits::IL);
+  // A unit using itself is built once.
+  EXPECT_EQ(Build(u"<uses unit=\"U\"/>" + PrintOf(Var(u"FromU"))), u"0");
+  EXPECT_EQ(units.asked, (Log{u"U"}));
+  s->Clear();
+  EXPECT_EQ(Build(u"<uses unit=\"Broken\"/>"), u"!Incompatible types: 'Integer', 'String' @1:1 in Broken");
+  s->OnGetILUnit = nullptr;
+
+  s->Clear();
+  s->OnGetUnit = TscGetUnitEvent(&units, &TUnits::Source);
+  const auto folder = std::filesystem::temp_directory_path() / ("il96-units-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "Inc.pas") << "const FromFolder = 3; begin end.";
+  s->IncludePath()->Add(UTF8ToString(folder.string()));
+  EXPECT_EQ(Run(u"uses 'Host.pas';\r\nbegin Print(FromHost) end."), u"2");
+  s->Clear();
+  s->OnGetUnit = nullptr;
+  EXPECT_EQ(Run(u"uses 'Inc.pas';\r\nbegin Print(FromFolder) end."), u"3");
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(ScBuild, LateBindingResolvesAtFirstUseAndFailsEveryTime) {
+  // A Variant holding an object: its members are found through the object's class when used.
+  EXPECT_EQ(Run(u"var v: Variant; i: Integer;\r\n"
+                u"begin v := new TFoo; v.Caption := 'late'; Print(v.Caption);\r\n"
+                u"  with v do Caption := 'with'; Print(v.Caption);\r\n"
+                u"  for i := 1 to 2 do try Print(v.Nope) except Print('failed') end;\r\n"
+                u"  delete v end."),
+            u"create TFoo,late,with,failed,failed,free TFoo");
+  // A class member nothing declares: a compile error, or put off until use when asked for.
+  s->Clear();
+  EXPECT_EQ(Run(u"var f: TFoo; begin Print(f.Nope) end."), u"!Undeclared identifier: 'Nope' @1:32");
+  s->Clear();
+  s->SetUseClassLateBinding(true);
+  s->Lines()->SetText(u"var f: TFoo; begin f := new TFoo; try Print(f.Nope) except Print('failed') end; delete f end.");
+  ASSERT_TRUE(s->Compile()) << U8(s->ErrorMsg());
+  s->Execute();
+  EXPECT_EQ(Printed(), u"create TFoo,failed,free TFoo");
 }
 
 }  // namespace
