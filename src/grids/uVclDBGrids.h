@@ -471,8 +471,8 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   virtual Integer GetMinRowHeight() { return DefaultRowHeight(); }
 
   // --- Drawing helpers ---
-  TRect GetTitleTextRect(TCanvas* ACanvas, const TRect& ACellRect, TGridDrawState AState, const String& ACaption,
-                         TAlignment AAlignment);
+  static TRect GetTitleTextRect(TCanvas* ACanvas, const TRect& ACellRect, TGridDrawState AState, const String& ACaption,
+                                TAlignment AAlignment);
   TRect GetColumnTitleTextRect(Integer DataCol, const TRect& ACellRect, TGridDrawState AState);
   TRect CalcTitleRect(TColumn* Col, Integer ARow, TColumn*& MasterCol);
   void WriteText(TCanvas* ACanvas, const TRect& ARect, Integer DX, Integer DY, const String& Text,
