@@ -946,7 +946,8 @@ struct TscILParser::TBuilder {
 
   // A step's value as the compiler may read it: routines and host members would have to run.
   static Variant ValueAtCompileTime(TscCustomVariable* R) {
-    if (dynamic_cast<TscProcVariable*>(R) || dynamic_cast<TscCustomHelper*>(R) || dynamic_cast<TscDesignator*>(R))
+    if (dynamic_cast<TscProcVariable*>(R) || dynamic_cast<TscCustomHelper*>(R) || dynamic_cast<TscDesignator*>(R) ||
+        dynamic_cast<TscClassVariable*>(R))
       return Variant::Null();
     return R->GetValue();
   }

@@ -14,6 +14,7 @@
 #include "scripting/uScRegistration.h"
 #include "scripting/uScScript.h"
 #include "scripting/uScStatements.h"
+#include "sys/system/Dispatch.h"
 #include "sys/system/PropInfo.h"
 #include "sys/system/Streams.h"
 
@@ -572,6 +573,30 @@ TEST_F(ScBuild, LateBindingResolvesAtFirstUseAndFailsEveryTime) {
   ASSERT_TRUE(s->Compile()) << U8(s->ErrorMsg());
   s->Execute();
   EXPECT_EQ(Printed(), u"create TFoo,failed,free TFoo");
+}
+
+// An automation object: every call answers 100 times the member's name length plus the count
+// of its arguments.
+class TAutomation : public TImplements<TInterfacedObject, IDispatch> {
+ public:
+  HRESULT GetIDsOfNames(const String& name, uint32_t, int32_t* id) override {
+    *id = static_cast<int32_t>(name.size());
+    return S_OK;
+  }
+  HRESULT Invoke(int32_t id, uint32_t, uint16_t, TDispParams& p, Variant* result, TExcepInfo*) override {
+    if (result) *result = id * 100 + static_cast<Integer>(p.cArgs);
+    return S_OK;
+  }
+};
+
+TEST_F(ScBuild, AutomationChainsAndAddresses) {
+  IPtr<IDispatch> app(New<TAutomation>());
+  s->AddVariable(u"App", u"Variant", Variant::FromDispatch(app.get()));
+  // Members are called by name; an index becomes an argument of the member before it.
+  EXPECT_EQ(Run(u"var x: Integer; p: Variant; begin Print(App.Sum(1, 2)); Print(App.Items[5]); p := @x end."),
+            u"302,501");
+  EXPECT_EQ(ResolveValuePointer(s->Variables(u"p").AsInt64()), s->FindLocal(u"x"));
+  s->SetVariables(u"App", Variant::Null());
 }
 
 }  // namespace
