@@ -874,6 +874,7 @@ TEST_F(FormsTest, AFocusedControlMovedToAnotherFormLeavesItsFormsActiveControl) 
   // Freed in its new form, it leaves nothing behind in the old one.
   FreeObj(ed);
   b->Show();
-  a->Show();
-  EXPECT_EQ(Screen()->ActiveForm(), a);
+  a->SetFocus();
+  driver->PumpUntilIdle();
+  EXPECT_EQ(a->ActiveControl(), nullptr);
 }
