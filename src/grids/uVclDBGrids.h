@@ -242,6 +242,7 @@ class TGridDataLink : public TDataLink {
   void SetSparseMap(bool Value) { FSparseMap = Value; }
   void SetBufferCount(Integer Value);
   void Modified() { FModified = true; }
+  bool IsModified() const { return FModified; }
   void Reset();
   TNVclCustomDBGrid* Grid() const { return FGrid; }
 
