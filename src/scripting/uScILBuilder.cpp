@@ -635,8 +635,9 @@ struct TscILParser::TBuilder {
       isFunc = !SameText(typeName, u"void");
     }
     CheckNotLocal(S, name);
+    const String pos = PosOf(R);
     auto* routine = New<TscProcVariable>(name, kind, typeName, S, isFunc);
-    routine->SetSourcePos(PosOf(R));
+    routine->SetSourcePos(pos);
     routine->SetSourceUnit(P.FUnitName);
     S->Add(name, routine);
     for (Integer i = 0; i < R->Count(); ++i)
@@ -665,8 +666,8 @@ struct TscILParser::TBuilder {
         CheckNotLocal(R->Prog(), N);
         auto* param = static_cast<TscParamItem*>(BuildVariable(N, group, nullptr, R->Prog(), true,
                                                                groupByRef || nameByRef));
-        param->SetDefValue(param->GetValue());
         R->AddParam(param);
+        param->SetDefValue(*param->PValue());
         nameByRef = false;
       }
       groupByRef = false;
@@ -896,8 +897,9 @@ struct TscILParser::TBuilder {
             auto* owner = nothing ? nullptr : dynamic_cast<TComponent*>(ObjectOfValue(RV));
             TComponent* found = owner ? owner->FindComponent(T) : nullptr;
             if (!found) throw Exception(Quoted(SIdentUndeclared, T));
+            const Variant entered = ScriptObjects::Enter(found);
             auto* holder = New<TscCustomVariable>(u"", svtClass, found->ClassName());
-            holder->SetValue(ScriptObjects::Enter(found));
+            holder->SetValue(entered);
             I->SetRef(holder);
             I->SetOwnsRef(true);
             break;
