@@ -1015,7 +1015,10 @@ struct TscILParser::TBuilder {
         TscCustomExpression* arg = I->GetItem(k);
         if (!param || !arg) continue;
         if (!arg->SourcePos().empty()) P.FErrorPos = arg->SourcePos();
-        if (!CanPassAsParameter(param, arg, S, true)) Incompatible(param, arg);
+        // nil as 0 only for a constant: the check reads the argument's value.
+        auto* x = dynamic_cast<TscExpression*>(arg);
+        const bool constant = x && x->Root() && x->Root()->ClassType() == TscOperandNode::StaticClass();
+        if (!CanPassAsParameter(param, arg, S, constant)) Incompatible(param, arg);
       }
     }
   }
