@@ -5,6 +5,7 @@
 #include "backend/iObjectSpaces.h"
 #include "controls/uPmComponentHelpers.h"
 #include "dbgrids/oDummyGridColumnsManager.h"
+#include "dbgrids/uPmDataSetBookmarks.h"
 #include "dbgrids/uPmInfoGridPanel.h"
 #include "editors/fConfirm.h"
 #include "expressions/iReportChannels.h"
@@ -143,6 +144,14 @@ TDBGridColumns* TPmDBGrid::CreateColumns() { return New<TPmDBGridColumns>(this);
 
 TGridDataLink* TPmDBGrid::CreateDataLink() { return New<TPmDBGridDataLink>(this); }
 
+void TPmDBGrid::DrawColumnCell(const TRect& ARect, Integer DataCol, TColumn* Column, TGridDrawState AState) {
+  TImplements::DrawColumnCell(ARect, DataCol, Column, AState);
+  auto* column = dynamic_cast<TPmColumn*>(Column);
+  if (!column || !column->ColExtender()->GetActive()) return;
+  TRect r = ARect;
+  column->ColExtender()->Draw(r, AState);
+}
+
 void TPmDBGrid::LayoutChanged() {
   TImplements::LayoutChanged();
   if (auto* columns = dynamic_cast<TPmDBGridColumns*>(Columns())) columns->ClearCacheOnColumns();
@@ -218,6 +227,17 @@ void TPmDBGrid::SetMultiSelectButtonHint(const String& AValue) {
 }
 
 // --- Info panel ---
+
+// The row may have moved: the panel shows where the user is.
+void TPmDBGrid::KeyDown(Word& Key, TShiftState Shift) {
+  TImplements::KeyDown(Key, Shift);
+  RefreshInfoGridPanel();
+}
+
+void TPmDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TImplements::MouseUp(Button, Shift, X, Y);
+  RefreshInfoGridPanel();
+}
 
 void TPmDBGrid::SetInfoGridPanel(TPmInfoGridPanel* AValue) {
   fInfoGridPanel = AValue;
@@ -369,6 +389,7 @@ void InitializeuPmDBGrid() {
   RegisterClass(TPmDBGrid::StaticClass());
   RegisterClass(TPmDBGridColumns::StaticClass());
   RegisterClass(TPmColExtender::StaticClass());
+  SetOwnGetInvalidBookmarksHook(PmDataSetInvalidBookmarks);
 }
 
-void FinalizeuPmDBGrid() {}
+void FinalizeuPmDBGrid() { SetOwnGetInvalidBookmarksHook(nullptr); }

@@ -378,6 +378,9 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   void Notification(TComponent* AComponent, TOperation Operation) override;
   TDBGridColumns* CreateColumns() override;
   TGridDataLink* CreateDataLink() override;
+  void DrawColumnCell(const TRect& ARect, Integer DataCol, TColumn* Column, TGridDrawState AState) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void LayoutChanged() override;
   void ColWidthsChanged() override;
   Integer GetFixedColCount() override;
