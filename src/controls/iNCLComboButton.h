@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sys/system/Method.h"
+#include "sys/system/Types.h"
 
 // Index: the chosen item; 0 for a click on the button's main part.
 using TComboButtonOnClickEvent = TMethodPtr<void(TObject* Sender, Integer Index)>;

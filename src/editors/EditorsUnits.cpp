@@ -38,6 +38,8 @@
 #include "editors/uNCLMemo.h"
 #include "editors/uPmMemo.h"
 #include "editors/uNCLControlBox.h"
+#include "editors/uNCLActionListController.h"
+#include "editors/uPmActionListController.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -66,6 +68,8 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uPmPageControl", InitializePmPageControl, FinalizePmPageControl},
       {"uPmPanel", InitializePmPanel, FinalizePmPanel},
       {"uNCLControlBox", InitializeNCLControlBox, FinalizeNCLControlBox},
+      {"uNCLActionListController", InitializeNCLActionListController, FinalizeNCLActionListController},
+      {"uPmActionListController", InitializePmActionListController, FinalizePmActionListController},
       {"uPmLabel", InitializePmLabel, FinalizePmLabel},
       {"uNCLScrollingStyleHook", InitializeNCLScrollingStyleHook, FinalizeNCLScrollingStyleHook},
       {"uNCLGroupBox", InitializeNCLGroupBox, FinalizeNCLGroupBox},
