@@ -5,6 +5,8 @@
 #include "backend/iObjectSpaces.h"
 #include "controls/uPmComponentHelpers.h"
 #include "dbgrids/oDummyGridColumnsManager.h"
+#include "dbgrids/uPmDataSetBookmarks.h"
+#include "dbgrids/uPmInfoGridPanel.h"
 #include "editors/fConfirm.h"
 #include "expressions/iReportChannels.h"
 #include "expressions/uEvalObj.h"
@@ -75,12 +77,16 @@ void TPmDBGrid::SelectedRowsChanged(TObject* Sender) {
 
 void TPmDBGrid::Loaded() {
   TImplements::Loaded();
-  if (!(ComponentState() & csDesigning)) UpdateGridImageColumn();
+  if (ComponentState() & csDesigning) return;
+  if (fInfoGridPanel) fInfoGridPanel->SetMultiSelect(MultiSelect());
+  UpdateGridImageColumn();
 }
 
 void TPmDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
   TImplements::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent && AComponent == fImages) SetImages(nullptr);
+  if (Operation != opRemove || !AComponent) return;
+  if (AComponent == fInfoGridPanel) SetInfoGridPanel(nullptr);
+  if (AComponent == fImages) SetImages(nullptr);
 }
 
 // --- Image column ---
@@ -137,6 +143,14 @@ Integer TPmDBGrid::GetFixedColCount() {
 TDBGridColumns* TPmDBGrid::CreateColumns() { return New<TPmDBGridColumns>(this); }
 
 TGridDataLink* TPmDBGrid::CreateDataLink() { return New<TPmDBGridDataLink>(this); }
+
+void TPmDBGrid::DrawColumnCell(const TRect& ARect, Integer DataCol, TColumn* Column, TGridDrawState AState) {
+  TImplements::DrawColumnCell(ARect, DataCol, Column, AState);
+  auto* column = dynamic_cast<TPmColumn*>(Column);
+  if (!column || !column->ColExtender()->GetActive()) return;
+  TRect r = ARect;
+  column->ColExtender()->Draw(r, AState);
+}
 
 void TPmDBGrid::LayoutChanged() {
   TImplements::LayoutChanged();
@@ -197,6 +211,7 @@ void TPmDBGrid::SetColDefsAreSiteIndependent(bool AValue) {
 
 void TPmDBGrid::SetMultiSelect(bool Value) {
   TImplements::SetMultiSelect(Value);
+  if (fInfoGridPanel) fInfoGridPanel->SetMultiSelect(Value);
   if (!Value && (ComponentState() & csDesigning)) {
     fMultiSelectButtonCaption.clear();
     fMultiSelectButtonHint.clear();
@@ -209,6 +224,79 @@ void TPmDBGrid::SetMultiSelectButtonCaption(const String& AValue) {
 
 void TPmDBGrid::SetMultiSelectButtonHint(const String& AValue) {
   fMultiSelectButtonHint = (ComponentState() & csDesigning) ? Trim(AValue) : AValue;
+}
+
+// --- Info panel ---
+
+// The row may have moved: the panel shows where the user is.
+void TPmDBGrid::KeyDown(Word& Key, TShiftState Shift) {
+  TImplements::KeyDown(Key, Shift);
+  RefreshInfoGridPanel();
+}
+
+void TPmDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TImplements::MouseUp(Button, Shift, X, Y);
+  RefreshInfoGridPanel();
+}
+
+void TPmDBGrid::SetInfoGridPanel(TPmInfoGridPanel* AValue) {
+  fInfoGridPanel = AValue;
+  if (AValue) {
+    AValue->SetMultiSelect(MultiSelect());
+    AValue->FreeNotification(this);
+    AValue->OnIsPagingDataSet = TPmOnIsPagingDataSetEvent(this, &TPmDBGrid::InfoPanelIsPaging);
+    AValue->OnRecordCount = TPmOnRecordCountEvent(this, &TPmDBGrid::InfoPanelRecordCount);
+    AValue->OnRecordPosition = TPmOnRecordCountEvent(this, &TPmDBGrid::InfoPanelRecordPosition);
+  }
+  Invalidate();
+}
+
+// The count and position that a paging data set gives on request.
+Integer TPmDBGrid::InfoPanelRecordCount() {
+  TDataSet* ds = GetDataSet();
+  return ds && ds->Active() ? ds->RecordCount() : 0;
+}
+
+Integer TPmDBGrid::InfoPanelRecordPosition() {
+  TDataSet* ds = GetDataSet();
+  return ds && ds->Active() ? ds->RecNo() : 0;
+}
+
+void TPmDBGrid::Invalidate() {
+  TImplements::Invalidate();
+  RefreshInfoGridPanel();
+}
+
+void TPmDBGrid::RefreshInfoGridPanel() {
+  if ((ComponentState() & csDestroying) || !fInfoGridPanel) return;
+  if (TDataSet* ds = GetDataSet()) {
+    if (ds->IsSequenced()) {
+      UpdateInfoGridPanelCounts();
+    } else {
+      fInfoGridPanel->SetFiltered(bool(ds->OnFilterRecord));
+      fInfoGridPanel->SetAllCount(0);
+      fInfoGridPanel->InitRecordCountButtonCaption();
+    }
+  }
+  if (!fSuppressSelectedCountRefresh && fInfoGridPanel->SelectedCount() != SelectedRows()->Count())
+    fInfoGridPanel->SetSelectedCount(SelectedRows()->Count());
+}
+
+void TPmDBGrid::UpdateInfoGridPanelCounts() {
+  TDataSet* ds = GetDataSet();
+  if (!ds || !fInfoGridPanel) return;
+  bool filtered = bool(ds->OnFilterRecord);
+  fInfoGridPanel->SetFiltered(filtered);
+  if (filtered) {
+    // Also when it was 0 already: the panel shows the filtered texts on this write.
+    fInfoGridPanel->SetAllCount(0);
+  } else if (ds->Active()) {
+    if (fInfoGridPanel->AllCount() != ds->RecordCount()) fInfoGridPanel->SetAllCount(ds->RecordCount());
+    if (fInfoGridPanel->Actual() != ds->RecNo()) fInfoGridPanel->SetActual(ds->RecNo());
+  } else {
+    if (fInfoGridPanel->AllCount() != 0) fInfoGridPanel->SetAllCount(0);
+    if (fInfoGridPanel->Actual() != 0) fInfoGridPanel->SetActual(0);
+  }
 }
 
 // --- Evaluation and context ---
@@ -301,6 +389,7 @@ void InitializeuPmDBGrid() {
   RegisterClass(TPmDBGrid::StaticClass());
   RegisterClass(TPmDBGridColumns::StaticClass());
   RegisterClass(TPmColExtender::StaticClass());
+  SetOwnGetInvalidBookmarksHook(PmDataSetInvalidBookmarks);
 }
 
-void FinalizeuPmDBGrid() {}
+void FinalizeuPmDBGrid() { SetOwnGetInvalidBookmarksHook(nullptr); }

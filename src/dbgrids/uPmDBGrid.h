@@ -18,6 +18,7 @@ class TPmAutoConfirmationMaster;
 class TChangeLink;
 class TCustomImageList;
 class TPmDBGrid;
+class TPmInfoGridPanel;
 
 // A data set that pages its rows: operations over all rows refuse it.
 struct IPmPagingDataSet : IInterface {
@@ -307,6 +308,14 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   void SetMultiSelectButtonHint(const String& AValue);
   void SetMultiSelect(bool Value) override;
 
+  // The record info panel: the form's, only referenced.
+  TPmInfoGridPanel* InfoGridPanel() const { return fInfoGridPanel; }
+  void SetInfoGridPanel(TPmInfoGridPanel* AValue);
+  void RefreshInfoGridPanel();
+  void UpdateInfoGridPanelCounts();
+  void SetSuppressSelectedCountRefresh(bool AValue) { fSuppressSelectedCountRefresh = AValue; }
+  void Invalidate() override;
+
   // Columns and layouts.
   virtual IPtr<IPmGridManager> GetColumnsMgr();
   const TPmGridIdentification& GridIdentification() const { return fGridIdentification; }
@@ -369,6 +378,9 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   void Notification(TComponent* AComponent, TOperation Operation) override;
   TDBGridColumns* CreateColumns() override;
   TGridDataLink* CreateDataLink() override;
+  void DrawColumnCell(const TRect& ARect, Integer DataCol, TColumn* Column, TGridDrawState AState) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void LayoutChanged() override;
   void ColWidthsChanged() override;
   Integer GetFixedColCount() override;
@@ -378,8 +390,12 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
  private:
   friend class TPmDBGridDataLink;
   void ImageListChange(TObject* Sender);
+  bool InfoPanelIsPaging() { return IsPagingDataSet(); }
+  Integer InfoPanelRecordCount();
+  Integer InfoPanelRecordPosition();
   void SelectedRowsChanged(TObject* Sender);
 
+  TPmInfoGridPanel* fInfoGridPanel = nullptr;
   TCustomImageList* fImages = nullptr;
   TChangeLink* fImageChangeLink = nullptr;
   String fImageFieldName;

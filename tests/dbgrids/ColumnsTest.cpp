@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DBGridsFixture.h"
-#include "appservices/iAppContextGlobal.h"
 #include "controls/iDatasetDataProtection.h"
-#include "expressions/uEvalObj.h"
-#include "expressions/uReportChannelsACe.h"
 
 namespace {
 
@@ -192,14 +189,8 @@ TEST_F(ColumnsTest, EvaluationErrorsBecomeTheCellText) {
 }
 
 TEST_F(ColumnsTest, ExpressionColumnsEvaluateOverTheRowsFields) {
-  // The host's report-channel service and function library, here our own.
-  IPtr<IPmApplicationContext> ctx = GetGlobalApplicationContext();
-  auto internals = AsIntf<IPmApplicationContextInternals>(ctx);
-  internals->RegisterExtension(IPmReportChannelService::IID,
-                               IPtr<IPmReportChannelService>(New<TPmReportChannelServiceACe>()).get());
-  internals->RegisterExtension(IPmReportFunctionLibrary::IID,
-                               IPtr<IPmReportFunctionLibrary>(New<TPmReportFunctionLibraryACe>()).get());
-  grid->GetEvaluator()->SetReportChannel(GetExtension<IPmReportChannelService>(ctx.get())->CreateChannel(nullptr));
+  TReportServicesScope services;
+  grid->GetEvaluator()->SetReportChannel(services.channel);
   TPmColExtender* ext = AddColumn()->ColExtender();
   ext->SetColumnType(udtExpression);
   ext->SetExpression(u"Amount * 2");
@@ -213,8 +204,6 @@ TEST_F(ColumnsTest, ExpressionColumnsEvaluateOverTheRowsFields) {
   EXPECT_EQ(ext->Cache(), nullptr);
   grid->DropChannel();
   EXPECT_EQ(grid->GetEvaluator()->ReportChannel(), u"");
-  internals->UnregisterExtension(IPmReportFunctionLibrary::IID, true);
-  internals->UnregisterExtension(IPmReportChannelService::IID, true);
 }
 
 }  // namespace

@@ -2,10 +2,33 @@
 // (Id integer, Name string, Amount float, Ratio float, Flag integer).
 #pragma once
 
+#include "appservices/iAppContextGlobal.h"
 #include "common/TestDataSet.h"
+#include "expressions/uEvalObj.h"
+#include "expressions/uReportChannelsACe.h"
 #include "dbgrids/uPmDBGrid.h"
 #include "grids/GridsFixture.h"
 #include "sys/data/DataSource.h"
+
+// Our own report-channel service and function library on the global context for a test's
+// duration, with one channel made for the expressions.
+struct TReportServicesScope {
+  TReportServicesScope() {
+    auto internals = AsIntf<IPmApplicationContextInternals>(ctx);
+    internals->RegisterExtension(IPmReportChannelService::IID,
+                                 IPtr<IPmReportChannelService>(New<TPmReportChannelServiceACe>()).get());
+    internals->RegisterExtension(IPmReportFunctionLibrary::IID,
+                                 IPtr<IPmReportFunctionLibrary>(New<TPmReportFunctionLibraryACe>()).get());
+    channel = GetExtension<IPmReportChannelService>(ctx.get())->CreateChannel(nullptr);
+  }
+  ~TReportServicesScope() {
+    auto internals = AsIntf<IPmApplicationContextInternals>(ctx);
+    internals->UnregisterExtension(IPmReportFunctionLibrary::IID, true);
+    internals->UnregisterExtension(IPmReportChannelService::IID, true);
+  }
+  IPtr<IPmApplicationContext> ctx = GetGlobalApplicationContext();
+  String channel;
+};
 
 // The grid with its design state and protected reactions reachable.
 class TTestPmDBGrid : public TPmDBGrid {

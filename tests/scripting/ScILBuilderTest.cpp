@@ -96,6 +96,7 @@ struct THost {
   }
   Variant GetCaption(TObject* o, TClass, const String&) { return Foo(o)->Caption; }
   void SetCaption(TObject* o, TClass, const String&, const Variant& v) { Foo(o)->Caption = VarToStr(v); }
+  Variant Source(TObject*, TClass, const String&, Variant& params) { return params.GetElement({0}); }
   Variant Twice(TObject* o, TClass, const String&, Variant& params) { return params.GetElement({0}).AsInteger() * 2; }
   Variant Add(TObject*, TClass, const String&, Variant& params) {
     return params.GetElement({0}).AsInteger() + params.GetElement({1}).AsInteger();
@@ -145,6 +146,7 @@ class ScBuild : public ::testing::Test {
     TscClassVariable* bag = script->AddClass(TBag::StaticClass(), u"TObject");
     bag->AddConstructor(u"constructor Create", TscCallMethodEvent(&host, &THost::Create));
     bag->AddDefaultProperty(u"Items", u"Integer", u"String", TscCallMethodEvent(&host, &THost::Items), false);
+    script->AddMethod(u"macrofunction Source(Text: Variant): String", TscCallMethodEvent(&host, &THost::Source));
     script->AddConst(u"True", u"Boolean", true);
     script->AddConst(u"False", u"Boolean", false);
     script->AddMethod(u"procedure Print(Value: Variant)", TscCallMethodEvent(&host, &THost::Print));
@@ -274,6 +276,7 @@ TEST_F(ScBuild, StatementsRunFromSource) {
        u"True,False"},
       {u"var t: Double = 0.5; begin Print(t * 4); Print(7 div 2); Print(7 / 2 = 3.5) end.", u"2,3,True"},
       {u"begin Print('It''s' + ' <&> \"q\"') end.", u"It's <&> \"q\""},
+      {u"begin\r\n  Print(Source( 1 +\r\n 2 ))\r\nend.", u"1 +\r\n 2"},  // a macro's argument as written
   };
   for (const TCase& c : cases) {
     s->Clear();
