@@ -1,8 +1,8 @@
 // The interpreter beside Lua 5.4 in the same run, three small programs on both sides: an
 // integer loop (the sum of 1..1,000,000), string building (20,000 appends of one character,
 // then the length) and function calls (a two-argument function called 200,000 times, and a
-// recursive Fibonacci of 20). Ours are trees built once by the helper below, Lua's chunk is
-// loaded once; each iteration runs the program, so compile time counts on neither side.
+// recursive Fibonacci of 20). Ours are compiled once from source with the test grammar, Lua's
+// chunk is loaded once; each iteration runs the program, so compile time counts on neither side.
 // Targets: at least 0.2x of Lua for the loop and the strings, 0.1x for the calls.
 // Memory, printed after the run: heap allocations per pass of the integer loop (target none),
 // the string program's peak heap against 4x the final string plus 1 MB, and the heap each
@@ -14,15 +14,16 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <new>
 
 #include "appservices/AppServicesUnits.h"
 #include "common/PeerRatio.h"
 #include "runtime/RuntimeUnits.h"
 #include "scripting/ScriptingUnits.h"
-#include "scripting/uScExpressions.h"
+#include "scripting/uScILParser.h"
 #include "scripting/uScScript.h"
-#include "scripting/uScStatements.h"
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
@@ -79,73 +80,19 @@ function calls() local t = 0 for i = 1, 200000 do t = add(t, i) end return t end
 function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
 )";
 
-// --- Programs built as trees (the tree builder will compile them from source) ---
+// --- Our programs, compiled from source with the test grammar ---
 
-struct TBuild {
-  TscScript* s;
-  TscVariable* Var(TscScript* scope, const String& name, TscVarType typ) {
-    auto* v = New<TscVariable>(name, typ, u"");
-    scope->Add(name, v);
-    return v;
-  }
-  TscDesignator* Ref(TscScript* scope, TscCustomVariable* v) {
-    auto* d = New<TscVariableDesignator>(v);
-    (void)scope;
-    return d;
-  }
-  // An expression of elements: designators, constants and operator texts.
-  struct E {
-    TscDesignator* d = nullptr;
-    Variant c;
-    const Char* op = nullptr;
-  };
-  TscExpression* Expr(TscScript* scope, std::initializer_list<E> elements) {
-    auto* x = New<TscExpression>(scope);
-    for (const E& e : elements) {
-      if (e.d) x->AddDesignator(e.d);
-      else if (e.op) x->AddOperator(e.op);
-      else x->AddConst(e.c);
-    }
-    x->Finalize();
-    return x;
-  }
-  TscDesignator* Call(TscScript* scope, TscProcVariable* f, std::initializer_list<TscExpression*> args) {
-    auto* d = New<TscDesignator>(scope);
-    TscDesignatorItem* step = d->AddStep(f, u"1:1");
-    for (TscExpression* a : args) step->Add(a);
-    d->Finalize();
-    return d;
-  }
-  void Assign(TscStatement* block, TscScript* scope, TscCustomVariable* v, TscExpression* e) {
-    auto* a = New<TscAssignmentStmt>(scope, u"", u"1:1");
-    block->Add(a);
-    a->SetDesignator(Ref(scope, v));
-    a->SetExpression(e);
-    a->Optimize();
-  }
-  template <class T>
-  void Compound(TscStatement* block, TscScript* scope, TscCustomVariable* v, TscExpression* e) {
-    auto* a = New<T>(scope, u"", u"1:1");
-    block->Add(a);
-    a->SetDesignator(Ref(scope, v));
-    a->SetExpression(e);
-    a->Optimize();
-  }
-  TscForStmt* For(TscStatement* block, TscScript* scope, TscCustomVariable* v, Integer from, Integer to) {
-    auto* f = New<TscForStmt>(scope, u"", u"1:1");
-    block->Add(f);
-    f->SetVariable(v);
-    f->SetBeginValue(Expr(scope, {{nullptr, from}}));
-    f->SetEndValue(Expr(scope, {{nullptr, to}}));
-    return f;
-  }
-  TscProcVariable* Func(const String& name, std::initializer_list<const Char*> params) {
-    auto* f = New<TscProcVariable>(name, svtVariant, u"", s, true);
-    for (const Char* p : params) f->AddParam(New<TscParamItem>(p, svtVariant, u"", false, false));
-    s->Add(name, f);
-    return f;
-  }
-};
+const Char* const kLoop = u"var sum: Variant; i: Integer;\r\n"
+                          u"begin sum := 0; for i := 1 to 1000000 do sum += i end.";
+const Char* const kStrings = u"var s: String; i: Integer;\r\n"
+                             u"begin s := ''; for i := 1 to 20000 do s += 'x' end.";
+const Char* const kCalls = u"function add(a, b): Variant; begin Result := a + b end;\r\n"
+                           u"var t: Variant; i: Integer;\r\n"
+                           u"begin t := 0; for i := 1 to 200000 do t := add(t, i) end.";
+const Char* const kFib = u"function fib(n): Variant;\r\n"
+                         u"begin if n < 2 then Result := n else Result := fib(n - 1) + fib(n - 2) end;\r\n"
+                         u"var r: Variant;\r\n"
+                         u"begin r := fib(20) end.";
 
 struct TPrograms {
   TscScript* Loop = nullptr;
@@ -162,10 +109,18 @@ struct TPrograms {
   TPrograms() {
     InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
                                AppServicesUnits(), ScriptingUnits()});
-    BuildLoop();
-    BuildStrings();
-    BuildCalls();
-    BuildFib();
+    std::ifstream in(PM_SCRIPT_GRAMMARS "/PascalScript.xml", std::ios::binary);
+    const std::string grammar((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (LanguageRegistry()->IndexOfName(u"PascalScript") < 0)
+      LanguageRegistry()->Add(u"PascalScript=" + UTF8ToString(grammar));
+    Loop = Compiled(0, kLoop);
+    Strings = Compiled(1, kStrings);
+    Calls = Compiled(2, kCalls);
+    Fib = Compiled(3, kFib);
+    LoopSum = Loop->FindLocal(u"sum");
+    Text = dynamic_cast<TscStringVariable*>(Strings->FindLocal(u"s"));
+    CallsTotal = Calls->FindLocal(u"t");
+    FibResult = Fib->FindLocal(u"r");
     L = luaL_newstate();
     luaL_openlibs(L);
     luaL_dostring(L, kLua);
@@ -174,66 +129,21 @@ struct TPrograms {
     lua_close(L);
     for (TscScript* s : {Loop, Strings, Calls, Fib}) FreeObj(s);
   }
-  template <class F>
-  TscScript* Built(int slot, F&& build) {
-    TCounting count;
+  // The host's type names, then the program; what the compiled program holds is counted.
+  TscScript* Compiled(int slot, const Char* source) {
     auto* s = New<TscScript>(nullptr);
-    build(s);
+    s->AddType(u"Integer", svtInt);
+    s->AddType(u"Variant", svtVariant);
+    s->AddType(u"String", svtString);
+    s->Lines()->SetText(source);
+    TCounting count;
+    if (!s->Compile()) {
+      std::fprintf(stderr, "does not compile: %s at %s\n", StringToUTF8(s->ErrorMsg()).c_str(),
+                   StringToUTF8(s->ErrorPos()).c_str());
+      std::abort();
+    }
     BuiltBytes[slot] = gLive.load();
     return s;
-  }
-  void BuildLoop() {
-    Loop = Built(0, [this](TscScript* s) {
-      TBuild b{s};
-      LoopSum = b.Var(s, u"sum", svtVariant);
-      TscVariable* i = b.Var(s, u"i", svtInt);
-      b.Assign(s->Statement(), s, LoopSum, b.Expr(s, {{nullptr, 0}}));
-      TscForStmt* f = b.For(s->Statement(), s, i, 1, 1000000);
-      b.Compound<TscAssignPlusStmt>(f, s, LoopSum, b.Expr(s, {{b.Ref(s, i)}}));
-    });
-  }
-  void BuildStrings() {
-    Strings = Built(1, [this](TscScript* s) {
-      TBuild b{s};
-      Text = New<TscStringVariable>(u"s", svtString, u"String");
-      s->Add(u"s", Text);
-      TscVariable* i = b.Var(s, u"i", svtInt);
-      b.Assign(s->Statement(), s, Text, b.Expr(s, {{nullptr, String()}}));
-      TscForStmt* f = b.For(s->Statement(), s, i, 1, 20000);
-      b.Compound<TscAssignPlusStmt>(f, s, Text, b.Expr(s, {{nullptr, String(u"x")}}));
-    });
-  }
-  void BuildCalls() {
-    Calls = Built(2, [this](TscScript* s) {
-      TBuild b{s};
-      TscProcVariable* add = b.Func(u"add", {u"a", u"b"});
-      TscScript* in = add->Prog();
-      b.Assign(in->Statement(), in, add->RefItem(),
-               b.Expr(in, {{b.Ref(in, in->FindLocal(u"a"))}, {nullptr, Variant(), u"+"}, {b.Ref(in, in->FindLocal(u"b"))}}));
-      CallsTotal = b.Var(s, u"t", svtVariant);
-      TscVariable* i = b.Var(s, u"i", svtInt);
-      b.Assign(s->Statement(), s, CallsTotal, b.Expr(s, {{nullptr, 0}}));
-      TscForStmt* f = b.For(s->Statement(), s, i, 1, 200000);
-      b.Assign(f, s, CallsTotal,
-               b.Expr(s, {{b.Call(s, add, {b.Expr(s, {{b.Ref(s, CallsTotal)}}), b.Expr(s, {{b.Ref(s, i)}})})}}));
-    });
-  }
-  void BuildFib() {
-    Fib = Built(3, [this](TscScript* s) {
-      TBuild b{s};
-      TscProcVariable* fib = b.Func(u"fib", {u"n"});
-      TscScript* in = fib->Prog();
-      TscCustomVariable* n = in->FindLocal(u"n");
-      auto* test = New<TscIfStmt>(in, u"", u"1:1");
-      in->Statement()->Add(test);
-      test->SetCondition(b.Expr(in, {{b.Ref(in, n)}, {nullptr, Variant(), u"<"}, {nullptr, 2}}));
-      b.Assign(test, in, fib->RefItem(), b.Expr(in, {{b.Ref(in, n)}}));
-      auto minus = [&](Integer k) { return b.Expr(in, {{b.Ref(in, n)}, {nullptr, Variant(), u"-"}, {nullptr, k}}); };
-      b.Assign(test->ElseStmt(), in, fib->RefItem(),
-               b.Expr(in, {{b.Call(in, fib, {minus(1)})}, {nullptr, Variant(), u"+"}, {b.Call(in, fib, {minus(2)})}}));
-      FibResult = b.Var(s, u"r", svtVariant);
-      b.Assign(s->Statement(), s, FibResult, b.Expr(s, {{b.Call(s, fib, {b.Expr(s, {{nullptr, 20}})})}}));
-    });
   }
 };
 

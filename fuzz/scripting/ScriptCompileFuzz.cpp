@@ -1,6 +1,7 @@
 // Arbitrary text as script source under the Pascal-like test grammar, with units that are
 // missing, refused, failing or using themselves: the compilation succeeds, or fails with a
-// message and a position, or names a language that is not registered; nothing else.
+// message and a position, or names a language that is not registered; nothing else. What
+// compiles is built into a program (not run: a loop may run for ever by design).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "ScriptFuzzHost.h"
 #include "appservices/AppServicesUnits.h"
 #include "runtime/RuntimeUnits.h"
 #include "scripting/ScriptingUnits.h"
@@ -52,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
   const String source = UTF8ToString(std::string_view(reinterpret_cast<const char*>(data), size));
   TscScript script;
+  fuzzhost::Register(script);
   script.OnGetUnit = TscGetUnitEvent(nullptr, &GetUnit);
   TscILParser parser(&script);
   parser.SelectLanguage(u"PascalScript");
@@ -59,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parser.MakeILScript(source)) {
       Check(script.ErrorMsg().empty(), "success without a message");
       Check(parser.ILScript()->Root()->Name() == u"program", "the root of the document");
+      parser.ParseILScript();
+      Check(script.ErrorMsg().empty() || !script.ErrorPos().empty() || !script.ErrorUnit().empty(),
+            "a build error has a position");
     } else {
       Check(!script.ErrorMsg().empty() && !script.ErrorPos().empty(), "a message and a position");
     }

@@ -41,6 +41,10 @@ void TPmDataItem::NotifyCollection(TPmDataItemEventType Event) {
   if (fCollection) fCollection->ItemNotify(this, Event);
 }
 
+void TPmDataItem::IDChanged() {
+  if (auto* collection = dynamic_cast<TPmDataCollection*>(fCollection)) collection->ReindexID(this);
+}
+
 void TPmDataItem::SetCollection(IPmCustomDataCollection* Value) {
   if (Value == fCollection) return;
   NotifyCollection(deRemove);
@@ -270,11 +274,14 @@ void TPmDataCollection::ItemNotify(TPmDataItem* Item, TPmDataItemEventType Event
         if (!Item->fCollection) {
           fItems.push_back(Item);
           Item->fCollection = AsCustom();
+          Appended(Item);
+          IndexJoined(Item);
         }
         throw;
       }
       break;
     case deChangeKey:
+      ReindexID(Item);
       if (fSorted) {
         PlaceSorted(Item);
         DoDataChange();
@@ -324,8 +331,10 @@ Integer TPmDataCollection::AddItem(TPmDataItem* Item) {
   } else {
     fItems.push_back(Item);
     index = GetCount() - 1;
+    Appended(Item);
   }
   Item->fCollection = AsCustom();
+  IndexJoined(Item);
   DoDataChange();
   return index;
 }
@@ -339,15 +348,33 @@ void TPmDataCollection::InsertItem(Integer Index, TPmDataItem* Item) {
   const Integer countAfter = GetCount() - (Item->fCollection == AsCustom() ? 1 : 0);
   if (Index < 0 || Index > countAfter) throw EArgumentOutOfRangeException();
   Item->NotifyCollection(deRemove);
-  fItems.insert(fItems.begin() + std::min(Index, GetCount()), Item);
+  const Integer at = std::min(Index, GetCount());
+  fItems.insert(fItems.begin() + at, Item);
+  if (at == GetCount() - 1)
+    Appended(Item);
+  else
+    PositionsChanged();
   Item->fCollection = AsCustom();
+  IndexJoined(Item);
   DoDataChange();
 }
 
 Integer TPmDataCollection::IndexOf(TPmDataItem* Item) {
+  if (!Item) return -1;
+  if (!fPositionsValid) Renumber();
+  const Integer at = Item->fPosition;
+  if (at >= 0 && at < GetCount() && fItems[at] == Item) return at;
+  // Not a member, as long as the positions are right; the scan makes sure.
   auto it = std::find(fItems.begin(), fItems.end(), Item);
   return it == fItems.end() ? -1 : static_cast<Integer>(it - fItems.begin());
 }
+
+void TPmDataCollection::Renumber() {
+  for (size_t i = 0; i < fItems.size(); ++i) fItems[i]->fPosition = static_cast<Integer>(i);
+  fPositionsValid = true;
+}
+
+void TPmDataCollection::Appended(TPmDataItem* Item) { Item->fPosition = GetCount() - 1; }
 
 bool TPmDataCollection::Exists(const TBookmark& Item) {
   TPmDataItem* item;
@@ -364,7 +391,11 @@ void TPmDataCollection::Delete(Integer Index) {
   if (fOnDeleteDataItem) fOnDeleteDataItem(item);
   // The handler may have moved things; take out this very item.
   const Integer at = IndexOf(item);
-  if (at >= 0) fItems.erase(fItems.begin() + at);
+  if (at >= 0) {
+    fItems.erase(fItems.begin() + at);
+    if (at != GetCount()) PositionsChanged();
+    IndexLeft(item);
+  }
   FreeOwnedItem(item);
   DoDataChange();
 }
@@ -376,6 +407,7 @@ Integer TPmDataCollection::Remove(TPmDataItem* Item) {
 }
 
 void TPmDataCollection::Clear() {
+  DropIDIndex();  // rebuilt on the next look-up, not kept in step item by item
   BeginGroupUpdate();
   try {
     for (Integer i = GetCount() - 1; i >= 0; --i)
@@ -392,6 +424,7 @@ void TPmDataCollection::Exchange(Integer Index1, Integer Index2) {
     GetItem(Index1);
     GetItem(Index2);
     std::swap(fItems[Index1], fItems[Index2]);
+    std::swap(fItems[Index1]->fPosition, fItems[Index2]->fPosition);
   }
   DoDataChange();
 }
@@ -402,6 +435,7 @@ void TPmDataCollection::Move(Integer CurIndex, Integer NewIndex) {
   if (NewIndex < 0 || NewIndex >= GetCount()) throw EArgumentOutOfRangeException();
   fItems.erase(fItems.begin() + CurIndex);
   fItems.insert(fItems.begin() + NewIndex, item);
+  PositionsChanged();
   DoDataChange();
 }
 
@@ -475,9 +509,77 @@ bool TPmDataCollection::SeekID(const String& AID, TBookmark& DataBookmark) {
 }
 
 TPmDataItem* TPmDataCollection::GetItemFromMemory(const String& AID) {
+  if (!fIDIndexBuilt && !BuildIDIndex()) return ScanForID(AID);
+  auto it = fIDIndex.find(AID);
+  if (it == fIDIndex.end()) return nullptr;
+  TPmDataItem* item = it->second;
+  if (!item) return ScanForID(AID);
+  if (item->GetID() == AID) return item;
+  // The ID changed unnoticed: the index is no longer to be trusted.
+  DropIDIndex();
+  return ScanForID(AID);
+}
+
+TPmDataItem* TPmDataCollection::ScanForID(const String& AID) {
   for (TPmDataItem* item : fItems)
     if (item->GetID() == AID) return item;
   return nullptr;
+}
+
+bool TPmDataCollection::BuildIDIndex() {
+  fIDIndex.clear();
+  fIDIndex.reserve(fItems.size());
+  try {
+    for (TPmDataItem* item : fItems) {
+      item->fIndexedID = item->GetID();
+      auto [it, added] = fIDIndex.emplace(item->fIndexedID, item);
+      if (!added) it->second = nullptr;
+    }
+  } catch (const Exception&) {
+    // An ID that cannot be read: the scan reaches it (and its error) as before.
+    fIDIndex.clear();
+    return false;
+  }
+  fIDIndexBuilt = true;
+  return true;
+}
+
+void TPmDataCollection::DropIDIndex() {
+  fIDIndex.clear();
+  fIDIndexBuilt = false;
+}
+
+void TPmDataCollection::IndexJoined(TPmDataItem* Item) {
+  if (!fIDIndexBuilt) return;
+  try {
+    Item->fIndexedID = Item->GetID();
+  } catch (const Exception&) {
+    DropIDIndex();
+    return;
+  }
+  auto [it, added] = fIDIndex.emplace(Item->fIndexedID, Item);
+  if (!added && it->second != Item) it->second = nullptr;
+}
+
+void TPmDataCollection::IndexLeft(TPmDataItem* Item) {
+  if (!fIDIndexBuilt) return;
+  auto it = fIDIndex.find(Item->fIndexedID);
+  // A shared ID stays marked: the scan still answers it right.
+  if (it != fIDIndex.end() && it->second == Item) fIDIndex.erase(it);
+}
+
+void TPmDataCollection::ReindexID(TPmDataItem* Item) {
+  if (!fIDIndexBuilt || Item->fCollection != AsCustom()) return;
+  String id;
+  try {
+    id = Item->GetID();
+  } catch (const Exception&) {
+    DropIDIndex();
+    return;
+  }
+  if (id == Item->fIndexedID) return;
+  IndexLeft(Item);
+  IndexJoined(Item);
 }
 
 Integer TPmDataCollection::GetDataItemIndexByOID(const String& AOID) {
@@ -689,7 +791,11 @@ void TPmDataCollection::SortItems() {
       if (c == 0) c = CompareText(a.ID, b.ID);
       return descending ? c > 0 : c < 0;
     });
-    for (size_t i = 0; i < entries.size(); ++i) fItems[i] = entries[i].Item;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      fItems[i] = entries[i].Item;
+      fItems[i]->fPosition = static_cast<Integer>(i);
+    }
+    fPositionsValid = true;
   } catch (...) {
     ProgressStop();
     throw;
@@ -706,15 +812,25 @@ Integer TPmDataCollection::Compare(TPmDataItem* AItem, const String& AKey, bool 
 Integer TPmDataCollection::IndexOfKey(const String& AKey, bool Partial, bool Approx) {
   const Integer count = GetCount();
   if (count == 0) return -1;
+  // A number asked for is converted once, not at every step.
+  const bool integers = !Partial && fKeyDataType == ktInteger;
+  const bool floats = !Partial && (fKeyDataType == ktFloat || fKeyDataType == ktDateTime);
+  const Integer integerKey = integers ? KeyTextToIntegerDef(AKey, 0) : 0;
+  const double floatKey = floats ? KeyTextToFloatDef(AKey, 0) : 0;
+  auto compare = [&](TPmDataItem* AItem) {
+    if (integers) return ThreeWay(KeyTextToIntegerDef(AItem->GetKey(), 0), integerKey);
+    if (floats) return ThreeWay(KeyTextToFloatDef(AItem->GetKey(), 0), floatKey);
+    return Compare(AItem, AKey, Partial);
+  };
   if (!fSorted) {
     for (Integer i = 0; i < count; ++i)
-      if (Compare(fItems[i], AKey, Partial) == 0) return i;
+      if (compare(fItems[i]) == 0) return i;
     return -1;
   }
   Integer low = 0, high = count - 1, mid = 0, c = 0, result = -1;
   while (low <= high) {
     mid = (low + high) / 2;
-    c = Compare(fItems[mid], AKey, Partial);
+    c = compare(fItems[mid]);
     if (fDescendingOrder) c = -c;
     if (c < 0) {
       low = mid + 1;
@@ -753,9 +869,13 @@ Integer TPmDataCollection::PlaceSorted(TPmDataItem* Item) {
 }
 
 Integer TPmDataCollection::PlaceSortedByKey(TPmDataItem* Item, const String& key) {
-  if (Item->fCollection == AsCustom()) {
+  const bool joins = Item->fCollection != AsCustom();
+  if (!joins) {
     const Integer at = IndexOf(Item);
-    if (at >= 0) fItems.erase(fItems.begin() + at);
+    if (at >= 0) {
+      fItems.erase(fItems.begin() + at);
+      if (at != GetCount()) PositionsChanged();
+    }
   } else {
     Item->NotifyCollection(deRemove);
     Item->fCollection = AsCustom();
@@ -765,12 +885,18 @@ Integer TPmDataCollection::PlaceSortedByKey(TPmDataItem* Item, const String& key
     i = IndexOfKey(key, false, true);
   } catch (...) {
     fItems.push_back(Item);  // owned here now: never lose it
+    Appended(Item);
+    if (joins) IndexJoined(Item);
     throw;
   }
   if (i == -1) {
     fItems.push_back(Item);
-    return GetCount() - 1;
+    Appended(Item);
+    i = GetCount() - 1;
+  } else {
+    fItems.insert(fItems.begin() + i, Item);
+    PositionsChanged();
   }
-  fItems.insert(fItems.begin() + i, Item);
+  if (joins) IndexJoined(Item);
   return i;
 }

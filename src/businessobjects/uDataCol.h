@@ -14,8 +14,15 @@
 // - A data bookmark is the item's registered 8-byte handle: registered when the item is made and
 //   unregistered when it is freed, so a stale or forged bookmark is refused, never followed.
 // - Lists handed out (GetAllItems) and links own nothing.
+//
+// Look-ups by ID and by item are indexed: the ID index is built on the first look-up and kept in
+// step with every item that joins or leaves; a found item is checked against the ID asked for,
+// so an ID that changed unnoticed costs a rebuild, never a wrong item. An item whose ID changes
+// tells its collection through deChangeKey or IDChanged. Each item remembers its position, which
+// a change in the middle of the list renumbers on the next IndexOf.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "appservices/iPmProfiler.h"
@@ -135,6 +142,8 @@ class TPmDataItem : public TImplements<TPmNoRefCountObject, IPmProfilerInjection
   Integer GetGroupID() const { return fGroupID; }
   void SetGroupID(Integer Value) { fGroupID = Value; }
   void NotifyCollection(TPmDataItemEventType Event);
+  // The ID changed without a key change: the collection's ID index takes the new one.
+  void IDChanged();
 
   virtual String GetKey() = 0;
   virtual String GetGroupKeyName();
@@ -165,6 +174,8 @@ class TPmDataItem : public TImplements<TPmNoRefCountObject, IPmProfilerInjection
  private:
   friend class TPmDataCollection;
   IPmCustomDataCollection* fCollection = nullptr;  // not counted: see the unit's notes
+  Integer fPosition = -1;  // a hint of the collection's IndexOf; checked before use
+  String fIndexedID;       // the ID the collection's ID index holds this item under
   bool fSelected = false;
   Integer fGroupID = 0;
   IPtr<IPmProfiler> fProfiler;
@@ -322,6 +333,9 @@ class TPmDataCollection : public TImplements<TPmDataItemCollection, IPmDataColle
   // Index at which the item now stands in key order.
   Integer PlaceSorted(TPmDataItem* Item);
 
+  // The ID index after an ID change the item told.
+  void ReindexID(TPmDataItem* Item);
+
   // Compares two items by their keys (unreadable keys last), then by their IDs.
   class TPmDataItemCustomComparer : public TImplements<TInterfacedObject, Generics::IComparer<TPmDataItem*>> {
     PM_CLASS(TPmDataItemCustomComparer, TImplements<TInterfacedObject, Generics::IComparer<TPmDataItem*>>)
@@ -351,6 +365,15 @@ class TPmDataCollection : public TImplements<TPmDataItemCollection, IPmDataColle
   void FreeOwnedItem(TPmDataItem* Item);
   Integer PlaceSortedByKey(TPmDataItem* Item, const String& AKey);
   Integer Compare(TPmDataItem* AItem, const String& AKey, bool APartial);
+  // Positions and the ID index.
+  void Renumber();
+  void PositionsChanged() { fPositionsValid = false; }
+  void Appended(TPmDataItem* Item);
+  bool BuildIDIndex();
+  void DropIDIndex();
+  void IndexJoined(TPmDataItem* Item);
+  void IndexLeft(TPmDataItem* Item);
+  TPmDataItem* ScanForID(const String& AID);
 
   std::vector<TPmDataItem*> fItems;
   bool fSorted = false;
@@ -367,4 +390,8 @@ class TPmDataCollection : public TImplements<TPmDataItemCollection, IPmDataColle
   bool fCheckBeforeSort = false;
   TPmComparerCache fComparers;
   bool fDestroying = false;
+  bool fPositionsValid = true;  // every item's fPosition is its index
+  // Object ID -> item; nil marks an ID several items share (the first in order wins: a scan).
+  std::unordered_map<String, TPmDataItem*> fIDIndex;
+  bool fIDIndexBuilt = false;
 };

@@ -7,6 +7,7 @@
 #include "appservices/iInteractiveACe.h"
 #include "backend/Backend.Db.h"
 #include "backend/Backend.Svc.h"
+#include "backend/uData.h"
 #include "backend/uRepObj.h"
 #include "businessobjects/uDbUtil.h"
 #include "businessobjects/uKeysDefinition.h"
@@ -240,6 +241,25 @@ Integer TPmMonikerPackage::Add(const IPtr<IPmBusinessMoniker>& AMoniker) {
     throw;
   }
   return Filtered(cookie);
+}
+
+Integer TPmMonikerPackage::Add(TPmCustomRowBuffer* ABuffer, Integer AIdIndex) {
+  std::vector<String> values;
+  const Integer count = ABuffer->Structure()->FieldCount();
+  values.reserve(static_cast<size_t>(count));
+  for (Integer i = 0; i < count; ++i) values.push_back(ABuffer->GetDataAsString(i));
+  return Add(values, AIdIndex);
+}
+
+Integer TPmMonikerPackage::Add(const IPtr<IEntityValues>& AValues) {
+  return Add(AValues->GetBuffer()->Get(), AValues->GetObjIdIndex());
+}
+
+Integer TPmMonikerPackage::Add(TPmParameters* AParams, Integer AIdIndex) {
+  std::vector<String> values;
+  values.reserve(static_cast<size_t>(AParams->Count()));
+  for (Integer i = 0; i < AParams->Count(); ++i) values.push_back(AParams->GetParam(i)->GetAsString());
+  return Add(values, AIdIndex);
 }
 
 TPmPackageIndex* TPmMonikerPackage::ActiveKeyIndex(Integer AKeyIndex) {
@@ -612,7 +632,12 @@ String TPmMonikerPackageData::GetGroupKey() {
 void TPmMonikerPackageData::Save() {
   TPmMonikerData::Save();
   // A new object has its ID only now.
-  if (TPmMonikerPackage* p = Package()) p->SetOID(fCookie, GetMoniker()->GetOID());
+  if (TPmMonikerPackage* p = Package()) {
+    const String oid = GetMoniker()->GetOID();
+    if (oid == p->GetOID(fCookie)) return;
+    p->SetOID(fCookie, oid);
+    IDChanged();
+  }
 }
 
 String TPmMonikerPackageData::GetAdditionalKey(Integer AIndex) {

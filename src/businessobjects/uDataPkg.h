@@ -15,6 +15,9 @@
 #include "runtime/uError.h"
 #include "sys/system/Method.h"
 
+class TPmCustomRowBuffer;
+struct IEntityValues;
+
 class TPmMonikerPackage;
 class TPmCustPackageDataCollection;
 
@@ -106,6 +109,11 @@ class TPmMonikerPackage : public TObject {
   // for an entry that the filter rejected.
   Integer Add(const std::vector<String>& AValues, Integer AIdIndex);
   Integer Add(const IPtr<IPmBusinessMoniker>& AMoniker);
+  // The row's values as text, one per field of its structure, then as the array form.
+  Integer Add(TPmCustomRowBuffer* ABuffer, Integer AIdIndex);
+  Integer Add(const IPtr<IEntityValues>& AValues);
+  // Every parameter's value as text, then as the array form.
+  Integer Add(TPmParameters* AParams, Integer AIdIndex);
   void Delete(Integer ACookie);
   void Clear();
   Integer GetFirstCookie() const;

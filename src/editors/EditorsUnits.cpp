@@ -39,6 +39,11 @@
 #include "editors/uNCLMemo.h"
 #include "editors/uPmMemo.h"
 #include "editors/uNCLControlBox.h"
+#include "editors/uNCLTreeView.h"
+#include "editors/uNALVirtualStringTree.h"
+#include "editors/uPmComponentTreeView.h"
+#include "editors/uNCLActionListController.h"
+#include "editors/uPmActionListController.h"
 
 std::span<const TUnitInfo> EditorsUnits() {
   static const TUnitInfo units[] = {
@@ -68,6 +73,8 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uCtlFuncHooks", InitializeCtlFuncHooks, FinalizeCtlFuncHooks},
       {"uPmPanel", InitializePmPanel, FinalizePmPanel},
       {"uNCLControlBox", InitializeNCLControlBox, FinalizeNCLControlBox},
+      {"uNCLActionListController", InitializeNCLActionListController, FinalizeNCLActionListController},
+      {"uPmActionListController", InitializePmActionListController, FinalizePmActionListController},
       {"uPmLabel", InitializePmLabel, FinalizePmLabel},
       {"uNCLScrollingStyleHook", InitializeNCLScrollingStyleHook, FinalizeNCLScrollingStyleHook},
       {"uNCLGroupBox", InitializeNCLGroupBox, FinalizeNCLGroupBox},
@@ -85,6 +92,9 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uPmSpeedButton", InitializePmSpeedButton, FinalizePmSpeedButton},
       {"uNCLMainMenu", InitializeNCLMainMenu, FinalizeNCLMainMenu},
       {"uHighlightColors", nullptr, nullptr},
+      {"uNCLTreeView", InitializeNCLTreeView, FinalizeNCLTreeView},
+      {"uNALVirtualStringTree", InitializeNALVirtualStringTree, FinalizeNALVirtualStringTree},
+      {"uPmComponentTreeView", InitializePmComponentTreeView, FinalizePmComponentTreeView},
   };
   return units;
 }

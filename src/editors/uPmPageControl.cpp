@@ -6,6 +6,7 @@
 #include "controls/uHelperTCanvas.h"
 #include "controls/uNCLAntiFlicker.h"
 #include "controls/uPmComponentHelpers.h"
+#include "editors/uPmActionListController.h"
 #include "runtime/uCoreFunc.h"
 #include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/Forms.h"
@@ -18,6 +19,21 @@ PM_CLASS_IMPL(TPmCustomDBNavigator)
 
 namespace {
 [[noreturn]] void PageControlAssert(int ALine) { AssertFailed(String(), "uPmPageControl", ALine); }
+
+// The active page; else the one visible page whose tab is hidden; else none.
+TNvclTabSheet* EffectiveSheet(TNVclPageControl* AControl) {
+  if (TNvclTabSheet* active = AControl->ActivePage()) return active;
+  TNvclTabSheet* lone = nullptr;
+  Integer count = 0;
+  for (Integer i = 0; i < AControl->GetPageCount(); ++i) {
+    TNvclTabSheet* page = AControl->GetPage(i);
+    if (!page->TabVisible() && page->Visible()) {
+      ++count;
+      lone = page;
+    }
+  }
+  return count == 1 ? lone : nullptr;
+}
 
 const String kCategorySeparators =
     u".,:;!?-+*/=%$\u00A7~|\\'\"<>(){}[] \t\r\n";
@@ -35,6 +51,42 @@ bool ActionCategoryMatchesPage(const String& ACategory, const String& APageName)
 // --- TPmCustomPageControl ---
 
 TPmCustomPageControl::~TPmCustomPageControl() { Dispose<IPmFrameController>::Now(fFrameController); }
+
+void TPmCustomPageControl::BeforeDestruction() {
+  if (TPmActionListController* controller = fActionListController) {
+    fActionListController = nullptr;
+    controller->RemoveFreeNotification(this);
+    if (controller->OnPrepare == TNCLPrepareActionEvent(this, &TPmCustomPageControl::PrepareAction))
+      controller->OnPrepare = nullptr;
+  }
+  inherited::BeforeDestruction();
+}
+
+void TPmCustomPageControl::SetActionListController(TPmActionListController* AValue) {
+  if (fActionListController == AValue) return;
+  if (TPmActionListController* old = fActionListController) {
+    fActionListController = nullptr;
+    old->RemoveFreeNotification(this);
+    old->OnPrepare = nullptr;
+    old->RefreshActions();
+  }
+  fActionListController = AValue;
+  if (AValue) {
+    AValue->FreeNotification(this);
+    AValue->OnPrepare = TNCLPrepareActionEvent(this, &TPmCustomPageControl::PrepareAction);
+    AValue->RefreshActions();
+  }
+}
+
+void TPmCustomPageControl::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == fActionListController) fActionListController = nullptr;
+}
+
+void TPmCustomPageControl::PrepareAction(TObject* Sender, TContainedAction* Action, bool& Active) {
+  Active = false;
+  if (TNvclTabSheet* page = EffectiveSheet(this)) Active = ActionCategoryMatchesPage(Action->Category(), page->Name());
+}
 
 bool TPmCustomPageControl::PmSetActivePage(TNCLTabSheet* APage) { return ShowPage(dynamic_cast<TPmTabSheet*>(APage)); }
 
@@ -64,8 +116,10 @@ void TPmCustomPageControl::ChangeActivePage(TNvclTabSheet* page) {
 }
 
 void TPmCustomPageControl::ChangeTab() {
-  // The action-list controller follows the page once it is wired in.
-  Frozen([&] { inherited::ChangeTab(); });
+  Frozen([&] {
+    inherited::ChangeTab();
+    if (fActionListController) fActionListController->RefreshActions();
+  });
 }
 
 void TPmCustomPageControl::DialogChar(TMessage& msg) {
@@ -114,17 +168,7 @@ TNVclTabSheetClass TPmPageControl::GetTabSheetClass() { return TPmTabSheet::Stat
 
 TPmTabSheet* TPmPageControl::EffectivePage(TPmPageControl* AControl) {
   if (!AControl) PageControlAssert(547);
-  if (AControl->TNVclPageControl::ActivePage()) return AControl->ActivePage();
-  TPmTabSheet* lone = nullptr;
-  Integer count = 0;
-  for (Integer i = 0; i < AControl->GetPageCount(); ++i) {
-    TNvclTabSheet* page = AControl->TNVclPageControl::GetPage(i);
-    if (!page->TabVisible() && page->Visible()) {
-      ++count;
-      lone = dynamic_cast<TPmTabSheet*>(page);
-    }
-  }
-  return count == 1 ? lone : nullptr;
+  return dynamic_cast<TPmTabSheet*>(EffectiveSheet(AControl));
 }
 
 bool TPmPageControl::IsLoneHiddenPage(TPmPageControl* AControl, TPmTabSheet* APage) {

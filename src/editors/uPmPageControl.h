@@ -35,6 +35,8 @@ struct IPmKeepsAccelerators : IInterface {
 };
 
 class TPmTabSheet;
+class TPmActionListController;
+class TContainedAction;
 
 class TPmCustomPageControl
     : public TImplements<TNCLPageControl, IPmFrameControllerInjection, IPmFrameControllerKeeper> {
@@ -42,6 +44,7 @@ class TPmCustomPageControl
  public:
   using TImplements::TImplements;
   ~TPmCustomPageControl() override;
+  void BeforeDestruction() override;
 
   // True when the page is shown afterwards; here it does nothing.
   virtual bool ShowPage(TPmTabSheet* APage) { return true; }
@@ -52,9 +55,15 @@ class TPmCustomPageControl
   void SetFrameController(IPmFrameController* AValue) override { fFrameController = AValue; }
   IPtr<IPmFrameController> GetFrameController() override { return fFrameController; }
 
+  // The controller shows the actions whose Category names the current page; it is rebuilt on
+  // each page change. Either side going away is forgotten by the other.
+  TPmActionListController* ActionListController() const { return fActionListController; }
+  void SetActionListController(TPmActionListController* AValue);
+
   void WndProc(TMessage& msg) override;
 
  protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   void PageChanged() override;
   void ChangeActivePage(TNvclTabSheet* page) override;
   void ChangeTab() override;
@@ -63,6 +72,9 @@ class TPmCustomPageControl
 
  private:
   void DialogChar(TMessage& msg);
+  // The controller's OnPrepare: an action is shown when its Category names the effective page.
+  void PrepareAction(TObject* Sender, TContainedAction* Action, bool& Active);
+  TPmActionListController* fActionListController = nullptr;
   IPtr<IPmFrameController> fFrameController;
 };
 

@@ -2,6 +2,8 @@
 
 #include "grids/uNCLDBGrid.h"
 #include "grids/uPmDBGridPainter.h"
+#include "grids/uNCLStringGrid.h"
+#include "grids/uPmStringGrid.h"
 #include "grids/uVclDBGrids.h"
 
 std::span<const TUnitInfo> GridsUnits() {
@@ -10,6 +12,8 @@ std::span<const TUnitInfo> GridsUnits() {
       {"uVclDBGrids", InitializeVclDBGrids, FinalizeVclDBGrids},
       {"uNCLDBGrid", InitializeNCLDBGrid, FinalizeNCLDBGrid},
       {"uPmDBGridPainter", InitializePmDBGridPainter, FinalizePmDBGridPainter},
+      {"uNCLStringGrid", InitializeNCLStringGrid, FinalizeNCLStringGrid},
+      {"uPmStringGrid", InitializePmStringGrid, FinalizePmStringGrid},
   };
   return units;
 }

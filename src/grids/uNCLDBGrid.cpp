@@ -7,6 +7,7 @@
 #include "controls/iPmImageListACe.h"
 #include "controls/uNCLPanel.h"
 #include "controls/uPmImageListACe.h"
+#include "editors/uNCLScrollingStyleHook.h"
 #include "sys/system/MessageMap.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/style/Themes.h"
@@ -59,6 +60,8 @@ void Traced(const String& ABefore, const String& AAfter, const String& AExceptMe
 void SetGridRowHeightModeFunc(TGridRowHeightModeFunc AFunc) { gRowHeightMode = AFunc ? AFunc : &DefaultRowHeightMode; }
 
 Byte GridRowHeightMode() { return gRowHeightMode(); }
+
+TColor GridStyleColor(const Char* AName, TColor AFallback) { return StyleColor(AName, AFallback); }
 
 // --- Columns ---
 
@@ -475,11 +478,13 @@ void TNCLDBGrid::RegisterMessages() {
 
 void InitializeNCLDBGrid() {
   TNCLDBGrid::RegisterMessages();
+  TCustomStyleEngine::RegisterStyleHook(TNCLDBGrid::StaticClass(), TNCLScrollingStyleHook::StaticClass());
   for (TClass c : {TNCLCustDBGrid::StaticClass(), TNCLDBGrid::StaticClass(), TNCLDBGridColumns::StaticClass()})
     RegisterClass(c);
 }
 
 void FinalizeNCLDBGrid() {
+  TCustomStyleEngine::UnRegisterStyleHook(TNCLDBGrid::StaticClass(), TNCLScrollingStyleHook::StaticClass());
   UnregisterMessageHandlers(TNCLDBGrid::StaticClass());
   for (TClass c : {TNCLCustDBGrid::StaticClass(), TNCLDBGrid::StaticClass(), TNCLDBGridColumns::StaticClass()})
     UnRegisterClass(c);

@@ -20,6 +20,8 @@ using TGetCellParamsEvent =
 using TGridRowHeightModeFunc = Byte (*)();
 void SetGridRowHeightModeFunc(TGridRowHeightModeFunc AFunc);
 Byte GridRowHeightMode();
+// A named colour of the style manager; AFallback while there is none.
+TColor GridStyleColor(const Char* AName, TColor AFallback);
 
 class TNCLCustDBGrid : public TNVclDBGrid {
   PM_CLASS(TNCLCustDBGrid, TNVclDBGrid)

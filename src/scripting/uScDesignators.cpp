@@ -2,6 +2,7 @@
 
 #include "scripting/uARCData.h"
 #include "scripting/uScClasses.h"
+#include "scripting/uScILParser.h"
 #include "scripting/uScScript.h"
 #include "scripting/uScTypes.h"
 #include "scripting/uScriptingContext.h"
@@ -27,10 +28,55 @@ TscDesignator::TscDesignator(TscScript* AProgram) : TscCustomVariable(u"", svtIn
   if (AProgram && FMainProg) AProgram->SetUseClassLateBinding(FMainProg->UseClassLateBinding());
 }
 
+TscDesignatorItem::~TscDesignatorItem() {
+  if (FOwnsRef) FreeObj(FRef);
+}
+
+TscDesignator::~TscDesignator() {
+  if (FLate) FreeObj(FLate->Xml);
+  delete FLate;
+}
+
 TscDesignatorItem* TscDesignator::AddStep(TscCustomVariable* ARef, const String& ASourcePos) {
   auto* step = New<TscDesignatorItem>(ARef, ASourcePos);
   Add(step);
   return step;
+}
+
+TscDesignatorItem* TscDesignator::InsertStep(Integer Index, TscCustomVariable* ARef, const String& ASourcePos) {
+  auto* step = New<TscDesignatorItem>(ARef, ASourcePos);
+  FItems.insert(FItems.begin() + Index, step);
+  return step;
+}
+
+void TscDesignator::SetLateBindingXmlSource(TscXMLItem* AItem) {
+  if (!FLate) FLate = new TLate;
+  FreeObj(FLate->Xml);
+  FLate->Xml = AItem;
+  FLate->Error.clear();
+}
+
+void TscDesignator::ResolveLateBinding() {
+  if (!FLate->Xml) throw Exception(FLate->Error);
+  TscXMLItem* xml = FLate->Xml;
+  FLate->Xml = nullptr;
+  TOwned<TscXMLItem> kept(xml);
+  TscDesignator* built = nullptr;
+  try {
+    TOwned<TscILParser> parser = NewOwned<TscILParser>(FProgram);
+    built = parser->DoDesignator(xml, FProgram, emNone);
+  } catch (const Exception& e) {
+    FLate->Error = e.Message();
+    throw;
+  }
+  Borrow(built);
+  if (built->FLate && built->FLate->Xml) {  // still unresolved (its object is still Null): next use tries again
+    std::swap(FLate, built->FLate);
+  } else {
+    delete FLate;
+    FLate = nullptr;
+  }
+  FreeObj(built);
 }
 
 void TscDesignator::Finalize() {
@@ -44,7 +90,10 @@ void TscDesignator::Finalize() {
   }
   FIsReadOnly = last->IsReadOnly();
   TscCustomVariable* first = GetItem(0)->Ref();
-  if (Count() == 1 && dynamic_cast<TscVariable*>(first)) {
+  // A parameter without arguments reads and writes like a variable (the steps of a full
+  // evaluation would only push and pop a call-stack entry around the same read).
+  if (Count() == 1 && (dynamic_cast<TscVariable*>(first) ||
+                       (dynamic_cast<TscParamItem*>(first) && GetItem(0)->Count() == 0))) {
     FKind = dkVariable;
     FRefItem = first;
   } else if (Count() == 2 && dynamic_cast<TscStringVariable*>(first)) {
@@ -76,8 +125,17 @@ void TscDesignator::SetDoNewInstance(TscClassVariable* Item) {
   if (Item->NewInstanceBeforeConstructor()) Item->SetDoNewInstance(true);
 }
 
-Variant TscDesignator::GetValue() { return DoCalc(Variant::Null(), false); }
-void TscDesignator::SetValue(const Variant& Value) { DoCalc(Value, true); }
+Variant TscDesignator::GetValue() {
+  if (FLate) [[unlikely]]
+    ResolveLateBinding();
+  return DoCalc(Variant::Null(), false);
+}
+
+void TscDesignator::SetValue(const Variant& Value) {
+  if (FLate) [[unlikely]]
+    ResolveLateBinding();
+  DoCalc(Value, true);
+}
 
 Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
   Variant val = Variant::Null();

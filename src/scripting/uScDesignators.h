@@ -8,6 +8,7 @@
 
 class TscScript;
 class TscClassVariable;
+class TscXMLItem;
 
 // A value node of an expression tree.
 class TscCustomExpression : public TscCustomVariable {
@@ -28,13 +29,18 @@ class TscDesignatorItem : public TscItemList {
   TscCustomExpression* GetItem(Integer Index) const {
     return static_cast<TscCustomExpression*>(TscItemList::GetItem(Index));
   }
+  ~TscDesignatorItem() override;
   TscCustomVariable* Ref() const { return FRef; }
+  void SetRef(TscCustomVariable* v) { FRef = v; }
+  // The step owns its referred item (a component found by name under an object).
+  void SetOwnsRef(bool v) { FOwnsRef = v; }
   const String& SourcePos() const { return FSourcePos; }
   bool Flag() const { return FFlag; }
   void SetFlag(bool v) { FFlag = v; }
 
  private:
   bool FFlag = false;
+  bool FOwnsRef = false;
   TscCustomVariable* FRef;
   String FSourcePos;
 };
@@ -45,6 +51,7 @@ class TscDesignator : public TscCustomVariable {
   PM_CLASS(TscDesignator, TscCustomVariable)
  public:
   explicit TscDesignator(TscScript* AProgram = nullptr);
+  ~TscDesignator() override;
   // Type, read-only flag and kind from the built steps.
   void Finalize();
   // Exchanges the steps with another designator and takes over its shape.
@@ -54,6 +61,10 @@ class TscDesignator : public TscCustomVariable {
   }
   // Appends a step (the tree builder's way; the designator owns it).
   TscDesignatorItem* AddStep(TscCustomVariable* ARef, const String& ASourcePos);
+  TscDesignatorItem* InsertStep(Integer Index, TscCustomVariable* ARef, const String& ASourcePos);
+  // Takes the IL over: the designator is compiled from it at its first read or write.
+  void SetLateBindingXmlSource(TscXMLItem* AItem);
+  TscXMLItem* LateBindingXmlSource() const { return FLate ? FLate->Xml : nullptr; }
   void SetDoNewInstance(TscClassVariable* Item);
   Variant GetValue() override;
   void SetValue(const Variant& Value) override;
@@ -66,6 +77,12 @@ class TscDesignator : public TscCustomVariable {
  protected:
   friend class TscDesignatorCalc;
   Variant DoCalc(const Variant& AValue, bool AAssign);
+  void ResolveLateBinding();
+  struct TLate {
+    TscXMLItem* Xml = nullptr;
+    String Error;  // a failed resolution raises this at every use
+  };
+  TLate* FLate = nullptr;
   TscDesignatorKind FKind = dkOther;
   TscScript* FMainProg = nullptr;
   TscScript* FProgram = nullptr;

@@ -10,6 +10,14 @@
 #include "sys/system/StringList.h"
 
 class TscScript;
+class TscDesignator;
+
+// What a designator adds at its end: nothing, a constructor call ("new") or a "Free" call ("delete").
+enum TscEmitOp : uint8_t { emNone, emCreate, emFree };
+
+// Stored IL that breaks the builder's expectations (a missing position, text or child, a
+// literal that does not convert).
+extern const Char* const SInvalidIL;  // "Invalid IL document"
 
 // The process-wide registry of grammars: "name=grammar text" pairs, names compared ignoring
 // case. Empty at start; hosts fill it before the first compilation. Nil outside the life of
@@ -39,6 +47,15 @@ class TscILParser : public TObject {
   // Compiles the source into ILScript; sets the script's ErrorMsg and ErrorPos in every case.
   bool MakeILScript(const String& Text);
 
+  // Builds the IL document into the script's items and statements; a compile error goes to
+  // the script's ErrorMsg, ErrorPos and ErrorUnit (items built before it stay).
+  void ParseILScript();
+  // One designator of a "dsgn" element for the script Prog (also at run time, for a late-bound
+  // one); raises on errors.
+  TscDesignator* DoDesignator(TscXMLItem* xi, TscScript* Prog, TscEmitOp EmitOp);
+  // Declarations must name their variables ("declarevars").
+  void SetNeedDeclareVars(bool v) { FNeedDeclareVars = v; }
+
   TscXMLDocument* ILScript() const { return FILScript; }
   TscXMLDocument* Grammar() const { return FGrammar; }
   TscParser* Parser() const { return FParser; }
@@ -62,6 +79,8 @@ class TscILParser : public TObject {
   String FErrorPos;
 
  private:
+  struct TBuilder;
+  friend struct TBuilder;
   struct TRun;
   struct TElement;
   struct TElements;

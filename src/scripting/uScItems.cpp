@@ -317,7 +317,7 @@ String TscCustomHelper::GetCallstackInfo(const String& ASourcePos) const {
 
 TscArrayHelper::TscArrayHelper(const String& AName, Integer ADimCount, TscVarType AElemType,
                                const String& AElemTypeName)
-    : TscCustomHelper(AName, svtArray, AElemTypeName), fDimCount(ADimCount), fElemType(AElemType) {
+    : TscCustomHelper(AName, AElemType, AElemTypeName), fDimCount(ADimCount), fElemType(AElemType) {
   const Integer count = ADimCount < 0 ? 3 : ADimCount;
   for (Integer i = 0; i < count; ++i)
     Add(New<TscParamItem>(u"", svtInt64, u"Int64", ADimCount < 0 && i > 0, false));

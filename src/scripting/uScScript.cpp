@@ -5,6 +5,7 @@
 #include "appservices/uPmLogKinds.h"
 #include "scripting/uARCData.h"
 #include "scripting/uScClasses.h"
+#include "scripting/uScILParser.h"
 #include "scripting/uScRegistration.h"
 #include "scripting/uScStatements.h"
 #include "scripting/uScriptingContext.h"
@@ -178,6 +179,129 @@ bool TscScript::AcceptAttributes(std::initializer_list<TScriptingAttribute*> AAt
   if (!accept)
     for (TScriptingAttribute* a : AAtributes) FreeObj(a);
   return accept;
+}
+
+// --- Compiling ---
+
+bool TscScript::Compile() { return Compile(nullptr); }
+
+bool TscScript::Compile(TStream* AILCode) {
+  FErrorMsg.clear();
+  TOwned<TscILParser> parser = NewOwned<TscILParser>(this);
+  parser->SelectLanguage(FSyntaxType);
+  if (parser->MakeILScript(FLines->Text())) {
+    parser->ParseILScript();
+    if (AILCode) {
+      parser->ILScript()->SetAutoIndent(true);
+      parser->ILScript()->SaveToStream(AILCode);
+    }
+  }
+  if (!FErrorMsg.empty()) return false;
+  FErrorPos.clear();
+  return true;
+}
+
+bool TscScript::GetILCode(TStream* Stream) {
+  FErrorMsg.clear();
+  TOwned<TscILParser> parser = NewOwned<TscILParser>(this);
+  parser->SelectLanguage(FSyntaxType);
+  if (!parser->MakeILScript(FLines->Text())) return false;
+  parser->ILScript()->SetAutoIndent(false);
+  parser->ILScript()->SaveToStream(Stream);
+  return true;
+}
+
+bool TscScript::SetILCode(TStream* Stream) {
+  FErrorMsg.clear();
+  TOwned<TscILParser> parser = NewOwned<TscILParser>(this);
+  // The grammar, when it is registered, still gives its type aliases and "declarevars".
+  if (LanguageRegistry() && LanguageRegistry()->IndexOfName(FSyntaxType) >= 0) parser->SelectLanguage(FSyntaxType);
+  try {
+    parser->ILScript()->LoadFromStream(Stream);
+  } catch (const Exception& e) {
+    FErrorMsg = e.Message();
+    FErrorPos.clear();
+    FErrorUnit.clear();
+    return false;
+  }
+  parser->ParseILScript();
+  if (!FErrorMsg.empty()) return false;
+  FErrorPos.clear();
+  return true;
+}
+
+bool TscScript::Run() {
+  if (!Compile()) return false;
+  Execute();
+  return true;
+}
+
+String TscScript::EvaluateSource(const String& ASyntaxType, const String& Expression) {
+  if (SameText(ASyntaxType, u"PascalScript"))
+    return u"function scEvaluateFUNC: Variant; begin Result := " + Expression + u" end; begin end.";
+  if (SameText(ASyntaxType, u"C++Script")) return u"Variant scEvaluateFUNC() { return " + Expression + u"; } {}";
+  if (SameText(ASyntaxType, u"BasicScript"))
+    return u"function scEvaluateFUNC\r\nreturn " + Expression + u"\r\nend function";
+  if (SameText(ASyntaxType, u"JScript")) return u"function scEvaluateFUNC() { return (" + Expression + u"); }";
+  return u"";
+}
+
+String TscScript::ModifySource(const String& ASyntaxType, const String& Expression, const String& Value) {
+  if (!SameText(ASyntaxType, u"PascalScript")) return u"";
+  return u"function __modify__: Variant; begin " + Expression + u" := " + Value + u"; Result := " + Expression +
+         u"; end; begin end.";
+}
+
+namespace {
+// Takes a handler away from the first script up the chain that has one, and gives it back.
+template <class E>
+struct THandlerAway {
+  TscScript* owner = nullptr;
+  E TscScript::*field;
+  E saved;
+  THandlerAway(TscScript* from, E TscScript::*f) : field(f) {
+    for (TscScript* s = from; s; s = s->Parent())
+      if (s->*field) {
+        owner = s;
+        saved = s->*field;
+        s->*field = E();
+        break;
+      }
+  }
+  ~THandlerAway() {
+    if (owner) owner->*field = saved;
+  }
+};
+}  // namespace
+
+Variant TscScript::Evaluate(const String& Expression) {
+  FEvaluteRiseError = false;
+  TscScript* parent = FProgRunning ? FProgRunning : this;
+  TOwned<TscScript> temp = NewOwned<TscScript>(nullptr);
+  temp->SetParent(parent);
+  temp->OnGetVarValue = parent->OnGetVarValue;
+  temp->SetSyntaxType(FSyntaxType);
+  THandlerAway<TscRunLineEvent> runLine(this, &TscScript::OnRunLine);
+  temp->Lines()->SetText(EvaluateSource(FSyntaxType, Expression));
+  if (!temp->Compile()) {
+    FEvaluteRiseError = true;
+    return temp->ErrorMsg();
+  }
+  TscCustomVariable* func = temp->FindLocal(u"scEvaluateFUNC");
+  return func ? func->GetValue() : Variant::Null();
+}
+
+Variant TscScript::Modify(const String& Expression, const String& Value) {
+  TscScript* parent = FProgRunning ? FProgRunning : this;
+  TOwned<TscScript> temp = NewOwned<TscScript>(nullptr);
+  temp->SetParent(parent);
+  temp->SetSyntaxType(FSyntaxType);
+  THandlerAway<TscRunLineEvent> runLine(this, &TscScript::OnRunLine);
+  THandlerAway<TscErrorEvent> error(this, &TscScript::OnError);
+  temp->Lines()->SetText(ModifySource(FSyntaxType, Expression, Value));
+  if (!temp->Compile()) return temp->ErrorMsg();
+  TscCustomVariable* func = temp->FindLocal(u"__modify__");
+  return func ? func->GetValue() : Variant::Null();
 }
 
 // --- Running ---

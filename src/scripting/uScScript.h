@@ -14,6 +14,7 @@
 #include "sys/system/PropInfo.h"
 #include "sys/system/Component.h"
 #include "sys/system/StringList.h"
+#include "sys/system/Streams.h"
 
 class TscStatement;
 class TscClassVariable;
@@ -67,6 +68,26 @@ class TscScript : public TComponent {
   bool AcceptAttributes(std::initializer_list<TScriptingAttribute*> AAtributes);
   // Item name -> type name of members registered with a type not registered yet.
   TStrings* UnRegisteredTypes() const { return fUnRegisteredTypes; }
+
+  // --- Compiling ---
+  // Source to items and statements under the grammar of SyntaxType ("Language '%s' not found"
+  // raises); adds to what the script holds. With a stream, the IL is written to it indented.
+  bool Compile();
+  bool Compile(TStream* AILCode);
+  // The IL only (no items, no statements), unindented.
+  bool GetILCode(TStream* Stream);
+  // Items and statements from a stored IL document.
+  bool SetILCode(TStream* Stream);
+  bool Run();
+  // The value of an expression in the scope of the running program; a compile error gives
+  // its text (EvaluteRiseError then True).
+  Variant Evaluate(const String& Expression);
+  // Assigns Value, given as program text, to the designator Expression and returns its new
+  // value. A debugger's operation: it runs the caller's text, so only trusted text belongs here.
+  Variant Modify(const String& Expression, const String& Value);
+  // The temporary programs of Evaluate and Modify for a language ('' for one they do not know).
+  static String EvaluateSource(const String& ASyntaxType, const String& Expression);
+  static String ModifySource(const String& ASyntaxType, const String& Expression, const String& Value);
 
   // --- Running ---
   void Execute();

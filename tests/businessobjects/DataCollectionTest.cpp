@@ -2,6 +2,8 @@
 // paging, the comparers, key search, and moniker items over the fake host.
 #include <gtest/gtest.h>
 
+#include "appservices/iAppContextGlobal.h"
+#include "backend/uDescriptors.h"
 #include "businessobjects/support/FakeHost.h"
 #include "businessobjects/uDataCol.h"
 #include "businessobjects/uKeysDefinition.h"
@@ -502,6 +504,57 @@ TEST(DataCollectionLookups, IDsBookmarksAndTheCursorOperations) {
   EXPECT_EQ(c->IndexOfKey(u"", false, true), -1);
 }
 
+// After each change every item is found at its position and under its ID (the first of a
+// shared ID), as a scan of the list would find it.
+void ExpectIndexesInStep(TPmDataCollection* C, const char* AStep) {
+  for (Integer i = 0; i < C->GetCount(); ++i) {
+    TPmDataItem* item = C->GetItem(i);
+    EXPECT_EQ(C->IndexOf(item), i) << AStep;
+    Integer first = 0;
+    while (C->GetItem(first)->GetID() != item->GetID()) ++first;
+    EXPECT_EQ(C->GetItemFromMemory(item->GetID()), C->GetItem(first)) << AStep << " " << Narrow(item->GetID());
+  }
+}
+
+TEST(DataCollectionLookups, PositionAndIDIndexesFollowEveryChange) {
+  auto c = NewCollection();
+  auto other = NewCollection();
+  TTestItem* items[6];
+  for (int i = 0; i < 6; ++i) items[i] = Add(c.get(), String(1, char16_t(u'a' + i)), String(1, char16_t(u'f' - i)));
+  ExpectIndexesInStep(c.get(), "built");
+  Add(c.get(), u"g", u"0");
+  c->InsertItem(1, new TTestItem(u"a", u"9"));  // shares a's ID, later in the list
+  ExpectIndexesInStep(c.get(), "added");
+  c->Exchange(0, 1);  // the newcomer is now the first "a"
+  ExpectIndexesInStep(c.get(), "exchanged");
+  c->Move(2, 5);
+  c->Delete(3);
+  ExpectIndexesInStep(c.get(), "moved and deleted");
+  items[5]->SetCollection(other->AsCustom());
+  EXPECT_EQ(c->GetItemFromMemory(u"f"), nullptr);
+  EXPECT_EQ(other->GetItemFromMemory(u"f"), items[5]);
+  EXPECT_EQ(c->IndexOf(items[5]), -1);
+  // An ID change the item tells, and one it does not: the old ID never finds the item again.
+  items[4]->ID = u"z";
+  items[4]->NotifyCollection(deChangeKey);
+  EXPECT_EQ(c->GetItemFromMemory(u"e"), nullptr);
+  ExpectIndexesInStep(c.get(), "told change");
+  items[1]->ID = u"q";
+  EXPECT_EQ(c->GetItemFromMemory(u"b"), nullptr);
+  ExpectIndexesInStep(c.get(), "unnoticed change");
+  items[1]->ID = u"r";
+  items[1]->IDChanged();
+  EXPECT_EQ(c->GetItemFromMemory(u"r"), items[1]);
+  c->SetSorted(true);
+  ExpectIndexesInStep(c.get(), "sorted");
+  items[0]->ChangeKey(u"zz");  // placed again
+  ExpectIndexesInStep(c.get(), "placed");
+  c->Clear();
+  EXPECT_EQ(c->GetItemFromMemory(u"g"), nullptr);
+  Add(c.get(), u"g", u"1");
+  ExpectIndexesInStep(c.get(), "cleared");
+}
+
 // --- Moniker items over the fake host ---
 
 class TTestMonikerItem : public TPmMonikerData {
@@ -655,6 +708,33 @@ TEST_F(MonikerItems, RefreshOnlyLoadedStoredObjects) {
   fresh->GetMoniker()->GetBusinessObject()->New();
   fresh->Refresh();
   EXPECT_EQ(fresh->Changes, 0);
+}
+
+// The stored version is read from the class's table, which the persistent class names in the
+// repository of the global context.
+TEST(MonikerItemVersions, NeedRefreshBeforeEditComparesTheStoredVersion) {
+  constexpr TGUID kClass = "{6C1D5E32-8F44-4B55-A066-B77788990011}"_guid;
+  constexpr TGUID kPersist = "{6C1D5E32-8F44-4B55-A066-B77788990012}"_guid;
+  TGlobalRepository repository;
+  {
+    TOwned<TPmPersistSQLClassDescriptor> d(New<TPmPersistSQLClassDescriptor>(GetGlobalApplicationContext()));
+    ASSERT_TRUE(d->Open(kPersist, toWriteOnly));
+    d->SetTableName(u"ITEMS");
+    d->Flush();
+  }
+  TFakeHost host;
+  TFakeClassDef cls;
+  cls.Clsid = kClass;
+  cls.PersistClsid = kPersist;
+  cls.Table = u"ITEMS";
+  host.AddClass(cls);
+  const String oid = host.Store(kClass, {});
+  TTestMonikerItem item{host.Space()->GetBusinessMoniker(kClass, oid, false)};
+  EXPECT_FALSE(item.NeedRefreshBeforeEdit());
+  host.Db().Exec(u"UPDATE ITEMS SET OBJVERSION = OBJVERSION + 1");  // saved elsewhere meanwhile
+  EXPECT_TRUE(item.NeedRefreshBeforeEdit());
+  host.Db().Exec(u"DELETE FROM ITEMS");  // no stored row: nothing to refresh from
+  EXPECT_FALSE(item.NeedRefreshBeforeEdit());
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 // texts, the package errors, the moniker release and clones.
 #include <gtest/gtest.h>
 
+#include "appservices/iInteractiveACe.h"
+#include "appservices/iAppContextGlobal.h"
+#include "backend/Backend.Db.Types.h"
+#include "backend/uRepObj.h"
+#include "backend/uData.h"
 #include "businessobjects/support/FakeHost.h"
 #include "businessobjects/uDataPkg.h"
+#include "persistence/uParams.h"
 #include "common/TestSupport.h"
 #include "runtime/uError.h"
 
@@ -76,6 +82,78 @@ TEST(DataPkg, CookiesSlotsValuesAndClone) {
   EXPECT_EQ(p->Add({u"k", u"yes"}, 1), before + 1);
 }
 
+// The row-buffer, entity-values and parameter forms all end in the array form, values as text.
+TEST(DataPkg, AddFromRowsEntityValuesAndParameters) {
+  TOwned<TPmMonikerPackage> p(New<TPmMonikerPackage>());
+  auto* buffer = new TPmRowBuffer;
+  IPtr<IRc<TPmRowBuffer>> row = NewRc(buffer);
+  TPmRowBufferStructure* s = buffer->Structure();
+  s->BeginUpdate();
+  s->AddNewField()->Init(u"Code", dtString, 10);
+  s->AddNewField()->Init(u"ID", dtString, 10);
+  s->AddNewField()->Init(u"Qty", dtInteger, -1);
+  s->CalculateRecordSize();
+  s->EndUpdate();
+  buffer->SetStrData(0, u"K1");
+  buffer->SetStrData(1, u"F001");
+  buffer->SetIntData(2, 42);
+  Integer c = p->Add(buffer, 1);
+  EXPECT_EQ(Cookies(*p), "0=F001:K1 ");
+  EXPECT_EQ(p->GetKey(c, 1), u"42");
+
+  buffer->SetStrData(1, u"F002");
+  c = p->Add(TEntityValues::New(row, nullptr, TVec<TEntityValuesField>()));  // the "ID" column
+  EXPECT_EQ(p->GetOID(c), u"F002");
+  EXPECT_EQ(p->GetKey(c, 0) + p->GetKey(c, 1), u"K142");
+
+  TPmParameters params;
+  params.NewFromDataType(dtInteger, u"N")->SetAsInteger(7);
+  params.NewFromDataType(dtString, u"ID")->SetAsString(u"F003");
+  c = p->Add(&params, 1);
+  EXPECT_EQ(p->GetOID(c), u"F003");
+  EXPECT_EQ(p->GetKey(c, 0), u"7");
+  EXPECT_EQ(Code([&] { p->Add(&params, 2); }), 3400);
+  EXPECT_EQ(p->UsedItemCount(), 3);
+}
+
+// The interactive extension as a test sets it.
+class TFakeInteractive : public TImplements<TInterfacedObject, IPmInteractiveACe> {
+ public:
+  explicit TFakeInteractive(bool AInteractive) : fInteractive(AInteractive) {}
+  void Lock() override {}
+  void Unlock() override {}
+  bool GetIsInteractive() override { return fInteractive; }
+  void SetToNonInteractive() override { fInteractive = false; }
+  bool GetSuppressMessages() override { return false; }
+  void SetSuppressMessages(bool) override {}
+  void CheckCanShowWindow(const String&, IPmCannotShowFormErrorMessage*) override {}
+
+ private:
+  bool fInteractive;
+};
+
+TEST(DataPkg, AWaitWindowIsTakenOnlyInAnInteractiveProcess) {
+  TCallLog log;
+  TFakeDialogs dialogs{log};
+  for (bool interactive : {true, false}) {
+    TFakeHost host;
+    host.Extensions.push_back(IPtr<IInterface>(static_cast<IPmInteractiveACe*>(New<TFakeInteractive>(interactive))));
+    TOwned<TPmMonikerPackage> p(New<TPmMonikerPackage>()), other(New<TPmMonikerPackage>());
+    const IPtr<IPmWaitWinObject> own = p->WaitWin();
+    ASSERT_NE(own, other->WaitWin());
+    p->ObjectSpace = host.Space();
+    p->SetWaitWin(other->WaitWin());
+    EXPECT_EQ(p->WaitWin(), interactive ? other->WaitWin() : own) << interactive;
+  }
+}
+
+// The profiler hooks bracket the sorting of each index, also when it fails.
+struct TProfilerHooks : TObject {
+  TCallLog* Log;
+  void Enter(const String& AName) { Log->Add("enter " + Narrow(AName)); }
+  void Exit(const String& AName) { Log->Add("exit " + Narrow(AName)); }
+};
+
 class DataPkgIndexes : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -136,6 +214,41 @@ TEST_F(DataPkgIndexes, BuiltOnFirstUseWithTheWaitWindowTexts) {
   EXPECT_EQ(p->UsedItemCount(), used);
   EXPECT_FALSE(p->GetIndex(0)->SeekKey(u"dup", ref));
   EXPECT_FALSE(name->SeekKey(u"n", ref));
+}
+
+TEST_F(DataPkgIndexes, ProfilerHooksBracketTheSortEvenWhenItFails) {
+  TProfilerHooks hooks;
+  hooks.Log = &log;
+  p->OnProfilerEnterProc = TPmOnProfilerProc(&hooks, &TProfilerHooks::Enter);
+  p->OnProfilerExitProc = TPmOnProfilerProc(&hooks, &TProfilerHooks::Exit);
+  for (Integer i = 0; i < 2; ++i) p->Add(u"same");
+  EXPECT_ANY_THROW(p->RebuildIndexes());  // object IDs are unique
+  const std::vector<std::string> expected = {"wait.Start Balíček -  | Načítání dat klíče - Primární klíč...",
+                                             "wait.Text Načítání dat klíče - Primární klíč - 2",
+                                             "enter Index_DoEndBuild",
+                                             "wait.Start Balíček -  | Třídím klíč - Primární klíč",
+                                             "wait.Stop",
+                                             "exit Index_DoEndBuild",
+                                             "wait.Stop"};
+  EXPECT_EQ(log.Lines, expected);
+}
+
+// 3305 names the class by the description its descriptor has in the repository.
+TEST(DataPkg, AMissingKeyNamesTheClassDescription) {
+  TGlobalRepository repository;
+  constexpr TGUID kClass = "{7D2E6F43-9055-4C66-B177-C88899AA0022}"_guid;
+  {
+    TOwned<TPmClassDescriptor> d(New<TPmClassDescriptor>(GetGlobalApplicationContext()));
+    ASSERT_TRUE(d->Open(kClass, toWriteOnly));
+    d->SetDescription(u"Skladová karta");
+    d->Flush();
+  }
+  TOwned<TPmMonikerPackage> p(New<TPmMonikerPackage>());
+  p->BusinessObjectCLSID = kClass;
+  const Integer c = p->Add(u"a");
+  String msg;
+  EXPECT_EQ(Code([&] { p->GetKeyByName(u"Missing", c); }, &msg), 3305);
+  EXPECT_EQ(msg, u"V package není klíč Missing (Skladová karta)");
 }
 
 TEST_F(DataPkgIndexes, ClearDeactivateAndKeyLookups) {

@@ -1,6 +1,7 @@
 #include "appservices/AppServicesUnits.h"
 #include "common/TestSupport.h"
 #include "controls/ControlsUnits.h"
+#include "editors/EditorsUnits.h"
 #include "grids/GridsUnits.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/data/DataUnits.h"
@@ -9,5 +10,5 @@
 
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
   return {SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), AppServicesUnits(),
-          ControlsUnits(), GridsUnits()};
+          ControlsUnits(), EditorsUnits(), GridsUnits()};
 }

@@ -1,5 +1,9 @@
 #include "businessobjects/support/FakeHost.h"
 
+#include "appservices/iAppContextGlobal.h"
+#include "appservices/uAppContext.h"
+#include "backend/support/FakeStorage.h"
+#include "backend/uRepos.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uError.h"
@@ -101,10 +105,15 @@ class TFakeHostContext
  public:
   explicit TFakeHostContext(TFakeHost* AHost) : fHost(AHost) {}
   void GetExtension(const TGUID& iid, void** obj) override {
-    if (!GetInterface(iid, obj)) RaiseIntfCastError();
+    if (!SupportsExtension(iid, obj)) RaiseIntfCastError();
   }
-  bool SupportsExtension(const TGUID& iid, void** obj) override { return GetInterface(iid, obj); }
-  HRESULT QueryExtension(const TGUID& iid, void** obj) override { return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE; }
+  bool SupportsExtension(const TGUID& iid, void** obj) override {
+    if (GetInterface(iid, obj)) return true;
+    for (const auto& e : fHost->Extensions)
+      if (e->QueryInterface(iid, obj) == S_OK) return true;
+    return false;
+  }
+  HRESULT QueryExtension(const TGUID& iid, void** obj) override { return SupportsExtension(iid, obj) ? S_OK : E_NOINTERFACE; }
   void Lock() override {}
   void Unlock() override {}
   void MonikerFactoryReserved3() override {}
@@ -690,6 +699,36 @@ String TFakeHost::Store(const TGUID& AClsid, const std::vector<std::pair<String,
 IPtr<IPmObjectSpace> TFakeHost::Space() { return IPtr<IPmObjectSpace>(static_cast<IPmObjectSpace*>(fSpace.get())); }
 
 IPtr<IPmApplicationContext> TFakeHost::AppContext() { return fAppContext; }
+
+// --- TGlobalRepository ---
+
+namespace {
+class TLocalStorageLender
+    : public TACeImplements<TPmApplicationContextExtension, IPmLocalStorageACe, IPmLocalStorageProvider> {
+  PM_CLASS_INLINE(TLocalStorageLender, u"TLocalStorageLender",
+                  TACeImplements<TPmApplicationContextExtension, IPmLocalStorageACe, IPmLocalStorageProvider>)
+ public:
+  explicit TLocalStorageLender(TCallLog* ALog) : fStorage(::New<TFakeStorage>(ALog)) {}
+  IPtr<IPmLocalStorageProvider> GetProvider() override { return IPtr<IPmLocalStorageProvider>(this); }
+  IPtr<IPmComStorage> GetStorage() override { return fStorage; }
+  void ReleaseStorage(const IPtr<IPmComStorage>&) override {}
+
+ private:
+  IPtr<IPmComStorage> fStorage;
+};
+}  // namespace
+
+TGlobalRepository::TGlobalRepository() {
+  IPtr<IPmLocalStorageACe> lender(::New<TLocalStorageLender>(&Log));
+  AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext())
+      ->RegisterExtension(IPmLocalStorageACe::IID, lender.get());
+  fExtension = lender;
+}
+
+TGlobalRepository::~TGlobalRepository() {
+  AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext())
+      ->UnregisterExtension(IPmLocalStorageACe::IID, false);
+}
 
 // --- TFakeDialogs ---
 

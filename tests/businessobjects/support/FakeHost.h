@@ -268,6 +268,20 @@ class TFakeHostSpace
 };
 
 // The host: classes, stored objects, the database session, the space and the context.
+// A fake storage lent as the global context's local storage, for the descriptors that read
+// the repository through the global context; taken back at destruction.
+class TGlobalRepository {
+ public:
+  TGlobalRepository();
+  ~TGlobalRepository();
+  TGlobalRepository(const TGlobalRepository&) = delete;
+  TGlobalRepository& operator=(const TGlobalRepository&) = delete;
+  TCallLog Log;
+
+ private:
+  IPtr<IInterface> fExtension;
+};
+
 class TFakeHost {
  public:
   TFakeHost();
@@ -292,6 +306,8 @@ class TFakeHost {
     Integer Version = 1;
   };
   std::map<std::pair<TGUID, String>, TStored> Objects;
+  // Further extensions the application context answers, asked in order.
+  std::vector<IPtr<IInterface>> Extensions;
   Integer NextOID = 1;
   String NewOID();
 

@@ -83,7 +83,12 @@ const TBuiltInStrip kPictures[] = {
     {u"DBMULTIDOT_20X", 1, 26, 26, 1},
     {u"DBMULTIARROW_20X", 1, 26, 26, 1},
     // The grids' sort arrows: nine 16 x 16 images side by side.
-    {u"THEME_SORTARROWS", 1, 16, 16, 9}};
+    {u"THEME_SORTARROWS", 1, 16, 16, 9},
+    // The string grid's sort signs and row cursor (9 x 17).
+    {u"SG_SORT", 1, 9, 17, 1},
+    {u"SG_SORT_UP", 1, 9, 17, 1},
+    {u"SG_SORT_DOWN", 1, 9, 17, 1},
+    {u"SG_CURSOR", 1, 9, 17, 1}};
 
 const TBuiltInStrip* FindStrip(const String& name, Integer& variant) {
   variant = 0;

@@ -1,0 +1,1047 @@
+// The second half of compilation: the intermediate document becomes the script's items
+// (variables, constants, routines, parameters) and its statement tree, with the language's
+// compile-time checks. Stored IL is outside input: what the builder needs and does not find
+// is refused with SInvalidIL, never dereferenced.
+#include <exception>
+#include <set>
+
+#include "scripting/uScClasses.h"
+#include "scripting/uScExpressions.h"
+#include "scripting/uScILParser.h"
+#include "scripting/uScLiveObjects.h"
+#include "scripting/uScScript.h"
+#include "scripting/uScStatements.h"
+#include "scripting/uScTypes.h"
+#include "sys/system/Format.h"
+#include "sys/system/LocaleText.h"
+#include "sys/system/Strings.h"
+#include "sys/system/StringList.h"
+
+const Char* const SInvalidIL = u"Invalid IL document";
+
+namespace {
+// Keeps an object under construction until it is handed over; frees it when building raises.
+template <class T>
+struct TPending {
+  T* p;
+  explicit TPending(T* a) : p(a) {}
+  ~TPending() { FreeObj(p); }
+  TPending(const TPending&) = delete;
+  T* Release() {
+    T* r = p;
+    p = nullptr;
+    return r;
+  }
+  T* operator->() const { return p; }
+};
+
+[[noreturn]] void Invalid() { throw Exception(SInvalidIL); }
+
+String Quoted(const Char* text, const String& name) { return String(text) + u"'" + name + u"'"; }
+
+[[noreturn]] void Incompatible(const TscCustomVariable* target, const TscCustomVariable* source) {
+  throw Exception(String(SIncompatibleTypes) + u": '" + target->GetFullTypeName() + u"', '" +
+                  source->GetFullTypeName() + u"'");
+}
+
+bool Is(const TscXMLItem* e, const Char* name) { return SameText(e->Name(), name); }
+
+// "line:column", both numbers.
+bool WellFormedPosition(const String& p) {
+  const size_t colon = p.find(u':');
+  if (colon == String::npos || colon == 0 || colon + 1 >= p.size() || p.size() > 24) return false;
+  for (size_t i = 0; i < p.size(); ++i)
+    if (i != colon && (p[i] < u'0' || p[i] > u'9')) return false;
+  return true;
+}
+
+// Arrays larger than this are refused (a stored document could otherwise ask for any size).
+constexpr Int64 kMaxArrayElements = Int64(1) << 20;
+
+const Char* const SConstantExpected = u"Constant expression expected";
+
+// Whether evaluating the item would run a script routine.
+bool CallsRoutine(TscCustomVariable* x);
+
+bool NodeCallsRoutine(TscExpressionNode* n) {
+  if (!n) return false;
+  if (auto* d = dynamic_cast<TscDesignatorNode*>(n)) return CallsRoutine(d->Designator());
+  if (auto* set = dynamic_cast<TscSetNode*>(n)) return CallsRoutine(set->SetExpression());
+  return NodeCallsRoutine(n->Left()) || NodeCallsRoutine(n->Right());
+}
+
+bool CallsRoutine(TscCustomVariable* x) {
+  if (!x) return false;
+  if (auto* e = dynamic_cast<TscExpression*>(x)) return NodeCallsRoutine(e->Root());
+  if (auto* d = dynamic_cast<TscDesignator*>(x)) {
+    for (Integer i = 0; i < d->Count(); ++i) {
+      TscDesignatorItem* step = d->GetItem(i);
+      if (dynamic_cast<TscProcVariable*>(step->Ref()) || CallsRoutine(step->Ref())) return true;
+      for (Integer k = 0; k < step->Count(); ++k)
+        if (CallsRoutine(step->GetItem(k))) return true;
+    }
+    return false;
+  }
+  if (auto* set = dynamic_cast<TscSetExpression*>(x)) {
+    for (Integer i = 0; i < set->Count(); ++i)
+      if (CallsRoutine(set->GetItem(i))) return true;
+  }
+  return false;
+}
+
+// The value of an expression evaluated while compiling (constants, bounds, defaults): script
+// routines have no place in it, since a stored document could make the load run for ever.
+Variant CompileTimeValue(TscExpression* x) {
+  if (CallsRoutine(x)) throw Exception(SConstantExpected);
+  return x->GetValue();
+}
+}  // namespace
+
+struct TscILParser::TBuilder {
+  TscILParser& P;
+  String ErrorUnit;  // the unit being built when the error was raised
+  bool ErrorUnitSet = false;
+  std::set<String> UnitsBuilding;  // upper-case names of the units under construction
+
+  explicit TBuilder(TscILParser& AParser) : P(AParser) {}
+
+  // --- Reading the document ---
+
+  String PosOf(const TscXMLItem* e) {
+    if (!e->PropExists(u"pos")) return u"";
+    String p = e->GetProp(u"pos");
+    if (!WellFormedPosition(p)) Invalid();
+    return p;
+  }
+  // FErrorPos follows every element with a position.
+  void Visit(const TscXMLItem* e) {
+    String p = PosOf(e);
+    if (!p.empty()) P.FErrorPos = p;
+  }
+  String RequiredPos(const TscXMLItem* e) {
+    String p = PosOf(e);
+    if (p.empty()) Invalid();
+    return p;
+  }
+  static String TextOf(const TscXMLItem* e) {
+    if (!e->PropExists(u"text")) Invalid();
+    return e->GetProp(u"text");
+  }
+  static TscXMLItem* Child(const TscXMLItem* e, Integer i) {
+    if (i < 0 || i >= e->Count()) Invalid();
+    return e->Items(i);
+  }
+  static Integer FindChild(const TscXMLItem* e, const Char* name, Integer from = 0) {
+    for (Integer i = from; i < e->Count(); ++i)
+      if (Is(e->Items(i), name)) return i;
+    return -1;
+  }
+
+  // --- Names and types ---
+
+  void CheckNotLocal(TscScript* S, const String& name) {
+    if (S->FindLocal(name)) throw Exception(Quoted(SIdentRedeclared, name));
+  }
+
+  TscClassVariable* ClassOfType(TscScript* S, const String& typeName) {
+    if (auto* c = dynamic_cast<TscClassVariable*>(S->FindAliasClass(typeName))) return c;
+    if (TscClassVariable* c = S->FindClass(typeName)) return c;
+    throw Exception(Quoted(SUnknownType, typeName));
+  }
+
+  // An alias of the program being built, else of the grammar.
+  String Unalias(const String& typeName) {
+    for (TscXMLItem* root : {P.FProgRoot, P.FRoot}) {
+      if (!root) continue;
+      const Integer t = FindChild(root, u"types");
+      if (t < 0) continue;
+      TscXMLItem* types = root->Items(t);
+      const Integer a = types->Find(typeName);
+      if (a >= 0) return types->Items(a)->GetProp(u"type");
+    }
+    return typeName;
+  }
+
+  TscVarType KindOf(TscScript* S, const String& typeName, String* resolved = nullptr) {
+    const String name = Unalias(typeName);
+    if (resolved) *resolved = name;
+    const TscVarType kind = VarTypeOfTypeName(name, S);
+    if (kind == svtClass) ClassOfType(S, name);
+    return kind;
+  }
+
+  // --- Programs and statements ---
+
+  void BuildProgram(TscXMLItem* X, TscScript* S) {
+    TscXMLItem* saved = P.FProgRoot;
+    P.FProgRoot = X;
+    TScopeExit restore{[&] { P.FProgRoot = saved; }};
+    DeclareHeaders(X, S);
+    for (Integer i = 0; i < X->Count(); ++i) BuildStatement(X->Items(i), S->Statement(), S);
+  }
+
+  void DeclareHeaders(TscXMLItem* X, TscScript* S) {
+    for (Integer i = 0; i < X->Count(); ++i) {
+      TscXMLItem* c = X->Items(i);
+      if (Is(c, u"procedure") || Is(c, u"function")) DeclareRoutine(c, S);
+      else if (Is(c, u"compoundstmt")) DeclareHeaders(c, S);
+    }
+  }
+
+  template <class T>
+  T* NewStmt(TscScript* S, TscXMLItem* E) {
+    return New<T>(S, P.FUnitName, RequiredPos(E));
+  }
+
+  // Builds the children of E as statements into L.
+  void BuildChildren(TscXMLItem* E, TscStatement* L, TscScript* S, Integer from = 0, Integer to = -1) {
+    if (to < 0) to = E->Count();
+    for (Integer i = from; i < to; ++i) BuildStatement(E->Items(i), L, S);
+  }
+
+  void BuildStatement(TscXMLItem* E, TscStatement* L, TscScript* S) {
+    Visit(E);
+    const String name = LowerCase(E->Name());
+    bool line = true;
+    if (name == u"assignstmt") {
+      BuildAssignment(E, L, S, nullptr);
+    } else if (name == u"callstmt") {
+      TPending<TscCallStmt> st(NewStmt<TscCallStmt>(S, E));
+      st->SetDesignator(DoDesignator(Child(E, 0), S, emNone));
+      if (E->Count() > 1) {
+        st->SetModificator(TextOf(E->Items(1)));
+        if (st->Designator()->IsReadOnly()) throw Exception(SLeftCantAssigned);
+      }
+      L->Add(st.Release());
+    } else if (name == u"ifstmt") {
+      TPending<TscIfStmt> st(NewStmt<TscIfStmt>(S, E));
+      st->SetCondition(BuildExpression(Child(E, 0), S));
+      for (Integer i = 1; i < E->Count(); ++i) {
+        TscXMLItem* c = E->Items(i);
+        if (Is(c, u"thenstmt")) BuildChildren(c, st.p, S);
+        else if (Is(c, u"elsestmt")) BuildChildren(c, st->ElseStmt(), S);
+      }
+      L->Add(st.Release());
+    } else if (name == u"casestmt") {
+      TPending<TscCaseStmt> st(NewStmt<TscCaseStmt>(S, E));
+      st->SetCondition(BuildExpression(Child(E, 0), S));
+      for (Integer i = 1; i < E->Count(); ++i) {
+        TscXMLItem* c = E->Items(i);
+        if (Is(c, u"caseselector")) {
+          if (c->Count() != 2) continue;
+          Visit(c);
+          TPending<TscCaseSelector> sel(NewStmt<TscCaseSelector>(S, c));
+          sel->SetSetExpression(BuildSet(c->Items(0), S));
+          BuildStatement(c->Items(1), sel.p, S);
+          st->Add(sel.Release());
+        } else if (i == E->Count() - 1) {
+          BuildStatement(c, st->ElseStmt(), S);
+        }
+      }
+      L->Add(st.Release());
+    } else if (name == u"forstmt") {
+      TPending<TscForStmt> st(NewStmt<TscForStmt>(S, E));
+      TscCustomVariable* v = LoopVariable(Child(E, 0), S);
+      st->SetVariable(v);
+      st->SetBeginValue(Bound(v, Child(E, 1), S));
+      Integer next = 2;
+      if (Is(Child(E, 2), u"downto")) {
+        st->SetDown(true);
+        next = 3;
+      }
+      st->SetEndValue(Bound(v, Child(E, next), S));
+      if (next + 1 < E->Count()) BuildStatement(E->Items(next + 1), st.p, S);
+      L->Add(st.Release());
+    } else if (name == u"vbforstmt") {
+      TPending<TscVbForStmt> st(NewStmt<TscVbForStmt>(S, E));
+      TscCustomVariable* v = LoopVariable(Child(E, 0), S);
+      st->SetVariable(v);
+      st->SetBeginValue(Bound(v, Child(E, 1), S));
+      st->SetEndValue(Bound(v, Child(E, 2), S));
+      Integer body = 3;
+      if (E->Count() >= 4 && Is(E->Items(3), u"expr")) {
+        st->SetStep(Bound(v, E->Items(3), S));
+        body = 4;
+      }
+      if (body < E->Count()) BuildStatement(E->Items(body), st.p, S);
+      L->Add(st.Release());
+    } else if (name == u"cppforstmt") {
+      TPending<TscCppForStmt> st(NewStmt<TscCppForStmt>(S, E));
+      BuildStatement(Child(E, 0), st->FirstStmt(), S);
+      st->SetExpression(BuildExpression(Child(E, 1), S));
+      BuildStatement(Child(E, 2), st->SecondStmt(), S);
+      if (E->Count() > 3) BuildStatement(E->Items(3), st.p, S);
+      L->Add(st.Release());
+    } else if (name == u"whilestmt") {
+      TPending<TscWhileStmt> st(NewStmt<TscWhileStmt>(S, E));
+      st->SetCondition(BuildExpression(Child(E, 0), S));
+      if (E->Count() > 1) BuildStatement(E->Items(1), st.p, S);
+      L->Add(st.Release());
+    } else if (name == u"repeatstmt") {
+      TPending<TscRepeatStmt> st(NewStmt<TscRepeatStmt>(S, E));
+      Integer cond = E->Count() - 1;
+      if (cond >= 0 && Is(E->Items(cond), u"inverse")) {
+        st->SetInverseCondition(true);
+        --cond;
+      }
+      BuildChildren(E, st.p, S, 0, std::max<Integer>(cond, 0));
+      st->SetCondition(BuildExpression(Child(E, cond), S));
+      L->Add(st.Release());
+    } else if (name == u"trystmt") {
+      TPending<TscTryStmt> st(NewStmt<TscTryStmt>(S, E));
+      for (Integer i = 0; i < E->Count(); ++i) {
+        TscXMLItem* c = E->Items(i);
+        if (Is(c, u"exceptstmt")) {
+          st->SetIsExcept(true);
+          BuildChildren(c, st->ExceptStmt(), S);
+        } else if (Is(c, u"finallystmt")) {
+          BuildChildren(c, st->ExceptStmt(), S);
+        } else {
+          BuildStatement(c, st.p, S);
+        }
+      }
+      L->Add(st.Release());
+    } else if (name == u"break") {
+      L->Add(NewStmt<TscBreakStmt>(S, E));
+    } else if (name == u"continue") {
+      L->Add(NewStmt<TscContinueStmt>(S, E));
+    } else if (name == u"exit") {
+      L->Add(NewStmt<TscExitStmt>(S, E));
+    } else if (name == u"return") {
+      const String pos = RequiredPos(E);
+      if (E->Count() == 1) {
+        // "Result := value" without touching the document, which may be written out later.
+        TOwned<TscXMLItem> target = NewOwned<TscXMLItem>();
+        target->SetName(u"dsgn");
+        TscXMLItem* node = target->Add();
+        node->SetName(u"node");
+        node->SetProp(u"text", u"Result");
+        const String childPos = PosOf(E->Items(0));
+        node->SetProp(u"pos", childPos.empty() ? pos : childPos);
+        BuildAssignment(E, L, S, target.get());
+      }
+      L->Add(NewStmt<TscExitStmt>(S, E));
+    } else if (name == u"with") {
+      BuildWith(E, L, S);
+    } else if (name == u"delete") {
+      TPending<TscCallStmt> st(NewStmt<TscCallStmt>(S, E));
+      st->SetDesignator(DoDesignator(Child(E, 0), S, emFree));
+      L->Add(st.Release());
+    } else {
+      line = false;
+      if (name == u"compoundstmt") BuildChildren(E, L, S);
+      else if (name == u"uses") BuildUnit(E, S);
+      else if (name == u"var") DeclareVariables(E, L, S);
+      else if (name == u"const") DeclareConstant(E, S);
+      else if (name == u"procedure") BuildBody(E, TextOf(Child(E, 0)), S);
+      else if (name == u"function") {
+        const Integer n = FindChild(E, u"name");
+        if (n < 0) Invalid();
+        BuildBody(E, TextOf(E->Items(n)), S);
+      }
+    }
+    if (line) P.FProgram->AddCodeLine(P.FUnitName, RequiredPos(E));  // where a debugger asks
+  }
+
+  // E's children: designator, optional "modificator", expression; with target set (a "return"),
+  // the designator is target and the expression E's only child.
+  void BuildAssignment(TscXMLItem* E, TscStatement* L, TscScript* S, TscXMLItem* target) {
+    TPending<TscDesignator> D(DoDesignator(target ? target : Child(E, 0), S, emNone));
+    const Integer first = target ? 0 : 1;
+    String M = u" ";
+    TscXMLItem* exprElement = Child(E, first);
+    if (!target && Is(exprElement, u"modificator")) {
+      M = TextOf(exprElement);
+      exprElement = Child(E, first + 1);
+    }
+    TPending<TscExpression> X(BuildExpression(exprElement, S));
+    if (D->IsReadOnly()) throw Exception(SLeftCantAssigned);
+    if (!CanAssign(D.p, X.p, S)) Incompatible(D.p, X.p);
+    if (M == u" ") M = X->Optimize(D.p);
+    const Char c = M.empty() ? u' ' : M[0];
+    TscAssignmentStmt* st = c == u'*'   ? New<TscAssignMulStmt>(S, P.FUnitName, RequiredPos(E))
+                            : c == u'+' ? New<TscAssignPlusStmt>(S, P.FUnitName, RequiredPos(E))
+                            : c == u'-' ? New<TscAssignMinusStmt>(S, P.FUnitName, RequiredPos(E))
+                            : c == u'/' ? New<TscAssignDivStmt>(S, P.FUnitName, RequiredPos(E))
+                                        : New<TscAssignmentStmt>(S, P.FUnitName, RequiredPos(E));
+    L->Add(st);
+    st->SetDesignator(D.Release());
+    st->SetExpression(X.Release());
+    st->Optimize();
+  }
+
+  // The loop variable named by the element's text: a numeric plain variable.
+  TscCustomVariable* LoopVariable(TscXMLItem* e, TscScript* S) {
+    Visit(e);
+    TscCustomVariable* v = FirstName(TextOf(e), S);
+    const TscVarType k = v->Typ();
+    if (!dynamic_cast<TscVariable*>(v) || (k != svtInt && k != svtFloat && k != svtVariant && k != svtInt64))
+      throw Exception(SForError);
+    return v;
+  }
+
+  TscExpression* Bound(TscCustomVariable* v, TscXMLItem* e, TscScript* S) {
+    TPending<TscExpression> x(BuildExpression(e, S));
+    if (!CanAssign(v, x.p, S)) Incompatible(v, x.p);
+    return x.Release();
+  }
+
+  // A first name that no with statement decides.
+  TscCustomVariable* FirstName(const String& T, TscScript* S) {
+    if (TscCustomVariable* v = S->Find(T)) return v;
+    if (P.FNeedDeclareVars) throw Exception(Quoted(SIdentUndeclared, T));
+    auto* v = New<TscVariable>(T, svtVariant, u"");
+    S->Add(T, v);
+    return v;
+  }
+
+  void BuildBody(TscXMLItem* E, const String& name, TscScript* S) {
+    auto* routine = dynamic_cast<TscProcVariable*>(S->FindLocal(name));
+    if (!routine) Invalid();  // its header is declared before any statement
+    BuildProgram(E, routine->Prog());
+  }
+
+  // --- With statements ---
+
+  void BuildWith(TscXMLItem* W, TscStatement* L, TscScript* S) {
+    if (W->Count() == 0) Invalid();
+    const String pos = RequiredPos(W);
+    Integer added = 0;
+    TScopeExit pop{[&] {
+      for (; added > 0; --added) P.FWithList->Delete(P.FWithList->Count() - 1);
+    }};
+    for (Integer i = 0; i + 1 < W->Count(); ++i) {
+      TPending<TscDesignator> D(DoDesignator(W->Items(i), S, emNone));
+      if (D->Typ() != svtClass && D->Typ() != svtVariant) throw Exception(SClassRequired);
+      String name;
+      for (Integer n = 0;; ++n) {
+        name = u"_WithList_" + IntToStr(n);
+        if (!S->FindLocal(name) && P.FWithList->IndexOf(name) < 0) break;
+      }
+      auto* v = New<TscVariable>(name, D->Typ(), D->TypeName());
+      S->Add(name, v);
+      auto* st = New<TscWithStmt>(S, P.FUnitName, pos);
+      st->SetVariable(v);
+      st->SetDesignator(D.Release());
+      L->Add(st);
+      P.FWithList->AddObject(name, st);
+      ++added;
+    }
+    BuildStatement(W->Items(W->Count() - 1), L, S);
+  }
+
+  enum class TWith { Undecided, Decided, LateBound };
+
+  TWith WithLookup(TscDesignator* D, TscDesignatorItem* I, const String& T, TscScript* S, TscXMLItem* xi) {
+    for (Integer i = P.FWithList->Count() - 1; i >= 0; --i) {
+      const String name = P.FWithList->Strings(i);
+      TscCustomVariable* W = S->FindLocal(name);
+      if (!W) continue;
+      if (W->Typ() == svtVariant) {
+        if (S->Find(T)) return TWith::Undecided;
+        I->SetRef(W);
+        D->Finalize();
+        auto* copy = New<TscXMLItem>();
+        copy->Assign(xi);
+        TscXMLItem* node = New<TscXMLItem>();
+        node->SetName(u"node");
+        node->SetProp(u"text", name);
+        node->SetProp(u"pos", I->SourcePos());
+        copy->InsertItem(0, node);
+        D->SetLateBindingXmlSource(copy);
+        return TWith::LateBound;
+      }
+      if (TscCustomHelper* member = ClassOfType(S, W->TypeName())->Find(T)) {
+        D->InsertStep(0, W, I->SourcePos());
+        I->SetRef(member);
+        return TWith::Decided;
+      }
+    }
+    return TWith::Undecided;
+  }
+
+  // --- Declarations ---
+
+  void DeclareVariables(TscXMLItem* V, TscStatement* L, TscScript* S) {
+    for (Integer i = 0; i < V->Count(); ++i) {
+      TscXMLItem* c = V->Items(i);
+      if (!Is(c, u"ident")) continue;
+      Visit(c);
+      const String N = TextOf(c);
+      CheckNotLocal(S, N);
+      TscCustomVariable* v = BuildVariable(N, V, L, S, false, false);
+      S->Add(N, v);
+    }
+  }
+
+  Variant DefaultOf(TscVarType kind) {
+    switch (kind) {
+      case svtBool: return false;
+      case svtChar:
+      case svtString: return String();
+      case svtInt:
+      case svtFloat:
+      case svtClass:
+      case svtInt64: return 0;
+      default: return Variant::Null();
+    }
+  }
+
+  // The variable (or parameter) N of the declaration V.
+  TscCustomVariable* BuildVariable(const String& N, TscXMLItem* V, TscStatement* L, TscScript* S, bool isParam,
+                                   bool byRef) {
+    const String position = P.FErrorPos;
+    const Integer typeAt = FindChild(V, u"type");
+    String typeName = u"Variant";
+    if (typeAt >= 0) {
+      Visit(V->Items(typeAt));
+      typeName = TextOf(V->Items(typeAt));
+    }
+    const bool typeFirst = typeAt == 0;
+    TscVarType kind = KindOf(S, typeName);
+    Variant value = DefaultOf(kind);
+
+    Integer own = -1;
+    for (Integer i = 0; i < V->Count() && own < 0; ++i)
+      if (SameText(V->Items(i)->GetProp(u"text"), N) && V->Items(i)->PropExists(u"text")) own = i;
+    TscXMLItem* arrayElement = nullptr;
+    TscXMLItem* init = nullptr;
+    for (Integer i = own + 1; own >= 0 && i < V->Count(); ++i) {
+      TscXMLItem* c = V->Items(i);
+      if (typeFirst && Is(c, u"ident")) break;
+      if (!arrayElement && (Is(c, u"array") || (Is(c, u"type") && kind == svtArray))) arrayElement = c;
+      else if (!init && Is(c, u"init")) init = c;
+    }
+
+    TscArrayHelper* helper = nullptr;
+    if (arrayElement) {
+      String elemTypeName = typeName;
+      TscVarType elemKind = kind;
+      bool makeArray = true;
+      if (kind == svtArray) {
+        TscCustomVariable* arrayType = FirstName(Unalias(typeName), S);
+        if (arrayType->TypeName().empty()) {
+          makeArray = false;
+        } else {
+          elemTypeName = arrayType->TypeName();
+          elemKind = KindOf(S, elemTypeName);
+        }
+      }
+      if (makeArray) {
+        Visit(arrayElement);
+        value = NewArrayValue(arrayElement, S);
+        helper = New<TscArrayHelper>(u"", value.ArrayDimCount(), elemKind, elemTypeName);
+        S->Add(u"", helper);
+        kind = svtArray;
+      }
+    }
+
+    bool hasInit = init != nullptr;
+    if (hasInit && !L) {
+      Visit(init);
+      TPending<TscExpression> x(BuildExpression(Child(init, 0), S));
+      TOwned<TscVariable> probe = NewOwned<TscVariable>(u"", kind, typeName);
+      if (!CanAssign(probe.get(), x.p, S)) Incompatible(probe.get(), x.p);
+      value = CompileTimeValue(x.p);
+    }
+
+    TPending<TscCustomVariable> v(isParam ? static_cast<TscCustomVariable*>(
+                                                New<TscParamItem>(N, kind, typeName, hasInit, byRef))
+                                  : kind == svtChar || kind == svtString
+                                      ? static_cast<TscCustomVariable*>(New<TscStringVariable>(N, kind, typeName))
+                                      : New<TscVariable>(N, kind, typeName));
+    if (helper) v->SetInitValue(value);
+    v->SetValue(value);
+    v->SetRefItem(helper);
+    v->SetSourcePos(position);
+    v->SetSourceUnit(P.FUnitName);
+    v->OnGetVarValue = P.FProgram->OnGetVarValue;
+
+    if (hasInit && L) {
+      Visit(init);
+      TPending<TscExpression> x(BuildExpression(Child(init, 0), S));
+      if (!CanAssign(v.p, x.p, S)) Incompatible(v.p, x.p);
+      auto* st = New<TscAssignmentStmt>(S, P.FUnitName, RequiredPos(V));
+      L->Add(st);
+      st->SetDesignator(New<TscVariableDesignator>(v.p));
+      st->SetExpression(x.Release());
+      st->Optimize();
+    }
+    return v.Release();
+  }
+
+  Variant NewArrayValue(TscXMLItem* A, TscScript* S) {
+    std::vector<TVarArrayBound> bounds;
+    Int64 elements = 1;
+    for (Integer i = 0; i < A->Count(); ++i) {
+      TscXMLItem* dim = A->Items(i);
+      Visit(dim);
+      Int64 low = 0, high;
+      const Int64 first = ConstantOf(Child(dim, 0), S).AsInt64();
+      if (dim->Count() >= 2) {
+        low = first;
+        high = ConstantOf(dim->Items(1), S).AsInt64();
+      } else {
+        high = first - 1;
+      }
+      const Int64 count = high - low + 1;
+      if (count < 0 || low < INT32_MIN || high > INT32_MAX) throw ERangeError();
+      elements *= std::max<Int64>(count, 1);
+      if (elements > kMaxArrayElements || bounds.size() >= 64) throw ERangeError();
+      bounds.push_back(TVarArrayBound{static_cast<Integer>(low), static_cast<Integer>(count)});
+    }
+    if (bounds.empty()) bounds.push_back(TVarArrayBound{0, 1});
+    return Variant::CreateArray(bounds, varVariant);
+  }
+
+  Variant ConstantOf(TscXMLItem* e, TscScript* S) {
+    TPending<TscExpression> x(BuildExpression(e, S));
+    return CompileTimeValue(x.p);
+  }
+
+  void DeclareConstant(TscXMLItem* C, TscScript* S) {
+    TscXMLItem* nameElement = Child(C, 0);
+    Visit(nameElement);
+    const String name = TextOf(nameElement);
+    CheckNotLocal(S, name);
+    TPending<TscExpression> x(BuildExpression(Child(C, 1), S));
+    const Variant value = CompileTimeValue(x.p);
+    TPending<TscVariable> v(New<TscVariable>(name, x->Typ(), x->TypeName()));
+    v->SetValue(value);
+    v->SetIsReadOnly(true);
+    S->Add(name, v.Release());
+  }
+
+  void DeclareRoutine(TscXMLItem* R, TscScript* S) {
+    String name, typeName;
+    TscVarType kind = svtInt64;
+    bool isFunc = false;
+    if (Is(R, u"procedure")) {
+      TscXMLItem* n = Child(R, 0);
+      Visit(n);
+      name = TextOf(n);
+    } else {
+      kind = svtVariant;
+      const Integer t = FindChild(R, u"type");
+      if (t >= 0) {
+        Visit(R->Items(t));
+        typeName = TextOf(R->Items(t));
+        kind = KindOf(S, typeName);
+      }
+      const Integer n = FindChild(R, u"name");
+      if (n < 0) Invalid();
+      Visit(R->Items(n));
+      name = TextOf(R->Items(n));
+      isFunc = !SameText(typeName, u"void");
+    }
+    CheckNotLocal(S, name);
+    const String pos = PosOf(R);
+    auto* routine = New<TscProcVariable>(name, kind, typeName, S, isFunc);
+    routine->SetSourcePos(pos);
+    routine->SetSourceUnit(P.FUnitName);
+    S->Add(name, routine);
+    for (Integer i = 0; i < R->Count(); ++i)
+      if (Is(R->Items(i), u"parameters")) DeclareParameters(R->Items(i), routine);
+  }
+
+  void DeclareParameters(TscXMLItem* Ps, TscProcVariable* R) {
+    bool groupByRef = false;
+    for (Integer i = 0; i < Ps->Count(); ++i) {
+      TscXMLItem* group = Ps->Items(i);
+      if (Is(group, u"varparams")) {
+        groupByRef = true;
+        continue;
+      }
+      if (!Is(group, u"var")) continue;
+      bool nameByRef = false;
+      for (Integer j = 0; j < group->Count(); ++j) {
+        TscXMLItem* c = group->Items(j);
+        if (Is(c, u"varparam")) {
+          nameByRef = true;
+          continue;
+        }
+        if (!Is(c, u"ident")) continue;
+        Visit(c);
+        const String N = TextOf(c);
+        CheckNotLocal(R->Prog(), N);
+        auto* param = static_cast<TscParamItem*>(BuildVariable(N, group, nullptr, R->Prog(), true,
+                                                               groupByRef || nameByRef));
+        R->AddParam(param);
+        param->SetDefValue(*param->PValue());
+        nameByRef = false;
+      }
+      groupByRef = false;
+    }
+  }
+
+  void BuildUnit(TscXMLItem* U, TscScript* S) {
+    const String saved = P.FUnitName;
+    const String unit = U->GetProp(u"unit");
+    const String key = AnsiUpperCase(unit);
+    if (UnitsBuilding.count(key)) return;  // a unit using itself, directly or through others
+    UnitsBuilding.insert(key);
+    P.FUnitName = unit;
+    TScopeExit restore{[&] {
+      if (std::uncaught_exceptions() && !ErrorUnitSet) {
+        ErrorUnit = P.FUnitName;
+        ErrorUnitSet = true;
+      }
+      P.FUnitName = saved;
+      UnitsBuilding.erase(key);
+    }};
+    if (P.FProgram->OnGetILUnit) {
+      String text;
+      P.FProgram->OnGetILUnit(P.FProgram, unit, text);
+      if (text.empty()) return;
+      TOwned<TscXMLDocument> doc = NewOwned<TscXMLDocument>();
+      const std::string bytes = StringToUTF8(text);
+      TMemoryStream stream;
+      stream.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+      stream.SetPosition(0);
+      doc->LoadFromStream(&stream);
+      BuildProgram(doc->Root(), S);
+      return;
+    }
+    for (Integer i = 0; i < U->Count(); ++i) BuildProgram(U->Items(i), S);
+  }
+
+  // --- Expressions and sets ---
+
+  struct TShape {  // what may come next, so that a stored document cannot build a broken tree
+    bool ExpectOperand = true;
+    Integer Brackets = 0;
+    bool Any = false;
+  };
+
+  TscExpression* BuildExpression(TscXMLItem* X, TscScript* S) {
+    Visit(X);
+    TPending<TscExpression> e(New<TscExpression>(S));
+    TShape shape;
+    AddElements(X, e.p, S, shape);
+    if (shape.Any && (shape.ExpectOperand || shape.Brackets != 0)) Invalid();
+    e->SetSource(SourceBetween(X->GetProp(u"pos"), X->GetProp(u"pos1")));
+    const String invalid = e->Finalize();
+    if (!invalid.empty()) {
+      P.FErrorPos = invalid;
+      throw Exception(SIncompatibleTypes);
+    }
+    return e.Release();
+  }
+
+  void Operand(TShape& shape) {
+    if (!shape.ExpectOperand) Invalid();
+    shape.ExpectOperand = false;
+    shape.Any = true;
+  }
+
+  void AddElements(TscXMLItem* X, TscExpression* e, TscScript* S, TShape& shape) {
+    for (Integer i = 0; i < X->Count(); ++i) {
+      TscXMLItem* c = X->Items(i);
+      Visit(c);
+      e->SetSourcePos(P.FErrorPos);
+      const String name = LowerCase(c->Name());
+      if (name == u"op") {
+        const String op = LowerCase(TextOf(c));
+        if (i == X->Count() - 1 && op != u")") continue;
+        const bool prefix = op == u"(" || op == u"not" || op == u"unminus";
+        if (prefix) {
+          if (!shape.ExpectOperand) Invalid();
+          if (op == u"(") ++shape.Brackets;
+        } else if (op == u")") {
+          if (shape.ExpectOperand || shape.Brackets == 0) Invalid();
+          --shape.Brackets;
+        } else {
+          if (shape.ExpectOperand) Invalid();
+          shape.ExpectOperand = true;
+        }
+        shape.Any = true;
+        e->AddOperator(op);
+      } else if (name == u"number" || name == u"string") {
+        Operand(shape);
+        Variant v;
+        try {
+          v = LiteralToVariant(TextOf(c));
+        } catch (const Exception&) {
+          Invalid();
+        }
+        e->AddConst(v);
+      } else if (name == u"dsgn") {
+        Operand(shape);
+        e->AddDesignator(DoDesignator(c, S, emNone));
+      } else if (name == u"set") {
+        Operand(shape);
+        e->AddSet(BuildSet(c, S));
+      } else if (name == u"new") {
+        Operand(shape);
+        e->AddDesignator(DoDesignator(Child(c, 0), S, emCreate));
+      } else if (name == u"expr") {
+        AddElements(c, e, S, shape);
+      }
+    }
+  }
+
+  // The source between two positions, '' when either lies outside it.
+  String SourceBetween(const String& from, const String& to) {
+    if (!WellFormedPosition(from) || !WellFormedPosition(to)) return u"";
+    const Integer a = P.FParser->GetPlainPosition(PositionTextToPoint(from));
+    const Integer b = P.FParser->GetPlainPosition(PositionTextToPoint(to));
+    const Integer size = P.FParser->Size();
+    if (a < 1 || b < a || b > size + 1) return u"";
+    return P.FParser->Text().substr(static_cast<size_t>(a - 1), static_cast<size_t>(b - a));
+  }
+
+  TscSetExpression* BuildSet(TscXMLItem* Sx, TscScript* S) {
+    Visit(Sx);
+    TPending<TscSetExpression> set(New<TscSetExpression>());
+    for (Integer i = 0; i < Sx->Count(); ++i) {
+      TscXMLItem* c = Sx->Items(i);
+      if (Is(c, u"expr")) set->AddEntry(BuildExpression(c, S));
+      else if (Is(c, u"range")) set->AddEntry(nullptr);
+    }
+    return set.Release();
+  }
+
+  // --- Designators ---
+
+  TscDesignator* DoDesignator(TscXMLItem* xi, TscScript* S, TscEmitOp EmitOp) {
+    TPending<TscDesignator> D(New<TscDesignator>(S));
+    for (Integer i = 0; i < xi->Count(); ++i) {
+      TscXMLItem* C = xi->Items(i);
+      Visit(C);
+      if (Is(C, u"node")) {
+        const String T = TextOf(C);
+        TscDesignatorItem* I = D->AddStep(nullptr, P.FErrorPos);
+        if (D->Count() == 1) {
+          const TWith with = WithLookup(D.p, I, T, S, xi);
+          if (with == TWith::LateBound) return D.Release();
+          if (with == TWith::Undecided) I->SetRef(FirstName(T, S));
+          if (EmitOp == emCreate) {
+            auto* cls = dynamic_cast<TscClassVariable*>(I->Ref());
+            if (!cls) throw Exception(SClassRequired);
+            TscCustomHelper* ctor = cls->Find(u"Create");
+            if (!ctor) throw Exception(Quoted(SIdentUndeclared, u"Create"));
+            D->AddStep(ctor, P.FErrorPos);
+          }
+          continue;
+        }
+        TscDesignatorItem* Prev = D->GetItem(D->Count() - 2);
+        TscCustomVariable* R = Prev->Ref();
+        auto* method = dynamic_cast<TscMethodHelper*>(R);
+        const bool indexed = method && method->IndexMethod() && !Prev->Flag();
+        TscVarType K = R->Typ();
+        if (K == svtVariant && !indexed) {
+          if (dynamic_cast<TscProcVariable*>(R)) throw Exception(SVariantFuncResultError);
+          const Variant V = ValueAtCompileTime(R);
+          if (V.IsNull() || V.IsEmpty()) {
+            DropStep(D.p, I);
+            D->Finalize();
+            D->SetLateBindingXmlSource(Copy(xi));
+            return D.Release();
+          }
+          if (V.VarType() == varDispatch) {
+            DropStep(D.p, I);
+            BuildOLE(D.p, xi, i, S);
+            D->Finalize();
+            return D.Release();
+          }
+          if (V.VarType() == varUString || V.VarType() == varString) {
+            K = svtString;
+          } else if (V.IsArray()) {
+            if (T != u"[") throw Exception(SIndexRequired);
+            I->SetRef(FirstName(u"__ArrayHelper", S));
+            continue;
+          } else {
+            TObject* obj = ObjectOfValue(V);
+            if (!obj) throw Exception(SClassRequired);
+            K = svtClass;
+            R->SetTypeName(obj->ClassName());
+          }
+        }
+        if (indexed) {
+          Prev->SetFlag(true);
+          DropStep(D.p, I);
+          P.FErrorPos = Prev->SourcePos();
+          if (T != u"[") throw Exception(SIndexRequired);
+          continue;
+        }
+        switch (K) {
+          case svtString:
+            if (T != u"[") throw Exception(SStringError);
+            I->SetRef(FirstName(u"__StringHelper", S));
+            break;
+          case svtArray:
+            if (!R->RefItem()) throw Exception(SArrayRequired);
+            I->SetRef(R->RefItem());
+            break;
+          case svtClass: {
+            TscClassVariable* cls = ClassOfType(S, R->TypeName());
+            if (T == u"[") {
+              I->SetFlag(true);
+              if (!cls->DefProperty()) throw Exception(Format(SClassError, {cls->Name()}));
+              I->SetRef(cls->DefProperty());
+              break;
+            }
+            if (TscCustomHelper* member = cls->Find(T)) {
+              I->SetRef(member);
+              break;
+            }
+            const Variant RV = ValueAtCompileTime(R);
+            const bool nothing = IsNothing(RV);
+            if (nothing && !S->IsRunning() && S->UseClassLateBinding()) {
+              while (D->Count() > 1) DropStep(D.p, D->GetItem(D->Count() - 1));
+              D->Finalize();
+              D->SetTyp(svtVariant);
+              D->SetLateBindingXmlSource(Copy(xi));
+              return D.Release();
+            }
+            auto* owner = nothing ? nullptr : dynamic_cast<TComponent*>(ObjectOfValue(RV));
+            TComponent* found = owner ? owner->FindComponent(T) : nullptr;
+            if (!found) throw Exception(Quoted(SIdentUndeclared, T));
+            const Variant entered = ScriptObjects::Enter(found);
+            auto* holder = New<TscCustomVariable>(u"", svtClass, found->ClassName());
+            holder->SetValue(entered);
+            I->SetRef(holder);
+            I->SetOwnsRef(true);
+            break;
+          }
+          default: throw Exception(SArrayRequired);
+        }
+      } else if (Is(C, u"expr")) {
+        if (D->Count() == 0) Invalid();
+        D->GetItem(D->Count() - 1)->Add(BuildExpression(C, S));
+      } else if (Is(C, u"addr")) {
+        if (xi->Count() != 2) throw Exception(SVarRequired);
+        TscXMLItem* target = xi->Items(1);
+        const String text = TextOf(target);
+        auto* pointer = New<TscPointerVariable>(u"", svtString, u"");
+        pointer->SetValue(text);
+        pointer->SetProg(S);
+        S->Add(u"", pointer);
+        D->AddStep(pointer, PosOf(target));
+        break;
+      }
+    }
+    if (D->Count() == 0) Invalid();
+    if (EmitOp == emFree) {
+      const TscVarType k = D->GetItem(D->Count() - 1)->Ref()->Typ();
+      if (k != svtClass && k != svtVariant) throw Exception(SClassRequired);
+      TscCustomHelper* free = ClassOfType(S, u"TObject")->Find(u"Free");
+      if (!free) throw Exception(Quoted(SIdentUndeclared, u"Free"));
+      D->AddStep(free, P.FErrorPos);
+    }
+    D->Finalize();
+    TscDesignator* special = nullptr;
+    switch (D->Kind()) {
+      case dkVariable: special = New<TscVariableDesignator>(S); break;
+      case dkStringArray: special = New<TscStringDesignator>(S); break;
+      case dkArray: special = New<TscArrayDesignator>(S); break;
+      default: break;
+    }
+    if (special) {
+      special->Borrow(D.p);
+      FreeObj(D.p);
+      D.p = special;
+    }
+    CheckArguments(D.p, S);
+    return D.Release();
+  }
+
+  // A step's value as the compiler may read it: routines and host members would have to run.
+  static Variant ValueAtCompileTime(TscCustomVariable* R) {
+    if (dynamic_cast<TscProcVariable*>(R) || dynamic_cast<TscCustomHelper*>(R) || dynamic_cast<TscDesignator*>(R) ||
+        dynamic_cast<TscClassVariable*>(R))
+      return Variant::Null();
+    return R->GetValue();
+  }
+
+  static bool IsNothing(const Variant& V) {
+    if (V.IsNull() || V.IsEmpty()) return true;
+    if (V.IsArray() || V.VarType() == varUString || V.VarType() == varString || V.VarType() == varDispatch)
+      return false;
+    try {
+      return V.AsInt64() == 0;
+    } catch (const Exception&) {
+      return false;
+    }
+  }
+
+  static void DropStep(TscDesignator* D, TscDesignatorItem* I) {
+    D->Remove(I);
+    FreeObj(I);
+  }
+
+  static TscXMLItem* Copy(const TscXMLItem* xi) {
+    auto* copy = New<TscXMLItem>();
+    copy->Assign(xi);
+    return copy;
+  }
+
+  void BuildOLE(TscDesignator* D, TscXMLItem* xi, Integer from, TscScript* S) {
+    for (Integer i = from; i < xi->Count(); ++i) {
+      TscXMLItem* C = xi->Items(i);
+      Visit(C);
+      if (Is(C, u"node")) {
+        const String T = TextOf(C);
+        if (T == u"[") continue;
+        auto* helper = New<TscOLEHelper>(T);
+        S->Add(u"", helper);
+        D->AddStep(helper, P.FErrorPos);
+      } else if (Is(C, u"expr")) {
+        TscDesignatorItem* last = D->GetItem(D->Count() - 1);
+        auto* helper = dynamic_cast<TscOLEHelper*>(last->Ref());
+        if (!helper) Invalid();
+        last->Add(BuildExpression(C, S));
+        helper->AddArgument();
+      }
+    }
+  }
+
+  void CheckArguments(TscDesignator* D, TscScript* S) {
+    for (Integer s = 0; s < D->Count(); ++s) {
+      TscDesignatorItem* I = D->GetItem(s);
+      TscCustomVariable* ref = I->Ref();
+      if (!ref || dynamic_cast<TscDesignator*>(ref)) continue;
+      P.FErrorPos = I->SourcePos();
+      const Integer given = I->Count();
+      if (given < ref->GetNumberOfRequiredParams()) throw Exception(SNotEnoughParams);
+      if (given > ref->Count()) throw Exception(STooManyParams);
+      for (Integer k = given; k < ref->Count(); ++k) {
+        auto* param = dynamic_cast<TscParamItem*>(ref->GetItem(k));
+        TPending<TscExpression> def(New<TscExpression>(S));
+        def->AddConst(param ? param->DefValue() : Variant::Null());
+        def->Finalize();
+        I->Add(def.Release());
+      }
+      for (Integer k = 0; k < I->Count(); ++k) {
+        auto* param = dynamic_cast<TscParamItem*>(ref->GetItem(k));
+        TscCustomExpression* arg = I->GetItem(k);
+        if (!param || !arg) continue;
+        if (!arg->SourcePos().empty()) P.FErrorPos = arg->SourcePos();
+        // nil as 0 only for a constant: the check reads the argument's value.
+        auto* x = dynamic_cast<TscExpression*>(arg);
+        const bool constant = x && x->Root() && x->Root()->ClassType() == TscOperandNode::StaticClass();
+        if (!CanPassAsParameter(param, arg, S, constant)) Incompatible(param, arg);
+      }
+    }
+  }
+};
+
+void TscILParser::ParseILScript() {
+  FWithList->Clear();
+  FProgram->SetErrorUnit(u"");
+  FUnitName.clear();
+  TBuilder b(*this);
+  try {
+    b.BuildProgram(FILScript->Root(), FProgram);
+    FProgram->SetErrorPos(u"");
+  } catch (const Exception& e) {
+    FProgram->SetErrorMsg(e.Message());
+    FProgram->SetErrorPos(FErrorPos);
+    FProgram->SetErrorUnit(b.ErrorUnitSet ? b.ErrorUnit : FUnitName);
+  }
+}
+
+TscDesignator* TscILParser::DoDesignator(TscXMLItem* xi, TscScript* Prog, TscEmitOp EmitOp) {
+  TBuilder b(*this);
+  return b.DoDesignator(xi, Prog, EmitOp);
+}
