@@ -55,6 +55,8 @@ struct TWorld {
     Data = New<TTestDataSet>();
     for (const char16_t* name : {u"A", u"B", u"C"}) Data->AddColumn(name, ftFloat);
     Data->AddRow({Variant(12.5), Variant(2.0), Variant(2.0)});
+    // Values read where they stand in the record, as the shipped data sets answer them.
+    Data->InPlaceReads = true;
     Data->Open();
   }
   // The extensions hold the context that holds them: unregistering disposes them.

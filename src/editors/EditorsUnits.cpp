@@ -38,6 +38,9 @@
 #include "editors/uNCLMemo.h"
 #include "editors/uPmMemo.h"
 #include "editors/uNCLControlBox.h"
+#include "editors/uNCLTreeView.h"
+#include "editors/uNALVirtualStringTree.h"
+#include "editors/uPmComponentTreeView.h"
 #include "editors/uNCLActionListController.h"
 #include "editors/uPmActionListController.h"
 
@@ -87,6 +90,9 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uPmSpeedButton", InitializePmSpeedButton, FinalizePmSpeedButton},
       {"uNCLMainMenu", InitializeNCLMainMenu, FinalizeNCLMainMenu},
       {"uHighlightColors", nullptr, nullptr},
+      {"uNCLTreeView", InitializeNCLTreeView, FinalizeNCLTreeView},
+      {"uNALVirtualStringTree", InitializeNALVirtualStringTree, FinalizeNALVirtualStringTree},
+      {"uPmComponentTreeView", InitializePmComponentTreeView, FinalizePmComponentTreeView},
   };
   return units;
 }

@@ -5,6 +5,7 @@
 #include "controls/uVclPageControl.h"
 #include "editors/uNCLComboBox.h"
 #include "editors/uNCLGroupBox.h"
+#include "editors/uPmComponentTreeView.h"
 #include "editors/uPmPanel.h"
 #include "editors/uPmSpeedButton.h"
 #include "editors/uPmToolBar.h"
@@ -82,6 +83,11 @@ bool CFxCtrls::SetReadOnly(TControl* AControl, bool AReadOnly) {
     SetOrdByName(AControl, u"TabStop", !AReadOnly);
     SetReadOnlyColor(AControl, AReadOnly);
     return result;
+  }
+  // Row 6: the component tree keeps its own read-only switch.
+  if (auto* tree = dynamic_cast<TPmComponentTreeView*>(AControl)) {
+    tree->SetReadOnly(AReadOnly);
+    return true;
   }
   // Row 7: a window control may know the request itself.
   if (auto* win = dynamic_cast<TWinControl*>(AControl)) {

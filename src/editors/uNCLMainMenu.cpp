@@ -4,6 +4,7 @@
 
 #include "appservices/uPmLog.h"
 #include "editors/uCtlFunc.h"
+#include "sys/system/DebugOutput.h"
 
 PM_CLASS_IMPL(TNCLCustMainMenu)
 PM_CLASS_IMPL(TNCLMainMenu)
@@ -16,15 +17,23 @@ std::atomic<TPmMenuMergerFactory> gMergerFactory{nullptr};
 
 TPmMenuMergerFactory SetMenuMergerFactory(TPmMenuMergerFactory factory) { return gMergerFactory.exchange(factory); }
 
+void LogMenuMergerTeardown(const String& AWhere, const Exception& E) noexcept {
+  try {
+    if (TPmCustomLog* log = SysLog()) log->WriteException(AWhere, &E, FineToLogLevel(llException));
+  } catch (...) {
+  }
+  OutputDebugString(AWhere + u": " + E.Message());
+}
+
 TPmMainMenu::~TPmMainMenu() {
   try {
     UnMergeAll();
   } catch (const Exception& e) {
-    if (TPmCustomLog* log = SysLog()) log->WriteException(u"TPmMainMenu.Destroy", &e, FineToLogLevel(llException));
+    LogMenuMergerTeardown(u"TPmMainMenu.Destroy", e);
   }
 }
 
-TPmMenuMerger* TPmMainMenu::Merger() {
+TPmCustomMenuMerger* TPmMainMenu::Merger() {
   if (!fMenuMerger) {
     TPmMenuMergerFactory factory = gMergerFactory.load();
     if (!factory) throw EPmMenuMerger(u"No menu merger is installed");

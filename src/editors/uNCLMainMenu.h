@@ -19,18 +19,21 @@ class TNCLMainMenu : public TNCLCustMainMenu {
 };
 
 // What the main menu needs of the menu merger.
-class TPmMenuMerger {
+class TPmCustomMenuMerger {
  public:
-  virtual ~TPmMenuMerger() = default;
+  virtual ~TPmCustomMenuMerger() = default;
   virtual void Merge(TComponent* AOwner, TMenu* ATarget, TMenu* ASource) = 0;
   // Undoes the most recent merge.
   virtual void UnMerge(TMenuItem* AItems) = 0;
   // Raises when merges are still recorded that cannot be undone in order.
   virtual void UnMergeAll(TMenuItem* AItems) = 0;
 };
-using TPmMenuMergerFactory = std::unique_ptr<TPmMenuMerger> (*)();
+using TPmMenuMergerFactory = std::unique_ptr<TPmCustomMenuMerger> (*)();
 // Installed by the frames layer at start-up; answers the previous one.
 TPmMenuMergerFactory SetMenuMergerFactory(TPmMenuMergerFactory factory);
+// A merging menu freed with merges in force: the error goes to the system log and to the
+// debugger output, since nothing may leave a destructor.
+void LogMenuMergerTeardown(const String& AWhere, const Exception& E) noexcept;
 
 class TPmMainMenu : public TNCLMainMenu {
   PM_CLASS(TPmMainMenu, TNCLMainMenu)
@@ -47,8 +50,8 @@ class TPmMainMenu : public TNCLMainMenu {
   static TMenuItem* MenuItemByName(const String& AName, TMenuItem* AIn);
 
  private:
-  TPmMenuMerger* Merger();
-  std::unique_ptr<TPmMenuMerger> fMenuMerger;
+  TPmCustomMenuMerger* Merger();
+  std::unique_ptr<TPmCustomMenuMerger> fMenuMerger;
 };
 
 class EPmMenuMerger : public Exception {

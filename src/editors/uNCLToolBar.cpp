@@ -128,9 +128,9 @@ void TNCLToolBarStyleHook::PaintNC(TCanvas* canvas) {
 void TNCLToolBarStyleHook::Paint(TCanvas* canvas) {
   TCustomStyleServices* s = StyleServices();
   auto* bar = dynamic_cast<TToolBar*>(fControl);
-  if (!s || !s->Available() || !bar) return;
+  if (!s || !s->Available() || !fControl) return;
   const TRect all = Rect(0, 0, fControl->Width(), fControl->Height());
-  if (bar->DrawingStyle() == dsGradient) {
+  if (bar && bar->DrawingStyle() == dsGradient) {
     GradientFillCanvas(canvas, s->GetStyleColor(scToolBarGradientBase), s->GetStyleColor(scToolBarGradientEnd), all,
                        gdVertical);
   } else {
@@ -140,6 +140,50 @@ void TNCLToolBarStyleHook::Paint(TCanvas* canvas) {
   }
   const auto count = static_cast<Integer>(SendMessage(Handle(), TB_BUTTONCOUNT, 0, 0));
   for (Integer i = 0; i < count; ++i) PaintButton(canvas, i, bar);
+  PaintChildren(canvas);
+}
+
+String TNCLToolBarStyleHook::ButtonText(Integer index, Integer command) {
+  const auto length = SendMessage(Handle(), TB_GETBUTTONTEXT, static_cast<WPARAM>(command), 0);
+  if (length <= 0) return String();
+  String text(static_cast<size_t>(length) + 1, u'\0');
+  if (FRuntimeThemesEnabled) {
+    TBBUTTONINFOW info;
+    info.dwMask = TBIF_BYINDEX | TBIF_TEXT;
+    info.pszText = text.data();
+    info.cchText = static_cast<Integer>(text.size());
+    if (SendMessage(Handle(), TB_GETBUTTONINFO, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&info)) < 0)
+      return String();
+  } else {
+    SendMessage(Handle(), TB_GETBUTTONTEXT, static_cast<WPARAM>(command), reinterpret_cast<LPARAM>(text.data()));
+  }
+  text.resize(std::char_traits<Char>::length(text.c_str()));
+  return text;
+}
+
+void TNCLToolBarStyleHook::PaintChildren(TCanvas* canvas) {
+  // The tool buttons are the ones drawn above; other non-windowed children paint themselves
+  // when their box meets what is being painted.
+  HDC dc = canvas->Handle();
+  TRect clip;
+  GetClipBox(dc, &clip);
+  for (Integer i = 0; i < fControl->ControlCount(); ++i) {
+    TControl* c = fControl->Controls(i);
+    if (dynamic_cast<TWinControl*>(c) || dynamic_cast<TToolButton*>(c) || !c->Visible()) continue;
+    if (IntersectRect(c->BoundsRect(), clip).IsEmpty()) continue;
+    const Integer saved = SaveDC(dc);
+    TPoint org;
+    GetWindowOrgEx(dc, &org);
+    SetWindowOrgEx(dc, org.X - c->Left(), org.Y - c->Top(), nullptr);
+    IntersectClipRect(dc, 0, 0, c->Width(), c->Height());
+    try {
+      c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    } catch (...) {
+      RestoreDC(dc, saved);
+      throw;
+    }
+    RestoreDC(dc, saved);
+  }
 }
 
 void TNCLToolBarStyleHook::PaintButton(TCanvas* canvas, Integer index, TToolBar* bar) {
@@ -155,8 +199,8 @@ void TNCLToolBarStyleHook::PaintButton(TCanvas* canvas, Integer index, TToolBar*
   const bool arrowPressed = index == FArrowDownButtonIndex;
   const bool enabled = b.fsState & TBSTATE_ENABLED;
   const TThemedToolBar element = ToolButtonElement(b.fsStyle, b.fsState, hot, arrowPressed);
-  const bool back = bar->DrawingStyle() == dsNormal || (b.fsState & (TBSTATE_PRESSED | TBSTATE_CHECKED)) || hot ||
-                    arrowPressed;
+  const TTBDrawingStyle drawing = bar ? bar->DrawingStyle() : dsNormal;
+  const bool back = drawing == dsNormal || (b.fsState & (TBSTATE_PRESSED | TBSTATE_CHECKED)) || hot || arrowPressed;
   auto draw = [&](TThemedToolBar e, const TRect& at) { s->DrawElement(dc, s->GetElementDetails(e), at); };
   if (b.fsStyle & BTNS_SEP) return draw(ttbSeparatorNormal, r);
   if (b.fsStyle & BTNS_WHOLEDROPDOWN) {
@@ -170,7 +214,7 @@ void TNCLToolBarStyleHook::PaintButton(TCanvas* canvas, Integer index, TToolBar*
     TRect arrowRect = Rect(part.Right, r.Top, r.Right, r.Bottom);
     if (back) draw(element, part);
     const TThemedToolBar a = ToolButtonArrowElement(b.fsState, hot, arrowPressed);
-    if (bar->DrawingStyle() == dsGradient && (a == ttbSplitButtonDropDownNormal || a == ttbSplitButtonDropDownDisabled))
+    if (drawing == dsGradient && (a == ttbSplitButtonDropDownNormal || a == ttbSplitButtonDropDownDisabled))
       draw(ttbDropDownButtonGlyphNormal, Rect(arrowRect.Left - 1, arrowRect.Top, arrowRect.Right - 1, arrowRect.Bottom));
     else
       draw(a, arrowRect);
@@ -178,24 +222,25 @@ void TNCLToolBarStyleHook::PaintButton(TCanvas* canvas, Integer index, TToolBar*
   } else if (back) {
     draw(element, r);
   }
-  TToolButton* button = index < bar->ButtonCount() ? bar->Buttons(index) : nullptr;
-  const String text = button ? button->Caption() : String();
-  TCustomImageList* images = bar->Images();
+  TToolButton* button = bar && index < bar->ButtonCount() ? bar->Buttons(index) : nullptr;
+  const String text = ButtonText(index, b.idCommand);
+  // The window's own list: whatever control owns the window, its images are drawn from it.
+  auto* images = reinterpret_cast<TCustomImageList*>(SendMessage(Handle(), TB_GETIMAGELIST, 0, 0));
   const bool image = b.iBitmap >= 0 && images;
   TRect imageRect = image ? Rect(r.Left + (r.Width() - images->Width()) / 2, r.Top + (r.Height() - images->Height()) / 2,
                                  0, 0)
                           : TRect{};
   if (image) imageRect.Right = imageRect.Left + images->Width(), imageRect.Bottom = imageRect.Top + images->Height();
-  const bool caption = !text.empty() && (bar->ShowCaptions() || (bar->AllowTextButtons() && button &&
-                                                                 button->Style() == tbsTextButton));
+  const bool caption = !text.empty() && (!bar || bar->ShowCaptions() ||
+                                         (bar->AllowTextButtons() && button && button->Style() == tbsTextButton));
   if (caption) {
-    canvas->Font()->Assign(bar->Font());
+    canvas->Font()->Assign(fControl->Font());
     TRect t = Rect(0, 0, r.Width(), r.Height());
     DrawText(dc, text, t, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
     TRect textRect = Rect(r.Left + (r.Width() - t.Width()) / 2, r.Top + (r.Height() - t.Height()) / 2, 0, 0);
     textRect.Right = textRect.Left + t.Width(), textRect.Bottom = textRect.Top + t.Height();
     TTextFormat format = TextFormat({tfWordBreak});
-    if (image && bar->List()) {
+    if (image && (GetWindowLong(Handle(), GWL_STYLE) & TBSTYLE_LIST)) {
       imageRect = Rect(r.Left + 5, imageRect.Top, r.Left + 5 + images->Width(), imageRect.Bottom);
       textRect = Rect(imageRect.Right + 3, textRect.Top, imageRect.Right + 3 + t.Width(), textRect.Bottom);
     } else if (image) {
@@ -207,6 +252,10 @@ void TNCLToolBarStyleHook::PaintButton(TCanvas* canvas, Integer index, TToolBar*
     DrawControlText(canvas, s->GetElementDetails(element), text, textRect, format);
   }
   if (!image) return;
+  if (!bar) {
+    if (b.iBitmap < images->Count()) images->Draw(canvas, imageRect.Left, imageRect.Top, b.iBitmap);
+    return;
+  }
   // Disabled from DisabledImages and hot from HotImages when they hold the image, else Images greyed.
   TCustomImageList* from = images;
   if (!enabled && bar->DisabledImages() && b.iBitmap < bar->DisabledImages()->Count())

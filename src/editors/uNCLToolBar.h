@@ -38,7 +38,11 @@ class TNCLToolBarStyleHook : public TMouseTrackControlStyleHook {
   void MouseLeave() override;
 
  private:
+  // bar: null for a tool-bar window of another control.
   void PaintButton(TCanvas* canvas, Integer index, TToolBar* bar);
+  // The button's text as the window keeps it.
+  String ButtonText(Integer index, Integer command);
+  void PaintChildren(TCanvas* canvas);
   Integer FArrowDownButtonIndex = -1;
   Integer FHotButtonIndex = -1;
   bool FRuntimeThemesEnabled = false;

@@ -352,12 +352,9 @@ bool Compare(TXpEvOperator AOp, const T& l, const T& r) {
 
 Int64 Wrap(UInt64 v) { return static_cast<Int64>(v); }
 
-}  // namespace
-
-TXpEvResult TXpEvElementOperator::Value(TXpFiFo* AFiFo) {
+// Both operands are read before either is looked at: there is no short circuit.
+TXpEvResult ApplyOperator(TXpEvOperator AOp, TXpEvResult l, TXpEvResult r) {
   using enum TXpEvOperator;
-  TXpEvResult l = Operand(AFiFo);
-  TXpEvResult r = Operand(AFiFo);
   if (l.Kind == resError) return l;
   if (r.Kind == resError) return r;
   UnifyOperandTypes(l, r);
@@ -368,17 +365,17 @@ TXpEvResult TXpEvElementOperator::Value(TXpFiFo* AFiFo) {
     res.booResult = v;
   };
   auto error = [&res](const String& msg) { XpEvErrorResult(res, msg); };
-  const bool relational = FOpCode <= opUnequal;
-  const bool ordering = FOpCode <= opGreaterOrEqual;
+  const bool relational = AOp <= opUnequal;
+  const bool ordering = AOp <= opGreaterOrEqual;
 
   switch (l.Kind) {
     case resInt: {
       const UInt64 a = static_cast<UInt64>(l.intResult), b = static_cast<UInt64>(r.intResult);
       if (relational) {
-        boolean(Compare(FOpCode, l.intResult, r.intResult));
+        boolean(Compare(AOp, l.intResult, r.intResult));
         break;
       }
-      switch (FOpCode) {
+      switch (AOp) {
         case opPlus: res.intResult = Wrap(a + b); break;
         case opMinus: res.intResult = Wrap(a - b); break;
         case opMul: res.intResult = Wrap(a * b); break;
@@ -398,10 +395,10 @@ TXpEvResult TXpEvElementOperator::Value(TXpFiFo* AFiFo) {
     }
     case resDouble: {
       if (relational) {
-        boolean(Compare(FOpCode, l.dblResult, r.dblResult));
+        boolean(Compare(AOp, l.dblResult, r.dblResult));
         break;
       }
-      switch (FOpCode) {
+      switch (AOp) {
         case opPlus: res.dblResult = l.dblResult + r.dblResult; break;
         case opMinus: res.dblResult = l.dblResult - r.dblResult; break;
         case opMul: res.dblResult = l.dblResult * r.dblResult; break;
@@ -409,17 +406,17 @@ TXpEvResult TXpEvElementOperator::Value(TXpFiFo* AFiFo) {
           if (r.dblResult == 0.0) error(rsXpDivByZero);
           else res.dblResult = l.dblResult / r.dblResult;
           break;
-        case opOr: case opAnd: error(Fmt1(rsXpNumOperator, OperatorText(FOpCode))); break;
+        case opOr: case opAnd: error(Fmt1(rsXpNumOperator, OperatorText(AOp))); break;
         default: break;
       }
       break;
     }
     case resString: {
       if (relational) {
-        boolean(Compare(FOpCode, l.strResult, r.strResult));
+        boolean(Compare(AOp, l.strResult, r.strResult));
         break;
       }
-      switch (FOpCode) {
+      switch (AOp) {
         case opPlus:
           res.Kind = resString;
           res.strResult = l.strResult + r.strResult;
@@ -427,17 +424,17 @@ TXpEvResult TXpEvElementOperator::Value(TXpFiFo* AFiFo) {
         case opMinus: error(rsXpStrSub); break;
         case opMul: error(rsXpStrMul); break;
         case opDiv: error(rsXpStrDiv); break;
-        case opOr: case opAnd: error(Fmt1(rsXpStrOperator, OperatorText(FOpCode))); break;
+        case opOr: case opAnd: error(Fmt1(rsXpStrOperator, OperatorText(AOp))); break;
         default: break;
       }
       break;
     }
     case resBool: {
       if (ordering) {
-        error(Fmt1(rsXpBoolOperator, OperatorText(FOpCode)));
+        error(Fmt1(rsXpBoolOperator, OperatorText(AOp)));
         break;
       }
-      switch (FOpCode) {
+      switch (AOp) {
         case opEqual: boolean(l.booResult == r.booResult); break;
         case opUnequal: boolean(l.booResult != r.booResult); break;
         case opPlus: error(rsXpBoolAdd); break;
@@ -455,16 +452,111 @@ TXpEvResult TXpEvElementOperator::Value(TXpFiFo* AFiFo) {
   return res;
 }
 
-TXpEvResult TXpEvElementNegate::Value(TXpFiFo* AFiFo) {
-  TXpEvElement* e = AFiFo->Get();
-  if (!e) return TXpEvElement::Value(AFiFo);
-  TXpEvResult r = e->Value(AFiFo);
+// The same rules over results without their texts, into ALeft; false, with ALeft as it was,
+// where the result would be a text or an error. Fields are read and written one by one: a
+// record written so is never read back whole.
+bool ApplyNumberOperator(TXpEvOperator AOp, TXpEvNumber& ALeft, const TXpEvNumber& ARight) {
+  using enum TXpEvOperator;
+  TXpEvResultType kind = ALeft.Kind;
+  const Int64 li = ALeft.intResult, ri = ARight.intResult;
+  double ld = ALeft.dblResult, rd = ARight.dblResult;
+  const bool lb = ALeft.booResult, rb = ARight.booResult;
+  if (kind != ARight.Kind) {
+    if (kind == resInt && ARight.Kind == resDouble) {
+      kind = resDouble;
+      ld = static_cast<double>(li);
+    } else if (kind == resDouble && ARight.Kind == resInt) {
+      rd = static_cast<double>(ri);
+    } else {
+      return false;  // they meet as texts
+    }
+  }
+  TXpEvResultType ok = kind;
+  Int64 oi = 0;
+  double od = 0;
+  bool ob = false;
+  const bool relational = AOp <= opUnequal;
+  switch (kind) {
+    case resInt:
+      if (relational) {
+        ok = resBool;
+        ob = Compare(AOp, li, ri);
+        break;
+      }
+      switch (AOp) {
+        case opPlus: oi = Wrap(static_cast<UInt64>(li) + static_cast<UInt64>(ri)); break;
+        case opMinus: oi = Wrap(static_cast<UInt64>(li) - static_cast<UInt64>(ri)); break;
+        case opMul: oi = Wrap(static_cast<UInt64>(li) * static_cast<UInt64>(ri)); break;
+        case opOr: oi = li | ri; break;
+        case opAnd: oi = li & ri; break;
+        case opDiv:
+          if (ri == 0) return false;
+          ok = resDouble;
+          od = static_cast<double>(li) / static_cast<double>(ri);
+          break;
+        default: break;
+      }
+      break;
+    case resDouble:
+      if (relational) {
+        ok = resBool;
+        ob = Compare(AOp, ld, rd);
+        break;
+      }
+      switch (AOp) {
+        case opPlus: od = ld + rd; break;
+        case opMinus: od = ld - rd; break;
+        case opMul: od = ld * rd; break;
+        case opDiv:
+          if (rd == 0.0) return false;
+          od = ld / rd;
+          break;
+        case opOr: case opAnd: return false;
+        default: break;
+      }
+      break;
+    case resBool:
+      switch (AOp) {
+        case opEqual: ob = lb == rb; break;
+        case opUnequal: ob = lb != rb; break;
+        case opOr: ob = lb || rb; break;
+        case opAnd: ob = lb && rb; break;
+        case opErr: break;
+        default: return false;
+      }
+      break;
+    default: return false;
+  }
+  ALeft.Kind = ok;
+  ALeft.intResult = oi;
+  ALeft.dblResult = od;
+  ALeft.booResult = ob;
+  return true;
+}
+
+template <class R>
+void Negate(R& r) {
   switch (r.Kind) {
     case resInt: r.intResult = Wrap(0 - static_cast<UInt64>(r.intResult)); break;
     case resDouble: r.dblResult = -r.dblResult; break;
     case resBool: r.booResult = !r.booResult; break;
     default: r.Kind = resError; break;  // a text becomes the message
   }
+}
+
+}  // namespace
+
+TXpEvResult TXpEvElementOperator::Value(TXpFiFo* AFiFo) {
+  TXpEvResult l = Operand(AFiFo);
+  TXpEvResult r = Operand(AFiFo);
+  return ApplyOperator(FOpCode, std::move(l), std::move(r));
+}
+
+TXpEvResult TXpEvElementNegate::Value(TXpFiFo* AFiFo) {
+  TXpEvElement* e = AFiFo->Get();
+  if (!e) return TXpEvElement::Value(AFiFo);
+  TXpEvResult r = e->Value(AFiFo);
+  Negate(r);
   return r;
 }
 
@@ -528,14 +620,39 @@ void TXpEvElementDataField::Gone(TComponent* AComponent) {
   }
 }
 
-TXpEvResult TXpEvElementDataField::Value(TXpFiFo* AFiFo) {
-  TXpEvResult r;
-  if (FDataSet && FDataSet->DefaultFields()) {
-    // Default fields are made anew whenever the data set opens.
+void TXpEvElementDataField::FollowDefaultFields() {
+  // Default fields are made anew whenever the data set opens; the old ones are freed first,
+  // which the watch reports, so a field still held is still the data set's.
+  if (!FField && FDataSet && FDataSet->DefaultFields()) {
     TFields* fields = FDataSet->Fields();
     TField* now = FFieldNo >= 0 && FFieldNo < fields->Count() ? (*fields)[FFieldNo] : nullptr;
     if (now != FField) TakeField(now);
   }
+}
+
+bool TXpEvElementDataField::NumberValue(TXpEvNumber& AResult) {
+  FollowDefaultFields();
+  if (!FDataSet || !FField) return false;
+  switch (fRule) {
+    case rInt:
+      AResult.Kind = resInt;
+      AResult.intResult = FField->AsLargeInt();
+      return true;
+    case rFloat:
+      AResult.Kind = resDouble;
+      AResult.dblResult = FField->AsFloat();
+      return true;
+    case rBool:
+      AResult.Kind = resBool;
+      AResult.booResult = FField->AsBoolean();
+      return true;
+    default: return false;
+  }
+}
+
+TXpEvResult TXpEvElementDataField::Value(TXpFiFo* AFiFo) {
+  TXpEvResult r;
+  FollowDefaultFields();
   if (!FDataSet || !FField) {
     XpEvErrorResult(r, rsXpMissingOperand);
     return r;
@@ -696,6 +813,7 @@ void TXpEvaluator::Prepare(const String& AExpression) {
   if (FPrepared) UnPrepare();
   FreeAndNil(FiFo);
   fConstantQueue = fHasConstantResult = false;
+  fSteps.clear();
   BeforePrepare(AExpression);
   FiFo = New<TXpFiFo>();
   fNesting = 0;
@@ -710,6 +828,7 @@ void TXpEvaluator::Prepare(const String& AExpression) {
                      c == TXpEvElementString::StaticClass() || c == TXpEvElementNegate::StaticClass() ||
                      c == TXpEvElementError::StaticClass();
   }
+  BuildSteps();
   FPrepared = true;
 }
 
@@ -717,6 +836,129 @@ void TXpEvaluator::UnPrepare() {
   FreeAndNil(FiFo);
   FPrepared = false;
   fConstantQueue = fHasConstantResult = false;
+  fSteps.clear();
+}
+
+void TXpEvaluator::BuildSteps() {
+  fSteps.clear();
+  if (!fWalkQueue || !FiFo) return;
+  std::vector<TXpStep> prefix;
+  for (Integer i = 0; i < FiFo->Count(); ++i) {
+    TXpEvElement* e = FiFo->Items(i);
+    const TClass c = e->ClassType();
+    TXpStep s{TXpStepKind::Leaf, TXpEvOperator::opErr, e};
+    if (c == TXpEvElementOperator::StaticClass()) {
+      s.Kind = TXpStepKind::Operator;
+      s.Op = static_cast<TXpEvElementOperator*>(e)->OpCode();
+    } else if (c == TXpEvElementConstant::StaticClass()) {
+      s.Kind = TXpStepKind::Constant;
+    } else if (c == TXpEvElementNegate::StaticClass()) {
+      s.Kind = TXpStepKind::Negate;
+    } else if (c == TXpEvElementDataField::StaticClass()) {
+      s.Kind = TXpStepKind::Field;
+    } else if (c != TXpEvElementString::StaticClass() && c != TXpEvElementError::StaticClass()) {
+      return;  // an element that reads the queue its own way
+    }
+    prefix.push_back(s);
+  }
+  // The queue is in prefix order; the walk runs the same tree in postfix order over a
+  // stack, which reads the operands in the same order. A queue that lacks an operand is
+  // left to the elements.
+  size_t pos = 0, depth = 0, maxDepth = 0;
+  auto emit = [&](auto& self) -> bool {
+    if (pos >= prefix.size()) return false;
+    const TXpStep s = prefix[pos++];
+    if (s.Kind == TXpStepKind::Operator && !(self(self) && self(self))) return false;
+    if (s.Kind == TXpStepKind::Negate && !self(self)) return false;
+    if (s.Kind == TXpStepKind::Operator) --depth;
+    else if (s.Kind != TXpStepKind::Negate) maxDepth = std::max(maxDepth, ++depth);
+    fSteps.push_back(s);
+    return true;
+  };
+  if (!emit(emit)) {
+    fSteps.clear();
+    return;
+  }
+  fStack.assign(maxDepth, TXpEvNumber());
+}
+
+void TXpEvaluator::SpillResult(TXpEvResult&& AResult, TXpEvNumber& AOut) {
+  if (fSpillUsed == fSpill.size()) fSpill.emplace_back();
+  fSpill[fSpillUsed] = std::move(AResult);
+  AOut.Spill = static_cast<Integer>(fSpillUsed++);
+}
+
+TXpEvResult TXpEvaluator::TakeResult(TXpEvNumber& ANumber) {
+  if (ANumber.Spill >= 0) return std::move(fSpill[static_cast<size_t>(ANumber.Spill)]);
+  TXpEvResult r;
+  r.Kind = ANumber.Kind;
+  r.intResult = ANumber.intResult;
+  r.dblResult = ANumber.dblResult;
+  r.booResult = ANumber.booResult;
+  return r;
+}
+
+// Everything that needs a whole result, out of line so that the walk itself stays small.
+void TXpEvaluator::SpillStep(const TXpStep& AStep, TXpEvNumber& AOut) {
+  switch (AStep.Kind) {
+    case TXpStepKind::Constant:
+      SpillResult(TXpEvResult(static_cast<TXpEvElementConstant*>(AStep.Element)->Constant()), AOut);
+      break;
+    default: SpillResult(AStep.Element->Value(nullptr), AOut); break;
+  }
+}
+
+void TXpEvaluator::SpillOperator(TXpEvOperator AOp, TXpEvNumber& ALeft, TXpEvNumber& ARight, TXpEvNumber& AOut) {
+  TXpEvResult l = TakeResult(ALeft);
+  TXpEvResult r = TakeResult(ARight);
+  SpillResult(ApplyOperator(AOp, std::move(l), std::move(r)), AOut);
+}
+
+// Reads the fields in the order the elements' own Value would, each once.
+TXpEvNumber& TXpEvaluator::Walk() {
+  TXpEvNumber* top = fStack.data();  // the next free place
+  for (const TXpStep& s : fSteps) {
+    switch (s.Kind) {
+      case TXpStepKind::Constant: {
+        const TXpEvResult& c = static_cast<TXpEvElementConstant*>(s.Element)->Constant();
+        top->Spill = -1;
+        if (c.Kind == resString || c.Kind == resError || !c.strResult.empty()) {
+          SpillStep(s, *top);
+        } else {
+          top->Kind = c.Kind;
+          top->intResult = c.intResult;
+          top->dblResult = c.dblResult;
+          top->booResult = c.booResult;
+        }
+        ++top;
+        break;
+      }
+      case TXpStepKind::Field:
+        top->Kind = resInt;
+        top->intResult = 0;
+        top->dblResult = 0;
+        top->booResult = false;
+        top->Spill = -1;
+        if (!static_cast<TXpEvElementDataField*>(s.Element)->NumberValue(*top)) SpillStep(s, *top);
+        ++top;
+        break;
+      case TXpStepKind::Negate:
+        if (top[-1].Spill >= 0) Negate(fSpill[static_cast<size_t>(top[-1].Spill)]);
+        else Negate(top[-1]);
+        break;
+      case TXpStepKind::Operator: {
+        --top;
+        TXpEvNumber& l = top[-1];
+        if (!(l.Spill < 0 && top->Spill < 0 && ApplyNumberOperator(s.Op, l, *top))) SpillOperator(s.Op, l, *top, l);
+        break;
+      }
+      default:
+        SpillStep(s, *top);
+        ++top;
+        break;
+    }
+  }
+  return fStack[0];
 }
 
 void TXpEvaluator::Reset() {
@@ -734,6 +976,15 @@ bool TXpEvaluator::IsAggreg() const {
 TXpEvResult TXpEvaluator::Value() {
   if (!FPrepared) throw Exception(rsXpNotPrepared);
   BeforeEvaluate();
+  if (fConstantQueue && fHasConstantResult) return fConstantResult;
+  if (!fSteps.empty()) {
+    fSpillUsed = 0;
+    TXpEvNumber& n = Walk();
+    if (!fConstantQueue) return TakeResult(n);
+    fConstantResult = TakeResult(n);
+    fHasConstantResult = true;
+    return fConstantResult;
+  }
   TXpEvElement* first = nullptr;
   if (FiFo) {
     FiFo->Start();

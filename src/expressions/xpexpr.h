@@ -34,6 +34,17 @@ struct TXpEvResult {
   bool booResult = false;
 };
 
+// A result without its text, as the evaluator's own walk of a queue passes it on. Spill >= 0
+// stands for a whole result kept aside by the walk: a text, an error, or a number that carries
+// a text.
+struct TXpEvNumber {
+  TXpEvResultType Kind = resInt;
+  bool booResult = false;
+  Int64 intResult = 0;
+  double dblResult = 0;
+  Integer Spill = -1;
+};
+
 class TXpEvResultClass : public TObject {
   PM_CLASS(TXpEvResultClass, TObject)
  public:
@@ -223,6 +234,9 @@ class TXpEvElementDataField : public TXpEvElement {
   explicit TXpEvElementDataField(TField* AField);
   ~TXpEvElementDataField() override;
   TXpEvResult Value(TXpFiFo* AFiFo) override;
+  // The value of an integer, float or Boolean field; false, before anything is read, for
+  // every other field (Value gives it).
+  bool NumberValue(TXpEvNumber& AResult);
   TDataSet* DataSet() const { return FDataSet; }
   TField* Field() const { return FField; }
 
@@ -236,6 +250,8 @@ class TXpEvElementDataField : public TXpEvElement {
   enum TRule : uint8_t { rNone, rText, rInt, rFloat, rBool, rDate, rUnknown };
   TRule fRule = rNone;
   void TakeField(TField* AField);
+  // Takes the field that stands at FFieldNo now when the data set makes its fields anew.
+  void FollowDefaultFields();
   void Watch(TComponent* AComponent);
   void Gone(TComponent* AComponent);
 };
@@ -414,6 +430,12 @@ class TXpEvaluator : public TObject {
   // Queues an error element and marks the result.
   void PutError(TXpEvResult& AResult, const String& AMessage);
 
+  // The evaluator walks a queue of operators, constants, negations, data fields, texts and
+  // errors itself, without the elements' virtual calls and text members; tests turn it off
+  // to compare with the elements' own values.
+  bool fWalkQueue = true;
+  bool QueueWalked() const { return !fSteps.empty(); }
+
   String fReportChannel;
   IPtr<TXpDataSetList> FDataSets;
   TXpFiFo* FiFo = nullptr;
@@ -427,6 +449,27 @@ class TXpEvaluator : public TObject {
   bool fHasConstantResult = false;
   TXpEvResult fConstantResult;
   friend struct TXpNestingGuard;
+
+  enum class TXpStepKind : uint8_t { Operator, Constant, Negate, Field, Leaf };
+  struct TXpStep {
+    TXpStepKind Kind;
+    TXpEvOperator Op;
+    TXpEvElement* Element;
+  };
+  // The queue as steps in postfix order, when every element is one the walk knows and no
+  // operand is missing; empty otherwise.
+  std::vector<TXpStep> fSteps;
+  std::vector<TXpEvNumber> fStack;
+  // Whole results the walk keeps aside, reused from one evaluation to the next.
+  std::vector<TXpEvResult> fSpill;
+  size_t fSpillUsed = 0;
+  void BuildSteps();
+  TXpEvNumber& Walk();
+  [[gnu::noinline]] void SpillStep(const TXpStep& AStep, TXpEvNumber& AOut);
+  [[gnu::noinline]] void SpillOperator(TXpEvOperator AOp, TXpEvNumber& ALeft, TXpEvNumber& ARight,
+                                       TXpEvNumber& AOut);
+  void SpillResult(TXpEvResult&& AResult, TXpEvNumber& AOut);
+  TXpEvResult TakeResult(TXpEvNumber& ANumber);
 };
 
 // --- User functions ---

@@ -1,7 +1,10 @@
 #include "frames/FramesUnits.h"
 
 #include "frames/fCustomModalDialog.h"
+#include "frames/fSiteCnt.h"
 #include "frames/fWaitWin.h"
+#include "frames/uMenuMerger.h"
+#include "frames/uPmPopupMenu.h"
 #include "frames/uFrame.h"
 #include "frames/uFrameController.h"
 #include "frames/iCmplPellam.h"
@@ -15,6 +18,9 @@ std::span<const TUnitInfo> FramesUnits() {
       {"uFrame", InitializeFrame, FinalizeFrame},
       {"uFrameController", InitializeFrameController, FinalizeFrameController},
       {"fCustomModalDialog", InitializeCustomModalDialog, FinalizeCustomModalDialog},
+      {"uMenuMerger", InitializeMenuMerger, FinalizeMenuMerger},
+      {"uPmPopupMenu", InitializePmPopupMenu, FinalizePmPopupMenu},
+      {"fSiteCnt", InitializeSiteContainerForm, FinalizeSiteContainerForm},
   };
   return units;
 }

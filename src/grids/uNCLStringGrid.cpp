@@ -405,7 +405,8 @@ void TNCLCustStringGrid::InvalidateGridRow(Integer ARow, bool AForce) {
 }
 
 void TNCLCustStringGrid::InvalidateTitleMarkArea(const TGridCoord& ACell) {
-  if (!HandleAllocated() || ACell.X < 0 || ACell.Y < 0) return;
+  // Only titles have a mark area: leaving the titles for the data repaints no data cell.
+  if (!HandleAllocated() || ACell.X < 0 || ACell.Y < 0 || ACell.Y >= FixedRows()) return;
   TRect r = BoxRect(ACell.X, ACell.Y, ACell.X, ACell.Y);
   if (r.IsEmpty()) return;
   r.Left = r.Right - 10;

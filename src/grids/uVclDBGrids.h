@@ -242,6 +242,7 @@ class TGridDataLink : public TDataLink {
   void SetSparseMap(bool Value) { FSparseMap = Value; }
   void SetBufferCount(Integer Value);
   void Modified() { FModified = true; }
+  bool IsModified() const { return FModified; }
   void Reset();
   TNVclCustomDBGrid* Grid() const { return FGrid; }
 
@@ -275,6 +276,10 @@ struct IPmOwnGetInvalidBookmaks : IInterface {
   static constexpr TGUID IID = "{6B0C5E52-3D8A-4F61-9C0E-2A7B4E1D9F35}"_guid;
   virtual IPtr<IPmHashSet<TBookmark>> GetInvalidBookmarks(TBookmarkList* AList) = 0;
 };
+// For data sets of lower layers, which cannot implement the interface: an upper layer
+// installs the answer for them (nil for a data set it does not know).
+using TOwnGetInvalidBookmarksHook = IPtr<IPmOwnGetInvalidBookmaks> (*)(TDataSet* ADataSet);
+void SetOwnGetInvalidBookmarksHook(TOwnGetInvalidBookmarksHook AHook);
 
 // The rows selected in a multi-select grid, by bookmark: a hash set, so that painting asks
 // one lookup per row. Enumerating locks the set; a change then raises the set's error.

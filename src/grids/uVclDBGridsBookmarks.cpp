@@ -7,7 +7,10 @@ PM_CLASS_IMPL(TBookmarkList)
 
 namespace {
 const Char* const SDataSetClosed = u"Cannot perform this operation on a closed dataset";
+TOwnGetInvalidBookmarksHook gOwnGetInvalidBookmarksHook = nullptr;
 }  // namespace
+
+void SetOwnGetInvalidBookmarksHook(TOwnGetInvalidBookmarksHook AHook) { gOwnGetInvalidBookmarksHook = AHook; }
 
 TBookmarkList::TBookmarkList(TNVclCustomDBGrid* AGrid)
     : FList(CFxHashSetFactory<TBookmark>::New(0)), FGrid(AGrid) {}
@@ -140,7 +143,8 @@ bool TBookmarkList::Refresh() {
   try {
     ds->CheckBrowseMode();
     IPtr<IPmOwnGetInvalidBookmaks> own;
-    if (FList->GetCount() != 1 && Supports(static_cast<TObject*>(ds), own)) {
+    if (!Supports(static_cast<TObject*>(ds), own) && gOwnGetInvalidBookmarksHook) own = gOwnGetInvalidBookmarksHook(ds);
+    if (FList->GetCount() != 1 && own) {
       if (IPtr<IPmHashSet<TBookmark>> invalid = own->GetInvalidBookmarks(this)) {
         for (const TBookmark& b : invalid->ToArray())
           if (FList->Contains(b)) {

@@ -6,9 +6,13 @@
 PM_CLASS_IMPL(TPmProfiler)
 PM_CLASS_IMPL(TPmDummyProfiler)
 
+namespace {
+const std::atomic<Integer> kAlwaysStarted{1};
+}
+
 TPmProfiler::TPmProfiler(const String& AArea, const IPtr<IPmProfilerACeController>& AOwner,
                          const std::atomic<Integer>* AStarted)
-    : fArea(AArea), fOwner(AOwner), fStarted(AOwner ? AStarted : nullptr) {}
+    : fArea(AArea), fOwner(AOwner), fStarted(AOwner && AStarted ? AStarted : &kAlwaysStarted) {}
 
 IPtr<IPmProfilerACeController> TPmProfiler::GetController() {
   if (!fOwner) throw EProfiler(u"Owner není přiřazen.");
@@ -24,22 +28,30 @@ IPmProfilerACeController* TPmProfiler::Owner() const {
 
 void TPmProfiler::EnterProc(const String& AClass, const String& AMethod, const IPtr<IPmMethodData>& AMD) {
   if (Stopped()) return;
-  Owner()->EnterProc(fArea, AClass, AMethod, AMD, -1);
+  Enter(AClass, AMethod, AMD);
 }
 
 void TPmProfiler::EnterProc(const String& AClass, Integer AMethod, const IPtr<IPmMethodData>& AMD) {
   if (Stopped()) return;
-  Owner()->EnterProc(fArea, AClass, IntToStr(AMethod), AMD, -1);
+  Enter(AClass, IntToStr(AMethod), AMD);
 }
 
 void TPmProfiler::ExitProc(const String& AClass, const String& AMethod, const IPtr<IPmMethodData>& AMD) {
   if (Stopped()) return;
-  Owner()->ExitProc(fArea, AClass, AMethod, AMD, -1);
+  Exit(AClass, AMethod, AMD);
 }
 
 void TPmProfiler::ExitProc(const String& AClass, Integer AMethod, const IPtr<IPmMethodData>& AMD) {
   if (Stopped()) return;
-  Owner()->ExitProc(fArea, AClass, IntToStr(AMethod), AMD, -1);
+  Exit(AClass, IntToStr(AMethod), AMD);
+}
+
+void TPmProfiler::Enter(const String& AClass, const String& AMethod, const IPtr<IPmMethodData>& AMD) {
+  Owner()->EnterProc(fArea, AClass, AMethod, AMD, -1);
+}
+
+void TPmProfiler::Exit(const String& AClass, const String& AMethod, const IPtr<IPmMethodData>& AMD) {
+  Owner()->ExitProc(fArea, AClass, AMethod, AMD, -1);
 }
 
 bool TPmProfiler::GetEnabled() { return Owner()->GetEnabled(); }

@@ -29,10 +29,14 @@ class TPmProfiler : public TImplements<TInterfacedObject, IPmProfilerInternals, 
 
  private:
   IPmProfilerACeController* Owner() const;
-  bool Stopped() const { return fStarted && fStarted->load(std::memory_order_relaxed) <= 0; }
+  // The calls past the check, out of line: the check itself then saves no registers and
+  // ends in a jump.
+  [[gnu::noinline]] void Enter(const String& AClass, const String& AMethod, const IPtr<IPmMethodData>& AMD);
+  [[gnu::noinline]] void Exit(const String& AClass, const String& AMethod, const IPtr<IPmMethodData>& AMD);
+  bool Stopped() const { return fStarted->load(std::memory_order_relaxed) <= 0; }
   const String fArea;
   const IPtr<IPmProfilerACeController> fOwner;
-  const std::atomic<Integer>* const fStarted;
+  const std::atomic<Integer>* const fStarted;  // never null: a counter that is always above 0 without one
 };
 
 class TPmDummyProfiler : public TImplements<TInterfacedObject, IPmProfiler> {

@@ -1,5 +1,6 @@
 #include "profiler/uProfilerACe.h"
 
+#include <linux/membarrier.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -60,12 +61,29 @@ class TMethodIds {
     bool Used = false;
   };
   static constexpr UInt64 kMul = 0x9E3779B97F4A7C15ull;
-  static bool Same(const String& a, std::u16string_view b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size() * sizeof(char16_t)) == 0;
+  // Word by word in place: the names are short, and a library call per name cost more
+  // than the comparison.
+  [[gnu::always_inline]] static bool Same(const String& a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    const size_t bytes = b.size() * sizeof(char16_t);
+    const char* p = reinterpret_cast<const char*>(a.data());
+    const char* q = reinterpret_cast<const char*>(b.data());
+    if (bytes < 8) return bytes == 0 || std::memcmp(p, q, bytes) == 0;
+    UInt64 x, y;
+    for (size_t i = 0; i + 8 < bytes; i += 8) {
+      std::memcpy(&x, p + i, 8);
+      std::memcpy(&y, q + i, 8);
+      if (x != y) return false;
+    }
+    std::memcpy(&x, p + bytes - 8, 8);  // the last word, overlapping the one before
+    std::memcpy(&y, q + bytes - 8, 8);
+    return x == y;
   }
   // The length and the first and last four characters of each text: independent products
   // that the processor computes side by side. Texts alike there only share a probe chain;
   // a hit compares the whole texts.
+  // Short texts are read as two overlapping halves of fixed size, never by a copy of
+  // variable length (a library call).
   [[gnu::always_inline]] static UInt64 Edges(std::u16string_view s) {
     UInt64 first = 0, last = 0;
     const size_t bytes = s.size() * sizeof(char16_t);
@@ -73,8 +91,15 @@ class TMethodIds {
     if (bytes >= 8) {
       std::memcpy(&first, p, 8);
       std::memcpy(&last, p + bytes - 8, 8);
+    } else if (bytes >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + bytes - 4, 4);
+      first = a | (UInt64(b) << 32);
     } else if (bytes) {
-      std::memcpy(&first, p, bytes);
+      uint16_t a;
+      std::memcpy(&a, p, 2);
+      first = a;
     }
     return (first * kMul) ^ ((last + bytes) * 0xC2B2AE3D27D4EB4Full);
   }
@@ -102,7 +127,7 @@ class TMethodIds {
 // One thread's share of one extension's recording. Only its thread touches the ids and the
 // block, except while profiling is paused and the thread is not in flight.
 struct TThreadBuffer {
-  std::atomic<bool> InFlight{false};
+  std::atomic<bool> InFlight{false};  // see TInFlight
   Cardinal ThreadID = 0;
   UInt64 Generation = 0;  // of the store whose ids are cached
   TMethodIds Ids;
@@ -131,11 +156,8 @@ struct TRecording {
     if (!b.Block.empty() && OwnStore) OwnStore->AppendRecords(b.Block.data(), b.Block.size());
     b.Block.clear();
   }
-  void WaitForWriters() {
-    std::lock_guard g(BuffersLock);
-    for (auto& b : Buffers)
-      while (b->InFlight.load(std::memory_order_acquire)) std::this_thread::yield();
-  }
+  // After Enabled went to 0.
+  void WaitForWriters();
   void Collect() {
     std::lock_guard g(BuffersLock);
     for (auto& b : Buffers) HandOver(*b);
@@ -209,9 +231,28 @@ class TExtensionLock {
   TPmProfilerACe* fOwner;
 };
 
+// The writer's mark must be seen by a Stop that set Enabled to 0 before the writer reads
+// Enabled (or the writer must see the 0): a store-load order that costs a full fence on
+// every record. The kernel's global memory barrier (it needs no registration, so it leaves
+// nothing behind in the host's process) moves that cost to Stop: after it returns, every
+// thread's earlier stores are visible, so the writer needs only the compiler's ordering.
+// Without it the writer fences as before.
+bool QueryGlobalBarrier() {
+  const long commands = ::syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+  return commands > 0 && (commands & MEMBARRIER_CMD_GLOBAL) != 0;
+}
+const bool gGlobalBarrier = QueryGlobalBarrier();
+
 // Leaves the flight when the record is done or raised.
 struct TInFlight {
-  explicit TInFlight(TThreadBuffer* b) : B(b) { B->InFlight.store(true, std::memory_order_seq_cst); }
+  explicit TInFlight(TThreadBuffer* b) : B(b) {
+    if (gGlobalBarrier) {
+      B->InFlight.store(true, std::memory_order_relaxed);
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+    } else {
+      B->InFlight.store(true, std::memory_order_seq_cst);
+    }
+  }
   ~TInFlight() { B->InFlight.store(false, std::memory_order_release); }
   TThreadBuffer* B;
 };
@@ -241,6 +282,14 @@ void ProfiledRaise(os::TRaiseWork AWork, void* AContext) noexcept {
 }  // namespace profiler_detail
 
 using namespace profiler_detail;
+
+void profiler_detail::TRecording::WaitForWriters() {
+  // Failing only where the query said no; the writers fence themselves then.
+  if (gGlobalBarrier) ::syscall(SYS_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0);
+  std::lock_guard g(BuffersLock);
+  for (auto& b : Buffers)
+    while (b->InFlight.load(std::memory_order_acquire)) std::this_thread::yield();
+}
 
 void SetProfilingFormFactory(TPmProfilingFormFactory AFactory) {
   auto* fresh = AFactory ? new TPmProfilingFormFactory(std::move(AFactory)) : nullptr;

@@ -90,7 +90,10 @@ void TscDesignator::Finalize() {
   }
   FIsReadOnly = last->IsReadOnly();
   TscCustomVariable* first = GetItem(0)->Ref();
-  if (Count() == 1 && dynamic_cast<TscVariable*>(first)) {
+  // A parameter without arguments reads and writes like a variable (the steps of a full
+  // evaluation would only push and pop a call-stack entry around the same read).
+  if (Count() == 1 && (dynamic_cast<TscVariable*>(first) ||
+                       (dynamic_cast<TscParamItem*>(first) && GetItem(0)->Count() == 0))) {
     FKind = dkVariable;
     FRefItem = first;
   } else if (Count() == 2 && dynamic_cast<TscStringVariable*>(first)) {

@@ -635,8 +635,9 @@ struct TscILParser::TBuilder {
       isFunc = !SameText(typeName, u"void");
     }
     CheckNotLocal(S, name);
+    const String pos = PosOf(R);
     auto* routine = New<TscProcVariable>(name, kind, typeName, S, isFunc);
-    routine->SetSourcePos(PosOf(R));
+    routine->SetSourcePos(pos);
     routine->SetSourceUnit(P.FUnitName);
     S->Add(name, routine);
     for (Integer i = 0; i < R->Count(); ++i)
@@ -665,8 +666,8 @@ struct TscILParser::TBuilder {
         CheckNotLocal(R->Prog(), N);
         auto* param = static_cast<TscParamItem*>(BuildVariable(N, group, nullptr, R->Prog(), true,
                                                                groupByRef || nameByRef));
-        param->SetDefValue(param->GetValue());
         R->AddParam(param);
+        param->SetDefValue(*param->PValue());
         nameByRef = false;
       }
       groupByRef = false;
@@ -896,8 +897,9 @@ struct TscILParser::TBuilder {
             auto* owner = nothing ? nullptr : dynamic_cast<TComponent*>(ObjectOfValue(RV));
             TComponent* found = owner ? owner->FindComponent(T) : nullptr;
             if (!found) throw Exception(Quoted(SIdentUndeclared, T));
+            const Variant entered = ScriptObjects::Enter(found);
             auto* holder = New<TscCustomVariable>(u"", svtClass, found->ClassName());
-            holder->SetValue(ScriptObjects::Enter(found));
+            holder->SetValue(entered);
             I->SetRef(holder);
             I->SetOwnsRef(true);
             break;
@@ -946,7 +948,8 @@ struct TscILParser::TBuilder {
 
   // A step's value as the compiler may read it: routines and host members would have to run.
   static Variant ValueAtCompileTime(TscCustomVariable* R) {
-    if (dynamic_cast<TscProcVariable*>(R) || dynamic_cast<TscCustomHelper*>(R) || dynamic_cast<TscDesignator*>(R))
+    if (dynamic_cast<TscProcVariable*>(R) || dynamic_cast<TscCustomHelper*>(R) || dynamic_cast<TscDesignator*>(R) ||
+        dynamic_cast<TscClassVariable*>(R))
       return Variant::Null();
     return R->GetValue();
   }
@@ -1014,7 +1017,10 @@ struct TscILParser::TBuilder {
         TscCustomExpression* arg = I->GetItem(k);
         if (!param || !arg) continue;
         if (!arg->SourcePos().empty()) P.FErrorPos = arg->SourcePos();
-        if (!CanPassAsParameter(param, arg, S, true)) Incompatible(param, arg);
+        // nil as 0 only for a constant: the check reads the argument's value.
+        auto* x = dynamic_cast<TscExpression*>(arg);
+        const bool constant = x && x->Root() && x->Root()->ClassType() == TscOperandNode::StaticClass();
+        if (!CanPassAsParameter(param, arg, S, constant)) Incompatible(param, arg);
       }
     }
   }

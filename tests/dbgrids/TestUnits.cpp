@@ -4,6 +4,7 @@
 #include "common/TestSupport.h"
 #include "controls/ControlsUnits.h"
 #include "datasets/DataSetsUnits.h"
+#include "dbgrids/DBGridsUnits.h"
 #include "editors/EditorsUnits.h"
 #include "grids/GridsUnits.h"
 #include "persistence/PersistenceUnits.h"
@@ -15,5 +16,5 @@
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
   return {SysSystemUnits(), SysOsUnits(),     SysDataUnits(),    SysVclUnits(),    RuntimeUnits(),
           AppServicesUnits(), PersistenceUnits(), BackendUnits(), ControlsUnits(), BusinessObjectsUnits(),
-          DataSetsUnits(),  EditorsUnits(),   GridsUnits()};
+          DataSetsUnits(),  EditorsUnits(),   GridsUnits(), DBGridsUnits()};
 }

@@ -217,4 +217,72 @@ TEST_F(ComboBoxStyleHookTest, AShortListHasNoBarAndAOnePixelBorder) {
   EXPECT_EQ(client.Width(), wr.Width() - 2);
   EXPECT_EQ(client.Height(), wr.Height() - 2);
 }
+
+// Right to left the bar takes the left edge, and presses there work it.
+TEST_F(ComboBoxStyleHookTest, ARightToLeftListHasItsBarAtTheLeft) {
+  TPmComboBox* b = NewBox(csDropDownList);
+  b->SetBiDiMode(bdRightToLeft);
+  for (Integer i = 2; i < 20; ++i) b->Items()->Add(u"Item " + IntToStr(i));
+  b->SetDropDownCount(8);
+  b->SetDroppedDown(true);
+  driver->PumpUntilIdle();
+  TNCLCustComboBoxStyleHook* hook = HookOf(b);
+  HWND list = b->ListHandle();
+  ASSERT_EQ(hook->ListHandle(), list);
+  TRect wr, client;
+  GetWindowRect(list, &wr);
+  GetClientRect(list, &client);
+  const auto bar = hook->ListBar();
+  EXPECT_EQ(bar.Bar.Left, 1);
+  EXPECT_EQ(bar.Bar.Width(), 17);
+  EXPECT_EQ(client.Width(), wr.Width() - 1 - 18);
+  TPoint origin{0, 0};
+  ClientToScreen(list, &origin);
+  EXPECT_EQ(origin.X - wr.Left, 18);
+  auto at = [&](const TRect& part, UINT msg) {
+    driver->MouseAt(TPoint{wr.Left + (part.Left + part.Right) / 2, wr.Top + (part.Top + part.Bottom) / 2}, msg);
+  };
+  at(bar.Down, WM_LBUTTONDOWN);
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 1);
+  EXPECT_EQ(hook->DownState(), tsArrowBtnDownPressed);
+  at(bar.Down, WM_LBUTTONUP);
+  at(bar.Thumb, WM_LBUTTONDOWN);
+  EXPECT_EQ(hook->SliderState(), tsThumbBtnVertPressed);
+  at(bar.Thumb, WM_LBUTTONUP);
+  // A press in the items is the list's own: the bar's states go back to normal.
+  at(Rect(client.Left + 20, 20, client.Left + 30, 30), WM_LBUTTONDOWN);
+  EXPECT_EQ(hook->SliderState(), tsThumbBtnVertNormal);
+  EXPECT_EQ(hook->DownState(), tsArrowBtnDownNormal);
+}
+
+// Printing the list with its frame gives the frame and bar it shows; without, only the items.
+TEST_F(ComboListBarTest, PrintingTheListIncludesItsFrameAndBarOnRequest) {
+  RedrawWindow(list, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  const auto bar = hook->ListBar();
+  HDC shown = GetWindowDC(list);
+  auto print = [&](LPARAM flags) {
+    TOwned<TBitmap> bmp{New<TBitmap>()};
+    bmp->SetSize(wr.Width(), wr.Height());
+    bmp->Canvas()->Brush()->SetColor(0xABCDEF);
+    bmp->Canvas()->FillRect(Rect(0, 0, wr.Width(), wr.Height()));
+    SendMessage(list, WM_PRINT, reinterpret_cast<WPARAM>(bmp->Canvas()->Handle()), flags);
+    Integer same = 0, untouched = 0;
+    for (Integer y = bar.Bar.Top; y < bar.Bar.Bottom; ++y)
+      for (Integer x = bar.Bar.Left; x < bar.Bar.Right; ++x) {
+        const TColor c = bmp->Canvas()->Pixel(x, y);
+        same += c == static_cast<TColor>(GetPixel(shown, x, y)) ? 1 : 0;
+        untouched += c == 0xABCDEF ? 1 : 0;
+      }
+    const TColor corner = bmp->Canvas()->Pixel(0, 0);
+    return std::tuple{same, untouched, corner};
+  };
+  const Integer area = bar.Bar.Width() * bar.Bar.Height();
+  const auto [same, untouched, corner] = print(PRF_NONCLIENT | PRF_CLIENT);
+  EXPECT_EQ(same, area);
+  EXPECT_EQ(corner, static_cast<TColor>(GetPixel(shown, 0, 0)));
+  const auto [same2, untouched2, corner2] = print(PRF_CLIENT);
+  EXPECT_EQ(untouched2, area);
+  EXPECT_EQ(corner2, 0xABCDEF);
+  ReleaseDC(list, shown);
+}
 }  // namespace

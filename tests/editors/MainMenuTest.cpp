@@ -9,7 +9,7 @@ namespace {
 std::vector<std::string> gMerges;
 
 // Records what the menu hands over; refuses to un-merge all while merges are recorded.
-class TRecordingMerger : public TPmMenuMerger {
+class TRecordingMerger : public TPmCustomMenuMerger {
  public:
   void Merge(TComponent* AOwner, TMenu* ATarget, TMenu* ASource) override {
     gMerges.push_back("merge " + StringToUTF8(AOwner->Name()) + " " + StringToUTF8(ATarget->Name()) + " " +
@@ -29,7 +29,7 @@ class TRecordingMerger : public TPmMenuMerger {
   Integer fOpen = 0;
 };
 
-std::unique_ptr<TPmMenuMerger> NewRecordingMerger() { return std::make_unique<TRecordingMerger>(); }
+std::unique_ptr<TPmCustomMenuMerger> NewRecordingMerger() { return std::make_unique<TRecordingMerger>(); }
 
 class MainMenuTest : public EditorsFixture {};
 

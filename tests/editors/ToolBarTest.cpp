@@ -13,6 +13,7 @@ namespace {
 class TToolBarRecordingStyle : public TCustomStyle {
  public:
   std::vector<std::pair<TThemedElementDetails, TRect>> Drawn;
+  std::vector<String> Texts;
 
  protected:
   bool DoDrawElement(HDC dc, const TThemedElementDetails& details, const TRect& r, const TRect* clipRect,
@@ -20,7 +21,53 @@ class TToolBarRecordingStyle : public TCustomStyle {
     if (details.Element == teToolBar) Drawn.push_back({details, r});
     return TCustomStyle::DoDrawElement(dc, details, r, clipRect, dpi);
   }
+  bool DoDrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r, TTextFormat flags,
+                  const TStyleTextOptions& options, Integer dpi) override {
+    if (details.Element == teToolBar) Texts.push_back(text);
+    return TCustomStyle::DoDrawText(dc, details, text, r, flags, options, dpi);
+  }
 };
+
+// A control of its own over the native tool-bar window, its buttons put in by messages.
+class TNativeToolWindow : public TWinControl {
+  PM_CLASS_INLINE(TNativeToolWindow, u"TNativeToolWindow", TWinControl)
+ public:
+  using TWinControl::TWinControl;
+
+ protected:
+  void CreateParams(TCreateParams& params) override {
+    inherited::CreateParams(params);
+    CreateSubClass(params, TOOLBARCLASSNAME);
+  }
+};
+
+// Paints a square of its colour.
+class TSquare : public TGraphicControl {
+  PM_CLASS_INLINE(TSquare, u"TSquare", TGraphicControl)
+ public:
+  using TGraphicControl::TGraphicControl;
+  Integer Painted = 0;
+
+ protected:
+  void Paint() override {
+    ++Painted;
+    Canvas()->Brush()->SetColor(0x00F300);
+    Canvas()->FillRect(Rect(0, 0, Width(), Height()));
+  }
+};
+
+// An image list of `count` squares coloured base, base + 1, ...
+TImageList* NewColourList(TComponent* owner, Integer count, TColor base) {
+  auto* images = New<TImageList>(owner);
+  for (Integer i = 0; i < count; ++i) {
+    TOwned<TBitmap> bmp{New<TBitmap>()};
+    bmp->SetSize(16, 16);
+    bmp->Canvas()->Brush()->SetColor(base + i);
+    bmp->Canvas()->FillRect(Rect(0, 0, 16, 16));
+    images->Add(bmp.get(), nullptr);
+  }
+  return images;
+}
 
 TEST(ToolButtonElementTest, FirstMatchWinsByKindAndState) {
   constexpr uint8_t E = TBSTATE_ENABLED, P = TBSTATE_PRESSED, C = TBSTATE_CHECKED;
@@ -149,15 +196,8 @@ TEST_F(ToolBarTest, TheSplitArrowShowsPressedWhileItsDropDownIsOpen) {
 }
 
 TEST_F(ToolBarTest, ADisabledButtonTakesItsImageFromImagesWhenDisabledImagesIsTooShort) {
-  auto images = New<TImageList>(form);
+  auto images = NewColourList(form, 3, 0x0000F0);
   auto disabled = New<TImageList>(form);
-  for (Integer i = 0; i < 3; ++i) {
-    TOwned<TBitmap> bmp{New<TBitmap>()};
-    bmp->SetSize(16, 16);
-    bmp->Canvas()->Brush()->SetColor(0x0000F0 + i);
-    bmp->Canvas()->FillRect(Rect(0, 0, 16, 16));
-    images->Add(bmp.get(), nullptr);
-  }
   bar->SetImages(images);
   bar->SetDisabledImages(disabled);
   bar->Buttons(0)->SetImageIndex(2);
@@ -189,4 +229,61 @@ TEST_F(ToolBarTest, NamesAndCaptionsAreStoredByTheLibrarysRules) {
   bar->SetCaption(u"Tools of the agenda");
   EXPECT_TRUE(bar->IsCaptionStored());
 }
+}  // namespace
+
+namespace {
+
+TEST_F(ToolBarTest, CaptionsComeFromTheWindowAndOtherChildrenPaintThemselves) {
+  // The window's text of a button, not the tool button's caption, is what shows.
+  TBBUTTONINFOW info;
+  info.dwMask = TBIF_BYINDEX | TBIF_TEXT;
+  String text = u"Native";
+  info.pszText = text.data();
+  SendMessage(bar->Handle(), TB_SETBUTTONINFO, 0, reinterpret_cast<LPARAM>(&info));
+  style->Texts.clear();
+  Repaint();
+  EXPECT_EQ(style->Texts, (std::vector<String>{u"Native", u"Check", u"Split"}));
+
+  auto* square = New<TSquare>(form);
+  square->SetParent(bar);
+  square->SetBounds(200, 2, 10, 10);
+  EXPECT_GT(PaintedPixels(bar, 0x00F300), 0);
+  EXPECT_GT(square->Painted, 0);
+  square->SetVisible(false);
+  EXPECT_EQ(PaintedPixels(bar, 0x00F300), 0);
+}
+
+TEST_F(ToolBarTest, AnotherControlOverTheToolBarWindowIsPaintedFromTheWindow) {
+  TCustomStyleEngine::RegisterStyleHook(TNativeToolWindow::StaticClass(), TNCLToolBarStyleHook::StaticClass());
+  auto* window = New<TNativeToolWindow>(form);
+  window->SetParent(form);
+  window->SetBounds(0, 60, 200, 30);
+  HWND h = window->Handle();
+  TImageList* images = NewColourList(form, 2, 0x0000E0);
+  SendMessage(h, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+  SendMessage(h, TB_SETBUTTONSIZE, 0, MakeLParam(70, 26));
+  for (Integer i = 0; i < 2; ++i) {
+    TBBUTTON b;
+    b.idCommand = i;
+    SendMessage(h, TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&b));
+    TBBUTTONINFOW info;
+    info.dwMask = TBIF_BYINDEX | TBIF_TEXT | TBIF_IMAGE | TBIF_STATE | TBIF_STYLE;
+    String text = i == 0 ? u"First" : u"Second";
+    info.pszText = text.data();
+    info.iImage = i;
+    info.fsState = TBSTATE_ENABLED;
+    info.fsStyle = BTNS_BUTTON | BTNS_SHOWTEXT;
+    SendMessage(h, TB_SETBUTTONINFO, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&info));
+  }
+  ASSERT_NE(dynamic_cast<TNCLToolBarStyleHook*>(StyleHookOf(window)), nullptr);
+  style->Texts.clear();
+  EXPECT_GT(PaintedPixels(window, 0x0000E0), 0);
+  EXPECT_GT(PaintedPixels(window, 0x0000E1), 0);
+  EXPECT_NE(std::find(style->Texts.begin(), style->Texts.end(), u"Second"), style->Texts.end());
+  SendMessage(h, TB_SETIMAGELIST, 0, 0);
+  EXPECT_EQ(PaintedPixels(window, 0x0000E0), 0);
+  FreeObj(window);
+  TCustomStyleEngine::UnRegisterStyleHook(TNativeToolWindow::StaticClass(), TNCLToolBarStyleHook::StaticClass());
+}
+
 }  // namespace

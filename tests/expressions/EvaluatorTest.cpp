@@ -1,5 +1,6 @@
 // The evaluator's operations, its data-field values and the result records.
 #include <cmath>
+#include <cstring>
 
 #include "backend/iObjectSpaces.h"
 #include "controls/uNCLDlgFunc.h"
@@ -320,6 +321,68 @@ TEST_F(EvaluatorTest, AggregateModeIsClearedAfterADenial) {
   EXPECT_THROW(e->DoAggregate(), PmError);
   EXPECT_FALSE(e->Aggregate());
   EXPECT_FALSE(e->IsAggreg());
+}
+
+// The evaluator walks queues of operators, constants, negations, fields, texts and errors
+// itself; every field of every result must be what the elements give on their own.
+class TElementsEvaluator : public TXpEvaluator {
+ public:
+  explicit TElementsEvaluator(bool AWalk) { fWalkQueue = AWalk; }
+  using TXpEvaluator::QueueWalked;
+};
+
+TEST_F(EvaluatorTest, WalkedQueueGivesWhatTheElementsGive) {
+  const char16_t* texts[] = {
+      u"(fl + 3 * i) / 3 - 4.25 * c", u"i + si * l", u"9223372036854775807 + l * l * l", u"i / 2", u"i / 0",
+      u"fl / 0", u"fl / (i - 7)", u"i or si", u"i and 6", u"fl or 1", u"b and (i > 2)", u"b or b", u"b < b",
+      u"b + 1", u"b - b", u"b * b", u"b / b", u"i = fl", u"i <> 7", u"fl >= 2.5", u"i < l",
+      u"-i", u"not b", u"not fl", u"-(i * fl)", u"not w", u"w + i", u"i + w", u"w - 1", u"w = 'wide'",
+      u"m + w", u"d0 + 1", u"s + 1", u"1 + s", u"(1/0) + s", u"s + (1/0)", u"i * 'x'", u"'a' < 'b'",
+      u"1e5 * fl", u"2.5 + 1", u"(1 = 1) = b", u"(i > 1) + 'x'", u"nothing + 1", u"i +", u"F(i, 2) + 1", u"",
+  };
+  for (const char16_t* text : texts) {
+    TOwned<TElementsEvaluator> walked(New<TElementsEvaluator>(true)), elements(New<TElementsEvaluator>(false));
+    TXpEvResult r[2];
+    int i = 0;
+    for (TElementsEvaluator* e : {walked.get(), elements.get()}) {
+      e->SetReportChannel(channel);
+      IPtr<TXpDataSetList> list = CFxCollectionsFactory<TDataSet*>::NewList();
+      list->Add(ds.get());
+      e->SetDataSetsList(list);
+      e->Prepare(text);
+      r[i++] = e->Value();
+    }
+    EXPECT_FALSE(elements->QueueWalked());
+    const std::string t = U8(text);
+    // A function reads its arguments from the queue itself.
+    EXPECT_EQ(walked->QueueWalked(), t.find('F') == std::string::npos) << t;
+    EXPECT_EQ(Show(r[0]), Show(r[1])) << t;
+    EXPECT_EQ(r[0].intResult, r[1].intResult) << t;
+    EXPECT_EQ(std::memcmp(&r[0].dblResult, &r[1].dblResult, sizeof(double)), 0) << t;
+    EXPECT_EQ(r[0].booResult, r[1].booResult) << t;
+    EXPECT_EQ(r[0].strResult, r[1].strResult) << t;
+    // The same again: the walk keeps nothing of the last evaluation but its place.
+    EXPECT_EQ(Show(walked->Value()), Show(r[1])) << t;
+  }
+}
+
+// The default fields made anew at each opening are found again; a closed data set has none.
+TEST_F(EvaluatorTest, WalkedQueueFollowsReopeningAndRaisesDenials) {
+  TOwned<TElementsEvaluator> e(New<TElementsEvaluator>(true));
+  e->SetReportChannel(channel);
+  IPtr<TXpDataSetList> list = CFxCollectionsFactory<TDataSet*>::NewList();
+  list->Add(ds.get());
+  e->SetDataSetsList(list);
+  e->Prepare(u"i * 2 + fl");
+  ASSERT_TRUE(e->QueueWalked());
+  EXPECT_EQ(Show(e->Value()), "dbl:16.5");
+  ds->Close();
+  EXPECT_EQ(Show(e->Value()), "err:" + U8(rsXpMissingOperand));
+  ds->Open();
+  EXPECT_EQ(Show(e->Value()), "dbl:16.5");
+  e->Prepare(u"1 + secret * 2");
+  ASSERT_TRUE(e->QueueWalked());
+  EXPECT_THROW(e->Value(), EDataProtection);
 }
 
 TEST(EvalResultRecords, DisplayRecordReads) {

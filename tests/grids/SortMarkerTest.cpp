@@ -6,6 +6,7 @@
 #include "grids/uPmDBGridPainter.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/Canvas.h"
+#include "sys/vcl/style/Themes.h"
 
 namespace {
 

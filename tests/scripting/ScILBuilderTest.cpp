@@ -14,6 +14,7 @@
 #include "scripting/uScRegistration.h"
 #include "scripting/uScScript.h"
 #include "scripting/uScStatements.h"
+#include "sys/system/Dispatch.h"
 #include "sys/system/PropInfo.h"
 #include "sys/system/Streams.h"
 
@@ -95,6 +96,7 @@ struct THost {
   }
   Variant GetCaption(TObject* o, TClass, const String&) { return Foo(o)->Caption; }
   void SetCaption(TObject* o, TClass, const String&, const Variant& v) { Foo(o)->Caption = VarToStr(v); }
+  Variant Source(TObject*, TClass, const String&, Variant& params) { return params.GetElement({0}); }
   Variant Twice(TObject* o, TClass, const String&, Variant& params) { return params.GetElement({0}).AsInteger() * 2; }
   Variant Add(TObject*, TClass, const String&, Variant& params) {
     return params.GetElement({0}).AsInteger() + params.GetElement({1}).AsInteger();
@@ -144,6 +146,7 @@ class ScBuild : public ::testing::Test {
     TscClassVariable* bag = script->AddClass(TBag::StaticClass(), u"TObject");
     bag->AddConstructor(u"constructor Create", TscCallMethodEvent(&host, &THost::Create));
     bag->AddDefaultProperty(u"Items", u"Integer", u"String", TscCallMethodEvent(&host, &THost::Items), false);
+    script->AddMethod(u"macrofunction Source(Text: Variant): String", TscCallMethodEvent(&host, &THost::Source));
     script->AddConst(u"True", u"Boolean", true);
     script->AddConst(u"False", u"Boolean", false);
     script->AddMethod(u"procedure Print(Value: Variant)", TscCallMethodEvent(&host, &THost::Print));
@@ -273,6 +276,7 @@ TEST_F(ScBuild, StatementsRunFromSource) {
        u"True,False"},
       {u"var t: Double = 0.5; begin Print(t * 4); Print(7 div 2); Print(7 / 2 = 3.5) end.", u"2,3,True"},
       {u"begin Print('It''s' + ' <&> \"q\"') end.", u"It's <&> \"q\""},
+      {u"begin\r\n  Print(Source( 1 +\r\n 2 ))\r\nend.", u"1 +\r\n 2"},  // a macro's argument as written
   };
   for (const TCase& c : cases) {
     s->Clear();
@@ -572,6 +576,30 @@ TEST_F(ScBuild, LateBindingResolvesAtFirstUseAndFailsEveryTime) {
   ASSERT_TRUE(s->Compile()) << U8(s->ErrorMsg());
   s->Execute();
   EXPECT_EQ(Printed(), u"create TFoo,failed,free TFoo");
+}
+
+// An automation object: every call answers 100 times the member's name length plus the count
+// of its arguments.
+class TAutomation : public TImplements<TInterfacedObject, IDispatch> {
+ public:
+  HRESULT GetIDsOfNames(const String& name, uint32_t, int32_t* id) override {
+    *id = static_cast<int32_t>(name.size());
+    return S_OK;
+  }
+  HRESULT Invoke(int32_t id, uint32_t, uint16_t, TDispParams& p, Variant* result, TExcepInfo*) override {
+    if (result) *result = id * 100 + static_cast<Integer>(p.cArgs);
+    return S_OK;
+  }
+};
+
+TEST_F(ScBuild, AutomationChainsAndAddresses) {
+  IPtr<IDispatch> app(New<TAutomation>());
+  s->AddVariable(u"App", u"Variant", Variant::FromDispatch(app.get()));
+  // Members are called by name; an index becomes an argument of the member before it.
+  EXPECT_EQ(Run(u"var x: Integer; p: Variant; begin Print(App.Sum(1, 2)); Print(App.Items[5]); p := @x end."),
+            u"302,501");
+  EXPECT_EQ(ResolveValuePointer(s->Variables(u"p").AsInt64()), s->FindLocal(u"x"));
+  s->SetVariables(u"App", Variant::Null());
 }
 
 }  // namespace

@@ -861,3 +861,20 @@ TEST_F(CaptionTest, TheCloseButtonEndsAModalFormWithCancel) {
 }
 
 }  // namespace
+
+TEST_F(FormsTest, AFocusedControlMovedToAnotherFormLeavesItsFormsActiveControl) {
+  TLogForm* a = NewDialog(u"A");
+  TLogForm* b = NewDialog(u"B");
+  a->Show();
+  TControl* ed = driver->Need(u"A.Ed");
+  ASSERT_EQ(a->ActiveControl(), ed);
+  ed->SetParent(b);
+  EXPECT_EQ(a->ActiveControl(), nullptr);
+  EXPECT_EQ(a->FocusedControl(), a);
+  // Freed in its new form, it leaves nothing behind in the old one.
+  FreeObj(ed);
+  b->Show();
+  a->SetFocus();
+  driver->PumpUntilIdle();
+  EXPECT_EQ(a->ActiveControl(), nullptr);
+}

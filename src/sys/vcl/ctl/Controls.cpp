@@ -595,7 +595,12 @@ void TWinControl::InsertControl(TControl* c) {
   }
 }
 
+// In ControlsInput.cpp: a windowed control leaves its parent, so its form's active and
+// focused control no longer point into it (the form may be another one when the control goes).
+void ControlLeavingParent(TWinControl* control);
+
 void TWinControl::RemoveControl(TControl* c) {
+  if (auto* w = dynamic_cast<TWinControl*>(c)) ControlLeavingParent(w);
   Perform(CM_CONTROLCHANGE, reinterpret_cast<WPARAM>(c), 0);
   Perform(CM_CONTROLLISTCHANGING, reinterpret_cast<WPARAM>(c), 0);
   if (auto* w = dynamic_cast<TWinControl*>(c))

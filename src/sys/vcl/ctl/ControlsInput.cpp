@@ -483,6 +483,10 @@ void ControlDestroying(TControl* control) {
   if (gControlGone) gControlGone(control);
 }
 
+void ControlLeavingParent(TWinControl* control) {
+  if (gControlGone) gControlGone(control);
+}
+
 TWinControl* TopWinControl(TControl* control) {
   if (!control) return nullptr;
   TControl* c = control;

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "sys/system/UnitInit.h"
+
+// The platform data-aware grid's units in initialisation order.
+std::span<const TUnitInfo> DBGridsUnits();

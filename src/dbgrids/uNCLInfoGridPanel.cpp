@@ -1,0 +1,3 @@
+#include "dbgrids/uNCLInfoGridPanel.h"
+
+PM_CLASS_IMPL(TNCLInfoGridPanel)

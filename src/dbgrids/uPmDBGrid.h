@@ -1,0 +1,434 @@
+// The platform's data-aware grid: its columns with their extenders (user-defined columns
+// with evaluated values), the data link, and the grid with its image column, columns
+// manager, evaluator, report channel and profiling.
+#pragma once
+
+#include <span>
+
+#include "appservices/iPmProfiler.h"
+#include "dbgrids/iPmGridComponents.h"
+#include "dbgrids/uPmDBGridCache.h"
+#include "grids/uNCLDBGrid.h"
+#include "runtime/iAppContext.h"
+#include "sys/system/StringList.h"
+
+class TPmObjectEvaluator;
+class TPmDBGridPainter;
+class TPmAutoConfirmationMaster;
+class TChangeLink;
+class TCustomImageList;
+class TPmDBGrid;
+class TPmInfoGridPanel;
+
+// A data set that pages its rows: operations over all rows refuse it.
+struct IPmPagingDataSet : IInterface {
+  static constexpr TGUID IID = "{9669380A-9FEE-4F91-BBCA-FA16D9287982}"_guid;
+};
+
+// Texts of the extenders.
+extern const Char* const rsPmDBGridEvalError;        // "Chyba (%s)"
+extern const Char* const rsPmDBGridCannotEvaluate;   // "Výraz nelze vyhodnotit"
+extern const Char* const rsPmDBGridEnumNotFound;     // "Položka výčtu (%s) nebyla nalezena"
+extern const Char* const rsPmDBGridNotOnPaging;      // "Method %0:s is not supported on PagingDataSet"
+
+// The object space of a grid when no event answers: installed by the layer that knows the
+// forms' contexts.
+using TPmDBGridFindObjectSpaceHook = IPtr<IPmObjectSpace> (*)(std::span<TComponent* const> AComponents);
+void SetPmDBGridFindObjectSpaceHook(TPmDBGridFindObjectSpaceHook AHook);
+
+#define PM_EXT_PROP(Type, Name)                                    \
+  Type Get##Name() override { return f##Name; }                    \
+  void Set##Name(const Type& AValue) override { f##Name = AValue; }
+
+class TPmColExtender : public TPersistent, public IPmColExtenderExt, public IPmColExtender {
+  PM_CLASS(TPmColExtender, TPersistent)
+ public:
+  explicit TPmColExtender(const IPtr<IPmColumnToColExtenderConnector>& AColumn = nullptr);
+  ~TPmColExtender() override;
+
+  // Interface references never keep the extender alive: its column owns it.
+  HRESULT QueryInterface(const TGUID& iid, void** obj) override;
+  Integer _AddRef() override { return -1; }
+  Integer _Release() override { return -1; }
+  bool GetInterface(const TGUID& iid, void** obj) override;
+
+  void Assign(TPersistent* Source) override;
+
+  String GetProperDBMeaning() override;
+  TPmEvalDisplayResult GetDisplayValue(TDataSet* ADataset) override;
+  TPmEvalDisplayResult Evaluate(const String& AExpression, Integer ASubKey, TDataSet* ADataset) override;
+  void Draw(TRect& ARect, TGridDrawState AState) override;
+  String GetDisplayValueAsString(TDataSet* ADataset) override { return GetDisplayValue(ADataset).Data; }
+  void ClearCache() override;
+  void ClearCacheOnCurrentRow() override;
+
+  PM_EXT_PROP(TPmUserDefColType, ColumnType)
+  PM_EXT_PROP(TPmUserDefColDisplayType, DisplayType)
+  PM_EXT_PROP(String, FieldName)
+  String GetExpression() override { return fExpression; }
+  void SetExpression(const String& AValue) override;
+  PM_EXT_PROP(String, DisplayLinkedField)
+  bool GetActive() override { return fActive; }
+  void SetActive(const bool& AValue) override;
+  PM_EXT_PROP(String, DisplayMask)
+  PM_EXT_PROP(String, ColumnID)
+  PM_EXT_PROP(bool, IsSystem)
+  PM_EXT_PROP(bool, IsDesign)
+  PM_EXT_PROP(bool, ConditionalFormat)
+  PM_EXT_PROP(String, Condition)
+  PM_EXT_PROP(bool, IsCondForeColor)
+  PM_EXT_PROP(Integer, CondForeColor)
+  PM_EXT_PROP(bool, IsCondBackColor)
+  PM_EXT_PROP(Integer, CondBackColor)
+  PM_EXT_PROP(String, ExpressionBackColor)
+  PM_EXT_PROP(bool, BackFillRectangle)
+  PM_EXT_PROP(bool, CondBold)
+  PM_EXT_PROP(bool, CondItalic)
+  PM_EXT_PROP(bool, IsForeColor)
+  PM_EXT_PROP(Integer, ForeColor)
+  PM_EXT_PROP(bool, IsBackColor)
+  PM_EXT_PROP(Integer, BackColor)
+  PM_EXT_PROP(bool, Bold)
+  PM_EXT_PROP(bool, Italic)
+  PM_EXT_PROP(bool, DisplayPercent)
+  PM_EXT_PROP(bool, IsOver100Color)
+  PM_EXT_PROP(Integer, Over100Color)
+  TPersistent* GetInstance() override { return this; }
+  PM_EXT_PROP(String, BusinessObjectCLSID)
+
+  IPtr<IPmColumnToColExtenderConnector> GetColumn() override { return fColumn; }
+  void SetColumn(const IPtr<IPmColumnToColExtenderConnector>& AValue) override { fColumn = AValue; }
+
+  bool GetActiveOnSystem() const { return fActiveOnSystem; }
+  // Changes only while the extender is not active.
+  void SetActiveOnSystem(bool AValue);
+
+  bool EvalCondition();
+  Integer EvalExpressionBackColor();
+
+  // The caption of an enumeration value of a counted column; other columns keep T.
+  String GetHiddenListText(const String& T);
+  // Takes the captions of a user-field definition (one per line) and the number of the first.
+  void SetHiddenCaptions(const String& AEnumText, Integer AStartValue);
+  Integer HiddenState() const { return fHiddenState; }
+  TPmQREvResultCache* Cache() const { return fCache; }
+  TGridDrawState GridDrawState() const { return fGridDrawState; }
+
+ protected:
+  TPmQREvResultCache* GetCache();
+  void LoadHiddenList();
+  // Evaluate, telling whether an exception was turned into the error text.
+  TPmEvalDisplayResult EvaluateChecked(const String& AExpression, Integer ASubKey, TDataSet* ADataset, bool& ACaught);
+  IPtr<IPmGridToColumnConnector> Grid();
+
+ private:
+  IPtr<IPmColumnToColExtenderConnector> fColumn;
+  TStringList* fHiddenList;
+  Integer fHiddenState = 0;
+  Integer fHiddenStartValue = 1;
+  bool fActive = false;
+  bool fActiveOnSystem = false;
+  bool fIsSystem = false;
+  bool fIsDesign = false;
+  String fColumnID;
+  TPmUserDefColType fColumnType = udtLinked;
+  TPmUserDefColDisplayType fDisplayType = uddtDefault;
+  String fFieldName;
+  String fExpression;
+  String fDisplayLinkedField;
+  bool fConditionalFormat = false;
+  String fCondition;
+  bool fIsCondForeColor = false;
+  Integer fCondForeColor = 0;
+  bool fIsCondBackColor = false;
+  Integer fCondBackColor = 0;
+  String fExpressionBackColor;
+  bool fBackFillRectangle = false;
+  bool fCondBold = false;
+  bool fCondItalic = false;
+  bool fIsForeColor = false;
+  Integer fForeColor = 0;
+  bool fIsBackColor = false;
+  Integer fBackColor = 0;
+  bool fBold = false;
+  bool fItalic = false;
+  String fDisplayMask;
+  bool fDisplayPercent = false;
+  bool fIsOver100Color = false;
+  Integer fOver100Color = 0;
+  String fBusinessObjectCLSID;
+  TPmQREvResultCache* fCache = nullptr;
+  TGridDrawState fGridDrawState = 0;
+};
+
+#undef PM_EXT_PROP
+
+// Reference counting of the column does nothing: it belongs to its collection.
+class TPmColumnNoRefCount : public TColumn {
+  PM_CLASS(TPmColumnNoRefCount, TColumn)
+ public:
+  HRESULT QueryInterface(const TGUID& iid, void** obj) { return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE; }
+  Integer _AddRef() { return -1; }
+  Integer _Release() { return -1; }
+};
+
+class TPmColumn : public TImplements<TPmColumnNoRefCount, IPmColumnToColExtenderConnector, IPmGridColumn> {
+  PM_CLASS(TPmColumn, TImplements<TPmColumnNoRefCount, IPmColumnToColExtenderConnector, IPmGridColumn>)
+ public:
+  TPmColumn();
+  ~TPmColumn() override;
+  void Assign(TPersistent* Source) override;
+
+  TPmColExtender* ColExtender() const { return fColExtender; }
+  // Copies the settings; the column keeps its own extender.
+  void SetColExtender(TPmColExtender* AValue) { fColExtender->Assign(AValue); }
+  const String& Hint() const { return fHint; }
+  void SetHint(const String& AValue) { fHint = AValue; }
+  bool IsSystem() { return fColExtender->GetActive() ? fColExtender->GetIsSystem() : true; }
+
+  // IPmColumnToColExtenderConnector
+  IPtr<IPmGridToColumnConnector> GetGrid() override;
+  String GetFieldName() override { return FieldName(); }
+  void SetFieldName(const String& AValue) override { TColumn::SetFieldName(AValue); }
+  TAlignment GetAlignment() override { return Alignment(); }
+  void SetAlignment(TAlignment Value) override { TColumn::SetAlignment(Value); }
+  Integer GetIndex() override { return Index(); }
+  void SetIndex(Integer Value) override { TColumn::SetIndex(Value); }
+  TColumn* GetInstance() override { return this; }
+
+  // IPmGridColumn
+  String CookFieldName() override;
+  String GetIdentificator() override;
+  bool GetVisible() override { return Visible(); }
+  Integer GetRealWidth() override { return RealWidth(); }
+  String GetTitleCaption() override;
+  bool GetIsFixed() override;
+  bool GetActive() override { return fColExtender->GetActive(); }
+  bool GetActiveOnSystem() override { return fColExtender->GetActiveOnSystem(); }
+  bool GetIsSystem() override { return fColExtender->GetIsSystem(); }
+  bool GetIsDesign() override { return fColExtender->GetIsDesign(); }
+  TPmUserDefColType GetColumnType() override { return fColExtender->GetColumnType(); }
+  TPmUserDefColDisplayType GetDisplayType() override { return fColExtender->GetDisplayType(); }
+  String GetExtFieldName() override { return fColExtender->GetFieldName(); }
+  String GetExpression() override { return fColExtender->GetExpression(); }
+  String GetDisplayLinkedField() override { return fColExtender->GetDisplayLinkedField(); }
+  bool GetConditionalFormat() override { return fColExtender->GetConditionalFormat(); }
+  String GetCondition() override { return fColExtender->GetCondition(); }
+  bool GetIsCondForeColor() override { return fColExtender->GetIsCondForeColor(); }
+  Integer GetCondForeColor() override { return fColExtender->GetCondForeColor(); }
+  bool GetIsCondBackColor() override { return fColExtender->GetIsCondBackColor(); }
+  Integer GetCondBackColor() override { return fColExtender->GetCondBackColor(); }
+  String GetExpressionBackColor() override { return fColExtender->GetExpressionBackColor(); }
+  bool GetBackFillRectangle() override { return fColExtender->GetBackFillRectangle(); }
+  bool GetCondBold() override { return fColExtender->GetCondBold(); }
+  bool GetCondItalic() override { return fColExtender->GetCondItalic(); }
+  bool GetIsForeColor() override { return fColExtender->GetIsForeColor(); }
+  Integer GetForeColor() override { return fColExtender->GetForeColor(); }
+  bool GetIsBackColor() override { return fColExtender->GetIsBackColor(); }
+  Integer GetBackColor() override { return fColExtender->GetBackColor(); }
+  bool GetBold() override { return fColExtender->GetBold(); }
+  bool GetItalic() override { return fColExtender->GetItalic(); }
+  String GetDisplayMask() override { return fColExtender->GetDisplayMask(); }
+  bool GetDisplayPercent() override { return fColExtender->GetDisplayPercent(); }
+  bool GetIsOver100Color() override { return fColExtender->GetIsOver100Color(); }
+  Integer GetOver100Color() override { return fColExtender->GetOver100Color(); }
+  String GetBusinessObjectCLSID() override { return fColExtender->GetBusinessObjectCLSID(); }
+
+ private:
+  TPmColExtender* fColExtender;
+  String fHint;
+};
+
+class TPmDBGridColumns : public TNCLDBGridColumns {
+  PM_CLASS(TPmDBGridColumns, TNCLDBGridColumns)
+ public:
+  explicit TPmDBGridColumns(TNVclCustomDBGrid* AGrid = nullptr)
+      : TNCLDBGridColumns(AGrid, TPmColumn::StaticClass()) {}
+  TPmColumn* GetColumn(Integer Index) const { return static_cast<TPmColumn*>(Items(Index)); }
+  void SetColumn(Integer Index, TPmColumn* Value) { GetColumn(Index)->Assign(Value); }
+  TPmColumn* GetColumnByIdentificator(const String& AIdentificator) const;
+  void ClearCacheOnColumns();
+  void ClearCacheOnCurrentRow();
+};
+
+class TPmDBGridDataLink : public TGridDataLink {
+  PM_CLASS(TPmDBGridDataLink, TGridDataLink)
+ public:
+  using TGridDataLink::TGridDataLink;
+
+ protected:
+  void DataSetChanged() override;
+  void EditingChanged() override;
+  void FocusControl(TField** Field) override;
+};
+
+enum TPmDBGridOption { ngoAllowDelete };
+using TPmDBGridOptions = uint8_t;  // bit = the option's ordinal
+
+struct TPmGridIdentification {
+  Integer GridIdentificator = 0;
+  TGUID GridID{};
+  TGUID BOCLSID{};
+  String Name;
+};
+
+using TPmDbGridAfterSelectionChangedEvent = TMethodPtr<void(TObject* Sender, TStrings* List)>;
+using TPmOnAcceptKeyEvent = TMethodPtr<void(Word Key, TShiftState Shift, bool& AResult)>;
+using TDBGridOnCanVisibleColumnEvent = TMethodPtr<bool(TColumn* Column)>;
+using TPmOnGetObjectSpaceEvent = TMethodPtr<IPtr<IPmObjectSpace>(TObject* Sender)>;
+
+class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, IPmGridToColumnConnector, IPmGrid> {
+  PM_CLASS(TPmDBGrid, TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, IPmGridToColumnConnector, IPmGrid>)
+ public:
+  explicit TPmDBGrid(TComponent* AOwner = nullptr);
+  ~TPmDBGrid() override;
+  void BeforeDestruction() override;
+
+  // Image column.
+  TCustomImageList* Images() const { return fImages; }
+  void SetImages(TCustomImageList* AValue);
+  const String& ImageFieldName() const { return fImageFieldName; }
+  void SetImageFieldName(const String& AValue);
+  void UpdateGridImageColumn();
+  Integer GetOffs();
+  TColumn* ImageColumn() const { return fImageColumn; }
+
+  TPmDBGridColumns* PmColumns() const { return static_cast<TPmDBGridColumns*>(Columns()); }
+  TPmDBGridOptions PmOptions() const { return fPmOptions; }
+  void SetPmOptions(TPmDBGridOptions AValue) { fPmOptions = AValue; }
+  bool NoAutoColumnRestore() const { return fNoAutoColumnRestore; }
+  void SetNoAutoColumnRestore(bool AValue) { fNoAutoColumnRestore = AValue; }
+  bool ShowMemorySortingMenu() const { return fShowMemorySortingMenu; }
+  void SetShowMemorySortingMenu(bool AValue) { fShowMemorySortingMenu = AValue; }
+  bool ShowCellHint() const { return fShowCellHint; }
+  void SetShowCellHint(bool AValue) { fShowCellHint = AValue; }
+  const String& MultiSelectButtonCaption() const { return fMultiSelectButtonCaption; }
+  void SetMultiSelectButtonCaption(const String& AValue);
+  const String& MultiSelectButtonHint() const { return fMultiSelectButtonHint; }
+  void SetMultiSelectButtonHint(const String& AValue);
+  void SetMultiSelect(bool Value) override;
+
+  // The record info panel: the form's, only referenced.
+  TPmInfoGridPanel* InfoGridPanel() const { return fInfoGridPanel; }
+  void SetInfoGridPanel(TPmInfoGridPanel* AValue);
+  void RefreshInfoGridPanel();
+  void UpdateInfoGridPanelCounts();
+  void SetSuppressSelectedCountRefresh(bool AValue) { fSuppressSelectedCountRefresh = AValue; }
+  void Invalidate() override;
+
+  // Columns and layouts.
+  virtual IPtr<IPmGridManager> GetColumnsMgr();
+  const TPmGridIdentification& GridIdentification() const { return fGridIdentification; }
+  void SetGridIdentification(const TPmGridIdentification& AValue);
+  bool ColDefsAreSiteIndependent() const { return fColDefsAreSiteIndependent; }
+  void SetColDefsAreSiteIndependent(bool AValue);
+  void DisableCheckColumnsDefinition() { ++fDisableCheckColumnsDefinitionCounter; }
+  void EnableCheckColumnsDefinition();
+  void CheckColumnsDefinition();
+  TNotifyEvent OnChangeColumnsDefinition;
+
+  // Evaluation and context.
+  TPmQREvaluator* GetEvaluator() override;
+  void CreateChannel() override;
+  void DropChannel();
+  IPtr<IPmApplicationContext> GetAppContext() override;
+  void ConnectToAppContext(const IPtr<IPmApplicationContext>& AAppContext) override { fAppContext = AAppContext; }
+  IPtr<IPmObjectSpace> ObjectSpace();
+  bool IsDataSetDriven();
+  TPmOnGetObjectSpaceEvent OnGetObjectSpace;
+
+  // Paging data sets.
+  bool IsPagingDataSet();
+  void CheckNotPagingDataSet(const String& AMethodName);
+
+  // Profiling of the public operations.
+  void ProfilerEnter(const String& AName);
+  void ProfilerExit(const String& AName);
+
+  bool CanGridAcceptKey(Word AKey, TShiftState AShift) override;
+  bool CanVisibleColumn(TColumn* AColumn);
+  TPmOnAcceptKeyEvent OnAcceptKey;
+  TDBGridOnCanVisibleColumnEvent OnCanVisibleColumn;
+  TPmDbGridAfterSelectionChangedEvent AfterSelectionChanged;
+
+  // IPmGridToColumnConnector
+  void DefaultDrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) override {
+    TNVclCustomDBGrid::DefaultDrawColumnCell(Rect, DataCol, Column, State);
+  }
+  bool ActiveRowSelected() override { return TNCLDBGrid::ActiveRowSelected(); }
+  bool Focused() override { return TNCLDBGrid::Focused(); }
+  bool GetIsColumnFixed(Integer AColumnIndex) override { return TNVclCustomDBGrid::GetIsColumnFixed(AColumnIndex); }
+  TGridDataLink* GetDataLink() override { return DataLink(); }
+  IPtr<IPmObjectSpace> GetObjectSpace() override { return ObjectSpace(); }
+  TColor GetColor() override { return Color(); }
+  TCanvas* GetCanvas() override { return Canvas(); }
+  TComponentState GetComponentState() override { return ComponentState(); }
+  Integer GetRow() override { return Row(); }
+  TObject* GetInstance() override { return this; }
+  Integer GetActiveRecord() override;
+  TDataSet* GetDataSet() override;
+
+  // IPmGrid
+  TPmDBGridColumns* GetColumns() override { return PmColumns(); }
+  TGUID GetGridID() override { return fGridIdentification.GridID; }
+  bool GetColDefsAreSiteIndependent() override { return fColDefsAreSiteIndependent; }
+
+ protected:
+  void Loaded() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  TDBGridColumns* CreateColumns() override;
+  TGridDataLink* CreateDataLink() override;
+  void DrawColumnCell(const TRect& ARect, Integer DataCol, TColumn* Column, TGridDrawState AState) override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void LayoutChanged() override;
+  void ColWidthsChanged() override;
+  Integer GetFixedColCount() override;
+  bool KeepsEditorOnRecordChange() override { return true; }
+  IPtr<IPmProfiler> GetProfiler();
+
+ private:
+  friend class TPmDBGridDataLink;
+  void ImageListChange(TObject* Sender);
+  bool InfoPanelIsPaging() { return IsPagingDataSet(); }
+  Integer InfoPanelRecordCount();
+  Integer InfoPanelRecordPosition();
+  void SelectedRowsChanged(TObject* Sender);
+
+  TPmInfoGridPanel* fInfoGridPanel = nullptr;
+  TCustomImageList* fImages = nullptr;
+  TChangeLink* fImageChangeLink = nullptr;
+  String fImageFieldName;
+  TNotifyEvent fOldOnSelectedRowsChange;
+  Integer fBeginEndSelectedRowsChangeCounter = 0;
+  Integer fSelectedRowsChangeCounter = 0;
+  TPmDBGridOptions fPmOptions = 0;
+  TPmObjectEvaluator* fEvaluator = nullptr;
+  TPmGridIdentification fGridIdentification;
+  bool fColDefsAreSiteIndependent = false;
+  TPmAutoConfirmationMaster* fDeleteAutoConfirmation = nullptr;
+  bool fShowCellHint = false;
+  String fMultiSelectButtonCaption;
+  String fMultiSelectButtonHint;
+  bool fNoAutoColumnRestore = false;
+  TColumn* fImageColumn = nullptr;
+  IPtr<IPmGridManager> fColumnsMgr;
+  Integer fDisableCheckColumnsDefinitionCounter = 0;
+  bool fDisconnectedFromAppServer = false;
+  bool fSuppressSelectedCountRefresh = false;
+  TPmDBGridPainter* fPainter = nullptr;
+  bool fShowMemorySortingMenu = true;
+  TGridCoord fMouseCell{-1, -1};
+
+ protected:
+  IPtr<IPmProfiler> fProfiler;
+
+ private:
+  IPtr<IPmApplicationContext> fAppContext;
+};
+
+// The class identifier of the host's columns manager.
+inline constexpr TGUID CLSID_PmGridColumnsManager = "{22D38CFF-0433-4335-A5AD-BCD850E5A762}"_guid;
+
+void InitializeuPmDBGrid();
+void FinalizeuPmDBGrid();

@@ -1,0 +1,498 @@
+// The columns of the platform's data-aware grid, their extenders and the data link.
+#include <algorithm>
+
+#include "appservices/uObjects.h"
+#include "backend/iObjectSpaces.h"
+#include "backend/iTCPComm.h"
+#include "businessobjects/uOID.h"
+#include "controls/iDatasetDataProtection.h"
+#include "datasets/uDataset.h"
+#include "dbgrids/uPmDBGrid.h"
+#include "expressions/uEvalObj.h"
+#include "persistence/uParams.h"
+#include "runtime/iZOZFloats.h"
+#include "runtime/iZOZGuids.h"
+#include "sys/system/DateUtils.h"
+#include "sys/system/Format.h"
+#include "sys/system/Strings.h"
+
+PM_CLASS_IMPL(TPmColExtender)
+PM_CLASS_IMPL(TPmColumnNoRefCount)
+PM_CLASS_IMPL(TPmColumn)
+PM_CLASS_IMPL(TPmDBGridColumns)
+PM_CLASS_IMPL(TPmDBGridDataLink)
+
+const Char* const rsPmDBGridEvalError = u"Chyba (%s)";
+const Char* const rsPmDBGridCannotEvaluate = u"Výraz nelze vyhodnotit";
+const Char* const rsPmDBGridEnumNotFound = u"Položka výčtu (%s) nebyla nalezena";
+
+namespace {
+
+const Char* const kUnknownValue = u"?????";
+
+bool IsEditing(TDataSet* D) {
+  TDataSetState s = D->State();
+  return s == dsEdit || s == dsInsert || s == dsSetKey;
+}
+
+bool IsBlankOrNullClass(const String& APacked) {
+  return Trim(APacked).empty() || ZOZGuid::Unpack(APacked) == ZOZGuid::NullGuid;
+}
+
+}  // namespace
+
+// --- TPmColExtender ---
+
+TPmColExtender::TPmColExtender(const IPtr<IPmColumnToColExtenderConnector>& AColumn)
+    : fColumn(AColumn), fHiddenList(New<TStringList>()) {}
+
+TPmColExtender::~TPmColExtender() {
+  FreeObj(fHiddenList);
+  FreeObj(fCache);
+}
+
+bool TPmColExtender::GetInterface(const TGUID& iid, void** obj) {
+  if (iid == IPmColExtender::IID || iid == IInterface::IID) {
+    *obj = static_cast<IPmColExtender*>(this);
+    return true;
+  }
+  if (iid == IPmColExtenderExt::IID) {
+    *obj = static_cast<IPmColExtenderExt*>(this);
+    return true;
+  }
+  return TPersistent::GetInterface(iid, obj);
+}
+
+HRESULT TPmColExtender::QueryInterface(const TGUID& iid, void** obj) {
+  return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;
+}
+
+IPtr<IPmGridToColumnConnector> TPmColExtender::Grid() { return fColumn ? fColumn->GetGrid() : nullptr; }
+
+void TPmColExtender::Assign(TPersistent* Source) {
+  IPtr<IPmColExtender> s;
+  if (!Source || !Supports(static_cast<TObject*>(Source), s)) return TPersistent::Assign(Source);
+  SetActive(s->GetActive());
+  if (auto* ext = dynamic_cast<TPmColExtender*>(Source)) SetActiveOnSystem(ext->GetActiveOnSystem());
+  SetIsSystem(s->GetIsSystem());
+  SetIsDesign(s->GetIsDesign());
+  SetColumnID(s->GetColumnID());
+  SetColumnType(s->GetColumnType());
+  SetDisplayType(s->GetDisplayType());
+  SetFieldName(s->GetFieldName());
+  SetExpression(s->GetExpression());
+  SetDisplayLinkedField(s->GetDisplayLinkedField());
+  SetConditionalFormat(s->GetConditionalFormat());
+  SetCondition(s->GetCondition());
+  SetIsCondForeColor(s->GetIsCondForeColor());
+  SetCondForeColor(s->GetCondForeColor());
+  SetIsCondBackColor(s->GetIsCondBackColor());
+  SetCondBackColor(s->GetCondBackColor());
+  SetExpressionBackColor(s->GetExpressionBackColor());
+  SetBackFillRectangle(s->GetBackFillRectangle());
+  SetCondBold(s->GetCondBold());
+  SetCondItalic(s->GetCondItalic());
+  SetIsForeColor(s->GetIsForeColor());
+  SetForeColor(s->GetForeColor());
+  SetIsBackColor(s->GetIsBackColor());
+  SetBackColor(s->GetBackColor());
+  SetBold(s->GetBold());
+  SetItalic(s->GetItalic());
+  SetDisplayMask(s->GetDisplayMask());
+  SetDisplayPercent(s->GetDisplayPercent());
+  SetIsOver100Color(s->GetIsOver100Color());
+  SetOver100Color(s->GetOver100Color());
+  SetBusinessObjectCLSID(s->GetBusinessObjectCLSID());
+}
+
+void TPmColExtender::SetActive(const bool& AValue) {
+  if (AValue == fActive) return;
+  fActive = AValue;
+  if (!AValue) return;
+  if (fColumn) fColumn->SetFieldName(String());
+  fIsDesign = true;
+  IPtr<IPmGridToColumnConnector> grid = Grid();
+  if (grid && (grid->GetComponentState() & csDesigning) && fColumnID.empty()) fColumnID = ZOZGuid::CreateNewPacked();
+}
+
+void TPmColExtender::SetActiveOnSystem(bool AValue) {
+  if (!fActive) fActiveOnSystem = AValue;
+}
+
+void TPmColExtender::SetExpression(const String& AValue) {
+  if (AValue == fExpression) return;
+  fExpression = AValue;
+  fHiddenList->Clear();
+  fHiddenState = 0;
+}
+
+String TPmColExtender::GetProperDBMeaning() {
+  String r = fColumnType == udtLinked ? fFieldName : fExpression;
+  if (fDisplayType == uddtRol) r += u"." + fDisplayLinkedField;
+  return r;
+}
+
+TPmEvalDisplayResult TPmColExtender::GetDisplayValue(TDataSet* ADataset) {
+  TPmEvalDisplayResult r;
+  r.Data = kUnknownValue;
+  TDataSet* D = ADataset;
+  if (!D) {
+    IPtr<IPmGridToColumnConnector> grid = Grid();
+    D = grid ? grid->GetDataSet() : nullptr;
+  }
+  if (fColumnType != udtLinked) {
+    r = Evaluate(GetProperDBMeaning(), TPmQREvResultCache::SubKeyDisplay, D);
+  } else {
+    TField* F = D ? D->FindField(GetProperDBMeaning()) : nullptr;
+    if (!F) {
+      r = Evaluate(GetProperDBMeaning(), TPmQREvResultCache::SubKeyDisplay, D);
+    } else {
+      IPtr<IPmDatasetDataProtection> protection;
+      if (Supports(static_cast<TObject*>(D), protection) && !protection->Accessible(F->FieldName(), String())) {
+        r.Data = rsDataProtectionMask;
+        return r;
+      }
+      switch (fDisplayType) {
+        case uddtDefault:
+        case uddtRol: {
+          TFieldType t = F->DataType();
+          bool numeric = t == ftSmallint || t == ftInteger || t == ftWord || t == ftFloat || t == ftCurrency ||
+                         t == ftBCD || t == ftLargeint;
+          if (!fDisplayMask.empty() && numeric)
+            r.Data = ZOZFloat::FormatFloat(fDisplayMask, F->AsFloat(), String());
+          else if (dynamic_cast<TDateTimeField*>(F) && F->AsFloat() == 0)
+            r.Data = String();
+          else if (dynamic_cast<TBlobField*>(F))
+            r.Data = F->AsString();
+          else
+            r.Data = F->DisplayText();
+          break;
+        }
+        case uddtCheck:
+          r.Data = u"Ne";
+          if (auto* b = dynamic_cast<TBooleanField*>(F))
+            r.DataBool = b->AsBoolean();
+          else if (auto* i = dynamic_cast<TIntegerField*>(F))
+            r.DataBool = i->AsInteger() != 0;
+          if (r.DataBool) r.Data = u"Ano";
+          break;
+        case uddtPercent:
+          if (dynamic_cast<TNumericField*>(F)) {
+            r.DataExt = F->AsFloat();
+            r.Data = Trim(Format(u"%10.0f%%", {r.DataExt * 100}));
+          }
+          break;
+        case uddtDateTime:
+          if (dynamic_cast<TDateTimeField*>(F)) {
+            r.DataExt = F->AsDateTime();
+            r.Data = FormatDateTime(fDisplayMask, F->AsDateTime());
+          }
+          break;
+        case uddtDifferenceInQuantity:
+          if (dynamic_cast<TFloatField*>(F)) {
+            r.DataExt = F->AsFloat();
+            r.Data = F->DisplayText();
+          }
+          break;
+      }
+    }
+  }
+  if (r.ExceptionType == PmEvETDataProtection)
+    r.Data = rsDataProtectionMask;
+  else if (fDisplayType == uddtCheck)
+    r.Data = r.DataBool ? u"Ano" : u"Ne";
+  else
+    r.Data = GetHiddenListText(r.Data);
+  return r;
+}
+
+// Fills AParams from the row and finds the object whose ID the column's field holds.
+static void PrepareObjectAndParams(TPmColExtender* AExt, TDataSet* D, TPmParameters* AParams,
+                                   IPtr<IPmBusinessObject>& O, bool& OK, const IPtr<IPmObjectSpace>& ASpace) {
+  for (Integer i = 0; i < D->Fields()->Count(); ++i) AParams->Add(FieldToParameter((*D->Fields())[i]));
+  if (Trim(AExt->GetFieldName()).empty() || IsBlankOrNullClass(AExt->GetBusinessObjectCLSID())) return;
+  String id = D->FieldByName(AExt->GetFieldName())->AsString();
+  OK = CFxOID::IsValidLength(id);
+  if (!OK || !ASpace) return;
+  O = ASpace->CreateObject(ZOZGuid::Unpack(AExt->GetBusinessObjectCLSID()));
+  O->Load(id, nullptr);
+}
+
+namespace {
+// The parts of an evaluation that a display value and a condition share: the object, the
+// parameters and the cache key.
+struct TEvalFrame {
+  TDataSet* D = nullptr;
+  TOwned<TPmParameters> params{New<TPmParameters>()};
+  IPtr<IPmBusinessObject> O;
+  bool OK = true;
+  String oid;
+  Integer version = 0;
+};
+}  // namespace
+
+// Raises "Výraz nelze vyhodnotit" where no object can be found for the row; false when
+// nothing is to be evaluated.
+static bool PrepareFrame(TPmColExtender* AExt, const IPtr<IPmGridToColumnConnector>& AGrid, TEvalFrame& f) {
+  if (!f.D) throw Exception(rsPmDBGridCannotEvaluate);
+  // Linked and counted columns read the row's business object, which only an object data
+  // set offers; none of the data sets here is one.
+  if (AExt->GetColumnType() != udtExpression) throw Exception(rsPmDBGridCannotEvaluate);
+  PrepareObjectAndParams(AExt, f.D, f.params.get(), f.O, f.OK, AGrid ? AGrid->GetObjectSpace() : nullptr);
+  if (!f.O && !(f.OK && AExt->GetColumnType() == udtExpression)) return false;
+  if (f.O) {
+    f.oid = f.O->GetOID();
+    f.version = f.O->GetVersion();
+  }
+  return true;
+}
+
+static TPmObjectEvaluator* EvaluatorOf(TPmColExtender* AExt, const IPtr<IPmGridToColumnConnector>& AGrid) {
+  if (!AGrid) throw Exception(rsPmDBGridCannotEvaluate);
+  auto* evaluator = dynamic_cast<TPmObjectEvaluator*>(AGrid->GetEvaluator());
+  if (!evaluator) throw Exception(rsPmDBGridCannotEvaluate);
+  if (AExt->GetColumnType() == udtExpression && evaluator->ReportChannel().empty()) AGrid->CreateChannel();
+  return evaluator;
+}
+
+TPmEvalDisplayResult TPmColExtender::Evaluate(const String& AExpression, Integer ASubKey, TDataSet* ADataset) {
+  bool caught = false;
+  return EvaluateChecked(AExpression, ASubKey, ADataset, caught);
+}
+
+TPmEvalDisplayResult TPmColExtender::EvaluateChecked(const String& AExpression, Integer ASubKey, TDataSet* ADataset,
+                                                     bool& ACaught) {
+  TPmEvalDisplayResult r;
+  IPtr<IPmGridToColumnConnector> grid = Grid();
+  try {
+    TEvalFrame f;
+    f.D = ADataset ? ADataset : (grid ? grid->GetDataSet() : nullptr);
+    if (!PrepareFrame(this, grid, f)) return r;
+    TPmQREvResultCache* cache = f.O ? GetCache() : nullptr;
+    TXpEvResultCacheFoundState found = cfsNotFound;
+    if (cache) {
+      if (IsEditing(f.D) && (fGridDrawState & (1u << gdSelected))) cache->SetIsValid(f.oid, f.version, ASubKey, false);
+      cache->ValueResultOf(f.oid, f.version, ASubKey, found, r);
+      if (found == cfsValid) return r;
+    }
+    TPmObjectEvaluator* evaluator = EvaluatorOf(this, grid);
+    TPmEvalDisplayResult raw;
+    switch (fDisplayType) {
+      case uddtCheck:
+      case uddtDifferenceInQuantity:
+        evaluator->EvalDisplay(f.O, f.params.get(), AExpression, String()).Result(r);
+        break;
+      case uddtPercent:
+        evaluator->EvalDisplay(f.O, f.params.get(), AExpression, String()).ResultPercent(r);
+        break;
+      case uddtDateTime:
+        evaluator->EvalDisplay(f.O, f.params.get(), AExpression, String()).ResultDateTime(r, fDisplayMask);
+        break;
+      default:
+        evaluator->EvalDisplayWithDateTimeOption(f.O, f.params.get(), AExpression, fDisplayMask).Result(r);
+    }
+    if (cache) {
+      if (found == cfsNotValid)
+        cache->ChangeValueResult(f.oid, f.version, ASubKey, r);
+      else
+        cache->AddResult(f.oid, f.version, ASubKey, r);
+    }
+  } catch (const ETCPDisconnected&) {
+    throw;
+  } catch (const Exception& e) {
+    r = TPmEvalDisplayResult();
+    r.Data = Format(rsPmDBGridEvalError, {e.Message()});
+    ACaught = true;
+  }
+  return r;
+}
+
+bool TPmColExtender::EvalCondition() {
+  try {
+    IPtr<IPmGridToColumnConnector> grid = Grid();
+    TEvalFrame f;
+    f.D = grid ? grid->GetDataSet() : nullptr;
+    if (!PrepareFrame(this, grid, f)) return false;
+    TPmQREvResultCache* cache = f.O ? GetCache() : nullptr;
+    TXpEvResultCacheFoundState found = cfsNotFound;
+    TPmEvaluationConditionResult c = PmECRFalse;
+    if (cache) {
+      if (IsEditing(f.D) && (fGridDrawState & (1u << gdSelected)))
+        cache->SetIsValid(f.oid, f.version, TPmQREvResultCache::SubKeyCondition, false);
+      c = cache->ValueConditionOf(f.oid, f.version, found);
+      if (found == cfsValid) return c == PmECRTrue;
+    }
+    EvaluatorOf(this, grid)->EvalCondition(f.O, f.params.get(), fCondition).Result(c);
+    if (cache) {
+      if (found == cfsNotValid)
+        cache->ChangeValueCondition(f.oid, f.version, c);
+      else
+        cache->AddCondition(f.oid, f.version, c);
+    }
+    return c == PmECRTrue;
+  } catch (...) {
+    return false;
+  }
+}
+
+// An evaluation that failed paints the neutral white, as a denial does.
+Integer TPmColExtender::EvalExpressionBackColor() {
+  bool caught = false;
+  TPmEvalDisplayResult r = EvaluateChecked(fExpressionBackColor, TPmQREvResultCache::SubKeyBackColor, nullptr, caught);
+  if (caught) return 0xFFFFFF;
+  Integer color = 0;
+  r.ResultBackColor(color);
+  return color;
+}
+
+// The row's display text, written as the grid writes a field's; the formatting of extended
+// cells (colours, check boxes, percent bars) comes with their own drawing.
+void TPmColExtender::Draw(TRect& ARect, TGridDrawState AState) {
+  fGridDrawState = AState;
+  IPtr<IPmGridToColumnConnector> grid = Grid();
+  auto* g = grid ? dynamic_cast<TPmDBGrid*>(grid->GetInstance()) : nullptr;
+  if (!g || !fColumn) return;
+  String text = GetDisplayValueAsString(nullptr);
+  TCanvas* c = g->Canvas();
+  g->WriteText(c, ARect, c->TextWidth(u" ") + 2, (ARect.Height() - c->TextHeight(text)) / 2, text,
+               fColumn->GetAlignment(), false, g->ClientWidth() - g->EdgeHorizontal());
+}
+
+void TPmColExtender::SetHiddenCaptions(const String& AEnumText, Integer AStartValue) {
+  fHiddenList->Clear();
+  fHiddenList->SetText(AEnumText);
+  fHiddenStartValue = AStartValue;
+  fHiddenState = fHiddenList->Count() > 0 ? 2 : 1;
+}
+
+// The captions come from the user-field definition of the column's field, which needs the
+// row's object data set; without one the search ends with nothing found.
+void TPmColExtender::LoadHiddenList() {
+  if (fHiddenState != 0) return;
+  fHiddenState = 1;
+}
+
+String TPmColExtender::GetHiddenListText(const String& T) {
+  if (fColumnType != udtCounted) return T;
+  LoadHiddenList();
+  if (fHiddenState != 2 || T.empty()) return T;
+  Integer S = fHiddenStartValue;
+  Integer C = fHiddenList->Count();
+  Integer v = 0;
+  if (!TryStrToInt(T, v)) return Format(rsPmDBGridEnumNotFound, {T});
+  // Zero means "none" when the list starts above it; a list starting below zero holds it.
+  if (v == 0 && S > 0) return String();
+  if (v < S || v > S + C - 1) return Format(rsPmDBGridEnumNotFound, {T});
+  return fHiddenList->Strings(v - S);
+}
+
+TPmQREvResultCache* TPmColExtender::GetCache() {
+  if (!fCache) {
+    const TPmStartupSettings* settings = StartupSettings();
+    Integer size = settings ? settings->Client.UserDefinedColumnsCache : 150;
+    if (size > 0) fCache = New<TPmQREvResultCache>(size);
+  }
+  return fCache;
+}
+
+void TPmColExtender::ClearCache() {
+  if (fCache) fCache->Clear();
+}
+
+// The current row's object would need an object data set; without one the whole cache goes.
+void TPmColExtender::ClearCacheOnCurrentRow() {
+  if (fCache) fCache->Clear();
+}
+
+// --- TPmColumn ---
+
+TPmColumn::TPmColumn() : fColExtender(New<TPmColExtender>(IPtr<IPmColumnToColExtenderConnector>(this))) {}
+
+TPmColumn::~TPmColumn() { FreeObj(fColExtender); }
+
+void TPmColumn::Assign(TPersistent* Source) {
+  TColumn::Assign(Source);
+  auto* src = dynamic_cast<TPmColumn*>(Source);
+  if (!src) return;
+  TCollection* owner = Collection();
+  if (owner) owner->BeginUpdate();
+  try {
+    fColExtender->Assign(src->fColExtender);
+  } catch (...) {
+    if (owner) owner->EndUpdate();
+    throw;
+  }
+  if (owner) owner->EndUpdate();
+}
+
+IPtr<IPmGridToColumnConnector> TPmColumn::GetGrid() {
+  auto* grid = dynamic_cast<TPmDBGrid*>(Grid());
+  return grid ? IPtr<IPmGridToColumnConnector>(static_cast<IPmGridToColumnConnector*>(grid)) : nullptr;
+}
+
+String TPmColumn::CookFieldName() {
+  return fColExtender->GetActive() ? fColExtender->GetProperDBMeaning() : FieldName();
+}
+
+String TPmColumn::GetIdentificator() {
+  if (fColExtender->GetActive()) return fColExtender->GetColumnID();
+  if (!FieldName().empty()) return FieldName();
+  String caption = GetTitleCaption();
+  std::replace(caption.begin(), caption.end(), u'=', u'^');
+  return u"^" + caption;
+}
+
+String TPmColumn::GetTitleCaption() { return Title()->Caption(); }
+
+bool TPmColumn::GetIsFixed() {
+  IPtr<IPmGridToColumnConnector> grid = GetGrid();
+  return grid && grid->GetIsColumnFixed(Index());
+}
+
+// --- TPmDBGridColumns ---
+
+TPmColumn* TPmDBGridColumns::GetColumnByIdentificator(const String& AIdentificator) const {
+  for (Integer i = 0; i < Count(); ++i)
+    if (GetColumn(i)->GetIdentificator() == AIdentificator) return GetColumn(i);
+  return nullptr;
+}
+
+void TPmDBGridColumns::ClearCacheOnColumns() {
+  for (Integer i = 0; i < Count(); ++i)
+    if (auto* c = dynamic_cast<TPmColumn*>(Items(i))) c->ColExtender()->ClearCache();
+}
+
+void TPmDBGridColumns::ClearCacheOnCurrentRow() {
+  for (Integer i = 0; i < Count(); ++i)
+    if (auto* c = dynamic_cast<TPmColumn*>(Items(i))) c->ColExtender()->ClearCacheOnCurrentRow();
+}
+
+// --- TPmDBGridDataLink ---
+
+void TPmDBGridDataLink::DataSetChanged() {
+  TGridDataLink::DataSetChanged();
+  TDataSet* ds = DataSet();
+  if (!ds || IsEditing(ds)) return;
+  auto* grid = dynamic_cast<TPmDBGrid*>(Grid());
+  if (!grid || grid->SelectedRows()->Count() <= 0) return;
+  TPmDbGridAfterSelectionChangedEvent saved = grid->AfterSelectionChanged;
+  grid->AfterSelectionChanged = TPmDbGridAfterSelectionChangedEvent();
+  try {
+    if (!grid->IsPagingDataSet()) grid->SelectedRows()->Refresh();
+  } catch (...) {
+    grid->AfterSelectionChanged = saved;
+    throw;
+  }
+  grid->AfterSelectionChanged = saved;
+}
+
+void TPmDBGridDataLink::EditingChanged() {
+  TGridDataLink::EditingChanged();
+  TDataSet* ds = DataSet();
+  auto* grid = dynamic_cast<TPmDBGrid*>(Grid());
+  if (ds && grid && grid->Columns() && !IsEditing(ds)) grid->PmColumns()->ClearCacheOnCurrentRow();
+}
+
+void TPmDBGridDataLink::FocusControl(TField** Field) {
+  if (IsModified()) TGridDataLink::FocusControl(Field);
+}
