@@ -282,6 +282,7 @@ void TPmDataCollection::ItemNotify(TPmDataItem* Item, TPmDataItemEventType Event
       break;
     case deChangeKey:
       ReindexID(Item);
+      KeysChanged();
       if (fSorted) {
         PlaceSorted(Item);
         DoDataChange();
@@ -374,7 +375,34 @@ void TPmDataCollection::Renumber() {
   fPositionsValid = true;
 }
 
-void TPmDataCollection::Appended(TPmDataItem* Item) { Item->fPosition = GetCount() - 1; }
+void TPmDataCollection::Appended(TPmDataItem* Item) {
+  Item->fPosition = GetCount() - 1;
+  KeysChanged();
+}
+
+void TPmDataCollection::KeysChanged() {
+  fNumericKeysBuilt = false;
+  fSearchesSinceChange = 0;
+}
+
+bool TPmDataCollection::BuildNumericKeys(bool AIntegers) {
+  fNumericKeys.clear();
+  fNumericKeys.reserve(fItems.size());
+  try {
+    for (TPmDataItem* item : fItems) {
+      const String key = item->GetKey();
+      fNumericKeys.push_back(AIntegers ? KeyTextToIntegerDef(key, 0) : KeyTextToFloatDef(key, 0));
+    }
+  } catch (const Exception&) {
+    // A key that cannot be read: the search reads the keys itself, as before, and tries
+    // again only after as many searches more.
+    fNumericKeys.clear();
+    fSearchesSinceChange = 0;
+    return false;
+  }
+  fNumericKeysBuilt = true;
+  return true;
+}
 
 bool TPmDataCollection::Exists(const TBookmark& Item) {
   TPmDataItem* item;
@@ -394,6 +422,7 @@ void TPmDataCollection::Delete(Integer Index) {
   if (at >= 0) {
     fItems.erase(fItems.begin() + at);
     if (at != GetCount()) PositionsChanged();
+    KeysChanged();
     IndexLeft(item);
   }
   FreeOwnedItem(item);
@@ -425,6 +454,7 @@ void TPmDataCollection::Exchange(Integer Index1, Integer Index2) {
     GetItem(Index2);
     std::swap(fItems[Index1], fItems[Index2]);
     std::swap(fItems[Index1]->fPosition, fItems[Index2]->fPosition);
+    KeysChanged();
   }
   DoDataChange();
 }
@@ -703,6 +733,7 @@ void TPmDataCollection::CheckNotSortedForChange() {
 }
 
 void TPmDataCollection::UpdateOrderKey() {
+  KeysChanged();
   TPmBusinessKeyDescRecord key;
   if (OrderKeyOf(fKeysDefinition, fOrder, key)) {
     fKeyDataType = key.DataType;
@@ -737,6 +768,7 @@ void TPmDataCollection::SetKeyDataType(TPmKeyDataType AValue) {
   if (fKeysDefinition) throw PmError(3406, u"KeyDataTypeCannotBeChanged", esFatal);
   if (!GetComparer(AValue, false)) throw PmError(3407, u"KeyDataTypeInvalid", esFatal);
   fKeyDataType = AValue;
+  KeysChanged();
   if (fSorted) Sort();
 }
 
@@ -757,6 +789,7 @@ void TPmDataCollection::SetSorted(bool AValue) {
 
 void TPmDataCollection::SortedSoftly() {
   CheckNotSortedForChange();
+  KeysChanged();
   fSorted = true;
 }
 
@@ -796,6 +829,7 @@ void TPmDataCollection::SortItems() {
       fItems[i]->fPosition = static_cast<Integer>(i);
     }
     fPositionsValid = true;
+    KeysChanged();
   } catch (...) {
     ProgressStop();
     throw;
@@ -827,10 +861,19 @@ Integer TPmDataCollection::IndexOfKey(const String& AKey, bool Partial, bool App
       if (compare(fItems[i]) == 0) return i;
     return -1;
   }
+  // Reading the keys anew costs more than their numbers kept in a row once the collection is
+  // searched again and again.
+  if ((integers || floats) && !fNumericKeysBuilt) {
+    Integer steps = 1;
+    while ((1 << steps) < count && steps < 30) ++steps;
+    if (++fSearchesSinceChange >= count / steps) BuildNumericKeys(integers);
+  }
+  const bool kept = (integers || floats) && fNumericKeysBuilt;
+  const double numberKey = integers ? static_cast<double>(integerKey) : floatKey;
   Integer low = 0, high = count - 1, mid = 0, c = 0, result = -1;
   while (low <= high) {
     mid = (low + high) / 2;
-    c = compare(fItems[mid]);
+    c = kept ? ThreeWay(fNumericKeys[static_cast<size_t>(mid)], numberKey) : compare(fItems[mid]);
     if (fDescendingOrder) c = -c;
     if (c < 0) {
       low = mid + 1;

@@ -19,7 +19,9 @@
 // step with every item that joins or leaves; a found item is checked against the ID asked for,
 // so an ID that changed unnoticed costs a rebuild, never a wrong item. An item whose ID changes
 // tells its collection through deChangeKey or IDChanged. Each item remembers its position, which
-// a change in the middle of the list renumbers on the next IndexOf.
+// a change in the middle of the list renumbers on the next IndexOf. A sorted collection searched
+// again and again by a number key keeps the keys' numbers, so an item whose key changes tells
+// its collection (deChangeKey), as its place in the order already asks.
 #pragma once
 
 #include <unordered_map>
@@ -367,8 +369,13 @@ class TPmDataCollection : public TImplements<TPmDataItemCollection, IPmDataColle
   Integer Compare(TPmDataItem* AItem, const String& AKey, bool APartial);
   // Positions and the ID index.
   void Renumber();
-  void PositionsChanged() { fPositionsValid = false; }
+  void PositionsChanged() {
+    fPositionsValid = false;
+    KeysChanged();
+  }
   void Appended(TPmDataItem* Item);
+  void KeysChanged();
+  bool BuildNumericKeys(bool AIntegers);
   bool BuildIDIndex();
   void DropIDIndex();
   void IndexJoined(TPmDataItem* Item);
@@ -394,4 +401,9 @@ class TPmDataCollection : public TImplements<TPmDataItemCollection, IPmDataColle
   // Object ID -> item; nil marks an ID several items share (the first in order wins: a scan).
   std::unordered_map<String, TPmDataItem*> fIDIndex;
   bool fIDIndexBuilt = false;
+  // The numbers of the keys in list order, for the search of a sorted collection by a number
+  // key: built once the searches since the last change have read about as many keys.
+  std::vector<double> fNumericKeys;
+  bool fNumericKeysBuilt = false;
+  Integer fSearchesSinceChange = 0;
 };

@@ -130,8 +130,8 @@ TNCLCustStringGrid::TNCLCustStringGrid(TComponent* owner) : TNVclStringGrid(owne
   SetDefaultRowHeight(25);
   fSortedList = New<TNCLSortedList>();
   fColumnsOptions = New<TNCLListColumnOptions>(this);
-  for (auto [bitmap, name] : {std::pair{&fBtmSort, u"SG_SORT"}, std::pair{&fBtmSortUp, u"SG_SORT_UP"},
-                              std::pair{&fBtmSortDown, u"SG_SORT_DOWN"}, std::pair{&fBtmCursor, u"SG_CURSOR"}}) {
+  for (auto [bitmap, name] : {std::pair{&fBtmSort, u"SSGRID_SORT"}, std::pair{&fBtmSortUp, u"SSGRID_SORT_UP"},
+                              std::pair{&fBtmSortDown, u"SSGRID_SORT_DOWN"}, std::pair{&fBtmCursor, u"SSGRID_CURSOR"}}) {
     *bitmap = New<TBitmap>();
     try {
       (*bitmap)->LoadFromResourceName(0, name);

@@ -457,6 +457,32 @@ TEST(DataCollectionSearch, IndexOfKeyAndSeekAtBothEnds) {
   EXPECT_EQ(BookmarkToDataItem(mark)->GetID(), u"2");
 }
 
+// A collection searched again and again by a number key keeps the keys' numbers; every change
+// of a key, an item or the order is seen by the next search.
+TEST(DataCollectionSearch, RepeatedNumberSearchesFollowEveryChange) {
+  auto c = NewCollection();
+  c->SetKeyDataType(ktInteger);
+  TTestItem* items[8];
+  for (int i = 0; i < 8; ++i) items[i] = Add(c.get(), IntToStr(i), IntToStr(10 * i));
+  c->SetSorted(true);
+  auto find = [&](const char16_t* key) {
+    Integer found = -1;
+    for (int n = 0; n < 4; ++n) found = c->IndexOfKey(key, false, false);  // searched often enough
+    return found < 0 ? std::string("-") : Narrow(c->GetItem(found)->GetID());
+  };
+  EXPECT_EQ(find(u"30"), "3");
+  items[3]->ChangeKey(u"75");
+  EXPECT_EQ(find(u"30"), "-");
+  EXPECT_EQ(find(u"75"), "3");
+  Add(c.get(), u"n", u"35");
+  EXPECT_EQ(find(u"35"), "n");
+  c->Delete(c->IndexOfKey(u"35", false, false));
+  EXPECT_EQ(find(u"35"), "-");
+  c->SetDescendingOrder(true);
+  EXPECT_EQ(find(u"75"), "3");
+  EXPECT_EQ(c->IndexOfKey(u"72", false, true), 1);  // 70 follows 75 going down
+}
+
 TEST(DataCollectionSearch, PlaceSortedKeepsTheOrder) {
   auto c = NewCollection();
   for (auto [id, key] : {std::pair{u"a", u"m"}, {u"b", u"c"}, {u"c", u"x"}}) Add(c.get(), id, key);

@@ -104,4 +104,30 @@ TEST_F(PackageData, RowsReadTheirEntryAndReportKeyChanges) {
   EXPECT_THROW(stale->HasMoniker(), PmError);
 }
 
+// A new object's row gets its ID when saved, and the rows' ID look-up follows.
+struct TNewObjects : TObject {
+  TFakeHost* Host;
+  TGUID Clsid;
+  void Get(const String&, IPtr<IPmBusinessObject>& AObject) {
+    AObject = Host->Space()->CreateObject(Clsid);
+    AObject->NewWithoutIdentity();
+  }
+};
+
+TEST_F(PackageData, ASavedNewRowIsFoundUnderItsNewID) {
+  TNewObjects factory;
+  factory.Host = &host;
+  factory.Clsid = kClass;
+  p->OnGetBusinessObject = TPmGetBusinessObjectEvent(&factory, &TNewObjects::Get);
+  const Integer c = p->Add(String());
+  p->FillCollection(rows.get());
+  TPmDataItem* row = rows->GetItem(0);
+  EXPECT_EQ(rows->GetItemFromMemory(String()), row);
+  row->Save();
+  const String oid = p->GetOID(c);
+  ASSERT_FALSE(oid.empty());
+  EXPECT_EQ(rows->GetItemFromMemory(oid), row);
+  EXPECT_EQ(rows->GetItemFromMemory(String()), nullptr);
+}
+
 }  // namespace

@@ -85,10 +85,10 @@ const TBuiltInStrip kPictures[] = {
     // The grids' sort arrows: nine 16 x 16 images side by side.
     {u"THEME_SORTARROWS", 1, 16, 16, 9},
     // The string grid's sort signs and row cursor (9 x 17).
-    {u"SG_SORT", 1, 9, 17, 1},
-    {u"SG_SORT_UP", 1, 9, 17, 1},
-    {u"SG_SORT_DOWN", 1, 9, 17, 1},
-    {u"SG_CURSOR", 1, 9, 17, 1}};
+    {u"SSGRID_SORT", 1, 9, 17, 1},
+    {u"SSGRID_SORT_UP", 1, 9, 17, 1},
+    {u"SSGRID_SORT_DOWN", 1, 9, 17, 1},
+    {u"SSGRID_CURSOR", 1, 9, 17, 1}};
 
 const TBuiltInStrip* FindStrip(const String& name, Integer& variant) {
   variant = 0;
