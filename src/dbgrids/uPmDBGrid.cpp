@@ -7,6 +7,7 @@
 #include "dbgrids/oDummyGridColumnsManager.h"
 #include "dbgrids/uPmDataSetBookmarks.h"
 #include "dbgrids/uPmInfoGridPanel.h"
+#include "datasets/uDatasetHooks.h"
 #include "editors/fConfirm.h"
 #include "expressions/iReportChannels.h"
 #include "expressions/uEvalObj.h"
@@ -20,12 +21,6 @@
 PM_CLASS_IMPL(TPmDBGrid)
 
 const Char* const rsPmDBGridNotOnPaging = u"Method %0:s is not supported on PagingDataSet";
-
-namespace {
-TPmDBGridFindObjectSpaceHook gFindObjectSpaceHook = nullptr;
-}
-
-void SetPmDBGridFindObjectSpaceHook(TPmDBGridFindObjectSpaceHook AHook) { gFindObjectSpaceHook = AHook; }
 
 TPmDBGrid::TPmDBGrid(TComponent* AOwner) : TImplements(AOwner) {
   // The base constructors made their own collection and link: their factories are ours.
@@ -335,9 +330,8 @@ IPtr<IPmApplicationContext> TPmDBGrid::GetAppContext() {
 
 IPtr<IPmObjectSpace> TPmDBGrid::ObjectSpace() {
   if (OnGetObjectSpace) return OnGetObjectSpace(this);
-  if (!gFindObjectSpaceHook) return nullptr;
   TComponent* components[] = {this, DataSource()};
-  return gFindObjectSpaceHook(std::span<TComponent* const>(components, DataSource() ? 2 : 1));
+  return FindObjectSpaceThroughHook({}, std::span<TComponent* const>(components, DataSource() ? 2 : 1));
 }
 
 bool TPmDBGrid::IsDataSetDriven() { return DataSource() && DataSource()->DataSet(); }

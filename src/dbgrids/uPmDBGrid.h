@@ -31,11 +31,6 @@ extern const Char* const rsPmDBGridCannotEvaluate;   // "Výraz nelze vyhodnotit
 extern const Char* const rsPmDBGridEnumNotFound;     // "Položka výčtu (%s) nebyla nalezena"
 extern const Char* const rsPmDBGridNotOnPaging;      // "Method %0:s is not supported on PagingDataSet"
 
-// The object space of a grid when no event answers: installed by the layer that knows the
-// forms' contexts.
-using TPmDBGridFindObjectSpaceHook = IPtr<IPmObjectSpace> (*)(std::span<TComponent* const> AComponents);
-void SetPmDBGridFindObjectSpaceHook(TPmDBGridFindObjectSpaceHook AHook);
-
 #define PM_EXT_PROP(Type, Name)                                    \
   Type Get##Name() override { return f##Name; }                    \
   void Set##Name(const Type& AValue) override { f##Name = AValue; }

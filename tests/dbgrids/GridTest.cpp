@@ -8,6 +8,7 @@
 #include "backend/support/FakeBusinessStubs.h"
 #include "businessobjects/uObjectCreationService.h"
 #include "common/FakeProfiler.h"
+#include "datasets/uDatasetHooks.h"
 #include "dbgrids/oDummyGridColumnsManager.h"
 #include "sys/vcl/gfx/ImgList.h"
 
@@ -100,6 +101,24 @@ TEST_F(GridTest, TheNullManagerGivesWayToTheHostsOnceAnObjectSpaceAppears) {
   first = nullptr;
   FreeAndNil(grid);
   EXPECT_EQ(log.back(), "Dispose");
+}
+
+// Without its own event the grid asks the layer that knows the forms, naming itself and its source.
+TEST_F(GridTest, WithoutAnEventTheObjectSpaceComesThroughTheDataSetsHook) {
+  MakeGrid();
+  static IPtr<IPmObjectSpace> hookSpace;
+  static std::vector<TComponent*> asked;
+  hookSpace = IPtr<IPmObjectSpace>(New<TFakeSpace>());
+  asked.clear();
+  SetFindObjectSpaceHook([](const TPmOnGetObjectSpaceEvent&, std::span<TComponent* const> AComponents) {
+    asked.assign(AComponents.begin(), AComponents.end());
+    return hookSpace;
+  });
+  EXPECT_EQ(grid->ObjectSpace(), hookSpace);
+  EXPECT_EQ(asked, (std::vector<TComponent*>{grid, grid->DataSource()}));
+  SetFindObjectSpaceHook(nullptr);
+  hookSpace = nullptr;
+  EXPECT_EQ(grid->ObjectSpace(), nullptr);
 }
 
 TEST_F(GridTest, AtDesignTimeTheManagerIsTheNullOne) {
