@@ -242,7 +242,17 @@ void RegisterPackageDataSetProperties() {
            u"BusinessObjectCLSID", [](const C* o) { return const_cast<C*>(o)->BusinessObjectCLSID(); },
            [](C* o, const String& v) { o->SetBusinessObjectCLSID(v); }),
        PublishedProperty<C>(
-           u"KeyNames", [](const C* o) { return o->KeyNames(); }, [](C* o, TStrings* v) { o->SetKeyNames(v); })});
+           u"MaxMonikers", [](const C* o) { return const_cast<C*>(o)->MaxMonikers(); },
+           [](C* o, Integer v) { o->SetMaxMonikers(v); }),
+       PublishedProperty<C>(
+           u"MinMonikers", [](const C* o) { return const_cast<C*>(o)->MinMonikers(); },
+           [](C* o, Integer v) { o->SetMinMonikers(v); }),
+       PublishedProperty<C>(
+           u"KeyNames", [](const C* o) { return o->KeyNames(); }, [](C* o, TStrings* v) { o->SetKeyNames(v); }),
+       PublishedProperty<C>(
+           u"OnGetBusinessObject",
+           [](const C* o) { return TPmGetBusinessObjectEvent(const_cast<C*>(o)->OnGetBusinessObject()); },
+           [](C* o, const TPmGetBusinessObjectEvent& v) { o->OnGetBusinessObject() = v; })});
 }
 
 void UnregisterPackageDataSetProperties() {

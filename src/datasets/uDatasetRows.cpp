@@ -73,9 +73,38 @@ void TPmNotPositionedRowsObjectDataSet::InitializeRegistry() {
   gRegistry->RegisterType(HeaderLinkTypeName, [] {
     return IPtr<IInterface>(static_cast<IPmHeaderDataLink*>(New<TPmHeaderDataLink>()));
   });
+
+  using R = TPmNotPositionedRowsObjectDataSet;
+  RegisterPublishedProperties(
+      R::StaticClass(),
+      {PublishedProperty<R>(
+           u"HeaderSource", [](const R* o) { return const_cast<R*>(o)->HeaderSource(); },
+           [](R* o, TDataSource* v) { o->SetHeaderSource(v); }),
+       PublishedProperty<R>(
+           u"OnGetRowsCollection", [](const R* o) { return o->OnGetRowsCollection; },
+           [](R* o, const TPmGetRowsCollectionEvent& v) { o->OnGetRowsCollection = v; }),
+       PublishedProperty<R>(
+           u"OnFilterRowEvent", [](const R* o) { return o->OnFilterRowEvent; },
+           [](R* o, const TPmFilterRowEvent& v) { o->OnFilterRowEvent = v; }),
+       PublishedProperty<R>(
+           u"HeaderDatasetBeforeSet", [](const R* o) { return o->HeaderDatasetBeforeSet; },
+           [](R* o, const TDataSetNotifyEvent& v) { o->HeaderDatasetBeforeSet = v; }),
+       PublishedProperty<R>(
+           u"HeaderDatasetAfterSet", [](const R* o) { return o->HeaderDatasetAfterSet; },
+           [](R* o, const TDataSetNotifyEvent& v) { o->HeaderDatasetAfterSet = v; }),
+       PublishedProperty<R>(
+           u"OnLinkedDatasetNotificationEvent", [](const R* o) { return o->OnLinkedDatasetNotificationEvent; },
+           [](R* o, const TPmLinkedDatasetNotificationEvent& v) { o->OnLinkedDatasetNotificationEvent = v; }),
+       PublishedProperty<R>(
+           u"HideDeletedDependentRows", [](const R* o) { return o->HideDeletedDependentRows(); },
+           [](R* o, bool v) { o->SetHideDeletedDependentRows(v); }),
+       PublishedProperty<R>(
+           u"OnAfterSort", [](const R* o) { return const_cast<R*>(o)->GetOnAfterSort(); },
+           [](R* o, const TNotifyEvent& v) { o->SetOnAfterSort(v); })});
 }
 
 void TPmNotPositionedRowsObjectDataSet::FinalizeRegistry() {
+  UnregisterPublishedProperties(TPmNotPositionedRowsObjectDataSet::StaticClass());
   gRegistry = nullptr;
 }
 

@@ -185,4 +185,24 @@ TEST_F(RowsDataSet, AHeaderThatIsNoObjectDataSetBindsNothing) {
   EXPECT_EQ(loose->HeaderDataSet(), nullptr);
 }
 
+// Forms store these by name: each must be reachable through the class's published list.
+TEST_F(RowsDataSet, RowsAndCompactDataSetsPublishTheirProperties) {
+  for (const char16_t* name : {u"HeaderSource", u"OnGetRowsCollection", u"OnFilterRowEvent", u"HeaderDatasetBeforeSet",
+                               u"HeaderDatasetAfterSet", u"OnLinkedDatasetNotificationEvent",
+                               u"HideDeletedDependentRows", u"OnAfterSort"})
+    EXPECT_NE(GetPropInfo(rows->ClassType(), name), nullptr) << U8(name);
+  const TPropInfo* hide = GetPropInfo(rows->ClassType(), u"HideDeletedDependentRows");
+  SetOrdProp(rows.get(), hide, 1);
+  EXPECT_TRUE(rows->HideDeletedDependentRows());
+
+  TOwned<TPmCompactDataSet> compact(New<TPmCompactDataSet>());
+  for (const char16_t* name : {u"AutoFill", u"BusinessObjectCLSID", u"MaxMonikers", u"MinMonikers", u"KeyNames",
+                               u"OnGetBusinessObject", u"Mappings", u"OnCanAddIndex", u"OnAddIndex", u"OnAfterSort"})
+    EXPECT_NE(GetPropInfo(compact->ClassType(), name), nullptr) << U8(name);
+  SetOrdProp(compact.get(), GetPropInfo(compact->ClassType(), u"MaxMonikers"), 40);
+  SetOrdProp(compact.get(), GetPropInfo(compact->ClassType(), u"MinMonikers"), 5);
+  EXPECT_EQ(compact->MaxMonikers(), 40);
+  EXPECT_EQ(compact->MinMonikers(), 5);
+}
+
 }  // namespace rowsdataset_test
