@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "businessobjects/support/FakeHost.h"
 #include "common/TestSupport.h"
 #include "datasets/support/ObjectWorld.h"
+#include "datasets/uDatasetHooks.h"
 #include "datasets/uDatasetPackage.h"
 #include "businessobjects/uKeysDefinition.h"
 #include "runtime/iZOZGuids.h"
@@ -534,6 +536,56 @@ TEST_F(ObjectDataSet, ClassIDWrittenWhileClosedDropsTheKeys) {
   ds->SetBusinessObjectCLSID(u"nonsense");  // the packer's rules: a null class, which still gets its keys
   EXPECT_EQ(ds->GetBusinessObjectCLSID(), TGUID{});
   EXPECT_TRUE(ds->GetKeysDefinition());
+}
+
+
+// A bound control as the editors publish it: only its DataField matters here.
+class TBoundControl : public TWinControl {
+  PM_CLASS_INLINE(TBoundControl, u"TBoundControl", TWinControl)
+ public:
+  using TWinControl::TWinControl;
+  String DataField;
+};
+
+std::map<TControl*, bool>& ReadOnlyStates() {
+  static std::map<TControl*, bool> states;
+  return states;
+}
+
+// Bound controls follow what the current object lets them change, nested ones too; a control
+// without DataField or with an empty one is left alone, and without an object all are locked.
+TEST_F(ObjectDataSet, BoundControlsFollowTheCurrentObjectsUpdateRights) {
+  RegisterPublishedProperties(
+      TBoundControl::StaticClass(),
+      {PublishedProperty<TBoundControl>(
+          u"DataField", [](const TBoundControl* c) { return c->DataField; },
+          [](TBoundControl* c, const String& v) { c->DataField = v; })});
+  const TPmControlsReadOnlyHooks saved = ControlsReadOnlyHooks();
+  TPmControlsReadOnlyHooks hooks;
+  hooks.SetReadOnly = [](TControl* AControl, bool AReadOnly) { ReadOnlyStates()[AControl] = AReadOnly; };
+  SetControlsReadOnlyHooks(hooks);
+  ReadOnlyStates().clear();
+  world.ReadOnly = {u"QTY"};
+
+  TOwned<TBoundControl> panel(New<TBoundControl>(nullptr));
+  auto* name = New<TBoundControl>(panel.get());
+  auto* qty = New<TBoundControl>(panel.get());
+  auto* unbound = New<TBoundControl>(panel.get());
+  auto* plain = New<TWinControl>(panel.get());
+  for (TControl* c : std::initializer_list<TControl*>{name, qty, unbound, plain}) c->SetParent(panel.get());
+  name->DataField = u"Name";
+  qty->DataField = u" Qty ";
+
+  OpenWithRows();
+  ds->UpdateReadOnlyControlsStateRecursive(panel.get());
+  EXPECT_EQ(ReadOnlyStates(), (std::map<TControl*, bool>{{name, false}, {qty, true}}));
+  ds->Close();
+  ReadOnlyStates().clear();
+  ds->UpdateReadOnlyControlsState(std::vector<TControl*>{name, unbound, plain});
+  EXPECT_EQ(ReadOnlyStates(), (std::map<TControl*, bool>{{name, true}, {unbound, true}}));
+
+  SetControlsReadOnlyHooks(saved);
+  UnregisterPublishedProperties(TBoundControl::StaticClass());
 }
 
 }  // namespace objectdataset_test

@@ -205,4 +205,20 @@ TEST_F(RowsDataSet, RowsAndCompactDataSetsPublishTheirProperties) {
   EXPECT_EQ(compact->MinMonikers(), 5);
 }
 
+// A row marked for delete elsewhere (by a rule of the header, say) stays visible until a delete
+// here sweeps the marked rows, and only when the data set is asked to.
+TEST_F(RowsDataSet, DeletingSweepsRowsMarkedElsewhereOnlyWhenAskedTo) {
+  rowsOf->AddNewObject()->SetFieldValueAsString(u"Name", u"Podložky");
+  rows->Close();
+  rows->Open();
+  rowsOf->GetBusinessObject(2)->MarkForDelete();
+  rows->First();
+  rows->Delete();
+  EXPECT_EQ(RowNames(), (std::vector<String>{u"Matice", u"Podložky"}));
+  rows->SetHideDeletedDependentRows(true);
+  rows->First();
+  rows->Delete();
+  EXPECT_EQ(RowNames(), std::vector<String>{});
+}
+
 }  // namespace rowsdataset_test
