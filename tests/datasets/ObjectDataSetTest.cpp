@@ -409,6 +409,26 @@ TEST_F(ObjectDataSet, RefreshAndRestoreLastSelectedItem) {
   EXPECT_EQ(h.Seen, std::vector<String>{u"scroll"});
 }
 
+// A data set that fills itself when it opens keeps the remembered row through a refresh, and
+// the scroll is not reported twice.
+TEST_F(ObjectDataSet, RefreshFindsTheRememberedRowAgain) {
+  struct TFiller {
+    std::function<void()> fill;
+    void Fill(TPmCustomDataSet*) { fill(); }
+  } filler{[this] {
+    for (const String& oid : {first, second}) ds->AddMoniker(world.MonikerFor(world.Load(oid)));
+  }};
+  ds->OnOpen = TPmCustomDataSetEvent(&filler, &TFiller::Fill);
+  ds->Open();
+  ds->Resync(0);
+  ds->Last();
+  THandlers h;
+  ds->AfterScroll = TDataSetNotifyEvent(&h, &THandlers::AfterScroll);
+  EXPECT_TRUE(ds->RefreshAndRestoreLastSelectedItem());
+  EXPECT_EQ(Field(u"Name"), u"Beta");
+  EXPECT_EQ(h.Seen.size(), 1u);
+}
+
 TEST_F(ObjectDataSet, ItemsByIDAndMonikers) {
   OpenWithRows();
   EXPECT_EQ(ds->GetMonikerById(second)->GetOID(), second);

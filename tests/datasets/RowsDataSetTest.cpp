@@ -221,4 +221,22 @@ TEST_F(RowsDataSet, DeletingSweepsRowsMarkedElsewhereOnlyWhenAskedTo) {
   EXPECT_EQ(RowNames(), std::vector<String>{});
 }
 
+// The header's rule names a row by its place in the rows collection; the data set goes to that
+// row and asks for the field's control there.
+TEST_F(RowsDataSet, RowsFocusControlFocusesTheFieldOnTheCollectionsRow) {
+  struct TFocusLog {
+    RowsDataSet* test;
+    std::vector<String> seen;
+    void BeforeFocus(TObject*, const String& AFieldName, bool& AFocused) {
+      seen.push_back(AFieldName + u"@" + test->rows->FieldByName(u"Name")->AsString());
+      AFocused = true;
+    }
+  } log{this, {}};
+  rows->OnBeforeFocusControl = TPmDataDatasetBeforeFocusControlEvent(&log, &TFocusLog::BeforeFocus);
+  rows->Last();
+  rows->RowsFocusControl(0, u"Qty");
+  rows->RowsFocusControl(1, u"Price");
+  EXPECT_EQ(log.seen, (std::vector<String>{u"Qty@Šrouby", u"Price@Matice"}));
+}
+
 }  // namespace rowsdataset_test
