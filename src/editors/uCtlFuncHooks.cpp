@@ -1,8 +1,10 @@
 #include "editors/uCtlFuncHooks.h"
 
+#include "datasets/uDataset.h"
 #include "datasets/uDatasetHooks.h"
 #include "editors/uCtlFunc.h"
 #include "editors/uPmPageControl.h"
+#include "editors/uVisualEffects.h"
 
 namespace {
 bool PageControlPages(TControl* AControl, std::vector<TControl*>& APages) {
@@ -15,5 +17,12 @@ bool PageControlPages(TControl* AControl, std::vector<TControl*>& APages) {
 void SetReadOnly(TControl* AControl, bool AReadOnly) { SetControlsReadOnly({AControl}, AReadOnly); }
 }  // namespace
 
-void InitializeCtlFuncHooks() { SetControlsReadOnlyHooks({PageControlPages, SetReadOnly}); }
-void FinalizeCtlFuncHooks() { SetControlsReadOnlyHooks({}); }
+void InitializeCtlFuncHooks() {
+  SetControlsReadOnlyHooks({PageControlPages, SetReadOnly});
+  SetFocusFlashHooks({GetFlashFocusedControl, FlashActiveControl});
+}
+
+void FinalizeCtlFuncHooks() {
+  SetFocusFlashHooks({});
+  SetControlsReadOnlyHooks({});
+}

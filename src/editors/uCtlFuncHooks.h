@@ -1,5 +1,6 @@
 // The editors' answers for the data sets below them: which controls are page controls (and
-// their pages) and how a control is made read-only. Installed while the unit lives.
+// their pages), how a control is made read-only, and the flash of the control a data set has
+// focused. Installed while the unit lives.
 #pragma once
 
 void InitializeCtlFuncHooks();
