@@ -4,18 +4,12 @@
 // compiles is built into a program (not run: a loop may run for ever by design).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "ScriptFuzzHost.h"
-#include "appservices/AppServicesUnits.h"
-#include "runtime/RuntimeUnits.h"
-#include "scripting/ScriptingUnits.h"
 #include "scripting/uScILParser.h"
 #include "scripting/uScScript.h"
-#include "sys/os/OsUnits.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/Strings.h"
 
@@ -27,7 +21,7 @@ String ReadGrammar(const char* name) {
 
 void InitOnce() {
   static const bool done = [] {
-    InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), ScriptingUnits()});
+    fuzzhost::StartUnits();
     LanguageRegistry()->Add(u"PascalScript=" + ReadGrammar("PascalScript.xml"));
     LanguageRegistry()->Add(u"MiniScript=" + ReadGrammar("MiniScript.xml"));
     return true;
@@ -35,11 +29,7 @@ void InitOnce() {
   (void)done;
 }
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "check failed: %s\n", what);
-  std::abort();
-}
+using fuzzhost::Check;
 
 void GetUnit(void*, TscScript*, const String& UnitName, String& UnitText) {
   if (UnitName == u"Self.pas") UnitText = u"uses 'Self.pas', 'Good.pas'; begin end.";

@@ -3,11 +3,29 @@
 // a global routine. The handlers do nothing: built programs are not run.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "appservices/AppServicesUnits.h"
+#include "runtime/RuntimeUnits.h"
+#include "scripting/ScriptingUnits.h"
 #include "scripting/uScClasses.h"
 #include "scripting/uScRegistration.h"
 #include "scripting/uScScript.h"
+#include "sys/os/OsUnits.h"
 
 namespace fuzzhost {
+// The units the interpreter stands on, started once for the process.
+inline void StartUnits() {
+  InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), ScriptingUnits()});
+}
+
+inline void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "check failed: %s\n", what);
+  std::abort();
+}
+
 struct THandlers {
   Variant Call(TObject*, TClass, const String&, Variant&) { return Variant::Null(); }
   Variant Get(TObject*, TClass, const String&) { return Variant::Null(); }

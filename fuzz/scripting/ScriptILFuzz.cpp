@@ -3,29 +3,19 @@
 // program is not run: a loop may run for ever by design.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
-#include "appservices/AppServicesUnits.h"
-#include "runtime/RuntimeUnits.h"
 #include "ScriptFuzzHost.h"
-#include "scripting/ScriptingUnits.h"
-#include "sys/os/OsUnits.h"
 #include "sys/system/Streams.h"
 
 namespace {
+using fuzzhost::Check;
+
 void InitOnce() {
   static const bool done = [] {
-    InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), ScriptingUnits()});
+    fuzzhost::StartUnits();
     return true;
   }();
   (void)done;
-}
-
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "check failed: %s\n", what);
-  std::abort();
 }
 
 // Units asked for by name come back as small IL documents, one of them using itself.

@@ -133,6 +133,10 @@ class TFakeHostContext
 };
 }  // namespace
 
+IPtr<IPmBusinessMonikerEnumerator> NewMonikerEnumerator(std::vector<IPtr<IPmBusinessMoniker>> AItems) {
+  return IPtr<IPmBusinessMonikerEnumerator>(::New<TEnumerator>(std::move(AItems)));
+}
+
 // --- TFakeBusinessObject ---
 
 TFakeBusinessObject::TFakeBusinessObject(TFakeHostSpace* ASpace, const TFakeClassDef* AClass)

@@ -175,6 +175,9 @@ class TFakeMoniker
   IPtr<IEntityValues> fValues;
 };
 
+// Walks a fixed list of monikers, as a collection's enumerator does.
+IPtr<IPmBusinessMonikerEnumerator> NewMonikerEnumerator(std::vector<IPtr<IPmBusinessMoniker>> AItems);
+
 class TFakeBusinessClass : public TImplements<TInterfacedObject, TStub<IPmBusinessClass>> {
   PM_CLASS_INLINE(TFakeBusinessClass, u"TFakeBusinessClass", TImplements<TInterfacedObject, TStub<IPmBusinessClass>>)
  public:

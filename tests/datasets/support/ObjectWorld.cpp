@@ -1,5 +1,6 @@
 #include "datasets/support/ObjectWorld.h"
 
+#include "businessobjects/support/FakeHost.h"
 #include "businessobjects/uBusinessStructure.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/uError.h"
@@ -447,22 +448,8 @@ IPtr<IPmKeysStructure> TWorldObject::GetKeysStructure(TStrings* AKeyNames) {
 
 // --- Moniker collections ---
 
-namespace objectworld {
-class TEnumerator : public TImplements<TInterfacedObject, IPmBusinessMonikerEnumerator> {
-  PM_CLASS_INLINE(TEnumerator, u"TEnumerator", TImplements<TInterfacedObject, IPmBusinessMonikerEnumerator>)
- public:
-  explicit TEnumerator(std::vector<IPtr<IPmBusinessMoniker>> AItems) : fItems(std::move(AItems)) {}
-  bool MoveNext() override { return ++fPos < static_cast<Integer>(fItems.size()); }
-  IPtr<IPmBusinessMoniker> GetCurrent() override { return fItems[fPos]; }
-
- private:
-  std::vector<IPtr<IPmBusinessMoniker>> fItems;
-  Integer fPos = -1;
-};
-}  // namespace objectworld
-
 IPtr<IPmBusinessMonikerEnumerator> TWorldMonikers::GetEnumerator(const TPmBusinessMonikerFilter&) {
-  return IPtr<IPmBusinessMonikerEnumerator>(::New<TEnumerator>(Items));
+  return NewMonikerEnumerator(Items);
 }
 
 IPtr<IPmBusinessObject> TWorldMonikers::AddNewObject() {
