@@ -464,8 +464,6 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   void Paint() override;
   void GetRowIndicator(Integer ARow, const TRect& ARect, Integer& AIndicator) override;
   bool CanEditShow() override;
-  Integer GetMinTitleRowHeight() override;
-  Integer GetMinRowHeight() override;
 
  private:
   friend class TPmTitleMenu;

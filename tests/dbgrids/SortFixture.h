@@ -81,6 +81,8 @@ class TSortTestGrid : public TTestPmDBGrid {
   IPtr<IPmGridManager> GetColumnsMgr() override { return Manager ? IPtr<IPmGridManager>(Manager) : TTestPmDBGrid::GetColumnsMgr(); }
   using TPmDBGrid::DrawCell;
   using TPmDBGrid::MouseUp;
+  using TPmDBGrid::GetRowIndicator;
+  using TPmDBGrid::TitleClick;
   IPtr<TFakeColumnsManager> Manager;
 };
 
