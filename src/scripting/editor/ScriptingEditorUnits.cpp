@@ -1,0 +1,10 @@
+#include "scripting/editor/ScriptingEditorUnits.h"
+
+#include "scripting/editor/uNALSynEdit.h"
+
+std::span<const TUnitInfo> ScriptingEditorUnits() {
+  static const TUnitInfo units[] = {
+      {"uNALSynEdit", InitializeNALSynEdit, FinalizeNALSynEdit},
+  };
+  return units;
+}
