@@ -5,6 +5,7 @@
 #include "backend/iObjectSpaces.h"
 #include "controls/uPmComponentHelpers.h"
 #include "dbgrids/oDummyGridColumnsManager.h"
+#include "dbgrids/uPmDBGridSort.h"
 #include "dbgrids/uPmDataSetBookmarks.h"
 #include "dbgrids/uPmInfoGridPanel.h"
 #include "datasets/uDatasetHooks.h"
@@ -14,6 +15,7 @@
 #include "grids/uPmDBGridPainter.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
+#include "sys/system/MessageMap.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/ImgList.h"
 #include "sys/vcl/win/WinApi.h"
@@ -29,6 +31,8 @@ TPmDBGrid::TPmDBGrid(TComponent* AOwner) : TImplements(AOwner) {
   TGridDataLink* link = FDataLink;
   FDataLink = CreateDataLink();
   FreeObj(link);
+  FreeObj(fCell);
+  fCell = CreateCell();
   fPainter = New<TPmDBGridPainter>();
   fImageChangeLink = New<TChangeLink>();
   fImageChangeLink->OnChange = TNotifyEvent(this, &TPmDBGrid::ImageListChange);
@@ -47,6 +51,8 @@ TPmDBGrid::TPmDBGrid(TComponent* AOwner) : TImplements(AOwner) {
 
 // Torn down before the base grid's own teardown, while the columns still exist.
 void TPmDBGrid::BeforeDestruction() {
+  FreeAndNil(fTitleMenu);
+  FreeAndNil(fSorterManager);
   FreeAndNil(fPainter);
   if (fColumnsMgr) {
     IPtr<IPmDisposable> disposable;
@@ -136,11 +142,7 @@ TDBGridColumns* TPmDBGrid::CreateColumns() { return New<TPmDBGridColumns>(this);
 TGridDataLink* TPmDBGrid::CreateDataLink() { return New<TPmDBGridDataLink>(this); }
 
 void TPmDBGrid::DrawColumnCell(const TRect& ARect, Integer DataCol, TColumn* Column, TGridDrawState AState) {
-  TImplements::DrawColumnCell(ARect, DataCol, Column, AState);
-  auto* column = dynamic_cast<TPmColumn*>(Column);
-  if (!column || !column->ColExtender()->GetActive()) return;
-  TRect r = ARect;
-  column->ColExtender()->Draw(r, AState);
+  DrawExtendedColumnCell(ARect, DataCol, Column, AState);
 }
 
 void TPmDBGrid::LayoutChanged() {
@@ -221,6 +223,7 @@ void TPmDBGrid::SetMultiSelectButtonHint(const String& AValue) {
 
 void TPmDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   TImplements::MouseUp(Button, Shift, X, Y);
+  TitleMenuMouseUp(Button, Shift, X, Y);
   RefreshInfoGridPanel();
 }
 
@@ -365,6 +368,10 @@ void InitializeuPmDBGrid() {
   RegisterClass(TPmDBGridColumns::StaticClass());
   RegisterClass(TPmColExtender::StaticClass());
   SetOwnGetInvalidBookmarksHook(PmDataSetInvalidBookmarks);
+  RegisterPmDBGridSelectionMessages();
 }
 
-void FinalizeuPmDBGrid() { SetOwnGetInvalidBookmarksHook(nullptr); }
+void FinalizeuPmDBGrid() {
+  UnregisterMessageHandlers(TPmDBGrid::StaticClass());
+  SetOwnGetInvalidBookmarksHook(nullptr);
+}

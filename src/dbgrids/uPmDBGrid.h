@@ -29,6 +29,7 @@ class TPmDBGrid;
 class TPmInfoGridPanel;
 class TPmDataDataSet;
 class TPmParameter;
+class TPopupMenu;
 
 // A data set that pages its rows: operations over all rows refuse it.
 struct IPmPagingDataSet : IInterface {
@@ -532,7 +533,7 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
 
  protected:
   void MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) override;
-  void WndProc(TMessage& Message) override;
+  void WMNCCalcSizeGrid(TMessage& Message);
   IPtr<IPmList<TBookmark>> fSortedSelectedRows;
   bool fAddActualBookmartToSortedSelectedRows = false;
 
@@ -555,6 +556,7 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   void MarkRow(const TBookmark& ABookmark, TSelectMode AMode, bool AMark);
   bool HandleKey(Word& AKey, TShiftState AShift, bool ASequenced);
   void DeleteCurrent();
+  friend void RegisterPmDBGridSelectionMessages();
   void DeleteSelected();
   void InvokeBaseKeyDown(Word& AKey, TShiftState AShift);
 
@@ -569,10 +571,79 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   Integer fPressedColIndex = -1;
   String fActualConfirmationObjectName;
   bool fCancelDeleteSelected = false;
+
+  // --- Sorting by titles, the title menu, drawing, hints and hot tracking ---
+ public:
+  class TPmCell;
+  class TPmSorterManager;
+  class TPmTitleMenu;
+  using TPmAfterRebuildTitleMenuEvent = TMethodPtr<void(TPopupMenu* AMenu, TColumn* AColumn)>;
+  using TPmShowCellHintEvent = TMethodPtr<void(String& AHint, Integer X, Integer Y)>;
+  // The private message that clicks the title of the column in its word parameter.
+  static constexpr UINT WM_PMTITLECOLUMNCLICK = 0x443B;
+
+  // Both made on first use, kept until the grid goes.
+  TPmSorterManager* SorterManager();
+  TPmTitleMenu* TitleMenu();
+  void GetBtnParams(TColumn* AColumn, TFont* AFont, TColor& ABackground, TSortMarker& ASortMarker,
+                    bool AIsDown) override;
+  void CheckTitleButton(Integer ACol, Integer ARow, bool& Enabled);
+  bool SuppressTitleColumnsSeparators() const { return fSuppressTitleColumnsSeparators; }
+  void SetSuppressTitleColumnsSeparators(bool AValue) { fSuppressTitleColumnsSeparators = AValue; }
+  TColumn* CurrentGridCol() const { return fCurrentGridCol; }
+  TPmDBGridPainter* Painter() const { return fPainter; }
+  void DisablePaint() { ++fPaintCounter; }
+  void EnablePaint();
+  bool DisconnectedFromAppServer() const { return fDisconnectedFromAppServer; }
+  // One-based image of the grid's Images, centred; 0 and below draw nothing.
+  void DrawImage(TCanvas* ACanvas, const TRect& ARect, Integer AIndex, bool AIsFixed);
+  TAlignment ColumnAlignment(Integer ACol) override;
+  void DrawStyleCellText(TCanvas* ACanvas, TRect& ARect, const String& AText, bool ATitleText,
+                         TTextFormat AFormat) override;
+  // The text a cell shows: protected fields masked, the null date empty.
+  String GetFieldDisplayText(TField* AField) override;
+  TPmAfterRebuildTitleMenuEvent AfterRebuildTitleMenu;
+  TPmShowCellHintEvent OnShowCellHint;
+
+ protected:
+  TNCLCell* CreateCell() override;
+  void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;
+  void TitleClick(TColumn* AColumn) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void WndProc(TMessage& Message) override;
+  void Paint() override;
+  void GetRowIndicator(Integer ARow, const TRect& ARect, Integer& AIndicator) override;
+  bool CanEditShow() override;
+
+ private:
+  friend class TPmTitleMenu;
+  // Whether a sorting item names the column's sort field.
+  bool IsSameSortField(const String& ASortingField, const String& AOrderID);
+  bool IsKeyExpressionOfField(const String& ASortingField, const String& AOrderID);
+  // The marker of a sort field by the sorter's current sorting; AMarker stays for others.
+  void SortMarkerOfField(const String& AField, TSortMarker& AMarker);
+  void DrawExtendedColumnCell(const TRect& ARect, Integer DataCol, TColumn* Column, TGridDrawState AState);
+  void DrawTwoFieldCell(const TRect& ARect, TColumn* Column);
+  void TitleMenuMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+  void InvalidateSortMarker(const TGridCoord& ACoord);
+  void HintMouseMove(TMessage& Message);
+  void MouseLeft();
+  bool IsActiveRowMarked();
+
+  TPmSorterManager* fSorterManager = nullptr;
+  TPmTitleMenu* fTitleMenu = nullptr;
+  bool fSuppressTitleColumnsSeparators = false;
+  TColumn* fCurrentGridCol = nullptr;
+  TColumn* fHintColumn = nullptr;
+  bool fMouseCellPainted = false;
+  Integer fPaintCounter = 0;
+  // The column a title-click message stands for; -1 leaves the mouse's pressed column.
+  Integer fMessageTitleColIndex = -1;
 };
 
 // The class identifier of the host's columns manager.
 inline constexpr TGUID CLSID_PmGridColumnsManager = "{22D38CFF-0433-4335-A5AD-BCD850E5A762}"_guid;
 
+void RegisterPmDBGridSelectionMessages();
 void InitializeuPmDBGrid();
 void FinalizeuPmDBGrid();

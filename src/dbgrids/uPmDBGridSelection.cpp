@@ -16,6 +16,7 @@
 #include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
+#include "sys/system/MessageMap.h"
 #include "sys/vcl/win/Messages.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -641,17 +642,22 @@ Integer TPmDBGrid::InfoPanelRecordPosition() {
   return ds->Active() ? ds->RecNo() : 0;
 }
 
-void TPmDBGrid::WndProc(TMessage& Message) {
-  if (Message.Msg == WM_NCCALCSIZE && HandleAllocated()) {
-    TDataSet* ds = GetDataSet();
-    if (ds && ds->Active() && ds->IsSequenced() && (ScrollBars() == ssNone || ScrollBars() == ssHorizontal)) {
-      const NativeInt style = GetWindowLong(Handle(), GWL_STYLE);
-      const bool want = VisibleRowCount() < ds->RecordCount();
-      if (want != bool(style & WS_VSCROLL))
-        SetWindowLong(Handle(), GWL_STYLE, want ? (style | WS_VSCROLL) : (style & ~NativeInt(WS_VSCROLL)));
-    }
+// A sequenced data set knows its row count: the vertical bar shows exactly when the rows do
+// not fit, also where the scroll bars are set to none or horizontal.
+void TPmDBGrid::WMNCCalcSizeGrid(TMessage& Message) {
+  TDataSet* ds = GetDataSet();
+  if (HandleAllocated() && ds && ds->Active() && ds->IsSequenced() &&
+      (ScrollBars() == ssNone || ScrollBars() == ssHorizontal)) {
+    const NativeInt style = GetWindowLong(Handle(), GWL_STYLE);
+    const bool want = VisibleRowCount() < ds->RecordCount();
+    if (want != bool(style & WS_VSCROLL))
+      SetWindowLong(Handle(), GWL_STYLE, want ? (style | WS_VSCROLL) : (style & ~NativeInt(WS_VSCROLL)));
   }
-  TImplements::WndProc(Message);
+  VCL_INHERITED(Message);
+}
+
+void RegisterPmDBGridSelectionMessages() {
+  RegisterMessageHandlers(TPmDBGrid::StaticClass(), {PM_MESSAGE(WM_NCCALCSIZE, TPmDBGrid::WMNCCalcSizeGrid)});
 }
 
 bool TPmDBGrid::ScrollBarVerticalIsVisible() {

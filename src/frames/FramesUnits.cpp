@@ -9,6 +9,8 @@
 #include "frames/uFrameController.h"
 #include "frames/iCmplPellam.h"
 #include "frames/uOstrelStylesACe.h"
+#include "frames/uSiteRequestMessanger.h"
+#include "frames/uDefRollObj.h"
 
 std::span<const TUnitInfo> FramesUnits() {
   static const TUnitInfo units[] = {
@@ -21,6 +23,8 @@ std::span<const TUnitInfo> FramesUnits() {
       {"uMenuMerger", InitializeMenuMerger, FinalizeMenuMerger},
       {"uPmPopupMenu", InitializePmPopupMenu, FinalizePmPopupMenu},
       {"fSiteCnt", InitializeSiteContainerForm, FinalizeSiteContainerForm},
+      {"uSiteRequestMessanger", InitializeSiteRequestMessanger, FinalizeSiteRequestMessanger},
+      {"uDefRollObj", InitializeDefRollObj, FinalizeDefRollObj},
   };
   return units;
 }
