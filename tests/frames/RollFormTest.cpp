@@ -384,6 +384,14 @@ TEST_F(RollDisplay, LargeFormGeometryStoredAndRestored) {
   EXPECT_TRUE(Show());
   const TPoint centre = NCLRect::GetHappyPosition(TRect{}, 1000, 700, true);
   EXPECT_EQ(bounds[2].Left, centre.X);
+
+  // A maximised form shows maximised again.
+  context->store[key]->GetOrCreateParam(dtInteger, u"LargeState")->SetAsInteger(3);
+  Expect(u"TRollForm", [](TRollSite& site, TCustomForm* f) {
+    EXPECT_EQ(f->WindowState(), wsMaximized);
+    site.Choose(u"D");
+  });
+  EXPECT_TRUE(Show());
 }
 
 TEST_F(RollDisplay, CachedSiteReusedOrDropped) {
@@ -510,6 +518,21 @@ TEST_F(RollDisplay, RollOperationLines) {
   for (const Char* text : {u"PmShowRoll", u"PmShowRoll.InitRequest", u"Before: \r\n\r\n", u"After: \r\n\r\n",
                            u"SiteSaw", u"PmShowRoll.NewFormNotDetailed", u"Request.Status: srsAnswered"})
     EXPECT_NE(lines.find(text), String::npos) << U8(text);
+  EXPECT_EQ(lines.find(u"PmShowRoll.DockSite"), String::npos);
+
+  // The large form left without an answer, then the docked display.
+  params->GetOrCreateParam(dtBoolean, u"_Detailed")->SetAsBoolean(true);
+  Expect(u"TRollForm", nullptr);
+  EXPECT_FALSE(Show());
+  TOwned<TAskingEdit> asker(New<TAskingEdit>());
+  context->provider = New<TProvider>();
+  context->active = New<TActiveSite>();
+  params->GetOrCreateParam(dtObject, u"_AsyncRequestObject")->SetAsObject(asker.get());
+  EXPECT_FALSE(Show());
+  SiteRequestMessenger->Cancel(kAskingSite);
+  const String more = TLogRedirect::MemoryLines();
+  for (const Char* text : {u"PmShowRoll.NewFormDetailed", u"Request.Status: srsCanceled", u"PmShowRoll.DockSite"})
+    EXPECT_NE(more.find(text), String::npos) << U8(text);
 }
 
 // --- Multi-choice tokens ---
