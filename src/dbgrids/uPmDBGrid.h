@@ -566,6 +566,7 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   Integer fLastSelectionDirection = 0;
   TBookmark fLastSelectionBookmark;
   Integer fAnchorOffset = 0;  // rows from the anchor to the current row (not-sequenced gestures)
+  TBookmark fGestureEndBookmark;  // where the last not-sequenced step left the cursor
   TShiftState fLastShift = 0;
   TPoint fMouseCoordinates{};
   Integer fPressedColIndex = -1;
