@@ -15,6 +15,7 @@
 #include "grids/uPmDBGridPainter.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
+#include "sys/system/MessageMap.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/ImgList.h"
 #include "sys/vcl/win/WinApi.h"
@@ -64,16 +65,12 @@ void TPmDBGrid::BeforeDestruction() {
   if (fImages) fImages->UnRegisterChanges(fImageChangeLink);
   FreeAndNil(fImageChangeLink);
   if (SelectedRows()) SelectedRows()->OnChange = fOldOnSelectedRowsChange;
+  fSortedSelectedRows = nullptr;
   FreeAndNil(fDeleteAutoConfirmation);
   TImplements::BeforeDestruction();
 }
 
 TPmDBGrid::~TPmDBGrid() = default;
-
-void TPmDBGrid::SelectedRowsChanged(TObject* Sender) {
-  if (fOldOnSelectedRowsChange) fOldOnSelectedRowsChange(Sender);
-  if (fBeginEndSelectedRowsChangeCounter > 0) ++fSelectedRowsChangeCounter;
-}
 
 void TPmDBGrid::Loaded() {
   TImplements::Loaded();
@@ -224,12 +221,6 @@ void TPmDBGrid::SetMultiSelectButtonHint(const String& AValue) {
 
 // --- Info panel ---
 
-// The row may have moved: the panel shows where the user is.
-void TPmDBGrid::KeyDown(Word& Key, TShiftState Shift) {
-  TImplements::KeyDown(Key, Shift);
-  RefreshInfoGridPanel();
-}
-
 void TPmDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   TImplements::MouseUp(Button, Shift, X, Y);
   TitleMenuMouseUp(Button, Shift, X, Y);
@@ -246,17 +237,6 @@ void TPmDBGrid::SetInfoGridPanel(TPmInfoGridPanel* AValue) {
     AValue->OnRecordPosition = TPmOnRecordCountEvent(this, &TPmDBGrid::InfoPanelRecordPosition);
   }
   Invalidate();
-}
-
-// The count and position that a paging data set gives on request.
-Integer TPmDBGrid::InfoPanelRecordCount() {
-  TDataSet* ds = GetDataSet();
-  return ds && ds->Active() ? ds->RecordCount() : 0;
-}
-
-Integer TPmDBGrid::InfoPanelRecordPosition() {
-  TDataSet* ds = GetDataSet();
-  return ds && ds->Active() ? ds->RecNo() : 0;
 }
 
 void TPmDBGrid::Invalidate() {
@@ -358,7 +338,9 @@ void TPmDBGrid::CheckNotPagingDataSet(const String& AMethodName) {
 IPtr<IPmProfiler> TPmDBGrid::GetProfiler() {
   if (!fProfiler) {
     IPtr<IPmApplicationContext> context = GetAppContext();
-    if (context) fProfiler = GetExtension<IPmProfilerACe>(context.get())->GetCPNTProfiler();
+    // A host without the profiler runs the operations unprofiled.
+    IPtr<IPmProfilerACe> profilers;
+    if (context && QueryExtension(context.get(), profilers)) fProfiler = profilers->GetCPNTProfiler();
   }
   return fProfiler;
 }
@@ -386,6 +368,10 @@ void InitializeuPmDBGrid() {
   RegisterClass(TPmDBGridColumns::StaticClass());
   RegisterClass(TPmColExtender::StaticClass());
   SetOwnGetInvalidBookmarksHook(PmDataSetInvalidBookmarks);
+  RegisterPmDBGridSelectionMessages();
 }
 
-void FinalizeuPmDBGrid() { SetOwnGetInvalidBookmarksHook(nullptr); }
+void FinalizeuPmDBGrid() {
+  UnregisterMessageHandlers(TPmDBGrid::StaticClass());
+  SetOwnGetInvalidBookmarksHook(nullptr);
+}

@@ -345,19 +345,6 @@ Integer TPmColExtender::EvalExpressionBackColor() {
   return color;
 }
 
-// The row's display text, written as the grid writes a field's; the formatting of extended
-// cells (colours, check boxes, percent bars) comes with their own drawing.
-void TPmColExtender::Draw(TRect& ARect, TGridDrawState AState) {
-  fGridDrawState = AState;
-  IPtr<IPmGridToColumnConnector> grid = Grid();
-  auto* g = grid ? dynamic_cast<TPmDBGrid*>(grid->GetInstance()) : nullptr;
-  if (!g || !fColumn) return;
-  String text = GetDisplayValueAsString(nullptr);
-  TCanvas* c = g->Canvas();
-  g->WriteText(c, ARect, c->TextWidth(u" ") + 2, (ARect.Height() - c->TextHeight(text)) / 2, text,
-               fColumn->GetAlignment(), false, g->ClientWidth() - g->EdgeHorizontal());
-}
-
 void TPmColExtender::SetHiddenCaptions(const String& AEnumText, Integer AStartValue) {
   fHiddenList->Clear();
   fHiddenList->SetText(AEnumText);

@@ -204,10 +204,6 @@ bool TPmDBGrid::CanEditShow() {
   return TImplements::CanEditShow();
 }
 
-Integer TPmDBGrid::GetMinTitleRowHeight() { return GetGridRowHeightMode() == 1 ? 25 : 30; }
-
-Integer TPmDBGrid::GetMinRowHeight() { return GetGridRowHeightMode() == 1 ? 20 : 25; }
-
 // --- Pointer ---
 
 void TPmDBGrid::TitleMenuMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {

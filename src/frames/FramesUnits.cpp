@@ -11,6 +11,7 @@
 #include "frames/uOstrelStylesACe.h"
 #include "frames/uSiteRequestMessanger.h"
 #include "frames/uDefRollObj.h"
+#include "frames/fRolForm.h"
 
 std::span<const TUnitInfo> FramesUnits() {
   static const TUnitInfo units[] = {
@@ -25,6 +26,7 @@ std::span<const TUnitInfo> FramesUnits() {
       {"fSiteCnt", InitializeSiteContainerForm, FinalizeSiteContainerForm},
       {"uSiteRequestMessanger", InitializeSiteRequestMessanger, FinalizeSiteRequestMessanger},
       {"uDefRollObj", InitializeDefRollObj, FinalizeDefRollObj},
+      {"fRolForm", InitializeRollForm, FinalizeRollForm},
   };
   return units;
 }

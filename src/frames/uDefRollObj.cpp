@@ -3,6 +3,7 @@
 #include "dynsql/uDynamicSQLDescriptors.h"
 #include "persistence/uPersistent.h"
 #include "runtime/iZOZGuids.h"
+#include "sys/system/PropInfo.h"
 #include "sys/system/StringList.h"
 
 PM_CLASS_IMPL(TPmDefRollDescriptor)
@@ -224,8 +225,34 @@ bool TPmDefRollDescriptor::Delete() {
   return inherited::Delete(fID);
 }
 
+namespace {
+using D = TPmDefRollDescriptor;
+
+template <auto Field>
+TPropInfo Published(const String& AName) {
+  using V = std::remove_reference_t<decltype(std::declval<D>().*Field)>;
+  return PublishedProperty<D>(AName, Field, [](D* d, const V& v) { d->*Field = v; });
+}
+}  // namespace
+
 void InitializeDefRollObj() {
-  RegisterPersistentClass(TPmDefRollDescriptor::PersistentClassId, TPmDefRollDescriptor::StaticClass());
+  RegisterPublishedProperties(
+      D::StaticClass(),
+      {Published<&D::RollName>(u"RollName"), Published<&D::RollUserName>(u"RollUserName"),
+       Published<&D::BOName>(u"BOName"), Published<&D::BOUserName>(u"BOUserName"),
+       Published<&D::SiteName>(u"SiteName"), Published<&D::SiteUserName>(u"SiteUserName"),
+       Published<&D::SiteUserDescription>(u"SiteUserDescription"),
+       Published<&D::SiteDefaultPage>(u"SiteDefaultPage"),
+       Published<&D::SiteDefaultPosition>(u"SiteDefaultPosition"), Published<&D::DynSQLName>(u"DynSQLName"),
+       Published<&D::ProgPointName>(u"ProgPointName"), Published<&D::System>(u"System"),
+       Published<&D::HideSystemFields>(u"HideSystemFields"), Published<&D::SiteDefaultPath>(u"SiteDefaultPath"),
+       Published<&D::BOWebAPICollectionName>(u"BOWebAPICollectionName"),
+       PublishedProperty<D>(u"BOCLSIDPacked", &D::BOCLSIDPacked),
+       PublishedProperty<D>(u"SiteCLSIDPacked", &D::SiteCLSIDPacked),
+       PublishedProperty<D>(u"DynSQLIDPacked", &D::DynSQLIDPacked),
+       PublishedProperty<D>(u"ProgPointIDPacked", &D::ProgPointIDPacked),
+       PublishedProperty<D>(u"BitmapIDPacked", &D::BitmapIDPacked)});
+  RegisterPersistentClass(D::PersistentClassId, D::StaticClass());
 }
 
-void FinalizeDefRollObj() {}
+void FinalizeDefRollObj() { UnregisterPublishedProperties(D::StaticClass()); }

@@ -165,6 +165,18 @@ void TPmSiteRequestMessenger::Proceed(const TGUID& ASiteID) {
 
 void TPmSiteRequestMessenger::Cancel(const TGUID& ASiteID) { RemoveSite(GetSiteItems(ASiteID, false)); }
 
+void TPmSiteRequestMessenger::Withdraw(const IPtr<IPmSiteRequest>& ARequest, const TGUID& ASiteID) {
+  const TSiteItemsPtr items = GetSiteItems(ASiteID, false);
+  if (!items) return;
+  for (Integer i = items->GetCount() - 1; i >= 0; --i) {
+    TPmSiteRequestItem* item = items->GetItem(i);
+    if (item->fDropped || item->fRequest.get() != ARequest.get()) continue;
+    item->fDropped = true;
+    break;
+  }
+  Purge(items);
+}
+
 void TPmSiteRequestMessenger::RemoveTarget(TObject* AObject) {
   if (!AObject) return;
   std::vector<TSiteItemsPtr> touched;

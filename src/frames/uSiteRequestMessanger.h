@@ -41,6 +41,8 @@ class TPmSiteRequestMessenger : public TObject {
   void Proceed(const TGUID& ASiteID);
   // Drops the site's items without handing them over; the requests keep their status.
   void Cancel(const TGUID& ASiteID);
+  // Drops the last item of the site that holds ARequest, unhanded.
+  void Withdraw(const IPtr<IPmSiteRequest>& ARequest, const TGUID& ASiteID);
   // Drops every item whose target is AObject, for every site, without handing it over.
   void RemoveTarget(TObject* AObject);
 

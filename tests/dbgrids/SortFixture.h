@@ -81,6 +81,8 @@ class TSortTestGrid : public TTestPmDBGrid {
   IPtr<IPmGridManager> GetColumnsMgr() override { return Manager ? IPtr<IPmGridManager>(Manager) : TTestPmDBGrid::GetColumnsMgr(); }
   using TPmDBGrid::DrawCell;
   using TPmDBGrid::MouseUp;
+  using TPmDBGrid::GetRowIndicator;
+  using TPmDBGrid::TitleClick;
   IPtr<TFakeColumnsManager> Manager;
 };
 
@@ -90,7 +92,7 @@ class SortFixture : public DBGridsFixture {
     DBGridsFixture::SetUp();
     mem = New<TRefusingMemoryDataset>(nullptr);
     mem->FieldDefs()->Add(u"Id", ftInteger);
-    mem->FieldDefs()->Add(u"Name", ftString, 20);
+    mem->FieldDefs()->Add(u"Name", ftWideString, 20);
     mem->FieldDefs()->Add(u"Amount", ftFloat);
     mem->Open();
     const struct {

@@ -7,6 +7,7 @@
 #include "common/TestSupport.h"
 #include "dynsql/uDynamicSQLDescriptors.h"
 #include "frames/uDefRollObj.h"
+#include "persistence/uParams.h"
 #include "persistence/uPersistent.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/uError.h"
@@ -128,6 +129,18 @@ TEST_F(DefRoll, StreamVersions) {
   // Reading clears what an older stream does not hold.
   d->LoadFromBytes(VersionStream(1));
   EXPECT_EQ(d->BOWebAPICollectionName, u"");
+}
+
+TEST_F(DefRoll, PublishedProperties) {
+  auto d = Filled();
+  d->SiteDefaultPosition = 3;
+  TOwned<TPmParameters> crate(New<TPmParameters>());
+  d->ExportProperties(crate.get());
+  EXPECT_EQ(crate->ParamAsString(u"RollUserName", u""), u"Firmy");
+  EXPECT_EQ(crate->ParamAsInteger(u"SiteDefaultPosition", 0), 3);
+  EXPECT_TRUE(crate->ParamAsBoolean(u"System", false));
+  EXPECT_EQ(crate->ParamAsString(u"BOCLSIDPacked", u""), ZOZGuid::Pack(kClass));
+  EXPECT_EQ(crate->ParamAsString(u"ID", u""), ZOZGuid::Pack(kRoll));
 }
 
 TEST_F(DefRoll, BrokenStoredDataIsTheOpensError) {
