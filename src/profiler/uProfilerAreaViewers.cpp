@@ -196,24 +196,33 @@ void TPmProfilerTCPAreaForm::DoAfterCreate() {
 
 TWinControl* TPmProfilerTCPAreaForm::GetFocusControl() { return grdData; }
 
-void TPmProfilerTCPAreaForm::DoUpdateData(const IPtr<IPmMethodStatistics>& AMS) {
-  const IPtr<IPmProfilerMathodCallData> call = AMS->GetMethodCallData();
-  const TBytes bytes = fDecoder->Match(call->GetMethod()) ? HexBytes(fDecoder->GetData()) : TBytes();
-  pnBottom->SetVisible(!bytes.empty());
-  if (bytes.empty()) return;
-  const size_t perRow = static_cast<size_t>(grdData->ColCount() - 2);
-  const size_t rows = (bytes.size() + perRow - 1) / perRow;
-  grdData->SetRowCount(static_cast<Integer>(rows));
-  for (size_t r = 0; r < rows; ++r) {
-    const auto row = static_cast<Integer>(r);
-    grdData->SetCells(0, row, Hex(r * perRow, 8) + u":");
+std::vector<std::vector<String>> TPmProfilerTCPAreaForm::DumpRows(const String& AHexText, size_t ABytesPerRow) {
+  std::vector<std::vector<String>> rows;
+  const TBytes bytes = HexBytes(AHexText);
+  if (ABytesPerRow == 0) return rows;
+  for (size_t start = 0; start < bytes.size(); start += ABytesPerRow) {
+    std::vector<String>& row = rows.emplace_back();
+    row.reserve(ABytesPerRow + 2);
+    row.push_back(Hex(start, 8) + u":");
     String chars;
-    for (size_t c = 0; c < perRow; ++c) {
-      const size_t at = r * perRow + c;
+    for (size_t at = start; at < start + ABytesPerRow; ++at) {
       const bool has = at < bytes.size();
-      grdData->SetCells(static_cast<Integer>(c + 1), row, has ? Hex(bytes[at], 2) : String());
+      row.push_back(has ? Hex(bytes[at], 2) : String());
       if (has) chars += bytes[at] == 0 ? u'.' : static_cast<Char>(bytes[at]);
     }
-    grdData->SetCells(static_cast<Integer>(perRow + 1), row, chars);
+    row.push_back(chars);
   }
+  return rows;
+}
+
+void TPmProfilerTCPAreaForm::DoUpdateData(const IPtr<IPmMethodStatistics>& AMS) {
+  const IPtr<IPmProfilerMathodCallData> call = AMS->GetMethodCallData();
+  const auto rows = DumpRows(fDecoder->Match(call->GetMethod()) ? fDecoder->GetData() : String(),
+                             static_cast<size_t>(grdData->ColCount() - 2));
+  pnBottom->SetVisible(!rows.empty());
+  if (rows.empty()) return;
+  grdData->SetRowCount(static_cast<Integer>(rows.size()));
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c)
+      grdData->SetCells(static_cast<Integer>(c), static_cast<Integer>(r), rows[r][c]);
 }

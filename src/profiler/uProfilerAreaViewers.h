@@ -4,6 +4,8 @@
 // memo until the code editor takes its place.
 #pragma once
 
+#include <vector>
+
 #include "profiler/rProfilerArea.h"
 #include "profiler/uProfilerDataDecoder.h"
 
@@ -57,6 +59,10 @@ class TPmProfilerTCPAreaForm : public TPmProfilerAreaForm {
   explicit TPmProfilerTCPAreaForm(TComponent* AOwner = nullptr);
   void DoAfterCreate() override;
   TWinControl* GetFocusControl() override;
+  // The dump's rows of a hexadecimal text: the offset with ":", ABytesPerRow byte cells
+  // (empty past the last byte) and the bytes as characters, a zero as "."; the bytes end at
+  // the first pair that is not hexadecimal.
+  static std::vector<std::vector<String>> DumpRows(const String& AHexText, size_t ABytesPerRow);
 
   TPmPanel* pnBottom = nullptr;
   TPmStringGrid* grdData = nullptr;
