@@ -244,6 +244,17 @@ String TWorldObject::Value(const String& AName) {
   return p->GetAsString();
 }
 
+TPmParameter* TWorldObject::CreateFieldParamRec(const String& AFieldName) {
+  TPmParameter* p = fData.ParamByName(AFieldName);
+  return p ? TPmParameter::CreateFromDataType(p->DataType(), AFieldName) : nullptr;
+}
+
+void TWorldObject::GetFieldValueRec(TPmParameter* AParam, TPmDataTypes, bool AIgnoreDataProtection) {
+  if (!AIgnoreDataProtection && !IsFieldAccessible(AParam->Name()))
+    throw EDataProtection(u"denied " + AParam->Name());
+  AParam->Assign(fData.ParamByName(AParam->Name()));
+}
+
 void TWorldObject::SetFieldValueAsString(const String& AFieldName, const String& AValue) {
   fData.ParamByName(AFieldName)->SetAsString(AValue);
 }

@@ -100,6 +100,9 @@ class TWorldObject : public TImplements<TInterfacedObject, TStub<IPmBusinessObje
   bool CanUpdateField(const String& AFieldName) override { return !fWorld->ReadOnly.count(UpperCase(AFieldName)); }
   IPtr<IPmBusinessMoniker> CreateMoniker() override { return fWorld->MonikerFor(IPtr<IPmBusinessObject>(this)); }
   String GetFieldValueAsString(const String& AFieldName) override { return Value(AFieldName); }
+  // For the expression evaluator: a protected field is refused.
+  TPmParameter* CreateFieldParamRec(const String& AFieldName) override;
+  void GetFieldValueRec(TPmParameter* AParam, TPmDataTypes, bool AIgnoreDataProtection) override;
   void SetFieldValueAsString(const String& AFieldName, const String& AValue) override;
 
   IPtr<IPmFieldsStructure> GetFieldDescriptions(TStrings* AFldNames, TPmFieldsSource AKind) override;
