@@ -26,8 +26,10 @@ set(PM_UNITY_BATCH 8 CACHE STRING "Files in one batch of a unity build")
 set(PM_UNITY_ALONE
   src/sys/os/ThrowHook.cpp
   src/frames/fCustomModalDialogObjectSpace.cpp src/frames/iCmplPellam.cpp
-  tests/frames/ContextHelpersTest.cpp tests/frames/ModalDialogTest.cpp
-  tests/sys/vcl_x11/XPeer.cpp)
+  tests/frames/ContextHelpersTest.cpp tests/frames/ModalDialogTest.cpp tests/frames/DefRollTest.cpp
+  tests/sys/vcl_x11/XPeer.cpp
+  src/scripting/editor/uPmSynSQLSyn.cpp src/scripting/editor/ScriptingEditorUnits.cpp
+  tests/scripting/editor/BracketHighlightTest.cpp)
 # pm_unity(<target>): batches the target's files, less those of PM_UNITY_ALONE. Call it in
 # the folder that made the target, after its last sources.
 function(pm_unity target)

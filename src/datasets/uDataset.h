@@ -282,7 +282,7 @@ class TPmCustomDatasetKeysSorter : public TNRLCustomFieldListDataSetSorter {
   String MapThroughFieldList(const String& AFieldName);
   void AfterKeyOrderChanged();
   // The collection's present order as a crate that names the field, not the key.
-  IPtr<INRLFieldsSortCrate> GetCurrentSortingCrate();
+  virtual IPtr<INRLFieldsSortCrate> GetCurrentSortingCrate();
 
  protected:
   bool DoSortData(const IPtr<INRLFieldsSortCrate>& ADataCrate) override;

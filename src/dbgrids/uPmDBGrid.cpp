@@ -5,6 +5,7 @@
 #include "backend/iObjectSpaces.h"
 #include "controls/uPmComponentHelpers.h"
 #include "dbgrids/oDummyGridColumnsManager.h"
+#include "dbgrids/uPmDBGridSort.h"
 #include "dbgrids/uPmDataSetBookmarks.h"
 #include "dbgrids/uPmInfoGridPanel.h"
 #include "datasets/uDatasetHooks.h"
@@ -14,6 +15,7 @@
 #include "grids/uPmDBGridPainter.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
+#include "sys/system/MessageMap.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/ImgList.h"
 #include "sys/vcl/win/WinApi.h"
@@ -29,6 +31,8 @@ TPmDBGrid::TPmDBGrid(TComponent* AOwner) : TImplements(AOwner) {
   TGridDataLink* link = FDataLink;
   FDataLink = CreateDataLink();
   FreeObj(link);
+  FreeObj(fCell);
+  fCell = CreateCell();
   fPainter = New<TPmDBGridPainter>();
   fImageChangeLink = New<TChangeLink>();
   fImageChangeLink->OnChange = TNotifyEvent(this, &TPmDBGrid::ImageListChange);
@@ -47,6 +51,8 @@ TPmDBGrid::TPmDBGrid(TComponent* AOwner) : TImplements(AOwner) {
 
 // Torn down before the base grid's own teardown, while the columns still exist.
 void TPmDBGrid::BeforeDestruction() {
+  FreeAndNil(fTitleMenu);
+  FreeAndNil(fSorterManager);
   FreeAndNil(fPainter);
   if (fColumnsMgr) {
     IPtr<IPmDisposable> disposable;
@@ -59,16 +65,12 @@ void TPmDBGrid::BeforeDestruction() {
   if (fImages) fImages->UnRegisterChanges(fImageChangeLink);
   FreeAndNil(fImageChangeLink);
   if (SelectedRows()) SelectedRows()->OnChange = fOldOnSelectedRowsChange;
+  fSortedSelectedRows = nullptr;
   FreeAndNil(fDeleteAutoConfirmation);
   TImplements::BeforeDestruction();
 }
 
 TPmDBGrid::~TPmDBGrid() = default;
-
-void TPmDBGrid::SelectedRowsChanged(TObject* Sender) {
-  if (fOldOnSelectedRowsChange) fOldOnSelectedRowsChange(Sender);
-  if (fBeginEndSelectedRowsChangeCounter > 0) ++fSelectedRowsChangeCounter;
-}
 
 void TPmDBGrid::Loaded() {
   TImplements::Loaded();
@@ -140,11 +142,7 @@ TDBGridColumns* TPmDBGrid::CreateColumns() { return New<TPmDBGridColumns>(this);
 TGridDataLink* TPmDBGrid::CreateDataLink() { return New<TPmDBGridDataLink>(this); }
 
 void TPmDBGrid::DrawColumnCell(const TRect& ARect, Integer DataCol, TColumn* Column, TGridDrawState AState) {
-  TImplements::DrawColumnCell(ARect, DataCol, Column, AState);
-  auto* column = dynamic_cast<TPmColumn*>(Column);
-  if (!column || !column->ColExtender()->GetActive()) return;
-  TRect r = ARect;
-  column->ColExtender()->Draw(r, AState);
+  DrawExtendedColumnCell(ARect, DataCol, Column, AState);
 }
 
 void TPmDBGrid::LayoutChanged() {
@@ -223,14 +221,9 @@ void TPmDBGrid::SetMultiSelectButtonHint(const String& AValue) {
 
 // --- Info panel ---
 
-// The row may have moved: the panel shows where the user is.
-void TPmDBGrid::KeyDown(Word& Key, TShiftState Shift) {
-  TImplements::KeyDown(Key, Shift);
-  RefreshInfoGridPanel();
-}
-
 void TPmDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   TImplements::MouseUp(Button, Shift, X, Y);
+  TitleMenuMouseUp(Button, Shift, X, Y);
   RefreshInfoGridPanel();
 }
 
@@ -244,17 +237,6 @@ void TPmDBGrid::SetInfoGridPanel(TPmInfoGridPanel* AValue) {
     AValue->OnRecordPosition = TPmOnRecordCountEvent(this, &TPmDBGrid::InfoPanelRecordPosition);
   }
   Invalidate();
-}
-
-// The count and position that a paging data set gives on request.
-Integer TPmDBGrid::InfoPanelRecordCount() {
-  TDataSet* ds = GetDataSet();
-  return ds && ds->Active() ? ds->RecordCount() : 0;
-}
-
-Integer TPmDBGrid::InfoPanelRecordPosition() {
-  TDataSet* ds = GetDataSet();
-  return ds && ds->Active() ? ds->RecNo() : 0;
 }
 
 void TPmDBGrid::Invalidate() {
@@ -356,7 +338,9 @@ void TPmDBGrid::CheckNotPagingDataSet(const String& AMethodName) {
 IPtr<IPmProfiler> TPmDBGrid::GetProfiler() {
   if (!fProfiler) {
     IPtr<IPmApplicationContext> context = GetAppContext();
-    if (context) fProfiler = GetExtension<IPmProfilerACe>(context.get())->GetCPNTProfiler();
+    // A host without the profiler runs the operations unprofiled.
+    IPtr<IPmProfilerACe> profilers;
+    if (context && QueryExtension(context.get(), profilers)) fProfiler = profilers->GetCPNTProfiler();
   }
   return fProfiler;
 }
@@ -384,6 +368,10 @@ void InitializeuPmDBGrid() {
   RegisterClass(TPmDBGridColumns::StaticClass());
   RegisterClass(TPmColExtender::StaticClass());
   SetOwnGetInvalidBookmarksHook(PmDataSetInvalidBookmarks);
+  RegisterPmDBGridSelectionMessages();
 }
 
-void FinalizeuPmDBGrid() { SetOwnGetInvalidBookmarksHook(nullptr); }
+void FinalizeuPmDBGrid() {
+  UnregisterMessageHandlers(TPmDBGrid::StaticClass());
+  SetOwnGetInvalidBookmarksHook(nullptr);
+}

@@ -3,6 +3,8 @@
 // manager, evaluator, report channel and profiling.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <span>
 
 #include "appservices/iPmProfiler.h"
@@ -11,6 +13,12 @@
 #include "grids/uNCLDBGrid.h"
 #include "runtime/iAppContext.h"
 #include "sys/system/StringList.h"
+#include "businessobjects/uDataCol.h"
+#include "businessobjects/uListOfMonikers.h"
+#include "dbgrids/uPmTypedStringList.h"
+#include "persistence/uValue.h"
+#include "runtime/iGenericsCustomCollections.h"
+#include "sys/system/Lists.h"
 
 class TPmObjectEvaluator;
 class TPmDBGridPainter;
@@ -19,11 +27,39 @@ class TChangeLink;
 class TCustomImageList;
 class TPmDBGrid;
 class TPmInfoGridPanel;
+class TPmDataDataSet;
+class TPmParameter;
+class TPopupMenu;
 
 // A data set that pages its rows: operations over all rows refuse it.
 struct IPmPagingDataSet : IInterface {
   static constexpr TGUID IID = "{9669380A-9FEE-4F91-BBCA-FA16D9287982}"_guid;
 };
+
+// The row-selection service of a data set outside the module: marks the rows of the IDs (all
+// rows for none) in the given list, or inverts the marks of all rows.
+struct IPmRowSelectionDataSet : IInterface {
+  static constexpr TGUID IID = "{69AF6C13-CF5F-4003-8A3F-894E94DF4472}"_guid;
+  virtual void SelectRows(TBookmarkList* ABookmarks, TStrings* AIDs) = 0;
+  virtual void InvertRows(TBookmarkList* ABookmarks) = 0;
+};
+
+// The total count and current position of a paging data set.
+struct IPmPagingPosition : IInterface {
+  static constexpr TGUID IID = "{A15B586D-34A0-45BC-9861-71F2EEA6E286}"_guid;
+  virtual Integer GetRecordCount() = 0;
+  virtual Integer GetRecordPosition() = 0;
+};
+
+// An in-memory table whose bookmarks start with an 8-byte record reference: a row is marked
+// when that reference is.
+struct IPmRecordReferenceBookmarks : IInterface {
+  static constexpr TGUID IID = "{0E3C2B7A-5D41-4F8E-9B62-7A1C3D9E4F50}"_guid;
+};
+
+enum TPmHowToSelectCommonDataSet { hsAll, hsInverse };
+
+using TPmGetAdditionalFieldsEvent = TMethodPtr<void(TObject* Sender, String& AFields)>;
 
 // Texts of the extenders.
 extern const Char* const rsPmDBGridEvalError;        // "Chyba (%s)"
@@ -350,7 +386,7 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   void DefaultDrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Column, TGridDrawState State) override {
     TNVclCustomDBGrid::DefaultDrawColumnCell(Rect, DataCol, Column, State);
   }
-  bool ActiveRowSelected() override { return TNCLDBGrid::ActiveRowSelected(); }
+  bool ActiveRowSelected() override;
   bool Focused() override { return TNCLDBGrid::Focused(); }
   bool GetIsColumnFixed(Integer AColumnIndex) override { return TNVclCustomDBGrid::GetIsColumnFixed(AColumnIndex); }
   TGridDataLink* GetDataLink() override { return DataLink(); }
@@ -420,10 +456,195 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
 
  private:
   IPtr<IPmApplicationContext> fAppContext;
+
+  // ---- Row selection, key and mouse navigation, mass delete and column look-up ----
+ public:
+  using TPmTypedStringList = ::TPmTypedStringList;
+
+  Integer SelectRows(const String& ARows);
+  Integer SelectRows(TStrings* ARows);
+  Integer SelectRowsFromParams(TPmParameters* AParams);
+  Integer SelectRowsSequenced(TStrings* ARows);
+  Integer SelectRowsNotSequenced(TStrings* ARows);
+  Integer SelectRowsInCommonDataSet(TPmHowToSelectCommonDataSet AHow, TStrings* AList);
+  Integer SelectRowsInCommonNotSequencedDataSet(TStrings* AList);
+  Integer InvertSelectedRowsInCommonNotSequencedDataSet();
+  Integer UnSelectRows(TPmParameters* AParams);
+  Integer UnSelectRowsSequenced(TPmParameters* AParams);
+  Integer UnSelectRowsNotSequenced(TPmParameters* AParams);
+  void SelectAll() { SelectRowsFromParams(nullptr); }
+  void UnselectAll() { UnSelectRows(nullptr); }
+  void InvertSelectedRows();
+  void InvertSelectedRowsSequenced();
+  void InvertSelectedRowsNotSequenced() { InvertSelectedRowsInCommonNotSequencedDataSet(); }
+  bool GotoNextBookmark();
+  bool GotoPrevBookmark();
+  bool GotoNextBookmarkSequenced() { return GotoMarkedSequenced(1); }
+  bool GotoPrevBookmarkSequenced() { return GotoMarkedSequenced(-1); }
+  bool GotoNextBookmarkNotSequenced() { return GotoMarkedNotSequenced(1); }
+  bool GotoPrevBookmarkNotSequenced() { return GotoMarkedNotSequenced(-1); }
+  TPmDataItem* DataItem(const TBookmark& ABookmark);
+  String GetID(const TBookmark& ABookmark);
+  bool IsDataDataSetDriven();
+  bool IsDataDataSetDrivenForMark() { return IsDataSetDriven(); }
+  bool CheckSelectedRows() { return SelectedRows()->Count() > 0; }
+  IPtr<IPmValueList> GetSelectedIDs();
+  IPtr<IPmDataItemList> GetSelectedOrCurrentRows(bool AActiveDetail);
+  void SelectedToParam(TPmParameter* AParam);
+  void FillListFromCurrentRow(const IPtr<IPmDataItemList>& AList);
+  void FillListFromCurrentRow(TStrings* AList);
+  void FillListFromCurrentRow(const IPtr<IPmList<String>>& AList);
+  void FillListFromSelectedRows(const IPtr<IPmDataItemList>& AList, bool AUseRowSelect);
+  void FillListFromSelectedRows(const IPtr<IPmList<String>>& AList, bool AUseRowSelect);
+  void FillListFromSelectedRows(const IPtr<IPmHashSet<String>>& AList, bool AUseRowSelect);
+  void FillListFromSelectedRows(const IPtr<IPmListOfMonikers>& AList, bool AUseRowSelect);
+  void FillListFromSelectedRows(TList* AList, bool AUseRowSelect);
+  void FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect);
+  void FillListFromSelectedRows(const IPtr<IPmBookmarkList>& AList, bool AUseRowSelect);
+  void FillSortedListFromSelectedRows(TList* AList);
+  void FillSortedListFromSelectedRows(const IPtr<IPmDataItemList>& AList);
+  void FillSortedListFromSelectedRows(const IPtr<IPmBookmarkList>& AList);
+  void FillSortedListFromSelectedRows(TStrings* AList);
+  void FillSortedListFromSelectedRows(const IPtr<IPmList<String>>& AList);
+  void FillSortedListFromSelectedRows(const IPtr<IPmListOfMonikers>& AList);
+  void FillStringsFromSelectedRows(TStrings* AList) { FillListFromSelectedRows(AList, true); }
+  void FillSortedStringsFromSelectedRows(TStrings* AList);
+  void FillStringFromSelectedRows(String& AString, bool AUseRowSelect);
+  void BeginSelectedRowsChange() { ++fBeginEndSelectedRowsChangeCounter; }
+  void EndSelectedRowsChange();
+  void DoSelectedRowsChange();
+  bool ScrollBarVerticalIsVisible();
+  // Whether the sorted copy of the marks is held (it goes with every change of the marks).
+  bool HasSortedSelectedRowsCache() const { return bool(fSortedSelectedRows); }
+
+  bool KeyDownSequenced(Word& AKey, TShiftState AShift);
+  bool KeyDownNotSequenced(Word& AKey, TShiftState AShift);
+
+  void DoDelete();
+  void ValidateDeleteForSelected(TPmDataDataSet* ADataSet, String& AMsg, bool& APerform);
+  TColumn* GetColumnByFieldName(const String& AFieldName);
+  void DropColumn(const String& AColumnFieldName);
+  void DeleteColumnByFieldName(const String& AFieldName);
+  void DeleteColumnsByFieldNames(std::initializer_list<String> AFieldNames);
+  void HideColumnsByFieldNames(std::initializer_list<String> AFieldNames);
+  void FindValueInGrid();
+  TPmAutoConfirmationMaster* DeleteAutoConfirmation() const { return fDeleteAutoConfirmation; }
+  TPmGetAdditionalFieldsEvent OnGetAdditionalFieldsForFindDialog;
+
+ protected:
+  void MouseDown(TMouseButton AButton, TShiftState AShift, Integer X, Integer Y) override;
+  void WMNCCalcSizeGrid(TMessage& Message);
+  IPtr<IPmList<TBookmark>> fSortedSelectedRows;
+  bool fAddActualBookmartToSortedSelectedRows = false;
+
+ private:
+  enum class TSelectMode { none, toggle, range };
+  enum class TJump { none, first, last };
+  bool IsDataSetSequenced();
+  TPmDataDataSet* DataDataSet();
+  bool GotoMarkedSequenced(Integer ADirection);
+  bool GotoMarkedNotSequenced(Integer ADirection);
+  const IPtr<IPmList<TBookmark>>& GetSortedSelectedRows();
+  IPtr<IPmList<TBookmark>> SortByDataSet(const IPtr<IPmHashSet<TBookmark>>& ABookmarks);
+  void CollectSelectedIDs(const std::function<void(const String&)>& AAdd, bool AUseRowSelect);
+  void CollectSortedItems(const std::function<void(TPmDataItem*)>& AAdd);
+  void MoveAndSelectSequenced(bool AExtend, Integer ADelta, TSelectMode AMode, bool AFlag, TShiftState AShift);
+  void MoveAndSelectNotSequenced(Integer ADelta, TSelectMode AMode, bool AFlag, TShiftState AShift);
+  void MoveNotSequenced(Integer ADelta, TJump AJump);
+  void MoveUpByKey(bool AExtend, TSelectMode AMode, bool AFlag, TShiftState AShift);
+  void MoveDownByKey(bool AExtend, TSelectMode AMode, bool AFlag, TShiftState AShift);
+  void MarkRow(const TBookmark& ABookmark, TSelectMode AMode, bool AMark);
+  bool HandleKey(Word& AKey, TShiftState AShift, bool ASequenced);
+  void DeleteCurrent();
+  friend void RegisterPmDBGridSelectionMessages();
+  void DeleteSelected();
+  void InvokeBaseKeyDown(Word& AKey, TShiftState AShift);
+
+  Integer fAnchorRecNo = 0;
+  TBookmark fAnchorBookmark;
+  bool fLastSelection = false;
+  Integer fLastSelectionDirection = 0;
+  TBookmark fLastSelectionBookmark;
+  Integer fAnchorOffset = 0;  // rows from the anchor to the current row (not-sequenced gestures)
+  TBookmark fGestureEndBookmark;  // where the last not-sequenced step left the cursor
+  TShiftState fLastShift = 0;
+  TPoint fMouseCoordinates{};
+  Integer fPressedColIndex = -1;
+  String fActualConfirmationObjectName;
+  bool fCancelDeleteSelected = false;
+
+  // --- Sorting by titles, the title menu, drawing, hints and hot tracking ---
+ public:
+  class TPmCell;
+  class TPmSorterManager;
+  class TPmTitleMenu;
+  using TPmAfterRebuildTitleMenuEvent = TMethodPtr<void(TPopupMenu* AMenu, TColumn* AColumn)>;
+  using TPmShowCellHintEvent = TMethodPtr<void(String& AHint, Integer X, Integer Y)>;
+  // The private message that clicks the title of the column in its word parameter.
+  static constexpr UINT WM_PMTITLECOLUMNCLICK = 0x443B;
+
+  // Both made on first use, kept until the grid goes.
+  TPmSorterManager* SorterManager();
+  TPmTitleMenu* TitleMenu();
+  void GetBtnParams(TColumn* AColumn, TFont* AFont, TColor& ABackground, TSortMarker& ASortMarker,
+                    bool AIsDown) override;
+  void CheckTitleButton(Integer ACol, Integer ARow, bool& Enabled);
+  bool SuppressTitleColumnsSeparators() const { return fSuppressTitleColumnsSeparators; }
+  void SetSuppressTitleColumnsSeparators(bool AValue) { fSuppressTitleColumnsSeparators = AValue; }
+  TColumn* CurrentGridCol() const { return fCurrentGridCol; }
+  TPmDBGridPainter* Painter() const { return fPainter; }
+  void DisablePaint() { ++fPaintCounter; }
+  void EnablePaint();
+  bool DisconnectedFromAppServer() const { return fDisconnectedFromAppServer; }
+  // One-based image of the grid's Images, centred; 0 and below draw nothing.
+  void DrawImage(TCanvas* ACanvas, const TRect& ARect, Integer AIndex, bool AIsFixed);
+  TAlignment ColumnAlignment(Integer ACol) override;
+  void DrawStyleCellText(TCanvas* ACanvas, TRect& ARect, const String& AText, bool ATitleText,
+                         TTextFormat AFormat) override;
+  // The text a cell shows: protected fields masked, the null date empty.
+  String GetFieldDisplayText(TField* AField) override;
+  TPmAfterRebuildTitleMenuEvent AfterRebuildTitleMenu;
+  TPmShowCellHintEvent OnShowCellHint;
+
+ protected:
+  TNCLCell* CreateCell() override;
+  void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;
+  void TitleClick(TColumn* AColumn) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void WndProc(TMessage& Message) override;
+  void Paint() override;
+  void GetRowIndicator(Integer ARow, const TRect& ARect, Integer& AIndicator) override;
+  bool CanEditShow() override;
+
+ private:
+  friend class TPmTitleMenu;
+  // Whether a sorting item names the column's sort field.
+  bool IsSameSortField(const String& ASortingField, const String& AOrderID);
+  bool IsKeyExpressionOfField(const String& ASortingField, const String& AOrderID);
+  // The marker of a sort field by the sorter's current sorting; AMarker stays for others.
+  void SortMarkerOfField(const String& AField, TSortMarker& AMarker);
+  void DrawExtendedColumnCell(const TRect& ARect, Integer DataCol, TColumn* Column, TGridDrawState AState);
+  void DrawTwoFieldCell(const TRect& ARect, TColumn* Column);
+  void TitleMenuMouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+  void InvalidateSortMarker(const TGridCoord& ACoord);
+  void HintMouseMove(TMessage& Message);
+  void MouseLeft();
+  bool IsActiveRowMarked();
+
+  TPmSorterManager* fSorterManager = nullptr;
+  TPmTitleMenu* fTitleMenu = nullptr;
+  bool fSuppressTitleColumnsSeparators = false;
+  TColumn* fCurrentGridCol = nullptr;
+  TColumn* fHintColumn = nullptr;
+  bool fMouseCellPainted = false;
+  Integer fPaintCounter = 0;
+  // The column a title-click message stands for; -1 leaves the mouse's pressed column.
+  Integer fMessageTitleColIndex = -1;
 };
 
 // The class identifier of the host's columns manager.
 inline constexpr TGUID CLSID_PmGridColumnsManager = "{22D38CFF-0433-4335-A5AD-BCD850E5A762}"_guid;
 
+void RegisterPmDBGridSelectionMessages();
 void InitializeuPmDBGrid();
 void FinalizeuPmDBGrid();

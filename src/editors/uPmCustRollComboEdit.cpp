@@ -188,33 +188,18 @@ TPmRollComboEditHooks RollComboEditHooks() { return gHooks; }
 
 bool IsOnSiteForm(TControl* AControl) { return gHooks.IsControlOnSiteForm && gHooks.IsControlOnSiteForm(AControl); }
 
-String GetTokenFromMultiChoiceText(String& AText) {
-  size_t i = 0;
-  while (i < AText.size() && AText[i] == u' ') ++i;
-  String token;
-  if (i < AText.size() && AText[i] == u'\'') {
-    // Between apostrophes, a doubled one stands for itself; the closing one ends it.
-    ++i;
-    while (i < AText.size()) {
-      if (AText[i] == u'\'') {
-        if (i + 1 < AText.size() && AText[i + 1] == u'\'') {
-          token += u'\'';
-          i += 2;
-          continue;
-        }
-        ++i;
-        break;
-      }
-      token += AText[i++];
-    }
-    const auto comma = AText.find(u',', i);
-    AText = comma == String::npos ? String() : AText.substr(comma + 1);
-    return token;
+std::vector<String> MultiChoiceTokens(const String& AText) {
+  std::vector<String> tokens;
+  if (!gHooks.GetTokenFromMultiChoiceText) return tokens;
+  String rest = AText;
+  while (!rest.empty()) {
+    const String before = rest;
+    String token = gHooks.GetTokenFromMultiChoiceText(rest);
+    if (ZOZString::IsBlank(token)) break;
+    tokens.push_back(std::move(token));
+    if (rest == before) break;
   }
-  const auto comma = AText.find(u',', i);
-  token = AText.substr(i, comma == String::npos ? String::npos : comma - i);
-  AText = comma == String::npos ? String() : AText.substr(comma + 1);
-  return token;
+  return tokens;
 }
 
 String QuoteMultiChoiceToken(const String& AText) { return ZOZString::SysQuotedStrWhenContainsChars(AText, u",'"); }
@@ -300,9 +285,8 @@ void TPmCustRollComboEdit::LoadRoll(const TGUID& AClassID, Integer AMask) {
   fRoll = nullptr;
   if (AClassID == TGUID{}) return;
   IPtr<IInterface> context = GetContext();
-  IPtr<IPmRollProvider> provider;
-  if (!context || !Supports(context, provider)) return;
-  fRoll = provider->GetRoll(AClassID, AMask);
+  if (!context || !gHooks.GetRoll) return;
+  fRoll = gHooks.GetRoll(context, AClassID, AMask);
   if (!fRoll) return;
   if (OnAfterLoadRoll) OnAfterLoadRoll(this, fRoll);
   TOwned<TStringList> names{New<TStringList>()}, values{New<TStringList>()};
@@ -772,12 +756,10 @@ bool TPmCustRollComboEdit::FindFirstPart(const String& AText) {
 bool TPmCustRollComboEdit::FindFirstMulti(const String& AText) {
   IPtr<IPmRoll> roll = Roll();
   if (!roll) return false;
-  String rest = AText, ids, texts;
+  String ids, texts;
   Integer idCount = 0;
   bool found = false;
-  while (!rest.empty()) {
-    const String token = GetTokenFromMultiChoiceText(rest);
-    if (ZOZString::IsBlank(token)) break;
+  for (const String& token : MultiChoiceTokens(AText)) {
     TParams params;
     FillRequestParams(params.get(), String(), QuoteMultiChoiceToken(token), vkFindExact);
     DoBeforeValidate(false, params.get(), vkFindExact);

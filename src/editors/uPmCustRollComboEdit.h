@@ -4,6 +4,8 @@
 // every change of one is validated against the roll and brings the other in line.
 #pragma once
 
+#include <vector>
+
 #include "dynsql/Roll.Interfaces.h"
 #include "editors/uNCLComboEdit.h"
 #include "editors/uNCLPopupWindow.h"
@@ -15,12 +17,6 @@ class TMenuItem;
 class TCustomForm;
 struct IPmProfiler;
 struct IPmValidateRequest;
-
-// The context's roll provider.
-struct IPmRollProvider : IInterface {
-  static constexpr TGUID IID = "{655FE6F6-4EBD-4679-8194-104C91EA1B69}"_guid;
-  virtual IPtr<IPmRoll> GetRoll(const TGUID& AClassID, Integer AMask) = 0;
-};
 
 using TPmOnSetTextToEditEvent = TMethodPtr<void(TObject* Sender, const String& AText)>;
 struct IPmOnSetTextToEditEventInjection : IInterface {
@@ -37,12 +33,18 @@ struct IPmRollComboEditPopup : IInterface {
   virtual void StopUpdateWhisperer() = 0;
 };
 
-// The calls into the frames layer above; it installs them at start-up. Without them the roll
-// form is never shown (False) and no edit sits on a site form.
+// The calls into the frames layer above; it installs them at start-up. Without them there is
+// no roll, the roll form is never shown (False), no edit sits on a site form and a text of
+// several values has no tokens.
 struct TPmRollComboEditHooks {
+  // The roll of the context's roll provider; nil when the context has none.
+  IPtr<IPmRoll> (*GetRoll)(const IPtr<IInterface>& AContext, const TGUID& AClassID, Integer AMask) = nullptr;
   bool (*ShowRollByClassID)(const IPtr<IInterface>& AContext, TCustomForm* AParentForm, const TGUID& AClassID,
                             TPmParameters* AParams, Integer AMask, const String& ACommand) = nullptr;
   bool (*IsControlOnSiteForm)(TControl* AControl) = nullptr;
+  // Cuts the next token off a comma-separated text of several values (plain, or between
+  // apostrophes with inner ones doubled); AText keeps the rest.
+  String (*GetTokenFromMultiChoiceText)(String& AText) = nullptr;
   // The suggestion list; without it the edit's own small list stands in.
   TNCLPopupWindow* (*CreateRollPopup)(TComponent* AOwner) = nullptr;
 };
@@ -51,9 +53,9 @@ TPmRollComboEditHooks RollComboEditHooks();
 
 bool IsOnSiteForm(TControl* AControl);
 
-// The next token of a comma-separated multi-choice text: plain, or between apostrophes with
-// inner apostrophes doubled (an unbalanced apostrophe takes the rest). AText keeps the rest.
-String GetTokenFromMultiChoiceText(String& AText);
+// The tokens of a text of several values, up to the first blank one; a splitter that cuts
+// nothing ends the list.
+std::vector<String> MultiChoiceTokens(const String& AText);
 // The text between apostrophes, inner ones doubled, when it holds "," or "'".
 String QuoteMultiChoiceToken(const String& AText);
 

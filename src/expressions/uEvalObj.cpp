@@ -2,9 +2,15 @@
 
 #include <cmath>
 
+#include "appservices/iAppContextGlobal.h"
 #include "backend/iTCPComm.h"
 #include "controls/uNCLDlgFunc.h"
 #include "datasets/uDataset.h"
+#include "expressions/iReportChannels.h"
+#include "runtime/iGenericsCollectionsFactory.h"
+#include "runtime/iZOZGuids.h"
+#include "runtime/iZOZStrings.h"
+#include "runtime/uClasses.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/iZOZFloats.h"
 #include "runtime/uCoreFunc.h"
@@ -21,6 +27,10 @@ PM_CLASS_IMPL(TPmParametersEvaluator)
 PM_CLASS_IMPL(TPmParametersEvaluator::TPmParametersCalculateVariable)
 PM_CLASS_IMPL(TPmObjectEvaluator)
 PM_CLASS_IMPL(TPmObjectEvaluator::TPmObjectCalculateVariable)
+PM_CLASS_IMPL(TPmFieldListItem)
+PM_CLASS_IMPL(TPmFieldList)
+PM_CLASS_IMPL(TPmFieldListEvaluator)
+PM_CLASS_IMPL(TPmFieldListEvaluator::TPmFieldListCalculateVariable)
 
 const Char* const rsXpUnknownVariable = u"Neznámá proměnná: %s";
 const Char* const rsXpUnknownDataType = u"Neznámý datový typ: %s";
@@ -805,5 +815,293 @@ bool TPmObjectEvaluator::TryEvalObjectAsString(TPmParameters* AParams, const TBO
   AError.clear();
   AResult.clear();
   TCallFrame f(*this, &AObject, nullptr, &AParams);
+  return TryEvalAsString(AExpr, AResult, AError, AFloatMask);
+}
+
+
+// --- Field lists ---
+
+TPmFieldListItem::TPmFieldListItem(const String& AName, const String& ADescription, TPmDataType ADataType,
+                                   bool AObjectLink, const TGUID& AClassID)
+    : fDataType(ADataType), fObjectLink(AObjectLink), fClassID(AClassID), fDescription(ADescription), fName(AName),
+      fValue(TPmParameter::CreateFromDataType(ADataType, AName)) {
+  fValue->SetName(AName);
+}
+
+TPmFieldListItem::~TPmFieldListItem() { FreeObj(fValue); }
+
+TPmFieldList::TPmFieldList() : fItems(CFxCollectionsFactory<TPmFieldListItem*>::NewStrings()) {
+  fItems->SetSorted(true);
+  fItems->SetDuplicates(dupError);
+}
+
+TPmFieldList::~TPmFieldList() { Clear(); }
+
+TPmParameter* TPmFieldList::AddItem(TPmFieldListItem* AItem) {
+  TOwned<TPmFieldListItem> item(AItem);
+  const Integer i = fItems->AddData(AItem->Name(), AItem);
+  item.release();
+  return fItems->GetDataValue(i)->Value();
+}
+
+TPmParameter* TPmFieldList::Add(const String& AName, const String& ADescription, TPmDataType ADataType) {
+  return AddItem(New<TPmFieldListItem>(AName, ADescription, ADataType, false, TGUID()));
+}
+
+TPmParameter* TPmFieldList::AddObjectLink(const String& AName, const String& ADescription, const TGUID& AClassID) {
+  return AddItem(New<TPmFieldListItem>(AName, ADescription, dtString, true, AClassID));
+}
+
+void TPmFieldList::Assign(TPmFieldList* AList) {
+  Clear();
+  if (!AList || AList == this) return;
+  for (Integer i = 0; i < AList->Count(); ++i) {
+    TPmFieldListItem* source = AList->GetItems(i);
+    AddItem(New<TPmFieldListItem>(source->Name(), source->Description(), source->DataType(), source->ObjectLink(),
+                                  source->ClassID()));
+    GetItems(i)->Value()->Assign(source->Value());
+  }
+}
+
+void TPmFieldList::Clear() {
+  for (Integer i = 0; i < fItems->GetCount(); ++i) FreeObj(fItems->GetDataValue(i));
+  fItems->Clear();
+}
+
+Integer TPmFieldList::IndexOfName(const String& AName) { return fItems->IndexOf(AName); }
+
+TPmFieldListItem* TPmFieldList::GetItems(Integer AIndex) { return fItems->GetDataValue(AIndex); }
+
+Integer TPmFieldList::Count() { return fItems->GetCount(); }
+
+// --- The field-list evaluator ---
+
+class TPmFieldListEvaluator::TPmFieldListAdapter : public TImplements<TPmInterfacedObject, IPmFieldListAdapter> {
+ public:
+  explicit TPmFieldListAdapter(TPmFieldListEvaluator* AEvaluator) : fEvaluator(AEvaluator) {}
+  bool GetDateAsString() override { return fEvaluator->fDateAsString; }
+  TPmFieldList* GetVariables() override { return fEvaluator->fVariables; }
+  TPmSortedInterfaceList* GetObjects() override { return fEvaluator->fObjects; }
+  IPtr<IPmObjectSpace> ObjectSpace() override { return fEvaluator->GetObjectSpace(); }
+  bool LoadCaching() override { return fEvaluator->fLoadCaching; }
+
+ private:
+  TPmFieldListEvaluator* fEvaluator;  // not counted: the evaluator owns the adapter
+};
+
+TPmFieldListEvaluator::IPmFieldListAdapter* TPmFieldListEvaluator::TPmFieldListCalculateVariable::Adapter() {
+  if (!fListAdapter) fListAdapter = AsIntf<IPmFieldListAdapter>(fAdapter);
+  return fListAdapter.get();
+}
+
+bool TPmFieldListEvaluator::TPmFieldListCalculateVariable::CalculateVariable(const String& AName,
+                                                                           TXpEvResult& AResult) {
+  TPmFieldList* fields = Adapter()->GetVariables();
+  if (!fields) return false;
+  const Integer p = Pos(u".", AName);
+  if (p <= 1) {
+    const Integer i = fields->IndexOfName(AName);
+    if (i < 0) return false;
+    AResult = ParameterToResult(fields->GetItems(i)->Value());
+    return true;
+  }
+  // Split at the first dot only; the whole name is never tried as a field of its own.
+  const Integer i = fields->IndexOfName(Copy(AName, 1, p - 1));
+  if (i < 0) return false;
+  const String rest = Copy(AName, p + 1);
+  if (ZOZString::IsBlank(rest)) return false;
+  // Any field serves as a link, whatever its ObjectLink flag says.
+  TPmFieldListItem* item = fields->GetItems(i);
+  IPtr<IPmBusinessData> data = GetLinkedObject(item->ClassID(), item->Value()->GetAsString());
+  TOwned<TPmParameter> param(data->CreateFieldParamRec(rest));
+  if (!param) return false;
+  data->GetFieldValueRec(param.get(), TPmDataTypes(), false);
+  AResult = ParameterToResult(param.get());
+  return true;
+}
+
+IPtr<IPmBusinessData> TPmFieldListEvaluator::TPmFieldListCalculateVariable::GetLinkedObject(const TGUID& AClassID,
+                                                                                          const String& AOID) {
+  IPmFieldListAdapter* adapter = Adapter();
+  TPmSortedInterfaceList* cache = adapter->GetObjects();
+  const String key = ZOZGuid::Pack(AClassID);
+  IPtr<IPmBusinessData> data;
+  if (IPtr<IInterface> cached = cache->FindObject(key)) {
+    data = AsIntf<IPmBusinessData>(cached);
+  } else {
+    data = AsIntf<IPmBusinessData>(adapter->ObjectSpace()->CreateObject(AClassID));
+    cache->Add(key, IPtr<IInterface>(data));
+  }
+  // A failed load leaves the object cached; its next use loads again.
+  IPtr<IPmBusinessObject> object = AsIntf<IPmBusinessObject>(data);
+  if (!adapter->LoadCaching() || object->GetOID() != AOID) object->Load(AOID, nullptr);
+  return data;
+}
+
+TPmFieldListEvaluator::TPmFieldListEvaluator() : fObjects(New<TPmSortedInterfaceList>(dupError)) {
+  AddCalculateVariable(IPtr<IPmCalculateVariable>(
+      New<TPmFieldListCalculateVariable>(IPtr<IPmAdapter>(New<TPmFieldListAdapter>(this)))));
+}
+
+TPmFieldListEvaluator::~TPmFieldListEvaluator() {
+  FreeObj(fObjects);
+  if (fOwnsVariables) FreeObj(fVariables);
+  fVariables = nullptr;
+}
+
+void TPmFieldListEvaluator::SetVariables(TPmFieldList* AValue) {
+  if (AValue == fVariables) return;
+  if (fOwnsVariables) FreeObj(fVariables);
+  fVariables = AValue;
+}
+
+void TPmFieldListEvaluator::AssignRecord(TXpEvaluator* ASource) {
+  TPmQREvaluator::AssignRecord(ASource);
+  if (!ASource) {
+    SetVariables(nullptr);
+    fOwnsVariables = false;
+    fObjects->Clear();
+    return;
+  }
+  auto* source = dynamic_cast<TPmFieldListEvaluator*>(ASource);
+  if (!source) return;
+  fLoadCaching = source->fLoadCaching;
+  if (source->fOwnsVariables && source->fVariables) {
+    TOwned<TPmFieldList> copy(New<TPmFieldList>());
+    copy->Assign(source->fVariables);
+    SetVariables(copy.release());
+    fOwnsVariables = true;
+  } else {
+    SetVariables(source->fVariables);
+    fOwnsVariables = false;
+  }
+  TPmSortedInterfaceList* from = source->fObjects;
+  for (Integer i = 0; i < from->Count(); ++i) fObjects->Add(from->GetItem(i), from->GetObject(i));
+}
+
+IPtr<IPmObjectSpace> TPmFieldListEvaluator::GetObjectSpace() {
+  IPtr<IPmReportChannelService> service = AsIntf<IPmReportChannelService>(GetGlobalApplicationContext());
+  if (!service) RaiseIntfCastError();
+  TPmReportChannel* channel = service->FindChannel(ReportChannel());
+  if (!channel) throw EAssertionFailed(u"no report channel for a linked object (uEvalObj)");
+  IPtr<IPmObjectSpace> space = channel->ObjectSpace();
+  if (!space) throw EAssertionFailed(u"a report channel without an object space (uEvalObj)");
+  return space;
+}
+
+// Installs the field list of one call and removes it on every way out. The list is borrowed:
+// the evaluator never owns it, even when it owned the list it had before.
+struct TPmFieldListEvaluator::TCallFrame {
+  TPmFieldListEvaluator& E;
+  bool DateOption;
+  bool SavedDate;
+  TCallFrame(TPmFieldListEvaluator& AEvaluator, TPmFieldList* AFields, bool ADateOption = false)
+      : E(AEvaluator), DateOption(ADateOption), SavedDate(AEvaluator.fDateAsString) {
+    if (E.fInCall) throw EAssertionFailed(u"a call on a field-list evaluator while another one runs (uEvalObj)");
+    E.fInCall = true;
+    E.SetVariables(AFields);
+    E.fOwnsVariables = false;
+    if (DateOption) E.fDateAsString = true;
+  }
+  ~TCallFrame() {
+    E.SetVariables(nullptr);
+    if (DateOption) E.fDateAsString = SavedDate;
+    E.fInCall = false;
+  }
+};
+
+using TFL = TPmFieldList*;
+
+TPmEvalConditionResult TPmFieldListEvaluator::EvalCondition(TFL AFields, const String& ACondition) {
+  TCallFrame f(*this, AFields);
+  return TXpEvaluator::EvalCondition(ACondition);
+}
+TPmEvalDisplayResult TPmFieldListEvaluator::EvalDisplay(TFL AFields, const String& AExpression,
+                                                        const String& AFloatMask) {
+  TCallFrame f(*this, AFields);
+  return TXpEvaluator::EvalDisplay(AExpression, AFloatMask);
+}
+TPmEvalDisplayResult TPmFieldListEvaluator::EvalDisplayWithDateTimeOption(TFL AFields, const String& AExpression,
+                                                                          const String& AFloatMask) {
+  TCallFrame f(*this, AFields, true);
+  return TXpEvaluator::EvalDisplay(AExpression, AFloatMask);
+}
+TXpEvResult TPmFieldListEvaluator::EvalFields(TFL AFields, const String& AExpr) {
+  TCallFrame f(*this, AFields);
+  return Eval(AExpr);
+}
+TXpEvResult TPmFieldListEvaluator::EvalFieldsExcept(TFL AFields, const String& AExpr) {
+  TCallFrame f(*this, AFields);
+  return EvalExcept(AExpr);
+}
+String TPmFieldListEvaluator::EvalFieldsAsString(TFL AFields, const String& AExpr, const String& AFloatMask) {
+  TCallFrame f(*this, AFields);
+  return EvalAsString(AExpr, AFloatMask);
+}
+String TPmFieldListEvaluator::EvalFieldsAsStringDef(TFL AFields, const String& AExpr, const String& ADefault,
+                                                    const String& AFloatMask) {
+  TCallFrame f(*this, AFields);
+  return EvalAsStringDef(AExpr, ADefault, AFloatMask);
+}
+Int64 TPmFieldListEvaluator::EvalFieldsAsInteger(TFL AFields, const String& AExpr) {
+  TCallFrame f(*this, AFields);
+  return EvalAsInteger(AExpr);
+}
+Int64 TPmFieldListEvaluator::EvalFieldsAsIntegerDef(TFL AFields, const String& AExpr, Int64 ADefault) {
+  TCallFrame f(*this, AFields);
+  return EvalAsIntegerDef(AExpr, ADefault);
+}
+double TPmFieldListEvaluator::EvalFieldsAsFloat(TFL AFields, const String& AExpr) {
+  TCallFrame f(*this, AFields);
+  return EvalAsFloat(AExpr);
+}
+double TPmFieldListEvaluator::EvalFieldsAsFloatDef(TFL AFields, const String& AExpr, double ADefault) {
+  TCallFrame f(*this, AFields);
+  return EvalAsFloatDef(AExpr, ADefault);
+}
+bool TPmFieldListEvaluator::EvalFieldsAsBoolean(TFL AFields, const String& AExpr) {
+  TCallFrame f(*this, AFields);
+  return EvalAsBoolean(AExpr);
+}
+bool TPmFieldListEvaluator::EvalFieldsAsBooleanDef(TFL AFields, const String& AExpr, bool ADefault) {
+  TCallFrame f(*this, AFields);
+  return EvalAsBooleanDef(AExpr, ADefault);
+}
+TDateTime TPmFieldListEvaluator::EvalFieldsAsDateTime(TFL AFields, const String& AExpr) {
+  TCallFrame f(*this, AFields);
+  return EvalAsDateTime(AExpr);
+}
+TDateTime TPmFieldListEvaluator::EvalFieldsAsDateTimeDef(TFL AFields, const String& AExpr, TDateTime ADefault) {
+  TCallFrame f(*this, AFields);
+  return EvalAsDateTimeDef(AExpr, ADefault);
+}
+bool TPmFieldListEvaluator::TryEvalFieldsAsBoolean(TFL AFields, const String& AExpr, bool& AResult, String& AError) {
+  AError.clear();
+  TCallFrame f(*this, AFields);
+  return TryEvalAsBoolean(AExpr, AResult, AError);
+}
+bool TPmFieldListEvaluator::TryEvalFieldsAsDateTime(TFL AFields, const String& AExpr, TDateTime& AResult,
+                                                    String& AError) {
+  AError.clear();
+  TCallFrame f(*this, AFields);
+  return TryEvalAsDateTime(AExpr, AResult, AError);
+}
+bool TPmFieldListEvaluator::TryEvalFieldsAsFloat(TFL AFields, const String& AExpr, double& AResult,
+                                                 String& AError) {
+  AError.clear();
+  TCallFrame f(*this, AFields);
+  return TryEvalAsFloat(AExpr, AResult, AError);
+}
+bool TPmFieldListEvaluator::TryEvalFieldsAsInteger(TFL AFields, const String& AExpr, Int64& AResult,
+                                                   String& AError) {
+  AError.clear();
+  TCallFrame f(*this, AFields);
+  return TryEvalAsInteger(AExpr, AResult, AError);
+}
+bool TPmFieldListEvaluator::TryEvalFieldsAsString(TFL AFields, const String& AExpr, String& AResult,
+                                                  String& AError, const String& AFloatMask) {
+  AError.clear();
+  AResult.clear();
+  TCallFrame f(*this, AFields);
   return TryEvalAsString(AExpr, AResult, AError, AFloatMask);
 }

@@ -251,3 +251,136 @@ class TPmObjectEvaluator : public TPmQREvaluator {
   template <class>
   friend class TPmVariablesAdapter;
 };
+
+// --- Field lists ---
+
+class TPmSortedInterfaceList;
+
+// One column of a row copied for evaluation: a typed value, or an object link whose value
+// is the linked object's OID as text.
+class TPmFieldListItem : public TObject {
+  PM_CLASS(TPmFieldListItem, TObject)
+ public:
+  TPmFieldListItem(const String& AName = String(), const String& ADescription = String(),
+                   TPmDataType ADataType = dtString, bool AObjectLink = false, const TGUID& AClassID = TGUID());
+  ~TPmFieldListItem() override;
+  const String& Name() const { return fName; }
+  const String& Description() const { return fDescription; }
+  TPmDataType DataType() const { return fDataType; }
+  bool ObjectLink() const { return fObjectLink; }
+  const TGUID& ClassID() const { return fClassID; }
+  TPmParameter* Value() const { return fValue; }
+
+ private:
+  TPmDataType fDataType;
+  bool fObjectLink;
+  TGUID fClassID;
+  String fDescription;
+  String fName;
+  TPmParameter* fValue;  // owned
+};
+
+// The fields of one row by name, sorted, letter case ignored; a name once only. Owns its items.
+class TPmFieldList : public TObject {
+  PM_CLASS(TPmFieldList, TObject)
+ public:
+  TPmFieldList();
+  ~TPmFieldList() override;
+  // The new field's value parameter (owned by the list), for the caller to fill. A name
+  // already there raises the sorted list's duplicate error.
+  TPmParameter* Add(const String& AName, const String& ADescription, TPmDataType ADataType);
+  TPmParameter* AddObjectLink(const String& AName, const String& ADescription, const TGUID& AClassID);
+  // A deep copy of AList; null empties the list.
+  void Assign(TPmFieldList* AList);
+  void Clear();
+  Integer IndexOfName(const String& AName);
+  TPmFieldListItem* GetItems(Integer AIndex);
+  Integer Count();
+
+ private:
+  TPmParameter* AddItem(TPmFieldListItem* AItem);
+  IPtr<IPmStrings<TPmFieldListItem*>> fItems;
+};
+
+// Evaluates over a field list: a plain name reads its field; "link.rest" loads the object
+// whose class and OID the link field holds (through the report channel's object space) and
+// reads rest of it. One object per class is kept for the evaluator's life.
+class TPmFieldListEvaluator : public TPmQREvaluator {
+  PM_CLASS(TPmFieldListEvaluator, TPmQREvaluator)
+ public:
+  struct IPmFieldListAdapter : IPmAdapter {
+    static constexpr TGUID IID = "{1C157821-3AEE-4D3F-94E4-1EB030B47F29}"_guid;
+    virtual TPmFieldList* GetVariables() = 0;
+    virtual TPmSortedInterfaceList* GetObjects() = 0;
+    virtual IPtr<IPmObjectSpace> ObjectSpace() = 0;
+    virtual bool LoadCaching() = 0;
+  };
+  class TPmFieldListAdapter;
+  class TPmFieldListCalculateVariable : public TPmQREvaluator::TPmCalculateVariable {
+    PM_CLASS(TPmFieldListCalculateVariable, TPmQREvaluator::TPmCalculateVariable)
+   public:
+    using TPmCalculateVariable::TPmCalculateVariable;
+    bool CalculateVariable(const String& AName, TXpEvResult& AResult) override;
+
+   private:
+    IPtr<IPmBusinessData> GetLinkedObject(const TGUID& AClassID, const String& AOID);
+    IPmFieldListAdapter* Adapter();
+    IPtr<IPmFieldListAdapter> fListAdapter;  // fAdapter's view, taken at the first lookup
+  };
+
+  TPmFieldListEvaluator();
+  ~TPmFieldListEvaluator() override;
+  // Load caching and the field list (a deep copy when the source owns its list, else the
+  // same list), and the source's cached objects, shared. The cache refuses a class it
+  // already holds. A null source clears the record and the cache: the conditional
+  // functions keep their clones between evaluations, each run starting as a new clone.
+  void AssignRecord(TXpEvaluator* ASource) override;
+
+  TPmFieldList* Variables() const { return fVariables; }
+  // Frees the current list when owned (the flag stays).
+  void SetVariables(TPmFieldList* AValue);
+  bool OwnsVariables() const { return fOwnsVariables; }
+  void SetOwnsVariables(bool AValue) { fOwnsVariables = AValue; }
+  bool LoadCaching() const { return fLoadCaching; }
+  void SetLoadCaching(bool AValue) { fLoadCaching = AValue; }
+  TPmSortedInterfaceList* Objects() const { return fObjects; }
+
+  // Each installs AFields for the call and removes it on every way out; AFields stays the
+  // caller's.
+  using TXpEvaluator::EvalCondition;
+  using TXpEvaluator::EvalDisplay;
+  TPmEvalConditionResult EvalCondition(TPmFieldList* AFields, const String& ACondition);
+  TPmEvalDisplayResult EvalDisplay(TPmFieldList* AFields, const String& AExpression, const String& AFloatMask);
+  TPmEvalDisplayResult EvalDisplayWithDateTimeOption(TPmFieldList* AFields, const String& AExpression,
+                                                     const String& AFloatMask);
+  TXpEvResult EvalFields(TPmFieldList* AFields, const String& AExpr);
+  TXpEvResult EvalFieldsExcept(TPmFieldList* AFields, const String& AExpr);
+  String EvalFieldsAsString(TPmFieldList* AFields, const String& AExpr, const String& AFloatMask);
+  String EvalFieldsAsStringDef(TPmFieldList* AFields, const String& AExpr, const String& ADefault,
+                               const String& AFloatMask);
+  Int64 EvalFieldsAsInteger(TPmFieldList* AFields, const String& AExpr);
+  Int64 EvalFieldsAsIntegerDef(TPmFieldList* AFields, const String& AExpr, Int64 ADefault);
+  double EvalFieldsAsFloat(TPmFieldList* AFields, const String& AExpr);
+  double EvalFieldsAsFloatDef(TPmFieldList* AFields, const String& AExpr, double ADefault);
+  bool EvalFieldsAsBoolean(TPmFieldList* AFields, const String& AExpr);
+  bool EvalFieldsAsBooleanDef(TPmFieldList* AFields, const String& AExpr, bool ADefault);
+  TDateTime EvalFieldsAsDateTime(TPmFieldList* AFields, const String& AExpr);
+  TDateTime EvalFieldsAsDateTimeDef(TPmFieldList* AFields, const String& AExpr, TDateTime ADefault);
+  bool TryEvalFieldsAsBoolean(TPmFieldList* AFields, const String& AExpr, bool& AResult, String& AError);
+  bool TryEvalFieldsAsDateTime(TPmFieldList* AFields, const String& AExpr, TDateTime& AResult, String& AError);
+  bool TryEvalFieldsAsFloat(TPmFieldList* AFields, const String& AExpr, double& AResult, String& AError);
+  bool TryEvalFieldsAsInteger(TPmFieldList* AFields, const String& AExpr, Int64& AResult, String& AError);
+  bool TryEvalFieldsAsString(TPmFieldList* AFields, const String& AExpr, String& AResult, String& AError,
+                             const String& AFloatMask);
+
+ private:
+  struct TCallFrame;
+  // The object space of the report channel; EAssertionFailed without a channel or space.
+  IPtr<IPmObjectSpace> GetObjectSpace();
+
+  TPmFieldList* fVariables = nullptr;
+  bool fOwnsVariables = false;
+  TPmSortedInterfaceList* fObjects;  // owned
+  bool fLoadCaching = false;
+  bool fInCall = false;
+};

@@ -6,12 +6,15 @@
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/iPellamClientACe.h"
 #include "backend/iObjectSpaces.h"
+#include "backend/iTCPComm.h"
 #include "controls/uNCLDlgFunc.h"
 #include "expressions/iReportChannels.h"
 #include "expressions/uReportChannelsACe.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/iZOZFloats.h"
+#include "runtime/iZOZGuids.h"
+#include "runtime/iZOZStrings.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uError.h"
 #include "sys/system/Filer.h"
@@ -31,6 +34,7 @@ PM_CLASS_IMPL(TXpEvElementError)
 PM_CLASS_IMPL(TXpEvElementNegate)
 PM_CLASS_IMPL(TXpEvElementArgumentEnd)
 PM_CLASS_IMPL(TXpEvElementDataField)
+PM_CLASS_IMPL(TXpEvElementMultiPointField)
 PM_CLASS_IMPL(TXpEvElementFunction)
 PM_CLASS_IMPL(TXpEvConditionalFunction)
 PM_CLASS_IMPL(TXpEvaluator)
@@ -1392,10 +1396,10 @@ void TXpEvaluator::ResolveField(TXpEvResult& AResult, const String& AName) {
       FiFo->Put(New<TXpEvElementDataField>(field));
       return;
     }
-    if (TXpEvElement* e = MultiPointFieldElement(AName, dataSetName, fieldName)) {
-      FiFo->Put(e);
-      return;
-    }
+    TXpEvElement* e = New<TXpEvElementMultiPointField>(AName, dataSetName, fieldName, FDataSets, fReportChannel);
+    e->SetReportChannel(fReportChannel);
+    FiFo->Put(e);
+    return;
   }
   ResolveEnvironmentName(AResult, name);
 }
@@ -1744,4 +1748,151 @@ void TXpEvEnvironment::ReadComponent(TStream* AStream) {
 void TXpEvEnvironment::WriteComponent(TStream* AStream) {
   TWriter writer(AStream);
   writer.WriteProperties([this](TFiler* f) { DefineProperties(f); });
+}
+
+// --- Multi-point field references ---
+
+const Char* const rsXpMultiPointField = u"Pro vyhodnocení výrazu musí být na tiskové sestavě použit výraz \"%s.%s\".";
+
+namespace {
+
+// The class whose fields are read through the data set's own ID.
+constexpr TGUID MultiPointOwnIDClass = "{E2C77501-1802-11D3-A0FC-006008ABDC8E}"_guid;
+
+TPmReportChannel* FindReportChannel(const String& AName) {
+  IPtr<IPmApplicationContext> context = GetGlobalApplicationContext();
+  if (!context) RaiseIntfCastError();
+  return AsIntf<IPmReportChannelService>(context)->FindChannel(AName);
+}
+
+// Whether a load's exception leaves the element for the evaluation's entry point to sort.
+bool PassesLoadError(const Exception& AError) {
+  if (dynamic_cast<const EDataProtection*>(&AError) || dynamic_cast<const ETCPDisconnected*>(&AError)) return true;
+  auto* pe = dynamic_cast<const PmError*>(&AError);
+  return pe && pe->ErrorCode() == 10502;
+}
+
+}  // namespace
+
+TXpEvElementMultiPointField::TXpEvElementMultiPointField(const String& AExpression, const String& ADataSetName,
+                                                         const String& AFieldName,
+                                                         const IPtr<IPmList<TDataSet*>>& ADataSets,
+                                                         const String& AReportChannel)
+    : fDataSets(ADataSets), fDataSetName(ADataSetName), FFieldName(AFieldName), fExpression(AExpression) {
+  fReportChannel = AReportChannel;
+}
+
+TXpEvResult TXpEvElementMultiPointField::Value(TXpFiFo* AFiFo) {
+  TXpEvResult r;
+  TDataSet* ds = nullptr;
+  if (fDataSets)
+    for (Integer i = 0; i < fDataSets->GetCount() && !ds; ++i) {
+      TDataSet* d = fDataSets->GetItem(i);
+      if (d && d->Active() && AnsiUpperCase(d->Name()) == fDataSetName) ds = d;
+    }
+  TPmReportChannel* channel = FindReportChannel(fReportChannel);
+  if (!channel) {
+    XpEvErrorResult(r, String());
+    return r;
+  }
+  const String prefix = Copy(fExpression, 1, SecondDotPosition(fExpression) - 1);
+  const String cls = FindChannelFieldClass(channel, prefix, true);
+  if (!cls.empty() && ZOZGuid::IsValidPackedGUID(cls) && ZOZGuid::Compare(ZOZGuid::Unpack(cls), MultiPointOwnIDClass)) {
+    const size_t at = AnsiUpperCase(fExpression).find(AnsiUpperCase(prefix));
+    if (at != String::npos) fExpression.replace(at, prefix.size(), fDataSetName + u".ID." + FFieldName);
+    FFieldName = u"ID";
+  }
+  TField* field = ds ? ds->FindField(FFieldName) : nullptr;
+  if (!field) {
+    XpEvErrorResult(r, Format(rsXpMultiPointField, {fDataSetName, FFieldName}));
+    return r;
+  }
+  ResolveMultiPointValue(channel, r, String(), fExpression, field->AsString());
+  return r;
+}
+
+String TXpEvElementMultiPointField::FindChannelFieldClass(TPmReportChannel* AChannel, const String& AName,
+                                                          bool AAllowPrefix) {
+  TStrings* lines = AChannel->FieldClasses();
+  for (Integer i = 0; i < lines->Count(); ++i)
+    if (ZOZString::Same(lines->Names(i), AName)) return lines->ValueFromIndex(i);
+  if (!AAllowPrefix) return String();
+  const String name = AnsiUpperCase(AName);
+  for (Integer i = 0; i < lines->Count(); ++i) {
+    const String line = lines->Strings(i);
+    if (AnsiUpperCase(line).starts_with(name)) {
+      // A line without "=" names no class.
+      const size_t eq = line.find(u'=');
+      return eq == String::npos ? String() : line.substr(eq + 1);
+    }
+  }
+  return String();
+}
+
+void TXpEvElementMultiPointField::ResolveMultiPointValue(TPmReportChannel* AChannel, TXpEvResult& AResult,
+                                                         const String& AFormat, const String& AReference,
+                                                         const String& AObjectID) {
+  AResult = TXpEvResult();
+  AResult.Kind = resString;
+  if (uCoreFunc::IsEmptyOID(AObjectID)) return;
+  const Integer s = SecondDotPosition(AReference);
+  const String name = s > 0 ? Copy(AReference, 1, s - 1) : AReference;
+  const String path = s > 0 ? Copy(AReference, s + 1) : String();
+  const String cls = FindChannelFieldClass(AChannel, name, true);
+  if (cls.empty() || !ZOZGuid::IsValidPackedGUID(cls) || ZOZGuid::IsNull(cls)) return;
+  IPtr<IPmObjectSpace> space = AChannel->ObjectSpace();
+  if (!space) {
+    XpEvErrorResult(AResult, String());
+    return;
+  }
+  IPtr<IPmBusinessObject> object;
+  try {
+    object = space->Load(ZOZGuid::Unpack(cls), AObjectID, false, sbocEnable);
+  } catch (const Exception& e) {
+    // A failed load is reported, not shown as an empty value.
+    if (PassesLoadError(e)) throw;
+    XpEvErrorResult(AResult, e.Message());
+    return;
+  }
+  if (!object || (object->GetState() & ObjectStateBit(osInvalid)) || path.empty()) return;
+  IPtr<IPmBusinessData> data = AsIntf<IPmBusinessData>(object);
+  const TPmBusinessFieldDescRecord d = data->GetFieldDescription(path);
+  TOwned<TPmParameters> tree(New<TPmParameters>());
+  tree->NewFromDataType(d.DataType, path);
+  data->GetFieldValues(tree.get(), false);
+  TPmParameter* p = tree->GetParam(0);
+  switch (d.DataType) {
+    case dtString:
+    case dtWord:
+    case dtBlob:
+    case dtMemo:
+    case dtGuid: AResult.strResult = p->GetAsString(); break;
+    case dtSmallint:
+    case dtInteger:
+      AResult.Kind = resInt;
+      AResult.intResult = p->GetAsInteger();
+      break;
+    case dtBoolean:
+      AResult.Kind = resBool;
+      AResult.booResult = p->GetAsBoolean();
+      break;
+    case dtFloat:
+    case dtCurrency:
+    case dtBCD:
+      AResult.Kind = resDouble;
+      AResult.dblResult = p->GetAsFloat();
+      break;
+    case dtDate:
+    case dtTime:
+    case dtDateTime: {
+      const TDateTime v = p->GetAsDateTime();
+      if (v != 0) AResult.strResult = CFxDateTime::FormatDateTime(AFormat, v);
+      break;
+    }
+    case dtInt64:
+      AResult.Kind = resInt;
+      AResult.intResult = p->GetAsInt64();
+      break;
+    default: XpEvErrorResult(AResult, String()); break;
+  }
 }

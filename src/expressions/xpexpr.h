@@ -256,6 +256,43 @@ class TXpEvElementDataField : public TXpEvElement {
   void Gone(TComponent* AComponent);
 };
 
+class TPmReportChannel;
+
+// "dataset.field.path": the field holds the OID of a business object whose class the report
+// channel's field-class lines give; path is read from that object.
+class TXpEvElementMultiPointField : public TXpEvElement {
+  PM_CLASS(TXpEvElementMultiPointField, TXpEvElement)
+ public:
+  TXpEvElementMultiPointField() = default;
+  // The data-set and field names upper-cased; the data-set list is shared.
+  TXpEvElementMultiPointField(const String& AExpression, const String& ADataSetName, const String& AFieldName,
+                              const IPtr<IPmList<TDataSet*>>& ADataSets, const String& AReportChannel);
+  // Looks the channel up at every evaluation: a missing one gives an error result without
+  // text. A field whose class line carries the fixed class is read through the data set's
+  // own "ID" from then on.
+  TXpEvResult Value(TXpFiFo* AFiFo) override;
+  const String& Expression() const { return fExpression; }
+  const String& DataSetName() const { return fDataSetName; }
+  const String& FieldName() const { return FFieldName; }
+
+  // The value part of the first line named AName (letter case ignored); with AAllowPrefix,
+  // failing that, what follows "=" on the first line that begins with AName. Empty when none.
+  static String FindChannelFieldClass(TPmReportChannel* AChannel, const String& AName, bool AAllowPrefix);
+  // The value of the path after the reference's second dot in the object of that OID:
+  // empty text for an empty OID, an unknown or null class, an invalid object or no path;
+  // the load's message as an error result when loading raises.
+  static void ResolveMultiPointValue(TPmReportChannel* AChannel, TXpEvResult& AResult, const String& AFormat,
+                                     const String& AReference, const String& AObjectID);
+
+ private:
+  IPtr<IPmList<TDataSet*>> fDataSets;
+  String fDataSetName;
+  String FFieldName;
+  String fExpression;
+};
+
+extern const Char* const rsXpMultiPointField;  // "Pro vyhodnocení výrazu musí být na tiskové sestavě ..."
+
 // The base of function elements: the arguments that follow in the queue up to their end
 // marker are evaluated, left to right, into ArgList before Calculate runs.
 class TXpEvElementFunction : public TXpEvElement {
@@ -403,13 +440,6 @@ class TXpEvaluator : public TObject {
   virtual void BeforePrepare(const String& AExpression) {}
   // The environment's element for a name (an error element for a name it does not hold).
   virtual TXpEvElement* EnvironmentElement(const String& AName);
-  // The element of a field reference with more than one dot, null while the multi-point
-  // references are not there.
-  virtual TXpEvElement* MultiPointFieldElement(const String& AName, const String& ADataSetName,
-                                               const String& AFieldName) {
-    return nullptr;
-  }
-
   void ParseComparison(TXpEvResult& AResult, const String& AText);
   void ParseSum(TXpEvResult& AResult, const String& AText);
   void ParseProduct(TXpEvResult& AResult, const String& AText);

@@ -9,6 +9,9 @@
 #include "frames/uFrameController.h"
 #include "frames/iCmplPellam.h"
 #include "frames/uOstrelStylesACe.h"
+#include "frames/uSiteRequestMessanger.h"
+#include "frames/uDefRollObj.h"
+#include "frames/fRolForm.h"
 
 std::span<const TUnitInfo> FramesUnits() {
   static const TUnitInfo units[] = {
@@ -21,6 +24,9 @@ std::span<const TUnitInfo> FramesUnits() {
       {"uMenuMerger", InitializeMenuMerger, FinalizeMenuMerger},
       {"uPmPopupMenu", InitializePmPopupMenu, FinalizePmPopupMenu},
       {"fSiteCnt", InitializeSiteContainerForm, FinalizeSiteContainerForm},
+      {"uSiteRequestMessanger", InitializeSiteRequestMessanger, FinalizeSiteRequestMessanger},
+      {"uDefRollObj", InitializeDefRollObj, FinalizeDefRollObj},
+      {"fRolForm", InitializeRollForm, FinalizeRollForm},
   };
   return units;
 }

@@ -20,6 +20,37 @@ struct TFirm {
   String ID, Code, Name;
 };
 
+// The frames' side: the context is the roll itself; tokens split at commas, an apostrophe
+// quoting up to the next one ("''" inside standing for one).
+struct TFramesHooks {
+  static inline Integer Loads = 0;
+  static IPtr<IPmRoll> GetRoll(const IPtr<IInterface>& AContext, const TGUID& AClassID, Integer) {
+    ++Loads;
+    IPtr<IPmRoll> roll;
+    return AClassID == kFirmClass && Supports(AContext, roll) ? roll : nullptr;
+  }
+  static String Token(String& AText) {
+    String token;
+    size_t i = 0;
+    const bool quoted = !AText.empty() && AText[0] == u'\'';
+    for (i = quoted ? 1 : 0; i < AText.size(); ++i) {
+      if (quoted && AText[i] == u'\'') {
+        if (i + 1 < AText.size() && AText[i + 1] == u'\'') {
+          token += AText[++i];
+          continue;
+        }
+        ++i;
+        break;
+      }
+      if (!quoted && AText[i] == u',') break;
+      token += AText[i];
+    }
+    const auto comma = AText.find(u',', i);
+    AText = comma == String::npos ? String() : AText.substr(comma + 1);
+    return token;
+  }
+};
+
 // Looks records up by ID, text (exactly or by prefix, ignoring case) and field; every call goes
 // to the log with the kind and the asked text.
 class TFakeRoll : public TImplements<TInterfacedObject, TSiteStub<IPmRoll>> {
@@ -97,7 +128,7 @@ class TFakeRoll : public TImplements<TInterfacedObject, TSiteStub<IPmRoll>> {
     } else {
       String rest = P->ParamAsString(u"_Text", u"");
       while (!rest.empty()) {
-        const String token = GetTokenFromMultiChoiceText(rest);
+        const String token = TFramesHooks::Token(rest);
         for (const TFirm& f : Firms)
           if (!token.empty() && CompareText(FieldOf(f, AField), token) == 0) {
             ids += (ids.empty() ? u"" : u";") + f.ID;
@@ -121,7 +152,7 @@ class TFakeRoll : public TImplements<TInterfacedObject, TSiteStub<IPmRoll>> {
     Note("FindExact", P);
     // A quoted token of several values.
     if (String text = P->ParamAsString(u"_Text", u""); !text.empty() && text[0] == u'\'')
-      P->ParamByName(u"_Text")->SetAsString(GetTokenFromMultiChoiceText(text));
+      P->ParamByName(u"_Text")->SetAsString(TFramesHooks::Token(text));
     return Answer(P, ByText(P, false), P->ParamAsString(u"_TextField", u"Code"));
   }
   bool FindPart(TPmParameters* P) override {
@@ -141,16 +172,6 @@ class TFakeRoll : public TImplements<TInterfacedObject, TSiteStub<IPmRoll>> {
         items->Add(IPtr<IPmWhispererItem>(New<TPmWhispererItemAutoComplete>(f.ID, f.Name, u"")));
     items->First();
     return items;
-  }
-};
-
-class TFakeProvider : public TImplements<TInterfacedObject, IPmRollProvider> {
- public:
-  IPtr<IPmRoll> Roll;
-  Integer Loads = 0;
-  IPtr<IPmRoll> GetRoll(const TGUID& AClassID, Integer) override {
-    ++Loads;
-    return AClassID == kFirmClass ? Roll : nullptr;
   }
 };
 
@@ -210,12 +231,10 @@ class RollComboEditTest : public EditorsFixture {
     TShowRoll::Async = false;
     TShowRoll::ChosenID.clear();
     TShowRoll::RaiseText.clear();
-    SetRollComboEditHooks({&TShowRoll::Show, nullptr, nullptr});
+    SetRollComboEditHooks({&TFramesHooks::GetRoll, &TShowRoll::Show, nullptr, &TFramesHooks::Token, nullptr});
+    TFramesHooks::Loads = 0;
     roll = New<TFakeRoll>();
     rollRef = IPtr<IPmRoll>(roll);
-    provider = New<TFakeProvider>();
-    providerRef = IPtr<IInterface>(static_cast<IPmRollProvider*>(provider));
-    provider->Roll = rollRef;
     UseMessageBoxes();
   }
   void TearDown() override {
@@ -227,7 +246,7 @@ class RollComboEditTest : public EditorsFixture {
     e->SetName(AName);
     e->SetParent(form);
     e->SetBounds(10, 20, 120, 21);
-    e->Context = providerRef;
+    e->Context = IPtr<IInterface>(rollRef.get());
     e->OnAdmit = {this, &RollComboEditTest::Admitted};
     return e;
   }
@@ -263,8 +282,6 @@ class RollComboEditTest : public EditorsFixture {
   }
   TFakeRoll* roll = nullptr;
   IPtr<IPmRoll> rollRef;
-  TFakeProvider* provider = nullptr;
-  IPtr<IInterface> providerRef;
   std::vector<bool> admits;
 };
 
@@ -372,7 +389,7 @@ TEST_F(RollComboEditTest, DataTextLooksUpTheTextWithoutAdmitting) {
   EXPECT_EQ(e->DataText(), u"0000000000");
   EXPECT_EQ(caption->Caption(), u"");
   EXPECT_TRUE(admits.empty());
-  EXPECT_EQ(provider->Loads, 1);
+  EXPECT_EQ(TFramesHooks::Loads, 1);
 }
 
 TEST_F(RollComboEditTest, EnteredTextIsFoundExactlyAndAdmitted) {
@@ -682,26 +699,19 @@ TEST_F(RollComboEditTest, DetailsCommandTakesAnObjectIDOnly) {
 
 // --- Several values ---
 
-TEST(MultiChoiceTokens, SplitsPlainAndQuotedTokens) {
-  struct TCase {
-    const char16_t* text;
-    std::vector<String> tokens;
-  } const cases[] = {
-      {u"AB,BR", {u"AB", u"BR"}},
-      {u"'Alfa, s.r.o.',BR", {u"Alfa, s.r.o.", u"BR"}},
-      {u"'CO''X',AB", {u"CO'X", u"AB"}},
-      {u"AB,,BR", {u"AB", u"", u"BR"}},
-      {u"'open, never closed", {u"open, never closed"}},
-      {u"'", {u""}},
-      {u"AB,", {u"AB"}},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(StringToUTF8(c.text));
-    String rest = c.text;
-    std::vector<String> tokens;
-    while (!rest.empty()) tokens.push_back(GetTokenFromMultiChoiceText(rest));
-    EXPECT_EQ(tokens, c.tokens);
-  }
+TEST(MultiChoiceTokens, EndAtABlankTokenOrASplitterThatCutsNothing) {
+  SetRollComboEditHooks({});
+  EXPECT_TRUE(MultiChoiceTokens(u"AB,BR").empty());  // no splitter, no tokens
+  TPmRollComboEditHooks hooks;
+  hooks.GetTokenFromMultiChoiceText = &TFramesHooks::Token;
+  SetRollComboEditHooks(hooks);
+  EXPECT_EQ(MultiChoiceTokens(u"AB,'CO''X',BR"), (std::vector<String>{u"AB", u"CO'X", u"BR"}));
+  EXPECT_EQ(MultiChoiceTokens(u"AB,,BR"), std::vector<String>{u"AB"});
+  // A splitter that leaves the text as it was ends the list instead of looping.
+  hooks.GetTokenFromMultiChoiceText = [](String&) -> String { return u"same"; };
+  SetRollComboEditHooks(hooks);
+  EXPECT_EQ(MultiChoiceTokens(u"'"), std::vector<String>{u"same"});
+  SetRollComboEditHooks({});
   EXPECT_EQ(QuoteMultiChoiceToken(u"CO'X"), u"'CO''X'");
   EXPECT_EQ(QuoteMultiChoiceToken(u"AB"), u"AB");
 }

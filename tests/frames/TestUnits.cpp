@@ -1,6 +1,8 @@
 #include "appservices/AppServicesUnits.h"
+#include "backend/BackendUnits.h"
 #include "common/TestSupport.h"
 #include "controls/ControlsUnits.h"
+#include "dynsql/DynSqlUnits.h"
 #include "editors/EditorsUnits.h"
 #include "frames/FramesUnits.h"
 #include "persistence/PersistenceUnits.h"
@@ -11,5 +13,6 @@
 
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
   return {SysSystemUnits(), SysOsUnits(),       SysDataUnits(),    SysVclUnits(), RuntimeUnits(),
-          AppServicesUnits(), PersistenceUnits(), ControlsUnits(), EditorsUnits(), FramesUnits()};
+          AppServicesUnits(), PersistenceUnits(), BackendUnits(), ControlsUnits(), EditorsUnits(), DynSqlUnits(),
+          FramesUnits()};
 }

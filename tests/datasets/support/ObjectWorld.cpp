@@ -45,11 +45,12 @@ const std::vector<TPmBusinessFieldDescRecord>& FieldDescs() {
   return descs;
 }
 
-std::vector<TPmBusinessKeyDescRecord> KeyDescs() {
+std::vector<TPmBusinessKeyDescRecord> KeyDescs(const TObjectWorld* AWorld) {
   std::vector<TPmBusinessKeyDescRecord> r;
   for (const char16_t* name : {u"Name", u"Qty"}) {
     TPmBusinessKeyDescRecord k;
     k.SetName(name);
+    if (auto it = AWorld->KeyFlags.find(name); it != AWorld->KeyFlags.end()) k.Flags = it->second;
     k.SetSQL(String(u"A.") + name);
     k.SetExpression(name);
     k.DataType = ktString;
@@ -446,7 +447,7 @@ void TWorldObject::PopulateKeys(TStrings* AKeys, const IPtr<IPmKeysDefinition>& 
 
 IPtr<IPmKeysStructure> TWorldObject::GetKeysStructure(TStrings* AKeyNames) {
   auto structure = IPtr<IPmStructureDefinition>(static_cast<IPmStructureDefinition*>(::New<TPmNewStructure>()));
-  const std::vector<TPmBusinessKeyDescRecord> keys = KeyDescs();
+  const std::vector<TPmBusinessKeyDescRecord> keys = KeyDescs(fWorld);
   if (!AKeyNames || AKeyNames->Count() == 0) {
     for (const TPmBusinessKeyDescRecord& k : keys) structure->RegisterKey(&k);
   } else {

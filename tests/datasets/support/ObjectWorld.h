@@ -34,6 +34,8 @@ struct TObjectWorld {
   std::set<String> Protected;
   // Fields (upper case) CanUpdateField refuses.
   std::set<String> ReadOnly;
+  // Flags of the class's keys ("Name", "Qty"); none unless given.
+  std::map<String, TPmBusinessKeyFlags> KeyFlags;
   // Texts of linked objects by "code/path".
   std::map<String, String> LinkTexts;
   // What the next Save does.

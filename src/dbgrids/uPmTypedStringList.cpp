@@ -1,0 +1,36 @@
+#include "dbgrids/uPmTypedStringList.h"
+
+#include "businessobjects/iBusinessFields.h"
+#include "runtime/uCoreFunc.h"
+
+PM_CLASS_IMPL(TPmTypedStringList)
+
+namespace {
+Integer CompareAsKeys(TStringList* AList, Integer AIndex1, Integer AIndex2) {
+  auto* list = static_cast<TPmTypedStringList*>(AList);
+  return CfxBusinessKey::Compare(list->DataType(), list->Strings(AIndex1), list->Strings(AIndex2));
+}
+}  // namespace
+
+void TPmTypedStringList::Sort() { CustomSort(CompareAsKeys); }
+
+bool TPmTypedStringList::FindText(const String& AText, Integer& AIndex) const {
+  Integer l = 0, h = Count() - 1;
+  bool found = false;
+  while (l <= h) {
+    const Integer i = l + (h - l) / 2;
+    const Integer c = CFxString::AnsiCompareTextWithStringSort(AText, StringRef(i), true);
+    if (c > 0) {
+      l = i + 1;
+    } else {
+      h = i - 1;
+      if (c == 0) {
+        found = true;
+        l = i;
+        break;
+      }
+    }
+  }
+  AIndex = l;
+  return found;
+}

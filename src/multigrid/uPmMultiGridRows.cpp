@@ -1,0 +1,405 @@
+// The grid's companions: the row cache with its bitmaps, the marked-rows list and the
+// wait-window board exchange.
+#include <algorithm>
+
+#include "multigrid/uPmMultiGrid.h"
+#include "runtime/uError.h"
+#include "sys/data/DataSet.h"
+#include "sys/vcl/gfx/Canvas.h"
+#include "sys/vcl/gfx/Gdi.h"
+#include "sys/vcl/win/WinApi.h"
+
+PM_CLASS_IMPL(TPmActiveRow)
+PM_CLASS_IMPL(TPmActiveRows)
+PM_CLASS_IMPL(TPmExchangeWaitWinBoard)
+
+namespace {
+HBITMAP ScreenBitmap(Integer AWidth, Integer AHeight) {
+  HDC screen = GetDC(0);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, std::max(1, AWidth), std::max(1, AHeight));
+  ReleaseDC(0, screen);
+  return bitmap;
+}
+
+// Moves the link's active record to a row for the duration of a read.
+class TActiveRecordScope {
+ public:
+  TActiveRecordScope(TDataLink* ALink, Integer ARow) : fLink(ALink && ALink->Active() ? ALink : nullptr) {
+    if (!fLink) return;
+    fSaved = fLink->ActiveRecord();
+    fLink->SetActiveRecord(ARow);
+  }
+  ~TActiveRecordScope() {
+    if (fLink && fLink->Active()) fLink->SetActiveRecord(fSaved);
+  }
+  TActiveRecordScope(const TActiveRecordScope&) = delete;
+  TActiveRecordScope& operator=(const TActiveRecordScope&) = delete;
+
+ private:
+  TDataLink* fLink;
+  Integer fSaved = 0;
+};
+}  // namespace
+
+// --- Row ---
+
+TPmActiveRow::TPmActiveRow(TPmActiveRows* AOwner, Integer Index) : FActiveRows(AOwner) {
+  auto& rows = AOwner->FRows;
+  if (Index < 0 || Index >= static_cast<Integer>(rows.size()))
+    rows.push_back(this);
+  else
+    rows.insert(rows.begin() + Index, this);
+}
+
+void TPmActiveRow::BeforeDestruction() {
+  DropBitmap();
+  auto& rows = FActiveRows->FRows;
+  auto it = std::find(rows.begin(), rows.end(), this);
+  if (it != rows.end()) rows.erase(it);
+  TObject::BeforeDestruction();
+}
+
+void TPmActiveRow::CreateBitmap(Integer AHeight, Integer AWidth) {
+  DropBitmap();
+  FBitmap = ScreenBitmap(AWidth, AHeight);
+  FDirty = true;
+}
+
+void TPmActiveRow::DropBitmap() {
+  if (FBitmap) DeleteObject(FBitmap);
+  FBitmap = 0;
+}
+
+void TPmActiveRow::ResetLayout() {
+  DropBitmap();
+  FLayout = -1;
+}
+
+void TPmActiveRow::SetDirty(bool Value) {
+  FDirty = Value;
+  if (Value) {
+    FLayout = -1;
+    fImageIndex = -1;
+  }
+}
+
+HBITMAP TPmActiveRow::Bitmap() {
+  if (!FBitmap) CreateBitmap(FActiveRows->Height(), FActiveRows->Width());
+  return FBitmap;
+}
+
+Integer TPmActiveRow::IndexInOwner() const {
+  const auto& rows = FActiveRows->FRows;
+  return static_cast<Integer>(std::find(rows.begin(), rows.end(), this) - rows.begin());
+}
+
+Integer TPmActiveRow::Layout() {
+  if (FLayout >= 0) return FLayout;
+  TPmMultiGrid* grid = FActiveRows->Grid();
+  if (grid->DefaultLayout() < grid->LayoutCount()) FLayout = grid->DefaultLayout();
+  TActiveRecordScope scope(grid->DataLink(), IndexInOwner());
+  if (grid->OnLayoutIndexNeeded) {
+    try {
+      grid->OnLayoutIndexNeeded(grid, FLayout);
+    } catch (...) {
+      FLayout = 0;
+      throw;
+    }
+  }
+  return FLayout;
+}
+
+Integer TPmActiveRow::ImageIndex() {
+  if (fImageIndex >= 0) return fImageIndex;
+  TPmMultiGrid* grid = FActiveRows->Grid();
+  TActiveRecordScope scope(grid->DataLink(), IndexInOwner());
+  fImageIndex = -1;
+  if (TDataSet* ds = grid->DataLink()->DataSet()) fImageIndex = ds->FieldByName(grid->ImageFieldName())->AsInteger();
+  return fImageIndex;
+}
+
+// --- Rows ---
+
+TPmActiveRows::TPmActiveRows(TPmMultiGrid* AGrid) : FGrid(AGrid) {
+  FCanvas = New<TCanvas>();
+  FCanvas->Font()->SetName(u"MS Shell Dlg 2");
+}
+
+void TPmActiveRows::BeforeDestruction() {
+  ReleaseWorkDC();
+  FreeAndNil(FCanvas);
+  Clear();
+  TObject::BeforeDestruction();
+}
+
+TPmActiveRow* TPmActiveRows::GetRows(Integer Index) {
+  while (RowsCount() <= Index) New<TPmActiveRow>(this, -1);
+  return FRows[static_cast<size_t>(Index)];
+}
+
+void TPmActiveRows::Clear() {
+  // The work bitmap may be one of the rows.
+  if (FWorkBitmapIndex != -2) ReleaseWorkDC();
+  while (!FRows.empty()) FreeObj(FRows.back());
+  if (FHeaderBitmap) DeleteObject(FHeaderBitmap);
+  FHeaderBitmap = 0;
+}
+
+void TPmActiveRows::Refresh() {
+  for (TPmActiveRow* row : FRows) row->SetDirty(true);
+}
+
+void TPmActiveRows::Scroll(Integer ACount) {
+  if (FWorkBitmapIndex >= 0) ReleaseWorkDC();
+  if (ACount > 0) {
+    for (Integer i = 0; i < ACount && !FRows.empty(); ++i) FreeObj(FRows.front());
+  } else if (ACount < 0) {
+    for (Integer i = 0; i < -ACount; ++i) New<TPmActiveRow>(this, 0);
+    while (RowsCount() > FCount) FreeObj(FRows.back());
+  }
+  Refresh();
+}
+
+void TPmActiveRows::SetWidth(Integer Value) {
+  if (Value == FWidth) return;
+  Clear();
+  FWidth = Value;
+}
+
+void TPmActiveRows::SetHeight(Integer Value) {
+  if (Value == FHeight) return;
+  Clear();
+  FHeight = Value;
+}
+
+void TPmActiveRows::SetCount(Integer Value) {
+  Value = std::max(0, Value);
+  if (Value == FCount) return;
+  FCount = Value;
+  if (FWorkBitmapIndex >= FCount) ReleaseWorkDC();
+  while (RowsCount() > FCount) FreeObj(FRows.back());
+}
+
+void TPmActiveRows::SetWorkBitmapIndex(Integer Value) {
+  if (Value == FWorkBitmapIndex) return;
+  if (Value >= FCount) throw PmError(6, rsWrongParameterValue, esSerious);
+  ReleaseWorkDC();
+  HBITMAP bitmap;
+  if (Value < 0) {
+    if (FHeaderBitmap) DeleteObject(FHeaderBitmap);
+    FHeaderBitmap = ScreenBitmap(FWidth, FHeight);
+    bitmap = FHeaderBitmap;
+  } else {
+    bitmap = GetRows(Value)->Bitmap();
+  }
+  HDC screen = GetDC(0);
+  FDC = CreateCompatibleDC(screen);
+  ReleaseDC(0, screen);
+  FSaveBitmap = SelectObject(FDC, bitmap);
+  FWorkBitmapIndex = Value;
+  FCanvas->SetHandle(FDC);
+}
+
+void TPmActiveRows::ReleaseWorkDC() {
+  FWorkBitmapIndex = -2;
+  if (!FDC) return;
+  if (FCanvas) FCanvas->SetHandle(nullptr);
+  SelectObject(FDC, FSaveBitmap);
+  DeleteDC(FDC);
+  FDC = 0;
+  FSaveBitmap = 0;
+}
+
+// --- Marked rows ---
+
+void TPmMultiGrid::TPmBookmarkList::BeforeDestruction() {
+  Clear();
+  TObject::BeforeDestruction();
+}
+
+Integer TPmMultiGrid::TPmBookmarkList::Compare(const TBookmark& A, const TBookmark& B) {
+  return FGrid->DataLink()->DataSet()->CompareBookmarks(A, B);
+}
+
+bool TPmMultiGrid::TPmBookmarkList::Find(const TBookmark& Item, Integer& Index) {
+  if (FCacheValid && FCacheIndex >= 0 && Item == FCache) {
+    Index = FCacheIndex;
+    return FCacheFind;
+  }
+  bool found = false;
+  Integer lo = 0, hi = Count() - 1;
+  while (lo <= hi) {
+    const Integer mid = (lo + hi) / 2;
+    const Integer c = Compare(FList[static_cast<size_t>(mid)], Item);
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+      if (c == 0) {
+        found = true;
+        lo = mid;
+      }
+    }
+  }
+  Index = lo;
+  FCache = Item;
+  FCacheValid = true;
+  FCacheIndex = Index;
+  FCacheFind = found;
+  return found;
+}
+
+Integer TPmMultiGrid::TPmBookmarkList::IndexOf(const TBookmark& Item) {
+  Integer index = -1;
+  return Find(Item, index) ? index : -1;
+}
+
+void TPmMultiGrid::TPmBookmarkList::AddItem(const TBookmark& Item) {
+  Integer index = 0;
+  if (!Item.empty() && !Find(Item, index)) InsertAt(index, Item);
+}
+
+void TPmMultiGrid::TPmBookmarkList::DeleteItem(const TBookmark& Item) {
+  Integer index = 0;
+  if (!Item.empty() && Find(Item, index)) RemoveAt(index);
+}
+
+void TPmMultiGrid::TPmBookmarkList::InvertItem(const TBookmark& Item) {
+  if (Item.empty()) return;
+  Integer index = 0;
+  if (Find(Item, index))
+    RemoveAt(index);
+  else
+    InsertAt(index, Item);
+}
+
+const TBookmark& TPmMultiGrid::TPmBookmarkList::GetItem(Integer Index) const {
+  if (Index < 0 || Index >= Count()) RaiseListIndexError(Index);
+  return FList[static_cast<size_t>(Index)];
+}
+
+void TPmMultiGrid::TPmBookmarkList::InsertAt(Integer Index, const TBookmark& Item) {
+  if (Index < 0 || Index > Count()) RaiseListIndexError(Index);
+  FList.insert(FList.begin() + Index, Item);
+  ResetCache();
+}
+
+void TPmMultiGrid::TPmBookmarkList::RemoveAt(Integer Index) {
+  if (Index < 0 || Index >= Count()) RaiseListIndexError(Index);
+  FList.erase(FList.begin() + Index);
+  ResetCache();
+}
+
+TBookmark TPmMultiGrid::TPmBookmarkList::CurrentRow() {
+  if (!FLinkActive || !FGrid->DataLink()->Active()) throw PmError(5401, rsDatasetIsClosed, esSerious);
+  return FGrid->DataLink()->DataSet()->GetBookmark();
+}
+
+bool TPmMultiGrid::TPmBookmarkList::CurrentRowSelected() {
+  Integer index = 0;
+  return Find(CurrentRow(), index);
+}
+
+void TPmMultiGrid::TPmBookmarkList::SetCurrentRowSelected(bool Value) {
+  const TBookmark current = CurrentRow();
+  if (current.empty()) return;
+  Integer index = 0;
+  if (Find(current, index) == Value) return;
+  if (Value)
+    InsertAt(index, current);
+  else
+    RemoveAt(index);
+  FGrid->InvalidateCurrentRow();
+}
+
+void TPmMultiGrid::TPmBookmarkList::Clear() {
+  if (FList.empty()) return;
+  FList.clear();
+  ResetCache();
+  if (!FGrid->IsDestroying()) FGrid->Invalidate();
+}
+
+void TPmMultiGrid::TPmBookmarkList::SetLinkActive(bool Value) {
+  if (Value == FLinkActive) return;
+  Clear();
+  FLinkActive = Value;
+}
+
+void TPmMultiGrid::TPmBookmarkList::Delete() {
+  TDataSet* ds = FGrid->DataLink()->DataSet();
+  if (!ds) return;
+  ds->DisableControls();
+  try {
+    while (!FList.empty()) {
+      ds->GotoBookmark(FList.back());
+      ds->Delete();
+      RemoveAt(Count() - 1);
+    }
+  } catch (...) {
+    ds->EnableControls();
+    throw;
+  }
+  ds->EnableControls();
+}
+
+bool TPmMultiGrid::TPmBookmarkList::Refresh() {
+  TDataSet* ds = FGrid->DataLink()->DataSet();
+  if (!ds) return false;
+  bool removed = false;
+  try {
+    ds->CheckBrowseMode();
+    for (Integer i = Count() - 1; i >= 0; --i)
+      if (!ds->BookmarkValid(FList[static_cast<size_t>(i)])) {
+        RemoveAt(i);
+        removed = true;
+      }
+  } catch (...) {
+    ds->UpdateCursorPos();
+    if (removed) FGrid->Invalidate();
+    throw;
+  }
+  ds->UpdateCursorPos();
+  if (removed) FGrid->Invalidate();
+  return removed;
+}
+
+// --- Board exchange ---
+
+void TPmExchangeWaitWinBoard::BeforeDestruction() {
+  fPreviousBoards.clear();
+  fApplied.clear();
+  TObject::BeforeDestruction();
+}
+
+void TPmExchangeWaitWinBoard::Init(const IPtr<IPmContext>& AContext, TPmForModalStatus AForModalStatus) {
+  fContext = AContext;
+  fForModalStatus = AForModalStatus;
+}
+
+bool TPmExchangeWaitWinBoard::OverrideBoard(const IPtr<IPmWaitWinBoard>& ANewBoard) {
+  if (fForModalStatus == fmsNone) return false;
+  PM_ASSERT(fContext != nullptr);
+  bool applies = fForModalStatus == fmsAny;
+  if (!applies) {
+    const bool docked = fContext->CreateContextualObject(SiteContainerKey) != nullptr;
+    applies = fForModalStatus == fmsModal ? !docked : docked;
+  }
+  // An override that does not apply is remembered too, so that its restore pops nothing of
+  // an earlier one.
+  TPmWaitWinManager* manager = GetWaitWinManager();
+  fPreviousBoards.push_back(applies ? manager->ActiveBoard() : nullptr);
+  fApplied.push_back(applies);
+  if (applies) manager->SetBoard(ANewBoard, true);
+  return applies;
+}
+
+bool TPmExchangeWaitWinBoard::OverrideWithNullBoard() { return OverrideBoard(GetNullWaitWinBoard()); }
+
+void TPmExchangeWaitWinBoard::RestoreBoard() {
+  if (fPreviousBoards.empty()) return;
+  IPtr<IPmWaitWinBoard> board = fPreviousBoards.back();
+  const bool applied = fApplied.back();
+  fPreviousBoards.pop_back();
+  fApplied.pop_back();
+  if (applied) GetWaitWinManager()->SetBoard(board, true);
+}

@@ -1,0 +1,289 @@
+#include "scripting/editor/uNALSynEdit.h"
+
+#include "controls/iDatasetDataProtection.h"
+#include "controls/uPmComponentHelpers.h"
+#include "editors/uCtlFunc.h"
+#include "editors/uNCLScrollingStyleHook.h"
+#include "sys/system/Encoding.h"
+#include "sys/system/MessageMap.h"
+#include "sys/system/PropInfo.h"
+#include "sys/system/Streams.h"
+#include "sys/vcl/style/Themes.h"
+
+PM_CLASS_IMPL(TNALSynEdit)
+
+namespace {
+constexpr Char kEsc = 27;
+constexpr Char kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+}  // namespace
+
+String Utf16LEBlobText(const TBytes& bytes) {
+  size_t start = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE ? 2 : 0;
+  String text = TEncoding::Unicode()->GetString(bytes.data() + start, bytes.size() - start);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      ++i;
+    } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
+      text[i] = kReplacement;
+    }
+  }
+  return text;
+}
+
+TNALSynEdit::TNALSynEdit(TComponent* owner) : TImplements(owner) {}
+
+void TNALSynEdit::BeforeDestruction() {
+  TPmFieldDataLink* link = FDataLink;
+  FDataLink = nullptr;
+  FreeObj(link);
+  inherited::BeforeDestruction();
+}
+
+// --- The link ---
+
+void TNALSynEdit::CreateDataLink() {
+  if (FDataLink) return;
+  FDataLink = New<TPmFieldDataLink>();
+  FDataLink->SetControl(this);
+  FDataLink->OnDataChange = {this, &TNALSynEdit::LinkDataChange};
+  FDataLink->OnEditingChange = {this, &TNALSynEdit::LinkEditingChange};
+  FDataLink->OnUpdateData = {this, &TNALSynEdit::LinkUpdateData};
+}
+
+bool TNALSynEdit::Bound() const { return TComponentHelper::IsDataLinkBound(const_cast<TNALSynEdit*>(this), FDataLink); }
+
+bool TNALSynEdit::Accessible() const {
+  return TComponentHelper::IsDataLinkFieldAccessible(const_cast<TNALSynEdit*>(this), FDataLink);
+}
+
+String TNALSynEdit::DataField() const { return Bound() ? FDataLink->FieldName() : String(); }
+
+void TNALSynEdit::SetDataField(const String& value) {
+  CreateDataLink();
+  FDataLink->SetFieldName(value);
+}
+
+TDataSource* TNALSynEdit::DataSource() const { return Bound() ? FDataLink->DataSource() : nullptr; }
+
+void TNALSynEdit::SetDataSource(TDataSource* value) {
+  CreateDataLink();
+  if (TDataSource* old = FDataLink->DataSource()) old->RemoveFreeNotification(this);
+  FDataLink->SetDataSource(value);
+  if (value) value->FreeNotification(this);
+}
+
+TField* TNALSynEdit::Field() const { return Bound() ? FDataLink->Field() : nullptr; }
+
+bool TNALSynEdit::ReadOnly() const {
+  if (FDataLink && FDataLink->DataSource())
+    return TComponentHelper::GetDataLinkReadOnly(const_cast<TNALSynEdit*>(this), FDataLink, false) || Locked();
+  return TCustomSynEdit::ReadOnly();
+}
+
+void TNALSynEdit::SetReadOnly(bool value) {
+  fBaseReadOnly = value;
+  const bool effective = value || Locked();
+  TCustomSynEdit::SetReadOnly(effective);
+  TComponentHelper::SetDataLinkReadOnlyUnlessLoading(this, FDataLink, effective);
+}
+
+// A protected field, or an error shown in place of the value, is never edited.
+bool TNALSynEdit::Locked() const { return fLoadFailed || (Bound() && FDataLink->Field() && !Accessible()); }
+
+bool TNALSynEdit::IsDataLinkBound() { return Bound(); }
+bool TNALSynEdit::GetDataLinkEnabled() { return TComponentHelper::GetDataLinkEnabled(this, FDataLink); }
+void TNALSynEdit::SetDataLinkEnabled(bool Value) { TComponentHelper::SetDataLinkEnabled(this, FDataLink, Value); }
+
+void TNALSynEdit::Loaded() {
+  inherited::Loaded();
+  TComponentHelper::SetDataLinkReadOnly(this, FDataLink, TCustomSynEdit::ReadOnly());
+  if (ComponentState() & csDesigning) DataChange();
+}
+
+void TNALSynEdit::Notification(TComponent* component, TOperation operation) {
+  inherited::Notification(component, operation);
+  if (operation == opRemove && FDataLink && component == FDataLink->DataSource()) SetDataSource(nullptr);
+}
+
+// --- Loading ---
+
+void TNALSynEdit::DataChange() {
+  if (!Bound()) return;
+  TField* field = FDataLink->Field();
+  const bool wasFailed = fLoadFailed;
+  fLoadFailed = false;
+  struct TLoadingScope {
+    bool& flag;
+    explicit TLoadingScope(bool& f) : flag(f) { flag = true; }
+    ~TLoadingScope() { flag = false; }
+  } loading(fLoading);
+  if (!field) {
+    SetText(ComponentState() & csDesigning ? Name() : String());
+  } else if (FBeginEdit) {
+    FBeginEdit = false;
+    fLoadFailed = wasFailed;
+    return;
+  } else {
+    const TBufferCoord caret = CaretXY();
+    if (Accessible()) {
+      if (field->IsBlob())
+        LoadBlob();
+      else
+        SetText(field->Text());
+      if (!fLoadFailed) {
+        SetCaretXY(caret);
+        if (fLoadData) fLoadData(this);
+      }
+    } else {
+      SetText(rsProtectedValue);
+    }
+  }
+  TCustomSynEdit::SetReadOnly(fBaseReadOnly || Locked());
+}
+
+void TNALSynEdit::LoadBlob() {
+  if (!Bound()) return;
+  TField* field = FDataLink->Field();
+  try {
+    TOwned<TStream> stream{FDataLink->DataSet()->CreateBlobStream(field, bmRead)};
+    TBytes bytes;
+    Byte chunk[4096];
+    for (Int64 n; (n = stream->Read(chunk, sizeof chunk)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    Lines()->BeginUpdate();
+    try {
+      SetText(Utf16LEBlobText(bytes));
+    } catch (...) {
+      Lines()->EndUpdate();
+      throw;
+    }
+    Lines()->EndUpdate();
+    SetModified(false);
+    ClearUndo();
+  } catch (const EInvalidOperation& e) {
+    // Shown, never written back: the editor turns read-only until the next good load.
+    fLoadFailed = true;
+    SetText(u"(" + e.Message() + u")");
+  }
+  EditingChange();
+}
+
+void TNALSynEdit::EditingChange() {
+  if (Bound() && FDataLink->Editing() && FDataLink->DataSource()->State() != dsInsert) FBeginEdit = true;
+}
+
+// --- Writing ---
+
+void TNALSynEdit::UpdateData() {
+  if (!Bound() || fLoadFailed) return;
+  TField* field = FDataLink->Field();
+  if (!field || !Accessible()) return;
+  if (field->IsBlob()) {
+    TOwned<TStream> stream{FDataLink->DataSet()->CreateBlobStream(field, bmWrite)};
+    const bool bom = Lines()->WriteBOM();
+    Lines()->SetWriteBOM(false);
+    try {
+      Lines()->SaveToStream(stream.get(), TEncoding::Unicode());
+    } catch (...) {
+      Lines()->SetWriteBOM(bom);
+      throw;
+    }
+    Lines()->SetWriteBOM(bom);
+  } else {
+    field->SetAsString(Text());
+  }
+}
+
+// --- Editing ---
+
+void TNALSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void* data) {
+  if (Bound()) {
+    if (command == ecChar && aChar == kEsc)
+      FDataLink->Reset();
+    else if (command > 500 && command <= 1000 && !Locked())
+      FDataLink->Edit();
+  }
+  inherited::ExecuteCommand(command, aChar, data);
+}
+
+// The editor's key step drops control characters before they become commands; Esc is one
+// the link acts on.
+void TNALSynEdit::KeyPress(Char& key) {
+  if (key == kEsc) CommandProcessor(ecChar, key, nullptr);
+  inherited::KeyPress(key);
+}
+
+void TNALSynEdit::DragDrop(TObject* source, Integer x, Integer y) {
+  if (Bound() && !Locked()) FDataLink->Edit();
+  inherited::DragDrop(source, x, y);
+}
+
+void TNALSynEdit::DoChange() {
+  if (Bound() && !fLoading) FDataLink->Modified();
+  inherited::DoChange();
+}
+
+void TNALSynEdit::LinesChangedHook() {
+  if (Bound() && !fLoading) {
+    FDataLink->Modified();
+    if (FDataLink->Editing()) FDataLink->UpdateRecord();
+  }
+  inherited::LinesChangedHook();
+}
+
+// --- Focus ---
+
+void TNALSynEdit::SetEditing(bool value) {
+  if (fEditing == value) return;
+  fEditing = value;
+  if (FDataLink && (!FDataLink->Field() || !FDataLink->Field()->IsBlob())) FDataLink->Reset();
+}
+
+void TNALSynEdit::CMEnter(TMessage& msg) {
+  SetEditing(true);
+  VCL_INHERITED(msg);
+}
+
+void TNALSynEdit::CMExit(TMessage& msg) {
+  if (Bound() && LinkInEditingState(FDataLink) && !ReadOnly()) {
+    try {
+      FDataLink->UpdateRecord();
+    } catch (const EAbort&) {
+    } catch (...) {
+      if (CanFocus()) SetFocus();
+      throw;
+    }
+  }
+  SetEditing(false);
+  VCL_INHERITED(msg);
+}
+
+void TNALSynEdit::CMGetDataLink(TMessage& msg) { msg.Result = reinterpret_cast<LRESULT>(FDataLink); }
+
+// --- Unit ---
+
+void TNALSynEdit::RegisterMessages() {
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CM_ENTER, TNALSynEdit::CMEnter),
+                                          PM_MESSAGE(CM_EXIT, TNALSynEdit::CMExit),
+                                          PM_MESSAGE(CM_GETDATALINK, TNALSynEdit::CMGetDataLink)});
+}
+
+void InitializeNALSynEdit() {
+  TNALSynEdit::RegisterMessages();
+  using E = TNALSynEdit;
+  RegisterPublishedProperties(
+      E::StaticClass(), {PublishedProperty<E>(u"DataField", &E::DataField, &E::SetDataField),
+                         PublishedProperty<E>(u"DataSource", &E::DataSource, &E::SetDataSource),
+                         PublishedProperty<E>(u"ReadOnly", &E::ReadOnly, &E::SetReadOnly)});
+  RegisterClass(E::StaticClass());
+  TCustomStyleEngine::RegisterStyleHook(E::StaticClass(), TNCLScrollingStyleHook::StaticClass());
+}
+
+void FinalizeNALSynEdit() {
+  TCustomStyleEngine::UnRegisterStyleHook(TNALSynEdit::StaticClass(), TNCLScrollingStyleHook::StaticClass());
+  UnregisterPublishedProperties(TNALSynEdit::StaticClass());
+  UnRegisterClass(TNALSynEdit::StaticClass());
+  UnregisterMessageHandlers(TNALSynEdit::StaticClass());
+}
