@@ -38,6 +38,7 @@ const char16_t* const kNullOID = u"0000000000";
 const char16_t* const kDetailsCaption = u"Otevřít agendu pro dohledání detailů";
 constexpr NativeInt kClearTag = 100;
 constexpr Integer kDefaultWidth = 30;
+constexpr Integer kMaxStoredPixels = 100000;
 constexpr Cardinal kDefaultWhispererDelay = 600;
 
 // A parameter tree freed on every way out.
@@ -1164,9 +1165,10 @@ String TPmCustRollComboEdit::GetPackedExtraProperties() {
 
 void TPmCustRollComboEdit::SetPackedExtraProperties(const String& AProperties) {
   const TPmRollComboEditExtraProperties p = UnpackRollComboEditExtraProperties(AProperties);
-  SetExtraProperties(p.TextField, p.ConnectedControlField, CFxDPIScaling::ScaleValue(p.Width),
-                     CFxDPIScaling::ScaleValue(p.ConnectedControlLeft),
-                     CFxDPIScaling::ScaleValue(p.ConnectedControlWidth));
+  // Stored text may hold any integer: scaling one past the integer range would overflow.
+  auto scaled = [](Integer AValue) { return CFxDPIScaling::ScaleValue(std::min<Integer>(AValue, kMaxStoredPixels)); };
+  SetExtraProperties(p.TextField, p.ConnectedControlField, scaled(p.Width), scaled(p.ConnectedControlLeft),
+                     scaled(p.ConnectedControlWidth));
 }
 
 void ExecuteDisplaySettingsDialog(const IPtr<IInterface>& AContext, TPmCustRollComboEdit* AEdit) {

@@ -1,11 +1,16 @@
 // The roll combo edit against a fake roll of three firms: values and validation, the request
 // tree, the roll form (also answering later), the suggestion list on the virtual clock, the
 // context menu, the extra properties and the typing of several values.
+#include <cairo.h>
+
 #include "EditorsFixture.h"
+#include "common/GoldenPng.h"
 #include "controls/uNCLMessageBox.h"
+#include "datasets/support/ObjectWorld.h"
 #include "editors/uPmCustRollComboEdit.h"
 #include "frames/SiteStubs.h"
 #include "persistence/uParams.h"
+#include "runtime/iZOZGuids.h"
 #include "runtime/iZOZStrings.h"
 #include "runtime/uError.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
@@ -260,6 +265,8 @@ class RollComboEditTest : public EditorsFixture {
     events.push_back("Validated" + std::to_string(AType) + (AResult ? "(1)" : "(0)"));
   }
   String GetDataText(TObject*, const String&) { return current; }
+  IPtr<IPmObjectSpace> WorldSpace(TObject*) { return world->Space(); }
+  std::unique_ptr<TObjectWorld> world;
   std::vector<std::string> events;
   TOwned<TPmParameters> lastParams{New<TPmParameters>()};
   String current;
@@ -323,6 +330,9 @@ TEST_F(RollComboEditTest, PackedPropertiesRoundTripAndScale) {
   EXPECT_EQ(e->Width(), 150);
   EXPECT_EQ(caption->Width(), 60);
   EXPECT_EQ(e->GetPackedExtraProperties(), u"Name;Code;100;20;40");
+  // A stored figure beyond any screen is capped before scaling.
+  e->SetPackedExtraProperties(u"Name;Code;2147483647;1;1");
+  EXPECT_EQ(e->Width(), 150000);
   screen->SetPixelsPerInch(96);
 }
 
@@ -390,6 +400,38 @@ TEST_F(RollComboEditTest, DataTextLooksUpTheTextWithoutAdmitting) {
   EXPECT_EQ(caption->Caption(), u"");
   EXPECT_TRUE(admits.empty());
   EXPECT_EQ(TFramesHooks::Loads, 1);
+}
+
+TEST_F(RollComboEditTest, UserFieldsWithMultiChoiceASwitchSeveralValuesOn) {
+  world = std::make_unique<TObjectWorld>();
+  world->FieldCodes = {{u"Name", 800000}, {u"Note", 799999}, {u"Qty", 800001}};
+  world->EditMethods = {{800000, {u"_MultiChoice=A"}}, {799999, {u"_MultiChoice=A"}}, {800001, {u"_MultiChoice=N"}}};
+  TOwned<TPmObjectDataSet> objects(New<TPmObjectDataSet>());
+  objects->SetBusinessObjectCLSID(ZOZGuid::Pack(TObjectWorld::Clsid));
+  objects->SetOnGetObjectSpace({static_cast<RollComboEditTest*>(this), &RollComboEditTest::WorldSpace});
+  TOwned<TDataSource> objectSource(New<TDataSource>());
+  objectSource->SetDataSet(objects.get());
+  struct TCase {
+    const char* name;
+    bool objectData;
+    const char16_t* field;
+    bool before, after;
+  } const cases[] = {
+      {"a user field with A", true, u"Name", false, true},
+      {"below the user fields, A kept out", true, u"Note", false, false},
+      {"below the user fields, the value kept", true, u"Note", true, true},
+      {"a user field with N", true, u"Qty", true, false},
+      {"another data set", false, u"Name", true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFirmEdit* e = NewEdit(String());
+    e->SetMulti(c.before);
+    e->SetDataSource(c.objectData ? objectSource.get() : source.get());
+    e->SetDataField(c.field);
+    EXPECT_EQ(e->MultiChoice(), c.after);
+    FreeObj(e);
+  }
 }
 
 TEST_F(RollComboEditTest, EnteredTextIsFoundExactlyAndAdmitted) {
@@ -753,6 +795,43 @@ TEST_F(RollComboEditTest, TypingSeveralValuesTakesOverSuggestions) {
   Other()->SetFocus();
   driver->PumpUntilIdle();
   EXPECT_EQ(e->DataText(), u"CCCCCCCCC3;BBBBBBBBB2");
+}
+
+// --- Picture ---
+
+TEST_F(RollComboEditTest, AComposedFormWithTheListDroppedAndSeveralQuotedValues) {
+  form->SetBounds(40, 40, 360, 150);
+  TFirmEdit* single = NewEdit(u"edSingle");
+  single->SetBounds(10, 10, 120, 21);
+  auto* name = New<TLabel>(form);
+  name->SetParent(form);
+  name->SetBounds(140, 14, 180, 15);
+  single->SetConnectedControl(name);
+  single->SetConnectedControlField(u"Name");
+  TFirmEdit* many = NewEdit(u"edMany");
+  many->SetBounds(10, 80, 300, 21);
+  many->SetMulti(true);
+  many->SetDataText(u"AAAAAAAAA1;CCCCCCCCC3");
+  single->SetDataText(u"BBBBBBBBB2");
+  single->SetFocus();
+  driver->PumpUntilIdle();
+  single->SelectAll();
+  Type(u"b");
+  driver->AdvanceTime(600);
+  ASSERT_TRUE(single->GetPopupVisible());
+  EXPECT_EQ(many->Text(), u"AB,'CO''X'");
+  driver->Snapshot(form, u"editors-roll-edits");
+  CheckGoldenPng(BinaryPath("test-artifacts/editors-roll-edits.png"),
+                 TestsSourcePath("editors/golden/editors-roll-edits.png"));
+  // The list is a window of its own, over the form.
+  HWND list = single->GetPopup()->Handle();
+  RedrawWindow(list, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  cairo_surface_t* surface = GetWindowSurface(list);
+  ASSERT_NE(surface, nullptr);
+  cairo_surface_flush(surface);
+  const std::string file = BinaryPath("test-artifacts/editors-roll-edit-list.png");
+  ASSERT_EQ(cairo_surface_write_to_png(surface, file.c_str()), CAIRO_STATUS_SUCCESS);
+  CheckGoldenPng(file, TestsSourcePath("editors/golden/editors-roll-edit-list.png"));
 }
 
 }  // namespace
