@@ -143,10 +143,11 @@ class TPmColExtender : public TPersistent, public IPmColExtenderExt, public IPmC
   void SetHiddenCaptions(const String& AEnumText, Integer AStartValue);
   Integer HiddenState() const { return fHiddenState; }
   TPmQREvResultCache* Cache() const { return fCache; }
+  // Made on first use when the configured size allows one.
+  TPmQREvResultCache* GetCache();
   TGridDrawState GridDrawState() const { return fGridDrawState; }
 
  protected:
-  TPmQREvResultCache* GetCache();
   void LoadHiddenList();
   // Evaluate, telling whether an exception was turned into the error text.
   TPmEvalDisplayResult EvaluateChecked(const String& AExpression, Integer ASubKey, TDataSet* ADataset, bool& ACaught);

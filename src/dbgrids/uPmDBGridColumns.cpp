@@ -5,6 +5,7 @@
 #include "backend/iObjectSpaces.h"
 #include "backend/iTCPComm.h"
 #include "businessobjects/uOID.h"
+#include "datasets/uDatasetObject.h"
 #include "controls/iDatasetDataProtection.h"
 #include "datasets/uDataset.h"
 #include "dbgrids/uPmDBGrid.h"
@@ -386,9 +387,22 @@ void TPmColExtender::ClearCache() {
   if (fCache) fCache->Clear();
 }
 
-// The current row's object would need an object data set; without one the whole cache goes.
+// Only the current row's object is stale after its editing; a data set without objects
+// cannot name it, so there the whole cache goes.
 void TPmColExtender::ClearCacheOnCurrentRow() {
-  if (fCache) fCache->Clear();
+  if (!fCache) return;
+  IPtr<IPmGridToColumnConnector> grid = Grid();
+  auto* objects = dynamic_cast<TPmCustomObjectDataSet*>(grid ? grid->GetDataSet() : nullptr);
+  IPtr<IPmBusinessObject> current = objects ? objects->CurrentObject() : nullptr;
+  if (!current) {
+    fCache->Clear();
+    return;
+  }
+  const String oid = current->GetOID();
+  const Integer version = current->GetVersion();
+  for (Integer subKey : {TPmQREvResultCache::SubKeyDisplay, TPmQREvResultCache::SubKeyCondition,
+                         TPmQREvResultCache::SubKeyBackColor})
+    fCache->SetIsValid(oid, version, subKey, false);
 }
 
 // --- TPmColumn ---
