@@ -8,6 +8,7 @@
 #include "appservices/iAppContextGlobal.h"
 #include "backend/BackendUnits.h"
 #include "controls/ControlsUnits.h"
+#include "ReportChannels.h"
 #include "expressions/uReportChannelsACe.h"
 #include "expressions/xpexpr.h"
 #include "persistence/PersistenceUnits.h"
@@ -22,23 +23,8 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-struct TChannel {
-  String Name;
-  TChannel() {
-    auto internals = AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext());
-    IPtr<IPmReportChannelService> service(New<TPmReportChannelServiceACe>());
-    internals->RegisterExtension(IPmReportChannelService::IID, service.get());
-    internals->RegisterExtension(IPmReportFunctionLibrary::IID,
-                                 IPtr<IPmReportFunctionLibrary>(New<TPmReportFunctionLibraryACe>()).get());
-    Name = service->CreateChannel(nullptr);
-  }
-  ~TChannel() {
-    if (IPtr<IPmApplicationContext> ctx = GetGlobalApplicationContext()) {
-      auto internals = AsIntf<IPmApplicationContextInternals>(ctx);
-      internals->UnregisterExtension(IPmReportFunctionLibrary::IID, true);
-      internals->UnregisterExtension(IPmReportChannelService::IID, true);
-    }
-  }
+struct TChannel : TFuzzReportChannels {
+  String Name = Service->CreateChannel(nullptr);
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "backend/BackendUnits.h"
 #include "common/TestDataSet.h"
 #include "controls/ControlsUnits.h"
+#include "ReportChannels.h"
 #include "expressions/uReportChannelsACe.h"
 #include "expressions/xpexpr.h"
 #include "persistence/PersistenceUnits.h"
@@ -45,18 +46,12 @@ class TTextsFunction : public TXpEvConditionalFunction {
   PM_CLASS_INLINE(TTextsFunction, u"TTextsFunction", TXpEvConditionalFunction)
 };
 
-struct TWorld {
+struct TWorld : TFuzzReportChannels {
   String Channel;
   TTestDataSet* Data = nullptr;
   TWorld() {
-    IPtr<IPmApplicationContext> ctx = GetGlobalApplicationContext();
-    auto internals = AsIntf<IPmApplicationContextInternals>(ctx);
-    IPtr<IPmReportChannelService> service(New<TPmReportChannelServiceACe>());
-    IPtr<IPmReportFunctionLibrary> library(New<TPmReportFunctionLibraryACe>());
-    internals->RegisterExtension(IPmReportChannelService::IID, service.get());
-    internals->RegisterExtension(IPmReportFunctionLibrary::IID, library.get());
-    Channel = service->CreateChannel(nullptr);
-    auto registry = AsIntf<IPmReportFunctionRegistry>(library);
+    Channel = Service->CreateChannel(nullptr);
+    auto registry = AsIntf<IPmReportFunctionRegistry>(Library);
     registry->RegisterFunction(u"F", [] { return static_cast<TXpEvElement*>(New<TSumFunction>()); });
     registry->RegisterFunction(u"IF", [] { return static_cast<TXpEvElement*>(New<TTextsFunction>()); });
     Data = New<TTestDataSet>();
@@ -69,16 +64,7 @@ struct TWorld {
     Data->AddRow({Variant(3), Variant(String(u"x")), Variant(0.5), Variant(true), Variant(String(u"n"))});
     Data->Open();
   }
-  // The extensions hold the context that holds them: unregistering disposes them, before
-  // the units finalise at exit.
-  ~TWorld() {
-    FreeObj(Data);
-    if (IPtr<IPmApplicationContext> ctx = GetGlobalApplicationContext()) {
-      auto internals = AsIntf<IPmApplicationContextInternals>(ctx);
-      internals->UnregisterExtension(IPmReportFunctionLibrary::IID, true);
-      internals->UnregisterExtension(IPmReportChannelService::IID, true);
-    }
-  }
+  ~TWorld() { FreeObj(Data); }
 };
 
 void Evaluate(TXpEvaluator& e, const String& text) {

@@ -59,6 +59,23 @@ struct IPmRecordReferenceBookmarks : IInterface {
 
 enum TPmHowToSelectCommonDataSet { hsAll, hsInverse };
 
+// The host's definition of a user field: its kind (1 to 3 carry an enumeration), the
+// enumeration's captions one a line and the number of the first.
+struct IPmUserFieldDefinition : IInterface {
+  static constexpr TGUID IID = "{C5A5C76D-1EF2-11D6-BFB7-0020AFF92537}"_guid;
+  virtual Integer GetKind() = 0;
+  virtual String GetEnumText() = 0;
+  virtual Integer GetStartValue() = 0;
+};
+
+// The application context's answer whether a class keeps its extended user fields ("X_",
+// "Y_") in the common user-fields class.
+struct IPmUserFieldClasses : IInterface {
+  static constexpr TGUID IID = "{85E8A93C-648F-42E2-834B-18721DBBAC5A}"_guid;
+  virtual IPtr<IInterface> FindUserFieldClass(const TGUID& AClassID) = 0;
+};
+inline constexpr TGUID kPmUserFieldsClassID = "{E22CC88F-B402-4C0B-801C-B8B45BE13BB0}"_guid;
+
 using TPmGetAdditionalFieldsEvent = TMethodPtr<void(TObject* Sender, String& AFields)>;
 
 // Texts of the extenders.
@@ -143,10 +160,14 @@ class TPmColExtender : public TPersistent, public IPmColExtenderExt, public IPmC
   void SetHiddenCaptions(const String& AEnumText, Integer AStartValue);
   Integer HiddenState() const { return fHiddenState; }
   TPmQREvResultCache* Cache() const { return fCache; }
+  // Made on first use when the configured size allows one.
+  TPmQREvResultCache* GetCache();
   TGridDrawState GridDrawState() const { return fGridDrawState; }
+  // The class of the object that the dotted path APath leads to from class AClassID; the
+  // null GUID when a step fails.
+  static TGUID ResolveLinkedClassID(const IPtr<IPmObjectSpace>& ASpace, const TGUID& AClassID, const String& APath);
 
  protected:
-  TPmQREvResultCache* GetCache();
   void LoadHiddenList();
   // Evaluate, telling whether an exception was turned into the error text.
   TPmEvalDisplayResult EvaluateChecked(const String& AExpression, Integer ASubKey, TDataSet* ADataset, bool& ACaught);
@@ -566,6 +587,7 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   Integer fLastSelectionDirection = 0;
   TBookmark fLastSelectionBookmark;
   Integer fAnchorOffset = 0;  // rows from the anchor to the current row (not-sequenced gestures)
+  TBookmark fGestureEndBookmark;  // where the last not-sequenced step left the cursor
   TShiftState fLastShift = 0;
   TPoint fMouseCoordinates{};
   Integer fPressedColIndex = -1;
@@ -639,6 +661,37 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   Integer fPaintCounter = 0;
   // The column a title-click message stands for; -1 leaves the mouse's pressed column.
   Integer fMessageTitleColIndex = -1;
+
+  // --- Copying the list and cells as text ---
+ public:
+  void SaveDataToClipboard(bool AWithQuestion, Integer ALimit);
+  void SaveDataToClipboardSequenced(TStrings* AList, bool AWithQuestion, Integer ALimit);
+  void SaveDataToClipboardNotSequenced(TStrings* AList, bool AWithQuestion, Integer ALimit);
+  void SaveDataToClipboard2(bool AWithQuestion, Integer ALimit);
+  void SaveDataToClipboard2Sequenced(bool AWithQuestion, Integer ALimit);
+  void SaveDataToClipboard2NotSequenced(bool AWithQuestion, Integer ALimit);
+  // AWithColumnHeading: 0 no title line, 2 the field list only, else title and rows.
+  void SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading, bool ASelectRowsAgain, bool AShowWaitWin,
+                         Integer ALimit, TStrings* AList);
+  void SaveDataToStringsSequenced(TStrings* mList, bool AWithQuestion, Integer AWithColumnHeading,
+                                  bool ASelectRowsAgain, bool AShowWaitWin, Integer ALimit, TStrings* AList);
+  void SaveDataToStringsNotSequenced(TStrings* mList, bool AWithQuestion, Integer AWithColumnHeading,
+                                     bool ASelectRowsAgain, bool AShowWaitWin, Integer ALimit, TStrings* AList);
+  void CopyCellContentToClipboard();
+  // The copied text's parts, shared with the export: the output fields with the title line,
+  // the current row's line and one field's cell (each cell ends with its TAB).
+  void BuildCopyFieldList(TDataSet* ADataSet, TStrings* AFields, String& ATitle);
+  String CopyRowLine(TDataSet* ADataSet, TStrings* AFields);
+  String CopyCellText(TField* AField);
+  // Whether the user may copy or export the list; refused, the message is shown.
+  bool CanCopyList();
+
+ private:
+  struct TCopyOptions;
+  void CopyByIDs(TStrings* AList, bool ASequenced, const TCopyOptions& AOptions);
+  void CopyByBookmarks(bool ASequenced, const TCopyOptions& AOptions);
+  bool ConfirmCopy(bool AWithQuestion, Integer ALimit);
+  String ExtenderText(TPmColumn* AColumn, TDataSet* ADataSet);
 };
 
 // The class identifier of the host's columns manager.

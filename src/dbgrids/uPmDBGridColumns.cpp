@@ -5,6 +5,7 @@
 #include "backend/iObjectSpaces.h"
 #include "backend/iTCPComm.h"
 #include "businessobjects/uOID.h"
+#include "datasets/uDatasetObject.h"
 #include "controls/iDatasetDataProtection.h"
 #include "datasets/uDataset.h"
 #include "dbgrids/uPmDBGrid.h"
@@ -345,31 +346,11 @@ Integer TPmColExtender::EvalExpressionBackColor() {
   return color;
 }
 
-// The row's display text, written as the grid writes a field's; the formatting of extended
-// cells (colours, check boxes, percent bars) comes with their own drawing.
-void TPmColExtender::Draw(TRect& ARect, TGridDrawState AState) {
-  fGridDrawState = AState;
-  IPtr<IPmGridToColumnConnector> grid = Grid();
-  auto* g = grid ? dynamic_cast<TPmDBGrid*>(grid->GetInstance()) : nullptr;
-  if (!g || !fColumn) return;
-  String text = GetDisplayValueAsString(nullptr);
-  TCanvas* c = g->Canvas();
-  g->WriteText(c, ARect, c->TextWidth(u" ") + 2, (ARect.Height() - c->TextHeight(text)) / 2, text,
-               fColumn->GetAlignment(), false, g->ClientWidth() - g->EdgeHorizontal());
-}
-
 void TPmColExtender::SetHiddenCaptions(const String& AEnumText, Integer AStartValue) {
   fHiddenList->Clear();
   fHiddenList->SetText(AEnumText);
   fHiddenStartValue = AStartValue;
   fHiddenState = fHiddenList->Count() > 0 ? 2 : 1;
-}
-
-// The captions come from the user-field definition of the column's field, which needs the
-// row's object data set; without one the search ends with nothing found.
-void TPmColExtender::LoadHiddenList() {
-  if (fHiddenState != 0) return;
-  fHiddenState = 1;
 }
 
 String TPmColExtender::GetHiddenListText(const String& T) {
@@ -399,9 +380,22 @@ void TPmColExtender::ClearCache() {
   if (fCache) fCache->Clear();
 }
 
-// The current row's object would need an object data set; without one the whole cache goes.
+// Only the current row's object is stale after its editing; a data set without objects
+// cannot name it, so there the whole cache goes.
 void TPmColExtender::ClearCacheOnCurrentRow() {
-  if (fCache) fCache->Clear();
+  if (!fCache) return;
+  IPtr<IPmGridToColumnConnector> grid = Grid();
+  auto* objects = dynamic_cast<TPmCustomObjectDataSet*>(grid ? grid->GetDataSet() : nullptr);
+  IPtr<IPmBusinessObject> current = objects ? objects->CurrentObject() : nullptr;
+  if (!current) {
+    fCache->Clear();
+    return;
+  }
+  const String oid = current->GetOID();
+  const Integer version = current->GetVersion();
+  for (Integer subKey : {TPmQREvResultCache::SubKeyDisplay, TPmQREvResultCache::SubKeyCondition,
+                         TPmQREvResultCache::SubKeyBackColor})
+    fCache->SetIsValid(oid, version, subKey, false);
 }
 
 // --- TPmColumn ---

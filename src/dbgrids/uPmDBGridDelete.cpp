@@ -74,8 +74,9 @@ void TPmDBGrid::DeleteSelected() {
   if (ShowMessageBox(Application()->Title(), uMixFunc::FormatDeleteRecordsQuestion(SelectedRows()->Count()),
                      ZOZMessageBox::mdWarning, ZOZMessageBox::mdbYesNo, 2, 0, parent, false, 0) != kYes)
     return;
+  // In row order, so that a Cancel leaves exactly the rows after it.
   IPtr<IPmBookmarkList> rows = CFxSpecializedCollectionsFactory::NewBookmarkList();
-  FillListFromSelectedRows(rows, false);
+  FillSortedListFromSelectedRows(rows);
   auto* data = dynamic_cast<TPmDataDataSet*>(ds);
   auto* objects = dynamic_cast<TPmCustomObjectDataSet*>(ds);
   if (data) data->OnValidateDelete = TPmDataDataSetValidateEvent(this, &TPmDBGrid::ValidateDeleteForSelected);

@@ -284,7 +284,9 @@ void TPmDBGrid::MoveAndSelectNotSequenced(Integer ADelta, TSelectMode AMode, boo
     });
     if (ds->IsEmpty()) return 0;
     TBookmarkList* marks = SelectedRows();
-    if (AShift != fLastShift || AShift != ssShift) {
+    // The distances hold only while the cursor is where the last step left it.
+    const bool moved = fGestureEndBookmark.empty() || ds->CompareBookmarks(ds->GetBookmark(), fGestureEndBookmark) != 0;
+    if (AShift != fLastShift || AShift != ssShift || moved) {
       if (MultiSelect() && DataLink()->Active()) marks->SetCurrentRowSelected(!marks->CurrentRowSelected());
       fLastSelection = marks->CurrentRowSelected();
       fLastSelectionDirection = ADelta;
@@ -292,6 +294,7 @@ void TPmDBGrid::MoveAndSelectNotSequenced(Integer ADelta, TSelectMode AMode, boo
       fAnchorOffset = 0;
     }
     if (ds->CompareBookmarks(ds->GetBookmark(), fLastSelectionBookmark) == 0) fLastSelectionDirection = ADelta;
+    fGestureEndBookmark = ds->GetBookmark();
     if (ADelta == 0) return 0;
     const bool marking = MultiSelect() && AFlag;
     std::vector<std::pair<TBookmark, Integer>> visited;
@@ -315,6 +318,7 @@ void TPmDBGrid::MoveAndSelectNotSequenced(Integer ADelta, TSelectMode AMode, boo
         if (marking) visited.emplace_back(ds->GetBookmark(), offset);
       }
       fAnchorOffset = offset;
+      fGestureEndBookmark = ds->GetBookmark();
     }
     for (size_t k = 0; k < visited.size(); ++k) {
       const Integer i = visited[k].second;

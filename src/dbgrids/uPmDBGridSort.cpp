@@ -99,7 +99,7 @@ TPmDBGrid::TPmTitleMenu* TPmDBGrid::TitleMenu() {
   if (!fTitleMenu) {
     fTitleMenu = New<TPmTitleMenu>(this);
     IPtr<IPmObjectSpace> space = ObjectSpace();
-    if (space) fTitleMenu->InitContext(CreateContextFromCache(space));
+    if (space) fTitleMenu->InitContext(CreateContextFromCache(IPtr<IInterface>(space.get())));
   }
   return fTitleMenu;
 }

@@ -2,6 +2,7 @@
 
 #include "editors/uNCLButtonedEdit.h"
 #include "editors/uNCLComboEdit.h"
+#include "editors/uPmCustRollComboEdit.h"
 #include "editors/uNCLCheckBox.h"
 #include "editors/uNCLCustComboButton.h"
 #include "editors/uNCLComboBox.h"
@@ -55,6 +56,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uNCLMemo", InitializeNCLMemo, FinalizeNCLMemo},
       {"uPmMemo", InitializePmMemo, FinalizePmMemo},
       {"uNCLComboEdit", InitializeNCLComboEdit, FinalizeNCLComboEdit},
+      {"uPmCustRollComboEdit", InitializePmCustRollComboEdit, FinalizePmCustRollComboEdit},
       {"iNCLFileDialogs", nullptr, nullptr},
       {"uNCLFileDialogs", InitializeNCLFileDialogs, FinalizeNCLFileDialogs},
       {"uNCLFileNameEdit", InitializeNCLFileNameEdit, FinalizeNCLFileNameEdit},

@@ -120,7 +120,7 @@ class TNCLCustEdit : public TImplements<TCustomMaskEdit, IPmCorrectDataProtectio
 
   void SetFocused(bool value);
   bool Bound() const;
-  bool Accessible() const;
+  virtual bool Accessible() const;
   bool InEditingState() const;
   // The edit has the input focus (its window is the focused one).
   bool HasInputFocus() const;

@@ -1798,8 +1798,8 @@ TXpEvResult TXpEvElementMultiPointField::Value(TXpFiFo* AFiFo) {
   const String prefix = Copy(fExpression, 1, SecondDotPosition(fExpression) - 1);
   const String cls = FindChannelFieldClass(channel, prefix, true);
   if (!cls.empty() && ZOZGuid::IsValidPackedGUID(cls) && ZOZGuid::Compare(ZOZGuid::Unpack(cls), MultiPointOwnIDClass)) {
-    const size_t at = AnsiUpperCase(fExpression).find(AnsiUpperCase(prefix));
-    if (at != String::npos) fExpression.replace(at, prefix.size(), fDataSetName + u".ID." + FFieldName);
+    // The prefix is the reference's own beginning: its first occurrence.
+    fExpression.replace(0, prefix.size(), fDataSetName + u".ID." + FFieldName);
     FFieldName = u"ID";
   }
   TField* field = ds ? ds->FindField(FFieldName) : nullptr;

@@ -225,7 +225,11 @@ void TPmShowRoll::PrepareSite(TDisplay& D) {
   if (D.Site) D.Roll->SetRollSite(nullptr);
   // A site kept waiting for a docked answer is not taken for a detailed display.
   if (D.Site && D.Detailed && AsIntf<IPmRollSite>(D.Site)->GetAsyncMode()) D.Site = nullptr;
-  if (!D.Site) D.Site = AsIntf<IPmSite>(D.Context->CreateContextualObject(D.Roll->SiteClassID()));
+  if (!D.Site) {
+    D.Site = AsIntf<IPmSite>(D.Context->CreateContextualObject(D.Roll->SiteClassID()));
+    // A class the host cannot make is an error here, not a crash on the first pass.
+    if (!D.Site) RaiseIntfCastError();
+  }
   D.AnswerObject = D.Params->ParamAsObject(u"_AsyncRequestObject", nullptr);
   D.SiteID = TGUID{};
   if (IPtr<IInterface> service = AsIntf<IPmContextServiceProvider>(D.Context)->GetService(PmActiveSiteService))

@@ -14,6 +14,7 @@
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/gfx/ImgList.h"
+#include "sys/system/PropInfo.h"
 #include "sys/vcl/style/Themes.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -321,7 +322,7 @@ void TPmMultiGrid::SetRowHeight(Integer Value) {
 }
 
 Integer TPmMultiGrid::DefaultRowHeight() const {
-  const Integer h = GetGridRowHeightMode() == 1 ? 17 : 22;
+  const Integer h = DefaultRowHeightForMode(GetGridRowHeightMode());
   IPtr<IPmApplicationContext> context = GetGlobalApplicationContext();
   return context && CFxDPIScaling::ScaleUI(context.get()) ? CFxDPIScaling::ScaleByFontHeight(h) : h;
 }
@@ -355,7 +356,7 @@ Integer TPmMultiGrid::CellsOffset() const { return GapSize() + ImageStrip(); }
 
 TRect TPmMultiGrid::RowRect(Integer ADisplayRow) {
   const Integer top = ADisplayRow * FRowHeight + (HasOption(goRowLines) ? ADisplayRow : 0);
-  return TRect(EdgeLeft(), top, EdgeLeft() + RowWidth(), top + FRowHeight);
+  return TRect{EdgeLeft(), top, EdgeLeft() + RowWidth(), top + FRowHeight};
 }
 
 TRect TPmMultiGrid::RowCellsRect(Integer ADisplayRow) {
@@ -366,7 +367,7 @@ TRect TPmMultiGrid::RowCellsRect(Integer ADisplayRow) {
 
 TRect TPmMultiGrid::RowFullRect(Integer ADisplayRow) {
   const TRect r = RowRect(ADisplayRow);
-  return TRect(0, r.Top - 1, ClientWidth(), r.Bottom + 1);
+  return TRect{0, r.Top - 1, ClientWidth(), r.Bottom + 1};
 }
 
 void TPmMultiGrid::UpdateRowCount() {
@@ -859,8 +860,42 @@ namespace {
 Integer gUnitInitCount = 0;
 }  // namespace
 
+// The properties a form's designer and the by-name property access see.
+void RegisterMultiGridProperties() {
+  using G = TPmMultiGrid;
+  RegisterPublishedProperties(
+      G::StaticClass(),
+      {PublishedProperty<G>(u"Options", &G::Options, &G::SetOptions),
+       PublishedProperty<G>(u"GapSize", [](const G* g) { return g->GapSize(); }, &G::SetGapSize),
+       PublishedProperty<G>(u"ReadOnly", &G::ReadOnly, &G::SetReadOnly),
+       PublishedProperty<G>(u"DefaultLayout", &G::DefaultLayout, &G::SetDefaultLayout),
+       PublishedProperty<G>(u"ImageFieldName", [](const G* g) { return g->ImageFieldName(); }, &G::SetImageFieldName),
+       PublishedProperty<G>(u"Ctl3D", &G::Ctl3D, &G::SetCtl3D),
+       PublishedProperty<G>(u"DataSource", &G::DataSource, &G::SetDataSource)});
+  using C = TPmMultiGridCustomColumn;
+  auto self = [](const C* c) { return const_cast<C*>(c); };
+  RegisterPublishedProperties(
+      C::StaticClass(),
+      {PublishedProperty<C>(u"Caption", [self](const C* c) { return self(c)->Caption(); }, &C::SetCaption),
+       PublishedProperty<C>(u"Hint", [](const C* c) { return c->Hint(); }, &C::SetHint),
+       PublishedProperty<C>(u"Width", &C::Width, &C::SetWidth),
+       PublishedProperty<C>(u"Height", &C::StoredHeight, &C::SetHeight),
+       PublishedProperty<C>(u"Layout", &C::Layout, &C::SetLayout),
+       PublishedProperty<C>(u"Line", &C::Line, &C::SetLine),
+       PublishedProperty<C>(u"Order", &C::Order, &C::SetOrder),
+       PublishedProperty<C>(u"Elastic", &C::Elastic, &C::SetElastic),
+       PublishedProperty<C>(u"AutoSize", &C::AutoSize, &C::SetAutoSize),
+       PublishedProperty<C>(u"FieldName", [](const C* c) { return c->FieldName(); }, &C::SetFieldName),
+       PublishedProperty<C>(u"ReadOnly", [self](const C* c) { return self(c)->ReadOnly(); }, &C::SetReadOnly),
+       PublishedProperty<C>(u"Visible", &C::Visible, &C::SetVisible),
+       PublishedProperty<C>(u"Complete", &C::Complete, &C::SetComplete),
+       PublishedProperty<C>(u"DropDownRows", &C::DropDownRows, &C::SetDropDownRows)});
+  RegisterPublishedProperties(TPmMultiGridColumn::StaticClass(), {});
+}
+
 void InitializeuPmMultiGrid() {
   if (gUnitInitCount++ > 0) return;
+  RegisterMultiGridProperties();
   TCustomStyleEngine::RegisterStyleHook(TPmMultiGrid::StaticClass(), TNCLScrollingStyleHook::StaticClass());
   RegisterComponentClass<TPmMultiGrid>();
   RegisterComponentClass<TPmMultiGridColumn>();
@@ -873,4 +908,7 @@ void FinalizeuPmMultiGrid() {
     UnregisterComponentFactory(c);
     UnRegisterClass(c);
   }
+  for (TClass c : {TPmMultiGrid::StaticClass(), TPmMultiGridCustomColumn::StaticClass(),
+                   TPmMultiGridColumn::StaticClass()})
+    UnregisterPublishedProperties(c);
 }

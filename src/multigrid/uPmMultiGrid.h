@@ -255,7 +255,7 @@ class TPmMultiGridCustomColumn : public TComponent {
   void SetParentComponent(TComponent* AGrid) override;
 
   void LoadFieldDefaults();
-  TRect GetBoundsRect() const { return TRect(FLeft, FTop, FLeft + FWidth, FTop + FHeight); }
+  TRect GetBoundsRect() const { return TRect{FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
   void SetReadOnlyBackup() { fReadOnlyBackup = true; }
   void SetNoReadOnlyBackup() { fReadOnlyBackup = false; }
   bool GetDesignReadOnly();
@@ -487,6 +487,8 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   Integer RowHeight() const { return FRowHeight; }
   void SetRowHeight(Integer Value);
   Integer DefaultRowHeight() const;
+  // 17 in the compact row-height mode 1, else 22 (before scaling).
+  static Integer DefaultRowHeightForMode(Byte AMode) { return AMode == 1 ? 17 : 22; }
   Integer DefaultTextHeight();
   // Runs the measurement on the grid's canvas in the grid's font, on the screen's device context.
   Integer MeasureWithFont(const std::function<Integer(TCanvas*)>& AMeasure);

@@ -103,7 +103,7 @@ void TPmMultiGridCustomColumn::RefreshText() {
 
 void TPmMultiGridCustomColumn::LinkDataChange(TObject*) {
   if (!FColumnLink->Active()) return;
-  if (FGrid && FGrid->InplaceRow() >= 0 && FGrid->ActiveRows()->GetExists(FGrid->InplaceRow()) &&
+  if (FGrid && FGrid->ActiveRows() && FGrid->InplaceRow() >= 0 && FGrid->ActiveRows()->GetExists(FGrid->InplaceRow()) &&
       FGrid->ActiveRows()->GetRows(FGrid->InplaceRow())->Layout() == FLayout)
     RefreshText();
   if (ComponentState() & csDestroying) return;

@@ -92,7 +92,7 @@ class SortFixture : public DBGridsFixture {
     DBGridsFixture::SetUp();
     mem = New<TRefusingMemoryDataset>(nullptr);
     mem->FieldDefs()->Add(u"Id", ftInteger);
-    mem->FieldDefs()->Add(u"Name", ftString, 20);
+    mem->FieldDefs()->Add(u"Name", ftWideString, 20);
     mem->FieldDefs()->Add(u"Amount", ftFloat);
     mem->Open();
     const struct {

@@ -15,19 +15,10 @@ constexpr TGUID kDeleteQuestion = "{6A3C1E55-08D4-4C43-9E0F-2B7A0C1D9E11}"_guid;
 
 class ConfirmTest : public EditorsFixture {
  public:
-  // The message-box form asks the interactive extension of the context.
   void SetUp() override {
     EditorsFixture::SetUp();
-    interactive = New<TPmInteractiveACe>();
-    AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext())
-        ->RegisterExtension(IPmInteractiveACe::IID, interactive.get());
+    UseMessageBoxes();
   }
-  void TearDown() override {
-    AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext())
-        ->UnregisterExtension(IPmInteractiveACe::IID, true);
-    EditorsFixture::TearDown();
-  }
-  IPtr<IPmInteractiveACe> interactive;
   // The next question is answered with AResult; AApplyToAll ticks its box first. Records what
   // the form offered.
   void Answer(Integer AResult, bool AApplyToAll) {

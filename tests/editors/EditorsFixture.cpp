@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "appservices/iAppContextGlobal.h"
+#include "appservices/uInteractiveACe.h"
 #include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/gfx/Pictures.h"
 
@@ -91,9 +93,21 @@ Integer EditorsFixture::PaintedPixels(TWinControl* control, COLORREF colour) {
   return n;
 }
 
+void EditorsFixture::UseMessageBoxes() {
+  IPtr<IPmInteractiveACe> extension(New<TPmInteractiveACe>());
+  AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext())
+      ->RegisterExtension(IPmInteractiveACe::IID, extension.get());
+  interactive = extension;
+}
+
 void EditorsFixture::TearDown() {
   if (customStyle) TStyleManager::SetStyle(nullptr);
   FreeAndNil(form);
+  if (interactive) {
+    AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext())
+        ->UnregisterExtension(IPmInteractiveACe::IID, true);
+    interactive = nullptr;
+  }
   customStyle.reset();
   fOther = nullptr;
   source.reset();

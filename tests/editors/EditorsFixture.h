@@ -63,6 +63,10 @@ class EditorsFixture : public ::testing::Test {
   // Pixels of one colour in the control's client area after it repainted.
   Integer PaintedPixels(TWinControl* control, COLORREF colour);
   TOwned<TCustomStyle> customStyle;
+  // The message boxes ask the interactive extension of the context: registered until the end
+  // of the test.
+  void UseMessageBoxes();
+  IPtr<IInterface> interactive;
 
  private:
   TEdit* fOther = nullptr;

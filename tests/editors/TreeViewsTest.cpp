@@ -54,10 +54,7 @@ class TreeViewsTest : public EditorsFixture {
  public:
   void SetUp() override {
     EditorsFixture::SetUp();
-    // The warning's message box asks the interactive extension of the context.
-    interactive = New<TPmInteractiveACe>();
-    AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext())
-        ->RegisterExtension(IPmInteractiveACe::IID, interactive.get());
+    UseMessageBoxes();  // the move warning
     for (TClass c : {TTestNode::StaticClass(), TTestLeaf::StaticClass(), TTestBox::StaticClass()}) RegisterClass(c);
     root = NewOwned<TTestNode>();
     root->Caption = u"Root";
@@ -67,8 +64,6 @@ class TreeViewsTest : public EditorsFixture {
   void TearDown() override {
     FreeAndNil(tree);
     root.reset();
-    AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext())
-        ->UnregisterExtension(IPmInteractiveACe::IID, true);
     EditorsFixture::TearDown();
   }
   TTestNode* Child(TPmHierarchicalComponent* parent, const Char* caption) {
@@ -121,7 +116,6 @@ class TreeViewsTest : public EditorsFixture {
       f->SetModalResult(1);
     });
   }
-  IPtr<IPmInteractiveACe> interactive;
   TOwned<TTestNode> root;
   TPmComponentTreeView* tree = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "frames/uSiteRequestMessanger.h"
 #include "persistence/uParams.h"
 #include "runtime/iPmObjects.h"
+#include "runtime/iRegex.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/uError.h"
 #include "runtime/uRegex.h"
@@ -201,6 +202,7 @@ class TRollContext : public TImplements<TFakeContextBase, IPmRollProvider, IPmCo
  public:
   IPtr<IPmContextualObject> CreateContextualObject(const TGUID& AClassId) override {
     gCalls.push_back("CreateSite");
+    if (noSite) return nullptr;
     EXPECT_TRUE(ZOZGuid::Compare(AClassId, kSiteClass));
     lastSite = IPtr<TRollSite>(New<TRollSite>(static_cast<IPmContext*>(this)));
     lastSite->MinWidth = minWidth;
@@ -221,6 +223,7 @@ class TRollContext : public TImplements<TFakeContextBase, IPmRollProvider, IPmCo
   IPtr<TActiveSite> active;
   IPtr<TRollSite> lastSite;
   TConstraintSize minWidth = 0;
+  bool noSite = false;
   std::map<String, TOwned<TPmParameters>> store;
 };
 
@@ -502,6 +505,10 @@ TEST_F(RollDisplay, ContextsWithoutTheHostsInterfaces) {
   context->lastSite = IPtr<TRollSite>(New<TRollSite>(bare.get()));
   context->roll->site = IPtr<IPmSite>(context->lastSite->AsSite());
   EXPECT_THROW(ShowRoll(bare, nullptr, IPtr<IPmRoll>(context->roll.get()), params.get(), u""), EIntfCastError);
+  // A site class the host cannot make.
+  context->noSite = true;
+  EXPECT_THROW(Show(), EIntfCastError);
+  context->noSite = false;
 
   Expect(u"TRollPopupForm", [](TRollSite& site, TCustomForm*) { site.Choose(u"A"); });
   EXPECT_TRUE(ShowRollByClassID(IPtr<IPmContext>(static_cast<IPmContext*>(context.get())), nullptr, kSiteClass,
@@ -565,6 +572,10 @@ TEST(MultiChoiceTokens, CutOneByOne) {
   String lone = u"'";
   EXPECT_EQ(ZUVToken::GetTokenFromMultiChoiceText(lone, regEx.get()), u"");
   EXPECT_EQ(lone, u"'");
+  // An unclosed quote before a long text runs into the expression library's match limit:
+  // its error comes out, never a hang.
+  String unclosed = u"'" + String(300, u'a');
+  EXPECT_THROW(ZUVToken::GetTokenFromMultiChoiceText(unclosed, regEx.get()), EPmRegex);
 }
 
 TEST(MultiChoiceTokens, Compacted) {

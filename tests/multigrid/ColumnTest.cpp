@@ -2,6 +2,7 @@
 #include "MultiGridFixture.h"
 #include "businessobjects/support/FakeHost.h"
 #include "runtime/iZOZDateTime.h"
+#include "sys/system/PropInfo.h"
 #include "sys/system/StringList.h"
 
 TEST_F(MultiGridFixture, NewColumnDefaultsAndSizes) {
@@ -14,7 +15,13 @@ TEST_F(MultiGridFixture, NewColumnDefaultsAndSizes) {
   EXPECT_EQ(c->ButtonStyle(), cbsAuto);
   EXPECT_FALSE(c->AutoSize());
   EXPECT_EQ(c->DefaultWidth(nullptr), 64);
+  // The properties are reachable by name.
+  const TPropInfo* width = GetPropInfo(TPmMultiGridColumn::StaticClass(), u"width");
+  ASSERT_NE(width, nullptr);
+  SetOrdProp(c.get(), width, 70);
+  EXPECT_EQ(c->Width(), 70);
 
+  c->SetWidth(100);
   // Hiding keeps the width aside; a width set while hidden goes there too.
   c->SetWidth(80);
   c->SetVisible(false);

@@ -4,6 +4,7 @@
 
 #include "MultiGridFixture.h"
 #include "runtime/uError.h"
+#include "sys/system/PropInfo.h"
 #include "sys/vcl/win/WinApi.h"
 
 namespace {
@@ -37,9 +38,12 @@ class TUnsequencedDataSet : public TTestDataSet {
 TEST_F(MultiGridFixture, NewGridDefaults) {
   MakeGrid();
   EXPECT_EQ(grid->Options(), 1023);
+  EXPECT_EQ(GetOrdProp(grid, GetPropInfo(TPmMultiGrid::StaticClass(), u"Options")), 1023);
   EXPECT_EQ(grid->GapSize(), 12);
   EXPECT_EQ(grid->RowHeight(), 22);
   EXPECT_EQ(grid->DefaultRowHeight(), 22);
+  for (auto [mode, height] : {std::pair<Byte, Integer>{0, 22}, {1, 17}, {2, 22}})
+    EXPECT_EQ(TPmMultiGrid::DefaultRowHeightForMode(mode), height);
   EXPECT_EQ(TPmMultiGrid::EdgeLeft(), 10);
   EXPECT_EQ(TPmMultiGrid::EdgeRight(), 10);
   EXPECT_EQ(grid->VisibleLine(), -1);
@@ -276,10 +280,10 @@ TEST_F(MultiGridFixture, RowsFollowTheGridsSizeAndTheData) {
   // The scroll bar takes its width off the client area.
   const Integer right = grid->ClientWidth() - 10;
   ASSERT_LT(grid->ClientWidth(), 400);
-  EXPECT_EQ(grid->RowRect(0), TRect(10, 0, right, 22));
-  EXPECT_EQ(grid->RowRect(grid->DisplayRow(1)), TRect(10, 46, right, 68));
-  EXPECT_EQ(grid->RowCellsRect(1), TRect(22, 23, right, 45));
-  EXPECT_EQ(grid->RowFullRect(1), TRect(0, 22, grid->ClientWidth(), 46));
+  EXPECT_EQ(grid->RowRect(0), (TRect{10, 0, right, 22}));
+  EXPECT_EQ(grid->RowRect(grid->DisplayRow(1)), (TRect{10, 46, right, 68}));
+  EXPECT_EQ(grid->RowCellsRect(1), (TRect{22, 23, right, 45}));
+  EXPECT_EQ(grid->RowFullRect(1), (TRect{0, 22, grid->ClientWidth(), 46}));
 
   grid->SetBounds(0, 0, 400, 100);
   EXPECT_EQ(grid->RowCount(), 100 / 23 - 1);

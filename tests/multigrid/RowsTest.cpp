@@ -126,6 +126,9 @@ TEST_F(MultiGridFixture, BookmarkListKeepsMarksSorted) {
   EXPECT_EQ(at, 2);
   marks->AddItem(TBookmark());
   EXPECT_EQ(marks->Count(), 4);
+  // A bookmark of another size is the data set's error.
+  EXPECT_THROW(marks->AddItem(TBookmark{1, 2, 3}), EDatabaseError);
+  EXPECT_EQ(marks->Count(), 4);
   marks->InvertItem(bm[2]);
   marks->InvertItem(bm[2]);
   EXPECT_EQ(marks->Count(), 4);

@@ -245,6 +245,31 @@ String TWorldObject::Value(const String& AName) {
   return p->GetAsString();
 }
 
+TPmBusinessFieldDescRecord TWorldObject::GetFieldDescription(const String& AFldName) {
+  TPmBusinessFieldDescRecord r;
+  r.Name = AFldName;
+  const auto it = fWorld->FieldCodes.find(AFldName);
+  r.Code = it == fWorld->FieldCodes.end() ? 0 : it->second;
+  return r;
+}
+
+TPmEditMethod TWorldObject::GetFieldEditMethod(Integer ACode, TStrings* AEnumeration) {
+  if (const auto it = fWorld->EditMethods.find(ACode); it != fWorld->EditMethods.end())
+    for (const String& line : it->second) AEnumeration->Add(line);
+  return {};
+}
+
+TPmParameter* TWorldObject::CreateFieldParamRec(const String& AFieldName) {
+  TPmParameter* p = fData.ParamByName(AFieldName);
+  return p ? TPmParameter::CreateFromDataType(p->DataType(), AFieldName) : nullptr;
+}
+
+void TWorldObject::GetFieldValueRec(TPmParameter* AParam, TPmDataTypes, bool AIgnoreDataProtection) {
+  if (!AIgnoreDataProtection && !IsFieldAccessible(AParam->Name()))
+    throw EDataProtection(u"denied " + AParam->Name());
+  AParam->Assign(fData.ParamByName(AParam->Name()));
+}
+
 void TWorldObject::SetFieldValueAsString(const String& AFieldName, const String& AValue) {
   fData.ParamByName(AFieldName)->SetAsString(AValue);
 }

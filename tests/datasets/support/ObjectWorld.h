@@ -36,6 +36,9 @@ struct TObjectWorld {
   std::set<String> ReadOnly;
   // Flags of the class's keys ("Name", "Qty"); none unless given.
   std::map<String, TPmBusinessKeyFlags> KeyFlags;
+  // Field codes by name (0 when missing), and the edit-method lines ("name=value") by code.
+  std::map<String, Integer> FieldCodes;
+  std::map<Integer, std::vector<String>> EditMethods;
   // Texts of linked objects by "code/path".
   std::map<String, String> LinkTexts;
   // What the next Save does.
@@ -102,6 +105,11 @@ class TWorldObject : public TImplements<TInterfacedObject, TStub<IPmBusinessObje
   bool CanUpdateField(const String& AFieldName) override { return !fWorld->ReadOnly.count(UpperCase(AFieldName)); }
   IPtr<IPmBusinessMoniker> CreateMoniker() override { return fWorld->MonikerFor(IPtr<IPmBusinessObject>(this)); }
   String GetFieldValueAsString(const String& AFieldName) override { return Value(AFieldName); }
+  TPmBusinessFieldDescRecord GetFieldDescription(const String& AFldName) override;
+  TPmEditMethod GetFieldEditMethod(Integer ACode, TStrings* AEnumeration) override;
+  // For the expression evaluator: a protected field is refused.
+  TPmParameter* CreateFieldParamRec(const String& AFieldName) override;
+  void GetFieldValueRec(TPmParameter* AParam, TPmDataTypes, bool AIgnoreDataProtection) override;
   void SetFieldValueAsString(const String& AFieldName, const String& AValue) override;
 
   IPtr<IPmFieldsStructure> GetFieldDescriptions(TStrings* AFldNames, TPmFieldsSource AKind) override;

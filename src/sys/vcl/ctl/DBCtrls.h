@@ -22,6 +22,7 @@ class TFieldDataLink : public TDataLink {
   bool Edit();
   // The control holds an edit not yet written to the field.
   void Modified() { fModified = true; }
+  bool IsModified() const { return fModified; }
   // The control reloads the value; the edit is forgotten.
   void Reset() { RecordChanged(nullptr); }
   bool CanModify() const;

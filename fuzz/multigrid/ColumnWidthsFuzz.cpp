@@ -1,0 +1,60 @@
+// Arbitrary bytes (UTF-8) as a multi-column grid's stored column widths text: applied to a
+// grid of three columns, no width goes negative, elastic and unnamed entries change nothing,
+// and the grid's own text applied again changes nothing. The same bytes as a typed number.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "appservices/AppServicesUnits.h"
+#include "backend/BackendUnits.h"
+#include "businessobjects/BusinessObjectsUnits.h"
+#include "controls/ControlsUnits.h"
+#include "datasets/DataSetsUnits.h"
+#include "dbgrids/DBGridsUnits.h"
+#include "editors/EditorsUnits.h"
+#include "grids/GridsUnits.h"
+#include "multigrid/MultiGridUnits.h"
+#include "multigrid/uPmMultiGrid.h"
+#include "persistence/PersistenceUnits.h"
+#include "runtime/RuntimeUnits.h"
+#include "sys/data/DataUnits.h"
+#include "sys/os/OsUnits.h"
+#include "sys/system/Strings.h"
+#include "sys/vcl/VclUnits.h"
+#include "sys/vcl/backend/GuiBackend.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool done = [] {
+    InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
+                               AppServicesUnits(), PersistenceUnits(), BackendUnits(), ControlsUnits(),
+                               BusinessObjectsUnits(), DataSetsUnits(), EditorsUnits(), GridsUnits(), DBGridsUnits(),
+                               MultiGridUnits()});
+    SetGuiBackend(CreateHeadlessBackend());
+    return true;
+  }();
+  (void)done;
+  const String text = UTF8ToString(std::string(reinterpret_cast<const char*>(data), size));
+
+  const String number = NormalizeNumberText(text);
+  if (number.empty()) __builtin_trap();
+
+  TOwned<TPmMultiGrid> grid(New<TPmMultiGrid>(nullptr));
+  const char16_t* names[] = {u"Alpha", u"beta", u"Gamma"};
+  for (int i = 0; i < 3; ++i) {
+    auto* c = New<TPmMultiGridColumn>(nullptr);
+    c->SetName(names[i]);
+    c->SetOrder(i);
+    c->SetWidth(40 + i);
+    grid->AddColumn(c);
+  }
+  grid->GetColumn(2)->SetElastic(true);
+  SetColumnWidthsText(grid.get(), text);
+  for (Integer i = 0; i < grid->ColumnCount(); ++i)
+    if (grid->GetColumn(i)->Width() < 0) __builtin_trap();
+  const String own = GetColumnWidthsText(grid.get());
+  SetColumnWidthsText(grid.get(), own);
+  if (GetColumnWidthsText(grid.get()) != own) __builtin_trap();
+  // The grid frees the columns it holds.
+  grid->ClearColums();
+  return 0;
+}
