@@ -1,0 +1,45 @@
+// Outside bytes as the text of a BLOB field shown in the code editor: one character per two
+// bytes after an optional byte-order mark, an odd last byte and every unpaired surrogate read
+// as U+FFFD, every other unit kept as it was.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "scripting/editor/uNALSynEdit.h"
+
+namespace {
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "blob text check failed: %s\n", what);
+  std::abort();
+}
+bool High(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool Low(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const TBytes bytes(data, data + size);
+  const String text = Utf16LEBlobText(bytes);
+  const size_t start = size >= 2 && data[0] == 0xFF && data[1] == 0xFE ? 2 : 0;
+  Check(text.size() == (size - start + 1) / 2, "one character per two bytes");
+  for (size_t i = 0; i < text.size(); ++i) {
+    const Char c = text[i];
+    if (High(c)) {
+      Check(i + 1 < text.size() && Low(text[i + 1]), "a high surrogate without its pair");
+      ++i;
+      continue;
+    }
+    Check(!Low(c), "a low surrogate alone");
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t at = start + 2 * i;
+    if (at + 1 >= size) {
+      Check(text[i] == 0xFFFD, "the odd byte");
+      break;
+    }
+    const Char unit = static_cast<Char>(data[at] | (data[at + 1] << 8));
+    Check(text[i] == unit || text[i] == 0xFFFD, "a unit changed");
+  }
+  return 0;
+}
