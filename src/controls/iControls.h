@@ -41,3 +41,8 @@ struct INCLTabSheet : IPmWinControl {
 struct INCLRollPopupForm : IInterface {
   static constexpr TGUID IID = "{399AEC3C-85A9-4393-A0D4-AFB918607D4C}"_guid;
 };
+
+// Marks a tool window (the profiler window).
+struct IPmToolForm : IInterface {
+  static constexpr TGUID IID = "{65B56B08-F734-4FC3-8ED3-EE42760BB6C6}"_guid;
+};

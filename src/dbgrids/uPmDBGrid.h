@@ -641,6 +641,37 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   Integer fPaintCounter = 0;
   // The column a title-click message stands for; -1 leaves the mouse's pressed column.
   Integer fMessageTitleColIndex = -1;
+
+  // --- Copying the list and cells as text ---
+ public:
+  void SaveDataToClipboard(bool AWithQuestion, Integer ALimit);
+  void SaveDataToClipboardSequenced(TStrings* AList, bool AWithQuestion, Integer ALimit);
+  void SaveDataToClipboardNotSequenced(TStrings* AList, bool AWithQuestion, Integer ALimit);
+  void SaveDataToClipboard2(bool AWithQuestion, Integer ALimit);
+  void SaveDataToClipboard2Sequenced(bool AWithQuestion, Integer ALimit);
+  void SaveDataToClipboard2NotSequenced(bool AWithQuestion, Integer ALimit);
+  // AWithColumnHeading: 0 no title line, 2 the field list only, else title and rows.
+  void SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading, bool ASelectRowsAgain, bool AShowWaitWin,
+                         Integer ALimit, TStrings* AList);
+  void SaveDataToStringsSequenced(TStrings* mList, bool AWithQuestion, Integer AWithColumnHeading,
+                                  bool ASelectRowsAgain, bool AShowWaitWin, Integer ALimit, TStrings* AList);
+  void SaveDataToStringsNotSequenced(TStrings* mList, bool AWithQuestion, Integer AWithColumnHeading,
+                                     bool ASelectRowsAgain, bool AShowWaitWin, Integer ALimit, TStrings* AList);
+  void CopyCellContentToClipboard();
+  // The copied text's parts, shared with the export: the output fields with the title line,
+  // the current row's line and one field's cell (each cell ends with its TAB).
+  void BuildCopyFieldList(TDataSet* ADataSet, TStrings* AFields, String& ATitle);
+  String CopyRowLine(TDataSet* ADataSet, TStrings* AFields);
+  String CopyCellText(TField* AField);
+  // Whether the user may copy or export the list; refused, the message is shown.
+  bool CanCopyList();
+
+ private:
+  struct TCopyOptions;
+  void CopyByIDs(TStrings* AList, bool ASequenced, const TCopyOptions& AOptions);
+  void CopyByBookmarks(bool ASequenced, const TCopyOptions& AOptions);
+  bool ConfirmCopy(bool AWithQuestion, Integer ALimit);
+  String ExtenderText(TPmColumn* AColumn, TDataSet* ADataSet);
 };
 
 // The class identifier of the host's columns manager.

@@ -7,6 +7,7 @@
 #include "controls/iNCLFunc.h"
 #include "controls/uPmComponentHelpers.h"
 #include "dbgrids/uPmDBGridSort.h"
+#include "dbgrids/uPmDBGridTwoFields.h"
 #include "editors/uVisualEffects.h"
 #include "grids/uPmDBGridPainter.h"
 #include "runtime/uCoreFunc.h"
@@ -19,15 +20,6 @@
 namespace {
 
 constexpr Integer kMarkerStrip = 10;
-
-bool IsTwoFieldName(const String& AName) { return !AName.empty() && AName[0] == u'$'; }
-
-// "$A$B" into A and B.
-void SplitTwoFieldName(const String& AName, String& A, String& B) {
-  const size_t second = AName.find(u'$', 1);
-  A = AName.substr(1, second == String::npos ? String::npos : second - 1);
-  B = second == String::npos ? String() : AName.substr(second + 1);
-}
 
 }  // namespace
 

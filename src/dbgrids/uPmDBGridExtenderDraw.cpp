@@ -11,6 +11,7 @@
 #include "businessobjects/uSysEventHook.h"
 #include "dbgrids/uPmDBGrid.h"
 #include "dbgrids/uPmDBGridPaintHandles.h"
+#include "dbgrids/uPmDBGridTwoFields.h"
 #include "grids/uNCLDBGrid.h"
 #include "scripting/iScripting.h"
 #include "sys/system/Strings.h"
@@ -271,11 +272,12 @@ void TPmColExtender::Draw(TRect& ARect, TGridDrawState AState) {
   if (!grid || !fColumn) return;
   TCellPainter painter(*this, grid, fColumn);
   const String name = fColumn->GetFieldName();
-  if (fActiveOnSystem && !name.empty() && name[0] == u'$') {
-    const size_t second = name.find(u'$', 1);
+  if (fActiveOnSystem && IsTwoFieldName(name)) {
+    String nameA, nameB;
+    SplitTwoFieldName(name, nameA, nameB);
     TDataSet* ds = grid->GetDataSet();
-    TField* a = ds && second != String::npos ? ds->FindField(name.substr(1, second - 1)) : nullptr;
-    TField* b = ds && second != String::npos ? ds->FindField(name.substr(second + 1)) : nullptr;
+    TField* a = ds ? ds->FindField(nameA) : nullptr;
+    TField* b = ds ? ds->FindField(nameB) : nullptr;
     if (a && b) painter.DrawTwoFields(ARect, AState, a, b);
     return;
   }

@@ -1,5 +1,6 @@
 #include "profiler/ProfilerUnits.h"
 
+#include "profiler/fProfilingForm.h"
 #include "profiler/iProfilerAreas.h"
 #include "profiler/uProfilerACe.h"
 
@@ -7,6 +8,7 @@ std::span<const TUnitInfo> ProfilerUnits() {
   static const TUnitInfo units[] = {
       {"uProfilerACe", InitializeProfilerACe, FinalizeProfilerACe},
       {"rProfilerArea", InitializeProfilerAreaForms, FinalizeProfilerAreaForms},
+      {"fProfilingForm", InitializeProfilingForm, FinalizeProfilingForm},
   };
   return units;
 }

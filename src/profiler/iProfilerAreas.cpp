@@ -8,12 +8,9 @@
 #include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(TPmProfilerBOAreaForm)
-PM_CLASS_IMPL(TPmProfilerPSAAreaForm)
 PM_CLASS_IMPL(TPmProfilerSCRAreaForm)
-PM_CLASS_IMPL(TPmProfilerTCPAreaForm)
 PM_CLASS_IMPL(TPmProfilerRollAreaForm)
 PM_CLASS_IMPL(TPmProfilerPersistChannelAreaForm)
-PM_CLASS_IMPL(TPmProfilerAppServerAreaForm)
 PM_CLASS_IMPL(TPmProfilerDataSetWrapperForm)
 PM_CLASS_IMPL(TPmProfilerActionListActionWrapperForm)
 PM_CLASS_IMPL(TPmProfilerSiteFormAreaForm)
@@ -95,6 +92,10 @@ bool TPmRepositoryProfilerArea::FindClassName(const TGUID& AClassID, String& ANa
 TPmPersistSQLClassDescriptor* TPmRepositoryProfilerArea::OpenSQLClass(const TGUID& AClassID) {
   if (!fSQLClassDescriptor) fSQLClassDescriptor = New<TPmPersistSQLClassDescriptor>(GetGlobalApplicationContext());
   return fSQLClassDescriptor->Open(AClassID, toReadOnly) ? fSQLClassDescriptor : nullptr;
+}
+
+TPmPersistSQLClassDescriptor* TPmRepositoryProfilerArea::OpenSQLClassOf(const String& AClassText) {
+  return OpenSQLClass(ZOZGuid::Unpack(AClassText));
 }
 
 namespace {

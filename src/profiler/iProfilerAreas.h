@@ -3,20 +3,17 @@
 #pragma once
 
 #include "profiler/rProfilerArea.h"
+#include "profiler/uProfilerAreaViewers.h"
 #include "profiler/uProfilerDataDecoder.h"
 
 class TPmClassDescriptor;
 class TPmPersistSQLClassDescriptor;
 
-// The viewers of the areas; the PA, SRV and TCP ones show the recorded call in the window's
-// own unit, the others the base viewer's label.
+// The viewers of the areas other than PA, SRV and TCP: the base viewer's label.
 PM_PROFILER_AREA_FORM(TPmProfilerBOAreaForm)
-PM_PROFILER_AREA_FORM(TPmProfilerPSAAreaForm)
 PM_PROFILER_AREA_FORM(TPmProfilerSCRAreaForm)
-PM_PROFILER_AREA_FORM(TPmProfilerTCPAreaForm)
 PM_PROFILER_AREA_FORM(TPmProfilerRollAreaForm)
 PM_PROFILER_AREA_FORM(TPmProfilerPersistChannelAreaForm)
-PM_PROFILER_AREA_FORM(TPmProfilerAppServerAreaForm)
 PM_PROFILER_AREA_FORM(TPmProfilerActionListActionWrapperForm)
 PM_PROFILER_AREA_FORM(TPmProfilerSiteFormAreaForm)
 PM_PROFILER_AREA_FORM(TPmProfilerSGWrapperForm)
@@ -67,6 +64,10 @@ class TPmRepositoryProfilerArea : public TPmColouredProfilerArea {
   virtual bool FindClassName(const TGUID& AClassID, String& AName);
   // The SQL class descriptor opened for the class; nil when the repository has none.
   virtual TPmPersistSQLClassDescriptor* OpenSQLClass(const TGUID& AClassID);
+
+ public:
+  // The SQL class of a recorded class text (a packed GUID), for the area's viewer.
+  TPmPersistSQLClassDescriptor* OpenSQLClassOf(const String& AClassText);
 
  private:
   TPmClassDescriptor* fClassDescriptor = nullptr;

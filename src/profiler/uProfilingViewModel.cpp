@@ -1,6 +1,7 @@
 #include "profiler/uProfilingViewModel.h"
 
 #include "runtime/iZOZFiles.h"
+#include "profiler/uWriteBufferedStream.h"
 #include "runtime/uRegex.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Streams.h"
@@ -218,8 +219,10 @@ void ProfilingWriteFile(const String& AFileName, const std::function<void(TStrea
   const String temp = AFileName + u"." + ZOZTempFunc::NewTempFileName();
   try {
     {
-      TFileStream file(temp, fmCreate, 0600);
-      AWrite(&file);
+      TOwned<TNRLWriteBufferedStream> buffered = NewOwned<TNRLWriteBufferedStream>(New<TFileStream>(temp, fmCreate, 0600));
+      AWrite(buffered.get());
+      // Here, so that a failing last write is raised.
+      buffered->Flush();
     }
     if (!RenameFile(temp, AFileName)) RaiseLastOSError(GetLastOSError());
   } catch (...) {

@@ -105,8 +105,8 @@ TPmProfilingActionsState ProfilingActionsState(bool ARecording, bool AFirstStop,
 // bits, zeros left out.
 std::vector<Cardinal> ProfilingThreadIds(const std::vector<String>& ALines);
 
-// Writes a file through a temporary one beside it (mode 0600) renamed over the target once
-// complete, so a failure leaves an existing file as it was.
+// Writes a file, buffered, through a temporary one beside it (mode 0600) renamed over the
+// target once complete, so a failure leaves an existing file as it was.
 void ProfilingWriteFile(const String& AFileName, const std::function<void(TStream*)>& AWrite);
 // The table as a file: FF FE and the text in UTF-16LE.
 void ProfilingSaveTable(const String& AFileName, const String& ATable);

@@ -194,10 +194,7 @@ TEST(ProfilerAreas, Decoders) {
 // action 3 named "Renumber" and the class action 4 without a name.
 const TGUID kOrders = ZOZGuid::ToGuid(u"{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}");
 
-IPtr<IPmApplicationContext> RepoContext() {
-  static IPtr<IPmApplicationContext> context(New<TPmApplicationContext>(nullptr));
-  return context;
-}
+using proftest::RepoContext;
 
 template <class Area>
 class TRepoArea : public Area {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "RecordingFixture.h"
+#include "profiler/fProfilingForm.h"
 #include "profiler/uProfiler.h"
 #include "profiler/rProfilerArea.h"
 #include "sys/vcl/ctl/Forms.h"
@@ -194,6 +195,7 @@ TEST(ProfilerController, MethodsAlikeAtTheirEdgesKeepTheirOwnIds) {
 
 TEST(ProfilerController, ShowFormMakesTheWindowOnce) {
   TProfilerHarness h;
+  SetProfilingFormFactory(nullptr);
   h.Raw->ShowForm();  // no window maker installed: nothing
   int made = 0;
   SetProfilingFormFactory([&](const IPtr<IPmApplicationContext>& ctx) {
@@ -203,7 +205,7 @@ TEST(ProfilerController, ShowFormMakesTheWindowOnce) {
   });
   h.Raw->ShowForm();
   h.Raw->ShowForm();
-  SetProfilingFormFactory(nullptr);
+  InitializeProfilingForm();  // the window's own maker again
   EXPECT_EQ(made, 1);
 }
 

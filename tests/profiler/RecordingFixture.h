@@ -50,6 +50,12 @@ class TMemoryStore : public TPmProfilerDataStore {
   TStream* CreateStream() override { return New<TMemoryStream>(); }
 };
 
+// A context of its own for repository descriptors that tests fill by hand.
+inline IPtr<IPmApplicationContext> RepoContext() {
+  static IPtr<IPmApplicationContext> context(New<TPmApplicationContext>(nullptr));
+  return context;
+}
+
 // A profiler extension registered in a context of its own, initialised, with a store in memory
 // (unless told otherwise); disposed with the context.
 struct TProfilerHarness {

@@ -1,0 +1,272 @@
+// Copying the grid's list as text: the byte-exact clipboard text, the cell rules, the
+// question, the permission, the string-list forms, one cell, and the grid put back as it was.
+#include <gtest/gtest.h>
+
+#include "SelectionFixture.h"
+#include "backend/support/CallLog.h"
+#include "businessobjects/support/FakeHost.h"
+#include "controls/iDatasetDataProtection.h"
+#include "dbgrids/uPmDBGridCopy.h"
+#include "sys/system/FormatSettings.h"
+#include "sys/system/StringList.h"
+#include "sys/vcl/ctl/Clipbrd.h"
+
+namespace {
+
+bool gAllowCopy = true;
+bool SwitchedPermission(TPmDBGrid*, String& APath) {
+  APath = u"Seznam->Kopírovat";
+  return gAllowCopy;
+}
+
+class CopyTest : public SelectionFixture {
+ public:
+  void SetUp() override {
+    SelectionFixture::SetUp();
+    fs = FormatSettings();
+    FormatSettings().DecimalSeparator = u',';
+    FormatSettings().ThousandSeparator = u' ';
+    SetGridCopyPermissionFunc(&SwitchedPermission);
+    gAllowCopy = true;
+  }
+  void TearDown() override {
+    SetGridCopyPermissionFunc(nullptr);
+    FormatSettings() = fs;
+    SelectionFixture::TearDown();
+  }
+  // Kód (string), Cena (float "#,##0.00"), Datum (date-time): 1 A"B 1234.5 null date,
+  // 2 Bara 0 2024-01-31, 3 Cyril 7 null date.
+  void MakeList(bool AFiltered = false) {
+    items = New<TSelItemsDataSet>();
+    items->Describe(u"Kod", dtString, 10);
+    items->Describe(u"Cena", dtFloat);
+    items->Describe(u"Datum", dtDateTime);
+    items->AddRow(Rid(1), {{u"Kod", Variant(String(u"A\"B"))}, {u"Cena", Variant(1234.5)}, {u"Datum", Variant(TDateTime(0.0))}});
+    items->AddRow(Rid(2), {{u"Kod", Variant(String(u"Bara"))}, {u"Cena", Variant(0.0)}, {u"Datum", Variant(TDateTime(45322.0))}});
+    items->AddRow(Rid(3), {{u"Kod", Variant(String(u"Cyril"))}, {u"Cena", Variant(7.0)}, {u"Datum", Variant(TDateTime(0.0))}});
+    if (AFiltered) {
+      items->OnFilterRecord = TFilterRecordEvent(items, &TSelItemsDataSet::Accept);
+      items->SetFiltered(true);
+    }
+    items->Open();
+    static_cast<TNumericField*>(items->FieldByName(u"Cena"))->SetDisplayFormat(u"#,##0.00");
+    source = New<TDataSource>(nullptr);
+    source->SetDataSet(items);
+    sel = New<TSelGrid>(form);
+    grid = sel;
+    sel->SetBounds(0, 0, 300, 200);
+    sel->SetParent(form);
+    sel->SetMultiSelect(true);
+    sel->SetDataSource(source);
+    const Char* titles[] = {u"Kód", u"Cena", u"Datum"};
+    const Char* fields[] = {u"Kod", u"Cena", u"Datum"};
+    for (int i = 0; i < 3; ++i) {
+      TPmColumn* c = AddColumn(fields[i]);
+      c->Title()->SetCaption(titles[i]);
+    }
+    driver->PumpUntilIdle();
+  }
+  std::string Clip() { return StringToUTF8(Clipboard()->AsText()); }
+  // Object IDs of the rows: "R000000001" ...
+  static String Rid(Integer ARow) { return u"R00000000" + IntToStr(ARow); }
+  void Go(Integer ARow) {
+    items->First();
+    while (items->CurrentItemID() != Rid(ARow) && !items->Eof()) items->Next();
+  }
+  void Mark(std::initializer_list<Integer> ARows) {
+    for (Integer r : ARows) {
+      Go(r);
+      sel->SelectedRows()->SetCurrentRowSelected(true);
+    }
+  }
+  // "2 3": the marked rows' numbers.
+  std::string Marks() {
+    std::string r;
+    for (char c : Marked())
+      if (c == ' ' || (c >= '1' && c <= '9')) r += c;
+    return r;
+  }
+  TFormatSettings fs;
+};
+
+TEST_F(CopyTest, TheCurrentRowByteForByte) {
+  MakeList();
+  grid->Columns()->Items(2)->SetVisible(false);
+  Clipboard()->SetAsText(u"old");
+  grid->SaveDataToClipboard(false, 0);
+  EXPECT_EQ(Clip(), "Kód\tCena\r\n\"A\"\"B\"\t1234,50\r\n");
+  EXPECT_EQ(Marks(), "");
+  EXPECT_EQ(Current(), "R000000001");
+}
+
+TEST_F(CopyTest, MarkedRowsInDataSetOrderWithTheCellRules) {
+  MakeList();
+  Mark({3, 2});
+  grid->SetLeftCol(grid->FixedCols());
+  // The null date empty, the last TABs cut; the marks and the place stay.
+  grid->SaveDataToClipboard(false, 0);
+  EXPECT_EQ(Clip(), "Kód\tCena\tDatum\r\n\"Bara\"\t0,00\t\"31. 1. 2024\"\r\n\"Cyril\"\t7,00\r\n");
+  EXPECT_EQ(Marks(), "2 3");
+  EXPECT_EQ(Current(), "R000000002");
+  EXPECT_EQ(grid->DataSource(), source);
+  EXPECT_EQ(grid->UpdateLock(), 0);
+}
+
+// Not sequenced, marked rows need an object data set to be ordered: any other refuses
+// before anything changes.
+TEST_F(CopyTest, ByBookmarks) {
+  for (bool filtered : {false, true}) {
+    SCOPED_TRACE(filtered ? "not sequenced" : "sequenced");
+    MakeList(filtered);
+    Mark({3, 1});
+    Go(2);
+    Clipboard()->SetAsText(u"old");
+    if (filtered) {
+      EXPECT_THROW(grid->SaveDataToClipboard2(false, 0), EInvalidCast);
+      EXPECT_EQ(Clip(), "old");
+    } else {
+      grid->SaveDataToClipboard2(false, 0);
+      EXPECT_EQ(Clip(), "Kód\tCena\tDatum\r\n\"A\"\"B\"\t1234,50\r\n\"Cyril\"\t7,00\r\n");
+    }
+    EXPECT_EQ(Current(), "R000000002");
+    EXPECT_EQ(Marks(), "1 3");
+    EXPECT_EQ(grid->DataSource(), source);
+    FreeAndNil(grid);
+    sel = nullptr;
+    FreeAndNil(source);
+    FreeAndNil(items);
+  }
+}
+
+TEST_F(CopyTest, QuestionAndPermissionCanStopTheCopy) {
+  MakeList();
+  Mark({1, 2, 3});
+  struct Case {
+    const char* name;
+    bool allow;
+    Integer limit;
+    std::vector<Integer> answers;
+    bool copied;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"refused permission", false, 0, {}, false, {"box.Message Neoprávněný přístup | Nemáte oprávnění Seznam->Kopírovat"}},
+      {"declined question", true, 2, {7}, false,
+       {"box.Question Kopírování | Je označeno 3 záznamů. Operace kopírování může trvat i delší dobu.\r\nOpravdu si "
+        "přejete pokračovat?"}},
+      {"confirmed question", true, 2, {6}, true,
+       {"box.Question Kopírování | Je označeno 3 záznamů. Operace kopírování může trvat i delší dobu.\r\nOpravdu si "
+        "přejete pokračovat?",
+        "wait.Start  | Doplňuji data do clipboardu"}},
+      {"within the limit", true, 3, {}, true, {"wait.Start  | Doplňuji data do clipboardu"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCallLog log;
+    TFakeDialogs dialogs(log);
+    dialogs.Answers = c.answers;
+    gAllowCopy = c.allow;
+    Clipboard()->SetAsText(u"old");
+    grid->SaveDataToClipboard(true, c.limit);
+    EXPECT_EQ(Clip() != "old", c.copied);
+    std::vector<std::string> lines;
+    for (const std::string& l : log.Lines)
+      if (l.rfind("box.", 0) == 0 || l.find("clipboardu") != std::string::npos) lines.push_back(l);
+    EXPECT_EQ(lines, c.log);
+    EXPECT_EQ(Marks(), "1 2 3");
+  }
+}
+
+TEST_F(CopyTest, IntoAStringList) {
+  MakeList();
+  TStringList out;
+  Go(2);
+  struct Case {
+    const char* name;
+    Integer heading;
+    bool selectAgain;
+    std::vector<std::string> lines;
+    const char* marked;
+  } cases[] = {
+      {"the field list", 2, false, {"Kod", "Cena", "Datum"}, ""},
+      {"no title, marked again", 0, true, {"\"Bara\"\t0,00\t\"31. 1. 2024\"\r\n"}, "2"},
+      {"with the title, not marked again", 1, false, {"Kód\tCena\tDatum\r\n\"Bara\"\t0,00\t\"31. 1. 2024\"\r\n"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid->SaveDataToStrings(false, c.heading, c.selectAgain, false, 0, &out);
+    std::vector<std::string> lines;
+    for (Integer i = 0; i < out.Count(); ++i) lines.push_back(StringToUTF8(out.Strings(i)));
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(Marks(), c.marked);
+    sel->SelectedRows()->Clear();
+  }
+  gAllowCopy = false;
+  TCallLog log;
+  TFakeDialogs dialogs(log);
+  out.Add(u"stale");
+  grid->SaveDataToStrings(false, 1, false, false, 0, &out);
+  EXPECT_EQ(out.Count(), 0);
+}
+
+TEST_F(CopyTest, ComputedCellsAndEmptyColumns) {
+  MakeList();
+  TReportServicesScope services;
+  grid->GetEvaluator()->SetReportChannel(services.channel);
+  TPmColumn* computed = AddColumn();
+  computed->Title()->SetCaption(u"Dvakrát");
+  computed->ColExtender()->SetColumnType(udtExpression);
+  computed->ColExtender()->SetExpression(u"Cena * 2");
+  computed->ColExtender()->SetDisplayMask(u"#,##0.0");
+  computed->ColExtender()->SetColumnID(u"C1");
+  computed->ColExtender()->SetActive(true);
+  TPmColumn* blank = AddColumn();
+  blank->Title()->SetCaption(u"Nic");
+  TPmColumn* after = AddColumn(u"Kod");
+  after->Title()->SetCaption(u"Znovu");
+  grid->Columns()->Items(2)->SetVisible(false);
+  grid->SaveDataToClipboard(false, 0);
+  EXPECT_EQ(Clip(), "Kód\tCena\tDvakrát\tNic\tZnovu\r\n\"A\"\"B\"\t1234,50\t2469,0\t\t\"A\"\"B\"\r\n");
+  EXPECT_EQ(computed->ColExtender()->GetDisplayMask(), u"#,##0.0");
+}
+
+class TCopyMaskingDataSet : public TImplements<TTestDataSet, IPmDatasetDataProtection> {
+ public:
+  TCopyMaskingDataSet() : TImplements<TTestDataSet, IPmDatasetDataProtection>(nullptr) {}
+  bool Accessible(const String& AFieldName, const String&) override { return AFieldName != u"Amount"; }
+  bool AccessibleByField(TField* AField) override { return Accessible(AField->FieldName(), String()); }
+};
+
+// Empty values stay empty, other types are quoted, a protected field is masked.
+TEST_F(CopyTest, CellTextsOfEmptyAndProtectedValues) {
+  MakeList();
+  TOwned<TCopyMaskingDataSet> masked(New<TCopyMaskingDataSet>());
+  masked->AddColumn(u"Amount", ftFloat);
+  masked->AddRow({Variant(5.0)});
+  masked->Open();
+  EXPECT_EQ(grid->CopyCellText(masked->FieldByName(u"Amount")), u"\"*****\"\t");
+  TOwned<TTestDataSet> set(New<TTestDataSet>());
+  set->AddColumn(u"Amount", ftFloat);
+  set->AddColumn(u"When", ftDateTime);
+  set->AddColumn(u"Flag", ftBoolean);
+  set->AddRow({Variant(), Variant(), Variant(true)});
+  set->Open();
+  EXPECT_EQ(grid->CopyCellText(set->FieldByName(u"Amount")), u"\t");
+  EXPECT_EQ(grid->CopyCellText(set->FieldByName(u"When")), u"\t");
+  EXPECT_EQ(grid->CopyCellText(set->FieldByName(u"Flag")), u"\"" + set->FieldByName(u"Flag")->Text() + u"\"\t");
+}
+
+TEST_F(CopyTest, OneCellAsPlainText) {
+  MakeList();
+  grid->SetDBOptions(grid->DBOptions() & ~DBGridOpt(dgRowSelect));
+  const struct {
+    Integer col;
+    const char* text;
+  } cases[] = {{0, "A\"B"}, {1, "1234,50"}};
+  for (const auto& c : cases) {
+    grid->SetSelectedIndex(c.col);
+    grid->CopyCellContentToClipboard();
+    EXPECT_EQ(Clip(), c.text);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+
+#include "WindowFixture.h"
+#include "editors/uNCLComboBox.h"
+#include "editors/uNCLToolBar.h"
+#include "editors/uNCLTreeView.h"
+#include "controls/uNCLPopupMenu.h"
+#include "sys/vcl/ctl/Menus.h"
+#include "editors/uNCLPageControl.h"
+#include "editors/uPmMemo.h"
+#include "profiler/RecordingFixture.h"
+#include "profiler/fProfilingForm.h"
+#include "profiler/fProfilingHandlerFrame.h"
+#include "profiler/fThreadsEditor.h"
+#include "profiler/uProfilerAreaViewers.h"
+#include "sys/vcl/ctl/Clipbrd.h"
+#include "sys/vcl/ctl/ComCtrls.h"
+#include "sys/vcl/win/Messages.h"
+
+namespace {
+
+using namespace profwin;
+using namespace proftest;
+
+// A real profiler extension with its window, areas whose classes come from the test
+// repository, and the window shown.
+struct WindowTest : GuiTest {
+  std::unique_ptr<TProfilerHarness> harness;
+  TPmProfilingForm* form = nullptr;
+
+  void SetUp() override {
+    GuiTest::SetUp();
+    Application()->SetTitle(u"Host");
+    harness = std::make_unique<TProfilerHarness>();
+    auto controller = AsIntf<IPmProfilerACeController>(harness->Ace);
+    for (IPmProfilerArea* area : std::initializer_list<IPmProfilerArea*>{
+             New<TRepoArea<TPmProfilerAreaPSA>>(), New<TPmProfilerAreaTCP>(), New<TPmProfilerAreaActionListAction>()})
+      controller->RegisterArea(IPtr<IPmProfilerArea>(area));
+    Handler()->ShowForm();
+    form = dynamic_cast<TPmProfilingForm*>(driver->FindByClass(u"TPmProfilingForm"));
+    ASSERT_NE(form, nullptr);
+    driver->PumpUntilIdle();
+  }
+  void BeforeGuiTearDown() override { harness.reset(); }
+
+  IPtr<IPmProfilingHandler> Handler() const { return AsIntf<IPmProfilingHandler>(harness->Ace); }
+  TPmProfilingHandlerFrame* Frame(Integer page = 0) const { return form->Frame(page); }
+  // The idle update of the actions comes between two user actions.
+  void Click(TControl* control) {
+    form->UpdateActions();
+    driver->Click(control);
+  }
+  std::string Enabled() {
+    driver->PumpUntilIdle();
+    form->UpdateActions();
+    std::string r;
+    for (TAction* a : {form->actStart, form->actStop, form->actPause, form->actShowStatistics, form->actSave,
+                       form->actProfileThreads})
+      r += a->Enabled() ? '1' : '0';
+    return r;
+  }
+  // Thread 1: PA Orders.Save?C3 with a parameter, calling TCP TObj.Call with two bytes;
+  // thread 2: ALA TAct.Run twice.
+  void Record() {
+    Click(form->tbStart);
+    std::thread one([&] {
+      auto pa = harness->Ace->GetPSAProfiler();
+      auto tcp = harness->Ace->GetTCPProfiler();
+      pa->EnterProc(Orders(), u"Save?C3A=1", nullptr);
+      tcp->EnterProc(u"TObj", u"TObj?Call?3?0A00", nullptr);
+      tcp->ExitProc(u"TObj", u"TObj?Call?3?0A00", nullptr);
+      pa->ExitProc(Orders(), u"Save?C3A=1", nullptr);
+    });
+    std::thread two([&] {
+      auto ala = harness->Ace->GetALAProfiler();
+      for (int i = 0; i < 2; ++i) {
+        ala->EnterProc(u"TAct", u"Run", nullptr);
+        ala->ExitProc(u"TAct", u"Run", nullptr);
+      }
+    });
+    one.join();
+    two.join();
+  }
+  std::vector<std::string> Rows(Integer page = 0, TPmProfilingListKind kind = plkMethods) {
+    std::vector<std::string> r;
+    for (Integer i = 0; i < Frame(page)->Model().RowCount(kind); ++i)
+      r.push_back(U8(Frame(page)->Model().Row(kind, i)->GetDisplayMethod()));
+    std::sort(r.begin(), r.end());
+    return r;
+  }
+  void SelectRowNamed(const String& name) {
+    TPmProfilingViewModel& m = Frame()->Model();
+    for (Integer i = 0; i < m.RowCount(plkMethods); ++i)
+      if (m.Row(plkMethods, i)->GetDisplayMethod() == name) {
+        TListView* view = Frame()->lvMethodStatistics;
+        view->SetItemIndex(i);
+        driver->PumpUntilIdle();
+        return;
+      }
+    ADD_FAILURE() << "no row " << U8(name);
+  }
+  std::string TempPath(const char* name) { return ::testing::TempDir() + name; }
+};
+
+TEST_F(WindowTest, RecordStopAndSeeThreePages) {
+  EXPECT_EQ(form->Caption(), u"Host Profiler");
+  EXPECT_EQ(Enabled(), "100001") << "Start, Stop, Pause, Show statistics, Save, Profiling threads";
+  Record();
+  EXPECT_EQ(Enabled(), "011000");
+  Click(form->tbStop);
+  EXPECT_EQ(Enabled(), "100111");
+  EXPECT_EQ(Rows(0), (std::vector<std::string>{"ALA.TAct.Run", "PA.Orders.Renumber(Save)", "TCP.TObj.TObj.Call.CallMethod"}));
+  EXPECT_EQ(Rows(1), (std::vector<std::string>{"ALA.ActionListAction.Run", "PA.PersistAction.Renumber(Save)",
+                                               "TCP.TCP/IP.TObj.Call.CallMethod"}));
+  EXPECT_EQ(Rows(2), (std::vector<std::string>{"ALA.ActionListAction", "PA.PersistAction", "TCP.TCP/IP"}));
+  std::vector<std::string> keys;
+  for (Integer i = 0; i < Frame()->tvThreads->Items()->Count(); ++i)
+    keys.push_back(U8(Frame()->tvThreads->Items()->Item(i)->Text()).substr(0, 7));
+  EXPECT_EQ(keys, (std::vector<std::string>{"All thr", "Thread_", "Thread_"}));
+  EXPECT_EQ(Frame()->lvMethodStatistics->Items()->Count(), 3);
+  EXPECT_EQ(Frame()->lvMethodStatistics->ItemIndex(), 0);
+  EXPECT_EQ(form->Caption(), u"Host Profiler");
+  driver->Snapshot(form, u"profiler-window");
+
+  // Show statistics replays what was recorded since: nothing.
+  Click(form->tbStart);
+  Click(form->tbPause);
+  form->actShowStatistics->Execute();
+  EXPECT_TRUE(Rows(0).empty());
+}
+
+TEST_F(WindowTest, SaveReopenAndABrokenFileKeepsTheResults) {
+  Record();
+  Click(form->tbStop);
+  const std::vector<std::string> shown = Rows(0);
+  const std::string file = TempPath("profile-window");
+  ::unlink((file + ".op").c_str());
+  dialogs.SaveAnswers.push_back({true, UTF8ToString(file)});
+  Click(form->tbSave);
+  ASSERT_EQ(dialogs.SaveRequests.size(), 1u);
+  EXPECT_EQ(dialogs.SaveRequests[0].Filter, TPmProfilingForm::kFileFilter);
+  struct stat st{};
+  ASSERT_EQ(::stat((file + ".op").c_str(), &st), 0) << "the extension added";
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(form->Caption(), u"Host Profiler [" + UTF8ToString(file) + u".op]");
+
+  form->actShowStatistics->Execute();  // nothing recorded since: empty pages
+  EXPECT_TRUE(Rows(0).empty());
+  EXPECT_EQ(form->Caption(), u"Host Profiler");
+  dialogs.OpenAnswers.push_back({true, UTF8ToString(file + ".op")});
+  Click(form->tbLoad);
+  EXPECT_EQ(Rows(0), shown);
+  EXPECT_EQ(Rows(2).size(), 3u);
+  const String caption = form->Caption();
+  EXPECT_EQ(caption, u"Host Profiler [" + UTF8ToString(file) + u".op]");
+
+  const std::string broken = TempPath("broken.op");
+  std::ofstream(broken) << "not a profile";
+  dialogs.OpenAnswers.push_back({true, UTF8ToString(broken)});
+  Click(form->tbLoad);
+  ASSERT_EQ(dialogs.Requests.size(), 1u);
+  EXPECT_NE(dialogs.Requests[0].Text.find(u"neobsahuje profilovací údaje"), String::npos);
+  EXPECT_EQ(Rows(0), shown);
+  EXPECT_EQ(form->Caption(), caption);
+  ::unlink(broken.c_str());
+  ::unlink((file + ".op").c_str());
+}
+
+TEST_F(WindowTest, SortingByEachColumnKeepsTheSelection) {
+  Record();
+  Click(form->tbStop);
+  SelectRowNamed(u"TCP.TObj.TObj.Call.CallMethod");
+  TListView* view = Frame()->lvMethodStatistics;
+  Integer x = 0;
+  for (Integer c = 0; c < view->Columns()->Count(); ++c) {
+    TListColumn* column = view->Columns()->Items(c);
+    SCOPED_TRACE(U8(column->Caption()));
+    driver->MouseDown(view, TPoint{x + 5, view->HeaderHeight() / 2});
+    driver->MouseUp(view, TPoint{x + 5, view->HeaderHeight() / 2});
+    driver->PumpUntilIdle();
+    x += column->Width();
+    EXPECT_EQ(Frame()->Model().MethodsList()->GetSort() & 0xFF, column->Tag());
+    EXPECT_EQ(Frame()->Model().Selected()->GetDisplayMethod(), u"TCP.TObj.TObj.Call.CallMethod");
+    EXPECT_EQ(view->ItemIndex(), Frame()->Model().SelectedRow());
+  }
+  EXPECT_EQ(driver->FocusedControl(), view);
+}
+
+TEST_F(WindowTest, CallersChildrenAndTheDetailForms) {
+  Record();
+  Click(form->tbStop);
+  Click(Frame()->tbShowChildrenCalls);
+  Click(Frame()->tbShowCallers);
+  EXPECT_TRUE(Frame()->pnChildren->Visible());
+  SelectRowNamed(u"PA.Orders.Renumber(Save)");
+  EXPECT_EQ(Frame()->lvChildrenCalls->Items()->Count(), 1);
+  EXPECT_EQ(Frame()->lvCallers->Items()->Count(), 0);
+  auto* pa = dynamic_cast<TPmProfilerPSAAreaForm*>(Frame()->SelectedFrameForm());
+  ASSERT_NE(pa, nullptr);
+  EXPECT_EQ(pa->synText->Text(), u"UPDATE O SET N = N + 1\r\nA:\r\n1");
+  EXPECT_EQ(pa->GetDockTo(), Frame()->pnMethodDetail);
+  driver->Snapshot(form, u"profiler-window-pa");
+
+  // A double click on the child selects it among the methods.
+  Frame()->lvChildrenCalls->SetItemIndex(0);
+  Frame()->lvChildrenCalls->OnDblClick(Frame()->lvChildrenCalls);
+  EXPECT_EQ(Frame()->Model().Selected()->GetDisplayMethod(), u"TCP.TObj.TObj.Call.CallMethod");
+  EXPECT_EQ(Frame()->lvCallers->Items()->Count(), 1);
+  auto* tcp = dynamic_cast<TPmProfilerTCPAreaForm*>(Frame()->SelectedFrameForm());
+  ASSERT_NE(tcp, nullptr);
+  EXPECT_FALSE(pa->pnFrame->Visible());
+  EXPECT_TRUE(tcp->pnFrame->Visible());
+  EXPECT_EQ(tcp->grdData->Cells(0, 0), u"00000000:");
+  driver->Snapshot(form, u"profiler-window-tcp");
+
+  SelectRowNamed(u"ALA.TAct.Run");
+  TPmProfilerAreaForm* plain = Frame()->SelectedFrameForm();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->ClassName(), u"TPmProfilerActionListActionWrapperForm");
+  EXPECT_FALSE(tcp->pnFrame->Visible());
+  driver->Snapshot(form, u"profiler-window-ala");
+  SelectRowNamed(u"PA.Orders.Renumber(Save)");
+  EXPECT_EQ(Frame()->SelectedFrameForm(), pa) << "one form per area, kept";
+
+  // The other pages have no detail panel.
+  EXPECT_FALSE(Frame(1)->pnMethodDetail->Visible());
+}
+
+TEST_F(WindowTest, FilterAndPageSettings) {
+  Record();
+  Click(form->tbStop);
+  TNCLComboBox* filter = Frame()->edMethodStatisticsFilter;
+  driver->Choose(filter, u"^PA|^SRV.PA");
+  EXPECT_EQ(Rows(0), (std::vector<std::string>{"PA.Orders.Renumber(Save)"}));
+  auto type = [&](const String& text) {
+    filter->SetText(text);
+    filter->OnChange(filter);
+  };
+  type(u"run");
+  EXPECT_EQ(Rows(0), (std::vector<std::string>{"ALA.TAct.Run"}));
+  type(u"(");
+  ASSERT_EQ(dialogs.Requests.size(), 1u) << "the expression's error, once";
+  EXPECT_EQ(Rows(0).size(), 3u);
+  type(u"((");
+  EXPECT_EQ(dialogs.Requests.size(), 1u);
+  type(u"");
+
+  // Thread key and sort go with the user to the next page.
+  Frame()->tvThreads->SetSelected(Frame()->tvThreads->Items()->Item(1));
+  const String key = Frame()->tvThreads->Selected()->Text();
+  Frame()->Model().SortBy(plkMethods, sfNumberOfCalls, Frame()->Model().SelectedRow());
+  Frame()->lvMethodStatistics->Columns()->Items(0)->SetWidth(222);
+  driver->Choose(form->pgcGroupBy, u"Group By Area, Method");
+  EXPECT_EQ(form->pgcGroupBy->ActivePageIndex(), 1);
+  EXPECT_EQ(Frame(1)->tvThreads->Selected()->Text(), key);
+  EXPECT_EQ(Frame(1)->Model().MethodsList()->GetSort(), Frame()->Model().MethodsList()->GetSort());
+  EXPECT_EQ(Frame(1)->lvMethodStatistics->Columns()->Items(0)->Width(), 222);
+}
+
+TEST_F(WindowTest, CopyAndSaveTheTable) {
+  Record();
+  Click(form->tbStop);
+  TListView* view = Frame()->lvMethodStatistics;
+  view->SetFocus();
+  Clipboard()->SetAsText(u"");
+  driver->PressKey(u'C', ssCtrl);
+  const String table = Frame()->ViewTable(view);
+  EXPECT_EQ(Clipboard()->AsText(), table);
+  EXPECT_EQ(table.substr(0, 12), u"\"method\"\t\"w/");
+  EXPECT_EQ(std::count(table.begin(), table.end(), u'\n'), 4);
+
+  const std::string file = TempPath("profile-table");
+  dialogs.SaveAnswers.push_back({true, UTF8ToString(file)});
+  Frame()->mnuListView->PopupComponent = view;
+  Frame()->miSaveToFile->Click();
+  std::ifstream in(file + ".csv", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size(), 2 + table.size() * 2);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE\"\0", 4));
+  ::unlink((file + ".csv").c_str());
+}
+
+TEST_F(WindowTest, ThreadsDialogKeepsTextOnlyOnOK) {
+  TfrmThreadsEditor* editor = form->ThreadsEditor();
+  EXPECT_EQ(editor->ClientWidth(), 234);
+  EXPECT_EQ(editor->ClientHeight(), 231);
+  editor->memThreads->SetText(u"123");
+  driver->ExpectModal(u"frmThreadsEditor", [](TGuiDriver& d, TCustomForm* f) {
+    auto* ed = static_cast<TfrmThreadsEditor*>(f);
+    EXPECT_EQ(d.FocusedControl(), ed->memThreads);
+    ed->memThreads->SetText(u"7\r\nabc");
+    d.Click(ed->btnCancel);
+  });
+  Click(form->tbProfileThreads);
+  EXPECT_EQ(editor->memThreads->Text(), u"123");
+  driver->ExpectModal(u"frmThreadsEditor", [](TGuiDriver& d, TCustomForm* f) {
+    auto* ed = static_cast<TfrmThreadsEditor*>(f);
+    ed->memThreads->SetText(u"7\r\nabc");
+    d.Click(ed->btnOK);
+  });
+  Click(form->tbProfileThreads);
+  EXPECT_EQ(editor->memThreads->Text(), u"7\r\nabc");
+}
+
+TEST_F(WindowTest, ShowFormAgainBringsTheSameWindow) {
+  Handler()->ShowForm();
+  Handler()->ShowForm();
+  Integer windows = 0;
+  for (Integer i = 0; i < Screen()->FormCount(); ++i)
+    if (dynamic_cast<TPmProfilingForm*>(Screen()->Forms(i))) ++windows;
+  EXPECT_EQ(windows, 1);
+  EXPECT_TRUE(form->Visible());
+  EXPECT_TRUE(Supports(static_cast<IInterface*>(static_cast<IPmToolForm*>(form)), IPmToolForm::IID));
+}
+
+}  // namespace
