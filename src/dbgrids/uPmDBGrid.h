@@ -59,6 +59,23 @@ struct IPmRecordReferenceBookmarks : IInterface {
 
 enum TPmHowToSelectCommonDataSet { hsAll, hsInverse };
 
+// The host's definition of a user field: its kind (1 to 3 carry an enumeration), the
+// enumeration's captions one a line and the number of the first.
+struct IPmUserFieldDefinition : IInterface {
+  static constexpr TGUID IID = "{C5A5C76D-1EF2-11D6-BFB7-0020AFF92537}"_guid;
+  virtual Integer GetKind() = 0;
+  virtual String GetEnumText() = 0;
+  virtual Integer GetStartValue() = 0;
+};
+
+// The application context's answer whether a class keeps its extended user fields ("X_",
+// "Y_") in the common user-fields class.
+struct IPmUserFieldClasses : IInterface {
+  static constexpr TGUID IID = "{85E8A93C-648F-42E2-834B-18721DBBAC5A}"_guid;
+  virtual IPtr<IInterface> FindUserFieldClass(const TGUID& AClassID) = 0;
+};
+inline constexpr TGUID kPmUserFieldsClassID = "{E22CC88F-B402-4C0B-801C-B8B45BE13BB0}"_guid;
+
 using TPmGetAdditionalFieldsEvent = TMethodPtr<void(TObject* Sender, String& AFields)>;
 
 // Texts of the extenders.
@@ -146,6 +163,9 @@ class TPmColExtender : public TPersistent, public IPmColExtenderExt, public IPmC
   // Made on first use when the configured size allows one.
   TPmQREvResultCache* GetCache();
   TGridDrawState GridDrawState() const { return fGridDrawState; }
+  // The class of the object that the dotted path APath leads to from class AClassID; the
+  // null GUID when a step fails.
+  static TGUID ResolveLinkedClassID(const IPtr<IPmObjectSpace>& ASpace, const TGUID& AClassID, const String& APath);
 
  protected:
   void LoadHiddenList();

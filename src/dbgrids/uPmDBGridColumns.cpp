@@ -353,13 +353,6 @@ void TPmColExtender::SetHiddenCaptions(const String& AEnumText, Integer AStartVa
   fHiddenState = fHiddenList->Count() > 0 ? 2 : 1;
 }
 
-// The captions come from the user-field definition of the column's field, which needs the
-// row's object data set; without one the search ends with nothing found.
-void TPmColExtender::LoadHiddenList() {
-  if (fHiddenState != 0) return;
-  fHiddenState = 1;
-}
-
 String TPmColExtender::GetHiddenListText(const String& T) {
   if (fColumnType != udtCounted) return T;
   LoadHiddenList();

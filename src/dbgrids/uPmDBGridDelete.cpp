@@ -130,6 +130,8 @@ void TPmDBGrid::ValidateDeleteForSelected(TPmDataDataSet*, String& AMsg, bool& A
     default:
       break;
   }
+  // A row the data set may not delete at all reads no answer: a refusal must stop it here.
+  if (!APerform) throw EAbort();
 }
 
 // --- Columns by field name ---

@@ -147,6 +147,8 @@ TEST_F(DeleteTest, CancelInTheConsentQuestionStopsTheLoop) {
     item->DeleteAllowed = false;
     item->DeleteMsg = u"Záznam má vazby.";
   }
+  // "03" may not be deleted at all: the data set asks but reads no answer.
+  items->Item(2)->CanDelete = false;
   sel->SelectRows(u"01;02;03;04");
   std::vector<String> asked;
   // "02": Yes, "03": Cancel; "04" is not tried.

@@ -106,6 +106,40 @@ TEST_F(NALSynEditTest, EscReloadsTheFieldsValue) {
   EXPECT_EQ(e->CaretXY(), BufferCoord(3, 1));
 }
 
+// The field's check refuses the value: silently (EAbort) or with an error.
+struct TRefusal {
+  bool Silent = true;
+  void Validate(TField*) {
+    if (Silent) throw EAbort();
+    throw EDatabaseError(u"not valid");
+  }
+};
+
+TEST_F(NALSynEditTest, LeavingUpdatesTheRecordAndKeepsTheFocusOnAnError) {
+  TNALSynEdit* e = Bind(u"Title");
+  auto* other = New<TNALSynEdit>(form);
+  other->SetParent(form);
+  other->SetBounds(10, 150, 100, 40);
+  Type(e, u"Q");
+  EXPECT_TRUE(e->Editing());
+  TRefusal refusal;
+  ds->FieldByName(u"Title")->OnValidate = {&refusal, &TRefusal::Validate};
+  e->DataLink()->Modified();  // a change not yet written
+  other->SetFocus();  // an EAbort is swallowed
+  EXPECT_FALSE(e->Editing());
+  EXPECT_EQ(driver->FocusedControl(), other);
+  e->SetFocus();
+  refusal.Silent = false;
+  e->DataLink()->Modified();
+  // The error goes on to the message dispatch, which hands it to the application.
+  try {
+    other->SetFocus();
+  } catch (const EDatabaseError&) {
+  }
+  EXPECT_EQ(driver->FocusedControl(), e);
+  ds->FieldByName(u"Title")->OnValidate = {};
+}
+
 TEST_F(NALSynEditTest, AFailingBlobReadShowsTheErrorAndNeverWritesIt) {
   ds->FailBlobRead = u"no access";
   TNALSynEdit* e = Bind(u"Body");
