@@ -7,12 +7,15 @@
 #include "controls/iNCLFunc.h"
 #include "controls/uNCLDlgFunc.h"
 #include "editors/uCtlFunc.h"
+#include "editors/uPmCustRollComboEdit.h"
+#include "frames/iZUVStrings.h"
 #include "frames/fRolPop.h"
 #include "frames/uSiteRequest.h"
 #include "frames/uSiteRequestMessanger.h"
 #include "persistence/uParams.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/uMixFunc.h"
+#include "runtime/uRegex.h"
 #include "sys/vcl/win/WinApi.h"
 
 PM_CLASS_IMPL(TRollForm)
@@ -353,13 +356,44 @@ bool ShowRollByClassID(const IPtr<IPmContext>& AContext, TCustomForm* AParentFor
   return ShowRoll(AContext, AParentForm, roll, AParams, ASiteCommand);
 }
 
+namespace {
+
+// The roll combo edit's calls up into this layer.
+IPtr<IPmRoll> HookGetRoll(const IPtr<IInterface>& AContext, const TGUID& AClassID, Integer AMask) {
+  IPtr<IPmRollProvider> provider;
+  if (!Supports(AContext, provider)) return nullptr;
+  return provider->GetRoll(AClassID, AMask);
+}
+
+bool HookShowRollByClassID(const IPtr<IInterface>& AContext, TCustomForm* AParentForm, const TGUID& AClassID,
+                           TPmParameters* AParams, Integer AMask, const String& ACommand) {
+  return ShowRollByClassID(AsIntf<IPmContext>(AContext), AParentForm, AClassID, AParams, AMask, ACommand);
+}
+
+String HookGetToken(String& AText) {
+  TOwned<TPmRegEx> regEx(New<TPmRegEx>());
+  return ZUVToken::GetTokenFromMultiChoiceText(AText, regEx.get());
+}
+
+}  // namespace
+
 void InitializeRollForm() {
   gShowRollIOC = New<TPmSimpleIOC>();
   gShowRollIOC->_AddRef();
   gShowRollIOC->RegisterType(u"ShowRoll",
                              [] { return IPtr<IInterface>(static_cast<IPmShowRoll*>(New<TPmShowRoll>())); });
+  TPmRollComboEditHooks hooks = RollComboEditHooks();
+  hooks.GetRoll = &HookGetRoll;
+  hooks.ShowRollByClassID = &HookShowRollByClassID;
+  hooks.GetTokenFromMultiChoiceText = &HookGetToken;
+  SetRollComboEditHooks(hooks);
 }
 
 void FinalizeRollForm() {
+  TPmRollComboEditHooks hooks = RollComboEditHooks();
+  hooks.GetRoll = nullptr;
+  hooks.ShowRollByClassID = nullptr;
+  hooks.GetTokenFromMultiChoiceText = nullptr;
+  SetRollComboEditHooks(hooks);
   if (TPmSimpleIOC* ioc = std::exchange(gShowRollIOC, nullptr)) ioc->_Release();
 }

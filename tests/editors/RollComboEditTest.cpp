@@ -488,6 +488,38 @@ TEST_F(RollComboEditTest, DataProtectionShowsStarsAndKeepsTheValue) {
   EXPECT_EQ(admits, std::vector<bool>{false});
 }
 
+TEST_F(RollComboEditTest, ClearingByTheUserAndTheMissingValueAlert) {
+  TFirmEdit* e = NewEdit();
+  e->SetWhisperer(false);
+  e->SetDataText(u"AAAAAAAAA1");
+  e->SetFocus();
+  driver->PressKey(VK_DELETE, ssCtrl);
+  EXPECT_EQ(e->DataText(), u"0000000000");
+  EXPECT_EQ(e->Text(), u"");
+  EXPECT_EQ(admits, std::vector<bool>{false});
+  // Bound, the field takes the null ID and the edit follows it.
+  ds->Edit();
+  ds->FieldByName(u"Name")->SetAsString(u"BBBBBBBBB2");
+  TFirmEdit* bound = NewEdit(u"edBound");
+  bound->SetDataSource(source.get());
+  bound->SetDataField(u"Name");
+  EXPECT_EQ(bound->Text(), u"BR");
+  bound->ClearByUser();
+  EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"0000000000");
+  EXPECT_EQ(bound->Text(), u"");
+  // Nothing to find: the warning names the field, or says what it is given.
+  struct TCase {
+    String whole, text;
+  } const cases[] = {{u"", u"Je nutné vyplnit údaj Firma."}, {u"Vyberte firmu.", u"Vyberte firmu."}};
+  for (const TCase& c : cases) {
+    String caption, text;
+    ExpectBox(caption, text);
+    EXPECT_FALSE(e->ValidateWithAlert(u"Firma", c.whole));
+    EXPECT_EQ(caption, u"Nevyplněný údaj");
+    EXPECT_EQ(text, c.text);
+  }
+}
+
 TEST_F(RollComboEditTest, TheRequestTreeInOrderWithTheScreenRectangle) {
   TFirmEdit* e = NewEdit();
   TOwned<TStringList> extra{New<TStringList>()};

@@ -12,6 +12,7 @@
 #include "appservices/uPmLogKinds.h"
 #include "controls/iApp.h"
 #include "controls/iNCLFunc.h"
+#include "editors/uPmCustRollComboEdit.h"
 #include "frames/fRolForm.h"
 #include "frames/fRolPop.h"
 #include "frames/iZUVStrings.h"
@@ -226,6 +227,9 @@ class TRollContext : public TImplements<TFakeContextBase, IPmRollProvider, IPmCo
   bool noSite = false;
   std::map<String, TOwned<TPmParameters>> store;
 };
+
+// A context that is no roll provider and offers no services.
+class TBareContext : public TFakeContextBase {};
 
 // The asking control: receives the docked answer.
 class TAskingEdit : public TComponent {
@@ -496,9 +500,6 @@ TEST_F(RollDisplay, ModalWithoutAnAnswerObjectOrAskingSite) {
   EXPECT_EQ(SiteRequestMessenger->SiteCount(), 0);
 }
 
-// A context that is no roll provider and offers no services.
-class TBareContext : public TFakeContextBase {};
-
 TEST_F(RollDisplay, ContextsWithoutTheHostsInterfaces) {
   IPtr<IPmContext> bare(New<TBareContext>());
   EXPECT_THROW(ShowRollByClassID(bare, nullptr, kSiteClass, params.get(), 1, u""), EIntfCastError);
@@ -514,6 +515,22 @@ TEST_F(RollDisplay, ContextsWithoutTheHostsInterfaces) {
   EXPECT_TRUE(ShowRollByClassID(IPtr<IPmContext>(static_cast<IPmContext*>(context.get())), nullptr, kSiteClass,
                                 params.get(), 9, u""));
   EXPECT_NE(Calls().find("GetRoll(9)"), std::string::npos);
+}
+
+TEST_F(RollDisplay, RollComboEditsReachTheDisplay) {
+  const TPmRollComboEditHooks hooks = RollComboEditHooks();
+  ASSERT_NE(hooks.ShowRollByClassID, nullptr);
+  ASSERT_NE(hooks.GetRoll, nullptr);
+  ASSERT_NE(hooks.GetTokenFromMultiChoiceText, nullptr);
+  const IPtr<IInterface> ctx(static_cast<IInterface*>(static_cast<IPmContext*>(context.get())));
+  EXPECT_EQ(hooks.GetRoll(ctx, kSiteClass, 3).get(), static_cast<IPmRoll*>(context->roll.get()));
+  EXPECT_EQ(hooks.GetRoll(IPtr<IInterface>(static_cast<IPmContext*>(New<TBareContext>())), kSiteClass, 3), nullptr);
+  Expect(u"TRollPopupForm", [](TRollSite& site, TCustomForm*) { site.Choose(u"H"); });
+  EXPECT_TRUE(hooks.ShowRollByClassID(ctx, nullptr, kSiteClass, params.get(), 2, u"go"));
+  EXPECT_EQ(params->ParamAsString(u"_ID", u""), u"H");
+  String text = u"'a,b',c";
+  EXPECT_EQ(hooks.GetTokenFromMultiChoiceText(text), u"a,b");
+  EXPECT_EQ(text, u"c");
 }
 
 TEST_F(RollDisplay, RollOperationLines) {
