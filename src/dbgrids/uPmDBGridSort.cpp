@@ -10,6 +10,7 @@
 #include "datasets/uNRLDataSetSorter.h"
 #include "datasets/uPmMemoryData.h"
 #include "dbgrids/iOrderByDialog.h"
+#include "dynsql/data/uDynamicSQLDataSetCompact.h"
 #include "dynsql/iDynamicSQL.h"
 #include "dynsql/iZOZDataSetSorter.h"
 #include "sys/system/Format.h"
@@ -38,15 +39,19 @@ constexpr NativeInt kLayoutTag = 255;
 
 TPmGridDynSQLFunc gDynSQLFunc = nullptr;
 
-IPtr<IPmDynamicSQL> GridDynSQL(TDataSet* ADataSet) {
-  return ADataSet && gDynSQLFunc ? gDynSQLFunc(ADataSet) : nullptr;
-}
 
 TPmSortState SortStateBit(TPmSortStateItem AItem) { return static_cast<TPmSortState>(1u << AItem); }
 
 }  // namespace
 
 void SetGridDynSQLFunc(TPmGridDynSQLFunc AFunc) { gDynSQLFunc = AFunc; }
+
+IPtr<IPmDynamicSQL> GridDynSQL(TDataSet* ADataSet) {
+  if (!ADataSet) return nullptr;
+  if (gDynSQLFunc) return gDynSQLFunc(ADataSet);
+  auto* compact = dynamic_cast<TPmDynSQLCompactDataSet*>(ADataSet);
+  return compact && compact->DatasetFactory() ? compact->DynSQL() : nullptr;
+}
 
 // --- The cell ---
 

@@ -80,10 +80,13 @@ class TPmDBGrid::TPmTitleMenu : public TNCLPopupMenu {
   std::vector<std::pair<TMenuItem*, TLayoutRef>> fLayoutItems;
 };
 
-// The dynamic SQL behind a grid's data set, for the order-by dialog; nil for the data sets
-// that have none. The library of those data sets installs its answer at start-up.
+// Answers the dynamic SQL behind data sets that are not a query's compact data set (a host's
+// own, a test's fake); nil for none.
 using TPmGridDynSQLFunc = IPtr<IPmDynamicSQL> (*)(TDataSet* ADataSet);
 void SetGridDynSQLFunc(TPmGridDynSQLFunc AFunc);
+// The dynamic SQL the title menu orders through: the hook's answer when one is set, else a
+// query's compact data set's own; nil for any other data set.
+IPtr<IPmDynamicSQL> GridDynSQL(TDataSet* ADataSet);
 
 extern const Char* const rsPmDBGridHideColumn;     // "Skrýt tento sloupec"
 extern const Char* const rsPmDBGridColumnsView;    // "Zobrazení sloupců"

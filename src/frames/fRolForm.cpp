@@ -8,6 +8,7 @@
 #include "controls/uNCLDlgFunc.h"
 #include "editors/uCtlFunc.h"
 #include "editors/uPmCustRollComboEdit.h"
+#include "frames/iCmplPellam.h"
 #include "frames/iZUVStrings.h"
 #include "frames/fRolPop.h"
 #include "frames/uSiteRequest.h"
@@ -386,6 +387,7 @@ void InitializeRollForm() {
   hooks.GetRoll = &HookGetRoll;
   hooks.ShowRollByClassID = &HookShowRollByClassID;
   hooks.GetTokenFromMultiChoiceText = &HookGetToken;
+  hooks.IsControlOnSiteForm = &CFxCmplPellam::IsControlOnSiteForm;
   SetRollComboEditHooks(hooks);
 }
 
@@ -394,6 +396,7 @@ void FinalizeRollForm() {
   hooks.GetRoll = nullptr;
   hooks.ShowRollByClassID = nullptr;
   hooks.GetTokenFromMultiChoiceText = nullptr;
+  hooks.IsControlOnSiteForm = nullptr;
   SetRollComboEditHooks(hooks);
   if (TPmSimpleIOC* ioc = std::exchange(gShowRollIOC, nullptr)) ioc->_Release();
 }

@@ -94,13 +94,13 @@ Integer TTestDataSet::AddRow(const std::vector<Variant>& values) {
       case ftWideMemo: {
         String w = v.AsString();
         row.Blobs[i].resize(w.size() * 2);
-        std::memcpy(row.Blobs[i].data(), w.data(), w.size() * 2);
+        if (!w.empty()) std::memcpy(row.Blobs[i].data(), w.data(), w.size() * 2);
         break;
       }
       case ftBlob: case ftGraphic: row.Blobs[i] = v.IsArray() ? v.AsBytes() : TBytes(); break;
       default: {
         TBytes b = v.AsBytes();
-        std::memcpy(p, b.data(), std::min<size_t>(b.size(), static_cast<size_t>(NativeDataSize(c.Type, c.Size))));
+        if (!b.empty()) std::memcpy(p, b.data(), std::min<size_t>(b.size(), static_cast<size_t>(NativeDataSize(c.Type, c.Size))));
       }
     }
   }

@@ -6,6 +6,8 @@
 #include "businessobjects/support/FakeHost.h"
 #include "businessobjects/uObjectCreationService.h"
 #include "dbgrids/iOrderByDialog.h"
+#include "dynsql/data/DynamicSQLStub.h"
+#include "dynsql/data/uDynamicSQLDataSetCompact.h"
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/Menus.h"
 
@@ -309,6 +311,38 @@ TEST(TitleMenuSuffixTest, StripLayoutSuffixCutsOnlyATrailingMark) {
 
 TEST_F(SortTest, TheTitleMenuNeedsTheGridAsItsOwner) {
   EXPECT_THROW(New<TPmDBGrid::TPmTitleMenu>(form), EInvalidCast);
+}
+
+class TOrderedDynSQL : public TImplements<TInterfacedObject, TStub<IPmDynamicSQL>> {};
+
+struct TDynSQLSource {
+  IPtr<IPmDynamicSQL> DynSQL;
+  IPtr<IPmDynamicSQL> Get(TObject*) { return DynSQL; }
+};
+
+IPtr<IPmDynamicSQL> gHookDynSQL;
+IPtr<IPmDynamicSQL> HookDynSQL(TDataSet*) { return gHookDynSQL; }
+
+// The title menu orders a query's compact data set through the query's own dynamic SQL; a
+// hook answers for other data sets and, once set, for all.
+TEST(GridDynSQLTest, TheQuerysCompactDataSetAnswersItsDynamicSQL) {
+  TDynSQLSource source{IPtr<IPmDynamicSQL>(New<TOrderedDynSQL>())};
+  TOwned<TPmDynamicSQLDataSetFactory> factory(
+      New<TPmDynamicSQLDataSetFactory>(TPmOnGetDynamicSQLEvent(&source, &TDynSQLSource::Get)));
+  TOwned<TPmDynSQLCompactDataSet> query(New<TPmDynSQLCompactDataSet>(nullptr, factory.get()));
+  TOwned<TPmDynSQLCompactDataSet> orphan(New<TPmDynSQLCompactDataSet>());
+  TOwned<TPmCompactDataSet> plain(New<TPmCompactDataSet>());
+  EXPECT_EQ(GridDynSQL(query.get()), source.DynSQL);
+  EXPECT_EQ(GridDynSQL(orphan.get()), nullptr);
+  EXPECT_EQ(GridDynSQL(plain.get()), nullptr);
+  EXPECT_EQ(GridDynSQL(nullptr), nullptr);
+
+  gHookDynSQL = IPtr<IPmDynamicSQL>(New<TOrderedDynSQL>());
+  SetGridDynSQLFunc(&HookDynSQL);
+  EXPECT_EQ(GridDynSQL(plain.get()), gHookDynSQL);
+  EXPECT_EQ(GridDynSQL(query.get()), gHookDynSQL);
+  SetGridDynSQLFunc(nullptr);
+  gHookDynSQL = nullptr;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "appservices/AppServicesUnits.h"
 #include "backend/BackendUnits.h"
 #include "driver/DriverUnits.h"
+#include "dynsql/DynSqlUnits.h"
 #include "driver/uHbdExports.h"
 #include "driver/uHbdSAProject.h"
 #include "sys/system/DllEntry.h"
@@ -130,6 +131,8 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
     gUnits->Initialize(ScriptingUnits());
     gUnits->Initialize(ControlsUnits());
     gUnits->Initialize(EditorsUnits());
+    // The query descriptors' persistent classes, which stored rolls and filters read.
+    gUnits->Initialize(DynSqlUnits());
     gUnits->Initialize(FramesUnits());
     gUnits->Initialize(ProfilerUnits());
     gUnits->Initialize(DriverUnits());
