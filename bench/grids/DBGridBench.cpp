@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/PeerRatio.h"
+#include "common/Resident.h"
 #include "common/TestDataSet.h"
 #include "appservices/AppServicesUnits.h"
 #include "controls/ControlsUnits.h"
@@ -220,17 +221,6 @@ void BM_CairoDBGridPage(benchmark::State& state) {
 }
 BENCHMARK(BM_CairoDBGridPage)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
 PM_PEER_RATIO(BM_DBGridRepaint, BM_CairoDBGridPage);
-
-double ResidentKiBNow() {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  double kib = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::sscanf(line, "VmRSS: %lf", &kib) == 1) break;
-  std::fclose(f);
-  return kib;
-}
 
 // The link's window is the visible rows whatever the data set's size.
 void BM_DBGridBuffers(benchmark::State& state) {

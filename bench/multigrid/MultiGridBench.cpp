@@ -13,6 +13,7 @@
 #include "backend/BackendUnits.h"
 #include "businessobjects/BusinessObjectsUnits.h"
 #include "common/PeerRatio.h"
+#include "common/Resident.h"
 #include "common/TestDataSet.h"
 #include "controls/ControlsUnits.h"
 #include "datasets/DataSetsUnits.h"
@@ -160,17 +161,6 @@ void BM_SortedVectorAddAndFind(benchmark::State& state) {
 }
 BENCHMARK(BM_SortedVectorAddAndFind)->Unit(benchmark::kMillisecond);
 PM_PEER_RATIO(BM_MultiGridBookmarkListAddAndFind, BM_SortedVectorAddAndFind);
-
-double ResidentKiBNow() {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  double kib = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::sscanf(line, "VmRSS: %lf", &kib) == 1) break;
-  std::fclose(f);
-  return kib;
-}
 
 // The row cache and the link's window hold the visible rows whatever the data set's size;
 // every page is touched as painting would (bitmap, layout).
