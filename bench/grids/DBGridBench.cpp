@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/Bookmarks.h"
 #include "common/PeerRatio.h"
 #include "common/Resident.h"
 #include "common/TestDataSet.h"
@@ -276,15 +277,7 @@ PM_PEER_RATIO(BM_NCLDBGridRepaintMarked, BM_CairoDBGridPage);
 
 // Every row's bookmark, read once outside the timing.
 const std::vector<TBookmark>& AllBookmarks() {
-  static const std::vector<TBookmark> all = [] {
-    TBench& b = Big();
-    std::vector<TBookmark> r;
-    r.reserve(kRows);
-    b.Data->DisableControls();
-    for (b.Data->First(); !b.Data->Eof(); b.Data->Next()) r.push_back(b.Data->GetBookmark());
-    b.Data->EnableControls();
-    return r;
-  }();
+  static const std::vector<TBookmark> all = ReadAllBookmarks(Big().Data, kRows);
   return all;
 }
 

@@ -12,6 +12,7 @@
 #include "appservices/AppServicesUnits.h"
 #include "backend/BackendUnits.h"
 #include "businessobjects/BusinessObjectsUnits.h"
+#include "common/Bookmarks.h"
 #include "common/PeerRatio.h"
 #include "common/Resident.h"
 #include "common/TestDataSet.h"
@@ -115,15 +116,7 @@ TBench& Big() {
 }
 
 const std::vector<TBookmark>& AllBookmarks() {
-  static const std::vector<TBookmark> all = [] {
-    TBench& b = Big();
-    std::vector<TBookmark> r;
-    r.reserve(kRows);
-    b.Data->DisableControls();
-    for (b.Data->First(); !b.Data->Eof(); b.Data->Next()) r.push_back(b.Data->GetBookmark());
-    b.Data->EnableControls();
-    return r;
-  }();
+  static const std::vector<TBookmark> all = ReadAllBookmarks(Big().Data, kRows);
   return all;
 }
 
