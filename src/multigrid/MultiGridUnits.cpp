@@ -5,6 +5,7 @@
 std::span<const TUnitInfo> MultiGridUnits() {
   static const TUnitInfo units[] = {
       {"uPmMultiGrid", InitializeuPmMultiGrid, FinalizeuPmMultiGrid},
+      {"uPmMultiGridTypedColumns", InitializeuPmMultiGridTypedColumns, FinalizeuPmMultiGridTypedColumns},
   };
   return units;
 }

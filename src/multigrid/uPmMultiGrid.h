@@ -677,3 +677,114 @@ void RemovePendingMessage(HWND AWnd, UINT AMsg);
 
 void InitializeuPmMultiGrid();
 void FinalizeuPmMultiGrid();
+
+// ---------------------------------------------------------------------------------------------
+// Typed columns: boolean, date, numeric time and look-up.
+
+class TNCLPopupCalendar;
+
+extern const Char* const rsBooleanNo;        // "Ne"
+extern const Char* const rsBooleanYes;       // "Ano"
+extern const Char* const EmptyDateText;      // what the date mask shows with nothing typed
+extern const Char* const rsDurationOutOfRange;  // minutes or seconds above 59
+
+// A Boolean field through the pick list "Ne", "Ano".
+class TPmMultiGridBooleanColumn : public TPmMultiGridCustomColumn {
+  PM_CLASS(TPmMultiGridBooleanColumn, TPmMultiGridCustomColumn)
+ public:
+  explicit TPmMultiGridBooleanColumn(TComponent* AOwner = nullptr);
+  String GetText() override;
+  void SetText(const String& Value) override;
+};
+
+// A date, optionally with the time of day shown; the editor's button opens a calendar.
+class TPmMultiGridDateColumn : public TPmMultiGridCustomColumn {
+  PM_CLASS(TPmMultiGridDateColumn, TPmMultiGridCustomColumn)
+ public:
+  explicit TPmMultiGridDateColumn(TComponent* AOwner = nullptr);
+  void BeforeDestruction() override;
+  static void RegisterMessages();
+
+  String GetText() override;
+  void SetText(const String& Value) override;
+  void EditorExit() override;
+  void UserAction() override;
+  void AfterSetInplaceEdit() override;
+
+  bool ShowTime() const { return fShowTime; }
+  void SetShowTime(bool Value) { fShowTime = Value; }
+  bool PopupVisible() const { return fPopupVisible; }
+  void SetPopupVisible(bool Value) { fPopupVisible = Value; }
+  // The calendar, made on first use; the grid owns it.
+  TNCLPopupCalendar* PopupWindow();
+  bool HasPopupWindow() const { return fPopup != nullptr; }
+  void DropDown();
+  void CloseUp(bool Accept);
+  // Stores the date while the field is being edited; the time of day stays with ShowTime.
+  void ApplyDate(TDateTime Value);
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  void CMCancelMode(TMessage& Message);
+  // A typed year of one or two digits put into the century window of the format settings.
+  String WindowedDateText(const String& AText);
+  bool fShowTime = false;
+  bool fPopupVisible = false;
+  TNCLPopupCalendar* fPopup = nullptr;
+};
+
+// A duration in seconds shown and typed as hours:minutes:seconds.
+class TPmMultiGridNumericTimeColumn : public TPmMultiGridCustomColumn {
+  PM_CLASS(TPmMultiGridNumericTimeColumn, TPmMultiGridCustomColumn)
+ public:
+  static constexpr const Char* DefaultMask = u"99\\:99\\:99\\,99;1;0";
+  static constexpr const Char* WholeSecondsMask = u"99\\:99\\:99;1;0";
+  using TPmMultiGridCustomColumn::TPmMultiGridCustomColumn;
+  String GetText() override;
+  void SetText(const String& Value) override;
+  String GetEditMask() override;
+  const String& EditMask() const { return fMask; }
+  void SetEditMask(const String& Value) { fMask = Value; }
+
+ private:
+  String fMask;
+};
+
+class TPmMultiGridLookupColumn;
+using TPmMultiGridLookupColumnEvent = TMethodPtr<void(TPmMultiGridLookupColumn* Sender)>;
+
+// Shows the caption of the stored value from lines "caption=value".
+class TPmMultiGridLookupColumn : public TPmMultiGridCustomColumn {
+  PM_CLASS(TPmMultiGridLookupColumn, TPmMultiGridCustomColumn)
+ public:
+  explicit TPmMultiGridLookupColumn(TComponent* AOwner = nullptr);
+  void BeforeDestruction() override;
+  String GetText() override;
+  void SetText(const String& Value) override;
+  bool IsValidChar(Char InputChar) override;
+  void AfterSetInplaceEdit() override;
+
+  // Made empty on first read; every change brings the pick list in line.
+  TStrings* Values();
+  void SetValues(TStrings* Value);
+  bool TextFromField() const { return fTextFromField; }
+  void SetTextFromField(bool Value) { fTextFromField = Value; }
+  bool RefreshValuesInGetText() const { return fRefreshValuesInGetText; }
+  void SetRefreshValuesInGetText(bool Value) { fRefreshValuesInGetText = Value; }
+  void SyncPickList();
+  TPmMultiGridLookupColumnEvent OnGetValues;
+
+ protected:
+  void Loaded() override;
+
+ private:
+  void ValuesChanged(TObject*) { SyncPickList(); }
+  TStrings* FValues = nullptr;
+  bool fTextFromField = false;
+  bool fRefreshValuesInGetText = false;
+};
+
+void InitializeuPmMultiGridTypedColumns();
+void FinalizeuPmMultiGridTypedColumns();
