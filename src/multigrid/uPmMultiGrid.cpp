@@ -755,6 +755,11 @@ void TPmMultiGrid::InvalidateRow(Integer ADisplayRow) {
   if (!HandleAllocated()) return;
   const TRect r = RowFullRect(ADisplayRow);
   InvalidateRect(Handle(), &r, false);
+  // The header shows the current record's layout.
+  if (HasOption(goHeaders) && ADisplayRow != 0) {
+    const TRect header = RowRect(0);
+    InvalidateRect(Handle(), &header, false);
+  }
 }
 
 void TPmMultiGrid::InvalidateCurrentRow() {
@@ -763,7 +768,7 @@ void TPmMultiGrid::InvalidateCurrentRow() {
 
 void TPmMultiGrid::Invalidate() {
   inherited::Invalidate();
-  // The info panel's counts follow with the selection's unit.
+  UpdateInfoPanel();
 }
 
 // --- Window ---

@@ -11,7 +11,9 @@
 #include "backend/iPellam.h"
 #include "controls/iDataLinkControl.h"
 #include "controls/uDataSetLinks.h"
+#include "businessobjects/uDataCol.h"
 #include "controls/uPmWaitWin.h"
+#include "runtime/iGenericsCustomCollections.h"
 #include "runtime/iAppContext.h"
 #include "sys/data/DataSource.h"
 #include "sys/system/FormatSettings.h"
@@ -26,6 +28,11 @@ class TPmAutoConfirmationMaster;
 class TCustomImageList;
 class TChangeLink;
 class TStrings;
+class TList;
+class TPmParameters;
+class TPmDataItem;
+class TPmDataDataSet;
+struct IPmBookmarkList;
 
 PM_DECLARE_EXCEPTION(EMultiGrid, Exception, u"")
 PM_DECLARE_EXCEPTION(EMultiGridNilColumn, EMultiGrid, u"Column must not be nil!")
@@ -80,6 +87,15 @@ using TPmLayoutIndexNeededEvent = TMethodPtr<void(TObject* Sender, Integer& Layo
 using TPmCellChangeEvent = TMethodPtr<void(TPmMultiGridCustomColumn* AOldcolumn, TPmMultiGridCustomColumn* ANewColumn)>;
 using TPmGetColumnReadOnlyEvent = TMethodPtr<void(TPmMultiGridCustomColumn* Sender, bool& AReadOnly)>;
 using TPmSelectFirstColumnEvent = TMethodPtr<void(TObject* Sender, TPmMultiGridCustomColumn*& Column)>;
+
+// Painting: the cell events.
+using TPmGetBackgroundColorEvent =
+    TMethodPtr<void(TObject* Sender, TPmMultiGridCustomColumn* AColumn, Integer AIndex, bool AMultiSelect,
+                    bool ASelectedActiveRow, TColor& ABckColor)>;
+using TPmGetCellFontPropsEvent =
+    TMethodPtr<void(TObject* Sender, TPmMultiGridCustomColumn*& AActColumn, TFont*& AFont)>;
+using TPmGetCellAlignmentEvent = TMethodPtr<void(TObject* Sender, TPmMultiGridCustomColumn*& AActColumn,
+                                                 TAlignment& AAlignment, bool& AToUse)>;
 
 // Told after every layout rebuild; the grid does not own its sinks.
 class TPmGridEventCustomSink : public TObject {
@@ -570,7 +586,7 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   void ReleaseRowBitmaps();
 
   // --- Repainting ---
-  void RepaintGrid() { Invalidate(); }
+  void RepaintGrid();
   void InvalidateRow(Integer ADisplayRow);
   void InvalidateCurrentRow();
 
@@ -590,6 +606,70 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   TPmGetColumnReadOnlyEvent OnGetColumnReadOnly;
   TPmSelectFirstColumnEvent OnSelectFirstColumn;
 
+  // --- Painting ---
+  // The colour scheme: style colours by name, or system colours outside the custom style.
+  class TPmMultiGridColors {
+   public:
+    static TColor GetBackgroundColor();
+    static TColor GetColorForHorizontalLineRow(bool ARowLine);
+    static TColor GetFocusedRowFrameColor(bool AFocused);
+    static TColor GetHeaderFontColor(bool AFocused, bool AHot);
+    static void GetColorsForRow(bool AReadOnly, bool AFocused, bool AIsActive, bool AIsSelect, bool AForcedRO,
+                                bool AIsGap, TColor& ABrushColor, TColor& APenColor, TColor& AFontColor);
+  };
+  // The "GridIndicators" image of a data row in the custom style; -1 for none.
+  static Integer IndicatorImage(bool AInserting, bool ACurrent, bool ASelected, bool AFocused);
+  void RepaintCurrentRow();
+  void RepaintSelectedRows();
+  void RepaintRow(Integer ARow);
+  void GetRowColors(Integer ARow, bool AHeader, TColor& ABrush, TColor& APen, TColor& AFont, bool AForcedRO,
+                    bool AIsGap);
+  TColor FocusFrameColor();
+  TColor HeaderFontColor(bool AHot);
+  // The part of the window the running (or last) paint pass draws.
+  const TRect& PaintRect() const { return FPaintRect; }
+  // The canvas the pass draws on the window with (bound only during a pass).
+  TCanvas* GridCanvas() const { return FCanvas; }
+  TPmGetBackgroundColorEvent OnGetBackgroundCellColor, OnGetBackgroundColor;
+  TPmGetCellFontPropsEvent OnGetCellFontProps;
+  TPmGetCellAlignmentEvent OnGetCellAlignment;
+
+  // --- Selection ---
+  enum TPmHowToSelectCommonDataSet { hsAll, hsInverse };
+  void BeginSelectedRowsChange() { ++fBeginEndSelectedRowsChangeCounter; }
+  void EndSelectedRowsChange();
+  void DoSelectedRowsChange() {}
+  bool IsRowSelected(Integer ARow);
+  bool CurrentRecordSelected();
+  bool IsDataDataSet();
+  void SelectAll();
+  void UnselectAll();
+  void InvertSelectedRows();
+  Integer SelectRows(TPmParameters* AParams);
+  Integer SelectRows(const String& ARows);
+  Integer SelectRowsInCommonDataSet(TPmHowToSelectCommonDataSet AHow, TPmParameters* AParams);
+  Integer UnSelectRows(TPmParameters* AParams);
+  TPmDataItem* GetSelectedDataItem(Integer Index);
+  void FillListFromSelectedRows(const IPtr<IPmDataItemList>& AList, bool AUseRowSelect);
+  void FillListFromSelectedRows(TList* AList, bool AUseRowSelect);
+  void FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect);
+  void FillListFromSelectedRows(const IPtr<IPmBookmarkList>& AList, bool AUseRowSelect);
+  void FillSortedListFromSelectedRows(const IPtr<IPmDataItemList>& AList);
+  void FillSortedListFromSelectedRows(TList* AList);
+  void FillStringsFromSelectedRows(TStrings* AList);
+  void FillSortedStringsFromSelectedRows(TStrings* AList);
+  void SaveSelectedRowsToClipboard();
+  String GetTitleForClipboard(IPmColumnList& AColumns);
+  void DoDelete();
+  virtual void DoAfterDelete();
+  // Marking while moving; the keyboard calls these.
+  void MoveAndMark(bool AToggle, Integer ADelta, Byte AMode, bool AExtend, TShiftState AShift);
+  void UpdateSelectionAfterMove() { MoveAndMark(false, 0, 0, false, 0); }
+  bool CanModifyData();
+  void UpdateInfoPanel();
+  // Answers the delete questions of a mass delete through the confirmation master.
+  void DeleteValidateHandler(TDataSet* ADataSet, const String& AMsg, bool& APerform);
+
  protected:
   void Loaded() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -598,6 +678,8 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   void CreateWnd() override;
   void DestroyWnd() override;
   void Paint() override {}
+  // Painting: the whole pass; the inherited Paint is not called.
+  void PaintWindow(HDC DC) override;
   // The current cell is left; the remembered column goes too when AForget.
   void LeaveCell(bool AForget);
   void ResetCurrentCell();
@@ -653,6 +735,42 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   TPmAutoConfirmationMaster* fDeleteAutoConfirmation = nullptr;
   Integer fDefaultTextHeightByFont = 0;
   IPtr<IPmProfiler> fProfiler;
+
+  // Painting.
+  TRect FPaintRect;
+  void PaintDataRow(HDC DC, Integer I);
+  void PaintHeaderRow(HDC DC);
+  void RenderRow(Integer ARow, bool AHeader, bool AIsCurrent);
+  void RenderCell(TCanvas* K, TPmMultiGridCustomColumn* AColumn, Integer ARow, bool AMarked, const TRect& ARect,
+                  bool AIsCurrent);
+  void RenderHeaderCell(TCanvas* K, TPmMultiGridCustomColumn* AColumn, bool AFirst, const TRect& ARowArea,
+                        const TRect& ARect);
+  void DrawEdgeLineSegments(const TRect& H, Integer ARow, bool ABottomOnly);
+  void DrawFocusFrame();
+  void PaintGapCell(HDC DC, Integer D);
+  void DrawGapCell(TRect R, Integer D, bool AMarked);
+  void DrawFixedCell(TRect R, Integer D);
+  void DrawLineSwitchChevrons(const TRect& R);
+  void PaintImageCell(HDC DC, Integer D);
+  void ApplyAutoSizeWidths();
+
+  // Selection.
+  void SelectAllWalking();
+  Integer MarkByIDs(const std::vector<String>* AIDs, bool AUnmark);
+  void DeleteMarked();
+  void DeleteCurrent();
+  String BuildRowsTextByBookmarks(const IPmColumnList& ACols);
+  String BuildRowsTextByIDs(const IPmColumnList& ACols);
+  String BuildRowText(const IPmColumnList& ACols, TDataSet* ADataSet);
+  Integer fBeginEndSelectedRowsChangeCounter = 0;
+  Integer fSelectedRowsChangeCounter = 0;
+  Integer fAnchorRecNo = 0;
+  TBookmark fAnchorBookmark;
+  bool fLastSelection = false;
+  TShiftState fLastShift = 0;
+  TGUID fDeleteDlgIdent{};
+  bool fCancelDeleteSelected = false;
+  String fActualConfirmationObjectName;
 };
 
 // ---------------------------------------------------------------------------------------------
