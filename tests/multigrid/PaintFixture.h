@@ -3,12 +3,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "MultiGridFixture.h"
-#include "appservices/uAppContext.h"
 #include "controls/StyleManagerFake.h"
 #include "controls/uPmImageListACe.h"
 #include "runtime/iZOZStyle.h"
@@ -31,28 +31,32 @@ inline const std::vector<const char*> kMgStyleColorNames = {
     "acl_ActiveRecordEditReadOnlyHavingFocusFont", "acl_ActiveRecordEditReadOnlyHavingFocusBack",
     "acl_ActiveRecordEditReadOnlyWithoutFocusFont", "acl_ActiveRecordEditReadOnlyWithoutFocusBack"};
 
+// The style context of the tests: the named colours and the platform's image lists.
+class TMgPaintStyle : public TFakeStyleManager {
+ public:
+  bool GetInterface(const TGUID& iid, void** obj) override {
+    if (iid == IPmImageListACe::IID) return images->QueryInterface(iid, obj) == S_OK;
+    return TFakeStyleManager::GetInterface(iid, obj);
+  }
+  IPtr<IPmImageListACe> images{New<TPmImageListACe>()};
+};
+
 class PaintFixture : public MultiGridFixture {
  public:
   void TearDown() override {
     if (customStyle) TStyleManager::SetStyle(nullptr);
     MultiGridFixture::TearDown();
     customStyle.reset();
-    if (ctx) SetPmStyle(previousStyle);
-    ctx = nullptr;
+    if (manager) SetPmStyle(previousStyle);
     manager = nullptr;
   }
   // A context with the image lists and a style manager: name i gets RGB(i + 1, 0x40, 0x80).
   void UseStyleColors() {
-    ctx = IPtr<IPmApplicationContext>(New<TPmApplicationContext>(nullptr));
-    auto* internals = AsIntf<IPmApplicationContextInternals>(ctx).get();
-    internals->RegisterExtension(IPmImageListACe::IID, IPtr<IPmImageListACe>(New<TPmImageListACe>()).get());
-    manager = IPtr<TFakeStyleManager>(New<TFakeStyleManager>());
+    manager = IPtr<TMgPaintStyle>(New<TMgPaintStyle>());
     for (size_t i = 0; i < kMgStyleColorNames.size(); ++i)
       manager->Colors[LowerCase(UTF8ToString(kMgStyleColorNames[i]))] = NamedColor(kMgStyleColorNames[i]);
-    internals->RegisterExtension(IPmOstrelStyleManagerACe::IID,
-                                 static_cast<IPmOstrelStyleManagerACe*>(manager.get()));
     previousStyle = GetPmStyle();
-    SetPmStyle(AsIntf<IPmStyle>(ctx));
+    SetPmStyle(IPtr<IPmStyle>(static_cast<IPmStyle*>(manager.get())));
   }
   static TColor NamedColor(const std::string& name) {
     for (size_t i = 0; i < kMgStyleColorNames.size(); ++i)
@@ -68,11 +72,13 @@ class PaintFixture : public MultiGridFixture {
     TStyleManager::SetStyle(customStyle.get());
   }
   // Repaints the whole grid now with the recorder on the work and the window canvas.
-  std::vector<std::string> PaintPass(bool dirtyAll = false) {
+  // ABefore runs after the pending paints, with the recorder on.
+  std::vector<std::string> PaintPass(bool dirtyAll = false, const std::function<void()>& ABefore = {}) {
     driver->PumpUntilIdle();
     TCanvasRecorder rec;
     grid->ActiveRows()->Canvas()->SetRecorder(&rec);
     grid->GridCanvas()->SetRecorder(&rec);
+    if (ABefore) ABefore();
     if (dirtyAll)
       grid->RepaintGrid();
     else
@@ -102,8 +108,7 @@ class PaintFixture : public MultiGridFixture {
   }
   static COLORREF Rgb(TColor c) { return static_cast<COLORREF>(ColorToRGB(c)); }
 
-  IPtr<IPmApplicationContext> ctx;
   IPtr<IPmStyle> previousStyle;
-  IPtr<TFakeStyleManager> manager;
+  IPtr<TMgPaintStyle> manager;
   TOwned<TCustomStyle> customStyle;
 };

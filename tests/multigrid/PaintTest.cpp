@@ -115,8 +115,7 @@ TEST_F(PaintTest, CurrentRowRenderedEachPassOthersCopiedUntilDirty) {
   EXPECT_TRUE(Has(second, "row 1"));
   EXPECT_TRUE(Has(second, "Jméno"));
   EXPECT_FALSE(Has(second, "row 2") || Has(second, "row 3"));
-  grid->RepaintRow(2);
-  const auto third = Texts(PaintPass());
+  const auto third = Texts(PaintPass(false, [&] { grid->RepaintRow(2); }));
   EXPECT_TRUE(Has(third, "row 3"));
   EXPECT_FALSE(Has(third, "row 2"));
 }
@@ -124,7 +123,7 @@ TEST_F(PaintTest, CurrentRowRenderedEachPassOthersCopiedUntilDirty) {
 TEST_F(PaintTest, HeaderShowsTheCurrentRecordsLayout) {
   MakeData(3);
   MakeGrid();
-  grid->OnLayoutIndexNeeded = TPmLayoutIndexNeededEvent(this, &PaintTest::LayoutByParity);
+  grid->OnLayoutIndexNeeded = TPmLayoutIndexNeededEvent(static_cast<PaintTest*>(this), &PaintTest::LayoutByParity);
   AddColumn(u"A", 0, 0, 0, u"Name")->SetCaption(u"Jméno");
   AddColumn(u"B", 1, 0, 0, u"Amount")->SetCaption(u"Částka");
   auto texts = Texts(PaintPass(true));
@@ -150,11 +149,11 @@ TEST_F(PaintTest, CellEventsFontsAlignmentAndFailingTexts) {
   AddColumn(u"B", 0, 0, 1, u"Id");
   TPmMultiGridColumn* free = AddColumn(u"C", 0, 0, 2);
   TPmMultiGridColumn* broken = AddColumn(u"D", 0, 0, 3, u"Id");
-  free->OnGetTextEvent = TPmColumnTextEvent(this, &PaintTest::Fixed);
-  broken->OnGetTextEvent = TPmColumnTextEvent(this, &PaintTest::Raise);
-  grid->OnGetBackgroundCellColor = TPmGetBackgroundColorEvent(this, &PaintTest::Red);
-  grid->OnGetBackgroundColor = TPmGetBackgroundColorEvent(this, &PaintTest::Blue);
-  grid->OnGetCellFontProps = TPmGetCellFontPropsEvent(this, &PaintTest::RedFontForName);
+  free->OnGetTextEvent = TPmColumnTextEvent(static_cast<PaintTest*>(this), &PaintTest::Fixed);
+  broken->OnGetTextEvent = TPmColumnTextEvent(static_cast<PaintTest*>(this), &PaintTest::Raise);
+  grid->OnGetBackgroundCellColor = TPmGetBackgroundColorEvent(static_cast<PaintTest*>(this), &PaintTest::Red);
+  grid->OnGetBackgroundColor = TPmGetBackgroundColorEvent(static_cast<PaintTest*>(this), &PaintTest::Blue);
+  grid->OnGetCellFontProps = TPmGetCellFontPropsEvent(static_cast<PaintTest*>(this), &PaintTest::RedFontForName);
   const auto log = PaintPass(true);
   const auto texts = Texts(log);
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "Chyba!"), 2);
@@ -176,7 +175,7 @@ TEST_F(PaintTest, CellEventsFontsAlignmentAndFailingTexts) {
     if (s.rfind("TextRect(", 0) == 0 && s.find("'free'") != std::string::npos)
       found = found || s.find(freeText) != std::string::npos;
   EXPECT_TRUE(found);
-  grid->OnGetCellAlignment = TPmGetCellAlignmentEvent(this, &PaintTest::RightForNoField);
+  grid->OnGetCellAlignment = TPmGetCellAlignmentEvent(static_cast<PaintTest*>(this), &PaintTest::RightForNoField);
   const auto right = PaintPass(true);
   for (const std::string& s : right)
     if (s.rfind("TextRect(", 0) == 0 && s.find("'free'") != std::string::npos)
