@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 
+#include "backend/support/FakeDb.h"
+#include "backend/support/Fakes.h"
 #include "businessobjects/support/FakeHost.h"
 #include "common/TestSupport.h"
 #include "datasets/support/ObjectWorld.h"
@@ -15,6 +17,7 @@
 #include "businessobjects/uKeysDefinition.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/uError.h"
+#include "runtime/uThreadFinalizers.h"
 #include "controls/uPmComponentHelpers.h"
 #include "sys/system/PropInfo.h"
 #include "sys/system/StringList.h"
@@ -743,6 +746,61 @@ TEST_F(PackageDataSet, CompactDataSetTakesItsKeysFromKeyNames) {
   for (const String& oid : oids) compact->AddCookie(compact->Package()->Add(oid));
   compact->Resync(0);
   EXPECT_EQ(compact->RecordCount(), 3);
+}
+
+}  // namespace objectdataset_test
+
+// --- Pages of unloaded rows through the backend ---
+
+namespace objectdataset_test {
+
+TEST_F(PackageDataSet, APageOfUnloadedRowsLoadsInOneBackendBatch) {
+  TCallLog log;
+  IPtr<TDbSession> db(::New<TDbSession>(&log));
+  db->Exec(u"CREATE TABLE WORLD (ID VARCHAR(10), NAME VARCHAR(20))");
+  for (const String& oid : oids)
+    db->Exec(u"INSERT INTO WORLD VALUES ('" + oid + u"', '" + world.Stored[oid][u"Name"] + u"')");
+  db->Class(TObjectWorld::Clsid).SetCmdSelect(u"SELECT *{FieldNames} FROM WORLD WHERE ID = :ID");
+  IPtr<TFakeService> service(::New<TFakeService>(&log, IPtr<ISession>(db.get())));
+  service->CachedKeys = NewCachedKeys();
+  IPtr<TFakeServicePool> pool(::New<TFakeServicePool>(&log, "pool"));
+  pool->Free.push_back(IPtr<IService>(service.get()));
+  world.ServicePool = IPtr<IPmBackendServicePool>(pool.get());
+
+  // Rows known by their IDs only: opening reads the first page, all three rows in one batch.
+  TOwned<TPmMonikerPackage> ids(New<TPmMonikerPackage>());
+  ids->BusinessObjectCLSID = TObjectWorld::Clsid;
+  ids->ObjectSpace = world.Space();
+  std::vector<Integer> idCookies;
+  for (const String& oid : oids) idCookies.push_back(ids->Add(oid));
+  TOwned<TPmPackageDataSet> rows(New<TPmPackageDataSet>());
+  rows->SetPackage(ids.get());
+  rows->SetAutoFill(true);
+  rows->Open();
+
+  std::vector<std::string> executes, loads;
+  for (const std::string& line : log.Lines) {
+    if (line.rfind("service.Execute", 0) == 0) executes.push_back(line);
+    if (line.rfind("cmd.Load", 0) == 0) loads.push_back(line);
+  }
+  EXPECT_EQ(executes, std::vector<std::string>{"service.Execute TBatchCmd"});
+  EXPECT_EQ(loads, (std::vector<std::string>{"cmd.Load " + Narrow(oids[0]), "cmd.Load " + Narrow(oids[1]),
+                                             "cmd.Load " + Narrow(oids[2])}));
+  for (size_t i = 0; i < idCookies.size(); ++i) {
+    const IPtr<IPmBusinessMoniker>& m = ids->Item(idCookies[i])->Moniker();
+    ASSERT_TRUE(m && m->GetEntityValues()) << i;
+  }
+  // A page already loaded is not asked for again.
+  log.Lines.clear();
+  IPtr<IPmDataCollection> collection = AsIntf<IPmDataCollection>(rows->Collection());
+  collection->Prefetch(0, PrefetchNext);
+  EXPECT_EQ(rows->RecordCount(), 3);
+  EXPECT_TRUE(log.Lines.empty());
+
+  collection = nullptr;
+  rows->Close();
+  CallThreadFinalizeProcs();
+  world.ServicePool = nullptr;
 }
 
 }  // namespace objectdataset_test

@@ -104,8 +104,10 @@ class TMoniker : public TImplements<TInterfacedObject, TStub<IPmBusinessMoniker>
     if (!fObject && !fOID.empty()) fObject = fWorld->Load(fOID);
     return fObject;
   }
-  // Objects load one by one here, never in pages.
-  bool GetBinded() override { return true; }
+  // Without a service pool objects load one by one, never in pages.
+  bool GetBinded() override { return !fWorld->ServicePool || fObject; }
+  IPtr<IEntityValues> GetEntityValues() override { return fValues; }
+  void SetEntityValues(const IPtr<IEntityValues>& AValues) override { fValues = AValues; }
   bool GetConnected() override { return true; }
   void ConnectToObjectSpace(const IPtr<IInterface>&) override {}
   TGUID GetCLSID() override { return TObjectWorld::Clsid; }
@@ -129,12 +131,20 @@ class TMoniker : public TImplements<TInterfacedObject, TStub<IPmBusinessMoniker>
   String fOID;
   IPtr<IPmBusinessObject> fObject;
   IPtr<IPmKeysDefinition> fKeys;
+  IPtr<IEntityValues> fValues;
 };
 
-class TAppContext : public TImplements<TInterfacedObject, IPmApplicationContext, IPmMonikerFactory> {
-  PM_CLASS_INLINE(TAppContext, u"TAppContext", TImplements<TInterfacedObject, IPmApplicationContext, IPmMonikerFactory>)
+class TAppContext
+    : public TImplements<TInterfacedObject, IPmApplicationContext, IPmMonikerFactory, IPmBackendServicePoolACe> {
+  PM_CLASS_INLINE(TAppContext, u"TAppContext",
+                  TImplements<TInterfacedObject, IPmApplicationContext, IPmMonikerFactory, IPmBackendServicePoolACe>)
  public:
   explicit TAppContext(TObjectWorld* w) : fWorld(w) {}
+  bool GetInterface(const TGUID& iid, void** obj) override {
+    if (iid == IPmBackendServicePoolACe::IID && !fWorld->ServicePool) return false;
+    return inherited::GetInterface(iid, obj);
+  }
+  IPtr<IPmBackendServicePool> GetServicePool() override { return fWorld->ServicePool; }
   void GetExtension(const TGUID& iid, void** obj) override {
     if (!GetInterface(iid, obj)) RaiseIntfCastError();
   }
@@ -152,10 +162,27 @@ class TAppContext : public TImplements<TInterfacedObject, IPmApplicationContext,
   TObjectWorld* fWorld;
 };
 
-class TSpace : public TImplements<TInterfacedObject, TStub<IPmObjectSpace>, TStub<IPmCompanyCache>> {
-  PM_CLASS_INLINE(TSpace, u"TSpace", TImplements<TInterfacedObject, TStub<IPmObjectSpace>, TStub<IPmCompanyCache>>)
+class TSpace
+    : public TImplements<TInterfacedObject, TStub<IPmObjectSpace>, TStub<IPmCompanyCache>, IConnectionItem> {
+  PM_CLASS_INLINE(TSpace, u"TSpace",
+                  TImplements<TInterfacedObject, TStub<IPmObjectSpace>, TStub<IPmCompanyCache>, IConnectionItem>)
  public:
   explicit TSpace(TObjectWorld* w) : fWorld(w), fContext(::New<TAppContext>(w)) {}
+  IPtr<IConnectionItem> GetConnection() override {
+    return fWorld->ServicePool ? IPtr<IConnectionItem>(static_cast<IConnectionItem*>(this)) : nullptr;
+  }
+  void Reserved1() override {}
+  void Reserved2() override {}
+  void Reserved3() override {}
+  void Reserved4() override {}
+  void Reserved5() override {}
+  void Reserved6() override {}
+  void Reserved7() override {}
+  TSessionConnectionItem GetSessionConnectionItem() override {
+    TSessionConnectionItem item;
+    item.ClientIdentifier = u"world";
+    return item;
+  }
   IPtr<IPmBusinessObject> CreateObject(const TGUID&) override {
     fWorld->Note(u"space.CreateObject");
     return IPtr<IPmBusinessObject>(::New<TWorldObject>(fWorld));

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "backend/Backend.Svc.h"
 #include "backend/iPellam.h"
 #include "backend/support/FakeBusinessStubs.h"
 #include "businessobjects/iBusinessObjectExtensions.h"
@@ -49,6 +50,9 @@ struct TObjectWorld {
   bool NeedRefresh = false;
   // The script engine's copy notices: class name of the source.
   std::vector<String> EngineCopies;
+  // With a pool, pages of objects load through the backend: monikers start unbound, the space
+  // has a connection and its context lends this pool.
+  IPtr<IPmBackendServicePool> ServicePool;
 
   IPtr<IPmObjectSpace> Space();
   // A stored object with these values; its OID.
