@@ -683,6 +683,9 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   void BuildCopyFieldList(TDataSet* ADataSet, TStrings* AFields, String& ATitle);
   String CopyRowLine(TDataSet* ADataSet, TStrings* AFields);
   String CopyCellText(TField* AField);
+  // One output column's cell with its TAB (an entry naming nothing gives an empty cell);
+  // when the cell holds a line break, APlain (if given) gets its value unquoted.
+  String CopyCell(TDataSet* ADataSet, const String& AEntry, String* APlain);
   // Whether the user may copy or export the list; refused, the message is shown.
   bool CanCopyList();
 
@@ -692,6 +695,24 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   void CopyByBookmarks(bool ASequenced, const TCopyOptions& AOptions);
   bool ConfirmCopy(bool AWithQuestion, Integer ALimit);
   String ExtenderText(TPmColumn* AColumn, TDataSet* ADataSet);
+
+  // --- Exporting the list to a spreadsheet program ---
+ public:
+  void ExportData(bool AWithQuestion, Integer ALimit);
+  void ExportDataSequenced(TStrings* AList, bool AWithQuestion, Integer ALimit);
+  void ExportDataNotSequenced(TStrings* AList, bool AWithQuestion, Integer ALimit);
+
+ private:
+  struct TExportText;
+  void ExportRows(TStrings* AList, bool ASequenced);
+  void AppendExportRow(TDataSet* ADataSet, TStrings* AFields, TExportText& AText);
+  void ExportToSpreadsheet(TStrings* AFields, const String& AFileName, TDataSet* ADataSet, const TExportText& AText);
+  bool ExportToExcel(TStrings* AFields, const String& AFileName, TDataSet* ADataSet, const TExportText& AText);
+  bool ExportToOffice(TStrings* AFields, const String& AFileName, TDataSet* ADataSet);
+  // The spreadsheet's number format of an output column ("" for none), and whether the
+  // column is imported as text.
+  String ExportColumnFormat(TDataSet* ADataSet, const String& AEntry);
+  bool ExportColumnIsText(TDataSet* ADataSet, const String& AEntry);
 };
 
 // The class identifier of the host's columns manager.

@@ -16,6 +16,7 @@
 #include "datasets/uDatasetObject.h"
 #include "dbgrids/uPmDBGrid.h"
 #include "dbgrids/uPmDBGridCopy.h"
+#include "dbgrids/uPmDBGridDetached.h"
 #include "dbgrids/uPmDBGridTwoFields.h"
 #include "runtime/iGenericsCustomCollectionsFactory.h"
 #include "runtime/iZOZFloats.h"
@@ -46,6 +47,8 @@ bool DefaultCopyPermission(TPmDBGrid* AGrid, String& ADeniedPath) {
 }
 
 TPmGridCopyPermissionFunc gCopyPermission = &DefaultCopyPermission;
+
+bool HasLineBreak(const String& AText) { return AText.find_first_of(u"\r\n") != String::npos; }
 
 String TrimTabsRight(String AText) {
   while (!AText.empty() && AText.back() == u'\t') AText.pop_back();
@@ -82,54 +85,6 @@ class TMaskWithoutCommas {
   TPmColExtender* fExt;
   String fSaved;
   bool fChanged;
-};
-
-// The grid's state while it is detached for a copy, put back in this order.
-class TDetachedGrid {
- public:
-  TDetachedGrid(TPmDBGrid* AGrid, bool ASequenced)
-      : fGrid(AGrid), fSource(AGrid->DataSource()), fDataSet(AGrid->GetDataSet()), fSequenced(ASequenced) {
-    if (fSequenced)
-      fRecNo = fDataSet->RecNo();
-    else
-      fBookmark = fDataSet->GetBookmark();
-    fLeftCol = AGrid->LeftCol();
-    AGrid->BeginUpdate();
-    AGrid->SetDataSource(nullptr);
-  }
-  // Marks again, when asked, before the position goes back.
-  void Restore(const std::function<void()>& AMarkAgain) {
-    auto attempt = [](const std::function<void()>& f, std::exception_ptr& first) {
-      try {
-        f();
-      } catch (...) {
-        if (!first) first = std::current_exception();
-      }
-    };
-    std::exception_ptr first;
-    attempt([&] { fGrid->SetDataSource(fSource); }, first);
-    if (AMarkAgain) attempt(AMarkAgain, first);
-    attempt(
-        [&] {
-          if (fSequenced)
-            fDataSet->SetRecNo(fRecNo);
-          else if (!fBookmark.empty() && fDataSet->BookmarkValid(fBookmark))
-            fDataSet->GotoBookmark(fBookmark);
-        },
-        first);
-    attempt([&] { fGrid->SetLeftCol(fLeftCol); }, first);
-    fGrid->EndUpdate();
-    if (first) std::rethrow_exception(first);
-  }
-
- private:
-  TPmDBGrid* fGrid;
-  TDataSource* fSource;
-  TDataSet* fDataSet;
-  bool fSequenced;
-  Integer fRecNo = 0;
-  TBookmark fBookmark;
-  Integer fLeftCol = 0;
 };
 
 class TCopyWait {
@@ -227,19 +182,26 @@ String TPmDBGrid::ExtenderText(TPmColumn* AColumn, TDataSet* ADataSet) {
   return ext->GetDisplayValueAsString(ADataSet);
 }
 
-String TPmDBGrid::CopyRowLine(TDataSet* ADataSet, TStrings* AFields) {
-  TDataSet* ds = ADataSet;
-  String line;
-  for (Integer i = 0; i < AFields->Count(); ++i) {
-    const String name = AFields->Strings(i);
-    if (name.empty()) {
-      line += u"\t";
-    } else if (TField* f = ds->FindField(name)) {
-      line += CopyCellText(f);
-    } else if (TPmColumn* column = PmColumns()->GetColumnByIdentificator(name)) {
-      line += ExtenderText(column, ds) + u"\t";
+String TPmDBGrid::CopyCell(TDataSet* ADataSet, const String& AEntry, String* APlain) {
+  if (!AEntry.empty()) {
+    if (TField* f = ADataSet->FindField(AEntry)) {
+      String cell = CopyCellText(f);
+      if (APlain && HasLineBreak(cell)) *APlain = f->Text();
+      return cell;
+    }
+    if (TPmColumn* column = PmColumns()->GetColumnByIdentificator(AEntry)) {
+      String value = ExtenderText(column, ADataSet);
+      if (APlain && HasLineBreak(value)) *APlain = value;
+      return value + u"\t";
     }
   }
+  // An entry that names nothing keeps the later cells under their titles.
+  return u"\t";
+}
+
+String TPmDBGrid::CopyRowLine(TDataSet* ADataSet, TStrings* AFields) {
+  String line;
+  for (Integer i = 0; i < AFields->Count(); ++i) line += CopyCell(ADataSet, AFields->Strings(i), nullptr);
   return TrimTabsRight(line);
 }
 
@@ -279,7 +241,7 @@ void TPmDBGrid::CopyByIDs(TStrings* AList, bool ASequenced, const TCopyOptions& 
   FillSortedStringsFromSelectedRows(AList);
   TDataSet* ds = GetDataSet();
   auto* data = dynamic_cast<TPmDataDataSet*>(ds);
-  TDetachedGrid detached(this, ASequenced);
+  TPmDetachedGrid detached(this, ASequenced ? TPmDetachedGrid::TPlace::recNo : TPmDetachedGrid::TPlace::bookmark);
   TOwned<TStringList> fields(New<TStringList>());
   const bool markAgain = AOptions.ToClipboard ? wasMarked : AOptions.SelectRowsAgain;
   std::exception_ptr failure;
@@ -345,7 +307,7 @@ void TPmDBGrid::CopyByBookmarks(bool ASequenced, const TCopyOptions& AOptions) {
   TDataSet* ds = GetDataSet();
   IPtr<IPmBookmarkList> marks = CFxSpecializedCollectionsFactory::NewBookmarkList();
   FillSortedListFromSelectedRows(marks);
-  TDetachedGrid detached(this, ASequenced);
+  TPmDetachedGrid detached(this, ASequenced ? TPmDetachedGrid::TPlace::recNo : TPmDetachedGrid::TPlace::bookmark);
   TOwned<TStringList> fields(New<TStringList>());
   std::exception_ptr failure;
   try {

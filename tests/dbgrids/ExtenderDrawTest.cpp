@@ -2,6 +2,8 @@
 // check boxes and the two-field column of the system.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "DBGridsFixture.h"
 #include "controls/iDatasetDataProtection.h"
 #include "sys/vcl/gfx/Canvas.h"
