@@ -8,6 +8,7 @@
 #include "controls/uNCLPanel.h"
 #include "controls/uPmImageListACe.h"
 #include "editors/uNCLScrollingStyleHook.h"
+#include "editors/uVisualEffects.h"
 #include "sys/system/MessageMap.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/style/Themes.h"
@@ -21,8 +22,7 @@ PM_CLASS_IMPL(TNCLDBGrid::TNCLCell)
 
 namespace {
 
-Byte DefaultRowHeightMode() { return 0; }
-TGridRowHeightModeFunc gRowHeightMode = &DefaultRowHeightMode;
+TGridRowHeightModeFunc gRowHeightMode = &GetGridRowHeightMode;
 
 // A named colour of the style manager; without one (no GUI services yet) the grid keeps the
 // colour it would have had.
@@ -57,7 +57,7 @@ void Traced(const String& ABefore, const String& AAfter, const String& AExceptMe
 
 }  // namespace
 
-void SetGridRowHeightModeFunc(TGridRowHeightModeFunc AFunc) { gRowHeightMode = AFunc ? AFunc : &DefaultRowHeightMode; }
+void SetGridRowHeightModeFunc(TGridRowHeightModeFunc AFunc) { gRowHeightMode = AFunc ? AFunc : &GetGridRowHeightMode; }
 
 Byte GridRowHeightMode() { return gRowHeightMode(); }
 
@@ -436,6 +436,23 @@ void TNCLDBGrid::WndProc(TMessage& Message) {
   }
   fNumberMessage -= 100000;
   log->WriteWndMessage(u"TNCLDBGrid.WndProc_After :" + suffix, Message, logDebug);
+}
+
+bool TNCLDBGrid::DoHandleStyleMessage(TMessage& Message) {
+  if (!Tracing()) return inherited::DoHandleStyleMessage(Message);
+  const String suffix = Name() + u"_" + IntToStr(fNumberMessage);
+  TPmCustomLog* log = GridPaintMsgLog();
+  log->WriteWndMessage(u"TNCLDBGrid.DoHandleStyleMessage.MessageBefore_" + suffix, Message, logDebug);
+  bool handled = false;
+  try {
+    handled = inherited::DoHandleStyleMessage(Message);
+  } catch (const Exception& e) {
+    log->WriteWndMessage(u"TNCLDBGrid.DoHandleStyleMessage.ExceptMessage", Message, logDebug);
+    log->WriteException(u"TNCLDBGrid.DoHandleStyleMessage.Exception", &e, logError);
+    throw;
+  }
+  log->WriteWndMessage(u"TNCLDBGrid.DoHandleStyleMessage.MessageAfter _" + suffix, Message, logDebug);
+  return handled;
 }
 
 void TNCLDBGrid::WMPaintNCL(TMessage& Message) {

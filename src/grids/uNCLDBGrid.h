@@ -15,8 +15,8 @@ using TGetCellPropsEvent = TMethodPtr<void(TObject* Sender, TField* Field, TFont
 using TGetCellParamsEvent =
     TMethodPtr<void(TObject* Sender, TField* Field, TFont* AFont, TColor& Background, bool Highlight)>;
 
-// The grids' row-height mode (0 or 1), which picks the minimum title and row heights; the
-// display settings above this layer install their reader at start-up.
+// The grids' row-height mode (0 or 1), which picks the minimum title and row heights: the
+// display switch of the visual effects unless another reader is installed (none: that one again).
 using TGridRowHeightModeFunc = Byte (*)();
 void SetGridRowHeightModeFunc(TGridRowHeightModeFunc AFunc);
 Byte GridRowHeightMode();
@@ -121,6 +121,7 @@ class TNCLDBGrid : public TNCLCustDBGrid {
   virtual TNCLCell* CreateCell();
   void Loaded() override;
   void WndProc(TMessage& Message) override;
+  bool DoHandleStyleMessage(TMessage& Message) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void TopLeftChanged() override;
   TDBGridColumns* CreateColumns() override;

@@ -399,6 +399,7 @@ void TNVclCustomDBGrid::InternalLayout() {
   FIndicatorOffset = (FOptions & DBGridOpt(dgIndicator)) ? 1 : 0;
   FDataLink->ClearMapping();
   if (FDataLink->Active()) DefineFieldMap();
+  SetDoubleBuffered(ObjectView());
 
   if (FColumns->State() == csCustomized) {
     for (Integer i = 0; i < FColumns->Count(); ++i) FColumns->Items(i)->FField = nullptr;
@@ -436,7 +437,16 @@ void TNVclCustomDBGrid::InternalLayout() {
   SetFixedCols(0);
   SetColCount(std::max<Integer>(FColumns->Count(), 1) + FIndicatorOffset);
   SetFixedCols(GetFixedColCount());
-  FTitleOffset = (FOptions & DBGridOpt(dgTitles)) ? 1 : 0;
+  FTitleOffset = 0;
+  if (FOptions & DBGridOpt(dgTitles)) {
+    FTitleOffset = 1;
+    // Structured fields: one title row per level of their elements.
+    if (ObjectView()) {
+      Integer deepest = 0;
+      for (TColumn* col : FVisibleColumns) deepest = std::max(deepest, col->Depth());
+      FTitleOffset = static_cast<Byte>(std::min(deepest + 1, 255));
+    }
+  }
   UpdateRowCount();
 
   TCanvas* c = Canvas();
@@ -806,13 +816,22 @@ void TNVclCustomDBGrid::ReadColumns(TStream* S) {
   FColumns->LoadFromStream(S);
 }
 
+namespace {
+// The input method's first composition message (WM_IME_STARTCOMPOSITION).
+constexpr UINT kImeStartComposition = 0x010D;
+}  // namespace
+
 void TNVclCustomDBGrid::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CM_DEFERLAYOUT, TNVclCustomDBGrid::CMDeferLayout),
                                           PM_MESSAGE(CM_FONTCHANGED, TNVclCustomDBGrid::CMFontChanged),
                                           PM_MESSAGE(CM_PARENTFONTCHANGED, TNVclCustomDBGrid::CMParentFontChanged),
                                           PM_MESSAGE(WM_SIZE, TNVclCustomDBGrid::WMSizeDB),
                                           PM_MESSAGE(WM_VSCROLL, TNVclCustomDBGrid::WMVScrollDB),
-                                          PM_MESSAGE(CM_EXIT, TNVclCustomDBGrid::CMExit)});
+                                          PM_MESSAGE(CM_EXIT, TNVclCustomDBGrid::CMExit),
+                                          PM_MESSAGE(WM_SETCURSOR, TNVclCustomDBGrid::WMSetCursorDB),
+                                          PM_MESSAGE(WM_SETFOCUS, TNVclCustomDBGrid::WMSetFocusDB),
+                                          PM_MESSAGE(kImeStartComposition,
+                                                     TNVclCustomDBGrid::WMImeStartComposition)});
 }
 
 void InitializeVclDBGrids() {

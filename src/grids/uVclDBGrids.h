@@ -416,6 +416,9 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   void PriorRow(bool Select);
   void TabMove(bool GoForward);
   bool PtInExpandButton(Integer X, Integer Y, TColumn*& MasterCol);
+  // The designer's question: true when the grid takes the mouse at X, Y (a sizing border
+  // of columns the user defined, or an expand button of customized columns).
+  bool DesignHitTest(Integer X, Integer Y);
 
   // --- Editing ---
   // Whether the field may be edited in place; when so, the link is put into edit.
@@ -480,6 +483,8 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
                                 TAlignment AAlignment);
   TRect GetColumnTitleTextRect(Integer DataCol, const TRect& ACellRect, TGridDrawState AState);
   TRect CalcTitleRect(TColumn* Col, Integer ARow, TColumn*& MasterCol);
+  // The column itself or its nearest structured ancestor at no more than ADepth.
+  static TColumn* ColumnAtDepth(TColumn* Col, Integer ADepth);
   void WriteText(TCanvas* ACanvas, const TRect& ARect, Integer DX, Integer DY, const String& Text,
                  TAlignment Alignment, bool ARightToLeft, Integer RightLimit);
   void DefaultDrawColumnCell(const TRect& ARect, Integer DataCol, TColumn* Column, TGridDrawState State);
@@ -520,6 +525,16 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   bool DoMouseWheelDown(TShiftState Shift, TPoint MousePos) override;
   bool DoMouseWheelUp(TShiftState Shift, TPoint MousePos) override;
   void TimedScroll(unsigned Direction) override;
+  // Structured columns: their elements' captions are no sizing borders above their level,
+  // and a column is dragged with its elements, among its siblings.
+  void CalcSizingState(Integer X, Integer Y, TGridState& State, Integer& Index, Integer& SizingPos,
+                       Integer& SizingOfs, TGridDrawInfo& FixedInfo) override;
+  bool BeginColumnDrag(Integer& Origin, Integer& Destination, const TPoint& MousePt) override;
+  bool CheckColumnDrag(Integer& Origin, Integer& Destination, const TPoint& MousePt) override;
+  bool EndColumnDrag(Integer& Origin, Integer& Destination, const TPoint& MousePt) override;
+  void WMSetCursorDB(TMessage& Message);
+  // A right-button release over a column with a popup menu of its own pops that menu up.
+  void DefaultHandler(void* Message) override;
   void WMVScrollDB(TMessage& Message);
   // An insert whose record neither the data set nor the editor changed yet.
   bool UntouchedInsert();
@@ -547,6 +562,9 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   TEditStyle GetEditStyle(Integer ACol, Integer ARow) override;
   TNVclInplaceEdit* CreateEditor() override;
   void CMExit(TMessage& Message);
+  // Focus from outside hands the current column's input-method settings to the editor.
+  void WMSetFocusDB(TMessage& Message);
+  void WMImeStartComposition(TMessage& Message);
   // The column's stored input-method settings, or the grid's own.
   void ApplyColumnIme();
   // The floating nested grids this grid owns (only those of `Of` when given), last first.
@@ -596,6 +614,11 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   void TitleFontChanged(TObject*);
   TColumn* ColumnAt(Integer DataCol) const;
   bool HasDeferredLayout();
+  bool DesignLeavesMouse() const;
+  void DrawTitleCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState);
+  // The classic look's raised edge of a fixed cell.
+  void DrawRaisedEdge(const TRect& ARect, TGridDrawState AState);
+  bool ObjectView() const;
 };
 
 // The grid's in-place editor: a pick list from the column or a list of the lookup data set's

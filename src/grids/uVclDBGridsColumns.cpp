@@ -1,6 +1,7 @@
 // The data-aware grid's columns and titles: attributes that follow the field or the grid
 // until assigned, binding by field name, and the collection's own stream layout.
 #include <algorithm>
+#include <vector>
 
 #include "grids/GridStreamIO.h"
 #include "grids/uVclDBGrids.h"
@@ -244,7 +245,10 @@ Integer TColumn::DefaultWidth() const {
   return g->TextWidthToColWidth(FField->DisplayWidth(), FTitle->Caption(), const_cast<TColumn*>(this));
 }
 
-Integer TColumn::Depth() const { return 0; }
+Integer TColumn::Depth() const {
+  TColumn* p = const_cast<TColumn*>(this)->ParentColumn();
+  return p ? p->Depth() + 1 : 0;
+}
 
 TField* TColumn::Field() {
   TNVclCustomDBGrid* g = Grid();
@@ -282,7 +286,16 @@ void TColumn::SetFieldName(const String& Value) {
   Changed(false);
 }
 
-TColumn* TColumn::ParentColumn() { return nullptr; }
+TColumn* TColumn::ParentColumn() {
+  TField* f = Field();
+  if (!f || !f->ParentField()) return nullptr;
+  auto* cols = dynamic_cast<TDBGridColumns*>(Collection());
+  if (!cols) return nullptr;
+  // Always an earlier column, so walking up the chain ends.
+  for (Integer i = Index() - 1; i >= 0; --i)
+    if (cols->Items(i)->Field() == f->ParentField()) return cols->Items(i);
+  return nullptr;
+}
 
 bool TColumn::Expandable() {
   TField* f = Field();
@@ -294,8 +307,12 @@ bool TColumn::Expanded() { return FExpanded && Expandable(); }
 void TColumn::SetExpanded(bool Value) {
   TNVclCustomDBGrid* g = Grid();
   if (Value == FExpanded || (g && g->SelectedIndex() < 0)) return;
+  TColumn* selected = g ? g->ColumnAt(g->SelectedIndex()) : nullptr;
+  const bool wasShowing = selected && selected->Showing();
   FExpanded = Value;
   Changed(true);
+  // The current column went into or out of a structured one: move to its neighbour.
+  if (selected && wasShowing && !selected->Showing()) g->MoveCol(g->Col(), Value ? 1 : -1);
 }
 
 bool TColumn::Visible() {
@@ -309,7 +326,12 @@ void TColumn::SetVisible(bool Value) {
   Changed(true);
 }
 
-bool TColumn::Showing() { return !Expanded() && Visible(); }
+bool TColumn::Showing() {
+  if (Expanded() || !Visible()) return false;
+  for (TColumn* p = ParentColumn(); p; p = p->ParentColumn())
+    if (!p->Expanded()) return false;
+  return true;
+}
 
 Integer TColumn::Width() { return Showing() ? RealWidth() : -1; }
 
@@ -461,6 +483,40 @@ void TColumn::SetIndex(Integer Value) {
   if (FStored) {
     g->BeginLayout();
     try {
+      // The elements of a structured column travel with it, in their order.
+      std::vector<TColumn*> children;
+      for (Integer i = Index() + 1; i < Collection()->Count(); ++i) {
+        TColumn* c = static_cast<TColumn*>(Collection()->Items(i));
+        bool below = false;
+        for (TColumn* p = c->ParentColumn(); p && !below; p = p->ParentColumn()) below = p == this;
+        if (!below) break;
+        children.push_back(c);
+      }
+      if (Value < Index()) {
+        for (auto it = children.rbegin(); it != children.rend(); ++it) (*it)->TCollectionItem::SetIndex(Value);
+        inherited::SetIndex(Value);
+      } else {
+        inherited::SetIndex(Value);
+        for (TColumn* c : children) c->TCollectionItem::SetIndex(Value);
+      }
+    } catch (...) {
+      g->EndLayout();
+      throw;
+    }
+    g->EndLayout();
+    return;
+  }
+  if (g->DataLink()->Active() && g->AcquireLayoutLock()) {
+    try {
+      // A grid-made column reorders the data set's fields, which the layout then follows.
+      TColumn* target = Value >= 0 && Value < Collection()->Count()
+                            ? static_cast<TColumn*>(Collection()->Items(Value))
+                            : nullptr;
+      const Integer depth = Depth();
+      while (target && target->Depth() > depth) target = target->ParentColumn();
+      TField* mine = Field();
+      TField* theirs = target ? target->Field() : nullptr;
+      if (mine && theirs) mine->SetIndex(theirs->Index());
       inherited::SetIndex(Value);
     } catch (...) {
       g->EndLayout();
@@ -540,7 +596,14 @@ void TDBGridColumns::RebuildColumns() {
   FGrid->BeginLayout();
   try {
     Clear();
-    for (TField* f : ds->Fields()->List()) Add()->SetFieldName(f->FullName());
+    // A structured field's elements follow it at once, depth first.
+    auto add = [this](auto&& self, TField* f) -> void {
+      Add()->SetFieldName(f->FullName());
+      if (auto* obj = dynamic_cast<TObjectField*>(f); obj && (f->DataType() == ftADT || f->DataType() == ftArray))
+        for (TField* child : obj->Fields()->List()) self(self, child);
+    };
+    for (TField* f : ds->Fields()->List())
+      if (!f->ParentField()) add(add, f);
   } catch (...) {
     FGrid->EndLayout();
     throw;

@@ -192,6 +192,20 @@ void TNVclCustomDBGrid::CMExit(TMessage& Message) {
   VCL_INHERITED(Message);
 }
 
+void TNVclCustomDBGrid::WMSetFocusDB(TMessage& Message) {
+  // Focus coming back from the editor keeps the settings in force.
+  TNVclInplaceEdit* editor = InplaceEditor();
+  const bool fromEditor =
+      editor && editor->HandleAllocated() && static_cast<HWND>(Message.WParam) == editor->Handle();
+  if (!fromEditor) ApplyColumnIme();
+  VCL_INHERITED(Message);
+}
+
+void TNVclCustomDBGrid::WMImeStartComposition(TMessage& Message) {
+  VCL_INHERITED(Message);
+  ShowEditor();
+}
+
 void TNVclCustomDBGrid::ApplyColumnIme() {
   // The input method is not reached from here: the settings are kept for the editor only.
   TImeMode mode = FOriginalImeMode;

@@ -4,6 +4,10 @@
 
 #include "grids/uVclDBGrids.h"
 #include "sys/os/Clock.h"
+#include "sys/system/MessageMap.h"
+#include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/ctl/Dialogs.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/win/Messages.h"
@@ -408,4 +412,105 @@ void TNVclCustomDBGrid::WMVScrollDB(TMessage& Message) {
     }
     default: break;
   }
+}
+
+// --- Structured columns: sizing, dragging and the designer ---
+
+bool TNVclCustomDBGrid::ObjectView() const {
+  TDataSet* ds = FDataLink->DataSet();
+  return ds && ds->ObjectView();
+}
+
+void TNVclCustomDBGrid::CalcSizingState(Integer X, Integer Y, TGridState& State, Integer& Index, Integer& SizingPos,
+                                        Integer& SizingOfs, TGridDrawInfo& FixedInfo) {
+  inherited::CalcSizingState(X, Y, State, Index, SizingPos, SizingOfs, FixedInfo);
+  if (State != gsColSizing || !FDataLink->Active() || !ObjectView()) return;
+  // The captions of a structured column's elements are no sizing borders above their level.
+  const TGridCoord cell = MouseCoord(X, Y);
+  TColumn* col = ColumnAt(RawToDataColumn(cell.X));
+  if (col && cell.Y >= 0 && cell.Y < FTitleOffset && cell.Y < col->Depth()) State = gsNormal;
+}
+
+bool TNVclCustomDBGrid::BeginColumnDrag(Integer& Origin, Integer& Destination, const TPoint& MousePt) {
+  const bool result = inherited::BeginColumnDrag(Origin, Destination, MousePt);
+  if (!result || !ObjectView()) return result;
+  // The caption pressed may be a structured column's: that one moves, with its elements.
+  FDragCol = ColumnAtDepth(ColumnAt(RawToDataColumn(Origin)), MouseCoord(MousePt.X, MousePt.Y).Y);
+  if (!FDragCol) return result;
+  Origin = Destination = DataToRawColumn(FDragCol->Index());
+  return result;
+}
+
+bool TNVclCustomDBGrid::CheckColumnDrag(Integer& Origin, Integer& Destination, const TPoint& MousePt) {
+  const bool result = inherited::CheckColumnDrag(Origin, Destination, MousePt);
+  if (!result || !ObjectView() || !FDragCol) return result;
+  TColumn* target = ColumnAtDepth(ColumnAt(RawToDataColumn(Destination)), FDragCol->Depth());
+  if (!target) return result;
+  // A column stays among its siblings.
+  TColumn* parent = FDragCol->ParentColumn();
+  Integer i = target->Index();
+  if (target->ParentColumn() != parent) {
+    if (Destination < Origin && parent) {
+      i = parent->Index() + 1;
+    } else {
+      while (i > 0 && ColumnAt(i)->ParentColumn() != parent) --i;
+    }
+  }
+  if (Destination > Origin) {
+    // Past the target's elements, so that the dragged block lands after all of them.
+    TColumn* t = ColumnAt(i);
+    while (i + 1 < FColumns->Count()) {
+      bool below = false;
+      for (TColumn* p = ColumnAt(i + 1)->ParentColumn(); p && !below; p = p->ParentColumn()) below = p == t;
+      if (!below) break;
+      ++i;
+    }
+  }
+  Destination = DataToRawColumn(i);
+  return result;
+}
+
+bool TNVclCustomDBGrid::EndColumnDrag(Integer& Origin, Integer& Destination, const TPoint& MousePt) {
+  const bool result = inherited::EndColumnDrag(Origin, Destination, MousePt);
+  FDragCol = nullptr;
+  return result;
+}
+
+bool TNVclCustomDBGrid::DesignLeavesMouse() const {
+  return FColumns->State() == csDefault && (FDataLink->DefaultFields() || !FDataLink->Active());
+}
+
+bool TNVclCustomDBGrid::DesignHitTest(Integer X, Integer Y) {
+  if (Sizing(X, Y)) return !DesignLeavesMouse();
+  TColumn* master = nullptr;
+  return FDataLink->Active() && FColumns->State() == csCustomized && PtInExpandButton(X, Y, master);
+}
+
+void TNVclCustomDBGrid::WMSetCursorDB(TMessage& Message) {
+  if ((ComponentState() & csDesigning) && DesignLeavesMouse()) {
+    if (TCustomForm* form = GetParentForm(this); form && form->HandleAllocated())
+      GuiBackend().SetCursor(form->Handle(), crArrow);
+    Message.Result = 1;
+    return;
+  }
+  VCL_INHERITED(Message);
+}
+
+// --- A column's own popup menu ---
+
+void TNVclCustomDBGrid::DefaultHandler(void* Message) {
+  inherited::DefaultHandler(Message);
+  auto& m = *static_cast<TMessage*>(Message);
+  if (m.Msg != WM_RBUTTONUP) return;
+  const TPoint p{static_cast<int16_t>(m.LParam & 0xFFFF), static_cast<int16_t>((m.LParam >> 16) & 0xFFFF)};
+  const TGridCoord cell = MouseCoord(p.X, p.Y);
+  if (cell.X < FIndicatorOffset || cell.Y < 0) return;
+  TColumn* col = ColumnAt(RawToDataColumn(cell.X));
+  TPopupMenu* menu = col ? col->PopupMenu() : nullptr;
+  if (!menu || !menu->AutoPopup) return;
+  SendCancelMode(nullptr);
+  menu->PopupComponent = this;
+  const TPoint s = ClientToScreen(p);
+  menu->Popup(s.X, s.Y);
+  m.Result = 1;
 }

@@ -5,7 +5,9 @@
 
 #include "grids/uVclDBGrids.h"
 #include "sys/vcl/gfx/DrawText.h"
+#include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/gfx/Resources.h"
+#include "sys/vcl/style/Themes.h"
 #include "sys/vcl/win/WinApi.h"
 
 namespace {
@@ -174,14 +176,39 @@ TRect TNVclCustomDBGrid::GetColumnTitleTextRect(Integer DataCol, const TRect& AC
   return GetTitleTextRect(Canvas(), ACellRect, AState, c->Title()->Caption(), ColumnAlignment(DataCol));
 }
 
+TColumn* TNVclCustomDBGrid::ColumnAtDepth(TColumn* Col, Integer ADepth) {
+  while (Col && Col->Depth() > ADepth) Col = Col->ParentColumn();
+  return Col;
+}
+
 TRect TNVclCustomDBGrid::CalcTitleRect(TColumn* Col, Integer ARow, TColumn*& MasterCol) {
-  // Structured fields do not occur here: every column is its own master at depth 0.
-  MasterCol = Col && Col->Depth() <= ARow ? Col : nullptr;
+  // A structured column's caption spans the captions of its elements below it.
+  MasterCol = ColumnAtDepth(Col, ARow);
   if (!MasterCol) return TRect{};
-  const Integer raw = DataToRawColumn(MasterCol->Index());
-  TRect r = CellRect(raw, ARow);
+  Integer raw = DataToRawColumn(MasterCol->Index());
+  Integer row = MasterCol->Depth();
+  if (raw < LeftCol() && raw >= FixedCols()) row = std::min(ARow, Col->Depth());
+  // The union of the cells shown under the same master (a structured column itself has none).
+  TRect r{};
+  for (Integer i = MasterCol->Index(); i < FColumns->Count(); ++i) {
+    TColumn* c = FColumns->Items(i);
+    if (ColumnAtDepth(c, ARow) != MasterCol) break;
+    if (!c->Showing()) continue;
+    const TRect cr = CellRect(DataToRawColumn(i), row);
+    if (cr.Right <= cr.Left) continue;
+    if (r.Right <= r.Left) {
+      r = cr;
+    } else {
+      r.Left = std::min(r.Left, cr.Left);
+      r.Right = std::max(r.Right, cr.Right);
+    }
+  }
+  if (r.Right <= r.Left) r = CellRect(raw, row);
   TGridDrawInfo info;
   CalcDrawInfo(info);
+  // A column without elements reaches down to the last title row.
+  if (MasterCol == Col && ARow >= Col->Depth() && Col->Depth() < FixedRows() - 1)
+    r.Bottom = CellRect(DataToRawColumn(Col->Index()), FixedRows() - 1).Bottom;
   r.Bottom -= info.Vert.EffectiveLineWidth;
   return r;
 }
@@ -240,7 +267,13 @@ Integer TNVclCustomDBGrid::CalcColWidth(Integer ATextLength, const String& ACapt
 TGridRect TNVclCustomDBGrid::GetHotTrackRect(const TGridCoord& Cell) {
   if (Cell.Y >= FTitleOffset || FTitleOffset <= 1) return inherited::GetHotTrackRect(Cell);
   if (Cell.X < FIndicatorOffset) return TGridRect{0, 0, FIndicatorOffset - 1, FTitleOffset - 1};
-  return inherited::GetHotTrackRect(Cell);
+  // A structured column's caption is pressed as one.
+  TColumn* master = nullptr;
+  const TRect r = CalcTitleRect(ColumnAt(RawToDataColumn(Cell.X)), Cell.Y, master);
+  if (!master) return inherited::GetHotTrackRect(Cell);
+  const TGridCoord tl = MouseCoord(r.Left, r.Top), br = MouseCoord(r.Right - 1, r.Bottom - 1);
+  if (tl.X < 0 || tl.Y < 0 || br.X < 0 || br.Y < 0) return inherited::GetHotTrackRect(Cell);
+  return TGridRect{tl.X, tl.Y, br.X, br.Y};
 }
 
 void TNVclCustomDBGrid::InvalidateFocusSelection(bool AFocused) {
@@ -256,6 +289,68 @@ void TNVclCustomDBGrid::InvalidateFocusSelection(bool AFocused) {
   const Integer visible = VisibleRowCount();
   for (Integer r = 0; r <= visible && r < FDataLink->RecordCount(); ++r)
     if (RowSelected(r)) InvalidateRow(r + FTitleOffset);
+}
+
+void TNVclCustomDBGrid::DrawRaisedEdge(const TRect& ARect, TGridDrawState AState) {
+  if (DrawingStyle() != gdsClassic || (AState & GridDS(gdPressed)) || TStyleManager::IsCustomStyleActive()) return;
+  TRect r{ARect.Left - 1, ARect.Top - 1, ARect.Right + 1, ARect.Bottom + 1};
+  DrawEdge(Canvas()->Handle(), r, BDR_RAISEDINNER, BF_BOTTOM | BF_RIGHT);
+  DrawEdge(Canvas()->Handle(), r, BDR_RAISEDINNER, BF_TOP | BF_LEFT);
+}
+
+void TNVclCustomDBGrid::DrawTitleCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) {
+  TCanvas* c = Canvas();
+  const Integer dataCol = ACol - FIndicatorOffset;
+  const bool bothLines = (FOptions & DBGridOpt(dgColLines)) && (FOptions & DBGridOpt(dgRowLines));
+  TColumn* master = nullptr;
+  TRect tr = CalcTitleRect(ColumnAt(dataCol), ARow, master);
+  if (ARow > 0 || !master) {
+    if (!master) c->Brush()->SetColor(FixedColor());
+    c->FillRect(ARect);
+  }
+  if (!master) return;
+  c->Font()->Assign(master->Title()->Font());
+  c->Brush()->SetColor(master->Title()->Color());
+  if (bothLines) tr = {tr.Left + 1, tr.Top + 1, tr.Right - 1, tr.Bottom - 1};
+  const Integer buttonWidth = GetSystemMetrics(SM_CXHSCROLL);
+  if (tr.Width() > buttonWidth && master->Expandable()) {
+    TRect button = tr;
+    button.Left = tr.Right - buttonWidth;
+    tr.Right = button.Left;
+    HDC dc = c->Handle();
+    const Integer saved = SaveDC(dc);
+    try {
+      c->FillRect(button);
+      IntersectClipRect(dc, button.Left + 1, button.Top + 1, button.Right - 1, button.Bottom - 1);
+      DrawFrameControl(dc, button, DFC_SCROLL, (master->Expanded() ? DFCS_SCROLLLEFT : DFCS_SCROLLRIGHT) | DFCS_FLAT);
+    } catch (...) {
+      RestoreDC(dc, saved);
+      throw;
+    }
+    RestoreDC(dc, saved);
+  }
+  const Integer masterCol = master->Index();
+  const Integer shift = (AState & GridDS(gdPressed)) ? 1 : 0;
+  TRect text = GetColumnTitleTextRect(masterCol, tr, AState);
+  c->Font()->Assign(master->Title()->Font());
+  c->Brush()->SetColor(master->Title()->Color());
+  TCustomStyleServices* style = StyleServices();
+  if (style->Enabled() && !style->IsSystemStyle()) {
+    // Under a loaded style the style's colours and the styled text writer draw the caption.
+    TColor font = GetStyledTitleFontColor(master);
+    if (font > TColor(0xFFFFFF)) font = clBlack;
+    c->Font()->SetColor(font);
+    c->Brush()->SetColor(GetStyledTitleBackColor(master));
+    c->FillRect(TRect{tr.Left - 1, tr.Top, tr.Right + 1, tr.Bottom + 2});
+    TTextFormat format = TextFormat({tfEndEllipsis, tfSingleLine, tfVerticalCenter});
+    const TAlignment a = ColumnAlignment(masterCol);
+    format |= TextFormat({a == taRightJustify ? tfRight : a == taCenter ? tfCenter : tfLeft});
+    DrawStyleCellText(c, text, GetCellText(ARow, masterCol), true, format);
+  } else {
+    WriteText(c, tr, shift + c->TextWidth(u" "), shift + (text.Top - tr.Top) + 2, master->Title()->Caption(),
+              master->Title()->Alignment(), false, ClientWidth() - GetEdgeHorizontal());
+  }
+  DrawRaisedEdge(tr, AState);
 }
 
 void TNVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState, bool) {
@@ -288,26 +383,11 @@ void TNVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, const TRect& ARec
       AfterDrawIndicator(r);
       if (dataRow == FDataLink->ActiveRecord()) FSelRow = ARow;
     }
+    if (bothLines) DrawRaisedEdge(r, AState);
     return;
   }
   if (dataRow < 0) {
-    // A title cell.
-    TColumn* master = nullptr;
-    TRect tr = CalcTitleRect(ColumnAt(dataCol), dataRow + FTitleOffset, master);
-    if (!master) {
-      c->Brush()->SetColor(FixedColor());
-      c->FillRect(r);
-      return;
-    }
-    c->Font()->Assign(master->Title()->Font());
-    c->Brush()->SetColor(master->Title()->Color());
-    if (bothLines) tr = {tr.Left + 1, tr.Top + 1, tr.Right - 1, tr.Bottom - 1};
-    const Integer shift = (AState & GridDS(gdPressed)) ? 1 : 0;
-    TRect text = GetColumnTitleTextRect(dataCol, tr, AState);
-    c->Font()->Assign(master->Title()->Font());
-    c->Brush()->SetColor(master->Title()->Color());
-    WriteText(c, tr, shift + c->TextWidth(u" "), shift + (text.Top - tr.Top) + 2, master->Title()->Caption(),
-              master->Title()->Alignment(), false, ClientWidth() - GetEdgeHorizontal());
+    DrawTitleCell(ACol, ARow, r, AState);
     return;
   }
   TColumn* col = ColumnAt(dataCol);
@@ -336,6 +416,7 @@ void TNVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, const TRect& ARec
   }
   FDataLink->SetActiveRecord(saved);
   c->Brush()->SetStyle(bsSolid);
+  if (fixed && bothLines) DrawRaisedEdge(r, AState);
   if (FDefaultDrawing && (AState & GridDS(gdSelected)) &&
       ((FOptions & DBGridOpt(dgAlwaysShowSelection)) || Focused()) && !(FOptions & DBGridOpt(dgRowSelect)) &&
       FUpdateLock == 0 && IsActiveControl())

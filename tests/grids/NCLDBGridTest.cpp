@@ -5,6 +5,7 @@
 #include "appservices/LogRedirect.h"
 #include "appservices/uPmLogKinds.h"
 #include "controls/StyleManagerFake.h"
+#include "controls/iNCLDialogs.h"
 #include "controls/uNCLPanel.h"
 #include "common/GoldenPng.h"
 #include "grids/uNCLDBGrid.h"
@@ -239,6 +240,24 @@ TEST_F(NCLDBGridTest, WheelTurnsAreArrowKeysAndCtrlScrollsColumns) {
   EXPECT_EQ(CurrentId(), 3);
 }
 
+TEST_F(NCLDBGridTest, WheelOverAnInactiveWindowDoesNothing) {
+  MakeNCL(20);
+  TForm* other = New<TForm>(nullptr);
+  other->SetBounds(50, 50, 200, 100);
+  other->Show();
+  driver->PumpUntilIdle();
+  ASSERT_FALSE(TWinControlHelper::IsInActiveWindow(ncl));
+  for (UINT msg : {UINT(WM_MOUSEWHEEL), UINT(CM_MOUSEWHEEL)}) {
+    for (WPARAM keys : {WPARAM(0), WPARAM(MK_CONTROL)}) {
+      SendMessage(ncl->Handle(), msg, keys | (static_cast<WPARAM>(static_cast<uint16_t>(-120)) << 16), 0);
+      driver->PumpUntilIdle();
+      EXPECT_EQ(CurrentId(), 1) << msg << " " << keys;
+      EXPECT_EQ(ncl->LeftCol(), ncl->FixedCols());
+    }
+  }
+  FreeObj(other);
+}
+
 TEST_F(NCLDBGridTest, NoContextMenuOverTitleButtons) {
   MakeNCL(3);
   Integer popups = 0;
@@ -278,7 +297,9 @@ TEST_F(NCLDBGridTest, MessagesAreTracedOnlyWhileTheLogIsActive) {
   const String lines = TLogRedirect::MemoryLines();
   for (const char16_t* want : {u"TNCLDBGrid.WndProc_Before:Grid7_0", u"TNCLDBGrid.WndProc_After :Grid7_0",
                                u"TNCLDBGrid.WndProc_Before:Grid7_1", u"TNCLDBGrid.WndProc_Before:Grid7_2",
-                               u"TNCLDBGrid.WMNCPaint_Before:", u"TNCLDBGrid.WMNCPaint_After :"})
+                               u"TNCLDBGrid.WMNCPaint_Before:", u"TNCLDBGrid.WMNCPaint_After :",
+                               u"TNCLDBGrid.DoHandleStyleMessage.MessageBefore_Grid7_100003",
+                               u"TNCLDBGrid.DoHandleStyleMessage.MessageAfter _Grid7_100003"})
     EXPECT_NE(lines.find(want), String::npos) << StringToUTF8(want) << "\n" << StringToUTF8(lines);
 }
 

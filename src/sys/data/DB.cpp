@@ -1,5 +1,6 @@
 #include "sys/data/DB.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -223,6 +224,7 @@ PM_CLASS_IMPL(TField)
 TField::TField(TComponent* owner) : TComponent(owner) {}
 
 void TField::BeforeDestruction() {
+  SetParentField(nullptr);
   if (fDataSet) {
     fDataSet->Fields()->Remove(this);
     fDataSet = nullptr;
@@ -252,6 +254,25 @@ void TField::SetSize(Integer value) {
 }
 
 Integer TField::Index() const { return fDataSet ? fDataSet->Fields()->IndexOf(this) : -1; }
+
+void TField::SetIndex(Integer value) {
+  if (!fDataSet || value == Index()) return;
+  fDataSet->Fields()->SetFieldIndex(this, value);
+  if (fDataSet->Active()) fDataSet->DataEvent(deLayoutChange, 0);
+}
+
+String TField::FullName() const {
+  // An array's elements carry its name already ("Items[0]").
+  if (!fParentField || fParentField->DataType() == ftArray) return fFieldName;
+  return fParentField->FullName() + u"." + fFieldName;
+}
+
+void TField::SetParentField(TObjectField* value) {
+  if (value == fParentField) return;
+  if (fParentField) fParentField->Fields()->Remove(this);
+  fParentField = value;
+  if (value) value->Fields()->Add(this);
+}
 
 bool TField::CanModify() const {
   if (fReadOnly || fFieldKind == fkLookup || fFieldKind == fkCalculated || !fDataSet) return false;
@@ -997,6 +1018,28 @@ PM_CLASS_IMPL(TGraphicField)
 
 TGraphicField::TGraphicField(TComponent* owner) : TBlobField(owner) { SetDataType(ftGraphic); }
 
+PM_CLASS_IMPL(TObjectField)
+PM_CLASS_IMPL(TADTField)
+PM_CLASS_IMPL(TArrayField)
+
+TObjectField::TObjectField(TComponent* owner) : TField(owner), fFields(New<TFields>(nullptr)) {}
+
+TObjectField::~TObjectField() { FreeObj(fFields); }
+
+void TObjectField::BeforeDestruction() {
+  // The elements outlive it as top-level fields.
+  while (fFields->Count() > 0) fFields->Fields(fFields->Count() - 1)->SetParentField(nullptr);
+  inherited::BeforeDestruction();
+}
+
+Integer TObjectField::FieldCount() const { return fFields->Count(); }
+
+String TObjectField::GetText(bool) const { return DataType() == ftArray ? u"(Array)" : u"(ADT)"; }
+
+TADTField::TADTField(TComponent* owner) : TObjectField(owner) { SetDataType(ftADT); }
+
+TArrayField::TArrayField(TComponent* owner) : TObjectField(owner) { SetDataType(ftArray); }
+
 PM_CLASS_IMPL(TDataSetField)
 
 TDataSetField::TDataSetField(TComponent* owner) : TField(owner) { SetDataType(ftDataSet); }
@@ -1199,6 +1242,14 @@ void TFields::Remove(TField* field) {
   if (i >= 0) fFields.erase(fFields.begin() + i);
 }
 
+void TFields::SetFieldIndex(TField* field, Integer index) {
+  const Integer from = IndexOf(field);
+  if (from < 0) return;
+  const Integer to = std::clamp(index, 0, Count() - 1);
+  fFields.erase(fFields.begin() + from);
+  fFields.insert(fFields.begin() + to, field);
+}
+
 void TFields::Clear() { fFields.clear(); }
 
 Integer TFields::IndexOf(const TField* field) const {
@@ -1209,7 +1260,7 @@ Integer TFields::IndexOf(const TField* field) const {
 
 TField* TFields::FindField(const String& name) const {
   for (TField* f : fFields)
-    if (SameText(f->FieldName(), name)) return f;
+    if (f->ParentField() ? SameText(f->FullName(), name) : SameText(f->FieldName(), name)) return f;
   return nullptr;
 }
 
@@ -1237,7 +1288,8 @@ const std::vector<TClass>& FieldClasses() {
       TDateField::StaticClass(), TTimeField::StaticClass(), TDateTimeField::StaticClass(),
       TBytesField::StaticClass(), TVarBytesField::StaticClass(), TGuidField::StaticClass(),
       TVariantField::StaticClass(), TBlobField::StaticClass(), TMemoField::StaticClass(),
-      TWideMemoField::StaticClass(), TGraphicField::StaticClass(), TDataSetField::StaticClass()};
+      TWideMemoField::StaticClass(), TGraphicField::StaticClass(), TDataSetField::StaticClass(),
+      TADTField::StaticClass(), TArrayField::StaticClass()};
   return classes;
 }
 }  // namespace

@@ -14,6 +14,8 @@
 class TDataSet;
 class TField;
 class TFieldDefs;
+class TFields;
+class TObjectField;
 
 // The stored ordinals: they match the driver's field-type name table.
 enum TFieldType : uint8_t {
@@ -77,7 +79,11 @@ class TField : public TComponent {
   void SetDataSet(TDataSet* value);
   const String& FieldName() const { return fFieldName; }
   void SetFieldName(const String& value) { fFieldName = value; }
-  String FullName() const { return fFieldName; }
+  // "Parent.Child" for an element of a structured field.
+  String FullName() const;
+  TObjectField* ParentField() const { return fParentField; }
+  // Makes the field an element of a structured field (none: a top-level field again).
+  void SetParentField(TObjectField* value);
   Integer FieldNo() const { return fFieldNo; }
   TFieldKind FieldKind() const { return fFieldKind; }
   void SetFieldKind(TFieldKind value) { fFieldKind = value; }
@@ -88,6 +94,8 @@ class TField : public TComponent {
   virtual Integer DataSize() const { return 0; }
   Integer Offset() const { return fOffset; }
   Integer Index() const;
+  // Moves the field in its data set's list; an open data set's links lay out again.
+  void SetIndex(Integer value);
   bool IsBlob() const { return IsBlobType(fDataType); }
   bool Calculated() const { return fFieldKind == fkCalculated; }
   bool Lookup() const { return fFieldKind == fkLookup; }
@@ -220,6 +228,7 @@ class TField : public TComponent {
   String fLookupResultField;
   String fKeyFields;
   const void* fValidating = nullptr;  // the buffer under OnValidate
+  TObjectField* fParentField = nullptr;
 };
 using TFieldClass = TClass;
 
@@ -631,6 +640,36 @@ class TDataSetField : public TField {
   TDataSet* fNestedDataSet = nullptr;
 };
 
+// ftADT, ftArray: a structured field whose elements are fields of their own (in the data
+// set's list too, after it). It holds no value itself; the elements do not belong to it.
+class TObjectField : public TField {
+  PM_CLASS(TObjectField, TField)
+ public:
+  explicit TObjectField(TComponent* owner = nullptr);
+  ~TObjectField() override;
+  void BeforeDestruction() override;
+  TFields* Fields() const { return fFields; }
+  Integer FieldCount() const;
+
+ protected:
+  String GetText(bool) const override;
+
+ private:
+  TFields* fFields;
+};
+
+class TADTField : public TObjectField {
+  PM_CLASS(TADTField, TObjectField)
+ public:
+  explicit TADTField(TComponent* owner = nullptr);
+};
+
+class TArrayField : public TObjectField {
+  PM_CLASS(TArrayField, TObjectField)
+ public:
+  explicit TArrayField(TComponent* owner = nullptr);
+};
+
 // The field class of a type; null for the types without one.
 TFieldClass DefaultFieldClass(TFieldType type);
 
@@ -727,6 +766,8 @@ class TFields : public TObject {
   TField* operator[](Integer index) const { return Fields(index); }
   void Add(TField* field);
   void Remove(TField* field);
+  // Moves a field to `index` (clamped to the list).
+  void SetFieldIndex(TField* field, Integer index);
   void Clear();  // forgets the fields (their owner frees them)
   Integer IndexOf(const TField* field) const;
   TField* FindField(const String& name) const;

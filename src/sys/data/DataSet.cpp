@@ -419,6 +419,10 @@ void TDataSet::BindFields(bool binding) {
       calcSize += static_cast<Int64>(field->DataSize()) + 1;
       // Offsets stay 32-bit: refuse a layout that would not fit.
       if (field->DataSize() < 0 || calcSize > INT32_MAX) DatabaseError(SRecordTooLarge, this);
+    } else if (dynamic_cast<TObjectField*>(field)) {
+      // A structured field holds no value: its elements are bound on their own.
+      const TFieldDef* def = fFieldDefList->Find(field->FullName());
+      field->fFieldNo = def ? def->FieldNo() : 0;
     } else {
       TFieldDef* def = fFieldDefList->FieldByName(field->FullName(), this);
       if (field->DataType() != def->DataType() &&

@@ -60,6 +60,9 @@ class TDataSet : public TComponent {
   void Close() { SetActive(false); }
   bool Modified() const { return fModified; }
   bool DefaultFields() const { return fDefaultFields; }
+  // Structured fields are shown as a tree of their elements (the grids' multi-row titles).
+  bool ObjectView() const { return fObjectView; }
+  void SetObjectView(bool value) { fObjectView = value; }
   bool Bof() const { return fBOF; }
   bool Eof() const { return fEOF; }
   bool IsEmpty() const { return Active() ? fRecordCount == 0 : true; }
@@ -360,6 +363,7 @@ class TDataSet : public TComponent {
   bool fEOF = true;
   bool fModified = false;
   bool fDefaultFields = false;
+  bool fObjectView = false;
   bool fStreamedActive = false;
   bool fInternalOpenComplete = false;
   bool fUniDirectional = false;

@@ -570,6 +570,8 @@ class TWinControl : public TControl {
   TKeyEvent OnKeyUp;
   TKeyPressEvent OnKeyPress;
   void WndProc(TMessage& msg) override;
+  // The style hook's turn at a message, before the window procedure; true when it took it.
+  virtual bool DoHandleStyleMessage(TMessage& msg);
 
   void RecreateWnd();
   void DestroyHandle();

@@ -674,8 +674,10 @@ bool TWinControl::IsControlMouseMsg(TMessage& msg) {
   return true;
 }
 
+bool TWinControl::DoHandleStyleMessage(TMessage& msg) { return OfferStyleHook(msg); }
+
 void TWinControl::WndProc(TMessage& msg) {
-  if (OfferStyleHook(msg)) return;
+  if (DoHandleStyleMessage(msg)) return;
   switch (msg.Msg) {
     case WM_SETFOCUS:
       // The form moves its focus fields first; a nested change cancels this one.
