@@ -338,7 +338,8 @@ void TNVclCustomDBGrid::DrawTitleCell(Integer ACol, Integer ARow, const TRect& A
   if (style->Enabled() && !style->IsSystemStyle()) {
     // Under a loaded style the style's colours and the styled text writer draw the caption.
     TColor font = GetStyledTitleFontColor(master);
-    if (font > TColor(0xFFFFFF)) font = clBlack;
+    // A system colour or none is no colour of the style's.
+    if (static_cast<uint32_t>(font) > 0xFFFFFFu) font = clBlack;
     c->Font()->SetColor(font);
     c->Brush()->SetColor(GetStyledTitleBackColor(master));
     c->FillRect(TRect{tr.Left - 1, tr.Top, tr.Right + 1, tr.Bottom + 2});

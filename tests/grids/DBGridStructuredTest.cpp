@@ -1,7 +1,11 @@
 // The data-aware grid over structured fields (multi-row titles, expand buttons, columns that
 // move with their elements), field reordering by grid-made columns, the designer's hit test,
 // a column's own popup menu, input-method settings on focus and the classic raised edges.
+#include <filesystem>
+#include <fstream>
+
 #include "DBGridFixture.h"
+#include "sys/vcl/style/Themes.h"
 #include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/Gdi.h"
@@ -21,6 +25,27 @@ class TStructProbeGrid : public TNVclDBGrid {
   using TNVclCustomDBGrid::MouseUp;
   using TNVclCustomGrid::CalcDrawInfo;
   using TNVclCustomGrid::GetHotTrackRect;
+};
+
+// Records the styled writer's calls.
+class TStyledTitleGrid : public TNVclDBGrid {
+ public:
+  using TNVclDBGrid::TNVclDBGrid;
+  struct Call {
+    String Text;
+    bool Title;
+    TTextFormat Format;
+    TColor Font;
+  };
+  std::vector<Call> Calls;
+
+ protected:
+  void DrawStyleCellText(TCanvas* ACanvas, TRect& ARect, const String& AText, bool ATitle,
+                         TTextFormat AFormat) override {
+    Calls.push_back({AText, ATitle, AFormat, ACanvas->Font()->Color()});
+    TNVclDBGrid::DrawStyleCellText(ACanvas, ARect, AText, ATitle, AFormat);
+  }
+  TColor GetStyledTitleFontColor(TColumn*) override { return clBtnText; }
 };
 
 // Id, Addr (Street, City), Name: the address is a structured field.
@@ -331,6 +356,47 @@ TEST_F(DBGridStructuredTest, FocusFromOutsideHandsTheColumnImeToTheEditor) {
   SendMessage(grid->Handle(), 0x010D, 0, 0);
   EXPECT_TRUE(grid->EditorMode());
   FreeObj(other);
+}
+
+TEST_F(DBGridStructuredTest, LoadedStyleDrawsTitlesWithTheStyledWriter) {
+  MakeData(3);
+  auto* g = New<TStyledTitleGrid>(form);
+  g->SetBounds(0, 0, 400, 150);
+  g->SetParent(form);
+  g->SetDataSource(source);
+  g->Columns()->SetState(csCustomized);
+  g->Columns()->Items(2)->SetAlignment(taRightJustify);
+  driver->PumpUntilIdle();
+  auto paint = [&] {
+    g->Calls.clear();
+    g->Invalidate();
+    UpdateWindow(g->Handle());
+  };
+  paint();
+  EXPECT_TRUE(g->Calls.empty());
+
+  std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
+  const std::string path = BinaryPath("test-artifacts/style/dbgrid-titles.vsf");
+  std::ofstream(path, std::ios::binary) << "[style]\nname = DBGridTitles\n[end]\n";
+  TOwned<TCustomStyle> style = NewOwned<TCustomStyle>();
+  style->LoadFromFile(UTF8ToString(path));
+  TStyleManager::SetStyle(style.get());
+  paint();
+  TStyleManager::SetStyle(nullptr);
+  const TTextFormat common = TextFormat({tfEndEllipsis, tfSingleLine, tfVerticalCenter});
+  struct Case {
+    const Char* text;
+    TTextFormat format;
+  };
+  for (const Case& c : {Case{u"Name", common | TextFormat({tfLeft})}, Case{u"Amount", common | TextFormat({tfRight})}}) {
+    auto it = std::find_if(g->Calls.begin(), g->Calls.end(), [&](const auto& k) { return k.Text == c.text; });
+    ASSERT_NE(it, g->Calls.end()) << StringToUTF8(c.text);
+    EXPECT_TRUE(it->Title);
+    EXPECT_EQ(it->Format, c.format) << StringToUTF8(c.text);
+    // A system colour is no colour of its own: the caption is black.
+    EXPECT_EQ(it->Font, clBlack);
+  }
+  FreeObj(g);
 }
 
 TEST_F(DBGridStructuredTest, ClassicLookRaisesFixedCells) {
