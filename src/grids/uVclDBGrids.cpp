@@ -434,9 +434,12 @@ void TNVclCustomDBGrid::InternalLayout() {
   for (Integer i = 0; i < FColumns->Count(); ++i)
     if (FColumns->Items(i)->Showing()) FVisibleColumns.push_back(FColumns->Items(i));
 
-  SetFixedCols(0);
-  SetColCount(std::max<Integer>(FColumns->Count(), 1) + FIndicatorOffset);
-  SetFixedCols(GetFixedColCount());
+  // A change of the fixed columns puts the current cell back to the first one: only when needed.
+  const Integer cols = std::max<Integer>(FColumns->Count(), 1) + FIndicatorOffset;
+  const Integer fixed = GetFixedColCount();
+  if (FixedCols() >= cols) SetFixedCols(0);
+  SetColCount(cols);
+  if (FixedCols() != fixed) SetFixedCols(fixed);
   FTitleOffset = 0;
   if (FOptions & DBGridOpt(dgTitles)) {
     FTitleOffset = 1;

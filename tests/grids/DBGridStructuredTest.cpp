@@ -153,6 +153,19 @@ TEST_F(DBGridStructuredTest, ElementsShowUnderTheirStructuredColumn) {
   FreeAndNil(ds);
   MakeStructured(false);
   EXPECT_EQ(sgrid->TitleOffset(), 1);
+  // The current column gone with a collapse moves to the structured one; an expand moves it
+  // on to the first element.
+  sgrid->SetCol(RawOf(u"Addr.City"));
+  Col(u"Addr")->SetExpanded(false);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(sgrid->Col(), RawOf(u"Addr"));
+  Col(u"Addr")->SetExpanded(true);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(sgrid->Col(), RawOf(u"Addr.Street"));
+  // Another layout keeps the current column.
+  sgrid->TitleFont()->SetSize(sgrid->TitleFont()->Size() + 2);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(sgrid->Col(), RawOf(u"Addr.Street"));
 }
 
 TEST_F(DBGridStructuredTest, StructuredCaptionSpansItsElementsAndExpands) {
