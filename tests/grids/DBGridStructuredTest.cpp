@@ -271,9 +271,18 @@ TEST_F(DBGridStructuredTest, DraggedColumnsStayAmongTheirSiblings) {
 
 TEST_F(DBGridStructuredTest, StoredColumnsMoveWithTheirElements) {
   MakeStructured();
+  // Grid-made columns move their fields, a structured one with its elements.
+  Col(u"Addr")->SetIndex(4);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(Names(), (std::vector<String>{u"Id", u"Name", u"Addr", u"Addr.Street", u"Addr.City"}));
+  EXPECT_EQ(Col(u"Addr.City")->ParentColumn(), Col(u"Addr"));
+  Col(u"Addr")->SetIndex(0);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(Names(), (std::vector<String>{u"Addr", u"Addr.Street", u"Addr.City", u"Id", u"Name"}));
+
   sgrid->Columns()->SetState(csCustomized);
   driver->PumpUntilIdle();
-  ASSERT_EQ(Names(), (std::vector<String>{u"Id", u"Addr", u"Addr.Street", u"Addr.City", u"Name"}));
+  ASSERT_EQ(Names(), (std::vector<String>{u"Addr", u"Addr.Street", u"Addr.City", u"Id", u"Name"}));
   Col(u"Addr")->SetIndex(4);
   EXPECT_EQ(Names(), (std::vector<String>{u"Id", u"Name", u"Addr", u"Addr.Street", u"Addr.City"}));
   Col(u"Addr")->SetIndex(0);

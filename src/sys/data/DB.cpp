@@ -255,9 +255,37 @@ void TField::SetSize(Integer value) {
 
 Integer TField::Index() const { return fDataSet ? fDataSet->Fields()->IndexOf(this) : -1; }
 
+namespace {
+bool IsElementOf(const TField* field, const TField* root) {
+  for (const TField* p = field->ParentField(); p; p = p->ParentField())
+    if (p == root) return true;
+  return false;
+}
+// One past the field at `index` and the elements that follow it.
+Integer BlockEnd(const TFields* fields, Integer index) {
+  TField* root = fields->Fields(index);
+  Integer end = index + 1;
+  while (end < fields->Count() && IsElementOf(fields->Fields(end), root)) ++end;
+  return end;
+}
+}  // namespace
+
 void TField::SetIndex(Integer value) {
-  if (!fDataSet || value == Index()) return;
-  fDataSet->Fields()->SetFieldIndex(this, value);
+  if (!fDataSet) return;
+  TFields* fields = fDataSet->Fields();
+  const Integer from = fields->IndexOf(this);
+  if (from < 0 || fields->Count() == 0) return;
+  value = std::clamp(value, 0, fields->Count() - 1);
+  // A structured field moves with its elements, before or past the whole block it lands on.
+  const Integer end = BlockEnd(fields, from);
+  if (value >= from && value < end) return;
+  std::vector<TField*> block(fields->List().begin() + from, fields->List().begin() + end);
+  if (value < from) {
+    for (size_t k = 0; k < block.size(); ++k) fields->SetFieldIndex(block[k], value + static_cast<Integer>(k));
+  } else {
+    const Integer last = BlockEnd(fields, value) - 1;
+    for (TField* f : block) fields->SetFieldIndex(f, last);
+  }
   if (fDataSet->Active()) fDataSet->DataEvent(deLayoutChange, 0);
 }
 

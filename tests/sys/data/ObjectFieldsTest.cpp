@@ -85,6 +85,19 @@ TEST_F(ObjectFieldsTest, ReorderingLaysTheLinksOut) {
   EXPECT_EQ(tag0->Index(), ds->Fields()->Count() - 1);
   tag0->SetIndex(tag0->Index());
   EXPECT_EQ(link->Layouts, 2);
+  // A structured field takes its elements along, past or before the whole block it lands on.
+  auto order = [&] {
+    std::vector<String> names;
+    for (TField* f : ds->Fields()->List()) names.push_back(f->FullName());
+    return names;
+  };
+  ASSERT_EQ(order(), (std::vector<String>{u"Addr", u"Addr.City", u"Tags", u"Tags[0]"}));
+  addr->SetIndex(2);
+  EXPECT_EQ(order(), (std::vector<String>{u"Tags", u"Tags[0]", u"Addr", u"Addr.City"}));
+  addr->SetIndex(0);
+  EXPECT_EQ(order(), (std::vector<String>{u"Addr", u"Addr.City", u"Tags", u"Tags[0]"}));
+  addr->SetIndex(1);
+  EXPECT_EQ(order(), (std::vector<String>{u"Addr", u"Addr.City", u"Tags", u"Tags[0]"}));
   link->SetDataSource(nullptr);
 }
 
