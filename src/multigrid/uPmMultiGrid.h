@@ -668,7 +668,9 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   bool CanModifyData();
   void UpdateInfoPanel();
   // Answers the delete questions of a mass delete through the confirmation master.
-  void DeleteValidateHandler(TDataSet* ADataSet, const String& AMsg, bool& APerform);
+  void DeleteValidateHandler(TPmDataDataSet* ADataSet, String& AMsg, bool& APerform);
+  // The grid's context for the copy permission; without one there is no user to ask.
+  TPmOnGetContextEvent OnGetContext;
 
  protected:
   void Loaded() override;
@@ -755,10 +757,10 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   void ApplyAutoSizeWidths();
 
   // Selection.
-  void SelectAllWalking();
   Integer MarkByIDs(const std::vector<String>* AIDs, bool AUnmark);
   void DeleteMarked();
   void DeleteCurrent();
+  void MarkItem(const TBookmark& ABookmark, Byte AMode, bool AMark);
   String BuildRowsTextByBookmarks(const IPmColumnList& ACols);
   String BuildRowsTextByIDs(const IPmColumnList& ACols);
   String BuildRowText(const IPmColumnList& ACols, TDataSet* ADataSet);
@@ -792,6 +794,11 @@ String ReplaceAll(const String& AText, const String& AOld, const String& ANew);
 String RemoveChar(const String& AText, Char AChar);
 TShiftState GetShiftState();
 void RemovePendingMessage(HWND AWnd, UINT AMsg);
+
+// Selection: whether the grid's user may copy its list; refused, ADeniedPath names the
+// operation for the message. The default asks the security of the grid's context.
+using TPmMultiGridCopyPermissionFunc = bool (*)(TPmMultiGrid* AGrid, String& ADeniedPath);
+void SetMultiGridCopyPermissionFunc(TPmMultiGridCopyPermissionFunc AFunc);
 
 void InitializeuPmMultiGrid();
 void FinalizeuPmMultiGrid();

@@ -316,7 +316,8 @@ void TPmMultiGrid::TPmBookmarkList::Clear() {
   if (FList.empty()) return;
   FList.clear();
   ResetCache();
-  if (!FGrid->IsDestroying()) FGrid->Invalidate();
+  // Cached rows show the marks: they are drawn again.
+  if (!FGrid->IsDestroying()) FGrid->RepaintGrid();
 }
 
 void TPmMultiGrid::TPmBookmarkList::SetLinkActive(bool Value) {
@@ -355,11 +356,11 @@ bool TPmMultiGrid::TPmBookmarkList::Refresh() {
       }
   } catch (...) {
     ds->UpdateCursorPos();
-    if (removed) FGrid->Invalidate();
+    if (removed) FGrid->RepaintGrid();
     throw;
   }
   ds->UpdateCursorPos();
-  if (removed) FGrid->Invalidate();
+  if (removed) FGrid->RepaintGrid();
   return removed;
 }
 
