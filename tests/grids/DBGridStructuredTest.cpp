@@ -25,6 +25,7 @@ class TStructProbeGrid : public TNVclDBGrid {
   using TNVclCustomDBGrid::MouseUp;
   using TNVclCustomGrid::CalcDrawInfo;
   using TNVclCustomGrid::GetHotTrackRect;
+  void SetDesigning(bool AOn) { SetComponentState(csDesigning, AOn); }
 };
 
 // Records the styled writer's calls.
@@ -322,6 +323,31 @@ TEST_F(DBGridStructuredTest, DesignerGetsTheMouseUnlessColumnsAreCustomized) {
   EXPECT_FALSE(sgrid->DesignHitTest(id.Left + 5, id.Top + 3));
   ds->Close();
   EXPECT_FALSE(sgrid->DesignHitTest(button.X, button.Y));
+}
+
+TEST_F(DBGridStructuredTest, DesignTimeCursorIsTheArrowOverDefaultColumns) {
+  MakeData(5);
+  source = New<TDataSource>(nullptr);
+  source->SetDataSet(ds);
+  sgrid = New<TStructProbeGrid>(form);
+  sgrid->SetBounds(0, 0, 400, 200);
+  sgrid->SetParent(form);
+  sgrid->SetDataSource(source);
+  driver->PumpUntilIdle();
+  sgrid->SetDesigning(true);
+  const TRect title = sgrid->CellRect(1, 0);
+  auto cursorAt = [&](TPoint p) {
+    driver->MouseMove(sgrid, p);
+    return HeadlessCounters()->Windows[form->Handle()].Cursor;
+  };
+  // Fields made by the data set and default columns: the designer's arrow, even on a border.
+  EXPECT_EQ(cursorAt({title.Right, 5}), crArrow);
+  EXPECT_FALSE(sgrid->DesignHitTest(title.Right, 5));
+  sgrid->Columns()->SetState(csCustomized);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(cursorAt({title.Right, 5}), crHSplit);
+  EXPECT_TRUE(sgrid->DesignHitTest(title.Right, 5));
+  sgrid->SetDesigning(false);
 }
 
 TEST_F(DBGridStructuredTest, ColumnPopupMenuOnRightButtonRelease) {
