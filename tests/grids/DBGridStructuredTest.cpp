@@ -327,8 +327,6 @@ TEST_F(DBGridStructuredTest, DesignerGetsTheMouseUnlessColumnsAreCustomized) {
 
 TEST_F(DBGridStructuredTest, DesignTimeCursorIsTheArrowOverDefaultColumns) {
   MakeData(5);
-  source = New<TDataSource>(nullptr);
-  source->SetDataSet(ds);
   sgrid = New<TStructProbeGrid>(form);
   sgrid->SetBounds(0, 0, 400, 200);
   sgrid->SetParent(form);
