@@ -2,7 +2,7 @@
 // question, the permission, the string-list forms, one cell, and the grid put back as it was.
 #include <gtest/gtest.h>
 
-#include "SelectionFixture.h"
+#include "CopyFixture.h"
 #include "backend/support/CallLog.h"
 #include "businessobjects/support/FakeHost.h"
 #include "controls/iDatasetDataProtection.h"
@@ -13,27 +13,8 @@
 
 namespace {
 
-bool gAllowCopy = true;
-bool SwitchedPermission(TPmDBGrid*, String& APath) {
-  APath = u"Seznam->Kopírovat";
-  return gAllowCopy;
-}
-
-class CopyTest : public SelectionFixture {
+class CopyTest : public CopyFixture {
  public:
-  void SetUp() override {
-    SelectionFixture::SetUp();
-    fs = FormatSettings();
-    FormatSettings().DecimalSeparator = u',';
-    FormatSettings().ThousandSeparator = u' ';
-    SetGridCopyPermissionFunc(&SwitchedPermission);
-    gAllowCopy = true;
-  }
-  void TearDown() override {
-    SetGridCopyPermissionFunc(nullptr);
-    FormatSettings() = fs;
-    SelectionFixture::TearDown();
-  }
   // Kód (string), Cena (float "#,##0.00"), Datum (date-time): 1 A"B 1234.5 null date,
   // 2 Bara 0 2024-01-31, 3 Cyril 7 null date.
   void MakeList(bool AFiltered = false) {
@@ -44,49 +25,10 @@ class CopyTest : public SelectionFixture {
     items->AddRow(Rid(1), {{u"Kod", Variant(String(u"A\"B"))}, {u"Cena", Variant(1234.5)}, {u"Datum", Variant(TDateTime(0.0))}});
     items->AddRow(Rid(2), {{u"Kod", Variant(String(u"Bara"))}, {u"Cena", Variant(0.0)}, {u"Datum", Variant(TDateTime(45322.0))}});
     items->AddRow(Rid(3), {{u"Kod", Variant(String(u"Cyril"))}, {u"Cena", Variant(7.0)}, {u"Datum", Variant(TDateTime(0.0))}});
-    if (AFiltered) {
-      items->OnFilterRecord = TFilterRecordEvent(items, &TSelItemsDataSet::Accept);
-      items->SetFiltered(true);
-    }
-    items->Open();
+    ShowList(AFiltered, {u"Kod", u"Cena", u"Datum"}, {u"Kód", u"Cena", u"Datum"});
     static_cast<TNumericField*>(items->FieldByName(u"Cena"))->SetDisplayFormat(u"#,##0.00");
-    source = New<TDataSource>(nullptr);
-    source->SetDataSet(items);
-    sel = New<TSelGrid>(form);
-    grid = sel;
-    sel->SetBounds(0, 0, 300, 200);
-    sel->SetParent(form);
-    sel->SetMultiSelect(true);
-    sel->SetDataSource(source);
-    const Char* titles[] = {u"Kód", u"Cena", u"Datum"};
-    const Char* fields[] = {u"Kod", u"Cena", u"Datum"};
-    for (int i = 0; i < 3; ++i) {
-      TPmColumn* c = AddColumn(fields[i]);
-      c->Title()->SetCaption(titles[i]);
-    }
-    driver->PumpUntilIdle();
   }
   std::string Clip() { return StringToUTF8(Clipboard()->AsText()); }
-  // Object IDs of the rows: "R000000001" ...
-  static String Rid(Integer ARow) { return u"R00000000" + IntToStr(ARow); }
-  void Go(Integer ARow) {
-    items->First();
-    while (items->CurrentItemID() != Rid(ARow) && !items->Eof()) items->Next();
-  }
-  void Mark(std::initializer_list<Integer> ARows) {
-    for (Integer r : ARows) {
-      Go(r);
-      sel->SelectedRows()->SetCurrentRowSelected(true);
-    }
-  }
-  // "2 3": the marked rows' numbers.
-  std::string Marks() {
-    std::string r;
-    for (char c : Marked())
-      if (c == ' ' || (c >= '1' && c <= '9')) r += c;
-    return r;
-  }
-  TFormatSettings fs;
 };
 
 TEST_F(CopyTest, TheCurrentRowByteForByte) {
@@ -164,7 +106,7 @@ TEST_F(CopyTest, QuestionAndPermissionCanStopTheCopy) {
     TCallLog log;
     TFakeDialogs dialogs(log);
     dialogs.Answers = c.answers;
-    gAllowCopy = c.allow;
+    AllowCopy() = c.allow;
     Clipboard()->SetAsText(u"old");
     grid->SaveDataToClipboard(true, c.limit);
     EXPECT_EQ(Clip() != "old", c.copied);
@@ -200,7 +142,7 @@ TEST_F(CopyTest, IntoAStringList) {
     EXPECT_EQ(Marks(), c.marked);
     sel->SelectedRows()->Clear();
   }
-  gAllowCopy = false;
+  AllowCopy() = false;
   TCallLog log;
   TFakeDialogs dialogs(log);
   out.Add(u"stale");

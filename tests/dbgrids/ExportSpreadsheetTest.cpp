@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "SelectionFixture.h"
+#include "CopyFixture.h"
 #include "backend/support/CallLog.h"
 #include "businessobjects/support/FakeHost.h"
 #include "dbgrids/uPmDBGridCopy.h"
@@ -205,29 +205,10 @@ class TExpParamsDataSet : public TImplements<TSelItemsDataSet, IPmDataParameters
   }
 };
 
-bool ExpAllowCopy = true;
-bool ExpSwitchedPermission(TPmDBGrid*, String& APath) {
-  APath = u"Seznam->Exportovat";
-  return ExpAllowCopy;
-}
-
-class ExportSpreadsheetTest : public SelectionFixture {
+class ExportSpreadsheetTest : public CopyFixture {
  public:
-  void SetUp() override {
-    SelectionFixture::SetUp();
-    fs = FormatSettings();
-    FormatSettings().DecimalSeparator = u',';
-    FormatSettings().ThousandSeparator = u' ';
-    SetGridCopyPermissionFunc(&ExpSwitchedPermission);
-    ExpAllowCopy = true;
-  }
-  void TearDown() override {
-    SetGridCopyPermissionFunc(nullptr);
-    FormatSettings() = fs;
-    SelectionFixture::TearDown();
-  }
   // Kód (string), Cena (float "#,##0.00"), Datum (date-time), Pozn (string):
-  // 01 A"B 1234.5 null "=1+2", 02 Bara 0 2024-01-31 two lines, 03 Cyril 7 null "".
+  // 1 A"B 1234.5 null "=1+2", 2 Bara 0 2024-01-31 two lines, 3 Cyril 7 null "".
   void MakeList(TSelItemsDataSet* ASet = nullptr, bool AFiltered = false) {
     items = ASet ? ASet : New<TSelItemsDataSet>();
     items->Describe(u"Kod", dtString, 10);
@@ -240,43 +221,17 @@ class ExportSpreadsheetTest : public SelectionFixture {
                           {u"Datum", Variant(TDateTime(45322.0))}, {u"Pozn", Variant(String(u"první\r\ndruhý"))}});
     items->AddRow(Rid(3), {{u"Kod", Variant(String(u"Cyril"))}, {u"Cena", Variant(7.0)},
                           {u"Datum", Variant(TDateTime(0.0))}, {u"Pozn", Variant(String())}});
-    if (AFiltered) {
-      items->OnFilterRecord = TFilterRecordEvent(items, &TSelItemsDataSet::Accept);
-      items->SetFiltered(true);
-    }
-    items->Open();
+    ShowList(AFiltered, {u"Kod", u"Cena", u"Datum", u"Pozn"}, {u"Kód", u"Cena", u"Datum", u"Pozn"});
     static_cast<TNumericField*>(items->FieldByName(u"Cena"))->SetDisplayFormat(u"#,##0.00");
-    source = New<TDataSource>(nullptr);
-    source->SetDataSet(items);
-    sel = New<TSelGrid>(form);
-    grid = sel;
-    sel->SetBounds(0, 0, 300, 200);
-    sel->SetParent(form);
-    sel->SetMultiSelect(true);
-    sel->SetDataSource(source);
-    const Char* titles[] = {u"Kód", u"Cena", u"Datum", u"Pozn"};
-    const Char* fields[] = {u"Kod", u"Cena", u"Datum", u"Pozn"};
-    for (int i = 0; i < 4; ++i) AddColumn(fields[i])->Title()->SetCaption(titles[i]);
-    driver->PumpUntilIdle();
   }
-  // Object IDs of the rows: "R000000001" ...
-  static String Rid(Integer ARow) { return u"R00000000" + IntToStr(ARow); }
-  void Go(Integer ARow) {
-    items->First();
-    while (items->CurrentItemID() != Rid(ARow) && !items->Eof()) items->Next();
-  }
-  void Mark(std::initializer_list<Integer> ARows) {
-    for (Integer r : ARows) {
-      Go(r);
-      sel->SelectedRows()->SetCurrentRowSelected(true);
-    }
-  }
-  // "2 3": the marked rows' numbers.
-  std::string Marks() {
-    std::string r;
-    for (char c : Marked())
-      if (c == ' ' || (c >= '1' && c <= '9')) r += c;
-    return r;
+  // Exports with the programs and the switch given, the dialogs logged.
+  void Export(TExpAutomationLog& AAutomation, TCallLog& ALog, TExpPrograms::TKind AExcel = TExpPrograms::working,
+              TExpPrograms::TKind AOffice = TExpPrograms::none, const char* ASwitch = nullptr) {
+    TExpPrograms programs(AAutomation, AExcel, AOffice);
+    TExpSwitch sw(ASwitch);
+    TFakeDialogs dialogs(ALog);
+    grid->ExportData(false, 0);
+    EXPECT_EQ(dialogs.OpenWaitWins, 0);
   }
   std::vector<std::string> Filtered(const TCallLog& ALog, const char* APrefix) {
     std::vector<std::string> r;
@@ -284,7 +239,6 @@ class ExportSpreadsheetTest : public SelectionFixture {
       if (l.rfind(APrefix, 0) == 0) r.push_back(l);
     return r;
   }
-  TFormatSettings fs;
 };
 
 const char* const kExpFileOfRows12 =
@@ -301,11 +255,8 @@ TEST_F(ExportSpreadsheetTest, TheFirstProgramImportsTheFileAndGetsItsCallsInOrde
   automation.Answers["xl.ActiveSheet.Columns(1).ColumnWidth"] = Variant(130.0);
   automation.Answers["xl.ActiveSheet.Columns(4).ColumnWidth"] = Variant(100.0);
   automation.Answers["xl.Workbooks.Application.Caption"] = Variant(u"Microsoft Excel - Sešit1");
-  TExpPrograms programs(automation, TExpPrograms::working, TExpPrograms::working);
-  TExpSwitch noSwitch(nullptr);
   TCallLog log;
-  TFakeDialogs dialogs(log);
-  grid->ExportData(false, 0);
+  Export(automation, log, TExpPrograms::working, TExpPrograms::working, nullptr);
 
   EXPECT_EQ(automation.FileBytes, kExpFileOfRows12);
   ASSERT_FALSE(automation.LocalPath.empty());
@@ -359,11 +310,8 @@ TEST_F(ExportSpreadsheetTest, TheOfficeSuiteLoadsTheFileByURLAndGetsItsCallsInOr
       Variant(-1);
   automation.Answers["oo.CreateInstance().loadComponentFromURL().NumberFormats.addNew('# ##0,00', oo.Bridge_GetStruct())"] = Variant(107);
   // Both registered: the switch's 2 passes the first program by.
-  TExpPrograms programs(automation, TExpPrograms::working, TExpPrograms::working);
-  TExpSwitch office("2");
   TCallLog log;
-  TFakeDialogs dialogs(log);
-  grid->ExportData(false, 0);
+  Export(automation, log, TExpPrograms::working, TExpPrograms::working, "2");
 
   EXPECT_EQ(automation.FileBytes, "\xEF\xBB\xBF"
                                   "Kód\tCena\tDatum\tPozn\r\n"
@@ -444,14 +392,10 @@ TEST_F(ExportSpreadsheetTest, TheSwitchAndTheRegisteredProgramsChooseTheRoad) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TExpAutomationLog automation;
-    TExpPrograms programs(automation, c.excel, c.office);
-    TExpSwitch sw(c.sw);
     TCallLog log;
-    TFakeDialogs dialogs(log);
-    grid->ExportData(false, 0);
+    Export(automation, log, c.excel, c.office, c.sw);
     EXPECT_EQ(automation.Calls.empty() ? "" : automation.Calls.front().substr(0, 2), c.road);
     EXPECT_EQ(Filtered(log, "box."), c.boxes);
-    EXPECT_EQ(dialogs.OpenWaitWins, 0);
     EXPECT_EQ(automation.LocalPath.empty(), automation.Calls.empty());
   }
 }
@@ -473,11 +417,11 @@ TEST_F(ExportSpreadsheetTest, RefusalsAndFailures) {
     EXPECT_EQ(Filtered(log, "box."),
               std::vector<std::string>{"box.Question Kopírování | Je označeno 3 záznamů. Operace kopírování může "
                                        "trvat i delší dobu.\r\nOpravdu si přejete pokračovat?"});
-    ExpAllowCopy = false;
+    AllowCopy() = false;
     grid->ExportData(false, 0);
-    EXPECT_EQ(Filtered(log, "box.").back(), "box.Message Neoprávněný přístup | Nemáte oprávnění Seznam->Exportovat");
+    EXPECT_EQ(Filtered(log, "box.").back(), "box.Message Neoprávněný přístup | Nemáte oprávnění Seznam->Kopírovat");
     EXPECT_TRUE(automation.Calls.empty());
-    ExpAllowCopy = true;
+    AllowCopy() = true;
   }
   automation.Failing.insert("xl.ActiveSheet.QueryTables.Add().Refresh()");
   TCallLog log;
@@ -506,11 +450,8 @@ TEST_F(ExportSpreadsheetTest, ARestrictedReadThroughTheDataParameters) {
   } counter;
   items->AfterScroll = TDataSetNotifyEvent(&counter, &TScrollCounter::Scrolled);
   TExpAutomationLog automation;
-  TExpPrograms programs(automation, TExpPrograms::working, TExpPrograms::none);
-  TExpSwitch noSwitch(nullptr);
   TCallLog log;
-  TFakeDialogs dialogs(log);
-  grid->ExportData(false, 0);
+  Export(automation, log);
   EXPECT_EQ(automation.FileBytes, "\xEF\xBB\xBF"
                                   "Kód\tCena\tDatum\tPozn\r\n"
                                   "\"A\"\"B\"\t1234,50\t\t\"=1+2\"\r\n"
@@ -548,16 +489,25 @@ TEST_F(ExportSpreadsheetTest, BookmarksOfAnotherDataSet) {
   ds->Next();
   ds->RemoveRow(third);
   TExpAutomationLog automation;
-  TExpPrograms programs(automation, TExpPrograms::working, TExpPrograms::none);
-  TExpSwitch noSwitch(nullptr);
   TCallLog log;
-  TFakeDialogs dialogs(log);
-  grid->ExportData(false, 0);
+  Export(automation, log);
   EXPECT_EQ(automation.FileBytes, "\xEF\xBB\xBF"
                                   "Jméno\tČástka\r\n"
                                   "\"first\"\t10\r\n");
   EXPECT_EQ(grid->SelectedRows()->Count(), 1);
   EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"second");
+}
+
+TEST_F(ExportSpreadsheetTest, WinActivateBringsTheWindowOfTheTitleForward) {
+  form->SetCaption(u"Sešit1 - Excel");
+  driver->PumpUntilIdle();
+  const HWND h = form->Handle();
+  EXPECT_FALSE(WinActivate(u"Sešit2 - Excel"));
+  SetWindowLong(h, GWL_STYLE, GetWindowLong(h, GWL_STYLE) | WS_MINIMIZE);
+  WinActivate(u"Sešit1 - Excel");
+  EXPECT_FALSE(GetWindowLong(h, GWL_STYLE) & WS_MINIMIZE) << "a minimized window is restored";
+  EXPECT_TRUE(WinActivate(u"Sešit1 - Excel"));
+  EXPECT_EQ(GetForegroundWindow(), h);
 }
 
 TEST(ExportHelpersTest, OfficeURLsAndNumberFormatKeys) {
