@@ -1,10 +1,12 @@
 #include "multigrid/MultiGridUnits.h"
 
 #include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridEditor.h"
 
 std::span<const TUnitInfo> MultiGridUnits() {
   static const TUnitInfo units[] = {
       {"uPmMultiGrid", InitializeuPmMultiGrid, FinalizeuPmMultiGrid},
+      {"uPmMultiGridEditor", InitializeuPmMultiGridEditor, FinalizeuPmMultiGridEditor},
       {"uPmMultiGridTypedColumns", InitializeuPmMultiGridTypedColumns, FinalizeuPmMultiGridTypedColumns},
   };
   return units;

@@ -14,6 +14,7 @@
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/gfx/ImgList.h"
+#include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
 #include "sys/vcl/style/Themes.h"
 #include "sys/vcl/win/WinApi.h"
@@ -514,13 +515,6 @@ void TPmMultiGrid::SetVisibleLine(Integer Value) {
   UpdateLayouts();
 }
 
-void TPmMultiGrid::SetEditMode(bool Value) {
-  // The editor itself comes with its own unit; until then only the state is kept.
-  FEditMode = Value;
-}
-
-String TPmMultiGrid::InplaceEditText() const { return String(); }
-
 Integer TPmMultiGrid::ActiveLayout() {
   if (FInplaceRow < 0 || !FActiveRows || FInplaceRow >= FActiveRows->Count()) return -1;
   return FActiveRows->GetRows(FInplaceRow)->Layout();
@@ -533,20 +527,6 @@ void TPmMultiGrid::ClearMaxTextWidths() {
     c->SetMaxTextWidth(c->AutoSize() ? CaptionTextWidth(this, c->Caption()) : 0);
 }
 
-bool TPmMultiGrid::IsGridFocused() { return HandleAllocated() && Focused(); }
-
-void TPmMultiGrid::LeaveCell(bool AForget) {
-  FSelectedColumn = nullptr;
-  if (AForget) FLastSelectedColumn = nullptr;
-}
-
-void TPmMultiGrid::ResetCurrentCell() { FSelectedColumn = nullptr; }
-
-void TPmMultiGrid::SetFirstColumn() {
-  TPmMultiGridCustomColumn* column = nullptr;
-  if (OnSelectFirstColumn) OnSelectFirstColumn(this, column);
-  FSelectedColumn = column;
-}
 
 // --- Data ---
 
@@ -846,7 +826,8 @@ void TPmMultiGrid::WndProc(TMessage& Message) {
 IPtr<IPmProfiler> TPmMultiGrid::GetProfiler() {
   if (!fProfiler)
     if (IPtr<IPmApplicationContext> context = GetGlobalApplicationContext())
-      if (IPtr<IPmProfilerACe> ace = GetExtension<IPmProfilerACe>(context.get())) fProfiler = ace->GetCPNTProfiler();
+      // Without the profiler extension the grid runs unprofiled.
+      if (IPtr<IPmProfilerACe> ace; QueryExtension(context.get(), ace)) fProfiler = ace->GetCPNTProfiler();
   return fProfiler;
 }
 
@@ -901,6 +882,7 @@ void RegisterMultiGridProperties() {
 void InitializeuPmMultiGrid() {
   if (gUnitInitCount++ > 0) return;
   RegisterMultiGridProperties();
+  TPmMultiGrid::RegisterInputMessages();
   TCustomStyleEngine::RegisterStyleHook(TPmMultiGrid::StaticClass(), TNCLScrollingStyleHook::StaticClass());
   RegisterComponentClass<TPmMultiGrid>();
   RegisterComponentClass<TPmMultiGridColumn>();
@@ -909,6 +891,7 @@ void InitializeuPmMultiGrid() {
 void FinalizeuPmMultiGrid() {
   if (gUnitInitCount <= 0 || --gUnitInitCount > 0) return;
   TCustomStyleEngine::UnRegisterStyleHook(TPmMultiGrid::StaticClass(), TNCLScrollingStyleHook::StaticClass());
+  UnregisterMessageHandlers(TPmMultiGrid::StaticClass());
   for (TClass c : {TPmMultiGrid::StaticClass(), TPmMultiGridColumn::StaticClass()}) {
     UnregisterComponentFactory(c);
     UnRegisterClass(c);

@@ -406,6 +406,13 @@ class TPmMultiGridColumn : public TPmMultiGridCustomColumn {
 // ---------------------------------------------------------------------------------------------
 // The grid.
 
+// editor: the decimals a float cell takes while typing, and the bounds of a typed number.
+using TPmGetCellDecimalPlacesEvent =
+    TMethodPtr<void(TObject* Sender, TPmMultiGridCustomColumn*& AColumn, Integer& ADecimals)>;
+using TPmGetBoundaryValuesEvent =
+    TMethodPtr<void(TObject* Sender, TPmMultiGridCustomColumn*& AColumn, double& AMin, double& AMax)>;
+class TPopupMenu;
+
 class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   PM_CLASS(TPmMultiGrid, TImplements<TCustomControl, IPmDataLinkControl>)
  public:
@@ -773,6 +780,111 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   TGUID fDeleteDlgIdent{};
   bool fCancelDeleteSelected = false;
   String fActualConfirmationObjectName;
+
+  // --- keyboard, mouse and in-place editor ---
+ public:
+  // The current column, resolved (nil when the row has none).
+  TPmMultiGridCustomColumn* ActualColumn();
+  void SetSelectedColumn(TPmMultiGridCustomColumn* Value);
+  bool CanEdit();
+  bool CanEditGrid();
+  // The first editable cell from AFrom in the direction; AWrap 1 or -1 when none is left.
+  Integer FindEditableColumn(bool AForward, Integer AFrom, Integer& AWrap);
+  void UpdateEditor();
+  void ShowEditor();
+  void HideEditor();
+  void CloseEditor();
+  void ResetCell();
+  void StartEditWithChar(Char Ch);
+  void AcceptRollText();
+  virtual bool CanEditModify();
+  virtual bool CanEditAcceptKey(Char Key);
+  virtual void SetEditText(TPmMultiGridCustomColumn* AColumn, const String& AText);
+  virtual void EditButtonClick();
+  String GetEditText();
+  void UpdateText();
+  void FindValueInGrid();
+  void DoGridAction(Integer ACode);
+  void MoveToCell(bool AForward);
+  bool TabLeavesGrid(TShiftState AShift);
+  void MoveRows(Integer ADelta, bool AScrolling = false);
+  void ClickRow(Integer I);
+  // Ctrl+Space: one line when all show, else all.
+  void ToggleVisibleLine();
+  void PopupVisibleLineMenu(TPoint AClient);
+  TPopupMenu* VisibleLinePopupMenu() const { return fVisibleLinePopupMenu; }
+  bool VisibleLineButtonShown();
+  TRect VisibleLineButtonRect();
+  // Enters column sizing when the point is on a column's right edge in the header (AApply).
+  bool SizingHitTest(Integer X, Integer Y, bool AApply = true);
+  void SizeColumn(TPmMultiGridCustomColumn* C, Integer AWidth, bool ASameLayoutOnly);
+  TPmGridState GridState() const { return fGridState; }
+  bool EnsureFocus();
+  void ApplyImeSettings();
+  // The pending edit the editor shares with the grid.
+  const String& PendingEditText() const { return FEditText; }
+  bool EditTextModified() const { return FEditTextModified; }
+  void SetEditTextModified(bool Value) { FEditTextModified = Value; }
+  void SetPendingEditText(const String& Value) { FEditText = Value; }
+  bool SuspendedEditMode() const { return FSuspendedEditMode; }
+  void SetSuspendedEditMode(bool Value) { FSuspendedEditMode = Value; }
+  bool InplaceEditUpdating() const { return fInPlaceEditUpdating; }
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyUp(Word& Key, TShiftState Shift) override { inherited::KeyUp(Key, Shift); }
+  void KeyPress(Char& Key) override;
+  void DblClick() override {
+    if (!fInheritedDblClick) inherited::DblClick();
+  }
+  static void RegisterInputMessages();
+
+  TPmGetCellDecimalPlacesEvent OnGetCellDecimalPlaces;
+  TPmGetBoundaryValuesEvent OnGetBoundaryValues;
+
+ protected:
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  bool DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) override;
+  void WMLButtonDown(TMessage& Message);
+  void WMLButtonUp(TMessage& Message);
+  void WMLButtonDblClk(TMessage& Message);
+  void WMScroll(TMessage& Message);
+  void WMSetFocus(TMessage& Message);
+  void WMKillFocus(TMessage& Message);
+  void WMGetDlgCode(TMessage& Message);
+  void CMChildKey(TMessage& Message);
+  void WMImeStartComposition(TMessage& Message);
+  void WMSetCursor(TMessage& Message);
+  void WMNCHitTest(TMessage& Message);
+  void WMChar(TMessage& Message);
+  void WMCommand(TMessage& Message);
+  void CMExit(TMessage& Message);
+  void WMMouseMoveHint(TMessage& Message);
+
+ private:
+  void VisibleLineItemClick(TObject* Sender);
+  void SwitchHintsOff();
+  void ShowHintText(const String& AText, TMessage& Message);
+  TPmMultiGridCustomColumn* ColumnWithOrderAt(TPoint P, Integer AOrder, Integer& AIndex);
+  Integer ColumnAt(Integer ARow, TPoint P);
+  bool FSuspendedEditMode = false;
+  bool FClicking = false;
+  bool fInPlaceEditUpdating = false;
+  bool fInheritedDblClick = false;
+  TPmGridState fGridState = TPmGridState::gsNormal;
+  TPmMultiGridCustomColumn* fSizingColumn = nullptr;
+  Integer fSizingPos = 0, fOriginalSize = 0;
+  TPoint fHitTest{0, 0};
+  bool fVisibleLineClick = false;
+  TPopupMenu* fVisibleLinePopupMenu = nullptr;
+  TPmMultiGridCustomColumn* fHintColumn = nullptr;
+  // Re-entry guards, one set per grid.
+  bool fSizingColumnRunning = false;
+  Integer fVScrollCount = 0;
+  String FOriginalImeName;
+  Integer FOriginalImeMode = 0;
+  NativeUInt FOriginalKbLayout = 0;
+  bool FNeedRestoreImeName = false;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -93,10 +93,6 @@ void TPmMultiGridCustomColumn::LinkActiveChange(TObject*) {
   RefreshEditor();
 }
 
-void TPmMultiGridCustomColumn::RefreshEditor() {
-  // The in-place editor re-reads its contents here once it exists.
-}
-
 void TPmMultiGridCustomColumn::RefreshText() {
   if ((ComponentState() & csDestroying) == 0 && OnRefreshColumnText) OnRefreshColumnText(this);
 }
@@ -106,6 +102,7 @@ void TPmMultiGridCustomColumn::LinkDataChange(TObject*) {
   if (FGrid && FGrid->ActiveRows() && FGrid->InplaceRow() >= 0 && FGrid->ActiveRows()->GetExists(FGrid->InplaceRow()) &&
       FGrid->ActiveRows()->GetRows(FGrid->InplaceRow())->Layout() == FLayout)
     RefreshText();
+  if (FGrid && FGrid->EditMode() && FGrid->SelectedColumn() == this) RefreshEditor();
   if (ComponentState() & csDestroying) return;
   if (OnDataChangeEvent) OnDataChangeEvent(this);
   if ((ComponentState() & csDesigning) == 0) UpdateReadOnly();
@@ -117,10 +114,6 @@ void TPmMultiGridCustomColumn::Change() {
 
 void TPmMultiGridCustomColumn::UserAction() {
   if (OnUserActionEvent) OnUserActionEvent(this);
-}
-
-void TPmMultiGridCustomColumn::AfterSetInplaceEdit() {
-  // Prepares the in-place editor's button once the editor exists.
 }
 
 void TPmMultiGridCustomColumn::LoadFieldDefaults() {

@@ -1,0 +1,159 @@
+// The grid and the mouse: sizing edges and the three sizing cases, clicks and double clicks,
+// the wheel, the scroll bar and the visible-line button.
+#include <string>
+
+#include "MultiGridFixture.h"
+#include "multigrid/uPmMultiGridEditor.h"
+#include "sys/data/DataSet.h"
+#include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/win/WinApi.h"
+
+namespace {
+
+using O = TPmMultiGridOption;
+
+class MGMouseTest : public MultiGridFixture {
+ public:
+  void Build(Integer rows = 5) {
+    MakeData(rows);
+    MakeGrid();
+    grid->SetOptions(grid->Options() | MGOpt(O::goColLines));
+    a = AddColumn(u"A", 0, 0, 0, u"Id");
+    a->SetWidth(50);
+    b = AddColumn(u"B", 0, 0, 1, u"Name");
+    b->SetWidth(60);
+    c = AddColumn(u"C", 0, 0, 2, u"Amount");
+    c->SetWidth(70);
+    driver->PumpUntilIdle();
+  }
+  // The client point of a column's right edge in the header row.
+  TPoint EdgeOf(TPmMultiGridCustomColumn* col) {
+    const TRect header = grid->RowCellsRect(0);
+    return TPoint{header.Left + col->Left() + col->Width(), header.Top + 5};
+  }
+  std::vector<Integer> Widths() { return {a->Width(), b->Width(), c->Width()}; }
+  TPmMultiGridColumn *a = nullptr, *b = nullptr, *c = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MGMouseTest, SizingEdgesLieAroundTheRightEdgeOfEachHeaderColumn) {
+  Build();
+  const TPoint edge = EdgeOf(a);
+  struct Case {
+    Integer dx, dy;
+    bool hit;
+  };
+  const Case cases[] = {{0, 0, true}, {-2, 0, true}, {3, 0, true}, {-4, 0, false}, {10, 0, false}, {0, 30, false}};
+  for (const Case& k : cases)
+    EXPECT_EQ(grid->SizingHitTest(edge.X + k.dx, edge.Y + k.dy, false), k.hit) << k.dx << "," << k.dy;
+  EXPECT_EQ(grid->GridState(), TPmGridState::gsNormal);
+  // Without headers there are no edges.
+  grid->SetOptions(grid->Options() & ~MGOpt(O::goHeaders));
+  EXPECT_FALSE(grid->SizingHitTest(edge.X, edge.Y, false));
+}
+
+TEST_F(MGMouseTest, SizeColumnCasesKeepEveryColumnAtLeastThreePixels) {
+  Build();
+  // Case 1 without an elastic column: only the column changes.
+  grid->SizeColumn(a, 60, false);
+  EXPECT_EQ(Widths(), (std::vector<Integer>{60, 60, 70}));
+  grid->SizeColumn(a, 2, false);
+  EXPECT_EQ(a->Width(), 60);
+  // Case 1 with the elastic column to the right: it absorbs the difference.
+  c->SetElastic(true);
+  const Integer elastic = c->Width();
+  grid->SizeColumn(a, 70, false);
+  EXPECT_EQ(a->Width(), 70);
+  EXPECT_EQ(c->Width(), elastic - 10);
+  // Case 2: the elastic column itself with a neighbour on the right gives to it.
+  c->SetElastic(false);
+  b->SetElastic(true);
+  const Integer bw = b->Width(), cw = c->Width();
+  grid->SizeColumn(b, bw - 5, false);
+  EXPECT_EQ(b->Width(), bw - 5);
+  EXPECT_EQ(c->Width(), cw + 5);
+  // A neighbour may not fall below 3.
+  grid->SizeColumn(b, bw - 5 + cw + 3, false);
+  EXPECT_EQ(c->Width(), cw + 5);
+}
+
+TEST_F(MGMouseTest, DraggingAHeaderEdgeSizesAlignedColumnsOfOtherLayouts) {
+  Build();
+  auto* other = AddColumn(u"A2", 1, 0, 0, u"Id");
+  other->SetWidth(50);
+  driver->PumpUntilIdle();
+  const TPoint from = EdgeOf(a);
+  driver->Drag(grid, from, grid, TPoint{from.X + 20, from.Y});
+  EXPECT_EQ(a->Width(), 70);
+  EXPECT_EQ(other->Width(), 70);
+  EXPECT_EQ(grid->GridState(), TPmGridState::gsNormal);
+  // With Ctrl only the column's own layout.
+  grid->SizeColumn(a, 80, true);
+  EXPECT_EQ(a->Width(), 80);
+  EXPECT_EQ(other->Width(), 70);
+  // Shift+Alt+Right widens the current column by 2.
+  grid->SetFocus();
+  grid->SetSelectedColumn(b);
+  driver->PressKey(VK_RIGHT, ssShift | ssAlt);
+  EXPECT_EQ(b->Width(), 62);
+}
+
+TEST_F(MGMouseTest, ClicksDoubleClicksWheelAndScrollBar) {
+  Build();
+  // No editor over the cells.
+  grid->SetReadOnly(true);
+  Integer dbl = 0;
+  struct TSink : TObject {
+    Integer* Count;
+    void Dbl(TObject*) { ++*Count; }
+  } sink;
+  sink.Count = &dbl;
+  grid->SetOnDblClick(TNotifyEvent(&sink, &TSink::Dbl));
+  // A click on the third data row makes it current.
+  const TRect row3 = grid->RowCellsRect(grid->DisplayRow(2));
+  driver->MouseDown(grid, TPoint{row3.Left + 5, row3.Top + 5});
+  driver->MouseUp(grid, TPoint{row3.Left + 5, row3.Top + 5});
+  EXPECT_EQ(ds->RecNo(), 3);
+  EXPECT_TRUE(grid->IsGridFocused());
+  // A double click on the current record raises OnDblClick, one beside the rows does not.
+  driver->DoubleClick(grid);
+  const Integer onRows = dbl;
+  const TRect cur = grid->RowCellsRect(grid->DisplayRow(grid->RowIndex()));
+  SendMessage(grid->Handle(), WM_LBUTTONDBLCLK, 0, MakeLParam(cur.Left + 2, cur.Top + 2));
+  EXPECT_EQ(dbl, onRows + 1);
+  SendMessage(grid->Handle(), WM_LBUTTONDBLCLK, 0, MakeLParam(2, cur.Top + 2));
+  EXPECT_EQ(dbl, onRows + 1);
+  // The wheel moves one record per notch.
+  const Integer base = ds->RecNo();
+  driver->Wheel(grid, -WHEEL_DELTA);
+  EXPECT_EQ(ds->RecNo(), base + 1);
+  driver->Wheel(grid, WHEEL_DELTA);
+  EXPECT_EQ(ds->RecNo(), base);
+  // Scroll codes.
+  struct Case {
+    WPARAM code;
+    Integer recNo;
+  };
+  const Case cases[] = {{SB_TOP, 1}, {SB_LINEDOWN, 2}, {SB_BOTTOM, 5}, {SB_LINEUP, 4}, {SB_THUMBTRACK, 4}};
+  for (const Case& k : cases) {
+    SendMessage(grid->Handle(), WM_VSCROLL, k.code, 0);
+    EXPECT_EQ(ds->RecNo(), k.recNo) << k.code;
+  }
+}
+
+TEST_F(MGMouseTest, VisibleLineButtonTogglesTheLine) {
+  Build();
+  AddColumn(u"D", 0, 1, 0, u"Born");
+  driver->PumpUntilIdle();
+  ASSERT_TRUE(grid->VisibleLineButtonShown());
+  const TRect button = grid->VisibleLineButtonRect();
+  const TPoint p{button.Left + 1, button.Top + 2};
+  driver->MouseDown(grid, p);
+  driver->MouseUp(grid, p);
+  EXPECT_EQ(grid->VisibleLine(), 0);
+  driver->AdvanceTime(1000);
+  driver->MouseDown(grid, p);
+  driver->MouseUp(grid, p);
+  EXPECT_EQ(grid->VisibleLine(), -1);
+}
