@@ -862,6 +862,9 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   void WMMouseMoveHint(TMessage& Message);
 
  private:
+  // The marking of rows after a move, and the marking actions of the key table.
+  void AfterMove();
+  void SelectionAction(Integer ACode);
   void VisibleLineItemClick(TObject* Sender);
   void SwitchHintsOff();
   void ShowHintText(const String& AText, TMessage& Message);

@@ -339,6 +339,14 @@ void TPmMultiGrid::FindValueInGrid() {
 
 // --- Actions ---
 
+void TPmMultiGrid::AfterMove() {
+  // The marks follow the move once marking rows is there.
+}
+
+void TPmMultiGrid::SelectionAction(Integer) {
+  // Marking, copying and deleting rows answer here once they are there.
+}
+
 void TPmMultiGrid::DoGridAction(Integer ACode) {
   if (!FGridLink->Active()) return;
   TDataSet* ds = FGridLink->DataSet();
@@ -348,15 +356,15 @@ void TPmMultiGrid::DoGridAction(Integer ACode) {
     case 2: MoveToCell(false); break;
     case 3: MoveToCell(true); break;
     case 4:
-    case 6: MoveRows(-1); UpdateSelectionAfterMove(); break;
+    case 6: MoveRows(-1); AfterMove(); break;
     case 5:
-    case 7: MoveRows(1); UpdateSelectionAfterMove(); break;
-    case 8: MoveRows(-1, true); UpdateSelectionAfterMove(); break;
-    case 9: MoveRows(1, true); UpdateSelectionAfterMove(); break;
-    case 10: MoveRows(-page); UpdateSelectionAfterMove(); break;
-    case 11: MoveRows(page); UpdateSelectionAfterMove(); break;
-    case 12: ds->First(); UpdateSelectionAfterMove(); break;
-    case 13: ds->Last(); UpdateSelectionAfterMove(); break;
+    case 7: MoveRows(1); AfterMove(); break;
+    case 8: MoveRows(-1, true); AfterMove(); break;
+    case 9: MoveRows(1, true); AfterMove(); break;
+    case 10: MoveRows(-page); AfterMove(); break;
+    case 11: MoveRows(page); AfterMove(); break;
+    case 12: ds->First(); AfterMove(); break;
+    case 13: ds->Last(); AfterMove(); break;
     case 14:
       if (HasOption(goAllowInsert) && CanEdit() && !FReadOnly) {
         ds->Insert();
@@ -371,31 +379,15 @@ void TPmMultiGrid::DoGridAction(Integer ACode) {
         SetFirstColumn();
       }
       break;
-    case 16: DoDelete(); break;
     case 17:
       FGridLink->Reset();
       ds->Cancel();
       if (!HasOption(goAlwaysShowEditor)) SetEditMode(false);
       break;
-    case 18:
-    case 19: MoveAndMark(true, ACode == 18 ? -1 : 1, 2, true, ssShift); break;
-    case 20:
-    case 21:
-      MoveAndMark(true, ACode == 20 ? -page : page, 2, true, ssShift);
-      Invalidate();
+    default:
+      // 16 and 18 to 29 mark and delete rows.
+      SelectionAction(ACode);
       break;
-    case 22:
-    case 23: MoveAndMark(true, ACode == 22 ? -1 : 1, 1, false, ssShift | ssCtrl); break;
-    case 24:
-    case 25:
-      MoveAndMark(true, ACode == 24 ? -page : page, 1, true, ssShift | ssCtrl);
-      Invalidate();
-      break;
-    case 26: MoveAndMark(true, 1, 1, false, 0); break;
-    case 27: SelectAll(); break;
-    case 28: UnselectAll(); break;
-    case 29: SaveSelectedRowsToClipboard(); break;
-    default: break;
   }
 }
 
@@ -406,7 +398,7 @@ void TPmMultiGrid::MoveToCell(bool AForward) {
   FInplaceCol = FindEditableColumn(AForward, AForward ? c + 1 : c - 1, FWrapFlag);
   if (FWrapFlag != 0) {
     MoveRows(FWrapFlag);
-    UpdateSelectionAfterMove();
+    AfterMove();
   }
   FWrapFlag = 0;
   UpdateEditor();
@@ -483,7 +475,7 @@ void TPmMultiGrid::ClickRow(Integer I) {
                           ? FRowIndex - 1
                           : FRowIndex;
     ds->MoveBy(I - b);
-    UpdateSelectionAfterMove();
+    AfterMove();
   }
   InvalidateRow(DisplayRow(I));
 }

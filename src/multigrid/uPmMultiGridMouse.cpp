@@ -266,7 +266,7 @@ void TPmMultiGrid::WMScroll(TMessage& Message) {
           action = 13;
         else {
           ds->SetRecNo(si.nTrackPos);
-          UpdateSelectionAfterMove();
+          AfterMove();
         }
       } else {
         switch (Message.WParamHi()) {

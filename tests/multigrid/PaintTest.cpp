@@ -181,8 +181,9 @@ TEST_F(PaintTest, CellEventsFontsAlignmentAndFailingTexts) {
     if (s.rfind("TextRect(", 0) == 0 && s.find("'free'") != std::string::npos)
       EXPECT_EQ(s.find(freeText), std::string::npos) << s;
 
-  // On the window: the cell blue, its extra pixel column red.
-  const Integer y = cells.Top + 1;
+  // On the window: the cell blue, its extra pixel column red (on the second record, where the
+  // editor does not lie over it).
+  const Integer y = grid->RowCellsRect(grid->DisplayRow(1)).Top + 1;
   EXPECT_EQ(PixelAt(cells.Left + name->Left() + 1, y), Rgb(clBlue));
   EXPECT_EQ(PixelAt(cells.Left + name->Left() + name->Width(), y), Rgb(clRed));
 }
