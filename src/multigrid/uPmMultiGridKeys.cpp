@@ -339,12 +339,32 @@ void TPmMultiGrid::FindValueInGrid() {
 
 // --- Actions ---
 
-void TPmMultiGrid::AfterMove() {
-  // The marks follow the move once marking rows is there.
-}
+void TPmMultiGrid::AfterMove() { UpdateSelectionAfterMove(); }
 
-void TPmMultiGrid::SelectionAction(Integer) {
-  // Marking, copying and deleting rows answer here once they are there.
+void TPmMultiGrid::SelectionAction(Integer ACode) {
+  const Integer page = FGridLink->BufferCount();
+  switch (ACode) {
+    case 16: DoDelete(); break;
+    case 18:
+    case 19: MoveAndMark(true, ACode == 18 ? -1 : 1, 2, true, ssShift); break;
+    case 20:
+    case 21:
+      MoveAndMark(true, ACode == 20 ? -page : page, 2, true, ssShift);
+      Invalidate();
+      break;
+    case 22:
+    case 23: MoveAndMark(true, ACode == 22 ? -1 : 1, 1, false, ssShift | ssCtrl); break;
+    case 24:
+    case 25:
+      MoveAndMark(true, ACode == 24 ? -page : page, 1, true, ssShift | ssCtrl);
+      Invalidate();
+      break;
+    case 26: MoveAndMark(true, 1, 1, false, 0); break;
+    case 27: SelectAll(); break;
+    case 28: UnselectAll(); break;
+    case 29: SaveSelectedRowsToClipboard(); break;
+    default: break;
+  }
 }
 
 void TPmMultiGrid::DoGridAction(Integer ACode) {

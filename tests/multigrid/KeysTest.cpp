@@ -243,3 +243,24 @@ TEST_F(MGKeysTest, KeypadThreeTypesItsDigit) {
   driver->TypeText(u"3");
   EXPECT_EQ(edit->Text(), u"3");
 }
+
+TEST_F(MGKeysTest, MarkingKeysMarkRowsFromTheGridAndTheEditor) {
+  Build(5);
+  grid->SetOptions(grid->Options() | MGOpt(O::goMultiSelect));
+  struct Case {
+    Word key;
+    TShiftState shift;
+    Integer marked;
+  };
+  // Through the grid's table: Shift+Down marks while moving, Ctrl+A all, Ctrl+Delete none.
+  const Case cases[] = {{VK_DOWN, ssShift, 2}, {'A', ssCtrl, 5}, {VK_DELETE, ssCtrl, 0}, {VK_INSERT, 0, 1}};
+  for (const Case& c : cases) {
+    Word key = c.key;
+    grid->KeyDown(key, c.shift);
+    EXPECT_EQ(grid->SelectedRows()->Count(), c.marked) << c.key;
+  }
+  // From the editor: Ctrl+Delete clears the marks.
+  ASSERT_TRUE(grid->InplaceEdit()->Focused());
+  driver->PressKey(VK_DELETE, ssCtrl);
+  EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+}
