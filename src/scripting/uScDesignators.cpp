@@ -146,17 +146,18 @@ Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
   for (Integer i = 0; i < Count(); ++i) {
     TscDesignatorItem* step = GetItem(i);
     TscCustomVariable* item = step->Ref();
-    if (auto* nested = dynamic_cast<TscDesignator*>(item)) {
-      ref = nested;
-      val = nested->GetValue();
+    const uint16_t itemKind = item->ItemKind();
+    if (itemKind & ikDesignator) {
+      ref = item;
+      val = item->GetValue();
       continue;
     }
-    const String pos = step->SourcePos();
-    context->PushCallstack([item, pos] { return item->GetCallstackInfo(pos); });
-    TPmTempVariables saved;
-    auto* routine = dynamic_cast<TscProcVariable*>(item);
+    const String& pos = step->SourcePos();
+    context->PushCallstack(item, &pos);
+    auto* routine = itemKind & ikProc ? static_cast<TscProcVariable*>(item) : nullptr;
     const bool recursive = routine && routine->Executing();
-    TscDesignatorCalc::SaveLocalVariables(item, this, &saved);
+    TscLocalValues saved;
+    if (recursive) saved.Save(routine);
     TScopeExit cleanUp{[&] {
       if (ARCEnabled) {
         try {
@@ -166,7 +167,7 @@ Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
       }
       TscDesignatorCalc::CleanDispatchVariables(item);
       TscDesignatorCalc::CleanDispatchParams(item);
-      if (recursive) routine->Prog()->RestoreLocals(routine, &saved);
+      if (recursive) saved.Restore();
       context->PopCallstack();
     }};
     try {
@@ -174,10 +175,11 @@ Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
       TscDesignatorCalc::CopyValueAndVarRefence(item, val, ref, this);
       ref = item;
       TscDesignatorCalc::AssignValueToLastDesignatorNode(item, this, i, AValue, AAssign, val);
-      if (auto* cls = dynamic_cast<TscClassVariable*>(item); cls && cls->DoNewInstance()) {
-        newInstance = ObjectOfValue(val);
-        newInstanceStep = i;
-      }
+      if (itemKind & ikClass)
+        if (auto* cls = static_cast<TscClassVariable*>(item); cls->DoNewInstance()) {
+          newInstance = ObjectOfValue(val);
+          newInstanceStep = i;
+        }
       TscDesignatorCalc::CopyBackVarParams(item, step);
     } catch (Exception& e) {
       // An instance whose constructor failed belongs to nobody.
@@ -262,44 +264,73 @@ Variant TscSetExpression::GetValue() {
   return a;
 }
 
+// --- TscLocalValues ---
+
+void TscLocalValues::Save(TscProcVariable* AProc) {
+  TscScript* prog = AProc->Prog();
+  for (Integer i = 0; i < prog->Count(); ++i) {
+    TscCustomVariable* v = prog->Items(i);
+    if (!v || !v->IsKind(TscCustomVariable::ikVariable | TscCustomVariable::ikParam)) continue;
+    if (fCount < kInline) {
+      fItems[fCount] = v;
+      fValues[fCount] = v->GetValue();
+      ++fCount;
+    } else {
+      fMore.emplace_back(v, v->GetValue());
+    }
+  }
+}
+
+void TscLocalValues::Restore() {
+  for (size_t i = 0; i < fCount; ++i) fItems[i]->SetValue(fValues[i]);
+  for (auto& [item, value] : fMore) item->SetValue(value);
+}
+
 // --- The steps ---
 
 void TscDesignatorCalc::SaveLocalVariables(TscCustomVariable* AItem, TscDesignator* ADesignator,
                                            TPmTempVariables* AList) {
-  auto* routine = dynamic_cast<TscProcVariable*>(AItem);
+  auto* routine = AItem->IsKind(TscCustomVariable::ikProc) ? static_cast<TscProcVariable*>(AItem) : nullptr;
   if (routine && routine->Executing()) routine->Prog()->SaveLocals(routine, AList);
 }
 
-std::vector<Variant> TscDesignatorCalc::CalculateParams(TscCustomVariable* AItem, TscDesignatorItem* AStep) {
-  std::vector<Variant> values;
-  values.reserve(AItem->Count());
-  for (Integer k = 0; k < AItem->Count(); ++k) {
+void TscDesignatorCalc::CalculateParams(TscCustomVariable* AItem, TscDesignatorItem* AStep, Variant* AValues) {
+  const Integer count = AItem->Count();
+  for (Integer k = 0; k < count; ++k) {
     TscCustomExpression* arg = k < AStep->Count() ? AStep->GetItem(k) : nullptr;
-    if (!arg) {
-      values.push_back(Variant::Null());
-      continue;
-    }
-    values.push_back(AItem->IsMacro() ? Variant(arg->SourceText()) : arg->GetValue());  // macros get source text
+    if (!arg) continue;  // stays Null
+    AValues[k] = AItem->IsMacro() ? Variant(arg->SourceText()) : arg->GetValue();  // macros get source text
   }
-  return values;
 }
 
 void TscDesignatorCalc::CalculateItemParams(TscCustomVariable* AItem, TscDesignatorItem* AStep,
                                             TscDesignator* ADesignator) {
-  if (AItem->Count() == 0) return;
-  CopyCalculated(AItem, AStep, CalculateParams(AItem, AStep), ADesignator);
+  const Integer count = AItem->Count();
+  if (count == 0) return;
+  // Every argument is evaluated before any parameter is set (an argument may read one).
+  constexpr Integer kOnStack = 8;
+  if (count <= kOnStack) {
+    Variant values[kOnStack];
+    for (Integer k = 0; k < count; ++k) values[k] = Variant::Null();
+    CalculateParams(AItem, AStep, values);
+    CopyCalculated(AItem, AStep, values, count, ADesignator);
+    return;
+  }
+  std::vector<Variant> values(static_cast<size_t>(count), Variant::Null());
+  CalculateParams(AItem, AStep, values.data());
+  CopyCalculated(AItem, AStep, values.data(), count, ADesignator);
 }
 
-void TscDesignatorCalc::CopyCalculated(TscCustomVariable* AItem, TscDesignatorItem* AStep,
-                                       const std::vector<Variant>& AValues, TscDesignator* ADesignator) {
-  for (Integer k = 0; k < AItem->Count() && k < static_cast<Integer>(AValues.size()); ++k) {
+void TscDesignatorCalc::CopyCalculated(TscCustomVariable* AItem, TscDesignatorItem* AStep, const Variant* AValues,
+                                       Integer ACount, TscDesignator* ADesignator) {
+  for (Integer k = 0; k < AItem->Count() && k < ACount; ++k) {
     TscCustomExpression* arg = k < AStep->Count() ? AStep->GetItem(k) : nullptr;
     const Variant& v = AValues[k];
-    const bool holdsObject = TARCData::IsARC(v) || (!v.IsNull() && !v.IsEmpty() && v.VarType() != varUString &&
-                                                    v.VarType() != varString && v.AsInt64() != 0);
-    if (arg && arg->Typ() == svtClass && holdsObject && AItem->Typ() == svtClass &&
-        !dynamic_cast<TscMethodHelper*>(AItem) && !AItem->RefItem()) {
-      if (!IsOfType(v, arg, AItem, ADesignator->Program()))
+    if (arg && arg->Typ() == svtClass && AItem->Typ() == svtClass && !AItem->IsKind(TscCustomVariable::ikMethodHelper) &&
+        !AItem->RefItem()) {
+      const bool holdsObject = TARCData::IsARC(v) || (!v.IsNull() && !v.IsEmpty() && v.VarType() != varUString &&
+                                                      v.VarType() != varString && v.AsInt64() != 0);
+      if (holdsObject && !IsOfType(v, arg, AItem, ADesignator->Program()))
         throw Exception(Format(u"Invalid scripting classes type cast %s to %s.",
                                {arg->GetAliasName(ADesignator->Program()),
                                 AItem->TypeName().empty() ? AItem->Name() : AItem->TypeName()}));
@@ -310,10 +341,11 @@ void TscDesignatorCalc::CopyCalculated(TscCustomVariable* AItem, TscDesignatorIt
 
 void TscDesignatorCalc::CopyValueAndVarRefence(TscCustomVariable* AItem, const Variant& AVal, TscCustomVariable* ARef,
                                                TscDesignator* ADesignator) {
-  auto* helper = dynamic_cast<TscCustomHelper*>(AItem);
-  if (!helper) return;
+  const uint16_t itemKind = AItem->ItemKind();
+  if (!(itemKind & TscCustomVariable::ikHelper)) return;
+  auto* helper = static_cast<TscCustomHelper*>(AItem);
   helper->SetParentRef(ARef);
-  if (dynamic_cast<TscArrayHelper*>(helper)) {
+  if (itemKind & TscCustomVariable::ikArrayHelper) {
     if (ARef) *ARef->PValue() = AVal;
   } else {
     helper->SetParentValue(AVal);
@@ -330,7 +362,7 @@ void TscDesignatorCalc::AssignValueToLastDesignatorNode(TscCustomVariable* AItem
     return;
   }
   AItem->SetNeedResult(last ? ADesignator->NeedResult() : true);
-  auto* cls = dynamic_cast<TscClassVariable*>(AItem);
+  auto* cls = AItem->IsKind(TscCustomVariable::ikClass) ? static_cast<TscClassVariable*>(AItem) : nullptr;
   if (cls) cls->SetDoNewInstance(false);
   if (cls && !last && ADesignator->GetItem(AStep + 1)->Ref()->Typ() == svtConstructor) ADesignator->SetDoNewInstance(cls);
   AVal = AItem->GetValue();
@@ -338,8 +370,10 @@ void TscDesignatorCalc::AssignValueToLastDesignatorNode(TscCustomVariable* AItem
 
 void TscDesignatorCalc::CopyBackVarParams(TscCustomVariable* AItem, TscDesignatorItem* AStep) {
   for (Integer k = 0; k < AItem->Count() && k < AStep->Count(); ++k) {
-    auto* p = dynamic_cast<TscParamItem*>(AItem->GetItem(k));
-    if (p && p->IsVarParam() && AStep->GetItem(k)) AStep->GetItem(k)->SetValue(p->GetValue());
+    auto* item = static_cast<TscCustomVariable*>(AItem->GetItem(k));
+    if (!item || !item->IsKind(TscCustomVariable::ikParam)) continue;
+    auto* p = static_cast<TscParamItem*>(item);
+    if (p->IsVarParam() && AStep->GetItem(k)) AStep->GetItem(k)->SetValue(p->GetValue());
   }
 }
 
@@ -352,15 +386,16 @@ void TscDesignatorCalc::CleanValue(Variant& AValue) {
 }
 
 void TscDesignatorCalc::CleanDispatchVariables(TscCustomVariable* AItem) {
-  auto* helper = dynamic_cast<TscCustomHelper*>(AItem);
-  if (!helper || dynamic_cast<TscArrayHelper*>(helper)) return;
-  Variant v = helper->ParentValue();
+  const uint16_t itemKind = AItem->ItemKind();
+  if (!(itemKind & TscCustomVariable::ikHelper) || (itemKind & TscCustomVariable::ikArrayHelper)) return;
+  auto* helper = static_cast<TscCustomHelper*>(AItem);
+  const Variant& v = helper->ParentValue();
   if (v.VarType() == varDispatch || TARCData::IsARC(v)) helper->SetParentValue(Variant::Null());
 }
 
 void TscDesignatorCalc::CleanDispatchParams(TscCustomVariable* AItem) {
-  auto* routine = dynamic_cast<TscProcVariable*>(AItem);
-  if (!routine) return;
+  if (!AItem->IsKind(TscCustomVariable::ikProc)) return;
+  auto* routine = static_cast<TscProcVariable*>(AItem);
   for (Integer k = 0; k < routine->Count(); ++k) CleanValue(*static_cast<TscCustomVariable*>(routine->GetItem(k))->PValue());
   if (routine->IsFunc() && routine->RefItem()) CleanValue(*routine->RefItem()->PValue());
 }

@@ -138,15 +138,31 @@ class TscSetExpression : public TscCustomVariable {
   Variant GetValue() override;
 };
 
+// The values of a routine's variables and parameters, kept across a call of the routine
+// from inside itself and put back after it.
+class TscLocalValues {
+ public:
+  void Save(TscProcVariable* AProc);
+  void Restore();
+
+ private:
+  static constexpr size_t kInline = 4;  // most routines have a few locals: no heap for them
+  size_t fCount = 0;
+  TscCustomVariable* fItems[kInline] = {};
+  Variant fValues[kInline];
+  std::vector<std::pair<TscCustomVariable*, Variant>> fMore;
+};
+
 // The steps of a designator's evaluation.
 class TscDesignatorCalc {
  public:
   TscDesignatorCalc() = delete;
   static void SaveLocalVariables(TscCustomVariable* AItem, TscDesignator* ADesignator, TPmTempVariables* AList);
   static void CalculateItemParams(TscCustomVariable* AItem, TscDesignatorItem* AStep, TscDesignator* ADesignator);
-  static std::vector<Variant> CalculateParams(TscCustomVariable* AItem, TscDesignatorItem* AStep);
-  static void CopyCalculated(TscCustomVariable* AItem, TscDesignatorItem* AStep, const std::vector<Variant>& AValues,
-                             TscDesignator* ADesignator);
+  // Fills AValues (one per parameter, Null on entry) with the arguments' values.
+  static void CalculateParams(TscCustomVariable* AItem, TscDesignatorItem* AStep, Variant* AValues);
+  static void CopyCalculated(TscCustomVariable* AItem, TscDesignatorItem* AStep, const Variant* AValues,
+                             Integer ACount, TscDesignator* ADesignator);
   static void CopyValueAndVarRefence(TscCustomVariable* AItem, const Variant& AVal, TscCustomVariable* ARef,
                                      TscDesignator* ADesignator);
   static void AssignValueToLastDesignatorNode(TscCustomVariable* AItem, TscDesignator* ADesignator, Integer AStep,

@@ -167,6 +167,22 @@ Variant TscOperatorNode::GetValue() {
   }
   const Variant l = FLeft->GetValue();
   const Variant r = FRight->GetValue();
+  // Two plain integers (not two members of one enumeration, which combine as sets).
+  if (ScBothInt(l, r) && (FLeft->Typ() != svtEnum || FRight->Typ() != svtEnum)) {
+    Variant result;
+    switch (FOp) {
+      case Op::opPlus: if (ScIntArith(l, r, opAdd, result)) return result; break;
+      case Op::opMinus: if (ScIntArith(l, r, opSubtract, result)) return result; break;
+      case Op::opMul: if (ScIntArith(l, r, opMultiply, result)) return result; break;
+      case Op::opGreat: return ScBoolResult(ScIntOf(l) > ScIntOf(r));
+      case Op::opLess: return ScBoolResult(ScIntOf(l) < ScIntOf(r));
+      case Op::opLessEq: return ScBoolResult(ScIntOf(l) <= ScIntOf(r));
+      case Op::opGreatEq: return ScBoolResult(ScIntOf(l) >= ScIntOf(r));
+      case Op::opEq: return ScBoolResult(ScIntOf(l) == ScIntOf(r));
+      case Op::opNonEq: return ScBoolResult(ScIntOf(l) != ScIntOf(r));
+      default: break;
+    }
+  }
   switch (FOp) {
     case Op::opGreat: return VarCompareOp(l, r, opCmpGT);
     case Op::opLess: return VarCompareOp(l, r, opCmpLT);

@@ -110,6 +110,20 @@ TscCustomVariable::~TscCustomVariable() {
 
 Variant TscCustomVariable::GetValuePointer() { return ValueHandleOf(this); }
 
+uint16_t TscCustomVariable::ComputeItemKind() const {
+  uint16_t k = ikKnown;
+  if (dynamic_cast<const TscVariable*>(this)) k |= ikVariable;
+  if (dynamic_cast<const TscParamItem*>(this)) k |= ikParam;
+  if (dynamic_cast<const TscProcVariable*>(this)) k |= ikProc;
+  if (dynamic_cast<const TscCustomHelper*>(this)) k |= ikHelper;
+  if (dynamic_cast<const TscArrayHelper*>(this)) k |= ikArrayHelper;
+  if (dynamic_cast<const TscClassVariable*>(this)) k |= ikClass;
+  if (dynamic_cast<const TscMethodHelper*>(this)) k |= ikMethodHelper;
+  if (dynamic_cast<const TscDesignator*>(this)) k |= ikDesignator;
+  fItemKind.store(k, std::memory_order_relaxed);
+  return k;
+}
+
 void TscCustomVariable::SetValue(const Variant& Value) {
   if (!FIsReadOnly) FValue = Value;
 }
@@ -276,9 +290,9 @@ Variant TscProcVariable::GetValue() {
       FProgram->SetTerminated(false);
       FProgram->SetIsRunning(false);
     }};
-    FProgram->CallStackAdd(FName + u" " + FSourceUnit, FSourcePos);
+    if (FProgram->CallStackFollowed()) FProgram->CallStackAdd(FName + u" " + FSourceUnit, FSourcePos);
     TScriptingContext* context = GetScriptingContext();
-    context->PushFrame(FSourceUnit, FSourcePos, FName);  // past the limit it raises and pushes nothing
+    context->PushFrameOf(FSourceUnit, FName);  // past the limit it raises and pushes nothing
     TScopeExit pop{[&] { context->PopFrame(); }};
     FProgram->Statement()->Execute();
   }

@@ -3,6 +3,8 @@
 // expression nodes) is an item, and every item is a list of its parameter items.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "scripting/uScAttributes.h"
@@ -92,6 +94,18 @@ class TscCustomVariable : public TscItemList {
   void SetDescription(const String& v) { fDescription = v; }
   TscGetVariableValueEvent OnGetVarValue;
 
+  // What kind of item this is, worked out once: the run-time paths ask it on every call,
+  // where a cast through the class tree would cost more than the work itself.
+  enum : uint16_t {
+    ikKnown = 1, ikVariable = 2, ikParam = 4, ikProc = 8, ikHelper = 16, ikArrayHelper = 32, ikClass = 64,
+    ikMethodHelper = 128, ikDesignator = 256
+  };
+  uint16_t ItemKind() const {
+    const uint16_t k = fItemKind.load(std::memory_order_relaxed);
+    return k ? k : ComputeItemKind();
+  }
+  bool IsKind(uint16_t AKind) const { return (ItemKind() & AKind) != 0; }
+
  protected:
   TObject* FAddedBy = nullptr;
   bool FIsMacro = false;
@@ -111,7 +125,9 @@ class TscCustomVariable : public TscItemList {
 
  private:
   friend Int64 ValueHandleOf(TscCustomVariable* AItem);
+  uint16_t ComputeItemKind() const;
   Int64 fHandle = 0;  // the value handle given out, 0 when none
+  mutable std::atomic<uint16_t> fItemKind{0};
 };
 
 // The handle of an item's value, made on first use and dropped with the item.
@@ -137,6 +153,8 @@ class TscStringVariable : public TscVariable {
   void SetValue(const Variant& Value) override;
   Variant GetValuePointer() override;  // 0 for the empty text
   const String& Str() const { return FStr; }
+  // s += text in place (what reading, joining and writing back would give, without the copies).
+  void Append(const String& AText) { FStr += AText; }
 
  private:
   String FStr;
@@ -242,6 +260,74 @@ class TscArrayHelper : public TscCustomHelper {
 TObject* ObjectOfValue(const Variant& AValue);
 // A one-element variant array, bounds 0 to 0.
 Variant NewResultArray();
+
+// The operators' integer case inline, for two 32-bit operands (the counters and sums of most
+// scripts): the same result and kind as the generic operator, whose dispatch costs more than
+// the arithmetic (a result past 32 bits becomes Int64, as there).
+inline Variant ScIntResult(int64_t AValue) {
+  Variant r;
+  if (AValue >= INT32_MIN && AValue <= INT32_MAX) {
+    r.Data().VType = varInteger;
+    r.Data().VInteger = static_cast<int32_t>(AValue);
+  } else {
+    r.Data().VType = varInt64;
+    r.Data().VInt64 = AValue;
+  }
+  return r;
+}
+inline Variant ScBoolResult(bool AValue) {
+  Variant r;
+  r.Data().VType = varBoolean;
+  r.Data().VBoolean = AValue ? 0xFFFF : 0;
+  return r;
+}
+// Both operands signed 32- or 64-bit integers.
+inline bool ScBothInt(const Variant& ALeft, const Variant& ARight) {
+  const TVarType l = ALeft.VarType(), r = ARight.VarType();
+  return (l == varInteger || l == varInt64) && (r == varInteger || r == varInt64);
+}
+inline int64_t ScIntOf(const Variant& AValue) {
+  return AValue.VarType() == varInteger ? AValue.Data().VInteger : AValue.Data().VInt64;
+}
+// +, - or * of two such integers; false when the generic operator must decide (another
+// operator, or a 64-bit overflow, which it reports). AWide: the result is Int64 (an operand
+// was, or the result does not fit 32 bits).
+inline bool ScIntCompute(const Variant& ALeft, const Variant& ARight, TVarOp AOp, int64_t& AResult, bool& AWide) {
+  const int64_t x = ScIntOf(ALeft), y = ScIntOf(ARight);
+  switch (AOp) {
+    case opAdd: if (__builtin_add_overflow(x, y, &AResult)) return false; break;
+    case opSubtract: if (__builtin_sub_overflow(x, y, &AResult)) return false; break;
+    case opMultiply: if (__builtin_mul_overflow(x, y, &AResult)) return false; break;
+    default: return false;
+  }
+  AWide = ALeft.VarType() != varInteger || ARight.VarType() != varInteger || AResult < INT32_MIN ||
+          AResult > INT32_MAX;
+  return true;
+}
+// Stores an integer in place (the variant held a plain value or nothing).
+inline void ScSetInt(Variant& ATarget, int64_t AValue, bool AWide) {
+  const TVarType t = ATarget.VarType();
+  if (t != varInteger && t != varInt64) ATarget.Clear();
+  TVarData& d = ATarget.Data();
+  if (AWide) {
+    d.VType = varInt64;
+    d.VInt64 = AValue;
+  } else {
+    d.VType = varInteger;
+    d.VInteger = static_cast<int32_t>(AValue);
+  }
+}
+inline bool ScIntArith(const Variant& ALeft, const Variant& ARight, TVarOp AOp, Variant& AResult) {
+  int64_t r;
+  bool wide;
+  if (!ScIntCompute(ALeft, ARight, AOp, r, wide)) return false;
+  ScSetInt(AResult, r, wide);
+  return true;
+}
+// A Boolean's truth without the generic conversion.
+inline bool ScTruth(const Variant& AValue) {
+  return AValue.VarType() == varBoolean ? AValue.Data().VBoolean != 0 : AValue.AsBoolean();
+}
 
 // Runs its function when the scope ends, also on an exception (the classic try/finally).
 template <class F>

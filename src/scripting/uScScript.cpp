@@ -62,8 +62,9 @@ void TscScript::Add(const String& Name, TObject* Item) {
   String key = AnsiUpperCase(Name);
   auto it = std::lower_bound(fItems.begin(), fItems.end(), key,
                              [](const TEntry& e, const String& k) { return e.Key < k; });
-  fItems.insert(it, TEntry{std::move(key), Item});  // before its equals: a lookup finds the latest
-  if (auto* v = dynamic_cast<TscCustomVariable*>(Item)) v->SetAddedBy(FAddedBy);
+  auto* v = dynamic_cast<TscCustomVariable*>(Item);
+  fItems.insert(it, TEntry{std::move(key), Item, v});  // before its equals: a lookup finds the latest
+  if (v) v->SetAddedBy(FAddedBy);
 }
 
 void TscScript::RemoveFromAliases(TObject* Item) {
@@ -125,12 +126,12 @@ void TscScript::ClearRTTI() {
 
 TscCustomVariable* TscScript::Items(Integer index) const {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
-  return dynamic_cast<TscCustomVariable*>(fItems[index].Object);
+  return fItems[index].Var;
 }
 
 TscCustomVariable* TscScript::FindLocal(const String& Name) const {
   const Integer i = FindIndex(Name);
-  return i < 0 ? nullptr : dynamic_cast<TscCustomVariable*>(fItems[i].Object);
+  return i < 0 ? nullptr : fItems[i].Var;
 }
 
 TscCustomVariable* TscScript::Find(const String& Name) const {
@@ -309,12 +310,15 @@ Variant TscScript::Modify(const String& Expression, const String& Value) {
 void TscScript::ClearLocalARCVariables() {
   TPmCustomLog* log = ARCScriptingLog();
   for (Integer i = 0; i < Count(); ++i) {
-    auto* v = dynamic_cast<TscCustomVariable*>(fItems[i].Object);
-    auto* param = dynamic_cast<TscParamItem*>(v);
-    if (!dynamic_cast<TscVariable*>(v) && !param) continue;
+    TscCustomVariable* v = fItems[i].Var;
+    if (!v) continue;
+    const uint16_t itemKind = v->ItemKind();
+    if (!(itemKind & (TscCustomVariable::ikVariable | TscCustomVariable::ikParam))) continue;
+    auto* param = itemKind & TscCustomVariable::ikParam ? static_cast<TscParamItem*>(v) : nullptr;
     if (param && param->IsVarParam()) continue;
-    const String kind = param ? u"  par" : u"  var";
     Variant* value = v->PValue();  // the stored value itself: a copy would count once more
+    if (!TARCData::IsARC(*value) && v->Typ() != svtArray) continue;
+    const String kind = param ? u"  par" : u"  var";
     if (TARCData::IsARC(*value)) {
       if (log)
         CFxLog::Log(log, llDebug, [&] {
@@ -361,11 +365,11 @@ void TscScript::Terminate() {
 
 Variant TscScript::CallRoutine(TscProcVariable* Func, const Variant* Params, Variant* WriteBack) {
   if (!Func) return Variant::Null();
-  TPmTempVariables saved;
+  TscLocalValues saved;
   const bool recursive = Func->Executing();
-  if (recursive) SaveLocals(Func, &saved);
+  if (recursive) saved.Save(Func);
   TScopeExit restore{[&] {
-    if (recursive) RestoreLocals(Func, &saved);
+    if (recursive) saved.Restore();
   }};
   if (Params && Params->IsArray())
     for (Integer i = 0; i <= Params->ArrayHighBound(1); ++i) Func->GetParam(i)->SetValue(Params->GetElement({i}));
@@ -400,9 +404,8 @@ Variant TscScript::CallFunction2(TscProcVariable* Func, const Variant& Params) {
 void TscScript::SaveLocals(TscProcVariable* AProc, TPmTempVariables* AList) {
   TscScript* prog = AProc->Prog();
   for (Integer i = 0; i < prog->Count(); ++i) {
-    TObject* o = prog->fItems[i].Object;
-    if (!dynamic_cast<TscVariable*>(o) && !dynamic_cast<TscParamItem*>(o)) continue;
-    auto* v = static_cast<TscCustomVariable*>(o);
+    TscCustomVariable* v = prog->fItems[i].Var;
+    if (!v || !v->IsKind(TscCustomVariable::ikVariable | TscCustomVariable::ikParam)) continue;
     AList->Add(New<TPmVariableDescriptor>(v->Name(), v->GetValue()));
   }
 }
@@ -410,9 +413,8 @@ void TscScript::SaveLocals(TscProcVariable* AProc, TPmTempVariables* AList) {
 void TscScript::RestoreLocals(TscProcVariable* AProc, TPmTempVariables* AList) {
   TscScript* prog = AProc->Prog();
   for (Integer i = 0; i < prog->Count(); ++i) {
-    TObject* o = prog->fItems[i].Object;
-    if (!dynamic_cast<TscVariable*>(o) && !dynamic_cast<TscParamItem*>(o)) continue;
-    auto* v = static_cast<TscCustomVariable*>(o);
+    TscCustomVariable* v = prog->fItems[i].Var;
+    if (!v || !v->IsKind(TscCustomVariable::ikVariable | TscCustomVariable::ikParam)) continue;
     const Integer at = AList->IndexOfVarName(v->Name());
     if (at >= 0) v->SetValue(AList->Items(at)->Value);
   }

@@ -137,6 +137,13 @@ class TscScript : public TComponent {
   // Settles the items registered with a type registered later; ETypeRegistrationError lists the rest.
   void CheckUnRegisteredTypes();
   void SetCreateExceptionBeforeNextStatementExecute(const String& AMessage);
+  bool ExceptionPending() const { return fCreateExceptionBeforeNextStatementExecute; }
+  // Whether a script up the chain follows the lines run or the call stack.
+  bool LinesFollowed() const {
+    for (const TscScript* s = this; s; s = s->FParent)
+      if (s->OnRunLine || s->OnCallStackChange) return true;
+    return false;
+  }
   void RaisePendingException();
   void AddCodeLine(const String& UnitName, const String& APos);
   bool IsExecutableLine(Integer LineN, const String& UnitName) const;
@@ -152,6 +159,8 @@ class TscScript : public TComponent {
   void DoRunLine(const String& UnitName, const String& SourcePos);
   void DoError(const String& UnitName, const String& SourcePos, const String& ErrorMessage);
   void CallStackAdd(const String& Text, const String& Pos);
+  // Whether a script up the chain follows the call stack (else adding to it does nothing).
+  bool CallStackFollowed() { return CallStackOwner() != nullptr; }
   void CallStackDelete();
   void CallStackSetPos(const String& Pos);
   String GetCallStackText() const;
@@ -209,6 +218,7 @@ class TscScript : public TComponent {
   struct TEntry {
     String Key;  // upper case
     TObject* Object;
+    TscCustomVariable* Var;  // Object as an item, nullptr for another object
   };
   Integer FindIndex(const String& Name) const;
   Integer IndexOfObject(TObject* Item) const;

@@ -1,5 +1,6 @@
 #include "scripting/uScStatements.h"
 
+#include "scripting/uScExpressions.h"
 #include "scripting/uScScript.h"
 
 PM_CLASS_IMPL(TscStatement)
@@ -26,7 +27,12 @@ PM_CLASS_IMPL(TscWithStmt)
 
 namespace {
 thread_local bool tErrorReported = false;
+
+bool IsTextValue(const Variant& v) {
+  const TVarType t = v.VarType();
+  return t == varUString || t == varString || t == varOleStr;
 }
+}  // namespace
 
 bool ErrorReported() { return tErrorReported; }
 void SetErrorReported(bool value) { tErrorReported = value; }
@@ -36,14 +42,17 @@ void SetErrorReported(bool value) { tErrorReported = value; }
 TscStatement::TscStatement(TscScript* AProgram, const String& UnitName, const String& SourcePos)
     : FProgram(AProgram), FSourcePos(SourcePos), FUnitName(UnitName) {}
 
-void TscStatement::Execute() {
+// The block's statements; inlined into the loops, which run it on every pass.
+[[gnu::always_inline]] inline void TscStatement::RunBlock() {
   tErrorReported = false;
-  for (Integer i = 0; i < Count(); ++i) {
+  for (size_t i = 0; i < FItems.size(); ++i) {
     if (FProgram->Terminated()) return;
-    GetItem(i)->Execute();
+    static_cast<TscStatement*>(FItems[i])->Execute();
     if (FProgram->BreakCalled() || FProgram->ContinueCalled() || FProgram->ExitCalled()) return;
   }
 }
+
+void TscStatement::Execute() { RunBlock(); }
 
 void TscStatement::ReportError(const String& AMessage) {
   if (tErrorReported) return;
@@ -51,9 +60,18 @@ void TscStatement::ReportError(const String& AMessage) {
   FProgram->DoError(FUnitName, FSourcePos, AMessage);
 }
 
-void TscStatement::PrepareExecute() {
-  FProgram->CallStackSetPos(FSourcePos);
-  FProgram->DoRunLine(FUnitName, FSourcePos);
+namespace {
+[[gnu::noinline]] void PrepareFollowed(TscStatement* AStatement, TscScript* AProgram) {
+  AProgram->CallStackSetPos(AStatement->SourcePos());
+  AProgram->DoRunLine(AStatement->UnitName(), AStatement->SourcePos());
+}
+}  // namespace
+
+inline void TscStatement::PrepareExecute() {
+  if (FProgram->LinesFollowed()) [[unlikely]]
+    PrepareFollowed(this, FProgram);
+  if (!FProgram->ExceptionPending()) [[likely]]
+    return;
   try {
     FProgram->RaisePendingException();
   } catch (const Exception& e) {
@@ -84,15 +102,53 @@ void TscAssignmentStmt::Optimize() {
   if (auto* plain = dynamic_cast<TscVariableDesignator*>(FDesignator)) FVar = plain->RefItem();
   FExpr = FExpression;
   if (TscCustomVariable* operand = FExpression ? FExpression->SingleOperand() : nullptr) FExpr = operand;
+  FPlainTarget = FVar && FVar->ClassType() == TscVariable::StaticClass();
+  FExprRead = !FExpr ? 0 : FExpr->ClassType() == TscParamItem::StaticClass() ? 1
+                         : FExpr->ClassType() == TscVariable::StaticClass()  ? 2
+                         : FExpr->ClassType() == TscOperandNode::StaticClass() ? 3
+                                                                             : 0;
+  FTextTarget = FVar && FVar->ClassType() == TscStringVariable::StaticClass();
+}
+
+const Variant* TscAssignmentStmt::DirectSource() const {
+  // A parameter or a constant reads its value as stored; a declared variable does unless a
+  // hook is set.
+  if (FExprRead == 1 || FExprRead == 3 || (FExprRead == 2 && !FExpr->OnGetVarValue)) return FExpr->PValue();
+  return nullptr;
+}
+
+Variant* TscAssignmentStmt::IntegerSlot() const {
+  // A Variant or Integer variable stores a 32- or 64-bit integer unconverted.
+  if (!FPlainTarget || FVar->IsReadOnly() || FVar->OnGetVarValue) return nullptr;
+  return FVar->Typ() == svtVariant || FVar->Typ() == svtInt ? FVar->PValue() : nullptr;
 }
 
 void TscAssignmentStmt::Execute() {
   PrepareExecute();
   if (FProgram->Terminated()) return;
   Wrapped([this] {
-    if (ReadsLeft()) {
-      const Variant left = FVar->GetValue();
-      FVar->SetValue(Combine(left, FExpr->GetValue()));
+    if (FCombineOp != opCompare) {
+      if (FTextTarget && FCombineOp == opAdd && !FVar->OnGetVarValue)
+        if (const Variant* right = DirectSource(); right && IsTextValue(*right)) {
+          static_cast<TscStringVariable*>(FVar)->Append(right->AsString());
+          return;
+        }
+      Variant* slot = IntegerSlot();
+      if (const Variant* right = slot ? DirectSource() : nullptr; right && ScBothInt(*slot, *right)) {
+        int64_t r;
+        bool wide;
+        if (ScIntCompute(*slot, *right, FCombineOp, r, wide)) {
+          ScSetInt(*slot, r, wide);
+          return;
+        }
+      }
+      const Variant left = slot ? *slot : FVar->GetValue();
+      Variant result = Combine(left, FExpr->GetValue());
+      const TVarType t = result.VarType();
+      if (slot && (t == varInteger || t == varInt64))
+        *slot = std::move(result);
+      else
+        FVar->SetValue(result);
     } else {
       FVar->SetValue(FExpr->GetValue());
     }
@@ -205,7 +261,7 @@ void TscForStmt::Execute() {
     // The count is fixed before the first pass: the body cannot shorten or lengthen it.
     const Int64 passes = FDown ? Int64(first) - last + 1 : Int64(last) - first + 1;
     for (Int64 n = 0; n < passes; ++n) {
-      *FVariable->PValue() = static_cast<Integer>(FDown ? first - n : first + n);
+      ScSetInt(*FVariable->PValue(), static_cast<Integer>(FDown ? first - n : first + n), false);
       RunBlock();
       if (FProgram->BreakCalled() || FProgram->ExitCalled()) break;
       FProgram->SetContinueCalled(false);

@@ -29,7 +29,7 @@ class TscStatement : public TscItemList {
   // Runs work; a platform exception is reported and raised again.
   template <class F>
   void Wrapped(F&& work);
-  void RunBlock() { TscStatement::Execute(); }
+  void RunBlock();
 
   TscScript* FProgram;
   String FSourcePos;
@@ -51,26 +51,48 @@ class TscAssignmentStmt : public TscStatement {
  protected:
   virtual Variant Combine(const Variant& Left, const Variant& Right) { return Right; }
   virtual bool ReadsLeft() const { return false; }
+  virtual TVarOp CombineOp() const { return opCompare; }  // none
   TscDesignator* FDesignator = nullptr;
   TscCustomExpression* FExpression = nullptr;
   TscCustomVariable* FVar = nullptr;
   TscCustomVariable* FExpr = nullptr;
+  TVarOp FCombineOp = opCompare;  // the operator of a compound assignment, opCompare for none
+  bool FPlainTarget = false;  // FVar is a declared variable of its own class (no conversion hooks)
+  uint8_t FExprRead = 0;       // how FExpr's value may be read in place (see DirectSource)
+  bool FTextTarget = false;    // FVar is a string variable of its own class
+
+ private:
+  // The target's stored value when an integer may be stored there as it is.
+  Variant* IntegerSlot() const;
+  // FExpr's stored value when reading it yields that value unchanged, else nullptr.
+  const Variant* DirectSource() const;
 };
 
-#define PM_COMPOUND_ASSIGNMENT(Cls, expr)                                                      \
+// +, - or * of a compound assignment: integers inline, the rest by the generic operator.
+inline Variant ScCombine(const Variant& ALeft, const Variant& ARight, TVarOp AOp) {
+  Variant r;
+  if (ScBothInt(ALeft, ARight) && ScIntArith(ALeft, ARight, AOp, r)) return r;
+  return VarBinaryOp(ALeft, ARight, AOp);
+}
+
+#define PM_COMPOUND_ASSIGNMENT(Cls, expr, op)                                                  \
   class Cls : public TscAssignmentStmt {                                                       \
     PM_CLASS(Cls, TscAssignmentStmt)                                                           \
    public:                                                                                     \
-    using TscAssignmentStmt::TscAssignmentStmt;                                                \
+    Cls(TscScript* AProgram, const String& UnitName, const String& SourcePos)                  \
+        : TscAssignmentStmt(AProgram, UnitName, SourcePos) {                                   \
+      FCombineOp = op;                                                                         \
+    }                                                                                          \
                                                                                                \
    protected:                                                                                  \
     Variant Combine(const Variant& Left, const Variant& Right) override { return expr; }       \
     bool ReadsLeft() const override { return true; }                                           \
+    TVarOp CombineOp() const override { return op; }                                           \
   };
-PM_COMPOUND_ASSIGNMENT(TscAssignPlusStmt, Left + Right)
-PM_COMPOUND_ASSIGNMENT(TscAssignMinusStmt, Left - Right)
-PM_COMPOUND_ASSIGNMENT(TscAssignMulStmt, Left* Right)
-PM_COMPOUND_ASSIGNMENT(TscAssignDivStmt, VarBinaryOp(Left, Right, opDivide))
+PM_COMPOUND_ASSIGNMENT(TscAssignPlusStmt, ScCombine(Left, Right, opAdd), opAdd)
+PM_COMPOUND_ASSIGNMENT(TscAssignMinusStmt, ScCombine(Left, Right, opSubtract), opSubtract)
+PM_COMPOUND_ASSIGNMENT(TscAssignMulStmt, ScCombine(Left, Right, opMultiply), opMultiply)
+PM_COMPOUND_ASSIGNMENT(TscAssignDivStmt, VarBinaryOp(Left, Right, opDivide), opDivide)
 #undef PM_COMPOUND_ASSIGNMENT
 
 class TscCallStmt : public TscStatement {
@@ -99,7 +121,7 @@ class TscConditionStmt : public TscStatement {
   void SetCondition(TscCustomExpression* v) { FCondition = v; }
 
  protected:
-  bool Holds() { return FCondition->GetValue().AsBoolean(); }
+  bool Holds() { return ScTruth(FCondition->GetValue()); }
   TscCustomExpression* FCondition = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "appservices/iPellamClientACe.h"
 #include "runtime/iZOZSystem.h"
 #include "runtime/uThreadFinalizers.h"
+#include "scripting/uScItems.h"
 #include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(EScriptingStackOverflow)
@@ -14,7 +15,6 @@ PM_CLASS_IMPL(TScriptingContext)
 namespace {
 
 constexpr Integer InitialLength = 100;
-constexpr Integer GrowBy = 9;
 constexpr Integer DefaultStackCount = 1000;
 
 thread_local TScriptingContext* tContext = nullptr;
@@ -42,7 +42,22 @@ void TScriptingContext::PushFrame(const String& ASource, const String& APos, con
   if (top > fScriptingStackCount)
     throw EScriptingStackOverflow(u"Scripting callstack overflow(max " + IntToStr(fScriptingStackCount) + u")");
   if (top >= FrameStackLength()) fFrameStack.resize(fFrameStack.size() + GrowBy);
-  fFrameStack[static_cast<size_t>(top)] = {ASource, APos, AFunc};
+  TFrame& f = fFrameStack[static_cast<size_t>(top)];  // assigned in place: the slot keeps its buffers
+  f.Source = ASource;
+  f.Pos = APos;
+  f.Func = AFunc;
+  f.SourceRef = f.FuncRef = nullptr;
+  fFrameStackTop = top;
+}
+
+void TScriptingContext::PushFrameOf(const String& ASource, const String& AFunc) {
+  Integer top = fFrameStackTop + 1;
+  if (top > fScriptingStackCount)
+    throw EScriptingStackOverflow(u"Scripting callstack overflow(max " + IntToStr(fScriptingStackCount) + u")");
+  if (top >= FrameStackLength()) fFrameStack.resize(fFrameStack.size() + GrowBy);
+  TFrame& f = fFrameStack[static_cast<size_t>(top)];
+  f.SourceRef = &ASource;
+  f.FuncRef = &AFunc;
   fFrameStackTop = top;
 }
 
@@ -57,16 +72,10 @@ void TScriptingContext::PushCallstack(const TCallstackInfo& AInfo) {
   fCallstackTop = top;
 }
 
-void TScriptingContext::PopCallstack() {
-  if (fCallstackTop < 0) return;
-  fCallstack[static_cast<size_t>(fCallstackTop)] = {};
-  --fCallstackTop;
-}
-
 String TScriptingContext::FrameText(Integer Index) const {
   if (Index < 0 || Index >= FrameStackLength()) return String();
   const TFrame& f = fFrameStack[static_cast<size_t>(Index)];
-  return f.Func + u" (" + f.Source + u"): ";
+  return (f.FuncRef ? *f.FuncRef : f.Func) + u" (" + (f.SourceRef ? *f.SourceRef : f.Source) + u"): ";
 }
 
 String TScriptingContext::Callstack() const {
@@ -75,7 +84,8 @@ String TScriptingContext::Callstack() const {
     const TCallstack& entry = fCallstack[static_cast<size_t>(i)];
     String line;
     try {
-      line = u"\r\n" + FrameText(entry.FrameIndex) + u" " + (entry.CallstackInfo ? entry.CallstackInfo() : String());
+      line = u"\r\n" + FrameText(entry.FrameIndex) + u" " + (entry.Item ? entry.Item->GetCallstackInfo(*entry.Pos)
+                           : entry.CallstackInfo ? entry.CallstackInfo() : String());
     } catch (...) {
       std::unique_ptr<Exception> e(AcquireCurrentException());
       line = u"\r\nException: " + e->Message();

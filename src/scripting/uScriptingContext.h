@@ -10,6 +10,8 @@
 #include "sys/system/Exceptions.h"
 #include "sys/system/Object.h"
 
+class TscCustomVariable;
+
 class EScriptingStackOverflow : public Exception {
   PM_EXCEPTION(EScriptingStackOverflow, Exception)
 };
@@ -21,12 +23,18 @@ class TScriptingContext : public TObject {
     String Source;
     String Pos;
     String Func;
+    // Set by PushFrameOf: the caller's texts, which outlive the frame (no copies per call).
+    const String* SourceRef = nullptr;
+    const String* FuncRef = nullptr;
   };
   // Describes one evaluation step on demand.
   using TCallstackInfo = std::function<String()>;
   struct TCallstack {
     TCallstackInfo CallstackInfo;
     Integer FrameIndex = -1;
+    // An item's step: described by the item at the position (both outlive the entry).
+    const TscCustomVariable* Item = nullptr;
+    const String* Pos = nullptr;
   };
 
   explicit TScriptingContext(Integer AScriptingStackCount);
@@ -34,9 +42,29 @@ class TScriptingContext : public TObject {
   // Raises EScriptingStackOverflow past the limit, leaving the stack as it was: the
   // stack holds frames 0 to the limit.
   void PushFrame(const String& ASource, const String& APos, const String& AFunc);
+  // The same, keeping references to texts that outlive the frame (a routine's own name and unit).
+  void PushFrameOf(const String& ASource, const String& AFunc);
   void PopFrame();
   void PushCallstack(const TCallstackInfo& AInfo);
-  void PopCallstack();
+  // The step of an item at a source position, described by the item's GetCallstackInfo.
+  void PushCallstack(const TscCustomVariable* AItem, const String* APos) {
+    const Integer top = fCallstackTop + 1;
+    if (top >= CallstackLength()) [[unlikely]]
+      fCallstack.resize(fCallstack.size() + GrowBy);
+    TCallstack& entry = fCallstack[static_cast<size_t>(top)];
+    entry.FrameIndex = fFrameStackTop;
+    entry.Item = AItem;
+    entry.Pos = APos;
+    fCallstackTop = top;
+  }
+  void PopCallstack() {
+    if (fCallstackTop < 0) return;
+    TCallstack& entry = fCallstack[static_cast<size_t>(fCallstackTop)];
+    if (entry.CallstackInfo) entry.CallstackInfo = nullptr;
+    entry.Item = nullptr;
+    entry.Pos = nullptr;
+    --fCallstackTop;
+  }
   // Innermost step first, every line starting with CR LF; '' for no steps.
   String Callstack() const;
   // "Func (Source): " of a frame; '' for an index below 0.
@@ -52,6 +80,7 @@ class TScriptingContext : public TObject {
   Integer CallstackLength() const { return static_cast<Integer>(fCallstack.size()); }
 
  private:
+  static constexpr Integer GrowBy = 9;
   Integer fScriptingStackCount;
   Integer fCallstackTop = -1;
   std::vector<TCallstack> fCallstack;
