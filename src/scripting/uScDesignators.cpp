@@ -311,7 +311,7 @@ void TscDesignatorCalc::CalculateItemParams(TscCustomVariable* AItem, TscDesigna
   constexpr Integer kOnStack = 8;
   if (count <= kOnStack) {
     Variant values[kOnStack];
-    for (Integer k = 0; k < count; ++k) values[k] = Variant::Null();
+    for (Integer k = 0; k < count; ++k) values[k].Data().VType = varNull;  // in place: no temporary to copy
     CalculateParams(AItem, AStep, values);
     CopyCalculated(AItem, AStep, values, count, ADesignator);
     return;
@@ -378,6 +378,7 @@ void TscDesignatorCalc::CopyBackVarParams(TscCustomVariable* AItem, TscDesignato
 }
 
 void TscDesignatorCalc::CleanValue(Variant& AValue) {
+  if (ScIsPlainScalar(AValue.VarType())) return;
   try {
     if (AValue.VarType() == varDispatch) AValue = Variant::Null();
     else if (TARCData::IsARC(AValue)) AValue.Clear();

@@ -183,6 +183,12 @@ Variant TscVariable::GetValue() {
 
 void TscVariable::SetValue(const Variant& Value) {
   if (FIsReadOnly) return;
+  const TVarType t = Value.VarType();
+  // The common cases store the value as it is, without a temporary.
+  if ((FTyp == svtVariant && ScIsPlainScalar(t)) || (FTyp == svtInt && (t == varInteger || t == varInt64))) {
+    FValue = Value;
+    return;
+  }
   Variant converted;  // the old value stays when the conversion fails
   switch (FTyp) {
     case svtInt:

@@ -324,6 +324,15 @@ inline bool ScIntArith(const Variant& ALeft, const Variant& ARight, TVarOp AOp, 
   ScSetInt(AResult, r, wide);
   return true;
 }
+// A number, date, Boolean, Null or nothing: a value without a counted payload.
+inline bool ScIsPlainScalar(TVarType AType) {
+  switch (AType) {
+    case varEmpty: case varNull: case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency:
+    case varDate: case varBoolean: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+    case varUInt64: return true;
+    default: return false;
+  }
+}
 // A Boolean's truth without the generic conversion.
 inline bool ScTruth(const Variant& AValue) {
   return AValue.VarType() == varBoolean ? AValue.Data().VBoolean != 0 : AValue.AsBoolean();

@@ -317,7 +317,7 @@ void TscScript::ClearLocalARCVariables() {
     auto* param = itemKind & TscCustomVariable::ikParam ? static_cast<TscParamItem*>(v) : nullptr;
     if (param && param->IsVarParam()) continue;
     Variant* value = v->PValue();  // the stored value itself: a copy would count once more
-    if (!TARCData::IsARC(*value) && v->Typ() != svtArray) continue;
+    if (v->Typ() != svtArray && (ScIsPlainScalar(value->VarType()) || !TARCData::IsARC(*value))) continue;
     const String kind = param ? u"  par" : u"  var";
     if (TARCData::IsARC(*value)) {
       if (log)

@@ -284,6 +284,50 @@ TEST_F(ScBuild, StatementsRunFromSource) {
   }
 }
 
+// Integers, comparisons and text appends take short paths at run time; their results and
+// kinds must stay those of the general operators.
+TEST_F(ScBuild, ArithmeticKeepsTheGeneralOperatorsResults) {
+  struct TCase {
+    const char16_t* source;
+    const char16_t* printed;
+  };
+  const TCase cases[] = {
+      // Past 32 bits a sum becomes Int64, in a Variant and in an Integer variable alike.
+      {u"var v: Variant; begin v := 2147483647; v += 1; Print(v); v := 2147483647; v := v + 1; Print(v) end.",
+       u"2147483648,2147483648"},
+      {u"var i: Integer; begin i := 2147483647; i += 1; Print(i); i := -2147483647; i -= 2; Print(i) end.",
+       u"2147483648,-2147483649"},
+      {u"var v: Variant; begin v := 65536; v := v * v; Print(v); v *= -1; Print(v) end.",
+       u"4294967296,-4294967296"},
+      // Mixed 32- and 64-bit operands compare by value.
+      {u"var v, w: Variant; begin v := 65536; v := v * v; w := 5; Print(v > w); Print(w < v); Print(v = w);"
+       u" Print(v <> w); Print(w >= 5); Print(w <= 4) end.",
+       u"True,True,False,True,True,False"},
+      // A text grows in place; a number added to a text is still arithmetic.
+      {u"var s: String; i: Integer; begin s := 'a'; for i := 1 to 3 do s += 'b'; Print(s) end.", u"abbb"},
+      {u"var s: String; v: Variant; begin s := '2'; v := 3; s += v; Print(s) end.", u"5"},
+      {u"var s: String; v: Variant; begin v := 'x'; s := 'y'; s += v; Print(s) end.", u"yx"},
+      // A routine called from itself gets its locals back afterwards.
+      {u"function F(n: Integer): Integer; var k: Integer; begin k := n * 10; if n > 0 then F(n - 1); Result := k end;\r\n"
+       u"begin Print(F(3)) end.",
+       u"30"},
+  };
+  for (const TCase& c : cases) {
+    s->Clear();
+    EXPECT_EQ(Run(c.source), c.printed) << U8(c.source);
+  }
+  // A 64-bit overflow is the general operator's error, not a wrapped value.
+  s->Clear();
+  s->Lines()->SetText(u"var v: Variant; begin v := 65536; v := v * v; v := v * v; v := v * v; Print(v) end.");
+  ASSERT_TRUE(s->Compile()) << U8(s->ErrorMsg());
+  EXPECT_THROW(s->Execute(), EVariantOverflowError);
+  s->Clear();
+  s->Lines()->SetText(u"var v: Variant; begin v := 65536; v := v * v; v *= v; v *= v; Print(v) end.");
+  ASSERT_TRUE(s->Compile()) << U8(s->ErrorMsg());
+  EXPECT_THROW(s->Execute(), EVariantOverflowError);
+  EXPECT_EQ(Printed(), u"");
+}
+
 TEST_F(ScBuild, RoutinesDefaultsAndVarParameters) {
   EXPECT_EQ(Run(u"procedure Swap(var a, b: Integer); var t: Integer; begin t := a; a := b; b := t end;\r\n"
                 u"function Add(a: Integer; b: Integer = 1): Integer; begin Result := a + b end;\r\n"
