@@ -402,3 +402,19 @@ TEST_F(MGEditorTest, FormEditedCellByCellThroughTheInputPath) {
   EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Brno");
   EXPECT_DOUBLE_EQ(ds->FieldByName(u"Amount")->AsFloat(), 1234567.0);
 }
+
+TEST_F(MGEditorTest, GoldenSnapshotWithTheEditorOnAPickListColumn) {
+  Build(4);
+  grid->SetOptions(grid->Options() | MGOpt(O::goColLines));
+  name->SetKind(ckLookup);
+  for (const char16_t* s : {u"Praha", u"Brno", u"Ostrava"}) name->PickList()->Add(s);
+  AddColumn(u"CBorn", 0, 1, 0, u"Born")->SetWidth(90);
+  ds->MoveBy(1);
+  TPmInplaceEdit* edit = EditOn(name);
+  ASSERT_EQ(edit->EditStyle(), MGStyle::esPickList);
+  ASSERT_TRUE(edit->IsVisible());
+  driver->PumpUntilIdle();
+  driver->Snapshot(form, u"multigrid-editor-pick-list");
+  CheckGoldenPng(BinaryPath("test-artifacts/multigrid-editor-pick-list.png"),
+                 TestsSourcePath("multigrid/golden/editor-pick-list.png"));
+}
