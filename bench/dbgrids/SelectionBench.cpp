@@ -11,25 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "appservices/AppServicesUnits.h"
-#include "backend/BackendUnits.h"
-#include "businessobjects/BusinessObjectsUnits.h"
+#include "BenchUnits.h"
 #include "common/PeerRatio.h"
-#include "controls/ControlsUnits.h"
-#include "datasets/DataSetsUnits.h"
 #include "datasets/support/ItemsDataSet.h"
-#include "dbgrids/DBGridsUnits.h"
 #include "dbgrids/uPmDBGrid.h"
-#include "editors/EditorsUnits.h"
-#include "grids/GridsUnits.h"
-#include "persistence/PersistenceUnits.h"
-#include "runtime/RuntimeUnits.h"
 #include "sys/data/DataSource.h"
-#include "sys/data/DataUnits.h"
-#include "sys/os/OsUnits.h"
 #include "sys/system/Format.h"
-#include "sys/vcl/VclUnits.h"
-#include "sys/vcl/backend/GuiBackend.h"
 
 namespace dbgridselectionbench {
 
@@ -47,11 +34,7 @@ struct TBench {
 
 TBench& Bench() {
   static TBench b = [] {
-    InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
-                               AppServicesUnits(), PersistenceUnits(), BackendUnits(), ControlsUnits(),
-                               BusinessObjectsUnits(), DataSetsUnits(), EditorsUnits(), GridsUnits(),
-                               DBGridsUnits()});
-    SetGuiBackend(CreateHeadlessBackend());
+    StartDBGridBenchUnits();
     TBench r;
     r.Data = New<TItemsDataSet>();
     r.Data->Describe(u"ID", dtString, 10);

@@ -9,6 +9,7 @@
 #include "dbgrids/uPmDataSetBookmarks.h"
 #include "dbgrids/uPmInfoGridPanel.h"
 #include "datasets/uDatasetHooks.h"
+#include "datasets/uPmMemoryData.h"
 #include "editors/fConfirm.h"
 #include "expressions/iReportChannels.h"
 #include "expressions/uEvalObj.h"
@@ -278,8 +279,19 @@ void TPmDBGrid::UpdateInfoGridPanelCounts() {
 
 // --- Evaluation and context ---
 
+// A memory data set is evaluated over its fields, any other over the row's object. A data set
+// of the other kind put under the grid later gets a fitting evaluator on the same channel.
 TPmQREvaluator* TPmDBGrid::GetEvaluator() {
-  if (!fEvaluator) fEvaluator = New<TPmObjectEvaluator>();
+  const bool onFields = dynamic_cast<TPmMemoryDataset*>(GetDataSet()) != nullptr;
+  const bool fits = fEvaluator && (dynamic_cast<TPmFieldListEvaluator*>(fEvaluator) != nullptr) == onFields;
+  if (fits) return fEvaluator;
+  String channel = fEvaluator ? fEvaluator->ReportChannel() : String();
+  FreeAndNil(fEvaluator);
+  if (onFields)
+    fEvaluator = New<TPmFieldListEvaluator>();
+  else
+    fEvaluator = New<TPmObjectEvaluator>();
+  fEvaluator->SetReportChannel(channel);
   return fEvaluator;
 }
 

@@ -21,6 +21,8 @@
 #include "sys/system/Lists.h"
 
 class TPmObjectEvaluator;
+class TPmFieldList;
+class TPmMemoryDataset;
 class TPmDBGridPainter;
 class TPmAutoConfirmationMaster;
 class TChangeLink;
@@ -166,6 +168,8 @@ class TPmColExtender : public TPersistent, public IPmColExtenderExt, public IPmC
   // The class of the object that the dotted path APath leads to from class AClassID; the
   // null GUID when a step fails.
   static TGUID ResolveLinkedClassID(const IPtr<IPmObjectSpace>& ASpace, const TGUID& AClassID, const String& APath);
+  // D's fields with the row's values; a field holding IDs of a class becomes a link to it.
+  void FillFieldList(TPmMemoryDataset* D, TPmFieldList* AList);
 
  protected:
   void LoadHiddenList();
@@ -455,7 +459,7 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   Integer fBeginEndSelectedRowsChangeCounter = 0;
   Integer fSelectedRowsChangeCounter = 0;
   TPmDBGridOptions fPmOptions = 0;
-  TPmObjectEvaluator* fEvaluator = nullptr;
+  TPmQREvaluator* fEvaluator = nullptr;
   TPmGridIdentification fGridIdentification;
   bool fColDefsAreSiteIndependent = false;
   TPmAutoConfirmationMaster* fDeleteAutoConfirmation = nullptr;

@@ -8,6 +8,7 @@
 #include "datasets/uDatasetObject.h"
 #include "controls/iDatasetDataProtection.h"
 #include "datasets/uDataset.h"
+#include "datasets/uPmMemoryData.h"
 #include "dbgrids/uPmDBGrid.h"
 #include "expressions/uEvalObj.h"
 #include "persistence/uParams.h"
@@ -219,12 +220,40 @@ static void PrepareObjectAndParams(TPmColExtender* AExt, TDataSet* D, TPmParamet
   O->Load(id, nullptr);
 }
 
+// The row's value of F in AParam; a field without a value leaves it cleared.
+static void FieldValueToParameter(TPmParameter* AParam, TField* F) {
+  if (F->IsBlob()) return FieldDataToParameter(AParam, F, nullptr);
+  std::vector<Byte> block(static_cast<size_t>(std::max(F->DataSize(), 0)) + 8, 0);
+  if (F->GetData(block.data()))
+    FieldDataToParameter(AParam, F, block.data());
+  else
+    AParam->ClearData();
+}
+
+void TPmColExtender::FillFieldList(TPmMemoryDataset* D, TPmFieldList* AList) {
+  const bool ownLink = !Trim(fFieldName).empty() && !IsBlankOrNullClass(fBusinessObjectCLSID);
+  for (Integer i = 0; i < D->Fields()->Count(); ++i) {
+    TField* F = (*D->Fields())[i];
+    const String linked = D->GetCLSIDForField(F->FieldName());
+    TPmParameter* value;
+    if (!IsBlankOrNullClass(linked))
+      value = AList->AddObjectLink(F->FieldName(), F->DisplayName(), ZOZGuid::Unpack(linked));
+    else if (ownLink && SameText(F->FieldName(), fFieldName))
+      value = AList->AddObjectLink(F->FieldName(), F->DisplayName(), ZOZGuid::Unpack(fBusinessObjectCLSID));
+    else
+      value = AList->Add(F->FieldName(), F->DisplayName(), FieldTypeToDataType(F->DataType()));
+    FieldValueToParameter(value, F);
+  }
+}
+
 namespace {
-// The parts of an evaluation that a display value and a condition share: the object, the
-// parameters and the cache key.
+// The parts of an evaluation that a display value and a condition share: the object or the
+// field list, the parameters and the cache key.
 struct TEvalFrame {
   TDataSet* D = nullptr;
   TOwned<TPmParameters> params{New<TPmParameters>()};
+  TOwned<TPmFieldList> fields{New<TPmFieldList>()};
+  bool onFields = false;  // a memory data set: evaluated over its fields, never cached
   IPtr<IPmBusinessObject> O;
   bool OK = true;
   String oid;
@@ -236,10 +265,17 @@ struct TEvalFrame {
 // nothing is to be evaluated.
 static bool PrepareFrame(TPmColExtender* AExt, const IPtr<IPmGridToColumnConnector>& AGrid, TEvalFrame& f) {
   if (!f.D) throw Exception(rsPmDBGridCannotEvaluate);
-  // Linked and counted columns read the row's business object, which only an object data
-  // set offers; none of the data sets here is one.
-  if (AExt->GetColumnType() != udtExpression) throw Exception(rsPmDBGridCannotEvaluate);
-  PrepareObjectAndParams(AExt, f.D, f.params.get(), f.O, f.OK, AGrid ? AGrid->GetObjectSpace() : nullptr);
+  if (AExt->GetColumnType() != udtExpression) {
+    // Linked and counted columns read the business object of the row being drawn.
+    auto* objects = dynamic_cast<TPmCustomObjectDataSet*>(f.D);
+    if (!objects) throw Exception(rsPmDBGridCannotEvaluate);
+    f.O = objects->ActiveObject();
+  } else if (auto* memory = dynamic_cast<TPmMemoryDataset*>(f.D)) {
+    f.onFields = true;
+    AExt->FillFieldList(memory, f.fields.get());
+  } else {
+    PrepareObjectAndParams(AExt, f.D, f.params.get(), f.O, f.OK, AGrid ? AGrid->GetObjectSpace() : nullptr);
+  }
   if (!f.O && !(f.OK && AExt->GetColumnType() == udtExpression)) return false;
   if (f.O) {
     f.oid = f.O->GetOID();
@@ -248,12 +284,32 @@ static bool PrepareFrame(TPmColExtender* AExt, const IPtr<IPmGridToColumnConnect
   return true;
 }
 
-static TPmObjectEvaluator* EvaluatorOf(TPmColExtender* AExt, const IPtr<IPmGridToColumnConnector>& AGrid) {
+static TPmQREvaluator* EvaluatorOf(TPmColExtender* AExt, const IPtr<IPmGridToColumnConnector>& AGrid) {
   if (!AGrid) throw Exception(rsPmDBGridCannotEvaluate);
-  auto* evaluator = dynamic_cast<TPmObjectEvaluator*>(AGrid->GetEvaluator());
+  TPmQREvaluator* evaluator = AGrid->GetEvaluator();
   if (!evaluator) throw Exception(rsPmDBGridCannotEvaluate);
   if (AExt->GetColumnType() == udtExpression && evaluator->ReportChannel().empty()) AGrid->CreateChannel();
   return evaluator;
+}
+
+// The evaluator of the frame's route; one that does not fit cannot evaluate.
+template <class E>
+static E* RouteEvaluator(TPmQREvaluator* AEvaluator) {
+  auto* e = dynamic_cast<E*>(AEvaluator);
+  if (!e) throw Exception(rsPmDBGridCannotEvaluate);
+  return e;
+}
+
+static TPmEvalDisplayResult EvalDisplayOf(TEvalFrame& f, TPmQREvaluator* AEvaluator, const String& AExpression,
+                                          const String& AFloatMask, bool ADateTimeOption) {
+  if (f.onFields) {
+    auto* e = RouteEvaluator<TPmFieldListEvaluator>(AEvaluator);
+    return ADateTimeOption ? e->EvalDisplayWithDateTimeOption(f.fields.get(), AExpression, AFloatMask)
+                           : e->EvalDisplay(f.fields.get(), AExpression, AFloatMask);
+  }
+  auto* e = RouteEvaluator<TPmObjectEvaluator>(AEvaluator);
+  return ADateTimeOption ? e->EvalDisplayWithDateTimeOption(f.O, f.params.get(), AExpression, AFloatMask)
+                         : e->EvalDisplay(f.O, f.params.get(), AExpression, AFloatMask);
 }
 
 TPmEvalDisplayResult TPmColExtender::Evaluate(const String& AExpression, Integer ASubKey, TDataSet* ADataset) {
@@ -276,21 +332,20 @@ TPmEvalDisplayResult TPmColExtender::EvaluateChecked(const String& AExpression, 
       cache->ValueResultOf(f.oid, f.version, ASubKey, found, r);
       if (found == cfsValid) return r;
     }
-    TPmObjectEvaluator* evaluator = EvaluatorOf(this, grid);
-    TPmEvalDisplayResult raw;
+    TPmQREvaluator* evaluator = EvaluatorOf(this, grid);
     switch (fDisplayType) {
       case uddtCheck:
       case uddtDifferenceInQuantity:
-        evaluator->EvalDisplay(f.O, f.params.get(), AExpression, String()).Result(r);
+        EvalDisplayOf(f, evaluator, AExpression, String(), false).Result(r);
         break;
       case uddtPercent:
-        evaluator->EvalDisplay(f.O, f.params.get(), AExpression, String()).ResultPercent(r);
+        EvalDisplayOf(f, evaluator, AExpression, String(), false).ResultPercent(r);
         break;
       case uddtDateTime:
-        evaluator->EvalDisplay(f.O, f.params.get(), AExpression, String()).ResultDateTime(r, fDisplayMask);
+        EvalDisplayOf(f, evaluator, AExpression, String(), false).ResultDateTime(r, fDisplayMask);
         break;
       default:
-        evaluator->EvalDisplayWithDateTimeOption(f.O, f.params.get(), AExpression, fDisplayMask).Result(r);
+        EvalDisplayOf(f, evaluator, AExpression, fDisplayMask, true).Result(r);
     }
     if (cache) {
       if (found == cfsNotValid)
@@ -323,7 +378,11 @@ bool TPmColExtender::EvalCondition() {
       c = cache->ValueConditionOf(f.oid, f.version, found);
       if (found == cfsValid) return c == PmECRTrue;
     }
-    EvaluatorOf(this, grid)->EvalCondition(f.O, f.params.get(), fCondition).Result(c);
+    TPmQREvaluator* evaluator = EvaluatorOf(this, grid);
+    if (f.onFields)
+      RouteEvaluator<TPmFieldListEvaluator>(evaluator)->EvalCondition(f.fields.get(), fCondition).Result(c);
+    else
+      RouteEvaluator<TPmObjectEvaluator>(evaluator)->EvalCondition(f.O, f.params.get(), fCondition).Result(c);
     if (cache) {
       if (found == cfsNotValid)
         cache->ChangeValueCondition(f.oid, f.version, c);

@@ -125,6 +125,7 @@ Integer TPmDBGrid::SelectRowsSequenced(TStrings* ARows) {
     TOwned<TPmTypedStringList> items(New<TPmTypedStringList>());
     const IPtr<IPmCustomDataCollection>& collection = data->Collection();
     const Integer n = collection->GetCount();
+    if (byID) items->SetCapacity(n);
     for (Integer i = 0; i < n; ++i) {
       TPmDataItem* item = collection->GetItem(i);
       if (byID)
@@ -222,6 +223,7 @@ Integer TPmDBGrid::UnSelectRowsSequenced(TPmParameters* AParams) {
     TOwned<TPmTypedStringList> items(New<TPmTypedStringList>());
     const IPtr<IPmCustomDataCollection>& collection = data->Collection();
     const Integer n = collection->GetCount();
+    items->SetCapacity(n);
     for (Integer i = 0; i < n; ++i) {
       TPmDataItem* item = collection->GetItem(i);
       items->AddObject(item->GetID(), item);

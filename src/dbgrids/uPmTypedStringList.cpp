@@ -6,9 +6,10 @@
 PM_CLASS_IMPL(TPmTypedStringList)
 
 namespace {
+// By reference: a copy of both texts per compare was most of a large sort's time.
 Integer CompareAsKeys(TStringList* AList, Integer AIndex1, Integer AIndex2) {
   auto* list = static_cast<TPmTypedStringList*>(AList);
-  return CfxBusinessKey::Compare(list->DataType(), list->Strings(AIndex1), list->Strings(AIndex2));
+  return CfxBusinessKey::Compare(list->DataType(), list->KeyAt(AIndex1), list->KeyAt(AIndex2));
 }
 }  // namespace
 

@@ -15,6 +15,8 @@ class TPmTypedStringList : public TStringList {
   // Binary search of the sorted list, comparing with the collation of the string sort (case
   // ignored); true with the index of a match.
   bool FindText(const String& AText, Integer& AIndex) const;
+  // The text at AIndex, not copied.
+  const String& KeyAt(Integer AIndex) const { return StringRef(AIndex); }
 
  private:
   TPmKeyDataType fDataType = ktString;

@@ -8,6 +8,7 @@
 
 #include "DBGridsFixture.h"
 #include "appservices/iAppContextGlobal.h"
+#include "appservices/uAppContext.h"
 #include "backend/support/FakeBusinessStubs.h"
 #include "datasets/uDatasetObject.h"
 
@@ -126,6 +127,43 @@ TEST_F(HiddenListTest, CaptionsOfUserFieldsOnly) {
   EXPECT_EQ(TPmColExtender::ResolveLinkedClassID(SpaceOf(nullptr), kOrder, u"Partner.Nic"), TGUID{});
   // A user field whose description lacks its definition.
   EXPECT_THROW(Counted(u"U_Bez")->GetHiddenListText(u"1"), EAssertionFailed);
+}
+
+// Answers for the order class only: its extended user fields live in the common class.
+class TUserFieldClasses : public TImplements<TPmApplicationContextExtension, IPmUserFieldClasses> {
+ public:
+  IPtr<IInterface> FindUserFieldClass(const TGUID& AClassID) override {
+    return AClassID == kOrder ? IPtr<IInterface>(static_cast<IPmUserFieldClasses*>(this)) : nullptr;
+  }
+};
+
+TEST_F(HiddenListTest, ExtendedUserFieldsOfTheCommonClass) {
+  auto common = IPtr<TClassObject>(New<TClassObject>());
+  auto def = [](const Char* AText) {
+    return IPtr<IInterface>(static_cast<IPmUserFieldDefinition*>(New<TDefinition>(3, AText, 1)));
+  };
+  common->Add(u"X_Druh", def(u"společný"));
+  common->Add(u"Y_Typ", def(u"ypsilon"));
+  common->Add(u"U_Stav", def(u"nepoužitý"));
+  space->Classes[0].second->Add(u"X_Druh", def(u"vlastní"));
+  space->Classes[1].second->Add(u"X_Druh", def(u"partnerův"));
+  space->Classes.push_back({kPmUserFieldsClassID, common});
+  struct Case {
+    const char16_t* expression;
+    const char16_t* shown;
+  } cases[] = {
+      {u"X_Druh", u"společný"},
+      {u"Y_Typ", u"ypsilon"},
+      {u"U_Stav", u"nový"},              // only extended fields move
+      {u"Partner.X_Druh", u"partnerův"},  // a class the context does not answer for
+  };
+  auto internals = AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext());
+  internals->RegisterExtension(IPmUserFieldClasses::IID, IPtr<IPmUserFieldClasses>(New<TUserFieldClasses>()).get());
+  for (const Case& c : cases)
+    EXPECT_EQ(Counted(c.expression)->GetHiddenListText(u"1"), c.shown) << std::string(c.expression, c.expression + 3);
+  internals->UnregisterExtension(IPmUserFieldClasses::IID, true);
+  // Without the context's answer the class's own captions stay.
+  EXPECT_EQ(Counted(u"X_Druh")->GetHiddenListText(u"1"), u"vlastní");
 }
 
 }  // namespace
