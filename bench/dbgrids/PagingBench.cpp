@@ -17,11 +17,13 @@
 #include "BenchUnits.h"
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/uAppContext.h"
+#include "businessobjects/uOID.h"
 #include "common/PeerRatio.h"
 #include "datasets/uPmMemoryData.h"
 #include "dbgrids/uPmDBGrid.h"
 #include "dbgrids/uPmDBGridCache.h"
 #include "expressions/iReportChannels.h"
+#include "expressions/uEvalObj.h"
 #include "expressions/uReportChannelsACe.h"
 #include "sys/data/DataSource.h"
 #include "sys/system/Format.h"
@@ -133,10 +135,25 @@ void Repaint(TPmDBGrid* g) {
   benchmark::DoNotOptimize(GetWindowSurface(top));
 }
 
+// An evaluation that failed would paint its error text: no figure then.
+bool ColumnsEvaluate(TPmDBGrid* g, benchmark::State& state) {
+  for (Integer c = 0; c < g->Columns()->Count(); ++c) {
+    TPmColExtender* ext = g->PmColumns()->GetColumn(c)->ColExtender();
+    if (!ext->GetActive()) continue;
+    const String text = ext->GetDisplayValueAsString(nullptr);
+    if (text.empty() || text.rfind(u"Chyba", 0) == 0) {
+      state.SkipWithError(("column " + StringToUTF8(ext->GetExpression()) + ": " + StringToUTF8(text)).c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 void BM_PmDBGridExtendedRepaint(benchmark::State& state) {
   TBench& b = Big();
   b.Data->First();
   b.Data->MoveBy(static_cast<Integer>(state.range(0)));
+  if (!ColumnsEvaluate(b.Grid, state)) return;
   for (auto _ : state) Repaint(b.Grid);
   state.SetItemsProcessed(state.iterations() * b.Grid->VisibleRowCount() * 3);
 }
@@ -232,7 +249,7 @@ void BM_CairoExtendedPage(benchmark::State& state) {
 BENCHMARK(BM_CairoExtendedPage)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
 PM_PEER_RATIO(BM_PmDBGridExtendedRepaint, BM_CairoExtendedPage);
 
-// Paging over 100,000 objects: each page of 32 rows asks three values per row twice (a
+// Paging over 100,000 objects with IDs of the counter scheme: each page of 32 rows asks three values per row twice (a
 // paint and a repaint), adding what is missing.
 constexpr int kPage = 32, kPages = 1000;
 
@@ -240,7 +257,7 @@ const std::vector<String>& OIDs() {
   static const std::vector<String> oids = [] {
     std::vector<String> r;
     r.reserve(kRows);
-    for (int i = 0; i < kRows; ++i) r.push_back(Format(u"%.10d", {static_cast<Integer>(static_cast<Int64>(i) * 7919 % kRows)}));
+    for (int i = 0; i < kRows; ++i) r.push_back(CFxOID::ToOID(i + 1, u"01"));
     return r;
   }();
   return oids;

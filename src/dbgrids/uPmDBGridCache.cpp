@@ -25,6 +25,7 @@ void TPmQREvResultCache::Reset(TXpEvResultCacheItem& AItem) {
   AItem.Value_R.Data = u"?????";
   AItem.Value_C = PmECRFalse;
   AItem.IsValid = false;
+  AItem.InUse = false;
 }
 
 Integer TPmQREvResultCache::BucketOf(const String& AOID, Integer ASubKey) const {
@@ -57,8 +58,9 @@ PQREvResultCacheItem TPmQREvResultCache::NextSlot(const String& AOID, Integer AO
   fNewest = fNewest + 1 >= fSize ? 0 : fNewest + 1;
   fIsClear = false;
   PQREvResultCacheItem slot = &fItems[fNewest];
-  if (slot->Key != kUnusedKey && slot->Key == AOID && slot->ObjVersion == AObjVersion && slot->SubKey == ASubKey) return slot;
-  if (slot->Key != kUnusedKey) Unlink(slot);
+  if (slot->InUse && slot->Key == AOID && slot->ObjVersion == AObjVersion && slot->SubKey == ASubKey) return slot;
+  if (slot->InUse) Unlink(slot);
+  slot->InUse = true;
   slot->Key = AOID;
   slot->ObjVersion = AObjVersion;
   slot->SubKey = ASubKey;

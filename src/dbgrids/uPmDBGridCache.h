@@ -19,6 +19,7 @@ struct TXpEvResultCacheItem {
   TPmEvalDisplayResult Value_R;
   TPmEvaluationConditionResult Value_C = PmECRFalse;
   bool IsValid = false;
+  bool InUse = false;  // linked into a chain; the unused key is also the null object ID
 };
 
 enum TXpEvResultCacheFoundState { cfsNotFound, cfsValid, cfsNotValid };

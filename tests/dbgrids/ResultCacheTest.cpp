@@ -86,6 +86,24 @@ TEST(ResultCacheTest, ReusingADuplicateSlotKeepsTheNewerEntry) {
   EXPECT_EQ(Lookup(cache, u"KEY0000003", 0, 0, found), u"third");
 }
 
+// The null object ID is also the key of unused slots: its entries are kept and, when their
+// slot is reused, unlinked like any other, so that no chain ever loops.
+TEST(ResultCacheTest, TheNullObjectIDIsAnOrdinaryKey) {
+  TPmQREvResultCache cache(2);
+  TXpEvResultCacheFoundState found;
+  cache.AddResult(u"0000000000", 0, 0, Text(u"null"));
+  EXPECT_EQ(Lookup(cache, u"0000000000", 0, 0, found), u"null");
+  EXPECT_EQ(found, cfsValid);
+  cache.AddResult(u"0000000001", 0, 0, Text(u"one"));
+  cache.AddResult(u"0000000002", 0, 0, Text(u"two"));  // reuses the null ID's slot, same bucket
+  Lookup(cache, u"0000000009", 0, 0, found);
+  EXPECT_EQ(found, cfsNotFound);
+  Lookup(cache, u"0000000000", 0, 0, found);
+  EXPECT_EQ(found, cfsNotFound);
+  EXPECT_EQ(Lookup(cache, u"0000000001", 0, 0, found), u"one");
+  EXPECT_EQ(Lookup(cache, u"0000000002", 0, 0, found), u"two");
+}
+
 TEST(ResultCacheTest, StaleEntriesAreChangedInPlace) {
   TPmQREvResultCache cache(2);
   cache.AddResult(u"OBJ0000001", 3, 0, Text(u"a"));
