@@ -385,8 +385,9 @@ void TPmMultiGrid::RenderRow(Integer ARow, bool AHeader, bool AIsCurrent) {
   const Integer G = GapSize(), I = ImageStrip();
   const TRect C{EdgeLeft() + G + I, 0, EdgeLeft() + RowWidth(), FRowHeight};
   const bool known = ARow >= 0 && ARow < FActiveRows->Count();
-  // A dirty row is drawn whole: its bitmap is clean afterwards.
-  const bool whole = !AHeader && known && FActiveRows->GetRows(ARow)->Dirty();
+  // A dirty row is drawn whole, as its bitmap is clean afterwards; so is the header, whose
+  // bitmap is made anew for every pass and copied whole.
+  const bool whole = AHeader || (known && FActiveRows->GetRows(ARow)->Dirty());
   K->Brush()->SetStyle(bsSolid);
   TColor brush, pen, font;
   GetRowColors(ARow, AHeader, brush, pen, font, false, false);

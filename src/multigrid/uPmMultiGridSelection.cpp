@@ -626,10 +626,11 @@ void TPmMultiGrid::SaveSelectedRowsToClipboard() {
   StartWaitWinMax(String(), kMgClipboardWait, FBookmarks->Count(), 0);
   String body;
   {
-    const Integer recNo = ds->RecNo();
+    // The record is found again by its bookmark: not every data set moves by record number.
+    const TBookmark saved = ds->IsEmpty() ? TBookmark() : ds->GetBookmark();
     TMgAtExit wait([&] { StopWaitWin(100); });
     TMgAtExit back([&] {
-      if (ds->Active() && recNo > 0 && ds->RecNo() != recNo) ds->SetRecNo(recNo);
+      if (ds->Active() && !saved.empty() && ds->BookmarkValid(saved)) ds->GotoBookmark(saved);
     });
     body = IsDataDataSet() ? BuildRowsTextByIDs(cols) : BuildRowsTextByBookmarks(cols);
   }

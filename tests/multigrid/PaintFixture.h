@@ -50,17 +50,25 @@ class PaintFixture : public MultiGridFixture {
     if (manager) SetPmStyle(previousStyle);
     manager = nullptr;
   }
-  // A context with the image lists and a style manager: name i gets RGB(i + 1, 0x40, 0x80).
+  // The image lists and a style manager whose names all have colours of their own.
   void UseStyleColors() {
     manager = IPtr<TMgPaintStyle>(New<TMgPaintStyle>());
+    manager->images->ReLoadComponentImages();
     for (size_t i = 0; i < kMgStyleColorNames.size(); ++i)
       manager->Colors[LowerCase(UTF8ToString(kMgStyleColorNames[i]))] = NamedColor(kMgStyleColorNames[i]);
     previousStyle = GetPmStyle();
     SetPmStyle(IPtr<IPmStyle>(static_cast<IPmStyle*>(manager.get())));
   }
+  // Each name its own colour: fonts dark, lines and frames mid, backgrounds light.
   static TColor NamedColor(const std::string& name) {
-    for (size_t i = 0; i < kMgStyleColorNames.size(); ++i)
-      if (name == kMgStyleColorNames[i]) return static_cast<TColor>(0x804000 | static_cast<Integer>(i + 1));
+    for (size_t i = 0; i < kMgStyleColorNames.size(); ++i) {
+      if (name != kMgStyleColorNames[i]) continue;
+      const Integer n = static_cast<Integer>(i + 1) * 4;
+      if (name.find("Font") != std::string::npos) return static_cast<TColor>(0x400000 + n);
+      if (name.find("Line") != std::string::npos || name.find("Frame") != std::string::npos)
+        return static_cast<TColor>(0x808000 + n);
+      return static_cast<TColor>(0xF0D000 + n);
+    }
     return clWhite;
   }
   void UseCustomStyle() {
