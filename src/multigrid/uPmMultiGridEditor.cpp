@@ -1013,7 +1013,7 @@ void TPmInplaceEdit::KeyPress(Char& Key) {
 
 void TPmInplaceEdit::CMWantSpecialKey(TMessage& Message) {
   VCL_INHERITED(Message);
-  if (Message.WParam == VK_RETURN && (FListVisible || fDatePopupVisible)) Message.Result = 1;
+  if (Message.WParam == VK_RETURN && (FListVisible || DatePopupVisible())) Message.Result = 1;
 }
 
 void TPmInplaceEdit::CMChildKey(TMessage& Message) {

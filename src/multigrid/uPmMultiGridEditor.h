@@ -90,7 +90,8 @@ class TPmInplaceEdit : public TNCLEdit {
   TPmEditStyle EditStyle() const { return FEditStyle; }
   void SetEditStyle(TPmEditStyle Value);
   Byte DecimalPlaces() const { return fDecimalPlaces; }
-  bool DatePopupVisible() const { return fDatePopupVisible; }
+  // The calendar of the current date column is open (its own flag or the column's).
+  bool DatePopupVisible() { return fDatePopupVisible || (DateColumn() && DateColumn()->DatePopupVisible()); }
   void SetDatePopupVisible(bool Value) { fDatePopupVisible = Value; }
   bool ListVisible() const { return FListVisible; }
   TPmPopupListbox* PickList() const { return FPickList; }

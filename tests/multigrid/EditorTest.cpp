@@ -16,6 +16,7 @@
 #include "sys/system/DateUtils.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
+#include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -417,4 +418,39 @@ TEST_F(MGEditorTest, GoldenSnapshotWithTheEditorOnAPickListColumn) {
   driver->Snapshot(form, u"multigrid-editor-pick-list");
   CheckGoldenPng(BinaryPath("test-artifacts/multigrid-editor-pick-list.png"),
                  TestsSourcePath("multigrid/golden/editor-pick-list.png"));
+}
+
+TEST_F(MGEditorTest, LeavingTheGridWritesThePendingTextOrCancelsAnUntouchedInsert) {
+  Build();
+  auto* other = New<TEdit>(form);
+  other->SetParent(form);
+  other->SetBounds(0, 250, 80, 20);
+  TPmInplaceEdit* edit = EditOn(name);
+  edit->SelectAll();
+  driver->TypeText(u"nové");
+  other->SetFocus();
+  driver->PumpUntilIdle();
+  ds->First();
+  EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"nové");
+  // With goCancelOnExit an untouched inserted record goes when the focus leaves.
+  grid->SetOptions(grid->Options() | MGOpt(O::goCancelOnExit));
+  grid->SetFocus();
+  driver->PumpUntilIdle();
+  ds->Insert();
+  driver->PumpUntilIdle();
+  other->SetFocus();
+  driver->PumpUntilIdle();
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(ds->RecordCount(), 3);
+}
+
+TEST_F(MGEditorTest, UndoGivesTheTypedTextBackToTheGrid) {
+  Build();
+  TPmInplaceEdit* edit = EditOn(name);
+  edit->SelectAll();
+  driver->TypeText(u"x");
+  ASSERT_EQ(edit->Text(), u"x");
+  edit->Undo();
+  EXPECT_EQ(edit->Text(), u"row 1");
+  EXPECT_EQ(grid->PendingEditText(), u"row 1");
 }

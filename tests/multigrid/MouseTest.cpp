@@ -157,3 +157,38 @@ TEST_F(MGMouseTest, VisibleLineButtonTogglesTheLine) {
   driver->MouseUp(grid, p);
   EXPECT_EQ(grid->VisibleLine(), -1);
 }
+
+TEST_F(MGMouseTest, SizingRightOfTheElasticColumnTakesFromTheNeighbour) {
+  Build();
+  // Case 3: the elastic column lies left of the sized one, which has a neighbour.
+  a->SetElastic(true);
+  const Integer aw = a->Width(), bw = b->Width(), cw = c->Width();
+  grid->SizeColumn(b, bw + 10, false);
+  EXPECT_EQ(b->Width(), bw + 10);
+  EXPECT_EQ(c->Width(), cw - 10);
+  EXPECT_EQ(a->Width(), aw);
+  // A neighbour that would fall below 3 refuses the request.
+  grid->SizeColumn(b, b->Width() + c->Width() - 2, false);
+  EXPECT_EQ(b->Width(), bw + 10);
+}
+
+TEST_F(MGMouseTest, HeaderHintsShowTheColumnHintOrCaption) {
+  Build();
+  AddColumn(u"D", 0, 1, 0, u"Born");
+  b->SetHint(u"Jméno odběratele");
+  driver->PumpUntilIdle();
+  const TRect header = grid->RowCellsRect(0);
+  auto moveTo = [&](Integer x, Integer y) { SendMessage(grid->Handle(), WM_MOUSEMOVE, 0, MakeLParam(x, y)); };
+  moveTo(header.Left + b->Left() + 5, header.Top + 3);
+  EXPECT_TRUE(grid->ShowHint());
+  EXPECT_EQ(grid->Hint(), u"Jméno odběratele");
+  moveTo(header.Left + a->Left() + 5, header.Top + 3);
+  EXPECT_EQ(grid->Hint(), a->Caption());
+  // Left of the gap: the two lines of the visible-line button.
+  moveTo(2, header.Top + 3);
+  EXPECT_EQ(grid->Hint().find(u"Přepne zobrazení řádku ("), 0u);
+  EXPECT_NE(grid->Hint().find(u"\r\nOtevře nabídku ("), String::npos);
+  // Below the header hints go off.
+  moveTo(header.Left + 5, grid->RowHeight() + 5);
+  EXPECT_FALSE(grid->ShowHint());
+}
