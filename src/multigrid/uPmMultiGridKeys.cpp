@@ -20,6 +20,19 @@ using enum TPmMultiGridOption;
 
 namespace {
 constexpr TShiftState kShiftMask = ssShift | ssAlt | ssCtrl;
+
+// The action of a key by its exact modifiers: Shift, Shift+Ctrl, anything else.
+Integer MGShifted(TShiftState s, Integer AShift, Integer AShiftCtrl, Integer AOther) {
+  return s == ssShift ? AShift : s == (ssShift | ssCtrl) ? AShiftCtrl : AOther;
+}
+
+// Ctrl+Space toggles the visible line, Shift+Ctrl+Space opens its menu.
+void MGSpaceKey(TPmMultiGrid* AGrid, TShiftState s) {
+  if (s == ssCtrl)
+    AGrid->ToggleVisibleLine();
+  else if (s == (ssShift | ssCtrl))
+    AGrid->PopupVisibleLineMenu(TPoint{0, 0});
+}
 }  // namespace
 
 // --- Current column ---
@@ -515,22 +528,17 @@ void TPmMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
     case VK_F2: action = 1; break;
     case VK_LEFT: action = 4; break;
     case VK_RIGHT: action = 5; break;
-    case VK_UP: action = s == ssShift ? 18 : s == (ssShift | ssCtrl) ? 22 : 6; break;
-    case VK_DOWN: action = s == ssShift ? 19 : s == (ssShift | ssCtrl) ? 23 : 7; break;
-    case VK_PRIOR: action = s == ssShift ? 20 : s == (ssShift | ssCtrl) ? 24 : 10; break;
-    case VK_NEXT: action = s == ssShift ? 21 : s == (ssShift | ssCtrl) ? 25 : 11; break;
+    case VK_UP: action = MGShifted(s, 18, 22, 6); break;
+    case VK_DOWN: action = MGShifted(s, 19, 23, 7); break;
+    case VK_PRIOR: action = MGShifted(s, 20, 24, 10); break;
+    case VK_NEXT: action = MGShifted(s, 21, 25, 11); break;
     case VK_HOME: action = 12; break;
     case VK_END: action = 13; break;
     case VK_INSERT: action = s == 0 ? 26 : s == ssCtrl ? 27 : s == ssAlt ? 14 : s == (ssCtrl | ssAlt) ? 15 : 0; break;
     case VK_DELETE: action = s == ssCtrl ? 28 : s == ssAlt ? 16 : 0; break;
     case 'A': action = s == ssCtrl ? 27 : s == (ssShift | ssCtrl) ? 28 : 0; break;
     case 'C': action = s == ssCtrl ? 29 : 0; break;
-    case VK_SPACE:
-      if (s == ssCtrl)
-        ToggleVisibleLine();
-      else if (s == (ssShift | ssCtrl))
-        PopupVisibleLineMenu(TPoint{0, 0});
-      break;
+    case VK_SPACE: MGSpaceKey(this, s); break;
     case 'F':
       if (s == ssCtrl && FGridLink->DataSet() && !FGridLink->DataSet()->IsEmpty()) FindValueInGrid();
       break;
@@ -626,17 +634,11 @@ void TPmMultiGrid::CMChildKey(TMessage& Message) {
         return;
       }
       break;
-    case VK_SPACE:
-      if (s == ssCtrl)
-        ToggleVisibleLine();
-      else if (s == (ssShift | ssCtrl))
-        PopupVisibleLineMenu(TPoint{0, 0});
-      break;
+    case VK_SPACE: MGSpaceKey(this, s); break;
     case VK_PRIOR:
     case VK_NEXT:
       if (wantsAll) break;
-      action = key == VK_PRIOR ? (s == ssShift ? 20 : s == (ssShift | ssCtrl) ? 24 : 10)
-                               : (s == ssShift ? 21 : s == (ssShift | ssCtrl) ? 25 : 11);
+      action = key == VK_PRIOR ? MGShifted(s, 20, 24, 10) : MGShifted(s, 21, 25, 11);
       break;
     case VK_HOME:
       if (!wantsAll && (s & ssCtrl)) action = 12;
@@ -661,7 +663,7 @@ void TPmMultiGrid::CMChildKey(TMessage& Message) {
         break;
       }
       if (!up && (s & ssAlt)) break;
-      action = s == ssShift ? (up ? 18 : 19) : s == (ssShift | ssCtrl) ? (up ? 22 : 23) : (up ? 6 : 7);
+      action = up ? MGShifted(s, 18, 22, 6) : MGShifted(s, 19, 23, 7);
       break;
     }
     case VK_DELETE:
