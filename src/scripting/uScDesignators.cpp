@@ -144,7 +144,7 @@ Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
   TObject* newInstance = nullptr;  // made for the constructor of the next step
   Integer newInstanceStep = -1;
   for (Integer i = 0; i < Count(); ++i) {
-    TscDesignatorItem* step = GetItem(i);
+    auto* step = static_cast<TscDesignatorItem*>(At(i));
     TscCustomVariable* item = step->Ref();
     const uint16_t itemKind = item->ItemKind();
     if (itemKind & ikDesignator) {
@@ -297,7 +297,7 @@ void TscDesignatorCalc::SaveLocalVariables(TscCustomVariable* AItem, TscDesignat
 void TscDesignatorCalc::CalculateParams(TscCustomVariable* AItem, TscDesignatorItem* AStep, Variant* AValues) {
   const Integer count = AItem->Count();
   for (Integer k = 0; k < count; ++k) {
-    TscCustomExpression* arg = k < AStep->Count() ? AStep->GetItem(k) : nullptr;
+    auto* arg = k < AStep->Count() ? static_cast<TscCustomExpression*>(AStep->At(k)) : nullptr;
     if (!arg) continue;  // stays Null
     AValues[k] = AItem->IsMacro() ? Variant(arg->SourceText()) : arg->GetValue();  // macros get source text
   }
@@ -311,7 +311,7 @@ void TscDesignatorCalc::CalculateItemParams(TscCustomVariable* AItem, TscDesigna
   constexpr Integer kOnStack = 8;
   if (count <= kOnStack) {
     Variant values[kOnStack];
-    for (Integer k = 0; k < count; ++k) values[k].Data().VType = varNull;  // in place: no temporary to copy
+    for (Integer k = 0; k < count; ++k) ScPutPlain(values[k], varNull, 0);  // in place: no temporary to copy
     CalculateParams(AItem, AStep, values);
     CopyCalculated(AItem, AStep, values, count, ADesignator);
     return;
@@ -324,7 +324,7 @@ void TscDesignatorCalc::CalculateItemParams(TscCustomVariable* AItem, TscDesigna
 void TscDesignatorCalc::CopyCalculated(TscCustomVariable* AItem, TscDesignatorItem* AStep, const Variant* AValues,
                                        Integer ACount, TscDesignator* ADesignator) {
   for (Integer k = 0; k < AItem->Count() && k < ACount; ++k) {
-    TscCustomExpression* arg = k < AStep->Count() ? AStep->GetItem(k) : nullptr;
+    auto* arg = k < AStep->Count() ? static_cast<TscCustomExpression*>(AStep->At(k)) : nullptr;
     const Variant& v = AValues[k];
     if (arg && arg->Typ() == svtClass && AItem->Typ() == svtClass && !AItem->IsKind(TscCustomVariable::ikMethodHelper) &&
         !AItem->RefItem()) {
@@ -335,7 +335,7 @@ void TscDesignatorCalc::CopyCalculated(TscCustomVariable* AItem, TscDesignatorIt
                                {arg->GetAliasName(ADesignator->Program()),
                                 AItem->TypeName().empty() ? AItem->Name() : AItem->TypeName()}));
     }
-    static_cast<TscCustomVariable*>(AItem->GetItem(k))->SetValue(v);
+    static_cast<TscCustomVariable*>(AItem->At(k))->SetValue(v);
   }
 }
 
@@ -370,10 +370,10 @@ void TscDesignatorCalc::AssignValueToLastDesignatorNode(TscCustomVariable* AItem
 
 void TscDesignatorCalc::CopyBackVarParams(TscCustomVariable* AItem, TscDesignatorItem* AStep) {
   for (Integer k = 0; k < AItem->Count() && k < AStep->Count(); ++k) {
-    auto* item = static_cast<TscCustomVariable*>(AItem->GetItem(k));
+    auto* item = static_cast<TscCustomVariable*>(AItem->At(k));
     if (!item || !item->IsKind(TscCustomVariable::ikParam)) continue;
     auto* p = static_cast<TscParamItem*>(item);
-    if (p->IsVarParam() && AStep->GetItem(k)) AStep->GetItem(k)->SetValue(p->GetValue());
+    if (auto* arg = static_cast<TscCustomExpression*>(AStep->At(k)); p->IsVarParam() && arg) arg->SetValue(p->GetValue());
   }
 }
 
@@ -397,6 +397,6 @@ void TscDesignatorCalc::CleanDispatchVariables(TscCustomVariable* AItem) {
 void TscDesignatorCalc::CleanDispatchParams(TscCustomVariable* AItem) {
   if (!AItem->IsKind(TscCustomVariable::ikProc)) return;
   auto* routine = static_cast<TscProcVariable*>(AItem);
-  for (Integer k = 0; k < routine->Count(); ++k) CleanValue(*static_cast<TscCustomVariable*>(routine->GetItem(k))->PValue());
+  for (Integer k = 0; k < routine->Count(); ++k) CleanValue(*static_cast<TscCustomVariable*>(routine->At(k))->PValue());
   if (routine->IsFunc() && routine->RefItem()) CleanValue(*routine->RefItem()->PValue());
 }

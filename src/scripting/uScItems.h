@@ -5,6 +5,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 #include "scripting/uScAttributes.h"
@@ -37,6 +41,8 @@ class TscItemList : public TObject {
   // Takes the first occurrence out without freeing it.
   void Remove(TObject* Item);
   TObject* GetItem(Integer Index) const;
+  // Without the index check, for loops that keep within Count().
+  TObject* At(Integer Index) const { return FItems[static_cast<size_t>(Index)]; }
 
  protected:
   std::vector<TObject*> FItems;
@@ -264,21 +270,43 @@ Variant NewResultArray();
 // The operators' integer case inline, for two 32-bit operands (the counters and sums of most
 // scripts): the same result and kind as the generic operator, whose dispatch costs more than
 // the arithmetic (a result past 32 bits becomes Int64, as there).
+// A number, date, Boolean, Null or nothing: a value without a counted payload.
+inline bool ScIsPlainScalar(TVarType AType) {
+  switch (AType) {
+    case varEmpty: case varNull: case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency:
+    case varDate: case varBoolean: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
+    case varUInt64: return true;
+    default: return false;
+  }
+}
+// Writes a plain value whole: the first 16 bytes in one store, so that the next read of
+// the variant (a 16-byte copy) is served from that store instead of stalling on the
+// narrower writes a field-by-field fill would leave behind.
+inline void ScPutPlain(Variant& ATarget, TVarType AType, uint64_t APayload) {
+  unsigned char* d = reinterpret_cast<unsigned char*>(&ATarget.Data());
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                   _mm_set_epi64x(static_cast<long long>(APayload), static_cast<long long>(AType)));
+#else
+  const uint64_t head[2] = {AType, APayload};
+  std::memcpy(d, head, sizeof head);
+#endif
+  const uint64_t zero = 0;
+  std::memcpy(d + 16, &zero, sizeof zero);
+}
+inline uint64_t ScInt32Payload(int32_t AValue) { return static_cast<uint32_t>(AValue); }
+
 inline Variant ScIntResult(int64_t AValue) {
   Variant r;
-  if (AValue >= INT32_MIN && AValue <= INT32_MAX) {
-    r.Data().VType = varInteger;
-    r.Data().VInteger = static_cast<int32_t>(AValue);
-  } else {
-    r.Data().VType = varInt64;
-    r.Data().VInt64 = AValue;
-  }
+  if (AValue >= INT32_MIN && AValue <= INT32_MAX)
+    ScPutPlain(r, varInteger, ScInt32Payload(static_cast<int32_t>(AValue)));
+  else
+    ScPutPlain(r, varInt64, static_cast<uint64_t>(AValue));
   return r;
 }
 inline Variant ScBoolResult(bool AValue) {
   Variant r;
-  r.Data().VType = varBoolean;
-  r.Data().VBoolean = AValue ? 0xFFFF : 0;
+  ScPutPlain(r, varBoolean, AValue ? 0xFFFF : 0);
   return r;
 }
 // Both operands signed 32- or 64-bit integers.
@@ -306,16 +334,11 @@ inline bool ScIntCompute(const Variant& ALeft, const Variant& ARight, TVarOp AOp
 }
 // Stores an integer in place (the variant held a plain value or nothing).
 inline void ScSetInt(Variant& ATarget, int64_t AValue, bool AWide) {
-  const TVarType t = ATarget.VarType();
-  if (t != varInteger && t != varInt64) ATarget.Clear();
-  TVarData& d = ATarget.Data();
-  if (AWide) {
-    d.VType = varInt64;
-    d.VInt64 = AValue;
-  } else {
-    d.VType = varInteger;
-    d.VInteger = static_cast<int32_t>(AValue);
-  }
+  if (!ScIsPlainScalar(ATarget.VarType())) ATarget.Clear();
+  if (AWide)
+    ScPutPlain(ATarget, varInt64, static_cast<uint64_t>(AValue));
+  else
+    ScPutPlain(ATarget, varInteger, ScInt32Payload(static_cast<int32_t>(AValue)));
 }
 inline bool ScIntArith(const Variant& ALeft, const Variant& ARight, TVarOp AOp, Variant& AResult) {
   int64_t r;
@@ -323,15 +346,6 @@ inline bool ScIntArith(const Variant& ALeft, const Variant& ARight, TVarOp AOp, 
   if (!ScIntCompute(ALeft, ARight, AOp, r, wide)) return false;
   ScSetInt(AResult, r, wide);
   return true;
-}
-// A number, date, Boolean, Null or nothing: a value without a counted payload.
-inline bool ScIsPlainScalar(TVarType AType) {
-  switch (AType) {
-    case varEmpty: case varNull: case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency:
-    case varDate: case varBoolean: case varShortInt: case varByte: case varWord: case varLongWord: case varInt64:
-    case varUInt64: return true;
-    default: return false;
-  }
 }
 // A Boolean's truth without the generic conversion.
 inline bool ScTruth(const Variant& AValue) {
