@@ -3,6 +3,7 @@
 #include "editors/uNCLButtonedEdit.h"
 #include "editors/uNCLComboEdit.h"
 #include "editors/uPmCustRollComboEdit.h"
+#include "editors/uPmRollComboEditPopup.h"
 #include "editors/uNCLCheckBox.h"
 #include "editors/uNCLCustComboButton.h"
 #include "editors/uNCLComboBox.h"
@@ -57,6 +58,7 @@ std::span<const TUnitInfo> EditorsUnits() {
       {"uPmMemo", InitializePmMemo, FinalizePmMemo},
       {"uNCLComboEdit", InitializeNCLComboEdit, FinalizeNCLComboEdit},
       {"uPmCustRollComboEdit", InitializePmCustRollComboEdit, FinalizePmCustRollComboEdit},
+      {"uPmRollComboEditPopup", InitializeRollComboEditPopup, FinalizeRollComboEditPopup},
       {"iNCLFileDialogs", nullptr, nullptr},
       {"uNCLFileDialogs", InitializeNCLFileDialogs, FinalizeNCLFileDialogs},
       {"uNCLFileNameEdit", InitializeNCLFileNameEdit, FinalizeNCLFileNameEdit},

@@ -1,4 +1,5 @@
 #include "editors/uPmCustRollComboEdit.h"
+#include "editors/uPmRollComboEditPopup.h"
 
 #include <cstring>
 #include <vector>
@@ -93,95 +94,6 @@ IPtr<I> ContextExtension(const IPtr<IInterface>& AContext) {
   return nullptr;
 }
 
-// The suggestion list standing in until the multi-column grid supplies its own: one caption
-// per row, the highlighted row is the value.
-class TPmRollComboEditListPopup
-    : public TImplements<TNCLPopupWindow, IPmRollComboEditPopup, IPmOnGetRollEventInjection,
-                         IPmOnSetTextToEditEventInjection> {
-  PM_CLASS(TPmRollComboEditListPopup, TNCLPopupWindow)
- public:
-  explicit TPmRollComboEditListPopup(TComponent* AOwner) : TImplements(AOwner) {
-    SetWidth(160);
-    SetHeight(RowHeight());
-  }
-  HRESULT QueryInterface(const TGUID& iid, void** obj) override { return TNCLPopupWindow::QueryInterface(iid, obj); }
-  Integer _AddRef() override { return -1; }
-  Integer _Release() override { return -1; }
-
-  bool UpdateWhisperer(const String& AText, const IPtr<IPmBusinessObject>& ADataObject) override {
-    fLoading = false;
-    fItems.clear();
-    fIndex = 0;
-    IPtr<IPmRoll> roll = fOnGetRoll ? fOnGetRoll() : nullptr;
-    if (roll) {
-      IPtr<IPmWhispererItems> items = roll->GetWhispererItems(AText, false, ADataObject);
-      if (items)
-        for (items->First(); !items->Eof(); items->Next())
-          if (IPtr<IPmWhispererItem> item = items->GetItem()) fItems.push_back(item);
-    }
-    SetHeight(RowHeight() * std::max<Integer>(1, static_cast<Integer>(fItems.size())) + 2);
-    if (TWinControl* editor = Editor()) SetWidth(std::max<Integer>(editor->Width(), 160));
-    Invalidate();
-    return !fItems.empty();
-  }
-  void StartUpdateWhisperer() override {
-    fLoading = true;
-    Invalidate();
-  }
-  void StopUpdateWhisperer() override {
-    fLoading = false;
-    Invalidate();
-  }
-  void SetOnGetRollEvent(const TPmOnGetRollEvent& AValue) override { fOnGetRoll = AValue; }
-  void SetOnSetTextToEditEvent(const TPmOnSetTextToEditEvent& AValue) override { fOnSetText = AValue; }
-
-  IPtr<IInterface> GetValue() override {
-    if (fIndex < 0 || fIndex >= static_cast<Integer>(fItems.size())) return nullptr;
-    return IPtr<IInterface>(fItems[fIndex].get());
-  }
-  void SetValue(IInterface*) override {}
-
- protected:
-  static Integer RowHeight() { return 18; }
-  void KeyDown(Word& key, TShiftState shift) override {
-    const auto count = static_cast<Integer>(fItems.size());
-    switch (key) {
-      case VK_DOWN: Move(std::min(fIndex + 1, count - 1)); break;
-      case VK_UP: Move(std::max(fIndex - 1, 0)); break;
-      case VK_RETURN: DoCloseUp(true); break;
-      case VK_ESCAPE: DoCloseUp(false); break;
-      default: inherited::KeyDown(key, shift); return;
-    }
-    key = 0;
-  }
-  void Paint() override {
-    TCanvas* canvas = Canvas();
-    canvas->Brush()->SetColor(clWindow);
-    canvas->FillRect(GetClientRect());
-    for (Integer i = 0; i < static_cast<Integer>(fItems.size()); ++i) {
-      const TRect row = Rect(0, i * RowHeight(), ClientWidth(), (i + 1) * RowHeight());
-      const bool hot = i == fIndex;
-      canvas->Brush()->SetColor(hot ? clHighlight : clWindow);
-      canvas->Font()->SetColor(hot ? clHighlightText : clWindowText);
-      canvas->FillRect(row);
-      canvas->TextOut(row.Left + 3, row.Top + 2, fItems[i]->GetCaption());
-    }
-  }
-
- private:
-  void Move(Integer AIndex) {
-    if (AIndex == fIndex || AIndex < 0) return;
-    fIndex = AIndex;
-    if (fOnSetText && GetValue()) fOnSetText(this, fItems[fIndex]->GetCaption());
-    Invalidate();
-  }
-  std::vector<IPtr<IPmWhispererItem>> fItems;
-  Integer fIndex = 0;
-  bool fLoading = false;
-  TPmOnGetRollEvent fOnGetRoll;
-  TPmOnSetTextToEditEvent fOnSetText;
-};
-PM_CLASS_IMPL(TPmRollComboEditListPopup)
 }  // namespace
 
 void SetRollComboEditHooks(const TPmRollComboEditHooks& AHooks) { gHooks = AHooks; }
@@ -884,7 +796,7 @@ TNCLPopupWindow* TPmCustRollComboEdit::CreatePopupWindow() {
   IPtr<IPmRoll> roll = Roll();
   if (!roll || !roll->HasWhisperer()) return nullptr;
   TNCLPopupWindow* popup =
-      gHooks.CreateRollPopup ? gHooks.CreateRollPopup(this) : New<TPmRollComboEditListPopup>(this);
+      gHooks.CreateRollPopup ? gHooks.CreateRollPopup(this) : New<TPmRollComboEditPopup>(this);
   IPtr<IPmOnGetRollEventInjection> rollInjection;
   if (Supports(static_cast<TObject*>(popup), rollInjection))
     rollInjection->SetOnGetRollEvent({this, &TPmCustRollComboEdit::RollForPopup});

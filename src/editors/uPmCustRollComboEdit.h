@@ -45,7 +45,7 @@ struct TPmRollComboEditHooks {
   // Cuts the next token off a comma-separated text of several values (plain, or between
   // apostrophes with inner ones doubled); AText keeps the rest.
   String (*GetTokenFromMultiChoiceText)(String& AText) = nullptr;
-  // The suggestion list; without it the edit's own small list stands in.
+  // Another suggestion list; without it the edit shows TPmRollComboEditPopup.
   TNCLPopupWindow* (*CreateRollPopup)(TComponent* AOwner) = nullptr;
 };
 void SetRollComboEditHooks(const TPmRollComboEditHooks& AHooks);
