@@ -99,6 +99,14 @@ IPtr<I> ContextExtension(const IPtr<IInterface>& AContext) {
 void SetRollComboEditHooks(const TPmRollComboEditHooks& AHooks) { gHooks = AHooks; }
 TPmRollComboEditHooks RollComboEditHooks() { return gHooks; }
 
+TBytes RollRectBytes(const TRect& ARect) {
+  TBytes rect(16);
+  const int32_t parts[4] = {ARect.Left, ARect.Top, ARect.Right, ARect.Bottom};
+  for (int i = 0; i < 4; ++i)
+    for (int b = 0; b < 4; ++b) rect[i * 4 + b] = static_cast<Byte>(static_cast<uint32_t>(parts[i]) >> (8 * b));
+  return rect;
+}
+
 bool IsOnSiteForm(TControl* AControl) { return gHooks.IsControlOnSiteForm && gHooks.IsControlOnSiteForm(AControl); }
 
 std::vector<String> MultiChoiceTokens(const String& AText) {
@@ -230,12 +238,7 @@ void TPmCustRollComboEdit::FillRequestParams(TPmParameters* AParams, const Strin
   SetStr(AParams, u"_Text", AText);
   AParams->NewFromDataType(dtBoolean, u"_ForcedField")->SetAsBoolean(GetForcedField());
   AParams->NewFromDataType(dtBoolean, u"_MultiChoice")->SetAsBoolean(GetMultiChoice());
-  const TRect r = NCLRect::AbsoluteBoundsRect(this);
-  TBytes rect(16);
-  const int32_t parts[4] = {r.Left, r.Top, r.Right, r.Bottom};
-  for (int i = 0; i < 4; ++i)
-    for (int b = 0; b < 4; ++b) rect[i * 4 + b] = static_cast<Byte>(static_cast<uint32_t>(parts[i]) >> (8 * b));
-  AParams->NewFromDataType(dtBytes, u"_Rect")->SetAsBytes(rect);
+  AParams->NewFromDataType(dtBytes, u"_Rect")->SetAsBytes(RollRectBytes(NCLRect::AbsoluteBoundsRect(this)));
   if (!fTextField.empty()) SetStr(AParams, u"_TextField", fTextField);
   NameValueStringsToParams(fParameters, AParams);
   if (IsOnSiteForm(this)) AParams->NewFromDataType(dtObject, u"_AsyncRequestObject")->SetAsObject(this);

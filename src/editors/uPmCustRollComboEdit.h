@@ -53,6 +53,9 @@ TPmRollComboEditHooks RollComboEditHooks();
 
 bool IsOnSiteForm(TControl* AControl);
 
+// The request's "_Rect": Left, Top, Right, Bottom as 32-bit little-endian integers.
+TBytes RollRectBytes(const TRect& ARect);
+
 // The tokens of a text of several values, up to the first blank one; a splitter that cuts
 // nothing ends the list.
 std::vector<String> MultiChoiceTokens(const String& AText);

@@ -8,6 +8,7 @@ std::span<const TUnitInfo> MultiGridUnits() {
       {"uPmMultiGrid", InitializeuPmMultiGrid, FinalizeuPmMultiGrid},
       {"uPmMultiGridEditor", InitializeuPmMultiGridEditor, FinalizeuPmMultiGridEditor},
       {"uPmMultiGridTypedColumns", InitializeuPmMultiGridTypedColumns, FinalizeuPmMultiGridTypedColumns},
+      {"uPmMultiGridRollColumn", InitializeuPmMultiGridRollColumn, FinalizeuPmMultiGridRollColumn},
   };
   return units;
 }
