@@ -1,6 +1,7 @@
 #include "datasets/uDataCollectionNavigators.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "runtime/iZOZSystem.h"
 #include "runtime/uError.h"
@@ -72,8 +73,16 @@ void TPmDataCollectionNavigator::SetBookmark(TPmDataItem* Value) {
 }
 
 TBookmark TPmDataCollectionNavigator::GetBookmarkBytes() {
-  TPmDataItem* item = GetBookmark();
-  return item ? item->AsDataBookmark() : TBookmark();
+  // The handle kept with the item is the item's bookmark while GetBookmark finds it.
+  return GetBookmark() ? fBookmarkHandle : TBookmark();
+}
+
+bool TPmDataCollectionNavigator::CopyBookmarkBytes(Byte* AData, Integer ASize) {
+  const auto size = static_cast<size_t>(std::max(ASize, 0));
+  std::memset(AData, 0, size);
+  if (!GetBookmark()) return false;
+  std::memcpy(AData, fBookmarkHandle.data(), std::min(size, fBookmarkHandle.size()));
+  return true;
 }
 
 void TPmDataCollectionNavigator::SetBookmarkBytes(const TBookmark& Value) { SetBookmark(BookmarkToDataItem(Value)); }

@@ -42,6 +42,9 @@ struct IPmDataCollectionNavigator : IInterface {
   virtual Integer GetCount() = 0;
   virtual TPmNavigatorStatus GetStatus() = 0;
   virtual TBookmark GetBookmarkBytes() = 0;
+  // The same bytes written to `AData` (BookmarkSize bytes, zeros past the handle's own);
+  // false without a bookmark item. Spares the row fetch an array per row.
+  virtual bool CopyBookmarkBytes(Byte* AData, Integer ASize) = 0;
   virtual void SetBookmarkBytes(const TBookmark& Value) = 0;
   virtual TNotifyEvent GetOnSynchronize() = 0;
   virtual void SetOnSynchronize(const TNotifyEvent& Value) = 0;
@@ -108,6 +111,7 @@ class TPmDataCollectionNavigator : public TImplements<TPmNavigator, IPmDataColle
   TPmNavigatorStatus GetStatus() override { return fStatus; }
   // Empty without a bookmark item.
   TBookmark GetBookmarkBytes() override;
+  bool CopyBookmarkBytes(Byte* AData, Integer ASize) override;
   void SetBookmarkBytes(const TBookmark& Value) override;
   TNotifyEvent GetOnSynchronize() override { return fOnSynchronize; }
   void SetOnSynchronize(const TNotifyEvent& Value) override { fOnSynchronize = Value; }

@@ -87,6 +87,27 @@ TTimeStamp NormalizedTimeStamp(TFieldType DataType, const void* Data) {
   return ts;
 }
 
+bool IsNormalTimeStamp(TFieldType DataType, const void* Data) {
+  switch (DataType) {
+    case ftDate: {
+      int32_t date;
+      std::memcpy(&date, Data, 4);
+      return date > 0;
+    }
+    case ftTime: {
+      int32_t time;
+      std::memcpy(&time, Data, 4);
+      return time >= 0;
+    }
+    default: {
+      double ms;
+      std::memcpy(&ms, Data, 8);
+      // Whole milliseconds from the first day to the last: what normalising keeps as it is.
+      return ms >= MSecsPerDay && ms < 3652060.0 * MSecsPerDay && ms == std::round(ms);
+    }
+  }
+}
+
 TPmDataType FieldTypeToDataType(TFieldType DataType) {
   if (DataType <= ftFmtMemo) return static_cast<TPmDataType>(DataType);
   switch (DataType) {
@@ -574,7 +595,7 @@ bool TPmCustomDataSet::GetFieldData(TField* Field, void* Buffer) {
 }
 
 bool TPmCustomDataSet::GetFieldDataInPlace(TField* Field, const Byte*& Data) {
-  if (IsDateType(Field->DataType())) return false;
+  const bool date = IsDateType(Field->DataType());
   Data = nullptr;
   TRecBuf recBuf;
   if (!GetActiveRecordBuffer(recBuf)) return true;
@@ -589,6 +610,8 @@ bool TPmCustomDataSet::GetFieldDataInPlace(TField* Field, const Byte*& Data) {
   }
   const Byte* slot = recBuf + fOffsets[static_cast<size_t>(Field->Index())];
   PrepareFieldData(Field, slot);
+  // A date that the read would change is copied through the normalising read.
+  if (date && !IsNormalTimeStamp(Field->DataType(), slot)) return false;
   Data = slot;
   return true;
 }
@@ -676,9 +699,10 @@ void TPmCustomDataSet::ParametersToBufferFields(TPmParameters* Params, TRecBuf B
   // Rows are mostly laid out like the fields: the member at the field's position is taken
   // when it bears the name, and the name dictionary is built only for the others.
   IPtr<TPmParameters::IPmFastFind> names;
-  const Integer count = FieldCount(), members = Params->Count();
+  const std::vector<TField*>& fields = Fields()->List();
+  const Integer count = static_cast<Integer>(fields.size()), members = Params->Count();
   for (Integer i = 0; i < count; ++i) {
-    TField* field = Fields()->Fields(i);
+    TField* field = fields[static_cast<size_t>(i)];
     if (field->FieldNo() <= 0) continue;
     TPmParameter* member = i < members ? Params->GetParam(i) : nullptr;
     if (!member || member->Name() != field->FieldName()) {

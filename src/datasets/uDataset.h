@@ -249,6 +249,8 @@ void FieldDataToParameter(TPmParameter* Param, TField* Field, const void* Data);
 void ParameterToFieldData(TPmParameter* Param, TField* Field, void* Data);
 // The stored date, time or date-time with empty and negative parts made the earliest valid.
 TTimeStamp NormalizedTimeStamp(TFieldType DataType, const void* Data);
+// Whether NormalizedTimeStamp keeps the stored value as it is (then it may be read in place).
+bool IsNormalTimeStamp(TFieldType DataType, const void* Data);
 
 // What the business-key sorter needs of the data set it serves.
 struct IPmKeysSortedDataSet : IInterface {

@@ -328,9 +328,9 @@ void TPmDataDataSet::UpdateRecNo(TGetResult AResult, bool ADoCheck, Integer& ARe
 
 void TPmDataDataSet::FillRecordBookmark(TRecBuf ABuffer) {
   SetBookmarkFlag(ABuffer, bfCurrent);
-  TBookmark bookmark = fNavigator->GetBookmarkBytes();
-  bookmark.resize(8);
-  SetBookmarkData(ABuffer, bookmark.data());
+  Byte bookmark[8];
+  fNavigator->CopyBookmarkBytes(bookmark, sizeof bookmark);
+  SetBookmarkData(ABuffer, bookmark);
 }
 
 void TPmDataDataSet::ItemToRecord(TPmDataItem* AItem, TRecBuf ABuffer) {

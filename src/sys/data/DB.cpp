@@ -168,6 +168,15 @@ String GetWide(const void* buffer, Integer size) {
 }
 
 void PutDateTime(void* buffer, TFieldType type, TDateTime value) {
+  if (type == ftDateTime && value.Value >= 0 && value.Value < 2958466.0) {
+    // From 1899-12-30 on, days and time of day add up to the milliseconds as they are.
+    const Int64 ms = std::llround(value.Value * MSecsPerDay);
+    if (ms < Int64{2958466} * 86400000) {
+      const double stored = static_cast<double>(Int64{DateDelta} * 86400000 + ms);
+      std::memcpy(buffer, &stored, 8);
+      return;
+    }
+  }
   TTimeStamp ts = DateTimeToTimeStamp(value);
   switch (type) {
     case ftDate: std::memcpy(buffer, &ts.Date, 4); break;
@@ -192,6 +201,17 @@ TDateTime GetDateTime(const void* buffer, TFieldType type) {
     default: {
       double ms;
       std::memcpy(&ms, buffer, 8);
+      // Whole milliseconds of a valid day, as the writes store them, convert directly;
+      // the rest takes the checked path with its rounding and errors.
+      constexpr double kDay = 86400000.0, kEnd = 3652060.0 * kDay;
+      if (ms >= kDay && ms < kEnd) {
+        const auto whole = static_cast<Int64>(ms);
+        if (static_cast<double>(whole) == ms) {
+          const double days = static_cast<double>(whole / 86400000 - DateDelta);
+          const double frac = static_cast<double>(whole % 86400000) / MSecsPerDay;
+          return TDateTime(days < 0 ? days - frac : days + frac);
+        }
+      }
       return TimeStampToDateTime(MSecsToTimeStamp(ms));
     }
   }
@@ -253,7 +273,14 @@ void TField::SetSize(Integer value) {
   fSize = value;
 }
 
-Integer TField::Index() const { return fDataSet ? fDataSet->Fields()->IndexOf(this) : -1; }
+Integer TField::Index() const {
+  if (!fDataSet) return -1;
+  const std::vector<TField*>& list = fDataSet->Fields()->List();
+  if (fIndexHint >= 0 && static_cast<size_t>(fIndexHint) < list.size() && list[static_cast<size_t>(fIndexHint)] == this)
+    return fIndexHint;
+  fIndexHint = fDataSet->Fields()->IndexOf(this);
+  return fIndexHint;
+}
 
 namespace {
 bool IsElementOf(const TField* field, const TField* root) {

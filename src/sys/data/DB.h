@@ -216,6 +216,8 @@ class TField : public TComponent {
   TFieldType fDataType = ftUnknown;
   Integer fSize = 0;
   Integer fOffset = 0;
+  // Where Index last found the field: the list rarely changes, reads ask often.
+  mutable Integer fIndexHint = 0;
   String fDisplayLabel;
   Integer fDisplayWidth = 0;
   String fEditMask;

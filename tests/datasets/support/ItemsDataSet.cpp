@@ -25,7 +25,10 @@ void TTestItem::GetFieldValues(TPmParameters* AParams) {
   if (FailRead) throw Exception(u"Row " + ID + u" unreadable");
   for (Integer i = 0; i < AParams->Count(); ++i) {
     TPmParameter* target = AParams->GetParam(i);
-    if (TPmParameter* source = Values->ParamByName(target->Name())) target->Assign(source);
+    // Asked mostly in the item's own order: the same position first, as real items do.
+    TPmParameter* source = i < Values->Count() ? Values->GetParam(i) : nullptr;
+    if (!source || source->Name() != target->Name()) source = Values->ParamByName(target->Name());
+    if (source) target->Assign(source);
     else target->ClearData();
   }
 }

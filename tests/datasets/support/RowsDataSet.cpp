@@ -72,9 +72,15 @@ TGetResult TRowsDataSet::GetRecord(TRecBuf Buffer, TGetMode Mode, bool DoCheck) 
     InternalInitRecord(Buffer);
     ParametersToBuffer(fRows[static_cast<size_t>(fCurrent)], Buffer, true, false);
     // The row number in the first four bytes of a bookmark of any size.
-    std::vector<Byte> bookmark(static_cast<size_t>(std::max(BookmarkSize(), 4)), 0);
-    std::memcpy(bookmark.data(), &fCurrent, 4);
-    SetBookmarkData(Buffer, bookmark.data());
+    Byte small[16] = {};
+    std::vector<Byte> large;
+    Byte* bookmark = small;
+    if (BookmarkSize() > static_cast<Integer>(sizeof small)) {
+      large.assign(static_cast<size_t>(BookmarkSize()), 0);
+      bookmark = large.data();
+    }
+    std::memcpy(bookmark, &fCurrent, 4);
+    SetBookmarkData(Buffer, bookmark);
     SetBookmarkFlag(Buffer, bfCurrent);
     GetCalcFields(Buffer);
     if (Mode == gmCurrent || FilterRecordBuffer(Buffer)) return grOK;

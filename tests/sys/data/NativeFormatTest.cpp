@@ -78,6 +78,51 @@ TEST(NativeFormat, DatesOutsideTheRangeRaiseInsteadOfWrapping) {
   EXPECT_THROW(MSecsToTimeStamp(-1), EConvertError);
 }
 
+// Date-times are stored and read without the time-stamp steps where they are plainly
+// valid; every value must come out exactly as through those steps, errors included.
+TEST(NativeFormat, DateTimesAgreeWithTheTimeStampSteps) {
+  const double values[] = {0.0, 1e-9, 0.5, 1.0 / 86400000 / 2, 45000.123456789, 2958465.0,
+                           2958465.0 + 86399999.0 / 86400000, 2958465.9999999999, -0.25, -693593.5};
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    alignas(8) Byte buf[8] = {};
+    double expected = 0;
+    bool raises = false;
+    try {
+      expected = TimeStampToMSecs(DateTimeToTimeStamp(TDateTime(v)));
+    } catch (const EConvertError&) {
+      raises = true;
+    }
+    if (raises) {
+      EXPECT_THROW(NativeFormat::PutDateTime(buf, ftDateTime, TDateTime(v)), EConvertError);
+      continue;
+    }
+    NativeFormat::PutDateTime(buf, ftDateTime, TDateTime(v));
+    double stored;
+    std::memcpy(&stored, buf, 8);
+    EXPECT_EQ(stored, expected);
+  }
+  const double stored[] = {86400000.0, 86400000.4, 86400000.5, 693594.0 * 86400000 + 1, 3652059.0 * 86400000 + 86399999,
+                           3652060.0 * 86400000, 86399999.0, 1e300};
+  for (double ms : stored) {
+    SCOPED_TRACE(ms);
+    alignas(8) Byte buf[8];
+    std::memcpy(buf, &ms, 8);
+    double expected = 0;
+    bool raises = false;
+    try {
+      expected = TimeStampToDateTime(MSecsToTimeStamp(ms)).Value;
+    } catch (const EConvertError&) {
+      raises = true;
+    }
+    if (raises) {
+      EXPECT_THROW(NativeFormat::GetDateTime(buf, ftDateTime), EConvertError);
+    } else {
+      EXPECT_EQ(NativeFormat::GetDateTime(buf, ftDateTime).Value, expected);
+    }
+  }
+}
+
 TEST(NativeFormat, TextsRoundTrip) {
   struct Case {
     const char* What;
