@@ -655,6 +655,8 @@ void TPmInplaceEdit::ApplyWhispererItem(const IPtr<IPmWhispererItem>& AItem) {
   if (ZOZString::IsBlank(text)) {
     FGrid->SetEditTextModified(false);
   } else {
+    // The editor shows the chosen value, so the grid's own Enter does not write the typed part back.
+    InitValue(text);
     FGrid->SetEditText(c, text);
     FGrid->UpdateData();
   }

@@ -74,6 +74,15 @@ class TMGFakeRoll : public TImplements<TInterfacedObject, TSiteStub<IPmRoll>> {
   bool HasWhisperer() override { return true; }
   bool HasOnlyAutoCompleteDataSource() override { return false; }
   void ConfigWhisperer(const String&, TPmParameters*) override { ++Configured; }
+  // The names that start with the text; a record's ID is its first letter nine times and its number.
+  IPtr<IPmWhispererItems> GetWhispererItems(const String& AValue, bool, const IPtr<IPmBusinessObject>&) override {
+    IPtr<IPmWhispererItems> items(New<TPmWhispererItems>());
+    for (size_t i = 0; i < Names.size(); ++i)
+      if (!AValue.empty() && Names[i].substr(0, AValue.size()) == AValue)
+        items->Add(IPtr<IPmWhispererItem>(New<TPmWhispererItemAutoComplete>(
+            String(9, Names[i][0]) + IntToStr(static_cast<Integer>(i) + 1), Names[i], u"")));
+    return items;
+  }
 };
 
 // The suggestion list stand-in: it counts refills and shows the matching names.
@@ -360,6 +369,13 @@ TEST_F(MGEditorTest, SuggestionsWaitForTheDelayAndASingleMatchIsTakenByDown) {
   driver->PressKey(VK_DOWN);
   EXPECT_EQ(gMGPopup->Refills, 2);
   EXPECT_EQ(edit->ChangeTimer(), nullptr);
+  // Enter with a refill pending takes the first match into the field.
+  grid->SetSelectedColumn(firm);
+  edit->SelectAll();
+  driver->TypeText(u"Al");
+  ASSERT_NE(edit->ChangeTimer(), nullptr);
+  driver->PressKey(VK_RETURN);
+  EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"AAAAAAAAA1");
   // A blank text stops the timer.
   edit->SelectAll();
   driver->PressKey(VK_BACK);

@@ -264,3 +264,14 @@ TEST_F(MGKeysTest, MarkingKeysMarkRowsFromTheGridAndTheEditor) {
   driver->PressKey(VK_DELETE, ssCtrl);
   EXPECT_EQ(grid->SelectedRows()->Count(), 0);
 }
+
+TEST_F(MGKeysTest, TheCurrentCellStaysOnItsColumnWhenTheRecordMoves) {
+  Build(3);
+  grid->SetSelectedColumn(amount);
+  driver->PressKey(VK_DOWN);
+  EXPECT_EQ(ds->RecNo(), 2);
+  EXPECT_EQ(Current(), u"CAmount");
+  Word key = VK_DOWN;
+  grid->KeyDown(key, 0);
+  EXPECT_EQ(Current(), u"CAmount");
+}
