@@ -152,7 +152,12 @@ void TPmInplaceEdit::TDateColumnAdapter::DatePopupKeyPress(Char& Key) {
 void TPmInplaceEdit::TDateColumnAdapter::DatePopupAccept() { Column->PopupWindow()->DoCloseUp(true); }
 
 IPmInplaceRollColumn* TPmInplaceEdit::RollColumn() {
-  return FGrid ? dynamic_cast<IPmInplaceRollColumn*>(FGrid->SelectedColumn()) : nullptr;
+  TPmMultiGridCustomColumn* c = FGrid ? FGrid->SelectedColumn() : nullptr;
+  if (auto* roll = dynamic_cast<TPmMultiGridCustomRollColumn*>(c)) {
+    fRollAdapter.Column = roll;
+    return &fRollAdapter;
+  }
+  return dynamic_cast<IPmInplaceRollColumn*>(c);
 }
 
 bool TPmInplaceEdit::IsRollColumn() { return RollColumn() != nullptr; }

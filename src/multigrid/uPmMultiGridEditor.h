@@ -179,6 +179,14 @@ class TPmInplaceEdit : public TNCLEdit {
     void ApplyDate(TDateTime ADate) override { Column->ApplyDate(ADate); }
   };
   TDateColumnAdapter fDateAdapter;
+  // The grid's own roll columns, seen through the roll questions.
+  class TRollColumnAdapter : public IPmInplaceRollColumn {
+   public:
+    TPmMultiGridCustomRollColumn* Column = nullptr;
+    IPtr<IPmRoll> GetRoll() override { return Column->Roll(); }
+    void FillWhispererParams(TPmParameters* AParams) override { Column->FillRollParams(AParams, vkFindPart); }
+  };
+  TRollColumnAdapter fRollAdapter;
 
   String FLastText;
   TPmMultiGrid* FGrid = nullptr;
