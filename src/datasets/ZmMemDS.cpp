@@ -429,6 +429,14 @@ void TZmMemoryData::InternalOpen() {
   if (DefaultFields()) CreateFields();
   BindFields(true);
   InitBufferPointers(true);
+  // Browse reads go straight to the slots (presence byte, then the value).
+  for (TField* field : Fields()->List()) {
+    if (field->IsBlob() || field->DataType() == ftVariant) continue;
+    const Integer no = field->FieldNo();
+    if (no <= 0) field->SetInPlaceOffset(FRecordSize + field->Offset());
+    else if (no <= static_cast<Integer>(FSlotOfFieldNo.size()) && FSlotOfFieldNo[static_cast<size_t>(no - 1)] >= 0)
+      field->SetInPlaceOffset(FSlotOfFieldNo[static_cast<size_t>(no - 1)]);
+  }
   FFilterBuffer = AllocRecordBuffer();
   InternalFirst();
 }

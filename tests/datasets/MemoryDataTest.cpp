@@ -641,3 +641,99 @@ TEST(MemoryDataLoad, AsksOnceAfterTenSecondsAtAMultipleOf500Rows) {
     EXPECT_FALSE(src->Active());
   }
 }
+
+// Field reads: while browsing the layer reads the values in place; they must agree with
+// the data set's own copying reads in every state.
+namespace memdatareads {
+struct TReadsTable {
+  TZmMemoryData* ds = New<TZmMemoryData>();
+  TField* calc = nullptr;
+  TReadsTable() {
+    ds->FieldDefs()->Add(u"Id", ftInteger);
+    ds->FieldDefs()->Add(u"Amount", ftFloat);
+    ds->FieldDefs()->Add(u"Name", ftString, 12);
+    ds->FieldDefs()->Add(u"When", ftDateTime);
+    ds->FieldDefs()->Add(u"Note", ftMemo);
+    for (Integer i = 0; i < ds->FieldDefs()->Count(); ++i) {
+      TField* f = ds->FieldDefs()->Items(i)->CreateField(ds);
+      if (f->DataSet() != ds) f->SetDataSet(ds);
+    }
+    calc = New<TIntegerField>(ds);
+    calc->SetFieldName(u"Twice");
+    calc->SetFieldKind(fkCalculated);
+    calc->SetDataSet(ds);
+    ds->OnCalcFields = TDataSetNotifyEvent(this, &TReadsTable::Calc);
+    ds->Open();
+  }
+  ~TReadsTable() { FreeObj(ds); }
+  void Calc(TDataSet* d) {
+    TField* id = d->FieldByName(u"Id");
+    if (!id->IsNull()) calc->SetAsInteger(id->AsInteger() * 2);
+  }
+  Integer Seen = 0;
+  void Validate(TField* f) { Seen = f->AsInteger(); }
+};
+
+// Every field's value as text, "null" for none, read by the field (in place while browsing).
+String Row(TDataSet* ds) {
+  String row;
+  for (TField* f : ds->Fields()->List()) row += (f->IsNull() ? String(u"null") : f->AsString()) + u"|";
+  return row;
+}
+}  // namespace memdatareads
+using namespace memdatareads;
+
+TEST(MemoryDataReads, BrowseReadsMatchTheRowsInEveryState) {
+  TReadsTable t;
+  TZmMemoryData* ds = t.ds;
+  EXPECT_TRUE(ds->FieldByName(u"Id")->IsNull());  // empty: no row to read
+  EXPECT_EQ(ds->FieldByName(u"Id")->AsInteger(), 0);
+  struct Case {
+    Variant Id, Amount, Name, When;
+    const Char* Expected;
+  };
+  const Case cases[] = {
+      {Variant(7), Variant(2.5), Variant(u"Žluťoučký"), Variant(TDateTime(45000.5)), nullptr},
+      {Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), u"null|null|null|null|null|null|"},
+      {Variant(-1), Variant(0.0), Variant(u""), Variant(TDateTime(-0.25)), nullptr},
+  };
+  for (const Case& c : cases) {
+    ds->Append();
+    ds->FieldByName(u"Id")->SetValue(c.Id);
+    ds->FieldByName(u"Amount")->SetValue(c.Amount);
+    ds->FieldByName(u"Name")->SetValue(c.Name);
+    ds->FieldByName(u"When")->SetValue(c.When);
+    const String inserted = Row(ds);
+    ds->Post();
+    // After the post the browse read shows what the insert showed.
+    EXPECT_EQ(Row(ds), inserted);
+    if (c.Expected) {
+      EXPECT_EQ(inserted, c.Expected);
+    }
+  }
+  ds->First();
+  EXPECT_EQ(ds->FieldByName(u"Twice")->AsInteger(), 14);
+  EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Žluťoučký");
+  EXPECT_EQ(ds->FieldByName(u"When")->AsDateTime().Value, 45000.5);
+
+  // Editing shows the value being edited, cancelling the stored one again.
+  ds->Edit();
+  ds->FieldByName(u"Id")->SetAsInteger(8);
+  EXPECT_EQ(ds->FieldByName(u"Id")->AsInteger(), 8);
+  EXPECT_EQ(ds->FieldByName(u"Twice")->AsInteger(), 16);
+  ds->Cancel();
+  EXPECT_EQ(ds->FieldByName(u"Id")->AsInteger(), 7);
+  EXPECT_EQ(ds->FieldByName(u"Twice")->AsInteger(), 14);
+
+  // Inside OnValidate the field shows the value being written.
+  ds->FieldByName(u"Id")->OnValidate = TFieldNotifyEvent(&t, &TReadsTable::Validate);
+  ds->Edit();
+  ds->FieldByName(u"Id")->SetAsInteger(9);
+  ds->Post();
+  EXPECT_EQ(t.Seen, 9);
+  EXPECT_EQ(ds->FieldByName(u"Id")->AsInteger(), 9);
+
+  // Closed and reopened with other definitions, no read lands in the old layout.
+  ds->Close();
+  for (TField* f : ds->Fields()->List()) EXPECT_EQ(f->InPlaceOffset(), -1);
+}

@@ -258,6 +258,7 @@ void TField::SetDataSet(TDataSet* value) {
   if (value && value->Active()) DatabaseError(SDataSetOpen, value);
   if (fDataSet) fDataSet->Fields()->Remove(this);
   fDataSet = nullptr;
+  fInPlaceOffset = -1;
   if (value) {
     value->Fields()->Add(this);
     fDataSet = value;
@@ -349,6 +350,12 @@ bool TField::GetData(void* buffer) const {
 bool TField::GetDataInPlace(const Byte*& data) const {
   // Inside OnValidate the value being written shows: only the copying read knows it.
   if (!fDataSet || fValidating || fDataType == ftVariant) return false;
+  if (fInPlaceOffset >= 0 && fDataSet->State() == dsBrowse) {
+    // The hot read of grids and walks: no call into the data set.
+    const Byte* buffer = fDataSet->BrowseBuffer();
+    data = buffer && buffer[fInPlaceOffset] ? buffer + fInPlaceOffset + 1 : nullptr;
+    return true;
+  }
   return fDataSet->GetFieldDataInPlace(const_cast<TField*>(this), data);
 }
 

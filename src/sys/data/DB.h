@@ -93,6 +93,11 @@ class TField : public TComponent {
   // Bytes the field takes in a record buffer (its native format).
   virtual Integer DataSize() const { return 0; }
   Integer Offset() const { return fOffset; }
+  // Where the value sits in the record buffers of a data set that lets the layer read it
+  // in place while browsing: a presence byte, then the native value. -1 (the default,
+  // and after unbinding): the data set answers GetFieldDataInPlace itself.
+  Integer InPlaceOffset() const { return fInPlaceOffset; }
+  void SetInPlaceOffset(Integer value) { fInPlaceOffset = value; }
   Integer Index() const;
   // Moves the field in its data set's list; an open data set's links lay out again.
   void SetIndex(Integer value);
@@ -218,6 +223,7 @@ class TField : public TComponent {
   Integer fOffset = 0;
   // Where Index last found the field: the list rarely changes, reads ask often.
   mutable Integer fIndexHint = 0;
+  Integer fInPlaceOffset = -1;
   String fDisplayLabel;
   Integer fDisplayWidth = 0;
   String fEditMask;

@@ -192,6 +192,8 @@ class TDataSet : public TComponent {
   TRecBuf Buffers(Integer index) const { return fBuffers.at(index); }
   TRecBuf TempBuffer() const { return fBufferCount < static_cast<Integer>(fBuffers.size()) ? fBuffers[fBufferCount] : nullptr; }
   TRecBuf CalcBuffer() const { return fCalcBuffer; }
+  // The active record's buffer while browsing, null when there is none (an empty set).
+  TRecBuf BrowseBuffer() const { return fRecordCount > 0 ? fBuffers[static_cast<size_t>(fActiveRecord)] : nullptr; }
 
   // --- Events ---
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeScroll, AfterScroll;
