@@ -405,6 +405,24 @@ void TPmRollComboEditPopup::ItemClick(TObject*, TMouseButton, TShiftState, Integ
   if (index >= 0) DoCloseUp(true);
 }
 
-void InitializeRollComboEditPopup() { TPmPopupRollListBox::RegisterMessages(); }
+namespace {
+TNCLPopupWindow* NewRollComboEditPopup(TComponent* AOwner) { return New<TPmRollComboEditPopup>(AOwner); }
+}  // namespace
 
-void FinalizeRollComboEditPopup() {}
+// Other edits with suggestions (the grids' in-place editors) find the list through the hook.
+void InitializeRollComboEditPopup() {
+  TPmPopupRollListBox::RegisterMessages();
+  TPmRollComboEditHooks hooks = RollComboEditHooks();
+  if (!hooks.CreateRollPopup) {
+    hooks.CreateRollPopup = &NewRollComboEditPopup;
+    SetRollComboEditHooks(hooks);
+  }
+}
+
+void FinalizeRollComboEditPopup() {
+  TPmRollComboEditHooks hooks = RollComboEditHooks();
+  if (hooks.CreateRollPopup == &NewRollComboEditPopup) {
+    hooks.CreateRollPopup = nullptr;
+    SetRollComboEditHooks(hooks);
+  }
+}

@@ -1,6 +1,7 @@
 #include "multigrid/MultiGridUnits.h"
 
 #include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridRollColumn.h"
 #include "multigrid/uPmMultiGridEditor.h"
 
 std::span<const TUnitInfo> MultiGridUnits() {

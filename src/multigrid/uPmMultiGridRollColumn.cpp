@@ -3,7 +3,7 @@
 #include "controls/iNCLFunc.h"
 #include "controls/uPmComponentHelpers.h"
 #include "editors/uPmCustRollComboEdit.h"
-#include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridRollColumn.h"
 #include "persistence/uParams.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/iZOZStrings.h"
@@ -39,9 +39,16 @@ bool RcIsEditing(TDataSet* ADataSet) {
 }
 
 // What the column asks of the grid's in-place editor; without one, nothing.
-TRect RcEditorScreenRect(TPmMultiGrid*) { return TRect{}; }
-void RcEditorSelectAll(TPmMultiGrid*) {}
-void RcEditorButtonImages(TPmMultiGrid*) {}
+TRect RcEditorScreenRect(TPmMultiGrid* AGrid) {
+  TPmInplaceEdit* e = AGrid ? AGrid->InplaceEdit() : nullptr;
+  return e ? NCLRect::AbsoluteBoundsRect(e) : TRect{};
+}
+void RcEditorSelectAll(TPmMultiGrid* AGrid) {
+  if (TPmInplaceEdit* e = AGrid ? AGrid->InplaceEdit() : nullptr) e->SelectAll();
+}
+void RcEditorButtonImages(TPmMultiGrid* AGrid) {
+  if (TPmInplaceEdit* e = AGrid ? AGrid->InplaceEdit() : nullptr) e->ResetColors(false);
+}
 
 }  // namespace
 
@@ -404,6 +411,10 @@ void TPmMultiGridCustomRollColumn::AfterSetInplaceEdit() {
 void TPmMultiGridCustomRollColumn::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(),
                           {PM_MESSAGE(WM_ROLLVALIDATEANSWER, TPmMultiGridCustomRollColumn::WMValidateAnswer)});
+}
+
+void TPmMultiGridCustomRollColumn::FillWhispererParams(TPmParameters* AParams) {
+  FillRollParams(AParams, vkFindPart);
 }
 
 void TPmMultiGridRollColumn::FillRollParams(TPmParameters* AParams, TPmValidate AType) {

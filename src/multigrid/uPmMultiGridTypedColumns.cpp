@@ -6,6 +6,7 @@
 #include "controls/uPmComponentHelpers.h"
 #include "editors/uNCLPopupCalendar.h"
 #include "multigrid/uPmDateTimeScanner.h"
+#include "multigrid/uPmMultiGridEditor.h"
 #include "multigrid/uPmMultiGrid.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/uCoreFunc.h"
@@ -25,11 +26,36 @@ const Char* const rsDurationOutOfRange = u"Minuty a sekundy musí být menší n
 namespace {
 
 // What the columns ask of the grid's in-place editor; without one they do nothing.
-TRect InplaceEditScreenRect(TPmMultiGrid*) { return TRect{}; }
-void InplaceEditDatePopupShown(TPmMultiGrid*, bool) {}
-void InplaceEditRefocus(TPmMultiGrid*) {}
-void InplaceEditShowDate(TPmMultiGrid*, const String&) {}
-void InplaceEditButtonImages(TPmMultiGrid*, Integer, Integer, Integer, Integer, bool) {}
+TPmInplaceEdit* Editor(TPmMultiGrid* AGrid) { return AGrid ? AGrid->InplaceEdit() : nullptr; }
+TRect InplaceEditScreenRect(TPmMultiGrid* AGrid) {
+  TPmInplaceEdit* e = Editor(AGrid);
+  return e ? NCLRect::AbsoluteBoundsRect(e) : TRect{};
+}
+void InplaceEditDatePopupShown(TPmMultiGrid* AGrid, bool AShown) {
+  if (TPmInplaceEdit* e = Editor(AGrid)) {
+    if (AShown) e->SetHideCaret();
+    e->SetDatePopupVisible(AShown);
+  }
+}
+void InplaceEditRefocus(TPmMultiGrid* AGrid) {
+  TPmInplaceEdit* e = Editor(AGrid);
+  if (!e || !e->CanFocus()) return;
+  try {
+    e->SetFocus();
+    e->SetShowCaret();
+  } catch (const Exception&) {
+    // The calendar closes all the same.
+  }
+}
+void InplaceEditShowDate(TPmMultiGrid* AGrid, const String& AText) {
+  if (TPmInplaceEdit* e = Editor(AGrid)) {
+    e->InitValue(AText);
+    e->SelectAll();
+  }
+}
+void InplaceEditButtonImages(TPmMultiGrid* AGrid, bool ATransparent) {
+  if (TPmInplaceEdit* e = Editor(AGrid)) e->ResetColors(ATransparent);
+}
 
 }  // namespace
 
@@ -233,7 +259,7 @@ void TPmMultiGridDateColumn::ApplyDate(TDateTime Value) {
 
 void TPmMultiGridDateColumn::AfterSetInplaceEdit() {
   TPmMultiGridCustomColumn::AfterSetInplaceEdit();
-  InplaceEditButtonImages(Grid(), 26, 24, 28, 28, true);
+  InplaceEditButtonImages(Grid(), true);
 }
 
 void TPmMultiGridDateColumn::RegisterMessages() {
@@ -380,7 +406,7 @@ bool TPmMultiGridLookupColumn::IsValidChar(Char InputChar) {
 
 void TPmMultiGridLookupColumn::AfterSetInplaceEdit() {
   TPmMultiGridCustomColumn::AfterSetInplaceEdit();
-  InplaceEditButtonImages(Grid(), 2, 0, 4, 4, false);
+  InplaceEditButtonImages(Grid(), false);
   if (OnGetValues) OnGetValues(this);
 }
 

@@ -3,8 +3,10 @@
 #include <set>
 
 #include "MultiGridFixture.h"
+#include "multigrid/uPmMultiGridRollColumn.h"
 #include "businessobjects/support/FakeHost.h"
 #include "businessobjects/support/FakeSecurityStubs.h"
+#include "controls/iNCLFunc.h"
 #include "editors/uPmCustRollComboEdit.h"
 #include "frames/SiteStubs.h"
 #include "persistence/uParams.h"
@@ -176,7 +178,10 @@ TEST_F(RollColumnTest, RequestTreeMembersAndRectBytes) {
   ASSERT_NE(p->ParamByName(u"_ForcedField"), nullptr);
   EXPECT_FALSE(p->ParamAsBoolean(u"_ForcedField", true));
   ASSERT_NE(p->ParamByName(u"_Rect"), nullptr);
-  EXPECT_EQ(p->ParamByName(u"_Rect")->GetAsBytes(), TBytes(16, 0));
+  // The in-place editor's screen rectangle, zeros without one.
+  TPmInplaceEdit* editor = grid->InplaceEdit();
+  EXPECT_EQ(p->ParamByName(u"_Rect")->GetAsBytes(),
+            editor ? RollRectBytes(NCLRect::AbsoluteBoundsRect(editor)) : TBytes(16, 0));
   EXPECT_EQ(p->ParamAsString(u"_TextField", u"?"), u"Code");
   EXPECT_EQ(p->ParamAsString(u"A", u"?"), u"1");
   EXPECT_EQ(p->ParamAsString(u"B", u"?"), u"3");
