@@ -1,7 +1,6 @@
 #include "multigrid/MultiGridUnits.h"
 
 #include "multigrid/uPmMultiGrid.h"
-#include "multigrid/uPmMultiGridRollColumn.h"
 #include "multigrid/uPmMultiGridEditor.h"
 
 std::span<const TUnitInfo> MultiGridUnits() {

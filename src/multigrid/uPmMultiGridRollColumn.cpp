@@ -3,7 +3,8 @@
 #include "controls/iNCLFunc.h"
 #include "controls/uPmComponentHelpers.h"
 #include "editors/uPmCustRollComboEdit.h"
-#include "multigrid/uPmMultiGridRollColumn.h"
+#include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridEditor.h"
 #include "persistence/uParams.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/iZOZStrings.h"
@@ -411,10 +412,6 @@ void TPmMultiGridCustomRollColumn::AfterSetInplaceEdit() {
 void TPmMultiGridCustomRollColumn::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(),
                           {PM_MESSAGE(WM_ROLLVALIDATEANSWER, TPmMultiGridCustomRollColumn::WMValidateAnswer)});
-}
-
-void TPmMultiGridCustomRollColumn::FillWhispererParams(TPmParameters* AParams) {
-  FillRollParams(AParams, vkFindPart);
 }
 
 void TPmMultiGridRollColumn::FillRollParams(TPmParameters* AParams, TPmValidate AType) {

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "MultiGridFixture.h"
-#include "multigrid/uPmMultiGridRollColumn.h"
+#include "multigrid/uPmMultiGridEditor.h"
 #include "businessobjects/support/FakeHost.h"
 #include "businessobjects/support/FakeSecurityStubs.h"
 #include "controls/iNCLFunc.h"
