@@ -412,6 +412,18 @@ TEST(GfxPixels, BlitsGradientsAndPatternBrush) {
   StretchBlt(big->Handle(), 0, 0, 4, 2, src->Handle(), 0, 0, 2, 1, SRCCOPY);
   EXPECT_EQ(Ascii(big.C.get(), 4, 2), Rows({"##..", "##.."}));
 
+  // A plain copy at the same size: the clip's pieces only, black where the source ends, and a
+  // copy within one surface reads the pixels as they were.
+  WhiteCanvas stripe(5, 1), clipped(5, 2);
+  stripe->SetPixel(0, 0, clRed);
+  stripe->SetPixel(2, 0, clBlack);
+  ExcludeClipRect(clipped->Handle(), 2, 0, 3, 2);
+  BitBlt(clipped->Handle(), 0, 0, 5, 2, stripe->Handle(), -1, 0, SRCCOPY);
+  SelectClipRgn(clipped->Handle(), nullptr);
+  EXPECT_EQ(Ascii(clipped.C.get(), 5, 2, {{clRed, 'r'}}), Rows({"#r.#.", "##.##"}));
+  BitBlt(stripe->Handle(), 1, 0, 4, 1, stripe->Handle(), 0, 0, SRCCOPY);
+  EXPECT_EQ(Ascii(stripe.C.get(), 5, 1, {{clRed, 'r'}}), Rows({"rr.#."}));
+
   WhiteCanvas g(2, 5);
   TRIVERTEX v[2];
   v[0].x = 0, v[0].y = 0, v[0].Red = v[0].Green = v[0].Blue = 0;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -1106,11 +1107,60 @@ BOOL PatBlt(HDC dc, Integer x, Integer y, Integer w, Integer h, Cardinal rop) {
 BOOL BitBlt(HDC dst, Integer x, Integer y, Integer w, Integer h, HDC src, Integer sx, Integer sy, Cardinal rop) {
   return StretchBlt(dst, x, y, w, h, src, sx, sy, w, h, rop);
 }
+namespace {
+// A plain copy at the same size, row spans at a time: the common case of buffered painting.
+void CopyUnscaled(HDC dst, Integer x, Integer y, Integer w, Integer h, HDC src, Integer sx, Integer sy) {
+  constexpr uint32_t kOutside = 0xFF000000u;
+  // The source is read first, so a blit within one surface sees the old pixels.
+  src->Begin();
+  const TPoint s0 = src->ToDevice(sx, sy);
+  const Integer srcW = src->Width(), srcH = src->Height();
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  for (Integer j = 0; j < h; ++j) {
+    uint32_t* row = pixels.data() + static_cast<size_t>(j) * w;
+    const Integer py = s0.Y + j;
+    const Integer i0 = std::clamp(-s0.X, 0, w), i1 = std::clamp(srcW - s0.X, i0, w);
+    if (py < 0 || py >= srcH || i0 == i1) {
+      std::fill(row, row + w, kOutside);
+      continue;
+    }
+    std::fill(row, row + i0, kOutside);
+    std::memcpy(row + i0, src->At(s0.X + i0, py), static_cast<size_t>(i1 - i0) * sizeof(uint32_t));
+    std::fill(row + i1, row + w, kOutside);
+  }
+  dst->Begin();
+  const TPoint d0 = dst->ToDevice(x, y);
+  const TRect target = IntersectRect(TRect{d0.X, d0.Y, d0.X + w, d0.Y + h}, TRect{0, 0, dst->Width(), dst->Height()});
+  auto copy = [&](const TRect& area) {
+    const TRect r = IntersectRect(area, target);
+    if (r.IsEmpty()) return;
+    for (Integer dy = r.Top; dy < r.Bottom; ++dy)
+      std::memcpy(dst->At(r.Left, dy), pixels.data() + static_cast<size_t>(dy - d0.Y) * w + (r.Left - d0.X),
+                  static_cast<size_t>(r.Width()) * sizeof(uint32_t));
+  };
+  if (!dst->S.Clip) {
+    copy(target);
+  } else {
+    const int n = cairo_region_num_rectangles(dst->S.Clip.get());
+    for (int k = 0; k < n; ++k) {
+      cairo_rectangle_int_t e;
+      cairo_region_get_rectangle(dst->S.Clip.get(), k, &e);
+      copy(TRect{e.x, e.y, e.x + e.width, e.y + e.height});
+    }
+  }
+  dst->End();
+}
+}  // namespace
+
 BOOL StretchBlt(HDC dst, Integer x, Integer y, Integer w, Integer h, HDC src, Integer sx, Integer sy, Integer sw,
                 Integer sh, Cardinal rop) {
   if (!Drawable(dst) || w <= 0 || h <= 0) return 0;
   bool useSrc = UsesSource(rop);
   if (useSrc && (!Drawable(src) || sw <= 0 || sh <= 0)) return 0;
+  if (rop == SRCCOPY && sw == w && sh == h) {
+    CopyUnscaled(dst, x, y, w, h, src, sx, sy);
+    return 1;
+  }
   // The source is read first, so a blit within one surface sees the old pixels.
   std::vector<uint32_t> srcPixels;
   if (useSrc) {
