@@ -33,6 +33,12 @@ struct IPmRollComboEditPopup : IInterface {
   virtual void StopUpdateWhisperer() = 0;
 };
 
+// The count of suggestions a roll popup shows (the suggestion list implements it).
+struct IPmWhispererPopupItems : IInterface {
+  static constexpr TGUID IID = "{6B0E7C42-3A1D-4F95-9C28-E5D1A7B40F63}"_guid;
+  virtual Integer WhispererItemCount() = 0;
+};
+
 // The calls into the frames layer above; it installs them at start-up. Without them there is
 // no roll, the roll form is never shown (False), no edit sits on a site form and a text of
 // several values has no tokens.

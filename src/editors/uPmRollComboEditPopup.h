@@ -69,7 +69,7 @@ class TPmPopupRollListBox : public TImplements<TNCLListBox, IPmProfilerProperty>
 
 class TPmRollComboEditPopup
     : public TImplements<TNCLPopupWindow, IPmRollComboEditPopup, IPmOnGetRollEventInjection,
-                         IPmOnSetTextToEditEventInjection> {
+                         IPmOnSetTextToEditEventInjection, IPmWhispererPopupItems> {
   PM_CLASS(TPmRollComboEditPopup, TNCLPopupWindow)
  public:
   explicit TPmRollComboEditPopup(TComponent* AOwner);
@@ -90,6 +90,8 @@ class TPmRollComboEditPopup
   void SetValue(IInterface*) override {}
   void Show(TPoint AOrigin) override;
   Integer ItemCount() const;
+  // IPmWhispererPopupItems
+  Integer WhispererItemCount() override { return ItemCount(); }
   TPmPopupRollListBox* ListBox() const { return fControl; }
   // Items whose heights make the popup's height.
   static constexpr Integer DisplayCount = 6;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dynsql/Roll.Interfaces.h"
+#include "editors/uPmCustRollComboEdit.h"
 #include "editors/uPmEdit.h"
 #include "multigrid/uPmMultiGrid.h"
 #include "sys/vcl/ctl/DBCtrls.h"
@@ -35,12 +36,6 @@ class IPmInplaceRollColumn {
   virtual IPtr<IPmRoll> GetRoll() = 0;
   // The filter of a part search for the suggestions (with "_TextField").
   virtual void FillWhispererParams(TPmParameters* AParams) = 0;
-};
-
-// The count of suggestions a roll popup shows (the suggestion list implements it).
-struct IPmWhispererPopupItems : IInterface {
-  static constexpr TGUID IID = "{6B0E7C42-3A1D-4F95-9C28-E5D1A7B40F63}"_guid;
-  virtual Integer WhispererItemCount() = 0;
 };
 
 class TPmInplaceEdit;

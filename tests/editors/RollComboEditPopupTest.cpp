@@ -105,6 +105,10 @@ TEST_F(RollComboEditPopupTest, RefillKeepsTheSelectionAndSizesBySixItems) {
   Fill(8);
   ASSERT_TRUE(popup->UpdateWhisperer(u"it", nullptr));
   EXPECT_EQ(popup->ItemCount(), 8);
+  // The grid's editor reads the count through the interface.
+  IPtr<IPmWhispererPopupItems> items;
+  ASSERT_TRUE(Supports(static_cast<TObject*>(popup), items));
+  EXPECT_EQ(items->WhispererItemCount(), 8);
   EXPECT_EQ(popup->ListBox()->FilterText(), u"it");
   TPmPopupRollListBox* list = popup->ListBox();
   const Integer item = list->NormalTextHeight() + 10;
