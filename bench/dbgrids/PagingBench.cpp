@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/PangoPeer.h"
 #include "BenchUnits.h"
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/uAppContext.h"
@@ -188,12 +189,9 @@ void BM_CairoExtendedPage(benchmark::State& state) {
   values.reserve(kRows);
   for (int i = 0; i < kRows; ++i) values.push_back(RowAt(i));
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  PangoFontMap* map = pango_cairo_font_map_get_default();
-  PangoContext* ctx = pango_font_map_create_context(map);
-  PangoLayout* layout = pango_layout_new(ctx);
-  PangoFontDescription* desc = pango_font_description_from_string("DejaVu Sans");
-  pango_font_description_set_absolute_size(desc, 11 * PANGO_SCALE);
-  pango_layout_set_font_description(layout, desc);
+  TPangoPeer pango;
+  PangoContext* ctx = pango.Ctx;
+  PangoLayout* layout = pango.Layout;
   for (auto _ : state) {
     cairo_t* cr = cairo_create(s);
     pango_cairo_update_context(cr, ctx);
@@ -240,9 +238,6 @@ void BM_CairoExtendedPage(benchmark::State& state) {
     cairo_surface_flush(s);
     benchmark::DoNotOptimize(cairo_image_surface_get_data(s));
   }
-  pango_font_description_free(desc);
-  g_object_unref(layout);
-  g_object_unref(ctx);
   cairo_surface_destroy(s);
   state.SetItemsProcessed(state.iterations() * rows * 3);
 }

@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/PangoPeer.h"
 #include "common/Bookmarks.h"
 #include "common/PeerRatio.h"
 #include "common/Resident.h"
@@ -170,12 +171,9 @@ void BM_CairoDBGridPage(benchmark::State& state) {
   values.reserve(kRows);
   for (int i = 0; i < kRows; ++i) values.push_back(RowAt(i));
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  PangoFontMap* map = pango_cairo_font_map_get_default();
-  PangoContext* ctx = pango_font_map_create_context(map);
-  PangoLayout* layout = pango_layout_new(ctx);
-  PangoFontDescription* desc = pango_font_description_from_string("DejaVu Sans");
-  pango_font_description_set_absolute_size(desc, 11 * PANGO_SCALE);
-  pango_layout_set_font_description(layout, desc);
+  TPangoPeer pango;
+  PangoContext* ctx = pango.Ctx;
+  PangoLayout* layout = pango.Layout;
   const TFormatSettings& fs = FormatSettings();
   for (auto _ : state) {
     cairo_t* cr = cairo_create(s);
@@ -214,9 +212,6 @@ void BM_CairoDBGridPage(benchmark::State& state) {
     cairo_surface_flush(s);
     benchmark::DoNotOptimize(cairo_image_surface_get_data(s));
   }
-  pango_font_description_free(desc);
-  g_object_unref(layout);
-  g_object_unref(ctx);
   cairo_surface_destroy(s);
   state.SetItemsProcessed(state.iterations() * rows * 8);
 }

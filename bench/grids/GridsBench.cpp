@@ -6,6 +6,7 @@
 // and at row 90,000, for the draw grid and a string grid; a thumb drag from top to bottom in
 // 100 steps with the resident size before and after; and the heap a string grid of 100,000 x
 // 8 holds for 1,000 set cells.
+#include <optional>
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PangoPeer.h"
 #include "common/PeerRatio.h"
 #include "grids/GridsUnits.h"
 #include "grids/uVclGrids.h"
@@ -121,11 +123,9 @@ void BM_CairoGridPage(benchmark::State& state) {
   PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  PangoContext* ctx = pango_font_map_create_context(map);
-  PangoLayout* layout = pango_layout_new(ctx);
-  PangoFontDescription* desc = pango_font_description_from_string("DejaVu Sans");
-  pango_font_description_set_absolute_size(desc, 11 * PANGO_SCALE);
-  pango_layout_set_font_description(layout, desc);
+  std::optional<TPangoPeer> pango(std::in_place, map);
+  PangoContext* ctx = pango->Ctx;
+  PangoLayout* layout = pango->Layout;
   const int rows = kHeight / (kRowHeight + 1) + 1, cols = kWidth / (kColWidth + 1) + 1;
   for (auto _ : state) {
     cairo_t* cr = cairo_create(s);
@@ -163,9 +163,7 @@ void BM_CairoGridPage(benchmark::State& state) {
     cairo_surface_flush(s);
     benchmark::DoNotOptimize(cairo_image_surface_get_data(s));
   }
-  pango_font_description_free(desc);
-  g_object_unref(layout);
-  g_object_unref(ctx);
+  pango.reset();  // before its font map
   g_object_unref(map);
   FcConfigDestroy(config);
   cairo_surface_destroy(s);

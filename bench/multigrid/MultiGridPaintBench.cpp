@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PangoPeer.h"
 #include "appservices/AppServicesUnits.h"
 #include "backend/BackendUnits.h"
 #include "businessobjects/BusinessObjectsUnits.h"
@@ -191,25 +192,8 @@ std::vector<std::vector<TPeerCell>> PeerRows(int AFirst, int ACount) {
   return rows;
 }
 
-struct TPango {
-  PangoContext* Ctx;
-  PangoLayout* Layout;
-  PangoFontDescription* Desc;
-  TPango() {
-    Ctx = pango_font_map_create_context(pango_cairo_font_map_get_default());
-    Layout = pango_layout_new(Ctx);
-    Desc = pango_font_description_from_string("DejaVu Sans");
-    pango_font_description_set_absolute_size(Desc, 11 * PANGO_SCALE);
-    pango_layout_set_font_description(Layout, Desc);
-  }
-  ~TPango() {
-    pango_font_description_free(Desc);
-    g_object_unref(Layout);
-    g_object_unref(Ctx);
-  }
-};
 
-void DrawPeerRows(cairo_t* cr, TPango& p, const std::vector<std::vector<TPeerCell>>& rows, int rowH) {
+void DrawPeerRows(cairo_t* cr, TPangoPeer& p, const std::vector<std::vector<TPeerCell>>& rows, int rowH) {
   pango_cairo_update_context(cr, p.Ctx);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
@@ -240,7 +224,7 @@ void BM_CairoRepaintDirty(benchmark::State& state) {
   TPaintBench& b = Big();
   const auto rows = PeerRows(0, b.Grid->DataRowCount());
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  TPango p;
+  TPangoPeer p;
   for (auto _ : state) {
     cairo_t* cr = cairo_create(s);
     DrawPeerRows(cr, p, rows, b.Grid->RowHeight());
@@ -259,7 +243,7 @@ void BM_CairoRepaintCached(benchmark::State& state) {
   TPaintBench& b = Big();
   const Integer n = b.Grid->DataRowCount(), rowH = b.Grid->RowHeight();
   const auto rows = PeerRows(0, n);
-  TPango p;
+  TPangoPeer p;
   std::vector<cairo_surface_t*> images;
   for (Integer r = 0; r < n; ++r) {
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, rowH);
@@ -297,7 +281,7 @@ void BM_CairoPageStep(benchmark::State& state) {
   std::vector<std::vector<std::vector<TPeerCell>>> pages;
   for (int i = 0; i < 1000; ++i) pages.push_back(PeerRows(static_cast<int>(((i + 1) * page) % kRows), page));
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  TPango p;
+  TPangoPeer p;
   size_t next = 0;
   for (auto _ : state) {
     cairo_t* cr = cairo_create(s);
