@@ -6,9 +6,10 @@
 #include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/gfx/PangoMeasurer.h"
 
-// fontconfig keeps its font patterns behind offset-encoded pointers, which the leak checker
-// cannot follow while they are still in use.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // pango loads fontconfig's state on a helper thread of its own and hands it over through glib's
 // futex locks, which the race checker does not see.
 extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
@@ -109,3 +110,27 @@ TEST(GfxPango, ReleasedAtFinalisationAndMadeAgain) {
 }
 
 }  // namespace
+
+TEST(GfxPango, ReleasedWithEveryFontPatternItLoaded) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "needs the leak checker";
+#else
+  // Normal, bold, italic and mono faces measured, drawn and resolved, so the font map has
+  // matched and sorted patterns of the private configuration; all of it goes at release.
+  ITextMeasurer* previous = SetTextMeasurer(&TPangoTextMeasurer::Shared());
+  {
+    auto c = NewOwned<TMemoryCanvas>(120, 40);
+    for (Integer weight : {FW_NORMAL, FW_BOLD}) {
+      c->Font()->SetStyle(weight == FW_BOLD ? TFontStyles((1 << fsBold) | (1 << fsItalic)) : TFontStyles(0));
+      c->TextOut(2, 2, u"Jméno Částka");
+      EXPECT_GT(TPangoTextMeasurer::Shared().TextWidth(Font(u"Courier New", -13, weight), u"Číslo"), 0);
+    }
+    EXPECT_FALSE(TPangoTextMeasurer::Shared().Families().empty());
+    EXPECT_FALSE(TPangoTextMeasurer::Shared().ResolvedFamily(Font(u"Tahoma", -11, FW_BOLD)).empty());
+  }
+  FinalizeGraphics();
+  SetTextMeasurer(previous);
+  InitializeGraphics();
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+}

@@ -13,6 +13,10 @@
 
 #include "sys/system/Strings.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 // The fonts-dejavu-core files: the only fonts the private configuration knows.
 const char* const kFontFiles[] = {"DejaVuSans.ttf",     "DejaVuSans-Bold.ttf",  "DejaVuSansMono.ttf",
@@ -48,6 +52,16 @@ struct TPangoTextMeasurer::Impl {
   std::unordered_map<std::u16string, std::list<std::pair<std::u16string, Integer>>::iterator> Widths;
 
   Impl() {
+#if defined(__SANITIZE_ADDRESS__)
+    // A new font map loads fontconfig's default configuration once per process on a thread of
+    // pango's, and fontconfig keeps it until FcFini, which a guest in a host process must not
+    // call. Parts of it are linked by offsets the leak checker cannot follow, so it is loaded
+    // here first, outside the checker's view (see docs/architecture.md, Text).
+    {
+      __lsan::ScopedDisabler untracked;
+      FcInit();
+    }
+#endif
     Config = FcConfigCreate();
     if (!Config) return;
     int added = 0;
@@ -80,8 +94,10 @@ struct TPangoTextMeasurer::Impl {
     if (Layout) g_object_unref(Layout);
     if (Context) g_object_unref(Context);
     if (FontMap) {
-      // Drops the font map's caches of patterns before it goes.
-      pango_fc_font_map_cache_clear(PANGO_FC_FONT_MAP(FontMap));
+      // The font map keeps its reference to our configuration past its own end, which would
+      // keep the configuration and every font pattern in it alive; taking the configuration
+      // away first hands that reference back (and drops the map's caches of patterns).
+      pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(FontMap), nullptr);
       pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(FontMap));
       g_object_unref(FontMap);
     }
