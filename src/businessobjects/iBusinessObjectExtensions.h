@@ -111,12 +111,29 @@ struct IPmBOHashData : IInterface {
   virtual TStream* GetHashData() = 0;
 };
 
-// The object's link fields: their codes, the texts of the linked objects' fields, their check.
-// Hosts that only check links answer the first two as nothing found.
-struct IPmBOLinkFieldCheck : IInterface {
+struct TPmBOFieldRollParams;
+
+// The object's field services: codes of its fields, the texts of linked objects' fields, the
+// link check, and what a roll edit of a link field asks (roll class, forced flag, roll
+// parameters, the request and its result). Hosts that only check links answer the rest as
+// nothing found.
+struct IPmBusinessFieldServices : IInterface {
   static constexpr TGUID IID = "{553C11C0-030B-11D3-9916-00E0ED0111A9}"_guid;
   virtual Integer GetLinkFieldCode(const String& ALinkFieldName) { return -1; }
+  // The object that holds the field of the dotted path AFieldName; AFieldName becomes the
+  // last field's name. Nil when the path leads nowhere.
+  virtual IPtr<IPmBusinessObject> ResolveFieldPath(String& AFieldName) { return nullptr; }
+  // The roll class and security mask of the link field ACode; False when it has none.
+  virtual bool GetFieldRollClassID(Integer ACode, TGUID& AClassID, Integer& ASecurityMask) { return false; }
+  virtual bool IsFieldForced(Integer ACode) { return false; }
+  // Adds the field's roll filter to AParams; False when the field has none.
+  virtual bool FillFieldRollParams(Integer ACode, TPmBOFieldRollParams& AParams) { return false; }
+  virtual void FieldRollRequest(Integer ACode, const TPmBOFieldRollParams& AParams, TPmValidate AType) {}
+  virtual void FieldRollValidated(Integer ACode, bool AResult, const TPmBOFieldRollParams& AParams,
+                                  TPmValidate AType) {}
   // The display text of the field APath of the object linked by the link field ACode.
   virtual void GetLinkedFieldText(String& AText, Integer ACode, const String& APath) { AText.clear(); }
   virtual bool CheckLinkField(Integer ACode, bool AFull) = 0;
 };
+// The name its link-check users know it by.
+using IPmBOLinkFieldCheck = IPmBusinessFieldServices;

@@ -1136,5 +1136,35 @@ class TPmMultiGridRollColumn : public TPmMultiGridCustomRollColumn {
   void FillRollParams(TPmParameters* AParams, TPmValidate AType) override;
 };
 
+struct IPmBusinessFieldServices;
+
+// The roll column whose roll class, security mask, forced flag and roll filter come from the
+// business object's description of its field (over an object data set).
+class TPmMultiGridObjectRollColumn : public TPmMultiGridCustomRollColumn {
+  PM_CLASS(TPmMultiGridObjectRollColumn, TPmMultiGridCustomRollColumn)
+ public:
+  using TPmMultiGridCustomRollColumn::TPmMultiGridCustomRollColumn;
+  bool CheckClassID() override;
+  bool GetForcedField() override;
+  void FillRollParams(TPmParameters* AParams, TPmValidate AType) override;
+  void DoAfterValidate(bool AResult, TPmParameters* AParams, TPmValidate AType) override;
+  void SetFieldName(const String& Value) override;
+  void UpdateDataLink() override;
+  // The class ID and mask of the field as the class's dummy object describes it; the null
+  // GUID and 0 when any step finds nothing.
+  void ResolveClassIDFromField();
+
+ protected:
+  void Loaded() override;
+
+ private:
+  // The current object's owner of the field and the field's code there.
+  struct TFieldOwner {
+    IPtr<IPmBusinessFieldServices> Services;
+    Integer Code = 0;
+  };
+  bool GetFieldOwner(TFieldOwner& AOwner);
+};
+
 void InitializeuPmMultiGridRollColumn();
 void FinalizeuPmMultiGridRollColumn();

@@ -1,7 +1,10 @@
 // Roll columns: the field stores an object ID, the cell shows the object's text from a roll.
 #include "backend/iPellam.h"
+#include "businessobjects/iBusinessObjectExtensions.h"
+#include "businessobjects/uBOFieldRollParams.h"
 #include "controls/iNCLFunc.h"
 #include "controls/uPmComponentHelpers.h"
+#include "datasets/uDatasetObject.h"
 #include "editors/uPmCustRollComboEdit.h"
 #include "multigrid/uPmMultiGrid.h"
 #include "multigrid/uPmMultiGridEditor.h"
@@ -17,6 +20,7 @@
 
 PM_CLASS_IMPL(TPmMultiGridCustomRollColumn)
 PM_CLASS_IMPL(TPmMultiGridRollColumn)
+PM_CLASS_IMPL(TPmMultiGridObjectRollColumn)
 
 namespace {
 
@@ -48,7 +52,15 @@ void RcEditorSelectAll(TPmMultiGrid* AGrid) {
   if (TPmInplaceEdit* e = AGrid ? AGrid->InplaceEdit() : nullptr) e->SelectAll();
 }
 void RcEditorButtonImages(TPmMultiGrid* AGrid) {
-  if (TPmInplaceEdit* e = AGrid ? AGrid->InplaceEdit() : nullptr) e->ResetColors(false);
+  TPmInplaceEdit* e = AGrid ? AGrid->InplaceEdit() : nullptr;
+  if (!e) return;
+  // Set again: a date column's images may still be on the shared editor.
+  TNCLEditButton* button = e->Button();
+  button->SetImageIndex(2);
+  button->SetDisabledImageIndex(0);
+  button->SetHotImageIndex(4);
+  button->SetPressedImageIndex(4);
+  e->ResetColors(false);
 }
 
 }  // namespace
@@ -420,6 +432,100 @@ void TPmMultiGridRollColumn::FillRollParams(TPmParameters* AParams, TPmValidate 
     if (IPtr<IPmRoll> roll = Roll()) roll->InitParams(AParams);
 }
 
+// --- Object roll column ---
+
+namespace {
+
+// The owner of the dotted field path APath under AObject, and the code of its last field.
+bool RcResolveOwner(const IPtr<IPmBusinessObject>& AObject, const String& APath,
+                    IPtr<IPmBusinessFieldServices>& AServices, Integer& ACode) {
+  IPtr<IPmBusinessFieldServices> services;
+  if (!AObject || !Supports(AObject, services)) return false;
+  String name = APath;
+  IPtr<IPmBusinessObject> owner = services->ResolveFieldPath(name);
+  if (!owner || !Supports(owner, AServices)) return false;
+  ACode = AServices->GetLinkFieldCode(name);
+  return ACode > 0;
+}
+
+}  // namespace
+
+bool TPmMultiGridObjectRollColumn::GetFieldOwner(TFieldOwner& AOwner) {
+  auto* objects = dynamic_cast<TPmCustomObjectDataSet*>(ColumnLink()->DataSet());
+  if (!objects || FieldName().empty()) return false;
+  IPtr<IPmBusinessObject> current = objects->CurrentObject();
+  return current && RcResolveOwner(current, FieldName(), AOwner.Services, AOwner.Code);
+}
+
+bool TPmMultiGridObjectRollColumn::GetForcedField() {
+  TFieldOwner owner;
+  return GetFieldOwner(owner) && owner.Services->IsFieldForced(owner.Code);
+}
+
+void TPmMultiGridObjectRollColumn::FillRollParams(TPmParameters* AParams, TPmValidate AType) {
+  TPmMultiGridCustomRollColumn::FillRollParams(AParams, AType);
+  TFieldOwner owner;
+  if (!AParams || !GetFieldOwner(owner)) return;
+  TPmBOFieldRollParams rollParams = PmBOFieldRollParams::New();
+  rollParams.SetForeignInternalParams(AParams);
+  if (owner.Services->FillFieldRollParams(owner.Code, rollParams))
+    if (IPtr<IPmRoll> roll = Roll()) roll->InitParams(rollParams.Params());
+  owner.Services->FieldRollRequest(owner.Code, rollParams, AType);
+}
+
+void TPmMultiGridObjectRollColumn::DoAfterValidate(bool AResult, TPmParameters* AParams, TPmValidate AType) {
+  TPmMultiGridCustomRollColumn::DoAfterValidate(AResult, AParams, AType);
+  TFieldOwner owner;
+  if (!AParams || !GetFieldOwner(owner)) return;
+  TPmBOFieldRollParams rollParams = PmBOFieldRollParams::New();
+  rollParams.SetForeignInternalParams(AParams);
+  owner.Services->FieldRollValidated(owner.Code, AResult, rollParams, AType);
+}
+
+void TPmMultiGridObjectRollColumn::ResolveClassIDFromField() {
+  TGUID classID{};
+  Integer mask = 0;
+  try {
+    auto* objects = dynamic_cast<TPmCustomObjectDataSet*>(ColumnLink()->DataSet());
+    IPtr<IPmObjectSpace> space = objects ? objects->ObjectSpace() : nullptr;
+    const TGUID clsid = objects ? objects->GetBusinessObjectCLSID() : TGUID{};
+    IPtr<IPmBusinessFieldServices> services;
+    Integer code = 0;
+    if (space && !FieldName().empty() && clsid != TGUID{} &&
+        RcResolveOwner(space->GetDummyObject(clsid), FieldName(), services, code) &&
+        !services->GetFieldRollClassID(code, classID, mask)) {
+      classID = TGUID{};
+      mask = 0;
+    }
+  } catch (const Exception&) {
+    // A class that cannot describe its field leaves the column without a roll.
+    classID = TGUID{};
+    mask = 0;
+  }
+  SetClassID(ZOZGuid::Pack(classID));
+  SetSecurityMask(mask);
+}
+
+bool TPmMultiGridObjectRollColumn::CheckClassID() {
+  if (fClassID == TGUID{}) ResolveClassIDFromField();
+  return TPmMultiGridCustomRollColumn::CheckClassID();
+}
+
+void TPmMultiGridObjectRollColumn::SetFieldName(const String& Value) {
+  TPmMultiGridCustomRollColumn::SetFieldName(Value);
+  ResolveClassIDFromField();
+}
+
+void TPmMultiGridObjectRollColumn::Loaded() {
+  TPmMultiGridCustomRollColumn::Loaded();
+  if (!(ComponentState() & csDesigning)) ResolveClassIDFromField();
+}
+
+void TPmMultiGridObjectRollColumn::UpdateDataLink() {
+  TPmMultiGridCustomRollColumn::UpdateDataLink();
+  if (!(ComponentState() & (csDesigning | csLoading))) ResolveClassIDFromField();
+}
+
 // --- Registration ---
 
 namespace {
@@ -442,10 +548,13 @@ void InitializeuPmMultiGridRollColumn() {
        PublishedProperty<P>(u"SecurityMask", &P::SecurityMask, &P::SetSecurityMask)});
   TPmMultiGridCustomRollColumn::RegisterMessages();
   RegisterComponentClass<TPmMultiGridRollColumn>();
+  RegisterComponentClass<TPmMultiGridObjectRollColumn>();
 }
 
 void FinalizeuPmMultiGridRollColumn() {
   if (gRollColumnInitCount <= 0 || --gRollColumnInitCount > 0) return;
+  UnregisterComponentFactory(TPmMultiGridObjectRollColumn::StaticClass());
+  UnRegisterClass(TPmMultiGridObjectRollColumn::StaticClass());
   UnregisterComponentFactory(TPmMultiGridRollColumn::StaticClass());
   UnRegisterClass(TPmMultiGridRollColumn::StaticClass());
   UnregisterPublishedProperties(TPmMultiGridRollColumn::StaticClass());

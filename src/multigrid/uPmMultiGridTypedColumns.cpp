@@ -1,5 +1,6 @@
 // The typed columns of the multi-column grid: Boolean, date with its calendar, numeric time
 // and look-up.
+#include <array>
 #include <cmath>
 
 #include "controls/iNCLFunc.h"
@@ -53,8 +54,16 @@ void InplaceEditShowDate(TPmMultiGrid* AGrid, const String& AText) {
     e->SelectAll();
   }
 }
-void InplaceEditButtonImages(TPmMultiGrid* AGrid, bool ATransparent) {
-  if (TPmInplaceEdit* e = Editor(AGrid)) e->ResetColors(ATransparent);
+// The button's images (normal, disabled, hot, pressed) and its colours.
+void InplaceEditButtonImages(TPmMultiGrid* AGrid, std::array<Integer, 4> AImages, bool ATransparent) {
+  TPmInplaceEdit* e = Editor(AGrid);
+  if (!e) return;
+  TNCLEditButton* button = e->Button();
+  button->SetImageIndex(AImages[0]);
+  button->SetDisabledImageIndex(AImages[1]);
+  button->SetHotImageIndex(AImages[2]);
+  button->SetPressedImageIndex(AImages[3]);
+  e->ResetColors(ATransparent);
 }
 
 }  // namespace
@@ -259,7 +268,7 @@ void TPmMultiGridDateColumn::ApplyDate(TDateTime Value) {
 
 void TPmMultiGridDateColumn::AfterSetInplaceEdit() {
   TPmMultiGridCustomColumn::AfterSetInplaceEdit();
-  InplaceEditButtonImages(Grid(), true);
+  InplaceEditButtonImages(Grid(), {26, 24, 28, 28}, true);
 }
 
 void TPmMultiGridDateColumn::RegisterMessages() {
@@ -406,7 +415,7 @@ bool TPmMultiGridLookupColumn::IsValidChar(Char InputChar) {
 
 void TPmMultiGridLookupColumn::AfterSetInplaceEdit() {
   TPmMultiGridCustomColumn::AfterSetInplaceEdit();
-  InplaceEditButtonImages(Grid(), false);
+  InplaceEditButtonImages(Grid(), {2, 0, 4, 4}, false);
   if (OnGetValues) OnGetValues(this);
 }
 

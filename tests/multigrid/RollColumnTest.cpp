@@ -1,5 +1,7 @@
 // Roll columns over a fake roll of two firms: the request tree, synchronous and asynchronous
-// validation, completion, the texts shown and the data-protection refusal.
+// validation, completion, the texts shown and the data-protection refusal; the object roll
+// column over business objects that describe their link field.
+#include <algorithm>
 #include <set>
 
 #include "MultiGridFixture.h"
@@ -7,6 +9,7 @@
 #include "businessobjects/support/FakeHost.h"
 #include "businessobjects/support/FakeSecurityStubs.h"
 #include "controls/iNCLFunc.h"
+#include "datasets/support/ObjectWorld.h"
 #include "editors/uPmCustRollComboEdit.h"
 #include "frames/SiteStubs.h"
 #include "persistence/uParams.h"
@@ -280,6 +283,102 @@ TEST_F(RollColumnTest, TheRollFormPicksAtOnceOrAnswersLater) {
   EXPECT_FALSE(col->InAsyncRequest());
   Answer(true, u"BBBBBBBBB2");
   EXPECT_EQ(NameField(), u"AAAAAAAAA1");
+}
+
+// An object roll column over the object data set of a world whose objects describe "Firm_ID".
+class ObjectRollColumnTest : public RollColumnTest {
+ public:
+  void SetUp() override {
+    RollColumnTest::SetUp();
+    world.RollFields[u"FIRM_ID"] = {17, kRcFirmClass, 5, true, u"Kind", u"buyer"};
+    objects = New<TPmObjectDataSet>();
+    objects->SetBusinessObjectCLSID(ZOZGuid::Pack(TObjectWorld::Clsid));
+    objects->SetOnGetObjectSpace({this, &ObjectRollColumnTest::Space});
+    objects->Open();
+    objects->AddMoniker(world.MonikerFor(world.Load(world.Store({{u"Name", u"Alfa"}, {u"Firm_ID", u"AAAAAAAAA1"}}))));
+    objects->Resync(0);
+    objects->First();
+    objectSource = New<TDataSource>();
+    objectSource->SetDataSet(objects);
+    grid->SetDataSource(objectSource);
+    ocol = New<TPmMultiGridObjectRollColumn>(form);
+    ocol->SetName(u"ObjFirm");
+    ocol->OnGetContext = {static_cast<RollColumnTest*>(this), &RollColumnTest::GetContext};
+    ocol->SetOrder(1);
+    ocol->SetFieldName(u"Firm_ID");
+    grid->AddColumn(ocol);
+    driver->PumpUntilIdle();
+  }
+  void TearDown() override {
+    grid->SetDataSource(nullptr);
+    FreeAndNil(objectSource);
+    FreeAndNil(objects);
+    RollColumnTest::TearDown();
+  }
+  IPtr<IPmObjectSpace> Space(TObject*) { return world.Space(); }
+  String FirmField() { return objects->FieldByName(u"Firm_ID")->AsString(); }
+  TObjectWorld world;
+  TPmObjectDataSet* objects = nullptr;
+  TDataSource* objectSource = nullptr;
+  TPmMultiGridObjectRollColumn* ocol = nullptr;
+};
+
+TEST_F(ObjectRollColumnTest, ClassMaskForcedFlagAndFilterComeFromTheField) {
+  EXPECT_EQ(ocol->ClassID(), ZOZGuid::Pack(kRcFirmClass));
+  EXPECT_EQ(ocol->SecurityMask(), 5);
+  ASSERT_EQ(ocol->Roll(), roll);
+  EXPECT_EQ(ocol->DisplayText(), u"AB");
+  // Forced by the object: no "_ForcedField"; the object's filter joins every request, the
+  // roll initialises it, and the object hears of the request.
+  world.Log.clear();
+  fake->Inits.clear();
+  TOwned<TPmParameters> p(New<TPmParameters>());
+  ocol->FillRollParams(p.get(), vkFindPart);
+  EXPECT_EQ(p->ParamByName(u"_ForcedField"), nullptr);
+  EXPECT_EQ(p->ParamAsString(u"Kind", u"?"), u"buyer");
+  EXPECT_EQ(fake->Inits.size(), 1u);
+  EXPECT_EQ(world.Log, std::vector<String>{u"RollRequest 17 3 " + ocol->Text()});
+  world.RollFields[u"FIRM_ID"].Forced = false;
+  EXPECT_FALSE(ocol->ForcedField());
+  ocol->FillRollParams(p.get(), vkFindPart);
+  EXPECT_FALSE(p->ParamAsBoolean(u"_ForcedField", true));
+
+  // A typed code is validated and written; the object hears of the result.
+  objects->Edit();
+  world.Log.clear();
+  ocol->SetText(u"br");
+  EXPECT_EQ(FirmField(), u"BBBBBBBBB2");
+  EXPECT_NE(std::find(world.Log.begin(), world.Log.end(), u"RollValidated 17 True 0 BBBBBBBBB2"), world.Log.end());
+  objects->Cancel();
+}
+
+TEST_F(ObjectRollColumnTest, AFieldWithoutRollClassLeavesTheColumnWithoutRoll) {
+  const struct {
+    const char* name;
+    const char16_t* field;
+    bool objectData;
+    bool resolved;
+  } cases[] = {
+      {"the link field", u"Firm_ID", true, true},
+      {"a field without roll", u"Note", true, false},
+      {"an empty field name", u"", true, false},
+      {"another data set", u"Name", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid->SetDataSource(c.objectData ? objectSource : source);
+    ocol->SetFieldName(c.field);
+    EXPECT_EQ(ocol->ClassID(), ZOZGuid::Pack(c.resolved ? kRcFirmClass : TGUID{}));
+    EXPECT_EQ(ocol->SecurityMask(), c.resolved ? 5 : 0);
+    EXPECT_EQ(ocol->Roll() != nullptr, c.resolved);
+    if (!c.resolved) EXPECT_FALSE(ocol->Validate(vkFindExact));
+  }
+  // A class set by hand is kept until the field changes; a null one is looked up again.
+  grid->SetDataSource(objectSource);
+  ocol->SetFieldName(u"Note");
+  world.RollFields[u"NOTE"] = {18, kRcFirmClass, 3};
+  EXPECT_TRUE(ocol->CheckClassID() == false);
+  EXPECT_EQ(ocol->SecurityMask(), 3);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "datasets/support/ObjectWorld.h"
 
 #include "businessobjects/support/FakeHost.h"
+#include "businessobjects/uBOFieldRollParams.h"
 #include "businessobjects/uBusinessStructure.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/uError.h"
@@ -478,6 +479,74 @@ void TWorldObject::GetLinkedFieldText(String& AText, Integer ACode, const String
   auto it = fWorld->LinkTexts.find(IntToStr(ACode) + u"/" + APath);
   if (it == fWorld->LinkTexts.end()) throw Exception(u"No linked field " + APath);
   AText = it->second;
+}
+
+// --- Roll-edited link fields ---
+
+Integer TWorldObject::GetLinkFieldCode(const String& ALinkFieldName) {
+  auto it = fWorld->RollFields.find(UpperCase(ALinkFieldName));
+  if (it != fWorld->RollFields.end()) return it->second.Code;
+  return SameText(ALinkFieldName, u"Firm") ? 7 : -1;
+}
+
+Integer TWorldObject::GetFieldCode(const String& AName) {
+  for (const TPmBusinessFieldDescRecord& d : FieldDescs())
+    if (SameText(d.Name, AName)) return d.Code;
+  return 0;
+}
+
+bool TWorldObject::CanUpdateField(Integer ACode) {
+  for (const TPmBusinessFieldDescRecord& d : FieldDescs())
+    if (d.Code == ACode) return CanUpdateField(d.Name);
+  return true;
+}
+
+IPtr<IPmBusinessObject> TWorldObject::ResolveFieldPath(String& AFieldName) {
+  const auto dot = AFieldName.rfind(u'.');
+  if (dot != String::npos) {
+    if (!SameText(AFieldName.substr(0, dot), u"Owner")) return nullptr;
+    AFieldName = AFieldName.substr(dot + 1);
+  }
+  return IPtr<IPmBusinessObject>(this);
+}
+
+namespace {
+const TObjectWorld::TRollField* WorldRollField(TObjectWorld* AWorld, Integer ACode) {
+  for (const auto& [name, field] : AWorld->RollFields)
+    if (field.Code == ACode) return &field;
+  return nullptr;
+}
+}  // namespace
+
+bool TWorldObject::GetFieldRollClassID(Integer ACode, TGUID& AClassID, Integer& ASecurityMask) {
+  const TObjectWorld::TRollField* f = WorldRollField(fWorld, ACode);
+  if (!f) return false;
+  AClassID = f->ClassID;
+  ASecurityMask = f->Mask;
+  return true;
+}
+
+bool TWorldObject::IsFieldForced(Integer ACode) {
+  const TObjectWorld::TRollField* f = WorldRollField(fWorld, ACode);
+  return f && f->Forced;
+}
+
+bool TWorldObject::FillFieldRollParams(Integer ACode, TPmBOFieldRollParams& AParams) {
+  const TObjectWorld::TRollField* f = WorldRollField(fWorld, ACode);
+  if (!f || f->FilterName.empty()) return false;
+  AParams.Add(f->FilterName, f->FilterValue, pkRelated);
+  return true;
+}
+
+void TWorldObject::FieldRollRequest(Integer ACode, const TPmBOFieldRollParams& AParams, TPmValidate AType) {
+  fWorld->Note(u"RollRequest " + IntToStr(ACode) + u" " + IntToStr(static_cast<Integer>(AType)) + u" " +
+               AParams.Params()->ParamAsString(u"_Text", u""));
+}
+
+void TWorldObject::FieldRollValidated(Integer ACode, bool AResult, const TPmBOFieldRollParams& AParams,
+                                      TPmValidate AType) {
+  fWorld->Note(u"RollValidated " + IntToStr(ACode) + (AResult ? u" True " : u" False ") +
+               IntToStr(static_cast<Integer>(AType)) + u" " + AParams.Params()->ParamAsString(u"_ID", u""));
 }
 
 void TWorldObject::PopulateKeys(TStrings* AKeys, const IPtr<IPmKeysDefinition>& ADefinition) {

@@ -42,6 +42,17 @@ struct TObjectWorld {
   std::map<Integer, std::vector<String>> EditMethods;
   // Texts of linked objects by "code/path".
   std::map<String, String> LinkTexts;
+  // Link fields edited through rolls, by name (upper case): their code, roll class and mask,
+  // forced flag and a filter member added to the roll's request. The path "Owner.Name" of
+  // such a field resolves to the object itself; requests and results go to the log.
+  struct TRollField {
+    Integer Code = 0;
+    TGUID ClassID{};
+    Integer Mask = 0;
+    bool Forced = false;
+    String FilterName, FilterValue;
+  };
+  std::map<String, TRollField> RollFields;
   // What the next Save does.
   enum TSaveMode { smOk, smValidation, smInvalid, smInvalidWithReport, smOther, smRefuseField } SaveMode = smOk;
   bool RefreshFails = false;
@@ -132,7 +143,17 @@ class TWorldObject : public TImplements<TInterfacedObject, TStub<IPmBusinessObje
   void FieldEditabilityReserved4() override {}
   void ProtectionLinkChanged() override { fWorld->Note(u"ProtectionLinkChanged " + fOID); }
 
-  Integer GetLinkFieldCode(const String& ALinkFieldName) override { return SameText(ALinkFieldName, u"Firm") ? 7 : -1; }
+  Integer GetLinkFieldCode(const String& ALinkFieldName) override;
+  // The code of a described field, 0 for others.
+  Integer GetFieldCode(const String& AName) override;
+  bool CanUpdateField(Integer ACode) override;
+  IPtr<IPmBusinessObject> ResolveFieldPath(String& AFieldName) override;
+  bool GetFieldRollClassID(Integer ACode, TGUID& AClassID, Integer& ASecurityMask) override;
+  bool IsFieldForced(Integer ACode) override;
+  bool FillFieldRollParams(Integer ACode, TPmBOFieldRollParams& AParams) override;
+  void FieldRollRequest(Integer ACode, const TPmBOFieldRollParams& AParams, TPmValidate AType) override;
+  void FieldRollValidated(Integer ACode, bool AResult, const TPmBOFieldRollParams& AParams,
+                          TPmValidate AType) override;
   void GetLinkedFieldText(String& AText, Integer ACode, const String& APath) override;
   bool CheckLinkField(Integer, bool) override { return true; }
 
