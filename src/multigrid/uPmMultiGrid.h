@@ -1005,6 +1005,8 @@ class TPmMultiGridLookupColumn : public TPmMultiGridCustomColumn {
   void SetText(const String& Value) override;
   bool IsValidChar(Char InputChar) override;
   void AfterSetInplaceEdit() override;
+  // Captions are typed, not the stored values: the field's size does not bound them.
+  Integer GetEditLimit() override { return 0; }
 
   // Made empty on first read; every change brings the pick list in line.
   TStrings* Values();

@@ -109,7 +109,7 @@ class TypingTest : public MultiGridFixture {
     ds = New<TTestDataSet>(nullptr);
     ds->AddColumn(u"Id", ftInteger);
     ds->AddColumn(u"Due", ftDateTime);
-    ds->AddColumn(u"Kind", ftWideString, 10);
+    ds->AddColumn(u"Kind", ftWideString, 1);
     ds->AddColumn(u"Firm", ftWideString, 10);
     ds->AddRow({Variant(1), Variant(EncodeDate(2024, 1, 10)), Variant(u"P"), Variant(u"AAAAAAAAA1")});
     ds->AddRow({Variant(2), Variant(EncodeDate(2024, 2, 20)), Variant(u"V"), Variant(u"BBBBBBBBB2")});
@@ -217,7 +217,7 @@ TEST_F(TypingTest, DateLookUpAndRollCellsTypedPickedAndReadBack) {
   EXPECT_FALSE(due->PopupVisible());
   EXPECT_EQ(ds->FieldByName(u"Due")->AsDateTime().Value, EncodeDate(2024, 12, 11).Value);
 
-  // A caption typed into the look-up cell stores its value; one that is no caption is refused.
+  // A caption typed into the look-up cell stores its value, though longer than the field.
   EditOn(kind);
   driver->TypeText(u"vydaná");
   driver->PressKey(VK_RETURN);
