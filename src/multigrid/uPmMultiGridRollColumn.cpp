@@ -51,17 +51,6 @@ TRect RcEditorScreenRect(TPmMultiGrid* AGrid) {
 void RcEditorSelectAll(TPmMultiGrid* AGrid) {
   if (TPmInplaceEdit* e = AGrid ? AGrid->InplaceEdit() : nullptr) e->SelectAll();
 }
-void RcEditorButtonImages(TPmMultiGrid* AGrid) {
-  TPmInplaceEdit* e = AGrid ? AGrid->InplaceEdit() : nullptr;
-  if (!e) return;
-  // Set again: a date column's images may still be on the shared editor.
-  TNCLEditButton* button = e->Button();
-  button->SetImageIndex(2);
-  button->SetDisabledImageIndex(0);
-  button->SetHotImageIndex(4);
-  button->SetPressedImageIndex(4);
-  e->ResetColors(false);
-}
 
 }  // namespace
 
@@ -417,8 +406,9 @@ bool TPmMultiGridCustomRollColumn::IsReadOnlyForObject(IInterface* AObject) {
 }
 
 void TPmMultiGridCustomRollColumn::AfterSetInplaceEdit() {
+  // The base step puts the ellipsis images and the style's button colours back, which is all
+  // a roll cell needs after a date cell's calendar images.
   TPmMultiGridCustomColumn::AfterSetInplaceEdit();
-  RcEditorButtonImages(Grid());
 }
 
 void TPmMultiGridCustomRollColumn::RegisterMessages() {
