@@ -472,33 +472,68 @@ void StrokePixels(HDC dc, std::vector<TPoint> pts) {
 }
 
 // A filled shape given by a pixel test over its box: the brush inside, the pen on the pixels
-// that touch the outside within the pen's width.
+// that touch the outside within the pen's width. The shapes are convex, so each row of the
+// box holds one run of inside pixels: the runs are found from both ends of the row, and a
+// pixel is on the outline when it lies within the pen's width of its own run's ends or
+// outside the runs of the rows up to that far above and below.
 template <typename Inside>
 void DrawShape(HDC dc, const TRect& box, Inside inside) {
   if (box.IsEmpty()) return;
   dc->Begin();
   Integer w = dc->S.Pen.Style == PS_NULL ? 0 : std::max(1, dc->S.Pen.Width);
   TRect area = IntersectRect(box, dc->Bounds());
-  auto in = [&](Integer x, Integer y) { return x >= box.Left && x < box.Right && y >= box.Top && y < box.Bottom && inside(x, y); };
   // A thin styled pen runs its pattern along the outline, so the outline is gathered first
   // and walked clockwise from the top centre (the shapes are convex).
   bool styled = w == 1 && dc->S.Pen.Style != PS_SOLID && dc->S.Pen.Style != PS_INSIDEFRAME;
   std::vector<TPoint> outline;
-  for (Integer y = area.Top; y < area.Bottom; ++y)
-    for (Integer x = area.Left; x < area.Right; ++x) {
-      if (!in(x, y)) continue;
-      bool edge = false;
-      for (Integer d = 1; d <= w && !edge; ++d)
-        edge = !in(x - d, y) || !in(x + d, y) || !in(x, y - d) || !in(x, y + d);
-      if (edge && styled) {
-        outline.push_back({x, y});
-      } else if (edge) {
-        dc->Plot(x, y, dc->S.Pen.Color, dc->S.Rop2);
-      } else {
-        COLORREF c;
-        if (dc->S.Brush.Style != BS_NULL && dc->BrushColorAt(dc->S.Brush, x, y, c)) dc->Plot(x, y, c, dc->S.Rop2);
-      }
+  if (!area.IsEmpty()) {
+    struct TRun {
+      Integer L, R;
+    };
+    const TRun none{box.Right, box.Left};
+    const Integer y0 = std::max(box.Top, area.Top - w), y1 = std::min(box.Bottom, area.Bottom + w);
+    std::vector<TRun> runs(static_cast<size_t>(std::max<Integer>(0, y1 - y0)), none);
+    for (Integer y = y0; y < y1; ++y) {
+      Integer l = box.Left, r = box.Right;
+      while (l < r && !inside(l, y)) ++l;
+      while (r > l && !inside(r - 1, y)) --r;
+      if (l < r) runs[static_cast<size_t>(y - y0)] = TRun{l, r};
     }
+    auto runAt = [&](Integer y) { return y < y0 || y >= y1 ? none : runs[static_cast<size_t>(y - y0)]; };
+    const bool brush = dc->S.Brush.Style != BS_NULL;
+    const bool solidBrush = dc->S.Brush.Style == BS_SOLID && dc->S.Rop2 == R2_COPYPEN;
+    for (Integer y = area.Top; y < area.Bottom; ++y) {
+      const TRun run = runAt(y);
+      Integer innerL = run.L + w, innerR = run.R - w;
+      for (Integer d = 1; d <= w; ++d) {
+        const TRun up = runAt(y - d), down = runAt(y + d);
+        innerL = std::max({innerL, up.L, down.L});
+        innerR = std::min({innerR, up.R, down.R});
+      }
+      const Integer lo = std::max(run.L, area.Left), hi = std::min(run.R, area.Right);
+      const Integer inL = std::clamp(innerL, lo, std::max(lo, hi)), inR = std::clamp(innerR, inL, std::max(inL, hi));
+      auto edges = [&](Integer from, Integer to) {
+        for (Integer x = from; x < to; ++x) {
+          if (styled)
+            outline.push_back({x, y});
+          else
+            dc->Plot(x, y, dc->S.Pen.Color, dc->S.Rop2);
+        }
+      };
+      edges(lo, inL);
+      if (brush && inL < inR) {
+        if (solidBrush) {
+          dc->FillSolid(TRect{inL, y, inR, y + 1}, dc->S.Brush.Color);
+        } else {
+          for (Integer x = inL; x < inR; ++x) {
+            COLORREF c;
+            if (dc->BrushColorAt(dc->S.Brush, x, y, c)) dc->Plot(x, y, c, dc->S.Rop2);
+          }
+        }
+      }
+      edges(inR, hi);
+    }
+  }
   if (styled) {
     // Twice the centre, so that angles compare in whole numbers of half pixels.
     Integer cx = box.Left + box.Right - 1, cy = box.Top + box.Bottom - 1;
@@ -1111,22 +1146,28 @@ namespace {
 // A plain copy at the same size, row spans at a time: the common case of buffered painting.
 void CopyUnscaled(HDC dst, Integer x, Integer y, Integer w, Integer h, HDC src, Integer sx, Integer sy) {
   constexpr uint32_t kOutside = 0xFF000000u;
-  // The source is read first, so a blit within one surface sees the old pixels.
   src->Begin();
   const TPoint s0 = src->ToDevice(sx, sy);
   const Integer srcW = src->Width(), srcH = src->Height();
-  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-  for (Integer j = 0; j < h; ++j) {
-    uint32_t* row = pixels.data() + static_cast<size_t>(j) * w;
+  // Pixels [a, b) of the block's row j: the source's, opaque black outside it.
+  auto fetch = [&](uint32_t* out, Integer j, Integer a, Integer b) {
     const Integer py = s0.Y + j;
-    const Integer i0 = std::clamp(-s0.X, 0, w), i1 = std::clamp(srcW - s0.X, i0, w);
-    if (py < 0 || py >= srcH || i0 == i1) {
-      std::fill(row, row + w, kOutside);
-      continue;
+    if (py < 0 || py >= srcH) {
+      std::fill(out, out + (b - a), kOutside);
+      return;
     }
-    std::fill(row, row + i0, kOutside);
-    std::memcpy(row + i0, src->At(s0.X + i0, py), static_cast<size_t>(i1 - i0) * sizeof(uint32_t));
-    std::fill(row + i1, row + w, kOutside);
+    const Integer i0 = std::clamp(-s0.X, a, b), i1 = std::clamp(srcW - s0.X, i0, b);
+    std::fill(out, out + (i0 - a), kOutside);
+    if (i1 > i0) std::memcpy(out + (i0 - a), src->At(s0.X + i0, py), static_cast<size_t>(i1 - i0) * sizeof(uint32_t));
+    std::fill(out + (i1 - a), out + (b - a), kOutside);
+  };
+  // Within one surface the source is read whole first, so the blit sees the old pixels;
+  // between two surfaces the rows go straight across.
+  const bool oneSurface = src->S.Surface.get() == dst->S.Surface.get();
+  std::unique_ptr<uint32_t[]> pixels;
+  if (oneSurface) {
+    pixels.reset(new uint32_t[static_cast<size_t>(w) * h]);
+    for (Integer j = 0; j < h; ++j) fetch(pixels.get() + static_cast<size_t>(j) * w, j, 0, w);
   }
   dst->Begin();
   const TPoint d0 = dst->ToDevice(x, y);
@@ -1134,9 +1175,13 @@ void CopyUnscaled(HDC dst, Integer x, Integer y, Integer w, Integer h, HDC src, 
   auto copy = [&](const TRect& area) {
     const TRect r = IntersectRect(area, target);
     if (r.IsEmpty()) return;
-    for (Integer dy = r.Top; dy < r.Bottom; ++dy)
-      std::memcpy(dst->At(r.Left, dy), pixels.data() + static_cast<size_t>(dy - d0.Y) * w + (r.Left - d0.X),
-                  static_cast<size_t>(r.Width()) * sizeof(uint32_t));
+    for (Integer dy = r.Top; dy < r.Bottom; ++dy) {
+      if (oneSurface)
+        std::memcpy(dst->At(r.Left, dy), pixels.get() + static_cast<size_t>(dy - d0.Y) * w + (r.Left - d0.X),
+                    static_cast<size_t>(r.Width()) * sizeof(uint32_t));
+      else
+        fetch(dst->At(r.Left, dy), dy - d0.Y, r.Left - d0.X, r.Right - d0.X);
+    }
   };
   if (!dst->S.Clip) {
     copy(target);
