@@ -6,7 +6,6 @@
 
 #include "MultiGridFixture.h"
 #include "common/GoldenPng.h"
-#include "editors/uNCLPopupCalendar.h"
 #include "editors/uPmCustRollComboEdit.h"
 #include "editors/uPmRollComboEditPopup.h"
 #include "frames/SiteStubs.h"
