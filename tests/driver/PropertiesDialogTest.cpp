@@ -34,11 +34,6 @@
 #include "sys/vcl/win/WinApi.h"
 #include "sys/vcl/style/Themes.h"
 
-// fontconfig keeps its font tables for the process once a dialog's text was measured.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 struct TFreeObj {

@@ -9,11 +9,6 @@
 #include "sys/vcl/gfx/PangoMeasurer.h"
 #include "sys/vcl/win/WinApi.h"
 
-// fontconfig keeps its font tables for the process once a text was measured with pango.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 using FormTest = GridsFixture;

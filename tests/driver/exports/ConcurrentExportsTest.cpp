@@ -24,10 +24,6 @@
 #include "sys/system/Threads.h"
 #include "sys/vcl/win/WinApi.h"
 
-// fontconfig keeps its font tables for the process once a dialog's text was measured.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
 // The font libraries synchronise through atomics the thread sanitizer does not see.
 extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
   return "race:libfontconfig.so\nrace:libpango\nrace:libglib\n";

@@ -21,11 +21,6 @@
 #include "sys/vcl/ctl/StdCtrlsLists.h"
 #include "sys/vcl/win/WinApi.h"
 
-// fontconfig keeps its font tables for the process (the text measurer's faces).
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 class X11BackendTest : public ::testing::Test {
