@@ -513,6 +513,7 @@ void DrawShape(HDC dc, const TRect& box, Inside inside) {
       const Integer lo = std::max(run.L, area.Left), hi = std::min(run.R, area.Right);
       const Integer inL = std::clamp(innerL, lo, std::max(lo, hi)), inR = std::clamp(innerR, inL, std::max(inL, hi));
       auto edges = [&](Integer from, Integer to) {
+        if (!styled && dc->S.Rop2 == R2_COPYPEN) return dc->FillSolid(TRect{from, y, to, y + 1}, dc->S.Pen.Color);
         for (Integer x = from; x < to; ++x) {
           if (styled)
             outline.push_back({x, y});
