@@ -1,6 +1,7 @@
-// The multi-column grid's marked rows: 100,000 bookmarks of the vector-backed test data set
-// added in row order and each looked up, beside std::lower_bound over a sorted vector of byte
-// vectors doing the same. Then the row cache and the link's window over data sets of 100 and
+// The multi-column grid's marked rows: 100,000 bookmarks of the data data set added in row
+// order and each looked up, beside std::lower_bound over a sorted vector of byte vectors doing
+// the same in the data set's order; the list over the vector-backed test data set, which it
+// asks for every comparison, alone. Then the row cache and the link's window over data sets of 100 and
 // of 100,000 rows, with the resident size after paging through all the rows.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "common/PeerRatio.h"
 #include "common/Resident.h"
 #include "common/TestDataSet.h"
+#include "datasets/support/ItemsDataSet.h"
 #include "controls/ControlsUnits.h"
 #include "datasets/DataSetsUnits.h"
 #include "dbgrids/DBGridsUnits.h"
@@ -27,6 +29,7 @@
 #include "runtime/RuntimeUnits.h"
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
+#include "sys/system/Format.h"
 #include "sys/vcl/VclUnits.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/win/WinApi.h"
@@ -120,9 +123,46 @@ const std::vector<TBookmark>& AllBookmarks() {
   return all;
 }
 
-void BM_MultiGridBookmarkListAddAndFind(benchmark::State& state) {
-  const std::vector<TBookmark>& all = AllBookmarks();
-  TPmMultiGrid* grid = Big().Grid;
+// The marked rows as the grid keeps them over the data data set (the kind its marking works
+// on): its bookmarks are its items, ordered as one unsigned 64-bit word each.
+struct TItemsBench {
+  TItemsDataSet* Data = nullptr;
+  TDataSource* Source = nullptr;
+  TBenchTop* Top = nullptr;
+  TPmMultiGrid* Grid = nullptr;
+  std::vector<TBookmark> Marks;
+};
+
+TItemsBench& Items() {
+  static TItemsBench b = [] {
+    Big();  // the units and the back end
+    TItemsBench b;
+    b.Data = New<TItemsDataSet>();
+    b.Data->Describe(u"Code", dtString, 10);
+    b.Data->Rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i) b.Data->AddRow(Format(u"%.10d", {i}), {{u"Code", Variant(IntToStr(i))}});
+    b.Data->Open();
+    b.Source = New<TDataSource>(nullptr);
+    b.Source->SetDataSet(b.Data);
+    b.Top = New<TBenchTop>();
+    b.Top->SetBounds(0, 0, 1024, 768);
+    b.Grid = New<TPmMultiGrid>(b.Top);
+    b.Grid->SetBounds(0, 0, 1024, 768);
+    b.Grid->SetParent(b.Top);
+    b.Grid->SetDataSource(b.Source);
+    b.Marks = ReadAllBookmarks(b.Data, kRows);
+    return b;
+  }();
+  return b;
+}
+
+uint64_t WordOf(const TBookmark& b) {
+  uint64_t w = 0;
+  std::memcpy(&w, b.data(), sizeof(w));
+  return w;
+}
+
+void AddAndFind(benchmark::State& state, TPmMultiGrid* grid, const std::vector<TBookmark>& all) {
   for (auto _ : state) {
     TOwned<TPmMultiGrid::TPmBookmarkList> list{New<TPmMultiGrid::TPmBookmarkList>(grid)};
     for (const TBookmark& m : all) list->AddItem(m);
@@ -130,13 +170,23 @@ void BM_MultiGridBookmarkListAddAndFind(benchmark::State& state) {
     for (const TBookmark& m : all) found += list->IndexOf(m) >= 0 ? 1 : 0;
     benchmark::DoNotOptimize(found);
   }
-  state.SetItemsProcessed(state.iterations() * kRows * 2);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(all.size()) * 2);
+}
+
+void BM_MultiGridBookmarkListAddAndFind(benchmark::State& state) {
+  TItemsBench& b = Items();
+  AddAndFind(state, b.Grid, b.Marks);
 }
 BENCHMARK(BM_MultiGridBookmarkListAddAndFind)->Unit(benchmark::kMillisecond);
 
+// The same over a data set of another kind: the list asks the data set for every probe.
+void BM_MultiGridBookmarkListAddAndFindAsking(benchmark::State& state) { AddAndFind(state, Big().Grid, AllBookmarks()); }
+BENCHMARK(BM_MultiGridBookmarkListAddAndFindAsking)->Unit(benchmark::kMillisecond);
+
+// The data data set's bookmarks in a sorted vector, in its order.
 void BM_SortedVectorAddAndFind(benchmark::State& state) {
-  const std::vector<TBookmark>& all = AllBookmarks();
-  auto less = [](const TBookmark& a, const TBookmark& b) { return IdOf(a) < IdOf(b); };
+  const std::vector<TBookmark>& all = Items().Marks;
+  auto less = [](const TBookmark& a, const TBookmark& b) { return WordOf(a) < WordOf(b); };
   for (auto _ : state) {
     std::vector<TBookmark> list;
     for (const TBookmark& m : all) {

@@ -447,7 +447,7 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
 
    private:
     TBookmark CurrentRow();
-    Integer Compare(const TBookmark& A, const TBookmark& B);
+    bool OrdersByWord(TDataSet* AData);
     void InsertAt(Integer Index, const TBookmark& Item);
     void RemoveAt(Integer Index);
     void ResetCache() {
@@ -464,6 +464,9 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
     Integer FCacheIndex = -1;
     bool FCacheFind = false;
     bool FLinkActive = false;
+    // Whether the data set's class orders its bookmarks as 64-bit words, for the class last asked.
+    const void* FWordOrderClass = nullptr;
+    bool FWordOrder = false;
   };
 
   explicit TPmMultiGrid(TComponent* AOwner = nullptr);

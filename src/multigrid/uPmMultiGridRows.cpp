@@ -1,7 +1,11 @@
 // The grid's companions: the row cache with its bitmaps, the marked-rows list and the
 // wait-window board exchange.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <typeinfo>
 
+#include "datasets/uDataset.h"
 #include "multigrid/uPmMultiGrid.h"
 #include "runtime/uError.h"
 #include "sys/data/DataSet.h"
@@ -217,28 +221,68 @@ void TPmMultiGrid::TPmBookmarkList::BeforeDestruction() {
   TObject::BeforeDestruction();
 }
 
-Integer TPmMultiGrid::TPmBookmarkList::Compare(const TBookmark& A, const TBookmark& B) {
-  return FGrid->DataLink()->DataSet()->CompareBookmarks(A, B);
+namespace {
+inline uint64_t PmBookmarkWord(const TBookmark& B) {
+  uint64_t v;
+  std::memcpy(&v, B.data(), 8);
+  return v;
+}
+// The one-entry cache is checked on every search; most bookmarks are eight bytes.
+inline bool PmSameBookmark(const TBookmark& A, const TBookmark& B) {
+  if (A.size() != B.size()) return false;
+  if (A.size() == 8) return PmBookmarkWord(A) == PmBookmarkWord(B);
+  return A.empty() || std::memcmp(A.data(), B.data(), A.size()) == 0;
+}
+}  // namespace
+
+// The data data set's bookmarks are its items, eight bytes ordered as one unsigned word (its
+// CompareBookmarks, which none of its descendants changes); other data sets are asked per
+// probe. Keyed by class, not by address, so a data set freed and another made in its place
+// is asked again.
+bool TPmMultiGrid::TPmBookmarkList::OrdersByWord(TDataSet* AData) {
+  const void* const cls = &typeid(*AData);
+  if (cls != FWordOrderClass) {
+    FWordOrderClass = cls;
+    FWordOrder = dynamic_cast<TPmDataDataSet*>(AData) != nullptr;
+  }
+  return FWordOrder;
 }
 
 bool TPmMultiGrid::TPmBookmarkList::Find(const TBookmark& Item, Integer& Index) {
-  if (FCacheValid && FCacheIndex >= 0 && Item == FCache) {
+  if (FCacheValid && FCacheIndex >= 0 && PmSameBookmark(Item, FCache)) {
     Index = FCacheIndex;
     return FCacheFind;
   }
   bool found = false;
   Integer lo = 0, hi = Count() - 1;
-  while (lo <= hi) {
-    const Integer mid = (lo + hi) / 2;
-    const Integer c = Compare(FList[static_cast<size_t>(mid)], Item);
-    if (c < 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-      if (c == 0) {
-        found = true;
-        lo = mid;
+  if (hi >= 0) {
+    // Looked up once per search: the data set does not change within one.
+    TDataSet* const data = FGrid->DataLink()->DataSet();
+    const TBookmark* const items = FList.data();
+    auto search = [&](auto compare) {
+      while (lo <= hi) {
+        const Integer mid = (lo + hi) / 2;
+        const Integer c = compare(items[mid]);
+        if (c < 0) {
+          lo = mid + 1;
+        } else {
+          hi = mid - 1;
+          if (c == 0) {
+            found = true;
+            lo = mid;
+          }
+        }
       }
+    };
+    if (Item.size() == 8 && OrdersByWord(data)) {
+      const uint64_t key = PmBookmarkWord(Item);
+      search([&](const TBookmark& B) -> Integer {
+        if (B.size() != 8) return data->CompareBookmarks(B, Item);
+        const uint64_t w = PmBookmarkWord(B);
+        return w < key ? -1 : (w > key ? 1 : 0);
+      });
+    } else {
+      search([&](const TBookmark& B) { return data->CompareBookmarks(B, Item); });
     }
   }
   Index = lo;

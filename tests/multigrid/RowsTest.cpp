@@ -1,6 +1,8 @@
 // The row cache, the marked-rows list and the wait-window board exchange.
 #include "MultiGridFixture.h"
 #include "businessobjects/support/FakeSecurityStubs.h"
+#include "businessobjects/uDataCol.h"
+#include "datasets/support/ItemsDataSet.h"
 #include "runtime/uError.h"
 
 TEST_F(MultiGridFixture, RowCacheBitmapsAndWorkBitmap) {
@@ -165,6 +167,39 @@ TEST_F(MultiGridFixture, BookmarkListKeepsMarksSorted) {
     EXPECT_EQ(e.ErrorCode(), 5401);
     EXPECT_EQ(e.Message(), u"Dataset is closed");
   }
+}
+
+// Over the data data set the list orders and finds marks by the data set's own comparison,
+// whatever order they come in, and a bookmark of another size is still its error.
+TEST_F(MultiGridFixture, BookmarkListOverDataDataSetKeepsItsOrder) {
+  auto* items = New<TItemsDataSet>();
+  items->Describe(u"Code", dtString, 10);
+  for (Integer i = 1; i <= 40; ++i) items->AddRow(IntToStr(i), {{u"Code", Variant(IntToStr(i))}});
+  items->Open();
+  source = New<TDataSource>(nullptr);
+  source->SetDataSet(items);
+  MakeGrid();
+  TPmMultiGrid::TPmBookmarkList* marks = grid->SelectedRows();
+  std::vector<TBookmark> bm;
+  for (items->First(); !items->Eof(); items->Next()) bm.push_back(items->GetBookmark());
+  ASSERT_EQ(bm.size(), 40u);
+  for (size_t i = 0; i < bm.size(); ++i) marks->AddItem(bm[i * 17 % bm.size()]);
+  marks->AddItem(bm[5]);
+  ASSERT_EQ(marks->Count(), 40);
+  for (Integer i = 1; i < marks->Count(); ++i)
+    EXPECT_LT(items->CompareBookmarks(marks->GetItem(i - 1), marks->GetItem(i)), 0) << i;
+  for (const TBookmark& b : bm) {
+    const Integer at = marks->IndexOf(b);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(marks->GetItem(at), b);
+  }
+  EXPECT_THROW(marks->AddItem(TBookmark{1, 2, 3}), EBookmark);
+  marks->DeleteItem(bm[7]);
+  EXPECT_EQ(marks->IndexOf(bm[7]), -1);
+  EXPECT_EQ(marks->Count(), 39);
+  FreeAndNil(grid);
+  FreeAndNil(source);
+  FreeAndNil(items);
 }
 
 namespace {
