@@ -8,6 +8,7 @@
 #include "controls/StyleManagerFake.h"
 #include "grids/uPmStringGrid.h"
 #include "sys/system/Strings.h"
+#include "sys/vcl/gfx/PangoMeasurer.h"
 #include "sys/vcl/win/WinApi.h"
 
 namespace {
@@ -186,6 +187,7 @@ TEST_F(NCLStringGridPaintTest, RepaintsOnlyWhatChanged) {
 }
 
 TEST_F(NCLStringGridPaintTest, GoldenSortedGridWithMarkerAndRowCursor) {
+  SetTextMeasurer(&TPangoTextMeasurer::Shared());  // real glyphs; the fixture puts its own back
   UseCustomStyle();
   TPmStringGrid* g = NewGrid();
   g->SetBounds(10, 10, 280, 140);
