@@ -1,14 +1,16 @@
-// The platform grid over a memory data set of 100,000 rows with three extended columns beside
-// a plain one: an expression over two fields, a percent bar and a conditional colour, each
-// evaluated by the real evaluator on every paint. A repaint at the top and after
-// MoveBy(50000), and 1,000 page steps each with its repaint. The peer computes the same three
-// values from a vector and draws the page with cairo and pango-cairo. Then the columns' result
+// The platform grid over an object data set of 100,000 business objects with four extended
+// columns beside a plain one: an expression over two fields, a percent bar, a counted
+// enumeration read from the row's object and a conditional colour, each evaluated by the real
+// evaluator on every paint. A repaint at the top and after MoveBy(50000), and 1,000 page steps
+// each with its repaint. The peer computes the same four values from a vector and draws the
+// page with cairo and pango-cairo; both sides' texts of a page are compared first. Then the columns' result
 // cache against a bounded std::unordered_map for the lookups and additions of paging, and the
 // entries the cache holds after 100,000 distinct objects.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <array>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -20,28 +22,58 @@
 #include "appservices/uAppContext.h"
 #include "businessobjects/uOID.h"
 #include "common/PeerRatio.h"
-#include "datasets/uPmMemoryData.h"
+#include "businessobjects/support/FakeHost.h"
+#include "datasets/support/ObjectWorld.h"
+#include "datasets/uDatasetObject.h"
 #include "dbgrids/uPmDBGrid.h"
 #include "dbgrids/uPmDBGridCache.h"
 #include "expressions/iReportChannels.h"
 #include "expressions/uEvalObj.h"
 #include "expressions/uReportChannelsACe.h"
+#include "runtime/iZOZGuids.h"
 #include "sys/data/DataSource.h"
 #include "sys/system/Format.h"
 #include "sys/system/FloatText.h"
 #include "sys/vcl/win/WinApi.h"
 
+// The small host's collections enumerate through the stand-in host, which the bench leaves out.
+IPtr<IPmBusinessMonikerEnumerator> NewMonikerEnumerator(std::vector<IPtr<IPmBusinessMoniker>> AItems) {
+  class TItems : public TImplements<TInterfacedObject, IPmBusinessMonikerEnumerator> {
+   public:
+    explicit TItems(std::vector<IPtr<IPmBusinessMoniker>> AItems) : fItems(std::move(AItems)) {}
+    bool MoveNext() override { return ++fPos < static_cast<Integer>(fItems.size()); }
+    IPtr<IPmBusinessMoniker> GetCurrent() override { return fItems[static_cast<size_t>(fPos)]; }
+
+   private:
+    std::vector<IPtr<IPmBusinessMoniker>> fItems;
+    Integer fPos = -1;
+  };
+  return IPtr<IPmBusinessMonikerEnumerator>(New<TItems>(std::move(AItems)));
+}
+
 namespace dbgridpagingbench {
 
 constexpr int kRows = 100000, kWidth = 1024, kHeight = 768;
 
+// The counted column's enumeration: 0 is none, 1 to 4 the captions.
+const Char* const kStates = u"nový\r\nrozpracovaný\r\nhotový\r\nzrušený";
+const String kStateCaptions[] = {String(), u"nový", u"rozpracovaný", u"hotový", u"zrušený"};
+
 struct TRowValues {
   String Name;
   Integer Qty;
-  double Price, Rate;
+  double Price;
+  Integer State;
+  double Rate() const { return Qty / 800.0; }
 };
 
-TRowValues RowAt(int i) { return {u"Položka " + IntToStr(i * 7919 % kRows), i * 31 % 1000, i * 1.25, (i % 100) / 80.0}; }
+TRowValues RowAt(int i) { return {u"Položka " + IntToStr(i * 7919 % kRows), i * 31 % 1000, i * 1.25, i % 5}; }
+
+// The texts of a row's five columns, as the peer draws them.
+std::array<String, 5> RowTexts(const TRowValues& v) {
+  return {v.Name, FormatFloat(u"0.00", v.Qty * v.Price), Trim(Format(u"%10.0f%%", {v.Rate() * 100})),
+          kStateCaptions[v.State], IntToStr(v.Qty)};
+}
 
 class TPagingBenchTop : public TCustomControl {
   PM_CLASS(TPagingBenchTop, TCustomControl)
@@ -59,16 +91,19 @@ class TPagingBenchTop : public TCustomControl {
 PM_CLASS_IMPL(TPagingBenchTop)
 
 struct TBench {
-  TPmMemoryDataset* Data = nullptr;
+  TObjectWorld* World = nullptr;
+  TPmObjectDataSet* Data = nullptr;
   TDataSource* Source = nullptr;
   TPmDBGrid* Grid = nullptr;
+  IPtr<IPmObjectSpace> Space(TObject*) { return World->Space(); }
 };
 
-TPmColExtender* AddExtended(TPmDBGrid* AGrid, const String& AExpression, TPmUserDefColDisplayType AType) {
+TPmColExtender* AddExtended(TPmDBGrid* AGrid, const String& AExpression, TPmUserDefColDisplayType AType,
+                            TPmUserDefColType AColumnType = udtExpression) {
   auto* column = static_cast<TPmColumn*>(AGrid->Columns()->Add());
   column->SetWidth(160);
   TPmColExtender* ext = column->ColExtender();
-  ext->SetColumnType(udtExpression);
+  ext->SetColumnType(AColumnType);
   ext->SetDisplayType(AType);
   ext->SetExpression(AExpression);
   ext->SetActive(true);
@@ -76,30 +111,30 @@ TPmColExtender* AddExtended(TPmDBGrid* AGrid, const String& AExpression, TPmUser
 }
 
 TBench& Big() {
-  static TBench b = [] {
+  static TBench b;
+  static const bool made = [](TBench& r) {
     StartDBGridBenchUnits();
     auto internals = AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext());
     internals->RegisterExtension(IPmReportChannelService::IID,
                                  IPtr<IPmReportChannelService>(New<TPmReportChannelServiceACe>()).get());
     internals->RegisterExtension(IPmReportFunctionLibrary::IID,
                                  IPtr<IPmReportFunctionLibrary>(New<TPmReportFunctionLibraryACe>()).get());
-    TBench r;
-    r.Data = New<TPmMemoryDataset>(nullptr);
-    r.Data->FieldDefs()->Add(u"Name", ftWideString, 24);
-    r.Data->FieldDefs()->Add(u"Qty", ftInteger);
-    r.Data->FieldDefs()->Add(u"Price", ftFloat);
-    r.Data->FieldDefs()->Add(u"Rate", ftFloat);
+    // The rows are the host's objects: the counted column reads the row's object.
+    r.World = new TObjectWorld;
+    r.Data = New<TPmObjectDataSet>();
+    r.Data->SetBusinessObjectCLSID(ZOZGuid::Pack(TObjectWorld::Clsid));
+    r.Data->SetOnGetObjectSpace(TPmOnGetObjectSpaceEvent(&r, &TBench::Space));
     r.Data->Open();
     r.Data->DisableControls();
     for (int i = 0; i < kRows; ++i) {
       const TRowValues v = RowAt(i);
-      r.Data->Append();
-      r.Data->Fields()->Fields(0)->SetValue(Variant(v.Name));
-      r.Data->Fields()->Fields(1)->SetValue(Variant(v.Qty));
-      r.Data->Fields()->Fields(2)->SetValue(Variant(v.Price));
-      r.Data->Fields()->Fields(3)->SetValue(Variant(v.Rate));
-      r.Data->Post();
+      const String oid = r.World->Store({{u"Name", v.Name},
+                                         {u"Qty", IntToStr(v.Qty)},
+                                         {u"Price", FloatToStr(v.Price)},
+                                         {u"Note", IntToStr(v.State)}});
+      r.Data->AddMoniker(r.World->MonikerFor(r.World->Load(oid)));
     }
+    r.Data->Resync(0);
     r.Data->First();
     r.Data->EnableControls();
     r.Source = New<TDataSource>(nullptr);
@@ -116,7 +151,8 @@ TBench& Big() {
     auto* name = static_cast<TPmColumn*>(r.Grid->Columns()->Add());
     name->SetFieldName(u"Name");
     AddExtended(r.Grid, u"Qty * Price", uddtDefault)->SetDisplayMask(u"0.00");
-    AddExtended(r.Grid, u"Rate", uddtPercent)->SetDisplayPercent(true);
+    AddExtended(r.Grid, u"Qty / 800", uddtPercent)->SetDisplayPercent(true);
+    AddExtended(r.Grid, u"Note", uddtDefault, udtCounted)->SetHiddenCaptions(kStates, 1);
     TPmColExtender* flagged = AddExtended(r.Grid, u"Qty", uddtDefault);
     flagged->SetConditionalFormat(true);
     flagged->SetCondition(u"Qty > 500");
@@ -125,8 +161,9 @@ TBench& Big() {
     r.Grid->GetEvaluator()->SetReportChannel(
         GetExtension<IPmReportChannelService>(GetGlobalApplicationContext().get())->CreateChannel(nullptr));
     ShowWindow(top->Handle(), SW_SHOWNA);
-    return r;
-  }();
+    return true;
+  }(b);
+  (void)made;
   return b;
 }
 
@@ -136,27 +173,37 @@ void Repaint(TPmDBGrid* g) {
   benchmark::DoNotOptimize(GetWindowSurface(top));
 }
 
-// An evaluation that failed would paint its error text: no figure then.
-bool ColumnsEvaluate(TPmDBGrid* g, benchmark::State& state) {
-  for (Integer c = 0; c < g->Columns()->Count(); ++c) {
-    TPmColExtender* ext = g->PmColumns()->GetColumn(c)->ColExtender();
-    if (!ext->GetActive()) continue;
-    const String text = ext->GetDisplayValueAsString(nullptr);
-    if (text.empty() || text.rfind(u"Chyba", 0) == 0) {
-      state.SkipWithError(("column " + StringToUTF8(ext->GetExpression()) + ": " + StringToUTF8(text)).c_str());
-      return false;
+// The grid's texts of a page from ARow on against the peer's: a failed evaluation or a wrong
+// caption would paint other texts, and then there is no figure.
+bool PageTextsMatch(TBench& b, Integer ARow, benchmark::State& state) {
+  TPmDBGrid* g = b.Grid;
+  b.Data->First();
+  b.Data->MoveBy(ARow);
+  bool same = true;
+  for (Integer r = 0; same && r < g->VisibleRowCount() && !b.Data->Eof(); ++r, b.Data->Next()) {
+    const std::array<String, 5> want = RowTexts(RowAt(static_cast<int>(ARow + r)));
+    for (Integer c = 0; same && c < g->Columns()->Count(); ++c) {
+      TPmColumn* column = g->PmColumns()->GetColumn(c);
+      TPmColExtender* ext = column->ColExtender();
+      const String got = ext->GetActive() ? ext->GetDisplayValueAsString(nullptr)
+                                          : b.Data->FieldByName(column->FieldName())->DisplayText();
+      if (static_cast<size_t>(c) < want.size() && got == want[static_cast<size_t>(c)]) continue;
+      state.SkipWithError(("row " + std::to_string(ARow + r) + " column " + std::to_string(c) + ": " +
+                           StringToUTF8(got))
+                              .c_str());
+      same = false;
     }
   }
-  return true;
+  b.Data->First();
+  b.Data->MoveBy(ARow);
+  return same;
 }
 
 void BM_PmDBGridExtendedRepaint(benchmark::State& state) {
   TBench& b = Big();
-  b.Data->First();
-  b.Data->MoveBy(static_cast<Integer>(state.range(0)));
-  if (!ColumnsEvaluate(b.Grid, state)) return;
+  if (!PageTextsMatch(b, static_cast<Integer>(state.range(0)), state)) return;
   for (auto _ : state) Repaint(b.Grid);
-  state.SetItemsProcessed(state.iterations() * b.Grid->VisibleRowCount() * 3);
+  state.SetItemsProcessed(state.iterations() * b.Grid->VisibleRowCount() * 4);
 }
 BENCHMARK(BM_PmDBGridExtendedRepaint)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
@@ -169,12 +216,12 @@ void BM_PmDBGridExtendedPageStep(benchmark::State& state) {
     if (b.Data->MoveBy(page) == 0) b.Data->First();
     Repaint(b.Grid);
   }
-  state.SetItemsProcessed(state.iterations() * page * 3);
+  state.SetItemsProcessed(state.iterations() * page * 4);
 }
 BENCHMARK(BM_PmDBGridExtendedPageStep)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
-// The same page by hand: the product, the percent text with its bar and the conditional
-// background computed from the vector, the plain name beside them.
+// The same page by hand: the product, the percent text with its bar, the enumeration's caption
+// and the conditional background computed from the vector, the plain name beside them.
 void BM_CairoExtendedPage(benchmark::State& state) {
   TBench& b = Big();
   TPmDBGrid* g = b.Grid;
@@ -210,19 +257,18 @@ void BM_CairoExtendedPage(benchmark::State& state) {
     cairo_stroke(cr);
     for (int r = 0; r < rows; ++r) {
       const TRowValues& v = values[static_cast<size_t>(firstRow + r) % values.size()];
-      const String texts[4] = {v.Name, FormatFloat(u"0.00", v.Qty * v.Price),
-                               Trim(Format(u"%10.0f%%", {v.Rate * 100})), IntToStr(v.Qty)};
+      const std::array<String, 5> texts = RowTexts(v);
       const int y = titleH + r * (rowH + 1);
-      for (int c = 0; c < 4 && c + 1 < static_cast<int>(colW.size()); ++c) {
+      for (int c = 0; c < 5 && c + 1 < static_cast<int>(colW.size()); ++c) {
         const int x = colX[static_cast<size_t>(c) + 1], w = colW[static_cast<size_t>(c) + 1];
         cairo_save(cr);
         cairo_rectangle(cr, x, y, w, rowH);
         cairo_clip(cr);
         if (c == 2) {
           cairo_set_source_rgb(cr, 0.2, 0.6, 0.2);
-          cairo_rectangle(cr, x + 1, y + 1, (w - 2) * std::min(v.Rate, 1.0), rowH - 2);
+          cairo_rectangle(cr, x + 1, y + 1, (w - 2) * std::min(v.Rate(), 1.0), rowH - 2);
           cairo_fill(cr);
-        } else if (c == 3 && v.Qty > 500) {
+        } else if (c == 4 && v.Qty > 500) {
           cairo_set_source_rgb(cr, 1, 1, 0.5);
           cairo_paint(cr);
         }

@@ -42,17 +42,25 @@ class TCellPainter {
   bool CanApplyColors(TGridDrawState s) { return G->Focused() || (!SelectedOrFocused(s) && !IsCurrentRow()); }
   bool HasExpressionBack() { return !Trim(X.GetExpressionBackColor()).empty(); }
 
-  Integer AlignedX(const TRect& r, Integer AWidth, Integer m) {
+  // Left-aligned text needs no measuring: a page of fresh texts would shape each one twice.
+  Integer AlignedX(const TRect& r, const String& AText, Integer m) {
     switch (C->GetAlignment()) {
-      case taRightJustify: return r.Right - AWidth - m;
-      case taCenter: return r.Left + (r.Right - r.Left) / 2 - AWidth / 2;
+      case taRightJustify: return r.Right - fCanvas->TextWidth(AText) - m;
+      case taCenter: return r.Left + (r.Right - r.Left) / 2 - fCanvas->TextWidth(AText) / 2;
       default: return r.Left + m;
     }
   }
 
+  // A line's height is the font's, whatever the text.
+  Integer LineHeight() {
+    TEXTMETRIC tm{};
+    fCanvas->GetTextMetrics(tm);
+    return tm.tmHeight;
+  }
+
   void DrawCellText(const TRect& r, TGridDrawState s, const String& AText) {
     const Integer m = fCanvas->TextWidth(u" ");
-    const Integer v = (r.Height() - fCanvas->TextHeight(AText)) / 2;
+    const Integer v = (r.Height() - LineHeight()) / 2;
     std::optional<TColor> back;
     if (IsDefaultDrawCell(s)) {
       G->DefaultDrawColumnCell(r, C->GetIndex(), C->GetInstance(), s);
@@ -70,7 +78,7 @@ class TCellPainter {
       if (back && !X.GetBackFillRectangle() && CanApplyColors(s)) fCanvas->Brush()->SetColor(*back);
     }
     if (X.GetBackFillRectangle() && HasExpressionBack()) back = X.EvalExpressionBackColor();
-    const Integer x = AlignedX(r, fCanvas->TextWidth(AText), m);
+    const Integer x = AlignedX(r, AText, m);
     if (!X.GetBackFillRectangle()) {
       fCanvas->TextRect(r, x, r.Top + v, AText);
       return;
@@ -190,7 +198,7 @@ class TCellPainter {
     fCanvas->Font()->SetColor(clWindowText);
     fCanvas->Brush()->SetStyle(bsClear);
     fCanvas->TextOut(r.Left + (r.Width() - fCanvas->TextWidth(AText)) / 2 + 1,
-                     r.Top + (r.Height() - fCanvas->TextHeight(AText)) / 2, AText);
+                     r.Top + (r.Height() - LineHeight()) / 2, AText);
     fCanvas->Brush()->SetStyle(style);
   }
 
