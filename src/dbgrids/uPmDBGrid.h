@@ -86,6 +86,17 @@ extern const Char* const rsPmDBGridCannotEvaluate;   // "Výraz nelze vyhodnotit
 extern const Char* const rsPmDBGridEnumNotFound;     // "Položka výčtu (%s) nebyla nalezena"
 extern const Char* const rsPmDBGridNotOnPaging;      // "Method %0:s is not supported on PagingDataSet"
 
+// Open while a grid paints: the extenders of one row share the row's fields as parameters.
+class TPmDBGridPaintScope {
+ public:
+  TPmDBGridPaintScope();
+  ~TPmDBGridPaintScope();
+  // A data event in the middle of a paint: the shared row is read again.
+  static void RowChanged();
+  TPmDBGridPaintScope(const TPmDBGridPaintScope&) = delete;
+  TPmDBGridPaintScope& operator=(const TPmDBGridPaintScope&) = delete;
+};
+
 #define PM_EXT_PROP(Type, Name)                                    \
   Type Get##Name() override { return f##Name; }                    \
   void Set##Name(const Type& AValue) override { f##Name = AValue; }
@@ -313,6 +324,7 @@ class TPmDBGridDataLink : public TGridDataLink {
   using TGridDataLink::TGridDataLink;
 
  protected:
+  void DataEvent(TDataEvent Event, NativeInt Info) override;
   void DataSetChanged() override;
   void EditingChanged() override;
   void FocusControl(TField** Field) override;

@@ -208,10 +208,56 @@ TPmEvalDisplayResult TPmColExtender::GetDisplayValue(TDataSet* ADataset) {
   return r;
 }
 
-// Fills AParams from the row and finds the object whose ID the column's field holds.
-static void PrepareObjectAndParams(TPmColExtender* AExt, TDataSet* D, TPmParameters* AParams,
-                                   IPtr<IPmBusinessObject>& O, bool& OK, const IPtr<IPmObjectSpace>& ASpace) {
-  for (Integer i = 0; i < D->Fields()->Count(); ++i) AParams->Add(FieldToParameter((*D->Fields())[i]));
+namespace {
+// While a grid paints, a row's fields as parameters are made once for all of its columns: the
+// row's buffer does not change within one paint. Outside a paint every evaluation reads anew.
+struct TPaintRowParams {
+  Integer Depth = 0;
+  TDataSet* D = nullptr;
+  TRecBuf Buffer = nullptr;
+  TOwned<TPmParameters> Params;
+};
+thread_local TPaintRowParams gPaintRow;
+
+TPmParameters* NewRowParams(TDataSet* D) {
+  TOwned<TPmParameters> r(New<TPmParameters>());
+  for (Integer i = 0; i < D->Fields()->Count(); ++i) r->Add(FieldToParameter((*D->Fields())[i]));
+  return r.release();
+}
+}  // namespace
+
+TPmDBGridPaintScope::TPmDBGridPaintScope() { ++gPaintRow.Depth; }
+
+TPmDBGridPaintScope::~TPmDBGridPaintScope() {
+  if (--gPaintRow.Depth == 0) RowChanged();
+}
+
+void TPmDBGridPaintScope::RowChanged() {
+  gPaintRow.Params.reset();
+  gPaintRow.D = nullptr;
+  gPaintRow.Buffer = nullptr;
+}
+
+// The row's fields as parameters, shared while a grid paints (then AOwn stays empty).
+static TPmParameters* RowParams(TDataSet* D, TOwned<TPmParameters>& AOwn) {
+  TPaintRowParams& row = gPaintRow;
+  if (row.Depth == 0) {
+    AOwn.reset(NewRowParams(D));
+    return AOwn.get();
+  }
+  const TRecBuf buffer = D->ActiveBuffer();
+  if (!row.Params || row.D != D || row.Buffer != buffer || !buffer) {
+    row.Params.reset();  // a failing row leaves nothing behind
+    row.Params.reset(NewRowParams(D));
+    row.D = D;
+    row.Buffer = buffer;
+  }
+  return row.Params.get();
+}
+
+// Finds the object whose ID the column's field holds.
+static void PrepareObjectAndParams(TPmColExtender* AExt, TDataSet* D, IPtr<IPmBusinessObject>& O, bool& OK,
+                                   const IPtr<IPmObjectSpace>& ASpace) {
   if (Trim(AExt->GetFieldName()).empty() || IsBlankOrNullClass(AExt->GetBusinessObjectCLSID())) return;
   String id = D->FieldByName(AExt->GetFieldName())->AsString();
   OK = CFxOID::IsValidLength(id);
@@ -251,8 +297,9 @@ namespace {
 // field list, the parameters and the cache key.
 struct TEvalFrame {
   TDataSet* D = nullptr;
-  TOwned<TPmParameters> params{New<TPmParameters>()};
-  TOwned<TPmFieldList> fields{New<TPmFieldList>()};
+  TOwned<TPmParameters> ownParams;
+  TPmParameters* params = nullptr;
+  TOwned<TPmFieldList> fields;
   bool onFields = false;  // a memory data set: evaluated over its fields, never cached
   IPtr<IPmBusinessObject> O;
   bool OK = true;
@@ -270,11 +317,15 @@ static bool PrepareFrame(TPmColExtender* AExt, const IPtr<IPmGridToColumnConnect
     auto* objects = dynamic_cast<TPmCustomObjectDataSet*>(f.D);
     if (!objects) throw Exception(rsPmDBGridCannotEvaluate);
     f.O = objects->ActiveObject();
+    f.ownParams.reset(New<TPmParameters>());
+    f.params = f.ownParams.get();
   } else if (auto* memory = dynamic_cast<TPmMemoryDataset*>(f.D)) {
     f.onFields = true;
+    f.fields.reset(New<TPmFieldList>());
     AExt->FillFieldList(memory, f.fields.get());
   } else {
-    PrepareObjectAndParams(AExt, f.D, f.params.get(), f.O, f.OK, AGrid ? AGrid->GetObjectSpace() : nullptr);
+    f.params = RowParams(f.D, f.ownParams);
+    PrepareObjectAndParams(AExt, f.D, f.O, f.OK, AGrid ? AGrid->GetObjectSpace() : nullptr);
   }
   if (!f.O && !(f.OK && AExt->GetColumnType() == udtExpression)) return false;
   if (f.O) {
@@ -308,8 +359,8 @@ static TPmEvalDisplayResult EvalDisplayOf(TEvalFrame& f, TPmQREvaluator* AEvalua
                            : e->EvalDisplay(f.fields.get(), AExpression, AFloatMask);
   }
   auto* e = RouteEvaluator<TPmObjectEvaluator>(AEvaluator);
-  return ADateTimeOption ? e->EvalDisplayWithDateTimeOption(f.O, f.params.get(), AExpression, AFloatMask)
-                         : e->EvalDisplay(f.O, f.params.get(), AExpression, AFloatMask);
+  return ADateTimeOption ? e->EvalDisplayWithDateTimeOption(f.O, f.params, AExpression, AFloatMask)
+                         : e->EvalDisplay(f.O, f.params, AExpression, AFloatMask);
 }
 
 TPmEvalDisplayResult TPmColExtender::Evaluate(const String& AExpression, Integer ASubKey, TDataSet* ADataset) {
@@ -382,7 +433,7 @@ bool TPmColExtender::EvalCondition() {
     if (f.onFields)
       RouteEvaluator<TPmFieldListEvaluator>(evaluator)->EvalCondition(f.fields.get(), fCondition).Result(c);
     else
-      RouteEvaluator<TPmObjectEvaluator>(evaluator)->EvalCondition(f.O, f.params.get(), fCondition).Result(c);
+      RouteEvaluator<TPmObjectEvaluator>(evaluator)->EvalCondition(f.O, f.params, fCondition).Result(c);
     if (cache) {
       if (found == cfsNotValid)
         cache->ChangeValueCondition(f.oid, f.version, c);
@@ -521,6 +572,11 @@ void TPmDBGridColumns::ClearCacheOnCurrentRow() {
 }
 
 // --- TPmDBGridDataLink ---
+
+void TPmDBGridDataLink::DataEvent(TDataEvent Event, NativeInt Info) {
+  TPmDBGridPaintScope::RowChanged();
+  TGridDataLink::DataEvent(Event, Info);
+}
 
 void TPmDBGridDataLink::DataSetChanged() {
   TGridDataLink::DataSetChanged();

@@ -77,10 +77,28 @@ void TPmDBGrid::DrawExtendedColumnCell(const TRect& ARect, Integer DataCol, TCol
     DrawImage(Canvas(), ARect, f && !f->IsNull() ? f->AsInteger() : 0, true);
     return;
   }
-  TImplements::DrawColumnCell(ARect, DataCol, Column, AState);
   auto* column = dynamic_cast<TPmColumn*>(Column);
+  const bool extended =
+      column && (column->ColExtender()->GetActive() || column->ColExtender()->GetActiveOnSystem());
+  const TBrushStyle brush = Canvas()->Brush()->Style();
+  // An extended cell without a field has no text of its own: its default drawing only fills
+  // the cell and shapes an empty text. Where no handler draws in between, the fill does.
+  if (extended && !(AState & GridDS(gdFixed)) && !Column->Field() && !OnDrawColumnCell && DBDefaultDrawing() &&
+      (brush == bsSolid || brush == bsClear)) {
+    SetDBDefaultDrawing(false);
+    try {
+      TImplements::DrawColumnCell(ARect, DataCol, Column, AState);
+    } catch (...) {
+      SetDBDefaultDrawing(true);
+      throw;
+    }
+    SetDBDefaultDrawing(true);
+    Canvas()->FillRect(ARect);
+  } else {
+    TImplements::DrawColumnCell(ARect, DataCol, Column, AState);
+  }
   if (!column) return;
-  if (column->ColExtender()->GetActive() || column->ColExtender()->GetActiveOnSystem()) {
+  if (extended) {
     if (AState & GridDS(gdFixed)) return;
     TRect r = ARect;
     column->ColExtender()->Draw(r, AState);
@@ -328,6 +346,7 @@ void TPmDBGrid::WndProc(TMessage& Message) {
 // A lost connection stops this grid's painting for good.
 void TPmDBGrid::Paint() {
   if (fPaintCounter > 0 || fDisconnectedFromAppServer) return;
+  TPmDBGridPaintScope scope;
   try {
     TImplements::Paint();
   } catch (const ETCPDisconnected&) {

@@ -3,6 +3,8 @@
 // fields link to); only values of objects are cached.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DBGridsFixture.h"
 #include "businessobjects/uObjectCreationService.h"
 #include "datasets/support/ObjectWorld.h"
@@ -10,6 +12,7 @@
 #include "common/TestSupport.h"
 #include "datasets/uPmMemoryData.h"
 #include "runtime/iZOZGuids.h"
+#include "sys/vcl/gfx/Canvas.h"
 
 namespace {
 
@@ -247,3 +250,42 @@ TEST_F(EvaluationRoutesTest, TheEvaluatorFitsTheDataSet) {
 }
 
 }  // namespace
+
+// A paint shares a row's fields among its expression columns: each row still draws its own
+// values, and a value changed before the next paint is read again.
+TEST_F(EvaluationRoutesTest, ExpressionColumnsOfAPaintDrawTheirOwnRow) {
+  OpenObjects();
+  for (const Char* expression : {u"Qty * 3", u"Price + Qty"}) {
+    TPmColExtender* ext = Column(udtExpression, expression);
+    ext->SetActive(true);
+  }
+  driver->PumpUntilIdle();
+  auto paintedTexts = [&] {
+    TCanvasRecorder rec;
+    grid->Canvas()->SetRecorder(&rec);
+    grid->Invalidate();
+    UpdateWindow(grid->Handle());
+    grid->Canvas()->SetRecorder(nullptr);
+    std::vector<std::string> texts;
+    for (const String& line : rec.Log) {
+      const std::string s = StringToUTF8(line);
+      const size_t quote = s.find('\'');
+      if (s.rfind("TextRect(", 0) == 0 && quote != std::string::npos)
+        texts.push_back(s.substr(quote + 1, s.find('\'', quote + 1) - quote - 1));
+    }
+    return texts;
+  };
+  auto has = [](const std::vector<std::string>& texts, const char* text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  // The first row draws 6 and 12, the second 3 and 6: with the first row's fields it would not.
+  std::vector<std::string> texts = paintedTexts();
+  for (const char* text : {"6", "12", "3"}) EXPECT_TRUE(has(texts, text)) << ::testing::PrintToString(texts);
+  objects->Last();
+  objects->Edit();
+  objects->FieldByName(u"Qty")->SetValue(Variant(4.0));
+  texts = paintedTexts();
+  for (const char* text : {"6", "12", "9"}) EXPECT_TRUE(has(texts, text)) << ::testing::PrintToString(texts);
+  EXPECT_FALSE(has(texts, "3")) << ::testing::PrintToString(texts);
+  objects->Cancel();
+}
