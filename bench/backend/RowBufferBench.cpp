@@ -1,7 +1,8 @@
 // 100,000 and a million rows (an integer, a float, a 20-character string, a short memo)
 // filled with NewRow and the setters, then NetSaveS and NetLoad through the byte wire;
 // beside a plain vector of structs filled and serialised with memcpy (the peer), which
-// reserves its memory as its users would; both messages take their room at once.
+// reserves its memory as its users would; both messages take their room at once. Each
+// pair runs fresh (new message and rows each time) and reusing (both kept across loads).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -151,48 +152,106 @@ void BM_RowBufferSaveLoad(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
+// The same with one message and one loaded buffer kept across iterations: what a caller
+// that loads again and again into the same buffer pays, without fresh memory each time.
+void BM_RowBufferSaveLoadReuse(benchmark::State& state) {
+  InitUnitsOnce();
+  const Integer rows = RowsOf(state);
+  TPmMultiRowsBuffer b;
+  Fill(b, rows);
+  IPtr<TByteWriter> w(::New<TByteWriter>());
+  TPmMultiRowsBuffer loaded;
+  auto saveLoad = [&] {
+    b.NetSaveS(w);
+    IPtr<TByteReader> r(::New<TByteReader>(w->TakeBytes()));
+    loaded.NetLoad(IPtr<IPmTCPReader>(r));
+    w->Reuse(r->TakeBytes());
+  };
+  saveLoad();  // the memory both keep, touched once before the timing
+  for (auto _ : state) {
+    saveLoad();
+    benchmark::DoNotOptimize(loaded.RowCount());
+    state.PauseTiming();
+    CheckRows(state, loaded.RowCount(), LastRow(loaded), rows);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+constexpr size_t kPlainFixed = sizeof(Integer) + sizeof(double) + sizeof(Integer) + 40;
+
+void PlainSave(const std::vector<TPlainRow>& rows, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  bytes.reserve(4 + rows.size() * (kPlainFixed + 4 + 2 * kMemo.size()));
+  auto put = [&](const void* p, size_t n) {
+    size_t at = bytes.size();
+    bytes.resize(at + n);
+    std::memcpy(bytes.data() + at, p, n);
+  };
+  Integer count = static_cast<Integer>(rows.size());
+  put(&count, 4);
+  for (const auto& r : rows) {
+    put(&r.I, 4);
+    put(&r.F, 8);
+    put(&r.SLen, 4);
+    put(r.S, 40);
+    Integer m = static_cast<Integer>(r.M.size() * 2);
+    put(&m, 4);
+    put(r.M.data(), static_cast<size_t>(m));
+  }
+}
+
+void PlainLoad(const std::vector<uint8_t>& bytes, std::vector<TPlainRow>& back) {
+  back.clear();
+  const uint8_t* p = bytes.data();
+  Integer count;
+  std::memcpy(&count, p, 4);
+  p += 4;
+  back.reserve(static_cast<size_t>(count));
+  for (Integer i = 0; i < count; ++i) {
+    TPlainRow r;
+    std::memcpy(&r.I, p, 4);
+    std::memcpy(&r.F, p + 4, 8);
+    std::memcpy(&r.SLen, p + 12, 4);
+    std::memcpy(r.S, p + 16, 40);
+    p += kPlainFixed;
+    Integer m;
+    std::memcpy(&m, p, 4);
+    r.M.assign(reinterpret_cast<const char16_t*>(p + 4), static_cast<size_t>(m / 2));
+    p += 4 + m;
+    back.push_back(std::move(r));
+  }
+}
+
 void BM_PlainSaveLoad(benchmark::State& state) {
   const Integer count = RowsOf(state);
   std::vector<TPlainRow> rows;
   FillPlain(rows, count);
-  constexpr size_t kFixed = sizeof(Integer) + sizeof(double) + sizeof(Integer) + 40;
   for (auto _ : state) {
     std::vector<uint8_t> bytes;
-    bytes.reserve(4 + rows.size() * (kFixed + 4 + 2 * kMemo.size()));
-    auto put = [&](const void* p, size_t n) {
-      size_t at = bytes.size();
-      bytes.resize(at + n);
-      std::memcpy(bytes.data() + at, p, n);
-    };
-    Integer count = static_cast<Integer>(rows.size());
-    put(&count, 4);
-    for (const auto& r : rows) {
-      put(&r.I, 4);
-      put(&r.F, 8);
-      put(&r.SLen, 4);
-      put(r.S, 40);
-      Integer m = static_cast<Integer>(r.M.size() * 2);
-      put(&m, 4);
-      put(r.M.data(), static_cast<size_t>(m));
-    }
+    PlainSave(rows, bytes);
     std::vector<TPlainRow> back;
-    const uint8_t* p = bytes.data();
-    std::memcpy(&count, p, 4);
-    p += 4;
-    back.reserve(static_cast<size_t>(count));
-    for (Integer i = 0; i < count; ++i) {
-      TPlainRow r;
-      std::memcpy(&r.I, p, 4);
-      std::memcpy(&r.F, p + 4, 8);
-      std::memcpy(&r.SLen, p + 12, 4);
-      std::memcpy(r.S, p + 16, 40);
-      p += kFixed;
-      Integer m;
-      std::memcpy(&m, p, 4);
-      r.M.assign(reinterpret_cast<const char16_t*>(p + 4), static_cast<size_t>(m / 2));
-      p += 4 + m;
-      back.push_back(std::move(r));
-    }
+    PlainLoad(bytes, back);
+    benchmark::DoNotOptimize(back.data());
+    state.PauseTiming();
+    CheckRows(state, static_cast<Integer>(back.size()), LastRow(back), count);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The peer's reuse: its byte vector and its rows cleared, their room kept.
+void BM_PlainSaveLoadReuse(benchmark::State& state) {
+  const Integer count = RowsOf(state);
+  std::vector<TPlainRow> rows;
+  FillPlain(rows, count);
+  std::vector<uint8_t> bytes;
+  std::vector<TPlainRow> back;
+  PlainSave(rows, bytes);
+  PlainLoad(bytes, back);
+  for (auto _ : state) {
+    PlainSave(rows, bytes);
+    PlainLoad(bytes, back);
     benchmark::DoNotOptimize(back.data());
     state.PauseTiming();
     CheckRows(state, static_cast<Integer>(back.size()), LastRow(back), count);
@@ -207,5 +266,8 @@ BENCHMARK(BM_RowBufferFill)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillise
 BENCHMARK(BM_PlainFill)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RowBufferSaveLoad)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSaveLoad)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowBufferSaveLoadReuse)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSaveLoadReuse)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 PM_PEER_RATIO(BM_RowBufferFill, BM_PlainFill);
 PM_PEER_RATIO(BM_RowBufferSaveLoad, BM_PlainSaveLoad);
+PM_PEER_RATIO(BM_RowBufferSaveLoadReuse, BM_PlainSaveLoadReuse);

@@ -1,5 +1,6 @@
 // Loads single-row, input, multi-row and batch buffers from arbitrary byte-wire bytes, with and without
 // a structure of their own, then reads every field and writes the buffer out again.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +12,7 @@
 #include "runtime/RuntimeUnits.h"
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
+#include "sys/system/Strings.h"
 #include "sys/system/UnitInit.h"
 #include "sys/vcl/VclUnits.h"
 
@@ -57,11 +59,48 @@ void ReadRow(TPmCustomRowBuffer& b) {
   Try([&] { b.GetDataSize(); });
 }
 
-void Exercise(TPmCustomRowBuffer& b, const TBytes& bytes, bool ownStructure) {
+// Rows with values out of line, for a multi-row buffer to hold before the input comes.
+const TBytes& HeldRows() {
+  static const TBytes bytes = [] {
+    TPmMultiRowsBuffer b;
+    GiveStructure(b);
+    for (Integer i = 0; i < 300; ++i) {
+      b.NewRow();
+      b.SetIntData(0, i);
+      b.SetMemoData(2, u"held " + IntToStr(i));
+    }
+    IPtr<TByteWriter> w(::New<TByteWriter>());
+    b.NetSaveS(w);
+    return w->Bytes();
+  }();
+  return bytes;
+}
+
+void Exercise(TPmCustomRowBuffer& b, const TBytes& bytes, bool ownStructure, bool loadedBefore) {
   if (ownStructure) GiveStructure(b);
+  if (loadedBefore) {
+    Try([&] { b.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(HeldRows()))); });
+    if (auto* m = dynamic_cast<TPmMultiRowsBuffer*>(&b)) {
+      // One value in a block of its own among the loaded ones.
+      Try([&] {
+        m->FirstRow();
+        m->SetMemoData(2, u"set");
+      });
+    }
+  }
   Try([&] { b.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(bytes))); });
-  if (auto* m = dynamic_cast<TPmMultiRowsBuffer*>(&b))
+  if (auto* m = dynamic_cast<TPmMultiRowsBuffer*>(&b)) {
     Try([&] { m->Each([](TPmCustomRowBuffer* row) { ReadRow(*row); }); });
+    // The whole block, past the rows read: nothing held before may show through.
+    Try([&] {
+      m->FirstRow();
+      for (Int64 at = 0; at + m->Structure()->RecordSize() <= m->GetAllocationSize() && at < (Int64(1) << 24);
+           at += std::max(1, m->Structure()->RecordSize())) {
+        ReadRow(*m);
+        m->NextRow();
+      }
+    });
+  }
   else
     ReadRow(b);
   Try([&] {
@@ -77,25 +116,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   TBytes bytes(data + 1, data + size);
   bool own = data[0] & 1;
+  bool before = data[0] & 8;
   switch ((data[0] >> 1) % 4) {
     case 0: {
       TPmRowBuffer b;
-      Exercise(b, bytes, own);
+      Exercise(b, bytes, own, before);
       break;
     }
     case 1: {
       TPmInputRowBuffer b;
-      Exercise(b, bytes, own);
+      Exercise(b, bytes, own, before);
       break;
     }
     case 2: {
       TPmBatchRowsBuffer b;
-      Exercise(b, bytes, own);
+      Exercise(b, bytes, own, before);
       break;
     }
     default: {
       TPmMultiRowsBuffer b;
-      Exercise(b, bytes, own);
+      Exercise(b, bytes, own, before);
       break;
     }
   }

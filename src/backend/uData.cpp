@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "runtime/iZOZGuids.h"
 #include "runtime/iZUVCrypt.h"
@@ -369,19 +370,15 @@ void TPmCustomRowBuffer::FreeBlobs() {
   fArena.Release(true);
 }
 
-void* TPmCustomRowBuffer::TBlobArena::Alloc(size_t size) {
-  if (fChunks.empty() || fChunks.back().fSize - fUsed < size) {
-    constexpr size_t kFirstChunk = 64 * 1024;
-    size_t n = std::max({size, kFirstChunk, fChunks.empty() ? size_t(0) : 2 * fChunks.back().fSize});
-    fChunks.reserve(fChunks.size() + 1);
-    auto* data = static_cast<uint8_t*>(std::malloc(n));
-    if (!data) throw std::bad_alloc();
-    fChunks.push_back({data, n});
-    fUsed = 0;
-  }
-  void* p = fChunks.back().fData + fUsed;
-  fUsed += size;
-  return p;
+void* TPmCustomRowBuffer::TBlobArena::AllocChunk(size_t size) {
+  constexpr size_t kFirstChunk = 64 * 1024;
+  size_t n = std::max({size, kFirstChunk, fChunks.empty() ? size_t(0) : 2 * fChunks.back().fSize});
+  fChunks.reserve(fChunks.size() + 1);
+  auto* data = static_cast<uint8_t*>(std::malloc(n));
+  if (!data) throw std::bad_alloc();
+  fChunks.push_back({data, n});
+  fUsed = size;
+  return data;
 }
 
 bool TPmCustomRowBuffer::TBlobArena::Owns(const void* p) const {
@@ -1164,20 +1161,49 @@ void TPmMultiRowsBuffer::NetSaveS(const IPtr<IPmTCPWriter>& writer) {
 }
 
 void TPmMultiRowsBuffer::NetLoad(const IPtr<IPmTCPReader>& reader) {
-  ClearRowsData();
+  // Values in heap blocks of their own go one by one; the arena's all at once, its room
+  // kept for the values coming (a new structure in the header frees the buffer's memory,
+  // so the arena waits aside until then).
+  if (fStructure->HasBlobs() && fHeapBlobs > 0) FreeBlobs();
+  fArena.Release(true);
+  TBlobArena values;
+  values.Swap(fArena);
+  // The block is kept as bare room for the rows coming, so a buffer loaded again and
+  // again touches no fresh memory; the buffer is empty until they are read, and the room
+  // goes if the header fails.
+  std::unique_ptr<uint8_t, decltype(&std::free)> room(fMultiRowBuffer, &std::free);
+  const Int64 roomBytes = fOldDataSize;
+  fMultiRowBuffer = nullptr;
+  fRowBuffer = nullptr;
+  fOldDataSize = 0;
+  fUsedRows = 0;
+  fRowCount = 0;
   ReadHeader(reader);
+  fArena.Swap(values);
   Integer count = reader->ReadInteger();
   PM_ASSERT(count >= 0, kCheckStructure);
-  // A forged count or record size must not allocate what the message does not hold: the
-  // block starts small and doubles, up to the count, as the rows arrive.
-  fAvailableRows = ReservableRows(count, fStructure->RecordSize());
-  ReallocRowBuffer(BlockSize(fAvailableRows), true);
-  FirstRow();
   const Integer size = fStructure->RecordSize();
   // The out-of-line fields and their checks, settled once for all rows.
   std::vector<Integer> refs;
   const bool plain = size > 0 && OutOfLineOffsets(refs);
   const bool blobs = fStructure->HasBlobs();
+  // A forged count or record size must not allocate what the message does not hold: the
+  // block starts with the room held or a small reserve and doubles, up to the count, as
+  // the rows arrive.
+  Int64 first = ReservableRows(count, size);
+  if (size > 0) first = std::max<Int64>(first, std::min<Int64>(count, roomBytes / size));
+  const Integer firstBytes = BlockSize(first);
+  if (room && firstBytes > 0) {
+    // Its stale bytes are overwritten row by row; a failed load zeroes what it did not read.
+    fMultiRowBuffer = ResizeBlock(room.get(), firstBytes, false);
+    room.release();
+    fOldDataSize = firstBytes;
+  } else {
+    room.reset();
+    ReallocRowBuffer(firstBytes, true);
+  }
+  fAvailableRows = static_cast<Integer>(first);
+  FirstRow();
   Int64 clean = 0;  // from here on the block holds no row read whole
   try {
     for (Integer i = 0; i < count; ++i) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "backend/iTCPComm.h"
@@ -229,13 +230,23 @@ class TPmCustomRowBuffer {
     TBlobArena(const TBlobArena&) = delete;
     TBlobArena& operator=(const TBlobArena&) = delete;
     ~TBlobArena() { Release(false); }
-    void* Alloc(size_t size);
+    void* Alloc(size_t size) {
+      if (fChunks.empty() || fChunks.back().fSize - fUsed < size) return AllocChunk(size);
+      void* p = fChunks.back().fData + fUsed;
+      fUsed += size;
+      return p;
+    }
     bool Owns(const void* p) const;
     bool Empty() const { return fChunks.empty(); }
     // Keeps the largest chunk for the next load when aKeepOne.
     void Release(bool aKeepOne);
+    void Swap(TBlobArena& other) noexcept {
+      fChunks.swap(other.fChunks);
+      std::swap(fUsed, other.fUsed);
+    }
 
    private:
+    void* AllocChunk(size_t size);
     struct TChunk {
       uint8_t* fData;
       size_t fSize;

@@ -315,18 +315,23 @@ TEST(RowBufferNet, AForgedRowCountReservesLittle) {
     Integer chars;  // of one string field: the record size
     Integer forged;
   } cases[] = {{8 * 1024 * 1024 - 8, 1000000000}, {1, 1000000000}, {1000, 2147483647}};
-  for (const auto& c : cases) {
-    TPmMultiRowsBuffer m;
-    AddFields(m, {{u"S", dtString, c.chars}});
-    std::vector<TWireEntry> entries = Record(m, true)->Entries();
-    ASSERT_EQ(entries.back().Kind, TWireKind::Integer);
-    entries.back().Value = c.forged;  // the row count comes last when no row follows
-    TPmMultiRowsBuffer n;
-    EXPECT_ANY_THROW(n.NetLoad(IPtr<IPmTCPReader>(::New<TRecordingReader>(entries)))) << c.chars;
-    EXPECT_LE(static_cast<Int64>(n.AvailableRows()) * n.Structure()->RecordSize(),
-              std::max<Int64>(1024 * 1024, n.Structure()->RecordSize()))
-        << c.chars;
-  }
+  for (const auto& c : cases)
+    for (Integer held : {0, 3}) {  // a buffer loaded before keeps the room of its rows, no more
+      TPmMultiRowsBuffer m;
+      AddFields(m, {{u"S", dtString, c.chars}});
+      for (Integer i = 0; i < held; ++i) m.NewRow();
+      const std::vector<TWireEntry> rows = Record(m, true)->Entries();
+      m.ClearRowsData();
+      std::vector<TWireEntry> entries = Record(m, true)->Entries();
+      ASSERT_EQ(entries.back().Kind, TWireKind::Integer);
+      entries.back().Value = c.forged;  // the row count comes last when no row follows
+      TPmMultiRowsBuffer n;
+      if (held) n.NetLoad(IPtr<IPmTCPReader>(::New<TRecordingReader>(rows)));
+      EXPECT_ANY_THROW(n.NetLoad(IPtr<IPmTCPReader>(::New<TRecordingReader>(entries)))) << c.chars;
+      EXPECT_LE(static_cast<Int64>(n.AvailableRows()) * n.Structure()->RecordSize(),
+                std::max<Int64>(1024 * 1024, std::max(1, held) * Int64(n.Structure()->RecordSize())))
+          << c.chars << " " << held;
+    }
   TPmMultiRowsBuffer m;
   AddFields(m, {{u"I", dtInteger, -1}, {u"S", dtString, 1000}});
   for (Integer i = 0; i < 3000; ++i) {
@@ -343,6 +348,75 @@ TEST(RowBufferNet, AForgedRowCountReservesLittle) {
     wrong += b->GetIntData(0) != i || b->GetStrData(1) != String(static_cast<size_t>(i % 1000), u'x');
   });
   EXPECT_EQ(wrong, 0);
+}
+
+// A buffer loaded again keeps its block and its values' room for the next rows: loads of
+// more, fewer, no rows and another structure read exactly what came, and a load that fails
+// over the stale room leaves none of the earlier rows readable (ASan watches the values).
+TEST(RowBufferNet, LoadingAgainReadsOnlyWhatCame) {
+  auto fill = [](TPmMultiRowsBuffer& b, Integer rows, const String& tag) {
+    AddFields(b, {{u"I", dtInteger, -1}, {u"M", dtMemo, -1}, {u"S", dtString, 4}});
+    for (Integer i = 0; i < rows; ++i) {
+      b.NewRow();
+      b.SetIntData(0, i);
+      b.SetMemoData(1, tag + IntToStr(i));
+      b.SetStrData(2, tag);
+    }
+    IPtr<TByteWriter> w(::New<TByteWriter>());
+    b.NetSaveS(w);
+    return w->Bytes();
+  };
+  auto rows = [](TPmMultiRowsBuffer& b) {
+    std::vector<String> out;
+    b.Each([&](TPmCustomRowBuffer* x) { out.push_back(x->Text(false)); });
+    return out;
+  };
+  TPmMultiRowsBuffer many, few, none, other;
+  const TBytes manyBytes = fill(many, 5000, u"many");
+  const TBytes fewBytes = fill(few, 7, u"few");
+  const TBytes noneBytes = fill(none, 0, u"");
+  AddFields(other, {{u"X", dtFloat, -1}, {u"Y", dtMemo, -1}});
+  other.NewRow();
+  other.SetFloatData(0, 2.5);
+  other.SetMemoData(1, u"other");
+  IPtr<TByteWriter> ow(::New<TByteWriter>());
+  other.NetSaveS(ow);
+  const TBytes otherBytes = ow->Bytes();
+
+  struct {
+    const TBytes* message;
+    TPmMultiRowsBuffer* source;
+  } steps[] = {{&manyBytes, &many}, {&manyBytes, &many}, {&fewBytes, &few},     {&manyBytes, &many},
+               {&noneBytes, &none}, {&manyBytes, &many}, {&otherBytes, &other}, {&manyBytes, &many}};
+  TPmMultiRowsBuffer n;
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    n.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(*steps[i].message)));
+    ASSERT_EQ(rows(n), rows(*steps[i].source)) << i;
+    if (n.RowCount() > 0) {
+      n.FirstRow();
+      n.SetMemoData(1, u"set after the load");  // a block of its own among loaded values
+    }
+  }
+
+  // Cut in the middle of the rows: the rows read whole stay, the rest of the room is empty.
+  TBytes cut(manyBytes.begin(), manyBytes.begin() + static_cast<std::ptrdiff_t>(manyBytes.size() / 2));
+  EXPECT_ANY_THROW(n.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(cut))));
+  ASSERT_GT(n.RowCount(), 1);
+  ASSERT_LT(n.RowCount(), 5000);
+  Integer wrong = 0;
+  n.FirstRow();
+  for (Integer i = 0; static_cast<Int64>(i + 1) * n.Structure()->RecordSize() <= n.GetAllocationSize(); ++i) {
+    const bool whole = i < n.RowCount() - 1;
+    wrong += n.GetMemoData(1) != (whole ? u"many" + IntToStr(i) : String()) || n.GetIntData(0) != (whole ? i : 0);
+    n.NextRow();
+  }
+  EXPECT_EQ(wrong, 0);
+  // A header that fails leaves the buffer empty.
+  TBytes header(otherBytes.begin(), otherBytes.begin() + 3);
+  EXPECT_ANY_THROW(n.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(header))));
+  EXPECT_EQ(n.RowCount(), 0);
+  n.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(fewBytes)));
+  EXPECT_EQ(rows(n), rows(few));
 }
 
 TEST(RowBufferNet, BrokenMessagesFailCleanly) {

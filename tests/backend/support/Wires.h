@@ -125,6 +125,8 @@ class TWireBlock {
     if (n > fCapacity) Grow(n - fSize);
   }
   TBytes ToBytes() const { return fSize ? TBytes(fData, fData + fSize) : TBytes(); }
+  // Empty, its room kept.
+  void Clear() { fSize = 0; }
 
  private:
   void Grow(size_t n);
@@ -162,6 +164,11 @@ class TByteWriter : public TImplements<TWireBase, IPmTCPWriter> {
   void Reserve(size_t n) { fBytes.Reserve(n); }
   // Hands the message over without a copy; the writer is empty afterwards.
   TWireBlock TakeBytes() { return std::move(fBytes); }
+  // Writes the next message into a block given back (by a reader done with it), its room kept.
+  void Reuse(TWireBlock bytes) {
+    fBytes = std::move(bytes);
+    fBytes.Clear();
+  }
 
  private:
   void Tag(TWireKind kind) { *fBytes.Extend(1) = static_cast<uint8_t>(kind); }
@@ -195,6 +202,11 @@ class TByteReader : public TImplements<TWireBase, IPmTCPReader> {
   Integer GetBytesRecv() override { return static_cast<Integer>(fPos); }
   bool CanRead(Integer) override { return fPos < fBytes.Size(); }
   bool AtEnd() const { return fPos == fBytes.Size(); }
+  // Hands the message back (to a writer that reuses its room); the reader is empty afterwards.
+  TWireBlock TakeBytes() {
+    fPos = 0;
+    return std::move(fBytes);
+  }
 
  private:
   // Inline: every value of a row passes here; the failures are out of line.
