@@ -167,7 +167,10 @@ void BM_RowBufferSaveLoadReuse(benchmark::State& state) {
     loaded.NetLoad(IPtr<IPmTCPReader>(r));
     w->Reuse(r->TakeBytes());
   };
-  saveLoad();  // the memory both keep, touched once before the timing
+  // The memory both keep, settled before the timing: the first load grows its block, and on
+  // this machine the pages a growth moved cost again at their next touch.
+  saveLoad();
+  saveLoad();
   for (auto _ : state) {
     saveLoad();
     benchmark::DoNotOptimize(loaded.RowCount());
@@ -247,8 +250,10 @@ void BM_PlainSaveLoadReuse(benchmark::State& state) {
   FillPlain(rows, count);
   std::vector<uint8_t> bytes;
   std::vector<TPlainRow> back;
-  PlainSave(rows, bytes);
-  PlainLoad(bytes, back);
+  for (int i = 0; i < 2; ++i) {
+    PlainSave(rows, bytes);
+    PlainLoad(bytes, back);
+  }
   for (auto _ : state) {
     PlainSave(rows, bytes);
     PlainLoad(bytes, back);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "appservices/AppServicesUnits.h"
 #include "backend/BackendUnits.h"
@@ -64,7 +65,7 @@ const TBytes& HeldRows() {
   static const TBytes bytes = [] {
     TPmMultiRowsBuffer b;
     GiveStructure(b);
-    for (Integer i = 0; i < 300; ++i) {
+    for (Integer i = 0; i < 20; ++i) {
       b.NewRow();
       b.SetIntData(0, i);
       b.SetMemoData(2, u"held " + IntToStr(i));
@@ -91,18 +92,22 @@ void Exercise(TPmCustomRowBuffer& b, const TBytes& bytes, bool ownStructure, boo
   Try([&] { b.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(bytes))); });
   if (auto* m = dynamic_cast<TPmMultiRowsBuffer*>(&b)) {
     Try([&] { m->Each([](TPmCustomRowBuffer* row) { ReadRow(*row); }); });
-    // The whole block, past the rows read: nothing held before may show through.
+    // Some rows of the block past those read: nothing held before may show through.
     Try([&] {
+      const Int64 size = std::max(1, m->Structure()->RecordSize());
       m->FirstRow();
-      for (Int64 at = 0; at + m->Structure()->RecordSize() <= m->GetAllocationSize() && at < (Int64(1) << 24);
-           at += std::max(1, m->Structure()->RecordSize())) {
+      for (Integer i = 0; i < m->RowCount(); ++i) m->NextRow();
+      for (Int64 i = m->RowCount(); i < m->RowCount() + 8 && (i + 1) * size <= m->GetAllocationSize(); ++i) {
         ReadRow(*m);
+        Try([&] {
+          if (m->Text(false).find(u"held") != String::npos) std::abort();
+        });
         m->NextRow();
       }
     });
-  }
-  else
+  } else {
     ReadRow(b);
+  }
   Try([&] {
     IPtr<TByteWriter> w(::New<TByteWriter>());
     b.NetSaveS(w);

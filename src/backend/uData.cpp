@@ -371,12 +371,20 @@ void TPmCustomRowBuffer::FreeBlobs() {
 }
 
 void* TPmCustomRowBuffer::TBlobArena::AllocChunk(size_t size) {
+  // A kept chunk with room first, then a new one.
+  for (size_t i = fChunks.empty() ? 0 : fCurrent + 1; i < fChunks.size(); ++i)
+    if (fChunks[i].fSize >= size) {
+      fCurrent = i;
+      fUsed = size;
+      return fChunks[i].fData;
+    }
   constexpr size_t kFirstChunk = 64 * 1024;
   size_t n = std::max({size, kFirstChunk, fChunks.empty() ? size_t(0) : 2 * fChunks.back().fSize});
   fChunks.reserve(fChunks.size() + 1);
   auto* data = static_cast<uint8_t*>(std::malloc(n));
   if (!data) throw std::bad_alloc();
   fChunks.push_back({data, n});
+  fCurrent = fChunks.size() - 1;
   fUsed = size;
   return data;
 }
@@ -388,12 +396,12 @@ bool TPmCustomRowBuffer::TBlobArena::Owns(const void* p) const {
   return false;
 }
 
-void TPmCustomRowBuffer::TBlobArena::Release(bool aKeepOne) {
-  // The last chunk is the largest: growth doubles.
-  size_t keep = aKeepOne && !fChunks.empty() ? 1 : 0;
-  for (size_t i = 0; i + keep < fChunks.size(); ++i) std::free(fChunks[i].fData);
-  if (keep) fChunks.front() = fChunks.back();
-  fChunks.resize(keep);
+void TPmCustomRowBuffer::TBlobArena::Release(bool aKeep) {
+  if (!aKeep) {
+    for (const TChunk& c : fChunks) std::free(c.fData);
+    fChunks.clear();
+  }
+  fCurrent = 0;
   fUsed = 0;
 }
 

@@ -231,17 +231,19 @@ class TPmCustomRowBuffer {
     TBlobArena& operator=(const TBlobArena&) = delete;
     ~TBlobArena() { Release(false); }
     void* Alloc(size_t size) {
-      if (fChunks.empty() || fChunks.back().fSize - fUsed < size) return AllocChunk(size);
-      void* p = fChunks.back().fData + fUsed;
+      if (fCurrent >= fChunks.size() || fChunks[fCurrent].fSize - fUsed < size) return AllocChunk(size);
+      void* p = fChunks[fCurrent].fData + fUsed;
       fUsed += size;
       return p;
     }
     bool Owns(const void* p) const;
     bool Empty() const { return fChunks.empty(); }
-    // Keeps the largest chunk for the next load when aKeepOne.
-    void Release(bool aKeepOne);
+    // With aKeep the chunks stay, empty, for the next load's values: memory given back and
+    // taken anew is what a load pays most for.
+    void Release(bool aKeep);
     void Swap(TBlobArena& other) noexcept {
       fChunks.swap(other.fChunks);
+      std::swap(fCurrent, other.fCurrent);
       std::swap(fUsed, other.fUsed);
     }
 
@@ -251,7 +253,8 @@ class TPmCustomRowBuffer {
       uint8_t* fData;
       size_t fSize;
     };
-    std::vector<TChunk> fChunks;  // the last one is being filled
+    std::vector<TChunk> fChunks;  // in order of use, each twice the one before
+    size_t fCurrent = 0;          // the one being filled
     size_t fUsed = 0;
   };
   // Frees a value's block unless the arena holds it.

@@ -371,10 +371,17 @@ TEST(RowBufferNet, LoadingAgainReadsOnlyWhatCame) {
     b.Each([&](TPmCustomRowBuffer* x) { out.push_back(x->Text(false)); });
     return out;
   };
-  TPmMultiRowsBuffer many, few, none, other;
+  TPmMultiRowsBuffer many, few, none, big, other;
   const TBytes manyBytes = fill(many, 5000, u"many");
   const TBytes fewBytes = fill(few, 7, u"few");
   const TBytes noneBytes = fill(none, 0, u"");
+  fill(big, 3, u"big");
+  big.FirstRow();
+  big.NextRow();
+  big.SetMemoData(1, String(300000, u'b'));  // larger than the room the values had
+  IPtr<TByteWriter> bw(::New<TByteWriter>());
+  big.NetSaveS(bw);
+  const TBytes bigBytes = bw->Bytes();
   AddFields(other, {{u"X", dtFloat, -1}, {u"Y", dtMemo, -1}});
   other.NewRow();
   other.SetFloatData(0, 2.5);
@@ -386,8 +393,9 @@ TEST(RowBufferNet, LoadingAgainReadsOnlyWhatCame) {
   struct {
     const TBytes* message;
     TPmMultiRowsBuffer* source;
-  } steps[] = {{&manyBytes, &many}, {&manyBytes, &many}, {&fewBytes, &few},     {&manyBytes, &many},
-               {&noneBytes, &none}, {&manyBytes, &many}, {&otherBytes, &other}, {&manyBytes, &many}};
+  } steps[] = {{&manyBytes, &many}, {&manyBytes, &many},  {&fewBytes, &few},     {&manyBytes, &many},
+               {&bigBytes, &big},   {&manyBytes, &many},  {&bigBytes, &big},     {&noneBytes, &none},
+               {&manyBytes, &many}, {&otherBytes, &other}, {&manyBytes, &many}};
   TPmMultiRowsBuffer n;
   for (size_t i = 0; i < std::size(steps); ++i) {
     n.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(*steps[i].message)));
