@@ -97,6 +97,16 @@ void CheckRows(benchmark::State& state, Integer count, const String& last, Integ
   if (count != rows || last != LastRow(std::vector<TPlainRow>{expected})) state.SkipWithError("rows differ");
 }
 
+Integer CountOf(TPmMultiRowsBuffer& b) { return b.RowCount(); }
+Integer CountOf(const std::vector<TPlainRow>& rows) { return static_cast<Integer>(rows.size()); }
+// Outside the timing: the row count and the last row read back.
+template <class Rows>
+void CheckUntimed(benchmark::State& state, Rows& back, Integer rows) {
+  state.PauseTiming();
+  CheckRows(state, CountOf(back), LastRow(back), rows);
+  state.ResumeTiming();
+}
+
 void BM_RowBufferFill(benchmark::State& state) {
   InitUnitsOnce();
   const Integer rows = RowsOf(state);
@@ -104,9 +114,7 @@ void BM_RowBufferFill(benchmark::State& state) {
     TPmMultiRowsBuffer b;
     Fill(b, rows);
     benchmark::DoNotOptimize(b.RowCount());
-    state.PauseTiming();
-    CheckRows(state, b.RowCount(), LastRow(b), rows);
-    state.ResumeTiming();
+    CheckUntimed(state, b, rows);
   }
   state.SetItemsProcessed(state.iterations() * rows);
 }
@@ -117,9 +125,7 @@ void BM_PlainFill(benchmark::State& state) {
     std::vector<TPlainRow> rows;
     FillPlain(rows, count);
     benchmark::DoNotOptimize(rows.data());
-    state.PauseTiming();
-    CheckRows(state, static_cast<Integer>(rows.size()), LastRow(rows), count);
-    state.ResumeTiming();
+    CheckUntimed(state, rows, count);
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
@@ -145,9 +151,7 @@ void BM_RowBufferSaveLoad(benchmark::State& state) {
     // The reader takes the message over, as the peer parses its bytes in place.
     loaded.NetLoad(IPtr<IPmTCPReader>(::New<TByteReader>(w->TakeBytes())));
     benchmark::DoNotOptimize(loaded.RowCount());
-    state.PauseTiming();
-    CheckRows(state, loaded.RowCount(), LastRow(loaded), rows);
-    state.ResumeTiming();
+    CheckUntimed(state, loaded, rows);
   }
   state.SetItemsProcessed(state.iterations() * rows);
 }
@@ -174,9 +178,7 @@ void BM_RowBufferSaveLoadReuse(benchmark::State& state) {
   for (auto _ : state) {
     saveLoad();
     benchmark::DoNotOptimize(loaded.RowCount());
-    state.PauseTiming();
-    CheckRows(state, loaded.RowCount(), LastRow(loaded), rows);
-    state.ResumeTiming();
+    CheckUntimed(state, loaded, rows);
   }
   state.SetItemsProcessed(state.iterations() * rows);
 }
@@ -236,9 +238,7 @@ void BM_PlainSaveLoad(benchmark::State& state) {
     std::vector<TPlainRow> back;
     PlainLoad(bytes, back);
     benchmark::DoNotOptimize(back.data());
-    state.PauseTiming();
-    CheckRows(state, static_cast<Integer>(back.size()), LastRow(back), count);
-    state.ResumeTiming();
+    CheckUntimed(state, back, count);
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
@@ -258,9 +258,7 @@ void BM_PlainSaveLoadReuse(benchmark::State& state) {
     PlainSave(rows, bytes);
     PlainLoad(bytes, back);
     benchmark::DoNotOptimize(back.data());
-    state.PauseTiming();
-    CheckRows(state, static_cast<Integer>(back.size()), LastRow(back), count);
-    state.ResumeTiming();
+    CheckUntimed(state, back, count);
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
