@@ -80,6 +80,20 @@ struct TBench {
   }
 };
 
+// A 1024 x 768 grid on a headless top window over the data set.
+template <typename TB>
+void Mount(TB& b, TDataSet* AData) {
+  b.Source = New<TDataSource>(nullptr);
+  b.Source->SetDataSet(AData);
+  b.Top = New<TBenchTop>();
+  b.Top->SetBounds(0, 0, 1024, 768);
+  b.Grid = New<TPmMultiGrid>(b.Top);
+  b.Grid->SetBounds(0, 0, 1024, 768);
+  b.Grid->SetParent(b.Top);
+  b.Top->HandleNeeded();
+  b.Grid->SetDataSource(b.Source);
+}
+
 TBench MakeBench(int rows) {
   static bool done = [] {
     InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
@@ -96,15 +110,7 @@ TBench MakeBench(int rows) {
   b.Data->AddColumn(u"Name", ftString, 24);
   for (int i = 0; i < rows; ++i) b.Data->AddRow({Variant(i + 1), Variant(u"Řádek " + IntToStr(i))});
   b.Data->Open();
-  b.Source = New<TDataSource>(nullptr);
-  b.Source->SetDataSet(b.Data);
-  b.Top = New<TBenchTop>();
-  b.Top->SetBounds(0, 0, 1024, 768);
-  b.Grid = New<TPmMultiGrid>(b.Top);
-  b.Grid->SetBounds(0, 0, 1024, 768);
-  b.Grid->SetParent(b.Top);
-  b.Top->HandleNeeded();
-  b.Grid->SetDataSource(b.Source);
+  Mount(b, b.Data);
   for (const char16_t* name : {u"Id", u"Name"}) {
     auto* c = New<TPmMultiGridColumn>(b.Top);
     c->SetFieldName(name);
@@ -142,14 +148,7 @@ TItemsBench& Items() {
     b.Data->Rows.reserve(kRows);
     for (int i = 0; i < kRows; ++i) b.Data->AddRow(Format(u"%.10d", {i}), {{u"Code", Variant(IntToStr(i))}});
     b.Data->Open();
-    b.Source = New<TDataSource>(nullptr);
-    b.Source->SetDataSet(b.Data);
-    b.Top = New<TBenchTop>();
-    b.Top->SetBounds(0, 0, 1024, 768);
-    b.Grid = New<TPmMultiGrid>(b.Top);
-    b.Grid->SetBounds(0, 0, 1024, 768);
-    b.Grid->SetParent(b.Top);
-    b.Grid->SetDataSource(b.Source);
+    Mount(b, b.Data);
     b.Marks = ReadAllBookmarks(b.Data, kRows);
     return b;
   }();
