@@ -97,8 +97,9 @@ BENCHMARK(BM_DataDataSetFirstToEof)->Unit(benchmark::kMillisecond);
 void BM_DataDataSetLocateID(benchmark::State& state) {
   TOwned<TItemsDataSet> ds(NewItems());
   // The collection builds its ID index on the first look-up; SQLite's key index is built
-  // with its table, also before the timing.
-  ds->Locate(u"ID", Variant(IDOf(0)));
+  // with its table, also before the timing. Not IDOf(0): "0000000000" is the empty object ID,
+  // which never reaches the index (the current row answers it).
+  ds->Locate(u"ID", Variant(IDOf(1)));
   for (auto _ : state) {
     Integer found = 0;
     for (Integer i = 0; i < kLookups; ++i) found += ds->Locate(u"ID", Variant(IDOf(i * (kItems / kLookups))));

@@ -24,6 +24,7 @@ TPmDataCollectionNavigator::~TPmDataCollectionNavigator() {
 }
 
 void TPmDataCollectionNavigator::Keep(TPmDataItem* AItem) {
+  fMoveKept = false;
   fBookmark = AItem;
   fBookmarkHandle = AItem ? AItem->AsDataBookmark() : TBookmark();
 }
@@ -58,7 +59,11 @@ void TPmDataCollectionNavigator::SetCurrent(Integer Value) {
   const TPmPrefetchDirection direction = Value >= fCurrent && Value != count - 1 ? PrefetchNext : PrefetchPrev;
   fCurrent = Value;
   Keep(item);
-  if (!fIsClosing) AsIntf<IPmDataCollection>(fCollection)->Prefetch(fCurrent, direction);
+  if (!fIsClosing) {
+    if (fPrefetcher) fPrefetcher->Prefetch(fCurrent, direction);
+    else AsIntf<IPmDataCollection>(fCollection)->Prefetch(fCurrent, direction);
+  }
+  fMoveKept = true;
 }
 
 void TPmDataCollectionNavigator::SetBookmark(TPmDataItem* Value) {
@@ -85,6 +90,15 @@ bool TPmDataCollectionNavigator::CopyBookmarkBytes(Byte* AData, Integer ASize) {
   return true;
 }
 
+bool TPmDataCollectionNavigator::CopyMovedBookmarkBytes(Byte* AData, Integer ASize) {
+  if (!fMoveKept || !fBookmark) return CopyBookmarkBytes(AData, ASize);
+  fMoveKept = false;
+  const auto size = static_cast<size_t>(std::max(ASize, 0));
+  std::memset(AData, 0, size);
+  std::memcpy(AData, fBookmarkHandle.data(), std::min(size, fBookmarkHandle.size()));
+  return true;
+}
+
 void TPmDataCollectionNavigator::SetBookmarkBytes(const TBookmark& Value) { SetBookmark(BookmarkToDataItem(Value)); }
 
 void TPmDataCollectionNavigator::GotoBookmark(const TBookmark& ABookmark, Integer& fRecNo) {
@@ -93,6 +107,7 @@ void TPmDataCollectionNavigator::GotoBookmark(const TBookmark& ABookmark, Intege
 }
 
 void TPmDataCollectionNavigator::Move(Integer Rows) {
+  fMoveKept = false;
   if (Rows == 0) return;
   if (IsEmpty())
     SetStatus(nsBOF);
@@ -236,6 +251,8 @@ void TPmDataCollectionNavigator::SetCollection(const IPtr<IPmCustomDataCollectio
   if (Value == fCollection) return;
   if (fCollection) fCollection->RegisterLink(Link(), false);
   fCollection = Value;
+  fPrefetcher = nullptr;
+  if (fCollection) Supports(fCollection, fPrefetcher);
   Keep(nullptr);
   if (fCollection) {
     fCollection->RegisterLink(Link(), true);

@@ -45,6 +45,9 @@ struct IPmDataCollectionNavigator : IInterface {
   // The same bytes written to `AData` (BookmarkSize bytes, zeros past the handle's own);
   // false without a bookmark item. Spares the row fetch an array per row.
   virtual bool CopyBookmarkBytes(Byte* AData, Integer ASize) = 0;
+  // The same, called straight after a move (MoveNext, MovePrev, Move): the item that move
+  // stepped onto is known alive, so its handle is copied without asking the registry again.
+  virtual bool CopyMovedBookmarkBytes(Byte* AData, Integer ASize) = 0;
   virtual void SetBookmarkBytes(const TBookmark& Value) = 0;
   virtual TNotifyEvent GetOnSynchronize() = 0;
   virtual void SetOnSynchronize(const TNotifyEvent& Value) = 0;
@@ -112,6 +115,7 @@ class TPmDataCollectionNavigator : public TImplements<TPmNavigator, IPmDataColle
   // Empty without a bookmark item.
   TBookmark GetBookmarkBytes() override;
   bool CopyBookmarkBytes(Byte* AData, Integer ASize) override;
+  bool CopyMovedBookmarkBytes(Byte* AData, Integer ASize) override;
   void SetBookmarkBytes(const TBookmark& Value) override;
   TNotifyEvent GetOnSynchronize() override { return fOnSynchronize; }
   void SetOnSynchronize(const TNotifyEvent& Value) override { fOnSynchronize = Value; }
@@ -134,5 +138,8 @@ class TPmDataCollectionNavigator : public TImplements<TPmNavigator, IPmDataColle
   Integer fCurrent = 0;
   TPmDataItem* fBookmark = nullptr;  // not held; valid while fBookmarkHandle names it
   TBookmark fBookmarkHandle;
+  // The collection's prefetch, asked for on every step: looked up once per collection.
+  IPtr<IPmDataCollection> fPrefetcher;
   bool fIsClosing = false;
+  bool fMoveKept = false;  // the last Move ended on an item it kept
 };

@@ -218,12 +218,13 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
 // A profiler section of the data set for the length of a scope.
 class TPmDataSetSection {
  public:
+  // The name becomes a String only when a profiler listens: sections run for every row.
   TPmDataSetSection(TPmCustomDataSet* ADataSet, const Char* AName) : fDataSet(ADataSet), fName(AName) {
-    fDataSet->ProfilerEnter(fName);
+    if (fDataSet->GetProfiler()) fDataSet->ProfilerEnter(fName);
   }
   ~TPmDataSetSection() {
     try {
-      fDataSet->ProfilerExit(fName);
+      if (fDataSet->GetProfiler()) fDataSet->ProfilerExit(fName);
     } catch (...) {
     }
   }
@@ -572,6 +573,7 @@ class TPmDataDataSet : public TImplements<TPmCustomDataSet, IPmDatasetEvents, IP
   TPmParameters* fRow = nullptr;
   IPtr<IPmCustomDataCollection> fCollection;
   IPtr<IPmDataCollectionNavigator> fNavigator;
+  bool fFetchMoved = false;  // GetRecord's step just moved the navigator onto the row
   bool fCachedUpdates = false;
   TPmDataUpdateCollection* fUpdates = nullptr;
   IPtr<IPmCustomDataCollection> fDeleted;

@@ -291,7 +291,14 @@ TGetResult TPmDataDataSet::GetRecord(TRecBuf Buffer, TGetMode GetMode, bool DoCh
         }
         if (result == grOK) {
           try {
-            FillRecordBookmark(Buffer);
+            fFetchMoved = GetMode != gmCurrent;
+            try {
+              FillRecordBookmark(Buffer);
+            } catch (...) {
+              fFetchMoved = false;
+              throw;
+            }
+            fFetchMoved = false;
             ItemToRecord(fNavigator->GetCurrentItem(), Buffer);
             GetCalcFields(Buffer);
             accepted = FilterRecordBuffer(Buffer);
@@ -329,7 +336,9 @@ void TPmDataDataSet::UpdateRecNo(TGetResult AResult, bool ADoCheck, Integer& ARe
 void TPmDataDataSet::FillRecordBookmark(TRecBuf ABuffer) {
   SetBookmarkFlag(ABuffer, bfCurrent);
   Byte bookmark[8];
-  fNavigator->CopyBookmarkBytes(bookmark, sizeof bookmark);
+  // A fetch that just stepped onto the item needs no second look-up of its handle.
+  if (fFetchMoved) fNavigator->CopyMovedBookmarkBytes(bookmark, sizeof bookmark);
+  else fNavigator->CopyBookmarkBytes(bookmark, sizeof bookmark);
   SetBookmarkData(ABuffer, bookmark);
 }
 

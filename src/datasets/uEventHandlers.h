@@ -59,8 +59,9 @@ class TPmEventHandlers : public TImplements<TInterfacedObject, IPmDisposable, In
   // count is read again at each step and the handler being called is held.
   template <class F>
   void Fire(T AType, F&& AFire) {
+    // Scrolls fire twice a row, mostly to nobody: no counted copy of an empty list.
+    if (!fEventHandlers || fEventHandlers->GetCount() == 0) return;
     IPtr<IPmList<IPtr<IPmEventHandler<T>>>> list = fEventHandlers;
-    if (!list) return;
     // A list disposed by a handler stops the walk.
     for (Integer i = 0; fEventHandlers == list && i < list->GetCount(); ++i) {
       IPtr<IPmEventHandler<T>> handler = list->GetItem(i);

@@ -27,12 +27,7 @@ void TPmHierarchicalPersistent::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
-Integer TPmHierarchicalPersistent::Count() const { return fMembers ? static_cast<Integer>(fMembers->size()) : 0; }
-
-TPmHierarchicalPersistent* TPmHierarchicalPersistent::Member(Integer index) const {
-  if (index < 0 || index >= Count()) RaiseListIndexError(index);
-  return (*fMembers)[static_cast<size_t>(index)];
-}
+void TPmHierarchicalPersistent::RaiseMemberIndexError(Integer index) { RaiseListIndexError(index); }
 
 Integer TPmHierarchicalPersistent::AddMember(TPmHierarchicalPersistent* member) {
   if (member->fOwner) member->fOwner->Remove(member);

@@ -21,9 +21,13 @@ class TPmHierarchicalPersistent : public TPmPersistent {
   // Leaves the owner's list, then clears (frees the members).
   void BeforeDestruction() override;
 
-  Integer Count() const;
+  // Inline: row copies ask them for every value.
+  Integer Count() const { return fMembers ? static_cast<Integer>(fMembers->size()) : 0; }
   TPmHierarchicalPersistent* Owner() const { return fOwner; }
-  TPmHierarchicalPersistent* Member(Integer index) const;
+  TPmHierarchicalPersistent* Member(Integer index) const {
+    if (index < 0 || index >= Count()) RaiseMemberIndexError(index);
+    return (*fMembers)[static_cast<size_t>(index)];
+  }
 
   // Frees the member at index; an index out of range does nothing.
   void Delete(Integer index);
@@ -50,6 +54,7 @@ class TPmHierarchicalPersistent : public TPmPersistent {
   virtual bool ReadsInPlace() const { return false; }
 
  private:
+  [[noreturn]] static void RaiseMemberIndexError(Integer index);
   void ReadMembersInPlace(TPmReader* reader);
   // Frees the members from index on, taking them out of the list.
   void FreeMembersFrom(size_t index);

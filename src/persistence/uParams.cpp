@@ -391,23 +391,39 @@ void TPmParameter::Assign(TPmPersistent* source) {
     ClearData();
     return;
   }
-  auto* src = dynamic_cast<TPmParameter*>(source);
-  if (!src) throw PmError(1301, SPmParamAssignError, esFatal);
+  // Class checks by the metaclass chain: rows copy values this way for every field.
+  if (!source->InheritsFrom(TPmParameter::StaticClass())) throw PmError(1301, SPmParamAssignError, esFatal);
+  auto* src = static_cast<TPmParameter*>(source);
   if (src == this) return;  // already equal; clearing first would lose the members
 
-  auto* srcInt = dynamic_cast<TPmIntegerParameter*>(src);
-  if (srcInt && srcInt->IsFullInt64()) {
-    As<TPmIntegerParameter>(this)->SetAsFullInt64(srcInt->GetAsFullInt64());
-  } else {
-    const Integer size = src->DataSize();
-    std::vector<uint8_t> buf(static_cast<size_t>(std::max(size, 0)));
-    src->GetData(buf.data(), size);
-    SetData(buf.data(), size);
+  if (!AssignValueOf(src)) {
+    const TClass intClass = TPmIntegerParameter::StaticClass();
+    auto* srcInt = src->InheritsFrom(intClass) ? static_cast<TPmIntegerParameter*>(src) : nullptr;
+    if (srcInt && srcInt->IsFullInt64()) {
+      As<TPmIntegerParameter>(this)->SetAsFullInt64(srcInt->GetAsFullInt64());
+    } else {
+      // Scalars fit the stack; only long texts and bytes take a heap buffer.
+      const Integer size = src->DataSize();
+      uint8_t small[64];
+      std::vector<uint8_t> large;
+      uint8_t* buf = small;
+      if (size > static_cast<Integer>(sizeof small)) {
+        large.resize(static_cast<size_t>(size));
+        buf = large.data();
+      }
+      src->GetData(buf, size);
+      SetData(buf, size);
+    }
   }
 
+  const Integer n = src->Count();
+  if (n == 0 && Count() == 0) {
+    FKind = src->FKind;
+    if (FName != src->FName) FName = src->FName;
+    return;
+  }
   // The clones are made before the members are freed: the source may be one of them.
   std::vector<TOwned<TPmParameter>> clones;
-  const Integer n = src->Count();
   clones.reserve(static_cast<size_t>(n));
   for (Integer i = 0; i < n; ++i) clones.emplace_back(src->GetParam(i)->Clone());
   const TPmParamKind kind = src->FKind;
@@ -737,6 +753,35 @@ void TPmParameters::LoadFromSuperStream(TStream* stream) {
 
 void TPmStringParameter::GetData(void* data, Integer size) const {
   CopyOut(FValue.data(), DataSize(), data, size);
+}
+
+// The value as GetData and SetData would move it, without the buffer; only between two
+// parameters of exactly the class, so a descendant's own GetData or SetData still runs.
+bool TPmStringParameter::AssignValueOf(const TPmParameter* source) {
+  if (ClassType() != StaticClass() || source->ClassType() != StaticClass()) return false;
+  FValue = static_cast<const TPmStringParameter*>(source)->FValue;
+  return true;
+}
+
+bool TPmIntegerParameter::AssignValueOf(const TPmParameter* source) {
+  if (ClassType() != StaticClass() || source->ClassType() != StaticClass()) return false;
+  const auto* src = static_cast<const TPmIntegerParameter*>(source);
+  // A full 64-bit value moves whole; else the 32-bit value with a clear high half.
+  FValue64 = src->FIsFullInt64 ? src->FValue64 : static_cast<Int64>(static_cast<uint32_t>(src->FValue64));
+  FIsFullInt64 = src->FIsFullInt64;
+  return true;
+}
+
+bool TPmFloatParameter::AssignValueOf(const TPmParameter* source) {
+  if (ClassType() != StaticClass() || source->ClassType() != StaticClass()) return false;
+  FValue = static_cast<const TPmFloatParameter*>(source)->FValue;
+  return true;
+}
+
+bool TPmDateTimeParameter::AssignValueOf(const TPmParameter* source) {
+  if (ClassType() != StaticClass() || source->ClassType() != StaticClass()) return false;
+  FValue = static_cast<const TPmDateTimeParameter*>(source)->FValue;
+  return true;
 }
 
 void TPmStringParameter::SetData(const void* data, Integer size) {

@@ -181,6 +181,8 @@ class TPmParameter : public TPmHierarchicalPersistent {
   bool IsSameMembers(TPmParameter* param, TPmCompareKind compareKind);
   // Name and kind into the hash.
   void UpdateOwnHash(THashBobJenkins& hash) const;
+  // Assign's value copy without the byte buffer; false leaves it to GetData and SetData.
+  virtual bool AssignValueOf(const TPmParameter* source) { (void)source; return false; }
   void UpdateMembersHash(THashBobJenkins& hash) const;
 
  private:
@@ -309,6 +311,7 @@ class TPmStringParameter : public TPmParameters {
   void UpdateHash(THashBobJenkins& hash) const override;
 
  protected:
+  bool AssignValueOf(const TPmParameter* source) override;
   String FValue;
 };
 
@@ -371,6 +374,7 @@ class TPmIntegerParameter : public TPmParameters {
   }
 
  protected:
+  bool AssignValueOf(const TPmParameter* source) override;
   Int64 FValue64 = 0;  // the low half is the 32-bit value
   bool FIsFullInt64 = false;
 };
@@ -445,6 +449,7 @@ class TPmFloatParameter : public TPmParameters {
   void UpdateHash(THashBobJenkins& hash) const override;
 
  protected:
+  bool AssignValueOf(const TPmParameter* source) override;
   double FValue = 0;
 };
 
@@ -474,6 +479,7 @@ class TPmDateTimeParameter : public TPmParameters {
   void UpdateHash(THashBobJenkins& hash) const override;
 
  protected:
+  bool AssignValueOf(const TPmParameter* source) override;
   TDateTime FValue;
 };
 class TPmDateParameter : public TPmDateTimeParameter {

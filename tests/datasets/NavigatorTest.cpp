@@ -1,6 +1,8 @@
 // The navigator over a data collection and the standalone moniker items it stands on.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "businessobjects/support/FakeHost.h"
 #include "businessobjects/uKeysDefinition.h"
 #include "common/TestSupport.h"
@@ -213,6 +215,46 @@ TEST_F(Navigators, FollowsRemovalsAndFreedItems) {
   TPmMonikerStandaloneData* stranger = Item(u"9", u"9");
   EXPECT_EQ(Code([&] { navigator->SetBookmark(stranger); }), 3401);
   delete stranger;
+}
+
+// The row fetch copies the bookmark of the item it just stepped onto without a second registry
+// look-up: in every state the bytes are those of the checked copy.
+TEST_F(Navigators, TheBookmarkOfAStepIsTheCheckedBookmark) {
+  Fill(4);
+  Connect();
+  const auto same = [&](const char* AWhen) {
+    SCOPED_TRACE(AWhen);
+    Byte moved[10], checked[10];
+    std::memset(moved, 0xAA, sizeof moved);
+    const bool hasMoved = navigator->CopyMovedBookmarkBytes(moved, sizeof moved);
+    const bool hasChecked = navigator->CopyBookmarkBytes(checked, sizeof checked);
+    EXPECT_EQ(hasMoved, hasChecked);
+    EXPECT_EQ(std::memcmp(moved, checked, sizeof moved), 0);
+    return hasMoved;
+  };
+  navigator->MoveFirst();
+  navigator->MoveNext();
+  EXPECT_TRUE(same("a step"));
+  EXPECT_EQ(navigator->GetBookmarkBytes(), collection->GetItem(1)->AsDataBookmark());
+  navigator->MovePrev();
+  navigator->SetBookmark(collection->GetItem(3));
+  EXPECT_TRUE(same("a bookmark set after the step"));
+  navigator->MoveNext();
+  same("a step past the end");
+  navigator->MoveFirst();
+  navigator->MoveNext();
+  // The item the step kept is freed: nothing of it is copied.
+  int calls = 0;
+  struct THandler : TObject {
+    int* Calls;
+    void Sync(TObject*) { ++*Calls; }
+  } handler;
+  handler.Calls = &calls;
+  navigator->SetOnSynchronize(TNotifyEvent(&handler, &THandler::Sync));
+  FreeObj(collection->GetItem(1));
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(same("the kept item freed"));
+  navigator->SetOnSynchronize(nullptr);
 }
 
 TEST_F(Navigators, TheNavigatorLetsItsCollectionGo) {

@@ -284,6 +284,54 @@ TEST(Params, AssignCopiesValueBytesMembersKindAndName) {
   EXPECT_EQ(guid->GetAsGuid().D1, 1u);
 }
 
+// Rows copy their values parameter by parameter: the same class takes a shorter path that
+// must leave what the byte copy leaves.
+TEST(Params, AssignBetweenParametersOfTheSameClassMatchesTheByteCopy) {
+  const struct {
+    TPmDataType type;
+    std::function<void(TPmParameter*)> set;
+  } cases[] = {
+      {dtString, [](TPmParameter* p) { p->SetAsString(u"Položka číslo 12"); }},
+      {dtString, [](TPmParameter* p) { p->SetAsString(u""); }},
+      {dtInteger, [](TPmParameter* p) { p->SetAsInteger(-5); }},
+      {dtWord, [](TPmParameter* p) { p->SetAsInteger(65535); }},
+      {dtFloat, [](TPmParameter* p) { p->SetAsFloat(-0.25); }},
+      {dtDateTime, [](TPmParameter* p) { p->SetAsDateTime(TDateTime(45000.5)); }},
+      {dtDate, [](TPmParameter* p) { p->SetAsDateTime(TDateTime(45000.0)); }},
+      {dtMemo, [](TPmParameter* p) { p->SetAsString(u"line\r\nline"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(DataTypeNames[c.type]));
+    TOwned<TPmParameter> src(TPmParameter::CreateFromDataType(c.type, u"Src"));
+    c.set(src.get());
+    src->SetKind(pkInputOutput);
+    // The target holds a stale value, another name and a member that must go.
+    TOwned<TPmParameter> dst(TPmParameter::CreateFromDataType(c.type, u"Dst"));
+    dst->SetAsInteger(9);
+    dst->AsList()->NewFromDataType(dtInteger, u"stale");
+    dst->Assign(src.get());
+    EXPECT_TRUE(dst->IsSame(src.get(), ckBasic));
+    EXPECT_EQ(dst->DataSize(), src->DataSize());
+    EXPECT_EQ(dst->Name(), u"Src");
+    EXPECT_EQ(dst->Kind(), pkInputOutput);
+    EXPECT_EQ(dst->Count(), 0);
+  }
+
+  // A 32-bit value clears the high half a full value left; a full value moves whole.
+  TOwned<TPmIntegerParameter> i(New<TPmIntegerParameter>());
+  i->SetAsFullInt64(0x700000000LL);
+  TOwned<TPmIntegerParameter> small(New<TPmIntegerParameter>());
+  small->SetAsInteger(-1);
+  i->Assign(small.get());
+  EXPECT_FALSE(i->IsFullInt64());
+  EXPECT_EQ(i->GetAsFullInt64(), 0xFFFFFFFFLL);
+  TOwned<TPmIntegerParameter> full(New<TPmIntegerParameter>());
+  full->SetAsFullInt64(-0x100000001LL);
+  i->Assign(full.get());
+  EXPECT_TRUE(i->IsFullInt64());
+  EXPECT_EQ(i->GetAsFullInt64(), -0x100000001LL);
+}
+
 TEST(Params, AssignFromItselfOrFromItsOwnMemberLosesNothing) {
   TOwned<TPmParameters> root(New<TPmParameters>());
   root->SetName(u"root");
