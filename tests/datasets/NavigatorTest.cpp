@@ -23,6 +23,12 @@ class TWatchedCollection : public TPmDataCollection {
   std::vector<String> Requests;
 };
 
+// Counts the navigator's synchronize calls.
+struct TNavSyncCounter : TObject {
+  int* Calls;
+  void Sync(TObject*) { ++*Calls; }
+};
+
 constexpr TGUID kClass = "{3C1D2E4F-5A6B-4C7D-8E9F-A0B1C2D3E4F5}"_guid;
 
 class Navigators : public ::testing::Test {
@@ -185,12 +191,9 @@ TEST_F(Navigators, FollowsRemovalsAndFreedItems) {
 
   // With a handler the navigator stays deleted until the handler acts.
   int calls = 0;
-  struct THandler : TObject {
-    int* Calls;
-    void Sync(TObject*) { ++*Calls; }
-  } handler;
+  TNavSyncCounter handler;
   handler.Calls = &calls;
-  navigator->SetOnSynchronize(TNotifyEvent(&handler, &THandler::Sync));
+  navigator->SetOnSynchronize(TNotifyEvent(&handler, &TNavSyncCounter::Sync));
   FreeObj(collection->GetItem(2));
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(navigator->GetStatus(), nsDeleted);
@@ -245,12 +248,9 @@ TEST_F(Navigators, TheBookmarkOfAStepIsTheCheckedBookmark) {
   navigator->MoveNext();
   // The item the step kept is freed: nothing of it is copied.
   int calls = 0;
-  struct THandler : TObject {
-    int* Calls;
-    void Sync(TObject*) { ++*Calls; }
-  } handler;
+  TNavSyncCounter handler;
   handler.Calls = &calls;
-  navigator->SetOnSynchronize(TNotifyEvent(&handler, &THandler::Sync));
+  navigator->SetOnSynchronize(TNotifyEvent(&handler, &TNavSyncCounter::Sync));
   FreeObj(collection->GetItem(1));
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(same("the kept item freed"));
