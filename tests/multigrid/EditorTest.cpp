@@ -421,6 +421,7 @@ TEST_F(MGEditorTest, FormEditedCellByCellThroughTheInputPath) {
 }
 
 TEST_F(MGEditorTest, GoldenSnapshotWithTheEditorOnAPickListColumn) {
+  UseRealGlyphs();
   Build(4);
   grid->SetOptions(grid->Options() | MGOpt(O::goColLines));
   name->SetKind(ckLookup);

@@ -13,6 +13,7 @@ class FormGoldenTest : public PaintFixture {
   // Layout 1 for records with an even Id.
   void LayoutByParity(TObject*, Integer& ALayout) { ALayout = ds->FieldByName(u"Id")->AsInteger() % 2 == 0 ? 1 : 0; }
   void Build() {
+    UseRealGlyphs();
     UseStyleColors();
     form->SetBounds(100, 100, 420, 280);
     MakeData(6);

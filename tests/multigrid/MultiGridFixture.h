@@ -6,6 +6,7 @@
 #include "grids/GridsFixture.h"
 #include "multigrid/uPmMultiGrid.h"
 #include "sys/data/DataSource.h"
+#include "sys/vcl/gfx/PangoMeasurer.h"
 
 class MultiGridFixture : public GridsFixture {
  public:
@@ -56,4 +57,8 @@ class MultiGridFixture : public GridsFixture {
   TTestDataSet* ds = nullptr;
   TDataSource* source = nullptr;
   TPmMultiGrid* grid = nullptr;
+
+  // Golden pictures: real glyphs instead of boxes. Called before the grid is laid out, since
+  // the widths differ from the fixed measurer's; the fixture's tear-down puts that one back.
+  void UseRealGlyphs() { SetTextMeasurer(&TPangoTextMeasurer::Shared()); }
 };

@@ -290,6 +290,7 @@ TEST_F(TypingTest, ButtonImagesFollowTheColumnKind) {
 }
 
 TEST_F(TypingTest, GoldenPictureWithTheSuggestionListOpen) {
+  UseRealGlyphs();
   Build();
   TPmRollComboEditPopup* list = Suggest(u"Be");
   ASSERT_NE(list, nullptr);
