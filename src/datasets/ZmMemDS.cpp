@@ -1078,18 +1078,31 @@ void TZmMemoryData::Sort() {
   CheckBrowseMode();
   UpdateCursorPos();
   TBookmark mark = GetBookmark();
-  PrepareSortKeys();
-  try {
-    QuickSort(0, RecordCount() - 1);
-  } catch (...) {
-    FSortKeys.clear();
-    FSortHeads.clear();
+  auto dropKeys = [this] {
+    FSortKeyBytes = std::string();
+    FSortKeyStarts = std::vector<size_t>();
+    FSortHeads = std::vector<uint64_t>();
     FSortOffsets.clear();
+  };
+  try {
+    PrepareSortKeys();
+    // The rows are ordered as a list of (head, row) pairs that lie side by side: most
+    // comparisons end at the heads, the rest ask CompareMemoryRecords. The row ID decides
+    // every tie, so the order is the one and only order of that comparison.
+    std::vector<TSortEntry> entries;
+    PrepareSortEntries(entries);
+    const bool descending = FDescendingSort;
+    std::sort(entries.begin(), entries.end(), [this, descending](const TSortEntry& a, const TSortEntry& b) {
+      if (a.Head != b.Head) return descending ? a.Head > b.Head : a.Head < b.Head;
+      if (a.Tail != b.Tail) return descending ? a.Tail > b.Tail : a.Tail < b.Tail;
+      return CompareMemoryRecords(a.Row, b.Row) < 0;
+    });
+    for (size_t r = 0; r < entries.size(); ++r) FRecords[r] = entries[r].Row;
+  } catch (...) {
+    dropKeys();
     throw;
   }
-  FSortKeys.clear();
-  FSortHeads.clear();
-  FSortOffsets.clear();
+  dropKeys();
   SetBufListSize(0);
   InitBufferPointers(false);
   try {
@@ -1136,7 +1149,9 @@ bool TZmMemoryData::IsTextSortType(TFieldType Type) {
 }
 
 void TZmMemoryData::PrepareSortKeys() {
-  FSortKeys.clear();
+  FSortKeyBytes.clear();
+  FSortKeyStarts.clear();
+  FSortHeads.clear();
   // The slots of the sort fields, found once for the whole sort.
   FSortOffsets.clear();
   for (TField* field : FIndexList) {
@@ -1146,53 +1161,134 @@ void TZmMemoryData::PrepareSortKeys() {
   FSortKeyColumn.assign(FIndexList.size(), -1);
   size_t columns = 0;
   for (size_t k = 0; k < FIndexList.size(); ++k)
-    if (IsTextSortType(FIndexList[k]->DataType()) && FindFieldData(FRecords.front()->FData, FIndexList[k]))
+    if (IsTextSortType(FIndexList[k]->DataType()) && FSortOffsets[k] >= 0)
       FSortKeyColumn[k] = static_cast<Integer>(columns++);
+  FSortKeyColumns = columns;
   if (columns == 0) return;
   // Each text is collated once into a key; the sort then compares bytes.
-  FSortKeys.resize(FRecords.size() * columns);
+  const size_t keys = FRecords.size() * columns;
+  FSortKeyStarts.resize(keys + 1);
+  FSortKeyStarts[0] = 0;
   for (size_t r = 0; r < FRecords.size(); ++r) {
     TMemoryRecord* row = FRecords[r];
     row->FSortSlot = static_cast<Integer>(r);
     for (size_t k = 0; k < FIndexList.size(); ++k) {
       if (FSortKeyColumn[k] < 0) continue;
       TField* field = FIndexList[k];
-      const Byte* slot = FindFieldData(row->FData, field);
-      if (!slot[0]) continue;
-      const bool guid = field->DataType() == ftGuid;
-      const String text = field->DataType() == ftWideString ? NativeFormat::GetWide(slot + 1, field->Size())
-                                                            : NativeFormat::GetAnsi(slot + 1, guid ? 38 : field->Size());
-      FSortKeys[r * columns + static_cast<size_t>(FSortKeyColumn[k])] =
-          StringSortKey(text, guid || FCaseInsensitiveSort, true);
+      const Byte* slot = row->FData + FSortOffsets[k];
+      if (slot[0]) {
+        const bool guid = field->DataType() == ftGuid;
+        const String text = field->DataType() == ftWideString
+                                ? NativeFormat::GetWide(slot + 1, field->Size())
+                                : NativeFormat::GetAnsi(slot + 1, guid ? 38 : field->Size());
+        const size_t before = FSortKeyBytes.size();
+        AppendStringSortKey(text, guid || FCaseInsensitiveSort, true, FSortKeyBytes);
+        // Room for keys of this size for every row: no copying while the buffer grows.
+        if (before == 0) FSortKeyBytes.reserve((FSortKeyBytes.size() + 8) * keys);
+      }
+      FSortKeyStarts[r * columns + static_cast<size_t>(FSortKeyColumn[k]) + 1] = FSortKeyBytes.size();
     }
   }
-  FSortKeyColumns = columns;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(FSortKeyBytes.data());
   // Keys of one column often share a long start: the eight bytes after it, kept beside each
   // other, decide most comparisons without touching the keys.
-  FSortHeads.assign(FSortKeys.size(), 0);
+  FSortHeads.assign(keys, 0);
   for (size_t c = 0; c < columns; ++c) {
-    const std::string* first = nullptr;
+    size_t firstKey = keys;
     size_t common = 0;
     for (size_t r = 0; r < FRecords.size(); ++r) {
-      const std::string& key = FSortKeys[r * columns + c];
-      if (key.empty()) continue;
-      if (!first) {
-        first = &key;
-        common = key.size();
+      const size_t i = r * columns + c;
+      const size_t at = FSortKeyStarts[i], size = FSortKeyStarts[i + 1] - at;
+      if (size == 0) continue;
+      if (firstKey == keys) {
+        firstKey = i;
+        common = size;
         continue;
       }
+      const uint8_t* first = bytes + FSortKeyStarts[firstKey];
       size_t n = 0;
-      while (n < common && n < key.size() && key[n] == (*first)[n]) ++n;
+      while (n < common && n < size && bytes[at + n] == first[n]) ++n;
       common = n;
     }
+    if (c == 0) FSortKeyCommon = common;
     for (size_t r = 0; r < FRecords.size(); ++r) {
-      const std::string& key = FSortKeys[r * columns + c];
+      const size_t i = r * columns + c;
+      const size_t at = FSortKeyStarts[i], size = FSortKeyStarts[i + 1] - at;
       uint64_t head = 0;
-      for (size_t i = 0; i < 8; ++i) {
-        const size_t at = common + i;
-        head = (head << 8) | (at < key.size() ? static_cast<uint8_t>(key[at]) : 0u);
+      for (size_t b = 0; b < 8; ++b) head = (head << 8) | (common + b < size ? bytes[at + common + b] : 0u);
+      FSortHeads[i] = head;
+    }
+  }
+}
+
+Integer TZmMemoryData::CompareSortKeys(size_t Key1, size_t Key2) const {
+  const std::string_view all(FSortKeyBytes);
+  const int c = all.substr(FSortKeyStarts[Key1], FSortKeyStarts[Key1 + 1] - FSortKeyStarts[Key1])
+                    .compare(all.substr(FSortKeyStarts[Key2], FSortKeyStarts[Key2 + 1] - FSortKeyStarts[Key2]));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+namespace {
+// Numbers as unsigned values in the same order; a null is 0, below every value or equal
+// to the least one (equal heads are compared in full).
+uint64_t SignedHead(int64_t v) { return static_cast<uint64_t>(v) ^ (uint64_t{1} << 63); }
+uint64_t FloatHead(double v) {
+  if (v == 0) v = 0;  // -0 and 0 are equal
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
+}
+}  // namespace
+
+void TZmMemoryData::PrepareSortEntries(std::vector<TSortEntry>& Entries) const {
+  Entries.resize(FRecords.size());
+  for (size_t r = 0; r < FRecords.size(); ++r) Entries[r] = {0, 0, FRecords[r]};
+  if (FIndexList.empty()) {
+    // Creation order: the row IDs themselves.
+    for (TSortEntry& e : Entries) e.Head = SignedHead(e.Row->FID);
+    return;
+  }
+  const Integer offset = FSortOffsets.empty() ? -1 : FSortOffsets[0];
+  if (offset < 0) return;
+  if (FSortKeyColumn[0] >= 0) {
+    // A text: the sixteen key bytes after the start all keys share.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(FSortKeyBytes.data());
+    for (size_t r = 0; r < FRecords.size(); ++r) {
+      const size_t i = r * FSortKeyColumns;
+      const size_t at = FSortKeyStarts[i] + FSortKeyCommon + 8, end = FSortKeyStarts[i + 1];
+      uint64_t tail = 0;
+      for (size_t b = 0; b < 8; ++b) tail = (tail << 8) | (at + b < end ? bytes[at + b] : 0u);
+      Entries[r].Head = FSortHeads[i];
+      Entries[r].Tail = tail;
+    }
+    return;
+  }
+  const TFieldType type = FIndexList[0]->DataType();
+  for (TSortEntry& e : Entries) {
+    const Byte* slot = e.Row->FData + offset;
+    if (!slot[0]) continue;
+    const Byte* v = slot + 1;
+    switch (type) {
+      case ftSmallint: e.Head = SignedHead(ReadAs<int16_t>(v)); break;
+      case ftInteger:
+      case ftDate:
+      case ftTime:
+      case ftAutoInc: e.Head = SignedHead(ReadAs<int32_t>(v)); break;
+      case ftWord: e.Head = ReadAs<uint16_t>(v); break;
+      case ftLargeint: e.Head = SignedHead(ReadAs<int64_t>(v)); break;
+      case ftFloat:
+      case ftCurrency:
+      case ftDateTime: {
+        const double d = ReadAs<double>(v);
+        // A NaN compares equal to everything: such a column is compared in full.
+        if (d != d) {
+          for (TSortEntry& x : Entries) x.Head = 0;
+          return;
+        }
+        e.Head = FloatHead(d);
+        break;
       }
-      FSortHeads[r * columns + c] = head;
+      default: return;
     }
   }
 }
@@ -1206,15 +1302,12 @@ Integer TZmMemoryData::CompareMemoryRecords(TMemoryRecord* Row1, TMemoryRecord* 
     Integer r = 0;
     if (s1 && s2) {
       if (s1[0] && s2[0]) {
-        if (!FSortKeys.empty() && FSortKeyColumn[k] >= 0) {
+        if (!FSortHeads.empty() && FSortKeyColumn[k] >= 0) {
           const size_t column = static_cast<size_t>(FSortKeyColumn[k]);
           const size_t i1 = static_cast<size_t>(Row1->FSortSlot) * FSortKeyColumns + column;
           const size_t i2 = static_cast<size_t>(Row2->FSortSlot) * FSortKeyColumns + column;
           r = Cmp(FSortHeads[i1], FSortHeads[i2]);
-          if (r == 0) {
-            const int c = FSortKeys[i1].compare(FSortKeys[i2]);
-            r = c < 0 ? -1 : (c > 0 ? 1 : 0);
-          }
+          if (r == 0) r = CompareSortKeys(i1, i2);
         } else if (field->DataType() == ftInteger) {
           r = Cmp(ReadAs<int32_t>(s1 + 1), ReadAs<int32_t>(s2 + 1));
         } else {

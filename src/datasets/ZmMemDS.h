@@ -4,6 +4,7 @@
 // other data sets.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "sys/data/DataSet.h"
@@ -209,12 +210,26 @@ class TZmMemoryData : public TDataSet {
   bool FCaseInsensitiveSort = false;
   bool FDescendingSort = false;
   TRecBuf FFilterBuffer = nullptr;
-  // The collation keys of the text sort fields while a sort runs, row by row.
-  std::vector<std::string> FSortKeys;
+  // Two rows of the sort by their keys when their heads are equal.
+  Integer CompareSortKeys(size_t Key1, size_t Key2) const;
+  // A row with the first sort field's value as numbers in its order (a null is 0; a text's
+  // sixteen key bytes after the start all keys share): rows whose heads differ are ordered
+  // without looking at them.
+  struct TSortEntry {
+    uint64_t Head, Tail;
+    TMemoryRecord* Row;
+  };
+  void PrepareSortEntries(std::vector<TSortEntry>& Entries) const;
+
+  // The collation keys of the text sort fields while a sort runs, row by row in one buffer:
+  // key i runs from FSortKeyStarts[i] to FSortKeyStarts[i + 1].
+  std::string FSortKeyBytes;
+  std::vector<size_t> FSortKeyStarts;
   std::vector<Integer> FSortKeyColumn;
   std::vector<Integer> FSortOffsets;
   std::vector<uint64_t> FSortHeads;
   size_t FSortKeyColumns = 0;
+  size_t FSortKeyCommon = 0;  // the start all keys of the first text column share
 };
 
 class TMemBlobStream : public TStream {

@@ -7,6 +7,7 @@
 #include "controls/uPmDialogService.h"
 #include "datasets/ZmMemDS.h"
 #include "runtime/iZOZSystem.h"
+#include "sys/system/LocaleText.h"
 #include "sys/vcl/ctl/Dialogs.h"
 
 namespace memdata {
@@ -465,6 +466,63 @@ TEST(MemoryDataSort, NumbersDatesAndWrongFields) {
   }
   EXPECT_THROW(ds->SortOnFields(u"Missing", false, false), EDatabaseError);
   EXPECT_THROW(ds->IsSortableField(u"Missing"), EDatabaseError);
+}
+
+// Every order the sort gives is the one of the field comparison with the row ID last: null
+// first, the extremes of each type, -0 beside 0, and texts alike far beyond their start.
+TEST(MemoryDataSort, ExtremesNullsAndLongSharedStartsKeepTheFieldOrder) {
+  Mem ds;
+  ds->FieldDefs()->Add(u"Small", ftSmallint);
+  ds->FieldDefs()->Add(u"Int", ftInteger);
+  ds->FieldDefs()->Add(u"Big", ftLargeint);
+  ds->FieldDefs()->Add(u"Amount", ftFloat);
+  ds->FieldDefs()->Add(u"Name", ftWideString, 60);
+  ds->FieldDefs()->Add(u"Id", ftInteger);
+  ds->Open();
+  const std::vector<Variant> smalls = {Variant::Null(), Variant(-32768), Variant(-1), Variant(0), Variant(32767)};
+  const std::vector<Variant> ints = {Variant::Null(), Variant(INT32_MIN), Variant(-1), Variant(0), Variant(INT32_MAX)};
+  const std::vector<Variant> bigs = {Variant::Null(), Variant(Int64(INT64_MIN)), Variant(Int64(-1)), Variant(Int64(0)),
+                                     Variant(Int64(INT64_MAX))};
+  const std::vector<Variant> amounts = {Variant::Null(), Variant(-0.0), Variant(0.0), Variant(-1e300), Variant(2.25)};
+  const String start = u"Položka číslo 1234567890 1234567890 ";
+  const std::vector<Variant> names = {Variant::Null(), Variant(u""),          Variant(start + u"chata"),
+                                      Variant(start + u"Cihla"), Variant(start + u"čáp"), Variant(start + u"cihla"),
+                                      Variant(start)};
+  const Integer rows = 70;
+  std::vector<std::vector<Variant>> values(rows);
+  uint32_t seed = 12345;
+  auto pick = [&seed](const std::vector<Variant>& from) {
+    seed = seed * 1103515245u + 12345u;
+    return from[(seed >> 16) % from.size()];
+  };
+  for (Integer i = 0; i < rows; ++i) {
+    values[i] = {pick(smalls), pick(ints), pick(bigs), pick(amounts), pick(names)};
+    ds->Append();
+    for (Integer f = 0; f < 5; ++f) ds->Fields()->Fields(f)->SetValue(values[i][f]);
+    ds->FieldByName(u"Id")->SetAsInteger(i);
+    ds->Post();
+  }
+  auto compare = [](const Variant& a, const Variant& b, Integer f) -> Integer {
+    if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull() ? 0 : (a.IsNull() ? -1 : 1);
+    if (f == 4) return CompareStringSort(a.AsString(), b.AsString(), false, true);
+    if (f == 3) return a.AsDouble() < b.AsDouble() ? -1 : (b.AsDouble() < a.AsDouble() ? 1 : 0);
+    return a.AsInt64() < b.AsInt64() ? -1 : (b.AsInt64() < a.AsInt64() ? 1 : 0);
+  };
+  const std::vector<std::pair<const Char*, std::vector<Integer>>> sorts = {
+      {u"Small", {0}}, {u"Int", {1}}, {u"Big", {2}}, {u"Amount", {3}}, {u"Name", {4}}, {u"Name;Small;Amount", {4, 0, 3}}};
+  for (const auto& [fields, columns] : sorts) {
+    for (bool descending : {false, true}) {
+      std::vector<Integer> expected(rows);
+      for (Integer i = 0; i < rows; ++i) expected[i] = i;
+      std::sort(expected.begin(), expected.end(), [&](Integer a, Integer b) {
+        for (Integer f : columns)
+          if (Integer r = compare(values[a][f], values[b][f], f)) return descending ? r > 0 : r < 0;
+        return descending ? a > b : a < b;
+      });
+      ds->SortOnFields(fields, false, descending);
+      EXPECT_EQ(Ids(ds), expected) << StringToUTF8(fields) << descending;
+    }
+  }
 }
 
 TEST(MemoryDataLocate, PartialCaseInsensitiveAndWrongValues) {

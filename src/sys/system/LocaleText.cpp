@@ -128,17 +128,25 @@ Integer CompareStringSort(const String& a, const String& b, bool ignoreCase, boo
 }
 
 std::string StringSortKey(const String& s, bool ignoreCase, bool useLocale) {
+  std::string key;
+  AppendStringSortKey(s, ignoreCase, useLocale, key);
+  return key;
+}
+
+void AppendStringSortKey(std::u16string_view s, bool ignoreCase, bool useLocale, std::string& out) {
   UCollator* collator = Collator(ignoreCase, useLocale);
-  std::string key(s.size() * 3 + 16, '\0');
+  const size_t start = out.size();
+  size_t room = s.size() * 3 + 16;
   for (;;) {
-    int32_t n = ucol_getSortKey(collator, s.data(), static_cast<int32_t>(s.size()),
-                                reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
-    if (n <= static_cast<int32_t>(key.size())) {
+    out.resize(start + room);
+    const int32_t n = ucol_getSortKey(collator, s.data(), static_cast<int32_t>(s.size()),
+                                      reinterpret_cast<uint8_t*>(out.data() + start), static_cast<int32_t>(room));
+    if (n <= static_cast<int32_t>(room)) {
       // The length counts the terminating zero, which the byte order does not need.
-      key.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-      return key;
+      out.resize(start + (n > 0 ? static_cast<size_t>(n - 1) : 0));
+      return;
     }
-    key.resize(static_cast<size_t>(n));
+    room = static_cast<size_t>(n);
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "sys/system/Types.h"
 
@@ -25,6 +26,8 @@ Integer CompareStringSort(const String& a, const String& b, bool ignoreCase, boo
 // The collation key of CompareStringSort: keys compared by their bytes order as the texts
 // do, so a sort of many texts collates each one once.
 std::string StringSortKey(const String& s, bool ignoreCase, bool useLocale);
+// The same key appended to `out`: a sort of many texts keeps all keys in one buffer.
+void AppendStringSortKey(std::u16string_view s, bool ignoreCase, bool useLocale, std::string& out);
 
 enum class TNormalizationForm { NFC, NFD, NFKC, NFKD };
 // Raises EConvertError when the text cannot be normalised (unpaired surrogates are
