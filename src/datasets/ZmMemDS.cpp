@@ -1,6 +1,7 @@
 #include "datasets/ZmMemDS.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "controls/uPmDialogService.h"
@@ -1092,11 +1093,15 @@ void TZmMemoryData::Sort() {
     std::vector<TSortEntry> entries;
     PrepareSortEntries(entries);
     const bool descending = FDescendingSort;
-    std::sort(entries.begin(), entries.end(), [this, descending](const TSortEntry& a, const TSortEntry& b) {
+    auto before = [this, descending](const TSortEntry& a, const TSortEntry& b) {
       if (a.Head != b.Head) return descending ? a.Head > b.Head : a.Head < b.Head;
       if (a.Tail != b.Tail) return descending ? a.Tail > b.Tail : a.Tail < b.Tail;
       return CompareMemoryRecords(a.Row, b.Row) < 0;
-    });
+    };
+    // A float NaN compares equal to every value; with such a comparison the partitions of a
+    // quicksort may run past the list's ends, a merge sort stays inside.
+    if (SortFieldsHoldNaN()) std::stable_sort(entries.begin(), entries.end(), before);
+    else std::sort(entries.begin(), entries.end(), before);
     for (size_t r = 0; r < entries.size(); ++r) FRecords[r] = entries[r].Row;
   } catch (...) {
     dropKeys();
@@ -1219,6 +1224,18 @@ void TZmMemoryData::PrepareSortKeys() {
       FSortHeads[i] = head;
     }
   }
+}
+
+bool TZmMemoryData::SortFieldsHoldNaN() const {
+  for (size_t k = 0; k < FIndexList.size(); ++k) {
+    const TFieldType type = FIndexList[k]->DataType();
+    if (FSortOffsets[k] < 0 || (type != ftFloat && type != ftCurrency && type != ftDateTime)) continue;
+    for (TMemoryRecord* row : FRecords) {
+      const Byte* slot = row->FData + FSortOffsets[k];
+      if (slot[0] && std::isnan(ReadAs<double>(slot + 1))) return true;
+    }
+  }
+  return false;
 }
 
 Integer TZmMemoryData::CompareSortKeys(size_t Key1, size_t Key2) const {

@@ -220,6 +220,7 @@ class TZmMemoryData : public TDataSet {
     TMemoryRecord* Row;
   };
   void PrepareSortEntries(std::vector<TSortEntry>& Entries) const;
+  bool SortFieldsHoldNaN() const;
 
   // The collation keys of the text sort fields while a sort runs, row by row in one buffer:
   // key i runs from FSortKeyStarts[i] to FSortKeyStarts[i + 1].

@@ -2,6 +2,8 @@
 // formats, sorting, locating, and loading from and saving to other data sets.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/TestDataSet.h"
 #include "common/TestSupport.h"
 #include "controls/uPmDialogService.h"
@@ -522,6 +524,27 @@ TEST(MemoryDataSort, ExtremesNullsAndLongSharedStartsKeepTheFieldOrder) {
       ds->SortOnFields(fields, false, descending);
       EXPECT_EQ(Ids(ds), expected) << StringToUTF8(fields) << descending;
     }
+  }
+}
+
+// A NaN compares equal to every value: the sort must still keep every row and stay inside
+// the list.
+TEST(MemoryDataSort, NotANumberAmongTheValuesKeepsEveryRow) {
+  Mem ds;
+  OpenPeople(ds);
+  std::vector<Integer> all;
+  for (Integer i = 0; i < 300; ++i) {
+    AddPerson(ds, Variant(u"x"), Variant(i));
+    ds->Edit();
+    ds->FieldByName(u"Amount")->SetAsFloat(i % 3 == 0 ? std::numeric_limits<double>::quiet_NaN() : (i * 7919) % 101);
+    ds->Post();
+    all.push_back(i);
+  }
+  for (bool descending : {false, true}) {
+    ds->SortOnFields(u"Amount", false, descending);
+    std::vector<Integer> ids = Ids(ds);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, all) << descending;
   }
 }
 
