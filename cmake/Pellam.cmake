@@ -23,6 +23,12 @@ endfunction()
 # another file of the same target is mended, not listed.
 option(PM_UNITY "Compile each target's files in batches" ON)
 set(PM_UNITY_BATCH 8 CACHE STRING "Files in one batch of a unity build")
+# A test program's files share most of their headers (the GUI test driver, the fixtures,
+# GoogleTest), which cost some 8 s of CPU a batch in a sanitizer build: batches of 32 files
+# take a third less CPU for the tests than batches of 8. A developer editing one test file
+# may configure 8 for shorter rebuilds; CI and the land checks build with 32, so that a
+# clash of two files' names shows there first.
+set(PM_UNITY_TEST_BATCH 32 CACHE STRING "Files in one batch of a test program's unity build")
 set(PM_UNITY_ALONE
   src/sys/os/ThrowHook.cpp
   src/frames/fCustomModalDialogObjectSpace.cpp src/frames/iCmplPellam.cpp
@@ -33,10 +39,14 @@ set(PM_UNITY_ALONE
 # pm_unity(<target>): batches the target's files, less those of PM_UNITY_ALONE. Call it in
 # the folder that made the target, after its last sources.
 function(pm_unity target)
+  cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})
   if(NOT PM_UNITY)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PM_UNITY_BATCH})
+  if(NOT ARG_BATCH)
+    set(ARG_BATCH ${PM_UNITY_BATCH})
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
   # A test fixture in an unnamed namespace of a batched file is not a fault.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   get_target_property(_sources ${target} SOURCES)
@@ -72,28 +82,45 @@ function(pm_add_layer target folder)
   set_property(GLOBAL APPEND PROPERTY PM_LAYERS ${target})
 endfunction()
 
-# pm_add_test_program(<name> <folder> DEPS <targets>... [THREADED])
-# One GoogleTest program per folder of tests/. THREADED programs are also built
-# and run under ThreadSanitizer.
+# pm_add_test_program(<name> <folder> DEPS <targets>... [THREADED [THREADED_FILES <files>...]])
+# One GoogleTest program per folder of tests/. THREADED programs are also built and run
+# under ThreadSanitizer: with THREADED_FILES only those test files (and the folder's files
+# that hold no tests: fixtures, fakes) go into that build. Under ctest the address sanitizer
+# build checks the list: a test of another file that starts a thread fails its program.
 function(pm_add_test_program name folder)
-  cmake_parse_arguments(ARG "THREADED" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "" "DEPS;THREADED_FILES" ${ARGN})
   if(PM_THREADED_ONLY AND NOT ARG_THREADED)
     return()
   endif()
   file(GLOB _sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(PM_THREADED_ONLY AND ARG_THREADED_FILES)
+    set(_kept)
+    foreach(_f ${_sources})
+      get_filename_component(_n ${_f} NAME)
+      file(STRINGS ${_f} _tests REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(" LIMIT_COUNT 1)
+      if(_n IN_LIST ARG_THREADED_FILES OR NOT _tests)
+        list(APPEND _kept ${_f})
+      endif()
+    endforeach()
+    set(_sources ${_kept})
+  endif()
   add_executable(${name} ${_sources})
   target_link_libraries(${name} PRIVATE pm_test_support ${ARG_DEPS})
   pm_use_pch(${name} <gtest/gtest.h> <gmock/gmock.h>)
-  pm_unity(${name})
+  pm_unity(${name} BATCH ${PM_UNITY_TEST_BATCH})
   set(_labels unit)
+  set(_env "PM_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PM_BINARY_DIR=${PROJECT_BINARY_DIR};PELLAM_GUI_BACKEND=headless")
   if(ARG_THREADED)
     list(APPEND _labels threaded)
+    if(ARG_THREADED_FILES AND NOT PM_THREADED_ONLY)
+      list(JOIN ARG_THREADED_FILES "," _files)
+      list(APPEND _env "PM_TSAN_TEST_FILES=${_files}")
+    endif()
   endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
   # Headless even on a desktop: the module chooses X11 where $DISPLAY is set, and a dialog
   # there would wait for a person. Tests wanting X11 ask for it.
-  set_tests_properties(${name} PROPERTIES LABELS "${_labels}" TIMEOUT 900
-    ENVIRONMENT "PM_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PM_BINARY_DIR=${PROJECT_BINARY_DIR};PELLAM_GUI_BACKEND=headless")
+  set_tests_properties(${name} PROPERTIES LABELS "${_labels}" TIMEOUT 900 ENVIRONMENT "${_env}")
 endfunction()
 
 # pm_hook_throws(<target>): every throw of the code linked into the target first passes

@@ -6,7 +6,7 @@ FUZZ_KEPT="$ROOT/fuzz/corpus"
 
 fuzz_build() {
   CC=clang CXX=clang++ cmake -S "$ROOT" -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DPM_SANITIZE=address,undefined -DPM_BUILD_TESTS=OFF -DPM_BUILD_FUZZ=ON >/dev/null
+    -DPM_SANITIZE=address,undefined -DPM_BUILD_TESTS=OFF -DPM_BUILD_FUZZ=ON -DPM_LLD=ON >/dev/null
   cmake --build "$FUZZ_BUILD" --target fuzzers -j "$JOBS"
 }
 

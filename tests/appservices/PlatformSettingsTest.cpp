@@ -52,7 +52,7 @@ PM_CLASS_IMPL(TSettingsCaptureLog)
 
 PM_LOGGED_SECTION(TTestServer, TPmPellamServerACe)
 PM_LOGGED_SECTION(TTestBI, TPmPellamBIACE)
-PM_LOGGED_SECTION(TTestClient, TPmPellamClientACE)
+PM_LOGGED_SECTION(TSettingsClient, TPmPellamClientACE)
 PM_LOGGED_SECTION(TTestUnusedNumbers, TPmPellamUnusedNumbersACe)
 PM_LOGGED_SECTION(TTestDataProtection, TPmPellamDataProtectionACe)
 PM_LOGGED_SECTION(TTestTasks, TPmPellamTasksACe)
@@ -141,7 +141,7 @@ TEST_F(PlatformSettings, Server) {
 }
 
 TEST_F(PlatformSettings, BIDefaultsAndAddress) {
-  Register<IPmPellamClientACe, TTestClient>("");
+  Register<IPmPellamClientACe, TSettingsClient>("");
   auto b = Register<IPmPellamBIACe, TTestBI>();
   EXPECT_EQ(b->GetJREPath(), u"jre.win\\");
   EXPECT_TRUE(b->GetEnabled());
@@ -195,7 +195,7 @@ TEST_F(PlatformSettings, BIServerNameFromTheClientStaysUntilReload) {
   EXPECT_EQ(b->GetServerName(), u"") << "no client settings";
   EXPECT_EQ(b->GetServer(), u"http://:1/");
 
-  auto c = Register<IPmPellamClientACe, TTestClient>("[Client]\nServerName=db01\n[OstrelBI]\nPort=1\n");
+  auto c = Register<IPmPellamClientACe, TSettingsClient>("[Client]\nServerName=db01\n[OstrelBI]\nPort=1\n");
   AsIntf<IPmCfgSectionACe>(b)->Reload();
   EXPECT_EQ(b->GetServer(), u"http://db01:1/");
   Write("[Client]\nServerName=db02\n[OstrelBI]\nPort=1\n");

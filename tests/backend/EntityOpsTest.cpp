@@ -8,7 +8,6 @@
 
 namespace {
 
-using BackendDb::Op;
 using BackendDb::TEntityCache;
 
 const TGUID kOrder = "{0D000000-0000-0000-0000-000000000001}"_guid;
@@ -73,7 +72,7 @@ std::vector<String> Strings(const IPtr<ICmd>& cmd) {
 }
 
 TEST_F(EntityOps, AQueryLoadIsOneNestedCommand) {
-  TOp<IPtr<IEntityValues>> op = Op::LoadEntity(Space(), TwoLevels(), u"0000000001");
+  TOp<IPtr<IEntityValues>> op = BackendDb::Op::LoadEntity(Space(), TwoLevels(), u"0000000001");
   EXPECT_EQ(Strings(op.fCmd),
             (std::vector<String>{u"TNestedCmd", u"0000000001", u"TLoadEntityCmd", u"0000000001", u"TBatchCmd",
                                  u"TBatchCmd", u"TNestedCmd", u"Firm_ID", u"TLoadEntityCmd", u"0000000001.Firm_ID",
@@ -84,19 +83,19 @@ TEST_F(EntityOps, AQueryLoadIsOneNestedCommand) {
   EXPECT_FALSE(AsIntf<ILoadEntityCmd>(AsIntf<INestedCmd>(op.fCmd)->Parent())->Cached());
 
   // No fields and no extra operations: a bare load.
-  TOp<IPtr<IEntityValues>> bare = Op::LoadEntity(Space(), EntityQuery::New(kBank, PBank, {}), u"0000000021");
+  TOp<IPtr<IEntityValues>> bare = BackendDb::Op::LoadEntity(Space(), EntityQuery::New(kBank, PBank, {}), u"0000000021");
   EXPECT_EQ(Strings(bare.fCmd), (std::vector<String>{u"TLoadEntityCmd", u"0000000021"}));
 }
 
 TEST_F(EntityOps, LoadsAnEntityWithItsDetailsAndExtraOperations) {
   std::vector<String> applied;
   space->Class(kOrder).Extra = [&](const String&) {
-    return std::vector<TOp<TEntityProc>>{Op::Map(Op::CreateOID(kOrder), [&applied](const String& oid) {
+    return std::vector<TOp<TEntityProc>>{BackendDb::Op::Map(BackendDb::Op::CreateOID(kOrder), [&applied](const String& oid) {
       return TEntityProc([&applied, oid](const IPtr<IEntity>&) { applied.push_back(oid); });
     })};
   };
   IPtr<TEntityCache> cache = CFxDictionaryFactory<String, IPtr<IEntityValues>>::New();
-  IPtr<IEntityValues> order = RunOp(Op::LoadEntity(Space(), TwoLevels(), u"0000000001", cache));
+  IPtr<IEntityValues> order = RunOp(BackendDb::Op::LoadEntity(Space(), TwoLevels(), u"0000000001", cache));
   EXPECT_EQ(order->GetObjId(), u"0000000001");
   ASSERT_EQ(order->GetFields().GetCount(), 1);
   const TEntityValuesField& firm = order->GetFields().GetItem(0);
@@ -111,14 +110,14 @@ TEST_F(EntityOps, LoadsAnEntityWithItsDetailsAndExtraOperations) {
   EXPECT_EQ(cache->GetCount(), 3);
 
   // The backend keeps the keys it sent: the second load comes back from the cache.
-  IPtr<IEntityValues> again = RunOp(Op::LoadEntity(Space(), TwoLevels(), u"0000000001", cache));
+  IPtr<IEntityValues> again = RunOp(BackendDb::Op::LoadEntity(Space(), TwoLevels(), u"0000000001", cache));
   EXPECT_EQ(again.get(), order.get());
 
   // A missing detail is an empty field; a missing entity is error 1107.
-  IPtr<IEntityValues> lost = RunOp(Op::LoadEntity(Space(), TwoLevels(), u"0000000002"));
+  IPtr<IEntityValues> lost = RunOp(BackendDb::Op::LoadEntity(Space(), TwoLevels(), u"0000000002"));
   EXPECT_TRUE(lost->GetFields().GetItem(0).fValues.GetIsNothing());
   try {
-    RunOp(Op::LoadEntity(Space(), TwoLevels(), u"0000000009"));
+    RunOp(BackendDb::Op::LoadEntity(Space(), TwoLevels(), u"0000000009"));
     ADD_FAILURE();
   } catch (const PmError& e) {
     EXPECT_EQ(e.ErrorCode(), 1107);
@@ -130,9 +129,9 @@ TEST_F(EntityOps, RepliesTakenApartWithAndWithoutACache) {
   IPtr<TEntityCache> cache = CFxDictionaryFactory<String, IPtr<IEntityValues>>::New();
   IPtr<IEntityValues> held = TEntityValues::New(NewRc(new TPmRowBuffer), nullptr, TVec<TEntityValuesField>());
   cache->Add(u"k", held);
-  auto simple = Op::MakeLoadEntityOp(Space(), EntityQuery::New(kBank, PBank, {}), u"x", Maybe::None<String>(), cache);
-  auto nested = Op::MakeLoadEntityOp(Space(), TwoLevels(), u"x", Maybe::None<String>(), cache);
-  auto uncached = Op::MakeLoadEntityOp(Space(), TwoLevels(), u"x", Maybe::None<String>(), nullptr);
+  auto simple = BackendDb::Op::MakeLoadEntityOp(Space(), EntityQuery::New(kBank, PBank, {}), u"x", Maybe::None<String>(), cache);
+  auto nested = BackendDb::Op::MakeLoadEntityOp(Space(), TwoLevels(), u"x", Maybe::None<String>(), cache);
+  auto uncached = BackendDb::Op::MakeLoadEntityOp(Space(), TwoLevels(), u"x", Maybe::None<String>(), nullptr);
   for (const auto* op : {&simple, &nested, &uncached}) {
     EXPECT_EQ(op->fHandle(AsMsg(TCachedMsg::New(u"k"))).fValue.get(), op == &uncached ? nullptr : held.get());
     EXPECT_TRUE(op->fHandle(AsMsg(TCachedMsg::New(u"other"))).GetIsNothing());
@@ -146,7 +145,7 @@ TEST_F(EntityOps, RepliesTakenApartWithAndWithoutACache) {
   EXPECT_EQ(now.get(), fresh.get());
 
   // The plain load keeps no cache: a cached reply is refused.
-  TOp<IPtr<IEntityValues>> plain = Op::LoadEntity(PBank, u"0000000021", true);
+  TOp<IPtr<IEntityValues>> plain = BackendDb::Op::LoadEntity(PBank, u"0000000021", true);
   EXPECT_THROW(plain.fHandle(AsMsg(TCachedMsg::New(u"k"))), EAssertionFailed);
   EXPECT_THROW(plain.fHandle(AsMsg(TEmptyMsg::New())), PmError);
 }
@@ -154,42 +153,42 @@ TEST_F(EntityOps, RepliesTakenApartWithAndWithoutACache) {
 TEST_F(EntityOps, EveryOperationRunsThroughTheByteWire) {
   TPmParameters values;
   values.GetOrCreateParam(dtString, u"NAME")->SetAsString(u"New");
-  RunOp(Op::InsertEntity(PBank, u"0000000022", &values));
-  EXPECT_TRUE(RunOp(Op::EntityExists(PBank, u"0000000022")));
-  EXPECT_FALSE(RunOp(Op::EntityExists(PBank, u"0000000023")));
-  RunOp(Op::UpdateEntity(PBank, [](TPmInputRowBuffer* b) {
+  RunOp(BackendDb::Op::InsertEntity(PBank, u"0000000022", &values));
+  EXPECT_TRUE(RunOp(BackendDb::Op::EntityExists(PBank, u"0000000022")));
+  EXPECT_FALSE(RunOp(BackendDb::Op::EntityExists(PBank, u"0000000023")));
+  RunOp(BackendDb::Op::UpdateEntity(PBank, [](TPmInputRowBuffer* b) {
     b->NewStrData(u"OBJID", u"0000000022");
     b->NewStrData(u"NAME", u"Renamed");
   }));
-  EXPECT_EQ(RunOp(Op::LoadEntity(PBank, u"0000000022", false))->GetBuffer()->Get()->GetStrData(1), u"Renamed");
-  EXPECT_EQ(RunOp(Op::EntityCount(PBank)), 2);
+  EXPECT_EQ(RunOp(BackendDb::Op::LoadEntity(PBank, u"0000000022", false))->GetBuffer()->Get()->GetStrData(1), u"Renamed");
+  EXPECT_EQ(RunOp(BackendDb::Op::EntityCount(PBank)), 2);
 
-  RunOp(Op::StartTransaction(taReadCommited));
-  RunOp(Op::DeleteEntity(PBank, u"0000000022", 0));
-  RunOp(Op::RollbackTransaction());
-  EXPECT_EQ(RunOp(Op::EntityCount(PBank)), 2);
-  RunOp(Op::DeleteEntity(PBank, u"0000000022", 0));
-  EXPECT_EQ(RunOp(Op::EntityCount(PBank)), 1);
+  RunOp(BackendDb::Op::StartTransaction(taReadCommited));
+  RunOp(BackendDb::Op::DeleteEntity(PBank, u"0000000022", 0));
+  RunOp(BackendDb::Op::RollbackTransaction());
+  EXPECT_EQ(RunOp(BackendDb::Op::EntityCount(PBank)), 2);
+  RunOp(BackendDb::Op::DeleteEntity(PBank, u"0000000022", 0));
+  EXPECT_EQ(RunOp(BackendDb::Op::EntityCount(PBank)), 1);
 
   TActionItem action = TActionItem::Create(POrder, 1, true);
-  TActionResult r = RunOp(Op::ExecuteAction(action));
+  TActionResult r = RunOp(BackendDb::Op::ExecuteAction(action));
   EXPECT_EQ(r.Rows->Get()->RowCount(), 2);
-  RunOp(Op::ExecuteVoidAction(action));
-  EXPECT_EQ(Narrow(Op::ExecuteVoidAction(action).fCmd->GetClassName()), "TExecuteActionCmd");
-  EXPECT_EQ(RunOp(Op::PrepareAction(action)).Rows->Get()->Structure()->FieldCount(), 1);
+  RunOp(BackendDb::Op::ExecuteVoidAction(action));
+  EXPECT_EQ(Narrow(BackendDb::Op::ExecuteVoidAction(action).fCmd->GetClassName()), "TExecuteActionCmd");
+  EXPECT_EQ(RunOp(BackendDb::Op::PrepareAction(action)).Rows->Get()->Structure()->FieldCount(), 1);
   action.DataSizeLimit = 1;
-  TActionResult first = RunOp(Op::ExecuteAction(action));
+  TActionResult first = RunOp(BackendDb::Op::ExecuteAction(action));
   first.DataSizeLimit = 0;
-  EXPECT_EQ(RunOp(Op::ExecuteActionNextData(first)).Rows->Get()->RowCount(), 1);
+  EXPECT_EQ(RunOp(BackendDb::Op::ExecuteActionNextData(first)).Rows->Get()->RowCount(), 1);
 
-  EXPECT_EQ(RunOp(Op::CreateOID(kBank)), u"0000000042");
-  EXPECT_EQ(RunOp(Op::GetDBVersion()), u"sqlite");
-  EXPECT_EQ(RunOp(Op::TestConnection(u"p")), u"OK p");
-  RunOp(Op::SetClientIdentifier(u"me"));
-  RunOp(Op::CreateDatabase(kBank));
-  RunOp(Op::DropDatabase(kBank));
-  RunOp(Op::SetRunningTests(true));
-  EXPECT_THROW(RunOp(Op::CommitTransaction()), Exception);  // nothing open: the connection's error passes on
+  EXPECT_EQ(RunOp(BackendDb::Op::CreateOID(kBank)), u"0000000042");
+  EXPECT_EQ(RunOp(BackendDb::Op::GetDBVersion()), u"sqlite");
+  EXPECT_EQ(RunOp(BackendDb::Op::TestConnection(u"p")), u"OK p");
+  RunOp(BackendDb::Op::SetClientIdentifier(u"me"));
+  RunOp(BackendDb::Op::CreateDatabase(kBank));
+  RunOp(BackendDb::Op::DropDatabase(kBank));
+  RunOp(BackendDb::Op::SetRunningTests(true));
+  EXPECT_THROW(RunOp(BackendDb::Op::CommitTransaction()), Exception);  // nothing open: the connection's error passes on
 }
 
 }  // namespace

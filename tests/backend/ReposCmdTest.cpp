@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string Str(const Variant& v) {
+std::string ReposStr(const Variant& v) {
   if (v.IsEmpty()) return "<empty>";
   return Narrow(VarToStr(v));
 }
@@ -44,7 +44,7 @@ std::string Keys(const TStringArray& keys) {
 
 std::string Values(const std::vector<TReposValueItem>& items) {
   std::string s;
-  for (const TReposValueItem& i : items) s += (s.empty() ? "" : ",") + Narrow(i.Name) + "=" + Str(i.Value);
+  for (const TReposValueItem& i : items) s += (s.empty() ? "" : ",") + Narrow(i.Name) + "=" + ReposStr(i.Value);
   return s;
 }
 
@@ -78,7 +78,7 @@ class ReposCommands : public ::testing::Test {
     }
     return u"<none>";
   }
-  static std::string ValueOf(const IPtr<IMsg>& msg) { return Str(AsIntf<IValueMsg>(msg)->Value()); }
+  static std::string ValueOf(const IPtr<IMsg>& msg) { return ReposStr(AsIntf<IValueMsg>(msg)->Value()); }
 
   TCallLog fLog;
   IPtr<TFakeStorage> fStorage;
@@ -152,8 +152,8 @@ TEST(ReposWire, RepliesTravelAndAnswerTheirEnvironments) {
   ASSERT_TRUE(arr.IsArray());
   EXPECT_EQ(arr.ArrayLowBound(1), 0);
   EXPECT_EQ(arr.ArrayHighBound(1), 1);
-  EXPECT_EQ(Str(arr.GetElement({0})), "first");
-  EXPECT_EQ(Str(arr.GetElement({1})), "second");
+  EXPECT_EQ(ReposStr(arr.GetElement({0})), "first");
+  EXPECT_EQ(ReposStr(arr.GetElement({1})), "second");
   Variant none = AsMsg(TReposKeysMsg::New({}))->NewEnv()->Apply(u"Keys");
   ASSERT_TRUE(none.IsArray());
   EXPECT_EQ(none.ArrayHighBound(1), -1);
@@ -163,9 +163,9 @@ TEST(ReposWire, RepliesTravelAndAnswerTheirEnvironments) {
        TReposValueItem::Create(u"a", Variant(3))})));
   EXPECT_EQ(Values(AsIntf<IReposValuesMsg>(values)->Values()), "a=1,b=x,a=3");
   IPtr<IEnv> env = values->NewEnv();
-  EXPECT_EQ(Str(env->Apply(u"a")), "3");  // the later item hides the earlier
-  EXPECT_EQ(Str(env->Apply(u"b")), "x");
-  EXPECT_EQ(Str(env->Apply(u"c")), "<empty>");
+  EXPECT_EQ(ReposStr(env->Apply(u"a")), "3");  // the later item hides the earlier
+  EXPECT_EQ(ReposStr(env->Apply(u"b")), "x");
+  EXPECT_EQ(ReposStr(env->Apply(u"c")), "<empty>");
 
   IPtr<IMsg> withValues = MsgOverWire(AsMsg(TReposKeysWithValuesMsg::New(
       {TReposKeyItem::Create(u"K", {TReposValueItem::Create(u"v", Variant(5))}), TReposKeyItem::Create(u"L", {})})));
@@ -174,7 +174,7 @@ TEST(ReposWire, RepliesTravelAndAnswerTheirEnvironments) {
   EXPECT_EQ(Narrow(items[0].Key) + ":" + Values(items[0].Values) + ";" + Narrow(items[1].Key) + ":" +
                 Values(items[1].Values),
             "K:v=5;L:");
-  EXPECT_EQ(Str(withValues->NewEnv()->Apply(u"Keys")), "<empty>");
+  EXPECT_EQ(ReposStr(withValues->NewEnv()->Apply(u"Keys")), "<empty>");
 }
 
 TEST_F(ReposCommands, ListsKeysWithAndWithoutValues) {
@@ -209,7 +209,7 @@ TEST_F(ReposCommands, ValuesAreListedReadWrittenAndDeleted) {
                        IEmptyMsg::IID));
   EXPECT_EQ(fLog.Lines, (std::vector<std::string>{"Set_RootKey 1", "OpenKey \\ 1", "OpenKey N1 1", "OpenKey N2 1",
                                                   "WriteData v 258"}));
-  EXPECT_EQ(Str(fStorage->Get(CURRENT_USER, u"\\N1\\N2", u"v")->Data), "w");
+  EXPECT_EQ(ReposStr(fStorage->Get(CURRENT_USER, u"\\N1\\N2", u"v")->Data), "w");
 
   Run(TDeleteReposValueCmd::New(CURRENT_USER, {u"N1", u"N2"}, u"v"));
   EXPECT_EQ(fStorage->Get(CURRENT_USER, u"\\N1\\N2", u"v"), nullptr);

@@ -9,7 +9,7 @@
 
 namespace {
 
-const TGUID kItems = "{0C000000-0000-0000-0000-000000000059}"_guid;
+const TGUID kSqlItems = "{0C000000-0000-0000-0000-000000000059}"_guid;
 
 String WithNul(const String& a, const String& b) { return a + String(1, Char(0)) + b; }
 
@@ -72,7 +72,7 @@ class HostileSql : public ::testing::Test {
     session->Exec(u"CREATE TABLE ITEMS (ID INTEGER, OWNER VARCHAR(10), NAME VARCHAR(40))");
     session->Exec(u"INSERT INTO ITEMS VALUES (1, 'me', 'a'), (2, 'me', 'O''Brien'), (3, 'other', 'c'), (4, 'other', 'd')");
     session->Exec(u"CREATE TABLE CANARY (X)");
-    TPmPersistSQLClassDescriptor& c = session->Class(kItems);
+    TPmPersistSQLClassDescriptor& c = session->Class(kSqlItems);
     c.SetCmdClassAction(1, u"SELECT ID FROM ITEMS WHERE OWNER = 'me' AND {SQL} ORDER BY ID");
     c.SetCmdClassAction(2, u"SELECT ID FROM ITEMS WHERE OWNER = 'me' AND ({SQL}) ORDER BY ID");
     c.SetCmdClassAction(3, u"SELECT ID FROM {TAB} WHERE OWNER = 'me' AND {SQL} ORDER BY ID");
@@ -80,7 +80,7 @@ class HostileSql : public ::testing::Test {
     c.SetCmdSelect(u"SELECT ID, OWNER, NAME{FieldNames} FROM ITEMS WHERE ID = :ID AND OWNER = 'me'");
     c.SetCmdInsert(u"INSERT INTO ITEMS (ID, OWNER, NAME{FieldNames}) VALUES (:OBJID, 'me', :NAME{FieldValues})");
     c.SetCmdUpdate(u"UPDATE ITEMS SET NAME = :NAME{FieldsAssignment} WHERE ID = :OBJID AND OWNER = 'me'");
-    session->SetExtraFields(kItems, {});
+    session->SetExtraFields(kSqlItems, {});
   }
   IPtr<IContext> Ctx() { return NewDbContext(IPtr<ISession>(session.get())); }
   Integer Count(const String& sql) {
@@ -123,7 +123,7 @@ TEST_F(HostileSql, NoMacroValueOrParameterNameReachesAnotherOwnersRows) {
   };
   for (const auto& c : cases) {
     Reset();
-    TActionItem item = TActionItem::Create(kItems, c.code, false);
+    TActionItem item = TActionItem::Create(kSqlItems, c.code, false);
     item.WithParams([&](TPmInputRowBuffer* p) {
       for (const auto& [name, value] : c.params) p->NewStrData(name, value);
     });
@@ -164,7 +164,7 @@ TEST_F(HostileSql, TheEarlierFragmentsStillWork) {
   };
   for (const auto& c : cases) {
     Reset();
-    TActionItem item = TActionItem::Create(kItems, c.code, false);
+    TActionItem item = TActionItem::Create(kSqlItems, c.code, false);
     item.WithParams([&](TPmInputRowBuffer* p) {
       p->NewStrData(u"@{SQL}", c.sql);
       p->NewStrData(u"@{TAB}", u"ITEMS");
@@ -190,16 +190,16 @@ TEST_F(HostileSql, EntityValuesAreBoundNotSpliced) {
       r->Get()->NewStrData(u"NAME", text);
       return r;
     };
-    ExecuteInsertSQL(Ctx(), kItems, row(u"9", name));
-    ExecuteUpdateSQL(Ctx(), kItems, row(u"9", name + u"!"));
+    ExecuteInsertSQL(Ctx(), kSqlItems, row(u"9", name));
+    ExecuteUpdateSQL(Ctx(), kSqlItems, row(u"9", name + u"!"));
     // An update of the other owner's row changes nothing: error 18.
-    EXPECT_THROW(ExecuteUpdateSQL(Ctx(), kItems, row(u"3", name)), PmError);
-    IPtr<IRc<TPmRowBuffer>> back = ExecuteLoadSQL(Ctx(), kItems, u"9");
+    EXPECT_THROW(ExecuteUpdateSQL(Ctx(), kSqlItems, row(u"3", name)), PmError);
+    IPtr<IRc<TPmRowBuffer>> back = ExecuteLoadSQL(Ctx(), kSqlItems, u"9");
     ASSERT_TRUE(back) << Narrow(name);
     EXPECT_EQ(back->Get()->GetStrData(2), name + u"!");
     EXPECT_EQ(Count(u"SELECT count(*) FROM ITEMS"), 5);
     // The other owner's row is out of the load's reach whatever the key.
-    EXPECT_FALSE(ExecuteLoadSQL(Ctx(), kItems, u"3"));
+    EXPECT_FALSE(ExecuteLoadSQL(Ctx(), kSqlItems, u"3"));
   }
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr TGUID kClass = "{6E2A4C1B-3D5F-4A7B-9C8D-0E1F2A3B4C5D}"_guid;
+constexpr TGUID kSorterClass = "{6E2A4C1B-3D5F-4A7B-9C8D-0E1F2A3B4C5D}"_guid;
 
 // A rows data set that answers the key sorter, logging what the sorter asks of it.
 class TSortedRows : public TImplements<TRowsDataSet, IPmKeysSortedDataSet> {
@@ -22,7 +22,7 @@ class TSortedRows : public TImplements<TRowsDataSet, IPmKeysSortedDataSet> {
   IPtr<IPmKeysDefinition> GetKeysDefinition() override { return Definition; }
   void SetKeyTitle(const String& Value) override { Calls.push_back(u"title " + Value); }
   IPtr<IPmBusinessObjectKeys> GetDummyObjectKeys() override {
-    return AsIntf<IPmBusinessObjectKeys>(Space->GetDummyObject(kClass));
+    return AsIntf<IPmBusinessObjectKeys>(Space->GetDummyObject(kSorterClass));
   }
   TStrings* GetSortMappings() override { return WithMappings ? &Mappings : nullptr; }
   void ResyncAfterOrderChange() override { Calls.push_back(u"resync"); }
@@ -62,7 +62,7 @@ class KeysSorter : public ::testing::Test {
  protected:
   void SetUp() override {
     TFakeClassDef cls;
-    cls.Clsid = kClass;
+    cls.Clsid = kSorterClass;
     // Catalogue order: 0 Code, 1 Name (expression "Title"), 2 Title, 3 Firm, 4 Secret (internal).
     cls.Keys = {Key(u"Code", u"A.Code"), Key(u"Name", u"Title"), Key(u"Title", u"A.Title"), Key(u"Firm", u"A.Firm"),
                 Key(u"Secret", u"Secret", true)};
@@ -76,7 +76,7 @@ class KeysSorter : public ::testing::Test {
     host.AddClass(cls);
     rows = TOwned<TSortedRows>(New<TSortedRows>());
     rows->Space = host.Space();
-    rows->Definition = CfxKeysDefinitionFactory::New(kClass, u"Code;Name;Firm", host.Space());
+    rows->Definition = CfxKeysDefinitionFactory::New(kSorterClass, u"Code;Name;Firm", host.Space());
     collection = IPtr<TPmDataCollection>(New<TPmDataCollection>());
     rows->Collection = IPtr<IPmCustomDataCollection>(collection->AsCustom());
     rows->Mappings.Add(u"Customer=Firm");

@@ -6,25 +6,25 @@
 
 namespace {
 
-using List = IPtr<IPmValueList>;
+using ValueList = IPtr<IPmValueList>;
 using Value = IPtr<IPmValue>;
 using Strs = std::vector<String>;
 
-Strs Texts(const List& l) {
+Strs Texts(const ValueList& l) {
   Strs r;
   for (Integer i = 0; i < l->GetCount(); ++i) r.push_back(l->GetItem(i)->GetAsString());
   return r;
 }
 
-List Sorted(TDuplicates dup) {
-  List l = NewValueList();
+ValueList Sorted(TDuplicates dup) {
+  ValueList l = NewValueList();
   l->SetSorted(true);
   l->SetDuplicates(dup);
   return l;
 }
 
 TEST(ValueList, SortedInsertion) {
-  List l = NewValueList();
+  ValueList l = NewValueList();
   EXPECT_FALSE(l->GetSorted());
   EXPECT_EQ(l->GetDuplicates(), dupIgnore);
 
@@ -72,8 +72,8 @@ TEST(ValueList, SortedInsertion) {
 }
 
 TEST(ValueList, TypedOverloads) {
-  List inner = NewValueList();
-  List l = NewValueList();
+  ValueList inner = NewValueList();
+  ValueList l = NewValueList();
   l->Add(1);
   l->Add(2.5);
   l->Add(true);
@@ -89,7 +89,7 @@ TEST(ValueList, TypedOverloads) {
   for (Integer i = 0; i < 9; ++i) EXPECT_EQ(l->GetItem(i)->GetDataType(), types[i]) << i;
   EXPECT_EQ(l->GetItem(8)->GetAsList(), inner);  // held, not copied
   EXPECT_EQ(NewValueList()->AsString(u", "), u"");
-  List a = NewValueList();
+  ValueList a = NewValueList();
   a->Add(1);
   a->Add(u"a");
   a->Add(true);
@@ -97,7 +97,7 @@ TEST(ValueList, TypedOverloads) {
 }
 
 TEST(ValueList, IndexOfConvertsByRule) {
-  List l = NewValueList();
+  ValueList l = NewValueList();
   l->Add(u"10");
   l->Add(u"9");
   // Unsorted: each item converted to the searched value's type.
@@ -115,7 +115,7 @@ TEST(ValueList, IndexOfConvertsByRule) {
 }
 
 TEST(ValueList, ChangedValuesMove) {
-  List l = Sorted(dupIgnore);
+  ValueList l = Sorted(dupIgnore);
   l->Add(1);
   l->Add(4);
   l->Add(9);
@@ -132,7 +132,7 @@ TEST(ValueList, ChangedValuesMove) {
   EXPECT_EQ(Texts(l), (Strs{u"0", u"6", u"9"}));
 
   // A value held twice keeps the list's registration until its last entry leaves.
-  List u = NewValueList();
+  ValueList u = NewValueList();
   Value twice = NewIntegerValue(5);
   u->Add(twice);
   u->Add(twice);
@@ -153,19 +153,19 @@ TEST(ValueList, ChangedValuesMove) {
 }
 
 TEST(ValueList, CloneAndAssign) {
-  List l = Sorted(dupError);
+  ValueList l = Sorted(dupError);
   l->Add(2);
   l->Add(1);
-  List c = l->Clone();
+  ValueList c = l->Clone();
   EXPECT_FALSE(c->GetSorted());
   EXPECT_EQ(c->GetDuplicates(), dupIgnore);
   EXPECT_EQ(Texts(c), (Strs{u"1", u"2"}));
   c->GetItem(0)->SetAsInteger(7);
   EXPECT_EQ(Texts(l), (Strs{u"1", u"2"}));
 
-  List target = Sorted(dupIgnore);
+  ValueList target = Sorted(dupIgnore);
   target->Add(99);
-  List source = NewValueList();
+  ValueList source = NewValueList();
   source->Add(3);
   source->Add(3);
   source->Add(2);
@@ -180,7 +180,7 @@ TEST(ValueList, CloneAndAssign) {
 TEST(ValueList, StringsForm) {
   TOwned<TStringList> lines(New<TStringList>());
   for (const char16_t* s : {u"b", u"", u"a", u"b", u"c"}) lines->Add(s);
-  List l = Sorted(dupIgnore);
+  ValueList l = Sorted(dupIgnore);
   l->Add(u"old");
   l->LoadFromStrings(lines.get());
   EXPECT_EQ(Texts(l), (Strs{u"", u"a", u"b", u"c"}));
@@ -196,10 +196,10 @@ TEST(ValueList, StringsForm) {
   EXPECT_EQ(l->GetCount(), 0);
 }
 
-List Nested() {
-  List inner = NewValueList();
+ValueList Nested() {
+  ValueList inner = NewValueList();
   inner->Add(true);
-  List l = NewValueList();
+  ValueList l = NewValueList();
   l->Add(5);
   l->Add(u"a");
   l->Add(inner);
@@ -209,7 +209,7 @@ List Nested() {
   return l;
 }
 
-void ExpectNested(const List& back) {
+void ExpectNested(const ValueList& back) {
   ASSERT_EQ(back->GetCount(), 5);
   EXPECT_EQ(Texts(back), (Strs{u"5", u"a", u"True", u"", u"long"}));
   EXPECT_EQ(back->GetItem(2)->GetDataType(), valList);
@@ -234,7 +234,7 @@ TEST(ValueList, XmlForm) {
   EXPECT_EQ(x->ElementText(), u"True");
   x->GoToRootElement();
 
-  List back = NewValueList();
+  ValueList back = NewValueList();
   back->Add(u"gone");
   back->LoadFromXML(x.get());
   EXPECT_TRUE(x->IsRootElement());
@@ -265,7 +265,7 @@ TEST(ValueList, TreeForm) {
   EXPECT_EQ(c->ReadStringAttribute(u"type", u""), u"Integer");
   EXPECT_EQ(c->GetAsString(), u"5");
 
-  List back = NewValueList();
+  ValueList back = NewValueList();
   back->Add(u"gone");
   back->LoadFromTree(n);
   ExpectNested(back);
@@ -281,7 +281,7 @@ TEST(ValueList, TreeForm) {
     v->WriteStringAttribute(u"type", u"String", u"");
     v->SetAsString(s);
   }
-  List s = Sorted(dupIgnore);
+  ValueList s = Sorted(dupIgnore);
   s->LoadFromTree(m);
   EXPECT_EQ(Texts(s), (Strs{u"a", u"b"}));
 

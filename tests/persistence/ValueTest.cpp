@@ -12,8 +12,8 @@
 namespace {
 
 using Value = IPtr<IPmValue>;
-const TGUID kGuid = "{01234567-89AB-CDEF-0123-456789ABCDEF}"_guid;
-const String kPacked = ZOZGuid::Pack(kGuid);
+const TGUID kValueGuid = "{01234567-89AB-CDEF-0123-456789ABCDEF}"_guid;
+const String kPacked = ZOZGuid::Pack(kValueGuid);
 const String kNullPacked = ZOZGuid::Pack(TGUID());
 
 Value BinaryValue(const TBytes& b) {
@@ -68,10 +68,10 @@ TEST(Value, Getters) {
       {"text", NewStringValue(u"12"), 12, 12, false, u"12", TGUID(), {}},
       {"text TRUE", NewStringValue(u"TRUE"), 0, 0, true, u"TRUE", TGUID(), {}},
       {"text float", NewStringValue(u"1.5"), 0, 1.5, false, u"1.5", TGUID(), {}},
-      {"text packed", NewStringValue(kPacked), 0, 0, false, kPacked, kGuid, {}},
+      {"text packed", NewStringValue(kPacked), 0, 0, false, kPacked, kValueGuid, {}},
       {"text braced", NewStringValue(u"{01234567-89AB-CDEF-0123-456789ABCDEF}"), 0, 0, false,
-       u"{01234567-89AB-CDEF-0123-456789ABCDEF}", kGuid, {}},
-      {"guid", NewGUIDValue(kGuid), 0, 0, true, kPacked, kGuid, {}},
+       u"{01234567-89AB-CDEF-0123-456789ABCDEF}", kValueGuid, {}},
+      {"guid", NewGUIDValue(kValueGuid), 0, 0, true, kPacked, kValueGuid, {}},
       {"guid null", NewGUIDValue(TGUID()), 0, 0, false, kNullPacked, TGUID(), {}},
       {"bytes", BinaryValue({1, 2}), 0, 0, false, u"", TGUID(), {1, 2}},
       {"list", ListOf({NewIntegerValue(7), NewStringValue(u"x")}), 7, 7, true, u"7", TGUID(), {}},
@@ -98,7 +98,7 @@ TEST(Value, Setters) {
       [](const Value& v) { v->SetAsFloat(2.5); },
       [](const Value& v) { v->SetAsBoolean(true); },
       [](const Value& v) { v->SetAsString(u"42"); },
-      [](const Value& v) { v->SetAsGUID(kGuid); },
+      [](const Value& v) { v->SetAsGUID(kValueGuid); },
       [](const Value& v) { v->SetAsBytes({1}); },
       [&](const Value& v) { v->SetAsList(floatList); },
       [](const Value& v) { v->SetAsList(nullptr); },
@@ -120,7 +120,7 @@ TEST(Value, Setters) {
       SCOPED_TRACE(U8(ValueTypeName(r.type)) + " setter " + std::to_string(i));
       Value v = NewValue(r.type);
       v->SetAsString(u"9");  // not the default
-      if (r.type == valGUID) v->SetAsGUID(kGuid);
+      if (r.type == valGUID) v->SetAsGUID(kValueGuid);
       setters[i](v);
       EXPECT_EQ(v->GetAsString(), r.texts[i]);
       EXPECT_EQ(v->GetDataType(), r.type);
@@ -173,7 +173,7 @@ TEST(Value, CompareWithBothWays) {
       {"float differs", NewFloatValue(1.00001), NewFloatValue(1.0), 1, -1},
       {"float/int", NewFloatValue(2.5), NewIntegerValue(2), 1, 0},
       {"bool/text", NewBooleanValue(true), NewStringValue(u"yes"), 1, 1},
-      {"guid/text", NewGUIDValue(kGuid), NewStringValue(kPacked), 0, 0},
+      {"guid/text", NewGUIDValue(kValueGuid), NewStringValue(kPacked), 0, 0},
       {"bytes same", BinaryValue({1}), BinaryValue({1}), 0, 0},
       {"bytes differ", BinaryValue({1}), BinaryValue({2}), 1, 1},
       {"list/int", ListOf({NewIntegerValue(1), NewIntegerValue(2)}), NewIntegerValue(7), 1, 1},  // counts; 7 > 1
@@ -204,7 +204,7 @@ TEST(Value, DefaultsAndClone) {
 
   TRecorder* rec = New<TRecorder>();
   IPtr<IPmValueEventListener> listener(rec);
-  const Value set[] = {NewIntegerValue(3), tiny, NewBooleanValue(true), NewStringValue(u"x"), NewGUIDValue(kGuid),
+  const Value set[] = {NewIntegerValue(3), tiny, NewBooleanValue(true), NewStringValue(u"x"), NewGUIDValue(kValueGuid),
                        BinaryValue({1}), ListOf({NewIntegerValue(1)})};
   for (const Value& v : set) {
     EXPECT_FALSE(v->HasDefaultValue());
@@ -229,7 +229,7 @@ TEST(Value, DefaultsAndClone) {
   Value deep = list->Clone();
   deep->GetAsList()->GetItem(0)->SetAsInteger(5);
   EXPECT_EQ(list->GetAsInteger(), 1);
-  EXPECT_TRUE(NewGUIDValue(kGuid)->Clone()->GetAsGUID() == kGuid);
+  EXPECT_TRUE(NewGUIDValue(kValueGuid)->Clone()->GetAsGUID() == kValueGuid);
   EXPECT_EQ(NewFloatValue(2.5)->Clone()->GetAsFloat(), 2.5);
   text->RemoveListener(listener);
 }
@@ -257,7 +257,7 @@ TEST(Value, StreamForm) {
       {NewBooleanValue(true), {1}},
       {NewStringValue(u"ab"), {0x61, 0, 0x62, 0}},
       {NewStringValue(u""), {}},
-      {NewGUIDValue(kGuid), {0x67, 0x45, 0x23, 0x01, 0xAB, 0x89, 0xEF, 0xCD, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}},
+      {NewGUIDValue(kValueGuid), {0x67, 0x45, 0x23, 0x01, 0xAB, 0x89, 0xEF, 0xCD, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}},
       {BinaryValue({9, 8, 7}), {9, 8, 7}},
       {ListOf({NewIntegerValue(1)}), {}},
   };
@@ -288,7 +288,7 @@ TEST(Value, StreamForm) {
 TEST(Value, XmlAndTreeForms) {
   TOwned<TPmXMLTree> x(New<TPmXMLTree>());
   x->NewRootElement(u"r");
-  NewGUIDValue(kGuid)->SaveToXML(x.get());
+  NewGUIDValue(kValueGuid)->SaveToXML(x.get());
   EXPECT_EQ(x->ElementText(), kPacked);
   x->SetElementText(u"  42\t");
   Value i = NewValue(valInteger);

@@ -11,7 +11,7 @@
 namespace {
 
 template <class E, class F>
-String MessageOf(F&& f) {
+String CollectionMessageOf(F&& f) {
   try {
     f();
   } catch (const E& e) {
@@ -62,7 +62,7 @@ TEST(PmList, ForwardsToTheInnerList) {
   EXPECT_THROW(list->GetItem(3), EArgumentOutOfRangeException);
   list->Clear();
   EXPECT_THROW(list->First(), EArgumentOutOfRangeException);
-  EXPECT_EQ(MessageOf<EAssertionFailed>([&] { list->AddList(nullptr); }),
+  EXPECT_EQ(CollectionMessageOf<EAssertionFailed>([&] { list->AddList(nullptr); }),
             u"Assertion failure (uGenericsCollections, line 498)");
   // The list of strings answers as a list of strings too.
   IPtr<IPmListString> named = New<TPmListString>();
@@ -138,7 +138,7 @@ TEST(PmThreadList, DuplicatesBySetting) {
   for (auto c : cases) {
     auto list = CFxCollectionsFactory<Integer>::NewThreadList(c.setting);
     EXPECT_EQ(list->Add(7), 0);
-    String msg = MessageOf<ENRLGenericsCollectionsException>([&] { list->Add(7); });
+    String msg = CollectionMessageOf<ENRLGenericsCollectionsException>([&] { list->Add(7); });
     EXPECT_EQ(msg, c.raises ? S("Pokus o přidání duplicitní položky do TPmThreadList<Integer> seznamu.")
                             : String(u"<no exception>"));
     auto inner = list->LockList();
@@ -147,7 +147,7 @@ TEST(PmThreadList, DuplicatesBySetting) {
   }
   auto strings = CFxCollectionsFactory<TGUID>::NewThreadStrings(dupError);
   strings->Add(u"a");
-  EXPECT_EQ(MessageOf<ENRLGenericsCollectionsException>([&] { strings->AddData(u"a", TGUID()); }),
+  EXPECT_EQ(CollectionMessageOf<ENRLGenericsCollectionsException>([&] { strings->AddData(u"a", TGUID()); }),
             S("Pokus o přidání duplicitní položky do TPmThreadStrings<TGUID> seznamu."));
 }
 
@@ -158,7 +158,7 @@ TEST(PmThreadList, RemoveOfAnAbsentItem) {
   EXPECT_EQ(list->Remove(1), 0);
   auto strings = CFxCollectionsFactory<Integer>::NewThreadStrings(dupAccept);
   strings->AddData(u"x", 5);
-  EXPECT_EQ(MessageOf<EStringListError>([&] { strings->Remove(u"y"); }), u"List index out of bounds (-1)");
+  EXPECT_EQ(CollectionMessageOf<EStringListError>([&] { strings->Remove(u"y"); }), u"List index out of bounds (-1)");
   EXPECT_EQ(strings->Remove(u"x"), 0);
   strings->SetSorted(true);
   EXPECT_TRUE(strings->GetSorted());
@@ -187,7 +187,7 @@ void ExpectLockedRelease(IPtr<List> list, const char* text) {
     raw->UnlockList();
   });
   locked.get_future().wait();
-  EXPECT_EQ(MessageOf<ENRLGenericsCollectionsException>([&] { list = nullptr; }), S(text));
+  EXPECT_EQ(CollectionMessageOf<ENRLGenericsCollectionsException>([&] { list = nullptr; }), S(text));
   go.set_value();
   holder.join();
   // The reference stayed counted; once unlocked, the list goes with it.
@@ -235,8 +235,8 @@ TEST(PmStrings, SortedListKeepsEachValueWithItsString) {
   EXPECT_EQ(list->AddData(u"A", 9), 0);
   EXPECT_EQ(list->IndexOfData(9), -1);
   list->SetDuplicates(dupError);
-  EXPECT_EQ(MessageOf<EStringListError>([&] { list->AddData(u"a", 9); }), u"String list does not allow duplicates");
-  EXPECT_EQ(MessageOf<EStringListError>([&] { list->Insert(0, u"c"); }), u"Operation not allowed on sorted list");
+  EXPECT_EQ(CollectionMessageOf<EStringListError>([&] { list->AddData(u"a", 9); }), u"String list does not allow duplicates");
+  EXPECT_EQ(CollectionMessageOf<EStringListError>([&] { list->Insert(0, u"c"); }), u"Operation not allowed on sorted list");
   EXPECT_EQ(list->GetCount(), 2);
   EXPECT_EQ(list->ToDataValuesArray(), (std::vector<Integer>{1, 2}));
 }
@@ -257,7 +257,7 @@ TEST(PmStrings, DeleteRenumbersTheCarriedIndices) {
   EXPECT_EQ(list->IndexOfData(30), 0);
   list->SetDataValue(1, 21);
   EXPECT_EQ(list->GetDataValue(1), 21);
-  EXPECT_EQ(MessageOf<EStringListError>([&] { list->GetDataValue(2); }), u"List index out of bounds (2)");
+  EXPECT_EQ(CollectionMessageOf<EStringListError>([&] { list->GetDataValue(2); }), u"List index out of bounds (2)");
 }
 
 TEST(PmStrings, TextsGiveEveryStringADefaultValue) {
@@ -334,9 +334,9 @@ TEST(PmStrings, ForeignStringListsEncodingsAndMoves) {
   EXPECT_EQ(list->ToDataValuesArray(), (std::vector<Integer>{1, 0}));
   // A move that cannot be done loses nothing.
   list->SetSorted(true);
-  EXPECT_EQ(MessageOf<EStringListError>([&] { list->Move(0, 1); }), u"Operation not allowed on sorted list");
+  EXPECT_EQ(CollectionMessageOf<EStringListError>([&] { list->Move(0, 1); }), u"Operation not allowed on sorted list");
   list->SetSorted(false);
-  EXPECT_EQ(MessageOf<EStringListError>([&] { list->Move(0, 2); }), u"List index out of bounds (2)");
+  EXPECT_EQ(CollectionMessageOf<EStringListError>([&] { list->Move(0, 2); }), u"List index out of bounds (2)");
   EXPECT_EQ(list->GetCount(), 2);
   list->Move(0, 1);
   EXPECT_EQ(list->ToStringArray(), (std::vector<String>{u"without", u"with"}));
@@ -464,8 +464,8 @@ TEST(PmDictionary, GuidKeysAndErrors) {
   EXPECT_EQ(dict->GetCount(), 2);
   EXPECT_TRUE(dict->ContainsValue(1));
   EXPECT_FALSE(dict->ContainsValue(2));
-  EXPECT_EQ(MessageOf<EListError>([&] { dict->Add(a, 5); }), u"Duplicates not allowed");
-  EXPECT_EQ(MessageOf<EListError>([&] { dict->GetItem(TGUID()); }), u"Item not found");
+  EXPECT_EQ(CollectionMessageOf<EListError>([&] { dict->Add(a, 5); }), u"Duplicates not allowed");
+  EXPECT_EQ(CollectionMessageOf<EListError>([&] { dict->GetItem(TGUID()); }), u"Item not found");
   auto pair = dict->ExtractPair(a);
   EXPECT_EQ(pair.Value, 1);
   EXPECT_FALSE(dict->ContainsKey(a));
@@ -496,9 +496,9 @@ TEST(PmHashSet, RefusesChangesWhileEnumerated) {
                  {[&] { set->Clear(); }, 1795},
                  {[&] { set->Each([&](const Integer& v) { set->Remove(v); }); }, 1844}};
     for (const auto& c : cases)
-      EXPECT_EQ(MessageOf<EAssertionFailed>(c.op), kIterationText + u" (uGenericsCollections, line " + IntToStr(c.line) + u")");
-    EXPECT_EQ(MessageOf<ENotImplemented>([&] { e->Reset(); }), u"not implemented");
-    EXPECT_EQ(MessageOf<ENotImplemented>([&] { e->GetCurrentObject(); }), u"not implemented");
+      EXPECT_EQ(CollectionMessageOf<EAssertionFailed>(c.op), kIterationText + u" (uGenericsCollections, line " + IntToStr(c.line) + u")");
+    EXPECT_EQ(CollectionMessageOf<ENotImplemented>([&] { e->Reset(); }), u"not implemented");
+    EXPECT_EQ(CollectionMessageOf<ENotImplemented>([&] { e->GetCurrentObject(); }), u"not implemented");
     EXPECT_EQ(set->GetCount(), 2);
   }
   set->Add(3);  // the enumerator is gone

@@ -9,7 +9,7 @@
 namespace {
 
 template <class E, class F>
-String MessageOf(F&& f) {
+String HashMessageOf(F&& f) {
   try {
     f();
   } catch (const E& e) {
@@ -60,7 +60,7 @@ TEST(NRLHashedStringList, DuplicatesOfAnUnsortedList) {
   EXPECT_EQ(list->Add(u"A"), 0);
   EXPECT_EQ(list->Count(), 2);
   list->SetDuplicates(dupError);
-  EXPECT_EQ(MessageOf<EStringListError>([&] { list->Add(u"B"); }), u"String list does not allow duplicates");
+  EXPECT_EQ(HashMessageOf<EStringListError>([&] { list->Add(u"B"); }), u"String list does not allow duplicates");
   EXPECT_EQ(list->Count(), 2);
   EXPECT_EQ(list->IndexOf(u"b"), 1);
   // Insert adds without a check, as the plain list does.
@@ -172,11 +172,11 @@ TEST(NRLHashedStringList, RenumberingWithinOneBucket) {
 TEST(NRLHashedStringList, MisuseIsAnAssertionOfTheHash) {
   TOwned<TNRLHashedStringList> list(New<TNRLHashedStringList>());
   list->AddStrings({u"a", u"b"});
-  EXPECT_NE(MessageOf<EAssertionFailed>([&] { list->Delete(2); }).find(u"(uZOZHashes, line "), String::npos);
-  EXPECT_NE(MessageOf<EAssertionFailed>([&] { list->Exchange(0, 5); }).find(u"(uZOZHashes, line "),
+  EXPECT_NE(HashMessageOf<EAssertionFailed>([&] { list->Delete(2); }).find(u"(uZOZHashes, line "), String::npos);
+  EXPECT_NE(HashMessageOf<EAssertionFailed>([&] { list->Exchange(0, 5); }).find(u"(uZOZHashes, line "),
             String::npos);
   // Negative indexes are the list's own error.
-  EXPECT_EQ(MessageOf<EStringListError>([&] { list->Delete(-1); }), u"List index out of bounds (-1)");
+  EXPECT_EQ(HashMessageOf<EStringListError>([&] { list->Delete(-1); }), u"List index out of bounds (-1)");
   // A node that is not there.
   TOwned<TStringList> plain(New<TStringList>());
   plain->AddStrings({u"a", u"b"});
@@ -185,7 +185,7 @@ TEST(NRLHashedStringList, MisuseIsAnAssertionOfTheHash) {
   hash->Remove(1);
   EXPECT_EQ(hash->IndexOf(u"b"), -1);
   hash->Remove(1);  // nothing to remove
-  EXPECT_NE(MessageOf<EAssertionFailed>([&] { hash->Modify(1, 0); }).find(u"(uZOZHashes, line "), String::npos);
+  EXPECT_NE(HashMessageOf<EAssertionFailed>([&] { hash->Modify(1, 0); }).find(u"(uZOZHashes, line "), String::npos);
   hash->ResetHash();
   EXPECT_EQ(hash->IndexOf(u"b"), 1);
 }

@@ -10,14 +10,14 @@
 
 namespace {
 
-std::atomic<int> gFreed{0};
+std::atomic<int> gWorkersFreed{0};
 
 // Runs until released (or terminated), then reports the id it ran on.
 class TWorker : public TThread {
   PM_CLASS(TWorker, TThread)
  public:
   explicit TWorker(bool suspended) : TThread(suspended) {}
-  ~TWorker() override { ++gFreed; }
+  ~TWorker() override { ++gWorkersFreed; }
   void Release() {
     std::lock_guard g(fLock);
     fReleased = true;
@@ -61,19 +61,19 @@ TEST(Thread, StartWaitAndTerminate) {
   EXPECT_EQ(t->ranOn.load(), t->ThreadID());
 
   // Freeing a running thread terminates it and waits; an exception in Execute ends it quietly.
-  int before = gFreed;
+  int before = gWorkersFreed;
   FreeObj(New<TWorker>(false));
-  EXPECT_EQ(gFreed, before + 1);
+  EXPECT_EQ(gWorkersFreed, before + 1);
 }
 
 TEST(Thread, FreeOnTerminate) {
-  int before = gFreed;
+  int before = gWorkersFreed;
   TWorker* t = New<TWorker>(true);
   t->raise = true;
   t->SetFreeOnTerminate(true);
   t->Start();
   t->Release();
-  while (gFreed == before) std::this_thread::yield();
+  while (gWorkersFreed == before) std::this_thread::yield();
 }
 
 }  // namespace
