@@ -115,22 +115,30 @@ TEST(GfxPango, ReleasedWithEveryFontPatternItLoaded) {
 #if !defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "needs the leak checker";
 #else
-  // Normal, bold, italic and mono faces measured, drawn and resolved, so the font map has
-  // matched and sorted patterns of the private configuration; all of it goes at release.
-  ITextMeasurer* previous = SetTextMeasurer(&TPangoTextMeasurer::Shared());
-  {
-    auto c = NewOwned<TMemoryCanvas>(120, 40);
-    for (Integer weight : {FW_NORMAL, FW_BOLD}) {
-      c->Font()->SetStyle(weight == FW_BOLD ? TFontStyles((1 << fsBold) | (1 << fsItalic)) : TFontStyles(0));
-      c->TextOut(2, 2, u"Jméno Částka");
-      EXPECT_GT(TPangoTextMeasurer::Shared().TextWidth(Font(u"Courier New", -13, weight), u"Číslo"), 0);
-    }
-    EXPECT_FALSE(TPangoTextMeasurer::Shared().Families().empty());
-    EXPECT_FALSE(TPangoTextMeasurer::Shared().ResolvedFamily(Font(u"Tahoma", -11, FW_BOLD)).empty());
-  }
-  FinalizeGraphics();
-  SetTextMeasurer(previous);
-  InitializeGraphics();
-  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+  // The leak check sees the whole process: the child runs afresh, so that what other tests
+  // left in fontconfig (or their threads still hold) is not counted here.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // Normal, bold, italic and mono faces measured, drawn and resolved, so the font map
+        // has matched and sorted patterns of the private configuration; all of it goes at
+        // release.
+        ITextMeasurer* previous = SetTextMeasurer(&TPangoTextMeasurer::Shared());
+        {
+          auto c = NewOwned<TMemoryCanvas>(120, 40);
+          for (Integer weight : {FW_NORMAL, FW_BOLD}) {
+            c->Font()->SetStyle(weight == FW_BOLD ? TFontStyles((1 << fsBold) | (1 << fsItalic)) : TFontStyles(0));
+            c->TextOut(2, 2, u"Jméno Částka");
+            if (TPangoTextMeasurer::Shared().TextWidth(Font(u"Courier New", -13, weight), u"Číslo") <= 0) _exit(2);
+          }
+          if (TPangoTextMeasurer::Shared().Families().empty()) _exit(3);
+          if (TPangoTextMeasurer::Shared().ResolvedFamily(Font(u"Tahoma", -11, FW_BOLD)).empty()) _exit(4);
+        }
+        FinalizeGraphics();
+        SetTextMeasurer(previous);
+        InitializeGraphics();
+        _exit(__lsan_do_recoverable_leak_check() == 0 ? 0 : 5);
+      },
+      testing::ExitedWithCode(0), "");
 #endif
 }
