@@ -9,6 +9,7 @@
 #include "dbgrids/uPmDBGrid.h"
 #include "grids/GridsFixture.h"
 #include "sys/data/DataSource.h"
+#include "sys/vcl/gfx/PangoMeasurer.h"
 
 // Our own report-channel service and function library on the global context for a test's
 // duration, with one channel made for the expressions.
@@ -42,6 +43,12 @@ class TTestPmDBGrid : public TPmDBGrid {
 
 class DBGridsFixture : public GridsFixture {
  public:
+  void SetUp() override {
+    GridsFixture::SetUp();
+    // Golden pictures: real glyphs instead of boxes, chosen before any control is made, since
+    // row heights and widths follow the font; the fixture's tear-down puts the previous one back.
+    if (realGlyphs) SetTextMeasurer(&TPangoTextMeasurer::Shared());
+  }
   void TearDown() override {
     FreeAndNil(grid);
     FreeAndNil(source);
@@ -76,4 +83,5 @@ class DBGridsFixture : public GridsFixture {
   TTestDataSet* ds = nullptr;
   TDataSource* source = nullptr;
   TTestPmDBGrid* grid = nullptr;
+  bool realGlyphs = false;  // set in a golden test's constructor
 };

@@ -11,12 +11,15 @@
 
 namespace {
 
-class DBGridsFormTest : public DBGridsFixture {};
+class DBGridsFormTest : public DBGridsFixture {
+ public:
+  DBGridsFormTest() { realGlyphs = true; }
+};
 
 TEST_F(DBGridsFormTest, KeysMoveTheRowAndThePanelFollows) {
   TReportServicesScope services;
   TStyleManager::SetSystemStyleEnabled(true);
-  form->SetBounds(100, 100, 360, 200);
+  form->SetBounds(100, 100, 360, 220);  // room for the whole panel under the grid
   MakeData();
   MakeGrid();
   grid->SetBounds(0, 0, 360, 140);

@@ -10,7 +10,10 @@
 
 namespace {
 
-class SelectionFormTest : public SelectionFixture {};
+class SelectionFormTest : public SelectionFixture {
+ public:
+  SelectionFormTest() { realGlyphs = true; }
+};
 
 TEST_F(SelectionFormTest, MarkedByKeysAndCtrlClickWithTheirCount) {
   TStyleManager::SetSystemStyleEnabled(true);

@@ -7,7 +7,10 @@
 
 namespace {
 
-class SortedFormTest : public SortFixture {};
+class SortedFormTest : public SortFixture {
+ public:
+  SortedFormTest() { realGlyphs = true; }
+};
 
 TEST_F(SortedFormTest, ASortedGridWithBarsAndBoxes) {
   TReportServicesScope services;

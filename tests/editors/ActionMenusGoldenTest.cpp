@@ -18,6 +18,10 @@ namespace {
 
 class ActionMenusGoldenTest : public EditorsFixture {
  protected:
+  void SetUp() override {
+    EditorsFixture::SetUp();
+    UseRealGlyphs();
+  }
   void TearDown() override {
     CloseActivePopupMenu();
     screen->SetMonitors(

@@ -23,6 +23,7 @@ class ComposedFormGoldenTest : public EditorsFixture {
  public:
   void SetUp() override {
     EditorsFixture::SetUp();
+    UseRealGlyphs();
     UseCustomStyle();
     // The engine matches exact classes: the library's form is named here as the style manager names plain forms.
     TCustomStyleEngine::RegisterStyleHook(TNCLForm::StaticClass(), TNCLFormStyleHook::StaticClass());

@@ -155,6 +155,7 @@ TEST_F(ConfirmTest, ErrorsAreConvertedAndListedInTheResultForm) {
 }
 
 TEST_F(ConfirmTest, GoldenQuestionWithItsBoxes) {
+  UseRealGlyphs();
   UseCustomStyle();
   TOwned<TPmConfirmationMessageForm> question{New<TPmConfirmationMessageForm>(u"Delete", u"Delete the record?", 1)};
   question->CheckBoxWarnAtEnd()->SetCaption(u"Varování vypsat až na &konci operace");

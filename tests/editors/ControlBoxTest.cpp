@@ -77,6 +77,7 @@ TEST_F(ControlBoxTest, SortControlsByPositionThenTabOrder) {
 }
 
 TEST_F(ControlBoxTest, OverflowGoesBehindTheMoreButton) {
+  UseRealGlyphs();
   TPmControlBox* box = NewBox(100, 70, B::ldVertical, B::ltAutosize);
   std::vector<TButton*> b = AddButtons(box, 4);
   auto* hidden = New<TButton>(form);

@@ -6,6 +6,7 @@
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/uInteractiveACe.h"
 #include "sys/vcl/gfx/Gdi.h"
+#include "sys/vcl/gfx/PangoMeasurer.h"
 #include "sys/vcl/gfx/Pictures.h"
 
 std::string StyleFile() {
@@ -92,6 +93,8 @@ Integer EditorsFixture::PaintedPixels(TWinControl* control, COLORREF colour) {
   ReleaseDC(control->Handle(), dc);
   return n;
 }
+
+void EditorsFixture::UseRealGlyphs() { SetTextMeasurer(&TPangoTextMeasurer::Shared()); }
 
 void EditorsFixture::UseMessageBoxes() {
   IPtr<IPmInteractiveACe> extension(New<TPmInteractiveACe>());

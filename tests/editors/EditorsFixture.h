@@ -63,6 +63,9 @@ class EditorsFixture : public ::testing::Test {
   // Pixels of one colour in the control's client area after it repainted.
   Integer PaintedPixels(TWinControl* control, COLORREF colour);
   TOwned<TCustomStyle> customStyle;
+  // Golden pictures: real glyphs instead of boxes, until the end of the test. Called before
+  // the controls are made, since their sizes follow the text.
+  void UseRealGlyphs();
   // The message boxes ask the interactive extension of the context: registered until the end
   // of the test.
   void UseMessageBoxes();

@@ -200,6 +200,7 @@ TEST_F(MemoTest, ClipboardOperationsUnboundBoundAndFailing) {
 }
 
 TEST_F(MemoTest, GoldenComposedFormWithABoundMemo) {
+  UseRealGlyphs();
   UseCustomStyle();
   auto* f = New<TForm>(nullptr);
   f->SetCaption(u"Note");

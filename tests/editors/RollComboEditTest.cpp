@@ -832,6 +832,7 @@ TEST_F(RollComboEditTest, TypingSeveralValuesTakesOverSuggestions) {
 // --- Picture ---
 
 TEST_F(RollComboEditTest, AComposedFormWithTheListDroppedAndSeveralQuotedValues) {
+  UseRealGlyphs();
   form->SetBounds(40, 40, 360, 150);
   TFirmEdit* single = NewEdit(u"edSingle");
   single->SetBounds(10, 10, 120, 21);

@@ -312,6 +312,7 @@ TEST_F(TreeViewsTest, SetReadOnlySwitchesTheComponentTree) {
 }
 
 TEST_F(TreeViewsTest, GoldenBothTreesDuringADrag) {
+  UseRealGlyphs();
   UseCustomStyle();
   TStyleManagerScope styles;
   auto& c = styles->Colors;
