@@ -1,5 +1,6 @@
 #include "datasets/uDataset.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -444,6 +445,8 @@ void TPmCustomDataSet::CheckLayoutSize(uint64_t Size) const {
 }
 
 void TPmCustomDataSet::UpdateRecordLayout(bool Build) {
+  fRowPlanMade = false;
+  fDataSlots.clear();
   if (!Build) {
     fOffsets.clear();
     return;
@@ -454,6 +457,16 @@ void TPmCustomDataSet::UpdateRecordLayout(bool Build) {
     TField* field = Fields()->Fields(i);
     fOffsets[static_cast<size_t>(i)] = FRecordSize;
     if (field->FieldNo() > 0 && !field->IsBlob()) AddRecordSize(FRecordSize, field->DataSize());
+  }
+  // Field numbers are those of the definitions, so the table stays small; a number met
+  // twice is left to the search.
+  for (Integer i = 0; i < FieldCount(); ++i) {
+    TField* field = Fields()->Fields(i);
+    const Integer no = field->FieldNo();
+    if (no <= 0 || no > FieldCount() + 1024) continue;
+    if (fDataSlots.size() < static_cast<size_t>(no)) fDataSlots.resize(static_cast<size_t>(no), {nullptr, 0});
+    TDataSlot& slot = fDataSlots[static_cast<size_t>(no - 1)];
+    slot = slot.Field || slot.Offset < 0 ? TDataSlot{nullptr, -1} : TDataSlot{field, fOffsets[static_cast<size_t>(i)]};
   }
   // The areas behind the data are checked on their own, in 32 bits, so no position wraps.
   CheckLayoutSize(static_cast<uint64_t>(CalcFieldsSize()) + 8ull * static_cast<uint64_t>(BlobFieldCount()) +
@@ -577,7 +590,7 @@ bool TPmCustomDataSet::GetFieldData(TField* Field, void* Buffer) {
     if (Buffer) std::memcpy(Buffer, slot + 1, static_cast<size_t>(Field->DataSize()));
     return true;
   }
-  const Byte* slot = recBuf + fOffsets[static_cast<size_t>(Field->Index())];
+  const Byte* slot = recBuf + DataOffset(Field);
   PrepareFieldData(Field, slot);
   std::memcpy(Buffer, slot, static_cast<size_t>(Field->DataSize()));
   if (IsDateType(Field->DataType())) {
@@ -608,7 +621,7 @@ bool TPmCustomDataSet::GetFieldDataInPlace(TField* Field, const Byte*& Data) {
     if (slot[0]) Data = slot + 1;
     return true;
   }
-  const Byte* slot = recBuf + fOffsets[static_cast<size_t>(Field->Index())];
+  const Byte* slot = recBuf + DataOffset(Field);
   PrepareFieldData(Field, slot);
   // A date that the read would change is copied through the normalising read.
   if (date && !IsNormalTimeStamp(Field->DataType(), slot)) return false;
@@ -648,7 +661,7 @@ void TPmCustomDataSet::SetFieldData(TField* Field, const void* Buffer) {
       DatabaseErrorFmt(SFieldReadOnly, {Field->DisplayName()});
     Field->Validate(Buffer);
     if (Field->FieldKind() != fkInternalCalc) {
-      Byte* slot = recBuf + fOffsets[static_cast<size_t>(Field->Index())];
+      Byte* slot = recBuf + DataOffset(Field);
       if (Buffer) std::memcpy(slot, Buffer, static_cast<size_t>(Field->DataSize()));
       else std::memset(slot, 0, static_cast<size_t>(Field->DataSize()));
     }
@@ -695,36 +708,115 @@ void TPmCustomDataSet::ParametersToBuffer(TPmParameters* Params, TRecBuf Buffer,
   if (--fRecursionCnt == 0) fWithChangeFields = false;
 }
 
+namespace {
+// How a member's value reaches its slot: the exact classes of the common members are read
+// without a virtual call; any other goes through ParameterToFieldData.
+enum : Byte { kConvertAny, kConvertInteger, kConvertFloat, kConvertDate, kConvertWide };
+
+Byte ConversionFor(TClass Member, TFieldType Type) {
+  switch (Type) {
+    case ftInteger: return Member == TPmIntegerParameter::StaticClass() ? kConvertInteger : kConvertAny;
+    case ftFloat: return Member == TPmFloatParameter::StaticClass() ? kConvertFloat : kConvertAny;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+      return Member == TPmDateTimeParameter::StaticClass() || Member == TPmDateParameter::StaticClass() ||
+                     Member == TPmTimeParameter::StaticClass()
+                 ? kConvertDate
+                 : kConvertAny;
+    case ftWideString: return Member == TPmStringParameter::StaticClass() ? kConvertWide : kConvertAny;
+    default: return kConvertAny;
+  }
+}
+}  // namespace
+
+bool TPmCustomDataSet::RowPlanFits(const std::vector<TField*>& Fields) const {
+  if (!fRowPlanMade || fRowPlanFieldCount != Fields.size()) return false;
+  for (const TRowCopyStep& step : fRowPlan)
+    if (Fields[static_cast<size_t>(step.Index)] != step.Field) return false;
+  return true;
+}
+
+void TPmCustomDataSet::PlanRowCopy(const std::vector<TField*>& Fields) {
+  PM_ASSERT(fOffsets.size() == Fields.size());
+  fRowPlan.clear();
+  for (size_t i = 0; i < Fields.size(); ++i) {
+    TField* field = Fields[i];
+    if (field->FieldNo() <= 0) continue;
+    fRowPlan.push_back({field, static_cast<Integer>(i), fOffsets[i], field->DataSize(), field->DataType(),
+                        field->IsBlob(), nullptr, kConvertAny});
+  }
+  fRowPlanFieldCount = Fields.size();
+  fRowPlanMade = true;
+}
+
 void TPmCustomDataSet::ParametersToBufferFields(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs) {
+  const std::vector<TField*>& fields = Fields()->List();
+  if (!RowPlanFits(fields)) PlanRowCopy(fields);
   // Rows are mostly laid out like the fields: the member at the field's position is taken
   // when it bears the name, and the name dictionary is built only for the others.
   IPtr<TPmParameters::IPmFastFind> names;
-  const std::vector<TField*>& fields = Fields()->List();
-  const Integer count = static_cast<Integer>(fields.size()), members = Params->Count();
-  for (Integer i = 0; i < count; ++i) {
-    TField* field = fields[static_cast<size_t>(i)];
-    if (field->FieldNo() <= 0) continue;
-    TPmParameter* member = i < members ? Params->GetParam(i) : nullptr;
+  const Integer members = Params->Count();
+  for (TRowCopyStep& step : fRowPlan) {
+    TField* field = step.Field;
+    TPmParameter* member = nullptr;
+    if (step.Index < members) {
+      TPmHierarchicalPersistent* m = Params->Member(step.Index);
+      TClass cls = m->ClassType();
+      if (cls != step.MemberClass) {
+        if (!cls->InheritsFrom(TPmParameter::StaticClass())) RaiseInvalidCast();
+        step.MemberClass = cls;
+        step.Conversion = ConversionFor(cls, step.Type);
+      }
+      member = static_cast<TPmParameter*>(m);
+    }
+    Byte conversion = step.Conversion;
     if (!member || member->Name() != field->FieldName()) {
       if (!names) names = Params->FastFind();
-      if (!names->TryGetParam(field->FieldName(), member)) member = nullptr;
+      if (!names->TryGetParam(field->FieldName(), member) || !member) continue;
+      conversion = kConvertAny;
     }
-    if (!member) continue;
-    if (!field->IsBlob()) {
-      Byte* slot = Buffer + fOffsets[static_cast<size_t>(i)];
-      bool changed = false;
-      if (fWithChangeFields) {
-        TOwned<TPmParameter> copy(member->Clone());
-        FieldDataToParameter(copy.get(), field, slot);
-        changed = !member->IsSame(copy.get(), ckBasic);
-      }
-      ParameterToFieldData(member, field, slot);
-      if (changed) field->Change();
-    } else if (WithBlobs) {
+    if (step.Blob) {
+      if (!WithBlobs) continue;
       TStream* stream = GetBlobCacheStream(field, Buffer);
       if (auto* raw = dynamic_cast<TPmRawParameter*>(member)) raw->SaveDataToStream(stream);
       else if (auto* memo = dynamic_cast<TPmCustomMemoParameter*>(member)) memo->SaveDataToStream(stream);
+      continue;
     }
+    Byte* slot = Buffer + step.Offset;
+    bool changed = false;
+    if (fWithChangeFields) {
+      TOwned<TPmParameter> copy(member->Clone());
+      FieldDataToParameter(copy.get(), field, slot);
+      changed = !member->IsSame(copy.get(), ckBasic);
+    }
+    switch (conversion) {
+      case kConvertInteger: {
+        const int32_t v = static_cast<TPmIntegerParameter*>(member)->TPmIntegerParameter::GetAsInteger();
+        std::memcpy(slot, &v, 4);
+        break;
+      }
+      case kConvertFloat: {
+        const double v = static_cast<TPmFloatParameter*>(member)->TPmFloatParameter::GetAsFloat();
+        std::memcpy(slot, &v, 8);
+        break;
+      }
+      case kConvertDate:
+        NativeFormat::PutDateTime(slot, step.Type,
+                                  static_cast<TPmDateTimeParameter*>(member)->TPmDateTimeParameter::GetAsDateTime());
+        break;
+      case kConvertWide: {
+        // As ParameterToFieldData: cut to leave the terminator, the rest zeroed.
+        auto* text = static_cast<TPmStringParameter*>(member);
+        const Integer limit = std::max(step.Size - 2, 0);
+        const Integer n = std::min(text->TPmStringParameter::DataSize(), limit);
+        text->TPmStringParameter::GetData(slot, limit);
+        std::memset(slot + n, 0, static_cast<size_t>(std::max(step.Size, 0) - n));
+        break;
+      }
+      default: ParameterToFieldData(member, field, slot);
+    }
+    if (changed) field->Change();
   }
 }
 

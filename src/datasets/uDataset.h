@@ -193,6 +193,30 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   void CheckLayoutSize(uint64_t Size) const;
   bool CalcFieldChanged(TField* Field, const void* Value) const;
   void ParametersToBufferFields(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs);
+  // The row copy planned once per layout: a step per data field, with the class of the member
+  // last met at the field's position and the conversion chosen for that class.
+  struct TRowCopyStep {
+    TField* Field;
+    Integer Index;
+    int32_t Offset;
+    Integer Size;
+    TFieldType Type;
+    bool Blob;
+    TClass MemberClass;
+    Byte Conversion;
+  };
+  // A data field's slot by its number, without the field's search for its own index.
+  struct TDataSlot {
+    TField* Field;
+    int32_t Offset;
+  };
+  int32_t DataOffset(TField* Field) const {
+    const auto no = static_cast<size_t>(Field->FieldNo()) - 1;
+    if (no < fDataSlots.size() && fDataSlots[no].Field == Field) return fDataSlots[no].Offset;
+    return fOffsets[static_cast<size_t>(Field->Index())];
+  }
+  bool RowPlanFits(const std::vector<TField*>& Fields) const;
+  void PlanRowCopy(const std::vector<TField*>& Fields);
   TStream** BlobSlot(TField* Field, TRecBuf Buffer) const;
 
   TPmMasterDataLink* fMasterLink = nullptr;
@@ -204,6 +228,10 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   uint32_t FBlobCacheOfs = 0;
   uint32_t FRecBufSize = 0;
   TPmOffsetArray fOffsets;
+  std::vector<TDataSlot> fDataSlots;
+  std::vector<TRowCopyStep> fRowPlan;
+  size_t fRowPlanFieldCount = 0;
+  bool fRowPlanMade = false;
   TRecBuf fFilterBuffer = nullptr;
   TPmParameters* fDataParams = nullptr;
   bool fDirectFieldReading = false;

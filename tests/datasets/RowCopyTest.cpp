@@ -135,3 +135,83 @@ TEST(CalculatedFields, RecalculatingToTheSameValueFiresNoFieldChange) {
   }
   ds->Cancel();
 }
+
+namespace {
+struct RowCopyMember {
+  TPmDataType type;
+  const Char* name;
+  double value;
+  const Char* text;
+};
+
+TPmParameters* RowCopyRow(const std::vector<RowCopyMember>& members) {
+  auto* row = New<TPmParameters>();
+  for (const RowCopyMember& m : members) {
+    TPmParameter* p = TPmParameter::CreateFromDataType(m.type, m.name);
+    row->Add(p);
+    switch (m.type) {
+      case dtString: p->SetAsString(m.text); break;
+      case dtInteger: p->SetAsInteger(static_cast<Integer>(m.value)); break;
+      case dtFloat: p->SetAsFloat(m.value); break;
+      default: p->SetAsDateTime(TDateTime(m.value));
+    }
+  }
+  return row;
+}
+}  // namespace
+
+// The copy remembers the member class met at each position; rows of other shapes and
+// classes still land by name through the general conversions, whatever came before.
+TEST(ParametersToBuffer, RowsOfAnyShapeLandByNameOneAfterAnother) {
+  TOwned<TRowsDataSet> ds(New<TRowsDataSet>());
+  ds->AddColumn(u"A", ftInteger);
+  ds->AddColumn(u"B", ftWideString, 10);
+  ds->AddColumn(u"D", ftDateTime);
+  ds->AddColumn(u"F", ftFloat);
+  ds->AddRow();
+  ds->Open();
+  struct Case {
+    const char* what;
+    std::vector<RowCopyMember> members;
+    Integer a;
+    const Char* b;
+    double d, f;
+  } cases[] = {
+      {"in order",
+       {{dtInteger, u"A", 1, nullptr}, {dtString, u"B", 0, u"one"}, {dtDateTime, u"D", 45000.5, nullptr},
+        {dtFloat, u"F", 0.25, nullptr}},
+       1, u"one", 45000.5, 0.25},
+      {"other classes in place",
+       {{dtString, u"A", 0, u"7"}, {dtString, u"B", 0, u"two"}, {dtDate, u"D", 45001, nullptr},
+        {dtInteger, u"F", 3, nullptr}},
+       7, u"two", 45001, 3},
+      {"reordered, other case",
+       {{dtFloat, u"f", 1.5, nullptr}, {dtDateTime, u"d", 45002.25, nullptr}, {dtString, u"b", 0, u"three"},
+        {dtInteger, u"a", 3, nullptr}},
+       3, u"three", 45002.25, 1.5},
+      {"long text cut before the terminator",
+       {{dtInteger, u"A", 4, nullptr}, {dtString, u"B", 0, u"abcdefghijkl"}, {dtDateTime, u"D", 45003, nullptr},
+        {dtFloat, u"F", 4.5, nullptr}},
+       4, u"abcdefghij", 45003, 4.5},
+      {"in order again",
+       {{dtInteger, u"A", 5, nullptr}, {dtString, u"B", 0, u""}, {dtDateTime, u"D", 45004.75, nullptr},
+        {dtFloat, u"F", -1, nullptr}},
+       5, u"", 45004.75, -1},
+  };
+  for (const Case& c : cases) {
+    TOwned<TPmParameters> row(RowCopyRow(c.members));
+    ds->ParametersToBuffer(row.get(), ds->ActiveBuffer(), false, false);
+    EXPECT_EQ(ds->FieldByName(u"A")->AsInteger(), c.a) << c.what;
+    EXPECT_EQ(ds->FieldByName(u"B")->AsString(), c.b) << c.what;
+    EXPECT_DOUBLE_EQ(ds->FieldByName(u"D")->AsDateTime().Value, c.d) << c.what;
+    EXPECT_DOUBLE_EQ(ds->FieldByName(u"F")->AsFloat(), c.f) << c.what;
+  }
+  // Other fields after reopening: the copy follows them.
+  ds->Close();
+  ds->AddColumn(u"G", ftInteger);
+  ds->Open();
+  TOwned<TPmParameters> wider(RowCopyRow({{dtInteger, u"A", 6, nullptr}, {dtInteger, u"G", 8, nullptr}}));
+  ds->ParametersToBuffer(wider.get(), ds->ActiveBuffer(), false, false);
+  EXPECT_EQ(ds->FieldByName(u"A")->AsInteger(), 6);
+  EXPECT_EQ(ds->FieldByName(u"G")->AsInteger(), 8);
+}
