@@ -104,7 +104,8 @@ bool IsNormalTimeStamp(TFieldType DataType, const void* Data) {
       double ms;
       std::memcpy(&ms, Data, 8);
       // Whole milliseconds from the first day to the last: what normalising keeps as it is.
-      return ms >= MSecsPerDay && ms < 3652060.0 * MSecsPerDay && ms == std::round(ms);
+      // In that range the value fits 64 bits, so the cast tells a whole number without rounding.
+      return ms >= MSecsPerDay && ms < 3652060.0 * MSecsPerDay && ms == static_cast<double>(static_cast<Int64>(ms));
     }
   }
 }
@@ -712,6 +713,12 @@ namespace {
 // How a member's value reaches its slot: the exact classes of the common members are read
 // without a virtual call; any other goes through ParameterToFieldData.
 enum : Byte { kConvertAny, kConvertInteger, kConvertFloat, kConvertDate, kConvertWide };
+constexpr Integer kPrefetchedMembers = 32;
+
+// Exact equality as one block compare rather than character by character.
+bool SameName(const String& A, const String& B) {
+  return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(Char)) == 0;
+}
 
 Byte ConversionFor(TClass Member, TFieldType Type) {
   switch (Type) {
@@ -757,6 +764,13 @@ void TPmCustomDataSet::ParametersToBufferFields(TPmParameters* Params, TRecBuf B
   // when it bears the name, and the name dictionary is built only for the others.
   IPtr<TPmParameters::IPmFastFind> names;
   const Integer members = Params->Count();
+  // A row's members lie apart on the heap: their loads start together rather than one by one.
+  for (Integer i = 0; i < members && i < kPrefetchedMembers; ++i) {
+    const char* m = reinterpret_cast<const char*>(Params->Member(i));
+    __builtin_prefetch(m);
+    __builtin_prefetch(m + 56);
+    __builtin_prefetch(m + 112);
+  }
   for (TRowCopyStep& step : fRowPlan) {
     TField* field = step.Field;
     TPmParameter* member = nullptr;
@@ -771,7 +785,7 @@ void TPmCustomDataSet::ParametersToBufferFields(TPmParameters* Params, TRecBuf B
       member = static_cast<TPmParameter*>(m);
     }
     Byte conversion = step.Conversion;
-    if (!member || member->Name() != field->FieldName()) {
+    if (!member || !SameName(member->Name(), field->FieldName())) {
       if (!names) names = Params->FastFind();
       if (!names->TryGetParam(field->FieldName(), member) || !member) continue;
       conversion = kConvertAny;
