@@ -24,7 +24,7 @@ class ComposedFormGoldenTest : public EditorsFixture {
   void SetUp() override {
     EditorsFixture::SetUp();
     UseRealGlyphs();
-    UseCustomStyle();
+    UseCustomStyle(true);
     // The engine matches exact classes: the library's form is named here as the style manager names plain forms.
     TCustomStyleEngine::RegisterStyleHook(TNCLForm::StaticClass(), TNCLFormStyleHook::StaticClass());
   }

@@ -9,10 +9,14 @@
 #include "sys/vcl/gfx/PangoMeasurer.h"
 #include "sys/vcl/gfx/Pictures.h"
 
-std::string StyleFile() {
+std::string StyleFile(bool lightText) {
   std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
-  std::string path = BinaryPath("test-artifacts/style/editors.vsf");
-  std::ofstream(path, std::ios::binary) << "[style]\nname = EditorsTest\n[syscolors]\nclBtnFace = #102030\n[end]\n";
+  std::string path = BinaryPath(lightText ? "test-artifacts/style/editors-light.vsf" : "test-artifacts/style/editors.vsf");
+  std::ofstream out(path, std::ios::binary);
+  out << "[style]\nname = EditorsTest\n[syscolors]\nclBtnFace = #102030\n";
+  if (lightText)
+    out << "clBtnText = #E8E8E8\nclWindow = #1C2C3C\nclWindowText = #E8E8E8\n";
+  out << "[end]\n";
   return path;
 }
 
@@ -77,9 +81,9 @@ TEdit* EditorsFixture::Other() {
   return fOther;
 }
 
-void EditorsFixture::UseCustomStyle() {
+void EditorsFixture::UseCustomStyle(bool lightText) {
   customStyle = NewOwned<TCustomStyle>();
-  customStyle->LoadFromFile(UTF8ToString(StyleFile()));
+  customStyle->LoadFromFile(UTF8ToString(StyleFile(lightText)));
   TStyleManager::SetStyle(customStyle.get());
 }
 

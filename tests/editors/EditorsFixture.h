@@ -40,8 +40,9 @@ class TProtectedDataSet : public TTestDataSet, public IPmDatasetDataProtection, 
   String RefusedChars;
 };
 
-// A custom style file of the tests' own (its button face is #102030).
-std::string StyleFile();
+// A custom style file of the tests' own (its button face is #102030). With light text it is a
+// whole dark style (windows #1C2C3C, texts #E8E8E8), so that people can read golden pictures.
+std::string StyleFile(bool lightText = false);
 
 // The pixels of a copy of the control painted into a bitmap.
 std::vector<TColor> CopyPixels(TWinControl* control);
@@ -59,7 +60,7 @@ class EditorsFixture : public ::testing::Test {
   // A second control on the form to move the focus to.
   TEdit* Other();
   // The tests' custom style, active until the end of the test.
-  void UseCustomStyle();
+  void UseCustomStyle(bool lightText = false);
   // Pixels of one colour in the control's client area after it repainted.
   Integer PaintedPixels(TWinControl* control, COLORREF colour);
   TOwned<TCustomStyle> customStyle;

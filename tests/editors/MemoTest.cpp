@@ -201,7 +201,7 @@ TEST_F(MemoTest, ClipboardOperationsUnboundBoundAndFailing) {
 
 TEST_F(MemoTest, GoldenComposedFormWithABoundMemo) {
   UseRealGlyphs();
-  UseCustomStyle();
+  UseCustomStyle(true);
   auto* f = New<TForm>(nullptr);
   f->SetCaption(u"Note");
   f->SetBounds(40, 40, 280, 160);
