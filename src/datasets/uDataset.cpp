@@ -447,6 +447,7 @@ void TPmCustomDataSet::CheckLayoutSize(uint64_t Size) const {
 
 void TPmCustomDataSet::UpdateRecordLayout(bool Build) {
   fRowPlanMade = false;
+  fRowPlan.clear();
   fDataSlots.clear();
   if (!Build) {
     fOffsets.clear();
@@ -771,7 +772,9 @@ void TPmCustomDataSet::ParametersToBufferFields(TPmParameters* Params, TRecBuf B
     __builtin_prefetch(m + 56);
     __builtin_prefetch(m + 112);
   }
-  for (TRowCopyStep& step : fRowPlan) {
+  // By position: a change handler may copy rows itself, or even close the data set.
+  for (size_t k = 0; k < fRowPlan.size(); ++k) {
+    TRowCopyStep& step = fRowPlan[k];
     TField* field = step.Field;
     TPmParameter* member = nullptr;
     if (step.Index < members) {

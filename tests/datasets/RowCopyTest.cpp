@@ -215,3 +215,25 @@ TEST(ParametersToBuffer, RowsOfAnyShapeLandByNameOneAfterAnother) {
   EXPECT_EQ(ds->FieldByName(u"A")->AsInteger(), 6);
   EXPECT_EQ(ds->FieldByName(u"G")->AsInteger(), 8);
 }
+
+// A change handler may close the data set in the middle of a copy: the copy stops there
+// instead of writing into freed buffers through freed fields.
+TEST(ParametersToBuffer, AHandlerClosingTheDataSetEndsTheCopy) {
+  struct Closer : TObject {
+    TRowsDataSet* ds = nullptr;
+    void Changed(TField*) { ds->Close(); }
+  } closer;
+  TOwned<TRowsDataSet> ds(New<TRowsDataSet>());
+  closer.ds = ds.get();
+  ds->AddColumn(u"A", ftInteger);
+  ds->AddColumn(u"B", ftWideString, 10);
+  ds->AddRow();
+  ds->Open();
+  ds->FieldByName(u"A")->OnChange = TFieldNotifyEvent(&closer, &Closer::Changed);
+  TOwned<TPmParameters> row(RowCopyRow({{dtInteger, u"A", 5, nullptr}, {dtString, u"B", 0, u"five"}}));
+  ds->ParametersToBuffer(row.get(), ds->ActiveBuffer(), false, true);
+  EXPECT_FALSE(ds->Active());
+  ds->Open();
+  ds->ParametersToBuffer(row.get(), ds->ActiveBuffer(), false, false);
+  EXPECT_EQ(ds->FieldByName(u"B")->AsString(), u"five");
+}
