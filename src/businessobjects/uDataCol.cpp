@@ -1,6 +1,7 @@
 #include "businessobjects/uDataCol.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "backend/Backend.Rc.h"
 #include "businessobjects/iBusinessFields.h"
@@ -28,7 +29,7 @@ const Char* const rsObjectNotReached = u"Objekt %s není dostupný";
 
 // --- Data items ---
 
-TPmDataItem::TPmDataItem() { CFxBookmark::RegisterObject(this); }
+TPmDataItem::TPmDataItem() : fBookmarkHandle(CFxBookmark::RegisterObject(this)) {}
 
 TPmDataItem::~TPmDataItem() { CFxBookmark::UnregisterObject(this); }
 
@@ -64,7 +65,11 @@ bool TPmDataItem::ValidateDelete(String& Msg, bool&) {
   return true;
 }
 
-TBookmark TPmDataItem::AsDataBookmark() { return CFxBookmark::ObjectToBookmark(this); }
+TBookmark TPmDataItem::AsDataBookmark() {
+  TBookmark bookmark(sizeof fBookmarkHandle);
+  std::memcpy(bookmark.data(), &fBookmarkHandle, sizeof fBookmarkHandle);
+  return bookmark;
+}
 
 void TPmDataItem::SetProfiler2(const IPtr<IPmProfiler>& AValue, const String&) { fProfiler = AValue; }
 

@@ -165,6 +165,13 @@ class TPmDataItem : public TImplements<TPmNoRefCountObject, IPmProfilerInjection
   virtual String GetDisplayName() { return String(); }
   virtual bool NeedRefreshBeforeEdit() { return true; }
   virtual TBookmark AsDataBookmark();
+  // The handle the item was registered under, the bytes of its bookmark; kept with the
+  // item, so that following a row asks the registry nothing.
+  uint64_t BookmarkHandle() const { return fBookmarkHandle; }
+  // The item's own values to be read in place, members matched by name (a field without
+  // one reads empty), or null when the item only hands out copies (GetFieldValues). Raises
+  // what GetFieldValues would for an item that cannot be read; valid until the item changes.
+  virtual const TPmParameters* FieldValuesView() { return nullptr; }
 
   // IPmProfilerInjection2: the class identifier is not used.
   void SetProfiler2(const IPtr<IPmProfiler>& AValue, const String& APackedClsid) override;
@@ -176,6 +183,7 @@ class TPmDataItem : public TImplements<TPmNoRefCountObject, IPmProfilerInjection
  private:
   friend class TPmDataCollection;
   IPmCustomDataCollection* fCollection = nullptr;  // not counted: see the unit's notes
+  uint64_t fBookmarkHandle = 0;
   Integer fPosition = -1;  // a hint of the collection's IndexOf; checked before use
   String fIndexedID;       // the ID the collection's ID index holds this item under
   bool fSelected = false;

@@ -57,13 +57,14 @@ TBookmarkRegistry& Registry() {
 }
 }  // namespace
 
-void CFxBookmark::RegisterObject(TObject* AObject) {
+uint64_t CFxBookmark::RegisterObject(TObject* AObject) {
   auto& r = Registry();
   std::lock_guard<std::mutex> g(r.Lock);
-  if (r.ByObject.count(AObject)) return;
-  uint64_t h = r.Next++;
-  r.ByObject[AObject] = h;
+  auto [it, added] = r.ByObject.try_emplace(AObject, r.Next);
+  if (!added) return it->second;
+  const uint64_t h = r.Next++;
   r.ByHandle[h] = AObject;
+  return h;
 }
 
 void CFxBookmark::UnregisterObject(TObject* AObject) {

@@ -99,7 +99,8 @@ class CFxBookmark {
   static TObject* BookmarkToObject(const TBookmark& AInput);
   // The bookmark of a row object, which must be registered until it goes.
   static TBookmark ObjectToBookmark(TObject* AObject);
-  static void RegisterObject(TObject* AObject);
+  // The object's handle (the one it already has when registered twice).
+  static uint64_t RegisterObject(TObject* AObject);
   static void UnregisterObject(TObject* AObject);
 };
 

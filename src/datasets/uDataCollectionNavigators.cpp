@@ -26,13 +26,19 @@ TPmDataCollectionNavigator::~TPmDataCollectionNavigator() {
 void TPmDataCollectionNavigator::Keep(TPmDataItem* AItem) {
   fMoveKept = false;
   fBookmark = AItem;
-  fBookmarkHandle = AItem ? AItem->AsDataBookmark() : TBookmark();
+  fBookmarkHandle = AItem ? AItem->BookmarkHandle() : 0;
+}
+
+TBookmark TPmDataCollectionNavigator::HandleBytes() const {
+  TBookmark bytes(sizeof fBookmarkHandle);
+  std::memcpy(bytes.data(), &fBookmarkHandle, sizeof fBookmarkHandle);
+  return bytes;
 }
 
 TPmDataItem* TPmDataCollectionNavigator::GetBookmark() {
   if (!fBookmark) return nullptr;
   try {
-    if (BookmarkToDataItem(fBookmarkHandle) == fBookmark) return fBookmark;
+    if (BookmarkToDataItem(HandleBytes()) == fBookmark) return fBookmark;
   } catch (const EBookmark&) {
   }
   return nullptr;  // freed meanwhile
@@ -79,14 +85,14 @@ void TPmDataCollectionNavigator::SetBookmark(TPmDataItem* Value) {
 
 TBookmark TPmDataCollectionNavigator::GetBookmarkBytes() {
   // The handle kept with the item is the item's bookmark while GetBookmark finds it.
-  return GetBookmark() ? fBookmarkHandle : TBookmark();
+  return GetBookmark() ? HandleBytes() : TBookmark();
 }
 
 bool TPmDataCollectionNavigator::CopyBookmarkBytes(Byte* AData, Integer ASize) {
   const auto size = static_cast<size_t>(std::max(ASize, 0));
   std::memset(AData, 0, size);
   if (!GetBookmark()) return false;
-  std::memcpy(AData, fBookmarkHandle.data(), std::min(size, fBookmarkHandle.size()));
+  std::memcpy(AData, &fBookmarkHandle, std::min(size, sizeof fBookmarkHandle));
   return true;
 }
 
@@ -95,7 +101,7 @@ bool TPmDataCollectionNavigator::CopyMovedBookmarkBytes(Byte* AData, Integer ASi
   fMoveKept = false;
   const auto size = static_cast<size_t>(std::max(ASize, 0));
   std::memset(AData, 0, size);
-  std::memcpy(AData, fBookmarkHandle.data(), std::min(size, fBookmarkHandle.size()));
+  std::memcpy(AData, &fBookmarkHandle, std::min(size, sizeof fBookmarkHandle));
   return true;
 }
 

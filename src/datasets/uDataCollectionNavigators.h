@@ -133,11 +133,12 @@ class TPmDataCollectionNavigator : public TImplements<TPmNavigator, IPmDataColle
   void CollectionChanged(TObject* Sender);
   TNotifyEvent Link() { return TNotifyEvent(this, &TPmDataCollectionNavigator::CollectionChanged); }
   void Keep(TPmDataItem* AItem);
+  TBookmark HandleBytes() const;
   Integer IndexOfID(const String& AID);
 
   Integer fCurrent = 0;
   TPmDataItem* fBookmark = nullptr;  // not held; valid while fBookmarkHandle names it
-  TBookmark fBookmarkHandle;
+  uint64_t fBookmarkHandle = 0;
   // The collection's prefetch, asked for on every step: looked up once per collection.
   IPtr<IPmDataCollection> fPrefetcher;
   bool fIsClosing = false;

@@ -593,12 +593,22 @@ class TPmDataDataSet : public TImplements<TPmCustomDataSet, IPmDatasetEvents, IP
   void DropNewItem(TPmDataItem* AItem, bool AAtEnd);
   void AttachCalcField(TField* AField, const String& AName);
   bool RecordMatches(const std::vector<TField*>& AFields, const Variant& AKeyValues, TLocateOptions AOptions);
+  // An item's own values (FieldValuesView) into the record buffer, without the row copy.
+  void ViewToRecord(const TPmParameters* AView, TRecBuf ABuffer);
   void DurationGetText(TField* Sender, String& Text, bool DisplayText);
   [[noreturn]] void RaisePostError(const Exception& E);
 
   bool fIsOpen = false;
   Integer fRecNo = -1;
   TPmParameters* fRow = nullptr;
+  // Per field position, for ViewToRecord: the field, its member of fRow (null: the row does
+  // not carry it) and where the last view held that member.
+  struct TViewSlot {
+    TField* Field;
+    TPmParameter* RowParam;
+    Integer Hint;
+  };
+  std::vector<TViewSlot> fViewSlots;
   IPtr<IPmCustomDataCollection> fCollection;
   IPtr<IPmDataCollectionNavigator> fNavigator;
   bool fFetchMoved = false;  // GetRecord's step just moved the navigator onto the row

@@ -135,6 +135,7 @@ void TPmDataDataSet::InternalOpen() {
     else names.Add(field->FieldName());
   }
   FillRowFields(&names, fRow);
+  fViewSlots.clear();
   fDeleted->SetDataPointer(fCollection->GetDataPointer());
   BeginGroupUpdate();
   try {
@@ -174,6 +175,7 @@ void TPmDataDataSet::InternalClose() {
   fDeleted->Clear();
   fUpdates->Clear();
   UpdateRecordLayout(false);
+  fViewSlots.clear();
   BindFields(false);
   if (DefaultFields()) DestroyFields();
   LogOperation(llLeave, u"InternalClose", String());
@@ -343,9 +345,52 @@ void TPmDataDataSet::FillRecordBookmark(TRecBuf ABuffer) {
 }
 
 void TPmDataDataSet::ItemToRecord(TPmDataItem* AItem, TRecBuf ABuffer) {
-  AItem->GetFieldValues(fRow);
-  ParametersToBuffer(fRow, ABuffer, true, false);
+  if (const TPmParameters* view = AItem->FieldValuesView()) {
+    ViewToRecord(view, ABuffer);
+  } else {
+    AItem->GetFieldValues(fRow);
+    ParametersToBuffer(fRow, ABuffer, true, false);
+  }
   FillFakeFields(ABuffer);
+}
+
+void TPmDataDataSet::ViewToRecord(const TPmParameters* AView, TRecBuf ABuffer) {
+  const std::vector<TField*>& fields = Fields()->List();
+  bool planned = fViewSlots.size() == fields.size();
+  for (size_t i = 0; planned && i < fields.size(); ++i) planned = fViewSlots[i].Field == fields[i];
+  if (!planned) {
+    // The fields the copying path writes: those the row carries (no fake ones, no others).
+    fViewSlots.clear();
+    for (TField* field : fields) {
+      TPmParameter* rowParam = field->FieldNo() > 0 ? fRow->ParamByName(field->FieldName()) : nullptr;
+      fViewSlots.push_back({field, rowParam, 0});
+    }
+  }
+  const Integer members = AView->Count();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    TViewSlot& slot = fViewSlots[i];
+    if (!slot.RowParam) continue;
+    TField* field = slot.Field;
+    // Items keep their members in one order, so the place of the last row mostly holds.
+    TPmParameter* member = slot.Hint < members ? AView->GetParam(slot.Hint) : nullptr;
+    if (!member || member->Name() != field->FieldName()) {
+      const Integer at = AView->IndexOfName(field->FieldName());
+      member = at >= 0 ? AView->GetParam(at) : nullptr;
+      if (member) slot.Hint = at;
+    }
+    if (!member) {
+      // Read empty, as an item answers a field it does not have, never the last row's value.
+      member = slot.RowParam;
+      member->ClearData();
+    }
+    if (!field->IsBlob()) {
+      ParameterToFieldData(member, field, ABuffer + Offsets()[i]);
+    } else {
+      TStream* stream = GetBlobCacheStream(field, ABuffer);
+      if (auto* raw = dynamic_cast<TPmRawParameter*>(member)) raw->SaveDataToStream(stream);
+      else if (auto* memo = dynamic_cast<TPmCustomMemoParameter*>(member)) memo->SaveDataToStream(stream);
+    }
+  }
 }
 
 void TPmDataDataSet::FillFakeFields(TRecBuf ABuffer) {

@@ -172,11 +172,50 @@ TEST_F(DataDataSet, AnUnreadableRowIsReported) {
       sink->push_back(e.Message());
     }
   });
-  ds->Open();
-  ds->Item(1)->FailRead = true;
-  EXPECT_THROW(ds->Next(), Exception);  // the checked read raises the item's error
+  for (const bool view : {true, false}) {
+    SCOPED_TRACE(view ? "in place" : "copies");
+    ds->Open();
+    ds->Item(1)->OffersView = view;
+    ds->Item(1)->FailRead = true;
+    EXPECT_THROW(ds->Next(), Exception);  // the checked read raises the item's error
+    EXPECT_EQ(ds->FieldValueFromBusinessObjectToDatasetLastErrorText(), u"Row 0000000002 unreadable");
+    ds->Close();
+  }
   SetDataSetExceptionHandler(previous);
-  EXPECT_EQ(ds->FieldValueFromBusinessObjectToDatasetLastErrorText(), u"Row 0000000002 unreadable");
+}
+
+TEST_F(DataDataSet, ItemsHandTheirValuesOverInPlaceOrAsCopies) {
+  // The same rows read through the items' own values and through their copies: a member
+  // that moved or changed case is still found, one that is missing reads empty (never the
+  // value of the row read before it into the same buffer), and a memo comes along.
+  ds->Describe(u"Stamp", dtDateTime);
+  ds->Describe(u"Note", dtMemo);
+  ds->Rows[0].Values.emplace_back(u"Stamp", Variant(45000.5));
+  ds->Rows[0].Values.emplace_back(u"Note", Variant(u"first note"));
+  ds->Rows[1].Values.emplace_back(u"Note", Variant(u"second"));
+  for (const bool view : {true, false}) {
+    SCOPED_TRACE(view ? "in place" : "copies");
+    ds->Open();
+    for (Integer i = 0; i < 3; ++i) ds->Item(i)->OffersView = view;
+    TPmParameters* second = ds->Item(1)->Values;
+    second->DeleteByName(u"Amount");
+    second->DeleteByName(u"Code");
+    second->NewFromDataType(dtString, u"code")->SetAsString(u"Moved");
+    ds->Item(2)->Values->DeleteByName(u"Note");
+    auto row = [&] {
+      return ds->FieldByName(u"Code")->AsString() + u"|" + FloatToStr(ds->FieldByName(u"Amount")->AsFloat()) + u"|" +
+             ds->FieldByName(u"Qty")->AsString() + u"|" + FloatToStr(ds->FieldByName(u"Stamp")->AsFloat()) + u"|" +
+             ds->FieldByName(u"Note")->AsString();
+    };
+    std::vector<String> rows, back;
+    for (ds->First(); !ds->Eof(); ds->Next()) rows.push_back(row());
+    for (ds->Last(); !ds->Bof(); ds->Prior()) back.insert(back.begin(), row());
+    const std::vector<String> expected{u"Ab|" + FloatToStr(1.5) + u"|1|" + FloatToStr(45000.5) + u"|first note",
+                                       u"Moved|0|2|0|second", u"aBC|" + FloatToStr(3.5) + u"|3|0|"};
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(back, expected);
+    ds->Close();
+  }
 }
 
 TEST_F(DataDataSet, LocateSeekIDAndOpenWithSeek) {

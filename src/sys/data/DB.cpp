@@ -1066,13 +1066,14 @@ TWideMemoField::TWideMemoField(TComponent* owner) : TMemoField(owner) { SetDataT
 String TWideMemoField::GetAsString() const {
   TBytes b = GetAsBytes();
   String result(b.size() / 2, u'\0');
-  std::memcpy(result.data(), b.data(), result.size() * 2);
+  // An empty memo has no bytes to copy (and no buffer to copy them from).
+  if (!result.empty()) std::memcpy(result.data(), b.data(), result.size() * 2);
   return result;
 }
 
 void TWideMemoField::SetAsStringValue(const String& v) {
   TBytes b(v.size() * 2);
-  std::memcpy(b.data(), v.data(), b.size());
+  if (!b.empty()) std::memcpy(b.data(), v.data(), b.size());
   SetAsBytesValue(b);
 }
 

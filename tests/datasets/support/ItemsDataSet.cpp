@@ -33,6 +33,12 @@ void TTestItem::GetFieldValues(TPmParameters* AParams) {
   }
 }
 
+const TPmParameters* TTestItem::FieldValuesView() {
+  if (!OffersView) return nullptr;
+  if (FailRead) throw Exception(u"Row " + ID + u" unreadable");
+  return Values;
+}
+
 void TTestItem::SetFieldValues(TPmParameters* AParams) {
   Note(u"SetFieldValues " + ID);
   for (Integer i = 0; i < AParams->Count(); ++i) {

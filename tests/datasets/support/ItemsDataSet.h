@@ -21,6 +21,8 @@ class TTestItem : public TPmDataItem {
   String GetID() override { return ID; }
   String GetDisplayName() override { return DisplayName; }
   void GetFieldValues(TPmParameters* AParams) override;
+  // Values itself, unless OffersView is off (the data set then asks for copies).
+  const TPmParameters* FieldValuesView() override;
   void SetFieldValues(TPmParameters* AParams) override;
   void Refresh() override;
   void Save() override;
@@ -37,6 +39,7 @@ class TTestItem : public TPmDataItem {
   bool DeleteAllowed = true, CanDelete = true;
   String DeleteMsg;
   bool FailRead = false, FailSave = false;
+  bool OffersView = true;
   std::vector<String>* Log;
 
  private:
