@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/uPmLogKinds.h"
@@ -711,28 +712,33 @@ void TPmCustomDataSet::ParametersToBuffer(TPmParameters* Params, TRecBuf Buffer,
 }
 
 namespace {
-// How a member's value reaches its slot: the exact classes of the common members are read
-// without a virtual call; any other goes through ParameterToFieldData.
+// How a member's value reaches its slot: members of exactly the common classes are read
+// without a virtual call; any other, descendants included, goes through ParameterToFieldData.
 enum : Byte { kConvertAny, kConvertInteger, kConvertFloat, kConvertDate, kConvertWide };
 constexpr Integer kPrefetchedMembers = 32;
 
-// Exact equality as one block compare rather than character by character.
+// Exact equality of short names, without a library call.
 bool SameName(const String& A, const String& B) {
-  return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(Char)) == 0;
+  const size_t n = A.size();
+  if (n != B.size()) return false;
+  const Char *a = A.data(), *b = B.data();
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
-Byte ConversionFor(TClass Member, TFieldType Type) {
+Byte ConversionFor(const std::type_info& Member, TFieldType Type) {
   switch (Type) {
-    case ftInteger: return Member == TPmIntegerParameter::StaticClass() ? kConvertInteger : kConvertAny;
-    case ftFloat: return Member == TPmFloatParameter::StaticClass() ? kConvertFloat : kConvertAny;
+    case ftInteger: return Member == typeid(TPmIntegerParameter) ? kConvertInteger : kConvertAny;
+    case ftFloat: return Member == typeid(TPmFloatParameter) ? kConvertFloat : kConvertAny;
     case ftDate:
     case ftTime:
     case ftDateTime:
-      return Member == TPmDateTimeParameter::StaticClass() || Member == TPmDateParameter::StaticClass() ||
-                     Member == TPmTimeParameter::StaticClass()
+      return Member == typeid(TPmDateTimeParameter) || Member == typeid(TPmDateParameter) ||
+                     Member == typeid(TPmTimeParameter)
                  ? kConvertDate
                  : kConvertAny;
-    case ftWideString: return Member == TPmStringParameter::StaticClass() ? kConvertWide : kConvertAny;
+    case ftWideString: return Member == typeid(TPmStringParameter) ? kConvertWide : kConvertAny;
     default: return kConvertAny;
   }
 }
@@ -779,11 +785,12 @@ void TPmCustomDataSet::ParametersToBufferFields(TPmParameters* Params, TRecBuf B
     TPmParameter* member = nullptr;
     if (step.Index < members) {
       TPmHierarchicalPersistent* m = Params->Member(step.Index);
-      TClass cls = m->ClassType();
-      if (cls != step.MemberClass) {
-        if (!cls->InheritsFrom(TPmParameter::StaticClass())) RaiseInvalidCast();
-        step.MemberClass = cls;
-        step.Conversion = ConversionFor(cls, step.Type);
+      // The type's identity is read from the object itself, without a call.
+      const std::type_info* type = &typeid(*m);
+      if (type != step.MemberType) {
+        if (!m->InheritsFrom(TPmParameter::StaticClass())) RaiseInvalidCast();
+        step.MemberType = type;
+        step.Conversion = ConversionFor(*type, step.Type);
       }
       member = static_cast<TPmParameter*>(m);
     }

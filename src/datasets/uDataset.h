@@ -5,6 +5,7 @@
 // no rows: descendants supply them.
 #pragma once
 
+#include <typeinfo>
 #include <vector>
 
 #include "appservices/iPmProfiler.h"
@@ -193,8 +194,8 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   void CheckLayoutSize(uint64_t Size) const;
   bool CalcFieldChanged(TField* Field, const void* Value) const;
   void ParametersToBufferFields(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs);
-  // The row copy planned once per layout: a step per data field, with the class of the member
-  // last met at the field's position and the conversion chosen for that class.
+  // The row copy planned once per layout: a step per data field, with the type of the member
+  // last met at the field's position and the conversion chosen for that type.
   struct TRowCopyStep {
     TField* Field;
     Integer Index;
@@ -202,7 +203,7 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
     Integer Size;
     TFieldType Type;
     bool Blob;
-    TClass MemberClass;
+    const std::type_info* MemberType;
     Byte Conversion;
   };
   // A data field's slot by its number, without the field's search for its own index.
