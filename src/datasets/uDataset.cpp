@@ -758,7 +758,7 @@ void TPmCustomDataSet::PlanRowCopy(const std::vector<TField*>& Fields) {
     TField* field = Fields[i];
     if (field->FieldNo() <= 0) continue;
     fRowPlan.push_back({field, static_cast<Integer>(i), fOffsets[i], field->DataSize(), field->DataType(),
-                        field->IsBlob(), nullptr, kConvertAny});
+                        field->IsBlob(), static_cast<Integer>(i), nullptr, kConvertAny});
   }
   fRowPlanFieldCount = Fields.size();
   fRowPlanMade = true;
@@ -783,8 +783,13 @@ void TPmCustomDataSet::ParametersToBufferFields(TPmParameters* Params, TRecBuf B
     TRowCopyStep& step = fRowPlan[k];
     TField* field = step.Field;
     TPmParameter* member = nullptr;
-    if (step.Index < members) {
-      TPmHierarchicalPersistent* m = Params->Member(step.Index);
+    Byte conversion = kConvertAny;
+    // Where the field's member stood last time (rows of one source are shaped alike; at
+    // first the field's own position), else at the field's position, else by the name
+    // dictionary.
+    for (Integer at : {step.Member, step.Index}) {
+      if (at >= members) continue;
+      TPmHierarchicalPersistent* m = Params->Member(at);
       // The type's identity is read from the object itself, without a call.
       const std::type_info* type = &typeid(*m);
       if (type != step.MemberType) {
@@ -792,13 +797,19 @@ void TPmCustomDataSet::ParametersToBufferFields(TPmParameters* Params, TRecBuf B
         step.MemberType = type;
         step.Conversion = ConversionFor(*type, step.Type);
       }
-      member = static_cast<TPmParameter*>(m);
+      if (SameName(static_cast<TPmParameter*>(m)->Name(), field->FieldName())) {
+        member = static_cast<TPmParameter*>(m);
+        conversion = step.Conversion;
+        break;
+      }
+      if (step.Member == step.Index) break;
     }
-    Byte conversion = step.Conversion;
-    if (!member || !SameName(member->Name(), field->FieldName())) {
+    if (!member) {
       if (!names) names = Params->FastFind();
       if (!names->TryGetParam(field->FieldName(), member) || !member) continue;
-      conversion = kConvertAny;
+      step.Member = Params->IndexOf(member);
+      step.MemberType = &typeid(*member);
+      step.Conversion = conversion = ConversionFor(*step.MemberType, step.Type);
     }
     if (step.Blob) {
       if (!WithBlobs) continue;

@@ -203,6 +203,7 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
     Integer Size;
     TFieldType Type;
     bool Blob;
+    Integer Member;  // where the field's member stood in the last row that had it
     const std::type_info* MemberType;
     Byte Conversion;
   };
