@@ -1073,23 +1073,73 @@ void TZmMemoryData::SortOnFields(const String& FieldNames, bool CaseInsensitive,
   }
 }
 
+namespace {
+// Orders entries by their (Head, Tail) bytes, most significant first, in place; parts too
+// small for another pass, and entries whose sixteen bytes are all equal, go to `Before`,
+// which holds the same order and breaks the ties.
+template <class TEntry, class TBefore>
+void RadixSortEntries(TEntry* A, size_t N, unsigned Level, bool Descending, const TBefore& Before) {
+  constexpr size_t kSmall = 64;
+  const unsigned flip = Descending ? 0xFFu : 0u;
+  for (;;) {
+    if (N < kSmall || Level == 16) {
+      std::sort(A, A + N, Before);
+      return;
+    }
+    const unsigned shift = 56 - 8 * (Level & 7);
+    auto digit = [&](const TEntry& e) {
+      return static_cast<unsigned>(((Level < 8 ? e.Head : e.Tail) >> shift) & 0xFF) ^ flip;
+    };
+    size_t count[256] = {};
+    for (size_t i = 0; i < N; ++i) ++count[digit(A[i])];
+    // A byte all entries share takes no pass of its own.
+    if (count[digit(A[0])] == N) {
+      ++Level;
+      continue;
+    }
+    size_t next[256], end[256];
+    size_t at = 0;
+    for (unsigned d = 0; d < 256; ++d) {
+      next[d] = at;
+      at += count[d];
+      end[d] = at;
+    }
+    // Each entry is swapped straight into its bucket: no second list of this size.
+    for (unsigned d = 0; d < 256; ++d) {
+      while (next[d] < end[d]) {
+        TEntry e = A[next[d]];
+        for (unsigned b = digit(e); b != d; b = digit(e)) std::swap(e, A[next[b]++]);
+        A[next[d]++] = e;
+      }
+    }
+    at = 0;
+    for (unsigned d = 0; d < 256; ++d) {
+      if (count[d] > 1) RadixSortEntries(A + at, count[d], Level + 1, Descending, Before);
+      at += count[d];
+    }
+    return;
+  }
+}
+}  // namespace
+
 void TZmMemoryData::Sort() {
   if (!Active() || FRecords.empty()) return;
   // A pending edit is posted first: the buffers are rebuilt below.
   CheckBrowseMode();
   UpdateCursorPos();
   TBookmark mark = GetBookmark();
+  TMemoryRecord* current =
+      FRecordPos >= 0 && FRecordPos < static_cast<Integer>(FRecords.size()) ? FRecords[static_cast<size_t>(FRecordPos)] : nullptr;
   auto dropKeys = [this] {
     FSortKeyBytes = std::string();
     FSortKeyStarts = std::vector<size_t>();
-    FSortHeads = std::vector<uint64_t>();
     FSortOffsets.clear();
   };
   try {
     PrepareSortKeys();
-    // The rows are ordered as a list of (head, row) pairs that lie side by side: most
-    // comparisons end at the heads, the rest ask CompareMemoryRecords. The row ID decides
-    // every tie, so the order is the one and only order of that comparison.
+    // The rows are ordered as a list of (head, row) pairs that lie side by side: the heads'
+    // bytes place most rows, rows whose heads are equal ask CompareMemoryRecords. The row ID
+    // decides every tie, so the order is the one and only order of that comparison.
     std::vector<TSortEntry> entries;
     PrepareSortEntries(entries);
     const bool descending = FDescendingSort;
@@ -1100,9 +1150,16 @@ void TZmMemoryData::Sort() {
     };
     // A float NaN compares equal to every value; with such a comparison the partitions of a
     // quicksort may run past the list's ends, a merge sort stays inside.
-    if (SortFieldsHoldNaN()) std::stable_sort(entries.begin(), entries.end(), before);
-    else std::sort(entries.begin(), entries.end(), before);
-    for (size_t r = 0; r < entries.size(); ++r) FRecords[r] = entries[r].Row;
+    if (SortFieldsHoldNaN()) {
+      std::stable_sort(entries.begin(), entries.end(), before);
+    } else {
+      RadixSortEntries(entries.data(), entries.size(), 0, descending, before);
+    }
+    for (size_t r = 0; r < entries.size(); ++r) {
+      FRecords[r] = entries[r].Row;
+      // The cursor's row where it is now: finding it by its ID would read every row.
+      if (entries[r].Row == current) FRecordPos = static_cast<Integer>(r);
+    }
   } catch (...) {
     dropKeys();
     throw;
@@ -1156,7 +1213,6 @@ bool TZmMemoryData::IsTextSortType(TFieldType Type) {
 void TZmMemoryData::PrepareSortKeys() {
   FSortKeyBytes.clear();
   FSortKeyStarts.clear();
-  FSortHeads.clear();
   // The slots of the sort fields, found once for the whole sort.
   FSortOffsets.clear();
   for (TField* field : FIndexList) {
@@ -1194,36 +1250,25 @@ void TZmMemoryData::PrepareSortKeys() {
       FSortKeyStarts[r * columns + static_cast<size_t>(FSortKeyColumn[k]) + 1] = FSortKeyBytes.size();
     }
   }
+  // Keys of the first column often share a long start: the sixteen bytes after it decide
+  // most comparisons of the sort without touching the keys.
   const auto* bytes = reinterpret_cast<const uint8_t*>(FSortKeyBytes.data());
-  // Keys of one column often share a long start: the eight bytes after it, kept beside each
-  // other, decide most comparisons without touching the keys.
-  FSortHeads.assign(keys, 0);
-  for (size_t c = 0; c < columns; ++c) {
-    size_t firstKey = keys;
-    size_t common = 0;
-    for (size_t r = 0; r < FRecords.size(); ++r) {
-      const size_t i = r * columns + c;
-      const size_t at = FSortKeyStarts[i], size = FSortKeyStarts[i + 1] - at;
-      if (size == 0) continue;
-      if (firstKey == keys) {
-        firstKey = i;
-        common = size;
-        continue;
-      }
-      const uint8_t* first = bytes + FSortKeyStarts[firstKey];
-      size_t n = 0;
-      while (n < common && n < size && bytes[at + n] == first[n]) ++n;
-      common = n;
+  FSortKeyCommon = 0;
+  if (FSortKeyColumn[0] != 0) return;
+  const uint8_t* first = nullptr;
+  size_t common = 0;
+  for (size_t r = 0; r < FRecords.size(); ++r) {
+    const size_t i = r * columns;
+    const size_t at = FSortKeyStarts[i], size = FSortKeyStarts[i + 1] - at;
+    if (size == 0) continue;
+    if (!first) {
+      first = bytes + at;
+      common = size;
+      continue;
     }
-    if (c == 0) FSortKeyCommon = common;
-    for (size_t r = 0; r < FRecords.size(); ++r) {
-      const size_t i = r * columns + c;
-      const size_t at = FSortKeyStarts[i], size = FSortKeyStarts[i + 1] - at;
-      uint64_t head = 0;
-      for (size_t b = 0; b < 8; ++b) head = (head << 8) | (common + b < size ? bytes[at + common + b] : 0u);
-      FSortHeads[i] = head;
-    }
+    common = static_cast<size_t>(std::mismatch(first, first + std::min(common, size), bytes + at).first - first);
   }
+  FSortKeyCommon = common;
 }
 
 bool TZmMemoryData::SortFieldsHoldNaN() const {
@@ -1246,6 +1291,18 @@ Integer TZmMemoryData::CompareSortKeys(size_t Key1, size_t Key2) const {
 }
 
 namespace {
+// Eight key bytes from `p` as a number in their order, zeros after the key's end.
+uint64_t KeyWord(const uint8_t* p, size_t avail) {
+  if (avail >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return __builtin_bswap64(w);
+  }
+  uint64_t w = 0;
+  for (size_t b = 0; b < 8; ++b) w = (w << 8) | (b < avail ? p[b] : 0u);
+  return w;
+}
+
 // Numbers as unsigned values in the same order; a null is 0, below every value or equal
 // to the least one (equal heads are compared in full).
 uint64_t SignedHead(int64_t v) { return static_cast<uint64_t>(v) ^ (uint64_t{1} << 63); }
@@ -1272,11 +1329,11 @@ void TZmMemoryData::PrepareSortEntries(std::vector<TSortEntry>& Entries) const {
     const auto* bytes = reinterpret_cast<const uint8_t*>(FSortKeyBytes.data());
     for (size_t r = 0; r < FRecords.size(); ++r) {
       const size_t i = r * FSortKeyColumns;
-      const size_t at = FSortKeyStarts[i] + FSortKeyCommon + 8, end = FSortKeyStarts[i + 1];
-      uint64_t tail = 0;
-      for (size_t b = 0; b < 8; ++b) tail = (tail << 8) | (at + b < end ? bytes[at + b] : 0u);
-      Entries[r].Head = FSortHeads[i];
-      Entries[r].Tail = tail;
+      const size_t at = FSortKeyStarts[i] + FSortKeyCommon, end = FSortKeyStarts[i + 1];
+      // A null's key is empty; a key of the common start alone gets zeros.
+      const size_t avail = end > at ? end - at : 0;
+      Entries[r].Head = KeyWord(bytes + at, avail);
+      Entries[r].Tail = avail > 8 ? KeyWord(bytes + at + 8, avail - 8) : 0;
     }
     return;
   }
@@ -1319,12 +1376,10 @@ Integer TZmMemoryData::CompareMemoryRecords(TMemoryRecord* Row1, TMemoryRecord* 
     Integer r = 0;
     if (s1 && s2) {
       if (s1[0] && s2[0]) {
-        if (!FSortHeads.empty() && FSortKeyColumn[k] >= 0) {
+        if (!FSortKeyStarts.empty() && FSortKeyColumn[k] >= 0) {
           const size_t column = static_cast<size_t>(FSortKeyColumn[k]);
-          const size_t i1 = static_cast<size_t>(Row1->FSortSlot) * FSortKeyColumns + column;
-          const size_t i2 = static_cast<size_t>(Row2->FSortSlot) * FSortKeyColumns + column;
-          r = Cmp(FSortHeads[i1], FSortHeads[i2]);
-          if (r == 0) r = CompareSortKeys(i1, i2);
+          r = CompareSortKeys(static_cast<size_t>(Row1->FSortSlot) * FSortKeyColumns + column,
+                              static_cast<size_t>(Row2->FSortSlot) * FSortKeyColumns + column);
         } else if (field->DataType() == ftInteger) {
           r = Cmp(ReadAs<int32_t>(s1 + 1), ReadAs<int32_t>(s2 + 1));
         } else {

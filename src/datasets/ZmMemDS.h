@@ -228,7 +228,6 @@ class TZmMemoryData : public TDataSet {
   std::vector<size_t> FSortKeyStarts;
   std::vector<Integer> FSortKeyColumn;
   std::vector<Integer> FSortOffsets;
-  std::vector<uint64_t> FSortHeads;
   size_t FSortKeyColumns = 0;
   size_t FSortKeyCommon = 0;  // the start all keys of the first text column share
 };

@@ -490,7 +490,8 @@ TEST(MemoryDataSort, ExtremesNullsAndLongSharedStartsKeepTheFieldOrder) {
   const std::vector<Variant> names = {Variant::Null(), Variant(u""),          Variant(start + u"chata"),
                                       Variant(start + u"Cihla"), Variant(start + u"čáp"), Variant(start + u"cihla"),
                                       Variant(start)};
-  const Integer rows = 70;
+  // Enough rows that equal values fill parts too large for the short sort.
+  const Integer rows = 400;
   std::vector<std::vector<Variant>> values(rows);
   uint32_t seed = 12345;
   auto pick = [&seed](const std::vector<Variant>& from) {
@@ -525,6 +526,38 @@ TEST(MemoryDataSort, ExtremesNullsAndLongSharedStartsKeepTheFieldOrder) {
       EXPECT_EQ(Ids(ds), expected) << StringToUTF8(fields) << descending;
     }
   }
+}
+
+// Many texts with a long common start, told apart only by their ends, some equal: the
+// order is the collation's, the row ID last, in both directions and both cases.
+TEST(MemoryDataSort, ManyTextsAlikeAtTheStartOrderAsTheCollation) {
+  Mem ds;
+  ds->FieldDefs()->Add(u"Name", ftString, 60);
+  ds->FieldDefs()->Add(u"Id", ftInteger);
+  ds->Open();
+  const String ends[] = {u"chata", u"Cihla", u"cihla", u"čáp", u"hrad", u"Hrad", u"1", u"10", u"9"};
+  std::vector<String> names;
+  for (Integer i = 0; i < 900; ++i) {
+    // Ends at different depths: right after the start, after sixteen bytes of digits, after more.
+    const Integer k = (i * 7919) % 300;
+    String name = u"Položka číslo " + IntToStr(k % 37);
+    if (k % 3 == 1) name += u" " + String(ends[k % std::size(ends)]);
+    if (k % 3 == 2) name += u" 1234567890 1234567890 " + String(ends[k % std::size(ends)]);
+    names.push_back(name);
+    AddPerson(ds, Variant(name), Variant(i));
+  }
+  for (bool ignoreCase : {false, true})
+    for (bool descending : {false, true}) {
+      std::vector<Integer> expected(names.size());
+      for (size_t i = 0; i < names.size(); ++i) expected[i] = static_cast<Integer>(i);
+      std::sort(expected.begin(), expected.end(), [&](Integer a, Integer b) {
+        Integer r = CompareStringSort(names[a], names[b], ignoreCase, true);
+        if (r == 0) r = a < b ? -1 : 1;
+        return descending ? r > 0 : r < 0;
+      });
+      ds->SortOnFields(u"Name", ignoreCase, descending);
+      EXPECT_EQ(Ids(ds), expected) << ignoreCase << descending;
+    }
 }
 
 // A NaN compares equal to every value: the sort must still keep every row and stay inside

@@ -135,19 +135,18 @@ std::string StringSortKey(const String& s, bool ignoreCase, bool useLocale) {
 
 void AppendStringSortKey(std::u16string_view s, bool ignoreCase, bool useLocale, std::string& out) {
   UCollator* collator = Collator(ignoreCase, useLocale);
-  const size_t start = out.size();
-  size_t room = s.size() * 3 + 16;
-  for (;;) {
-    out.resize(start + room);
-    const int32_t n = ucol_getSortKey(collator, s.data(), static_cast<int32_t>(s.size()),
-                                      reinterpret_cast<uint8_t*>(out.data() + start), static_cast<int32_t>(room));
-    if (n <= static_cast<int32_t>(room)) {
-      // The length counts the terminating zero, which the byte order does not need.
-      out.resize(start + (n > 0 ? static_cast<size_t>(n - 1) : 0));
-      return;
-    }
-    room = static_cast<size_t>(n);
+  // Most keys fit a buffer on the stack: no zeroed room in `out`, no second call.
+  uint8_t local[512];
+  int32_t n = ucol_getSortKey(collator, s.data(), static_cast<int32_t>(s.size()), local, sizeof local);
+  // The length counts the terminating zero, which the byte order does not need.
+  if (n <= static_cast<int32_t>(sizeof local)) {
+    if (n > 1) out.append(reinterpret_cast<const char*>(local), static_cast<size_t>(n - 1));
+    return;
   }
+  const size_t start = out.size();
+  out.resize(start + static_cast<size_t>(n));
+  n = ucol_getSortKey(collator, s.data(), static_cast<int32_t>(s.size()), reinterpret_cast<uint8_t*>(out.data() + start), n);
+  out.resize(start + (n > 0 ? static_cast<size_t>(n - 1) : 0));
 }
 
 String NormalizeText(const String& s, TNormalizationForm form) {

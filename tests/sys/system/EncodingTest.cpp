@@ -124,7 +124,9 @@ TEST(LocaleText, CzechCaseAndCollation) {
 // Sort keys order texts as the string sort compares them, equal ones included.
 TEST(LocaleText, SortKeysOrderAsTheStringSort) {
   const String texts[] = {u"hrad", u"chrad", u"Hrad", u"HRAD", S("čáp"), u"cap", u"co-op", u"coop", u"",
-                          u"a\u00ADb", u"ab", u"Ab", u"ß", u"ss", u"e\u0301", S("é")};
+                          u"a\u00ADb", u"ab", u"Ab", u"ß", u"ss", u"e\u0301", S("é"),
+                          // keys longer than the usual room
+                          String(400, S("č")[0]) + u"a", String(400, S("č")[0]) + u"B", String(401, S("č")[0])};
   for (bool ignoreCase : {false, true})
     for (bool useLocale : {false, true})
       for (const String& a : texts)
@@ -133,6 +135,13 @@ TEST(LocaleText, SortKeysOrderAsTheStringSort) {
           EXPECT_EQ((byKey > 0) - (byKey < 0), CompareStringSort(a, b, ignoreCase, useLocale))
               << StringToUTF8(a) << " / " << StringToUTF8(b) << ignoreCase << useLocale;
         }
+  // Appended keys keep what the buffer held.
+  std::string all = "x";
+  for (const String& t : texts) AppendStringSortKey(t, false, true, all);
+  std::string joined = "x";
+  for (const String& t : texts) joined += StringSortKey(t, false, true);
+  EXPECT_EQ(all, joined);
+  EXPECT_GT(StringSortKey(texts[std::size(texts) - 1], false, true).size(), 512u);
 }
 
 TEST(LocaleText, Normalisation) {
