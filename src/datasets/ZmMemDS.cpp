@@ -1315,8 +1315,10 @@ uint64_t FloatHead(double v) {
 }  // namespace
 
 void TZmMemoryData::PrepareSortEntries(std::vector<TSortEntry>& Entries) const {
-  Entries.resize(FRecords.size());
-  for (size_t r = 0; r < FRecords.size(); ++r) Entries[r] = {0, 0, FRecords[r]};
+  // One pass over the new list's memory, not a zeroing pass before it.
+  Entries.clear();
+  Entries.reserve(FRecords.size());
+  for (TMemoryRecord* row : FRecords) Entries.push_back({0, 0, row});
   if (FIndexList.empty()) {
     // Creation order: the row IDs themselves.
     for (TSortEntry& e : Entries) e.Head = SignedHead(e.Row->FID);
@@ -1332,6 +1334,7 @@ void TZmMemoryData::PrepareSortEntries(std::vector<TSortEntry>& Entries) const {
       const size_t at = FSortKeyStarts[i] + FSortKeyCommon, end = FSortKeyStarts[i + 1];
       // A null's key is empty; a key of the common start alone gets zeros.
       const size_t avail = end > at ? end - at : 0;
+      if (avail == 0) continue;
       Entries[r].Head = KeyWord(bytes + at, avail);
       Entries[r].Tail = avail > 8 ? KeyWord(bytes + at + 8, avail - 8) : 0;
     }
