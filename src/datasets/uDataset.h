@@ -501,6 +501,8 @@ class TPmDataDataSet : public TImplements<TPmCustomDataSet, IPmDatasetEvents, IP
   Integer CompareBookmarks(const TBookmark& B1, const TBookmark& B2) override;
   bool GetFieldData(TField* Field, void* Buffer) override;
   using TPmCustomDataSet::GetFieldData;
+  // Browsing reads of data fields go straight to the active buffer.
+  bool GetFieldDataInPlace(TField* Field, const Byte*& Data) override;
   bool GetActiveRecordBuffer(TRecBuf& Buffer) override;
   TCustomForm* FindParentForm() override;
 
@@ -604,11 +606,12 @@ class TPmDataDataSet : public TImplements<TPmCustomDataSet, IPmDatasetEvents, IP
   Integer fRecNo = -1;
   TPmParameters* fRow = nullptr;
   // Per field position, for ViewToRecord: the field, its member of fRow (null: the row does
-  // not carry it) and where the last view held that member.
+  // not carry it), and where the last view held that member and of which class it was.
   struct TViewSlot {
     TField* Field;
     TPmParameter* RowParam;
     Integer Hint;
+    TClass Class;
   };
   std::vector<TViewSlot> fViewSlots;
   IPtr<IPmCustomDataCollection> fCollection;

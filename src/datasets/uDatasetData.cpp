@@ -363,7 +363,7 @@ void TPmDataDataSet::ViewToRecord(const TPmParameters* AView, TRecBuf ABuffer) {
     fViewSlots.clear();
     for (TField* field : fields) {
       TPmParameter* rowParam = field->FieldNo() > 0 ? fRow->ParamByName(field->FieldName()) : nullptr;
-      fViewSlots.push_back({field, rowParam, 0});
+      fViewSlots.push_back({field, rowParam, 0, nullptr});
     }
   }
   const Integer members = AView->Count();
@@ -371,12 +371,22 @@ void TPmDataDataSet::ViewToRecord(const TPmParameters* AView, TRecBuf ABuffer) {
     TViewSlot& slot = fViewSlots[i];
     if (!slot.RowParam) continue;
     TField* field = slot.Field;
-    // Items keep their members in one order, so the place of the last row mostly holds.
-    TPmParameter* member = slot.Hint < members ? AView->GetParam(slot.Hint) : nullptr;
+    // Items keep their members in one order and of one class, so the place of the last row
+    // mostly holds, and the class it had there vouches for the member without the class walk.
+    TPmParameter* member = nullptr;
+    if (slot.Hint < members) {
+      if (TPmHierarchicalPersistent* candidate = AView->Member(slot.Hint)) {
+        const TClass cls = candidate->ClassType();
+        if (cls == slot.Class || cls->InheritsFrom(TPmParameter::StaticClass())) {
+          member = static_cast<TPmParameter*>(candidate);
+          slot.Class = cls;
+        }
+      }
+    }
     if (!member || member->Name() != field->FieldName()) {
       const Integer at = AView->IndexOfName(field->FieldName());
       member = at >= 0 ? AView->GetParam(at) : nullptr;
-      if (member) slot.Hint = at;
+      if (member) slot.Hint = at, slot.Class = member->ClassType();
     }
     if (!member) {
       // Read empty, as an item answers a field it does not have, never the last row's value.
@@ -418,6 +428,21 @@ bool TPmDataDataSet::GetFieldData(TField* Field, void* Buffer) {
   if (!inherited::GetFieldData(Field, Buffer)) return false;
   if (State() == dsInsert || State() == dsCalcFields || State() == dsFilter || fFakeFieldsBuffer) return true;
   return !(Bof() && Eof());
+}
+
+bool TPmDataDataSet::GetFieldDataInPlace(TField* Field, const Byte*& Data) {
+  // The read that grids and walks make for every cell; fake-field handlers, calculated
+  // fields and the other states take the general one.
+  if (State() != dsBrowse || fFakeFieldsBuffer || Field->FieldNo() <= 0) return inherited::GetFieldDataInPlace(Field, Data);
+  Data = nullptr;
+  if (ActiveRecord() >= BufferedRecordCount()) return true;
+  const Byte* slot = ActiveBuffer() + Offsets()[static_cast<size_t>(Field->Index())];
+  PrepareFieldData(Field, slot);
+  // A date that the read would change is copied through the normalising read.
+  const TFieldType type = Field->DataType();
+  if ((type == ftDate || type == ftTime || type == ftDateTime) && !IsNormalTimeStamp(type, slot)) return false;
+  Data = slot;
+  return true;
 }
 
 void TPmDataDataSet::PrepareFieldData(TField* Field, const void* Data) {

@@ -218,6 +218,17 @@ TEST_F(DataDataSet, ItemsHandTheirValuesOverInPlaceOrAsCopies) {
   }
 }
 
+TEST_F(DataDataSet, DirectReadingShowsTheItemsCurrentValues) {
+  // Browsing reads come from the record buffer, unless direct reading asks the item itself.
+  ds->Open();
+  ds->Item(0)->Values->ParamByName(u"Code")->SetAsString(u"Changed");
+  ds->Item(0)->Values->ParamByName(u"Qty")->SetAsInteger(7);
+  EXPECT_EQ(Code(), u"Ab");
+  ds->SetDirectFieldReading(true);
+  EXPECT_EQ(Code(), u"Changed");
+  EXPECT_EQ(ds->FieldByName(u"Qty")->AsInteger(), 7);
+}
+
 TEST_F(DataDataSet, LocateSeekIDAndOpenWithSeek) {
   ds->OpenWithSeek(u"0000000003", true);
   EXPECT_EQ(Code(), u"aBC");
