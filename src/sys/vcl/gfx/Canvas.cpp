@@ -261,8 +261,9 @@ TSize TCanvas::TextExtent(const String& text) {
   ITextMeasurer* m = TextMeasurer();
   return {m->TextWidth(lf, text), m->Metrics(lf).Height};
 }
-Integer TCanvas::TextWidth(const String& text) { return TextExtent(text).cx; }
-Integer TCanvas::TextHeight(const String& text) { return TextExtent(text).cy; }
+// Each asks the measurer only for its own half of the extent.
+Integer TCanvas::TextWidth(const String& text) { return TextMeasurer()->TextWidth(fFont->LogFont(), text); }
+Integer TCanvas::TextHeight(const String&) { return TextMeasurer()->Metrics(fFont->LogFont()).Height; }
 bool TCanvas::GetTextMetrics(TEXTMETRIC& tm) {
   TTextMetricInfo m = TextMeasurer()->Metrics(fFont->LogFont());
   tm.tmHeight = m.Height;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <list>
 #include <unordered_map>
 #include <utility>
@@ -50,6 +51,14 @@ struct TPangoTextMeasurer::Impl {
   // Recently measured texts per font: (font key + text) -> width.
   std::list<std::pair<std::u16string, Integer>> Lru;
   std::unordered_map<std::u16string, std::list<std::pair<std::u16string, Integer>>::iterator> Widths;
+  std::u16string WidthKey;  // kept to spare an allocation per look-up
+  // The font asked for last and its key: cells of a row ask for one font over and over.
+  FontEntry* LastFont = nullptr;
+  std::u16string LastKey;
+  LOGFONTW LastLf{};
+  // What the layout holds: a text measured and then drawn is laid out once.
+  const PangoFontDescription* LayoutDesc = nullptr;
+  std::string LayoutText;
 
   Impl() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -113,10 +122,28 @@ struct TPangoTextMeasurer::Impl {
     k += static_cast<char16_t>(lf.lfItalic ? 1 : 0);
     return k;
   }
-  FontEntry& Font(const LOGFONTW& lf, std::u16string& key) {
-    key = Key(lf);
-    auto it = Fonts.find(key);
-    if (it != Fonts.end()) return it->second;
+  // Only the fields the key is made of are compared; the rest of a LOGFONTW may be unset.
+  static bool SameKeyFields(const LOGFONTW& a, const LOGFONTW& b) {
+    if (a.lfHeight != b.lfHeight || (a.lfWeight >= FW_BOLD) != (b.lfWeight >= FW_BOLD) ||
+        (a.lfItalic != 0) != (b.lfItalic != 0))
+      return false;
+    for (size_t i = 0; i < std::size(a.lfFaceName); ++i) {
+      if (a.lfFaceName[i] != b.lfFaceName[i]) return false;
+      if (!a.lfFaceName[i]) return true;
+    }
+    return true;
+  }
+  // The entry of a font; its key is in LastKey afterwards.
+  FontEntry& Font(const LOGFONTW& lf) {
+    if (LastFont && SameKeyFields(lf, LastLf)) return *LastFont;
+    LastKey = Key(lf);
+    LastLf = lf;
+    auto it = Fonts.find(LastKey);
+    if (it == Fonts.end()) it = Fonts.emplace(LastKey, NewFont(lf)).first;
+    LastFont = &it->second;
+    return *LastFont;
+  }
+  static FontEntry NewFont(const LOGFONTW& lf) {
     FontEntry e;
     e.Desc = pango_font_description_new();
     pango_font_description_set_family(e.Desc, StringToUTF8(PangoFamilyFor(lf.lfFaceName)).c_str());
@@ -125,20 +152,22 @@ struct TPangoTextMeasurer::Impl {
     pango_font_description_set_absolute_size(e.Desc, std::min(h, 2000) * PANGO_SCALE);
     pango_font_description_set_weight(e.Desc, lf.lfWeight >= FW_BOLD ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(e.Desc, lf.lfItalic ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
-    return Fonts.emplace(key, e).first->second;
+    return e;
   }
   void SetText(PangoFontDescription* desc, StringView text) {
-    pango_layout_set_font_description(Layout, desc);
     std::string utf8 = StringToUTF8(text);  // unpaired surrogates arrive as U+FFFD
+    if (desc == LayoutDesc && utf8 == LayoutText) return;
+    pango_layout_set_font_description(Layout, desc);
     pango_layout_set_text(Layout, utf8.data(), static_cast<int>(utf8.size()));
+    LayoutDesc = desc;
+    LayoutText = std::move(utf8);
   }
   Integer Width(const LOGFONTW& lf, StringView text) {
-    std::u16string fkey;
-    FontEntry& f = Font(lf, fkey);
-    std::u16string key = fkey;
-    key += u'\0';
-    key.append(text);
-    auto hit = Widths.find(key);
+    FontEntry& f = Font(lf);
+    WidthKey = LastKey;
+    WidthKey += u'\0';
+    WidthKey.append(text);
+    auto hit = Widths.find(WidthKey);
     if (hit != Widths.end()) {
       Lru.splice(Lru.begin(), Lru, hit->second);
       return hit->second->second;
@@ -146,8 +175,8 @@ struct TPangoTextMeasurer::Impl {
     SetText(f.Desc, text);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(Layout, &w, &h);
-    Lru.emplace_front(key, w);
-    Widths[key] = Lru.begin();
+    Lru.emplace_front(WidthKey, w);
+    Widths.emplace(WidthKey, Lru.begin());
     if (Lru.size() > kWidthCacheSize) {
       Widths.erase(Lru.back().first);
       Lru.pop_back();
@@ -155,8 +184,7 @@ struct TPangoTextMeasurer::Impl {
     return w;
   }
   TTextMetricInfo Metrics(const LOGFONTW& lf) {
-    std::u16string key;
-    FontEntry& f = Font(lf, key);
+    FontEntry& f = Font(lf);
     if (f.HaveMetrics) return f.Metrics;
     PangoFontMetrics* m = pango_context_get_metrics(Context, f.Desc, nullptr);
     TTextMetricInfo& t = f.Metrics;
@@ -216,8 +244,7 @@ void TPangoTextMeasurer::DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integ
   if (!fImpl->Ready) return fImpl->Fallback.DrawLine(dc, font, x, y, text, color);
   cairo_t* cr = reinterpret_cast<cairo_t*>(GetDCCairo(dc));
   if (!cr) return;
-  std::u16string key;
-  auto& f = fImpl->Font(font, key);
+  auto& f = fImpl->Font(font);
   fImpl->SetText(f.Desc, text);
   cairo_save(cr);
   cairo_translate(cr, x, y);
@@ -243,8 +270,7 @@ std::vector<String> TPangoTextMeasurer::Families() {
 String TPangoTextMeasurer::ResolvedFamily(const LOGFONTW& font) {
   std::lock_guard lock(fLock);
   if (!fImpl->Ready) return {};
-  std::u16string key;
-  auto& f = fImpl->Font(font, key);
+  auto& f = fImpl->Font(font);
   PangoFont* pf = pango_font_map_load_font(fImpl->FontMap, fImpl->Context, f.Desc);
   if (!pf) return {};
   PangoFontDescription* d = pango_font_describe(pf);
