@@ -578,7 +578,7 @@ void TPmMultiGrid::DataChanged() {
     if (FRowIndex >= 0 && FActiveRows->GetExists(FRowIndex)) FActiveRows->GetRows(FRowIndex)->SetDirty(true);
     Invalidate();
   } else {
-    FActiveRows->Clear();
+    // Every row is drawn again; the bitmaps are kept for it (a page step resyncs here).
     RepaintGrid();
   }
   FRecordChanged = false;

@@ -464,11 +464,14 @@ void TPmMultiGrid::RenderCell(TCanvas* K, TPmMultiGridCustomColumn* AColumn, Int
     OnGetBackgroundCellColor(this, AColumn, ARow, AMarked, AIsCurrent, c);
     K->Brush()->SetColor(c);
   }
-  K->FillRect(TRect{ARect.Left, ARect.Top, ARect.Right + 1, ARect.Bottom});
   if (OnGetBackgroundColor) {
+    K->FillRect(TRect{ARect.Left, ARect.Top, ARect.Right + 1, ARect.Bottom});
     TColor c = K->Brush()->Color();
     OnGetBackgroundColor(this, AColumn, ARow, AMarked, AIsCurrent, c);
     K->Brush()->SetColor(c);
+  } else {
+    // The text's own fill covers the cell in the same colour: only the column right of it.
+    K->FillRect(TRect{ARect.Right, ARect.Top, ARect.Right + 1, ARect.Bottom});
   }
   TPmMultiGridCustomColumn* column = AColumn;
   if (OnGetCellFontProps) {

@@ -153,12 +153,21 @@ void TPmActiveRows::Refresh() {
   for (TPmActiveRow* row : FRows) row->SetDirty(true);
 }
 
+// The rows that scroll out come in at the other end with their bitmaps: every row is drawn
+// whole again, so a bitmap is reused rather than freed and made (and cleared) anew.
 void TPmActiveRows::Scroll(Integer ACount) {
   if (FWorkBitmapIndex >= 0) ReleaseWorkDC();
   if (ACount > 0) {
-    for (Integer i = 0; i < ACount && !FRows.empty(); ++i) FreeObj(FRows.front());
+    const size_t n = std::min(static_cast<size_t>(ACount), FRows.size());
+    std::rotate(FRows.begin(), FRows.begin() + static_cast<std::ptrdiff_t>(n), FRows.end());
   } else if (ACount < 0) {
-    for (Integer i = 0; i < -ACount; ++i) New<TPmActiveRow>(this, 0);
+    for (Integer i = 0; i < -ACount; ++i) {
+      if (RowsCount() < FCount || FRows.empty()) {
+        New<TPmActiveRow>(this, 0);
+      } else {
+        std::rotate(FRows.begin(), FRows.end() - 1, FRows.end());
+      }
+    }
     while (RowsCount() > FCount) FreeObj(FRows.back());
   }
   Refresh();
@@ -190,8 +199,8 @@ void TPmActiveRows::SetWorkBitmapIndex(Integer Value) {
   ReleaseWorkDC();
   HBITMAP bitmap;
   if (Value < 0) {
-    if (FHeaderBitmap) DeleteObject(FHeaderBitmap);
-    FHeaderBitmap = ScreenBitmap(FWidth, FHeight);
+    // The header is drawn whole at every pass; its bitmap lives until the size changes.
+    if (!FHeaderBitmap) FHeaderBitmap = ScreenBitmap(FWidth, FHeight);
     bitmap = FHeaderBitmap;
   } else {
     bitmap = GetRows(Value)->Bitmap();

@@ -253,3 +253,43 @@ TEST_F(PaintTest, AreaBelowRowsAndAutoSizeColumns) {
   ASSERT_LT(below, grid->ClientHeight());
   EXPECT_EQ(PixelAt(grid->ClientWidth() / 2, below), Rgb(NamedColor("acl_InactiveRecordWithoutFocusBack")));
 }
+
+// A step of a page or of a few rows keeps the row bitmaps and draws them whole again: the window
+// shows what fresh bitmaps give, though the reused ones held rows of the other layout.
+TEST_F(PaintTest, ScrolledRowsReuseTheirBitmapsWithTheSamePixels) {
+  MakeData(40);
+  MakeGrid();
+  grid->OnLayoutIndexNeeded = TPmLayoutIndexNeededEvent(static_cast<PaintTest*>(this), &PaintTest::LayoutByParity);
+  AddColumn(u"A", 0, 0, 0, u"Name")->SetWidth(150);
+  AddColumn(u"B", 0, 0, 1, u"Amount")->SetWidth(60);
+  AddColumn(u"C", 1, 0, 0, u"Amount")->SetWidth(90);
+  AddColumn(u"D", 1, 0, 1, u"Id")->SetWidth(40);
+  AddColumn(u"E", 1, 1, 0, u"Born")->SetWidth(120);
+  PaintPass(true);
+  auto pixels = [&] {
+    std::vector<COLORREF> out;
+    HDC dc = GetDC(grid->Handle());
+    for (Integer y = 0; y < grid->ClientHeight(); ++y)
+      for (Integer x = 0; x < grid->ClientWidth(); ++x) out.push_back(GetPixel(dc, x, y));
+    ReleaseDC(grid->Handle(), dc);
+    return out;
+  };
+  auto bitmaps = [&] {
+    std::vector<HBITMAP> out;
+    for (Integer i = 0; i < grid->ActiveRows()->RowsCount(); ++i) out.push_back(grid->ActiveRows()->GetRows(i)->Bitmap());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const Integer page = grid->DataRowCount();
+  ASSERT_GT(page, 2);
+  for (Integer step : {page, page, -1, 3, -page, page + 1}) {
+    const std::vector<HBITMAP> before = bitmaps();
+    ds->MoveBy(step);
+    PaintPass();
+    EXPECT_EQ(bitmaps(), before) << step;
+    const std::vector<COLORREF> reused = pixels();
+    SendMessage(grid->Handle(), MSG_RELEASECACHES, 0, 0);
+    PaintPass(true);
+    EXPECT_TRUE(reused == pixels()) << "step " << step << " at record " << ds->RecNo();
+  }
+}

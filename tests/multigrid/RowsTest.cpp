@@ -54,18 +54,34 @@ TEST_F(MultiGridFixture, RowCacheScrolls) {
   std::vector<TPmActiveRow*> before;
   for (Integer i = 0; i < 4; ++i) {
     before.push_back(rows->GetRows(i));
+    before.back()->Bitmap();
     before.back()->SetDirty(false);
   }
+  // The rows scrolled out come in at the other end with their bitmaps, all to be drawn again.
+  auto order = [&](std::vector<Integer> expected) {
+    ASSERT_EQ(rows->RowsCount(), static_cast<Integer>(expected.size()));
+    for (Integer i = 0; i < rows->RowsCount(); ++i) {
+      EXPECT_EQ(rows->GetRows(i), before[static_cast<size_t>(expected[static_cast<size_t>(i)])]) << i;
+      EXPECT_TRUE(rows->GetRows(i)->HasBitmap()) << i;
+      EXPECT_TRUE(rows->GetRows(i)->Dirty()) << i;
+    }
+  };
   rows->Scroll(2);
-  ASSERT_EQ(rows->RowsCount(), 2);
-  EXPECT_EQ(rows->GetRows(0), before[2]);
-  EXPECT_EQ(rows->GetRows(1), before[3]);
-  EXPECT_TRUE(rows->GetRows(0)->Dirty());
-  rows->GetRows(3);
+  order({2, 3, 0, 1});
   rows->Scroll(-2);
-  ASSERT_EQ(rows->RowsCount(), 4);
-  EXPECT_EQ(rows->GetRows(2), before[2]);
-  EXPECT_EQ(rows->GetRows(3), before[3]);
+  order({0, 1, 2, 3});
+  rows->Scroll(-1);
+  order({3, 0, 1, 2});
+  rows->Scroll(9);  // farther than the rows: every one is drawn again
+  order({3, 0, 1, 2});
+  // Scrolled back with fewer rows than the count, new ones come in at the top.
+  rows->SetCount(2);
+  rows->SetCount(4);
+  rows->Scroll(-1);
+  ASSERT_EQ(rows->RowsCount(), 3);
+  EXPECT_FALSE(rows->GetRows(0)->HasBitmap());
+  EXPECT_EQ(rows->GetRows(1), before[3]);
+  EXPECT_EQ(rows->GetRows(2), before[0]);
   // Lowering the count frees rows from the end.
   rows->SetCount(1);
   EXPECT_EQ(rows->RowsCount(), 1);
