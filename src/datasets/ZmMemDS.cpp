@@ -1074,6 +1074,31 @@ void TZmMemoryData::SortOnFields(const String& FieldNames, bool CaseInsensitive,
 }
 
 namespace {
+// Puts entries into the order of their digit, in place; false when all share one digit.
+// The counts live only here: the passes below it keep no tables on the stack.
+template <class TEntry, class TDigit>
+[[gnu::noinline]] bool PlaceByDigit(TEntry* A, size_t N, const TDigit& Digit) {
+  size_t next[256] = {}, end[256];
+  for (size_t i = 0; i < N; ++i) ++next[Digit(A[i])];
+  if (next[Digit(A[0])] == N) return false;
+  size_t at = 0;
+  for (unsigned d = 0; d < 256; ++d) {
+    const size_t count = next[d];
+    next[d] = at;
+    at += count;
+    end[d] = at;
+  }
+  // Each entry is swapped straight into its bucket: no second list of this size.
+  for (unsigned d = 0; d < 256; ++d) {
+    while (next[d] < end[d]) {
+      TEntry e = A[next[d]];
+      for (unsigned b = Digit(e); b != d; b = Digit(e)) std::swap(e, A[next[b]++]);
+      A[next[d]++] = e;
+    }
+  }
+  return true;
+}
+
 // Orders entries by their (Head, Tail) bytes, most significant first, in place; parts too
 // small for another pass, and entries whose sixteen bytes are all equal, go to `Before`,
 // which holds the same order and breaks the ties.
@@ -1087,35 +1112,20 @@ void RadixSortEntries(TEntry* A, size_t N, unsigned Level, bool Descending, cons
       return;
     }
     const unsigned shift = 56 - 8 * (Level & 7);
-    auto digit = [&](const TEntry& e) {
+    auto digit = [Level, shift, flip](const TEntry& e) {
       return static_cast<unsigned>(((Level < 8 ? e.Head : e.Tail) >> shift) & 0xFF) ^ flip;
     };
-    size_t count[256] = {};
-    for (size_t i = 0; i < N; ++i) ++count[digit(A[i])];
     // A byte all entries share takes no pass of its own.
-    if (count[digit(A[0])] == N) {
+    if (!PlaceByDigit(A, N, digit)) {
       ++Level;
       continue;
     }
-    size_t next[256], end[256];
-    size_t at = 0;
-    for (unsigned d = 0; d < 256; ++d) {
-      next[d] = at;
-      at += count[d];
-      end[d] = at;
-    }
-    // Each entry is swapped straight into its bucket: no second list of this size.
-    for (unsigned d = 0; d < 256; ++d) {
-      while (next[d] < end[d]) {
-        TEntry e = A[next[d]];
-        for (unsigned b = digit(e); b != d; b = digit(e)) std::swap(e, A[next[b]++]);
-        A[next[d]++] = e;
-      }
-    }
-    at = 0;
-    for (unsigned d = 0; d < 256; ++d) {
-      if (count[d] > 1) RadixSortEntries(A + at, count[d], Level + 1, Descending, Before);
-      at += count[d];
+    for (size_t i = 0; i < N;) {
+      const unsigned d = digit(A[i]);
+      size_t j = i + 1;
+      while (j < N && digit(A[j]) == d) ++j;
+      if (j - i > 1) RadixSortEntries(A + i, j - i, Level + 1, Descending, Before);
+      i = j;
     }
     return;
   }
