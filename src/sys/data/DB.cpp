@@ -348,14 +348,18 @@ bool TField::GetData(void* buffer) const {
 }
 
 bool TField::GetDataInPlace(const Byte*& data) const {
-  // Inside OnValidate the value being written shows: only the copying read knows it.
-  if (!fDataSet || fValidating || fDataType == ftVariant) return false;
-  if (fInPlaceOffset >= 0 && fDataSet->State() == dsBrowse) {
-    // The hot read of grids and walks: no call into the data set.
+  // The hot read of grids and walks: no call into the data set.
+  if (fInPlaceOffset >= 0 && fDataSet && !fValidating && fDataType != ftVariant && fDataSet->State() == dsBrowse) {
     const Byte* buffer = fDataSet->BrowseBuffer();
     data = buffer && buffer[fInPlaceOffset] ? buffer + fInPlaceOffset + 1 : nullptr;
     return true;
   }
+  return GetDataInPlaceFromDataSet(data);
+}
+
+bool TField::GetDataInPlaceFromDataSet(const Byte*& data) const {
+  // Inside OnValidate the value being written shows: only the copying read knows it.
+  if (!fDataSet || fValidating || fDataType == ftVariant) return false;
   return fDataSet->GetFieldDataInPlace(const_cast<TField*>(this), data);
 }
 

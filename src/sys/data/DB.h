@@ -213,6 +213,8 @@ class TField : public TComponent {
 
  private:
   String GetTextValue(bool displayText) const;
+  // GetDataInPlace's way through the data set, out of the hot read's way.
+  bool GetDataInPlaceFromDataSet(const Byte*& data) const;
 
   TDataSet* fDataSet = nullptr;
   String fFieldName;

@@ -177,35 +177,36 @@ void TDataSet::CheckBiDirectional() {
 }
 
 void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
-  switch (event) {
-    case deFieldChange:
-      if (!info) return;
-      FieldChanged(reinterpret_cast<TField*>(info));
-      break;
-    case deUpdateState:
-      // Closed while disabled: the links see a layout change once enabled again.
-      if (fDisableCount && fState == dsInactive) {
-        fEnableEvent = deLayoutChange;
-        fEnableEventPending = true;
-      }
-      break;
-    case deLayoutChange:
-      if (fDisableCount) {
-        fEnableEvent = deLayoutChange;
-        fEnableEventPending = true;
-      }
-      break;
-    case deDataSetChange:
-    case deDataSetScroll:
-      if (fDisableCount && !(fEnableEventPending && fEnableEvent == deLayoutChange)) {
-        fEnableEvent = deDataSetChange;
-        fEnableEventPending = true;
-      }
-      break;
-    default:
-      break;
+  // Every move sends deCheckBrowseMode and deDataSetScroll: they are tested first, the
+  // others go through the switch.
+  if (event == deDataSetScroll || event == deDataSetChange) {
+    if (fDisableCount && !(fEnableEventPending && fEnableEvent == deLayoutChange)) {
+      fEnableEvent = deDataSetChange;
+      fEnableEventPending = true;
+    }
+  } else if (event != deCheckBrowseMode) {
+    switch (event) {
+      case deFieldChange:
+        if (!info) return;
+        FieldChanged(reinterpret_cast<TField*>(info));
+        break;
+      case deUpdateState:
+        // Closed while disabled: the links see a layout change once enabled again.
+        if (fDisableCount && fState == dsInactive) {
+          fEnableEvent = deLayoutChange;
+          fEnableEventPending = true;
+        }
+        break;
+      case deLayoutChange:
+        if (fDisableCount) {
+          fEnableEvent = deLayoutChange;
+          fEnableEventPending = true;
+        }
+        break;
+      default:
+        break;
+    }
   }
-  // Every move sends two events: the common cases stay short.
   if (fDisableCount || fDataSources.empty()) return;
   if (fDataSources.size() == 1) fDataSources[0]->DataEvent(event, info);
   else NotifySources(event, info);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <typeinfo>
 
 #include "sys/data/DBConsts.h"
 
@@ -79,7 +80,10 @@ void TDataSource::DataEvent(TDataEvent event, NativeInt info) {
     return;
   }
   if (fState == dsInactive) return;
+  // Nothing else answers deCheckBrowseMode here.
+  if (event == deCheckBrowseMode && !fCheckBrowseModeHeard) return;
   NotifyDataLinks(event, info);
+  if (!OnDataChange && !OnUpdateData) return;
   switch (event) {
     case deFieldChange:
     case deRecordChange:
@@ -99,18 +103,28 @@ void TDataSource::DataEvent(TDataEvent event, NativeInt info) {
 }
 
 void TDataSource::NotifyDataLinks(TDataEvent event, NativeInt info) {
-  size_t count = fDataLinks.size();
-  if (count == 0) return;
-  // Every move passes here: the list is copied to the stack when it fits. A handler may
-  // detach links: once the list changed, each one is looked up again before its turn.
+  // Every move passes here. Links whose virtuals the event would not reach only move their
+  // windows, straight from the list: no handler runs, so neither the list nor the active
+  // record can change. Windows stay put while the data set sets a key.
+  const bool moves = event == deDataSetScroll || event == deDataSetChange || event == deLayoutChange;
+  const Integer active = moves && fDataSet && fState != dsSetKey ? fDataSet->ActiveRecord() : -1;
+  const size_t count = fDataLinks.size();
+  for (size_t i = 0; i < count; ++i)
+    if (!fDataLinks[i]->DataEventQuietly(event, info, active)) return NotifyDataLinksFrom(i, event, info);
+}
+
+void TDataSource::NotifyDataLinksFrom(size_t index, TDataEvent event, NativeInt info) {
+  // A handler may detach links: the list is copied (to the stack when it fits), and once
+  // it changed, each link is looked up again before its turn.
+  const size_t count = fDataLinks.size() - index;
   TDataLink* small[8];
   std::vector<TDataLink*> large;
   TDataLink** links = small;
   if (count > std::size(small)) {
-    large = fDataLinks;
+    large.assign(fDataLinks.begin() + static_cast<std::ptrdiff_t>(index), fDataLinks.end());
     links = large.data();
   } else {
-    std::copy(fDataLinks.begin(), fDataLinks.end(), small);
+    std::copy(fDataLinks.begin() + static_cast<std::ptrdiff_t>(index), fDataLinks.end(), small);
   }
   unsigned generation = fLinksGeneration;
   for (size_t i = 0; i < count; ++i) {
@@ -128,9 +142,15 @@ void TDataSource::OrderDataLinks() {
   ++fLinksGeneration;
 }
 
+void TDataSource::UpdateCheckBrowseModeHeard() {
+  fCheckBrowseModeHeard =
+      std::any_of(fDataLinks.begin(), fDataLinks.end(), [](TDataLink* link) { return link->HearsCheckBrowseMode(); });
+}
+
 void TDataSource::AddDataLink(TDataLink* link) {
   fDataLinks.push_back(link);
   OrderDataLinks();
+  UpdateCheckBrowseModeHeard();
   link->fDataSource = this;
   if (fDataSet) fDataSet->UpdateBufferCount();
   link->UpdateState();
@@ -141,6 +161,7 @@ void TDataSource::RemoveDataLink(TDataLink* link) {
   if (it == fDataLinks.end()) return;
   fDataLinks.erase(it);
   ++fLinksGeneration;
+  UpdateCheckBrowseModeHeard();
   link->fDataSource = nullptr;
   link->UpdateState();
   if (fDataSet) fDataSet->UpdateBufferCount();
@@ -148,6 +169,33 @@ void TDataSource::RemoveDataLink(TDataLink* link) {
 
 // --- TDataLink ---
 PM_CLASS_IMPL(TDataLink)
+
+void TDataLink::AfterConstruction() {
+  inherited::AfterConstruction();
+  // Only now is the class final: a virtual the class keeps from here does nothing but call
+  // the next one down, so the events may skip it. GCC tells which function a virtual call
+  // reaches; elsewhere only a plain link is known to keep them all.
+  uint8_t hooks = 0;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  using TAnyFn = void (*)();
+#define PM_KEEPS_BASE(Member) ((TAnyFn)(this->*(&TDataLink::Member)) == (TAnyFn)(&TDataLink::Member))
+  if (PM_KEEPS_BASE(DataEvent)) hooks |= bhDataEvent;
+  if (PM_KEEPS_BASE(CheckBrowseMode)) hooks |= bhCheckBrowseMode;
+  if (PM_KEEPS_BASE(RecordChanged)) hooks |= bhRecordChanged;
+  if ((hooks & bhRecordChanged) && PM_KEEPS_BASE(DataSetChanged)) hooks |= bhDataSetChanged;
+  if ((hooks & bhDataSetChanged) && PM_KEEPS_BASE(DataSetScrolled)) hooks |= bhDataSetScrolled;
+  if ((hooks & bhDataSetChanged) && PM_KEEPS_BASE(LayoutChanged)) hooks |= bhLayoutChanged;
+#undef PM_KEEPS_BASE
+#pragma GCC diagnostic pop
+#else
+  if (typeid(*this) == typeid(TDataLink))
+    hooks = bhDataEvent | bhCheckBrowseMode | bhRecordChanged | bhDataSetChanged | bhDataSetScrolled | bhLayoutChanged;
+#endif
+  fBaseHooks = hooks;
+  if (fDataSource) fDataSource->UpdateCheckBrowseModeHeard();
+}
 
 void TDataLink::BeforeDestruction() {
   if (fDataSource) fDataSource->RemoveDataLink(this);
@@ -251,40 +299,62 @@ void TDataLink::UpdateRecord() {
 
 Integer TDataLink::MoveBy(Integer distance) { return fActive ? DataSet()->MoveBy(distance) : 0; }
 
+Integer TDataLink::SlideWindow(TDataEvent event, NativeInt info, Integer active) {
+  // Follow the shifted buffers, then slide just enough to hold the active record.
+  Integer first = fFirstRecord + (event == deDataSetScroll ? static_cast<Integer>(info) : 0);
+  Integer last = first + fBufferCount - 1;
+  Integer slide = 0;
+  if (active > last) slide = active - last;
+  else if (active < first) slide = active - first;
+  fFirstRecord = std::max(0, first + slide);
+  return slide;
+}
+
+bool TDataLink::DataEventQuietly(TDataEvent event, NativeInt info, Integer active) {
+  // The two events of every move first, tested without a jump table.
+  uint8_t keeps;
+  if (event == deCheckBrowseMode) keeps = bhCheckBrowseMode;
+  else if (event == deDataSetScroll) keeps = bhDataSetScrolled;
+  else if (event == deDataSetChange) keeps = bhDataSetChanged;
+  else if (event == deFieldChange || event == deRecordChange) keeps = bhRecordChanged;
+  else if (event == deLayoutChange) keeps = bhLayoutChanged;
+  else return false;
+  keeps |= bhDataEvent;
+  if ((fBaseHooks & keeps) != keeps) return false;
+  if (fActive && active >= 0) SlideWindow(event, info, active);
+  return true;
+}
+
 void TDataLink::DataEvent(TDataEvent event, NativeInt info) {
   if (event == deUpdateState) {
     UpdateState();
     return;
   }
   if (!fActive) return;
+  // A virtual the class keeps from the base would do nothing: it is skipped.
   switch (event) {
     case deFieldChange:
     case deRecordChange:
-      if (!fUpdating) RecordChanged(reinterpret_cast<TField*>(info));
+      if (!fUpdating && !(fBaseHooks & bhRecordChanged)) RecordChanged(reinterpret_cast<TField*>(info));
       break;
     case deDataSetChange:
     case deDataSetScroll:
     case deLayoutChange: {
-      Integer slide = 0;
-      if (fDataSource->State() != dsSetKey) {
-        // Follow the shifted buffers, then slide just enough to hold the active record.
-        Integer active = DataSet()->ActiveRecord();
-        Integer first = fFirstRecord + (event == deDataSetScroll ? static_cast<Integer>(info) : 0);
-        Integer last = first + fBufferCount - 1;
-        if (active > last) slide = active - last;
-        else if (active < first) slide = active - first;
-        fFirstRecord = std::max(0, first + slide);
+      Integer slide = fDataSource->State() == dsSetKey ? 0 : SlideWindow(event, info, DataSet()->ActiveRecord());
+      if (event == deDataSetChange) {
+        if (!(fBaseHooks & bhDataSetChanged)) DataSetChanged();
+      } else if (event == deDataSetScroll) {
+        if (!(fBaseHooks & bhDataSetScrolled)) DataSetScrolled(slide);
+      } else if (!(fBaseHooks & bhLayoutChanged)) {
+        LayoutChanged();
       }
-      if (event == deDataSetChange) DataSetChanged();
-      else if (event == deDataSetScroll) DataSetScrolled(slide);
-      else LayoutChanged();
       break;
     }
     case deUpdateRecord:
       UpdateRecord();
       break;
     case deCheckBrowseMode:
-      CheckBrowseMode();
+      if (!(fBaseHooks & bhCheckBrowseMode)) CheckBrowseMode();
       break;
     case deFocusControl:
       FocusControl(reinterpret_cast<TField**>(info));

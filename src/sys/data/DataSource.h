@@ -46,15 +46,20 @@ class TDataSource : public TComponent {
   void DataEvent(TDataEvent event, NativeInt info);
   // To every link still attached when its turn comes.
   void NotifyDataLinks(TDataEvent event, NativeInt info);
+  // The same from the index-th link on, over a copy of the list: handlers may run.
+  void NotifyDataLinksFrom(size_t index, TDataEvent event, NativeInt info);
   // The links of controls after the others, so that they see the others' work.
   void OrderDataLinks();
   void UpdateState();
   void AddDataLink(TDataLink* link);
   void RemoveDataLink(TDataLink* link);
+  void UpdateCheckBrowseModeHeard();
 
   TDataSet* fDataSet = nullptr;
   std::vector<TDataLink*> fDataLinks;
   unsigned fLinksGeneration = 0;  // counts additions and removals
+  // Whether a link may react to deCheckBrowseMode, which every move sends.
+  bool fCheckBrowseModeHeard = false;
   TDataSetState fState = dsInactive;
   bool fEnabled = true;
   bool fAutoEdit = true;
@@ -64,6 +69,7 @@ class TDataLink : public TPersistent {
   PM_CLASS(TDataLink, TPersistent)
  public:
   TDataLink() = default;
+  void AfterConstruction() override;
   void BeforeDestruction() override;
 
   TDataSource* DataSource() const { return fDataSource; }
@@ -124,6 +130,25 @@ class TDataLink : public TPersistent {
   void SetEditing(bool value);
   // Keeps the window inside the data set's buffers and around the active record.
   void UpdateRange();
+  // Moves the window for a data change or scroll to hold `active`, the data set's active
+  // record (the window first follows the shifted buffers); returns the slide.
+  Integer SlideWindow(TDataEvent event, NativeInt info, Integer active);
+  // Handles an event that reaches none of the link's own virtuals (only its window moves,
+  // to `active`, or not at all when negative): true when done so, false when the event
+  // must go through DataEvent.
+  bool DataEventQuietly(TDataEvent event, NativeInt info, Integer active);
+
+  // Which virtuals the data set's events may skip because the link's class keeps the
+  // base's (do-nothing) version; each bit covers what the base version calls in turn.
+  enum : uint8_t {
+    bhDataEvent = 1, bhCheckBrowseMode = 2, bhRecordChanged = 4, bhDataSetChanged = 8, bhDataSetScrolled = 16,
+    bhLayoutChanged = 32
+  };
+  // Learnt once the object is whole (AfterConstruction); none until then.
+  uint8_t fBaseHooks = 0;
+  bool HearsCheckBrowseMode() const {
+    return (fBaseHooks & (bhDataEvent | bhCheckBrowseMode)) != (bhDataEvent | bhCheckBrowseMode);
+  }
 
   TDataSource* fDataSource = nullptr;
   Integer fFirstRecord = 0;

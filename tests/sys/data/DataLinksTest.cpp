@@ -335,3 +335,144 @@ TEST_F(DataLinksTest, AFailingLinkLeavesNoDisableCount) {
   EXPECT_EQ(Window(b.get()), (std::vector<Integer>{1, 2, 3, 4, 5}));
   EXPECT_EQ(Id(), 3);
 }
+
+// A walk from First to Eof as each link sees it: one check and one scroll per move, the
+// window of five sliding only once the active record reaches its end.
+TEST_F(DataLinksTest, AWalkReachesEveryLinkInStep) {
+  ds->Open();
+  Clear();
+  Integer rows = 0;
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    ++rows;
+    EXPECT_EQ(Window(a.get()), (std::vector<Integer>{Id()}));
+  }
+  EXPECT_EQ(rows, 30);
+  Log small{u"CheckBrowseMode", u"DataSetChanged"}, large = small;
+  for (Integer row = 2; row <= 30; ++row) {
+    small.insert(small.end(), {u"CheckBrowseMode", u"DataSetScrolled(1)"});
+    large.insert(large.end(), {u"CheckBrowseMode", row <= 5 ? u"DataSetScrolled(0)" : u"DataSetScrolled(1)"});
+  }
+  // The step past the last record only sets Eof.
+  small.insert(small.end(), {u"CheckBrowseMode", u"DataSetScrolled(0)"});
+  large.insert(large.end(), {u"CheckBrowseMode", u"DataSetScrolled(0)"});
+  EXPECT_EQ(a->Calls, small);
+  EXPECT_EQ(b->Calls, large);
+  EXPECT_EQ(Window(b.get()), (std::vector<Integer>{26, 27, 28, 29, 30}));
+  EXPECT_TRUE(a->WindowHeldActive);
+  EXPECT_TRUE(b->WindowHeldActive);
+}
+
+namespace {
+// Links that override one virtual each: the events reach it through the base's chain.
+Log dlOverrides;
+class TDlCheckLink : public TDataLink {
+ protected:
+  void CheckBrowseMode() override { dlOverrides.push_back(u"check"); }
+};
+class TDlRecordLink : public TDataLink {
+ protected:
+  void RecordChanged(TField* field) override {
+    dlOverrides.push_back(u"record " + (field ? field->FieldName() : String(u"nil")));
+  }
+};
+class TDlChangedLink : public TDataLink {
+ protected:
+  void DataSetChanged() override { dlOverrides.push_back(u"changed"); }
+};
+class TDlScrolledLink : public TDataLink {
+ protected:
+  void DataSetScrolled(Integer distance) override { dlOverrides.push_back(u"scrolled " + IntToStr(distance)); }
+};
+class TDlLayoutLink : public TDataLink {
+ protected:
+  void LayoutChanged() override { dlOverrides.push_back(u"layout"); }
+};
+class TDlEventLink : public TDataLink {
+ protected:
+  void DataEvent(TDataEvent event, NativeInt info) override {
+    if (event == deCheckBrowseMode || event == deDataSetScroll) dlOverrides.push_back(u"event " + IntToStr(event));
+    TDataLink::DataEvent(event, info);
+  }
+};
+// One more level down: the override of the class in between still counts.
+class TDlRecordLink2 : public TDlRecordLink {};
+}  // namespace
+
+// Each link hears what its own override asks for, beside plain links that hear nothing.
+TEST_F(DataLinksTest, AnOverrideIsReachedThroughTheBaseChain) {
+  struct Case {
+    const char* Name;
+    std::function<TDataLink*()> Make;
+    Log OnNext, OnWrite;
+  };
+  const Case cases[] = {
+      {"CheckBrowseMode", [] { return New<TDlCheckLink>(); }, {u"check"}, {}},
+      {"RecordChanged", [] { return New<TDlRecordLink>(); }, {u"record nil"}, {u"record Id"}},
+      {"RecordChanged a level down", [] { return New<TDlRecordLink2>(); }, {u"record nil"}, {u"record Id"}},
+      {"DataSetChanged", [] { return New<TDlChangedLink>(); }, {u"changed"}, {}},
+      {"DataSetScrolled", [] { return New<TDlScrolledLink>(); }, {u"scrolled 1"}, {}},
+      {"LayoutChanged", [] { return New<TDlLayoutLink>(); }, {}, {}},
+      {"DataEvent", [] { return New<TDlEventLink>(); }, {u"event 7", u"event 3"}, {}},
+      {"nothing", [] { return New<TDataLink>(); }, {}, {}},
+  };
+  TOwned<TDataSource> quiet{New<TDataSource>()};
+  quiet->SetDataSet(ds.get());
+  ds->Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOwned<TDataLink> plain{New<TDataLink>()}, link{c.Make()}, after{New<TDataLink>()};
+    after->SetBufferCount(3);
+    for (TDataLink* l : {plain.get(), link.get(), after.get()}) l->SetDataSource(quiet.get());
+    ds->First();
+    dlOverrides.clear();
+    ds->Next();
+    EXPECT_EQ(dlOverrides, c.OnNext);
+    dlOverrides.clear();
+    ds->BeginWrite();
+    ds->FieldByName(u"Id")->SetAsInteger(2);
+    ds->EndWrite();
+    EXPECT_EQ(dlOverrides, c.OnWrite);
+    // The plain links' windows still follow.
+    EXPECT_EQ(plain->ActiveRecord(), 0);
+    EXPECT_EQ(after->ActiveRecord(), 1);
+  }
+}
+
+namespace {
+// Detaches one link and attaches another when told of a scroll.
+class TDlRewiringLink : public TDataLink {
+ public:
+  TDataLink* Detach = nullptr;
+  TDataLink* Attach = nullptr;
+
+ protected:
+  void DataSetScrolled(Integer distance) override {
+    dlOverrides.push_back(u"rewire");
+    if (Detach) Detach->SetDataSource(nullptr);
+    if (Attach) Attach->SetDataSource(DataSource());
+    Detach = Attach = nullptr;
+  }
+};
+}  // namespace
+
+// Links after plain ones: a link detached during an event misses it, one attached then
+// hears only the next.
+TEST_F(DataLinksTest, LinksRewiredDuringAnEvent) {
+  TOwned<TDataSource> own{New<TDataSource>()};
+  TOwned<TDataLink> plain{New<TDataLink>()};
+  TOwned<TDlRewiringLink> rewiring{New<TDlRewiringLink>()};
+  TOwned<TDlScrolledLink> detached{New<TDlScrolledLink>()}, attached{New<TDlScrolledLink>()};
+  own->SetDataSet(ds.get());
+  for (TDataLink* l : {static_cast<TDataLink*>(plain.get()), static_cast<TDataLink*>(rewiring.get()),
+                       static_cast<TDataLink*>(detached.get())})
+    l->SetDataSource(own.get());
+  ds->Open();
+  rewiring->Detach = detached.get();
+  rewiring->Attach = attached.get();
+  dlOverrides.clear();
+  ds->Next();
+  EXPECT_EQ(dlOverrides, (Log{u"rewire"}));
+  EXPECT_EQ(detached->DataSource(), nullptr);
+  ds->Next();
+  EXPECT_EQ(dlOverrides, (Log{u"rewire", u"rewire", u"scrolled 1"}));
+}
