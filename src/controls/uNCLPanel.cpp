@@ -15,7 +15,7 @@ PM_CLASS_IMPL(TNCLPanel)
 
 namespace {
 // A named colour of the style; false when no style manager serves names.
-bool NamedColor(const char16_t* name, TColor& color) {
+bool PanelNamedColor(const char16_t* name, TColor& color) {
   IPtr<IPmOstrelStyleManagerACe> manager = PmOstrelStyleManager();
   if (!manager) return false;
   color = manager->GetOSTRELColor(name);
@@ -156,17 +156,17 @@ TColor TNCLCustPanel::GetBackgroundColor() {
       if (StyleServices()->IsSystemStyle())
         return CFxTheme::CheckTabSheetParent(this) ? CFxTheme::GetTabSheetColor() : clBtnFace;
       const bool bar = fBottomInModalDialog || fPanelColor == pcFormTitleBackground;
-      if (NamedColor(bar ? u"acl_PanelBottomInModalDialog" : u"acl_PanelColorDefault", named)) return named;
+      if (PanelNamedColor(bar ? u"acl_PanelBottomInModalDialog" : u"acl_PanelColorDefault", named)) return named;
     } else {
       switch (fPanelColor) {
         case pcCustom:
         case pcCustomStrict:
           return Color();
         case pcWizardWhite:
-          if (NamedColor(u"acl_PanelColorWizardWhite", named)) return named;
+          if (PanelNamedColor(u"acl_PanelColorWizardWhite", named)) return named;
           break;
         case pcTabSheetGray:
-          if (NamedColor(u"acl_PanelTabSheetGrayColor", named)) return named;
+          if (PanelNamedColor(u"acl_PanelTabSheetGrayColor", named)) return named;
           break;
         case pcStyleDefined:
           return fStyleDefColor;

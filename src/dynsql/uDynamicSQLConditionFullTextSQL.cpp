@@ -14,7 +14,7 @@ PM_CLASS_IMPL(TPmFullTextConditionOnWord)
 PM_CLASS_IMPL(TPmFullTextConditionFinalSQL)
 
 namespace {
-constexpr Byte kTextLiteral = 11;  // the national prefix's code for text literals
+constexpr Byte kFullTextLiteral = 11;  // the national prefix's code for text literals
 
 const char16_t* const SWordMustFollow = u"Chyba ve výrazu, za %s musí následovat slovo bez mezer.";
 const char16_t* const SCannotFollow = u"Chyba ve výrazu, %s nemůže následovat za %s.";
@@ -127,7 +127,7 @@ String TFulltextAutomat::Result() const {
 
 String TPmFullTextConditionOnWord::Complete(const String& AWord) {
   if (fReplaceMark.empty()) return fTemplate;
-  return StringReplace(fTemplate, fReplaceMark, iDBTypes::NationalStringPrefix(kTextLiteral) + QuotedStr(AWord),
+  return StringReplace(fTemplate, fReplaceMark, iDBTypes::NationalStringPrefix(kFullTextLiteral) + QuotedStr(AWord),
                        rfReplaceAll);
 }
 

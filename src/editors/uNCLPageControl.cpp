@@ -25,7 +25,7 @@ TColor AclColor(const char16_t* AName) {
 
 Integer Scaled(Integer AValue) { return CFxDPIScaling::ScaleByFontHeight(AValue); }
 
-bool CustomStyle() { return StyleServices()->Available() && TStyleManager::IsCustomStyleActive(); }
+bool PageCustomStyle() { return StyleServices()->Available() && TStyleManager::IsCustomStyleActive(); }
 
 // Some control inside AParent, at any depth, is a page control.
 bool HoldsPageControl(TWinControl* AParent) {
@@ -432,7 +432,7 @@ void TNCLPageControlStyleHook::Paint(TCanvas* canvas) {
 
 void TNCLPageControlStyleHook::PaintBackground(TCanvas* canvas) {
   auto* pages = dynamic_cast<TNCLPageControl*>(fControl);
-  if (!pages || !CustomStyle()) {
+  if (!pages || !PageCustomStyle()) {
     inherited::PaintBackground(canvas);
     return;
   }
@@ -536,7 +536,7 @@ void TNCLPageControlStyleHook::DrawTab(TCanvas* canvas, Integer index) {
     return;
   }
   TCustomStyleServices* services = StyleServices();
-  const bool available = services->Available(), custom = CustomStyle();
+  const bool available = services->Available(), custom = PageCustomStyle();
   const TTabPosition position = pages->TabPosition();
   const Integer B = Scaled(pages->StyledTabHeight()), X = Scaled(pages->StyledTabTextTopOffset());
   // 1. The image of the page that carries the tab.

@@ -33,7 +33,7 @@ const Char* const rsStyleApplyError = u"Při nastavování vizuálního stylu do
 const Char* const kOstrelStyleName = u"OSTREL_Velt";
 constexpr TColor kUnknownColor = 0x00FFFFFF;
 
-TPmSimpleIOC* gIOC = nullptr;
+TPmSimpleIOC* gStylesIOC = nullptr;
 
 const Char* BoolText(bool b) { return b ? u"True" : u"False"; }
 
@@ -165,7 +165,7 @@ String TPmOstrelStyleManagerACe::GetDefaultColorFileName() { return GetStylesFol
 
 void TPmOstrelStyleManagerACe::DoInitialize() {
   inherited::DoInitialize();
-  fStyleManager = AsIntf<IPmStyleManager>(gIOC->New(StyleManagerTypeName));
+  fStyleManager = AsIntf<IPmStyleManager>(gStylesIOC->New(StyleManagerTypeName));
   fStyleManager->SetEngineClass(TStyleEngine::StaticClass());
   fStyleManager->CallInitStyleAPI();
   fOstrelStyle = std::make_unique<TPmOstrelStyle>();
@@ -421,18 +421,18 @@ bool TPmOstrelStyle::DoGetElementContentRect(HDC dc, const TThemedElementDetails
 
 // --- Unit ---
 
-TPmSimpleIOC* OstrelStylesIOC() { return gIOC; }
+TPmSimpleIOC* OstrelStylesIOC() { return gStylesIOC; }
 
 void InitializeOstrelStylesACe() {
-  gIOC = New<TPmSimpleIOC>();
-  gIOC->_AddRef();
-  gIOC->RegisterType(TPmOstrelStyleManagerACe::StyleManagerTypeName, [] {
+  gStylesIOC = New<TPmSimpleIOC>();
+  gStylesIOC->_AddRef();
+  gStylesIOC->RegisterType(TPmOstrelStyleManagerACe::StyleManagerTypeName, [] {
     return IPtr<IInterface>(static_cast<TPmOstrelStyleManagerACe::IPmStyleManager*>(
         New<TPmOstrelStyleManagerACe::TPmStyleManager>()));
   });
 }
 
 void FinalizeOstrelStylesACe() {
-  if (gIOC) gIOC->_Release();
-  gIOC = nullptr;
+  if (gStylesIOC) gStylesIOC->_Release();
+  gStylesIOC = nullptr;
 }

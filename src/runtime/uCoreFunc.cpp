@@ -46,9 +46,9 @@ const String& XmlBannedChars() {
   return chars;
 }
 
-TFormatSettings ThreadSettings() { return ZOZFormatSettings::New(); }
+TFormatSettings CoreThreadSettings() { return ZOZFormatSettings::New(); }
 
-Integer CurrentYear() {
+Integer CoreCurrentYear() {
   Word y, m, d;
   ::DecodeDate(Date(), y, m, d);
   return y;
@@ -257,7 +257,7 @@ Integer DatePart(TDateTime date, Integer selector) {
 
 TDateTime EncodeDateWindowed(Integer year, Integer month, Integer day) {
   if (year < 100) {
-    const Integer c = CurrentYear();
+    const Integer c = CoreCurrentYear();
     const Integer a = year + (c / 100) * 100;
     Integer best = a - 100;
     for (Integer candidate : {a, a + 100})
@@ -269,7 +269,7 @@ TDateTime EncodeDateWindowed(Integer year, Integer month, Integer day) {
 
 String DateToCompactStr(TDateTime date) {
   if (date == 0) return String();
-  return FormatDateTime(u"yyyymmdd", date, ThreadSettings());
+  return FormatDateTime(u"yyyymmdd", date, CoreThreadSettings());
 }
 
 TDateTime CompactStrToDate(const String& text) {
@@ -524,32 +524,32 @@ bool CFxDate::DateIsHoliday(TDateTime aDate, Integer localizationKind) {
 }
 
 String CFxDate::LongDateStr(TDateTime aDate) {
-  return aDate == 0 ? String() : FormatDateTime(u"dddddd", aDate, ThreadSettings());
+  return aDate == 0 ? String() : FormatDateTime(u"dddddd", aDate, CoreThreadSettings());
 }
 
 String CFxDate::ShortDateStr(TDateTime aDate) {
-  return aDate == 0 ? String() : FormatDateTime(u"ddddd", aDate, ThreadSettings());
+  return aDate == 0 ? String() : FormatDateTime(u"ddddd", aDate, CoreThreadSettings());
 }
 
 String CFxDate::ShortDateTimeFormat() {
-  const TFormatSettings fs = ThreadSettings();
+  const TFormatSettings fs = CoreThreadSettings();
   return fs.ShortDateFormat + u" " + fs.ShortTimeFormat;
 }
 
 String CFxDate::ShortDateTimeStr(TDateTime aDate) {
-  return FormatDateTime(ShortDateTimeFormat(), aDate, ThreadSettings());
+  return FormatDateTime(ShortDateTimeFormat(), aDate, CoreThreadSettings());
 }
 
 namespace {
 
 TFormatSettings DateOverrides(const String& shortDateFormat, const String& dateSeparator) {
-  TFormatSettings fs = ThreadSettings();
+  TFormatSettings fs = CoreThreadSettings();
   if (!shortDateFormat.empty()) fs.ShortDateFormat = shortDateFormat;
   if (!dateSeparator.empty()) fs.DateSeparator = dateSeparator[0];
   return fs;
 }
 
-[[noreturn]] void RaiseNotValidDate(const String& text) {
+[[noreturn]] void CoreRaiseNotValidDate(const String& text) {
   throw EConvertError(Format(u"'%s' is not a valid date", {text}));
 }
 
@@ -565,7 +565,7 @@ TDateTime CFxDate::StrToDateEx(const String& aStr, const String& aShortDateForma
 
 bool CFxDate::TryStrToDate(const String& aStrDate, TDateTime& aDate) {
   try {
-    return CFxDateTime::TryStrToDateFmt(ThreadSettings().ShortDateFormat, aStrDate, aDate);
+    return CFxDateTime::TryStrToDateFmt(CoreThreadSettings().ShortDateFormat, aStrDate, aDate);
   } catch (...) {
     return false;
   }
@@ -573,14 +573,14 @@ bool CFxDate::TryStrToDate(const String& aStrDate, TDateTime& aDate) {
 
 TDateTime CFxDate::StrToDate(const String& aStrDate) {
   TDateTime result;
-  if (!TryStrToDate(aStrDate, result)) RaiseNotValidDate(aStrDate);
+  if (!TryStrToDate(aStrDate, result)) CoreRaiseNotValidDate(aStrDate);
   return result;
 }
 
 bool CFxDate::TryStrToDateTime(const String& aStrDate, TDateTime& aDate) {
   // The short date and short time formats of the thread, as the platform parses them.
   try {
-    return ::TryStrToDateTime(aStrDate, aDate, ThreadSettings());
+    return ::TryStrToDateTime(aStrDate, aDate, CoreThreadSettings());
   } catch (...) {
     return false;
   }
@@ -588,7 +588,7 @@ bool CFxDate::TryStrToDateTime(const String& aStrDate, TDateTime& aDate) {
 
 TDateTime CFxDate::StrToDateTime(const String& aStrDate) {
   TDateTime result;
-  if (!TryStrToDateTime(aStrDate, result)) RaiseNotValidDate(aStrDate);
+  if (!TryStrToDateTime(aStrDate, result)) CoreRaiseNotValidDate(aStrDate);
   return result;
 }
 
@@ -597,7 +597,7 @@ TDateTime CFxDate::YYYYMMDDToDate(const String& aYYYYMMDD) {
                     StrToInt(Copy(aYYYYMMDD, 7, 2)));
 }
 
-String CFxDate::DateToYYYYMMDD(TDateTime aDate) { return FormatDateTime(u"YYYYMMDD", aDate, ThreadSettings()); }
+String CFxDate::DateToYYYYMMDD(TDateTime aDate) { return FormatDateTime(u"YYYYMMDD", aDate, CoreThreadSettings()); }
 
 String CFxDate::DayDescription(Integer count, const String& aLocalization) {
   return CountDescription(0, count, aLocalization);
@@ -617,7 +617,7 @@ String CFxDate::DateToDayAndHours(const String& aFormat, TDateTime aDate, const 
   if (Pos(u"NULL", format) > 0 && aDate == 0) return String();
   const bool days = Pos(u"DAYS", format) > 0;
   const bool time = Pos(u"TIME", format) > 0;
-  const TFormatSettings fs = ThreadSettings();
+  const TFormatSettings fs = CoreThreadSettings();
   if (!days && !time) return FormatDateTime(format, aDate, fs);
   String dayPart, timePart;
   if (days) dayPart = IntToStr(static_cast<Int64>(std::trunc(aDate.Value)));

@@ -9,19 +9,19 @@
 
 namespace os {
 namespace {
-std::mutex gLock;
-constinit std::atomic<bool> gHasSource{false};
-TRandomSource& Source() {
+std::mutex gRandomLock;
+constinit std::atomic<bool> gHasRandomSource{false};
+TRandomSource& RandomSource() {
   static TRandomSource s;
   return s;
 }
 }  // namespace
 
 bool RandomBytes(void* out, std::size_t n) {
-  if (gHasSource.load(std::memory_order_acquire)) {
-    std::lock_guard g(gLock);
-    if (Source()) {
-      Source()(out, n);
+  if (gHasRandomSource.load(std::memory_order_acquire)) {
+    std::lock_guard g(gRandomLock);
+    if (RandomSource()) {
+      RandomSource()(out, n);
       return true;
     }
   }
@@ -44,10 +44,10 @@ unsigned RandomSeed() {
 }
 
 TRandomSource SetRandomSource(TRandomSource source) {
-  std::lock_guard g(gLock);
-  TRandomSource old = std::move(Source());
-  Source() = std::move(source);
-  gHasSource.store(static_cast<bool>(Source()), std::memory_order_release);
+  std::lock_guard g(gRandomLock);
+  TRandomSource old = std::move(RandomSource());
+  RandomSource() = std::move(source);
+  gHasRandomSource.store(static_cast<bool>(RandomSource()), std::memory_order_release);
   return old;
 }
 

@@ -34,7 +34,7 @@ constexpr TPcre16Api MakeUnbound() {
   return a;
 }
 
-std::mutex gLock;
+std::mutex gPcreLock;
 void* gHandle = nullptr;
 // Constant-initialised: the module binds the library before dynamic initialisers run.
 constinit TPcre16Api gApi = MakeUnbound();
@@ -51,7 +51,7 @@ void Bind(void* handle, const char* name, F& slot) {
 const TPcre16Api& Pcre16() { return gApi; }
 
 bool LoadPcre16(const char* fileName) {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gPcreLock);
   if (gHandle) return true;
   if (!fileName || !*fileName || std::strchr(fileName, '/')) return false;
   void* h = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
@@ -75,7 +75,7 @@ bool LoadPcre16(const char* fileName) {
 }
 
 void UnloadPcre16() {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gPcreLock);
   if (!gHandle) return;
   gApi = MakeUnbound();
   dlclose(gHandle);
@@ -83,7 +83,7 @@ void UnloadPcre16() {
 }
 
 bool IsPcre16Loaded() {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gPcreLock);
   return gHandle != nullptr;
 }
 

@@ -24,15 +24,15 @@ TWndRec::~TWndRec() {
 
 namespace {
 
-using RegionPtr = std::unique_ptr<cairo_region_t, decltype(&cairo_region_destroy)>;
+using PaintRegionPtr = std::unique_ptr<cairo_region_t, decltype(&cairo_region_destroy)>;
 cairo_rectangle_int_t CairoRect(const TRect& r) {
   return cairo_rectangle_int_t{r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height())};
 }
-RegionPtr MakeRegion(const TRect& r) {
+PaintRegionPtr MakeRegion(const TRect& r) {
   const cairo_rectangle_int_t cr = CairoRect(r);
-  return RegionPtr(cairo_region_create_rectangle(&cr), cairo_region_destroy);
+  return PaintRegionPtr(cairo_region_create_rectangle(&cr), cairo_region_destroy);
 }
-RegionPtr EmptyRegion() { return RegionPtr(cairo_region_create(), cairo_region_destroy); }
+PaintRegionPtr EmptyRegion() { return PaintRegionPtr(cairo_region_create(), cairo_region_destroy); }
 TRect Extents(const cairo_region_t* r) {
   if (!r || cairo_region_is_empty(r)) return TRect{};
   cairo_rectangle_int_t e;
@@ -95,13 +95,13 @@ bool ChildrenDisjoint(TWndRec* p) {
 // What of the window (client area or all of it) shows on the top-level surface: inside
 // every ancestor's client area, without higher siblings at any level, and without the
 // children when it clips them.
-RegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
+PaintRegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
   TPoint off;
   TWndRec* top = TopOf(r, &off);
   if (!top || !Shown(r)) return EmptyRegion();
   TRect area = client ? ClientArea(r) : WindowArea(r);
   area.Offset(off.X, off.Y);
-  RegionPtr rgn = MakeRegion(area);
+  PaintRegionPtr rgn = MakeRegion(area);
   TWndRec* c = r;
   TPoint cOff = off;
   while (!IsTop(c)) {
@@ -142,7 +142,7 @@ RegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
       if (cr.Width() > 0 && cr.Height() > 0) boxes.push_back(CairoRect(cr));
     }
     if (!boxes.empty()) {
-      RegionPtr holes(cairo_region_create_rectangles(boxes.data(), static_cast<int>(boxes.size())), cairo_region_destroy);
+      PaintRegionPtr holes(cairo_region_create_rectangles(boxes.data(), static_cast<int>(boxes.size())), cairo_region_destroy);
       cairo_region_subtract(rgn.get(), holes.get());
     }
   }
@@ -155,7 +155,7 @@ RegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
 const cairo_region_t* ClientVisible(TWndRec* r, TPoint* origin) {
   auto& s = State();
   if (!r->Visible || r->VisibleStamp != s.Layout) {
-    RegionPtr vis = VisibleRegion(r, true, &r->VisibleOrigin);
+    PaintRegionPtr vis = VisibleRegion(r, true, &r->VisibleOrigin);
     if (r->Visible) cairo_region_destroy(r->Visible);
     r->Visible = vis.release();
     r->VisibleStamp = s.Layout;
@@ -210,7 +210,7 @@ void InvalidateLocked(TWndRec* r, const cairo_region_t* area, bool erase, bool c
   // them paints them whole.
   if (!Shown(r)) return;
   TRect client = Rect(0, 0, ClientArea(r).Width(), ClientArea(r).Height());
-  RegionPtr add = MakeRegion(client);
+  PaintRegionPtr add = MakeRegion(client);
   if (area) cairo_region_intersect(add.get(), area);
   if (cairo_region_is_empty(add.get()) && !client.IsEmpty()) return;
   if (!r->Update)
@@ -228,7 +228,7 @@ void InvalidateLocked(TWndRec* r, const cairo_region_t* area, bool erase, bool c
   for (HWND h : r->Children) {
     TWndRec* c = Find(h);
     if (!c || !(c->Style & WS_VISIBLE)) continue;
-    RegionPtr sub = RegionPtr(cairo_region_copy(add.get()), cairo_region_destroy);
+    PaintRegionPtr sub = PaintRegionPtr(cairo_region_copy(add.get()), cairo_region_destroy);
     TRect cc = ClientArea(c);
     cairo_region_translate(sub.get(), -(c->Rect.Left + cc.Left), -(c->Rect.Top + cc.Top));
     if (!cairo_region_is_empty(sub.get())) InvalidateLocked(c, sub.get(), erase, true);
@@ -511,7 +511,7 @@ void InvalidateAfterMove(HWND wnd, const TRect& oldRect, bool wasVisible) {
   if (IsTop(r) || r->Parent == HWND_MESSAGE) return;
   // What the window covered and now covers in the parent paints again.
   if (TWndRec* p = Find(r->Parent)) {
-    RegionPtr area = EmptyRegion();
+    PaintRegionPtr area = EmptyRegion();
     if (wasVisible) cairo_region_union(area.get(), MakeRegion(oldRect).get());
     if (visible) cairo_region_union(area.get(), MakeRegion(r->Rect).get());
     if (!cairo_region_is_empty(area.get())) {
@@ -534,14 +534,14 @@ namespace {
 void EraseUpdate(HWND wnd) {
   cairo_surface_t* surface = nullptr;
   TPoint origin;
-  RegionPtr clip = EmptyRegion();
+  PaintRegionPtr clip = EmptyRegion();
   {
     std::lock_guard g(State().Lock);
     TWndRec* r = Find(wnd);
     if (!r || !r->EraseBackground) return;
     r->EraseBackground = false;
     if (TWndRec* top = TopOf(r, nullptr)) {
-      RegionPtr vis = VisibleRegion(r, true, &origin);
+      PaintRegionPtr vis = VisibleRegion(r, true, &origin);
       if (r->Update) {
         clip.reset(cairo_region_copy(r->Update));
         cairo_region_translate(clip.get(), origin.X, origin.Y);
@@ -579,7 +579,7 @@ bool InvalidateRect(HWND wnd, const TRect* rect, bool erase) {
   TWndRec* r = Find(wnd);
   if (!r) return false;
   if (rect) {
-    RegionPtr area = MakeRegion(*rect);
+    PaintRegionPtr area = MakeRegion(*rect);
     InvalidateLocked(r, area.get(), erase, true);
   } else {
     InvalidateLocked(r, nullptr, erase, true);
@@ -685,9 +685,9 @@ bool RedrawWindow(HWND wnd, const TRect* rect, HRGN region, UINT flags) {
     for (HWND h : targets) {
       TWndRec* c = Find(h);
       // No area: the whole client area.
-      RegionPtr area = h == wnd && regionArea ? RegionPtr(cairo_region_copy(regionArea), cairo_region_destroy)
+      PaintRegionPtr area = h == wnd && regionArea ? PaintRegionPtr(cairo_region_copy(regionArea), cairo_region_destroy)
                        : h == wnd && rect     ? MakeRegion(*rect)
-                                              : RegionPtr(nullptr, cairo_region_destroy);
+                                              : PaintRegionPtr(nullptr, cairo_region_destroy);
       if (flags & RDW_INVALIDATE) {
         InvalidateLocked(c, area.get(), (flags & RDW_ERASE) != 0, false);
         if (flags & RDW_FRAME) InvalidateFrameLocked(c);
@@ -734,13 +734,13 @@ HDC BeginPaint(HWND wnd, PAINTSTRUCT* ps) {
   bool erase = false;
   cairo_surface_t* surface = nullptr;
   TPoint origin;
-  RegionPtr clip(nullptr, cairo_region_destroy);  // set with the surface
+  PaintRegionPtr clip(nullptr, cairo_region_destroy);  // set with the surface
   {
     auto& s = State();
     std::lock_guard g(s.Lock);
     TWndRec* r = Find(wnd);
     if (!r) return nullptr;
-    RegionPtr update = r->Update ? RegionPtr(r->Update, cairo_region_destroy) : EmptyRegion();
+    PaintRegionPtr update = r->Update ? PaintRegionPtr(r->Update, cairo_region_destroy) : EmptyRegion();
     r->Update = nullptr;
     erase = r->EraseBackground;
     r->EraseBackground = false;
@@ -789,7 +789,7 @@ namespace {
 HDC WindowDC(HWND wnd, bool client) {
   cairo_surface_t* surface = nullptr;
   TPoint origin;
-  RegionPtr clip = EmptyRegion();
+  PaintRegionPtr clip = EmptyRegion();
   {
     std::lock_guard g(State().Lock);
     TWndRec* r = Find(wnd);
@@ -847,7 +847,7 @@ Integer ScrollWindowEx(HWND wnd, Integer dx, Integer dy, const TRect* scroll, co
     dst = IntersectRect(dst, bound);
     TPoint origin;
     TWndRec* top = TopOf(r, nullptr);
-    RegionPtr vis = VisibleRegion(r, true, &origin);
+    PaintRegionPtr vis = VisibleRegion(r, true, &origin);
     if (top && !dst.IsEmpty()) {
       // Pixels move inside what shows of the window.
       cairo_surface_t* s = EnsureSurface(top);
@@ -860,7 +860,7 @@ Integer ScrollWindowEx(HWND wnd, Integer dx, Integer dy, const TRect* scroll, co
       cairo_t* cr = cairo_create(s);
       TRect d = dst;
       d.Offset(origin.X, origin.Y);
-      RegionPtr area = MakeRegion(d);
+      PaintRegionPtr area = MakeRegion(d);
       cairo_region_intersect(area.get(), vis.get());
       for (Integer i = 0, n = cairo_region_num_rectangles(area.get()); i < n; ++i) {
         cairo_rectangle_int_t rr;
@@ -875,7 +875,7 @@ Integer ScrollWindowEx(HWND wnd, Integer dx, Integer dy, const TRect* scroll, co
       cairo_surface_destroy(copy);
     }
     // What the move uncovered inside the bound.
-    RegionPtr uncovered = MakeRegion(IntersectRect(src, bound));
+    PaintRegionPtr uncovered = MakeRegion(IntersectRect(src, bound));
     cairo_region_subtract(uncovered.get(), MakeRegion(dst).get());
     exposed = Extents(uncovered.get());
     // What waited for paint moves along.

@@ -55,7 +55,7 @@ using namespace pm_win;
 
 namespace {
 
-void CheckMainThread() {
+void CheckWindowThread() {
   if (!IsGuiThread())
     throw EInvalidOperation(u"Windows can be created and destroyed on the main thread only");
 }
@@ -126,7 +126,7 @@ String GetClassName(HWND wnd) {
 
 HWND CreateWindowEx(Cardinal exStyle, const String& className, const String& windowName, Cardinal style,
                     Integer x, Integer y, Integer width, Integer height, HWND parent, NativeInt menu, void* param) {
-  if (parent != HWND_MESSAGE) CheckMainThread();
+  if (parent != HWND_MESSAGE) CheckWindowThread();
   auto& s = State();
   HWND wnd;
   Cardinal classStyle = 0;
@@ -228,7 +228,7 @@ bool DestroyWindow(HWND wnd) {
     CollectTree(wnd, tree);
     for (HWND h : tree) Find(h)->Destroying = true;
   }
-  if (!utility) CheckMainThread();
+  if (!utility) CheckWindowThread();
   // WM_DESTROY parent first, WM_NCDESTROY children first.
   for (HWND h : tree) SendMessage(h, WM_DESTROY, 0, 0);
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) SendMessage(*it, WM_NCDESTROY, 0, 0);
