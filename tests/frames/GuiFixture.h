@@ -11,6 +11,7 @@
 #include "common/ScreenBackend.h"
 #include "common/TestSupport.h"
 #include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/gfx/PangoMeasurer.h"
 #include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/testing/GuiDriver.h"
 
@@ -34,6 +35,9 @@ struct FramesGuiFixture : ::testing::Test {
     SetGuiBackend(std::move(previous));
   }
   std::unique_ptr<IGuiBackend> previous;
+  // Snapshots for people to look at: real glyphs instead of boxes until the end of the test,
+  // chosen before the forms are made, since their sizes follow the text.
+  void UseRealGlyphs() { SetTextMeasurer(&TPangoTextMeasurer::Shared()); }
   TFixedTextMeasurer measurer;
   ITextMeasurer* previousMeasurer = nullptr;
   std::unique_ptr<TGuiDriver> driver;

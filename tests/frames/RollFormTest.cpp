@@ -287,6 +287,7 @@ class RollDisplay : public FramesGuiFixture {
 };
 
 TEST_F(RollDisplay, PopupAnswerCopiedBack) {
+  UseRealGlyphs();
   context->minWidth = 333;
   params->GetOrCreateParam(dtString, u"_ID")->SetAsString(u"F1");
   IPtr<IPmWaitWinBoard> before = GetWaitWinManager()->fBoard;
@@ -354,6 +355,7 @@ TEST_F(RollDisplay, NewCommandGetsAnotherPass) {
 }
 
 TEST_F(RollDisplay, LargeFormGeometryStoredAndRestored) {
+  UseRealGlyphs();
   context->lastSite = nullptr;
   const String key = u"RollFormContainers\\" + Packed();
   params->GetOrCreateParam(dtBoolean, u"_Detailed")->SetAsBoolean(true);

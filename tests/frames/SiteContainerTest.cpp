@@ -336,6 +336,7 @@ TEST_F(SiteContainerTest, AFailedLinkDestroysTheSiteAndForgetsIt) {
 }
 
 TEST_F(SiteContainerTest, TheFormShowsTheSiteAndPassesItsEventsOn) {
+  UseRealGlyphs();
   TForm* f = form;
   Link();
   f->SetLeft(100);

@@ -54,6 +54,7 @@ struct ViewersTest : GuiTest {
 };
 
 TEST_F(ViewersTest, PersistActionTexts) {
+  UseRealGlyphs();
   auto* viewer = Viewer<TPmProfilerPSAAreaForm>("PA");
   const std::string orders = U8(Orders());
   const String sep = u"\r\n" + String(80, u'-') + u"\r\n";
@@ -107,6 +108,7 @@ TEST_F(ViewersTest, ApplicationServerCommandByMethod) {
 }
 
 TEST_F(ViewersTest, RemoteCallHexDump) {
+  UseRealGlyphs();
   auto* viewer = Viewer<TPmProfilerTCPAreaForm>("TCP");
   TPmStringGrid* grid = viewer->grdData;
   EXPECT_EQ(grid->ColCount(), 26);

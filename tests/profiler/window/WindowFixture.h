@@ -17,6 +17,7 @@
 #include "runtime/iZOZGuids.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Dialogs.h"
+#include "sys/vcl/gfx/PangoMeasurer.h"
 #include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/testing/GuiDriver.h"
 
@@ -79,6 +80,9 @@ struct GuiTest : ::testing::Test {
   virtual void BeforeGuiTearDown() {}
 
   std::unique_ptr<IGuiBackend> previous;
+  // Snapshots for people to look at: real glyphs instead of boxes until the end of the test,
+  // chosen before the forms are made, since their sizes follow the text.
+  void UseRealGlyphs() { SetTextMeasurer(&TPangoTextMeasurer::Shared()); }
   TFixedTextMeasurer measurer;
   ITextMeasurer* previousMeasurer = nullptr;
   TRecordingDialogProvider dialogs;

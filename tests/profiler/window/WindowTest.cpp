@@ -107,6 +107,7 @@ struct WindowTest : GuiTest {
 };
 
 TEST_F(WindowTest, RecordStopAndSeeThreePages) {
+  UseRealGlyphs();
   EXPECT_EQ(form->Caption(), u"Host Profiler");
   EXPECT_EQ(Enabled(), "100001") << "Start, Stop, Pause, Show statistics, Save, Profiling threads";
   Record();
@@ -191,6 +192,7 @@ TEST_F(WindowTest, SortingByEachColumnKeepsTheSelection) {
 }
 
 TEST_F(WindowTest, CallersChildrenAndTheDetailForms) {
+  UseRealGlyphs();
   Record();
   Click(form->tbStop);
   Click(Frame()->tbShowChildrenCalls);
