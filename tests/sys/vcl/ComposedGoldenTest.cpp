@@ -1,4 +1,4 @@
-// Composed forms against their golden pictures (96 DPI, the fixed-metric glyphs): a tree with
+// Composed forms against their golden pictures (96 DPI, real glyphs): a tree with
 // expanded nodes beside a report list, a tool bar with text, check and split buttons over a
 // splitter between two panels, and a date picker with its calendar dropped. (The open dialog's
 // form has its golden beside the dialog tests.)
