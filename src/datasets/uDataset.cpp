@@ -450,6 +450,10 @@ void TPmCustomDataSet::UpdateRecordLayout(bool Build) {
   fRowPlanMade = false;
   fRowPlan.clear();
   fDataSlots.clear();
+  // Forget only the places this layout gave.
+  if (fPlainReads)
+    for (Integer i = 0; i < FieldCount(); ++i) Fields()->Fields(i)->SetInPlaceOffset(-1);
+  fPlainReads = false;
   if (!Build) {
     fOffsets.clear();
     return;
@@ -477,6 +481,18 @@ void TPmCustomDataSet::UpdateRecordLayout(bool Build) {
   FBlobCacheOfs = FRecordSize + static_cast<uint32_t>(CalcFieldsSize());
   FRecInfoOfs = FBlobCacheOfs + 8u * static_cast<uint32_t>(BlobFieldCount());
   InitBookmarkLayout();
+  fPlainReads = PlainFieldReads();
+  if (fPlainReads) {
+    // Dates the read would normalise are still asked of the data set.
+    for (Integer i = 0; i < FieldCount(); ++i) {
+      TField* field = Fields()->Fields(i);
+      if (field->DataType() == ftVariant || field->IsBlob() || field->DataSize() <= 0) continue;
+      if (IsCalcKind(field)) field->SetInPlaceOffset(FRecordSize + field->Offset(), ipPresenceByte);
+      else
+        field->SetInPlaceOffset(fOffsets[static_cast<size_t>(i)],
+                                IsDateType(field->DataType()) ? ipPlainDateTime : ipValue);
+    }
+  }
 }
 
 void TPmCustomDataSet::InitBookmarkLayout() {
@@ -625,7 +641,7 @@ bool TPmCustomDataSet::GetFieldDataInPlace(TField* Field, const Byte*& Data) {
     return true;
   }
   const Byte* slot = recBuf + DataOffset(Field);
-  PrepareFieldData(Field, slot);
+  if (!fPlainReads) PrepareFieldData(Field, slot);
   // A date that the read would change is copied through the normalising read.
   if (date && !IsNormalTimeStamp(Field->DataType(), slot)) return false;
   Data = slot;

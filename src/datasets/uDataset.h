@@ -168,6 +168,11 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   virtual void FieldDataChanged(TField* Field, TRecBuf Buffer) {}
   // Before a data field is read from its slot.
   virtual void PrepareFieldData(TField* Field, const void* Data);
+  // True when field reads need no PrepareFieldData and browse reads no buffer but the
+  // layer's active one: the layer then reads the data fields (no presence byte here, dates
+  // that need no normalising) and the calculated fields in place without asking the data
+  // set. Asked when the layout is built.
+  virtual bool PlainFieldReads() const { return false; }
   virtual void InitBookmarkLayout();
 
   void ClearCalcFields(TRecBuf Buffer) override;
@@ -234,6 +239,7 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   std::vector<TRowCopyStep> fRowPlan;
   size_t fRowPlanFieldCount = 0;
   bool fRowPlanMade = false;
+  bool fPlainReads = false;
   TRecBuf fFilterBuffer = nullptr;
   TPmParameters* fDataParams = nullptr;
   bool fDirectFieldReading = false;

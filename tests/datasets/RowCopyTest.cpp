@@ -4,6 +4,7 @@
 
 #include "common/TestSupport.h"
 #include "datasets/support/RowsDataSet.h"
+#include "sys/system/TimeStamp.h"
 
 namespace {
 
@@ -244,4 +245,97 @@ TEST(ParametersToBuffer, AHandlerClosingTheDataSetEndsTheCopy) {
   ds->Open();
   ds->ParametersToBuffer(row.get(), ds->ActiveBuffer(), false, false);
   EXPECT_EQ(ds->FieldByName(u"B")->AsString(), u"five");
+}
+
+namespace {
+struct RowCopyReadProbe {
+  Integer row = 0;
+  void Calc(TDataSet* d) {
+    TField* c = d->FieldByName(u"C");
+    if (d->FieldByName(u"I")->AsInteger() % 2) c->SetAsInteger(d->FieldByName(u"I")->AsInteger() * 10);
+  }
+};
+
+// Every field's reads on every row, null or not, as texts.
+std::vector<String> RowCopyReadAll(TRowsDataSet* ds) {
+  std::vector<String> out;
+  for (ds->First(); !ds->Eof(); ds->Next())
+    for (TField* f : ds->Fields()->List()) {
+      Variant v = f->Value();
+      out.push_back(f->FieldName() + u"=" + f->AsString() + (v.IsNull() ? u"|null" : u"|" + v.AsString()));
+    }
+  return out;
+}
+}  // namespace
+
+// Where the layer reads the slots itself (data fields have no presence byte, calculated
+// fields have one, dates that need normalising go to the data set), every read gives what
+// the data set's own reads give.
+TEST(FieldReads, ReadsInPlaceByTheLayerGiveWhatTheDataSetGives) {
+  std::vector<String> reads[2];
+  for (bool plain : {false, true}) {
+    SCOPED_TRACE(plain);
+    TOwned<TRowsDataSet> ds(New<TRowsDataSet>());
+    RowCopyReadProbe probe;
+    ds->Logging = false;
+    ds->PlainReads = plain;
+    ds->AddColumn(u"I", ftInteger);
+    ds->AddColumn(u"F", ftFloat);
+    ds->AddColumn(u"S", ftWideString, 6);
+    ds->AddColumn(u"D", ftDateTime);
+    ds->AddColumn(u"L", ftLargeint);
+    ds->FieldDefs()->Update();
+    for (Integer i = 0; i < ds->FieldDefs()->Count(); ++i)
+      ds->FieldDefs()->Items(i)->CreateField(ds.get())->SetDataSet(ds.get());
+    auto* c = New<TIntegerField>(ds.get());
+    c->SetFieldName(u"C");
+    c->SetFieldKind(fkCalculated);
+    c->SetDataSet(ds.get());
+    ds->OnCalcFields = TDataSetNotifyEvent(&probe, &RowCopyReadProbe::Calc);
+    const struct {
+      Integer I;
+      double F;
+      const Char* S;
+      double D;
+      Int64 L;
+    } rows[] = {{1, 0.5, u"šest z", 45000.25, Int64{1} << 40},
+                {2, -1, u"a longer text than six", -3.5, -7},  // the text cut
+                {3, 0, u"", 0, 0}};                               // the date slot left zeroed
+    for (const auto& r : rows) {
+      TPmParameters* row = ds->AddRow();
+      row->GetParam(0)->SetAsInteger(r.I);
+      row->GetParam(1)->SetAsFloat(r.F);
+      row->GetParam(2)->SetAsString(r.S);
+      row->GetParam(3)->SetAsDateTime(TDateTime(r.D));
+      row->GetParam(4)->SetAsInt64(r.L);
+      if (r.I == 3) row->Delete(row->IndexOfName(u"D"));
+    }
+    ds->Open();
+    for (TField* f : ds->Fields()->List()) {
+      EXPECT_EQ(f->InPlaceOffset() >= 0, plain) << f->Index();
+      const TInPlaceForm form = f->Calculated() ? ipPresenceByte : f->DataType() == ftDateTime ? ipPlainDateTime : ipValue;
+      if (plain) EXPECT_EQ(f->InPlaceForm(), form) << f->Index();
+    }
+    reads[plain] = RowCopyReadAll(ds.get());
+    ds->Last();
+    const TTimeStamp first{0, 1};
+    EXPECT_EQ(ds->FieldByName(u"D")->AsDateTime().Value, TimeStampToDateTime(first).Value);
+    // While editing the reads see the edit buffer, not the browse one.
+    ds->First();
+    ds->Edit();
+    ds->FieldByName(u"I")->SetAsInteger(8);
+    ds->FieldByName(u"S")->SetAsString(u"new");
+    EXPECT_EQ(ds->FieldByName(u"I")->AsInteger(), 8);
+    EXPECT_EQ(ds->FieldByName(u"S")->AsString(), u"new");
+    ds->Cancel();
+    EXPECT_EQ(ds->FieldByName(u"I")->AsInteger(), 1);
+    EXPECT_EQ(ds->FieldByName(u"S")->AsString(), u"šest z");
+    ds->Close();
+    for (TField* f : ds->Fields()->List()) EXPECT_EQ(f->InPlaceOffset(), -1) << f->Index();
+  }
+  EXPECT_EQ(reads[1], reads[0]);
+  EXPECT_EQ(reads[1].size(), 18u);
+  EXPECT_EQ(reads[1][5], u"C=10|10");
+  EXPECT_EQ(reads[1][11], u"C=|null");
+  EXPECT_EQ(reads[1][8], u"S=a long|a long");
 }

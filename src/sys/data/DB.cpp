@@ -160,10 +160,13 @@ void PutWide(void* buffer, Integer size, const String& value) {
 }
 
 String GetWide(const void* buffer, Integer size) {
-  String s(static_cast<size_t>(size), u'\0');
-  std::memcpy(s.data(), buffer, static_cast<size_t>(size) * 2);
-  size_t end = s.find(u'\0');
-  if (end != String::npos) s.resize(end);
+  // The length first, so the text is built once at its size; units are read unaligned.
+  const Byte* bytes = static_cast<const Byte*>(buffer);
+  size_t n = 0;
+  const size_t limit = size > 0 ? static_cast<size_t>(size) : 0;
+  while (n < limit && (bytes[2 * n] | bytes[2 * n + 1]) != 0) ++n;
+  String s(n, u'\0');
+  std::memcpy(s.data(), bytes, n * 2);
   return s;
 }
 
@@ -185,6 +188,28 @@ void PutDateTime(void* buffer, TFieldType type, TDateTime value) {
       double ms = TimeStampToMSecs(ts);
       std::memcpy(buffer, &ms, 8);
     }
+  }
+}
+
+bool IsPlainDateTime(const void* buffer, TFieldType type) {
+  switch (type) {
+    case ftDate: {
+      int32_t day;
+      std::memcpy(&day, buffer, 4);
+      return day > 0 && day <= 3652059;
+    }
+    case ftTime: {
+      int32_t ms;
+      std::memcpy(&ms, buffer, 4);
+      return ms >= 0 && ms < 86400000;
+    }
+    case ftDateTime: {
+      double ms;
+      std::memcpy(&ms, buffer, 8);
+      constexpr double kDay = 86400000.0, kEnd = 3652060.0 * kDay;
+      return ms >= kDay && ms < kEnd && static_cast<double>(static_cast<Int64>(ms)) == ms;
+    }
+    default: return false;
   }
 }
 
@@ -351,7 +376,11 @@ bool TField::GetDataInPlace(const Byte*& data) const {
   // The hot read of grids and walks: no call into the data set.
   if (fInPlaceOffset >= 0 && fDataSet && !fValidating && fDataType != ftVariant && fDataSet->State() == dsBrowse) {
     const Byte* buffer = fDataSet->BrowseBuffer();
-    data = buffer && buffer[fInPlaceOffset] ? buffer + fInPlaceOffset + 1 : nullptr;
+    if (!buffer) data = nullptr;
+    else if (fInPlaceForm == ipPresenceByte) data = buffer[fInPlaceOffset] ? buffer + fInPlaceOffset + 1 : nullptr;
+    else if (fInPlaceForm == ipValue || NativeFormat::IsPlainDateTime(buffer + fInPlaceOffset, fDataType))
+      data = buffer + fInPlaceOffset;
+    else return fDataSet->GetFieldDataInPlace(const_cast<TField*>(this), data);
     return true;
   }
   return GetDataInPlaceFromDataSet(data);

@@ -55,6 +55,9 @@ String GetWide(const void* buffer, Integer size);
 // ftDateTime: the time stamp's milliseconds as a double. Out of range: EConvertError.
 void PutDateTime(void* buffer, TFieldType type, TDateTime value);
 TDateTime GetDateTime(const void* buffer, TFieldType type);
+// A date, time or time stamp that GetDateTime reads without rounding: a day from 0001-01-01
+// to 9999-12-31, a time of day, whole milliseconds of such a day.
+bool IsPlainDateTime(const void* buffer, TFieldType type);
 // ftVarBytes: a 16-bit length, then the bytes (at most Size).
 void PutVarBytes(void* buffer, Integer size, const TBytes& value);
 TBytes GetVarBytes(const void* buffer, Integer size);
@@ -63,6 +66,16 @@ void PutVariant(void* buffer, const Variant& value);
 Variant GetVariant(const void* buffer);
 void ClearVariant(void* buffer);
 }  // namespace NativeFormat
+
+// How a field's value sits where the layer reads it in place (TField::SetInPlaceOffset).
+enum TInPlaceForm : Byte {
+  ipPresenceByte,  // a presence byte, then the native value
+  ipValue,         // the native value alone: the layout always holds one
+  // The native value alone, read in place only when it is a plain date or time (whole
+  // milliseconds of a valid day); any other value is left to the data set, which may
+  // normalise it on reading.
+  ipPlainDateTime,
+};
 
 // --- Fields ---
 using TFieldNotifyEvent = TMethodPtr<void(TField* sender)>;
@@ -94,10 +107,14 @@ class TField : public TComponent {
   virtual Integer DataSize() const { return 0; }
   Integer Offset() const { return fOffset; }
   // Where the value sits in the record buffers of a data set that lets the layer read it
-  // in place while browsing: a presence byte, then the native value. -1 (the default,
-  // and after unbinding): the data set answers GetFieldDataInPlace itself.
+  // in place while browsing, in the form InPlaceForm tells. -1 (the default, and after
+  // unbinding): the data set answers GetFieldDataInPlace itself.
   Integer InPlaceOffset() const { return fInPlaceOffset; }
-  void SetInPlaceOffset(Integer value) { fInPlaceOffset = value; }
+  TInPlaceForm InPlaceForm() const { return fInPlaceForm; }
+  void SetInPlaceOffset(Integer value, TInPlaceForm form = ipPresenceByte) {
+    fInPlaceOffset = value;
+    fInPlaceForm = form;
+  }
   Integer Index() const;
   // Moves the field in its data set's list; an open data set's links lay out again.
   void SetIndex(Integer value);
@@ -226,6 +243,7 @@ class TField : public TComponent {
   // Where Index last found the field: the list rarely changes, reads ask often.
   mutable Integer fIndexHint = 0;
   Integer fInPlaceOffset = -1;
+  TInPlaceForm fInPlaceForm = ipPresenceByte;
   String fDisplayLabel;
   Integer fDisplayWidth = 0;
   String fEditMask;

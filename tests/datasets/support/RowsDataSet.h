@@ -29,6 +29,8 @@ class TRowsDataSet : public TPmCustomDataSet {
   bool Logging = true;
   IPtr<IPmBusinessData> WriteBackTarget;
   bool RefreshCurrentItem = false;
+  // Lets the layer read the fields in place (set before opening).
+  bool PlainReads = true;
 
   Integer RecordCount() override { return static_cast<Integer>(fRows.size()); }
   Integer RecNo() override;
@@ -39,6 +41,7 @@ class TRowsDataSet : public TPmCustomDataSet {
 
  protected:
   TPmParameters* GetRowParameters() override;
+  bool PlainFieldReads() const override { return PlainReads; }
   TGetResult GetRecord(TRecBuf Buffer, TGetMode Mode, bool DoCheck) override;
   void InternalOpen() override;
   void InternalClose() override;

@@ -158,6 +158,33 @@ TEST(NativeFormat, TextsRoundTrip) {
   EXPECT_EQ(ansi[2], 0x9A);
 }
 
+// A wide read stops at the first zero unit, or at the size when the buffer holds no zero
+// before it; units whose low or high byte alone is zero are characters; the slot may lie
+// at any address.
+TEST(NativeFormat, WideReadsStopAtTheFirstZeroUnit) {
+  struct Case {
+    const char* What;
+    Integer Size;
+    std::vector<char16_t> Units;
+    String Out;
+  };
+  const Case cases[] = {
+      {"terminated", 4, {u'a', u'b', 0, u'x', 0}, u"ab"},
+      {"no zero before the size", 3, {u'a', u'b', u'c', u'd', 0}, u"abc"},
+      {"units with a zero byte", 4, {0x0100, 0x0001, 0x2000, 0, 0}, String{0x0100, 0x0001, 0x2000}},
+      {"empty", 3, {0, u'a', u'b', 0}, u""},
+      {"size zero", 0, {u'a'}, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (size_t shift : {0, 1}) {
+      std::vector<Byte> buf(shift + c.Units.size() * 2 + 1, 0xEE);
+      std::memcpy(buf.data() + shift, c.Units.data(), c.Units.size() * 2);
+      EXPECT_EQ(NativeFormat::GetWide(buf.data() + shift, c.Size), c.Out);
+    }
+  }
+}
+
 // The ANSI read decodes in steps of sixteen bytes: lengths around the steps, a letter above
 // ASCII or a byte the page leaves unmapped at the end, no terminator within the size, and
 // sizes beyond the read's own buffer all give what the encoding gives.
@@ -201,4 +228,34 @@ TEST(NativeFormat, VariantsLiveInTheBuffer) {
   NativeFormat::PutVariant(buf, Variant(String(u"again")));
   NativeFormat::ClearVariant(buf);
   EXPECT_TRUE(NativeFormat::GetVariant(buf).IsEmpty());
+}
+
+// Plain dates and times are those GetDateTime reads as they are; the rest may be rounded,
+// normalised or refused by whoever reads them.
+TEST(NativeFormat, PlainDateTimesAreWholeMillisecondsOfAValidDay) {
+  struct Case {
+    TFieldType Type;
+    double Value;
+    bool Plain;
+  };
+  constexpr double kDay = 86400000.0;
+  const Case cases[] = {
+      {ftDate, 1, true},          {ftDate, 0, false},           {ftDate, -5, false},
+      {ftDate, 3652059, true},    {ftDate, 3652060, false},     {ftTime, 0, true},
+      {ftTime, kDay - 1, true},   {ftTime, kDay, false},        {ftTime, -1, false},
+      {ftDateTime, kDay, true},   {ftDateTime, kDay - 1, false}, {ftDateTime, 0, false},
+      {ftDateTime, kDay + 0.5, false}, {ftDateTime, 3652060.0 * kDay - 1, true},
+      {ftDateTime, 3652060.0 * kDay, false}, {ftInteger, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    alignas(8) Byte buf[8];
+    if (c.Type == ftDateTime) std::memcpy(buf, &c.Value, 8);
+    else {
+      const auto v = static_cast<int32_t>(c.Value);
+      std::memcpy(buf, &v, 4);
+    }
+    EXPECT_EQ(NativeFormat::IsPlainDateTime(buf, c.Type), c.Plain);
+    if (c.Plain) EXPECT_NO_THROW(NativeFormat::GetDateTime(buf, c.Type));
+  }
 }
