@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 
+#include "common/FuzzTarget.h"
 #include "../common/WorkDir.h"
 #include "appservices/AppServicesUnits.h"
 #include "appservices/uMonitor.h"
@@ -15,25 +16,25 @@
 #include "sys/system/FileSystem.h"
 
 namespace {
-String gDir;
+String gLogConfigDir;
 
-void InitUnitsOnce() {
+void LogConfigInitUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits()});
   static const bool ready = [] {
     LogsManager()->StopRefreshThread();
     SetLogThreadIdSource([]() -> Cardinal { return 1; });
-    gDir = FromPosixPath(FuzzWorkDir("log-config"));
-    SetLogConfigurationFolder(gDir);
+    gLogConfigDir = FromPosixPath(FuzzWorkDir("log-config"));
+    SetLogConfigurationFolder(gLogConfigDir);
     return true;
   }();
   (void)ready;
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitUnitsOnce();
+PM_FUZZ_TARGET(fuzz_log_config) {
+  LogConfigInitUnitsOnce();
   {
-    std::ofstream out(ToPosixPath(gDir + u"PELLAM.CFG"), std::ios::binary | std::ios::trunc);
+    std::ofstream out(ToPosixPath(gLogConfigDir + u"PELLAM.CFG"), std::ios::binary | std::ios::trunc);
     // The two sections without which nothing is read, then the input.
     out << "[Client]\n[Server]\n";
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadLogConfiguration();
   // No file output: the input must not choose where files are written.
   TPmLogFileSettings s = LogFileSettings();
-  s.LogsDirectory = gDir + u"none";
+  s.LogsDirectory = gLogConfigDir + u"none";
   // Without the process id: a run must not depend on it.
   s.FileNameFormat = u"fuzz.log";
   s.FileNameStamp = TPmLogFileSettings{}.FileNameStamp;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 
+#include "common/FuzzTarget.h"
 #include "../common/WorkDir.h"
 #include "appservices/AppServicesUnits.h"
 #include "appservices/uObjects.h"
@@ -12,27 +13,27 @@
 #include "sys/system/FileSystem.h"
 
 namespace {
-String gDir;
+String gStartupDir;
 
-void InitUnitsOnce() {
+void StartupInitUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits()});
   static const bool ready = [] {
-    gDir = FromPosixPath(FuzzWorkDir("startup-config"));
+    gStartupDir = FromPosixPath(FuzzWorkDir("startup-config"));
     return true;
   }();
   (void)ready;
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitUnitsOnce();
+PM_FUZZ_TARGET(fuzz_startup_config) {
+  StartupInitUnitsOnce();
   {
-    std::ofstream out(ToPosixPath(gDir + u"PELLAM.CFG"), std::ios::binary | std::ios::trunc);
+    std::ofstream out(ToPosixPath(gStartupDir + u"PELLAM.CFG"), std::ios::binary | std::ios::trunc);
     out << "[Client]\n[Server]\n";
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   TPmStartupSettings settings;
-  ReadStartupConfiguration(gDir, settings);
+  ReadStartupConfiguration(gStartupDir, settings);
   if (settings.Client.RestoreTransactionRecordCount < 10 || settings.Client.RestoreTransactionByteCount < 0 ||
       settings.Server.StorageFile.empty())
     __builtin_trap();

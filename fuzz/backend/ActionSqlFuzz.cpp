@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "backend/BackendUnits.h"
 #include "backend/support/FakeDb.h"
@@ -19,9 +20,9 @@
 #include "sys/vcl/VclUnits.h"
 
 namespace {
-const TGUID kItems = "{0C000000-0000-0000-0000-0000000000F1}"_guid;
+const TGUID kActionSqlItems = "{0C000000-0000-0000-0000-0000000000F1}"_guid;
 
-bool Init() {
+bool ActionSqlInit() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
                              AppServicesUnits(), PersistenceUnits(), BackendUnits()});
   return true;
@@ -38,8 +39,8 @@ Integer Count(TDbSession& session, const String& sql) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = Init();
+PM_FUZZ_TARGET(fuzz_backend_actions) {
+  static bool ready = ActionSqlInit();
   (void)ready;
   String text(size / 2, u'\0');
   if (!text.empty()) std::memcpy(text.data(), data, text.size() * 2);
@@ -56,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   session->Exec(u"CREATE TABLE ITEMS (ID INTEGER, OWNER VARCHAR(10), NAME VARCHAR(40))");
   session->Exec(u"INSERT INTO ITEMS VALUES (1, 'me', 'a'), (2, 'me', 'b'), (3, 'other', 'c')");
   session->Exec(u"CREATE TABLE CANARY (X)");
-  session->Class(kItems).SetCmdClassAction(
+  session->Class(kActionSqlItems).SetCmdClassAction(
       1, u"SELECT ID FROM ITEMS WHERE OWNER = 'me' /* {SQL} */ AND NAME <> '{SQL}' AND ({SQL}) ORDER BY ID");
   try {
-    TActionItem item = TActionItem::Create(kItems, 1, false);
+    TActionItem item = TActionItem::Create(kActionSqlItems, 1, false);
     item.WithParams([&](TPmInputRowBuffer* p) {
       p->NewStrData(u"@{SQL}", parts[0]);
       p->NewStrData(u"@" + parts[1], parts[2]);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "backend/BackendUnits.h"
 #include "persistence/PersistenceUnits.h"
@@ -14,7 +15,7 @@
 #include "sys/system/UnitInit.h"
 
 namespace {
-bool Init() {
+bool BackendWireInit() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), AppServicesUnits(),
                              PersistenceUnits(), BackendUnits()});
   TCmd::Register({TProbeCmd::StaticClass()});
@@ -22,7 +23,7 @@ bool Init() {
 }
 
 template <class Read, class Write>
-void Check(const TBytes& bytes, Read read, Write write) {
+void BackendWireCheck(const TBytes& bytes, Read read, Write write) {
   IPtr<TByteReader> r(::New<TByteReader>(bytes));
   try {
     auto obj = read(r);
@@ -38,13 +39,13 @@ void Check(const TBytes& bytes, Read read, Write write) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = Init();
+PM_FUZZ_TARGET(fuzz_backend_wire) {
+  static bool ready = BackendWireInit();
   (void)ready;
   TBytes bytes(data, data + size);
-  Check(bytes, [](const IPtr<TByteReader>& r) { return TCmd::DeserializeFrom(r); },
+  BackendWireCheck(bytes, [](const IPtr<TByteReader>& r) { return TCmd::DeserializeFrom(r); },
         [](const IPtr<TByteWriter>& w, const IPtr<ICmd>& c) { TCmd::SerializeTo(w, c); });
-  Check(bytes, [](const IPtr<TByteReader>& r) { return TMsg::DeserializeFrom(r); },
+  BackendWireCheck(bytes, [](const IPtr<TByteReader>& r) { return TMsg::DeserializeFrom(r); },
         [](const IPtr<TByteWriter>& w, const IPtr<IMsg>& m) { TMsg::SerializeTo(w, m); });
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "DescriptorLoad.h"
 #include "backend/Backend.Repos.h"
 #include "backend/support/Fakes.h"
@@ -11,7 +12,7 @@
 #include "runtime/iZOZGuids.h"
 
 namespace {
-const TGUID kId = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"_guid;
+const TGUID kRepObjId = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"_guid;
 
 
 void ReadOlderPassword(const Variant& bytes) {
@@ -31,7 +32,7 @@ void ReadOlderPassword(const Variant& bytes) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_backend_repository_objects) {
   static bool ready = InitDescriptorFuzzUnits();
   (void)ready;
   IPtr<TFakeStorageContext> ctx(New<TFakeStorageContext>());
@@ -39,17 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ctx->Local = storage;
   ctx->Factory = storage;
   Variant bytes = Variant::FromBytes(TBytes(data, data + size));
-  const String packed = ZOZGuid::Pack(kId);
+  const String packed = ZOZGuid::Pack(kRepObjId);
   storage->Put(ROOT, u"\\APP_MODULES\\M", u"Data", bytes);
   storage->Put(ROOT, u"\\SITES\\" + packed, u"Data", bytes);
   for (const char16_t* key : {TPmClassDescriptor::Key, TPmBitmapDescriptor::Key, TPmPersistModuleDescriptor::Key})
     storage->Put(ROOT, String(key) + u"\\" + packed, u"Data", bytes);
   storage->Put(ROOT, u"\\ABOUTKV", u"Data", bytes);
   LoadDescriptor<TPmAppModulDescriptor>(ctx.get(), [](TPmAppModulDescriptor* d) { return d->Open(u"M", toReadOnly); });
-  LoadDescriptor<TPmSiteDescriptor>(ctx.get(), [](TPmSiteDescriptor* d) { return d->Open(kId, toReadOnly); });
-  LoadDescriptor<TPmClassDescriptor>(ctx.get(), [](TPmClassDescriptor* d) { return d->Open(kId, toReadOnly); });
-  LoadDescriptor<TPmBitmapDescriptor>(ctx.get(), [](TPmBitmapDescriptor* d) { return d->Open(kId, toReadOnly); });
-  LoadDescriptor<TPmPersistModuleDescriptor>(ctx.get(), [](TPmPersistModuleDescriptor* d) { return d->Open(kId, toReadOnly); });
+  LoadDescriptor<TPmSiteDescriptor>(ctx.get(), [](TPmSiteDescriptor* d) { return d->Open(kRepObjId, toReadOnly); });
+  LoadDescriptor<TPmClassDescriptor>(ctx.get(), [](TPmClassDescriptor* d) { return d->Open(kRepObjId, toReadOnly); });
+  LoadDescriptor<TPmBitmapDescriptor>(ctx.get(), [](TPmBitmapDescriptor* d) { return d->Open(kRepObjId, toReadOnly); });
+  LoadDescriptor<TPmPersistModuleDescriptor>(ctx.get(), [](TPmPersistModuleDescriptor* d) { return d->Open(kRepObjId, toReadOnly); });
   LoadDescriptor<TPmAboutKvDescriptor>(ctx.get(), [](TPmAboutKvDescriptor* d) { return d->Open(toReadOnly); });
   ReadOlderPassword(bytes);
   return 0;

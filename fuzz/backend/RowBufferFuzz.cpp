@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "backend/BackendUnits.h"
 #include "backend/support/Wires.h"
@@ -18,7 +19,7 @@
 #include "sys/vcl/VclUnits.h"
 
 namespace {
-bool Init() {
+bool RowBufferInit() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
                              AppServicesUnits(), PersistenceUnits(), BackendUnits()});
   return true;
@@ -115,8 +116,8 @@ void Exercise(TPmCustomRowBuffer& b, const TBytes& bytes, bool ownStructure, boo
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = Init();
+PM_FUZZ_TARGET(fuzz_backend_rowbuffer) {
+  static bool ready = RowBufferInit();
   (void)ready;
   if (size < 1) return 0;
   TBytes bytes(data + 1, data + size);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "businessobjects/iBusinessFields.h"
 #include "businessobjects/uBusinessKeyTyped.h"
 #include "businessobjects/uIndexes.h"
@@ -10,7 +11,7 @@
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_businessobjects_keytexts) {
   const String text = UTF8ToString(std::string_view(reinterpret_cast<const char*>(data), size));
   TOwned<TStringList> parts(New<TStringList>());
   parts->SetText(text);

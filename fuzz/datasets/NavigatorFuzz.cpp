@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "backend/BackendUnits.h"
 #include "businessobjects/BusinessObjectsUnits.h"
@@ -17,7 +18,7 @@
 #include "sys/system/UnitInit.h"
 
 namespace {
-bool Init() {
+bool NavigatorInit() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits(),
                              BackendUnits(), BusinessObjectsUnits()});
   return true;
@@ -55,14 +56,14 @@ struct TInput {
 
 const char16_t* const kKeys[] = {u"", u"!", u"a", u"B", u"b", u"10", u"9", u"-3", u"x1", u"Č", u"2.5", u"abc"};
 
-void Check(TPmDataCollection* C) {
+void NavigatorCheck(TPmDataCollection* C) {
   for (Integer i = 0; i < C->GetCount(); ++i)
     if (C->GetItem(i)->GetCollection() != C->AsCustom()) __builtin_trap();
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool initialized = Init();
+PM_FUZZ_TARGET(fuzz_datasets_navigator) {
+  static bool initialized = NavigatorInit();
   (void)initialized;
   TInput in{data, size};
   IPtr<TPmDataCollection> collections[2] = {IPtr<TPmDataCollection>(New<TPmDataCollection>()),
@@ -185,8 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const Exception&) {
       // The operation was refused; the structures must still hold.
     }
-    Check(collections[0].get());
-    Check(collections[1].get());
+    NavigatorCheck(collections[0].get());
+    NavigatorCheck(collections[1].get());
     // While links are stopped the navigator may lag behind: it must answer or refuse, never
     // follow a freed item.
     try {

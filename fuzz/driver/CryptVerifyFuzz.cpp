@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/FuzzTarget.h"
 #include "driver/iZUVCryptObjects.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_crypt_verify) {
   if (size == 0) return 0;
   auto signer = TPmCrypt::CreateSimpleSigner();
   signer->SetDetached(data[0] & 1);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "driver/DriverUnits.h"
 #include "driver/uHBDriver.h"
@@ -12,14 +13,14 @@
 #include "sys/system/Exceptions.h"
 
 namespace {
-void InitUnitsOnce() {
+void HBDriverInitUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(),
                              PersistenceUnits(), DriverUnits()});
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitUnitsOnce();
+PM_FUZZ_TARGET(fuzz_hbdriver) {
+  HBDriverInitUnitsOnce();
   if (size > 1 << 20) return 0;
   Integer n = static_cast<Integer>(size);
   HBDriver->SetProperties(data, n);

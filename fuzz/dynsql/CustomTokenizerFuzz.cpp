@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/FuzzTarget.h"
 #include "dynsql/uCustomTokenizer.h"
 #include "sys/system/Pcre16.h"
 
@@ -20,12 +21,12 @@ class TFormatScanner : public TPmCustomTokenizer {
   bool IgnoreToken(Integer token) override { return token == tkBlank; }
 };
 
-void Check(bool ok) {
+void TokenizerCheck(bool ok) {
   if (!ok) __builtin_trap();
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_custom_tokenizer) {
   static const bool loaded = LoadPcre16();
   if (!loaded) return 0;
   String text(size / 2, u'\0');
@@ -34,22 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   String value, previous;
   for (size_t steps = 0; steps <= text.size() + 1; ++steps) {
     const Integer token = scanner.Next(value);
-    Check(scanner.Line() >= 1 && scanner.Column() >= 0);
+    TokenizerCheck(scanner.Line() >= 1 && scanner.Column() >= 0);
     if (token == tkEnd || token == tkUnknown) {
-      Check(value.empty());
+      TokenizerCheck(value.empty());
       try {
         scanner.UnknownToken();
       } catch (const EPmTokenError&) {
       }
       return 0;
     }
-    Check(!value.empty());
+    TokenizerCheck(!value.empty());
     if (steps % 3 == 0) {
       scanner.PushLastTokenBack();
-      Check(scanner.RemainingText().substr(0, value.size()) == value);
-      Check(scanner.Next(previous) == token && previous == value);
+      TokenizerCheck(scanner.RemainingText().substr(0, value.size()) == value);
+      TokenizerCheck(scanner.Next(previous) == token && previous == value);
     }
   }
-  Check(false);  // every token read consumed text, so the end came
+  TokenizerCheck(false);  // every token read consumed text, so the end came
   return 0;
 }

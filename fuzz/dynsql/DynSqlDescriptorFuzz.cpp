@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "../backend/DescriptorLoad.h"
 #include "dynsql/DynSqlUnits.h"
 #include "dynsql/uDataProtectionClassDescriptors.h"
@@ -11,9 +12,9 @@
 #include "runtime/uCoreFunc.h"
 
 namespace {
-const TGUID kId = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"_guid;
+const TGUID kDynSqlDescriptorId = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"_guid;
 
-bool InitUnits() {
+bool DynSqlDescriptorInitUnits() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
                              AppServicesUnits(), PersistenceUnits(), BackendUnits(), DynSqlUnits()});
   return true;
@@ -21,23 +22,23 @@ bool InitUnits() {
 
 template <class D>
 void Load(TFakeStorageContext* ctx, TFakeStorage* storage, const Variant& bytes) {
-  storage->Put(ROOT, uCoreFunc::IncludeBackslash(D::Key) + ZOZGuid::Pack(kId), u"Data", bytes);
-  LoadDescriptor<D>(ctx, [](D* d) { return d->Open(kId, toReadOnly); });
+  storage->Put(ROOT, uCoreFunc::IncludeBackslash(D::Key) + ZOZGuid::Pack(kDynSqlDescriptorId), u"Data", bytes);
+  LoadDescriptor<D>(ctx, [](D* d) { return d->Open(kDynSqlDescriptorId, toReadOnly); });
 }
 
-// A relation below the program point or group kId, under kId itself.
+// A relation below the program point or group kDynSqlDescriptorId, under kDynSqlDescriptorId itself.
 template <class D>
 void LoadRelation(TFakeStorageContext* ctx, TFakeStorage* storage, const Variant& bytes) {
   TOwned<D> probe(New<D>(IPtr<IPmApplicationContext>(ctx)));
-  const String key = uCoreFunc::IncludeBackslash(probe->GetRelationsRoot()) + ZOZGuid::Pack(kId) + u"\\" +
-                     ZOZGuid::Pack(kId);
+  const String key = uCoreFunc::IncludeBackslash(probe->GetRelationsRoot()) + ZOZGuid::Pack(kDynSqlDescriptorId) + u"\\" +
+                     ZOZGuid::Pack(kDynSqlDescriptorId);
   storage->Put(ROOT, key, u"Data", bytes);
-  LoadDescriptor<D>(ctx, [](D* d) { return d->Open(kId, kId, toReadOnly); });
+  LoadDescriptor<D>(ctx, [](D* d) { return d->Open(kDynSqlDescriptorId, kDynSqlDescriptorId, toReadOnly); });
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = InitUnits();
+PM_FUZZ_TARGET(fuzz_dynsql_descriptor_data) {
+  static bool ready = DynSqlDescriptorInitUnits();
   (void)ready;
   IPtr<TFakeStorageContext> ctx(New<TFakeStorageContext>());
   IPtr<TFakeStorage> storage(New<TFakeStorage>());

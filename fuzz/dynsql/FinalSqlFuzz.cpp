@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "backend/BackendUnits.h"
 #include "dynsql/DynSqlUnits.h"
@@ -20,11 +21,11 @@
 #include "sys/vcl/VclUnits.h"
 
 namespace {
-void Check(bool ok) {
+void FinalSqlCheck(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-const char16_t* const kNames[] = {u"{:VALUE}", u"{:HIGH}", u"{OPTION}", u"A"};
+const char16_t* const kFinalSqlNames[] = {u"{:VALUE}", u"{:HIGH}", u"{OPTION}", u"A"};
 
 // What the one pass over the expanded text must give: every name (first in list order at a
 // position) replaced by its value.
@@ -51,7 +52,7 @@ bool MatchesExpansion(const String& expanded, const String& out, TPmParameters* 
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_dynsql_final_sql) {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
                              AppServicesUnits(), PersistenceUnits(), BackendUnits(), DynSqlUnits()});
   if (size < 2) return 0;
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto* link = New<TFakeConditionLink>();
   IPtr<IPmConditionLink> linkRef(link);
-  for (size_t k = 1; k < parts.size() && k <= 4; ++k) link->SetValueParam(kNames[k - 1], parts[k]);
+  for (size_t k = 1; k < parts.size() && k <= 4; ++k) link->SetValueParam(kFinalSqlNames[k - 1], parts[k]);
   link->ConvertWildChars = (flags & 1) != 0;
   link->DoUpper = (flags & 2) != 0;
   const bool fullText = (flags & 4) != 0;
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     finalSQL->ProcessValues(sql, (flags & 16) != 0);
   } catch (const PmError& e) {
-    Check(e.ErrorCode() == 2921);
+    FinalSqlCheck(e.ErrorCode() == 2921);
     return 0;
   }
   if (fullText) return 0;
@@ -98,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool upper = link->DoUpper || (flags & 16) != 0;
   String templ = parts[0];
   if (upper) templ = StringReplace(templ, u"{:VALUE}", u"UPPER({:VALUE})", rfReplaceAll | rfIgnoreCase);
-  Check(MatchesExpansion(finalSQL->ExpandCaseOrMacro(templ, &values, upper), sql, &values));
+  FinalSqlCheck(MatchesExpansion(finalSQL->ExpandCaseOrMacro(templ, &values, upper), sql, &values));
   return 0;
 }

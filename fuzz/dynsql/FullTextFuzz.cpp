@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "dynsql/iDynamicSQL.h"
 #include "dynsql/uDynamicSQLConditionFinalSQL.h"
@@ -15,7 +16,7 @@
 #include "sys/os/OsUnits.h"
 
 namespace {
-void Check(bool ok) {
+void FullTextCheck(bool ok) {
   if (!ok) __builtin_trap();
 }
 
@@ -42,7 +43,7 @@ bool OnlyOwnTokens(const String& sql) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_dynsql_full_text) {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits()});
   if (size < 2) return 0;
   uint16_t flags;
@@ -58,16 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ok = builder->Process(u"X /*FULLTEXT*/C={:VALUE}/*FULLTEXT*/ Y", text, (flags & 1) ? u"\\" : u"",
                                    (flags & 2) ? u"\"" : u"", parsed, error, (flags & 4) != 0);
   if (ok) {
-    Check(error.empty());
+    FullTextCheck(error.empty());
     if (!parsed.empty()) {
-      Check(parsed.starts_with(u"X  ( ") && parsed.ends_with(u" )  Y"));
-      Check(OnlyOwnTokens(parsed.substr(1, parsed.size() - 2)));
+      FullTextCheck(parsed.starts_with(u"X  ( ") && parsed.ends_with(u" )  Y"));
+      FullTextCheck(OnlyOwnTokens(parsed.substr(1, parsed.size() - 2)));
     }
   } else {
-    Check(parsed.empty() && !error.empty());
+    FullTextCheck(parsed.empty() && !error.empty());
   }
 
   const String like = SearchMaskToLike(u"'" + text + u"'");
-  Check(TPmFinalSQL::IsLiteralValue(like));
+  FullTextCheck(TPmFinalSQL::IsLiteralValue(like));
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "dynsql/uDynamicSQLDescriptors.h"
 #include "dynsql/uSql.h"
@@ -12,12 +13,12 @@
 #include "sys/os/OsUnits.h"
 
 namespace {
-void Check(bool ok) {
+void SqlTokenizerCheck(bool ok) {
   if (!ok) __builtin_trap();
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_sql_tokenizer) {
   // The logs of the JOIN binding need the platform's units.
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits()});
   String text(size / 2, u'\0');
@@ -29,15 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     String joined;
     Integer count = 0;
     for (; !t->Eof(); t->Next()) {
-      Check(t->GetPosition() == Length(joined) + 1);
+      SqlTokenizerCheck(t->GetPosition() == Length(joined) + 1);
       joined += t->GetCurrent()->GetValue();
       ++count;
     }
-    Check(joined == text);
-    Check(t->GetPosition() == (text.empty() ? 0 : Length(text) + 1));
+    SqlTokenizerCheck(joined == text);
+    SqlTokenizerCheck(t->GetPosition() == (text.empty() ? 0 : Length(text) + 1));
     t->First();
     for (; !t->Eof(); t->Next()) --count;
-    Check(count == 0);
+    SqlTokenizerCheck(count == 0);
   } catch (const ENotMatched&) {
     readable = false;
   }
@@ -46,16 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IPtr<IPmSQLJoin> join = New<TPmSQLJoin>();
   const bool bound = join->FindParentBinding(text, binding);
   // The scan stops at a fifth operand, so an unreadable rest may go unseen.
-  if (readable) Check(bound);
-  if (!bound) Check(binding.Alias.empty() && binding.FieldName.empty());
+  if (readable) SqlTokenizerCheck(bound);
+  if (!bound) SqlTokenizerCheck(binding.Alias.empty() && binding.FieldName.empty());
 
   TPmDynamicSQLDatasetDesc dataSet;
   dataSet.SQL = text;
   try {
     (void)dataSet.MatchingJoinWhereMarks();
-    Check(readable);
+    SqlTokenizerCheck(readable);
   } catch (const ENotMatched&) {
-    Check(!readable);
+    SqlTokenizerCheck(!readable);
   }
   (void)dataSet.MasterFields();
   return 0;

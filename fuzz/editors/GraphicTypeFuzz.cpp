@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/FuzzTarget.h"
 #include "editors/NCLGraphic.h"
 #include "sys/system/Exceptions.h"
 #include "sys/vcl/gfx/Pictures.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_graphic_type) {
   if (size == 0) return 0;
   // The first byte: where the stream stands and whether the graphic is loaded.
   const uint8_t control = data[0];

@@ -3,9 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "editors/uPmCustRollComboEdit.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_roll_edit_properties) {
   String text(size / 2, u' ');
   for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<Char>(data[2 * i] | (data[2 * i + 1] << 8));
   const TPmRollComboEditExtraProperties p = UnpackRollComboEditExtraProperties(text);

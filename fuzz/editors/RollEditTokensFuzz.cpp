@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "editors/uPmCustRollComboEdit.h"
 #include "frames/iZUVStrings.h"
 #include "runtime/RuntimeUnits.h"
@@ -20,7 +21,7 @@ String Token(String& AText) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_roll_edit_tokens) {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits()});
   TPmRollComboEditHooks hooks;
   hooks.GetTokenFromMultiChoiceText = &Token;

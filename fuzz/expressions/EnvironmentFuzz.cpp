@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "appservices/iAppContextGlobal.h"
 #include "backend/BackendUnits.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-void Check(bool ok) {
+void EnvironmentCheck(bool ok) {
   if (!ok) __builtin_trap();
 }
 
@@ -29,7 +30,7 @@ struct TChannel : TFuzzReportChannels {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_expression_environment) {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
                              AppServicesUnits(), PersistenceUnits(), BackendUnits(), ControlsUnits()});
   static TChannel channel;
@@ -40,16 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     env->ReadComponent(&stream);
   } catch (const EReadError&) {
-    Check(env->Count() == 0);
+    EnvironmentCheck(env->Count() == 0);
     return 0;
   }
   env->SetReportChannel(channel.Name);
   try {
     env->Prepare();
-    for (Integer i = 0; i < env->Count(); ++i) Check(env->Value(env->Strings(i)).Kind <= resError);
+    for (Integer i = 0; i < env->Count(); ++i) EnvironmentCheck(env->Value(env->Strings(i)).Kind <= resError);
     env->Unprepare();
   } catch (...) {
-    Check(false);
+    EnvironmentCheck(false);
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "appservices/iAppContextGlobal.h"
 #include "backend/BackendUnits.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-void Check(bool ok) {
+void ExpressionCheck(bool ok) {
   if (!ok) __builtin_trap();
 }
 
@@ -46,10 +47,10 @@ class TTextsFunction : public TXpEvConditionalFunction {
   PM_CLASS_INLINE(TTextsFunction, u"TTextsFunction", TXpEvConditionalFunction)
 };
 
-struct TWorld : TFuzzReportChannels {
+struct TExpressionWorld : TFuzzReportChannels {
   String Channel;
   TTestDataSet* Data = nullptr;
-  TWorld() {
+  TExpressionWorld() {
     Channel = Service->CreateChannel(nullptr);
     auto registry = AsIntf<IPmReportFunctionRegistry>(Library);
     registry->RegisterFunction(u"F", [] { return static_cast<TXpEvElement*>(New<TSumFunction>()); });
@@ -64,35 +65,35 @@ struct TWorld : TFuzzReportChannels {
     Data->AddRow({Variant(3), Variant(String(u"x")), Variant(0.5), Variant(true), Variant(String(u"n"))});
     Data->Open();
   }
-  ~TWorld() { FreeObj(Data); }
+  ~TExpressionWorld() { FreeObj(Data); }
 };
 
 void Evaluate(TXpEvaluator& e, const String& text) {
   try {
     e.Prepare(text);
     const TXpEvResult r = e.Value();
-    Check(r.Kind <= resError);
+    ExpressionCheck(r.Kind <= resError);
     e.UnPrepare();
   } catch (...) {
-    Check(false);
+    ExpressionCheck(false);
   }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_expression) {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
                              AppServicesUnits(), PersistenceUnits(), BackendUnits(), ControlsUnits()});
-  static TWorld world;
+  static TExpressionWorld world;
   String text(size / 2, u'\0');
   std::memcpy(text.data(), data, text.size() * 2);
 
   String stripped = text;
   StripExpressionComments(stripped);
-  Check(stripped.size() <= text.size());
+  ExpressionCheck(stripped.size() <= text.size());
   String rest = stripped;
   const String statement = NormalizeExpressionText(rest, u';');
-  Check(rest.size() <= stripped.size());
+  ExpressionCheck(rest.size() <= stripped.size());
 
   TOwned<TXpEvaluator> e = NewOwned<TXpEvaluator>();
   e->SetReportChannel(world.Channel);
@@ -103,11 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Evaluate(*e, statement);
   try {
     const TPmEvalConditionResult c = e->EvalCondition(text);
-    Check(c.ExceptionType != PmEvETDataProtection);
+    ExpressionCheck(c.ExceptionType != PmEvETDataProtection);
     const TPmEvalDisplayResult d = e->EvalDisplay(text, size % 2 ? u"0.00" : u"");
-    Check(d.ExceptionType != PmEvETDataProtection);
+    ExpressionCheck(d.ExceptionType != PmEvETDataProtection);
   } catch (...) {
-    Check(false);
+    ExpressionCheck(false);
   }
   TOwned<TXpEvaluator> clone(e->Clone());
   Evaluate(*clone, statement);

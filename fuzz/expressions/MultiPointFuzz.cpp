@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "appservices/iAppContextGlobal.h"
 #include "backend/BackendUnits.h"
@@ -26,14 +27,14 @@
 
 namespace {
 
-void Check(bool ok) {
+void MultiPointCheck(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-struct TWorld : TFuzzReportChannels {
+struct TMultiPointWorld : TFuzzReportChannels {
   TLinkWorld Objects;
   String Channel;
-  TWorld() {
+  TMultiPointWorld() {
     Channel = Service->CreateChannel(Objects.Space());
     Objects.Put(u"F000000001", dtString, u"Name")->SetAsString(u"Alfa");
     Objects.Put(u"F000000001", dtInteger, u"Count")->SetAsInteger(4);
@@ -49,10 +50,10 @@ struct TWorld : TFuzzReportChannels {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_multipoint_field) {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
                              AppServicesUnits(), PersistenceUnits(), BackendUnits(), ControlsUnits()});
-  static TWorld world;
+  static TMultiPointWorld world;
   String text(size / 2, u'\0');
   std::memcpy(text.data(), data, text.size() * 2);
   std::vector<String> lines;
@@ -79,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto sorted = [](const std::function<TXpEvResult()>& AValue) {
     try {
-      Check(AValue().Kind <= resError);
+      MultiPointCheck(AValue().Kind <= resError);
     } catch (const Exception&) {
       // What the business object raises, data protection among it, the entry points sort.
     } catch (...) {
-      Check(false);
+      MultiPointCheck(false);
     }
   };
   for (bool prefix : {false, true}) TXpEvElementMultiPointField::FindChannelFieldClass(channel, reference, prefix);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 
+#include "common/FuzzTarget.h"
 #include "frames/uOstrelStylesACe.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/data/DataUnits.h"
@@ -11,7 +12,7 @@
 #include "sys/system/Streams.h"
 #include "sys/vcl/VclUnits.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_color_list) {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits()});
   auto stream = NewOwned<TMemoryStream>();
   stream->WriteBuffer(data, static_cast<Integer>(size));

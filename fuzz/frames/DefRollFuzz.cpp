@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "../backend/DescriptorLoad.h"
 #include "dynsql/DynSqlUnits.h"
 #include "frames/uDefRollObj.h"
@@ -10,9 +11,9 @@
 #include "runtime/uCoreFunc.h"
 
 namespace {
-const TGUID kId = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"_guid;
+const TGUID kDefRollId = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"_guid;
 
-bool InitUnits() {
+bool DefRollInitUnits() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
                              AppServicesUnits(), PersistenceUnits(), BackendUnits(), DynSqlUnits()});
   InitializeDefRollObj();
@@ -20,15 +21,15 @@ bool InitUnits() {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = InitUnits();
+PM_FUZZ_TARGET(fuzz_defroll_descriptor) {
+  static bool ready = DefRollInitUnits();
   (void)ready;
   IPtr<TFakeStorageContext> ctx(New<TFakeStorageContext>());
   IPtr<TFakeStorage> storage(New<TFakeStorage>());
   ctx->Local = storage;
   ctx->Factory = storage;
-  storage->Put(ROOT, uCoreFunc::IncludeBackslash(TPmDefRollDescriptor::Key) + ZOZGuid::Pack(kId), u"Data",
+  storage->Put(ROOT, uCoreFunc::IncludeBackslash(TPmDefRollDescriptor::Key) + ZOZGuid::Pack(kDefRollId), u"Data",
                Variant::FromBytes(TBytes(data, data + size)));
-  LoadDescriptor<TPmDefRollDescriptor>(ctx.get(), [](TPmDefRollDescriptor* d) { return d->Open(kId, toReadOnly); });
+  LoadDescriptor<TPmDefRollDescriptor>(ctx.get(), [](TPmDefRollDescriptor* d) { return d->Open(kDefRollId, toReadOnly); });
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "frames/iZUVStrings.h"
 #include "runtime/RuntimeUnits.h"
 #include "runtime/iRegex.h"
@@ -12,7 +13,7 @@
 #include "sys/system/Pcre16.h"
 #include "sys/vcl/VclUnits.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_multichoice_tokens) {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits()});
   String text(size / 2, u' ');
   for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<Char>(data[2 * i] | (data[2 * i + 1] << 8));

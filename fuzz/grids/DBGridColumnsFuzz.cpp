@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/FuzzTarget.h"
 #include "grids/GridsUnits.h"
 #include "grids/uVclDBGrids.h"
 #include "runtime/RuntimeUnits.h"
@@ -28,7 +29,7 @@ bool SameBytes(TMemoryStream* a, TMemoryStream* b) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_dbgrid_columns) {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), GridsUnits()});
   auto columns = NewOwned<TDBGridColumns>(nullptr);
   columns->Add()->SetFieldName(u"Before");

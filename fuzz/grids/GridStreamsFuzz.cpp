@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "grids/GridsUnits.h"
 #include "grids/uVclGrids.h"
 #include "runtime/RuntimeUnits.h"
@@ -67,7 +68,7 @@ void List(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_grid_streams) {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(), GridsUnits()});
   if (size == 0) return 0;
   if (data[0] % 2 == 0)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "backend/BackendUnits.h"
 #include "businessobjects/BusinessObjectsUnits.h"
@@ -23,7 +24,7 @@
 #include "sys/vcl/VclUnits.h"
 #include "sys/vcl/backend/GuiBackend.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_multigrid_widths) {
   static bool done = [] {
     InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
                                AppServicesUnits(), PersistenceUnits(), BackendUnits(), ControlsUnits(),

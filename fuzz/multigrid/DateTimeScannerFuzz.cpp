@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "common/FuzzTarget.h"
 #include "multigrid/uPmDateTimeScanner.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/system/DateUtils.h"
 #include "sys/system/Strings.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_datetime_scanner) {
   static bool done = [] {
     InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits()});
     return true;

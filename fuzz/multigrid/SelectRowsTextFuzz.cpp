@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "backend/BackendUnits.h"
 #include "businessobjects/BusinessObjectsUnits.h"
@@ -79,7 +80,7 @@ TSelectFuzzGrid& Fixture() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_multigrid_select_rows) {
   TSelectFuzzGrid& f = Fixture();
   const String text = UTF8ToString(std::string(reinterpret_cast<const char*>(data), size));
   std::vector<String> tokens;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "persistence/PersistenceUnits.h"
 #include "persistence/uContainers.h"
@@ -17,11 +18,11 @@
 #include "sys/system/Streams.h"
 
 namespace {
-void InitUnitsOnce() {
+void DataTreeLoadInitUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits()});
 }
 
-void Check(bool ok, const char* what) {
+void DataTreeCheck(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "data tree check failed: %s\n", what);
   std::abort();
@@ -59,7 +60,7 @@ void TryMarshal(const IPtr<IPmDataTreeNode>& node) {
   }
   IPtr<IPmDataTreeNode> copy = NewBinaryDataTree();
   GlobalMarshal->Save(copy, obj);
-  Check(GlobalMarshal->CloneObject(obj) != nullptr, "clone");
+  DataTreeCheck(GlobalMarshal->CloneObject(obj) != nullptr, "clone");
 }
 
 // Pre-order through the handles of a tree's root, without recursion.
@@ -87,8 +88,8 @@ void Walk(const IPtr<IPmDataTreeNode>& root) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitUnitsOnce();
+PM_FUZZ_TARGET(fuzz_data_tree) {
+  DataTreeLoadInitUnitsOnce();
   IPtr<IPmDataTreeNode> tree = NewBinaryDataTree();
   TOwned<TBytesStream> in(New<TBytesStream>(TBytes(data, data + size)));
   try {
@@ -100,13 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Walk(tree);
     return 0;
   }
-  Check(in->GetPosition() <= static_cast<Int64>(size), "position");
+  DataTreeCheck(in->GetPosition() <= static_cast<Int64>(size), "position");
   Walk(tree);
   const TBytes image = Saved(tree);
   IPtr<IPmDataTreeNode> again = NewBinaryDataTree();
   TOwned<TBytesStream> back(New<TBytesStream>(image));
   again->LoadFromStream(back.get());
-  Check(back->GetPosition() == static_cast<Int64>(image.size()), "whole image read");
-  Check(Saved(again) == image, "stable image");
+  DataTreeCheck(back->GetPosition() == static_cast<Int64>(image.size()), "whole image read");
+  DataTreeCheck(Saved(again) == image, "stable image");
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "persistence/PersistenceUnits.h"
 #include "persistence/uParams.h"
@@ -13,7 +14,7 @@
 #include "sys/system/Streams.h"
 
 namespace {
-void InitUnitsOnce() {
+void ParamRowsInitUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits()});
 }
 
@@ -24,8 +25,8 @@ TBytes SuperImage(TPmParameters* list) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitUnitsOnce();
+PM_FUZZ_TARGET(fuzz_param_rows) {
+  ParamRowsInitUnitsOnce();
   TOwned<TBytesStream> in(New<TBytesStream>(TBytes(data, data + size)));
   TOwned<TPmParameters> list(New<TPmParameters>());
   try {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "persistence/PersistenceUnits.h"
 #include "persistence/uParams.h"
@@ -11,13 +12,13 @@
 #include "sys/system/Exceptions.h"
 
 namespace {
-void InitUnitsOnce() {
+void ParamsLoadInitUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits()});
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitUnitsOnce();
+PM_FUZZ_TARGET(fuzz_params_load) {
+  ParamsLoadInitUnitsOnce();
   TBytes bytes(data, data + size);
   TOwned<TPmParameters> tree(New<TPmParameters>());
   try {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "persistence/PersistenceUnits.h"
 #include "persistence/SQLite3DB.h"
@@ -17,11 +18,11 @@
 #include "sys/system/ZLib.h"
 
 namespace {
-void InitUnitsOnce() {
+void SQLiteTableLoadInitUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits()});
 }
 
-void Check(bool ok, const char* what) {
+void SQLiteTableLoadCheck(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "sqlite table check failed: %s\n", what);
   std::abort();
@@ -34,8 +35,8 @@ String Tables(TSQLite3Database* db) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool once = (InitUnitsOnce(), true);
+PM_FUZZ_TARGET(fuzz_sqlite_table) {
+  static const bool once = (SQLiteTableLoadInitUnitsOnce(), true);
   (void)once;
   IPtr<IPmDataTreeNode> tree = NewBinaryDataTree();
   try {
@@ -62,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const EZDecompressionError&) {
   }
   String tables = Tables(db.get());
-  Check(tables == u"keep" || tables == u"keep,t", "only the named table is made");
+  SQLiteTableLoadCheck(tables == u"keep" || tables == u"keep,t", "only the named table is made");
   TOwned<TSQLite3Statement> keep(db->CreateStatement(u"SELECT count(*), sum(k) FROM keep"));
-  Check(keep->Step() && keep->ColumnAsInteger(0) == 1 && keep->ColumnAsInteger(1) == 42, "other tables untouched");
+  SQLiteTableLoadCheck(keep->Step() && keep->ColumnAsInteger(0) == 1 && keep->ColumnAsInteger(1) == 42, "other tables untouched");
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "persistence/PersistenceUnits.h"
 #include "persistence/uValue.h"
@@ -15,11 +16,11 @@
 #include "sys/system/Streams.h"
 
 namespace {
-void InitUnitsOnce() {
+void ValueListLoadInitUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits()});
 }
 
-void Check(bool ok, const char* what) {
+void ValueListLoadCheck(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "value list check failed: %s\n", what);
   std::abort();
@@ -36,8 +37,8 @@ String Image(const IPtr<IPmValueList>& list) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitUnitsOnce();
+PM_FUZZ_TARGET(fuzz_value_list) {
+  ValueListLoadInitUnitsOnce();
   IPtr<IPmDataTreeNode> tree = NewBinaryDataTree();
   TOwned<TBytesStream> in(New<TBytesStream>(TBytes(data, data + size)));
   try {
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   list->SaveToTree(saved);
   IPtr<IPmValueList> back = NewValueList();
   back->LoadFromTree(saved);
-  Check(back->GetCount() == list->GetCount(), "count");
-  Check(Image(back) == Image(list), "same list");
+  ValueListLoadCheck(back->GetCount() == list->GetCount(), "count");
+  ValueListLoadCheck(Image(back) == Image(list), "same list");
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "persistence/PersistenceUnits.h"
 #include "persistence/uXMLDOMDocument.h"
@@ -16,11 +17,11 @@
 #include "sys/system/Streams.h"
 
 namespace {
-void InitUnitsOnce() {
+void XMLLoadInitUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), PersistenceUnits()});
 }
 
-void Check(bool ok, const char* what) {
+void XMLLoadCheck(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "round trip failed: %s\n", what);
   std::abort();
@@ -52,7 +53,7 @@ void Document(const TBytes& bytes) {
     again->LoadFromBytes(image, false);
     TBytes image2;
     again->SaveToBytes(image2, cp);
-    Check(image == image2, "document");
+    XMLLoadCheck(image == image2, "document");
   }
 }
 
@@ -82,13 +83,13 @@ void Tree(const TBytes& bytes) {
     if (t->Indented()) continue;
     TOwned<TBytesStream> out2(New<TBytesStream>());
     again->SaveToStream(out2.get(), encoding);
-    Check(out->Bytes() == out2->Bytes(), "tree");
+    XMLLoadCheck(out->Bytes() == out2->Bytes(), "tree");
   }
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitUnitsOnce();
+PM_FUZZ_TARGET(fuzz_xml_load) {
+  XMLLoadInitUnitsOnce();
   if (size > 1 << 20) return 0;
   TBytes bytes(data, data + size);
   // Anything else than the parse errors above escapes and stops the fuzzer.

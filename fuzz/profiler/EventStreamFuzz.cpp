@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "profiler/iProfilerOutput.h"
 #include "profiler/uProfilerDataStore.h"
@@ -41,7 +42,7 @@ class TCountingOutput : public TImplements<TInterfacedObject, IPmProfilerOutputE
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_event_stream) {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
                              AppServicesUnits()});
   IPtr<TMemoryStore> store(New<TMemoryStore>());

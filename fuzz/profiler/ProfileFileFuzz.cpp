@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "profiler/iProfilerOutput.h"
 #include "profiler/uProfilerOutput.h"
@@ -57,7 +58,7 @@ void Exercise(const IPtr<IPmProfilingHandler>& handler, TPmProfileOutputs& outpu
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_profile_file) {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
                              AppServicesUnits()});
   IPtr<IPmProfilingHandler> handler(New<TFuzzHandler>());

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/FuzzTarget.h"
 #include "profiler/uProfilerAreaViewers.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_profiler_viewers) {
   String text;
   for (size_t i = 0; i + 1 < size; i += 2) text += static_cast<Char>(data[i] | (data[i + 1] << 8));
   const String laid = TPmProfilerPSAAreaForm::LayoutParams(text);

@@ -3,12 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "runtime/uCoreFunc.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_core_func) {
   String s = UTF8ToString(std::string_view(reinterpret_cast<const char*>(data), size));
   (void)uCoreFunc::StrDotToFloat(s);
   (void)uCoreFunc::CompactStrToDate(s);

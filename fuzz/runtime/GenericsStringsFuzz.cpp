@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "sys/system/Strings.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_generics_strings) {
   auto list = CFxCollectionsFactory<Integer>::NewStrings();
   TBytesStream stream(TBytes(data, data + size));
   list->LoadFromStream(&stream);

@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "runtime/uRegex.h"
 #include "sys/system/Strings.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_regex) {
   static const bool loaded = LoadPcre16();
   if (!loaded) return 0;
   String s = UTF8ToString(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "runtime/iZOZEncoding.h"
 #include "runtime/iZOZStrings.h"
 #include "sys/system/Encoding.h"
@@ -11,7 +12,7 @@
 #include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_text_decoders) {
   TBytes bytes(data, data + size);
   try {
     for (TEncoding* e : {TEncoding::ANSI(), TEncoding::UTF8(), TEncoding::Unicode(), TEncoding::BigEndianUnicode()}) {

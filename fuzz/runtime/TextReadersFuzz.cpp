@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "runtime/iZOZBuffers.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/iZOZFiles.h"
@@ -10,7 +11,7 @@
 #include "sys/system/Exceptions.h"
 #include "sys/system/Strings.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_runtime_text_readers) {
   String s = UTF8ToString(std::string_view(reinterpret_cast<const char*>(data), size));
   try {
     (void)CFxDateTime::ISO8601ToDateTime(s);

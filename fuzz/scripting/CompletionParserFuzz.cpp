@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/FuzzTarget.h"
 #include "scripting/uISParser.h"
 
 namespace {
@@ -28,7 +29,7 @@ std::vector<String> Names(const String& text) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_completion_parser) {
   if (size < 1 || size > 1 << 15) return 0;
   uint8_t flags = data[0];
   String text;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/FuzzTarget.h"
 #include "ScriptFuzzHost.h"
 #include "scripting/uScILParser.h"
 #include "scripting/uScScript.h"
@@ -19,7 +20,7 @@ String ReadGrammar(const char* name) {
   return UTF8ToString(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
-void InitOnce() {
+void ScriptCompileInitOnce() {
   static const bool done = [] {
     fuzzhost::StartUnits();
     LanguageRegistry()->Add(u"PascalScript=" + ReadGrammar("PascalScript.xml"));
@@ -39,8 +40,8 @@ void GetUnit(void*, TscScript*, const String& UnitName, String& UnitText) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitOnce();
+PM_FUZZ_TARGET(fuzz_script_compile) {
+  ScriptCompileInitOnce();
   if (size > 1 << 16) return 0;
   const String source = UTF8ToString(std::string_view(reinterpret_cast<const char*>(data), size));
   TscScript script;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "runtime/RuntimeUnits.h"
 #include "scripting/ScriptingUnits.h"
@@ -16,11 +17,11 @@
 #include "sys/system/Strings.h"
 
 namespace {
-void InitUnitsOnce() {
+void GrammarInitUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), ScriptingUnits()});
 }
 
-void Check(bool ok, const char* what) {
+void ScriptGrammarCheck(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "check failed: %s\n", what);
   std::abort();
@@ -38,8 +39,8 @@ const char16_t* const Sources[] = {
 };
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitUnitsOnce();
+PM_FUZZ_TARGET(fuzz_script_grammar) {
+  GrammarInitUnitsOnce();
   if (size < 1 || size > 1 << 16) return 0;
   const String grammar = UTF8ToString(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   LanguageRegistry()->Add(u"F=" + grammar);
@@ -50,12 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       parser.SelectLanguage(u"F");
       const bool ok = parser.MakeILScript(Sources[data[0] % 3]);
-      Check(ok == script.ErrorMsg().empty(), "a message exactly on failure");
-      if (ok) Check(parser.ILScript()->Root()->Name() == u"program", "the root of the document");
+      ScriptGrammarCheck(ok == script.ErrorMsg().empty(), "a message exactly on failure");
+      if (ok) ScriptGrammarCheck(parser.ILScript()->Root()->Name() == u"program", "the root of the document");
     } catch (const EConvertError&) {
       // A broken character reference in an attribute of the grammar.
     } catch (const Exception& e) {
-      Check(e.ClassType() == Exception::StaticClass() &&
+      ScriptGrammarCheck(e.ClassType() == Exception::StaticClass() &&
                 (e.Message() == u"Invalid file format" || e.Message() == u"Invalid language definition"),
             "error kind");
     }

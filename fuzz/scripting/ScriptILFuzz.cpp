@@ -4,13 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "ScriptFuzzHost.h"
 #include "sys/system/Streams.h"
 
 namespace {
 using fuzzhost::Check;
 
-void InitOnce() {
+void ScriptILInitOnce() {
   static const bool done = [] {
     fuzzhost::StartUnits();
     return true;
@@ -25,8 +26,8 @@ void GetILUnit(void*, TscScript*, const String& UnitName, String& UnitText) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitOnce();
+PM_FUZZ_TARGET(fuzz_script_il) {
+  ScriptILInitOnce();
   if (size > 1 << 16) return 0;
   TscScript script;
   fuzzhost::Register(script);

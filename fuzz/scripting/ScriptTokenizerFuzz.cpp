@@ -7,11 +7,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/FuzzTarget.h"
 #include "scripting/uScParser.h"
 #include "sys/system/Strings.h"
 
 namespace {
-void Check(bool ok, const char* what) {
+void ScriptTokenizerCheck(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "check failed: %s\n", what);
   std::abort();
@@ -39,14 +40,14 @@ void CheckPosition(TscParser& p) {
   if (pos < 1 || pos > p.Size() + 1) return;
   String xy = p.GetXYPosition();
   size_t colon = xy.find(u':');
-  Check(colon != String::npos, "line:column form");
+  ScriptTokenizerCheck(colon != String::npos, "line:column form");
   Integer line = StrToInt(xy.substr(0, colon)), column = StrToInt(xy.substr(colon + 1));
-  Check(line >= 1 && column >= 1, "line and column from 1");
-  Check(p.GetPlainPosition({column, line}) == pos, "the position maps back");
+  ScriptTokenizerCheck(line >= 1 && column >= 1, "line and column from 1");
+  ScriptTokenizerCheck(p.GetPlainPosition({column, line}) == pos, "the position maps back");
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_script_tokenizer) {
   if (size > 1 << 16) return 0;
   TInput in{data, size};
   TscParser p;
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (in.n > 0) text.push_back(in.Byte());
   }
   p.SetText(text);
-  Check(p.Size() == static_cast<Integer>(text.size()), "size");
+  ScriptTokenizerCheck(p.Size() == static_cast<Integer>(text.size()), "size");
   for (uint8_t c : control) {
     Integer before = p.Position();
     switch (c % 10) {
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       default: (void)p.IsKeyWord(p.GetWord()); break;
     }
     Integer after = p.Position();
-    if (c % 10 != 8) Check(after == before || (after >= 1 && after <= p.Size() + 1), "position inside the text");
+    if (c % 10 != 8) ScriptTokenizerCheck(after == before || (after >= 1 && after <= p.Size() + 1), "position inside the text");
     CheckPosition(p);
   }
   return 0;

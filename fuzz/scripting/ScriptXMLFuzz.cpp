@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "runtime/RuntimeUnits.h"
 #include "scripting/ScriptingUnits.h"
@@ -15,11 +16,11 @@
 #include "sys/system/Streams.h"
 
 namespace {
-void InitUnitsOnce() {
+void ScriptXMLInitUnitsOnce() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), RuntimeUnits(), AppServicesUnits(), ScriptingUnits()});
 }
 
-void Check(bool ok, const char* what) {
+void ScriptXMLCheck(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "check failed: %s\n", what);
   std::abort();
@@ -37,8 +38,8 @@ void ReadProps(TscXMLItem* item, Integer depth) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  InitUnitsOnce();
+PM_FUZZ_TARGET(fuzz_script_xml) {
+  ScriptXMLInitUnitsOnce();
   if (size > 1 << 20) return 0;
   TMemoryStream in;
   in.WriteBuffer(data, static_cast<Int64>(size));
@@ -47,11 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     doc.LoadFromStream(&in);
   } catch (const Exception& e) {
-    Check(e.ClassType() == Exception::StaticClass() && e.Message() == u"Invalid file format", "error kind");
-    Check(in.GetPosition() >= 0 && in.GetPosition() <= static_cast<Int64>(size), "position after an error");
+    ScriptXMLCheck(e.ClassType() == Exception::StaticClass() && e.Message() == u"Invalid file format", "error kind");
+    ScriptXMLCheck(in.GetPosition() >= 0 && in.GetPosition() <= static_cast<Int64>(size), "position after an error");
     return 0;
   }
-  Check(in.GetPosition() <= static_cast<Int64>(size), "position");
+  ScriptXMLCheck(in.GetPosition() <= static_cast<Int64>(size), "position");
   ReadProps(doc.Root(), 0);
   doc.SetAutoIndent((size & 1) != 0);
   TMemoryStream out;

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/FuzzTarget.h"
 #include "sys/os/CertStores.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_cert_file) {
   bool hasKey = false;
   os::PCertContext c = os::CertParseFile(TBytes(data, data + size), &hasKey);
   if (!c) return 0;

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/FuzzTarget.h"
 #include "sys/os/Registry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_registry_text) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   os::TRegStore store = os::ParseRegistryText(text);
   std::string written = os::FormatRegistryText(store);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/FuzzTarget.h"
 #include "sys/paspar/PasParser.h"
 #include "sys/system/Streams.h"
 
@@ -31,7 +32,7 @@ class TCounting : public TPasParser {
 };
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_pascal_parser) {
   if (size < 1 || size > 1 << 16) return 0;
   TMemoryStream stream;
   stream.Write(data + 1, static_cast<Int64>(size - 1));

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "sys/system/DateUtils.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/FileSystem.h"
@@ -10,7 +11,7 @@
 #include "sys/system/Strings.h"
 #include "sys/system/ZLib.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_compressed_stream) {
   TOwned<TBytesStream> in = NewOwned<TBytesStream>(TBytes(data, data + size));
   try {
     TOwned<TZDecompressionStream> z = NewOwned<TZDecompressionStream>(in.get());

@@ -2,11 +2,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/FloatText.h"
 #include "sys/system/Strings.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_float_text) {
   String s = UTF8ToString(std::string_view(reinterpret_cast<const char*>(data), size));
   TFormatSettings fs = TFormatSettings::Create(u"cs-CZ");
   double d = 0;

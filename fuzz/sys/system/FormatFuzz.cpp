@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FuzzTarget.h"
 #include "sys/system/DateUtils.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/FloatText.h"
@@ -88,7 +89,7 @@ void FormatWithArguments(FuzzedDataProvider& in, const String& fmt, const TForma
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_format) {
   FuzzedDataProvider in(data, size);
   TFormatSettings fs = TFormatSettings::Create(in.ConsumeBool() ? u"cs-CZ" : u"en-US");
   const int entry = in.ConsumeIntegralInRange<int>(0, 4);

@@ -2,11 +2,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/IniFiles.h"
 #include "sys/system/StringList.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_ini_file) {
   TOwned<TMemIniFile> ini = NewOwned<TMemIniFile>(u"");
   ini->LoadFromBytes(TBytes(data, data + size));
   TOwned<TStringList> sections = NewOwned<TStringList>();

@@ -3,13 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
 #include "sys/system/Guid.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Variant.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_text_readers) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   String s = UTF8ToString(bytes);
   (void)StringToUTF8(s);

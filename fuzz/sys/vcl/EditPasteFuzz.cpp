@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/FuzzTarget.h"
 #include "sys/os/OsUnits.h"
 #include "sys/system/Exceptions.h"
 #include "sys/vcl/VclUnits.h"
@@ -13,13 +14,13 @@
 #include "sys/vcl/ctl/Mask.h"
 
 namespace {
-void Check(bool ok, const char* what) {
+void EditPasteCheck(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "edit paste check failed: %s\n", what);
   std::abort();
 }
 
-bool Init() {
+bool EditPasteInit() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits()});
   SetGuiBackend(CreateHeadlessBackend());
   // Message times from a clock that stands still: the real one would steer the runs.
@@ -30,8 +31,8 @@ bool Init() {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = Init();
+PM_FUZZ_TARGET(fuzz_edit_paste) {
+  static bool ready = EditPasteInit();
   (void)ready;
   if (size < 1) return 0;
   const uint8_t flags = data[0];
@@ -63,14 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     e->PasteFromClipboard();
     e->Undo();
     const String text = e->Text();
-    Check(text.find(u'\0') == String::npos, "a NUL got in");
+    EditPasteCheck(text.find(u'\0') == String::npos, "a NUL got in");
     (void)memo->Lines()->Count();
   }
   const String single = edit->Text();
-  Check(single.find_first_of(u"\r\n") == String::npos, "a line break in a single-line edit");
-  Check((flags & 0x0F) == 0 || single.size() <= (flags & 0x0Fu), "the limit was passed");
+  EditPasteCheck(single.find_first_of(u"\r\n") == String::npos, "a line break in a single-line edit");
+  EditPasteCheck((flags & 0x0F) == 0 || single.size() <= (flags & 0x0Fu), "the limit was passed");
   if (masked->IsMasked()) {
-    Check(masked->EditText().size() == maskedBefore.size(), "the masked text changed its length");
+    EditPasteCheck(masked->EditText().size() == maskedBefore.size(), "the masked text changed its length");
     try {
       masked->ValidateEdit();
     } catch (const EDBEditError&) {

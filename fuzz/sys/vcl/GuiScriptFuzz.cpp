@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/FuzzTarget.h"
 #include "../../common/WorkDir.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Strings.h"
@@ -38,7 +39,7 @@ void LoadFile(const std::string& path, const char16_t* why) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_gui_script) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   String text = UTF8ToString(bytes);
   try {

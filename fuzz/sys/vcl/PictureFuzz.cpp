@@ -2,10 +2,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "sys/system/Streams.h"
 #include "sys/vcl/gfx/Pictures.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_picture) {
   TOwned<TPicture> picture = NewOwned<TPicture>();
   try {
     picture->LoadFromBytes(data, size);

@@ -2,11 +2,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/FuzzTarget.h"
 #include "sys/system/Streams.h"
 #include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/style/Themes.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PM_FUZZ_TARGET(fuzz_style_file) {
   TOwned<TCustomStyle> style = NewOwned<TCustomStyle>();
   TOwned<TBytesStream> in = NewOwned<TBytesStream>(TBytes(data, data + size));
   try {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/FuzzTarget.h"
 #include "sys/os/OsUnits.h"
 #include "sys/system/Encoding.h"
 #include "sys/system/Streams.h"
@@ -20,13 +21,13 @@
 #include "sys/vcl/packs/SynHighlighterSQL.h"
 
 namespace {
-void Check(bool ok, const char* what) {
+void SynEditCheck(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "code editor load check failed: %s\n", what);
   std::abort();
 }
 
-bool Init() {
+bool SynEditInit() {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits(), SysVclPacksUnits()});
   SetGuiBackend(CreateHeadlessBackend());
   static TVirtualClock clock;
@@ -51,8 +52,8 @@ bool LoneSurrogateIn(const String& s) {
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = Init();
+PM_FUZZ_TARGET(fuzz_synedit_load) {
+  static bool ready = SynEditInit();
   (void)ready;
   if (size < 2) return 0;
   const uint8_t flags = data[0], probe = data[1];
@@ -89,10 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const uint8_t b = i < size ? data[i] : probe;
       const TBufferCoord p{1 + (b ^ probe) % 64, 1 + static_cast<Integer>((b * 7u + i) % static_cast<size_t>(lines))};
       const TBufferCoord m = ed->GetMatchingBracketEx(p);
-      Check(m.Line == 0 || (m.Line >= 1 && m.Line <= lines), "a bracket outside the text");
+      SynEditCheck(m.Line == 0 || (m.Line >= 1 && m.Line <= lines), "a bracket outside the text");
       String token;
       TSynHighlighterAttributes* attr = nullptr;
-      if (ed->GetHighlighterAttriAtRowCol(p, token, attr)) Check(!token.empty() && attr, "an empty token");
+      if (ed->GetHighlighterAttriAtRowCol(p, token, attr)) SynEditCheck(!token.empty() && attr, "an empty token");
     }
     ed->SetTopLine(1 + probe % std::max(1, lines));
     TOwned<TBitmap> bmp(New<TBitmap>());
@@ -101,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ed->PaintTo(bmp->Canvas()->Handle(), 0, 0);
     ed->Canvas()->SetRecorder(nullptr);
   }
-  for (const String& call : rec.Log) Check(!LoneSurrogateIn(call), "an unpaired surrogate painted");
+  for (const String& call : rec.Log) SynEditCheck(!LoneSurrogateIn(call), "an unpaired surrogate painted");
   // A few edits over the loaded text, undone again.
   const String before = ed->Text();
   ed->SetCaretXY({1 + probe % 16, 1 + probe % std::max(1, lines)});
@@ -112,6 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ed->ExecuteCommand(ecChar, static_cast<Char>(u'a' + (data[i] >> 3) % 26), nullptr);
   }
   while (ed->CanUndo()) ed->Undo();
-  Check(ed->Text() == before, "undo did not give the loaded text back");
+  SynEditCheck(ed->Text() == before, "undo did not give the loaded text back");
   return 0;
 }

@@ -1,0 +1,16 @@
+// All fuzz targets are linked into one program (the layers are linked once, not once a
+// target); the name the program is started by picks the target. Each target's entry:
+//   PM_FUZZ_TARGET(fuzz_name) { ... use data and size ... }
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using TFuzzTargetRun = int (*)(const uint8_t* data, size_t size);
+
+bool RegisterFuzzTarget(const char* name, TFuzzTargetRun run);
+
+#define PM_FUZZ_TARGET(name)                                                   \
+  static int name##_Run(const uint8_t* data, size_t size);                    \
+  [[maybe_unused]] static const bool name##_Registered = RegisterFuzzTarget(#name, name##_Run); \
+  static int name##_Run(const uint8_t* data, size_t size)
