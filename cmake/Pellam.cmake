@@ -22,7 +22,9 @@ endfunction()
 # clash with ours. A file whose own name (give it one in an unnamed namespace) clashes with
 # another file of the same target is mended, not listed.
 option(PM_UNITY "Compile each target's files in batches" ON)
-set(PM_UNITY_BATCH 8 CACHE STRING "Files in one batch of a unity build")
+# Batches of 32 take a quarter less CPU for the layers than batches of 8 (docs/build-time.md);
+# a developer editing one file may configure 8 for shorter rebuilds.
+set(PM_UNITY_BATCH 32 CACHE STRING "Files in one batch of a unity build")
 # A test program's files share most of their headers (the GUI test driver, the fixtures,
 # GoogleTest), which cost some 8 s of CPU a batch in a sanitizer build: batches of 32 files
 # take a third less CPU for the tests than batches of 8. A developer editing one test file
