@@ -314,7 +314,9 @@ TEST(FieldReads, ReadsInPlaceByTheLayerGiveWhatTheDataSetGives) {
     for (TField* f : ds->Fields()->List()) {
       EXPECT_EQ(f->InPlaceOffset() >= 0, plain) << f->Index();
       const TInPlaceForm form = f->Calculated() ? ipPresenceByte : f->DataType() == ftDateTime ? ipPlainDateTime : ipValue;
-      if (plain) EXPECT_EQ(f->InPlaceForm(), form) << f->Index();
+      if (plain) {
+        EXPECT_EQ(f->InPlaceForm(), form) << f->Index();
+      }
     }
     reads[plain] = RowCopyReadAll(ds.get());
     ds->Last();

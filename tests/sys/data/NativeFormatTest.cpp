@@ -256,6 +256,8 @@ TEST(NativeFormat, PlainDateTimesAreWholeMillisecondsOfAValidDay) {
       std::memcpy(buf, &v, 4);
     }
     EXPECT_EQ(NativeFormat::IsPlainDateTime(buf, c.Type), c.Plain);
-    if (c.Plain) EXPECT_NO_THROW(NativeFormat::GetDateTime(buf, c.Type));
+    if (c.Plain) {
+      EXPECT_NO_THROW(NativeFormat::GetDateTime(buf, c.Type));
+    }
   }
 }
