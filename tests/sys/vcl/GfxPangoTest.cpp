@@ -1,6 +1,9 @@
 // The pango measurer: private DejaVu fonts only, the face table, stable widths, never failing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "common/TestSupport.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/Canvas.h"
@@ -137,7 +140,14 @@ TEST(GfxPango, ReleasedWithEveryFontPatternItLoaded) {
         FinalizeGraphics();
         SetTextMeasurer(previous);
         InitializeGraphics();
-        _exit(__lsan_do_recoverable_leak_check() == 0 ? 0 : 5);
+        // Pango sorts font patterns on a worker thread of its own, and fontconfig links a
+        // pattern's parts by offsets the checker cannot follow: while that thread still holds
+        // a pattern, its parts look leaked. A leak of ours stays; theirs go once it is done.
+        for (int i = 0; i < 20; ++i) {
+          if (__lsan_do_recoverable_leak_check() == 0) _exit(0);
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        _exit(5);
       },
       testing::ExitedWithCode(0), "");
 #endif
