@@ -1,6 +1,9 @@
 #include "persistence/uHierarchicalPersistent.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "sys/system/Exceptions.h"
 #include "sys/system/QuickSort.h"
@@ -9,12 +12,70 @@ PM_CLASS_IMPL(TPmHierarchicalPersistent)
 
 TPmHierarchicalPersistent::TPmHierarchicalPersistent() = default;
 
+TPmHierarchicalPersistent::TMemberList& TPmHierarchicalPersistent::TMemberList::operator=(TMemberList&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fBlock = other.fBlock;
+    other.fBlock = nullptr;
+  }
+  return *this;
+}
+
+void TPmHierarchicalPersistent::TMemberList::reset() {
+  std::free(fBlock);
+  fBlock = nullptr;
+}
+
+void TPmHierarchicalPersistent::TMemberList::Resize(size_t room) {
+  if (room > UINT32_MAX) throw std::bad_alloc();
+  const size_t size = this->size();
+  auto* block = static_cast<TBlock*>(std::realloc(fBlock, sizeof(TBlock) + room * sizeof(void*)));
+  if (!block) throw std::bad_alloc();
+  block->Size = static_cast<uint32_t>(size);
+  block->Capacity = static_cast<uint32_t>(room);
+  fBlock = block;
+}
+
+void TPmHierarchicalPersistent::TMemberList::push_back(TPmHierarchicalPersistent* member) {
+  const size_t size = this->size();
+  // Rows of a few members take their room at once.
+  if (size == capacity()) Resize(size < 4 ? 4 : size * 2);
+  fBlock->Items()[size] = member;
+  fBlock->Size = static_cast<uint32_t>(size + 1);
+}
+
+void TPmHierarchicalPersistent::TMemberList::erase(size_t index) {
+  TPmHierarchicalPersistent** items = fBlock->Items();
+  std::copy(items + index + 1, items + fBlock->Size, items + index);
+  --fBlock->Size;
+}
+
+void TPmHierarchicalPersistent::TMemberList::insert(size_t index, TPmHierarchicalPersistent* member) {
+  push_back(member);
+  TPmHierarchicalPersistent** items = fBlock->Items();
+  std::copy_backward(items + index, items + fBlock->Size - 1, items + fBlock->Size);
+  items[index] = member;
+}
+
+void TPmHierarchicalPersistent::TMemberList::reserve(size_t room) {
+  if (room > capacity()) Resize(room);
+}
+
+void TPmHierarchicalPersistent::TMemberList::shrink_to_fit() {
+  if (!fBlock) return;
+  if (fBlock->Size == 0) {
+    reset();
+    return;
+  }
+  if (fBlock->Size < fBlock->Capacity) Resize(fBlock->Size);
+}
+
 TPmHierarchicalPersistent::~TPmHierarchicalPersistent() {
   // Normally done by BeforeDestruction already; this only guards a plain delete.
   if (fOwner) fOwner->Remove(this);
   if (fMembers) {
-    std::unique_ptr<TMemberList> list = std::move(fMembers);
-    for (TPmHierarchicalPersistent* m : *list) {
+    TMemberList list = std::move(fMembers);
+    for (TPmHierarchicalPersistent* m : list) {
       m->fOwner = nullptr;
       FreeObj(m);
     }
@@ -31,39 +92,38 @@ void TPmHierarchicalPersistent::RaiseMemberIndexError(Integer index) { RaiseList
 
 Integer TPmHierarchicalPersistent::AddMember(TPmHierarchicalPersistent* member) {
   if (member->fOwner) member->fOwner->Remove(member);
-  if (!fMembers) fMembers = std::make_unique<TMemberList>();
-  fMembers->push_back(member);
+  fMembers.push_back(member);
   member->fOwner = this;
-  return static_cast<Integer>(fMembers->size()) - 1;
+  return static_cast<Integer>(fMembers.size()) - 1;
 }
 
 void TPmHierarchicalPersistent::Delete(Integer index) {
   if (index < 0 || index >= Count()) return;
-  FreeObj((*fMembers)[static_cast<size_t>(index)]);
+  FreeObj(fMembers[static_cast<size_t>(index)]);
 }
 
 void TPmHierarchicalPersistent::Remove(TPmHierarchicalPersistent* member) {
   if (!fMembers) return;
-  const auto it = std::find(fMembers->begin(), fMembers->end(), member);
-  if (it == fMembers->end()) return;
-  fMembers->erase(it);
+  const auto it = std::find(fMembers.begin(), fMembers.end(), member);
+  if (it == fMembers.end()) return;
+  fMembers.erase(static_cast<size_t>(it - fMembers.begin()));
   member->fOwner = nullptr;
 }
 
 void TPmHierarchicalPersistent::MoveMember(Integer curIndex, Integer newIndex) {
-  PM_ASSERT(fMembers != nullptr);
+  PM_ASSERT(static_cast<bool>(fMembers));
   PM_ASSERT(curIndex >= 0 && curIndex < Count());
   PM_ASSERT(newIndex >= 0 && newIndex < Count());
   if (curIndex == newIndex) return;
-  TMemberList& list = *fMembers;
+  TMemberList& list = fMembers;
   TPmHierarchicalPersistent* m = list[static_cast<size_t>(curIndex)];
-  list.erase(list.begin() + curIndex);
-  list.insert(list.begin() + newIndex, m);
+  list.erase(static_cast<size_t>(curIndex));
+  list.insert(static_cast<size_t>(newIndex), m);
 }
 
 void TPmHierarchicalPersistent::SortMembers(const TPmHierarchicalComparer& comparer) {
   if (!fMembers) return;
-  TMemberList& list = *fMembers;
+  TMemberList& list = fMembers;
   auto cmp = [&](Integer i, Integer j) { return comparer(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]); };
   auto exch = [&](Integer i, Integer j) { std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]); };
   QuickSortPositions(0, Count() - 1, cmp, exch);
@@ -71,12 +131,12 @@ void TPmHierarchicalPersistent::SortMembers(const TPmHierarchicalComparer& compa
 
 void TPmHierarchicalPersistent::ClearMembers() {
   if (!fMembers) return;
-  std::unique_ptr<TMemberList> list = std::move(fMembers);
+  TMemberList list = std::move(fMembers);
   // Each member finds its owner without a list, so its own Remove does nothing.
-  for (TPmHierarchicalPersistent* m : *list) FreeObj(m);
+  for (TPmHierarchicalPersistent* m : list) FreeObj(m);
   // A read that follows takes the room back (see ReadMembers).
   if (fKeepRoom && !fMembers) {
-    list->clear();
+    list.clear();
     fMembers = std::move(list);
   }
 }
@@ -87,7 +147,7 @@ void TPmHierarchicalPersistent::Clear() {
 }
 
 void TPmHierarchicalPersistent::FreeMembersFrom(size_t index) {
-  TMemberList& list = *fMembers;
+  TMemberList& list = fMembers;
   while (list.size() > index) {
     TPmHierarchicalPersistent* m = list.back();
     list.pop_back();
@@ -100,7 +160,7 @@ void TPmHierarchicalPersistent::ReadMembersInPlace(TPmReader* reader) {
   // The members stay where they are; the one at i is read again when it has the class
   // read there, else it gives way to a new one. Nobody sees the list meanwhile: every
   // member read in place is a class of the same kind, a new one has no owner yet.
-  TMemberList& list = *fMembers;
+  TMemberList& list = fMembers;
   size_t i = 0;
   bool inPlace = false;
   try {
@@ -140,7 +200,7 @@ void TPmHierarchicalPersistent::ReadMembersInPlace(TPmReader* reader) {
 }
 
 void TPmHierarchicalPersistent::ReadMembers(TPmReader* reader) {
-  if (fMembers && !fMembers->empty() && ReadsInPlace()) {
+  if (!fMembers.empty() && ReadsInPlace()) {
     ReadMembersInPlace(reader);
     return;
   }
@@ -158,14 +218,11 @@ void TPmHierarchicalPersistent::ReadMembers(TPmReader* reader) {
   }
   const Integer n = reader->ReadInteger();
   if (n <= 0 && !fMembers) return;  // most members of a tree have none
-  if (fMembers && fMembers->empty() && fMembers->capacity() / 4 > static_cast<size_t>(std::max(n, 16)))
+  if (fMembers && fMembers.empty() && fMembers.capacity() / 4 > static_cast<size_t>(std::max(n, 16)))
     fMembers.reset();  // far more room than this read needs
   // Room for the members at once; a count beyond what the stream can hold is refused
   // by the reads below, so the room asked for stays within the stream's size.
-  if (n > 16) {
-    if (!fMembers) fMembers = std::make_unique<TMemberList>();
-    fMembers->reserve(static_cast<size_t>(std::min<Int64>(n, reader->BytesLeft())));
-  }
+  if (n > 16) fMembers.reserve(static_cast<size_t>(std::min<Int64>(n, reader->BytesLeft())));
   TClass checked[4] = {};  // classes seen to be hierarchical: members take turns among a few
   for (Integer i = 0; i < n; ++i) {
     TPmPersistent* obj = reader->ReadObject(nullptr);

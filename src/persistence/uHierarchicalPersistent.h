@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "persistence/uPersistent.h"
@@ -22,11 +21,11 @@ class TPmHierarchicalPersistent : public TPmPersistent {
   void BeforeDestruction() override;
 
   // Inline: row copies ask them for every value.
-  Integer Count() const { return fMembers ? static_cast<Integer>(fMembers->size()) : 0; }
+  Integer Count() const { return static_cast<Integer>(fMembers.size()); }
   TPmHierarchicalPersistent* Owner() const { return fOwner; }
   TPmHierarchicalPersistent* Member(Integer index) const {
     if (index < 0 || index >= Count()) RaiseMemberIndexError(index);
-    return (*fMembers)[static_cast<size_t>(index)];
+    return fMembers[static_cast<size_t>(index)];
   }
 
   // Frees the member at index; an index out of range does nothing.
@@ -59,10 +58,46 @@ class TPmHierarchicalPersistent : public TPmPersistent {
   // Frees the members from index on, taking them out of the list.
   void FreeMembersFrom(size_t index);
 
-  // A plain vector: a tree of 100,000 members is read member by member, and a leaf
-  // pays only for the pointer.
-  using TMemberList = std::vector<TPmHierarchicalPersistent*>;
+  // The members in one block, their count and room at its head: a tree reaches a member in
+  // one load, and a leaf pays only for the pointer. A tree of 100,000 members is read member
+  // by member.
+  class TMemberList {
+   public:
+    TMemberList() = default;
+    TMemberList(TMemberList&& other) noexcept : fBlock(other.fBlock) { other.fBlock = nullptr; }
+    TMemberList& operator=(TMemberList&& other) noexcept;
+    ~TMemberList() { reset(); }
+    // True once the list has a block (it may be empty).
+    explicit operator bool() const { return fBlock != nullptr; }
+    size_t size() const { return fBlock ? fBlock->Size : 0; }
+    size_t capacity() const { return fBlock ? fBlock->Capacity : 0; }
+    bool empty() const { return size() == 0; }
+    TPmHierarchicalPersistent** begin() const { return fBlock ? fBlock->Items() : nullptr; }
+    TPmHierarchicalPersistent** end() const { return begin() + size(); }
+    TPmHierarchicalPersistent*& operator[](size_t index) const { return fBlock->Items()[index]; }
+    TPmHierarchicalPersistent* back() const { return fBlock->Items()[fBlock->Size - 1]; }
+    void push_back(TPmHierarchicalPersistent* member);
+    void pop_back() { --fBlock->Size; }
+    void erase(size_t index);
+    void insert(size_t index, TPmHierarchicalPersistent* member);
+    void clear() {
+      if (fBlock) fBlock->Size = 0;
+    }
+    void reserve(size_t room);
+    void shrink_to_fit();
+    // Frees the block.
+    void reset();
+
+   private:
+    struct TBlock {
+      uint32_t Size;
+      uint32_t Capacity;
+      TPmHierarchicalPersistent** Items() { return reinterpret_cast<TPmHierarchicalPersistent**>(this + 1); }
+    };
+    void Resize(size_t room);
+    TBlock* fBlock = nullptr;
+  };
+  bool fKeepRoom = false;  // ClearMembers keeps the emptied list; first, to fill the base's padding
   TPmHierarchicalPersistent* fOwner = nullptr;
-  std::unique_ptr<TMemberList> fMembers;  // null until the first member
-  bool fKeepRoom = false;                  // ClearMembers keeps the emptied list
+  TMemberList fMembers;  // no block until the first member
 };

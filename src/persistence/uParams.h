@@ -375,8 +375,8 @@ class TPmIntegerParameter : public TPmParameters {
 
  protected:
   bool AssignValueOf(const TPmParameter* source) override;
-  Int64 FValue64 = 0;  // the low half is the 32-bit value
-  bool FIsFullInt64 = false;
+  bool FIsFullInt64 = false;  // first, to fill the padding after the name
+  Int64 FValue64 = 0;         // the low half is the 32-bit value
 };
 class TPmWordParameter : public TPmIntegerParameter {
   PM_CLASS(TPmWordParameter, TPmIntegerParameter)

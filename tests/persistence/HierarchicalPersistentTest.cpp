@@ -1,4 +1,6 @@
 // Member lists of hierarchical persistents: ownership, order and their stream form.
+#include <algorithm>
+
 #include "persistence/TestNodes.h"
 
 namespace {
@@ -94,6 +96,44 @@ TEST_F(HierarchicalPersistent, MoveAndSortMembers) {
   TOwned<TTestNode> back(New<TTestNode>());
   back->LoadFromBytes(o->SaveToBytes());
   EXPECT_EQ(Names(back.get()), (std::vector<String>{u"a", u"b", u"c"}));
+}
+
+// Lists past their first room: growth, removal from the middle and moves keep the order a
+// plain vector keeps.
+TEST_F(HierarchicalPersistent, LongListsFollowAVectorModel) {
+  TOwned<TTestNode> o(New<TTestNode>(u"o"));
+  std::vector<String> model;
+  for (Integer i = 0; i < 37; ++i) {
+    const String name = IntToStr(i);
+    EXPECT_EQ(o->AddMember(New<TTestNode>(name)), i);
+    model.push_back(name);
+  }
+  ASSERT_EQ(Names(o.get()), model);
+  for (Integer i = 30; i >= 0; i -= 3) {
+    o->Delete(i);
+    model.erase(model.begin() + i);
+  }
+  TTestNode* moved = o->At(5);
+  TOwned<TTestNode> other(New<TTestNode>(u"other"));
+  other->AddMember(moved);
+  model.erase(model.begin() + 5);
+  o->MoveMember(0, o->Count() - 1);
+  std::rotate(model.begin(), model.begin() + 1, model.end());
+  o->MoveMember(o->Count() - 2, 1);
+  String last = model[model.size() - 2];
+  model.erase(model.end() - 2);
+  model.insert(model.begin() + 1, last);
+  EXPECT_EQ(Names(o.get()), model);
+  EXPECT_EQ(Names(other.get()), std::vector<String>{moved->Name});
+  EXPECT_EQ(moved->Owner(), other.get());
+
+  // Read again over the same list: fewer members, then more than it had.
+  TOwned<TTestNode> few(New<TTestNode>());
+  for (const char16_t* n : {u"x", u"y"}) few->AddMember(New<TTestNode>(n));
+  o->LoadFromBytes(few->SaveToBytes());
+  EXPECT_EQ(Names(o.get()), (std::vector<String>{u"x", u"y"}));
+  o->LoadFromBytes(other->SaveToBytes());
+  EXPECT_EQ(Names(o.get()), std::vector<String>{moved->Name});
 }
 
 TEST_F(HierarchicalPersistent, MembersInTheStream) {
