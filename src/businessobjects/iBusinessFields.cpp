@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "businessobjects/uDBFunc.h"
 #include "runtime/iZOZStrings.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/FloatText.h"
+#include "sys/system/LocaleText.h"
 #include "sys/system/Strings.h"
 
 Integer KeyTextToIntegerDef(const String& AText, Integer ADefault) {
@@ -32,6 +35,42 @@ Integer CfxBusinessKey::Compare(TPmKeyDataType ADataType, const String& AKey1, c
       return ThreeWay(KeyTextToFloatDef(AKey1, 0), KeyTextToFloatDef(AKey2, 0));
     default:  // ktUnknown, ktCurrency: no comparison
       return -1;
+  }
+}
+
+namespace {
+void AppendBigEndian(uint64_t AValue, int ABytes, std::string& AOut) {
+  for (int i = ABytes - 1; i >= 0; --i) AOut.push_back(static_cast<char>((AValue >> (8 * i)) & 0xFF));
+}
+}  // namespace
+
+bool CfxBusinessKey::AppendSortKey(TPmKeyDataType ADataType, const String& AKey, std::string& AOut) {
+  switch (ADataType) {
+    case ktString:
+      // The collator's own key: its bytes order as CompareTextWithStringSort does.
+      AppendStringSortKey(AKey, true, true, AOut);
+      return true;
+    case ktASCIIString:
+      // CompareText's order: code units folded as it folds them, high byte first.
+      for (Char c : AKey) AppendBigEndian(UpCase(c), 2, AOut);
+      return true;
+    case ktInteger:
+      // The sign bit flipped: negative numbers before the positive ones.
+      AppendBigEndian(static_cast<uint32_t>(KeyTextToIntegerDef(AKey, 0)) ^ 0x80000000u, 4, AOut);
+      return true;
+    case ktFloat:
+    case ktDateTime: {
+      // Negative zero is zero; NaN never comes from KeyTextToFloatDef. Negative numbers have
+      // all bits flipped (a larger magnitude first), the others only the sign bit.
+      const double v = KeyTextToFloatDef(AKey, 0) + 0.0;
+      uint64_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      bits = (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+      AppendBigEndian(bits, 8, AOut);
+      return true;
+    }
+    default:
+      return false;
   }
 }
 

@@ -2,6 +2,8 @@
 // comparison, the default display masks of numbers and the visual alignment of a field.
 #pragma once
 
+#include <string>
+
 #include "backend/iBusinessFields.h"
 #include "sys/system/Types.h"
 
@@ -24,6 +26,10 @@ class CfxBusinessKey {
   static Integer Compare(TPmKeyDataType ADataType, const String& AKey1, const String& AKey2);
   // As Compare, with empty numbers and dates after all others; ktUnknown compares as text.
   static Integer CompareTakeIntoAccountKeyType(const String& AString1, const String& AString2, TPmKeyDataType k);
+  // Appends the bytes of a key value that order as Compare orders the texts (unsigned bytes,
+  // a shorter key that is the start of a longer one first), so a sort of many keys converts
+  // or collates each one once. False, with nothing appended, for ktUnknown and ktCurrency.
+  static bool AppendSortKey(TPmKeyDataType ADataType, const String& AKey, std::string& AOut);
 };
 
 // Number masks: "#" an optional digit, "0" a required one, "." the decimal point and ","

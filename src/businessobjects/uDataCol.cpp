@@ -1,6 +1,7 @@
 #include "businessobjects/uDataCol.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "backend/Backend.Rc.h"
@@ -671,13 +672,45 @@ class TKindComparer : public TPmDataCollection::TPmDataItemCustomComparer {
   TPmKeyDataType fKind;
 };
 
-// Keys read once per item, a failed read remembered.
-struct TSortEntry {
+// An item in the sort: the first bytes of its sort key (after the bytes all keys share) in
+// an integer, so most comparisons stay in the entry; the rest in the sort's key buffer.
+struct TKeyEntry {
+  uint64_t Head;
+  size_t Rest;      // offset of the bytes after the head
+  uint32_t Length;  // of the key after the shared bytes
   TPmDataItem* Item;
-  String Key;
-  String ID;
-  bool Failed;
 };
+
+constexpr uint32_t kHeadBytes = 8;
+
+uint64_t HeadOf(const char* ABytes, uint32_t ALength) {
+  uint64_t head = 0;
+  for (uint32_t i = 0; i < kHeadBytes; ++i)
+    head = (head << 8) | (i < ALength ? static_cast<unsigned char>(ABytes[i]) : 0u);
+  return head;
+}
+
+// The order of the sort keys: <0, 0, >0.
+int CompareEntries(const TKeyEntry& A, const TKeyEntry& B, const char* ABuffer) {
+  if (A.Head != B.Head) return A.Head < B.Head ? -1 : 1;
+  const uint32_t shorter = std::min(A.Length, B.Length);
+  if (shorter > kHeadBytes) {
+    if (int c = std::memcmp(ABuffer + A.Rest, ABuffer + B.Rest, shorter - kHeadBytes)) return c;
+  }
+  return A.Length == B.Length ? 0 : (A.Length < B.Length ? -1 : 1);
+}
+
+// Items whose keys compare equal (or could not be read) ordered by their IDs.
+void SortByID(TPmDataItem** AFirst, size_t ACount, bool ADescending) {
+  std::vector<std::pair<String, TPmDataItem*>> byID;
+  byID.reserve(ACount);
+  for (size_t i = 0; i < ACount; ++i) byID.emplace_back(AFirst[i]->GetID(), AFirst[i]);
+  std::sort(byID.begin(), byID.end(), [ADescending](const auto& a, const auto& b) {
+    const Integer c = CompareText(a.first, b.first);
+    return ADescending ? c > 0 : c < 0;
+  });
+  for (size_t i = 0; i < ACount; ++i) AFirst[i] = byID[i].second;
+}
 
 Integer CompareRead(const TPmDataCollection::TPmDataItemCustomComparer& AComparer, bool ALeftFailed,
                     const String& ALeft, bool ARightFailed, const String& ARight) {
@@ -814,25 +847,78 @@ void TPmDataCollection::SortItems() {
   if (!fKeyTitle.empty()) text += Format(rsSortingByKey, {fKeyTitle});
   ProgressStart(text);
   try {
+    // The order of the comparer's Compare, with every key converted or collated once: keys
+    // first (unreadable ones after all others), then the IDs of equal keys.
     TPmDataItemCustomComparer* comparer = GetComparer(fKeyDataType, fDescendingOrder);
     PM_ASSERT(comparer != nullptr, u"No comparer for the key data type");
-    std::vector<TSortEntry> entries;
-    entries.reserve(fItems.size());
-    for (TPmDataItem* item : fItems) {
-      TSortEntry e{item, String(), item->GetID(), false};
-      e.Failed = !ReadKey(item, e.Key);
-      entries.push_back(std::move(e));
-    }
+    const TPmKeyDataType kind = fKeyDataType == ktDateTime ? ktFloat : fKeyDataType;
     const bool descending = comparer->Descending();
-    std::sort(entries.begin(), entries.end(), [&](const TSortEntry& a, const TSortEntry& b) {
-      Integer c = CompareRead(*comparer, a.Failed, a.Key, b.Failed, b.Key);
-      if (c == 0) c = CompareText(a.ID, b.ID);
+    std::string keys;
+    // Pages never written cost nothing: room for the usual key lengths without regrowing.
+    keys.reserve(fItems.size() * 32);
+    std::vector<TKeyEntry> entries;
+    std::vector<TPmDataItem*> failed;
+    entries.reserve(fItems.size());
+    String key;
+    for (size_t i = 0; i < fItems.size(); ++i) {
+      // Items lie scattered in memory: the next ones are fetched while this one is read.
+      if (i + 8 < fItems.size()) __builtin_prefetch(fItems[i + 8]);
+      TPmDataItem* item = fItems[i];
+      if (!ReadKey(item, key)) {
+        failed.push_back(item);
+        continue;
+      }
+      const size_t start = keys.size();
+      CfxBusinessKey::AppendSortKey(kind, key, keys);
+      if (keys.size() - start > UINT32_MAX) throw EOutOfMemory(u"A sort key is too long");
+      entries.push_back({0, start, static_cast<uint32_t>(keys.size() - start), item});
+    }
+    // The bytes every key starts with decide nothing.
+    size_t shared = entries.empty() ? 0 : entries[0].Length;
+    for (size_t i = 1; i < entries.size() && shared > 0; ++i) {
+      const char* first = keys.data() + entries[0].Rest;
+      const char* other = keys.data() + entries[i].Rest;
+      size_t n = std::min<size_t>(shared, entries[i].Length), j = 0;
+      while (j < n && first[j] == other[j]) ++j;
+      shared = j;
+    }
+    for (TKeyEntry& e : entries) {
+      e.Length -= static_cast<uint32_t>(shared);
+      e.Rest += shared;
+      e.Head = HeadOf(keys.data() + e.Rest, e.Length);
+      e.Rest += kHeadBytes;
+    }
+    const char* buffer = keys.data();
+    std::sort(entries.begin(), entries.end(), [buffer, descending](const TKeyEntry& a, const TKeyEntry& b) {
+      const int c = CompareEntries(a, b, buffer);
       return descending ? c > 0 : c < 0;
     });
-    for (size_t i = 0; i < entries.size(); ++i) {
-      fItems[i] = entries[i].Item;
-      fItems[i]->fPosition = static_cast<Integer>(i);
+
+    // Runs of equal keys by their IDs, before anything in the collection moves.
+    std::vector<TPmDataItem*> run;
+    for (size_t i = 0; i < entries.size();) {
+      size_t j = i + 1;
+      while (j < entries.size() && CompareEntries(entries[i], entries[j], buffer) == 0) ++j;
+      if (j - i > 1) {
+        run.clear();
+        for (size_t k = i; k < j; ++k) run.push_back(entries[k].Item);
+        SortByID(run.data(), run.size(), descending);
+        for (size_t k = i; k < j; ++k) entries[k].Item = run[k - i];
+      }
+      i = j;
     }
+    if (failed.size() > 1) SortByID(failed.data(), failed.size(), descending);
+
+    size_t at = 0;
+    auto place = [&](TPmDataItem* AItem) {
+      fItems[at] = AItem;
+      AItem->fPosition = static_cast<Integer>(at++);
+    };
+    if (descending)
+      for (TPmDataItem* item : failed) place(item);
+    for (const TKeyEntry& e : entries) place(e.Item);
+    if (!descending)
+      for (TPmDataItem* item : failed) place(item);
     fPositionsValid = true;
     KeysChanged();
   } catch (...) {

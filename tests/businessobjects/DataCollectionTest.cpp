@@ -326,6 +326,55 @@ TEST(DataCollectionSorting, TheEightComparers) {
   EXPECT_EQ(c->GetComparer(ktUnknown, true), nullptr);
 }
 
+// Hundreds of items with keys that collate in unusual ways, each key held by several items
+// (the IDs decide among them) and some unreadable: the sort gives exactly the order of the
+// comparer's own Compare, for every key type, both directions, with and without a start
+// that all keys share.
+TEST(DataCollectionSorting, LargeSortsFollowTheComparer) {
+  const std::vector<String> texts = {
+      u"", u" ", u"a", u"A", u"á", u"Á", u"a\u0301", u"ä", u"b", u"c", u"č", u"Č", u"ch", u"Ch", u"CH", u"h",
+      u"cz", u"-a", u"a-", u"a'b", u"ab", u"Ab", u"e", u"é", u"ě", u"ß", u"ss", u"z", u"ž", u"Z", u"\U0001F600",
+      String(1, Char(0xD800)), String(u"x\0y", 3), String(u"x\0", 2), u"x", u"1", u"2", u"10", u"9", u"-5",
+      u"007", u"+3", u"-0", u"0", u"2.5", u"-2.5", u"0.1", u"1e300", u"-1e300", u"2147483647", u"-2147483648",
+      u"99999999999", u"nan", u"inf", u"Položka 12", u"položka 2", u"Položka  2", u"Položka", u"ZZZZZZZZZZZZ",
+      u"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz"};
+  for (TPmKeyDataType type : {ktString, ktASCIIString, ktInteger, ktFloat, ktDateTime}) {
+    for (const String& start : {String(), String(u"Položka ")}) {
+      for (bool descending : {false, true}) {
+        auto c = NewCollection();
+        c->SetKeyDataType(type);
+        for (Integer i = 0; i < 400; ++i) {
+          // IDs of mixed case and length, never equal when the case is ignored.
+          const Integer n = (i * 7919) % 400;
+          const String id = (n % 3 ? u"k" : u"K") + IntToStr(n);
+          TTestItem* item = Add(c.get(), id, start + texts[static_cast<size_t>(i * 13) % texts.size()]);
+          item->KeyFails = i % 17 == 5;
+        }
+        c->SetDescendingOrder(descending);
+        auto* comparer = c->GetComparer(type, descending);
+        std::vector<TPmDataItem*> expected;
+        for (Integer i = 0; i < c->GetCount(); ++i) expected.push_back(c->GetItem(i));
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](TPmDataItem* a, TPmDataItem* b) { return comparer->Compare(a, b) < 0; });
+        c->SetSorted(true);
+        std::vector<TPmDataItem*> actual;
+        for (Integer i = 0; i < c->GetCount(); ++i) {
+          actual.push_back(c->GetItem(i));
+          EXPECT_EQ(c->IndexOf(c->GetItem(i)), i);
+        }
+        EXPECT_TRUE(actual == expected) << int(type) << " " << Narrow(start) << (descending ? " desc" : "");
+        // Unsorted and sorted again from a different order: the same result.
+        c->SetSorted(false);
+        c->Exchange(0, c->GetCount() - 1);
+        c->Move(3, 200);
+        c->SetSorted(true);
+        for (Integer i = 0; i < c->GetCount(); ++i) actual[static_cast<size_t>(i)] = c->GetItem(i);
+        EXPECT_TRUE(actual == expected) << "again " << int(type);
+      }
+    }
+  }
+}
+
 class TProgressCollection : public TPmDataCollection {
  public:
   void ProgressStart(const String& AText) override { Log.push_back(AText); }
