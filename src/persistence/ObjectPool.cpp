@@ -20,11 +20,15 @@
 
 namespace {
 constexpr size_t kGrain = 16;
-constexpr size_t kClasses = 17;  // blocks up to 256 bytes
+constexpr size_t kClasses = 17;  // blocks up to 248 bytes
+// The heap keeps a word before each block and hands out sizes of 16n + 8 without waste: a
+// class's blocks are that size, so a 72-byte object takes 80 bytes of heap, not 96.
+constexpr size_t kHeapWord = 8;
 // What a thread keeps at most: a tree of some ten thousand members.
 constexpr size_t kMaxThreadBytes = size_t{2} << 20;
 
-size_t ClassOf(size_t size) { return (size + kGrain - 1) / kGrain; }
+size_t ClassOf(size_t size) { return (size + kHeapWord + kGrain - 1) / kGrain; }
+size_t BlockSize(size_t c) { return c * kGrain - kHeapWord; }
 
 // A freed block holds the next free one of its size in its first word.
 struct TThreadBlocks {
@@ -33,7 +37,7 @@ struct TThreadBlocks {
   ~TThreadBlocks() {
     for (size_t c = 0; c < kClasses; ++c)
       while (void* p = Free[c]) {
-        PM_POOL_UNPOISON(p, c * kGrain);
+        PM_POOL_UNPOISON(p, BlockSize(c));
         Free[c] = *static_cast<void**>(p);
         ::operator delete(p);
       }
@@ -107,13 +111,13 @@ void* PoolAlloc(size_t size) {
   if (c >= kClasses) return ::operator new(size);
   if (TThreadBlocks* t = Mine())
     if (void* p = t->Free[c]) {
-      PM_POOL_UNPOISON(p, c * kGrain);
+      PM_POOL_UNPOISON(p, BlockSize(c));
       t->Free[c] = *static_cast<void**>(p);
-      t->Bytes -= c * kGrain;
+      t->Bytes -= BlockSize(c);
       return p;
     }
-  // The whole grain, so that the block serves any size of its class later.
-  return ::operator new(c * kGrain);
+  // The whole class size, so that the block serves any size of its class later.
+  return ::operator new(BlockSize(c));
 }
 
 void PoolFree(void* block, size_t size) noexcept {
@@ -121,11 +125,11 @@ void PoolFree(void* block, size_t size) noexcept {
   const size_t c = ClassOf(size);
   if (c < kClasses) {
     TThreadBlocks* t = MineOrNew();
-    if (t && t->Bytes + c * kGrain <= kMaxThreadBytes) {
+    if (t && t->Bytes + BlockSize(c) <= kMaxThreadBytes) {
       *static_cast<void**>(block) = t->Free[c];
       t->Free[c] = block;
-      t->Bytes += c * kGrain;
-      PM_POOL_POISON(block, c * kGrain);
+      t->Bytes += BlockSize(c);
+      PM_POOL_POISON(block, BlockSize(c));
       return;
     }
   }

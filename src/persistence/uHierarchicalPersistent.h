@@ -98,6 +98,13 @@ class TPmHierarchicalPersistent : public TPmPersistent {
     TBlock* fBlock = nullptr;
   };
   bool fKeepRoom = false;  // ClearMembers keeps the emptied list; first, to fill the base's padding
+
+ protected:
+  // Bytes of this object's padding for small fields of the descendants, so that their own
+  // fields follow without a gap (a parameter's kind, an integer's full-width flag).
+  uint8_t fSmall[2] = {};
+
+ private:
   TPmHierarchicalPersistent* fOwner = nullptr;
   TMemberList fMembers;  // no block until the first member
 };

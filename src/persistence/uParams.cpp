@@ -183,7 +183,7 @@ TPmParameter* TPmParameter::CreateParam(TPmParameterClass cls, const String& nam
   PM_ASSERT(cls && cls->InheritsFrom(TPmParameter::StaticClass()));
   TPmParameter* p = As<TPmParameter>(cls->Create());
   p->FName = name;
-  p->FKind = pkUnknown;
+  p->SetKind(pkUnknown);
   return p;
 }
 
@@ -369,7 +369,7 @@ String TPmParameter::GetAsSQLString() const {
 
 void TPmParameter::UpdateOwnHash(THashBobJenkins& hash) const {
   hash.Update(FName);
-  const uint8_t kind = FKind;
+  const uint8_t kind = Kind();
   hash.Update(&kind, 1);
 }
 
@@ -418,7 +418,7 @@ void TPmParameter::Assign(TPmPersistent* source) {
 
   const Integer n = src->Count();
   if (n == 0 && Count() == 0) {
-    FKind = src->FKind;
+    SetKind(src->Kind());
     if (FName != src->FName) FName = src->FName;
     return;
   }
@@ -426,11 +426,11 @@ void TPmParameter::Assign(TPmPersistent* source) {
   std::vector<TOwned<TPmParameter>> clones;
   clones.reserve(static_cast<size_t>(n));
   for (Integer i = 0; i < n; ++i) clones.emplace_back(src->GetParam(i)->Clone());
-  const TPmParamKind kind = src->FKind;
+  const TPmParamKind kind = src->Kind();
   String name = src->FName;
   ClearMembers();
   for (auto& c : clones) Add(c.release());
-  FKind = kind;
+  SetKind(kind);
   FName = std::move(name);
 }
 
@@ -469,7 +469,7 @@ void TPmParameter::ReadData(TPmReader* reader) {
   reader->ReadString(FName);
   uint8_t kind;
   reader->Read(&kind, 1);
-  FKind = static_cast<TPmParamKind>(kind);
+  SetKind(static_cast<TPmParamKind>(kind));
   ReadMembers(reader);
   ReadDataOnly(reader);
 }
@@ -477,7 +477,7 @@ void TPmParameter::ReadData(TPmReader* reader) {
 void TPmParameter::WriteData(TPmWriter* writer) {
   inherited::WriteData(writer);
   writer->WriteString(FName);
-  const uint8_t kind = FKind;
+  const uint8_t kind = Kind();
   writer->Write(&kind, 1);
   WriteMembers(writer);
   WriteDataOnly(writer);
@@ -767,8 +767,8 @@ bool TPmIntegerParameter::AssignValueOf(const TPmParameter* source) {
   if (ClassType() != StaticClass() || source->ClassType() != StaticClass()) return false;
   const auto* src = static_cast<const TPmIntegerParameter*>(source);
   // A full 64-bit value moves whole; else the 32-bit value with a clear high half.
-  FValue64 = src->FIsFullInt64 ? src->FValue64 : static_cast<Int64>(static_cast<uint32_t>(src->FValue64));
-  FIsFullInt64 = src->FIsFullInt64;
+  FValue64 = src->IsFullInt64() ? src->FValue64 : static_cast<Int64>(static_cast<uint32_t>(src->FValue64));
+  SetFullInt64Flag(src->IsFullInt64());
   return true;
 }
 
@@ -879,12 +879,12 @@ void TPmIntegerParameter::SetData(const void* data, Integer size) {
 
 void TPmIntegerParameter::ClearData() {
   FValue64 = 0;
-  FIsFullInt64 = false;
+  SetFullInt64Flag(false);
 }
 
 void TPmIntegerParameter::SetAsInteger(Integer value) {
   FValue64 = static_cast<Int64>((static_cast<UInt64>(FValue64) & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(value));
-  FIsFullInt64 = false;
+  SetFullInt64Flag(false);
 }
 
 void TPmIntegerParameter::SetAsInt64(Int64 value) {

@@ -79,8 +79,8 @@ class TPmParameter : public TPmHierarchicalPersistent {
 
   const String& Name() const { return FName; }
   void SetName(const String& name) { FName = name; }
-  TPmParamKind Kind() const { return FKind; }
-  void SetKind(TPmParamKind kind) { FKind = kind; }
+  TPmParamKind Kind() const { return static_cast<TPmParamKind>(fSmall[0]); }
+  void SetKind(TPmParamKind kind) { fSmall[0] = kind; }
   TPmParameters* AsList();
 
   virtual TPmDataType DataType() const { return dtUnknown; }
@@ -186,8 +186,7 @@ class TPmParameter : public TPmHierarchicalPersistent {
   void UpdateMembersHash(THashBobJenkins& hash) const;
 
  private:
-  String FName;
-  TPmParamKind FKind = pkUnknown;
+  String FName;  // the kind is the first small field of the base
 };
 
 class TPmParametersEnumerator;
@@ -366,17 +365,18 @@ class TPmIntegerParameter : public TPmParameters {
   void SetAsNormalizedString(const String& value) override { SetAsString(value); }
   void UpdateHash(THashBobJenkins& hash) const override;
 
-  bool IsFullInt64() const { return FIsFullInt64; }
+  bool IsFullInt64() const { return fSmall[1] != 0; }
   Int64 GetAsFullInt64() const { return FValue64; }
   void SetAsFullInt64(Int64 value) {
     FValue64 = value;
-    FIsFullInt64 = true;
+    SetFullInt64Flag(true);
   }
 
  protected:
   bool AssignValueOf(const TPmParameter* source) override;
-  bool FIsFullInt64 = false;  // first, to fill the padding after the name
-  Int64 FValue64 = 0;         // the low half is the 32-bit value
+  // The full-width flag is the second small field of the base.
+  void SetFullInt64Flag(bool value) { fSmall[1] = value; }
+  Int64 FValue64 = 0;  // the low half is the 32-bit value
 };
 class TPmWordParameter : public TPmIntegerParameter {
   PM_CLASS(TPmWordParameter, TPmIntegerParameter)

@@ -45,8 +45,10 @@ void GiveBack(const std::vector<TBlock>& blocks) {
   for (const TBlock& b : blocks) PoolFree(b.P, b.Size);
 }
 
-// Sizes of each class, the edges of the classes, and beyond what the pool keeps.
-const std::vector<size_t> kSizes = {1, 8, 15, 16, 17, 40, 88, 96, 112, 255, 256, 257, 1000, 100000};
+// Sizes of each class, the edges of the classes (16n + 8 and one above), and beyond what the
+// pool keeps.
+const std::vector<size_t> kSizes = {1,  8,   9,   15,  16,  17,  24,  25,   40,    72,    73,
+                                    88, 96,  112, 248, 249, 255, 256, 257, 1000, 100000};
 
 TEST(ObjectPool, BlocksComeBackWholeAndOnce) {
   std::vector<size_t> sizes;
