@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 
 #include "appservices/AppServicesUnits.h"
@@ -76,8 +77,73 @@ void BM_DataDataSetOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_DataDataSetOpen)->Unit(benchmark::kMillisecond);
 
+// What a walk read, summed alike on both sides: the texts' code points and the numbers.
+struct TWalkSum {
+  uint64_t CodePoints = 0;
+  uint64_t Chars = 0;
+  double Numbers = 0;
+  bool operator==(const TWalkSum& o) const {
+    return CodePoints == o.CodePoints && Chars == o.Chars && Numbers == o.Numbers;
+  }
+  void AddText(const String& s) {
+    for (size_t i = 0; i < s.size(); ++i, ++Chars) {
+      uint32_t c = s[i];
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+      CodePoints += c;
+    }
+  }
+  void AddText(const std::string& s) {
+    for (size_t i = 0; i < s.size(); ++Chars) {
+      const auto b = static_cast<unsigned char>(s[i]);
+      const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      uint32_t c = n == 1 ? b : b & (0x7F >> n);
+      for (size_t k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+      CodePoints += c;
+      i += n;
+    }
+  }
+};
+
+TWalkSum WalkSum(TItemsDataSet* ds) {
+  TField* fields[] = {ds->FieldByName(u"ID"), ds->FieldByName(u"Code"), ds->FieldByName(u"Amount"),
+                      ds->FieldByName(u"Qty"), ds->FieldByName(u"Stamp")};
+  TWalkSum sum;
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    sum.AddText(fields[0]->AsString());
+    sum.AddText(fields[1]->AsString());
+    sum.Numbers += fields[2]->AsFloat() + fields[3]->AsInteger() + fields[4]->AsDateTime().Value;
+  }
+  return sum;
+}
+
+sqlite3* SqliteItems();
+TWalkSum SqliteWalkSum(sqlite3* db);
+
+// The other side's sum, taken once over fresh rows.
+const TWalkSum& OurSum() {
+  static const TWalkSum sum = [] {
+    TOwned<TItemsDataSet> ds(NewItems());
+    return WalkSum(ds.get());
+  }();
+  return sum;
+}
+
+const TWalkSum& PeerSum() {
+  static const TWalkSum sum = [] {
+    sqlite3* db = SqliteItems();
+    const TWalkSum result = SqliteWalkSum(db);
+    sqlite3_close(db);
+    return result;
+  }();
+  return sum;
+}
+
 void BM_DataDataSetFirstToEof(benchmark::State& state) {
   TOwned<TItemsDataSet> ds(NewItems());
+  if (!(WalkSum(ds.get()) == PeerSum())) {
+    state.SkipWithError("the data set and SQLite read different values");
+    return;
+  }
   TField* fields[] = {ds->FieldByName(u"ID"), ds->FieldByName(u"Code"), ds->FieldByName(u"Amount"),
                       ds->FieldByName(u"Qty"), ds->FieldByName(u"Stamp")};
   for (auto _ : state) {
@@ -165,9 +231,52 @@ void StepAll(sqlite3* db, const char* sql) {
   benchmark::DoNotOptimize(total);
 }
 
+const char* const kSelectAll = "SELECT id, code, amount, qty, stamp FROM t";
+
+TWalkSum SqliteWalkSum(sqlite3* db) {
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_prepare_v2(db, kSelectAll, -1, &sel, nullptr);
+  TWalkSum sum;
+  while (sqlite3_step(sel) == SQLITE_ROW) {
+    for (int c = 0; c < 2; ++c)
+      sum.AddText(std::string(reinterpret_cast<const char*>(sqlite3_column_text(sel, c)),
+                              static_cast<size_t>(sqlite3_column_bytes(sel, c))));
+    sum.Numbers += sqlite3_column_double(sel, 2) + sqlite3_column_int(sel, 3) + sqlite3_column_double(sel, 4);
+  }
+  sqlite3_finalize(sel);
+  return sum;
+}
+
+// Read as its users read it: each text column copied into a string of its own, as a
+// field read hands out a copy.
+void WalkSqlite(sqlite3* db) {
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_prepare_v2(db, kSelectAll, -1, &sel, nullptr);
+  size_t chars = 0;
+  double total = 0;
+  while (sqlite3_step(sel) == SQLITE_ROW) {
+    const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(sel, 0));
+    std::string idText(id, static_cast<size_t>(sqlite3_column_bytes(sel, 0)));
+    const auto* code = reinterpret_cast<const char*>(sqlite3_column_text(sel, 1));
+    std::string codeText(code, static_cast<size_t>(sqlite3_column_bytes(sel, 1)));
+    benchmark::DoNotOptimize(idText.data());
+    benchmark::DoNotOptimize(codeText.data());
+    chars += idText.size() + codeText.size();
+    total += sqlite3_column_double(sel, 2) + sqlite3_column_int(sel, 3) + sqlite3_column_double(sel, 4);
+  }
+  sqlite3_finalize(sel);
+  benchmark::DoNotOptimize(chars);
+  benchmark::DoNotOptimize(total);
+}
+
 void BM_SqliteItemsSelect(benchmark::State& state) {
   sqlite3* db = SqliteItems();
-  for (auto _ : state) StepAll(db, "SELECT id, code, amount, qty, stamp FROM t");
+  if (!(SqliteWalkSum(db) == OurSum())) {
+    sqlite3_close(db);
+    state.SkipWithError("SQLite and the data set read different values");
+    return;
+  }
+  for (auto _ : state) WalkSqlite(db);
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * kItems);
 }
