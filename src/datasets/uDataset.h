@@ -612,14 +612,19 @@ class TPmDataDataSet : public TImplements<TPmCustomDataSet, IPmDatasetEvents, IP
   Integer fRecNo = -1;
   TPmParameters* fRow = nullptr;
   // Per field position, for ViewToRecord: the field, its member of fRow (null: the row does
-  // not carry it), and where the last view held that member and of which class it was.
+  // not carry it), where the last view held that member, of which class it was (known to
+  // be a parameter) and how its value reaches the slot.
   struct TViewSlot {
     TField* Field;
     TPmParameter* RowParam;
     Integer Hint;
-    TClass Class;
+    const std::type_info* Type;
+    Byte Conversion;
   };
   std::vector<TViewSlot> fViewSlots;
+  // Starts the loads of the next rows of a forward walk (their items and values lie apart
+  // on the heap), so that they overlap the reading of this one.
+  void PrefetchAhead();
   IPtr<IPmCustomDataCollection> fCollection;
   IPtr<IPmDataCollectionNavigator> fNavigator;
   bool fFetchMoved = false;  // GetRecord's step just moved the navigator onto the row

@@ -1,8 +1,10 @@
 // The data data set: opening and closing, field definitions, reading records, bookmarks,
 // navigation, seeking and locating, calculated and fake fields, linked data sets and the
 // notify points.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <typeinfo>
 
 #include "appservices/uPmLogKinds.h"
 #include "businessobjects/iBusinessFields.h"
@@ -50,6 +52,36 @@ std::vector<TPmBusinessFieldDescRecord*> Descriptions(const IPtr<IPmFieldsStruct
 }
 
 using TSection = TPmDataSetSection;
+
+// How a view member's value reaches its slot: members of exactly the common classes are read
+// without a virtual call; any other, descendants included, goes through ParameterToFieldData.
+enum : Byte { kViewAny, kViewInteger, kViewFloat, kViewDate, kViewWide };
+constexpr Integer kViewPrefetched = 32;
+
+Byte ViewConversion(const std::type_info& AMember, TFieldType AType) {
+  switch (AType) {
+    case ftInteger: return AMember == typeid(TPmIntegerParameter) ? kViewInteger : kViewAny;
+    case ftFloat: return AMember == typeid(TPmFloatParameter) ? kViewFloat : kViewAny;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+      return AMember == typeid(TPmDateTimeParameter) || AMember == typeid(TPmDateParameter) ||
+                     AMember == typeid(TPmTimeParameter)
+                 ? kViewDate
+                 : kViewAny;
+    case ftWideString: return AMember == typeid(TPmStringParameter) ? kViewWide : kViewAny;
+    default: return kViewAny;
+  }
+}
+
+// Exact equality of short names, without a library call.
+bool ViewSameName(const String& A, const String& B) {
+  const size_t n = A.size();
+  if (n != B.size()) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (A[i] != B[i]) return false;
+  return true;
+}
 }  // namespace
 
 void SetFocusFlashHooks(const TPmFocusFlashHooks& AHooks) {
@@ -288,6 +320,7 @@ TGetResult TPmDataDataSet::GetRecord(TRecBuf Buffer, TGetMode GetMode, bool DoCh
           case gmNext:
             fNavigator->MoveNext();
             if (fNavigator->IsEOF()) result = grEOF;
+            else PrefetchAhead();
             break;
           case gmPrior: fNavigator->MovePrevAndGetResult(result); break;
         }
@@ -363,10 +396,17 @@ void TPmDataDataSet::ViewToRecord(const TPmParameters* AView, TRecBuf ABuffer) {
     fViewSlots.clear();
     for (TField* field : fields) {
       TPmParameter* rowParam = field->FieldNo() > 0 ? fRow->ParamByName(field->FieldName()) : nullptr;
-      fViewSlots.push_back({field, rowParam, 0, nullptr});
+      fViewSlots.push_back({field, rowParam, 0, nullptr, kViewAny});
     }
   }
   const Integer members = AView->Count();
+  // The members lie apart on the heap: their loads start together rather than one by one.
+  for (Integer i = 0; i < members && i < kViewPrefetched; ++i) {
+    const char* m = reinterpret_cast<const char*>(AView->Member(i));
+    __builtin_prefetch(m);
+    __builtin_prefetch(m + 64);
+  }
+  const TPmOffsetArray& offsets = Offsets();
   for (size_t i = 0; i < fields.size(); ++i) {
     TViewSlot& slot = fViewSlots[i];
     if (!slot.RowParam) continue;
@@ -375,31 +415,88 @@ void TPmDataDataSet::ViewToRecord(const TPmParameters* AView, TRecBuf ABuffer) {
     // mostly holds, and the class it had there vouches for the member without the class walk.
     TPmParameter* member = nullptr;
     if (slot.Hint < members) {
-      if (TPmHierarchicalPersistent* candidate = AView->Member(slot.Hint)) {
-        const TClass cls = candidate->ClassType();
-        if (cls == slot.Class || cls->InheritsFrom(TPmParameter::StaticClass())) {
-          member = static_cast<TPmParameter*>(candidate);
-          slot.Class = cls;
-        }
+      TPmHierarchicalPersistent* candidate = AView->Member(slot.Hint);
+      const std::type_info* type = &typeid(*candidate);
+      if (type != slot.Type && candidate->InheritsFrom(TPmParameter::StaticClass())) {
+        slot.Type = type;
+        slot.Conversion = ViewConversion(*type, field->DataType());
       }
+      if (type == slot.Type && ViewSameName(static_cast<TPmParameter*>(candidate)->Name(), field->FieldName()))
+        member = static_cast<TPmParameter*>(candidate);
     }
-    if (!member || member->Name() != field->FieldName()) {
+    if (!member) {
       const Integer at = AView->IndexOfName(field->FieldName());
       member = at >= 0 ? AView->GetParam(at) : nullptr;
-      if (member) slot.Hint = at, slot.Class = member->ClassType();
+      if (member) {
+        slot.Hint = at;
+        slot.Type = &typeid(*member);
+        slot.Conversion = ViewConversion(*slot.Type, field->DataType());
+      }
     }
+    Byte* data = ABuffer + offsets[i];
     if (!member) {
       // Read empty, as an item answers a field it does not have, never the last row's value.
       member = slot.RowParam;
       member->ClearData();
+    } else {
+      switch (slot.Conversion) {
+        case kViewInteger: {
+          const int32_t v = static_cast<TPmIntegerParameter*>(member)->TPmIntegerParameter::GetAsInteger();
+          std::memcpy(data, &v, 4);
+          continue;
+        }
+        case kViewFloat: {
+          const double v = static_cast<TPmFloatParameter*>(member)->TPmFloatParameter::GetAsFloat();
+          std::memcpy(data, &v, 8);
+          continue;
+        }
+        case kViewDate:
+          NativeFormat::PutDateTime(data, field->DataType(),
+                                    static_cast<TPmDateTimeParameter*>(member)->TPmDateTimeParameter::GetAsDateTime());
+          continue;
+        case kViewWide: {
+          // As ParameterToFieldData: cut to leave the terminator, the rest zeroed.
+          auto* text = static_cast<TPmStringParameter*>(member);
+          const Integer size = std::max(field->DataSize(), 0);
+          const Integer limit = std::max(size - 2, 0);
+          const Integer n = std::min(text->TPmStringParameter::DataSize(), limit);
+          text->TPmStringParameter::GetData(data, limit);
+          std::memset(data + n, 0, static_cast<size_t>(size - n));
+          continue;
+        }
+        default: break;
+      }
     }
     if (!field->IsBlob()) {
-      ParameterToFieldData(member, field, ABuffer + Offsets()[i]);
+      ParameterToFieldData(member, field, data);
     } else {
       TStream* stream = GetBlobCacheStream(field, ABuffer);
       if (auto* raw = dynamic_cast<TPmRawParameter*>(member)) raw->SaveDataToStream(stream);
       else if (auto* memo = dynamic_cast<TPmCustomMemoParameter*>(member)) memo->SaveDataToStream(stream);
     }
+  }
+}
+
+void TPmDataDataSet::PrefetchAhead() {
+  const Integer current = fNavigator->GetCurrent();
+  const Integer count = fCollection->GetCount();
+  if (current < 0 || current + 1 >= count) return;
+  // Two rows on the item, one row on its values: each load then finds the one before it done.
+  if (current + 2 < count) {
+    const char* item = reinterpret_cast<const char*>(fCollection->GetItem(current + 2));
+    __builtin_prefetch(item);
+    __builtin_prefetch(item + 64);
+    __builtin_prefetch(item + 128);
+  }
+  if (fViewSlots.empty()) return;
+  try {
+    if (const TPmParameters* view = fCollection->GetItem(current + 1)->FieldValuesView()) {
+      const char* p = reinterpret_cast<const char*>(view);
+      __builtin_prefetch(p);
+      __builtin_prefetch(p + 64);
+    }
+  } catch (...) {
+    // Only a hint: the row's own read reports what went wrong with it.
   }
 }
 
