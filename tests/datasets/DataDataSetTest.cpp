@@ -201,7 +201,17 @@ TEST_F(DataDataSet, ItemsHandTheirValuesOverInPlaceOrAsCopies) {
     second->DeleteByName(u"Amount");
     second->DeleteByName(u"Code");
     second->NewFromDataType(dtString, u"code")->SetAsString(u"Moved");
-    ds->Item(2)->Values->DeleteByName(u"Note");
+    TPmParameters* third = ds->Item(2)->Values;
+    third->DeleteByName(u"Note");
+    // A text longer than its field: cut, the terminator kept.
+    third->ParamByName(u"Code")->SetAsString(u"aBCdefghijklmn");
+    if (view) {
+      // Read in place, a member of another class where the row before had a number is
+      // converted as such (a copy would take its bytes instead).
+      third->DeleteByName(u"Qty");
+      third->NewFromDataType(dtString, u"Qty")->SetAsString(u"3");
+      third->MoveMember(third->Count() - 1, second->IndexOfName(u"Qty"));
+    }
     auto row = [&] {
       return ds->FieldByName(u"Code")->AsString() + u"|" + FloatToStr(ds->FieldByName(u"Amount")->AsFloat()) + u"|" +
              ds->FieldByName(u"Qty")->AsString() + u"|" + FloatToStr(ds->FieldByName(u"Stamp")->AsFloat()) + u"|" +
@@ -211,7 +221,7 @@ TEST_F(DataDataSet, ItemsHandTheirValuesOverInPlaceOrAsCopies) {
     for (ds->First(); !ds->Eof(); ds->Next()) rows.push_back(row());
     for (ds->Last(); !ds->Bof(); ds->Prior()) back.insert(back.begin(), row());
     const std::vector<String> expected{u"Ab|" + FloatToStr(1.5) + u"|1|" + FloatToStr(45000.5) + u"|first note",
-                                       u"Moved|0|2|0|second", u"aBC|" + FloatToStr(3.5) + u"|3|0|"};
+                                       u"Moved|0|2|0|second", u"aBCdefghij|" + FloatToStr(3.5) + u"|3|0|"};
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(back, expected);
     ds->Close();
