@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -384,6 +385,15 @@ bool TField::GetDataInPlace(const Byte*& data) const {
     return true;
   }
   return GetDataInPlaceFromDataSet(data);
+}
+
+TField::TDirectRead TField::DirectReadOfClass() const {
+  const std::type_info& type = typeid(*this);
+  if (type == typeid(TIntegerField) || type == typeid(TAutoIncField)) return drInt32;
+  if (type == typeid(TFloatField) || type == typeid(TCurrencyField)) return drDouble;
+  if (type == typeid(TStringField) || type == typeid(TWideStringField))
+    return fDataType == ftWideString || fDataType == ftFixedWideChar ? drWide : drAnsi;
+  return drNone;
 }
 
 bool TField::GetDataInPlaceFromDataSet(const Byte*& data) const {

@@ -114,6 +114,7 @@ class TField : public TComponent {
   void SetInPlaceOffset(Integer value, TInPlaceForm form = ipPresenceByte) {
     fInPlaceOffset = value;
     fInPlaceForm = form;
+    fDirectRead = value >= 0 ? DirectReadOfClass() : drNone;
   }
   Integer Index() const;
   // Moves the field in its data set's list; an open data set's links lay out again.
@@ -160,13 +161,15 @@ class TField : public TComponent {
   bool IsNull() const;
   void Clear() { SetData(nullptr); }
 
-  String AsString() const { return GetAsString(); }
+  // AsString, AsInteger and AsFloat read a plain field's in-place value themselves (inline,
+  // after the data set's class).
+  String AsString() const;
   void SetAsString(const String& v) { SetAsStringValue(v); }
-  Integer AsInteger() const { return GetAsInteger(); }
+  Integer AsInteger() const;
   void SetAsInteger(Integer v) { SetAsIntegerValue(v); }
   Int64 AsLargeInt() const { return GetAsLargeInt(); }
   void SetAsLargeInt(Int64 v) { SetAsLargeIntValue(v); }
-  double AsFloat() const { return GetAsFloat(); }
+  double AsFloat() const;
   void SetAsFloat(double v) { SetAsFloatValue(v); }
   Currency AsCurrency() const { return GetAsCurrency(); }
   void SetAsCurrency(Currency v) { SetAsCurrencyValue(v); }
@@ -232,6 +235,14 @@ class TField : public TComponent {
   String GetTextValue(bool displayText) const;
   // GetDataInPlace's way through the data set, out of the hot read's way.
   bool GetDataInPlaceFromDataSet(const Byte*& data) const;
+  // The value's bytes in the browsed record when the layer reads them in place (data null
+  // for a null value); false when the data set must answer.
+  bool BrowseValue(const Byte*& data) const;
+
+  // Which of AsString, AsInteger and AsFloat may load the in-place value directly: only the
+  // plain field classes, whose reads are that load; a descendant keeps its overrides.
+  enum TDirectRead : Byte { drNone, drInt32, drDouble, drAnsi, drWide };
+  TDirectRead DirectReadOfClass() const;
 
   TDataSet* fDataSet = nullptr;
   String fFieldName;
@@ -244,6 +255,7 @@ class TField : public TComponent {
   mutable Integer fIndexHint = 0;
   Integer fInPlaceOffset = -1;
   TInPlaceForm fInPlaceForm = ipPresenceByte;
+  TDirectRead fDirectRead = drNone;
   String fDisplayLabel;
   Integer fDisplayWidth = 0;
   String fEditMask;
@@ -811,3 +823,6 @@ class TFields : public TObject {
 // The unit's initialisation: registers the field classes by name.
 void InitializeDB();
 void FinalizeDB();
+
+// The fields' inline reads look at the data set.
+#include "sys/data/DataSet.h"

@@ -1,6 +1,7 @@
 #include "sys/data/DataSet.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "sys/data/DBConsts.h"
 #include "sys/data/DataSource.h"
@@ -516,12 +517,18 @@ void TDataSet::ActivateBuffers() {
 
 void TDataSet::MoveBuffer(Integer curIndex, Integer newIndex) {
   if (curIndex == newIndex) return;
-  TRecBuf buffer = fBuffers[static_cast<size_t>(curIndex)];
+  // Every scroll of a full window rotates it by one: the pointers move as one block.
+  TRecBuf* buffers = fBuffers.data();
+  if (curIndex - newIndex == 1 || newIndex - curIndex == 1) {
+    std::swap(buffers[curIndex], buffers[newIndex]);
+    return;
+  }
+  TRecBuf buffer = buffers[curIndex];
   if (curIndex < newIndex)
-    for (Integer i = curIndex; i < newIndex; ++i) fBuffers[static_cast<size_t>(i)] = fBuffers[static_cast<size_t>(i) + 1];
+    std::memmove(buffers + curIndex, buffers + curIndex + 1, static_cast<size_t>(newIndex - curIndex) * sizeof(TRecBuf));
   else
-    for (Integer i = curIndex; i > newIndex; --i) fBuffers[static_cast<size_t>(i)] = fBuffers[static_cast<size_t>(i) - 1];
-  fBuffers[static_cast<size_t>(newIndex)] = buffer;
+    std::memmove(buffers + newIndex + 1, buffers + newIndex, static_cast<size_t>(curIndex - newIndex) * sizeof(TRecBuf));
+  buffers[newIndex] = buffer;
 }
 
 void TDataSet::SetCurrentRecord(Integer index) {
@@ -658,7 +665,9 @@ void TDataSet::Last() {
 }
 
 Integer TDataSet::MoveBy(Integer distance) {
-  CheckBrowseMode();
+  // While browsing CheckBrowseMode has only the links to ask.
+  if (fState == dsBrowse) DataEvent(deCheckBrowseMode, 0);
+  else CheckBrowseMode();
   Integer result = 0;
   DoBeforeScroll();
   if ((distance > 0 && !fEOF) || (distance < 0 && !fBOF)) {

@@ -3,6 +3,8 @@
 // called in the classic order.
 #pragma once
 
+#include <cstring>
+
 #include "sys/data/DB.h"
 
 enum TDataSetState {
@@ -372,3 +374,44 @@ class TDataSet : public TComponent {
   bool fFiltered = false;
   bool fAutoCalcFields = true;
 };
+
+// --- The fields' hot reads: a walk over a browsed data set loads its values in place ---
+inline bool TField::BrowseValue(const Byte*& data) const {
+  if (fInPlaceOffset < 0 || fInPlaceForm == ipPlainDateTime || fValidating || !fDataSet ||
+      fDataSet->State() != dsBrowse)
+    return false;
+  const Byte* buffer = fDataSet->BrowseBuffer();
+  if (!buffer) data = nullptr;
+  else if (fInPlaceForm == ipPresenceByte) data = buffer[fInPlaceOffset] ? buffer + fInPlaceOffset + 1 : nullptr;
+  else data = buffer + fInPlaceOffset;
+  return true;
+}
+
+inline Integer TField::AsInteger() const {
+  const Byte* data;
+  if (fDirectRead == drInt32 && BrowseValue(data)) {
+    int32_t value = 0;
+    if (data) std::memcpy(&value, data, 4);
+    return value;
+  }
+  return GetAsInteger();
+}
+
+inline double TField::AsFloat() const {
+  const Byte* data;
+  if (fDirectRead == drDouble && BrowseValue(data)) {
+    double value = 0;
+    if (data) std::memcpy(&value, data, 8);
+    return value;
+  }
+  return GetAsFloat();
+}
+
+inline String TField::AsString() const {
+  const Byte* data;
+  if (fDirectRead >= drAnsi && BrowseValue(data)) {
+    if (!data) return String();
+    return fDirectRead == drAnsi ? NativeFormat::GetAnsi(data, fSize) : NativeFormat::GetWide(data, fSize);
+  }
+  return GetAsString();
+}

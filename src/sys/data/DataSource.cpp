@@ -106,6 +106,14 @@ void TDataSource::NotifyDataLinks(TDataEvent event, NativeInt info) {
   // Every move passes here. Links whose virtuals the event would not reach only move their
   // windows, straight from the list: no handler runs, so neither the list nor the active
   // record can change. Windows stay put while the data set sets a key.
+  if (event == deDataSetScroll && !fScrollHeard) {
+    // The scroll of a walk: every link only slides its window.
+    const Integer active = fDataSet && fState != dsSetKey ? fDataSet->ActiveRecord() : -1;
+    if (active < 0) return;
+    for (TDataLink* link : fDataLinks)
+      if (link->fActive) link->SlideWindow(event, info, active);
+    return;
+  }
   const bool moves = event == deDataSetScroll || event == deDataSetChange || event == deLayoutChange;
   const Integer active = moves && fDataSet && fState != dsSetKey ? fDataSet->ActiveRecord() : -1;
   const size_t count = fDataLinks.size();
@@ -142,15 +150,16 @@ void TDataSource::OrderDataLinks() {
   ++fLinksGeneration;
 }
 
-void TDataSource::UpdateCheckBrowseModeHeard() {
+void TDataSource::UpdateLinkHooks() {
   fCheckBrowseModeHeard =
       std::any_of(fDataLinks.begin(), fDataLinks.end(), [](TDataLink* link) { return link->HearsCheckBrowseMode(); });
+  fScrollHeard = std::any_of(fDataLinks.begin(), fDataLinks.end(), [](TDataLink* link) { return link->HearsScroll(); });
 }
 
 void TDataSource::AddDataLink(TDataLink* link) {
   fDataLinks.push_back(link);
   OrderDataLinks();
-  UpdateCheckBrowseModeHeard();
+  UpdateLinkHooks();
   link->fDataSource = this;
   if (fDataSet) fDataSet->UpdateBufferCount();
   link->UpdateState();
@@ -161,7 +170,7 @@ void TDataSource::RemoveDataLink(TDataLink* link) {
   if (it == fDataLinks.end()) return;
   fDataLinks.erase(it);
   ++fLinksGeneration;
-  UpdateCheckBrowseModeHeard();
+  UpdateLinkHooks();
   link->fDataSource = nullptr;
   link->UpdateState();
   if (fDataSet) fDataSet->UpdateBufferCount();
@@ -194,7 +203,7 @@ void TDataLink::AfterConstruction() {
     hooks = bhDataEvent | bhCheckBrowseMode | bhRecordChanged | bhDataSetChanged | bhDataSetScrolled | bhLayoutChanged;
 #endif
   fBaseHooks = hooks;
-  if (fDataSource) fDataSource->UpdateCheckBrowseModeHeard();
+  if (fDataSource) fDataSource->UpdateLinkHooks();
 }
 
 void TDataLink::BeforeDestruction() {

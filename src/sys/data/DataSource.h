@@ -53,13 +53,16 @@ class TDataSource : public TComponent {
   void UpdateState();
   void AddDataLink(TDataLink* link);
   void RemoveDataLink(TDataLink* link);
-  void UpdateCheckBrowseModeHeard();
+  // Learns from the links' hooks which events any of them hears.
+  void UpdateLinkHooks();
 
   TDataSet* fDataSet = nullptr;
   std::vector<TDataLink*> fDataLinks;
   unsigned fLinksGeneration = 0;  // counts additions and removals
   // Whether a link may react to deCheckBrowseMode, which every move sends.
   bool fCheckBrowseModeHeard = false;
+  // Whether a link may react to deDataSetScroll beyond moving its window.
+  bool fScrollHeard = false;
   TDataSetState fState = dsInactive;
   bool fEnabled = true;
   bool fAutoEdit = true;
@@ -148,6 +151,9 @@ class TDataLink : public TPersistent {
   uint8_t fBaseHooks = 0;
   bool HearsCheckBrowseMode() const {
     return (fBaseHooks & (bhDataEvent | bhCheckBrowseMode)) != (bhDataEvent | bhCheckBrowseMode);
+  }
+  bool HearsScroll() const {
+    return (fBaseHooks & (bhDataEvent | bhDataSetScrolled)) != (bhDataEvent | bhDataSetScrolled);
   }
 
   TDataSource* fDataSource = nullptr;
