@@ -558,7 +558,7 @@ void TDataSet::UpdateCursorPos() {
 bool TDataSet::GetNextRecord() {
   TGetMode mode = gmNext;
   if (fRecordCount > 0) {
-    SetCurrentRecord(fRecordCount - 1);
+    if (fCurrentRecord != fRecordCount - 1) SetCurrentRecord(fRecordCount - 1);
     if (fState == dsInsert && fCurrentRecord == fActiveRecord && GetBookmarkFlag(ActiveBuffer()) == bfCurrent)
       mode = gmCurrent;
   }

@@ -74,7 +74,7 @@ void TDataSource::UpdateState() {
   if (OnStateChange) OnStateChange(this);
 }
 
-void TDataSource::DataEvent(TDataEvent event, NativeInt info) {
+void TDataSource::DispatchEvent(TDataEvent event, NativeInt info) {
   if (event == deUpdateState) {
     UpdateState();
     return;
@@ -307,17 +307,6 @@ void TDataLink::UpdateRecord() {
 }
 
 Integer TDataLink::MoveBy(Integer distance) { return fActive ? DataSet()->MoveBy(distance) : 0; }
-
-Integer TDataLink::SlideWindow(TDataEvent event, NativeInt info, Integer active) {
-  // Follow the shifted buffers, then slide just enough to hold the active record.
-  Integer first = fFirstRecord + (event == deDataSetScroll ? static_cast<Integer>(info) : 0);
-  Integer last = first + fBufferCount - 1;
-  Integer slide = 0;
-  if (active > last) slide = active - last;
-  else if (active < first) slide = active - first;
-  fFirstRecord = std::max(0, first + slide);
-  return slide;
-}
 
 bool TDataLink::DataEventQuietly(TDataEvent event, NativeInt info, Integer active) {
   // The two events of every move first, tested without a jump table.

@@ -3,6 +3,7 @@
 // set's record buffers that holds the active record.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "sys/data/DataSet.h"
@@ -43,7 +44,10 @@ class TDataSource : public TComponent {
  private:
   friend class TDataSet;
   friend class TDataLink;
+  // Every move passes here: a walk's two events are served inline when no link hears
+  // them beyond its window (defined after TDataLink).
   void DataEvent(TDataEvent event, NativeInt info);
+  void DispatchEvent(TDataEvent event, NativeInt info);
   // To every link still attached when its turn comes.
   void NotifyDataLinks(TDataEvent event, NativeInt info);
   // The same from the index-th link on, over a copy of the list: handlers may run.
@@ -166,3 +170,27 @@ class TDataLink : public TPersistent {
   bool fDataSourceFixed = false;
   bool fVisualControl = false;
 };
+
+inline Integer TDataLink::SlideWindow(TDataEvent event, NativeInt info, Integer active) {
+  // Follow the shifted buffers, then slide just enough to hold the active record.
+  const Integer first = fFirstRecord + (event == deDataSetScroll ? static_cast<Integer>(info) : 0);
+  const Integer last = first + fBufferCount - 1;
+  Integer slide = 0;
+  if (active > last) slide = active - last;
+  else if (active < first) slide = active - first;
+  fFirstRecord = std::max(0, first + slide);
+  return slide;
+}
+
+inline void TDataSource::DataEvent(TDataEvent event, NativeInt info) {
+  if (event == deCheckBrowseMode) {
+    if (!fCheckBrowseModeHeard) return;
+  } else if (event == deDataSetScroll && !fScrollHeard && !OnDataChange && fDataSet && fState != dsInactive &&
+             fState != dsSetKey) {
+    const Integer active = fDataSet->ActiveRecord();
+    for (TDataLink* link : fDataLinks)
+      if (link->fActive) link->SlideWindow(event, info, active);
+    return;
+  }
+  DispatchEvent(event, info);
+}

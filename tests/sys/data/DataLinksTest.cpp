@@ -362,6 +362,38 @@ TEST_F(DataLinksTest, AWalkReachesEveryLinkInStep) {
   EXPECT_TRUE(b->WindowHeldActive);
 }
 
+// A source whose links only keep windows moves them on every scroll, and its own
+// OnDataChange and a link attached later still hear the scrolls.
+TEST_F(DataLinksTest, PlainLinksWindowsFollowAWalk) {
+  TOwned<TDataSource> plain{New<TDataSource>()};
+  TOwned<TDataLink> one{New<TDataLink>()}, grid{New<TDataLink>()};
+  grid->SetBufferCount(4);
+  plain->SetDataSet(ds.get());
+  one->SetDataSource(plain.get());
+  grid->SetDataSource(plain.get());
+  ds->Open();
+  Integer changes = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      ASSERT_EQ(one->ActiveRecord(), 0);
+      ASSERT_EQ(Window(grid.get()).at(static_cast<size_t>(grid->ActiveRecord())), Id());
+      ASSERT_EQ(Window(b.get()).at(static_cast<size_t>(b->ActiveRecord())), Id());
+    }
+    EXPECT_EQ(Window(grid.get()), (std::vector<Integer>{27, 28, 29, 30}));
+    ds->MoveBy(-5);
+    EXPECT_EQ(Window(grid.get()), (std::vector<Integer>{25, 26, 27, 28}));
+    EXPECT_EQ(Id(), 25);
+    plain->OnDataChange = TDataChangeEvent(&changes, +[](void* count, TObject*, TField*) { ++*static_cast<Integer*>(count); });
+  }
+  // First's change, 29 scrolls, the Next that finds Eof, then MoveBy(-5).
+  EXPECT_EQ(changes, 32);
+  TOwned<TLogLink> late{New<TLogLink>()};
+  late->SetDataSource(plain.get());
+  ds->Next();
+  EXPECT_EQ(late->Calls.back(), u"DataSetScrolled(1)");
+}
+
 namespace {
 // Links that override one virtual each: the events reach it through the base's chain.
 Log dlOverrides;
