@@ -105,7 +105,12 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   void SetMasterFields(const String& Value);
   TPmMasterDataLink* MasterLink() const { return fMasterLink; }
   bool DirectFieldReading() const { return fDirectFieldReading; }
-  void SetDirectFieldReading(bool Value) { fDirectFieldReading = Value; }
+  // Plain reads skip PrepareFieldData, which direct reading needs: an open layout asks again.
+  void SetDirectFieldReading(bool Value) {
+    if (Value == fDirectFieldReading) return;
+    fDirectFieldReading = Value;
+    if (!fOffsets.empty()) UpdateRecordLayout(true);
+  }
 
   // IPmProfilerProperty: the data-set profiler of the application context, asked once.
   IPtr<IPmProfiler> GetProfiler() override;
@@ -557,6 +562,8 @@ class TPmDataDataSet : public TImplements<TPmCustomDataSet, IPmDatasetEvents, IP
 
   TPmParameters* GetRowParameters() override { return fRow; }
   void PrepareFieldData(TField* Field, const void* Data) override;
+  // Unless reads go to the items (direct reading) or fake fields fill their own buffer.
+  bool PlainFieldReads() const override;
   TGetResult GetRecord(TRecBuf Buffer, TGetMode GetMode, bool DoCheck) override;
   void InternalOpen() override;
   void InternalClose() override;

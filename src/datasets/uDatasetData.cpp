@@ -542,6 +542,13 @@ bool TPmDataDataSet::GetFieldDataInPlace(TField* Field, const Byte*& Data) {
   return true;
 }
 
+bool TPmDataDataSet::PlainFieldReads() const {
+  if (DirectFieldReading()) return false;
+  for (TField* field : const_cast<TPmDataDataSet*>(this)->Fields()->List())
+    if (field->FieldKind() == fkData && IsFakeName(field->FieldName())) return false;
+  return true;
+}
+
 void TPmDataDataSet::PrepareFieldData(TField* Field, const void* Data) {
   inherited::PrepareFieldData(Field, Data);
   if (!DirectFieldReading()) return;

@@ -102,6 +102,8 @@ class TPmCustomObjectDataSet
   bool GetFieldData(TField* Field, void* Buffer) override;
   using TPmDataDataSet::GetFieldData;
   bool GetFieldDataInPlace(TField* Field, const Byte*& Data) override;
+  // Every read of a data field checks its access first.
+  bool PlainFieldReads() const override { return false; }
   void SetFieldData(TField* Field, const void* Buffer) override;
   using TPmDataDataSet::SetFieldData;
 
