@@ -240,3 +240,53 @@ TEST(FieldReads, AnEditShowsItsOwnValues) {
   EXPECT_EQ(f->AsFloat(), 2.5);
   EXPECT_EQ(s->AsString(), u"abc");
 }
+
+namespace {
+// Counts the browse checks it hears.
+class TFrCheckLink : public TDataLink {
+ public:
+  Integer Checks = 0;
+
+ protected:
+  void CheckBrowseMode() override { ++Checks; }
+};
+}  // namespace
+
+// A data set that keeps the base's event handling tells its links of every move as one
+// that overrides it does: browse checks to a link that hears them, none while disabled,
+// and windows that follow.
+TEST(PlainDataSetLinks, MovesReachTheLinks) {
+  TOwned<TFrDataSet> ds{New<TFrDataSet>()};
+  for (int i = 1; i <= 10; ++i) ds->Rows.push_back(FrRow(i, i, u"", u""));
+  TOwned<TDataSource> source{New<TDataSource>()};
+  TOwned<TDataLink> grid{New<TDataLink>()};
+  TOwned<TFrCheckLink> check{New<TFrCheckLink>()};
+  grid->SetBufferCount(3);
+  source->SetDataSet(ds.get());
+  grid->SetDataSource(source.get());
+  ds->Open();
+  TField* id = ds->FieldByName(u"I");
+  auto window = [&] {
+    std::vector<Integer> ids;
+    const Integer saved = grid->ActiveRecord();
+    for (Integer i = 0; i < grid->RecordCount(); ++i) {
+      grid->SetActiveRecord(i);
+      ids.push_back(id->AsInteger());
+    }
+    grid->SetActiveRecord(saved);
+    return ids;
+  };
+  for (ds->First(); !ds->Eof(); ds->Next()) ASSERT_EQ(window().at(static_cast<size_t>(grid->ActiveRecord())), id->AsInteger());
+  EXPECT_EQ(window(), (std::vector<Integer>{8, 9, 10}));
+  check->SetDataSource(source.get());
+  ds->First();
+  ds->MoveBy(4);
+  ds->Next();
+  EXPECT_EQ(check->Checks, 3);
+  EXPECT_EQ(window(), (std::vector<Integer>{4, 5, 6}));
+  ds->DisableControls();
+  ds->Next();
+  ds->EnableControls();
+  EXPECT_EQ(check->Checks, 3);
+  EXPECT_EQ(window(), (std::vector<Integer>{5, 6, 7}));
+}
