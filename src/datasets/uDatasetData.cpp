@@ -483,10 +483,9 @@ void TPmDataDataSet::PrefetchAhead() {
   if (current < 0 || current + 1 >= count) return;
   // Two rows on the item, one row on its values: each load then finds the one before it done.
   if (current + 2 < count) {
+    // Items of a descendant class run past a few hundred bytes: their own members come last.
     const char* item = reinterpret_cast<const char*>(fCollection->GetItem(current + 2));
-    __builtin_prefetch(item);
-    __builtin_prefetch(item + 64);
-    __builtin_prefetch(item + 128);
+    for (Integer line = 0; line < 6; ++line) __builtin_prefetch(item + 64 * line);
   }
   if (fViewSlots.empty()) return;
   try {
