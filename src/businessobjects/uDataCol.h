@@ -171,6 +171,8 @@ class TPmDataItem : public TImplements<TPmNoRefCountObject, IPmProfilerInjection
   // The item's own values to be read in place, members matched by name (a field without
   // one reads empty), or null when the item only hands out copies (GetFieldValues). Raises
   // what GetFieldValues would for an item that cannot be read; valid until the item changes.
+  // A forward walk also asks it a row early, only to load the values sooner: it must not
+  // change the item.
   virtual const TPmParameters* FieldValuesView() { return nullptr; }
 
   // IPmProfilerInjection2: the class identifier is not used.
