@@ -165,6 +165,19 @@ String GetWide(const void* buffer, Integer size) {
   const Byte* bytes = static_cast<const Byte*>(buffer);
   size_t n = 0;
   const size_t limit = size > 0 ? static_cast<size_t>(size) : 0;
+#ifdef __SSE2__
+  // Eight units at a time while they lie inside the slot.
+  for (; limit - n >= 8; n += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * n));
+    const unsigned zero = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())));
+    if (zero) {
+      n += static_cast<size_t>(__builtin_ctz(zero)) / 2;
+      String s(n, u'\0');
+      std::memcpy(s.data(), bytes, n * 2);
+      return s;
+    }
+  }
+#endif
   while (n < limit && (bytes[2 * n] | bytes[2 * n + 1]) != 0) ++n;
   String s(n, u'\0');
   std::memcpy(s.data(), bytes, n * 2);
@@ -174,7 +187,11 @@ String GetWide(const void* buffer, Integer size) {
 void PutDateTime(void* buffer, TFieldType type, TDateTime value) {
   if (type == ftDateTime && value.Value >= 0 && value.Value < 2958466.0) {
     // From 1899-12-30 on, days and time of day add up to the milliseconds as they are.
-    const Int64 ms = std::llround(value.Value * MSecsPerDay);
+    // Rounded half away from zero as llround does, without its library call: the value is
+    // not negative and its fraction is exact.
+    const double exact = value.Value * MSecsPerDay;
+    Int64 ms = static_cast<Int64>(exact);
+    if (exact - static_cast<double>(ms) >= 0.5) ++ms;
     if (ms < Int64{2958466} * 86400000) {
       const double stored = static_cast<double>(Int64{DateDelta} * 86400000 + ms);
       std::memcpy(buffer, &stored, 8);

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "common/TestSupport.h"
 #include "sys/data/DB.h"
@@ -81,8 +83,13 @@ TEST(NativeFormat, DatesOutsideTheRangeRaiseInsteadOfWrapping) {
 // Date-times are stored and read without the time-stamp steps where they are plainly
 // valid; every value must come out exactly as through those steps, errors included.
 TEST(NativeFormat, DateTimesAgreeWithTheTimeStampSteps) {
-  const double values[] = {0.0, 1e-9, 0.5, 1.0 / 86400000 / 2, 45000.123456789, 2958465.0,
-                           2958465.0 + 86399999.0 / 86400000, 2958465.9999999999, -0.25, -693593.5};
+  std::vector<double> values = {0.0, 1e-9, 0.5, 1.0 / 86400000 / 2, 45000.123456789, 2958465.0,
+                                2958465.0 + 86399999.0 / 86400000, 2958465.9999999999, -0.25, -693593.5};
+  // Half a millisecond and its neighbours: the store rounds half away from zero.
+  for (double ms : {0.5, 1.5, 12345.5, 45000.0 * 86400000 + 0.5, 2958465.0 * 86400000 + 86399998.5}) {
+    const double v = ms / 86400000;
+    values.insert(values.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, 1e9)});
+  }
   for (double v : values) {
     SCOPED_TRACE(v);
     alignas(8) Byte buf[8] = {};
@@ -183,6 +190,23 @@ TEST(NativeFormat, WideReadsStopAtTheFirstZeroUnit) {
       EXPECT_EQ(NativeFormat::GetWide(buf.data() + shift, c.Size), c.Out);
     }
   }
+}
+
+// The wide read looks for the terminator eight units at a time: lengths around the steps,
+// no terminator within the size, a last unit whose low byte is zero, any address.
+TEST(NativeFormat, WideReadsAroundTheirSteps) {
+  for (Integer size : {0, 1, 7, 8, 9, 16, 17, 40})
+    for (size_t len : {0, 1, 7, 8, 9, 15, 16, 17, 40})
+      for (size_t shift : {0, 1}) {
+        std::vector<char16_t> units(static_cast<size_t>(size) + 1, 0);
+        for (size_t i = 0; i < len && i < static_cast<size_t>(size); ++i)
+          units[i] = i + 1 == len ? char16_t(0x0100) : char16_t(u'a' + i % 26);
+        std::vector<Byte> buf(shift + units.size() * 2, 0xEE);
+        std::memcpy(buf.data() + shift, units.data(), units.size() * 2);
+        SCOPED_TRACE(testing::Message() << "size " << size << ", length " << len << ", shift " << shift);
+        const String got = NativeFormat::GetWide(buf.data() + shift, size);
+        EXPECT_EQ(got, String(units.data(), std::min(len, static_cast<size_t>(size))));
+      }
 }
 
 // The ANSI read decodes in steps of sixteen bytes: lengths around the steps, a letter above
