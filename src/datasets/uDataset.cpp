@@ -871,6 +871,18 @@ void TPmCustomDataSet::ParametersToBufferFields(TPmParameters* Params, TRecBuf B
   }
 }
 
+bool TPmCustomDataSet::FetchRecord(TPmParameters* Row, TRecBuf Buffer, const void* Bookmark, Integer BookmarkBytes,
+                                   bool Filter) {
+  if (BlobFieldCount() > 0) FreeBlobCache(Buffer);
+  InternalInitRecord(Buffer);
+  ParametersToBuffer(Row, Buffer, true, false);
+  const Integer bookmarkSize = std::max(BookmarkSize(), 0);
+  std::memcpy(Buffer + FBookmarkOfs, Bookmark, static_cast<size_t>(std::clamp(BookmarkBytes, 0, bookmarkSize)));
+  SetBookmarkFlag(Buffer, bfCurrent);
+  if (CalcFieldsSize() > 0) GetCalcFields(Buffer);
+  return !Filter || !Filtered() || FilterRecordBuffer(Buffer);
+}
+
 bool TPmCustomDataSet::FilterRecordBuffer(TRecBuf Buffer) {
   if (!Filtered() || !OnFilterRecord) return true;
   const bool wasModified = Modified();

@@ -146,6 +146,13 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   void BufferToParameters(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs);
   void ParametersToBuffer(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs, bool WithChangeFields);
 
+  // A descendant's GetRecord in one call: Buffer cleared, the row copied in, the first
+  // BookmarkBytes of the bookmark from Bookmark (the rest zero), the current flag, the
+  // calculated fields when there are any; false when Filter is set and the row is turned
+  // away. The per-row steps a walk pays, with nothing done for absent blobs, calculated
+  // fields or filters.
+  bool FetchRecord(TPmParameters* Row, TRecBuf Buffer, const void* Bookmark, Integer BookmarkBytes, bool Filter);
+
   // OnFilterRecord over a buffer under dsFilter; a failing handler rejects the record.
   virtual bool FilterRecordBuffer(TRecBuf Buffer);
   bool FilterCurrentRecord();

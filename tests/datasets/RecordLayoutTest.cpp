@@ -2,7 +2,9 @@
 // field data and parameters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/TestSupport.h"
 #include "datasets/support/RowsDataSet.h"
@@ -253,4 +255,43 @@ TEST(FieldData, AMemberOfAnotherTypeFailsCleanly) {
   ds->ParametersToBuffer(raw.get(), buffer, false, false);
   EXPECT_EQ(ds->FieldByName(u"S")->AsString().size(), 3u);
   EXPECT_EQ(ds->FieldByName(u"N")->AsInteger(), 1);
+}
+
+// Each fetched record is whole: the row's values, the calculated fields of that row, the row
+// number at the start of a bookmark longer than it with zeros behind, and only rows the
+// filter takes.
+TEST(RecordFetch, AWalkFillsValuesCalculatedFieldsAndBookmarksOfTheRowsTheFilterTakes) {
+  struct Handlers {
+    void Calc(TDataSet* d) { d->FieldByName(u"Twice")->SetAsInteger(d->FieldByName(u"I")->AsInteger() * 2); }
+    void Even(TDataSet* d, bool& accept) { accept = d->FieldByName(u"I")->AsInteger() % 2 == 0; }
+  } handlers;
+  for (bool filtered : {false, true}) {
+    SCOPED_TRACE(filtered);
+    Owned ds;
+    ds->AddColumn(u"I", ftInteger);
+    ds->SetBookmarkBytes(8);
+    AddDataFields(ds.ds);
+    AddCalcInteger(ds.ds, u"Twice");
+    for (Integer i = 0; i < 6; ++i) ds->AddRow()->GetParam(0)->SetAsInteger(i);
+    ds->OnCalcFields = TDataSetNotifyEvent(&handlers, &Handlers::Calc);
+    ds->OnFilterRecord = TFilterRecordEvent(&handlers, &Handlers::Even);
+    ds->SetFiltered(filtered);
+    ds->Open();
+    std::vector<Integer> values, twice, rows;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      values.push_back(ds->FieldByName(u"I")->AsInteger());
+      twice.push_back(ds->FieldByName(u"Twice")->AsInteger());
+      const Byte* bookmark = ds->ActiveBuffer() + ds->BookmarkOfs();
+      Integer row;
+      std::memcpy(&row, bookmark, 4);
+      rows.push_back(row);
+      EXPECT_EQ(std::count(bookmark + 4, bookmark + 8, 0), 4);
+    }
+    const std::vector<Integer> expected = filtered ? std::vector<Integer>{0, 2, 4} : std::vector<Integer>{0, 1, 2, 3, 4, 5};
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(rows, expected);
+    std::vector<Integer> doubled;
+    for (Integer v : expected) doubled.push_back(v * 2);
+    EXPECT_EQ(twice, doubled);
+  }
 }

@@ -68,22 +68,8 @@ TGetResult TRowsDataSet::GetRecord(TRecBuf Buffer, TGetMode Mode, bool DoCheck) 
         if (fCurrent < 0 || fCurrent >= RowCount()) return grError;
         break;
     }
-    FreeBlobCache(Buffer);
-    InternalInitRecord(Buffer);
-    ParametersToBuffer(fRows[static_cast<size_t>(fCurrent)], Buffer, true, false);
     // The row number in the first four bytes of a bookmark of any size.
-    Byte small[16] = {};
-    std::vector<Byte> large;
-    Byte* bookmark = small;
-    if (BookmarkSize() > static_cast<Integer>(sizeof small)) {
-      large.assign(static_cast<size_t>(BookmarkSize()), 0);
-      bookmark = large.data();
-    }
-    std::memcpy(bookmark, &fCurrent, 4);
-    SetBookmarkData(Buffer, bookmark);
-    SetBookmarkFlag(Buffer, bfCurrent);
-    GetCalcFields(Buffer);
-    if (Mode == gmCurrent || FilterRecordBuffer(Buffer)) return grOK;
+    if (FetchRecord(fRows[static_cast<size_t>(fCurrent)], Buffer, &fCurrent, 4, Mode != gmCurrent)) return grOK;
   }
 }
 
