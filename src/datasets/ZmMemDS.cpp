@@ -439,6 +439,18 @@ void TZmMemoryData::InternalOpen() {
       field->SetInPlaceOffset(FSlotOfFieldNo[static_cast<size_t>(no - 1)]);
   }
   FFilterBuffer = AllocRecordBuffer();
+  // The class is whole by now: when it keeps the layer's GetCalcFields, a row without
+  // calculated fields needs no call. GCC tells which function a virtual call reaches.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  using TAnyFn = void (*)();
+  FKeepsBaseCalcFields =
+      (TAnyFn)(this->*(&TZmMemoryData::GetCalcFields)) == (TAnyFn)(&TZmMemoryData::GetCalcFields);
+#pragma GCC diagnostic pop
+#else
+  FKeepsBaseCalcFields = false;
+#endif
   InternalFirst();
 }
 
@@ -567,8 +579,30 @@ bool TZmMemoryData::GetActiveRecordBuffer(TRecBuf& Buffer) {
   return Buffer != nullptr;
 }
 
+namespace {
+// A row's bytes without a call: rows are small, so two overlapping block moves cover most.
+inline void ZmCopyRowBytes(Byte* Dest, const Byte* Source, size_t Size) {
+  if (Size >= 16 && Size <= 32) {
+    Byte a[16], b[16];
+    std::memcpy(a, Source, 16);
+    std::memcpy(b, Source + Size - 16, 16);
+    std::memcpy(Dest, a, 16);
+    std::memcpy(Dest + Size - 16, b, 16);
+  } else if (Size > 32 && Size <= 64) {
+    Byte a[32], b[32];
+    std::memcpy(a, Source, 32);
+    std::memcpy(b, Source + Size - 32, 32);
+    std::memcpy(Dest, a, 32);
+    std::memcpy(Dest + Size - 32, b, 32);
+  } else {
+    std::memcpy(Dest, Source, Size);
+  }
+}
+}  // namespace
+
 void TZmMemoryData::RowToBuffer(TMemoryRecord* Row, TRecBuf Buffer) {
-  CopyRowData(Buffer, Row->FData);
+  if (FVariantSlots.empty() && Buffer != Row->FData) ZmCopyRowBytes(Buffer, Row->FData, static_cast<size_t>(FRecordSize));
+  else CopyRowData(Buffer, Row->FData);
   SetRecordBookmark(Row, Buffer);
   for (Integer i = 0; i < BlobFieldCount(); ++i) *BlobSlot(Buffer, i) = Row->FBlobs[static_cast<size_t>(i)];
 }
@@ -624,6 +658,25 @@ bool TZmMemoryData::RecordFilter() {
 }
 
 TGetResult TZmMemoryData::GetRecord(TRecBuf Buffer, TGetMode GetMode, bool DoCheck) {
+  // A forward walk over unfiltered rows, the step of every scan: the next rows' data is
+  // fetched ahead while this one is copied.
+  if (GetMode == gmNext && !Filtered()) {
+    const Integer last = static_cast<Integer>(FRecords.size()) - 1;
+    if (FRecordPos >= last) return grEOF;
+    TMemoryRecord* const* rows = FRecords.data() + ++FRecordPos;
+    if (FRecordPos + 4 <= last) __builtin_prefetch(rows[4]);
+    if (FRecordPos + 2 <= last) __builtin_prefetch(rows[2]->FData);
+    TMemoryRecord* row = rows[0];
+    if (FVariantSlots.empty() && BlobFieldCount() == 0) {
+      ZmCopyRowBytes(Buffer, row->FData, static_cast<size_t>(FRecordSize));
+      std::memcpy(Buffer + FBookmarkOfs, &row->FID, 4);
+      Buffer[FBookmarkOfs + 4] = static_cast<Byte>(bfCurrent);
+    } else {
+      RowToBuffer(row, Buffer);
+    }
+    if (!FKeepsBaseCalcFields || CalcFieldsSize() > 0) GetCalcFields(Buffer);
+    return grOK;
+  }
   const Integer count = RecordCount();
   TGetResult result = grOK;
   if (count < 1) {

@@ -205,6 +205,7 @@ class TZmMemoryData : public TDataSet {
   Integer FLastID = INT32_MIN;
   Integer FAutoInc = 1;
   bool FActive = false;
+  bool FKeepsBaseCalcFields = false;  // learnt on open
   std::vector<TMemoryRecord*> FRecords;
   std::vector<TField*> FIndexList;
   bool FCaseInsensitiveSort = false;

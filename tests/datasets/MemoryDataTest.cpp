@@ -2,6 +2,7 @@
 // formats, sorting, locating, and loading from and saving to other data sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "common/TestDataSet.h"
@@ -9,6 +10,7 @@
 #include "controls/uPmDialogService.h"
 #include "datasets/ZmMemDS.h"
 #include "runtime/iZOZSystem.h"
+#include "sys/data/DataSource.h"
 #include "sys/system/LocaleText.h"
 #include "sys/vcl/ctl/Dialogs.h"
 
@@ -850,4 +852,97 @@ TEST(MemoryDataReads, BrowseReadsMatchTheRowsInEveryState) {
   // Closed and reopened with other definitions, no read lands in the old layout.
   ds->Close();
   for (TField* f : ds->Fields()->List()) EXPECT_EQ(f->InPlaceOffset(), -1);
+}
+
+namespace memdatawalk {
+// Counts the calculations of rows it is handed; it has no calculated field of its own.
+class TCalcCountingMem : public TZmMemoryData {
+ public:
+  Integer Calcs = 0;
+
+ protected:
+  void GetCalcFields(TRecBuf Buffer) override {
+    ++Calcs;
+    TZmMemoryData::GetCalcFields(Buffer);
+  }
+};
+}  // namespace memdatawalk
+using namespace memdatawalk;
+
+// A forward walk copies each row whole, whatever its length, into a window that rotates
+// under a link; stepping back inside the window shows the rows it kept.
+TEST(MemoryDataWalk, RowsOfEveryLengthReadBackThroughARotatingWindow) {
+  const Integer kWalkRows = 40;
+  struct Layout {
+    Integer TextSize;  // 0: no text field
+    bool WithFloat;
+  };
+  const Layout layouts[] = {{0, false}, {0, true}, {6, false}, {12, true}, {30, true}, {60, false}};
+  std::vector<Integer> sizes;
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.TextSize * 10 + layout.WithFloat);
+    Mem ds;
+    // The integer ends the row: a byte missed at the end shows in its sign.
+    if (layout.TextSize) ds->FieldDefs()->Add(u"Name", ftString, layout.TextSize);
+    if (layout.WithFloat) ds->FieldDefs()->Add(u"Amount", ftFloat);
+    ds->FieldDefs()->Add(u"Id", ftInteger);
+    ds->Open();
+    auto id = [](Integer i) { return (i % 2 ? -1 : 1) * i * 16777259; };
+    sizes.push_back(ds->RecordSize());
+    auto text = [&](Integer i) { return (u"r" + IntToStr(i * 7919) + u"xyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyzxyz").substr(0, layout.TextSize); };
+    for (Integer i = 0; i < kWalkRows; ++i) {
+      ds->Append();
+      ds->FieldByName(u"Id")->SetAsInteger(id(i));
+      if (layout.WithFloat) ds->FieldByName(u"Amount")->SetAsFloat(i + 0.5);
+      if (layout.TextSize) ds->FieldByName(u"Name")->SetAsString(text(i));
+      ds->Post();
+    }
+    TOwned<TDataSource> source(New<TDataSource>());
+    TOwned<TDataLink> grid(New<TDataLink>());
+    source->SetDataSet(ds);
+    grid->SetBufferCount(7);
+    grid->SetDataSource(source.get());
+    auto expectRow = [&](Integer i) {
+      EXPECT_EQ(ds->FieldByName(u"Id")->AsInteger(), id(i));
+      if (layout.WithFloat) EXPECT_EQ(ds->FieldByName(u"Amount")->AsFloat(), i + 0.5);
+      if (layout.TextSize) EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), text(i));
+    };
+    Integer i = 0;
+    for (ds->First(); !ds->Eof(); ds->Next()) expectRow(i++);
+    EXPECT_EQ(i, kWalkRows);
+    for (Integer back = 1; back <= 6; ++back) {
+      ds->Prior();
+      expectRow(kWalkRows - 1 - back);
+    }
+    // Bookmarks of walked rows still lead back to them.
+    TBookmark mark = ds->GetBookmark();
+    ds->First();
+    ds->GotoBookmark(mark);
+    expectRow(kWalkRows - 7);
+    grid.reset();
+  }
+  // The layouts cover short rows, and rows of up to 32, up to 64 and more bytes.
+  EXPECT_LT(*std::min_element(sizes.begin(), sizes.end()), 16);
+  EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(), [](Integer s) { return s >= 16 && s <= 32; }));
+  EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(), [](Integer s) { return s > 32 && s <= 64; }));
+  EXPECT_GT(*std::max_element(sizes.begin(), sizes.end()), 64);
+}
+
+// A class of its own that calculates rows is asked for each row of a walk, even with no
+// calculated field.
+TEST(MemoryDataWalk, AnOverriddenCalculationSeesEveryRowOfAWalk) {
+  MemOwned<TCalcCountingMem> ds;
+  ds->FieldDefs()->Add(u"Id", ftInteger);
+  ds->Open();
+  for (Integer i = 0; i < 5; ++i) {
+    ds->Append();
+    ds->FieldByName(u"Id")->SetAsInteger(i);
+    ds->Post();
+  }
+  ds->First();
+  const Integer before = ds->Calcs;
+  Integer rows = 1;
+  for (ds->Next(); !ds->Eof(); ds->Next()) ++rows;
+  EXPECT_EQ(rows, 5);
+  EXPECT_EQ(ds->Calcs - before, 4);
 }

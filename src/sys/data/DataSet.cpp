@@ -531,6 +531,22 @@ void TDataSet::MoveBuffer(Integer curIndex, Integer newIndex) {
   buffers[newIndex] = buffer;
 }
 
+namespace {
+// A scroll of a full window, once per row of a walk: the first buffer goes behind the
+// others, moved in blocks without a call (MoveBuffer(0, last)).
+inline void RotateWindowLeft(TRecBuf* buffers, Integer last) {
+  TRecBuf first = buffers[0];
+  Integer i = 0;
+  for (; i + 4 <= last; i += 4) {
+    TRecBuf block[4];
+    std::memcpy(block, buffers + i + 1, sizeof block);
+    std::memcpy(buffers + i, block, sizeof block);
+  }
+  for (; i < last; ++i) buffers[i] = buffers[i + 1];
+  buffers[last] = first;
+}
+}  // namespace
+
 void TDataSet::SetCurrentRecord(Integer index) {
   if (fCurrentRecord == index) return;
   if (!fUniDirectional) {
@@ -566,7 +582,7 @@ bool TDataSet::GetNextRecord() {
   if (ok) {
     if (fRecordCount == 0) ActivateBuffers();
     else if (fRecordCount < fBufferCount) ++fRecordCount;
-    else MoveBuffer(0, fRecordCount);
+    else RotateWindowLeft(fBuffers.data(), fRecordCount);
     fCurrentRecord = fRecordCount - 1;
   } else {
     CursorPosChanged();
