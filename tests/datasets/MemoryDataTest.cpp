@@ -877,7 +877,8 @@ TEST(MemoryDataWalk, RowsOfEveryLengthReadBackThroughARotatingWindow) {
     Integer TextSize;  // 0: no text field
     bool WithFloat;
   };
-  const Layout layouts[] = {{0, false}, {0, true}, {6, false}, {12, true}, {30, true}, {60, false}};
+  const Layout layouts[] = {{0, false}, {0, true}, {12, false}, {15, false}, {12, true},
+                            {28, false}, {30, false}, {30, true}, {45, false}, {60, false}};
   std::vector<Integer> sizes;
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.TextSize * 10 + layout.WithFloat);
@@ -921,11 +922,12 @@ TEST(MemoryDataWalk, RowsOfEveryLengthReadBackThroughARotatingWindow) {
     expectRow(kWalkRows - 7);
     grid.reset();
   }
-  // The layouts cover short rows, and rows of up to 32, up to 64 and more bytes.
-  EXPECT_LT(*std::min_element(sizes.begin(), sizes.end()), 16);
-  EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(), [](Integer s) { return s >= 16 && s <= 32; }));
-  EXPECT_TRUE(std::any_of(sizes.begin(), sizes.end(), [](Integer s) { return s > 32 && s <= 64; }));
-  EXPECT_GT(*std::max_element(sizes.begin(), sizes.end()), 64);
+  // The layouts cover rows of many lengths below and above 16, 32 and 64 bytes.
+  auto has = [&](Integer from, Integer to) {
+    return std::any_of(sizes.begin(), sizes.end(), [&](Integer s) { return s >= from && s <= to; });
+  };
+  for (auto [from, to] : {std::pair{1, 15}, {16, 19}, {20, 23}, {24, 32}, {33, 35}, {36, 39}, {40, 47}, {48, 64}, {65, 999}})
+    EXPECT_TRUE(has(from, to)) << from << " to " << to;
 }
 
 // A class of its own that calculates rows is asked for each row of a walk, even with no
