@@ -727,23 +727,7 @@ void TPmCustomDataSet::ParametersToBuffer(TPmParameters* Params, TRecBuf Buffer,
   if (--fRecursionCnt == 0) fWithChangeFields = false;
 }
 
-namespace {
-// How a member's value reaches its slot: members of exactly the common classes are read
-// without a virtual call; any other, descendants included, goes through ParameterToFieldData.
-enum : Byte { kConvertAny, kConvertInteger, kConvertFloat, kConvertDate, kConvertWide };
-constexpr Integer kPrefetchedMembers = 32;
-
-// Exact equality of short names, without a library call.
-bool SameName(const String& A, const String& B) {
-  const size_t n = A.size();
-  if (n != B.size()) return false;
-  const Char *a = A.data(), *b = B.data();
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-Byte ConversionFor(const std::type_info& Member, TFieldType Type) {
+Byte MemberConversion(const std::type_info& Member, TFieldType Type) {
   switch (Type) {
     case ftInteger: return Member == typeid(TPmIntegerParameter) ? kConvertInteger : kConvertAny;
     case ftFloat: return Member == typeid(TPmFloatParameter) ? kConvertFloat : kConvertAny;
@@ -758,7 +742,6 @@ Byte ConversionFor(const std::type_info& Member, TFieldType Type) {
     default: return kConvertAny;
   }
 }
-}  // namespace
 
 bool TPmCustomDataSet::RowPlanFits(const std::vector<TField*>& Fields) const {
   if (!fRowPlanMade || fRowPlanFieldCount != Fields.size()) return false;
@@ -811,9 +794,9 @@ void TPmCustomDataSet::ParametersToBufferFields(TPmParameters* Params, TRecBuf B
       if (type != step.MemberType) {
         if (!m->InheritsFrom(TPmParameter::StaticClass())) RaiseInvalidCast();
         step.MemberType = type;
-        step.Conversion = ConversionFor(*type, step.Type);
+        step.Conversion = MemberConversion(*type, step.Type);
       }
-      if (SameName(static_cast<TPmParameter*>(m)->Name(), field->FieldName())) {
+      if (SameMemberName(static_cast<TPmParameter*>(m)->Name(), field->FieldName())) {
         member = static_cast<TPmParameter*>(m);
         conversion = step.Conversion;
         break;
@@ -825,7 +808,7 @@ void TPmCustomDataSet::ParametersToBufferFields(TPmParameters* Params, TRecBuf B
       if (!names->TryGetParam(field->FieldName(), member) || !member) continue;
       step.Member = Params->IndexOf(member);
       step.MemberType = &typeid(*member);
-      step.Conversion = conversion = ConversionFor(*step.MemberType, step.Type);
+      step.Conversion = conversion = MemberConversion(*step.MemberType, step.Type);
     }
     if (step.Blob) {
       if (!WithBlobs) continue;

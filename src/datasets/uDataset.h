@@ -88,6 +88,23 @@ class TPmBlobStream : public TStream {
   Int64 FPosition = 0;
 };
 
+// How a row member's value reaches its field's bytes, shared by the row copies of the custom
+// and the data data set: members of exactly the common parameter classes are converted without
+// a virtual call; any other, descendants included, goes through ParameterToFieldData.
+enum : Byte { kConvertAny, kConvertInteger, kConvertFloat, kConvertDate, kConvertWide };
+// How many members of a row a copy loads ahead.
+constexpr Integer kPrefetchedMembers = 32;
+Byte MemberConversion(const std::type_info& Member, TFieldType Type);
+// Exact equality of short names, without a library call (once per field and row).
+inline bool SameMemberName(const String& A, const String& B) {
+  const size_t n = A.size();
+  if (n != B.size()) return false;
+  const Char *a = A.data(), *b = B.data();
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerProperty> {
   PM_CLASS(TPmCustomDataSet, TImplements<TPmCommonDataSet, IPmProfilerProperty>)
  public:

@@ -53,35 +53,6 @@ std::vector<TPmBusinessFieldDescRecord*> Descriptions(const IPtr<IPmFieldsStruct
 
 using TSection = TPmDataSetSection;
 
-// How a view member's value reaches its slot: members of exactly the common classes are read
-// without a virtual call; any other, descendants included, goes through ParameterToFieldData.
-enum : Byte { kViewAny, kViewInteger, kViewFloat, kViewDate, kViewWide };
-constexpr Integer kViewPrefetched = 32;
-
-Byte ViewConversion(const std::type_info& AMember, TFieldType AType) {
-  switch (AType) {
-    case ftInteger: return AMember == typeid(TPmIntegerParameter) ? kViewInteger : kViewAny;
-    case ftFloat: return AMember == typeid(TPmFloatParameter) ? kViewFloat : kViewAny;
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-      return AMember == typeid(TPmDateTimeParameter) || AMember == typeid(TPmDateParameter) ||
-                     AMember == typeid(TPmTimeParameter)
-                 ? kViewDate
-                 : kViewAny;
-    case ftWideString: return AMember == typeid(TPmStringParameter) ? kViewWide : kViewAny;
-    default: return kViewAny;
-  }
-}
-
-// Exact equality of short names, without a library call.
-bool ViewSameName(const String& A, const String& B) {
-  const size_t n = A.size();
-  if (n != B.size()) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (A[i] != B[i]) return false;
-  return true;
-}
 }  // namespace
 
 void SetFocusFlashHooks(const TPmFocusFlashHooks& AHooks) {
@@ -396,12 +367,12 @@ void TPmDataDataSet::ViewToRecord(const TPmParameters* AView, TRecBuf ABuffer) {
     fViewSlots.clear();
     for (TField* field : fields) {
       TPmParameter* rowParam = field->FieldNo() > 0 ? fRow->ParamByName(field->FieldName()) : nullptr;
-      fViewSlots.push_back({field, rowParam, 0, nullptr, kViewAny});
+      fViewSlots.push_back({field, rowParam, 0, nullptr, kConvertAny});
     }
   }
   const Integer members = AView->Count();
   // The members lie apart on the heap: their loads start together rather than one by one.
-  for (Integer i = 0; i < members && i < kViewPrefetched; ++i) {
+  for (Integer i = 0; i < members && i < kPrefetchedMembers; ++i) {
     const char* m = reinterpret_cast<const char*>(AView->Member(i));
     __builtin_prefetch(m);
     __builtin_prefetch(m + 64);
@@ -419,9 +390,9 @@ void TPmDataDataSet::ViewToRecord(const TPmParameters* AView, TRecBuf ABuffer) {
       const std::type_info* type = &typeid(*candidate);
       if (type != slot.Type && candidate->InheritsFrom(TPmParameter::StaticClass())) {
         slot.Type = type;
-        slot.Conversion = ViewConversion(*type, field->DataType());
+        slot.Conversion = MemberConversion(*type, field->DataType());
       }
-      if (type == slot.Type && ViewSameName(static_cast<TPmParameter*>(candidate)->Name(), field->FieldName()))
+      if (type == slot.Type && SameMemberName(static_cast<TPmParameter*>(candidate)->Name(), field->FieldName()))
         member = static_cast<TPmParameter*>(candidate);
     }
     if (!member) {
@@ -430,7 +401,7 @@ void TPmDataDataSet::ViewToRecord(const TPmParameters* AView, TRecBuf ABuffer) {
       if (member) {
         slot.Hint = at;
         slot.Type = &typeid(*member);
-        slot.Conversion = ViewConversion(*slot.Type, field->DataType());
+        slot.Conversion = MemberConversion(*slot.Type, field->DataType());
       }
     }
     Byte* data = ABuffer + offsets[i];
@@ -440,21 +411,21 @@ void TPmDataDataSet::ViewToRecord(const TPmParameters* AView, TRecBuf ABuffer) {
       member->ClearData();
     } else {
       switch (slot.Conversion) {
-        case kViewInteger: {
+        case kConvertInteger: {
           const int32_t v = static_cast<TPmIntegerParameter*>(member)->TPmIntegerParameter::GetAsInteger();
           std::memcpy(data, &v, 4);
           continue;
         }
-        case kViewFloat: {
+        case kConvertFloat: {
           const double v = static_cast<TPmFloatParameter*>(member)->TPmFloatParameter::GetAsFloat();
           std::memcpy(data, &v, 8);
           continue;
         }
-        case kViewDate:
+        case kConvertDate:
           NativeFormat::PutDateTime(data, field->DataType(),
                                     static_cast<TPmDateTimeParameter*>(member)->TPmDateTimeParameter::GetAsDateTime());
           continue;
-        case kViewWide: {
+        case kConvertWide: {
           // As ParameterToFieldData: cut to leave the terminator, the rest zeroed.
           auto* text = static_cast<TPmStringParameter*>(member);
           const Integer size = std::max(field->DataSize(), 0);
