@@ -706,25 +706,13 @@ void TPmCustomDataSet::BufferToParameters(TPmParameters* Params, TRecBuf Buffer,
     TPmParameter* member = Params->ParamByName(field->FieldName());
     if (!member) continue;
     if (!field->IsBlob()) {
-      FieldDataToParameter(member, field, Buffer + fOffsets[static_cast<size_t>(field->Index())]);
+      FieldDataToParameter(member, field, Buffer + DataOffset(field));
     } else if (WithBlobs) {
       TStream* stream = GetBlobCacheStream(field, Buffer);
       if (auto* raw = dynamic_cast<TPmRawParameter*>(member)) raw->LoadDataFromStream(stream);
       else if (auto* memo = dynamic_cast<TPmCustomMemoParameter*>(member)) memo->LoadDataFromStream(stream);
     }
   }
-}
-
-void TPmCustomDataSet::ParametersToBuffer(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs, bool WithChangeFields) {
-  if (fRecursionCnt == 0) fWithChangeFields = WithChangeFields;
-  ++fRecursionCnt;
-  try {
-    ParametersToBufferFields(Params, Buffer, WithBlobs);
-  } catch (...) {
-    if (--fRecursionCnt == 0) fWithChangeFields = false;
-    throw;
-  }
-  if (--fRecursionCnt == 0) fWithChangeFields = false;
 }
 
 Byte MemberConversion(const std::type_info& Member, TFieldType Type) {
@@ -743,73 +731,78 @@ Byte MemberConversion(const std::type_info& Member, TFieldType Type) {
   }
 }
 
-bool TPmCustomDataSet::RowPlanFits(const std::vector<TField*>& Fields) const {
-  if (!fRowPlanMade || fRowPlanFieldCount != Fields.size()) return false;
-  for (const TRowCopyStep& step : fRowPlan)
-    if (Fields[static_cast<size_t>(step.Index)] != step.Field) return false;
-  return true;
-}
-
-void TPmCustomDataSet::PlanRowCopy(const std::vector<TField*>& Fields) {
+void TPmCustomDataSet::PlanRowCopy(const TFields* List) {
+  const std::vector<TField*>& Fields = List->List();
   PM_ASSERT(fOffsets.size() == Fields.size());
   fRowPlan.clear();
   for (size_t i = 0; i < Fields.size(); ++i) {
     TField* field = Fields[i];
     if (field->FieldNo() <= 0) continue;
-    fRowPlan.push_back({field, static_cast<Integer>(i), fOffsets[i], field->DataSize(), field->DataType(),
+    // The slot by the field's number: a field moved in the list keeps its slot.
+    fRowPlan.push_back({field, static_cast<Integer>(i), DataOffset(field), field->DataSize(), field->DataType(),
                         field->IsBlob(), static_cast<Integer>(i), nullptr, kConvertAny});
   }
-  fRowPlanFieldCount = Fields.size();
+  fRowPlanFields = List;
+  fRowPlanGeneration = List->Generation();
   fRowPlanMade = true;
 }
 
+TPmParameter* TPmCustomDataSet::FindRowMember(TPmParameters* Params, TRowCopyStep& Step,
+                                              IPtr<TPmParameters::IPmFastFind>& Names) {
+  TField* field = Step.Field;
+  const Integer members = Params->Count();
+  // Where the field's member stood last time (rows of one source are shaped alike; at
+  // first the field's own position), else at the field's position, else by the name
+  // dictionary.
+  for (Integer at : {Step.Member, Step.Index}) {
+    if (at >= members) continue;
+    TPmHierarchicalPersistent* m = Params->Member(at);
+    // The type's identity is read from the object itself, without a call.
+    const std::type_info* type = &typeid(*m);
+    if (type != Step.MemberType) {
+      if (!m->InheritsFrom(TPmParameter::StaticClass())) RaiseInvalidCast();
+      Step.MemberType = type;
+      Step.Conversion = MemberConversion(*type, Step.Type);
+    }
+    if (SameMemberName(static_cast<TPmParameter*>(m)->Name(), field->FieldName())) {
+      Step.Member = at;
+      return static_cast<TPmParameter*>(m);
+    }
+    if (Step.Member == Step.Index) break;
+  }
+  TPmParameter* member = nullptr;
+  if (!Names) Names = Params->FastFind();
+  if (!Names->TryGetParam(field->FieldName(), member) || !member) return nullptr;
+  Step.Member = Params->IndexOf(member);
+  Step.MemberType = &typeid(*member);
+  Step.Conversion = MemberConversion(*Step.MemberType, Step.Type);
+  return member;
+}
+
 void TPmCustomDataSet::ParametersToBufferFields(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs) {
-  const std::vector<TField*>& fields = Fields()->List();
-  if (!RowPlanFits(fields)) PlanRowCopy(fields);
+  if (!RowPlanFits(Fields())) PlanRowCopy(Fields());
   // Rows are mostly laid out like the fields: the member at the field's position is taken
   // when it bears the name, and the name dictionary is built only for the others.
   IPtr<TPmParameters::IPmFastFind> names;
-  const Integer members = Params->Count();
-  // A row's members lie apart on the heap: their loads start together rather than one by one.
-  for (Integer i = 0; i < members && i < kPrefetchedMembers; ++i) {
-    const char* m = reinterpret_cast<const char*>(Params->Member(i));
-    __builtin_prefetch(m);
-    __builtin_prefetch(m + 56);
-    __builtin_prefetch(m + 112);
-  }
-  // By position: a change handler may copy rows itself, or even close the data set.
-  for (size_t k = 0; k < fRowPlan.size(); ++k) {
-    TRowCopyStep& step = fRowPlan[k];
+  Integer members = Params->Count();
+  TPmHierarchicalPersistent* const* items = Params->Members();
+  // By position: a change handler may copy rows itself, or even close the data set, so
+  // the plan is looked at again after one has run.
+  TRowCopyStep* plan = fRowPlan.data();
+  size_t steps = fRowPlan.size();
+  for (size_t k = 0; k < steps; ++k) {
+    TRowCopyStep& step = plan[k];
     TField* field = step.Field;
+    // The member where it stood in the last row, of the class it had there; anything else
+    // is looked for again.
     TPmParameter* member = nullptr;
-    Byte conversion = kConvertAny;
-    // Where the field's member stood last time (rows of one source are shaped alike; at
-    // first the field's own position), else at the field's position, else by the name
-    // dictionary.
-    for (Integer at : {step.Member, step.Index}) {
-      if (at >= members) continue;
-      TPmHierarchicalPersistent* m = Params->Member(at);
-      // The type's identity is read from the object itself, without a call.
-      const std::type_info* type = &typeid(*m);
-      if (type != step.MemberType) {
-        if (!m->InheritsFrom(TPmParameter::StaticClass())) RaiseInvalidCast();
-        step.MemberType = type;
-        step.Conversion = MemberConversion(*type, step.Type);
-      }
-      if (SameMemberName(static_cast<TPmParameter*>(m)->Name(), field->FieldName())) {
+    if (static_cast<uint32_t>(step.Member) < static_cast<uint32_t>(members)) {
+      TPmHierarchicalPersistent* m = items[step.Member];
+      if (&typeid(*m) == step.MemberType && SameMemberName(static_cast<TPmParameter*>(m)->Name(), field->FieldName()))
         member = static_cast<TPmParameter*>(m);
-        conversion = step.Conversion;
-        break;
-      }
-      if (step.Member == step.Index) break;
     }
-    if (!member) {
-      if (!names) names = Params->FastFind();
-      if (!names->TryGetParam(field->FieldName(), member) || !member) continue;
-      step.Member = Params->IndexOf(member);
-      step.MemberType = &typeid(*member);
-      step.Conversion = conversion = MemberConversion(*step.MemberType, step.Type);
-    }
+    if (!member && !(member = FindRowMember(Params, step, names))) continue;
+    const Byte conversion = step.Conversion;
     if (step.Blob) {
       if (!WithBlobs) continue;
       TStream* stream = GetBlobCacheStream(field, Buffer);
@@ -841,16 +834,23 @@ void TPmCustomDataSet::ParametersToBufferFields(TPmParameters* Params, TRecBuf B
         break;
       case kConvertWide: {
         // As ParameterToFieldData: cut to leave the terminator, the rest zeroed.
-        auto* text = static_cast<TPmStringParameter*>(member);
-        const Integer limit = std::max(step.Size - 2, 0);
-        const Integer n = std::min(text->TPmStringParameter::DataSize(), limit);
-        text->TPmStringParameter::GetData(slot, limit);
-        std::memset(slot + n, 0, static_cast<size_t>(std::max(step.Size, 0) - n));
+        const String& text = static_cast<TPmStringParameter*>(member)->Text();
+        const size_t size = static_cast<size_t>(std::max(step.Size, 0));
+        const size_t n = std::min(2 * text.size(), std::max<size_t>(size, 2) - 2);
+        std::memcpy(slot, text.data(), n);
+        std::memset(slot + n, 0, size - n);
         break;
       }
       default: ParameterToFieldData(member, field, slot);
     }
-    if (changed) field->Change();
+    if (changed) {
+      field->Change();
+      // The handler may have changed the row itself.
+      members = Params->Count();
+      items = Params->Members();
+      plan = fRowPlan.data();
+      steps = fRowPlan.size();
+    }
   }
 }
 
@@ -859,8 +859,10 @@ bool TPmCustomDataSet::FetchRecord(TPmParameters* Row, TRecBuf Buffer, const voi
   if (BlobFieldCount() > 0) FreeBlobCache(Buffer);
   InternalInitRecord(Buffer);
   ParametersToBuffer(Row, Buffer, true, false);
-  const Integer bookmarkSize = std::max(BookmarkSize(), 0);
-  std::memcpy(Buffer + FBookmarkOfs, Bookmark, static_cast<size_t>(std::clamp(BookmarkBytes, 0, bookmarkSize)));
+  const auto bytes = static_cast<size_t>(std::clamp(BookmarkBytes, 0, std::max(BookmarkSize(), 0)));
+  // A row number's four bytes without the library call.
+  if (bytes == 4) std::memcpy(Buffer + FBookmarkOfs, Bookmark, 4);
+  else std::memcpy(Buffer + FBookmarkOfs, Bookmark, bytes);
   SetBookmarkFlag(Buffer, bfCurrent);
   if (CalcFieldsSize() > 0) GetCalcFields(Buffer);
   return !Filter || !Filtered() || FilterRecordBuffer(Buffer);

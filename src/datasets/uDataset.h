@@ -95,14 +95,25 @@ enum : Byte { kConvertAny, kConvertInteger, kConvertFloat, kConvertDate, kConver
 // How many members of a row a copy loads ahead.
 constexpr Integer kPrefetchedMembers = 32;
 Byte MemberConversion(const std::type_info& Member, TFieldType Type);
-// Exact equality of short names, without a library call (once per field and row).
+// Exact equality of short names, without a library call (once per field and row): four
+// units at a time, the last four overlapping, reading nothing past either name.
 inline bool SameMemberName(const String& A, const String& B) {
   const size_t n = A.size();
   if (n != B.size()) return false;
   const Char *a = A.data(), *b = B.data();
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+  auto same = [](const Char* x, const Char* y, auto word) {
+    decltype(word) u, v;
+    std::memcpy(&u, x, sizeof u);
+    std::memcpy(&v, y, sizeof v);
+    return u == v;
+  };
+  if (n >= 4) {
+    for (size_t i = 0; i + 4 < n; i += 4)
+      if (!same(a + i, b + i, uint64_t{})) return false;
+    return same(a + n - 4, b + n - 4, uint64_t{});
+  }
+  if (n >= 2) return same(a, b, uint32_t{}) && same(a + n - 2, b + n - 2, uint32_t{});
+  return n == 0 || a[0] == b[0];
 }
 
 class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerProperty> {
@@ -161,7 +172,18 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
 
   // Row copies between a record buffer and a parameter tree (members matched by name).
   void BufferToParameters(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs);
-  void ParametersToBuffer(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs, bool WithChangeFields);
+  // Inline: the walks copy every row through it.
+  void ParametersToBuffer(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs, bool WithChangeFields) {
+    if (fRecursionCnt == 0) fWithChangeFields = WithChangeFields;
+    ++fRecursionCnt;
+    try {
+      ParametersToBufferFields(Params, Buffer, WithBlobs);
+    } catch (...) {
+      if (--fRecursionCnt == 0) fWithChangeFields = false;
+      throw;
+    }
+    if (--fRecursionCnt == 0) fWithChangeFields = false;
+  }
 
   // A descendant's GetRecord in one call: Buffer cleared, the row copied in, the first
   // BookmarkBytes of the bookmark from Bookmark (the rest zero), the current flag, the
@@ -242,6 +264,9 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
     Byte Conversion;
   };
   // A data field's slot by its number, without the field's search for its own index.
+  // The member of Params for Step when it isn't where the last row had it (nil: none),
+  // remembering where it was found and its class.
+  TPmParameter* FindRowMember(TPmParameters* Params, TRowCopyStep& Step, IPtr<TPmParameters::IPmFastFind>& Names);
   struct TDataSlot {
     TField* Field;
     int32_t Offset;
@@ -251,8 +276,11 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
     if (no < fDataSlots.size() && fDataSlots[no].Field == Field) return fDataSlots[no].Offset;
     return fOffsets[static_cast<size_t>(Field->Index())];
   }
-  bool RowPlanFits(const std::vector<TField*>& Fields) const;
-  void PlanRowCopy(const std::vector<TField*>& Fields);
+  // The plan stands while the layout and the field list are the ones it was made over.
+  bool RowPlanFits(const TFields* Fields) const {
+    return fRowPlanMade && fRowPlanFields == Fields && fRowPlanGeneration == Fields->Generation();
+  }
+  void PlanRowCopy(const TFields* Fields);
   TStream** BlobSlot(TField* Field, TRecBuf Buffer) const;
 
   TPmMasterDataLink* fMasterLink = nullptr;
@@ -266,7 +294,8 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   TPmOffsetArray fOffsets;
   std::vector<TDataSlot> fDataSlots;
   std::vector<TRowCopyStep> fRowPlan;
-  size_t fRowPlanFieldCount = 0;
+  const TFields* fRowPlanFields = nullptr;
+  uint32_t fRowPlanGeneration = 0;
   bool fRowPlanMade = false;
   bool fPlainReads = false;
   TRecBuf fFilterBuffer = nullptr;

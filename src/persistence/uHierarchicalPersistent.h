@@ -27,6 +27,8 @@ class TPmHierarchicalPersistent : public TPmPersistent {
     if (index < 0 || index >= Count()) RaiseMemberIndexError(index);
     return fMembers[static_cast<size_t>(index)];
   }
+  // The Count members in order, for loops that have checked their indexes (nil when empty).
+  TPmHierarchicalPersistent* const* Members() const { return fMembers.begin(); }
 
   // Frees the member at index; an index out of range does nothing.
   void Delete(Integer index);

@@ -301,6 +301,8 @@ class TPmStringParameter : public TPmParameters {
   void SetAsInteger(Integer value) override;
   Int64 GetAsInt64() const override;
   String GetAsString() const override { return FValue; }
+  // The text without a copy, for the row copies that know the exact class.
+  const String& Text() const { return FValue; }
   void SetAsString(const String& value) override { FValue = value; }
   Variant GetAsVariant() const override { return Variant(FValue); }
   void SetAsVariant(const Variant& value) override { FValue = value.AsString(); }

@@ -4,6 +4,7 @@
 
 #include "common/TestSupport.h"
 #include "datasets/support/RowsDataSet.h"
+#include "sys/system/FloatText.h"
 #include "sys/system/TimeStamp.h"
 
 namespace {
@@ -263,6 +264,7 @@ std::vector<String> RowCopyReadAll(TRowsDataSet* ds) {
     for (TField* f : ds->Fields()->List()) {
       Variant v = f->Value();
       out.push_back(f->FieldName() + u"=" + f->AsString() + (v.IsNull() ? u"|null" : u"|" + v.AsString()));
+      if (f->DataType() == ftDateTime) out.push_back(FloatToStr(f->AsDateTime().Value));
     }
   return out;
 }
@@ -336,8 +338,52 @@ TEST(FieldReads, ReadsInPlaceByTheLayerGiveWhatTheDataSetGives) {
     for (TField* f : ds->Fields()->List()) EXPECT_EQ(f->InPlaceOffset(), -1) << f->Index();
   }
   EXPECT_EQ(reads[1], reads[0]);
-  EXPECT_EQ(reads[1].size(), 18u);
-  EXPECT_EQ(reads[1][5], u"C=10|10");
-  EXPECT_EQ(reads[1][11], u"C=|null");
-  EXPECT_EQ(reads[1][8], u"S=a long|a long");
+  EXPECT_EQ(reads[1].size(), 21u);
+  EXPECT_EQ(reads[1][4], FloatToStr(45000.25));
+  EXPECT_EQ(reads[1][6], u"C=10|10");
+  EXPECT_EQ(reads[1][13], u"C=|null");
+  EXPECT_EQ(reads[1][9], u"S=a long|a long");
+}
+
+// Names are compared in blocks of units: every length, a difference at every place.
+TEST(ParametersToBuffer, MemberNamesMatchExactly) {
+  for (size_t n = 0; n <= 13; ++n) {
+    String a;
+    for (size_t i = 0; i < n; ++i) a += static_cast<Char>(u'a' + i);
+    EXPECT_TRUE(SameMemberName(a, String(a))) << n;
+    EXPECT_FALSE(SameMemberName(a, a + u"x")) << n;
+    for (size_t i = 0; i < n; ++i) {
+      String b = a;
+      b[i] = static_cast<Char>(b[i] ^ 0x0100);  // a difference in the high byte only
+      EXPECT_FALSE(SameMemberName(a, b)) << n << " at " << i;
+    }
+  }
+}
+
+// A field moved while open (a grid's column dragged): the copies plan again over the new
+// order and each field keeps its own slot.
+TEST(ParametersToBuffer, AFieldMovedWhileOpenStillGetsItsMember) {
+  TOwned<TRowsDataSet> ds(New<TRowsDataSet>());
+  ds->Logging = false;
+  ds->AddColumn(u"A", ftInteger);
+  ds->AddColumn(u"B", ftWideString, 10);
+  ds->AddColumn(u"F", ftFloat);
+  ds->AddRow();
+  ds->Open();
+  TOwned<TPmParameters> row(
+      RowCopyRow({{dtInteger, u"A", 1, nullptr}, {dtString, u"B", 0, u"one"}, {dtFloat, u"F", 1.5, nullptr}}));
+  ds->ParametersToBuffer(row.get(), ds->ActiveBuffer(), false, false);
+  ds->FieldByName(u"F")->SetIndex(0);
+  TOwned<TPmParameters> next(
+      RowCopyRow({{dtInteger, u"A", 2, nullptr}, {dtString, u"B", 0, u"two"}, {dtFloat, u"F", 2.5, nullptr}}));
+  ds->ParametersToBuffer(next.get(), ds->ActiveBuffer(), false, false);
+  EXPECT_EQ(ds->FieldByName(u"A")->AsInteger(), 2);
+  EXPECT_EQ(ds->FieldByName(u"B")->AsString(), u"two");
+  EXPECT_EQ(ds->FieldByName(u"F")->AsFloat(), 2.5);
+  TOwned<TPmParameters> back(
+      RowCopyRow({{dtInteger, u"A", 0, nullptr}, {dtString, u"B", 0, u""}, {dtFloat, u"F", 0, nullptr}}));
+  ds->BufferToParameters(back.get(), ds->ActiveBuffer(), false);
+  EXPECT_EQ(back->ParamByName(u"A")->GetAsInteger(), 2);
+  EXPECT_EQ(back->ParamByName(u"B")->GetAsString(), u"two");
+  EXPECT_EQ(back->ParamByName(u"F")->GetAsFloat(), 2.5);
 }

@@ -184,20 +184,7 @@ String GetWide(const void* buffer, Integer size) {
   return s;
 }
 
-void PutDateTime(void* buffer, TFieldType type, TDateTime value) {
-  if (type == ftDateTime && value.Value >= 0 && value.Value < 2958466.0) {
-    // From 1899-12-30 on, days and time of day add up to the milliseconds as they are.
-    // Rounded half away from zero as llround does, without its library call: the value is
-    // not negative and its fraction is exact.
-    const double exact = value.Value * MSecsPerDay;
-    Int64 ms = static_cast<Int64>(exact);
-    if (exact - static_cast<double>(ms) >= 0.5) ++ms;
-    if (ms < Int64{2958466} * 86400000) {
-      const double stored = static_cast<double>(Int64{DateDelta} * 86400000 + ms);
-      std::memcpy(buffer, &stored, 8);
-      return;
-    }
-  }
+void PutDateTimeChecked(void* buffer, TFieldType type, TDateTime value) {
   TTimeStamp ts = DateTimeToTimeStamp(value);
   switch (type) {
     case ftDate: std::memcpy(buffer, &ts.Date, 4); break;
@@ -246,15 +233,8 @@ TDateTime GetDateTime(const void* buffer, TFieldType type) {
       std::memcpy(&ms, buffer, 8);
       // Whole milliseconds of a valid day, as the writes store them, convert directly;
       // the rest takes the checked path with its rounding and errors.
-      constexpr double kDay = 86400000.0, kEnd = 3652060.0 * kDay;
-      if (ms >= kDay && ms < kEnd) {
-        const auto whole = static_cast<Int64>(ms);
-        if (static_cast<double>(whole) == ms) {
-          const double days = static_cast<double>(whole / 86400000 - DateDelta);
-          const double frac = static_cast<double>(whole % 86400000) / MSecsPerDay;
-          return TDateTime(days < 0 ? days - frac : days + frac);
-        }
-      }
+      TDateTime value;
+      if (PlainDateTimeValue(ms, value)) return value;
       return TimeStampToDateTime(MSecsToTimeStamp(ms));
     }
   }
@@ -408,6 +388,7 @@ TField::TDirectRead TField::DirectReadOfClass() const {
   const std::type_info& type = typeid(*this);
   if (type == typeid(TIntegerField) || type == typeid(TAutoIncField)) return drInt32;
   if (type == typeid(TFloatField) || type == typeid(TCurrencyField)) return drDouble;
+  if (type == typeid(TDateTimeField) && fDataType == ftDateTime) return drDateTime;
   if (type == typeid(TStringField) || type == typeid(TWideStringField))
     return fDataType == ftWideString || fDataType == ftFixedWideChar ? drWide : drAnsi;
   return drNone;
@@ -1357,12 +1338,16 @@ TField* TFields::Fields(Integer index) const {
 }
 
 void TFields::Add(TField* field) {
-  if (IndexOf(field) < 0) fFields.push_back(field);
+  if (IndexOf(field) >= 0) return;
+  fFields.push_back(field);
+  ++fGeneration;
 }
 
 void TFields::Remove(TField* field) {
   Integer i = IndexOf(field);
-  if (i >= 0) fFields.erase(fFields.begin() + i);
+  if (i < 0) return;
+  fFields.erase(fFields.begin() + i);
+  ++fGeneration;
 }
 
 void TFields::SetFieldIndex(TField* field, Integer index) {
@@ -1371,9 +1356,13 @@ void TFields::SetFieldIndex(TField* field, Integer index) {
   const Integer to = std::clamp(index, 0, Count() - 1);
   fFields.erase(fFields.begin() + from);
   fFields.insert(fFields.begin() + to, field);
+  ++fGeneration;
 }
 
-void TFields::Clear() { fFields.clear(); }
+void TFields::Clear() {
+  fFields.clear();
+  ++fGeneration;
+}
 
 Integer TFields::IndexOf(const TField* field) const {
   for (size_t i = 0; i < fFields.size(); ++i)

@@ -2,9 +2,11 @@
 // classes, field definitions and the field list, and the layer's error.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "sys/system/Component.h"
+#include "sys/system/DateUtils.h"
 #include "sys/system/Format.h"
 #include "sys/system/Method.h"
 #include "sys/system/Streams.h"
@@ -51,13 +53,42 @@ String GetAnsi(const void* buffer, Integer size);
 // ftWideString: (Size + 1) UTF-16 units, zero-terminated.
 void PutWide(void* buffer, Integer size, const String& value);
 String GetWide(const void* buffer, Integer size);
+// PutDateTime's way through the time stamp.
+void PutDateTimeChecked(void* buffer, TFieldType type, TDateTime value);
 // ftDate: the day number (0001-01-01 = 1); ftTime: milliseconds since midnight;
 // ftDateTime: the time stamp's milliseconds as a double. Out of range: EConvertError.
-void PutDateTime(void* buffer, TFieldType type, TDateTime value);
+// Inline for the row copies: a date and time from 1899-12-30 on is its milliseconds as they
+// are, rounded half away from zero as llround does (the value is not negative and its
+// fraction is exact).
+inline void PutDateTime(void* buffer, TFieldType type, TDateTime value) {
+  if (type == ftDateTime && value.Value >= 0 && value.Value < 2958466.0) {
+    const double exact = value.Value * MSecsPerDay;
+    Int64 ms = static_cast<Int64>(exact);
+    if (exact - static_cast<double>(ms) >= 0.5) ++ms;
+    if (ms < Int64{2958466} * 86400000) {
+      const double stored = static_cast<double>(Int64{DateDelta} * 86400000 + ms);
+      std::memcpy(buffer, &stored, 8);
+      return;
+    }
+  }
+  PutDateTimeChecked(buffer, type, value);
+}
 TDateTime GetDateTime(const void* buffer, TFieldType type);
 // A date, time or time stamp that GetDateTime reads without rounding: a day from 0001-01-01
 // to 9999-12-31, a time of day, whole milliseconds of such a day.
 bool IsPlainDateTime(const void* buffer, TFieldType type);
+// A stored ftDateTime of whole milliseconds of a valid day converted as GetDateTime converts
+// it; false for any other value, which takes GetDateTime's checked path.
+inline bool PlainDateTimeValue(double ms, TDateTime& value) {
+  constexpr double kDay = 86400000.0, kEnd = 3652060.0 * kDay;
+  if (!(ms >= kDay && ms < kEnd)) return false;
+  const auto whole = static_cast<Int64>(ms);
+  if (static_cast<double>(whole) != ms) return false;
+  const double days = static_cast<double>(whole / 86400000 - DateDelta);
+  const double frac = static_cast<double>(whole % 86400000) / MSecsPerDay;
+  value = TDateTime(days < 0 ? days - frac : days + frac);
+  return true;
+}
 // ftVarBytes: a 16-bit length, then the bytes (at most Size).
 void PutVarBytes(void* buffer, Integer size, const TBytes& value);
 TBytes GetVarBytes(const void* buffer, Integer size);
@@ -175,7 +206,7 @@ class TField : public TComponent {
   void SetAsCurrency(Currency v) { SetAsCurrencyValue(v); }
   bool AsBoolean() const { return GetAsBoolean(); }
   void SetAsBoolean(bool v) { SetAsBooleanValue(v); }
-  TDateTime AsDateTime() const { return GetAsDateTime(); }
+  TDateTime AsDateTime() const;
   void SetAsDateTime(TDateTime v) { SetAsDateTimeValue(v); }
   TBytes AsBytes() const { return GetAsBytes(); }
   void SetAsBytes(const TBytes& v) { SetAsBytesValue(v); }
@@ -239,9 +270,10 @@ class TField : public TComponent {
   // for a null value); false when the data set must answer.
   bool BrowseValue(const Byte*& data) const;
 
-  // Which of AsString, AsInteger and AsFloat may load the in-place value directly: only the
-  // plain field classes, whose reads are that load; a descendant keeps its overrides.
-  enum TDirectRead : Byte { drNone, drInt32, drDouble, drAnsi, drWide };
+  // Which of AsString, AsInteger, AsFloat and AsDateTime may load the in-place value
+  // directly: only the plain field classes, whose reads are that load; a descendant keeps
+  // its overrides.
+  enum TDirectRead : Byte { drNone, drInt32, drDouble, drDateTime, drAnsi, drWide };
   TDirectRead DirectReadOfClass() const;
 
   TDataSet* fDataSet = nullptr;
@@ -814,10 +846,13 @@ class TFields : public TObject {
   TField* FieldByName(const String& name) const;  // "Name: Field '%s' not found"
   TField* FieldByNumber(Integer fieldNo) const;   // null when absent
   const std::vector<TField*>& List() const { return fFields; }
+  // Changes with every change of the list, so a plan made over it knows when it is stale.
+  uint32_t Generation() const { return fGeneration; }
 
  private:
   TDataSet* fDataSet;
   std::vector<TField*> fFields;
+  uint32_t fGeneration = 0;
 };
 
 // The unit's initialisation: registers the field classes by name.

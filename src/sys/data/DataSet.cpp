@@ -535,6 +535,11 @@ namespace {
 // A scroll of a full window, once per row of a walk: the first buffer goes behind the
 // others, moved in blocks without a call (MoveBuffer(0, last)).
 inline void RotateWindowLeft(TRecBuf* buffers, Integer last) {
+  // A window of one record (a walk without controls) swaps it with the spare.
+  if (last == 1) {
+    std::swap(buffers[0], buffers[1]);
+    return;
+  }
   TRecBuf first = buffers[0];
   Integer i = 0;
   for (; i + 4 <= last; i += 4) {

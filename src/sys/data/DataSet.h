@@ -407,6 +407,23 @@ inline double TField::AsFloat() const {
   return GetAsFloat();
 }
 
+inline TDateTime TField::AsDateTime() const {
+  // Any in-place form: a value that isn't plain, a null and an absent record take the
+  // field's own read.
+  if (fDirectRead == drDateTime && fInPlaceOffset >= 0 && !fValidating && fDataSet && fDataSet->State() == dsBrowse) {
+    if (const Byte* buffer = fDataSet->BrowseBuffer()) {
+      const Byte* data = buffer + fInPlaceOffset;
+      if (fInPlaceForm != ipPresenceByte || *data++) {
+        double ms;
+        std::memcpy(&ms, data, 8);
+        TDateTime value;
+        if (NativeFormat::PlainDateTimeValue(ms, value)) return value;
+      }
+    }
+  }
+  return GetAsDateTime();
+}
+
 inline String TField::AsString() const {
   const Byte* data;
   if (fDirectRead >= drAnsi && BrowseValue(data)) {

@@ -7,7 +7,8 @@
 #include "sys/data/DataSet.h"
 
 namespace {
-// Rows of (I Integer, A AutoInc, F Float, C Currency, S String[10], W WideString[10]), each
+// Rows of (I Integer, A AutoInc, F Float, C Currency, S String[10], W WideString[10],
+// D DateTime given as its stored milliseconds), each
 // value in the record as the form says (a presence byte first, or the value alone). With
 // InPlace off the fields read through GetFieldData. An edit keeps its values apart from
 // the browsed buffer until it is dropped.
@@ -19,13 +20,13 @@ class TFrDataSet : public TDataSet {
   std::vector<std::vector<Variant>> Rows;
 
  protected:
-  static constexpr Integer kSizes[] = {4, 4, 8, 8, 11, 22};
+  static constexpr Integer kSizes[] = {4, 4, 8, 8, 11, 22, 8};
   Integer Offset(Integer col) const {
     Integer offset = 0;
     for (Integer i = 0; i < col; ++i) offset += kSizes[i] + (Form == ipPresenceByte ? 1 : 0);
     return offset;
   }
-  Integer RecSize() const { return Offset(6); }
+  Integer RecSize() const { return Offset(7); }
   TRecBuf AllocRecordBuffer() override { return new Byte[static_cast<size_t>(RecSize()) + 5](); }
   void FreeRecordBuffer(TRecBuf& buffer) override {
     delete[] buffer;
@@ -34,7 +35,7 @@ class TFrDataSet : public TDataSet {
   void Fill(TRecBuf buffer, Integer row) {
     std::memset(buffer, 0, static_cast<size_t>(RecSize()));
     const Integer shift = Form == ipPresenceByte ? 1 : 0;
-    for (Integer col = 0; col < 6; ++col) {
+    for (Integer col = 0; col < 7; ++col) {
       const Variant& v = Rows[static_cast<size_t>(row)][static_cast<size_t>(col)];
       Byte* p = buffer + Offset(col);
       if (v.IsNull()) continue;
@@ -43,12 +44,12 @@ class TFrDataSet : public TDataSet {
       if (col < 2) {
         const int32_t n = v.AsInteger();
         std::memcpy(p, &n, 4);
-      } else if (col < 4) {
+      } else if (col < 4 || col == 6) {
         const double d = v.AsDouble();
         std::memcpy(p, &d, 8);
       } else if (col == 4) {
         NativeFormat::PutAnsi(p, 10, v.AsString());
-      } else {
+      } else if (col == 5) {
         NativeFormat::PutWide(p, 10, v.AsString());
       }
     }
@@ -91,6 +92,7 @@ class TFrDataSet : public TDataSet {
     FieldDefs()->Add(u"C", ftCurrency);
     FieldDefs()->Add(u"S", ftString, 10);
     FieldDefs()->Add(u"W", ftWideString, 10);
+    FieldDefs()->Add(u"D", ftDateTime);
   }
   bool IsCursorOpen() override { return fOpen; }
   void InternalFirst() override { fCursor = -1; }
@@ -125,11 +127,15 @@ class TFrDataSet : public TDataSet {
   std::vector<Byte> fEdit;
 };
 
-std::vector<Variant> FrRow(int i, double f, const Char* s, const Char* w) {
-  return {Variant(i), Variant(i + 1), Variant(f), Variant(f * 2), Variant(String(s)), Variant(String(w))};
+// A stamp of 2025-03-14 12:00, stored as whole milliseconds.
+constexpr double kFrStamp = (693594.0 + 45730.5) * 86400000.0;
+
+std::vector<Variant> FrRow(int i, double f, const Char* s, const Char* w, double ms = kFrStamp) {
+  return {Variant(i), Variant(i + 1), Variant(f), Variant(f * 2), Variant(String(s)), Variant(String(w)), Variant(ms)};
 }
 
-// What AsInteger, AsFloat and AsString give for every field of every row, and nulls.
+// What AsInteger, AsFloat, AsString and AsDateTime give for every field of every row, and
+// nulls.
 std::vector<String> FrReads(TFrDataSet* ds) {
   std::vector<String> out;
   for (ds->First(); !ds->Eof(); ds->Next())
@@ -137,6 +143,7 @@ std::vector<String> FrReads(TFrDataSet* ds) {
       String line = f->FieldName() + u": " + f->AsString() + (f->IsNull() ? u" null" : u"");
       if (f->DataType() != ftString && f->DataType() != ftWideString) line += u" " + FloatToStr(f->AsFloat());
       if (f->DataType() == ftInteger || f->DataType() == ftAutoInc) line += u" " + IntToStr(f->AsInteger());
+      if (f->DataType() == ftDateTime) line += u" " + FloatToStr(f->AsDateTime().Value);
       out.push_back(line);
     }
   return out;
@@ -149,12 +156,17 @@ TEST(FieldReads, DirectReadsGiveWhatCopiesGive) {
     TInPlaceForm Form;
     std::vector<std::vector<Variant>> Rows;
   };
-  const std::vector<Variant> nulls(6, Variant::Null());
+  const std::vector<Variant> nulls(7, Variant::Null());
   const Case cases[] = {
       {"presence byte", ipPresenceByte,
-       {FrRow(7, 2.5, u"Kůň", u"中文"), nulls, FrRow(-2147483647 - 1, -0.0, u"", u""),
-        FrRow(42, 1e300, u"0123456789", u"ABCDEFGHIJ")}},
-      {"value alone", ipValue, {FrRow(7, 2.5, u"Kůň", u"中文"), FrRow(0, 0, u"", u"")}},
+       {FrRow(7, 2.5, u"Kůň", u"中文"), nulls, FrRow(-2147483647 - 1, -0.0, u"", u"", 86400000.0),
+        FrRow(42, 1e300, u"0123456789", u"ABCDEFGHIJ", kFrStamp + 0.5)}},
+      // A stamp with a part of a millisecond is left to the field's rounding read; the last
+      // millisecond of the last valid day is still read directly.
+      {"value alone", ipValue,
+       {FrRow(7, 2.5, u"Kůň", u"中文"), FrRow(0, 0, u"", u"", kFrStamp + 0.25),
+        FrRow(2, 2, u"c", u"d", 3652059.0 * 86400000.0 + 86399999.0)}},
+      {"plain dates only", ipPlainDateTime, {FrRow(7, 2.5, u"Kůň", u"中文")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -173,6 +185,7 @@ TEST(FieldReads, DirectReadsGiveWhatCopiesGive) {
     EXPECT_EQ(ds->FieldByName(u"C")->AsFloat(), 5.0);
     EXPECT_EQ(ds->FieldByName(u"S")->AsString(), u"Kůň");
     EXPECT_EQ(ds->FieldByName(u"W")->AsString(), u"中文");
+    EXPECT_EQ(ds->FieldByName(u"D")->AsDateTime().Value, 45730.5);
   }
 }
 
