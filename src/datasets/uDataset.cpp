@@ -739,12 +739,60 @@ void TPmCustomDataSet::PlanRowCopy(const TFields* List) {
     TField* field = Fields[i];
     if (field->FieldNo() <= 0) continue;
     // The slot by the field's number: a field moved in the list keeps its slot.
-    fRowPlan.push_back({field, static_cast<Integer>(i), DataOffset(field), field->DataSize(), field->DataType(),
-                        field->IsBlob(), static_cast<Integer>(i), nullptr, kConvertAny});
+    fRowPlan.push_back({field, &field->FieldName(), static_cast<Integer>(i), DataOffset(field), field->DataSize(),
+                        field->DataType(), field->IsBlob(), static_cast<Integer>(i), nullptr, kConvertAny});
   }
+  fRowPlanQuick = std::none_of(fRowPlan.begin(), fRowPlan.end(), [](const TRowCopyStep& step) { return step.Blob; });
   fRowPlanFields = List;
   fRowPlanGeneration = List->Generation();
   fRowPlanMade = true;
+}
+
+namespace {
+// A member of the exact class the conversion was chosen for, written into its slot with no
+// virtual call; false for the conversions that go through ParameterToFieldData.
+inline bool WriteMemberDirect(Byte Conversion, TFieldType Type, Integer Size, TPmHierarchicalPersistent* Member,
+                              Byte* Slot) {
+  switch (Conversion) {
+    case kConvertInteger: {
+      const int32_t v = static_cast<TPmIntegerParameter*>(Member)->TPmIntegerParameter::GetAsInteger();
+      std::memcpy(Slot, &v, 4);
+      return true;
+    }
+    case kConvertFloat: {
+      const double v = static_cast<TPmFloatParameter*>(Member)->TPmFloatParameter::GetAsFloat();
+      std::memcpy(Slot, &v, 8);
+      return true;
+    }
+    case kConvertDate:
+      NativeFormat::PutDateTime(Slot, Type,
+                                static_cast<TPmDateTimeParameter*>(Member)->TPmDateTimeParameter::GetAsDateTime());
+      return true;
+    case kConvertWide: {
+      // As ParameterToFieldData: cut to leave the terminator, the rest zeroed.
+      const String& text = static_cast<TPmStringParameter*>(Member)->Text();
+      const size_t size = static_cast<size_t>(std::max(Size, 0));
+      const size_t n = std::min(2 * text.size(), std::max<size_t>(size, 2) - 2);
+      std::memcpy(Slot, text.data(), n);
+      std::memset(Slot + n, 0, size - n);
+      return true;
+    }
+    default: return false;
+  }
+}
+}  // namespace
+
+bool TPmCustomDataSet::QuickRowCopy(TPmParameters* Params, TRecBuf Buffer) const {
+  const auto members = static_cast<uint32_t>(Params->Count());
+  TPmHierarchicalPersistent* const* items = Params->Members();
+  for (const TRowCopyStep& step : fRowPlan) {
+    if (static_cast<uint32_t>(step.Member) >= members) return false;
+    TPmHierarchicalPersistent* m = items[step.Member];
+    if (&typeid(*m) != step.MemberType || !SameMemberName(static_cast<TPmParameter*>(m)->Name(), *step.Name) ||
+        !WriteMemberDirect(step.Conversion, step.Type, step.Size, m, Buffer + step.Offset))
+      return false;
+  }
+  return true;
 }
 
 TPmParameter* TPmCustomDataSet::FindRowMember(TPmParameters* Params, TRowCopyStep& Step,
@@ -781,6 +829,8 @@ TPmParameter* TPmCustomDataSet::FindRowMember(TPmParameters* Params, TRowCopySte
 
 void TPmCustomDataSet::ParametersToBufferFields(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs) {
   if (!RowPlanFits(Fields())) PlanRowCopy(Fields());
+  // Without change events or blobs a row written twice is the same row.
+  if (!fWithChangeFields && fRowPlanQuick && QuickRowCopy(Params, Buffer)) return;
   // Rows are mostly laid out like the fields: the member at the field's position is taken
   // when it bears the name, and the name dictionary is built only for the others.
   IPtr<TPmParameters::IPmFastFind> names;
@@ -817,32 +867,7 @@ void TPmCustomDataSet::ParametersToBufferFields(TPmParameters* Params, TRecBuf B
       FieldDataToParameter(copy.get(), field, slot);
       changed = !member->IsSame(copy.get(), ckBasic);
     }
-    switch (conversion) {
-      case kConvertInteger: {
-        const int32_t v = static_cast<TPmIntegerParameter*>(member)->TPmIntegerParameter::GetAsInteger();
-        std::memcpy(slot, &v, 4);
-        break;
-      }
-      case kConvertFloat: {
-        const double v = static_cast<TPmFloatParameter*>(member)->TPmFloatParameter::GetAsFloat();
-        std::memcpy(slot, &v, 8);
-        break;
-      }
-      case kConvertDate:
-        NativeFormat::PutDateTime(slot, step.Type,
-                                  static_cast<TPmDateTimeParameter*>(member)->TPmDateTimeParameter::GetAsDateTime());
-        break;
-      case kConvertWide: {
-        // As ParameterToFieldData: cut to leave the terminator, the rest zeroed.
-        const String& text = static_cast<TPmStringParameter*>(member)->Text();
-        const size_t size = static_cast<size_t>(std::max(step.Size, 0));
-        const size_t n = std::min(2 * text.size(), std::max<size_t>(size, 2) - 2);
-        std::memcpy(slot, text.data(), n);
-        std::memset(slot + n, 0, size - n);
-        break;
-      }
-      default: ParameterToFieldData(member, field, slot);
-    }
+    if (!WriteMemberDirect(conversion, step.Type, step.Size, member, slot)) ParameterToFieldData(member, field, slot);
     if (changed) {
       field->Change();
       // The handler may have changed the row itself.

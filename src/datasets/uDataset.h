@@ -254,6 +254,7 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   // last met at the field's position and the conversion chosen for that type.
   struct TRowCopyStep {
     TField* Field;
+    const String* Name;  // the field's own name
     Integer Index;
     int32_t Offset;
     Integer Size;
@@ -267,6 +268,10 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   // The member of Params for Step when it isn't where the last row had it (nil: none),
   // remembering where it was found and its class.
   TPmParameter* FindRowMember(TPmParameters* Params, TRowCopyStep& Step, IPtr<TPmParameters::IPmFastFind>& Names);
+  // The row copy of a plan without blobs while no change events are asked for: true when
+  // every member stood where the last row had it, of a class written directly; false at
+  // the first that didn't, leaving the whole row to the general copy.
+  bool QuickRowCopy(TPmParameters* Params, TRecBuf Buffer) const;
   struct TDataSlot {
     TField* Field;
     int32_t Offset;
@@ -297,6 +302,7 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   const TFields* fRowPlanFields = nullptr;
   uint32_t fRowPlanGeneration = 0;
   bool fRowPlanMade = false;
+  bool fRowPlanQuick = false;  // no blob steps
   bool fPlainReads = false;
   TRecBuf fFilterBuffer = nullptr;
   TPmParameters* fDataParams = nullptr;

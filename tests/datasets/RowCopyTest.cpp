@@ -207,6 +207,10 @@ TEST(ParametersToBuffer, RowsOfAnyShapeLandByNameOneAfterAnother) {
        {{dtInteger, u"A", 5, nullptr}, {dtString, u"B", 0, u""}, {dtDateTime, u"D", 45004.75, nullptr},
         {dtFloat, u"F", -1, nullptr}},
        5, u"", 45004.75, -1},
+      {"a member of the same class but another name where A stood",
+       {{dtInteger, u"X", 99, nullptr}, {dtString, u"B", 0, u"ten"}, {dtDateTime, u"D", 45007, nullptr},
+        {dtFloat, u"F", 10.5, nullptr}, {dtInteger, u"A", 10, nullptr}},
+       10, u"ten", 45007, 10.5},
   };
   for (const Case& c : cases) {
     TOwned<TPmParameters> row(RowCopyRow(c.members));
