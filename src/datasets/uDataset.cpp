@@ -883,7 +883,9 @@ bool TPmCustomDataSet::FetchRecord(TPmParameters* Row, TRecBuf Buffer, const voi
                                    bool Filter) {
   if (BlobFieldCount() > 0) FreeBlobCache(Buffer);
   InternalInitRecord(Buffer);
-  ParametersToBuffer(Row, Buffer, true, false);
+  // Outside any other copy no change events are asked for: the quick copy goes first.
+  if (fRecursionCnt != 0 || !fRowPlanQuick || !RowPlanFits(Fields()) || !QuickRowCopy(Row, Buffer))
+    ParametersToBuffer(Row, Buffer, true, false);
   const auto bytes = static_cast<size_t>(std::clamp(BookmarkBytes, 0, std::max(BookmarkSize(), 0)));
   // A row number's four bytes without the library call.
   if (bytes == 4) std::memcpy(Buffer + FBookmarkOfs, Bookmark, 4);

@@ -160,6 +160,17 @@ void PutWide(void* buffer, Integer size, const String& value) {
   std::memset(static_cast<Byte*>(buffer) + n * 2, 0, (static_cast<size_t>(size) + 1 - n) * 2);
 }
 
+namespace {
+// The text of n units at bytes: copied once where the units are aligned, else through a
+// zeroed string.
+String WideOfLength(const Byte* bytes, size_t n) {
+  if (reinterpret_cast<uintptr_t>(bytes) % alignof(Char) == 0) return String(reinterpret_cast<const Char*>(bytes), n);
+  String s(n, u'\0');
+  std::memcpy(s.data(), bytes, n * 2);
+  return s;
+}
+}  // namespace
+
 String GetWide(const void* buffer, Integer size) {
   // The length first, so the text is built once at its size; units are read unaligned.
   const Byte* bytes = static_cast<const Byte*>(buffer);
@@ -172,16 +183,12 @@ String GetWide(const void* buffer, Integer size) {
     const unsigned zero = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())));
     if (zero) {
       n += static_cast<size_t>(__builtin_ctz(zero)) / 2;
-      String s(n, u'\0');
-      std::memcpy(s.data(), bytes, n * 2);
-      return s;
+      return WideOfLength(bytes, n);
     }
   }
 #endif
   while (n < limit && (bytes[2 * n] | bytes[2 * n + 1]) != 0) ++n;
-  String s(n, u'\0');
-  std::memcpy(s.data(), bytes, n * 2);
-  return s;
+  return WideOfLength(bytes, n);
 }
 
 void PutDateTimeChecked(void* buffer, TFieldType type, TDateTime value) {
