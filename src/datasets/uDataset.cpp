@@ -742,6 +742,7 @@ void TPmCustomDataSet::PlanRowCopy(const TFields* List) {
     fRowPlan.push_back({field, &field->FieldName(), static_cast<Integer>(i), DataOffset(field), field->DataSize(),
                         field->DataType(), field->IsBlob(), static_cast<Integer>(i), nullptr, kConvertAny});
   }
+  NewRowPlanMark();
   fRowPlanQuick = std::none_of(fRowPlan.begin(), fRowPlan.end(), [](const TRowCopyStep& step) { return step.Blob; });
   fRowPlanFields = List;
   fRowPlanGeneration = List->Generation();
@@ -782,9 +783,23 @@ inline bool WriteMemberDirect(Byte Conversion, TFieldType Type, Integer Size, TP
 }
 }  // namespace
 
+void TPmCustomDataSet::NewRowPlanMark() {
+  static std::atomic<uint32_t> marks{0};
+  do fRowPlanMark = marks.fetch_add(1, std::memory_order_relaxed) + 1;
+  while (fRowPlanMark == 0);
+}
+
 bool TPmCustomDataSet::QuickRowCopy(TPmParameters* Params, TRecBuf Buffer) const {
-  const auto members = static_cast<uint32_t>(Params->Count());
   TPmHierarchicalPersistent* const* items = Params->Members();
+  // A row this plan found shaped as it wants, unchanged since: its members are where they
+  // were, of the classes and names they had.
+  if (Params->ShapeMark() == fRowPlanMark) {
+    for (const TRowCopyStep& step : fRowPlan)
+      if (!WriteMemberDirect(step.Conversion, step.Type, step.Size, items[step.Member], Buffer + step.Offset))
+        return false;
+    return true;
+  }
+  const auto members = static_cast<uint32_t>(Params->Count());
   for (const TRowCopyStep& step : fRowPlan) {
     if (static_cast<uint32_t>(step.Member) >= members) return false;
     TPmHierarchicalPersistent* m = items[step.Member];
@@ -792,11 +807,14 @@ bool TPmCustomDataSet::QuickRowCopy(TPmParameters* Params, TRecBuf Buffer) const
         !WriteMemberDirect(step.Conversion, step.Type, step.Size, m, Buffer + step.Offset))
       return false;
   }
+  Params->SetShapeMark(fRowPlanMark);
   return true;
 }
 
 TPmParameter* TPmCustomDataSet::FindRowMember(TPmParameters* Params, TRowCopyStep& Step,
                                               IPtr<TPmParameters::IPmFastFind>& Names) {
+  // The step may change: rows marked under the plan as it was no longer fit it.
+  NewRowPlanMark();
   TField* field = Step.Field;
   const Integer members = Params->Count();
   // Where the field's member stood last time (rows of one source are shaped alike; at

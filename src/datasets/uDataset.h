@@ -303,6 +303,10 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   uint32_t fRowPlanGeneration = 0;
   bool fRowPlanMade = false;
   bool fRowPlanQuick = false;  // no blob steps
+  // The plan's mark on the rows found shaped as it wants them; new with every change of a
+  // step, unique in the process.
+  uint32_t fRowPlanMark = 0;
+  void NewRowPlanMark();
   bool fPlainReads = false;
   TRecBuf fFilterBuffer = nullptr;
   TPmParameters* fDataParams = nullptr;

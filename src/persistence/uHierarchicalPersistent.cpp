@@ -91,6 +91,7 @@ void TPmHierarchicalPersistent::BeforeDestruction() {
 void TPmHierarchicalPersistent::RaiseMemberIndexError(Integer index) { RaiseListIndexError(index); }
 
 Integer TPmHierarchicalPersistent::AddMember(TPmHierarchicalPersistent* member) {
+  SetShapeMark(0);
   if (member->fOwner) member->fOwner->Remove(member);
   fMembers.push_back(member);
   member->fOwner = this;
@@ -103,6 +104,7 @@ void TPmHierarchicalPersistent::Delete(Integer index) {
 }
 
 void TPmHierarchicalPersistent::Remove(TPmHierarchicalPersistent* member) {
+  SetShapeMark(0);
   if (!fMembers) return;
   const auto it = std::find(fMembers.begin(), fMembers.end(), member);
   if (it == fMembers.end()) return;
@@ -111,6 +113,7 @@ void TPmHierarchicalPersistent::Remove(TPmHierarchicalPersistent* member) {
 }
 
 void TPmHierarchicalPersistent::MoveMember(Integer curIndex, Integer newIndex) {
+  SetShapeMark(0);
   PM_ASSERT(static_cast<bool>(fMembers));
   PM_ASSERT(curIndex >= 0 && curIndex < Count());
   PM_ASSERT(newIndex >= 0 && newIndex < Count());
@@ -122,6 +125,7 @@ void TPmHierarchicalPersistent::MoveMember(Integer curIndex, Integer newIndex) {
 }
 
 void TPmHierarchicalPersistent::SortMembers(const TPmHierarchicalComparer& comparer) {
+  SetShapeMark(0);
   if (!fMembers) return;
   TMemberList& list = fMembers;
   auto cmp = [&](Integer i, Integer j) { return comparer(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]); };
@@ -130,6 +134,7 @@ void TPmHierarchicalPersistent::SortMembers(const TPmHierarchicalComparer& compa
 }
 
 void TPmHierarchicalPersistent::ClearMembers() {
+  SetShapeMark(0);
   if (!fMembers) return;
   TMemberList list = std::move(fMembers);
   // Each member finds its owner without a list, so its own Remove does nothing.
@@ -147,6 +152,7 @@ void TPmHierarchicalPersistent::Clear() {
 }
 
 void TPmHierarchicalPersistent::FreeMembersFrom(size_t index) {
+  SetShapeMark(0);
   TMemberList& list = fMembers;
   while (list.size() > index) {
     TPmHierarchicalPersistent* m = list.back();
@@ -157,6 +163,7 @@ void TPmHierarchicalPersistent::FreeMembersFrom(size_t index) {
 }
 
 void TPmHierarchicalPersistent::ReadMembersInPlace(TPmReader* reader) {
+  SetShapeMark(0);
   // The members stay where they are; the one at i is read again when it has the class
   // read there, else it gives way to a new one. Nobody sees the list meanwhile: every
   // member read in place is a class of the same kind, a new one has no owner yet.
@@ -200,6 +207,7 @@ void TPmHierarchicalPersistent::ReadMembersInPlace(TPmReader* reader) {
 }
 
 void TPmHierarchicalPersistent::ReadMembers(TPmReader* reader) {
+  SetShapeMark(0);
   if (!fMembers.empty() && ReadsInPlace()) {
     ReadMembersInPlace(reader);
     return;

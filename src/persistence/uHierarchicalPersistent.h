@@ -2,6 +2,7 @@
 // knowing its owner; the members are written and read with it.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -29,6 +30,14 @@ class TPmHierarchicalPersistent : public TPmPersistent {
   }
   // The Count members in order, for loops that have checked their indexes (nil when empty).
   TPmHierarchicalPersistent* const* Members() const { return fMembers.begin(); }
+  // A reader's mark that it found the members' order, classes and names as it expects (0:
+  // none). Any change of the member list or of a member's name clears it, so a reader that
+  // finds its own mark may skip those checks. Relaxed atomics: readers on other threads may
+  // mark a tree at the same time.
+  uint32_t ShapeMark() const { return std::atomic_ref<uint32_t>(fShapeMark).load(std::memory_order_relaxed); }
+  void SetShapeMark(uint32_t mark) const {
+    std::atomic_ref<uint32_t>(fShapeMark).store(mark, std::memory_order_relaxed);
+  }
 
   // Frees the member at index; an index out of range does nothing.
   void Delete(Integer index);
@@ -105,8 +114,14 @@ class TPmHierarchicalPersistent : public TPmPersistent {
   // Bytes of this object's padding for small fields of the descendants, so that their own
   // fields follow without a gap (a parameter's kind, an integer's full-width flag).
   uint8_t fSmall[2] = {};
+  // A member's name changed: its owner's mark no longer holds.
+  void MemberNameChanged() const {
+    if (fOwner) fOwner->SetShapeMark(0);
+  }
 
  private:
+  // In the padding before fOwner: a tree's size stays as it was.
+  alignas(4) mutable uint32_t fShapeMark = 0;
   TPmHierarchicalPersistent* fOwner = nullptr;
   TMemberList fMembers;  // no block until the first member
 };

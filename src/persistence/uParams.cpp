@@ -311,6 +311,7 @@ String TPmParameter::ParamNameCap() const {
 void TPmParameter::SetParamNameCap(const String& value) {
   const size_t eq = FName.find(u'=');
   FName = eq == String::npos ? value : value + FName.substr(eq);
+  MemberNameChanged();
 }
 
 String TPmParameter::Caption() const {
@@ -321,6 +322,7 @@ String TPmParameter::Caption() const {
 void TPmParameter::SetCaption(const String& value) {
   const size_t eq = FName.find(u'=');
   FName = eq == String::npos ? FName + u"=" + value : FName.substr(0, eq + 1) + value;
+  MemberNameChanged();
 }
 
 String TPmParameter::TextOf(const TPmParameter* param) {
@@ -419,7 +421,10 @@ void TPmParameter::Assign(TPmPersistent* source) {
   const Integer n = src->Count();
   if (n == 0 && Count() == 0) {
     SetKind(src->Kind());
-    if (FName != src->FName) FName = src->FName;
+    if (FName != src->FName) {
+      FName = src->FName;
+      MemberNameChanged();
+    }
     return;
   }
   // The clones are made before the members are freed: the source may be one of them.
@@ -432,6 +437,7 @@ void TPmParameter::Assign(TPmPersistent* source) {
   for (auto& c : clones) Add(c.release());
   SetKind(kind);
   FName = std::move(name);
+  MemberNameChanged();
 }
 
 bool TPmParameter::IsSame(TPmParameter* param, TPmCompareKind compareKind) {
@@ -467,6 +473,7 @@ bool TPmParameter::IsSameMembers(TPmParameter* param, TPmCompareKind compareKind
 void TPmParameter::ReadData(TPmReader* reader) {
   inherited::ReadData(reader);
   reader->ReadString(FName);
+  MemberNameChanged();
   uint8_t kind;
   reader->Read(&kind, 1);
   SetKind(static_cast<TPmParamKind>(kind));
@@ -748,6 +755,9 @@ void TPmParameters::LoadFromSuperStream(TStream* stream) {
   else
     LoadFromStream(stream);
 }
+
+// The pool hands out blocks in steps of 16n + 8 bytes: the scalar parameters fill one.
+static_assert(sizeof(TPmIntegerParameter) == 72 && sizeof(TPmFloatParameter) == 72);
 
 // ---------------------------------------------------------------- typed values
 

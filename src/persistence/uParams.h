@@ -78,7 +78,10 @@ class TPmParameter : public TPmHierarchicalPersistent {
   static TPmParameter* CreateFromDataType(TPmDataType dataType, const String& name);
 
   const String& Name() const { return FName; }
-  void SetName(const String& name) { FName = name; }
+  void SetName(const String& name) {
+    FName = name;
+    MemberNameChanged();
+  }
   TPmParamKind Kind() const { return static_cast<TPmParamKind>(fSmall[0]); }
   void SetKind(TPmParamKind kind) { fSmall[0] = kind; }
   TPmParameters* AsList();

@@ -2,6 +2,8 @@
 // nested calls; the calculated-field change test.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/TestSupport.h"
 #include "datasets/support/RowsDataSet.h"
 #include "sys/system/FloatText.h"
@@ -390,4 +392,77 @@ TEST(ParametersToBuffer, AFieldMovedWhileOpenStillGetsItsMember) {
   EXPECT_EQ(back->ParamByName(u"A")->GetAsInteger(), 2);
   EXPECT_EQ(back->ParamByName(u"B")->GetAsString(), u"two");
   EXPECT_EQ(back->ParamByName(u"F")->GetAsFloat(), 2.5);
+}
+
+// A walk marks the rows it found shaped as its plan wants and skips their checks next time:
+// every change of a row's members, or of their names, and a field renamed while open make
+// the next walk look again.
+TEST(ParametersToBuffer, ARowChangedAfterAWalkIsLookedAtAgain) {
+  struct Case {
+    const char* what;
+    std::function<void(TRowsDataSet*, TPmParameters*)> change;
+    Integer a;
+    const Char* b;
+  };
+  const Case cases[] = {
+      {"unchanged", [](TRowsDataSet*, TPmParameters*) {}, 1, u"one"},
+      {"member renamed", [](TRowsDataSet*, TPmParameters* row) { row->GetParam(0)->SetName(u"X"); }, 0, u"one"},
+      {"caption added to the name",
+       [](TRowsDataSet*, TPmParameters* row) { row->GetParam(0)->SetCaption(u"Popis"); }, 0, u"one"},
+      {"members swapped", [](TRowsDataSet*, TPmParameters* row) { row->MoveMember(1, 0); }, 1, u"one"},
+      {"member of another class in its place",
+       [](TRowsDataSet*, TPmParameters* row) {
+         row->Delete(0);
+         TPmParameter* p = TPmParameter::CreateFromDataType(dtFloat, u"A");
+         p->SetAsFloat(7);
+         row->Add(p);
+         row->MoveMember(1, 0);
+       },
+       7, u"one"},
+      {"row assigned from another",
+       [](TRowsDataSet*, TPmParameters* row) {
+         TOwned<TPmParameters> other(
+             RowCopyRow({{dtString, u"B", 0, u"two"}, {dtInteger, u"A", 2, nullptr}, {dtFloat, u"F", 2.5, nullptr}}));
+         row->Assign(other.get());
+       },
+       2, u"two"},
+      {"row read again from a stream",
+       [](TRowsDataSet*, TPmParameters* row) {
+         TOwned<TPmParameters> other(RowCopyRow({{dtInteger, u"X", 9, nullptr}, {dtString, u"B", 0, u"three"}}));
+         TOwned<TMemoryStream> stream(New<TMemoryStream>());
+         other->SaveToStream(stream.get());
+         stream->SetPosition(0);
+         row->LoadFromStream(stream.get());
+       },
+       0, u"three"},
+      {"field renamed while open",
+       [](TRowsDataSet* ds, TPmParameters*) { ds->FieldByName(u"A")->SetFieldName(u"F"); }, 4, u"one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TOwned<TRowsDataSet> ds(New<TRowsDataSet>());
+    ds->Logging = false;
+    ds->AddColumn(u"A", ftInteger);
+    ds->AddColumn(u"B", ftWideString, 10);
+    for (Integer i = 1; i <= 3; ++i) ds->AddRow();
+    ds->Open();
+    for (Integer i = 0; i < 3; ++i) {
+      TPmParameters* row = ds->Rows(i);
+      row->Clear();
+      TOwned<TPmParameters> values(RowCopyRow({{dtInteger, u"A", 1.0 + i, nullptr},
+                                               {dtString, u"B", 0, i == 0 ? u"one" : u"other"},
+                                               {dtFloat, u"F", 4, nullptr}}));
+      row->Assign(values.get());
+    }
+    // Twice: the first walk plans, the second marks.
+    for (int walk = 0; walk < 2; ++walk)
+      for (ds->First(); !ds->Eof(); ds->Next()) {
+      }
+    c.change(ds.get(), ds->Rows(0));
+    ds->First();
+    // A renamed field reads its new member (F).
+    TField* a = ds->Fields()->Fields(0);
+    EXPECT_EQ(a->AsInteger(), c.a);
+    EXPECT_EQ(ds->FieldByName(u"B")->AsString(), c.b);
+  }
 }

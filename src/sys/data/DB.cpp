@@ -391,6 +391,11 @@ bool TField::GetDataInPlace(const Byte*& data) const {
   return GetDataInPlaceFromDataSet(data);
 }
 
+void TField::SetFieldName(const String& value) {
+  fFieldName = value;
+  if (fDataSet && fDataSet->Fields()) fDataSet->Fields()->FieldChanged();
+}
+
 TField::TDirectRead TField::DirectReadOfClass() const {
   const std::type_info& type = typeid(*this);
   if (type == typeid(TIntegerField) || type == typeid(TAutoIncField)) return drInt32;

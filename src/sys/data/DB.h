@@ -122,7 +122,8 @@ class TField : public TComponent {
   TDataSet* DataSet() const { return fDataSet; }
   void SetDataSet(TDataSet* value);
   const String& FieldName() const { return fFieldName; }
-  void SetFieldName(const String& value) { fFieldName = value; }
+  // A rename changes its data set's field list (Generation): plans made over the names go stale.
+  void SetFieldName(const String& value);
   // "Parent.Child" for an element of a structured field.
   String FullName() const;
   TObjectField* ParentField() const { return fParentField; }
@@ -848,6 +849,8 @@ class TFields : public TObject {
   const std::vector<TField*>& List() const { return fFields; }
   // Changes with every change of the list, so a plan made over it knows when it is stale.
   uint32_t Generation() const { return fGeneration; }
+  // A field of the list changed in a way plans over the list depend on (its name).
+  void FieldChanged() { ++fGeneration; }
 
  private:
   TDataSet* fDataSet;
