@@ -163,7 +163,7 @@ void PutWide(void* buffer, Integer size, const String& value) {
 namespace {
 // The text of n units at bytes: copied once where the units are aligned, else through a
 // zeroed string.
-String WideOfLength(const Byte* bytes, size_t n) {
+inline String WideOfLength(const Byte* bytes, size_t n) {
   if (reinterpret_cast<uintptr_t>(bytes) % alignof(Char) == 0) return String(reinterpret_cast<const Char*>(bytes), n);
   String s(n, u'\0');
   std::memcpy(s.data(), bytes, n * 2);
@@ -288,7 +288,7 @@ void TField::SetDataSet(TDataSet* value) {
   if (value && value->Active()) DatabaseError(SDataSetOpen, value);
   if (fDataSet) fDataSet->Fields()->Remove(this);
   fDataSet = nullptr;
-  fInPlaceOffset = -1;
+  SetInPlaceOffset(-1);
   if (value) {
     value->Fields()->Add(this);
     fDataSet = value;
@@ -398,9 +398,11 @@ void TField::SetFieldName(const String& value) {
 
 TField::TDirectRead TField::DirectReadOfClass() const {
   const std::type_info& type = typeid(*this);
+  if (type == typeid(TDateTimeField) && fDataType == ftDateTime) return drDateTime;
+  // The plain-dates form holds other values only for the data set to read.
+  if (fInPlaceForm == ipPlainDateTime) return drNone;
   if (type == typeid(TIntegerField) || type == typeid(TAutoIncField)) return drInt32;
   if (type == typeid(TFloatField) || type == typeid(TCurrencyField)) return drDouble;
-  if (type == typeid(TDateTimeField) && fDataType == ftDateTime) return drDateTime;
   if (type == typeid(TStringField) || type == typeid(TWideStringField))
     return fDataType == ftWideString || fDataType == ftFixedWideChar ? drWide : drAnsi;
   return drNone;

@@ -411,7 +411,7 @@ void TDataSet::BindFields(bool binding) {
     if (!binding) {
       field->fFieldNo = 0;
       field->fOffset = 0;
-      field->fInPlaceOffset = -1;
+      field->SetInPlaceOffset(-1);
       field->Bind(false);
       continue;
     }

@@ -376,10 +376,10 @@ class TDataSet : public TComponent {
 };
 
 // --- The fields' hot reads: a walk over a browsed data set loads its values in place ---
+// Only for the direct reads: a field has a direct read only while it has an in-place offset
+// in a form that read can take (SetInPlaceOffset).
 inline bool TField::BrowseValue(const Byte*& data) const {
-  if (fInPlaceOffset < 0 || fInPlaceForm == ipPlainDateTime || fValidating || !fDataSet ||
-      fDataSet->State() != dsBrowse)
-    return false;
+  if (fValidating || !fDataSet || fDataSet->State() != dsBrowse) return false;
   const Byte* buffer = fDataSet->BrowseBuffer();
   if (!buffer) data = nullptr;
   else if (fInPlaceForm == ipPresenceByte) data = buffer[fInPlaceOffset] ? buffer + fInPlaceOffset + 1 : nullptr;
@@ -410,7 +410,7 @@ inline double TField::AsFloat() const {
 inline TDateTime TField::AsDateTime() const {
   // Any in-place form: a value that isn't plain, a null and an absent record take the
   // field's own read.
-  if (fDirectRead == drDateTime && fInPlaceOffset >= 0 && !fValidating && fDataSet && fDataSet->State() == dsBrowse) {
+  if (fDirectRead == drDateTime && !fValidating && fDataSet && fDataSet->State() == dsBrowse) {
     if (const Byte* buffer = fDataSet->BrowseBuffer()) {
       const Byte* data = buffer + fInPlaceOffset;
       if (fInPlaceForm != ipPresenceByte || *data++) {
