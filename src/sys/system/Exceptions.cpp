@@ -1,4 +1,5 @@
 #include "sys/system/Exceptions.h"
+#include "sys/system/ScopeExit.h"
 
 #include <atomic>
 #include <cstring>
@@ -132,5 +133,15 @@ void ReportReleaseError() noexcept {
   } catch (...) {
   }
 }
+
+namespace pm_detail {
+void ReportDroppedCleanupError() noexcept {
+  try {
+    std::unique_ptr<Exception> e(AcquireCurrentException());
+    OutputDebugString(u"Error in clean-up while another error passes: " + e->ClassName() + u": " + e->Message());
+  } catch (...) {
+  }
+}
+}  // namespace pm_detail
 
 void RaiseIntfCastError() { throw EIntfCastError(); }

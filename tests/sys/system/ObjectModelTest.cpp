@@ -4,6 +4,7 @@
 #include "sys/system/Exceptions.h"
 #include "sys/system/Interfaces.h"
 #include "sys/system/Method.h"
+#include "sys/system/ScopeExit.h"
 
 namespace {
 
@@ -209,6 +210,39 @@ TEST(Exceptions, ClassesMessagesAndAssertions) {
   } catch (const EListError& e) {
     EXPECT_EQ(e.Message(), u"List index out of bounds (7)");
   }
+}
+
+// The guard runs its work on every way out; a failing work's error reaches the caller, unless
+// another error is already unwinding: then the first one goes on and the second is reported.
+TEST(Exceptions, ScopeExitPassesTheCleanupErrorUnlessAnotherIsInFlight) {
+  int runs = 0;
+  {
+    TScopeExit guard([&] { ++runs; });
+  }
+  {
+    TScopeExit guard([&] { ++runs; });
+    guard.Dismiss();
+  }
+  EXPECT_EQ(runs, 1);
+  auto failingCleanup = [&] {
+    TScopeExit guard([&] {
+      ++runs;
+      throw EConvertError(u"clean-up");
+    });
+  };
+  EXPECT_THROW(failingCleanup(), EConvertError);
+  DebugOutputCapture debug;
+  try {
+    TScopeExit guard([&] {
+      ++runs;
+      throw EConvertError(u"clean-up");
+    });
+    throw EAbort();
+  } catch (const EAbort&) {
+  }
+  EXPECT_EQ(runs, 3);
+  ASSERT_EQ(debug.Lines().size(), 1u);
+  EXPECT_EQ(debug.Lines()[0], u"Error in clean-up while another error passes: EConvertError: clean-up");
 }
 
 }  // namespace
