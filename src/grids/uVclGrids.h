@@ -443,6 +443,10 @@ class TNVclCustomGrid : public TCustomControl {
                     const TGridDrawInfo* OldDrawInfo, bool HadHandle);
   void UpdateInternalDrawingStyle();
   void SetAxisScrollRange(Integer Bar, Integer MaxValue);
+  struct TPaintColors {
+    TColor Line, FixedLine, Fixed, Cell;
+  };
+  TPaintColors PaintColors();
   void DrawLines(const TGridDrawInfo& DrawInfo, bool DoHorz, bool DoVert, Integer StartCol, Integer StartRow,
                  const TRect& Block, TColor OnColor, TColor OffColor);
   void DrawAxisLines(const TGridDrawInfo& DrawInfo, const TGridAxisDrawInfo& Axis, const TGridAxisDrawInfo& Cross,

@@ -72,74 +72,89 @@ TColor TNVclCustomGrid::GetFixedCellColor() {
 
 // --- Paint ---
 
-void TNVclCustomGrid::Paint() {
-  TCanvas* canvas = Canvas();
+TNVclCustomGrid::TPaintColors TNVclCustomGrid::PaintColors() {
   TCustomStyleServices* style = StyleServices();
   const bool styled = style->Enabled();
-  FInternalColor = Color();
-  TColor lineColor = clSilver, fixedLineColor = clBlack, fixedColor = FFixedColor;
+  TPaintColors c{clSilver, clBlack, FFixedColor, Color()};
   switch (FInternalDrawingStyle) {
     case gdsThemed:
-      lineColor = GetLineColor();
-      if (StyleElements() & seClient) FInternalColor = GetCellColor();
-      fixedLineColor = GetFixedLineColor();
-      fixedColor = GetFixedCellColor();
+      c.Line = GetLineColor();
+      if (StyleElements() & seClient) c.Cell = GetCellColor();
+      c.FixedLine = GetFixedLineColor();
+      c.Fixed = GetFixedCellColor();
       break;
     case gdsGradient:
-      lineColor = 0xF0F0F0;
-      fixedColor = Color();
-      if (SameRGB(0xF0F0F0, Color())) lineColor = GetShadowColor(0xF0F0F0, -45);
-      fixedLineColor = GetShadowColor(0xF0F0F0, -45);
+      c.Line = 0xF0F0F0;
+      c.Fixed = Color();
+      if (SameRGB(0xF0F0F0, Color())) c.Line = GetShadowColor(0xF0F0F0, -45);
+      c.FixedLine = GetShadowColor(0xF0F0F0, -45);
       if (styled) {
-        ElementColor(style->GetElementDetails(tgGradientCellNormal), ecBorderColor, lineColor);
-        ElementColor(style->GetElementDetails(tgGradientCellNormal), ecFillColor, FInternalColor);
-        ElementColor(style->GetElementDetails(tgGradientFixedCellNormal), ecBorderColor, fixedLineColor);
-        ElementColor(style->GetElementDetails(tgGradientFixedCellNormal), ecFillColor, fixedColor);
+        ElementColor(style->GetElementDetails(tgGradientCellNormal), ecBorderColor, c.Line);
+        ElementColor(style->GetElementDetails(tgGradientCellNormal), ecFillColor, c.Cell);
+        ElementColor(style->GetElementDetails(tgGradientFixedCellNormal), ecBorderColor, c.FixedLine);
+        ElementColor(style->GetElementDetails(tgGradientFixedCellNormal), ecFillColor, c.Fixed);
       }
       break;
     case gdsClassic:
-      lineColor = clSilver;
-      fixedColor = FFixedColor;
-      if (SameRGB(clSilver, Color())) lineColor = GetShadowColor(clSilver, -45);
-      fixedLineColor = clBlack;
+      if (SameRGB(clSilver, Color())) c.Line = GetShadowColor(clSilver, -45);
       if (styled) {
-        ElementColor(style->GetElementDetails(tgClassicCellNormal), ecBorderColor, lineColor);
-        ElementColor(style->GetElementDetails(tgClassicCellNormal), ecFillColor, FInternalColor);
-        ElementColor(style->GetElementDetails(tgClassicFixedCellNormal), ecBorderColor, fixedLineColor);
-        ElementColor(style->GetElementDetails(tgClassicFixedCellNormal), ecFillColor, fixedColor);
+        ElementColor(style->GetElementDetails(tgClassicCellNormal), ecBorderColor, c.Line);
+        ElementColor(style->GetElementDetails(tgClassicCellNormal), ecFillColor, c.Cell);
+        ElementColor(style->GetElementDetails(tgClassicFixedCellNormal), ecBorderColor, c.FixedLine);
+        ElementColor(style->GetElementDetails(tgClassicFixedCellNormal), ecFillColor, c.Fixed);
       }
       break;
   }
+  return c;
+}
+
+void TNVclCustomGrid::Paint() {
+  TCanvas* canvas = Canvas();
+  TPaintColors colors = PaintColors();
+  FInternalColor = colors.Cell;
 
   TGridDrawInfo DrawInfo;
   CalcDrawInfo(DrawInfo);
   FillEdgeBackground(DrawInfo);
   const TGridAxisDrawInfo &H = DrawInfo.Horz, &V = DrawInfo.Vert;
+  // The four regions: fixed or scrolling columns by fixed or scrolling rows. Lines go
+  // top left, top right, bottom right, bottom left; cells top left, top right, bottom left,
+  // bottom right.
+  struct TQuadrant {
+    bool ScrollCols, ScrollRows;
+  };
+  static constexpr TQuadrant kLineOrder[] = {{false, false}, {true, false}, {true, true}, {false, true}};
+  static constexpr TQuadrant kCellOrder[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  auto firstCol = [&](const TQuadrant& q) { return q.ScrollCols ? LeftCol() : 0; };
+  auto firstRow = [&](const TQuadrant& q) { return q.ScrollRows ? TopRow() : 0; };
+  auto block = [&](const TQuadrant& q) {
+    return Rect(q.ScrollCols ? H.FixedBoundary : H.GridBegin, q.ScrollRows ? V.FixedBoundary : V.GridBegin,
+                q.ScrollCols ? H.GridBoundary : H.FixedBoundary, q.ScrollRows ? V.GridBoundary : V.FixedBoundary);
+  };
   if (H.EffectiveLineWidth > 0 || V.EffectiveLineWidth > 0) {
-    if (SameRGB(FInternalColor, clSilver)) lineColor = clGray;
-    const bool fixedH = HasOption(goFixedHorzLine), fixedV = HasOption(goFixedVertLine);
-    DrawLines(DrawInfo, fixedH, fixedV, 0, 0, Rect(H.GridBegin, V.GridBegin, H.FixedBoundary, V.FixedBoundary),
-              fixedLineColor, fixedColor);
-    DrawLines(DrawInfo, fixedH, fixedV, LeftCol(), 0,
-              Rect(H.FixedBoundary, V.GridBegin, H.GridBoundary, V.FixedBoundary), lineColor, FInternalColor);
-    DrawLines(DrawInfo, HasOption(goHorzLine), HasOption(goVertLine) && VertLinesVisible(), LeftCol(), TopRow(),
-              Rect(H.FixedBoundary, V.FixedBoundary, H.GridBoundary, V.GridBoundary), lineColor, FInternalColor);
-    DrawLines(DrawInfo, fixedH, fixedV, 0, TopRow(),
-              Rect(H.GridBegin, V.FixedBoundary, H.FixedBoundary, V.GridBoundary), fixedLineColor, fixedColor);
+    if (SameRGB(FInternalColor, clSilver)) colors.Line = clGray;
+    for (const TQuadrant& q : kLineOrder) {
+      const bool inner = q.ScrollCols && q.ScrollRows;
+      const bool horz = inner ? HasOption(goHorzLine) : HasOption(goFixedHorzLine);
+      const bool vert = inner ? HasOption(goVertLine) && VertLinesVisible() : HasOption(goFixedVertLine);
+      // The top right block takes the scrolling part's colours although its rows are fixed.
+      if (q.ScrollCols)
+        DrawLines(DrawInfo, horz, vert, firstCol(q), firstRow(q), block(q), colors.Line, FInternalColor);
+      else
+        DrawLines(DrawInfo, horz, vert, firstCol(q), firstRow(q), block(q), colors.FixedLine, colors.Fixed);
+    }
   }
 
   UINT frameFlags1 = 0, frameFlags2 = 0;
   if (HasOption(goFixedVertLine)) frameFlags1 = BF_RIGHT, frameFlags2 = BF_LEFT;
   if (HasOption(goFixedHorzLine)) frameFlags1 |= BF_BOTTOM, frameFlags2 |= BF_TOP;
-
-  DrawCells(DrawInfo, 0, 0, H.GridBegin, V.GridBegin, H.FixedBoundary, V.FixedBoundary, fixedColor, GridDS(gdFixed),
-            frameFlags1, frameFlags2);
-  DrawCells(DrawInfo, LeftCol(), 0, H.FixedBoundary - FColOffset, V.GridBegin, H.GridBoundary, V.FixedBoundary,
-            fixedColor, GridDS(gdFixed), frameFlags1, frameFlags2);
-  DrawCells(DrawInfo, 0, TopRow(), H.GridBegin, V.FixedBoundary, H.FixedBoundary, V.GridBoundary, fixedColor,
-            GridDS(gdFixed), frameFlags1, frameFlags2);
-  DrawCells(DrawInfo, LeftCol(), TopRow(), H.FixedBoundary - FColOffset, V.FixedBoundary, H.GridBoundary,
-            V.GridBoundary, FInternalColor, 0, frameFlags1, frameFlags2);
+  for (const TQuadrant& q : kCellOrder) {
+    const bool inner = q.ScrollCols && q.ScrollRows;
+    const TRect r = block(q);
+    DrawCells(DrawInfo, firstCol(q), firstRow(q), q.ScrollCols ? r.Left - FColOffset : r.Left, r.Top, r.Right,
+              r.Bottom, inner ? FInternalColor : colors.Fixed, inner ? 0 : GridDS(gdFixed), frameFlags1,
+              frameFlags2);
+  }
 
   DrawRowEdges(DrawInfo);
 
