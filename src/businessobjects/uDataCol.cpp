@@ -22,6 +22,10 @@ PM_CLASS_IMPL(TPmMonikerData)
 PM_CLASS_IMPL(TPmDataItemCollection)
 PM_CLASS_IMPL(TPmDataCollection)
 PM_CLASS_IMPL(TPmDataCollection::TPmDataItemCustomComparer)
+PM_CLASS_IMPL(TPmDataCollection::TPmDataItemStringComparer)
+PM_CLASS_IMPL(TPmDataCollection::TPmDataItemASCIIComparer)
+PM_CLASS_IMPL(TPmDataCollection::TPmDataItemIntegerComparer)
+PM_CLASS_IMPL(TPmDataCollection::TPmDataItemFloatComparer)
 
 const Char* const rsInvalidBookmark = u"Invalid bookmark";
 const Char* const rsSortingCollection = u"Řazení kolekce...";
@@ -661,17 +665,6 @@ bool OrderKeyOf(const IPtr<IPmKeysDefinition>& ADefinition, Integer AOrder, TPmB
   return true;
 }
 
-class TKindComparer : public TPmDataCollection::TPmDataItemCustomComparer {
- public:
-  TKindComparer(TPmKeyDataType AKind, bool ADescending) : TPmDataItemCustomComparer(ADescending), fKind(AKind) {}
-  Integer CompareKeys(const String& ALeft, const String& ARight) const override {
-    return CfxBusinessKey::Compare(fKind, ALeft, ARight);
-  }
-
- private:
-  TPmKeyDataType fKind;
-};
-
 // An item in the sort: the first bytes of its sort key (after the bytes all keys share) in
 // an integer, so most comparisons stay in the entry; the rest in the sort's key buffer.
 struct TKeyEntry {
@@ -737,33 +730,48 @@ Integer TPmDataCollection::TPmDataItemCustomComparer::Compare(TPmDataItem* const
   return fDescOrder ? -result : result;
 }
 
+Integer TPmDataCollection::TPmDataItemStringComparer::CompareKeys(const String& ALeft, const String& ARight) const {
+  return CfxBusinessKey::Compare(ktString, ALeft, ARight);
+}
+Integer TPmDataCollection::TPmDataItemASCIIComparer::CompareKeys(const String& ALeft, const String& ARight) const {
+  return CfxBusinessKey::Compare(ktASCIIString, ALeft, ARight);
+}
+Integer TPmDataCollection::TPmDataItemIntegerComparer::CompareKeys(const String& ALeft, const String& ARight) const {
+  return CfxBusinessKey::Compare(ktInteger, ALeft, ARight);
+}
+Integer TPmDataCollection::TPmDataItemFloatComparer::CompareKeys(const String& ALeft, const String& ARight) const {
+  return CfxBusinessKey::Compare(ktFloat, ALeft, ARight);
+}
+
+namespace {
+template <class TComparer>
+TPmDataCollection::TPmDataItemCustomComparer* CachedComparer(
+    IPtr<TPmDataCollection::TPmDataItemCustomComparer>& ASlot, bool ADescending) {
+  if (!ASlot) ASlot = IPtr<TPmDataCollection::TPmDataItemCustomComparer>(::New<TComparer>(ADescending));
+  return ASlot.get();
+}
+}  // namespace
+
 TPmDataCollection::TPmDataItemCustomComparer* TPmDataCollection::GetComparer(TPmKeyDataType AKeyDataType,
                                                                              bool ADescending) {
-  Integer slot;
+  TPmComparerCache& c = fComparers;
   switch (AKeyDataType) {
     case ktString:
-      slot = 0;
-      break;
+      return CachedComparer<TPmDataItemStringComparer>(ADescending ? c.fStringComparerDesc : c.fStringComparer,
+                                                       ADescending);
     case ktASCIIString:
-      slot = 2;
-      break;
+      return CachedComparer<TPmDataItemASCIIComparer>(ADescending ? c.fASCIIComparerDesc : c.fASCIIComparer,
+                                                      ADescending);
     case ktInteger:
-      slot = 4;
-      break;
+      return CachedComparer<TPmDataItemIntegerComparer>(ADescending ? c.fIntegerComparerDesc : c.fIntegerComparer,
+                                                        ADescending);
     case ktFloat:
     case ktDateTime:
-      slot = 6;
-      break;
+      return CachedComparer<TPmDataItemFloatComparer>(ADescending ? c.fFloatComparerDesc : c.fFloatComparer,
+                                                      ADescending);
     default:
       return nullptr;
   }
-  slot += ADescending ? 1 : 0;
-  auto& comparer = fComparers.Slots[slot];
-  if (!comparer) {
-    const TPmKeyDataType kind = AKeyDataType == ktDateTime ? ktFloat : AKeyDataType;
-    comparer = IPtr<TPmDataItemCustomComparer>(::New<TKindComparer>(kind, ADescending));
-  }
-  return comparer.get();
 }
 
 void TPmDataCollection::CheckNotSortedForChange() {

@@ -361,9 +361,35 @@ class TPmDataCollection : public TImplements<TPmDataItemCollection, IPmDataColle
    private:
     bool fDescOrder;
   };
+  // The four kinds differ only in how two key texts compare.
+  class TPmDataItemStringComparer : public TPmDataItemCustomComparer {
+    PM_CLASS(TPmDataItemStringComparer, TPmDataItemCustomComparer)
+   public:
+    using TPmDataItemCustomComparer::TPmDataItemCustomComparer;
+    Integer CompareKeys(const String& ALeft, const String& ARight) const override;
+  };
+  class TPmDataItemASCIIComparer : public TPmDataItemCustomComparer {
+    PM_CLASS(TPmDataItemASCIIComparer, TPmDataItemCustomComparer)
+   public:
+    using TPmDataItemCustomComparer::TPmDataItemCustomComparer;
+    Integer CompareKeys(const String& ALeft, const String& ARight) const override;
+  };
+  class TPmDataItemIntegerComparer : public TPmDataItemCustomComparer {
+    PM_CLASS(TPmDataItemIntegerComparer, TPmDataItemCustomComparer)
+   public:
+    using TPmDataItemCustomComparer::TPmDataItemCustomComparer;
+    Integer CompareKeys(const String& ALeft, const String& ARight) const override;
+  };
+  class TPmDataItemFloatComparer : public TPmDataItemCustomComparer {
+    PM_CLASS(TPmDataItemFloatComparer, TPmDataItemCustomComparer)
+   public:
+    using TPmDataItemCustomComparer::TPmDataItemCustomComparer;
+    Integer CompareKeys(const String& ALeft, const String& ARight) const override;
+  };
+  // Each made on its first request and kept for the life of the collection.
   struct TPmComparerCache {
-    // Slots in the order string, ASCII, integer, float, each ascending then descending.
-    IPtr<TPmDataItemCustomComparer> Slots[8];
+    IPtr<TPmDataItemCustomComparer> fStringComparer, fStringComparerDesc, fASCIIComparer, fASCIIComparerDesc,
+        fIntegerComparer, fIntegerComparerDesc, fFloatComparer, fFloatComparerDesc;
   };
   // Nil for ktUnknown and ktCurrency.
   TPmDataItemCustomComparer* GetComparer(TPmKeyDataType AKeyDataType, bool ADescending);

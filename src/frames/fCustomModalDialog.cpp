@@ -166,15 +166,33 @@ void TPmCustomModalDialog::LoadingProperties(TPmParameters* AParams) {
   if (fFrameController) AsIntf<IPmFrame>(fFrameController)->LoadProperties(AParams);
 }
 
+namespace {
+// A crate saved into again keeps one member of each name: an earlier one is emptied in place
+// (one of another type is replaced), so settings do not grow with every save.
+TPmParameter* FreshMember(TPmParameters* AParams, TPmDataType AType, const String& AName) {
+  const Integer i = AParams->IndexOfName(AName);
+  if (i < 0) return AParams->NewFromDataType(AType, AName);
+  TPmParameter* old = AParams->GetParam(i);
+  if (old->DataType() == AType) {
+    old->Clear();
+    return old;
+  }
+  TPmParameter* fresh = AParams->NewFromDataType(AType, AName);
+  AParams->MoveMember(AParams->IndexOf(fresh), i);
+  AParams->Delete(i + 1);
+  return fresh;
+}
+}  // namespace
+
 void TPmCustomModalDialog::SavingProperties(TPmParameters* AParams) {
   if (IsResizable()) {
     WINDOWPLACEMENT placement{};
     TRect normal = BoundsRect();
     if (HandleAllocated() && GetWindowPlacement(Handle(), &placement)) normal = placement.rcNormalPosition;
-    AParams->NewFromDataType(dtInteger, u"FH")->SetAsInteger(normal.Height());
-    AParams->NewFromDataType(dtInteger, u"FW")->SetAsInteger(normal.Width());
+    FreshMember(AParams, dtInteger, u"FH")->SetAsInteger(normal.Height());
+    FreshMember(AParams, dtInteger, u"FW")->SetAsInteger(normal.Width());
   }
-  SaveRollComboEditsProperties(AParams->NewFromDataType(dtList, cRollComboEdits), this, String());
+  SaveRollComboEditsProperties(FreshMember(AParams, dtList, cRollComboEdits), this, String());
   if (fFrameController) AsIntf<IPmFrame>(fFrameController)->SaveProperties(AParams);
 }
 

@@ -193,7 +193,17 @@ IPtr<IPmSiteContainer> TSiteContainerForm::NewContainer() {
 void TSiteContainerForm::InitSite(const IPtr<IPmSite>& ASite, const String& ASiteCommand) {
   if (fContainer) fContainer->SetSite(nullptr);
   IPtr<IPmSiteContainer> container = NewContainer();
-  ASite->SetContainer(container);
+  try {
+    ASite->SetContainer(container);
+  } catch (...) {
+    // A link that failed half way let the site go; the container goes with the last reference
+    // here, so the form must not keep pointing at it.
+    if (fContainer && static_cast<IPmSiteContainer*>(fContainer) == container.get()) {
+      fContainer->FormGone();
+      fContainer = nullptr;
+    }
+    throw;
+  }
   fSiteCommand = ASiteCommand;
 }
 

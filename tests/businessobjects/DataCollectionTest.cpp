@@ -2,6 +2,8 @@
 // paging, the comparers, key search, and moniker items over the fake host.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "appservices/iAppContextGlobal.h"
 #include "backend/uDescriptors.h"
 #include "businessobjects/support/FakeHost.h"
@@ -324,6 +326,33 @@ TEST(DataCollectionSorting, TheEightComparers) {
   auto c = NewCollection();
   EXPECT_EQ(c->GetComparer(ktCurrency, false), nullptr);
   EXPECT_EQ(c->GetComparer(ktUnknown, true), nullptr);
+}
+
+// A comparer of its own class for every kind and direction, kept once made; date-times share
+// the floating-point ones.
+TEST(DataCollectionSorting, TheComparerClassesByKind) {
+  using C = TPmDataCollection;
+  const struct {
+    TPmKeyDataType Type;
+    TClass Class;
+  } cases[] = {{ktString, C::TPmDataItemStringComparer::StaticClass()},
+               {ktASCIIString, C::TPmDataItemASCIIComparer::StaticClass()},
+               {ktInteger, C::TPmDataItemIntegerComparer::StaticClass()},
+               {ktFloat, C::TPmDataItemFloatComparer::StaticClass()},
+               {ktDateTime, C::TPmDataItemFloatComparer::StaticClass()}};
+  auto c = NewCollection();
+  std::set<C::TPmDataItemCustomComparer*> distinct;
+  for (const auto& t : cases) {
+    for (bool descending : {false, true}) {
+      C::TPmDataItemCustomComparer* comparer = c->GetComparer(t.Type, descending);
+      ASSERT_NE(comparer, nullptr);
+      EXPECT_EQ(comparer->ClassType(), t.Class) << int(t.Type);
+      EXPECT_EQ(comparer->Descending(), descending);
+      distinct.insert(comparer);
+    }
+  }
+  EXPECT_EQ(distinct.size(), 8u);
+  EXPECT_EQ(c->GetComparer(ktDateTime, true), c->GetComparer(ktFloat, true));
 }
 
 // Hundreds of items with keys that collate in unusual ways, each key held by several items

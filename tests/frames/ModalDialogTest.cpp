@@ -395,6 +395,36 @@ TEST_F(ModalDialogTest, RollComboEditsAreNamedByTheirPathAndSetOnesOnly) {
   FreeObj(p);
 }
 
+// The bank driver hands its crate back for every save: each save replaces the dialog's members
+// (one of another type in its place), so the crate keeps its size however often it is saved.
+TEST_F(ModalDialogTest, SavingIntoTheSameCrateAgainReplacesItsMembers) {
+  TOwned<TModalDialog> dlg = NewOwned<TModalDialog>();
+  dlg->SetName(u"SaveDlg");
+  dlg->SetBorderStyle(bsSizeable);
+  dlg->SetBounds(10, 10, 400, 300);
+  auto* edit = New<TFakeRollEdit>(dlg.get());
+  edit->SetName(u"edCode");
+  edit->SetParent(dlg.get());
+  edit->packed = u"Code;120";
+  TPmParameters* crate = New<TPmParameters>();
+  crate->NewFromDataType(dtString, u"Kept")->SetAsString(u"x");
+  crate->NewFromDataType(dtString, u"FW")->SetAsString(u"wide");
+  auto streamed = [&] {
+    TOwned<TBytesStream> s(New<TBytesStream>());
+    crate->SaveToStream(s.get());
+    return s->GetSize();
+  };
+  for (int i = 0; i < 10; ++i) dlg->SavingProperties(crate);
+  EXPECT_EQ(TPmParameter::TextOf(crate), u"Kept=x;FW=400;FH=300;RollComboEdits=(\\SaveDlg\\edCode=Code;120;)");
+  Integer rollMembers = 0;
+  for (Integer i = 0; i < crate->Count(); ++i) rollMembers += crate->GetParam(i)->Name() == u"RollComboEdits";
+  EXPECT_EQ(rollMembers, 1);
+  const Int64 size = streamed();
+  for (int i = 0; i < 1000; ++i) dlg->SavingProperties(crate);
+  EXPECT_EQ(streamed(), size);
+  FreeObj(crate);
+}
+
 TEST_F(ModalDialogTest, ContextsAndTheMessageParent) {
   TOwned<TForm> owner = NewOwned<TForm>(nullptr);
   TOwned<TTestDialog> dlg = NewOwned<TTestDialog>(owner.get());

@@ -175,6 +175,11 @@ class TTestContainerForm : public TSiteContainerForm {
   IPtr<IPmSiteContainer> NewContainer() override {
     return IPtr<IPmSiteContainer>(static_cast<IPmSiteContainer*>(New<TFindingContainer>(this)));
   }
+  // A help request that reached the form's own handling.
+  void DefaultHandler(void* message) override {
+    if (static_cast<TMessage*>(message)->Msg == WM_HELP) gCalls.push_back("Help");
+    TSiteContainerForm::DefaultHandler(message);
+  }
 };
 
 class SiteContainerTest : public FramesGuiFixture {
@@ -297,6 +302,53 @@ TEST_F(SiteContainerTest, FreezingDisablesTheHostsAndRefusesToClose) {
   form->pnPanel->SetEnabled(false);
   container->UnFreeze();  // without a freeze: the saved states start enabled
   EXPECT_TRUE(form->pnPanel->Enabled());
+}
+
+// Help goes on to the form's handling unless the container is frozen (also without one); the
+// platform's repaint request repaints the form with all its children.
+TEST_F(SiteContainerTest, HelpWhileFrozenAndTheRepaintRequest) {
+  form->Perform(WM_HELP, 0, 0);
+  EXPECT_EQ(Calls(), "Help");
+  Link();
+  const struct {
+    bool frozen;
+    const char* calls;
+  } cases[] = {{false, "Help"}, {true, ""}, {false, "Help"}};
+  for (const auto& c : cases) {
+    if (c.frozen) container->Freeze(u"", {});
+    else if (container->GetFrozen()) container->UnFreeze();
+    form->Perform(WM_HELP, 0, 0);
+    EXPECT_EQ(Calls(), c.calls) << c.frozen;
+  }
+  form->Show();
+  driver->PumpUntilIdle();
+  gCalls.clear();
+  EXPECT_FALSE(GetUpdateRect(form->pnStatusbar->Handle(), nullptr, false));
+  form->Perform(0x4429, 0, 0);
+  EXPECT_TRUE(GetUpdateRect(form->Handle(), nullptr, false));
+  EXPECT_TRUE(GetUpdateRect(form->pnStatusbar->Handle(), nullptr, false));
+  driver->PumpUntilIdle();
+  EXPECT_FALSE(GetUpdateRect(form->pnStatusbar->Handle(), nullptr, false));
+}
+
+namespace {
+// A site that is only a site: no window events, class ID or context.
+class TBareSite : public TImplements<TInterfacedObject, TSiteStub<IPmSite>> {
+ public:
+  void SetContainer(const IPtr<IPmSiteContainer>& AContainer) override {
+    if (AContainer) AContainer->SetSite(IPtr<IPmSite>(static_cast<IPmSite*>(this)));
+  }
+};
+}  // namespace
+
+// The steps that need more of a site than it offers raise the interface-cast error.
+TEST_F(SiteContainerTest, ASiteWithoutTheInterfacesAStepNeedsRaisesTheCastError) {
+  IPtr<TBareSite> bare(New<TBareSite>());
+  EXPECT_THROW(form->InitSite(IPtr<IPmSite>(static_cast<IPmSite*>(bare.get())), u""), EIntfCastError);
+  EXPECT_EQ(form->Container(), nullptr);  // the form keeps nothing of the failed link
+  // A good site links afterwards.
+  Link();
+  EXPECT_EQ(container->Site().get(), Site());
 }
 
 TEST_F(SiteContainerTest, ClosingHandsTheSiteToItsRollOrClosesIt) {

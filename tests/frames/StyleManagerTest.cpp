@@ -76,6 +76,9 @@ struct StyleManagerTest : ::testing::Test {
     TSeam::FailApply = false;
     dir = fs::temp_directory_path() / ("pm_styles_" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    // The shipped style lies beside the test program's build: started elsewhere, the test fails.
+    ASSERT_TRUE(fs::is_regular_file("Styles/OSTREL_Velt.vsf"))
+        << "no Styles/OSTREL_Velt.vsf under " << fs::current_path() << ": start the test in the build folder";
     fs::copy_file("Styles/OSTREL_Velt.vsf", dir / "OSTREL_Velt.vsf", fs::copy_options::overwrite_existing);
     Write("default.acl", "[colors]\nacl_a = 1, 2, 3\nacl_b = 10, 0, 0\n");
     Write("OSTREL_Velt.acl", "[colors]\nacl_b = @acl_a\n1|acl_c = 5\nacl_editbuttonhot = #0000FF\n");
@@ -92,7 +95,7 @@ struct StyleManagerTest : ::testing::Test {
   }
   void TearDown() override {
     styles = nullptr;
-    AsIntf<IPmDisposable>(ctx)->Dispose();
+    if (ctx) AsIntf<IPmDisposable>(ctx)->Dispose();
     ctx = nullptr;
     OstrelStylesIOC()->RestoreAll();
     fs::remove_all(dir);

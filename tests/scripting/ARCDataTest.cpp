@@ -4,7 +4,11 @@
 #include "runtime/uHelperTObject.h"
 #include "runtime/uPmObjects.h"
 #include "appservices/LogRedirect.h"
+#include "appservices/iAppContextGlobal.h"
+#include "appservices/uAppContext.h"
+#include "appservices/uPellamClientACe.h"
 #include "appservices/uPmLogKinds.h"
+#include "runtime/iZOZSystem.h"
 #include "scripting/uARCData.h"
 #include "scripting/uScriptingContext.h"
 #include "sys/system/Threads.h"
@@ -183,6 +187,63 @@ TEST_F(ARCData, ObjectFreedByAScript) {
   TCollectionItem* item = New<TCollectionItem>(nullptr);
   { Variant w = TARCData::New(item); }
   FreeObj(item);
+}
+
+namespace {
+class TCallstackClient : public TPmPellamClientACE {
+ public:
+  bool GetScriptingARCELogCallstackWhenCreated() override { return wanted; }
+  bool wanted = false;
+};
+}  // namespace
+
+// The thread's call stack is kept with a new record only when the client setting asks for it.
+TEST_F(ARCData, TheCallstackAtCreationFollowsTheClientSetting) {
+  IPtr<IPmApplicationContext> ctx = GetGlobalApplicationContext();
+  ASSERT_TRUE(ctx);
+  auto internals = AsIntf<IPmApplicationContextInternals>(ctx);
+  IPtr<TCallstackClient> client(New<TCallstackClient>());
+  internals->RegisterExtension(IPmPellamClientACe::IID, IPtr<IPmPellamClientACe>(client.get()).get());
+  int reads = 0;
+  ZOZSystem::SetRetrieveCallstack([&reads](NativeUInt) {
+    ++reads;
+    return String(u"Run\r\nMain");
+  });
+  for (bool wanted : {false, true}) {
+    client->wanted = wanted;
+    Variant v = TARCData::New(New<TTracked>());
+    EXPECT_EQ(TARCData::Info(v)->fCallstack, wanted ? u"Run\r\nMain" : u"") << wanted;
+    EXPECT_EQ(reads, wanted ? 1 : 0);
+  }
+  internals->UnregisterExtension(IPmPellamClientACe::IID, true);
+  Variant v = TARCData::New(New<TTracked>());
+  EXPECT_TRUE(TARCData::Info(v)->fCallstack.empty());  // no client: none
+  EXPECT_EQ(reads, 1);
+  ZOZSystem::SetRetrieveCallstack(nullptr);
+}
+
+// A record inside a group counts on every record up the chain; the group's count decides when
+// the object goes, and the inner record goes with the group.
+TEST_F(ARCData, TheGroupChainCountsAndDropsTogether) {
+  TARCInfo* outer = TARCInfo::New(New<TTracked>(), TARCFreeProc(+[](TObject* o) { FreeObj(o); }));
+  TARCInfo* middle = TARCInfo::New(nullptr, TARCFreeProc(+[](TObject*) {}));
+  TARCInfo* inner = TARCInfo::New(nullptr, TARCFreeProc(+[](TObject*) {}));
+  middle->fGroupInfo = outer;
+  inner->fGroupInfo = middle;
+  inner->IncRefCounter();
+  EXPECT_EQ(inner->fRefCounter.load(), 2);
+  EXPECT_EQ(middle->fRefCounter.load(), 2);
+  EXPECT_EQ(outer->fRefCounter.load(), 2);
+  EXPECT_EQ(inner->GetRefCounter(), 2);  // the outermost record's
+  middle->IncRefCounter();
+  EXPECT_EQ(inner->GetRefCounter(), 3);
+  EXPECT_EQ(inner->DecRefCounter(), 2);
+  EXPECT_EQ(middle->DecRefCounter(), 1);
+  EXPECT_EQ(gFreed, 0);
+  // The last release drops the whole chain and frees the group's object once.
+  EXPECT_EQ(inner->DecRefCounter(), 0);
+  inner->Drop();
+  EXPECT_EQ(gFreed, 1);
 }
 
 TEST_F(ARCData, FreeObserversAreToldOnce) {

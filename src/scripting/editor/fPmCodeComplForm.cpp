@@ -103,6 +103,7 @@ TPmCodeComplForm::TPmCodeComplForm(TComponent* AOwner) : TForm(AOwner) {
   lbCompletion->SetParent(this);
   lbCompletion->SetAlign(alClient);
   lbCompletion->SetStyle(lbOwnerDrawFixed);
+  lbCompletion->SetScrollWidth(150);
   lbCompletion->SetTabOrder(0);
   lbCompletion->OnDblClick = {this, &TPmCodeComplForm::lbCompletionDblClick};
   lbCompletion->OnDrawItem = {this, &TPmCodeComplForm::lbCompletionDrawItem};

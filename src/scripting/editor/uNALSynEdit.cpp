@@ -8,6 +8,7 @@
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
 #include "sys/system/Streams.h"
+#include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/style/Themes.h"
 
 PM_CLASS_IMPL(TNALSynEdit)
@@ -270,13 +271,72 @@ void TNALSynEdit::RegisterMessages() {
                                           PM_MESSAGE(CM_GETDATALINK, TNALSynEdit::CMGetDataLink)});
 }
 
+namespace {
+const TTypeInfo* CaretTypeInfo() {
+  static const TTypeInfo t =
+      MakeEnumTypeInfo(u"TSynEditCaretType", {u"ctVerticalLine", u"ctHorizontalLine", u"ctHalfBlock", u"ctBlock"});
+  return &t;
+}
+const TTypeInfo* ScrollHintFormatInfo() {
+  static const TTypeInfo t = MakeEnumTypeInfo(u"TScrollHintFormat", {u"shfTopLineOnly", u"shfTopToBottom"});
+  return &t;
+}
+const TTypeInfo* ScrollStyleInfo() {
+  static const TTypeInfo t = MakeEnumTypeInfo(u"TScrollStyle", {u"ssNone", u"ssHorizontal", u"ssVertical", u"ssBoth"});
+  return &t;
+}
+const TTypeInfo* SelectionModeInfo() {
+  static const TTypeInfo t = MakeEnumTypeInfo(u"TSynSelectionMode", {u"smNormal", u"smLine", u"smColumn"});
+  return &t;
+}
+const TTypeInfo* OptionsInfo() {
+  static const TTypeInfo option =
+      MakeEnumTypeInfo(u"TSynEditorOption", {u"eoAutoIndent", u"eoTabsToSpaces", u"eoScrollPastEol", u"eoKeepCaretX",
+                                             u"eoGroupUndo", u"eoTrimTrailingSpaces", u"eoShowScrollHint"});
+  static const TTypeInfo t = MakeSetTypeInfo(u"TSynEditorOptions", &option);
+  return &t;
+}
+}  // namespace
+
 void InitializeNALSynEdit() {
   TNALSynEdit::RegisterMessages();
   using E = TNALSynEdit;
+  // The editor's own properties that forms set, besides the control's (Align, Color, Font...).
   RegisterPublishedProperties(
-      E::StaticClass(), {PublishedProperty<E>(u"DataField", &E::DataField, &E::SetDataField),
-                         PublishedProperty<E>(u"DataSource", &E::DataSource, &E::SetDataSource),
-                         PublishedProperty<E>(u"ReadOnly", &E::ReadOnly, &E::SetReadOnly)});
+      E::StaticClass(),
+      {PublishedProperty<E>(u"DataField", &E::DataField, &E::SetDataField),
+       PublishedProperty<E>(u"DataSource", &E::DataSource, &E::SetDataSource),
+       PublishedProperty<E>(u"ReadOnly", &E::ReadOnly, &E::SetReadOnly),
+       PublishedProperty<E>(u"ActiveLineColor", &E::ActiveLineColor, &E::SetActiveLineColor),
+       PublishedProperty<E>(u"PopupMenu", &E::PopupMenu, &E::SetPopupMenu),
+       PublishedProperty<E>(u"BookMarkOptions", &E::BookMarkOptions, &E::SetBookMarkOptions),
+       PublishedProperty<E>(u"Gutter", &E::Gutter),
+       PublishedProperty<E>(u"Highlighter", &E::Highlighter, &E::SetHighlighter),
+       PublishedProperty<E>(u"InsertCaret", CaretTypeInfo(), &E::InsertCaret, &E::SetInsertCaret),
+       PublishedProperty<E>(u"InsertMode", &E::InsertMode, &E::SetInsertMode),
+       PublishedProperty<E>(u"Keystrokes", &E::KeystrokesRef),
+       PublishedProperty<E>(
+           u"Lines", [](const E* e) -> TStrings* { return e->Lines(); }, &E::SetLines),
+       PublishedProperty<E>(u"MaxScrollWidth", &E::MaxScrollWidth, &E::SetMaxScrollWidth),
+       PublishedProperty<E>(u"MaxUndo", &E::MaxUndo, &E::SetMaxUndo),
+       PublishedProperty<E>(u"Options", OptionsInfo(), &E::Options, &E::SetOptions),
+       PublishedProperty<E>(u"OverwriteCaret", CaretTypeInfo(), &E::OverwriteCaret, &E::SetOverwriteCaret),
+       PublishedProperty<E>(u"RightEdge", &E::RightEdge, &E::SetRightEdge),
+       PublishedProperty<E>(u"RightEdgeColor", &E::RightEdgeColor, &E::SetRightEdgeColor),
+       PublishedProperty<E>(u"ScrollHintColor", &E::ScrollHintColor, &E::SetScrollHintColor),
+       PublishedProperty<E>(u"ScrollHintFormat", ScrollHintFormatInfo(), &E::ScrollHintFormat,
+                            &E::SetScrollHintFormat),
+       PublishedProperty<E>(u"ScrollBars", ScrollStyleInfo(), &E::ScrollBars, &E::SetScrollBars),
+       PublishedProperty<E>(u"SearchEngine", &E::SearchEngine, &E::SetSearchEngine),
+       PublishedProperty<E>(u"SelectedColor", &E::SelectedColor),
+       PublishedProperty<E>(u"SelectionMode", SelectionModeInfo(), &E::SelectionMode, &E::SetSelectionMode),
+       PublishedProperty<E>(u"TabWidth", &E::TabWidth, &E::SetTabWidth),
+       PublishedProperty<E>(u"WantReturns", &E::WantReturns, &E::SetWantReturns),
+       PublishedProperty<E>(u"WantTabs", &E::WantTabs, &E::SetWantTabs),
+       PublishedProperty<E>(u"WordWrap", &E::WordWrap, &E::SetWordWrap),
+       PublishedProperty<E>(u"WordWrapGlyph", &E::WordWrapGlyph, &E::SetWordWrapGlyph),
+       PublishedProperty<E>(
+           u"OnChange", [](const E* e) { return e->OnChange; }, [](E* e, TNotifyEvent v) { e->OnChange = v; })});
   RegisterClass(E::StaticClass());
   TCustomStyleEngine::RegisterStyleHook(E::StaticClass(), TNCLScrollingStyleHook::StaticClass());
 }

@@ -66,6 +66,9 @@ TEST_F(CodeComplFormTest, TheFormIsANonActivatingPopupWithTheReservedWords) {
   EXPECT_EQ(popup->ClientWidth(), 566);
   EXPECT_EQ(popup->ClientHeight(), 166);
   EXPECT_EQ(popup->ListBox()->Style(), lbOwnerDrawFixed);
+  // Items as wide as 150 pixels: a list narrower than that scrolls them sideways.
+  EXPECT_EQ(popup->ListBox()->ScrollWidth(), 150);
+  EXPECT_EQ(SendMessage(popup->ListBox()->Handle(), LB_GETHORIZONTALEXTENT, 0, 0), 150);
   EXPECT_EQ(GetWindowLong(popup->Handle(), GWL_STYLE) & ~WS_VISIBLE, static_cast<decltype(GetWindowLong(popup->Handle(), GWL_STYLE))>(WS_POPUP | WS_CLIPCHILDREN | WS_BORDER));
   EXPECT_EQ(popup->Perform(WM_MOUSEACTIVATE, 0, 0), MA_NOACTIVATE);
 

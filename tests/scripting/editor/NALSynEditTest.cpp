@@ -4,6 +4,7 @@
 #include "scripting/editor/uNALSynEdit.h"
 #include "controls/uPmComponentHelpers.h"
 #include "editors/uNCLScrollingStyleHook.h"
+#include "sys/system/PropInfo.h"
 #include "sys/vcl/style/Themes.h"
 
 namespace {
@@ -178,6 +179,44 @@ TEST_F(NALSynEditTest, UnboundClosedAndDesignTimeStates) {
   // A freed data source unbinds.
   source.reset();
   EXPECT_EQ(e->DataSource(), nullptr);
+}
+
+// Every property a form sets on the bound editor is there by name; the editor's caret shapes,
+// scroll width and hint, search engine and the Tab and Enter wishes go through to the editor.
+TEST_F(NALSynEditTest, ThePublishedPropertiesReachTheEditor) {
+  const TClass cls = TNALSynEdit::StaticClass();
+  for (const char16_t* name :
+       {u"DataField", u"DataSource", u"Align", u"Color", u"ActiveLineColor", u"Enabled", u"Font", u"Height", u"Name",
+        u"PopupMenu", u"ShowHint", u"TabOrder", u"TabStop", u"Visible", u"Width", u"OnClick", u"OnDblClick",
+        u"BookMarkOptions", u"Gutter", u"Highlighter", u"InsertCaret", u"InsertMode", u"Keystrokes", u"Lines",
+        u"MaxScrollWidth", u"MaxUndo", u"Options", u"OverwriteCaret", u"ReadOnly", u"RightEdge", u"RightEdgeColor",
+        u"ScrollHintColor", u"ScrollHintFormat", u"ScrollBars", u"SearchEngine", u"SelectedColor", u"SelectionMode",
+        u"TabWidth", u"WantReturns", u"WantTabs", u"WordWrap", u"WordWrapGlyph", u"OnChange"})
+    EXPECT_NE(GetPropInfo(cls, name), nullptr) << U8(name);
+  auto* e = Bind(u"Title");
+  const struct {
+    const char16_t* name;
+    Variant value;
+  } writes[] = {{u"InsertCaret", u"ctHalfBlock"},   {u"OverwriteCaret", u"ctHorizontalLine"},
+                {u"MaxScrollWidth", 40},            {u"ScrollHintColor", Integer(clYellow)},
+                {u"ScrollHintFormat", u"shfTopToBottom"}, {u"WantTabs", false},
+                {u"WantReturns", false},            {u"Options", u"eoAutoIndent,eoShowScrollHint"},
+                {u"SelectionMode", u"smColumn"},    {u"ScrollBars", u"ssVertical"}};
+  for (const auto& w : writes) {
+    SetPropValue(e, GetPropInfo(cls, w.name), w.value);
+    EXPECT_EQ(VarToStr(GetPropValue(e, GetPropInfo(cls, w.name))), VarToStr(w.value)) << U8(w.name);
+  }
+  EXPECT_EQ(e->InsertCaret(), ctHalfBlock);
+  EXPECT_EQ(e->OverwriteCaret(), ctHorizontalLine);
+  EXPECT_EQ(e->MaxScrollWidth(), 40);
+  EXPECT_EQ(e->ScrollHintText(), u"1 - 1");
+  EXPECT_FALSE(e->WantTabs());
+  EXPECT_EQ(e->Options(), eoAutoIndent | eoShowScrollHint);
+  auto* engine = New<TSynEditSearchCustom>(form);
+  SetOrdProp(e, GetPropInfo(cls, u"SearchEngine"), reinterpret_cast<NativeInt>(static_cast<TObject*>(engine)));
+  EXPECT_EQ(e->SearchEngine(), engine);
+  EXPECT_EQ(GetOrdProp(e, GetPropInfo(cls, u"BookMarkOptions")),
+            reinterpret_cast<NativeInt>(static_cast<TObject*>(e->BookMarkOptions())));
 }
 
 TEST_F(NALSynEditTest, TheScrollingStyleHookIsRegistered) {

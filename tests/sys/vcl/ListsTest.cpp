@@ -427,6 +427,38 @@ TEST_F(ListsTest, ABarShowsOnlyWhileTheItemsOutrunTheRows) {
   EXPECT_EQ(box->ItemIndex(), -1);
 }
 
+// A scroll width beyond the client area brings the horizontal bar; the items are as wide as
+// it and move left with the bar. It comes back with a new window and goes when it fits.
+TEST_F(ListsTest, AScrollWidthBeyondTheClientScrollsTheItemsSideways) {
+  TListBox* box = NewList();
+  box->SetWidth(120);
+  HWND h = box->Handle();
+  auto bar = [&] { return (GetWindowLong(box->Handle(), GWL_STYLE) & WS_HSCROLL) != 0; };
+  EXPECT_FALSE(bar());
+  box->SetScrollWidth(300);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(SendMessage(h, LB_GETHORIZONTALEXTENT, 0, 0), 300);
+  EXPECT_TRUE(bar());
+  EXPECT_EQ(box->ItemRect(0).Left, 0);
+  EXPECT_EQ(box->ItemRect(0).Width(), 300);
+  const struct {
+    UINT code;
+    Integer left;  // the items' left edge after it
+  } steps[] = {{SB_LINERIGHT, -8}, {SB_PAGERIGHT, -8 - box->ClientWidth()}, {SB_RIGHT, box->ClientWidth() - 300},
+               {SB_LINELEFT, box->ClientWidth() - 292}, {SB_LEFT, 0}};
+  for (const auto& st : steps) {
+    SendMessage(box->Handle(), WM_HSCROLL, st.code, 0);
+    EXPECT_EQ(box->ItemRect(0).Left, st.left) << st.code;
+  }
+  box->SetStyle(lbOwnerDrawFixed);  // a new window
+  EXPECT_TRUE(bar());
+  EXPECT_EQ(box->ScrollWidth(), 300);
+  box->SetScrollWidth(50);
+  driver->PumpUntilIdle();
+  EXPECT_FALSE(bar());
+  EXPECT_EQ(box->ItemRect(0).Width(), box->ClientWidth());
+}
+
 TEST_F(ListsTest, TheDropDownListDrawsItsItemsWithTheChosenOneMarked) {
   struct Case {
     bool ownerDraw;

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "PacksFixture.h"
+#include "common/GoldenPng.h"
+#include "common/TestSupport.h"
 #include "sys/vcl/gfx/PangoMeasurer.h"
 #include "sys/vcl/packs/SynEdit.h"
 #include "sys/vcl/packs/SynHighlighterSQL.h"
@@ -192,6 +194,7 @@ TEST_F(SynEditPaintTest, SnapshotOfAnSQLEditor) {
   ed->SetCaretXY({5, 2});
   driver->PumpUntilIdle();
   driver->Snapshot(form, u"synedit-sql");
+  CheckGoldenPng(BinaryPath("test-artifacts/synedit-sql.png"), TestsSourcePath("sys/vcl_packs/golden/synedit-sql.png"));
 }
 
 }  // namespace

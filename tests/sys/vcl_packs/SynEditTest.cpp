@@ -361,3 +361,138 @@ TEST_F(SynEditTest, MouseSelectsAndDragsTheSelectionInsideTheEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+// The caret's shape for each mode, in its character cell.
+TEST_F(SynEditTest, CaretShapesByMode) {
+  ed->SetText(u"abc");
+  ed->SetCaretXY({2, 1});
+  const Integer lh = ed->LineHeight(), cw = ed->CharWidth();
+  const struct {
+    bool insert;
+    TSynEditCaretType insertCaret, overwriteCaret;
+    TRect cell;  // relative to the cell's top left
+  } cases[] = {
+      {true, ctVerticalLine, ctBlock, Rect(0, 0, 2, lh)},
+      {true, ctHalfBlock, ctBlock, Rect(0, lh / 2, cw, lh)},
+      {false, ctVerticalLine, ctBlock, Rect(0, 0, cw, lh)},
+      {false, ctVerticalLine, ctHorizontalLine, Rect(0, lh - 2, cw, lh)},
+  };
+  EXPECT_EQ(ed->InsertCaret(), ctVerticalLine);
+  EXPECT_EQ(ed->OverwriteCaret(), ctBlock);
+  for (const auto& c : cases) {
+    ed->SetInsertMode(c.insert);
+    ed->SetInsertCaret(c.insertCaret);
+    ed->SetOverwriteCaret(c.overwriteCaret);
+    const TPoint at = ed->RowColumnToPixels(ed->DisplayXY());
+    const TRect r = ed->CaretRect();
+    EXPECT_EQ(Rect(r.Left - at.X, r.Top - at.Y, r.Right - at.X, r.Bottom - at.Y), c.cell)
+        << c.insert << " " << c.insertCaret << " " << c.overwriteCaret;
+  }
+}
+
+// The leftmost column and the horizontal bar's range stop at the maximum scroll width.
+TEST_F(SynEditTest, MaxScrollWidthCapsTheHorizontalScroll) {
+  ed->SetText(String(200, u'x'));
+  driver->PumpUntilIdle();
+  EXPECT_EQ(ed->MaxScrollWidth(), 1024);
+  auto range = [&] {
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE;
+    GetScrollInfo(ed->Handle(), SB_HORZ, &info);
+    return info.nMax;
+  };
+  EXPECT_EQ(range(), 201);
+  ed->SetLeftChar(150);
+  EXPECT_EQ(ed->LeftChar(), 150);
+  ed->SetMaxScrollWidth(60);
+  EXPECT_EQ(ed->LeftChar(), 60);
+  EXPECT_EQ(range(), std::max(60, ed->CharsInWindow()));
+  ed->SetLeftChar(100);
+  EXPECT_EQ(ed->LeftChar(), 60);
+  ed->SetMaxScrollWidth(0);
+  EXPECT_EQ(ed->MaxScrollWidth(), 1);
+}
+
+// Dragging the vertical thumb with the scroll hint on shows the top line (or the shown lines)
+// in the hint's colour; the end of the scroll hides it.
+TEST_F(SynEditTest, TheScrollHintFollowsTheThumb) {
+  String text;
+  for (int i = 1; i <= 100; ++i) text += u"line\r\n";
+  ed->SetText(text);
+  driver->PumpUntilIdle();
+  ed->SetTopLine(5);
+  const Integer bottom = 5 + ed->LinesInWindow();
+  const struct {
+    TScrollHintFormat format;
+    String text;
+  } cases[] = {{shfTopLineOnly, u"Top Line: 5"}, {shfTopToBottom, u"5 - " + IntToStr(bottom)}};
+  for (const auto& c : cases) {
+    ed->SetScrollHintFormat(c.format);
+    EXPECT_EQ(ed->ScrollHintText(), c.text);
+  }
+  ed->Perform(WM_VSCROLL, SB_THUMBTRACK, 0);
+  EXPECT_EQ(ed->ScrollHint(), nullptr);  // not without the option
+  ed->SetOptions(ed->Options() | eoShowScrollHint);
+  ed->SetScrollHintColor(clYellow);
+  ed->Perform(WM_VSCROLL, SB_THUMBTRACK, 0);
+  ASSERT_NE(ed->ScrollHint(), nullptr);
+  EXPECT_EQ(ed->ScrollHint()->Color(), clYellow);
+  EXPECT_EQ(ed->ScrollHint()->Caption(), ed->ScrollHintText());
+  ed->Perform(WM_VSCROLL, SB_ENDSCROLL, 0);
+  EXPECT_EQ(ed->ScrollHint(), nullptr);
+}
+
+// Without WantTabs and WantReturns the dialog gets Tab and Enter.
+TEST_F(SynEditTest, TabsAndReturnsOnlyWhenWanted) {
+  Focus();
+  const struct {
+    bool wantTabs, wantReturns;
+    String text;
+    bool dlgTab, dlgAll;
+  } cases[] = {{true, true, u"a\tb\r\nc", true, true},
+               {false, true, u"ab\r\nc", false, true},
+               {true, false, u"a\tbc", true, false}};
+  for (const auto& c : cases) {
+    ed->SetText(u"");
+    ed->SetWantTabs(c.wantTabs);
+    ed->SetWantReturns(c.wantReturns);
+    driver->TypeText(u"a");
+    driver->PressKey(VK_TAB);
+    ed->SetFocus();
+    driver->TypeText(u"b");
+    driver->PressKey(VK_RETURN);
+    ed->SetFocus();
+    driver->TypeText(u"c");
+    EXPECT_EQ(ed->Text(), c.text) << c.wantTabs << c.wantReturns;
+    const LRESULT code = ed->Perform(WM_GETDLGCODE, 0, 0);
+    EXPECT_EQ((code & DLGC_WANTTAB) != 0, c.dlgTab);
+    EXPECT_EQ((code & DLGC_WANTALLKEYS) != 0, c.dlgAll);
+  }
+}
+
+// Options kept for the forms that set them: copied by value; a freed search engine is let go.
+TEST_F(SynEditTest, StoredOptionsAndTheSearchEngine) {
+  EXPECT_TRUE(ed->BookMarkOptions()->EnableKeys());
+  EXPECT_EQ(ed->BookMarkOptions()->Xoffset(), 12);
+  TOwned<TSynBookMarkOpt> marks{New<TSynBookMarkOpt>()};
+  marks->SetGlyphsVisible(false);
+  marks->SetLeftMargin(5);
+  ed->SetBookMarkOptions(marks.get());
+  EXPECT_FALSE(ed->BookMarkOptions()->GlyphsVisible());
+  EXPECT_EQ(ed->BookMarkOptions()->LeftMargin(), 5);
+  TOwned<TSynGlyph> glyph{New<TSynGlyph>()};
+  glyph->SetVisible(false);
+  glyph->SetMaskColor(clFuchsia);
+  ed->SetWordWrapGlyph(glyph.get());
+  EXPECT_FALSE(ed->WordWrapGlyph()->Visible());
+  EXPECT_EQ(ed->WordWrapGlyph()->MaskColor(), clFuchsia);
+  auto* engine = New<TSynEditSearchCustom>(form);
+  ed->SetSearchEngine(engine);
+  EXPECT_EQ(ed->SearchEngine(), engine);
+  FreeObj(engine);
+  EXPECT_EQ(ed->SearchEngine(), nullptr);
+}
+
+}  // namespace

@@ -304,7 +304,15 @@ void TCustomListBox::CreateWnd() {
   TCreateParams p;
   CreateParams(p);
   ApplyListStyle(this, p.Style);
+  if (fScrollWidth > 0) SendMessage(Handle(), LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(fScrollWidth), 0);
   SendMessage(Handle(), LBM_SYNCBAR, 0, 0);
+}
+
+void TCustomListBox::SetScrollWidth(Integer value) {
+  value = std::max<Integer>(0, value);
+  if (value == fScrollWidth) return;
+  fScrollWidth = value;
+  if (HandleAllocated()) SendMessage(Handle(), LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(value), 0);
 }
 
 Integer TCustomListBox::ItemIndex() {

@@ -112,6 +112,9 @@ class TCustomListBox : public TCustomListControl {
   Integer SelCount();
   Integer TopIndex();
   void SetTopIndex(Integer value);
+  // The width the items may take: a horizontal bar scrolls them while it outruns the client.
+  Integer ScrollWidth() const { return fScrollWidth; }
+  void SetScrollWidth(Integer value);
   // -1 when no item is there (with existing, -1 too below the last item).
   Integer ItemAtPos(TPoint pos, bool existing);
   TRect ItemRect(Integer index);
@@ -132,6 +135,7 @@ class TCustomListBox : public TCustomListControl {
  private:
   void PaintItems(TCanvas* canvas);
   TListBoxStyle fStyle = lbStandard;
+  Integer fScrollWidth = 0;
   bool fIntegralHeight = false;
   bool fMultiSelect = false;
   bool fExtendedSelect = true;

@@ -9,6 +9,9 @@
 
 PM_CLASS_IMPL(TSynGutter)
 PM_CLASS_IMPL(TSynSelectedColor)
+PM_CLASS_IMPL(TSynBookMarkOpt)
+PM_CLASS_IMPL(TSynGlyph)
+PM_CLASS_IMPL(TSynEditSearchCustom)
 PM_CLASS_IMPL(TCustomSynEdit)
 PM_CLASS_IMPL(TSynEdit)
 
@@ -50,13 +53,35 @@ Integer TSynGutter::RealGutterWidth(Integer lineCount, Integer charWidth) const 
   return fLeftOffset + fRightOffset + digits * charWidth + 2;
 }
 
+void TSynBookMarkOpt::Assign(TPersistent* source) {
+  if (auto* o = dynamic_cast<TSynBookMarkOpt*>(source)) {
+    fEnableKeys = o->fEnableKeys;
+    fGlyphsVisible = o->fGlyphsVisible;
+    fLeftMargin = o->fLeftMargin;
+    fXoffset = o->fXoffset;
+    return;
+  }
+  inherited::Assign(source);
+}
+
+void TSynGlyph::Assign(TPersistent* source) {
+  if (auto* o = dynamic_cast<TSynGlyph*>(source)) {
+    fVisible = o->fVisible;
+    fMaskColor = o->fMaskColor;
+    return;
+  }
+  inherited::Assign(source);
+}
+
 // --- Editor ---
 
 TCustomSynEdit::TCustomSynEdit(TComponent* owner)
     : TCustomControl(owner),
       fLines(New<TSynEditStringList>()),
       fGutter(New<TSynGutter>()),
-      fSelectedColor(New<TSynSelectedColor>()) {
+      fSelectedColor(New<TSynSelectedColor>()),
+      fBookMarkOptions(New<TSynBookMarkOpt>()),
+      fWordWrapGlyph(New<TSynGlyph>()) {
   fLines->SetListener(this);
   fGutter->OnChange = TNotifyEvent(this, &TCustomSynEdit::GutterChanged);
   fTabStop = true;
@@ -73,6 +98,8 @@ TCustomSynEdit::~TCustomSynEdit() {
   FreeObj(fLines);
   FreeObj(fGutter);
   FreeObj(fSelectedColor);
+  FreeObj(fBookMarkOptions);
+  FreeObj(fWordWrapGlyph);
 }
 
 void TCustomSynEdit::BeforeDestruction() {
@@ -101,6 +128,8 @@ void TCustomSynEdit::Loaded() {
 void TCustomSynEdit::Notification(TComponent* component, TOperation operation) {
   inherited::Notification(component, operation);
   if (operation == opRemove && component == fHighlighter) SetHighlighter(nullptr);
+  if (operation == opRemove && component == fSearchEngine) fSearchEngine = nullptr;
+  if (operation == opRemove && component == fScrollHint) fScrollHint = nullptr;
 }
 
 void TCustomSynEdit::VisibleChanging() {
@@ -705,7 +734,7 @@ void TCustomSynEdit::SetTopLine(Integer value) {
 
 void TCustomSynEdit::SetLeftChar(Integer value) {
   if (fWordWrap) value = 1;
-  value = std::clamp(value, 1, std::max(1, fLines->LengthOfLongestLine() + 1));
+  value = std::clamp(value, 1, std::max(1, std::min(fLines->LengthOfLongestLine() + 1, fMaxScrollWidth)));
   if (value == fLeftChar) return;
   fLeftChar = value;
   UpdateScrollBars();
@@ -1346,6 +1375,8 @@ void TCustomSynEdit::KeyDown(Word& key, TShiftState shift) {
     fIgnoreNextChar = true;
     return;
   }
+  // Left to the dialog: the focus moves on, the default button is pressed.
+  if ((key == VK_TAB && !fWantTabs) || (key == VK_RETURN && !fWantReturns)) return;
   const Integer i = fKeystrokes.FindShortcut(ShortCut(key, shift & (ssShift | ssCtrl | ssAlt)));
   if (i < 0) return;
   fIgnoreNextChar = true;
@@ -1478,7 +1509,53 @@ void TCustomSynEdit::DragDrop(TObject* source, Integer x, Integer y) {
 }
 
 void TCustomSynEdit::WMGetDlgCode(TMessage& msg) {
-  msg.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB | DLGC_WANTALLKEYS;
+  msg.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (fWantTabs ? DLGC_WANTTAB : 0) | (fWantReturns ? DLGC_WANTALLKEYS : 0);
+}
+
+// --- Caret, scroll width and hint, the stored options ---
+
+void TCustomSynEdit::SetInsertCaret(TSynEditCaretType value) {
+  if (value == fInsertCaret) return;
+  fInsertCaret = value;
+  if (fInsertMode) Invalidate();
+}
+
+void TCustomSynEdit::SetOverwriteCaret(TSynEditCaretType value) {
+  if (value == fOverwriteCaret) return;
+  fOverwriteCaret = value;
+  if (!fInsertMode) Invalidate();
+}
+
+TRect TCustomSynEdit::CaretRect() {
+  const TPoint p = RowColumnToPixels(DisplayXY());
+  const Integer lh = LineHeight(), cw = CharWidth();
+  switch (fInsertMode ? fInsertCaret : fOverwriteCaret) {
+    case ctHorizontalLine: return Rect(p.X, p.Y + lh - 2, p.X + cw, p.Y + lh);
+    case ctHalfBlock: return Rect(p.X, p.Y + lh / 2, p.X + cw, p.Y + lh);
+    case ctBlock: return Rect(p.X, p.Y, p.X + cw, p.Y + lh);
+    default: return Rect(p.X, p.Y, p.X + 2, p.Y + lh);
+  }
+}
+
+void TCustomSynEdit::SetMaxScrollWidth(Integer value) {
+  value = std::max(1, value);
+  if (value == fMaxScrollWidth) return;
+  fMaxScrollWidth = value;
+  SetLeftChar(fLeftChar);
+  UpdateScrollBars();
+}
+
+String TCustomSynEdit::ScrollHintText() {
+  if (fScrollHintFormat == shfTopLineOnly) return u"Top Line: " + IntToStr(fTopLine);
+  const Integer bottom = fTopLine + std::max(0, std::min(LinesInWindow(), DisplayLineCount() - fTopLine));
+  return IntToStr(fTopLine) + u" - " + IntToStr(bottom);
+}
+
+void TCustomSynEdit::SetSearchEngine(TSynEditSearchCustom* value) {
+  if (value == fSearchEngine) return;
+  if (fSearchEngine) fSearchEngine->RemoveFreeNotification(this);
+  fSearchEngine = value;
+  if (fSearchEngine) fSearchEngine->FreeNotification(this);
 }
 
 void TCustomSynEdit::RegisterMessages() {

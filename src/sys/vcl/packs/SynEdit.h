@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "sys/vcl/ctl/Hints.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/packs/SynEditHighlighter.h"
 #include "sys/vcl/packs/SynEditKeyCmds.h"
@@ -32,7 +33,54 @@ using THookedCommandEvent =
 
 using TSynEditorOptions = uint32_t;
 constexpr TSynEditorOptions eoAutoIndent = 1u << 0, eoTabsToSpaces = 1u << 1, eoScrollPastEol = 1u << 2,
-                            eoKeepCaretX = 1u << 3, eoGroupUndo = 1u << 4, eoTrimTrailingSpaces = 1u << 5;
+                            eoKeepCaretX = 1u << 3, eoGroupUndo = 1u << 4, eoTrimTrailingSpaces = 1u << 5,
+                            eoShowScrollHint = 1u << 6;
+
+// The caret's shape, one for insert and one for overwrite mode.
+enum TSynEditCaretType { ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock };
+// What the hint beside a dragged vertical thumb tells: the top line, or the top and bottom lines.
+enum TScrollHintFormat { shfTopLineOnly, shfTopToBottom };
+
+// Bookmark options as forms set them; the editor keeps no bookmarks, so they are only stored.
+class TSynBookMarkOpt : public TPersistent {
+  PM_CLASS(TSynBookMarkOpt, TPersistent)
+ public:
+  bool EnableKeys() const { return fEnableKeys; }
+  void SetEnableKeys(bool v) { fEnableKeys = v; }
+  bool GlyphsVisible() const { return fGlyphsVisible; }
+  void SetGlyphsVisible(bool v) { fGlyphsVisible = v; }
+  Integer LeftMargin() const { return fLeftMargin; }
+  void SetLeftMargin(Integer v) { fLeftMargin = v; }
+  Integer Xoffset() const { return fXoffset; }
+  void SetXoffset(Integer v) { fXoffset = v; }
+  void Assign(TPersistent* source) override;
+
+ private:
+  bool fEnableKeys = true, fGlyphsVisible = true;
+  Integer fLeftMargin = 2, fXoffset = 12;
+};
+
+// The mark of a wrapped line's end: stored for forms that set it, not painted.
+class TSynGlyph : public TPersistent {
+  PM_CLASS(TSynGlyph, TPersistent)
+ public:
+  bool Visible() const { return fVisible; }
+  void SetVisible(bool v) { fVisible = v; }
+  TColor MaskColor() const { return fMaskColor; }
+  void SetMaskColor(TColor v) { fMaskColor = v; }
+  void Assign(TPersistent* source) override;
+
+ private:
+  bool fVisible = true;
+  TColor fMaskColor = clNone;
+};
+
+// A search engine a form may hand the editor; the editor only keeps the reference.
+class TSynEditSearchCustom : public TComponent {
+  PM_CLASS(TSynEditSearchCustom, TComponent)
+ public:
+  using TComponent::TComponent;
+};
 
 class TSynGutter : public TPersistent {
   PM_CLASS(TSynGutter, TPersistent)
@@ -194,6 +242,7 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   // OnProcessCommand (or OnProcessUserCommand), ExecuteCommand, OnCommandProcessed.
   void CommandProcessor(TSynEditorCommand command, Char aChar, void* data);
   TSynEditKeyStrokes& Keystrokes() { return fKeystrokes; }
+  TSynEditKeyStrokes* KeystrokesRef() const { return const_cast<TSynEditKeyStrokes*>(&fKeystrokes); }
   // Plug-ins (the completion proposal) see keys before the editor and commands around it.
   void AddKeyDownHandler(TKeyEvent handler) { fKeyDownHandlers.push_back(handler); }
   void RemoveKeyDownHandler(TKeyEvent handler);
@@ -230,6 +279,34 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   void SetWordWrap(bool value);
   TScrollStyle ScrollBars() const { return fScrollBars; }
   void SetScrollBars(TScrollStyle value);
+  TSynEditCaretType InsertCaret() const { return fInsertCaret; }
+  void SetInsertCaret(TSynEditCaretType value);
+  TSynEditCaretType OverwriteCaret() const { return fOverwriteCaret; }
+  void SetOverwriteCaret(TSynEditCaretType value);
+  // The caret's client rectangle in the present mode (drawn while focused).
+  TRect CaretRect();
+  // The horizontal scroll range (and the leftmost column) never passes this many columns.
+  Integer MaxScrollWidth() const { return fMaxScrollWidth; }
+  void SetMaxScrollWidth(Integer value);
+  TColor ScrollHintColor() const { return fScrollHintColor; }
+  void SetScrollHintColor(TColor value) { fScrollHintColor = value; }
+  TScrollHintFormat ScrollHintFormat() const { return fScrollHintFormat; }
+  void SetScrollHintFormat(TScrollHintFormat value) { fScrollHintFormat = value; }
+  // The hint's text for the present top line.
+  String ScrollHintText();
+  // The hint window while the thumb is dragged with eoShowScrollHint; null otherwise.
+  THintWindow* ScrollHint() const { return fScrollHint && fScrollHint->Visible() ? fScrollHint : nullptr; }
+  TSynBookMarkOpt* BookMarkOptions() const { return fBookMarkOptions; }
+  void SetBookMarkOptions(TSynBookMarkOpt* value) { fBookMarkOptions->Assign(value); }
+  TSynGlyph* WordWrapGlyph() const { return fWordWrapGlyph; }
+  void SetWordWrapGlyph(TSynGlyph* value) { fWordWrapGlyph->Assign(value); }
+  TSynEditSearchCustom* SearchEngine() const { return fSearchEngine; }
+  void SetSearchEngine(TSynEditSearchCustom* value);
+  // Without them Tab and Enter are left to the dialog (focus moves, the default button).
+  bool WantTabs() const { return fWantTabs; }
+  void SetWantTabs(bool value) { fWantTabs = value; }
+  bool WantReturns() const { return fWantReturns; }
+  void SetWantReturns(bool value) { fWantReturns = value; }
   void InvalidateLine(Integer line);
   void InvalidateLines(Integer first, Integer last);
 
@@ -269,6 +346,7 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   void WMVScroll(TMessage& msg);
   void WMHScroll(TMessage& msg);
   void WMGetDlgCode(TMessage& msg);
+  void ShowScrollHint();
   void CMFontChanged(TMessage& msg);
 
  private:
@@ -332,6 +410,15 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   TSynEditorOptions fOptions = eoAutoIndent | eoGroupUndo;
   TSynSelectionMode fSelectionMode = smNormal;
   TScrollStyle fScrollBars = ssBoth;
+  TSynEditCaretType fInsertCaret = ctVerticalLine, fOverwriteCaret = ctBlock;
+  Integer fMaxScrollWidth = 1024;
+  TColor fScrollHintColor = clInfoBk;
+  TScrollHintFormat fScrollHintFormat = shfTopLineOnly;
+  THintWindow* fScrollHint = nullptr;  // owned by the editor
+  TSynBookMarkOpt* fBookMarkOptions;
+  TSynGlyph* fWordWrapGlyph;
+  TSynEditSearchCustom* fSearchEngine = nullptr;
+  bool fWantTabs = true, fWantReturns = true;
   bool fModified = false, fReadOnly = false, fInsertMode = true, fWordWrap = false, fMouseSelecting = false,
        fUndoing = false, fDestroying = false, fWrapValid = false, fIgnoreNextChar = false,
        fDragPending = false, fTyping = false;

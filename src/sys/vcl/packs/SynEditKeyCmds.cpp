@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+PM_CLASS_IMPL(TSynEditKeyStrokes)
+
 void TSynEditKeyStrokes::ResetDefaults() {
   fItems.clear();
   struct Binding {

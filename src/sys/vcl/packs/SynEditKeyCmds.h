@@ -49,7 +49,8 @@ struct TSynEditKeyStroke {
   TShortCut ShortCut2 = scNone;
 };
 
-class TSynEditKeyStrokes {
+class TSynEditKeyStrokes : public TPersistent {
+  PM_CLASS(TSynEditKeyStrokes, TPersistent)
  public:
   TSynEditKeyStrokes() { ResetDefaults(); }
   void ResetDefaults();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sys/system/MessageMap.h"
+#include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/packs/SynEdit.h"
 #include "sys/vcl/style/StyleHooks.h"
 #include "sys/vcl/style/Themes.h"
@@ -87,7 +88,7 @@ void TCustomSynEdit::UpdateScrollBars() {
   }
   if (horz) {
     info.nMin = 1;
-    info.nMax = std::max(fLines->LengthOfLongestLine() + 1, CharsInWindow());
+    info.nMax = std::max(std::min(fLines->LengthOfLongestLine() + 1, fMaxScrollWidth), CharsInWindow());
     info.nPage = static_cast<UINT>(CharsInWindow());
     info.nPos = fLeftChar;
     SetScrollInfo(Handle(), SB_HORZ, &info, true);
@@ -110,9 +111,29 @@ void TCustomSynEdit::WMVScroll(TMessage& msg) {
       top = GetScrollInfo(Handle(), SB_VERT, &info) ? info.nTrackPos : msg.WParamHi();
       break;
     }
+    case SB_ENDSCROLL:
+      if (fScrollHint) fScrollHint->ReleaseHint();
+      return;
     default: return;
   }
   SetTopLine(top);
+  if (msg.WParamLo() == SB_THUMBTRACK && (fOptions & eoShowScrollHint)) ShowScrollHint();
+}
+
+void TCustomSynEdit::ShowScrollHint() {
+  if (!fScrollHint) {
+    fScrollHint = New<THintWindow>(this);
+    fScrollHint->FreeNotification(this);
+  }
+  fScrollHint->SetColor(fScrollHintColor);
+  const String text = ScrollHintText();
+  TRect r = fScrollHint->CalcHintRect(200, text);
+  // Beside the scroll bar, level with the pointer.
+  TPoint cursor;
+  if (!GetCursorPos(&cursor)) cursor = ClientToScreen(TPoint(0, 0));
+  const TPoint at = ClientToScreen(TPoint(ClientWidth() - r.Width() - 4, ScreenToClient(cursor).Y));
+  r = Rect(at.X, at.Y, at.X + r.Width(), at.Y + r.Height());
+  fScrollHint->ActivateHint(r, text);
 }
 
 void TCustomSynEdit::WMHScroll(TMessage& msg) {
@@ -367,10 +388,10 @@ void TCustomSynEdit::Paint() {
   }
   // The caret: a bar in insert mode, a block in overwrite mode, while focused.
   if (Focused()) {
-    const TPoint p = RowColumnToPixels(DisplayXY());
-    if (p.X >= gw && p.Y >= -lh && p.Y < client.Bottom) {
+    const TRect caret = CaretRect();
+    if (caret.Left >= gw && caret.Top >= -lh && caret.Top < client.Bottom) {
       canvas->Brush()->SetColor(ColorToRGB(Font()->Color()));
-      canvas->FillRect(Rect(p.X, p.Y, p.X + (fInsertMode ? 2 : CharWidth()), p.Y + lh));
+      canvas->FillRect(caret);
     }
   }
   DoOnPaintTransient(ttAfter);

@@ -107,7 +107,9 @@ class TList : public TItems {
       for (Integer k = n.TopIndex; k < i; ++k) y += Height(k);
     else
       for (Integer k = i; k < n.TopIndex; ++k) y -= Height(k);
-    return TRect{0, y, rc.Right, y + Height(i)};
+    // Items as wide as the horizontal extent, scrolled with it.
+    const Integer left = -HorzPos(rc);
+    return TRect{left, y, left + std::max<Integer>(rc.Right, n.HorzExtent), y + Height(i)};
   }
   LRESULT ItemAt(TPoint pt) const {
     TRect rc;
@@ -123,6 +125,14 @@ class TList : public TItems {
     TRect rc;
     GetClientRect(fWnd, &rc);
     return std::max(1, rc.Height() / Height(-1));
+  }
+  // The horizontal scroll position in range for a client rectangle.
+  Integer HorzPos(const TRect& rc) const { return std::clamp(n.HorzPos, 0, std::max(0, n.HorzExtent - rc.Width())); }
+  void ScrollHorzTo(Integer pos) {
+    TRect rc;
+    GetClientRect(fWnd, &rc);
+    n.HorzPos = std::clamp(pos, 0, std::max(0, n.HorzExtent - rc.Width()));
+    fRepaint = true;
   }
   // The last top index: the last page stays full.
   Integer LastTop() const { return std::max(0, Count() - PageSize()); }
@@ -253,6 +263,12 @@ class TList : public TItems {
         // The low word is the nearest item, the high word 1 when the point is outside all.
         return i == LB_ERR ? MakeLParam(std::max(0, Count() - 1), 1) : i;
       }
+      case LB_SETHORIZONTALEXTENT:
+        n.HorzExtent = std::max<Integer>(0, static_cast<Integer>(w));
+        fRepaint = true;
+        return 0;
+      case LB_GETHORIZONTALEXTENT:
+        return n.HorzExtent;
       case LB_GETITEMHEIGHT:
         return Height(Valid(w) ? static_cast<Integer>(w) : -1);
       case LB_SETITEMHEIGHT: {
@@ -397,7 +413,21 @@ class TList : public TItems {
         SetScrollInfo(fWnd, SB_VERT, &si, shown);
     }
     if (need != shown) ShowScrollBar(fWnd, SB_VERT, need);
-    return moved;
+    // The horizontal bar while the extent outruns the client area.
+    GetClientRect(fWnd, &rc);
+    const bool needHorz = n.HorzExtent > rc.Width();
+    const bool shownHorz = GetWindowLong(fWnd, GWL_STYLE) & WS_HSCROLL;
+    const Integer pos = needHorz ? HorzPos(rc) : 0;
+    const bool movedHorz = pos != n.HorzPos;
+    n.HorzPos = pos;
+    if (needHorz) {
+      SCROLLINFO si;
+      si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+      si.nMin = 0, si.nMax = n.HorzExtent - 1, si.nPage = static_cast<UINT>(rc.Width()), si.nPos = pos;
+      SetScrollInfo(fWnd, SB_HORZ, &si, shownHorz);
+    }
+    if (needHorz != shownHorz) ShowScrollBar(fWnd, SB_HORZ, needHorz);
+    return moved || movedHorz;
   }
 
   bool fSelChange = false;
@@ -572,6 +602,31 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           return 0;
       }
       l.ScrollTo(top);
+      l.Finish();
+      return 0;
+    }
+    case WM_HSCROLL: {
+      TRect rc;
+      GetClientRect(wnd, &rc);
+      Integer pos = n.HorzPos;
+      switch (wParam & 0xFFFF) {
+        case SB_LINELEFT: pos -= 8; break;
+        case SB_LINERIGHT: pos += 8; break;
+        case SB_PAGELEFT: pos -= rc.Width(); break;
+        case SB_PAGERIGHT: pos += rc.Width(); break;
+        case SB_LEFT: pos = 0; break;
+        case SB_RIGHT: pos = n.HorzExtent; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+          pos = static_cast<Integer>((wParam >> 16) & 0xFFFF);
+          SCROLLINFO si;
+          si.fMask = SIF_TRACKPOS;
+          if (GetScrollInfo(wnd, SB_HORZ, &si) && (si.nTrackPos & 0xFFFF) == pos) pos = si.nTrackPos;
+          break;
+        }
+        default: return 0;
+      }
+      l.ScrollHorzTo(pos);
       l.Finish();
       return 0;
     }

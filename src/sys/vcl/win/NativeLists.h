@@ -17,6 +17,7 @@ constexpr Word CBN_SELCHANGE = 1, CBN_DBLCLK = 2, CBN_SETFOCUS = 3, CBN_KILLFOCU
                CBN_EDITUPDATE = 6, CBN_DROPDOWN = 7, CBN_CLOSEUP = 8, CBN_SELENDOK = 9, CBN_SELENDCANCEL = 10;
 
 constexpr UINT CB_SETMINVISIBLE = 0x1701, CB_GETMINVISIBLE = 0x1702;
+constexpr UINT LB_GETHORIZONTALEXTENT = 0x0193, LB_SETHORIZONTALEXTENT = 0x0194;
 // Shows the combo box's text in its edit part again (RecreateWnd brings the text back).
 constexpr UINT CBM_SYNCEDIT = WM_USER + 0x60;
 // Fits the list box's scroll bar to its items again (RecreateWnd brings the items back).

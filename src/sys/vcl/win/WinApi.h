@@ -311,6 +311,9 @@ struct TNativeState {
   std::vector<Integer> ItemHeights;
   Integer TopIndex = 0, CaretIndex = -1, AnchorIndex = -1, ItemHeight = 0, DroppedWidth = 0, MinVisible = 8;
   Integer DropIndex = -1;  // the combo box's item when its list opened
+  // List boxes: the width the items may take (a bar scrolls them while it outruns the client)
+  // and how far they are scrolled to the left, in pixels.
+  Integer HorzExtent = 0, HorzPos = 0;
   bool Dropped = false;
   bool Closing = false;  // the window is going: no child windows again
   HWND Buddy = 0;        // up-downs: the window showing the position
