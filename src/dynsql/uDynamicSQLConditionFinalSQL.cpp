@@ -1,5 +1,6 @@
 #include "dynsql/uDynamicSQLConditionFinalSQL.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -396,17 +397,28 @@ void TPmFinalSQL::ProcessValues(String& AResult, bool AIgnoreCase) {
 
   String R = AResult;
   if (U) R = StringReplace(R, kValueMark, u"UPPER({:VALUE})", rfReplaceAll | rfIgnoreCase);
+  const bool blocks = PosText(u"##CASE", R) > 0;
   R = ExpandCaseOrMacro(R, V.get(), U);
 
   // One pass over the condition's own text: an inserted value is never scanned again.
   String out;
   std::vector<TUserSpan> spans;
+  // Blocks may repeat a word's mark: the words count against the expansion's bound as their
+  // literals would have.
+  size_t expanded = R.size();
   for (size_t i = 0; i < R.size();) {
     if (marks.Sentinel && R[i] == marks.Sentinel) {
+      const size_t mark = i;
       const String& word = marks.Word(R, i);  // moves i past the mark
       spans.push_back({out.size(), 0, true, word});
       out += StringReplace(word, u"'", u"''", rfReplaceAll);
       spans.back().End = out.size();
+      expanded += spans.back().End - spans.back().Start;
+      expanded -= std::min(expanded, i - mark);
+      if (blocks && expanded > static_cast<size_t>(MaxExpandedLength)) {
+        AResult.clear();
+        throw PmError(kErrorCode, STooLong, esInformational);
+      }
       continue;
     }
     TPmParameter* match = nullptr;

@@ -265,6 +265,21 @@ TEST_F(TFinalSQLTest, FullTextWordsAndValuesStayLiterals) {
   iDBTypes::SetNationalCharSetting(saved);
 }
 
+// A block that repeats the full-text section once per value token: the words count against
+// the expansion's bound as their literals do.
+TEST_F(TFinalSQLTest, RepeatedWordsCountAgainstTheExpansionBound) {
+  link->Fulltext = true;
+  link->SetBagBoolean(u"{FULLTEXTON}", true);
+  link->DataType = ctSpecial;
+  link->SpecialSubtype = 17;
+  link->SetBagString(u"{OPTION}", DupeString(u"1;", 200));
+  const String templ = u"/*FULLTEXT*/##CASEOR {OPTION} ##1# C = {:VALUE} ##END# /*FULLTEXT*/";
+  link->SetValueParam(u"{:VALUE}", u"short");
+  EXPECT_EQ(Failure(templ).first, 0);
+  link->SetValueParam(u"{:VALUE}", String(10000, u'w'));
+  EXPECT_EQ(Failure(templ).first, 2921);
+}
+
 // A list among the values has no text of its own: every step that reads or writes the text of
 // each value says so, as does a block or a mark that names the list.
 TEST_F(TFinalSQLTest, ListValuesHaveNoText) {
