@@ -6,6 +6,9 @@
 // Then IF over one variable of a parameter tree through the evaluator with variables, beside
 // muparser's conditional operator (target at least 0.05x), and EvalDisplay of the object
 // evaluator over a business object with three fields (reported beside it).
+// Last, chains too long for the parser's nesting bound, refused: the time of 100,000 and
+// 1,000,000 terms (linear: about 10x apart), string chains of 10,000 and 20,000 terms, and
+// the peak memory of a 1,000,000-term chain against its text (target: at most 10x).
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
@@ -16,6 +19,7 @@
 #include "backend/support/FakeBusinessStubs.h"
 #include "backend/BackendUnits.h"
 #include "common/PeerRatio.h"
+#include "common/Resident.h"
 #include "common/TestDataSet.h"
 #include "controls/ControlsUnits.h"
 #include "expressions/uEvalObj.h"
@@ -192,5 +196,43 @@ void BM_XpObjectEvalDisplay(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(e->EvalDisplay(object, nullptr, text, String()).DataExt);
 }
 BENCHMARK(BM_XpObjectEvalDisplay);
+
+String Chain(const char16_t* AFirst, const char16_t* AEach, int ATerms) {
+  String s = AFirst;
+  for (int i = 1; i < ATerms; ++i) s += AEach;
+  return s;
+}
+
+void BM_XpChainRefused(benchmark::State& state, const String& AText) {
+  auto e = NewEvaluator();
+  for (auto _ : state) {
+    e->Prepare(AText);
+    if (e->Value().Kind != resError) state.SkipWithError("the chain was not refused");
+  }
+  state.counters["chars"] = static_cast<double>(AText.size());
+}
+BENCHMARK_CAPTURE(BM_XpChainRefused, Sum100k, Chain(u"1", u"+1", 100000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XpChainRefused, Sum1M, Chain(u"1", u"+1", 1000000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XpChainRefused, Strings10k, Chain(u"'ab'", u"+'ab'", 10000))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_XpChainRefused, Strings20k, Chain(u"'ab'", u"+'ab'", 20000))->Unit(benchmark::kMillisecond);
+
+// The peak of preparing and evaluating a 1,000,000-term chain, beside the text's own bytes.
+void BM_XpChainPeakMemory(benchmark::State& state) {
+  const String text = Chain(u"1", u"-1", 1000000);
+  const double textBytes = static_cast<double>(text.size() * sizeof(Char));
+  auto e = NewEvaluator();
+  long long peak = 0;
+  for (auto _ : state)
+    peak = PeakGrowthInChild([&] {
+      e->Prepare(text);
+      benchmark::DoNotOptimize(e->Value().Kind);
+      e->UnPrepare();
+    });
+  if (peak < 0) state.SkipWithError("no figure from the child");
+  state.counters["text_MB"] = textBytes / 1e6;
+  state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+  state.counters["peak_per_text_byte"] = static_cast<double>(peak) / textBytes;
+}
+BENCHMARK(BM_XpChainPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

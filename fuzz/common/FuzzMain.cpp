@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/FuzzTarget.h"
 
@@ -13,8 +14,33 @@ std::map<std::string, TFuzzTargetRun>& Targets() {
   static std::map<std::string, TFuzzTargetRun> targets;
   return targets;
 }
+std::map<std::string, size_t>& MaxLens() {
+  static std::map<std::string, size_t> lens;
+  return lens;
+}
 TFuzzTargetRun gRun = nullptr;
+
+// The target's own -max_len after the program's arguments, unless they give one.
+void AddMaxLen(const std::string& name, int* argc, char*** argv) {
+  auto it = MaxLens().find(name);
+  if (it == MaxLens().end()) return;
+  for (int i = 1; i < *argc; ++i)
+    if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return;
+  static std::string flag;
+  static std::vector<char*> args;
+  flag = "-max_len=" + std::to_string(it->second);
+  args.assign(*argv, *argv + *argc);
+  args.push_back(flag.data());
+  args.push_back(nullptr);
+  *argc += 1;
+  *argv = args.data();
+}
 }  // namespace
+
+bool SetFuzzTargetMaxLen(const char* name, size_t maxLen) {
+  MaxLens()[name] = maxLen;
+  return true;
+}
 
 bool RegisterFuzzTarget(const char* name, TFuzzTargetRun run) {
   if (!Targets().emplace(name, run).second) {
@@ -37,6 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::exit(2);
   }
   gRun = it->second;
+  AddMaxLen(it->first, argc, argv);
   return 0;
 }
 

@@ -1,7 +1,9 @@
 // A condition's template and its values (any UTF-16 code units, the input's bytes taken in
 // pairs; the first unit holds the switches, then template and values separated by U+0000)
 // through the final SQL with a fake link: either PmError 2921, or the macro-expanded
-// template with each value name replaced once by a value that reads as literals only.
+// template with each value name replaced once by a value that reads as literals only. With
+// full text on, a search whose words name no value and hold no "#" gives the SQL of the
+// full-text builder, expanded and filled the same way; no word ever leaves its mark behind.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "dynsql/DynSqlUnits.h"
 #include "dynsql/support/FakeConditionLink.h"
 #include "dynsql/uDynamicSQLConditionFinalSQL.h"
+#include "dynsql/uDynamicSQLConditionFullTextSQL.h"
 #include "persistence/PersistenceUnits.h"
 #include "runtime/RuntimeUnits.h"
 #include "runtime/uError.h"
@@ -26,6 +29,13 @@ void FinalSqlCheck(bool ok) {
 }
 
 const char16_t* const kFinalSqlNames[] = {u"{:VALUE}", u"{:HIGH}", u"{OPTION}", u"A"};
+
+// 1-based position of sub in s, letter case ignored as the value names are; 0 when none.
+Integer PosText(const String& sub, const String& s) {
+  for (size_t i = 0; !sub.empty() && i + sub.size() <= s.size(); ++i)
+    if (SameText(s.substr(i, sub.size()), sub)) return static_cast<Integer>(i) + 1;
+  return 0;
+}
 
 // What the one pass over the expanded text must give: every name (first in list order at a
 // position) replaced by its value.
@@ -88,8 +98,6 @@ PM_FUZZ_TARGET(fuzz_dynsql_final_sql) {
     FinalSqlCheck(e.ErrorCode() == 2921);
     return 0;
   }
-  if (fullText) return 0;
-
   // The expected expansion, from the same values as the pipeline sees them.
   TPmParameters values;
   values.Assign(link->Values.get());
@@ -98,7 +106,35 @@ PM_FUZZ_TARGET(fuzz_dynsql_final_sql) {
       values.GetParam(k)->SetAsString(SearchMaskToLike(values.GetParam(k)->GetAsString()));
   const bool upper = link->DoUpper || (flags & 16) != 0;
   String templ = parts[0];
+
+  if (fullText) {
+    // The marks that hold the words' places are private-use characters none of the inputs has.
+    for (Char c : sql)
+      if (c >= 0xE000 && c <= 0xF8FF) FinalSqlCheck(input.find(c) != String::npos);
+    const String search = values.ParamAsString(u"{:VALUE}", u"");
+    if (search.find(u'#') != String::npos) return 0;
+    for (Integer k = 0; k < values.Count(); ++k)
+      if (PosText(values.GetParam(k)->Name(), search) > 0) return 0;
+    IPtr<IPmFullTextConditionOnWord> word(static_cast<IPmFullTextConditionOnWord*>(New<TPmFullTextConditionOnWord>()));
+    IPtr<IPmFullTextConditionFinalSQL> builder(
+        static_cast<IPmFullTextConditionFinalSQL*>(New<TPmFullTextConditionFinalSQL>()));
+    builder->SetOnWord(word);
+    word->SetReplaceMark(u"{:VALUE}");
+    String parsed, error;
+    FinalSqlCheck(builder->Process(templ, search, String(), link->PhraseChar ? String(1, link->PhraseChar) : String(),
+                                   parsed, error, upper));
+    templ = parsed;
+  }
   if (upper) templ = StringReplace(templ, u"{:VALUE}", u"UPPER({:VALUE})", rfReplaceAll | rfIgnoreCase);
-  FinalSqlCheck(MatchesExpansion(finalSQL->ExpandCaseOrMacro(templ, &values, upper), sql, &values));
+  String expanded;
+  try {
+    expanded = finalSQL->ExpandCaseOrMacro(templ, &values, upper);
+  } catch (const PmError& e) {
+    // Words are longer than the marks that stood in their place: only a full-text text may
+    // outgrow the expansion's bound here.
+    FinalSqlCheck(fullText && e.ErrorCode() == 2921);
+    return 0;
+  }
+  FinalSqlCheck(MatchesExpansion(expanded, sql, &values));
   return 0;
 }

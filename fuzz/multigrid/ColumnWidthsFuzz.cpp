@@ -1,6 +1,8 @@
 // Arbitrary bytes (UTF-8) as a multi-column grid's stored column widths text: applied to a
-// grid of three columns, no width goes negative, elastic and unnamed entries change nothing,
-// and the grid's own text applied again changes nothing. The same bytes as a typed number.
+// grid of three columns, no width goes negative or beyond the stored maximum, elastic and
+// unnamed entries change nothing, the laid-out row keeps its columns in order from 0 and the
+// elastic one at least 3 wide, and the grid's own text applied again changes nothing. The
+// same bytes as a typed number.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,9 +51,18 @@ PM_FUZZ_TARGET(fuzz_multigrid_widths) {
     grid->AddColumn(c);
   }
   grid->GetColumn(2)->SetElastic(true);
+  grid->SetBounds(0, 0, 400, 200);
   SetColumnWidthsText(grid.get(), text);
-  for (Integer i = 0; i < grid->ColumnCount(); ++i)
-    if (grid->GetColumn(i)->Width() < 0) __builtin_trap();
+  for (Integer i = 0; i < 2; ++i)
+    if (grid->GetColumn(i)->Width() < 0 || grid->GetColumn(i)->Width() > MaxStoredColumnWidth) __builtin_trap();
+  grid->UpdateLayouts();
+  Int64 x = 0;
+  for (Integer i = 0; i < grid->ColumnCount(); ++i) {
+    TPmMultiGridCustomColumn* c = grid->GetColumn(i);
+    if (c->Left() < x) __builtin_trap();
+    x = Int64{c->Left()} + c->Width();
+  }
+  if (grid->GetColumn(2)->Width() < 3) __builtin_trap();
   const String own = GetColumnWidthsText(grid.get());
   SetColumnWidthsText(grid.get(), own);
   if (GetColumnWidthsText(grid.get()) != own) __builtin_trap();

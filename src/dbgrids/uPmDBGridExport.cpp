@@ -14,6 +14,7 @@
 #include "dbgrids/uPmDBGrid.h"
 #include "dbgrids/uPmDBGridDetached.h"
 #include "runtime/iGenericsCustomCollectionsFactory.h"
+#include "runtime/iZOZFiles.h"
 #include "runtime/uFileUtils.h"
 #include "sys/system/ComObj.h"
 #include "sys/system/FileSystem.h"
@@ -81,7 +82,7 @@ void ExportWriteFile(const String& AFileName, const String& AText) {
   static const uint8_t bom[] = {0xEF, 0xBB, 0xBF};
   const UTF8String bytes = StringToUTF8(AText);
   // Only a new file: a name someone planted meanwhile is not written through.
-  TFileStream file(AFileName, fmCreate | fmExclusive | fmNoFollow);
+  TFileStream file(AFileName, fmCreate | fmExclusive | fmNoFollow, 0600);
   file.WriteBuffer(bom, sizeof bom);
   if (!bytes.empty()) file.WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
 }
@@ -332,7 +333,10 @@ void TPmDBGrid::ExportRows(TStrings* AList, bool ASequenced) {
         }
       }
     }
-    IPtr<IPmTempFile> file = CFxTempFile::NewWithExt(u"xls");
+    // The rows stay the user's while the program imports them: a folder of our own (0700,
+    // random name) holds the file (0600); both go with the last reference.
+    IPtr<IPmTempFile> file =
+        CFxTempFile::NewWithFileNameWithSubdir(ZOZTempFunc::NewTempFileName() + u".xls", false, false);
     ExportWriteFile(file->GetPath(), text.Text);
     ExportToSpreadsheet(fields.get(), file->GetPath(), ds, text);
   } catch (...) {

@@ -1,7 +1,9 @@
 #include "dynsql/uDynamicSQLConditionFinalSQL.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "appservices/uSimpleIOC.h"
 #include "dynsql/uDynamicSQLConditionFullTextSQL.h"
@@ -59,6 +61,167 @@ String ChooseBranch(const String& B, const String& C) {
 [[noreturn]] void Refuse(const String& value) {
   throw PmError(kErrorCode, SNotLiteral, esInformational, {value});
 }
+
+// A string literal that closes, its inner quotes doubled (the tokenizer also reads a text
+// that ends inside a quote).
+bool IsClosedString(const String& value) {
+  if (Length(value) < 2 || value.front() != u'\'' || value.back() != u'\'') return false;
+  const String inner = Copy(value, 2, Length(value) - 2);
+  return StringReplace(inner, u"''", u"", rfReplaceAll).find(u'\'') == String::npos;
+}
+
+// The search words of one full-text condition and the marks that hold their places.
+struct TWordMarks {
+  Char Sentinel = 0;
+  std::vector<String> Words;
+
+  String Mark(const String& AWord) {
+    if (AWord.find(Sentinel) != String::npos) Refuse(AWord);
+    Words.push_back(AWord);
+    return String(1, Sentinel) + IntToStr(static_cast<Integer>(Words.size() - 1)) + String(1, Sentinel);
+  }
+  // The word of the mark at i, which moves past it; a mark the macros cut apart is refused.
+  const String& Word(const String& R, size_t& i) {
+    const size_t close = R.find(Sentinel, i + 1);
+    Integer index = -1;
+    if (close == String::npos || close == i + 1 || close - i > 10 ||
+        !TryStrToInt(R.substr(i + 1, close - i - 1), index) || index < 0 ||
+        static_cast<size_t>(index) >= Words.size() || R[i + 1] < u'0' || R[i + 1] > u'9')
+      Refuse(StringReplace(R.substr(i, 20), String(1, Sentinel), u"", rfReplaceAll));
+    i = close + 1;
+    return Words[static_cast<size_t>(index)];
+  }
+};
+
+// Hands every word to the real on-word object as a mark; the words come in at the very end.
+class TMarkingOnWord : public TImplements<TPmInterfacedObject, IPmFullTextConditionOnWord> {
+  PM_CLASS_INLINE(TMarkingOnWord, u"TMarkingOnWord", TImplements<TPmInterfacedObject, IPmFullTextConditionOnWord>)
+ public:
+  TMarkingOnWord(IPtr<IPmFullTextConditionOnWord> AWord, TWordMarks& AMarks) : fWord(std::move(AWord)), fMarks(AMarks) {}
+  String Complete(const String& AWord) override { return fWord->Complete(fMarks.Mark(AWord)); }
+  String GetTemplate() override { return fWord->GetTemplate(); }
+  void SetTemplate(const String& AValue) override { fWord->SetTemplate(AValue); }
+  String GetReplaceMark() override { return fWord->GetReplaceMark(); }
+  void SetReplaceMark(const String& AValue) override { fWord->SetReplaceMark(AValue); }
+
+ private:
+  IPtr<IPmFullTextConditionOnWord> fWord;
+  TWordMarks& fMarks;
+};
+
+// A private-use character that neither the template nor any value name or text holds.
+Char FreeCharacter(const String& ATemplate, TPmParameters* AValues) {
+  std::vector<bool> used(0x10000);
+  auto note = [&](const String& text) {
+    for (Char c : text) used[c] = true;
+  };
+  note(ATemplate);
+  for (Integer i = 0; i < AValues->Count(); ++i) {
+    TPmParameter* param = AValues->GetParam(i);
+    note(param->Name());
+    if (!IsListParam(param)) note(param->GetAsString());
+  }
+  for (Char c = 0xE000; c <= 0xF8FF; ++c)
+    if (!used[c]) return c;
+  Refuse(AValues->ParamAsString(kValueMark, u""));
+}
+
+// A piece of text a user gave: a search word (quoted by the pipeline) or a value's text.
+struct TUserSpan {
+  size_t Start, End;
+  bool Word;
+  String Text;
+};
+
+// One token of the final SQL; Kind -1 for a character no rule reads.
+struct TSqlPiece {
+  int Kind;
+  size_t Start, End;
+  String Value;
+};
+
+std::vector<TSqlPiece> SqlPieces(const String& sql) {
+  std::vector<TSqlPiece> pieces;
+  size_t at = 0;
+  while (at < sql.size()) {
+    try {
+      IPtr<IPmSqlTokenizer> tokenizer = TPmSqlTokenizer::New(at ? sql.substr(at) : sql);
+      for (; !tokenizer->Eof(); tokenizer->Next()) {
+        IPtr<IPmTokenizerToken<TPmSqlToken>> token = tokenizer->GetCurrent();
+        String value = token->GetValue();
+        if (value.empty()) break;
+        pieces.push_back({token->GetToken(), at, at + value.size(), std::move(value)});
+        at = pieces.back().End;
+      }
+      if (at < sql.size()) pieces.push_back({-1, at, at + 1, {}}), ++at;
+    } catch (const ENotMatched&) {
+      // Read on behind it: the check only asks about the tokens that touch a user's text.
+      pieces.push_back({-1, at, at + 1, {}});
+      ++at;
+    }
+  }
+  return pieces;
+}
+
+bool HasBadCodeUnit(const String& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const Char c = text[i];
+    if (c == 0) return true;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        ++i;
+        continue;
+      }
+      return true;
+    }
+    if (c >= 0xDC00 && c <= 0xDFFF) return true;
+  }
+  return false;
+}
+
+// Whether a token that touches a value's text keeps it a literal: wholly inside the value,
+// a number, string, NULL, sign, comma or the national prefix before a string; reaching
+// beyond it, only a closed string, a number or white space.
+bool KeepsLiteral(const std::vector<TSqlPiece>& pieces, size_t k, const TUserSpan& span) {
+  const TSqlPiece& piece = pieces[k];
+  const bool inside = piece.Start >= span.Start && piece.End <= span.End;
+  switch (piece.Kind) {
+    case nstString: return IsClosedString(piece.Value);
+    case nstNumber:
+    case nstWhiteSpace: return true;
+    case nstNull:
+    case nstComma:
+    case nstPlus:
+    case nstMinus: return inside;
+    case nstIdent:
+      return inside && SameText(piece.Value, u"N") && k + 1 < pieces.size() && pieces[k + 1].Kind == nstString &&
+             pieces[k + 1].Start == piece.End;
+    default: return false;
+  }
+}
+
+// The first user text that the SQL tokenizer does not read as literals only: a search word
+// must be the whole inside of one string literal, a value made of literal tokens only.
+const TUserSpan* FirstUnsafeSpan(const String& sql, const std::vector<TUserSpan>& spans) {
+  if (spans.empty()) return nullptr;
+  for (const TUserSpan& span : spans)
+    if (HasBadCodeUnit(span.Text)) return &span;
+  const std::vector<TSqlPiece> pieces = SqlPieces(sql);
+  size_t t = 0;
+  for (const TUserSpan& span : spans) {
+    if (span.Start == span.End) continue;
+    while (t < pieces.size() && pieces[t].End <= span.Start) ++t;
+    if (span.Word) {
+      if (t == pieces.size() || pieces[t].Kind != nstString || pieces[t].Start + 1 != span.Start ||
+          pieces[t].End != span.End + 1 || !IsClosedString(pieces[t].Value))
+        return &span;
+      continue;
+    }
+    for (size_t k = t; k < pieces.size() && pieces[k].Start < span.End; ++k)
+      if (!KeepsLiteral(pieces, k, span)) return &span;
+  }
+  return nullptr;
+}
 }  // namespace
 
 bool TPmFinalSQL::IsLiteralValue(const String& AValue) {
@@ -92,16 +255,10 @@ bool TPmFinalSQL::IsLiteralValue(const String& AValue) {
           if (state != wantItem || !SameText(value, u"N")) return false;
           state = afterPrefix;
           break;
-        case nstString: {
-          if (state != wantItem && state != afterPrefix) return false;
-          // The tokenizer also reads a text that ends inside a quote; a literal must close.
-          const String inner = Copy(value, 2, Length(value) - 2);
-          if (Length(value) < 2 || value.back() != u'\'' || StringReplace(inner, u"''", u"", rfReplaceAll).find(u'\'') !=
-                                                                 String::npos)
-            return false;
+        case nstString:
+          if ((state != wantItem && state != afterPrefix) || !IsClosedString(value)) return false;
           state = afterItem;
           break;
-        }
         case nstNull:
           if (state != wantItem) return false;
           state = afterItem;
@@ -149,7 +306,7 @@ String TPmFinalSQL::Expand(const String& AText, TPmParameters* AValues, bool AnU
     for (Integer i = 0; i < AValues->Count(); ++i) {
       TPmParameter* param = AValues->GetParam(i);
       if (UpperCase(Trim(param->Name())) != name) continue;
-      if (!IsListParam(param)) X = AnUpperCase ? AnsiUpperCase(param->GetAsString()) : param->GetAsString();
+      X = AnUpperCase ? AnsiUpperCase(param->GetAsString()) : param->GetAsString();
       break;
     }
 
@@ -202,17 +359,22 @@ void TPmFinalSQL::ProcessValues(String& AResult, bool AIgnoreCase) {
       V->GetOrCreateParam(dtString, u"{OPTION}")->SetAsString(bag ? bag->ParamAsString(u"{OPTION}", u"0") : u"0");
   }
 
+  // Every member, lists too: a list has no text of its own and says so.
   auto forEachValue = [&](auto&& change) {
-    for (Integer i = 0; i < V->Count(); ++i)
-      if (TPmParameter* param = V->GetParam(i); !IsListParam(param)) param->SetAsString(change(param->GetAsString()));
+    for (Integer i = 0; i < V->Count(); ++i) V->GetParam(i)->SetAsString(change(V->GetParam(i)->GetAsString()));
   };
   if (L->GetConvertWildChars()) forEachValue([](const String& text) { return SearchMaskToLike(text); });
 
+  // The search words stand in the text as marks of a character found nowhere else until the
+  // values are in, so no macro or value name inside a word is ever expanded.
+  TWordMarks marks;
   bool fullText = false;
   if (L->SupportFulltext() && bag && bag->ParamAsBoolean(u"{FULLTEXTON}", false)) {
     IPtr<IPmFullTextConditionFinalSQL> F = AsIntf<IPmFullTextConditionFinalSQL>(FinalSQLIOC()->New(u"FullTextConditionFinalSQL"));
     IPtr<IPmFullTextConditionOnWord> W = AsIntf<IPmFullTextConditionOnWord>(FinalSQLIOC()->New(u"FullTextConditionOnWord"));
-    F->SetOnWord(W);
+    marks.Sentinel = FreeCharacter(AResult, V.get());
+    IPtr<IPmFullTextConditionOnWord> marking(static_cast<IPmFullTextConditionOnWord*>(New<TMarkingOnWord>(W, marks)));
+    F->SetOnWord(marking);
     W->SetTemplate(AResult);
     W->SetReplaceMark(kValueMark);
     const Char escape = L->GetFulltextEscapeChar();
@@ -235,18 +397,35 @@ void TPmFinalSQL::ProcessValues(String& AResult, bool AIgnoreCase) {
 
   String R = AResult;
   if (U) R = StringReplace(R, kValueMark, u"UPPER({:VALUE})", rfReplaceAll | rfIgnoreCase);
+  const bool blocks = PosText(u"##CASE", R) > 0;
   R = ExpandCaseOrMacro(R, V.get(), U);
 
   // One pass over the condition's own text: an inserted value is never scanned again.
   String out;
+  std::vector<TUserSpan> spans;
+  // Blocks may repeat a word's mark: the words count against the expansion's bound as their
+  // literals would have.
+  size_t expanded = R.size();
   for (size_t i = 0; i < R.size();) {
+    if (marks.Sentinel && R[i] == marks.Sentinel) {
+      const size_t mark = i;
+      const String& word = marks.Word(R, i);  // moves i past the mark
+      spans.push_back({out.size(), 0, true, word});
+      out += StringReplace(word, u"'", u"''", rfReplaceAll);
+      spans.back().End = out.size();
+      expanded += spans.back().End - spans.back().Start;
+      expanded -= std::min(expanded, i - mark);
+      if (blocks && expanded > static_cast<size_t>(MaxExpandedLength)) {
+        AResult.clear();
+        throw PmError(kErrorCode, STooLong, esInformational);
+      }
+      continue;
+    }
     TPmParameter* match = nullptr;
     for (Integer k = 0; k < V->Count() && !match; ++k) {
       TPmParameter* param = V->GetParam(k);
       const String& name = param->Name();
-      if (!name.empty() && !IsListParam(param) && i + name.size() <= R.size() &&
-          SameText(R.substr(i, name.size()), name))
-        match = param;
+      if (!name.empty() && i + name.size() <= R.size() && SameText(R.substr(i, name.size()), name)) match = param;
     }
     if (!match) {
       out += R[i++];
@@ -257,8 +436,13 @@ void TPmFinalSQL::ProcessValues(String& AResult, bool AIgnoreCase) {
       AResult.clear();
       Refuse(value);
     }
+    spans.push_back({out.size(), out.size() + value.size(), false, value});
     out += value;
     i += match->Name().size();
+  }
+  if (const TUserSpan* bad = FirstUnsafeSpan(out, spans)) {
+    AResult.clear();
+    Refuse(bad->Text);
   }
   AResult = std::move(out);
 }

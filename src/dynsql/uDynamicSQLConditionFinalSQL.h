@@ -1,7 +1,9 @@
 // Finishes the SQL of one condition: option value, wildcards, full text, national prefix,
 // the raised upper date, case-insensitive search, the "##CASE" macro blocks and the value
-// texts in place of their names. Values come from users: each one that lands in the SQL
-// must read as literals only, else PmError 2921 and no SQL.
+// texts in place of their names. Values and search words come from users: a word stays the
+// inside of its literal (no macro or value name in it is expanded), a value lands only where
+// the condition's own text names it, and each must read as literals only in the finished SQL,
+// else PmError 2921 and no SQL.
 #pragma once
 
 #include "appservices/iSimpleIOC.h"

@@ -24,7 +24,7 @@ TPmDelimPoint TPmDelimPointList::Point(Integer AIndex) const {
 }
 
 void TPmDelimPointList::DeleteAndFree(Integer AIndex) {
-  if (AIndex < 0 || AIndex >= Count()) RaiseListIndexError(AIndex);
+  PM_ASSERT(AIndex >= 0 && AIndex < Count());
   fItems.erase(fItems.begin() + AIndex);
 }
 

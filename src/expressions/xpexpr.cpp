@@ -256,6 +256,13 @@ String SwapTopLevelSigns(const String& AText, Char AX, Char AY) {
   return r;
 }
 
+String TXpPiece::ToString() const {
+  String r(Text);
+  if (Swapped & SwapSum) r = SwapTopLevelSigns(r, u'+', u'-');
+  if (Swapped & SwapProduct) r = SwapTopLevelSigns(r, u'*', u'/');
+  return r;
+}
+
 namespace {
 
 // The first top-level position among the second to the last but one whose test gives an
@@ -796,9 +803,10 @@ TXpEvResult TXpEvConditionalFunction::EvaluateText(Integer AIndex) {
 struct TXpNestingGuard {
   TXpEvaluator& E;
   bool Ok;
-  TXpNestingGuard(TXpEvaluator& AEvaluator, TXpEvResult& AResult, TXpText AText) : E(AEvaluator) {
+  TXpNestingGuard(TXpEvaluator& AEvaluator, TXpEvResult& AResult, const TXpPiece& AText, TXpText APrefix = {})
+      : E(AEvaluator) {
     Ok = ++E.fNesting <= TXpEvaluator::MaxNesting;
-    if (!Ok) E.PutError(AResult, Fmt1(rsXpSyntaxError, String(AText)));
+    if (!Ok) E.PutError(AResult, Fmt1(rsXpSyntaxError, String(APrefix) + AText.ToString()));
   }
   ~TXpNestingGuard() { --E.fNesting; }
 };
@@ -822,8 +830,8 @@ void TXpEvaluator::Prepare(const String& AExpression) {
   FiFo = New<TXpFiFo>();
   fNesting = 0;
   TXpEvResult r;
-  if (AExpression.empty()) ParseComparison(r, u"' '");
-  else ParseComparison(r, AExpression);
+  if (AExpression.empty()) ParseComparison(r, TXpPiece{u"' '"});
+  else ParseComparison(r, TXpPiece{AExpression});
   // An environment's bodies are never kept as one result: its constants change in place.
   fConstantQueue = !FEnvironment;
   for (Integer i = 0; i < FiFo->Count() && fConstantQueue; ++i) {
@@ -1167,11 +1175,11 @@ void TXpEvaluator::Assign(TXpEvaluator* ASource) {
 
 // --- The parser ---
 
-void TXpEvaluator::ParseComparison(TXpEvResult& AResult, const String& AText) {
+void TXpEvaluator::ParseComparison(TXpEvResult& AResult, const TXpPiece& AText) {
   using enum TXpEvOperator;
   TXpNestingGuard guard(*this, AResult, AText);
   if (!guard.Ok) return;
-  const TXpText t = AText;
+  const TXpText t = AText.Text;
   TXpEvOperator op = opErr;
   size_t len = 0;
   const size_t i = ScanOperator(t, [&](size_t k) -> size_t {
@@ -1192,39 +1200,41 @@ void TXpEvaluator::ParseComparison(TXpEvResult& AResult, const String& AText) {
     return;
   }
   FiFo->Put(New<TXpEvElementOperator>(op));
-  ParseSum(AResult, String(t.substr(0, i)));
-  ParseSum(AResult, String(t.substr(i + len)));
+  ParseSum(AResult, AText.Sub(0, i));
+  ParseSum(AResult, AText.Sub(i + len));
 }
 
-void TXpEvaluator::ParseSum(TXpEvResult& AResult, const String& AText) {
+void TXpEvaluator::ParseSum(TXpEvResult& AResult, const TXpPiece& AText) {
   using enum TXpEvOperator;
-  ParseBinaryLevel(AResult, AText, {u"or", opOr, opPlus, opMinus, u'+', u'-', &TXpEvaluator::ParseProduct,
-                                    &TXpEvaluator::ParseSum});
+  ParseBinaryLevel(AResult, AText, {u"or", opOr, opPlus, opMinus, u'+', u'-', TXpPiece::SwapSum,
+                                    &TXpEvaluator::ParseProduct, &TXpEvaluator::ParseSum});
 }
 
-void TXpEvaluator::ParseProduct(TXpEvResult& AResult, const String& AText) {
+void TXpEvaluator::ParseProduct(TXpEvResult& AResult, const TXpPiece& AText) {
   using enum TXpEvOperator;
-  ParseBinaryLevel(AResult, AText, {u"and", opAnd, opMul, opDiv, u'*', u'/', &TXpEvaluator::ParseOperand,
-                                    &TXpEvaluator::ParseProduct});
+  ParseBinaryLevel(AResult, AText, {u"and", opAnd, opMul, opDiv, u'*', u'/', TXpPiece::SwapProduct,
+                                    &TXpEvaluator::ParseOperand, &TXpEvaluator::ParseProduct});
 }
 
 // The first top-level hit of the word (with a blank on each side) or of either sign splits
-// the text; the rest after the second sign has its signs exchanged, so that chains compute
-// from left to right.
-void TXpEvaluator::ParseBinaryLevel(TXpEvResult& AResult, const String& AText, const TXpBinaryLevel& ALevel) {
+// the text; the rest after the second sign is read with its signs exchanged, so that chains
+// compute from left to right.
+void TXpEvaluator::ParseBinaryLevel(TXpEvResult& AResult, const TXpPiece& AText, const TXpBinaryLevel& ALevel) {
   TXpNestingGuard guard(*this, AResult, AText);
   if (!guard.Ok) return;
-  const TXpText t = AText;
+  const TXpText t = AText.Text;
+  const bool swapped = (AText.Swapped & ALevel.Swap) != 0;
   const size_t w = ALevel.Word.size();
   TXpEvOperator op = TXpEvOperator::opErr;
   size_t len = 0;
   const size_t i = ScanOperator(t, [&](size_t k) -> size_t {
-    const Char c = t[k];
+    Char c = t[k];
     if (c == u' ' && k + w + 1 < t.size() && t[k + w + 1] == u' ') {
       size_t m = 0;
       while (m < w && LowerAscii(t[k + 1 + m]) == ALevel.Word[m]) ++m;
       if (m == w) return op = ALevel.WordOp, w + 1;
     }
+    if (swapped) c = c == ALevel.FirstSign ? ALevel.SecondSign : c == ALevel.SecondSign ? ALevel.FirstSign : c;
     if (c == ALevel.FirstSign) return op = ALevel.First, 1;
     if (c == ALevel.SecondSign || (ALevel.SecondSign == u'-' && c == cAltMinus)) return op = ALevel.Second, 1;
     return 0;
@@ -1235,49 +1245,73 @@ void TXpEvaluator::ParseBinaryLevel(TXpEvResult& AResult, const String& AText, c
   }
   FiFo->Put(New<TXpEvElementOperator>(op));
   // The word is the letters behind the blank: the blank stays with the left part.
-  (this->*ALevel.Next)(AResult, String(t.substr(0, op == ALevel.WordOp ? i + 1 : i)));
-  const String rest(t.substr(i + len));
-  (this->*ALevel.Self)(AResult, op == ALevel.Second ? SwapTopLevelSigns(rest, ALevel.FirstSign, ALevel.SecondSign) : rest);
+  (this->*ALevel.Next)(AResult, AText.Sub(0, op == ALevel.WordOp ? i + 1 : i));
+  TXpPiece rest = AText.Sub(i + len);
+  if (op == ALevel.Second) rest.Swapped ^= ALevel.Swap;
+  (this->*ALevel.Self)(AResult, rest);
 }
 
-void TXpEvaluator::ParseOperand(TXpEvResult& AResult, const String& AText) {
+// As the sum "0-" + the operand's text would read: the first minus splits off the zero and
+// the rest follows with its signs exchanged.
+void TXpEvaluator::ParseNegative(TXpEvResult& AResult, const TXpPiece& AText) {
+  static const String kZero = u"0", kZeroMinus = u"0-";
+  if (AText.Text.empty()) {
+    ParseSum(AResult, TXpPiece{kZeroMinus});
+    return;
+  }
+  TXpNestingGuard guard(*this, AResult, AText, kZeroMinus);
+  if (!guard.Ok) return;
+  FiFo->Put(New<TXpEvElementOperator>(TXpEvOperator::opMinus));
+  ParseProduct(AResult, TXpPiece{kZero});
+  TXpPiece rest = AText;
+  rest.Swapped ^= TXpPiece::SwapSum;
+  ParseSum(AResult, rest);
+}
+
+void TXpEvaluator::ParseOperand(TXpEvResult& AResult, const TXpPiece& AText) {
   TXpNestingGuard guard(*this, AResult, AText);
   if (!guard.Ok) return;
-  const TXpText t = TrimBlanks(AText);
+  const TXpPiece piece{TrimBlanks(AText.Text), AText.Swapped};
+  const TXpText t = piece.Text;
   const size_t n = t.size();
   if (n > 3 && LowerAscii(t[0]) == u'n' && LowerAscii(t[1]) == u'o' && LowerAscii(t[2]) == u't' && t[3] != u'$' &&
       !IsAsciiLetter(t[3])) {
     FiFo->Put(New<TXpEvElementNegate>());
-    ParseOperand(AResult, String(t.substr(3)));
+    ParseOperand(AResult, piece.Sub(3));
     return;
   }
   if (n == 0) {
     PutError(AResult, Fmt1(rsXpSyntaxError, String()));
     return;
   }
-  // The inner text of a quoted, bracketed or parenthesised operand (empty for a lone
-  // opening character that is also its closer).
-  auto inner = [&]() { return String(n >= 2 ? t.substr(1, n - 2) : TXpText()); };
-  const Char c = t[0];
+  // The inside of a quoted, bracketed or parenthesised operand holds no top-level sign (the
+  // levels above split there), so it reads as written (empty for a lone opening character
+  // that is also its closer).
+  auto innerText = [&]() { return n >= 2 ? t.substr(1, n - 2) : TXpText(); };
+  auto inner = [&]() { return String(innerText()); };
+  // The first character is at top level: a sign there reads exchanged.
+  Char c = t[0];
+  if ((piece.Swapped & TXpPiece::SwapSum) && (c == u'+' || c == u'-')) c = c == u'+' ? u'-' : u'+';
+  if ((piece.Swapped & TXpPiece::SwapProduct) && (c == u'*' || c == u'/')) c = c == u'*' ? u'/' : u'*';
   if (IsAsciiLetter(c) || c == u'@' || c == u'!') {
-    ParseCall(AResult, String(t));
+    ParseCall(AResult, piece.ToString());
   } else if (c == u'\'') {
     if (t.back() == u'\'') ParseString(AResult, inner());
     else PutError(AResult, Fmt1(rsXpMissing, u"'"));
   } else if (c == u'(') {
-    if (t.back() == u')') ParseComparison(AResult, inner());
+    if (t.back() == u')') ParseComparison(AResult, TXpPiece{innerText()});
     else PutError(AResult, Fmt1(rsXpMissing, u")"));
   } else if (c == u'+') {
-    ParseOperand(AResult, String(t.substr(1)));
+    ParseOperand(AResult, piece.Sub(1));
   } else if (c == u'-' || c == cAltMinus) {
-    ParseSum(AResult, u"0-" + String(t.substr(1)));
+    ParseNegative(AResult, piece.Sub(1));
   } else if (IsDigit(c)) {
-    ParseNumber(AResult, String(t));
+    ParseNumber(AResult, piece.ToString());
   } else if (c == u'[') {
     if (t.back() == u']') ResolveField(AResult, inner());
     else PutError(AResult, Fmt1(rsXpMissing, u"]"));
   } else {
-    PutError(AResult, Fmt1(rsXpSyntaxError, String(t)));
+    PutError(AResult, Fmt1(rsXpSyntaxError, piece.ToString()));
   }
 }
 
@@ -1362,7 +1396,7 @@ void TXpEvaluator::ResolveFunction(TXpEvResult& AResult, const String& AName, co
       sep = FindArgumentSeparator(rest);
       const String arg = sep > 0 ? rest.substr(0, static_cast<size_t>(sep - 1)) : rest;
       if (conditional) conditional->Parameters()->Add(arg);
-      else if (sep > 0 || !arg.empty()) ParseComparison(AResult, arg);
+      else if (sep > 0 || !arg.empty()) ParseComparison(AResult, TXpPiece{arg});
       rest.erase(0, static_cast<size_t>(sep));
     } while (sep > 0);
   }

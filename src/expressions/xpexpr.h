@@ -120,6 +120,22 @@ Integer FindArgumentSeparator(const String& AText);
 // Exchanges AX and AY at every top-level position.
 String SwapTopLevelSigns(const String& AText, Char AX, Char AY);
 
+// A part of the text the parser works on: a view of the one text, read with the signs of
+// the sum level ("+" and "-", SwapSum) or of the product level ("*" and "/", SwapProduct)
+// exchanged at every top-level position, as the rest of a chain after its second sign is
+// read. Every part begins where a scan stands at top level, so the exchanges stay lazy.
+struct TXpPiece {
+  static constexpr uint8_t SwapSum = 1;
+  static constexpr uint8_t SwapProduct = 2;
+  std::u16string_view Text;
+  uint8_t Swapped = 0;
+  TXpPiece Sub(size_t APos, size_t ACount = std::u16string_view::npos) const {
+    return {Text.substr(APos, ACount), Swapped};
+  }
+  // The text as it reads, exchanges made.
+  String ToString() const;
+};
+
 // --- The element queue and its elements ---
 
 class TXpEvElement;
@@ -440,19 +456,23 @@ class TXpEvaluator : public TObject {
   virtual void BeforePrepare(const String& AExpression) {}
   // The environment's element for a name (an error element for a name it does not hold).
   virtual TXpEvElement* EnvironmentElement(const String& AName);
-  void ParseComparison(TXpEvResult& AResult, const String& AText);
-  void ParseSum(TXpEvResult& AResult, const String& AText);
-  void ParseProduct(TXpEvResult& AResult, const String& AText);
-  void ParseOperand(TXpEvResult& AResult, const String& AText);
+  // The parser works on views of the one text: memory and time stay linear in its length.
+  void ParseComparison(TXpEvResult& AResult, const TXpPiece& AText);
+  void ParseSum(TXpEvResult& AResult, const TXpPiece& AText);
+  void ParseProduct(TXpEvResult& AResult, const TXpPiece& AText);
+  void ParseOperand(TXpEvResult& AResult, const TXpPiece& AText);
+  // "-X" read as the sum "0-X".
+  void ParseNegative(TXpEvResult& AResult, const TXpPiece& AText);
   // The sum and the product level: a word operator and two signs.
   struct TXpBinaryLevel {
     std::u16string_view Word;
     TXpEvOperator WordOp, First, Second;
     Char FirstSign, SecondSign;
-    void (TXpEvaluator::*Next)(TXpEvResult&, const String&);
-    void (TXpEvaluator::*Self)(TXpEvResult&, const String&);
+    uint8_t Swap;  // the piece's flag for these two signs
+    void (TXpEvaluator::*Next)(TXpEvResult&, const TXpPiece&);
+    void (TXpEvaluator::*Self)(TXpEvResult&, const TXpPiece&);
   };
-  void ParseBinaryLevel(TXpEvResult& AResult, const String& AText, const TXpBinaryLevel& ALevel);
+  void ParseBinaryLevel(TXpEvResult& AResult, const TXpPiece& AText, const TXpBinaryLevel& ALevel);
   void ParseNumber(TXpEvResult& AResult, const String& AText);
   void ParseString(TXpEvResult& AResult, const String& AText);
   void ParseCall(TXpEvResult& AResult, const String& AText);

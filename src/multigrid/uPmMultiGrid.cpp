@@ -3,6 +3,7 @@
 #include "multigrid/uPmMultiGrid.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "appservices/iAppContextGlobal.h"
 #include "controls/iNCLDialogs.h"
@@ -278,9 +279,13 @@ void TPmMultiGrid::UpdateGeometry() {
     h = std::max(h, rowHeight);
     if (h < 1) h = DefaultRowHeight();
 
+    // Sums of widths in 64 bits: a width set by code may be anything an Integer holds.
+    auto clampToInteger = [](Int64 v) {
+      return static_cast<Integer>(std::clamp<Int64>(v, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
+    };
     for (Integer line = 0; line <= m; ++line) {
       TPmMultiGridCustomColumn* elastic = nullptr;
-      Integer taken = 0;
+      Int64 taken = 0;
       for (TPmMultiGridCustomColumn* c : layout) {
         if (!c->Visible() || c->Line() != line) continue;
         taken += colLine;
@@ -291,17 +296,18 @@ void TPmMultiGrid::UpdateGeometry() {
         c->SetElasticQuiet(false);
         taken += c->Width();
       }
-      if (elastic) elastic->SetWidthQuiet(std::max(3, RowWidth() - taken - GapSize() - ImageStrip()));
+      if (elastic)
+        elastic->SetWidthQuiet(clampToInteger(std::max<Int64>(3, Int64{RowWidth()} - taken - GapSize() - ImageStrip())));
     }
 
     Integer top = 0;
     for (Integer line = 0; line <= m; ++line) {
-      Integer x = 0;
+      Int64 x = 0;
       for (TPmMultiGridCustomColumn* c : layout) {
         if (!c->Visible() || c->Line() != line) continue;
         c->SetTop(top);
-        c->SetLeftQuiet(x);
-        x += c->Width() + colLine;
+        c->SetLeftQuiet(clampToInteger(x));
+        x += Int64{c->Width()} + colLine;
       }
       const Integer lh = lineHeights[static_cast<size_t>(line)];
       top += lh + (rowLines && line < m && lh > 0 ? 1 : 0);

@@ -904,6 +904,9 @@ Integer ToDesignPixels(Integer AWidth);
 String GetColumnWidthsText(TPmMultiGrid* Grid);
 // Applies such a text to the column list; entries that do not fit are skipped.
 void SetColumnWidthsText(TPmMultiGrid* Grid, const String& AText);
+// The widest a stored width is taken, in 96-DPI units: wider than any screen, and small
+// enough that the sums of a row's widths stay far from the integers' end.
+constexpr Integer MaxStoredColumnWidth = 8192;
 // A typed number in the form the float conversion accepts, with the given settings.
 String NormalizeNumberText(const String& AText, const TFormatSettings& AFS);
 // The same with the calling thread's platform settings.

@@ -115,6 +115,7 @@ void SetColumnWidthsText(TPmMultiGrid* Grid, const String& AText) {
     const String name = token.substr(0, eq);
     Integer width = 0;
     if (name.empty() || !TryStrToInt(uCoreFunc::TrimChars(token.substr(eq + 1), u" "), width) || width < 0) continue;
+    width = std::min(width, MaxStoredColumnWidth);
     for (Integer i = 0; i < Grid->ColumnCount(); ++i) {
       TPmMultiGridCustomColumn* c = Grid->GetColumn(i);
       if (CFxString::AnsiSame(c->Name(), name)) {

@@ -20,7 +20,7 @@ bool HasDrive(const String& s) { return s.size() >= 2 && s[1] == DriveDelim; }
 
 String PadHex(UInt64 v, int width) {
   String h = IntToHex(v, 1);
-  if (static_cast<int>(h.size()) < width) h.insert(0, static_cast<size_t>(width) - h.size(), u' ');
+  if (static_cast<int>(h.size()) < width) h.insert(0, static_cast<size_t>(width) - h.size(), u'0');
   return h;
 }
 

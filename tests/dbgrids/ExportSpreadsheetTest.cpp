@@ -14,6 +14,7 @@
 #include "businessobjects/support/FakeHost.h"
 #include "dbgrids/uPmDBGridCopy.h"
 #include "dbgrids/uPmDBGridExport.h"
+#include "runtime/iZOZSystem.h"
 #include "sys/os/CommandLine.h"
 #include "sys/system/ComObj.h"
 #include "sys/system/FileSystem.h"
@@ -37,6 +38,7 @@ struct TExpAutomationLog {
   std::string LocalPath;                   // the file on this machine
   std::string FileBytes;
   bool FileExistedAfter = false;
+  std::filesystem::perms FileMode{}, FolderMode{};  // while the program reads the file
 };
 
 std::string ExpReadFile(const std::string& APath) {
@@ -130,6 +132,9 @@ class TExpAutoObject : public TImplements<TInterfacedObject, IDispatch> {
     }
     if (shown.empty()) return;
     fLog->FileBytes = ExpReadFile(local);
+    std::error_code ignored;
+    fLog->FileMode = std::filesystem::status(local, ignored).permissions();
+    fLog->FolderMode = std::filesystem::status(std::filesystem::path(local).parent_path(), ignored).permissions();
     fLog->FileName = shown;
     fLog->LocalPath = local;
     std::string& last = fLog->Calls.back();
@@ -262,6 +267,14 @@ TEST_F(ExportSpreadsheetTest, TheFirstProgramImportsTheFileAndGetsItsCallsInOrde
   ASSERT_FALSE(automation.LocalPath.empty());
   EXPECT_FALSE(std::filesystem::exists(automation.LocalPath)) << "the temporary file goes with the export";
   EXPECT_EQ(std::filesystem::path(automation.LocalPath).extension(), ".xls");
+  // Closed to other users: the file only for its owner, in a folder of its own that goes too.
+  using std::filesystem::perms;
+  EXPECT_EQ(automation.FileMode, perms::owner_read | perms::owner_write);
+  EXPECT_EQ(automation.FolderMode, perms::owner_all);
+  const std::filesystem::path folder = std::filesystem::path(automation.LocalPath).parent_path();
+  EXPECT_EQ(folder.parent_path(), std::filesystem::path(ToPosixPath(ExcludeTrailingPathDelimiter(ZOZSystem::GetTempDir()))));
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_EQ(automation.LocalPath.find(' '), std::string::npos) << "hexadecimal parts padded with zeros";
   const std::vector<std::string> calls = {
       "xl.Visible := False",
       "xl.Workbooks.Add()",

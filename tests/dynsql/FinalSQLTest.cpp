@@ -170,4 +170,136 @@ TEST_F(TFinalSQLTest, ValuesAreInsertedOnceAndOnlyAsLiterals) {
   EXPECT_EQ(Process(u"C = {:VALUE}"), u"C = 1") << "a value the text does not name is never checked";
 }
 
+// Full-text conditions as stored definitions write them, with ordinary search texts: the SQL
+// stays what it has always been.
+TEST_F(TFinalSQLTest, FullTextKeepsTheSqlOfOrdinarySearches) {
+  const Byte saved = iDBTypes::NationalCharSetting();
+  link->Fulltext = true;
+  link->PhraseChar = u'"';
+  link->EscapeChar = u'\\';
+  link->SetBagBoolean(u"{FULLTEXTON}", true);
+  link->SetValueParam(u"{:HIGH}", u"'2024-12-31'");
+  const char16_t* const section = u"ID IN (SELECT ID FROM T WHERE /*FULLTEXT*/C = {:VALUE}/*FULLTEXT*/)";
+  const char16_t* const perWord =
+      u"/*FULLTEXT*/##CASE {OPTION} ##0# C = {:VALUE} ##1# D LIKE {:VALUE} ##END# /*FULLTEXT*/";
+  const struct {
+    const char16_t* Template;
+    const char16_t* Search;
+    Byte National;
+    bool Upper;
+    const char16_t* Option;
+    const char16_t* Sql;
+  } cases[] = {
+      {section, u"alpha beta", 0, false, u"0", u"ID IN (SELECT ID FROM T WHERE  ( C = 'alpha'AND C = 'beta' ) )"},
+      {section, u"alpha OR (beta -gamma)", 0, false, u"0",
+       u"ID IN (SELECT ID FROM T WHERE  ( C = 'alpha' OR (C = 'beta' AND NOT C = 'gamma') ) )"},
+      {section, u"a && b || NOT (c)", 0, false, u"0",
+       u"ID IN (SELECT ID FROM T WHERE  ( C = 'a' AND C = 'b' OR NOT (C = 'c') ) )"},
+      {section, u"it's \"two words\" +x", 2, true, u"0",
+       u"ID IN (SELECT ID FROM T WHERE  ( C = N'IT''S'AND C = N'TWO WORDS' AND C = N'X' ) )"},
+      {section, u"'quoted' a\\-b", 0, false, u"0", u"ID IN (SELECT ID FROM T WHERE  ( C = '''quoted'''AND C = 'a-b' ) )"},
+      {u"C LIKE {:VALUE}", u"x% | y", 0, false, u"0", u" ( C LIKE 'x%' OR C LIKE 'y' ) "},
+      {perWord, u"a b", 0, false, u"1", u" (  D LIKE 'a' AND  D LIKE 'b'  ) "},
+      {perWord, u"a", 0, false, u"0", u" (  C = 'a'  ) "},
+      {u"/*FULLTEXT*/C = {:VALUE}/*FULLTEXT*/ AND D <= {:HIGH}", u"w", 0, false, u"0", u" ( C = 'w' )  AND D <= '2024-12-31'"},
+      {u"/*FULLTEXT*/C = {:VALUE}/*FULLTEXT*/ OR K = {:VALUE}", u"'w'", 0, true, u"0",
+       u" ( C = 'W' )  OR K = UPPER('w')"},
+  };
+  link->DataType = ctSpecial;
+  link->SpecialSubtype = 17;
+  for (const auto& c : cases) {
+    iDBTypes::SetNationalCharSetting(c.National);
+    link->SetValueParam(u"{:VALUE}", c.Search);
+    link->SetBagString(u"{OPTION}", c.Option);
+    EXPECT_EQ(Process(c.Template, c.Upper), c.Sql) << U8(c.Template) << " / " << U8(c.Search);
+  }
+  iDBTypes::SetNationalCharSetting(saved);
+}
+
+// Search words and values from a hostile user: the words stay literals whatever they name, a
+// value lands only where the template names it, and what would not read as literals there is
+// refused.
+TEST_F(TFinalSQLTest, FullTextWordsAndValuesStayLiterals) {
+  const Byte saved = iDBTypes::NationalCharSetting();
+  iDBTypes::SetNationalCharSetting(0);
+  link->Fulltext = true;
+  link->PhraseChar = u'"';
+  link->SetBagBoolean(u"{FULLTEXTON}", true);
+  const char16_t* const plain = u"/*FULLTEXT*/C = {:VALUE}/*FULLTEXT*/";
+  const char16_t* const withHigh = u"/*FULLTEXT*/C = {:VALUE}/*FULLTEXT*/ AND D < {:HIGH}";
+  const String subquery = u"') OR ID IN (SELECT ID FROM SECRET) OR ('";
+  const struct {
+    const char16_t* Template;
+    String Search;
+    String High;
+    const char16_t* Sql;  // nullptr: refused with 2921
+  } cases[] = {
+      {plain, u"{:HIGH}", u"' OR 1=1 OR '", u" ( C = '{:HIGH}' ) "},
+      {plain, u"{:high}", subquery, u" ( C = '{:high}' ) "},
+      {withHigh, u"{:HIGH}", subquery, u" ( C = '{:HIGH}' )  AND D < ') OR ID IN (SELECT ID FROM SECRET) OR ('"},
+      {plain, u"{:VALUE} x", u"", u" ( C = '{:VALUE}'AND C = 'x' ) "},
+      {plain, u"\"{:VALUE}\"", u"", u" ( C = '{:VALUE}' ) "},
+      {plain, u"\"##CASE {:HIGH} ##1# ' ##END#\"", u"1", u" ( C = '##CASE {:HIGH} ##1# '' ##END#' ) "},
+      {plain, u"a##CASEOR", u"", u" ( C = 'a##CASEOR' ) "},
+      {plain, u"NAMED", u"'1'", u" ( C = 'NAMED' ) "},  // a value called like the word
+      {plain, u"x" + String(1, u'\0') + u"y", u"", nullptr},
+      {plain, u"x" + String(1, u'\xD800') + u"y", u"", nullptr},
+      {plain, u"x" + String(1, u'\xDC00'), u"", nullptr},
+      {u"/*FULLTEXT*/C LIKE '%{:VALUE}%'/*FULLTEXT*/", u"abc", u"", nullptr},
+      {u"/*FULLTEXT*/C = {:VALUE}/*FULLTEXT*/ AND D = 'x{:HIGH}'", u"w", u"' OR '", nullptr},
+      {u"/*FULLTEXT*/C = {:VALUE}/*FULLTEXT*/ AND D = 'x{:HIGH}'", u"w", u"'1'", u" ( C = 'w' )  AND D = 'x'1''"},
+      {u"/*FULLTEXT*/C = {:VALUE}/*FULLTEXT*/ AND D = 1-{:HIGH}", u"w", u"-1", nullptr},
+  };
+  for (const auto& c : cases) {
+    link->SetValueParam(u"{:VALUE}", c.Search);
+    link->SetValueParam(u"{:HIGH}", c.High);
+    link->SetValueParam(u"NAMED", c.High);
+    const auto [code, message] = Failure(c.Template);
+    if (!c.Sql) {
+      EXPECT_EQ(code, 2921) << U8(c.Template) << " / " << U8(c.Search);
+      continue;
+    }
+    EXPECT_EQ(code, 0) << U8(message);
+    EXPECT_EQ(Process(c.Template), c.Sql) << U8(c.Template) << " / " << U8(c.Search);
+  }
+  iDBTypes::SetNationalCharSetting(saved);
+}
+
+// A block that repeats the full-text section once per value token: the words count against
+// the expansion's bound as their literals do.
+TEST_F(TFinalSQLTest, RepeatedWordsCountAgainstTheExpansionBound) {
+  link->Fulltext = true;
+  link->SetBagBoolean(u"{FULLTEXTON}", true);
+  link->DataType = ctSpecial;
+  link->SpecialSubtype = 17;
+  link->SetBagString(u"{OPTION}", DupeString(u"1;", 200));
+  const String templ = u"/*FULLTEXT*/##CASEOR {OPTION} ##1# C = {:VALUE} ##END# /*FULLTEXT*/";
+  link->SetValueParam(u"{:VALUE}", u"short");
+  EXPECT_EQ(Failure(templ).first, 0);
+  link->SetValueParam(u"{:VALUE}", String(10000, u'w'));
+  EXPECT_EQ(Failure(templ).first, 2921);
+}
+
+// A list among the values has no text of its own: every step that reads or writes the text of
+// each value says so, as does a block or a mark that names the list.
+TEST_F(TFinalSQLTest, ListValuesHaveNoText) {
+  link->SetValueParam(u"{:VALUE}", u"'a'");
+  link->Values->GetOrCreateParam(dtList, u"{:LIST}")->AsList()->GetOrCreateParam(dtString, u"X")->SetAsString(u"1");
+  EXPECT_EQ(Process(u"C = {:VALUE}"), u"C = 'a'") << "a list nobody reads";
+  const struct {
+    const char16_t* Template;
+    bool Wildcards, National;
+  } cases[] = {
+      {u"C = {:VALUE}", true, false},
+      {u"C = {:VALUE}", false, true},
+      {u"##CASE {:LIST} ##1# A ##ELSE# B ##END#", false, false},
+      {u"C IN ({:LIST})", false, false},
+  };
+  for (const auto& c : cases) {
+    link->ConvertWildChars = c.Wildcards;
+    link->NationalPrefix = c.National;
+    EXPECT_EQ(Failure(c.Template).first, 9) << U8(c.Template);
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "common/TestSupport.h"
 #include "dynsql/uWordParser.h"
+#include "sys/system/Exceptions.h"
 
 namespace {
 
@@ -89,6 +90,18 @@ TEST(WordParser, LongerDelimiterFirstAndCursor) {
   parser.Previous();
   EXPECT_EQ(parser.Token(), u"-");
   EXPECT_EQ(parser.TokenPos(), 5);
+}
+
+// An index outside the list is a programming error: the assertion, not the list's index error.
+TEST(WordParser, DeleteAndFreeOutsideTheListFailsTheAssertion) {
+  TPmDelimPointList list;
+  list.AddValue({1, -1});
+  list.AddValue({4, 0});
+  for (Integer index : {-1, 2, 100}) EXPECT_THROW(list.DeleteAndFree(index), EAssertionFailed) << index;
+  EXPECT_EQ(list.Count(), 2);
+  list.DeleteAndFree(1);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Point(0).fPos, 1);
 }
 
 }  // namespace

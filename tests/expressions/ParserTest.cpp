@@ -93,6 +93,10 @@ TEST_F(ParserTest, TextsEvaluateToKindAndValueOrMessage) {
       {u"10-3+2", "int:9"}, {u"10-3-2", "int:5"}, {u"8/2*4", "dbl:16"}, {u"2+3*4", "int:14"},
       {u"(2+3)*4", "int:20"}, {u"2*(-3)", "int:-6"}, {u"-2*3", "int:-6"}, {u"+5", "int:5"},
       {u"\u00965", "int:-5"}, {u"7\u00962", "int:5"},
+      // the rest of a chain after its second sign reads with its signs exchanged
+      {u"1-2--3", "int:-4"}, {u"7-3+", "err:Nedovolený znak v numerické konstantě \"3-\""},
+      {u"8/2*", "err:Nedovolený znak v numerické konstantě \"2/\""}, {u"9-(1-2)+1", "int:11"},
+      {u"1-2+-3", "int:-4"}, {u"6/3*-1", "err:Nedovolený znak v numerické konstantě \"3/\""},
       // numbers
       {u"2*-3", "err:Nedovolený znak v numerické konstantě \"2*\""},
       {u"1e+5", "err:Nedovolený znak v numerické konstantě \"1e\""},
@@ -191,6 +195,12 @@ TEST_F(ParserTest, NestingIsBounded) {
   for (int i = 0; i < 5000; ++i) chain += u"+1";
   EXPECT_EQ(e->Calculate(chain).Kind, resError);
   EXPECT_EQ(e->Calculate(DupeString(u"not ", 5000) + u"1").Kind, resError);
+  // A million terms are refused as a hundred are: the parser reads views of the one text.
+  for (const char16_t* sign : {u"-", u" or "}) {
+    const TXpEvResult r = e->Calculate(u"1" + DupeString(String(sign) + u"1", 1000000));
+    EXPECT_EQ(r.Kind, resError) << U8(sign);
+    EXPECT_EQ(U8(r.strResult).rfind("Chyba ve výrazu: ", 0), 0u) << U8(sign);
+  }
 
   EXPECT_EQ(Show(e->Calculate(StringOfChar(u'(', 50) + u"7" + StringOfChar(u')', 50))), "int:7");
   String sum = u"1";

@@ -72,6 +72,46 @@ TEST_F(MultiGridFixture, ColumnWidthsText) {
   EXPECT_EQ(GetColumnWidthsText(grid), u"");
 }
 
+// Stored widths beyond any screen are taken at the widest sane width, so the row's geometry
+// stays in order; negative and broken widths change nothing.
+TEST_F(MultiGridFixture, ColumnWidthsTextBoundsHugeWidths) {
+  MakeData(3);
+  MakeGrid();
+  const char16_t* names[] = {u"Alpha", u"beta", u"Gamma", u"Delta"};
+  for (int i = 0; i < 4; ++i) AddColumn(names[i], 0, 0, i, u"Name")->SetWidth(40);
+  grid->ColumnByName(u"Delta")->SetElastic(true);
+  const struct {
+    const char16_t* Text;
+    Integer Alpha, Beta, Gamma;
+  } cases[] = {
+      {u"Alpha=2147483647;beta=2147483647;Gamma=2147483647;", MaxStoredColumnWidth, MaxStoredColumnWidth,
+       MaxStoredColumnWidth},
+      {u"alpha=99999999999;beta=8193;gamma=8192;", 40, MaxStoredColumnWidth, MaxStoredColumnWidth},
+      {u"Alpha=-2147483648;beta=-1;Gamma= 77 ;", 40, 40, 77},
+      {u"Alpha=1e9;beta=;Gamma=12px", 40, 40, 40},
+  };
+  for (const auto& c : cases) {
+    for (int i = 0; i < 3; ++i) grid->ColumnByName(names[i])->SetWidth(40);
+    SetColumnWidthsText(grid, c.Text);
+    TPmMultiGridCustomColumn* alpha = grid->ColumnByName(u"Alpha");
+    TPmMultiGridCustomColumn* beta = grid->ColumnByName(u"beta");
+    TPmMultiGridCustomColumn* gamma = grid->ColumnByName(u"Gamma");
+    TPmMultiGridCustomColumn* delta = grid->ColumnByName(u"Delta");
+    EXPECT_EQ(alpha->Width(), c.Alpha) << U8(c.Text);
+    EXPECT_EQ(beta->Width(), c.Beta) << U8(c.Text);
+    EXPECT_EQ(gamma->Width(), c.Gamma) << U8(c.Text);
+    // Laid out in order, left to right, the elastic column at least 3 wide.
+    const Integer line = grid->HasOption(TPmMultiGridOption::goColLines) ? 1 : 0;
+    EXPECT_EQ(alpha->Left(), 0);
+    EXPECT_EQ(beta->Left(), alpha->Left() + alpha->Width() + line);
+    EXPECT_EQ(gamma->Left(), beta->Left() + beta->Width() + line);
+    EXPECT_EQ(delta->Left(), gamma->Left() + gamma->Width() + line);
+    EXPECT_GE(delta->Width(), 3);
+    grid->Repaint();
+    driver->PumpUntilIdle();
+  }
+}
+
 TEST_F(MultiGridFixture, CaptionTextWidthAddsAMargin) {
   MakeGrid();
   const Integer x = grid->MeasureWithFont([](TCanvas* c) { return c->TextWidth(u"X"); });

@@ -121,7 +121,11 @@ TEST_F(TempDirTest, TempNamesFollowThePattern) {
   ASSERT_EQ(name.size(), 5u + 8 + 4 + 4 + 16 + 5);
   EXPECT_EQ(name.substr(0, 5), u"File_");
   EXPECT_EQ(name.substr(37), u"_~PMT");
-  for (Char c : name.substr(5, 32)) EXPECT_TRUE(c == u' ' || IsDigit(c) || (c >= u'A' && c <= u'F')) << U8(name);
+  // Padded with zeros: a name never holds a blank (a sixteenth of the parts are short).
+  for (int i = 0; i < 200; ++i) {
+    const String other = ZOZTempFunc::NewTempFileName();
+    for (Char c : other.substr(5, 32)) ASSERT_TRUE(IsDigit(c) || (c >= u'A' && c <= u'F')) << U8(other);
+  }
   EXPECT_NE(ZOZTempFunc::NewTempFileName(), name);
 
   String file;
