@@ -232,7 +232,10 @@ void Document(benchmark::State& state, const TBytes& bytes, bool aWithFree) {
   }
   size_t used = 0;
   for (auto _ : state) {
+    // mallinfo2 walks the heap's free lists: not part of the load.
+    state.PauseTiming();
     size_t before = HeapInUse();
+    state.ResumeTiming();
     IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
     d->LoadFromBytes(bytes, true);
     benchmark::DoNotOptimize(d->GetElementCount());

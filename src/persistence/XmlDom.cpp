@@ -650,7 +650,12 @@ struct TDomParser {
 
   TDomNode* AddPending(const TDomName* aName) { return Add(aName, TakePending(aName)); }
 
+  // Most elements start and end with nothing gathered.
   void Flush() {
+    if ((!InPlace || !InPlaceLength) && Pending.empty()) return;
+    FlushText();
+  }
+  void FlushText() {
     std::u16string_view text = PendingView();
     if (text.empty()) return;
     if (Depth > 0 && (Preserve || !IsXmlBlank(text)))
