@@ -573,6 +573,9 @@ struct TDomParser {
     TDomNode* n = Doc->NewNode(aName);
     n->fRefs = 1;
     n->fParent = Current;
+    // Its place is known now, while the node is at hand: the list is filled without
+    // visiting the nodes again (for a long list, one cache miss each).
+    n->fIndex = static_cast<uint32_t>(level.Count);
     level.Items[level.Count++] = n;
     return n;
   }
@@ -677,11 +680,15 @@ struct TDomParser {
         Doc->FreeList(old);
       }
       TDomNode** items = l->Items();
-      for (size_t i = count; i-- > 0;) {
-        TDomNode* n = aLevel.Items[i];
-        items[i] = n;
-        n->fIndex = static_cast<uint32_t>(i);
-        if ((i & (TLevel::kGiveBackEvery - 1)) == 0) aLevel.GiveBack(i);
+      if (!aLevel.Mapped) {
+        std::memcpy(items, aLevel.Items, count * sizeof(TDomNode*));
+      } else {
+        for (size_t i = count; i > 0;) {
+          size_t from = (i - 1) & ~(TLevel::kGiveBackEvery - 1);
+          std::memcpy(items + from, aLevel.Items + from, (i - from) * sizeof(TDomNode*));
+          aLevel.GiveBack(from);
+          i = from;
+        }
       }
       l->Count = static_cast<uint32_t>(count);
       aNode->fBody = reinterpret_cast<uintptr_t>(l);
