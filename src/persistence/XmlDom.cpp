@@ -430,24 +430,23 @@ std::u16string_view ViewX(const XML_Char* s) {
 }
 
 String FromX(const XML_Char* s) { return String(ViewX(s)); }
-}  // namespace
 
 // The children gathered at one depth. A large level lives in a mapping of its own, which
 // grows without a copy and gives its pages back while its list is filled.
-struct TLevel {
+struct TDomLevel {
   static constexpr size_t kMapFrom = size_t{1} << 20;  // bytes
   static constexpr size_t kGiveBackEvery = 65536;       // items
   TDomNode** Items = nullptr;
   size_t Count = 0, Capacity = 0;
   size_t Mapped = 0;  // bytes of the mapping, 0 when from the heap
 
-  TLevel() = default;
-  TLevel(TLevel&& o) noexcept : Items(o.Items), Count(o.Count), Capacity(o.Capacity), Mapped(o.Mapped) {
+  TDomLevel() = default;
+  TDomLevel(TDomLevel&& o) noexcept : Items(o.Items), Count(o.Count), Capacity(o.Capacity), Mapped(o.Mapped) {
     o.Items = nullptr;
     o.Count = o.Capacity = o.Mapped = 0;
   }
-  TLevel& operator=(TLevel&&) = delete;
-  ~TLevel() { Free(); }
+  TDomLevel& operator=(TDomLevel&&) = delete;
+  ~TDomLevel() { Free(); }
 
   void Grow() {
     size_t cap = Capacity < 8 ? 16 : Capacity * 2;
@@ -504,6 +503,7 @@ struct TLevel {
     Count = Capacity = Mapped = 0;
   }
 };
+}  // namespace
 
 // Builds the nodes bottom up: the children of each open element gather in a list of their
 // level and become the element's list, sized exactly, when the element ends.
@@ -516,7 +516,7 @@ struct TDomParser {
   bool InCData = false;
   String Pending;
   Integer Depth = 0;
-  std::vector<TLevel> Levels;  // the children gathered at each depth
+  std::vector<TDomLevel> Levels;  // the children gathered at each depth
   const String* NoURI;
   bool TooDeep = false;
   bool Refused = false;
@@ -568,7 +568,7 @@ struct TDomParser {
   // A new node counted once for the list of its level.
   TDomNode* Add(TDomNodeType aType, std::u16string_view aName) { return Add(NameOf(aType, aName, NoURI)); }
   TDomNode* Add(const TDomName* aName) {
-    TLevel& level = Levels[static_cast<size_t>(Depth)];
+    TDomLevel& level = Levels[static_cast<size_t>(Depth)];
     if (level.Count == level.Capacity) level.Grow();
     TDomNode* n = Doc->NewNode(aName);
     n->fRefs = 1;
@@ -670,7 +670,7 @@ struct TDomParser {
   // The gathered children become the node's list (beside the attributes it holds).
   // Filled from the end, so that a level in a mapping of its own gives its pages back
   // while the list takes its own.
-  void Close(TDomNode* aNode, TLevel& aLevel) {
+  void Close(TDomNode* aNode, TDomLevel& aLevel) {
     size_t count = aLevel.Count;
     if (count) {
       if (count > UINT32_MAX / 2) throw EOutOfMemory();
@@ -684,7 +684,7 @@ struct TDomParser {
         std::memcpy(items, aLevel.Items, count * sizeof(TDomNode*));
       } else {
         for (size_t i = count; i > 0;) {
-          size_t from = (i - 1) & ~(TLevel::kGiveBackEvery - 1);
+          size_t from = (i - 1) & ~(TDomLevel::kGiveBackEvery - 1);
           std::memcpy(items + from, aLevel.Items + from, (i - from) * sizeof(TDomNode*));
           aLevel.GiveBack(from);
           i = from;
@@ -699,7 +699,7 @@ struct TDomParser {
   // After a failure: the nodes that no list holds yet.
   void Abandon() {
     DropPending();
-    for (TLevel& level : Levels) {
+    for (TDomLevel& level : Levels) {
       for (size_t i = 0; i < level.Count; ++i) level.Items[i]->Release();
       level.Clear();
     }

@@ -573,11 +573,15 @@ TEST(XmlDom, ElementsWithVeryManyChildrenLoad) {
         TDomNode* c = parent->Child(i);
         ASSERT_EQ(c->ParentNode(), parent);
         ASSERT_EQ(c->PreviousSibling(), prev) << i;
-        if (prev) ASSERT_EQ(prev->NextSibling(), c) << i;
+        if (prev) {
+          ASSERT_EQ(prev->NextSibling(), c) << i;
+        }
         ASSERT_EQ(U8(c->NodeName()), k ? "f" : "e");
         bool marked = k == 0 && i % 1000 == 0;
         ASSERT_EQ(c->AttributeCount(), marked ? 1 : 0) << i;
-        if (marked) ASSERT_EQ(U8(c->Attribute(0)->NodeValue()), std::to_string(i));
+        if (marked) {
+          ASSERT_EQ(U8(c->Attribute(0)->NodeValue()), std::to_string(i));
+        }
         ASSERT_EQ(U8(c->Text()), marked ? "t" : "");
         prev = c;
       }
