@@ -54,6 +54,9 @@ struct TDomList {
   static size_t Bytes(size_t aCapacity) { return sizeof(TDomList) + aCapacity * sizeof(TDomNode*); }
 };
 
+// Five million empty elements must stay within ten times their document's size.
+static_assert(sizeof(TDomNode) == 3 * sizeof(void*));
+
 namespace {
 bool HasNullValue(TDomNodeType t) {
   return t == ntElement || t == ntDocument || t == ntDocType || t == ntEntityRef || t == ntDocFragment;
