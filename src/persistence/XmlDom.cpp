@@ -634,7 +634,11 @@ struct TDomParser {
 
   void DropPending() {
     InPlace = nullptr;
-    Pending.clear();
+    // The room of a long text goes at once, not at the end of the parse.
+    if (Pending.capacity() > 65536)
+      String().swap(Pending);
+    else
+      Pending.clear();
   }
 
   // The run as a value (before any other block is taken from the store).
