@@ -18,6 +18,7 @@
 #include "common/PeerRatio.h"
 #include "persistence/ExpatApi.h"
 #include "persistence/PersistenceUnits.h"
+#include "persistence/XmlStore.h"
 #include "persistence/uXMLDOMDocument.h"
 #include "persistence/uXMLTree.h"
 #include "runtime/RuntimeUnits.h"
@@ -231,7 +232,10 @@ void Document(benchmark::State& state, const TBytes& bytes, bool aWithFree) {
   }
   size_t used = 0;
   for (auto _ : state) {
+    // mallinfo2 walks the heap's free lists: not part of the load.
+    state.PauseTiming();
     size_t before = HeapInUse();
+    state.ResumeTiming();
     IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
     d->LoadFromBytes(bytes, true);
     benchmark::DoNotOptimize(d->GetElementCount());
@@ -368,6 +372,8 @@ void LoadPeak(benchmark::State& state, const TBytes& order) {
     pid_t child = fork();
     if (child == 0) {
       close(fds[0]);
+      // As the process's first document: chunks that earlier loads kept would count before.
+      ReleaseXmlStoreReserve();
       malloc_trim(0);  // free pages of the heap are not counted before and reused after
       std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
       long long before = status("VmRSS:");

@@ -6,6 +6,8 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <new>
 #include <unordered_map>
 
@@ -31,21 +33,29 @@ struct TDomName {
   const TDomName* Next = nullptr;  // the same name with another type or namespace
 };
 
-// A value: its length, then its characters.
+// A value: its name record and length, then its characters.
 struct TDomText {
+  const TDomName* Name;
   uint32_t Length;
-  const char16_t* Chars() const { return reinterpret_cast<const char16_t*>(this + 1); }
-  char16_t* Chars() { return reinterpret_cast<char16_t*>(this + 1); }
-  static size_t Bytes(size_t aLength) { return sizeof(TDomText) + aLength * sizeof(char16_t); }
+  static constexpr size_t kHead = sizeof(const TDomName*) + sizeof(uint32_t);
+  const char16_t* Chars() const { return reinterpret_cast<const char16_t*>(reinterpret_cast<const char*>(this) + kHead); }
+  char16_t* Chars() { return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(this) + kHead); }
+  static size_t Bytes(size_t aLength) { return kHead + aLength * sizeof(char16_t); }
 };
 
-// Children or attributes: the count and room, then the nodes.
+// Children (with the name record and the attribute list of their node) or attributes
+// (without either): the count and room, then the nodes.
 struct TDomList {
+  const TDomName* Name;
+  TDomList* Attributes;
   uint32_t Count;
   uint32_t Capacity;
   TDomNode** Items() { return reinterpret_cast<TDomNode**>(this + 1); }
   static size_t Bytes(size_t aCapacity) { return sizeof(TDomList) + aCapacity * sizeof(TDomNode*); }
 };
+
+// Five million empty elements must stay within ten times their document's size.
+static_assert(sizeof(TDomNode) == 3 * sizeof(void*));
 
 namespace {
 bool HasNullValue(TDomNodeType t) {
@@ -92,20 +102,21 @@ TDomNode* TDomDocument::NewNode(TDomNodeType aType, std::u16string_view aName) {
 TDomNode* TDomDocument::NewNode(const TDomName* aName) { return new (fStore->Alloc(sizeof(TDomNode))) TDomNode(aName); }
 
 void TDomDocument::FreeNode(TDomNode* n) {
-  if (n->IsNullValue()) {
-    if (n->fChildren) FreeList(n->fChildren);
-  } else if (n->fValue) {
-    FreeText(n->fValue);
+  if (TDomList* l = n->Children()) {
+    if (l->Attributes) FreeList(l->Attributes);
+    FreeList(l);
+  } else {
+    FreeText(n->ValueBlock());
   }
-  if (n->fAttributes) FreeList(n->fAttributes);
   n->~TDomNode();
   fStore->Release(n, sizeof(TDomNode));
 }
 
-TDomText* TDomDocument::NewText(std::u16string_view aText) {
+TDomText* TDomDocument::NewText(const TDomName* aName, std::u16string_view aText) {
   if (aText.empty()) return nullptr;
   if (aText.size() > UINT32_MAX) throw EOutOfMemory();
   auto* t = static_cast<TDomText*>(fStore->Alloc(TDomText::Bytes(aText.size())));
+  t->Name = aName;
   t->Length = static_cast<uint32_t>(aText.size());
   std::copy(aText.begin(), aText.end(), t->Chars());
   return t;
@@ -115,8 +126,10 @@ void TDomDocument::FreeText(TDomText* t) {
   if (t) fStore->Release(t, TDomText::Bytes(t->Length));
 }
 
-TDomList* TDomDocument::NewList(uint32_t aCapacity) {
+TDomList* TDomDocument::NewList(uint32_t aCapacity, const TDomName* aName) {
   auto* l = static_cast<TDomList*>(fStore->Alloc(TDomList::Bytes(aCapacity)));
+  l->Name = aName;
+  l->Attributes = nullptr;
   l->Count = 0;
   l->Capacity = aCapacity;
   return l;
@@ -124,14 +137,15 @@ TDomList* TDomDocument::NewList(uint32_t aCapacity) {
 
 void TDomDocument::FreeList(TDomList* l) { fStore->Release(l, TDomList::Bytes(l->Capacity)); }
 
-void TDomDocument::ListInsert(TDomList*& l, uint32_t at, TDomNode* node) {
+void TDomDocument::ListInsert(TDomList*& l, uint32_t at, TDomNode* node, const TDomName* aName) {
   if (!l || l->Count == l->Capacity) {
     uint32_t count = l ? l->Count : 0;
     if (count >= UINT32_MAX / 2) throw EOutOfMemory();
-    TDomList* grown = NewList(count < 2 ? 4 : count * 2);
+    TDomList* grown = NewList(count < 2 ? 4 : count * 2, l ? l->Name : aName);
     if (l) {
       std::copy(l->Items(), l->Items() + count, grown->Items());
       grown->Count = count;
+      grown->Attributes = l->Attributes;
       FreeList(l);
     }
     l = grown;
@@ -142,6 +156,16 @@ void TDomDocument::ListInsert(TDomList*& l, uint32_t at, TDomNode* node) {
   ++l->Count;
 }
 
+// An element without a block takes an empty children list to hold its attributes.
+TDomList*& TDomDocument::AttributesOf(TDomNode* e) {
+  TDomList* l = e->Children();
+  if (!l) {
+    l = NewList(0, e->NameRecord());
+    e->SetBlock(l);
+  }
+  return l->Attributes;
+}
+
 size_t TDomDocument::StoreSize() const {
   size_t n = fStore->Bytes();
   for (const TDomName& name : fStore->Names) n += sizeof(TDomName) + name.Name.capacity() * sizeof(Char);
@@ -150,20 +174,36 @@ size_t TDomDocument::StoreSize() const {
 
 // --- Nodes ---
 
-TDomNodeType TDomNode::NodeType() const { return fName->Type; }
-const String& TDomNode::NodeName() const { return fName->Name; }
-const String& TDomNode::NamespaceURI() const { return *fName->URI; }
-bool TDomNode::IsNullValue() const { return fName->Null; }
-TDomDocument* TDomNode::OwnerDocument() const { return fName->Owner; }
+TDomNodeType TDomNode::NodeType() const { return NameRecord()->Type; }
+const String& TDomNode::NodeName() const { return NameRecord()->Name; }
+const String& TDomNode::NamespaceURI() const { return *NameRecord()->URI; }
+bool TDomNode::IsNullValue() const { return NameRecord()->Null; }
+TDomDocument* TDomNode::OwnerDocument() const { return NameRecord()->Owner; }
+
+void TDomNode::SetNameRecord(const TDomName* aName) {
+  if (void* b = Block())
+    *static_cast<const TDomName**>(b) = aName;
+  else
+    fBody = reinterpret_cast<uintptr_t>(aName) | 1;
+}
+
+void TDomNode::SetBlock(void* aBlock) {
+  fBody = aBlock ? reinterpret_cast<uintptr_t>(aBlock) : reinterpret_cast<uintptr_t>(NameRecord()) | 1;
+}
+
+TDomList* TDomNode::Attributes() const {
+  TDomList* l = Children();
+  return l ? l->Attributes : nullptr;
+}
 
 std::u16string_view TDomNode::Value() const {
-  if (IsNullValue() || !fValue) return {};
-  return {fValue->Chars(), fValue->Length};
+  TDomText* t = ValueBlock();
+  return t ? std::u16string_view(t->Chars(), t->Length) : std::u16string_view();
 }
 
 void TDomNode::SetNamespaceURI(const String& aURI) {
   TDomDocument* d = OwnerDocument();
-  fName = d->Name(NodeType(), NodeName(), d->URI(aURI));
+  SetNameRecord(d->Name(NodeType(), NodeName(), d->URI(aURI)));
 }
 
 void TDomNode::Release() {
@@ -174,7 +214,7 @@ void TDomNode::Release() {
   while (!work.empty()) {
     TDomNode* n = work.back();
     work.pop_back();
-    for (TDomList* list : {n->Children(), n->fAttributes})
+    for (TDomList* list : {n->Children(), n->Attributes()})
       if (list)
         for (uint32_t i = 0; i < list->Count; ++i) {
           TDomNode* c = list->Items()[i];
@@ -200,9 +240,9 @@ void TDomNode::SetNodeValue(const String& aValue) {
     if (NodeType() == ntElement) SetText(aValue);
     return;
   }
-  TDomText* t = OwnerDocument()->NewText(aValue);
-  OwnerDocument()->FreeText(fValue);
-  fValue = t;
+  TDomText* old = ValueBlock();
+  SetBlock(OwnerDocument()->NewText(NameRecord(), aValue));
+  OwnerDocument()->FreeText(old);
 }
 
 Integer TDomNode::ChildCount() const {
@@ -231,7 +271,7 @@ TDomNode* TDomNode::PreviousSibling() const {
 }
 
 void TDomNode::Detach(TDomNode* n) {
-  TDomList* l = n->NodeType() == ntAttribute ? fAttributes : Children();
+  TDomList* l = n->NodeType() == ntAttribute ? Attributes() : Children();
   uint32_t i = n->fIndex;
   PM_ASSERT(l && i < l->Count && l->Items()[i] == n);
   TDomNode** items = l->Items();
@@ -253,15 +293,17 @@ void TDomNode::InsertBefore(TDomNode* aNode, TDomNode* aRef) {
     aNode->fParent->Detach(aNode);
   else
     aNode->AddRef();
-  uint32_t at = aRef ? aRef->fIndex : (fChildren ? fChildren->Count : 0);
+  TDomList* l = Children();
+  uint32_t at = aRef ? aRef->fIndex : (l ? l->Count : 0);
   try {
-    OwnerDocument()->ListInsert(fChildren, at, aNode);
+    OwnerDocument()->ListInsert(l, at, aNode, NameRecord());
   } catch (...) {
     aNode->Release();
     throw;
   }
+  SetBlock(l);
   aNode->fParent = this;
-  for (uint32_t k = at; k < fChildren->Count; ++k) fChildren->Items()[k]->fIndex = k;
+  for (uint32_t k = at; k < l->Count; ++k) l->Items()[k]->fIndex = k;
 }
 
 void TDomNode::RemoveChild(TDomNode* aNode) {
@@ -277,16 +319,20 @@ void TDomNode::ReplaceChild(TDomNode* aNewNode, TDomNode* aOldNode) {
   RemoveChild(aOldNode);
 }
 
-Integer TDomNode::AttributeCount() const { return fAttributes ? static_cast<Integer>(fAttributes->Count) : 0; }
+Integer TDomNode::AttributeCount() const {
+  TDomList* l = Attributes();
+  return l ? static_cast<Integer>(l->Count) : 0;
+}
 
 TDomNode* TDomNode::Attribute(Integer aIndex) const {
   if (aIndex < 0 || aIndex >= AttributeCount()) RaiseListIndexError(aIndex);
-  return fAttributes->Items()[aIndex];
+  return Attributes()->Items()[aIndex];
 }
 
 TDomNode* TDomNode::FindAttribute(std::u16string_view aName) const {
-  for (Integer i = 0; i < AttributeCount(); ++i)
-    if (fAttributes->Items()[i]->NodeName() == aName) return fAttributes->Items()[i];
+  TDomList* l = Attributes();
+  for (uint32_t i = 0; l && i < l->Count; ++i)
+    if (l->Items()[i]->NodeName() == aName) return l->Items()[i];
   return nullptr;
 }
 
@@ -300,11 +346,12 @@ void TDomNode::SetAttributeNode(TDomNode* aAttr) {
     uint32_t i = old->fIndex;
     old->fParent = nullptr;
     old->Release();
-    fAttributes->Items()[i] = aAttr;
+    Attributes()->Items()[i] = aAttr;
     aAttr->fIndex = i;
   } else {
-    uint32_t at = fAttributes ? fAttributes->Count : 0;
-    OwnerDocument()->ListInsert(fAttributes, at, aAttr);
+    TDomList*& l = OwnerDocument()->AttributesOf(this);
+    uint32_t at = l ? l->Count : 0;
+    OwnerDocument()->ListInsert(l, at, aAttr, nullptr);
     aAttr->AddRef();
     aAttr->fIndex = at;
   }
@@ -386,6 +433,79 @@ std::u16string_view ViewX(const XML_Char* s) {
 }
 
 String FromX(const XML_Char* s) { return String(ViewX(s)); }
+
+// The children gathered at one depth. A large level lives in a mapping of its own, which
+// grows without a copy and gives its pages back while its list is filled.
+struct TDomLevel {
+  static constexpr size_t kMapFrom = size_t{1} << 20;  // bytes
+  static constexpr size_t kGiveBackEvery = 65536;       // items
+  TDomNode** Items = nullptr;
+  size_t Count = 0, Capacity = 0;
+  size_t Mapped = 0;  // bytes of the mapping, 0 when from the heap
+
+  TDomLevel() = default;
+  TDomLevel(TDomLevel&& o) noexcept : Items(o.Items), Count(o.Count), Capacity(o.Capacity), Mapped(o.Mapped) {
+    o.Items = nullptr;
+    o.Count = o.Capacity = o.Mapped = 0;
+  }
+  TDomLevel& operator=(TDomLevel&&) = delete;
+  ~TDomLevel() { Free(); }
+
+  void Grow() {
+    size_t cap = Capacity < 8 ? 16 : Capacity * 2;
+    size_t bytes = cap * sizeof(TDomNode*);
+    void* p;
+    if (bytes < kMapFrom) {
+      p = std::realloc(Items, bytes);
+    } else if (Mapped) {
+      p = mremap(Items, Mapped, bytes, MREMAP_MAYMOVE);
+      if (p == MAP_FAILED) p = nullptr;
+    } else {
+      p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) {
+        p = nullptr;
+      } else {
+        std::memcpy(p, Items, Count * sizeof(TDomNode*));
+        std::free(Items);
+      }
+    }
+    if (!p) throw std::bad_alloc();
+    Items = static_cast<TDomNode**>(p);
+    Capacity = cap;
+    if (bytes >= kMapFrom) Mapped = bytes;
+  }
+
+  // The pages above item aFrom are read: the mapping lets them go.
+  void GiveBack(size_t aFrom) {
+    if (!Mapped) return;
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_t keep = (aFrom * sizeof(TDomNode*) + page - 1) / page * page;
+    if (keep == 0) {
+      Free();
+    } else if (keep < Mapped) {
+      munmap(reinterpret_cast<char*>(Items) + keep, Mapped - keep);
+      Mapped = keep;
+      Capacity = keep / sizeof(TDomNode*);
+      Count = std::min(Count, Capacity);
+    }
+  }
+
+  // Empty; a mapping is given back whole.
+  void Clear() {
+    Count = 0;
+    if (Mapped) Free();
+  }
+
+  void Free() {
+    if (Mapped) {
+      if (Items) munmap(Items, Mapped);
+    } else {
+      std::free(Items);
+    }
+    Items = nullptr;
+    Count = Capacity = Mapped = 0;
+  }
+};
 }  // namespace
 
 // Builds the nodes bottom up: the children of each open element gather in a list of their
@@ -399,7 +519,7 @@ struct TDomParser {
   bool InCData = false;
   String Pending;
   Integer Depth = 0;
-  std::vector<std::vector<TDomNode*>> Levels;  // the children gathered at each depth
+  std::vector<TDomLevel> Levels;  // the children gathered at each depth
   const String* NoURI;
   bool TooDeep = false;
   bool Refused = false;
@@ -451,19 +571,24 @@ struct TDomParser {
   // A new node counted once for the list of its level.
   TDomNode* Add(TDomNodeType aType, std::u16string_view aName) { return Add(NameOf(aType, aName, NoURI)); }
   TDomNode* Add(const TDomName* aName) {
-    std::vector<TDomNode*>& level = Levels[static_cast<size_t>(Depth)];
-    if (level.size() == level.capacity()) level.reserve(level.size() * 2 + 8);
+    TDomLevel& level = Levels[static_cast<size_t>(Depth)];
+    if (level.Count == level.Capacity) level.Grow();
     TDomNode* n = Doc->NewNode(aName);
     n->fRefs = 1;
     n->fParent = Current;
-    level.push_back(n);
+    // Its place is known now, while the node is at hand: the list is filled without
+    // visiting the nodes again (for a long list, one cache miss each).
+    n->fIndex = static_cast<uint32_t>(level.Count);
+    level.Items[level.Count++] = n;
     return n;
   }
 
   TDomNode* AddValued(TDomNodeType aType, std::u16string_view aName, std::u16string_view aValue) {
     return AddValued(NameOf(aType, aName, NoURI), aValue);
   }
-  TDomNode* AddValued(const TDomName* aName, std::u16string_view aValue) { return Add(aName, Doc->NewText(aValue)); }
+  TDomNode* AddValued(const TDomName* aName, std::u16string_view aValue) {
+    return Add(aName, Doc->NewText(aName, aValue));
+  }
   TDomNode* Add(const TDomName* aName, TDomText* aValue) {
     TDomNode* n;
     try {
@@ -472,7 +597,7 @@ struct TDomParser {
       Doc->FreeText(aValue);
       throw;
     }
-    n->fValue = aValue;
+    if (aValue) n->fBody = reinterpret_cast<uintptr_t>(aValue);
     return n;
   }
 
@@ -491,7 +616,7 @@ struct TDomParser {
       }
       if (InPlace) {
         if (static_cast<size_t>(st.End - InPlace) >= TDomText::Bytes(InPlaceLength + n)) {
-          std::memcpy(InPlace + sizeof(TDomText) + InPlaceLength * sizeof(char16_t), s, n * sizeof(char16_t));
+          std::memcpy(InPlace + TDomText::kHead + InPlaceLength * sizeof(char16_t), s, n * sizeof(char16_t));
           InPlaceLength += n;
           return;
         }
@@ -503,34 +628,44 @@ struct TDomParser {
   }
 
   std::u16string_view PendingView() const {
-    if (InPlace) return {reinterpret_cast<const char16_t*>(InPlace + sizeof(TDomText)), InPlaceLength};
+    if (InPlace) return {reinterpret_cast<const char16_t*>(InPlace + TDomText::kHead), InPlaceLength};
     return Pending;
   }
 
   void DropPending() {
     InPlace = nullptr;
-    Pending.clear();
+    // The room of a long text goes at once, not at the end of the parse.
+    if (Pending.capacity() > 65536)
+      String().swap(Pending);
+    else
+      Pending.clear();
   }
 
   // The run as a value (before any other block is taken from the store).
-  TDomText* TakePending() {
+  TDomText* TakePending(const TDomName* aName) {
     TDomDocument::TStore& st = *Doc->fStore;
     size_t bytes = TXmlStore::Round(TDomText::Bytes(InPlaceLength));
     if (InPlace && InPlaceLength && bytes <= TXmlStore::kSmall) {
       auto* t = reinterpret_cast<TDomText*>(InPlace);
+      t->Name = aName;
       t->Length = static_cast<uint32_t>(InPlaceLength);
       st.Pos = InPlace + bytes;
       InPlace = nullptr;
       return t;
     }
-    TDomText* t = Doc->NewText(PendingView());
+    TDomText* t = Doc->NewText(aName, PendingView());
     DropPending();
     return t;
   }
 
-  TDomNode* AddPending(const TDomName* aName) { return Add(aName, TakePending()); }
+  TDomNode* AddPending(const TDomName* aName) { return Add(aName, TakePending(aName)); }
 
+  // Most elements start and end with nothing gathered.
   void Flush() {
+    if ((!InPlace || !InPlaceLength) && Pending.empty()) return;
+    FlushText();
+  }
+  void FlushText() {
     std::u16string_view text = PendingView();
     if (text.empty()) return;
     if (Depth > 0 && (Preserve || !IsXmlBlank(text)))
@@ -539,29 +674,41 @@ struct TDomParser {
       DropPending();
   }
 
-  // The gathered children become the node's list.
-  void Close(TDomNode* aNode, std::vector<TDomNode*>& aLevel) {
-    if (!aLevel.empty()) {
-      if (aNode->fChildren) Doc->FreeList(aNode->fChildren);  // emptied before the load
-      if (aLevel.size() > UINT32_MAX / 2) throw EOutOfMemory();
-      TDomList* l = Doc->NewList(static_cast<uint32_t>(aLevel.size()));
-      TDomNode** items = l->Items();
-      for (size_t i = 0; i < aLevel.size(); ++i) {
-        items[i] = aLevel[i];
-        aLevel[i]->fIndex = static_cast<uint32_t>(i);
+  // The gathered children become the node's list (beside the attributes it holds).
+  // Filled from the end, so that a level in a mapping of its own gives its pages back
+  // while the list takes its own.
+  void Close(TDomNode* aNode, TDomLevel& aLevel) {
+    size_t count = aLevel.Count;
+    if (count) {
+      if (count > UINT32_MAX / 2) throw EOutOfMemory();
+      TDomList* l = Doc->NewList(static_cast<uint32_t>(count), aNode->NameRecord());
+      if (TDomList* old = aNode->Children()) {  // attributes, or emptied before the load
+        l->Attributes = old->Attributes;
+        Doc->FreeList(old);
       }
-      l->Count = static_cast<uint32_t>(aLevel.size());
-      aNode->fChildren = l;
+      TDomNode** items = l->Items();
+      if (!aLevel.Mapped) {
+        std::memcpy(items, aLevel.Items, count * sizeof(TDomNode*));
+      } else {
+        for (size_t i = count; i > 0;) {
+          size_t from = (i - 1) & ~(TDomLevel::kGiveBackEvery - 1);
+          std::memcpy(items + from, aLevel.Items + from, (i - from) * sizeof(TDomNode*));
+          aLevel.GiveBack(from);
+          i = from;
+        }
+      }
+      l->Count = static_cast<uint32_t>(count);
+      aNode->fBody = reinterpret_cast<uintptr_t>(l);
     }
-    aLevel.clear();
+    aLevel.Clear();
   }
 
   // After a failure: the nodes that no list holds yet.
   void Abandon() {
     DropPending();
-    for (auto& level : Levels) {
-      for (TDomNode* n : level) n->Release();
-      level.clear();
+    for (TDomLevel& level : Levels) {
+      for (size_t i = 0; i < level.Count; ++i) level.Items[i]->Release();
+      level.Clear();
     }
   }
 
@@ -607,8 +754,8 @@ struct TDomParser {
       // Most elements take their parent's namespace: same (empty) prefix, no declarations.
       const TDomNode* parent = p->Current;
       const String* uri = p->NoURI;
-      if (!declares && colon == std::u16string_view::npos && parent->fName->Type == ntElement &&
-          !parent->fName->Prefixed) {
+      if (!declares && colon == std::u16string_view::npos && parent->NameRecord()->Type == ntElement &&
+          !parent->NameRecord()->Prefixed) {
         uri = &parent->NamespaceURI();
       } else if (declares || colon != std::u16string_view::npos || parent->NodeType() == ntElement) {
         String prefix(qname.substr(0, colon == std::u16string_view::npos ? 0 : colon)), found;
@@ -628,11 +775,13 @@ struct TDomParser {
       // expat refuses a repeated attribute: each is appended without looking for its name.
       if (count) {
         if (count > UINT32_MAX / 2) throw EOutOfMemory();
-        e->fAttributes = p->Doc->NewList(static_cast<uint32_t>(count));
+          TDomList* k = p->Doc->NewList(0, e->NameRecord());
+        e->fBody = reinterpret_cast<uintptr_t>(k);
+        TDomList* l = k->Attributes = p->Doc->NewList(static_cast<uint32_t>(count), nullptr);
         const std::u16string_view* names = p->AttrNames.data();
         for (const XML_Char** a = attrs; a[0]; a += 2) {
           const TDomName* an = p->NameOf(ntAttribute, *names++, p->NoURI);
-          TDomText* t = p->Doc->NewText(ViewX(a[1]));
+          TDomText* t = p->Doc->NewText(an, ViewX(a[1]));
           TDomNode* at;
           try {
             at = p->Doc->NewNode(an);
@@ -640,11 +789,11 @@ struct TDomParser {
             p->Doc->FreeText(t);
             throw;
           }
-          at->fValue = t;
+          if (t) at->fBody = reinterpret_cast<uintptr_t>(t);
           at->fRefs = 1;
           at->fParent = e;
-          at->fIndex = e->fAttributes->Count;
-          e->fAttributes->Items()[e->fAttributes->Count++] = at;
+          at->fIndex = l->Count;
+          l->Items()[l->Count++] = at;
         }
       }
       ++p->Depth;
@@ -774,7 +923,7 @@ void TDomDocument::SetDocumentElement(TDomNode* aElement) {
 
 TDomNode* TDomDocument::CreateElement(const String& aName, const String& aNamespaceURI) {
   TDomNode* e = NewNode(ntElement, aName);
-  if (!aNamespaceURI.empty()) e->fName = Name(ntElement, aName, URI(aNamespaceURI));
+  if (!aNamespaceURI.empty()) e->SetNameRecord(Name(ntElement, aName, URI(aNamespaceURI)));
   return e;
 }
 
@@ -793,15 +942,16 @@ TDomNode* TDomDocument::CreateNode(const String& aNameOrData, TDomNodeType aType
     case ntComment: name = u"#comment", value = aNameOrData; break;
     default: throw EDOMError(Format(u"Unsupported node type (%d)", {static_cast<Integer>(aType)}));
   }
-  TDomText* t = NewText(value);
+  const TDomName* rec = Name(aType, name, &fStore->URIs.front());
+  TDomText* t = rec->Null ? nullptr : NewText(rec, value);
   TDomNode* n;
   try {
-    n = NewNode(aType, name);
+    n = NewNode(rec);
   } catch (...) {
     FreeText(t);
     throw;
   }
-  if (!n->IsNullValue()) n->fValue = t;
+  n->SetBlock(t);
   return n;
 }
 

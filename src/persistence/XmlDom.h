@@ -3,6 +3,7 @@
 // written in a named encoding; the registry of DOM vendors by name.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -46,8 +47,10 @@ struct TDomText;
 
 // A node. Nodes are counted (one thread at a time, like the documents): a parent holds
 // its children and attributes, and whoever keeps a node beyond a call holds a TDomNodeRef.
-// A node is five words in its document's store: its type, name and namespace are one
-// record of the document's name table, its value or its children one block of the store.
+// A node is three words in its document's store. Its type, name and namespace are one
+// record of the document's name table; a node without a value, children or attributes
+// points at that record, any other at its one block (its value, or its children with
+// its attributes), which begins with the record.
 class TDomNode {
  public:
   TDomNode(const TDomNode&) = delete;
@@ -108,20 +111,26 @@ class TDomNode {
   friend class TDomDocument;
   friend class TDomNodeRef;
   friend struct TDomParser;
-  explicit TDomNode(const TDomName* aName) : fName(aName) {}
+  explicit TDomNode(const TDomName* aName) : fBody(reinterpret_cast<uintptr_t>(aName) | 1) {}
   ~TDomNode() = default;
-  TDomList* Children() const { return IsNullValue() ? fChildren : nullptr; }
+  const TDomName* NameRecord() const {
+    return fBody & 1 ? reinterpret_cast<const TDomName*>(fBody - 1) : *reinterpret_cast<const TDomName* const*>(fBody);
+  }
+  void SetNameRecord(const TDomName* aName);
+  // The node's block, or null; it begins with the name record.
+  void* Block() const { return fBody & 1 ? nullptr : reinterpret_cast<void*>(fBody); }
+  // Takes a block that holds the name record already (null: none), while the old block,
+  // if any, is still there.
+  void SetBlock(void* aBlock);
+  TDomList* Children() const { return IsNullValue() ? static_cast<TDomList*>(Block()) : nullptr; }
+  TDomText* ValueBlock() const { return IsNullValue() ? nullptr : static_cast<TDomText*>(Block()); }
+  TDomList* Attributes() const;
   void Detach(TDomNode* aNode);
 
   uint32_t fRefs = 0;
   uint32_t fIndex = 0;  // position among the parent's children or attributes
   TDomNode* fParent = nullptr;
-  const TDomName* fName;  // type, name, namespace and document
-  union {
-    TDomText* fValue = nullptr;  // nodes with a value
-    TDomList* fChildren;         // nodes with a null value
-  };
-  TDomList* fAttributes = nullptr;
+  uintptr_t fBody;  // the name record | 1, or the block
 };
 
 // A counted reference to a node.
@@ -212,12 +221,15 @@ class TDomDocument {
   TDomNode* NewNode(TDomNodeType aType, std::u16string_view aName);
   TDomNode* NewNode(const TDomName* aName);
   void FreeNode(TDomNode* aNode);
-  TDomText* NewText(std::u16string_view aText);
+  // Null for an empty text: the node then points at its name record.
+  TDomText* NewText(const TDomName* aName, std::u16string_view aText);
   void FreeText(TDomText* aText);
-  TDomList* NewList(uint32_t aCapacity);
+  TDomList* NewList(uint32_t aCapacity, const TDomName* aName);
   void FreeList(TDomList* aList);
-  // Room for one more item at aIndex (the list may move).
-  void ListInsert(TDomList*& aList, uint32_t aIndex, TDomNode* aNode);
+  // Room for one more item at aIndex (the list may move; a new one takes aName).
+  void ListInsert(TDomList*& aList, uint32_t aIndex, TDomNode* aNode, const TDomName* aName);
+  // The element's attribute list, made when it has none.
+  TDomList*& AttributesOf(TDomNode* aElement);
   void Clear();
   void WriteTo(class TPmXMLOutput& aOut, const String& aDeclEncoding, bool aIndent);
   TDomNode* fDocNode;

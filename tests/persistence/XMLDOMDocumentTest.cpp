@@ -499,3 +499,93 @@ TEST(XmlDom, LargeDocumentGivesItsChunksBack) {
   }
   EXPECT_EQ(DomMappedBytes(), before);
 }
+
+// A node keeps its name, namespace, value and attributes whichever way it holds them: by
+// its name alone, or in a block that it gains and loses through edits.
+TEST(XmlDom, NodesKeepTheirNamesThroughEveryChangeOfHolding) {
+  TDomDocument doc;
+  TDomNodeRef e(doc.CreateElement(u"p:e", u"urn:one"));
+  doc.SetDocumentElement(e.get());
+  auto check = [&](const char* step, const char* uri, Integer attrs, Integer children) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(U8(e->NodeName()), "p:e");
+    EXPECT_EQ(U8(e->NamespaceURI()), uri);
+    EXPECT_EQ(e->NodeType(), ntElement);
+    EXPECT_EQ(e->OwnerDocument(), &doc);
+    EXPECT_EQ(e->AttributeCount(), attrs);
+    EXPECT_EQ(e->ChildCount(), children);
+  };
+  check("bare", "urn:one", 0, 0);
+  e->SetNamespaceURI(u"urn:two");
+  check("bare, renamed", "urn:two", 0, 0);
+  e->SetAttribute(u"a", String());
+  check("with an attribute", "urn:two", 1, 0);
+  EXPECT_EQ(U8(e->FindAttribute(u"a")->NodeName()), "a");
+  EXPECT_TRUE(e->FindAttribute(u"a")->Value().empty());
+  for (int i = 0; i < 9; ++i) e->AddChild(u"c", String());
+  check("with children", "urn:two", 1, 9);
+  e->SetNamespaceURI(u"urn:three");
+  check("with children, renamed", "urn:three", 1, 9);
+  EXPECT_EQ(U8(e->FindAttribute(u"a")->XML()), "a=\"\"");
+
+  TDomNode* t = doc.CreateNode(String(), ntText, String());
+  e->AppendChild(t);
+  for (const char16_t* v : {u"x", u"", u"a longer value", u""}) {
+    t->SetNodeValue(v);
+    EXPECT_EQ(t->NodeValue(), v);
+    EXPECT_EQ(U8(t->NodeName()), "#text");
+    EXPECT_EQ(t->NodeType(), ntText);
+  }
+  e->FindAttribute(u"a")->SetNodeValue(u"v");
+  e->SetText(u"only");
+  check("with its text", "urn:three", 1, 1);
+  EXPECT_EQ(U8(e->XML()), "<p:e a=\"v\" xmlns:p=\"urn:three\">only</p:e>");
+}
+
+// An element with more children than the parser gathers on the heap: every child stands at
+// its place, with its siblings and parent, also in the elements that follow it; a document
+// that breaks off among such children leaves nothing behind.
+TEST(XmlDom, ElementsWithVeryManyChildrenLoad) {
+  constexpr int kMany = 300000;
+  std::string xml = "<r><a>";
+  for (int i = 0; i < kMany; ++i) xml += i % 1000 == 0 ? "<e n=\"" + std::to_string(i) + "\">t</e>" : "<e/>";
+  xml += "</a><b>";
+  for (int i = 0; i < kMany; ++i) xml += "<f/>";
+  xml += "</b></r>";
+  for (bool broken : {false, true}) {
+    SCOPED_TRACE(broken);
+    TDomDocument doc;
+    std::string bytes = broken ? xml.substr(0, xml.size() - 100) : xml;  // ends among b's children
+    TOwned<TBytesStream> s(New<TBytesStream>(TBytes(bytes.begin(), bytes.end())));
+    if (broken) {
+      EXPECT_THROW(doc.Load(s.get()), EDOMParseError);
+      EXPECT_EQ(doc.DocumentElement(), nullptr);
+      continue;
+    }
+    doc.Load(s.get());
+    TDomNode* r = doc.DocumentElement();
+    ASSERT_EQ(r->ChildCount(), 2);
+    for (Integer k = 0; k < 2; ++k) {
+      TDomNode* parent = r->Child(k);
+      ASSERT_EQ(parent->ChildCount(), kMany);
+      TDomNode* prev = nullptr;
+      for (Integer i = 0; i < kMany; ++i) {
+        TDomNode* c = parent->Child(i);
+        ASSERT_EQ(c->ParentNode(), parent);
+        ASSERT_EQ(c->PreviousSibling(), prev) << i;
+        if (prev) {
+          ASSERT_EQ(prev->NextSibling(), c) << i;
+        }
+        ASSERT_EQ(U8(c->NodeName()), k ? "f" : "e");
+        bool marked = k == 0 && i % 1000 == 0;
+        ASSERT_EQ(c->AttributeCount(), marked ? 1 : 0) << i;
+        if (marked) {
+          ASSERT_EQ(U8(c->Attribute(0)->NodeValue()), std::to_string(i));
+        }
+        ASSERT_EQ(U8(c->Text()), marked ? "t" : "");
+        prev = c;
+      }
+      EXPECT_EQ(prev->NextSibling(), nullptr);
+    }
+  }
+}
