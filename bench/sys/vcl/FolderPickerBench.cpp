@@ -1,6 +1,6 @@
 // The folder form opened on a folder of 10,000 sub-folders (built, listed, shown and cancelled),
-// beside a bare scan of the same folder that reads the entries, keeps the folders' names and
-// sorts them. The form should list such a folder well within 0.2 s.
+// beside a bare scan of the same folder that reads the entries, keeps the folders' names (by
+// the entries' types) and sorts them. The form should list such a folder well within 0.2 s.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -71,9 +71,11 @@ void BM_BareFolderScan(benchmark::State& state) {
     std::vector<std::string> names;
     DIR* d = ::opendir(folder.c_str());
     while (const dirent* e = ::readdir(d)) {
+      if (e->d_name[0] == '.') continue;
       struct stat st;
-      if (e->d_name[0] != '.' && ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
-        names.emplace_back(e->d_name);
+      const bool dir = e->d_type == DT_DIR || (e->d_type == DT_UNKNOWN && ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 &&
+                                               S_ISDIR(st.st_mode));
+      if (dir) names.emplace_back(e->d_name);
     }
     ::closedir(d);
     std::sort(names.begin(), names.end());

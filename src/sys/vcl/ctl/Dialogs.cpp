@@ -400,12 +400,12 @@ struct TFolderForm {
   void Show(const String& folder, const String& select) {
     Folder = folder;
     Base.Path->SetText(ShownPath(folder));
+    TOwned<TStringList> names = NewOwned<TStringList>();
+    if (!ParentFolder(folder).empty()) names->Add(u"..");
+    for (const String& name : SubFolderNames(folder)) names->Add(name);
     TStrings* items = List->Items();
-    items->BeginUpdate();
     items->Clear();
-    if (!ParentFolder(folder).empty()) items->Add(u"..");
-    for (const String& name : SubFolderNames(folder)) items->Add(name);
-    items->EndUpdate();
+    items->AddStrings(names.get());
     List->SetItemIndex(select.empty() ? -1 : items->IndexOf(select));
   }
 
