@@ -15,6 +15,7 @@
 #include "editors/uPmPageControl.h"
 #include "editors/uPmPanel.h"
 #include "persistence/uParams.h"
+#include "sys/system/FileSystem.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Menus.h"
@@ -149,7 +150,43 @@ TPmDirectoryEdit* TPmCustomHBPropertiesDialog::NewDirectoryEdit(TWinControl* APa
   edit->SetDialogOptions(0);
   edit->SetText(String());
   edit->SetTabOrder(ATabOrder);
+  edit->OnAfterDialog = TNCLFileEditDialogEvent(this, &TPmCustomHBPropertiesDialog::DirectoryChosen);
   return edit;
+}
+
+void TPmCustomHBPropertiesDialog::DirectoryChosen(TObject*, String& AName, bool&) { AName = ShownPath(AName); }
+
+namespace {
+// A command as its program (quoted or up to the first blank) in this machine's form or the
+// stored one; its arguments stay as they are ("/q" is a switch, no path).
+String CommandWithProgram(const String& ACommand, String (*AForm)(const String&)) {
+  size_t start = 0;
+  while (start < ACommand.size() && ACommand[start] == u' ') ++start;
+  size_t end;
+  if (start < ACommand.size() && ACommand[start] == u'"') {
+    ++start;
+    end = ACommand.find(u'"', start);
+    if (end == String::npos) end = ACommand.size();
+  } else {
+    end = ACommand.find(u' ', start);
+    if (end == String::npos) end = ACommand.size();
+  }
+  return ACommand.substr(0, start) + AForm(ACommand.substr(start, end - start)) + ACommand.substr(end);
+}
+}  // namespace
+
+void TPmCustomHBPropertiesDialog::ShowStoredPath(TCustomEdit* AEdit, const String& AStored, bool ACommand) {
+  const String shown = ACommand ? CommandWithProgram(AStored, &ShownPath) : ShownPath(AStored);
+  fStoredPaths[AEdit] = {AStored, shown, ACommand};
+  AEdit->SetText(shown);
+}
+
+String TPmCustomHBPropertiesDialog::StoredPath(TCustomEdit* AEdit) const {
+  const String text = AEdit->Text();
+  auto it = fStoredPaths.find(AEdit);
+  if (it == fStoredPaths.end()) return KeptPath(text);
+  if (text == it->second.Shown) return it->second.Stored;  // untouched: byte for byte, drive letter too
+  return it->second.Command ? CommandWithProgram(text, &KeptPath) : KeptPath(text);
 }
 
 TPmComboBox* TPmCustomHBPropertiesDialog::NewComboBox(TWinControl* AParent, const String& AName, Integer ATop,
@@ -308,8 +345,8 @@ void TPmCustomHBPropertiesDialog::LoadingProperties(TPmParameters* AParams) {
   edDefaultImportFileName->SetText(AParams->ParamAsString(u"DefaultImportFileName", String()));
   cbStatementFileAfterProcess->SetItemIndex(
       AParams->GetOrCreateParam(dtInteger, u"StatementFileAfterProcess")->GetAsInteger());
-  edStatementFileMoveToDirectory->SetText(
-      Trim(AParams->GetOrCreateParam(dtString, u"StatementFileMoveToDirectory")->GetAsString()));
+  ShowStoredPath(edStatementFileMoveToDirectory,
+                 Trim(AParams->GetOrCreateParam(dtString, u"StatementFileMoveToDirectory")->GetAsString()));
   UpdateStatementFileMoveState();
 }
 
@@ -324,7 +361,7 @@ void TPmCustomHBPropertiesDialog::SavingProperties(TPmParameters* AParams) {
   AParams->GetOrCreateParam(dtInteger, u"StatementFileAfterProcess")
       ->SetAsInteger(cbStatementFileAfterProcess->ItemIndex());
   AParams->GetOrCreateParam(dtString, u"StatementFileMoveToDirectory")
-      ->SetAsString(Trim(edStatementFileMoveToDirectory->Text()));
+      ->SetAsString(Trim(StoredPath(edStatementFileMoveToDirectory)));
 }
 
 bool TPmCustomHBPropertiesDialog::Validate() {

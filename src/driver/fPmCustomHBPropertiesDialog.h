@@ -3,6 +3,8 @@
 // after processing and a tab for signing orders. Three switches decide what a driver offers.
 #pragma once
 
+#include <map>
+
 #include "frames/fModalDialog.h"
 #include "driver/iZUVCryptObjects.h"
 
@@ -14,6 +16,7 @@ class TPmPageControl;
 class TPmTabSheet;
 class TPmButton;
 class TPmParameters;
+class TCustomEdit;
 
 class TPmCustomHBPropertiesDialog : public TModalDialog {
   PM_CLASS(TPmCustomHBPropertiesDialog, TModalDialog)
@@ -77,6 +80,19 @@ class TPmCustomHBPropertiesDialog : public TModalDialog {
   // label, check box and radio item shows its whole text in the font it paints with, and the
   // edit beside a label starts after the label's text. Fonts differ from the designed ones.
   void FitToTexts();
+  // Path fields: the stored path (or the program of a command) shown in this machine's form;
+  // read back unchanged while the field still shows it, else in the stored form.
+  void ShowStoredPath(TCustomEdit* AEdit, const String& AStored, bool ACommand = false);
+  String StoredPath(TCustomEdit* AEdit) const;
 
   IPtr<IPmCryptCertStores> fCertSystemStores;
+
+ private:
+  struct TStoredPath {
+    String Stored, Shown;
+    bool Command = false;
+  };
+  std::map<const TCustomEdit*, TStoredPath> fStoredPaths;
+  // A chosen folder is shown as the field shows paths.
+  void DirectoryChosen(TObject* Sender, String& AName, bool& AAction);
 };

@@ -89,10 +89,10 @@ void TPmQuarnelPropertiesDialog::FormCreate(TObject* Sender) {
 
 void TPmQuarnelPropertiesDialog::LoadingProperties(TPmParameters* AParams) {
   inherited::LoadingProperties(AParams);
-  edExportPath->SetText(AParams->ParamAsString(u"ExportPath", String()));
-  edRunAfterExport->SetText(AParams->ParamAsString(u"RunAfterExport", String()));
-  edImportPath->SetText(AParams->ParamAsString(u"ImportPath", String()));
-  edRunBeforeImport->SetText(AParams->ParamAsString(u"RunBeforeImport", String()));
+  ShowStoredPath(edExportPath, AParams->ParamAsString(u"ExportPath", String()));
+  ShowStoredPath(edRunAfterExport, AParams->ParamAsString(u"RunAfterExport", String()), true);
+  ShowStoredPath(edImportPath, AParams->ParamAsString(u"ImportPath", String()));
+  ShowStoredPath(edRunBeforeImport, AParams->ParamAsString(u"RunBeforeImport", String()), true);
   edShortAccountName->SetText(AParams->ParamAsString(u"ShortAccountName", String()));
   edOutFileExtension->SetText(AParams->ParamAsString(u"OutFileExtension", u"CFD"));
   edOutFileExtensionF->SetText(AParams->ParamAsString(u"OutFileExtensionF", u"CFA"));
@@ -103,10 +103,10 @@ void TPmQuarnelPropertiesDialog::LoadingProperties(TPmParameters* AParams) {
 
 void TPmQuarnelPropertiesDialog::SavingProperties(TPmParameters* AParams) {
   inherited::SavingProperties(AParams);
-  AParams->GetOrCreateParam(dtString, u"ExportPath")->SetAsString(edExportPath->Text());
-  AParams->GetOrCreateParam(dtString, u"RunAfterExport")->SetAsString(edRunAfterExport->Text());
-  AParams->GetOrCreateParam(dtString, u"ImportPath")->SetAsString(edImportPath->Text());
-  AParams->GetOrCreateParam(dtString, u"RunBeforeImport")->SetAsString(edRunBeforeImport->Text());
+  AParams->GetOrCreateParam(dtString, u"ExportPath")->SetAsString(StoredPath(edExportPath));
+  AParams->GetOrCreateParam(dtString, u"RunAfterExport")->SetAsString(StoredPath(edRunAfterExport));
+  AParams->GetOrCreateParam(dtString, u"ImportPath")->SetAsString(StoredPath(edImportPath));
+  AParams->GetOrCreateParam(dtString, u"RunBeforeImport")->SetAsString(StoredPath(edRunBeforeImport));
   AParams->GetOrCreateParam(dtBoolean, u"TrimZeros")->SetAsBoolean(chkTrimZeros->Checked());
   AParams->GetOrCreateParam(dtString, u"ShortAccountName")->SetAsString(edShortAccountName->Text());
   AParams->GetOrCreateParam(dtString, u"OutFileExtension")->SetAsString(edOutFileExtension->Text());

@@ -11,6 +11,7 @@
 #include "profiler/fThreadsEditor.h"
 #include "profiler/uProfilerACe.h"
 #include "profiler/uProfilingViewModel.h"
+#include "sys/system/FileSystem.h"
 #include "sys/vcl/ctl/Dialogs.h"
 #include "sys/vcl/win/Messages.h"
 
@@ -171,7 +172,7 @@ TPmProfilingHandlerFrame* TPmProfilingForm::Frame(Integer APage) const {
 
 void TPmProfilingForm::UpdateCaption() {
   String caption = Application()->Title() + u" Profiler";
-  if (!fFileName.empty()) caption += u" [" + fFileName + u"]";
+  if (!fFileName.empty()) caption += u" [" + ShownPath(fFileName) + u"]";
   SetCaption(caption);
 }
 

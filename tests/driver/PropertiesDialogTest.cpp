@@ -4,9 +4,14 @@
 
 #include <cairo.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <thread>
 #include <vector>
 
 #include "common/GoldenPng.h"
@@ -26,6 +31,7 @@
 #include "editors/uPmRadioGroup.h"
 #include "frames/GuiFixture.h"
 #include "persistence/uParams.h"
+#include "sys/system/FileSystem.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/gfx/DrawText.h"
@@ -33,6 +39,9 @@
 #include "sys/vcl/gfx/PangoMeasurer.h"
 #include "sys/vcl/win/WinApi.h"
 #include "sys/vcl/style/Themes.h"
+#ifdef PM_TEST_XVFB
+#include "sys/vcl_x11/XPeer.h"
+#endif
 
 namespace {
 
@@ -454,4 +463,214 @@ TEST_F(PropertiesDialogTest, NoTextIsCutOnAnyPageNorInTheWarningBox) {
   SetTextMeasurer(fixed);
 }
 
+
+// Stored paths of another machine (drive letters, a UNC name, a quoted program with
+// arguments) in a whole tree as the dialog writes it.
+TParamsPtr ForeignPaths() {
+  TParamsPtr stored(New<TPmParameters>());
+  TParamsPtr none(New<TPmParameters>());
+  TDialogPtr dlg(New<TPmQuarnelPropertiesDialog>());
+  dlg->LoadingProperties(none.get());
+  dlg->SavingProperties(stored.get());
+  stored->GetOrCreateParam(dtString, u"ExportPath")->SetAsString(u"C:\\Quarnel\\Export");
+  stored->GetOrCreateParam(dtString, u"RunAfterExport")
+      ->SetAsString(u"\"C:\\Program Files\\Banka\\odeslat.exe\" /q C:\\out");
+  stored->GetOrCreateParam(dtString, u"ImportPath")->SetAsString(u"\\\\server\\share\\in");
+  stored->GetOrCreateParam(dtString, u"RunBeforeImport")->SetAsString(u"C:\\banka\\stahni.cmd");
+  stored->GetOrCreateParam(dtInteger, u"StatementFileAfterProcess")->SetAsInteger(1);
+  stored->GetOrCreateParam(dtString, u"StatementFileMoveToDirectory")->SetAsString(u"D:\\Archiv\\Výpisy");
+  return stored;
+}
+
+// The fields show paths as this machine writes them; OK on untouched fields gives the blob back
+// byte for byte (drive letters included), and Cancel after changes leaves it too.
+TEST_F(PropertiesDialogTest, PathsShowInThisMachinesFormAndUntouchedOnesGoBackByteForByte) {
+  SetBlob(ForeignPaths().get());
+  const std::vector<Byte> before = Blob();
+  EXPECT_EQ(Edit([&](TGuiDriver& d, TPmQuarnelPropertiesDialog* dlg) {
+              EXPECT_EQ(dlg->edExportPath->Text(), u"/Quarnel/Export");
+              EXPECT_EQ(dlg->edRunAfterExport->Text(), u"\"/Program Files/Banka/odeslat.exe\" /q C:\\out");
+              EXPECT_EQ(dlg->edImportPath->Text(), u"//server/share/in");
+              EXPECT_EQ(dlg->edRunBeforeImport->Text(), u"/banka/stahni.cmd");
+              EXPECT_EQ(dlg->edStatementFileMoveToDirectory->Text(), u"/Archiv/Výpisy");
+              d.Click(dlg->btnOK);
+            }),
+            1);
+  EXPECT_EQ(Blob(), before);
+  EXPECT_EQ(Edit([&](TGuiDriver& d, TPmQuarnelPropertiesDialog* dlg) {
+              dlg->edExportPath->SetText(u"/jinam");
+              dlg->edRunBeforeImport->SetText(u"/jiny");
+              d.Click(dlg->btnCancel);
+            }),
+            1);
+  EXPECT_EQ(Blob(), before);
+}
+
+// The stored settings as a file for the host program.
+void WriteFile(const std::string& path, const std::vector<Byte>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+}
+std::vector<Byte> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<Byte>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Through the module in the host program, headless: the pages show the stored paths with "/",
+// and OK gives the same bytes back.
+TEST_F(PropertiesDialogTest, TheHostShowsTheStoredPathsAndKeepsTheirBytes) {
+  char tmpl[] = "/tmp/pm-paths-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  SetBlob(ForeignPaths().get());
+  WriteFile(dir + "/in.bin", Blob());
+  std::ofstream(dir + "/ok.script") << "expect PmQuarnelPropertiesDialog\n  snapshot hbd-host-paths-import\n"
+                                       "  choose .pgcMain \"&Platební příkazy\"\n  snapshot hbd-host-paths-export\n"
+                                       "  click .btnOK\nend\n";
+  const char* const pages[] = {"hbd-host-paths-import", "hbd-host-paths-export"};
+  for (const std::string page : pages) RunCommand("rm -f " + BinaryPath("test-artifacts/" + page + ".png"));
+  int status = -1;
+  const std::string out = RunCommand("PELLAM_GUI_BACKEND=headless PELLAM_GUI_SCRIPT=" + dir + "/ok.script timeout 60 " +
+                                         BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " --edit " + dir +
+                                         "/in.bin " + dir + "/out.bin 2>&1",
+                                     &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(ReadFile(dir + "/out.bin"), Blob()) << out;
+  for (const std::string page : pages)
+    CheckGoldenPng(BinaryPath("test-artifacts/" + page + ".png"), TestsSourcePath("driver/golden/" + page + ".png"));
+  RunCommand("rm -rf " + dir);
+}
+
+// What a person changes is stored in the stored form: a typed folder, a folder chosen in the
+// folder form, a program (its arguments as typed); a field changed and changed back keeps its
+// stored text.
+TEST_F(PropertiesDialogTest, ChangedPathFieldsStoreTheStoredForm) {
+  const std::string chosen = BinaryPath("test-artifacts/settings-chosen");
+  std::filesystem::create_directories(chosen + "/nove");
+  SetBlob(ForeignPaths().get());
+  String shownChoice;
+  EXPECT_EQ(Edit([&](TGuiDriver& d, TPmQuarnelPropertiesDialog* dlg) {
+              dlg->edExportPath->SetText(u" /srv/banka/ven/ ");
+              dlg->edRunAfterExport->SetText(u"/opt/banka/odeslat.sh /q -x /tmp/y");
+              dlg->edRunBeforeImport->SetText(u"/jinam");
+              dlg->edRunBeforeImport->SetText(u"/banka/stahni.cmd");
+              dlg->edStatementFileMoveToDirectory->SetText(u"  /archiv  ");
+              // The import folder's button opens the folder form at the nearest folder there is.
+              d.ExpectModal(u"FolderDialog", [&](TGuiDriver& fd, TCustomForm* f) {
+                EXPECT_EQ(static_cast<TEdit*>(f->FindComponent(u"Path"))->Text(), u"/");
+                auto* path = static_cast<TEdit*>(f->FindComponent(u"Path"));
+                path->SetFocus();
+                path->SelectAll();
+                fd.TypeText(UTF8ToString(chosen + "/nove/"));
+                fd.PressKey(VK_RETURN);  // goes there
+                fd.PressKey(VK_RETURN);  // takes it
+              });
+              const TPoint button{dlg->edImportPath->Width() - 10, dlg->edImportPath->Height() / 2};
+              d.MouseDown(dlg->edImportPath, button);
+              d.MouseUp(dlg->edImportPath, button);
+              shownChoice = dlg->edImportPath->Text();
+              d.Click(dlg->btnOK);
+            }),
+            1);
+  EXPECT_EQ(shownChoice, UTF8ToString(chosen + "/nove"));
+  TParamsPtr saved(New<TPmParameters>());
+  HBDriver->PropertiesToParams(saved.get());
+  EXPECT_EQ(saved->ParamAsString(u"ExportPath", u""), u" \\srv\\banka\\ven\\ ");
+  EXPECT_EQ(saved->ParamAsString(u"RunAfterExport", u""), u"\\opt\\banka\\odeslat.sh /q -x /tmp/y");
+  EXPECT_EQ(saved->ParamAsString(u"RunBeforeImport", u""), u"C:\\banka\\stahni.cmd");
+  EXPECT_EQ(saved->ParamAsString(u"ImportPath", u""), FromPosixPath(chosen + "/nove"));
+  EXPECT_EQ(saved->ParamAsString(u"StatementFileMoveToDirectory", u""), u"\\archiv");
+  std::filesystem::remove_all(chosen);
+}
+
+
+// A person at a desktop: the settings dialog through the module in a real window (an Xvfb
+// server of the test's own, XTest input), the profiler window opened over it and moved aside,
+// the import folder's button clicked. The folder form lists the nearest folder there is, a
+// double click goes down, a typed folder and Enter go there, Enter takes it; the settings
+// dialog is on top with the keyboard again, and OK stores the folder in the stored form with
+// the untouched paths byte for byte.
+TEST_F(PropertiesDialogTest, APersonPicksTheImportFolderInARealWindow) {
+#ifndef PM_TEST_XVFB
+  GTEST_SKIP() << "built without X11; the Xvfb run is skipped";
+#else
+  TXvfb xvfb;
+  if (!xvfb.Running()) GTEST_SKIP() << "Xvfb is missing or does not start; the X11 run is skipped";
+  char tmpl[] = "/tmp/pm-pick-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  for (const char* d : {"/banka/archiv", "/banka/vypisy/2026"}) std::filesystem::create_directories(dir + d);
+  TParamsPtr settings = ForeignPaths();
+  settings->GetOrCreateParam(dtString, u"ImportPath")->SetAsString(FromPosixPath(dir + "/banka/chybi/hloub"));
+  SetBlob(settings.get());
+  WriteFile(dir + "/in.bin", Blob());
+  settings->GetOrCreateParam(dtString, u"ImportPath")->SetAsString(FromPosixPath(dir + "/banka/vypisy/2026"));
+  SetBlob(settings.get());
+  const std::vector<Byte> expected = Blob();
+
+  TXPeer peer(xvfb.Name());
+  ASSERT_TRUE(peer.Open());
+  int status = -1;
+  std::string out;
+  std::thread run([&] {
+    out = RunCommand("DISPLAY=" + std::string(xvfb.Name()) + " PELLAM_GUI_BACKEND=x11 timeout 120 " +
+                         BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " --edit " + dir + "/in.bin " + dir +
+                         "/out.bin 2>&1",
+                     &status);
+  });
+  // Should a step miss, the host gives up after its timeout and the test reports the step.
+  auto person = [&] {
+    unsigned long dialog = 0;
+    if (!TXPeer::Until([&] { return (dialog = peer.FindTitled("Quarnel - nastavení parametrů")) != 0; }) ||
+        !peer.WaitFocused(dialog))
+      return ADD_FAILURE() << "no settings dialog";
+    std::vector<unsigned long> before = peer.TopLevels();
+    peer.Chord({"Control_L", "Shift_L", "Alt_L", "F12"});
+    unsigned long profiler = 0;
+    if (!TXPeer::Until([&] {
+          for (unsigned long w : peer.TopLevels())
+            if (std::find(before.begin(), before.end(), w) == before.end() && peer.Viewable(w)) profiler = w;
+          return profiler != 0;
+        }))
+      return ADD_FAILURE() << "Ctrl+Shift+Alt+F12 opened no profiler window";
+    // Moved by its caption so that it still covers the dialog's right edge, not the button.
+    TXPeer::TPlace at, p;
+    ASSERT_TRUE(peer.Place(dialog, at) && peer.Place(profiler, p));
+    peer.Press(p.X + 150, p.Y + 12);
+    peer.MoveTo(at.X + 480, at.Y + 40);
+    peer.Release();
+    EXPECT_TRUE(TXPeer::Until([&] { return peer.Place(profiler, p) && p.X == at.X + 330; })) << p.X << " " << at.X;
+    peer.Click(at.X + 314, at.Y + 87);  // the import folder's button
+    unsigned long picker = 0;
+    if (!TXPeer::Until([&] { return (picker = peer.FindTitled("Zvolte příslušný adresář:")) != 0; }))
+      return ADD_FAILURE() << "the button opened no folder form";
+    EXPECT_EQ(peer.TransientFor(picker), dialog);
+    TXPeer::TPlace f;
+    ASSERT_TRUE(peer.WaitFocused(picker) && peer.Place(picker, f));
+    // "..", "archiv", "vypisy": the third row, twice.
+    peer.Click(f.X + 60, f.Y + 114);
+    peer.Click(f.X + 60, f.Y + 114);
+    // Into the path field, all of it replaced by a folder below the one shown, and Enter.
+    peer.Click(f.X + 200, f.Y + 52);
+    peer.Chord({"Control_L", "a"});
+    peer.Type("2026");
+    peer.Key("Return");
+    peer.Key("Return");
+    if (!TXPeer::Until([&] { return peer.FindTitled("Zvolte příslušný adresář:") == 0; }))
+      return ADD_FAILURE() << "the folder form stayed open";
+    EXPECT_TRUE(peer.WaitFocused(dialog)) << "the keyboard is the dialog's again";
+    std::vector<unsigned long> stack = peer.TopLevels();
+    auto above = [&](unsigned long w) { return std::find(stack.begin(), stack.end(), w) - stack.begin(); };
+    EXPECT_GT(above(dialog), above(profiler)) << "the dialog is on top again";
+    peer.Key("Return");  // OK
+  };
+  person();
+  if (::testing::Test::HasFailure()) {  // the display's end closes what is left as cancelled
+    peer.Close();
+    xvfb.Stop();
+  }
+  run.join();
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(ReadFile(dir + "/out.bin"), expected) << out;
+  RunCommand("rm -rf " + dir);
+#endif
+}
 }  // namespace

@@ -266,15 +266,15 @@ TEST_F(EditorsFixture, TheDefaultFolderFormWalksDownTheSubFolders) {
     TSelectFolderRequest request;
     request.Caption = u"Vyber";
     request.Directory = start;
-    driver->ExpectModal(u"PathDialog", [&](TGuiDriver&, TCustomForm* f) {
+    driver->ExpectModal(u"FolderDialog", [&](TGuiDriver&, TCustomForm* f) {
       auto* list = static_cast<TListBox*>(f->FindComponent(u"Folders"));
       auto* path = static_cast<TEdit*>(f->FindComponent(u"Path"));
       EXPECT_EQ(U8(path->Text()), base) << c.name;  // shown in this machine's form
-      ASSERT_EQ(list->Items()->Count(), 2) << c.name;  // the file is no folder
+      ASSERT_EQ(list->Items()->Count(), 3) << c.name;  // "..", a, b: the file is no folder
       list->SetItemIndex(list->Items()->IndexOf(u"b"));
       list->OnDblClick(list);
       EXPECT_EQ(U8(path->Text()), base + "/b") << c.name;
-      EXPECT_EQ(list->Items()->Count(), 1) << c.name;  // now the sub-folders of b
+      EXPECT_EQ(list->Items()->Count(), 2) << c.name;  // now "..", and the sub-folders of b
       f->SetModalResult(c.confirm ? mrOk : mrCancel);
     });
     EXPECT_EQ(provider.SelectFolder(request), c.confirm) << c.name;

@@ -112,6 +112,8 @@ bool MaskMatch(const String& name, const String& mask) {
 
 String ShownPath(const String& path) { return UTF8ToString(ToPosixPath(path)); }
 
+String KeptPath(const String& shown) { return shown.empty() ? shown : FromPosixPath(ToPosixPath(shown)); }
+
 std::string ToPosixPath(const String& path) {
   String p = path;
   if (p.size() >= 2 && p[1] == DriveDelim && IsAsciiLetter(p[0])) p.erase(0, 2);

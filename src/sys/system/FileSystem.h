@@ -20,6 +20,9 @@ std::string ToPosixPath(const String& path);
 String FromPosixPath(std::string_view path);
 // The path as people of this machine know it ("/home/..."), for messages and logs.
 String ShownPath(const String& path);
+// A path typed or shown in this machine's form, as the system keeps it ("/tmp/x" is
+// "\tmp\x"); a drive letter once dropped by ShownPath does not come back.
+String KeptPath(const String& shown);
 
 // --- File handles (operating-system descriptors) ---
 using THandle = intptr_t;

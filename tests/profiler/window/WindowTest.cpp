@@ -17,6 +17,7 @@
 #include "profiler/fProfilingHandlerFrame.h"
 #include "profiler/fThreadsEditor.h"
 #include "profiler/uProfilerAreaViewers.h"
+#include "sys/system/FileSystem.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/ComCtrls.h"
 #include "sys/vcl/win/Messages.h"
@@ -140,7 +141,8 @@ TEST_F(WindowTest, SaveReopenAndABrokenFileKeepsTheResults) {
   const std::vector<std::string> shown = Rows(0);
   const std::string file = TempPath("profile-window");
   ::unlink((file + ".op").c_str());
-  dialogs.SaveAnswers.push_back({true, UTF8ToString(file)});
+  // The dialogs answer in the stored form; the title shows this machine's.
+  dialogs.SaveAnswers.push_back({true, FromPosixPath(file)});
   Click(form->tbSave);
   ASSERT_EQ(dialogs.SaveRequests.size(), 1u);
   EXPECT_EQ(dialogs.SaveRequests[0].Filter, TPmProfilingForm::kFileFilter);
@@ -276,7 +278,8 @@ TEST_F(WindowTest, CopyAndSaveTheTable) {
   EXPECT_EQ(std::count(table.begin(), table.end(), u'\n'), 4);
 
   const std::string file = TempPath("profile-table");
-  dialogs.SaveAnswers.push_back({true, UTF8ToString(file)});
+  // The dialogs answer in the stored form; the title shows this machine's.
+  dialogs.SaveAnswers.push_back({true, FromPosixPath(file)});
   Frame()->mnuListView->PopupComponent = view;
   Frame()->miSaveToFile->Click();
   std::ifstream in(file + ".csv", std::ios::binary);

@@ -10,6 +10,7 @@
 #include "sys/vcl/ctl/Dialogs.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
+#include "sys/vcl/backend/GuiBackend.h"
 
 namespace {
 using DialogsTest = FormsFixture;
@@ -262,5 +263,206 @@ TEST_F(DialogComponentsTest, ExecuteSendsTheDataAndTakesOnlyAConfirmedAnswer) {
   EXPECT_EQ(save->FilterIndex(), 2);
   EXPECT_EQ(save->Files(), std::vector<String>{u"\\out.b"});
   EXPECT_TRUE(dialogs.OpenRequests.size() == 2u && dialogs.SaveRequests.size() == 1u);
+}
+
+// A tree for the folder form: alpha/inner, Beta and gamma, a file, a link back to the tree
+// (a loop) and a folder nobody may read.
+struct TFolderTree {
+  std::string base = BinaryPath("test-artifacts/folder-dialog");
+  TFolderTree() {
+    Remove();
+    for (const char* d : {"/alpha/inner", "/Beta", "/gamma", "/closed/hidden"}) std::filesystem::create_directories(base + d);
+    std::ofstream(base + "/file.txt") << "x";
+    std::filesystem::create_directory_symlink(".", base + "/loop");
+    std::filesystem::permissions(base + "/closed", std::filesystem::perms::none);
+  }
+  ~TFolderTree() { Remove(); }
+  void Remove() {
+    if (std::filesystem::exists(base + "/closed"))
+      std::filesystem::permissions(base + "/closed", std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(base);
+  }
+  String Kept(const char* rest = "") const { return FromPosixPath(base + rest); }
+  String Shown(const char* rest = "") const { return UTF8ToString(base + rest); }
+};
+
+TListBox* FolderList(TCustomForm* f) { return static_cast<TListBox*>(f->FindComponent(u"Folders")); }
+String PathText(TCustomForm* f) { return static_cast<TEdit*>(f->FindComponent(u"Path"))->Text(); }
+
+// Two presses on the entry, as a person double-clicks it.
+void DoubleClickEntry(TGuiDriver& d, TListBox* list, const String& name) {
+  const TRect r = list->ItemRect(list->Items()->IndexOf(name));
+  const TPoint at{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  for (int i = 0; i < 2; ++i) {
+    d.MouseDown(list, at);
+    d.MouseUp(list, at);
+  }
+}
+
+// Types into the path edit (all of it replaced) and presses Enter there.
+void EnterPath(TGuiDriver& d, TCustomForm* f, const String& typed) {
+  auto* path = static_cast<TEdit*>(f->FindComponent(u"Path"));
+  path->SetFocus();
+  path->SelectAll();
+  d.TypeText(typed);
+  d.PressKey(VK_RETURN);
+}
+
+TEST_F(DialogsTest, FolderFormOpensAtTheNearestExistingFolder) {
+  TFolderTree tree;
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home ? home : "";
+  setenv("HOME", (tree.base + "/gamma").c_str(), 1);
+  struct Case {
+    const char* what;
+    String given;
+    String shown;
+    std::vector<String> listed;
+  } const cases[] = {
+      {"a folder that is there; a file is no folder", tree.Kept(),
+       tree.Shown(), {u"..", u"alpha", u"Beta", u"closed", u"gamma", u"loop"}},
+      {"missing below it, in this machine's form and with a drive", u"C:" + tree.Kept("\\alpha\\chybi\\hloub"),
+       tree.Shown("/alpha"), {u"..", u"inner"}},
+      {"typed as this machine writes it, a trailing delimiter", tree.Shown("/Beta/"), tree.Shown("/Beta"), {u".."}},
+      {"a file's folder", tree.Kept("\\file.txt"), tree.Shown(), {u"..", u"alpha", u"Beta", u"closed", u"gamma", u"loop"}},
+      {"nothing given: home", u"", tree.Shown("/gamma"), {u".."}},
+      {"a NUL in the name: what lies above it", tree.Kept("\\alpha") + String(1, u'\0') + u"x\\y", tree.Shown(),
+       {u"..", u"alpha", u"Beta", u"closed", u"gamma", u"loop"}},
+      {"4,000 characters", tree.Kept("\\alpha\\") + String(4000, u'a'), tree.Shown("/alpha"), {u"..", u"inner"}},
+      {"the root has no way up", u"\\", u"/", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSelectFolderRequest request;
+    request.Caption = u"Zvolte příslušný adresář:";
+    request.Directory = c.given;
+    driver->ExpectModal(u"FolderDialog", [&](TGuiDriver& d, TCustomForm* f) {
+      EXPECT_EQ(f->Caption(), u"Zvolte příslušný adresář:");
+      EXPECT_EQ(PathText(f), c.shown);
+      std::vector<String> listed = ListItems(f, u"Folders");
+      if (c.given == u"\\") listed.clear();  // the machine's own folders
+      EXPECT_EQ(listed, c.listed);
+      EXPECT_EQ(ListItems(f, u"Folders").empty() || ListItems(f, u"Folders")[0] != u"..", c.given == u"\\");
+      d.PressKey(VK_ESCAPE);
+    });
+    EXPECT_FALSE(CommonDialogProvider().SelectFolder(request));
+    driver->Finish();
+    EXPECT_EQ(request.Directory, c.given);  // cancelled: unchanged
+  }
+  if (home)
+    setenv("HOME", savedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
+}
+
+TEST_F(DialogsTest, FolderFormWalksByKeysClicksAndTypedPathsAndConfirmsOnlyTheFolderShown) {
+  TFolderTree tree;
+  std::vector<String> boxes;
+  TSelectFolderRequest request;
+  request.Caption = u"Vyber";
+  request.Directory = tree.Kept("\\alpha");
+  driver->ExpectModal(u"FolderDialog", [&](TGuiDriver& d, TCustomForm* f) {
+    TListBox* list = FolderList(f);
+    EXPECT_EQ(d.FocusedControl(), list);
+    // Down twice: "inner"; Enter opens it.
+    d.PressKey(VK_DOWN);
+    d.PressKey(VK_DOWN);
+    EXPECT_EQ(list->ItemIndex(), 1);
+    d.PressKey(VK_RETURN);
+    EXPECT_EQ(PathText(f), tree.Shown("/alpha/inner"));
+    EXPECT_EQ(ListItems(f, u"Folders"), std::vector<String>{u".."});
+    // Backspace goes up, the folder left chosen; ".." twice goes up again.
+    d.PressKey(VK_BACK);
+    EXPECT_EQ(PathText(f), tree.Shown("/alpha"));
+    EXPECT_EQ(list->ItemIndex(), 1);
+    DoubleClickEntry(d, list, u"..");
+    EXPECT_EQ(PathText(f), tree.Shown());
+    EXPECT_EQ(list->Items()->Strings(list->ItemIndex()), u"alpha");
+    DoubleClickEntry(d, list, u"Beta");
+    EXPECT_EQ(PathText(f), tree.Shown("/Beta"));
+    // A typed folder is gone to, not confirmed; relative ones from the folder shown.
+    EnterPath(d, f, tree.Shown("/alpha/"));
+    EXPECT_EQ(PathText(f), tree.Shown("/alpha"));
+    EXPECT_EQ(ListItems(f, u"Folders"), (std::vector<String>{u"..", u"inner"}));
+    EnterPath(d, f, u"inner/../../gamma");
+    EXPECT_EQ(PathText(f), tree.Shown("/gamma"));
+    // What is not there, or is a file, is said to be missing with its path; the form stays.
+    EnterPath(d, f, tree.Shown("/nikde"));
+    EnterPath(d, f, u"../file.txt");
+    EXPECT_EQ(PathText(f), u"../file.txt");  // left to be mended
+    // A folder removed while listed: its entry gives the box too.
+    EnterPath(d, f, tree.Shown("/alpha"));
+    std::filesystem::remove(tree.base + "/alpha/inner");
+    list->SetFocus();
+    d.PressKey(VK_DOWN);
+    d.PressKey(VK_DOWN);
+    d.PressKey(VK_RETURN);
+    EXPECT_EQ(PathText(f), tree.Shown("/alpha"));
+    // The folder unreadable: listed empty.
+    EnterPath(d, f, tree.Shown("/closed"));
+    EXPECT_EQ(ListItems(f, u"Folders")[0], u"..");
+    // The loop leads down as far as one wants, and back up.
+    EnterPath(d, f, tree.Shown("/loop/loop/loop"));
+    EXPECT_EQ(PathText(f), tree.Shown("/loop/loop/loop"));
+    // Enter in the path edit on the folder shown confirms it.
+    EnterPath(d, f, tree.Shown("/Beta"));
+    EXPECT_TRUE(f->Visible());
+    d.PressKey(VK_RETURN);
+  });
+  for (int i = 0; i < 3; ++i)
+    driver->ExpectModal(u"MessageBox", [&](TGuiDriver& d, TCustomForm* f) {
+      EXPECT_EQ(f->Caption(), u"Vyber");
+      boxes.push_back(static_cast<TLabel*>(f->FindComponent(u"Text"))->Caption());
+      d.PressKey(VK_RETURN);
+    });
+  ASSERT_TRUE(CommonDialogProvider().SelectFolder(request));
+  driver->Finish();
+  EXPECT_EQ(request.Directory, tree.Kept("\\Beta"));  // the stored form
+  const String tail = u"\nCesta neexistuje.\nZkontrolujte, zda je zadána správná cesta.";
+  EXPECT_EQ(boxes, (std::vector<String>{tree.Shown("/nikde") + tail, tree.Shown("/file.txt") + tail,
+                                        tree.Shown("/alpha/inner") + tail}));
+}
+
+// A modal child gives the top and the keyboard back to the window that opened it, though
+// another window of the process was shown over that one meanwhile.
+TEST_F(DialogsTest, AModalChildGivesTheTopBackToItsOwner) {
+  TFolderTree tree;
+  TLogForm* owner = NewForm(u"Settings");
+  owner->Show();
+  TLogForm* other = NewForm(u"Profiler");
+  other->Show();
+  const struct {
+    const char* what;
+    const char* form;
+    std::function<void()> open;
+  } cases[] = {
+      {"the folder form", "FolderDialog",
+       [&] {
+         TSelectFolderRequest request;
+         request.Owner = owner->Handle();
+         request.Directory = tree.Kept();
+         CommonDialogProvider().SelectFolder(request);
+       }},
+      {"the message box", "MessageBox", [&] { MessageBoxW(owner->Handle(), u"Text", u"Titulek", MB_OK); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    owner->SetFocus();
+    other->SetFocus();
+    GuiBackend().Activate(other->Handle());
+    ASSERT_EQ(HeadlessCounters()->Stack.back(), other->Handle());
+    HWND child = 0;
+    driver->ExpectModal(UTF8ToString(c.form), [&](TGuiDriver& d, TCustomForm* f) {
+      child = f->Handle();
+      EXPECT_EQ(HeadlessCounters()->Windows[child].Owner, owner->Handle());
+      EXPECT_EQ(HeadlessCounters()->Stack.back(), child);
+      d.PressKey(VK_ESCAPE);
+    });
+    c.open();
+    driver->Finish();
+    EXPECT_EQ(HeadlessCounters()->Stack.back(), owner->Handle());
+    EXPECT_EQ(HeadlessCounters()->Active, owner->Handle());
+    EXPECT_EQ(GetActiveWindow(), owner->Handle());
+  }
 }
 }  // namespace

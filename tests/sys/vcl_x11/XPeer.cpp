@@ -224,6 +224,13 @@ void TXPeer::Key(const char* keysym, bool shift) {
   XSync(fDpy, False);
 }
 
+void TXPeer::Chord(const std::vector<const char*>& keysyms) {
+  for (const char* k : keysyms) XTestFakeKeyEvent(fDpy, XKeysymToKeycode(fDpy, XStringToKeysym(k)), True, CurrentTime);
+  for (auto k = keysyms.rbegin(); k != keysyms.rend(); ++k)
+    XTestFakeKeyEvent(fDpy, XKeysymToKeycode(fDpy, XStringToKeysym(*k)), False, CurrentTime);
+  XSync(fDpy, False);
+}
+
 void TXPeer::Type(const std::string& ascii) {
   for (char c : ascii) {
     char name[2] = {static_cast<char>(std::tolower(static_cast<unsigned char>(c))), 0};

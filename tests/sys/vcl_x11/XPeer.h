@@ -67,6 +67,8 @@ class TXPeer {
   // True when this connection could grab the pointer (nobody else holds it); lets it go again.
   bool CanGrabPointer();
   void Key(const char* keysym, bool shift = false);
+  // The keys held down in order and let go in reverse, as a shortcut is pressed.
+  void Chord(const std::vector<const char*>& keysyms);
   void Type(const std::string& ascii);
   // The property's bytes (32-bit items as longs) and its type's name.
   std::string Property(unsigned long window, const char* name, std::string* type = nullptr);

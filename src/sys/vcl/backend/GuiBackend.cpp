@@ -37,10 +37,23 @@ class THeadlessBackend final : public IGuiBackend {
     Update(wnd, [&](THeadlessWindow& w) { w.Bounds = bounds; });
   }
   void Show(HWND wnd, bool activate) override {
-    Update(wnd, [&](THeadlessWindow& w) { w.Visible = true, w.Activated = activate; });
+    std::lock_guard g(fLock);
+    auto it = fCounters.Windows.find(wnd);
+    if (it == fCounters.Windows.end()) return;
+    it->second.Visible = true, it->second.Activated = activate;
+    ToTop(wnd, activate);
   }
   void Hide(HWND wnd) override {
-    Update(wnd, [&](THeadlessWindow& w) { w.Visible = false; });
+    std::lock_guard g(fLock);
+    auto it = fCounters.Windows.find(wnd);
+    if (it == fCounters.Windows.end()) return;
+    it->second.Visible = false;
+    Unstack(wnd);
+  }
+  void Activate(HWND wnd) override {
+    std::lock_guard g(fLock);
+    auto it = fCounters.Windows.find(wnd);
+    if (it != fCounters.Windows.end() && it->second.Visible) ToTop(wnd, true);
   }
   void SetTitle(HWND wnd, const String& title) override {
     Update(wnd, [&](THeadlessWindow& w) { w.Title = title; });
@@ -49,6 +62,7 @@ class THeadlessBackend final : public IGuiBackend {
     std::lock_guard g(fLock);
     std::erase(fCounters.NativeWindows, wnd);
     fCounters.Windows.erase(wnd);
+    Unstack(wnd);
     if (fCounters.Grab == wnd) fCounters.Grab = 0;
   }
   void SetTransientFor(HWND wnd, HWND owner) override {
@@ -134,6 +148,15 @@ class THeadlessBackend final : public IGuiBackend {
   THeadlessCounters fCounters;
 
  private:
+  void ToTop(HWND wnd, bool activate) {
+    std::erase(fCounters.Stack, wnd);
+    fCounters.Stack.push_back(wnd);
+    if (activate) fCounters.Active = wnd;
+  }
+  void Unstack(HWND wnd) {
+    std::erase(fCounters.Stack, wnd);
+    if (fCounters.Active == wnd) fCounters.Active = 0;
+  }
   // Operations on windows the backend never made are ignored, as a platform would.
   template <typename F>
   void Update(HWND wnd, F change) {

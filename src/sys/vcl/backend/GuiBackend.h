@@ -60,6 +60,9 @@ class IGuiBackend {
   virtual void Destroy(HWND wnd) = 0;
   // The window stays above its owner (0: none) and goes with it; modal forms are transient.
   virtual void SetTransientFor(HWND, HWND /*owner*/) {}
+  // Raises the shown window above the others and gives it the keyboard, as the window a
+  // modal child came from gets both back when the child is gone.
+  virtual void Activate(HWND) {}
   // 255 opaque.
   virtual void SetAlpha(HWND, Byte /*alpha*/) {}
   virtual void SetTopMost(HWND, bool) {}
@@ -144,6 +147,10 @@ struct THeadlessCounters {
   std::vector<HWND> NativeWindows;
   std::map<HWND, THeadlessWindow> Windows;
   HWND Grab = 0;  // the window holding the input grab
+  // The shown windows, bottom first (a shown or activated one goes on top), and the one that
+  // was last given the keyboard (0 once it is hidden).
+  std::vector<HWND> Stack;
+  HWND Active = 0;
   bool WindowManagerMoves = false;  // answer caption and frame drags as a window manager that takes them
 };
 // The headless backend's records; null when another backend is installed.

@@ -234,7 +234,8 @@ class TX11Backend final : public IGuiBackend {
                            "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WORKAREA", "text/plain;charset=utf-8", "INCR"};
     static_assert(sizeof(names) / sizeof(names[0]) == kAtomCount);
     XInternAtoms(dpy, const_cast<char**>(names), kAtomCount, False, fAtoms);
-    const char* wm[] = {"_MOTIF_WM_HINTS", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_MOVERESIZE"};
+    const char* wm[] = {"_MOTIF_WM_HINTS", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_MOVERESIZE",
+                        "_NET_ACTIVE_WINDOW"};
     static_assert(sizeof(wm) / sizeof(wm[0]) == kWmAtomCount);
     XInternAtoms(dpy, const_cast<char**>(wm), kWmAtomCount, False, fWm);
     // The clipboard's own window: never shown.
@@ -574,6 +575,28 @@ class TX11Backend final : public IGuiBackend {
     return true;
   }
 
+  void Activate(HWND wnd) override {
+    TPipeGuard guard;
+    TXWindow* w = Find(wnd);
+    if (!w || w->OverrideRedirect || !w->Mapped) return;
+    // A manager restacks and focuses its clients itself when asked; without one the window
+    // is raised and focused here.
+    if (ManagerSupports(fWm[wActiveWindow])) {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = w->Id;
+      e.xclient.message_type = fWm[wActiveWindow];
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = 1;  // asked by an application
+      e.xclient.data.l[1] = CurrentTime;
+      XSendEvent(fDpy, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else {
+      XRaiseWindow(fDpy, w->Id);
+      XSetInputFocus(fDpy, w->Id, RevertToParent, CurrentTime);
+    }
+    XFlush(fDpy);
+  }
+
   bool Iconify(HWND wnd) override {
     TPipeGuard guard;
     TXWindow* w = Find(wnd);
@@ -673,7 +696,7 @@ class TX11Backend final : public IGuiBackend {
   };
 
   // The window manager's atoms, apart from the others.
-  enum { wMotifHints, wNetSupported, wCheck, wMoveResize, kWmAtomCount };
+  enum { wMotifHints, wNetSupported, wCheck, wMoveResize, wActiveWindow, kWmAtomCount };
   static constexpr long kMotifDecorationsGiven = 2;
 
   // The 32-bit items of a window's property of the given type; empty when absent.

@@ -1,6 +1,10 @@
 #include "sys/vcl/ctl/Dialogs.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "sys/system/FileSystem.h"
 #include "sys/vcl/ctl/StdCtrls.h"
@@ -43,6 +47,13 @@ const Char* StandardCaption(Integer id) {
   }
 }
 
+// The modal form stays above the top-level window of `owner` (when that is one of our forms),
+// which takes the top and the keyboard back when the form closes.
+void OwnBy(TForm* form, HWND owner) {
+  while (owner && (GetWindowLong(owner, GWL_STYLE) & WS_CHILD)) owner = GetParent(owner);
+  if (auto* parent = owner ? dynamic_cast<TCustomForm*>(FindControl(owner)) : nullptr) form->SetPopupParent(parent);
+}
+
 TFormDialogProvider gFormProvider;
 ICommonDialogProvider* gProvider = &gFormProvider;
 }  // namespace
@@ -59,6 +70,7 @@ Integer TFormDialogProvider::MessageBox(const TMessageBoxRequest& request) {
     TForm* operator->() const { return p; }
   } form{formPtr};
   form->SetName(u"MessageBox");
+  OwnBy(form.get(), request.Owner);
   form->SetCaption(request.Caption);
   form->SetBorderStyle(bsDialog);
   form->SetPosition(poScreenCenter);
@@ -124,27 +136,66 @@ struct TPathForm {
   ~TPathForm() { FreeObj(Form); }
 };
 
-// A path typed or shown in this machine's form, as the program keeps it.
-String KeptPath(const String& shown) { return shown.empty() ? shown : FromPosixPath(ToPosixPath(shown)); }
+// The folder above, or empty at a root.
+String ParentFolder(const String& folder) {
+  const String parent = ExtractFileDir(ExcludeTrailingPathDelimiter(folder));
+  return parent.size() < folder.size() ? parent : String();
+}
 
-// The folder form's list: the sub-folders of the edit's path (shown in this machine's form);
-// a double click goes down.
-struct TFolderList {
-  TEdit* Path;
-  TListBox* List;
-  void Fill() {
-    List->Items()->Clear();
-    if (!DirectoryExists(Path->Text())) return;
-    for (const String& name : ListDirectory(Path->Text()))
-      if (DirectoryExists(IncludeTrailingPathDelimiter(Path->Text()) + name)) List->Items()->Add(name);
+// A folder this machine has (a name with a NUL would name another one).
+bool IsFolder(const String& path) { return !path.empty() && path.find(u'\0') == String::npos && DirectoryExists(path); }
+
+// A path typed or stored, as a folder in the stored form: relative to `base`, delimiters
+// single, "." and ".." resolved, no trailing delimiter but the root's.
+String NormalFolder(const String& path, const String& base) {
+  String kept = KeptPath(Trim(path));
+  if (kept.empty()) return kept;
+  if (kept[0] != PathDelim) kept = IncludeTrailingPathDelimiter(base) + kept;
+  // "\\server\share" here is "/server/share": this machine has one root.
+  kept.erase(std::unique(kept.begin(), kept.end(), [](Char a, Char b) { return a == PathDelim && b == PathDelim; }),
+             kept.end());
+  kept = ExpandFileName(kept);
+  while (kept.size() > 1 && kept.back() == PathDelim) kept.pop_back();
+  return kept;
+}
+
+String HomeFolder() {
+  const char* home = std::getenv("HOME");
+  String folder = home && *home ? NormalFolder(UTF8ToString(home), String(1, PathDelim)) : String();
+  return IsFolder(folder) ? folder : String(1, PathDelim);
+}
+
+// Where the folder form opens: the given folder or the nearest one above it that exists; the
+// user's home folder when none does.
+String StartFolder(const String& given) {
+  for (String folder = NormalFolder(given, GetCurrentDir()); !folder.empty(); folder = ParentFolder(folder))
+    if (IsFolder(folder)) return folder;
+  return HomeFolder();
+}
+
+// The names of the folder's sub-folders (links to folders too), without regard to case in
+// order; none when it cannot be read. The entry's type spares a look at each one.
+std::vector<String> SubFolderNames(const String& folder) {
+  std::vector<String> names;
+  DIR* d = ::opendir(ToPosixPath(folder).c_str());
+  if (!d) return names;
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0))) continue;
+    bool isDir = e->d_type == DT_DIR;
+    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      isDir = ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (isDir) names.push_back(UTF8ToString(e->d_name));
   }
-  void DblClick(TObject*) {
-    const Integer i = List->ItemIndex();
-    if (i < 0) return;
-    Path->SetText(ShownPath(IncludeTrailingPathDelimiter(KeptPath(Path->Text())) + List->Items()->Strings(i)));
-    Fill();
-  }
-};
+  ::closedir(d);
+  std::sort(names.begin(), names.end(), [](const String& a, const String& b) {
+    const Integer c = CompareText(a, b);
+    return c != 0 ? c < 0 : a < b;
+  });
+  return names;
+}
+
 }  // namespace
 
 std::vector<TDialogFilter> ParseDialogFilter(const String& filter) {
@@ -233,11 +284,7 @@ struct TFileForm {
     return list;
   }
 
-  String Parent() const {
-    const String folder = ExcludeTrailingPathDelimiter(Folder);
-    const String parent = ExtractFileDir(folder);
-    return parent == folder ? String() : parent;
-  }
+  String Parent() const { return ParentFolder(Folder); }
 
   void Fill() {
     FolderLabel->SetCaption(ShownPath(Folder));
@@ -325,6 +372,86 @@ bool RunFileForm(TSaveDialogRequest& request, bool save, std::vector<String>* fi
   }
   return false;
 }
+
+// The folder form: the folder shown in this machine's form ("Path") over its sub-folders
+// ("Folders", ".." first below a root), OK and "Storno". Enter or a double click opens an
+// entry, Backspace goes up, Escape cancels; OK (or Enter in the path edit) goes to a typed
+// folder first and confirms only the folder shown.
+struct TFolderForm {
+  TPathForm Base;
+  TListBox* List;
+  String Folder;  // the folder shown, in the stored form
+
+  explicit TFolderForm(const TSelectFolderRequest& request) : Base(request.Caption, String()) {
+    TForm* form = Base.Form;
+    form->SetName(u"FolderDialog");
+    OwnBy(form, request.Owner);
+    List = New<TListBox>(form);
+    List->SetParent(form);
+    List->SetName(u"Folders");
+    List->SetBounds(16, 48, 360, 164);
+    List->SetTabOrder(0);  // the keys walk the folders first
+    List->OnDblClick = {this, &TFolderForm::ListDblClick};
+    List->OnKeyDown = {this, &TFolderForm::ListKeyDown};
+    form->OnCloseQuery = {this, &TFolderForm::FormCloseQuery};
+    Show(StartFolder(request.Directory), String());
+  }
+
+  void Show(const String& folder, const String& select) {
+    Folder = folder;
+    Base.Path->SetText(ShownPath(folder));
+    TOwned<TStringList> names = NewOwned<TStringList>();
+    if (!ParentFolder(folder).empty()) names->Add(u"..");
+    for (const String& name : SubFolderNames(folder)) names->Add(name);
+    TStrings* items = List->Items();
+    items->Clear();
+    items->AddStrings(names.get());
+    List->SetItemIndex(select.empty() ? -1 : items->IndexOf(select));
+  }
+
+  // Shows the folder, or says that it is not there (any more).
+  void Open(const String& folder, const String& select = String()) {
+    if (IsFolder(folder))
+      Show(folder, select);
+    else
+      MessageBoxW(Base.Form->Handle(), ShownPath(folder) + u"\nCesta neexistuje.\nZkontrolujte, zda je zadána správná cesta.",
+                  Base.Form->Caption(), MB_OK | MB_ICONEXCLAMATION);
+  }
+  // Up, with the folder left chosen in its parent's list.
+  void Up() {
+    const String parent = ParentFolder(Folder);
+    if (!parent.empty()) Open(parent, ExtractFileName(Folder));
+  }
+  void OpenEntry() {
+    const Integer i = List->ItemIndex();
+    if (i < 0) return;
+    const String name = List->Items()->Strings(i);
+    if (name == u"..")
+      Up();
+    else
+      Open(IncludeTrailingPathDelimiter(Folder) + name);
+  }
+
+  void ListDblClick(TObject*) { OpenEntry(); }
+  void ListKeyDown(TObject*, Word& key, TShiftState) {
+    if (key != VK_BACK) return;
+    key = 0;
+    Up();
+  }
+  // Enter on an entry or OK: the form closes only on the folder shown.
+  void FormCloseQuery(TObject*, bool& canClose) {
+    if (Base.Form->ModalResult() != mrOk) return;
+    canClose = false;
+    if (Base.Form->ActiveControl() == List && List->ItemIndex() >= 0) return OpenEntry();
+    const String typed = NormalFolder(Base.Path->Text(), Folder);
+    if (typed.empty())
+      Base.Path->SetText(ShownPath(Folder));
+    else if (typed != Folder || !IsFolder(typed))
+      Open(typed);
+    else
+      canClose = true;
+  }
+};
 }  // namespace
 
 bool TFormDialogProvider::SaveDialog(TSaveDialogRequest& request) { return RunFileForm(request, true, nullptr); }
@@ -332,16 +459,9 @@ bool TFormDialogProvider::SaveDialog(TSaveDialogRequest& request) { return RunFi
 bool TFormDialogProvider::OpenDialog(TOpenDialogRequest& request) { return RunFileForm(request, false, &request.Files); }
 
 bool TFormDialogProvider::SelectFolder(TSelectFolderRequest& request) {
-  TPathForm form(request.Caption, ShownPath(request.Directory));
-  auto* list = New<TListBox>(form.Form);
-  list->SetParent(form.Form);
-  list->SetName(u"Folders");
-  list->SetBounds(16, 48, 360, 164);
-  TFolderList folders{form.Path, list};
-  list->OnDblClick = {&folders, &TFolderList::DblClick};
-  folders.Fill();
-  if (form.Form->ShowModal() != mrOk) return false;
-  request.Directory = KeptPath(form.Path->Text());
+  TFolderForm form(request);
+  if (form.Base.Form->ShowModal() != mrOk) return false;
+  request.Directory = form.Folder;
   return true;
 }
 

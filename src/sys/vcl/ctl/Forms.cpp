@@ -423,6 +423,14 @@ TModalResult TCustomForm::ShowModalHere() {
       EnableTaskWindows(disabled);
       if (fVisible) Hide();
       RestoreFocusState(focusState);
+      // The window it came from takes the top and the keyboard back: its owner, else the
+      // window that was active.
+      HWND back = fHandle ? GetWindow(fHandle, GW_OWNER) : HWND(0);
+      if (!back || !IsWindowVisible(back)) back = focusState.Active;
+      if (back && back != fHandle && IsWindowVisible(back)) {
+        if (back != GetActiveWindow()) SetActiveWindow(back);
+        GuiBackend().Activate(back);
+      }
       if (gApplication) gApplication->ModalFinished();
     }
   };

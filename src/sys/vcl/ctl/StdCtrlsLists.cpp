@@ -140,6 +140,20 @@ TObject* TListControlItems::GetObject(Integer index) const {
   return reinterpret_cast<TObject*>(fPending.ItemData[static_cast<size_t>(index)]);
 }
 
+void TListControlItems::AddStrings(TStrings* strings) {
+  // Each message reads and writes back the window's whole list: item by item, a long list
+  // would take time by the square of its length.
+  if (!strings || !fOwner->Live() || !fOwner->AddsInBulk()) return TStrings::AddStrings(strings);
+  const Integer first = GetCount(), count = strings->Count();
+  std::vector<String> texts;
+  texts.reserve(static_cast<size_t>(count));
+  for (Integer i = 0; i < count; ++i) texts.push_back(strings->Strings(i));
+  SendMessage(fOwner->Handle(), LBM_ADDSTRINGS, texts.size(), reinterpret_cast<LPARAM>(texts.data()));
+  for (Integer i = 0; i < count; ++i)
+    if (TObject* obj = strings->Objects(i)) PutObject(first + i, obj);
+  fOwner->Invalidate();
+}
+
 void TListControlItems::PutObject(Integer index, TObject* obj) {
   if (index < 0 || index >= GetCount()) IndexError(index);
   if (fOwner->Live())
@@ -225,9 +239,15 @@ void TCustomListControl::CreateWnd() {
   // Items given before the first window go in now.
   TNativeState pending = std::move(Pending());
   Pending() = TNativeState();
-  for (size_t i = 0; i < pending.Items.size(); ++i) {
-    auto at = SendMessage(h, Msgs().Add, 0, Str(pending.Items[i]));
-    SendMessage(h, Msgs().SetData, static_cast<WPARAM>(at), pending.ItemData[i]);
+  if (AddsInBulk()) {
+    SendMessage(h, LBM_ADDSTRINGS, pending.Items.size(), reinterpret_cast<LPARAM>(pending.Items.data()));
+    for (size_t i = 0; i < pending.Items.size(); ++i)
+      if (pending.ItemData[i]) SendMessage(h, Msgs().SetData, static_cast<WPARAM>(i), pending.ItemData[i]);
+  } else {
+    for (size_t i = 0; i < pending.Items.size(); ++i) {
+      auto at = SendMessage(h, Msgs().Add, 0, Str(pending.Items[i]));
+      SendMessage(h, Msgs().SetData, static_cast<WPARAM>(at), pending.ItemData[i]);
+    }
   }
   if (pending.ItemIndex >= 0) SendMessage(h, Msgs().SetCur, static_cast<WPARAM>(pending.ItemIndex), 0);
 }

@@ -29,6 +29,8 @@ class TListControlItems : public TStrings {
   void Delete(Integer index) override;
   void Clear() override;
   Integer IndexOf(const String& s) const override;
+  void AddStrings(TStrings* strings) override;
+  using TStrings::AddStrings;
 
  protected:
   String Get(Integer index) const override;
@@ -75,6 +77,9 @@ class TCustomListControl : public TWinControl {
         SetItemHeight, GetItemHeight;
   };
   virtual const TMsgSet& Msgs() const = 0;
+  // Whether the window takes many items in one message (LBM_ADDSTRINGS) at the places they
+  // would take one by one.
+  virtual bool AddsInBulk() const { return false; }
   // The state the items live in: the window's, or the pending one.
   bool Live() const { return HandleAllocated(); }
   TNativeState& Pending() { return fItems->fPending; }
@@ -126,6 +131,7 @@ class TCustomListBox : public TCustomListControl {
 
  protected:
   const TMsgSet& Msgs() const override;
+  bool AddsInBulk() const override { return !fSorted && fStyle != lbOwnerDrawVariable; }
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void CNCommand(TMessage& msg);

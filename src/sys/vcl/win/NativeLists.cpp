@@ -178,6 +178,9 @@ class TList : public TItems {
     switch (msg) {
       case LB_ADDSTRING:
         return Changed(Add(TextParam(lParam)));
+      case LBM_ADDSTRINGS:
+        for (WPARAM k = 0; k < wParam; ++k) Add(reinterpret_cast<const String*>(lParam)[k]);
+        return Changed(Count());
       case LB_INSERTSTRING:
         return Changed(Insert(w, TextParam(lParam)));
       case LB_DELETESTRING:

@@ -22,6 +22,9 @@ constexpr UINT LB_GETHORIZONTALEXTENT = 0x0193, LB_SETHORIZONTALEXTENT = 0x0194;
 constexpr UINT CBM_SYNCEDIT = WM_USER + 0x60;
 // Fits the list box's scroll bar to its items again (RecreateWnd brings the items back).
 constexpr UINT LBM_SYNCBAR = WM_USER + 0x62;
+// Adds wParam items from the String array at lParam in one go, as LB_ADDSTRING each would
+// (a long list fills at once); answers the count.
+constexpr UINT LBM_ADDSTRINGS = WM_USER + 0x63;
 // The drop-down list of an owner-draw combo box asks the combo box to draw an item: lParam is
 // a DRAWITEMSTRUCT whose hDC is the list's HDC (not a canvas); non-zero when drawn.
 constexpr UINT CBM_DRAWLISTITEM = WM_USER + 0x61;

@@ -1,0 +1,91 @@
+// The folder form opened on a folder of 10,000 sub-folders (built, listed, shown and cancelled),
+// beside a bare scan of the same folder that reads the entries, keeps the folders' names (by
+// the entries' types) and sorts them. The form should list such a folder well within 0.2 s.
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/PeerRatio.h"
+#include "sys/os/OsUnits.h"
+#include "sys/system/FileSystem.h"
+#include "sys/system/Strings.h"
+#include "sys/vcl/VclUnits.h"
+#include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/ctl/Dialogs.h"
+#include "sys/vcl/ctl/StdCtrlsLists.h"
+#include "sys/vcl/gfx/TextMeasure.h"
+
+namespace {
+
+constexpr int kFolders = 10000;
+
+// The folder, made once for the run and removed at its end.
+const std::string& BenchFolder() {
+  static struct TFolder {
+    std::string path = (std::filesystem::temp_directory_path() / "pm-bench-folders").string();
+    TFolder() {
+      std::filesystem::remove_all(path);
+      for (int i = 0; i < kFolders; ++i) std::filesystem::create_directories(path + "/Výpisy " + std::to_string(i));
+    }
+    ~TFolder() { std::filesystem::remove_all(path); }
+  } folder;
+  return folder.path;
+}
+
+void BM_FolderFormListsTenThousandFolders(benchmark::State& state) {
+  static const bool ready = [] {
+    InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits()});
+    static TFixedTextMeasurer measurer;
+    SetTextMeasurer(&measurer);
+    SetGuiBackend(CreateHeadlessBackend());
+    Application()->Handle();
+    return true;
+  }();
+  (void)ready;
+  Integer listed = 0;
+  SetModalDriverHook([&](TCustomForm* form) {
+    listed = static_cast<TListBox*>(form->FindComponent(u"Folders"))->Items()->Count();
+    form->SetModalResult(mrCancel);
+    return true;
+  });
+  TFormDialogProvider provider;
+  TSelectFolderRequest request;
+  request.Directory = FromPosixPath(BenchFolder());
+  for (auto _ : state) benchmark::DoNotOptimize(provider.SelectFolder(request));
+  SetModalDriverHook(nullptr);
+  if (listed != kFolders + 1) state.SkipWithError("the form did not list every folder");
+  state.SetItemsProcessed(state.iterations() * kFolders);
+}
+BENCHMARK(BM_FolderFormListsTenThousandFolders)->Unit(benchmark::kMillisecond);
+
+void BM_BareFolderScan(benchmark::State& state) {
+  const std::string& folder = BenchFolder();
+  size_t listed = 0;
+  for (auto _ : state) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(folder.c_str());
+    while (const dirent* e = ::readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      struct stat st;
+      const bool dir = e->d_type == DT_DIR || (e->d_type == DT_UNKNOWN && ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 &&
+                                               S_ISDIR(st.st_mode));
+      if (dir) names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    listed = names.size();
+    benchmark::DoNotOptimize(names.data());
+  }
+  if (listed != kFolders) state.SkipWithError("the scan missed folders");
+  state.SetItemsProcessed(state.iterations() * kFolders);
+}
+BENCHMARK(BM_BareFolderScan)->Unit(benchmark::kMillisecond);
+PM_PEER_RATIO(BM_FolderFormListsTenThousandFolders, BM_BareFolderScan);
+
+}  // namespace
