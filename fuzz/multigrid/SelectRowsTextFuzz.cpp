@@ -1,6 +1,8 @@
 // Arbitrary bytes (UTF-8) as the ID text a multi-column grid marks rows by: only rows whose ID
 // is one of the text's items are marked, every row named exactly is marked, the same text
-// again marks nothing more, and unmarking all leaves no mark.
+// again marks nothing more, and unmarking all leaves no mark. The same bytes, cut into
+// bookmarks, go to the marks of a grid without a data set: nothing is ever found there.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +23,7 @@
 #include "persistence/PersistenceUnits.h"
 #include "runtime/RuntimeUnits.h"
 #include "runtime/uCoreFunc.h"
+#include "runtime/uError.h"
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/system/Strings.h"
@@ -50,6 +53,7 @@ struct TSelectFuzzGrid {
   TDataSource* Source = nullptr;
   TSelectFuzzTop* Top = nullptr;
   TPmMultiGrid* Grid = nullptr;
+  TPmMultiGrid* Loose = nullptr;  // without a data set
 };
 
 TSelectFuzzGrid& Fixture() {
@@ -73,6 +77,10 @@ TSelectFuzzGrid& Fixture() {
     f.Grid->SetParent(f.Top);
     f.Grid->SetOptions(f.Grid->Options() | MGOpt(TPmMultiGridOption::goMultiSelect));
     f.Grid->SetDataSource(f.Source);
+    f.Loose = New<TPmMultiGrid>(f.Top);
+    f.Loose->SetBounds(0, 0, 400, 200);
+    f.Loose->SetParent(f.Top);
+    f.Loose->SetOptions(f.Loose->Options() | MGOpt(TPmMultiGridOption::goMultiSelect));
     return f;
   }();
   return f;
@@ -112,5 +120,28 @@ PM_FUZZ_TARGET(fuzz_multigrid_select_rows) {
   if (grid->SelectRows(text) != marked) __builtin_trap();
   grid->UnSelectRows(nullptr);
   if (marks->Count() != 0) __builtin_trap();
+
+  // Each piece of up to nine bytes: the first picks add, invert or delete, the rest is the bookmark.
+  TPmMultiGrid::TPmBookmarkList* loose = f.Loose->SelectedRows();
+  loose->Clear();
+  for (size_t at = 0; at < size; at += 9) {
+    const size_t len = std::min<size_t>(8, size - at - 1);
+    const TBookmark mark(data + at + 1, data + at + 1 + len);
+    const Integer before = loose->Count();
+    switch (data[at] % 3) {
+      case 0: loose->AddItem(mark); break;
+      case 1: loose->InvertItem(mark); break;
+      default: loose->DeleteItem(mark); break;
+    }
+    Integer index = -1;
+    if (loose->Find(mark, index) || loose->IndexOf(mark) != -1) __builtin_trap();
+    if (loose->Count() < before || loose->Count() > before + 1) __builtin_trap();
+  }
+  // The current row of no data set is the closed data set's error.
+  try {
+    loose->CurrentRowSelected();
+    __builtin_trap();
+  } catch (const PmError&) {
+  }
   return 0;
 }

@@ -11,14 +11,17 @@
 #include "datasets/uDatasetHooks.h"
 #include "datasets/uPmMemoryData.h"
 #include "editors/fConfirm.h"
+#include "editors/uNCLScrollingStyleHook.h"
 #include "expressions/iReportChannels.h"
 #include "expressions/uEvalObj.h"
 #include "grids/uPmDBGridPainter.h"
+#include "runtime/iZOZGuids.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/ImgList.h"
+#include "sys/vcl/style/Themes.h"
 #include "sys/vcl/win/WinApi.h"
 
 PM_CLASS_IMPL(TPmDBGrid)
@@ -194,6 +197,10 @@ void TPmDBGrid::SetGridIdentification(const TPmGridIdentification& AValue) {
   fGridIdentification = AValue;
   GetColumnsMgr()->Reset();
 }
+
+String TPmDBGrid::GridID() const { return GUIDToString(fGridIdentification.GridID); }
+
+String TPmDBGrid::GridIDPacked() const { return ZOZGuid::Pack(fGridIdentification.GridID); }
 
 void TPmDBGrid::SetColDefsAreSiteIndependent(bool AValue) {
   if (AValue == fColDefsAreSiteIndependent) return;
@@ -375,15 +382,31 @@ bool TPmDBGrid::CanGridAcceptKey(Word AKey, TShiftState AShift) {
 
 bool TPmDBGrid::CanVisibleColumn(TColumn* AColumn) { return OnCanVisibleColumn ? OnCanVisibleColumn(AColumn) : true; }
 
+// The sort arrows are cut in the system colours: a change of those cuts them again.
+void TPmDBGrid::CMSysColorChange(TMessage& Message) {
+  VCL_INHERITED(Message);
+  CFxUtilityImages::LoadSortArrowImages();
+}
+
+namespace {
+Integer gUnitInitCount = 0;
+}
+
 void InitializeuPmDBGrid() {
+  if (gUnitInitCount++ > 0) return;
   RegisterClass(TPmDBGrid::StaticClass());
   RegisterClass(TPmDBGridColumns::StaticClass());
   RegisterClass(TPmColExtender::StaticClass());
   SetOwnGetInvalidBookmarksHook(PmDataSetInvalidBookmarks);
   RegisterPmDBGridSelectionMessages();
+  RegisterMessageHandlers(TPmDBGrid::StaticClass(),
+                          {PM_MESSAGE(CM_SYSCOLORCHANGE, TPmDBGrid::CMSysColorChange)});
+  TCustomStyleEngine::RegisterStyleHook(TPmDBGrid::StaticClass(), TNCLScrollingStyleHook::StaticClass());
 }
 
 void FinalizeuPmDBGrid() {
+  if (gUnitInitCount <= 0 || --gUnitInitCount > 0) return;
+  TCustomStyleEngine::UnRegisterStyleHook(TPmDBGrid::StaticClass(), TNCLScrollingStyleHook::StaticClass());
   UnregisterMessageHandlers(TPmDBGrid::StaticClass());
   SetOwnGetInvalidBookmarksHook(nullptr);
 }

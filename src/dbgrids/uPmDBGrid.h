@@ -388,6 +388,9 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   virtual IPtr<IPmGridManager> GetColumnsMgr();
   const TPmGridIdentification& GridIdentification() const { return fGridIdentification; }
   void SetGridIdentification(const TPmGridIdentification& AValue);
+  // The identification's grid GUID as GUID text, and packed.
+  String GridID() const;
+  String GridIDPacked() const;
   bool ColDefsAreSiteIndependent() const { return fColDefsAreSiteIndependent; }
   void SetColDefsAreSiteIndependent(bool AValue);
   void DisableCheckColumnsDefinition() { ++fDisableCheckColumnsDefinitionCounter; }
@@ -623,6 +626,8 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   // Both made on first use, kept until the grid goes.
   TPmSorterManager* SorterManager();
   TPmTitleMenu* TitleMenu();
+  // Replaces AParentMenu's items by copies of the title menu's column-view items.
+  void AddTitleMenuColumnItems(TMenuItem* AParentMenu);
   void GetBtnParams(TColumn* AColumn, TFont* AFont, TColor& ABackground, TSortMarker& ASortMarker,
                     bool AIsDown) override;
   void CheckTitleButton(Integer ACol, Integer ARow, bool& Enabled);
@@ -652,9 +657,13 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   void Paint() override;
   void GetRowIndicator(Integer ARow, const TRect& ARect, Integer& AIndicator) override;
   bool CanEditShow() override;
+  // 30 and 25 pixels; the lower row-height mode 1 gives 25 and 20.
+  Integer GetMinTitleRowHeight() override;
+  Integer GetMinRowHeight() override;
 
  private:
   friend class TPmTitleMenu;
+  friend void InitializeuPmDBGrid();
   // Whether a sorting item names the column's sort field.
   bool IsSameSortField(const String& ASortingField, const String& AOrderID);
   bool IsKeyExpressionOfField(const String& ASortingField, const String& AOrderID);
@@ -666,6 +675,7 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   void InvalidateSortMarker(const TGridCoord& ACoord);
   void HintMouseMove(TMessage& Message);
   void MouseLeft();
+  void CMSysColorChange(TMessage& Message);
   bool IsActiveRowMarked();
 
   TPmSorterManager* fSorterManager = nullptr;
@@ -702,8 +712,6 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   // One output column's cell with its TAB (an entry naming nothing gives an empty cell);
   // when the cell holds a line break, APlain (if given) gets its value unquoted.
   String CopyCell(TDataSet* ADataSet, const String& AEntry, String* APlain);
-  // Whether the user may copy or export the list; refused, the message is shown.
-  bool CanCopyList();
 
  private:
   struct TCopyOptions;

@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "backend/iObjectSpaces.h"
-#include "backend/iPellam.h"
-#include "businessobjects/uSysEventHook.h"
 #include "controls/iNCLDialogs.h"
 #include "controls/uNCLDlgFunc.h"
 #include "controls/uPmComponentHelpers.h"
@@ -23,7 +20,6 @@
 #include "runtime/uCoreFunc.h"
 #include "sys/data/DataSource.h"
 #include "sys/system/Format.h"
-#include "sys/system/Guid.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Clipbrd.h"
@@ -32,21 +28,8 @@ const Char* const rsPmDBGridCopyCaption = u"Kopírování";
 const Char* const rsPmDBGridCopyQuestion =
     u"Je označeno %d záznamů. Operace kopírování může trvat i delší dobu.\r\nOpravdu si přejete pokračovat?";
 const Char* const rsPmDBGridCopyWait = u"Doplňuji data do clipboardu";
-const Char* const rsPmDBGridAccessDenied = u"Neoprávněný přístup";
-const Char* const rsPmDBGridNoPermission = u"Nemáte oprávnění %s";
 
 namespace {
-
-bool DefaultCopyPermission(TPmDBGrid* AGrid, String& ADeniedPath) {
-  IPtr<IPmObjectSpace> space = AGrid->ObjectSpace();
-  IPtr<IPmContext> context = space ? CreateContextFromCache(IPtr<IInterface>(space.get())) : nullptr;
-  // Without a session there is no user to ask about.
-  if (!context || CanPerformOperation(context, kCopyListSecurityPoint, kCopyListOperation)) return true;
-  ADeniedPath = GetSecurityOperationPath(context, ZOZGuid::Pack(kCopyListSecurityPoint), kCopyListOperation);
-  return false;
-}
-
-TPmGridCopyPermissionFunc gCopyPermission = &DefaultCopyPermission;
 
 bool HasLineBreak(const String& AText) { return AText.find_first_of(u"\r\n") != String::npos; }
 
@@ -105,10 +88,6 @@ class TCopyWait {
 
 }  // namespace
 
-void SetGridCopyPermissionFunc(TPmGridCopyPermissionFunc AFunc) {
-  gCopyPermission = AFunc ? AFunc : &DefaultCopyPermission;
-}
-
 struct TPmDBGrid::TCopyOptions {
   bool ToClipboard = true;
   Integer WithColumnHeading = 1;
@@ -116,14 +95,6 @@ struct TPmDBGrid::TCopyOptions {
   bool ShowWaitWin = true;
   TStrings* Target = nullptr;
 };
-
-bool TPmDBGrid::CanCopyList() {
-  String path;
-  if (gCopyPermission(this, path)) return true;
-  ShowMessageDialog(rsPmDBGridAccessDenied, Format(rsPmDBGridNoPermission, {path}), ZOZMessageBox::mdExclamation,
-                    NCLDialog::GetParentForm(this), false, 0);
-  return false;
-}
 
 bool TPmDBGrid::ConfirmCopy(bool AWithQuestion, Integer ALimit) {
   const Integer marked = SelectedRows()->Count();
@@ -210,7 +181,7 @@ String TPmDBGrid::CopyRowLine(TDataSet* ADataSet, TStrings* AFields) {
 void TPmDBGrid::SaveDataToClipboard(bool AWithQuestion, Integer ALimit) {
   ProfilerEnter(u"SaveDataToClipboard");
   try {
-    if (IsDataDataSetDriven() && CanCopyList()) {
+    if (IsDataDataSetDriven()) {
       TOwned<TStringList> ids(New<TStringList>());
       if (IsDataSetSequenced())
         SaveDataToClipboardSequenced(ids.get(), AWithQuestion, ALimit);
@@ -277,7 +248,7 @@ void TPmDBGrid::CopyByIDs(TStrings* AList, bool ASequenced, const TCopyOptions& 
 void TPmDBGrid::SaveDataToClipboard2(bool AWithQuestion, Integer ALimit) {
   ProfilerEnter(u"SaveDataToClipboard2");
   try {
-    if (IsDataSetDriven() && CanCopyList()) {
+    if (IsDataSetDriven()) {
       if (IsDataSetSequenced())
         SaveDataToClipboard2Sequenced(AWithQuestion, ALimit);
       else
@@ -349,7 +320,7 @@ void TPmDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading
   try {
     if (AList) {
       AList->Clear();
-      if (IsDataDataSetDriven() && CanCopyList()) {
+      if (IsDataDataSetDriven()) {
         TOwned<TStringList> ids(New<TStringList>());
         if (IsDataSetSequenced())
           SaveDataToStringsSequenced(ids.get(), AWithQuestion, AWithColumnHeading, ASelectRowsAgain, AShowWaitWin,
@@ -385,7 +356,6 @@ void TPmDBGrid::SaveDataToStringsNotSequenced(TStrings* mList, bool AWithQuestio
 // --- One cell ---
 
 void TPmDBGrid::CopyCellContentToClipboard() {
-  if (!CanCopyList()) return;
   const Integer index = SelectedIndex();
   TColumn* column = fPressedCol ? fPressedCol
                     : index >= 0 && index < Columns()->Count() ? Columns()->Items(index)

@@ -341,6 +341,24 @@ void TPmDBGrid::WndProc(TMessage& Message) {
   TImplements::WndProc(Message);
 }
 
+// --- Row heights ---
+
+Integer TPmDBGrid::GetMinTitleRowHeight() {
+  switch (GridRowHeightMode()) {
+    case 0: return 30;
+    case 1: return 25;
+    default: return TImplements::GetMinTitleRowHeight();
+  }
+}
+
+Integer TPmDBGrid::GetMinRowHeight() {
+  switch (GridRowHeightMode()) {
+    case 0: return 25;
+    case 1: return 20;
+    default: return TImplements::GetMinRowHeight();
+  }
+}
+
 // --- Painting ---
 
 // A lost connection stops this grid's painting for good.

@@ -219,7 +219,7 @@ struct TPmDBGrid::TExportText {
 void TPmDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   ProfilerEnter(u"ExportData");
   try {
-    if (IsDataSetDriven() && CanCopyList()) {
+    if (IsDataSetDriven()) {
       TOwned<TStringList> ids(New<TStringList>());
       if (IsDataSetSequenced())
         ExportDataSequenced(ids.get(), AWithQuestion, ALimit);

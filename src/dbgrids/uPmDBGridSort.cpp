@@ -199,6 +199,41 @@ TComponent* GridOwner(TComponent* AOwner) {
 TPmDBGrid::TPmTitleMenu::TPmTitleMenu(TComponent* AOwner)
     : TNCLPopupMenu(GridOwner(AOwner)), fGrid(static_cast<TPmDBGrid*>(AOwner)) {}
 
+void TPmDBGrid::AddTitleMenuColumnItems(TMenuItem* AParentMenu) {
+  if (!AParentMenu) return;
+  while (AParentMenu->Count() > 0) AParentMenu->Delete(AParentMenu->Count() - 1);
+  TitleMenu()->RebuildMenus(false);
+  TitleMenu()->CopyColumnsViewItems(AParentMenu);
+}
+
+void TPmDBGrid::TPmTitleMenu::CopyColumnsViewItems(TMenuItem* AParent) {
+  TMenuItem* view = Items()->Find(rsPmDBGridColumnsView);
+  if (!view) return;
+  for (Integer i = 0; i < view->Count(); ++i) {
+    TMenuItem* from = view->Items(i);
+    auto* copy = New<TMenuItem>(AParent->Owner());
+    copy->SetCaption(from->Caption());
+    copy->SetHint(from->Hint());
+    copy->OnClick = from->OnClick;
+    copy->SetChecked(from->Checked());
+    // A layout that cannot be used here cannot be used from the copy either.
+    copy->SetEnabled(from->Enabled());
+    AParent->Add(copy);
+    for (const auto& [item, ref] : fLayoutItems)
+      if (item == from) {
+        fCopiedLayoutItems.push_back({copy, ref});
+        copy->FreeNotification(this);
+        break;
+      }
+  }
+}
+
+void TPmDBGrid::TPmTitleMenu::Notification(TComponent* AComponent, TOperation Operation) {
+  TNCLPopupMenu::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  std::erase_if(fCopiedLayoutItems, [AComponent](const auto& AEntry) { return AEntry.first == AComponent; });
+}
+
 void TPmDBGrid::TPmTitleMenu::InitContext(const IPtr<IPmContext>& AContext) { fContext = AContext; }
 
 IPtr<INRLDataSetSort> TPmDBGrid::TPmTitleMenu::GetSorter() { return fGrid->SorterManager()->Sorter(); }
@@ -351,8 +386,9 @@ void TPmDBGrid::TPmTitleMenu::EditorClick(TObject*) { fGrid->GetColumnsMgr()->Ed
 // lists it.
 void TPmDBGrid::TPmTitleMenu::LayoutClick(TObject* Sender) {
   const TLayoutRef* ref = nullptr;
-  for (const auto& [item, r] : fLayoutItems)
-    if (item == Sender) ref = &r;
+  for (const auto* list : {&fLayoutItems, &fCopiedLayoutItems})
+    for (const auto& [item, r] : *list)
+      if (item == Sender) ref = &r;
   if (!ref) return;
   IPtr<IPmGridManager> mgr = fGrid->GetColumnsMgr();
   IPtr<IPmGridLayout> target;

@@ -48,6 +48,12 @@ class TPmDBGrid::TPmTitleMenu : public TNCLPopupMenu {
   TColumn* CurrentCol() const { return fCurrentCol; }
   // Cuts a trailing " .." that begins within the text's last three characters.
   static String StripLayoutSuffix(const String& AText);
+  // Copies of the column-view submenu's items (caption, hint, click, check and enabled state)
+  // added to AParent, owned by AParent's owner; nothing without that submenu.
+  void CopyColumnsViewItems(TMenuItem* AParent);
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   // The layout behind an item: the menu never reads a layout back from a caption.
@@ -78,6 +84,8 @@ class TPmDBGrid::TPmTitleMenu : public TNCLPopupMenu {
   TColumn* fCurrentCol = nullptr;
   IPtr<IPmContext> fContext;
   std::vector<std::pair<TMenuItem*, TLayoutRef>> fLayoutItems;
+  // The copies of layout items elsewhere, each while it exists: they outlive a rebuild.
+  std::vector<std::pair<TMenuItem*, TLayoutRef>> fCopiedLayoutItems;
 };
 
 // Answers the dynamic SQL behind data sets that are not a query's compact data set (a host's

@@ -14,19 +14,26 @@ namespace {
 constexpr Integer MaxRetries = 5;
 constexpr Cardinal RetryPauseMs = 100;
 
-// Only our own windows can be named here, so the text carries the window class and never a
-// program path of another process.
+// The file of the window's process; every window here is one of our own process, whose file
+// is the host program's.
+String ProcessFileName(HWND AWnd) {
+  Cardinal process = 0;
+  GetWindowThreadProcessId(AWnd, &process);
+  if (process == 0 || process != os::GetCurrentProcessId()) return String();
+  return os::GetExecutableFileName();
+}
+
 String BlockingText() {
   HWND wnd = GetOpenClipboardWindow();
   if (!wnd) return u"Schránka není blokována";
   return Format(u"Schránku blokuje okno: %0:s (hwnd $%1:x, proces %2:s)",
-                {GetClassName(wnd), static_cast<Int64>(wnd), IntToStr(os::GetCurrentProcessId())});
+                {GetClassName(wnd), static_cast<Int64>(wnd), ProcessFileName(wnd)});
 }
 
 String OwnerText() {
   HWND wnd = GetClipboardOwner();
   if (!wnd) return u"Schránka nemá vlastníka";
-  return Format(u"Vlastník schránky: %0:s (hwnd $%1:x)", {GetClassName(wnd), static_cast<Int64>(wnd)});
+  return Format(u"Vlastník schránky: %0:s (hwnd $%1:x)", {ProcessFileName(wnd), static_cast<Int64>(wnd)});
 }
 }  // namespace
 

@@ -69,8 +69,10 @@ TPmPopupRollListBox::~TPmPopupRollListBox() { FreeAndNil(fFindImg); }
 
 void TPmPopupRollListBox::CreateParams(TCreateParams& params) {
   inherited::CreateParams(params);
-  // Disabled for the keyboard, but a live window for the mouse.
-  params.Style &= ~(WS_TABSTOP | WS_DISABLED);
+  // Disabled for the keyboard, but a live window for the mouse. Flat and without a border: the
+  // popup's height is that of its items, and items that fit need no scroll bar.
+  params.Style &= ~(WS_TABSTOP | WS_DISABLED | WS_BORDER);
+  params.ExStyle &= ~WS_EX_CLIENTEDGE;
 }
 
 void TPmPopupRollListBox::WMMouseActivate(TMessage& msg) {
@@ -274,6 +276,14 @@ IPtr<IPmWhispererItem> TPmRollComboEditPopup::FindDataItem(const String& AItemID
   return fData ? fData->FindItem(AItemID) : nullptr;
 }
 
+Integer TPmRollComboEditPopup::FrameHeight() {
+  if (!HandleAllocated()) return 2;
+  NCCALCSIZE_PARAMS p;
+  p.rgrc[0] = TRect{0, 0, 100, 100};
+  SendMessage(Handle(), WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&p));
+  return 100 - p.rgrc[0].Height();
+}
+
 Integer TPmRollComboEditPopup::ItemCount() const { return fControl ? fControl->Items()->Count() : 0; }
 
 bool TPmRollComboEditPopup::UpdateWhisperer(const String& AText, const IPtr<IPmBusinessObject>& ADataObject) {
@@ -332,7 +342,9 @@ bool TPmRollComboEditPopup::InternalUpdateWhisperer(const String& AText, const I
     // The heights live in the list's window: a first refill makes it.
     if (Parent() || HandleAllocated()) fControl->HandleNeeded();
     fControl->SetItemIndex(selected < 0 || selected >= ItemCount() ? 0 : selected);
-    const Integer height = fControl->MeasureItems(DisplayCount) + 4;
+    // The items, a pixel above and below them, and the popup's own frame as its styles give it
+    // (the usual single line makes the items + 4).
+    const Integer height = fControl->MeasureItems(DisplayCount) + 2 + FrameHeight();
     if (height != Height()) SetHeight(height);
   }
   return result;

@@ -368,9 +368,9 @@ TColor TNCLDBGrid::GetStyledTitleBackColor(TColumn* AColumn) {
                     clBtnFace);
 }
 
-Integer TNCLDBGrid::GetMinTitleRowHeight() { return GridRowHeightMode() == 1 ? 25 : 30; }
+Integer TNCLDBGrid::GetMinTitleRowHeight() { return 30; }
 
-Integer TNCLDBGrid::GetMinRowHeight() { return GridRowHeightMode() == 1 ? 20 : 25; }
+Integer TNCLDBGrid::GetMinRowHeight() { return 25; }
 
 bool TNCLDBGrid::CanEditShow() { return inherited::CanEditShow() && !ReadOnly(); }
 

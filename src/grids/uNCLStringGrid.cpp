@@ -185,7 +185,8 @@ void TNCLCustStringGrid::InsertRow(Integer Index, TStrings* AStrings) {
 }
 
 void TNCLCustStringGrid::DeleteRow(Integer Index) {
-  if (Index < 0 || Index >= RowCount()) throw EInvalidGridOperation(SGridIndexOutOfRange);
+  if (Index < 0) throw EInvalidGridOperation(SGridIndexOutOfRange);
+  if (Index >= RowCount()) return;
   for (Integer r = Index; r <= RowCount() - 2; ++r) Rows(r)->Assign(Rows(r + 1));
   SetRowCount(RowCount() - 1);
 }

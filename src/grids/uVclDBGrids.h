@@ -488,6 +488,8 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   void WriteText(TCanvas* ACanvas, const TRect& ARect, Integer DX, Integer DY, const String& Text,
                  TAlignment Alignment, bool ARightToLeft, Integer RightLimit);
   void DefaultDrawColumnCell(const TRect& ARect, Integer DataCol, TColumn* Column, TGridDrawState State);
+  // The field's display text by the field's alignment, two pixels below the cell's top.
+  void DefaultDrawDataCell(const TRect& ARect, TField* Field, TGridDrawState State);
   // The field's display text, or the message of what it raised.
   String FieldText(TField* AField);
 

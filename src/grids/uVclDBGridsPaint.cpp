@@ -221,6 +221,28 @@ void TNVclCustomDBGrid::DefaultDrawColumnCell(const TRect& ARect, Integer DataCo
             false, ClientWidth() - GetEdgeHorizontal());
 }
 
+namespace {
+// Numbers, dates and raw bytes keep their alignment in a right-to-left grid.
+bool FieldMayMirror(TField* AField) {
+  if (!AField) return true;
+  switch (AField->DataType()) {
+    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftDate:
+    case ftTime: case ftDateTime: case ftAutoInc: case ftBytes: case ftVarBytes: case ftLargeint:
+    case ftFMTBcd: case ftTimeStamp: case ftLongWord: case ftShortint: case ftByte: case ftExtended:
+    case ftSingle:
+      return false;
+    default:
+      return true;
+  }
+}
+}  // namespace
+
+void TNVclCustomDBGrid::DefaultDrawDataCell(const TRect& ARect, TField* Field, TGridDrawState) {
+  const String text = Field ? Field->DisplayText() : String();
+  WriteText(Canvas(), ARect, Canvas()->TextWidth(u" ") + 2, 2, text, Field ? Field->Alignment() : taLeftJustify,
+            BiDiMode() == bdRightToLeft && FieldMayMirror(Field), ClientWidth() - GetEdgeHorizontal());
+}
+
 void TNVclCustomDBGrid::DrawDataCell(const TRect& ARect, TField* AField, TGridDrawState AState) {
   if (OnDrawDataCell) OnDrawDataCell(this, ARect, AField, AState);
 }

@@ -190,21 +190,14 @@ void TPmMultiGridCustomColumn::SetText(const String& Value) {
   switch (field->DataType()) {
     case ftInteger:
     case ftLargeint: {
+      // An empty text is no number: refused like any other.
       text = RemoveChar(text, fFS.ThousandSeparator);
-      // An empty text clears the number.
-      if (blank) {
-        text.clear();
-        break;
-      }
       Int64 number = 0;
       if (!TryStrToInt64(uCoreFunc::TrimChars(text, u" "), number)) RefuseText(rsValueNotAllowed, text, field);
       break;
     }
     case ftFloat: {
-      if (blank) {
-        text.clear();
-        break;
-      }
+      // An empty text is written as "0".
       text = NormalizeNumberText(text);
       double number = 0;
       if (!TryStrToFloat(text, number)) RefuseText(rsValueNotAllowed, text, field);
@@ -229,11 +222,6 @@ void TPmMultiGridCustomColumn::SetText(const String& Value) {
     }
     default:
       break;
-  }
-  if (text.empty() && (field->DataType() == ftInteger || field->DataType() == ftLargeint ||
-                       field->DataType() == ftFloat)) {
-    if (DataProtectionAccessible(FColumnLink)) field->Clear();
-    return;
   }
   ProtectedSetText(field, text);
 }

@@ -264,9 +264,10 @@ bool TPmMultiGrid::TPmBookmarkList::Find(const TBookmark& Item, Integer& Index) 
   }
   bool found = false;
   Integer lo = 0, hi = Count() - 1;
-  if (hi >= 0) {
-    // Looked up once per search: the data set does not change within one.
-    TDataSet* const data = FGrid->DataLink()->DataSet();
+  // Looked up once per search: the data set does not change within one. Without one there
+  // is nothing to compare by: not found.
+  TDataSet* const data = FGrid->DataLink()->DataSet();
+  if (hi >= 0 && data) {
     const TBookmark* const items = FList.data();
     auto search = [&](auto compare) {
       while (lo <= hi) {

@@ -1,14 +1,27 @@
 // The platform grid over a small list of the data data set, for the copy and export tests:
-// Czech number settings, a copy permission a test can refuse, rows named by object IDs
-// ("R000000001" ...).
+// Czech number settings, rows named by object IDs ("R000000001" ...), and a session whose
+// security a test can put behind the grid.
 #pragma once
 
 #include <initializer_list>
 #include <string>
 
 #include "SelectionFixture.h"
+#include "backend/support/FakeBusinessStubs.h"
+#include "businessobjects/support/FakeSecurityStubs.h"
 #include "dbgrids/uPmDBGridCopy.h"
 #include "sys/system/FormatSettings.h"
+
+// A session whose every answer fails, security included; it counts the contexts made of it.
+class TUnaskedSession : public TImplements<TInterfacedObject, TStub<IPmObjectSpace>, TStub<IPmCompanyCache>> {
+ public:
+  class TContext : public TImplements<TInterfacedObject, TStub<IPmContext>> {};
+  IPtr<IPmContext> CreateContext() override {
+    ++Contexts;
+    return IPtr<IPmContext>(New<TContext>());
+  }
+  Integer Contexts = 0;
+};
 
 class CopyFixture : public SelectionFixture {
  public:
@@ -17,19 +30,18 @@ class CopyFixture : public SelectionFixture {
     fs = FormatSettings();
     FormatSettings().DecimalSeparator = u',';
     FormatSettings().ThousandSeparator = u' ';
-    SetGridCopyPermissionFunc(&SwitchedPermission);
-    AllowCopy() = true;
   }
   void TearDown() override {
-    SetGridCopyPermissionFunc(nullptr);
     FormatSettings() = fs;
     SelectionFixture::TearDown();
   }
-  // Whether the permission the copies ask for is granted; refused, it names "Seznam->Kopírovat".
-  static bool& AllowCopy() {
-    static bool allow = true;
-    return allow;
+  // Puts the session behind the grid as its object space.
+  void BehindSession() {
+    session = IPtr<TUnaskedSession>(New<TUnaskedSession>());
+    grid->OnGetObjectSpace = TPmOnGetObjectSpaceEvent(this, &CopyFixture::Session);
   }
+  IPtr<IPmObjectSpace> Session(TObject*) { return IPtr<IPmObjectSpace>(session.get()); }
+  IPtr<TUnaskedSession> session;
   // Opens the described rows of `items` (a filter handler makes them not sequenced) under a
   // grid with one column per field, captioned by the titles.
   void ShowList(bool AFiltered, std::initializer_list<const Char*> AFields, std::initializer_list<const Char*> ATitles) {
@@ -70,9 +82,5 @@ class CopyFixture : public SelectionFixture {
   }
 
  private:
-  static bool SwitchedPermission(TPmDBGrid*, String& APath) {
-    APath = u"Seznam->Kopírovat";
-    return AllowCopy();
-  }
   TFormatSettings fs;
 };

@@ -1,6 +1,8 @@
 // Copying the grid's list as text: the byte-exact clipboard text, the cell rules, the
-// question, the permission, the string-list forms, one cell, and the grid put back as it was.
+// question, no permission asked, the string-list forms, one cell, and the grid put back as it was.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "CopyFixture.h"
 #include "backend/support/CallLog.h"
@@ -80,33 +82,30 @@ TEST_F(CopyTest, ByBookmarks) {
   }
 }
 
-TEST_F(CopyTest, QuestionAndPermissionCanStopTheCopy) {
+TEST_F(CopyTest, TheQuestionCanStopTheCopy) {
   MakeList();
   Mark({1, 2, 3});
   struct Case {
     const char* name;
-    bool allow;
     Integer limit;
     std::vector<Integer> answers;
     bool copied;
     std::vector<std::string> log;
   } cases[] = {
-      {"refused permission", false, 0, {}, false, {"box.Message Neoprávněný přístup | Nemáte oprávnění Seznam->Kopírovat"}},
-      {"declined question", true, 2, {7}, false,
+      {"declined question", 2, {7}, false,
        {"box.Question Kopírování | Je označeno 3 záznamů. Operace kopírování může trvat i delší dobu.\r\nOpravdu si "
         "přejete pokračovat?"}},
-      {"confirmed question", true, 2, {6}, true,
+      {"confirmed question", 2, {6}, true,
        {"box.Question Kopírování | Je označeno 3 záznamů. Operace kopírování může trvat i delší dobu.\r\nOpravdu si "
         "přejete pokračovat?",
         "wait.Start  | Doplňuji data do clipboardu"}},
-      {"within the limit", true, 3, {}, true, {"wait.Start  | Doplňuji data do clipboardu"}},
+      {"within the limit", 3, {}, true, {"wait.Start  | Doplňuji data do clipboardu"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TCallLog log;
     TFakeDialogs dialogs(log);
     dialogs.Answers = c.answers;
-    AllowCopy() = c.allow;
     Clipboard()->SetAsText(u"old");
     grid->SaveDataToClipboard(true, c.limit);
     EXPECT_EQ(Clip() != "old", c.copied);
@@ -116,6 +115,41 @@ TEST_F(CopyTest, QuestionAndPermissionCanStopTheCopy) {
     EXPECT_EQ(lines, c.log);
     EXPECT_EQ(Marks(), "1 2 3");
   }
+}
+
+// Copying asks the session's security nothing: every form copies behind a session that
+// could not answer, and no message is shown.
+TEST_F(CopyTest, NoPermissionIsAskedOfTheSession) {
+  MakeList();
+  BehindSession();
+  grid->SetDBOptions(grid->DBOptions() & ~DBGridOpt(dgRowSelect));
+  grid->SetSelectedIndex(0);
+  TStringList out;
+  const struct {
+    const char* name;
+    std::function<void()> copy;
+    std::function<std::string()> result;
+    const char* expected;
+  } cases[] = {
+      {"by IDs", [&] { grid->SaveDataToClipboard(false, 0); }, [&] { return Clip(); },
+       "Kód\tCena\tDatum\r\n\"A\"\"B\"\t1234,50\r\n"},
+      {"by bookmarks", [&] { grid->SaveDataToClipboard2(false, 0); }, [&] { return Clip(); },
+       "Kód\tCena\tDatum\r\n\"A\"\"B\"\t1234,50\r\n"},
+      {"into a list", [&] { grid->SaveDataToStrings(false, 0, false, false, 0, &out); },
+       [&] { return out.Count() == 1 ? StringToUTF8(out.Strings(0)) : std::to_string(out.Count()) + " lines"; },
+       "\"A\"\"B\"\t1234,50\r\n"},
+      {"one cell", [&] { grid->CopyCellContentToClipboard(); }, [&] { return Clip(); }, "A\"B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCallLog log;
+    TFakeDialogs dialogs(log);
+    Clipboard()->SetAsText(u"old");
+    c.copy();
+    EXPECT_EQ(c.result(), c.expected);
+    for (const std::string& line : log.Lines) EXPECT_NE(line.rfind("box.", 0), 0u) << line;
+  }
+  EXPECT_EQ(session->Contexts, 0);
 }
 
 TEST_F(CopyTest, IntoAStringList) {
@@ -142,12 +176,6 @@ TEST_F(CopyTest, IntoAStringList) {
     EXPECT_EQ(Marks(), c.marked);
     sel->SelectedRows()->Clear();
   }
-  AllowCopy() = false;
-  TCallLog log;
-  TFakeDialogs dialogs(log);
-  out.Add(u"stale");
-  grid->SaveDataToStrings(false, 1, false, false, 0, &out);
-  EXPECT_EQ(out.Count(), 0);
 }
 
 TEST_F(CopyTest, ComputedCellsAndEmptyColumns) {

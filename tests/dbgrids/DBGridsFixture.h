@@ -39,6 +39,8 @@ class TTestPmDBGrid : public TPmDBGrid {
   using TPmDBGrid::ColWidthsChanged;
   using TPmDBGrid::GetFixedColCount;
   using TPmDBGrid::LayoutChanged;
+  using TPmDBGrid::GetMinRowHeight;
+  using TPmDBGrid::GetMinTitleRowHeight;
 };
 
 class DBGridsFixture : public GridsFixture {

@@ -413,8 +413,8 @@ TEST_F(ExportSpreadsheetTest, TheSwitchAndTheRegisteredProgramsChooseTheRoad) {
   }
 }
 
-// The question and the permission stop the export before anything changes; a failing
-// program call passes to the caller with the grid put back and no file left.
+// The question stops the export before anything changes, and no permission is asked of the
+// session; a failing program call passes to the caller with the grid put back and no file left.
 TEST_F(ExportSpreadsheetTest, RefusalsAndFailures) {
   MakeList();
   Mark({1, 2, 3});
@@ -430,11 +430,13 @@ TEST_F(ExportSpreadsheetTest, RefusalsAndFailures) {
     EXPECT_EQ(Filtered(log, "box."),
               std::vector<std::string>{"box.Question Kopírování | Je označeno 3 záznamů. Operace kopírování může "
                                        "trvat i delší dobu.\r\nOpravdu si přejete pokračovat?"});
-    AllowCopy() = false;
-    grid->ExportData(false, 0);
-    EXPECT_EQ(Filtered(log, "box.").back(), "box.Message Neoprávněný přístup | Nemáte oprávnění Seznam->Kopírovat");
     EXPECT_TRUE(automation.Calls.empty());
-    AllowCopy() = true;
+    BehindSession();
+    grid->ExportData(false, 0);
+    EXPECT_EQ(Filtered(log, "box.").size(), 1u);
+    EXPECT_FALSE(automation.Calls.empty());
+    EXPECT_EQ(session->Contexts, 0);
+    automation.Calls.clear();
   }
   automation.Failing.insert("xl.ActiveSheet.QueryTables.Add().Refresh()");
   TCallLog log;

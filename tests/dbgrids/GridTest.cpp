@@ -10,7 +10,11 @@
 #include "common/FakeProfiler.h"
 #include "datasets/uDatasetHooks.h"
 #include "dbgrids/oDummyGridColumnsManager.h"
+#include "editors/uNCLScrollingStyleHook.h"
+#include "grids/uPmDBGridPainter.h"
 #include "sys/vcl/gfx/ImgList.h"
+#include "sys/vcl/style/Themes.h"
+#include "sys/vcl/win/WinApi.h"
 
 namespace {
 
@@ -133,6 +137,83 @@ TEST_F(GridTest, AtDesignTimeTheManagerIsTheNullOne) {
   grid->SetMultiSelectButtonHint(u" tip ");
   EXPECT_EQ(grid->MultiSelectButtonHint(), u"tip");
   grid->SetDesigning(false);
+}
+
+TEST_F(GridTest, TheGridIDReadsAsGuidTextAndPacked) {
+  MakeGrid();
+  const struct {
+    TGUID id;
+    const char16_t* text;
+    const char16_t* packed;
+  } cases[] = {
+      {TGUID{}, u"{00000000-0000-0000-0000-000000000000}", u"00000000000000000000000000"},
+      {"{3F2504E0-4F89-11D3-9A0C-0305E82C3301}"_guid, u"{3F2504E0-4F89-11D3-9A0C-0305E82C3301}",
+       u"W022EJWDDZDL3AKG0G2YKF1N04"},
+  };
+  for (const auto& c : cases) {
+    TPmGridIdentification id;
+    id.GridID = c.id;
+    grid->SetGridIdentification(id);
+    EXPECT_EQ(grid->GridID(), c.text);
+    EXPECT_EQ(grid->GridIDPacked(), c.packed);
+  }
+}
+
+// The platform grid's own rule: 30 and 25 pixels, 25 and 20 in the lower mode 1.
+TEST_F(GridTest, RowMinimaFollowTheRowHeightMode) {
+  MakeGrid();
+  struct Case {
+    TGridRowHeightModeFunc mode;
+    Integer title, row;
+  };
+  for (const Case& c : {Case{[]() -> Byte { return 0; }, 30, 25}, Case{[]() -> Byte { return 1; }, 25, 20},
+                        Case{[]() -> Byte { return 7; }, 30, 25}}) {
+    SetGridRowHeightModeFunc(c.mode);
+    EXPECT_EQ(grid->GetMinTitleRowHeight(), c.title);
+    EXPECT_EQ(grid->GetMinRowHeight(), c.row);
+  }
+  SetGridRowHeightModeFunc(nullptr);
+}
+
+// The sort arrows are cut again in the new system colours when those change.
+TEST_F(GridTest, ASystemColourChangeLoadsTheSortArrowsAgain) {
+  MakeGrid();
+  grid->HandleNeeded();
+  auto arrows = [] {
+    std::vector<uint32_t> pixels;
+    TCustomImageList* list = CFxUtilityImages::Images();
+    TOwned<TBitmap> image(New<TBitmap>());
+    for (Integer i = 0; i < list->Count(); ++i) {
+      list->GetBitmap(i, image.get());
+      const TRawImage raw = image->ToRaw();
+      pixels.insert(pixels.end(), raw.Pixels.begin(), raw.Pixels.end());
+    }
+    return pixels;
+  };
+  const std::vector<uint32_t> before = arrows();
+  ASSERT_FALSE(before.empty());
+  TSysColorTable changed = DefaultSysColorTable();
+  changed[18] = 0x0000FF;  // button text
+  changed[16] = 0x00FF00;  // button shadow
+  const TSysColorTable saved = SetSysColorTable(changed);
+  EXPECT_EQ(arrows(), before);  // nothing reloads by itself
+  SendMessage(grid->Handle(), CM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_NE(arrows(), before);
+  SetSysColorTable(saved);
+  grid->Perform(CM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_EQ(arrows(), before);
+}
+
+// The unit registers the scrolling style hook for the platform grid once, however often it starts.
+TEST_F(GridTest, TheScrollingStyleHookIsRegisteredOnce) {
+  auto count = [] {
+    return TCustomStyleEngine::StyleHookCount(TPmDBGrid::StaticClass(), TNCLScrollingStyleHook::StaticClass());
+  };
+  EXPECT_EQ(count(), 1);
+  InitializeuPmDBGrid();
+  EXPECT_EQ(count(), 1);
+  FinalizeuPmDBGrid();
+  EXPECT_EQ(count(), 1);
 }
 
 TEST_F(GridTest, TheImageColumnNeedsBothTheListAndTheField) {

@@ -251,6 +251,59 @@ TEST_F(TitleMenuTest, ItemsActOnTheLayoutTheyWereMadeFor) {
   EXPECT_TRUE(log.empty());
 }
 
+// The column views of the title menu copied into another menu: the old items go, each copy
+// keeps caption, check, enabled state and click, also after the title menu was shown again.
+TEST_F(TitleMenuTest, ColumnViewItemsAreCopiedIntoAnotherMenu) {
+  auto* parent = New<TMenuItem>(form);
+  auto* old = New<TMenuItem>(form);
+  old->SetCaption(u"old");
+  parent->Add(old);
+  grid->AddTitleMenuColumnItems(parent);
+  EXPECT_EQ(Captions(parent),
+            "Main (globální) (výchozí) ..*|Main ..|Zavřít ..|Neuložené ..(off)|Výrobní ..|-|Editor sloupců|-|Dočasný ..");
+  EXPECT_EQ(parent->Items(0)->Owner(), form);
+  MenuAt(1);
+  const struct {
+    Integer index;
+    const char* call;
+  } clicks[] = {{0, "Use Main global"}, {1, "Use Main"}, {4, "Use Výrobní"}, {6, "EditDialog"}, {8, "Use Dočasný"}};
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.call);
+    log.clear();
+    parent->Items(c.index)->Click();
+    EXPECT_EQ(log, (std::vector<std::string>{c.call}));
+  }
+  // A copy freed elsewhere is let go; copying again replaces the remaining ones.
+  parent->Delete(1);
+  grid->AddTitleMenuColumnItems(parent);
+  EXPECT_EQ(Captions(parent),
+            "Main (globální) (výchozí) ..*|Main ..|Zavřít ..|Neuložené ..(off)|Výrobní ..|-|Editor sloupců|-|Dočasný ..");
+  FreeObj(parent);
+}
+
+// Nothing to copy: no parent, or a title menu without column views (the parent is only emptied).
+TEST_F(TitleMenuTest, WithoutColumnViewsNothingIsCopied) {
+  grid->AddTitleMenuColumnItems(nullptr);
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"manager without editing", [&] { manager->SupportsEdit = false; }},
+      {"column editing disabled", [&] { grid->SetDBOptions(grid->DBOptions() | DBGridOpt(dgDisableColumnEditing)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    auto* parent = New<TMenuItem>(form);
+    parent->Add(New<TMenuItem>(form));
+    grid->AddTitleMenuColumnItems(parent);
+    EXPECT_EQ(parent->Count(), 0);
+    FreeObj(parent);
+    manager->SupportsEdit = true;
+    grid->SetDBOptions(grid->DBOptions() & ~DBGridOpt(dgDisableColumnEditing));
+  }
+}
+
 TEST_F(TitleMenuTest, SortAndHideItems) {
   ClickTitle(2, mbRight);
   driver->ChooseMenu(u"Třídit sestupně");

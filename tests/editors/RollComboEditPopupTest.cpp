@@ -112,7 +112,9 @@ TEST_F(RollComboEditPopupTest, RefillKeepsTheSelectionAndSizesBySixItems) {
   EXPECT_EQ(popup->ListBox()->FilterText(), u"it");
   TPmPopupRollListBox* list = popup->ListBox();
   const Integer item = list->NormalTextHeight() + 10;
-  EXPECT_EQ(popup->Height(), 6 * item + 4);
+  // The items with a pixel above and below them inside the popup's frame.
+  const Integer frame = popup->Height() - popup->ClientHeight();
+  EXPECT_EQ(popup->ClientHeight(), 6 * item + 2);
   list->SetItemIndex(3);
   Fill(5);
   ASSERT_TRUE(popup->UpdateWhisperer(u"it", nullptr));
@@ -122,15 +124,15 @@ TEST_F(RollComboEditPopupTest, RefillKeepsTheSelectionAndSizesBySixItems) {
   Fill(2);
   ASSERT_TRUE(popup->UpdateWhisperer(u"it", nullptr));
   EXPECT_EQ(list->ItemIndex(), 0);
-  EXPECT_EQ(popup->Height(), 2 * item + 4);
+  EXPECT_EQ(popup->Height(), 2 * item + 2 + frame);
 
   // Headers add a band unless the roll only completes; second rows a small line.
   fake->Entries = {{u"0000000001", u"A", u"second", u"Group"}};
   ASSERT_TRUE(popup->UpdateWhisperer(u"a", nullptr));
-  EXPECT_EQ(popup->Height(), item + list->SmallTextHeight() + list->SmallTextHeight() + 3 + 4);
+  EXPECT_EQ(popup->Height(), item + list->SmallTextHeight() + list->SmallTextHeight() + 3 + 2 + frame);
   fake->OnlyAutoComplete = true;
   ASSERT_TRUE(popup->UpdateWhisperer(u"a", nullptr));
-  EXPECT_EQ(popup->Height(), item + list->SmallTextHeight() + 4);
+  EXPECT_EQ(popup->Height(), item + list->SmallTextHeight() + 2 + frame);
 
   // The text the roll reports to have searched is the one marked.
   fake->Searched = u"other";
@@ -201,6 +203,27 @@ TEST_F(RollComboEditPopupTest, KeysAndClicks) {
   accepted = false;
   list->OnMouseUp(list, mbLeft, 0, 5, list->ClientHeight() + 50);
   EXPECT_FALSE(accepted);
+}
+
+// The list fills the popup without a border of its own: items that fit show no scroll bar,
+// a seventh item brings it.
+TEST_F(RollComboEditPopupTest, AScrollBarOnlyWhenTheItemsDoNotFit) {
+  const struct {
+    Integer items;
+    String header;
+    bool bar;
+  } cases[] = {{1, String(), false}, {6, String(), false}, {3, u"Skupina", false}, {7, String(), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.items);
+    Fill(c.items, c.header);
+    ASSERT_TRUE(popup->UpdateWhisperer(u"it", nullptr));
+    popup->Show(TPoint{20, 40});
+    driver->PumpUntilIdle();
+    TPmPopupRollListBox* list = popup->ListBox();
+    EXPECT_EQ((GetWindowLong(list->Handle(), GWL_STYLE) & WS_VSCROLL) != 0, c.bar);
+    EXPECT_EQ(list->ClientWidth(), popup->ClientWidth() - (c.bar ? GetSystemMetrics(SM_CXVSCROLL) : 0));
+    popup->Hide();
+  }
 }
 
 TEST_F(RollComboEditPopupTest, FilterWordsAreBoldWithoutDiacritics) {

@@ -8,6 +8,7 @@
 #include "editors/uPmPanel.h"
 #include "editors/uPmToolBar.h"
 #include "editors/uVisualEffects.h"
+#include "sys/os/OsServices.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/gfx/Pictures.h"
@@ -43,8 +44,12 @@ TEST_F(UtilitiesTest, DoClipboardGivesUpAfterSixRunsWithDiagnosis) {
   TEdit* holder = Other();
   String cls = GetClassName(holder->Handle());
   String hex = IntToHex(static_cast<Int64>(holder->Handle()), 0);
+  // The process is named by its program file.
+  String program = os::GetExecutableFileName();
+  ASSERT_FALSE(program.empty());
   for (const TCase& c : {TCase{false, u"\r\nSchránka není blokována\r\nSchránka nemá vlastníka"},
-                         TCase{true, u"\r\nSchránku blokuje okno: " + cls + u" (hwnd $" + hex + u", proces "}}) {
+                         TCase{true, u"\r\nSchránku blokuje okno: " + cls + u" (hwnd $" + hex + u", proces " + program +
+                                         u")\r\nVlastník schránky: " + program + u" (hwnd $" + hex + u")"}}) {
     SCOPED_TRACE(c.HeldByOurWindow);
     SetClipboardHeldByOther(true, c.HeldByOurWindow ? holder->Handle() : 0, c.HeldByOurWindow ? holder->Handle() : 0);
     int runs = 0;
@@ -63,14 +68,7 @@ TEST_F(UtilitiesTest, DoClipboardGivesUpAfterSixRunsWithDiagnosis) {
     EXPECT_EQ(clock->Now() - start, 500u);
     String head = u"Chyba při přístupu ke schránce: \r\nCannot open clipboard";
     ASSERT_EQ(message.substr(0, head.size()), head);
-    String rest = message.substr(head.size());
-    if (c.HeldByOurWindow) {
-      EXPECT_EQ(rest.substr(0, c.Diagnosis.size()), c.Diagnosis);
-      EXPECT_NE(rest.find(u"\r\nVlastník schránky: " + cls + u" (hwnd $" + hex + u")"), String::npos);
-      EXPECT_EQ(rest.find(u"/"), String::npos);  // no program path
-    } else {
-      EXPECT_EQ(rest, c.Diagnosis);
-    }
+    EXPECT_EQ(message.substr(head.size()), c.Diagnosis);
   }
 }
 

@@ -464,6 +464,48 @@ TEST_F(DBGridTest, CellDrawingRestoresTheActiveRecord) {
   EXPECT_EQ(grid->GetCellText(0, 2), u"Amount");
 }
 
+// The default writers of a data cell and of a column cell: a blank's width + 2 in from the
+// side of the alignment, the field's text 2 pixels down, the column's centred in height.
+TEST_F(DBGridTest, DefaultDrawingPlacesTheTextByTheAlignment) {
+  MakeData(3);
+  MakeGrid(400, 200);
+  TCanvas* c = grid->Canvas();
+  TField* name = ds->FieldByName(u"Name");
+  TColumn* column = grid->Columns()->Items(1);
+  const TRect cell{10, 20, 110, 40};
+  const Integer dx = c->TextWidth(u" ") + 2, w = c->TextWidth(u"name 1");
+  auto call = [&](Integer left, Integer top, const char* text) {
+    return "TextRect(10,20," + std::to_string(110 - dx) + ",40," + std::to_string(left) + "," +
+           std::to_string(top) + ",'" + text + "')";
+  };
+  struct Case {
+    TAlignment alignment;
+    bool withField;
+    Integer left;
+  };
+  for (const Case& k : {Case{taLeftJustify, true, 10 + dx}, Case{taRightJustify, true, 110 - dx - w - 3},
+                        Case{taCenter, true, 10 + (110 - dx - 10) / 2 - w / 2}, Case{taLeftJustify, false, 10 + dx}}) {
+    SCOPED_TRACE(int(k.alignment) * 2 + k.withField);
+    name->SetAlignment(k.alignment);
+    column->SetAlignment(k.alignment);
+    for (bool ofColumn : {false, true}) {
+      TCanvasRecorder rec;
+      c->SetRecorder(&rec);
+      if (ofColumn)
+        grid->DefaultDrawColumnCell(cell, 1, k.withField ? column : nullptr, 0);
+      else
+        grid->DefaultDrawDataCell(cell, k.withField ? name : nullptr, 0);
+      c->SetRecorder(nullptr);
+      std::vector<std::string> texts;
+      for (const String& line : rec.Log)
+        if (line.rfind(u"TextRect(", 0) == 0) texts.push_back(StringToUTF8(line.substr(0, line.find(u" brush"))));
+      const char* text = k.withField ? "name 1" : "";
+      const Integer top = ofColumn ? 20 + (cell.Height() - c->TextHeight(UTF8ToString(text))) / 2 : 22;
+      EXPECT_EQ(texts, std::vector<std::string>{call(k.left, top, text)}) << ofColumn;
+    }
+  }
+}
+
 TEST_F(DBGridTest, DataSetThatLosesFieldsDrawsEmptyCells) {
   MakeData(10);
   MakeGrid(400, 200);

@@ -98,7 +98,7 @@ TEST_F(NCLDBGridTest, MultiSelectStandsForItsOptionAndCtrlClickMarks) {
   EXPECT_EQ(ncl->SelectedRows()->Count(), 0);
 }
 
-TEST_F(NCLDBGridTest, RowsHeightAndTheMinimaOfEachRowHeightMode) {
+TEST_F(NCLDBGridTest, RowsHeightAndTheSameMinimaInEveryRowHeightMode) {
   MakeNCL(3);
   ncl->SetRowsHeight(20);
   EXPECT_EQ(ncl->RowsHeight(), 20);
@@ -112,7 +112,8 @@ TEST_F(NCLDBGridTest, RowsHeightAndTheMinimaOfEachRowHeightMode) {
     TGridRowHeightModeFunc mode;
     Integer title, row;
   };
-  for (const Case& c : {Case{[]() -> Byte { return 0; }, 30, 25}, Case{[]() -> Byte { return 1; }, 25, 20},
+  // The component-library grid keeps 30 and 25 in every mode (the platform grid has the mode rule).
+  for (const Case& c : {Case{[]() -> Byte { return 0; }, 30, 25}, Case{[]() -> Byte { return 1; }, 30, 25},
                         Case{[]() -> Byte { return 7; }, 30, 25}}) {
     SetGridRowHeightModeFunc(c.mode);
     EXPECT_EQ(ncl->GetMinTitleRowHeight(), c.title);

@@ -209,15 +209,23 @@ TEST_F(NCLStringGridTest, InsertAndDeleteRows) {
   g->DeleteRow(0);
   g->DeleteRow(2);
   EXPECT_EQ(rows(g), (std::vector<String>{u"Key|Row", u"x|", u"b|r2", u"|", u"|"}));
-  for (Integer bad : {-1, 5, 6}) {
-    EXPECT_THROW(g->DeleteRow(bad), EInvalidGridOperation) << bad;
-    EXPECT_EQ(g->RowCount(), 5);
+  // At or past the end nothing happens; a negative index is refused.
+  for (Integer past : {5, 6}) {
+    g->DeleteRow(past);
+    EXPECT_EQ(rows(g), (std::vector<String>{u"Key|Row", u"x|", u"b|r2", u"|", u"|"})) << past;
   }
   try {
-    g->DeleteRow(5);
+    g->DeleteRow(-1);
+    ADD_FAILURE() << "a negative index deleted";
   } catch (const EInvalidGridOperation& e) {
     EXPECT_EQ(e.Message(), u"Grid index out of range");
   }
+  EXPECT_EQ(g->RowCount(), 5);
+  // The smallest grid, one row, keeps it.
+  g->SetFixedRows(0);
+  g->SetRowCount(1);
+  g->DeleteRow(1);
+  EXPECT_EQ(rows(g), std::vector<String>{u"Key|Row"});
 }
 
 TEST_F(NCLStringGridTest, FittingSharesTheRoomAmongResizableColumns) {

@@ -108,8 +108,6 @@ TEST_F(MultiGridFixture, ColumnWritesTextsPerFieldType) {
   EXPECT_EQ(ds->FieldByName(u"Id")->AsInteger(), 1234);
   ASSERT_EQ(log.Lines.size(), 1u);
   EXPECT_EQ(log.Lines[0], "box.Message Id | Tato hodnota není povolena: 12a");
-  id->SetText(u"");
-  EXPECT_TRUE(ds->FieldByName(u"Id")->IsNull());
 
   // Blanks between the thousands and a point before the decimals.
   amount->SetText(u" 1" + thousands + u"234.5 ");
@@ -117,9 +115,34 @@ TEST_F(MultiGridFixture, ColumnWritesTextsPerFieldType) {
   amount->SetText(u"-");
   EXPECT_DOUBLE_EQ(ds->FieldByName(u"Amount")->AsFloat(), 0.0);
   EXPECT_FALSE(ds->FieldByName(u"Amount")->IsNull());
-  amount->SetText(u"");
-  EXPECT_TRUE(ds->FieldByName(u"Amount")->IsNull());
   EXPECT_THROW(amount->SetText(u"x1"), EAbort);
+
+  // An empty text: an integer refuses it, a float takes "0" (blanks too); neither is cleared.
+  const struct {
+    TPmMultiGridCustomColumn* column;
+    const char16_t* text;
+    const char* message;  // the box shown, "" for none
+    double value;
+  } empties[] = {
+      {id, u"", "box.Message Id | Tato hodnota není povolena: ", 1234},
+      {amount, u"", "", 0},
+      {amount, u"  ", "", 0},
+  };
+  for (const auto& e : empties) {
+    SCOPED_TRACE(StringToUTF8(e.column->FieldName() + u" '" + e.text + u"'"));
+    TField* field = ds->FieldByName(e.column->FieldName());
+    field->SetAsInteger(1234);
+    log.Lines.clear();
+    if (*e.message) {
+      EXPECT_THROW(e.column->SetText(e.text), EAbort);
+      EXPECT_EQ(log.Lines, std::vector<std::string>{e.message});
+    } else {
+      e.column->SetText(e.text);
+      EXPECT_TRUE(log.Lines.empty());
+    }
+    EXPECT_FALSE(field->IsNull());
+    EXPECT_DOUBLE_EQ(field->AsFloat(), e.value);
+  }
 
   born->SetText(u"24.12.2020");
   EXPECT_EQ(ds->FieldByName(u"Born")->AsDateTime().Value, CFxDateTime::StrToDateFmt(u"DD.MM.YYYY", u"24.12.2020").Value);

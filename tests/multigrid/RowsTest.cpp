@@ -185,6 +185,39 @@ TEST_F(MultiGridFixture, BookmarkListKeepsMarksSorted) {
   }
 }
 
+// Without a data set there is nothing to compare marks by: every search answers "not found",
+// the current row is the closed data set's error, refreshing and deleting do nothing.
+TEST_F(MultiGridFixture, BookmarkListWithoutADataSetFindsNothing) {
+  for (bool withSource : {false, true}) {
+    SCOPED_TRACE(withSource ? "a source without a data set" : "no source");
+    if (withSource) source = New<TDataSource>(nullptr);
+    MakeGrid();
+    TPmMultiGrid::TPmBookmarkList* marks = grid->SelectedRows();
+    const TBookmark a{1, 0, 0, 0, 0, 0, 0, 0}, b{2, 0, 0, 0, 0, 0, 0, 0};
+    marks->AddItem(a);
+    marks->AddItem(b);
+    marks->InvertItem(a);
+    marks->DeleteItem(b);
+    const Integer count = marks->Count();
+    Integer at = -1;
+    EXPECT_FALSE(marks->Find(a, at));
+    EXPECT_EQ(at, 0);
+    EXPECT_EQ(marks->IndexOf(b), -1);
+    EXPECT_FALSE(marks->Refresh());
+    marks->Delete();
+    EXPECT_EQ(marks->Count(), count);
+    try {
+      marks->CurrentRowSelected();
+      ADD_FAILURE() << "a current row without a data set";
+    } catch (const PmError& e) {
+      EXPECT_EQ(e.ErrorCode(), 5401);
+      EXPECT_EQ(e.Message(), u"Dataset is closed");
+    }
+    FreeAndNil(grid);
+    FreeAndNil(source);
+  }
+}
+
 // Over the data data set the list orders and finds marks by the data set's own comparison,
 // whatever order they come in, and a bookmark of another size is still its error.
 TEST_F(MultiGridFixture, BookmarkListOverDataDataSetKeepsItsOrder) {
