@@ -1,18 +1,37 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "WindowFixture.h"
 #include "editors/uPmCheckBox.h"
-#include "editors/uPmMemo.h"
 #include "editors/uPmPanel.h"
 #include "grids/uPmStringGrid.h"
 #include "profiler/ProfilerFixture.h"
 #include "profiler/uProfilerAreaViewers.h"
+#include "scripting/editor/uPmSynEdit.h"
+#include "scripting/editor/uPmSynSQLSyn.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 
 namespace {
 
 using namespace profwin;
 using namespace proftest;
+
+// The pixels of one colour (0xRRGGBB) in a PNG file.
+int PixelsOf(const std::string& png, uint32_t rgb) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  int n = 0;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        n += (reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) == rgb;
+  }
+  cairo_surface_destroy(s);
+  return n;
+}
 
 // A viewer made by its area, docked into a panel of a form of its own, fed one call.
 struct ViewersTest : GuiTest {
@@ -64,7 +83,8 @@ TEST_F(ViewersTest, PersistActionTexts) {
   } cases[] = {
       {orders, "Save?C3", u"UPDATE O SET N = N + 1"},
       {orders, "Save?C3A=1", u"UPDATE O SET N = N + 1\r\nA:\r\n1"},
-      {orders, "Save?C3A=1\x1e" "B=x=y\x1e" "C", u"UPDATE O SET N = N + 1\r\nA:\r\n1" + sep + u"B:\r\nx=y" + sep + u"C:\r\n"},
+      // The editor keeps no empty last line.
+      {orders, "Save?C3A=1\x1e" "B=x=y\x1e" "C", u"UPDATE O SET N = N + 1\r\nA:\r\n1" + sep + u"B:\r\nx=y" + sep + u"C:"},
       {orders, "Run?C5A=1", u"A:\r\n1"},       // the command "{sql}" between blanks is dropped
       {orders, "Run?C5", u"  {sql} "},         // ...only when parameters follow
       {"notaguid", "Save?C3A=1", u"A:\r\n1"},  // no class in the repository: no command
@@ -77,12 +97,17 @@ TEST_F(ViewersTest, PersistActionTexts) {
   }
   EXPECT_EQ(viewer->GetFocusControl(), viewer->synText);
   EXPECT_TRUE(viewer->synText->ReadOnly());
+  EXPECT_TRUE(viewer->synText->Gutter()->ShowLineNumbers());
+  EXPECT_EQ(viewer->synText->Highlighter(), viewer->synSQL);
   driver->Check(viewer->cbxWordWrap, true);
   EXPECT_TRUE(viewer->synText->WordWrap());
   EXPECT_EQ(viewer->synText->ScrollBars(), ssVertical);
+  viewer->UpdateData(Call("PA", orders, "Save?C3A=1"));
   form->Show();
   driver->PumpUntilIdle();
   driver->Snapshot(form.get(), u"profiler-viewer-pa");
+  // The statement's key words are painted in the highlighter's colour.
+  EXPECT_GT(PixelsOf(BinaryPath("test-artifacts/profiler-viewer-pa.png"), 0x000080), 20);
   driver->Check(viewer->cbxWordWrap, false);
   EXPECT_FALSE(viewer->synText->WordWrap());
   EXPECT_EQ(viewer->synText->ScrollBars(), ssBoth);
