@@ -1,7 +1,7 @@
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "WindowFixture.h"
+#include "common/GoldenPng.h"
 #include "editors/uPmCheckBox.h"
 #include "editors/uPmPanel.h"
 #include "grids/uPmStringGrid.h"
@@ -15,23 +15,6 @@ namespace {
 
 using namespace profwin;
 using namespace proftest;
-
-// The pixels of one colour (0xRRGGBB) in a PNG file.
-int PixelsOf(const std::string& png, uint32_t rgb) {
-  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
-  int n = 0;
-  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-    cairo_surface_flush(s);
-    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        n += (reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF) == rgb;
-  }
-  cairo_surface_destroy(s);
-  return n;
-}
 
 // A viewer made by its area, docked into a panel of a form of its own, fed one call.
 struct ViewersTest : GuiTest {
@@ -107,7 +90,7 @@ TEST_F(ViewersTest, PersistActionTexts) {
   driver->PumpUntilIdle();
   driver->Snapshot(form.get(), u"profiler-viewer-pa");
   // The statement's key words are painted in the highlighter's colour.
-  EXPECT_GT(PixelsOf(BinaryPath("test-artifacts/profiler-viewer-pa.png"), 0x000080), 20);
+  EXPECT_GT(PixelsOfColour(BinaryPath("test-artifacts/profiler-viewer-pa.png"), 0x000080), 20);
   driver->Check(viewer->cbxWordWrap, false);
   EXPECT_FALSE(viewer->synText->WordWrap());
   EXPECT_EQ(viewer->synText->ScrollBars(), ssBoth);
