@@ -6,6 +6,7 @@
 
 #include "sys/system/Format.h"
 #include "sys/system/MessageMap.h"
+#include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/GraphUtil.h"
@@ -429,9 +430,14 @@ void InitializeVclGrids() {
   for (TClass c : {TNVclCustomGrid::StaticClass(), TNVclCustomDrawGrid::StaticClass(), TNVclDrawGrid::StaticClass(),
                    TNVclStringGrid::StaticClass()})
     RegisterClass(c);
+  // Read only, for scripts that check what a grid holds and where it is scrolled.
+  RegisterPublishedProperties(TNVclCustomGrid::StaticClass(),
+                              {PublishedProperty<TNVclCustomGrid>(u"RowCount", &TNVclCustomGrid::RowCount),
+                               PublishedProperty<TNVclCustomGrid>(u"TopRow", &TNVclCustomGrid::TopRow)});
 }
 
 void FinalizeVclGrids() {
+  UnregisterPublishedProperties(TNVclCustomGrid::StaticClass());
   UnregisterMessageHandlers(TNVclCustomGrid::StaticClass());
   UnregisterMessageHandlers(TNVclInplaceEdit::StaticClass());
   UnregisterMessageHandlers(TNVclInplaceEditList::StaticClass());

@@ -3,6 +3,7 @@
 #include "appservices/iAppContextGlobal.h"
 #include "backend/uDescriptors.h"
 #include "backend/uRepObj.h"
+#include "backend/uRepos.h"
 #include "runtime/iZOZGuids.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
@@ -90,7 +91,14 @@ bool TPmRepositoryProfilerArea::FindClassName(const TGUID& AClassID, String& ANa
 }
 
 TPmPersistSQLClassDescriptor* TPmRepositoryProfilerArea::OpenSQLClass(const TGUID& AClassID) {
+  // A class text that is no packed GUID names no class; the descriptor would open empty on it.
+  if (ZOZGuid::IsNull(AClassID)) return nullptr;
   if (!fSQLClassDescriptor) fSQLClassDescriptor = New<TPmPersistSQLClassDescriptor>(GetGlobalApplicationContext());
+  // A host that gives no repository storage (no connection) has no class to open: the rows
+  // show their texts as recorded instead of an error each.
+  IPtr<IPmLocalStorageACe> storage;
+  if (fSQLClassDescriptor->UseLocalStorage() && !QueryExtension(GetGlobalApplicationContext().get(), storage))
+    return nullptr;
   return fSQLClassDescriptor->Open(AClassID, toReadOnly) ? fSQLClassDescriptor : nullptr;
 }
 

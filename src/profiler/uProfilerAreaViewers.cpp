@@ -3,10 +3,11 @@
 #include "backend/uDescriptors.h"
 #include "controls/uNCLLabel.h"
 #include "editors/uPmCheckBox.h"
-#include "editors/uPmMemo.h"
 #include "editors/uPmPanel.h"
 #include "grids/uPmStringGrid.h"
 #include "profiler/iProfilerAreas.h"
+#include "scripting/editor/uPmSynEdit.h"
+#include "scripting/editor/uPmSynSQLSyn.h"
 #include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(TPmProfilerPSAAreaForm)
@@ -25,15 +26,19 @@ TPmPanel* NewPanel(TComponent* AOwner, TWinControl* AParent, const String& AName
   return panel;
 }
 
-TPmMemo* NewSQLText(TComponent* AOwner, TWinControl* AParent) {
-  auto* memo = New<TPmMemo>(AOwner);
-  memo->SetName(u"synText");
-  memo->SetParent(AParent);
-  memo->SetAlign(alClient);
-  memo->SetReadOnly(true);
-  memo->SetScrollBars(ssBoth);
-  memo->Font()->SetName(u"Courier New");
-  return memo;
+TPmSynEdit* NewSQLText(TComponent* AOwner, TWinControl* AParent, TPmSynSQLSyn*& ASQL) {
+  ASQL = New<TPmSynSQLSyn>(AOwner);
+  ASQL->SetName(u"synSQL");
+  auto* editor = New<TPmSynEdit>(AOwner);
+  editor->SetName(u"synText");
+  editor->SetParent(AParent);
+  editor->SetAlign(alClient);
+  editor->SetReadOnly(true);
+  editor->SetScrollBars(ssBoth);
+  editor->Font()->SetName(u"Courier New");
+  editor->Gutter()->SetShowLineNumbers(true);
+  editor->SetHighlighter(ASQL);
+  return editor;
 }
 
 // The SQL class of the call's class text, through the area that made the viewer (its
@@ -78,6 +83,8 @@ String Hex(UInt64 AValue, int ADigits) {
 // --- PA ---
 
 TPmProfilerPSAAreaForm::TPmProfilerPSAAreaForm(TComponent* AOwner) : TPmProfilerAreaForm(AOwner) {
+  // Named, so that a script finds its controls in the profiler window.
+  SetName(u"PmProfilerPSAAreaForm");
   lblDescription->SetVisible(false);
   pnBottom = NewPanel(this, pnFrame, u"pnBottom");
   cbxWordWrap = New<TPmCheckBox>(this);
@@ -86,7 +93,7 @@ TPmProfilerPSAAreaForm::TPmProfilerPSAAreaForm(TComponent* AOwner) : TPmProfiler
   cbxWordWrap->SetAlign(alBottom);
   cbxWordWrap->SetCaption(u"Zalamování řádků");
   cbxWordWrap->OnClick = TNotifyEvent(this, &TPmProfilerPSAAreaForm::cbxWordWrapClick);
-  synText = NewSQLText(this, pnBottom);
+  synText = NewSQLText(this, pnBottom, synSQL);
 }
 
 void TPmProfilerPSAAreaForm::DoAfterCreate() { fDecoder = IPtr<TPmPADecoder>(New<TPmPADecoder>()); }
@@ -136,8 +143,9 @@ void TPmProfilerPSAAreaForm::DoUpdateData(const IPtr<IPmMethodStatistics>& AMS) 
 // --- SRV ---
 
 TPmProfilerAppServerAreaForm::TPmProfilerAppServerAreaForm(TComponent* AOwner) : TPmProfilerAreaForm(AOwner) {
+  SetName(u"PmProfilerAppServerAreaForm");
   lblDescription->SetVisible(false);
-  synText = NewSQLText(this, pnFrame);
+  synText = NewSQLText(this, pnFrame, synSQL);
 }
 
 void TPmProfilerAppServerAreaForm::DoAfterCreate() { fDecoder = IPtr<TPmSRVDecoder>(New<TPmSRVDecoder>()); }
@@ -170,6 +178,7 @@ void TPmProfilerAppServerAreaForm::DoUpdateData(const IPtr<IPmMethodStatistics>&
 // --- TCP ---
 
 TPmProfilerTCPAreaForm::TPmProfilerTCPAreaForm(TComponent* AOwner) : TPmProfilerAreaForm(AOwner) {
+  SetName(u"PmProfilerTCPAreaForm");
   lblDescription->SetVisible(false);
   pnBottom = NewPanel(this, pnFrame, u"pnBottom");
   grdData = New<TPmStringGrid>(this);

@@ -1,7 +1,7 @@
 // The viewers with something to show of the selected method: the SQL command of a persistence
 // action with its parameters (PA), the command behind an application-server call (SRV) and
-// the data of a remote call as a hexadecimal dump (TCP). The SQL texts show in a read-only
-// memo until the code editor takes its place.
+// the data of a remote call as a hexadecimal dump (TCP). The SQL texts show in the read-only
+// code editor with line numbers and SQL highlighting.
 #pragma once
 
 #include <vector>
@@ -10,7 +10,8 @@
 #include "profiler/uProfilerDataDecoder.h"
 
 class TPmPanel;
-class TPmMemo;
+class TPmSynEdit;
+class TPmSynSQLSyn;
 class TPmCheckBox;
 class TPmStringGrid;
 class TPmPersistSQLClassDescriptor;
@@ -27,7 +28,8 @@ class TPmProfilerPSAAreaForm : public TPmProfilerAreaForm {
   static String LayoutParams(const String& AParams);
 
   TPmPanel* pnBottom = nullptr;
-  TPmMemo* synText = nullptr;
+  TPmSynEdit* synText = nullptr;
+  TPmSynSQLSyn* synSQL = nullptr;
   TPmCheckBox* cbxWordWrap = nullptr;
 
  protected:
@@ -44,7 +46,8 @@ class TPmProfilerAppServerAreaForm : public TPmProfilerAreaForm {
   void DoAfterCreate() override;
   TWinControl* GetFocusControl() override;
 
-  TPmMemo* synText = nullptr;
+  TPmSynEdit* synText = nullptr;
+  TPmSynSQLSyn* synSQL = nullptr;
 
  protected:
   void DoUpdateData(const IPtr<IPmMethodStatistics>& AMS) override;

@@ -44,3 +44,18 @@ void CheckGoldenPng(const std::string& picture, const std::string& golden) {
   cairo_surface_destroy(s);
   cairo_surface_destroy(g);
 }
+
+int PixelsOfColour(const std::string& picture, uint32_t rgb) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(picture.c_str());
+  int n = 0;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+      for (int x = 0; x < w; ++x) n += (row[x] & 0xFFFFFF) == rgb;
+    }
+  }
+  cairo_surface_destroy(s);
+  return n;
+}

@@ -2,9 +2,12 @@
 // writes the picture over its golden instead.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // A file under tests/ of the source tree.
 std::string TestsSourcePath(const std::string& name);
 // The PNG file `picture` against `golden`: same size, every pixel equal.
 void CheckGoldenPng(const std::string& picture, const std::string& golden);
+// The pixels of one colour (0xRRGGBB) in a PNG file; 0 for a file that is no PNG.
+int PixelsOfColour(const std::string& picture, uint32_t rgb);

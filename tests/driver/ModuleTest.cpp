@@ -8,6 +8,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <set>
 #include <thread>
 #include <sstream>
@@ -15,7 +17,10 @@
 
 #include "common/GoldenPng.h"
 #include "common/TestSupport.h"
+#include "driver/module/ModuleUnits.h"
 #include "persistence/uParams.h"
+#include "profiler/ProfilerFixture.h"
+#include "runtime/iZOZGuids.h"
 #include "sys/system/Streams.h"
 #ifdef PM_TEST_XVFB
 #include "sys/vcl_x11/XPeer.h"
@@ -498,6 +503,168 @@ TEST(Module, AHostThreadThatDidNotLoadTheModuleOpensTheDialog) {
     EXPECT_EQ(FileBytes(dir + "/x11.bin"), DefaultSettingsBlob(1)) << "the settings stay as they were";
   }
 #endif
+  RunCommand("rm -rf " + dir);
+}
+
+// The module's unit list against the libraries the build links into the module
+// (module-libraries.txt, "library: the libraries it links"): each has one entry, after the
+// entries of the libraries it stands on, and no unit starts twice.
+TEST(Module, TheUnitListNamesEveryLinkedLibraryAfterThoseItStandsOn) {
+  std::ifstream in(BinaryPath("module-libraries.txt"));
+  std::map<std::string, std::vector<std::string>> linked;
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::istringstream deps(line.substr(colon + 1));
+    std::vector<std::string>& d = linked[line.substr(0, colon)];
+    for (std::string dep; deps >> dep;) d.push_back(dep);
+  }
+  ASSERT_GT(linked.size(), 20u) << "no list of the module's libraries in the build tree";
+  std::map<std::string, size_t> at;
+  std::set<void (*)()> starts;
+  for (const TModuleLibrary& l : ModuleLibraries()) {
+    EXPECT_TRUE(at.emplace(l.Library, at.size()).second) << l.Library << " has two entries";
+    EXPECT_TRUE(linked.count(l.Library)) << l.Library << " is not linked into the module";
+    if (l.Units)
+      for (const TUnitInfo& u : l.Units())
+        if (u.Initialize) EXPECT_TRUE(starts.insert(u.Initialize).second) << u.Name << " starts twice";
+  }
+  for (const auto& [library, deps] : linked) {
+    if (!at.count(library)) {
+      ADD_FAILURE() << library << " is linked into the module but has no entry in its unit list";
+      continue;
+    }
+    for (const std::string& dep : deps)
+      if (at.count(dep)) EXPECT_LT(at[dep], at[library]) << library << " starts before " << dep;
+  }
+}
+
+// The module with the probe: at the end of the start every layer's registrations are there
+// (the grids scroll by their message handlers), and after the unload none is left; with a
+// configuration that names the logs of every layer, without one, and with a broken one.
+TEST(Module, LoadingStartsEveryLayerAndUnloadingStopsThem) {
+  std::string every = "[Client]\n[Server]\n[Logs]\nEnabled=1\nLevel=-1\nTarget=debugstring\n";
+  for (const char* log : {"SysLog", "StopWatch", "SA HBD Driver", "ExceptionHook", "Styles", "DataSet", "Profiling",
+                          "SQL", "Persist", "Threads", "Scripts", "Grids", "Frames"})
+    every += std::string("[Log.") + log + "]\nEnabled=1\nLevel=4\nTarget=debugstring\n";
+  struct {
+    const char* what;
+    std::string config;  // none when empty
+  } const cases[] = {
+      {"the logs of every layer", every},
+      {"no configuration", ""},
+      {"a broken configuration", "[Logs\nEnabled==1\n\x01\x02\xff[Log.\n=\n[Log.DataSet]\nLevel=x\n"},
+  };
+  const std::regex start(
+      "probe at start: structure manager yes, security operations ([0-9]+), VAT rate captions ([0-9]+), DataSet log yes");
+  const std::regex grid("probe at start: grid TopRow ([0-9]+), after WM_VSCROLL ([0-9]+), after a wheel turn ([0-9]+)");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModuleCopy module("QrnlProbe.hbd");
+    RunCommand("rm -f " + module.Dir() + "/PELLAM.CFG");
+    if (!c.config.empty()) std::ofstream(module.Dir() + "/PELLAM.CFG", std::ios::binary) << c.config;
+    int status = 0;
+    const std::string out = module.Run(&status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("GetDriverName: 7 \"Quarnel\" -- "), std::string::npos) << out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, start)) << out;
+    EXPECT_GT(std::stoi(m[1]), 0) << out;
+    EXPECT_GT(std::stoi(m[2]), 0) << out;
+    ASSERT_TRUE(std::regex_search(out, m, grid)) << out;
+    EXPECT_LT(std::stoi(m[1]), std::stoi(m[2])) << "WM_VSCROLL\n" << out;
+    // The wheel moves the current row (the second) and the rows to show it.
+    EXPECT_EQ(std::stoi(m[3]), 2) << "the wheel\n" << out;
+    EXPECT_NE(out.find("probe after unload: structure manager no, security operations 0, VAT rate captions none, "
+                       "DataSet log no"),
+              std::string::npos)
+        << out;
+  }
+}
+
+// Profile files of one remote call with 40 rows of data, and of two persistence actions with a
+// statement among their parameters.
+void WriteProfiles(const std::string& dir) {
+  IPtr<proftest::TFakeProfilerHost> host{New<proftest::TFakeProfilerHost>()};
+  const std::string tcp = "TObj?Call?3?" + [] {
+    std::string hex;
+    for (int i = 0; i < 24 * 40; ++i) hex += "4A";
+    return hex;
+  }();
+  const std::string pa = "Run?C5SQL=SELECT A, B FROM ORDERS WHERE N > 10 ORDER BY A";
+  host->Events = {{'E', 1, "TCP", "TObj", tcp.c_str(), 0}, {'X', 1, "TCP", "TObj", tcp.c_str(), 10}};
+  CFxProfilerOutputStatistic::SaveToFile(IPtr<IPmProfilingHandler>(host.get()), S((dir + "/tcp.op").c_str()));
+  // Classes the module cannot look up: a packed GUID (no repository without a connection) and
+  // a text that is no GUID.
+  const std::string guid = U8(ZOZGuid::Pack("{F99D6AC0-85D1-11D5-8308-0020AFF92537}"_guid));
+  host->Events = {{'E', 1, "PA", guid.c_str(), pa.c_str(), 0}, {'X', 1, "PA", guid.c_str(), pa.c_str(), 10},
+                  {'E', 1, "PA", "Orders", pa.c_str(), 20},    {'X', 1, "PA", "Orders", pa.c_str(), 30}};
+  CFxProfilerOutputStatistic::SaveToFile(IPtr<IPmProfilingHandler>(host.get()), S((dir + "/pa.op").c_str()));
+}
+
+// The script that opens the profiler window over the settings dialog, opens the remote call's
+// profile (from the host's current folder, where the file dialog starts) and selects its
+// method; the dump's 40 rows scroll by a WM_VSCROLL (a page down: top row 5) and by a wheel
+// turn, which moves the current row one down and the rows back to show it (top row 1). Then
+// it selects both persistence actions, shown without an error, and pictures the statement.
+std::string ProfilerScript(const std::string& picture, int ms) {
+  const std::string wait = "  wait " + std::to_string(ms) + "\n";
+  const std::string frame = "PmProfilingForm.frmAreaClassMethod", grid = frame + ".PmProfilerTCPAreaForm.grdData";
+  auto open = [&](const std::string& file) {
+    return "  expect FileDialog\n    type .Path \"" + file + "\"\n    key Enter\n  end\n"
+           "  click PmProfilingForm.tbLoad\n"
+           "  focus " + frame + ".lvMethodStatistics\n  key Down\n" + wait;
+  };
+  return "expect PmQuarnelPropertiesDialog\n"
+         "  key Ctrl+Shift+Alt+F12\n" + wait + open("tcp.op") +
+         "  assert " + grid + ".RowCount = 40\n"
+         "  assert " + grid + ".TopRow = 0\n"
+         "  scroll " + grid + " pagedown\n" + wait +
+         "  assert " + grid + ".TopRow = 5\n"
+         "  wheel " + grid + " -120\n" + wait +
+         "  assert " + grid + ".TopRow = 1\n" + open("pa.op") + "  key Down\n" + wait +
+         "  snapshot " + picture + " " + frame + ".PmProfilerPSAAreaForm.pnFrame\n" + wait +
+         "  close PmProfilingForm\n"
+         "  click .btnCancel\n"
+         "end\n";
+}
+
+TEST(Module, TheProfilerWindowOpensInTheLoadedModuleAndItsViewersScroll) {
+  char tmpl[] = "/tmp/pm-profiler-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  WriteProfiles(dir);
+  const std::string host = " timeout 120 " + BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " --edit " + dir +
+                           "/none.bin " + dir + "/out.bin 2>&1";
+  struct {
+    const char* backend;
+    int ms;
+  } const runs[] = {{"headless", 10}, {"x11", 500}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.backend);
+    std::string env = std::string("PELLAM_GUI_BACKEND=") + r.backend;
+#ifdef PM_TEST_XVFB
+    std::unique_ptr<TXvfb> xvfb;
+    if (std::string(r.backend) == "x11") {
+      xvfb = std::make_unique<TXvfb>();
+      if (!xvfb->Running()) continue;  // no server here: the headless run stands
+      env += std::string(" DISPLAY=") + xvfb->Name();
+    }
+#else
+    if (std::string(r.backend) == "x11") continue;
+#endif
+    const std::string picture = std::string("module-profiler-pa-") + r.backend;
+    const std::string png = BinaryPath("test-artifacts/" + picture + ".png");
+    RunCommand("rm -f " + png);
+    std::ofstream(dir + "/profiler.script") << ProfilerScript(picture, r.ms);
+    int status = -1;
+    const std::string out =
+        RunCommand("cd " + dir + " && " + env + " PELLAM_GUI_SCRIPT=" + dir + "/profiler.script" + host, &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(AnswerOf(out, "EditProperties").rfind("EditProperties: 1 -- ", 0), 0u) << out;
+    EXPECT_EQ(out.find("PELLAM_GUI_SCRIPT:"), std::string::npos) << out;
+    // The statement's key words in the SQL highlighter's colour.
+    EXPECT_GT(PixelsOfColour(png, 0x000080), 20) << png;
+  }
   RunCommand("rm -rf " + dir);
 }
 

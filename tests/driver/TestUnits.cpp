@@ -1,17 +1,5 @@
-#include "appservices/AppServicesUnits.h"
 #include "common/TestSupport.h"
-#include "controls/ControlsUnits.h"
-#include "driver/DriverUnits.h"
-#include "profiler/ProfilerUnits.h"
-#include "editors/EditorsUnits.h"
-#include "frames/FramesUnits.h"
-#include "persistence/PersistenceUnits.h"
-#include "runtime/RuntimeUnits.h"
-#include "sys/data/DataUnits.h"
-#include "sys/os/OsUnits.h"
-#include "sys/vcl/VclUnits.h"
+#include "driver/module/ModuleUnits.h"
 
-std::vector<std::span<const TUnitInfo>> TestUnitLists() {
-  return {SysSystemUnits(),   SysOsUnits(),       SysDataUnits(),  SysVclUnits(),  RuntimeUnits(), AppServicesUnits(),
-          PersistenceUnits(), ControlsUnits(), EditorsUnits(), FramesUnits(), ProfilerUnits(), DriverUnits()};
-}
+// The module's own list: what the module starts, the tests start.
+std::vector<std::span<const TUnitInfo>> TestUnitLists() { return ModuleUnitLists(); }

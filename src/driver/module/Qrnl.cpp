@@ -8,27 +8,15 @@
 #include <mutex>
 #include <new>
 
-#include "appservices/AppServicesUnits.h"
-#include "backend/BackendUnits.h"
-#include "driver/DriverUnits.h"
-#include "dynsql/DynSqlUnits.h"
 #include "driver/uHbdExports.h"
 #include "driver/uHbdSAProject.h"
-#include "sys/system/DllEntry.h"
-#include "persistence/PersistenceUnits.h"
 #include "driver/module/HbdExports.h"
-#include "runtime/RuntimeUnits.h"
-#include "scripting/ScriptingUnits.h"
-#include "controls/ControlsUnits.h"
-#include "editors/EditorsUnits.h"
-#include "frames/FramesUnits.h"
-#include "profiler/ProfilerUnits.h"
-#include "sys/data/DataUnits.h"
-#include "sys/os/OsUnits.h"
-#include "sys/vcl/VclUnits.h"
-#include "sys/vcl/backend/X11Backend.h"
+#include "driver/module/ModuleUnits.h"
+#include "sys/system/DebugOutput.h"
+#include "sys/system/DllEntry.h"
+#include "sys/system/Strings.h"
 #include "sys/system/UnitInit.h"
-#include "threadpool/ThreadPoolUnits.h"
+#include "sys/vcl/backend/X11Backend.h"
 
 #define PM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -111,6 +99,20 @@ void PinGraphicsLibraries() noexcept {
     if (void* h = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
 }
 
+void StartFailed(const char* aLibrary) noexcept {
+  try {
+    String text = u"Qrnl.hbd: the start of " + UTF8ToString(aLibrary) + u" failed";
+    try {
+      throw;
+    } catch (const Exception& e) {
+      text += u": " + e.Message();
+    } catch (...) {
+    }
+    OutputDebugString(text);
+  } catch (...) {
+  }
+}
+
 __attribute__((constructor)) void ModuleLoad() noexcept {
   PinGraphicsLibraries();
   gUnits = new (std::nothrow) TUnitRunner;
@@ -119,23 +121,17 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
     // Before the units, which choose the display: this constructor runs ahead of the
     // registration the X11 backend's own statics make.
     RegisterX11Backend();
-    gUnits->Initialize(SysSystemUnits());
-    gUnits->Initialize(SysOsUnits());
-    gUnits->Initialize(SysDataUnits());
-    gUnits->Initialize(SysVclUnits());
-    gUnits->Initialize(RuntimeUnits());
-    gUnits->Initialize(AppServicesUnits());
-    gUnits->Initialize(PersistenceUnits());
-    gUnits->Initialize(ThreadPoolUnits());
-    gUnits->Initialize(BackendUnits());
-    gUnits->Initialize(ScriptingUnits());
-    gUnits->Initialize(ControlsUnits());
-    gUnits->Initialize(EditorsUnits());
-    // The query descriptors' persistent classes, which stored rolls and filters read.
-    gUnits->Initialize(DynSqlUnits());
-    gUnits->Initialize(FramesUnits());
-    gUnits->Initialize(ProfilerUnits());
-    gUnits->Initialize(DriverUnits());
+    // Every layer the module holds, in the library order; a layer that fails to start stops
+    // the start there (the layers above it need it) and is named in the debugger output.
+    for (const TModuleLibrary& library : ModuleLibraries()) {
+      if (!library.Units) continue;
+      try {
+        gUnits->Initialize(library.Units());
+      } catch (...) {
+        StartFailed(library.Library);
+        throw;
+      }
+    }
     try {
       TPmDLLProject::RunApp(TPmHbdSAProject::StaticClass(), DllProc());
     } catch (...) {

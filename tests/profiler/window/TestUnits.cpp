@@ -7,11 +7,15 @@
 #include "persistence/PersistenceUnits.h"
 #include "profiler/ProfilerUnits.h"
 #include "runtime/RuntimeUnits.h"
+#include "scripting/ScriptingUnits.h"
+#include "scripting/editor/ScriptingEditorUnits.h"
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
+#include "sys/vcl/packs/PacksUnits.h"
 
 std::vector<std::span<const TUnitInfo>> TestUnitLists() {
-  return {SysSystemUnits(), SysOsUnits(),     SysDataUnits(), SysVclUnits(), RuntimeUnits(), AppServicesUnits(),
-          PersistenceUnits(), BackendUnits(), ControlsUnits(), EditorsUnits(), GridsUnits(), ProfilerUnits()};
+  return {SysSystemUnits(),   SysOsUnits(),     SysDataUnits(),     SysVclUnits(),  SysVclPacksUnits(),
+          RuntimeUnits(),     AppServicesUnits(), PersistenceUnits(), ScriptingUnits(), BackendUnits(),
+          ControlsUnits(),    EditorsUnits(),   ScriptingEditorUnits(), GridsUnits(), ProfilerUnits()};
 }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "WindowFixture.h"
+#include "common/GoldenPng.h"
 #include "editors/uPmCheckBox.h"
-#include "editors/uPmMemo.h"
 #include "editors/uPmPanel.h"
 #include "grids/uPmStringGrid.h"
 #include "profiler/ProfilerFixture.h"
 #include "profiler/uProfilerAreaViewers.h"
+#include "scripting/editor/uPmSynEdit.h"
+#include "scripting/editor/uPmSynSQLSyn.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 
 namespace {
@@ -64,7 +66,8 @@ TEST_F(ViewersTest, PersistActionTexts) {
   } cases[] = {
       {orders, "Save?C3", u"UPDATE O SET N = N + 1"},
       {orders, "Save?C3A=1", u"UPDATE O SET N = N + 1\r\nA:\r\n1"},
-      {orders, "Save?C3A=1\x1e" "B=x=y\x1e" "C", u"UPDATE O SET N = N + 1\r\nA:\r\n1" + sep + u"B:\r\nx=y" + sep + u"C:\r\n"},
+      // The editor keeps no empty last line.
+      {orders, "Save?C3A=1\x1e" "B=x=y\x1e" "C", u"UPDATE O SET N = N + 1\r\nA:\r\n1" + sep + u"B:\r\nx=y" + sep + u"C:"},
       {orders, "Run?C5A=1", u"A:\r\n1"},       // the command "{sql}" between blanks is dropped
       {orders, "Run?C5", u"  {sql} "},         // ...only when parameters follow
       {"notaguid", "Save?C3A=1", u"A:\r\n1"},  // no class in the repository: no command
@@ -77,12 +80,17 @@ TEST_F(ViewersTest, PersistActionTexts) {
   }
   EXPECT_EQ(viewer->GetFocusControl(), viewer->synText);
   EXPECT_TRUE(viewer->synText->ReadOnly());
+  EXPECT_TRUE(viewer->synText->Gutter()->ShowLineNumbers());
+  EXPECT_EQ(viewer->synText->Highlighter(), viewer->synSQL);
   driver->Check(viewer->cbxWordWrap, true);
   EXPECT_TRUE(viewer->synText->WordWrap());
   EXPECT_EQ(viewer->synText->ScrollBars(), ssVertical);
+  viewer->UpdateData(Call("PA", orders, "Save?C3A=1"));
   form->Show();
   driver->PumpUntilIdle();
   driver->Snapshot(form.get(), u"profiler-viewer-pa");
+  // The statement's key words are painted in the highlighter's colour.
+  EXPECT_GT(PixelsOfColour(BinaryPath("test-artifacts/profiler-viewer-pa.png"), 0x000080), 20);
   driver->Check(viewer->cbxWordWrap, false);
   EXPECT_FALSE(viewer->synText->WordWrap());
   EXPECT_EQ(viewer->synText->ScrollBars(), ssBoth);

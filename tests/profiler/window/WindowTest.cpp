@@ -17,6 +17,7 @@
 #include "profiler/fProfilingHandlerFrame.h"
 #include "profiler/fThreadsEditor.h"
 #include "profiler/uProfilerAreaViewers.h"
+#include "scripting/editor/uPmSynEdit.h"
 #include "sys/system/FileSystem.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/ComCtrls.h"

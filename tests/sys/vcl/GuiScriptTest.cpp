@@ -45,6 +45,9 @@ TEST(GuiScriptParse, SyntaxErrorsNameTheFileAndLine) {
       {"assert F = 1\n", u"t.gui(1): assert takes <path>.<property> = <value>"},
       {"assert F.X == 1\n", u"t.gui(1): assert takes <path>.<property> = <value>"},
       {"type a\"b\n", u"t.gui(1): quote inside a word"},
+      {"scroll F.G sideways\n", u"t.gui(1): scroll takes lineup, linedown, pageup, pagedown, top or bottom"},
+      {"wheel F.G down\n", u"t.gui(1): wheel takes a signed delta (120 a notch)"},
+      {"snapshot a F b\n", u"t.gui(1): wrong number of arguments for 'snapshot'"},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseError(c.text), c.error) << c.text;
   TGuiScript s = TGuiScript::Parse(u"expect A\r\n  type \"x\\u010D\\\"\"\r\nend\r\nkey Shift+F5\r\n", u"t.gui");

@@ -15,6 +15,8 @@
 #include "sys/system/FileSystem.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/win/Messages.h"
+#include "sys/vcl/win/WinApi.h"
 
 PM_CLASS_IMPL(EGuiScriptError)
 
@@ -105,7 +107,20 @@ struct TVerb {
 const TVerb kVerbs[] = {{u"expect", 1, 1}, {u"end", 0, 0},      {u"click", 1, 1},  {u"dblclick", 1, 1},
                         {u"focus", 1, 1},  {u"close", 1, 1},    {u"type", 1, 2},   {u"key", 1, 1},
                         {u"wait", 1, 1},   {u"choose", 2, 2},   {u"check", 2, 2},  {u"assert", 3, 3},
-                        {u"snapshot", 1, 1}};
+                        {u"snapshot", 1, 2}, {u"scroll", 2, 2}, {u"wheel", 2, 2}};
+
+// The scroll-bar requests a script sends as WM_VSCROLL.
+struct TScrollCode {
+  const char16_t* Name;
+  UINT Code;
+};
+const TScrollCode kScrollCodes[] = {{u"lineup", SB_LINEUP}, {u"linedown", SB_LINEDOWN}, {u"pageup", SB_PAGEUP},
+                                    {u"pagedown", SB_PAGEDOWN}, {u"top", SB_TOP}, {u"bottom", SB_BOTTOM}};
+const TScrollCode* ScrollCode(const String& name) {
+  for (const TScrollCode& c : kScrollCodes)
+    if (name == c.Name) return &c;
+  return nullptr;
+}
 
 void Validate(const TGuiScriptCommand& c) {
   const TVerb* verb = nullptr;
@@ -124,6 +139,11 @@ void Validate(const TGuiScriptCommand& c) {
     Integer ms;
     if (!TryStrToInt(c.Args[0], ms) || ms < 0 || static_cast<Cardinal>(ms) > kMaxWait)
       throw TLineError{u"wait takes milliseconds up to " + IntToStr(static_cast<Integer>(kMaxWait))};
+  } else if (c.Verb == u"scroll") {
+    if (!ScrollCode(c.Args[1])) throw TLineError{u"scroll takes lineup, linedown, pageup, pagedown, top or bottom"};
+  } else if (c.Verb == u"wheel") {
+    Integer delta;
+    if (!TryStrToInt(c.Args[1], delta)) throw TLineError{u"wheel takes a signed delta (120 a notch)"};
   } else if (c.Verb == u"assert") {
     if (c.Args[1] != u"=") throw TLineError{u"assert takes <path>.<property> = <value>"};
     size_t dot = c.Args[0].rfind(u'.');
@@ -347,7 +367,17 @@ void TGuiScript::RunCommand(TGuiDriver& driver, const TGuiScriptCommand& cmd, TC
       if (got != cmd.Args[2])
         Fail(cmd.Line, u"assert " + cmd.Args[0] + u": expected '" + cmd.Args[2] + u"', got '" + got + u"'");
     } else if (v == u"snapshot") {
-      driver.Snapshot(form ? form : Screen()->ActiveForm(), cmd.Args[0]);
+      if (cmd.Args.size() == 2)
+        ::Snapshot(control(cmd.Args[1]), cmd.Args[0]);
+      else
+        driver.Snapshot(form ? form : Screen()->ActiveForm(), cmd.Args[0]);
+    } else if (v == u"scroll") {
+      auto* w = dynamic_cast<TWinControl*>(control(cmd.Args[0]));
+      if (!w) Fail(cmd.Line, u"'" + cmd.Args[0] + u"' has no window to scroll");
+      SendMessage(w->Handle(), WM_VSCROLL, ScrollCode(cmd.Args[1])->Code, 0);
+      driver.PumpUntilIdle();
+    } else if (v == u"wheel") {
+      driver.Wheel(control(cmd.Args[0]), StrToIntDef(cmd.Args[1], 0));
     }
   } catch (const EGuiScriptError&) {
     throw;

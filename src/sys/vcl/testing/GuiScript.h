@@ -7,8 +7,11 @@
 //   click <path>                dblclick <path>            focus <path>          close <path>
 //   type [<path>] "<text>"      key <Ctrl+Shift+Alt+name>  wait <ms>
 //   choose <path> "<value>"     check <path> on|off
-//   assert <path>.<prop> = <value>                          snapshot <name>
+//   assert <path>.<prop> = <value>                          snapshot <name> [<path>]
+//   scroll <path> lineup|linedown|pageup|pagedown|top|bottom (a WM_VSCROLL)
+//   wheel <path> <delta>        a wheel turn, 120 a notch, negative towards the user
 //
+// A snapshot pictures the form in hand (or the active one), or the control at <path>.
 // `wait` moves a virtual clock; on a real one it serves the loop for that long.
 // Texts are double-quoted with \" \\ \n \t and \uXXXX escapes; a bare word is a text too.
 // A syntax error fails the whole file before anything runs; an unknown path or a failed
