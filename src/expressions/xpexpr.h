@@ -249,6 +249,12 @@ class TXpEvElementDataField : public TXpEvElement {
   // The rule of FField's class, found once per field object.
   enum TRule : uint8_t { rNone, rText, rInt, rFloat, rBool, rDate, rUnknown };
   TRule fRule = rNone;
+  // A plain integer, float or Boolean field (its own class, no descendant's reads): its
+  // native value is read where the data set holds it, without the field's virtual reads.
+  enum TNative : uint8_t { nNone, nInt32, nDouble, nBool16 };
+  TNative fNative = nNone;
+  template <class T>
+  bool ReadNative(T& AValue) const;
   void TakeField(TField* AField);
   // Takes the field that stands at FFieldNo now when the data set makes its fields anew.
   void FollowDefaultFields();
