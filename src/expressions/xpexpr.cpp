@@ -966,6 +966,10 @@ TXpEvNumber& TXpEvaluator::Walk() {
         break;
       }
       case TXpStepKind::Field:
+        if (static_cast<TXpEvElementDataField*>(s.Element)->PlacedFloatValue(*top)) {
+          ++top;
+          break;
+        }
         top->Kind = resInt;
         top->intResult = 0;
         top->dblResult = 0;

@@ -237,6 +237,16 @@ class TXpEvElementDataField : public TXpEvElement {
   // The value of an integer, float or Boolean field; false, before anything is read, for
   // every other field (Value gives it).
   bool NumberValue(TXpEvNumber& AResult);
+  // The common case of NumberValue inline: a float field the layer reads at its offset.
+  [[gnu::always_inline]] bool PlacedFloatValue(TXpEvNumber& AResult) const {
+    if (!FField || !FDataSet || fRule != rFloat || FField->InPlaceOffset() < 0) return false;
+    AResult.Kind = resDouble;
+    AResult.intResult = 0;
+    AResult.booResult = false;
+    AResult.dblResult = FField->AsFloat();
+    AResult.Spill = -1;
+    return true;
+  }
   TDataSet* DataSet() const { return FDataSet; }
   TField* Field() const { return FField; }
 

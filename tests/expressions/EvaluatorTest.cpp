@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "backend/iObjectSpaces.h"
+#include "businessobjects/BusinessObjectsUnits.h"
 #include "controls/uNCLDlgFunc.h"
+#include "datasets/DataSetsUnits.h"
+#include "datasets/ZmMemDS.h"
 #include "expressions/ExprFixture.h"
 #include "runtime/iZOZDateTime.h"
 #include "sys/system/FormatSettings.h"
@@ -417,6 +420,37 @@ TEST_F(EvaluatorTest, WalkedFieldsReadInPlaceOnlyForPlainClasses) {
     EXPECT_EQ(Show(e->Value()), c.second) << U8(c.text);
   }
   data->Close();
+}
+
+// Over the memory data set the walk takes a float field's inline read at its offset: the same
+// records as the elements give, for a value and for a null.
+TEST_F(EvaluatorTest, WalkedFieldsAtTheirOffsetsGiveWhatTheElementsGive) {
+  InitializeUnitsForProcess({BusinessObjectsUnits(), DataSetsUnits()});
+  TOwned<TZmMemoryData> data(New<TZmMemoryData>());
+  data->FieldDefs()->Add(u"X", ftFloat);
+  data->FieldDefs()->Add(u"N", ftInteger);
+  data->Open();
+  data->AppendRecord({Variant(2.5), Variant(4)});
+  data->AppendRecord({Variant::Null(), Variant::Null()});
+  ASSERT_GE(data->FieldByName(u"X")->InPlaceOffset(), 0);
+  for (const char16_t* text : {u"x * 2 + n", u"x / 0", u"-x", u"x > n", u"x + 'a'"}) {
+    TOwned<TElementsEvaluator> walked(New<TElementsEvaluator>(true)), elements(New<TElementsEvaluator>(false));
+    for (TElementsEvaluator* e : {walked.get(), elements.get()}) {
+      e->SetReportChannel(channel);
+      IPtr<TXpDataSetList> list = CFxCollectionsFactory<TDataSet*>::NewList();
+      list->Add(data.get());
+      e->SetDataSetsList(list);
+      e->Prepare(text);
+    }
+    ASSERT_TRUE(walked->QueueWalked());
+    for (data->First(); !data->Eof(); data->Next()) {
+      const TXpEvResult a = walked->Value(), b = elements->Value();
+      EXPECT_EQ(Show(a), Show(b)) << U8(text);
+      EXPECT_EQ(a.intResult, b.intResult) << U8(text);
+      EXPECT_EQ(a.booResult, b.booResult) << U8(text);
+      EXPECT_EQ(a.strResult, b.strResult) << U8(text);
+    }
+  }
 }
 
 // The default fields made anew at each opening are found again; a closed data set has none.
