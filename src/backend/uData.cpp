@@ -428,9 +428,14 @@ void TPmCustomRowBuffer::FreeBlobsOf(uint8_t* record, Int64 recordBytes) {
     uint8_t* p = OutOfLinePtr(f, record, recordBytes, blobs);
     if (!p) continue;
     void* block = Load<void*>(p + 4);
+    const Integer size = Load<Integer>(p);
     Store<Integer>(p, 0);
     Store<void*>(p + 4, nullptr);
-    if (heap) FreeBlock(block);
+    if (!block) continue;
+    // An arena value's room stays until the next full free: counted, so that values set
+    // again and again into freed places cannot grow the arena without end.
+    if (!heap || fArena.Owns(block)) fArena.Drop(static_cast<size_t>(std::max(0, size)));
+    else FreeBlock(block);
   }
 }
 

@@ -242,6 +242,16 @@ TEST(RowBuffer, FilledRowsShareTheArenaUntilItDropsTooMuch) {
   EXPECT_EQ(b.GetMemoData(fMemo), big);
   b.Clear();
   EXPECT_EQ(b.HeapValueCount(), 0);
+
+  // A row copied again and again into the current row frees its values before it takes the
+  // new ones: the same bound.
+  TPmRowBuffer source;
+  AddAll(source);
+  source.SetMemoData(fMemo, big);
+  b.NewRow();
+  for (Integer i = 0; i < 300; ++i) b.AssignFrom(&source);
+  EXPECT_EQ(b.HeapValueCount(), 1);
+  EXPECT_EQ(b.GetMemoData(fMemo), big);
 }
 
 // Every setter form of the out-of-line fields, read back through every getter form.
