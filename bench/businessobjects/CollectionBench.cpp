@@ -4,11 +4,13 @@
 // The items answer their key and ID from fields through the virtual readers, as moniker items
 // answer from their moniker. The peer sorts with std::stable_sort (ID as tie-break) and
 // searches with std::lower_bound. Targets: sorting at most 2x the peer's time, key search at
-// most 2x. Figures: docs/performance-businessobjects.md.
+// most 2x. For text keys a second peer sorts ICU sort keys taken once per key.
+// Figures: docs/performance-businessobjects.md.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "appservices/AppServicesUnits.h"
@@ -16,6 +18,7 @@
 #include "businessobjects/BusinessObjectsUnits.h"
 #include "businessobjects/iBusinessFields.h"
 #include "businessobjects/uDataCol.h"
+#include "SortKeyPeer.h"
 #include "common/PeerRatio.h"
 #include "persistence/PersistenceUnits.h"
 #include "runtime/RuntimeUnits.h"
@@ -165,6 +168,68 @@ void BM_PeerLowerBound(benchmark::State& state) {
   }
 }
 
+// The second peer for text keys: each key's ICU sort key taken once, then the same stable
+// sort over bytes (ID as tie-break) and searches by the sought key's sort key.
+struct TKeyPeerRow {
+  std::string SortKey;
+  String ID;
+};
+
+std::vector<TKeyPeerRow> SortKeyPeerSort(const TKeys& k) {
+  std::vector<TKeyPeerRow> v;
+  v.reserve(kItems);
+  for (Integer i = 0; i < kItems; ++i) v.push_back({sort_key_peer::SortKey(k.keys[i]), k.ids[i]});
+  std::stable_sort(v.begin(), v.end(), [](const TKeyPeerRow& a, const TKeyPeerRow& b) {
+    const int c = a.SortKey.compare(b.SortKey);
+    return c != 0 ? c < 0 : CompareText(a.ID, b.ID) < 0;
+  });
+  return v;
+}
+
+Int64 SortKeyPeerSearches(benchmark::State& state, const std::vector<TKeyPeerRow>& v, const TKeys& k) {
+  Int64 sum = 0;
+  for (const String& s : k.seeks) {
+    const std::string key = sort_key_peer::SortKey(s);
+    auto it = std::lower_bound(v.begin(), v.end(), key, [](const TKeyPeerRow& e, const std::string& x) { return e.SortKey < x; });
+    if (it == v.end()) state.SkipWithError("key not found");
+    sum += it - v.begin();
+  }
+  return sum;
+}
+
+void BM_SortKeyPeerSort(benchmark::State& state) {
+  InitUnitsOnce();
+  const TKeys& k = KeysOf(false);
+  {
+    IPtr<TPmDataCollection> c = Collection(k, ktString);
+    c->SortItems();
+    const std::vector<TKeyPeerRow> v = SortKeyPeerSort(k);
+    for (Integer i = 0; i < kItems; ++i)
+      if (c->GetItem(i)->GetID() != v[static_cast<size_t>(i)].ID) return state.SkipWithError("the sort keys order otherwise");
+  }
+  for (auto _ : state) {
+    std::vector<TKeyPeerRow> v = SortKeyPeerSort(k);
+    benchmark::DoNotOptimize(v.data());
+    state.PauseTiming();
+    std::vector<TKeyPeerRow>().swap(v);
+    state.ResumeTiming();
+  }
+}
+
+void BM_SortKeyPeerLowerBound(benchmark::State& state) {
+  InitUnitsOnce();
+  const TKeys& k = KeysOf(false);
+  const std::vector<TKeyPeerRow> v = SortKeyPeerSort(k);
+  {
+    IPtr<TPmDataCollection> c = Collection(k, ktString);
+    c->SetSorted(true);
+    Int64 sum = 0;
+    for (const String& s : k.seeks) sum += c->IndexOfKey(s, false, false);
+    if (sum != SortKeyPeerSearches(state, v, k)) return state.SkipWithError("the sort keys found other items");
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(SortKeyPeerSearches(state, v, k));
+}
+
 }  // namespace collection_bench
 
 using namespace collection_bench;
@@ -174,5 +239,9 @@ BENCHMARK(BM_CollectionSort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_PeerSort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_CollectionIndexOfKey)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_PeerLowerBound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_SortKeyPeerSort)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_SortKeyPeerLowerBound)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 PM_PEER_RATIO(BM_CollectionSort, BM_PeerSort);
+PM_PEER_RATIO(BM_CollectionSort, BM_SortKeyPeerSort);
+PM_PEER_RATIO(BM_CollectionIndexOfKey, BM_SortKeyPeerLowerBound);
 PM_PEER_RATIO(BM_CollectionIndexOfKey, BM_PeerLowerBound);

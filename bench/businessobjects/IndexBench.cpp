@@ -3,7 +3,8 @@
 // present keys and 100,000 partial seeks; for text keys (Czech words with numbers, the
 // user's collation ignoring case, duplicates on) and for integer keys (both sides convert
 // the texts by the same rule). Targets: build at most 1.5x the peer's time, seeks at most 2x;
-// integer keys at most 2x. Figures: docs/performance-businessobjects.md.
+// integer keys at most 2x. For text keys a second peer sorts and seeks ICU sort keys taken
+// once per key. Figures: docs/performance-businessobjects.md.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "backend/BackendUnits.h"
 #include "businessobjects/BusinessObjectsUnits.h"
 #include "businessobjects/uIndexes.h"
+#include "SortKeyPeer.h"
 #include "common/PeerRatio.h"
 #include "persistence/PersistenceUnits.h"
 #include "runtime/RuntimeUnits.h"
@@ -194,6 +196,68 @@ void BM_PeerPartialSeek(benchmark::State& state) {
   }
 }
 
+// The second peer for text keys: each key's ICU sort key taken once, then the same sort and
+// seeks over bytes (a sought key's sort key taken per seek).
+using TKeyPeer = std::vector<std::pair<std::string, intptr_t>>;
+
+TKeyPeer SortKeyPeerBuild(const TKeys& k) {
+  TKeyPeer v;
+  v.reserve(k.keys.size());
+  for (size_t i = 0; i < k.keys.size(); ++i) v.emplace_back(sort_key_peer::SortKey(k.keys[i]), static_cast<intptr_t>(i));
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// The references in the index's order, to check the sort-key peer against it.
+std::vector<intptr_t> IndexOrder(TPmIndex& index) {
+  std::vector<intptr_t> refs;
+  String key;
+  NativeInt ref = 0;
+  for (bool more = index.FirstKey(key, ref); more; more = index.NextKey(key, ref)) refs.push_back(ref);
+  return refs;
+}
+
+void BM_SortKeyPeerBuild(benchmark::State& state) {
+  InitUnitsOnce();
+  const TKeys& k = KeysOf(false);
+  {
+    std::vector<intptr_t> refs;
+    for (const auto& e : SortKeyPeerBuild(k)) refs.push_back(e.second);
+    if (refs != IndexOrder(*IndexBuild(k, ktString))) return state.SkipWithError("the sort keys order otherwise");
+  }
+  for (auto _ : state) {
+    TKeyPeer v = SortKeyPeerBuild(k);
+    benchmark::DoNotOptimize(v.data());
+    state.PauseTiming();
+    TKeyPeer().swap(v);
+    state.ResumeTiming();
+  }
+}
+
+intptr_t SortKeyPeerSeeks(benchmark::State& state, const TKeyPeer& v, const TKeys& k) {
+  intptr_t sum = 0;
+  for (const String& s : k.seeks) {
+    const std::string key = sort_key_peer::SortKey(s);
+    auto it = std::lower_bound(v.begin(), v.end(), key, [](const auto& e, const std::string& x) { return e.first < x; });
+    if (it == v.end() || it->first != key) state.SkipWithError("key not found");
+    sum += it->second;
+  }
+  return sum;
+}
+
+void BM_SortKeyPeerSeek(benchmark::State& state) {
+  InitUnitsOnce();
+  const TKeys& k = KeysOf(false);
+  const TKeyPeer v = SortKeyPeerBuild(k);
+  {
+    auto index = IndexBuild(k, ktString);
+    NativeInt ref = 0, sum = 0;
+    for (const String& s : k.seeks) sum += index->SeekKey(s, ref) ? ref : -1;
+    if (sum != SortKeyPeerSeeks(state, v, k)) return state.SkipWithError("the sort keys found other entries");
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(SortKeyPeerSeeks(state, v, k));
+}
+
 }  // namespace
 
 // Argument 0: text keys; 1: integer keys.
@@ -203,6 +267,10 @@ BENCHMARK(BM_IndexSeek)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_PeerSeek)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_IndexPartialSeek)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_PeerPartialSeek)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_SortKeyPeerBuild)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
+BENCHMARK(BM_SortKeyPeerSeek)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 PM_PEER_RATIO(BM_IndexBuild, BM_PeerBuild);
+PM_PEER_RATIO(BM_IndexBuild, BM_SortKeyPeerBuild);
+PM_PEER_RATIO(BM_IndexSeek, BM_SortKeyPeerSeek);
 PM_PEER_RATIO(BM_IndexSeek, BM_PeerSeek);
 PM_PEER_RATIO(BM_IndexPartialSeek, BM_PeerPartialSeek);

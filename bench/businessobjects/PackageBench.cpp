@@ -2,7 +2,7 @@
 // entry with two key values, build the ID index and the index of the first key (the wait
 // window runs, without a dialog service it draws nothing), then 1,000,000 ID look-ups and
 // 100,000 key seeks. The peer: the same rows inserted in one transaction through a prepared
-// statement, an index created on each key, and the same look-ups through prepared
+// statement, an index created on the first key, and the same look-ups through prepared
 // statements. Targets: filling and indexing at most 1x SQLite's time, look-ups at least 2x
 // faster. Figures: docs/performance-businessobjects.md.
 #include <benchmark/benchmark.h>
@@ -114,8 +114,8 @@ sqlite3* PeerFill(const TRows& r) {
   }
   sqlite3_finalize(ins);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  // The index of the first key only, as the package builds (the ID is the primary key).
   sqlite3_exec(db, "CREATE INDEX pc ON p(code)", nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "CREATE INDEX pn ON p(name)", nullptr, nullptr, nullptr);
   return db;
 }
 

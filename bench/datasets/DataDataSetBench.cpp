@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <random>
+#include <vector>
 #include <string>
 
 #include "appservices/AppServicesUnits.h"
@@ -175,13 +177,35 @@ void BM_DataDataSetLocateID(benchmark::State& state) {
 }
 BENCHMARK(BM_DataDataSetLocateID)->Unit(benchmark::kMillisecond);
 
+// The items' codes in the collection's order.
+std::vector<std::string> CodesInOrder(IPmCustomDataCollection* collection) {
+  std::vector<std::string> codes;
+  for (Integer i = 0; i < collection->GetCount(); ++i) codes.push_back(StringToUTF8(collection->GetItem(i)->GetKey()));
+  return codes;
+}
+std::vector<std::string> SqliteCodesInOrder();
+
+// Every sort starts from scattered items, as SQLite's sorter meets its rows each time: the
+// items are shuffled (the same way each time) before it.
+void Shuffle(IPmCustomDataCollection* collection) {
+  std::mt19937 random(11);
+  collection->BeginGroupUpdate();
+  for (Integer i = collection->GetCount() - 1; i > 0; --i)
+    collection->Exchange(i, static_cast<Integer>(random() % static_cast<uint32_t>(i + 1)));
+  collection->EndGroupUpdate();
+}
+
 void BM_DataDataSetSortByKey(benchmark::State& state) {
   TOwned<TItemsDataSet> ds(NewItems());
   IPtr<IPmCustomDataCollection> collection = ds->Collection();
   collection->SetOrder(1);
+  collection->SetSorted(true);
+  if (CodesInOrder(collection.get()) != SqliteCodesInOrder())
+    return state.SkipWithError("the data set and SQLite sorted differently");
   for (auto _ : state) {
     state.PauseTiming();
     collection->SetSorted(false);
+    Shuffle(collection.get());
     state.ResumeTiming();
     collection->SetSorted(true);
     ds->Resync(0);
@@ -304,9 +328,24 @@ void BM_SqliteItemsLookup(benchmark::State& state) {
 BENCHMARK(BM_SqliteItemsLookup)->Unit(benchmark::kMillisecond);
 PM_PEER_RATIO(BM_DataDataSetLocateID, BM_SqliteItemsLookup);
 
+const char* const kOrderByCode = "SELECT id, code, amount, qty, stamp FROM t ORDER BY code";
+
+std::vector<std::string> SqliteCodesInOrder() {
+  sqlite3* db = SqliteItems();
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_prepare_v2(db, kOrderByCode, -1, &sel, nullptr);
+  std::vector<std::string> codes;
+  while (sqlite3_step(sel) == SQLITE_ROW)
+    codes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(sel, 1)),
+                       static_cast<size_t>(sqlite3_column_bytes(sel, 1)));
+  sqlite3_finalize(sel);
+  sqlite3_close(db);
+  return codes;
+}
+
 void BM_SqliteItemsOrderBy(benchmark::State& state) {
   sqlite3* db = SqliteItems();
-  for (auto _ : state) StepAll(db, "SELECT id, code, amount, qty, stamp FROM t ORDER BY code");
+  for (auto _ : state) StepAll(db, kOrderByCode);
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * kItems);
 }

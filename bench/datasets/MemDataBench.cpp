@@ -238,8 +238,35 @@ BENCHMARK(BM_SqliteSelect)->Unit(benchmark::kMillisecond);
 
 // --- Sorts: each run starts from the shuffled order ---
 
+// The ids in the order a sorted walk meets them, to check both sides sorted alike.
+std::vector<Integer> SortedIds(TZmMemoryData* ds) {
+  std::vector<Integer> ids;
+  TField* id = ds->FieldByName(u"Id");
+  for (ds->First(); !ds->Eof(); ds->Next()) ids.push_back(id->AsInteger());
+  return ids;
+}
+std::vector<Integer> SortedIds(sqlite3* db, const char* sql) {
+  std::vector<Integer> ids;
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_prepare_v2(db, sql, -1, &sel, nullptr);
+  while (sqlite3_step(sel) == SQLITE_ROW) ids.push_back(sqlite3_column_int(sel, 0));
+  sqlite3_finalize(sel);
+  return ids;
+}
+
+const char* OrderBy(const Char* field) {
+  return field == String(u"Name") ? "SELECT id, amount, name, stamp FROM t ORDER BY name"
+                                  : "SELECT id, amount, name, stamp FROM t ORDER BY id";
+}
+
 void SortBench(benchmark::State& state, const Char* field) {
   TOwned<TZmMemoryData> ds(FilledTable());
+  ds->SortOnFields(field, false, false);
+  sqlite3* db = SqliteTable();
+  SqliteFill(db);
+  const bool same = SortedIds(ds.get()) == SortedIds(db, OrderBy(field));
+  sqlite3_close(db);
+  if (!same) return state.SkipWithError("the data set and SQLite sorted differently");
   for (auto _ : state) {
     state.PauseTiming();
     ds->SortOnFields(u"", false, false);  // back to the order of creation
@@ -268,24 +295,26 @@ void BM_VectorStableSortString(benchmark::State& state) {
 }
 BENCHMARK(BM_VectorStableSortString)->Unit(benchmark::kMillisecond);
 
-void SqliteOrderBy(benchmark::State& state, const char* sql) {
+// The sort as SQLite's users ask for it: the ordered select, stepped to its first row (the
+// sorter has then ordered every row; the data set's sort likewise ends on its first row).
+// No copy of the table is written.
+void SqliteOrderBy(benchmark::State& state, const Char* field) {
+  Units();
   sqlite3* db = SqliteTable();
   SqliteFill(db);
+  sqlite3_stmt* sel = nullptr;
+  sqlite3_prepare_v2(db, OrderBy(field), -1, &sel, nullptr);
   for (auto _ : state) {
-    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    state.PauseTiming();
-    sqlite3_exec(db, "DROP TABLE s", nullptr, nullptr, nullptr);
-    state.ResumeTiming();
+    if (sqlite3_step(sel) != SQLITE_ROW) state.SkipWithError("no row");
+    benchmark::DoNotOptimize(sqlite3_column_int(sel, 0));
+    sqlite3_reset(sel);
   }
+  sqlite3_finalize(sel);
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
-void BM_SqliteOrderByString(benchmark::State& state) {
-  SqliteOrderBy(state, "CREATE TABLE s AS SELECT * FROM t ORDER BY name");
-}
-void BM_SqliteOrderByInteger(benchmark::State& state) {
-  SqliteOrderBy(state, "CREATE TABLE s AS SELECT * FROM t ORDER BY id");
-}
+void BM_SqliteOrderByString(benchmark::State& state) { SqliteOrderBy(state, u"Name"); }
+void BM_SqliteOrderByInteger(benchmark::State& state) { SqliteOrderBy(state, u"Id"); }
 BENCHMARK(BM_SqliteOrderByString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteOrderByInteger)->Unit(benchmark::kMillisecond);
 PM_PEER_RATIO(BM_MemDataSortString, BM_SqliteOrderByString);

@@ -13,6 +13,7 @@
 #include <array>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -304,67 +305,112 @@ const std::vector<String>& OIDs() {
   return oids;
 }
 
+struct TPagingCount {
+  Integer Hits = 0;
+  size_t Held = 0;
+  bool operator==(const TPagingCount&) const = default;
+};
+
+TPagingCount CachePaging(const std::vector<String>& oids, const TPmEvalDisplayResult& value) {
+  TOwned<TPmQREvResultCache> cache(New<TPmQREvResultCache>(150));
+  TPagingCount count;
+  for (int p = 0; p < kPages; ++p)
+    for (int pass = 0; pass < 2; ++pass)
+      for (int r = 0; r < kPage; ++r)
+        for (Integer sub = 0; sub < 3; ++sub) {
+          const String& oid = oids[static_cast<size_t>(p * kPage + r) % oids.size()];
+          TXpEvResultCacheFoundState found = cfsNotFound;
+          TPmEvalDisplayResult got;
+          cache->ValueResultOf(oid, 1, sub, found, got);
+          if (found == cfsValid)
+            ++count.Hits;
+          else
+            cache->AddResult(oid, 1, sub, value);
+        }
+  count.Held = static_cast<size_t>(cache->Size());
+  return count;
+}
+
 void BM_ResultCachePaging(benchmark::State& state) {
   const std::vector<String>& oids = OIDs();
   TPmEvalDisplayResult value;
   value.Data = u"12,50";
-  Integer held = 0;
+  TPagingCount count;
   for (auto _ : state) {
-    TOwned<TPmQREvResultCache> cache(New<TPmQREvResultCache>(150));
-    Integer hits = 0;
-    for (int p = 0; p < kPages; ++p)
-      for (int pass = 0; pass < 2; ++pass)
-        for (int r = 0; r < kPage; ++r)
-          for (Integer sub = 0; sub < 3; ++sub) {
-            const String& oid = oids[static_cast<size_t>(p * kPage + r) % oids.size()];
-            TXpEvResultCacheFoundState found = cfsNotFound;
-            TPmEvalDisplayResult got;
-            cache->ValueResultOf(oid, 1, sub, found, got);
-            if (found == cfsValid)
-              ++hits;
-            else
-              cache->AddResult(oid, 1, sub, value);
-          }
-    benchmark::DoNotOptimize(hits);
-    held = cache->Size();
+    count = CachePaging(oids, value);
+    benchmark::DoNotOptimize(count.Hits);
   }
-  state.counters["entries_held"] = held;
+  state.counters["entries_held"] = static_cast<double>(count.Held);
   state.SetItemsProcessed(state.iterations() * kPages * 2 * kPage * 3);
 }
 BENCHMARK(BM_ResultCachePaging)->Unit(benchmark::kMillisecond);
 
+// The peer's key as a C++ user writes it: the object ID, the column and the value's number in
+// a struct with a hash of its own, looked up through a view of the ID (no allocation per
+// look-up; the ID is copied only into an entry that is added).
+struct TMapKey {
+  String OID;
+  Integer Column, Sub;
+};
+struct TMapKeyView {
+  std::u16string_view OID;
+  Integer Column, Sub;
+};
+struct TMapKeyHash {
+  using is_transparent = void;
+  size_t operator()(const TMapKeyView& k) const {
+    return std::hash<std::u16string_view>()(k.OID) ^ (static_cast<size_t>(k.Column) * 31 + static_cast<size_t>(k.Sub)) * 0x9E3779B97F4A7C15ull;
+  }
+  size_t operator()(const TMapKey& k) const { return (*this)(TMapKeyView{k.OID, k.Column, k.Sub}); }
+};
+struct TMapKeyEqual {
+  using is_transparent = void;
+  static TMapKeyView View(const TMapKey& k) { return {k.OID, k.Column, k.Sub}; }
+  static TMapKeyView View(const TMapKeyView& k) { return k; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    const TMapKeyView x = View(a), y = View(b);
+    return x.Column == y.Column && x.Sub == y.Sub && x.OID == y.OID;
+  }
+};
+
 // The same keys in a standard map bounded to the same 150 entries, the oldest dropped first.
+TPagingCount MapPaging(const std::vector<String>& oids, const TPmEvalDisplayResult& value) {
+  std::unordered_map<TMapKey, TPmEvalDisplayResult, TMapKeyHash, TMapKeyEqual> map;
+  std::deque<TMapKeyView> order;
+  TPagingCount count;
+  for (int p = 0; p < kPages; ++p)
+    for (int pass = 0; pass < 2; ++pass)
+      for (int r = 0; r < kPage; ++r)
+        for (Integer sub = 0; sub < 3; ++sub) {
+          const TMapKeyView key{oids[static_cast<size_t>(p * kPage + r) % oids.size()], 1, sub};
+          if (map.find(key) != map.end()) {
+            ++count.Hits;
+            continue;
+          }
+          if (order.size() == 150) {
+            map.erase(map.find(order.front()));
+            order.pop_front();
+          }
+          map.emplace(TMapKey{String(key.OID), key.Column, key.Sub}, value);
+          order.push_back(key);
+        }
+  count.Held = map.size();
+  return count;
+}
+
 void BM_UnorderedMapPaging(benchmark::State& state) {
   const std::vector<String>& oids = OIDs();
   TPmEvalDisplayResult value;
   value.Data = u"12,50";
-  size_t held = 0;
+  if (!(MapPaging(oids, value) == CachePaging(oids, value)))
+    return state.SkipWithError("the map and the cache found different entries");
+  TPagingCount count;
   for (auto _ : state) {
-    std::unordered_map<String, TPmEvalDisplayResult> map;
-    std::deque<String> order;
-    Integer hits = 0;
-    for (int p = 0; p < kPages; ++p)
-      for (int pass = 0; pass < 2; ++pass)
-        for (int r = 0; r < kPage; ++r)
-          for (Integer sub = 0; sub < 3; ++sub) {
-            String key = oids[static_cast<size_t>(p * kPage + r) % oids.size()];
-            key += static_cast<Char>(u'0' + sub);
-            key += u'1';
-            if (map.find(key) != map.end()) {
-              ++hits;
-              continue;
-            }
-            if (order.size() == 150) {
-              map.erase(order.front());
-              order.pop_front();
-            }
-            map.emplace(key, value);
-            order.push_back(std::move(key));
-          }
-    benchmark::DoNotOptimize(hits);
-    held = map.size();
+    count = MapPaging(oids, value);
+    benchmark::DoNotOptimize(count.Hits);
   }
-  state.counters["entries_held"] = static_cast<double>(held);
+  state.counters["entries_held"] = static_cast<double>(count.Held);
   state.SetItemsProcessed(state.iterations() * kPages * 2 * kPage * 3);
 }
 BENCHMARK(BM_UnorderedMapPaging)->Unit(benchmark::kMillisecond);

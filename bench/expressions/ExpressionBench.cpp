@@ -1,10 +1,11 @@
 // The evaluator beside the muparser library in the same run: (1) a prepared expression of
 // constants evaluated again and again, (2) the same shape over three variables (ours: data
-// fields of a one-row data set; muparser's: bound variables), (3) prepare plus the first
-// evaluation of a 200-character expression.
-// Targets: at least 0.2x of muparser for (1) and (2), at least 0.5x for (3).
+// fields of a one-row data set, the test data set answering in-place reads and the shipped
+// memory data set read at the fields' offsets; muparser's: bound variables), (3) prepare plus
+// the first evaluation of a 200-character expression.
+// Targets: at least 0.2x of muparser for (1), 0.3x for (2), at least 0.5x for (3).
 // Then IF over one variable of a parameter tree through the evaluator with variables, beside
-// muparser's conditional operator (target at least 0.05x), and EvalDisplay of the object
+// muparser's conditional operator (target at least 0.2x), and EvalDisplay of the object
 // evaluator over a business object with three fields (reported beside it).
 // Last, chains too long for the parser's nesting bound, refused: the time of 100,000 and
 // 1,000,000 terms (linear: about 10x apart), string chains of 10,000 and 20,000 terms, and
@@ -21,7 +22,10 @@
 #include "common/PeerRatio.h"
 #include "common/Resident.h"
 #include "common/TestDataSet.h"
+#include "businessobjects/BusinessObjectsUnits.h"
 #include "controls/ControlsUnits.h"
+#include "datasets/DataSetsUnits.h"
+#include "datasets/ZmMemDS.h"
 #include "expressions/uEvalObj.h"
 #include "expressions/uReportChannelsACe.h"
 #include "expressions/xpexpr.h"
@@ -79,11 +83,30 @@ TWorld& World() {
   return w;
 }
 
-TOwned<TXpEvaluator> NewEvaluator() {
+// The same row in the shipped memory data set, whose plain fields the data layer reads in
+// place at their offsets.
+TZmMemoryData* MemoryRow() {
+  static TZmMemoryData* data = [] {
+    World();
+    InitializeUnitsForProcess({BusinessObjectsUnits(), DataSetsUnits()});
+    auto* ds = New<TZmMemoryData>();
+    for (const char16_t* name : {u"A", u"B", u"C"}) ds->FieldDefs()->Add(name, ftFloat);
+    ds->Open();
+    ds->Append();
+    ds->FieldByName(u"A")->SetAsFloat(12.5);
+    ds->FieldByName(u"B")->SetAsFloat(2.0);
+    ds->FieldByName(u"C")->SetAsFloat(2.0);
+    ds->Post();
+    return ds;
+  }();
+  return data;
+}
+
+TOwned<TXpEvaluator> NewEvaluator(TDataSet* AData = nullptr) {
   TOwned<TXpEvaluator> e = NewOwned<TXpEvaluator>();
   e->SetReportChannel(World().Channel);
   IPtr<TXpDataSetList> list = CFxCollectionsFactory<TDataSet*>::NewList();
-  list->Add(World().Data);
+  list->Add(AData ? AData : World().Data);
   e->SetDataSetsList(list);
   return e;
 }
@@ -111,6 +134,16 @@ void BM_XpVariables(benchmark::State& state) {
 }
 BENCHMARK(BM_XpVariables);
 
+void BM_XpVariablesMemoryData(benchmark::State& state) {
+  auto e = NewEvaluator(MemoryRow());
+  e->Prepare(UTF8ToString(kVariables));
+  // The same value as muparser's over the same numbers.
+  if (e->Value().Kind != resDouble || e->Value().dblResult != (12.5 + 3 * 2.0) / 3 - 4.25 * 2.0)
+    state.SkipWithError("the fields did not resolve");
+  for (auto _ : state) benchmark::DoNotOptimize(e->Value().dblResult);
+}
+BENCHMARK(BM_XpVariablesMemoryData);
+
 void BM_MuVariables(benchmark::State& state) {
   double a = 12.5, b = 2, c = 2;
   mu::Parser p;
@@ -122,6 +155,7 @@ void BM_MuVariables(benchmark::State& state) {
 }
 BENCHMARK(BM_MuVariables);
 PM_PEER_RATIO(BM_XpVariables, BM_MuVariables);
+PM_PEER_RATIO(BM_XpVariablesMemoryData, BM_MuVariables);
 
 void BM_XpPrepareAndFirstValue(benchmark::State& state) {
   auto e = NewEvaluator();

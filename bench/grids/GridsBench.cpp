@@ -14,6 +14,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -126,7 +127,11 @@ void BM_CairoGridPage(benchmark::State& state) {
   std::optional<TPangoPeer> pango(std::in_place, map);
   PangoContext* ctx = pango->Ctx;
   PangoLayout* layout = pango->Layout;
-  const int rows = kHeight / (kRowHeight + 1) + 1, cols = kWidth / (kColWidth + 1) + 1;
+  // The grid's page: its eight columns (the strip right of them stays background) and the
+  // rows that cover its height, the last one partly.
+  const int rows = (kHeight + kRowHeight) / (kRowHeight + 1), cols = kCols;
+  if (cols != BenchGrid()->VisibleColCount() || rows != 1 + BenchGrid()->VisibleRowCount() + 1)
+    state.SkipWithError("the peer draws another page than the grid");
   for (auto _ : state) {
     cairo_t* cr = cairo_create(s);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -178,9 +183,11 @@ TNVclStringGrid* BenchStringGrid() {
     auto* g = NewBenchGrid<TNVclStringGrid>();
     g->SetScrollBars(ssVertical);  // the thumb that the drag moves
     const std::vector<String>& t = Texts();
-    // Every row of the pages the benchmarks reach holds texts, the rest is sparse.
+    // Every cell of the pages the page-down runs reach holds text, as on the peer's pages (a
+    // run turns back past 5,000 rows below its start); the rest is sparse.
+    const int reach = 5000 + 2 * (kHeight / kRowHeight) + 2;
     for (int row = 0; row < kRows; ++row)
-      if (row < 400 || (row >= 90000 && row < 90400) || row % 100 == 0)
+      if (row <= reach || (row >= 90000 && row <= 90001 + reach) || row % 100 == 0)
         for (int col = 0; col < kCols; ++col) g->SetCells(col, row, t[(row * kCols + col) % t.size()]);
     return g;
   }();
@@ -195,8 +202,10 @@ void PageDownRun(benchmark::State& state, TNVclCustomGrid* g) {
   g->SetTopRow(start);
   HWND top = g->Parent()->Handle();
   RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Integer lowest = start;
   for (auto _ : state) {
     SendMessage(g->Handle(), WM_KEYDOWN, VK_NEXT, 0);
+    lowest = std::max(lowest, g->TopRow() + g->VisibleRowCount());
     RedrawWindow(top, nullptr, nullptr, RDW_ALLCHILDREN | RDW_UPDATENOW);
     if (g->Row() > start + 5000) {
       g->SetRow(start);
@@ -204,6 +213,11 @@ void PageDownRun(benchmark::State& state, TNVclCustomGrid* g) {
     }
   }
   state.SetItemsProcessed(state.iterations() * g->VisibleRowCount() * kCols);
+  // A string grid's run drew text in every cell it reached, as the peer does.
+  if (auto* strings = dynamic_cast<TNVclStringGrid*>(g))
+    for (Integer row = start; row <= lowest; ++row)
+      for (Integer col = 0; col < kCols; ++col)
+        if (strings->Cells(col, row).empty()) return state.SkipWithError("the run reached an empty cell");
 }
 
 void BM_DrawGridPageDown(benchmark::State& state) { PageDownRun(state, BenchGrid()); }

@@ -140,9 +140,13 @@ class TBenchMemoryStore : public TPmProfilerDataStore {
   TStream* CreateStream() override { return New<TMemoryStream>(); }
 };
 
-// One extension with its store: in memory, capped at 1 MiB so that the figure is the
-// recording's own work (a full store drops the blocks handed to it), or the temporary file
-// behind the write buffer as the module records.
+// The pairs a running benchmark records on each thread: a fixed count, so that the store in
+// memory holds all of them below its limit.
+constexpr Int64 kRecordedPairs = 2000000;
+
+// One extension with its store: in memory, keeping every record (its limit is never
+// reached: each run records at most 8 threads' pairs and is cleared after), or the temporary
+// file behind the write buffer as the module records.
 struct TBenchProfiler {
   explicit TBenchProfiler(bool AFile) {
     InitProfilerBenchUnits();
@@ -151,7 +155,7 @@ struct TBenchProfiler {
     Store = AFile ? IPtr<TPmProfilerDataStore>(New<TPmProfilerDataStore>())
                   : IPtr<TPmProfilerDataStore>(New<TBenchMemoryStore>());
     Store->Init();
-    Store->SetMemoryLimit(Int64(1) << 20);
+    Store->SetMemoryLimit(8 * (kRecordedPairs + 1) * 2 * TPmProfilerDataStore::kHeaderSize + (Int64(1) << 20));
     Ace->SetDataStore(IPtr<IPmProfilerDataStore>(Store.get()));
     Profiler = Ace->GetBOProfiler();
   }
@@ -208,15 +212,21 @@ void RunningPair(benchmark::State& state, bool AFile) {
   }
   if (state.thread_index() == 0) {
     b.Ace->Stop();
+    // The store in memory kept every record of one thread: two a pair, with the untimed first.
+    const Int64 kept = b.Store->ReadableStream()->GetSize();
+    state.counters["kept_bytes"] = static_cast<double>(kept);
+    if (!AFile && state.threads() == 1 &&
+        kept != (static_cast<Int64>(state.iterations()) + 1) * 2 * TPmProfilerDataStore::kHeaderSize)
+      state.SkipWithError("the store lost records");
     b.Store->Clear();
   }
 }
 
 void BM_RunningPair(benchmark::State& state) { RunningPair(state, false); }
-BENCHMARK(BM_RunningPair)->Threads(1)->Threads(8);
+BENCHMARK(BM_RunningPair)->Threads(1)->Threads(8)->Iterations(kRecordedPairs);
 
 // The same into the temporary file: the recording and the file's writes together.
 void BM_RunningPairToFile(benchmark::State& state) { RunningPair(state, true); }
-BENCHMARK(BM_RunningPairToFile)->Threads(1);
+BENCHMARK(BM_RunningPairToFile)->Threads(1)->Iterations(kRecordedPairs);
 
 }  // namespace

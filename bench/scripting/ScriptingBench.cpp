@@ -26,6 +26,7 @@
 #include "scripting/uScScript.h"
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
+#include "sys/system/Strings.h"
 #include "sys/vcl/VclUnits.h"
 
 // --- Heap accounting: every operator new of the process, counted while switched on ---
@@ -72,9 +73,12 @@ void operator delete(void* p, size_t) noexcept {
 
 namespace {
 
+// Lua's strings as its users build them: pieces gathered in a table and joined once by
+// table.concat (appending with `..` copies the whole string each time, which no one writes).
 const char* const kLua = R"(
 function loop() local s = 0 for i = 1, 1000000 do s = s + i end return s end
-function strings() local s = "" for i = 1, 20000 do s = s .. "x" end return #s end
+function text() local t = {} for i = 1, 20000 do t[#t + 1] = "x" end return table.concat(t) end
+function strings() return #text() end
 function add(a, b) return a + b end
 function calls() local t = 0 for i = 1, 200000 do t = add(t, i) end return t end
 function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
@@ -163,6 +167,18 @@ long long RunLua(const char* function, lua_Integer arg = -1) {
   return r;
 }
 
+// The string Lua built, to check it is ours character for character.
+String LuaText() {
+  lua_State* L = P().L;
+  lua_getglobal(L, "text");
+  lua_call(L, 0, 1);
+  size_t n = 0;
+  const char* s = lua_tolstring(L, -1, &n);
+  String r = UTF8ToString(std::string_view(s, n));
+  lua_pop(L, 1);
+  return r;
+}
+
 void BM_IntegerLoop_Ours(benchmark::State& state) {
   for (auto _ : state) {
     P().Loop->Execute();
@@ -238,7 +254,7 @@ void BM_Memory_Report(benchmark::State& state) {
   state.counters["built_max_KB"] =
       static_cast<double>(std::max({p.BuiltBytes[0], p.BuiltBytes[1], p.BuiltBytes[2], p.BuiltBytes[3]})) / 1024.0;
   state.counters["same_results"] = p.LoopSum->GetValue().AsInt64() == RunLua("loop") &&
-                                           static_cast<long long>(p.Text->Str().size()) == RunLua("strings") &&
+                                           p.Text->Str() == LuaText() &&
                                            p.CallsTotal->GetValue().AsInt64() == RunLua("calls") &&
                                            p.FibResult->GetValue().AsInt64() == RunLua("fib", 20)
                                        ? 1

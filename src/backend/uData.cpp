@@ -403,6 +403,7 @@ void TPmCustomRowBuffer::TBlobArena::Release(bool aKeep) {
   }
   fCurrent = 0;
   fUsed = 0;
+  fDropped = 0;
 }
 
 void TPmCustomRowBuffer::FreeBlock(void* block) {
@@ -427,9 +428,14 @@ void TPmCustomRowBuffer::FreeBlobsOf(uint8_t* record, Int64 recordBytes) {
     uint8_t* p = OutOfLinePtr(f, record, recordBytes, blobs);
     if (!p) continue;
     void* block = Load<void*>(p + 4);
+    const Integer size = Load<Integer>(p);
     Store<Integer>(p, 0);
     Store<void*>(p + 4, nullptr);
-    if (heap) FreeBlock(block);
+    if (!block) continue;
+    // An arena value's room stays until the next full free: counted, so that values set
+    // again and again into freed places cannot grow the arena without end.
+    if (!heap || fArena.Owns(block)) fArena.Drop(static_cast<size_t>(std::max(0, size)));
+    else FreeBlock(block);
   }
 }
 
@@ -459,14 +465,22 @@ void TPmCustomRowBuffer::ScrubBlobRefs(uint8_t* record, Int64 recordBytes) {
 
 void TPmCustomRowBuffer::SetOutOfLine(uint8_t* p, const void* data, Integer size) {
   PM_ASSERT(size >= 0);
+  void* old = Load<void*>(p + 4);
   void* block = nullptr;
   if (size > 0) {
-    block = std::malloc(static_cast<size_t>(size));
-    if (!block) throw std::bad_alloc();
-    ++fHeapBlobs;
+    // A first value of its place goes where loaded values go (rows filled one by one make
+    // no heap block per value); a value set again takes a heap block of its own.
+    if (!old && fArena.TakesSetValues()) {
+      block = fArena.Alloc(static_cast<size_t>(size));
+    } else {
+      block = std::malloc(static_cast<size_t>(size));
+      if (!block) throw std::bad_alloc();
+      ++fHeapBlobs;
+    }
     std::memcpy(block, data, static_cast<size_t>(size));
   }
-  FreeBlock(Load<void*>(p + 4));
+  if (old && fArena.Owns(old)) fArena.Drop(static_cast<size_t>(std::max(0, Load<Integer>(p))));
+  else FreeBlock(old);
   Store<Integer>(p, size);
   Store<void*>(p + 4, block);
 }
@@ -1049,7 +1063,9 @@ void TPmMultiRowsBuffer::NewRow() {
   Integer size = fStructure->RecordSize();
   fRowBuffer = fMultiRowBuffer + static_cast<Int64>(fRowCount) * size;
   if (fStructure->HasBlobs() && fRowCount < fUsedRows) FreeBlobsOf(fRowBuffer, size);
-  MarkCurrentRow();
+  // The new row lies whole in the block (it grew above): it is used from now on, as
+  // MarkCurrentRow would find without its division.
+  if (size > 0) fUsedRows = std::max<Int64>(fUsedRows, fRowCount + 1);
   if (size > 0) std::memset(fRowBuffer, 0, static_cast<size_t>(size));
   ++fRowCount;
 }

@@ -97,6 +97,8 @@ class TPmCustomRowBuffer {
   TPmCustomRowBuffer& operator=(const TPmCustomRowBuffer&) = delete;
 
   TPmRowBufferStructure* Structure() const { return fStructure; }
+  // Out-of-line values held in heap blocks of their own (the rest share the arena's chunks).
+  Int64 HeapValueCount() const { return fHeapBlobs; }
 
   virtual void StructureChanging() { Clear(); }
   virtual void FreeRowData();
@@ -238,6 +240,11 @@ class TPmCustomRowBuffer {
     }
     bool Owns(const void* p) const;
     bool Empty() const { return fChunks.empty(); }
+    // Room of values that were replaced while their chunks stay: values set one by one take
+    // the arena only while this is small, so that setting a place again and again cannot
+    // grow it without end.
+    void Drop(size_t size) { fDropped += size; }
+    bool TakesSetValues() const { return fDropped <= kMaxDropped; }
     // With aKeep the chunks stay, empty, for the next load's values: memory given back and
     // taken anew is what a load pays most for.
     void Release(bool aKeep);
@@ -245,6 +252,7 @@ class TPmCustomRowBuffer {
       fChunks.swap(other.fChunks);
       std::swap(fCurrent, other.fCurrent);
       std::swap(fUsed, other.fUsed);
+      std::swap(fDropped, other.fDropped);
     }
 
    private:
@@ -256,13 +264,16 @@ class TPmCustomRowBuffer {
     std::vector<TChunk> fChunks;  // in order of use, each twice the one before
     size_t fCurrent = 0;          // the one being filled
     size_t fUsed = 0;
+    static constexpr size_t kMaxDropped = 1024 * 1024;
+    size_t fDropped = 0;
   };
   // Frees a value's block unless the arena holds it.
   void FreeBlock(void* block);
   TBytes fScratch;
   TBlobArena fArena;
-  // Out-of-line values in heap blocks of their own (set one by one, not loaded): none
-  // means a full free has nothing to give back block by block.
+  // Out-of-line values in heap blocks of their own (set again into a place that held one,
+  // or once the arena has dropped too much): none means a full free has nothing to give
+  // back block by block.
   Int64 fHeapBlobs = 0;
 };
 

@@ -1,7 +1,9 @@
 #include "expressions/xpexpr.h"
 
 #include <cmath>
+#include <cstring>
 #include <string_view>
+#include <typeinfo>
 
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/iPellamClientACe.h"
@@ -599,6 +601,13 @@ void TXpEvElementDataField::TakeField(TField* AField) {
   if (FField) fWatch->RemoveFreeNotification(FField);
   FField = AField;
   Watch(FField);
+  fNative = nNone;
+  if (AField) {
+    const std::type_info& type = typeid(*AField);
+    if (type == typeid(TIntegerField) || type == typeid(TAutoIncField)) fNative = nInt32;
+    else if (type == typeid(TFloatField)) fNative = nDouble;
+    else if (type == typeid(TBooleanField)) fNative = nBool16;
+  }
   // The first rule that covers the class or an ancestor of it.
   if (!AField) fRule = rNone;
   else if (Is<TWideStringField>(AField)) fRule = rText;
@@ -641,22 +650,41 @@ void TXpEvElementDataField::FollowDefaultFields() {
   }
 }
 
+// What the plain field's own read gives: the in-place bytes (none: null, read as 0), or
+// false when the data set offers no place (the field's read then copies the value out).
+template <class T>
+bool TXpEvElementDataField::ReadNative(T& AValue) const {
+  const Byte* data;
+  if (FField->InPlaceOffset() >= 0 || !FField->GetDataInPlace(data)) return false;
+  AValue = T();
+  if (data) std::memcpy(&AValue, data, sizeof(T));
+  return true;
+}
+
 bool TXpEvElementDataField::NumberValue(TXpEvNumber& AResult) {
   FollowDefaultFields();
   if (!FDataSet || !FField) return false;
+  // A field the layer reads in place by its offset takes its inline read (AsFloat and the
+  // like); the others are asked for their place once, not through their virtual reads.
   switch (fRule) {
-    case rInt:
+    case rInt: {
       AResult.Kind = resInt;
-      AResult.intResult = FField->AsLargeInt();
+      int32_t v;
+      if (fNative == nInt32 && ReadNative(v)) AResult.intResult = v;
+      else AResult.intResult = FField->AsLargeInt();
       return true;
+    }
     case rFloat:
       AResult.Kind = resDouble;
-      AResult.dblResult = FField->AsFloat();
+      if (!(fNative == nDouble && ReadNative(AResult.dblResult))) AResult.dblResult = FField->AsFloat();
       return true;
-    case rBool:
+    case rBool: {
       AResult.Kind = resBool;
-      AResult.booResult = FField->AsBoolean();
+      uint16_t v;
+      if (fNative == nBool16 && ReadNative(v)) AResult.booResult = v != 0;
+      else AResult.booResult = FField->AsBoolean();
       return true;
+    }
     default: return false;
   }
 }
@@ -946,6 +974,10 @@ TXpEvNumber& TXpEvaluator::Walk() {
         break;
       }
       case TXpStepKind::Field:
+        if (static_cast<TXpEvElementDataField*>(s.Element)->PlacedFloatValue(*top)) {
+          ++top;
+          break;
+        }
         top->Kind = resInt;
         top->intResult = 0;
         top->dblResult = 0;

@@ -253,6 +253,16 @@ class TXpEvElementDataField : public TXpEvElement {
   // The value of an integer, float or Boolean field; false, before anything is read, for
   // every other field (Value gives it).
   bool NumberValue(TXpEvNumber& AResult);
+  // The common case of NumberValue inline: a float field the layer reads at its offset.
+  [[gnu::always_inline]] bool PlacedFloatValue(TXpEvNumber& AResult) const {
+    if (!FField || !FDataSet || fRule != rFloat || FField->InPlaceOffset() < 0) return false;
+    AResult.Kind = resDouble;
+    AResult.intResult = 0;
+    AResult.booResult = false;
+    AResult.dblResult = FField->AsFloat();
+    AResult.Spill = -1;
+    return true;
+  }
   TDataSet* DataSet() const { return FDataSet; }
   TField* Field() const { return FField; }
 
@@ -265,6 +275,12 @@ class TXpEvElementDataField : public TXpEvElement {
   // The rule of FField's class, found once per field object.
   enum TRule : uint8_t { rNone, rText, rInt, rFloat, rBool, rDate, rUnknown };
   TRule fRule = rNone;
+  // A plain integer, float or Boolean field (its own class, no descendant's reads): its
+  // native value is read where the data set holds it, without the field's virtual reads.
+  enum TNative : uint8_t { nNone, nInt32, nDouble, nBool16 };
+  TNative fNative = nNone;
+  template <class T>
+  bool ReadNative(T& AValue) const;
   void TakeField(TField* AField);
   // Takes the field that stands at FFieldNo now when the data set makes its fields anew.
   void FollowDefaultFields();

@@ -8,6 +8,7 @@
 #include "runtime/uError.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/Streams.h"
+#include "sys/system/Strings.h"
 
 namespace {
 
@@ -206,6 +207,51 @@ TEST(RowBuffer, OutOfLineValuesAreOwnedByTheRecord) {
   copy.Clear();
   EXPECT_TRUE(copy.IsRowBufferNil());
   EXPECT_THROW(a.AssignFrom(nullptr), EAssertionFailed);
+}
+
+// Rows filled one by one keep their first out-of-line values in the shared arena, not a heap
+// block each; a value set again takes a block of its own, and a place emptied and set again
+// and again stops taking the arena once it has dropped enough of it.
+TEST(RowBuffer, FilledRowsShareTheArenaUntilItDropsTooMuch) {
+  TPmMultiRowsBuffer b;
+  AddAll(b);
+  for (Integer i = 0; i < 1000; ++i) {
+    b.NewRow();
+    b.SetIntData(fInt, i);
+    b.SetMemoData(fMemo, u"memo " + IntToStr(i));
+    const TBytes bytes(static_cast<size_t>(i % 7), 3);
+    b.SetBlobData(fBytes, bytes.data(), static_cast<Integer>(bytes.size()));
+  }
+  EXPECT_EQ(b.HeapValueCount(), 0);
+  b.SetMemoData(fMemo, u"again");
+  EXPECT_EQ(b.HeapValueCount(), 1);
+  b.FirstRow();
+  for (Integer i = 0; i < 999; ++i) {
+    ASSERT_EQ(b.GetMemoData(fMemo), u"memo " + IntToStr(i));
+    ASSERT_EQ(b.GetBlobBytes(fBytes), TBytes(static_cast<size_t>(i % 7), 3));
+    b.NextRow();
+  }
+  EXPECT_EQ(b.GetMemoData(fMemo), u"again");
+
+  const String big(4096, u'x');
+  for (Integer i = 0; i < 300; ++i) {
+    b.SetMemoData(fMemo, String());
+    b.SetMemoData(fMemo, big);
+  }
+  EXPECT_EQ(b.HeapValueCount(), 1);
+  EXPECT_EQ(b.GetMemoData(fMemo), big);
+  b.Clear();
+  EXPECT_EQ(b.HeapValueCount(), 0);
+
+  // A row copied again and again into the current row frees its values before it takes the
+  // new ones: the same bound.
+  TPmRowBuffer source;
+  AddAll(source);
+  source.SetMemoData(fMemo, big);
+  b.NewRow();
+  for (Integer i = 0; i < 300; ++i) b.AssignFrom(&source);
+  EXPECT_EQ(b.HeapValueCount(), 1);
+  EXPECT_EQ(b.GetMemoData(fMemo), big);
 }
 
 // Every setter form of the out-of-line fields, read back through every getter form.

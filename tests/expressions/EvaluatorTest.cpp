@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "backend/iObjectSpaces.h"
+#include "businessobjects/BusinessObjectsUnits.h"
 #include "controls/uNCLDlgFunc.h"
+#include "datasets/DataSetsUnits.h"
+#include "datasets/ZmMemDS.h"
 #include "expressions/ExprFixture.h"
 #include "runtime/iZOZDateTime.h"
 #include "sys/system/FormatSettings.h"
@@ -363,6 +366,90 @@ TEST_F(EvaluatorTest, WalkedQueueGivesWhatTheElementsGive) {
     EXPECT_EQ(r[0].strResult, r[1].strResult) << t;
     // The same again: the walk keeps nothing of the last evaluation but its place.
     EXPECT_EQ(Show(walked->Value()), Show(r[1])) << t;
+  }
+}
+
+// A float field of its own kind: its reads give ten times the stored value.
+class TTenfoldField : public TFloatField {
+  PM_CLASS_INLINE(TTenfoldField, u"TTenfoldField", TFloatField)
+ protected:
+  double GetAsFloat() const override { return 10 * TFloatField::GetAsFloat(); }
+};
+
+// Over a data set that answers in-place reads the walk reads a plain integer, float or Boolean
+// field where it stands; a field of a descendant class keeps its own reads; a null reads 0.
+TEST_F(EvaluatorTest, WalkedFieldsReadInPlaceOnlyForPlainClasses) {
+  TOwned<TTestDataSet> data(New<TTestDataSet>());
+  data->AddColumn(u"X", ftFloat);
+  data->AddColumn(u"Y", ftFloat);
+  data->AddColumn(u"N", ftInteger);
+  data->AddColumn(u"B", ftBoolean);
+  TOwned<TTenfoldField> x(New<TTenfoldField>());
+  TOwned<TFloatField> y(New<TFloatField>());
+  TOwned<TIntegerField> n(New<TIntegerField>());
+  TOwned<TBooleanField> b(New<TBooleanField>());
+  TField* fields[] = {x.get(), y.get(), n.get(), b.get()};
+  const char16_t* names[] = {u"X", u"Y", u"N", u"B"};
+  for (int i = 0; i < 4; ++i) {
+    fields[i]->SetFieldName(names[i]);
+    fields[i]->SetDataSet(data.get());
+  }
+  data->AddRow({Variant(2.5), Variant(0.5), Variant(-4), Variant(true)});
+  data->AddRow({Variant(1.0), Variant::Null(), Variant::Null(), Variant::Null()});
+  data->InPlaceReads = true;
+  data->Open();
+  struct Case {
+    const char16_t* text;
+    std::string first, second;
+  } cases[] = {
+      {u"x * 2 + y", "dbl:50.5", "dbl:20"}, {u"n * 2 - y", "dbl:-8.5", "dbl:0"}, {u"b or b", "bool:1", "bool:0"},
+  };
+  for (const auto& c : cases) {
+    TOwned<TElementsEvaluator> e(New<TElementsEvaluator>(true));
+    e->SetReportChannel(channel);
+    IPtr<TXpDataSetList> list = CFxCollectionsFactory<TDataSet*>::NewList();
+    list->Add(data.get());
+    e->SetDataSetsList(list);
+    e->Prepare(c.text);
+    ASSERT_TRUE(e->QueueWalked());
+    data->First();
+    const Integer answered = data->InPlaceAnswers;
+    EXPECT_EQ(Show(e->Value()), c.first) << U8(c.text);
+    EXPECT_GT(data->InPlaceAnswers, answered) << U8(c.text);
+    data->Next();
+    EXPECT_EQ(Show(e->Value()), c.second) << U8(c.text);
+  }
+  data->Close();
+}
+
+// Over the memory data set the walk takes a float field's inline read at its offset: the same
+// records as the elements give, for a value and for a null.
+TEST_F(EvaluatorTest, WalkedFieldsAtTheirOffsetsGiveWhatTheElementsGive) {
+  InitializeUnitsForProcess({BusinessObjectsUnits(), DataSetsUnits()});
+  TOwned<TZmMemoryData> data(New<TZmMemoryData>());
+  data->FieldDefs()->Add(u"X", ftFloat);
+  data->FieldDefs()->Add(u"N", ftInteger);
+  data->Open();
+  data->AppendRecord({Variant(2.5), Variant(4)});
+  data->AppendRecord({Variant::Null(), Variant::Null()});
+  ASSERT_GE(data->FieldByName(u"X")->InPlaceOffset(), 0);
+  for (const char16_t* text : {u"x * 2 + n", u"x / 0", u"-x", u"x > n", u"x + 'a'"}) {
+    TOwned<TElementsEvaluator> walked(New<TElementsEvaluator>(true)), elements(New<TElementsEvaluator>(false));
+    for (TElementsEvaluator* e : {walked.get(), elements.get()}) {
+      e->SetReportChannel(channel);
+      IPtr<TXpDataSetList> list = CFxCollectionsFactory<TDataSet*>::NewList();
+      list->Add(data.get());
+      e->SetDataSetsList(list);
+      e->Prepare(text);
+    }
+    ASSERT_TRUE(walked->QueueWalked());
+    for (data->First(); !data->Eof(); data->Next()) {
+      const TXpEvResult a = walked->Value(), b = elements->Value();
+      EXPECT_EQ(Show(a), Show(b)) << U8(text);
+      EXPECT_EQ(a.intResult, b.intResult) << U8(text);
+      EXPECT_EQ(a.booResult, b.booResult) << U8(text);
+      EXPECT_EQ(a.strResult, b.strResult) << U8(text);
+    }
   }
 }
 
