@@ -667,6 +667,8 @@ struct TscILParser::TBuilder {
         auto* param = static_cast<TscParamItem*>(BuildVariable(N, group, nullptr, R->Prog(), true,
                                                                groupByRef || nameByRef));
         R->AddParam(param);
+        param->SetTyped(true);
+        if (param->IsOptional()) param->SetValue(Variant(*param->PValue()));  // the default as the kind holds it
         param->SetDefValue(*param->PValue());
         nameByRef = false;
       }

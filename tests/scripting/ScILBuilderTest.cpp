@@ -14,6 +14,7 @@
 #include "scripting/uScRegistration.h"
 #include "scripting/uScScript.h"
 #include "scripting/uScStatements.h"
+#include "scripting/uScriptingContext.h"
 #include "sys/system/Dispatch.h"
 #include "sys/system/PropInfo.h"
 #include "sys/system/Streams.h"
@@ -184,6 +185,30 @@ class ScBuild : public ::testing::Test {
     if (!s->Compile()) return u"!" + s->ErrorMsg() + u" @" + s->ErrorPos() + (s->ErrorUnit().empty() ? u"" : u" in " + s->ErrorUnit());
     s->Execute();
     return Printed();
+  }
+  // What the program printed, then "!" and the first line of the error that ended it.
+  String RunToEnd(const String& source) {
+    s->Lines()->SetText(source);
+    if (!s->Compile()) return u"!" + s->ErrorMsg() + u" @" + s->ErrorPos();
+    String error;
+    try {
+      s->Execute();
+    } catch (const Exception& e) {
+      error = e.Message().substr(0, e.Message().find(u'\r'));
+    }
+    return error.empty() ? Printed() : Printed() + u",!" + error;
+  }
+  // Each program compiled and run to its end (RunToEnd) prints its lines; no frame is left.
+  struct TProgram {
+    const char16_t* source;
+    const char16_t* printed;
+  };
+  void ExpectPrinted(std::initializer_list<TProgram> programs) {
+    for (const TProgram& c : programs) {
+      s->Clear();
+      EXPECT_EQ(RunToEnd(c.source), c.printed) << U8(c.source);
+      EXPECT_EQ(GetScriptingContext()->FrameStackTop(), -1) << U8(c.source);
+    }
   }
   String Printed() {
     String out;
@@ -644,6 +669,119 @@ TEST_F(ScBuild, AutomationChainsAndAddresses) {
             u"302,501");
   EXPECT_EQ(ResolveValuePointer(s->Variables(u"p").AsInt64()), s->FindLocal(u"x"));
   s->SetVariables(u"App", Variant::Null());
+}
+
+// Programs that a compiled Pascal runs to the same lines: a finally part runs whole before a
+// break, continue or exit takes effect; a var parameter keeps what a recursive call gave it;
+// a parameter of a declared type holds a value of that type.
+TEST_F(ScBuild, ProgramsPrintWhatCompiledPascalPrints) {
+  ExpectPrinted({
+      // break, continue and exit wait for the whole finally part
+      {u"var i: Integer; begin for i := 1 to 3 do try if i = 2 then break; Print(i) finally Print('f1'); Print('f2') "
+       u"end end.",
+       u"1,f1,f2,f1,f2"},
+      {u"var i: Integer; begin for i := 1 to 3 do try if i = 2 then continue; Print(i) finally Print('f1'); "
+       u"Print('f2') end end.",
+       u"1,f1,f2,f1,f2,3,f1,f2"},
+      {u"var i: Integer; begin while i < 3 do try i := i + 1; if i = 2 then continue; Print(i) finally Print('f1'); "
+       u"Print('f2') end; Print('end') end.",
+       u"1,f1,f2,f1,f2,3,f1,f2,end"},
+      {u"var i: Integer; begin repeat i := i + 1; try if i = 2 then break; Print(i) finally Print('f1'); Print('f2') "
+       u"end until i = 5; Print(i) end.",
+       u"1,f1,f2,f1,f2,2"},
+      {u"var i: Integer; begin for i := 1 to 2 do try try if i = 1 then continue; Print(i) finally Print('a1'); "
+       u"Print('a2') end; Print('b') finally Print('c1'); Print('c2') end; Print('end') end.",
+       u"a1,a2,c1,c2,2,a1,a2,b,c1,c2,end"},
+      {u"var i: Integer; begin for i := 1 to 3 do try try if i = 2 then break; Print(i) finally Print('f1'); "
+       u"Print('f2') end except Print('no') end; Print(i) end.",
+       u"1,f1,f2,f1,f2,2"},
+      {u"procedure P; var i: Integer; begin for i := 1 to 3 do try if i = 2 then exit; Print(i) finally Print('f1'); "
+       u"Print('f2') end; Print('no') end; begin P; Print('after') end.",
+       u"1,f1,f2,f1,f2,after"},
+      // a loop inside a finally part ends by its own break
+      {u"var i, j: Integer; begin for i := 1 to 2 do try Print(i) finally for j := 1 to 3 do begin if j = 2 then "
+       u"break; Print(j) end; Print('f') end end.",
+       u"1,1,f,2,1,f"},
+      // a break or exit written in the finally part takes effect after it
+      {u"var i: Integer; begin for i := 1 to 3 do try Print(i) finally break; Print('no') end; Print('end') end.",
+       u"1,end"},
+      {u"procedure P; begin try Print('a') finally Print('b'); exit; Print('c') end; Print('d') end; "
+       u"begin P; Print('after') end.",
+       u"a,b,after"},
+      // an error in the finally part replaces the break
+      {u"var i: Integer; begin for i := 1 to 3 do try try if i = 2 then break; Print(i) finally if i = 2 then "
+       u"Fail('boom'); Print('f') end except Print('caught') end; Print('end') end.",
+       u"1,f,caught,3,f,end"},
+      {u"var i: Integer; begin try for i := 1 to 3 do try if i = 2 then break; Print(i) finally if i = 2 then "
+       u"Fail('boom'); Print('f') end except Print('caught'); Print(i) end; Print('end') end.",
+       u"1,f,caught,2,end"},
+      {u"var i: Integer; begin for i := 1 to 3 do try break finally Print('f'); Fail('boom') end; Print('no') end.",
+       u"f,!boom"},
+      // an error passing a finally part that exits goes on
+      {u"procedure P; begin try try Fail('x') finally Print('f'); exit end except Print('caught') end; Print('p') "
+       u"end; begin P; Print('after') end.",
+       u"f,caught,p,after"},
+      // var parameters through recursion of depth 0, 1, 3 and 20
+      {u"procedure Count(var acc: Integer; depth: Integer); begin acc := acc + 1; if depth > 0 then Count(acc, depth - 1) "
+       u"end;\r\nvar g: Integer; begin Count(g, 0); Print(g); g := 0; Count(g, 1); Print(g); g := 0; Count(g, 3); "
+       u"Print(g); g := 0; Count(g, 20); Print(g) end.",
+       u"1,2,4,21"},
+      {u"procedure Two(var a, b: Integer; depth: Integer); begin a := a + 1; b := b + a; if depth > 0 then "
+       u"Two(a, b, depth - 1) end;\r\nvar g, h: Integer; begin Two(g, h, 0); Print(g); Print(h); g := 0; h := 0; "
+       u"Two(g, h, 1); Print(g); Print(h); g := 0; h := 0; Two(g, h, 20); Print(g); Print(h) end.",
+       u"1,1,2,3,21,231"},
+      // the inner call's var parameter is a local of the outer one
+      {u"procedure Acc(var total: Integer; depth: Integer); var mine: Integer; begin mine := 0; if depth > 0 then "
+       u"Acc(mine, depth - 1); total := total + mine + 1 end;\r\nvar g: Integer; begin g := 10; Acc(g, 3); Print(g); "
+       u"g := 0; Acc(g, 20); Print(g) end.",
+       u"14,21"},
+      {u"function Depth(var n: Integer; d: Integer): Integer; begin n := n + 1; if d > 0 then Result := Depth(n, d - 1) "
+       u"+ 1 else Result := 0 end;\r\nvar k: Integer; begin Print(Depth(k, 20)); Print(k) end.",
+       u"20,21"},
+      {u"procedure Half(var x: Double; d: Integer); begin x := x / 2; if d > 0 then Half(x, d - 1) end;\r\n"
+       u"var f: Double; begin f := 1; Half(f, 2); Print(f * 1000) end.",
+       u"125"},
+      // typed parameters given integers and floats
+      {u"procedure P(x: Double); begin x := x * 1e9; x := x * 1e9; x := x * 1e9; Print(x) end; begin P(5); P(0.5) end.",
+       u"5E27,5E26"},
+      {u"procedure P(x: Double); const G = 1000000000; begin x := x * G; x := x * G; x := x * G; Print(x) end;\r\n"
+       u"begin P(5); P(0.5) end.",
+       u"5E27,5E26"},
+      {u"procedure P(x: Double = 5); begin x := x * 1000000000; x := x * 1000000000; x := x * 1000000000; Print(x) "
+       u"end; begin P end.",
+       u"5E27"},
+      {u"procedure Grow(var x: Double); begin x := x * 1000000000; x := x * 1000000000; x := x * 1000000000 end;\r\n"
+       u"var v: Variant; begin v := 5; Grow(v); Print(v) end.",
+       u"5E27"},
+      {u"procedure P(x: Variant); begin x := x * 1000000000; x := x * 1000000000; Print(x) end; begin P(5); P(0.5) end.",
+       u"5000000000000000000,5E17"},
+      {u"procedure P(x: Integer); begin Print(x) end; var v: Variant; begin P(5); v := 3.75; P(v) end.", u"5,4"},
+  });
+}
+
+// An element of an enumeration tested against a set of that enumeration registered apart.
+TEST_F(ScBuild, InTestsAnElementAgainstItsSet) {
+  s->SetAddedBy(reinterpret_cast<TObject*>(1));
+  s->AddEnum(u"TColor", u"clRed, clGreen, clBlue");
+  s->AddEnumSetEx(u"TColors", u"TColor");
+  s->AddEnumSetEx(u"TShades", u"tcolor");
+  s->AddEnum(u"TSize", u"szSmall, szBig");
+  s->AddEnumSetEx(u"TSizes", u"TSize");
+  s->SetAddedBy(nullptr);
+  ExpectPrinted({
+      {u"var c: TColor; cs: TColors; begin cs := [clRed, clGreen]; c := clGreen; Print(c in cs); c := clBlue; "
+       u"Print(c in cs); Print(clRed in cs) end.",
+       u"True,False,True"},
+      {u"procedure P; var c: TColor; cs: TShades; begin cs := [clBlue]; c := clBlue; Print(c in cs) end; begin P end.",
+       u"True"},
+      {u"var z: TSize; zs: TSizes; begin zs := [szBig]; z := szBig; Print(z in zs) end.", u"True"},
+      // a set of another enumeration, a text, an object, an unknown set type
+      {u"var z: TSize; cs: TColors; begin Print(z in cs) end.", u"!Incompatible types @1:44"},
+      {u"var c: TColor; zs: TSizes; begin Print(c in zs) end.", u"!Incompatible types @1:44"},
+      {u"var c: TColor; t: String; begin Print(c in t) end.", u"!Incompatible types @1:43"},
+      {u"var c: TColor; f: TFoo; begin Print(c in f) end.", u"!Incompatible types @1:41"},
+      {u"var c: TColor; x: TNope; begin Print(c in x) end.", u"!Unknown type: 'TNope' @1:24"},
+  });
 }
 
 }  // namespace
