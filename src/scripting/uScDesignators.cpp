@@ -141,6 +141,7 @@ Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
   Variant val = Variant::Null();
   TscCustomVariable* ref = nullptr;
   TScriptingContext* context = GetScriptingContext();
+  context->CheckStack();  // arguments nest designators in designators
   TObject* newInstance = nullptr;  // made for the constructor of the next step
   Integer newInstanceStep = -1;
   for (Integer i = 0; i < Count(); ++i) {
@@ -274,6 +275,7 @@ bool TscSetExpression::Check(const Variant& Value) {
 }
 
 Variant TscSetExpression::GetValue() {
+  CheckScriptStack();  // an entry may be a set again
   Variant a = Variant::CreateArray({TVarArrayBound{0, Count()}}, varVariant);
   for (Integer i = 0; i < Count(); ++i) a.PutElement({i}, GetItem(i) ? GetItem(i)->GetValue() : Variant::Null());
   return a;

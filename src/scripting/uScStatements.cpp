@@ -2,6 +2,7 @@
 
 #include "scripting/uScExpressions.h"
 #include "scripting/uScScript.h"
+#include "scripting/uScriptingContext.h"
 
 PM_CLASS_IMPL(TscStatement)
 PM_CLASS_IMPL(TscAssignmentStmt)
@@ -68,6 +69,8 @@ namespace {
 }  // namespace
 
 inline void TscStatement::PrepareExecute() {
+  if (FCheckStack) [[unlikely]]
+    CheckScriptStack();
   if (FProgram->LinesFollowed()) [[unlikely]]
     PrepareFollowed(this, FProgram);
   if (!FProgram->ExceptionPending()) [[likely]]
