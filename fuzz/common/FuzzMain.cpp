@@ -5,19 +5,40 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/FuzzTarget.h"
 
 namespace {
-std::map<std::string, TFuzzTargetRun>& Targets() {
-  static std::map<std::string, TFuzzTargetRun> targets;
+struct TTarget {
+  TFuzzTargetRun Run;
+  size_t MaxLen;
+};
+std::map<std::string, TTarget>& Targets() {
+  static std::map<std::string, TTarget> targets;
   return targets;
 }
 TFuzzTargetRun gRun = nullptr;
+
+// The target's -max_len appended to the arguments, unless they name one (libFuzzer reads the
+// arguments after this initialisation).
+void AddMaxLen(int* argc, char*** argv, size_t maxLen) {
+  if (maxLen == 0) return;
+  for (int i = 1; i < *argc; ++i)
+    if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return;
+  static std::vector<char*> args;
+  static std::string flag;
+  flag = "-max_len=" + std::to_string(maxLen);
+  args.assign(*argv, *argv + *argc);
+  args.push_back(flag.data());
+  args.push_back(nullptr);
+  *argv = args.data();
+  ++*argc;
+}
 }  // namespace
 
-bool RegisterFuzzTarget(const char* name, TFuzzTargetRun run) {
-  if (!Targets().emplace(name, run).second) {
+bool RegisterFuzzTarget(const char* name, TFuzzTargetRun run, size_t maxLen) {
+  if (!Targets().emplace(name, TTarget{run, maxLen}).second) {
     std::fprintf(stderr, "fuzz target %s registered twice\n", name);
     std::abort();
   }
@@ -33,10 +54,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   auto it = Targets().find(chosen);
   if (it == Targets().end()) {
     std::fprintf(stderr, "no fuzz target named '%s'; start the program as one of:\n", chosen);
-    for (const auto& [name, run] : Targets()) std::fprintf(stderr, "  %s\n", name.c_str());
+    for (const auto& [name, target] : Targets()) std::fprintf(stderr, "  %s\n", name.c_str());
     std::exit(2);
   }
-  gRun = it->second;
+  gRun = it->second.Run;
+  AddMaxLen(argc, argv, it->second.MaxLen);
   return 0;
 }
 

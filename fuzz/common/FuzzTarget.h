@@ -8,9 +8,14 @@
 
 using TFuzzTargetRun = int (*)(const uint8_t* data, size_t size);
 
-bool RegisterFuzzTarget(const char* name, TFuzzTargetRun run);
+// maxLen: the target's longest input (libFuzzer's -max_len) unless the run names one; 0 leaves
+// libFuzzer's own choice.
+bool RegisterFuzzTarget(const char* name, TFuzzTargetRun run, size_t maxLen = 0);
 
-#define PM_FUZZ_TARGET(name)                                                   \
+#define PM_FUZZ_TARGET(name) PM_FUZZ_TARGET_MAX_LEN(name, 0)
+
+// A target whose inputs must be long to reach its paths (long chains, deep nesting).
+#define PM_FUZZ_TARGET_MAX_LEN(name, maxLen)                                   \
   static int name##_Run(const uint8_t* data, size_t size);                    \
-  [[maybe_unused]] static const bool name##_Registered = RegisterFuzzTarget(#name, name##_Run); \
+  [[maybe_unused]] static const bool name##_Registered = RegisterFuzzTarget(#name, name##_Run, maxLen); \
   static int name##_Run(const uint8_t* data, size_t size)
