@@ -5,6 +5,14 @@
 
 namespace {
 
+// A host's small thread. The thread sanitizer keeps about 800 KB of its own state at the top of
+// every thread's stack, so there the thread gets that much more to leave the script 512 KiB.
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t kSmallStack = 512 * 1024 + 1024 * 1024;
+#else
+constexpr size_t kSmallStack = 512 * 1024;
+#endif
+
 // Long chains of operators, deep nesting and endless recursion end in a result or in the
 // system's own error also on a thread with a small stack, as a host's may be.
 TEST_F(ScBuild, LongChainsAndDeepRecursionEndCleanlyOnASmallStack) {
@@ -29,7 +37,7 @@ TEST_F(ScBuild, LongChainsAndDeepRecursionEndCleanlyOnASmallStack) {
       {u"function F(n: Integer): Integer; begin Result := F(n + 1) end; begin F(0) end.", overflow},
       {u"function F(n: Integer): Integer; begin Result := 1 + F(n + 1) * 2 end; begin Print(F(0)) end.", overflow},
   };
-  RunOnThreadWithStack(512 * 1024, [&] {
+  RunOnThreadWithStack(kSmallStack, [&] {
     for (const TCase& c : cases) {
       s->Clear();
       const String out = RunToEnd(c.source);
@@ -55,7 +63,7 @@ TEST_F(ScBuild, DeepStoredProgramsRunOnASmallStack) {
     s->Clear();
     ASSERT_EQ(Build(il[i]), printed[i]);  // built and run here
     String out;
-    RunOnThreadWithStack(512 * 1024, [&] {
+    RunOnThreadWithStack(kSmallStack, [&] {
       try {
         s->Execute();
         out = Printed();
@@ -65,7 +73,7 @@ TEST_F(ScBuild, DeepStoredProgramsRunOnASmallStack) {
       CallThreadFinalizeProcs();
     });
     EXPECT_TRUE(out == printed[i] || out.starts_with(overflow)) << U8(out.substr(0, 80));
-    RunOnThreadWithStack(512 * 1024, [&] {
+    RunOnThreadWithStack(kSmallStack, [&] {
       s->Clear();
       out = Build(il[i]);
       CallThreadFinalizeProcs();
