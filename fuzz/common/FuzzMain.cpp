@@ -10,40 +10,35 @@
 #include "common/FuzzTarget.h"
 
 namespace {
-std::map<std::string, TFuzzTargetRun>& Targets() {
-  static std::map<std::string, TFuzzTargetRun> targets;
+struct TTarget {
+  TFuzzTargetRun Run;
+  size_t MaxLen;
+};
+std::map<std::string, TTarget>& Targets() {
+  static std::map<std::string, TTarget> targets;
   return targets;
-}
-std::map<std::string, size_t>& MaxLens() {
-  static std::map<std::string, size_t> lens;
-  return lens;
 }
 TFuzzTargetRun gRun = nullptr;
 
-// The target's own -max_len after the program's arguments, unless they give one.
-void AddMaxLen(const std::string& name, int* argc, char*** argv) {
-  auto it = MaxLens().find(name);
-  if (it == MaxLens().end()) return;
+// The target's -max_len appended to the arguments, unless they name one (libFuzzer reads the
+// arguments after this initialisation).
+void AddMaxLen(int* argc, char*** argv, size_t maxLen) {
+  if (maxLen == 0) return;
   for (int i = 1; i < *argc; ++i)
     if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return;
-  static std::string flag;
   static std::vector<char*> args;
-  flag = "-max_len=" + std::to_string(it->second);
+  static std::string flag;
+  flag = "-max_len=" + std::to_string(maxLen);
   args.assign(*argv, *argv + *argc);
   args.push_back(flag.data());
   args.push_back(nullptr);
-  *argc += 1;
   *argv = args.data();
+  ++*argc;
 }
 }  // namespace
 
-bool SetFuzzTargetMaxLen(const char* name, size_t maxLen) {
-  MaxLens()[name] = maxLen;
-  return true;
-}
-
-bool RegisterFuzzTarget(const char* name, TFuzzTargetRun run) {
-  if (!Targets().emplace(name, run).second) {
+bool RegisterFuzzTarget(const char* name, TFuzzTargetRun run, size_t maxLen) {
+  if (!Targets().emplace(name, TTarget{run, maxLen}).second) {
     std::fprintf(stderr, "fuzz target %s registered twice\n", name);
     std::abort();
   }
@@ -59,11 +54,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   auto it = Targets().find(chosen);
   if (it == Targets().end()) {
     std::fprintf(stderr, "no fuzz target named '%s'; start the program as one of:\n", chosen);
-    for (const auto& [name, run] : Targets()) std::fprintf(stderr, "  %s\n", name.c_str());
+    for (const auto& [name, target] : Targets()) std::fprintf(stderr, "  %s\n", name.c_str());
     std::exit(2);
   }
-  gRun = it->second;
-  AddMaxLen(it->first, argc, argv);
+  gRun = it->second.Run;
+  AddMaxLen(argc, argv, it->second.MaxLen);
   return 0;
 }
 

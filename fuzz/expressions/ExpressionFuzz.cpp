@@ -82,9 +82,7 @@ void Evaluate(TXpEvaluator& e, const String& text) {
 }  // namespace
 
 // Long enough for chains of operators well past the parser's nesting bound.
-PM_FUZZ_MAX_LEN(fuzz_expression, 65536);
-
-PM_FUZZ_TARGET(fuzz_expression) {
+PM_FUZZ_TARGET_MAX_LEN(fuzz_expression, 65536) {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
                              AppServicesUnits(), PersistenceUnits(), BackendUnits(), ControlsUnits()});
   static TExpressionWorld world;

@@ -40,9 +40,10 @@ void GetUnit(void*, TscScript*, const String& UnitName, String& UnitText) {
 }
 }  // namespace
 
-PM_FUZZ_TARGET(fuzz_script_compile) {
+// Long enough for operator chains past the compiler's bound on one expression.
+PM_FUZZ_TARGET_MAX_LEN(fuzz_script_compile, 1 << 17) {
   ScriptCompileInitOnce();
-  if (size > 1 << 16) return 0;
+  if (size > 1 << 17) return 0;
   const String source = UTF8ToString(std::string_view(reinterpret_cast<const char*>(data), size));
   TscScript script;
   fuzzhost::Register(script);

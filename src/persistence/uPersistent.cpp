@@ -9,12 +9,11 @@
 #include <limits>
 #include <utility>
 
-#include <pthread.h>
-
 #include "runtime/uError.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
+#include "sys/system/Threads.h"
 
 PM_CLASS_IMPL(TPmWriter)
 PM_CLASS_IMPL(TPmReader)
@@ -126,25 +125,6 @@ template <class T>
 void StoreLE(uint8_t* p, T value) {
   auto v = static_cast<std::make_unsigned_t<T>>(value);
   for (size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// The calling thread's stack left below this frame; the maximum when the thread's stack
-// is not known. A host's threads may be small, so deep data is measured against it.
-thread_local uintptr_t tStackLow = 0;  // 0: not asked yet; 1: not known
-size_t StackLeft() {
-  if (tStackLow == 0) {
-    tStackLow = 1;
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-      void* base = nullptr;
-      size_t size = 0;
-      if (pthread_attr_getstack(&attr, &base, &size) == 0 && base) tStackLow = reinterpret_cast<uintptr_t>(base);
-      pthread_attr_destroy(&attr);
-    }
-  }
-  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  if (tStackLow == 1 || here < tStackLow) return SIZE_MAX;
-  return here - tStackLow;
 }
 
 // What a nested read must leave on the stack: the deepest value read, an exception with

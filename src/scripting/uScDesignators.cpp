@@ -141,6 +141,7 @@ Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
   Variant val = Variant::Null();
   TscCustomVariable* ref = nullptr;
   TScriptingContext* context = GetScriptingContext();
+  context->CheckStack();  // arguments nest designators in designators
   TObject* newInstance = nullptr;  // made for the constructor of the next step
   Integer newInstanceStep = -1;
   for (Integer i = 0; i < Count(); ++i) {
@@ -158,7 +159,10 @@ Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
     const bool recursive = routine && routine->Executing();
     TscLocalValues saved;
     if (recursive) saved.Save(routine);
-    TScopeExit cleanUp{[&] {
+    bool cleaned = false;
+    auto cleanUp = [&] {
+      if (cleaned) return;
+      cleaned = true;
       if (ARCEnabled) {
         try {
           item->ClearARCVariables(pos);
@@ -168,6 +172,9 @@ Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
       TscDesignatorCalc::CleanDispatchVariables(item);
       TscDesignatorCalc::CleanDispatchParams(item);
       if (recursive) saved.Restore();
+    };
+    TScopeExit finish{[&] {
+      cleanUp();
       context->PopCallstack();
     }};
     try {
@@ -180,7 +187,16 @@ Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
           newInstance = ObjectOfValue(val);
           newInstanceStep = i;
         }
-      TscDesignatorCalc::CopyBackVarParams(item, step);
+      if (!recursive) {
+        TscDesignatorCalc::CopyBackVarParams(item, step);
+      } else {
+        // The caller's locals come back first, then the var arguments get what the call left
+        // in its parameters (an argument may be one of those locals).
+        std::vector<Variant> passed;
+        TscDesignatorCalc::TakeVarParams(item, passed);
+        cleanUp();
+        TscDesignatorCalc::CopyBackVarParams(item, step, passed.empty() ? nullptr : passed.data());
+      }
     } catch (Exception& e) {
       // An instance whose constructor failed belongs to nobody.
       if (newInstance && i == newInstanceStep + 1) FreeAndNil(newInstance);
@@ -259,6 +275,7 @@ bool TscSetExpression::Check(const Variant& Value) {
 }
 
 Variant TscSetExpression::GetValue() {
+  CheckScriptStack();  // an entry may be a set again
   Variant a = Variant::CreateArray({TVarArrayBound{0, Count()}}, varVariant);
   for (Integer i = 0; i < Count(); ++i) a.PutElement({i}, GetItem(i) ? GetItem(i)->GetValue() : Variant::Null());
   return a;
@@ -368,12 +385,28 @@ void TscDesignatorCalc::AssignValueToLastDesignatorNode(TscCustomVariable* AItem
   AVal = AItem->GetValue();
 }
 
-void TscDesignatorCalc::CopyBackVarParams(TscCustomVariable* AItem, TscDesignatorItem* AStep) {
+namespace {
+TscParamItem* VarParamAt(TscCustomVariable* AItem, Integer k) {
+  auto* item = static_cast<TscCustomVariable*>(AItem->At(k));
+  if (!item || !item->IsKind(TscCustomVariable::ikParam)) return nullptr;
+  auto* p = static_cast<TscParamItem*>(item);
+  return p->IsVarParam() ? p : nullptr;
+}
+}  // namespace
+
+void TscDesignatorCalc::TakeVarParams(TscCustomVariable* AItem, std::vector<Variant>& AValues) {
+  for (Integer k = 0; k < AItem->Count(); ++k)
+    if (TscParamItem* p = VarParamAt(AItem, k)) {
+      AValues.resize(static_cast<size_t>(AItem->Count()));
+      AValues[static_cast<size_t>(k)] = p->GetValue();
+    }
+}
+
+void TscDesignatorCalc::CopyBackVarParams(TscCustomVariable* AItem, TscDesignatorItem* AStep, const Variant* ATaken) {
   for (Integer k = 0; k < AItem->Count() && k < AStep->Count(); ++k) {
-    auto* item = static_cast<TscCustomVariable*>(AItem->At(k));
-    if (!item || !item->IsKind(TscCustomVariable::ikParam)) continue;
-    auto* p = static_cast<TscParamItem*>(item);
-    if (auto* arg = static_cast<TscCustomExpression*>(AStep->At(k)); p->IsVarParam() && arg) arg->SetValue(p->GetValue());
+    TscParamItem* p = VarParamAt(AItem, k);
+    auto* arg = static_cast<TscCustomExpression*>(AStep->At(k));
+    if (p && arg) arg->SetValue(ATaken ? ATaken[k] : p->GetValue());
   }
 }
 

@@ -167,7 +167,10 @@ class TscDesignatorCalc {
                                      TscDesignator* ADesignator);
   static void AssignValueToLastDesignatorNode(TscCustomVariable* AItem, TscDesignator* ADesignator, Integer AStep,
                                               const Variant& AValue, bool AAssign, Variant& AVal);
-  static void CopyBackVarParams(TscCustomVariable* AItem, TscDesignatorItem* AStep);
+  // Writes every var parameter's value (or, given ATaken, the value taken for it) to its argument.
+  static void CopyBackVarParams(TscCustomVariable* AItem, TscDesignatorItem* AStep, const Variant* ATaken = nullptr);
+  // The var parameters' values by parameter index (empty when the item has none).
+  static void TakeVarParams(TscCustomVariable* AItem, std::vector<Variant>& AValues);
   static void CleanDispatchVariables(TscCustomVariable* AItem);
   static void CleanDispatchParams(TscCustomVariable* AItem);
   // An automation reference becomes Null, a counted variant is cleared; errors are swallowed.

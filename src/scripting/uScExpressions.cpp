@@ -1,6 +1,9 @@
 #include "scripting/uScExpressions.h"
 
+#include <vector>
+
 #include "scripting/uScScript.h"
+#include "scripting/uScriptingContext.h"
 
 PM_CLASS_IMPL(TscExpressionNode)
 PM_CLASS_IMPL(TscOperandNode)
@@ -102,8 +105,21 @@ bool IsComparison(Op op) {
 // --- Nodes ---
 
 TscExpressionNode::~TscExpressionNode() {
-  FreeObj(FLeft);
-  FreeObj(FRight);
+  // Without recursion: a chain of operators may be as long as the source.
+  std::vector<TscExpressionNode*> pending;
+  auto take = [&pending](TscExpressionNode*& child) {
+    if (child) pending.push_back(child);
+    child = nullptr;
+  };
+  take(FLeft);
+  take(FRight);
+  while (!pending.empty()) {
+    TscExpressionNode* n = pending.back();
+    pending.pop_back();
+    take(n->FLeft);
+    take(n->FRight);
+    FreeObj(n);
+  }
 }
 
 void TscExpressionNode::Attach(TscExpressionNode* AChild) {
@@ -148,10 +164,16 @@ Integer TscOperatorNode::Priority() const {
 }
 
 Variant TscOperatorNode::GetValue() {
+  if (FSlow) [[unlikely]]
+    return SlowValue();
+  if (FOp == Op::opIs) return Is();
+  return ValueWith(FLeft->GetValue());
+}
+
+[[gnu::always_inline]] inline Variant TscOperatorNode::ValueWith(const Variant& l) {
   switch (FOp) {
     case Op::opAnd:
     case Op::opOr: {
-      const Variant l = FLeft->GetValue();
       if (FOptimizeBool) {  // the right operand only when the left does not decide
         const bool lv = l.AsBoolean();
         if (FOp == Op::opAnd ? !lv : lv) return l;
@@ -159,14 +181,16 @@ Variant TscOperatorNode::GetValue() {
       }
       return VarBinaryOp(l, FRight->GetValue(), FOp == Op::opAnd ? opAnd : opOr);
     }
-    case Op::opNot: return VarUnaryOp(FLeft->GetValue(), opNot);
-    case Op::opUnMinus: return VarUnaryOp(FLeft->GetValue(), opNegate);
-    case Op::opIn: return In(FLeft->GetValue());
+    case Op::opNot: return VarUnaryOp(l, opNot);
+    case Op::opUnMinus: return VarUnaryOp(l, opNegate);
+    case Op::opIn: return In(l);
     case Op::opIs: return Is();
     default: break;
   }
-  const Variant l = FLeft->GetValue();
-  const Variant r = FRight->GetValue();
+  return Combine(l, FRight->GetValue());
+}
+
+[[gnu::always_inline]] inline Variant TscOperatorNode::Combine(const Variant& l, const Variant& r) {
   // Two plain integers (not two members of one enumeration, which combine as sets).
   if (ScBothInt(l, r) && (FLeft->Typ() != svtEnum || FRight->Typ() != svtEnum)) {
     Variant result;
@@ -209,6 +233,51 @@ Variant TscOperatorNode::GetValue() {
     case Op::opShr: return VarBinaryOp(l, r, opShiftRight);
     default: RaiseVarInvalidOp();
   }
+}
+
+Variant TscOperatorNode::SlowValue() {
+  if (FCheckStack) CheckScriptStack();
+  if (FChainHead) return ChainValue();
+  if (FOp == Op::opIs) return Is();
+  return ValueWith(FLeft->GetValue());
+}
+
+Variant TscOperatorNode::ChainValue() {
+  // Down the left operands to the first whose value needs no other, then up again, each
+  // operator taking the value so far as its left operand: the order of a recursive walk.
+  TscOperatorNode* n = this;
+  while (n->FLeftChained) n = static_cast<TscOperatorNode*>(n->FLeft);
+  Variant acc = n->FOp == Op::opIs ? n->Is() : n->ValueWith(n->FLeft->GetValue());
+  // Texts joined one after another grow in place, not by a copy per operator.
+  String text;
+  bool inText = false;
+  while (n != this) {
+    n = static_cast<TscOperatorNode*>(n->FParent);
+    if (n->FOp == Op::opPlus && (inText || IsText(acc)) && (n->FStrCat || !CFxSetOperations::CanProcess(n->FLeft, n->FRight))) {
+      const Variant r = n->FRight->GetValue();
+      if (n->FStrCat || IsText(r)) {
+        if (!inText) {
+          text = acc.AsString();
+          inText = true;
+        }
+        text += VarToStr(r);
+        continue;
+      }
+      if (inText) {
+        acc = text;
+        inText = false;
+      }
+      acc = n->Combine(acc, r);
+      continue;
+    }
+    if (inText) {
+      acc = text;
+      inText = false;
+    }
+    acc = n->ValueWith(acc);
+  }
+  if (inText) acc = std::move(text);
+  return acc;
 }
 
 Variant TscOperatorNode::In(const Variant& L) {
@@ -320,12 +389,10 @@ String TscExpression::Finalize() {
   FCurNode = FNode;
   String firstInvalid;
   bool invalid = false;
-  std::function<TscType(TscExpressionNode*)> typeOf = [&](TscExpressionNode* n) -> TscType {
-    if (!n) return TscType{svtVariant, u""};
-    auto* op = dynamic_cast<TscOperatorNode*>(n);
-    if (!op) return TscType::Of(n);
-    const TscType l = typeOf(n->FLeft);
-    const TscType r = typeOf(n->FRight);
+  // The type of a node from its operands' (kinds and type names), and whether they go
+  // together; the operands come first, the left before the right.
+  auto typeOf = [&](TscExpressionNode* n, const TscType& l, const TscType& r) -> TscType {
+    auto* op = static_cast<TscOperatorNode*>(n);
     const Op o = op->Op();
     if (l.Kind == svtBool && r.Kind == svtBool) op->FOptimizeBool = true;
     bool valid;
@@ -360,7 +427,52 @@ String TscExpression::Finalize() {
     }
     return t;
   };
-  const TscType t = typeOf(FNode);
+  // Without recursion: a chain of operators may be as long as the source. Each operator
+  // also learns how deep it lies (the stack is checked every so many levels) and how many
+  // operators lie down its left operands (a long chain is walked, not recursed).
+  struct TVisit {
+    TscExpressionNode* Node;
+    TscOperatorNode* Op;  // nil for an operand
+    Integer Depth;
+    bool Expanded;
+  };
+  struct TDone {
+    TscType Type;
+    Integer LeftChain;  // operators down the left operands, this one included
+  };
+  constexpr Integer kCheckEvery = 16, kLongChain = 16;
+  std::vector<TVisit> pending{{FNode, dynamic_cast<TscOperatorNode*>(FNode), 0, false}};
+  std::vector<TDone> done;  // the finished operands, in the order an operator takes them
+  while (!pending.empty()) {
+    TVisit& v = pending.back();
+    if (!v.Op) {
+      done.push_back({v.Node ? TscType::Of(v.Node) : TscType{svtVariant, u""}, 0});
+      pending.pop_back();
+      continue;
+    }
+    if (!v.Expanded) {
+      v.Expanded = true;
+      const TVisit visit = v;  // the pushes below move the vector
+      for (TscExpressionNode* child : {visit.Node->FRight, visit.Node->FLeft})
+        pending.push_back({child, dynamic_cast<TscOperatorNode*>(child), visit.Depth + 1, false});
+      continue;
+    }
+    TscOperatorNode* op = v.Op;
+    const Integer depth = v.Depth;
+    pending.pop_back();
+    const TDone right = done.back();
+    done.pop_back();
+    const TDone left = done.back();
+    done.pop_back();
+    // "is" reads no left value, so a chain cannot run through it (its LeftChain is 0).
+    op->FLeftChained = left.LeftChain > 0 && op->FOp != Op::opIs;
+    const Integer chain = op->FOp == Op::opIs ? 0 : op->FLeftChained ? left.LeftChain + 1 : 1;
+    op->FChainHead = chain >= kLongChain;
+    op->FCheckStack = depth % kCheckEvery == kCheckEvery - 1;
+    op->FSlow = op->FChainHead || op->FCheckStack;
+    done.push_back({typeOf(op, left.Type, right.Type), chain});
+  }
+  const TscType t = done.back().Type;
   FTyp = t.Kind;
   FTypeName = t.TypeName;
   auto* d = dynamic_cast<TscDesignatorNode*>(FNode);

@@ -74,11 +74,21 @@ class TscOperatorNode : public TscExpressionNode {
 
  private:
   friend class TscExpression;
+  // The value, the left operand's value given (the right one is read here when needed).
+  Variant ValueWith(const Variant& L);
+  Variant Combine(const Variant& L, const Variant& R);
+  // A node that checks the stack or heads a long chain of left operands.
+  Variant SlowValue();
+  Variant ChainValue();
   Variant In(const Variant& L);
   Variant Is();
   TscOperatorType FOp;
   bool FOptimizeBool = false;
   bool FStrCat = false;  // "STRCAT": "+" that joins texts
+  bool FSlow = false;        // FCheckStack or FChainHead
+  bool FCheckStack = false;  // deep in its tree: the stack is checked before going deeper
+  bool FChainHead = false;   // many operators down its left operands: walked, not recursed
+  bool FLeftChained = false;  // the left operand is an operator whose value needs this one's
 };
 
 #define PM_OPERATOR_NODE(Cls)                    \

@@ -4,6 +4,7 @@
 // is refused with SInvalidIL, never dereferenced.
 #include <exception>
 #include <set>
+#include <vector>
 
 #include "scripting/uScClasses.h"
 #include "scripting/uScExpressions.h"
@@ -12,12 +13,15 @@
 #include "scripting/uScScript.h"
 #include "scripting/uScStatements.h"
 #include "scripting/uScTypes.h"
+#include "scripting/uScriptingContext.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
 #include "sys/system/Strings.h"
 #include "sys/system/StringList.h"
+#include "sys/system/Threads.h"
 
 const Char* const SInvalidIL = u"Invalid IL document";
+const Char* const STooComplex = u"Program too complex";
 
 namespace {
 // Keeps an object under construction until it is handed over; frees it when building raises.
@@ -63,11 +67,22 @@ const Char* const SConstantExpected = u"Constant expression expected";
 // Whether evaluating the item would run a script routine.
 bool CallsRoutine(TscCustomVariable* x);
 
-bool NodeCallsRoutine(TscExpressionNode* n) {
-  if (!n) return false;
-  if (auto* d = dynamic_cast<TscDesignatorNode*>(n)) return CallsRoutine(d->Designator());
-  if (auto* set = dynamic_cast<TscSetNode*>(n)) return CallsRoutine(set->SetExpression());
-  return NodeCallsRoutine(n->Left()) || NodeCallsRoutine(n->Right());
+bool NodeCallsRoutine(TscExpressionNode* root) {
+  std::vector<TscExpressionNode*> pending{root};  // without recursion: chains may be long
+  while (!pending.empty()) {
+    TscExpressionNode* n = pending.back();
+    pending.pop_back();
+    if (!n) continue;
+    if (auto* d = dynamic_cast<TscDesignatorNode*>(n)) {
+      if (CallsRoutine(d->Designator())) return true;
+    } else if (auto* set = dynamic_cast<TscSetNode*>(n)) {
+      if (CallsRoutine(set->SetExpression())) return true;
+    } else {
+      pending.push_back(n->Right());
+      pending.push_back(n->Left());
+    }
+  }
+  return false;
 }
 
 bool CallsRoutine(TscCustomVariable* x) {
@@ -104,6 +119,24 @@ struct TscILParser::TBuilder {
   std::set<String> UnitsBuilding;  // upper-case names of the units under construction
 
   explicit TBuilder(TscILParser& AParser) : P(AParser) {}
+
+  // One level of the document's nesting (a statement, an expression, a designator, a set):
+  // refused where the thread's stack would not hold the next. Statements count apart, so that
+  // every so many nested ones check the stack at run time as well.
+  Integer StatementDepth = 0;
+  static constexpr Integer kStatementCheckEvery = 8;
+  struct TLevel {
+    Integer* Depth;
+    explicit TLevel(Integer* ADepth = nullptr) : Depth(ADepth) {
+      if (StackLeft() < kScriptStackReserve) throw Exception(STooComplex);
+      if (Depth) ++*Depth;
+    }
+    ~TLevel() {
+      if (Depth) --*Depth;
+    }
+    TLevel(const TLevel&) = delete;
+    TLevel& operator=(const TLevel&) = delete;
+  };
 
   // --- Reading the document ---
 
@@ -173,6 +206,7 @@ struct TscILParser::TBuilder {
   // --- Programs and statements ---
 
   void BuildProgram(TscXMLItem* X, TscScript* S) {
+    const TLevel level;
     TscXMLItem* saved = P.FProgRoot;
     P.FProgRoot = X;
     TScopeExit restore{[&] { P.FProgRoot = saved; }};
@@ -181,6 +215,7 @@ struct TscILParser::TBuilder {
   }
 
   void DeclareHeaders(TscXMLItem* X, TscScript* S) {
+    const TLevel level;
     for (Integer i = 0; i < X->Count(); ++i) {
       TscXMLItem* c = X->Items(i);
       if (Is(c, u"procedure") || Is(c, u"function")) DeclareRoutine(c, S);
@@ -190,7 +225,9 @@ struct TscILParser::TBuilder {
 
   template <class T>
   T* NewStmt(TscScript* S, TscXMLItem* E) {
-    return New<T>(S, P.FUnitName, RequiredPos(E));
+    T* st = New<T>(S, P.FUnitName, RequiredPos(E));
+    st->SetCheckStack(StatementDepth % kStatementCheckEvery == 0);
+    return st;
   }
 
   // Builds the children of E as statements into L.
@@ -200,6 +237,7 @@ struct TscILParser::TBuilder {
   }
 
   void BuildStatement(TscXMLItem* E, TscStatement* L, TscScript* S) {
+    const TLevel level(&StatementDepth);
     Visit(E);
     const String name = LowerCase(E->Name());
     bool line = true;
@@ -667,6 +705,8 @@ struct TscILParser::TBuilder {
         auto* param = static_cast<TscParamItem*>(BuildVariable(N, group, nullptr, R->Prog(), true,
                                                                groupByRef || nameByRef));
         R->AddParam(param);
+        param->SetTyped(true);
+        if (param->IsOptional()) param->SetValue(Variant(*param->PValue()));  // the default as the kind holds it
         param->SetDefValue(*param->PValue());
         nameByRef = false;
       }
@@ -710,6 +750,7 @@ struct TscILParser::TBuilder {
   struct TShape {  // what may come next, so that a stored document cannot build a broken tree
     bool ExpectOperand = true;
     Integer Brackets = 0;
+    Integer Operators = 0;
     bool Any = false;
   };
 
@@ -735,6 +776,7 @@ struct TscILParser::TBuilder {
   }
 
   void AddElements(TscXMLItem* X, TscExpression* e, TscScript* S, TShape& shape) {
+    const TLevel level;
     for (Integer i = 0; i < X->Count(); ++i) {
       TscXMLItem* c = X->Items(i);
       Visit(c);
@@ -755,6 +797,7 @@ struct TscILParser::TBuilder {
           shape.ExpectOperand = true;
         }
         shape.Any = true;
+        if (++shape.Operators > TscILParser::MaxExpressionOperators) throw Exception(STooComplex);
         e->AddOperator(op);
       } else if (name == u"number" || name == u"string") {
         Operand(shape);
@@ -791,6 +834,7 @@ struct TscILParser::TBuilder {
   }
 
   TscSetExpression* BuildSet(TscXMLItem* Sx, TscScript* S) {
+    const TLevel level;
     Visit(Sx);
     TPending<TscSetExpression> set(New<TscSetExpression>());
     for (Integer i = 0; i < Sx->Count(); ++i) {
@@ -804,6 +848,7 @@ struct TscILParser::TBuilder {
   // --- Designators ---
 
   TscDesignator* DoDesignator(TscXMLItem* xi, TscScript* S, TscEmitOp EmitOp) {
+    const TLevel level;
     TPending<TscDesignator> D(New<TscDesignator>(S));
     for (Integer i = 0; i < xi->Count(); ++i) {
       TscXMLItem* C = xi->Items(i);

@@ -7,11 +7,13 @@
 
 #include "scripting/uScScript.h"
 #include "scripting/uScTypes.h"
+#include "scripting/uScriptingContext.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Format.h"
 #include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
+#include "sys/system/Threads.h"
 
 PM_CLASS_IMPL(TscILParser)
 
@@ -19,7 +21,6 @@ namespace {
 
 TStringList* gLanguages = nullptr;
 
-const Char* const STooComplex = u"Program too complex";
 const Char* const SSyntaxError = u"Syntax error";
 const Char* const SInvalidUnitName = u"Invalid unit name: '%s'";
 
@@ -101,6 +102,7 @@ struct TscILParser::TRun {
   String Token;  // the token last read, for the element's "add"
   Integer Depth = 0, RuleDepth = 0;
   Int64 Visits = 0, MaxVisits = 0;
+  std::vector<Integer> ExprOperators;  // per expression being read, the innermost last
 
   void FailUnit(const String& msg, const String& pos) {
     if (UnitFailed) return;
@@ -124,6 +126,8 @@ struct TscILParser::TElement {
   String Node;                  // lower case
   String Add, AddText, Err;
   bool HasAddText = false, Term = false, NoSkip = false, Skip = false;
+  bool Expression = false;  // a rule whose node is an expression
+  bool Operator = false;    // adds an operator
 };
 
 struct TscILParser::TElements {
@@ -293,6 +297,8 @@ const TscILParser::TElement& TscILParser::ElementOf(TscXMLItem* E) {
   e.AddText = E->GetProp(u"addtext");
   e.Err = E->GetProp(u"err");
   e.Term = E->GetProp(u"term") == u"1";
+  e.Expression = e.Kind == ekRule && e.Node == u"expr";
+  e.Operator = e.Add == u"op";
   const String skip = E->GetProp(u"skip");
   e.NoSkip = skip == u"0";
   e.Skip = skip == u"1";
@@ -302,6 +308,8 @@ const TscILParser::TElement& TscILParser::ElementOf(TscXMLItem* E) {
 // Kept small: its frame is paid once per nesting level of the grammar and the source.
 bool TscILParser::Evaluate(TRun& run, TscXMLItem* E) {
   if (++run.Visits > run.MaxVisits || run.Depth >= MaxElementDepth) throw TTooComplex();
+  // Every few levels: the host's thread may have less stack than the depth limit needs.
+  if ((run.Depth & 7) == 0 && StackLeft() < kScriptStackReserve) throw TTooComplex();
   TDepthGuard depth(run.Depth);
   const Integer S = FParser->Position();
   const size_t N = run.Lines.size();
@@ -347,7 +355,9 @@ bool TscILParser::Evaluate(TRun& run, TscXMLItem* E) {
   bool ok = matched;
   if (matched) {
     WriteMatched(run, info, N, S);
+    if (info.Expression) run.ExprOperators.push_back(0);  // a limit throws the whole run away
     for (Integer i = 0; i < E->Count() && ok; ++i) ok = Evaluate(run, E->Items(i));
+    if (info.Expression) run.ExprOperators.pop_back();
   }
   if (!ok) {
     RecordError(run, info, S);
@@ -390,6 +400,8 @@ bool TscILParser::ReadToken(TRun& run, const TElement& E) {
 void TscILParser::WriteMatched(TRun& run, const TElement& E, size_t N, Integer S) {
   if (E.Kind != ekRule && !E.Node.empty()) Wrap(run, E.Node, N, true, S);
   if (E.Add.empty()) return;
+  if (E.Operator && !run.ExprOperators.empty() && ++run.ExprOperators.back() > MaxExpressionOperators)
+    throw TTooComplex();
   run.Lines.push_back(u"<" + E.Add + u" text=\"" + scXMLEscape(E.HasAddText ? E.AddText : run.Token) + u"\" pos=\"" +
                       FParser->GetXYPosition() + u"\"/>");
 }

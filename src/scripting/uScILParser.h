@@ -18,6 +18,8 @@ enum TscEmitOp : uint8_t { emNone, emCreate, emFree };
 // Stored IL that breaks the builder's expectations (a missing position, text or child, a
 // literal that does not convert).
 extern const Char* const SInvalidIL;  // "Invalid IL document"
+// A source or document nested deeper than the compiler (or the thread's stack) allows.
+extern const Char* const STooComplex;  // "Program too complex"
 
 // The process-wide registry of grammars: "name=grammar text" pairs, names compared ignoring
 // case. Empty at start; hosts fill it before the first compilation. Nil outside the life of
@@ -39,6 +41,9 @@ class TscILParser : public TObject {
   static constexpr Integer MaxElementDepth = 4000;
   static constexpr Int64 VisitsPerChar = 2000;
   static constexpr Int64 VisitsBase = 1000000;
+  // Operators of one expression (those of the expressions nested in it count for those): far
+  // beyond what a program writes, and what keeps a runaway chain's time and memory small.
+  static constexpr Integer MaxExpressionOperators = 16384;
 
   explicit TscILParser(TscScript* AProgram);
   ~TscILParser() override;

@@ -182,15 +182,18 @@ Variant TscVariable::GetValue() {
 }
 
 void TscVariable::SetValue(const Variant& Value) {
-  if (FIsReadOnly) return;
+  if (!FIsReadOnly) StoreTyped(FTyp, FValue, Value);
+}
+
+void StoreTyped(TscVarType ATyp, Variant& ASlot, const Variant& Value) {
   const TVarType t = Value.VarType();
   // The common cases store the value as it is, without a temporary.
-  if ((FTyp == svtVariant && ScIsPlainScalar(t)) || (FTyp == svtInt && (t == varInteger || t == varInt64))) {
-    FValue = Value;
+  if ((ATyp == svtVariant && ScIsPlainScalar(t)) || (ATyp == svtInt && (t == varInteger || t == varInt64))) {
+    ASlot = Value;
     return;
   }
   Variant converted;  // the old value stays when the conversion fails
-  switch (FTyp) {
+  switch (ATyp) {
     case svtInt:
       if (TARCData::IsARC(Value) || Value.VarType() == varInt64) converted = Value;
       else converted = Value.AsInteger();
@@ -203,7 +206,17 @@ void TscVariable::SetValue(const Variant& Value) {
       break;
     default: converted = Value; break;
   }
-  FValue = std::move(converted);
+  ASlot = std::move(converted);
+}
+
+// --- TscParamItem ---
+
+void TscParamItem::SetValue(const Variant& Value) {
+  if (FIsReadOnly) return;
+  if (FTyped && !Value.IsNull())  // Null stays: "no value" reaches the routine as such
+    StoreTyped(FTyp, FValue, Value);
+  else
+    FValue = Value;
 }
 
 // --- TscStringVariable ---

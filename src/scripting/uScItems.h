@@ -142,6 +142,10 @@ Int64 ValueHandleOf(TscCustomVariable* AItem);
 // handle (so that no script value reaches memory it should not).
 TscCustomVariable* ResolveValuePointer(Int64 AHandle);
 
+// Stores Value into ASlot converted to the kind (Integer, Boolean, Double, String, Int64; others
+// as they are); a failing conversion raises and leaves the slot.
+void StoreTyped(TscVarType ATyp, Variant& ASlot, const Variant& Value);
+
 // A declared variable or constant: writes convert to its kind.
 class TscVariable : public TscCustomVariable {
   PM_CLASS(TscVariable, TscCustomVariable)
@@ -177,10 +181,16 @@ class TscParamItem : public TscCustomVariable {
   void SetDefValue(const Variant& v) { FDefValue = v; }
   bool IsOptional() const { return FIsOptional; }
   bool IsVarParam() const { return FIsVarParam; }
+  // A script routine's parameter converts what it is given as a variable of its kind does;
+  // a host's parameter keeps the value as given.
+  void SetValue(const Variant& Value) override;
+  bool Typed() const { return FTyped; }
+  void SetTyped(bool v) { FTyped = v; }
 
  private:
   Variant FDefValue;
   bool FIsOptional, FIsVarParam;
+  bool FTyped = false;
 };
 
 // A script procedure or function with its own scope; reading its value calls it.

@@ -129,6 +129,14 @@ TscCustomVariable* TscScript::Items(Integer index) const {
   return fItems[index].Var;
 }
 
+TscCustomVariable* TscScript::FindWhere(const String& Name, bool (*Accept)(const TscCustomVariable*)) const {
+  const String key = AnsiUpperCase(Name);
+  for (const TscScript* s = this; s; s = s->FParent)
+    for (Integer i = s->FindIndex(Name); i >= 0 && i < s->Count() && s->fItems[i].Key == key; ++i)
+      if (TscCustomVariable* v = s->fItems[i].Var; v && Accept(v)) return v;
+  return nullptr;
+}
+
 TscCustomVariable* TscScript::FindLocal(const String& Name) const {
   const Integer i = FindIndex(Name);
   return i < 0 ? nullptr : fItems[i].Var;

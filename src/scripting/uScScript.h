@@ -55,6 +55,9 @@ class TscScript : public TComponent {
   TscCustomVariable* Items(Integer index) const;
   TscCustomVariable* Find(const String& Name) const;
   TscCustomVariable* FindLocal(const String& Name) const;
+  // The most recent of the items named Name that satisfies Accept, here or up the chain
+  // (Find sees only the most recent of equal names).
+  TscCustomVariable* FindWhere(const String& Name, bool (*Accept)(const TscCustomVariable*)) const;
   // The class item registered for a platform class name, here (Local) or up the chain.
   TscCustomVariable* FindAliasClassLocal(const String& Name) const;
   TscCustomVariable* FindAliasClass(const String& Name) const;

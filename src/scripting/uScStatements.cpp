@@ -2,6 +2,7 @@
 
 #include "scripting/uScExpressions.h"
 #include "scripting/uScScript.h"
+#include "scripting/uScriptingContext.h"
 
 PM_CLASS_IMPL(TscStatement)
 PM_CLASS_IMPL(TscAssignmentStmt)
@@ -68,6 +69,8 @@ namespace {
 }  // namespace
 
 inline void TscStatement::PrepareExecute() {
+  if (FCheckStack) [[unlikely]]
+    CheckScriptStack();
   if (FProgram->LinesFollowed()) [[unlikely]]
     PrepareFollowed(this, FProgram);
   if (!FProgram->ExceptionPending()) [[likely]]
@@ -349,19 +352,33 @@ void TscTryStmt::Execute() {
       }
       return;
     }
-    auto finallyPart = [this] {
-      const bool exitCalled = FProgram->ExitCalled();
-      FProgram->SetExitCalled(false);
+    // The finally part runs whole: a pending break, continue or exit waits until it has run,
+    // and one it sets itself takes effect after it as well. An error raised in it replaces
+    // what was pending; an error passing through goes on whatever the part set.
+    TscScript* p = FProgram;
+    auto finallyPart = [p, this](bool raising) {
+      const bool pending[3] = {p->BreakCalled(), p->ContinueCalled(), p->ExitCalled()};
+      p->SetBreakCalled(false);
+      p->SetContinueCalled(false);
+      p->SetExitCalled(false);
       FExceptStmt->Execute();
-      FProgram->SetExitCalled(exitCalled);
+      if (raising) {
+        p->SetBreakCalled(pending[0]);
+        p->SetContinueCalled(pending[1]);
+        p->SetExitCalled(pending[2]);
+        return;
+      }
+      if (pending[0]) p->SetBreakCalled(true);
+      if (pending[1]) p->SetContinueCalled(true);
+      if (pending[2]) p->SetExitCalled(true);
     };
     try {
       RunBlock();
     } catch (...) {
-      finallyPart();
+      finallyPart(true);
       throw;
     }
-    finallyPart();
+    finallyPart(false);
   });
 }
 

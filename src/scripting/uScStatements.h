@@ -22,6 +22,8 @@ class TscStatement : public TscItemList {
   TscScript* Program() const { return FProgram; }
   const String& SourcePos() const { return FSourcePos; }
   const String& UnitName() const { return FUnitName; }
+  // Set on every so many nested statements: the thread's stack is checked when it starts.
+  void SetCheckStack(bool v) { FCheckStack = v; }
 
  protected:
   void PrepareExecute();
@@ -34,6 +36,7 @@ class TscStatement : public TscItemList {
   TscScript* FProgram;
   String FSourcePos;
   String FUnitName;
+  bool FCheckStack = false;
 };
 
 class TscAssignmentStmt : public TscStatement {

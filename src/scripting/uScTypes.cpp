@@ -2,6 +2,7 @@
 
 #include "scripting/uScClasses.h"
 #include "scripting/uScParser.h"
+#include "scripting/uScRegistration.h"
 #include "scripting/uScScript.h"
 #include "sys/system/FloatText.h"
 #include "sys/system/FormatSettings.h"
@@ -70,10 +71,11 @@ bool TypeAccepts(const TscType& T, const TscType& S, const TscScript* Script, Ts
       if (OneOf(S.Kind, {svtInt, svtVariant, svtInt64})) return true;
       if (S.Kind != svtEnum) return false;
       if (SameText(T.TypeName, S.TypeName)) return true;
-      // An element tested against its set: the enumeration named by S's type lists T's type.
+      // An element tested against its set: the set's enumeration item names T's type.
       if (Op != TscOperatorType::opIn || !Script) return false;
-      TscCustomVariable* e = Script->Find(S.TypeName);
-      return e && e->Typ() == svtEnum && SameText(e->TypeName(), T.TypeName);
+      const TscCustomVariable* e = Script->FindWhere(
+          S.TypeName, [](const TscCustomVariable* v) { return dynamic_cast<const TscCustomEnumVariable*>(v) != nullptr; });
+      return e && SameText(static_cast<const TscCustomEnumVariable*>(e)->Names(), T.TypeName);
     }
     default: return false;
   }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "scripting/uScriptingContext.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Strings.h"
+#include "sys/system/Threads.h"
 
 PM_CLASS_IMPL(TscXMLItem)
 PM_CLASS_IMPL(TscXMLDocument)
@@ -368,7 +370,7 @@ bool TscXMLReader::ReadItem(TscXMLItem* item, Integer depth) {
   ReadTag(item);
   const String& name = item->Name();
   if (name.empty() || name[0] == u'/') return false;
-  if (depth > MaxDepth) RaiseException();
+  if (depth > MaxDepth || StackLeft() < kScriptStackReserve) RaiseException();  // a host's thread may be small
   if (name.back() == u'/') {
     item->SetName(name.substr(0, name.size() - 1));
     return true;

@@ -1,5 +1,6 @@
 #include "scripting/uScriptingContext.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "appservices/iAppContextGlobal.h"
@@ -8,6 +9,7 @@
 #include "runtime/uThreadFinalizers.h"
 #include "scripting/uScItems.h"
 #include "sys/system/Strings.h"
+#include "sys/system/Threads.h"
 
 PM_CLASS_IMPL(EScriptingStackOverflow)
 PM_CLASS_IMPL(TScriptingContext)
@@ -35,12 +37,20 @@ Integer ConfiguredStackCount() {
 }  // namespace
 
 TScriptingContext::TScriptingContext(Integer AScriptingStackCount)
-    : fScriptingStackCount(AScriptingStackCount), fCallstack(InitialLength), fFrameStack(InitialLength) {}
+    : fScriptingStackCount(AScriptingStackCount), fCallstack(InitialLength), fFrameStack(InitialLength) {
+  if (const uintptr_t low = ThreadStackLow()) fStackLimit = low + kScriptStackReserve;
+}
+
+void TScriptingContext::RaiseStackOverflow() const {
+  // The frames that fitted on this thread's stack are its limit.
+  throw EScriptingStackOverflow(u"Scripting callstack overflow(max " + IntToStr(std::max(fFrameStackTop, 0)) + u")");
+}
 
 void TScriptingContext::PushFrame(const String& ASource, const String& APos, const String& AFunc) {
   Integer top = fFrameStackTop + 1;
   if (top > fScriptingStackCount)
     throw EScriptingStackOverflow(u"Scripting callstack overflow(max " + IntToStr(fScriptingStackCount) + u")");
+  CheckStack();
   if (top >= FrameStackLength()) fFrameStack.resize(fFrameStack.size() + GrowBy);
   TFrame& f = fFrameStack[static_cast<size_t>(top)];  // assigned in place: the slot keeps its buffers
   f.Source = ASource;
@@ -54,6 +64,7 @@ void TScriptingContext::PushFrameOf(const String& ASource, const String& AFunc) 
   Integer top = fFrameStackTop + 1;
   if (top > fScriptingStackCount)
     throw EScriptingStackOverflow(u"Scripting callstack overflow(max " + IntToStr(fScriptingStackCount) + u")");
+  CheckStack();
   if (top >= FrameStackLength()) fFrameStack.resize(fFrameStack.size() + GrowBy);
   TFrame& f = fFrameStack[static_cast<size_t>(top)];
   f.SourceRef = &ASource;
@@ -101,6 +112,8 @@ TScriptingContext* GetScriptingContext() {
 }
 
 TScriptingContext* PeekScriptingContext() { return tContext; }
+
+void CheckScriptStack() { GetScriptingContext()->CheckStack(); }
 
 void InitializeScriptingContext() { AddThreadFinalizeProc(FreeThreadContext); }
 

@@ -4,6 +4,8 @@
 // made on first use and freed by the runtime's thread finalizers; no lock is involved.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -15,6 +17,22 @@ class TscCustomVariable;
 class EScriptingStackOverflow : public Exception {
   PM_EXCEPTION(EScriptingStackOverflow, Exception)
 };
+
+// What a script must leave on its thread's stack at each check: the statements and operators
+// up to the next check (a few levels of each), the unwinding of an error and its report.
+// Sanitized builds have frames several times larger.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PM_SCRIPT_STACK_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PM_SCRIPT_STACK_SANITIZED 1
+#endif
+#endif
+#ifdef PM_SCRIPT_STACK_SANITIZED
+inline constexpr size_t kScriptStackReserve = 160 * 1024;
+#else
+inline constexpr size_t kScriptStackReserve = 64 * 1024;
+#endif
 
 class TScriptingContext : public TObject {
   PM_CLASS(TScriptingContext, TObject)
@@ -39,12 +57,17 @@ class TScriptingContext : public TObject {
 
   explicit TScriptingContext(Integer AScriptingStackCount);
 
-  // Raises EScriptingStackOverflow past the limit, leaving the stack as it was: the
-  // stack holds frames 0 to the limit.
+  // Raises EScriptingStackOverflow past the limit, or when the thread's stack left is below
+  // the reserve, leaving the stack as it was: the stack holds frames 0 to the limit.
   void PushFrame(const String& ASource, const String& APos, const String& AFunc);
   // The same, keeping references to texts that outlive the frame (a routine's own name and unit).
   void PushFrameOf(const String& ASource, const String& AFunc);
   void PopFrame();
+  // Raises EScriptingStackOverflow when the thread's stack left is below the reserve.
+  [[gnu::always_inline]] void CheckStack() const {
+    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < fStackLimit) [[unlikely]]
+      RaiseStackOverflow();
+  }
   void PushCallstack(const TCallstackInfo& AInfo);
   // The step of an item at a source position, described by the item's GetCallstackInfo.
   void PushCallstack(const TscCustomVariable* AItem, const String* APos) {
@@ -80,7 +103,9 @@ class TScriptingContext : public TObject {
   Integer CallstackLength() const { return static_cast<Integer>(fCallstack.size()); }
 
  private:
+  [[noreturn]] void RaiseStackOverflow() const;
   static constexpr Integer GrowBy = 9;
+  uintptr_t fStackLimit = 0;  // the lowest frame address at which a script goes on
   Integer fScriptingStackCount;
   Integer fCallstackTop = -1;
   std::vector<TCallstack> fCallstack;
@@ -94,6 +119,8 @@ class TScriptingContext : public TObject {
 TScriptingContext* GetScriptingContext();
 // The calling thread's instance when it has one, else nil (nothing is made).
 TScriptingContext* PeekScriptingContext();
+// CheckStack of the calling thread's instance (for the statements and operators that check).
+void CheckScriptStack();
 
 void InitializeScriptingContext();
 void FinalizeScriptingContext();

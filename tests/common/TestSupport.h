@@ -39,3 +39,8 @@ std::string TestDataPath(const std::string& name);
 
 // Polls done until it holds, for at most 20 seconds; false when it never did.
 bool WaitUntil(const std::function<bool()>& done);
+
+// Runs fn on a thread of its own with a stack of the given size (as a host's thread may have)
+// and waits for it; a failed assertion inside is reported by the caller's test. fn must not
+// throw, and calls the thread finalizers of the layers it used itself.
+void RunOnThreadWithStack(size_t stackSize, const std::function<void()>& fn);

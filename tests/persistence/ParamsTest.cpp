@@ -1,8 +1,7 @@
 // Parameter trees: their stream layout, creation by data type, copying and comparison.
-#include <pthread.h>
-
 #include <functional>
 
+#include "common/TestSupport.h"
 #include "persistence/TestNodes.h"
 #include "persistence/uParams.h"
 #include "runtime/uThreadFinalizers.h"
@@ -388,21 +387,12 @@ TEST(Params, Comparison) {
 
 namespace {
 
-// Runs fn on a thread of its own with a stack of the given size, as a host's thread may
-// have; a failed assertion inside is reported by the caller's test.
+// Runs fn on a thread of its own with a stack of the given size, as a host's thread may have.
 void RunOnStack(size_t stackSize, const std::function<void()>& fn) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, stackSize), 0);
-  pthread_t thread;
-  auto body = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
+  RunOnThreadWithStack(stackSize, [&] {
+    fn();
     CallThreadFinalizeProcs();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
+  });
 }
 
 // A settings blob whose first member nests `depth` lists deep.

@@ -1,200 +1,9 @@
 // Scripts compiled from source with the test grammar and run against a small fake host: the
 // compile checks with their texts and positions, programs end to end, stored IL, Evaluate
 // and Modify, and late binding.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
-#include "common/TestSupport.h"
-#include "scripting/uScClasses.h"
-#include "scripting/uScILParser.h"
-#include "scripting/uScLiveObjects.h"
-#include "scripting/uScRegistration.h"
-#include "scripting/uScScript.h"
-#include "scripting/uScStatements.h"
-#include "sys/system/Dispatch.h"
-#include "sys/system/PropInfo.h"
-#include "sys/system/Streams.h"
+#include "ScBuildFixture.h"
 
 namespace {
-
-using Log = std::vector<String>;
-
-String TestsText(const std::string& name) {
-  const auto path = std::filesystem::path(TestDataPath("")).parent_path().parent_path() / "scripting" / name;
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << path;
-  return UTF8ToString(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-}
-
-// The host's objects.
-class TFoo : public TComponent {
-  PM_CLASS(TFoo, TComponent)
- public:
-  using TComponent::TComponent;
-  String Caption;
-  TNotifyEvent OnChange;
-  TNotifyEvent GetOnChange() const { return OnChange; }
-  void SetOnChange(TNotifyEvent v) { OnChange = v; }
-};
-PM_CLASS_IMPL(TFoo)
-
-class TBag : public TObject {  // a class with a default property
-  PM_CLASS(TBag, TObject)
- public:
-  String Values[4];
-};
-PM_CLASS_IMPL(TBag)
-
-// The host's notify event: runs the script handler with the sender.
-class TFooEvent : public TscCustomEvent {
-  PM_CLASS(TFooEvent, TscCustomEvent)
- public:
-  using TscCustomEvent::TscCustomEvent;
-  TMethod GetMethod() override { return TNotifyEvent(this, &TFooEvent::Fire).ToMethod(); }
-  void Fire(TObject* sender) {
-    Handler()->GetParam(0)->SetValue(ScriptObjects::Enter(sender));
-    Handler()->GetValue();
-  }
-};
-PM_CLASS_IMPL(TFooEvent)
-
-// Character access of strings, as a host provides it.
-class TStringHelper : public TscCustomHelper {
- public:
-  TStringHelper() : TscCustomHelper(u"__StringHelper", svtString, u"String") {
-    Add(New<TscParamItem>(u"Index", svtInt, u"Integer", false, false));
-  }
-  Variant GetValue() override {
-    const String s = VarToStr(FParentValue);
-    const Integer i = GetParam(0)->GetValue().AsInteger();
-    if (i < 1 || static_cast<size_t>(i) > s.size()) throw ERangeError();
-    return String(1, s[static_cast<size_t>(i - 1)]);
-  }
-};
-
-struct THost {
-  Log log;
-  TFoo* Foo(TObject* o) { return static_cast<TFoo*>(o); }
-  Variant Print(TObject*, TClass, const String&, Variant& params) {
-    log.push_back(VarToStr(params.GetElement({0})));
-    return Variant::Null();
-  }
-  Variant Raise(TObject*, TClass, const String&, Variant& params) {
-    throw Exception(VarToStr(params.GetElement({0})));
-  }
-  Variant Free(TObject* o, TClass, const String&, Variant&) {
-    log.push_back(u"free " + o->ClassName());
-    FreeObj(o);
-    return Variant::Null();
-  }
-  Variant Create(TObject* o, TClass, const String&, Variant&) {
-    log.push_back(u"create " + o->ClassName());
-    return ScriptObjects::Enter(o);
-  }
-  Variant GetCaption(TObject* o, TClass, const String&) { return Foo(o)->Caption; }
-  void SetCaption(TObject* o, TClass, const String&, const Variant& v) { Foo(o)->Caption = VarToStr(v); }
-  Variant Source(TObject*, TClass, const String&, Variant& params) { return params.GetElement({0}); }
-  Variant Twice(TObject* o, TClass, const String&, Variant& params) { return params.GetElement({0}).AsInteger() * 2; }
-  Variant Add(TObject*, TClass, const String&, Variant& params) {
-    return params.GetElement({0}).AsInteger() + params.GetElement({1}).AsInteger();
-  }
-  Variant Items(TObject* o, TClass, const String& name, Variant& params) {
-    auto* bag = static_cast<TBag*>(o);
-    const Integer i = params.GetElement({0}).AsInteger();
-    if (name.ends_with(u".SET")) bag->Values[i] = VarToStr(params.GetElement({1}));
-    return bag->Values[i];
-  }
-};
-
-class ScBuild : public ::testing::Test {
- protected:
-  void SetUp() override {
-    LanguageRegistry()->Add(u"PascalScript=" + TestsText("grammars/PascalScript.xml"));
-    RegisterPublishedProperties(TFoo::StaticClass(),
-                                {PublishedProperty<TFoo>(u"OnChange", &TFoo::GetOnChange, &TFoo::SetOnChange)});
-    s = New<TscScript>(nullptr);
-    s->SetScriptID(u"S1");
-    Register(s);
-  }
-  void TearDown() override {
-    FreeObj(s);
-    UnregisterPublishedProperties(TFoo::StaticClass());
-    LanguageRegistry()->Delete(LanguageRegistry()->IndexOfName(u"PascalScript"));
-  }
-
-  // What a host registers before it compiles anything.
-  void Register(TscScript* script) {
-    script->SetAddedBy(reinterpret_cast<TObject*>(1));
-    for (auto [name, kind] : std::initializer_list<std::pair<const Char*, TscVarType>>{
-             {u"Integer", svtInt}, {u"Double", svtFloat}, {u"Extended", svtFloat}, {u"String", svtString},
-             {u"Char", svtChar}, {u"Boolean", svtBool}, {u"Variant", svtVariant}, {u"Int64", svtInt64},
-             {u"Constructor", svtConstructor}, {u"void", svtVariant}})
-      script->AddType(name, kind);
-    script->Add(u"__StringHelper", new TStringHelper);
-    script->Add(u"__ArrayHelper", New<TscArrayHelper>(u"__ArrayHelper", -1, svtVariant, u""));
-    TscClassVariable* object = script->AddClass(TObject::StaticClass(), u"");
-    object->AddMethod(u"procedure Free", TscCallMethodEvent(&host, &THost::Free));
-    TscClassVariable* foo = script->AddClass(TFoo::StaticClass(), u"TObject");
-    foo->AddConstructor(u"constructor Create", TscCallMethodEvent(&host, &THost::Create));
-    foo->AddProperty(u"Caption", u"String", TscGetValueEvent(&host, &THost::GetCaption),
-                     TscSetValueEvent(&host, &THost::SetCaption));
-    foo->AddMethod(u"function Twice(a: Integer): Integer", TscCallMethodEvent(&host, &THost::Twice));
-    foo->AddEvent(u"OnChange", EventClassOf<TFooEvent>(u"TNotifyEvent"));
-    TscClassVariable* bag = script->AddClass(TBag::StaticClass(), u"TObject");
-    bag->AddConstructor(u"constructor Create", TscCallMethodEvent(&host, &THost::Create));
-    bag->AddDefaultProperty(u"Items", u"Integer", u"String", TscCallMethodEvent(&host, &THost::Items), false);
-    script->AddMethod(u"macrofunction Source(Text: Variant): String", TscCallMethodEvent(&host, &THost::Source));
-    script->AddConst(u"True", u"Boolean", true);
-    script->AddConst(u"False", u"Boolean", false);
-    script->AddMethod(u"procedure Print(Value: Variant)", TscCallMethodEvent(&host, &THost::Print));
-    script->AddMethod(u"procedure Fail(Text: String)", TscCallMethodEvent(&host, &THost::Raise));
-    script->AddMethod(u"function AddUp(a: Integer; b: Integer = 10): Integer", TscCallMethodEvent(&host, &THost::Add));
-    script->SetAddedBy(nullptr);
-  }
-
-  // Builds an IL document written by hand; the error text with its position when that fails.
-  String Build(const String& il, bool declareVars = true) {
-    TscILParser parser(s);
-    parser.SetNeedDeclareVars(declareVars);
-    const std::string bytes = StringToUTF8(u"<?xml version=\"1.0\"?><program>" + il + u"</program>");
-    TMemoryStream stream;
-    stream.WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
-    stream.SetPosition(0);
-    try {
-      parser.ILScript()->LoadFromStream(&stream);
-    } catch (const Exception& e) {
-      return u"!" + e.Message();
-    }
-    parser.ParseILScript();
-    if (!s->ErrorMsg().empty()) return u"!" + s->ErrorMsg() + u" @" + s->ErrorPos() + (s->ErrorUnit().empty() ? u"" : u" in " + s->ErrorUnit());
-    try {
-      s->Execute();
-    } catch (const Exception& e) {
-      return u"!run: " + e.Message();
-    }
-    return Printed();
-  }
-
-  // Compiles and runs; the error text with its position and unit when it does not compile.
-  String Run(const String& source) {
-    s->Lines()->SetText(source);
-    if (!s->Compile()) return u"!" + s->ErrorMsg() + u" @" + s->ErrorPos() + (s->ErrorUnit().empty() ? u"" : u" in " + s->ErrorUnit());
-    s->Execute();
-    return Printed();
-  }
-  String Printed() {
-    String out;
-    for (const String& line : host.log) out += (out.empty() ? u"" : u",") + line;
-    host.log.clear();
-    return out;
-  }
-
-  THost host;
-  TscScript* s = nullptr;
-};
 
 TEST_F(ScBuild, CompileErrorsWithTheirPositions) {
   struct TCase {
@@ -473,19 +282,6 @@ TEST_F(ScBuild, StoredILRunsTheSameProgram) {
   EXPECT_EQ(broken.ErrorMsg(), u"Invalid file format");
 }
 
-// IL pieces for the tests below.
-String Num(const String& n, const String& pos = u"1:1") {
-  return u"<expr pos=\"" + pos + u"\"><number text=\"" + n + u"\" pos=\"" + pos + u"\"/></expr>";
-}
-String Name(const String& n) { return u"<dsgn pos=\"1:1\"><node text=\"" + n + u"\" pos=\"1:2\"/></dsgn>"; }
-String Var(const String& n) { return u"<expr pos=\"1:1\">" + Name(n) + u"</expr>"; }
-String PrintOf(const String& expr) {
-  return u"<callstmt pos=\"9:1\"><dsgn pos=\"9:1\"><node text=\"Print\" pos=\"9:2\"/>" + expr + u"</dsgn></callstmt>";
-}
-String IntVar(const String& n) {
-  return u"<var pos=\"1:1\"><ident text=\"" + n + u"\" pos=\"1:2\"/><type text=\"Integer\" pos=\"1:3\"/></var>";
-}
-
 TEST_F(ScBuild, StatementsOnlyStoredILHas) {
   // "return" assigns and exits at one position; a C-like and a stepped loop; an inverted repeat.
   EXPECT_EQ(Build(u"<function pos=\"2:1\"><name text=\"F\" pos=\"2:2\"/><type text=\"Integer\" pos=\"2:3\"/>"
@@ -644,6 +440,119 @@ TEST_F(ScBuild, AutomationChainsAndAddresses) {
             u"302,501");
   EXPECT_EQ(ResolveValuePointer(s->Variables(u"p").AsInt64()), s->FindLocal(u"x"));
   s->SetVariables(u"App", Variant::Null());
+}
+
+// Programs that a compiled Pascal runs to the same lines: a finally part runs whole before a
+// break, continue or exit takes effect; a var parameter keeps what a recursive call gave it;
+// a parameter of a declared type holds a value of that type.
+TEST_F(ScBuild, ProgramsPrintWhatCompiledPascalPrints) {
+  ExpectPrinted({
+      // break, continue and exit wait for the whole finally part
+      {u"var i: Integer; begin for i := 1 to 3 do try if i = 2 then break; Print(i) finally Print('f1'); Print('f2') "
+       u"end end.",
+       u"1,f1,f2,f1,f2"},
+      {u"var i: Integer; begin for i := 1 to 3 do try if i = 2 then continue; Print(i) finally Print('f1'); "
+       u"Print('f2') end end.",
+       u"1,f1,f2,f1,f2,3,f1,f2"},
+      {u"var i: Integer; begin while i < 3 do try i := i + 1; if i = 2 then continue; Print(i) finally Print('f1'); "
+       u"Print('f2') end; Print('end') end.",
+       u"1,f1,f2,f1,f2,3,f1,f2,end"},
+      {u"var i: Integer; begin repeat i := i + 1; try if i = 2 then break; Print(i) finally Print('f1'); Print('f2') "
+       u"end until i = 5; Print(i) end.",
+       u"1,f1,f2,f1,f2,2"},
+      {u"var i: Integer; begin for i := 1 to 2 do try try if i = 1 then continue; Print(i) finally Print('a1'); "
+       u"Print('a2') end; Print('b') finally Print('c1'); Print('c2') end; Print('end') end.",
+       u"a1,a2,c1,c2,2,a1,a2,b,c1,c2,end"},
+      {u"var i: Integer; begin for i := 1 to 3 do try try if i = 2 then break; Print(i) finally Print('f1'); "
+       u"Print('f2') end except Print('no') end; Print(i) end.",
+       u"1,f1,f2,f1,f2,2"},
+      {u"procedure P; var i: Integer; begin for i := 1 to 3 do try if i = 2 then exit; Print(i) finally Print('f1'); "
+       u"Print('f2') end; Print('no') end; begin P; Print('after') end.",
+       u"1,f1,f2,f1,f2,after"},
+      // a loop inside a finally part ends by its own break
+      {u"var i, j: Integer; begin for i := 1 to 2 do try Print(i) finally for j := 1 to 3 do begin if j = 2 then "
+       u"break; Print(j) end; Print('f') end end.",
+       u"1,1,f,2,1,f"},
+      // a break or exit written in the finally part takes effect after it
+      {u"var i: Integer; begin for i := 1 to 3 do try Print(i) finally break; Print('no') end; Print('end') end.",
+       u"1,end"},
+      {u"procedure P; begin try Print('a') finally Print('b'); exit; Print('c') end; Print('d') end; "
+       u"begin P; Print('after') end.",
+       u"a,b,after"},
+      // an error in the finally part replaces the break
+      {u"var i: Integer; begin for i := 1 to 3 do try try if i = 2 then break; Print(i) finally if i = 2 then "
+       u"Fail('boom'); Print('f') end except Print('caught') end; Print('end') end.",
+       u"1,f,caught,3,f,end"},
+      {u"var i: Integer; begin try for i := 1 to 3 do try if i = 2 then break; Print(i) finally if i = 2 then "
+       u"Fail('boom'); Print('f') end except Print('caught'); Print(i) end; Print('end') end.",
+       u"1,f,caught,2,end"},
+      {u"var i: Integer; begin for i := 1 to 3 do try break finally Print('f'); Fail('boom') end; Print('no') end.",
+       u"f,!boom"},
+      // an error passing a finally part that exits goes on
+      {u"procedure P; begin try try Fail('x') finally Print('f'); exit end except Print('caught') end; Print('p') "
+       u"end; begin P; Print('after') end.",
+       u"f,caught,p,after"},
+      // var parameters through recursion of depth 0, 1, 3 and 20
+      {u"procedure Count(var acc: Integer; depth: Integer); begin acc := acc + 1; if depth > 0 then Count(acc, depth - 1) "
+       u"end;\r\nvar g: Integer; begin Count(g, 0); Print(g); g := 0; Count(g, 1); Print(g); g := 0; Count(g, 3); "
+       u"Print(g); g := 0; Count(g, 20); Print(g) end.",
+       u"1,2,4,21"},
+      {u"procedure Two(var a, b: Integer; depth: Integer); begin a := a + 1; b := b + a; if depth > 0 then "
+       u"Two(a, b, depth - 1) end;\r\nvar g, h: Integer; begin Two(g, h, 0); Print(g); Print(h); g := 0; h := 0; "
+       u"Two(g, h, 1); Print(g); Print(h); g := 0; h := 0; Two(g, h, 20); Print(g); Print(h) end.",
+       u"1,1,2,3,21,231"},
+      // the inner call's var parameter is a local of the outer one
+      {u"procedure Acc(var total: Integer; depth: Integer); var mine: Integer; begin mine := 0; if depth > 0 then "
+       u"Acc(mine, depth - 1); total := total + mine + 1 end;\r\nvar g: Integer; begin g := 10; Acc(g, 3); Print(g); "
+       u"g := 0; Acc(g, 20); Print(g) end.",
+       u"14,21"},
+      {u"function Depth(var n: Integer; d: Integer): Integer; begin n := n + 1; if d > 0 then Result := Depth(n, d - 1) "
+       u"+ 1 else Result := 0 end;\r\nvar k: Integer; begin Print(Depth(k, 20)); Print(k) end.",
+       u"20,21"},
+      {u"procedure Half(var x: Double; d: Integer); begin x := x / 2; if d > 0 then Half(x, d - 1) end;\r\n"
+       u"var f: Double; begin f := 1; Half(f, 2); Print(f * 1000) end.",
+       u"125"},
+      // typed parameters given integers and floats
+      {u"procedure P(x: Double); begin x := x * 1e9; x := x * 1e9; x := x * 1e9; Print(x) end; begin P(5); P(0.5) end.",
+       u"5E27,5E26"},
+      {u"procedure P(x: Double); const G = 1000000000; begin x := x * G; x := x * G; x := x * G; Print(x) end;\r\n"
+       u"begin P(5); P(0.5) end.",
+       u"5E27,5E26"},
+      {u"procedure P(x: Double = 5); begin x := x * 1000000000; x := x * 1000000000; x := x * 1000000000; Print(x) "
+       u"end; begin P end.",
+       u"5E27"},
+      {u"procedure Grow(var x: Double); begin x := x * 1000000000; x := x * 1000000000; x := x * 1000000000 end;\r\n"
+       u"var v: Variant; begin v := 5; Grow(v); Print(v) end.",
+       u"5E27"},
+      {u"procedure P(x: Variant); begin x := x * 1000000000; x := x * 1000000000; Print(x) end; begin P(5); P(0.5) end.",
+       u"5000000000000000000,5E17"},
+      {u"procedure P(x: Integer); begin Print(x) end; var v: Variant; begin P(5); v := 3.75; P(v) end.", u"5,4"},
+  });
+}
+
+// An element of an enumeration tested against a set of that enumeration registered apart.
+TEST_F(ScBuild, InTestsAnElementAgainstItsSet) {
+  s->SetAddedBy(reinterpret_cast<TObject*>(1));
+  s->AddEnum(u"TColor", u"clRed, clGreen, clBlue");
+  s->AddEnumSetEx(u"TColors", u"TColor");
+  s->AddEnumSetEx(u"TShades", u"tcolor");
+  s->AddEnum(u"TSize", u"szSmall, szBig");
+  s->AddEnumSetEx(u"TSizes", u"TSize");
+  s->SetAddedBy(nullptr);
+  ExpectPrinted({
+      {u"var c: TColor; cs: TColors; begin cs := [clRed, clGreen]; c := clGreen; Print(c in cs); c := clBlue; "
+       u"Print(c in cs); Print(clRed in cs) end.",
+       u"True,False,True"},
+      {u"procedure P; var c: TColor; cs: TShades; begin cs := [clBlue]; c := clBlue; Print(c in cs) end; begin P end.",
+       u"True"},
+      {u"var z: TSize; zs: TSizes; begin zs := [szBig]; z := szBig; Print(z in zs) end.", u"True"},
+      // a set of another enumeration, a text, an object, an unknown set type
+      {u"var z: TSize; cs: TColors; begin Print(z in cs) end.", u"!Incompatible types @1:44"},
+      {u"var c: TColor; zs: TSizes; begin Print(c in zs) end.", u"!Incompatible types @1:44"},
+      {u"var c: TColor; t: String; begin Print(c in t) end.", u"!Incompatible types @1:43"},
+      {u"var c: TColor; f: TFoo; begin Print(c in f) end.", u"!Incompatible types @1:41"},
+      {u"var c: TColor; x: TNope; begin Print(c in x) end.", u"!Unknown type: 'TNope' @1:24"},
+  });
 }
 
 }  // namespace

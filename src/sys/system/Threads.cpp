@@ -184,6 +184,21 @@ void Enqueue(const std::shared_ptr<SyncRequest>& r) {
 }
 }  // namespace
 
+uintptr_t ThreadStackLow() {
+  thread_local uintptr_t low = 1;  // 1: not asked yet
+  if (low == 1) [[unlikely]] {
+    low = 0;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      void* base = nullptr;
+      size_t size = 0;
+      if (pthread_attr_getstack(&attr, &base, &size) == 0 && base) low = reinterpret_cast<uintptr_t>(base);
+      pthread_attr_destroy(&attr);
+    }
+  }
+  return low;
+}
+
 Cardinal MainThreadID() { return gMainThreadID.load(); }
 void SetMainThreadID(Cardinal id) { gMainThreadID.store(id); }
 

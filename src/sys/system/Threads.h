@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <functional>
@@ -11,6 +13,17 @@
 
 #include "sys/system/Object.h"
 #include "sys/system/SyncObjs.h"
+
+// The lowest address of the calling thread's stack, asked of the system once per thread; 0
+// when the system does not tell.
+uintptr_t ThreadStackLow();
+// The calling thread's stack left below the caller's frame, in bytes; SIZE_MAX when the
+// stack's bounds are not known. Deep work measures against it: a host's thread may be small.
+inline size_t StackLeft() {
+  const uintptr_t low = ThreadStackLow();
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return low == 0 || here < low ? SIZE_MAX : here - low;
+}
 
 // The thread that runs the main message loop (set by the system unit's initialisation).
 Cardinal MainThreadID();
