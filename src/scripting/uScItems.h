@@ -13,6 +13,7 @@
 
 #include "scripting/uScAttributes.h"
 #include "sys/system/Method.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Variant.h"
 
 class TscScript;
@@ -362,11 +363,3 @@ inline bool ScTruth(const Variant& AValue) {
   return AValue.VarType() == varBoolean ? AValue.Data().VBoolean != 0 : AValue.AsBoolean();
 }
 
-// Runs its function when the scope ends, also on an exception (the classic try/finally).
-template <class F>
-struct TScopeExit {
-  F f;
-  ~TScopeExit() { f(); }
-};
-template <class F>
-TScopeExit(F) -> TScopeExit<F>;

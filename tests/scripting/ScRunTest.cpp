@@ -580,6 +580,18 @@ TEST_F(ScRun, ACountedLocalIsReleasedOnceAfterTheCall) {
   EXPECT_NE(lines.find(u"  var obj: TTracked, rc 1"), String::npos);
 }
 
+// The interpreter's scope guard: a clean-up that fails reaches the caller as an exception
+// instead of ending the host's process, and one that fails while another error passes is
+// dropped for that error.
+TEST(ScItems, AFailingScopeCleanupReachesTheCaller) {
+  auto run = [](bool alsoFailing) {
+    TScopeExit restore{[] { throw EConvertError(u"clean-up"); }};
+    if (alsoFailing) throw EAbort();
+  };
+  EXPECT_THROW(run(false), EConvertError);
+  EXPECT_THROW(run(true), EAbort);
+}
+
 // --- The scope ---
 
 TEST(ScScope, DefaultsDuplicatesClearAndVariables) {
