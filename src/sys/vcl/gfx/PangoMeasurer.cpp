@@ -65,7 +65,7 @@ struct TPangoTextMeasurer::Impl {
     // A new font map loads fontconfig's default configuration once per process on a thread of
     // pango's, and fontconfig keeps it until FcFini, which a guest in a host process must not
     // call. Parts of it are linked by offsets the leak checker cannot follow, so it is loaded
-    // here first, outside the checker's view (see docs/architecture.md, Text).
+    // here first, outside the checker's view (see docs/layers/sys-vcl-graphics.md).
     {
       __lsan::ScopedDisabler untracked;
       FcInit();

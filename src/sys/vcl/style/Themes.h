@@ -2,7 +2,7 @@
 //
 // Three regimes: styles off (StyleServices().Enabled() is false, the classic branch draws),
 // the system style (our neutral flat look) and a custom style loaded from a style file
-// ("Styles/OSTREL_Velt.vsf" is one; the text format is described in docs/architecture.md).
+// ("Styles/OSTREL_Velt.vsf" is one; the text format is described in docs/layers/sys-vcl-graphics.md).
 // Both styles draw with the flat renderer from a table of colours per element.part.state;
 // what a style lacks draws with the renderer's fallback colours.
 //
