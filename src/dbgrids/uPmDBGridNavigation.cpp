@@ -9,6 +9,7 @@
 #include "datasets/uDataset.h"
 #include "dbgrids/uPmDBGrid.h"
 #include "dbgrids/uPmDBGridGuards.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/win/Messages.h"
 
 using namespace pm_dbgrid;
@@ -38,13 +39,8 @@ class TUpdateLockScope {
 void TPmDBGrid::InvokeBaseKeyDown(Word& AKey, TShiftState AShift) {
   TKeyEvent handler = OnKeyDown;
   OnKeyDown = nullptr;
-  try {
-    TImplements::KeyDown(AKey, AShift);
-  } catch (...) {
-    OnKeyDown = handler;
-    throw;
-  }
-  OnKeyDown = handler;
+  TScopeExit atEnd([&] { OnKeyDown = handler; });
+  TImplements::KeyDown(AKey, AShift);
 }
 
 void TPmDBGrid::KeyDown(Word& Key, TShiftState Shift) {
@@ -205,7 +201,7 @@ void TPmDBGrid::MoveAndSelectSequenced(bool AExtend, Integer ADelta, TSelectMode
   InSelectionBracket(*this, [&] {
     TUpdateLockScope lock(*this);
     TDataSet* ds = GetDataSet();
-    TAtExit stepEnd([&] {
+    TScopeExit stepEnd([&] {
       fLastShift = AShift;
       RefreshInfoGridPanel();
     });
@@ -251,7 +247,7 @@ void TPmDBGrid::MoveAndSelectSequenced(bool AExtend, Integer ADelta, TSelectMode
     TControlsOff off(ds);
     TDataSetNotifyEvent afterScroll = ds->AfterScroll;
     ds->AfterScroll = nullptr;
-    TAtExit restore([&] { ds->AfterScroll = afterScroll; });
+    TScopeExit restore([&] { ds->AfterScroll = afterScroll; });
     const bool forward = ADelta > 0;
     for (;;) {
       const Integer at = ds->RecNo();
@@ -278,7 +274,7 @@ void TPmDBGrid::MoveAndSelectNotSequenced(Integer ADelta, TSelectMode AMode, boo
   InSelectionBracket(*this, [&] {
     TUpdateLockScope lock(*this);
     TDataSet* ds = GetDataSet();
-    TAtExit stepEnd([&] {
+    TScopeExit stepEnd([&] {
       fLastShift = AShift;
       RefreshInfoGridPanel();
     });
@@ -333,7 +329,7 @@ void TPmDBGrid::MoveAndSelectNotSequenced(Integer ADelta, TSelectMode AMode, boo
 
 void TPmDBGrid::MoveNotSequenced(Integer ADelta, TJump AJump) {
   TUpdateLockScope lock(*this);
-  TAtExit stepEnd([&] {
+  TScopeExit stepEnd([&] {
     fLastShift = 0;
     RefreshInfoGridPanel();
   });

@@ -19,6 +19,7 @@
 #include "sys/data/DataSet.h"
 #include "sys/os/Clock.h"
 #include "sys/system/DateUtils.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Input.h"
@@ -122,14 +123,9 @@ void TPmInplaceEdit::CreateWnd() { inherited::CreateWnd(); }
 
 void TPmInplaceEdit::InitValue(const String& Value) {
   fBlock = true;
-  try {
-    SetText(Value);
-    SetModified(false);
-  } catch (...) {
-    fBlock = false;
-    throw;
-  }
-  fBlock = false;
+  TScopeExit atEnd([&] { fBlock = false; });
+  SetText(Value);
+  SetModified(false);
 }
 
 IPmInplaceDateColumn* TPmInplaceEdit::DateColumn() {
@@ -621,14 +617,9 @@ void TPmInplaceEdit::ProcessChangeTimer(TObject* Sender) {
     if (IPtr<IPmProfilerACe> ace = GlobalExtension<IPmProfilerACe>()) fProfiler = ace->GetCPNTProfiler();
   IPtr<IPmProfiler> profiler = fProfiler;
   if (profiler) profiler->EnterProc(ClassName(), u"ProcessChangeTimer", nullptr);
-  try {
-    StopChangeTimer();
-    RefillWhisperer(Sender == nullptr);
-  } catch (...) {
-    if (profiler) profiler->ExitProc(ClassName(), u"ProcessChangeTimer", nullptr);
-    throw;
-  }
-  if (profiler) profiler->ExitProc(ClassName(), u"ProcessChangeTimer", nullptr);
+  TScopeExit atEnd([&] { if (profiler) profiler->ExitProc(ClassName(), u"ProcessChangeTimer", nullptr); });
+  StopChangeTimer();
+  RefillWhisperer(Sender == nullptr);
 }
 
 void TPmInplaceEdit::RefillWhisperer(bool AAcceptSingle) {

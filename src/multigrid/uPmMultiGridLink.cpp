@@ -8,6 +8,7 @@
 #include "runtime/iZOZDateTime.h"
 #include "runtime/uCoreFunc.h"
 #include "sys/data/DataSet.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/win/WinApi.h"
@@ -60,15 +61,11 @@ void TPmGridLink::DoRecordChanged(TField* Field) {
 
 void TPmGridLink::DoUpdateData(TObject*) {
   FInUpdateData = true;
-  try {
-    if (FModified && FGrid) FGrid->UpdateData();
-  } catch (...) {
+  TScopeExit atEnd([&] {
     FInUpdateData = false;
     FModified = false;
-    throw;
-  }
-  FInUpdateData = false;
-  FModified = false;
+  });
+  if (FModified && FGrid) FGrid->UpdateData();
 }
 
 // --- Helpers ---

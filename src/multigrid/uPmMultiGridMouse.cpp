@@ -9,6 +9,7 @@
 #include "runtime/uCoreFunc.h"
 #include "sys/data/DataSet.h"
 #include "sys/system/Format.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Forms.h"
@@ -100,13 +101,8 @@ void TPmMultiGrid::WMLButtonDblClk(TMessage& Message) {
     DblClick();
   // The inherited handling would raise the event again, beside the rows too.
   fInheritedDblClick = true;
-  try {
-    VCL_INHERITED(Message);
-  } catch (...) {
-    fInheritedDblClick = false;
-    throw;
-  }
-  fInheritedDblClick = false;
+  TScopeExit atEnd([&] { fInheritedDblClick = false; });
+  VCL_INHERITED(Message);
 }
 
 void TPmMultiGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {

@@ -15,6 +15,7 @@
 #include "sys/data/DataSet.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/Forms.h"
 
@@ -169,13 +170,10 @@ bool TPmMultiGridCustomRollColumn::Validate(TPmValidate ATyp) {
   if (!Visible()) return true;
   TRcParams params;
   fAllowRollInitParams = true;
-  try {
+  {
+    TScopeExit atEnd([&] { fAllowRollInitParams = false; });
     FillRollParams(params.get(), ATyp);
-  } catch (...) {
-    fAllowRollInitParams = false;
-    throw;
   }
-  fAllowRollInitParams = false;
   DoBeforeValidate(false, params.get(), ATyp);
   bool result = false;
   if (ATyp == vkList) {
@@ -272,21 +270,16 @@ bool TPmMultiGridCustomRollColumn::CorrectDataText() {
   fCorrectingDataText = true;
   fValidationDenied = false;
   bool result = false;
-  try {
-    if (!ReadOnly()) {
-      result = Validate(vkFindExact);
-      if (fValidationDenied) {
-        // The held value stays: the field's ID, not the null one.
-        if (TField* field = Field()) fDataText = ProtectedText(field);
-      } else if (!result) {
-        if (IPtr<IPmRoll> roll = Roll()) SetDataText(roll->GetNullID());
-      }
+  TScopeExit atEnd([&] { fCorrectingDataText = false; });
+  if (!ReadOnly()) {
+    result = Validate(vkFindExact);
+    if (fValidationDenied) {
+      // The held value stays: the field's ID, not the null one.
+      if (TField* field = Field()) fDataText = ProtectedText(field);
+    } else if (!result) {
+      if (IPtr<IPmRoll> roll = Roll()) SetDataText(roll->GetNullID());
     }
-  } catch (...) {
-    fCorrectingDataText = false;
-    throw;
   }
-  fCorrectingDataText = false;
   return result;
 }
 
@@ -318,15 +311,14 @@ void TPmMultiGridCustomRollColumn::LookUpUnderNullBoard(TPmParameters* AParams) 
     exchanged = true;
     fExchangeWaitWinBoard->OverrideWithNullBoard();
   }
+  TScopeExit atEnd([&] {
+    if (exchanged) fExchangeWaitWinBoard->RestoreBoard();
+  });
   try {
     roll->LookUp(AParams);
   } catch (const EDataProtection&) {
     RcSetStr(AParams, u"_Text", kRcProtected);
-  } catch (...) {
-    if (exchanged) fExchangeWaitWinBoard->RestoreBoard();
-    throw;
   }
-  if (exchanged) fExchangeWaitWinBoard->RestoreBoard();
 }
 
 void TPmMultiGridCustomRollColumn::LookUpText() {

@@ -1,8 +1,6 @@
 // Marking rows of the grid and reading the marks, the clipboard copy of the marked rows and
 // deleting the marked or the current record.
 #include <algorithm>
-#include <exception>
-#include <functional>
 #include <utility>
 
 #include "businessobjects/uSysEventHook.h"
@@ -28,6 +26,7 @@
 #include "sys/system/Format.h"
 #include "sys/system/Guid.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/Forms.h"
@@ -54,27 +53,18 @@ constexpr Integer kMgRecordGone = 3401;
 
 void MgProgress(const Char* AFormat, Integer ACount) { SetWaitWinText(Format(AFormat, {IntToStr(ACount)})); }
 
-// Runs the closing work on every way out; its own error is dropped when another one passes.
-class TMgAtExit {
- public:
-  explicit TMgAtExit(std::function<void()> AWork) : fWork(std::move(AWork)), fUncaught(std::uncaught_exceptions()) {}
-  ~TMgAtExit() noexcept(false) {
-    if (std::uncaught_exceptions() == fUncaught) {
-      fWork();
-      return;
-    }
-    try {
-      fWork();
-    } catch (...) {
-    }
-  }
-  TMgAtExit(const TMgAtExit&) = delete;
-  TMgAtExit& operator=(const TMgAtExit&) = delete;
-
- private:
-  std::function<void()> fWork;
-  int fUncaught;
-};
+// The marking bracket: a selection change under a wait window. On every way out the window
+// closes, the grid repaints (the info panel follows when asked) and the change ends.
+auto MgMarkingBracket(TPmMultiGrid& AGrid, const Char* ACaption, const Char* AText, bool AInfoPanel = false) {
+  AGrid.BeginSelectedRowsChange();
+  StartWaitWin(ACaption, AText, 0);
+  return TScopeExit([&AGrid, AInfoPanel] {
+    StopWaitWin(100);
+    AGrid.RepaintGrid();
+    if (AInfoPanel) AGrid.UpdateInfoPanel();
+    AGrid.EndSelectedRowsChange();
+  });
+}
 
 // The IDs of a collection's items, sorted as the string list sorts, with their items.
 class TMgSortedIDs {
@@ -177,7 +167,7 @@ bool TPmMultiGrid::IsRowSelected(Integer ARow) {
   if (!FGridLink->Active()) return false;
   const Integer saved = FGridLink->ActiveRecord();
   FGridLink->SetActiveRecord(ARow);
-  TMgAtExit back([&] {
+  TScopeExit back([&] {
     if (FGridLink->Active()) FGridLink->SetActiveRecord(saved);
   });
   return CurrentRecordSelected();
@@ -214,7 +204,7 @@ void TPmMultiGrid::MarkItem(const TBookmark& ABookmark, Byte AMode, bool AMark) 
 
 void TPmMultiGrid::MoveAndMark(bool AToggle, Integer ADelta, Byte AMode, bool AExtend, TShiftState AShift) {
   BeginSelectedRowsChange();
-  TMgAtExit done([&] {
+  TScopeExit done([&] {
     fLastShift = AShift;
     UpdateInfoPanel();
     EndSelectedRowsChange();
@@ -286,20 +276,14 @@ void TPmMultiGrid::SelectAll() {
     SelectRows(static_cast<TPmParameters*>(nullptr));
     return;
   }
-  BeginSelectedRowsChange();
-  StartWaitWin(kMgMarkCaption, kMgMarkText, 0);
-  TMgAtExit done([&] {
-    StopWaitWin(100);
-    RepaintGrid();
-    EndSelectedRowsChange();
-  });
+  auto done = MgMarkingBracket(*this, kMgMarkCaption, kMgMarkText);
   TDataSet* ds = FGridLink->DataSet();
   if (!ds || !ds->Active() || ds->IsEmpty()) return;
   ds->DisableControls();
   const TDataSetNotifyEvent afterScroll = ds->AfterScroll;
   ds->AfterScroll = nullptr;
   const TBookmark saved = ds->GetBookmark();
-  TMgAtExit restore([&] {
+  TScopeExit restore([&] {
     if (ds->BookmarkValid(saved)) ds->GotoBookmark(saved);
     ds->AfterScroll = afterScroll;
     ds->EnableControls();
@@ -313,13 +297,7 @@ void TPmMultiGrid::UnselectAll() {
     UnSelectRows(nullptr);
     return;
   }
-  BeginSelectedRowsChange();
-  StartWaitWin(kMgMarkCaption, kMgMarkText, 0);
-  TMgAtExit done([&] {
-    StopWaitWin(100);
-    RepaintGrid();
-    EndSelectedRowsChange();
-  });
+  auto done = MgMarkingBracket(*this, kMgMarkCaption, kMgMarkText);
   FBookmarks->Clear();
 }
 
@@ -329,18 +307,12 @@ void TPmMultiGrid::InvertSelectedRows() {
     std::vector<String> ids;
     for (Integer i = 0; i < FBookmarks->Count(); ++i) ids.push_back(GetSelectedDataItem(i)->GetID());
     BeginSelectedRowsChange();
-    TMgAtExit done([&] { EndSelectedRowsChange(); });
+    TScopeExit done([&] { EndSelectedRowsChange(); });
     SelectAll();
     if (!ids.empty()) MarkByIDs(&ids, true);
     return;
   }
-  BeginSelectedRowsChange();
-  StartWaitWin(kMgMarkCaption, kMgMarkText, 0);
-  TMgAtExit done([&] {
-    StopWaitWin(100);
-    RepaintGrid();
-    EndSelectedRowsChange();
-  });
+  auto done = MgMarkingBracket(*this, kMgMarkCaption, kMgMarkText);
   TDataSet* ds = FGridLink->DataSet();
   if (!ds || !ds->Active() || ds->IsEmpty()) return;
   const TBookmark saved = ds->GetBookmark();
@@ -357,20 +329,15 @@ void TPmMultiGrid::InvertSelectedRows() {
 Integer TPmMultiGrid::MarkByIDs(const std::vector<String>* AIDs, bool AUnmark) {
   auto* dds = dynamic_cast<TPmDataDataSet*>(FGridLink->DataSet());
   if (!dds) return 0;
-  BeginSelectedRowsChange();
   if (AUnmark && !AIDs) {
-    TMgAtExit done([&] { EndSelectedRowsChange(); });
+    BeginSelectedRowsChange();
+    TScopeExit done([&] { EndSelectedRowsChange(); });
     FBookmarks->Clear();
     RepaintGrid();
     return FBookmarks->Count();
   }
-  StartWaitWin(AUnmark ? kMgUnmarkCaption : kMgMarkCaption, AUnmark ? kMgUnmarkText : kMgMarkText, 0);
-  TMgAtExit done([&] {
-    StopWaitWin(100);
-    RepaintGrid();
-    UpdateInfoPanel();
-    EndSelectedRowsChange();
-  });
+  auto done = MgMarkingBracket(*this, AUnmark ? kMgUnmarkCaption : kMgMarkCaption,
+                               AUnmark ? kMgUnmarkText : kMgMarkText, true);
   const IPtr<IPmCustomDataCollection>& items = dds->Collection();
   if (!AIDs) {
     const Integer n = items->GetCount();
@@ -423,7 +390,7 @@ Integer TPmMultiGrid::SelectRowsInCommonDataSet(TPmHowToSelectCommonDataSet AHow
   if (!ds || !ds->Active()) return 0;
   StartWaitWin(kMgMarkCaption, kMgMarkText, 0);
   ds->DisableControls();
-  TMgAtExit done([&] {
+  TScopeExit done([&] {
     StopWaitWin(100);
     ds->EnableControls();
     RepaintGrid();
@@ -628,8 +595,8 @@ void TPmMultiGrid::SaveSelectedRowsToClipboard() {
   {
     // The record is found again by its bookmark: not every data set moves by record number.
     const TBookmark saved = ds->IsEmpty() ? TBookmark() : ds->GetBookmark();
-    TMgAtExit wait([&] { StopWaitWin(100); });
-    TMgAtExit back([&] {
+    TScopeExit wait([&] { StopWaitWin(100); });
+    TScopeExit back([&] {
       if (ds->Active() && !saved.empty() && ds->BookmarkValid(saved)) ds->GotoBookmark(saved);
     });
     body = IsDataDataSet() ? BuildRowsTextByIDs(cols) : BuildRowsTextByBookmarks(cols);
@@ -658,7 +625,7 @@ void TPmMultiGrid::DeleteCurrent() {
     return;
   {
     StartWaitWin(kMgDeleteCaption, kMgDeleteWait, 0);
-    TMgAtExit wait([&] { StopWaitWin(100); });
+    TScopeExit wait([&] { StopWaitWin(100); });
     ds->Delete();
   }
   DoAfterDelete();
@@ -682,7 +649,7 @@ void TPmMultiGrid::DeleteMarked() {
     ds->DisableControls();
     if (dds) dds->OnValidateDelete = TPmDataDataSetValidateEvent(this, &TPmMultiGrid::DeleteValidateHandler);
     if (rows) rows->SetUpdateHeaderDatasetFields(false);
-    TMgAtExit cleanUp([&] {
+    TScopeExit cleanUp([&] {
       if (dds) dds->OnValidateDelete = nullptr;
       if (rows) rows->SetUpdateHeaderDatasetFields(true);
       ds->EnableControls();
@@ -691,7 +658,7 @@ void TPmMultiGrid::DeleteMarked() {
     fDeleteDlgIdent = ZOZGuid::CreateNew();
     fCancelDeleteSelected = false;
     {
-      TMgAtExit stop([&] {
+      TScopeExit stop([&] {
         fDeleteDlgIdent = TGUID{};
         fDeleteAutoConfirmation->Stop();
       });

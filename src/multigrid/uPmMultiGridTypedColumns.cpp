@@ -16,6 +16,7 @@
 #include "sys/system/FloatText.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/Input.h"
 
@@ -219,25 +220,21 @@ void TPmMultiGridDateColumn::DropDown() {
 
 void TPmMultiGridDateColumn::CloseUp(bool Accept) {
   if (!fPopup || !fPopupVisible) return;
-  try {
-    if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
-    IPtr<IInterface> boxed = fPopup->GetValue();
-    fPopup->Hide();
-    InplaceEditRefocus(Grid());
-    IPtr<IPmPopupValue<TDateTime>> value;
-    if (Accept && boxed && Supports(boxed, value)) {
-      const TDateTime date = value->GetValue();
-      ApplyDate(date);
-      InplaceEditShowDate(Grid(), CFxDateTime::FormatDateTime(CFxDateTime::DefDateFormat(), date));
-      if (Grid()) Grid()->InvalidateCurrentRow();
-    }
-  } catch (...) {
+  TScopeExit atEnd([&] {
     fPopupVisible = false;
     InplaceEditDatePopupShown(Grid(), false);
-    throw;
+  });
+  if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
+  IPtr<IInterface> boxed = fPopup->GetValue();
+  fPopup->Hide();
+  InplaceEditRefocus(Grid());
+  IPtr<IPmPopupValue<TDateTime>> value;
+  if (Accept && boxed && Supports(boxed, value)) {
+    const TDateTime date = value->GetValue();
+    ApplyDate(date);
+    InplaceEditShowDate(Grid(), CFxDateTime::FormatDateTime(CFxDateTime::DefDateFormat(), date));
+    if (Grid()) Grid()->InvalidateCurrentRow();
   }
-  fPopupVisible = false;
-  InplaceEditDatePopupShown(Grid(), false);
 }
 
 void TPmMultiGridDateColumn::EditorExit() { CloseUp(false); }
