@@ -11,6 +11,7 @@
 #include "runtime/iZOZSystem.h"
 #include "runtime/uError.h"
 #include "sys/data/DataSet.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/gfx/ImgList.h"
@@ -505,56 +506,93 @@ void TPmMultiGrid::RenderCell(TCanvas* K, TPmMultiGridCustomColumn* AColumn, Int
   K->Font()->SetStyle(Font()->Style());
 }
 
-void TPmMultiGrid::RenderHeaderCell(TCanvas* K, TPmMultiGridCustomColumn* AColumn, bool AFirst,
-                                    const TRect& ARowArea, const TRect& ARect) {
-  PM_ASSERT(K != nullptr, kMultiGridUnit);
-  const String T = AColumn ? AColumn->Caption() : String();
-  const bool hot = FEditMode && AColumn && AColumn == FSelectedColumn;
-  const TAlignment alignment = AColumn ? AColumn->Alignment() : taLeftJustify;
-  if (StyleServices()->Enabled()) {
-    const TRect R{ARect.Left, ARect.Top, ARect.Right + 1, ARect.Bottom + 1};
-    TCustomStyleServices* styles = StyleServices();
-    const TThemedElementDetails details = styles->GetElementDetails(hot ? thHeaderItemHot : thHeaderItemNormal);
-    styles->DrawElement(K->Handle(), details, R);
-    TColor fc = HeaderFontColor(hot);
-    TRect CR = R;
-    if (!styles->GetElementContentRect(K->Handle(), details, R, CR)) CR = R;
-    if (ZOZSystem::WindowsVersionHigherThanVista()) {
-      CR.Left += 5;
-      CR.Right -= 5;
-    }
-    const Integer space = K->TextWidth(u" ");
-    TTextFormats element = tfLeft;
-    switch (alignment) {
-      case taLeftJustify: CR.Left += space; break;
-      case taRightJustify: element = tfRight, CR.Right -= space; break;
-      case taCenter:
-        element = tfCenter;
-        CR.Left += space / 2;
-        CR.Right -= space - space / 2;
-        break;
-    }
-    const TFontStyles saved = K->Font()->Style();
-    K->Font()->SetStyle(static_cast<TFontStyles>(saved & ~(1u << fsBold)));
-    try {
-      if (static_cast<int32_t>(fc) > 0x00FFFFFF) fc = PaintStyleColor(u"acl_StyleFontColor", clWindowText);
-      K->Font()->SetColor(fc);
-      K->Brush()->SetStyle(bsClear);
-      CFxCanvas::TextRectCondens(K, CR, T, TextFormat({element, tfEndEllipsis, tfSingleLine, tfVerticalCenter}));
-      K->Brush()->SetStyle(bsSolid);
-    } catch (...) {
-      K->Font()->SetStyle(saved);
-      throw;
-    }
-    K->Font()->SetStyle(saved);
-    const TColor savePen = K->Pen()->Color();
-    K->Pen()->SetColor(TPmMultiGridColors::GetColorForHorizontalLineRow(false));
-    K->Pen()->SetWidth(1);
-    HLine(K, ARect.Bottom, ARect.Left, ARect.Right + 1);
-    VLine(K, ARect.Right, ARect.Top, ARect.Bottom + 1);
-    K->Pen()->SetColor(savePen);
-    return;
+namespace {
+
+void RenderThemedHeaderCell(TPmMultiGrid& G, TCanvas* K, const String& T, bool AHot, TAlignment AAlignment,
+                            const TRect& ARect) {
+  const TRect R{ARect.Left, ARect.Top, ARect.Right + 1, ARect.Bottom + 1};
+  TCustomStyleServices* styles = StyleServices();
+  const TThemedElementDetails details = styles->GetElementDetails(AHot ? thHeaderItemHot : thHeaderItemNormal);
+  styles->DrawElement(K->Handle(), details, R);
+  TColor fc = G.HeaderFontColor(AHot);
+  TRect CR = R;
+  if (!styles->GetElementContentRect(K->Handle(), details, R, CR)) CR = R;
+  if (ZOZSystem::WindowsVersionHigherThanVista()) {
+    CR.Left += 5;
+    CR.Right -= 5;
   }
+  const Integer space = K->TextWidth(u" ");
+  TTextFormats element = tfLeft;
+  switch (AAlignment) {
+    case taLeftJustify: CR.Left += space; break;
+    case taRightJustify: element = tfRight, CR.Right -= space; break;
+    case taCenter:
+      element = tfCenter;
+      CR.Left += space / 2;
+      CR.Right -= space - space / 2;
+      break;
+  }
+  const TFontStyles saved = K->Font()->Style();
+  K->Font()->SetStyle(static_cast<TFontStyles>(saved & ~(1u << fsBold)));
+  {
+    TScopeExit atEnd([&] { K->Font()->SetStyle(saved); });
+    if (static_cast<int32_t>(fc) > 0x00FFFFFF) fc = PaintStyleColor(u"acl_StyleFontColor", clWindowText);
+    K->Font()->SetColor(fc);
+    K->Brush()->SetStyle(bsClear);
+    CFxCanvas::TextRectCondens(K, CR, T, TextFormat({element, tfEndEllipsis, tfSingleLine, tfVerticalCenter}));
+    K->Brush()->SetStyle(bsSolid);
+  }
+  const TColor savePen = K->Pen()->Color();
+  K->Pen()->SetColor(TPmMultiGrid::TPmMultiGridColors::GetColorForHorizontalLineRow(false));
+  K->Pen()->SetWidth(1);
+  HLine(K, ARect.Bottom, ARect.Left, ARect.Right + 1);
+  VLine(K, ARect.Right, ARect.Top, ARect.Bottom + 1);
+  K->Pen()->SetColor(savePen);
+}
+
+// Flat classic header (no 3-D look, or a custom style): single lines in the grid's line colour.
+void DrawFlatHeaderLines(const TPmMultiGrid& G, TCanvas* K, TRect& R) {
+  const TColor line = TPmMultiGrid::TPmMultiGridColors::GetColorForHorizontalLineRow(false);
+  K->Pen()->SetWidth(1);
+  if (G.HasOption(goFixRowLines)) {
+    if (!G.HasOption(goRowLines)) R.Bottom -= 1;
+    K->Pen()->SetColor(line);
+    HLine(K, R.Bottom, R.Left, R.Right);
+    R.Bottom -= 1;
+  }
+  if (G.HasOption(goFixColLines)) {
+    R.Right -= 1;
+    K->Pen()->SetColor(line);
+    VLine(K, R.Right, R.Top, R.Bottom + 1);
+    R.Right -= 1;
+  }
+  K->Font()->SetStyle(0);
+}
+
+// Raised classic header: black lines with a raised inner edge inside them.
+void DrawRaisedHeaderEdges(const TPmMultiGrid& G, TCanvas* K, TRect& R) {
+  K->Font()->SetStyle(0);
+  K->Pen()->SetWidth(1);
+  if (G.HasOption(goFixRowLines)) {
+    if (!G.HasOption(goRowLines)) R.Bottom -= 1;
+    K->Pen()->SetColor(clBlack);
+    HLine(K, R.Bottom, R.Left, R.Right);
+  }
+  if (G.HasOption(goFixColLines)) {
+    R.Right -= 1;
+    K->Pen()->SetColor(clBlack);
+    VLine(K, R.Right, R.Top, R.Bottom + 1);
+    DrawEdge(K->Handle(), R, BDR_RAISEDINNER, BF_RIGHT | BF_LEFT);
+    R.Left += 1, R.Right -= 1;
+  }
+  if (G.HasOption(goFixRowLines)) {
+    DrawEdge(K->Handle(), R, BDR_RAISEDINNER, BF_BOTTOM | BF_TOP);
+    R.Top += 1, R.Bottom -= 1;
+  }
+}
+
+void RenderClassicHeaderCell(const TPmMultiGrid& G, TCanvas* K, const String& T, bool AHot, bool AFirst,
+                             const TRect& ARowArea, const TRect& ARect) {
   if (AFirst) {
     K->Brush()->SetStyle(bsSolid);
     K->Brush()->SetColor(clBtnFace);
@@ -563,54 +601,36 @@ void TPmMultiGrid::RenderHeaderCell(TCanvas* K, TPmMultiGridCustomColumn* AColum
   K->Brush()->SetStyle(bsSolid);
   K->Brush()->SetColor(clBtnFace);
   TRect R = ARect;
-  if (HasOption(goFixColLines) && HasOption(goColLines)) R.Right += 1;
-  if (!HasOption(goRowLines)) R.Bottom -= 1;
-  if (hot) {
+  if (G.HasOption(goFixColLines) && G.HasOption(goColLines)) R.Right += 1;
+  if (!G.HasOption(goRowLines)) R.Bottom -= 1;
+  if (AHot) {
     K->Brush()->SetColor(clHighlight);
     K->Font()->SetColor(clHighlightText);
   } else {
     K->Font()->SetColor(clWindowText);
   }
   K->FillRect(R);
-  if (!FCtl3D || TStyleManager::IsCustomStyleActive()) {
-    const TColor line = TPmMultiGridColors::GetColorForHorizontalLineRow(false);
-    K->Pen()->SetWidth(1);
-    if (HasOption(goFixRowLines)) {
-      if (!HasOption(goRowLines)) R.Bottom -= 1;
-      K->Pen()->SetColor(line);
-      HLine(K, R.Bottom, R.Left, R.Right);
-      R.Bottom -= 1;
-    }
-    if (HasOption(goFixColLines)) {
-      R.Right -= 1;
-      K->Pen()->SetColor(line);
-      VLine(K, R.Right, R.Top, R.Bottom + 1);
-      R.Right -= 1;
-    }
-    K->Font()->SetStyle(0);
-  } else {
-    K->Font()->SetStyle(0);
-    K->Pen()->SetWidth(1);
-    if (HasOption(goFixRowLines)) {
-      if (!HasOption(goRowLines)) R.Bottom -= 1;
-      K->Pen()->SetColor(clBlack);
-      HLine(K, R.Bottom, R.Left, R.Right);
-    }
-    if (HasOption(goFixColLines)) {
-      R.Right -= 1;
-      K->Pen()->SetColor(clBlack);
-      VLine(K, R.Right, R.Top, R.Bottom + 1);
-      DrawEdge(K->Handle(), R, BDR_RAISEDINNER, BF_RIGHT | BF_LEFT);
-      R.Left += 1, R.Right -= 1;
-    }
-    if (HasOption(goFixRowLines)) {
-      DrawEdge(K->Handle(), R, BDR_RAISEDINNER, BF_BOTTOM | BF_TOP);
-      R.Top += 1, R.Bottom -= 1;
-    }
-  }
-  const Integer v = HasOption(goRowLines) ? 2 : HasOption(goFixRowLines) ? 1 : 2;
+  if (!G.Ctl3D() || TStyleManager::IsCustomStyleActive())
+    DrawFlatHeaderLines(G, K, R);
+  else
+    DrawRaisedHeaderEdges(G, K, R);
+  const Integer v = G.HasOption(goRowLines) ? 2 : G.HasOption(goFixRowLines) ? 1 : 2;
   K->TextRect(R, R.Left + K->TextWidth(u" "), R.Top + v, T);
   K->Font()->SetStyle(0);
+}
+
+}  // namespace
+
+void TPmMultiGrid::RenderHeaderCell(TCanvas* K, TPmMultiGridCustomColumn* AColumn, bool AFirst,
+                                    const TRect& ARowArea, const TRect& ARect) {
+  PM_ASSERT(K != nullptr, kMultiGridUnit);
+  const String T = AColumn ? AColumn->Caption() : String();
+  const bool hot = FEditMode && AColumn && AColumn == FSelectedColumn;
+  const TAlignment alignment = AColumn ? AColumn->Alignment() : taLeftJustify;
+  if (StyleServices()->Enabled())
+    RenderThemedHeaderCell(*this, K, T, hot, alignment, ARect);
+  else
+    RenderClassicHeaderCell(*this, K, T, hot, AFirst, ARowArea, ARect);
 }
 
 // --- Lines and frame ---
