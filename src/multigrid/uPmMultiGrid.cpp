@@ -11,6 +11,7 @@
 #include "editors/fConfirm.h"
 #include "editors/uNCLScrollingStyleHook.h"
 #include "editors/uVisualEffects.h"
+#include "multigrid/uPmMultiGridImpl.h"
 #include "sys/data/DataSet.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"

@@ -11,6 +11,7 @@
 #include "editors/uNCLPopupWindow.h"
 #include "editors/uPmCustRollComboEdit.h"
 #include "editors/uCtlFunc.h"
+#include "multigrid/uPmMultiGridImpl.h"
 #include "persistence/uParams.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/iZOZStrings.h"

@@ -7,6 +7,7 @@
 #include "editors/uPmCustRollComboEdit.h"
 #include "editors/uPmEdit.h"
 #include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridTypedColumns.h"
 #include "sys/vcl/ctl/DBCtrls.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
 

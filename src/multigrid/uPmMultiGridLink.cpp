@@ -5,6 +5,7 @@
 #include "appservices/iAppContextGlobal.h"
 #include "controls/iNCLDialogs.h"
 #include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridImpl.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/uCoreFunc.h"
 #include "sys/data/DataSet.h"

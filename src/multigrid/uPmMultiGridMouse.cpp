@@ -5,6 +5,7 @@
 #include "controls/iNCLDialogs.h"
 #include "multigrid/uPmMultiGrid.h"
 #include "multigrid/uPmMultiGridEditor.h"
+#include "multigrid/uPmMultiGridImpl.h"
 #include "runtime/iZOZStrings.h"
 #include "runtime/uCoreFunc.h"
 #include "sys/data/DataSet.h"
@@ -61,7 +62,7 @@ void TPmMultiGrid::WMLButtonDown(TMessage& Message) {
         FClicking = true;
         if (i != FRowIndex) ClickRow(i);
         if (FEditMode) {
-          const Integer c = ColumnAt(FRowIndex, p);
+          const Integer c = MultiGridColumnAt(*this, FRowIndex, p);
           const IPmColumnList* list = GetLayouts(ActiveLayout());
           if (list && c < static_cast<Integer>(list->size()) && (*list)[static_cast<size_t>(c)]->ReadOnly()) {
             FSelectedColumn = nullptr;

@@ -8,6 +8,7 @@
 #include "controls/iPmImageListACe.h"
 #include "controls/uPmImageListACe.h"
 #include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridImpl.h"
 #include "runtime/iZOZSystem.h"
 #include "runtime/uError.h"
 #include "sys/data/DataSet.h"
@@ -175,27 +176,27 @@ Integer TPmMultiGrid::IndicatorImage(bool AInserting, bool ACurrent, bool ASelec
 
 // --- Colours ---
 
-TColor TPmMultiGrid::TPmMultiGridColors::GetBackgroundColor() {
+TColor TPmMultiGridColors::GetBackgroundColor() {
   return PaintStyleColor(u"acl_GridBackgroundColor", clWindow);
 }
 
-TColor TPmMultiGrid::TPmMultiGridColors::GetColorForHorizontalLineRow(bool ARowLine) {
+TColor TPmMultiGridColors::GetColorForHorizontalLineRow(bool ARowLine) {
   if (PaintMode() != TPaintMode::Custom) return clBtnShadow;
   return ARowLine ? PaintStyleColor(u"acl_MultiGridExtLineColor", clBtnShadow)
                   : PaintStyleColor(u"acl_GridLineColor", clBtnShadow);
 }
 
-TColor TPmMultiGrid::TPmMultiGridColors::GetFocusedRowFrameColor(bool AFocused) {
+TColor TPmMultiGridColors::GetFocusedRowFrameColor(bool AFocused) {
   return AFocused ? PaintStyleColor(u"acl_ActiveFrameAroundRecordHavingFocus", clHighlight)
                   : PaintStyleColor(u"acl_InactiveFrameAroundRecordHavingFocus", clBtnShadow);
 }
 
-TColor TPmMultiGrid::TPmMultiGridColors::GetHeaderFontColor(bool AFocused, bool AHot) {
+TColor TPmMultiGridColors::GetHeaderFontColor(bool AFocused, bool AHot) {
   return AFocused && AHot ? PaintStyleColor(u"acl_MultigridHotHeaderFont", clHighlightText)
                           : PaintStyleColor(u"acl_MultigridStandardHeaderFont", clWindowText);
 }
 
-void TPmMultiGrid::TPmMultiGridColors::GetColorsForRow(bool AReadOnly, bool AFocused, bool AIsActive, bool AIsSelect,
+void TPmMultiGridColors::GetColorsForRow(bool AReadOnly, bool AFocused, bool AIsActive, bool AIsSelect,
                                                       bool AForcedRO, bool AIsGap, TColor& ABrushColor,
                                                       TColor& APenColor, TColor& AFontColor) {
   if (PaintMode() == TPaintMode::Custom) {
@@ -543,7 +544,7 @@ void RenderThemedHeaderCell(TPmMultiGrid& G, TCanvas* K, const String& T, bool A
     K->Brush()->SetStyle(bsSolid);
   }
   const TColor savePen = K->Pen()->Color();
-  K->Pen()->SetColor(TPmMultiGrid::TPmMultiGridColors::GetColorForHorizontalLineRow(false));
+  K->Pen()->SetColor(TPmMultiGridColors::GetColorForHorizontalLineRow(false));
   K->Pen()->SetWidth(1);
   HLine(K, ARect.Bottom, ARect.Left, ARect.Right + 1);
   VLine(K, ARect.Right, ARect.Top, ARect.Bottom + 1);
@@ -552,7 +553,7 @@ void RenderThemedHeaderCell(TPmMultiGrid& G, TCanvas* K, const String& T, bool A
 
 // Flat classic header (no 3-D look, or a custom style): single lines in the grid's line colour.
 void DrawFlatHeaderLines(const TPmMultiGrid& G, TCanvas* K, TRect& R) {
-  const TColor line = TPmMultiGrid::TPmMultiGridColors::GetColorForHorizontalLineRow(false);
+  const TColor line = TPmMultiGridColors::GetColorForHorizontalLineRow(false);
   K->Pen()->SetWidth(1);
   if (G.HasOption(goFixRowLines)) {
     if (!G.HasOption(goRowLines)) R.Bottom -= 1;
@@ -659,6 +660,33 @@ void TPmMultiGrid::DrawFocusFrame() {
 
 // --- Gap cells and row images, drawn on the window ---
 
+namespace {
+
+// Up (all lines shown) or down chevrons on the line-switch button.
+void DrawLineSwitchChevrons(TCanvas* K, const TRect& R, bool AAllLines) {
+  const TColor savePen = K->Pen()->Color();
+  const Integer saveWidth = K->Pen()->Width();
+  K->Pen()->SetColor(PaintMode() == TPaintMode::Custom ? K->Font()->Color() : clBlack);
+  K->Pen()->SetWidth(saveWidth + 1);
+  const Integer W = (R.Right - R.Left) / 2 + (PaintMode() == TPaintMode::Classic ? 2 : 0) - 1;
+  auto chevron = [&](Integer y1, Integer y2) {
+    K->MoveTo(W - 3, y1);
+    K->LineTo(W, y2);
+    K->LineTo(W + 3, y1);
+  };
+  if (AAllLines) {
+    chevron(5, 2);
+    chevron(9, 6);
+  } else {
+    chevron(2, 5);
+    chevron(6, 9);
+  }
+  K->Pen()->SetColor(savePen);
+  K->Pen()->SetWidth(saveWidth);
+}
+
+}  // namespace
+
 void TPmMultiGrid::PaintGapCell(HDC DC, Integer D) {
   bool marked = false;
   const bool headers = HasOption(goHeaders);
@@ -672,7 +700,7 @@ void TPmMultiGrid::PaintGapCell(HDC DC, Integer D) {
   if (R.Left > 0) R.Left -= 1;
   if (PaintMode() == TPaintMode::Custom) return;
   DrawGapCell(R, D, marked);
-  if (D == 0 && headers && HasSeveralLines() && !IsDesigning()) DrawLineSwitchChevrons(R);
+  if (D == 0 && headers && HasSeveralLines() && !IsDesigning()) DrawLineSwitchChevrons(FCanvas, R, fVisibleLine < 0);
 }
 
 void TPmMultiGrid::DrawGapCell(TRect R, Integer D, bool AMarked) {
@@ -709,28 +737,6 @@ void TPmMultiGrid::DrawGapCell(TRect R, Integer D, bool AMarked) {
     kind = FRowIndex >= 0 && D == DisplayRow(FRowIndex) ? igArrowDot : igDot;
   FCanvas->Pen()->SetWidth(1);
   DrawIndicatorGlyph(FCanvas, R, kind);
-}
-
-void TPmMultiGrid::DrawLineSwitchChevrons(const TRect& R) {
-  const TColor savePen = FCanvas->Pen()->Color();
-  const Integer saveWidth = FCanvas->Pen()->Width();
-  FCanvas->Pen()->SetColor(PaintMode() == TPaintMode::Custom ? FCanvas->Font()->Color() : clBlack);
-  FCanvas->Pen()->SetWidth(saveWidth + 1);
-  const Integer W = (R.Right - R.Left) / 2 + (PaintMode() == TPaintMode::Classic ? 2 : 0) - 1;
-  auto chevron = [&](Integer y1, Integer y2) {
-    FCanvas->MoveTo(W - 3, y1);
-    FCanvas->LineTo(W, y2);
-    FCanvas->LineTo(W + 3, y1);
-  };
-  if (fVisibleLine < 0) {
-    chevron(5, 2);
-    chevron(9, 6);
-  } else {
-    chevron(2, 5);
-    chevron(6, 9);
-  }
-  FCanvas->Pen()->SetColor(savePen);
-  FCanvas->Pen()->SetWidth(saveWidth);
 }
 
 void TPmMultiGrid::DrawFixedCell(TRect R, Integer D) {

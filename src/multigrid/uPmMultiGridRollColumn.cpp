@@ -8,6 +8,8 @@
 #include "editors/uPmCustRollComboEdit.h"
 #include "multigrid/uPmMultiGrid.h"
 #include "multigrid/uPmMultiGridEditor.h"
+#include "multigrid/uPmMultiGridImpl.h"
+#include "multigrid/uPmMultiGridTypedColumns.h"
 #include "persistence/uParams.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/iZOZStrings.h"

@@ -7,6 +7,7 @@
 
 #include "datasets/uDataset.h"
 #include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridImpl.h"
 #include "runtime/uError.h"
 #include "sys/data/DataSet.h"
 #include "sys/system/ScopeExit.h"

@@ -53,6 +53,16 @@ constexpr Integer kMgRecordGone = 3401;
 
 void MgProgress(const Char* AFormat, Integer ACount) { SetWaitWinText(Format(AFormat, {IntToStr(ACount)})); }
 
+// Mode 1 flips the mark, else the row is marked or unmarked as AMark says.
+void MgMarkItem(TPmMultiGrid::TPmBookmarkList& AMarks, const TBookmark& ABookmark, Byte AMode, bool AMark) {
+  if (AMode == 1)
+    AMarks.InvertItem(ABookmark);
+  else if (AMark)
+    AMarks.AddItem(ABookmark);
+  else
+    AMarks.DeleteItem(ABookmark);
+}
+
 // The marking bracket: a selection change under a wait window. On every way out the window
 // closes, the grid repaints (the info panel follows when asked) and the change ends.
 auto MgMarkingBracket(TPmMultiGrid& AGrid, const Char* ACaption, const Char* AText, bool AInfoPanel = false) {
@@ -193,14 +203,6 @@ void TPmMultiGrid::DoAfterDelete() {
 
 // --- Marking while moving ---
 
-void TPmMultiGrid::MarkItem(const TBookmark& ABookmark, Byte AMode, bool AMark) {
-  if (AMode == 1)
-    FBookmarks->InvertItem(ABookmark);
-  else if (AMark)
-    FBookmarks->AddItem(ABookmark);
-  else
-    FBookmarks->DeleteItem(ABookmark);
-}
 
 void TPmMultiGrid::MoveAndMark(bool AToggle, Integer ADelta, Byte AMode, bool AExtend, TShiftState AShift) {
   BeginSelectedRowsChange();
@@ -244,7 +246,8 @@ void TPmMultiGrid::MoveAndMark(bool AToggle, Integer ADelta, Byte AMode, bool AE
     for (Integer i = std::min(S, E); i <= std::max(S, E); ++i) {
       if (i == A) continue;
       const bool beyond = (ADelta > 0 && A < i) || (ADelta < 0 && i < A);
-      if (beyond || i != E) MarkItem(items->GetItem(i)->AsDataBookmark(), AMode, beyond ? fLastSelection : !fLastSelection);
+      if (beyond || i != E)
+        MgMarkItem(*FBookmarks, items->GetItem(i)->AsDataBookmark(), AMode, beyond ? fLastSelection : !fLastSelection);
     }
   } else {
     const bool forward = ADelta > 0;
@@ -252,7 +255,8 @@ void TPmMultiGrid::MoveAndMark(bool AToggle, Integer ADelta, Byte AMode, bool AE
       const Integer R = ds->RecNo();
       if (R != fAnchorRecNo) {
         const bool beyond = (forward && fAnchorRecNo < R) || (!forward && R < fAnchorRecNo);
-        if (beyond || ADelta != 0) MarkItem(ds->GetBookmark(), AMode, beyond ? fLastSelection : !fLastSelection);
+        if (beyond || ADelta != 0)
+          MgMarkItem(*FBookmarks, ds->GetBookmark(), AMode, beyond ? fLastSelection : !fLastSelection);
       }
       if (ADelta == 0) break;
       if (ADelta < 0) {
@@ -530,17 +534,19 @@ String TPmMultiGrid::GetTitleForClipboard(IPmColumnList& AColumns) {
   return MgTrimTabs(title);
 }
 
-String TPmMultiGrid::BuildRowText(const IPmColumnList& ACols, TDataSet* ADataSet) {
+namespace {
+
+String MgRowText(TPmMultiGrid& AGrid, const TPmMultiGrid::IPmColumnList& ACols, TDataSet* ADataSet) {
   String line;
   for (TPmMultiGridCustomColumn* column : ACols) {
     TField* field = ADataSet->FindField(column->FieldName());
     const String text = column->DisplayText();
     if (field && field->DataType() == ftDateTime &&
-        TComponentHelper::IsFieldAccessible(this, ADataSet, field->FieldName(), String()) &&
+        TComponentHelper::IsFieldAccessible(&AGrid, ADataSet, field->FieldName(), String()) &&
         !field->IsNull() && CFxDate::IsNullDate(field->AsDateTime())) {
       line += u"\t";
     } else if (field && field->DataType() == ftDateTime && field->IsNull() &&
-               TComponentHelper::IsFieldAccessible(this, ADataSet, field->FieldName(), String())) {
+               TComponentHelper::IsFieldAccessible(&AGrid, ADataSet, field->FieldName(), String())) {
       // No value at all is the null date too.
       line += u"\t";
     } else if (dynamic_cast<TNumericField*>(field)) {
@@ -553,31 +559,34 @@ String TPmMultiGrid::BuildRowText(const IPmColumnList& ACols, TDataSet* ADataSet
   return MgTrimTabs(line);
 }
 
-String TPmMultiGrid::BuildRowsTextByBookmarks(const IPmColumnList& ACols) {
-  TDataSet* ds = FGridLink->DataSet();
+String MgRowsTextByBookmarks(TPmMultiGrid& AGrid, const TPmMultiGrid::IPmColumnList& ACols) {
+  TDataSet* ds = AGrid.DataLink()->DataSet();
+  TPmMultiGrid::TPmBookmarkList* marked = AGrid.SelectedRows();
   String body;
-  if (FBookmarks->Count() == 0) return BuildRowText(ACols, ds) + u"\r\n";
+  if (marked->Count() == 0) return MgRowText(AGrid, ACols, ds) + u"\r\n";
   std::vector<TBookmark> marks;
-  for (Integer i = 0; i < FBookmarks->Count(); ++i) marks.push_back(FBookmarks->GetItem(i));
+  for (Integer i = 0; i < marked->Count(); ++i) marks.push_back(marked->GetItem(i));
   for (const TBookmark& b : marks) {
     ds->GotoBookmark(b);
-    body += BuildRowText(ACols, ds) + u"\r\n";
+    body += MgRowText(AGrid, ACols, ds) + u"\r\n";
     StepWaitWin();
   }
   return body;
 }
 
-String TPmMultiGrid::BuildRowsTextByIDs(const IPmColumnList& ACols) {
-  auto* dds = dynamic_cast<TPmDataDataSet*>(FGridLink->DataSet());
+String MgRowsTextByIDs(TPmMultiGrid& AGrid, const TPmMultiGrid::IPmColumnList& ACols) {
+  auto* dds = dynamic_cast<TPmDataDataSet*>(AGrid.DataLink()->DataSet());
   TOwned<TStringList> ids(New<TStringList>());
-  FillSortedStringsFromSelectedRows(ids.get());
+  AGrid.FillSortedStringsFromSelectedRows(ids.get());
   String body;
   for (Integer i = 0; i < ids->Count(); ++i) {
-    if (dds->SeekID(ids->Strings(i))) body += BuildRowText(ACols, dds) + u"\r\n";
+    if (dds->SeekID(ids->Strings(i))) body += MgRowText(AGrid, ACols, dds) + u"\r\n";
     StepWaitWin();
   }
   return body;
 }
+
+}  // namespace
 
 void TPmMultiGrid::SaveSelectedRowsToClipboard() {
   TDataSet* ds = FGridLink->DataSet();
@@ -599,7 +608,7 @@ void TPmMultiGrid::SaveSelectedRowsToClipboard() {
     TScopeExit back([&] {
       if (ds->Active() && !saved.empty() && ds->BookmarkValid(saved)) ds->GotoBookmark(saved);
     });
-    body = IsDataDataSet() ? BuildRowsTextByIDs(cols) : BuildRowsTextByBookmarks(cols);
+    body = IsDataDataSet() ? MgRowsTextByIDs(*this, cols) : MgRowsTextByBookmarks(*this, cols);
   }
   const String text = title + u"\r\n" + body;
   Utils::DoClipboard([&] { Clipboard()->SetAsText(text); });

@@ -9,6 +9,7 @@
 #include "multigrid/uPmDateTimeScanner.h"
 #include "multigrid/uPmMultiGridEditor.h"
 #include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridTypedColumns.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/uCoreFunc.h"
 #include "sys/data/DataSet.h"
