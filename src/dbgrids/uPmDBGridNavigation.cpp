@@ -59,27 +59,11 @@ bool TPmDBGrid::KeyDownSequenced(Word& AKey, TShiftState AShift) { return Handle
 
 bool TPmDBGrid::KeyDownNotSequenced(Word& AKey, TShiftState AShift) { return HandleKey(AKey, AShift, false); }
 
-// One table for both forms; the form decides how a step is carried out. False when handled.
-bool TPmDBGrid::HandleKey(Word& AKey, TShiftState AShift, bool ASequenced) {
+// The Ctrl, Alt and Ctrl+Alt keys: appending, inserting and deleting records, marking and
+// unmarking all, the jumps between marked rows and the search; false when the key was used.
+bool TPmDBGrid::HandleCommandKey(Word& AKey, TShiftState AShift) {
   TDataSet* ds = GetDataSet();
-  const Integer pageRows = VisibleRowCount();
   const bool rowMode = (DBOptions() & DBGridOpt(dgRowSelect)) || fRowHighlight;
-  auto rangeStep = [&](Integer ADelta, TSelectMode AMode, bool AFlag) {
-    if (ASequenced)
-      MoveAndSelectSequenced(true, ADelta, AMode, AFlag, AShift);
-    else
-      MoveAndSelectNotSequenced(ADelta, AMode, AFlag, AShift);
-  };
-  // A jump to an end: the record count in the sequenced form, the farthest step otherwise.
-  auto endDelta = [&](Integer ASign) { return ASign * (ASequenced ? ds->RecordCount() : kFarthest); };
-  auto move = [&](Integer ADelta, TJump AJump) {
-    if (ASequenced) {
-      const Integer delta = AJump == TJump::first ? -ds->RecordCount() : AJump == TJump::last ? ds->RecordCount() : ADelta;
-      MoveAndSelectSequenced(false, delta, TSelectMode::none, false, AShift);
-    } else {
-      MoveNotSequenced(ADelta, AJump);
-    }
-  };
   switch (AShift) {
     case ssCtrl | ssAlt:
       if (AKey != VK_INSERT) return true;
@@ -122,6 +106,37 @@ bool TPmDBGrid::HandleKey(Word& AKey, TShiftState AShift, bool ASequenced) {
         default:
           return true;
       }
+    default:
+      return true;
+  }
+}
+
+// One table for both forms; the form decides how a step is carried out. False when handled.
+bool TPmDBGrid::HandleKey(Word& AKey, TShiftState AShift, bool ASequenced) {
+  TDataSet* ds = GetDataSet();
+  const Integer pageRows = VisibleRowCount();
+  const bool rowMode = (DBOptions() & DBGridOpt(dgRowSelect)) || fRowHighlight;
+  auto rangeStep = [&](Integer ADelta, TSelectMode AMode, bool AFlag) {
+    if (ASequenced)
+      MoveAndSelectSequenced(true, ADelta, AMode, AFlag, AShift);
+    else
+      MoveAndSelectNotSequenced(ADelta, AMode, AFlag, AShift);
+  };
+  // A jump to an end: the record count in the sequenced form, the farthest step otherwise.
+  auto endDelta = [&](Integer ASign) { return ASign * (ASequenced ? ds->RecordCount() : kFarthest); };
+  auto move = [&](Integer ADelta, TJump AJump) {
+    if (ASequenced) {
+      const Integer delta = AJump == TJump::first ? -ds->RecordCount() : AJump == TJump::last ? ds->RecordCount() : ADelta;
+      MoveAndSelectSequenced(false, delta, TSelectMode::none, false, AShift);
+    } else {
+      MoveNotSequenced(ADelta, AJump);
+    }
+  };
+  switch (AShift) {
+    case ssCtrl | ssAlt:
+    case ssCtrl:
+    case ssAlt:
+      return HandleCommandKey(AKey, AShift);
     case ssShift:
     case ssShift | ssCtrl: {
       const TSelectMode mode = AShift == ssShift ? TSelectMode::range : TSelectMode::toggle;

@@ -849,20 +849,10 @@ bool TPmInplaceEdit::DateKeyPress(Char& Key) {
   }
 }
 
-void TPmInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
+// The keys the grid takes over from the editor, or that the editor keeps from the grid;
+// true when the key is done with.
+bool TPmInplaceEdit::PassKeyToGrid(Word& Key, TShiftState Shift) {
   const TShiftState s = Shift & kModifiers;
-  fWasCtrlSpace = (s & ssCtrl) && Key == VK_SPACE;
-  if (DateKeyDown(Key, Shift)) return;
-  if (FEditStyle == esEllipsis && Key == VK_RETURN && s == ssCtrl) {
-    if (FGrid) FGrid->EditButtonClick();
-    RemoveCharMessage();
-    return;
-  }
-  FKey = Key;
-  if (!FGrid) {
-    inherited::KeyDown(Key, Shift);
-    return;
-  }
   auto toGrid = [&]() {
     FGrid->KeyDown(Key, Shift);
     Key = 0;
@@ -881,7 +871,7 @@ void TPmInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
       if (s == (ssShift | ssAlt)) {
         toGrid();
         RemoveCharMessage();
-        return;
+        return true;
       }
       if (wholeSelected) {
         const Word was = Key;
@@ -889,7 +879,7 @@ void TPmInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
         if (Key == was) {
           Deselect();
           SetSelStart(was == VK_LEFT ? 0 : length);
-          return;
+          return true;
         }
       }
       break;
@@ -932,22 +922,40 @@ void TPmInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
       if (s == ssCtrl && FGrid->SelectedRows()->Count() > 0) {
         toGrid();
         RemoveCharMessage();
-        return;
+        return true;
       }
       break;
     case VK_F2: {
       gridEvent();
       if (Key == VK_F2) {
         Deselect();
-        return;
+        return true;
       }
       break;
     }
     default: break;
   }
+  return false;
+}
+
+void TPmInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
+  const TShiftState s = Shift & kModifiers;
+  fWasCtrlSpace = (s & ssCtrl) && Key == VK_SPACE;
+  if (DateKeyDown(Key, Shift)) return;
+  if (FEditStyle == esEllipsis && Key == VK_RETURN && s == ssCtrl) {
+    if (FGrid) FGrid->EditButtonClick();
+    RemoveCharMessage();
+    return;
+  }
+  FKey = Key;
+  if (!FGrid) {
+    inherited::KeyDown(Key, Shift);
+    return;
+  }
+  if (PassKeyToGrid(Key, Shift)) return;
   if (Key == VK_DELETE && s == 0 && !EditCanModify()) Key = 0;
   if (Key == 0) return;
-  gridEvent();
+  if (FGrid->OnKeyDown) FGrid->OnKeyDown(FGrid, Key, Shift);
   if (Key != 0) inherited::KeyDown(Key, Shift);
 }
 

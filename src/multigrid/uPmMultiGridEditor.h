@@ -147,6 +147,7 @@ class TPmInplaceEdit : public TNCLEdit {
   void ListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
   void DoDropDownKeys(Word& Key, TShiftState Shift);
   bool DateKeyDown(Word& Key, TShiftState Shift);
+  bool PassKeyToGrid(Word& Key, TShiftState Shift);
   bool DateKeyPress(Char& Key);
   IPmInplaceDateColumn* DateColumn();
   IPmInplaceRollColumn* RollColumn();

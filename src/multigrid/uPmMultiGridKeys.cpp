@@ -581,6 +581,27 @@ void TPmMultiGrid::WMImeStartComposition(TMessage& Message) {
 
 void TPmMultiGrid::ToggleVisibleLine() { SetVisibleLine(fVisibleLine == -1 ? 0 : -1); }
 
+namespace {
+
+// Escape closes the editor's open list, calendar or roll first; true when one was open.
+bool MGCloseEditorPopup(TPmMultiGrid& G, TPmInplaceEdit* AEdit, bool AListShown, bool ADatePopup, bool ARollPopup) {
+  if (AListShown) {
+    AEdit->CloseList(false);
+    return true;
+  }
+  if (ADatePopup) {
+    if (TPmMultiGridCustomColumn* c = G.ActualColumn()) c->EditorExit();
+    return true;
+  }
+  if (ARollPopup) {
+    AEdit->CloseUp(false);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TPmMultiGrid::CMChildKey(TMessage& Message) {
   auto* child = reinterpret_cast<TWinControl*>(Message.LParam);
   if (!child || child == this || IsDesigning()) {
@@ -622,18 +643,7 @@ void TPmMultiGrid::CMChildKey(TMessage& Message) {
       }
       break;
     case VK_ESCAPE:
-      if (listShown) {
-        edit->CloseList(false);
-        Message.Result = 1;
-        return;
-      }
-      if (datePopup) {
-        if (TPmMultiGridCustomColumn* c = ActualColumn()) c->EditorExit();
-        Message.Result = 1;
-        return;
-      }
-      if (rollPopup) {
-        edit->CloseUp(false);
+      if (MGCloseEditorPopup(*this, edit, listShown, datePopup, rollPopup)) {
         Message.Result = 1;
         return;
       }
