@@ -5,6 +5,7 @@
 #include "controls/iNCLFunc.h"
 #include "controls/uPmComponentHelpers.h"
 #include "datasets/uDatasetObject.h"
+#include "dynsql/Roll.Interfaces.h"
 #include "editors/uPmCustRollComboEdit.h"
 #include "multigrid/uPmMultiGrid.h"
 #include "multigrid/uPmMultiGridEditor.h"
@@ -371,14 +372,9 @@ bool TPmMultiGridCustomRollColumn::CompleteText(String& AText) {
   TRcParams params;
   FillRollParams(params.get(), vkFindPart);
   RcSetStr(params.get(), u"_Text", AText);
-  DoBeforeValidate(false, params.get(), vkFindPart);
-  bool result;
-  try {
-    result = roll->FindPart(params.get());
-  } catch (const EDataProtection&) {
-    result = false;
-  }
-  DoAfterValidate(result, params.get(), vkFindPart);
+  const bool result = RollFindPart(
+      *roll, params.get(), [this](bool r, TPmParameters* p, TPmValidate t) { DoBeforeValidate(r, p, t); },
+      [this](bool r, TPmParameters* p, TPmValidate t) { DoAfterValidate(r, p, t); });
   if (result) {
     AText = params->ParamAsString(u"_Text", String());
     SetDataText(params->ParamAsString(u"_ID", String()));
