@@ -59,11 +59,19 @@ bool TPmDBGrid::KeyDownSequenced(Word& AKey, TShiftState AShift) { return Handle
 
 bool TPmDBGrid::KeyDownNotSequenced(Word& AKey, TShiftState AShift) { return HandleKey(AKey, AShift, false); }
 
+// Left and right scroll the grid sideways, by a page or a column, when whole rows are
+// selected; false when the key was used.
+bool TPmDBGrid::ScrollSideways(Word AKey, bool APage) {
+  if (!(DBOptions() & DBGridOpt(dgRowSelect)) && !fRowHighlight) return true;
+  const bool left = AKey == VK_LEFT;
+  Perform(WM_HSCROLL, APage ? (left ? SB_PAGELEFT : SB_PAGERIGHT) : (left ? SB_LINELEFT : SB_LINERIGHT), 0);
+  return false;
+}
+
 // The Ctrl, Alt and Ctrl+Alt keys: appending, inserting and deleting records, marking and
 // unmarking all, the jumps between marked rows and the search; false when the key was used.
 bool TPmDBGrid::HandleCommandKey(Word& AKey, TShiftState AShift) {
   TDataSet* ds = GetDataSet();
-  const bool rowMode = (DBOptions() & DBGridOpt(dgRowSelect)) || fRowHighlight;
   switch (AShift) {
     case ssCtrl | ssAlt:
       if (AKey != VK_INSERT) return true;
@@ -73,9 +81,7 @@ bool TPmDBGrid::HandleCommandKey(Word& AKey, TShiftState AShift) {
       switch (AKey) {
         case VK_LEFT:
         case VK_RIGHT:
-          if (!rowMode) return true;
-          Perform(WM_HSCROLL, AKey == VK_LEFT ? SB_PAGELEFT : SB_PAGERIGHT, 0);
-          return false;
+          return ScrollSideways(AKey, true);
         case VK_INSERT:
         case 'A':
           if (MultiSelect()) SelectRowsFromParams(nullptr);
@@ -115,7 +121,6 @@ bool TPmDBGrid::HandleCommandKey(Word& AKey, TShiftState AShift) {
 bool TPmDBGrid::HandleKey(Word& AKey, TShiftState AShift, bool ASequenced) {
   TDataSet* ds = GetDataSet();
   const Integer pageRows = VisibleRowCount();
-  const bool rowMode = (DBOptions() & DBGridOpt(dgRowSelect)) || fRowHighlight;
   auto rangeStep = [&](Integer ADelta, TSelectMode AMode, bool AFlag) {
     if (ASequenced)
       MoveAndSelectSequenced(true, ADelta, AMode, AFlag, AShift);
@@ -181,9 +186,7 @@ bool TPmDBGrid::HandleKey(Word& AKey, TShiftState AShift, bool ASequenced) {
           return false;
         case VK_LEFT:
         case VK_RIGHT:
-          if (!rowMode) return true;
-          Perform(WM_HSCROLL, AKey == VK_LEFT ? SB_LINELEFT : SB_LINERIGHT, 0);
-          return false;
+          return ScrollSideways(AKey, false);
         case VK_UP:
           MoveUpByKey(false, TSelectMode::none, false, AShift);
           return false;
@@ -211,15 +214,19 @@ void TPmDBGrid::MarkRow(const TBookmark& ABookmark, TSelectMode AMode, bool AMar
     marks->UnselectBookmark(ABookmark);
 }
 
+// The end of a keyboard step: the shift it ran under is kept for the next one and the info
+// panel follows.
+void TPmDBGrid::EndKeyStep(TShiftState AShift) {
+  fLastShift = AShift;
+  RefreshInfoGridPanel();
+}
+
 void TPmDBGrid::MoveAndSelectSequenced(bool AExtend, Integer ADelta, TSelectMode AMode, bool AFlag,
                                        TShiftState AShift) {
   InSelectionBracket(*this, [&] {
     TUpdateLockScope lock(*this);
     TDataSet* ds = GetDataSet();
-    TScopeExit stepEnd([&] {
-      fLastShift = AShift;
-      RefreshInfoGridPanel();
-    });
+    TScopeExit stepEnd([&] { EndKeyStep(AShift); });
     const Integer recNo = ds->RecNo();
     const Integer count = ds->RecordCount();
     if (recNo < 0 || count < 1) return 0;
@@ -289,10 +296,7 @@ void TPmDBGrid::MoveAndSelectNotSequenced(Integer ADelta, TSelectMode AMode, boo
   InSelectionBracket(*this, [&] {
     TUpdateLockScope lock(*this);
     TDataSet* ds = GetDataSet();
-    TScopeExit stepEnd([&] {
-      fLastShift = AShift;
-      RefreshInfoGridPanel();
-    });
+    TScopeExit stepEnd([&] { EndKeyStep(AShift); });
     if (ds->IsEmpty()) return 0;
     TBookmarkList* marks = SelectedRows();
     // The distances hold only while the cursor is where the last step left it.
@@ -344,10 +348,7 @@ void TPmDBGrid::MoveAndSelectNotSequenced(Integer ADelta, TSelectMode AMode, boo
 
 void TPmDBGrid::MoveNotSequenced(Integer ADelta, TJump AJump) {
   TUpdateLockScope lock(*this);
-  TScopeExit stepEnd([&] {
-    fLastShift = 0;
-    RefreshInfoGridPanel();
-  });
+  TScopeExit stepEnd([&] { EndKeyStep(0); });
   if (ADelta == 0 && AJump == TJump::none) return;
   TDataSet* ds = GetDataSet();
   TPmDataDataSet* data = DataDataSet();
