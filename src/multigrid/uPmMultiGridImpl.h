@@ -1,5 +1,6 @@
 // The grid folder's own parts, not for the grid's users: the row cache, the wait-window board
-// exchange of the roll columns, the colour scheme and the unit's text and message helpers.
+// exchange of the roll columns, the active-record scope, the colour scheme and the unit's text
+// and message helpers.
 #pragma once
 
 #include <vector>
@@ -107,6 +108,26 @@ class TPmExchangeWaitWinBoard : public TObject {
   std::vector<bool> fApplied;
   TPmForModalStatus fForModalStatus = fmsNone;
   IPtr<IPmContext> fContext;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Moves the link's active record to a row for the duration of a read.
+class TActiveRecordScope {
+ public:
+  TActiveRecordScope(TDataLink* ALink, Integer ARow) : fLink(ALink && ALink->Active() ? ALink : nullptr) {
+    if (!fLink) return;
+    fSaved = fLink->ActiveRecord();
+    fLink->SetActiveRecord(ARow);
+  }
+  ~TActiveRecordScope() {
+    if (fLink && fLink->Active()) fLink->SetActiveRecord(fSaved);
+  }
+  TActiveRecordScope(const TActiveRecordScope&) = delete;
+  TActiveRecordScope& operator=(const TActiveRecordScope&) = delete;
+
+ private:
+  TDataLink* fLink;
+  Integer fSaved = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -43,24 +43,6 @@ TColor MappedSystemColor(TColor AColor) {
   return StyleServices()->Enabled() ? StyleServices()->GetSystemColor(AColor) : AColor;
 }
 
-// The link's active record moved to a buffer row while the row's fields are read.
-class TPaintRecordScope {
- public:
-  TPaintRecordScope(TDataLink* ALink, Integer ARow) : fLink(ALink && ALink->Active() ? ALink : nullptr) {
-    if (!fLink) return;
-    fSaved = fLink->ActiveRecord();
-    fLink->SetActiveRecord(ARow);
-  }
-  ~TPaintRecordScope() {
-    if (fLink && fLink->Active()) fLink->SetActiveRecord(fSaved);
-  }
-  TPaintRecordScope(const TPaintRecordScope&) = delete;
-  TPaintRecordScope& operator=(const TPaintRecordScope&) = delete;
-
- private:
-  TDataLink* fLink;
-  Integer fSaved = 0;
-};
 
 // Binds a canvas to a DC for a scope.
 class TCanvasBinding {
@@ -303,7 +285,7 @@ void TPmMultiGrid::PaintWindow(HDC DC) {
     TCanvasBinding bound(FCanvas, DC);
     {
       TDataLink* link = FGridLink->Active() ? FGridLink : nullptr;
-      TPaintRecordScope keep(link, link ? link->ActiveRecord() : 0);
+      TActiveRecordScope keep(link, link ? link->ActiveRecord() : 0);
       for (Integer i = 0; i < rows; ++i) {
         if (link) link->SetActiveRecord(i);
         if (PaintRectsMeet(RowRect(DisplayRow(i)), FPaintRect)) PaintDataRow(DC, i);
@@ -403,7 +385,7 @@ void TPmMultiGrid::RenderRow(Integer ARow, bool AHeader, bool AIsCurrent) {
     bool marked = false;
     TDataSet* ds = FGridLink->DataSet();
     if (!AHeader && MultiSelect() && ds && !ds->IsEmpty()) {
-      TPaintRecordScope at(FGridLink, ARow);
+      TActiveRecordScope at(FGridLink, ARow);
       marked = CurrentRecordSelected();
     }
     // Every cell starts from the row's font: what a handler set for one does not leak.
@@ -691,7 +673,7 @@ void TPmMultiGrid::PaintGapCell(HDC DC, Integer D) {
   bool marked = false;
   const bool headers = HasOption(goHeaders);
   if (MultiSelect() && FGridLink->DataSet() && (D > 0 || !headers)) {
-    TPaintRecordScope at(FGridLink, headers ? D - 1 : D);
+    TActiveRecordScope at(FGridLink, headers ? D - 1 : D);
     marked = CurrentRecordSelected();
   }
   FCanvas->SetHandle(DC);

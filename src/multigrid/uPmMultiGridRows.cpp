@@ -27,24 +27,6 @@ HBITMAP ScreenBitmap(Integer AWidth, Integer AHeight) {
   return bitmap;
 }
 
-// Moves the link's active record to a row for the duration of a read.
-class TActiveRecordScope {
- public:
-  TActiveRecordScope(TDataLink* ALink, Integer ARow) : fLink(ALink && ALink->Active() ? ALink : nullptr) {
-    if (!fLink) return;
-    fSaved = fLink->ActiveRecord();
-    fLink->SetActiveRecord(ARow);
-  }
-  ~TActiveRecordScope() {
-    if (fLink && fLink->Active()) fLink->SetActiveRecord(fSaved);
-  }
-  TActiveRecordScope(const TActiveRecordScope&) = delete;
-  TActiveRecordScope& operator=(const TActiveRecordScope&) = delete;
-
- private:
-  TDataLink* fLink;
-  Integer fSaved = 0;
-};
 }  // namespace
 
 // --- Row ---
