@@ -18,6 +18,7 @@
 #include "grids/GridsUnits.h"
 #include "multigrid/MultiGridUnits.h"
 #include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridImpl.h"
 #include "persistence/PersistenceUnits.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/data/DataUnits.h"

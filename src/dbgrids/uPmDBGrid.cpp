@@ -19,6 +19,7 @@
 #include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
 #include "sys/system/MessageMap.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/ImgList.h"
 #include "sys/vcl/style/Themes.h"
@@ -118,18 +119,15 @@ Integer TPmDBGrid::GetOffs() {
 void TPmDBGrid::UpdateGridImageColumn() {
   if (ComponentState() & csDesigning) return;
   DisableCheckColumnsDefinition();
-  try {
+  {
+    TScopeExit atEnd([&] { EnableCheckColumnsDefinition(); });
     FreeAndNil(fImageColumn);
     if (!fImageFieldName.empty() && fImages) {
       fImageColumn = Columns()->Add();
       fImageColumn->SetIndex(0);
       fImageColumn->SetWidth(fImages->Width() + GetOffs());
     }
-  } catch (...) {
-    EnableCheckColumnsDefinition();
-    throw;
   }
-  EnableCheckColumnsDefinition();
   if (HandleAllocated()) PostMessage(Handle(), WM_SIZE, 0, 0);
 }
 

@@ -595,6 +595,9 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   void MoveDownByKey(bool AExtend, TSelectMode AMode, bool AFlag, TShiftState AShift);
   void MarkRow(const TBookmark& ABookmark, TSelectMode AMode, bool AMark);
   bool HandleKey(Word& AKey, TShiftState AShift, bool ASequenced);
+  bool HandleCommandKey(Word& AKey, TShiftState AShift);
+  bool ScrollSideways(Word AKey, bool APage);
+  void EndKeyStep(TShiftState AShift);
   void DeleteCurrent();
   friend void RegisterPmDBGridSelectionMessages();
   void DeleteSelected();

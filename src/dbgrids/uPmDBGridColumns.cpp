@@ -16,6 +16,7 @@
 #include "runtime/iZOZGuids.h"
 #include "sys/system/DateUtils.h"
 #include "sys/system/Format.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(TPmColExtender)
@@ -520,13 +521,8 @@ void TPmColumn::Assign(TPersistent* Source) {
   if (!src) return;
   TCollection* owner = Collection();
   if (owner) owner->BeginUpdate();
-  try {
-    fColExtender->Assign(src->fColExtender);
-  } catch (...) {
-    if (owner) owner->EndUpdate();
-    throw;
-  }
-  if (owner) owner->EndUpdate();
+  TScopeExit atEnd([&] { if (owner) owner->EndUpdate(); });
+  fColExtender->Assign(src->fColExtender);
 }
 
 IPtr<IPmGridToColumnConnector> TPmColumn::GetGrid() {
@@ -586,13 +582,8 @@ void TPmDBGridDataLink::DataSetChanged() {
   if (!grid || grid->SelectedRows()->Count() <= 0) return;
   TPmDbGridAfterSelectionChangedEvent saved = grid->AfterSelectionChanged;
   grid->AfterSelectionChanged = TPmDbGridAfterSelectionChangedEvent();
-  try {
-    if (!grid->IsPagingDataSet()) grid->SelectedRows()->Refresh();
-  } catch (...) {
-    grid->AfterSelectionChanged = saved;
-    throw;
-  }
-  grid->AfterSelectionChanged = saved;
+  TScopeExit atEnd([&] { grid->AfterSelectionChanged = saved; });
+  if (!grid->IsPagingDataSet()) grid->SelectedRows()->Refresh();
 }
 
 void TPmDBGridDataLink::EditingChanged() {

@@ -20,6 +20,7 @@
 #include "runtime/uCoreFunc.h"
 #include "sys/data/DataSource.h"
 #include "sys/system/Format.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Clipbrd.h"
@@ -180,19 +181,14 @@ String TPmDBGrid::CopyRowLine(TDataSet* ADataSet, TStrings* AFields) {
 
 void TPmDBGrid::SaveDataToClipboard(bool AWithQuestion, Integer ALimit) {
   ProfilerEnter(u"SaveDataToClipboard");
-  try {
-    if (IsDataDataSetDriven()) {
-      TOwned<TStringList> ids(New<TStringList>());
-      if (IsDataSetSequenced())
-        SaveDataToClipboardSequenced(ids.get(), AWithQuestion, ALimit);
-      else
-        SaveDataToClipboardNotSequenced(ids.get(), AWithQuestion, ALimit);
-    }
-  } catch (...) {
-    ProfilerExit(u"SaveDataToClipboard");
-    throw;
+  TScopeExit atEnd([&] { ProfilerExit(u"SaveDataToClipboard"); });
+  if (IsDataDataSetDriven()) {
+    TOwned<TStringList> ids(New<TStringList>());
+    if (IsDataSetSequenced())
+      SaveDataToClipboardSequenced(ids.get(), AWithQuestion, ALimit);
+    else
+      SaveDataToClipboardNotSequenced(ids.get(), AWithQuestion, ALimit);
   }
-  ProfilerExit(u"SaveDataToClipboard");
 }
 
 void TPmDBGrid::SaveDataToClipboardSequenced(TStrings* AList, bool AWithQuestion, Integer ALimit) {
@@ -247,18 +243,13 @@ void TPmDBGrid::CopyByIDs(TStrings* AList, bool ASequenced, const TCopyOptions& 
 
 void TPmDBGrid::SaveDataToClipboard2(bool AWithQuestion, Integer ALimit) {
   ProfilerEnter(u"SaveDataToClipboard2");
-  try {
-    if (IsDataSetDriven()) {
-      if (IsDataSetSequenced())
-        SaveDataToClipboard2Sequenced(AWithQuestion, ALimit);
-      else
-        SaveDataToClipboard2NotSequenced(AWithQuestion, ALimit);
-    }
-  } catch (...) {
-    ProfilerExit(u"SaveDataToClipboard2");
-    throw;
+  TScopeExit atEnd([&] { ProfilerExit(u"SaveDataToClipboard2"); });
+  if (IsDataSetDriven()) {
+    if (IsDataSetSequenced())
+      SaveDataToClipboard2Sequenced(AWithQuestion, ALimit);
+    else
+      SaveDataToClipboard2NotSequenced(AWithQuestion, ALimit);
   }
-  ProfilerExit(u"SaveDataToClipboard2");
 }
 
 void TPmDBGrid::SaveDataToClipboard2Sequenced(bool AWithQuestion, Integer ALimit) {
@@ -317,24 +308,19 @@ void TPmDBGrid::CopyByBookmarks(bool ASequenced, const TCopyOptions& AOptions) {
 void TPmDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading, bool ASelectRowsAgain,
                                   bool AShowWaitWin, Integer ALimit, TStrings* AList) {
   ProfilerEnter(u"SaveDataToStrings");
-  try {
-    if (AList) {
-      AList->Clear();
-      if (IsDataDataSetDriven()) {
-        TOwned<TStringList> ids(New<TStringList>());
-        if (IsDataSetSequenced())
-          SaveDataToStringsSequenced(ids.get(), AWithQuestion, AWithColumnHeading, ASelectRowsAgain, AShowWaitWin,
-                                     ALimit, AList);
-        else
-          SaveDataToStringsNotSequenced(ids.get(), AWithQuestion, AWithColumnHeading, ASelectRowsAgain,
-                                        AShowWaitWin, ALimit, AList);
-      }
+  TScopeExit atEnd([&] { ProfilerExit(u"SaveDataToStrings"); });
+  if (AList) {
+    AList->Clear();
+    if (IsDataDataSetDriven()) {
+      TOwned<TStringList> ids(New<TStringList>());
+      if (IsDataSetSequenced())
+        SaveDataToStringsSequenced(ids.get(), AWithQuestion, AWithColumnHeading, ASelectRowsAgain, AShowWaitWin,
+                                   ALimit, AList);
+      else
+        SaveDataToStringsNotSequenced(ids.get(), AWithQuestion, AWithColumnHeading, ASelectRowsAgain,
+                                      AShowWaitWin, ALimit, AList);
     }
-  } catch (...) {
-    ProfilerExit(u"SaveDataToStrings");
-    throw;
   }
-  ProfilerExit(u"SaveDataToStrings");
 }
 
 void TPmDBGrid::SaveDataToStringsSequenced(TStrings* mList, bool AWithQuestion, Integer AWithColumnHeading,

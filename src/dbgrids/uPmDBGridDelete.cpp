@@ -80,7 +80,7 @@ void TPmDBGrid::DeleteSelected() {
   auto* data = dynamic_cast<TPmDataDataSet*>(ds);
   auto* objects = dynamic_cast<TPmCustomObjectDataSet*>(ds);
   if (data) data->OnValidateDelete = TPmDataDataSetValidateEvent(this, &TPmDBGrid::ValidateDeleteForSelected);
-  TAtExit release([&] {
+  TScopeExit release([&] {
     if (data) data->OnValidateDelete = nullptr;
     fDeleteAutoConfirmation->Stop();
   });

@@ -11,6 +11,7 @@
 #include "editors/uVisualEffects.h"
 #include "grids/uPmDBGridPainter.h"
 #include "runtime/uCoreFunc.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Hints.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/ImgList.h"
@@ -86,13 +87,10 @@ void TPmDBGrid::DrawExtendedColumnCell(const TRect& ARect, Integer DataCol, TCol
   if (extended && !(AState & GridDS(gdFixed)) && !Column->Field() && !OnDrawColumnCell && DBDefaultDrawing() &&
       (brush == bsSolid || brush == bsClear)) {
     SetDBDefaultDrawing(false);
-    try {
+    {
+      TScopeExit atEnd([&] { SetDBDefaultDrawing(true); });
       TImplements::DrawColumnCell(ARect, DataCol, Column, AState);
-    } catch (...) {
-      SetDBDefaultDrawing(true);
-      throw;
     }
-    SetDBDefaultDrawing(true);
     Canvas()->FillRect(ARect);
   } else {
     TImplements::DrawColumnCell(ARect, DataCol, Column, AState);
@@ -185,13 +183,8 @@ void TPmDBGrid::GetRowIndicator(Integer ARow, const TRect&, Integer& AIndicator)
   if (link->DataSet() && link->Active()) {
     const Integer saved = link->ActiveRecord();
     link->SetActiveRecord(ARow - TitleOffset());
-    try {
-      marked = IsActiveRowMarked();
-    } catch (...) {
-      link->SetActiveRecord(saved);
-      throw;
-    }
-    link->SetActiveRecord(saved);
+    TScopeExit atEnd([&] { link->SetActiveRecord(saved); });
+    marked = IsActiveRowMarked();
   }
   const bool current = link->Active() && ARow - TitleOffset() == link->ActiveRecord();
   AIndicator = kIndicatorNone;
@@ -309,7 +302,8 @@ void TPmDBGrid::WndProc(TMessage& Message) {
       const Integer index = static_cast<Integer>(Message.WParam & 0xFFFF);
       const Integer saved = fMessageTitleColIndex;
       fMessageTitleColIndex = index;
-      try {
+      {
+        TScopeExit atEnd([&] { fMessageTitleColIndex = saved; });
         TColumn* c = index < Columns()->Count() ? Columns()->Items(index) : nullptr;
         if (c) {
           TitleClick(c);
@@ -317,11 +311,7 @@ void TPmDBGrid::WndProc(TMessage& Message) {
           fCurrentGridCol = c;
           fPressedCol = c;
         }
-      } catch (...) {
-        fMessageTitleColIndex = saved;
-        throw;
       }
-      fMessageTitleColIndex = saved;
       return;
     }
     case WM_GETDLGCODE:

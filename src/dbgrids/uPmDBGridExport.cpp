@@ -19,6 +19,7 @@
 #include "sys/system/ComObj.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/FloatText.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Streams.h"
@@ -218,19 +219,14 @@ struct TPmDBGrid::TExportText {
 
 void TPmDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   ProfilerEnter(u"ExportData");
-  try {
-    if (IsDataSetDriven()) {
-      TOwned<TStringList> ids(New<TStringList>());
-      if (IsDataSetSequenced())
-        ExportDataSequenced(ids.get(), AWithQuestion, ALimit);
-      else
-        ExportDataNotSequenced(ids.get(), AWithQuestion, ALimit);
-    }
-  } catch (...) {
-    ProfilerExit(u"ExportData");
-    throw;
+  TScopeExit atEnd([&] { ProfilerExit(u"ExportData"); });
+  if (IsDataSetDriven()) {
+    TOwned<TStringList> ids(New<TStringList>());
+    if (IsDataSetSequenced())
+      ExportDataSequenced(ids.get(), AWithQuestion, ALimit);
+    else
+      ExportDataNotSequenced(ids.get(), AWithQuestion, ALimit);
   }
-  ProfilerExit(u"ExportData");
 }
 
 void TPmDBGrid::ExportDataSequenced(TStrings* AList, bool AWithQuestion, Integer ALimit) {
@@ -240,13 +236,8 @@ void TPmDBGrid::ExportDataSequenced(TStrings* AList, bool AWithQuestion, Integer
 
 void TPmDBGrid::ExportDataNotSequenced(TStrings* AList, bool AWithQuestion, Integer ALimit) {
   ProfilerEnter(u"ExportDataNotSequenced");
-  try {
-    if (ConfirmCopy(AWithQuestion, ALimit)) ExportRows(AList, false);
-  } catch (...) {
-    ProfilerExit(u"ExportDataNotSequenced");
-    throw;
-  }
-  ProfilerExit(u"ExportDataNotSequenced");
+  TScopeExit atEnd([&] { ProfilerExit(u"ExportDataNotSequenced"); });
+  if (ConfirmCopy(AWithQuestion, ALimit)) ExportRows(AList, false);
 }
 
 void TPmDBGrid::AppendExportRow(TDataSet* ADataSet, TStrings* AFields, TExportText& AText) {
@@ -302,17 +293,12 @@ void TPmDBGrid::ExportRows(TStrings* AList, bool ASequenced) {
         saved->Assign(parameters->GetDataParameters());
         TOwned<TPmParameters> allowed(New<TPmParameters>());
         allowed->NewFromDataType(dtObject, u"_AllowedStrings")->SetAsObject(AList);
-        try {
-          parameters->SetDataParameters(allowed.get());
-          for (ds->First(); !ds->Eof(); ds->Next()) {
-            AppendExportRow(ds, fields.get(), text);
-            StepWaitWin();
-          }
-        } catch (...) {
-          parameters->SetDataParameters(saved.get());
-          throw;
+        TScopeExit atEnd([&] { parameters->SetDataParameters(saved.get()); });
+        parameters->SetDataParameters(allowed.get());
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+          AppendExportRow(ds, fields.get(), text);
+          StepWaitWin();
         }
-        parameters->SetDataParameters(saved.get());
       } else if (data) {
         for (Integer i = 0; i < AList->Count(); ++i) {
           if (data->SeekID(AList->Strings(i))) AppendExportRow(ds, fields.get(), text);

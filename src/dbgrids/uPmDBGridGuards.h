@@ -8,6 +8,7 @@
 #include "controls/uPmWaitWin.h"
 #include "dbgrids/uPmDBGrid.h"
 #include "sys/data/DataSet.h"
+#include "sys/system/ScopeExit.h"
 
 // Named by the assertions of the grid's selection code.
 inline const Char* const kPmDBGridUnit = u"source/base/lib/cmpl/uPmDBGrid";
@@ -19,34 +20,9 @@ namespace pm_dbgrid {
 template <class F>
 auto InSelectionBracket(TPmDBGrid& AGrid, F&& AWork) {
   AGrid.BeginSelectedRowsChange();
-  decltype(AWork()) result{};
-  try {
-    result = AWork();
-  } catch (...) {
-    try {
-      AGrid.EndSelectedRowsChange();
-    } catch (...) {
-    }
-    throw;
-  }
-  AGrid.EndSelectedRowsChange();
-  return result;
+  TScopeExit end([&AGrid] { AGrid.EndSelectedRowsChange(); });
+  return AWork();
 }
-
-// Runs its closing work on every way out; an error of that work is dropped.
-class TAtExit {
- public:
-  explicit TAtExit(std::function<void()> AWork) : fWork(std::move(AWork)) {}
-  ~TAtExit() {
-    try {
-      fWork();
-    } catch (...) {
-    }
-  }
-
- private:
-  std::function<void()> fWork;
-};
 
 class TWaitWinScope {
  public:

@@ -9,6 +9,7 @@
 #include "datasets/uDataset.h"
 #include "dbgrids/uPmDBGrid.h"
 #include "dbgrids/uPmDBGridGuards.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/win/Messages.h"
 
 using namespace pm_dbgrid;
@@ -38,13 +39,8 @@ class TUpdateLockScope {
 void TPmDBGrid::InvokeBaseKeyDown(Word& AKey, TShiftState AShift) {
   TKeyEvent handler = OnKeyDown;
   OnKeyDown = nullptr;
-  try {
-    TImplements::KeyDown(AKey, AShift);
-  } catch (...) {
-    OnKeyDown = handler;
-    throw;
-  }
-  OnKeyDown = handler;
+  TScopeExit atEnd([&] { OnKeyDown = handler; });
+  TImplements::KeyDown(AKey, AShift);
 }
 
 void TPmDBGrid::KeyDown(Word& Key, TShiftState Shift) {
@@ -63,27 +59,19 @@ bool TPmDBGrid::KeyDownSequenced(Word& AKey, TShiftState AShift) { return Handle
 
 bool TPmDBGrid::KeyDownNotSequenced(Word& AKey, TShiftState AShift) { return HandleKey(AKey, AShift, false); }
 
-// One table for both forms; the form decides how a step is carried out. False when handled.
-bool TPmDBGrid::HandleKey(Word& AKey, TShiftState AShift, bool ASequenced) {
+// Left and right scroll the grid sideways, by a page or a column, when whole rows are
+// selected; false when the key was used.
+bool TPmDBGrid::ScrollSideways(Word AKey, bool APage) {
+  if (!(DBOptions() & DBGridOpt(dgRowSelect)) && !fRowHighlight) return true;
+  const bool left = AKey == VK_LEFT;
+  Perform(WM_HSCROLL, APage ? (left ? SB_PAGELEFT : SB_PAGERIGHT) : (left ? SB_LINELEFT : SB_LINERIGHT), 0);
+  return false;
+}
+
+// The Ctrl, Alt and Ctrl+Alt keys: appending, inserting and deleting records, marking and
+// unmarking all, the jumps between marked rows and the search; false when the key was used.
+bool TPmDBGrid::HandleCommandKey(Word& AKey, TShiftState AShift) {
   TDataSet* ds = GetDataSet();
-  const Integer pageRows = VisibleRowCount();
-  const bool rowMode = (DBOptions() & DBGridOpt(dgRowSelect)) || fRowHighlight;
-  auto rangeStep = [&](Integer ADelta, TSelectMode AMode, bool AFlag) {
-    if (ASequenced)
-      MoveAndSelectSequenced(true, ADelta, AMode, AFlag, AShift);
-    else
-      MoveAndSelectNotSequenced(ADelta, AMode, AFlag, AShift);
-  };
-  // A jump to an end: the record count in the sequenced form, the farthest step otherwise.
-  auto endDelta = [&](Integer ASign) { return ASign * (ASequenced ? ds->RecordCount() : kFarthest); };
-  auto move = [&](Integer ADelta, TJump AJump) {
-    if (ASequenced) {
-      const Integer delta = AJump == TJump::first ? -ds->RecordCount() : AJump == TJump::last ? ds->RecordCount() : ADelta;
-      MoveAndSelectSequenced(false, delta, TSelectMode::none, false, AShift);
-    } else {
-      MoveNotSequenced(ADelta, AJump);
-    }
-  };
   switch (AShift) {
     case ssCtrl | ssAlt:
       if (AKey != VK_INSERT) return true;
@@ -93,9 +81,7 @@ bool TPmDBGrid::HandleKey(Word& AKey, TShiftState AShift, bool ASequenced) {
       switch (AKey) {
         case VK_LEFT:
         case VK_RIGHT:
-          if (!rowMode) return true;
-          Perform(WM_HSCROLL, AKey == VK_LEFT ? SB_PAGELEFT : SB_PAGERIGHT, 0);
-          return false;
+          return ScrollSideways(AKey, true);
         case VK_INSERT:
         case 'A':
           if (MultiSelect()) SelectRowsFromParams(nullptr);
@@ -126,6 +112,36 @@ bool TPmDBGrid::HandleKey(Word& AKey, TShiftState AShift, bool ASequenced) {
         default:
           return true;
       }
+    default:
+      return true;
+  }
+}
+
+// One table for both forms; the form decides how a step is carried out. False when handled.
+bool TPmDBGrid::HandleKey(Word& AKey, TShiftState AShift, bool ASequenced) {
+  TDataSet* ds = GetDataSet();
+  const Integer pageRows = VisibleRowCount();
+  auto rangeStep = [&](Integer ADelta, TSelectMode AMode, bool AFlag) {
+    if (ASequenced)
+      MoveAndSelectSequenced(true, ADelta, AMode, AFlag, AShift);
+    else
+      MoveAndSelectNotSequenced(ADelta, AMode, AFlag, AShift);
+  };
+  // A jump to an end: the record count in the sequenced form, the farthest step otherwise.
+  auto endDelta = [&](Integer ASign) { return ASign * (ASequenced ? ds->RecordCount() : kFarthest); };
+  auto move = [&](Integer ADelta, TJump AJump) {
+    if (ASequenced) {
+      const Integer delta = AJump == TJump::first ? -ds->RecordCount() : AJump == TJump::last ? ds->RecordCount() : ADelta;
+      MoveAndSelectSequenced(false, delta, TSelectMode::none, false, AShift);
+    } else {
+      MoveNotSequenced(ADelta, AJump);
+    }
+  };
+  switch (AShift) {
+    case ssCtrl | ssAlt:
+    case ssCtrl:
+    case ssAlt:
+      return HandleCommandKey(AKey, AShift);
     case ssShift:
     case ssShift | ssCtrl: {
       const TSelectMode mode = AShift == ssShift ? TSelectMode::range : TSelectMode::toggle;
@@ -170,9 +186,7 @@ bool TPmDBGrid::HandleKey(Word& AKey, TShiftState AShift, bool ASequenced) {
           return false;
         case VK_LEFT:
         case VK_RIGHT:
-          if (!rowMode) return true;
-          Perform(WM_HSCROLL, AKey == VK_LEFT ? SB_LINELEFT : SB_LINERIGHT, 0);
-          return false;
+          return ScrollSideways(AKey, false);
         case VK_UP:
           MoveUpByKey(false, TSelectMode::none, false, AShift);
           return false;
@@ -200,15 +214,19 @@ void TPmDBGrid::MarkRow(const TBookmark& ABookmark, TSelectMode AMode, bool AMar
     marks->UnselectBookmark(ABookmark);
 }
 
+// The end of a keyboard step: the shift it ran under is kept for the next one and the info
+// panel follows.
+void TPmDBGrid::EndKeyStep(TShiftState AShift) {
+  fLastShift = AShift;
+  RefreshInfoGridPanel();
+}
+
 void TPmDBGrid::MoveAndSelectSequenced(bool AExtend, Integer ADelta, TSelectMode AMode, bool AFlag,
                                        TShiftState AShift) {
   InSelectionBracket(*this, [&] {
     TUpdateLockScope lock(*this);
     TDataSet* ds = GetDataSet();
-    TAtExit stepEnd([&] {
-      fLastShift = AShift;
-      RefreshInfoGridPanel();
-    });
+    TScopeExit stepEnd([&] { EndKeyStep(AShift); });
     const Integer recNo = ds->RecNo();
     const Integer count = ds->RecordCount();
     if (recNo < 0 || count < 1) return 0;
@@ -251,7 +269,7 @@ void TPmDBGrid::MoveAndSelectSequenced(bool AExtend, Integer ADelta, TSelectMode
     TControlsOff off(ds);
     TDataSetNotifyEvent afterScroll = ds->AfterScroll;
     ds->AfterScroll = nullptr;
-    TAtExit restore([&] { ds->AfterScroll = afterScroll; });
+    TScopeExit restore([&] { ds->AfterScroll = afterScroll; });
     const bool forward = ADelta > 0;
     for (;;) {
       const Integer at = ds->RecNo();
@@ -278,10 +296,7 @@ void TPmDBGrid::MoveAndSelectNotSequenced(Integer ADelta, TSelectMode AMode, boo
   InSelectionBracket(*this, [&] {
     TUpdateLockScope lock(*this);
     TDataSet* ds = GetDataSet();
-    TAtExit stepEnd([&] {
-      fLastShift = AShift;
-      RefreshInfoGridPanel();
-    });
+    TScopeExit stepEnd([&] { EndKeyStep(AShift); });
     if (ds->IsEmpty()) return 0;
     TBookmarkList* marks = SelectedRows();
     // The distances hold only while the cursor is where the last step left it.
@@ -333,10 +348,7 @@ void TPmDBGrid::MoveAndSelectNotSequenced(Integer ADelta, TSelectMode AMode, boo
 
 void TPmDBGrid::MoveNotSequenced(Integer ADelta, TJump AJump) {
   TUpdateLockScope lock(*this);
-  TAtExit stepEnd([&] {
-    fLastShift = 0;
-    RefreshInfoGridPanel();
-  });
+  TScopeExit stepEnd([&] { EndKeyStep(0); });
   if (ADelta == 0 && AJump == TJump::none) return;
   TDataSet* ds = GetDataSet();
   TPmDataDataSet* data = DataDataSet();

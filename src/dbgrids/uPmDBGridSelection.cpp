@@ -336,7 +336,7 @@ bool TPmDBGrid::GotoMarkedNotSequenced(Integer ADirection) {
     fSortedSelectedRows = nullptr;
   }
   // The held order had the current row added: it goes again.
-  TAtExit dropExtra([&] {
+  TScopeExit dropExtra([&] {
     if (!extra) return;
     fSortedSelectedRows = nullptr;
     fAddActualBookmartToSortedSelectedRows = false;

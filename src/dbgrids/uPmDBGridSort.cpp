@@ -14,6 +14,7 @@
 #include "dynsql/iDynamicSQL.h"
 #include "dynsql/iZOZDataSetSorter.h"
 #include "sys/system/Format.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
 
@@ -171,18 +172,15 @@ void TPmDBGrid::TitleClick(TColumn* AColumn) {
   const Integer left = LeftCol();
   const String caption = AColumn->Title()->Caption();
   DisablePaint();
-  try {
+  {
+    TScopeExit atEnd([&] { EnablePaint(); });
     IPtr<INRLFieldsSortCrate> crate = NewFieldsSortCrate();
     crate->Add(field, direction, caption);
     if (!sorter->SortData(crate))
       ShowMessageDialog(rsPmDBGridInfoCaption, Format(rsPmDBGridCannotSort, {caption}), ZOZMessageBox::mdInformation,
                         NCLDialog::GetParentForm(this), false, 0);
     SetLeftCol(left);
-  } catch (...) {
-    EnablePaint();
-    throw;
   }
-  EnablePaint();
   TImplements::TitleClick(AColumn);
 }
 

@@ -5,6 +5,7 @@
 #include "editors/uPmLabel.h"
 #include "editors/uPmPanel.h"
 #include "sys/system/Format.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/style/Themes.h"
 #include "sys/vcl/win/WinApi.h"
@@ -260,15 +261,10 @@ void TPmInfoGridPanel::WndProc(TMessage& Message) {
   if (Message.Msg == WM_SIZE && !fInSize && fSummaryPanel) {
     // The resize below sends its own WM_SIZE.
     fInSize = true;
-    try {
-      LayoutSummary();
-      LayoutSelected();
-      ResizePanel();
-    } catch (...) {
-      fInSize = false;
-      throw;
-    }
-    fInSize = false;
+    TScopeExit atEnd([&] { fInSize = false; });
+    LayoutSummary();
+    LayoutSelected();
+    ResizePanel();
   }
   TNCLInfoGridPanel::WndProc(Message);
 }

@@ -44,3 +44,16 @@ IPtr<IPmWhispererItem> TPmWhispererItems::FindItem(const String& AItemID) {
     if (item->GetIdentification() == AItemID) return item;
   return nullptr;
 }
+
+bool RollFindPart(IPmRoll& ARoll, TPmParameters* AParams, const TPmRollValidateHook& ABefore,
+                  const TPmRollValidateHook& AAfter) {
+  ABefore(false, AParams, vkFindPart);
+  bool result;
+  try {
+    result = ARoll.FindPart(AParams);
+  } catch (const EDataProtection&) {
+    result = false;
+  }
+  AAfter(result, AParams, vkFindPart);
+  return result;
+}

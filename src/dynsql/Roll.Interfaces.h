@@ -3,6 +3,7 @@
 // the module: the host's roll modules implement these.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "backend/iObjectSpaces.h"
@@ -249,3 +250,9 @@ class TPmWhispererItems : public TImplements<TPmInterfacedObject, IPmWhispererAc
   String fActuallySearched;
   bool fUseActuallySearched = false;
 };
+
+// The find-part question to a roll between the asker's validation hooks: ABefore without a
+// result, AAfter with it. A refusal by data protection reads as nothing found.
+using TPmRollValidateHook = std::function<void(bool AResult, TPmParameters* AParams, TPmValidate AType)>;
+bool RollFindPart(IPmRoll& ARoll, TPmParameters* AParams, const TPmRollValidateHook& ABefore,
+                  const TPmRollValidateHook& AAfter);

@@ -654,14 +654,9 @@ bool TPmCustRollComboEdit::FindFirstPart(const String& AText) {
   if (!roll) return false;
   TParams params;
   FillRequestParams(params.get(), String(), AText, vkFindPart);
-  DoBeforeValidate(false, params.get(), vkFindPart);
-  bool result;
-  try {
-    result = roll->FindPart(params.get());
-  } catch (const EDataProtection&) {
-    result = false;
-  }
-  DoAfterValidate(result, params.get(), vkFindPart);
+  const bool result = RollFindPart(
+      *roll, params.get(), [this](bool r, TPmParameters* p, TPmValidate t) { DoBeforeValidate(r, p, t); },
+      [this](bool r, TPmParameters* p, TPmValidate t) { DoAfterValidate(r, p, t); });
   if (result) {
     fTextFirst = GetStr(params.get(), u"_Text");
     fIDFirst = GetStr(params.get(), u"_ID");

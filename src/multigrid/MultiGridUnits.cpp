@@ -2,6 +2,7 @@
 
 #include "multigrid/uPmMultiGrid.h"
 #include "multigrid/uPmMultiGridEditor.h"
+#include "multigrid/uPmMultiGridTypedColumns.h"
 
 std::span<const TUnitInfo> MultiGridUnits() {
   static const TUnitInfo units[] = {

@@ -11,7 +11,9 @@
 #include "editors/fConfirm.h"
 #include "editors/uNCLScrollingStyleHook.h"
 #include "editors/uVisualEffects.h"
+#include "multigrid/uPmMultiGridImpl.h"
 #include "sys/data/DataSet.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/gfx/ImgList.h"
@@ -498,7 +500,8 @@ void TPmMultiGrid::SetInfoGridPanel(TPmInfoGridPanel* Value) {
 void TPmMultiGrid::SetVisibleLine(Integer Value) {
   if (Value == fVisibleLine) return;
   fEnableCalculateRowCount = false;
-  try {
+  {
+    TScopeExit atEnd([&] { fEnableCalculateRowCount = true; });
     for (TPmMultiGridCustomColumn* c : IPmColumnList(fHiddenColumns))
       if (Value < 0 || c->Line() == Value) {
         fHiddenColumns.erase(std::find(fHiddenColumns.begin(), fHiddenColumns.end(), c));
@@ -511,11 +514,7 @@ void TPmMultiGrid::SetVisibleLine(Integer Value) {
           Hide(c);
         }
     fVisibleLine = Value;
-  } catch (...) {
-    fEnableCalculateRowCount = true;
-    throw;
   }
-  fEnableCalculateRowCount = true;
   UpdateRowCount();
   ActiveRecordChanged();
   UpdateLayouts();

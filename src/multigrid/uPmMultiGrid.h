@@ -1,7 +1,7 @@
 // The multi-column grid: records shown as rows of one or more lines of cells, the columns of
-// a row arranged by a layout chosen per record; its columns, row cache, marked rows, data link
-// and the unit's formatting helpers. Painting, the in-place editor and the typed columns add
-// to it in files of their own.
+// a row arranged by a layout chosen per record; its columns, marked rows and data link. The row
+// cache and the unit's formatting helpers are the folder's own (uPmMultiGridImpl.h); the typed
+// columns have a header of their own (uPmMultiGridTypedColumns.h).
 #pragma once
 
 #include <functional>
@@ -32,6 +32,9 @@ class TList;
 class TPmParameters;
 class TPmDataItem;
 class TPmDataDataSet;
+class TPmActiveRow;
+class TPmActiveRows;
+class TPmMultiGridColors;
 struct IPmBookmarkList;
 
 PM_DECLARE_EXCEPTION(EMultiGrid, Exception, u"")
@@ -131,109 +134,6 @@ class TPmGridLink : public TPmDataLink {
   TPmMultiGrid* FGrid = nullptr;
   bool FModified = false;
   bool FInUpdateData = false;
-};
-
-// ---------------------------------------------------------------------------------------------
-// The row cache: one bitmap per buffered record, with the record's layout and image index.
-
-class TPmActiveRows;
-
-class TPmActiveRow : public TObject {
-  PM_CLASS(TPmActiveRow, TObject)
- public:
-  // Appended when Index < 0, else inserted at Index.
-  TPmActiveRow(TPmActiveRows* AOwner, Integer Index);
-  void BeforeDestruction() override;
-  void CreateBitmap(Integer AHeight, Integer AWidth);
-  void DropBitmap();
-  void ResetLayout();
-  void ResetImageIndex() { fImageIndex = -1; }
-  bool Dirty() const { return FDirty || FBitmap == 0; }
-  void SetDirty(bool Value);
-  HBITMAP Bitmap();
-  bool HasBitmap() const { return FBitmap != 0; }
-  Integer Layout();
-  Integer ImageIndex();
-
- private:
-  Integer IndexInOwner() const;
-  TPmActiveRows* FActiveRows;
-  HBITMAP FBitmap = 0;
-  bool FDirty = true;
-  Integer FLayout = -1;
-  Integer fImageIndex = -1;
-};
-
-class TPmActiveRows : public TObject {
-  PM_CLASS(TPmActiveRows, TObject)
- public:
-  explicit TPmActiveRows(TPmMultiGrid* AGrid);
-  void BeforeDestruction() override;
-  TPmMultiGrid* Grid() const { return FGrid; }
-  // Creates the rows up to Index on demand.
-  TPmActiveRow* GetRows(Integer Index);
-  bool GetExists(Integer Index) const { return Index >= 0 && Index < RowsCount(); }
-  // The rows that exist now (at most Count).
-  Integer RowsCount() const { return static_cast<Integer>(FRows.size()); }
-  void Clear();
-  void Refresh();
-  void Scroll(Integer ACount);
-  HDC GetWorkDC() const { return FDC; }
-  void ReleaseWorkDC();
-  TCanvas* Canvas() const { return FCanvas; }
-  HBITMAP HeaderBitmap() const { return FHeaderBitmap; }
-
-  Integer Width() const { return FWidth; }
-  void SetWidth(Integer Value);
-  Integer Height() const { return FHeight; }
-  void SetHeight(Integer Value);
-  Integer Count() const { return FCount; }
-  void SetCount(Integer Value);
-  Integer WorkBitmapIndex() const { return FWorkBitmapIndex; }
-  void SetWorkBitmapIndex(Integer Value);
-
- private:
-  friend class TPmActiveRow;
-  TPmMultiGrid* FGrid;
-  std::vector<TPmActiveRow*> FRows;  // not owning: each row leaves the list when freed
-  Integer FWorkBitmapIndex = -2;
-  Integer FCount = 0;
-  Integer FWidth = 0;
-  Integer FHeight = 0;
-  HDC FDC = 0;
-  TCanvas* FCanvas = nullptr;
-  HBITMAP FHeaderBitmap = 0;
-  HGDIOBJ FSaveBitmap = 0;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Swaps the calling thread's wait-window board and puts it back.
-
-class TPmExchangeWaitWinBoard : public TObject {
-  PM_CLASS(TPmExchangeWaitWinBoard, TObject)
- public:
-  enum TPmForModalStatus { fmsNone, fmsAny, fmsModal, fmsModeless };
-  // The contextual object under which rolls open docked in a site.
-  static constexpr TGUID SiteContainerKey = "{C01BD842-03C4-11D3-A0FC-006008ABDC8E}"_guid;
-
-  TPmExchangeWaitWinBoard() = default;
-  void BeforeDestruction() override;
-  void Init(const IPtr<IPmContext>& AContext, TPmForModalStatus AForModalStatus);
-  void SetContext(const IPtr<IPmContext>& AContext) { fContext = AContext; }
-  TPmForModalStatus ForModalStatus() const { return fForModalStatus; }
-  void SetForModalStatus(TPmForModalStatus Value) { fForModalStatus = Value; }
-  // True when the board was exchanged.
-  bool OverrideBoard(const IPtr<IPmWaitWinBoard>& ANewBoard);
-  bool OverrideWithNullBoard();
-  void RestoreBoard();
-  Integer Depth() const { return static_cast<Integer>(fPreviousBoards.size()); }
-
- private:
-  // The boards replaced, with whether each push belongs to an override that applied.
-  std::vector<IPtr<IPmWaitWinBoard>> fPreviousBoards;
-  std::vector<bool> fApplied;
-  TPmForModalStatus fForModalStatus = fmsNone;
-  IPtr<IPmContext> fContext;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -617,16 +517,8 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   TPmSelectFirstColumnEvent OnSelectFirstColumn;
 
   // --- Painting ---
-  // The colour scheme: style colours by name, or system colours outside the custom style.
-  class TPmMultiGridColors {
-   public:
-    static TColor GetBackgroundColor();
-    static TColor GetColorForHorizontalLineRow(bool ARowLine);
-    static TColor GetFocusedRowFrameColor(bool AFocused);
-    static TColor GetHeaderFontColor(bool AFocused, bool AHot);
-    static void GetColorsForRow(bool AReadOnly, bool AFocused, bool AIsActive, bool AIsSelect, bool AForcedRO,
-                                bool AIsGap, TColor& ABrushColor, TColor& APenColor, TColor& AFontColor);
-  };
+  // The colour scheme (the folder's own header has it).
+  using TPmMultiGridColors = ::TPmMultiGridColors;
   // The "GridIndicators" image of a data row in the custom style; -1 for none.
   static Integer IndicatorImage(bool AInserting, bool ACurrent, bool ASelected, bool AFocused);
   void RepaintCurrentRow();
@@ -762,7 +654,6 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   void PaintGapCell(HDC DC, Integer D);
   void DrawGapCell(TRect R, Integer D, bool AMarked);
   void DrawFixedCell(TRect R, Integer D);
-  void DrawLineSwitchChevrons(const TRect& R);
   void PaintImageCell(HDC DC, Integer D);
   void ApplyAutoSizeWidths();
 
@@ -770,10 +661,6 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   Integer MarkByIDs(const std::vector<String>* AIDs, bool AUnmark);
   void DeleteMarked();
   void DeleteCurrent();
-  void MarkItem(const TBookmark& ABookmark, Byte AMode, bool AMark);
-  String BuildRowsTextByBookmarks(const IPmColumnList& ACols);
-  String BuildRowsTextByIDs(const IPmColumnList& ACols);
-  String BuildRowText(const IPmColumnList& ACols, TDataSet* ADataSet);
   Integer fBeginEndSelectedRowsChangeCounter = 0;
   Integer fSelectedRowsChangeCounter = 0;
   Integer fAnchorRecNo = 0;
@@ -871,8 +758,6 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   void VisibleLineItemClick(TObject* Sender);
   void SwitchHintsOff();
   void ShowHintText(const String& AText, TMessage& Message);
-  TPmMultiGridCustomColumn* ColumnWithOrderAt(TPoint P, Integer AOrder, Integer& AIndex);
-  Integer ColumnAt(Integer ARow, TPoint P);
   bool FSuspendedEditMode = false;
   bool FClicking = false;
   bool fInPlaceEditUpdating = false;
@@ -896,10 +781,6 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
 // ---------------------------------------------------------------------------------------------
 // The unit's helpers.
 
-// Pixel width of the text in the grid's font plus the larger of the width of "X" and 10.
-Integer CaptionTextWidth(TPmMultiGrid* Grid, const String& AText);
-// Back to 96-DPI units when the UI is scaled.
-Integer ToDesignPixels(Integer AWidth);
 // "name=width;" for each column of the list, then of the hidden columns; elastic ones left out.
 String GetColumnWidthsText(TPmMultiGrid* Grid);
 // Applies such a text to the column list; entries that do not fit are skipped.
@@ -907,14 +788,6 @@ void SetColumnWidthsText(TPmMultiGrid* Grid, const String& AText);
 // The widest a stored width is taken, in 96-DPI units: wider than any screen, and small
 // enough that the sums of a row's widths stay far from the integers' end.
 constexpr Integer MaxStoredColumnWidth = 8192;
-// A typed number in the form the float conversion accepts, with the given settings.
-String NormalizeNumberText(const String& AText, const TFormatSettings& AFS);
-// The same with the calling thread's platform settings.
-String NormalizeNumberText(const String& AText);
-String ReplaceAll(const String& AText, const String& AOld, const String& ANew);
-String RemoveChar(const String& AText, Char AChar);
-TShiftState GetShiftState();
-void RemovePendingMessage(HWND AWnd, UINT AMsg);
 
 // Selection: whether the grid's user may copy its list; refused, ADeniedPath names the
 // operation for the message. The default asks the security of the grid's context.
@@ -923,256 +796,3 @@ void SetMultiGridCopyPermissionFunc(TPmMultiGridCopyPermissionFunc AFunc);
 
 void InitializeuPmMultiGrid();
 void FinalizeuPmMultiGrid();
-
-// ---------------------------------------------------------------------------------------------
-// Typed columns: boolean, date, numeric time and look-up.
-
-class TNCLPopupCalendar;
-
-extern const Char* const rsBooleanNo;        // "Ne"
-extern const Char* const rsBooleanYes;       // "Ano"
-extern const Char* const EmptyDateText;      // what the date mask shows with nothing typed
-extern const Char* const rsDurationOutOfRange;  // minutes or seconds above 59
-
-// A Boolean field through the pick list "Ne", "Ano".
-class TPmMultiGridBooleanColumn : public TPmMultiGridCustomColumn {
-  PM_CLASS(TPmMultiGridBooleanColumn, TPmMultiGridCustomColumn)
- public:
-  explicit TPmMultiGridBooleanColumn(TComponent* AOwner = nullptr);
-  String GetText() override;
-  void SetText(const String& Value) override;
-};
-
-// A date, optionally with the time of day shown; the editor's button opens a calendar.
-class TPmMultiGridDateColumn : public TPmMultiGridCustomColumn {
-  PM_CLASS(TPmMultiGridDateColumn, TPmMultiGridCustomColumn)
- public:
-  explicit TPmMultiGridDateColumn(TComponent* AOwner = nullptr);
-  void BeforeDestruction() override;
-  static void RegisterMessages();
-
-  String GetText() override;
-  void SetText(const String& Value) override;
-  void EditorExit() override;
-  void UserAction() override;
-  void AfterSetInplaceEdit() override;
-
-  bool ShowTime() const { return fShowTime; }
-  void SetShowTime(bool Value) { fShowTime = Value; }
-  bool PopupVisible() const { return fPopupVisible; }
-  void SetPopupVisible(bool Value) { fPopupVisible = Value; }
-  // The calendar, made on first use; the grid owns it.
-  TNCLPopupCalendar* PopupWindow();
-  bool HasPopupWindow() const { return fPopup != nullptr; }
-  void DropDown();
-  void CloseUp(bool Accept);
-  // Stores the date while the field is being edited; the time of day stays with ShowTime.
-  void ApplyDate(TDateTime Value);
-
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override;
-
- private:
-  void CMCancelMode(TMessage& Message);
-  // A typed year of one or two digits put into the century window of the format settings.
-  String WindowedDateText(const String& AText);
-  bool fShowTime = false;
-  bool fPopupVisible = false;
-  TNCLPopupCalendar* fPopup = nullptr;
-};
-
-// A duration in seconds shown and typed as hours:minutes:seconds.
-class TPmMultiGridNumericTimeColumn : public TPmMultiGridCustomColumn {
-  PM_CLASS(TPmMultiGridNumericTimeColumn, TPmMultiGridCustomColumn)
- public:
-  static constexpr const Char* DefaultMask = u"99\\:99\\:99\\,99;1;0";
-  static constexpr const Char* WholeSecondsMask = u"99\\:99\\:99;1;0";
-  using TPmMultiGridCustomColumn::TPmMultiGridCustomColumn;
-  String GetText() override;
-  void SetText(const String& Value) override;
-  String GetEditMask() override;
-  const String& EditMask() const { return fMask; }
-  void SetEditMask(const String& Value) { fMask = Value; }
-
- private:
-  String fMask;
-};
-
-class TPmMultiGridLookupColumn;
-using TPmMultiGridLookupColumnEvent = TMethodPtr<void(TPmMultiGridLookupColumn* Sender)>;
-
-// Shows the caption of the stored value from lines "caption=value".
-class TPmMultiGridLookupColumn : public TPmMultiGridCustomColumn {
-  PM_CLASS(TPmMultiGridLookupColumn, TPmMultiGridCustomColumn)
- public:
-  explicit TPmMultiGridLookupColumn(TComponent* AOwner = nullptr);
-  void BeforeDestruction() override;
-  String GetText() override;
-  void SetText(const String& Value) override;
-  bool IsValidChar(Char InputChar) override;
-  void AfterSetInplaceEdit() override;
-  // Captions are typed, not the stored values: the field's size does not bound them.
-  Integer GetEditLimit() override { return 0; }
-
-  // Made empty on first read; every change brings the pick list in line.
-  TStrings* Values();
-  void SetValues(TStrings* Value);
-  bool TextFromField() const { return fTextFromField; }
-  void SetTextFromField(bool Value) { fTextFromField = Value; }
-  bool RefreshValuesInGetText() const { return fRefreshValuesInGetText; }
-  void SetRefreshValuesInGetText(bool Value) { fRefreshValuesInGetText = Value; }
-  void SyncPickList();
-  TPmMultiGridLookupColumnEvent OnGetValues;
-
- protected:
-  void Loaded() override;
-
- private:
-  void ValuesChanged(TObject*) { SyncPickList(); }
-  TStrings* FValues = nullptr;
-  bool fTextFromField = false;
-  bool fRefreshValuesInGetText = false;
-};
-
-void InitializeuPmMultiGridTypedColumns();
-void FinalizeuPmMultiGridTypedColumns();
-
-// ---------------------------------------------------------------------------------------------
-// Roll columns: the field holds an object ID, the cell shows the object's text looked up in a
-// roll; typed texts are validated against the roll, also with an answer that comes later.
-
-class TPmParameters;
-struct IPmRoll;
-enum TPmValidate : uint8_t;
-
-using TPmRollColumnContextEvent = TMethodPtr<IPtr<IPmContext>(TObject* Sender)>;
-using TPmRollColumnRollEvent = TMethodPtr<void(TObject* Sender, const IPtr<IPmRoll>& ARoll)>;
-using TPmRollColumnValidateEvent =
-    TMethodPtr<void(TObject* Sender, bool AResult, TPmParameters* AParams, TPmValidate AType)>;
-
-class TPmMultiGridCustomRollColumn : public TPmMultiGridCustomColumn {
-  PM_CLASS(TPmMultiGridCustomRollColumn, TPmMultiGridCustomColumn)
- public:
-  explicit TPmMultiGridCustomRollColumn(TComponent* AOwner = nullptr);
-  void BeforeDestruction() override;
-  static void RegisterMessages();
-
-  void RefreshText() override;
-  void LinkUpdateData(TObject* Sender) override;
-  String GetText() override { return fText; }
-  String GetDisplayText() override;
-  bool CompleteText(String& AText) override;
-  void SetText(const String& Value) override;
-  bool IsReadOnlyForObject(IInterface* AObject) override;
-  void UserAction() override;
-  void AfterSetInplaceEdit() override;
-  Integer GetEditLimit() override { return 0; }
-  void SetParentComponent(TComponent* AGrid) override;
-
-  virtual bool CheckClassID();
-  virtual IPtr<IPmContext> GetContext();
-  virtual String GetDataText() { return fDataText; }
-  virtual void SetDataText(const String& Value);
-  virtual void FillRollParams(TPmParameters* AParams, TPmValidate AType);
-  virtual void ReadRollParams(TPmParameters* AParams);
-  virtual bool GetForcedField() { return fForcedField; }
-  virtual void DoBeforeValidate(bool AResult, TPmParameters* AParams, TPmValidate AType);
-  virtual void DoAfterValidate(bool AResult, TPmParameters* AParams, TPmValidate AType);
-  virtual void PostRollValue();
-
-  // Raises 2501 while an answer is awaited.
-  bool Validate(TPmValidate ATyp);
-  void FinishValidate(TPmValidate AType, TPmParameters* AParams, bool AResult);
-  bool CorrectDataText();
-  void StoreDataText(bool ACorrect);
-  void LookUpText();
-  IPtr<IPmRoll> Roll();
-  bool InAsyncRequest() const { return fInAsyncRequest; }
-
-  String DataText() { return GetDataText(); }
-  // The packed class ID; a text of another length than 26 is the null GUID.
-  String ClassID() const;
-  void SetClassID(const String& Value);
-  Integer SecurityMask() const { return fSecurityMask; }
-  void SetSecurityMask(Integer Value);
-  bool ForcedField() { return GetForcedField(); }
-  void SetForcedField(bool Value) { fForcedField = Value; }
-  TStrings* Parameters() const { return fParameters; }
-  void SetParameters(TStrings* Value);
-  String TextField();
-  void SetTextField(const String& Value) { fTextField = Value; }
-  bool CallGetTextEvent() const { return fCallGetTextEvent; }
-  void SetCallGetTextEvent(bool Value) { fCallGetTextEvent = Value; }
-
-  TPmRollColumnRollEvent OnAfterLoadRoll;
-  TPmRollColumnValidateEvent OnBeforeValidate, OnAfterValidate;
-  TNotifyEvent OnCheckClassID;
-  // The working context (the grid's, given by its form); without it there is no roll.
-  TPmRollColumnContextEvent OnGetContext;
-
- protected:
-  void LoadRoll();
-  TGUID fClassID{};
-  IPtr<IPmRoll> fRoll;
-  bool fAllowRollInitParams = false;
-
- private:
-  void WMValidateAnswer(TMessage& Message);
-  // The roll's look-up under the null wait-window board; "*****" when protection refuses.
-  void LookUpUnderNullBoard(TPmParameters* AParams);
-  bool fInAsyncRequest = false;
-  TPmValidate fAsyncType{};
-  bool fForcedField = true;
-  Integer fSecurityMask = 0;
-  String fDataText;
-  TStrings* fParameters = nullptr;
-  String fTextField;
-  String fText;
-  bool fCorrectingDataText = false;
-  // The last validation was refused by data protection.
-  bool fValidationDenied = false;
-  bool fIDSelectedFromRoll = false;
-  TPmExchangeWaitWinBoard* fExchangeWaitWinBoard = nullptr;
-  bool fCallGetTextEvent = false;
-};
-
-// The roll column a designer sets up with a class ID.
-class TPmMultiGridRollColumn : public TPmMultiGridCustomRollColumn {
-  PM_CLASS(TPmMultiGridRollColumn, TPmMultiGridCustomRollColumn)
- public:
-  using TPmMultiGridCustomRollColumn::TPmMultiGridCustomRollColumn;
-  void FillRollParams(TPmParameters* AParams, TPmValidate AType) override;
-};
-
-struct IPmBusinessFieldServices;
-
-// The roll column whose roll class, security mask, forced flag and roll filter come from the
-// business object's description of its field (over an object data set).
-class TPmMultiGridObjectRollColumn : public TPmMultiGridCustomRollColumn {
-  PM_CLASS(TPmMultiGridObjectRollColumn, TPmMultiGridCustomRollColumn)
- public:
-  using TPmMultiGridCustomRollColumn::TPmMultiGridCustomRollColumn;
-  bool CheckClassID() override;
-  bool GetForcedField() override;
-  void FillRollParams(TPmParameters* AParams, TPmValidate AType) override;
-  void DoAfterValidate(bool AResult, TPmParameters* AParams, TPmValidate AType) override;
-  void SetFieldName(const String& Value) override;
-  void UpdateDataLink() override;
-  // The class ID and mask of the field as the class's dummy object describes it; the null
-  // GUID and 0 when any step finds nothing.
-  void ResolveClassIDFromField();
-
- protected:
-  void Loaded() override;
-
- private:
-  // The current object's owner of the field and the field's code there.
-  struct TFieldOwner {
-    IPtr<IPmBusinessFieldServices> Services;
-    Integer Code = 0;
-  };
-  bool GetFieldOwner(TFieldOwner& AOwner);
-};
-
-void InitializeuPmMultiGridRollColumn();
-void FinalizeuPmMultiGridRollColumn();

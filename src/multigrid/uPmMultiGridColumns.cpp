@@ -8,6 +8,7 @@
 #include "controls/uPmComponentHelpers.h"
 #include "datasets/uDatasetObject.h"
 #include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridImpl.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uError.h"

@@ -11,6 +11,7 @@
 #include "editors/uNCLPopupWindow.h"
 #include "editors/uPmCustRollComboEdit.h"
 #include "editors/uCtlFunc.h"
+#include "multigrid/uPmMultiGridImpl.h"
 #include "persistence/uParams.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/iZOZStrings.h"
@@ -19,6 +20,7 @@
 #include "sys/data/DataSet.h"
 #include "sys/os/Clock.h"
 #include "sys/system/DateUtils.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Input.h"
@@ -122,14 +124,9 @@ void TPmInplaceEdit::CreateWnd() { inherited::CreateWnd(); }
 
 void TPmInplaceEdit::InitValue(const String& Value) {
   fBlock = true;
-  try {
-    SetText(Value);
-    SetModified(false);
-  } catch (...) {
-    fBlock = false;
-    throw;
-  }
-  fBlock = false;
+  TScopeExit atEnd([&] { fBlock = false; });
+  SetText(Value);
+  SetModified(false);
 }
 
 IPmInplaceDateColumn* TPmInplaceEdit::DateColumn() {
@@ -621,14 +618,9 @@ void TPmInplaceEdit::ProcessChangeTimer(TObject* Sender) {
     if (IPtr<IPmProfilerACe> ace = GlobalExtension<IPmProfilerACe>()) fProfiler = ace->GetCPNTProfiler();
   IPtr<IPmProfiler> profiler = fProfiler;
   if (profiler) profiler->EnterProc(ClassName(), u"ProcessChangeTimer", nullptr);
-  try {
-    StopChangeTimer();
-    RefillWhisperer(Sender == nullptr);
-  } catch (...) {
-    if (profiler) profiler->ExitProc(ClassName(), u"ProcessChangeTimer", nullptr);
-    throw;
-  }
-  if (profiler) profiler->ExitProc(ClassName(), u"ProcessChangeTimer", nullptr);
+  TScopeExit atEnd([&] { if (profiler) profiler->ExitProc(ClassName(), u"ProcessChangeTimer", nullptr); });
+  StopChangeTimer();
+  RefillWhisperer(Sender == nullptr);
 }
 
 void TPmInplaceEdit::RefillWhisperer(bool AAcceptSingle) {
@@ -857,20 +849,10 @@ bool TPmInplaceEdit::DateKeyPress(Char& Key) {
   }
 }
 
-void TPmInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
+// The keys the grid takes over from the editor, or that the editor keeps from the grid;
+// true when the key is done with.
+bool TPmInplaceEdit::PassKeyToGrid(Word& Key, TShiftState Shift) {
   const TShiftState s = Shift & kModifiers;
-  fWasCtrlSpace = (s & ssCtrl) && Key == VK_SPACE;
-  if (DateKeyDown(Key, Shift)) return;
-  if (FEditStyle == esEllipsis && Key == VK_RETURN && s == ssCtrl) {
-    if (FGrid) FGrid->EditButtonClick();
-    RemoveCharMessage();
-    return;
-  }
-  FKey = Key;
-  if (!FGrid) {
-    inherited::KeyDown(Key, Shift);
-    return;
-  }
   auto toGrid = [&]() {
     FGrid->KeyDown(Key, Shift);
     Key = 0;
@@ -889,7 +871,7 @@ void TPmInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
       if (s == (ssShift | ssAlt)) {
         toGrid();
         RemoveCharMessage();
-        return;
+        return true;
       }
       if (wholeSelected) {
         const Word was = Key;
@@ -897,7 +879,7 @@ void TPmInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
         if (Key == was) {
           Deselect();
           SetSelStart(was == VK_LEFT ? 0 : length);
-          return;
+          return true;
         }
       }
       break;
@@ -940,22 +922,40 @@ void TPmInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
       if (s == ssCtrl && FGrid->SelectedRows()->Count() > 0) {
         toGrid();
         RemoveCharMessage();
-        return;
+        return true;
       }
       break;
     case VK_F2: {
       gridEvent();
       if (Key == VK_F2) {
         Deselect();
-        return;
+        return true;
       }
       break;
     }
     default: break;
   }
+  return false;
+}
+
+void TPmInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
+  const TShiftState s = Shift & kModifiers;
+  fWasCtrlSpace = (s & ssCtrl) && Key == VK_SPACE;
+  if (DateKeyDown(Key, Shift)) return;
+  if (FEditStyle == esEllipsis && Key == VK_RETURN && s == ssCtrl) {
+    if (FGrid) FGrid->EditButtonClick();
+    RemoveCharMessage();
+    return;
+  }
+  FKey = Key;
+  if (!FGrid) {
+    inherited::KeyDown(Key, Shift);
+    return;
+  }
+  if (PassKeyToGrid(Key, Shift)) return;
   if (Key == VK_DELETE && s == 0 && !EditCanModify()) Key = 0;
   if (Key == 0) return;
-  gridEvent();
+  if (FGrid->OnKeyDown) FGrid->OnKeyDown(FGrid, Key, Shift);
   if (Key != 0) inherited::KeyDown(Key, Shift);
 }
 

@@ -7,6 +7,7 @@
 #include "editors/uPmCustRollComboEdit.h"
 #include "editors/uPmEdit.h"
 #include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridTypedColumns.h"
 #include "sys/vcl/ctl/DBCtrls.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
 
@@ -146,6 +147,7 @@ class TPmInplaceEdit : public TNCLEdit {
   void ListMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
   void DoDropDownKeys(Word& Key, TShiftState Shift);
   bool DateKeyDown(Word& Key, TShiftState Shift);
+  bool PassKeyToGrid(Word& Key, TShiftState Shift);
   bool DateKeyPress(Char& Key);
   IPmInplaceDateColumn* DateColumn();
   IPmInplaceRollColumn* RollColumn();

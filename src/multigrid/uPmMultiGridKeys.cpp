@@ -8,6 +8,7 @@
 #include "dbgrids/iGridFindDialog.h"
 #include "multigrid/uPmMultiGrid.h"
 #include "multigrid/uPmMultiGridEditor.h"
+#include "multigrid/uPmMultiGridImpl.h"
 #include "runtime/iZOZStrings.h"
 #include "runtime/uCoreFunc.h"
 #include "sys/data/DataSet.h"
@@ -33,6 +34,24 @@ void MGSpaceKey(TPmMultiGrid* AGrid, TShiftState s) {
   else if (s == (ssShift | ssCtrl))
     AGrid->PopupVisibleLineMenu(TPoint{0, 0});
 }
+
+// The visible column of the current row's layout with the order given on the point's line.
+TPmMultiGridCustomColumn* ColumnWithOrderAt(TPmMultiGrid& G, TPoint P, Integer AOrder, Integer& AIndex) {
+  AIndex = -1;
+  const TPmMultiGrid::IPmColumnList* list = G.GetLayouts(G.ActiveLayout());
+  if (!list) return nullptr;
+  const TRect row = G.RowCellsRect(G.DisplayRow(G.InplaceRow()));
+  for (size_t i = 0; i < list->size(); ++i) {
+    TPmMultiGridCustomColumn* c = (*list)[i];
+    if (!c->Visible() || c->Order() != AOrder) continue;
+    // Same line: the point's top lies within the column's lines.
+    if (P.Y - row.Top < c->Top() || P.Y - row.Top >= c->Top() + c->Height()) continue;
+    AIndex = static_cast<Integer>(i);
+    return c;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // --- Current column ---
@@ -48,10 +67,10 @@ TPmMultiGridCustomColumn* TPmMultiGrid::ActualColumn() {
     const TRect row = RowCellsRect(DisplayRow(FInplaceRow));
     const TPoint p{row.Left + r->Left(), row.Top + r->Top()};
     Integer index = -1;
-    TPmMultiGridCustomColumn* same = ColumnWithOrderAt(p, r->Order(), index);
+    TPmMultiGridCustomColumn* same = ColumnWithOrderAt(*this, p, r->Order(), index);
     FInplaceCol = index;
     if (!same || FInplaceCol < 0 || FInplaceCol >= count || (*list)[static_cast<size_t>(FInplaceCol)]->FieldName() != r->FieldName())
-      FInplaceCol = ColumnAt(FInplaceRow, p);
+      FInplaceCol = MultiGridColumnAt(*this, FInplaceRow, p);
     if (FInplaceCol > 0 && FInplaceCol < count) {
       const Integer forward = FindEditableColumn(true, FInplaceCol, wrap);
       FInplaceCol = forward > 0 ? forward : FindEditableColumn(false, FInplaceCol, wrap);
@@ -71,27 +90,12 @@ TPmMultiGridCustomColumn* TPmMultiGrid::ActualColumn() {
   return FSelectedColumn;
 }
 
-TPmMultiGridCustomColumn* TPmMultiGrid::ColumnWithOrderAt(TPoint P, Integer AOrder, Integer& AIndex) {
-  AIndex = -1;
-  const IPmColumnList* list = GetLayouts(ActiveLayout());
-  if (!list) return nullptr;
-  const TRect row = RowCellsRect(DisplayRow(FInplaceRow));
-  for (size_t i = 0; i < list->size(); ++i) {
-    TPmMultiGridCustomColumn* c = (*list)[i];
-    if (!c->Visible() || c->Order() != AOrder) continue;
-    // Same line: the point's top lies within the column's lines.
-    if (P.Y - row.Top < c->Top() || P.Y - row.Top >= c->Top() + c->Height()) continue;
-    AIndex = static_cast<Integer>(i);
-    return c;
-  }
-  return nullptr;
-}
-
-Integer TPmMultiGrid::ColumnAt(Integer ARow, TPoint P) {
-  if (ARow < 0 || !FActiveRows || ARow >= FActiveRows->Count()) return 0;
-  const IPmColumnList* list = GetLayouts(FActiveRows->GetRows(ARow)->Layout());
+Integer MultiGridColumnAt(TPmMultiGrid& G, Integer ARow, TPoint P) {
+  TPmActiveRows* rows = G.ActiveRows();
+  if (ARow < 0 || !rows || ARow >= rows->Count()) return 0;
+  const TPmMultiGrid::IPmColumnList* list = G.GetLayouts(rows->GetRows(ARow)->Layout());
   if (!list) return 0;
-  const TRect row = RowCellsRect(DisplayRow(ARow));
+  const TRect row = G.RowCellsRect(G.DisplayRow(ARow));
   for (size_t i = 0; i < list->size(); ++i) {
     TPmMultiGridCustomColumn* c = (*list)[i];
     if (!c->Visible()) continue;
@@ -577,6 +581,27 @@ void TPmMultiGrid::WMImeStartComposition(TMessage& Message) {
 
 void TPmMultiGrid::ToggleVisibleLine() { SetVisibleLine(fVisibleLine == -1 ? 0 : -1); }
 
+namespace {
+
+// Escape closes the editor's open list, calendar or roll first; true when one was open.
+bool MGCloseEditorPopup(TPmMultiGrid& G, TPmInplaceEdit* AEdit, bool AListShown, bool ADatePopup, bool ARollPopup) {
+  if (AListShown) {
+    AEdit->CloseList(false);
+    return true;
+  }
+  if (ADatePopup) {
+    if (TPmMultiGridCustomColumn* c = G.ActualColumn()) c->EditorExit();
+    return true;
+  }
+  if (ARollPopup) {
+    AEdit->CloseUp(false);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TPmMultiGrid::CMChildKey(TMessage& Message) {
   auto* child = reinterpret_cast<TWinControl*>(Message.LParam);
   if (!child || child == this || IsDesigning()) {
@@ -618,18 +643,7 @@ void TPmMultiGrid::CMChildKey(TMessage& Message) {
       }
       break;
     case VK_ESCAPE:
-      if (listShown) {
-        edit->CloseList(false);
-        Message.Result = 1;
-        return;
-      }
-      if (datePopup) {
-        if (TPmMultiGridCustomColumn* c = ActualColumn()) c->EditorExit();
-        Message.Result = 1;
-        return;
-      }
-      if (rollPopup) {
-        edit->CloseUp(false);
+      if (MGCloseEditorPopup(*this, edit, listShown, datePopup, rollPopup)) {
         Message.Result = 1;
         return;
       }

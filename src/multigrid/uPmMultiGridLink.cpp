@@ -5,9 +5,11 @@
 #include "appservices/iAppContextGlobal.h"
 #include "controls/iNCLDialogs.h"
 #include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridImpl.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/uCoreFunc.h"
 #include "sys/data/DataSet.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/win/WinApi.h"
@@ -60,15 +62,11 @@ void TPmGridLink::DoRecordChanged(TField* Field) {
 
 void TPmGridLink::DoUpdateData(TObject*) {
   FInUpdateData = true;
-  try {
-    if (FModified && FGrid) FGrid->UpdateData();
-  } catch (...) {
+  TScopeExit atEnd([&] {
     FInUpdateData = false;
     FModified = false;
-    throw;
-  }
-  FInUpdateData = false;
-  FModified = false;
+  });
+  if (FModified && FGrid) FGrid->UpdateData();
 }
 
 // --- Helpers ---

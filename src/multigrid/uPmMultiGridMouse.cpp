@@ -5,10 +5,12 @@
 #include "controls/iNCLDialogs.h"
 #include "multigrid/uPmMultiGrid.h"
 #include "multigrid/uPmMultiGridEditor.h"
+#include "multigrid/uPmMultiGridImpl.h"
 #include "runtime/iZOZStrings.h"
 #include "runtime/uCoreFunc.h"
 #include "sys/data/DataSet.h"
 #include "sys/system/Format.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Forms.h"
@@ -60,7 +62,7 @@ void TPmMultiGrid::WMLButtonDown(TMessage& Message) {
         FClicking = true;
         if (i != FRowIndex) ClickRow(i);
         if (FEditMode) {
-          const Integer c = ColumnAt(FRowIndex, p);
+          const Integer c = MultiGridColumnAt(*this, FRowIndex, p);
           const IPmColumnList* list = GetLayouts(ActiveLayout());
           if (list && c < static_cast<Integer>(list->size()) && (*list)[static_cast<size_t>(c)]->ReadOnly()) {
             FSelectedColumn = nullptr;
@@ -100,13 +102,8 @@ void TPmMultiGrid::WMLButtonDblClk(TMessage& Message) {
     DblClick();
   // The inherited handling would raise the event again, beside the rows too.
   fInheritedDblClick = true;
-  try {
-    VCL_INHERITED(Message);
-  } catch (...) {
-    fInheritedDblClick = false;
-    throw;
-  }
-  fInheritedDblClick = false;
+  TScopeExit atEnd([&] { fInheritedDblClick = false; });
+  VCL_INHERITED(Message);
 }
 
 void TPmMultiGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {

@@ -8,9 +8,11 @@
 #include "controls/iPmImageListACe.h"
 #include "controls/uPmImageListACe.h"
 #include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridImpl.h"
 #include "runtime/iZOZSystem.h"
 #include "runtime/uError.h"
 #include "sys/data/DataSet.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/gfx/ImgList.h"
@@ -41,24 +43,6 @@ TColor MappedSystemColor(TColor AColor) {
   return StyleServices()->Enabled() ? StyleServices()->GetSystemColor(AColor) : AColor;
 }
 
-// The link's active record moved to a buffer row while the row's fields are read.
-class TPaintRecordScope {
- public:
-  TPaintRecordScope(TDataLink* ALink, Integer ARow) : fLink(ALink && ALink->Active() ? ALink : nullptr) {
-    if (!fLink) return;
-    fSaved = fLink->ActiveRecord();
-    fLink->SetActiveRecord(ARow);
-  }
-  ~TPaintRecordScope() {
-    if (fLink && fLink->Active()) fLink->SetActiveRecord(fSaved);
-  }
-  TPaintRecordScope(const TPaintRecordScope&) = delete;
-  TPaintRecordScope& operator=(const TPaintRecordScope&) = delete;
-
- private:
-  TDataLink* fLink;
-  Integer fSaved = 0;
-};
 
 // Binds a canvas to a DC for a scope.
 class TCanvasBinding {
@@ -174,27 +158,27 @@ Integer TPmMultiGrid::IndicatorImage(bool AInserting, bool ACurrent, bool ASelec
 
 // --- Colours ---
 
-TColor TPmMultiGrid::TPmMultiGridColors::GetBackgroundColor() {
+TColor TPmMultiGridColors::GetBackgroundColor() {
   return PaintStyleColor(u"acl_GridBackgroundColor", clWindow);
 }
 
-TColor TPmMultiGrid::TPmMultiGridColors::GetColorForHorizontalLineRow(bool ARowLine) {
+TColor TPmMultiGridColors::GetColorForHorizontalLineRow(bool ARowLine) {
   if (PaintMode() != TPaintMode::Custom) return clBtnShadow;
   return ARowLine ? PaintStyleColor(u"acl_MultiGridExtLineColor", clBtnShadow)
                   : PaintStyleColor(u"acl_GridLineColor", clBtnShadow);
 }
 
-TColor TPmMultiGrid::TPmMultiGridColors::GetFocusedRowFrameColor(bool AFocused) {
+TColor TPmMultiGridColors::GetFocusedRowFrameColor(bool AFocused) {
   return AFocused ? PaintStyleColor(u"acl_ActiveFrameAroundRecordHavingFocus", clHighlight)
                   : PaintStyleColor(u"acl_InactiveFrameAroundRecordHavingFocus", clBtnShadow);
 }
 
-TColor TPmMultiGrid::TPmMultiGridColors::GetHeaderFontColor(bool AFocused, bool AHot) {
+TColor TPmMultiGridColors::GetHeaderFontColor(bool AFocused, bool AHot) {
   return AFocused && AHot ? PaintStyleColor(u"acl_MultigridHotHeaderFont", clHighlightText)
                           : PaintStyleColor(u"acl_MultigridStandardHeaderFont", clWindowText);
 }
 
-void TPmMultiGrid::TPmMultiGridColors::GetColorsForRow(bool AReadOnly, bool AFocused, bool AIsActive, bool AIsSelect,
+void TPmMultiGridColors::GetColorsForRow(bool AReadOnly, bool AFocused, bool AIsActive, bool AIsSelect,
                                                       bool AForcedRO, bool AIsGap, TColor& ABrushColor,
                                                       TColor& APenColor, TColor& AFontColor) {
   if (PaintMode() == TPaintMode::Custom) {
@@ -301,7 +285,7 @@ void TPmMultiGrid::PaintWindow(HDC DC) {
     TCanvasBinding bound(FCanvas, DC);
     {
       TDataLink* link = FGridLink->Active() ? FGridLink : nullptr;
-      TPaintRecordScope keep(link, link ? link->ActiveRecord() : 0);
+      TActiveRecordScope keep(link, link ? link->ActiveRecord() : 0);
       for (Integer i = 0; i < rows; ++i) {
         if (link) link->SetActiveRecord(i);
         if (PaintRectsMeet(RowRect(DisplayRow(i)), FPaintRect)) PaintDataRow(DC, i);
@@ -401,7 +385,7 @@ void TPmMultiGrid::RenderRow(Integer ARow, bool AHeader, bool AIsCurrent) {
     bool marked = false;
     TDataSet* ds = FGridLink->DataSet();
     if (!AHeader && MultiSelect() && ds && !ds->IsEmpty()) {
-      TPaintRecordScope at(FGridLink, ARow);
+      TActiveRecordScope at(FGridLink, ARow);
       marked = CurrentRecordSelected();
     }
     // Every cell starts from the row's font: what a handler set for one does not leak.
@@ -505,56 +489,93 @@ void TPmMultiGrid::RenderCell(TCanvas* K, TPmMultiGridCustomColumn* AColumn, Int
   K->Font()->SetStyle(Font()->Style());
 }
 
-void TPmMultiGrid::RenderHeaderCell(TCanvas* K, TPmMultiGridCustomColumn* AColumn, bool AFirst,
-                                    const TRect& ARowArea, const TRect& ARect) {
-  PM_ASSERT(K != nullptr, kMultiGridUnit);
-  const String T = AColumn ? AColumn->Caption() : String();
-  const bool hot = FEditMode && AColumn && AColumn == FSelectedColumn;
-  const TAlignment alignment = AColumn ? AColumn->Alignment() : taLeftJustify;
-  if (StyleServices()->Enabled()) {
-    const TRect R{ARect.Left, ARect.Top, ARect.Right + 1, ARect.Bottom + 1};
-    TCustomStyleServices* styles = StyleServices();
-    const TThemedElementDetails details = styles->GetElementDetails(hot ? thHeaderItemHot : thHeaderItemNormal);
-    styles->DrawElement(K->Handle(), details, R);
-    TColor fc = HeaderFontColor(hot);
-    TRect CR = R;
-    if (!styles->GetElementContentRect(K->Handle(), details, R, CR)) CR = R;
-    if (ZOZSystem::WindowsVersionHigherThanVista()) {
-      CR.Left += 5;
-      CR.Right -= 5;
-    }
-    const Integer space = K->TextWidth(u" ");
-    TTextFormats element = tfLeft;
-    switch (alignment) {
-      case taLeftJustify: CR.Left += space; break;
-      case taRightJustify: element = tfRight, CR.Right -= space; break;
-      case taCenter:
-        element = tfCenter;
-        CR.Left += space / 2;
-        CR.Right -= space - space / 2;
-        break;
-    }
-    const TFontStyles saved = K->Font()->Style();
-    K->Font()->SetStyle(static_cast<TFontStyles>(saved & ~(1u << fsBold)));
-    try {
-      if (static_cast<int32_t>(fc) > 0x00FFFFFF) fc = PaintStyleColor(u"acl_StyleFontColor", clWindowText);
-      K->Font()->SetColor(fc);
-      K->Brush()->SetStyle(bsClear);
-      CFxCanvas::TextRectCondens(K, CR, T, TextFormat({element, tfEndEllipsis, tfSingleLine, tfVerticalCenter}));
-      K->Brush()->SetStyle(bsSolid);
-    } catch (...) {
-      K->Font()->SetStyle(saved);
-      throw;
-    }
-    K->Font()->SetStyle(saved);
-    const TColor savePen = K->Pen()->Color();
-    K->Pen()->SetColor(TPmMultiGridColors::GetColorForHorizontalLineRow(false));
-    K->Pen()->SetWidth(1);
-    HLine(K, ARect.Bottom, ARect.Left, ARect.Right + 1);
-    VLine(K, ARect.Right, ARect.Top, ARect.Bottom + 1);
-    K->Pen()->SetColor(savePen);
-    return;
+namespace {
+
+void RenderThemedHeaderCell(TPmMultiGrid& G, TCanvas* K, const String& T, bool AHot, TAlignment AAlignment,
+                            const TRect& ARect) {
+  const TRect R{ARect.Left, ARect.Top, ARect.Right + 1, ARect.Bottom + 1};
+  TCustomStyleServices* styles = StyleServices();
+  const TThemedElementDetails details = styles->GetElementDetails(AHot ? thHeaderItemHot : thHeaderItemNormal);
+  styles->DrawElement(K->Handle(), details, R);
+  TColor fc = G.HeaderFontColor(AHot);
+  TRect CR = R;
+  if (!styles->GetElementContentRect(K->Handle(), details, R, CR)) CR = R;
+  if (ZOZSystem::WindowsVersionHigherThanVista()) {
+    CR.Left += 5;
+    CR.Right -= 5;
   }
+  const Integer space = K->TextWidth(u" ");
+  TTextFormats element = tfLeft;
+  switch (AAlignment) {
+    case taLeftJustify: CR.Left += space; break;
+    case taRightJustify: element = tfRight, CR.Right -= space; break;
+    case taCenter:
+      element = tfCenter;
+      CR.Left += space / 2;
+      CR.Right -= space - space / 2;
+      break;
+  }
+  const TFontStyles saved = K->Font()->Style();
+  K->Font()->SetStyle(static_cast<TFontStyles>(saved & ~(1u << fsBold)));
+  {
+    TScopeExit atEnd([&] { K->Font()->SetStyle(saved); });
+    if (static_cast<int32_t>(fc) > 0x00FFFFFF) fc = PaintStyleColor(u"acl_StyleFontColor", clWindowText);
+    K->Font()->SetColor(fc);
+    K->Brush()->SetStyle(bsClear);
+    CFxCanvas::TextRectCondens(K, CR, T, TextFormat({element, tfEndEllipsis, tfSingleLine, tfVerticalCenter}));
+    K->Brush()->SetStyle(bsSolid);
+  }
+  const TColor savePen = K->Pen()->Color();
+  K->Pen()->SetColor(TPmMultiGridColors::GetColorForHorizontalLineRow(false));
+  K->Pen()->SetWidth(1);
+  HLine(K, ARect.Bottom, ARect.Left, ARect.Right + 1);
+  VLine(K, ARect.Right, ARect.Top, ARect.Bottom + 1);
+  K->Pen()->SetColor(savePen);
+}
+
+// Flat classic header (no 3-D look, or a custom style): single lines in the grid's line colour.
+void DrawFlatHeaderLines(const TPmMultiGrid& G, TCanvas* K, TRect& R) {
+  const TColor line = TPmMultiGridColors::GetColorForHorizontalLineRow(false);
+  K->Pen()->SetWidth(1);
+  if (G.HasOption(goFixRowLines)) {
+    if (!G.HasOption(goRowLines)) R.Bottom -= 1;
+    K->Pen()->SetColor(line);
+    HLine(K, R.Bottom, R.Left, R.Right);
+    R.Bottom -= 1;
+  }
+  if (G.HasOption(goFixColLines)) {
+    R.Right -= 1;
+    K->Pen()->SetColor(line);
+    VLine(K, R.Right, R.Top, R.Bottom + 1);
+    R.Right -= 1;
+  }
+  K->Font()->SetStyle(0);
+}
+
+// Raised classic header: black lines with a raised inner edge inside them.
+void DrawRaisedHeaderEdges(const TPmMultiGrid& G, TCanvas* K, TRect& R) {
+  K->Font()->SetStyle(0);
+  K->Pen()->SetWidth(1);
+  if (G.HasOption(goFixRowLines)) {
+    if (!G.HasOption(goRowLines)) R.Bottom -= 1;
+    K->Pen()->SetColor(clBlack);
+    HLine(K, R.Bottom, R.Left, R.Right);
+  }
+  if (G.HasOption(goFixColLines)) {
+    R.Right -= 1;
+    K->Pen()->SetColor(clBlack);
+    VLine(K, R.Right, R.Top, R.Bottom + 1);
+    DrawEdge(K->Handle(), R, BDR_RAISEDINNER, BF_RIGHT | BF_LEFT);
+    R.Left += 1, R.Right -= 1;
+  }
+  if (G.HasOption(goFixRowLines)) {
+    DrawEdge(K->Handle(), R, BDR_RAISEDINNER, BF_BOTTOM | BF_TOP);
+    R.Top += 1, R.Bottom -= 1;
+  }
+}
+
+void RenderClassicHeaderCell(const TPmMultiGrid& G, TCanvas* K, const String& T, bool AHot, bool AFirst,
+                             const TRect& ARowArea, const TRect& ARect) {
   if (AFirst) {
     K->Brush()->SetStyle(bsSolid);
     K->Brush()->SetColor(clBtnFace);
@@ -563,54 +584,36 @@ void TPmMultiGrid::RenderHeaderCell(TCanvas* K, TPmMultiGridCustomColumn* AColum
   K->Brush()->SetStyle(bsSolid);
   K->Brush()->SetColor(clBtnFace);
   TRect R = ARect;
-  if (HasOption(goFixColLines) && HasOption(goColLines)) R.Right += 1;
-  if (!HasOption(goRowLines)) R.Bottom -= 1;
-  if (hot) {
+  if (G.HasOption(goFixColLines) && G.HasOption(goColLines)) R.Right += 1;
+  if (!G.HasOption(goRowLines)) R.Bottom -= 1;
+  if (AHot) {
     K->Brush()->SetColor(clHighlight);
     K->Font()->SetColor(clHighlightText);
   } else {
     K->Font()->SetColor(clWindowText);
   }
   K->FillRect(R);
-  if (!FCtl3D || TStyleManager::IsCustomStyleActive()) {
-    const TColor line = TPmMultiGridColors::GetColorForHorizontalLineRow(false);
-    K->Pen()->SetWidth(1);
-    if (HasOption(goFixRowLines)) {
-      if (!HasOption(goRowLines)) R.Bottom -= 1;
-      K->Pen()->SetColor(line);
-      HLine(K, R.Bottom, R.Left, R.Right);
-      R.Bottom -= 1;
-    }
-    if (HasOption(goFixColLines)) {
-      R.Right -= 1;
-      K->Pen()->SetColor(line);
-      VLine(K, R.Right, R.Top, R.Bottom + 1);
-      R.Right -= 1;
-    }
-    K->Font()->SetStyle(0);
-  } else {
-    K->Font()->SetStyle(0);
-    K->Pen()->SetWidth(1);
-    if (HasOption(goFixRowLines)) {
-      if (!HasOption(goRowLines)) R.Bottom -= 1;
-      K->Pen()->SetColor(clBlack);
-      HLine(K, R.Bottom, R.Left, R.Right);
-    }
-    if (HasOption(goFixColLines)) {
-      R.Right -= 1;
-      K->Pen()->SetColor(clBlack);
-      VLine(K, R.Right, R.Top, R.Bottom + 1);
-      DrawEdge(K->Handle(), R, BDR_RAISEDINNER, BF_RIGHT | BF_LEFT);
-      R.Left += 1, R.Right -= 1;
-    }
-    if (HasOption(goFixRowLines)) {
-      DrawEdge(K->Handle(), R, BDR_RAISEDINNER, BF_BOTTOM | BF_TOP);
-      R.Top += 1, R.Bottom -= 1;
-    }
-  }
-  const Integer v = HasOption(goRowLines) ? 2 : HasOption(goFixRowLines) ? 1 : 2;
+  if (!G.Ctl3D() || TStyleManager::IsCustomStyleActive())
+    DrawFlatHeaderLines(G, K, R);
+  else
+    DrawRaisedHeaderEdges(G, K, R);
+  const Integer v = G.HasOption(goRowLines) ? 2 : G.HasOption(goFixRowLines) ? 1 : 2;
   K->TextRect(R, R.Left + K->TextWidth(u" "), R.Top + v, T);
   K->Font()->SetStyle(0);
+}
+
+}  // namespace
+
+void TPmMultiGrid::RenderHeaderCell(TCanvas* K, TPmMultiGridCustomColumn* AColumn, bool AFirst,
+                                    const TRect& ARowArea, const TRect& ARect) {
+  PM_ASSERT(K != nullptr, kMultiGridUnit);
+  const String T = AColumn ? AColumn->Caption() : String();
+  const bool hot = FEditMode && AColumn && AColumn == FSelectedColumn;
+  const TAlignment alignment = AColumn ? AColumn->Alignment() : taLeftJustify;
+  if (StyleServices()->Enabled())
+    RenderThemedHeaderCell(*this, K, T, hot, alignment, ARect);
+  else
+    RenderClassicHeaderCell(*this, K, T, hot, AFirst, ARowArea, ARect);
 }
 
 // --- Lines and frame ---
@@ -639,11 +642,38 @@ void TPmMultiGrid::DrawFocusFrame() {
 
 // --- Gap cells and row images, drawn on the window ---
 
+namespace {
+
+// Up (all lines shown) or down chevrons on the line-switch button.
+void DrawLineSwitchChevrons(TCanvas* K, const TRect& R, bool AAllLines) {
+  const TColor savePen = K->Pen()->Color();
+  const Integer saveWidth = K->Pen()->Width();
+  K->Pen()->SetColor(PaintMode() == TPaintMode::Custom ? K->Font()->Color() : clBlack);
+  K->Pen()->SetWidth(saveWidth + 1);
+  const Integer W = (R.Right - R.Left) / 2 + (PaintMode() == TPaintMode::Classic ? 2 : 0) - 1;
+  auto chevron = [&](Integer y1, Integer y2) {
+    K->MoveTo(W - 3, y1);
+    K->LineTo(W, y2);
+    K->LineTo(W + 3, y1);
+  };
+  if (AAllLines) {
+    chevron(5, 2);
+    chevron(9, 6);
+  } else {
+    chevron(2, 5);
+    chevron(6, 9);
+  }
+  K->Pen()->SetColor(savePen);
+  K->Pen()->SetWidth(saveWidth);
+}
+
+}  // namespace
+
 void TPmMultiGrid::PaintGapCell(HDC DC, Integer D) {
   bool marked = false;
   const bool headers = HasOption(goHeaders);
   if (MultiSelect() && FGridLink->DataSet() && (D > 0 || !headers)) {
-    TPaintRecordScope at(FGridLink, headers ? D - 1 : D);
+    TActiveRecordScope at(FGridLink, headers ? D - 1 : D);
     marked = CurrentRecordSelected();
   }
   FCanvas->SetHandle(DC);
@@ -652,7 +682,7 @@ void TPmMultiGrid::PaintGapCell(HDC DC, Integer D) {
   if (R.Left > 0) R.Left -= 1;
   if (PaintMode() == TPaintMode::Custom) return;
   DrawGapCell(R, D, marked);
-  if (D == 0 && headers && HasSeveralLines() && !IsDesigning()) DrawLineSwitchChevrons(R);
+  if (D == 0 && headers && HasSeveralLines() && !IsDesigning()) DrawLineSwitchChevrons(FCanvas, R, fVisibleLine < 0);
 }
 
 void TPmMultiGrid::DrawGapCell(TRect R, Integer D, bool AMarked) {
@@ -689,28 +719,6 @@ void TPmMultiGrid::DrawGapCell(TRect R, Integer D, bool AMarked) {
     kind = FRowIndex >= 0 && D == DisplayRow(FRowIndex) ? igArrowDot : igDot;
   FCanvas->Pen()->SetWidth(1);
   DrawIndicatorGlyph(FCanvas, R, kind);
-}
-
-void TPmMultiGrid::DrawLineSwitchChevrons(const TRect& R) {
-  const TColor savePen = FCanvas->Pen()->Color();
-  const Integer saveWidth = FCanvas->Pen()->Width();
-  FCanvas->Pen()->SetColor(PaintMode() == TPaintMode::Custom ? FCanvas->Font()->Color() : clBlack);
-  FCanvas->Pen()->SetWidth(saveWidth + 1);
-  const Integer W = (R.Right - R.Left) / 2 + (PaintMode() == TPaintMode::Classic ? 2 : 0) - 1;
-  auto chevron = [&](Integer y1, Integer y2) {
-    FCanvas->MoveTo(W - 3, y1);
-    FCanvas->LineTo(W, y2);
-    FCanvas->LineTo(W + 3, y1);
-  };
-  if (fVisibleLine < 0) {
-    chevron(5, 2);
-    chevron(9, 6);
-  } else {
-    chevron(2, 5);
-    chevron(6, 9);
-  }
-  FCanvas->Pen()->SetColor(savePen);
-  FCanvas->Pen()->SetWidth(saveWidth);
 }
 
 void TPmMultiGrid::DrawFixedCell(TRect R, Integer D) {

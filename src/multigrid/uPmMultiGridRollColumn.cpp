@@ -5,9 +5,12 @@
 #include "controls/iNCLFunc.h"
 #include "controls/uPmComponentHelpers.h"
 #include "datasets/uDatasetObject.h"
+#include "dynsql/Roll.Interfaces.h"
 #include "editors/uPmCustRollComboEdit.h"
 #include "multigrid/uPmMultiGrid.h"
 #include "multigrid/uPmMultiGridEditor.h"
+#include "multigrid/uPmMultiGridImpl.h"
+#include "multigrid/uPmMultiGridTypedColumns.h"
 #include "persistence/uParams.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/iZOZStrings.h"
@@ -15,6 +18,7 @@
 #include "sys/data/DataSet.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/Forms.h"
 
@@ -169,13 +173,10 @@ bool TPmMultiGridCustomRollColumn::Validate(TPmValidate ATyp) {
   if (!Visible()) return true;
   TRcParams params;
   fAllowRollInitParams = true;
-  try {
+  {
+    TScopeExit atEnd([&] { fAllowRollInitParams = false; });
     FillRollParams(params.get(), ATyp);
-  } catch (...) {
-    fAllowRollInitParams = false;
-    throw;
   }
-  fAllowRollInitParams = false;
   DoBeforeValidate(false, params.get(), ATyp);
   bool result = false;
   if (ATyp == vkList) {
@@ -272,21 +273,16 @@ bool TPmMultiGridCustomRollColumn::CorrectDataText() {
   fCorrectingDataText = true;
   fValidationDenied = false;
   bool result = false;
-  try {
-    if (!ReadOnly()) {
-      result = Validate(vkFindExact);
-      if (fValidationDenied) {
-        // The held value stays: the field's ID, not the null one.
-        if (TField* field = Field()) fDataText = ProtectedText(field);
-      } else if (!result) {
-        if (IPtr<IPmRoll> roll = Roll()) SetDataText(roll->GetNullID());
-      }
+  TScopeExit atEnd([&] { fCorrectingDataText = false; });
+  if (!ReadOnly()) {
+    result = Validate(vkFindExact);
+    if (fValidationDenied) {
+      // The held value stays: the field's ID, not the null one.
+      if (TField* field = Field()) fDataText = ProtectedText(field);
+    } else if (!result) {
+      if (IPtr<IPmRoll> roll = Roll()) SetDataText(roll->GetNullID());
     }
-  } catch (...) {
-    fCorrectingDataText = false;
-    throw;
   }
-  fCorrectingDataText = false;
   return result;
 }
 
@@ -318,15 +314,14 @@ void TPmMultiGridCustomRollColumn::LookUpUnderNullBoard(TPmParameters* AParams) 
     exchanged = true;
     fExchangeWaitWinBoard->OverrideWithNullBoard();
   }
+  TScopeExit atEnd([&] {
+    if (exchanged) fExchangeWaitWinBoard->RestoreBoard();
+  });
   try {
     roll->LookUp(AParams);
   } catch (const EDataProtection&) {
     RcSetStr(AParams, u"_Text", kRcProtected);
-  } catch (...) {
-    if (exchanged) fExchangeWaitWinBoard->RestoreBoard();
-    throw;
   }
-  if (exchanged) fExchangeWaitWinBoard->RestoreBoard();
 }
 
 void TPmMultiGridCustomRollColumn::LookUpText() {
@@ -377,14 +372,9 @@ bool TPmMultiGridCustomRollColumn::CompleteText(String& AText) {
   TRcParams params;
   FillRollParams(params.get(), vkFindPart);
   RcSetStr(params.get(), u"_Text", AText);
-  DoBeforeValidate(false, params.get(), vkFindPart);
-  bool result;
-  try {
-    result = roll->FindPart(params.get());
-  } catch (const EDataProtection&) {
-    result = false;
-  }
-  DoAfterValidate(result, params.get(), vkFindPart);
+  const bool result = RollFindPart(
+      *roll, params.get(), [this](bool r, TPmParameters* p, TPmValidate t) { DoBeforeValidate(r, p, t); },
+      [this](bool r, TPmParameters* p, TPmValidate t) { DoAfterValidate(r, p, t); });
   if (result) {
     AText = params->ParamAsString(u"_Text", String());
     SetDataText(params->ParamAsString(u"_ID", String()));

@@ -7,8 +7,10 @@
 
 #include "datasets/uDataset.h"
 #include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridImpl.h"
 #include "runtime/uError.h"
 #include "sys/data/DataSet.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/win/WinApi.h"
@@ -25,24 +27,6 @@ HBITMAP ScreenBitmap(Integer AWidth, Integer AHeight) {
   return bitmap;
 }
 
-// Moves the link's active record to a row for the duration of a read.
-class TActiveRecordScope {
- public:
-  TActiveRecordScope(TDataLink* ALink, Integer ARow) : fLink(ALink && ALink->Active() ? ALink : nullptr) {
-    if (!fLink) return;
-    fSaved = fLink->ActiveRecord();
-    fLink->SetActiveRecord(ARow);
-  }
-  ~TActiveRecordScope() {
-    if (fLink && fLink->Active()) fLink->SetActiveRecord(fSaved);
-  }
-  TActiveRecordScope(const TActiveRecordScope&) = delete;
-  TActiveRecordScope& operator=(const TActiveRecordScope&) = delete;
-
- private:
-  TDataLink* fLink;
-  Integer fSaved = 0;
-};
 }  // namespace
 
 // --- Row ---
@@ -384,37 +368,28 @@ void TPmMultiGrid::TPmBookmarkList::Delete() {
   TDataSet* ds = FGrid->DataLink()->DataSet();
   if (!ds) return;
   ds->DisableControls();
-  try {
-    while (!FList.empty()) {
-      ds->GotoBookmark(FList.back());
-      ds->Delete();
-      RemoveAt(Count() - 1);
-    }
-  } catch (...) {
-    ds->EnableControls();
-    throw;
+  TScopeExit atEnd([&] { ds->EnableControls(); });
+  while (!FList.empty()) {
+    ds->GotoBookmark(FList.back());
+    ds->Delete();
+    RemoveAt(Count() - 1);
   }
-  ds->EnableControls();
 }
 
 bool TPmMultiGrid::TPmBookmarkList::Refresh() {
   TDataSet* ds = FGrid->DataLink()->DataSet();
   if (!ds) return false;
   bool removed = false;
-  try {
-    ds->CheckBrowseMode();
-    for (Integer i = Count() - 1; i >= 0; --i)
-      if (!ds->BookmarkValid(FList[static_cast<size_t>(i)])) {
-        RemoveAt(i);
-        removed = true;
-      }
-  } catch (...) {
+  TScopeExit atEnd([&] {
     ds->UpdateCursorPos();
     if (removed) FGrid->RepaintGrid();
-    throw;
-  }
-  ds->UpdateCursorPos();
-  if (removed) FGrid->RepaintGrid();
+  });
+  ds->CheckBrowseMode();
+  for (Integer i = Count() - 1; i >= 0; --i)
+    if (!ds->BookmarkValid(FList[static_cast<size_t>(i)])) {
+      RemoveAt(i);
+      removed = true;
+    }
   return removed;
 }
 

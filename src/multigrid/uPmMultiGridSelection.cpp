@@ -1,8 +1,6 @@
 // Marking rows of the grid and reading the marks, the clipboard copy of the marked rows and
 // deleting the marked or the current record.
 #include <algorithm>
-#include <exception>
-#include <functional>
 #include <utility>
 
 #include "businessobjects/uSysEventHook.h"
@@ -28,6 +26,7 @@
 #include "sys/system/Format.h"
 #include "sys/system/Guid.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/Forms.h"
@@ -54,27 +53,28 @@ constexpr Integer kMgRecordGone = 3401;
 
 void MgProgress(const Char* AFormat, Integer ACount) { SetWaitWinText(Format(AFormat, {IntToStr(ACount)})); }
 
-// Runs the closing work on every way out; its own error is dropped when another one passes.
-class TMgAtExit {
- public:
-  explicit TMgAtExit(std::function<void()> AWork) : fWork(std::move(AWork)), fUncaught(std::uncaught_exceptions()) {}
-  ~TMgAtExit() noexcept(false) {
-    if (std::uncaught_exceptions() == fUncaught) {
-      fWork();
-      return;
-    }
-    try {
-      fWork();
-    } catch (...) {
-    }
-  }
-  TMgAtExit(const TMgAtExit&) = delete;
-  TMgAtExit& operator=(const TMgAtExit&) = delete;
+// Mode 1 flips the mark, else the row is marked or unmarked as AMark says.
+void MgMarkItem(TPmMultiGrid::TPmBookmarkList& AMarks, const TBookmark& ABookmark, Byte AMode, bool AMark) {
+  if (AMode == 1)
+    AMarks.InvertItem(ABookmark);
+  else if (AMark)
+    AMarks.AddItem(ABookmark);
+  else
+    AMarks.DeleteItem(ABookmark);
+}
 
- private:
-  std::function<void()> fWork;
-  int fUncaught;
-};
+// The marking bracket: a selection change under a wait window. On every way out the window
+// closes, the grid repaints (the info panel follows when asked) and the change ends.
+auto MgMarkingBracket(TPmMultiGrid& AGrid, const Char* ACaption, const Char* AText, bool AInfoPanel = false) {
+  AGrid.BeginSelectedRowsChange();
+  StartWaitWin(ACaption, AText, 0);
+  return TScopeExit([&AGrid, AInfoPanel] {
+    StopWaitWin(100);
+    AGrid.RepaintGrid();
+    if (AInfoPanel) AGrid.UpdateInfoPanel();
+    AGrid.EndSelectedRowsChange();
+  });
+}
 
 // The IDs of a collection's items, sorted as the string list sorts, with their items.
 class TMgSortedIDs {
@@ -177,7 +177,7 @@ bool TPmMultiGrid::IsRowSelected(Integer ARow) {
   if (!FGridLink->Active()) return false;
   const Integer saved = FGridLink->ActiveRecord();
   FGridLink->SetActiveRecord(ARow);
-  TMgAtExit back([&] {
+  TScopeExit back([&] {
     if (FGridLink->Active()) FGridLink->SetActiveRecord(saved);
   });
   return CurrentRecordSelected();
@@ -203,18 +203,10 @@ void TPmMultiGrid::DoAfterDelete() {
 
 // --- Marking while moving ---
 
-void TPmMultiGrid::MarkItem(const TBookmark& ABookmark, Byte AMode, bool AMark) {
-  if (AMode == 1)
-    FBookmarks->InvertItem(ABookmark);
-  else if (AMark)
-    FBookmarks->AddItem(ABookmark);
-  else
-    FBookmarks->DeleteItem(ABookmark);
-}
 
 void TPmMultiGrid::MoveAndMark(bool AToggle, Integer ADelta, Byte AMode, bool AExtend, TShiftState AShift) {
   BeginSelectedRowsChange();
-  TMgAtExit done([&] {
+  TScopeExit done([&] {
     fLastShift = AShift;
     UpdateInfoPanel();
     EndSelectedRowsChange();
@@ -254,7 +246,8 @@ void TPmMultiGrid::MoveAndMark(bool AToggle, Integer ADelta, Byte AMode, bool AE
     for (Integer i = std::min(S, E); i <= std::max(S, E); ++i) {
       if (i == A) continue;
       const bool beyond = (ADelta > 0 && A < i) || (ADelta < 0 && i < A);
-      if (beyond || i != E) MarkItem(items->GetItem(i)->AsDataBookmark(), AMode, beyond ? fLastSelection : !fLastSelection);
+      if (beyond || i != E)
+        MgMarkItem(*FBookmarks, items->GetItem(i)->AsDataBookmark(), AMode, beyond ? fLastSelection : !fLastSelection);
     }
   } else {
     const bool forward = ADelta > 0;
@@ -262,7 +255,8 @@ void TPmMultiGrid::MoveAndMark(bool AToggle, Integer ADelta, Byte AMode, bool AE
       const Integer R = ds->RecNo();
       if (R != fAnchorRecNo) {
         const bool beyond = (forward && fAnchorRecNo < R) || (!forward && R < fAnchorRecNo);
-        if (beyond || ADelta != 0) MarkItem(ds->GetBookmark(), AMode, beyond ? fLastSelection : !fLastSelection);
+        if (beyond || ADelta != 0)
+          MgMarkItem(*FBookmarks, ds->GetBookmark(), AMode, beyond ? fLastSelection : !fLastSelection);
       }
       if (ADelta == 0) break;
       if (ADelta < 0) {
@@ -286,20 +280,14 @@ void TPmMultiGrid::SelectAll() {
     SelectRows(static_cast<TPmParameters*>(nullptr));
     return;
   }
-  BeginSelectedRowsChange();
-  StartWaitWin(kMgMarkCaption, kMgMarkText, 0);
-  TMgAtExit done([&] {
-    StopWaitWin(100);
-    RepaintGrid();
-    EndSelectedRowsChange();
-  });
+  auto done = MgMarkingBracket(*this, kMgMarkCaption, kMgMarkText);
   TDataSet* ds = FGridLink->DataSet();
   if (!ds || !ds->Active() || ds->IsEmpty()) return;
   ds->DisableControls();
   const TDataSetNotifyEvent afterScroll = ds->AfterScroll;
   ds->AfterScroll = nullptr;
   const TBookmark saved = ds->GetBookmark();
-  TMgAtExit restore([&] {
+  TScopeExit restore([&] {
     if (ds->BookmarkValid(saved)) ds->GotoBookmark(saved);
     ds->AfterScroll = afterScroll;
     ds->EnableControls();
@@ -313,13 +301,7 @@ void TPmMultiGrid::UnselectAll() {
     UnSelectRows(nullptr);
     return;
   }
-  BeginSelectedRowsChange();
-  StartWaitWin(kMgMarkCaption, kMgMarkText, 0);
-  TMgAtExit done([&] {
-    StopWaitWin(100);
-    RepaintGrid();
-    EndSelectedRowsChange();
-  });
+  auto done = MgMarkingBracket(*this, kMgMarkCaption, kMgMarkText);
   FBookmarks->Clear();
 }
 
@@ -329,18 +311,12 @@ void TPmMultiGrid::InvertSelectedRows() {
     std::vector<String> ids;
     for (Integer i = 0; i < FBookmarks->Count(); ++i) ids.push_back(GetSelectedDataItem(i)->GetID());
     BeginSelectedRowsChange();
-    TMgAtExit done([&] { EndSelectedRowsChange(); });
+    TScopeExit done([&] { EndSelectedRowsChange(); });
     SelectAll();
     if (!ids.empty()) MarkByIDs(&ids, true);
     return;
   }
-  BeginSelectedRowsChange();
-  StartWaitWin(kMgMarkCaption, kMgMarkText, 0);
-  TMgAtExit done([&] {
-    StopWaitWin(100);
-    RepaintGrid();
-    EndSelectedRowsChange();
-  });
+  auto done = MgMarkingBracket(*this, kMgMarkCaption, kMgMarkText);
   TDataSet* ds = FGridLink->DataSet();
   if (!ds || !ds->Active() || ds->IsEmpty()) return;
   const TBookmark saved = ds->GetBookmark();
@@ -357,20 +333,15 @@ void TPmMultiGrid::InvertSelectedRows() {
 Integer TPmMultiGrid::MarkByIDs(const std::vector<String>* AIDs, bool AUnmark) {
   auto* dds = dynamic_cast<TPmDataDataSet*>(FGridLink->DataSet());
   if (!dds) return 0;
-  BeginSelectedRowsChange();
   if (AUnmark && !AIDs) {
-    TMgAtExit done([&] { EndSelectedRowsChange(); });
+    BeginSelectedRowsChange();
+    TScopeExit done([&] { EndSelectedRowsChange(); });
     FBookmarks->Clear();
     RepaintGrid();
     return FBookmarks->Count();
   }
-  StartWaitWin(AUnmark ? kMgUnmarkCaption : kMgMarkCaption, AUnmark ? kMgUnmarkText : kMgMarkText, 0);
-  TMgAtExit done([&] {
-    StopWaitWin(100);
-    RepaintGrid();
-    UpdateInfoPanel();
-    EndSelectedRowsChange();
-  });
+  auto done = MgMarkingBracket(*this, AUnmark ? kMgUnmarkCaption : kMgMarkCaption,
+                               AUnmark ? kMgUnmarkText : kMgMarkText, true);
   const IPtr<IPmCustomDataCollection>& items = dds->Collection();
   if (!AIDs) {
     const Integer n = items->GetCount();
@@ -423,7 +394,7 @@ Integer TPmMultiGrid::SelectRowsInCommonDataSet(TPmHowToSelectCommonDataSet AHow
   if (!ds || !ds->Active()) return 0;
   StartWaitWin(kMgMarkCaption, kMgMarkText, 0);
   ds->DisableControls();
-  TMgAtExit done([&] {
+  TScopeExit done([&] {
     StopWaitWin(100);
     ds->EnableControls();
     RepaintGrid();
@@ -563,17 +534,19 @@ String TPmMultiGrid::GetTitleForClipboard(IPmColumnList& AColumns) {
   return MgTrimTabs(title);
 }
 
-String TPmMultiGrid::BuildRowText(const IPmColumnList& ACols, TDataSet* ADataSet) {
+namespace {
+
+String MgRowText(TPmMultiGrid& AGrid, const TPmMultiGrid::IPmColumnList& ACols, TDataSet* ADataSet) {
   String line;
   for (TPmMultiGridCustomColumn* column : ACols) {
     TField* field = ADataSet->FindField(column->FieldName());
     const String text = column->DisplayText();
     if (field && field->DataType() == ftDateTime &&
-        TComponentHelper::IsFieldAccessible(this, ADataSet, field->FieldName(), String()) &&
+        TComponentHelper::IsFieldAccessible(&AGrid, ADataSet, field->FieldName(), String()) &&
         !field->IsNull() && CFxDate::IsNullDate(field->AsDateTime())) {
       line += u"\t";
     } else if (field && field->DataType() == ftDateTime && field->IsNull() &&
-               TComponentHelper::IsFieldAccessible(this, ADataSet, field->FieldName(), String())) {
+               TComponentHelper::IsFieldAccessible(&AGrid, ADataSet, field->FieldName(), String())) {
       // No value at all is the null date too.
       line += u"\t";
     } else if (dynamic_cast<TNumericField*>(field)) {
@@ -586,31 +559,34 @@ String TPmMultiGrid::BuildRowText(const IPmColumnList& ACols, TDataSet* ADataSet
   return MgTrimTabs(line);
 }
 
-String TPmMultiGrid::BuildRowsTextByBookmarks(const IPmColumnList& ACols) {
-  TDataSet* ds = FGridLink->DataSet();
+String MgRowsTextByBookmarks(TPmMultiGrid& AGrid, const TPmMultiGrid::IPmColumnList& ACols) {
+  TDataSet* ds = AGrid.DataLink()->DataSet();
+  TPmMultiGrid::TPmBookmarkList* marked = AGrid.SelectedRows();
   String body;
-  if (FBookmarks->Count() == 0) return BuildRowText(ACols, ds) + u"\r\n";
+  if (marked->Count() == 0) return MgRowText(AGrid, ACols, ds) + u"\r\n";
   std::vector<TBookmark> marks;
-  for (Integer i = 0; i < FBookmarks->Count(); ++i) marks.push_back(FBookmarks->GetItem(i));
+  for (Integer i = 0; i < marked->Count(); ++i) marks.push_back(marked->GetItem(i));
   for (const TBookmark& b : marks) {
     ds->GotoBookmark(b);
-    body += BuildRowText(ACols, ds) + u"\r\n";
+    body += MgRowText(AGrid, ACols, ds) + u"\r\n";
     StepWaitWin();
   }
   return body;
 }
 
-String TPmMultiGrid::BuildRowsTextByIDs(const IPmColumnList& ACols) {
-  auto* dds = dynamic_cast<TPmDataDataSet*>(FGridLink->DataSet());
+String MgRowsTextByIDs(TPmMultiGrid& AGrid, const TPmMultiGrid::IPmColumnList& ACols) {
+  auto* dds = dynamic_cast<TPmDataDataSet*>(AGrid.DataLink()->DataSet());
   TOwned<TStringList> ids(New<TStringList>());
-  FillSortedStringsFromSelectedRows(ids.get());
+  AGrid.FillSortedStringsFromSelectedRows(ids.get());
   String body;
   for (Integer i = 0; i < ids->Count(); ++i) {
-    if (dds->SeekID(ids->Strings(i))) body += BuildRowText(ACols, dds) + u"\r\n";
+    if (dds->SeekID(ids->Strings(i))) body += MgRowText(AGrid, ACols, dds) + u"\r\n";
     StepWaitWin();
   }
   return body;
 }
+
+}  // namespace
 
 void TPmMultiGrid::SaveSelectedRowsToClipboard() {
   TDataSet* ds = FGridLink->DataSet();
@@ -628,11 +604,11 @@ void TPmMultiGrid::SaveSelectedRowsToClipboard() {
   {
     // The record is found again by its bookmark: not every data set moves by record number.
     const TBookmark saved = ds->IsEmpty() ? TBookmark() : ds->GetBookmark();
-    TMgAtExit wait([&] { StopWaitWin(100); });
-    TMgAtExit back([&] {
+    TScopeExit wait([&] { StopWaitWin(100); });
+    TScopeExit back([&] {
       if (ds->Active() && !saved.empty() && ds->BookmarkValid(saved)) ds->GotoBookmark(saved);
     });
-    body = IsDataDataSet() ? BuildRowsTextByIDs(cols) : BuildRowsTextByBookmarks(cols);
+    body = IsDataDataSet() ? MgRowsTextByIDs(*this, cols) : MgRowsTextByBookmarks(*this, cols);
   }
   const String text = title + u"\r\n" + body;
   Utils::DoClipboard([&] { Clipboard()->SetAsText(text); });
@@ -658,7 +634,7 @@ void TPmMultiGrid::DeleteCurrent() {
     return;
   {
     StartWaitWin(kMgDeleteCaption, kMgDeleteWait, 0);
-    TMgAtExit wait([&] { StopWaitWin(100); });
+    TScopeExit wait([&] { StopWaitWin(100); });
     ds->Delete();
   }
   DoAfterDelete();
@@ -682,7 +658,7 @@ void TPmMultiGrid::DeleteMarked() {
     ds->DisableControls();
     if (dds) dds->OnValidateDelete = TPmDataDataSetValidateEvent(this, &TPmMultiGrid::DeleteValidateHandler);
     if (rows) rows->SetUpdateHeaderDatasetFields(false);
-    TMgAtExit cleanUp([&] {
+    TScopeExit cleanUp([&] {
       if (dds) dds->OnValidateDelete = nullptr;
       if (rows) rows->SetUpdateHeaderDatasetFields(true);
       ds->EnableControls();
@@ -691,7 +667,7 @@ void TPmMultiGrid::DeleteMarked() {
     fDeleteDlgIdent = ZOZGuid::CreateNew();
     fCancelDeleteSelected = false;
     {
-      TMgAtExit stop([&] {
+      TScopeExit stop([&] {
         fDeleteDlgIdent = TGUID{};
         fDeleteAutoConfirmation->Stop();
       });

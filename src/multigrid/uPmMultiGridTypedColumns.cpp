@@ -9,6 +9,7 @@
 #include "multigrid/uPmDateTimeScanner.h"
 #include "multigrid/uPmMultiGridEditor.h"
 #include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridTypedColumns.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/uCoreFunc.h"
 #include "sys/data/DataSet.h"
@@ -16,6 +17,7 @@
 #include "sys/system/FloatText.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/Input.h"
 
@@ -219,25 +221,21 @@ void TPmMultiGridDateColumn::DropDown() {
 
 void TPmMultiGridDateColumn::CloseUp(bool Accept) {
   if (!fPopup || !fPopupVisible) return;
-  try {
-    if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
-    IPtr<IInterface> boxed = fPopup->GetValue();
-    fPopup->Hide();
-    InplaceEditRefocus(Grid());
-    IPtr<IPmPopupValue<TDateTime>> value;
-    if (Accept && boxed && Supports(boxed, value)) {
-      const TDateTime date = value->GetValue();
-      ApplyDate(date);
-      InplaceEditShowDate(Grid(), CFxDateTime::FormatDateTime(CFxDateTime::DefDateFormat(), date));
-      if (Grid()) Grid()->InvalidateCurrentRow();
-    }
-  } catch (...) {
+  TScopeExit atEnd([&] {
     fPopupVisible = false;
     InplaceEditDatePopupShown(Grid(), false);
-    throw;
+  });
+  if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
+  IPtr<IInterface> boxed = fPopup->GetValue();
+  fPopup->Hide();
+  InplaceEditRefocus(Grid());
+  IPtr<IPmPopupValue<TDateTime>> value;
+  if (Accept && boxed && Supports(boxed, value)) {
+    const TDateTime date = value->GetValue();
+    ApplyDate(date);
+    InplaceEditShowDate(Grid(), CFxDateTime::FormatDateTime(CFxDateTime::DefDateFormat(), date));
+    if (Grid()) Grid()->InvalidateCurrentRow();
   }
-  fPopupVisible = false;
-  InplaceEditDatePopupShown(Grid(), false);
 }
 
 void TPmMultiGridDateColumn::EditorExit() { CloseUp(false); }

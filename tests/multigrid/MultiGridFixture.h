@@ -5,6 +5,8 @@
 #include "common/TestDataSet.h"
 #include "grids/GridsFixture.h"
 #include "multigrid/uPmMultiGrid.h"
+#include "multigrid/uPmMultiGridImpl.h"
+#include "multigrid/uPmMultiGridTypedColumns.h"
 #include "sys/data/DataSource.h"
 #include "sys/vcl/gfx/PangoMeasurer.h"
 
