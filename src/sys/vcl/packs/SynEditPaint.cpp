@@ -130,8 +130,8 @@ void TCustomSynEdit::ShowScrollHint() {
   TRect r = fScrollHint->CalcHintRect(200, text);
   // Beside the scroll bar, level with the pointer.
   TPoint cursor;
-  if (!GetCursorPos(&cursor)) cursor = ClientToScreen(TPoint(0, 0));
-  const TPoint at = ClientToScreen(TPoint(ClientWidth() - r.Width() - 4, ScreenToClient(cursor).Y));
+  if (!GetCursorPos(&cursor)) cursor = ClientToScreen(TPoint{0, 0});
+  const TPoint at = ClientToScreen(TPoint{ClientWidth() - r.Width() - 4, ScreenToClient(cursor).Y});
   r = Rect(at.X, at.Y, at.X + r.Width(), at.Y + r.Height());
   fScrollHint->ActivateHint(r, text);
 }
