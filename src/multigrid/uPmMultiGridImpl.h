@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "multigrid/uPmMultiGrid.h"
+#include "sys/system/ScopeExit.h"
 
 // ---------------------------------------------------------------------------------------------
 // The row cache: one bitmap per buffered record, with the record's layout and image index.
@@ -111,23 +112,27 @@ class TPmExchangeWaitWinBoard : public TObject {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Moves the link's active record to a row for the duration of a read.
+// Moves the link's active record to a row for the duration of a read; moving it back follows
+// the guard's rule, so a failure there never ends the host's process.
 class TActiveRecordScope {
  public:
-  TActiveRecordScope(TDataLink* ALink, Integer ARow) : fLink(ALink && ALink->Active() ? ALink : nullptr) {
-    if (!fLink) return;
-    fSaved = fLink->ActiveRecord();
-    fLink->SetActiveRecord(ARow);
-  }
-  ~TActiveRecordScope() {
-    if (fLink && fLink->Active()) fLink->SetActiveRecord(fSaved);
+  TActiveRecordScope(TDataLink* ALink, Integer ARow)
+      : fLink(ALink && ALink->Active() ? ALink : nullptr), fSaved(fLink ? fLink->ActiveRecord() : 0) {
+    if (fLink) fLink->SetActiveRecord(ARow);
   }
   TActiveRecordScope(const TActiveRecordScope&) = delete;
   TActiveRecordScope& operator=(const TActiveRecordScope&) = delete;
 
  private:
+  struct TRestore {
+    TActiveRecordScope* Scope;
+    void operator()() const {
+      if (Scope->fLink && Scope->fLink->Active()) Scope->fLink->SetActiveRecord(Scope->fSaved);
+    }
+  };
   TDataLink* fLink;
-  Integer fSaved = 0;
+  Integer fSaved;
+  TScopeExit<TRestore> fRestore{TRestore{this}};
 };
 
 // ---------------------------------------------------------------------------------------------
