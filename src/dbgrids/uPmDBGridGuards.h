@@ -7,6 +7,7 @@
 
 #include "controls/uPmWaitWin.h"
 #include "dbgrids/uPmDBGrid.h"
+#include "dbgrids/uPmProfiledScope.h"
 #include "sys/data/DataSet.h"
 #include "sys/system/ScopeExit.h"
 
@@ -86,20 +87,7 @@ class TCursorKeeper {
   TBookmark fBookmark;
 };
 
-class TProfiled {
- public:
-  TProfiled(TPmDBGrid& AGrid, const String& AName) : fGrid(AGrid), fName(AName) { fGrid.ProfilerEnter(fName); }
-  ~TProfiled() {
-    try {
-      fGrid.ProfilerExit(fName);
-    } catch (...) {
-    }
-  }
-
- private:
-  TPmDBGrid& fGrid;
-  String fName;
-};
+using TProfiled = TProfiledScope<TPmDBGrid>;
 
 class TInvalidateAtEnd {
  public:

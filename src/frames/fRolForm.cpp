@@ -17,6 +17,7 @@
 #include "runtime/iZOZGuids.h"
 #include "runtime/uMixFunc.h"
 #include "runtime/uRegex.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/win/WinApi.h"
 
 PM_CLASS_IMPL(TRollForm)
@@ -278,33 +279,28 @@ TRollForm* TPmShowRoll::NewFormNotDetailed(TDisplay& D) {
 void TPmShowRoll::ShowFormModal(TCustomForm* AForm, TCustomForm* AParentForm) { ShowDialogModal(AForm, AParentForm); }
 
 void TPmShowRoll::ShowRollForm(TDisplay& D, TRollForm* AForm) {
-  try {
-    AForm->InitSite(D.Site, D.Command);
-    TSizeConstraints* constraints = AForm->Constraints();
-    TConstraintSize minWidth = constraints->MinWidth(), minHeight = constraints->MinHeight();
-    TConstraintSize maxWidth = constraints->MaxWidth(), maxHeight = constraints->MaxHeight();
-    D.Site->GetConstraints(minWidth, minHeight, maxWidth, maxHeight);
-    constraints->SetMinWidth(minWidth);
-    constraints->SetMinHeight(minHeight);
-    constraints->SetMaxWidth(maxWidth);
-    constraints->SetMaxHeight(maxHeight);
-    // Anything but a rectangle's 16 bytes is no rectangle.
-    TRect rect{};
-    if (TPmParameter* param = D.Params->ParamByName(u"_Rect"); param && param->DataSize() == sizeof(TRect))
-      param->GetData(&rect, sizeof(TRect));
-    AForm->NormalizePosition(rect);
-    AForm->SetCaption(D.Site->GetCaption());
-    AForm->SetWaitWinBoard();
-    ShowFormModal(AForm, D.ParentForm);
-    D.Result = D.Request->GetResult();
-    const String extend = D.Request->GetParams()->GetOrCreateParam(dtString, u"_ExtendSiteCommand")->GetAsString();
-    if (!extend.empty()) D.Command = extend;
-    D.Params->Assign(D.Request->GetParams());
-  } catch (...) {
-    AForm->Release();
-    throw;
-  }
-  AForm->Release();
+  TScopeExit atEnd([&] { AForm->Release(); });
+  AForm->InitSite(D.Site, D.Command);
+  TSizeConstraints* constraints = AForm->Constraints();
+  TConstraintSize minWidth = constraints->MinWidth(), minHeight = constraints->MinHeight();
+  TConstraintSize maxWidth = constraints->MaxWidth(), maxHeight = constraints->MaxHeight();
+  D.Site->GetConstraints(minWidth, minHeight, maxWidth, maxHeight);
+  constraints->SetMinWidth(minWidth);
+  constraints->SetMinHeight(minHeight);
+  constraints->SetMaxWidth(maxWidth);
+  constraints->SetMaxHeight(maxHeight);
+  // Anything but a rectangle's 16 bytes is no rectangle.
+  TRect rect{};
+  if (TPmParameter* param = D.Params->ParamByName(u"_Rect"); param && param->DataSize() == sizeof(TRect))
+    param->GetData(&rect, sizeof(TRect));
+  AForm->NormalizePosition(rect);
+  AForm->SetCaption(D.Site->GetCaption());
+  AForm->SetWaitWinBoard();
+  ShowFormModal(AForm, D.ParentForm);
+  D.Result = D.Request->GetResult();
+  const String extend = D.Request->GetParams()->GetOrCreateParam(dtString, u"_ExtendSiteCommand")->GetAsString();
+  if (!extend.empty()) D.Command = extend;
+  D.Params->Assign(D.Request->GetParams());
 }
 
 void TPmShowRoll::DockSite(TDisplay& D, bool AWithoutDecision, const IPtr<IPmSiteContainerProvider>& AProvider) {
@@ -318,29 +314,28 @@ void TPmShowRoll::DockSite(TDisplay& D, bool AWithoutDecision, const IPtr<IPmSit
   SiteRequestMessenger->Add(request, D.SiteID, PM_SITEREQUEST, D.AnswerObject);
   D.Params->GetOrCreateParam(dtBoolean, u"_AsyncRequest")->SetAsBoolean(true);
   const bool inOtherSlot = D.Params->ParamAsBoolean(u"_InOtherSlot", false);
-  try {
-    AsIntf<IPmSiteDockNotify>(D.Site)->BeforeDock();
-    if (inOtherSlot)
-      AProvider->PinSite(D.Site);
-    else
-      AProvider->PushSite(D.Site);
-    if (D.Roll->HasSiteCaching()) {
-      IPtr<IPmSiteContainer> container = D.Site->GetContainer();
-      if (!container) RaiseIntfCastError();
-      AsIntf<IPmRollInjection>(container)->SetRoll(D.Roll);
-    }
-    D.Site->ApplySiteCommand(D.Command);
-    AsIntf<IPmSiteDockNotify>(D.Site)->AfterDock();
-    rollSite->DetailedChanged();
-  } catch (...) {
+  TScopeExit onFailure([&] {
     // No answer is to reach a display that was abandoned.
     SiteRequestMessenger->Withdraw(request, D.SiteID);
     D.Params->ParamByName(u"_AsyncRequest")->SetAsBoolean(false);
     IPtr<IPmSite> site = std::exchange(D.Site, nullptr);
     D.Result = false;
     site->Close();
-    throw;
+  });
+  AsIntf<IPmSiteDockNotify>(D.Site)->BeforeDock();
+  if (inOtherSlot)
+    AProvider->PinSite(D.Site);
+  else
+    AProvider->PushSite(D.Site);
+  if (D.Roll->HasSiteCaching()) {
+    IPtr<IPmSiteContainer> container = D.Site->GetContainer();
+    if (!container) RaiseIntfCastError();
+    AsIntf<IPmRollInjection>(container)->SetRoll(D.Roll);
   }
+  D.Site->ApplySiteCommand(D.Command);
+  AsIntf<IPmSiteDockNotify>(D.Site)->AfterDock();
+  rollSite->DetailedChanged();
+  onFailure.Dismiss();
 }
 
 // --- The entry points ---

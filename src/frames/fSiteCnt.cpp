@@ -5,6 +5,7 @@
 #include "persistence/uParams.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/uError.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/win/Messages.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -193,17 +194,16 @@ IPtr<IPmSiteContainer> TSiteContainerForm::NewContainer() {
 void TSiteContainerForm::InitSite(const IPtr<IPmSite>& ASite, const String& ASiteCommand) {
   if (fContainer) fContainer->SetSite(nullptr);
   IPtr<IPmSiteContainer> container = NewContainer();
-  try {
-    ASite->SetContainer(container);
-  } catch (...) {
+  TScopeExit onFailure([&] {
     // A link that failed half way let the site go; the container goes with the last reference
     // here, so the form must not keep pointing at it.
     if (fContainer && static_cast<IPmSiteContainer*>(fContainer) == container.get()) {
       fContainer->FormGone();
       fContainer = nullptr;
     }
-    throw;
-  }
+  });
+  ASite->SetContainer(container);
+  onFailure.Dismiss();
   fSiteCommand = ASiteCommand;
 }
 
@@ -248,16 +248,11 @@ void TSiteContainerForm::FormHide(TObject*) {
 void TSiteContainerForm::FormCloseQuery(TObject*, bool& CanClose) {
   if (fClosing) return;
   fClosing = true;
-  try {
-    if (fContainer) {
-      CanClose = fContainer->CanCloseSiteNow();
-      if (CanClose) fContainer->CloseSite();
-    }
-  } catch (...) {
-    fClosing = false;
-    throw;
+  TScopeExit atEnd([&] { fClosing = false; });
+  if (fContainer) {
+    CanClose = fContainer->CanCloseSiteNow();
+    if (CanClose) fContainer->CloseSite();
   }
-  fClosing = false;
 }
 
 void TSiteContainerForm::FormKeyPress(TObject*, Char& Key) {

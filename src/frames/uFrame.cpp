@@ -8,6 +8,7 @@
 #include "frames/uFrameContextContainer.h"
 #include "persistence/uParams.h"
 #include "runtime/iZOZSystem.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(EFrame)
 PM_CLASS_IMPL(ENewAndDock)
@@ -243,26 +244,25 @@ void TPmFrame::TNewAndDock::Execute(IPtr<IPmFrame>& AFrame) {
   IPtr<IPmFrameForm> form = AsIntf<IPmFrameForm>(CreateHostObject(fAppContext, fCLSID));
   if (!form) RaiseIntfCastError();  // the factory knows no such class
   fFrame = form;
-  try {
-    AsIntf<IPmFrameControllerInjection>(form)->SetFrameController(fFrameController.get());
-    form->SetFrameContext(fFrameContext.get());
-    IPtr<IPmAppContext2> appContext2;
-    if (Supports(form, appContext2)) appContext2->ConnectToAppContext(fAppContext);
-    IPtr<IPmContextualObject2> contextual2;
-    if (Supports(form, contextual2)) contextual2->InitContext(fContext);
-    form->Dock(fDock.get());
-    form->SetDataSource(fDataSource);
-    form->AfterDocked();
-    fActivateEvent->SwitchRefreshOn();
-    AFrame = AsIntf<IPmFrame>(form);
-  } catch (...) {
+  TScopeExit onFailure([&] {
     // A form that failed its set-up is dropped, so that the next activation makes a new one
     // instead of working on a half-docked form.
     fFrame = nullptr;
     IPtr<IPmDisposable> disposable;
     if (Supports(form, disposable)) disposable->Dispose();
-    throw;
-  }
+  });
+  AsIntf<IPmFrameControllerInjection>(form)->SetFrameController(fFrameController.get());
+  form->SetFrameContext(fFrameContext.get());
+  IPtr<IPmAppContext2> appContext2;
+  if (Supports(form, appContext2)) appContext2->ConnectToAppContext(fAppContext);
+  IPtr<IPmContextualObject2> contextual2;
+  if (Supports(form, contextual2)) contextual2->InitContext(fContext);
+  form->Dock(fDock.get());
+  form->SetDataSource(fDataSource);
+  form->AfterDocked();
+  fActivateEvent->SwitchRefreshOn();
+  AFrame = AsIntf<IPmFrame>(form);
+  onFailure.Dismiss();
 }
 
 void TPmFrame::TNewAndDock::DisposeForm() {

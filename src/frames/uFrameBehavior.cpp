@@ -1,5 +1,6 @@
 #include "frames/uFrameBehavior.h"
 
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"
 
 PM_CLASS_IMPL(TPmFrameBehavior)
@@ -20,13 +21,8 @@ void TPmFrameBehavior::ActivateAndFocus(IPmFrame* Sender, TDataSource* ADataSour
   IPtr<IPmFrame> self(Sender);  // the deactivation below may run after the caller let go
   self->Activate();
   TWinControl* before = Screen()->ActiveControl();
-  try {
-    self->FocusControl(ADataSource, AFieldName, AFocused);
-  } catch (...) {
-    if (Screen()->ActiveControl() == before) self->Deactivate();
-    throw;
-  }
-  if (Screen()->ActiveControl() == before) self->Deactivate();
+  TScopeExit atEnd([&] { if (Screen()->ActiveControl() == before) self->Deactivate(); });
+  self->FocusControl(ADataSource, AFieldName, AFocused);
 }
 
 // --- TPmFrameBehaviorNotCreated ---

@@ -6,6 +6,7 @@
 #include "editors/uCtlFunc.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "runtime/iZOZGuids.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmPreviouslyMenuInfo)
 
@@ -161,13 +162,10 @@ void TPmMenuMerger::Merge(TComponent* Owner, TMenu* ATargetMenu, TMenu* ASourceM
   info->SetSourceMenu(ASourceMenu);
   fPreviouslyMenusList->Add(info.get());
   info.release();
-  try {
-    CopyMenuItems(GetLastMenuInfo()->OldMenu()->Items(), ATargetMenu->Items());
-    MergeMenuItems(Owner, ATargetMenu->Items(), ASourceMenu->Items());
-  } catch (...) {
-    UnMerge(ATargetMenu->Items());
-    throw;
-  }
+  TScopeExit onFailure([&] { UnMerge(ATargetMenu->Items()); });
+  CopyMenuItems(GetLastMenuInfo()->OldMenu()->Items(), ATargetMenu->Items());
+  MergeMenuItems(Owner, ATargetMenu->Items(), ASourceMenu->Items());
+  onFailure.Dismiss();
 }
 
 void TPmMenuMerger::UnMerge(TMenuItem* Items) {

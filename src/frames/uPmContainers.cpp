@@ -4,6 +4,7 @@
 
 #include "controls/iNCLDialogs.h"
 #include "runtime/iGenericsCollectionsFactory.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmCustomContainerPin)
 PM_CLASS_IMPL(TPmContainerPinList)
@@ -25,12 +26,9 @@ void TPmCustomContainerPin::BeforeDestruction() {
 void TPmCustomContainerPin::SetActive(bool Value) {
   if (Value == fActive) return;
   fActive = Value;
-  try {
-    DoSetActive(Value);
-  } catch (...) {
-    fActive = !Value;
-    throw;
-  }
+  TScopeExit onFailure([&] { fActive = !Value; });
+  DoSetActive(Value);
+  onFailure.Dismiss();
 }
 
 void TPmCustomContainerPin::Reset() { SetActive(false); }

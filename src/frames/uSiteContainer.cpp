@@ -6,6 +6,7 @@
 #include "controls/iApp.h"
 #include "controls/iNCLDialogs.h"
 #include "editors/uCtlFunc.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmCustomSiteContainer)
 
@@ -52,46 +53,41 @@ void TPmCustomSiteContainer::SetSite(const IPtr<IPmSite>& Value) {
   CFxLog::WithLogProc(SiteOperationLog(), name, [&] {
     if (fConnecting || Value.get() == fSite.get()) return;
     fConnecting = true;
-    try {
-      if (fSite) {
-        UnlinkSite();
-        IPtr<IPmSite> old = fSite;
-        old->SetContainer(nullptr);
-      }
-      fSite = Value;
-      if (Value) {
-        try {
-          Value->SetContainer(IPtr<IPmSiteContainer>(static_cast<IPmSiteContainer*>(this)));
-          TPmCustomLog* log = SiteOperationLog();
-          if (log && log->GetActive()) {
-            CFxLog::WithLogProc(log, name + u".Link", [&] {
-              log->WriteEventFmt(logInfo, u"FormClass: %s", {AsIntf<IPmSiteFormClass>(Value)->GetFormClassName()});
-              LinkSite();
-            });
-          } else {
-            LinkSite();
-          }
-        } catch (...) {
-          try {
-            Value->SetContainer(nullptr);
-          } catch (...) {
-          }
-          // The site is told to destroy itself: the container forgets it and what it pinned,
-          // so that nothing reaches it later.
-          fSite = nullptr;
-          try {
-            if (fPins) fPins->Reset();
-          } catch (...) {
-          }
-          Value->DestroyForm(true);
-          throw;
-        }
-      }
-    } catch (...) {
-      fConnecting = false;
-      throw;
+    TScopeExit atEnd([&] { fConnecting = false; });
+    if (fSite) {
+      UnlinkSite();
+      IPtr<IPmSite> old = fSite;
+      old->SetContainer(nullptr);
     }
-    fConnecting = false;
+    fSite = Value;
+    if (Value) {
+      try {
+        Value->SetContainer(IPtr<IPmSiteContainer>(static_cast<IPmSiteContainer*>(this)));
+        TPmCustomLog* log = SiteOperationLog();
+        if (log && log->GetActive()) {
+          CFxLog::WithLogProc(log, name + u".Link", [&] {
+            log->WriteEventFmt(logInfo, u"FormClass: %s", {AsIntf<IPmSiteFormClass>(Value)->GetFormClassName()});
+            LinkSite();
+          });
+        } else {
+          LinkSite();
+        }
+      } catch (...) {
+        try {
+          Value->SetContainer(nullptr);
+        } catch (...) {
+        }
+        // The site is told to destroy itself: the container forgets it and what it pinned,
+        // so that nothing reaches it later.
+        fSite = nullptr;
+        try {
+          if (fPins) fPins->Reset();
+        } catch (...) {
+        }
+        Value->DestroyForm(true);
+        throw;
+      }
+    }
   });
 }
 
@@ -128,13 +124,10 @@ void TPmCustomSiteContainer::SetVisible(bool Value) {
   fVisible = Value;
   if (!Value && fSite) AsIntf<IPmWindowEvents>(fSite)->Hide();
   BeforeVisibleChange();
-  try {
+  {
+    TScopeExit atEnd([&] { AfterVisibleChange(); });
     if (fPins) fPins->SetActive(fVisible);
-  } catch (...) {
-    AfterVisibleChange();
-    throw;
   }
-  AfterVisibleChange();
   if (fVisible && fSite) AsIntf<IPmWindowEvents>(fSite)->Show();
 }
 

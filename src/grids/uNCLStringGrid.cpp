@@ -10,9 +10,11 @@
 #include "runtime/iZOZDateTime.h"
 #include "sys/system/DateUtils.h"
 #include "sys/system/FloatText.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Forms.h"
+#include "sys/vcl/gfx/CanvasGuard.h"
 #include "sys/vcl/gfx/Resources.h"
 #include "sys/vcl/style/Themes.h"
 #include "sys/vcl/win/WinApi.h"
@@ -303,13 +305,10 @@ void TNCLCustStringGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer
         if (OnClickSort) OnClickSort(this, cell.X, cell.Y);
         const TCursor previous = Screen()->Cursor();
         Screen()->SetCursor(crHourGlass);
-        try {
+        {
+          TScopeExit atEnd([&] { Screen()->SetCursor(previous); });
           SortByOptions();
-        } catch (...) {
-          Screen()->SetCursor(previous);
-          throw;
         }
-        Screen()->SetCursor(previous);
         InvalidateGridRow(0, false);
       }
     }
@@ -527,31 +526,22 @@ void TNCLCustStringGrid::DrawRowCursor(const TRect& ARect) {
     fBtmCursor->Draw(c, Rect(ARect.Left, ARect.Top, ARect.Left + fBtmCursor->Width(), ARect.Top + fBtmCursor->Height()));
     return;
   }
-  const TColor penColor = c->Pen()->Color();
-  const TBrushStyle brushStyle = c->Brush()->Style();
-  try {
-    const TColor back = GetRecordColor(true);
-    c->Pen()->SetColor(back);
-    c->Brush()->SetColor(back);
-    c->FillRect(ARect);
-    c->Pen()->SetColor(
-        GridStyleColor(Focused() ? u"acl_ActiveRecordHavingFocusFont" : u"acl_ActiveRecordWithoutFocusFont", clWindowText));
-    c->Brush()->SetStyle(bsSolid);
-    c->Pen()->SetMode(pmCopy);
-    c->Pen()->SetStyle(psSolid);
-    const Integer cx = ARect.Left + (ARect.Right - ARect.Left) / 2;
-    const Integer cy = ARect.Top + (ARect.Bottom - ARect.Top) / 2 + 1;
-    for (Integer i = 0; i <= 4; ++i) {
-      c->MoveTo(cx + i - 1, cy + i - 5);
-      c->LineTo(cx + i - 1, cy - i + 4);
-    }
-  } catch (...) {
-    c->Pen()->SetColor(penColor);
-    c->Brush()->SetStyle(brushStyle);
-    throw;
+  TCanvasGuard keep(c, cpPenColor | cpBrushStyle);
+  const TColor back = GetRecordColor(true);
+  c->Pen()->SetColor(back);
+  c->Brush()->SetColor(back);
+  c->FillRect(ARect);
+  c->Pen()->SetColor(
+      GridStyleColor(Focused() ? u"acl_ActiveRecordHavingFocusFont" : u"acl_ActiveRecordWithoutFocusFont", clWindowText));
+  c->Brush()->SetStyle(bsSolid);
+  c->Pen()->SetMode(pmCopy);
+  c->Pen()->SetStyle(psSolid);
+  const Integer cx = ARect.Left + (ARect.Right - ARect.Left) / 2;
+  const Integer cy = ARect.Top + (ARect.Bottom - ARect.Top) / 2 + 1;
+  for (Integer i = 0; i <= 4; ++i) {
+    c->MoveTo(cx + i - 1, cy + i - 5);
+    c->LineTo(cx + i - 1, cy - i + 4);
   }
-  c->Pen()->SetColor(penColor);
-  c->Brush()->SetStyle(brushStyle);
 }
 
 void TNCLCustStringGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {

@@ -1,6 +1,7 @@
 #include "grids/uPmDBGridPainter.h"
 
 #include "controls/iOstrelStylesACe.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/SyncObjs.h"
 #include "sys/vcl/gfx/ImageCodecs.h"
 #include "sys/vcl/gfx/Resources.h"
@@ -96,28 +97,23 @@ TCustomImageList* CFxUtilityImages::Images() { return gSortArrows; }
 void CFxUtilityImages::LoadSortArrowImages() {
   if (!gSortArrows) return;
   gSortArrowsLock->Enter();
-  try {
-    TOwned<TBitmap> strip{New<TBitmap>()};
-    if (BuiltInBitmapExists(u"THEME_SORTARROWS")) LoadBuiltInBitmap(u"THEME_SORTARROWS", strip.get());
-    if (strip->Height() < 1)
-      ::AssertFailed(u"Internal image \"THEME_SORTARROWS\" is missing or corrupt.", "uPmDBGrid.pas", 8757);
-    MapSystemColours(strip.get());
-    const Integer size = strip->Height();
-    gSortArrows->Clear();
-    gSortArrows->SetWidth(size);
-    gSortArrows->SetHeight(size);
-    const TColor mask = strip->Canvas()->Pixel(0, 0);
-    TOwned<TBitmap> image{New<TBitmap>()};
-    image->SetSize(size, size);
-    for (Integer i = 0; i < strip->Width() / size; ++i) {
-      image->Canvas()->CopyRect(TRect{0, 0, size, size}, strip->Canvas(), TRect{i * size, 0, (i + 1) * size, size});
-      gSortArrows->AddMasked(image.get(), mask);
-    }
-  } catch (...) {
-    gSortArrowsLock->Leave();
-    throw;
+  TScopeExit atEnd([&] { gSortArrowsLock->Leave(); });
+  TOwned<TBitmap> strip{New<TBitmap>()};
+  if (BuiltInBitmapExists(u"THEME_SORTARROWS")) LoadBuiltInBitmap(u"THEME_SORTARROWS", strip.get());
+  if (strip->Height() < 1)
+    ::AssertFailed(u"Internal image \"THEME_SORTARROWS\" is missing or corrupt.", "uPmDBGrid.pas", 8757);
+  MapSystemColours(strip.get());
+  const Integer size = strip->Height();
+  gSortArrows->Clear();
+  gSortArrows->SetWidth(size);
+  gSortArrows->SetHeight(size);
+  const TColor mask = strip->Canvas()->Pixel(0, 0);
+  TOwned<TBitmap> image{New<TBitmap>()};
+  image->SetSize(size, size);
+  for (Integer i = 0; i < strip->Width() / size; ++i) {
+    image->Canvas()->CopyRect(TRect{0, 0, size, size}, strip->Canvas(), TRect{i * size, 0, (i + 1) * size, size});
+    gSortArrows->AddMasked(image.get(), mask);
   }
-  gSortArrowsLock->Leave();
 }
 
 void InitializePmDBGridPainter() { CFxUtilityImages::InitImages(); }

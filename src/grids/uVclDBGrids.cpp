@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "sys/data/DBConsts.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/win/Messages.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -135,13 +136,8 @@ void TGridDataLink::LayoutChanged() {
   if (FGrid) {
     const bool saved = FGrid->FLayoutFromDataset;
     FGrid->FLayoutFromDataset = true;
-    try {
-      FGrid->LayoutChanged();
-    } catch (...) {
-      FGrid->FLayoutFromDataset = saved;
-      throw;
-    }
-    FGrid->FLayoutFromDataset = saved;
+    TScopeExit atEnd([&] { FGrid->FLayoutFromDataset = saved; });
+    FGrid->LayoutChanged();
   }
   TDataLink::LayoutChanged();
 }
@@ -156,14 +152,9 @@ void TGridDataLink::RecordChanged(TField* Field) {
 
 void TGridDataLink::UpdateData() {
   FInUpdateData = true;
-  try {
-    if (FModified && FGrid) FGrid->UpdateData();
-    FModified = false;
-  } catch (...) {
-    FInUpdateData = false;
-    throw;
-  }
-  FInUpdateData = false;
+  TScopeExit atEnd([&] { FInUpdateData = false; });
+  if (FModified && FGrid) FGrid->UpdateData();
+  FModified = false;
 }
 
 // --- TNVclCustomDBGrid: life cycle and properties ---
@@ -319,18 +310,12 @@ void TNVclCustomDBGrid::BeginLayout() {
 
 void TNVclCustomDBGrid::EndLayout() {
   if (FLayoutLock == 0) return;
-  auto close = [this] {
+  TScopeExit close([this] {
     if (FLayoutLock == 1) FColumns->EndUpdate();
     --FLayoutLock;
     EndUpdate();
-  };
-  try {
-    if (FLayoutLock == 1) InternalLayout();
-  } catch (...) {
-    close();
-    throw;
-  }
-  close();
+  });
+  if (FLayoutLock == 1) InternalLayout();
 }
 
 bool TNVclCustomDBGrid::AcquireLayoutLock() {
@@ -404,30 +389,7 @@ void TNVclCustomDBGrid::InternalLayout() {
   if (FColumns->State() == csCustomized) {
     for (Integer i = 0; i < FColumns->Count(); ++i) FColumns->Items(i)->FField = nullptr;
   } else {
-    if (!FDataLink->Active() && FDataLink->DefaultFields()) {
-      FColumns->Clear();
-    } else {
-      for (Integer i = FColumns->Count() - 1; i >= 0; --i) {
-        TField* f = FColumns->Items(i)->FField;
-        bool mapped = false;
-        for (Integer j = 0; f && j < FDataLink->FieldCount() && !mapped; ++j) mapped = FDataLink->Fields(j) == f;
-        if (!mapped) FColumns->Delete(i);
-      }
-    }
-    Integer n = FDataLink->FieldCount();
-    if (n == 0 && FColumns->Count() == 0) n = 1;
-    for (Integer j = 0; j < n; ++j) {
-      TField* f = FDataLink->Fields(j);
-      TColumn* col = nullptr;
-      if (f)
-        for (Integer k = j; k < FColumns->Count() && !col; ++k)
-          if (FColumns->Items(k)->FField == f) col = FColumns->Items(k);
-      if (!col) {
-        col = FColumns->InternalAdd();
-        if (f) col->SetField(f);
-      }
-      FColumns->Move(col->Index(), j);
-    }
+    MatchDefaultColumns();
   }
 
   FVisibleColumns.clear();
@@ -452,6 +414,43 @@ void TNVclCustomDBGrid::InternalLayout() {
   }
   UpdateRowCount();
 
+  MeasureRowHeights();
+  UpdateColumnSettings();
+  UpdateActive();
+  Invalidate();
+}
+
+// Grid-made columns follow the link's fields: a column per field in the fields' order, the
+// columns of fields gone dropped.
+void TNVclCustomDBGrid::MatchDefaultColumns() {
+  if (!FDataLink->Active() && FDataLink->DefaultFields()) {
+    FColumns->Clear();
+  } else {
+    for (Integer i = FColumns->Count() - 1; i >= 0; --i) {
+      TField* f = FColumns->Items(i)->FField;
+      bool mapped = false;
+      for (Integer j = 0; f && j < FDataLink->FieldCount() && !mapped; ++j) mapped = FDataLink->Fields(j) == f;
+      if (!mapped) FColumns->Delete(i);
+    }
+  }
+  Integer n = FDataLink->FieldCount();
+  if (n == 0 && FColumns->Count() == 0) n = 1;
+  for (Integer j = 0; j < n; ++j) {
+    TField* f = FDataLink->Fields(j);
+    TColumn* col = nullptr;
+    if (f)
+      for (Integer k = j; k < FColumns->Count() && !col; ++k)
+        if (FColumns->Items(k)->FField == f) col = FColumns->Items(k);
+    if (!col) {
+      col = FColumns->InternalAdd();
+      if (f) col->SetField(f);
+    }
+    FColumns->Move(col->Index(), j);
+  }
+}
+
+// The data rows from the grid's font, each title row from the tallest title font at its level.
+void TNVclCustomDBGrid::MeasureRowHeights() {
   TCanvas* c = Canvas();
   c->Font()->Assign(Font());
   Integer h = c->TextHeight(u"Wg") + FVerticalRowPadding;
@@ -475,9 +474,6 @@ void TNVclCustomDBGrid::InternalLayout() {
     heights[0] = std::max(heights[0], GetMinTitleRowHeight());
     for (Integer i = 0; i < FTitleOffset; ++i) SetRowHeights(i, heights[static_cast<size_t>(i)]);
   }
-  UpdateColumnSettings();
-  UpdateActive();
-  Invalidate();
 }
 
 void TNVclCustomDBGrid::UpdateColumnSettings() {
@@ -504,13 +500,10 @@ void TNVclCustomDBGrid::UpdateColumnSettings() {
 void TNVclCustomDBGrid::LinkActive(bool Value) {
   if (!Value) HideEditor();
   FBookmarks->SetLinkActive(Value);
-  try {
+  {
+    TScopeExit atEnd([&] { FreePopupGrids(); });
     LayoutChanged();
-  } catch (...) {
-    FreePopupGrids();
-    throw;
   }
-  FreePopupGrids();
   UpdateScrollBar();
   if (Value && (FOptions & DBGridOpt(dgAlwaysShowEditor))) ShowEditor();
 }
@@ -625,25 +618,19 @@ void TNVclCustomDBGrid::Scroll(Integer Distance) {
   InvalidateRect(Handle(), &newRect, false);
   if (Distance != 0) {
     HideEditor();
-    auto restore = [this] {
+    TScopeExit restore([this] {
       if (FOptions & DBGridOpt(dgAlwaysShowEditor)) ShowEditor();
-    };
-    try {
-      if (std::abs(Distance) > VisibleRowCount()) {
-        Invalidate();
-      } else {
-        if (FOptions & DBGridOpt(dgIndicator)) InvalidateRow(FSelRow);
-        const Integer rowHeight = DefaultRowHeight() + ((FOptions & DBGridOpt(dgRowLines)) ? GridLineWidth() : 0);
-        TRect area = GetClientRect();
-        area.Top = BoxRect(0, FTitleOffset, 0, FTitleOffset).Top;
-        ScrollWindowEx(Handle(), 0, -rowHeight * Distance, &area, &area, 0, nullptr, SW_INVALIDATE);
-        if (FOptions & DBGridOpt(dgIndicator)) InvalidateRow(Row());
-      }
-    } catch (...) {
-      restore();
-      throw;
+    });
+    if (std::abs(Distance) > VisibleRowCount()) {
+      Invalidate();
+    } else {
+      if (FOptions & DBGridOpt(dgIndicator)) InvalidateRow(FSelRow);
+      const Integer rowHeight = DefaultRowHeight() + ((FOptions & DBGridOpt(dgRowLines)) ? GridLineWidth() : 0);
+      TRect area = GetClientRect();
+      area.Top = BoxRect(0, FTitleOffset, 0, FTitleOffset).Top;
+      ScrollWindowEx(Handle(), 0, -rowHeight * Distance, &area, &area, 0, nullptr, SW_INVALIDATE);
+      if (FOptions & DBGridOpt(dgIndicator)) InvalidateRow(Row());
     }
-    restore();
   }
   if (FUpdateLock == 0) Update();
 }
@@ -661,16 +648,13 @@ void TNVclCustomDBGrid::Notification(TComponent* AComponent, TOperation Operatio
   } else if (auto* field = dynamic_cast<TField*>(AComponent)) {
     BeginLayout();
     bool unbound = false;
-    try {
-      for (Integer i = 0; i < FColumns->Count(); ++i)
-        if (FColumns->Items(i)->FField == field) {
-          FColumns->Items(i)->SetField(nullptr);
-          unbound = true;
-        }
-    } catch (...) {
-      DeferLayout();
-      throw;
-    }
+    TScopeExit onFailure([&] { DeferLayout(); });
+    for (Integer i = 0; i < FColumns->Count(); ++i)
+      if (FColumns->Items(i)->FField == field) {
+        FColumns->Items(i)->SetField(nullptr);
+        unbound = true;
+      }
+    onFailure.Dismiss();
     TDataSet* ds = FDataLink->DataSet();
     if (unbound && ds && !(ds->ComponentState() & csDestroying) && !ds->ControlsDisabled())
       EndLayout();
@@ -681,13 +665,10 @@ void TNVclCustomDBGrid::Notification(TComponent* AComponent, TOperation Operatio
 
 void TNVclCustomDBGrid::CreateWnd() {
   BeginUpdate();
-  try {
+  {
+    TScopeExit atEnd([&] { EndUpdate(); });
     inherited::CreateWnd();
-  } catch (...) {
-    EndUpdate();
-    throw;
   }
-  EndUpdate();
   UpdateRowCount();
   UpdateActive();
   UpdateScrollBar();
@@ -705,14 +686,9 @@ void TNVclCustomDBGrid::ColWidthsChanged() {
   if (ComponentState() & csLoading) return;
   if (!(FDataLink->Active() || FColumns->State() == csCustomized)) return;
   if (!AcquireLayoutLock()) return;
-  try {
-    for (Integer i = 0; i < FColumns->Count() && DataToRawColumn(i) < ColCount(); ++i)
-      FColumns->Items(i)->SetWidth(ColWidths(DataToRawColumn(i)));
-  } catch (...) {
-    EndLayout();
-    throw;
-  }
-  EndLayout();
+  TScopeExit atEnd([&] { EndLayout(); });
+  for (Integer i = 0; i < FColumns->Count() && DataToRawColumn(i) < ColCount(); ++i)
+    FColumns->Items(i)->SetWidth(ColWidths(DataToRawColumn(i)));
 }
 
 void TNVclCustomDBGrid::ColumnMoved(Integer FromIndex, Integer ToIndex) {
@@ -744,7 +720,8 @@ void TNVclCustomDBGrid::ChangeScale(Integer M, Integer D) {
   inherited::ChangeScale(M, D);
   if (M != D) {
     BeginLayout();
-    try {
+    {
+      TScopeExit atEnd([&] { DeferLayout(); });
       for (Integer i = 0; i < FColumns->Count(); ++i) {
         TColumn* col = FColumns->Items(i);
         if ((col->FAssignedValues & CV(cvFont)) && !col->FIsFontScaled)
@@ -755,11 +732,7 @@ void TNVclCustomDBGrid::ChangeScale(Integer M, Integer D) {
             col->FWidth != DefaultColWidth())
           col->FWidth = MulDiv(col->FWidth, M, D);
       }
-    } catch (...) {
-      DeferLayout();
-      throw;
     }
-    DeferLayout();
     if (!FTitleFont->Equals(*Font())) {
       const TNotifyEvent saved = FTitleFont->OnChange;
       FTitleFont->OnChange = TNotifyEvent();
@@ -776,26 +749,18 @@ void TNVclCustomDBGrid::ChangeScale(Integer M, Integer D) {
 void TNVclCustomDBGrid::CMFontChanged(TMessage& Message) {
   VCL_INHERITED(Message);
   BeginLayout();
-  try {
-    for (Integer i = 0; i < FColumns->Count(); ++i) FColumns->Items(i)->RefreshDefaultFont();
-  } catch (...) {
-    EndLayout();
-    throw;
-  }
-  EndLayout();
+  TScopeExit atEnd([&] { EndLayout(); });
+  for (Integer i = 0; i < FColumns->Count(); ++i) FColumns->Items(i)->RefreshDefaultFont();
 }
 
 void TNVclCustomDBGrid::CMParentFontChanged(TMessage& Message) {
   VCL_INHERITED(Message);
   if (!ParentFont()) return;
   FSelfChangingTitleFont = true;
-  try {
+  {
+    TScopeExit atEnd([&] { FSelfChangingTitleFont = false; });
     FTitleFont->Assign(Font());
-  } catch (...) {
-    FSelfChangingTitleFont = false;
-    throw;
   }
-  FSelfChangingTitleFont = false;
   LayoutChanged();
 }
 

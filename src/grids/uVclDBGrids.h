@@ -512,6 +512,8 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   void UpdateActive();
   void UpdateRowCount();
   void InternalLayout();
+  void MatchDefaultColumns();
+  void MeasureRowHeights();
   void Loaded() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void CreateWnd() override;

@@ -2,6 +2,7 @@
 #include "grids/uVclDBGrids.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "sys/data/DBConsts.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TBookmarkList)
 
@@ -119,52 +120,41 @@ void TBookmarkList::Delete() {
   if (!ds || FList->GetCount() == 0) return;
   const std::vector<TBookmark> items = ToArray();
   ds->DisableControls();
-  try {
-    for (const TBookmark& b : items) {
-      ds->GotoBookmark(b);
-      ds->Delete();
-      RemoveBookmark(b);
-    }
-  } catch (...) {
-    ds->EnableControls();
-    throw;
+  TScopeExit atEnd([&] { ds->EnableControls(); });
+  for (const TBookmark& b : items) {
+    ds->GotoBookmark(b);
+    ds->Delete();
+    RemoveBookmark(b);
   }
-  ds->EnableControls();
 }
 
 bool TBookmarkList::Refresh() {
   TDataSet* ds = DataSet();
   if (!ds) return false;
   bool removed = false;
-  auto finish = [&] {
+  TScopeExit finish([&] {
     ds->UpdateCursorPos();
     if (removed && FGrid) FGrid->Invalidate();
-  };
-  try {
-    ds->CheckBrowseMode();
-    IPtr<IPmOwnGetInvalidBookmaks> own;
-    if (!Supports(static_cast<TObject*>(ds), own) && gOwnGetInvalidBookmarksHook) own = gOwnGetInvalidBookmarksHook(ds);
-    if (FList->GetCount() != 1 && own) {
-      if (IPtr<IPmHashSet<TBookmark>> invalid = own->GetInvalidBookmarks(this)) {
-        for (const TBookmark& b : invalid->ToArray())
-          if (FList->Contains(b)) {
-            RemoveBookmark(b);
-            removed = true;
-          }
-      }
-    } else {
-      const std::vector<TBookmark> items = ToArray();
-      for (const TBookmark& b : items)
-        if (!ds->BookmarkValid(b)) {
+  });
+  ds->CheckBrowseMode();
+  IPtr<IPmOwnGetInvalidBookmaks> own;
+  if (!Supports(static_cast<TObject*>(ds), own) && gOwnGetInvalidBookmarksHook) own = gOwnGetInvalidBookmarksHook(ds);
+  if (FList->GetCount() != 1 && own) {
+    if (IPtr<IPmHashSet<TBookmark>> invalid = own->GetInvalidBookmarks(this)) {
+      for (const TBookmark& b : invalid->ToArray())
+        if (FList->Contains(b)) {
           RemoveBookmark(b);
           removed = true;
         }
     }
-  } catch (...) {
-    finish();
-    throw;
+  } else {
+    const std::vector<TBookmark> items = ToArray();
+    for (const TBookmark& b : items)
+      if (!ds->BookmarkValid(b)) {
+        RemoveBookmark(b);
+        removed = true;
+      }
   }
-  finish();
   return removed;
 }
 

@@ -6,6 +6,7 @@
 #include "grids/GridStreamIO.h"
 #include "grids/uVclDBGrids.h"
 #include "sys/system/FileSystem.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TColumnTitle)
 PM_CLASS_IMPL(TColumn)
@@ -18,13 +19,8 @@ namespace {
 void CopyQuietly(TFont* target, TFont* source) {
   const TNotifyEvent saved = target->OnChange;
   target->OnChange = TNotifyEvent();
-  try {
-    target->Assign(source);
-  } catch (...) {
-    target->OnChange = saved;
-    throw;
-  }
-  target->OnChange = saved;
+  TScopeExit atEnd([&] { target->OnChange = saved; });
+  target->Assign(source);
 }
 
 }  // namespace
@@ -184,29 +180,24 @@ void TColumn::Assign(TPersistent* Source) {
   }
   TCollection* coll = Collection();
   if (coll) coll->BeginUpdate();
-  try {
-    RestoreDefaults();
-    SetFieldName(src->FFieldName);
-    const TColumnValues v = src->FAssignedValues;
-    if (v & CV(cvColor)) SetColor(src->Color());
-    if (v & CV(cvWidth)) SetWidth(src->RealWidth());
-    if (v & CV(cvFont)) SetFont(src->Font());
-    if (v & CV(cvImeMode)) SetImeMode(src->ImeMode());
-    if (v & CV(cvImeName)) SetImeName(src->ImeName());
-    if (v & CV(cvAlignment)) SetAlignment(src->Alignment());
-    if (v & CV(cvReadOnly)) SetReadOnly(src->ReadOnly());
-    FTitle->Assign(src->FTitle);
-    FDropDownRows = src->FDropDownRows;
-    SetButtonStyle(src->FButtonStyle);
-    SetPickList(src->FPickList);
-    SetPopupMenu(src->FPopupMenu);
-    FVisible = src->FVisible;
-    FExpanded = src->FExpanded;
-  } catch (...) {
-    if (coll) coll->EndUpdate();
-    throw;
-  }
-  if (coll) coll->EndUpdate();
+  TScopeExit atEnd([&] { if (coll) coll->EndUpdate(); });
+  RestoreDefaults();
+  SetFieldName(src->FFieldName);
+  const TColumnValues v = src->FAssignedValues;
+  if (v & CV(cvColor)) SetColor(src->Color());
+  if (v & CV(cvWidth)) SetWidth(src->RealWidth());
+  if (v & CV(cvFont)) SetFont(src->Font());
+  if (v & CV(cvImeMode)) SetImeMode(src->ImeMode());
+  if (v & CV(cvImeName)) SetImeName(src->ImeName());
+  if (v & CV(cvAlignment)) SetAlignment(src->Alignment());
+  if (v & CV(cvReadOnly)) SetReadOnly(src->ReadOnly());
+  FTitle->Assign(src->FTitle);
+  FDropDownRows = src->FDropDownRows;
+  SetButtonStyle(src->FButtonStyle);
+  SetPickList(src->FPickList);
+  SetPopupMenu(src->FPopupMenu);
+  FVisible = src->FVisible;
+  FExpanded = src->FExpanded;
 }
 
 TAlignment TColumn::DefaultAlignment() const { return FField ? FField->Alignment() : taLeftJustify; }
@@ -482,47 +473,37 @@ void TColumn::SetIndex(Integer Value) {
   }
   if (FStored) {
     g->BeginLayout();
-    try {
-      // The elements of a structured column travel with it, in their order.
-      std::vector<TColumn*> children;
-      for (Integer i = Index() + 1; i < Collection()->Count(); ++i) {
-        TColumn* c = static_cast<TColumn*>(Collection()->Items(i));
-        bool below = false;
-        for (TColumn* p = c->ParentColumn(); p && !below; p = p->ParentColumn()) below = p == this;
-        if (!below) break;
-        children.push_back(c);
-      }
-      if (Value < Index()) {
-        for (auto it = children.rbegin(); it != children.rend(); ++it) (*it)->TCollectionItem::SetIndex(Value);
-        inherited::SetIndex(Value);
-      } else {
-        inherited::SetIndex(Value);
-        for (TColumn* c : children) c->TCollectionItem::SetIndex(Value);
-      }
-    } catch (...) {
-      g->EndLayout();
-      throw;
+    TScopeExit atEnd([&] { g->EndLayout(); });
+    // The elements of a structured column travel with it, in their order.
+    std::vector<TColumn*> children;
+    for (Integer i = Index() + 1; i < Collection()->Count(); ++i) {
+      TColumn* c = static_cast<TColumn*>(Collection()->Items(i));
+      bool below = false;
+      for (TColumn* p = c->ParentColumn(); p && !below; p = p->ParentColumn()) below = p == this;
+      if (!below) break;
+      children.push_back(c);
     }
-    g->EndLayout();
+    if (Value < Index()) {
+      for (auto it = children.rbegin(); it != children.rend(); ++it) (*it)->TCollectionItem::SetIndex(Value);
+      inherited::SetIndex(Value);
+    } else {
+      inherited::SetIndex(Value);
+      for (TColumn* c : children) c->TCollectionItem::SetIndex(Value);
+    }
     return;
   }
   if (g->DataLink()->Active() && g->AcquireLayoutLock()) {
-    try {
-      // A grid-made column reorders the data set's fields, which the layout then follows.
-      TColumn* target = Value >= 0 && Value < Collection()->Count()
-                            ? static_cast<TColumn*>(Collection()->Items(Value))
-                            : nullptr;
-      const Integer depth = Depth();
-      while (target && target->Depth() > depth) target = target->ParentColumn();
-      TField* mine = Field();
-      TField* theirs = target ? target->Field() : nullptr;
-      if (mine && theirs) mine->SetIndex(theirs->Index());
-      inherited::SetIndex(Value);
-    } catch (...) {
-      g->EndLayout();
-      throw;
-    }
-    g->EndLayout();
+    TScopeExit atEnd([&] { g->EndLayout(); });
+    // A grid-made column reorders the data set's fields, which the layout then follows.
+    TColumn* target = Value >= 0 && Value < Collection()->Count()
+                          ? static_cast<TColumn*>(Collection()->Items(Value))
+                          : nullptr;
+    const Integer depth = Depth();
+    while (target && target->Depth() > depth) target = target->ParentColumn();
+    TField* mine = Field();
+    TField* theirs = target ? target->Field() : nullptr;
+    if (mine && theirs) mine->SetIndex(theirs->Index());
+    inherited::SetIndex(Value);
     return;
   }
   inherited::SetIndex(Value);
@@ -558,14 +539,9 @@ TPersistent* TDBGridColumns::GetOwner() { return FGrid; }
 TColumn* TDBGridColumns::Add() {
   if (FGrid) FGrid->BeginLayout();
   TColumn* c = nullptr;
-  try {
-    c = static_cast<TColumn*>(TCollection::Add());
-    c->RestoreDefaults();
-  } catch (...) {
-    if (FGrid) FGrid->EndLayout();
-    throw;
-  }
-  if (FGrid) FGrid->EndLayout();
+  TScopeExit atEnd([&] { if (FGrid) FGrid->EndLayout(); });
+  c = static_cast<TColumn*>(TCollection::Add());
+  c->RestoreDefaults();
   return c;
 }
 
@@ -594,32 +570,22 @@ void TDBGridColumns::RebuildColumns() {
     return;
   }
   FGrid->BeginLayout();
-  try {
-    Clear();
-    // A structured field's elements follow it at once, depth first.
-    auto add = [this](auto&& self, TField* f) -> void {
-      Add()->SetFieldName(f->FullName());
-      if (auto* obj = dynamic_cast<TObjectField*>(f); obj && (f->DataType() == ftADT || f->DataType() == ftArray))
-        for (TField* child : obj->Fields()->List()) self(self, child);
-    };
-    for (TField* f : ds->Fields()->List())
-      if (!f->ParentField()) add(add, f);
-  } catch (...) {
-    FGrid->EndLayout();
-    throw;
-  }
-  FGrid->EndLayout();
+  TScopeExit atEnd([&] { FGrid->EndLayout(); });
+  Clear();
+  // A structured field's elements follow it at once, depth first.
+  auto add = [this](auto&& self, TField* f) -> void {
+    Add()->SetFieldName(f->FullName());
+    if (auto* obj = dynamic_cast<TObjectField*>(f); obj && (f->DataType() == ftADT || f->DataType() == ftArray))
+      for (TField* child : obj->Fields()->List()) self(self, child);
+  };
+  for (TField* f : ds->Fields()->List())
+    if (!f->ParentField()) add(add, f);
 }
 
 void TDBGridColumns::RestoreDefaults() {
   BeginUpdate();
-  try {
-    for (Integer i = 0; i < Count(); ++i) Items(i)->RestoreDefaults();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TScopeExit atEnd([&] { EndUpdate(); });
+  for (Integer i = 0; i < Count(); ++i) Items(i)->RestoreDefaults();
 }
 
 void TDBGridColumns::Update(TCollectionItem* Item) {

@@ -6,6 +6,7 @@
 
 #include "grids/uVclDBGrids.h"
 #include "sys/system/MessageMap.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/win/Messages.h"
 #include "sys/vcl/win/WinApi.h"
@@ -128,67 +129,63 @@ void TNVclCustomDBGrid::ShowPopupEditor(TColumn* Column, Integer X, Integer Y) {
   }
   auto* g = static_cast<TNVclCustomDBGrid*>(CreateComponent(ClassType(), this));
   TCustomDockForm* form = nullptr;
-  try {
-    auto* source = New<TDataSource>(g);
-    source->SetDataSet(nested);
-    nested->CheckBrowseMode();
-    g->SetDataSource(source);
-    g->Columns()->SetState(FColumns->State());
-    if (g->Columns()->Count() > 0) g->Columns()->Items(0)->SetExpanded(true);
-    g->SetVisible(false);
-    form = New<TCustomDockForm>(this);
-    TRect cell = CellRect(Col(), Row());
-    TPoint at = ClientToScreen(TPoint{cell.Left, cell.Top});
-    if (X != kDefaultPopupPos) at.X = X;
-    if (Y != kDefaultPopupPos) at.Y = Y;
-    form->SetBounds(at.X, at.Y, Width(), Height());
-    form->SetBiDiMode(BiDiMode());
-    g->SetParent(form);
-    g->HandleNeeded();
-    const TRect screen = Screen()->MonitorFromWindow(Handle())->BoundsRect();
-    const TRect lastTitle = g->CellRect(g->ColCount() - 1, 0);
-    if (lastTitle.Right > 1 && lastTitle.Right < screen.Width() / 2)
-      form->SetWidth(lastTitle.Right + form->Width() - form->ClientWidth());
-    else
-      form->SetWidth(screen.Width() / 4);
-    form->SetHeight(screen.Height() / 4);
-    g->SetAlign(alClient);
-    g->SetDragKind(dkDock);
-    g->FPopupDataSet = nested;
-    nested->FreeNotification(this);
-    g->SetColor(Color());
-    g->SetCursor(Cursor());
-    g->SetEnabled(Enabled());
-    g->SetFixedColor(FixedColor());
-    g->Font()->Assign(Font());
-    g->SetDBOptions(FOptions);
-    g->TitleFont()->Assign(FTitleFont);
-    for (TControl* c = this; c; c = c->Parent())
-      if (TPopupMenu* menu = c->PopupMenu()) {
-        g->SetPopupMenu(menu);
-        break;
-      }
-    g->SetVisible(true);
-    form->Show();
-  } catch (...) {
+  TScopeExit onFailure([&] {
     FreeObj(g);
     FreeObj(form);
-    throw;
-  }
+  });
+  auto* source = New<TDataSource>(g);
+  source->SetDataSet(nested);
+  nested->CheckBrowseMode();
+  g->SetDataSource(source);
+  g->Columns()->SetState(FColumns->State());
+  if (g->Columns()->Count() > 0) g->Columns()->Items(0)->SetExpanded(true);
+  g->SetVisible(false);
+  form = New<TCustomDockForm>(this);
+  TRect cell = CellRect(Col(), Row());
+  TPoint at = ClientToScreen(TPoint{cell.Left, cell.Top});
+  if (X != kDefaultPopupPos) at.X = X;
+  if (Y != kDefaultPopupPos) at.Y = Y;
+  form->SetBounds(at.X, at.Y, Width(), Height());
+  form->SetBiDiMode(BiDiMode());
+  g->SetParent(form);
+  g->HandleNeeded();
+  const TRect screen = Screen()->MonitorFromWindow(Handle())->BoundsRect();
+  const TRect lastTitle = g->CellRect(g->ColCount() - 1, 0);
+  if (lastTitle.Right > 1 && lastTitle.Right < screen.Width() / 2)
+    form->SetWidth(lastTitle.Right + form->Width() - form->ClientWidth());
+  else
+    form->SetWidth(screen.Width() / 4);
+  form->SetHeight(screen.Height() / 4);
+  g->SetAlign(alClient);
+  g->SetDragKind(dkDock);
+  g->FPopupDataSet = nested;
+  nested->FreeNotification(this);
+  g->SetColor(Color());
+  g->SetCursor(Cursor());
+  g->SetEnabled(Enabled());
+  g->SetFixedColor(FixedColor());
+  g->Font()->Assign(Font());
+  g->SetDBOptions(FOptions);
+  g->TitleFont()->Assign(FTitleFont);
+  for (TControl* c = this; c; c = c->Parent())
+    if (TPopupMenu* menu = c->PopupMenu()) {
+      g->SetPopupMenu(menu);
+      break;
+    }
+  g->SetVisible(true);
+  form->Show();
+  onFailure.Dismiss();
 }
 
 void TNVclCustomDBGrid::CMExit(TMessage& Message) {
-  try {
-    if (!FReadOnly && FDataLink->Active()) {
-      if ((FOptions & DBGridOpt(dgCancelOnExit)) && UntouchedInsert())
-        FDataLink->DataSet()->Cancel();
-      else
-        FDataLink->UpdateData();
-    }
-  } catch (...) {
-    SetFocus();
-    throw;
+  TScopeExit onFailure([&] { SetFocus(); });
+  if (!FReadOnly && FDataLink->Active()) {
+    if ((FOptions & DBGridOpt(dgCancelOnExit)) && UntouchedInsert())
+      FDataLink->DataSet()->Cancel();
+    else
+      FDataLink->UpdateData();
   }
+  onFailure.Dismiss();
   VCL_INHERITED(Message);
 }
 

@@ -5,6 +5,7 @@
 #include "grids/uVclDBGrids.h"
 #include "sys/os/Clock.h"
 #include "sys/system/MessageMap.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Menus.h"
@@ -46,13 +47,10 @@ void TNVclCustomDBGrid::MoveCol(Integer RawCol, Integer Direction) {
   if (RawCol == oldCol) return;
   if (!FInColExit) {
     FInColExit = true;
-    try {
+    {
+      TScopeExit atEnd([&] { FInColExit = false; });
       ColExit();
-    } catch (...) {
-      FInColExit = false;
-      throw;
     }
-    FInColExit = false;
     // The handler moved the grid itself.
     if (Col() != oldCol) return;
   }
@@ -389,25 +387,20 @@ void TNVclCustomDBGrid::WMVScrollDB(TMessage& Message) {
         break;
       }
       const Integer page = VisibleRowCount();
-      try {
-        switch (pos) {
-          case 0: ds->First(); break;
-          case 1: FDataLink->MoveBy(ds->Bof() ? page : -page); break;
-          case 2:
-            if (ds->Bof())
-              FDataLink->MoveBy(page);
-            else if (ds->Eof())
-              FDataLink->MoveBy(-page);
-            break;
-          case 3: FDataLink->MoveBy(ds->Eof() ? -page : page); break;
-          case 4: ds->Last(); break;
-          default: break;
-        }
-      } catch (...) {
-        FLastScrollTime = os::GetTickCount();
-        throw;
+      TScopeExit atEnd([&] { FLastScrollTime = os::GetTickCount(); });
+      switch (pos) {
+        case 0: ds->First(); break;
+        case 1: FDataLink->MoveBy(ds->Bof() ? page : -page); break;
+        case 2:
+          if (ds->Bof())
+            FDataLink->MoveBy(page);
+          else if (ds->Eof())
+            FDataLink->MoveBy(-page);
+          break;
+        case 3: FDataLink->MoveBy(ds->Eof() ? -page : page); break;
+        case 4: ds->Last(); break;
+        default: break;
       }
-      FLastScrollTime = os::GetTickCount();
       break;
     }
     default: break;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "grids/uVclDBGrids.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/gfx/DrawText.h"
 #include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/gfx/Resources.h"
@@ -132,13 +133,8 @@ bool TNVclCustomDBGrid::RowSelected(Integer BufferRow) {
   const Integer saved = FDataLink->ActiveRecord();
   FDataLink->SetActiveRecord(BufferRow);
   bool r;
-  try {
-    r = ActiveRowSelected();
-  } catch (...) {
-    FDataLink->SetActiveRecord(saved);
-    throw;
-  }
-  FDataLink->SetActiveRecord(saved);
+  TScopeExit atEnd([&] { FDataLink->SetActiveRecord(saved); });
+  r = ActiveRowSelected();
   return r;
 }
 
@@ -341,15 +337,10 @@ void TNVclCustomDBGrid::DrawTitleCell(Integer ACol, Integer ARow, const TRect& A
     tr.Right = button.Left;
     HDC dc = c->Handle();
     const Integer saved = SaveDC(dc);
-    try {
-      c->FillRect(button);
-      IntersectClipRect(dc, button.Left + 1, button.Top + 1, button.Right - 1, button.Bottom - 1);
-      DrawFrameControl(dc, button, DFC_SCROLL, (master->Expanded() ? DFCS_SCROLLLEFT : DFCS_SCROLLRIGHT) | DFCS_FLAT);
-    } catch (...) {
-      RestoreDC(dc, saved);
-      throw;
-    }
-    RestoreDC(dc, saved);
+    TScopeExit atEnd([&] { RestoreDC(dc, saved); });
+    c->FillRect(button);
+    IntersectClipRect(dc, button.Left + 1, button.Top + 1, button.Right - 1, button.Bottom - 1);
+    DrawFrameControl(dc, button, DFC_SCROLL, (master->Expanded() ? DFCS_SCROLLLEFT : DFCS_SCROLLRIGHT) | DFCS_FLAT);
   }
   const Integer masterCol = master->Index();
   const Integer shift = (AState & GridDS(gdPressed)) ? 1 : 0;
@@ -424,7 +415,8 @@ void TNVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, const TRect& ARec
     return;
   }
   const Integer saved = FDataLink->ActiveRecord();
-  try {
+  {
+    TScopeExit atEnd([&] { FDataLink->SetActiveRecord(saved); });
     FDataLink->SetActiveRecord(dataRow);
     const String value = FieldText(col->Field());
     if (HighlightCell(dataCol, dataRow, value, AState) && FDefaultDrawing) DrawCellHighlight(r, AState, dataCol, dataRow);
@@ -433,11 +425,7 @@ void TNVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, const TRect& ARec
       WriteText(c, r, c->TextWidth(u" ") + 2, 2, value, col->Alignment(), false, ClientWidth() - GetEdgeHorizontal());
     if (FColumns->State() == csDefault) DrawDataCell(r, col->Field(), AState);
     DrawColumnCell(r, dataCol, col, AState);
-  } catch (...) {
-    FDataLink->SetActiveRecord(saved);
-    throw;
   }
-  FDataLink->SetActiveRecord(saved);
   c->Brush()->SetStyle(bsSolid);
   if (fixed && bothLines) DrawRaisedEdge(r, AState);
   if (FDefaultDrawing && (AState & GridDS(gdSelected)) &&

@@ -4,6 +4,7 @@
 
 #include "grids/GridStreamIO.h"
 #include "grids/uVclGrids.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -380,7 +381,8 @@ void TNVclCustomGrid::ChangeScale(Integer M, Integer D) {
   // Before the children scale: the editor sizes its button for the new density.
   FCurrentPPI = MulDiv(CurrentPPI(), M, D);
   ++FAlignDisabled;
-  try {
+  {
+    TScopeExit atEnd([&] { --FAlignDisabled; });
     FDefaultColWidth = scale(FDefaultColWidth);
     if (!FColWidths.empty())
       for (Integer i = 0; i < FColCount; ++i) SetColWidths(i, scale(ColWidths(i)));
@@ -389,11 +391,7 @@ void TNVclCustomGrid::ChangeScale(Integer M, Integer D) {
       for (Integer i = 0; i < FRowCount; ++i) SetRowHeights(i, scale(RowHeights(i)));
     inherited::ChangeScale(M, D);
     if (FEditorMode) UpdateEdit();
-  } catch (...) {
-    --FAlignDisabled;
-    throw;
   }
-  --FAlignDisabled;
   UpdateScrollRange();
   Invalidate();
 }
@@ -496,7 +494,8 @@ void TNVclCustomGrid::UpdateScrollRange() {
   bool updated = false;
   // No nested update while the bars come and go (their WM_SIZE comes back here).
   FScrollBars = ssNone;
-  try {
+  {
+    TScopeExit atEnd([&] { FScrollBars = scrollBars; });
     TGridCoord maxTopLeft;
     auto horizontal = [&] {
       if (!horzAllowed) return;
@@ -529,11 +528,7 @@ void TNVclCustomGrid::UpdateScrollRange() {
       prepareWidth();
       horizontal();
     }
-  } catch (...) {
-    FScrollBars = scrollBars;
-    throw;
   }
-  FScrollBars = scrollBars;
   UpdateScrollPos();
   if (!(FTopLeft == oldTopLeft)) TopLeftMoved(oldTopLeft);
 }

@@ -5,6 +5,7 @@
 #include "grids/uVclGrids.h"
 #include "sys/os/Clock.h"
 #include "sys/system/MessageMap.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/win/WinApi.h"
@@ -49,17 +50,11 @@ void TNVclCustomGrid::UpdateText() {
 void TNVclCustomGrid::HideEdit() {
   if (!FInplaceEdit) return;
   // The editor leaves its cell also when the cell refuses the text.
-  auto leave = [this] {
+  TScopeExit leave([this] {
     FInplaceCol = FInplaceRow = -1;
     FInplaceEdit->Hide();
-  };
-  try {
-    UpdateText();
-  } catch (...) {
-    leave();
-    throw;
-  }
-  leave();
+  });
+  UpdateText();
 }
 
 void TNVclCustomGrid::InvalidateEditor() {
@@ -93,18 +88,13 @@ TNVclInplaceEdit::TNVclInplaceEdit(TComponent* owner) : TCustomMaskEdit(owner) {
 void TNVclInplaceEdit::UpdateContents() {
   // Text set by the program is no edit: the cell must not take it back while loading.
   FLoading = true;
-  try {
-    SetText(String());
-    SetEditMask(FGrid->GetEditMask(FGrid->Col(), FGrid->Row()));
-    SetText(FGrid->GetEditText(FGrid->Col(), FGrid->Row()));
-    SetMaxLength(FGrid->GetEditLimit());
-    // The editor never sees entering (the grid does): the edit starts from the text loaded.
-    KeepOldValue();
-  } catch (...) {
-    FLoading = false;
-    throw;
-  }
-  FLoading = false;
+  TScopeExit atEnd([&] { FLoading = false; });
+  SetText(String());
+  SetEditMask(FGrid->GetEditMask(FGrid->Col(), FGrid->Row()));
+  SetText(FGrid->GetEditText(FGrid->Col(), FGrid->Row()));
+  SetMaxLength(FGrid->GetEditLimit());
+  // The editor never sees entering (the grid does): the edit starts from the text loaded.
+  KeepOldValue();
 }
 
 void TNVclInplaceEdit::InternalMove(const TRect& Loc, bool Redraw) {

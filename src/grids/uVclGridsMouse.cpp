@@ -4,6 +4,7 @@
 
 #include "grids/uVclGrids.h"
 #include "sys/system/MessageMap.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/Graphics.h"
@@ -286,74 +287,67 @@ void TNVclCustomGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 
 void TNVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   // Whatever a handler raises, the grid leaves the drag and the pressed block behind.
-  auto finish = [&] {
+  TScopeExit finish([&] {
     if (FGridState == gsSelecting || FGridState == gsRowMoving || FGridState == gsColMoving)
       if (HandleAllocated()) KillTimer(Handle(), kScrollTimer);
     FGridState = gsNormal;
     FHotTrackCell.Pressed = false;
     if (HotBlockPresent(FHotTrackCell)) InvalidateGridRect(FHotTrackCell.Rect);
-  };
-  try {
-    TGridDrawInfo DrawInfo;
-    switch (FGridState) {
-      case gsSelecting:
-        MouseMove(Shift, X, Y);
-        KillTimer(Handle(), kScrollTimer);
-        UpdateEdit();
-        Click();
-        break;
-      case gsRowSizing:
-      case gsColSizing: {
-        CalcDrawInfo(DrawInfo);
-        DrawSizingLine(DrawInfo);
-        const bool rows = FGridState == gsRowSizing;
-        const TGridAxisDrawInfo& a = rows ? DrawInfo.Vert : DrawInfo.Horz;
-        Integer start = a.FixedBoundary;
-        for (Integer i = rows ? TopRow() : LeftCol(); i < FSizingIndex; ++i) start += a.GetExtent(i) + a.EffectiveLineWidth;
-        const Integer size = FSizingPos - start;
-        if (size > 1) {
-          if (rows)
-            SetRowHeights(FSizingIndex, size);
-          else
-            SetColWidths(FSizingIndex, size);
-        }
-        break;
-      }
-      case gsRowMoving:
-      case gsColMoving: {
-        DrawMove();
-        KillTimer(Handle(), kScrollTimer);
-        const TPoint pt{X, Y};
-        const bool rows = FGridState == gsRowMoving;
-        if ((rows ? EndRowDrag(FMoveIndex, FMovePos, pt) : EndColumnDrag(FMoveIndex, FMovePos, pt)) &&
-            FMoveIndex != FMovePos) {
-          if (rows)
-            MoveRow(FMoveIndex, FMovePos);
-          else
-            MoveColumn(FMoveIndex, FMovePos);
-        }
-        FEditorMode = FEditorModeBeforeMoving;
-        UpdateEdit();
-        break;
-      }
-      case gsNormal: {
-        UpdateEdit();
-        CalcDrawInfo(DrawInfo);
-        const TGridCoord cell = CalcCoordFromPoint(X, Y, DrawInfo);
-        if (Button == mbLeft && cell.X >= 0 && cell.Y >= 0 && HotBlockPresent(FHotTrackCell) &&
-            FHotTrackCell.Pressed &&
-            ((HasOption(goFixedColClick) && cell.X < FFixedCols) || (HasOption(goFixedRowClick) && cell.Y < FFixedRows)))
-          FixedCellClick(cell.X, cell.Y);
-        break;
-      }
-    }
-  } catch (...) {
-    finish();
     inherited::MouseUp(Button, Shift, X, Y);
-    throw;
+  });
+  TGridDrawInfo DrawInfo;
+  switch (FGridState) {
+    case gsSelecting:
+      MouseMove(Shift, X, Y);
+      KillTimer(Handle(), kScrollTimer);
+      UpdateEdit();
+      Click();
+      break;
+    case gsRowSizing:
+    case gsColSizing: {
+      CalcDrawInfo(DrawInfo);
+      DrawSizingLine(DrawInfo);
+      const bool rows = FGridState == gsRowSizing;
+      const TGridAxisDrawInfo& a = rows ? DrawInfo.Vert : DrawInfo.Horz;
+      Integer start = a.FixedBoundary;
+      for (Integer i = rows ? TopRow() : LeftCol(); i < FSizingIndex; ++i) start += a.GetExtent(i) + a.EffectiveLineWidth;
+      const Integer size = FSizingPos - start;
+      if (size > 1) {
+        if (rows)
+          SetRowHeights(FSizingIndex, size);
+        else
+          SetColWidths(FSizingIndex, size);
+      }
+      break;
+    }
+    case gsRowMoving:
+    case gsColMoving: {
+      DrawMove();
+      KillTimer(Handle(), kScrollTimer);
+      const TPoint pt{X, Y};
+      const bool rows = FGridState == gsRowMoving;
+      if ((rows ? EndRowDrag(FMoveIndex, FMovePos, pt) : EndColumnDrag(FMoveIndex, FMovePos, pt)) &&
+          FMoveIndex != FMovePos) {
+        if (rows)
+          MoveRow(FMoveIndex, FMovePos);
+        else
+          MoveColumn(FMoveIndex, FMovePos);
+      }
+      FEditorMode = FEditorModeBeforeMoving;
+      UpdateEdit();
+      break;
+    }
+    case gsNormal: {
+      UpdateEdit();
+      CalcDrawInfo(DrawInfo);
+      const TGridCoord cell = CalcCoordFromPoint(X, Y, DrawInfo);
+      if (Button == mbLeft && cell.X >= 0 && cell.Y >= 0 && HotBlockPresent(FHotTrackCell) &&
+          FHotTrackCell.Pressed &&
+          ((HasOption(goFixedColClick) && cell.X < FFixedCols) || (HasOption(goFixedRowClick) && cell.Y < FFixedRows)))
+        FixedCellClick(cell.X, cell.Y);
+      break;
+    }
   }
-  finish();
-  inherited::MouseUp(Button, Shift, X, Y);
 }
 
 // --- Timer, cancel mode, leaving ---
@@ -452,13 +446,8 @@ void TNVclCustomGrid::WMSetCursor(TMessage& Message) {
 
 void TNVclCustomGrid::WMLButtonUp(TMessage& Message) {
   FReleasingButton = true;
-  try {
-    VCL_INHERITED(Message);
-  } catch (...) {
-    FReleasingButton = false;
-    throw;
-  }
-  FReleasingButton = false;
+  TScopeExit atEnd([&] { FReleasingButton = false; });
+  VCL_INHERITED(Message);
 }
 
 void TNVclCustomGrid::CMCancelMode(TMessage& Message) {

@@ -5,6 +5,7 @@
 
 #include "grids/GridStreamIO.h"
 #include "grids/uVclGrids.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TSparsePointerArray)
 PM_CLASS_IMPL(TSparseList)
@@ -270,11 +271,6 @@ void TStringSparseList::ReadData(TStream* Stream) {
   }
   // Read whole and checked: now the list takes the entries.
   BeginUpdate();
-  try {
-    for (auto& [index, text] : entries) Insert(index, text);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TScopeExit atEnd([&] { EndUpdate(); });
+  for (auto& [index, text] : entries) Insert(index, text);
 }

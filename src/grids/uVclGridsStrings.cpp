@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "grids/uVclGrids.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNVclCustomDrawGrid)
 PM_CLASS_IMPL(TNVclDrawGrid)
@@ -91,12 +92,9 @@ TStringSparseList* TNVclStringGrid::EnsureDataRow(Integer ARow) {
   TStringSparseList* row = DataRow(ARow);
   if (!row) {
     row = New<TStringSparseList>(FColCount > 512 ? SPALarge : SPASmall);
-    try {
-      FData->Put(ARow, row);
-    } catch (...) {
-      FreeObj(row);
-      throw;
-    }
+    TScopeExit onFailure([&] { FreeObj(row); });
+    FData->Put(ARow, row);
+    onFailure.Dismiss();
   }
   return row;
 }
@@ -106,12 +104,9 @@ TStringGridStrings* TNVclStringGrid::EnsureColRow(Integer Index, bool IsCol) {
   auto* view = static_cast<TStringGridStrings*>(list->Get(Index));
   if (!view) {
     view = New<TStringGridStrings>(this, IsCol ? -(Index + 1) : Index + 1);
-    try {
-      list->Put(Index, view);
-    } catch (...) {
-      FreeObj(view);
-      throw;
-    }
+    TScopeExit onFailure([&] { FreeObj(view); });
+    list->Put(Index, view);
+    onFailure.Dismiss();
   }
   return view;
 }
@@ -180,13 +175,10 @@ String TNVclStringGrid::GetEditText(Integer ACol, Integer ARow) {
 
 void TNVclStringGrid::SetEditText(Integer ACol, Integer ARow, const String& Value) {
   ++FEditUpdate;
-  try {
+  {
+    TScopeExit atEnd([&] { --FEditUpdate; });
     if (Value != Cells(ACol, ARow)) SetCells(ACol, ARow, Value);
-  } catch (...) {
-    --FEditUpdate;
-    throw;
   }
-  --FEditUpdate;
   inherited::SetEditText(ACol, ARow, Value);
 }
 
@@ -309,16 +301,11 @@ void TStringGridStrings::Assign(const TStrings* Source) {
     return;
   }
   BeginUpdate();
-  try {
-    for (Integer i = 0, n = std::min(Source->Count(), Count()); i < n; ++i) {
-      PutObject(i, Source->Objects(i));
-      Put(i, Source->Strings(i));
-    }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  TScopeExit atEnd([&] { EndUpdate(); });
+  for (Integer i = 0, n = std::min(Source->Count(), Count()); i < n; ++i) {
+    PutObject(i, Source->Objects(i));
+    Put(i, Source->Strings(i));
   }
-  EndUpdate();
 }
 
 void TStringGridStrings::SetUpdateState(bool Updating) { FGrid->SetUpdateState(Updating); }

@@ -350,29 +350,25 @@ void TPmInplaceEdit::Change() {
                         static_cast<TIntegerField*>(field)->DisplayFormat().find(u',') != String::npos);
   if (!grouped || c->Kind() == ckLookup || FFormatting) return;
   FFormatting = true;
-  try {
-    const String current = Text();
-    if (!current.empty() && current != u"-") {
-      const String regrouped = InsertThousandSeparators(RemoveThousandSeparators(current), true);
-      if (regrouped != current) {
-        const Integer caret = SelStart();
-        fBlock = true;
-        SetText(regrouped);
-        fBlock = false;
-        if (HasInputFocus() || Focused()) {
-          const Integer pos = std::clamp(caret + static_cast<Integer>(regrouped.size()) - static_cast<Integer>(current.size()),
-                                         0, static_cast<Integer>(regrouped.size()));
-          SetSelStart(pos);
-          SetSelLength(0);
-        }
+  TScopeExit atEnd([this] { FFormatting = false; });
+  TScopeExit onFailure([this] { fBlock = false; });
+  const String current = Text();
+  if (!current.empty() && current != u"-") {
+    const String regrouped = InsertThousandSeparators(RemoveThousandSeparators(current), true);
+    if (regrouped != current) {
+      const Integer caret = SelStart();
+      fBlock = true;
+      SetText(regrouped);
+      fBlock = false;
+      if (HasInputFocus() || Focused()) {
+        const Integer pos = std::clamp(caret + static_cast<Integer>(regrouped.size()) - static_cast<Integer>(current.size()),
+                                       0, static_cast<Integer>(regrouped.size()));
+        SetSelStart(pos);
+        SetSelLength(0);
       }
     }
-  } catch (...) {
-    FFormatting = false;
-    fBlock = false;
-    throw;
   }
-  FFormatting = false;
+  onFailure.Dismiss();
 }
 
 // --- Lists ---

@@ -6,6 +6,7 @@
 #include "controls/uNCLDlgFunc.h"
 #include "datasets/uDBFunc.h"
 #include "dbgrids/iGridFindDialog.h"
+#include "dbgrids/uPmProfiledScope.h"
 #include "multigrid/uPmMultiGrid.h"
 #include "multigrid/uPmMultiGridEditor.h"
 #include "multigrid/uPmMultiGridImpl.h"
@@ -328,11 +329,7 @@ void TPmMultiGrid::UpdateText() {
 }
 
 void TPmMultiGrid::EditButtonClick() {
-  ProfilerEnter(u"EditButtonClick");
-  struct TExit {
-    TPmMultiGrid* Grid;
-    ~TExit() { Grid->ProfilerExit(u"EditButtonClick"); }
-  } exitSection{this};
+  pm_dbgrid::TProfiledScope profiled(*this, u"EditButtonClick");
   try {
     bool allow = CanEditModify();
     TPmMultiGridCustomColumn* c = ActualColumn();

@@ -322,16 +322,13 @@ void TPmMultiGrid::CMExit(TMessage& Message) {
   if (HasOption(goClearHighlightRowOnLostFocus))
     for (Integer i = 0; i < FActiveRows->RowsCount(); ++i) FActiveRows->GetRows(i)->SetDirty(true);
   if (FGridLink->Active()) {
-    try {
-      TDataSet* ds = FGridLink->DataSet();
-      if (!HasOption(goCancelOnExit) || ds->State() != dsInsert || ds->Modified() || FGridLink->IsModified())
-        FGridLink->UpdateRecord();
-      else
-        ds->Cancel();
-    } catch (...) {
-      SetFocus();
-      throw;
-    }
+    TScopeExit onFailure([&] { SetFocus(); });
+    TDataSet* ds = FGridLink->DataSet();
+    if (!HasOption(goCancelOnExit) || ds->State() != dsInsert || ds->Modified() || FGridLink->IsModified())
+      FGridLink->UpdateRecord();
+    else
+      ds->Cancel();
+    onFailure.Dismiss();
   }
   VCL_INHERITED(Message);
 }

@@ -12,8 +12,8 @@
 #include "runtime/iZOZSystem.h"
 #include "runtime/uError.h"
 #include "sys/data/DataSet.h"
-#include "sys/system/ScopeExit.h"
 #include "sys/vcl/gfx/Canvas.h"
+#include "sys/vcl/gfx/CanvasGuard.h"
 #include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/gfx/ImgList.h"
 #include "sys/vcl/style/Themes.h"
@@ -82,8 +82,7 @@ struct TGlyphPoint {
 // Each stroke: its point count, then its points.
 void DrawIndicatorGlyph(TCanvas* K, const TRect& R, TIndicatorGlyph AKind) {
   if (AKind == igNone) return;
-  const TColor savePen = K->Pen()->Color();
-  const TBrushStyle saveBrush = K->Brush()->Style();
+  TCanvasGuard keep(K, cpPenColor | cpBrushStyle);
   K->Pen()->SetMode(pmCopy);
   K->Pen()->SetStyle(psSolid);
   K->Pen()->SetColor(clBtnText);
@@ -134,8 +133,6 @@ void DrawIndicatorGlyph(TCanvas* K, const TRect& R, TIndicatorGlyph AKind) {
     default:
       break;
   }
-  K->Pen()->SetColor(savePen);
-  K->Brush()->SetStyle(saveBrush);
 }
 
 void HLine(TCanvas* K, Integer Y, Integer X1, Integer X2) {
@@ -515,22 +512,20 @@ void RenderThemedHeaderCell(TPmMultiGrid& G, TCanvas* K, const String& T, bool A
       CR.Right -= space - space / 2;
       break;
   }
-  const TFontStyles saved = K->Font()->Style();
-  K->Font()->SetStyle(static_cast<TFontStyles>(saved & ~(1u << fsBold)));
   {
-    TScopeExit atEnd([&] { K->Font()->SetStyle(saved); });
+    TCanvasGuard keepStyle(K, cpFontStyle);
+    K->Font()->SetStyle(static_cast<TFontStyles>(K->Font()->Style() & ~(1u << fsBold)));
     if (static_cast<int32_t>(fc) > 0x00FFFFFF) fc = PaintStyleColor(u"acl_StyleFontColor", clWindowText);
     K->Font()->SetColor(fc);
     K->Brush()->SetStyle(bsClear);
     CFxCanvas::TextRectCondens(K, CR, T, TextFormat({element, tfEndEllipsis, tfSingleLine, tfVerticalCenter}));
     K->Brush()->SetStyle(bsSolid);
   }
-  const TColor savePen = K->Pen()->Color();
+  TCanvasGuard keepPen(K, cpPenColor);
   K->Pen()->SetColor(TPmMultiGridColors::GetColorForHorizontalLineRow(false));
   K->Pen()->SetWidth(1);
   HLine(K, ARect.Bottom, ARect.Left, ARect.Right + 1);
   VLine(K, ARect.Right, ARect.Top, ARect.Bottom + 1);
-  K->Pen()->SetColor(savePen);
 }
 
 // Flat classic header (no 3-D look, or a custom style): single lines in the grid's line colour.
@@ -646,10 +641,9 @@ namespace {
 
 // Up (all lines shown) or down chevrons on the line-switch button.
 void DrawLineSwitchChevrons(TCanvas* K, const TRect& R, bool AAllLines) {
-  const TColor savePen = K->Pen()->Color();
-  const Integer saveWidth = K->Pen()->Width();
+  TCanvasGuard keep(K, cpPenColor | cpPenWidth);
   K->Pen()->SetColor(PaintMode() == TPaintMode::Custom ? K->Font()->Color() : clBlack);
-  K->Pen()->SetWidth(saveWidth + 1);
+  K->Pen()->SetWidth(K->Pen()->Width() + 1);
   const Integer W = (R.Right - R.Left) / 2 + (PaintMode() == TPaintMode::Classic ? 2 : 0) - 1;
   auto chevron = [&](Integer y1, Integer y2) {
     K->MoveTo(W - 3, y1);
@@ -663,8 +657,6 @@ void DrawLineSwitchChevrons(TCanvas* K, const TRect& R, bool AAllLines) {
     chevron(2, 5);
     chevron(6, 9);
   }
-  K->Pen()->SetColor(savePen);
-  K->Pen()->SetWidth(saveWidth);
 }
 
 }  // namespace

@@ -240,13 +240,10 @@ void TPmMultiGridCustomRollColumn::WMValidateAnswer(TMessage& Message) {
 
 void TPmMultiGridCustomRollColumn::PostRollValue() {
   if (fInAsyncRequest || !ColumnLink()) return;
-  try {
-    ColumnLink()->Modified();
-    ColumnLink()->UpdateRecord();
-  } catch (...) {
-    RcEditorSelectAll(Grid());
-    throw;
-  }
+  TScopeExit onFailure([&] { RcEditorSelectAll(Grid()); });
+  ColumnLink()->Modified();
+  ColumnLink()->UpdateRecord();
+  onFailure.Dismiss();
   fIDSelectedFromRoll = false;
 }
 

@@ -87,12 +87,9 @@ Integer TPmActiveRow::Layout() {
   if (grid->DefaultLayout() < grid->LayoutCount()) FLayout = grid->DefaultLayout();
   TActiveRecordScope scope(grid->DataLink(), IndexInOwner());
   if (grid->OnLayoutIndexNeeded) {
-    try {
-      grid->OnLayoutIndexNeeded(grid, FLayout);
-    } catch (...) {
-      FLayout = 0;
-      throw;
-    }
+    TScopeExit onFailure([&] { FLayout = 0; });
+    grid->OnLayoutIndexNeeded(grid, FLayout);
+    onFailure.Dismiss();
   }
   return FLayout;
 }

@@ -12,6 +12,7 @@
 #include "profiler/uProfilerACe.h"
 #include "profiler/uProfilingViewModel.h"
 #include "sys/system/FileSystem.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Dialogs.h"
 #include "sys/vcl/win/Messages.h"
 
@@ -23,6 +24,15 @@ TPmProfilingForm::TPmProfilingForm(TComponent* AOwner) : TImplements(AOwner) {
   SetClientSize(1000, 700);
   SetWindowState(wsMaximized);
 
+  CreateActions();
+  CreateToolBar();
+  CreatePages();
+  OnActivate = TNotifyEvent(this, &TPmProfilingForm::FormActivate);
+  fThreadsEdit = New<TfrmThreadsEditor>(nullptr);
+}
+
+// The actions with their keys.
+void TPmProfilingForm::CreateActions() {
   aclProfiler = New<TActionList>(this);
   aclProfiler->SetName(u"aclProfiler");
   aclProfiler->OnUpdate = TActionEvent(this, &TPmProfilingForm::aclProfilerUpdate);
@@ -51,7 +61,10 @@ TPmProfilingForm::TPmProfilingForm(TComponent* AOwner) : TImplements(AOwner) {
     a.Action->SetShortCut(a.Key);
     a.Action->OnExecute = TNotifyEvent(this, a.Execute);
   }
+}
 
+// The tool bar: a text button per action, separators between the groups.
+void TPmProfilingForm::CreateToolBar() {
   tbFuntions = New<TNCLToolBar>(this);
   tbFuntions->SetName(u"tbFuntions");
   tbFuntions->SetParent(this);
@@ -87,7 +100,10 @@ TPmProfilingForm::TPmProfilingForm(TComponent* AOwner) : TImplements(AOwner) {
   // Nothing of the raw recording is offered yet.
   tbProcessRAW->SetCaption(u"Process RAW");
   tbProcessRAW->SetVisible(false);
+}
 
+// A page per grouping, each with the panel its handler frame docks into.
+void TPmProfilingForm::CreatePages() {
   pgcGroupBy = New<TNCLPageControl>(this);
   pgcGroupBy->SetName(u"pgcGroupBy");
   pgcGroupBy->SetParent(this);
@@ -119,9 +135,6 @@ TPmProfilingForm::TPmProfilingForm(TComponent* AOwner) : TImplements(AOwner) {
   tabCalls->SetTabVisible(false);
   pgcGroupBy->OnChanging = TTabChangingEvent(this, &TPmProfilingForm::pgcGroupByChanging);
   pgcGroupBy->OnChange = TNotifyEvent(this, &TPmProfilingForm::pgcGroupByChange);
-  OnActivate = TNotifyEvent(this, &TPmProfilingForm::FormActivate);
-
-  fThreadsEdit = New<TfrmThreadsEditor>(nullptr);
 }
 
 void TPmProfilingForm::BeforeDestruction() {
@@ -240,18 +253,15 @@ void TPmProfilingForm::DoPause() {
 void TPmProfilingForm::DoShowStatistics() {
   // The results shown stay until the replay has succeeded.
   TPmProfileOutputs outputs;
-  try {
-    outputs[0] = CFxProfilerOutputStatistic::New(fProfilerHandler);
-    AsIntf<IPmExportStatistics>(fProfilerHandler)->ExportStatistics(outputs[0], ogbAreaClassMethod);
-    const TPmOutputGroupBy levels[] = {ogbAreaMethod, ogbArea};
-    for (size_t i = 1; i < outputs.size(); ++i) {
-      outputs[i] = CFxProfilerOutputStatistic::New(fProfilerHandler);
-      AsIntf<IPmExportStatistics>(outputs[0])->ExportStatistics(outputs[i], levels[i - 1]);
-    }
-  } catch (...) {
-    CFxProfilerOutputStatistic::DisposeOutputs(outputs);
-    throw;
+  TScopeExit onFailure([&] { CFxProfilerOutputStatistic::DisposeOutputs(outputs); });
+  outputs[0] = CFxProfilerOutputStatistic::New(fProfilerHandler);
+  AsIntf<IPmExportStatistics>(fProfilerHandler)->ExportStatistics(outputs[0], ogbAreaClassMethod);
+  const TPmOutputGroupBy levels[] = {ogbAreaMethod, ogbArea};
+  for (size_t i = 1; i < outputs.size(); ++i) {
+    outputs[i] = CFxProfilerOutputStatistic::New(fProfilerHandler);
+    AsIntf<IPmExportStatistics>(outputs[0])->ExportStatistics(outputs[i], levels[i - 1]);
   }
+  onFailure.Dismiss();
   ShowOutputs(outputs, String());
 }
 

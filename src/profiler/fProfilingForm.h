@@ -53,6 +53,9 @@ class TPmProfilingForm : public TImplements<TForm, IPmProfilingFile, IPmToolForm
   void CreateParams(TCreateParams& AParams) override;
 
  private:
+  void CreateActions();
+  void CreateToolBar();
+  void CreatePages();
   void UpdateCaption();
   // Drops the results shown, then shows the outputs (taking them over).
   void ShowOutputs(TPmProfileOutputs& AOutputs, const String& AFileName);

@@ -11,6 +11,7 @@
 #include "editors/uNCLTreeView.h"
 #include "profiler/rProfilerArea.h"
 #include "runtime/uError.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/Menus.h"
 
@@ -67,6 +68,14 @@ TPmProfilingHandlerFrame::TPmProfilingHandlerFrame(TComponent* AOwner) : TForm(A
   SetClientSize(900, 600);
   pnFrame = NewPanel(this, this, u"pnFrame", alClient);
 
+  CreateToolBar();
+  CreatePanels();
+  CreateListMenu();
+  CreateListViews();
+}
+
+// The check buttons that show or hide the callers and the children calls.
+void TPmProfilingHandlerFrame::CreateToolBar() {
   aclViewer = New<TActionList>(this);
   aclViewer->SetName(u"aclViewer");
   actShowCallers = New<TAction>(this);
@@ -104,7 +113,11 @@ TPmProfilingHandlerFrame::TPmProfilingHandlerFrame(TComponent* AOwner) : TForm(A
     c.Button->SetAction(c.Action);
     left += c.Button->Width() + 1;
   }
+}
 
+// The threads on the left, the method detail below, and between them the callers, the methods
+// with their filter and the children calls.
+void TPmProfilingHandlerFrame::CreatePanels() {
   pnThreads = NewPanel(this, pnFrame, u"pnThreads", alLeft);
   pnThreads->SetWidth(160);
   NewHeader(this, pnThreads, u"lblThreads", u"Threads:");
@@ -153,7 +166,10 @@ TPmProfilingHandlerFrame::TPmProfilingHandlerFrame(TComponent* AOwner) : TForm(A
   edMethodStatisticsFilter->SetText(String());
   edMethodStatisticsFilter->OnChange = TNotifyEvent(this, &TPmProfilingHandlerFrame::edMethodStatisticsFilterChange);
   filterLabel->SetFocusControl(edMethodStatisticsFilter);
+}
 
+// The lists' menu and its save dialog.
+void TPmProfilingHandlerFrame::CreateListMenu() {
   mnuListView = New<TNCLPopupMenu>(this);
   mnuListView->SetName(u"mnuListView");
   miCopyToClipboard = New<TMenuItem>(this);
@@ -172,7 +188,10 @@ TPmProfilingHandlerFrame::TPmProfilingHandlerFrame(TComponent* AOwner) : TForm(A
   NCLSaveDialog1->SetFilter(u"Text as comma-separated values(csv)|*.csv");
   NCLSaveDialog1->SetOptions(NCLSaveDialog1->Options() | OpenOptionBit(ofOverwritePrompt) |
                              OpenOptionBit(ofPathMustExist));
+}
 
+// The three lists, each drawing its rows from the model on demand.
+void TPmProfilingHandlerFrame::CreateListViews() {
   struct TView {
     TListView*& View;
     TWinControl* Parent;
@@ -288,34 +307,26 @@ TPmProfilingListKind TPmProfilingHandlerFrame::KindOf(TObject* AView) const {
 
 void TPmProfilingHandlerFrame::BuildThreadTree() {
   fStartCleaningThread = true;
-  try {
-    tvThreads->Items()->Clear();
-    TTreeNode* selected = nullptr;
-    for (const auto& [text, index] : fModel.Keys()) {
-      TTreeNode* node = tvThreads->Items()->AddObject(nullptr, text, reinterpret_cast<void*>(static_cast<intptr_t>(index)));
-      if (index == fModel.SelectedKey()) selected = node;
-    }
-    if (selected) tvThreads->SetSelected(selected);
-  } catch (...) {
-    fStartCleaningThread = false;
-    throw;
+  TScopeExit atEnd([&] { fStartCleaningThread = false; });
+  tvThreads->Items()->Clear();
+  TTreeNode* selected = nullptr;
+  for (const auto& [text, index] : fModel.Keys()) {
+    TTreeNode* node = tvThreads->Items()->AddObject(nullptr, text, reinterpret_cast<void*>(static_cast<intptr_t>(index)));
+    if (index == fModel.SelectedKey()) selected = node;
   }
-  fStartCleaningThread = false;
+  if (selected) tvThreads->SetSelected(selected);
 }
 
 void TPmProfilingHandlerFrame::SyncViews() {
   fSyncing = true;
-  try {
+  {
+    TScopeExit atEnd([&] { fSyncing = false; });
     for (size_t k = 0; k < kProfilingListCount; ++k) {
       fViews[k]->Items()->SetCount(fModel.RowCount(static_cast<TPmProfilingListKind>(k)));
       fViews[k]->Invalidate();
     }
     lvMethodStatistics->SetItemIndex(fModel.SelectedRow());
-  } catch (...) {
-    fSyncing = false;
-    throw;
   }
-  fSyncing = false;
   UpdateDetail();
 }
 
@@ -443,16 +454,13 @@ void TPmProfilingHandlerFrame::lvMethodStatisticsSelectItem(TObject*, TListItem*
   if (fSyncing || !Selected || !Item) return;
   fModel.SelectRow(Item->Index());
   fSyncing = true;
-  try {
+  {
+    TScopeExit atEnd([&] { fSyncing = false; });
     lvCallers->Items()->SetCount(fModel.RowCount(plkCallers));
     lvChildrenCalls->Items()->SetCount(fModel.RowCount(plkChildren));
     lvCallers->Invalidate();
     lvChildrenCalls->Invalidate();
-  } catch (...) {
-    fSyncing = false;
-    throw;
   }
-  fSyncing = false;
   UpdateDetail();
 }
 

@@ -90,6 +90,10 @@ class TPmProfilingHandlerFrame : public TForm {
   TNCLSaveDialog* NCLSaveDialog1 = nullptr;
 
  private:
+  void CreateToolBar();
+  void CreatePanels();
+  void CreateListMenu();
+  void CreateListViews();
   TPmProfilingListKind KindOf(TObject* AView) const;
   void BuildThreadTree();
   // The views' row counts, the methods selection and the detail from the model.

@@ -4,9 +4,37 @@
 #include "backend/uDescriptors.h"
 #include "backend/uRepObj.h"
 #include "backend/uRepos.h"
+#include "profiler/uProfilerAreaViewers.h"
 #include "runtime/iZOZGuids.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
+
+// The viewers of the areas other than PA, SRV and TCP: the base viewer's label.
+PM_PROFILER_AREA_FORM(TPmProfilerBOAreaForm)
+PM_PROFILER_AREA_FORM(TPmProfilerSCRAreaForm)
+PM_PROFILER_AREA_FORM(TPmProfilerRollAreaForm)
+PM_PROFILER_AREA_FORM(TPmProfilerPersistChannelAreaForm)
+PM_PROFILER_AREA_FORM(TPmProfilerActionListActionWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerSiteFormAreaForm)
+PM_PROFILER_AREA_FORM(TPmProfilerSGWrapperForm)
+PM_PROFILER_AREA_FORM(TTPmProfilerUFWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerEWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaRestoreConnectionWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaUpdateConnectionWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaFRWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaShellWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaCRPWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaSCMWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaUserInteractionWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaAutoServerTaskWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerServiceManagerAreaForm)
+PM_PROFILER_AREA_FORM(TPmProfilerCPNTWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerDataSetWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerDataProtectionWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerDynamicSQLWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerCacheWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerAreaWebAPIWrapperForm)
+PM_PROFILER_AREA_FORM(TPmProfilerCMDAreaForm)
 
 PM_CLASS_IMPL(TPmProfilerBOAreaForm)
 PM_CLASS_IMPL(TPmProfilerSCRAreaForm)

@@ -5,6 +5,7 @@
 #include "profiler/uMethodCallData.h"
 #include "profiler/uProfilerFunc.h"
 #include "runtime/iGenericsCollectionsFactory.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(TPmMethodsCollection)
@@ -163,13 +164,8 @@ void TPmMethodsCollection::Sort() {
   if (fSortField == sfUnknown || !list) return;
   TSortCursorHook hook = gMethodsSortCursorHook.load();
   if (hook) hook(true);
-  try {
-    std::stable_sort(list->begin(), list->end(), [this](Integer a, Integer b) { return Compare(a, b) < 0; });
-  } catch (...) {
-    if (hook) hook(false);
-    throw;
-  }
-  if (hook) hook(false);
+  TScopeExit atEnd([&] { if (hook) hook(false); });
+  std::stable_sort(list->begin(), list->end(), [this](Integer a, Integer b) { return Compare(a, b) < 0; });
 }
 
 void TPmMethodsCollection::SaveToStream(TStream* AStream) {

@@ -15,6 +15,7 @@
 #include "profiler/rProfilerArea.h"
 #include "profiler/uProfilerDataStore.h"
 #include "sys/os/ExceptionTracking.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"
 
 PM_CLASS_IMPL(TPmProfilerACe)
@@ -531,11 +532,6 @@ void TPmProfilerACe::ExportStatistics(const IPtr<IPmProfilerOutput>& ADestinatio
   TExtensionLock guard(this);
   PM_ASSERT(fDataStore != nullptr);
   const Integer enabled = Pause();
-  try {
-    AsIntf<IPmExportStatistics>(fDataStore)->ExportStatistics(ADestination, AGroupBy);
-  } catch (...) {
-    fRecording->Enabled.store(enabled);
-    throw;
-  }
-  fRecording->Enabled.store(enabled);
+  TScopeExit atEnd([&] { fRecording->Enabled.store(enabled); });
+  AsIntf<IPmExportStatistics>(fDataStore)->ExportStatistics(ADestination, AGroupBy);
 }

@@ -11,6 +11,7 @@
 #include "sys/system/FileSystem.h"
 #include "sys/system/Format.h"
 #include "profiler/uWriteBufferedStream.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(TPmMethodData)
@@ -178,12 +179,10 @@ void TPmProfilerDataStore::AppendRecord(std::vector<Byte>& ATo, Byte ATag, Cardi
     PM_ASSERT(false, u"Per-call data must be the profiler's own");
   }
   TOwned<TMemoryStream> record = NewOwned<TMemoryStream>();
-  try {
-    data->SaveToStream(record.get());
-  } catch (...) {
-    ATo.resize(at);  // a record goes whole or not at all
-    throw;
-  }
+  // A record goes whole or not at all.
+  TScopeExit onFailure([&] { ATo.resize(at); });
+  data->SaveToStream(record.get());
+  onFailure.Dismiss();
   const Byte* bytes = static_cast<const Byte*>(record->Memory());
   ATo.insert(ATo.end(), bytes, bytes + record->GetSize());
 }
@@ -273,17 +272,16 @@ void TPmProfilerDataStore::ExportStatistics(const IPtr<IPmProfilerOutput>& ADest
   PM_ASSERT(fStream != nullptr, u"Profiler stream is not prepared");
   TStream* stream = ReadableStream();
   const Int64 recorded = stream->GetSize();
-  try {
-    stream->Seek(0, soEnd);
-    stream->WriteBuffer(&kTagEnd, 1);
-    stream->SetPosition(0);
-    Replay(stream, output);
-  } catch (...) {
+  TScopeExit onFailure([&] {
     // The recording stays for another try; only the end tag goes.
     stream->SetSize(recorded);
     stream->Seek(0, soEnd);
-    throw;
-  }
+  });
+  stream->Seek(0, soEnd);
+  stream->WriteBuffer(&kTagEnd, 1);
+  stream->SetPosition(0);
+  Replay(stream, output);
+  onFailure.Dismiss();
   ClearLocked();
 }
 

@@ -7,6 +7,7 @@
 #include "runtime/iZOZStreams.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Format.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmCustomProfilerOutput)
 PM_CLASS_IMPL(TPmStackRecord)
@@ -261,12 +262,9 @@ void TPmProfilerOutputStatistics::LoadFromStream(TStream* AStream) {
 
 IPtr<IPmProfilerOutput> CFxProfilerOutputStatistic::New(const IPtr<IPmProfilingHandler>& AProfilerACe) {
   IPtr<IPmProfilerOutput> output(::New<TPmProfilerOutputStatistics>());
-  try {
-    AProfilerACe->InitOutput(output);
-  } catch (...) {
-    AsIntf<IPmDisposable>(output)->Dispose();
-    throw;
-  }
+  TScopeExit onFailure([&] { AsIntf<IPmDisposable>(output)->Dispose(); });
+  AProfilerACe->InitOutput(output);
+  onFailure.Dismiss();
   return output;
 }
 
@@ -290,22 +288,17 @@ void CFxProfilerOutputStatistic::SaveOutputs(TStream* AStream, const TPmProfileO
 void CFxProfilerOutputStatistic::SaveToFile(const IPtr<IPmProfilingHandler>& AProfilerHandler,
                                             const String& AFileName) {
   TPmProfileOutputs outputs;
-  try {
-    outputs[0] = New(AProfilerHandler);
-    AsIntf<IPmExportStatistics>(AProfilerHandler)->ExportStatistics(outputs[0], ogbAreaClassMethod);
-    for (Byte level : {ogbAreaMethod, ogbArea}) {
-      outputs[level] = New(AProfilerHandler);
-      AsIntf<IPmExportStatistics>(outputs[0])->ExportStatistics(outputs[level], static_cast<TPmOutputGroupBy>(level));
-    }
-    TOwned<TFileStream> file = NewOwned<TFileStream>(AFileName, fmCreate);
-    TOwned<TNRLWriteBufferedStream> buffered = NewOwned<TNRLWriteBufferedStream>(file.release());
-    SaveOutputs(buffered.get(), outputs);
-    buffered->Flush();  // here, so that a failing write reaches the caller
-  } catch (...) {
-    DisposeOutputs(outputs);
-    throw;
+  TScopeExit atEnd([&] { DisposeOutputs(outputs); });
+  outputs[0] = New(AProfilerHandler);
+  AsIntf<IPmExportStatistics>(AProfilerHandler)->ExportStatistics(outputs[0], ogbAreaClassMethod);
+  for (Byte level : {ogbAreaMethod, ogbArea}) {
+    outputs[level] = New(AProfilerHandler);
+    AsIntf<IPmExportStatistics>(outputs[0])->ExportStatistics(outputs[level], static_cast<TPmOutputGroupBy>(level));
   }
-  DisposeOutputs(outputs);
+  TOwned<TFileStream> file = NewOwned<TFileStream>(AFileName, fmCreate);
+  TOwned<TNRLWriteBufferedStream> buffered = NewOwned<TNRLWriteBufferedStream>(file.release());
+  SaveOutputs(buffered.get(), outputs);
+  buffered->Flush();  // here, so that a failing write reaches the caller
 }
 
 TPmProfileOutputs CFxProfilerOutputStatistic::LoadOutputs(const IPtr<IPmProfilingHandler>& AProfilerHandler,

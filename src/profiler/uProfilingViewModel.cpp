@@ -4,6 +4,7 @@
 #include "profiler/uWriteBufferedStream.h"
 #include "runtime/uRegex.h"
 #include "sys/system/FileSystem.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
 
@@ -217,18 +218,15 @@ std::vector<Cardinal> ProfilingThreadIds(const std::vector<String>& ALines) {
 
 void ProfilingWriteFile(const String& AFileName, const std::function<void(TStream*)>& AWrite) {
   const String temp = AFileName + u"." + ZOZTempFunc::NewTempFileName();
-  try {
-    {
-      TOwned<TNRLWriteBufferedStream> buffered = NewOwned<TNRLWriteBufferedStream>(New<TFileStream>(temp, fmCreate, 0600));
-      AWrite(buffered.get());
-      // Here, so that a failing last write is raised.
-      buffered->Flush();
-    }
-    if (!RenameFile(temp, AFileName)) RaiseLastOSError(GetLastOSError());
-  } catch (...) {
-    DeleteFile(temp);
-    throw;
+  TScopeExit onFailure([&] { DeleteFile(temp); });
+  {
+    TOwned<TNRLWriteBufferedStream> buffered = NewOwned<TNRLWriteBufferedStream>(New<TFileStream>(temp, fmCreate, 0600));
+    AWrite(buffered.get());
+    // Here, so that a failing last write is raised.
+    buffered->Flush();
   }
+  if (!RenameFile(temp, AFileName)) RaiseLastOSError(GetLastOSError());
+  onFailure.Dismiss();
 }
 
 void ProfilingSaveTable(const String& AFileName, const String& ATable) {

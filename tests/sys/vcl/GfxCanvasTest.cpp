@@ -11,6 +11,7 @@
 #include "common/TestSupport.h"
 #include "sys/system/Exceptions.h"
 #include "sys/vcl/gfx/Canvas.h"
+#include "sys/vcl/gfx/CanvasGuard.h"
 #include "sys/vcl/gfx/DrawText.h"
 
 namespace {
@@ -134,6 +135,68 @@ TEST(GfxObjects, FontSizeHeightAndChangeEvents) {
   EXPECT_EQ(brush.Style(), bsSolid);
   EXPECT_EQ(penChanges, 2);
   EXPECT_EQ(brushChanges, 2);
+}
+
+// The guard puts back only what it was told to keep, also when the step fails; a restore that
+// fails itself raises on a normal way out and gives way to the step's own error otherwise.
+TEST(GfxObjects, CanvasGuardRestoresTheNamedPartsOnEveryWayOut) {
+  WhiteCanvas c(4, 4);
+  c->Pen()->SetColor(clRed);
+  c->Pen()->SetWidth(2);
+  c->Pen()->SetMode(pmCopy);
+  c->Brush()->SetStyle(bsSolid);
+  c->Font()->SetColor(clBlue);
+  c->Font()->SetStyle(0);
+  auto scribble = [&] {
+    c->Pen()->SetColor(clGreen);
+    c->Pen()->SetWidth(5);
+    c->Pen()->SetMode(pmXor);
+    c->Brush()->SetStyle(bsClear);
+    c->Font()->SetColor(clYellow);
+    c->Font()->SetStyle(1u << fsBold);
+  };
+  for (bool fail : {false, true}) {
+    c->Pen()->SetMode(pmCopy);
+    try {
+      TCanvasGuard keep(c.C.get(), cpPenColor | cpPenWidth | cpBrushStyle | cpFontColor | cpFontStyle);
+      scribble();
+      if (fail) throw Exception(u"step");
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), u"step");
+    }
+    EXPECT_EQ(c->Pen()->Color(), clRed) << fail;
+    EXPECT_EQ(c->Pen()->Width(), 2) << fail;
+    EXPECT_EQ(c->Pen()->Mode(), pmXor) << fail;  // not named: left as the step set it
+    EXPECT_EQ(c->Brush()->Style(), bsSolid) << fail;
+    EXPECT_EQ(c->Font()->Color(), clBlue) << fail;
+    EXPECT_EQ(c->Font()->Style(), 0u) << fail;
+  }
+  {
+    TCanvasGuard keep(c.C.get(), cpPenColor);
+    c->Pen()->SetWidth(7);
+  }
+  EXPECT_EQ(c->Pen()->Width(), 7);
+
+  struct Thrower {
+    void Hit(TObject*) { throw Exception(u"restore"); }
+  } thrower;
+  const TNotifyEvent own = c->Font()->OnChange;
+  auto failingRestore = [&](bool AStepFails) {
+    TCanvasGuard keep(c.C.get(), cpFontColor);
+    c->Font()->SetColor(clLime);
+    c->Font()->OnChange = TNotifyEvent(&thrower, &Thrower::Hit);
+    if (AStepFails) throw Exception(u"step");
+  };
+  for (bool stepFails : {false, true}) {
+    String caught;
+    try {
+      failingRestore(stepFails);
+    } catch (const Exception& e) {
+      caught = e.Message();
+    }
+    c->Font()->OnChange = own;
+    EXPECT_EQ(caught, stepFails ? u"step" : u"restore");
+  }
 }
 
 TEST(GfxPixels, EdgesLineEndsAndShapes) {
