@@ -325,7 +325,7 @@ struct TscILParser::TBuilder {
     const TLevel level(&StatementDepth);
     Visit(E);
     const TStatementKind* kind = FindByName(kKinds, E->Name());
-    if (!kind) return;  // not a statement: passed over, as the grammar may add elements
+    if (!kind) return;  // not a statement: passed over
     (this->*kind->Build)(E, L, S);
     if (kind->Line) P.FProgram->AddCodeLine(P.FUnitName, RequiredPos(E));  // where a debugger asks
   }
