@@ -2,7 +2,9 @@
 // (variables, constants, routines, parameters) and its statement tree, with the language's
 // compile-time checks. Stored IL is outside input: what the builder needs and does not find
 // is refused with SInvalidIL, never dereferenced.
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -49,6 +51,37 @@ String Quoted(const Char* text, const String& name) { return String(text) + u"'"
 }
 
 bool Is(const TscXMLItem* e, const Char* name) { return SameText(e->Name(), name); }
+
+// Element names are matched as SameText does: ASCII letters in any case. The tables below
+// hold their keys in lower case, sorted.
+int CompareFolded(StringView name, StringView key) {
+  const size_t n = std::min(name.size(), key.size());
+  for (size_t i = 0; i < n; ++i) {
+    Char c = name[i];
+    if (c >= u'A' && c <= u'Z') c = static_cast<Char>(c - u'A' + u'a');
+    if (c != key[i]) return c < key[i] ? -1 : 1;
+  }
+  return name.size() < key.size() ? -1 : name.size() > key.size() ? 1 : 0;
+}
+
+template <class Entry, size_t N>
+constexpr bool LowerCaseSorted(const Entry (&table)[N]) {
+  for (size_t i = 0; i < N; ++i) {
+    for (Char c : table[i].Name)
+      if (c >= u'A' && c <= u'Z') return false;
+    if (i > 0 && !(table[i - 1].Name < table[i].Name)) return false;
+  }
+  return true;
+}
+
+// The table's entry for an element name, nullptr when there is none.
+template <class Entry, size_t N>
+const Entry* FindByName(const Entry (&table)[N], StringView name) {
+  const Entry* at = std::lower_bound(std::begin(table), std::end(table), name, [](const Entry& e, StringView n) {
+    return CompareFolded(n, e.Name) > 0;
+  });
+  return at != std::end(table) && CompareFolded(name, at->Name) == 0 ? at : nullptr;
+}
 
 // "line:column", both numbers.
 bool WellFormedPosition(const String& p) {
@@ -230,155 +263,218 @@ struct TscILParser::TBuilder {
     return st;
   }
 
+  // A statement whose first child is its condition.
+  template <class T>
+  T* NewConditional(TscScript* S, TscXMLItem* E) {
+    TPending<T> st(NewStmt<T>(S, E));
+    st->SetCondition(BuildExpression(Child(E, 0), S));
+    return st.Release();
+  }
+
+  // A counting loop: its variable and start value are its first two children.
+  template <class T>
+  T* NewCounting(TscScript* S, TscXMLItem* E) {
+    TPending<T> st(NewStmt<T>(S, E));
+    TscCustomVariable* v = LoopVariable(Child(E, 0), S);
+    st->SetVariable(v);
+    st->SetBeginValue(Bound(v, Child(E, 1), S));
+    return st.Release();
+  }
+
   // Builds the children of E as statements into L.
   void BuildChildren(TscXMLItem* E, TscStatement* L, TscScript* S, Integer from = 0, Integer to = -1) {
     if (to < 0) to = E->Count();
     for (Integer i = from; i < to; ++i) BuildStatement(E->Items(i), L, S);
   }
 
+  // One kind of statement element; Line: the statement is a line a debugger may stop on
+  // (declarations and blocks are not).
+  using TStatementBuild = void (TBuilder::*)(TscXMLItem*, TscStatement*, TscScript*);
+  struct TStatementKind {
+    StringView Name;
+    TStatementBuild Build;
+    bool Line;
+  };
+
   void BuildStatement(TscXMLItem* E, TscStatement* L, TscScript* S) {
+    static constexpr TStatementKind kKinds[] = {
+        {u"assignstmt", &TBuilder::AssignStmt, true},
+        {u"break", &TBuilder::PlainStmt<TscBreakStmt>, true},
+        {u"callstmt", &TBuilder::CallStmt, true},
+        {u"casestmt", &TBuilder::CaseStmt, true},
+        {u"compoundstmt", &TBuilder::CompoundStmt, false},
+        {u"const", &TBuilder::ConstDeclaration, false},
+        {u"continue", &TBuilder::PlainStmt<TscContinueStmt>, true},
+        {u"cppforstmt", &TBuilder::CppForStmt, true},
+        {u"delete", &TBuilder::DeleteStmt, true},
+        {u"exit", &TBuilder::PlainStmt<TscExitStmt>, true},
+        {u"forstmt", &TBuilder::ForStmt, true},
+        {u"function", &TBuilder::FunctionBody, false},
+        {u"ifstmt", &TBuilder::IfStmt, true},
+        {u"procedure", &TBuilder::ProcedureBody, false},
+        {u"repeatstmt", &TBuilder::RepeatStmt, true},
+        {u"return", &TBuilder::ReturnStmt, true},
+        {u"trystmt", &TBuilder::TryStmt, true},
+        {u"uses", &TBuilder::UsesUnit, false},
+        {u"var", &TBuilder::VarDeclaration, false},
+        {u"vbforstmt", &TBuilder::VbForStmt, true},
+        {u"whilestmt", &TBuilder::WhileStmt, true},
+        {u"with", &TBuilder::BuildWith, true},
+    };
+    static_assert(LowerCaseSorted(kKinds));
     const TLevel level(&StatementDepth);
     Visit(E);
-    const String name = LowerCase(E->Name());
-    bool line = true;
-    if (name == u"assignstmt") {
-      BuildAssignment(E, L, S, nullptr);
-    } else if (name == u"callstmt") {
-      TPending<TscCallStmt> st(NewStmt<TscCallStmt>(S, E));
-      st->SetDesignator(DoDesignator(Child(E, 0), S, emNone));
-      if (E->Count() > 1) {
-        st->SetModificator(TextOf(E->Items(1)));
-        if (st->Designator()->IsReadOnly()) throw Exception(SLeftCantAssigned);
-      }
-      L->Add(st.Release());
-    } else if (name == u"ifstmt") {
-      TPending<TscIfStmt> st(NewStmt<TscIfStmt>(S, E));
-      st->SetCondition(BuildExpression(Child(E, 0), S));
-      for (Integer i = 1; i < E->Count(); ++i) {
-        TscXMLItem* c = E->Items(i);
-        if (Is(c, u"thenstmt")) BuildChildren(c, st.p, S);
-        else if (Is(c, u"elsestmt")) BuildChildren(c, st->ElseStmt(), S);
-      }
-      L->Add(st.Release());
-    } else if (name == u"casestmt") {
-      TPending<TscCaseStmt> st(NewStmt<TscCaseStmt>(S, E));
-      st->SetCondition(BuildExpression(Child(E, 0), S));
-      for (Integer i = 1; i < E->Count(); ++i) {
-        TscXMLItem* c = E->Items(i);
-        if (Is(c, u"caseselector")) {
-          if (c->Count() != 2) continue;
-          Visit(c);
-          TPending<TscCaseSelector> sel(NewStmt<TscCaseSelector>(S, c));
-          sel->SetSetExpression(BuildSet(c->Items(0), S));
-          BuildStatement(c->Items(1), sel.p, S);
-          st->Add(sel.Release());
-        } else if (i == E->Count() - 1) {
-          BuildStatement(c, st->ElseStmt(), S);
-        }
-      }
-      L->Add(st.Release());
-    } else if (name == u"forstmt") {
-      TPending<TscForStmt> st(NewStmt<TscForStmt>(S, E));
-      TscCustomVariable* v = LoopVariable(Child(E, 0), S);
-      st->SetVariable(v);
-      st->SetBeginValue(Bound(v, Child(E, 1), S));
-      Integer next = 2;
-      if (Is(Child(E, 2), u"downto")) {
-        st->SetDown(true);
-        next = 3;
-      }
-      st->SetEndValue(Bound(v, Child(E, next), S));
-      if (next + 1 < E->Count()) BuildStatement(E->Items(next + 1), st.p, S);
-      L->Add(st.Release());
-    } else if (name == u"vbforstmt") {
-      TPending<TscVbForStmt> st(NewStmt<TscVbForStmt>(S, E));
-      TscCustomVariable* v = LoopVariable(Child(E, 0), S);
-      st->SetVariable(v);
-      st->SetBeginValue(Bound(v, Child(E, 1), S));
-      st->SetEndValue(Bound(v, Child(E, 2), S));
-      Integer body = 3;
-      if (E->Count() >= 4 && Is(E->Items(3), u"expr")) {
-        st->SetStep(Bound(v, E->Items(3), S));
-        body = 4;
-      }
-      if (body < E->Count()) BuildStatement(E->Items(body), st.p, S);
-      L->Add(st.Release());
-    } else if (name == u"cppforstmt") {
-      TPending<TscCppForStmt> st(NewStmt<TscCppForStmt>(S, E));
-      BuildStatement(Child(E, 0), st->FirstStmt(), S);
-      st->SetExpression(BuildExpression(Child(E, 1), S));
-      BuildStatement(Child(E, 2), st->SecondStmt(), S);
-      if (E->Count() > 3) BuildStatement(E->Items(3), st.p, S);
-      L->Add(st.Release());
-    } else if (name == u"whilestmt") {
-      TPending<TscWhileStmt> st(NewStmt<TscWhileStmt>(S, E));
-      st->SetCondition(BuildExpression(Child(E, 0), S));
-      if (E->Count() > 1) BuildStatement(E->Items(1), st.p, S);
-      L->Add(st.Release());
-    } else if (name == u"repeatstmt") {
-      TPending<TscRepeatStmt> st(NewStmt<TscRepeatStmt>(S, E));
-      Integer cond = E->Count() - 1;
-      if (cond >= 0 && Is(E->Items(cond), u"inverse")) {
-        st->SetInverseCondition(true);
-        --cond;
-      }
-      BuildChildren(E, st.p, S, 0, std::max<Integer>(cond, 0));
-      st->SetCondition(BuildExpression(Child(E, cond), S));
-      L->Add(st.Release());
-    } else if (name == u"trystmt") {
-      TPending<TscTryStmt> st(NewStmt<TscTryStmt>(S, E));
-      for (Integer i = 0; i < E->Count(); ++i) {
-        TscXMLItem* c = E->Items(i);
-        if (Is(c, u"exceptstmt")) {
-          st->SetIsExcept(true);
-          BuildChildren(c, st->ExceptStmt(), S);
-        } else if (Is(c, u"finallystmt")) {
-          BuildChildren(c, st->ExceptStmt(), S);
-        } else {
-          BuildStatement(c, st.p, S);
-        }
-      }
-      L->Add(st.Release());
-    } else if (name == u"break") {
-      L->Add(NewStmt<TscBreakStmt>(S, E));
-    } else if (name == u"continue") {
-      L->Add(NewStmt<TscContinueStmt>(S, E));
-    } else if (name == u"exit") {
-      L->Add(NewStmt<TscExitStmt>(S, E));
-    } else if (name == u"return") {
-      const String pos = RequiredPos(E);
-      if (E->Count() == 1) {
-        // "Result := value" without touching the document, which may be written out later.
-        TOwned<TscXMLItem> target = NewOwned<TscXMLItem>();
-        target->SetName(u"dsgn");
-        TscXMLItem* node = target->Add();
-        node->SetName(u"node");
-        node->SetProp(u"text", u"Result");
-        const String childPos = PosOf(E->Items(0));
-        node->SetProp(u"pos", childPos.empty() ? pos : childPos);
-        BuildAssignment(E, L, S, target.get());
-      }
-      L->Add(NewStmt<TscExitStmt>(S, E));
-    } else if (name == u"with") {
-      BuildWith(E, L, S);
-    } else if (name == u"delete") {
-      TPending<TscCallStmt> st(NewStmt<TscCallStmt>(S, E));
-      st->SetDesignator(DoDesignator(Child(E, 0), S, emFree));
-      L->Add(st.Release());
-    } else {
-      line = false;
-      if (name == u"compoundstmt") BuildChildren(E, L, S);
-      else if (name == u"uses") BuildUnit(E, S);
-      else if (name == u"var") DeclareVariables(E, L, S);
-      else if (name == u"const") DeclareConstant(E, S);
-      else if (name == u"procedure") BuildBody(E, TextOf(Child(E, 0)), S);
-      else if (name == u"function") {
-        const Integer n = FindChild(E, u"name");
-        if (n < 0) Invalid();
-        BuildBody(E, TextOf(E->Items(n)), S);
+    const TStatementKind* kind = FindByName(kKinds, E->Name());
+    if (!kind) return;  // not a statement: passed over
+    (this->*kind->Build)(E, L, S);
+    if (kind->Line) P.FProgram->AddCodeLine(P.FUnitName, RequiredPos(E));  // where a debugger asks
+  }
+
+  void AssignStmt(TscXMLItem* E, TscStatement* L, TscScript* S) { BuildAssignment(E, L, S, nullptr); }
+
+  template <class T>
+  void PlainStmt(TscXMLItem* E, TscStatement* L, TscScript* S) {
+    L->Add(NewStmt<T>(S, E));
+  }
+
+  void CallStmt(TscXMLItem* E, TscStatement* L, TscScript* S) {
+    TPending<TscCallStmt> st(NewStmt<TscCallStmt>(S, E));
+    st->SetDesignator(DoDesignator(Child(E, 0), S, emNone));
+    if (E->Count() > 1) {
+      st->SetModificator(TextOf(E->Items(1)));
+      if (st->Designator()->IsReadOnly()) throw Exception(SLeftCantAssigned);
+    }
+    L->Add(st.Release());
+  }
+
+  void DeleteStmt(TscXMLItem* E, TscStatement* L, TscScript* S) {
+    TPending<TscCallStmt> st(NewStmt<TscCallStmt>(S, E));
+    st->SetDesignator(DoDesignator(Child(E, 0), S, emFree));
+    L->Add(st.Release());
+  }
+
+  void IfStmt(TscXMLItem* E, TscStatement* L, TscScript* S) {
+    TPending<TscIfStmt> st(NewConditional<TscIfStmt>(S, E));
+    for (Integer i = 1; i < E->Count(); ++i) {
+      TscXMLItem* c = E->Items(i);
+      if (Is(c, u"thenstmt")) BuildChildren(c, st.p, S);
+      else if (Is(c, u"elsestmt")) BuildChildren(c, st->ElseStmt(), S);
+    }
+    L->Add(st.Release());
+  }
+
+  void CaseStmt(TscXMLItem* E, TscStatement* L, TscScript* S) {
+    TPending<TscCaseStmt> st(NewConditional<TscCaseStmt>(S, E));
+    for (Integer i = 1; i < E->Count(); ++i) {
+      TscXMLItem* c = E->Items(i);
+      if (Is(c, u"caseselector")) {
+        if (c->Count() != 2) continue;
+        Visit(c);
+        TPending<TscCaseSelector> sel(NewStmt<TscCaseSelector>(S, c));
+        sel->SetSetExpression(BuildSet(c->Items(0), S));
+        BuildStatement(c->Items(1), sel.p, S);
+        st->Add(sel.Release());
+      } else if (i == E->Count() - 1) {
+        BuildStatement(c, st->ElseStmt(), S);
       }
     }
-    if (line) P.FProgram->AddCodeLine(P.FUnitName, RequiredPos(E));  // where a debugger asks
+    L->Add(st.Release());
+  }
+
+  void ForStmt(TscXMLItem* E, TscStatement* L, TscScript* S) {
+    TPending<TscForStmt> st(NewCounting<TscForStmt>(S, E));
+    TscCustomVariable* v = st->Variable();
+    Integer next = 2;
+    if (Is(Child(E, 2), u"downto")) {
+      st->SetDown(true);
+      next = 3;
+    }
+    st->SetEndValue(Bound(v, Child(E, next), S));
+    if (next + 1 < E->Count()) BuildStatement(E->Items(next + 1), st.p, S);
+    L->Add(st.Release());
+  }
+
+  void VbForStmt(TscXMLItem* E, TscStatement* L, TscScript* S) {
+    TPending<TscVbForStmt> st(NewCounting<TscVbForStmt>(S, E));
+    TscCustomVariable* v = st->Variable();
+    st->SetEndValue(Bound(v, Child(E, 2), S));
+    Integer body = 3;
+    if (E->Count() >= 4 && Is(E->Items(3), u"expr")) {
+      st->SetStep(Bound(v, E->Items(3), S));
+      body = 4;
+    }
+    if (body < E->Count()) BuildStatement(E->Items(body), st.p, S);
+    L->Add(st.Release());
+  }
+
+  void CppForStmt(TscXMLItem* E, TscStatement* L, TscScript* S) {
+    TPending<TscCppForStmt> st(NewStmt<TscCppForStmt>(S, E));
+    BuildStatement(Child(E, 0), st->FirstStmt(), S);
+    st->SetExpression(BuildExpression(Child(E, 1), S));
+    BuildStatement(Child(E, 2), st->SecondStmt(), S);
+    if (E->Count() > 3) BuildStatement(E->Items(3), st.p, S);
+    L->Add(st.Release());
+  }
+
+  void WhileStmt(TscXMLItem* E, TscStatement* L, TscScript* S) {
+    TPending<TscWhileStmt> st(NewConditional<TscWhileStmt>(S, E));
+    if (E->Count() > 1) BuildStatement(E->Items(1), st.p, S);
+    L->Add(st.Release());
+  }
+
+  void RepeatStmt(TscXMLItem* E, TscStatement* L, TscScript* S) {
+    TPending<TscRepeatStmt> st(NewStmt<TscRepeatStmt>(S, E));
+    Integer cond = E->Count() - 1;
+    if (cond >= 0 && Is(E->Items(cond), u"inverse")) {
+      st->SetInverseCondition(true);
+      --cond;
+    }
+    BuildChildren(E, st.p, S, 0, std::max<Integer>(cond, 0));
+    st->SetCondition(BuildExpression(Child(E, cond), S));
+    L->Add(st.Release());
+  }
+
+  void TryStmt(TscXMLItem* E, TscStatement* L, TscScript* S) {
+    TPending<TscTryStmt> st(NewStmt<TscTryStmt>(S, E));
+    for (Integer i = 0; i < E->Count(); ++i) {
+      TscXMLItem* c = E->Items(i);
+      if (Is(c, u"exceptstmt")) {
+        st->SetIsExcept(true);
+        BuildChildren(c, st->ExceptStmt(), S);
+      } else if (Is(c, u"finallystmt")) {
+        BuildChildren(c, st->ExceptStmt(), S);
+      } else {
+        BuildStatement(c, st.p, S);
+      }
+    }
+    L->Add(st.Release());
+  }
+
+  void ReturnStmt(TscXMLItem* E, TscStatement* L, TscScript* S) {
+    const String pos = RequiredPos(E);
+    if (E->Count() == 1) {
+      // "Result := value" without touching the document, which may be written out later.
+      TOwned<TscXMLItem> target = NewOwned<TscXMLItem>();
+      target->SetName(u"dsgn");
+      TscXMLItem* node = target->Add();
+      node->SetName(u"node");
+      node->SetProp(u"text", u"Result");
+      const String childPos = PosOf(E->Items(0));
+      node->SetProp(u"pos", childPos.empty() ? pos : childPos);
+      BuildAssignment(E, L, S, target.get());
+    }
+    L->Add(NewStmt<TscExitStmt>(S, E));
+  }
+
+  void CompoundStmt(TscXMLItem* E, TscStatement* L, TscScript* S) { BuildChildren(E, L, S); }
+  void UsesUnit(TscXMLItem* E, TscStatement*, TscScript* S) { BuildUnit(E, S); }
+  void VarDeclaration(TscXMLItem* E, TscStatement* L, TscScript* S) { DeclareVariables(E, L, S); }
+  void ConstDeclaration(TscXMLItem* E, TscStatement*, TscScript* S) { DeclareConstant(E, S); }
+  void ProcedureBody(TscXMLItem* E, TscStatement*, TscScript* S) { BuildBody(E, TextOf(Child(E, 0)), S); }
+  void FunctionBody(TscXMLItem* E, TscStatement*, TscScript* S) {
+    const Integer n = FindChild(E, u"name");
+    if (n < 0) Invalid();
+    BuildBody(E, TextOf(E->Items(n)), S);
   }
 
   // E's children: designator, optional "modificator", expression; with target set (a "return"),
@@ -847,125 +943,185 @@ struct TscILParser::TBuilder {
 
   // --- Designators ---
 
+  // What reading one child of a designator element leaves to do.
+  enum class TStep {
+    Next,      // read the next child
+    Last,      // no child after this one counts: complete the designator
+    Complete,  // the designator stands as it is (bound late, or through OLE)
+  };
+  struct TDesignatorBuild {
+    TscDesignator* D;
+    TscXMLItem* Source;  // the designator element
+    Integer At;          // the child being read
+    TscScript* S;
+    TscEmitOp EmitOp;
+  };
+  using TDesignatorRead = TStep (TBuilder::*)(TDesignatorBuild&, TscXMLItem*);
+  struct TDesignatorPart {
+    StringView Name;
+    TDesignatorRead Read;
+  };
+
   TscDesignator* DoDesignator(TscXMLItem* xi, TscScript* S, TscEmitOp EmitOp) {
+    static constexpr TDesignatorPart kParts[] = {
+        {u"addr", &TBuilder::AddressPart},
+        {u"expr", &TBuilder::ArgumentPart},
+        {u"node", &TBuilder::NamePart},
+    };
+    static_assert(LowerCaseSorted(kParts));
     const TLevel level;
     TPending<TscDesignator> D(New<TscDesignator>(S));
-    for (Integer i = 0; i < xi->Count(); ++i) {
-      TscXMLItem* C = xi->Items(i);
+    TDesignatorBuild b{D.p, xi, 0, S, EmitOp};
+    for (; b.At < xi->Count(); ++b.At) {
+      TscXMLItem* C = xi->Items(b.At);
       Visit(C);
-      if (Is(C, u"node")) {
-        const String T = TextOf(C);
-        TscDesignatorItem* I = D->AddStep(nullptr, P.FErrorPos);
-        if (D->Count() == 1) {
-          const TWith with = WithLookup(D.p, I, T, S, xi);
-          if (with == TWith::LateBound) return D.Release();
-          if (with == TWith::Undecided) I->SetRef(FirstName(T, S));
-          if (EmitOp == emCreate) {
-            auto* cls = dynamic_cast<TscClassVariable*>(I->Ref());
-            if (!cls) throw Exception(SClassRequired);
-            TscCustomHelper* ctor = cls->Find(u"Create");
-            if (!ctor) throw Exception(Quoted(SIdentUndeclared, u"Create"));
-            D->AddStep(ctor, P.FErrorPos);
-          }
-          continue;
-        }
-        TscDesignatorItem* Prev = D->GetItem(D->Count() - 2);
-        TscCustomVariable* R = Prev->Ref();
-        auto* method = dynamic_cast<TscMethodHelper*>(R);
-        const bool indexed = method && method->IndexMethod() && !Prev->Flag();
-        TscVarType K = R->Typ();
-        if (K == svtVariant && !indexed) {
-          if (dynamic_cast<TscProcVariable*>(R)) throw Exception(SVariantFuncResultError);
-          const Variant V = ValueAtCompileTime(R);
-          if (V.IsNull() || V.IsEmpty()) {
-            DropStep(D.p, I);
-            D->Finalize();
-            D->SetLateBindingXmlSource(Copy(xi));
-            return D.Release();
-          }
-          if (V.VarType() == varDispatch) {
-            DropStep(D.p, I);
-            BuildOLE(D.p, xi, i, S);
-            D->Finalize();
-            return D.Release();
-          }
-          if (V.VarType() == varUString || V.VarType() == varString) {
-            K = svtString;
-          } else if (V.IsArray()) {
-            if (T != u"[") throw Exception(SIndexRequired);
-            I->SetRef(FirstName(u"__ArrayHelper", S));
-            continue;
-          } else {
-            TObject* obj = ObjectOfValue(V);
-            if (!obj) throw Exception(SClassRequired);
-            K = svtClass;
-            R->SetTypeName(obj->ClassName());
-          }
-        }
-        if (indexed) {
-          Prev->SetFlag(true);
-          DropStep(D.p, I);
-          P.FErrorPos = Prev->SourcePos();
-          if (T != u"[") throw Exception(SIndexRequired);
-          continue;
-        }
-        switch (K) {
-          case svtString:
-            if (T != u"[") throw Exception(SStringError);
-            I->SetRef(FirstName(u"__StringHelper", S));
-            break;
-          case svtArray:
-            if (!R->RefItem()) throw Exception(SArrayRequired);
-            I->SetRef(R->RefItem());
-            break;
-          case svtClass: {
-            TscClassVariable* cls = ClassOfType(S, R->TypeName());
-            if (T == u"[") {
-              I->SetFlag(true);
-              if (!cls->DefProperty()) throw Exception(Format(SClassError, {cls->Name()}));
-              I->SetRef(cls->DefProperty());
-              break;
-            }
-            if (TscCustomHelper* member = cls->Find(T)) {
-              I->SetRef(member);
-              break;
-            }
-            const Variant RV = ValueAtCompileTime(R);
-            const bool nothing = IsNothing(RV);
-            if (nothing && !S->IsRunning() && S->UseClassLateBinding()) {
-              while (D->Count() > 1) DropStep(D.p, D->GetItem(D->Count() - 1));
-              D->Finalize();
-              D->SetTyp(svtVariant);
-              D->SetLateBindingXmlSource(Copy(xi));
-              return D.Release();
-            }
-            auto* owner = nothing ? nullptr : dynamic_cast<TComponent*>(ObjectOfValue(RV));
-            TComponent* found = owner ? owner->FindComponent(T) : nullptr;
-            if (!found) throw Exception(Quoted(SIdentUndeclared, T));
-            const Variant entered = ScriptObjects::Enter(found);
-            auto* holder = New<TscCustomVariable>(u"", svtClass, found->ClassName());
-            holder->SetValue(entered);
-            I->SetRef(holder);
-            I->SetOwnsRef(true);
-            break;
-          }
-          default: throw Exception(SArrayRequired);
-        }
-      } else if (Is(C, u"expr")) {
-        if (D->Count() == 0) Invalid();
-        D->GetItem(D->Count() - 1)->Add(BuildExpression(C, S));
-      } else if (Is(C, u"addr")) {
-        if (xi->Count() != 2) throw Exception(SVarRequired);
-        TscXMLItem* target = xi->Items(1);
-        const String text = TextOf(target);
-        auto* pointer = New<TscPointerVariable>(u"", svtString, u"");
-        pointer->SetValue(text);
-        pointer->SetProg(S);
-        S->Add(u"", pointer);
-        D->AddStep(pointer, PosOf(target));
-        break;
-      }
+      const TDesignatorPart* part = FindByName(kParts, C->Name());
+      if (!part) continue;  // other children carry nothing for the designator
+      const TStep step = (this->*part->Read)(b, C);
+      if (step == TStep::Complete) return D.Release();
+      if (step == TStep::Last) break;
     }
+    CompleteDesignator(D, S, EmitOp);
+    return D.Release();
+  }
+
+  TStep ArgumentPart(TDesignatorBuild& b, TscXMLItem* C) {
+    if (b.D->Count() == 0) Invalid();
+    b.D->GetItem(b.D->Count() - 1)->Add(BuildExpression(C, b.S));
+    return TStep::Next;
+  }
+
+  TStep AddressPart(TDesignatorBuild& b, TscXMLItem*) {
+    if (b.Source->Count() != 2) throw Exception(SVarRequired);
+    TscXMLItem* target = b.Source->Items(1);
+    const String text = TextOf(target);
+    auto* pointer = New<TscPointerVariable>(u"", svtString, u"");
+    pointer->SetValue(text);
+    pointer->SetProg(b.S);
+    b.S->Add(u"", pointer);
+    b.D->AddStep(pointer, PosOf(target));
+    return TStep::Last;
+  }
+
+  TStep NamePart(TDesignatorBuild& b, TscXMLItem* C) {
+    const String T = TextOf(C);
+    TscDesignatorItem* I = b.D->AddStep(nullptr, P.FErrorPos);
+    return b.D->Count() == 1 ? FirstStep(b, I, T) : NextStep(b, I, T);
+  }
+
+  // The first name: a member of a with statement's object, else a name of the script.
+  TStep FirstStep(TDesignatorBuild& b, TscDesignatorItem* I, const String& T) {
+    const TWith with = WithLookup(b.D, I, T, b.S, b.Source);
+    if (with == TWith::LateBound) return TStep::Complete;
+    if (with == TWith::Undecided) I->SetRef(FirstName(T, b.S));
+    if (b.EmitOp == emCreate) {
+      auto* cls = dynamic_cast<TscClassVariable*>(I->Ref());
+      if (!cls) throw Exception(SClassRequired);
+      TscCustomHelper* ctor = cls->Find(u"Create");
+      if (!ctor) throw Exception(Quoted(SIdentUndeclared, u"Create"));
+      b.D->AddStep(ctor, P.FErrorPos);
+    }
+    return TStep::Next;
+  }
+
+  // A name or "[" after another step: what it selects depends on the step before.
+  TStep NextStep(TDesignatorBuild& b, TscDesignatorItem* I, const String& T) {
+    TscDesignatorItem* Prev = b.D->GetItem(b.D->Count() - 2);
+    TscCustomVariable* R = Prev->Ref();
+    auto* method = dynamic_cast<TscMethodHelper*>(R);
+    const bool indexed = method && method->IndexMethod() && !Prev->Flag();
+    const TscVarType K = R->Typ();
+    if (indexed) {
+      // The "[" brings the indexed method's arguments, not a step of its own.
+      Prev->SetFlag(true);
+      DropStep(b.D, I);
+      P.FErrorPos = Prev->SourcePos();
+      if (T != u"[") throw Exception(SIndexRequired);
+      return TStep::Next;
+    }
+    if (K == svtVariant) return VariantStep(b, I, R, T);
+    return TypedStep(b, I, R, T, K);
+  }
+
+  // After a variant the value it holds while compiling decides, if it holds one.
+  TStep VariantStep(TDesignatorBuild& b, TscDesignatorItem* I, TscCustomVariable* R, const String& T) {
+    if (dynamic_cast<TscProcVariable*>(R)) throw Exception(SVariantFuncResultError);
+    const Variant V = ValueAtCompileTime(R);
+    if (V.IsNull() || V.IsEmpty()) {
+      DropStep(b.D, I);
+      b.D->Finalize();
+      b.D->SetLateBindingXmlSource(Copy(b.Source));
+      return TStep::Complete;
+    }
+    if (V.VarType() == varDispatch) {
+      DropStep(b.D, I);
+      BuildOLE(b.D, b.Source, b.At, b.S);
+      b.D->Finalize();
+      return TStep::Complete;
+    }
+    if (V.VarType() == varUString || V.VarType() == varString) return TypedStep(b, I, R, T, svtString);
+    if (V.IsArray()) {
+      if (T != u"[") throw Exception(SIndexRequired);
+      I->SetRef(FirstName(u"__ArrayHelper", b.S));
+      return TStep::Next;
+    }
+    TObject* obj = ObjectOfValue(V);
+    if (!obj) throw Exception(SClassRequired);
+    R->SetTypeName(obj->ClassName());
+    return TypedStep(b, I, R, T, svtClass);
+  }
+
+  TStep TypedStep(TDesignatorBuild& b, TscDesignatorItem* I, TscCustomVariable* R, const String& T, TscVarType K) {
+    switch (K) {
+      case svtString:
+        if (T != u"[") throw Exception(SStringError);
+        I->SetRef(FirstName(u"__StringHelper", b.S));
+        return TStep::Next;
+      case svtArray:
+        if (!R->RefItem()) throw Exception(SArrayRequired);
+        I->SetRef(R->RefItem());
+        return TStep::Next;
+      case svtClass: return ClassStep(b, I, R, T);
+      default: throw Exception(SArrayRequired);
+    }
+  }
+
+  // A member of the class, its default property ("["), or a component the value owns.
+  TStep ClassStep(TDesignatorBuild& b, TscDesignatorItem* I, TscCustomVariable* R, const String& T) {
+    TscClassVariable* cls = ClassOfType(b.S, R->TypeName());
+    if (T == u"[") {
+      I->SetFlag(true);
+      if (!cls->DefProperty()) throw Exception(Format(SClassError, {cls->Name()}));
+      I->SetRef(cls->DefProperty());
+      return TStep::Next;
+    }
+    if (TscCustomHelper* member = cls->Find(T)) {
+      I->SetRef(member);
+      return TStep::Next;
+    }
+    const Variant RV = ValueAtCompileTime(R);
+    const bool nothing = IsNothing(RV);
+    if (nothing && !b.S->IsRunning() && b.S->UseClassLateBinding()) {
+      while (b.D->Count() > 1) DropStep(b.D, b.D->GetItem(b.D->Count() - 1));
+      b.D->Finalize();
+      b.D->SetTyp(svtVariant);
+      b.D->SetLateBindingXmlSource(Copy(b.Source));
+      return TStep::Complete;
+    }
+    auto* owner = nothing ? nullptr : dynamic_cast<TComponent*>(ObjectOfValue(RV));
+    TComponent* found = owner ? owner->FindComponent(T) : nullptr;
+    if (!found) throw Exception(Quoted(SIdentUndeclared, T));
+    const Variant entered = ScriptObjects::Enter(found);
+    auto* holder = New<TscCustomVariable>(u"", svtClass, found->ClassName());
+    holder->SetValue(entered);
+    I->SetRef(holder);
+    I->SetOwnsRef(true);
+    return TStep::Next;
+  }
+
+  // After the last step: "delete" adds the call of Free, and the designator becomes the class of
+  // its kind.
+  void CompleteDesignator(TPending<TscDesignator>& D, TscScript* S, TscEmitOp EmitOp) {
     if (D->Count() == 0) Invalid();
     if (EmitOp == emFree) {
       const TscVarType k = D->GetItem(D->Count() - 1)->Ref()->Typ();
@@ -988,7 +1144,6 @@ struct TscILParser::TBuilder {
       D.p = special;
     }
     CheckArguments(D.p, S);
-    return D.Release();
   }
 
   // A step's value as the compiler may read it: routines and host members would have to run.

@@ -6,6 +6,7 @@
 #include "sys/system/DataModule.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Frames.h"
@@ -133,16 +134,13 @@ void TscScript::AddConst(const String& Name, const String& Typ, const Variant& V
   if (Typ.empty()) Assertion(Format(u"Konstanta \"%s\" nemá definovaný typ.", {Name}));
   const TscVarType kind = TypeOf(Typ);
   auto* v = New<TscVariable>(Name, kind, Typ);
+  TScopeExit freeUnlessAdded{[v] { FreeObj(v); }};
   if (kind == svtUnknown) fUnRegisteredTypes->Add(Name + u"=" + Typ);
   v->AddAttributes(AAtributes);
-  try {
-    v->SetValue(Value);
-  } catch (...) {
-    FreeObj(v);
-    throw;
-  }
+  v->SetValue(Value);
   v->SetIsReadOnly(true);
   v->SetDescription(Description);
+  freeUnlessAdded.Dismiss();
   Add(Name, v);
 }
 
@@ -152,15 +150,12 @@ TscVariable* TscScript::AddVariable(const String& Name, const String& Typ, const
   if (Typ.empty()) Assertion(Format(u"Proměnná \"%s\" nemá definovaný typ.", {Name}));
   const TscVarType kind = TypeOf(Typ);
   auto* v = New<TscVariable>(Name, kind, Typ);
+  TScopeExit freeUnlessAdded{[v] { FreeObj(v); }};
   if (kind == svtUnknown) fUnRegisteredTypes->Add(Name + u"=" + Typ);
-  try {
-    v->SetValue(Value);
-  } catch (...) {
-    FreeObj(v);
-    throw;
-  }
+  v->SetValue(Value);
   v->SetDescription(Description);
   v->OnGetVarValue = OnGetVarValue;
+  freeUnlessAdded.Dismiss();
   Add(Name, v);
   return v;
 }

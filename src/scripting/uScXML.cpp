@@ -5,6 +5,7 @@
 #include "scripting/uScriptingContext.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/FileSystem.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
 
@@ -381,20 +382,13 @@ bool TscXMLReader::ReadItem(TscXMLItem* item, Integer depth) {
   }
   for (;;) {
     TscXMLItem* child = New<TscXMLItem>();
-    bool isElement;
-    try {
-      isElement = ReadItem(child, depth + 1);
-    } catch (...) {
-      FreeObj(child);
-      throw;
-    }
-    if (isElement) {
+    TScopeExit freeChild{[child] { FreeObj(child); }};
+    if (ReadItem(child, depth + 1)) {
+      freeChild.Dismiss();
       item->AddItem(child);
       continue;
     }
-    String endName = child->Name();
-    FreeObj(child);
-    if (!FEnded && !SameAscii(endName, u"/" + item->Name())) RaiseException();
+    if (!FEnded && !SameAscii(child->Name(), u"/" + item->Name())) RaiseException();
     return true;
   }
 }

@@ -306,6 +306,18 @@ TEST_F(ScBuild, StatementsOnlyStoredILHas) {
   EXPECT_FALSE(s->IsExecutableLine(2, u""));
 }
 
+TEST_F(ScBuild, StoredILElementNamesInAnyCase) {
+  // Statements, declarations and designator parts alike; a near name is no statement.
+  EXPECT_EQ(Build(u"<VAR pos=\"1:1\"><ident text=\"i\" pos=\"1:2\"/><type text=\"Integer\" pos=\"1:3\"/></VAR>"
+                  u"<AssignStmt pos=\"2:1\"><dsgn pos=\"2:1\"><Node text=\"i\" pos=\"2:2\"/></dsgn>" + Num(u"3") +
+                  u"</AssignStmt><assignstm pos=\"3:1\">" + Name(u"i") + Num(u"4") + u"</assignstm>"
+                  u"<CALLSTMT pos=\"4:1\"><dsgn pos=\"4:1\"><NODE text=\"Print\" pos=\"4:2\"/><Expr pos=\"4:3\">" +
+                  Name(u"i") + u"</Expr></dsgn></CALLSTMT>"),
+            u"3");
+  EXPECT_TRUE(s->IsExecutableLine(2, u""));
+  EXPECT_FALSE(s->IsExecutableLine(3, u""));
+}
+
 TEST_F(ScBuild, DeclarationsFromStoredIL) {
   // Type first with an initialiser after the first name only; arrays with their bounds.
   EXPECT_EQ(Build(u"<var pos=\"1:1\"><type text=\"Integer\" pos=\"1:2\"/><ident text=\"a\" pos=\"1:3\"/>"

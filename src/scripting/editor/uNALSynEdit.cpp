@@ -7,6 +7,7 @@
 #include "sys/system/Encoding.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Streams.h"
 #include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/style/Themes.h"
@@ -153,14 +154,11 @@ void TNALSynEdit::LoadBlob() {
     TBytes bytes;
     Byte chunk[4096];
     for (Int64 n; (n = stream->Read(chunk, sizeof chunk)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
-    Lines()->BeginUpdate();
-    try {
+    {
+      Lines()->BeginUpdate();
+      TScopeExit endUpdate{[this] { Lines()->EndUpdate(); }};
       SetText(Utf16LEBlobText(bytes));
-    } catch (...) {
-      Lines()->EndUpdate();
-      throw;
     }
-    Lines()->EndUpdate();
     SetModified(false);
     ClearUndo();
   } catch (const EInvalidOperation& e) {
@@ -185,13 +183,8 @@ void TNALSynEdit::UpdateData() {
     TOwned<TStream> stream{FDataLink->DataSet()->CreateBlobStream(field, bmWrite)};
     const bool bom = Lines()->WriteBOM();
     Lines()->SetWriteBOM(false);
-    try {
-      Lines()->SaveToStream(stream.get(), TEncoding::Unicode());
-    } catch (...) {
-      Lines()->SetWriteBOM(bom);
-      throw;
-    }
-    Lines()->SetWriteBOM(bom);
+    TScopeExit restoreBom{[this, bom] { Lines()->SetWriteBOM(bom); }};
+    Lines()->SaveToStream(stream.get(), TEncoding::Unicode());
   } else {
     field->SetAsString(Text());
   }
