@@ -133,9 +133,16 @@ void TPmKeyStringsKeys::BuildHash() {
   fHashCaseSensitive = CaseSensitive();
   fHashHasEqualKeys = false;
   const size_t mask = size - 1;
+  // The texts and the slots lie scattered: each is fetched a few keys ahead of its use.
+  constexpr Integer ahead = 8;
+  std::vector<uint64_t> hashes(static_cast<size_t>(count));
   for (Integer p = 0; p < count; ++p) {
-    const String& key = StringRef(p);
-    const uint64_t h = HashKey(key, fHashCaseSensitive);
+    if (p + ahead < count) __builtin_prefetch(StringRef(p + ahead).data());
+    hashes[static_cast<size_t>(p)] = HashKey(StringRef(p), fHashCaseSensitive);
+  }
+  for (Integer p = 0; p < count; ++p) {
+    if (p + ahead < count) __builtin_prefetch(&fHash[hashes[static_cast<size_t>(p + ahead)] & mask], 1);
+    const uint64_t h = hashes[static_cast<size_t>(p)];
     const uint64_t tag = h >> 32 << 32;
     for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
       const uint64_t slot = fHash[i];
@@ -144,7 +151,7 @@ void TPmKeyStringsKeys::BuildHash() {
         break;
       }
       const Integer other = static_cast<Integer>(static_cast<uint32_t>(slot)) - 1;
-      if ((slot & ~0xffffffffull) == tag && CompareOrdinal(StringRef(other), key) == 0) {
+      if ((slot & ~0xffffffffull) == tag && CompareOrdinal(StringRef(other), StringRef(p)) == 0) {
         fHashHasEqualKeys = true;
         break;
       }
