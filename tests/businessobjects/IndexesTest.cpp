@@ -253,6 +253,18 @@ TEST(KeyStrings, ExactFindAnswersAsTheBisection) {
       EXPECT_EQ(store->ExactSeeksHashed(), dups == dupAccept) << caseSensitive;
     }
   }
+  // A hash made with case is not asked once the comparison ignores it.
+  IPtr<TPmIndex::TPmStore> store = TPmIndex::TPmStore::New();
+  store->SetCaseSensitive(true);
+  store->SetKeyDataType(ktASCIIString);
+  for (const char16_t* k : {u"a", u"b", u"c", u"d"}) store->AddData(k, 0);
+  store->SetSorted(true);
+  Integer i = -1;
+  for (int n = 0; n < 4; ++n) store->FindExact(u"b", i);
+  ASSERT_TRUE(store->ExactSeeksHashed());
+  store->SetCaseSensitive(false);
+  EXPECT_TRUE(store->FindExact(u"B", i));
+  EXPECT_EQ(i, 1);
 }
 
 TEST(KeyIndex, IterateProgress) {
