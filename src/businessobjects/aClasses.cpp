@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "sys/system/Format.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 
 namespace {
@@ -446,12 +447,9 @@ void InitializeBusinessEnumerations() {
       {227, u"AssetType_ID", u"Druh majetku", dtString},
   };
   gTables = std::move(t);
-  try {
-    BuildLocalizedClassTables(CFxLocalization::Kind());
-  } catch (...) {
-    gTables.reset();
-    throw;
-  }
+  TScopeExit drop([] { gTables.reset(); });
+  BuildLocalizedClassTables(CFxLocalization::Kind());
+  drop.Dismiss();
 }
 
 void FinalizeBusinessEnumerations() { gTables.reset(); }

@@ -8,6 +8,7 @@
 #include "runtime/uCoreFunc.h"
 #include "runtime/uError.h"
 #include "sys/system/Format.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(EPmStructure)
@@ -253,13 +254,10 @@ Integer TPmStructure::IndexKey(TPmBusinessKeyDescRecord* ADesc) {
 
 void TPmStructure::RegisterField(const TPmBusinessFieldDescRecord* ADesc) {
   auto* copy = new TPmBusinessFieldDescRecord(*ADesc);
-  try {
-    CheckFieldName(*copy);
-    CompleteField(*copy, fHasUniqueCodes);
-  } catch (...) {
-    delete copy;
-    throw;
-  }
+  TScopeExit drop([copy] { delete copy; });
+  CheckFieldName(*copy);
+  CompleteField(*copy, fHasUniqueCodes);
+  drop.Dismiss();
   fOwnedFieldDescriptors.push_back(copy);
   IndexField(copy);
 }
@@ -397,14 +395,11 @@ void TPmStructure::AddFieldDesc(const TPmBusinessFieldDescRecord* ADesc, const S
   fHasUniqueCodes = false;
   fCloned = true;
   auto* copy = new TPmBusinessFieldDescRecord(*ADesc);
-  try {
-    if (!ANewName.empty()) copy->Name = ANewName;
-    CheckFieldName(*copy);
-    CompleteField(*copy, false);
-  } catch (...) {
-    delete copy;
-    throw;
-  }
+  TScopeExit drop([copy] { delete copy; });
+  if (!ANewName.empty()) copy->Name = ANewName;
+  CheckFieldName(*copy);
+  CompleteField(*copy, false);
+  drop.Dismiss();
   fOwnedFieldDescriptors.push_back(copy);
   IndexField(copy);
 }
@@ -507,6 +502,27 @@ bool CFxStructure::ValidateNameForSQL(const String& AName) {
 
 // --- The manager ---
 
+namespace {
+using TStructureSync = TMultiReadExclusiveWriteSynchronizer;
+
+// The structure list's lock, taken for reading or writing to the end of the scope; it is given
+// back by the scope-exit rule.
+template <void (TStructureSync::*Begin)(), void (TStructureSync::*End)()>
+class TStructureLock {
+ public:
+  explicit TStructureLock(TStructureSync& ALock) : fEnd(((ALock.*Begin)(), TEnd{&ALock})) {}
+
+ private:
+  struct TEnd {
+    TStructureSync* Lock;
+    void operator()() const { (Lock->*End)(); }
+  };
+  TScopeExit<TEnd> fEnd;
+};
+using TStructureReadLock = TStructureLock<&TStructureSync::BeginRead, &TStructureSync::EndRead>;
+using TStructureWriteLock = TStructureLock<&TStructureSync::BeginWrite, &TStructureSync::EndWrite>;
+}  // namespace
+
 TPmCustStructureManager::~TPmCustStructureManager() {
   for (auto& [clsid, structure] : fStructureList) ResetPacked(clsid);
   IPtr<IPmManagerStructure> null;
@@ -515,17 +531,11 @@ TPmCustStructureManager::~TPmCustStructureManager() {
 }
 
 bool TPmCustStructureManager::TryGetStructurePacked(const String& AClsid, const TGUID& IID, void** Obj) {
-  fMREW.BeginRead();
-  try {
-    auto it = fStructureList.find(AClsid);
-    bool found = it != fStructureList.end();
-    if (found) it->second->QueryInterface(IID, Obj);
-    fMREW.EndRead();
-    return found;
-  } catch (...) {
-    fMREW.EndRead();
-    throw;
-  }
+  TStructureReadLock lock(fMREW);
+  auto it = fStructureList.find(AClsid);
+  bool found = it != fStructureList.end();
+  if (found) it->second->QueryInterface(IID, Obj);
+  return found;
 }
 
 bool TPmCustStructureManager::TryGetStructure(const TGUID& AClsid, const TGUID& IID, void** Obj) {
@@ -534,22 +544,16 @@ bool TPmCustStructureManager::TryGetStructure(const TGUID& AClsid, const TGUID& 
 
 void TPmCustStructureManager::GetStructurePacked(const String& AClsid, const TGUID& IID, void** Obj) {
   if (TryGetStructurePacked(AClsid, IID, Obj)) return;
-  fMREW.BeginWrite();
-  try {
-    // Another thread may have made it while this one waited.
-    auto it = fStructureList.find(AClsid);
-    if (it != fStructureList.end()) {
-      it->second->QueryInterface(IID, Obj);
-    } else {
-      IPtr<IInterface> structure = CreateStructure(AClsid);
-      PM_ASSERT(structure->QueryInterface(IID, Obj) == S_OK);
-      fStructureList.emplace(AClsid, structure);
-    }
-  } catch (...) {
-    fMREW.EndWrite();
-    throw;
+  TStructureWriteLock lock(fMREW);
+  // Another thread may have made it while this one waited.
+  auto it = fStructureList.find(AClsid);
+  if (it != fStructureList.end()) {
+    it->second->QueryInterface(IID, Obj);
+    return;
   }
-  fMREW.EndWrite();
+  IPtr<IInterface> structure = CreateStructure(AClsid);
+  PM_ASSERT(structure->QueryInterface(IID, Obj) == S_OK);
+  fStructureList.emplace(AClsid, structure);
 }
 
 void TPmCustStructureManager::GetStructure(const TGUID& AClsid, const TGUID& IID, void** Obj) {
@@ -562,15 +566,9 @@ void TPmCustStructureManager::NewStructure(const TGUID& IID, void** Obj) {
 }
 
 void TPmCustStructureManager::NullStructure(const TGUID& IID, void** Obj) {
-  fMREW.BeginWrite();
-  try {
-    if (!fNullStructure) fNullStructure = CreateStructure(ZOZGuid::NullPacked());
-    PM_ASSERT(fNullStructure->QueryInterface(IID, Obj) == S_OK);
-  } catch (...) {
-    fMREW.EndWrite();
-    throw;
-  }
-  fMREW.EndWrite();
+  TStructureWriteLock lock(fMREW);
+  if (!fNullStructure) fNullStructure = CreateStructure(ZOZGuid::NullPacked());
+  PM_ASSERT(fNullStructure->QueryInterface(IID, Obj) == S_OK);
 }
 
 void TPmCustStructureManager::ResetPacked(const String& AClsid) {

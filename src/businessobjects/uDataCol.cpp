@@ -117,53 +117,40 @@ IPtr<IPmBusinessObject> TPmMonikerData::BusinessObject() {
 }
 
 void TPmMonikerData::GetFieldValues(TPmParameters* AParams) {
-  ProfilerEnter(u"GetFieldValues");
-  try {
-    IPtr<IPmBusinessObject> object;
-    TPmBusinessObjectStates state;
-    try {
-      object = BusinessObject();
-      state = object->GetState();
-    } catch (...) {
-      ClearAll(AParams);
-      throw;
-    }
-    if (state & ObjectStateBit(osInvalid)) {
-      ClearAll(AParams);
-    } else {
-      IPtr<IPmBusinessData> data = AsIntf<IPmBusinessData>(object);
-      IPtr<IRc<TPmParameters>> enabled;
-      if (data->ExcludeDisabledFields(AParams, enabled, false, false)) {
-        data->GetFieldValues(enabled->Get(), false);
-        data->FillValuesFromEnabledFields(AParams, enabled->Get(), dpfmClear);
-      } else {
-        data->GetFieldValues(AParams, false);
-      }
-    }
-  } catch (...) {
-    ProfilerExit(u"GetFieldValues");
-    throw;
+  TProfiledScope profiled(*this, u"GetFieldValues");
+  IPtr<IPmBusinessObject> object;
+  TPmBusinessObjectStates state;
+  {
+    TScopeExit clear([AParams] { ClearAll(AParams); });
+    object = BusinessObject();
+    state = object->GetState();
+    clear.Dismiss();
   }
-  ProfilerExit(u"GetFieldValues");
+  if (state & ObjectStateBit(osInvalid)) {
+    ClearAll(AParams);
+    return;
+  }
+  IPtr<IPmBusinessData> data = AsIntf<IPmBusinessData>(object);
+  IPtr<IRc<TPmParameters>> enabled;
+  if (data->ExcludeDisabledFields(AParams, enabled, false, false)) {
+    data->GetFieldValues(enabled->Get(), false);
+    data->FillValuesFromEnabledFields(AParams, enabled->Get(), dpfmClear);
+  } else {
+    data->GetFieldValues(AParams, false);
+  }
 }
 
 void TPmMonikerData::SetFieldValues(TPmParameters* AParams) {
-  ProfilerEnter(u"SetFieldValues");
-  try {
-    IPtr<IPmBusinessData> data = AsIntf<IPmBusinessData>(BusinessObject());
-    IPtr<IRc<TPmParameters>> enabled;
-    if (data->ExcludeDisabledFields(AParams, enabled, true, false)) {
-      data->SetFieldValues(enabled->Get());
-      data->FillValuesFromEnabledFields(AParams, enabled->Get(), dpfmIgnore);
-    } else {
-      data->SetFieldValues(AParams);
-    }
-    DataChanged();
-  } catch (...) {
-    ProfilerExit(u"SetFieldValues");
-    throw;
+  TProfiledScope profiled(*this, u"SetFieldValues");
+  IPtr<IPmBusinessData> data = AsIntf<IPmBusinessData>(BusinessObject());
+  IPtr<IRc<TPmParameters>> enabled;
+  if (data->ExcludeDisabledFields(AParams, enabled, true, false)) {
+    data->SetFieldValues(enabled->Get());
+    data->FillValuesFromEnabledFields(AParams, enabled->Get(), dpfmIgnore);
+  } else {
+    data->SetFieldValues(AParams);
   }
-  ProfilerExit(u"SetFieldValues");
+  DataChanged();
 }
 
 void TPmMonikerData::Refresh() {
@@ -190,22 +177,16 @@ String TPmMonikerData::Validate(String& Msg, bool& ACanSave) {
   IPtr<IPmObjectSpace> space = AsIntf<IPmBusinessObjectInternals>(object)->GetObjectSpace();
   const bool started = !space->GetInTransaction();
   if (started) space->StartTransaction(taReadCommited);
-  try {
-    object->Invalidate();
-    ACanSave = object->Validate();
-    const bool ok = ACanSave && object->SoftValidate();
-    if (!ok) Msg = object->GetErrorMsg(result);
-    if (started) space->Commit();
-  } catch (...) {
-    if (started) {
-      try {
-        space->RollBack();
-      } catch (...) {
-        // The first failure is the one to report.
-      }
-    }
-    throw;
-  }
+  // On a failure the first error is the one to report, not the rollback's.
+  TScopeExit rollBack([&space, started] {
+    if (started) space->RollBack();
+  });
+  object->Invalidate();
+  ACanSave = object->Validate();
+  const bool ok = ACanSave && object->SoftValidate();
+  if (!ok) Msg = object->GetErrorMsg(result);
+  if (started) space->Commit();
+  rollBack.Dismiss();
   return result;
 }
 
@@ -275,21 +256,21 @@ void TPmDataCollection::ItemNotify(TPmDataItem* Item, TPmDataItemEventType Event
       Item->fCollection = nullptr;
       Remove(Item);
       break;
-    case deInsert:
+    case deInsert: {
       Item->fCollection = nullptr;
-      try {
-        AddItem(Item);
-      } catch (...) {
-        // The item already left its old collection: keep it here rather than lose it.
-        if (!Item->fCollection) {
-          fItems.push_back(Item);
-          Item->fCollection = AsCustom();
-          Appended(Item);
-          IndexJoined(Item);
-        }
-        throw;
-      }
+      // The item already left its old collection: if adding it fails, keep it here rather
+      // than lose it.
+      TScopeExit keep([this, Item] {
+        if (Item->fCollection) return;
+        fItems.push_back(Item);
+        Item->fCollection = AsCustom();
+        Appended(Item);
+        IndexJoined(Item);
+      });
+      AddItem(Item);
+      keep.Dismiss();
       break;
+    }
     case deChangeKey:
       ReindexID(Item);
       KeysChanged();
@@ -448,14 +429,9 @@ Integer TPmDataCollection::Remove(TPmDataItem* Item) {
 void TPmDataCollection::Clear() {
   DropIDIndex();  // rebuilt on the next look-up, not kept in step item by item
   BeginGroupUpdate();
-  try {
-    for (Integer i = GetCount() - 1; i >= 0; --i)
-      if (i < GetCount()) Delete(i);
-  } catch (...) {
-    EndGroupUpdate();
-    throw;
-  }
-  EndGroupUpdate();
+  TScopeExit endGroupUpdate([this] { EndGroupUpdate(); });
+  for (Integer i = GetCount() - 1; i >= 0; --i)
+    if (i < GetCount()) Delete(i);
 }
 
 void TPmDataCollection::Exchange(Integer Index1, Integer Index2) {
@@ -853,87 +829,81 @@ void TPmDataCollection::Sort() {
 void TPmDataCollection::SortItems() {
   String text = rsSortingCollection;
   if (!fKeyTitle.empty()) text += Format(rsSortingByKey, {fKeyTitle});
-  ProgressStart(text);
-  try {
-    // The order of the comparer's Compare, with every key converted or collated once: keys
-    // first (unreadable ones after all others), then the IDs of equal keys.
-    TPmDataItemCustomComparer* comparer = GetComparer(fKeyDataType, fDescendingOrder);
-    PM_ASSERT(comparer != nullptr, u"No comparer for the key data type");
-    const TPmKeyDataType kind = fKeyDataType == ktDateTime ? ktFloat : fKeyDataType;
-    const bool descending = comparer->Descending();
-    std::string keys;
-    // Pages never written cost nothing: room for the usual key lengths without regrowing.
-    keys.reserve(fItems.size() * 32);
-    std::vector<TKeyEntry> entries;
-    std::vector<TPmDataItem*> failed;
-    entries.reserve(fItems.size());
-    String key;
-    for (size_t i = 0; i < fItems.size(); ++i) {
-      // Items lie scattered in memory: the next ones are fetched while this one is read.
-      if (i + 8 < fItems.size()) __builtin_prefetch(fItems[i + 8]);
-      TPmDataItem* item = fItems[i];
-      if (!ReadKey(item, key)) {
-        failed.push_back(item);
-        continue;
-      }
-      const size_t start = keys.size();
-      CfxBusinessKey::AppendSortKey(kind, key, keys);
-      if (keys.size() - start > UINT32_MAX) throw EOutOfMemory(u"A sort key is too long");
-      entries.push_back({0, start, static_cast<uint32_t>(keys.size() - start), item});
+  TProgressScope progress(*this, text);
+  // The order of the comparer's Compare, with every key converted or collated once: keys
+  // first (unreadable ones after all others), then the IDs of equal keys.
+  TPmDataItemCustomComparer* comparer = GetComparer(fKeyDataType, fDescendingOrder);
+  PM_ASSERT(comparer != nullptr, u"No comparer for the key data type");
+  const TPmKeyDataType kind = fKeyDataType == ktDateTime ? ktFloat : fKeyDataType;
+  const bool descending = comparer->Descending();
+  std::string keys;
+  // Pages never written cost nothing: room for the usual key lengths without regrowing.
+  keys.reserve(fItems.size() * 32);
+  std::vector<TKeyEntry> entries;
+  std::vector<TPmDataItem*> failed;
+  entries.reserve(fItems.size());
+  String key;
+  for (size_t i = 0; i < fItems.size(); ++i) {
+    // Items lie scattered in memory: the next ones are fetched while this one is read.
+    if (i + 8 < fItems.size()) __builtin_prefetch(fItems[i + 8]);
+    TPmDataItem* item = fItems[i];
+    if (!ReadKey(item, key)) {
+      failed.push_back(item);
+      continue;
     }
-    // The bytes every key starts with decide nothing.
-    size_t shared = entries.empty() ? 0 : entries[0].Length;
-    for (size_t i = 1; i < entries.size() && shared > 0; ++i) {
-      const char* first = keys.data() + entries[0].Rest;
-      const char* other = keys.data() + entries[i].Rest;
-      size_t n = std::min<size_t>(shared, entries[i].Length), j = 0;
-      while (j < n && first[j] == other[j]) ++j;
-      shared = j;
-    }
-    for (TKeyEntry& e : entries) {
-      e.Length -= static_cast<uint32_t>(shared);
-      e.Rest += shared;
-      e.Head = HeadOf(keys.data() + e.Rest, e.Length);
-      e.Rest += kHeadBytes;
-    }
-    const char* buffer = keys.data();
-    std::sort(entries.begin(), entries.end(), [buffer, descending](const TKeyEntry& a, const TKeyEntry& b) {
-      const int c = CompareEntries(a, b, buffer);
-      return descending ? c > 0 : c < 0;
-    });
-
-    // Runs of equal keys by their IDs, before anything in the collection moves.
-    std::vector<TPmDataItem*> run;
-    for (size_t i = 0; i < entries.size();) {
-      size_t j = i + 1;
-      while (j < entries.size() && CompareEntries(entries[i], entries[j], buffer) == 0) ++j;
-      if (j - i > 1) {
-        run.clear();
-        for (size_t k = i; k < j; ++k) run.push_back(entries[k].Item);
-        SortByID(run.data(), run.size(), descending);
-        for (size_t k = i; k < j; ++k) entries[k].Item = run[k - i];
-      }
-      i = j;
-    }
-    if (failed.size() > 1) SortByID(failed.data(), failed.size(), descending);
-
-    size_t at = 0;
-    auto place = [&](TPmDataItem* AItem) {
-      fItems[at] = AItem;
-      AItem->fPosition = static_cast<Integer>(at++);
-    };
-    if (descending)
-      for (TPmDataItem* item : failed) place(item);
-    for (const TKeyEntry& e : entries) place(e.Item);
-    if (!descending)
-      for (TPmDataItem* item : failed) place(item);
-    fPositionsValid = true;
-    KeysChanged();
-  } catch (...) {
-    ProgressStop();
-    throw;
+    const size_t start = keys.size();
+    CfxBusinessKey::AppendSortKey(kind, key, keys);
+    if (keys.size() - start > UINT32_MAX) throw EOutOfMemory(u"A sort key is too long");
+    entries.push_back({0, start, static_cast<uint32_t>(keys.size() - start), item});
   }
-  ProgressStop();
+  // The bytes every key starts with decide nothing.
+  size_t shared = entries.empty() ? 0 : entries[0].Length;
+  for (size_t i = 1; i < entries.size() && shared > 0; ++i) {
+    const char* first = keys.data() + entries[0].Rest;
+    const char* other = keys.data() + entries[i].Rest;
+    size_t n = std::min<size_t>(shared, entries[i].Length), j = 0;
+    while (j < n && first[j] == other[j]) ++j;
+    shared = j;
+  }
+  for (TKeyEntry& e : entries) {
+    e.Length -= static_cast<uint32_t>(shared);
+    e.Rest += shared;
+    e.Head = HeadOf(keys.data() + e.Rest, e.Length);
+    e.Rest += kHeadBytes;
+  }
+  const char* buffer = keys.data();
+  std::sort(entries.begin(), entries.end(), [buffer, descending](const TKeyEntry& a, const TKeyEntry& b) {
+    const int c = CompareEntries(a, b, buffer);
+    return descending ? c > 0 : c < 0;
+  });
+
+  // Runs of equal keys by their IDs, before anything in the collection moves.
+  std::vector<TPmDataItem*> run;
+  for (size_t i = 0; i < entries.size();) {
+    size_t j = i + 1;
+    while (j < entries.size() && CompareEntries(entries[i], entries[j], buffer) == 0) ++j;
+    if (j - i > 1) {
+      run.clear();
+      for (size_t k = i; k < j; ++k) run.push_back(entries[k].Item);
+      SortByID(run.data(), run.size(), descending);
+      for (size_t k = i; k < j; ++k) entries[k].Item = run[k - i];
+    }
+    i = j;
+  }
+  if (failed.size() > 1) SortByID(failed.data(), failed.size(), descending);
+
+  size_t at = 0;
+  auto place = [&](TPmDataItem* AItem) {
+    fItems[at] = AItem;
+    AItem->fPosition = static_cast<Integer>(at++);
+  };
+  if (descending)
+    for (TPmDataItem* item : failed) place(item);
+  for (const TKeyEntry& e : entries) place(e.Item);
+  if (!descending)
+    for (TPmDataItem* item : failed) place(item);
+  fPositionsValid = true;
+  KeysChanged();
 }
 
 Integer TPmDataCollection::Compare(TPmDataItem* AItem, const String& AKey, bool APartial) {
@@ -1022,15 +992,14 @@ Integer TPmDataCollection::PlaceSortedByKey(TPmDataItem* Item, const String& key
     Item->NotifyCollection(deRemove);
     Item->fCollection = AsCustom();
   }
-  Integer i;
-  try {
-    i = IndexOfKey(key, false, true);
-  } catch (...) {
-    fItems.push_back(Item);  // owned here now: never lose it
+  // Owned here now: if the search fails, the item is kept, never lost.
+  TScopeExit keep([this, Item, joins] {
+    fItems.push_back(Item);
     Appended(Item);
     if (joins) IndexJoined(Item);
-    throw;
-  }
+  });
+  Integer i = IndexOfKey(key, false, true);
+  keep.Dismiss();
   if (i == -1) {
     fItems.push_back(Item);
     Appended(Item);

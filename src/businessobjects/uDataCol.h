@@ -36,6 +36,7 @@
 #include "runtime/uPmObjects.h"
 #include "sys/data/DataSet.h"
 #include "sys/system/Method.h"
+#include "sys/system/ScopeExit.h"
 
 class TPmParameter;
 class TPmParameters;
@@ -181,6 +182,20 @@ class TPmDataItem : public TImplements<TPmNoRefCountObject, IPmProfilerInjection
  protected:
   void ProfilerEnter(const String& AMethod);
   void ProfilerExit(const String& AMethod);
+  // Profiles a method from here to the end of the scope, by the scope-exit rule.
+  class TProfiledScope {
+   public:
+    TProfiledScope(TPmDataItem& AItem, const String& AMethod)
+        : fExit((AItem.ProfilerEnter(AMethod), TExit{&AItem, AMethod})) {}
+
+   private:
+    struct TExit {
+      TPmDataItem* Item;
+      String Method;
+      void operator()() const { Item->ProfilerExit(Method); }
+    };
+    TScopeExit<TExit> fExit;
+  };
 
  private:
   friend class TPmDataCollection;
@@ -265,6 +280,19 @@ class TPmDataCollection : public TImplements<TPmDataItemCollection, IPmDataColle
   virtual void ProgressStart(const String&) {}
   virtual void ProgressChangeText(const String&) {}
   virtual void ProgressStop() {}
+  // Shows progress from here to the end of the scope, by the scope-exit rule.
+  class TProgressScope {
+   public:
+    TProgressScope(TPmDataCollection& ACollection, const String& AText)
+        : fStop((ACollection.ProgressStart(AText), TStop{&ACollection})) {}
+
+   private:
+    struct TStop {
+      TPmDataCollection* Collection;
+      void operator()() const { Collection->ProgressStop(); }
+    };
+    TScopeExit<TStop> fStop;
+  };
   Integer IndexOf(TPmDataItem* Item) override;
   // False for a bookmark of another length or of an item no longer alive.
   bool Exists(const TBookmark& Item) override;

@@ -13,6 +13,7 @@
 #include "businessobjects/uKeysDefinition.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(EPackageGetKeyByName)
 PM_CLASS_IMPL(TPmPackageItem)
@@ -102,15 +103,11 @@ void TPmPackageIndex::DoEndBuild() {
   TPmMonikerPackage* p = fPackage;
   if (p->OnProfilerEnterProc) p->OnProfilerEnterProc(u"Index_DoEndBuild");
   p->WaitWinStart(Format(rsSortingKey, {IndexName()}));
-  try {
-    TPmIndex::DoEndBuild();
-  } catch (...) {
+  TScopeExit done([p] {
     p->WaitWinStop();
     if (p->OnProfilerExitProc) p->OnProfilerExitProc(u"Index_DoEndBuild");
-    throw;
-  }
-  p->WaitWinStop();
-  if (p->OnProfilerExitProc) p->OnProfilerExitProc(u"Index_DoEndBuild");
+  });
+  TPmIndex::DoEndBuild();
 }
 
 void TPmPackageIndex::SetActive(bool AValue) {
@@ -122,36 +119,30 @@ void TPmPackageIndex::SetActive(bool AValue) {
   TPmMonikerPackage* p = fPackage;
   const String& name = IndexName();
   p->WaitWinStart(Format(rsLoadingKey, {name}));
+  TScopeExit stop([p] { p->WaitWinStop(); });
+  // A failure leaves the index unbuilt, so that the next activation builds it afresh.
+  TScopeExit cleared([this] { Clear(); });
   bool building = false;
-  try {
-    Clear();
-    const Integer count = p->Count();
-    SetCapacity(count + static_cast<Integer>(count * 0.1));
-    BeginBuild();
-    building = true;
-    Integer n = 0;
-    for (Integer c = p->GetFirstCookie(); c >= 0; c = p->GetNextCookie(c)) {
-      if (++n % WaitWinStep == 0) p->WaitWinChangeText(Format(rsLoadingKeyCount, {name, n}));
-      TPmPackageItem* item = p->fDataList[static_cast<size_t>(c)];
-      AddKey(fKeyIndex == 0 ? item->OID() : item->GetKey(fKeyIndex - 1), c);
-    }
-    p->WaitWinChangeText(Format(rsLoadingKeyCount, {name, n}));
-    building = false;
-    EndBuild();
-    fActive = true;
-  } catch (...) {
-    // Left unbuilt, so that the next activation builds it afresh.
-    if (building) {
-      try {
-        EndBuild();
-      } catch (...) {
-      }
-    }
-    Clear();
-    p->WaitWinStop();
-    throw;
+  TScopeExit closed([this, &building] {
+    if (building) EndBuild();
+  });
+  Clear();
+  const Integer count = p->Count();
+  SetCapacity(count + static_cast<Integer>(count * 0.1));
+  BeginBuild();
+  building = true;
+  Integer n = 0;
+  for (Integer c = p->GetFirstCookie(); c >= 0; c = p->GetNextCookie(c)) {
+    if (++n % WaitWinStep == 0) p->WaitWinChangeText(Format(rsLoadingKeyCount, {name, n}));
+    TPmPackageItem* item = p->fDataList[static_cast<size_t>(c)];
+    AddKey(fKeyIndex == 0 ? item->OID() : item->GetKey(fKeyIndex - 1), c);
   }
-  p->WaitWinStop();
+  p->WaitWinChangeText(Format(rsLoadingKeyCount, {name, n}));
+  building = false;
+  EndBuild();
+  fActive = true;
+  closed.Dismiss();
+  cleared.Dismiss();
 }
 
 // --- package ---
@@ -189,12 +180,9 @@ Integer TPmMonikerPackage::Append(const String& AOID) {
 Integer TPmMonikerPackage::Add(const String& AOID) {
   const Integer cookie = Append(AOID);
   if (!fIndexed) return cookie;
-  try {
-    GetIndex(0)->AddKey(AOID, cookie);
-  } catch (...) {
-    Forget(cookie);
-    throw;
-  }
+  TScopeExit forget([this, cookie] { Forget(cookie); });
+  GetIndex(0)->AddKey(AOID, cookie);
+  forget.Dismiss();
   return cookie;
 }
 
@@ -212,34 +200,28 @@ Integer TPmMonikerPackage::Add(const std::vector<String>& AValues, Integer AIdIn
   if (AIdIndex < 0 || static_cast<size_t>(AIdIndex) >= AValues.size())
     throw PmError(3400, u"IndexOutOfBounds", esFatal);
   const Integer cookie = Add(AValues[static_cast<size_t>(AIdIndex)]);
-  try {
-    // The keys are stored before they go to the indexes, so that undoing a failed addition
-    // takes out of the indexes whatever reached them.
-    TPmPackageItem* item = fDataList[static_cast<size_t>(cookie)];
-    item->SetKeyCount(static_cast<Integer>(AValues.size()) - 1);
-    Integer k = 0;
-    for (size_t i = 0; i < AValues.size(); ++i)
-      if (static_cast<Integer>(i) != AIdIndex) item->SetKey(k++, AValues[i]);
-    if (fIndexed)
-      for (k = 0; k < item->KeyCount(); ++k)
-        if (TPmPackageIndex* index = ActiveKeyIndex(k)) index->AddKey(item->GetKey(k), cookie);
-  } catch (...) {
-    Delete(cookie);
-    throw;
-  }
+  TScopeExit undo([this, cookie] { Delete(cookie); });
+  // The keys are stored before they go to the indexes, so that undoing a failed addition
+  // takes out of the indexes whatever reached them.
+  TPmPackageItem* item = fDataList[static_cast<size_t>(cookie)];
+  item->SetKeyCount(static_cast<Integer>(AValues.size()) - 1);
+  Integer k = 0;
+  for (size_t i = 0; i < AValues.size(); ++i)
+    if (static_cast<Integer>(i) != AIdIndex) item->SetKey(k++, AValues[i]);
+  if (fIndexed)
+    for (k = 0; k < item->KeyCount(); ++k)
+      if (TPmPackageIndex* index = ActiveKeyIndex(k)) index->AddKey(item->GetKey(k), cookie);
+  undo.Dismiss();
   return Filtered(cookie);
 }
 
 Integer TPmMonikerPackage::Add(const IPtr<IPmBusinessMoniker>& AMoniker) {
   const Integer cookie = Add(AMoniker->GetOID());
-  try {
-    fDataList[static_cast<size_t>(cookie)]->SetMoniker(AMoniker);
-    fOpened.push_back(cookie);
-    PopulateKeys(cookie, true);
-  } catch (...) {
-    Delete(cookie);
-    throw;
-  }
+  TScopeExit undo([this, cookie] { Delete(cookie); });
+  fDataList[static_cast<size_t>(cookie)]->SetMoniker(AMoniker);
+  fOpened.push_back(cookie);
+  PopulateKeys(cookie, true);
+  undo.Dismiss();
   return Filtered(cookie);
 }
 
@@ -585,14 +567,9 @@ void TPmMonikerPackage::SetWaitWin(const IPtr<IPmWaitWinObject>& AValue) {
 
 void TPmMonikerPackage::FillCollection(TPmCustPackageDataCollection* ACollection) {
   ACollection->BeginStopNotifyLinks();
-  try {
-    ACollection->Clear();
-    for (Integer c = GetFirstCookie(); c >= 0; c = GetNextCookie(c)) ACollection->AddCookie(c);
-  } catch (...) {
-    ACollection->EndStopNotifyLinks();
-    throw;
-  }
-  ACollection->EndStopNotifyLinks();
+  TScopeExit endStop([ACollection] { ACollection->EndStopNotifyLinks(); });
+  ACollection->Clear();
+  for (Integer c = GetFirstCookie(); c >= 0; c = GetNextCookie(c)) ACollection->AddCookie(c);
 }
 
 // --- package rows ---

@@ -1,6 +1,7 @@
 #include "businessobjects/uHierarchicalComponents.h"
 
 #include "runtime/uError.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Controls.h"
 
 PM_CLASS_IMPL(TPmHierarchicalComponent)
@@ -90,22 +91,21 @@ void TPmHierarchicalComponent::Assign(TPersistent* source) {
   // The copies are made before the children go, so a source inside this subtree is read
   // whole before it is freed.
   std::vector<TPmHierarchicalComponent*> copies;
-  try {
-    for (Integer i = 0; i < src->Count(); ++i) {
-      TPmHierarchicalComponent* child = src->GetItem(i);
-      TComponent* made = CreateComponent(child->ClassType(), nullptr);
-      auto* copy = dynamic_cast<TPmHierarchicalComponent*>(made);
-      if (!copy) {
-        FreeObj(made);
-        throw EInvalidCast();
-      }
-      copies.push_back(copy);
-      copy->Assign(child);
-    }
-  } catch (...) {
+  TScopeExit freeCopies([&copies] {
     for (TPmHierarchicalComponent* c : copies) FreeObj(c);
-    throw;
+  });
+  for (Integer i = 0; i < src->Count(); ++i) {
+    TPmHierarchicalComponent* child = src->GetItem(i);
+    TComponent* made = CreateComponent(child->ClassType(), nullptr);
+    auto* copy = dynamic_cast<TPmHierarchicalComponent*>(made);
+    if (!copy) {
+      FreeObj(made);
+      throw EInvalidCast();
+    }
+    copies.push_back(copy);
+    copy->Assign(child);
   }
+  freeCopies.Dismiss();
   Clear();
   for (TPmHierarchicalComponent* c : copies) Add(c);
 }

@@ -90,7 +90,7 @@ bool TPmIndex::ReportNothing(String& AKey, NativeInt& ADataRef) {
 bool TPmIndex::SeekKey(const String& AKey, NativeInt& ADataRef) {
   PM_ASSERT(fBuilded, u"Seek in an index that is not built (uIndexes)");
   Integer i = 0;
-  if (!fStrIndex->Find(AKey, i)) {
+  if (!fStrIndex->FindExact(AKey, i)) {
     ADataRef = -1;
     return false;
   }

@@ -47,6 +47,8 @@ class TPmIndex : public TObject {
     static IPtr<TPmStore> New() { return IPtr<TPmStore>(::New<TPmStore>()); }
     // The item list's text without a copy (unchecked position).
     const String& KeyRef(Integer AIndex) const { return Keys()->KeyRef(AIndex); }
+    bool FindExact(const String& S, Integer& Index) { return Keys()->FindExact(S, Index); }
+    bool ExactSeeksHashed() const { return Keys()->ExactSeeksHashed(); }
 
    protected:
     IPtr<IPmKeyStringsDataComparer> GetDataComparer() override;
@@ -86,6 +88,8 @@ class TPmIndex : public TObject {
 
   Integer Count() const { return fStrIndex->GetCount(); }
   const TIndexPosition& Position() const { return fPosition; }
+  // True once an index of ordinal keys sought often enough answers SeekKey from a hash.
+  bool SeeksHashed() const { return fStrIndex->ExactSeeksHashed(); }
 
  protected:
   virtual void DoBeginBuild();

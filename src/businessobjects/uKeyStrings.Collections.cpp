@@ -8,10 +8,22 @@
 
 PM_CLASS_IMPL(TPmKeyStringsKeys)
 
+namespace {
+// Equal under the ordinal comparison means equal hashes: without case, letters hash folded.
+uint64_t HashKey(const String& S, bool ACaseSensitive) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (Char c : S) h = (h ^ static_cast<uint64_t>(ACaseSensitive ? c : UpCase(c))) * 0x100000001b3ull;
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  return h ^ (h >> 32);
+}
+}  // namespace
+
 TPmKeyStringsKeys::TPmKeyStringsKeys() { SetKeyDataType(ktString); }
 
 void TPmKeyStringsKeys::SetKeyDataType(TPmKeyDataType AValue) {
   if (AValue == fKeyDataType) return;
+  DropHash();
   fKeyDataType = AValue;
   switch (AValue) {
     case ktString:
@@ -75,6 +87,91 @@ bool TPmKeyStringsKeys::Find(const String& S, Integer& Index) const {
   }
   Index = L;
   return found;
+}
+
+// Bisection finds the first of equal keys only where duplicates are accepted; elsewhere the
+// hash could answer another of them, so a list holding equal keys keeps bisecting there.
+bool TPmKeyStringsKeys::HashSeeks() {
+  if (!Sorted() || fKeyDataType != ktASCIIString || Count() == 0) return false;
+  if (!fHash.empty() && fHashCaseSensitive != CaseSensitive()) DropHash();
+  if (fHash.empty()) {
+    Integer steps = 1;
+    while ((1 << steps) < Count() && steps < 30) ++steps;
+    if (++fSeeksSinceChange < Count() / steps) return false;
+    BuildHash();
+  }
+  return !fHashHasEqualKeys || Duplicates() == dupAccept;
+}
+
+bool TPmKeyStringsKeys::FindExact(const String& S, Integer& Index) {
+  if (!HashSeeks()) {
+    if (Find(S, Index)) return true;
+    Index = -1;
+    return false;
+  }
+  const uint64_t h = HashKey(S, fHashCaseSensitive);
+  const uint64_t tag = h >> 32 << 32;
+  const size_t mask = fHash.size() - 1;
+  for (size_t i = static_cast<size_t>(h) & mask; fHash[i] != 0; i = (i + 1) & mask) {
+    const uint64_t slot = fHash[i];
+    const Integer position = static_cast<Integer>(static_cast<uint32_t>(slot)) - 1;
+    if ((slot & ~0xffffffffull) == tag && CompareOrdinal(StringRef(position), S) == 0) {
+      Index = position;
+      return true;
+    }
+  }
+  Index = -1;
+  return false;
+}
+
+// Positions go in ascending order, so a key met again keeps its first position.
+void TPmKeyStringsKeys::BuildHash() {
+  const Integer count = Count();
+  size_t size = 16;
+  while (size < static_cast<size_t>(count) * 2) size *= 2;
+  fHash.assign(size, 0);
+  fHashCaseSensitive = CaseSensitive();
+  fHashHasEqualKeys = false;
+  const size_t mask = size - 1;
+  // The texts and the slots lie scattered: each is fetched a few keys ahead of its use.
+  constexpr Integer ahead = 8;
+  std::vector<uint64_t> hashes(static_cast<size_t>(count));
+  for (Integer p = 0; p < count; ++p) {
+    if (p + ahead < count) __builtin_prefetch(StringRef(p + ahead).data());
+    hashes[static_cast<size_t>(p)] = HashKey(StringRef(p), fHashCaseSensitive);
+  }
+  for (Integer p = 0; p < count; ++p) {
+    if (p + ahead < count) __builtin_prefetch(&fHash[hashes[static_cast<size_t>(p + ahead)] & mask], 1);
+    const uint64_t h = hashes[static_cast<size_t>(p)];
+    const uint64_t tag = h >> 32 << 32;
+    for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+      const uint64_t slot = fHash[i];
+      if (slot == 0) {
+        fHash[i] = tag | static_cast<uint64_t>(p + 1);
+        break;
+      }
+      const Integer other = static_cast<Integer>(static_cast<uint32_t>(slot)) - 1;
+      if ((slot & ~0xffffffffull) == tag && CompareOrdinal(StringRef(other), StringRef(p)) == 0) {
+        fHashHasEqualKeys = true;
+        break;
+      }
+    }
+  }
+}
+
+void TPmKeyStringsKeys::DropHash() {
+  fSeeksSinceChange = 0;
+  if (!fHash.empty()) std::vector<uint64_t>().swap(fHash);
+}
+
+void TPmKeyStringsKeys::Changing() {
+  DropHash();
+  inherited::Changing();
+}
+
+void TPmKeyStringsKeys::Changed() {
+  DropHash();
+  inherited::Changed();
 }
 
 bool TPmKeyStringsKeys::PartialMatching(TPmSeekFlags AFlags) const {

@@ -3,6 +3,9 @@
 // TPmStrings<T>.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "businessobjects/iBusinessFields.h"
 #include "businessobjects/iKeyStrings.Collections.h"
 #include "runtime/uGenericsCollections.h"
@@ -29,6 +32,12 @@ class TPmKeyStringsKeys : public TNRLStringList {
   const String& KeyRef(Integer AIndex) const { return StringRef(AIndex); }
   bool Find(const String& S, Integer& Index) const override;
   bool FindEx(const String& S, Integer& Index, TPmSeekFlags AFlags) const;
+  // Find's answer for a key that is there; Index is -1 for one that is not. A sorted list of
+  // ordinal keys sought again and again keeps a hash of its keys' positions, built once the
+  // seeks since the last change have read about as many keys as the build reads; any change
+  // drops it.
+  bool FindExact(const String& S, Integer& Index);
+  bool ExactSeeksHashed() const { return !fHash.empty() && (!fHashHasEqualKeys || Duplicates() == dupAccept); }
   void Sort() override {}
   // Nothing when sorted already or shorter than two keys.
   void SortWithData(const IPtr<IPmKeyStringsDataComparer>& ADataComparer);
@@ -40,9 +49,22 @@ class TPmKeyStringsKeys : public TNRLStringList {
   Integer CompareFloat(const String& S1, const String& S2) const;
   bool PartialMatching(TPmSeekFlags AFlags) const;
   Integer CompareItems(Integer I, Integer J, IPmKeyStringsDataComparer* ADataComparer) const;
+  bool HashSeeks();
+  void BuildHash();
+  void DropHash();
 
+ protected:
+  void Changing() override;
+  void Changed() override;
+
+ private:
   TPmKeyCompareFunc fKeyCompareFunc = nullptr;
   TPmKeyDataType fKeyDataType = ktUnknown;
+  // Open addressing: a slot holds the hash's upper half and the position + 1 (0: empty).
+  std::vector<uint64_t> fHash;
+  bool fHashCaseSensitive = false;
+  bool fHashHasEqualKeys = false;
+  Integer fSeeksSinceChange = 0;
 };
 
 template <class T>

@@ -8,6 +8,7 @@
 #include "runtime/iZOZSystem.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/Interfaces.h"
+#include "sys/system/ScopeExit.h"
 
 // The forgetting rules.
 class TPmManagedCacheForgetWhen : public TObject {
@@ -117,12 +118,9 @@ class TPmManagedCache : public TImplements<TInterfacedObject, IPmManagedCache<K,
       eye->fValue = AValue;
     } else {
       eye = new TPmChainEye(AKey, AValue, CFxPerformance::GetTickCount64());
-      try {
-        fItems->Add(AKey, eye);
-      } catch (...) {
-        delete eye;
-        throw;
-      }
+      TScopeExit drop([eye] { delete eye; });
+      fItems->Add(AKey, eye);
+      drop.Dismiss();
       LinkAsNewest(eye);
     }
     Forget();

@@ -6,6 +6,7 @@
 #include "businessobjects/uIndexes.h"
 #include "common/TestSupport.h"
 #include "runtime/iZOZSystem.h"
+#include "sys/system/Strings.h"
 
 namespace {
 
@@ -193,6 +194,77 @@ TEST(KeyIndex, DeleteAndChangeKey) {
   building.BeginBuild();
   building.AddKey(u"a", 1);
   EXPECT_THROW(building.DeleteKey(u"a", 1), EAssertionFailed);  // the store is not sorted yet
+}
+
+// An index of ordinal keys sought again and again answers from a hash of its keys: the same
+// reference and cursor as the bisection, and every later change of the keys is seen.
+TEST(KeyIndex, RepeatedOrdinalSeeksFollowEveryChange) {
+  auto index = Built({{u"b", 7}, {u"a", 1}, {u"B", 3}, {u"b", 5}, {u"d", 2}, {u"c", 6}}, ktASCIIString);
+  auto seek = [&](const char16_t* key) {
+    NativeInt ref = 0;
+    bool found = false;
+    for (int n = 0; n < 4; ++n) found = index->SeekKey(key, ref);  // sought often enough
+    return found ? std::to_string(ref) + "@" + std::to_string(index->Position().Position()) : std::string("-");
+  };
+  EXPECT_EQ(seek(u"b"), "3@1");  // the first of the keys equal without case
+  EXPECT_TRUE(index->SeeksHashed());
+  EXPECT_EQ(seek(u"x"), "-");
+  index->AddKey(u"b", 0);
+  EXPECT_FALSE(index->SeeksHashed());
+  EXPECT_EQ(seek(u"B"), "0@1");
+  EXPECT_TRUE(index->ChangeKey(u"c", 6, u"e"));
+  EXPECT_EQ(seek(u"c"), "-");
+  EXPECT_EQ(seek(u"E"), "6@6");
+  EXPECT_TRUE(index->DeleteKey(u"a", 1));
+  EXPECT_EQ(seek(u"a"), "-");
+  EXPECT_EQ(seek(u"d"), "2@4");
+  index->Clear();
+  index->BeginBuild();
+  index->AddKey(u"a", 8);
+  index->EndBuild();
+  EXPECT_EQ(seek(u"b"), "-");
+  EXPECT_EQ(seek(u"A"), "8@0");
+}
+
+// The exact find of the key list answers what the bisection answers for every key present,
+// also while equal keys stand in a list that does not accept them.
+TEST(KeyStrings, ExactFindAnswersAsTheBisection) {
+  const std::vector<String> keys{u"ID7", u"a", u"b", u"B", u"b", u"c", u"ID10", u"id7", u"b"};
+  const std::vector<String> sought{u"a", u"A", u"b", u"B", u"c", u"ID7", u"id7", u"Id10", u"x", u""};
+  for (bool caseSensitive : {false, true}) {
+    for (TDuplicates dups : {dupAccept, dupIgnore}) {
+      IPtr<TPmIndex::TPmStore> store = TPmIndex::TPmStore::New();
+      store->SetDuplicates(dupAccept);
+      store->SetCaseSensitive(caseSensitive);
+      store->SetKeyDataType(ktASCIIString);
+      for (size_t i = 0; i < keys.size(); ++i) store->AddData(keys[i], static_cast<NativeInt>(i));
+      store->SetSorted(true);
+      store->SetDuplicates(dups);
+      for (int round = 0; round < 3; ++round) {
+        for (const String& key : sought) {
+          const std::string where = StringToUTF8(key) + (caseSensitive ? " case" : " nocase") + std::to_string(dups);
+          Integer exact = -2, bisected = -2;
+          const bool found = store->Find(key, bisected);
+          EXPECT_EQ(store->FindExact(key, exact), found) << where;
+          EXPECT_EQ(exact, found ? bisected : -1) << where;
+        }
+      }
+      // Only a list that accepts its equal keys answers from the hash.
+      EXPECT_EQ(store->ExactSeeksHashed(), dups == dupAccept) << caseSensitive;
+    }
+  }
+  // A hash made with case is not asked once the comparison ignores it.
+  IPtr<TPmIndex::TPmStore> store = TPmIndex::TPmStore::New();
+  store->SetCaseSensitive(true);
+  store->SetKeyDataType(ktASCIIString);
+  for (const char16_t* k : {u"a", u"b", u"c", u"d"}) store->AddData(k, 0);
+  store->SetSorted(true);
+  Integer i = -1;
+  for (int n = 0; n < 4; ++n) store->FindExact(u"b", i);
+  ASSERT_TRUE(store->ExactSeeksHashed());
+  store->SetCaseSensitive(false);
+  EXPECT_TRUE(store->FindExact(u"B", i));
+  EXPECT_EQ(i, 1);
 }
 
 TEST(KeyIndex, IterateProgress) {
