@@ -11,6 +11,7 @@
 #include "runtime/iZOZSystem.h"
 #include "sys/data/DBConsts.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Dialogs.h"
 
 using namespace DBConsts;
@@ -351,13 +352,8 @@ void TZmMemoryData::SetRecNo(Integer Value) {
   if (Value < 1 || Value > RecordCount()) return;
   DoBeforeScroll();
   FRecordPos = Value - 1;
-  try {
-    Resync(0);
-  } catch (...) {
-    DoAfterScroll();
-    throw;
-  }
-  DoAfterScroll();
+  TScopeExit afterScroll([this] { DoAfterScroll(); });
+  Resync(0);
 }
 
 // --- Opening and closing ---
@@ -641,19 +637,14 @@ bool TZmMemoryData::RecordFilter() {
   if (!OnFilterRecord) return accept;
   if (FRecordPos < 0 || FRecordPos >= RecordCount()) return false;
   TDataSetState saved = SetTempState(dsFilter);
+  TScopeExit restore([&] { RestoreState(saved); });
   try {
     RowToBuffer(FRecords[static_cast<size_t>(FRecordPos)], FFilterBuffer);
     GetCalcFields(FFilterBuffer);
     OnFilterRecord(this, accept);
   } catch (...) {
-    try {
-      InternalHandleException();
-    } catch (...) {
-      RestoreState(saved);
-      throw;
-    }
+    InternalHandleException();
   }
-  RestoreState(saved);
   return accept;
 }
 
@@ -986,31 +977,26 @@ Integer TZmMemoryData::SaveToDataSet(TDataSet* Dest, Integer RecordCount) {
   if (Dest == this) return 0;
   CheckBrowseMode();
   UpdateCursorPos();
-  Dest->DisableControls();
-  DisableControls();
-  Integer count = 0;
-  try {
-    if (!Dest->Active()) Dest->Open();
-    else Dest->CheckBrowseMode();
-    Integer limit = INT32_MAX;
-    if (RecordCount <= 0) First();
-    else limit = RecordCount;
-    while (!Eof() && count < limit) {
-      Dest->Append();
-      AssignRecordValues(this, Dest, true);
-      Dest->Post();
-      ++count;
-      Next();
-    }
-    Dest->First();
-  } catch (...) {
+  TControlsDisabled destDisabled(Dest);
+  TControlsDisabled disabled(this);
+  TScopeExit cancel([Dest] {
     if (Dest->State() == dsInsert || Dest->State() == dsEdit) Dest->Cancel();
-    EnableControls();
-    Dest->EnableControls();
-    throw;
+  });
+  if (!Dest->Active()) Dest->Open();
+  else Dest->CheckBrowseMode();
+  Integer limit = INT32_MAX;
+  if (RecordCount <= 0) First();
+  else limit = RecordCount;
+  Integer count = 0;
+  while (!Eof() && count < limit) {
+    Dest->Append();
+    AssignRecordValues(this, Dest, true);
+    Dest->Post();
+    ++count;
+    Next();
   }
-  EnableControls();
-  Dest->EnableControls();
+  Dest->First();
+  cancel.Dismiss();
   return count;
 }
 
@@ -1018,81 +1004,68 @@ Integer TZmMemoryData::LoadFromDataSet(TDataSet* Source, Integer RecordCount, TL
                                        bool AShowInteruptDlg) {
   if (Source == this || !Source) return 0;
   const bool sourceWasActive = Source->Active();
-  Source->DisableControls();
-  DisableControls();
-  Integer count = 0;
+  // Undone in this order on every way out: the failed row, the cursor to the first row, the
+  // controls, the wait window, the source opened here, the source's controls.
+  TControlsDisabled sourceDisabled(Source);
+  TScopeExit closeSource([&] {
+    if (!sourceWasActive) Source->Close();
+  });
   bool waitWin = false;
-  auto cleanUp = [&](bool failing) {
-    auto step = [&](auto&& f) {
-      if (!failing) return f();
-      try {
-        f();
-      } catch (...) {
-      }
-    };
-    step([&] {
-      if (failing && (State() == dsInsert || State() == dsEdit)) Cancel();
-      if (Active()) First();
-    });
-    EnableControls();
-    if (waitWin) {
-      waitWin = false;
-      step([&] { StopWaitWin(100); });
-    }
-    step([&] {
-      if (!sourceWasActive) Source->Close();
-    });
-    Source->EnableControls();
-  };
-  try {
-    SetFiltered(false);
-    Source->Open();
-    Source->CheckBrowseMode();
-    Source->UpdateCursorPos();
-    if (Mode == lmCopy) {
-      Close();
-      CopyStructure(Source);
-    }
-    FIndexList.clear();
-    if (!Active()) Open();
-    CheckBrowseMode();
-    Integer limit = INT32_MAX;
-    if (RecordCount <= 0) Source->First();
-    else limit = RecordCount;
-    DoBeforeLoad();
-    Cardinal start = 0;
-    if (AShowWaitWin) {
-      StartWaitWin(rsMemDSLoadCaption, rsMemDSLoadText, 0);
-      waitWin = true;
-      start = CFxPerformance::GetTickCount();
-    }
-    bool goOn = false;
-    while (!Source->Eof()) {
-      Append();
-      AssignRecordValues(Source, this, true);
-      Post();
-      ++count;
-      if (AShowWaitWin && count % kLoadStep == 0) {
-        if (AShowInteruptDlg && !goOn &&
-            static_cast<Cardinal>(CFxPerformance::GetTickCount() - start) > kLoadQuestionAfterMs) {
-          if (AskUser(rsMemDSConfirmCaption, Format(rsMemDSLoadTakesLong, {Integer(kLoadQuestionAfterMs / 1000)}),
-                      ZOZMessageBox::mdConfirm, ZOZMessageBox::mdbYesNo, 2) != IDYES) {
-            AskUser(rsMemDSConfirmCaption, rsMemDSLoadInterrupted, ZOZMessageBox::mdInformation, ZOZMessageBox::mdbOk,
-                    1);
-            throw EAbort();
-          }
-          goOn = true;
-        }
-        SetWaitWinText(Format(rsMemDSLoadedRows, {count}));
-      }
-      if (count >= limit) break;
-      Source->Next();
-    }
-  } catch (...) {
-    cleanUp(true);
-    throw;
+  TScopeExit stopWaitWin([&] {
+    if (waitWin) StopWaitWin(100);
+  });
+  TControlsDisabled disabled(this);
+  TScopeExit toFirst([this] {
+    if (Active()) First();
+  });
+  TScopeExit cancel([this] {
+    if (State() == dsInsert || State() == dsEdit) Cancel();
+  });
+  Integer count = 0;
+  SetFiltered(false);
+  Source->Open();
+  Source->CheckBrowseMode();
+  Source->UpdateCursorPos();
+  if (Mode == lmCopy) {
+    Close();
+    CopyStructure(Source);
   }
-  cleanUp(false);
+  FIndexList.clear();
+  if (!Active()) Open();
+  CheckBrowseMode();
+  Integer limit = INT32_MAX;
+  if (RecordCount <= 0) Source->First();
+  else limit = RecordCount;
+  DoBeforeLoad();
+  Cardinal start = 0;
+  if (AShowWaitWin) {
+    StartWaitWin(rsMemDSLoadCaption, rsMemDSLoadText, 0);
+    waitWin = true;
+    start = CFxPerformance::GetTickCount();
+  }
+  bool goOn = false;
+  while (!Source->Eof()) {
+    Append();
+    AssignRecordValues(Source, this, true);
+    Post();
+    ++count;
+    if (AShowWaitWin && count % kLoadStep == 0) {
+      if (AShowInteruptDlg && !goOn &&
+          static_cast<Cardinal>(CFxPerformance::GetTickCount() - start) > kLoadQuestionAfterMs) {
+        if (AskUser(rsMemDSConfirmCaption, Format(rsMemDSLoadTakesLong, {Integer(kLoadQuestionAfterMs / 1000)}),
+                    ZOZMessageBox::mdConfirm, ZOZMessageBox::mdbYesNo, 2) != IDYES) {
+          AskUser(rsMemDSConfirmCaption, rsMemDSLoadInterrupted, ZOZMessageBox::mdInformation, ZOZMessageBox::mdbOk,
+                  1);
+          throw EAbort();
+        }
+        goOn = true;
+      }
+      SetWaitWinText(Format(rsMemDSLoadedRows, {count}));
+    }
+    if (count >= limit) break;
+    Source->Next();
+  }
+  cancel.Dismiss();
   return count;
 }
 
@@ -1118,12 +1091,9 @@ void TZmMemoryData::SortOnFields(const String& FieldNames, bool CaseInsensitive,
   }
   FCaseInsensitiveSort = CaseInsensitive;
   FDescendingSort = Descending;
-  try {
-    Sort();
-  } catch (...) {
-    FIndexList.clear();
-    throw;
-  }
+  TScopeExit dropIndex([this] { FIndexList.clear(); });
+  Sort();
+  dropIndex.Dismiss();
 }
 
 namespace {
@@ -1193,12 +1163,12 @@ void TZmMemoryData::Sort() {
   TBookmark mark = GetBookmark();
   TMemoryRecord* current =
       FRecordPos >= 0 && FRecordPos < static_cast<Integer>(FRecords.size()) ? FRecords[static_cast<size_t>(FRecordPos)] : nullptr;
-  auto dropKeys = [this] {
-    FSortKeyBytes = std::string();
-    FSortKeyStarts = std::vector<size_t>();
-    FSortOffsets.clear();
-  };
-  try {
+  {
+    TScopeExit dropKeys([this] {
+      FSortKeyBytes = std::string();
+      FSortKeyStarts = std::vector<size_t>();
+      FSortOffsets.clear();
+    });
     PrepareSortKeys();
     // The rows are ordered as a list of (head, row) pairs that lie side by side: the heads'
     // bytes place most rows, rows whose heads are equal ask CompareMemoryRecords. The row ID
@@ -1223,20 +1193,15 @@ void TZmMemoryData::Sort() {
       // The cursor's row where it is now: finding it by its ID would read every row.
       if (entries[r].Row == current) FRecordPos = static_cast<Integer>(r);
     }
-  } catch (...) {
-    dropKeys();
-    throw;
   }
-  dropKeys();
   SetBufListSize(0);
   InitBufferPointers(false);
-  try {
-    SetBufListSize(BufferCount() + 1);
-  } catch (...) {
+  TScopeExit closeOnFailure([this] {
     SetState(dsInactive);
     CloseCursor();
-    throw;
-  }
+  });
+  SetBufListSize(BufferCount() + 1);
+  closeOnFailure.Dismiss();
   Resync(0);
   if (!mark.empty() && BookmarkValid(mark)) GotoBookmark(mark);
 }
@@ -1589,7 +1554,7 @@ bool LocateRecordByScan(TDataSet* DataSet, const String& KeyFields, const Varian
   std::vector<TField*> fields;
   DataSet->GetFieldList(fields, KeyFields);
   if (RecordMatches(fields, KeyValues, Options)) return true;
-  DataSet->DisableControls();
+  TControlsDisabled disabled(DataSet);
   TBookmark mark = DataSet->GetBookmark();
   bool found = false;
   auto goBack = [&] {
@@ -1610,10 +1575,8 @@ bool LocateRecordByScan(TDataSet* DataSet, const String& KeyFields, const Varian
       goBack();
     } catch (...) {
     }
-    DataSet->EnableControls();
     throw;
   }
-  DataSet->EnableControls();
   return found;
 }
 

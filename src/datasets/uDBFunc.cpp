@@ -2,6 +2,7 @@
 
 #include "backend/uData.h"
 #include "datasets/uDataset.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 
 namespace {
@@ -92,11 +93,6 @@ void PostDataSetIfInEditModes(TDataSet* ADataSet, TCustomForm*, bool, bool ANoSo
     return;
   }
   validation->SetNoSoftValidate(true);
-  try {
-    ADataSet->Post();
-  } catch (...) {
-    validation->SetNoSoftValidate(false);
-    throw;
-  }
-  validation->SetNoSoftValidate(false);
+  TScopeExit reset([&] { validation->SetNoSoftValidate(false); });
+  ADataSet->Post();
 }

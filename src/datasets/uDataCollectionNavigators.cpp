@@ -5,6 +5,7 @@
 
 #include "runtime/iZOZSystem.h"
 #include "runtime/uError.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmNavigator)
 PM_CLASS_IMPL(TPmDataCollectionNavigator)
@@ -165,13 +166,8 @@ void TPmDataCollectionNavigator::MoveToEOF() {
 
 void TPmDataCollectionNavigator::MoveFirstBeforeClose() {
   fIsClosing = true;
-  try {
-    MoveFirst();
-  } catch (...) {
-    fIsClosing = false;
-    throw;
-  }
-  fIsClosing = false;
+  TScopeExit reset([this] { fIsClosing = false; });
+  MoveFirst();
 }
 
 void TPmDataCollectionNavigator::MovePrevAndGetResult(TGetResult& Result) {

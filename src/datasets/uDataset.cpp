@@ -17,6 +17,7 @@
 #include "sys/data/DBConsts.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/system/TimeStamp.h"
 #include "sys/vcl/ctl/Forms.h"
@@ -129,22 +130,17 @@ TPmParameter* NewParameterForField(TFieldType DataType, const String& Name) {
 }
 
 TPmParameter* FieldToParameter(TField* Field) {
-  TPmParameter* param = NewParameterForField(Field->DataType(), Field->FieldName());
+  TOwned<TPmParameter> param(NewParameterForField(Field->DataType(), Field->FieldName()));
   if (!param) return nullptr;
-  try {
-    if (Field->IsBlob()) {
-      FieldDataToParameter(param, Field, nullptr);
-    } else {
-      std::vector<Byte> block(static_cast<size_t>(std::max(Field->DataSize(), 0)) + 8, 0);
-      // Without a value the parameter stays cleared: zeroed bytes would read as 0 or 0001-01-01.
-      if (Field->GetData(block.data())) FieldDataToParameter(param, Field, block.data());
-      else param->ClearData();
-    }
-  } catch (...) {
-    FreeObj(param);
-    throw;
+  if (Field->IsBlob()) {
+    FieldDataToParameter(param.get(), Field, nullptr);
+  } else {
+    std::vector<Byte> block(static_cast<size_t>(std::max(Field->DataSize(), 0)) + 8, 0);
+    // Without a value the parameter stays cleared: zeroed bytes would read as 0 or 0001-01-01.
+    if (Field->GetData(block.data())) FieldDataToParameter(param.get(), Field, block.data());
+    else param->ClearData();
   }
-  return param;
+  return param.release();
 }
 
 void FieldDataToParameter(TPmParameter* Param, TField* Field, const void* Data) {
@@ -920,21 +916,19 @@ bool TPmCustomDataSet::FilterRecordBuffer(TRecBuf Buffer) {
   TRecBuf savedBuffer = fFilterBuffer;
   fFilterBuffer = Buffer;
   bool accept = true;
-  try {
-    OnFilterRecord(this, accept);
-  } catch (...) {
-    // A filter that failed never lets its row through.
-    accept = false;
-    try {
-      InternalHandleException();
-    } catch (...) {
+  {
+    TScopeExit restore([&] {
       fFilterBuffer = savedBuffer;
       RestoreState(saved);
-      throw;
+    });
+    try {
+      OnFilterRecord(this, accept);
+    } catch (...) {
+      // A filter that failed never lets its row through.
+      accept = false;
+      InternalHandleException();
     }
   }
-  fFilterBuffer = savedBuffer;
-  RestoreState(saved);
   if (wasModified && !Modified()) SetModifiedFlag(true);
   return accept;
 }

@@ -176,6 +176,7 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   void ParametersToBuffer(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs, bool WithChangeFields) {
     if (fRecursionCnt == 0) fWithChangeFields = WithChangeFields;
     ++fRecursionCnt;
+    // A hand-made finally: a guard would cost every row two calls.
     try {
       ParametersToBufferFields(Params, Buffer, WithBlobs);
     } catch (...) {

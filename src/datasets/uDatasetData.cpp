@@ -20,6 +20,7 @@
 #include "sys/data/DBConsts.h"
 #include "sys/system/FormatSettings.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 
 PM_CLASS_IMPL(TPmDataUpdateCollection)
@@ -141,13 +142,10 @@ void TPmDataDataSet::InternalOpen() {
   fViewSlots.clear();
   fDeleted->SetDataPointer(fCollection->GetDataPointer());
   BeginGroupUpdate();
-  try {
+  {
+    TScopeExit endGroupUpdate([this] { EndGroupUpdate(); });
     DoOpenCollection();
-  } catch (...) {
-    EndGroupUpdate();
-    throw;
   }
-  EndGroupUpdate();
   fRecNo = -1;
   fIsOpen = true;
   InternalFirst();
@@ -298,6 +296,7 @@ TGetResult TPmDataDataSet::GetRecord(TRecBuf Buffer, TGetMode GetMode, bool DoCh
         if (result == grOK) {
           try {
             fFetchMoved = GetMode != gmCurrent;
+            // A hand-made finally: a guard would cost every row two calls.
             try {
               FillRecordBookmark(Buffer);
             } catch (...) {
@@ -473,14 +472,9 @@ void TPmDataDataSet::PrefetchAhead() {
 void TPmDataDataSet::FillFakeFields(TRecBuf ABuffer) {
   if (fFakeFields->Count() == 0 || !OnGetFakeFields) return;
   fFakeFieldsBuffer = ABuffer;
-  try {
-    OnGetFakeFields(this, fFakeFields);
-    ParametersToBuffer(fFakeFields, ABuffer, true, false);
-  } catch (...) {
-    fFakeFieldsBuffer = nullptr;
-    throw;
-  }
-  fFakeFieldsBuffer = nullptr;
+  TScopeExit unset([this] { fFakeFieldsBuffer = nullptr; });
+  OnGetFakeFields(this, fFakeFields);
+  ParametersToBuffer(fFakeFields, ABuffer, true, false);
 }
 
 bool TPmDataDataSet::GetActiveRecordBuffer(TRecBuf& Buffer) {
@@ -558,15 +552,10 @@ void TPmDataDataSet::SetRecNo(Integer Value) {
   CheckBrowseMode();
   if (Value < 1 || Value > RecordCount()) return;
   DoBeforeScroll();
-  try {
-    fRecNo = Value - 1;
-    fNavigator->SetCurrent(Value - 1);
-    Resync(0);
-  } catch (...) {
-    DoAfterScroll();
-    throw;
-  }
-  DoAfterScroll();
+  TScopeExit afterScroll([this] { DoAfterScroll(); });
+  fRecNo = Value - 1;
+  fNavigator->SetCurrent(Value - 1);
+  Resync(0);
 }
 
 bool TPmDataDataSet::IsSequenced() {
@@ -672,34 +661,23 @@ bool TPmDataDataSet::Locate(const String& KeyFields, const Variant& KeyValues, T
   if (fields.size() == 1 && KeyFields == u"ID" && SeekID(KeyValues.AsString())) return true;
   if (RecordMatches(fields, KeyValues, Options)) return true;
   const TBookmark previous = GetBookmark();
-  DisableControls();
+  TControlsDisabled disabled(this);
   bool found = false;
-  try {
-    First();
-    while (!Eof() && !(found = RecordMatches(fields, KeyValues, Options))) Next();
-    if (!found && BookmarkValid(previous)) GotoBookmark(previous);
-  } catch (...) {
-    EnableControls();
-    throw;
-  }
-  EnableControls();
+  First();
+  while (!Eof() && !(found = RecordMatches(fields, KeyValues, Options))) Next();
+  if (!found && BookmarkValid(previous)) GotoBookmark(previous);
   return found;
 }
 
 void TPmDataDataSet::OpenWithSeek(const String& AID, bool ADoResync) {
   fIDForOpen = AID;
-  try {
-    Open();
-    if (ADoResync) {
-      if (!fIDForOpen.empty()) fNavigator->SetPositionToID(fRecNo, fIDForOpen);
-      else fNavigator->MoveFirst();
-      Resync(0);
-    }
-  } catch (...) {
-    fIDForOpen.clear();
-    throw;
+  TScopeExit forget([this] { fIDForOpen.clear(); });
+  Open();
+  if (ADoResync) {
+    if (!fIDForOpen.empty()) fNavigator->SetPositionToID(fRecNo, fIDForOpen);
+    else fNavigator->MoveFirst();
+    Resync(0);
   }
-  fIDForOpen.clear();
 }
 
 void TPmDataDataSet::FindInSort(const String& ASortValue) {
@@ -802,14 +780,11 @@ void TPmDataDataSet::DoAfterScroll() { inherited::DoAfterScroll(), FireNotify(ne
 
 void TPmDataDataSet::DoAfterInsert() {
   const bool saved = fAfterInsertCalcFields;
-  fAfterInsertCalcFields = true;
-  try {
+  {
+    fAfterInsertCalcFields = true;
+    TScopeExit restore([&] { fAfterInsertCalcFields = saved; });
     GetCalcFields(ActiveBuffer());
-  } catch (...) {
-    fAfterInsertCalcFields = saved;
-    throw;
   }
-  fAfterInsertCalcFields = saved;
   inherited::DoAfterInsert();
   FireNotify(neAfterInsert);
 }
@@ -876,7 +851,10 @@ IPtr<IPmListOfMonikers> TPmDataDataSet::CollectAllMonikers() {
 IPtr<IPmList<TBookmark>> TPmDataDataSet::SortBookmarkList(const IPtr<IPmHashSet<TBookmark>>& ABookmarks) {
   IPtr<IPmList<TBookmark>> result(New<TPmList<TBookmark>>());
   const TBookmark current = GetBookmark();
-  DisableControls();
+  TControlsDisabled disabled(this);
+  auto goBack = [&] {
+    if (!current.empty() && BookmarkValid(current)) GotoBookmark(current);
+  };
   try {
     First();
     while (!Eof()) {
@@ -886,14 +864,12 @@ IPtr<IPmList<TBookmark>> TPmDataDataSet::SortBookmarkList(const IPtr<IPmHashSet<
     }
   } catch (...) {
     try {
-      if (!current.empty() && BookmarkValid(current)) GotoBookmark(current);
+      goBack();
     } catch (...) {
     }
-    EnableControls();
     throw;
   }
-  if (!current.empty() && BookmarkValid(current)) GotoBookmark(current);
-  EnableControls();
+  goBack();
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include "controls/uNCLDlgFunc.h"
 #include "datasets/uDataset.h"
 #include "runtime/uError.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Dialogs.h"
 #include "sys/vcl/ctl/Forms.h"
 
@@ -32,12 +33,11 @@ bool Confirmed(TPmDataDataSet* ADataSet, const String& ACaption, const String& A
 TPmDataItem* TPmDataDataSet::AddNewItem(bool& AAtEnd) {
   TPmDataItem* item = NewDataItem();
   AAtEnd = fNavigator->IsEOF();
-  try {
-    AddItemToCollection(item, AAtEnd);
-  } catch (...) {
+  TScopeExit freeLoose([item] {
     if (!item->GetCollection()) FreeObj(item);
-    throw;
-  }
+  });
+  AddItemToCollection(item, AAtEnd);
+  freeLoose.Dismiss();
   fNavigator->SetBookmarkBytes(ItemToBookmark(item));
   return item;
 }
@@ -51,14 +51,13 @@ void TPmDataDataSet::DropNewItem(TPmDataItem* AItem, bool AAtEnd) {
 void TPmDataDataSet::InternalAddRecord(TRecBuf Buffer, bool Append) {
   TPmDataItem* item = NewDataItem();
   AddItemToCollection(item, Append);
-  try {
-    if (!fAppendRecordWithoutData) RecordToItem(item, Buffer);
-    ApplyItemUpdate(item, uoNew);
-  } catch (...) {
+  TScopeExit drop([this, item] {
     ReleaseItem(item);
     fCollection->Remove(item);
-    throw;
-  }
+  });
+  if (!fAppendRecordWithoutData) RecordToItem(item, Buffer);
+  ApplyItemUpdate(item, uoNew);
+  drop.Dismiss();
 }
 
 void TPmDataDataSet::RaisePostError(const Exception& E) {
@@ -124,14 +123,9 @@ void TPmDataDataSet::StoreFakeFields(TRecBuf ABuffer, TField* AField) {
   }
   if (values->Count() == 0) return;
   fFakeFieldsBuffer = ABuffer;
-  try {
-    BufferToParameters(values.get(), ABuffer, true);
-    OnSetFakeFields(this, values.get());
-  } catch (...) {
-    fFakeFieldsBuffer = nullptr;
-    throw;
-  }
-  fFakeFieldsBuffer = nullptr;
+  TScopeExit unset([this] { fFakeFieldsBuffer = nullptr; });
+  BufferToParameters(values.get(), ABuffer, true);
+  OnSetFakeFields(this, values.get());
 }
 
 // --- Validation ---
@@ -214,14 +208,9 @@ bool TPmDataDataSet::ValidateNow() {
     } else {
       bool atEnd = false;
       TPmDataItem* item = AddNewItem(atEnd);
-      try {
-        RecordToItem(item, buffer);
-        ValidateItem(item);
-      } catch (...) {
-        DropNewItem(item, atEnd);
-        throw;
-      }
-      DropNewItem(item, atEnd);
+      TScopeExit drop([&] { DropNewItem(item, atEnd); });
+      RecordToItem(item, buffer);
+      ValidateItem(item);
     }
   } catch (const EAbort&) {
     return false;
@@ -261,39 +250,24 @@ void TPmDataDataSet::ApplyItemUpdate(TPmDataItem* AItem, TPmDataUpdateOperation 
 
 void TPmDataDataSet::InternalDelete() {
   ProfilerEnter(u"InternalDelete");
-  try {
-    TPmDataItem* item = CurrentItem();
-    ValidateItemDelete(item);
-    ApplyItemUpdate(item, uoDelete);
-    if (fRecNo >= RecordCount()) --fRecNo;
-  } catch (...) {
-    ProfilerExit(u"InternalDelete");
-    throw;
-  }
-  ProfilerExit(u"InternalDelete");
+  TScopeExit leave([this] { ProfilerExit(u"InternalDelete"); });
+  TPmDataItem* item = CurrentItem();
+  ValidateItemDelete(item);
+  ApplyItemUpdate(item, uoDelete);
+  if (fRecNo >= RecordCount()) --fRecNo;
 }
 
 void TPmDataDataSet::AppendRecordWithoutData() {
   fAppendRecordWithoutData = true;
-  try {
-    AppendRecord({});
-  } catch (...) {
-    fAppendRecordWithoutData = false;
-    throw;
-  }
-  fAppendRecordWithoutData = false;
+  TScopeExit reset([this] { fAppendRecordWithoutData = false; });
+  AppendRecord({});
 }
 
 void TPmDataDataSet::InsertRecordWithoutData() {
   fAppendRecordWithoutData = true;
-  try {
-    if (RecordCount() == 0) AppendRecord({});
-    else InsertRecord({});
-  } catch (...) {
-    fAppendRecordWithoutData = false;
-    throw;
-  }
-  fAppendRecordWithoutData = false;
+  TScopeExit reset([this] { fAppendRecordWithoutData = false; });
+  if (RecordCount() == 0) AppendRecord({});
+  else InsertRecord({});
 }
 
 // --- Cached updates ---

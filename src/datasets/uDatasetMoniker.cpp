@@ -8,6 +8,7 @@
 #include "datasets/uDatasetRows.h"
 #include "runtime/iZOZGuids.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmMonikerDataCollection)
 PM_CLASS_IMPL(TPmObjectDataSet)
@@ -22,14 +23,9 @@ TPmMonikerStandaloneData* TPmMonikerDataCollection::GetMonikerItem(Integer AInde
 }
 
 Integer TPmMonikerDataCollection::AddMoniker(const IPtr<IPmBusinessMoniker>& AMoniker) {
-  auto* item = static_cast<TPmMonikerStandaloneData*>(CreateDataItem());
-  try {
-    item->SetMoniker(AMoniker);
-  } catch (...) {
-    FreeObj(item);
-    throw;
-  }
-  return AddItem(item);
+  TOwned<TPmMonikerStandaloneData> item(static_cast<TPmMonikerStandaloneData*>(CreateDataItem()));
+  item->SetMoniker(AMoniker);
+  return AddItem(item.release());
 }
 
 // --- The data set ---
@@ -105,31 +101,26 @@ void TPmObjectDataSet::FillFromCollectionMoniker(const IPtr<IPmBusinessMonikerCo
   PM_ASSERT(ACollMoniker, u"uDataset: the moniker collection is not assigned");
   const bool sorted = Collection()->GetSorted();
   Collection()->SetSorted(false);
-  try {
-    Collection()->Clear();
-    IPtr<IPmKeysDefinition> keys = CfxKeysDefinitionFactory::New(
-        ACollMoniker->GetCLSID(), static_cast<TStrings*>(nullptr), ACollMoniker->GetObjectSpace());
-    SetKeysDefinition(keys);
-    IPtr<IPmBusinessMonikerEnumerator> monikers = ACollMoniker->GetEnumerator(nullptr);
-    while (monikers->MoveNext()) {
-      IPtr<IPmBusinessMoniker> source = monikers->GetCurrent();
-      const TPmBusinessObjectStates state = source->GetState();
-      if (state & (ObjectStateBit(osDeleted) | ObjectStateBit(osMarkForDelete))) continue;
-      if (OnFilterRowEvent) {
-        bool accept = true;
-        OnFilterRowEvent(source, accept);
-        if (!accept) continue;
-      }
-      IPtr<IPmBusinessMoniker> row = NewMonikerOf(ObjectSpace(), ACollMoniker->GetCLSID());
-      AsIntf<IPmBusinessMonikerKeys>(row)->SetKeysDefinition(keys);
-      AsIntf<IPmMonikerIdentity>(row)->BindObject(source->GetBusinessObject(), 0);
-      MonikerCollection()->AddMoniker(row);
+  TScopeExit resort([&] { Collection()->SetSorted(sorted); });
+  Collection()->Clear();
+  IPtr<IPmKeysDefinition> keys = CfxKeysDefinitionFactory::New(
+      ACollMoniker->GetCLSID(), static_cast<TStrings*>(nullptr), ACollMoniker->GetObjectSpace());
+  SetKeysDefinition(keys);
+  IPtr<IPmBusinessMonikerEnumerator> monikers = ACollMoniker->GetEnumerator(nullptr);
+  while (monikers->MoveNext()) {
+    IPtr<IPmBusinessMoniker> source = monikers->GetCurrent();
+    const TPmBusinessObjectStates state = source->GetState();
+    if (state & (ObjectStateBit(osDeleted) | ObjectStateBit(osMarkForDelete))) continue;
+    if (OnFilterRowEvent) {
+      bool accept = true;
+      OnFilterRowEvent(source, accept);
+      if (!accept) continue;
     }
-  } catch (...) {
-    Collection()->SetSorted(sorted);
-    throw;
+    IPtr<IPmBusinessMoniker> row = NewMonikerOf(ObjectSpace(), ACollMoniker->GetCLSID());
+    AsIntf<IPmBusinessMonikerKeys>(row)->SetKeysDefinition(keys);
+    AsIntf<IPmMonikerIdentity>(row)->BindObject(source->GetBusinessObject(), 0);
+    MonikerCollection()->AddMoniker(row);
   }
-  Collection()->SetSorted(sorted);
 }
 
 bool TPmObjectDataSet::SortData(const IPtr<INRLFieldsSortCrate>& ADataCrate) {

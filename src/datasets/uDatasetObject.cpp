@@ -12,6 +12,7 @@
 #include "runtime/uHelperTObject.h"
 #include "scripting/iPmScriptingEngine.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/Controls.h"
 
@@ -75,13 +76,8 @@ template <class F>
 void WithFlag(bool& AFlag, bool AValue, F&& AProc) {
   const bool saved = AFlag;
   AFlag = AValue;
-  try {
-    AProc();
-  } catch (...) {
-    AFlag = saved;
-    throw;
-  }
-  AFlag = saved;
+  TScopeExit restore([&] { AFlag = saved; });
+  AProc();
 }
 }  // namespace objectdataset
 using namespace objectdataset;
@@ -287,13 +283,8 @@ void TPmCustomObjectDataSet::DoOnNewRecord() {
 
 void TPmCustomObjectDataSet::AppendWithCarry() {
   fCarriedObject = CurrentObject();
-  try {
-    inherited::AppendWithCarry();
-  } catch (...) {
-    fCarriedObject = nullptr;
-    throw;
-  }
-  fCarriedObject = nullptr;
+  TScopeExit drop([this] { fCarriedObject = nullptr; });
+  inherited::AppendWithCarry();
 }
 
 void TPmCustomObjectDataSet::DoAfterCancel() {
@@ -322,13 +313,10 @@ void TPmCustomObjectDataSet::UpdateFields(bool AWithoutChilds, bool AWithChangeF
   ParametersToBuffer(Row(), buffer, true, AWithChangeFields);
   const bool savedInsert = AfterInsertCalcFields();
   SetAfterInsertCalcFields(savedInsert || State() == dsInsert);
-  try {
+  {
+    TScopeExit restore([&] { SetAfterInsertCalcFields(savedInsert); });
     WithFlag(fDoNotNotifyChilds, AWithoutChilds, [&] { GetCalcFields(buffer); });
-  } catch (...) {
-    SetAfterInsertCalcFields(savedInsert);
-    throw;
   }
-  SetAfterInsertCalcFields(savedInsert);
   if (State() == dsEdit || State() == dsInsert || State() == dsSetKey) SetModifiedFlag(true);
   DataEvent(deRecordChange, 0);
   if (OnAfterUpdateFields) OnAfterUpdateFields(this);
@@ -511,14 +499,11 @@ bool TPmCustomObjectDataSet::RefreshAndRestoreLastSelectedItem() {
   } catch (...) {
   }
   const TDataSetNotifyEvent afterScroll = AfterScroll;
-  AfterScroll = nullptr;
-  try {
+  {
+    AfterScroll = nullptr;
+    TScopeExit restore([&] { AfterScroll = afterScroll; });
     Refresh();
-  } catch (...) {
-    AfterScroll = afterScroll;
-    throw;
   }
-  AfterScroll = afterScroll;
   bool result = false;
   if (id != rsNoID) {
     result = SeekID(id);

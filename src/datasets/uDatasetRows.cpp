@@ -18,6 +18,7 @@
 #include "appservices/uSimpleIOC.h"
 #include "runtime/uError.h"
 #include "runtime/uPmObjects.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmHeaderDataLink)
 PM_CLASS_IMPL(TPmNotPositionedRowsObjectDataSet)
@@ -188,13 +189,8 @@ void TPmNotPositionedRowsObjectDataSet::HeaderBeforePost(TDataSet*) {
     return;
   }
   SetOptions(Options() | DataSetOptionBit(doNoSoftValidate));
-  try {
-    Post();
-  } catch (...) {
-    SetOptions(Options() & ~DataSetOptionBit(doNoSoftValidate));
-    throw;
-  }
-  SetOptions(Options() & ~DataSetOptionBit(doNoSoftValidate));
+  TScopeExit reset([this] { SetOptions(Options() & ~DataSetOptionBit(doNoSoftValidate)); });
+  Post();
 }
 
 void TPmNotPositionedRowsObjectDataSet::HeaderBeforeCancel(TDataSet*) {
@@ -239,24 +235,19 @@ void TPmNotPositionedRowsObjectDataSet::FillFromRowsCollection(const IPtr<IPmBus
   PM_ASSERT(ACollection, u"uDataset: the rows collection is not assigned");
   const bool sorted = Collection()->GetSorted();
   Collection()->SetSorted(false);
-  try {
-    Collection()->Clear();
-    IPtr<IPmBusinessMonikerEnumerator> rows = ACollection->GetEnumerator(nullptr);
-    while (rows->MoveNext()) {
-      IPtr<IPmBusinessMoniker> row = rows->GetCurrent();
-      if (row->GetState() & (ObjectStateBit(osDeleted) | ObjectStateBit(osMarkForDelete))) continue;
-      if (OnFilterRowEvent) {
-        bool accept = true;
-        OnFilterRowEvent(row, accept);
-        if (!accept) continue;
-      }
-      MonikerCollection()->AddMoniker(row);
+  TScopeExit resort([&] { Collection()->SetSorted(sorted); });
+  Collection()->Clear();
+  IPtr<IPmBusinessMonikerEnumerator> rows = ACollection->GetEnumerator(nullptr);
+  while (rows->MoveNext()) {
+    IPtr<IPmBusinessMoniker> row = rows->GetCurrent();
+    if (row->GetState() & (ObjectStateBit(osDeleted) | ObjectStateBit(osMarkForDelete))) continue;
+    if (OnFilterRowEvent) {
+      bool accept = true;
+      OnFilterRowEvent(row, accept);
+      if (!accept) continue;
     }
-  } catch (...) {
-    Collection()->SetSorted(sorted);
-    throw;
+    MonikerCollection()->AddMoniker(row);
   }
-  Collection()->SetSorted(sorted);
 }
 
 IPtr<IPmBusinessObject> TPmNotPositionedRowsObjectDataSet::DoInsertObject() {

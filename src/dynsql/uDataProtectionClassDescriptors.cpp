@@ -5,6 +5,7 @@
 #include "runtime/iZOZGuids.h"
 #include "sys/system/Format.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmDataProtectionClassDescriptor)
 
@@ -19,15 +20,9 @@ bool TPmDataProtectionClassDescriptor::Open(const TGUID& classId, TPmTypeOpen ty
 bool TPmDataProtectionClassDescriptor::Delete(const TGUID& classId, const String& keyFormat) {
   const String key = KeyFor(classId, keyFormat);
   BeginRepository();
-  try {
-    Repository()->SetRootKey(ROOT);
-    const bool result = Repository()->DeleteKey(key);
-    EndRepository();
-    return result;
-  } catch (...) {
-    EndRepository();
-    throw;
-  }
+  TScopeExit end([this] { EndRepository(); });
+  Repository()->SetRootKey(ROOT);
+  return Repository()->DeleteKey(key);
 }
 
 void TPmDataProtectionClassDescriptor::ReadData(TPmReader* reader) {

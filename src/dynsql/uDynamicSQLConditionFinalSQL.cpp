@@ -343,6 +343,56 @@ String TPmFinalSQL::Expand(const String& AText, TPmParameters* AValues, bool AnU
   return R;
 }
 
+namespace {
+// Puts the search words and the values into R in one pass over the condition's own text: an
+// inserted value is never scanned again. Blocks may repeat a word's mark, so the words count
+// against the expansion's bound as their literals would have.
+void InsertValues(const String& R, TPmParameters* V, TWordMarks& marks, bool blocks, String& AResult) {
+  String out;
+  std::vector<TUserSpan> spans;
+  size_t expanded = R.size();
+  for (size_t i = 0; i < R.size();) {
+    if (marks.Sentinel && R[i] == marks.Sentinel) {
+      const size_t mark = i;
+      const String& word = marks.Word(R, i);  // moves i past the mark
+      spans.push_back({out.size(), 0, true, word});
+      out += StringReplace(word, u"'", u"''", rfReplaceAll);
+      spans.back().End = out.size();
+      expanded += spans.back().End - spans.back().Start;
+      expanded -= std::min(expanded, i - mark);
+      if (blocks && expanded > static_cast<size_t>(TPmFinalSQL::MaxExpandedLength)) {
+        AResult.clear();
+        throw PmError(kErrorCode, STooLong, esInformational);
+      }
+      continue;
+    }
+    TPmParameter* match = nullptr;
+    for (Integer k = 0; k < V->Count() && !match; ++k) {
+      TPmParameter* param = V->GetParam(k);
+      const String& name = param->Name();
+      if (!name.empty() && i + name.size() <= R.size() && SameText(R.substr(i, name.size()), name)) match = param;
+    }
+    if (!match) {
+      out += R[i++];
+      continue;
+    }
+    const String value = match->GetAsString();
+    if (!TPmFinalSQL::IsLiteralValue(value)) {
+      AResult.clear();
+      Refuse(value);
+    }
+    spans.push_back({out.size(), out.size() + value.size(), false, value});
+    out += value;
+    i += match->Name().size();
+  }
+  if (const TUserSpan* bad = FirstUnsafeSpan(out, spans)) {
+    AResult.clear();
+    Refuse(bad->Text);
+  }
+  AResult = std::move(out);
+}
+}  // namespace
+
 void TPmFinalSQL::ProcessValues(String& AResult, bool AIgnoreCase) {
   IPmConditionLink* L = fConditionLink.get();
   if (!L) throw PmError(kErrorCode, SNoLink, esInformational);
@@ -400,51 +450,7 @@ void TPmFinalSQL::ProcessValues(String& AResult, bool AIgnoreCase) {
   const bool blocks = PosText(u"##CASE", R) > 0;
   R = ExpandCaseOrMacro(R, V.get(), U);
 
-  // One pass over the condition's own text: an inserted value is never scanned again.
-  String out;
-  std::vector<TUserSpan> spans;
-  // Blocks may repeat a word's mark: the words count against the expansion's bound as their
-  // literals would have.
-  size_t expanded = R.size();
-  for (size_t i = 0; i < R.size();) {
-    if (marks.Sentinel && R[i] == marks.Sentinel) {
-      const size_t mark = i;
-      const String& word = marks.Word(R, i);  // moves i past the mark
-      spans.push_back({out.size(), 0, true, word});
-      out += StringReplace(word, u"'", u"''", rfReplaceAll);
-      spans.back().End = out.size();
-      expanded += spans.back().End - spans.back().Start;
-      expanded -= std::min(expanded, i - mark);
-      if (blocks && expanded > static_cast<size_t>(MaxExpandedLength)) {
-        AResult.clear();
-        throw PmError(kErrorCode, STooLong, esInformational);
-      }
-      continue;
-    }
-    TPmParameter* match = nullptr;
-    for (Integer k = 0; k < V->Count() && !match; ++k) {
-      TPmParameter* param = V->GetParam(k);
-      const String& name = param->Name();
-      if (!name.empty() && i + name.size() <= R.size() && SameText(R.substr(i, name.size()), name)) match = param;
-    }
-    if (!match) {
-      out += R[i++];
-      continue;
-    }
-    const String value = match->GetAsString();
-    if (!IsLiteralValue(value)) {
-      AResult.clear();
-      Refuse(value);
-    }
-    spans.push_back({out.size(), out.size() + value.size(), false, value});
-    out += value;
-    i += match->Name().size();
-  }
-  if (const TUserSpan* bad = FirstUnsafeSpan(out, spans)) {
-    AResult.clear();
-    Refuse(bad->Text);
-  }
-  AResult = std::move(out);
+  InsertValues(R, V.get(), marks, blocks, AResult);
 }
 
 IPmSimpleIOC* ConditionLinkIOC() { return gConditionLinkIOC; }

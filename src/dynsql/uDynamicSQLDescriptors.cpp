@@ -17,6 +17,7 @@
 #include "runtime/uZOZStringList.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmCustomDynamicDescriptor)
 PM_CLASS_IMPL(TPmDynamicSQLFieldDesc)
@@ -758,14 +759,13 @@ auto CFxDynSql::WithProgPoints(const IPtr<IPmApplicationContext>& appContext, F 
     PM_ASSERT(!lists.DynSources, u"Program-point lists assigned apart");
     lists.ProgPoints = CFxCollectionsFactory<String>::NewStrings();
     lists.DynSources = CFxCollectionsFactory<String>::NewStrings();
-    try {
-      (lists.Loader ? lists.Loader : &CFxDynSql::LoadProgPoints)(appContext, lists.ProgPoints, lists.DynSources);
-    } catch (...) {
-      // A half list would answer every later query wrongly; the next query loads again.
+    // A half list would answer every later query wrongly; the next query loads again.
+    TScopeExit dropHalf([&] {
       lists.ProgPoints = nullptr;
       lists.DynSources = nullptr;
-      throw;
-    }
+    });
+    (lists.Loader ? lists.Loader : &CFxDynSql::LoadProgPoints)(appContext, lists.ProgPoints, lists.DynSources);
+    dropHalf.Dismiss();
   }
   return f(lists);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sys/data/DB.h"
+#include "sys/system/ScopeExit.h"
 
 enum TDataSetState {
   dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue, dsOldValue, dsCurValue,
@@ -174,7 +175,7 @@ class TDataSet : public TComponent {
   // The first Disable remembers the state and tells the links (deDisabledStateChange 0);
   // events are only remembered until the last Enable, which tells the links (1) while
   // still disabled, then sends deUpdateState when the state changed and the remembered
-  // data event once.
+  // data event once. TControlsDisabled holds the pair for a scope.
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const { return fDisableCount != 0; }
@@ -373,6 +374,24 @@ class TDataSet : public TComponent {
   bool fUniDirectional = false;
   bool fFiltered = false;
   bool fAutoCalcFields = true;
+};
+
+// A data set's controls disabled for a scope: EnableControls on every way out. An Enable that
+// fails follows TScopeExit's rule; a Disable that fails leaves nothing to enable.
+class TControlsDisabled {
+ public:
+  explicit TControlsDisabled(TDataSet* ADataSet) : fEnable(TEnable{Disable(ADataSet)}) {}
+
+ private:
+  struct TEnable {
+    TDataSet* DataSet;
+    void operator()() const { DataSet->EnableControls(); }
+  };
+  static TDataSet* Disable(TDataSet* ADataSet) {
+    ADataSet->DisableControls();
+    return ADataSet;
+  }
+  TScopeExit<TEnable> fEnable;
 };
 
 // --- The fields' hot reads: a walk over a browsed data set loads its values in place ---

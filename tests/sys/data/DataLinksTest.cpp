@@ -336,6 +336,44 @@ TEST_F(DataLinksTest, AFailingLinkLeavesNoDisableCount) {
   EXPECT_EQ(Id(), 3);
 }
 
+// The scope guard of the pair: enabled again on every way out. An Enable that fails is the
+// caller's error on a normal exit and gives way to the error already unwinding; a Disable
+// that fails leaves nothing to enable.
+TEST_F(DataLinksTest, TheControlsGuardEnablesOnEveryWayOut) {
+  ds->Open();
+  Clear();
+  EXPECT_THROW(
+      {
+        TControlsDisabled disabled(ds.get());
+        EXPECT_TRUE(ds->ControlsDisabled());
+        ds->Next();
+        throw EAbort();
+      },
+      EAbort);
+  EXPECT_FALSE(ds->ControlsDisabled());
+  EXPECT_EQ(a->Calls, (Log{u"Disabled(0)", u"Disabled(1)", u"DataSetChanged"}));
+  EXPECT_THROW(
+      {
+        TControlsDisabled disabled(ds.get());
+        b->ThrowOn = deDisabledStateChange;
+      },
+      EDatabaseError);
+  EXPECT_FALSE(ds->ControlsDisabled());
+  b->ThrowOn = deReconcileError;
+  EXPECT_THROW(
+      {
+        TControlsDisabled disabled(ds.get());
+        b->ThrowOn = deDisabledStateChange;
+        throw EAbort();
+      },
+      EAbort);
+  EXPECT_FALSE(ds->ControlsDisabled());
+  Clear();
+  EXPECT_THROW(TControlsDisabled disabled(ds.get()), EDatabaseError);
+  EXPECT_FALSE(ds->ControlsDisabled());
+  EXPECT_EQ(a->Calls, (Log{u"Disabled(0)"}));
+}
+
 // A walk from First to Eof as each link sees it: one check and one scroll per move, the
 // window of five sliding only once the active record reaches its end.
 TEST_F(DataLinksTest, AWalkReachesEveryLinkInStep) {
