@@ -23,8 +23,10 @@ inline double ResidentKiBNow() {
 
 // The growth of the peak resident size, in bytes, while AWork runs in a forked child of its
 // own (the parent's heap and peak stay as they were); -1 when the child gives no figure.
-template <class Work>
-long long PeakGrowthInChild(Work&& AWork) {
+// APrepare runs in the child before the starting size is taken (e.g. to drop caches that
+// earlier work in the parent left resident).
+template <class Work, class Prepare>
+long long PeakGrowthInChild(Work&& AWork, Prepare&& APrepare) {
   auto status = [](const char* key) {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -37,6 +39,7 @@ long long PeakGrowthInChild(Work&& AWork) {
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
+    APrepare();
     malloc_trim(0);  // free pages of the heap are not counted before and reused after
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
     const long long before = status("VmRSS:");
@@ -51,4 +54,9 @@ long long PeakGrowthInChild(Work&& AWork) {
   close(fds[0]);
   waitpid(child, nullptr, 0);
   return grown;
+}
+
+template <class Work>
+long long PeakGrowthInChild(Work&& AWork) {
+  return PeakGrowthInChild(static_cast<Work&&>(AWork), [] {});
 }

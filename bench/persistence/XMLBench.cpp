@@ -4,18 +4,16 @@
 // and saving a statement as UTF-16LE.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <fstream>
 #include <string>
 #include <pugixml.hpp>
 
 #include "appservices/AppServicesUnits.h"
 #include "common/PeerRatio.h"
+#include "common/Resident.h"
 #include "persistence/ExpatApi.h"
 #include "persistence/PersistenceUnits.h"
 #include "persistence/XmlStore.h"
@@ -358,40 +356,18 @@ BENCHMARK(DocumentMemorySmallElements)->Unit(benchmark::kMillisecond)->Iteration
 // the resident size before, against the order's size (target: at most 10x).
 void LoadPeak(benchmark::State& state, const TBytes& order) {
   InitXMLUnitsOnce();
-  auto status = [](const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-      if (line.rfind(key, 0) == 0) return std::stoll(line.substr(std::strlen(key))) * 1024;
-    return 0LL;
-  };
   double peak = 0;
   for (auto _ : state) {
-    int fds[2];
-    if (pipe(fds) != 0) state.SkipWithError("pipe");
-    pid_t child = fork();
-    if (child == 0) {
-      close(fds[0]);
-      // As the process's first document: chunks that earlier loads kept would count before.
-      ReleaseXmlStoreReserve();
-      malloc_trim(0);  // free pages of the heap are not counted before and reused after
-      std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
-      long long before = status("VmRSS:");
-      {
-        TBytes copy(order);
-        IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
-        d->LoadFromBytes(copy, true);
-        benchmark::DoNotOptimize(d->GetElementCount());
-      }
-      long long grown = status("VmHWM:") - before;
-      ssize_t w = write(fds[1], &grown, sizeof grown);
-      _exit(w == sizeof grown ? 0 : 1);
-    }
-    close(fds[1]);
-    long long grown = 0;
-    if (read(fds[0], &grown, sizeof grown) != sizeof grown) state.SkipWithError("no figure from the child");
-    close(fds[0]);
-    waitpid(child, nullptr, 0);
+    const long long grown = PeakGrowthInChild(
+        [&] {
+          TBytes copy(order);
+          IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
+          d->LoadFromBytes(copy, true);
+          benchmark::DoNotOptimize(d->GetElementCount());
+        },
+        // As the process's first document: chunks that earlier loads kept would count before.
+        [] { ReleaseXmlStoreReserve(); });
+    if (grown < 0) state.SkipWithError("no figure from the child");
     peak = static_cast<double>(grown);
   }
   state.counters["order_MB"] = static_cast<double>(order.size()) / 1e6;

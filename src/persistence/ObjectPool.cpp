@@ -82,7 +82,7 @@ TThreadBlocks* Mine() {
   return g != 0 && tGeneration == g ? tBlocks : nullptr;
 }
 
-TThreadBlocks* MineOrNew() noexcept {
+[[gnu::noinline]] TThreadBlocks* MineOrNew() noexcept {
   if (TThreadBlocks* t = Mine()) return t;
   auto* t = new (std::nothrow) TThreadBlocks;
   if (!t) return nullptr;
@@ -124,7 +124,8 @@ void PoolFree(void* block, size_t size) noexcept {
   if (!block) return;
   const size_t c = ClassOf(size);
   if (c < kClasses) {
-    TThreadBlocks* t = MineOrNew();
+    TThreadBlocks* t = Mine();
+    if (!t) t = MineOrNew();
     if (t && t->Bytes + BlockSize(c) <= kMaxThreadBytes) {
       *static_cast<void**>(block) = t->Free[c];
       t->Free[c] = block;

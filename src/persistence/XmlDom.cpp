@@ -543,13 +543,19 @@ struct TDomParser {
     const char16_t* n = reinterpret_cast<const char16_t*>(aName);
     size_t i = 0;
     aColon = std::u16string_view::npos;
+    if (!Latin1Names) {  // the usual UTF-8 document: only the length and the colon
+      for (char16_t c; (c = n[i]) != 0; ++i)
+        if (c == u':' && aColon == std::u16string_view::npos) aColon = i;
+      aView = std::u16string_view(n, i);
+      return false;
+    }
     bool odd = false;
     for (char16_t c; (c = n[i]) != 0; ++i) {
       if (c == u':' && aColon == std::u16string_view::npos) aColon = i;
       if (c >= 0xAA && c <= 0xBA) odd = odd || c == 0xAA || c == 0xB5 || c == 0xBA;
     }
     aView = std::u16string_view(n, i);
-    return odd && Latin1Names && Refuse(false);
+    return odd && Refuse(false);
   }
   std::vector<std::u16string_view> AttrNames;
   // Only the UTF-16 and Latin-1 readers let those characters into names.

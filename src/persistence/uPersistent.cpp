@@ -428,6 +428,16 @@ void TPmReader::CheckValue(TValueType value) {
 }
 
 Integer TPmReader::ReadInteger() {
+  // Most integers lie whole in the buffer: decoded there, without a read per part.
+  if (fBufEnd - fBufPos >= 5) {
+    const uint8_t* p = fBuffer.data() + fBufPos;
+    switch (static_cast<TValueType>(p[0])) {
+      case vaInt8: fBufPos += 2; return static_cast<int8_t>(p[1]);
+      case vaInt16: fBufPos += 3; return LoadLE<int16_t>(p + 1);
+      case vaInt32: fBufPos += 5; return LoadLE<int32_t>(p + 1);
+      default: break;
+    }
+  }
   uint8_t b[4];
   switch (ReadValue()) {
     case vaInt8:
@@ -530,6 +540,17 @@ void TPmReader::ReadString(String& into) {
 }
 
 double TPmReader::ReadFloat() {
+  if (fBufEnd - fBufPos >= 11) {  // as ReadInteger: whole in the buffer
+    const uint8_t* p = fBuffer.data() + fBufPos;
+    if (p[0] == vaExtended) {
+      fBufPos += 11;
+      return ExtendedToDouble(p + 1);
+    }
+    if (p[0] == vaDouble) {
+      fBufPos += 9;
+      return std::bit_cast<double>(LoadLE<uint64_t>(p + 1));
+    }
+  }
   const TValueType v = ReadValue();
   if (v == vaExtended) {
     uint8_t b[10];
@@ -564,23 +585,27 @@ struct TPmReader::TLoadedBlock {
   std::vector<TPmPersistent*> Items;
 };
 
-void TPmReader::PushLoaded(TPmPersistent* obj) {
+TPmReader::TLoadedBlock* TPmReader::AddLoadedBlock() {
   TLoadedBlock* tail = fLoadedTail;
-  if (!tail || tail->Count == tail->Items.size()) {
-    const size_t room = tail ? std::min(2 * tail->Items.size(), TLoadedBlock::Last) : TLoadedBlock::First;
-    auto* block = new TLoadedBlock;
-    try {
-      block->Items.resize(room);
-    } catch (...) {
-      delete block;
-      throw;
-    }
-    if (tail)
-      tail->Next = block;
-    else
-      fLoadedHead = block;
-    fLoadedTail = tail = block;
+  const size_t room = tail ? std::min(2 * tail->Items.size(), TLoadedBlock::Last) : TLoadedBlock::First;
+  auto* block = new TLoadedBlock;
+  try {
+    block->Items.resize(room);
+  } catch (...) {
+    delete block;
+    throw;
   }
+  if (tail)
+    tail->Next = block;
+  else
+    fLoadedHead = block;
+  fLoadedTail = block;
+  return block;
+}
+
+inline void TPmReader::PushLoaded(TPmPersistent* obj) {
+  TLoadedBlock* tail = fLoadedTail;
+  if (!tail || tail->Count == tail->Items.size()) tail = AddLoadedBlock();
   tail->Items[tail->Count++] = obj;
   ++fLoadedCount;
 }

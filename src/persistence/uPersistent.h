@@ -149,6 +149,7 @@ class TPmReader : public TObject {
   // as reloading a tree frees the old one.
   struct TLoadedBlock;
   void PushLoaded(TPmPersistent* obj);
+  TLoadedBlock* AddLoadedBlock();
   void TruncateLoaded(size_t count);
   static void FreeLoaded(TLoadedBlock* block);
   TLoadedBlock* fLoadedHead = nullptr;

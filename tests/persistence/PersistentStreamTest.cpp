@@ -255,6 +255,39 @@ TEST(PersistentValues, BuffersCrossTheirBoundaries) {
   });
 }
 
+TEST(PersistentValues, ValuesReadAlikeAtEveryPlaceAroundTheBufferEnd) {
+  // A lead of 0 to 11 bytes puts each kind of value across the buffer's end at every offset.
+  for (int lead = 0; lead < 12; ++lead) {
+    SCOPED_TRACE(lead);
+    const TBytes image = Written([&](TPmWriter& w) {
+      for (int i = 0; i < lead; ++i) w.WriteBoolean(true);
+      for (int i = 0; i < 400; ++i) {
+        w.WriteInteger(i * 1000003);
+        w.WriteInteger(-i);
+        w.WriteInteger(i * 300);
+        w.WriteFloat(i / 7.0);
+        // the double form of other writers
+        w.WriteValue(vaDouble);
+        const uint64_t bits = std::bit_cast<uint64_t>(-i / 3.0);
+        uint8_t b[8];
+        for (int k = 0; k < 8; ++k) b[k] = static_cast<uint8_t>(bits >> (8 * k));
+        w.Write(b, 8);
+      }
+    });
+    ReadFrom(ToHex(image), [&](TPmReader& r) {
+      for (int i = 0; i < lead; ++i) ASSERT_TRUE(r.ReadBoolean());
+      for (int i = 0; i < 400; ++i) {
+        ASSERT_EQ(r.ReadInteger(), i * 1000003);
+        ASSERT_EQ(r.ReadInteger(), -i);
+        ASSERT_EQ(r.ReadInteger(), i * 300);
+        ASSERT_EQ(r.ReadFloat(), i / 7.0);
+        ASSERT_EQ(r.ReadFloat(), -i / 3.0);
+      }
+      EXPECT_THROW(r.ReadValue(), EReadError);
+    });
+  }
+}
+
 // A stream that takes no bytes.
 class TFullStream : public TStream {
   PM_CLASS_INLINE(TFullStream, u"TFullStream", TStream)
