@@ -63,6 +63,8 @@ struct TPlainRow {
   std::u16string M;
 };
 
+// The peer as its users write it: the vector reserved once for all rows, each row built and
+// pushed; its count and last row are checked against ours outside the timing.
 void FillPlain(std::vector<TPlainRow>& rows, Integer count) {
   rows.reserve(static_cast<size_t>(count));
   for (Integer i = 0; i < count; ++i) {

@@ -19,8 +19,6 @@
 namespace {
 
 constexpr Integer kMaxFieldNameLength = 30;
-constexpr uint8_t kNullFlag = 'A';
-constexpr uint8_t kValueFlag = 'N';
 constexpr Integer kOutOfLineSize = 12;  // Int32 length + 8-byte reference
 // The most a peer's announcement makes us allocate before the bytes have arrived.
 constexpr Int64 kMaxAnnouncedBytes = 64 * 1024 * 1024;
@@ -61,7 +59,10 @@ void Store(uint8_t* p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-void NeedValueSize(const TPmRowBufferField& f, Integer n) { PM_ASSERT(f.GetValueSize() >= n, kCheckStructure); }
+[[noreturn, gnu::noinline]] void ValueSizeFailed() { PM_ASSERT(false, kCheckStructure); }
+inline void NeedValueSize(const TPmRowBufferField& f, Integer n) {
+  if (f.GetValueSize() < n) ValueSizeFailed();
+}
 
 // A cleared block is made anew from zeroed memory (no pass over large blocks); otherwise
 // the old bytes are kept.
@@ -325,7 +326,7 @@ uint8_t* TPmCustomRowBuffer::FieldPtrIn(const TPmRowBufferField& f, uint8_t* rec
   return record + f.fFieldOffset;
 }
 
-uint8_t* TPmCustomRowBuffer::FieldPtr(Integer index) {
+uint8_t* TPmCustomRowBuffer::CheckedFieldPtr(Integer index) {
   const TPmRowBufferField& f = fStructure->Field(index);
   if (!fRowBuffer) {
     // The first access allocates: within what a row of a sane structure needs.
@@ -350,6 +351,7 @@ void TPmCustomRowBuffer::ReallocRowBuffer(Integer newSize, bool clear) {
   PM_ASSERT(fStructure->FieldCount() > 0, kCheckStructure);
   PM_ASSERT(newSize >= 0, kCheckStructure);
   if (clear && fRowBuffer && fStructure->HasBlobs()) FreeBlobs();
+  fSettledRow = nullptr;
   uint8_t* p = ResizeBlock(fRowBuffer, newSize, clear);
   fRowBuffer = p;
   if (!clear && newSize > fOldDataSize)
@@ -361,6 +363,7 @@ void TPmCustomRowBuffer::FreeRowData() {
   if (fStructure->HasBlobs()) FreeBlobs();
   std::free(fRowBuffer);
   fRowBuffer = nullptr;
+  fSettledRow = nullptr;
   fOldDataSize = 0;
 }
 
@@ -464,8 +467,12 @@ void TPmCustomRowBuffer::ScrubBlobRefs(uint8_t* record, Int64 recordBytes) {
 }
 
 void TPmCustomRowBuffer::SetOutOfLine(uint8_t* p, const void* data, Integer size) {
+  fFreshRefs = false;
+  PutOutOfLine(p, data, size, Load<void*>(p + 4));
+}
+
+void TPmCustomRowBuffer::PutOutOfLine(uint8_t* p, const void* data, Integer size, void* old) {
   PM_ASSERT(size >= 0);
-  void* old = Load<void*>(p + 4);
   void* block = nullptr;
   if (size > 0) {
     // A first value of its place goes where loaded values go (rows filled one by one make
@@ -524,6 +531,7 @@ void TPmCustomRowBuffer::AssignFrom(TPmCustomRowBuffer* source) {
   ReallocRowBuffer(source->fStructure->RecordSize(), true);
   Int64 n = std::min<Int64>({source->fStructure->RecordSize(), source->fRowBuffer ? source->RecordBytes() : 0,
                              RecordBytes()});
+  fFreshRefs = false;  // foreign references until CopyBlobs
   if (n > 0) std::memcpy(fRowBuffer, source->fRowBuffer, static_cast<size_t>(n));
   CopyBlobs(*source, source->fRowBuffer, static_cast<Integer>(source->fRowBuffer ? source->RecordBytes() : 0));
 }
@@ -722,42 +730,18 @@ TMaybe<String> TPmCustomRowBuffer::GetDataAsStringN(Integer index) {
 
 // --- setters ---
 
-void TPmCustomRowBuffer::SetIntDataN(Integer index, const TMaybe<Integer>& value) {
-  uint8_t* p = FieldPtr(index);
-  const auto& f = fStructure->Field(index);
-  PM_ASSERT(!IsBlobType(f.fDataType), kCheckStructure);
-  NeedValueSize(f, 4);
-  Store<Integer>(p, value.fValue);
-  p[f.GetValueSize()] = value.fIsJust ? kValueFlag : kNullFlag;
-}
+void TPmCustomRowBuffer::StructureFailed() { PM_ASSERT(false, kCheckStructure); }
 
-void TPmCustomRowBuffer::SetIntDataN(Integer index, const TMaybe<Int64>& value) {
+void TPmCustomRowBuffer::PutStrData(Integer index, const char16_t* data, size_t length, bool isNull) {
   uint8_t* p = FieldPtr(index);
   const auto& f = fStructure->Field(index);
   PM_ASSERT(!IsBlobType(f.fDataType), kCheckStructure);
-  NeedValueSize(f, 8);
-  Store<Int64>(p, value.fValue);
-  p[f.GetValueSize()] = value.fIsJust ? kValueFlag : kNullFlag;
-}
-
-void TPmCustomRowBuffer::SetFloatDataN(Integer index, const TMaybe<double>& value) {
-  uint8_t* p = FieldPtr(index);
-  const auto& f = fStructure->Field(index);
-  PM_ASSERT(!IsBlobType(f.fDataType), kCheckStructure);
-  NeedValueSize(f, 8);
-  Store<double>(p, value.fValue);
-  p[f.GetValueSize()] = value.fIsJust ? kValueFlag : kNullFlag;
-}
-
-void TPmCustomRowBuffer::SetStrDataN(Integer index, const TMaybe<String>& value) {
-  uint8_t* p = FieldPtr(index);
-  const auto& f = fStructure->Field(index);
-  PM_ASSERT(!IsBlobType(f.fDataType), kCheckStructure);
-  Int64 len = static_cast<Int64>(value.fValue.size()) * 2;
+  PM_ASSERT(length <= static_cast<size_t>(std::numeric_limits<Integer>::max()), kCheckStructure);
+  Int64 len = static_cast<Int64>(length) * 2;
   PM_ASSERT(f.GetValueSize() >= 4 && len <= f.GetValueSize() - 4, kCheckStructure);
   Store<Integer>(p, static_cast<Integer>(len));
-  if (len > 0) std::memcpy(p + 4, value.fValue.data(), static_cast<size_t>(len));
-  p[f.GetValueSize()] = value.fIsJust ? kValueFlag : kNullFlag;
+  if (len > 0) std::memcpy(p + 4, data, static_cast<size_t>(len));
+  p[f.GetValueSize()] = isNull ? kNullFlag : kValueFlag;
 }
 
 void TPmCustomRowBuffer::SetBoolDataN(Integer index, const TMaybe<bool>& value) {
@@ -771,7 +755,13 @@ void TPmCustomRowBuffer::SetBlobDataN(Integer index, const TMaybe<const void*>& 
   PM_ASSERT(IsBlobType(f.fDataType), kCheckStructure);
   NeedValueSize(f, kOutOfLineSize);
   PM_ASSERT(size >= 0 && (size == 0 || data != nullptr));
-  SetOutOfLine(p, data, size);
+  if (RowSettled() && fFreshRefs) {
+    // Reading the nil reference back right after the row's zeroing stalls on this machine.
+    fFreshRefs = false;
+    PutOutOfLine(p, data, size, nullptr);
+  } else {
+    SetOutOfLine(p, data, size);
+  }
   p[f.GetValueSize()] = value.fIsJust ? kValueFlag : kNullFlag;
 }
 
@@ -788,11 +778,7 @@ void TPmCustomRowBuffer::SetBlobDataN(Integer index, const TMaybe<TStream*>& val
   SetBlobDataN(index, TMaybe<const void*>(!value.fIsJust, bytes.data()), static_cast<Integer>(size));
 }
 
-void TPmCustomRowBuffer::SetMemoDataN(Integer index, const TMaybe<String>& value) {
-  Int64 len = static_cast<Int64>(value.fValue.size()) * 2;
-  PM_ASSERT(len <= std::numeric_limits<Integer>::max());
-  SetBlobDataN(index, TMaybe<const void*>(!value.fIsJust, value.fValue.data()), static_cast<Integer>(len));
-}
+void TPmCustomRowBuffer::MemoTooLong() { PM_ASSERT(false); }
 
 // --- text dump ---
 
@@ -860,6 +846,7 @@ void TPmCustomRowBuffer::WriteBlobs(const IPtr<IPmTCPWriter>& writer, const uint
 }
 
 void TPmCustomRowBuffer::ReadBlobs(const IPtr<IPmTCPReader>& reader, uint8_t* record, Int64 recordBytes) {
+  fFreshRefs = false;
   TPmDataTypeSet blobs = GetBlobDataTypes();
   for (const auto& f : fStructure->Fields()) {
     if (!(blobs & DataTypeBit(f.fDataType))) continue;
@@ -907,6 +894,7 @@ void TPmCustomRowBuffer::WriteRecordBytes(const IPtr<IPmTCPWriter>& writer) {
 
 void TPmCustomRowBuffer::ReadRecordBytes(const IPtr<IPmTCPReader>& reader, Integer size) {
   PM_ASSERT(fRowBuffer != nullptr && size >= 0 && size <= RecordBytes(), kCheckStructure);
+  fFreshRefs = false;
   try {
     reader->ReadBinary(fRowBuffer, size);
   } catch (...) {
@@ -1002,7 +990,14 @@ void TPmMultiRowsBuffer::MarkCurrentRow() {
   Integer size = fStructure->RecordSize();
   if (!fMultiRowBuffer || !fRowBuffer || size <= 0) return;
   Int64 offset = static_cast<Int64>(reinterpret_cast<uintptr_t>(fRowBuffer) - reinterpret_cast<uintptr_t>(fMultiRowBuffer));
-  if (offset < 0 || offset + size > fOldDataSize) return;
+  if (offset < 0 || offset >= fOldDataSize) return;
+  // A row first reached reads as zeros, as the room of a grown block always did.
+  const Int64 end = std::min<Int64>(offset + size, fOldDataSize);
+  if (end > fInitBytes) {
+    std::memset(fMultiRowBuffer + fInitBytes, 0, static_cast<size_t>(end - fInitBytes));
+    fInitBytes = end;
+  }
+  if (offset + size > fOldDataSize) return;
   fUsedRows = std::max(fUsedRows, offset / size + 1);
 }
 
@@ -1018,17 +1013,28 @@ void TPmMultiRowsBuffer::FreeRowData() {
   std::free(fMultiRowBuffer);
   fMultiRowBuffer = nullptr;
   fRowBuffer = nullptr;
+  fSettledRow = nullptr;
   fOldDataSize = 0;
+  fInitBytes = 0;
   fUsedRows = 0;
 }
 
 void TPmMultiRowsBuffer::ReallocRowBuffer(Integer newSize, bool clear) {
   PM_ASSERT(newSize >= 0, kCheckStructure);
   if (clear && fMultiRowBuffer) ClearRowsData();
-  uint8_t* p = ResizeBlock(fMultiRowBuffer, newSize, clear);
+  fSettledRow = nullptr;
+  // Neither a new nor a grown block is zeroed here: its rows are, when first reached.
+  uint8_t* p;
+  if (clear) {
+    p = static_cast<uint8_t*>(std::malloc(newSize > 0 ? static_cast<size_t>(newSize) : 1));
+    if (!p) throw std::bad_alloc();
+    std::free(fMultiRowBuffer);
+    fInitBytes = 0;
+  } else {
+    p = ResizeBlock(fMultiRowBuffer, newSize, false);
+    fInitBytes = std::min<Int64>(fInitBytes, newSize);
+  }
   fMultiRowBuffer = p;
-  if (!clear && newSize > fOldDataSize)
-    std::memset(p + fOldDataSize, 0, static_cast<size_t>(newSize - fOldDataSize));
   fRowBuffer = p;
   fOldDataSize = newSize;
   if (clear) fUsedRows = 0;
@@ -1044,6 +1050,7 @@ void TPmMultiRowsBuffer::Clear() {
 void TPmMultiRowsBuffer::ClearRowsData() {
   if (fStructure->HasBlobs()) FreeBlobs();
   fRowBuffer = fMultiRowBuffer;
+  MarkCurrentRow();
   fRowCount = 0;
 }
 
@@ -1061,12 +1068,26 @@ void TPmMultiRowsBuffer::NewRow() {
     fAvailableRows = static_cast<Integer>(rows);
   }
   Integer size = fStructure->RecordSize();
-  fRowBuffer = fMultiRowBuffer + static_cast<Int64>(fRowCount) * size;
+  const Int64 at = static_cast<Int64>(fRowCount) * size;
+  fRowBuffer = fMultiRowBuffer + at;
   if (fStructure->HasBlobs() && fRowCount < fUsedRows) FreeBlobsOf(fRowBuffer, size);
   // The new row lies whole in the block (it grew above): it is used from now on, as
   // MarkCurrentRow would find without its division.
   if (size > 0) fUsedRows = std::max<Int64>(fUsedRows, fRowCount + 1);
-  if (size > 0) std::memset(fRowBuffer, 0, static_cast<size_t>(size));
+  if (size > 0) {
+    // Zeroed with any room before it that was never reached.
+    const Int64 from = std::min(at, fInitBytes);
+    const Int64 end = std::min<Int64>(at + size, fOldDataSize);
+    if (end > from) std::memset(fMultiRowBuffer + from, 0, static_cast<size_t>(end - from));
+    fInitBytes = std::max(fInitBytes, end);
+    // Its place is checked here once for the setters that follow.
+    if (at + size <= fOldDataSize) {
+      fSettledRow = fRowBuffer;
+      fSettledLeft = fOldDataSize - at;
+      fSettledBlobs = GetBlobDataTypes();
+      fFreshRefs = true;
+    }
+  }
   ++fRowCount;
 }
 
@@ -1116,6 +1137,7 @@ void TPmMultiRowsBuffer::AssignFrom(TPmCustomRowBuffer* source) {
     for (Integer i = 0; i < multi->fRowCount; ++i) {
       NewRow();
       Int64 n = std::min<Int64>(size, multi->RecordBytes());
+      fFreshRefs = false;  // foreign references until CopyBlobs
       if (n > 0) std::memcpy(fRowBuffer, multi->fRowBuffer, static_cast<size_t>(n));
       CopyBlobs(*multi, multi->fRowBuffer, static_cast<Integer>(multi->RecordBytes()));
       multi->NextRow();
@@ -1128,6 +1150,7 @@ void TPmMultiRowsBuffer::AssignFrom(TPmCustomRowBuffer* source) {
   if (fStructure->HasBlobs()) FreeBlobsOf(fRowBuffer, size);
   Int64 sourceBytes = source->fRowBuffer ? source->RecordBytes() : 0;
   std::memset(fRowBuffer, 0, static_cast<size_t>(size));
+  fFreshRefs = false;  // foreign references until CopyBlobs
   if (sourceBytes > 0) std::memcpy(fRowBuffer, source->fRowBuffer, static_cast<size_t>(std::min<Int64>(size, sourceBytes)));
   CopyBlobs(*source, source->fRowBuffer, static_cast<Integer>(sourceBytes));
 }
@@ -1199,7 +1222,9 @@ void TPmMultiRowsBuffer::NetLoad(const IPtr<IPmTCPReader>& reader) {
   const Int64 roomBytes = fOldDataSize;
   fMultiRowBuffer = nullptr;
   fRowBuffer = nullptr;
+  fSettledRow = nullptr;
   fOldDataSize = 0;
+  fInitBytes = 0;
   fUsedRows = 0;
   fRowCount = 0;
   ReadHeader(reader);
@@ -1241,6 +1266,8 @@ void TPmMultiRowsBuffer::NetLoad(const IPtr<IPmTCPReader>& reader) {
         fAvailableRows = static_cast<Integer>(rows);
       }
       fRowBuffer = fMultiRowBuffer + clean;
+      // Read whole below, or zeroed with the rest if the read fails.
+      fInitBytes = std::max<Int64>(fInitBytes, clean + size);
       ++fRowCount;
       fUsedRows = std::max<Int64>(fUsedRows, fRowCount);
       if (!plain) {
@@ -1267,8 +1294,10 @@ void TPmMultiRowsBuffer::NetLoad(const IPtr<IPmTCPReader>& reader) {
     }
   } catch (...) {
     // The row that failed and the room after it read as empty.
-    if (fMultiRowBuffer && clean < fOldDataSize)
+    if (fMultiRowBuffer && clean < fOldDataSize) {
       std::memset(fMultiRowBuffer + clean, 0, static_cast<size_t>(fOldDataSize - clean));
+      fInitBytes = fOldDataSize;
+    }
     throw;
   }
   PM_ASSERT(fRowCount == count);
@@ -1497,13 +1526,13 @@ TMaybe<String> TPmBatchRowsBuffer::GetStrDataN(Integer index) {
   return TMaybe<String>(!d.fIsJust, d.fValue ? Utf16Text(d.fValue, size) : String());
 }
 
-void TPmBatchRowsBuffer::SetStrDataN(Integer index, const TMaybe<String>& value) {
+void TPmBatchRowsBuffer::PutStrData(Integer index, const char16_t* data, size_t length, bool isNull) {
   if (fStructure->Field(index).fDataType != dtString) {
-    TPmMultiRowsBuffer::SetStrDataN(index, value);
+    TPmMultiRowsBuffer::PutStrData(index, data, length, isNull);
     return;
   }
   // Out of line, as a memo's text is.
-  SetMemoDataN(index, value);
+  PutMemoData(index, data, length, isNull);
 }
 
 void TPmBatchRowsBuffer::AssignFrom(TPmCustomRowBuffer*) { PM_ASSERT(false, u"NotSupported"); }

@@ -2,8 +2,11 @@
 // the net format in which they travel between client and backend.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -114,8 +117,10 @@ class TPmCustomRowBuffer {
   virtual void NetSaveS(const IPtr<IPmTCPWriter>& writer);
   virtual void NetLoad(const IPtr<IPmTCPReader>& reader);
   virtual TMaybe<String> GetStrDataN(Integer index);
-  virtual void SetStrData(Integer index, const String& value) { SetStrDataN(index, TMaybe<String>(false, value)); }
-  virtual void SetStrDataN(Integer index, const TMaybe<String>& value);
+  void SetStrData(Integer index, const String& value) { PutStrData(index, value.data(), value.size(), false); }
+  void SetStrDataN(Integer index, const TMaybe<String>& value) {
+    PutStrData(index, value.fValue.data(), value.fValue.size(), !value.fIsJust);
+  }
 
   TMaybe<Integer> GetIntDataN(Integer index);
   Integer GetIntData(Integer index) { return GetIntDataN(index).fValue; }
@@ -144,11 +149,11 @@ class TPmCustomRowBuffer {
   TMaybe<String> GetDataAsStringN(Integer index);
   String GetDataAsString(Integer index) { return GetDataAsStringN(index).fValue; }
 
-  void SetIntDataN(Integer index, const TMaybe<Integer>& value);
+  void SetIntDataN(Integer index, const TMaybe<Integer>& value) { PutFixed(index, value.fValue, value.fIsJust); }
   void SetIntData(Integer index, Integer value) { SetIntDataN(index, TMaybe<Integer>(false, value)); }
-  void SetIntDataN(Integer index, const TMaybe<Int64>& value);
+  void SetIntDataN(Integer index, const TMaybe<Int64>& value) { PutFixed(index, value.fValue, value.fIsJust); }
   void SetIntData(Integer index, Int64 value) { SetIntDataN(index, TMaybe<Int64>(false, value)); }
-  void SetFloatDataN(Integer index, const TMaybe<double>& value);
+  void SetFloatDataN(Integer index, const TMaybe<double>& value) { PutFixed(index, value.fValue, value.fIsJust); }
   void SetFloatData(Integer index, double value) { SetFloatDataN(index, TMaybe<double>(false, value)); }
   void SetBoolDataN(Integer index, const TMaybe<bool>& value);
   void SetBoolData(Integer index, bool value) { SetBoolDataN(index, TMaybe<bool>(false, value)); }
@@ -159,8 +164,10 @@ class TPmCustomRowBuffer {
   // The stream is given also for an empty value; its whole content from position 0.
   void SetBlobDataN(Integer index, const TMaybe<TStream*>& stream);
   void SetBlobData(Integer index, TStream* stream) { SetBlobDataN(index, TMaybe<TStream*>(false, stream)); }
-  void SetMemoDataN(Integer index, const TMaybe<String>& value);
-  void SetMemoData(Integer index, const String& value) { SetMemoDataN(index, TMaybe<String>(false, value)); }
+  void SetMemoDataN(Integer index, const TMaybe<String>& value) {
+    PutMemoData(index, value.fValue.data(), value.fValue.size(), !value.fIsJust);
+  }
+  void SetMemoData(Integer index, const String& value) { PutMemoData(index, value.data(), value.size(), false); }
   void SetMemoDataN(Integer index, const TMaybe<const void*>& data, Integer size) { SetBlobDataN(index, data, size); }
   void SetMemoData(Integer index, const void* data, Integer size) { SetBlobData(index, data, size); }
   void SetMemoDataN(Integer index, const TMaybe<TStream*>& stream) { SetBlobDataN(index, stream); }
@@ -169,12 +176,35 @@ class TPmCustomRowBuffer {
   Integer GetDataSize() const;
   Int64 GetAllocatedSize(Integer index);
   bool IsRowBufferNil() const { return fRowBuffer == nullptr; }
+  // The current row was checked whole when it was made: its fields' setters and getters
+  // skip the row's own checks.
+  bool RowSettled() const { return fRowBuffer != nullptr && fRowBuffer == fSettledRow; }
   String Text(bool withCRLF);
   Integer LoadSaveVersion() const { return fLoadSaveVersion; }
 
  protected:
+  // A fixed-size value into an in-line field that holds it (inline: rows are filled
+  // value by value).
+  template <class T>
+  void PutFixed(Integer index, T value, bool isJust) {
+    uint8_t* p = FieldPtr(index);
+    const TPmRowBufferField& f = fStructure->Field(index);
+    if (IsBlobType(f.fDataType) || f.GetValueSize() < static_cast<Integer>(sizeof(T))) StructureFailed();
+    std::memcpy(p, &value, sizeof(T));
+    p[f.GetValueSize()] = isJust ? kValueFlag : kNullFlag;
+  }
+  [[noreturn]] static void StructureFailed();
+  static constexpr uint8_t kNullFlag = 'A';
+  static constexpr uint8_t kValueFlag = 'N';
   bool IsFieldNull(Integer index);
   void SetFieldNull(Integer index, bool isNull);
+  // The string setters' one way in: the value as characters, taken without a copy.
+  virtual void PutStrData(Integer index, const char16_t* data, size_t length, bool isNull);
+  void PutMemoData(Integer index, const char16_t* data, size_t length, bool isNull) {
+    if (length > static_cast<size_t>(std::numeric_limits<Integer>::max() / 2)) MemoTooLong();
+    SetBlobDataN(index, TMaybe<const void*>(isNull, data), static_cast<Integer>(length * 2));
+  }
+  [[noreturn]] static void MemoTooLong();
   virtual void FreeBlobs();
   // Gives every out-of-line field of the current record its own copy of the source
   // record's block; fields that do not match the source's layout become empty.
@@ -183,7 +213,17 @@ class TPmCustomRowBuffer {
   virtual Int64 RecordBytes() const { return fOldDataSize; }
   // The field's bytes in the current record, allocating the record first; a field that
   // does not fit or an index outside the structure is refused.
-  uint8_t* FieldPtr(Integer index);
+  [[gnu::always_inline]] uint8_t* FieldPtr(Integer index) {
+    const TPmRowBufferField& f = fStructure->Field(index);
+    // A settled row's bytes are those RecordBytes would give, without its checks of the
+    // row's place; the field's own checks stay, and a field that fails them takes the
+    // checked path to its refusal.
+    if (RowSettled() && f.fFieldOffset >= 0 && f.fBufferSize >= 1 &&
+        static_cast<Int64>(f.fFieldOffset) + f.fBufferSize <= std::min<Int64>(fSettledLeft, fStructure->RecordSize()))
+      return fRowBuffer + f.fFieldOffset;
+    return CheckedFieldPtr(index);
+  }
+  uint8_t* CheckedFieldPtr(Integer index);
   uint8_t* FieldPtrIn(const TPmRowBufferField& f, uint8_t* record, Int64 recordBytes) const;
   // The out-of-line part of a field in a record; nil when the field is not out of line
   // here or does not fit.
@@ -192,7 +232,10 @@ class TPmCustomRowBuffer {
   }
   // The same with the buffer's out-of-line types asked once for a whole record.
   static uint8_t* OutOfLinePtr(const TPmRowBufferField& f, uint8_t* record, Int64 recordBytes, TPmDataTypeSet blobs);
-  bool IsBlobType(TPmDataType t) const { return (GetBlobDataTypes() & DataTypeBit(t)) != 0; }
+  // The out-of-line types are the class's own: a settled row has them at hand.
+  bool IsBlobType(TPmDataType t) const {
+    return ((RowSettled() ? fSettledBlobs : GetBlobDataTypes()) & DataTypeBit(t)) != 0;
+  }
   // The offsets of the out-of-line fields in a whole record, found once for a run of rows;
   // false when one of them does not fit the record (such rows take the general path).
   bool OutOfLineOffsets(std::vector<Integer>& offsets) const;
@@ -203,6 +246,7 @@ class TPmCustomRowBuffer {
   void WriteBlobs(const IPtr<IPmTCPWriter>& writer, const uint8_t* record, Int64 recordBytes);
   void ReadBlobs(const IPtr<IPmTCPReader>& reader, uint8_t* record, Int64 recordBytes);
   void SetOutOfLine(uint8_t* p, const void* data, Integer size);
+  void PutOutOfLine(uint8_t* p, const void* data, Integer size, void* old);
   static void ReadOutOfLine(const uint8_t* p, Integer& size, const uint8_t*& data);
   void WriteHeader(const IPtr<IPmTCPWriter>& writer, bool withStructure);
   void ReadHeader(const IPtr<IPmTCPReader>& reader);
@@ -218,6 +262,15 @@ class TPmCustomRowBuffer {
 
   TPmRowBufferStructure* fStructure;
   uint8_t* fRowBuffer = nullptr;
+  // A row found to lie whole in its block, with the block's bytes from it on: while it is
+  // current, its bytes are those bytes up to the record size. Forgotten whenever the
+  // block changes.
+  uint8_t* fSettledRow = nullptr;
+  Int64 fSettledLeft = 0;
+  TPmDataTypeSet fSettledBlobs = 0;
+  // The settled row's out-of-line references are all nil (it was zeroed and none was set
+  // since): the first value set there has no old one to read back and give up.
+  bool fFreshRefs = false;
   Integer fLoadSaveVersion = 0;
   Integer fOldDataSize = 0;
 
@@ -306,6 +359,7 @@ class TPmMultiRowsBuffer : public TPmCustomRowBuffer {
   void ClearRowsData();
   Integer RowCount() const { return fRowCount; }
   Integer AvailableRows() const { return fAvailableRows; }
+  Int64 InitializedBytes() const { return fInitBytes; }
 
  protected:
   void FreeBlobs() override;
@@ -320,6 +374,9 @@ class TPmMultiRowsBuffer : public TPmCustomRowBuffer {
   Integer fRowCount = 0;
   Integer fAvailableRows = 100;
   Int64 fUsedRows = 0;  // rows from the block start that may hold out-of-line blocks
+  // Bytes from the block start whose content is set; the rest of a grown block is not
+  // zeroed until a row there is first reached (NewRow and every row made current).
+  Int64 fInitBytes = 0;
   uint8_t* fMultiRowBuffer = nullptr;
 };
 
@@ -449,11 +506,13 @@ class TPmBatchRowsBuffer : public TPmMultiRowsBuffer {
     return DataTypeBit(dtString) | DataTypeBit(dtVarBytes) | DataTypeBit(dtMemo);
   }
   TMaybe<String> GetStrDataN(Integer index) override;
-  void SetStrDataN(Integer index, const TMaybe<String>& value) override;
   void AssignFrom(TPmCustomRowBuffer* source) override;
   void NetSave(const IPtr<IPmTCPWriter>& writer) override;
   void CreateStructure(TPmParameters* params);
   void FillFromParameters(TPmParameters* params);
   void NewRowFromParameters(TPmParameters* params);
   void UpdateMaxStrSize();
+
+ protected:
+  void PutStrData(Integer index, const char16_t* data, size_t length, bool isNull) override;
 };

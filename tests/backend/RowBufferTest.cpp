@@ -254,6 +254,93 @@ TEST(RowBuffer, FilledRowsShareTheArenaUntilItDropsTooMuch) {
   EXPECT_EQ(b.GetMemoData(fMemo), big);
 }
 
+// A block grows without zeroing its new room: a row is zeroed when it is first reached, so
+// a row past the filled ones, or one the block lost and got back, reads as a new row does
+// (the heap's used memory behind it notwithstanding).
+TEST(RowBuffer, RowsFirstReachedReadAsNew) {
+  {
+    // Used memory for the blocks below to take.
+    TPmMultiRowsBuffer used;
+    AddAll(used);
+    for (Integer i = 0; i < 200; ++i) {
+      used.NewRow();
+      used.SetIntData(fInt, 7);
+      used.SetStrData(fStr, u"abcde");
+    }
+  }
+  TPmMultiRowsBuffer b;
+  AddAll(b);
+  const Int64 size = b.Structure()->RecordSize();
+  for (Integer i = 0; i < 150; ++i) {
+    b.NewRow();
+    b.SetIntData(fInt, i + 1);
+  }
+  EXPECT_EQ(b.AvailableRows(), 200);
+  EXPECT_EQ(b.InitializedBytes(), 150 * size);  // the room after the rows was not written
+  auto expectNew = [&](Integer row) {
+    SCOPED_TRACE(row);
+    b.FirstRow();
+    for (Integer i = 0; i < row; ++i) b.NextRow();
+    EXPECT_EQ(b.GetIntDataN(fInt).fIsJust, true);
+    EXPECT_EQ(b.GetIntData(fInt), 0);
+    EXPECT_EQ(b.GetStrData(fStr), u"");
+    EXPECT_EQ(b.GetMemoData(fMemo), u"");
+    Integer n = -1;
+    EXPECT_EQ(b.GetBlobData(fBytes, n), nullptr);
+    EXPECT_EQ(n, 0);
+  };
+  expectNew(150);
+  EXPECT_EQ(b.InitializedBytes(), 151 * size);
+  b.FirstRow();
+  EXPECT_EQ(b.GetIntData(fInt), 1);
+
+  b.ReallocRowBuffer(static_cast<Integer>(10 * size), false);
+  b.ReallocRowBuffer(static_cast<Integer>(150 * size), false);
+  EXPECT_EQ(b.InitializedBytes(), 10 * size);
+  for (Integer i = 0; i < 10; ++i) {
+    b.NextRow();
+    if (i < 9) EXPECT_EQ(b.GetIntData(fInt), i + 2);
+  }
+  expectNew(10);
+  expectNew(20);  // past a row never reached since the block grew back
+}
+
+// The row NewRow makes is checked whole once; its setters and getters skip the row's own
+// checks, yet refuse what the checked path refuses once the record size or the block
+// changes under it.
+TEST(RowBuffer, NewRowIsCheckedOnceUntilItsPlaceChanges) {
+  TPmMultiRowsBuffer b;
+  AddAll(b);
+  const Integer size = b.Structure()->RecordSize();
+  b.NewRow();
+  EXPECT_TRUE(b.RowSettled());
+  b.SetFloatData(fDate, 2.5);
+  b.NewRow();
+  b.FirstRow();
+  EXPECT_FALSE(b.RowSettled());
+  EXPECT_EQ(b.GetFloatData(fDate), 2.5);
+  b.NextRow();
+  EXPECT_TRUE(b.RowSettled());
+
+  // The date, the last field, no longer fits the record.
+  b.Structure()->IncRecordSize(-9);
+  EXPECT_NE(ErrorText([&] { b.SetFloatData(fDate, 1.0); }).find(u"Check structure!"), String::npos);
+  EXPECT_NE(ErrorText([&] { b.GetFloatData(fDate); }).find(u"Check structure!"), String::npos);
+  b.Structure()->IncRecordSize(9);
+  b.SetFloatData(fDate, 1.0);
+
+  // The block shrinks under the first row (in place, where the heap allows).
+  TPmMultiRowsBuffer c;
+  AddAll(c);
+  c.NewRow();
+  EXPECT_TRUE(c.RowSettled());
+  c.ReallocRowBuffer(size - 9, false);
+  EXPECT_FALSE(c.RowSettled());
+  EXPECT_NE(ErrorText([&] { c.SetFloatData(fDate, 1.0); }).find(u"Check structure!"), String::npos);
+  c.SetIntData(fInt, 3);
+  EXPECT_EQ(c.GetIntData(fInt), 3);
+}
+
 // Every setter form of the out-of-line fields, read back through every getter form.
 TEST(RowBuffer, StreamAndPointerFormsOfOutOfLineFields) {
   const TBytes bytes{'a', 0, 'b', 0};  // "ab" as UTF-16LE, a memo's bytes
