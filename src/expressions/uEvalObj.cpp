@@ -1,5 +1,6 @@
 #include "expressions/uEvalObj.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "appservices/iAppContextGlobal.h"
@@ -76,8 +77,12 @@ TDateTime ParseDottedDate(const String& AText) {
 
 // --- TPmQREvaluator ---
 
+// Class checks, not dynamic casts: a conditional hands its record on twice per argument.
 void TPmQREvaluator::AssignRecord(TXpEvaluator* ASource) {
-  if (ASource) fDateAsString = As<TPmQREvaluator>(ASource)->fDateAsString;
+  if (!ASource) return;
+  const TClass c = ASource->ClassType();
+  if (c != ClassType() && !c->InheritsFrom(TPmQREvaluator::StaticClass())) RaiseInvalidCast();
+  fDateAsString = static_cast<TPmQREvaluator*>(ASource)->fDateAsString;
 }
 
 void TPmQREvaluator::ResolveField(TXpEvResult& AResult, const String& AName) {
@@ -87,6 +92,41 @@ void TPmQREvaluator::ResolveField(TXpEvResult& AResult, const String& AName) {
     return;
   }
   FiFo->Put(New<TPmQREvaluatorVariable>(this, AName));
+}
+
+namespace {
+// Shape marks of this layer carry the high bit, each set once: a tree that still shows the
+// mark a variable saw has kept its members and their names since. The data layer's marks
+// count up from 1.
+constexpr uint32_t OwnMarkBit = 0x80000000u;
+uint32_t NewShapeMark() {
+  static std::atomic<uint32_t> marks{0};
+  return OwnMarkBit | (marks.fetch_add(1, std::memory_order_relaxed) & ~OwnMarkBit);
+}
+}  // namespace
+
+TPmParameter* TPmQREvaluatorVariable::TreeMember() {
+  TPmParameters* tree = KeepMembers ? fEvaluator->LeadingVariables() : nullptr;
+  if (!tree) return nullptr;
+  uint32_t mark = tree->ShapeMark();
+  if (tree == fTree && mark == fMark && (mark & OwnMarkBit)) return fMember;
+  // A descendant tree may find its names its own way.
+  if (tree->ClassType() != TPmParameters::StaticClass()) return nullptr;
+  TPmParameter* p = tree->ParamByName(fName);
+  if (!p) return nullptr;
+  if (!(mark & OwnMarkBit)) {
+    mark = NewShapeMark();
+    tree->SetShapeMark(mark);
+  }
+  fTree = tree;
+  fMark = mark;
+  fMember = p;
+  return p;
+}
+
+TXpEvResult TPmQREvaluatorVariable::Value(TXpFiFo*) {
+  if (TPmParameter* p = TreeMember()) return fEvaluator->ParameterResult(p);
+  return fEvaluator->GetVariableValue(fName);
 }
 
 TXpEvResult TPmQREvaluator::GetVariableValue(const String& AName) {
@@ -404,7 +444,8 @@ String TPmQREvaluator::EvalAsStringDef(const String& AExpr, const String& ADefau
 
 // --- Calculate-variables ---
 
-TXpEvResult TPmQREvaluator::TPmCalculateVariable::ParameterToResult(TPmParameter* AParameter) {
+namespace {
+TXpEvResult ParameterValue(TPmParameter* AParameter, bool ADateAsString) {
   TXpEvResult r;
   const TPmDataType dt = AParameter->DataType();
   switch (dt) {
@@ -434,7 +475,7 @@ TXpEvResult TPmQREvaluator::TPmCalculateVariable::ParameterToResult(TPmParameter
     case dtDate:
     case dtTime:
     case dtDateTime:
-      if (fAdapter->GetDateAsString()) {
+      if (ADateAsString) {
         r.Kind = resString;
         r.strResult = AParameter->GetAsString();
       } else {
@@ -449,6 +490,15 @@ TXpEvResult TPmQREvaluator::TPmCalculateVariable::ParameterToResult(TPmParameter
     default: XpEvErrorResult(r, Format(rsXpUnknownDataType, {String(DataTypeCaptions[dt])})); break;
   }
   return r;
+}
+}  // namespace
+
+TXpEvResult TPmQREvaluator::TPmCalculateVariable::ParameterToResult(TPmParameter* AParameter) {
+  return ParameterValue(AParameter, fAdapter->GetDateAsString());
+}
+
+TXpEvResult TPmQREvaluator::ParameterResult(TPmParameter* AParameter) const {
+  return ParameterValue(AParameter, fDateAsString);
 }
 
 TXpEvResult TPmQREvaluator::TPmCalculateVariable::FieldDataToResult(const TFieldToEvaluatorData& AData) {
@@ -570,9 +620,18 @@ TPmParametersEvaluator::TPmParametersEvaluator() {
 }
 
 void TPmParametersEvaluator::AssignRecord(TXpEvaluator* ASource) {
+  if (!ASource) {
+    fVariables = nullptr;
+    return;
+  }
+  const TClass c = ASource->ClassType();
+  if (c == ClassType() || c->InheritsFrom(StaticClass())) {
+    auto* source = static_cast<TPmParametersEvaluator*>(ASource);
+    fDateAsString = source->fDateAsString;
+    fVariables = source->fVariables;
+    return;
+  }
   TPmQREvaluator::AssignRecord(ASource);
-  if (!ASource) fVariables = nullptr;
-  else if (auto* source = dynamic_cast<TPmParametersEvaluator*>(ASource)) fVariables = source->fVariables;
 }
 
 // --- The object evaluator ---

@@ -175,6 +175,9 @@ class TXpEvElement : public TObject {
   // The base gives an error result without text.
   virtual TXpEvResult Value(TXpFiFo* AFiFo);
   virtual void Reset() {}
+  // True for an element whose Value reads nothing of the queue (a variable): the evaluator's
+  // own walk of a queue takes it as an operand.
+  virtual bool IsOperandLeaf() const { return false; }
 
  protected:
   String fReportChannel;
@@ -253,6 +256,10 @@ class TXpEvElementDataField : public TXpEvElement {
   // The value of an integer, float or Boolean field; false, before anything is read, for
   // every other field (Value gives it).
   bool NumberValue(TXpEvNumber& AResult);
+  bool IsFloatField() const { return FDataSet && FField && fRule == rFloat; }
+  // Takes the data set's new default field first; then ReadFloat gives what NumberValue would.
+  bool FollowFloatField();
+  double ReadFloat() const;
   // The common case of NumberValue inline: a float field the layer reads at its offset.
   [[gnu::always_inline]] bool PlacedFloatValue(TXpEvNumber& AResult) const {
     if (!FField || !FDataSet || fRule != rFloat || FField->InPlaceOffset() < 0) return false;
@@ -368,10 +375,12 @@ class TXpEvConditionalFunction : public TXpEvElementFunction {
   TXpEvaluator* fEvaluator = nullptr;  // not owned
 
  private:
-  bool SetupUnchanged() const;
+  bool SetupUnchanged();
   void FreeTextEvaluators();
   std::vector<TXpEvaluator*> fTextEvaluators;  // owned, by text index; null until needed
   String fSetupChannel;
+  // fEvaluator's count when fSetupChannel was last found its channel (none: never).
+  uint64_t fSetupChannelSets = UINT64_MAX;
   std::vector<TDataSet*> fSetupDataSets;
   Integer fRunning = 0;
 };
@@ -449,7 +458,12 @@ class TXpEvaluator : public TObject {
   virtual void AssignRecord(TXpEvaluator* ASource) {}
 
   const String& ReportChannel() const { return fReportChannel; }
-  void SetReportChannel(const String& AValue) { fReportChannel = AValue; }
+  void SetReportChannel(const String& AValue) {
+    fReportChannel = AValue;
+    ++fChannelSets;
+  }
+  // Counts SetReportChannel: a channel not set again since is the same channel.
+  uint64_t ChannelSets() const { return fChannelSets; }
   bool Aggregate() const { return FiFo && FiFo->Aggreg(); }
   void SetAggregate(bool AValue) {
     if (FiFo) FiFo->SetAggreg(AValue);
@@ -501,8 +515,10 @@ class TXpEvaluator : public TObject {
   // to compare with the elements' own values.
   bool fWalkQueue = true;
   bool QueueWalked() const { return !fSteps.empty(); }
+  bool FloatWalked() const { return fFloatWalk; }
 
   String fReportChannel;
+  uint64_t fChannelSets = 0;
   IPtr<TXpDataSetList> FDataSets;
   TXpFiFo* FiFo = nullptr;
   bool FPrepared = false;
@@ -530,8 +546,29 @@ class TXpEvaluator : public TObject {
   std::vector<TXpEvResult> fSpill;
   size_t fSpillUsed = 0;
   void BuildSteps();
-  TXpEvNumber& Walk();
+  // AFields: the float fields' values already read, in the steps' order (null: read them).
+  TXpEvNumber& Walk(const double* AFields = nullptr);
+
+  // The same steps over doubles alone, when every operand is a float (a float field, a float
+  // constant, an integer constant that meets a float) and every operator +, -, * or /: the
+  // fields are read first, in the steps' order, then the operators run over their places.
+  // A field that is no longer a float field leaves it all to the walk above; a division by
+  // zero gives the walk above the values read.
+  enum class TXpFloatCode : uint8_t { Plus, Minus, Mul, Div, Negate };
+  struct TXpFloatOp {
+    TXpFloatCode Code;
+    uint16_t Left, Right, Result;  // places in fFloatValues
+  };
+  std::vector<TXpFloatOp> fFloatOps;
+  std::vector<TXpEvElementDataField*> fFloatFields;  // their values at places 0, 1, ...
+  std::vector<double> fFloatValues;                   // fields, constants, then results
+  uint16_t fFloatResult = 0;
+  bool fFloatWalk = false;
+  void BuildFloatSteps();
+  bool WalkFloats(TXpEvNumber*& AResult);
   [[gnu::noinline]] void SpillStep(const TXpStep& AStep, TXpEvNumber& AOut);
+  // An operand leaf's value: a number stays on the stack, anything else is kept aside.
+  [[gnu::noinline]] void LeafStep(const TXpStep& AStep, TXpEvNumber& AOut);
   [[gnu::noinline]] void SpillOperator(TXpEvOperator AOp, TXpEvNumber& ALeft, TXpEvNumber& ARight,
                                        TXpEvNumber& AOut);
   void SpillResult(TXpEvResult&& AResult, TXpEvNumber& AOut);
