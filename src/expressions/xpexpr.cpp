@@ -1343,7 +1343,7 @@ TXpEvaluator* TXpEvaluator::Clone() {
 }
 
 void TXpEvaluator::Assign(TXpEvaluator* ASource) {
-  fReportChannel = ASource->fReportChannel;
+  SetReportChannel(ASource->fReportChannel);
   IPtr<TXpDataSetList> list = CFxCollectionsFactory<TDataSet*>::NewList();
   ASource->FillDataSetsList(list);
   SetDataSetsList(list);

@@ -96,6 +96,10 @@ TEST_F(FunctionsTest, PreparedTextsFollowTheCallersChannel) {
   EXPECT_EQ(Show(e->Value()).rfind("err:", 0), 0u);  // no function of that channel
   e->SetReportChannel(channel);
   EXPECT_EQ(Show(e->Value()), "int:5");
+  TOwned<TXpEvaluator> other = NewEvaluator();
+  other->SetReportChannel(u"no such channel");
+  e->Assign(other.get());
+  EXPECT_EQ(Show(e->Value()).rfind("err:", 0), 0u);
 }
 
 TEST_F(FunctionsTest, ConditionErrorFollowsTheClientSwitch) {
