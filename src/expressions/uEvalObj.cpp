@@ -124,6 +124,30 @@ TPmParameter* TPmQREvaluatorVariable::TreeMember() {
   return p;
 }
 
+bool TPmQREvaluatorVariable::OperandNumber(TXpEvNumber& AOut) {
+  TPmParameter* p = TreeMember();
+  if (!p) return false;
+  // The numbers of ParameterValue, each in the field it sets, the others as a new result's.
+  AOut = TXpEvNumber{resInt, false, 0, 0, -1};
+  switch (p->DataType()) {
+    case dtSmallint:
+    case dtInteger:
+    case dtWord: AOut.intResult = p->GetAsInteger(); return true;
+    case dtInt64: AOut.intResult = p->GetAsInt64(); return true;
+    case dtBoolean:
+      AOut.Kind = resBool;
+      AOut.booResult = p->GetAsBoolean();
+      return true;
+    case dtFloat:
+    case dtCurrency:
+    case dtBCD:
+      AOut.Kind = resDouble;
+      AOut.dblResult = p->GetAsFloat();
+      return true;
+    default: return false;
+  }
+}
+
 TXpEvResult TPmQREvaluatorVariable::Value(TXpFiFo*) {
   if (TPmParameter* p = TreeMember()) return fEvaluator->ParameterResult(p);
   return fEvaluator->GetVariableValue(fName);

@@ -116,6 +116,7 @@ class TPmQREvaluatorVariable : public TXpEvElement {
       : fEvaluator(AEvaluator), fName(AName) {}
   TXpEvResult Value(TXpFiFo* AFiFo) override;
   bool IsOperandLeaf() const override { return true; }
+  bool OperandNumber(TXpEvNumber& AOut) override;
   const String& Name() const { return fName; }
   // Tests turn the kept member off to compare with the look-up at every read.
   static inline bool KeepMembers = true;

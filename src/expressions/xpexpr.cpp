@@ -1140,7 +1140,7 @@ TXpEvNumber& TXpEvaluator::Walk(const double* AFields) {
         break;
       }
       default:
-        LeafStep(s, *top);
+        if (!s.Element->OperandNumber(*top)) LeafStep(s, *top);
         ++top;
         break;
     }

@@ -178,6 +178,9 @@ class TXpEvElement : public TObject {
   // True for an element whose Value reads nothing of the queue (a variable): the evaluator's
   // own walk of a queue takes it as an operand.
   virtual bool IsOperandLeaf() const { return false; }
+  // An operand leaf's integer, float or Boolean value as Value would give it; false, before
+  // anything is read, leaves it to Value.
+  virtual bool OperandNumber(TXpEvNumber& AOut) { return false; }
 
  protected:
   String fReportChannel;

@@ -179,6 +179,7 @@ TEST_F(VariablesTest, TypedEvaluationsByKind) {
 
 class TWalkedParameters : public TPmParametersEvaluator {
  public:
+  explicit TWalkedParameters(bool AWalk = true) { fWalkQueue = AWalk; }
   using TXpEvaluator::QueueWalked;
 };
 
@@ -213,6 +214,29 @@ TEST_F(VariablesTest, KeptMembersFollowTheTree) {
   w->Prepare(u"D * 2 + I");
   EXPECT_TRUE(w->QueueWalked());
   EXPECT_EQ(Show(w->Value()), "dbl:8");
+}
+
+// The evaluator's own walk reads each kind of variable as the elements do.
+TEST_F(VariablesTest, WalkedVariablesGiveWhatTheElementsGive) {
+  for (bool dates : {false, true})
+    for (const char16_t* text : {u"I * 2 + D", u"B and B", u"S + 'x'", u"BIG + 1", u"DT + 1", u"Doc.No + 'x'",
+                                 u"RAW + 1", u"Nope + 1", u"Obj.N * D"}) {
+      TOwned<TWalkedParameters> walked(New<TWalkedParameters>(true)), elements(New<TWalkedParameters>(false));
+      TXpEvResult r[2];
+      int i = 0;
+      for (TWalkedParameters* e : {walked.get(), elements.get()}) {
+        e->SetReportChannel(channel);
+        e->SetVariables(params.get());
+        e->SetDateAsString(dates);
+        e->Prepare(text);
+        r[i++] = e->Value();
+      }
+      EXPECT_TRUE(walked->QueueWalked());
+      EXPECT_EQ(Show(r[0]), Show(r[1])) << U8(text);
+      EXPECT_EQ(r[0].intResult, r[1].intResult) << U8(text);
+      EXPECT_EQ(r[0].dblResult, r[1].dblResult) << U8(text);
+      EXPECT_EQ(r[0].booResult, r[1].booResult) << U8(text);
+    }
 }
 
 TEST_F(VariablesTest, NamesThroughTreesAndObjects) {
