@@ -262,6 +262,9 @@ class TPmObjectEvaluator : public TPmQREvaluator {
 
  private:
   struct TCallFrame;
+  // One of the base's evaluations with the object and the tree installed for the call.
+  template <auto AMethod, bool ATry = false, class... TArgs>
+  auto WithObject(const IPtr<IPmBusinessObject>& AObject, TPmParameters* const* AParams, TArgs&&... AArgs);
   IPtr<IPmBusinessObject> fBusinessObject;
   IPtr<IPmDataSetToEvaluator> fDataSet;
   TPmParameters* fVariables = nullptr;  // borrowed
@@ -393,6 +396,9 @@ class TPmFieldListEvaluator : public TPmQREvaluator {
 
  private:
   struct TCallFrame;
+  // One of the base's evaluations with the field list installed for the call.
+  template <auto AMethod, bool ATry = false, class... TArgs>
+  auto WithFields(TPmFieldList* AFields, TArgs&&... AArgs);
   // The object space of the report channel; EAssertionFailed without a channel or space.
   IPtr<IPmObjectSpace> GetObjectSpace();
 

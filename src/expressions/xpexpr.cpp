@@ -12,6 +12,7 @@
 #include "controls/uNCLDlgFunc.h"
 #include "expressions/iReportChannels.h"
 #include "expressions/uReportChannelsACe.h"
+#include "expressions/xpexprImpl.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/iZOZFloats.h"
@@ -23,6 +24,7 @@
 #include "sys/system/FloatText.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
 
@@ -291,12 +293,9 @@ TXpFiFo::~TXpFiFo() {
 }
 
 void TXpFiFo::Put(TXpEvElement* AElement) {
-  try {
-    FiFo.push_back(AElement);
-  } catch (...) {
-    FreeObj(AElement);
-    throw;
-  }
+  TScopeExit free([AElement] { FreeObj(AElement); });
+  FiFo.push_back(AElement);
+  free.Dismiss();
 }
 
 TXpEvElement* TXpFiFo::GetAndFree() {
@@ -741,17 +740,10 @@ TXpEvElementFunction::TXpEvElementFunction() : FArgList(TXpEvArgList::New()) {}
 TXpEvElementFunction::~TXpEvElementFunction() { ReleaseArguments(); }
 
 TXpEvResult TXpEvElementFunction::Value(TXpFiFo* AFiFo) {
-  TXpEvResult r;
-  try {
-    CollectArguments(AFiFo);
-    if (AFiFo->Aggreg()) AccumulateAggregate();
-    r = Calculate();
-  } catch (...) {
-    ReleaseArguments();
-    throw;
-  }
-  ReleaseArguments();
-  return r;
+  TScopeExit release([this] { ReleaseArguments(); });
+  CollectArguments(AFiFo);
+  if (AFiFo->Aggreg()) AccumulateAggregate();
+  return Calculate();
 }
 
 void TXpEvElementFunction::CollectArguments(TXpFiFo* AFiFo) {
@@ -1190,14 +1182,11 @@ TXpEvResult TXpEvaluator::Value() {
 
 void TXpEvaluator::DoAggregate() {
   SetAggregate(true);
+  TScopeExit reset([this] { SetAggregate(false); });
   try {
     Value();
   } catch (const EDataProtection&) {
-  } catch (...) {
-    SetAggregate(false);
-    throw;
   }
-  SetAggregate(false);
 }
 
 String TXpEvaluator::AsString() { return XpEvResultToString(Value()); }
@@ -1272,7 +1261,7 @@ TPmEvalConditionResult TXpEvaluator::EvalCondition(const String& ACondition) {
     res.Data = true;
     return res;
   }
-  try {
+  auto work = [&] {
     const TXpEvResult r = Calculate(stmt);
     switch (r.Kind) {
       case resInt: res.Data = r.intResult != 0; break;
@@ -1284,22 +1273,17 @@ TPmEvalConditionResult TXpEvaluator::EvalCondition(const String& ACondition) {
         res.ExceptionError = r.strResult;
         break;
     }
-  } catch (const EDataProtection& e) {
-    res.ExceptionType = PmEvETDataProtection;
-    res.ExceptionError = e.Message();
-  } catch (const Exception& e) {
-    res.ExceptionType = PmEvETException;
-    res.ExceptionError = e.Message();
-    if (auto* pe = dynamic_cast<const PmError*>(&e); pe && (pe->ErrorCode() == 15000 || pe->ErrorCode() == 15001))
-      throw;
-  }
+  };
+  XpCatchIntoRecord(res, work, [](const PmError& e) {
+    return e.ErrorCode() == XpConditionPassedCodes[0] || e.ErrorCode() == XpConditionPassedCodes[1];
+  });
   return res;
 }
 
 TPmEvalDisplayResult TXpEvaluator::EvalDisplay(const String& AExpression, const String& AFloatFormat) {
   TPmEvalDisplayResult res;
   if (uCoreFunc::IsBlankStr(AExpression)) return res;
-  try {
+  auto work = [&] {
     String text = AExpression;
     StripExpressionComments(text);
     const TXpEvResult r = Calculate(NormalizeExpressionText(text, u';'));
@@ -1325,14 +1309,11 @@ TPmEvalDisplayResult TXpEvaluator::EvalDisplay(const String& AExpression, const 
         res.ExceptionError = r.strResult;
         break;
     }
-  } catch (const EDataProtection& e) {
-    res.ExceptionType = PmEvETDataProtection;
-    res.ExceptionError = e.Message();
-  } catch (const Exception& e) {
-    res.ExceptionType = PmEvETException;
-    res.ExceptionError = e.Message();
-    if (auto* pe = dynamic_cast<const PmError*>(&e)) res.ExceptionCode = pe->ErrorCode();
-  }
+  };
+  XpCatchIntoRecord(res, work, [&](const PmError& e) {
+    res.ExceptionCode = e.ErrorCode();
+    return false;
+  });
   return res;
 }
 
@@ -1748,14 +1729,8 @@ TXpEvResult TXpEvEmbeddedFunction::Value(TXpFiFo*) {
   TEvaluationNesting nesting;
   if (!nesting.Ok) return ErrorResult(Fmt1(rsXpSyntaxError, FExpression));
   FInEvaluate = true;
-  try {
-    TXpEvResult r = fEvaluator->Value();
-    FInEvaluate = false;
-    return r;
-  } catch (...) {
-    FInEvaluate = false;
-    throw;
-  }
+  TScopeExit leave([this] { FInEvaluate = false; });
+  return fEvaluator->Value();
 }
 
 void TXpEvEmbeddedFunction::Reset() { fEvaluator->Reset(); }
@@ -1822,15 +1797,10 @@ void TXpEvEnvironment::Unprepare() {
   // would then prepare nothing.
   if (XpEvUnprepareGuard || PrepareCount == 0) return;
   XpEvUnprepareGuard = true;
-  try {
-    if (PrepareCount-- == 1)
-      for (Integer i = 0; i < Count(); ++i)
-        if (TXpEvEmbeddedFunction* f = Function(i)) f->Evaluator()->UnPrepare();
-  } catch (...) {
-    XpEvUnprepareGuard = false;
-    throw;
-  }
-  XpEvUnprepareGuard = false;
+  TScopeExit leave([] { XpEvUnprepareGuard = false; });
+  if (PrepareCount-- == 1)
+    for (Integer i = 0; i < Count(); ++i)
+      if (TXpEvEmbeddedFunction* f = Function(i)) f->Evaluator()->UnPrepare();
 }
 
 TXpEvResult TXpEvEnvironment::Value(const String& AName) {
@@ -1944,16 +1914,13 @@ void TXpEvEnvironment::DefineProperties(TFiler* AFiler) {
 }
 
 void TXpEvEnvironment::ReadComponent(TStream* AStream) {
-  try {
-    Clear();
-    TReader reader(AStream);
-    reader.ReadProperties([this](TFiler* f) { DefineProperties(f); });
-    for (Integer i = 0; i < Count(); ++i)
-      if (!Objects(i)) throw EReadError(String(u"Invalid property value"));
-  } catch (...) {
-    Clear();
-    throw;
-  }
+  TScopeExit clear([this] { Clear(); });
+  Clear();
+  TReader reader(AStream);
+  reader.ReadProperties([this](TFiler* f) { DefineProperties(f); });
+  for (Integer i = 0; i < Count(); ++i)
+    if (!Objects(i)) throw EReadError(String(u"Invalid property value"));
+  clear.Dismiss();
 }
 
 void TXpEvEnvironment::WriteComponent(TStream* AStream) {
@@ -1980,7 +1947,7 @@ TPmReportChannel* FindReportChannel(const String& AName) {
 bool PassesLoadError(const Exception& AError) {
   if (dynamic_cast<const EDataProtection*>(&AError) || dynamic_cast<const ETCPDisconnected*>(&AError)) return true;
   auto* pe = dynamic_cast<const PmError*>(&AError);
-  return pe && pe->ErrorCode() == 10502;
+  return pe && pe->ErrorCode() == XpPassedBackendCode;
 }
 
 }  // namespace

@@ -53,34 +53,10 @@ class TXpEvResultClass : public TObject {
 
 // Texts of the language (Czech, as users see them).
 extern const Char* const rsXpSyntaxError;        // "Chyba ve výrazu: %s"
-extern const Char* const rsXpMissing;            // "Chybějící %s"
-extern const Char* const rsXpBadNumber;          // "Nedovolený znak v numerické konstantě \"%s\""
 extern const Char* const rsXpMissingOperand;     // "Neúplný příkaz. (...)"
-extern const Char* const rsXpBoolOperator;       // "Operátor %s není kompatibilní s boolovským výrazem"
-extern const Char* const rsXpNumOperator;        // "... s numerickým výrazem"
-extern const Char* const rsXpStrOperator;        // "... se znakovým výrazem"
-extern const Char* const rsXpBoolAdd;
-extern const Char* const rsXpStrSub;
-extern const Char* const rsXpBoolSub;
-extern const Char* const rsXpStrMul;
-extern const Char* const rsXpBoolMul;
-extern const Char* const rsXpDivByZero;
-extern const Char* const rsXpStrDiv;
-extern const Char* const rsXpBoolDiv;
-extern const Char* const rsXpUnknownFieldType;   // "Neznámý typ položky: %s"
-extern const Char* const rsXpNotPrepared;        // "Evaluátor není připraven"
-extern const Char* const rsXpNotNumeric;         // "Není numerická hodnota"
-extern const Char* const rsXpNotBoolean;         // "Není boolovská hodnota"
 
-// Integers as plain digits, doubles in the general form (15 digits, the process-wide
-// decimal separator), texts as they are, Booleans "Ano"/"Ne"; an error result raises
-// "Chyba ve výrazu: %s".
-String XpEvResultToString(const TXpEvResult& AResult);
 // Kind resError with the message; the other fields stay.
 void XpEvErrorResult(TXpEvResult& AResult, const String& AMessage);
-// Brings both operands to one kind: integer with double gives doubles, any other pair of
-// different kinds gives texts.
-void UnifyOperandTypes(TXpEvResult& ALeft, TXpEvResult& ARight);
 
 // --- Text helpers ---
 
@@ -95,46 +71,12 @@ String NormalizeExpressionText(String& AText, Char ADelimiter);
 
 // --- The scan shared by every level of the parser ---
 
-// The quote, depth and bracket states of a scan; Step takes the character at the
-// current position before that position is tested.
-struct TXpScanState {
-  bool InQuote = false;
-  bool InBrackets = false;
-  Integer Depth = 0;
-  void Step(Char c) {
-    if (c == u'\'') {
-      if (!InBrackets) InQuote = !InQuote;
-    } else if (InBrackets) {
-      if (c == u']') InBrackets = false;
-    } else if (!InQuote) {
-      if (c == u'(') ++Depth;
-      else if (c == u')') --Depth;
-      else if (c == u'[') InBrackets = true;
-    }
-  }
-  bool TopLevel() const { return Depth == 0 && !InQuote && !InBrackets; }
-};
-
 // The first top-level "," among positions 1 to n-1; 0 when none.
 Integer FindArgumentSeparator(const String& AText);
 // Exchanges AX and AY at every top-level position.
 String SwapTopLevelSigns(const String& AText, Char AX, Char AY);
 
-// A part of the text the parser works on: a view of the one text, read with the signs of
-// the sum level ("+" and "-", SwapSum) or of the product level ("*" and "/", SwapProduct)
-// exchanged at every top-level position, as the rest of a chain after its second sign is
-// read. Every part begins where a scan stands at top level, so the exchanges stay lazy.
-struct TXpPiece {
-  static constexpr uint8_t SwapSum = 1;
-  static constexpr uint8_t SwapProduct = 2;
-  std::u16string_view Text;
-  uint8_t Swapped = 0;
-  TXpPiece Sub(size_t APos, size_t ACount = std::u16string_view::npos) const {
-    return {Text.substr(APos, ACount), Swapped};
-  }
-  // The text as it reads, exchanges made.
-  String ToString() const;
-};
+struct TXpPiece;  // a view of the text the parser reads
 
 // --- The element queue and its elements ---
 
@@ -333,7 +275,6 @@ class TXpEvElementMultiPointField : public TXpEvElement {
   String fExpression;
 };
 
-extern const Char* const rsXpMultiPointField;  // "Pro vyhodnocení výrazu musí být na tiskové sestavě ..."
 
 // The base of function elements: the arguments that follow in the queue up to their end
 // marker are evaluated, left to right, into ArgList before Calculate runs.
@@ -388,10 +329,6 @@ class TXpEvConditionalFunction : public TXpEvElementFunction {
   Integer fRunning = 0;
 };
 
-// The evaluated arguments of a call: a list that does not own its objects.
-struct TXpEvArgList {
-  static IPtr<IPmList<TXpEvResultClass*>> New();
-};
 
 // IF(condition, then, else): a condition that is an error gives its error, or the else
 // value when the client setting "XpFuncIfErrorAsFalse" is on; otherwise only the Boolean
@@ -418,12 +355,7 @@ class TXpEvPmDataProtectionCatchFunction : public TXpEvConditionalFunction {
   TXpEvResult Calculate() override;
 };
 
-extern const Char* const rsXpBadParameters;  // "Špatné parametry pro %s"
-extern const Char* const rsXpRecursion;      // "Rekurzivní volání není dovoleno"
 
-// Equal kinds and equal values, texts with letter case, doubles at 6 decimal places; an
-// error never matches.
-bool SameCaseValue(const TXpEvResult& A, const TXpEvResult& B);
 
 // --- The evaluator ---
 
