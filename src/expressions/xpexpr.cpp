@@ -739,11 +739,20 @@ TXpEvElementFunction::TXpEvElementFunction() : FArgList(TXpEvArgList::New()) {}
 
 TXpEvElementFunction::~TXpEvElementFunction() { ReleaseArguments(); }
 
+// A catch, not the scope guard: this runs for each call of every evaluation, where the
+// guard (its check of the exceptions in flight) cost a quarter of a conditional's time.
 TXpEvResult TXpEvElementFunction::Value(TXpFiFo* AFiFo) {
-  TScopeExit release([this] { ReleaseArguments(); });
-  CollectArguments(AFiFo);
-  if (AFiFo->Aggreg()) AccumulateAggregate();
-  return Calculate();
+  TXpEvResult r;
+  try {
+    CollectArguments(AFiFo);
+    if (AFiFo->Aggreg()) AccumulateAggregate();
+    r = Calculate();
+  } catch (...) {
+    ReleaseArguments();
+    throw;
+  }
+  ReleaseArguments();
+  return r;
 }
 
 void TXpEvElementFunction::CollectArguments(TXpFiFo* AFiFo) {
