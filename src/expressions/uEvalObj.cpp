@@ -1,12 +1,16 @@
 #include "expressions/uEvalObj.h"
 
+#include <atomic>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "appservices/iAppContextGlobal.h"
 #include "backend/iTCPComm.h"
 #include "controls/uNCLDlgFunc.h"
 #include "datasets/uDataset.h"
 #include "expressions/iReportChannels.h"
+#include "expressions/xpexprImpl.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/iZOZStrings.h"
@@ -18,6 +22,7 @@
 #include "sys/system/DateUtils.h"
 #include "sys/system/FloatText.h"
 #include "sys/system/Format.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(TPmQREvaluator)
@@ -42,9 +47,6 @@ const Char* const rsXpFieldDataProtection =
 const Char* const rsXpObjectAsInteger = u"Try evaluate object as integer on 64b. platform";
 
 namespace {
-
-constexpr Integer EvalErrorCode = 15600;
-constexpr Integer PassedBackendCode = 10502;
 
 TXpEvResult ErrorOf(const String& AMessage) {
   TXpEvResult r;
@@ -76,8 +78,12 @@ TDateTime ParseDottedDate(const String& AText) {
 
 // --- TPmQREvaluator ---
 
+// Class checks, not dynamic casts: a conditional hands its record on twice per argument.
 void TPmQREvaluator::AssignRecord(TXpEvaluator* ASource) {
-  if (ASource) fDateAsString = As<TPmQREvaluator>(ASource)->fDateAsString;
+  if (!ASource) return;
+  const TClass c = ASource->ClassType();
+  if (c != ClassType() && !c->InheritsFrom(TPmQREvaluator::StaticClass())) RaiseInvalidCast();
+  fDateAsString = static_cast<TPmQREvaluator*>(ASource)->fDateAsString;
 }
 
 void TPmQREvaluator::ResolveField(TXpEvResult& AResult, const String& AName) {
@@ -89,6 +95,105 @@ void TPmQREvaluator::ResolveField(TXpEvResult& AResult, const String& AName) {
   FiFo->Put(New<TPmQREvaluatorVariable>(this, AName));
 }
 
+namespace {
+// An integer, float or Boolean parameter's value, each in the field it sets and the others as
+// a new result's; false for the other types.
+bool ParameterNumber(TPmParameter* AParameter, TPmDataType ADataType, TXpEvNumber& AOut) {
+  AOut = TXpEvNumber{resInt, false, 0, 0, -1};
+  switch (ADataType) {
+    case dtSmallint:
+    case dtInteger:
+    case dtWord: AOut.intResult = AParameter->GetAsInteger(); return true;
+    case dtInt64: AOut.intResult = AParameter->GetAsInt64(); return true;
+    case dtBoolean:
+      AOut.Kind = resBool;
+      AOut.booResult = AParameter->GetAsBoolean();
+      return true;
+    case dtFloat:
+    case dtCurrency:
+    case dtBCD:
+      AOut.Kind = resDouble;
+      AOut.dblResult = AParameter->GetAsFloat();
+      return true;
+    default: return false;
+  }
+}
+
+TXpEvResult ParameterValue(TPmParameter* AParameter, bool ADateAsString) {
+  TXpEvResult r;
+  const TPmDataType dt = AParameter->DataType();
+  if (TXpEvNumber n; ParameterNumber(AParameter, dt, n)) {
+    r.Kind = n.Kind;
+    r.intResult = n.intResult;
+    r.dblResult = n.dblResult;
+    r.booResult = n.booResult;
+    return r;
+  }
+  switch (dt) {
+    case dtString:
+    case dtVarBytes:
+    case dtMemo:
+    case dtGuid:
+      r.Kind = resString;
+      r.strResult = AParameter->GetAsString();
+      break;
+    case dtDate:
+    case dtTime:
+    case dtDateTime:
+      if (ADateAsString) {
+        r.Kind = resString;
+        r.strResult = AParameter->GetAsString();
+      } else {
+        r.Kind = resDouble;
+        r.dblResult = AParameter->GetAsFloat();
+      }
+      break;
+    default: XpEvErrorResult(r, Format(rsXpUnknownDataType, {String(DataTypeCaptions[dt])})); break;
+  }
+  return r;
+}
+}  // namespace
+
+namespace {
+// Shape marks of this layer carry the high bit, each set once: a tree that still shows the
+// mark a variable saw has kept its members and their names since. The data layer's marks
+// count up from 1.
+constexpr uint32_t OwnMarkBit = 0x80000000u;
+uint32_t NewShapeMark() {
+  static std::atomic<uint32_t> marks{0};
+  return OwnMarkBit | (marks.fetch_add(1, std::memory_order_relaxed) & ~OwnMarkBit);
+}
+}  // namespace
+
+TPmParameter* TPmQREvaluatorVariable::TreeMember() {
+  TPmParameters* tree = KeepMembers ? fEvaluator->LeadingVariables() : nullptr;
+  if (!tree) return nullptr;
+  uint32_t mark = tree->ShapeMark();
+  if (tree == fTree && mark == fMark && (mark & OwnMarkBit)) return fMember;
+  // A descendant tree may find its names its own way.
+  if (tree->ClassType() != TPmParameters::StaticClass()) return nullptr;
+  TPmParameter* p = tree->ParamByName(fName);
+  if (!p) return nullptr;
+  if (!(mark & OwnMarkBit)) {
+    mark = NewShapeMark();
+    tree->SetShapeMark(mark);
+  }
+  fTree = tree;
+  fMark = mark;
+  fMember = p;
+  return p;
+}
+
+bool TPmQREvaluatorVariable::OperandNumber(TXpEvNumber& AOut) {
+  TPmParameter* p = TreeMember();
+  return p && ParameterNumber(p, p->DataType(), AOut);
+}
+
+TXpEvResult TPmQREvaluatorVariable::Value(TXpFiFo*) {
+  if (TPmParameter* p = TreeMember()) return fEvaluator->ParameterResult(p);
+  return fEvaluator->GetVariableValue(fName);
+}
+
 TXpEvResult TPmQREvaluator::GetVariableValue(const String& AName) {
   TXpEvResult r;
   for (const auto& v : fVariableEvaluators)
@@ -97,7 +202,7 @@ TXpEvResult TPmQREvaluator::GetVariableValue(const String& AName) {
 }
 
 void TPmQREvaluator::RaiseEvalError(const String& AExpression, const String& AError) {
-  throw PmError(EvalErrorCode, Format(rsXpEvalError, {AError, AExpression}), esSerious);
+  throw PmError(XpEvalErrorCode, Format(rsXpEvalError, {AError, AExpression}), esSerious);
 }
 
 TXpEvResult TPmQREvaluator::CalculateStatement(const String& AExpression) {
@@ -117,7 +222,7 @@ TXpEvResult TPmQREvaluator::DoEval(const String& AExpr, bool APassDataProtection
     if (APassDataProtection) throw;
     return ErrorOf(e.Message());
   } catch (const Exception& e) {
-    if (auto* pe = dynamic_cast<const PmError*>(&e); pe && pe->ErrorCode() == PassedBackendCode) throw;
+    if (auto* pe = dynamic_cast<const PmError*>(&e); pe && pe->ErrorCode() == XpPassedBackendCode) throw;
     return ErrorOf(e.Message());
   }
 }
@@ -128,8 +233,8 @@ TXpEvResult TPmQREvaluator::EvalExcept(const String& AExpr) { return DoEval(AExp
 
 TPmEvalQRAExecutiveResult TPmQREvaluator::EvalQRAExecutive(const String& AExpression, TPmParameter* AOutParams) {
   TPmEvalQRAExecutiveResult res;
-  try {
-    if (uCoreFunc::IsBlankStr(AExpression)) return res;
+  if (uCoreFunc::IsBlankStr(AExpression)) return res;
+  XpCatchIntoRecord(res, [&] {
     const TXpEvResult r = CalculateStatement(AExpression);
     switch (r.Kind) {
       case resInt:
@@ -144,20 +249,14 @@ TPmEvalQRAExecutiveResult TPmQREvaluator::EvalQRAExecutive(const String& AExpres
         res.ExceptionError = r.strResult;
         break;
     }
-  } catch (const EDataProtection& e) {
-    res.ExceptionType = PmEvETDataProtection;
-    res.ExceptionError = e.Message();
-  } catch (const Exception& e) {
-    res.ExceptionType = PmEvETException;
-    res.ExceptionError = e.Message();
-  }
+  });
   return res;
 }
 
 TPmEvalAmountResult TPmQREvaluator::EvalAmount(const String& AExpression) {
   TPmEvalAmountResult res;
-  try {
-    if (uCoreFunc::IsBlankStr(AExpression)) return res;
+  if (uCoreFunc::IsBlankStr(AExpression)) return res;
+  XpCatchIntoRecord(res, [&] {
     const TXpEvResult r = CalculateStatement(AExpression);
     switch (r.Kind) {
       case resInt: res.Data = static_cast<double>(r.intResult); break;
@@ -171,13 +270,7 @@ TPmEvalAmountResult TPmQREvaluator::EvalAmount(const String& AExpression) {
         res.ExceptionError = Format(rsXpNotANumber, {AExpression});
         break;
     }
-  } catch (const EDataProtection& e) {
-    res.ExceptionType = PmEvETDataProtection;
-    res.ExceptionError = e.Message();
-  } catch (const Exception& e) {
-    res.ExceptionType = PmEvETException;
-    res.ExceptionError = e.Message();
-  }
+  });
   return res;
 }
 
@@ -238,11 +331,6 @@ struct TAsBoolean {
       default: v = r.booResult; return true;
     }
   }
-};
-
-template <class TValue>
-struct TAsNumber {
-  static bool FromText(const String& s, TValue& v, String& e);
 };
 
 struct TAsDateTime {
@@ -334,11 +422,7 @@ bool TPmQREvaluator::TryEvalAsString(const String& AExpr, String& AResult, Strin
   AResult.clear();
   const bool saved = fDateAsString;
   fDateAsString = true;  // dates arrive as text
-  struct TRestore {
-    bool& Flag;
-    bool Value;
-    ~TRestore() { Flag = Value; }
-  } restore{fDateAsString, saved};
+  TScopeExit restore([this, saved] { fDateAsString = saved; });
   if (uCoreFunc::IsBlankStr(AExpr)) return true;
   const TXpEvResult r = Eval(AExpr);
   switch (r.Kind) {
@@ -405,50 +489,11 @@ String TPmQREvaluator::EvalAsStringDef(const String& AExpr, const String& ADefau
 // --- Calculate-variables ---
 
 TXpEvResult TPmQREvaluator::TPmCalculateVariable::ParameterToResult(TPmParameter* AParameter) {
-  TXpEvResult r;
-  const TPmDataType dt = AParameter->DataType();
-  switch (dt) {
-    case dtString:
-    case dtVarBytes:
-    case dtMemo:
-    case dtGuid:
-      r.Kind = resString;
-      r.strResult = AParameter->GetAsString();
-      break;
-    case dtSmallint:
-    case dtInteger:
-    case dtWord:
-      r.Kind = resInt;
-      r.intResult = AParameter->GetAsInteger();
-      break;
-    case dtBoolean:
-      r.Kind = resBool;
-      r.booResult = AParameter->GetAsBoolean();
-      break;
-    case dtFloat:
-    case dtCurrency:
-    case dtBCD:
-      r.Kind = resDouble;
-      r.dblResult = AParameter->GetAsFloat();
-      break;
-    case dtDate:
-    case dtTime:
-    case dtDateTime:
-      if (fAdapter->GetDateAsString()) {
-        r.Kind = resString;
-        r.strResult = AParameter->GetAsString();
-      } else {
-        r.Kind = resDouble;
-        r.dblResult = AParameter->GetAsFloat();
-      }
-      break;
-    case dtInt64:
-      r.Kind = resInt;
-      r.intResult = AParameter->GetAsInt64();
-      break;
-    default: XpEvErrorResult(r, Format(rsXpUnknownDataType, {String(DataTypeCaptions[dt])})); break;
-  }
-  return r;
+  return ParameterValue(AParameter, fAdapter->GetDateAsString());
+}
+
+TXpEvResult TPmQREvaluator::ParameterResult(TPmParameter* AParameter) const {
+  return ParameterValue(AParameter, fDateAsString);
 }
 
 TXpEvResult TPmQREvaluator::TPmCalculateVariable::FieldDataToResult(const TFieldToEvaluatorData& AData) {
@@ -570,9 +615,18 @@ TPmParametersEvaluator::TPmParametersEvaluator() {
 }
 
 void TPmParametersEvaluator::AssignRecord(TXpEvaluator* ASource) {
+  if (!ASource) {
+    fVariables = nullptr;
+    return;
+  }
+  const TClass c = ASource->ClassType();
+  if (c == ClassType() || c->InheritsFrom(StaticClass())) {
+    auto* source = static_cast<TPmParametersEvaluator*>(ASource);
+    fDateAsString = source->fDateAsString;
+    fVariables = source->fVariables;
+    return;
+  }
   TPmQREvaluator::AssignRecord(ASource);
-  if (!ASource) fVariables = nullptr;
-  else if (auto* source = dynamic_cast<TPmParametersEvaluator*>(ASource)) fVariables = source->fVariables;
 }
 
 // --- The object evaluator ---
@@ -709,113 +763,99 @@ void TPmObjectEvaluator::FieldsMultiChange(const TBO& AObject, TPmParameters* AP
   TCallFrame f(*this, &AObject, nullptr, &AParams);
   TPmQREvaluator::FieldsMultiChange(AExpression, *AFieldDef, APar, AErrList);
 }
+namespace {
+// The Try forms clear their error text, and a text result, before a call can be refused.
+template <class TResult, class... TRest>
+void ClearTryOutputs(const String&, TResult& AResult, String& AError, TRest&&...) {
+  AError.clear();
+  if constexpr (std::is_same_v<TResult, String>) AResult.clear();
+}
+
+}  // namespace
+
+template <auto AMethod, bool ATry, class... TArgs>
+auto TPmObjectEvaluator::WithObject(const TBO& AObject, TPmParameters* const* AParams, TArgs&&... AArgs) {
+  if constexpr (ATry) ClearTryOutputs(AArgs...);
+  TCallFrame f(*this, &AObject, nullptr, AParams);
+  return (this->*AMethod)(std::forward<TArgs>(AArgs)...);
+}
+
 TXpEvResult TPmObjectEvaluator::EvalObject(const TBO& AObject, const String& AExpr) {
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return Eval(AExpr);
+  return WithObject<&TPmQREvaluator::Eval>(AObject, nullptr, AExpr);
 }
 TXpEvResult TPmObjectEvaluator::EvalObjectExcept(const TBO& AObject, const String& AExpr) {
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return EvalExcept(AExpr);
+  return WithObject<&TPmQREvaluator::EvalExcept>(AObject, nullptr, AExpr);
 }
 String TPmObjectEvaluator::EvalObjectAsString(const TBO& AObject, const String& AExpr, const String& AFloatMask) {
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return EvalAsString(AExpr, AFloatMask);
+  return WithObject<&TPmQREvaluator::EvalAsString>(AObject, nullptr, AExpr, AFloatMask);
 }
 String TPmObjectEvaluator::EvalObjectAsString(TPmParameters* AParams, const TBO& AObject, const String& AExpr,
                                               const String& AFloatMask) {
-  TCallFrame f(*this, &AObject, nullptr, &AParams);
-  return EvalAsString(AExpr, AFloatMask);
+  return WithObject<&TPmQREvaluator::EvalAsString>(AObject, &AParams, AExpr, AFloatMask);
 }
 String TPmObjectEvaluator::EvalObjectAsStringDef(const TBO& AObject, const String& AExpr, const String& ADefault,
                                                  const String& AFloatMask) {
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return EvalAsStringDef(AExpr, ADefault, AFloatMask);
+  return WithObject<&TPmQREvaluator::EvalAsStringDef>(AObject, nullptr, AExpr, ADefault, AFloatMask);
 }
 Int64 TPmObjectEvaluator::EvalObjectAsInteger(const TBO& AObject, const String& AExpr) {
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return EvalAsInteger(AExpr);
+  return WithObject<&TPmQREvaluator::EvalAsInteger>(AObject, nullptr, AExpr);
 }
 Int64 TPmObjectEvaluator::EvalObjectAsIntegerDef(const TBO& AObject, const String& AExpr, Int64 ADefault) {
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return EvalAsIntegerDef(AExpr, ADefault);
+  return WithObject<&TPmQREvaluator::EvalAsIntegerDef>(AObject, nullptr, AExpr, ADefault);
 }
 double TPmObjectEvaluator::EvalObjectAsFloat(const TBO& AObject, const String& AExpr) {
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return EvalAsFloat(AExpr);
+  return WithObject<&TPmQREvaluator::EvalAsFloat>(AObject, nullptr, AExpr);
 }
 double TPmObjectEvaluator::EvalObjectAsFloatDef(const TBO& AObject, const String& AExpr, double ADefault) {
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return EvalAsFloatDef(AExpr, ADefault);
+  return WithObject<&TPmQREvaluator::EvalAsFloatDef>(AObject, nullptr, AExpr, ADefault);
 }
 bool TPmObjectEvaluator::EvalObjectAsBoolean(const TBO& AObject, const String& AExpr) {
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return EvalAsBoolean(AExpr);
+  return WithObject<&TPmQREvaluator::EvalAsBoolean>(AObject, nullptr, AExpr);
 }
 bool TPmObjectEvaluator::EvalObjectAsBoolean(TPmParameters* AParams, const TBO& AObject, const String& AExpr) {
-  TCallFrame f(*this, &AObject, nullptr, &AParams);
-  return EvalAsBoolean(AExpr);
+  return WithObject<&TPmQREvaluator::EvalAsBoolean>(AObject, &AParams, AExpr);
 }
 bool TPmObjectEvaluator::EvalObjectAsBooleanDef(const TBO& AObject, const String& AExpr, bool ADefault) {
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return EvalAsBooleanDef(AExpr, ADefault);
+  return WithObject<&TPmQREvaluator::EvalAsBooleanDef>(AObject, nullptr, AExpr, ADefault);
 }
 TDateTime TPmObjectEvaluator::EvalObjectAsDateTime(const TBO& AObject, const String& AExpr) {
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return EvalAsDateTime(AExpr);
+  return WithObject<&TPmQREvaluator::EvalAsDateTime>(AObject, nullptr, AExpr);
 }
 TDateTime TPmObjectEvaluator::EvalObjectAsDateTimeDef(const TBO& AObject, const String& AExpr, TDateTime ADefault) {
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return EvalAsDateTimeDef(AExpr, ADefault);
+  return WithObject<&TPmQREvaluator::EvalAsDateTimeDef>(AObject, nullptr, AExpr, ADefault);
 }
 bool TPmObjectEvaluator::TryEvalObjectAsBoolean(const TBO& AObject, const String& AExpr, bool& AResult,
                                                 String& AError) {
-  AError.clear();
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return TryEvalAsBoolean(AExpr, AResult, AError);
+  return WithObject<&TPmQREvaluator::TryEvalAsBoolean, true>(AObject, nullptr, AExpr, AResult, AError);
 }
 bool TPmObjectEvaluator::TryEvalObjectAsBoolean(TPmParameters* AParams, const TBO& AObject, const String& AExpr,
                                                 bool& AResult, String& AError) {
-  AError.clear();
-  TCallFrame f(*this, &AObject, nullptr, &AParams);
-  return TryEvalAsBoolean(AExpr, AResult, AError);
+  return WithObject<&TPmQREvaluator::TryEvalAsBoolean, true>(AObject, &AParams, AExpr, AResult, AError);
 }
 bool TPmObjectEvaluator::TryEvalObjectAsDateTime(const TBO& AObject, const String& AExpr, TDateTime& AResult,
                                                  String& AError) {
-  AError.clear();
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return TryEvalAsDateTime(AExpr, AResult, AError);
+  return WithObject<&TPmQREvaluator::TryEvalAsDateTime, true>(AObject, nullptr, AExpr, AResult, AError);
 }
 bool TPmObjectEvaluator::TryEvalObjectAsFloat(const TBO& AObject, const String& AExpr, double& AResult,
                                               String& AError) {
-  AError.clear();
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return TryEvalAsFloat(AExpr, AResult, AError);
+  return WithObject<&TPmQREvaluator::TryEvalAsFloat, true>(AObject, nullptr, AExpr, AResult, AError);
 }
 bool TPmObjectEvaluator::TryEvalObjectAsFloat(TPmParameters* AParams, const TBO& AObject, const String& AExpr,
                                               double& AResult, String& AError) {
-  AError.clear();
-  TCallFrame f(*this, &AObject, nullptr, &AParams);
-  return TryEvalAsFloat(AExpr, AResult, AError);
+  return WithObject<&TPmQREvaluator::TryEvalAsFloat, true>(AObject, &AParams, AExpr, AResult, AError);
 }
 bool TPmObjectEvaluator::TryEvalObjectAsInteger(const TBO& AObject, const String& AExpr, Int64& AResult,
                                                 String& AError) {
-  AError.clear();
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return TryEvalAsInteger(AExpr, AResult, AError);
+  return WithObject<&TPmQREvaluator::TryEvalAsInteger, true>(AObject, nullptr, AExpr, AResult, AError);
 }
 bool TPmObjectEvaluator::TryEvalObjectAsString(const TBO& AObject, const String& AExpr, String& AResult,
                                                String& AError, const String& AFloatMask) {
-  AError.clear();
-  AResult.clear();
-  TCallFrame f(*this, &AObject, nullptr, nullptr);
-  return TryEvalAsString(AExpr, AResult, AError, AFloatMask);
+  return WithObject<&TPmQREvaluator::TryEvalAsString, true>(AObject, nullptr, AExpr, AResult, AError, AFloatMask);
 }
 bool TPmObjectEvaluator::TryEvalObjectAsString(TPmParameters* AParams, const TBO& AObject, const String& AExpr,
                                                String& AResult, String& AError, const String& AFloatMask) {
-  AError.clear();
-  AResult.clear();
-  TCallFrame f(*this, &AObject, nullptr, &AParams);
-  return TryEvalAsString(AExpr, AResult, AError, AFloatMask);
+  return WithObject<&TPmQREvaluator::TryEvalAsString, true>(AObject, &AParams, AExpr, AResult, AError,
+                                                            AFloatMask);
 }
 
 
@@ -1012,6 +1052,13 @@ struct TPmFieldListEvaluator::TCallFrame {
 
 using TFL = TPmFieldList*;
 
+template <auto AMethod, bool ATry, class... TArgs>
+auto TPmFieldListEvaluator::WithFields(TPmFieldList* AFields, TArgs&&... AArgs) {
+  if constexpr (ATry) ClearTryOutputs(AArgs...);
+  TCallFrame f(*this, AFields);
+  return (this->*AMethod)(std::forward<TArgs>(AArgs)...);
+}
+
 TPmEvalConditionResult TPmFieldListEvaluator::EvalCondition(TFL AFields, const String& ACondition) {
   TCallFrame f(*this, AFields);
   return TXpEvaluator::EvalCondition(ACondition);
@@ -1027,81 +1074,58 @@ TPmEvalDisplayResult TPmFieldListEvaluator::EvalDisplayWithDateTimeOption(TFL AF
   return TXpEvaluator::EvalDisplay(AExpression, AFloatMask);
 }
 TXpEvResult TPmFieldListEvaluator::EvalFields(TFL AFields, const String& AExpr) {
-  TCallFrame f(*this, AFields);
-  return Eval(AExpr);
+  return WithFields<&TPmQREvaluator::Eval>(AFields, AExpr);
 }
 TXpEvResult TPmFieldListEvaluator::EvalFieldsExcept(TFL AFields, const String& AExpr) {
-  TCallFrame f(*this, AFields);
-  return EvalExcept(AExpr);
+  return WithFields<&TPmQREvaluator::EvalExcept>(AFields, AExpr);
 }
 String TPmFieldListEvaluator::EvalFieldsAsString(TFL AFields, const String& AExpr, const String& AFloatMask) {
-  TCallFrame f(*this, AFields);
-  return EvalAsString(AExpr, AFloatMask);
+  return WithFields<&TPmQREvaluator::EvalAsString>(AFields, AExpr, AFloatMask);
 }
 String TPmFieldListEvaluator::EvalFieldsAsStringDef(TFL AFields, const String& AExpr, const String& ADefault,
                                                     const String& AFloatMask) {
-  TCallFrame f(*this, AFields);
-  return EvalAsStringDef(AExpr, ADefault, AFloatMask);
+  return WithFields<&TPmQREvaluator::EvalAsStringDef>(AFields, AExpr, ADefault, AFloatMask);
 }
 Int64 TPmFieldListEvaluator::EvalFieldsAsInteger(TFL AFields, const String& AExpr) {
-  TCallFrame f(*this, AFields);
-  return EvalAsInteger(AExpr);
+  return WithFields<&TPmQREvaluator::EvalAsInteger>(AFields, AExpr);
 }
 Int64 TPmFieldListEvaluator::EvalFieldsAsIntegerDef(TFL AFields, const String& AExpr, Int64 ADefault) {
-  TCallFrame f(*this, AFields);
-  return EvalAsIntegerDef(AExpr, ADefault);
+  return WithFields<&TPmQREvaluator::EvalAsIntegerDef>(AFields, AExpr, ADefault);
 }
 double TPmFieldListEvaluator::EvalFieldsAsFloat(TFL AFields, const String& AExpr) {
-  TCallFrame f(*this, AFields);
-  return EvalAsFloat(AExpr);
+  return WithFields<&TPmQREvaluator::EvalAsFloat>(AFields, AExpr);
 }
 double TPmFieldListEvaluator::EvalFieldsAsFloatDef(TFL AFields, const String& AExpr, double ADefault) {
-  TCallFrame f(*this, AFields);
-  return EvalAsFloatDef(AExpr, ADefault);
+  return WithFields<&TPmQREvaluator::EvalAsFloatDef>(AFields, AExpr, ADefault);
 }
 bool TPmFieldListEvaluator::EvalFieldsAsBoolean(TFL AFields, const String& AExpr) {
-  TCallFrame f(*this, AFields);
-  return EvalAsBoolean(AExpr);
+  return WithFields<&TPmQREvaluator::EvalAsBoolean>(AFields, AExpr);
 }
 bool TPmFieldListEvaluator::EvalFieldsAsBooleanDef(TFL AFields, const String& AExpr, bool ADefault) {
-  TCallFrame f(*this, AFields);
-  return EvalAsBooleanDef(AExpr, ADefault);
+  return WithFields<&TPmQREvaluator::EvalAsBooleanDef>(AFields, AExpr, ADefault);
 }
 TDateTime TPmFieldListEvaluator::EvalFieldsAsDateTime(TFL AFields, const String& AExpr) {
-  TCallFrame f(*this, AFields);
-  return EvalAsDateTime(AExpr);
+  return WithFields<&TPmQREvaluator::EvalAsDateTime>(AFields, AExpr);
 }
 TDateTime TPmFieldListEvaluator::EvalFieldsAsDateTimeDef(TFL AFields, const String& AExpr, TDateTime ADefault) {
-  TCallFrame f(*this, AFields);
-  return EvalAsDateTimeDef(AExpr, ADefault);
+  return WithFields<&TPmQREvaluator::EvalAsDateTimeDef>(AFields, AExpr, ADefault);
 }
 bool TPmFieldListEvaluator::TryEvalFieldsAsBoolean(TFL AFields, const String& AExpr, bool& AResult, String& AError) {
-  AError.clear();
-  TCallFrame f(*this, AFields);
-  return TryEvalAsBoolean(AExpr, AResult, AError);
+  return WithFields<&TPmQREvaluator::TryEvalAsBoolean, true>(AFields, AExpr, AResult, AError);
 }
 bool TPmFieldListEvaluator::TryEvalFieldsAsDateTime(TFL AFields, const String& AExpr, TDateTime& AResult,
                                                     String& AError) {
-  AError.clear();
-  TCallFrame f(*this, AFields);
-  return TryEvalAsDateTime(AExpr, AResult, AError);
+  return WithFields<&TPmQREvaluator::TryEvalAsDateTime, true>(AFields, AExpr, AResult, AError);
 }
 bool TPmFieldListEvaluator::TryEvalFieldsAsFloat(TFL AFields, const String& AExpr, double& AResult,
                                                  String& AError) {
-  AError.clear();
-  TCallFrame f(*this, AFields);
-  return TryEvalAsFloat(AExpr, AResult, AError);
+  return WithFields<&TPmQREvaluator::TryEvalAsFloat, true>(AFields, AExpr, AResult, AError);
 }
 bool TPmFieldListEvaluator::TryEvalFieldsAsInteger(TFL AFields, const String& AExpr, Int64& AResult,
                                                    String& AError) {
-  AError.clear();
-  TCallFrame f(*this, AFields);
-  return TryEvalAsInteger(AExpr, AResult, AError);
+  return WithFields<&TPmQREvaluator::TryEvalAsInteger, true>(AFields, AExpr, AResult, AError);
 }
 bool TPmFieldListEvaluator::TryEvalFieldsAsString(TFL AFields, const String& AExpr, String& AResult,
                                                   String& AError, const String& AFloatMask) {
-  AError.clear();
-  AResult.clear();
-  TCallFrame f(*this, AFields);
-  return TryEvalAsString(AExpr, AResult, AError, AFloatMask);
+  return WithFields<&TPmQREvaluator::TryEvalAsString, true>(AFields, AExpr, AResult, AError, AFloatMask);
 }

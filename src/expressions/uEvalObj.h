@@ -58,6 +58,10 @@ class TPmQREvaluator : public TXpEvaluator {
   // The date option (the source must be a TPmQREvaluator).
   void AssignRecord(TXpEvaluator* ASource) override;
   virtual TXpEvResult GetVariableValue(const String& AName);
+  // The parameter tree that answers names before anything else (null: none).
+  virtual TPmParameters* LeadingVariables() const { return nullptr; }
+  // A parameter's value as a result, by the evaluator's date option.
+  TXpEvResult ParameterResult(TPmParameter* AParameter) const;
   bool DateAsString() const { return fDateAsString; }
   void SetDateAsString(bool AValue) { fDateAsString = AValue; }
 
@@ -102,18 +106,30 @@ class TPmQREvaluator : public TXpEvaluator {
   TXpEvResult CalculateStatement(const String& AExpression);
 };
 
-// A variable of the expression: looked up by its evaluator at every evaluation.
+// A variable of the expression: looked up by its evaluator at every evaluation. A member of
+// the evaluator's parameter tree found by its name is kept while the tree's shape mark says
+// that no member was added, removed, moved or renamed since.
 class TPmQREvaluatorVariable : public TXpEvElement {
   PM_CLASS(TPmQREvaluatorVariable, TXpEvElement)
  public:
   explicit TPmQREvaluatorVariable(TPmQREvaluator* AEvaluator = nullptr, const String& AName = String())
       : fEvaluator(AEvaluator), fName(AName) {}
-  TXpEvResult Value(TXpFiFo* AFiFo) override { return fEvaluator->GetVariableValue(fName); }
+  TXpEvResult Value(TXpFiFo* AFiFo) override;
+  bool IsOperandLeaf() const override { return true; }
+  bool OperandNumber(TXpEvNumber& AOut) override;
   const String& Name() const { return fName; }
+  // Tests turn the kept member off to compare with the look-up at every read.
+  static inline bool KeepMembers = true;
 
  private:
   TPmQREvaluator* fEvaluator;
   String fName;
+  TPmParameters* fTree = nullptr;
+  uint32_t fMark = 0;
+  TPmParameter* fMember = nullptr;
+  // The member of the evaluator's own tree by the name, found or kept; null leaves the
+  // name to the evaluator's look-up.
+  TPmParameter* TreeMember();
 };
 
 // The evaluator over one parameter tree (Variables, borrowed).
@@ -146,6 +162,7 @@ class TPmParametersEvaluator : public TPmQREvaluator {
 
   TPmParametersEvaluator();
   void AssignRecord(TXpEvaluator* ASource) override;
+  TPmParameters* LeadingVariables() const override { return fVariables; }
   TPmParameters* Variables() const { return fVariables; }
   void SetVariables(TPmParameters* AValue) { fVariables = AValue; }
 
@@ -238,12 +255,16 @@ class TPmObjectEvaluator : public TPmQREvaluator {
   bool TryEvalObjectAsString(TPmParameters* AParams, const IPtr<IPmBusinessObject>& AObject, const String& AExpr,
                              String& AResult, String& AError, const String& AFloatMask);
 
+  TPmParameters* LeadingVariables() const override { return fVariables; }
   const IPtr<IPmBusinessObject>& BusinessObject() const { return fBusinessObject; }
   const IPtr<IPmDataSetToEvaluator>& DataSet() const { return fDataSet; }
   TPmParameters* Variables() const { return fVariables; }
 
  private:
   struct TCallFrame;
+  // One of the base's evaluations with the object and the tree installed for the call.
+  template <auto AMethod, bool ATry = false, class... TArgs>
+  auto WithObject(const IPtr<IPmBusinessObject>& AObject, TPmParameters* const* AParams, TArgs&&... AArgs);
   IPtr<IPmBusinessObject> fBusinessObject;
   IPtr<IPmDataSetToEvaluator> fDataSet;
   TPmParameters* fVariables = nullptr;  // borrowed
@@ -375,6 +396,9 @@ class TPmFieldListEvaluator : public TPmQREvaluator {
 
  private:
   struct TCallFrame;
+  // One of the base's evaluations with the field list installed for the call.
+  template <auto AMethod, bool ATry = false, class... TArgs>
+  auto WithFields(TPmFieldList* AFields, TArgs&&... AArgs);
   // The object space of the report channel; EAssertionFailed without a channel or space.
   IPtr<IPmObjectSpace> GetObjectSpace();
 

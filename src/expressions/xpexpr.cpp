@@ -12,6 +12,7 @@
 #include "controls/uNCLDlgFunc.h"
 #include "expressions/iReportChannels.h"
 #include "expressions/uReportChannelsACe.h"
+#include "expressions/xpexprImpl.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/iZOZFloats.h"
@@ -23,6 +24,7 @@
 #include "sys/system/FloatText.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
 
@@ -291,12 +293,9 @@ TXpFiFo::~TXpFiFo() {
 }
 
 void TXpFiFo::Put(TXpEvElement* AElement) {
-  try {
-    FiFo.push_back(AElement);
-  } catch (...) {
-    FreeObj(AElement);
-    throw;
-  }
+  TScopeExit free([AElement] { FreeObj(AElement); });
+  FiFo.push_back(AElement);
+  free.Dismiss();
 }
 
 TXpEvElement* TXpFiFo::GetAndFree() {
@@ -661,6 +660,17 @@ bool TXpEvElementDataField::ReadNative(T& AValue) const {
   return true;
 }
 
+bool TXpEvElementDataField::FollowFloatField() {
+  FollowDefaultFields();
+  return IsFloatField();
+}
+
+double TXpEvElementDataField::ReadFloat() const {
+  double v;
+  if (!(fNative == nDouble && ReadNative(v))) v = FField->AsFloat();
+  return v;
+}
+
 bool TXpEvElementDataField::NumberValue(TXpEvNumber& AResult) {
   FollowDefaultFields();
   if (!FDataSet || !FField) return false;
@@ -729,6 +739,8 @@ TXpEvElementFunction::TXpEvElementFunction() : FArgList(TXpEvArgList::New()) {}
 
 TXpEvElementFunction::~TXpEvElementFunction() { ReleaseArguments(); }
 
+// A catch, not the scope guard: this runs for each call of every evaluation, where the
+// guard (its check of the exceptions in flight) cost a quarter of a conditional's time.
 TXpEvResult TXpEvElementFunction::Value(TXpFiFo* AFiFo) {
   TXpEvResult r;
   try {
@@ -756,7 +768,7 @@ void TXpEvElementFunction::CollectArguments(TXpFiFo* AFiFo) {
 TXpEvResult TXpEvElementFunction::Calculate() { return TXpEvElement::Value(nullptr); }
 
 void TXpEvElementFunction::ReleaseArguments() {
-  if (!FArgList) return;
+  if (!FArgList || FArgList->GetCount() == 0) return;
   for (Integer i = 0; i < FArgList->GetCount(); ++i) FreeObj(FArgList->GetItem(i));
   FArgList->Clear();
 }
@@ -770,6 +782,7 @@ TXpEvConditionalFunction::~TXpEvConditionalFunction() {
 
 void TXpEvConditionalFunction::SetEvaluator(TXpEvaluator* AValue) {
   FreeTextEvaluators();
+  fSetupChannelSets = UINT64_MAX;
   fEvaluator = AValue;
 }
 
@@ -778,8 +791,12 @@ void TXpEvConditionalFunction::FreeTextEvaluators() {
   fTextEvaluators.clear();
 }
 
-bool TXpEvConditionalFunction::SetupUnchanged() const {
-  if (fEvaluator->ReportChannel() != fSetupChannel) return false;
+bool TXpEvConditionalFunction::SetupUnchanged() {
+  // Asked for each argument: the texts are compared only after the channel was set again.
+  if (fEvaluator->ChannelSets() != fSetupChannelSets) {
+    if (fEvaluator->ReportChannel() != fSetupChannel) return false;
+    fSetupChannelSets = fEvaluator->ChannelSets();
+  }
   const IPtr<TXpDataSetList>& list = fEvaluator->DataSets();
   const size_t n = list ? static_cast<size_t>(list->GetCount()) : 0;
   if (n != fSetupDataSets.size()) return false;
@@ -798,6 +815,7 @@ TXpEvResult TXpEvConditionalFunction::EvaluateText(Integer AIndex) {
   if (!SetupUnchanged()) {
     FreeTextEvaluators();
     fSetupChannel = fEvaluator->ReportChannel();
+    fSetupChannelSets = fEvaluator->ChannelSets();
     fSetupDataSets.clear();
     if (const IPtr<TXpDataSetList>& list = fEvaluator->DataSets())
       for (Integer i = 0; i < list->GetCount(); ++i) fSetupDataSets.push_back(list->GetItem(i));
@@ -854,6 +872,7 @@ void TXpEvaluator::Prepare(const String& AExpression) {
   FreeAndNil(FiFo);
   fConstantQueue = fHasConstantResult = false;
   fSteps.clear();
+  fFloatWalk = false;
   BeforePrepare(AExpression);
   FiFo = New<TXpFiFo>();
   fNesting = 0;
@@ -877,6 +896,7 @@ void TXpEvaluator::UnPrepare() {
   FPrepared = false;
   fConstantQueue = fHasConstantResult = false;
   fSteps.clear();
+  fFloatWalk = false;
 }
 
 void TXpEvaluator::BuildSteps() {
@@ -896,7 +916,8 @@ void TXpEvaluator::BuildSteps() {
       s.Kind = TXpStepKind::Negate;
     } else if (c == TXpEvElementDataField::StaticClass()) {
       s.Kind = TXpStepKind::Field;
-    } else if (c != TXpEvElementString::StaticClass() && c != TXpEvElementError::StaticClass()) {
+    } else if (c != TXpEvElementString::StaticClass() && c != TXpEvElementError::StaticClass() &&
+               !e->IsOperandLeaf()) {
       return;  // an element that reads the queue its own way
     }
     prefix.push_back(s);
@@ -920,6 +941,112 @@ void TXpEvaluator::BuildSteps() {
     return;
   }
   fStack.assign(maxDepth, TXpEvNumber());
+  BuildFloatSteps();
+}
+
+void TXpEvaluator::BuildFloatSteps() {
+  fFloatWalk = false;
+  fFloatOps.clear();
+  fFloatFields.clear();
+  // An environment's constants change in place.
+  if (FEnvironment || fSteps.size() > 4096) return;
+  struct TSlot {
+    bool Int;  // an integer constant, promoted where it meets a float
+    uint16_t Place;
+  };
+  std::vector<TSlot> stack;
+  std::vector<double> constants;
+  for (const TXpStep& s : fSteps)
+    if (s.Kind == TXpStepKind::Field) {
+      if (!static_cast<TXpEvElementDataField*>(s.Element)->IsFloatField()) return;
+      fFloatFields.push_back(static_cast<TXpEvElementDataField*>(s.Element));
+    }
+  const size_t fields = fFloatFields.size();
+  size_t nextField = 0, results = 0;
+  // Constants and results get their places after the fields'; renumbered at the end.
+  auto later = [](size_t AIndex) { return static_cast<uint16_t>(0x8000 | AIndex); };
+  for (const TXpStep& s : fSteps) {
+    switch (s.Kind) {
+      case TXpStepKind::Constant: {
+        const TXpEvResult& c = static_cast<TXpEvElementConstant*>(s.Element)->Constant();
+        if (!c.strResult.empty() || c.booResult || !(c.Kind == resInt || (c.Kind == resDouble && c.intResult == 0)))
+          return;
+        stack.push_back({c.Kind == resInt, static_cast<uint16_t>(fields + constants.size())});
+        constants.push_back(c.Kind == resInt ? static_cast<double>(c.intResult) : c.dblResult);
+        break;
+      }
+      case TXpStepKind::Field: stack.push_back({false, static_cast<uint16_t>(nextField++)}); break;
+      case TXpStepKind::Negate:
+        if (stack.back().Int) return;
+        fFloatOps.push_back({TXpFloatCode::Negate, stack.back().Place, 0, later(results)});
+        stack.back().Place = later(results++);
+        break;
+      case TXpStepKind::Operator: {
+        const TSlot r = stack.back();
+        stack.pop_back();
+        if (r.Int && stack.back().Int) return;  // the integers' own rules
+        TXpFloatOp op{TXpFloatCode::Plus, stack.back().Place, r.Place, later(results)};
+        switch (s.Op) {
+          case TXpEvOperator::opPlus: break;
+          case TXpEvOperator::opMinus: op.Code = TXpFloatCode::Minus; break;
+          case TXpEvOperator::opMul: op.Code = TXpFloatCode::Mul; break;
+          case TXpEvOperator::opDiv: op.Code = TXpFloatCode::Div; break;
+          default: return;
+        }
+        fFloatOps.push_back(op);
+        stack.back() = {false, later(results++)};
+        break;
+      }
+      default: return;
+    }
+  }
+  if (stack.size() != 1 || stack[0].Int) return;
+  const size_t first = fields + constants.size();
+  auto place = [&](uint16_t& AP) {
+    if (AP & 0x8000) AP = static_cast<uint16_t>(first + (AP & 0x7fff));
+  };
+  for (TXpFloatOp& op : fFloatOps) {
+    place(op.Left);
+    place(op.Right);
+    place(op.Result);
+  }
+  fFloatResult = stack[0].Place;
+  place(fFloatResult);
+  fFloatValues.assign(first + results, 0.0);
+  std::copy(constants.begin(), constants.end(), fFloatValues.begin() + static_cast<long>(fields));
+  fFloatWalk = true;
+}
+
+bool TXpEvaluator::WalkFloats(TXpEvNumber*& AResult) {
+  for (TXpEvElementDataField* f : fFloatFields)
+    if (!f->FollowFloatField()) return false;
+  double* const v = fFloatValues.data();
+  double* out = v;
+  for (TXpEvElementDataField* f : fFloatFields) *out++ = f->ReadFloat();
+  for (const TXpFloatOp& op : fFloatOps) {
+    const double l = v[op.Left], r = v[op.Right];
+    switch (op.Code) {
+      case TXpFloatCode::Plus: v[op.Result] = l + r; break;
+      case TXpFloatCode::Minus: v[op.Result] = l - r; break;
+      case TXpFloatCode::Mul: v[op.Result] = l * r; break;
+      case TXpFloatCode::Div:
+        if (r == 0.0) {
+          AResult = &Walk(v);
+          return true;
+        }
+        v[op.Result] = l / r;
+        break;
+      case TXpFloatCode::Negate: v[op.Result] = -l; break;
+    }
+  }
+  TXpEvNumber& n = fStack[0];
+  n.Kind = resDouble;
+  n.intResult = 0;
+  n.dblResult = v[fFloatResult];
+  n.booResult = false;
+  n.Spill = -1;
+  AResult = &n;
+  return true;
 }
 
 void TXpEvaluator::SpillResult(TXpEvResult&& AResult, TXpEvNumber& AOut) {
@@ -954,8 +1081,21 @@ void TXpEvaluator::SpillOperator(TXpEvOperator AOp, TXpEvNumber& ALeft, TXpEvNum
   SpillResult(ApplyOperator(AOp, std::move(l), std::move(r)), AOut);
 }
 
+void TXpEvaluator::LeafStep(const TXpStep& AStep, TXpEvNumber& AOut) {
+  TXpEvResult r = AStep.Element->Value(nullptr);
+  if ((r.Kind == resInt || r.Kind == resDouble || r.Kind == resBool) && r.strResult.empty()) {
+    AOut.Kind = r.Kind;
+    AOut.intResult = r.intResult;
+    AOut.dblResult = r.dblResult;
+    AOut.booResult = r.booResult;
+    AOut.Spill = -1;
+  } else {
+    SpillResult(std::move(r), AOut);
+  }
+}
+
 // Reads the fields in the order the elements' own Value would, each once.
-TXpEvNumber& TXpEvaluator::Walk() {
+TXpEvNumber& TXpEvaluator::Walk(const double* AFields) {
   TXpEvNumber* top = fStack.data();  // the next free place
   for (const TXpStep& s : fSteps) {
     switch (s.Kind) {
@@ -974,6 +1114,10 @@ TXpEvNumber& TXpEvaluator::Walk() {
         break;
       }
       case TXpStepKind::Field:
+        if (AFields) {
+          *top++ = TXpEvNumber{resDouble, false, 0, *AFields++, -1};
+          break;
+        }
         if (static_cast<TXpEvElementDataField*>(s.Element)->PlacedFloatValue(*top)) {
           ++top;
           break;
@@ -997,7 +1141,7 @@ TXpEvNumber& TXpEvaluator::Walk() {
         break;
       }
       default:
-        SpillStep(s, *top);
+        if (!s.Element->OperandNumber(*top)) LeafStep(s, *top);
         ++top;
         break;
     }
@@ -1023,7 +1167,9 @@ TXpEvResult TXpEvaluator::Value() {
   if (fConstantQueue && fHasConstantResult) return fConstantResult;
   if (!fSteps.empty()) {
     fSpillUsed = 0;
-    TXpEvNumber& n = Walk();
+    TXpEvNumber* walked;
+    if (!(fFloatWalk && WalkFloats(walked))) walked = &Walk();
+    TXpEvNumber& n = *walked;
     if (!fConstantQueue) return TakeResult(n);
     fConstantResult = TakeResult(n);
     fHasConstantResult = true;
@@ -1045,14 +1191,11 @@ TXpEvResult TXpEvaluator::Value() {
 
 void TXpEvaluator::DoAggregate() {
   SetAggregate(true);
+  TScopeExit reset([this] { SetAggregate(false); });
   try {
     Value();
   } catch (const EDataProtection&) {
-  } catch (...) {
-    SetAggregate(false);
-    throw;
   }
-  SetAggregate(false);
 }
 
 String TXpEvaluator::AsString() { return XpEvResultToString(Value()); }
@@ -1127,7 +1270,7 @@ TPmEvalConditionResult TXpEvaluator::EvalCondition(const String& ACondition) {
     res.Data = true;
     return res;
   }
-  try {
+  auto work = [&] {
     const TXpEvResult r = Calculate(stmt);
     switch (r.Kind) {
       case resInt: res.Data = r.intResult != 0; break;
@@ -1139,22 +1282,17 @@ TPmEvalConditionResult TXpEvaluator::EvalCondition(const String& ACondition) {
         res.ExceptionError = r.strResult;
         break;
     }
-  } catch (const EDataProtection& e) {
-    res.ExceptionType = PmEvETDataProtection;
-    res.ExceptionError = e.Message();
-  } catch (const Exception& e) {
-    res.ExceptionType = PmEvETException;
-    res.ExceptionError = e.Message();
-    if (auto* pe = dynamic_cast<const PmError*>(&e); pe && (pe->ErrorCode() == 15000 || pe->ErrorCode() == 15001))
-      throw;
-  }
+  };
+  XpCatchIntoRecord(res, work, [](const PmError& e) {
+    return e.ErrorCode() == XpConditionPassedCodes[0] || e.ErrorCode() == XpConditionPassedCodes[1];
+  });
   return res;
 }
 
 TPmEvalDisplayResult TXpEvaluator::EvalDisplay(const String& AExpression, const String& AFloatFormat) {
   TPmEvalDisplayResult res;
   if (uCoreFunc::IsBlankStr(AExpression)) return res;
-  try {
+  auto work = [&] {
     String text = AExpression;
     StripExpressionComments(text);
     const TXpEvResult r = Calculate(NormalizeExpressionText(text, u';'));
@@ -1180,14 +1318,11 @@ TPmEvalDisplayResult TXpEvaluator::EvalDisplay(const String& AExpression, const 
         res.ExceptionError = r.strResult;
         break;
     }
-  } catch (const EDataProtection& e) {
-    res.ExceptionType = PmEvETDataProtection;
-    res.ExceptionError = e.Message();
-  } catch (const Exception& e) {
-    res.ExceptionType = PmEvETException;
-    res.ExceptionError = e.Message();
-    if (auto* pe = dynamic_cast<const PmError*>(&e)) res.ExceptionCode = pe->ErrorCode();
-  }
+  };
+  XpCatchIntoRecord(res, work, [&](const PmError& e) {
+    res.ExceptionCode = e.ErrorCode();
+    return false;
+  });
   return res;
 }
 
@@ -1198,7 +1333,7 @@ TXpEvaluator* TXpEvaluator::Clone() {
 }
 
 void TXpEvaluator::Assign(TXpEvaluator* ASource) {
-  fReportChannel = ASource->fReportChannel;
+  SetReportChannel(ASource->fReportChannel);
   IPtr<TXpDataSetList> list = CFxCollectionsFactory<TDataSet*>::NewList();
   ASource->FillDataSetsList(list);
   SetDataSetsList(list);
@@ -1603,14 +1738,8 @@ TXpEvResult TXpEvEmbeddedFunction::Value(TXpFiFo*) {
   TEvaluationNesting nesting;
   if (!nesting.Ok) return ErrorResult(Fmt1(rsXpSyntaxError, FExpression));
   FInEvaluate = true;
-  try {
-    TXpEvResult r = fEvaluator->Value();
-    FInEvaluate = false;
-    return r;
-  } catch (...) {
-    FInEvaluate = false;
-    throw;
-  }
+  TScopeExit leave([this] { FInEvaluate = false; });
+  return fEvaluator->Value();
 }
 
 void TXpEvEmbeddedFunction::Reset() { fEvaluator->Reset(); }
@@ -1677,15 +1806,10 @@ void TXpEvEnvironment::Unprepare() {
   // would then prepare nothing.
   if (XpEvUnprepareGuard || PrepareCount == 0) return;
   XpEvUnprepareGuard = true;
-  try {
-    if (PrepareCount-- == 1)
-      for (Integer i = 0; i < Count(); ++i)
-        if (TXpEvEmbeddedFunction* f = Function(i)) f->Evaluator()->UnPrepare();
-  } catch (...) {
-    XpEvUnprepareGuard = false;
-    throw;
-  }
-  XpEvUnprepareGuard = false;
+  TScopeExit leave([] { XpEvUnprepareGuard = false; });
+  if (PrepareCount-- == 1)
+    for (Integer i = 0; i < Count(); ++i)
+      if (TXpEvEmbeddedFunction* f = Function(i)) f->Evaluator()->UnPrepare();
 }
 
 TXpEvResult TXpEvEnvironment::Value(const String& AName) {
@@ -1799,16 +1923,13 @@ void TXpEvEnvironment::DefineProperties(TFiler* AFiler) {
 }
 
 void TXpEvEnvironment::ReadComponent(TStream* AStream) {
-  try {
-    Clear();
-    TReader reader(AStream);
-    reader.ReadProperties([this](TFiler* f) { DefineProperties(f); });
-    for (Integer i = 0; i < Count(); ++i)
-      if (!Objects(i)) throw EReadError(String(u"Invalid property value"));
-  } catch (...) {
-    Clear();
-    throw;
-  }
+  TScopeExit clear([this] { Clear(); });
+  Clear();
+  TReader reader(AStream);
+  reader.ReadProperties([this](TFiler* f) { DefineProperties(f); });
+  for (Integer i = 0; i < Count(); ++i)
+    if (!Objects(i)) throw EReadError(String(u"Invalid property value"));
+  clear.Dismiss();
 }
 
 void TXpEvEnvironment::WriteComponent(TStream* AStream) {
@@ -1835,7 +1956,7 @@ TPmReportChannel* FindReportChannel(const String& AName) {
 bool PassesLoadError(const Exception& AError) {
   if (dynamic_cast<const EDataProtection*>(&AError) || dynamic_cast<const ETCPDisconnected*>(&AError)) return true;
   auto* pe = dynamic_cast<const PmError*>(&AError);
-  return pe && pe->ErrorCode() == 10502;
+  return pe && pe->ErrorCode() == XpPassedBackendCode;
 }
 
 }  // namespace

@@ -53,34 +53,10 @@ class TXpEvResultClass : public TObject {
 
 // Texts of the language (Czech, as users see them).
 extern const Char* const rsXpSyntaxError;        // "Chyba ve výrazu: %s"
-extern const Char* const rsXpMissing;            // "Chybějící %s"
-extern const Char* const rsXpBadNumber;          // "Nedovolený znak v numerické konstantě \"%s\""
 extern const Char* const rsXpMissingOperand;     // "Neúplný příkaz. (...)"
-extern const Char* const rsXpBoolOperator;       // "Operátor %s není kompatibilní s boolovským výrazem"
-extern const Char* const rsXpNumOperator;        // "... s numerickým výrazem"
-extern const Char* const rsXpStrOperator;        // "... se znakovým výrazem"
-extern const Char* const rsXpBoolAdd;
-extern const Char* const rsXpStrSub;
-extern const Char* const rsXpBoolSub;
-extern const Char* const rsXpStrMul;
-extern const Char* const rsXpBoolMul;
-extern const Char* const rsXpDivByZero;
-extern const Char* const rsXpStrDiv;
-extern const Char* const rsXpBoolDiv;
-extern const Char* const rsXpUnknownFieldType;   // "Neznámý typ položky: %s"
-extern const Char* const rsXpNotPrepared;        // "Evaluátor není připraven"
-extern const Char* const rsXpNotNumeric;         // "Není numerická hodnota"
-extern const Char* const rsXpNotBoolean;         // "Není boolovská hodnota"
 
-// Integers as plain digits, doubles in the general form (15 digits, the process-wide
-// decimal separator), texts as they are, Booleans "Ano"/"Ne"; an error result raises
-// "Chyba ve výrazu: %s".
-String XpEvResultToString(const TXpEvResult& AResult);
 // Kind resError with the message; the other fields stay.
 void XpEvErrorResult(TXpEvResult& AResult, const String& AMessage);
-// Brings both operands to one kind: integer with double gives doubles, any other pair of
-// different kinds gives texts.
-void UnifyOperandTypes(TXpEvResult& ALeft, TXpEvResult& ARight);
 
 // --- Text helpers ---
 
@@ -95,46 +71,12 @@ String NormalizeExpressionText(String& AText, Char ADelimiter);
 
 // --- The scan shared by every level of the parser ---
 
-// The quote, depth and bracket states of a scan; Step takes the character at the
-// current position before that position is tested.
-struct TXpScanState {
-  bool InQuote = false;
-  bool InBrackets = false;
-  Integer Depth = 0;
-  void Step(Char c) {
-    if (c == u'\'') {
-      if (!InBrackets) InQuote = !InQuote;
-    } else if (InBrackets) {
-      if (c == u']') InBrackets = false;
-    } else if (!InQuote) {
-      if (c == u'(') ++Depth;
-      else if (c == u')') --Depth;
-      else if (c == u'[') InBrackets = true;
-    }
-  }
-  bool TopLevel() const { return Depth == 0 && !InQuote && !InBrackets; }
-};
-
 // The first top-level "," among positions 1 to n-1; 0 when none.
 Integer FindArgumentSeparator(const String& AText);
 // Exchanges AX and AY at every top-level position.
 String SwapTopLevelSigns(const String& AText, Char AX, Char AY);
 
-// A part of the text the parser works on: a view of the one text, read with the signs of
-// the sum level ("+" and "-", SwapSum) or of the product level ("*" and "/", SwapProduct)
-// exchanged at every top-level position, as the rest of a chain after its second sign is
-// read. Every part begins where a scan stands at top level, so the exchanges stay lazy.
-struct TXpPiece {
-  static constexpr uint8_t SwapSum = 1;
-  static constexpr uint8_t SwapProduct = 2;
-  std::u16string_view Text;
-  uint8_t Swapped = 0;
-  TXpPiece Sub(size_t APos, size_t ACount = std::u16string_view::npos) const {
-    return {Text.substr(APos, ACount), Swapped};
-  }
-  // The text as it reads, exchanges made.
-  String ToString() const;
-};
+struct TXpPiece;  // a view of the text the parser reads
 
 // --- The element queue and its elements ---
 
@@ -175,6 +117,12 @@ class TXpEvElement : public TObject {
   // The base gives an error result without text.
   virtual TXpEvResult Value(TXpFiFo* AFiFo);
   virtual void Reset() {}
+  // True for an element whose Value reads nothing of the queue (a variable): the evaluator's
+  // own walk of a queue takes it as an operand.
+  virtual bool IsOperandLeaf() const { return false; }
+  // An operand leaf's integer, float or Boolean value as Value would give it; false, before
+  // anything is read, leaves it to Value.
+  virtual bool OperandNumber(TXpEvNumber& AOut) { return false; }
 
  protected:
   String fReportChannel;
@@ -253,6 +201,10 @@ class TXpEvElementDataField : public TXpEvElement {
   // The value of an integer, float or Boolean field; false, before anything is read, for
   // every other field (Value gives it).
   bool NumberValue(TXpEvNumber& AResult);
+  bool IsFloatField() const { return FDataSet && FField && fRule == rFloat; }
+  // Takes the data set's new default field first; then ReadFloat gives what NumberValue would.
+  bool FollowFloatField();
+  double ReadFloat() const;
   // The common case of NumberValue inline: a float field the layer reads at its offset.
   [[gnu::always_inline]] bool PlacedFloatValue(TXpEvNumber& AResult) const {
     if (!FField || !FDataSet || fRule != rFloat || FField->InPlaceOffset() < 0) return false;
@@ -323,7 +275,6 @@ class TXpEvElementMultiPointField : public TXpEvElement {
   String fExpression;
 };
 
-extern const Char* const rsXpMultiPointField;  // "Pro vyhodnocení výrazu musí být na tiskové sestavě ..."
 
 // The base of function elements: the arguments that follow in the queue up to their end
 // marker are evaluated, left to right, into ArgList before Calculate runs.
@@ -368,18 +319,16 @@ class TXpEvConditionalFunction : public TXpEvElementFunction {
   TXpEvaluator* fEvaluator = nullptr;  // not owned
 
  private:
-  bool SetupUnchanged() const;
+  bool SetupUnchanged();
   void FreeTextEvaluators();
   std::vector<TXpEvaluator*> fTextEvaluators;  // owned, by text index; null until needed
   String fSetupChannel;
+  // fEvaluator's count when fSetupChannel was last found its channel (none: never).
+  uint64_t fSetupChannelSets = UINT64_MAX;
   std::vector<TDataSet*> fSetupDataSets;
   Integer fRunning = 0;
 };
 
-// The evaluated arguments of a call: a list that does not own its objects.
-struct TXpEvArgList {
-  static IPtr<IPmList<TXpEvResultClass*>> New();
-};
 
 // IF(condition, then, else): a condition that is an error gives its error, or the else
 // value when the client setting "XpFuncIfErrorAsFalse" is on; otherwise only the Boolean
@@ -406,12 +355,7 @@ class TXpEvPmDataProtectionCatchFunction : public TXpEvConditionalFunction {
   TXpEvResult Calculate() override;
 };
 
-extern const Char* const rsXpBadParameters;  // "Špatné parametry pro %s"
-extern const Char* const rsXpRecursion;      // "Rekurzivní volání není dovoleno"
 
-// Equal kinds and equal values, texts with letter case, doubles at 6 decimal places; an
-// error never matches.
-bool SameCaseValue(const TXpEvResult& A, const TXpEvResult& B);
 
 // --- The evaluator ---
 
@@ -449,7 +393,12 @@ class TXpEvaluator : public TObject {
   virtual void AssignRecord(TXpEvaluator* ASource) {}
 
   const String& ReportChannel() const { return fReportChannel; }
-  void SetReportChannel(const String& AValue) { fReportChannel = AValue; }
+  void SetReportChannel(const String& AValue) {
+    fReportChannel = AValue;
+    ++fChannelSets;
+  }
+  // Counts SetReportChannel: a channel not set again since is the same channel.
+  uint64_t ChannelSets() const { return fChannelSets; }
   bool Aggregate() const { return FiFo && FiFo->Aggreg(); }
   void SetAggregate(bool AValue) {
     if (FiFo) FiFo->SetAggreg(AValue);
@@ -501,8 +450,10 @@ class TXpEvaluator : public TObject {
   // to compare with the elements' own values.
   bool fWalkQueue = true;
   bool QueueWalked() const { return !fSteps.empty(); }
+  bool FloatWalked() const { return fFloatWalk; }
 
   String fReportChannel;
+  uint64_t fChannelSets = 0;
   IPtr<TXpDataSetList> FDataSets;
   TXpFiFo* FiFo = nullptr;
   bool FPrepared = false;
@@ -530,8 +481,29 @@ class TXpEvaluator : public TObject {
   std::vector<TXpEvResult> fSpill;
   size_t fSpillUsed = 0;
   void BuildSteps();
-  TXpEvNumber& Walk();
+  // AFields: the float fields' values already read, in the steps' order (null: read them).
+  TXpEvNumber& Walk(const double* AFields = nullptr);
+
+  // The same steps over doubles alone, when every operand is a float (a float field, a float
+  // constant, an integer constant that meets a float) and every operator +, -, * or /: the
+  // fields are read first, in the steps' order, then the operators run over their places.
+  // A field that is no longer a float field leaves it all to the walk above; a division by
+  // zero gives the walk above the values read.
+  enum class TXpFloatCode : uint8_t { Plus, Minus, Mul, Div, Negate };
+  struct TXpFloatOp {
+    TXpFloatCode Code;
+    uint16_t Left, Right, Result;  // places in fFloatValues
+  };
+  std::vector<TXpFloatOp> fFloatOps;
+  std::vector<TXpEvElementDataField*> fFloatFields;  // their values at places 0, 1, ...
+  std::vector<double> fFloatValues;                   // fields, constants, then results
+  uint16_t fFloatResult = 0;
+  bool fFloatWalk = false;
+  void BuildFloatSteps();
+  bool WalkFloats(TXpEvNumber*& AResult);
   [[gnu::noinline]] void SpillStep(const TXpStep& AStep, TXpEvNumber& AOut);
+  // An operand leaf's value: a number stays on the stack, anything else is kept aside.
+  [[gnu::noinline]] void LeafStep(const TXpStep& AStep, TXpEvNumber& AOut);
   [[gnu::noinline]] void SpillOperator(TXpEvOperator AOp, TXpEvNumber& ALeft, TXpEvNumber& ARight,
                                        TXpEvNumber& AOut);
   void SpillResult(TXpEvResult&& AResult, TXpEvNumber& AOut);

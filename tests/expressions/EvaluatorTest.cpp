@@ -1,6 +1,7 @@
 // The evaluator's operations, its data-field values and the result records.
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "backend/iObjectSpaces.h"
 #include "businessobjects/BusinessObjectsUnits.h"
@@ -331,6 +332,7 @@ TEST_F(EvaluatorTest, AggregateModeIsClearedAfterADenial) {
 class TElementsEvaluator : public TXpEvaluator {
  public:
   explicit TElementsEvaluator(bool AWalk) { fWalkQueue = AWalk; }
+  using TXpEvaluator::FloatWalked;
   using TXpEvaluator::QueueWalked;
 };
 
@@ -342,7 +344,12 @@ TEST_F(EvaluatorTest, WalkedQueueGivesWhatTheElementsGive) {
       u"-i", u"not b", u"not fl", u"-(i * fl)", u"not w", u"w + i", u"i + w", u"w - 1", u"w = 'wide'",
       u"m + w", u"d0 + 1", u"s + 1", u"1 + s", u"(1/0) + s", u"s + (1/0)", u"i * 'x'", u"'a' < 'b'",
       u"1e5 * fl", u"2.5 + 1", u"(1 = 1) = b", u"(i > 1) + 'x'", u"nothing + 1", u"i +", u"F(i, 2) + 1", u"",
+      // Floats under + - * / alone are walked over doubles.
+      u"(fl + 3 * c) / 3 - 4.25 * fl", u"fl / 0 + c * 2", u"1 / (fl - fl) + c", u"2 - fl", u"fl",
+      u"1e5 / fl / 0.5", u"fl * (2 + 3)", u"fl + 'x'",
   };
+  const std::set<std::string> floats = {"fl / 0", "1e5 * fl", "2.5 + 1", "not fl", "(fl + 3 * c) / 3 - 4.25 * fl",
+                                        "fl / 0 + c * 2", "1 / (fl - fl) + c", "2 - fl", "fl", "1e5 / fl / 0.5"};
   for (const char16_t* text : texts) {
     TOwned<TElementsEvaluator> walked(New<TElementsEvaluator>(true)), elements(New<TElementsEvaluator>(false));
     TXpEvResult r[2];
@@ -359,6 +366,7 @@ TEST_F(EvaluatorTest, WalkedQueueGivesWhatTheElementsGive) {
     const std::string t = U8(text);
     // A function reads its arguments from the queue itself.
     EXPECT_EQ(walked->QueueWalked(), t.find('F') == std::string::npos) << t;
+    EXPECT_EQ(walked->FloatWalked(), floats.count(t) > 0) << t;
     EXPECT_EQ(Show(r[0]), Show(r[1])) << t;
     EXPECT_EQ(r[0].intResult, r[1].intResult) << t;
     EXPECT_EQ(std::memcmp(&r[0].dblResult, &r[1].dblResult, sizeof(double)), 0) << t;
@@ -453,20 +461,24 @@ TEST_F(EvaluatorTest, WalkedFieldsAtTheirOffsetsGiveWhatTheElementsGive) {
   }
 }
 
-// The default fields made anew at each opening are found again; a closed data set has none.
+// The default fields made anew at each opening are found again; a closed data set has none
+// (in the walk over doubles too).
 TEST_F(EvaluatorTest, WalkedQueueFollowsReopeningAndRaisesDenials) {
   TOwned<TElementsEvaluator> e(New<TElementsEvaluator>(true));
   e->SetReportChannel(channel);
   IPtr<TXpDataSetList> list = CFxCollectionsFactory<TDataSet*>::NewList();
   list->Add(ds.get());
   e->SetDataSetsList(list);
-  e->Prepare(u"i * 2 + fl");
-  ASSERT_TRUE(e->QueueWalked());
-  EXPECT_EQ(Show(e->Value()), "dbl:16.5");
-  ds->Close();
-  EXPECT_EQ(Show(e->Value()), "err:" + U8(rsXpMissingOperand));
-  ds->Open();
-  EXPECT_EQ(Show(e->Value()), "dbl:16.5");
+  for (auto [text, value, floats] : {std::tuple{u"i * 2 + fl", "dbl:16.5", false}, {u"fl * 2 + c", "dbl:6.25", true}}) {
+    e->Prepare(text);
+    ASSERT_TRUE(e->QueueWalked());
+    EXPECT_EQ(e->FloatWalked(), floats);
+    EXPECT_EQ(Show(e->Value()), value);
+    ds->Close();
+    EXPECT_EQ(Show(e->Value()), "err:" + U8(rsXpMissingOperand));
+    ds->Open();
+    EXPECT_EQ(Show(e->Value()), value);
+  }
   e->Prepare(u"1 + secret * 2");
   ASSERT_TRUE(e->QueueWalked());
   EXPECT_THROW(e->Value(), EDataProtection);

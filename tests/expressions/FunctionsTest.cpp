@@ -83,6 +83,25 @@ TEST_F(FunctionsTest, PreparedTextsFollowTheCallersDataSets) {
   EXPECT_EQ(Show(e->Value()), "int:20");
 }
 
+// The prepared texts are kept while the caller's channel is not set again, or set again to
+// the same channel; another channel prepares them anew.
+TEST_F(FunctionsTest, PreparedTextsFollowTheCallersChannel) {
+  TOwned<TXpEvaluator> e = NewEvaluator();
+  e->Prepare(u"IF(1 = 1, F(2, 3), 0)");
+  EXPECT_EQ(Show(e->Value()), "int:5");
+  const String same = channel;
+  e->SetReportChannel(same);
+  EXPECT_EQ(Show(e->Value()), "int:5");
+  e->SetReportChannel(u"no such channel");
+  EXPECT_EQ(Show(e->Value()).rfind("err:", 0), 0u);  // no function of that channel
+  e->SetReportChannel(channel);
+  EXPECT_EQ(Show(e->Value()), "int:5");
+  TOwned<TXpEvaluator> other = NewEvaluator();
+  other->SetReportChannel(u"no such channel");
+  e->Assign(other.get());
+  EXPECT_EQ(Show(e->Value()).rfind("err:", 0), 0u);
+}
+
 TEST_F(FunctionsTest, ConditionErrorFollowsTheClientSwitch) {
   gIfErrorAsFalse = true;
   EXPECT_EQ(Eval(u"IF(1/0,'a','b')"), "str:b");

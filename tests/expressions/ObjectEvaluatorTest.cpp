@@ -177,6 +177,68 @@ TEST_F(VariablesTest, TypedEvaluationsByKind) {
   }
 }
 
+class TWalkedParameters : public TPmParametersEvaluator {
+ public:
+  explicit TWalkedParameters(bool AWalk = true) { fWalkQueue = AWalk; }
+  using TXpEvaluator::QueueWalked;
+};
+
+// A variable keeps the member it found while the tree keeps its members and their names: a
+// new member of the same name before it, a rename, a removal and another tree are followed.
+TEST_F(VariablesTest, KeptMembersFollowTheTree) {
+  pe->Prepare(u"IF(D > 1, D * 2, I)");
+  EXPECT_EQ(Show(pe->Value()), "dbl:5");
+  EXPECT_NE(params->ShapeMark(), 0u);  // the members found are kept
+  params->ParamByName(u"D")->SetAsFloat(3);
+  EXPECT_EQ(Show(pe->Value()), "dbl:6");
+  TPmParameter* first = Put(params.get(), dtFloat, u"d");
+  first->SetAsFloat(0.5);
+  params->MoveMember(params->Count() - 1, 0);
+  EXPECT_EQ(Show(pe->Value()), "int:7");
+  first->SetName(u"X");
+  EXPECT_EQ(Show(pe->Value()), "dbl:6");
+  params->DeleteByName(u"D");
+  EXPECT_EQ(Show(pe->Value()), "err:Neznámá proměnná: D");
+  first->SetName(u"D");
+  EXPECT_EQ(Show(pe->Value()), "int:7");
+  TOwned<TPmParameters> other(New<TPmParameters>());
+  Put(other.get(), dtFloat, u"D")->SetAsFloat(10);
+  pe->SetVariables(other.get());
+  EXPECT_EQ(Show(pe->Value()), "dbl:20");
+  pe->SetVariables(params.get());
+  EXPECT_EQ(Show(pe->Value()), "int:7");
+  // The evaluator's own walk takes variables as operands.
+  TOwned<TWalkedParameters> w(New<TWalkedParameters>());
+  w->SetReportChannel(channel);
+  w->SetVariables(params.get());
+  w->Prepare(u"D * 2 + I");
+  EXPECT_TRUE(w->QueueWalked());
+  EXPECT_EQ(Show(w->Value()), "dbl:8");
+}
+
+// The evaluator's own walk reads each kind of variable as the elements do.
+TEST_F(VariablesTest, WalkedVariablesGiveWhatTheElementsGive) {
+  for (bool dates : {false, true})
+    for (const char16_t* text : {u"I * 2 + D", u"B and B", u"S + 'x'", u"BIG + 1", u"DT + 1", u"Doc.No + 'x'",
+                                 u"RAW + 1", u"Nope + 1", u"Obj.N * D"}) {
+      TOwned<TWalkedParameters> walked(New<TWalkedParameters>(true)), elements(New<TWalkedParameters>(false));
+      TXpEvResult r[2];
+      int i = 0;
+      for (TWalkedParameters* e : {walked.get(), elements.get()}) {
+        e->SetReportChannel(channel);
+        e->SetVariables(params.get());
+        e->SetDateAsString(dates);
+        e->Prepare(text);
+        r[i++] = e->Value();
+      }
+      EXPECT_TRUE(walked->QueueWalked());
+      EXPECT_EQ(Show(r[0]), Show(r[1])) << U8(text);
+      EXPECT_EQ(r[0].intResult, r[1].intResult) << U8(text);
+      EXPECT_EQ(r[0].dblResult, r[1].dblResult) << U8(text);
+      EXPECT_EQ(r[0].booResult, r[1].booResult) << U8(text);
+    }
+}
+
 TEST_F(VariablesTest, NamesThroughTreesAndObjects) {
   struct Case {
     const char16_t* text;
