@@ -157,6 +157,13 @@ class TscScript : public TComponent {
   void SaveLocals(TscProcVariable* AProc, TPmTempVariables* AList);
   void RestoreLocals(TscProcVariable* AProc, TPmTempVariables* AList);
   void ClearLocalARCVariables();
+  // The scope's variables and parameters in scope order (what a call from inside the routine
+  // saves and a finished call clears), worked out again after an item came or went.
+  const std::vector<TscCustomVariable*>& ValueItems() {
+    if (!fValueItemsKnown) [[unlikely]]
+      FindValueItems();
+    return fValueItems;
+  }
 
   // --- Hooks, fired on the first script up the chain that has a handler ---
   void DoRunLine(const String& UnitName, const String& SourcePos);
@@ -232,6 +239,9 @@ class TscScript : public TComponent {
   template <class F>
   bool FirstUp(F&& f);
   Variant CallRoutine(TscProcVariable* Func, const Variant* Params, Variant* WriteBack);
+  void FindValueItems();
+  std::vector<TscCustomVariable*> fValueItems;
+  bool fValueItemsKnown = false;
 
   TObject* FAddedBy = nullptr;
   std::atomic<bool> FBreakCalled{false}, FContinueCalled{false}, FExitCalled{false}, FTerminated{false};

@@ -152,8 +152,13 @@ void TscAssignmentStmt::Execute() {
         *slot = std::move(result);
       else
         FVar->SetValue(result);
+    } else if (const Variant* right =
+                   FVar != FExpr && FVar->IsKind(TscCustomVariable::ikPlainVariable | TscCustomVariable::ikPlainParam)
+                       ? DirectSource()
+                       : nullptr) {
+      ScAssign(FVar, *right);  // a plain target runs no code that could change the source first
     } else {
-      FVar->SetValue(FExpr->GetValue());
+      ScAssign(FVar, FExpr->GetValue());
     }
   });
 }
