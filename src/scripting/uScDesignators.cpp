@@ -128,7 +128,7 @@ void TscDesignator::SetDoNewInstance(TscClassVariable* Item) {
 Variant TscDesignator::GetValue() {
   if (FLate) [[unlikely]]
     ResolveLateBinding();
-  return DoCalc(Variant::Null(), false);
+  return DoCalc(ScNull(), false);
 }
 
 void TscDesignator::SetValue(const Variant& Value) {
@@ -138,7 +138,7 @@ void TscDesignator::SetValue(const Variant& Value) {
 }
 
 Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
-  Variant val = Variant::Null();
+  Variant val = ScNull();
   TscCustomVariable* ref = nullptr;
   TScriptingContext* context = GetScriptingContext();
   context->CheckStack();  // arguments nest designators in designators
@@ -316,7 +316,7 @@ void TscLocalValues::Save(TscProcVariable* AProc) {
     } else {
       slot = &fMore.emplace_back(v, Variant()).second;
     }
-    if (const Variant* stored = ScStoredValue(v)) *slot = *stored;
+    if (const Variant* stored = ScStoredValue(v)) ScCopy(*slot, *stored);
     else *slot = v->GetValue();
   }
 }
@@ -340,7 +340,7 @@ void TscDesignatorCalc::CalculateParams(TscCustomVariable* AItem, TscDesignatorI
     auto* arg = k < AStep->Count() ? static_cast<TscCustomExpression*>(AStep->At(k)) : nullptr;
     if (!arg) continue;  // stays Null
     if (AItem->IsMacro()) AValues[k] = arg->SourceText();  // macros get source text
-    else if (const Variant* stored = arg->StoredOperand()) AValues[k] = *stored;
+    else if (const Variant* stored = arg->StoredOperand()) ScCopy(AValues[k], *stored);
     else AValues[k] = arg->GetValue();
   }
 }
@@ -451,8 +451,7 @@ void TscDesignatorCalc::CopyBackVarParams(TscCustomVariable* AItem, TscDesignato
   }
 }
 
-void TscDesignatorCalc::CleanValue(Variant& AValue) {
-  if (ScIsPlainScalar(AValue.VarType())) return;
+void TscDesignatorCalc::CleanCountedValue(Variant& AValue) {
   try {
     if (AValue.VarType() == varDispatch) AValue = Variant::Null();
     else if (TARCData::IsARC(AValue)) AValue.Clear();

@@ -20,6 +20,8 @@ class TscCustomExpression : public TscCustomVariable {
   virtual TscCustomVariable* SingleOperand() const { return nullptr; }
   // The value GetValue would yield, held by an operand that needs no evaluation, else nullptr.
   virtual const Variant* StoredOperand() { return nullptr; }
+  // The value's truth, as a condition reads it.
+  virtual bool Truth() { return ScTruth(GetValue()); }
   // The expression as written (what a macro parameter receives).
   virtual String SourceText() const { return u""; }
 };
@@ -181,5 +183,8 @@ class TscDesignatorCalc {
   static void CleanDispatchVariables(TscCustomVariable* AItem);
   static void CleanDispatchParams(TscCustomVariable* AItem);
   // An automation reference becomes Null, a counted variant is cleared; errors are swallowed.
-  static void CleanValue(Variant& AValue);
+  static void CleanValue(Variant& AValue) {
+    if (!ScIsPlainScalar(AValue.VarType())) CleanCountedValue(AValue);
+  }
+  static void CleanCountedValue(Variant& AValue);
 };

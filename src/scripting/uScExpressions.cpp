@@ -159,6 +159,7 @@ TscSetNode::TscSetNode(TscScript* AScript, TscSetExpression* ASet) : TscOperandN
 TscSetNode::~TscSetNode() { FreeObj(FSetExpression); }
 
 TscOperatorNode::TscOperatorNode(TscScript* AScript, TscOperatorType AOp) : TscExpressionNode(AScript), FOp(AOp) {
+  FIsOperator = true;
   FPlainBinary = AOp != Op::opAnd && AOp != Op::opOr && AOp != Op::opNot && AOp != Op::opUnMinus && AOp != Op::opIn &&
                  AOp != Op::opIs && AOp != Op::opNone && AOp != Op::opLeftBracket && AOp != Op::opRightBracket;
 }
@@ -178,6 +179,30 @@ Variant TscOperatorNode::GetValue() {
     if (const Variant* l = FLeft->Stored())
       if (const Variant* r = FRight->Stored()) return CombineStored(*l, *r);
   return ValueWith(FLeft->GetValue());
+}
+
+inline bool TscOperatorNode::StoredIntTest(bool& AResult) {
+  if (FSlow || !IsComparison(FOp)) return false;
+  const Variant* l = FLeft->Stored();
+  const Variant* r = l ? FRight->Stored() : nullptr;
+  // As Combine: two plain integers, not two members of one enumeration.
+  if (!r || !ScBothInt(*l, *r) || (FLeft->Typ() == svtEnum && FRight->Typ() == svtEnum)) return false;
+  const int64_t x = ScIntOf(*l), y = ScIntOf(*r);
+  switch (FOp) {
+    case Op::opGreat: AResult = x > y; break;
+    case Op::opLess: AResult = x < y; break;
+    case Op::opLessEq: AResult = x <= y; break;
+    case Op::opGreatEq: AResult = x >= y; break;
+    case Op::opEq: AResult = x == y; break;
+    default: AResult = x != y; break;
+  }
+  return true;
+}
+
+bool TscExpression::Truth() {
+  bool r;
+  if (FNode->FIsOperator && static_cast<TscOperatorNode*>(FNode)->StoredIntTest(r)) return r;
+  return ScTruth(GetValue());
 }
 
 // Apart from GetValue, which recurses: its frame stays as small as without this path.

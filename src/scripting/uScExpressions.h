@@ -19,7 +19,7 @@ class TscExpressionNode : public TscCustomVariable {
   void Detach(TscExpressionNode* AChild);
   // The value GetValue would copy, when it is a constant's or a plain item's (see
   // ScStoredValue), else nullptr: read in place.
-  Variant* Stored() {
+  [[gnu::always_inline]] Variant* Stored() {
     if (FOperand == okConst) return &FValue;
     if (FOperand == okItem) return ScStoredValue(FReadItem);
     return nullptr;
@@ -28,6 +28,7 @@ class TscExpressionNode : public TscCustomVariable {
  protected:
   friend class TscExpression;
   enum : uint8_t { okNone, okConst, okItem } FOperand = okNone;
+  bool FIsOperator = false;  // a TscOperatorNode
   TscCustomVariable* FReadItem = nullptr;  // okItem: the item GetValue reads
   TscExpressionNode* FLeft = nullptr;
   TscExpressionNode* FRight = nullptr;
@@ -80,6 +81,8 @@ class TscOperatorNode : public TscExpressionNode {
   Variant GetValue() override;
   TscOperatorType Op() const { return FOp; }
   bool OptimizeBool() const { return FOptimizeBool; }
+  // A comparison of two integers read in place, as GetValue's Boolean; false when GetValue decides.
+  [[gnu::always_inline]] bool StoredIntTest(bool& AResult);
 
  private:
   friend class TscExpression;
@@ -152,6 +155,7 @@ class TscExpression : public TscCustomExpression {
   TscCustomVariable* SingleItem() const;
   TscCustomVariable* SingleOperand() const override { return SingleItem(); }
   const Variant* StoredOperand() override { return FNode->Stored(); }
+  bool Truth() override;
   Variant GetValue() override { return FNode->GetValue(); }
   void SetValue(const Variant& Value) override;
   const String& Source() const { return FSource; }

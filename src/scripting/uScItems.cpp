@@ -348,10 +348,10 @@ Variant TscProcVariable::Call(TScriptingContext* AContext) {
     }
     leave();
     if (FIsFunc) {
-      if (const Variant* stored = ScStoredValue(FRefItem)) result = *stored;
+      if (const Variant* stored = ScStoredValue(FRefItem)) ScCopy(result, *stored);
       else result = FRefItem->GetValue();
     } else {
-      result = Variant::Null();
+      ScPutPlain(result, varNull, 0);
     }
   } catch (...) {
     unwinding(restore);
@@ -366,7 +366,7 @@ String TscProcVariable::GetCallstackInfo(const String& ASourcePos) const {
 }
 
 void TscProcVariable::ClearARCVariables(const String& ASourcePos) {
-  if (TPmCustomLog* log = ARCScriptingLog())
+  if (TPmCustomLog* log = ARCScriptingLog(); log && log->Active())  // no text closure per call for an idle log
     CFxLog::Log(log, llDebug, [&] {
       return Format(u"clear procedure %0:s.%1:s (%2:s, called from %3:s)", {FSourceUnit, FName, FSourcePos, ASourcePos});
     });

@@ -110,7 +110,7 @@ class TscCustomVariable : public TscItemList {
     // Of exactly that class: reads and writes need no virtual call (see ScStoredValue, ScAssign).
     ikPlainVariable = 512, ikPlainParam = 1024
   };
-  uint16_t ItemKind() const {
+  [[gnu::always_inline]] uint16_t ItemKind() const {
     const uint16_t k = fItemKind.load(std::memory_order_relaxed);
     return k ? k : ComputeItemKind();
   }
@@ -316,6 +316,18 @@ inline void ScPutPlain(Variant& ATarget, TVarType AType, uint64_t APayload) {
 }
 inline uint64_t ScInt32Payload(int32_t AValue) { return static_cast<uint32_t>(AValue); }
 
+// Null, made inline.
+[[gnu::always_inline]] inline Variant ScNull() {
+  Variant r;
+  ScPutPlain(r, varNull, 0);
+  return r;
+}
+// ADst = ASrc, inline for two plain values.
+[[gnu::always_inline]] inline void ScCopy(Variant& ADst, const Variant& ASrc) {
+  if (ScIsPlainScalar(ADst.VarType()) && ScIsPlainScalar(ASrc.VarType())) ADst.Data() = ASrc.Data();
+  else ADst = ASrc;
+}
+
 inline Variant ScIntResult(int64_t AValue) {
   Variant r;
   if (AValue >= INT32_MIN && AValue <= INT32_MAX)
@@ -353,7 +365,7 @@ inline int64_t ScIntOf(const Variant& AValue) {
   return true;
 }
 // Stores an integer in place (the variant held a plain value or nothing).
-inline void ScSetInt(Variant& ATarget, int64_t AValue, bool AWide) {
+[[gnu::always_inline]] inline void ScSetInt(Variant& ATarget, int64_t AValue, bool AWide) {
   if (!ScIsPlainScalar(ATarget.VarType())) ATarget.Clear();
   if (AWide)
     ScPutPlain(ATarget, varInt64, static_cast<uint64_t>(AValue));
@@ -386,7 +398,7 @@ inline bool ScStoresAsIs(TscVarType ATyp, TVarType AType) {
     const TVarType t = AValue.VarType();
     if (ScStoresAsIs(AItem->Typ(), t) ||
         ((k & TscCustomVariable::ikPlainParam) && (!static_cast<TscParamItem*>(AItem)->Typed() || t == varNull))) {
-      *AItem->PValue() = AValue;
+      ScCopy(*AItem->PValue(), AValue);
       return;
     }
   }

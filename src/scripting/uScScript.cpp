@@ -325,7 +325,8 @@ Variant TscScript::Modify(const String& Expression, const String& Value) {
 // --- Running ---
 
 void TscScript::ClearLocalARCVariables() {
-  TPmCustomLog* log = ARCScriptingLog();
+  TPmCustomLog* log = nullptr;
+  bool logKnown = false;  // looked up when a value needs clearing
   // By index: clearing a value may free an object whose code changes the scope.
   for (size_t i = 0; i < ValueItems().size(); ++i) {
     TscCustomVariable* v = fValueItems[i];
@@ -334,6 +335,10 @@ void TscScript::ClearLocalARCVariables() {
     if (param && param->IsVarParam()) continue;
     Variant* value = v->PValue();  // the stored value itself: a copy would count once more
     if (v->Typ() != svtArray && (ScIsPlainScalar(value->VarType()) || !TARCData::IsARC(*value))) continue;
+    if (!logKnown) {
+      log = ARCScriptingLog();
+      logKnown = true;
+    }
     const String kind = param ? u"  par" : u"  var";
     if (TARCData::IsARC(*value)) {
       if (log)

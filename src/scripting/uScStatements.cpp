@@ -68,13 +68,16 @@ namespace {
 }
 }  // namespace
 
-inline void TscStatement::PrepareExecute() {
+[[gnu::always_inline]] inline void TscStatement::PrepareExecute() {
   if (FCheckStack) [[unlikely]]
     CheckScriptStack();
   if (FProgram->LinesFollowed()) [[unlikely]]
     PrepareFollowed(this, FProgram);
-  if (!FProgram->ExceptionPending()) [[likely]]
-    return;
+  if (FProgram->ExceptionPending()) [[unlikely]]
+    RaisePending();
+}
+
+void TscStatement::RaisePending() {
   try {
     FProgram->RaisePendingException();
   } catch (const Exception& e) {
@@ -129,6 +132,21 @@ Variant* TscAssignmentStmt::IntegerSlot() const {
 void TscAssignmentStmt::Execute() {
   PrepareExecute();
   if (FProgram->Terminated()) return;
+  // x += n on integers in place, outside the error report's frame (it raises nothing).
+  if (FCombineOp != opCompare)
+    if (Variant* slot = IntegerSlot())
+      if (const Variant* right = DirectSource(); right && ScBothInt(*slot, *right)) {
+        int64_t r;
+        bool wide;
+        if (ScIntCompute(*slot, *right, FCombineOp, r, wide)) {
+          ScSetInt(*slot, r, wide);
+          return;
+        }
+      }
+  ExecuteGeneral();
+}
+
+void TscAssignmentStmt::ExecuteGeneral() {
   Wrapped([this] {
     if (FCombineOp != opCompare) {
       if (FTextTarget && FCombineOp == opAdd && !FVar->OnGetVarValue)
@@ -137,14 +155,6 @@ void TscAssignmentStmt::Execute() {
           return;
         }
       Variant* slot = IntegerSlot();
-      if (const Variant* right = slot ? DirectSource() : nullptr; right && ScBothInt(*slot, *right)) {
-        int64_t r;
-        bool wide;
-        if (ScIntCompute(*slot, *right, FCombineOp, r, wide)) {
-          ScSetInt(*slot, r, wide);
-          return;
-        }
-      }
       const Variant left = slot ? *slot : FVar->GetValue();
       Variant result = Combine(left, FExpr->GetValue());
       const TVarType t = result.VarType();

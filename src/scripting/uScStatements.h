@@ -27,6 +27,7 @@ class TscStatement : public TscItemList {
 
  protected:
   void PrepareExecute();
+  [[gnu::noinline]] void RaisePending();
   void ReportError(const String& AMessage);
   // Runs work; a platform exception is reported and raised again.
   template <class F>
@@ -65,6 +66,8 @@ class TscAssignmentStmt : public TscStatement {
   bool FTextTarget = false;    // FVar is a string variable of its own class
 
  private:
+  // All but an integer compound assignment done in place.
+  [[gnu::noinline]] void ExecuteGeneral();
   // The target's stored value when an integer may be stored there as it is.
   Variant* IntegerSlot() const;
   // FExpr's stored value when reading it yields that value unchanged, else nullptr.
@@ -124,7 +127,7 @@ class TscConditionStmt : public TscStatement {
   void SetCondition(TscCustomExpression* v) { FCondition = v; }
 
  protected:
-  bool Holds() { return ScTruth(FCondition->GetValue()); }
+  bool Holds() { return FCondition->Truth(); }
   TscCustomExpression* FCondition = nullptr;
 };
 
