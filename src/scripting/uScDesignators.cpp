@@ -170,14 +170,19 @@ Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
     auto cleanUp = [&] {
       if (cleaned) return;
       cleaned = true;
-      if (ARCEnabled) {
-        try {
-          item->ClearARCVariables(pos);
-        } catch (...) {
+      if (routine && routine->ValuesArePlain()) {
+        // Its parameters, result and locals are all in its scope: nothing to clear but the log line.
+        if (ARCEnabled) routine->LogClearing(pos);
+      } else {
+        if (ARCEnabled) {
+          try {
+            item->ClearARCVariables(pos);
+          } catch (...) {
+          }
         }
+        TscDesignatorCalc::CleanDispatchVariables(item);
+        TscDesignatorCalc::CleanDispatchParams(item);
       }
-      TscDesignatorCalc::CleanDispatchVariables(item);
-      TscDesignatorCalc::CleanDispatchParams(item);
       if (recursive) saved.Values->Restore();
     };
     auto finish = [&] {

@@ -278,14 +278,26 @@ void TscProcVariable::ReleaseProgram() {
 }
 
 void TscProcVariable::AddParam(TscParamItem* AParam) {
-  Add(AParam);
+  NoteParam(AParam);
+  TscItemList::Add(AParam);
   FProgram->Add(AParam->Name(), AParam);
 }
 
 void TscProcVariable::Add(TObject* Item) {
+  NoteParam(Item);
+  FParamsOutsideScope = true;
   TscItemList::Add(Item);
+}
+
+void TscProcVariable::NoteParam(TObject* Item) {
   // Stays set once set: a stale "yes" only costs the look for var parameters.
   if (auto* p = dynamic_cast<TscParamItem*>(Item); !p || p->IsVarParam()) FHasVarParams = true;
+}
+
+bool TscProcVariable::ValuesArePlain() {
+  if (FParamsOutsideScope) return false;
+  if (FRefItem && (FRefItem->Typ() == svtArray || !ScIsPlainScalar(FRefItem->PValue()->VarType()))) return false;
+  return FProgram->ValuesArePlain();
 }
 
 Variant TscProcVariable::GetValue() { return Call(GetScriptingContext()); }
@@ -300,7 +312,7 @@ Variant TscProcVariable::Call(TScriptingContext* AContext) {
     FExecuting = wasExecuting;
   };
   auto leave = [&] {
-    FProgram->CallStackDelete();
+    if (FProgram->CallStackFollowed()) FProgram->CallStackDelete();
     FProgram->SetExitCalled(false);
     FProgram->SetTerminated(false);
     FProgram->SetIsRunning(false);
@@ -366,11 +378,22 @@ String TscProcVariable::GetCallstackInfo(const String& ASourcePos) const {
 }
 
 void TscProcVariable::ClearARCVariables(const String& ASourcePos) {
+  LogClearingLine(ASourcePos);
+  FProgram->ClearLocalARCVariables();
+}
+
+void TscProcVariable::LogClearingLine(const String& ASourcePos) {
   if (TPmCustomLog* log = ARCScriptingLog(); log && log->Active())  // no text closure per call for an idle log
     CFxLog::Log(log, llDebug, [&] {
       return Format(u"clear procedure %0:s.%1:s (%2:s, called from %3:s)", {FSourceUnit, FName, FSourcePos, ASourcePos});
     });
-  FProgram->ClearLocalARCVariables();
+}
+
+void TscProcVariable::LogClearing(const String& ASourcePos) noexcept {
+  try {
+    LogClearingLine(ASourcePos);
+  } catch (...) {
+  }
 }
 
 // --- TscCustomHelper ---

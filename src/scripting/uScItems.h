@@ -210,21 +210,28 @@ class TscProcVariable : public TscCustomVariable {
   Variant GetValuePointer() override { return FName; }
   String GetCallstackInfo(const String& ASourcePos) const override;
   void ClearARCVariables(const String& ASourcePos) override;
+  // ClearARCVariables' log line alone (nothing raises).
+  void LogClearing(const String& ASourcePos) noexcept;
   // A parameter is an item of the routine and of its scope.
   void AddParam(TscParamItem* AParam);
   void Add(TObject* Item) override;
   // False only when no parameter passes by reference (a call then writes nothing back).
   bool HasVarParams() const { return FHasVarParams; }
+  // The parameters, result and locals hold plain values only: a finished call clears nothing.
+  bool ValuesArePlain();
   bool Executing() const { return FExecuting; }
   bool IsFunc() const { return FIsFunc; }
   TscScript* Prog() const { return FProgram; }
 
  private:
+  void NoteParam(TObject* Item);
+  void LogClearingLine(const String& ASourcePos);
   // Frees the scope, which holds the parameters too, before the parameters themselves go.
   void ReleaseProgram();
   bool FExecuting = false;
   bool FIsFunc;
   bool FHasVarParams = false;
+  bool FParamsOutsideScope = false;  // an item was added to the routine but not to its scope
   TscScript* FProgram;
 };
 

@@ -96,3 +96,17 @@ TEST_F(ScBuild, AnErrorInACallLeavesTheStacksBalanced) {
 }
 
 }  // namespace
+
+namespace {
+
+// A routine whose values are all plain skips the clearing after the call; an array local
+// is still set back to its first value after every call.
+TEST_F(ScBuild, AnArrayLocalStartsAfreshInEveryCall) {
+  EXPECT_EQ(Run(u"function F(n: Integer): Integer; var a: array[1..3] of Integer; k: Integer;\r\n"
+                u"begin Result := a[1] + 0; a[1] := n; k := n end;\r\n"
+                u"function G(n: Integer): Integer; var k: Integer; begin Result := k + 0; k := n end;\r\n"
+                u"begin Print(F(5)); Print(F(6)); Print(G(5)); Print(G(6)) end."),
+            u"0,0,0,5");
+}
+
+}  // namespace
