@@ -348,7 +348,7 @@ Variant TscProcVariable::Call(TScriptingContext* AContext) {
       if (FProgram->CallStackFollowed()) FProgram->CallStackAdd(FName + u" " + FSourceUnit, FSourcePos);
       AContext->PushFrameOf(FSourceUnit, FName);  // past the limit it raises and pushes nothing
       try {
-        FProgram->Statement()->Execute();
+        FProgram->Statement()->RunStatements();  // the scope's block, a plain one
       } catch (...) {
         AContext->PopFrame();
         throw;

@@ -55,6 +55,8 @@ TscStatement::TscStatement(TscScript* AProgram, const String& UnitName, const St
 
 void TscStatement::Execute() { RunBlock(); }
 
+void TscStatement::RunStatements() { RunBlock(); }
+
 void TscStatement::ReportError(const String& AMessage) {
   if (tErrorReported) return;
   tErrorReported = true;
@@ -143,33 +145,39 @@ void TscAssignmentStmt::Execute() {
           return;
         }
       }
+  if (FCombineOp == opCompare) {
+    try {
+      if (const Variant* right =
+              FVar != FExpr && FVar->IsKind(TscCustomVariable::ikPlainVariable | TscCustomVariable::ikPlainParam)
+                  ? DirectSource()
+                  : nullptr)
+        ScAssign(FVar, *right);  // a plain target runs no code that could change the source first
+      else
+        ScAssign(FVar, FExpr->GetValue());
+    } catch (const Exception& e) {
+      ReportError(e.Message());
+      throw;
+    }
+    return;
+  }
   ExecuteGeneral();
 }
 
 void TscAssignmentStmt::ExecuteGeneral() {
   Wrapped([this] {
-    if (FCombineOp != opCompare) {
-      if (FTextTarget && FCombineOp == opAdd && !FVar->OnGetVarValue)
-        if (const Variant* right = DirectSource(); right && IsTextValue(*right)) {
-          static_cast<TscStringVariable*>(FVar)->Append(right->AsString());
-          return;
-        }
-      Variant* slot = IntegerSlot();
-      const Variant left = slot ? *slot : FVar->GetValue();
-      Variant result = Combine(left, FExpr->GetValue());
-      const TVarType t = result.VarType();
-      if (slot && (t == varInteger || t == varInt64))
-        *slot = std::move(result);
-      else
-        FVar->SetValue(result);
-    } else if (const Variant* right =
-                   FVar != FExpr && FVar->IsKind(TscCustomVariable::ikPlainVariable | TscCustomVariable::ikPlainParam)
-                       ? DirectSource()
-                       : nullptr) {
-      ScAssign(FVar, *right);  // a plain target runs no code that could change the source first
-    } else {
-      ScAssign(FVar, FExpr->GetValue());
-    }
+    if (FTextTarget && FCombineOp == opAdd && !FVar->OnGetVarValue)
+      if (const Variant* right = DirectSource(); right && IsTextValue(*right)) {
+        static_cast<TscStringVariable*>(FVar)->Append(right->AsString());
+        return;
+      }
+    Variant* slot = IntegerSlot();
+    const Variant left = slot ? *slot : FVar->GetValue();
+    Variant result = Combine(left, FExpr->GetValue());
+    const TVarType t = result.VarType();
+    if (slot && (t == varInteger || t == varInt64))
+      *slot = std::move(result);
+    else
+      FVar->SetValue(result);
   });
 }
 
@@ -205,7 +213,7 @@ void TscIfStmt::Execute() {
     if (Holds())
       RunBlock();
     else
-      FElseStmt->Execute();
+      FElseStmt->RunStatements();  // a plain block, made by the constructor
   });
 }
 

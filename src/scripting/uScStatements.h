@@ -18,6 +18,8 @@ class TscStatement : public TscItemList {
  public:
   TscStatement(TscScript* AProgram, const String& UnitName, const String& SourcePos);
   virtual void Execute();
+  // Execute of a plain block (this class itself), without the virtual call.
+  void RunStatements();
   TscStatement* GetItem(Integer Index) const { return static_cast<TscStatement*>(TscItemList::GetItem(Index)); }
   TscScript* Program() const { return FProgram; }
   const String& SourcePos() const { return FSourcePos; }
@@ -66,7 +68,7 @@ class TscAssignmentStmt : public TscStatement {
   bool FTextTarget = false;    // FVar is a string variable of its own class
 
  private:
-  // All but an integer compound assignment done in place.
+  // A compound assignment, but for an integer one done in place.
   [[gnu::noinline]] void ExecuteGeneral();
   // The target's stored value when an integer may be stored there as it is.
   Variant* IntegerSlot() const;
