@@ -286,9 +286,24 @@ void TscForStmt::Execute() {
   Wrapped([&] {
     // The count is fixed before the first pass: the body cannot shorten or lengthen it.
     const Int64 passes = FDown ? Int64(first) - last + 1 : Int64(last) - first + 1;
+    // A body of one assignment (none of its kinds has an Execute of its own) is called
+    // directly; the pass is otherwise RunBlock's.
+    TscAssignmentStmt* single = nullptr;
+    if (FItems.size() == 1) {
+      const TClass c = FItems[0]->ClassType();
+      if (c == TscAssignmentStmt::StaticClass() || c == TscAssignPlusStmt::StaticClass() ||
+          c == TscAssignMinusStmt::StaticClass() || c == TscAssignMulStmt::StaticClass() ||
+          c == TscAssignDivStmt::StaticClass())
+        single = static_cast<TscAssignmentStmt*>(FItems[0]);
+    }
     for (Int64 n = 0; n < passes; ++n) {
       ScSetInt(*FVariable->PValue(), static_cast<Integer>(FDown ? first - n : first + n), false);
-      RunBlock();
+      if (single) {
+        tErrorReported = false;
+        if (!FProgram->Terminated()) single->TscAssignmentStmt::Execute();
+      } else {
+        RunBlock();
+      }
       if (FProgram->BreakCalled() || FProgram->ExitCalled()) break;
       FProgram->SetContinueCalled(false);
     }

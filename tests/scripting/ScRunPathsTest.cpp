@@ -110,3 +110,29 @@ TEST_F(ScBuild, AnArrayLocalStartsAfreshInEveryCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// A loop whose body is one assignment calls it directly; the statement still fires its line
+// hook on every pass and reports its error once.
+TEST_F(ScBuild, AOneAssignmentLoopBodyKeepsItsHooksAndErrors) {
+  s->Lines()->SetText(u"var i, r: Integer;\r\nbegin for i := 1 to 5 do\r\n  r := 10 div (3 - i)\r\nend.");
+  ASSERT_TRUE(s->Compile()) << U8(s->ErrorMsg());
+  struct TSeen {
+    Integer BodyLines = 0;
+    Log Errors;
+  } seen;
+  s->OnRunLine = TscRunLineEvent(&seen, [](void* data, TscScript*, const String&, const String& pos) {
+    if (pos.starts_with(u"3:")) ++static_cast<TSeen*>(data)->BodyLines;
+  });
+  s->OnError = TscErrorEvent(&seen, [](void* data, TscScript*, const String&, const String& pos, const String&) {
+    static_cast<TSeen*>(data)->Errors.push_back(pos);
+  });
+  EXPECT_ANY_THROW(s->Execute());
+  EXPECT_EQ(seen.BodyLines, 3);
+  ASSERT_EQ(seen.Errors.size(), 1u);
+  EXPECT_TRUE(seen.Errors[0].starts_with(u"3:")) << U8(seen.Errors[0]);
+  EXPECT_EQ(s->FindLocal(u"r")->GetValue().AsInteger(), 10);
+}
+
+}  // namespace
