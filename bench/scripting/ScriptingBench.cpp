@@ -3,7 +3,8 @@
 // then the length) and function calls (a two-argument function called 200,000 times, and a
 // recursive Fibonacci of 20). Ours are compiled once from source with the test grammar, Lua's
 // chunk is loaded once; each iteration runs the program, so compile time counts on neither side.
-// Targets: at least 0.2x of Lua for the loop and the strings, 0.1x for the calls.
+// Targets: at least 0.4x of Lua for the loop, 0.25x for the calls, 0.2x for Fibonacci and 1x for
+// the strings (against Lua's table.concat).
 // Memory, printed after the run: heap allocations per pass of the integer loop (target none),
 // the string program's peak heap against 4x the final string plus 1 MB, and the heap each
 // built program holds (target under 64 KB).

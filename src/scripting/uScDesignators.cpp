@@ -128,7 +128,7 @@ void TscDesignator::SetDoNewInstance(TscClassVariable* Item) {
 Variant TscDesignator::GetValue() {
   if (FLate) [[unlikely]]
     ResolveLateBinding();
-  return DoCalc(Variant::Null(), false);
+  return DoCalc(ScNull(), false);
 }
 
 void TscDesignator::SetValue(const Variant& Value) {
@@ -138,7 +138,7 @@ void TscDesignator::SetValue(const Variant& Value) {
 }
 
 Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
-  Variant val = Variant::Null();
+  Variant val = ScNull();
   TscCustomVariable* ref = nullptr;
   TScriptingContext* context = GetScriptingContext();
   context->CheckStack();  // arguments nest designators in designators
@@ -157,54 +157,81 @@ Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
     context->PushCallstack(item, &pos);
     auto* routine = itemKind & ikProc ? static_cast<TscProcVariable*>(item) : nullptr;
     const bool recursive = routine && routine->Executing();
-    TscLocalValues saved;
-    if (recursive) saved.Save(routine);
+    // Made only for a call from inside the routine: most steps save nothing.
+    struct TSaved {
+      alignas(TscLocalValues) unsigned char Raw[sizeof(TscLocalValues)];
+      TscLocalValues* Values = nullptr;
+      ~TSaved() {
+        if (Values) Values->~TscLocalValues();
+      }
+    } saved;
+    if (recursive) (saved.Values = new (saved.Raw) TscLocalValues)->Save(routine);
     bool cleaned = false;
     auto cleanUp = [&] {
       if (cleaned) return;
       cleaned = true;
-      if (ARCEnabled) {
-        try {
-          item->ClearARCVariables(pos);
-        } catch (...) {
+      if (routine && routine->ValuesArePlain()) {
+        // Its parameters, result and locals are all in its scope: nothing to clear but the log line.
+        if (ARCEnabled) routine->LogClearing(pos);
+      } else {
+        if (ARCEnabled) {
+          try {
+            item->ClearARCVariables(pos);
+          } catch (...) {
+          }
         }
+        TscDesignatorCalc::CleanDispatchVariables(item);
+        TscDesignatorCalc::CleanDispatchParams(item);
       }
-      TscDesignatorCalc::CleanDispatchVariables(item);
-      TscDesignatorCalc::CleanDispatchParams(item);
-      if (recursive) saved.Restore();
+      if (recursive) saved.Values->Restore();
     };
-    TScopeExit finish{[&] {
+    auto finish = [&] {
       cleanUp();
       context->PopCallstack();
-    }};
+    };
+    // The clean-up runs on every way out; one failing while an error unwinds is dropped.
     try {
-      TscDesignatorCalc::CalculateItemParams(item, step, this);
-      TscDesignatorCalc::CopyValueAndVarRefence(item, val, ref, this);
-      ref = item;
-      TscDesignatorCalc::AssignValueToLastDesignatorNode(item, this, i, AValue, AAssign, val);
-      if (itemKind & ikClass)
-        if (auto* cls = static_cast<TscClassVariable*>(item); cls->DoNewInstance()) {
-          newInstance = ObjectOfValue(val);
-          newInstanceStep = i;
+      try {
+        TscDesignatorCalc::CalculateItemParams(item, step, this);
+        TscDesignatorCalc::CopyValueAndVarRefence(item, val, ref, this);
+        ref = item;
+        if (routine && (!AAssign || i != Count() - 1))
+          val = TscDesignatorCalc::CallRoutine(routine, this, i, context);
+        else
+          TscDesignatorCalc::AssignValueToLastDesignatorNode(item, this, i, AValue, AAssign, val);
+        if (itemKind & ikClass)
+          if (auto* cls = static_cast<TscClassVariable*>(item); cls->DoNewInstance()) {
+            newInstance = ObjectOfValue(val);
+            newInstanceStep = i;
+          }
+        if (!recursive) {
+          if (!routine || routine->HasVarParams()) TscDesignatorCalc::CopyBackVarParams(item, step);
+        } else {
+          // The caller's locals come back first, then the var arguments get what the call left
+          // in its parameters (an argument may be one of those locals).
+          std::vector<Variant> passed;
+          if (routine->HasVarParams()) TscDesignatorCalc::TakeVarParams(item, passed);
+          cleanUp();
+          if (routine->HasVarParams())
+            TscDesignatorCalc::CopyBackVarParams(item, step, passed.empty() ? nullptr : passed.data());
         }
-      if (!recursive) {
-        TscDesignatorCalc::CopyBackVarParams(item, step);
-      } else {
-        // The caller's locals come back first, then the var arguments get what the call left
-        // in its parameters (an argument may be one of those locals).
-        std::vector<Variant> passed;
-        TscDesignatorCalc::TakeVarParams(item, passed);
-        cleanUp();
-        TscDesignatorCalc::CopyBackVarParams(item, step, passed.empty() ? nullptr : passed.data());
+      } catch (Exception& e) {
+        // An instance whose constructor failed belongs to nobody.
+        if (newInstance && i == newInstanceStep + 1) FreeAndNil(newInstance);
+        // Only the innermost failing designator adds the stack.
+        if (e.Message().find(u"scripting callstack:") == String::npos)
+          e.SetMessage(e.Message() + u"\r\n\r\nscripting callstack:\r\n" + context->Callstack());
+        throw;
       }
-    } catch (Exception& e) {
-      // An instance whose constructor failed belongs to nobody.
-      if (newInstance && i == newInstanceStep + 1) FreeAndNil(newInstance);
-      // Only the innermost failing designator adds the stack.
-      if (e.Message().find(u"scripting callstack:") == String::npos)
-        e.SetMessage(e.Message() + u"\r\n\r\nscripting callstack:\r\n" + context->Callstack());
+    } catch (...) {
+      try {
+        finish();
+      } catch (...) {
+        pm_detail::ReportDroppedCleanupError();
+      }
       throw;
     }
+    finish();
   }
   return val;
 }
@@ -285,22 +312,23 @@ Variant TscSetExpression::GetValue() {
 
 void TscLocalValues::Save(TscProcVariable* AProc) {
   TscScript* prog = AProc->Prog();
-  for (Integer i = 0; i < prog->Count(); ++i) {
-    TscCustomVariable* v = prog->Items(i);
-    if (!v || !v->IsKind(TscCustomVariable::ikVariable | TscCustomVariable::ikParam)) continue;
+  for (size_t i = 0; i < prog->ValueItems().size(); ++i) {
+    TscCustomVariable* v = prog->ValueItems()[i];
+    Variant* slot;
     if (fCount < kInline) {
       fItems[fCount] = v;
-      fValues[fCount] = v->GetValue();
-      ++fCount;
+      slot = &fValues[fCount++];
     } else {
-      fMore.emplace_back(v, v->GetValue());
+      slot = &fMore.emplace_back(v, Variant()).second;
     }
+    if (const Variant* stored = ScStoredValue(v)) ScCopy(*slot, *stored);
+    else *slot = v->GetValue();
   }
 }
 
 void TscLocalValues::Restore() {
-  for (size_t i = 0; i < fCount; ++i) fItems[i]->SetValue(fValues[i]);
-  for (auto& [item, value] : fMore) item->SetValue(value);
+  for (size_t i = 0; i < fCount; ++i) ScAssign(fItems[i], fValues[i]);
+  for (auto& [item, value] : fMore) ScAssign(item, value);
 }
 
 // --- The steps ---
@@ -316,7 +344,9 @@ void TscDesignatorCalc::CalculateParams(TscCustomVariable* AItem, TscDesignatorI
   for (Integer k = 0; k < count; ++k) {
     auto* arg = k < AStep->Count() ? static_cast<TscCustomExpression*>(AStep->At(k)) : nullptr;
     if (!arg) continue;  // stays Null
-    AValues[k] = AItem->IsMacro() ? Variant(arg->SourceText()) : arg->GetValue();  // macros get source text
+    if (AItem->IsMacro()) AValues[k] = arg->SourceText();  // macros get source text
+    else if (const Variant* stored = arg->StoredOperand()) ScCopy(AValues[k], *stored);
+    else AValues[k] = arg->GetValue();
   }
 }
 
@@ -327,10 +357,20 @@ void TscDesignatorCalc::CalculateItemParams(TscCustomVariable* AItem, TscDesigna
   // Every argument is evaluated before any parameter is set (an argument may read one).
   constexpr Integer kOnStack = 8;
   if (count <= kOnStack) {
-    Variant values[kOnStack];
-    for (Integer k = 0; k < count; ++k) ScPutPlain(values[k], varNull, 0);  // in place: no temporary to copy
-    CalculateParams(AItem, AStep, values);
-    CopyCalculated(AItem, AStep, values, count, ADesignator);
+    // Only as many values as there are parameters are made and destroyed.
+    struct TValues {
+      alignas(Variant) unsigned char Raw[kOnStack * sizeof(Variant)];
+      Integer N;
+      explicit TValues(Integer n) : N(n) {
+        for (Integer k = 0; k < N; ++k) ScPutPlain(*new (At(k)) Variant, varNull, 0);
+      }
+      ~TValues() {
+        for (Integer k = 0; k < N; ++k) At(k)->~Variant();
+      }
+      Variant* At(Integer k) { return reinterpret_cast<Variant*>(Raw) + k; }
+    } values(count);
+    CalculateParams(AItem, AStep, values.At(0));
+    CopyCalculated(AItem, AStep, values.At(0), count, ADesignator);
     return;
   }
   std::vector<Variant> values(static_cast<size_t>(count), Variant::Null());
@@ -352,7 +392,7 @@ void TscDesignatorCalc::CopyCalculated(TscCustomVariable* AItem, TscDesignatorIt
                                {arg->GetAliasName(ADesignator->Program()),
                                 AItem->TypeName().empty() ? AItem->Name() : AItem->TypeName()}));
     }
-    static_cast<TscCustomVariable*>(AItem->At(k))->SetValue(v);
+    ScAssign(static_cast<TscCustomVariable*>(AItem->At(k)), v);
   }
 }
 
@@ -368,6 +408,12 @@ void TscDesignatorCalc::CopyValueAndVarRefence(TscCustomVariable* AItem, const V
     helper->SetParentValue(AVal);
   }
   helper->SetProg(ADesignator->Program());
+}
+
+Variant TscDesignatorCalc::CallRoutine(TscProcVariable* ARoutine, TscDesignator* ADesignator, Integer AStep,
+                                       TScriptingContext* AContext) {
+  ARoutine->SetNeedResult(AStep == ADesignator->Count() - 1 ? ADesignator->NeedResult() : true);
+  return ARoutine->Call(AContext);
 }
 
 void TscDesignatorCalc::AssignValueToLastDesignatorNode(TscCustomVariable* AItem, TscDesignator* ADesignator,
@@ -410,8 +456,7 @@ void TscDesignatorCalc::CopyBackVarParams(TscCustomVariable* AItem, TscDesignato
   }
 }
 
-void TscDesignatorCalc::CleanValue(Variant& AValue) {
-  if (ScIsPlainScalar(AValue.VarType())) return;
+void TscDesignatorCalc::CleanCountedValue(Variant& AValue) {
   try {
     if (AValue.VarType() == varDispatch) AValue = Variant::Null();
     else if (TARCData::IsARC(AValue)) AValue.Clear();

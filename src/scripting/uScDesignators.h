@@ -9,6 +9,7 @@
 class TscScript;
 class TscClassVariable;
 class TscXMLItem;
+class TScriptingContext;
 
 // A value node of an expression tree.
 class TscCustomExpression : public TscCustomVariable {
@@ -17,6 +18,10 @@ class TscCustomExpression : public TscCustomVariable {
   explicit TscCustomExpression(const String& AName = u"") : TscCustomVariable(AName, svtVariant, u"") {}
   // The item of an expression made of one operand, read directly by an optimized assignment.
   virtual TscCustomVariable* SingleOperand() const { return nullptr; }
+  // The value GetValue would yield, held by an operand that needs no evaluation, else nullptr.
+  virtual const Variant* StoredOperand() { return nullptr; }
+  // The value's truth, as a condition reads it.
+  virtual bool Truth() { return ScTruth(GetValue()); }
   // The expression as written (what a macro parameter receives).
   virtual String SourceText() const { return u""; }
 };
@@ -148,7 +153,7 @@ class TscLocalValues {
  private:
   static constexpr size_t kInline = 4;  // most routines have a few locals: no heap for them
   size_t fCount = 0;
-  TscCustomVariable* fItems[kInline] = {};
+  TscCustomVariable* fItems[kInline];  // the first fCount are set
   Variant fValues[kInline];
   std::vector<std::pair<TscCustomVariable*, Variant>> fMore;
 };
@@ -165,6 +170,10 @@ class TscDesignatorCalc {
                              Integer ACount, TscDesignator* ADesignator);
   static void CopyValueAndVarRefence(TscCustomVariable* AItem, const Variant& AVal, TscCustomVariable* ARef,
                                      TscDesignator* ADesignator);
+  // A script routine's step that is not assigned to: AssignValueToLastDesignatorNode's read,
+  // on the context at hand.
+  static Variant CallRoutine(TscProcVariable* ARoutine, TscDesignator* ADesignator, Integer AStep,
+                             TScriptingContext* AContext);
   static void AssignValueToLastDesignatorNode(TscCustomVariable* AItem, TscDesignator* ADesignator, Integer AStep,
                                               const Variant& AValue, bool AAssign, Variant& AVal);
   // Writes every var parameter's value (or, given ATaken, the value taken for it) to its argument.
@@ -174,5 +183,8 @@ class TscDesignatorCalc {
   static void CleanDispatchVariables(TscCustomVariable* AItem);
   static void CleanDispatchParams(TscCustomVariable* AItem);
   // An automation reference becomes Null, a counted variant is cleared; errors are swallowed.
-  static void CleanValue(Variant& AValue);
+  static void CleanValue(Variant& AValue) {
+    if (!ScIsPlainScalar(AValue.VarType())) CleanCountedValue(AValue);
+  }
+  static void CleanCountedValue(Variant& AValue);
 };

@@ -137,12 +137,15 @@ void TscExpressionNode::Detach(TscExpressionNode* AChild) {
 TscOperandNode::TscOperandNode(TscScript* AScript, const Variant& AValue) : TscExpressionNode(AScript) {
   FValue = AValue;
   FTyp = KindOfValue(AValue);
+  FOperand = okConst;
 }
 
 TscDesignatorNode::TscDesignatorNode(TscScript* AScript, TscDesignator* ADesignator)
     : TscOperandNode(AScript), FDesignator(ADesignator) {
   auto* plain = dynamic_cast<TscVariableDesignator*>(ADesignator);
   FVar = plain ? plain->RefItem() : ADesignator;
+  FOperand = okItem;
+  FReadItem = FVar;
   FTyp = ADesignator->Typ();
   FTypeName = ADesignator->TypeName();
 }
@@ -155,7 +158,11 @@ TscSetNode::TscSetNode(TscScript* AScript, TscSetExpression* ASet) : TscOperandN
 
 TscSetNode::~TscSetNode() { FreeObj(FSetExpression); }
 
-TscOperatorNode::TscOperatorNode(TscScript* AScript, TscOperatorType AOp) : TscExpressionNode(AScript), FOp(AOp) {}
+TscOperatorNode::TscOperatorNode(TscScript* AScript, TscOperatorType AOp) : TscExpressionNode(AScript), FOp(AOp) {
+  FIsOperator = true;
+  FPlainBinary = AOp != Op::opAnd && AOp != Op::opOr && AOp != Op::opNot && AOp != Op::opUnMinus && AOp != Op::opIn &&
+                 AOp != Op::opIs && AOp != Op::opNone && AOp != Op::opLeftBracket && AOp != Op::opRightBracket;
+}
 
 Integer TscOperatorNode::Priority() const {
   for (const TOperatorInfo& o : kOperators)
@@ -167,8 +174,39 @@ Variant TscOperatorNode::GetValue() {
   if (FSlow) [[unlikely]]
     return SlowValue();
   if (FOp == Op::opIs) return Is();
+  // Two operands that need no evaluation are read in place: nothing runs between the reads.
+  if (FPlainBinary)
+    if (const Variant* l = FLeft->Stored())
+      if (const Variant* r = FRight->Stored()) return CombineStored(*l, *r);
   return ValueWith(FLeft->GetValue());
 }
+
+inline bool TscOperatorNode::StoredIntTest(bool& AResult) {
+  if (FSlow || !IsComparison(FOp)) return false;
+  const Variant* l = FLeft->Stored();
+  const Variant* r = l ? FRight->Stored() : nullptr;
+  // As Combine: two plain integers, not two members of one enumeration.
+  if (!r || !ScBothInt(*l, *r) || (FLeft->Typ() == svtEnum && FRight->Typ() == svtEnum)) return false;
+  const int64_t x = ScIntOf(*l), y = ScIntOf(*r);
+  switch (FOp) {
+    case Op::opGreat: AResult = x > y; break;
+    case Op::opLess: AResult = x < y; break;
+    case Op::opLessEq: AResult = x <= y; break;
+    case Op::opGreatEq: AResult = x >= y; break;
+    case Op::opEq: AResult = x == y; break;
+    default: AResult = x != y; break;
+  }
+  return true;
+}
+
+bool TscExpression::Truth() {
+  bool r;
+  if (FNode->FIsOperator && static_cast<TscOperatorNode*>(FNode)->StoredIntTest(r)) return r;
+  return ScTruth(GetValue());
+}
+
+// Apart from GetValue, which recurses: its frame stays as small as without this path.
+Variant TscOperatorNode::CombineStored(const Variant& l, const Variant& r) { return Combine(l, r); }
 
 [[gnu::always_inline]] inline Variant TscOperatorNode::ValueWith(const Variant& l) {
   switch (FOp) {
@@ -187,7 +225,13 @@ Variant TscOperatorNode::GetValue() {
     case Op::opIs: return Is();
     default: break;
   }
-  return Combine(l, FRight->GetValue());
+  Variant rt;
+  const Variant* r = FRight->Stored();  // the last read: in place
+  if (!r) {
+    rt = FRight->GetValue();
+    r = &rt;
+  }
+  return Combine(l, *r);
 }
 
 [[gnu::always_inline]] inline Variant TscOperatorNode::Combine(const Variant& l, const Variant& r) {

@@ -17,9 +17,19 @@ class TscExpressionNode : public TscCustomVariable {
   // Fills the left slot, else the right one; a third child is not attached.
   void Attach(TscExpressionNode* AChild);
   void Detach(TscExpressionNode* AChild);
+  // The value GetValue would copy, when it is a constant's or a plain item's (see
+  // ScStoredValue), else nullptr: read in place.
+  [[gnu::always_inline]] Variant* Stored() {
+    if (FOperand == okConst) return &FValue;
+    if (FOperand == okItem) return ScStoredValue(FReadItem);
+    return nullptr;
+  }
 
  protected:
   friend class TscExpression;
+  enum : uint8_t { okNone, okConst, okItem } FOperand = okNone;
+  bool FIsOperator = false;  // a TscOperatorNode
+  TscCustomVariable* FReadItem = nullptr;  // okItem: the item GetValue reads
   TscExpressionNode* FLeft = nullptr;
   TscExpressionNode* FRight = nullptr;
   TscExpressionNode* FParent = nullptr;
@@ -71,12 +81,15 @@ class TscOperatorNode : public TscExpressionNode {
   Variant GetValue() override;
   TscOperatorType Op() const { return FOp; }
   bool OptimizeBool() const { return FOptimizeBool; }
+  // A comparison of two integers read in place, as GetValue's Boolean; false when GetValue decides.
+  [[gnu::always_inline]] bool StoredIntTest(bool& AResult);
 
  private:
   friend class TscExpression;
   // The value, the left operand's value given (the right one is read here when needed).
   Variant ValueWith(const Variant& L);
   Variant Combine(const Variant& L, const Variant& R);
+  [[gnu::noinline]] Variant CombineStored(const Variant& L, const Variant& R);
   // A node that checks the stack or heads a long chain of left operands.
   Variant SlowValue();
   Variant ChainValue();
@@ -89,6 +102,7 @@ class TscOperatorNode : public TscExpressionNode {
   bool FCheckStack = false;  // deep in its tree: the stack is checked before going deeper
   bool FChainHead = false;   // many operators down its left operands: walked, not recursed
   bool FLeftChained = false;  // the left operand is an operator whose value needs this one's
+  bool FPlainBinary = false;  // an operator of Combine: both operands are read, left then right
 };
 
 #define PM_OPERATOR_NODE(Cls)                    \
@@ -140,6 +154,8 @@ class TscExpression : public TscCustomExpression {
   String Optimize(TscDesignator* Designator);
   TscCustomVariable* SingleItem() const;
   TscCustomVariable* SingleOperand() const override { return SingleItem(); }
+  const Variant* StoredOperand() override { return FNode->Stored(); }
+  bool Truth() override;
   Variant GetValue() override { return FNode->GetValue(); }
   void SetValue(const Variant& Value) override;
   const String& Source() const { return FSource; }

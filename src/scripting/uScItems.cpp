@@ -120,6 +120,8 @@ uint16_t TscCustomVariable::ComputeItemKind() const {
   if (dynamic_cast<const TscClassVariable*>(this)) k |= ikClass;
   if (dynamic_cast<const TscMethodHelper*>(this)) k |= ikMethodHelper;
   if (dynamic_cast<const TscDesignator*>(this)) k |= ikDesignator;
+  if (ClassType() == TscVariable::StaticClass()) k |= ikPlainVariable;
+  if (ClassType() == TscParamItem::StaticClass()) k |= ikPlainParam;
   fItemKind.store(k, std::memory_order_relaxed);
   return k;
 }
@@ -188,7 +190,7 @@ void TscVariable::SetValue(const Variant& Value) {
 void StoreTyped(TscVarType ATyp, Variant& ASlot, const Variant& Value) {
   const TVarType t = Value.VarType();
   // The common cases store the value as it is, without a temporary.
-  if ((ATyp == svtVariant && ScIsPlainScalar(t)) || (ATyp == svtInt && (t == varInteger || t == varInt64))) {
+  if (ScStoresAsIs(ATyp, t)) {
     ASlot = Value;
     return;
   }
@@ -276,46 +278,99 @@ void TscProcVariable::ReleaseProgram() {
 }
 
 void TscProcVariable::AddParam(TscParamItem* AParam) {
+  NoteParam(AParam);
   TscItemList::Add(AParam);
   FProgram->Add(AParam->Name(), AParam);
 }
 
-Variant TscProcVariable::GetValue() {
+void TscProcVariable::Add(TObject* Item) {
+  NoteParam(Item);
+  FParamsOutsideScope = true;
+  TscItemList::Add(Item);
+}
+
+void TscProcVariable::NoteParam(TObject* Item) {
+  // Stays set once set: a stale "yes" only costs the look for var parameters.
+  if (auto* p = dynamic_cast<TscParamItem*>(Item); !p || p->IsVarParam()) FHasVarParams = true;
+}
+
+bool TscProcVariable::ValuesArePlain() {
+  if (FParamsOutsideScope) return false;
+  if (FRefItem && (FRefItem->Typ() == svtArray || !ScIsPlainScalar(FRefItem->PValue()->VarType()))) return false;
+  return FProgram->ValuesArePlain();
+}
+
+Variant TscProcVariable::GetValue() { return Call(GetScriptingContext()); }
+
+Variant TscProcVariable::Call(TScriptingContext* AContext) {
   const bool wasExecuting = FExecuting;
   FExecuting = true;
   TscScript* main = nullptr;
   TscScript* savedRunning = nullptr;
-  TScopeExit restore{[&] {
+  auto restore = [&] {
     if (main) main->SetProgRunning(savedRunning);
     FExecuting = wasExecuting;
-  }};
-  if (FIsFunc) FRefItem->SetValue(FRefItem->Typ() == svtArray ? NewResultArray() : Variant());
-  for (TscScript* s = FProgram; s; s = s->Parent())
-    if (s->MainProg()) {
-      main = s;
-      break;
+  };
+  auto leave = [&] {
+    if (FProgram->CallStackFollowed()) FProgram->CallStackDelete();
+    FProgram->SetExitCalled(false);
+    FProgram->SetTerminated(false);
+    FProgram->SetIsRunning(false);
+  };
+  // Each clean-up runs on every way out (try/catch costs nothing while nothing is raised); one
+  // failing while an error unwinds is dropped, as a scope guard would.
+  auto unwinding = [](auto& work) {
+    try {
+      work();
+    } catch (...) {
+      pm_detail::ReportDroppedCleanupError();
     }
-  if (main) {
-    savedRunning = main->ProgRunning();
-    main->SetProgRunning(FProgram);
+  };
+  Variant result;
+  try {
+    if (FIsFunc) {
+      if (FRefItem->Typ() == svtArray) FRefItem->SetValue(NewResultArray());
+      else ScAssign(FRefItem, Variant());
+    }
+    for (TscScript* s = FProgram; s; s = s->Parent())
+      if (s->MainProg()) {
+        main = s;
+        break;
+      }
+    if (main) {
+      savedRunning = main->ProgRunning();
+      main->SetProgRunning(FProgram);
+    }
+    FProgram->SetExitCalled(false);
+    FProgram->SetTerminated(false);
+    FProgram->SetIsRunning(true);
+    try {
+      if (FProgram->CallStackFollowed()) FProgram->CallStackAdd(FName + u" " + FSourceUnit, FSourcePos);
+      AContext->PushFrameOf(FSourceUnit, FName);  // past the limit it raises and pushes nothing
+      try {
+        FProgram->Statement()->RunStatements();  // the scope's block, a plain one
+      } catch (...) {
+        AContext->PopFrame();
+        throw;
+      }
+      AContext->PopFrame();
+    } catch (...) {
+      unwinding(leave);
+      throw;
+    }
+    leave();
+    if (FIsFunc) {
+      if (const Variant* stored = ScStoredValue(FRefItem)) ScCopy(result, *stored);
+      else result = FRefItem->GetValue();
+    } else {
+      ScPutPlain(result, varNull, 0);
+    }
+  } catch (...) {
+    unwinding(restore);
+    throw;
   }
-  FProgram->SetExitCalled(false);
-  FProgram->SetTerminated(false);
-  FProgram->SetIsRunning(true);
-  {
-    TScopeExit leave{[&] {
-      FProgram->CallStackDelete();
-      FProgram->SetExitCalled(false);
-      FProgram->SetTerminated(false);
-      FProgram->SetIsRunning(false);
-    }};
-    if (FProgram->CallStackFollowed()) FProgram->CallStackAdd(FName + u" " + FSourceUnit, FSourcePos);
-    TScriptingContext* context = GetScriptingContext();
-    context->PushFrameOf(FSourceUnit, FName);  // past the limit it raises and pushes nothing
-    TScopeExit pop{[&] { context->PopFrame(); }};
-    FProgram->Statement()->Execute();
-  }
-  return FIsFunc ? FRefItem->GetValue() : Variant::Null();
+  restore();
+  return result;
 }
 
 String TscProcVariable::GetCallstackInfo(const String& ASourcePos) const {
@@ -323,11 +378,22 @@ String TscProcVariable::GetCallstackInfo(const String& ASourcePos) const {
 }
 
 void TscProcVariable::ClearARCVariables(const String& ASourcePos) {
-  if (TPmCustomLog* log = ARCScriptingLog())
+  LogClearingLine(ASourcePos);
+  FProgram->ClearLocalARCVariables();
+}
+
+void TscProcVariable::LogClearingLine(const String& ASourcePos) {
+  if (TPmCustomLog* log = ARCScriptingLog(); log && log->Active())  // no text closure per call for an idle log
     CFxLog::Log(log, llDebug, [&] {
       return Format(u"clear procedure %0:s.%1:s (%2:s, called from %3:s)", {FSourceUnit, FName, FSourcePos, ASourcePos});
     });
-  FProgram->ClearLocalARCVariables();
+}
+
+void TscProcVariable::LogClearing(const String& ASourcePos) noexcept {
+  try {
+    LogClearingLine(ASourcePos);
+  } catch (...) {
+  }
 }
 
 // --- TscCustomHelper ---

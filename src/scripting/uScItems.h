@@ -18,6 +18,7 @@
 
 class TscScript;
 class TscParamItem;
+class TScriptingContext;
 
 // The value kinds; the ordinals are fixed.
 enum TscVarType : uint8_t {
@@ -105,9 +106,11 @@ class TscCustomVariable : public TscItemList {
   // where a cast through the class tree would cost more than the work itself.
   enum : uint16_t {
     ikKnown = 1, ikVariable = 2, ikParam = 4, ikProc = 8, ikHelper = 16, ikArrayHelper = 32, ikClass = 64,
-    ikMethodHelper = 128, ikDesignator = 256
+    ikMethodHelper = 128, ikDesignator = 256,
+    // Of exactly that class: reads and writes need no virtual call (see ScStoredValue, ScAssign).
+    ikPlainVariable = 512, ikPlainParam = 1024
   };
-  uint16_t ItemKind() const {
+  [[gnu::always_inline]] uint16_t ItemKind() const {
     const uint16_t k = fItemKind.load(std::memory_order_relaxed);
     return k ? k : ComputeItemKind();
   }
@@ -202,20 +205,33 @@ class TscProcVariable : public TscCustomVariable {
   ~TscProcVariable() override;
   void BeforeDestruction() override;
   Variant GetValue() override;
+  // The call (what reading the value does) on the calling thread's context.
+  Variant Call(TScriptingContext* AContext);
   Variant GetValuePointer() override { return FName; }
   String GetCallstackInfo(const String& ASourcePos) const override;
   void ClearARCVariables(const String& ASourcePos) override;
+  // ClearARCVariables' log line alone (nothing raises).
+  void LogClearing(const String& ASourcePos) noexcept;
   // A parameter is an item of the routine and of its scope.
   void AddParam(TscParamItem* AParam);
+  void Add(TObject* Item) override;
+  // False only when no parameter passes by reference (a call then writes nothing back).
+  bool HasVarParams() const { return FHasVarParams; }
+  // The parameters, result and locals hold plain values only: a finished call clears nothing.
+  bool ValuesArePlain();
   bool Executing() const { return FExecuting; }
   bool IsFunc() const { return FIsFunc; }
   TscScript* Prog() const { return FProgram; }
 
  private:
+  void NoteParam(TObject* Item);
+  void LogClearingLine(const String& ASourcePos);
   // Frees the scope, which holds the parameters too, before the parameters themselves go.
   void ReleaseProgram();
   bool FExecuting = false;
   bool FIsFunc;
+  bool FHasVarParams = false;
+  bool FParamsOutsideScope = false;  // an item was added to the routine but not to its scope
   TscScript* FProgram;
 };
 
@@ -307,6 +323,18 @@ inline void ScPutPlain(Variant& ATarget, TVarType AType, uint64_t APayload) {
 }
 inline uint64_t ScInt32Payload(int32_t AValue) { return static_cast<uint32_t>(AValue); }
 
+// Null, made inline.
+[[gnu::always_inline]] inline Variant ScNull() {
+  Variant r;
+  ScPutPlain(r, varNull, 0);
+  return r;
+}
+// ADst = ASrc, inline for two plain values.
+[[gnu::always_inline]] inline void ScCopy(Variant& ADst, const Variant& ASrc) {
+  if (ScIsPlainScalar(ADst.VarType()) && ScIsPlainScalar(ASrc.VarType())) ADst.Data() = ASrc.Data();
+  else ADst = ASrc;
+}
+
 inline Variant ScIntResult(int64_t AValue) {
   Variant r;
   if (AValue >= INT32_MIN && AValue <= INT32_MAX)
@@ -331,7 +359,7 @@ inline int64_t ScIntOf(const Variant& AValue) {
 // +, - or * of two such integers; false when the generic operator must decide (another
 // operator, or a 64-bit overflow, which it reports). AWide: the result is Int64 (an operand
 // was, or the result does not fit 32 bits).
-inline bool ScIntCompute(const Variant& ALeft, const Variant& ARight, TVarOp AOp, int64_t& AResult, bool& AWide) {
+[[gnu::always_inline]] inline bool ScIntCompute(const Variant& ALeft, const Variant& ARight, TVarOp AOp, int64_t& AResult, bool& AWide) {
   const int64_t x = ScIntOf(ALeft), y = ScIntOf(ARight);
   switch (AOp) {
     case opAdd: if (__builtin_add_overflow(x, y, &AResult)) return false; break;
@@ -344,20 +372,46 @@ inline bool ScIntCompute(const Variant& ALeft, const Variant& ARight, TVarOp AOp
   return true;
 }
 // Stores an integer in place (the variant held a plain value or nothing).
-inline void ScSetInt(Variant& ATarget, int64_t AValue, bool AWide) {
+[[gnu::always_inline]] inline void ScSetInt(Variant& ATarget, int64_t AValue, bool AWide) {
   if (!ScIsPlainScalar(ATarget.VarType())) ATarget.Clear();
   if (AWide)
     ScPutPlain(ATarget, varInt64, static_cast<uint64_t>(AValue));
   else
     ScPutPlain(ATarget, varInteger, ScInt32Payload(static_cast<int32_t>(AValue)));
 }
-inline bool ScIntArith(const Variant& ALeft, const Variant& ARight, TVarOp AOp, Variant& AResult) {
+[[gnu::always_inline]] inline bool ScIntArith(const Variant& ALeft, const Variant& ARight, TVarOp AOp, Variant& AResult) {
   int64_t r;
   bool wide;
   if (!ScIntCompute(ALeft, ARight, AOp, r, wide)) return false;
   ScSetInt(AResult, r, wide);
   return true;
 }
+// Whether StoreTyped keeps a value of kind AType as it is (no conversion, no temporary).
+inline bool ScStoresAsIs(TscVarType ATyp, TVarType AType) {
+  return (ATyp == svtVariant && ScIsPlainScalar(AType)) || (ATyp == svtInt && (AType == varInteger || AType == varInt64));
+}
+// The stored value of an item whose GetValue yields it unchanged (a parameter of its own
+// class, a declared variable without a read hook), else nullptr: read in place, not copied.
+[[gnu::always_inline]] inline Variant* ScStoredValue(TscCustomVariable* AItem) {
+  const uint16_t k = AItem->ItemKind();
+  if ((k & TscCustomVariable::ikPlainParam) || ((k & TscCustomVariable::ikPlainVariable) && !AItem->OnGetVarValue))
+    return AItem->PValue();
+  return nullptr;
+}
+// AItem->SetValue(AValue), in place when that would store the value unchanged.
+[[gnu::always_inline]] inline void ScAssign(TscCustomVariable* AItem, const Variant& AValue) {
+  const uint16_t k = AItem->ItemKind();
+  if ((k & (TscCustomVariable::ikPlainParam | TscCustomVariable::ikPlainVariable)) && !AItem->IsReadOnly()) {
+    const TVarType t = AValue.VarType();
+    if (ScStoresAsIs(AItem->Typ(), t) ||
+        ((k & TscCustomVariable::ikPlainParam) && (!static_cast<TscParamItem*>(AItem)->Typed() || t == varNull))) {
+      ScCopy(*AItem->PValue(), AValue);
+      return;
+    }
+  }
+  AItem->SetValue(AValue);
+}
+
 // A Boolean's truth without the generic conversion.
 inline bool ScTruth(const Variant& AValue) {
   return AValue.VarType() == varBoolean ? AValue.Data().VBoolean != 0 : AValue.AsBoolean();

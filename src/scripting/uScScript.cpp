@@ -64,6 +64,7 @@ void TscScript::Add(const String& Name, TObject* Item) {
                              [](const TEntry& e, const String& k) { return e.Key < k; });
   auto* v = dynamic_cast<TscCustomVariable*>(Item);
   fItems.insert(it, TEntry{std::move(key), Item, v});  // before its equals: a lookup finds the latest
+  fValueItemsKnown = false;
   if (v) v->SetAddedBy(FAddedBy);
 }
 
@@ -74,6 +75,14 @@ void TscScript::RemoveFromAliases(TObject* Item) {
 void TscScript::DeleteEntry(Integer index) {
   RemoveFromAliases(fItems[index].Object);
   fItems.erase(fItems.begin() + index);
+  fValueItemsKnown = false;
+}
+
+void TscScript::FindValueItems() {
+  fValueItems.clear();
+  for (const TEntry& e : fItems)
+    if (e.Var && e.Var->IsKind(TscCustomVariable::ikVariable | TscCustomVariable::ikParam)) fValueItems.push_back(e.Var);
+  fValueItemsKnown = true;
 }
 
 void TscScript::Remove(TObject* Item) {
@@ -316,16 +325,20 @@ Variant TscScript::Modify(const String& Expression, const String& Value) {
 // --- Running ---
 
 void TscScript::ClearLocalARCVariables() {
-  TPmCustomLog* log = ARCScriptingLog();
-  for (Integer i = 0; i < Count(); ++i) {
-    TscCustomVariable* v = fItems[i].Var;
-    if (!v) continue;
+  TPmCustomLog* log = nullptr;
+  bool logKnown = false;  // looked up when a value needs clearing
+  // By index: clearing a value may free an object whose code changes the scope.
+  for (size_t i = 0; i < ValueItems().size(); ++i) {
+    TscCustomVariable* v = fValueItems[i];
     const uint16_t itemKind = v->ItemKind();
-    if (!(itemKind & (TscCustomVariable::ikVariable | TscCustomVariable::ikParam))) continue;
     auto* param = itemKind & TscCustomVariable::ikParam ? static_cast<TscParamItem*>(v) : nullptr;
     if (param && param->IsVarParam()) continue;
     Variant* value = v->PValue();  // the stored value itself: a copy would count once more
     if (v->Typ() != svtArray && (ScIsPlainScalar(value->VarType()) || !TARCData::IsARC(*value))) continue;
+    if (!logKnown) {
+      log = ARCScriptingLog();
+      logKnown = true;
+    }
     const String kind = param ? u"  par" : u"  var";
     if (TARCData::IsARC(*value)) {
       if (log)

@@ -157,13 +157,32 @@ class TscScript : public TComponent {
   void SaveLocals(TscProcVariable* AProc, TPmTempVariables* AList);
   void RestoreLocals(TscProcVariable* AProc, TPmTempVariables* AList);
   void ClearLocalARCVariables();
+  // No variable or parameter of the scope holds more than a plain value (nor is of an array
+  // type): clearing its counted values after a call would change nothing.
+  bool ValuesArePlain() {
+    const std::vector<TscCustomVariable*>& items = ValueItems();
+    for (TscCustomVariable* v : items)
+      if (v->Typ() == svtArray || !ScIsPlainScalar(v->PValue()->VarType())) return false;
+    return true;
+  }
+  // The scope's variables and parameters in scope order (what a call from inside the routine
+  // saves and a finished call clears), worked out again after an item came or went.
+  const std::vector<TscCustomVariable*>& ValueItems() {
+    if (!fValueItemsKnown) [[unlikely]]
+      FindValueItems();
+    return fValueItems;
+  }
 
   // --- Hooks, fired on the first script up the chain that has a handler ---
   void DoRunLine(const String& UnitName, const String& SourcePos);
   void DoError(const String& UnitName, const String& SourcePos, const String& ErrorMessage);
   void CallStackAdd(const String& Text, const String& Pos);
   // Whether a script up the chain follows the call stack (else adding to it does nothing).
-  bool CallStackFollowed() { return CallStackOwner() != nullptr; }
+  bool CallStackFollowed() const {
+    for (const TscScript* s = this; s; s = s->FParent)
+      if (s->OnCallStackChange) return true;
+    return false;
+  }
   void CallStackDelete();
   void CallStackSetPos(const String& Pos);
   String GetCallStackText() const;
@@ -232,6 +251,9 @@ class TscScript : public TComponent {
   template <class F>
   bool FirstUp(F&& f);
   Variant CallRoutine(TscProcVariable* Func, const Variant* Params, Variant* WriteBack);
+  void FindValueItems();
+  std::vector<TscCustomVariable*> fValueItems;
+  bool fValueItemsKnown = false;
 
   TObject* FAddedBy = nullptr;
   std::atomic<bool> FBreakCalled{false}, FContinueCalled{false}, FExitCalled{false}, FTerminated{false};

@@ -55,6 +55,8 @@ TscStatement::TscStatement(TscScript* AProgram, const String& UnitName, const St
 
 void TscStatement::Execute() { RunBlock(); }
 
+void TscStatement::RunStatements() { RunBlock(); }
+
 void TscStatement::ReportError(const String& AMessage) {
   if (tErrorReported) return;
   tErrorReported = true;
@@ -68,13 +70,16 @@ namespace {
 }
 }  // namespace
 
-inline void TscStatement::PrepareExecute() {
+[[gnu::always_inline]] inline void TscStatement::PrepareExecute() {
   if (FCheckStack) [[unlikely]]
     CheckScriptStack();
   if (FProgram->LinesFollowed()) [[unlikely]]
     PrepareFollowed(this, FProgram);
-  if (!FProgram->ExceptionPending()) [[likely]]
-    return;
+  if (FProgram->ExceptionPending()) [[unlikely]]
+    RaisePending();
+}
+
+void TscStatement::RaisePending() {
   try {
     FProgram->RaisePendingException();
   } catch (const Exception& e) {
@@ -129,15 +134,10 @@ Variant* TscAssignmentStmt::IntegerSlot() const {
 void TscAssignmentStmt::Execute() {
   PrepareExecute();
   if (FProgram->Terminated()) return;
-  Wrapped([this] {
-    if (FCombineOp != opCompare) {
-      if (FTextTarget && FCombineOp == opAdd && !FVar->OnGetVarValue)
-        if (const Variant* right = DirectSource(); right && IsTextValue(*right)) {
-          static_cast<TscStringVariable*>(FVar)->Append(right->AsString());
-          return;
-        }
-      Variant* slot = IntegerSlot();
-      if (const Variant* right = slot ? DirectSource() : nullptr; right && ScBothInt(*slot, *right)) {
+  // x += n on integers in place, outside the error report's frame (it raises nothing).
+  if (FCombineOp != opCompare)
+    if (Variant* slot = IntegerSlot())
+      if (const Variant* right = DirectSource(); right && ScBothInt(*slot, *right)) {
         int64_t r;
         bool wide;
         if (ScIntCompute(*slot, *right, FCombineOp, r, wide)) {
@@ -145,16 +145,39 @@ void TscAssignmentStmt::Execute() {
           return;
         }
       }
-      const Variant left = slot ? *slot : FVar->GetValue();
-      Variant result = Combine(left, FExpr->GetValue());
-      const TVarType t = result.VarType();
-      if (slot && (t == varInteger || t == varInt64))
-        *slot = std::move(result);
+  if (FCombineOp == opCompare) {
+    try {
+      if (const Variant* right =
+              FVar != FExpr && FVar->IsKind(TscCustomVariable::ikPlainVariable | TscCustomVariable::ikPlainParam)
+                  ? DirectSource()
+                  : nullptr)
+        ScAssign(FVar, *right);  // a plain target runs no code that could change the source first
       else
-        FVar->SetValue(result);
-    } else {
-      FVar->SetValue(FExpr->GetValue());
+        ScAssign(FVar, FExpr->GetValue());
+    } catch (const Exception& e) {
+      ReportError(e.Message());
+      throw;
     }
+    return;
+  }
+  ExecuteGeneral();
+}
+
+void TscAssignmentStmt::ExecuteGeneral() {
+  Wrapped([this] {
+    if (FTextTarget && FCombineOp == opAdd && !FVar->OnGetVarValue)
+      if (const Variant* right = DirectSource(); right && IsTextValue(*right)) {
+        static_cast<TscStringVariable*>(FVar)->Append(right->AsString());
+        return;
+      }
+    Variant* slot = IntegerSlot();
+    const Variant left = slot ? *slot : FVar->GetValue();
+    Variant result = Combine(left, FExpr->GetValue());
+    const TVarType t = result.VarType();
+    if (slot && (t == varInteger || t == varInt64))
+      *slot = std::move(result);
+    else
+      FVar->SetValue(result);
   });
 }
 
@@ -190,7 +213,7 @@ void TscIfStmt::Execute() {
     if (Holds())
       RunBlock();
     else
-      FElseStmt->Execute();
+      FElseStmt->RunStatements();  // a plain block, made by the constructor
   });
 }
 
@@ -263,9 +286,24 @@ void TscForStmt::Execute() {
   Wrapped([&] {
     // The count is fixed before the first pass: the body cannot shorten or lengthen it.
     const Int64 passes = FDown ? Int64(first) - last + 1 : Int64(last) - first + 1;
+    // A body of one assignment (none of its kinds has an Execute of its own) is called
+    // directly; the pass is otherwise RunBlock's.
+    TscAssignmentStmt* single = nullptr;
+    if (FItems.size() == 1) {
+      const TClass c = FItems[0]->ClassType();
+      if (c == TscAssignmentStmt::StaticClass() || c == TscAssignPlusStmt::StaticClass() ||
+          c == TscAssignMinusStmt::StaticClass() || c == TscAssignMulStmt::StaticClass() ||
+          c == TscAssignDivStmt::StaticClass())
+        single = static_cast<TscAssignmentStmt*>(FItems[0]);
+    }
     for (Int64 n = 0; n < passes; ++n) {
       ScSetInt(*FVariable->PValue(), static_cast<Integer>(FDown ? first - n : first + n), false);
-      RunBlock();
+      if (single) {
+        tErrorReported = false;
+        if (!FProgram->Terminated()) single->TscAssignmentStmt::Execute();
+      } else {
+        RunBlock();
+      }
       if (FProgram->BreakCalled() || FProgram->ExitCalled()) break;
       FProgram->SetContinueCalled(false);
     }

@@ -18,6 +18,8 @@ class TscStatement : public TscItemList {
  public:
   TscStatement(TscScript* AProgram, const String& UnitName, const String& SourcePos);
   virtual void Execute();
+  // Execute of a plain block (this class itself), without the virtual call.
+  void RunStatements();
   TscStatement* GetItem(Integer Index) const { return static_cast<TscStatement*>(TscItemList::GetItem(Index)); }
   TscScript* Program() const { return FProgram; }
   const String& SourcePos() const { return FSourcePos; }
@@ -27,6 +29,7 @@ class TscStatement : public TscItemList {
 
  protected:
   void PrepareExecute();
+  [[gnu::noinline]] void RaisePending();
   void ReportError(const String& AMessage);
   // Runs work; a platform exception is reported and raised again.
   template <class F>
@@ -65,6 +68,8 @@ class TscAssignmentStmt : public TscStatement {
   bool FTextTarget = false;    // FVar is a string variable of its own class
 
  private:
+  // A compound assignment, but for an integer one done in place.
+  [[gnu::noinline]] void ExecuteGeneral();
   // The target's stored value when an integer may be stored there as it is.
   Variant* IntegerSlot() const;
   // FExpr's stored value when reading it yields that value unchanged, else nullptr.
@@ -124,7 +129,7 @@ class TscConditionStmt : public TscStatement {
   void SetCondition(TscCustomExpression* v) { FCondition = v; }
 
  protected:
-  bool Holds() { return ScTruth(FCondition->GetValue()); }
+  bool Holds() { return FCondition->Truth(); }
   TscCustomExpression* FCondition = nullptr;
 };
 
