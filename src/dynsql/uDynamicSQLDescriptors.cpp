@@ -565,6 +565,13 @@ TPmCustomDescriptor* OpenForReading(TPmCustomDescriptor* descriptor, const Strin
   return descriptor;
 }
 
+// A descriptor just created for an item name, opened for reading; freed when the open fails.
+TPmCustomDescriptor* OpenCreatedForReading(TPmCustomDescriptor* created, const String& ident) {
+  TOwned<TPmCustomDescriptor> descriptor(created);
+  OpenForReading(descriptor.get(), ident);
+  return descriptor.release();
+}
+
 // Deletes the first item whose descriptor was opened under guid; each item is opened on the way.
 bool DeleteOpenedItem(TPmCustomDescriptorIterator* iterator, const TGUID& guid) {
   for (Integer i = 0; i < iterator->Count(); ++i) {
@@ -594,9 +601,7 @@ TPmCustomDescriptor* TPmDynamicSQLIterator::DoItemByName(const String& ident) {
 }
 
 TPmCustomDescriptor* TPmDynamicSQLIterator::CreateItemByName(const String& ident) {
-  TOwned<TPmCustomDescriptor> descriptor(inherited::CreateItemByName(ident));
-  OpenForReading(descriptor.get(), ident);
-  return descriptor.release();
+  return OpenCreatedForReading(inherited::CreateItemByName(ident), ident);
 }
 
 void TPmDynamicSQLIterator::LoadNames() { LoadSubKeyNames(); }
@@ -664,9 +669,7 @@ TPmCustomDescriptor* TPmProgPointIterator::DoItemByName(const String& ident) {
 }
 
 TPmCustomDescriptor* TPmProgPointIterator::CreateItemByName(const String& ident) {
-  TOwned<TPmCustomDescriptor> descriptor(inherited::CreateItemByName(ident));
-  OpenForReading(descriptor.get(), ident);
-  return descriptor.release();
+  return OpenCreatedForReading(inherited::CreateItemByName(ident), ident);
 }
 
 void TPmProgPointIterator::LoadNames() { LoadSubKeyNames(); }
