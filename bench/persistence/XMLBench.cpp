@@ -98,6 +98,17 @@ void ParseWithExpat(const TBytes& bytes, benchmark::State& state, bool aHandlers
   x.ParserFree(p);
 }
 
+// Not a peer figure: expat handed the whole buffer in one call, as the DOM now parses bytes
+// in memory up to 16 MiB; it shows how much of the DOM's lead comes from that alone.
+void ParseWholeWithExpat(const TBytes& bytes, benchmark::State& state) {
+  const TPmExpatApi& x = SharedExpatApi();
+  XML_Parser p = x.ParserCreate(nullptr);
+  if (x.Parse(p, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), XML_TRUE) !=
+      XML_STATUS_OK)
+    state.SkipWithError("parse error");
+  x.ParserFree(p);
+}
+
 // --- Equal work: every loader's result written out in one form ---
 // Each element in document order: "<" name, " " name "=" value per attribute, ">" and its
 // own text (its text children joined, blank texts dropped, CR LF as LF).
@@ -300,13 +311,20 @@ void ExpatEmptyHandlers(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * PaymentOrder().size()));
 }
 void PugixmlLoad(benchmark::State& state) { Pugi(state, PaymentOrder(), false); }
+void BareExpatParseWhole(benchmark::State& state) {
+  InitXMLUnitsOnce();
+  for (auto _ : state) ParseWholeWithExpat(PaymentOrder(), state);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * PaymentOrder().size()));
+}
 BENCHMARK(BareExpatParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareExpatParseWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExpatEmptyHandlers)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(PugixmlLoad)->Unit(benchmark::kMillisecond);
 PM_PEER_RATIO(ExpatEmptyHandlers, BareExpatParse);
 PM_PEER_RATIO(DocumentLoad, BareExpatParse);
+PM_PEER_RATIO(DocumentLoad, BareExpatParseWhole);
 PM_PEER_RATIO(TreeLoad, BareExpatParse);
 PM_PEER_RATIO(DocumentLoad, PugixmlLoad);
 

@@ -35,6 +35,7 @@ struct TPmExpatApi {
   decltype(&::XML_SetStartDoctypeDeclHandler) SetStartDoctypeDeclHandler = nullptr;
   decltype(&::XML_GetCurrentLineNumber) GetCurrentLineNumber = nullptr;
   decltype(&::XML_GetCurrentColumnNumber) GetCurrentColumnNumber = nullptr;
+  decltype(&::XML_Parse) Parse = nullptr;
 
   // Binds the tree's entry points (and StopParser) in their order; with aFull also the
   // DOM's. Raises EPmDynamicLibrary for the first missing name.

@@ -891,6 +891,9 @@ struct TDomParser {
 
 // --- Documents ---
 
+std::atomic<bool> gDomParseWhole{true};
+std::atomic<size_t> gDomWholeLoads{0};
+
 TDomDocument::TDomDocument() : Version(u"1.0"), fStore(std::make_unique<TStore>()) {
   URI(u"");  // the first namespace: none
   fDocNode = NewNode(ntDocument, u"#document");
@@ -996,25 +999,43 @@ void TDomDocument::Load(TStream* aStream) {
     x.SetProcessingInstructionHandler(parser, &TDomParser::PI);
     x.SetStartDoctypeDeclHandler(parser, &TDomParser::Doctype);
     x.SetUnknownEncodingHandler(parser, &PmUnknownEncodingHandler, nullptr);
-    constexpr int kStep = 262144;
-    bool first = true;
-    for (;;) {
-      void* buf = x.GetBuffer(parser, kStep);
-      if (!buf) raise(x.GetErrorCode(parser));
-      Int64 n = aStream->Read(buf, kStep);
-      if (n < 0) n = 0;
-      if (first && n >= 2) p.Utf16 = LooksLikeUtf16(static_cast<const Byte*>(buf));
+    auto sniff = [&p](const void* buf, Int64 n) {
+      if (n >= 2) p.Utf16 = LooksLikeUtf16(static_cast<const Byte*>(buf));
       // Without a declaration (after a UTF-8 byte-order mark, expat still takes one) the
       // bytes are UTF-8 unless they look like UTF-16.
-      if (first && n >= 5)
+      if (n >= 5)
         p.Latin1Names = p.Utf16 || std::memcmp(buf, "<?xml", 5) == 0 || std::memcmp(buf, "\xEF\xBB\xBF", 3) == 0;
-      first = false;
-      if (x.ParseBuffer(parser, static_cast<int>(n), n == 0) != XML_STATUS_OK) {
+    };
+    auto checked = [&](XML_Status aStatus) {
+      if (aStatus != XML_STATUS_OK) {
         if (p.Error) std::rethrow_exception(p.Error);
         raise(x.GetErrorCode(parser));
       }
       if (p.Error) std::rethrow_exception(p.Error);
-      if (n == 0) break;
+    };
+    auto* whole = gDomParseWhole.load(std::memory_order_relaxed) ? dynamic_cast<TDomBytesReader*>(aStream) : nullptr;
+    Int64 rest = whole ? whole->GetSize() - whole->GetPosition() : 0;
+    if (whole && rest >= 0 && rest <= kParseWholeUpTo) {
+      // One final step: expat counts lines and columns over the bytes of every step but the
+      // last, a pass over the whole input (about a fifth of its time). The price is a copy of
+      // the bytes in expat's buffer, hence the bound.
+      const char* data = static_cast<const char*>(whole->Memory()) + whole->GetPosition();
+      sniff(data, rest);
+      gDomWholeLoads.fetch_add(1, std::memory_order_relaxed);
+      checked(x.Parse(parser, data, static_cast<int>(rest), XML_TRUE));
+    } else {
+      constexpr int kStep = 262144;
+      bool first = true;
+      for (;;) {
+        void* buf = x.GetBuffer(parser, kStep);
+        if (!buf) raise(x.GetErrorCode(parser));
+        Int64 n = aStream->Read(buf, kStep);
+        if (n < 0) n = 0;
+        if (first) sniff(buf, n);
+        first = false;
+        checked(x.ParseBuffer(parser, static_cast<int>(n), n == 0));
+        if (n == 0) break;
+      }
     }
     p.Close(fDocNode, p.Levels[0]);
   } catch (...) {

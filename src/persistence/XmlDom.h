@@ -3,6 +3,7 @@
 // written in a named encoding; the registry of DOM vendors by name.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "persistence/XmlStore.h"
 #include "sys/system/Exceptions.h"
+#include "sys/system/Streams.h"
 #include "sys/system/Types.h"
 
 class TStream;
@@ -170,6 +172,20 @@ inline TDomNode* TDomNodeRef::Disown() {
 constexpr unsigned poResolveExternals = 1, poValidateOnParse = 2, poPreserveWhiteSpace = 4, poAsyncLoad = 8;
 
 // A DOM document: the document node with its top-level children and the declaration.
+// Bytes that nobody reads through the stream after a load: the document's parser may take
+// them in one step (up to kParseWholeUpTo) and does not move the position.
+class TDomBytesReader : public TCustomMemoryStream {
+ public:
+  TDomBytesReader(const void* aData, size_t aSize) { SetPointer(const_cast<void*>(aData), static_cast<Int64>(aSize)); }
+  Int64 Write(const void*, Int64) override { return 0; }
+};
+
+constexpr Int64 kParseWholeUpTo = Int64{16} << 20;
+// For tests: off, every load reads its stream in steps.
+extern std::atomic<bool> gDomParseWhole;
+// Loads that took their bytes in one step (for tests).
+extern std::atomic<size_t> gDomWholeLoads;
+
 class TDomDocument {
  public:
   TDomDocument();

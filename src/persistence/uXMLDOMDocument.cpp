@@ -38,14 +38,6 @@ bool AnsiSame(const String& a, const String& b) {
 }
 
 // Reads the caller's bytes where they lie.
-class TBytesReader : public TCustomMemoryStream {
- public:
-  explicit TBytesReader(const TBytes& aBytes) {
-    SetPointer(const_cast<Byte*>(aBytes.data()), static_cast<Int64>(aBytes.size()));
-  }
-  Int64 Write(const void*, Int64) override { return 0; }
-};
-
 TPmXMLDOMDocument* Impl(IPmXMLDOMDocument* aDocument) {
   PM_ASSERT(aDocument != nullptr);
   IPtr<IPmInstance> inst = AsIntf<IPmInstance>(aDocument);
@@ -165,7 +157,7 @@ bool TPmXMLDOMDocument::LoadFromFile(const String& aFile, bool aSkipWhiteSpace) 
 }
 
 bool TPmXMLDOMDocument::LoadFromBytes(const TBytes& aBytes, bool aSkipWhiteSpace) {
-  TBytesReader reader(aBytes);
+  TDomBytesReader reader(aBytes.data(), aBytes.size());
   return LoadFrom(&reader, aSkipWhiteSpace);
 }
 

@@ -124,6 +124,7 @@ void TPmExpatApi::Bind(TPmDynamicLibrary* lib, bool full) {
   BindOne(lib, SetStartDoctypeDeclHandler, u"XML_SetStartDoctypeDeclHandler");
   BindOne(lib, GetCurrentLineNumber, u"XML_GetCurrentLineNumber");
   BindOne(lib, GetCurrentColumnNumber, u"XML_GetCurrentColumnNumber");
+  BindOne(lib, Parse, u"XML_Parse");
 }
 
 const TPmExpatApi& SharedExpatApi() {

@@ -1,6 +1,7 @@
 // The cursor XML document over the platform's DOM: loading in the exchange encodings,
 // saving, navigation, reading with defaults, editing, copies and paths.
 #include "persistence/TestNodes.h"
+#include "persistence/XmlDom.h"
 #include "persistence/uXMLDOMDocument.h"
 #include "sys/system/DateUtils.h"
 #include "sys/system/Streams.h"
@@ -588,4 +589,57 @@ TEST(XmlDom, ElementsWithVeryManyChildrenLoad) {
       EXPECT_EQ(prev->NextSibling(), nullptr);
     }
   }
+}
+
+// Bytes in memory go to the parser in one step: that gives what the stepwise read gives,
+// errors and their places included.
+TEST(XmlDom, OneStepParseLoadsAsTheStepwiseRead) {
+  std::string deep, longBlank(300, ' '), big = "<r>";
+  for (int i = 0; i < 1500; ++i) deep += "<a>";
+  for (int i = 0; i < 40000; ++i) big += "\n  <e a=\"" + std::to_string(i) + "\">  x" + std::to_string(i) + "</e>";
+  std::string cases[] = {
+      "<r>\n  <a>1</a>\n\t<b> </b>\n</r>",
+      "<r>\n  x<a/>  \n</r>",
+      "<r>\n<![CDATA[ ]]>\n<![CDATA[\n]]>y</r>",
+      "<r>" + longBlank + "z" + longBlank + "</r>",
+      "<r>  &#32;  <!-- c -->\r\n \r <?p d?>&#x20;q</r>",
+      big + "</r>",
+      big,                                             // broken far past the first step
+      big + "</e></r>",
+      "<r><a></r>",
+      "",
+      deep,
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r>\n \xBA\n<\xBA/></r>",
+      "\xEF\xBB\xBF<r>\n  \xC3\xA9</r>",
+  };
+  auto load = [](const std::string& s, bool preserve, bool fast) {
+    gDomParseWhole = fast;
+    TDomDocument d;
+    d.ParseOptions = preserve ? poPreserveWhiteSpace : 0;
+    TDomBytesReader r(s.data(), s.size());
+    size_t inPlace = gDomWholeLoads;
+    std::string out;
+    try {
+      d.Load(&r);
+      out = U8(d.XMLText());
+    } catch (const EDOMParseError& e) {
+      out = U8(e.Message()) + " at " + std::to_string(e.Line) + ":" + std::to_string(e.LinePos);
+    }
+    EXPECT_EQ(gDomWholeLoads - inPlace, fast ? 1u : 0u);
+    gDomParseWhole = true;
+    return out;
+  };
+  for (const std::string& c : cases)
+    for (bool preserve : {false, true})
+      EXPECT_EQ(load(c, preserve, true), load(c, preserve, false)) << c.substr(0, 60) << " preserve " << preserve;
+  // Above the bound the bytes go in steps.
+  std::string huge = "<r>" + std::string(static_cast<size_t>(kParseWholeUpTo), 'a') + "</r>";
+  TDomDocument d;
+  TDomBytesReader r(huge.data(), huge.size());
+  size_t whole = gDomWholeLoads;
+  d.Load(&r);
+  EXPECT_EQ(gDomWholeLoads, whole);
+  EXPECT_EQ(d.DocumentElement()->FirstChild()->NodeValue().size(), huge.size() - 7);
+  EXPECT_EQ(load(cases[1], false, true), "<?xml version=\"1.0\"?>\r\n<r>\n  x<a/></r>\r\n");
+  EXPECT_EQ(load(cases[2], false, true), "<?xml version=\"1.0\"?>\r\n<r><![CDATA[ ]]><![CDATA[\n]]>y</r>\r\n");
 }
