@@ -98,8 +98,9 @@ void ParseWithExpat(const TBytes& bytes, benchmark::State& state, bool aHandlers
   x.ParserFree(p);
 }
 
-// Not a peer figure: expat handed the whole buffer in one call, as the DOM now parses bytes
-// in memory up to 16 MiB; it shows how much of the DOM's lead comes from that alone.
+// The DOM's peer for bytes in memory: expat handed the whole buffer in one call, as its users
+// parse a document they hold (and as the DOM parses one of up to 16 MiB). The stepped parse
+// above stays the tree's peer, which feeds expat in steps too.
 void ParseWholeWithExpat(const TBytes& bytes, benchmark::State& state) {
   const TPmExpatApi& x = SharedExpatApi();
   XML_Parser p = x.ParserCreate(nullptr);
