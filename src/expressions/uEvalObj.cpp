@@ -165,8 +165,9 @@ uint32_t NewShapeMark() {
 }
 }  // namespace
 
-TPmParameter* TPmQREvaluatorVariable::TreeMember() {
-  TPmParameters* tree = KeepMembers ? fEvaluator->LeadingVariables() : nullptr;
+// fMark, once fTree is set, always carries OwnMarkBit: the inline check needs no test of it.
+TPmParameter* TPmQREvaluatorVariable::FindTreeMember(TPmParameters* ATree) {
+  TPmParameters* tree = ATree;
   if (!tree) return nullptr;
   uint32_t mark = tree->ShapeMark();
   if (tree == fTree && mark == fMark && (mark & OwnMarkBit)) return fMember;
@@ -619,8 +620,10 @@ void TPmParametersEvaluator::AssignRecord(TXpEvaluator* ASource) {
     fVariables = nullptr;
     return;
   }
+  // The same test as this one's class or a descendant, without asking this one's class: a
+  // conditional hands its record on twice per argument.
   const TClass c = ASource->ClassType();
-  if (c == ClassType() || c->InheritsFrom(StaticClass())) {
+  if (c == StaticClass() || c->InheritsFrom(StaticClass())) {
     auto* source = static_cast<TPmParametersEvaluator*>(ASource);
     fDateAsString = source->fDateAsString;
     fVariables = source->fVariables;

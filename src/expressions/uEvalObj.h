@@ -128,8 +128,13 @@ class TPmQREvaluatorVariable : public TXpEvElement {
   uint32_t fMark = 0;
   TPmParameter* fMember = nullptr;
   // The member of the evaluator's own tree by the name, found or kept; null leaves the
-  // name to the evaluator's look-up.
-  TPmParameter* TreeMember();
+  // name to the evaluator's look-up. The kept member's check is inline: it runs at every read.
+  TPmParameter* TreeMember() {
+    TPmParameters* tree = KeepMembers ? fEvaluator->LeadingVariables() : nullptr;
+    if (tree && tree == fTree && tree->ShapeMark() == fMark) return fMember;
+    return FindTreeMember(tree);
+  }
+  TPmParameter* FindTreeMember(TPmParameters* ATree);
 };
 
 // The evaluator over one parameter tree (Variables, borrowed).

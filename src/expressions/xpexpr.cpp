@@ -780,6 +780,11 @@ TXpEvConditionalFunction::~TXpEvConditionalFunction() {
   FreeObj(fParameters);
 }
 
+TXpEvResult TXpEvConditionalFunction::Value(TXpFiFo* AFiFo) {
+  if (AFiFo && AFiFo->Aggreg()) AccumulateAggregate();
+  return Calculate();
+}
+
 void TXpEvConditionalFunction::SetEvaluator(TXpEvaluator* AValue) {
   FreeTextEvaluators();
   fSetupChannelSets = UINT64_MAX;
@@ -791,7 +796,7 @@ void TXpEvConditionalFunction::FreeTextEvaluators() {
   fTextEvaluators.clear();
 }
 
-bool TXpEvConditionalFunction::SetupUnchanged() {
+inline bool TXpEvConditionalFunction::SetupUnchanged() {
   // Asked for each argument: the texts are compared only after the channel was set again.
   if (fEvaluator->ChannelSets() != fSetupChannelSets) {
     if (fEvaluator->ReportChannel() != fSetupChannel) return false;

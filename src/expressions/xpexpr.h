@@ -307,9 +307,11 @@ class TXpEvConditionalFunction : public TXpEvElementFunction {
   TXpEvaluator* Evaluator() const { return fEvaluator; }
   // Also forgets the evaluators of the texts (the parser sets it with new texts).
   void SetEvaluator(TXpEvaluator* AValue);
+  // No argument list to fill or empty: straight to Calculate.
+  TXpEvResult Value(TXpFiFo* AFiFo) override;
 
  protected:
-  void CollectArguments(TXpFiFo* AFiFo) override {}
+  void CollectArguments(TXpFiFo* AFiFo) final {}
   // The value of the argument text at AIndex, evaluated by a clone of fEvaluator that holds
   // its running record. Each text keeps its clone prepared while fEvaluator's channel and
   // data sets stay as they were, so that a text is parsed once, not at every evaluation.
@@ -319,7 +321,7 @@ class TXpEvConditionalFunction : public TXpEvElementFunction {
   TXpEvaluator* fEvaluator = nullptr;  // not owned
 
  private:
-  bool SetupUnchanged();
+  [[gnu::always_inline]] bool SetupUnchanged();
   void FreeTextEvaluators();
   std::vector<TXpEvaluator*> fTextEvaluators;  // owned, by text index; null until needed
   String fSetupChannel;

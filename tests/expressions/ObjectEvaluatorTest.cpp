@@ -216,6 +216,38 @@ TEST_F(VariablesTest, KeptMembersFollowTheTree) {
   EXPECT_EQ(Show(w->Value()), "dbl:8");
 }
 
+// The record a conditional hands to its argument evaluators: the tree and the date option
+// from its own class or a descendant, the date option alone from another evaluator of the
+// family, a refusal from any other class; none clears the tree.
+TEST_F(VariablesTest, RecordHandedOverByClass) {
+  TOwned<TPmParametersEvaluator> target(New<TPmParametersEvaluator>());
+  TOwned<TPmParameters> other(New<TPmParameters>());
+  TOwned<TWalkedParameters> descendant(New<TWalkedParameters>());
+  descendant->SetVariables(other.get());
+  pe->SetVariables(params.get());
+  pe->SetDateAsString(true);
+  oe->SetDateAsString(false);
+  target->AssignRecord(pe.get());
+  EXPECT_EQ(target->Variables(), params.get());
+  EXPECT_TRUE(target->DateAsString());
+  target->AssignRecord(descendant.get());
+  EXPECT_EQ(target->Variables(), other.get());
+  EXPECT_FALSE(target->DateAsString());
+  target->AssignRecord(pe.get());
+  target->AssignRecord(oe.get());
+  EXPECT_EQ(target->Variables(), params.get());
+  EXPECT_FALSE(target->DateAsString());
+  TOwned<TXpEvaluator> plain(New<TXpEvaluator>());
+  EXPECT_THROW(target->AssignRecord(plain.get()), EInvalidCast);
+  target->AssignRecord(nullptr);
+  EXPECT_EQ(target->Variables(), nullptr);
+  // A descendant's clone takes the record the same way inside a conditional.
+  descendant->SetReportChannel(channel);
+  descendant->SetVariables(params.get());
+  descendant->Prepare(u"IF(D > 1, D * 2, I)");
+  EXPECT_EQ(Show(descendant->Value()), "dbl:5");
+}
+
 // The evaluator's own walk reads each kind of variable as the elements do.
 TEST_F(VariablesTest, WalkedVariablesGiveWhatTheElementsGive) {
   for (bool dates : {false, true})
