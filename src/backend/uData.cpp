@@ -19,7 +19,7 @@
 namespace {
 
 constexpr Integer kMaxFieldNameLength = 30;
-constexpr Integer kOutOfLineSize = 12;  // Int32 length + 8-byte reference
+constexpr Integer kOutOfLineSize = kRowRefSize;
 // The most a peer's announcement makes us allocate before the bytes have arrived.
 constexpr Int64 kMaxAnnouncedBytes = 64 * 1024 * 1024;
 // The largest record a structure from a peer may announce.
@@ -1054,7 +1054,7 @@ void TPmMultiRowsBuffer::ClearRowsData() {
   fRowCount = 0;
 }
 
-void TPmMultiRowsBuffer::NewRow() {
+void TPmMultiRowsBuffer::NewRowChecked() {
   if (!fRowBuffer) {
     if (fAvailableRows <= 0) fAvailableRows = 100;
     fAvailableRows = ReservableRows(fAvailableRows, fStructure->RecordSize());

@@ -92,6 +92,9 @@ class TPmRowBufferStructure {
   bool fUpdateHack = false;
 };
 
+// An out-of-line field's in-line part: Int32 length + 8-byte reference.
+constexpr Integer kRowRefSize = 12;
+
 class TPmCustomRowBuffer {
  public:
   TPmCustomRowBuffer();
@@ -117,9 +120,12 @@ class TPmCustomRowBuffer {
   virtual void NetSaveS(const IPtr<IPmTCPWriter>& writer);
   virtual void NetLoad(const IPtr<IPmTCPReader>& reader);
   virtual TMaybe<String> GetStrDataN(Integer index);
-  void SetStrData(Integer index, const String& value) { PutStrData(index, value.data(), value.size(), false); }
+  void SetStrData(Integer index, const String& value) {
+    if (!PutSettledStr(index, value.data(), value.size(), false)) PutStrData(index, value.data(), value.size(), false);
+  }
   void SetStrDataN(Integer index, const TMaybe<String>& value) {
-    PutStrData(index, value.fValue.data(), value.fValue.size(), !value.fIsJust);
+    if (!PutSettledStr(index, value.fValue.data(), value.fValue.size(), !value.fIsJust))
+      PutStrData(index, value.fValue.data(), value.fValue.size(), !value.fIsJust);
   }
 
   TMaybe<Integer> GetIntDataN(Integer index);
@@ -179,6 +185,8 @@ class TPmCustomRowBuffer {
   // The current row was checked whole when it was made: its fields' setters and getters
   // skip the row's own checks.
   bool RowSettled() const { return fRowBuffer != nullptr && fRowBuffer == fSettledRow; }
+  // Values stored by the settled row's short ways (for tests).
+  Int64 QuickValues() const { return fQuickValues; }
   String Text(bool withCRLF);
   Integer LoadSaveVersion() const { return fLoadSaveVersion; }
 
@@ -202,7 +210,66 @@ class TPmCustomRowBuffer {
   virtual void PutStrData(Integer index, const char16_t* data, size_t length, bool isNull);
   void PutMemoData(Integer index, const char16_t* data, size_t length, bool isNull) {
     if (length > static_cast<size_t>(std::numeric_limits<Integer>::max() / 2)) MemoTooLong();
-    SetBlobDataN(index, TMaybe<const void*>(isNull, data), static_cast<Integer>(length * 2));
+    const Integer size = static_cast<Integer>(length * 2);
+    if (!PutFreshValue(index, data, size, isNull)) SetBlobDataN(index, TMaybe<const void*>(isNull, data), size);
+  }
+  // The settled row's field at index when it lies whole in the row (the field's own checks
+  // of the checked path); nil sends the caller the checked way.
+  [[gnu::always_inline]] uint8_t* SettledFieldPtr(const TPmRowBufferField& f) const {
+    if (RowSettled() && f.fFieldOffset >= 0 && f.fBufferSize >= 1 &&
+        static_cast<Int64>(f.fFieldOffset) + f.fBufferSize <= std::min<Int64>(fSettledLeft, fStructure->RecordSize()))
+      return fRowBuffer + f.fFieldOffset;
+    return nullptr;
+  }
+  // A string into an in-line field of the settled row, as PutStrData stores it, without its
+  // virtual call (a class that keeps strings otherwise has them among its out-of-line
+  // types); false leaves the value to PutStrData.
+  [[gnu::always_inline]] bool PutSettledStr(Integer index, const char16_t* data, size_t length, bool isNull) {
+    const TPmRowBufferField& f = fStructure->Field(index);
+    uint8_t* p = SettledFieldPtr(f);
+    if (!p || (fSettledBlobs & DataTypeBit(f.fDataType)) != 0 ||
+        length > static_cast<size_t>(std::numeric_limits<Integer>::max() / 2))
+      return false;
+    const Integer len = static_cast<Integer>(length * 2);
+    if (f.GetValueSize() < 4 || len > f.GetValueSize() - 4) return false;
+    std::memcpy(p, &len, sizeof len);
+    CopyShort(p + 4, data, static_cast<size_t>(len));
+    p[f.GetValueSize()] = isNull ? kNullFlag : kValueFlag;
+    ++fQuickValues;
+    return true;
+  }
+  // The first value of an out-of-line field of the settled row (its reference still nil
+  // from the row's zeroing) into the arena, as SetBlobDataN puts it there; false leaves it
+  // to SetBlobDataN.
+  [[gnu::always_inline]] bool PutFreshValue(Integer index, const void* data, Integer size, bool isNull) {
+    if (!fFreshRefs || size <= 0 || !data || !fArena.TakesSetValues()) return false;
+    const TPmRowBufferField& f = fStructure->Field(index);
+    uint8_t* p = SettledFieldPtr(f);
+    if (!p || (fSettledBlobs & DataTypeBit(f.fDataType)) == 0 || f.GetValueSize() < kRowRefSize) return false;
+    fFreshRefs = false;
+    void* block = fArena.Alloc(static_cast<size_t>(size));
+    CopyShort(static_cast<uint8_t*>(block), data, static_cast<size_t>(size));
+    std::memcpy(p, &size, sizeof size);
+    std::memcpy(p + 4, &block, sizeof block);
+    p[f.GetValueSize()] = isNull ? kNullFlag : kValueFlag;
+    ++fQuickValues;
+    return true;
+  }
+  // Short values copied in place: a library call per value costs as much as the copy.
+  [[gnu::always_inline]] static void CopyShort(uint8_t* d, const void* from, size_t n) {
+    const auto* s = static_cast<const uint8_t*>(from);
+    if (n > 64) std::memcpy(d, s, n);
+    else if (n >= 32) CopyEnds<32>(d, s, n);
+    else if (n >= 16) CopyEnds<16>(d, s, n);
+    else if (n >= 8) CopyEnds<8>(d, s, n);
+    else if (n >= 4) CopyEnds<4>(d, s, n);
+    else for (size_t i = 0; i < n; ++i) d[i] = s[i];
+  }
+  // n bytes (K to 2K) as two K-byte copies that may overlap.
+  template <size_t K>
+  [[gnu::always_inline]] static void CopyEnds(uint8_t* d, const uint8_t* s, size_t n) {
+    std::memcpy(d, s, K);
+    std::memcpy(d + n - K, s + n - K, K);
   }
   [[noreturn]] static void MemoTooLong();
   virtual void FreeBlobs();
@@ -214,13 +281,10 @@ class TPmCustomRowBuffer {
   // The field's bytes in the current record, allocating the record first; a field that
   // does not fit or an index outside the structure is refused.
   [[gnu::always_inline]] uint8_t* FieldPtr(Integer index) {
-    const TPmRowBufferField& f = fStructure->Field(index);
     // A settled row's bytes are those RecordBytes would give, without its checks of the
     // row's place; the field's own checks stay, and a field that fails them takes the
     // checked path to its refusal.
-    if (RowSettled() && f.fFieldOffset >= 0 && f.fBufferSize >= 1 &&
-        static_cast<Int64>(f.fFieldOffset) + f.fBufferSize <= std::min<Int64>(fSettledLeft, fStructure->RecordSize()))
-      return fRowBuffer + f.fFieldOffset;
+    if (uint8_t* p = SettledFieldPtr(fStructure->Field(index))) return p;
     return CheckedFieldPtr(index);
   }
   uint8_t* CheckedFieldPtr(Integer index);
@@ -271,6 +335,7 @@ class TPmCustomRowBuffer {
   // The settled row's out-of-line references are all nil (it was zeroed and none was set
   // since): the first value set there has no old one to read back and give up.
   bool fFreshRefs = false;
+  Int64 fQuickValues = 0;
   Integer fLoadSaveVersion = 0;
   Integer fOldDataSize = 0;
 
@@ -350,7 +415,28 @@ class TPmMultiRowsBuffer : public TPmCustomRowBuffer {
   void NetSaveS(const IPtr<IPmTCPWriter>& writer) override;
   void NetLoad(const IPtr<IPmTCPReader>& reader) override;
 
-  void NewRow();
+  void NewRow() {
+    // The row after the one made last, in room never reached: it needs only its zeroing,
+    // and it is settled as that one was (the out-of-line types are the class's own).
+    const Integer size = fStructure->RecordSize();
+    const Int64 at = static_cast<Int64>(fRowCount) * size;
+    if (size > 0 && RowSettled() && fRowCount < fAvailableRows && fInitBytes == at && fUsedRows <= fRowCount &&
+        fMultiRowBuffer + at - size == fRowBuffer && at + size <= fOldDataSize) {
+      fRowBuffer += size;
+      ZeroShort(fRowBuffer, static_cast<size_t>(size));
+      fInitBytes = at + size;
+      fUsedRows = fRowCount + 1;
+      fSettledRow = fRowBuffer;
+      fSettledLeft = fOldDataSize - at;
+      fFreshRefs = true;
+      ++fRowCount;
+      ++fQuickRows;
+      return;
+    }
+    NewRowChecked();
+  }
+  // Rows NewRow made by its short way (for tests).
+  Int64 QuickRows() const { return fQuickRows; }
   void FirstRow();
   void NextRow();
   void Each(const std::function<void(TPmCustomRowBuffer*)>& proc);
@@ -370,6 +456,21 @@ class TPmMultiRowsBuffer : public TPmCustomRowBuffer {
 
   // Notes the current row as one that may hold out-of-line blocks.
   void MarkCurrentRow();
+  void NewRowChecked();
+  // A row's zeroing in place: rows are short, a library call per row costs as much.
+  [[gnu::always_inline]] static void ZeroShort(uint8_t* p, size_t n) {
+    if (n < 16) {
+      std::memset(p, 0, n);
+      return;
+    }
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      std::memset(p + i, 0, 16);
+      asm("" : "+r"(i));  // kept a loop of stores, not turned back into the call
+    }
+    if (i < n) std::memset(p + n - 16, 0, 16);
+  }
+  Int64 fQuickRows = 0;
 
   Integer fRowCount = 0;
   Integer fAvailableRows = 100;

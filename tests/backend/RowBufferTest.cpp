@@ -341,6 +341,57 @@ TEST(RowBuffer, NewRowIsCheckedOnceUntilItsPlaceChanges) {
   EXPECT_EQ(c.GetIntData(fInt), 3);
 }
 
+// Rows made one after another take NewRow's short way, and their strings and first
+// out-of-line values the settled row's; what those ways cannot vouch for goes the checked
+// way to the same values and refusals.
+TEST(RowBuffer, FilledRowsTakeShortWaysOnlyWhereTheyHold) {
+  TPmMultiRowsBuffer b;
+  AddAll(b);
+  for (Integer i = 0; i < 150; ++i) {
+    b.NewRow();
+    b.SetStrData(fStr, IntToStr(i));
+    b.SetMemoData(fMemo, u"m" + IntToStr(i));
+  }
+  // The first row, and the first after the block grew from 100 rows, are made the checked way.
+  EXPECT_EQ(b.QuickRows(), 148);
+  EXPECT_EQ(b.QuickValues(), 300);
+  EXPECT_NE(ErrorText([&] { b.SetStrData(fStr, u"123456"); }).find(u"Check structure!"), String::npos);
+  b.FirstRow();
+  for (Integer i = 0; i < 150; ++i) {
+    ASSERT_EQ(b.GetStrData(fStr), IntToStr(i));
+    ASSERT_EQ(b.GetMemoData(fMemo), u"m" + IntToStr(i));
+    ASSERT_EQ(b.GetIntData(fInt), 0);
+    b.NextRow();
+  }
+  // The row past them was reached and given a heap value; back on the last row made, the
+  // next NewRow must free that value, not only zero the row.
+  b.SetMemoData(fMemo, u"x");
+  b.SetMemoData(fMemo, u"held");
+  EXPECT_EQ(b.HeapValueCount(), 1);
+  b.FirstRow();
+  for (Integer i = 0; i < 149; ++i) b.NextRow();
+  EXPECT_TRUE(b.RowSettled());
+  b.NewRow();
+  EXPECT_EQ(b.QuickRows(), 148);
+  EXPECT_EQ(b.HeapValueCount(), 0);
+  EXPECT_EQ(b.GetMemoData(fMemo), u"");
+  b.SetMemoData(fMemo, u"first");
+  b.SetMemoData(fMemo, u"again");  // a value set again is not a first one
+  EXPECT_EQ(b.HeapValueCount(), 1);
+
+  // Strings a class keeps out of line are not stored in line.
+  TPmBatchRowsBuffer batch;
+  AddRowFields(batch, {{u"S", dtString, 5}});
+  for (Integer i = 0; i < 3; ++i) {
+    batch.NewRow();
+    batch.SetStrData(0, u"abc" + IntToStr(i));
+  }
+  EXPECT_EQ(batch.QuickRows(), 2);
+  EXPECT_EQ(batch.QuickValues(), 3);  // the first value of each row, out of line
+  batch.FirstRow();
+  for (Integer i = 0; i < 3; ++i, batch.NextRow()) EXPECT_EQ(batch.GetStrData(0), u"abc" + IntToStr(i));
+}
+
 // Every setter form of the out-of-line fields, read back through every getter form.
 TEST(RowBuffer, StreamAndPointerFormsOfOutOfLineFields) {
   const TBytes bytes{'a', 0, 'b', 0};  // "ab" as UTF-16LE, a memo's bytes
