@@ -317,7 +317,9 @@ void TscLocalValues::Save(TscProcVariable* AProc) {
     Variant* slot;
     if (fCount < kInline) {
       fItems[fCount] = v;
-      slot = &fValues[fCount++];
+      slot = Value(fCount);
+      ScPutPlain(*new (slot) Variant, varNull, 0);
+      ++fCount;
     } else {
       slot = &fMore.emplace_back(v, Variant()).second;
     }
@@ -327,7 +329,7 @@ void TscLocalValues::Save(TscProcVariable* AProc) {
 }
 
 void TscLocalValues::Restore() {
-  for (size_t i = 0; i < fCount; ++i) ScAssign(fItems[i], fValues[i]);
+  for (size_t i = 0; i < fCount; ++i) ScAssign(fItems[i], *Value(i));
   for (auto& [item, value] : fMore) ScAssign(item, value);
 }
 
@@ -339,7 +341,7 @@ void TscDesignatorCalc::SaveLocalVariables(TscCustomVariable* AItem, TscDesignat
   if (routine && routine->Executing()) routine->Prog()->SaveLocals(routine, AList);
 }
 
-void TscDesignatorCalc::CalculateParams(TscCustomVariable* AItem, TscDesignatorItem* AStep, Variant* AValues) {
+[[gnu::always_inline]] inline void TscDesignatorCalc::CalculateParams(TscCustomVariable* AItem, TscDesignatorItem* AStep, Variant* AValues) {
   const Integer count = AItem->Count();
   for (Integer k = 0; k < count; ++k) {
     auto* arg = k < AStep->Count() ? static_cast<TscCustomExpression*>(AStep->At(k)) : nullptr;
@@ -347,6 +349,24 @@ void TscDesignatorCalc::CalculateParams(TscCustomVariable* AItem, TscDesignatorI
     if (AItem->IsMacro()) AValues[k] = arg->SourceText();  // macros get source text
     else if (const Variant* stored = arg->StoredOperand()) ScCopy(AValues[k], *stored);
     else AValues[k] = arg->GetValue();
+  }
+}
+
+[[gnu::always_inline]] inline void TscDesignatorCalc::CopyCalculated(TscCustomVariable* AItem, TscDesignatorItem* AStep, const Variant* AValues,
+                                       Integer ACount, TscDesignator* ADesignator) {
+  for (Integer k = 0; k < AItem->Count() && k < ACount; ++k) {
+    auto* arg = k < AStep->Count() ? static_cast<TscCustomExpression*>(AStep->At(k)) : nullptr;
+    const Variant& v = AValues[k];
+    if (arg && arg->Typ() == svtClass && AItem->Typ() == svtClass && !AItem->IsKind(TscCustomVariable::ikMethodHelper) &&
+        !AItem->RefItem()) {
+      const bool holdsObject = TARCData::IsARC(v) || (!v.IsNull() && !v.IsEmpty() && v.VarType() != varUString &&
+                                                      v.VarType() != varString && v.AsInt64() != 0);
+      if (holdsObject && !IsOfType(v, arg, AItem, ADesignator->Program()))
+        throw Exception(Format(u"Invalid scripting classes type cast %s to %s.",
+                               {arg->GetAliasName(ADesignator->Program()),
+                                AItem->TypeName().empty() ? AItem->Name() : AItem->TypeName()}));
+    }
+    ScAssign(static_cast<TscCustomVariable*>(AItem->At(k)), v);
   }
 }
 
@@ -376,24 +396,6 @@ void TscDesignatorCalc::CalculateItemParams(TscCustomVariable* AItem, TscDesigna
   std::vector<Variant> values(static_cast<size_t>(count), Variant::Null());
   CalculateParams(AItem, AStep, values.data());
   CopyCalculated(AItem, AStep, values.data(), count, ADesignator);
-}
-
-void TscDesignatorCalc::CopyCalculated(TscCustomVariable* AItem, TscDesignatorItem* AStep, const Variant* AValues,
-                                       Integer ACount, TscDesignator* ADesignator) {
-  for (Integer k = 0; k < AItem->Count() && k < ACount; ++k) {
-    auto* arg = k < AStep->Count() ? static_cast<TscCustomExpression*>(AStep->At(k)) : nullptr;
-    const Variant& v = AValues[k];
-    if (arg && arg->Typ() == svtClass && AItem->Typ() == svtClass && !AItem->IsKind(TscCustomVariable::ikMethodHelper) &&
-        !AItem->RefItem()) {
-      const bool holdsObject = TARCData::IsARC(v) || (!v.IsNull() && !v.IsEmpty() && v.VarType() != varUString &&
-                                                      v.VarType() != varString && v.AsInt64() != 0);
-      if (holdsObject && !IsOfType(v, arg, AItem, ADesignator->Program()))
-        throw Exception(Format(u"Invalid scripting classes type cast %s to %s.",
-                               {arg->GetAliasName(ADesignator->Program()),
-                                AItem->TypeName().empty() ? AItem->Name() : AItem->TypeName()}));
-    }
-    ScAssign(static_cast<TscCustomVariable*>(AItem->At(k)), v);
-  }
 }
 
 void TscDesignatorCalc::CopyValueAndVarRefence(TscCustomVariable* AItem, const Variant& AVal, TscCustomVariable* ARef,

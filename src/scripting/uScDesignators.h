@@ -147,14 +147,22 @@ class TscSetExpression : public TscCustomVariable {
 // from inside itself and put back after it.
 class TscLocalValues {
  public:
+  TscLocalValues() = default;
+  TscLocalValues(const TscLocalValues&) = delete;
+  TscLocalValues& operator=(const TscLocalValues&) = delete;
+  ~TscLocalValues() {
+    for (size_t i = 0; i < fCount; ++i) Value(i)->~Variant();
+  }
   void Save(TscProcVariable* AProc);
   void Restore();
 
  private:
   static constexpr size_t kInline = 4;  // most routines have a few locals: no heap for them
+  // Only the slots in use are made (a recursive call saves on every call).
+  Variant* Value(size_t i) { return reinterpret_cast<Variant*>(fRaw) + i; }
   size_t fCount = 0;
   TscCustomVariable* fItems[kInline];  // the first fCount are set
-  Variant fValues[kInline];
+  alignas(Variant) unsigned char fRaw[kInline * sizeof(Variant)];
   std::vector<std::pair<TscCustomVariable*, Variant>> fMore;
 };
 

@@ -311,8 +311,10 @@ Variant TscProcVariable::Call(TScriptingContext* AContext) {
     if (main) main->SetProgRunning(savedRunning);
     FExecuting = wasExecuting;
   };
+  // Asked once: the entry added is the one taken off.
+  const bool followed = FProgram->CallStackFollowed();
   auto leave = [&] {
-    if (FProgram->CallStackFollowed()) FProgram->CallStackDelete();
+    if (followed) FProgram->CallStackDelete();
     FProgram->SetExitCalled(false);
     FProgram->SetTerminated(false);
     FProgram->SetIsRunning(false);
@@ -345,7 +347,7 @@ Variant TscProcVariable::Call(TScriptingContext* AContext) {
     FProgram->SetTerminated(false);
     FProgram->SetIsRunning(true);
     try {
-      if (FProgram->CallStackFollowed()) FProgram->CallStackAdd(FName + u" " + FSourceUnit, FSourcePos);
+      if (followed) FProgram->CallStackAdd(FName + u" " + FSourceUnit, FSourcePos);
       AContext->PushFrameOf(FSourceUnit, FName);  // past the limit it raises and pushes nothing
       try {
         FProgram->Statement()->RunStatements();  // the scope's block, a plain one

@@ -19,11 +19,9 @@ namespace {
 constexpr Integer InitialLength = 100;
 constexpr Integer DefaultStackCount = 1000;
 
-thread_local TScriptingContext* tContext = nullptr;
-
 void FreeThreadContext() {
-  TScriptingContext* c = tContext;
-  tContext = nullptr;
+  TScriptingContext* c = pm_detail::tScriptingContext;
+  pm_detail::tScriptingContext = nullptr;
   FreeObj(c);
 }
 
@@ -35,6 +33,8 @@ Integer ConfiguredStackCount() {
 }
 
 }  // namespace
+
+constinit thread_local TScriptingContext* pm_detail::tScriptingContext = nullptr;
 
 TScriptingContext::TScriptingContext(Integer AScriptingStackCount)
     : fScriptingStackCount(AScriptingStackCount), fCallstack(InitialLength), fFrameStack(InitialLength) {
@@ -48,8 +48,7 @@ void TScriptingContext::RaiseStackOverflow() const {
 
 void TScriptingContext::PushFrame(const String& ASource, const String& APos, const String& AFunc) {
   Integer top = fFrameStackTop + 1;
-  if (top > fScriptingStackCount)
-    throw EScriptingStackOverflow(u"Scripting callstack overflow(max " + IntToStr(fScriptingStackCount) + u")");
+  if (top > fScriptingStackCount) RaiseDepthOverflow();
   CheckStack();
   if (top >= FrameStackLength()) fFrameStack.resize(fFrameStack.size() + GrowBy);
   TFrame& f = fFrameStack[static_cast<size_t>(top)];  // assigned in place: the slot keeps its buffers
@@ -60,20 +59,8 @@ void TScriptingContext::PushFrame(const String& ASource, const String& APos, con
   fFrameStackTop = top;
 }
 
-void TScriptingContext::PushFrameOf(const String& ASource, const String& AFunc) {
-  Integer top = fFrameStackTop + 1;
-  if (top > fScriptingStackCount)
-    throw EScriptingStackOverflow(u"Scripting callstack overflow(max " + IntToStr(fScriptingStackCount) + u")");
-  CheckStack();
-  if (top >= FrameStackLength()) fFrameStack.resize(fFrameStack.size() + GrowBy);
-  TFrame& f = fFrameStack[static_cast<size_t>(top)];
-  f.SourceRef = &ASource;
-  f.FuncRef = &AFunc;
-  fFrameStackTop = top;
-}
-
-void TScriptingContext::PopFrame() {
-  if (fFrameStackTop >= 0) --fFrameStackTop;
+void TScriptingContext::RaiseDepthOverflow() const {
+  throw EScriptingStackOverflow(u"Scripting callstack overflow(max " + IntToStr(fScriptingStackCount) + u")");
 }
 
 void TScriptingContext::PushCallstack(const TCallstackInfo& AInfo) {
@@ -106,12 +93,12 @@ String TScriptingContext::Callstack() const {
   return result;
 }
 
-TScriptingContext* GetScriptingContext() {
-  if (!tContext) tContext = New<TScriptingContext>(ConfiguredStackCount());
-  return tContext;
+TScriptingContext* pm_detail::MakeScriptingContext() {
+  if (!tScriptingContext) tScriptingContext = New<TScriptingContext>(ConfiguredStackCount());
+  return tScriptingContext;
 }
 
-TScriptingContext* PeekScriptingContext() { return tContext; }
+TScriptingContext* PeekScriptingContext() { return pm_detail::tScriptingContext; }
 
 void CheckScriptStack() { GetScriptingContext()->CheckStack(); }
 

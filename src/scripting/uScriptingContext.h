@@ -60,9 +60,23 @@ class TScriptingContext : public TObject {
   // Raises EScriptingStackOverflow past the limit, or when the thread's stack left is below
   // the reserve, leaving the stack as it was: the stack holds frames 0 to the limit.
   void PushFrame(const String& ASource, const String& APos, const String& AFunc);
-  // The same, keeping references to texts that outlive the frame (a routine's own name and unit).
-  void PushFrameOf(const String& ASource, const String& AFunc);
-  void PopFrame();
+  // The same, keeping references to texts that outlive the frame (a routine's own name and unit);
+  // inline, as every script call pushes one.
+  void PushFrameOf(const String& ASource, const String& AFunc) {
+    const Integer top = fFrameStackTop + 1;
+    if (top > fScriptingStackCount) [[unlikely]]
+      RaiseDepthOverflow();
+    CheckStack();
+    if (top >= FrameStackLength()) [[unlikely]]
+      fFrameStack.resize(fFrameStack.size() + GrowBy);
+    TFrame& f = fFrameStack[static_cast<size_t>(top)];
+    f.SourceRef = &ASource;
+    f.FuncRef = &AFunc;
+    fFrameStackTop = top;
+  }
+  void PopFrame() {
+    if (fFrameStackTop >= 0) --fFrameStackTop;
+  }
   // Raises EScriptingStackOverflow when the thread's stack left is below the reserve.
   [[gnu::always_inline]] void CheckStack() const {
     if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < fStackLimit) [[unlikely]]
@@ -104,6 +118,7 @@ class TScriptingContext : public TObject {
 
  private:
   [[noreturn]] void RaiseStackOverflow() const;
+  [[noreturn]] void RaiseDepthOverflow() const;
   static constexpr Integer GrowBy = 9;
   uintptr_t fStackLimit = 0;  // the lowest frame address at which a script goes on
   Integer fScriptingStackCount;
@@ -114,9 +129,19 @@ class TScriptingContext : public TObject {
   String fLastNewType;
 };
 
+namespace pm_detail {
+// The calling thread's instance, nil until made (constinit: read without a TLS wrapper call).
+extern constinit thread_local TScriptingContext* tScriptingContext;
+TScriptingContext* MakeScriptingContext();
+}  // namespace pm_detail
+
 // The calling thread's instance; the first call makes it with the depth limit of the
 // client settings ("ScriptingStackCount", 1000 without them).
-TScriptingContext* GetScriptingContext();
+inline TScriptingContext* GetScriptingContext() {
+  if (TScriptingContext* c = pm_detail::tScriptingContext) [[likely]]
+    return c;
+  return pm_detail::MakeScriptingContext();
+}
 // The calling thread's instance when it has one, else nil (nothing is made).
 TScriptingContext* PeekScriptingContext();
 // CheckStack of the calling thread's instance (for the statements and operators that check).

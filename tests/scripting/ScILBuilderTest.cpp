@@ -524,6 +524,12 @@ TEST_F(ScBuild, ProgramsPrintWhatCompiledPascalPrints) {
       {u"procedure Half(var x: Double; d: Integer); begin x := x / 2; if d > 0 then Half(x, d - 1) end;\r\n"
        u"var f: Double; begin f := 1; Half(f, 2); Print(f * 1000) end.",
        u"125"},
+      // a recursive call gives each level back its own locals, beyond the few kept inline and
+      // of every kind, and its own result
+      {u"function R(d: Integer): Integer; var a, b, c: Integer; s, t: String; begin a := d; b := d * 2; "
+       u"c := d * 3; s := 'x'; t := 'y'; if d = 1 then begin s := 'p'; t := 'q' end; Result := d; if d > 0 then "
+       u"Result := R(d - 1) + 10; Print(a + b + c); Print(s + t) end;\r\nbegin Print(R(2)) end.",
+       u"0,xy,6,pq,12,xy,20"},
       // typed parameters given integers and floats
       {u"procedure P(x: Double); begin x := x * 1e9; x := x * 1e9; x := x * 1e9; Print(x) end; begin P(5); P(0.5) end.",
        u"5E27,5E26"},

@@ -447,6 +447,33 @@ TEST_F(ScRun, RecursionKeepsTheOuterLocalsAndTheStacksStayBalanced) {
   EXPECT_EQ(callStack[2], u"");
 }
 
+TEST_F(ScRun, FollowingTheCallStackFromInsideARoutineTakesOffOnlyWhatWasAdded) {
+  // P, entered unfollowed, attaches the handler and calls Q: Q's entry comes and goes, and P's
+  // return takes nothing off (nor fires).
+  Log events;
+  struct TAttach : TscCustomExpression {
+    TscScript* s;
+    Log* log;
+    TAttach(TscScript* s, Log* log) : s(s), log(log) {}
+    Variant GetValue() override {
+      s->OnCallStackChange = TscCallStackEvent(log, [](void* d, TscScript*, const String& text) {
+        static_cast<Log*>(d)->push_back(text);
+      });
+      return Variant::Null();
+    }
+  };
+  TscProcVariable* q = b.Proc(u"Q");
+  TscProcVariable* p = b.Proc(u"P");
+  b.Assign(p->Prog()->Statement(), b.Var(u"x", svtVariant, p->Prog()), new TAttach(s, &events), p->Prog());
+  b.Call(p->Prog()->Statement(), q, p->Prog());
+  b.Call(s->Statement(), p);
+  s->Execute();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].substr(0, 2), u"Q ");
+  EXPECT_EQ(events[1], u"");
+  EXPECT_EQ(s->CallStack()->Count(), 0);
+}
+
 TEST_F(ScRun, DeepRecursionOverflowsAndTheScriptRunsAgain) {
   TscProcVariable* r = b.Proc(u"R");
   b.Call(r->Prog()->Statement(), r, r->Prog());
