@@ -419,6 +419,45 @@ void TscExpression::AddOperator(const String& OpText) {
   FCurNode = node;
 }
 
+// The operands come first, the left before the right.
+TscType TscExpression::OperatorType(TscExpressionNode* n, const TscType& l, const TscType& r, bool& AInvalid,
+                                    String& AFirstInvalid) {
+  auto* op = static_cast<TscOperatorNode*>(n);
+  const Op o = op->Op();
+  if (l.Kind == svtBool && r.Kind == svtBool) op->FOptimizeBool = true;
+  bool valid;
+  if (o == Op::opIs && l.Kind == svtClass && r.Kind == svtClass) {
+    valid = true;
+  } else if (!TypeAccepts(l, r, FScript, o)) {
+    valid = false;
+  } else {
+    switch (l.Kind) {
+      case svtBool:
+        valid = o == Op::opNonEq || o == Op::opEq || o == Op::opOr || o == Op::opXor || o == Op::opAnd ||
+                o == Op::opNot;
+        break;
+      case svtChar:
+      case svtString: valid = IsComparison(o) || o == Op::opPlus || o == Op::opIn; break;
+      case svtClass:
+      case svtArray: valid = o == Op::opNonEq || o == Op::opEq; break;
+      default: valid = true;
+    }
+  }
+  TscType t = l;
+  auto pair = [&](TscVarType a, TscVarType b) { return (l.Kind == a && r.Kind == b) || (l.Kind == b && r.Kind == a); };
+  if (pair(svtInt, svtFloat) || pair(svtFloat, svtInt64)) t.Kind = svtFloat;
+  if (o == Op::opDivFloat && (l.Kind == svtInt || l.Kind == svtInt64) && (r.Kind == svtInt || r.Kind == svtInt64))
+    t.Kind = svtFloat;
+  if (IsComparison(o) || o == Op::opIn || o == Op::opIs) t.Kind = svtBool;
+  n->SetTyp(t.Kind);
+  n->SetTypeName(t.TypeName);
+  if (!valid && !AInvalid) {
+    AInvalid = true;
+    AFirstInvalid = n->SourcePos();
+  }
+  return t;
+}
+
 String TscExpression::Finalize() {
   // The holder's child becomes the root.
   TscExpressionNode* root = FNode->FLeft;
@@ -433,44 +472,6 @@ String TscExpression::Finalize() {
   FCurNode = FNode;
   String firstInvalid;
   bool invalid = false;
-  // The type of a node from its operands' (kinds and type names), and whether they go
-  // together; the operands come first, the left before the right.
-  auto typeOf = [&](TscExpressionNode* n, const TscType& l, const TscType& r) -> TscType {
-    auto* op = static_cast<TscOperatorNode*>(n);
-    const Op o = op->Op();
-    if (l.Kind == svtBool && r.Kind == svtBool) op->FOptimizeBool = true;
-    bool valid;
-    if (o == Op::opIs && l.Kind == svtClass && r.Kind == svtClass) {
-      valid = true;
-    } else if (!TypeAccepts(l, r, FScript, o)) {
-      valid = false;
-    } else {
-      switch (l.Kind) {
-        case svtBool:
-          valid = o == Op::opNonEq || o == Op::opEq || o == Op::opOr || o == Op::opXor || o == Op::opAnd ||
-                  o == Op::opNot;
-          break;
-        case svtChar:
-        case svtString: valid = IsComparison(o) || o == Op::opPlus || o == Op::opIn; break;
-        case svtClass:
-        case svtArray: valid = o == Op::opNonEq || o == Op::opEq; break;
-        default: valid = true;
-      }
-    }
-    TscType t = l;
-    auto pair = [&](TscVarType a, TscVarType b) { return (l.Kind == a && r.Kind == b) || (l.Kind == b && r.Kind == a); };
-    if (pair(svtInt, svtFloat) || pair(svtFloat, svtInt64)) t.Kind = svtFloat;
-    if (o == Op::opDivFloat && (l.Kind == svtInt || l.Kind == svtInt64) && (r.Kind == svtInt || r.Kind == svtInt64))
-      t.Kind = svtFloat;
-    if (IsComparison(o) || o == Op::opIn || o == Op::opIs) t.Kind = svtBool;
-    n->SetTyp(t.Kind);
-    n->SetTypeName(t.TypeName);
-    if (!valid && !invalid) {
-      invalid = true;
-      firstInvalid = n->SourcePos();
-    }
-    return t;
-  };
   // Without recursion: a chain of operators may be as long as the source. Each operator
   // also learns how deep it lies (the stack is checked every so many levels) and how many
   // operators lie down its left operands (a long chain is walked, not recursed).
@@ -514,7 +515,7 @@ String TscExpression::Finalize() {
     op->FChainHead = chain >= kLongChain;
     op->FCheckStack = depth % kCheckEvery == kCheckEvery - 1;
     op->FSlow = op->FChainHead || op->FCheckStack;
-    done.push_back({typeOf(op, left.Type, right.Type), chain});
+    done.push_back({OperatorType(op, left.Type, right.Type, invalid, firstInvalid), chain});
   }
   const TscType t = done.back().Type;
   FTyp = t.Kind;

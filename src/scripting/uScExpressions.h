@@ -165,6 +165,10 @@ class TscExpression : public TscCustomExpression {
 
  private:
   void AddNode(TscExpressionNode* ANode);
+  // The type of operator node n from its operands' (kinds and type names); the first node
+  // whose operands do not go together sets AInvalid and leaves its source position.
+  TscType OperatorType(TscExpressionNode* n, const TscType& l, const TscType& r, bool& AInvalid,
+                       String& AFirstInvalid);
   TscExpressionNode* FNode;
   TscExpressionNode* FCurNode;
   TscScript* FScript;
