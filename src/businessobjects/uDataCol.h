@@ -390,30 +390,18 @@ class TPmDataCollection : public TImplements<TPmDataItemCollection, IPmDataColle
     bool fDescOrder;
   };
   // The four kinds differ only in how two key texts compare.
-  class TPmDataItemStringComparer : public TPmDataItemCustomComparer {
-    PM_CLASS(TPmDataItemStringComparer, TPmDataItemCustomComparer)
-   public:
-    using TPmDataItemCustomComparer::TPmDataItemCustomComparer;
-    Integer CompareKeys(const String& ALeft, const String& ARight) const override;
+#define PM_DATA_ITEM_COMPARER(Cls)                                                   \
+  class Cls : public TPmDataItemCustomComparer {                                     \
+    PM_CLASS(Cls, TPmDataItemCustomComparer)                                         \
+   public:                                                                           \
+    using TPmDataItemCustomComparer::TPmDataItemCustomComparer;                      \
+    Integer CompareKeys(const String& ALeft, const String& ARight) const override;   \
   };
-  class TPmDataItemASCIIComparer : public TPmDataItemCustomComparer {
-    PM_CLASS(TPmDataItemASCIIComparer, TPmDataItemCustomComparer)
-   public:
-    using TPmDataItemCustomComparer::TPmDataItemCustomComparer;
-    Integer CompareKeys(const String& ALeft, const String& ARight) const override;
-  };
-  class TPmDataItemIntegerComparer : public TPmDataItemCustomComparer {
-    PM_CLASS(TPmDataItemIntegerComparer, TPmDataItemCustomComparer)
-   public:
-    using TPmDataItemCustomComparer::TPmDataItemCustomComparer;
-    Integer CompareKeys(const String& ALeft, const String& ARight) const override;
-  };
-  class TPmDataItemFloatComparer : public TPmDataItemCustomComparer {
-    PM_CLASS(TPmDataItemFloatComparer, TPmDataItemCustomComparer)
-   public:
-    using TPmDataItemCustomComparer::TPmDataItemCustomComparer;
-    Integer CompareKeys(const String& ALeft, const String& ARight) const override;
-  };
+  PM_DATA_ITEM_COMPARER(TPmDataItemStringComparer)
+  PM_DATA_ITEM_COMPARER(TPmDataItemASCIIComparer)
+  PM_DATA_ITEM_COMPARER(TPmDataItemIntegerComparer)
+  PM_DATA_ITEM_COMPARER(TPmDataItemFloatComparer)
+#undef PM_DATA_ITEM_COMPARER
   // Each made on its first request and kept for the life of the collection.
   struct TPmComparerCache {
     IPtr<TPmDataItemCustomComparer> fStringComparer, fStringComparerDesc, fASCIIComparer, fASCIIComparerDesc,

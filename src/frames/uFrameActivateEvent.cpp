@@ -11,12 +11,19 @@ void TPmFrameActivateEvent::SwitchRefreshOn() {
   fResyncIsOn = false;
 }
 
-// Each replay clears its flag only after the form took the call, so a failing form sees the
+namespace {
+// A replay clears its flag only after the form took the call, so a failing form sees the
 // call again on the next activation.
+template <class Call>
+void Replay(bool& AIsOn, Call ACall) {
+  if (!AIsOn) return;
+  ACall();
+  AIsOn = false;
+}
+}  // namespace
+
 void TPmFrameActivateEvent::Refresh(IPmFrame* AFrame) {
-  if (!fRefreshIsOn) return;
-  AFrame->Refresh();
-  fRefreshIsOn = false;
+  Replay(fRefreshIsOn, [&] { AFrame->Refresh(); });
 }
 
 void TPmFrameActivateEvent::SwitchLoadPropertiesOn(TPmParameters* ACrate) {
@@ -26,9 +33,7 @@ void TPmFrameActivateEvent::SwitchLoadPropertiesOn(TPmParameters* ACrate) {
 }
 
 void TPmFrameActivateEvent::LoadProperties(IPmFrame* AFrame) {
-  if (!fLoadPropertiesIsOn) return;
-  AFrame->LoadProperties(fLoadCrate);
-  fLoadPropertiesIsOn = false;
+  Replay(fLoadPropertiesIsOn, [&] { AFrame->LoadProperties(fLoadCrate); });
 }
 
 void TPmFrameActivateEvent::SaveProperties(TPmParameters* ACrate) {
@@ -41,9 +46,7 @@ void TPmFrameActivateEvent::SwitchSetNameOn(const String& AName) {
 }
 
 void TPmFrameActivateEvent::SetName(IPmFrame* AFrame) {
-  if (!fSetNameIsOn) return;
-  AFrame->SetName(fName);
-  fSetNameIsOn = false;
+  Replay(fSetNameIsOn, [&] { AFrame->SetName(fName); });
 }
 
 void TPmFrameActivateEvent::TurnSetReadOnlyOn(bool AReadOnly) {
@@ -52,19 +55,13 @@ void TPmFrameActivateEvent::TurnSetReadOnlyOn(bool AReadOnly) {
 }
 
 void TPmFrameActivateEvent::SetReadOnly(IPmFrame* AFrame) {
-  if (!fTurnReadOnlyOn) return;
-  AFrame->SetReadOnly(fReadOnly);
-  fTurnReadOnlyOn = false;
+  Replay(fTurnReadOnlyOn, [&] { AFrame->SetReadOnly(fReadOnly); });
 }
 
 void TPmFrameActivateEvent::Resync(IPmFrame* AFrame) {
-  if (!fResyncIsOn) return;
-  AFrame->Resync();
-  fResyncIsOn = false;
+  Replay(fResyncIsOn, [&] { AFrame->Resync(); });
 }
 
 void TPmFrameActivateEvent::SetFirstFocus(IPmFrame* AFrame) {
-  if (!fSetFocusIsOn) return;
-  AFrame->SetFirstFocus();
-  fSetFocusIsOn = false;
+  Replay(fSetFocusIsOn, [&] { AFrame->SetFirstFocus(); });
 }

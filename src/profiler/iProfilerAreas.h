@@ -54,6 +54,19 @@ class TPmRepositoryProfilerArea : public TPmColouredProfilerArea {
     String DecodeClass(const IPtr<IPmProfilerMathodCallData>& ACallData) override; \
     String DecodeMethod(const IPtr<IPmProfilerMathodCallData>& ACallData) override; \
   };
+// An area whose class and method texts come through a decoder of its own.
+#define PM_DECODING_PROFILER_AREA(Cls, Decoder)                                     \
+  class Cls : public TPmRepositoryProfilerArea {                                    \
+    PM_CLASS(Cls, TPmRepositoryProfilerArea)                                        \
+   public:                                                                          \
+    Cls();                                                                          \
+    String DecodeClass(const IPtr<IPmProfilerMathodCallData>& ACallData) override;  \
+    String DecodeMethod(const IPtr<IPmProfilerMathodCallData>& ACallData) override; \
+                                                                                    \
+   private:                                                                         \
+    IPtr<Decoder> fDecoder;                                                         \
+  };
+
 #define PM_PLAIN_PROFILER_AREA(Cls) \
   class Cls : public TPmColouredProfilerArea { \
     PM_CLASS(Cls, TPmColouredProfilerArea)     \
@@ -87,16 +100,7 @@ PM_PLAIN_PROFILER_AREA(TPmProfilerAreaWebAPI)
 PM_PLAIN_PROFILER_AREA(TPmProfilerAreaCMD)
 
 // Persistence actions: the SQL class's name and the action's name.
-class TPmProfilerAreaPSA : public TPmRepositoryProfilerArea {
-  PM_CLASS(TPmProfilerAreaPSA, TPmRepositoryProfilerArea)
- public:
-  TPmProfilerAreaPSA();
-  String DecodeClass(const IPtr<IPmProfilerMathodCallData>& ACallData) override;
-  String DecodeMethod(const IPtr<IPmProfilerMathodCallData>& ACallData) override;
-
- private:
-  IPtr<TPmPADecoder> fDecoder;
-};
+PM_DECODING_PROFILER_AREA(TPmProfilerAreaPSA, TPmPADecoder)
 
 // Scripts: "first?second?kind"; a method text of another form is an assertion failure.
 class TPmProfilerAreaSCR : public TPmRepositoryProfilerArea {
@@ -114,16 +118,7 @@ class TPmProfilerAreaSCR : public TPmRepositoryProfilerArea {
 };
 
 // Remote calls: the class from either descriptor, the method with the call's kind.
-class TPmProfilerAreaTCP : public TPmRepositoryProfilerArea {
-  PM_CLASS(TPmProfilerAreaTCP, TPmRepositoryProfilerArea)
- public:
-  TPmProfilerAreaTCP();
-  String DecodeClass(const IPtr<IPmProfilerMathodCallData>& ACallData) override;
-  String DecodeMethod(const IPtr<IPmProfilerMathodCallData>& ACallData) override;
-
- private:
-  IPtr<TPmTCPDecoder> fDecoder;
-};
+PM_DECODING_PROFILER_AREA(TPmProfilerAreaTCP, TPmTCPDecoder)
 
 // The application server: persistence actions and other calls.
 class TPmProfilerAreaAppServer : public TPmRepositoryProfilerArea {
