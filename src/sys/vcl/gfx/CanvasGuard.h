@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 
 #include "sys/system/ScopeExit.h"
 #include "sys/vcl/gfx/Canvas.h"
@@ -17,46 +16,30 @@ enum TCanvasPart : uint8_t {
   cpFontStyle = 1 << 4,
 };
 
+// The named parts as the step found them, put back by the guard's scope exit.
+struct TCanvasRestore {
+  TCanvas* Canvas;
+  unsigned Parts;
+  TColor PenColor;
+  Integer PenWidth;
+  TBrushStyle BrushStyle;
+  TColor FontColor;
+  TFontStyles FontStyle;
+  void operator()() const {
+    if (Parts & cpPenColor) Canvas->Pen()->SetColor(PenColor);
+    if (Parts & cpPenWidth) Canvas->Pen()->SetWidth(PenWidth);
+    if (Parts & cpBrushStyle) Canvas->Brush()->SetStyle(BrushStyle);
+    if (Parts & cpFontStyle) Canvas->Font()->SetStyle(FontStyle);
+    if (Parts & cpFontColor) Canvas->Font()->SetColor(FontColor);
+  }
+};
+
 class TCanvasGuard {
  public:
   TCanvasGuard(TCanvas* ACanvas, unsigned AParts)
-      : fCanvas(ACanvas),
-        fParts(AParts),
-        fUncaught(std::uncaught_exceptions()),
-        fPenColor(ACanvas->Pen()->Color()),
-        fPenWidth(ACanvas->Pen()->Width()),
-        fBrushStyle(ACanvas->Brush()->Style()),
-        fFontColor(ACanvas->Font()->Color()),
-        fFontStyle(ACanvas->Font()->Style()) {}
-  ~TCanvasGuard() noexcept(false) {
-    if (std::uncaught_exceptions() == fUncaught) {
-      Restore();
-      return;
-    }
-    try {
-      Restore();
-    } catch (...) {
-      pm_detail::ReportDroppedCleanupError();
-    }
-  }
-  TCanvasGuard(const TCanvasGuard&) = delete;
-  TCanvasGuard& operator=(const TCanvasGuard&) = delete;
+      : fExit(TCanvasRestore{ACanvas, AParts, ACanvas->Pen()->Color(), ACanvas->Pen()->Width(),
+                             ACanvas->Brush()->Style(), ACanvas->Font()->Color(), ACanvas->Font()->Style()}) {}
 
  private:
-  void Restore() {
-    if (fParts & cpPenColor) fCanvas->Pen()->SetColor(fPenColor);
-    if (fParts & cpPenWidth) fCanvas->Pen()->SetWidth(fPenWidth);
-    if (fParts & cpBrushStyle) fCanvas->Brush()->SetStyle(fBrushStyle);
-    if (fParts & cpFontStyle) fCanvas->Font()->SetStyle(fFontStyle);
-    if (fParts & cpFontColor) fCanvas->Font()->SetColor(fFontColor);
-  }
-
-  TCanvas* fCanvas;
-  unsigned fParts;
-  int fUncaught;
-  TColor fPenColor;
-  Integer fPenWidth;
-  TBrushStyle fBrushStyle;
-  TColor fFontColor;
-  TFontStyles fFontStyle;
+  TScopeExit<TCanvasRestore> fExit;
 };
