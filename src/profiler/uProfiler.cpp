@@ -21,8 +21,14 @@ IPtr<IPmProfilerACeController> TPmProfiler::GetController() {
 
 // The owner is fixed for the profiler's life and held by it: calls go to it without taking
 // another reference, which would make every recording thread write one shared counter.
-IPmProfilerACeController* TPmProfiler::Owner() const {
-  if (!fOwner) throw EProfiler(u"Owner není přiřazen.");
+namespace {
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseNoOwner() { throw EProfiler(u"Owner není přiřazen."); }
+}  // namespace
+
+// Inline: every recorded call passes here.
+inline IPmProfilerACeController* TPmProfiler::Owner() const {
+  if (!fOwner) [[unlikely]]
+    RaiseNoOwner();
   return fOwner.get();
 }
 

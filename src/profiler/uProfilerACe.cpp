@@ -27,28 +27,35 @@ namespace profiler_detail {
 // key text.
 class TMethodIds {
  public:
-  // The id of the method, or false when the thread has not seen it.
-  bool Find(std::u16string_view AArea, std::u16string_view AClass, std::u16string_view AMethod, UInt64 AHash,
-            Cardinal& AID) const {
+  // The id of the method, or false when the thread has not seen it. The method found last
+  // is tried first, without a hash: an exit usually names the method its enter named.
+  bool Find(std::u16string_view AArea, std::u16string_view AClass, std::u16string_view AMethod, Cardinal& AID) {
     if (fSlots.empty()) return false;
+    if (const TSlot& last = fSlots[fLast]; last.Used && Matches(last, AArea, AClass, AMethod)) {
+      AID = last.ID;
+      return true;
+    }
+    const UInt64 hash = Hash(AArea, AClass, AMethod);
     const size_t mask = fSlots.size() - 1;
-    for (size_t i = AHash & mask;; i = (i + 1) & mask) {
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const TSlot& s = fSlots[i];
       if (!s.Used) return false;
-      if (s.Hash == AHash && Same(s.Method, AMethod) && Same(s.Class, AClass) && Same(s.Area, AArea)) {
+      if (s.Hash == hash && Matches(s, AArea, AClass, AMethod)) {
+        fLast = i;
         AID = s.ID;
         return true;
       }
     }
   }
-  void Add(const String& AArea, const String& AClass, const String& AMethod, UInt64 AHash, Cardinal AID) {
+  void Add(const String& AArea, const String& AClass, const String& AMethod, Cardinal AID) {
     if ((fCount + 1) * 2 > fSlots.size()) Grow();
-    Place(TSlot{AHash, AArea, AClass, AMethod, AID, true});
+    fLast = Place(TSlot{Hash(AArea, AClass, AMethod), AArea, AClass, AMethod, AID, true});
     ++fCount;
   }
   void Clear() {
     fSlots.clear();
     fCount = 0;
+    fLast = 0;
   }
   static UInt64 Hash(std::u16string_view AArea, std::u16string_view AClass, std::u16string_view AMethod) {
     return Finish(Edges(AArea) ^ (Edges(AClass) * 31) ^ (Edges(AMethod) * 0x100000001B3ull) ^ (AClass.size() << 8));
@@ -62,14 +69,26 @@ class TMethodIds {
     bool Used = false;
   };
   static constexpr UInt64 kMul = 0x9E3779B97F4A7C15ull;
+  [[gnu::always_inline]] static bool Matches(const TSlot& s, std::u16string_view AArea, std::u16string_view AClass,
+                                             std::u16string_view AMethod) {
+    return Same(s.Method, AMethod) && Same(s.Class, AClass) && Same(s.Area, AArea);
+  }
   // Word by word in place: the names are short, and a library call per name cost more
-  // than the comparison.
+  // than the comparison. Short texts compare as two overlapping halves.
   [[gnu::always_inline]] static bool Same(const String& a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
     const size_t bytes = b.size() * sizeof(char16_t);
     const char* p = reinterpret_cast<const char*>(a.data());
     const char* q = reinterpret_cast<const char*>(b.data());
-    if (bytes < 8) return bytes == 0 || std::memcmp(p, q, bytes) == 0;
+    if (bytes < 8) {
+      if (bytes < 4) return bytes == 0 || (p[0] == q[0] && p[1] == q[1]);
+      uint32_t x1, x2, y1, y2;
+      std::memcpy(&x1, p, 4);
+      std::memcpy(&x2, p + bytes - 4, 4);
+      std::memcpy(&y1, q, 4);
+      std::memcpy(&y2, q + bytes - 4, 4);
+      return x1 == y1 && x2 == y2;
+    }
     UInt64 x, y;
     for (size_t i = 0; i + 8 < bytes; i += 8) {
       std::memcpy(&x, p + i, 8);
@@ -109,11 +128,12 @@ class TMethodIds {
     h *= kMul;
     return h ^ (h >> 32);
   }
-  void Place(TSlot&& ASlot) {
+  size_t Place(TSlot&& ASlot) {
     const size_t mask = fSlots.size() - 1;
     size_t i = ASlot.Hash & mask;
     while (fSlots[i].Used) i = (i + 1) & mask;
     fSlots[i] = std::move(ASlot);
+    return i;
   }
   void Grow() {
     std::vector<TSlot> old(std::max<size_t>(16, fSlots.size() * 2));
@@ -123,6 +143,38 @@ class TMethodIds {
   }
   std::vector<TSlot> fSlots;
   size_t fCount = 0;
+  size_t fLast = 0;  // the slot found or added last
+};
+
+// A thread's records waiting for the store: filled a header at a time without the zeroing
+// and the size checks a vector's resize does.
+class TRecordBlock {
+ public:
+  bool empty() const { return fSize == 0; }
+  size_t size() const { return fSize; }
+  const Byte* data() const { return fData.get(); }
+  void clear() { fSize = 0; }
+  // Room for ACount more bytes at the end, counted as written.
+  Byte* Extend(size_t ACount) {
+    if (fCapacity - fSize < ACount) Grow(ACount);
+    Byte* at = fData.get() + fSize;
+    fSize += ACount;
+    return at;
+  }
+  void Append(const std::vector<Byte>& ABytes) {
+    if (!ABytes.empty()) std::memcpy(Extend(ABytes.size()), ABytes.data(), ABytes.size());
+  }
+
+ private:
+  [[gnu::noinline]] void Grow(size_t ACount) {
+    const size_t capacity = std::max({fCapacity * 2, fSize + ACount, TPmProfilerACe::kBlockSize + size_t(64)});
+    auto data = std::make_unique<Byte[]>(capacity);
+    if (fSize) std::memcpy(data.get(), fData.get(), fSize);
+    fData = std::move(data);
+    fCapacity = capacity;
+  }
+  std::unique_ptr<Byte[]> fData;
+  size_t fSize = 0, fCapacity = 0;
 };
 
 // One thread's share of one extension's recording. Only its thread touches the ids and the
@@ -132,7 +184,7 @@ struct TThreadBuffer {
   Cardinal ThreadID = 0;
   UInt64 Generation = 0;  // of the store whose ids are cached
   TMethodIds Ids;
-  std::vector<Byte> Block;
+  TRecordBlock Block;
 };
 
 // What recording threads share with the extension; it outlives the extension while a thread
@@ -451,17 +503,17 @@ void TPmProfilerACe::Record(Byte ATag, const String& AArea, const String& AClass
     b->Generation = generation;
   }
   Cardinal id;
-  const UInt64 hash = TMethodIds::Hash(AArea, AClass, AMethod);
-  if (!b->Ids.Find(AArea, AClass, AMethod, hash, id)) {
+  if (!b->Ids.Find(AArea, AClass, AMethod, id)) {
     id = r.OwnStore->GetMethodID(AArea, AClass, AMethod, b->ThreadID);
-    b->Ids.Add(AArea, AClass, AMethod, hash, id);
+    b->Ids.Add(AArea, AClass, AMethod, id);
   }
   if (AMD) {
-    TPmProfilerDataStore::AppendRecord(b->Block, ATag, id, counter, AMD);
+    std::vector<Byte> record;
+    TPmProfilerDataStore::AppendRecord(record, ATag, id, counter, AMD);
+    b->Block.Append(record);
   } else {
-    const size_t at = b->Block.size();
-    b->Block.resize(at + TPmProfilerDataStore::kHeaderSize);
-    TPmProfilerDataStore::PutRecordHeader(b->Block.data() + at, ATag, id, counter, false);
+    TPmProfilerDataStore::PutRecordHeader(b->Block.Extend(TPmProfilerDataStore::kHeaderSize), ATag, id, counter,
+                                          false);
   }
   if (b->Block.size() >= kBlockSize) {
     r.OwnStore->AppendRecords(b->Block.data(), b->Block.size());

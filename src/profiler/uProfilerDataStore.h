@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -104,9 +106,11 @@ class TPmProfilerDataStore
   // Whole records gathered elsewhere (a thread's own buffer), appended as one block.
   void AppendRecords(const void* AData, size_t ACount);
   static void PutRecordHeader(Byte* ATo, Byte ATag, Cardinal AMethodID, Int64 APerfCntr, bool AHasData) {
+    // Little-endian fields, stored a word at a time: this runs twice for every profiled call.
+    static_assert(std::endian::native == std::endian::little);
     ATo[0] = ATag;
-    for (int i = 0; i < 4; ++i) ATo[1 + i] = static_cast<Byte>(AMethodID >> (8 * i));
-    for (int i = 0; i < 8; ++i) ATo[5 + i] = static_cast<Byte>(static_cast<uint64_t>(APerfCntr) >> (8 * i));
+    std::memcpy(ATo + 1, &AMethodID, 4);
+    std::memcpy(ATo + 5, &APerfCntr, 8);
     ATo[13] = AHasData ? kTagData : kTagNoData;
   }
   // Appends one whole record (header and per-call data) to ATo.

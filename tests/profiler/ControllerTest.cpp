@@ -169,14 +169,18 @@ TEST(ProfilerController, ReplaysKeepTheRecordingConsistent) {
   h.Raw->Stop();
 }
 
-// A thread finds its methods by their texts' edges first: texts alike there (same lengths, same
-// first and last characters), and enough of them to grow the thread's table, keep their own
-// methods.
+// A thread finds its methods by their texts' edges first, and tries the method it found last
+// before that: texts alike there (same lengths, same first and last characters, short texts
+// differing in one character), each following the other, and enough of them to grow the
+// thread's table, keep their own methods.
 TEST(ProfilerController, MethodsAlikeAtTheirEdgesKeepTheirOwnIds) {
   TProfilerHarness h;
   std::vector<std::array<String, 3>> methods = {
       {u"BO", u"TClassAAAAxxxxZZZZ", u"Load"}, {u"BO", u"TClassAAAAyyyyZZZZ", u"Load"},
-      {u"BO", u"TClassAAAAxxxxZZZZ", u"Save"}, {u"PA", u"TClassAAAAxxxxZZZZ", u"Load"}};
+      {u"BO", u"TClassAAAAxxxxZZZZ", u"Save"}, {u"PA", u"TClassAAAAxxxxZZZZ", u"Load"},
+      {u"SCR", u"AxB", u"M"},                  {u"SCR", u"AyB", u"M"},
+      {u"SCR", u"AyB", u"N"},                  {u"SCR", u"AyyB", u"N"},
+      {u"SCR", u"AyzB", u"N"},                 {u"SCR", u"", u"N"}};
   for (int i = 0; i < 40; ++i) methods.push_back({u"BO", u"TMany", u"Method" + IntToStr(1000 + i) + u"Done"});
   h.Raw->Start();
   for (int round = 0; round < 2; ++round)
