@@ -40,16 +40,23 @@ void* HeapBlock(size_t size) {
 }
 
 // A freed block holds the next free one of its size in its first word.
+// An arena's shared blocks of the largest size, freed, are kept the same way (see
+// ReleaseShared), within the same bytes.
+constexpr size_t kMaxShared = size_t{64} << 10;
 struct TThreadBlocks {
   void* Free[kClasses] = {};
+  void* FreeShared = nullptr;
   size_t Bytes = 0;
+  static void FreeAll(void*& list, size_t size) {
+    while (void* p = list) {
+      PM_POOL_UNPOISON(p, size);
+      list = *static_cast<void**>(p);
+      std::free(p);
+    }
+  }
   ~TThreadBlocks() {
-    for (size_t c = 0; c < kClasses; ++c)
-      while (void* p = Free[c]) {
-        PM_POOL_UNPOISON(p, BlockSize(c));
-        Free[c] = *static_cast<void**>(p);
-        std::free(p);
-      }
+    for (size_t c = 0; c < kClasses; ++c) FreeAll(Free[c], BlockSize(c));
+    FreeAll(FreeShared, kMaxShared);
   }
 };
 
@@ -128,23 +135,46 @@ namespace {
 static_assert(sizeof(void*) == 8, "a shared block's blocks lie 8 bytes past a multiple of 16");
 constexpr int64_t kOpen = int64_t{1} << 62;
 constexpr size_t kMinShared = 1024;
-// Below the heap's threshold for blocks of their own mapping.
-constexpr size_t kMaxShared = size_t{64} << 10;
 constexpr size_t kMaxCut = 248;  // what the pool's classes hold
 thread_local TPoolArena* tArena = nullptr;
 thread_local TPoolRelease* tRelease = nullptr;
 
+// A large tree read again and again takes the same shared blocks back; given to the heap,
+// they would shrink its top and be faulted in anew each time.
 void ReleaseShared(TPoolArena::TShared* shared, int64_t count) noexcept {
   if (shared->Live.fetch_sub(count, std::memory_order_acq_rel) != count) return;
+  if (shared->Bytes == kMaxShared) {
+    TThreadBlocks* t = Mine();
+    if (!t) t = MineOrNew();
+    if (t && t->Bytes + kMaxShared <= kMaxThreadBytes) {
+      *reinterpret_cast<void**>(shared) = t->FreeShared;
+      t->FreeShared = shared;
+      t->Bytes += kMaxShared;
+      PM_POOL_POISON(shared, kMaxShared);
+      return;
+    }
+  }
   PM_POOL_UNPOISON(shared, shared->Bytes);
   std::free(shared);
+}
+
+void* SharedBlock(size_t bytes) {
+  if (bytes == kMaxShared)
+    if (TThreadBlocks* t = Mine())
+      if (void* p = t->FreeShared) {
+        PM_POOL_UNPOISON(p, kMaxShared);
+        t->FreeShared = *static_cast<void**>(p);
+        t->Bytes -= kMaxShared;
+        return p;
+      }
+  return HeapBlock(bytes);
 }
 }  // namespace
 
 TPoolArena::TPoolArena(size_t expected) : fOuter(tArena) {
   if (fOuter) return;
   // About what a parameter object takes; the first block fits a small tree whole.
-  fRoom = std::clamp<size_t>(expected, kMinShared / 96, kMaxShared / 96) * 96;
+  fRoom = std::clamp<size_t>(expected * 96, kMinShared, kMaxShared);
   tArena = this;
 }
 
@@ -165,7 +195,7 @@ void TPoolArena::CloseShared() noexcept {
 void TPoolArena::NewShared(size_t need) {
   CloseShared();
   const size_t bytes = std::max(fRoom, sizeof(TShared) + need);
-  auto* shared = static_cast<TShared*>(HeapBlock(bytes));
+  auto* shared = static_cast<TShared*>(SharedBlock(bytes));
   new (shared) TShared{{kOpen}, bytes};
   fShared = shared;
   fNext = reinterpret_cast<char*>(shared + 1);
