@@ -241,17 +241,19 @@ void TPmHierarchicalPersistent::ReadMembers(TPmReader* reader) {
     fMembers.reserve(static_cast<size_t>(std::min<Int64>(n, reader->BytesLeft())));
     arena.emplace(static_cast<size_t>(n));
   }
-  TClass checked[4] = {};  // classes seen to be hierarchical: members take turns among a few
+  // Classes seen to be hierarchical: members take turns among a few. Looked at all four
+  // (class records lie a few words apart, so their addresses share a slot if hashed).
+  TClass checked[4] = {};
+  size_t nextSlot = 0;
   for (Integer i = 0; i < n; ++i) {
     TPmPersistent* obj = reader->ReadObject(nullptr);
     const TClass cls = obj->ClassType();
-    TClass& slot = checked[(reinterpret_cast<uintptr_t>(cls) / alignof(TClassInfo)) % std::size(checked)];
-    if (cls != slot) {
+    if (cls != checked[0] && cls != checked[1] && cls != checked[2] && cls != checked[3]) {
       if (!cls->InheritsFrom(TPmHierarchicalPersistent::StaticClass())) {
         FreeObj(obj);
         RaiseInvalidCast();
       }
-      slot = cls;
+      checked[nextSlot++ % std::size(checked)] = cls;
     }
     AddMember(static_cast<TPmHierarchicalPersistent*>(obj));
   }
