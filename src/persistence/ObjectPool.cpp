@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -30,17 +31,32 @@ constexpr size_t kMaxThreadBytes = size_t{2} << 20;
 size_t ClassOf(size_t size) { return (size + kHeapWord + kGrain - 1) / kGrain; }
 size_t BlockSize(size_t c) { return c * kGrain - kHeapWord; }
 
+// The heap's blocks on a multiple of 16, asked for explicitly: a block 8 past one is an
+// arena's (see PoolFree).
+void* HeapBlock(size_t size) {
+  void* p = nullptr;
+  if (posix_memalign(&p, kGrain, size) != 0) throw std::bad_alloc();
+  return p;
+}
+
 // A freed block holds the next free one of its size in its first word.
+// An arena's shared blocks of the largest size, freed, are kept the same way (see
+// ReleaseShared), within the same bytes.
+constexpr size_t kMaxShared = size_t{64} << 10;
 struct TThreadBlocks {
   void* Free[kClasses] = {};
+  void* FreeShared = nullptr;
   size_t Bytes = 0;
+  static void FreeAll(void*& list, size_t size) {
+    while (void* p = list) {
+      PM_POOL_UNPOISON(p, size);
+      list = *static_cast<void**>(p);
+      std::free(p);
+    }
+  }
   ~TThreadBlocks() {
-    for (size_t c = 0; c < kClasses; ++c)
-      while (void* p = Free[c]) {
-        PM_POOL_UNPOISON(p, BlockSize(c));
-        Free[c] = *static_cast<void**>(p);
-        ::operator delete(p);
-      }
+    for (size_t c = 0; c < kClasses; ++c) FreeAll(Free[c], BlockSize(c));
+    FreeAll(FreeShared, kMaxShared);
   }
 };
 
@@ -106,9 +122,124 @@ TThreadBlocks* Mine() {
 }
 }  // namespace
 
+// ---------------------------------------------------------------- arenas
+
+// A shared block: its count of live blocks, then the blocks, each behind the address of
+// its shared block. While an arena cuts from it the count holds kOpen besides.
+struct TPoolArena::TShared {
+  std::atomic<int64_t> Live;
+  size_t Bytes;
+};
+
+namespace {
+static_assert(sizeof(void*) == 8, "a shared block's blocks lie 8 bytes past a multiple of 16");
+constexpr int64_t kOpen = int64_t{1} << 62;
+constexpr size_t kMinShared = 1024;
+constexpr size_t kMaxCut = 248;  // what the pool's classes hold
+thread_local TPoolArena* tArena = nullptr;
+thread_local TPoolRelease* tRelease = nullptr;
+
+// A large tree read again and again takes the same shared blocks back; given to the heap,
+// they would shrink its top and be faulted in anew each time.
+void ReleaseShared(TPoolArena::TShared* shared, int64_t count) noexcept {
+  if (shared->Live.fetch_sub(count, std::memory_order_acq_rel) != count) return;
+  if (shared->Bytes == kMaxShared) {
+    TThreadBlocks* t = Mine();
+    if (!t) t = MineOrNew();
+    if (t && t->Bytes + kMaxShared <= kMaxThreadBytes) {
+      *reinterpret_cast<void**>(shared) = t->FreeShared;
+      t->FreeShared = shared;
+      t->Bytes += kMaxShared;
+      PM_POOL_POISON(shared, kMaxShared);
+      return;
+    }
+  }
+  PM_POOL_UNPOISON(shared, shared->Bytes);
+  std::free(shared);
+}
+
+void* SharedBlock(size_t bytes) {
+  if (bytes == kMaxShared)
+    if (TThreadBlocks* t = Mine())
+      if (void* p = t->FreeShared) {
+        PM_POOL_UNPOISON(p, kMaxShared);
+        t->FreeShared = *static_cast<void**>(p);
+        t->Bytes -= kMaxShared;
+        return p;
+      }
+  return HeapBlock(bytes);
+}
+}  // namespace
+
+TPoolArena::TPoolArena(size_t expected) : fOuter(tArena) {
+  if (fOuter) return;
+  // About what a parameter object takes; the first block fits a small tree whole.
+  fRoom = std::clamp<size_t>(expected * 96, kMinShared, kMaxShared);
+  tArena = this;
+}
+
+TPoolArena::~TPoolArena() {
+  if (tArena != this) return;
+  tArena = nullptr;
+  CloseShared();
+}
+
+void TPoolArena::CloseShared() noexcept {
+  if (!fShared) return;
+  ReleaseShared(fShared, kOpen - static_cast<int64_t>(fHanded));
+  fShared = nullptr;
+  fNext = fEnd = nullptr;
+  fHanded = 0;
+}
+
+void TPoolArena::NewShared(size_t need) {
+  CloseShared();
+  const size_t bytes = std::max(fRoom, sizeof(TShared) + need);
+  auto* shared = static_cast<TShared*>(SharedBlock(bytes));
+  new (shared) TShared{{kOpen}, bytes};
+  fShared = shared;
+  fNext = reinterpret_cast<char*>(shared + 1);
+  fEnd = reinterpret_cast<char*>(shared) + bytes;
+  PM_POOL_POISON(fNext, static_cast<size_t>(fEnd - fNext));
+  fRoom = std::min(2 * fRoom, kMaxShared);
+}
+
+void* TPoolArena::Take(size_t size) {
+  // The next block's head again on a multiple of 16.
+  const size_t need = (sizeof(void*) + size + kGrain - 1) & ~(kGrain - 1);
+  if (static_cast<size_t>(fEnd - fNext) < need) NewShared(need);
+  char* head = fNext;
+  fNext += need;
+  ++fHanded;
+  PM_POOL_UNPOISON(head, sizeof(void*) + size);
+  *reinterpret_cast<TShared**>(head) = fShared;
+  return head + sizeof(void*);
+}
+
+TPoolRelease::TPoolRelease() : fOuter(tRelease) {
+  if (!fOuter) tRelease = this;
+}
+
+TPoolRelease::~TPoolRelease() {
+  if (tRelease != this) return;
+  tRelease = nullptr;
+  Flush();
+}
+
+void TPoolRelease::Flush() noexcept {
+  if (fShared) ReleaseShared(fShared, fCount);
+  fShared = nullptr;
+  fCount = 0;
+}
+
+bool PoolBlockIsShared(const void* block) { return (reinterpret_cast<uintptr_t>(block) & (kGrain - 1)) != 0; }
+
+// ---------------------------------------------------------------- the pool
+
 void* PoolAlloc(size_t size) {
+  if (TPoolArena* arena = tArena; arena && size <= kMaxCut) return arena->Take(size);
   const size_t c = ClassOf(size);
-  if (c >= kClasses) return ::operator new(size);
+  if (c >= kClasses) return HeapBlock(size);
   if (TThreadBlocks* t = Mine())
     if (void* p = t->Free[c]) {
       PM_POOL_UNPOISON(p, BlockSize(c));
@@ -117,11 +248,26 @@ void* PoolAlloc(size_t size) {
       return p;
     }
   // The whole class size, so that the block serves any size of its class later.
-  return ::operator new(BlockSize(c));
+  return HeapBlock(BlockSize(c));
 }
 
 void PoolFree(void* block, size_t size) noexcept {
   if (!block) return;
+  if (PoolBlockIsShared(block)) {
+    char* head = static_cast<char*>(block) - sizeof(void*);
+    TPoolArena::TShared* shared = *reinterpret_cast<TPoolArena::TShared**>(head);
+    PM_POOL_POISON(head, sizeof(void*) + size);
+    if (TPoolRelease* release = tRelease) {
+      if (release->fShared != shared) {
+        release->Flush();
+        release->fShared = shared;
+      }
+      ++release->fCount;
+      return;
+    }
+    ReleaseShared(shared, 1);
+    return;
+  }
   const size_t c = ClassOf(size);
   if (c < kClasses) {
     TThreadBlocks* t = Mine();
@@ -134,7 +280,7 @@ void PoolFree(void* block, size_t size) noexcept {
       return;
     }
   }
-  ::operator delete(block);
+  std::free(block);
 }
 
 void InitializeObjectPool() {

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
+#include "persistence/ObjectPool.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/QuickSort.h"
 
@@ -137,7 +139,10 @@ void TPmHierarchicalPersistent::ClearMembers() {
   SetShapeMark(0);
   if (!fMembers) return;
   TMemberList list = std::move(fMembers);
-  // Each member finds its owner without a list, so its own Remove does nothing.
+  // Each member finds its owner without a list, so its own Remove does nothing. Members
+  // read together lie together in shared blocks: each is told once how many went.
+  std::optional<TPoolRelease> release;
+  if (list.size() > 16) release.emplace();
   for (TPmHierarchicalPersistent* m : list) FreeObj(m);
   // A read that follows takes the room back (see ReadMembers).
   if (fKeepRoom && !fMembers) {
@@ -230,18 +235,25 @@ void TPmHierarchicalPersistent::ReadMembers(TPmReader* reader) {
     fMembers.reset();  // far more room than this read needs
   // Room for the members at once; a count beyond what the stream can hold is refused
   // by the reads below, so the room asked for stays within the stream's size.
-  if (n > 16) fMembers.reserve(static_cast<size_t>(std::min<Int64>(n, reader->BytesLeft())));
-  TClass checked[4] = {};  // classes seen to be hierarchical: members take turns among a few
+  // Many members are cut from shared blocks, not taken from the heap one by one.
+  std::optional<TPoolArena> arena;
+  if (n > 16) {
+    fMembers.reserve(static_cast<size_t>(std::min<Int64>(n, reader->BytesLeft())));
+    arena.emplace(static_cast<size_t>(n));
+  }
+  // Classes seen to be hierarchical: members take turns among a few. Looked at all four
+  // (class records lie a few words apart, so their addresses share a slot if hashed).
+  TClass checked[4] = {};
+  size_t nextSlot = 0;
   for (Integer i = 0; i < n; ++i) {
     TPmPersistent* obj = reader->ReadObject(nullptr);
     const TClass cls = obj->ClassType();
-    TClass& slot = checked[(reinterpret_cast<uintptr_t>(cls) / alignof(TClassInfo)) % std::size(checked)];
-    if (cls != slot) {
+    if (cls != checked[0] && cls != checked[1] && cls != checked[2] && cls != checked[3]) {
       if (!cls->InheritsFrom(TPmHierarchicalPersistent::StaticClass())) {
         FreeObj(obj);
         RaiseInvalidCast();
       }
-      slot = cls;
+      checked[nextSlot++ % std::size(checked)] = cls;
     }
     AddMember(static_cast<TPmHierarchicalPersistent*>(obj));
   }

@@ -1355,6 +1355,11 @@ const std::vector<TParamClassEntry>& StreamedParamClasses() {
 }
 }  // namespace
 
+// Members read in numbers are cut from an arena's shared blocks, which give 8-byte alignment.
+static_assert(alignof(TPmObjectParameter) <= 8 && alignof(TPmInterfaceParameter) <= 8 &&
+              alignof(TPmGuidParameter) <= 8 && alignof(TPmCurrencyParameter) <= 8 &&
+              alignof(TPmDateTimeParameter) <= 8 && alignof(TPmInt64Parameter) <= 8);
+
 bool TPmParameter::ReadsInPlace() const {
   const TClass cls = ClassType();
   for (const auto& entry : StreamedParamClasses())
