@@ -10,6 +10,9 @@
 #include <unistd.h>
 #include <new>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "persistence/ExpatApi.h"
 #include "persistence/uXMLTree.h"
@@ -434,6 +437,112 @@ std::u16string_view ViewX(const XML_Char* s) {
 
 String FromX(const XML_Char* s) { return String(ViewX(s)); }
 
+// A reference in content that expat has read (s at its '&', the ';' before e): the
+// character it stands for, written at out; the end of the output and, in aNext, of the
+// reference.
+char16_t* DecodeReference(const unsigned char* s, const unsigned char* e, char16_t* out, const unsigned char*& aNext) {
+  const auto* semi = static_cast<const unsigned char*>(std::memchr(s, ';', static_cast<size_t>(e - s)));
+  if (!semi) {  // not from expat: taken as it stands
+    aNext = s + 1;
+    *out = u'&';
+    return out + 1;
+  }
+  aNext = semi + 1;
+  std::string_view name(reinterpret_cast<const char*>(s + 1), static_cast<size_t>(semi - s - 1));
+  char32_t c = 0;
+  if (!name.empty() && name[0] == '#') {
+    bool hex = name.size() > 1 && name[1] == 'x';
+    for (char d : name.substr(hex ? 2 : 1)) {
+      unsigned v = d <= '9' ? static_cast<unsigned>(d - '0') : static_cast<unsigned>((d | 0x20) - 'a' + 10);
+      c = c * (hex ? 16 : 10) + v;
+      if (c > 0x10FFFF) break;
+    }
+  } else {
+    c = name == "lt" ? U'<' : name == "gt" ? U'>' : name == "amp" ? U'&' : name == "apos" ? U'\'' : name == "quot" ? U'"' : 0;
+  }
+  if (c == 0 || c > 0x10FFFF) {  // not from expat either
+    aNext = s + 1;
+    *out = u'&';
+    return out + 1;
+  }
+  if (c < 0x10000) {
+    *out = static_cast<char16_t>(c);
+    return out + 1;
+  }
+  c -= 0x10000;
+  out[0] = static_cast<char16_t>(0xD800 + (c >> 10));
+  out[1] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+  return out + 2;
+}
+
+// Content between two pieces of markup that expat has read and found well formed, as
+// expat would hand it over: UTF-8 as UTF-16, references resolved, CR LF and CR as LF. At
+// most one unit for each byte; returns the end of the output.
+char16_t* DecodeContent(const unsigned char* s, const unsigned char* e, char16_t* out) {
+  while (s < e) {
+    // Plain ASCII (no reference, no CR) many bytes at a time. A block is written whole
+    // before its first other byte is known: the output has room for a unit per byte.
+#if defined(__SSE2__)
+    const __m128i amp = _mm_set1_epi8('&'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+    while (e - s >= 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+      unsigned other = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(v, _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr)))));
+      unsigned k = other ? static_cast<unsigned>(__builtin_ctz(other)) : 16;
+      s += k;
+      out += k;
+      if (other) break;
+    }
+#else
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    auto has = [](uint64_t v, unsigned char b) {
+      uint64_t x = v ^ (kOnes * b);
+      return (x - kOnes) & ~x & kHigh;
+    };
+    while (e - s >= 8) {
+      uint64_t v;
+      std::memcpy(&v, s, 8);
+      if ((v & kHigh) | has(v, '&') | has(v, '\r')) break;
+      for (int i = 0; i < 8; ++i) out[i] = s[i];
+      s += 8;
+      out += 8;
+    }
+#endif
+    if (s == e) break;
+    unsigned c = *s;
+    if (c < 0x80) {
+      if (c == '&') {
+        out = DecodeReference(s, e, out, s);
+        continue;
+      }
+      if (c == '\r') {
+        c = '\n';
+        if (s + 1 < e && s[1] == '\n') ++s;
+      }
+      *out++ = static_cast<char16_t>(c);
+      ++s;
+    } else if (c < 0xE0 && e - s >= 2) {
+      *out++ = static_cast<char16_t>(((c & 0x1F) << 6) | (s[1] & 0x3F));
+      s += 2;
+    } else if (c < 0xF0 && e - s >= 3) {
+      *out++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F));
+      s += 3;
+    } else if (e - s >= 4) {
+      char32_t u = (((c & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F)) - 0x10000;
+      out[0] = static_cast<char16_t>(0xD800 + ((u >> 10) & 0x3FF));
+      out[1] = static_cast<char16_t>(0xDC00 + (u & 0x3FF));
+      out += 2;
+      s += 4;
+    } else {  // a cut sequence: not from expat
+      *out++ = u'\uFFFD';
+      ++s;
+    }
+  }
+  return out;
+}
+
 // The children gathered at one depth. A large level lives in a mapping of its own, which
 // grows without a copy and gives its pages back while its list is filled.
 struct TDomLevel {
@@ -666,6 +775,52 @@ struct TDomParser {
 
   TDomNode* AddPending(const TDomName* aName) { return Add(aName, TakePending(aName)); }
 
+  // Texts read from the bytes themselves (a UTF-8 document held whole, without a document
+  // type): expat hands no text over then, which saves its conversion and a call for each
+  // piece and line end. Null while expat hands the texts over.
+  const char* Raw = nullptr;
+  XML_Index TextFrom = 0;  // where the text after the last markup begins
+
+  void HandTextsOver() {
+    if (!Raw) return;
+    Raw = nullptr;
+    X->SetCharacterDataHandler(Parser, &Chars);
+  }
+
+  // The end of the event's markup: where the text after it begins.
+  void SkipMarkup() { TextFrom = X->GetCurrentByteIndex(Parser) + X->GetCurrentByteCount(Parser); }
+
+  // The text between the last markup and this event's, gathered as expat would hand it over
+  // (before the Flush of the event).
+  void TakeRaw() {
+    if (!Raw) return;
+    XML_Index at = X->GetCurrentByteIndex(Parser), from = TextFrom;
+    TextFrom = at + X->GetCurrentByteCount(Parser);
+    // Outside the document element there is no text.
+    if (at <= from || Depth == 0) return;
+    const auto* s = reinterpret_cast<const unsigned char*>(Raw + from);
+    const auto* e = reinterpret_cast<const unsigned char*>(Raw + at);
+    if (!Preserve) {
+      const unsigned char* b = s;
+      while (b != e && (*b == ' ' || *b == '\n' || *b == '\t' || *b == '\r')) ++b;
+      if (b == e) return;  // a blank run, which Flush would drop
+    }
+    size_t n = static_cast<size_t>(e - s);
+    TDomDocument::TStore& st = *Doc->fStore;
+    if (InPlace || !Pending.empty()) {  // not after markup's Flush: joined as it stands
+      String t(n, u'\0');
+      t.resize(static_cast<size_t>(DecodeContent(s, e, t.data()) - t.data()));
+      Append(t.data(), t.size());
+    } else if (static_cast<size_t>(st.End - st.Pos) >= TDomText::Bytes(n)) {
+      InPlace = st.Pos;
+      auto* chars = reinterpret_cast<char16_t*>(InPlace + TDomText::kHead);
+      InPlaceLength = static_cast<size_t>(DecodeContent(s, e, chars) - chars);
+    } else {
+      Pending.resize(n);
+      Pending.resize(static_cast<size_t>(DecodeContent(s, e, Pending.data()) - Pending.data()));
+    }
+  }
+
   // Most elements start and end with nothing gathered.
   void Flush() {
     if ((!InPlace || !InPlaceLength) && Pending.empty()) return;
@@ -728,6 +883,8 @@ struct TDomParser {
       if (!p->Utf16) {
         String e = LowerCase(p->Doc->Encoding);
         p->Latin1Names = e == u"iso-8859-1" || e == u"us-ascii";
+        // The loader reads texts itself from UTF-8 bytes only.
+        if (!e.empty() && e != u"utf-8") p->HandTextsOver();
       }
       p->Doc->StandAlone = standalone == 1 ? u"yes" : standalone == 0 ? u"no" : u"";
     } catch (...) {
@@ -738,6 +895,7 @@ struct TDomParser {
   static void XMLCALL Start(void* d, const XML_Char* name, const XML_Char** attrs) {
     TDomParser* p = P(d);
     try {
+      p->TakeRaw();
       p->Flush();
       if (p->Depth + 1 > TDomDocument::MaxDepth) {
         p->TooDeep = true;
@@ -814,6 +972,7 @@ struct TDomParser {
     // The end of a refused element still arrives after the parser was stopped.
     if (p->TooDeep || p->Refused) return;
     try {
+      p->TakeRaw();
       p->Flush();
       p->Close(p->Current, p->Levels[static_cast<size_t>(p->Depth)]);
       --p->Depth;
@@ -837,6 +996,7 @@ struct TDomParser {
     TDomParser* p = P(d);
     try {
       if (p->RefuseText(data)) return;
+      p->TakeRaw();
       p->Flush();
       p->AddValued(ntComment, u"#comment", ViewX(data));
     } catch (...) {
@@ -847,8 +1007,11 @@ struct TDomParser {
   static void XMLCALL StartCData(void* d) {
     TDomParser* p = P(d);
     try {
+      p->TakeRaw();
       p->Flush();
       p->InCData = true;
+      // A section's text comes from expat: its bytes are taken as they stand.
+      if (p->Raw) p->X->SetCharacterDataHandler(p->Parser, &Chars);
     } catch (...) {
       p->Fail();
     }
@@ -859,6 +1022,10 @@ struct TDomParser {
     try {
       p->AddPending(p->NameOf(ntCData, u"#cdata-section", p->NoURI));
       p->InCData = false;
+      if (p->Raw) {
+        p->X->SetCharacterDataHandler(p->Parser, nullptr);
+        p->SkipMarkup();
+      }
     } catch (...) {
       p->Fail();
     }
@@ -868,6 +1035,7 @@ struct TDomParser {
     TDomParser* p = P(d);
     try {
       if (p->RefuseName(target) || p->RefuseText(data)) return;
+      p->TakeRaw();
       p->Flush();
       p->AddValued(ntProcessingInstr, ViewX(target), ViewX(data));
     } catch (...) {
@@ -879,6 +1047,8 @@ struct TDomParser {
     TDomParser* p = P(d);
     try {
       if (p->RefuseName(name) || p->RefuseText(sysid) || p->RefuseText(pubid)) return;
+      // A document type may declare entities, whose text expat expands.
+      p->HandTextsOver();
       p->Flush();
       p->Add(ntDocType, ViewX(name));
       p->Doc->DocTypeSystemId = FromX(sysid);
@@ -893,6 +1063,8 @@ struct TDomParser {
 
 std::atomic<bool> gDomParseWhole{true};
 std::atomic<size_t> gDomWholeLoads{0};
+std::atomic<bool> gDomRawText{true};
+std::atomic<size_t> gDomRawTextLoads{0};
 
 TDomDocument::TDomDocument() : Version(u"1.0"), fStore(std::make_unique<TStore>()) {
   URI(u"");  // the first namespace: none
@@ -993,7 +1165,6 @@ void TDomDocument::Load(TStream* aStream) {
     x.SetUserData(parser, &p);
     x.SetXmlDeclHandler(parser, &TDomParser::XmlDecl);
     x.SetElementHandler(parser, &TDomParser::Start, &TDomParser::End);
-    x.SetCharacterDataHandler(parser, &TDomParser::Chars);
     x.SetCommentHandler(parser, &TDomParser::Comment);
     x.SetCdataSectionHandler(parser, &TDomParser::StartCData, &TDomParser::EndCData);
     x.SetProcessingInstructionHandler(parser, &TDomParser::PI);
@@ -1022,8 +1193,11 @@ void TDomDocument::Load(TStream* aStream) {
       const char* data = static_cast<const char*>(whole->Memory()) + whole->GetPosition();
       sniff(data, rest);
       gDomWholeLoads.fetch_add(1, std::memory_order_relaxed);
+      if (!p.Utf16 && gDomRawText.load(std::memory_order_relaxed)) p.Raw = data;
+      else x.SetCharacterDataHandler(parser, &TDomParser::Chars);
       checked(x.Parse(parser, data, static_cast<int>(rest), XML_TRUE));
     } else {
+      x.SetCharacterDataHandler(parser, &TDomParser::Chars);
       constexpr int kStep = 262144;
       bool first = true;
       for (;;) {
@@ -1038,7 +1212,9 @@ void TDomDocument::Load(TStream* aStream) {
       }
     }
     p.Close(fDocNode, p.Levels[0]);
+    if (p.Raw) gDomRawTextLoads.fetch_add(1, std::memory_order_relaxed);
   } catch (...) {
+    if (p.Raw) gDomRawTextLoads.fetch_add(1, std::memory_order_relaxed);
     x.ParserFree(parser);
     p.Abandon();
     Clear();
