@@ -425,6 +425,14 @@ TDomNode* TDomNode::AddChild(const String& aName, const String& aNamespaceURI) {
 // --- Parsing ---
 
 namespace {
+// Names are short: a loop beats a call.
+bool SameChars(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 bool IsXmlBlank(std::u16string_view s) {
   for (Char c : s)
     if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
@@ -475,25 +483,50 @@ char16_t* DecodeReference(const unsigned char* s, const unsigned char* e, char16
   return out + 2;
 }
 
+// Sixteen bytes and more are read and written at a time: the reads stay below a limit
+// (the end of the buffer), the output has room for this many units beyond its length.
+constexpr size_t kDecodeSlack = 16;
+
+#if defined(__SSE2__)
+// Bit i set where byte i of the sixteen is one of the two (or, with aHigh, 0x80 and above).
+inline unsigned BytesOf(__m128i v, char a, char b, bool aHigh) {
+  __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(v, _mm_set1_epi8(b)));
+  return static_cast<unsigned>(_mm_movemask_epi8(aHigh ? _mm_or_si128(m, v) : m));
+}
+inline __m128i Load16(const unsigned char* s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)); }
+#endif
+
+// The first byte from s on that is not a blank (space, tab, CR, LF), or e.
+const unsigned char* SkipBlanks(const unsigned char* s, const unsigned char* e, const unsigned char* limit) {
+#if defined(__SSE2__)
+  for (; s < e && limit - s >= 16; s += 16) {
+    __m128i v = Load16(s);
+    unsigned blank = BytesOf(v, ' ', '\n', false) | BytesOf(v, '\t', '\r', false);
+    if (blank != 0xFFFF) return std::min(s + __builtin_ctz(~blank), e);
+  }
+#endif
+  while (s < e && (*s == ' ' || *s == '\n' || *s == '\t' || *s == '\r')) ++s;
+  return std::min(s, e);
+}
+
 // Content between two pieces of markup that expat has read and found well formed, as
 // expat would hand it over: UTF-8 as UTF-16, references resolved, CR LF and CR as LF. At
-// most one unit for each byte; returns the end of the output.
-char16_t* DecodeContent(const unsigned char* s, const unsigned char* e, char16_t* out) {
+// most one unit for each byte (and the slack above); returns the end of the output.
+char16_t* DecodeContent(const unsigned char* s, const unsigned char* e, const unsigned char* limit, char16_t* out) {
   while (s < e) {
-    // Plain ASCII (no reference, no CR) many bytes at a time. A block is written whole
-    // before its first other byte is known: the output has room for a unit per byte.
+    // Plain ASCII (no reference, no CR) sixteen bytes at a time, written whole before the
+    // first other byte or the end is known.
 #if defined(__SSE2__)
-    const __m128i amp = _mm_set1_epi8('&'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
-    while (e - s >= 16) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
-      unsigned other = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_or_si128(v, _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, cr)))));
-      unsigned k = other ? static_cast<unsigned>(__builtin_ctz(other)) : 16;
+    while (limit - s >= 16) {
+      __m128i v = Load16(s);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+      size_t left = static_cast<size_t>(e - s);
+      unsigned stop = BytesOf(v, '&', '\r', true) | (left < 16 ? ~0u << left : 0u);
+      unsigned k = stop ? static_cast<unsigned>(__builtin_ctz(stop)) : 16;
       s += k;
       out += k;
-      if (other) break;
+      if (stop) break;
     }
 #else
     constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
@@ -679,7 +712,8 @@ struct TDomParser {
   const TDomName* NameOf(TDomNodeType aType, std::u16string_view aName, const String* aURI) {
     size_t h = aName.empty() ? 0 : (aName.size() * 31 + aName[0] * 7 + aName.back() * 3 + aType) & 255;
     const TDomName*& slot = Recent[h];
-    if (!slot || slot->Type != aType || slot->URI != aURI || slot->Name != aName) slot = Doc->Name(aType, aName, aURI);
+    if (!slot || slot->Type != aType || slot->URI != aURI || !SameChars(slot->Name, aName))
+      slot = Doc->Name(aType, aName, aURI);
     return slot;
   }
 
@@ -775,49 +809,70 @@ struct TDomParser {
 
   TDomNode* AddPending(const TDomName* aName) { return Add(aName, TakePending(aName)); }
 
-  // Texts read from the bytes themselves (a UTF-8 document held whole, without a document
-  // type): expat hands no text over then, which saves its conversion and a call for each
-  // piece and line end. Null while expat hands the texts over.
-  const char* Raw = nullptr;
-  XML_Index TextFrom = 0;  // where the text after the last markup begins
+  // Texts read from the bytes in expat's buffer (a UTF-8 document parsed in one call,
+  // without a document type): expat hands no text over then, which saves its conversion and
+  // a call for each piece and line end. The buffer stays in place through the one call, and
+  // the bytes before an event's markup were read last: they are at hand in the cache.
+  bool ReadsTexts = false;
+  int TextFrom = 0;  // where the text after the last markup begins in the buffer
 
   void HandTextsOver() {
-    if (!Raw) return;
-    Raw = nullptr;
+    if (!ReadsTexts) return;
+    ReadsTexts = false;
     X->SetCharacterDataHandler(Parser, &Chars);
   }
 
   // The end of the event's markup: where the text after it begins.
-  void SkipMarkup() { TextFrom = X->GetCurrentByteIndex(Parser) + X->GetCurrentByteCount(Parser); }
+  void SkipMarkup() {
+    int at = 0;
+    X->GetInputContext(Parser, &at, nullptr);
+    TextFrom = at + X->GetCurrentByteCount(Parser);
+  }
 
   // The text between the last markup and this event's, gathered as expat would hand it over
   // (before the Flush of the event).
   void TakeRaw() {
-    if (!Raw) return;
-    XML_Index at = X->GetCurrentByteIndex(Parser), from = TextFrom;
+    if (!ReadsTexts) return;
+    int at = 0, size = 0, from = TextFrom;
+    const char* buffer = X->GetInputContext(Parser, &at, &size);
+    if (!buffer) {  // a build of expat without it (known at the first event, before any text)
+      HandTextsOver();
+      return;
+    }
     TextFrom = at + X->GetCurrentByteCount(Parser);
     // Outside the document element there is no text.
     if (at <= from || Depth == 0) return;
-    const auto* s = reinterpret_cast<const unsigned char*>(Raw + from);
-    const auto* e = reinterpret_cast<const unsigned char*>(Raw + at);
-    if (!Preserve) {
-      const unsigned char* b = s;
-      while (b != e && (*b == ' ' || *b == '\n' || *b == '\t' || *b == '\r')) ++b;
-      if (b == e) return;  // a blank run, which Flush would drop
-    }
-    size_t n = static_cast<size_t>(e - s);
+    const auto* s = reinterpret_cast<const unsigned char*>(buffer + from);
+    const auto* e = reinterpret_cast<const unsigned char*>(buffer + at);
+    const auto* limit = reinterpret_cast<const unsigned char*>(buffer + size);
+    // A blank run is dropped as Flush would drop it; only a reference may stand for a blank.
+    const unsigned char* text = Preserve ? s : SkipBlanks(s, e, limit);
+    if (text == e) return;
+    bool mayBeBlank = !Preserve && *text == '&';
+    size_t n = static_cast<size_t>(e - s) + kDecodeSlack;
     TDomDocument::TStore& st = *Doc->fStore;
     if (InPlace || !Pending.empty()) {  // not after markup's Flush: joined as it stands
       String t(n, u'\0');
-      t.resize(static_cast<size_t>(DecodeContent(s, e, t.data()) - t.data()));
+      t.resize(static_cast<size_t>(DecodeContent(s, e, limit, t.data()) - t.data()));
       Append(t.data(), t.size());
     } else if (static_cast<size_t>(st.End - st.Pos) >= TDomText::Bytes(n)) {
-      InPlace = st.Pos;
-      auto* chars = reinterpret_cast<char16_t*>(InPlace + TDomText::kHead);
-      InPlaceLength = static_cast<size_t>(DecodeContent(s, e, chars) - chars);
+      // Decoded where the value will stand; a short one becomes the node at once.
+      auto* t = reinterpret_cast<TDomText*>(st.Pos);
+      size_t length = static_cast<size_t>(DecodeContent(s, e, limit, t->Chars()) - t->Chars());
+      if (mayBeBlank && IsXmlBlank({t->Chars(), length})) return;
+      size_t bytes = TXmlStore::Round(TDomText::Bytes(length));
+      if (bytes > TXmlStore::kSmall) {  // a long one goes to a block of its own in Flush
+        InPlace = st.Pos;
+        InPlaceLength = length;
+        return;
+      }
+      t->Name = TextName;
+      t->Length = static_cast<uint32_t>(length);
+      st.Pos += bytes;
+      Add(TextName, t);
     } else {
       Pending.resize(n);
-      Pending.resize(static_cast<size_t>(DecodeContent(s, e, Pending.data()) - Pending.data()));
+      Pending.resize(static_cast<size_t>(DecodeContent(s, e, limit, Pending.data()) - Pending.data()));
     }
   }
 
@@ -1011,7 +1066,7 @@ struct TDomParser {
       p->Flush();
       p->InCData = true;
       // A section's text comes from expat: its bytes are taken as they stand.
-      if (p->Raw) p->X->SetCharacterDataHandler(p->Parser, &Chars);
+      if (p->ReadsTexts) p->X->SetCharacterDataHandler(p->Parser, &Chars);
     } catch (...) {
       p->Fail();
     }
@@ -1022,7 +1077,7 @@ struct TDomParser {
     try {
       p->AddPending(p->NameOf(ntCData, u"#cdata-section", p->NoURI));
       p->InCData = false;
-      if (p->Raw) {
+      if (p->ReadsTexts) {
         p->X->SetCharacterDataHandler(p->Parser, nullptr);
         p->SkipMarkup();
       }
@@ -1193,7 +1248,7 @@ void TDomDocument::Load(TStream* aStream) {
       const char* data = static_cast<const char*>(whole->Memory()) + whole->GetPosition();
       sniff(data, rest);
       gDomWholeLoads.fetch_add(1, std::memory_order_relaxed);
-      if (!p.Utf16 && gDomRawText.load(std::memory_order_relaxed)) p.Raw = data;
+      if (!p.Utf16 && gDomRawText.load(std::memory_order_relaxed)) p.ReadsTexts = true;
       else x.SetCharacterDataHandler(parser, &TDomParser::Chars);
       checked(x.Parse(parser, data, static_cast<int>(rest), XML_TRUE));
     } else {
@@ -1212,9 +1267,9 @@ void TDomDocument::Load(TStream* aStream) {
       }
     }
     p.Close(fDocNode, p.Levels[0]);
-    if (p.Raw) gDomRawTextLoads.fetch_add(1, std::memory_order_relaxed);
+    if (p.ReadsTexts) gDomRawTextLoads.fetch_add(1, std::memory_order_relaxed);
   } catch (...) {
-    if (p.Raw) gDomRawTextLoads.fetch_add(1, std::memory_order_relaxed);
+    if (p.ReadsTexts) gDomRawTextLoads.fetch_add(1, std::memory_order_relaxed);
     x.ParserFree(parser);
     p.Abandon();
     Clear();
