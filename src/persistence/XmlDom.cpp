@@ -509,6 +509,17 @@ const unsigned char* SkipBlanks(const unsigned char* s, const unsigned char* e, 
   return std::min(s, e);
 }
 
+// The first aByte from s on, or limit.
+const unsigned char* FindByte(const unsigned char* s, const unsigned char* limit, char aByte) {
+#if defined(__SSE2__)
+  for (; limit - s >= 16; s += 16)
+    if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(s), _mm_set1_epi8(aByte)))))
+      return s + __builtin_ctz(m);
+#endif
+  while (s < limit && *s != static_cast<unsigned char>(aByte)) ++s;
+  return s;
+}
+
 // Content between two pieces of markup that expat has read and found well formed, as
 // expat would hand it over: UTF-8 as UTF-16, references resolved, CR LF and CR as LF. At
 // most one unit for each byte (and the slack above); returns the end of the output.
@@ -814,7 +825,13 @@ struct TDomParser {
   // a call for each piece and line end. The buffer stays in place through the one call, and
   // the bytes before an event's markup were read last: they are at hand in the cache.
   bool ReadsTexts = false;
-  int TextFrom = 0;  // where the text after the last markup begins in the buffer
+  const char* Buffer = nullptr;  // expat's buffer, known from the document element's start
+  int Size = 0;                  // the bytes in it
+  int TextFrom = 0;              // where the text after the last markup begins in it
+  bool EmptyOpen = false;        // the open element's tag was an empty one: no text before its end
+
+  // What an event's markup is, for finding its end.
+  enum TMarkup { mkStart, mkStartWithAttributes, mkEnd, mkOther };
 
   void HandTextsOver() {
     if (!ReadsTexts) return;
@@ -822,29 +839,67 @@ struct TDomParser {
     X->SetCharacterDataHandler(Parser, &Chars);
   }
 
-  // The end of the event's markup: where the text after it begins.
-  void SkipMarkup() {
+  // Where the event's markup begins, as expat tells.
+  int EventAt() {
     int at = 0;
-    X->GetInputContext(Parser, &at, nullptr);
-    TextFrom = at + X->GetCurrentByteCount(Parser);
+    Buffer = X->GetInputContext(Parser, &at, &Size);
+    return at;
+  }
+
+  // The end of the event's markup: where the text after it begins.
+  void SkipMarkup() { TextFrom = EventAt() + X->GetCurrentByteCount(Parser); }
+
+  // The end of the event's markup at aAt. A tag without attributes (no quoted value) ends
+  // at its first '>', found without a call.
+  int MarkupEnd(int aAt, TMarkup aKind) {
+#if defined(__SSE2__)
+    if ((aKind == mkStart || aKind == mkEnd) && Size - aAt >= 16) {
+      __m128i v = Load16(reinterpret_cast<const unsigned char*>(Buffer + aAt));
+      if (unsigned gt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')))))
+        return aAt + __builtin_ctz(gt) + 1;
+    }
+#endif
+    return aAt + X->GetCurrentByteCount(Parser);
   }
 
   // The text between the last markup and this event's, gathered as expat would hand it over
   // (before the Flush of the event).
-  void TakeRaw() {
+  void TakeRaw(TMarkup aKind) {
     if (!ReadsTexts) return;
-    int at = 0, size = 0, from = TextFrom;
-    const char* buffer = X->GetInputContext(Parser, &at, &size);
-    if (!buffer) {  // a build of expat without it (known at the first event, before any text)
-      HandTextsOver();
+    bool start = aKind == mkStart || aKind == mkStartWithAttributes;
+    // Outside the document element there is no text: its start tag tells where texts begin.
+    if (Depth == 0) {
+      if (!start) return;
+      int at = EventAt();
+      if (!Buffer) {  // a build of expat without its buffer's context: known before any text
+        HandTextsOver();
+        return;
+      }
+      TextFrom = MarkupEnd(at, aKind);
+      EmptyOpen = Buffer[TextFrom - 2] == '/';
       return;
     }
-    TextFrom = at + X->GetCurrentByteCount(Parser);
-    // Outside the document element there is no text.
-    if (at <= from || Depth == 0) return;
-    const auto* s = reinterpret_cast<const unsigned char*>(buffer + from);
-    const auto* e = reinterpret_cast<const unsigned char*>(buffer + at);
-    const auto* limit = reinterpret_cast<const unsigned char*>(buffer + size);
+    if (aKind == mkEnd && EmptyOpen) {  // its tag was taken at its start
+      EmptyOpen = false;
+      return;
+    }
+    // Inside the document element every piece of markup has its event and no text holds a
+    // '<': the event's markup begins at the first one.
+    int from = TextFrom, at = from;
+    at += static_cast<int>(FindByte(reinterpret_cast<const unsigned char*>(Buffer + from),
+                                    reinterpret_cast<const unsigned char*>(Buffer + Size), '<') -
+                           reinterpret_cast<const unsigned char*>(Buffer + from));
+#ifndef NDEBUG
+    int told = 0;
+    X->GetInputContext(Parser, &told, nullptr);
+    PM_ASSERT(told == at, u"The text before an event ends where its markup begins");
+#endif
+    TextFrom = MarkupEnd(at, aKind);
+    if (start) EmptyOpen = Buffer[TextFrom - 2] == '/';
+    if (at == from) return;
+    const auto* s = reinterpret_cast<const unsigned char*>(Buffer + from);
+    const auto* e = reinterpret_cast<const unsigned char*>(Buffer + at);
+    const auto* limit = reinterpret_cast<const unsigned char*>(Buffer + Size);
     // A blank run is dropped as Flush would drop it; only a reference may stand for a blank.
     const unsigned char* text = Preserve ? s : SkipBlanks(s, e, limit);
     if (text == e) return;
@@ -950,7 +1005,7 @@ struct TDomParser {
   static void XMLCALL Start(void* d, const XML_Char* name, const XML_Char** attrs) {
     TDomParser* p = P(d);
     try {
-      p->TakeRaw();
+      p->TakeRaw(attrs && attrs[0] ? mkStartWithAttributes : mkStart);
       p->Flush();
       if (p->Depth + 1 > TDomDocument::MaxDepth) {
         p->TooDeep = true;
@@ -1027,7 +1082,7 @@ struct TDomParser {
     // The end of a refused element still arrives after the parser was stopped.
     if (p->TooDeep || p->Refused) return;
     try {
-      p->TakeRaw();
+      p->TakeRaw(mkEnd);
       p->Flush();
       p->Close(p->Current, p->Levels[static_cast<size_t>(p->Depth)]);
       --p->Depth;
@@ -1051,7 +1106,7 @@ struct TDomParser {
     TDomParser* p = P(d);
     try {
       if (p->RefuseText(data)) return;
-      p->TakeRaw();
+      p->TakeRaw(mkOther);
       p->Flush();
       p->AddValued(ntComment, u"#comment", ViewX(data));
     } catch (...) {
@@ -1062,7 +1117,7 @@ struct TDomParser {
   static void XMLCALL StartCData(void* d) {
     TDomParser* p = P(d);
     try {
-      p->TakeRaw();
+      p->TakeRaw(mkOther);
       p->Flush();
       p->InCData = true;
       // A section's text comes from expat: its bytes are taken as they stand.
@@ -1090,7 +1145,7 @@ struct TDomParser {
     TDomParser* p = P(d);
     try {
       if (p->RefuseName(target) || p->RefuseText(data)) return;
-      p->TakeRaw();
+      p->TakeRaw(mkOther);
       p->Flush();
       p->AddValued(ntProcessingInstr, ViewX(target), ViewX(data));
     } catch (...) {

@@ -670,6 +670,8 @@ TEST(XmlDom, TextsReadFromTheBytesAreExpatsTexts) {
   std::string longText(70000, 'x');
   longText[40000] = '&';
   longText.insert(40001, "amp;");
+  std::string blanks = "<r>  &#32;  <a>&#x20;&#9;</a><b>&#32;x</b><c>\r\n</c></r>";
+  std::string entities = "<!DOCTYPE r [<!ENTITY e \"x<b>&amp;</b>y\">]><r>a&e;b &amp; c</r>";
   struct TCase {
     std::string Xml;
     bool Raw;  // whether the loader reads the texts itself
@@ -680,13 +682,19 @@ TEST(XmlDom, TextsReadFromTheBytesAreExpatsTexts) {
       {"<r><a>" + plain.substr(0, 15) + "&amp;" + plain + "&lt;&gt;&apos;&quot;</a><a>" + plain.substr(0, 16) +
            "\r\n" + plain.substr(0, 17) + "\r" + plain + "\r\r\n\n</a><a>&#13;&#x41;&#65;&#x1F600;&#128512;&#xe9;</a></r>",
        true},
-      {"<r>  &#32;  <a>&#x20;&#9;</a><b>&#32;x</b><c>\r\n</c></r>", true},
+      {blanks, true},
       {"<r>\n<![CDATA[ ]]>\n<![CDATA[\r\nx&amp;]]>y&amp;<![CDATA[]]>z</r>", true},
       {"<r>a<!-- c -->b<?p d?>c<e/>d<e></e>e</r>", true},
       {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- top -->\n<r>t</r>\n<?after x?>\n", true},
       {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\n  \xC3\xA9</r>", true},
       {"<r a=\"1 &amp; 2\" b=\"&#x41;\">" + longText + "</r>", true},
       {"<p:r xmlns:p=\"urn:p\"><p:a>x</p:a> y </p:r>", true},
+      // Where markup ends: '>' in values, texts and other markup, long names, blanks in tags.
+      {"<r>a > b<e a=\">\"/>t<e a=\"x>y\" b='/'>u</e  ><e/><e></e><averyveryverylongelementname>v"
+       "</averyveryverylongelementname\n>w<!-- <b> -->c<?p a>b?>d<![CDATA[<x>]]>e</r>",
+       true},
+      {"<r/>", true},
+      {"<r>x</r>", true},
       // Broken documents: the same error at the same place.
       {"<r>ab\xC3</r>", true},
       {"<r>a\xFF b</r>", true},
@@ -697,7 +705,7 @@ TEST(XmlDom, TextsReadFromTheBytesAreExpatsTexts) {
       {"<r>x</r>y", true},
       // Expat hands the texts over: a document type (its entities may hold markup), another
       // encoding, UTF-16.
-      {"<!DOCTYPE r [<!ENTITY e \"x<b>&amp;</b>y\">]><r>a&e;b &amp; c</r>", false},
+      {entities, false},
       {"<!DOCTYPE r><r>a &amp; b</r>", false},
       {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9 &amp; \xE8</r>", false},
       {"<?xml version=\"1.0\" encoding=\"windows-1250\"?><r>\x9A &amp; \xE8</r>", false},
@@ -720,7 +728,7 @@ TEST(XmlDom, TextsReadFromTheBytesAreExpatsTexts) {
       EXPECT_EQ(slow, 0u);
     }
   size_t n;
-  EXPECT_EQ(load(cases[3].Xml, false, true, n).substr(0, 38), "[9#document=[1r=[1a=][1b=[3#text= x]][");
-  EXPECT_EQ(load(cases[17].Xml, false, true, n).substr(0, 64),
+  EXPECT_EQ(load(blanks, false, true, n).substr(0, 38), "[9#document=[1r=[1a=][1b=[3#text= x]][");
+  EXPECT_EQ(load(entities, false, true, n).substr(0, 64),
             "[9#document=[10r=][1r=[3#text=ax][1b=[3#text=&]][3#text=yb & c]]");
 }
