@@ -1023,7 +1023,7 @@ struct TDomParser {
         size_t ac;
         if (p->RefuseName(a[0], an, ac) || p->RefuseText(a[1])) return;
         p->AttrNames.push_back(an);
-        declares = declares || (an.size() >= 5 && an.substr(0, 5) == u"xmlns");
+        declares = declares || (an.size() >= 5 && an[0] == u'x' && an.substr(0, 5) == u"xmlns");
       }
       // Most elements take their parent's namespace: same (empty) prefix, no declarations.
       const TDomNode* parent = p->Current;
