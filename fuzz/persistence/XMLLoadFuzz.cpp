@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 #include "common/FuzzTarget.h"
 #include "appservices/AppServicesUnits.h"
 #include "persistence/PersistenceUnits.h"
+#include "persistence/XmlDom.h"
 #include "persistence/uXMLDOMDocument.h"
 #include "persistence/uXMLTree.h"
 #include "runtime/RuntimeUnits.h"
@@ -30,7 +32,24 @@ void XMLLoadCheck(bool ok, const char* what) {
 // Code pages whose characters are not all Unicode's: a name they lack cannot be written.
 bool SingleByte(Integer cp) { return cp == 1250 || cp == 1252; }
 
+// The document's text, or the error with its place; with aOwnTexts off, expat hands every
+// text over instead of the loader reading it from the bytes.
+std::tuple<String, Integer, Integer> Outcome(const TBytes& bytes, bool aOwnTexts) {
+  gDomRawText = aOwnTexts;
+  std::tuple<String, Integer, Integer> r;
+  try {
+    IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
+    d->LoadFromBytes(bytes, (bytes.size() & 1) != 0);
+    std::get<0>(r) = d->GetPreviewString();
+  } catch (const EDOMParseError& e) {
+    r = {e.Message(), e.Line, e.LinePos};
+  }
+  gDomRawText = true;
+  return r;
+}
+
 void Document(const TBytes& bytes) {
+  XMLLoadCheck(Outcome(bytes, true) == Outcome(bytes, false), "texts read from the bytes");
   IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
   try {
     d->LoadFromBytes(bytes, (bytes.size() & 1) != 0);

@@ -36,6 +36,8 @@ struct TPmExpatApi {
   decltype(&::XML_GetCurrentLineNumber) GetCurrentLineNumber = nullptr;
   decltype(&::XML_GetCurrentColumnNumber) GetCurrentColumnNumber = nullptr;
   decltype(&::XML_Parse) Parse = nullptr;
+  decltype(&::XML_GetInputContext) GetInputContext = nullptr;
+  decltype(&::XML_GetCurrentByteCount) GetCurrentByteCount = nullptr;
 
   // Binds the tree's entry points (and StopParser) in their order; with aFull also the
   // DOM's. Raises EPmDynamicLibrary for the first missing name.

@@ -10,6 +10,9 @@
 #include <unistd.h>
 #include <new>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "persistence/ExpatApi.h"
 #include "persistence/uXMLTree.h"
@@ -422,6 +425,14 @@ TDomNode* TDomNode::AddChild(const String& aName, const String& aNamespaceURI) {
 // --- Parsing ---
 
 namespace {
+// Names are short: a loop beats a call.
+bool SameChars(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 bool IsXmlBlank(std::u16string_view s) {
   for (Char c : s)
     if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n') return false;
@@ -433,6 +444,148 @@ std::u16string_view ViewX(const XML_Char* s) {
 }
 
 String FromX(const XML_Char* s) { return String(ViewX(s)); }
+
+// A reference in content that expat has read (s at its '&', the ';' before e): the
+// character it stands for, written at out; the end of the output and, in aNext, of the
+// reference.
+char16_t* DecodeReference(const unsigned char* s, const unsigned char* e, char16_t* out, const unsigned char*& aNext) {
+  const auto* semi = static_cast<const unsigned char*>(std::memchr(s, ';', static_cast<size_t>(e - s)));
+  if (!semi) {  // not from expat: taken as it stands
+    aNext = s + 1;
+    *out = u'&';
+    return out + 1;
+  }
+  aNext = semi + 1;
+  std::string_view name(reinterpret_cast<const char*>(s + 1), static_cast<size_t>(semi - s - 1));
+  char32_t c = 0;
+  if (!name.empty() && name[0] == '#') {
+    bool hex = name.size() > 1 && name[1] == 'x';
+    for (char d : name.substr(hex ? 2 : 1)) {
+      unsigned v = d <= '9' ? static_cast<unsigned>(d - '0') : static_cast<unsigned>((d | 0x20) - 'a' + 10);
+      c = c * (hex ? 16 : 10) + v;
+      if (c > 0x10FFFF) break;
+    }
+  } else {
+    c = name == "lt" ? U'<' : name == "gt" ? U'>' : name == "amp" ? U'&' : name == "apos" ? U'\'' : name == "quot" ? U'"' : 0;
+  }
+  if (c == 0 || c > 0x10FFFF) {  // not from expat either
+    aNext = s + 1;
+    *out = u'&';
+    return out + 1;
+  }
+  if (c < 0x10000) {
+    *out = static_cast<char16_t>(c);
+    return out + 1;
+  }
+  c -= 0x10000;
+  out[0] = static_cast<char16_t>(0xD800 + (c >> 10));
+  out[1] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+  return out + 2;
+}
+
+// Sixteen bytes and more are read and written at a time: the reads stay below a limit
+// (the end of the buffer), the output has room for this many units beyond its length.
+constexpr size_t kDecodeSlack = 16;
+
+#if defined(__SSE2__)
+// Bit i set where byte i of the sixteen is one of the two (or, with aHigh, 0x80 and above).
+inline unsigned BytesOf(__m128i v, char a, char b, bool aHigh) {
+  __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(a)), _mm_cmpeq_epi8(v, _mm_set1_epi8(b)));
+  return static_cast<unsigned>(_mm_movemask_epi8(aHigh ? _mm_or_si128(m, v) : m));
+}
+inline __m128i Load16(const unsigned char* s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)); }
+#endif
+
+// The first byte from s on that is not a blank (space, tab, CR, LF), or e.
+const unsigned char* SkipBlanks(const unsigned char* s, const unsigned char* e, const unsigned char* limit) {
+#if defined(__SSE2__)
+  for (; s < e && limit - s >= 16; s += 16) {
+    __m128i v = Load16(s);
+    unsigned blank = BytesOf(v, ' ', '\n', false) | BytesOf(v, '\t', '\r', false);
+    if (blank != 0xFFFF) return std::min(s + __builtin_ctz(~blank), e);
+  }
+#endif
+  while (s < e && (*s == ' ' || *s == '\n' || *s == '\t' || *s == '\r')) ++s;
+  return std::min(s, e);
+}
+
+// The first aByte from s on, or limit.
+const unsigned char* FindByte(const unsigned char* s, const unsigned char* limit, char aByte) {
+#if defined(__SSE2__)
+  for (; limit - s >= 16; s += 16)
+    if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(s), _mm_set1_epi8(aByte)))))
+      return s + __builtin_ctz(m);
+#endif
+  while (s < limit && *s != static_cast<unsigned char>(aByte)) ++s;
+  return s;
+}
+
+// Content between two pieces of markup that expat has read and found well formed, as
+// expat would hand it over: UTF-8 as UTF-16, references resolved, CR LF and CR as LF. At
+// most one unit for each byte (and the slack above); returns the end of the output.
+char16_t* DecodeContent(const unsigned char* s, const unsigned char* e, const unsigned char* limit, char16_t* out) {
+  while (s < e) {
+    // Plain ASCII (no reference, no CR) sixteen bytes at a time, written whole before the
+    // first other byte or the end is known.
+#if defined(__SSE2__)
+    while (limit - s >= 16) {
+      __m128i v = Load16(s);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+      size_t left = static_cast<size_t>(e - s);
+      unsigned stop = BytesOf(v, '&', '\r', true) | (left < 16 ? ~0u << left : 0u);
+      unsigned k = stop ? static_cast<unsigned>(__builtin_ctz(stop)) : 16;
+      s += k;
+      out += k;
+      if (stop) break;
+    }
+#else
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    auto has = [](uint64_t v, unsigned char b) {
+      uint64_t x = v ^ (kOnes * b);
+      return (x - kOnes) & ~x & kHigh;
+    };
+    while (e - s >= 8) {
+      uint64_t v;
+      std::memcpy(&v, s, 8);
+      if ((v & kHigh) | has(v, '&') | has(v, '\r')) break;
+      for (int i = 0; i < 8; ++i) out[i] = s[i];
+      s += 8;
+      out += 8;
+    }
+#endif
+    if (s == e) break;
+    unsigned c = *s;
+    if (c < 0x80) {
+      if (c == '&') {
+        out = DecodeReference(s, e, out, s);
+        continue;
+      }
+      if (c == '\r') {
+        c = '\n';
+        if (s + 1 < e && s[1] == '\n') ++s;
+      }
+      *out++ = static_cast<char16_t>(c);
+      ++s;
+    } else if (c < 0xE0 && e - s >= 2) {
+      *out++ = static_cast<char16_t>(((c & 0x1F) << 6) | (s[1] & 0x3F));
+      s += 2;
+    } else if (c < 0xF0 && e - s >= 3) {
+      *out++ = static_cast<char16_t>(((c & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F));
+      s += 3;
+    } else if (e - s >= 4) {
+      char32_t u = (((c & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F)) - 0x10000;
+      out[0] = static_cast<char16_t>(0xD800 + ((u >> 10) & 0x3FF));
+      out[1] = static_cast<char16_t>(0xDC00 + (u & 0x3FF));
+      out += 2;
+      s += 4;
+    } else {  // a cut sequence: not from expat
+      *out++ = u'\uFFFD';
+      ++s;
+    }
+  }
+  return out;
+}
 
 // The children gathered at one depth. A large level lives in a mapping of its own, which
 // grows without a copy and gives its pages back while its list is filled.
@@ -570,7 +723,8 @@ struct TDomParser {
   const TDomName* NameOf(TDomNodeType aType, std::u16string_view aName, const String* aURI) {
     size_t h = aName.empty() ? 0 : (aName.size() * 31 + aName[0] * 7 + aName.back() * 3 + aType) & 255;
     const TDomName*& slot = Recent[h];
-    if (!slot || slot->Type != aType || slot->URI != aURI || slot->Name != aName) slot = Doc->Name(aType, aName, aURI);
+    if (!slot || slot->Type != aType || slot->URI != aURI || !SameChars(slot->Name, aName))
+      slot = Doc->Name(aType, aName, aURI);
     return slot;
   }
 
@@ -666,6 +820,117 @@ struct TDomParser {
 
   TDomNode* AddPending(const TDomName* aName) { return Add(aName, TakePending(aName)); }
 
+  // Texts read from the bytes in expat's buffer (a UTF-8 document parsed in one call,
+  // without a document type): expat hands no text over then, which saves its conversion and
+  // a call for each piece and line end. The buffer stays in place through the one call, and
+  // the bytes before an event's markup were read last: they are at hand in the cache.
+  bool ReadsTexts = false;
+  const char* Buffer = nullptr;  // expat's buffer, known from the document element's start
+  int Size = 0;                  // the bytes in it
+  int TextFrom = 0;              // where the text after the last markup begins in it
+  bool EmptyOpen = false;        // the open element's tag was an empty one: no text before its end
+
+  // What an event's markup is, for finding its end.
+  enum TMarkup { mkStart, mkStartWithAttributes, mkEnd, mkOther };
+
+  void HandTextsOver() {
+    if (!ReadsTexts) return;
+    ReadsTexts = false;
+    X->SetCharacterDataHandler(Parser, &Chars);
+  }
+
+  // Where the event's markup begins, as expat tells.
+  int EventAt() {
+    int at = 0;
+    Buffer = X->GetInputContext(Parser, &at, &Size);
+    return at;
+  }
+
+  // The end of the event's markup: where the text after it begins.
+  void SkipMarkup() { TextFrom = EventAt() + X->GetCurrentByteCount(Parser); }
+
+  // The end of the event's markup at aAt. A tag without attributes (no quoted value) ends
+  // at its first '>', found without a call.
+  int MarkupEnd(int aAt, TMarkup aKind) {
+#if defined(__SSE2__)
+    if ((aKind == mkStart || aKind == mkEnd) && Size - aAt >= 16) {
+      __m128i v = Load16(reinterpret_cast<const unsigned char*>(Buffer + aAt));
+      if (unsigned gt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')))))
+        return aAt + __builtin_ctz(gt) + 1;
+    }
+#endif
+    return aAt + X->GetCurrentByteCount(Parser);
+  }
+
+  // The text between the last markup and this event's, gathered as expat would hand it over
+  // (before the Flush of the event).
+  void TakeRaw(TMarkup aKind) {
+    if (!ReadsTexts) return;
+    bool start = aKind == mkStart || aKind == mkStartWithAttributes;
+    // Outside the document element there is no text: its start tag tells where texts begin.
+    if (Depth == 0) {
+      if (!start) return;
+      int at = EventAt();
+      if (!Buffer) {  // a build of expat without its buffer's context: known before any text
+        HandTextsOver();
+        return;
+      }
+      TextFrom = MarkupEnd(at, aKind);
+      EmptyOpen = Buffer[TextFrom - 2] == '/';
+      return;
+    }
+    if (aKind == mkEnd && EmptyOpen) {  // its tag was taken at its start
+      EmptyOpen = false;
+      return;
+    }
+    // Inside the document element every piece of markup has its event and no text holds a
+    // '<': the event's markup begins at the first one.
+    int from = TextFrom, at = from;
+    at += static_cast<int>(FindByte(reinterpret_cast<const unsigned char*>(Buffer + from),
+                                    reinterpret_cast<const unsigned char*>(Buffer + Size), '<') -
+                           reinterpret_cast<const unsigned char*>(Buffer + from));
+#ifndef NDEBUG
+    int told = 0;
+    X->GetInputContext(Parser, &told, nullptr);
+    PM_ASSERT(told == at, u"The text before an event ends where its markup begins");
+#endif
+    TextFrom = MarkupEnd(at, aKind);
+    if (start) EmptyOpen = Buffer[TextFrom - 2] == '/';
+    if (at == from) return;
+    const auto* s = reinterpret_cast<const unsigned char*>(Buffer + from);
+    const auto* e = reinterpret_cast<const unsigned char*>(Buffer + at);
+    const auto* limit = reinterpret_cast<const unsigned char*>(Buffer + Size);
+    // A blank run is dropped as Flush would drop it; only a reference may stand for a blank.
+    const unsigned char* text = Preserve ? s : SkipBlanks(s, e, limit);
+    if (text == e) return;
+    bool mayBeBlank = !Preserve && *text == '&';
+    size_t n = static_cast<size_t>(e - s) + kDecodeSlack;
+    TDomDocument::TStore& st = *Doc->fStore;
+    if (InPlace || !Pending.empty()) {  // not after markup's Flush: joined as it stands
+      String t(n, u'\0');
+      t.resize(static_cast<size_t>(DecodeContent(s, e, limit, t.data()) - t.data()));
+      Append(t.data(), t.size());
+    } else if (static_cast<size_t>(st.End - st.Pos) >= TDomText::Bytes(n)) {
+      // Decoded where the value will stand; a short one becomes the node at once.
+      auto* t = reinterpret_cast<TDomText*>(st.Pos);
+      size_t length = static_cast<size_t>(DecodeContent(s, e, limit, t->Chars()) - t->Chars());
+      if (mayBeBlank && IsXmlBlank({t->Chars(), length})) return;
+      size_t bytes = TXmlStore::Round(TDomText::Bytes(length));
+      if (bytes > TXmlStore::kSmall) {  // a long one goes to a block of its own in Flush
+        InPlace = st.Pos;
+        InPlaceLength = length;
+        return;
+      }
+      t->Name = TextName;
+      t->Length = static_cast<uint32_t>(length);
+      st.Pos += bytes;
+      Add(TextName, t);
+    } else {
+      Pending.resize(n);
+      Pending.resize(static_cast<size_t>(DecodeContent(s, e, limit, Pending.data()) - Pending.data()));
+    }
+  }
+
   // Most elements start and end with nothing gathered.
   void Flush() {
     if ((!InPlace || !InPlaceLength) && Pending.empty()) return;
@@ -728,6 +993,8 @@ struct TDomParser {
       if (!p->Utf16) {
         String e = LowerCase(p->Doc->Encoding);
         p->Latin1Names = e == u"iso-8859-1" || e == u"us-ascii";
+        // The loader reads texts itself from UTF-8 bytes only.
+        if (!e.empty() && e != u"utf-8") p->HandTextsOver();
       }
       p->Doc->StandAlone = standalone == 1 ? u"yes" : standalone == 0 ? u"no" : u"";
     } catch (...) {
@@ -738,6 +1005,7 @@ struct TDomParser {
   static void XMLCALL Start(void* d, const XML_Char* name, const XML_Char** attrs) {
     TDomParser* p = P(d);
     try {
+      p->TakeRaw(attrs && attrs[0] ? mkStartWithAttributes : mkStart);
       p->Flush();
       if (p->Depth + 1 > TDomDocument::MaxDepth) {
         p->TooDeep = true;
@@ -755,7 +1023,7 @@ struct TDomParser {
         size_t ac;
         if (p->RefuseName(a[0], an, ac) || p->RefuseText(a[1])) return;
         p->AttrNames.push_back(an);
-        declares = declares || (an.size() >= 5 && an.substr(0, 5) == u"xmlns");
+        declares = declares || (an.size() >= 5 && an[0] == u'x' && an.substr(0, 5) == u"xmlns");
       }
       // Most elements take their parent's namespace: same (empty) prefix, no declarations.
       const TDomNode* parent = p->Current;
@@ -814,6 +1082,7 @@ struct TDomParser {
     // The end of a refused element still arrives after the parser was stopped.
     if (p->TooDeep || p->Refused) return;
     try {
+      p->TakeRaw(mkEnd);
       p->Flush();
       p->Close(p->Current, p->Levels[static_cast<size_t>(p->Depth)]);
       --p->Depth;
@@ -837,6 +1106,7 @@ struct TDomParser {
     TDomParser* p = P(d);
     try {
       if (p->RefuseText(data)) return;
+      p->TakeRaw(mkOther);
       p->Flush();
       p->AddValued(ntComment, u"#comment", ViewX(data));
     } catch (...) {
@@ -847,8 +1117,11 @@ struct TDomParser {
   static void XMLCALL StartCData(void* d) {
     TDomParser* p = P(d);
     try {
+      p->TakeRaw(mkOther);
       p->Flush();
       p->InCData = true;
+      // A section's text comes from expat: its bytes are taken as they stand.
+      if (p->ReadsTexts) p->X->SetCharacterDataHandler(p->Parser, &Chars);
     } catch (...) {
       p->Fail();
     }
@@ -859,6 +1132,10 @@ struct TDomParser {
     try {
       p->AddPending(p->NameOf(ntCData, u"#cdata-section", p->NoURI));
       p->InCData = false;
+      if (p->ReadsTexts) {
+        p->X->SetCharacterDataHandler(p->Parser, nullptr);
+        p->SkipMarkup();
+      }
     } catch (...) {
       p->Fail();
     }
@@ -868,6 +1145,7 @@ struct TDomParser {
     TDomParser* p = P(d);
     try {
       if (p->RefuseName(target) || p->RefuseText(data)) return;
+      p->TakeRaw(mkOther);
       p->Flush();
       p->AddValued(ntProcessingInstr, ViewX(target), ViewX(data));
     } catch (...) {
@@ -879,6 +1157,8 @@ struct TDomParser {
     TDomParser* p = P(d);
     try {
       if (p->RefuseName(name) || p->RefuseText(sysid) || p->RefuseText(pubid)) return;
+      // A document type may declare entities, whose text expat expands.
+      p->HandTextsOver();
       p->Flush();
       p->Add(ntDocType, ViewX(name));
       p->Doc->DocTypeSystemId = FromX(sysid);
@@ -893,6 +1173,8 @@ struct TDomParser {
 
 std::atomic<bool> gDomParseWhole{true};
 std::atomic<size_t> gDomWholeLoads{0};
+std::atomic<bool> gDomRawText{true};
+std::atomic<size_t> gDomRawTextLoads{0};
 
 TDomDocument::TDomDocument() : Version(u"1.0"), fStore(std::make_unique<TStore>()) {
   URI(u"");  // the first namespace: none
@@ -993,7 +1275,6 @@ void TDomDocument::Load(TStream* aStream) {
     x.SetUserData(parser, &p);
     x.SetXmlDeclHandler(parser, &TDomParser::XmlDecl);
     x.SetElementHandler(parser, &TDomParser::Start, &TDomParser::End);
-    x.SetCharacterDataHandler(parser, &TDomParser::Chars);
     x.SetCommentHandler(parser, &TDomParser::Comment);
     x.SetCdataSectionHandler(parser, &TDomParser::StartCData, &TDomParser::EndCData);
     x.SetProcessingInstructionHandler(parser, &TDomParser::PI);
@@ -1022,8 +1303,11 @@ void TDomDocument::Load(TStream* aStream) {
       const char* data = static_cast<const char*>(whole->Memory()) + whole->GetPosition();
       sniff(data, rest);
       gDomWholeLoads.fetch_add(1, std::memory_order_relaxed);
+      if (!p.Utf16 && gDomRawText.load(std::memory_order_relaxed)) p.ReadsTexts = true;
+      else x.SetCharacterDataHandler(parser, &TDomParser::Chars);
       checked(x.Parse(parser, data, static_cast<int>(rest), XML_TRUE));
     } else {
+      x.SetCharacterDataHandler(parser, &TDomParser::Chars);
       constexpr int kStep = 262144;
       bool first = true;
       for (;;) {
@@ -1038,7 +1322,9 @@ void TDomDocument::Load(TStream* aStream) {
       }
     }
     p.Close(fDocNode, p.Levels[0]);
+    if (p.ReadsTexts) gDomRawTextLoads.fetch_add(1, std::memory_order_relaxed);
   } catch (...) {
+    if (p.ReadsTexts) gDomRawTextLoads.fetch_add(1, std::memory_order_relaxed);
     x.ParserFree(parser);
     p.Abandon();
     Clear();

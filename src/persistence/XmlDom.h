@@ -185,6 +185,10 @@ constexpr Int64 kParseWholeUpTo = Int64{16} << 20;
 extern std::atomic<bool> gDomParseWhole;
 // Loads that took their bytes in one step (for tests).
 extern std::atomic<size_t> gDomWholeLoads;
+// For tests: off, expat hands every text over; loads that read their texts from the bytes
+// themselves (a UTF-8 document in one step, without a document type).
+extern std::atomic<bool> gDomRawText;
+extern std::atomic<size_t> gDomRawTextLoads;
 
 class TDomDocument {
  public:

@@ -125,6 +125,8 @@ void TPmExpatApi::Bind(TPmDynamicLibrary* lib, bool full) {
   BindOne(lib, GetCurrentLineNumber, u"XML_GetCurrentLineNumber");
   BindOne(lib, GetCurrentColumnNumber, u"XML_GetCurrentColumnNumber");
   BindOne(lib, Parse, u"XML_Parse");
+  BindOne(lib, GetInputContext, u"XML_GetInputContext");
+  BindOne(lib, GetCurrentByteCount, u"XML_GetCurrentByteCount");
 }
 
 const TPmExpatApi& SharedExpatApi() {

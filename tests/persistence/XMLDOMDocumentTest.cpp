@@ -591,6 +591,33 @@ TEST(XmlDom, ElementsWithVeryManyChildrenLoad) {
   }
 }
 
+namespace {
+// Every node with its type, name and value, so that texts split or joined differently show.
+void DumpNodes(const TDomNode* n, std::string& out) {
+  out += "[" + std::to_string(n->NodeType()) + U8(n->NodeName()) + "=" + U8(String(n->Value()));
+  for (Integer i = 0; i < n->AttributeCount(); ++i) DumpNodes(n->Attribute(i), out);
+  for (Integer i = 0; i < n->ChildCount(); ++i) DumpNodes(n->Child(i), out);
+  out += "]";
+}
+
+// What a load of the bytes gives: the nodes (with aNodes) and the document's text, or the
+// error with its place.
+std::string LoadOutcome(const std::string& s, bool aPreserve, bool aNodes) {
+  TDomDocument d;
+  d.ParseOptions = aPreserve ? poPreserveWhiteSpace : 0;
+  TDomBytesReader r(s.data(), s.size());
+  std::string out;
+  try {
+    d.Load(&r);
+    if (aNodes) DumpNodes(d.DocNode(), out);
+    out += U8(d.XMLText());
+  } catch (const EDOMParseError& e) {
+    out = U8(e.Message()) + " at " + std::to_string(e.Line) + ":" + std::to_string(e.LinePos);
+  }
+  return out;
+}
+}  // namespace
+
 // Bytes in memory go to the parser in one step: that gives what the stepwise read gives,
 // errors and their places included.
 TEST(XmlDom, OneStepParseLoadsAsTheStepwiseRead) {
@@ -614,17 +641,8 @@ TEST(XmlDom, OneStepParseLoadsAsTheStepwiseRead) {
   };
   auto load = [](const std::string& s, bool preserve, bool fast) {
     gDomParseWhole = fast;
-    TDomDocument d;
-    d.ParseOptions = preserve ? poPreserveWhiteSpace : 0;
-    TDomBytesReader r(s.data(), s.size());
     size_t inPlace = gDomWholeLoads;
-    std::string out;
-    try {
-      d.Load(&r);
-      out = U8(d.XMLText());
-    } catch (const EDOMParseError& e) {
-      out = U8(e.Message()) + " at " + std::to_string(e.Line) + ":" + std::to_string(e.LinePos);
-    }
+    std::string out = LoadOutcome(s, preserve, false);
     EXPECT_EQ(gDomWholeLoads - inPlace, fast ? 1u : 0u);
     gDomParseWhole = true;
     return out;
@@ -642,4 +660,75 @@ TEST(XmlDom, OneStepParseLoadsAsTheStepwiseRead) {
   EXPECT_EQ(d.DocumentElement()->FirstChild()->NodeValue().size(), huge.size() - 7);
   EXPECT_EQ(load(cases[1], false, true), "<?xml version=\"1.0\"?>\r\n<r>\n  x<a/></r>\r\n");
   EXPECT_EQ(load(cases[2], false, true), "<?xml version=\"1.0\"?>\r\n<r><![CDATA[ ]]><![CDATA[\n]]>y</r>\r\n");
+}
+
+// A UTF-8 document in one step has its texts read from its bytes by the loader itself:
+// every node, text, error and place is what expat's own texts give.
+TEST(XmlDom, TextsReadFromTheBytesAreExpatsTexts) {
+  std::string accents = "\xC3\x9Ahrada \xC4\x8D. 12 \xE2\x80\x93 p\xC5\x99\xC3\xADli\xC5\xA1 \xF0\x9F\x98\x80 k\xC5\xAF\xC5\x88";
+  std::string plain = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";  // more than two blocks of 16
+  std::string longText(70000, 'x');
+  longText[40000] = '&';
+  longText.insert(40001, "amp;");
+  std::string blanks = "<r>  &#32;  <a>&#x20;&#9;</a><b>&#32;x</b><c>\r\n</c></r>";
+  std::string entities = "<!DOCTYPE r [<!ENTITY e \"x<b>&amp;</b>y\">]><r>a&e;b &amp; c</r>";
+  struct TCase {
+    std::string Xml;
+    bool Raw;  // whether the loader reads the texts itself
+  } cases[] = {
+      {"<r>\n  <a>1</a>\n\t<b> </b>\n</r>", true},
+      {"<r>" + accents + "<a>" + accents + accents + "</a>" + plain + accents + "</r>", true},
+      // References at every place of a block, a line end of each kind, characters by number.
+      {"<r><a>" + plain.substr(0, 15) + "&amp;" + plain + "&lt;&gt;&apos;&quot;</a><a>" + plain.substr(0, 16) +
+           "\r\n" + plain.substr(0, 17) + "\r" + plain + "\r\r\n\n</a><a>&#13;&#x41;&#65;&#x1F600;&#128512;&#xe9;</a></r>",
+       true},
+      {blanks, true},
+      {"<r>\n<![CDATA[ ]]>\n<![CDATA[\r\nx&amp;]]>y&amp;<![CDATA[]]>z</r>", true},
+      {"<r>a<!-- c -->b<?p d?>c<e/>d<e></e>e</r>", true},
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- top -->\n<r>t</r>\n<?after x?>\n", true},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\n  \xC3\xA9</r>", true},
+      {"<r a=\"1 &amp; 2\" b=\"&#x41;\">" + longText + "</r>", true},
+      {"<p:r xmlns:p=\"urn:p\"><p:a>x</p:a> y </p:r>", true},
+      // Where markup ends: '>' in values, texts and other markup, long names, blanks in tags.
+      {"<r>a > b<e a=\">\"/>t<e a=\"x>y\" b='/'>u</e  ><e/><e></e><averyveryverylongelementname>v"
+       "</averyveryverylongelementname\n>w<!-- <b> -->c<?p a>b?>d<![CDATA[<x>]]>e</r>",
+       true},
+      {"<r/>", true},
+      {"<r>x</r>", true},
+      // Broken documents: the same error at the same place.
+      {"<r>ab\xC3</r>", true},
+      {"<r>a\xFF b</r>", true},
+      {"<r>a &x; b</r>", true},
+      {"<r>a ]]> b</r>", true},
+      {"<r>a &#0; b</r>", true},
+      {"<r><a>x</a>", true},
+      {"<r>x</r>y", true},
+      // Expat hands the texts over: a document type (its entities may hold markup), another
+      // encoding, UTF-16.
+      {entities, false},
+      {"<!DOCTYPE r><r>a &amp; b</r>", false},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9 &amp; \xE8</r>", false},
+      {"<?xml version=\"1.0\" encoding=\"windows-1250\"?><r>\x9A &amp; \xE8</r>", false},
+      {std::string("\xFF\xFE<\0r\0>\0a\0&\0a\0m\0p\0;\0<\0/\0r\0>\0", 28), false},
+  };
+  auto load = [&](const std::string& s, bool preserve, bool raw, size_t& rawLoads) {
+    gDomRawText = raw;
+    size_t before = gDomRawTextLoads;
+    std::string out = LoadOutcome(s, preserve, true);
+    rawLoads = gDomRawTextLoads - before;
+    gDomRawText = true;
+    return out;
+  };
+  for (const TCase& c : cases)
+    for (bool preserve : {false, true}) {
+      size_t fast = 0, slow = 0;
+      std::string read = load(c.Xml, preserve, true, fast);
+      EXPECT_EQ(read, load(c.Xml, preserve, false, slow)) << c.Xml.substr(0, 60) << " preserve " << preserve;
+      EXPECT_EQ(fast, c.Raw ? 1u : 0u) << c.Xml.substr(0, 60);
+      EXPECT_EQ(slow, 0u);
+    }
+  size_t n;
+  EXPECT_EQ(load(blanks, false, true, n).substr(0, 38), "[9#document=[1r=[1a=][1b=[3#text= x]][");
+  EXPECT_EQ(load(entities, false, true, n).substr(0, 64),
+            "[9#document=[10r=][1r=[3#text=ax][1b=[3#text=&]][3#text=yb & c]]");
 }
