@@ -420,7 +420,12 @@ void TscXMLWriter::WriteRootItem(TscXMLItem* rootItem) {
   std::vector<TOpen> open;
   auto start = [&](TscXMLItem* item, Integer level) {
     std::string tag = indent(level) + "<" + StringToUTF8(item->Name());
-    if (!item->Text().empty()) tag += " " + StringToUTF8(item->Text());
+    if (!item->Text().empty()) {
+      tag += " " + StringToUTF8(item->Text());
+      // The reader drops one blank before a ">": without a second, a text ending in "/ "
+      // would read back as an empty element's and its children as its siblings.
+      if (item->Count() > 0 && item->Text().back() == u' ') tag += ' ';
+    }
     tag += item->Count() == 0 ? "/>" : ">";
     Line(tag);
     if (item->Count() > 0) open.push_back({item, level, 0});

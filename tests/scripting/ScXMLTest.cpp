@@ -92,6 +92,26 @@ TEST(ScXML, Reading) {
   EXPECT_EQ(doc.Root()->Count(), 2);
 }
 
+// What was read saves so that it reads back the same: texts ending in blanks, with and
+// without children, and one ending in "/ " that holds children.
+TEST(ScXML, ReadTextsSaveAndReadBack) {
+  for (const char* source : {"<?xml?><g><r a=\"1\"/  ><s/></r></g>", "<?xml?><g><r a  ><s/></r><t a  /></g>",
+                             "<?xml?><g a/  >"}) {
+    TscXMLDocument doc;
+    Load(doc, source);
+    for (bool indent : {false, true}) {
+      doc.SetAutoIndent(indent);
+      TscXMLDocument back;
+      back.SetAutoIndent(indent);
+      Load(back, Save(doc));
+      EXPECT_EQ(Save(back), Save(doc)) << source;
+      ASSERT_EQ(back.Root()->Count(), doc.Root()->Count()) << source;
+      for (Integer i = 0; i < doc.Root()->Count(); ++i)
+        EXPECT_EQ(back.Root()->Items(i)->Text(), doc.Root()->Items(i)->Text()) << source;
+    }
+  }
+}
+
 TEST(ScXML, InvalidFileFormat) {
   const char* cases[] = {
       "<a/>",                               // no declaration
