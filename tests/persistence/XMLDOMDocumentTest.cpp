@@ -688,6 +688,18 @@ std::string BlankRuns() {
   return s + "\n</r>";
 }
 
+// Letters of two bytes at every place of a block of sixteen, beside references, line ends
+// and longer characters.
+std::string AccentedRuns() {
+  std::string czech = "p\xC5\x99\xC3\xADli\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88 "
+                      "\xC3\xBAp\xC4\x9Bl \xC4\x8F\xC3\xA1" "belsk\xC3\xA9 \xC3\xB3" "dy";
+  std::string s = "<r>";
+  for (size_t n = 0; n <= 16; ++n)
+    s += "<a>" + std::string(n, 'x') + czech + "&amp;" + std::string(n % 5, 'y') + czech + "\r\n" + czech + "\r" +
+         std::string(n, 'z') + "\xE2\x80\x93" + czech + "&#x10D;" + std::string(n % 3, 'w') + czech + "</a>";
+  return s + "</r>";
+}
+
 // A UTF-8 document in one step has its texts read from its bytes by the loader itself:
 // every node, text, error and place is what expat's own texts give.
 TEST(XmlDom, TextsReadFromTheBytesAreExpatsTexts) {
@@ -712,6 +724,7 @@ TEST(XmlDom, TextsReadFromTheBytesAreExpatsTexts) {
       {"<r>\n<![CDATA[ ]]>\n<![CDATA[\r\nx&amp;]]>y&amp;<![CDATA[]]>z</r>", true},
       {"<r>a<!-- c -->b<?p d?>c<e/>d<e></e>e</r>", true},
       {BlankRuns(), true},
+      {AccentedRuns(), true},
       {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- top -->\n<r>t</r>\n<?after x?>\n", true},
       {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\n  \xC3\xA9</r>", true},
       {"<r a=\"1 &amp; 2\" b=\"&#x41;\">" + longText + "</r>", true},
