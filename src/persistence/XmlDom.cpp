@@ -33,6 +33,7 @@ struct TDomName {
   TDomNodeType Type;
   bool Null;
   bool Prefixed;
+  bool Declares;  // begins with "xmlns"
   const TDomName* Next = nullptr;  // the same name with another type or namespace
 };
 
@@ -87,8 +88,9 @@ const TDomName* TDomDocument::Name(TDomNodeType aType, std::u16string_view aName
   TDomName* first = it == fStore->NameIndex.end() ? nullptr : it->second;
   for (const TDomName* n = first; n; n = n->Next)
     if (n->Type == aType && n->URI == aURI) return n;
-  TDomName& n = fStore->Names.emplace_back(
-      TDomName{String(aName), aURI, this, aType, HasNullValue(aType), aName.find(u':') != std::u16string_view::npos});
+  TDomName& n = fStore->Names.emplace_back(TDomName{String(aName), aURI, this, aType, HasNullValue(aType),
+                                                    aName.find(u':') != std::u16string_view::npos,
+                                                    aName.substr(0, 5) == u"xmlns"});
   if (first) {
     n.Next = first->Next;
     first->Next = &n;
@@ -537,7 +539,12 @@ char16_t* DecodeContent(const unsigned char* s, const unsigned char* e, const un
       unsigned k = stop ? static_cast<unsigned>(__builtin_ctz(stop)) : 16;
       s += k;
       out += k;
-      if (stop) break;
+      if (!stop) continue;
+      // A character of two bytes (most accented letters) without leaving the loop.
+      unsigned c = *s;
+      if (c < 0xC0 || c >= 0xE0 || e - s < 2) break;
+      *out++ = static_cast<char16_t>(((c & 0x1F) << 6) | (s[1] & 0x3F));
+      s += 2;
     }
 #else
     constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
@@ -710,7 +717,7 @@ struct TDomParser {
     aView = std::u16string_view(n, i);
     return odd && Refuse(false);
   }
-  std::vector<std::u16string_view> AttrNames;
+  std::vector<const TDomName*> AttrNames;
   // Only the UTF-16 and Latin-1 readers let those characters into names.
   bool Latin1Names = true;
   const TDomName* TextName = nullptr;
@@ -718,19 +725,56 @@ struct TDomParser {
   bool Utf16 = true;
   bool RefuseText(const XML_Char* aText) { return Utf16 && Refuse(ExpatTextLoadsEverywhere(aText)); }
 
-  // The name records met last, by a cheap hash of the name: most names come again soon.
-  const TDomName* Recent[256] = {};
+  // The name records met last, two for each type and first two units of a name: most names
+  // come again soon. A record is taken only for a name equal to its own.
+  const TDomName* Known[256][2] = {};
+  bool UseSeen = true;
+  size_t SeenHits = 0;
+  static size_t KnownSlot(TDomNodeType aType, char16_t a, char16_t b) {
+    return (a * 7u + b * 3u + static_cast<unsigned>(aType) * 31u) & 255;
+  }
   const TDomName* NameOf(TDomNodeType aType, std::u16string_view aName, const String* aURI) {
-    size_t h = aName.empty() ? 0 : (aName.size() * 31 + aName[0] * 7 + aName.back() * 3 + aType) & 255;
-    const TDomName*& slot = Recent[h];
-    if (!slot || slot->Type != aType || slot->URI != aURI || !SameChars(slot->Name, aName))
-      slot = Doc->Name(aType, aName, aURI);
-    return slot;
+    const TDomName** set =
+        Known[KnownSlot(aType, aName.empty() ? 0 : aName[0], aName.size() > 1 ? aName[1] : 0)];
+    const TDomName* r = set[0];
+    if (!r || r->Type != aType || r->URI != aURI || !SameChars(r->Name, aName)) {
+      r = Doc->Name(aType, aName, aURI);
+      set[1] = set[0];
+      set[0] = r;
+    }
+    return r;
+  }
+  // The record met last of a name as expat hands it over, whatever its namespace, found in
+  // one pass that compares the name up to its end; null when none. The name's colon and
+  // whether it loads were found when the record was taken.
+  static bool SameName(const TDomName* r, TDomNodeType aType, const char16_t* n) {
+    if (!r || r->Type != aType) return false;
+    const char16_t* k = r->Name.data();
+    size_t len = r->Name.size();
+    // A shorter name stops at its end, where the record's has a unit: no unit past it is read.
+    for (size_t i = 0; i < len; ++i)
+      if (n[i] != k[i]) return false;
+    return n[len] == 0;
+  }
+  const TDomName* Seen(TDomNodeType aType, const XML_Char* aName) {
+    if (!UseSeen) return nullptr;
+    const auto* n = reinterpret_cast<const char16_t*>(aName);
+    const TDomName** set = Known[KnownSlot(aType, n[0], n[0] ? n[1] : 0)];
+    if (SameName(set[0], aType, n)) {
+      ++SeenHits;
+      return set[0];
+    }
+    if (SameName(set[1], aType, n)) {
+      ++SeenHits;
+      std::swap(set[0], set[1]);
+      return set[0];
+    }
+    return nullptr;
   }
 
   // A new node counted once for the list of its level.
   TDomNode* Add(TDomNodeType aType, std::u16string_view aName) { return Add(NameOf(aType, aName, NoURI)); }
-  TDomNode* Add(const TDomName* aName) {
+  [[gnu::always_inline]] TDomNode* Add(const TDomName* aName) {
     TDomLevel& level = Levels[static_cast<size_t>(Depth)];
     if (level.Count == level.Capacity) level.Grow();
     TDomNode* n = Doc->NewNode(aName);
@@ -851,7 +895,7 @@ struct TDomParser {
 
   // The end of the event's markup at aAt. A tag without attributes (no quoted value) ends
   // at its first '>', found without a call.
-  int MarkupEnd(int aAt, TMarkup aKind) {
+  [[gnu::always_inline]] int MarkupEnd(int aAt, TMarkup aKind) {
 #if defined(__SSE2__)
     if ((aKind == mkStart || aKind == mkEnd) && Size - aAt >= 16) {
       __m128i v = Load16(reinterpret_cast<const unsigned char*>(Buffer + aAt));
@@ -862,10 +906,36 @@ struct TDomParser {
     return aAt + X->GetCurrentByteCount(Parser);
   }
 
+  void CheckEventAt([[maybe_unused]] int aAt) {
+#ifndef NDEBUG
+    int told = 0;
+    X->GetInputContext(Parser, &told, nullptr);
+    PM_ASSERT(told == aAt, u"The text before an event ends where its markup begins");
+#endif
+  }
+
   // The text between the last markup and this event's, gathered as expat would hand it over
   // (before the Flush of the event).
-  void TakeRaw(TMarkup aKind) {
+  [[gnu::always_inline]] void TakeRaw(TMarkup aKind) {
     if (!ReadsTexts) return;
+#if defined(__SSE2__)
+    // Mostly there is no text: a few blanks (dropped) or nothing before the markup.
+    if (Depth > 0 && !Preserve && !(aKind == mkEnd && EmptyOpen) && Size - TextFrom >= 16) {
+      __m128i v = Load16(reinterpret_cast<const unsigned char*>(Buffer + TextFrom));
+      unsigned other = ~(BytesOf(v, ' ', '\n', false) | BytesOf(v, '\t', '\r', false)) & 0xFFFF;
+      unsigned lt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('<'))));
+      if (other & lt & (0u - other)) {  // the first byte that is no blank is the '<'
+        int at = TextFrom + __builtin_ctz(other);
+        CheckEventAt(at);
+        TextFrom = MarkupEnd(at, aKind);
+        if (aKind == mkStart || aKind == mkStartWithAttributes) EmptyOpen = Buffer[TextFrom - 2] == '/';
+        return;
+      }
+    }
+#endif
+    TakeText(aKind);
+  }
+  [[gnu::noinline]] void TakeText(TMarkup aKind) {
     bool start = aKind == mkStart || aKind == mkStartWithAttributes;
     // Outside the document element there is no text: its start tag tells where texts begin.
     if (Depth == 0) {
@@ -889,11 +959,7 @@ struct TDomParser {
     at += static_cast<int>(FindByte(reinterpret_cast<const unsigned char*>(Buffer + from),
                                     reinterpret_cast<const unsigned char*>(Buffer + Size), '<') -
                            reinterpret_cast<const unsigned char*>(Buffer + from));
-#ifndef NDEBUG
-    int told = 0;
-    X->GetInputContext(Parser, &told, nullptr);
-    PM_ASSERT(told == at, u"The text before an event ends where its markup begins");
-#endif
+    CheckEventAt(at);
     TextFrom = MarkupEnd(at, aKind);
     if (start) EmptyOpen = Buffer[TextFrom - 2] == '/';
     if (at == from) return;
@@ -924,6 +990,7 @@ struct TDomParser {
       t->Name = TextName;
       t->Length = static_cast<uint32_t>(length);
       st.Pos += bytes;
+      __builtin_prefetch(st.Pos + TXmlStore::kPrefetchAhead, 1);
       Add(TextName, t);
     } else {
       Pending.resize(n);
@@ -932,7 +999,7 @@ struct TDomParser {
   }
 
   // Most elements start and end with nothing gathered.
-  void Flush() {
+  [[gnu::always_inline]] void Flush() {
     if ((!InPlace || !InPlaceLength) && Pending.empty()) return;
     FlushText();
   }
@@ -958,7 +1025,9 @@ struct TDomParser {
         Doc->FreeList(old);
       }
       TDomNode** items = l->Items();
-      if (!aLevel.Mapped) {
+      if (count == 1) {  // mostly an element's text
+        items[0] = aLevel.Items[0];
+      } else if (!aLevel.Mapped) {
         std::memcpy(items, aLevel.Items, count * sizeof(TDomNode*));
       } else {
         for (size_t i = count; i > 0;) {
@@ -1013,17 +1082,28 @@ struct TDomParser {
         return;
       }
       std::u16string_view qname;
-      size_t colon;
-      if (p->RefuseName(name, qname, colon)) return;
+      size_t colon = std::u16string_view::npos;
+      const TDomName* known = p->Seen(ntElement, name);
+      if (known) {
+        qname = known->Name;
+        if (known->Prefixed) colon = qname.find(u':');
+      } else if (p->RefuseName(name, qname, colon)) {
+        return;
+      }
       size_t count = 0;
       bool declares = false;
       p->AttrNames.clear();
       for (const XML_Char** a = attrs; a && a[0]; a += 2, ++count) {
-        std::u16string_view an;
-        size_t ac;
-        if (p->RefuseName(a[0], an, ac) || p->RefuseText(a[1])) return;
+        const TDomName* an = p->Seen(ntAttribute, a[0]);
+        if (!an || an->URI != p->NoURI) {
+          std::u16string_view view;
+          size_t ac;
+          if (p->RefuseName(a[0], view, ac)) return;
+          an = p->NameOf(ntAttribute, view, p->NoURI);
+        }
+        if (p->RefuseText(a[1])) return;
         p->AttrNames.push_back(an);
-        declares = declares || (an.size() >= 5 && an[0] == u'x' && an.substr(0, 5) == u"xmlns");
+        declares = declares || an->Declares;
       }
       // Most elements take their parent's namespace: same (empty) prefix, no declarations.
       const TDomNode* parent = p->Current;
@@ -1045,16 +1125,16 @@ struct TDomParser {
         uri = p->Doc->URI(found);
       }
       if (static_cast<size_t>(p->Depth + 1) >= p->Levels.size()) p->Levels.emplace_back();
-      TDomNode* e = p->Add(p->NameOf(ntElement, qname, uri));
+      TDomNode* e = p->Add(known && known->URI == uri ? known : p->NameOf(ntElement, qname, uri));
       // expat refuses a repeated attribute: each is appended without looking for its name.
       if (count) {
         if (count > UINT32_MAX / 2) throw EOutOfMemory();
           TDomList* k = p->Doc->NewList(0, e->NameRecord());
         e->fBody = reinterpret_cast<uintptr_t>(k);
         TDomList* l = k->Attributes = p->Doc->NewList(static_cast<uint32_t>(count), nullptr);
-        const std::u16string_view* names = p->AttrNames.data();
+        const TDomName* const* names = p->AttrNames.data();
         for (const XML_Char** a = attrs; a[0]; a += 2) {
-          const TDomName* an = p->NameOf(ntAttribute, *names++, p->NoURI);
+          const TDomName* an = *names++;
           TDomText* t = p->Doc->NewText(an, ViewX(a[1]));
           TDomNode* at;
           try {
@@ -1175,6 +1255,8 @@ std::atomic<bool> gDomParseWhole{true};
 std::atomic<size_t> gDomWholeLoads{0};
 std::atomic<bool> gDomRawText{true};
 std::atomic<size_t> gDomRawTextLoads{0};
+std::atomic<bool> gDomKnownNames{true};
+std::atomic<size_t> gDomKnownNameHits{0};
 
 TDomDocument::TDomDocument() : Version(u"1.0"), fStore(std::make_unique<TStore>()) {
   URI(u"");  // the first namespace: none
@@ -1262,6 +1344,7 @@ void TDomDocument::Load(TStream* aStream) {
   p.Preserve = (ParseOptions & poPreserveWhiteSpace) != 0;
   p.NoURI = URI(u"");
   p.TextName = Name(ntText, u"#text", p.NoURI);
+  p.UseSeen = gDomKnownNames.load(std::memory_order_relaxed);
   auto raise = [&](int code) {
     EDOMParseError e(Format(u"Chyba XML parseru: %s", {p.TooDeep   ? String(u"elements nested too deeply")
                                                        : p.Refused ? ExpatErrorText(x, XML_ERROR_INVALID_TOKEN)
@@ -1323,8 +1406,10 @@ void TDomDocument::Load(TStream* aStream) {
     }
     p.Close(fDocNode, p.Levels[0]);
     if (p.ReadsTexts) gDomRawTextLoads.fetch_add(1, std::memory_order_relaxed);
+    gDomKnownNameHits.fetch_add(p.SeenHits, std::memory_order_relaxed);
   } catch (...) {
     if (p.ReadsTexts) gDomRawTextLoads.fetch_add(1, std::memory_order_relaxed);
+    gDomKnownNameHits.fetch_add(p.SeenHits, std::memory_order_relaxed);
     x.ParserFree(parser);
     p.Abandon();
     Clear();

@@ -189,6 +189,10 @@ extern std::atomic<size_t> gDomWholeLoads;
 // themselves (a UTF-8 document in one step, without a document type).
 extern std::atomic<bool> gDomRawText;
 extern std::atomic<size_t> gDomRawTextLoads;
+// For tests: off, every element's and attribute's name is scanned and looked up; names
+// found among the ones met last, compared whole.
+extern std::atomic<bool> gDomKnownNames;
+extern std::atomic<size_t> gDomKnownNameHits;
 
 class TDomDocument {
  public:

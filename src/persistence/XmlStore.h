@@ -9,6 +9,7 @@
 class TXmlStore {
  public:
   static constexpr size_t kGrain = 8, kSmall = 512, kMaxChunk = 1 << 20;
+  static constexpr size_t kPrefetchAhead = 512;
 
   TXmlStore() = default;
   TXmlStore(const TXmlStore&) = delete;
@@ -16,7 +17,7 @@ class TXmlStore {
   ~TXmlStore() { Reset(); }
 
   static size_t Round(size_t n) { return (n + kGrain - 1) & ~(kGrain - 1); }
-  void* Alloc(size_t n) {
+  [[gnu::always_inline]] void* Alloc(size_t n) {
     n = Round(n);
     if (n > kSmall) return AllocBig(n);
     void*& head = fFree[n / kGrain];
@@ -28,6 +29,7 @@ class TXmlStore {
     if (static_cast<size_t>(End - Pos) < n) NewChunk();
     void* p = Pos;
     Pos += n;
+    __builtin_prefetch(Pos + kPrefetchAhead, 1);
     return p;
   }
   void Release(void* p, size_t n) {

@@ -595,6 +595,7 @@ namespace {
 // Every node with its type, name and value, so that texts split or joined differently show.
 void DumpNodes(const TDomNode* n, std::string& out) {
   out += "[" + std::to_string(n->NodeType()) + U8(n->NodeName()) + "=" + U8(String(n->Value()));
+  if (!n->NamespaceURI().empty()) out += "{" + U8(n->NamespaceURI()) + "}";
   for (Integer i = 0; i < n->AttributeCount(); ++i) DumpNodes(n->Attribute(i), out);
   for (Integer i = 0; i < n->ChildCount(); ++i) DumpNodes(n->Child(i), out);
   out += "]";
@@ -614,6 +615,18 @@ std::string LoadOutcome(const std::string& s, bool aPreserve, bool aNodes) {
   } catch (const EDOMParseError& e) {
     out = U8(e.Message()) + " at " + std::to_string(e.Line) + ":" + std::to_string(e.LinePos);
   }
+  return out;
+}
+
+// The nodes and text of a load with a fast path switched on or off, and how often the
+// path's counter moved meanwhile.
+std::string LoadSwitched(const std::string& s, bool aPreserve, std::atomic<bool>& aPath, bool aOn,
+                         std::atomic<size_t>& aCounter, size_t& aCount) {
+  aPath = aOn;
+  size_t before = aCounter;
+  std::string out = LoadOutcome(s, aPreserve, true);
+  aCount = aCounter - before;
+  aPath = true;
   return out;
 }
 }  // namespace
@@ -662,6 +675,31 @@ TEST(XmlDom, OneStepParseLoadsAsTheStepwiseRead) {
   EXPECT_EQ(load(cases[2], false, true), "<?xml version=\"1.0\"?>\r\n<r><![CDATA[ ]]><![CDATA[\n]]>y</r>\r\n");
 }
 
+// Blank runs of every length up to beyond a block of sixteen before each kind of markup,
+// a text or a reference after some of them.
+std::string BlankRuns() {
+  std::string s = "<r>";
+  for (int n = 0; n <= 20; ++n) {
+    std::string run;
+    for (int i = 0; i < n; ++i) run += " \t\r\n"[(n + i) % 4];
+    s += run + "<e" + std::to_string(n) + ">" + run + "<f/>" + run + "<!-- c -->" + run + "<?p?>" + run +
+         (n % 3 ? "" : "x") + (n % 5 ? "" : "&#32;") + "</e" + std::to_string(n) + ">";
+  }
+  return s + "\n</r>";
+}
+
+// Letters of two bytes at every place of a block of sixteen, beside references, line ends
+// and longer characters.
+std::string AccentedRuns() {
+  std::string czech = "p\xC5\x99\xC3\xADli\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88 "
+                      "\xC3\xBAp\xC4\x9Bl \xC4\x8F\xC3\xA1" "belsk\xC3\xA9 \xC3\xB3" "dy";
+  std::string s = "<r>";
+  for (size_t n = 0; n <= 16; ++n)
+    s += "<a>" + std::string(n, 'x') + czech + "&amp;" + std::string(n % 5, 'y') + czech + "\r\n" + czech + "\r" +
+         std::string(n, 'z') + "\xE2\x80\x93" + czech + "&#x10D;" + std::string(n % 3, 'w') + czech + "</a>";
+  return s + "</r>";
+}
+
 // A UTF-8 document in one step has its texts read from its bytes by the loader itself:
 // every node, text, error and place is what expat's own texts give.
 TEST(XmlDom, TextsReadFromTheBytesAreExpatsTexts) {
@@ -685,6 +723,8 @@ TEST(XmlDom, TextsReadFromTheBytesAreExpatsTexts) {
       {blanks, true},
       {"<r>\n<![CDATA[ ]]>\n<![CDATA[\r\nx&amp;]]>y&amp;<![CDATA[]]>z</r>", true},
       {"<r>a<!-- c -->b<?p d?>c<e/>d<e></e>e</r>", true},
+      {BlankRuns(), true},
+      {AccentedRuns(), true},
       {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- top -->\n<r>t</r>\n<?after x?>\n", true},
       {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\n  \xC3\xA9</r>", true},
       {"<r a=\"1 &amp; 2\" b=\"&#x41;\">" + longText + "</r>", true},
@@ -712,12 +752,7 @@ TEST(XmlDom, TextsReadFromTheBytesAreExpatsTexts) {
       {std::string("\xFF\xFE<\0r\0>\0a\0&\0a\0m\0p\0;\0<\0/\0r\0>\0", 28), false},
   };
   auto load = [&](const std::string& s, bool preserve, bool raw, size_t& rawLoads) {
-    gDomRawText = raw;
-    size_t before = gDomRawTextLoads;
-    std::string out = LoadOutcome(s, preserve, true);
-    rawLoads = gDomRawTextLoads - before;
-    gDomRawText = true;
-    return out;
+    return LoadSwitched(s, preserve, gDomRawText, raw, gDomRawTextLoads, rawLoads);
   };
   for (const TCase& c : cases)
     for (bool preserve : {false, true}) {
@@ -731,4 +766,37 @@ TEST(XmlDom, TextsReadFromTheBytesAreExpatsTexts) {
   EXPECT_EQ(load(blanks, false, true, n).substr(0, 38), "[9#document=[1r=[1a=][1b=[3#text= x]][");
   EXPECT_EQ(load(entities, false, true, n).substr(0, 64),
             "[9#document=[10r=][1r=[3#text=ax][1b=[3#text=&]][3#text=yb & c]]");
+}
+
+// Element and attribute names met before are found by their first units and compared
+// whole: names that begin alike, or one name in two namespaces, keep records of their own.
+TEST(XmlDom, NamesMetBeforeKeepTheirOwnRecords) {
+  std::string alike = "<r>";
+  for (const char* n : {"ab", "abc", "ab", "a", "abd", "abc", "ab:c", "abc", "b", "ab"})
+    alike += std::string("<") + n + " ab=\"1\" abc=\"2\" a=\"3\"/><" + n + " abc=\"4\" ab:c=\"5\"></" + n + ">";
+  alike += "</r>";
+  std::string cases[] = {
+      alike,
+      "<r xmlns=\"urn:a\"><e/><s xmlns=\"urn:b\"><e/></s><e/><p:e xmlns:p=\"urn:c\"><p:e/><e/></p:e><p:e/></r>",
+      "<r><xmlns-e xmlns-a=\"1\"/><xmlnse xmlns:q=\"urn:q\"><q:i/></xmlnse><q:i/><xmlnse/></r>",
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><a/><a\xBA/></r>",
+      "<r><a/><a b=\"1\" b=\"2\"/></r>",
+  };
+  auto load = [](const std::string& s, bool known, size_t& hits) {
+    return LoadSwitched(s, false, gDomKnownNames, known, gDomKnownNameHits, hits);
+  };
+  for (const std::string& c : cases) {
+    size_t hits = 0, none = 0;
+    std::string fast = load(c, true, hits);
+    EXPECT_EQ(fast, load(c, false, none)) << c.substr(0, 60);
+    EXPECT_EQ(none, 0u);
+  }
+  size_t hits = 0;
+  std::string out = load(alike, true, hits);
+  EXPECT_GT(hits, 20u);
+  EXPECT_NE(out.find("[1abd=[2ab=1][2abc=2][2a=3]][1abd=[2abc=4][2ab:c=5]]"), std::string::npos) << out;
+  out = load(cases[1], true, hits);
+  EXPECT_NE(out.find("[1e={urn:b}]][1e={urn:a}][1p:e={urn:c}[2xmlns:p=urn:c][1p:e={urn:c}][1e={urn:a}]]"),
+            std::string::npos)
+      << out;
 }
