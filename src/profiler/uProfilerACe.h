@@ -42,8 +42,10 @@ class TPmProfilerACe
                                           IPmProfilingHandler, IPmProfilerACeController, IPmProfilerACe>)
  public:
   static constexpr Int64 kFrequency = 1000000000;
-  // A thread's block goes to the store when it holds this many bytes.
-  static constexpr size_t kBlockSize = 16384;
+  // A thread's block goes to the store when it holds this many bytes. Large writes cost
+  // the file store's page cache less for each record (about 8 ns a pair against 16 KiB);
+  // the price is this much memory for each recording thread.
+  static constexpr size_t kBlockSize = 262144;
 
   TPmProfilerACe();
   ~TPmProfilerACe() override;
