@@ -511,17 +511,6 @@ const unsigned char* SkipBlanks(const unsigned char* s, const unsigned char* e, 
   return std::min(s, e);
 }
 
-// The first aByte from s on, or limit.
-const unsigned char* FindByte(const unsigned char* s, const unsigned char* limit, char aByte) {
-#if defined(__SSE2__)
-  for (; limit - s >= 16; s += 16)
-    if (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(s), _mm_set1_epi8(aByte)))))
-      return s + __builtin_ctz(m);
-#endif
-  while (s < limit && *s != static_cast<unsigned char>(aByte)) ++s;
-  return s;
-}
-
 // Content between two pieces of markup that expat has read and found well formed, as
 // expat would hand it over: UTF-8 as UTF-16, references resolved, CR LF and CR as LF. At
 // most one unit for each byte (and the slack above); returns the end of the output.
@@ -955,10 +944,9 @@ struct TDomParser {
     }
     // Inside the document element every piece of markup has its event and no text holds a
     // '<': the event's markup begins at the first one.
-    int from = TextFrom, at = from;
-    at += static_cast<int>(FindByte(reinterpret_cast<const unsigned char*>(Buffer + from),
-                                    reinterpret_cast<const unsigned char*>(Buffer + Size), '<') -
-                           reinterpret_cast<const unsigned char*>(Buffer + from));
+    const int from = TextFrom;
+    const void* lt = std::memchr(Buffer + from, '<', static_cast<size_t>(Size - from));
+    const int at = lt ? static_cast<int>(static_cast<const char*>(lt) - Buffer) : Size;
     CheckEventAt(at);
     TextFrom = MarkupEnd(at, aKind);
     if (start) EmptyOpen = Buffer[TextFrom - 2] == '/';
