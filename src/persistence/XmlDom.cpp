@@ -35,6 +35,10 @@ struct TDomName {
   bool Prefixed;
   bool Declares;  // begins with "xmlns"
   const TDomName* Next = nullptr;  // the same name with another type or namespace
+  // An ASCII name of up to 15 characters as its bytes (zero after it), to be found by the
+  // bytes of a tag; RawLength 0 for any other name.
+  uint8_t RawLength = 0;
+  char Raw[16] = {};
 };
 
 // A value: its name record and length, then its characters.
@@ -91,6 +95,10 @@ const TDomName* TDomDocument::Name(TDomNodeType aType, std::u16string_view aName
   TDomName& n = fStore->Names.emplace_back(TDomName{String(aName), aURI, this, aType, HasNullValue(aType),
                                                     aName.find(u':') != std::u16string_view::npos,
                                                     aName.substr(0, 5) == u"xmlns"});
+  if (aName.size() < 16 && std::all_of(aName.begin(), aName.end(), [](char16_t c) { return c != 0 && c < 0x80; })) {
+    std::copy(aName.begin(), aName.end(), n.Raw);
+    n.RawLength = static_cast<uint8_t>(aName.size());
+  }
   if (first) {
     n.Next = first->Next;
     first->Next = &n;
@@ -104,7 +112,10 @@ TDomNode* TDomDocument::NewNode(TDomNodeType aType, std::u16string_view aName) {
   return NewNode(Name(aType, aName, &fStore->URIs.front()));
 }
 
-TDomNode* TDomDocument::NewNode(const TDomName* aName) { return new (fStore->Alloc(sizeof(TDomNode))) TDomNode(aName); }
+// Inlined where the parser takes a node for each element and text.
+[[gnu::always_inline]] inline TDomNode* TDomDocument::NewNode(const TDomName* aName) {
+  return new (fStore->Alloc(sizeof(TDomNode))) TDomNode(aName);
+}
 
 void TDomDocument::FreeNode(TDomNode* n) {
   if (TDomList* l = n->Children()) {
@@ -761,6 +772,34 @@ struct TDomParser {
     return nullptr;
   }
 
+  // The element's record met last, found by the bytes of its start tag (at MarkupAt) when
+  // the loader reads them: its name up to the first blank, '/' or '>' within sixteen bytes,
+  // compared in one step. Null when none, or when the name is not of that kind.
+  int MarkupAt = -1;
+  const TDomName* SeenInTag() {
+#if defined(__SSE2__)
+    if (!ReadsTexts || !UseSeen || MarkupAt < 0 || Size - MarkupAt < 17) return nullptr;
+    const auto* b = reinterpret_cast<const unsigned char*>(Buffer + MarkupAt + 1);
+    __m128i v = Load16(b);
+    unsigned stop = BytesOf(v, ' ', '>', true) | BytesOf(v, '/', '\n', false) | BytesOf(v, '\t', '\r', false);
+    if (!stop) return nullptr;
+    unsigned len = static_cast<unsigned>(__builtin_ctz(stop));
+    if (len == 0 || b[len] >= 0x80) return nullptr;
+    const TDomName** set = Known[KnownSlot(ntElement, b[0], len > 1 ? b[1] : 0)];
+    unsigned outside = 0xFFFFu << len;
+    for (int k = 0; k < 2; ++k) {
+      const TDomName* r = set[k];
+      if (!r || r->Type != ntElement || r->RawLength != len) continue;
+      __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r->Raw));
+      if (((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, raw))) | outside) & 0xFFFF) != 0xFFFF) continue;
+      ++SeenHits;
+      if (k) std::swap(set[0], set[1]);
+      return r;
+    }
+#endif
+    return nullptr;
+  }
+
   // A new node counted once for the list of its level.
   TDomNode* Add(TDomNodeType aType, std::u16string_view aName) { return Add(NameOf(aType, aName, NoURI)); }
   [[gnu::always_inline]] TDomNode* Add(const TDomName* aName) {
@@ -782,7 +821,7 @@ struct TDomParser {
   TDomNode* AddValued(const TDomName* aName, std::u16string_view aValue) {
     return Add(aName, Doc->NewText(aName, aValue));
   }
-  TDomNode* Add(const TDomName* aName, TDomText* aValue) {
+  [[gnu::always_inline]] TDomNode* Add(const TDomName* aName, TDomText* aValue) {
     TDomNode* n;
     try {
       n = Add(aName);
@@ -916,9 +955,33 @@ struct TDomParser {
       if (other & lt & (0u - other)) {  // the first byte that is no blank is the '<'
         int at = TextFrom + __builtin_ctz(other);
         CheckEventAt(at);
+        MarkupAt = at;
         TextFrom = MarkupEnd(at, aKind);
         if (aKind == mkStart || aKind == mkStartWithAttributes) EmptyOpen = Buffer[TextFrom - 2] == '/';
         return;
+      }
+      // Most values: a short plain text right before the end tag, within the same bytes (a
+      // blank one was dropped above).
+      if (aKind == mkEnd && lt && !InPlace && Pending.empty()) {
+        unsigned k = static_cast<unsigned>(__builtin_ctz(lt));
+        TDomDocument::TStore& st = *Doc->fStore;
+        if (!(BytesOf(v, '&', '\r', true) & ((1u << k) - 1)) &&
+            static_cast<size_t>(st.End - st.Pos) >= TDomText::kHead + 16 * sizeof(char16_t)) {
+          auto* t = reinterpret_cast<TDomText*>(st.Pos);
+          auto* out = reinterpret_cast<__m128i*>(t->Chars());
+          _mm_storeu_si128(out, _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+          _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+          t->Name = TextName;
+          t->Length = k;
+          st.Pos += TXmlStore::Round(TDomText::Bytes(k));
+          __builtin_prefetch(st.Pos + TXmlStore::kPrefetchAhead, 1);
+          int at = TextFrom + static_cast<int>(k);
+          CheckEventAt(at);
+          MarkupAt = at;
+          TextFrom = MarkupEnd(at, aKind);
+          Add(TextName, t);
+          return;
+        }
       }
     }
 #endif
@@ -934,6 +997,7 @@ struct TDomParser {
         HandTextsOver();
         return;
       }
+      MarkupAt = at;
       TextFrom = MarkupEnd(at, aKind);
       EmptyOpen = Buffer[TextFrom - 2] == '/';
       return;
@@ -948,6 +1012,7 @@ struct TDomParser {
     const void* lt = std::memchr(Buffer + from, '<', static_cast<size_t>(Size - from));
     const int at = lt ? static_cast<int>(static_cast<const char*>(lt) - Buffer) : Size;
     CheckEventAt(at);
+    MarkupAt = at;
     TextFrom = MarkupEnd(at, aKind);
     if (start) EmptyOpen = Buffer[TextFrom - 2] == '/';
     if (at == from) return;
@@ -1071,7 +1136,8 @@ struct TDomParser {
       }
       std::u16string_view qname;
       size_t colon = std::u16string_view::npos;
-      const TDomName* known = p->Seen(ntElement, name);
+      const TDomName* known = p->SeenInTag();
+      if (!known) known = p->Seen(ntElement, name);
       if (known) {
         qname = known->Name;
         if (known->Prefixed) colon = qname.find(u':');
@@ -1152,7 +1218,19 @@ struct TDomParser {
     try {
       p->TakeRaw(mkEnd);
       p->Flush();
-      p->Close(p->Current, p->Levels[static_cast<size_t>(p->Depth)]);
+      TDomLevel& level = p->Levels[static_cast<size_t>(p->Depth)];
+      TDomNode* e = p->Current;
+      if (level.Count == 1 && (e->fBody & 1)) {  // one child (mostly its text), no attributes
+        auto* l = static_cast<TDomList*>(p->Doc->fStore->Alloc(TDomList::Bytes(1)));
+        l->Name = reinterpret_cast<const TDomName*>(e->fBody - 1);
+        l->Attributes = nullptr;
+        l->Count = l->Capacity = 1;
+        l->Items()[0] = level.Items[0];
+        e->fBody = reinterpret_cast<uintptr_t>(l);
+        level.Clear();
+      } else {
+        p->Close(e, level);
+      }
       --p->Depth;
       p->Current = p->Current->fParent;
     } catch (...) {

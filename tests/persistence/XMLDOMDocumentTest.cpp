@@ -735,6 +735,10 @@ TEST(XmlDom, TextsReadFromTheBytesAreExpatsTexts) {
        true},
       {"<r/>", true},
       {"<r>x</r>", true},
+      // Short values before an end tag, plain or not, up to and past sixteen bytes.
+      {"<r><a>ab&amp;c</a><b>a\rb</b><c>\xC3\xA9t</c><d> x </d><e>\t</e><f>abcdefghijklmno</f>"
+       "<g>abcdefghijklmnop</g><h>x<!--c-->y</h><i>1<![CDATA[2]]></i><j><k/>z</j></r>",
+       true},
       // Broken documents: the same error at the same place.
       {"<r>ab\xC3</r>", true},
       {"<r>a\xFF b</r>", true},
@@ -781,6 +785,10 @@ TEST(XmlDom, NamesMetBeforeKeepTheirOwnRecords) {
       "<r><xmlns-e xmlns-a=\"1\"/><xmlnse xmlns:q=\"urn:q\"><q:i/></xmlnse><q:i/><xmlnse/></r>",
       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><a/><a\xBA/></r>",
       "<r><a/><a b=\"1\" b=\"2\"/></r>",
+      // Names found by the bytes of their tags: alike up to their ends, fifteen and sixteen
+      // characters, ended by each kind of byte, not ASCII.
+      "<r><abcd/><abce/><abcd\t/><abcd\nx=\"1\"></abcd><abc/><abcde/><aaaaaaaaaaaaaaa/><aaaaaaaaaaaaaaab/>"
+      "<aaaaaaaaaaaaaaa></aaaaaaaaaaaaaaa><\xC3\xA9t/><\xC3\xA9t/><t\xC3\xA9/><t\xC3\xA9/><p:q xmlns:p=\"urn:p\"><p:q/></p:q></r>",
   };
   auto load = [](const std::string& s, bool known, size_t& hits) {
     return LoadSwitched(s, false, gDomKnownNames, known, gDomKnownNameHits, hits);
