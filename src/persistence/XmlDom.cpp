@@ -142,7 +142,8 @@ void TDomDocument::FreeText(TDomText* t) {
   if (t) fStore->Release(t, TDomText::Bytes(t->Length));
 }
 
-TDomList* TDomDocument::NewList(uint32_t aCapacity, const TDomName* aName) {
+// Inlined where the parser closes an element.
+[[gnu::always_inline]] inline TDomList* TDomDocument::NewList(uint32_t aCapacity, const TDomName* aName) {
   auto* l = static_cast<TDomList*>(fStore->Alloc(TDomList::Bytes(aCapacity)));
   l->Name = aName;
   l->Attributes = nullptr;
@@ -971,15 +972,11 @@ struct TDomParser {
           auto* out = reinterpret_cast<__m128i*>(t->Chars());
           _mm_storeu_si128(out, _mm_unpacklo_epi8(v, _mm_setzero_si128()));
           _mm_storeu_si128(out + 1, _mm_unpackhi_epi8(v, _mm_setzero_si128()));
-          t->Name = TextName;
-          t->Length = k;
-          st.Pos += TXmlStore::Round(TDomText::Bytes(k));
-          __builtin_prefetch(st.Pos + TXmlStore::kPrefetchAhead, 1);
           int at = TextFrom + static_cast<int>(k);
           CheckEventAt(at);
           MarkupAt = at;
           TextFrom = MarkupEnd(at, aKind);
-          Add(TextName, t);
+          AddDecoded(t, k);
           return;
         }
       }
@@ -1034,21 +1031,27 @@ struct TDomParser {
       auto* t = reinterpret_cast<TDomText*>(st.Pos);
       size_t length = static_cast<size_t>(DecodeContent(s, e, limit, t->Chars()) - t->Chars());
       if (mayBeBlank && IsXmlBlank({t->Chars(), length})) return;
-      size_t bytes = TXmlStore::Round(TDomText::Bytes(length));
-      if (bytes > TXmlStore::kSmall) {  // a long one goes to a block of its own in Flush
+      if (TXmlStore::Round(TDomText::Bytes(length)) > TXmlStore::kSmall) {  // a long one: Flush's block
         InPlace = st.Pos;
         InPlaceLength = length;
         return;
       }
-      t->Name = TextName;
-      t->Length = static_cast<uint32_t>(length);
-      st.Pos += bytes;
-      __builtin_prefetch(st.Pos + TXmlStore::kPrefetchAhead, 1);
-      Add(TextName, t);
+      AddDecoded(t, length);
     } else {
       Pending.resize(n);
       Pending.resize(static_cast<size_t>(DecodeContent(s, e, limit, Pending.data()) - Pending.data()));
     }
+  }
+
+  // A short value decoded where the store hands out its next block becomes that block and
+  // its node.
+  void AddDecoded(TDomText* aText, size_t aLength) {
+    TDomDocument::TStore& st = *Doc->fStore;
+    aText->Name = TextName;
+    aText->Length = static_cast<uint32_t>(aLength);
+    st.Pos += TXmlStore::Round(TDomText::Bytes(aLength));
+    __builtin_prefetch(st.Pos + TXmlStore::kPrefetchAhead, 1);
+    Add(TextName, aText);
   }
 
   // Most elements start and end with nothing gathered.
@@ -1221,10 +1224,8 @@ struct TDomParser {
       TDomLevel& level = p->Levels[static_cast<size_t>(p->Depth)];
       TDomNode* e = p->Current;
       if (level.Count == 1 && (e->fBody & 1)) {  // one child (mostly its text), no attributes
-        auto* l = static_cast<TDomList*>(p->Doc->fStore->Alloc(TDomList::Bytes(1)));
-        l->Name = reinterpret_cast<const TDomName*>(e->fBody - 1);
-        l->Attributes = nullptr;
-        l->Count = l->Capacity = 1;
+        TDomList* l = p->Doc->NewList(1, reinterpret_cast<const TDomName*>(e->fBody - 1));
+        l->Count = 1;
         l->Items()[0] = level.Items[0];
         e->fBody = reinterpret_cast<uintptr_t>(l);
         level.Clear();
