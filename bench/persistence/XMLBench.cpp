@@ -6,9 +6,11 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 #include <pugixml.hpp>
 
 #include "appservices/AppServicesUnits.h"
@@ -328,6 +330,41 @@ PM_PEER_RATIO(DocumentLoad, BareExpatParse);
 PM_PEER_RATIO(DocumentLoad, BareExpatParseWhole);
 PM_PEER_RATIO(TreeLoad, BareExpatParse);
 PM_PEER_RATIO(DocumentLoad, PugixmlLoad);
+
+// The DOM's load and expat's one-call parse of the 10 MB order in pairs, one right after
+// the other (which goes first alternates): both sides of a pair meet the machine in the
+// same state, which drifts over seconds. The counter "ratio" is the median over the pairs
+// of expat's time over the DOM's; the time shown is the DOM's.
+void DocumentLoadPairedWithExpat(benchmark::State& state) {
+  InitXMLUnitsOnce();
+  using TClock = std::chrono::steady_clock;
+  auto seconds = [](TClock::time_point a, TClock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+  std::vector<double> ratios;
+  bool domFirst = false;
+  for (auto _ : state) {
+    double dom = 0, bare = 0;
+    for (int side = 0; side < 2; ++side) {
+      if ((side == 0) == domFirst) {
+        TClock::time_point t0 = TClock::now();
+        IPtr<IPmXMLDOMDocument> d = NewXMLDOMDocument();
+        d->LoadFromBytes(PaymentOrder(), true);
+        benchmark::DoNotOptimize(d->GetElementCount());
+        dom = seconds(t0, TClock::now());
+        d = nullptr;  // freeing is not part of the load
+      } else {
+        TClock::time_point t0 = TClock::now();
+        ParseWholeWithExpat(PaymentOrder(), state);
+        bare = seconds(t0, TClock::now());
+      }
+    }
+    domFirst = !domFirst;
+    state.SetIterationTime(dom);
+    ratios.push_back(bare / dom);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  if (!ratios.empty()) state.counters["ratio"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(DocumentLoadPairedWithExpat)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 
 // The 40 MB payment order, loaded and freed.
 void BareExpatParse40MB(benchmark::State& state) { Bare(state, BigPaymentOrder()); }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include "persistence/ExpatApi.h"
@@ -523,6 +524,81 @@ const unsigned char* SkipBlanks(const unsigned char* s, const unsigned char* e, 
   return std::min(s, e);
 }
 
+#if defined(__SSE2__)
+// For squeezing eight 16-bit lanes: the lanes whose bit is clear in the index moved to
+// the front, and how many there are.
+struct TSqueezeTable {
+  alignas(16) unsigned char Shuffle[256][16];
+  unsigned char Kept[256];
+  constexpr TSqueezeTable() : Shuffle(), Kept() {
+    for (unsigned m = 0; m < 256; ++m) {
+      unsigned k = 0;
+      for (unsigned j = 0; j < 8; ++j)
+        if (!(m >> j & 1)) {
+          Shuffle[m][2 * k] = static_cast<unsigned char>(2 * j);
+          Shuffle[m][2 * k + 1] = static_cast<unsigned char>(2 * j + 1);
+          ++k;
+        }
+      Kept[m] = static_cast<unsigned char>(k);
+      for (unsigned i = 2 * k; i < 16; ++i) Shuffle[m][i] = 0x80;
+    }
+  }
+};
+constexpr TSqueezeTable kSqueeze;
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// Text of ASCII and two-byte characters (most accented letters) sixteen bytes at a time,
+// s at a character's start, without a branch for each character (where they alternate,
+// such branches are mostly mispredicted): each lane's character is made of its byte and
+// the next, and the lanes of continuation bytes are squeezed out. Stops before a byte of a
+// longer character, a reference, a CR or e; returns where it stopped.
+[[gnu::target("ssse3")]] const unsigned char* DecodeTwoByteRuns(const unsigned char* s, const unsigned char* e,
+                                                                const unsigned char* limit, char16_t*& out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low5 = _mm_set1_epi16(0x1F), low6 = _mm_set1_epi16(0x3F), lastCont = _mm_set1_epi16(0xBF);
+  while (limit - s >= 16) {
+    __m128i v = Load16(s);
+    size_t left = static_cast<size_t>(e - s);
+    unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(char(0xE0))), v))) |
+                    BytesOf(v, '&', '\r', false) | (left < 16 ? ~0u << left : 0u) | 0x10000u;
+    unsigned n = static_cast<unsigned>(__builtin_ctz(stop));
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    unsigned lead = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65)))) & high;
+    unsigned cont = high & ~lead;
+    unsigned take = (1u << n) - 1;
+    // A lead byte whose continuation lies beyond the bytes taken waits for the next step.
+    if (unsigned cut = lead & take & ~(cont >> 1)) {
+      n = static_cast<unsigned>(__builtin_ctz(cut));
+      take = (1u << n) - 1;
+    }
+    if (n == 0) break;
+    __m128i next = _mm_srli_si128(v, 1);
+    __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+    __m128i nextLo = _mm_unpacklo_epi8(next, zero), nextHi = _mm_unpackhi_epi8(next, zero);
+    __m128i leadLo = _mm_cmpgt_epi16(lo, lastCont), leadHi = _mm_cmpgt_epi16(hi, lastCont);
+    __m128i twoLo = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(lo, low5), 6), _mm_and_si128(nextLo, low6));
+    __m128i twoHi = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(hi, low5), 6), _mm_and_si128(nextHi, low6));
+    __m128i charsLo = _mm_or_si128(_mm_andnot_si128(leadLo, lo), _mm_and_si128(leadLo, twoLo));
+    __m128i charsHi = _mm_or_si128(_mm_andnot_si128(leadHi, hi), _mm_and_si128(leadHi, twoHi));
+    unsigned drop = cont | ~take;
+    unsigned dropLo = drop & 0xFF, dropHi = (drop >> 8) & 0xFF;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_shuffle_epi8(charsLo, _mm_load_si128(reinterpret_cast<const __m128i*>(kSqueeze.Shuffle[dropLo]))));
+    out += kSqueeze.Kept[dropLo];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_shuffle_epi8(charsHi, _mm_load_si128(reinterpret_cast<const __m128i*>(kSqueeze.Shuffle[dropHi]))));
+    out += kSqueeze.Kept[dropHi];
+    s += n;
+    if (n < 16 && (stop >> n & 1)) break;
+  }
+  return s;
+}
+#endif
+
 // Content between two pieces of markup that expat has read and found well formed, as
 // expat would hand it over: UTF-8 as UTF-16, references resolved, CR LF and CR as LF. At
 // most one unit for each byte (and the slack above); returns the end of the output.
@@ -541,9 +617,17 @@ char16_t* DecodeContent(const unsigned char* s, const unsigned char* e, const un
       s += k;
       out += k;
       if (!stop) continue;
-      // A character of two bytes (most accented letters) without leaving the loop.
+      // A character of two bytes (most accented letters) without leaving the loop, and a
+      // run of such characters and ASCII after it.
       unsigned c = *s;
       if (c < 0xC0 || c >= 0xE0 || e - s < 2) break;
+      if (HasSsse3()) {
+        const unsigned char* after = DecodeTwoByteRuns(s, e, limit, out);
+        if (after != s) {
+          s = after;
+          continue;
+        }
+      }
       *out++ = static_cast<char16_t>(((c & 0x1F) << 6) | (s[1] & 0x3F));
       s += 2;
     }

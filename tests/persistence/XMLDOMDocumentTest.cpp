@@ -688,15 +688,16 @@ std::string BlankRuns() {
   return s + "\n</r>";
 }
 
-// Letters of two bytes at every place of a block of sixteen, beside references, line ends
-// and longer characters.
+// Letters of two bytes at every place of a block of sixteen, counted from the text's start
+// and from the first letter of a run, beside references, line ends and longer characters.
 std::string AccentedRuns() {
   std::string czech = "p\xC5\x99\xC3\xADli\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88 "
                       "\xC3\xBAp\xC4\x9Bl \xC4\x8F\xC3\xA1" "belsk\xC3\xA9 \xC3\xB3" "dy";
   std::string s = "<r>";
   for (size_t n = 0; n <= 16; ++n)
     s += "<a>" + std::string(n, 'x') + czech + "&amp;" + std::string(n % 5, 'y') + czech + "\r\n" + czech + "\r" +
-         std::string(n, 'z') + "\xE2\x80\x93" + czech + "&#x10D;" + std::string(n % 3, 'w') + czech + "</a>";
+         std::string(n, 'z') + "\xE2\x80\x93" + czech + "&#x10D;" + std::string(n % 3, 'w') + czech + "</a><b>\xC3\xA9" +
+         std::string(n, 'q') + czech + "</b>";
   return s + "</r>";
 }
 
