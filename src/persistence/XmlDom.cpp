@@ -679,6 +679,14 @@ char16_t* DecodeContent(const unsigned char* s, const unsigned char* e, const un
   return out;
 }
 
+// The bytes that end a name in a tag.
+constexpr struct TNameEnds {
+  bool At[256] = {};
+  constexpr TNameEnds() {
+    for (unsigned char c : {' ', '>', '/', '\n', '\t', '\r'}) At[c] = true;
+  }
+} kNameEnds{};
+
 // The children gathered at one depth. A large level lives in a mapping of its own, which
 // grows without a copy and gives its pages back while its list is filled.
 struct TDomLevel {
@@ -858,25 +866,23 @@ struct TDomParser {
   }
 
   // The element's record met last, found by the bytes of its start tag (at MarkupAt) when
-  // the loader reads them: its name up to the first blank, '/' or '>' within sixteen bytes,
-  // compared in one step. Null when none, or when the name is not of that kind.
+  // the loader reads them: a record's name compared in one step with the bytes before the
+  // first blank, '/' or '>'. Null when none, or when the name is not of that kind.
   int MarkupAt = -1;
   const TDomName* SeenInTag() {
 #if defined(__SSE2__)
     if (!ReadsTexts || !UseSeen || MarkupAt < 0 || Size - MarkupAt < 17) return nullptr;
     const auto* b = reinterpret_cast<const unsigned char*>(Buffer + MarkupAt + 1);
+    const TDomName** set = Known[KnownSlot(ntElement, b[0], kNameEnds.At[b[1]] ? 0 : b[1])];
     __m128i v = Load16(b);
-    unsigned stop = BytesOf(v, ' ', '>', true) | BytesOf(v, '/', '\n', false) | BytesOf(v, '\t', '\r', false);
-    if (!stop) return nullptr;
-    unsigned len = static_cast<unsigned>(__builtin_ctz(stop));
-    if (len == 0 || b[len] >= 0x80) return nullptr;
-    const TDomName** set = Known[KnownSlot(ntElement, b[0], len > 1 ? b[1] : 0)];
-    unsigned outside = 0xFFFFu << len;
     for (int k = 0; k < 2; ++k) {
       const TDomName* r = set[k];
-      if (!r || r->Type != ntElement || r->RawLength != len) continue;
+      if (!r || r->Type != ntElement) continue;
+      unsigned len = r->RawLength;  // the tag's name ends where the record's does
+      if (!len || !kNameEnds.At[b[len]]) continue;
       __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r->Raw));
-      if (((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, raw))) | outside) & 0xFFFF) != 0xFFFF) continue;
+      if (((static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, raw))) | 0xFFFFu << len) & 0xFFFF) != 0xFFFF)
+        continue;
       ++SeenHits;
       if (k) std::swap(set[0], set[1]);
       return r;
@@ -1138,6 +1144,28 @@ struct TDomParser {
     Add(TextName, aText);
   }
 
+  // An attribute's value (mostly a few units) copied where the store hands out its next
+  // block while its end is sought: one pass instead of a scan and a copy.
+  [[gnu::always_inline]] TDomText* TakeValue(const TDomName* aName, const XML_Char* aValue) {
+    constexpr size_t kInPlace = 32;
+    const auto* v = reinterpret_cast<const char16_t*>(aValue);
+    TDomDocument::TStore& st = *Doc->fStore;
+    if (static_cast<size_t>(st.End - st.Pos) >= TDomText::Bytes(kInPlace)) {
+      auto* t = reinterpret_cast<TDomText*>(st.Pos);
+      char16_t* out = t->Chars();
+      size_t n = 0;
+      for (; n < kInPlace && v[n]; ++n) out[n] = v[n];
+      if (n == 0) return nullptr;
+      if (n < kInPlace) {
+        t->Name = aName;
+        t->Length = static_cast<uint32_t>(n);
+        st.Pos += TXmlStore::Round(TDomText::Bytes(n));
+        return t;
+      }
+    }
+    return Doc->NewText(aName, ViewX(aValue));
+  }
+
   // Most elements start and end with nothing gathered.
   [[gnu::always_inline]] void Flush() {
     if ((!InPlace || !InPlaceLength) && Pending.empty()) return;
@@ -1276,7 +1304,7 @@ struct TDomParser {
         const TDomName* const* names = p->AttrNames.data();
         for (const XML_Char** a = attrs; a[0]; a += 2) {
           const TDomName* an = *names++;
-          TDomText* t = p->Doc->NewText(an, ViewX(a[1]));
+          TDomText* t = p->TakeValue(an, a[1]);
           TDomNode* at;
           try {
             at = p->Doc->NewNode(an);

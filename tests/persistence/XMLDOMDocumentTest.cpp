@@ -463,8 +463,9 @@ TEST(XmlDom, EditsKeepListsPositionsAndValues) {
   EXPECT_EQ(U8(b->XML()).substr(0, 18), "<b n0=\"\" n1=\"new\" ");
 }
 
-// Texts of every length, in pieces and in CDATA, keep their characters wherever the
-// store puts them (in place, across the end of a chunk, or in a block of their own).
+// Texts of every length, in pieces and in CDATA, and attribute values keep their
+// characters wherever the store puts them (in place, across the end of a chunk, or in a
+// block of their own).
 TEST(XmlDom, TextsOfEveryLengthLoadWhole) {
   auto text = [](int i) {
     String t;
@@ -474,7 +475,8 @@ TEST(XmlDom, TextsOfEveryLengthLoadWhole) {
   String xml = u"<r>";
   for (int i = 0; i < 1500; ++i) {
     String t = text(i);
-    xml += i % 3 == 0 ? u"<e>" + t + u"&amp;\n" + t + u"</e>" : i % 3 == 1 ? u"<e><![CDATA[" + t + u"]]></e>" : u"<e>" + t + u"</e>";
+    String open = u"<e a=\"" + t + u"\">";
+    xml += i % 3 == 0 ? open + t + u"&amp;\n" + t + u"</e>" : i % 3 == 1 ? open + u"<![CDATA[" + t + u"]]></e>" : open + t + u"</e>";
   }
   xml += u"</r>";
   IPtr<IPmXMLDOMDocument> d = Load(Utf16le(xml, true), false);
@@ -483,6 +485,7 @@ TEST(XmlDom, TextsOfEveryLengthLoadWhole) {
     ASSERT_TRUE(d->OpenElement(i));
     String t = text(i);
     EXPECT_EQ(d->GetElementText(), i % 3 == 0 ? t + u"&\n" + t : t) << i;
+    EXPECT_EQ(d->GetAttributeValue(u"a"), t) << i;
     d->OpenParent();
   }
 }
