@@ -558,6 +558,7 @@ bool HasSsse3() {
 // longer character, a reference, a CR or e; returns where it stopped.
 [[gnu::target("ssse3")]] const unsigned char* DecodeTwoByteRuns(const unsigned char* s, const unsigned char* e,
                                                                 const unsigned char* limit, char16_t*& out) {
+  if (!gDomWideDecode.load(std::memory_order_relaxed)) return s;
   const __m128i zero = _mm_setzero_si128();
   const __m128i low5 = _mm_set1_epi16(0x1F), low6 = _mm_set1_epi16(0x3F), lastCont = _mm_set1_epi16(0xBF);
   while (limit - s >= 16) {
@@ -1436,6 +1437,7 @@ std::atomic<bool> gDomRawText{true};
 std::atomic<size_t> gDomRawTextLoads{0};
 std::atomic<bool> gDomKnownNames{true};
 std::atomic<size_t> gDomKnownNameHits{0};
+std::atomic<bool> gDomWideDecode{true};
 
 TDomDocument::TDomDocument() : Version(u"1.0"), fStore(std::make_unique<TStore>()) {
   URI(u"");  // the first namespace: none

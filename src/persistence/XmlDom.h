@@ -193,6 +193,9 @@ extern std::atomic<size_t> gDomRawTextLoads;
 // found among the ones met last, compared whole.
 extern std::atomic<bool> gDomKnownNames;
 extern std::atomic<size_t> gDomKnownNameHits;
+// For tests: off, runs of accented letters are decoded a letter at a time, as on a processor
+// without SSSE3.
+extern std::atomic<bool> gDomWideDecode;
 
 class TDomDocument {
  public:

@@ -762,14 +762,20 @@ TEST(XmlDom, TextsReadFromTheBytesAreExpatsTexts) {
   auto load = [&](const std::string& s, bool preserve, bool raw, size_t& rawLoads) {
     return LoadSwitched(s, preserve, gDomRawText, raw, gDomRawTextLoads, rawLoads);
   };
-  for (const TCase& c : cases)
-    for (bool preserve : {false, true}) {
-      size_t fast = 0, slow = 0;
-      std::string read = load(c.Xml, preserve, true, fast);
-      EXPECT_EQ(read, load(c.Xml, preserve, false, slow)) << c.Xml.substr(0, 60) << " preserve " << preserve;
-      EXPECT_EQ(fast, c.Raw ? 1u : 0u) << c.Xml.substr(0, 60);
-      EXPECT_EQ(slow, 0u);
-    }
+  // Accented letters decoded sixteen bytes at a time, and a letter at a time.
+  for (bool wide : {true, false}) {
+    gDomWideDecode = wide;
+    for (const TCase& c : cases)
+      for (bool preserve : {false, true}) {
+        size_t fast = 0, slow = 0;
+        std::string read = load(c.Xml, preserve, true, fast);
+        EXPECT_EQ(read, load(c.Xml, preserve, false, slow))
+            << c.Xml.substr(0, 60) << " preserve " << preserve << " wide " << wide;
+        EXPECT_EQ(fast, c.Raw ? 1u : 0u) << c.Xml.substr(0, 60);
+        EXPECT_EQ(slow, 0u);
+      }
+    gDomWideDecode = true;
+  }
   size_t n;
   EXPECT_EQ(load(blanks, false, true, n).substr(0, 38), "[9#document=[1r=[1a=][1b=[3#text= x]][");
   EXPECT_EQ(load(entities, false, true, n).substr(0, 64),
