@@ -12,6 +12,7 @@
 #include <unordered_map>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -546,56 +547,89 @@ struct TSqueezeTable {
 };
 constexpr TSqueezeTable kSqueeze;
 
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
 
-// Text of ASCII and two-byte characters (most accented letters) sixteen bytes at a time,
-// s at a character's start, without a branch for each character (where they alternate,
-// such branches are mostly mispredicted): each lane's character is made of its byte and
-// the next, and the lanes of continuation bytes are squeezed out. Stops before a byte of a
-// longer character, a reference, a CR or e; returns where it stopped.
-[[gnu::target("ssse3")]] const unsigned char* DecodeTwoByteRuns(const unsigned char* s, const unsigned char* e,
-                                                                const unsigned char* limit, char16_t*& out) {
-  if (!gDomWideDecode.load(std::memory_order_relaxed)) return s;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i low5 = _mm_set1_epi16(0x1F), low6 = _mm_set1_epi16(0x3F), lastCont = _mm_set1_epi16(0xBF);
-  while (limit - s >= 16) {
+// Text sixteen bytes at a time, s at a character's start, without a branch for each
+// character (where kinds of characters alternate, such branches are mostly mispredicted):
+// each lane's character is made of its byte and the next two (ASCII, and the two- and
+// three-byte characters of accented letters, dashes and most scripts), and the lanes of
+// continuation bytes are squeezed out. The usual references and line ends are taken between
+// blocks. Stops at e, before a four-byte character or a reference by number, and near the
+// limit (after a whole character); returns where it stopped.
+[[gnu::target("avx2")]] const unsigned char* DecodeWide(const unsigned char* s, const unsigned char* e,
+                                                        const unsigned char* limit, char16_t*& aOut) {
+  char16_t* out = aOut;
+  const __m256i low5 = _mm256_set1_epi16(0x1F), low6 = _mm256_set1_epi16(0x3F);
+  const __m256i lastCont = _mm256_set1_epi16(0xBF), lastLead2 = _mm256_set1_epi16(0xDF);
+  // Two bytes past the sixteen are read for the last lanes' characters.
+  while (s < e && limit - s >= 18) {
     __m128i v = Load16(s);
     size_t left = static_cast<size_t>(e - s);
-    unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(char(0xE0))), v))) |
-                    BytesOf(v, '&', '\r', false) | (left < 16 ? ~0u << left : 0u) | 0x10000u;
-    unsigned n = static_cast<unsigned>(__builtin_ctz(stop));
+    __m128i stopBytes = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(char(0xF0))), v),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+    unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(stopBytes)) | (left < 16 ? ~0u << left : 0u);
     unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (!(stop | high)) {  // plain ASCII
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu8_epi16(v));
+      out += 16;
+      s += 16;
+      continue;
+    }
     unsigned lead = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65)))) & high;
-    unsigned cont = high & ~lead;
-    unsigned take = (1u << n) - 1;
-    // A lead byte whose continuation lies beyond the bytes taken waits for the next step.
-    if (unsigned cut = lead & take & ~(cont >> 1)) {
-      n = static_cast<unsigned>(__builtin_ctz(cut));
+    // A character cut by the block's end is made whole from the bytes past it; the next
+    // block drops its rest with the other continuation bytes. So the next step's start does
+    // not wait for the masks.
+    unsigned n = 16, take = 0xFFFF;
+    bool last = stop & take;
+    if (last) {
+      n = static_cast<unsigned>(__builtin_ctz(stop));
       take = (1u << n) - 1;
     }
-    if (n == 0) break;
-    __m128i next = _mm_srli_si128(v, 1);
-    __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-    __m128i nextLo = _mm_unpacklo_epi8(next, zero), nextHi = _mm_unpackhi_epi8(next, zero);
-    __m128i leadLo = _mm_cmpgt_epi16(lo, lastCont), leadHi = _mm_cmpgt_epi16(hi, lastCont);
-    __m128i twoLo = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(lo, low5), 6), _mm_and_si128(nextLo, low6));
-    __m128i twoHi = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(hi, low5), 6), _mm_and_si128(nextHi, low6));
-    __m128i charsLo = _mm_or_si128(_mm_andnot_si128(leadLo, lo), _mm_and_si128(leadLo, twoLo));
-    __m128i charsHi = _mm_or_si128(_mm_andnot_si128(leadHi, hi), _mm_and_si128(leadHi, twoHi));
-    unsigned drop = cont | ~take;
-    unsigned dropLo = drop & 0xFF, dropHi = (drop >> 8) & 0xFF;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_shuffle_epi8(charsLo, _mm_load_si128(reinterpret_cast<const __m128i*>(kSqueeze.Shuffle[dropLo]))));
-    out += kSqueeze.Kept[dropLo];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_shuffle_epi8(charsHi, _mm_load_si128(reinterpret_cast<const __m128i*>(kSqueeze.Shuffle[dropHi]))));
-    out += kSqueeze.Kept[dropHi];
-    s += n;
-    if (n < 16 && (stop >> n & 1)) break;
+    if (n) {
+      __m256i b0 = _mm256_cvtepu8_epi16(v);
+      __m256i b1 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load16(s + 1)), low6);
+      __m256i b2 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load16(s + 2)), low6);
+      // In lanes of 16 bits a lead byte shifted by 12 keeps just its low four bits.
+      __m256i two = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, low5), 6), b1);
+      __m256i three = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(b1, 6)), b2);
+      __m256i multi = _mm256_blendv_epi8(two, three, _mm256_cmpgt_epi16(b0, lastLead2));
+      __m256i chars = _mm256_blendv_epi8(b0, multi, _mm256_cmpgt_epi16(b0, lastCont));
+      unsigned drop = (high & ~lead) | ~take;
+      unsigned dropLo = drop & 0xFF, dropHi = (drop >> 8) & 0xFF;
+      __m256i squeeze = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kSqueeze.Shuffle[dropLo]))),
+          _mm_load_si128(reinterpret_cast<const __m128i*>(kSqueeze.Shuffle[dropHi])), 1);
+      chars = _mm256_shuffle_epi8(chars, squeeze);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(chars));
+      out += kSqueeze.Kept[dropLo];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_extracti128_si256(chars, 1));
+      out += kSqueeze.Kept[dropHi];
+      s += n;
+    }
+    if (!last) continue;
+    if (s >= e) break;
+    if (*s == '\r') {
+      *out++ = u'\n';
+      s += s + 1 < e && s[1] == '\n' ? 2 : 1;
+      continue;
+    }
+    if (*s != '&' || e - s < 4) break;
+    if (s[2] == 't' && s[3] == ';' && (s[1] == 'l' || s[1] == 'g')) {
+      *out++ = s[1] == 'l' ? u'<' : u'>';
+      s += 4;
+    } else if (e - s >= 5 && std::memcmp(s + 1, "amp;", 4) == 0) {
+      *out++ = u'&';
+      s += 5;
+    } else {
+      break;  // by number, or one of the longer names
+    }
   }
+  // Near the limit: the rest of a character already made whole.
+  while (s < e && (*s & 0xC0) == 0x80) ++s;
+  aOut = out;
   return s;
 }
 #endif
@@ -604,33 +638,32 @@ bool HasSsse3() {
 // expat would hand it over: UTF-8 as UTF-16, references resolved, CR LF and CR as LF. At
 // most one unit for each byte (and the slack above); returns the end of the output.
 char16_t* DecodeContent(const unsigned char* s, const unsigned char* e, const unsigned char* limit, char16_t* out) {
-  while (s < e) {
-    // Plain ASCII (no reference, no CR) sixteen bytes at a time, written whole before the
-    // first other byte or the end is known.
 #if defined(__SSE2__)
-    while (limit - s >= 16) {
-      __m128i v = Load16(s);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
-      size_t left = static_cast<size_t>(e - s);
-      unsigned stop = BytesOf(v, '&', '\r', true) | (left < 16 ? ~0u << left : 0u);
-      unsigned k = stop ? static_cast<unsigned>(__builtin_ctz(stop)) : 16;
-      s += k;
-      out += k;
-      if (!stop) continue;
-      // A character of two bytes (most accented letters) without leaving the loop, and a
-      // run of such characters and ASCII after it.
-      unsigned c = *s;
-      if (c < 0xC0 || c >= 0xE0 || e - s < 2) break;
-      if (HasSsse3()) {
-        const unsigned char* after = DecodeTwoByteRuns(s, e, limit, out);
-        if (after != s) {
-          s = after;
-          continue;
-        }
+  const bool wide = HasAvx2() && gDomWideDecode.load(std::memory_order_relaxed);
+#endif
+  while (s < e) {
+#if defined(__SSE2__)
+    if (wide) {
+      s = DecodeWide(s, e, limit, out);
+      if (s == e) break;
+    } else {
+      // Plain ASCII (no reference, no CR) sixteen bytes at a time, written whole before the
+      // first other byte or the end is known; a character of two bytes without leaving the loop.
+      while (limit - s >= 16) {
+        __m128i v = Load16(s);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+        size_t left = static_cast<size_t>(e - s);
+        unsigned stop = BytesOf(v, '&', '\r', true) | (left < 16 ? ~0u << left : 0u);
+        unsigned k = stop ? static_cast<unsigned>(__builtin_ctz(stop)) : 16;
+        s += k;
+        out += k;
+        if (!stop) continue;
+        unsigned c = *s;
+        if (c < 0xC0 || c >= 0xE0 || e - s < 2) break;
+        *out++ = static_cast<char16_t>(((c & 0x1F) << 6) | (s[1] & 0x3F));
+        s += 2;
       }
-      *out++ = static_cast<char16_t>(((c & 0x1F) << 6) | (s[1] & 0x3F));
-      s += 2;
     }
 #else
     constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;

@@ -193,8 +193,8 @@ extern std::atomic<size_t> gDomRawTextLoads;
 // found among the ones met last, compared whole.
 extern std::atomic<bool> gDomKnownNames;
 extern std::atomic<size_t> gDomKnownNameHits;
-// For tests: off, runs of accented letters are decoded a letter at a time, as on a processor
-// without SSSE3.
+// For tests: off, texts are decoded as on a processor without AVX2 (ASCII sixteen bytes at
+// a time, any other character one at a time).
 extern std::atomic<bool> gDomWideDecode;
 
 class TDomDocument {

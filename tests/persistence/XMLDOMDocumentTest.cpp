@@ -691,16 +691,24 @@ std::string BlankRuns() {
   return s + "\n</r>";
 }
 
-// Letters of two bytes at every place of a block of sixteen, counted from the text's start
-// and from the first letter of a run, beside references, line ends and longer characters.
+// Letters of two and three bytes at every place of a block of sixteen, counted from the
+// text's start and from the first letter of a run, beside references, line ends and
+// four-byte characters.
 std::string AccentedRuns() {
   std::string czech = "p\xC5\x99\xC3\xADli\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88 "
                       "\xC3\xBAp\xC4\x9Bl \xC4\x8F\xC3\xA1" "belsk\xC3\xA9 \xC3\xB3" "dy";
+  // U+2013, U+20AC, U+4E2D twice, U+0800, U+D7FF, U+E000, U+FFFD: the ends of the three-byte range.
+  std::string wide = "a\xE2\x80\x93" "b\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD\xE4\xB8\xAD c\xE0\xA0\x80\xED\x9F\xBF"
+                     "\xEE\x80\x80\xC5\xAF\xEF\xBF\xBD" "d";
+  // References and line ends between letters, and at a text's end.
+  std::string refs = "\xC3\xA9&lt;\xE2\x80\x93&gt;&amp;\xC5\xAF&quot;&#233;\r\n\xE4\xB8\xAD\r&apos;\r\r\n&lt;";
   std::string s = "<r>";
   for (size_t n = 0; n <= 16; ++n)
     s += "<a>" + std::string(n, 'x') + czech + "&amp;" + std::string(n % 5, 'y') + czech + "\r\n" + czech + "\r" +
          std::string(n, 'z') + "\xE2\x80\x93" + czech + "&#x10D;" + std::string(n % 3, 'w') + czech + "</a><b>\xC3\xA9" +
-         std::string(n, 'q') + czech + "</b>";
+         std::string(n, 'q') + czech + "</b><c>" + std::string(n, 'k') + wide + std::string(n % 7, 'm') + wide + wide +
+         "\xF0\x9F\x98\x80" + wide + "</c><d>" + std::string(n, 'r') + refs + std::string(n % 5, 's') + refs + "</d><e>" +
+         std::string(n, 't') + "\xC3\xA9&gt;</e>";
   return s + "</r>";
 }
 
@@ -708,6 +716,8 @@ std::string AccentedRuns() {
 // every node, text, error and place is what expat's own texts give.
 TEST(XmlDom, TextsReadFromTheBytesAreExpatsTexts) {
   std::string accents = "\xC3\x9Ahrada \xC4\x8D. 12 \xE2\x80\x93 p\xC5\x99\xC3\xADli\xC5\xA1 \xF0\x9F\x98\x80 k\xC5\xAF\xC5\x88";
+  std::string letters = "p\xC5\x99\xC3\xADli\xC5\xA1 \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD \xE2\x80\x93 k\xC5\xAF\xC5\x88 "
+                        "\xE4\xB8\xAD\xE4\xB8\xAD\xC3\xA9\xE2\x82\xAC";
   std::string plain = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ";  // more than two blocks of 16
   std::string longText(70000, 'x');
   longText[40000] = '&';
@@ -729,6 +739,11 @@ TEST(XmlDom, TextsReadFromTheBytesAreExpatsTexts) {
       {"<r>a<!-- c -->b<?p d?>c<e/>d<e></e>e</r>", true},
       {BlankRuns(), true},
       {AccentedRuns(), true},
+      // A run of letters up to the buffer's last bytes, cut at each place of a block there.
+      {"<r>" + letters + "</r>", true},
+      {"<r>x" + letters + "</r>", true},
+      {"<r>xy" + letters + "</r>", true},
+      {"<r>xyz" + letters + "</r>", true},
       {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- top -->\n<r>t</r>\n<?after x?>\n", true},
       {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\n  \xC3\xA9</r>", true},
       {"<r a=\"1 &amp; 2\" b=\"&#x41;\">" + longText + "</r>", true},
