@@ -562,13 +562,14 @@ bool HasAvx2() {
 [[gnu::target("avx2")]] const unsigned char* DecodeWide(const unsigned char* s, const unsigned char* e,
                                                         const unsigned char* limit, char16_t*& aOut) {
   char16_t* out = aOut;
+  const __m128i top = _mm_set1_epi8(char(0xF0)), contEnd = _mm_set1_epi8(-64);
   const __m256i low5 = _mm256_set1_epi16(0x1F), low6 = _mm256_set1_epi16(0x3F);
   const __m256i lastCont = _mm256_set1_epi16(0xBF), lastLead2 = _mm256_set1_epi16(0xDF);
   // Two bytes past the sixteen are read for the last lanes' characters.
   while (s < e && limit - s >= 18) {
     __m128i v = Load16(s);
     size_t left = static_cast<size_t>(e - s);
-    __m128i stopBytes = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(char(0xF0))), v),
+    __m128i stopBytes = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, top), v),
                                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
     unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(stopBytes)) | (left < 16 ? ~0u << left : 0u);
     unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
@@ -578,38 +579,31 @@ bool HasAvx2() {
       s += 16;
       continue;
     }
-    unsigned lead = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65)))) & high;
     // A character cut by the block's end is made whole from the bytes past it; the next
-    // block drops its rest with the other continuation bytes. So the next step's start does
-    // not wait for the masks.
-    unsigned n = 16, take = 0xFFFF;
-    bool last = stop & take;
-    if (last) {
-      n = static_cast<unsigned>(__builtin_ctz(stop));
-      take = (1u << n) - 1;
-    }
-    if (n) {
-      __m256i b0 = _mm256_cvtepu8_epi16(v);
-      __m256i b1 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load16(s + 1)), low6);
-      __m256i b2 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load16(s + 2)), low6);
-      // In lanes of 16 bits a lead byte shifted by 12 keeps just its low four bits.
-      __m256i two = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, low5), 6), b1);
-      __m256i three = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(b1, 6)), b2);
-      __m256i multi = _mm256_blendv_epi8(two, three, _mm256_cmpgt_epi16(b0, lastLead2));
-      __m256i chars = _mm256_blendv_epi8(b0, multi, _mm256_cmpgt_epi16(b0, lastCont));
-      unsigned drop = (high & ~lead) | ~take;
-      unsigned dropLo = drop & 0xFF, dropHi = (drop >> 8) & 0xFF;
-      __m256i squeeze = _mm256_inserti128_si256(
-          _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kSqueeze.Shuffle[dropLo]))),
-          _mm_load_si128(reinterpret_cast<const __m128i*>(kSqueeze.Shuffle[dropHi])), 1);
-      chars = _mm256_shuffle_epi8(chars, squeeze);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(chars));
-      out += kSqueeze.Kept[dropLo];
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_extracti128_si256(chars, 1));
-      out += kSqueeze.Kept[dropHi];
-      s += n;
-    }
-    if (!last) continue;
+    // block drops its rest with the other continuation bytes (0x80 to 0xBF). So the next
+    // step's start does not wait for the masks.
+    unsigned cont = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(contEnd, v)));
+    unsigned n = static_cast<unsigned>(__builtin_ctz(stop | 0x10000u));
+    unsigned drop = cont | ~((1u << n) - 1);
+    __m256i b0 = _mm256_cvtepu8_epi16(v);
+    __m256i b1 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load16(s + 1)), low6);
+    __m256i b2 = _mm256_and_si256(_mm256_cvtepu8_epi16(Load16(s + 2)), low6);
+    // In lanes of 16 bits a lead byte shifted by 12 keeps just its low four bits.
+    __m256i two = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(b0, low5), 6), b1);
+    __m256i three = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(b0, 12), _mm256_slli_epi16(b1, 6)), b2);
+    __m256i multi = _mm256_blendv_epi8(two, three, _mm256_cmpgt_epi16(b0, lastLead2));
+    __m256i chars = _mm256_blendv_epi8(b0, multi, _mm256_cmpgt_epi16(b0, lastCont));
+    unsigned dropLo = drop & 0xFF, dropHi = (drop >> 8) & 0xFF;
+    __m256i squeeze = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kSqueeze.Shuffle[dropLo]))),
+        _mm_load_si128(reinterpret_cast<const __m128i*>(kSqueeze.Shuffle[dropHi])), 1);
+    chars = _mm256_shuffle_epi8(chars, squeeze);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(chars));
+    out += kSqueeze.Kept[dropLo];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_extracti128_si256(chars, 1));
+    out += kSqueeze.Kept[dropHi];
+    s += n;
+    if (!stop) continue;
     if (s >= e) break;
     if (*s == '\r') {
       *out++ = u'\n';
