@@ -13,7 +13,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <immintrin.h>
-#include <tmmintrin.h>
 #endif
 
 #include "persistence/ExpatApi.h"
@@ -639,7 +638,6 @@ char16_t* DecodeContent(const unsigned char* s, const unsigned char* e, const un
 #if defined(__SSE2__)
     if (wide) {
       s = DecodeWide(s, e, limit, out);
-      if (s == e) break;
     } else {
       // Plain ASCII (no reference, no CR) sixteen bytes at a time, written whole before the
       // first other byte or the end is known; a character of two bytes without leaving the loop.
