@@ -720,6 +720,8 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   struct TCopyOptions;
   void CopyByIDs(TStrings* AList, bool ASequenced, const TCopyOptions& AOptions);
   void CopyByBookmarks(bool ASequenced, const TCopyOptions& AOptions);
+  // Asks the session's security for the copy right; refused, the user is told.
+  bool CanCopyList();
   bool ConfirmCopy(bool AWithQuestion, Integer ALimit);
   String ExtenderText(TPmColumn* AColumn, TDataSet* ADataSet);
 

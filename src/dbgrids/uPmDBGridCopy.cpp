@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "backend/iObjectSpaces.h"
+#include "backend/iPellam.h"
+#include "businessobjects/uSysEventHook.h"
 #include "controls/iNCLDialogs.h"
 #include "controls/uNCLDlgFunc.h"
 #include "controls/uPmComponentHelpers.h"
@@ -29,6 +32,8 @@ const Char* const rsPmDBGridCopyCaption = u"Kopírování";
 const Char* const rsPmDBGridCopyQuestion =
     u"Je označeno %d záznamů. Operace kopírování může trvat i delší dobu.\r\nOpravdu si přejete pokračovat?";
 const Char* const rsPmDBGridCopyWait = u"Doplňuji data do clipboardu";
+const Char* const rsPmDBGridAccessDenied = u"Neoprávněný přístup";
+const Char* const rsPmDBGridNoPermission = u"Nemáte oprávnění %s";
 
 namespace {
 
@@ -88,6 +93,20 @@ class TCopyWait {
 };
 
 }  // namespace
+
+bool TPmDBGrid::CanCopyList() {
+  IPtr<IPmObjectSpace> space = ObjectSpace();
+  // Without a session there is no user to ask about.
+  if (!space) return true;
+  // A session that gives no context to ask grants nothing.
+  IPtr<IPmContext> context = CreateContextFromCache(IPtr<IInterface>(space.get()));
+  if (context && CanPerformOperation(context, kCopyListSecurityPoint, kCopyListOperation)) return true;
+  const String path =
+      context ? GetSecurityOperationPath(context, ZOZGuid::Pack(kCopyListSecurityPoint), kCopyListOperation) : String();
+  ShowMessageDialog(rsPmDBGridAccessDenied, Format(rsPmDBGridNoPermission, {path}), ZOZMessageBox::mdExclamation,
+                    NCLDialog::GetParentForm(this), false, 0);
+  return false;
+}
 
 struct TPmDBGrid::TCopyOptions {
   bool ToClipboard = true;
@@ -182,7 +201,7 @@ String TPmDBGrid::CopyRowLine(TDataSet* ADataSet, TStrings* AFields) {
 void TPmDBGrid::SaveDataToClipboard(bool AWithQuestion, Integer ALimit) {
   ProfilerEnter(u"SaveDataToClipboard");
   TScopeExit atEnd([&] { ProfilerExit(u"SaveDataToClipboard"); });
-  if (IsDataDataSetDriven()) {
+  if (IsDataDataSetDriven() && CanCopyList()) {
     TOwned<TStringList> ids(New<TStringList>());
     if (IsDataSetSequenced())
       SaveDataToClipboardSequenced(ids.get(), AWithQuestion, ALimit);
@@ -244,7 +263,7 @@ void TPmDBGrid::CopyByIDs(TStrings* AList, bool ASequenced, const TCopyOptions& 
 void TPmDBGrid::SaveDataToClipboard2(bool AWithQuestion, Integer ALimit) {
   ProfilerEnter(u"SaveDataToClipboard2");
   TScopeExit atEnd([&] { ProfilerExit(u"SaveDataToClipboard2"); });
-  if (IsDataSetDriven()) {
+  if (IsDataSetDriven() && CanCopyList()) {
     if (IsDataSetSequenced())
       SaveDataToClipboard2Sequenced(AWithQuestion, ALimit);
     else
@@ -311,7 +330,7 @@ void TPmDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading
   TScopeExit atEnd([&] { ProfilerExit(u"SaveDataToStrings"); });
   if (AList) {
     AList->Clear();
-    if (IsDataDataSetDriven()) {
+    if (IsDataDataSetDriven() && CanCopyList()) {
       TOwned<TStringList> ids(New<TStringList>());
       if (IsDataSetSequenced())
         SaveDataToStringsSequenced(ids.get(), AWithQuestion, AWithColumnHeading, ASelectRowsAgain, AShowWaitWin,
@@ -342,6 +361,7 @@ void TPmDBGrid::SaveDataToStringsNotSequenced(TStrings* mList, bool AWithQuestio
 // --- One cell ---
 
 void TPmDBGrid::CopyCellContentToClipboard() {
+  if (!CanCopyList()) return;
   const Integer index = SelectedIndex();
   TColumn* column = fPressedCol ? fPressedCol
                     : index >= 0 && index < Columns()->Count() ? Columns()->Items(index)

@@ -220,7 +220,7 @@ struct TPmDBGrid::TExportText {
 void TPmDBGrid::ExportData(bool AWithQuestion, Integer ALimit) {
   ProfilerEnter(u"ExportData");
   TScopeExit atEnd([&] { ProfilerExit(u"ExportData"); });
-  if (IsDataSetDriven()) {
+  if (IsDataSetDriven() && CanCopyList()) {
     TOwned<TStringList> ids(New<TStringList>());
     if (IsDataSetSequenced())
       ExportDataSequenced(ids.get(), AWithQuestion, ALimit);

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "SelectionFixture.h"
 #include "backend/support/FakeBusinessStubs.h"
@@ -12,15 +13,54 @@
 #include "dbgrids/uPmDBGridCopy.h"
 #include "sys/system/FormatSettings.h"
 
-// A session whose every answer fails, security included; it counts the contexts made of it.
-class TUnaskedSession : public TImplements<TInterfacedObject, TStub<IPmObjectSpace>, TStub<IPmCompanyCache>> {
+// A session with the host's security behind it: the copy right on its point is granted or
+// refused, the point may be missing, and the session may give no context at all.
+class TSecuredSession : public TImplements<TInterfacedObject, TStub<IPmObjectSpace>, TStub<IPmCompanyCache>> {
  public:
-  class TContext : public TImplements<TInterfacedObject, TStub<IPmContext>> {};
+  enum TMode { Granted, Refused, NoPoint, NoContext };
+  TMode Mode = Granted;
+  std::vector<std::string> Asked;  // "point operation mask" of every access check
+
+  class TPoint : public TImplements<TInterfacedObject, TStub<IPmSecurityPoint>> {
+   public:
+    String Get_Name() override { return u"Seznam"; }
+    String Get_GroupName() override { return u"Obecné"; }
+    Integer GetOperationID(const TGUID& AOperation) override { return AOperation == kCopyListOperation ? 2 : -1; }
+  };
+  class TCentral : public TImplements<TInterfacedObject, TStub<IPmCentralCache>, TStub<IPmSecurityDefinitionManager>,
+                                      TStub<IPmSecurityManager>> {
+   public:
+    explicit TCentral(TSecuredSession* ASession) : fSession(ASession) {}
+    IPtr<IPmSecurityDefinitionManager> GetSecurityDefinitionManager() override {
+      return IPtr<IPmSecurityDefinitionManager>(this);
+    }
+    IPtr<IPmSecurityManager> GetSecurityManager() override { return IPtr<IPmSecurityManager>(this); }
+    IPtr<IPmSecurityPoint> GetPoint(const String& AID) override {
+      if (fSession->Mode == NoPoint || AID != ZOZGuid::Pack(kCopyListSecurityPoint)) return nullptr;
+      return IPtr<IPmSecurityPoint>(New<TPoint>());
+    }
+    bool PointAccessCheck(const String& ALogin, const String& APoint, Integer AMask) override {
+      fSession->Asked.push_back(StringToUTF8(ALogin + u" " + APoint) + " " + std::to_string(AMask));
+      return fSession->Mode == Granted;
+    }
+
+   private:
+    TSecuredSession* fSession;
+  };
+  class TContext : public TImplements<TInterfacedObject, TStub<IPmContext>> {
+   public:
+    explicit TContext(TSecuredSession* ASession) : fSession(ASession) {}
+    IPtr<IPmCentralCache> GetCentralCache() override { return IPtr<IPmCentralCache>(New<TCentral>(fSession)); }
+    IPtr<IPmCompanyCache> GetCompanyCache() override { return IPtr<IPmCompanyCache>(fSession); }
+
+   private:
+    TSecuredSession* fSession;
+  };
+
   IPtr<IPmContext> CreateContext() override {
-    ++Contexts;
-    return IPtr<IPmContext>(New<TContext>());
+    return Mode == NoContext ? nullptr : IPtr<IPmContext>(New<TContext>(this));
   }
-  Integer Contexts = 0;
+  String GetLoginID() override { return u"JAN"; }
 };
 
 class CopyFixture : public SelectionFixture {
@@ -37,11 +77,11 @@ class CopyFixture : public SelectionFixture {
   }
   // Puts the session behind the grid as its object space.
   void BehindSession() {
-    session = IPtr<TUnaskedSession>(New<TUnaskedSession>());
+    session = IPtr<TSecuredSession>(New<TSecuredSession>());
     grid->OnGetObjectSpace = TPmOnGetObjectSpaceEvent(this, &CopyFixture::Session);
   }
   IPtr<IPmObjectSpace> Session(TObject*) { return IPtr<IPmObjectSpace>(session.get()); }
-  IPtr<TUnaskedSession> session;
+  IPtr<TSecuredSession> session;
   // Opens the described rows of `items` (a filter handler makes them not sequenced) under a
   // grid with one column per field, captioned by the titles.
   void ShowList(bool AFiltered, std::initializer_list<const Char*> AFields, std::initializer_list<const Char*> ATitles) {

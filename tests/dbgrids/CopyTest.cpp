@@ -117,11 +117,11 @@ TEST_F(CopyTest, TheQuestionCanStopTheCopy) {
   }
 }
 
-// Copying asks the session's security nothing: every form copies behind a session that
-// could not answer, and no message is shown.
-TEST_F(CopyTest, NoPermissionIsAskedOfTheSession) {
+// Every copy asks the session's security for the copy right before anything is read: refused,
+// or with no point or context to ask, nothing is copied and the refusal is shown; granted,
+// the rows are copied with no message. A grid with no session copies without asking.
+TEST_F(CopyTest, TheCopyRightGuardsEveryCopy) {
   MakeList();
-  BehindSession();
   grid->SetDBOptions(grid->DBOptions() & ~DBGridOpt(dgRowSelect));
   grid->SetSelectedIndex(0);
   TStringList out;
@@ -130,26 +130,63 @@ TEST_F(CopyTest, NoPermissionIsAskedOfTheSession) {
     std::function<void()> copy;
     std::function<std::string()> result;
     const char* expected;
-  } cases[] = {
+    const char* nothing;
+  } copies[] = {
       {"by IDs", [&] { grid->SaveDataToClipboard(false, 0); }, [&] { return Clip(); },
-       "Kód\tCena\tDatum\r\n\"A\"\"B\"\t1234,50\r\n"},
+       "Kód\tCena\tDatum\r\n\"A\"\"B\"\t1234,50\r\n", "old"},
       {"by bookmarks", [&] { grid->SaveDataToClipboard2(false, 0); }, [&] { return Clip(); },
-       "Kód\tCena\tDatum\r\n\"A\"\"B\"\t1234,50\r\n"},
+       "Kód\tCena\tDatum\r\n\"A\"\"B\"\t1234,50\r\n", "old"},
       {"into a list", [&] { grid->SaveDataToStrings(false, 0, false, false, 0, &out); },
        [&] { return out.Count() == 1 ? StringToUTF8(out.Strings(0)) : std::to_string(out.Count()) + " lines"; },
-       "\"A\"\"B\"\t1234,50\r\n"},
-      {"one cell", [&] { grid->CopyCellContentToClipboard(); }, [&] { return Clip(); }, "A\"B"},
+       "\"A\"\"B\"\t1234,50\r\n", "0 lines"},
+      {"one cell", [&] { grid->CopyCellContentToClipboard(); }, [&] { return Clip(); }, "A\"B", "old"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TCallLog log;
-    TFakeDialogs dialogs(log);
-    Clipboard()->SetAsText(u"old");
-    c.copy();
-    EXPECT_EQ(c.result(), c.expected);
-    for (const std::string& line : log.Lines) EXPECT_NE(line.rfind("box.", 0), 0u) << line;
+  const std::string refusal = "box.Message Neoprávněný přístup | Nemáte oprávnění Obecné->Seznam->Kopírovat seznam do "
+                              "schránky / exportovat seznam";
+  const std::string asked = "JAN " + StringToUTF8(ZOZGuid::Pack(kCopyListSecurityPoint)) + " 4";
+  const struct {
+    const char* name;
+    bool session;
+    TSecuredSession::TMode mode;
+    bool copied;
+    std::string box;
+    std::vector<std::string> asked;
+  } rights[] = {
+      {"granted", true, TSecuredSession::Granted, true, "", {asked}},
+      {"refused", true, TSecuredSession::Refused, false, refusal, {asked}},
+      {"no point", true, TSecuredSession::NoPoint, false, "box.Message Neoprávněný přístup | Nemáte oprávnění ", {}},
+      {"no context", true, TSecuredSession::NoContext, false, "box.Message Neoprávněný přístup | Nemáte oprávnění ",
+       {}},
+      {"no session", false, TSecuredSession::Granted, true, "", {}},
+  };
+  for (const auto& r : rights) {
+    grid->OnGetObjectSpace = {};
+    if (r.session) BehindSession();
+    if (session) session->Mode = r.mode;
+    for (const auto& c : copies) {
+      SCOPED_TRACE(std::string(r.name) + ", " + c.name);
+      if (session) session->Asked.clear();
+      TCallLog log;
+      TFakeDialogs dialogs(log);
+      Clipboard()->SetAsText(u"old");
+      out.Clear();
+      out.Add(u"stale");
+      c.copy();
+      if (r.copied) {
+        EXPECT_EQ(c.result(), c.expected);
+      } else {
+        EXPECT_EQ(Clip(), "old");
+        EXPECT_EQ(c.result(), c.nothing);
+      }
+      std::vector<std::string> boxes;
+      for (const std::string& line : log.Lines)
+        if (line.rfind("box.", 0) == 0) boxes.push_back(line);
+      EXPECT_EQ(boxes, r.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.box});
+      if (r.session) {
+        EXPECT_EQ(session->Asked, r.asked);
+      }
+    }
   }
-  EXPECT_EQ(session->Contexts, 0);
 }
 
 TEST_F(CopyTest, IntoAStringList) {

@@ -413,8 +413,9 @@ TEST_F(ExportSpreadsheetTest, TheSwitchAndTheRegisteredProgramsChooseTheRoad) {
   }
 }
 
-// The question stops the export before anything changes, and no permission is asked of the
-// session; a failing program call passes to the caller with the grid put back and no file left.
+// The question and a refused copy right stop the export before anything is written; with the
+// right the rows reach the file; a failing program call passes to the caller with the grid put
+// back and no file left.
 TEST_F(ExportSpreadsheetTest, RefusalsAndFailures) {
   MakeList();
   Mark({1, 2, 3});
@@ -432,10 +433,18 @@ TEST_F(ExportSpreadsheetTest, RefusalsAndFailures) {
                                        "trvat i delší dobu.\r\nOpravdu si přejete pokračovat?"});
     EXPECT_TRUE(automation.Calls.empty());
     BehindSession();
+    session->Mode = TSecuredSession::Refused;
     grid->ExportData(false, 0);
-    EXPECT_EQ(Filtered(log, "box.").size(), 1u);
+    EXPECT_EQ(Filtered(log, "box.").back(), "box.Message Neoprávněný přístup | Nemáte oprávnění Obecné->Seznam->"
+                                            "Kopírovat seznam do schránky / exportovat seznam");
+    EXPECT_TRUE(automation.Calls.empty());
+    EXPECT_TRUE(automation.FileBytes.empty());
+    session->Mode = TSecuredSession::Granted;
+    grid->ExportData(false, 0);
+    EXPECT_EQ(Filtered(log, "box.").size(), 2u);
     EXPECT_FALSE(automation.Calls.empty());
-    EXPECT_EQ(session->Contexts, 0);
+    EXPECT_NE(automation.FileBytes.find("\"Cyril\"\t7,00"), std::string::npos);
+    EXPECT_EQ(session->Asked.size(), 2u);
     automation.Calls.clear();
   }
   automation.Failing.insert("xl.ActiveSheet.QueryTables.Add().Refresh()");
