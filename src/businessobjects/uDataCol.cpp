@@ -117,7 +117,8 @@ IPtr<IPmBusinessObject> TPmMonikerData::BusinessObject() {
 }
 
 void TPmMonikerData::GetFieldValues(TPmParameters* AParams) {
-  TProfiledScope profiled(*this, u"GetFieldValues");
+  ProfilerEnter(u"GetFieldValues");
+  TScopeExit profiled([this] { ProfilerExit(u"GetFieldValues"); });
   IPtr<IPmBusinessObject> object;
   TPmBusinessObjectStates state;
   {
@@ -141,7 +142,8 @@ void TPmMonikerData::GetFieldValues(TPmParameters* AParams) {
 }
 
 void TPmMonikerData::SetFieldValues(TPmParameters* AParams) {
-  TProfiledScope profiled(*this, u"SetFieldValues");
+  ProfilerEnter(u"SetFieldValues");
+  TScopeExit profiled([this] { ProfilerExit(u"SetFieldValues"); });
   IPtr<IPmBusinessData> data = AsIntf<IPmBusinessData>(BusinessObject());
   IPtr<IRc<TPmParameters>> enabled;
   if (data->ExcludeDisabledFields(AParams, enabled, true, false)) {

@@ -182,20 +182,6 @@ class TPmDataItem : public TImplements<TPmNoRefCountObject, IPmProfilerInjection
  protected:
   void ProfilerEnter(const String& AMethod);
   void ProfilerExit(const String& AMethod);
-  // Profiles a method from here to the end of the scope, by the scope-exit rule.
-  class TProfiledScope {
-   public:
-    TProfiledScope(TPmDataItem& AItem, const String& AMethod)
-        : fExit((AItem.ProfilerEnter(AMethod), TExit{&AItem, AMethod})) {}
-
-   private:
-    struct TExit {
-      TPmDataItem* Item;
-      String Method;
-      void operator()() const { Item->ProfilerExit(Method); }
-    };
-    TScopeExit<TExit> fExit;
-  };
 
  private:
   friend class TPmDataCollection;

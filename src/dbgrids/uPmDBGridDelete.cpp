@@ -61,7 +61,7 @@ void TPmDBGrid::DeleteCurrent() {
   if (ShowMessageBox(Application()->Title(), u"Opravdu chcete vymazat aktuální záznam?", ZOZMessageBox::mdWarning,
                      ZOZMessageBox::mdbYesNo, 2, 0, GetParentForm(this), false, 0) != kYes)
     return;
-  TWaitWinScope wait(kDeleteCaption, kDeleteWait);
+  auto wait = WaitWinForScope(kDeleteCaption, kDeleteWait);
   try {
     ds->Delete();
   } catch (const EAbort&) {

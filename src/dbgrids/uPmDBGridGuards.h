@@ -1,13 +1,12 @@
 // Scopes that the grid's selection, navigation and delete code closes on every way out:
-// selection-change brackets, wait windows, disabled controls, a kept cursor and profiling.
+// selection-change brackets, wait windows, a kept cursor and profiling (controls are disabled
+// by the data set's own TControlsDisabled).
 #pragma once
 
-#include <exception>
 #include <functional>
 
 #include "controls/uPmWaitWin.h"
 #include "dbgrids/uPmDBGrid.h"
-#include "dbgrids/uPmProfiledScope.h"
 #include "sys/data/DataSet.h"
 #include "sys/system/ScopeExit.h"
 
@@ -25,69 +24,28 @@ auto InSelectionBracket(TPmDBGrid& AGrid, F&& AWork) {
   return AWork();
 }
 
-class TWaitWinScope {
- public:
-  TWaitWinScope(const String& ACaption, const String& AText) { StartWaitWin(ACaption, AText, 0); }
-  ~TWaitWinScope() { StopWaitWin(100); }
-};
+// A wait window shown until the scope ends; a failing stop follows TScopeExit's rule.
+[[nodiscard]] inline auto WaitWinForScope(const String& ACaption, const String& AText) {
+  StartWaitWin(ACaption, AText, 0);
+  return TScopeExit([] { StopWaitWin(100); });
+}
 
-class TControlsOff {
- public:
-  explicit TControlsOff(TDataSet* ADataSet) : fDataSet(ADataSet), fUncaught(std::uncaught_exceptions()) {
-    fDataSet->DisableControls();
-  }
-  ~TControlsOff() noexcept(false) {
-    if (std::uncaught_exceptions() == fUncaught) {
-      fDataSet->EnableControls();
-      return;
+// Puts the cursor back on the row where it was when the scope ends; with AFirstWhenGone, on
+// the first row when that row no longer exists.
+[[nodiscard]] inline auto CursorKeptForScope(TDataSet* ADataSet, bool AFirstWhenGone = false) {
+  TBookmark mark;
+  if (ADataSet->Active() && !ADataSet->IsEmpty()) mark = ADataSet->GetBookmark();
+  return TScopeExit([ADataSet, AFirstWhenGone, mark = std::move(mark)] {
+    if (!ADataSet->Active() || mark.empty()) return;
+    if (ADataSet->BookmarkValid(mark)) {
+      if (ADataSet->CompareBookmarks(mark, ADataSet->GetBookmark()) != 0) ADataSet->GotoBookmark(mark);
+    } else if (AFirstWhenGone) {
+      ADataSet->First();
     }
-    try {
-      fDataSet->EnableControls();
-    } catch (...) {
-    }
-  }
+  });
+}
 
- private:
-  TDataSet* fDataSet;
-  int fUncaught;
-};
-
-// Puts the cursor back on the row where it was when the scope ends normally; with
-// AFirstWhenGone, on the first row when that row no longer exists.
-class TCursorKeeper {
- public:
-  explicit TCursorKeeper(TDataSet* ADataSet, bool AFirstWhenGone = false)
-      : fDataSet(ADataSet), fFirstWhenGone(AFirstWhenGone), fUncaught(std::uncaught_exceptions()) {
-    if (fDataSet->Active() && !fDataSet->IsEmpty()) fBookmark = fDataSet->GetBookmark();
-  }
-  ~TCursorKeeper() noexcept(false) {
-    if (std::uncaught_exceptions() != fUncaught) {
-      try {
-        Restore();
-      } catch (...) {
-      }
-      return;
-    }
-    Restore();
-  }
-
- private:
-  void Restore() {
-    if (!fDataSet->Active()) return;
-    if (fBookmark.empty()) return;
-    if (fDataSet->BookmarkValid(fBookmark)) {
-      if (fDataSet->CompareBookmarks(fBookmark, fDataSet->GetBookmark()) != 0) fDataSet->GotoBookmark(fBookmark);
-    } else if (fFirstWhenGone) {
-      fDataSet->First();
-    }
-  }
-  TDataSet* fDataSet;
-  bool fFirstWhenGone;
-  int fUncaught;
-  TBookmark fBookmark;
-};
-
-using TProfiled = TProfiledScope<TPmDBGrid>;
+using TProfiled = TProfiledScopeDroppingExitErrors<TPmDBGrid>;
 
 class TInvalidateAtEnd {
  public:

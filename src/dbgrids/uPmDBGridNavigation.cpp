@@ -2,7 +2,6 @@
 // Insert gestures that mark a range of rows from an anchor.
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,22 +16,6 @@ using namespace pm_dbgrid;
 namespace {
 
 constexpr Integer kFarthest = 2147483647;
-
-// The grid's update lock for one step; the grid repaints once the lock is free.
-class TUpdateLockScope {
- public:
-  explicit TUpdateLockScope(TPmDBGrid& AGrid) : fGrid(AGrid) { fGrid.BeginUpdate(); }
-  ~TUpdateLockScope() {
-    try {
-      fGrid.EndUpdate();
-      if (fGrid.UpdateLock() == 0) fGrid.Update();
-    } catch (...) {
-    }
-  }
-
- private:
-  TPmDBGrid& fGrid;
-};
 
 }  // namespace
 
@@ -224,7 +207,10 @@ void TPmDBGrid::EndKeyStep(TShiftState AShift) {
 void TPmDBGrid::MoveAndSelectSequenced(bool AExtend, Integer ADelta, TSelectMode AMode, bool AFlag,
                                        TShiftState AShift) {
   InSelectionBracket(*this, [&] {
-    TUpdateLockScope lock(*this);
+    TScopeExit repaint([this] {  // once the lock is free
+      if (UpdateLock() == 0) Update();
+    });
+    TUpdateBracket lock(*this);
     TDataSet* ds = GetDataSet();
     TScopeExit stepEnd([&] { EndKeyStep(AShift); });
     const Integer recNo = ds->RecNo();
@@ -266,7 +252,7 @@ void TPmDBGrid::MoveAndSelectSequenced(bool AExtend, Integer ADelta, TSelectMode
       return 0;
     }
     // A filtered or foreign data set: walk the rows one by one.
-    TControlsOff off(ds);
+    TControlsDisabled off(ds);
     TDataSetNotifyEvent afterScroll = ds->AfterScroll;
     ds->AfterScroll = nullptr;
     TScopeExit restore([&] { ds->AfterScroll = afterScroll; });
@@ -294,7 +280,10 @@ void TPmDBGrid::MoveAndSelectSequenced(bool AExtend, Integer ADelta, TSelectMode
 // are told apart from the anchor by their distance to it, which the gesture keeps.
 void TPmDBGrid::MoveAndSelectNotSequenced(Integer ADelta, TSelectMode AMode, bool AFlag, TShiftState AShift) {
   InSelectionBracket(*this, [&] {
-    TUpdateLockScope lock(*this);
+    TScopeExit repaint([this] {  // once the lock is free
+      if (UpdateLock() == 0) Update();
+    });
+    TUpdateBracket lock(*this);
     TDataSet* ds = GetDataSet();
     TScopeExit stepEnd([&] { EndKeyStep(AShift); });
     if (ds->IsEmpty()) return 0;
@@ -314,8 +303,11 @@ void TPmDBGrid::MoveAndSelectNotSequenced(Integer ADelta, TSelectMode AMode, boo
     const bool marking = MultiSelect() && AFlag;
     std::vector<std::pair<TBookmark, Integer>> visited;
     {
-      std::optional<TControlsOff> off;
-      if (UpdateLock() == 1) off.emplace(ds);
+      const bool off = UpdateLock() == 1;
+      if (off) ds->DisableControls();
+      TScopeExit enable([ds, off] {
+        if (off) ds->EnableControls();
+      });
       Integer offset = fAnchorOffset;
       if (marking) visited.emplace_back(ds->GetBookmark(), offset);
       for (Integer left = ADelta; left != 0;) {
@@ -347,7 +339,10 @@ void TPmDBGrid::MoveAndSelectNotSequenced(Integer ADelta, TSelectMode AMode, boo
 }
 
 void TPmDBGrid::MoveNotSequenced(Integer ADelta, TJump AJump) {
-  TUpdateLockScope lock(*this);
+  TScopeExit repaint([this] {  // once the lock is free
+    if (UpdateLock() == 0) Update();
+  });
+  TUpdateBracket lock(*this);
   TScopeExit stepEnd([&] { EndKeyStep(0); });
   if (ADelta == 0 && AJump == TJump::none) return;
   TDataSet* ds = GetDataSet();

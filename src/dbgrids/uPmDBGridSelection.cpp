@@ -118,7 +118,7 @@ Integer TPmDBGrid::SelectRowsSequenced(TStrings* ARows) {
   TPmDataDataSet* data = DataDataSet();
   if (!data || data->OnFilterRecord) return SelectRowsInCommonDataSet(hsAll, ARows);
   return InSelectionBracket(*this, [&] {
-    TWaitWinScope wait(kMarkCaption, kMarkText);
+    auto wait = WaitWinForScope(kMarkCaption, kMarkText);
     TInvalidateAtEnd repaint(*this);
     TBookmarkList* marks = SelectedRows();
     const bool byID = ARows && ARows->Count() > 0;
@@ -156,9 +156,9 @@ Integer TPmDBGrid::SelectRowsInCommonNotSequencedDataSet(TStrings* AList) {
   TDataSet* ds = GetDataSet();
   IPtr<IPmRowSelectionDataSet> service;
   if (!Supports(static_cast<TObject*>(ds), service)) return SelectRowsInCommonDataSet(hsAll, AList);
-  TWaitWinScope wait(kMarkCaption, kMarkText);
-  TControlsOff off(ds);
-  TCursorKeeper keep(ds);
+  auto wait = WaitWinForScope(kMarkCaption, kMarkText);
+  TControlsDisabled off(ds);
+  auto keep = CursorKeptForScope(ds);
   service->SelectRows(SelectedRows(), AList);
   return SelectedRows()->Count();
 }
@@ -166,7 +166,7 @@ Integer TPmDBGrid::SelectRowsInCommonNotSequencedDataSet(TStrings* AList) {
 Integer TPmDBGrid::InvertSelectedRowsInCommonNotSequencedDataSet() {
   IPtr<IPmRowSelectionDataSet> service;
   if (!Supports(static_cast<TObject*>(GetDataSet()), service)) return SelectRowsInCommonDataSet(hsInverse, nullptr);
-  TWaitWinScope wait(kMarkCaption, kMarkText);
+  auto wait = WaitWinForScope(kMarkCaption, kMarkText);
   service->InvertRows(SelectedRows());
   return SelectedRows()->Count();
 }
@@ -176,9 +176,9 @@ Integer TPmDBGrid::SelectRowsInCommonDataSet(TPmHowToSelectCommonDataSet AHow, T
   // One report for the whole walk, not one per row.
   return InSelectionBracket(*this, [&] {
     TDataSet* ds = GetDataSet();
-    TWaitWinScope wait(kMarkCaption, kMarkText);
-    TControlsOff off(ds);
-    TCursorKeeper keep(ds, true);
+    auto wait = WaitWinForScope(kMarkCaption, kMarkText);
+    TControlsDisabled off(ds);
+    auto keep = CursorKeptForScope(ds, true);
     TBookmarkList* marks = SelectedRows();
     TPmDataDataSet* data = DataDataSet();
     const bool filter = data && AList && AList->Count() > 0;
@@ -217,7 +217,7 @@ Integer TPmDBGrid::UnSelectRowsSequenced(TPmParameters* AParams) {
     });
   }
   return InSelectionBracket(*this, [&] {
-    TWaitWinScope wait(kUnmarkCaption, kUnmarkText);
+    auto wait = WaitWinForScope(kUnmarkCaption, kUnmarkText);
     TInvalidateAtEnd repaint(*this);
     TBookmarkList* marks = SelectedRows();
     TOwned<TPmTypedStringList> items(New<TPmTypedStringList>());
@@ -255,9 +255,9 @@ Integer TPmDBGrid::UnSelectRowsNotSequenced(TPmParameters* AParams) {
     ids->SetCaseSensitive(true);
     const Integer members = AParams->Count();
     for (Integer i = 0; i < members; ++i) ids->Add(AParams->GetParam(i)->GetAsString());
-    TWaitWinScope wait(kUnmarkCaption, kUnmarkText);
-    TControlsOff off(ds);
-    TCursorKeeper keep(ds);
+    auto wait = WaitWinForScope(kUnmarkCaption, kUnmarkText);
+    TControlsDisabled off(ds);
+    auto keep = CursorKeptForScope(ds);
     TBookmarkList* marks = SelectedRows();
     const std::vector<TBookmark> snapshot = marks->ToArray();
     for (size_t p = 0; p < snapshot.size(); ++p) {
@@ -328,7 +328,7 @@ bool TPmDBGrid::GotoMarkedSequenced(Integer ADirection) {
 bool TPmDBGrid::GotoMarkedNotSequenced(Integer ADirection) {
   TDataSet* ds = GetDataSet();
   if (!ds || SelectedRows()->Count() == 0) return false;
-  TControlsOff off(ds);
+  TControlsDisabled off(ds);
   const TBookmark current = ds->GetBookmark();
   const bool extra = !SelectedRows()->Contains(current);
   if (extra) {
@@ -365,8 +365,8 @@ IPtr<IPmList<TBookmark>> TPmDBGrid::SortByDataSet(const IPtr<IPmHashSet<TBookmar
   TDataSet* ds = GetDataSet();
   if (auto* data = dynamic_cast<TPmDataDataSet*>(ds)) return data->SortBookmarkList(ABookmarks);
   IPtr<IPmList<TBookmark>> result(New<TPmList<TBookmark>>());
-  TControlsOff off(ds);
-  TCursorKeeper keep(ds);
+  TControlsDisabled off(ds);
+  auto keep = CursorKeptForScope(ds);
   for (ds->First(); !ds->Eof(); ds->Next()) {
     TBookmark b = ds->GetBookmark();
     if (ABookmarks->Contains(b)) result->Add(b);

@@ -6,7 +6,7 @@
 #include "controls/uNCLDlgFunc.h"
 #include "datasets/uDBFunc.h"
 #include "dbgrids/iGridFindDialog.h"
-#include "dbgrids/uPmProfiledScope.h"
+#include "sys/system/ScopeExit.h"
 #include "multigrid/uPmMultiGrid.h"
 #include "multigrid/uPmMultiGridEditor.h"
 #include "multigrid/uPmMultiGridImpl.h"
@@ -329,7 +329,7 @@ void TPmMultiGrid::UpdateText() {
 }
 
 void TPmMultiGrid::EditButtonClick() {
-  pm_dbgrid::TProfiledScope profiled(*this, u"EditButtonClick");
+  TProfiledScopeDroppingExitErrors<TPmMultiGrid> profiled(*this, u"EditButtonClick");
   try {
     bool allow = CanEditModify();
     TPmMultiGridCustomColumn* c = ActualColumn();

@@ -364,8 +364,7 @@ void TPmMultiGrid::TPmBookmarkList::SetLinkActive(bool Value) {
 void TPmMultiGrid::TPmBookmarkList::Delete() {
   TDataSet* ds = FGrid->DataLink()->DataSet();
   if (!ds) return;
-  ds->DisableControls();
-  TScopeExit atEnd([&] { ds->EnableControls(); });
+  TControlsDisabled off(ds);
   while (!FList.empty()) {
     ds->GotoBookmark(FList.back());
     ds->Delete();

@@ -64,17 +64,47 @@ void MgMarkItem(TPmMultiGrid::TPmBookmarkList& AMarks, const TBookmark& ABookmar
 }
 
 // The marking bracket: a selection change under a wait window. On every way out the window
-// closes, the grid repaints (the info panel follows when asked) and the change ends.
-auto MgMarkingBracket(TPmMultiGrid& AGrid, const Char* ACaption, const Char* AText, bool AInfoPanel = false) {
-  AGrid.BeginSelectedRowsChange();
-  StartWaitWin(ACaption, AText, 0);
-  return TScopeExit([&AGrid, AInfoPanel] {
-    StopWaitWin(100);
-    AGrid.RepaintGrid();
-    if (AInfoPanel) AGrid.UpdateInfoPanel();
-    AGrid.EndSelectedRowsChange();
-  });
-}
+// closes, the grid repaints (the info panel follows when asked) and the change ends, each
+// step by a guard of its own, so that a failing one skips none of the others.
+class TMgMarkingBracket {
+ public:
+  TMgMarkingBracket(TPmMultiGrid& AGrid, const Char* ACaption, const Char* AText, bool AInfoPanel = false)
+      : fEnd(TEnd{Begin(AGrid)}),
+        fInfoPanel(TInfoPanel{AInfoPanel ? &AGrid : nullptr}),
+        fRepaint(TRepaint{&AGrid}),
+        fWait(StartWait(ACaption, AText)) {}
+
+ private:
+  struct TEnd {
+    TPmMultiGrid* Grid;
+    void operator()() const { Grid->EndSelectedRowsChange(); }
+  };
+  struct TInfoPanel {
+    TPmMultiGrid* Grid;
+    void operator()() const {
+      if (Grid) Grid->UpdateInfoPanel();
+    }
+  };
+  struct TRepaint {
+    TPmMultiGrid* Grid;
+    void operator()() const { Grid->RepaintGrid(); }
+  };
+  struct TStopWait {
+    void operator()() const { StopWaitWin(100); }
+  };
+  static TPmMultiGrid* Begin(TPmMultiGrid& AGrid) {
+    AGrid.BeginSelectedRowsChange();
+    return &AGrid;
+  }
+  static TStopWait StartWait(const Char* ACaption, const Char* AText) {
+    StartWaitWin(ACaption, AText, 0);
+    return {};
+  }
+  TScopeExit<TEnd> fEnd;
+  TScopeExit<TInfoPanel> fInfoPanel;
+  TScopeExit<TRepaint> fRepaint;
+  TScopeExit<TStopWait> fWait;
+};
 
 // The IDs of a collection's items, sorted as the string list sorts, with their items.
 class TMgSortedIDs {
@@ -280,17 +310,14 @@ void TPmMultiGrid::SelectAll() {
     SelectRows(static_cast<TPmParameters*>(nullptr));
     return;
   }
-  auto done = MgMarkingBracket(*this, kMgMarkCaption, kMgMarkText);
+  TMgMarkingBracket done(*this, kMgMarkCaption, kMgMarkText);
   TDataSet* ds = FGridLink->DataSet();
   if (!ds || !ds->Active() || ds->IsEmpty()) return;
-  ds->DisableControls();
-  const TDataSetNotifyEvent afterScroll = ds->AfterScroll;
-  ds->AfterScroll = nullptr;
+  TControlsDisabled off(ds);
+  TValueRollback quiet(ds->AfterScroll, nullptr);
   const TBookmark saved = ds->GetBookmark();
-  TScopeExit restore([&] {
+  TScopeExit back([&] {
     if (ds->BookmarkValid(saved)) ds->GotoBookmark(saved);
-    ds->AfterScroll = afterScroll;
-    ds->EnableControls();
   });
   for (ds->First(); !ds->Eof(); ds->Next()) FBookmarks->AddItem(ds->GetBookmark());
 }
@@ -301,7 +328,7 @@ void TPmMultiGrid::UnselectAll() {
     UnSelectRows(nullptr);
     return;
   }
-  auto done = MgMarkingBracket(*this, kMgMarkCaption, kMgMarkText);
+  TMgMarkingBracket done(*this, kMgMarkCaption, kMgMarkText);
   FBookmarks->Clear();
 }
 
@@ -316,7 +343,7 @@ void TPmMultiGrid::InvertSelectedRows() {
     if (!ids.empty()) MarkByIDs(&ids, true);
     return;
   }
-  auto done = MgMarkingBracket(*this, kMgMarkCaption, kMgMarkText);
+  TMgMarkingBracket done(*this, kMgMarkCaption, kMgMarkText);
   TDataSet* ds = FGridLink->DataSet();
   if (!ds || !ds->Active() || ds->IsEmpty()) return;
   const TBookmark saved = ds->GetBookmark();
@@ -340,7 +367,7 @@ Integer TPmMultiGrid::MarkByIDs(const std::vector<String>* AIDs, bool AUnmark) {
     RepaintGrid();
     return FBookmarks->Count();
   }
-  auto done = MgMarkingBracket(*this, AUnmark ? kMgUnmarkCaption : kMgMarkCaption,
+  TMgMarkingBracket done(*this, AUnmark ? kMgUnmarkCaption : kMgMarkCaption,
                                AUnmark ? kMgUnmarkText : kMgMarkText, true);
   const IPtr<IPmCustomDataCollection>& items = dds->Collection();
   if (!AIDs) {
@@ -392,13 +419,10 @@ Integer TPmMultiGrid::SelectRows(const String& ARows) {
 Integer TPmMultiGrid::SelectRowsInCommonDataSet(TPmHowToSelectCommonDataSet AHow, TPmParameters* AParams) {
   TDataSet* ds = FGridLink->DataSet();
   if (!ds || !ds->Active()) return 0;
+  TScopeExit repaint([&] { RepaintGrid(); });
   StartWaitWin(kMgMarkCaption, kMgMarkText, 0);
-  ds->DisableControls();
-  TScopeExit done([&] {
-    StopWaitWin(100);
-    ds->EnableControls();
-    RepaintGrid();
-  });
+  TScopeExit stopWait([] { StopWaitWin(100); });
+  TControlsDisabled off(ds);
   auto* dds = dynamic_cast<TPmDataDataSet*>(ds);
   const bool byID = dds && AParams && AParams->Count() > 0;
   const TBookmark saved = ds->IsEmpty() ? TBookmark() : ds->GetBookmark();
@@ -655,13 +679,14 @@ void TPmMultiGrid::DeleteMarked() {
   auto* objects = dynamic_cast<TPmCustomObjectDataSet*>(ds);
   Integer deleted = 0, vanished = 0;
   {
-    ds->DisableControls();
+    TControlsDisabled off(ds);
     if (dds) dds->OnValidateDelete = TPmDataDataSetValidateEvent(this, &TPmMultiGrid::DeleteValidateHandler);
-    if (rows) rows->SetUpdateHeaderDatasetFields(false);
-    TScopeExit cleanUp([&] {
+    TScopeExit validation([&] {
       if (dds) dds->OnValidateDelete = nullptr;
+    });
+    if (rows) rows->SetUpdateHeaderDatasetFields(false);
+    TScopeExit headers([&] {
       if (rows) rows->SetUpdateHeaderDatasetFields(true);
-      ds->EnableControls();
     });
     fDeleteAutoConfirmation->Start(kMgDeleteCaption, kMgDeleteWait);
     fDeleteDlgIdent = ZOZGuid::CreateNew();

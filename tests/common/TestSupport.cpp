@@ -1,5 +1,7 @@
 #include "common/TestSupport.h"
 
+#include "sys/system/Exceptions.h"
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -13,6 +15,23 @@ DebugOutputCapture::DebugOutputCapture() {
 }
 
 DebugOutputCapture::~DebugOutputCapture() { SetDebugOutputSink(std::move(fPrevious)); }
+
+void ExpectCleanupRule(const std::function<void(bool AWorkFails)>& AScope) {
+  {
+    DebugOutputCapture debug;
+    try {
+      AScope(false);
+      ADD_FAILURE() << "the clean-up's error did not reach the caller";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), u"clean-up");
+    }
+    EXPECT_TRUE(debug.Lines().empty());
+  }
+  DebugOutputCapture debug;
+  EXPECT_THROW(AScope(true), EAbort);
+  ASSERT_EQ(debug.Lines().size(), 1u);
+  EXPECT_NE(debug.Lines()[0].find(u"EConvertError: clean-up"), String::npos) << U8(debug.Lines()[0]);
+}
 
 std::string RunCommand(const std::string& command, int* status) {
   std::string out;

@@ -27,6 +27,13 @@ class DebugOutputCapture {
   TDebugOutputSink fPrevious;
 };
 
+// Checks a clean-up guard's rule. AScope(AWorkFails) runs a scope holding the guard under test,
+// whose clean-up throws EConvertError "clean-up"; with AWorkFails the scope's work throws EAbort
+// first. On the normal path the clean-up's error reaches the caller; with the work's error in
+// flight that one reaches the caller and the clean-up's is reported to the debugger output.
+// Whether every clean-up ran is the test's own check.
+void ExpectCleanupRule(const std::function<void(bool AWorkFails)>& AScope);
+
 // Readable UTF-8 for assertion messages.
 inline std::string U8(const String& s) { return StringToUTF8(s); }
 

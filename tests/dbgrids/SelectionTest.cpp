@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SelectionFixture.h"
+#include "controls/uPmDialogService.h"
 #include "persistence/uParams.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "runtime/iGenericsCustomCollectionsFactory.h"
@@ -229,6 +230,55 @@ TEST_P(SelectionTest, ChangesReportOncePerOuterBracket) {
   listener.Raise = false;
   sel->SelectRows(u"08");
   EXPECT_EQ(listener.Reports.size(), 5u);
+  sel->AfterSelectionChanged = nullptr;
+}
+
+// Wait windows that open and close, the close failing when asked.
+class TFailingStopDialogs : public TPmDialogService {
+ public:
+  TFailingStopDialogs() : fPrevious(SetDialogService(this)) {}
+  ~TFailingStopDialogs() override { SetDialogService(fPrevious); }
+  Integer ShowMessageBox(const String&, const String&, ZOZMessageBox::TMsgDlgType, ZOZMessageBox::TMsgDlgButtons,
+                         Integer, ZOZMessageBox::TMsgDlgParams, TCustomForm*, bool, Integer) override {
+    return 6;
+  }
+  void ShowMessageDialog(const String&, const String&, ZOZMessageBox::TMsgDlgType, TCustomForm*, bool,
+                         Integer) override {}
+  void StartWaitWin(const String&, const String&, Integer, Integer) override { ++Open; }
+  void StopWaitWin(Integer) override {
+    --Open;
+    if (FailStop) throw EConvertError(u"clean-up");
+  }
+  void SetWaitWinText(const String&) override {}
+  Integer Open = 0;
+  bool FailStop = true;
+
+ private:
+  TPmDialogService* fPrevious;
+};
+
+// A wait window whose close fails: the error reaches the caller (the host's process goes on),
+// and no other clean-up is skipped: the controls come back, the cursor stays and the
+// selection change ends with its report.
+TEST_P(SelectionTest, AFailingWaitWindowCloseSkipsNoOtherCleanup) {
+  TSelectionListener listener;
+  sel->AfterSelectionChanged = TPmDbGridAfterSelectionChangedEvent(&listener, &TSelectionListener::Changed);
+  GoTo(4);
+  TFailingStopDialogs dialogs;
+  try {
+    sel->SelectRows(u"02;06");
+    ADD_FAILURE() << "the close's error did not reach the caller";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), u"clean-up");
+  }
+  EXPECT_EQ(dialogs.Open, 0);
+  EXPECT_FALSE(items->ControlsDisabled());
+  EXPECT_EQ(Current(), "04");
+  EXPECT_EQ(Marked(), "02 06");
+  EXPECT_EQ(listener.Reports.size(), 1u);
+  dialogs.FailStop = false;
+  sel->SelectRows(u"07");
+  EXPECT_EQ(listener.Reports.size(), 2u);
   sel->AfterSelectionChanged = nullptr;
 }
 

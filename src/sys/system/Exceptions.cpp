@@ -135,11 +135,11 @@ void ReportReleaseError() noexcept {
 }
 
 namespace pm_detail {
-void ReportDroppedCleanupError() noexcept {
+void ReportDroppedCleanupError(const Char* ALead) noexcept {
   try {
     std::unique_ptr<Exception> e(AcquireCurrentException());
-    OutputDebugString(u"Error in clean-up while another error passes: " + e->ClassName() + u": " + e->Message());
-  } catch (...) {
+    OutputDebugString(String(ALead) + u": " + e->ClassName() + u": " + e->Message());
+  } catch (...) {  // the report is the last resort: nothing is left to tell
   }
 }
 }  // namespace pm_detail

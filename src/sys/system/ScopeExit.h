@@ -2,9 +2,17 @@
 // out. A work that fails passes its error on, unless another exception is already unwinding
 // the scope: a second exception in flight would end the host's process, so that one is
 // reported to the debugger output and dropped, and the first one goes on.
+//
+// Every guard here follows that rule, and each holds one acquisition, so that a failing
+// clean-up never skips the next one (guards end in the reverse order of their making):
+// TScopeExit (any work), TValueRollback (a flag or counter), TUpdateBracket (BeginUpdate and
+// EndUpdate), TSavedDeviceContext (SaveDC and RestoreDC) and WithCleanup (the same rule
+// for a hot path, without the guard's check of the exceptions in flight). The one guard with
+// another rule says so in its name: TProfiledScopeDroppingExitErrors.
 #pragma once
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 #include "sys/system/DebugOutput.h"
@@ -12,7 +20,7 @@
 
 namespace pm_detail {
 // Reports a clean-up's error dropped while another exception unwinds; call inside a catch.
-void ReportDroppedCleanupError() noexcept;
+void ReportDroppedCleanupError(const Char* ALead = u"Error in clean-up while another error passes") noexcept;
 }  // namespace pm_detail
 
 template <class F>
@@ -43,3 +51,119 @@ class TScopeExit {
 };
 template <class F>
 TScopeExit(F) -> TScopeExit<F>;
+
+// Gives a variable a value for the scope and puts the old one back on every way out.
+template <class T>
+class TValueRollback {
+ public:
+  explicit TValueRollback(T& AVariable) : fRestore(TRestore{&AVariable, AVariable}) {}
+  TValueRollback(T& AVariable, std::type_identity_t<T> AValue) : TValueRollback(AVariable) {
+    AVariable = std::move(AValue);
+  }
+
+ private:
+  struct TRestore {
+    T* Variable;
+    T Old;
+    void operator()() { *Variable = std::move(Old); }
+  };
+  TScopeExit<TRestore> fRestore;
+};
+
+// BeginUpdate now and EndUpdate on every way out; a BeginUpdate that fails leaves nothing to end.
+template <class T>
+class TUpdateBracket {
+ public:
+  explicit TUpdateBracket(T* AObject) : fEnd(TEnd{Begin(AObject)}) {}
+  explicit TUpdateBracket(T& AObject) : TUpdateBracket(&AObject) {}
+
+ private:
+  struct TEnd {
+    T* Object;
+    void operator()() const { Object->EndUpdate(); }
+  };
+  static T* Begin(T* AObject) {
+    AObject->BeginUpdate();
+    return AObject;
+  }
+  TScopeExit<TEnd> fEnd;
+};
+
+// A device context's state saved now (SaveDC) and put back on every way out (RestoreDC);
+// both are found by argument-dependent lookup, so any device-context handle will do.
+template <class DC>
+class TSavedDeviceContext {
+ public:
+  explicit TSavedDeviceContext(DC ADC) : fRestore(TRestore{ADC, SaveDC(ADC)}) {}
+
+ private:
+  struct TRestore {
+    DC Dc;
+    decltype(SaveDC(std::declval<DC>())) Saved;
+    void operator()() const { RestoreDC(Dc, Saved); }
+  };
+  TScopeExit<TRestore> fRestore;
+};
+
+// The profiler's enter and exit around a method of any owner of ProfilerEnter and
+// ProfilerExit. Unlike the other guards it drops a failing exit on every way out (and reports
+// it): a profiler that fails must not fail the work it measures.
+template <class TOwner>
+class TProfiledScopeDroppingExitErrors {
+ public:
+  TProfiledScopeDroppingExitErrors(TOwner& AOwner, const String& AName) : fOwner(AOwner), fName(AName) {
+    fOwner.ProfilerEnter(fName);
+  }
+  ~TProfiledScopeDroppingExitErrors() {
+    try {
+      fOwner.ProfilerExit(fName);
+    } catch (...) {  // swallowed on purpose: see above
+      pm_detail::ReportDroppedCleanupError(u"Error in the profiler's exit, dropped");
+    }
+  }
+  TProfiledScopeDroppingExitErrors(const TProfiledScopeDroppingExitErrors&) = delete;
+  TProfiledScopeDroppingExitErrors& operator=(const TProfiledScopeDroppingExitErrors&) = delete;
+
+ private:
+  TOwner& fOwner;
+  String fName;
+};
+
+namespace pm_detail {
+// A clean-up run while the work's error unwinds: its own error is reported and dropped.
+template <class C>
+void CleanupWhileUnwinding(C& ACleanup) noexcept {
+  try {
+    ACleanup();
+  } catch (...) {  // a second error in flight: reported and dropped, the work's goes on
+    ReportDroppedCleanupError();
+  }
+}
+}  // namespace pm_detail
+
+// Runs AWork, then ACleanup on every way out, by TScopeExit's rule; returns AWork's result.
+// For hot paths: the normal path is a plain call of both, the error path a catch.
+template <class W, class C>
+std::invoke_result_t<W&> WithCleanup(W&& AWork, C&& ACleanup) {
+  using R = std::invoke_result_t<W&>;
+  if constexpr (std::is_void_v<R>) {
+    try {
+      AWork();
+    } catch (...) {
+      pm_detail::CleanupWhileUnwinding(ACleanup);
+      throw;
+    }
+    ACleanup();
+  } else {
+    R result = [&]() -> R {
+      try {
+        return AWork();
+      } catch (...) {
+        pm_detail::CleanupWhileUnwinding(ACleanup);
+        throw;
+      }
+    }();
+    ACleanup();
+    return result;
+  }
+}
