@@ -1,7 +1,8 @@
 // A condition's template and its values (any UTF-16 code units, the input's bytes taken in
 // pairs; the first unit holds the switches, then template and values separated by U+0000)
 // through the final SQL with a fake link: either PmError 2921, or the macro-expanded
-// template with each value name replaced once by a value that reads as literals only. With
+// template with each value's placeholder replaced once by a value that reads as literals
+// only (a value named "A" is never inserted). With
 // full text on, a search whose words name no value and hold no "#" gives the SQL of the
 // full-text builder, expanded and filled the same way; no word ever leaves its mark behind.
 #include <cstddef>
@@ -37,26 +38,38 @@ Integer PosText(const String& sub, const String& s) {
   return 0;
 }
 
-// What the one pass over the expanded text must give: every name (first in list order at a
-// position) replaced by its value.
+// A placeholder "{:NAME}" or "{NAME}" at i (letters, digits, "_" or national letters): its
+// length, 0 when none.
+size_t PlaceholderAt(const String& s, size_t i) {
+  if (s[i] != u'{') return 0;
+  size_t k = i + 1 < s.size() && s[i + 1] == u':' ? i + 2 : i + 1;
+  const size_t start = k;
+  while (k < s.size() && (s[k] == u'_' || (s[k] >= u'0' && s[k] <= u'9') || ((s[k] | 0x20) >= u'a' && (s[k] | 0x20) <= u'z') || (s[k] >= 0x80 && (s[k] < 0xE000 || s[k] > 0xF8FF))))
+    ++k;
+  return k > start && k < s.size() && s[k] == u'}' ? k + 1 - i : 0;
+}
+
+// What the one pass over the expanded text must give: every placeholder that names a value
+// (the first in list order) replaced by its value, an empty one by the empty literal; no
+// other name is replaced.
 bool MatchesExpansion(const String& expanded, const String& out, TPmParameters* values) {
   size_t o = 0;
   for (size_t i = 0; i < expanded.size();) {
     TPmParameter* match = nullptr;
-    for (Integer k = 0; k < values->Count() && !match; ++k) {
-      const String& name = values->GetParam(k)->Name();
-      if (i + name.size() <= expanded.size() && SameText(expanded.substr(i, name.size()), name))
-        match = values->GetParam(k);
-    }
+    const size_t length = PlaceholderAt(expanded, i);
+    for (Integer k = 0; k < values->Count() && !match && length > 0; ++k)
+      if (SameText(expanded.substr(i, length), values->GetParam(k)->Name())) match = values->GetParam(k);
     if (!match) {
       if (o >= out.size() || out[o] != expanded[i]) return false;
       ++o, ++i;
       continue;
     }
-    const String value = match->GetAsString();
-    if (!TPmFinalSQL::IsLiteralValue(value) || out.compare(o, value.size(), value) != 0) return false;
+    String value = match->GetAsString();
+    if (!TPmFinalSQL::IsLiteralValue(value)) return false;
+    if (value.empty()) value = u"''";
+    if (out.compare(o, value.size(), value) != 0) return false;
     o += value.size();
-    i += match->Name().size();
+    i += length;
   }
   return o == out.size();
 }

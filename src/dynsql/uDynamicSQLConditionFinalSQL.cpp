@@ -70,18 +70,22 @@ bool IsClosedString(const String& value) {
   return StringReplace(inner, u"''", u"", rfReplaceAll).find(u'\'') == String::npos;
 }
 
-// The search words of one full-text condition and the marks that hold their places.
+// The search words of one full-text condition and the marks that hold their places; the
+// user's brackets carry marks of their own, so that the finished SQL can tell them from the
+// template's.
 struct TWordMarks {
   Char Sentinel = 0;
   std::vector<String> Words;
+  std::vector<String> Sections;  // the template's section written for each word
 
   String Mark(const String& AWord) {
     if (AWord.find(Sentinel) != String::npos) Refuse(AWord);
     Words.push_back(AWord);
     return String(1, Sentinel) + IntToStr(static_cast<Integer>(Words.size() - 1)) + String(1, Sentinel);
   }
+  const String& Section(const String& AText) { return Sections.emplace_back(AText); }
   // The word of the mark at i, which moves past it; a mark the macros cut apart is refused.
-  const String& Word(const String& R, size_t& i) {
+  const String& Word(const String& R, size_t& i) const {
     const size_t close = R.find(Sentinel, i + 1);
     Integer index = -1;
     if (close == String::npos || close == i + 1 || close - i > 10 ||
@@ -91,6 +95,53 @@ struct TWordMarks {
     i = close + 1;
     return Words[static_cast<size_t>(index)];
   }
+
+  // The full-text SQL with every bracket the user typed marked: the user's text is all that
+  // stands between the sections, inside the automaton's own " ( " and " ) ". A section that
+  // holds a word is found by its mark, which no text of the user holds.
+  String MarkUserBrackets(const String& AParsed, size_t APrefix, size_t ASuffix) const {
+    if (AParsed.empty()) return AParsed;
+    if (AParsed.size() < APrefix + ASuffix + 6) Refuse(AParsed);
+    const size_t end = AParsed.size() - ASuffix - 3;
+    String out = AParsed.substr(0, APrefix + 3);
+    size_t next = 0, at = String::npos;
+    auto locate = [&](size_t from) {
+      at = String::npos;
+      if (next == Sections.size()) return;
+      const String& section = Sections[next];
+      const size_t offset = section.find(Sentinel);
+      if (offset == String::npos) {
+        if (AParsed.compare(from, section.size(), section) == 0) at = from;
+      } else if (const size_t found = AParsed.find(Sentinel, from); found != String::npos && found >= from + offset) {
+        at = found - offset;
+      }
+    };
+    locate(APrefix + 3);
+    for (size_t i = APrefix + 3; i < end;) {
+      if (at == i) {
+        const String& section = Sections[next];
+        if (AParsed.compare(i, section.size(), section) != 0) Refuse(AParsed);
+        out += section;
+        i += section.size();
+        ++next;
+        locate(i);
+        continue;
+      }
+      const Char c = AParsed[i];
+      if (c == u'(' || c == u')') {
+        out += Sentinel;
+        out += c;
+        out += Sentinel;
+      } else {
+        out += c;
+      }
+      ++i;
+      if (at == String::npos && next < Sections.size() && Sections[next].find(Sentinel) == String::npos) locate(i);
+    }
+    if (next != Sections.size()) Refuse(AParsed);
+    out += AParsed.substr(end);
+    return out;
+  }
 };
 
 // Hands every word to the real on-word object as a mark; the words come in at the very end.
@@ -98,7 +149,7 @@ class TMarkingOnWord : public TImplements<TPmInterfacedObject, IPmFullTextCondit
   PM_CLASS_INLINE(TMarkingOnWord, u"TMarkingOnWord", TImplements<TPmInterfacedObject, IPmFullTextConditionOnWord>)
  public:
   TMarkingOnWord(IPtr<IPmFullTextConditionOnWord> AWord, TWordMarks& AMarks) : fWord(std::move(AWord)), fMarks(AMarks) {}
-  String Complete(const String& AWord) override { return fWord->Complete(fMarks.Mark(AWord)); }
+  String Complete(const String& AWord) override { return fMarks.Section(fWord->Complete(fMarks.Mark(AWord))); }
   String GetTemplate() override { return fWord->GetTemplate(); }
   void SetTemplate(const String& AValue) override { fWord->SetTemplate(AValue); }
   String GetReplaceMark() override { return fWord->GetReplaceMark(); }
@@ -126,10 +177,12 @@ Char FreeCharacter(const String& ATemplate, TPmParameters* AValues) {
   Refuse(AValues->ParamAsString(kValueMark, u""));
 }
 
-// A piece of text a user gave: a search word (quoted by the pipeline) or a value's text.
+// A piece of text a user gave: a search word (quoted by the pipeline), a bracket of the search
+// or a value's text.
+enum class TSpanKind : uint8_t { Word, Bracket, Value };
 struct TUserSpan {
   size_t Start, End;
-  bool Word;
+  TSpanKind Kind;
   String Text;
 };
 
@@ -200,8 +253,38 @@ bool KeepsLiteral(const std::vector<TSqlPiece>& pieces, size_t k, const TUserSpa
   }
 }
 
+// The first of the user's brackets that pairs with one of the template's, or with none.
+const TUserSpan* BracketOutOfPlace(const std::vector<TSqlPiece>& pieces, const std::vector<TUserSpan>& spans) {
+  std::vector<const TUserSpan*> brackets;
+  for (const TUserSpan& span : spans)
+    if (span.Kind == TSpanKind::Bracket) brackets.push_back(&span);
+  if (brackets.empty()) return nullptr;
+  size_t b = 0;
+  std::vector<const TUserSpan*> open;  // nullptr for a bracket of the template
+  for (const TSqlPiece& piece : pieces) {
+    if (piece.Kind != nstLeftParen && piece.Kind != nstRightParen) continue;
+    while (b < brackets.size() && brackets[b]->Start < piece.Start) ++b;
+    const TUserSpan* user = b < brackets.size() && brackets[b]->Start == piece.Start ? brackets[b] : nullptr;
+    if (piece.Kind == nstLeftParen) {
+      open.push_back(user);
+      continue;
+    }
+    if (open.empty()) {
+      if (user) return user;
+      continue;  // the template's own business
+    }
+    const TUserSpan* opener = open.back();
+    open.pop_back();
+    if (!opener != !user) return user ? user : opener;
+  }
+  for (const TUserSpan* opener : open)
+    if (opener) return opener;
+  return nullptr;
+}
+
 // The first user text that the SQL tokenizer does not read as literals only: a search word
-// must be the whole inside of one string literal, a value made of literal tokens only.
+// must be the whole inside of one string literal, a search bracket one bracket that pairs with
+// another of the search, a value made of literal tokens only.
 const TUserSpan* FirstUnsafeSpan(const String& sql, const std::vector<TUserSpan>& spans) {
   if (spans.empty()) return nullptr;
   for (const TUserSpan& span : spans)
@@ -211,16 +294,22 @@ const TUserSpan* FirstUnsafeSpan(const String& sql, const std::vector<TUserSpan>
   for (const TUserSpan& span : spans) {
     if (span.Start == span.End) continue;
     while (t < pieces.size() && pieces[t].End <= span.Start) ++t;
-    if (span.Word) {
+    if (span.Kind == TSpanKind::Word) {
       if (t == pieces.size() || pieces[t].Kind != nstString || pieces[t].Start + 1 != span.Start ||
           pieces[t].End != span.End + 1 || !IsClosedString(pieces[t].Value))
+        return &span;
+      continue;
+    }
+    if (span.Kind == TSpanKind::Bracket) {
+      if (t == pieces.size() || pieces[t].Start != span.Start || pieces[t].End != span.End ||
+          (pieces[t].Kind != nstLeftParen && pieces[t].Kind != nstRightParen))
         return &span;
       continue;
     }
     for (size_t k = t; k < pieces.size() && pieces[k].Start < span.End; ++k)
       if (!KeepsLiteral(pieces, k, span)) return &span;
   }
-  return nullptr;
+  return BracketOutOfPlace(pieces, spans);
 }
 }  // namespace
 
@@ -344,18 +433,40 @@ String TPmFinalSQL::Expand(const String& AText, TPmParameters* AValues, bool AnU
 }
 
 namespace {
+// A placeholder of the forms the conditions use, "{:NAME}" or "{NAME}", that starts at i: its
+// length, 0 when none starts there.
+size_t PlaceholderLength(const String& R, size_t i) {
+  if (R[i] != u'{') return 0;
+  size_t k = i + 1;
+  if (k < R.size() && R[k] == u':') ++k;
+  const size_t nameStart = k;
+  auto nameChar = [](Char c) {
+    return c == u'_' || (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') ||
+           (c >= 0x80 && (c < 0xE000 || c > 0xF8FF));  // national letters, never a mark
+  };
+  while (k < R.size() && nameChar(R[k])) ++k;
+  return k > nameStart && k < R.size() && R[k] == u'}' ? k + 1 - i : 0;
+}
+
 // Puts the search words and the values into R in one pass over the condition's own text: an
-// inserted value is never scanned again. Blocks may repeat a word's mark, so the words count
-// against the expansion's bound as their literals would have.
+// inserted value is never scanned again, and only a placeholder of the template is replaced
+// (a value with another name is never inserted). Blocks may repeat a word's mark, so the words
+// count against the expansion's bound as their literals would have.
 void InsertValues(const String& R, TPmParameters* V, TWordMarks& marks, bool blocks, String& AResult) {
   String out;
   std::vector<TUserSpan> spans;
   size_t expanded = R.size();
   for (size_t i = 0; i < R.size();) {
     if (marks.Sentinel && R[i] == marks.Sentinel) {
+      if (i + 2 < R.size() && (R[i + 1] == u'(' || R[i + 1] == u')') && R[i + 2] == marks.Sentinel) {
+        spans.push_back({out.size(), out.size() + 1, TSpanKind::Bracket, String(1, R[i + 1])});
+        out += R[i + 1];
+        i += 3;
+        continue;
+      }
       const size_t mark = i;
       const String& word = marks.Word(R, i);  // moves i past the mark
-      spans.push_back({out.size(), 0, true, word});
+      spans.push_back({out.size(), 0, TSpanKind::Word, word});
       out += StringReplace(word, u"'", u"''", rfReplaceAll);
       spans.back().End = out.size();
       expanded += spans.back().End - spans.back().Start;
@@ -366,24 +477,27 @@ void InsertValues(const String& R, TPmParameters* V, TWordMarks& marks, bool blo
       }
       continue;
     }
+    const size_t length = PlaceholderLength(R, i);
     TPmParameter* match = nullptr;
-    for (Integer k = 0; k < V->Count() && !match; ++k) {
-      TPmParameter* param = V->GetParam(k);
-      const String& name = param->Name();
-      if (!name.empty() && i + name.size() <= R.size() && SameText(R.substr(i, name.size()), name)) match = param;
+    if (length > 0) {
+      const String placeholder = R.substr(i, length);
+      for (Integer k = 0; k < V->Count() && !match; ++k)
+        if (SameText(V->GetParam(k)->Name(), placeholder)) match = V->GetParam(k);
     }
     if (!match) {
       out += R[i++];
       continue;
     }
-    const String value = match->GetAsString();
+    String value = match->GetAsString();
     if (!TPmFinalSQL::IsLiteralValue(value)) {
       AResult.clear();
       Refuse(value);
     }
-    spans.push_back({out.size(), out.size() + value.size(), false, value});
+    // An empty value is the empty literal: nothing in its place would join the text around it.
+    if (value.empty()) value = u"''";
+    spans.push_back({out.size(), out.size() + value.size(), TSpanKind::Value, value});
     out += value;
-    i += match->Name().size();
+    i += length;
   }
   if (const TUserSpan* bad = FirstUnsafeSpan(out, spans)) {
     AResult.clear();
@@ -429,11 +543,15 @@ void TPmFinalSQL::ProcessValues(String& AResult, bool AIgnoreCase) {
     W->SetReplaceMark(kValueMark);
     const Char escape = L->GetFulltextEscapeChar();
     const Char phrase = L->GetFulltextPhraseChar();
-    String parsed, error;
+    String parsed, error, prefix, section, suffix;
+    TPmFullTextConditionFinalSQL::SplitTemplate(AResult, prefix, section, suffix);
     const bool ok = F->Process(AResult, V->ParamAsString(kValueMark, u""), escape ? String(1, escape) : String(),
                                phrase ? String(1, phrase) : String(), parsed, error, U);
-    AResult = parsed;
-    if (!ok) throw PmError(kErrorCode, SFullTextError, esInformational, {error});
+    if (!ok) {
+      AResult.clear();
+      throw PmError(kErrorCode, SFullTextError, esInformational, {error});
+    }
+    AResult = marks.MarkUserBrackets(parsed, prefix.size(), suffix.size());
     fullText = true;
   }
 

@@ -78,6 +78,9 @@ void TFulltextAutomat::SetState(TfaState AValue) {
     else if (AValue == asWord)
       fToken = u"AND ";
   }
+  // A ")" that would close more than the search opened would close the condition's own
+  // brackets and let the user's operators out of it.
+  if (AValue == asBlockOut && fBlockLevel <= 0) throw PmError(2917, SIncomplete, esInformational);
   if (AValue == asBlockIn) ++fBlockLevel;
   if (AValue == asBlockOut) --fBlockLevel;
   fState = AValue;
@@ -131,22 +134,30 @@ String TPmFullTextConditionOnWord::Complete(const String& AWord) {
                        rfReplaceAll);
 }
 
+void TPmFullTextConditionFinalSQL::SplitTemplate(const String& ATemplate, String& APrefix, String& ASection,
+                                                 String& ASuffix) {
+  APrefix.clear();
+  ASuffix.clear();
+  ASection = ATemplate;
+  const String marker = SectionMarker;
+  const Integer markerLength = Length(marker);
+  if (const Integer p1 = Pos(marker, ATemplate); p1 > 0) {
+    if (const Integer p2 = PosEx(marker, ATemplate, p1 + markerLength); p2 > 0) {
+      APrefix = Copy(ATemplate, 1, p1 - 1);
+      ASuffix = Copy(ATemplate, p2 + markerLength);
+      ASection = Copy(ATemplate, p1 + markerLength, p2 - p1 - markerLength);
+    }
+  }
+}
+
 bool TPmFullTextConditionFinalSQL::Process(const String& ATemplate, const String& AFullTextCond,
                                            const String& AEscape, const String& APhrase, String& AParsed,
                                            String& AError, bool ADoUpper) {
   AParsed.clear();
   AError.clear();
 
-  String prefix, suffix, section = ATemplate;
-  const String marker = SectionMarker;
-  const Integer markerLength = Length(marker);
-  if (const Integer p1 = Pos(marker, ATemplate); p1 > 0) {
-    if (const Integer p2 = PosEx(marker, ATemplate, p1 + markerLength); p2 > 0) {
-      prefix = Copy(ATemplate, 1, p1 - 1);
-      suffix = Copy(ATemplate, p2 + markerLength);
-      section = Copy(ATemplate, p1 + markerLength, p2 - p1 - markerLength);
-    }
-  }
+  String prefix, section, suffix;
+  SplitTemplate(ATemplate, prefix, section, suffix);
   fOnWord->SetTemplate(section);
   auto automat = std::make_unique<TFulltextAutomat>();
   automat->SetOnWord(fOnWord);

@@ -77,6 +77,9 @@ class TPmFullTextConditionFinalSQL : public TImplements<TPmInterfacedObject, IPm
 
   bool Process(const String& ATemplate, const String& AFullTextCond, const String& AEscape, const String& APhrase,
                String& AParsed, String& AError, bool ADoUpper) override;
+  // The text before the first marker, between the two and after the second; the whole
+  // template as the section when it has fewer than two markers.
+  static void SplitTemplate(const String& ATemplate, String& APrefix, String& ASection, String& ASuffix);
   IPtr<IPmFullTextConditionOnWord> GetOnWord() override { return fOnWord; }
   void SetOnWord(const IPtr<IPmFullTextConditionOnWord>& AValue) override { fOnWord = AValue; }
 

@@ -5,6 +5,7 @@
 #include "common/TestSupport.h"
 #include "dynsql/support/FakeConditionLink.h"
 #include "dynsql/uDynamicSQLConditionFinalSQL.h"
+#include "dynsql/uDynamicSQLConditionFullTextSQL.h"
 #include "runtime/iDBTypes.h"
 #include "runtime/uError.h"
 
@@ -80,6 +81,17 @@ struct TFinalSQLTest : ::testing::Test {
       return {e.ErrorCode(), e.Message()};
     }
     return {0, u""};
+  }
+
+  // The template's SQL for the search, or (sql nullptr) its refusal with 2921.
+  void ExpectSqlOrRefusal(const char16_t* templ, const String& search, const char16_t* sql) {
+    const auto [code, message] = Failure(templ);
+    if (!sql) {
+      EXPECT_EQ(code, 2921) << U8(templ) << " / " << U8(search);
+      return;
+    }
+    EXPECT_EQ(code, 0) << U8(message);
+    EXPECT_EQ(Process(templ), sql) << U8(templ) << " / " << U8(search);
   }
 
   TFakeConditionLink* link;
@@ -161,10 +173,12 @@ TEST_F(TFinalSQLTest, ValuesAreInsertedOnceAndOnlyAsLiterals) {
     EXPECT_EQ(code, 2921) << U8(attack);
     EXPECT_NE(message.find(attack), String::npos) << U8(message);
   }
-  for (const char16_t* literal : {u"", u"1", u"-1.5", u"+ 2", u"'it''s'", u"N'x'", u"NULL", u" 1 , 'a',N'b', NULL "}) {
+  for (const char16_t* literal : {u"1", u"-1.5", u"+ 2", u"'it''s'", u"N'x'", u"NULL", u" 1 , 'a',N'b', NULL "}) {
     link->SetValueParam(u"{:VALUE}", literal);
     EXPECT_EQ(Process(u"C IN ({:VALUE})"), u"C IN (" + String(literal) + u")") << U8(literal);
   }
+  link->SetValueParam(u"{:VALUE}", u"");
+  EXPECT_EQ(Process(u"C IN ({:VALUE})"), u"C IN ('')") << "an empty value is the empty literal";
   link->SetValueParam(u"{:UNUSED}", u"1; DROP TABLE T");
   link->SetValueParam(u"{:VALUE}", u"1");
   EXPECT_EQ(Process(u"C = {:VALUE}"), u"C = 1") << "a value the text does not name is never checked";
@@ -254,13 +268,7 @@ TEST_F(TFinalSQLTest, FullTextWordsAndValuesStayLiterals) {
     link->SetValueParam(u"{:VALUE}", c.Search);
     link->SetValueParam(u"{:HIGH}", c.High);
     link->SetValueParam(u"NAMED", c.High);
-    const auto [code, message] = Failure(c.Template);
-    if (!c.Sql) {
-      EXPECT_EQ(code, 2921) << U8(c.Template) << " / " << U8(c.Search);
-      continue;
-    }
-    EXPECT_EQ(code, 0) << U8(message);
-    EXPECT_EQ(Process(c.Template), c.Sql) << U8(c.Template) << " / " << U8(c.Search);
+    ExpectSqlOrRefusal(c.Template, c.Search, c.Sql);
   }
   iDBTypes::SetNationalCharSetting(saved);
 }
@@ -278,6 +286,98 @@ TEST_F(TFinalSQLTest, RepeatedWordsCountAgainstTheExpansionBound) {
   EXPECT_EQ(Failure(templ).first, 0);
   link->SetValueParam(u"{:VALUE}", String(10000, u'w'));
   EXPECT_EQ(Failure(templ).first, 2921);
+}
+
+// The user's brackets close only what the search opened, and a value lands only on a
+// placeholder of its name: neither may reach the filter the template puts around the search.
+TEST_F(TFinalSQLTest, SearchAndValuesStayOutOfTheTemplatesFilter) {
+  const Byte saved = iDBTypes::NationalCharSetting();
+  iDBTypes::SetNationalCharSetting(0);
+  link->Fulltext = true;
+  link->SetBagBoolean(u"{FULLTEXTON}", true);
+  const char16_t* const owned = u"OWNER = 'me' AND /*FULLTEXT*/C = {:VALUE}/*FULLTEXT*/";
+  for (const char16_t* search : {u"a ) OR ( b", u"a ) ) OR NOT ( ( x"}) {
+    link->SetValueParam(u"{:VALUE}", search);
+    EXPECT_EQ(Failure(owned), (std::pair<Integer, String>{2921, u"Chyba v rozšířené syntaxi hledání (Výraz je neúplný "
+                                                               u"nebo nesouhlasí počet závorek)"}))
+        << U8(search);
+  }
+  link->SetValueParam(u"{:VALUE}", u"(a OR b) c");
+  EXPECT_EQ(Process(owned), u"OWNER = 'me' AND  ( (C = 'a' OR C = 'b')AND C = 'c' ) ");
+
+  link->SetBagBoolean(u"{FULLTEXTON}", false);
+  link->SetValueParam(u"{:VALUE}", u"'a'");
+  for (const auto& [name, value] : {std::pair<const char16_t*, const char16_t*>{u"OWNER = 'me'", u"1"},
+                                    {u"OWNER = 'me' AND", u""},
+                                    {u"{OWNER = 'me'}", u"1"},
+                                    {u"{:VALUE", u"2"}}) {
+    link->SetValueParam(name, value);
+    EXPECT_EQ(Process(u"WHERE OWNER = 'me' AND C = {:VALUE} AND {OWNER = 'me'}"),
+              u"WHERE OWNER = 'me' AND C = 'a' AND {OWNER = 'me'}")
+        << U8(name);
+  }
+  link->SetValueParam(u"{Kód_1}", u"3");
+  EXPECT_EQ(Process(u"K = {kód_1} AND C=({:value})"), u"K = 3 AND C=('a')") << "placeholders in any case";
+  iDBTypes::SetNationalCharSetting(saved);
+}
+
+// A full-text builder that lets every ")" through, as one that counted brackets only at the end
+// did: the check of the finished SQL still refuses a bracket of the search that pairs with one
+// of the template's.
+class TLaxFullText : public TImplements<TPmInterfacedObject, IPmFullTextConditionFinalSQL> {
+  PM_CLASS_INLINE(TLaxFullText, u"TLaxFullText", TImplements<TPmInterfacedObject, IPmFullTextConditionFinalSQL>)
+ public:
+  bool Process(const String& ATemplate, const String& AFullTextCond, const String&, const String&, String& AParsed,
+               String&, bool) override {
+    String prefix, section, suffix;
+    TPmFullTextConditionFinalSQL::SplitTemplate(ATemplate, prefix, section, suffix);
+    fOnWord->SetTemplate(section);
+    String sql;
+    for (String rest = AFullTextCond; !rest.empty();) {
+      const size_t blank = rest.find(u' ');
+      const String item = rest.substr(0, blank);
+      rest = blank == String::npos ? String() : rest.substr(blank + 1);
+      const bool op = item == u"(" || item == u")" || item == u"OR" || item == u"AND";
+      sql += (sql.empty() ? u"" : u" ") + (op ? item : fOnWord->Complete(item));
+    }
+    AParsed = prefix + u" ( " + sql + u" ) " + suffix;
+    return true;
+  }
+  IPtr<IPmFullTextConditionOnWord> GetOnWord() override { return fOnWord; }
+  void SetOnWord(const IPtr<IPmFullTextConditionOnWord>& AValue) override { fOnWord = AValue; }
+
+ private:
+  IPtr<IPmFullTextConditionOnWord> fOnWord;
+};
+
+TEST_F(TFinalSQLTest, SearchBracketsPairAmongThemselves) {
+  const Byte saved = iDBTypes::NationalCharSetting();
+  iDBTypes::SetNationalCharSetting(0);
+  FinalSQLIOC()->Exchange(u"FullTextConditionFinalSQL", [] {
+    return IPtr<IInterface>(static_cast<IPmFullTextConditionFinalSQL*>(New<TLaxFullText>()));
+  });
+  link->Fulltext = true;
+  link->SetBagBoolean(u"{FULLTEXTON}", true);
+  const struct {
+    const char16_t* Template;
+    const char16_t* Search;
+    const char16_t* Sql;  // nullptr: refused with 2921
+  } cases[] = {
+      {u"O = 1 AND /*FULLTEXT*/C = {:VALUE}/*FULLTEXT*/", u"( a OR b ) AND c", u"O = 1 AND  ( ( C = 'a' OR C = 'b' ) AND C = 'c' ) "},
+      {u"O = 1 AND (/*FULLTEXT*/(C) = {:VALUE}/*FULLTEXT*/)", u"( a )", u"O = 1 AND ( ( ( (C) = 'a' ) ) )"},
+      {u"(/*FULLTEXT*/C = {:VALUE}/*FULLTEXT*/", u"a", u"( ( C = 'a' ) "},  // the template's own business
+      {u"O = 1 AND /*FULLTEXT*/C = {:VALUE}/*FULLTEXT*/", u"a ) OR ( b", nullptr},
+      {u"O = 1 AND /*FULLTEXT*/C = {:VALUE}/*FULLTEXT*/", u"a ) OR b", nullptr},
+      {u"O = 1 AND ( /*FULLTEXT*/C = {:VALUE}/*FULLTEXT*/ )", u"a ) ) OR ( ( b", nullptr},
+      {u"/*FULLTEXT*/C = {:VALUE}/*FULLTEXT*/ )", u"a ) ) OR ( b", nullptr},
+      {u"/*FULLTEXT*/(C = {:VALUE}/*FULLTEXT*/", u"a )", nullptr},
+  };
+  for (const auto& c : cases) {
+    link->SetValueParam(u"{:VALUE}", c.Search);
+    ExpectSqlOrRefusal(c.Template, c.Search, c.Sql);
+  }
+  FinalSQLIOC()->RestoreAll();
+  iDBTypes::SetNationalCharSetting(saved);
 }
 
 // A list among the values has no text of its own: every step that reads or writes the text of

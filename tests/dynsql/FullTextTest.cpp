@@ -64,6 +64,10 @@ TEST(FullText, SyntaxErrors) {
   } cases[] = {
       {u"(a", kIncomplete},
       {u"a)", kIncomplete},
+      // A ")" may close only what the search opened, whatever opens later.
+      {u"a ) OR ( b", kIncomplete},
+      {u"a ) ) OR NOT ( ( x", kIncomplete},
+      {u"(a) ) OR (b", kIncomplete},
       {u"alpha AND", kIncomplete},
       {u"NOT", kIncomplete},
       {u"- beta", u"Chyba ve výrazu, za - musí následovat slovo bez mezer."},
