@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "runtime/iZOZStreams.h"
 #include "sys/system/Exceptions.h"
@@ -86,6 +87,7 @@ Integer SortLevel(const String& key) {
 // --- TCcParEntities ---
 
 TCcParEntities::~TCcParEntities() {
+  fByName.clear();
   while (!fItems.empty()) {
     TCcParEntity* e = fItems.back();
     fItems.pop_back();
@@ -100,25 +102,54 @@ Integer TCcParEntities::IndexOf(const TCcParEntity* entity) const {
   return -1;
 }
 
+TCcParEntity* TCcParEntities::FindName(const String& name) const {
+  auto it = fByName.find(name);
+  return it == fByName.end() || it->second.empty() ? nullptr : it->second.begin()->second;
+}
+
+void TCcParEntities::Add(TCcParEntity* entity) {
+  entity->fOrder = fNextOrder++;
+  fItems.push_back(entity);
+  fByName[entity->fNameEnt].emplace(entity->fOrder, entity);
+}
+
+void TCcParEntities::Remove(TCcParEntity* entity) {
+  const Integer i = IndexOf(entity);
+  if (i < 0) return;
+  fItems.erase(fItems.begin() + i);
+  if (auto it = fByName.find(entity->fNameEnt); it != fByName.end()) {
+    it->second.erase({entity->fOrder, entity});
+    if (it->second.empty()) fByName.erase(it);
+  }
+}
+
+void TCcParEntities::Rename(TCcParEntity* entity, const String& oldName) {
+  if (auto it = fByName.find(oldName); it != fByName.end()) {
+    it->second.erase({entity->fOrder, entity});
+    if (it->second.empty()) fByName.erase(it);
+  }
+  fByName[entity->fNameEnt].emplace(entity->fOrder, entity);
+}
+
 // --- TCcParEntity ---
 
 TCcParEntity::TCcParEntity(TCcParEntity* aParent) : fParent(aParent) {
-  if (fParent) fParent->fKindPars.fItems.push_back(this);
+  if (fParent) fParent->fKindPars.Add(this);
 }
 
 TCcParEntity::~TCcParEntity() { SetParent(nullptr); }
 
 void TCcParEntity::SetParent(TCcParEntity* value) {
   if (value == fParent) return;
-  if (fParent) {
-    Integer i = fParent->fKindPars.IndexOf(this);
-    if (i >= 0) fParent->fKindPars.fItems.erase(fParent->fKindPars.fItems.begin() + i);
-  }
+  if (fParent) fParent->fKindPars.Remove(this);
   fParent = value;
-  if (fParent) fParent->fKindPars.fItems.push_back(this);
+  if (fParent) fParent->fKindPars.Add(this);
 }
 
-void TCcParEntity::SetNameEnt(const String& value) { fNameEnt = fParent ? value : String(u"ROOT"); }
+void TCcParEntity::SetNameEnt(const String& value) {
+  const String old = std::exchange(fNameEnt, fParent ? value : String(u"ROOT"));
+  if (fParent && old != fNameEnt) fParent->fKindPars.Rename(this, old);
+}
 
 void TCcParEntity::SetIcon(TIcon* value) {
   if (!value) {
@@ -240,9 +271,7 @@ void TCcPasPar::Pop() { fActiveEntity = Active()->Parent(); }
 
 TCcParEntity* TCcPasPar::CreateNewEntity(TCcParEntity* aParent, TCcStatementType aStatementKind, const String& aName) {
   if (!aParent) aParent = fRootEntity;
-  const TCcParEntities& kids = aParent->KindPars();
-  for (Integer i = 0; i < kids.Count(); ++i)
-    if (kids.Items(i)->NameEnt() == aName) return kids.Items(i);
+  if (TCcParEntity* known = aParent->KindPars().FindName(aName)) return known;
   if (aParent->Level() >= kMaxEntityLevel) aParent = fRootEntity;
   TCcParEntity* e = New<TCcParEntity>(aParent);
   e->SetNameEnt(aName);

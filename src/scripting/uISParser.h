@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "sys/paspar/PasParser.h"
@@ -40,10 +42,19 @@ class TCcParEntities {
   Integer Count() const { return static_cast<Integer>(fItems.size()); }
   TCcParEntity* Items(Integer index) const { return fItems.at(static_cast<size_t>(index)); }
   Integer IndexOf(const TCcParEntity* entity) const;
+  // The first child of that name (exact), nil when none.
+  TCcParEntity* FindName(const String& name) const;
 
  private:
   friend class TCcParEntity;
+  void Add(TCcParEntity* entity);
+  void Remove(TCcParEntity* entity);
+  void Rename(TCcParEntity* entity, const String& oldName);
+
   std::vector<TCcParEntity*> fItems;
+  // Children by name, each set in the order of the list (a unit may declare very many).
+  std::unordered_map<String, std::set<std::pair<uint64_t, TCcParEntity*>>> fByName;
+  uint64_t fNextOrder = 0;
 };
 
 class TCcParEntity : public TObject {
@@ -101,6 +112,7 @@ class TCcParEntity : public TObject {
  private:
   friend class TCcParEntities;
   TCcParEntity* fParent = nullptr;
+  uint64_t fOrder = 0;  // the place among the parent's children
   TCcStatementType fStatementKind = stUnknown;
   String fNameEnt;
   String fTypeEnt;

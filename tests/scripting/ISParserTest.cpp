@@ -73,6 +73,11 @@ TEST(ISParser, EntityTrees) {
        "F<function>:Boolean[1-4]{N<param>:Integer,Inner<procedure>[2-2]{K<localconst>=2}},After<var>:Byte"},
       {u"unit U; interface uses Lib, 'Other'; procedure A; procedure B; implementation end.",
        "Lib<uses>,Other<uses>,A<procedure>,B<procedure>"},
+      // Names met again, in any order and after renames: the first entity of the name, in place.
+      {u"var A, B, A, C, B: Integer; const C = 3; type A = class procedure A; procedure A; end; var a: Byte;",
+       "A<var>:Integer,B<var>:Integer,C<var>:Integer,C<const>=3,A<class>{A<classprocedure>,A<procedure>},a<var>:Byte"},
+      {u"type T = class procedure P; procedure Q; procedure P; end;\ntype T = class procedure Q; procedure R; end;",
+       "T<class>{P<classprocedure>,Q<procedure>,P<procedure>},T<class>{Q<classprocedure>,R<procedure>}"},
   };
   for (const Case& c : cases) {
     TCcPasPar p;
