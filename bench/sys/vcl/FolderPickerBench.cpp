@@ -1,6 +1,8 @@
 // The folder form opened on a folder of 10,000 sub-folders (built, listed, shown and cancelled),
 // beside a bare scan of the same folder that reads the entries, keeps the folders' names (by
 // the entries' types) and sorts them. The form should list such a folder well within 0.2 s.
+// Then the form opened on a stored path of 100,000 components below an empty folder: it should
+// open there well within a second.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -18,6 +20,7 @@
 #include "sys/vcl/VclUnits.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Dialogs.h"
+#include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
 #include "sys/vcl/gfx/TextMeasure.h"
 
@@ -38,7 +41,7 @@ const std::string& BenchFolder() {
   return folder.path;
 }
 
-void BM_FolderFormListsTenThousandFolders(benchmark::State& state) {
+void ReadyHeadless() {
   static const bool ready = [] {
     InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits()});
     static TFixedTextMeasurer measurer;
@@ -48,6 +51,10 @@ void BM_FolderFormListsTenThousandFolders(benchmark::State& state) {
     return true;
   }();
   (void)ready;
+}
+
+void BM_FolderFormListsTenThousandFolders(benchmark::State& state) {
+  ReadyHeadless();
   Integer listed = 0;
   SetModalDriverHook([&](TCustomForm* form) {
     listed = static_cast<TListBox*>(form->FindComponent(u"Folders"))->Items()->Count();
@@ -87,5 +94,25 @@ void BM_BareFolderScan(benchmark::State& state) {
 }
 BENCHMARK(BM_BareFolderScan)->Unit(benchmark::kMillisecond);
 PM_PEER_RATIO(BM_FolderFormListsTenThousandFolders, BM_BareFolderScan);
+
+void BM_FolderFormOnALongStoredPath(benchmark::State& state) {
+  ReadyHeadless();
+  const std::string empty = (std::filesystem::temp_directory_path() / "pm-bench-long-path").string();
+  std::filesystem::create_directories(empty);
+  String shown;
+  SetModalDriverHook([&](TCustomForm* form) {
+    shown = static_cast<TEdit*>(form->FindComponent(u"Path"))->Text();
+    form->SetModalResult(mrCancel);
+    return true;
+  });
+  TFormDialogProvider provider;
+  TSelectFolderRequest request;
+  request.Directory = FromPosixPath(empty) + DupeString(u"\\a", 100000);
+  for (auto _ : state) benchmark::DoNotOptimize(provider.SelectFolder(request));
+  SetModalDriverHook(nullptr);
+  std::filesystem::remove_all(empty);
+  if (shown != UTF8ToString(empty)) state.SkipWithError("the form did not open at the folder above the path");
+}
+BENCHMARK(BM_FolderFormOnALongStoredPath)->Unit(benchmark::kMillisecond);
 
 }  // namespace

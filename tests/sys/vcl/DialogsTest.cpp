@@ -329,6 +329,9 @@ TEST_F(DialogsTest, FolderFormOpensAtTheNearestExistingFolder) {
       {"a NUL in the name: what lies above it", tree.Kept("\\alpha") + String(1, u'\0') + u"x\\y", tree.Shown(),
        {u"..", u"alpha", u"Beta", u"closed", u"gamma", u"loop"}},
       {"4,000 characters", tree.Kept("\\alpha\\") + String(4000, u'a'), tree.Shown("/alpha"), {u"..", u"inner"}},
+      {"100,000 components", tree.Kept("\\alpha") + DupeString(u"\\a", 100000), tree.Shown("/alpha"), {u"..", u"inner"}},
+      {"beyond the limit, above it", tree.Kept("\\alpha\\") + String(70000, u'a') + u"\\b", tree.Shown("/alpha"),
+       {u"..", u"inner"}},
       {"the root has no way up", u"\\", u"/", {}},
   };
   for (const Case& c : cases) {

@@ -166,10 +166,22 @@ String HomeFolder() {
 }
 
 // Where the folder form opens: the given folder or the nearest one above it that exists; the
-// user's home folder when none does.
+// user's home folder when none does. A stored path may be very long: the walk up moves an end
+// over the one text, and a path longer than this machine takes is missing without a look, as
+// is one that holds a NUL (it would name another folder).
 String StartFolder(const String& given) {
-  for (String folder = NormalFolder(given, GetCurrentDir()); !folder.empty(); folder = ParentFolder(folder))
-    if (IsFolder(folder)) return folder;
+  constexpr size_t kPathLimit = 4096;  // the system's limit, with the closing NUL
+  const String folder = NormalFolder(given, GetCurrentDir());
+  const size_t nul = folder.find(u'\0');
+  for (size_t end = folder.size(); end > 0 && end != String::npos;) {
+    if (end < kPathLimit && end <= nul) {
+      const String candidate = folder.substr(0, end);
+      if (DirectoryExists(candidate)) return candidate;
+    }
+    if (end == 1) break;  // the root has no way up
+    const size_t delimiter = folder.rfind(PathDelim, end - 1);
+    end = delimiter == 0 ? 1 : delimiter;
+  }
   return HomeFolder();
 }
 
