@@ -8,7 +8,6 @@
 #include "runtime/iZOZSystem.h"
 #include "runtime/iZUVCrypt.h"
 #include "sys/system/IniFiles.h"
-#include "sys/system/StringList.h"
 
 namespace {
 
@@ -27,12 +26,6 @@ void Read(const TMemIniFile& ini, const Char* section, const Char* key, Integer&
 }
 void Read(const TMemIniFile& ini, const Char* section, const Char* key, String& value) {
   value = ini.ReadString(section, key, value);
-}
-
-bool HasSection(TStrings* sections, const String& name) {
-  for (Integer i = 0; i < sections->Count(); ++i)
-    if (ZOZString::Same(sections->Strings(i), name)) return true;
-  return false;
 }
 
 bool IsBlank(const String& s) { return ZOZString::Trim(s, u" \t\r\n").empty(); }
@@ -149,10 +142,8 @@ void ReadStartupConfiguration(const String& APath, TPmStartupSettings& ASettings
   ASettings.Client.Local = false;
   String fileName = APath + u"PELLAM.CFG";
   if (ZOZFile::Exists(fileName)) {
-    TOwned<TMemIniFile> ini(New<TMemIniFile>(fileName));
-    TOwned<TStringList> sections(New<TStringList>());
-    ini->ReadSections(sections.get());
-    if (HasSection(sections.get(), kClient) && HasSection(sections.get(), kServer)) {
+    TOwned<TMemIniFile> ini(New<TMemIniFile>(fileName, TMemIniFile::TBoundedRead{}));
+    if (ini->SectionExists(kClient) && ini->SectionExists(kServer)) {
       ReadClient(*ini, ASettings.Client);
       ReadServer(*ini, APath, ASettings.Server);
       ReadHttpProxy(*ini, ASettings.HttpProxy);

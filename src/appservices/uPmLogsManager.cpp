@@ -302,7 +302,7 @@ std::shared_ptr<TParsedConfiguration> ParsedConfiguration(TConfigurationCache& c
   if (!GetFileStamp(path, stamp)) return nullptr;
   if (cache.Parsed && !cache.Racy && stamp == cache.Stamp && path == cache.Path) return cache.Parsed;
   auto parsed = std::make_shared<TParsedConfiguration>();
-  parsed->File.reset(New<TMemIniFile>(path));
+  parsed->File.reset(New<TMemIniFile>(path, TMemIniFile::TBoundedRead{}));
   parsed->Sections = std::make_unique<TLogSections>(parsed->File.get());
   parsed->Applies = parsed->File->SectionExists(u"Client") && parsed->File->SectionExists(u"Server");
   parsed->Generation = ++cache.Parses;

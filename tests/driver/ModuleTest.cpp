@@ -171,6 +171,42 @@ TEST(Module, LoadingStartsTheProjectAndUnloadingStopsIt) {
   EXPECT_NE(out.find(style, first + 1), std::string::npos) << out;
 }
 
+// A PELLAM.CFG that is a FIFO, a link to /dev/zero or a file over the bound: the load neither
+// stalls nor floods, the file is ignored as a missing one with a line in the debugger output,
+// and the exports answer.
+TEST(Module, AConfigurationThatIsNoOrdinaryFileIsIgnored) {
+  const std::string logs = "[Client]\n[Server]\n[Logs]\nEnabled=1\nLevel=-1\nTarget=debugstring\n";
+  std::string oversized = logs;
+  while (oversized.size() <= (4u << 20)) oversized += "; a comment line that makes the file long\n";
+  const struct {
+    const char* what;
+    std::string make;  // a shell command run in the module's folder
+    const char* why;
+  } cases[] = {
+      {"a FIFO", "mkfifo PELLAM.CFG", "not a regular file"},
+      {"a link to /dev/zero", "ln -s /dev/zero PELLAM.CFG", "not a regular file"},
+      {"a file over 4 MiB", "", "larger than 4194304 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModuleCopy module("Qrnl.hbd");
+    const std::string cfg = module.Dir() + "/PELLAM.CFG";
+    RunCommand("rm -f " + cfg);
+    if (c.make.empty())
+      std::ofstream(cfg, std::ios::binary) << oversized;
+    else
+      RunCommand("cd " + module.Dir() + " && " + c.make);
+    int status = 0;
+    const std::string out = RunCommand("PM_DEBUG_OUTPUT=1 timeout 300 " + BinaryPath("hbd-host") + " " + module.Dir() +
+                                           "/Qrnl.hbd 2>&1",
+                                       &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("GetDriverName: 7 \"Quarnel\" -- "), std::string::npos) << out;
+    EXPECT_NE(out.find("PELLAM.CFG\" is ignored: " + std::string(c.why)), std::string::npos) << out;
+    EXPECT_EQ(out.find("(SA HBD Driver) PROCESS_ATTACH"), std::string::npos) << "no logs configured\n" << out;
+  }
+}
+
 TEST(Module, WithoutItsStylesFolderTheStartFailsAndTheModuleStillAnswers) {
   ModuleCopy module("Qrnl.hbd", false);
   int status = 0;

@@ -1,16 +1,21 @@
 #include "sys/system/IniFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "sys/system/DebugOutput.h"
 #include "sys/system/Encoding.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
 
@@ -38,6 +43,58 @@ TMemIniFile::TMemIniFile(const String& fileName, TEncoding* encoding)
                              {ShownPath(fileName), UTF8ToString(std::strerror(S_ISDIR(st.st_mode) ? EISDIR : errno))}));
   TBytes bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   if (f.bad()) throw EReadError();
+  LoadFromBytes(bytes);
+}
+
+namespace {
+[[noreturn]] void RaiseOpenError(const String& fileName, int error) {
+  throw EFOpenError(Format(u"Cannot open file \"%s\". %s", {ShownPath(fileName), UTF8ToString(std::strerror(error))}));
+}
+
+void ReportIgnored(const String& fileName, const String& why) {
+  OutputDebugString(Format(u"The file \"%s\" is ignored: %s.", {ShownPath(fileName), why}));
+}
+}  // namespace
+
+TMemIniFile::TMemIniFile(const String& fileName, TBoundedRead read, TEncoding* encoding)
+    : TCustomIniFile(fileName), fEncoding(encoding) {
+  const std::string path = ToPosixPath(fileName);
+  struct stat st;
+  if (fileName.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) RaiseOpenError(fileName, EISDIR);
+  if (!S_ISREG(st.st_mode)) {
+    ReportIgnored(fileName, u"not a regular file");
+    return;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) RaiseOpenError(fileName, errno);
+  const TScopeExit closer([fd] { ::close(fd); });
+  // The name may have been given to something else since the look above.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ReportIgnored(fileName, u"not a regular file");
+    return;
+  }
+  const String tooLarge = u"larger than " + IntToStr(static_cast<Int64>(read.Limit)) + u" bytes";
+  if (static_cast<UInt64>(st.st_size) > read.Limit) {
+    ReportIgnored(fileName, tooLarge);
+    return;
+  }
+  // One byte over the limit tells a file that grew while it was read.
+  TBytes bytes(static_cast<size_t>(st.st_size) + 1);
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EReadError();
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+    if (got == bytes.size() && got <= read.Limit) bytes.resize(std::min(read.Limit + 1, got * 2));
+  }
+  if (got > read.Limit) {
+    ReportIgnored(fileName, tooLarge);
+    return;
+  }
+  bytes.resize(got);
   LoadFromBytes(bytes);
 }
 

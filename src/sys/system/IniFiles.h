@@ -46,6 +46,18 @@ class TMemIniFile : public TCustomIniFile {
   // without a byte-order mark.
   explicit TMemIniFile(const String& fileName, TEncoding* encoding = nullptr);
 
+  // The largest configuration file read: a few MiB hold any real one many times over.
+  static constexpr size_t MaxConfigurationSize = 4 * 1024 * 1024;
+  struct TBoundedRead {
+    size_t Limit = MaxConfigurationSize;
+  };
+  // Reads the file now only when it is a regular file of at most the limit's bytes, opened
+  // without blocking: a FIFO, a device or a link to one never stalls or floods the caller.
+  // Anything else of that name but a folder is reported to the debugger output and gives an
+  // empty INI, as a missing file does; a folder or a file that cannot be opened raises
+  // EFOpenError.
+  TMemIniFile(const String& fileName, TBoundedRead read, TEncoding* encoding = nullptr);
+
   String ReadString(const String& section, const String& ident, const String& def) const override;
   void ReadSection(const String& section, TStrings* strings) const override;
   void ReadSections(TStrings* strings) const override;

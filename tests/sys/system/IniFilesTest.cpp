@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
 #include "common/TestSupport.h"
+#include "sys/system/DebugOutput.h"
 #include "sys/system/Encoding.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/FileSystem.h"
@@ -116,6 +119,45 @@ TEST_F(IniFiles, MissingFileIsEmptyAndAFolderIsAnError) {
   EXPECT_EQ(missing->ReadString(u"S", u"K", u"d"), u"d");
   EXPECT_EQ(missing->FileName(), fDir + u"none.ini");
   EXPECT_THROW(NewOwned<TMemIniFile>(fDir), EFOpenError);
+}
+
+// A configuration read with a bound: a FIFO or a device of that name neither stalls nor floods
+// the reader, a file over the limit is ignored, each with a line in the debugger output; a
+// missing file is ignored without one.
+TEST_F(IniFiles, BoundedReadTakesOnlyARegularFileWithinTheLimit) {
+  const std::string content = "[S]\nK=v\n";  // 8 bytes
+  Write(content, "exact.ini");
+  Write(content + "#", "over.ini");
+  ASSERT_EQ(mkfifo((fPosix + "/fifo.ini").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", (fPosix + "/zero.ini").c_str()), 0);
+  std::vector<String> reported;
+  const TDebugOutputSink saved = SetDebugOutputSink([&](const String& text) { reported.push_back(text); });
+  const struct {
+    const char16_t* Name;
+    const char16_t* Value;
+    const char16_t* Why;  // nullptr: nothing reported
+  } cases[] = {
+      {u"exact.ini", u"v", nullptr},
+      {u"over.ini", u"d", u"larger than 8 bytes"},
+      {u"fifo.ini", u"d", u"not a regular file"},
+      {u"zero.ini", u"d", u"not a regular file"},
+      {u"none.ini", u"d", nullptr},
+  };
+  for (const auto& c : cases) {
+    reported.clear();
+    TOwned<TMemIniFile> ini = NewOwned<TMemIniFile>(fDir + c.Name, TMemIniFile::TBoundedRead{8});
+    EXPECT_EQ(ini->ReadString(u"S", u"K", u"d"), c.Value) << U8(c.Name);
+    if (!c.Why) {
+      EXPECT_TRUE(reported.empty()) << U8(c.Name);
+      continue;
+    }
+    ASSERT_EQ(reported.size(), 1u) << U8(c.Name);
+    EXPECT_NE(reported[0].find(c.Why), String::npos) << U8(reported[0]);
+    EXPECT_NE(reported[0].find(UTF8ToString(fPosix)), String::npos) << U8(reported[0]);
+  }
+  SetDebugOutputSink(saved);
+  EXPECT_THROW(NewOwned<TMemIniFile>(fDir, TMemIniFile::TBoundedRead{}), EFOpenError);
+  EXPECT_EQ(TMemIniFile::MaxConfigurationSize, 4u << 20);
 }
 
 TEST_F(IniFiles, ContentFromLines) {
