@@ -485,8 +485,10 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   TRect CalcTitleRect(TColumn* Col, Integer ARow, TColumn*& MasterCol);
   // The column itself or its nearest structured ancestor at no more than ADepth.
   static TColumn* ColumnAtDepth(TColumn* Col, Integer ADepth);
-  void WriteText(TCanvas* ACanvas, const TRect& ARect, Integer DX, Integer DY, const String& Text,
-                 TAlignment Alignment, bool ARightToLeft, Integer RightLimit);
+  // Every cell writer ends here; a right-to-left cell asks for right-to-left reading.
+  virtual void WriteText(TCanvas* ACanvas, const TRect& ARect, Integer DX, Integer DY, const String& Text,
+                         TAlignment Alignment, bool ARightToLeft, Integer RightLimit);
+  // The column's text centred in height; right-to-left as the grid is, where the field may mirror.
   void DefaultDrawColumnCell(const TRect& ARect, Integer DataCol, TColumn* Column, TGridDrawState State);
   // The field's display text by the field's alignment, two pixels below the cell's top.
   void DefaultDrawDataCell(const TRect& ARect, TField* Field, TGridDrawState State);

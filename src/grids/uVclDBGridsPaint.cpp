@@ -209,14 +209,6 @@ TRect TNVclCustomDBGrid::CalcTitleRect(TColumn* Col, Integer ARow, TColumn*& Mas
   return r;
 }
 
-void TNVclCustomDBGrid::DefaultDrawColumnCell(const TRect& ARect, Integer DataCol, TColumn* Column,
-                                              TGridDrawState) {
-  const String text = Column ? FieldText(Column->Field()) : String();
-  const Integer dy = (ARect.Height() - Canvas()->TextHeight(text)) / 2;
-  WriteText(Canvas(), ARect, Canvas()->TextWidth(u" ") + 2, dy, text, Column ? Column->Alignment() : taLeftJustify,
-            false, ClientWidth() - GetEdgeHorizontal());
-}
-
 namespace {
 // Numbers, dates and raw bytes keep their alignment in a right-to-left grid.
 bool FieldMayMirror(TField* AField) {
@@ -232,6 +224,15 @@ bool FieldMayMirror(TField* AField) {
   }
 }
 }  // namespace
+
+void TNVclCustomDBGrid::DefaultDrawColumnCell(const TRect& ARect, Integer DataCol, TColumn* Column,
+                                              TGridDrawState) {
+  const String text = Column ? FieldText(Column->Field()) : String();
+  const Integer dy = (ARect.Height() - Canvas()->TextHeight(text)) / 2;
+  WriteText(Canvas(), ARect, Canvas()->TextWidth(u" ") + 2, dy, text, Column ? Column->Alignment() : taLeftJustify,
+            Column && BiDiMode() == bdRightToLeft && FieldMayMirror(Column->Field()),
+            ClientWidth() - GetEdgeHorizontal());
+}
 
 void TNVclCustomDBGrid::DefaultDrawDataCell(const TRect& ARect, TField* Field, TGridDrawState) {
   const String text = Field ? Field->DisplayText() : String();
@@ -422,7 +423,8 @@ void TNVclCustomDBGrid::DoDrawCell(Integer ACol, Integer ARow, const TRect& ARec
     if (HighlightCell(dataCol, dataRow, value, AState) && FDefaultDrawing) DrawCellHighlight(r, AState, dataCol, dataRow);
     if (!Enabled()) c->Font()->SetColor(clGrayText);
     if (FDefaultDrawing)
-      WriteText(c, r, c->TextWidth(u" ") + 2, 2, value, col->Alignment(), false, ClientWidth() - GetEdgeHorizontal());
+      WriteText(c, r, c->TextWidth(u" ") + 2, 2, value, col->Alignment(),
+                BiDiMode() == bdRightToLeft && FieldMayMirror(col->Field()), ClientWidth() - GetEdgeHorizontal());
     if (FColumns->State() == csDefault) DrawDataCell(r, col->Field(), AState);
     DrawColumnCell(r, dataCol, col, AState);
   }

@@ -31,6 +31,15 @@ class TProbeGrid : public TNVclDBGrid {
     Images.push_back(AImageCode - 33);
     TNVclDBGrid::DrawIndicatorImage(ARect, AImageCode, AColor, ALeft);
   }
+
+ public:
+  // The right-to-left flag of every text the cell writers wrote, in order.
+  void WriteText(TCanvas* ACanvas, const TRect& ARect, Integer DX, Integer DY, const String& Text,
+                 TAlignment Alignment, bool ARightToLeft, Integer RightLimit) override {
+    RightToLeftWrites.push_back(ARightToLeft);
+    TNVclDBGrid::WriteText(ACanvas, ARect, DX, DY, Text, Alignment, ARightToLeft, RightLimit);
+  }
+  std::vector<bool> RightToLeftWrites;
 };
 
 class DBGridTest : public DBGridFixture {
@@ -503,6 +512,40 @@ TEST_F(DBGridTest, DefaultDrawingPlacesTheTextByTheAlignment) {
       const Integer top = ofColumn ? 20 + (cell.Height() - c->TextHeight(UTF8ToString(text))) / 2 : 22;
       EXPECT_EQ(texts, std::vector<std::string>{call(k.left, top, text)}) << ofColumn;
     }
+  }
+}
+
+// The three cell writers ask for right-to-left reading only in a right-to-left grid and only
+// for a field that may mirror (text, or none); numbers keep their reading order.
+TEST_F(DBGridTest, CellWritersPassTheRightToLeftFlag) {
+  MakeData(3);
+  MakeGrid(400, 200);
+  grid->Columns()->SetState(csCustomized);
+  TColumn* blank = grid->Columns()->Add();
+  const TRect cell{10, 20, 110, 40};
+  struct Case {
+    const char* name;
+    TBiDiMode mode;
+    Integer dataCol;  // 0 Id, 1 Name, 2 Amount, 3 a column without a field
+    bool expected;
+  } cases[] = {
+      {"left to right, text", bdLeftToRight, 1, false},
+      {"right to left, text", bdRightToLeft, 1, true},
+      {"right to left, integer", bdRightToLeft, 0, false},
+      {"right to left, float", bdRightToLeft, 2, false},
+      {"right to left, no field", bdRightToLeft, 3, true},
+      {"reading order only", bdRightToLeftReadingOnly, 1, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    grid->SetBiDiMode(k.mode);
+    TColumn* column = grid->Columns()->Items(k.dataCol);
+    ASSERT_EQ(column == blank, k.dataCol == 3);
+    grid->RightToLeftWrites.clear();
+    grid->DefaultDrawDataCell(cell, column->Field(), 0);
+    grid->DefaultDrawColumnCell(cell, k.dataCol, column, 0);
+    grid->DoDrawCell(k.dataCol + 1, 1, cell, 0, true);
+    EXPECT_EQ(grid->RightToLeftWrites, std::vector<bool>(3, k.expected));
   }
 }
 
