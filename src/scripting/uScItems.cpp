@@ -442,10 +442,14 @@ void TscArrayHelper::SetValue(const Variant& Value) {
   Variant& a = *FParentRef->PValue();
   const Integer dims = a.IsArray() ? a.ArrayDimCount() : 0;
   auto at = [&](Integer k) { return GetParam(k)->GetValue().AsInteger(); };
+  // An element converts what it is given as a variable of its kind does; Null stays "no value".
+  Variant element;
+  if (Value.IsNull()) element = Value;
+  else StoreTyped(fElemType, element, Value);
   switch (dims) {
-    case 1: a.PutElement({at(0)}, Value); break;
-    case 2: a.PutElement({at(0), at(1)}, Value); break;
-    case 3: a.PutElement({at(0), at(1), at(2)}, Value); break;
+    case 1: a.PutElement({at(0)}, element); break;
+    case 2: a.PutElement({at(0), at(1)}, element); break;
+    case 3: a.PutElement({at(0), at(1), at(2)}, element); break;
     default: break;
   }
 }
