@@ -1,6 +1,7 @@
 #include "editors/Core.System.h"
 
 #include "sys/os/OsServices.h"
+#include "sys/system/FileSystem.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
@@ -14,17 +15,27 @@ namespace {
 constexpr Integer MaxRetries = 5;
 constexpr Cardinal RetryPauseMs = 100;
 
-// The file of the window's process; every window here is one of our own process, whose file
-// is the host program's.
+// The file of the window's process, as people of this machine know it; every window here is
+// one of our own process, whose file is the host program's.
 String ProcessFileName(HWND AWnd) {
   Cardinal process = 0;
   GetWindowThreadProcessId(AWnd, &process);
   if (process == 0 || process != os::GetCurrentProcessId()) return String();
-  return os::GetExecutableFileName();
+  return ShownPath(os::GetExecutableFileName());
+}
+
+// The layer keeps the handle of the window that opened or owns the clipboard; a handle whose
+// window is gone cannot be asked about, which the system reports as an invalid window handle.
+bool LookupFailed(HWND AWnd, String& AReason) {
+  if (!AWnd || IsWindow(AWnd)) return false;
+  AReason = u"Neplatný popisovač okna.";
+  return true;
 }
 
 String BlockingText() {
   HWND wnd = GetOpenClipboardWindow();
+  String reason;
+  if (LookupFailed(wnd, reason)) return Format(u"Nepodařilo se získat handle blokující schránku (%0:s)", {reason});
   if (!wnd) return u"Schránka není blokována";
   return Format(u"Schránku blokuje okno: %0:s (hwnd $%1:x, proces %2:s)",
                 {GetClassName(wnd), static_cast<Int64>(wnd), ProcessFileName(wnd)});
@@ -32,6 +43,8 @@ String BlockingText() {
 
 String OwnerText() {
   HWND wnd = GetClipboardOwner();
+  String reason;
+  if (LookupFailed(wnd, reason)) return Format(u"Nepodařilo se získat vlastníka schránky (%0:s)", {reason});
   if (!wnd) return u"Schránka nemá vlastníka";
   return Format(u"Vlastník schránky: %0:s (hwnd $%1:x)", {ProcessFileName(wnd), static_cast<Int64>(wnd)});
 }

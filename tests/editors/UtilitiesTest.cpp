@@ -9,6 +9,7 @@
 #include "editors/uPmToolBar.h"
 #include "editors/uVisualEffects.h"
 #include "sys/os/OsServices.h"
+#include "sys/system/FileSystem.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/gfx/Pictures.h"
@@ -38,20 +39,32 @@ TEST_F(UtilitiesTest, DoClipboardRetriesOnlyClipboardFailures) {
 
 TEST_F(UtilitiesTest, DoClipboardGivesUpAfterSixRunsWithDiagnosis) {
   struct TCase {
-    bool HeldByOurWindow;
+    const char* Name;
+    HWND Holder;
     String Diagnosis;
   };
   TEdit* holder = Other();
   String cls = GetClassName(holder->Handle());
   String hex = IntToHex(static_cast<Int64>(holder->Handle()), 0);
-  // The process is named by its program file.
-  String program = os::GetExecutableFileName();
-  ASSERT_FALSE(program.empty());
-  for (const TCase& c : {TCase{false, u"\r\nSchránka není blokována\r\nSchránka nemá vlastníka"},
-                         TCase{true, u"\r\nSchránku blokuje okno: " + cls + u" (hwnd $" + hex + u", proces " + program +
-                                         u")\r\nVlastník schránky: " + program + u" (hwnd $" + hex + u")"}}) {
-    SCOPED_TRACE(c.HeldByOurWindow);
-    SetClipboardHeldByOther(true, c.HeldByOurWindow ? holder->Handle() : 0, c.HeldByOurWindow ? holder->Handle() : 0);
+  // The process is named by its program file, in this machine's form.
+  String program = ShownPath(os::GetExecutableFileName());
+  ASSERT_EQ(program.substr(0, 1), u"/");
+  ASSERT_EQ(program.find(u'\\'), String::npos);
+  // A window that held the clipboard and is gone cannot be asked about.
+  auto* gone = New<TEdit>(form);
+  gone->SetParent(form);
+  const HWND goneWnd = gone->Handle();
+  FreeObj(gone);
+  ASSERT_FALSE(IsWindow(goneWnd));
+  for (const TCase& c : {TCase{"free", 0, u"\r\nSchránka není blokována\r\nSchránka nemá vlastníka"},
+                         TCase{"held", holder->Handle(),
+                               u"\r\nSchránku blokuje okno: " + cls + u" (hwnd $" + hex + u", proces " + program +
+                                   u")\r\nVlastník schránky: " + program + u" (hwnd $" + hex + u")"},
+                         TCase{"holder gone", goneWnd,
+                               u"\r\nNepodařilo se získat handle blokující schránku (Neplatný popisovač okna.)"
+                               u"\r\nNepodařilo se získat vlastníka schránky (Neplatný popisovač okna.)"}}) {
+    SCOPED_TRACE(c.Name);
+    SetClipboardHeldByOther(true, c.Holder, c.Holder);
     int runs = 0;
     UInt64 start = clock->Now();
     String message;
