@@ -3,6 +3,7 @@
 #include "appservices/iPellamClientACe.h"
 #include "runtime/iZOZStrings.h"
 #include "runtime/uCoreFunc.h"
+#include "sys/system/FileSystem.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
 
@@ -108,7 +109,7 @@ void TPmPellamBIACE::ReadSettings(IPmSectionReader* aReader) {
 // The composed address is not logged.
 void TPmPellamBIACE::LogSettings(IPmCfgSectionLog* aLog) {
   inherited::LogSettings(aLog);
-  aLog->LogString(u"JREPath", GetJREPath());
+  aLog->LogString(u"JREPath", ShownPath(GetJREPath()));
   aLog->LogBoolean(u"Enabled", GetEnabled());
   aLog->LogInteger(u"Port", GetPort());
   aLog->LogString(u"ServerName", GetServerName());

@@ -19,6 +19,7 @@
 #include "runtime/uError.h"
 #include "runtime/uThreadFinalizers.h"
 #include "sys/system/DateUtils.h"
+#include "sys/system/FileSystem.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
 
@@ -151,7 +152,7 @@ void CFxNonNativeClient::TestInstrumentedStorage(const IPtr<IPmApplicationContex
       if (!loaded) {
         // Leaves no empty branch behind, so that a later client tries again.
         repo->DeleteKey(key);
-        throw PmError(1805, SPmCannotOpenKey, esFatal, {key, fileName});
+        throw PmError(1805, SPmCannotOpenKey, esFatal, {key, ShownPath(fileName)});
       }
       if (repo->OpenKey(key, false)) {
         repo->WriteString(u"InstrumentedAt", CFxDateTime::DateTimeToStr(Now()));

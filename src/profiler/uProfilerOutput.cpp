@@ -316,7 +316,7 @@ TPmProfileOutputs CFxProfilerOutputStatistic::LoadOutputs(const IPtr<IPmProfilin
     throw;
   } catch (const Exception&) {
     DisposeOutputs(outputs);
-    throw EProfiler(Format(u"Zdá se, že soubor %s neobsahuje profilovací údaje.", {AFileName}));
+    throw EProfiler(Format(u"Zdá se, že soubor %s neobsahuje profilovací údaje.", {ShownPath(AFileName)}));
   }
   return outputs;
 }

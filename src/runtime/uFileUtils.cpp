@@ -4,6 +4,7 @@
 
 #include "runtime/iZOZGuids.h"
 #include "runtime/iZOZSystem.h"
+#include "sys/system/FileSystem.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
 
@@ -46,7 +47,7 @@ String TempBase() { return ExcludeTrailingPathDelimiter(ZOZSystem::GetTempDir())
 
 void CheckOverwrite(const String& path, bool canOverwrite) {
   if (!canOverwrite && FileExists(path))
-    throw EPmTempFile(::Format(u"Nepodařilo se vytvořit dočasný soubor %s:\r\n%s", {path, String(u"Soubor již existuje")}));
+    throw EPmTempFile(::Format(u"Nepodařilo se vytvořit dočasný soubor %s:\r\n%s", {ShownPath(path), String(u"Soubor již existuje")}));
 }
 }  // namespace
 

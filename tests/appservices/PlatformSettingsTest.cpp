@@ -157,7 +157,7 @@ TEST_F(PlatformSettings, BIDefaultsAndAddress) {
   Write("[OstrelBI]\nProtocol= HTTPS \nServerName=bi01\nPort=9000\nPath=/reports\nEnabled=0\nAutoClean=0\n");
   AsIntf<IPmCfgSectionACe>(b)->Reload();
   EXPECT_EQ(b->GetServer(), u"https://bi01:9000/reports/");
-  EXPECT_EQ(Logged(b.get()), (Lines{u"JREPath: jre.win\\", u"Enabled: Ne", u"Port: 9000", u"ServerName: bi01",
+  EXPECT_EQ(Logged(b.get()), (Lines{u"JREPath: jre.win/", u"Enabled: Ne", u"Port: 9000", u"ServerName: bi01",
                                     u"Protocol: https", u"Path: reports/", u"AdditionalJavaParam: ",
                                     u"AutoStart: Ano", u"AutoClean: Ne"}));
 }

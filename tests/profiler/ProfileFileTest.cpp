@@ -9,6 +9,8 @@
 #include "profiler/uMethodsCollection.h"
 #include "runtime/iZOZFiles.h"
 #include "runtime/iZOZStreams.h"
+#include "sys/system/FileSystem.h"
+#include "sys/system/Streams.h"
 
 namespace {
 
@@ -220,8 +222,30 @@ TEST_F(ProfileFileTest, RefusesWhatIsNoProfile) {
   }
 }
 
-TEST_F(ProfileFileTest, MissingFileIsAFileError) {
-  EXPECT_THROW(CFxProfilerOutputStatistic::LoadFromFile(Handler(), u"/nonexistent/profile.op"), EStreamError);
+// A profile file that is missing or holds no profile is named as this machine writes it,
+// though the system keeps its path with "\\".
+TEST_F(ProfileFileTest, FileErrorsNameThePathInThisMachinesForm) {
+  const std::string posix =
+      (std::filesystem::temp_directory_path() / ("noprofile-" + std::to_string(getpid()) + ".op")).string();
+  const String kept = FromPosixPath(posix);
+  ASSERT_EQ(kept.find(u'/'), String::npos);
+  {
+    TOwned<TFileStream> f = NewOwned<TFileStream>(kept, fmCreate);
+    f->WriteBuffer("not a profile", 13);
+  }
+  try {
+    CFxProfilerOutputStatistic::LoadFromFile(Handler(), kept);
+    ADD_FAILURE() << "read";
+  } catch (const EProfiler& e) {
+    EXPECT_EQ(StringToUTF8(e.Message()), "Zdá se, že soubor " + posix + " neobsahuje profilovací údaje.");
+  }
+  std::filesystem::remove(posix);
+  try {
+    CFxProfilerOutputStatistic::LoadFromFile(Handler(), u"\\nonexistent\\profile.op");
+    ADD_FAILURE() << "read";
+  } catch (const EStreamError& e) {
+    EXPECT_EQ(StringToUTF8(e.Message()), "Cannot open file \"/nonexistent/profile.op\". No such file or directory");
+  }
 }
 
 }  // namespace

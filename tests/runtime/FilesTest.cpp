@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -203,7 +205,10 @@ TEST_F(TempDirTest, ExistingFilesAreNeverLost) {
     CFxTempFile::NewWithFileName(mine, false);
     FAIL();
   } catch (const EPmTempFile& e) {
-    EXPECT_EQ(U8(e.Message()), "Nepodařilo se vytvořit dočasný soubor " + U8(mine) + ":\r\nSoubor již existuje");
+    // named as this machine writes it
+    std::string shown = U8(mine);
+    std::replace(shown.begin(), shown.end(), '\\', '/');
+    EXPECT_EQ(U8(e.Message()), "Nepodařilo se vytvořit dočasný soubor " + shown + ":\r\nSoubor již existuje");
   }
   { IPtr<IPmTempFile> t = CFxTempFile::NewWithFileName(mine, true); }
   EXPECT_EQ(FileSizeByName(mine), 4);  // it stood there before the object

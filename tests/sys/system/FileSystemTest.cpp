@@ -115,6 +115,36 @@ TEST_F(TempFolder, FileStreamModesAndErrors) {
   EXPECT_THROW(NewOwned<TFileStream>(fDir + u"no\\such\\f", fmCreate), EFCreateError);
 }
 
+// The messages a person reads name the file as this machine writes it, whatever form the
+// system keeps: a file not found, a file that cannot be created, access denied, a folder
+// that is missing.
+TEST_F(TempFolder, PathMessagesShowThisMachinesForm) {
+  { TOwned<TFileStream> f = NewOwned<TFileStream>(fDir + u"here.txt", fmCreate); }
+  const struct {
+    const char* name;
+    String file;
+    Word mode;
+    std::string message;
+  } cases[] = {
+      {"file not found", fDir + u"missing.txt", fmOpenRead,
+       "Cannot open file \"" + fPosix + "/missing.txt\". No such file or directory"},
+      {"cannot create", fDir + u"here.txt", fmCreate | fmExclusive,
+       "Cannot create file \"" + fPosix + "/here.txt\". File exists"},
+      {"access denied", u"\\sys\\pm-denied.txt", fmCreate, "Cannot create file \"/sys/pm-denied.txt\". Permission denied"},
+      {"folder missing", fDir + u"no\\such\\f.txt", fmCreate,
+       "Cannot create file \"" + fPosix + "/no/such/f.txt\". No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      TOwned<TFileStream> f = NewOwned<TFileStream>(c.file, c.mode);
+      ADD_FAILURE() << "opened";
+    } catch (const EStreamError& e) {
+      EXPECT_EQ(U8(e.Message()), c.message);
+    }
+  }
+}
+
 TEST_F(TempFolder, FilesAndFolders) {
   String a = fDir + u"a.txt", b = fDir + u"b.txt", sub = fDir + u"x\\y\\z";
   THandle h = FileCreate(a);
