@@ -276,14 +276,6 @@ IPtr<IPmWhispererItem> TPmRollComboEditPopup::FindDataItem(const String& AItemID
   return fData ? fData->FindItem(AItemID) : nullptr;
 }
 
-Integer TPmRollComboEditPopup::FrameHeight() {
-  if (!HandleAllocated()) return 2;
-  NCCALCSIZE_PARAMS p;
-  p.rgrc[0] = TRect{0, 0, 100, 100};
-  SendMessage(Handle(), WM_NCCALCSIZE, 0, reinterpret_cast<LPARAM>(&p));
-  return 100 - p.rgrc[0].Height();
-}
-
 Integer TPmRollComboEditPopup::ItemCount() const { return fControl ? fControl->Items()->Count() : 0; }
 
 bool TPmRollComboEditPopup::UpdateWhisperer(const String& AText, const IPtr<IPmBusinessObject>& ADataObject) {
@@ -342,9 +334,8 @@ bool TPmRollComboEditPopup::InternalUpdateWhisperer(const String& AText, const I
     // The heights live in the list's window: a first refill makes it.
     if (Parent() || HandleAllocated()) fControl->HandleNeeded();
     fControl->SetItemIndex(selected < 0 || selected >= ItemCount() ? 0 : selected);
-    // The items, a pixel above and below them, and the popup's own frame as its styles give it
-    // (the usual single line makes the items + 4).
-    const Integer height = fControl->MeasureItems(DisplayCount) + 2 + FrameHeight();
+    // The items, a pixel above and below them, and the popup's one-pixel frame.
+    const Integer height = fControl->MeasureItems(DisplayCount) + 4;
     if (height != Height()) SetHeight(height);
   }
   return result;

@@ -106,8 +106,6 @@ class TPmRollComboEditPopup
   IPtr<IPmWhispererItem> FindDataItem(const String& AItemID);
   IPtr<IPmRoll> Roll() { return fOnGetRoll ? fOnGetRoll() : nullptr; }
   IPtr<IPmProfiler> Profiler();
-  // Height the frame takes from the window (one pixel above and below without a window).
-  Integer FrameHeight();
 
   TPmPopupRollListBox* fControl = nullptr;
   IPtr<IPmWhispererItems> fData;

@@ -112,8 +112,9 @@ TEST_F(RollComboEditPopupTest, RefillKeepsTheSelectionAndSizesBySixItems) {
   EXPECT_EQ(popup->ListBox()->FilterText(), u"it");
   TPmPopupRollListBox* list = popup->ListBox();
   const Integer item = list->NormalTextHeight() + 10;
-  // The items with a pixel above and below them inside the popup's frame.
-  const Integer frame = popup->Height() - popup->ClientHeight();
+  // The items with a pixel above and below them inside the popup's one-pixel frame.
+  EXPECT_EQ(popup->Height(), list->MeasureItems(6) + 4);
+  EXPECT_EQ(popup->Height(), 6 * item + 4);
   EXPECT_EQ(popup->ClientHeight(), 6 * item + 2);
   list->SetItemIndex(3);
   Fill(5);
@@ -124,15 +125,15 @@ TEST_F(RollComboEditPopupTest, RefillKeepsTheSelectionAndSizesBySixItems) {
   Fill(2);
   ASSERT_TRUE(popup->UpdateWhisperer(u"it", nullptr));
   EXPECT_EQ(list->ItemIndex(), 0);
-  EXPECT_EQ(popup->Height(), 2 * item + 2 + frame);
+  EXPECT_EQ(popup->Height(), 2 * item + 4);
 
   // Headers add a band unless the roll only completes; second rows a small line.
   fake->Entries = {{u"0000000001", u"A", u"second", u"Group"}};
   ASSERT_TRUE(popup->UpdateWhisperer(u"a", nullptr));
-  EXPECT_EQ(popup->Height(), item + list->SmallTextHeight() + list->SmallTextHeight() + 3 + 2 + frame);
+  EXPECT_EQ(popup->Height(), item + list->SmallTextHeight() + list->SmallTextHeight() + 3 + 4);
   fake->OnlyAutoComplete = true;
   ASSERT_TRUE(popup->UpdateWhisperer(u"a", nullptr));
-  EXPECT_EQ(popup->Height(), item + list->SmallTextHeight() + 2 + frame);
+  EXPECT_EQ(popup->Height(), item + list->SmallTextHeight() + 4);
 
   // The text the roll reports to have searched is the one marked.
   fake->Searched = u"other";

@@ -702,7 +702,7 @@ void TFormStyleHook::UpdateLayout() {
   TRect wr;
   GetWindowRect(h, &wr);
   FWidth = (style & WS_THICKFRAME)          ? GetSystemMetrics(SM_CXFRAME)
-           : (style & WS_CAPTION)           ? GetSystemMetrics(SM_CXDLGFRAME)
+           : (style & WS_DLGFRAME)          ? GetSystemMetrics(SM_CXDLGFRAME)
            : (style & WS_BORDER)            ? 1
                                             : 0;
   Integer caption = 0;

@@ -451,8 +451,10 @@ TRect DefaultClientRect(Cardinal style, Cardinal exStyle, const TRect& window) {
   if (!(style & WS_CHILD)) {
     if (style & WS_THICKFRAME)
       inset(GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME));
-    else if (style & (WS_BORDER | WS_DLGFRAME))
+    else if (style & WS_DLGFRAME)  // a caption brings it
       inset(GetSystemMetrics(SM_CXDLGFRAME), GetSystemMetrics(SM_CYDLGFRAME));
+    else if (style & WS_BORDER)
+      inset(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
     if ((style & WS_CAPTION) == WS_CAPTION)
       c.Top += GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
   } else {
