@@ -4,6 +4,7 @@
 #include "controls/iNCLDialogs.h"
 #include "controls/iZOZMessageBox.h"
 #include "driver/uDLLProject.h"
+#include "sys/system/FileSystem.h"
 
 PM_CLASS_IMPL(TPmMessageBoxWhenErrorProject)
 
@@ -26,7 +27,7 @@ void TPmMessageBoxWhenErrorProject::ShowErrorMessage(IPmProject* aProject, const
   } catch (const Exception&) {
     // The DLL project has no title: its name keeps the error box from failing on its own.
     auto* dll = dynamic_cast<TPmDLLProject*>(aProject);
-    caption = dll ? dll->ProjectName() : ProjectExeFileName();
+    caption = dll ? dll->ProjectName() : ShownPath(ProjectExeFileName());
   }
   ZOZMessageBox::ShowMessage(caption, aMessage, ZOZMessageBox::mdStop, false, ParentFormTopMost);
 }
