@@ -95,14 +95,18 @@ TMemIniFile::TMemIniFile(const String& fileName, TBoundedRead read, TEncoding* e
     return;
   }
   bytes.resize(got);
-  LoadFromBytes(bytes);
+  String text = Decode(bytes);
+  TBytes().swap(bytes);  // the bytes go before the parse
+  Parse(std::move(text));
 }
 
-void TMemIniFile::LoadFromBytes(const TBytes& bytes) {
+String TMemIniFile::Decode(const TBytes& bytes) const {
   TEncoding* found = nullptr;
   Integer bom = TEncoding::GetBufferEncoding(bytes, found, fEncoding ? fEncoding : TEncoding::ANSI());
-  Parse(found->GetString(bytes.data() + bom, bytes.size() - static_cast<size_t>(bom)));
+  return found->GetString(bytes.data() + bom, bytes.size() - static_cast<size_t>(bom));
 }
+
+void TMemIniFile::LoadFromBytes(const TBytes& bytes) { Parse(Decode(bytes)); }
 
 void TMemIniFile::SetStrings(const TStrings* lines) {
   String text;
@@ -110,76 +114,158 @@ void TMemIniFile::SetStrings(const TStrings* lines) {
     text += lines->Strings(i);
     text += u'\n';
   }
-  Parse(text);
+  Parse(std::move(text));
 }
 
-void TMemIniFile::Parse(const String& text) {
+namespace {
+uint32_t HashOf(const String& upper) {
+  uint32_t h = 2166136261u;
+  for (Char c : upper) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+uint32_t EntryHash(uint32_t section, uint32_t keyHash) {
+  uint32_t h = keyHash ^ (section * 0x9E3779B1u);
+  return h ^ (h >> 15);
+}
+
+// Room for count items at most two thirds full.
+size_t SlotsFor(size_t count) {
+  size_t n = 8;
+  while (n * 2 < count * 3) n *= 2;
+  return n;
+}
+}  // namespace
+
+uint32_t TMemIniFile::FindSection(const String& upperName, uint32_t hash) const {
+  if (fSectionSlots.empty()) return kNone;
+  const size_t mask = fSectionSlots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const uint32_t slot = fSectionSlots[i];
+    if (slot == 0) return kNone;
+    const TSection& s = fSections[slot - 1];
+    if (s.Hash == hash && AnsiUpperCase(Span(s.NameStart, s.NameLength)) == upperName) return slot - 1;
+  }
+}
+
+uint32_t TMemIniFile::FindEntry(uint32_t section, const String& upperKey, uint32_t hash) const {
+  if (fEntrySlots.empty()) return kNone;
+  const size_t mask = fEntrySlots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const uint32_t slot = fEntrySlots[i];
+    if (slot == 0) return kNone;
+    const TEntry& e = fEntries[slot - 1];
+    if (e.Section == section && AnsiUpperCase(Span(e.KeyStart, e.KeyLength)) == upperKey) return slot - 1;
+  }
+}
+
+uint32_t TMemIniFile::FindSection(const String& section) const {
+  const String upper = AnsiUpperCase(section);
+  return FindSection(upper, HashOf(upper));
+}
+
+void TMemIniFile::Parse(String text) {
+  fText = std::move(text);
   fSections.clear();
-  fSectionIndex.clear();
-  TSection* current = nullptr;
-  // Bounds are trimmed in place (blanks and control characters, as Trim does), so that a
-  // line costs no copies but its name and value.
-  auto trim = [&text](size_t& b, size_t& e) {
-    while (b < e && text[b] <= u' ') ++b;
-    while (e > b && text[e - 1] <= u' ') --e;
+  fEntries.clear();
+  fSectionSlots.clear();
+  fEntrySlots.clear();
+  const String& t = fText;
+  if (t.size() >= kNone) throw EReadError();
+  // Bounds are trimmed in place (blanks and control characters, as Trim does).
+  auto trim = [&t](size_t& b, size_t& e) {
+    while (b < e && t[b] <= u' ') ++b;
+    while (e > b && t[e - 1] <= u' ') --e;
   };
-  size_t pos = 0;
-  while (pos <= text.size()) {
+  // The lines that may be headers or entries, counted first: the lists and tables are made
+  // once at their size.
+  size_t headers = 0, entries = 0;
+  for (size_t pos = 0; pos <= t.size();) {
     size_t end = pos;
-    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+    bool eq = false;
+    while (end < t.size() && t[end] != u'\r' && t[end] != u'\n') eq |= t[end++] == u'=';
+    size_t b = pos;
+    while (b < end && t[b] <= u' ') ++b;
+    if (b < end && t[b] == u'[') ++headers;
+    else if (eq) ++entries;
+    pos = end + 1;
+  }
+  fSections.reserve(headers);
+  fEntries.reserve(entries);
+  fSectionSlots.assign(SlotsFor(headers), 0);
+  fEntrySlots.assign(SlotsFor(entries), 0);
+
+  uint32_t current = kNone;
+  size_t pos = 0;
+  while (pos <= t.size()) {
+    size_t end = pos;
+    while (end < t.size() && t[end] != u'\r' && t[end] != u'\n') ++end;
     size_t b = pos, e = end;
     pos = end + 1;
-    if (end < text.size() && text[end] == u'\r' && pos < text.size() && text[pos] == u'\n') ++pos;
+    if (end < t.size() && t[end] == u'\r' && pos < t.size() && t[pos] == u'\n') ++pos;
     trim(b, e);
-    if (b == e || text[b] == u';' || text[b] == u'#') continue;
-    if (text[b] == u'[') {
+    if (b == e || t[b] == u';' || t[b] == u'#') continue;
+    if (t[b] == u'[') {
       // The name runs to the last "]" of the line (to its end without one).
       size_t nb = b + 1, ne = e;
-      while (ne > nb && text[ne - 1] != u']') --ne;
+      while (ne > nb && t[ne - 1] != u']') --ne;
       if (ne > nb) --ne;
       else ne = e;
       trim(nb, ne);
-      String name = text.substr(nb, ne - nb);
-      String key = AnsiUpperCase(name);
-      auto it = fSectionIndex.find(key);
-      if (it == fSectionIndex.end()) {
-        it = fSectionIndex.emplace(std::move(key), fSections.size()).first;
-        fSections.push_back(TSection{std::move(name), {}, {}});
+      const String upper = AnsiUpperCase(t.substr(nb, ne - nb));
+      const uint32_t hash = HashOf(upper);
+      current = FindSection(upper, hash);
+      if (current == kNone) {
+        current = static_cast<uint32_t>(fSections.size());
+        fSections.push_back({static_cast<uint32_t>(nb), static_cast<uint32_t>(ne - nb), kNone, kNone, hash});
+        const size_t mask = fSectionSlots.size() - 1;
+        size_t i = hash & mask;
+        while (fSectionSlots[i]) i = (i + 1) & mask;
+        fSectionSlots[i] = current + 1;
       }
-      current = &fSections[it->second];
       continue;
     }
     size_t eq = b;
-    while (eq < e && text[eq] != u'=') ++eq;
-    if (!current || eq == e) continue;  // outside a section, or a broken line
+    while (eq < e && t[eq] != u'=') ++eq;
+    if (current == kNone || eq == e) continue;  // outside a section, or a broken line
     size_t kb = b, ke = eq, vb = eq + 1, ve = e;
     trim(kb, ke);
     if (kb == ke) continue;
     trim(vb, ve);
-    String name = text.substr(kb, ke - kb);
-    if (current->Index.emplace(AnsiUpperCase(name), current->Values.size()).second)
-      current->Values.emplace_back(std::move(name), text.substr(vb, ve - vb));
+    const String upper = AnsiUpperCase(t.substr(kb, ke - kb));
+    const uint32_t hash = EntryHash(current, HashOf(upper));
+    if (FindEntry(current, upper, hash) != kNone) continue;  // the first wins
+    const auto index = static_cast<uint32_t>(fEntries.size());
+    fEntries.push_back({static_cast<uint32_t>(kb), static_cast<uint32_t>(ke - kb), static_cast<uint32_t>(vb),
+                        static_cast<uint32_t>(ve - vb), kNone, current});
+    const size_t mask = fEntrySlots.size() - 1;
+    size_t i = hash & mask;
+    while (fEntrySlots[i]) i = (i + 1) & mask;
+    fEntrySlots[i] = index + 1;
+    TSection& s = fSections[current];
+    if (s.Last == kNone)
+      s.First = index;
+    else
+      fEntries[s.Last].Next = index;
+    s.Last = index;
   }
 }
 
-const TMemIniFile::TSection* TMemIniFile::FindSection(const String& section) const {
-  auto it = fSectionIndex.find(AnsiUpperCase(section));
-  return it == fSectionIndex.end() ? nullptr : &fSections[it->second];
-}
-
 String TMemIniFile::ReadString(const String& section, const String& ident, const String& def) const {
-  const TSection* s = FindSection(section);
-  if (!s) return def;
-  auto it = s->Index.find(AnsiUpperCase(ident));
-  return it == s->Index.end() ? def : s->Values[it->second].second;
+  const uint32_t s = FindSection(section);
+  if (s == kNone) return def;
+  const String upper = AnsiUpperCase(ident);
+  const uint32_t e = FindEntry(s, upper, EntryHash(s, HashOf(upper)));
+  return e == kNone ? def : Span(fEntries[e].ValueStart, fEntries[e].ValueLength);
 }
 
 void TMemIniFile::ReadSection(const String& section, TStrings* strings) const {
   strings->BeginUpdate();
   try {
     strings->Clear();
-    if (const TSection* s = FindSection(section))
-      for (const auto& v : s->Values) strings->Add(v.first);
+    if (const uint32_t s = FindSection(section); s != kNone)
+      for (uint32_t e = fSections[s].First; e != kNone; e = fEntries[e].Next)
+        strings->Add(Span(fEntries[e].KeyStart, fEntries[e].KeyLength));
   } catch (...) {
     strings->EndUpdate();
     throw;
@@ -191,7 +277,7 @@ void TMemIniFile::ReadSections(TStrings* strings) const {
   strings->BeginUpdate();
   try {
     strings->Clear();
-    for (const TSection& s : fSections) strings->Add(s.Name);
+    for (const TSection& s : fSections) strings->Add(Span(s.NameStart, s.NameLength));
   } catch (...) {
     strings->EndUpdate();
     throw;
@@ -199,9 +285,11 @@ void TMemIniFile::ReadSections(TStrings* strings) const {
   strings->EndUpdate();
 }
 
-bool TMemIniFile::SectionExists(const String& section) const { return FindSection(section) != nullptr; }
+bool TMemIniFile::SectionExists(const String& section) const { return FindSection(section) != kNone; }
 
 bool TMemIniFile::ValueExists(const String& section, const String& ident) const {
-  const TSection* s = FindSection(section);
-  return s && s->Index.count(AnsiUpperCase(ident)) != 0;
+  const uint32_t s = FindSection(section);
+  if (s == kNone) return false;
+  const String upper = AnsiUpperCase(ident);
+  return FindEntry(s, upper, EntryHash(s, HashOf(upper))) != kNone;
 }

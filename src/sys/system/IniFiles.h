@@ -7,7 +7,7 @@
 // written twice is one section; of a key written twice in a section the first wins.
 #pragma once
 
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include "sys/system/Exceptions.h"
@@ -70,15 +70,30 @@ class TMemIniFile : public TCustomIniFile {
   void SetStrings(const TStrings* lines);
 
  private:
+  // The text is kept whole and the names and values are spans of it, with two open tables for
+  // the look-ups: the parse costs a small multiple of the file, however it is laid out.
   struct TSection {
-    String Name;
-    std::vector<std::pair<String, String>> Values;   // name, value in file order
-    std::unordered_map<String, size_t> Index;        // upper-cased name -> first entry
+    uint32_t NameStart, NameLength;
+    uint32_t First, Last;  // its entries, chained in file order; kNone when none
+    uint32_t Hash;         // of the upper-cased name
   };
-  const TSection* FindSection(const String& section) const;
-  void Parse(const String& text);
+  struct TEntry {
+    uint32_t KeyStart, KeyLength, ValueStart, ValueLength;
+    uint32_t Next;  // the section's next entry
+    uint32_t Section;
+  };
+  static constexpr uint32_t kNone = UINT32_MAX;
+  String Span(uint32_t start, uint32_t length) const { return fText.substr(start, length); }
+  uint32_t FindSection(const String& upperName, uint32_t hash) const;
+  uint32_t FindEntry(uint32_t section, const String& upperKey, uint32_t hash) const;
+  uint32_t FindSection(const String& section) const;
+  String Decode(const TBytes& bytes) const;
+  void Parse(String text);
 
   TEncoding* fEncoding;
+  String fText;
   std::vector<TSection> fSections;
-  std::unordered_map<String, size_t> fSectionIndex;  // upper-cased name -> section
+  std::vector<TEntry> fEntries;
+  std::vector<uint32_t> fSectionSlots;  // section index + 1; 0 for a free slot
+  std::vector<uint32_t> fEntrySlots;    // entry index + 1
 };
