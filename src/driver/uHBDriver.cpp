@@ -106,13 +106,24 @@ Integer TPmCustomHBDriver::GetReceivedData(void* aBuffer, Integer aSize) {
   return ReadStart(fReceivedData, aBuffer, aSize);
 }
 
+namespace {
+// The host's order read where it lies, in the document's steps: no copy of a large order
+// stands beside its tree.
+class TOrderStream : public TCustomMemoryStream {
+  PM_CLASS_INLINE(TOrderStream, u"TOrderStream", TCustomMemoryStream)
+ public:
+  TOrderStream(const void* aData, Integer aSize) { SetPointer(const_cast<void*>(aData), aSize); }
+  Int64 Write(const void*, Int64) override { throw EStreamError(u"The payment order is read only."); }
+};
+}  // namespace
+
 Integer TPmCustomHBDriver::SendPaymentOrder(const void* aData, Integer aSize) {
   if (aSize < 0) throw EArgumentOutOfRangeException();
+  if (aSize > MaxPaymentOrderSize) return 0;  // a failure at once, nothing of it read
   if (aSize > 0) PM_ASSERT(aData != nullptr, u"Data is nil.");
-  TBytes bytes(static_cast<size_t>(aSize));
-  if (aSize > 0) std::memcpy(bytes.data(), aData, bytes.size());
+  TOwned<TOrderStream> order(New<TOrderStream>(aData, aSize));
   IPtr<IPmXMLDOMDocument> document = NewXMLDOMDocument();
-  document->LoadFromBytes(bytes, true);
+  document->LoadFromStream(order.get(), true);
   return SendPaymentOrder(document.get());
 }
 

@@ -60,6 +60,8 @@ class TPmCustomHBDriver : public TObject {
   Integer GetPropertiesSize();
   Integer GetPropertiesData(void* aBuffer, Integer aSize);
   Integer GetReceivedData(void* aBuffer, Integer aSize);
+  // An order larger than this is answered as a failure (0) without being read.
+  static constexpr Integer MaxPaymentOrderSize = 256 * 1024 * 1024;
   Integer SendPaymentOrder(const void* aData, Integer aSize);
   Integer ReceiveBankStatement();
   void SetExtraProperty(const Char* aName, const Char* aValue);

@@ -2,6 +2,7 @@
 // process, so a crash shows as a failed child rather than a dead test program.
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -267,6 +268,18 @@ std::vector<ExportsCase> ExportsCases() {
                    // The driver answers 0 to every order: the test is that none of these crashed
                    // the module.
                    "000000 000"});
+  // An order above 256 MiB is answered at once: its bytes lie in memory nobody may read, so a
+  // look at any of them ends the module's process.
+  cases.push_back({"OrdersAboveTheBoundAreNotRead",
+                   [](const Exports& x) {
+                     const size_t size = (256u << 20) + 1;
+                     void* order = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+                     if (order == MAP_FAILED) return std::string("no mapping");
+                     const int32_t answer = x.SendPaymentOrder(order, static_cast<int32_t>(size));
+                     munmap(order, size);
+                     return std::to_string(answer);
+                   },
+                   "0"});
   cases.push_back({"ExtraPropertiesTakeNullAsEmptyText",
                    [](const Exports& x) {
                      std::string r;
