@@ -84,6 +84,11 @@ function(pm_add_layer target folder)
   set_property(GLOBAL APPEND PROPERTY PM_LAYERS ${target})
 endfunction()
 
+# Each test case registered with ctest besides its program (listed from the program after
+# each link, about a second a program under the sanitizers).
+option(PM_TEST_CASES "Register every test case with ctest, besides the whole programs" ON)
+include(GoogleTest)
+
 # pm_add_test_program(<name> <folder> DEPS <targets>... [THREADED [THREADED_FILES <files>...]])
 # One GoogleTest program per folder of tests/. THREADED programs are also built and run
 # under ThreadSanitizer: with THREADED_FILES only those test files (and the folder's files
@@ -119,10 +124,22 @@ function(pm_add_test_program name folder)
       list(APPEND _env "PM_TSAN_TEST_FILES=${_files}")
     endif()
   endif()
+  # The whole program in one process, as CI runs it (`ctest -L program`): the cases share
+  # their fixtures' costly set-ups (the driver's test loads the module once for all its
+  # export checks), which one process per case would pay again each time.
+  list(APPEND _labels program)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
   # Headless even on a desktop: the module chooses X11 where $DISPLAY is set, and a dialog
   # there would wait for a person. Tests wanting X11 ask for it.
   set_tests_properties(${name} PROPERTIES LABELS "${_labels}" TIMEOUT 900 ENVIRONMENT "${_env}")
+  # And each case alone, named "<program>.<suite>.<case>", for `ctest -L case -R Name`. The
+  # list is read from the program after each link; the program's main supplies what the
+  # environment above gives (the headless backend, the data and build folders). Not in the
+  # ThreadSanitizer tree, which runs whole programs only.
+  if(PM_TEST_CASES AND NOT PM_THREADED_ONLY)
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+                         DISCOVERY_TIMEOUT 120 PROPERTIES LABELS case TIMEOUT 900)
+  endif()
 endfunction()
 
 # pm_hook_throws(<target>): every throw of the code linked into the target first passes

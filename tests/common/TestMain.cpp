@@ -62,7 +62,12 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, voi
 }
 
 int main(int argc, char** argv) {
+  // Headless unless asked otherwise, as under ctest: started by hand on a desktop, the
+  // dialogs of the tests (and of the programs they start) would wait for a person.
+  setenv("PELLAM_GUI_BACKEND", "headless", 0);
   ::testing::InitGoogleTest(&argc, argv);
+  // The build lists the cases for ctest after each link: no units to start for that.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   TThreadStartCheck* check = nullptr;
   const char* report = std::getenv("PM_THREAD_STARTS_REPORT");
   const char* listed = std::getenv("PM_TSAN_TEST_FILES");
