@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sys/system/Format.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmApplicationContext)
 PM_CLASS_IMPL(TPmApplicationContextExtension)
@@ -40,13 +41,10 @@ HRESULT TPmApplicationContext::Lookup(const TGUID& iid, void** obj) {
           RaiseAC(rsACCyclicRequirement, iid);
         fInitializing.push_back(iid);
         bool didInit;
-        try {
+        {
+          TScopeExit atEnd([&] { fInitializing.pop_back(); });
           didInit = ints->Init(IPtr<IPmApplicationContext>(this));
-        } catch (...) {
-          fInitializing.pop_back();
-          throw;
         }
-        fInitializing.pop_back();
         if (didInit) fInitOrder.push_back(ints);
       }
       return ext->QueryInterface(iid, obj);
@@ -77,11 +75,10 @@ void TPmApplicationContext::RegisterExtension(const TGUID& iid, IInterface* exte
   if (fDisposed) throw EApplicationContext(rsACDisposed);
   if (fIIDs.count(iid)) RaiseAC(rsACAlreadyRegistered, iid);
   fExtensions.emplace_back(extension);
-  try {
+  {
+    TScopeExit undo([&] { fExtensions.pop_back(); });
     fIIDs.emplace(iid, static_cast<Integer>(fExtensions.size() - 1));
-  } catch (...) {
-    fExtensions.pop_back();
-    throw;
+    undo.Dismiss();
   }
 }
 

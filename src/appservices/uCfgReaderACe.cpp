@@ -6,6 +6,7 @@
 #include "sys/system/Format.h"
 #include "sys/system/IniFiles.h"
 #include "sys/system/StringList.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(ECfgReaderACe)
 PM_CLASS_IMPL(TPmConfigSectionACe)
@@ -35,11 +36,10 @@ void TPmConfigSectionACe::DoInitialize() {
   inherited::DoInitialize();
   fLoaded = false;
   TStringList* sections = New<TStringList>();
-  try {
+  {
+    TScopeExit undo([&] { FreeObj(sections); });
     AddSections(sections);
-  } catch (...) {
-    FreeObj(sections);
-    throw;
+    undo.Dismiss();
   }
   TStrings* old = fConfigSections;
   fConfigSections = sections;
@@ -82,36 +82,25 @@ void TPmConfigSectionACe::ReadSections() {
   IPtr<IPmSectionReader> values = AsIntf<IPmSectionReader>(reader);
   for (Integer i = 0; i < fConfigSections->Count(); ++i) {
     reader->Open(fileName, fConfigSections->Strings(i));
-    try {
-      ReadSettings(values.get());
-    } catch (...) {
-      reader->Close();
-      throw;
-    }
-    reader->Close();
+    TScopeExit atEnd([&] { reader->Close(); });
+    ReadSettings(values.get());
   }
 }
 
 TPmConfigSectionACe::TLoaded::TLoaded(TPmConfigSectionACe* aSection) : fSection(aSection) {
   fSection->Lock();
-  try {
+  {
+    TScopeExit undo([&] { fSection->Unlock(); });
     fSection->Load();
-  } catch (...) {
-    fSection->Unlock();
-    throw;
+    undo.Dismiss();
   }
 }
 
 void TPmConfigSectionACe::Reload() {
   Lock();
-  try {
-    fLoaded = false;
-    Load();
-  } catch (...) {
-    Unlock();
-    throw;
-  }
-  Unlock();
+  TScopeExit atEnd([&] { Unlock(); });
+  fLoaded = false;
+  Load();
 }
 
 void TPmConfigSectionACe::Reload(const String& aConfigFileName) {
@@ -130,26 +119,16 @@ String TPmConfigSectionACe::GetFileName() {
 
 void TPmConfigSectionACe::LogConfiguration() {
   Lock();
-  try {
-    Log(llEnter, u"LogConfiguration()");
-    try {
-      LogFmt(llSeriousText, u"FileName: %s", {ShownPath(GetFileName())});
-      if (fConfigSections)
-        for (Integer i = 0; i < fConfigSections->Count(); ++i)
-          LogFmt(llSeriousText, u"Section: %s", {fConfigSections->Strings(i)});
-      Log(llSeriousText, u"-----");
-      LogSettings(this);
-      Log(llSeriousText, u"-----");
-    } catch (...) {
-      Log(llLeave, u"");
-      throw;
-    }
-    Log(llLeave, u"");
-  } catch (...) {
-    Unlock();
-    throw;
-  }
-  Unlock();
+  TScopeExit unlock([&] { Unlock(); });
+  Log(llEnter, u"LogConfiguration()");
+  TScopeExit leave([&] { Log(llLeave, u""); });
+  LogFmt(llSeriousText, u"FileName: %s", {ShownPath(GetFileName())});
+  if (fConfigSections)
+    for (Integer i = 0; i < fConfigSections->Count(); ++i)
+      LogFmt(llSeriousText, u"Section: %s", {fConfigSections->Strings(i)});
+  Log(llSeriousText, u"-----");
+  LogSettings(this);
+  Log(llSeriousText, u"-----");
 }
 
 void TPmConfigSectionACe::LogString(const String& aName, const String& aValue) {

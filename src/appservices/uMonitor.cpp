@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sys/system/Threads.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmMonitor)
 PM_CLASS_IMPL(TPmMonitorList)
@@ -61,14 +62,15 @@ TPmMonitor* TPmMonitorList::Get() {
   // Only the calling thread creates the monitor of its own id: no second search.
   fSynchro.BeginWrite();
   TPmMonitor* m = nullptr;
-  try {
+  {
+    TScopeExit undo([&] {
+      FreeObj(m);
+      fSynchro.EndWrite();
+    });
     m = New<TPmMonitor>(fMaxLogCount);
     m->fThreadID = id;
     fList.push_back(m);
-  } catch (...) {
-    FreeObj(m);
-    fSynchro.EndWrite();
-    throw;
+    undo.Dismiss();
   }
   fSynchro.EndWrite();
   return m;
@@ -77,14 +79,11 @@ TPmMonitor* TPmMonitorList::Get() {
 String TPmMonitorList::Summary(Cardinal threadID) {
   fSynchro.BeginRead();
   String r;
-  try {
+  {
+    TScopeExit atEnd([&] { fSynchro.EndRead(); });
     auto it = std::find_if(fList.begin(), fList.end(), [&](TPmMonitor* m) { return m->fThreadID == threadID; });
     r = it != fList.end() ? (*it)->Summary() : String(3, MonitorSummaryTerminator);
-  } catch (...) {
-    fSynchro.EndRead();
-    throw;
   }
-  fSynchro.EndRead();
   return r;
 }
 

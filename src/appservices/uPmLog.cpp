@@ -11,6 +11,7 @@
 #include "runtime/iZOZSystem.h"
 #include "runtime/uError.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmMonitorLog)
 PM_CLASS_IMPL(TPmCustomLog)
@@ -453,13 +454,8 @@ void CFxLog::WithLogProc(TPmCustomLog* aLog, const String& aMethodName, const TP
     return;
   }
   Log(aLog, llEnter, aMethodName);
-  try {
-    aProc();
-  } catch (...) {
-    Log(aLog, llLeave, aMethodName);
-    throw;
-  }
-  Log(aLog, llLeave, aMethodName);
+  TScopeExit atEnd([&] { Log(aLog, llLeave, aMethodName); });
+  aProc();
 }
 
 void CFxLog::ThreadProc(TPmCustomLog* aLog, const String& aThreadName, const TProc& aProc) noexcept {

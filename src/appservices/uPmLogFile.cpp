@@ -11,6 +11,7 @@
 #include "sys/system/FileSystem.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ void AppendLine(TLogFileState& s, const String& line) {
     RaiseFileError(path);
   }
   bool over = false;
-  try {
+  {
+    TScopeExit atEnd([&] { FileClose(h); });
     const Int64 size = FileSeek(h, 0, 2);
     if (size < 0) RaiseFileError(path);
     over = size > s.Settings.MaxLogSize;
@@ -80,11 +82,7 @@ void AppendLine(TLogFileState& s, const String& line) {
     if (!bytes.empty() && FileWrite(h, bytes.data(), static_cast<Integer>(bytes.size())) !=
                               static_cast<Integer>(bytes.size()))
       RaiseFileError(path);
-  } catch (...) {
-    FileClose(h);
-    throw;
   }
-  FileClose(h);
   if (!over) return;
   const Integer attempts = s.Settings.MaxLogFileParts > 0 ? s.Settings.MaxLogFileParts : 1;
   for (Integer failed = 0; failed < attempts;) {

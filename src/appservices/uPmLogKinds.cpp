@@ -9,6 +9,7 @@
 #include "sys/system/IniFiles.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmClientLog)
 PM_CLASS_IMPL(TPmRestoreDataLog)
@@ -534,11 +535,6 @@ void TPmGDIHandlesLog::LogDifference(const std::function<void()>& aProc, const S
       WriteFineEventFmt(llWarning, u"Number of gdi handles changed from %0:d to %1:d (%2:s)",
                         {before, after, diffText, aInfo});
   };
-  try {
-    aProc();
-  } catch (...) {
-    report();
-    throw;
-  }
-  report();
+  TScopeExit atEnd([&] { report(); });
+  aProc();
 }

@@ -7,6 +7,7 @@
 #include "runtime/uThreadFinalizers.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
+#include "sys/system/ScopeExit.h"
 
 struct TPmTimerState {
   std::atomic<bool> Terminated{false};
@@ -97,11 +98,10 @@ void TPmTimerAllPlatforms::StartTimer(const TPmTimerEvent& timerProc) {
   fState->Terminated.store(false);
   // Started before the thread runs, so that a first call may already stop it.
   fStarted.store(true);
-  try {
+  {
+    TScopeExit undo([&] { fStarted.store(false); });
     StartThread();
-  } catch (...) {
-    fStarted.store(false);
-    throw;
+    undo.Dismiss();
   }
 }
 

@@ -11,6 +11,7 @@
 #include "runtime/uError.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 using uCoreFunc::IsEmptyOID;
 
@@ -32,13 +33,8 @@ bool ProfilerOn(const IPtr<IPmProfiler>& profiler) { return profiler && profiler
 void WithCommand(const IPtr<ISession>& session, const String& name, const TSQLTextFactory& factory,
                  const std::function<void(const IPtr<IPmSQLCommand>&)>& own) {
   IPtr<IPmSQLCommand> command = session->GetSQLCommand(name, factory).fSecond;
-  try {
-    own(command);
-  } catch (...) {
-    command->Close();
-    throw;
-  }
-  command->Close();
+  TScopeExit atEnd([&] { command->Close(); });
+  own(command);
 }
 
 // A macro value may carry any SQL fragment but must not end the statement, start a
@@ -210,18 +206,18 @@ TActionResult RunAction(const IPtr<IContext>& context, const TActionItem& item, 
     if (!holdId.empty()) context->GetSession()->ReleaseHeldSQLCommand(holdId);
     command->Close();
   };
-  try {
-    command->BindServerInputParams(ItemParams(item));
-    bool isSelect = command->GetIsSelectSQL();
-    result = Transaction::Run<TActionResult>(
-        context, [&] { return body(command, key, pair, holdId); }, isSelect);
-  } catch (const Exception& e) {
-    LogFailedQuery(e);
-    release();
-    throw;
-  } catch (...) {
-    release();
-    throw;
+  {
+    TScopeExit undo(release);
+    try {
+      command->BindServerInputParams(ItemParams(item));
+      bool isSelect = command->GetIsSelectSQL();
+      result = Transaction::Run<TActionResult>(
+          context, [&] { return body(command, key, pair, holdId); }, isSelect);
+    } catch (const Exception& e) {  // logged, then passed on
+      LogFailedQuery(e);
+      throw;
+    }
+    undo.Dismiss();
   }
   if (ZOZString::IsBlank(holdId)) command->Close();
   WriteProfilingEvent(profiling, start, command, item);
@@ -411,38 +407,36 @@ TActionResult RunBatchAction(const IPtr<IContext>& context, const TActionItem& i
            ActionMethod(u"BatchExecute?", item), [&] {
              String key = u"BatchAction" + item.Key(false);
              IPtr<IPmSQLCommand> command = GetCommandForAction(context->GetSession(), item, key).fSecond;
-             try {
-               TPmBatchRowsBuffer* batch = item.BatchRows->Get();
-               TPmInputRowBuffer params;
-               Integer n = PrepareBatchParams(&params, batch, ItemParams(item));
-               IPtr<IRc<TPmParamMultiRowsBuffer>> rows = NewRows();
-               command->BindServerInputParams(ItemParams(item));
-               batch->FirstRow();
-               Integer count = batch->RowCount();
-               for (Integer i = 0; i < count; ++i) {
-                 CopyBatchRow(batch, n, &params);
-                 command->Execute(&params, rows->Get());
-                 while (!command->GetEOF()) {
-                   rows->Get()->NewRow();
-                   command->Fetch(rows->Get());
-                   command->Next();
+             {
+               TScopeExit close([&] { command->Close(); });
+               try {
+                 TPmBatchRowsBuffer* batch = item.BatchRows->Get();
+                 TPmInputRowBuffer params;
+                 Integer n = PrepareBatchParams(&params, batch, ItemParams(item));
+                 IPtr<IRc<TPmParamMultiRowsBuffer>> rows = NewRows();
+                 command->BindServerInputParams(ItemParams(item));
+                 batch->FirstRow();
+                 Integer count = batch->RowCount();
+                 for (Integer i = 0; i < count; ++i) {
+                   CopyBatchRow(batch, n, &params);
+                   command->Execute(&params, rows->Get());
+                   while (!command->GetEOF()) {
+                     rows->Get()->NewRow();
+                     command->Fetch(rows->Get());
+                     command->Next();
+                   }
+                   rows->Get()->FirstRow();
+                   CheckRowsAffected(item.CheckOneRowAffected, command->RowsAffected(), &params);
+                   command->Close();
+                   batch->NextRow();
                  }
-                 rows->Get()->FirstRow();
-                 CheckRowsAffected(item.CheckOneRowAffected, command->RowsAffected(), &params);
-                 command->Close();
-                 batch->NextRow();
+                 result = TActionResult::Create(rows, command->RowsAffected(), command->GetIsSelectSQL(),
+                                                item.DataSizeLimit, String());
+               } catch (const Exception& e) {  // logged, then passed on
+                 LogFailedQuery(e);
+                 throw;
                }
-               result = TActionResult::Create(rows, command->RowsAffected(), command->GetIsSelectSQL(),
-                                              item.DataSizeLimit, String());
-             } catch (const Exception& e) {
-               LogFailedQuery(e);
-               command->Close();
-               throw;
-             } catch (...) {
-               command->Close();
-               throw;
              }
-             command->Close();
              WriteProfilingEvent(profiling, start, command, item);
            });
   return result;
@@ -459,13 +453,10 @@ TActionResult ExecuteBatchActionSQL(const IPtr<IContext>& context, const TAction
 void Profiled(const IPtr<IPmProfiler>& profiler, const String& cls, const String& method,
               const std::function<void()>& body) {
   if (ProfilerOn(profiler)) profiler->EnterProc(cls, method, nullptr);
-  try {
-    body();
-  } catch (...) {
+  TScopeExit atEnd([&] {
     if (ProfilerOn(profiler)) profiler->ExitProc(cls, method, nullptr);
-    throw;
-  }
-  if (ProfilerOn(profiler)) profiler->ExitProc(cls, method, nullptr);
+  });
+  body();
 }
 
 void LogFailedQuery(const Exception& e) {
@@ -477,12 +468,13 @@ void Transaction::RunBody(const IPtr<IContext>& context, const std::function<voi
   if (!readOnly) connection = context->GetSession()->GetConnection();
   bool own = connection && !connection->InTransaction();
   if (own) connection->StartTransaction(taReadCommited);
-  try {
+  {
+    TScopeExit undo([&] {
+      if (own) connection->Rollback();
+    });
     body();
     if (own) connection->Commit();
-  } catch (...) {
-    if (own) connection->Rollback();
-    throw;
+    undo.Dismiss();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "appservices/iPmProfiler.h"
 #include "runtime/uThreadFinalizers.h"
+#include "sys/system/ScopeExit.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ IPtr<IMsg> Run::Cmd(const IPtr<IPmApplicationContext>& appContext, const TConnec
   IPtr<IPmBackendServicePool> pool = state.Pool;
   IPtr<IService> service = pool->Acquire();
   IPtr<IMsg> reply;
-  try {
+  {
+    TScopeExit atEnd([&] { pool->Release(service); });
     if (!service) {
       IPtr<IPmClassFactory> factory = AsIntf<IPmClassFactory>(appContext);
       service = AsIntf<IService>(factory->CreateObject(CLSID_BackendService));
@@ -67,18 +69,11 @@ IPtr<IMsg> Run::Cmd(const IPtr<IPmApplicationContext>& appContext, const TConnec
     }
     IPtr<IPmProfiler> profiler = state.Profiler;
     if (profiler) profiler->EnterProc(kRunClass, name, nullptr);
-    try {
-      reply = service->Execute(cmd, conn);
-    } catch (...) {
+    TScopeExit exitProc([&] {
       if (profiler) profiler->ExitProc(kRunClass, name, nullptr);
-      throw;
-    }
-    if (profiler) profiler->ExitProc(kRunClass, name, nullptr);
-  } catch (...) {
-    pool->Release(service);
-    throw;
+    });
+    reply = service->Execute(cmd, conn);
   }
-  pool->Release(service);
   return reply;
 }
 

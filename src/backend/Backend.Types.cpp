@@ -7,6 +7,7 @@
 #include "sys/system/DateUtils.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 using BackendEnv::New;
 
@@ -218,13 +219,10 @@ IPtr<IMsg> TWithLockCmd::Run(const IPtr<IContext>& context) {
   // looked up again because other sessions may have shifted its index meanwhile.
   auto removeOwn = [&] { ServerLockTableRemoveOwn(table, fLockId, info.GUID); };
   IPtr<IMsg> reply;
-  try {
+  {
+    TScopeExit atEnd([&] { removeOwn(); });
     reply = fCmd->Run(context);
-  } catch (...) {
-    removeOwn();
-    throw;
   }
-  removeOwn();
   return AsMsg(TOptionalMsg::New(reply));
 }
 

@@ -15,6 +15,7 @@
 #include "sys/system/Format.h"
 #include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 namespace {
 
@@ -895,13 +896,8 @@ void TPmCustomRowBuffer::WriteRecordBytes(const IPtr<IPmTCPWriter>& writer) {
 void TPmCustomRowBuffer::ReadRecordBytes(const IPtr<IPmTCPReader>& reader, Integer size) {
   PM_ASSERT(fRowBuffer != nullptr && size >= 0 && size <= RecordBytes(), kCheckStructure);
   fFreshRefs = false;
-  try {
-    reader->ReadBinary(fRowBuffer, size);
-  } catch (...) {
-    ScrubBlobRefs(fRowBuffer, RecordBytes());
-    throw;
-  }
-  ScrubBlobRefs(fRowBuffer, RecordBytes());
+  TScopeExit atEnd([&] { ScrubBlobRefs(fRowBuffer, RecordBytes()); });
+  reader->ReadBinary(fRowBuffer, size);
 }
 
 void TPmCustomRowBuffer::ReadRowBlobs(const IPtr<IPmTCPReader>& reader) {
@@ -1254,7 +1250,14 @@ void TPmMultiRowsBuffer::NetLoad(const IPtr<IPmTCPReader>& reader) {
   fAvailableRows = static_cast<Integer>(first);
   FirstRow();
   Int64 clean = 0;  // from here on the block holds no row read whole
-  try {
+  {
+    // The row that failed and the room after it read as empty.
+    TScopeExit undo([&] {
+      if (fMultiRowBuffer && clean < fOldDataSize) {
+        std::memset(fMultiRowBuffer + clean, 0, static_cast<size_t>(fOldDataSize - clean));
+        fInitBytes = fOldDataSize;
+      }
+    });
     for (Integer i = 0; i < count; ++i) {
       clean = static_cast<Int64>(fRowCount) * size;
       if (fRowCount >= fAvailableRows) {
@@ -1292,13 +1295,7 @@ void TPmMultiRowsBuffer::NetLoad(const IPtr<IPmTCPReader>& reader) {
         Store<void*>(fRowBuffer + at + 4, block);
       }
     }
-  } catch (...) {
-    // The row that failed and the room after it read as empty.
-    if (fMultiRowBuffer && clean < fOldDataSize) {
-      std::memset(fMultiRowBuffer + clean, 0, static_cast<size_t>(fOldDataSize - clean));
-      fInitBytes = fOldDataSize;
-    }
-    throw;
+    undo.Dismiss();
   }
   PM_ASSERT(fRowCount == count);
 }
@@ -1370,13 +1367,8 @@ void TPmInputRowBuffer::ReallocRowBuffer(Integer newSize, bool) {
 void TPmInputRowBuffer::Clear() {
   TPmParamRowBuffer::Clear();
   fCanModifyStructure = true;
-  try {
-    fStructure->Clear();
-  } catch (...) {
-    fCanModifyStructure = false;
-    throw;
-  }
-  fCanModifyStructure = false;
+  TScopeExit atEnd([&] { fCanModifyStructure = false; });
+  fStructure->Clear();
 }
 
 void TPmInputRowBuffer::AssignFrom(TPmCustomRowBuffer* source) {
@@ -1384,32 +1376,22 @@ void TPmInputRowBuffer::AssignFrom(TPmCustomRowBuffer* source) {
   // The record goes with the old layout; the copy allocates anew.
   FreeRowData();
   fCanModifyStructure = true;
-  try {
-    TPmParamRowBuffer::AssignFrom(source);
-  } catch (...) {
-    fCanModifyStructure = false;
-    throw;
-  }
-  fCanModifyStructure = false;
+  TScopeExit atEnd([&] { fCanModifyStructure = false; });
+  TPmParamRowBuffer::AssignFrom(source);
 }
 
 void TPmInputRowBuffer::NetSave(const IPtr<IPmTCPWriter>&) { PM_ASSERT(false, u"NotSupported"); }
 
 Integer TPmInputRowBuffer::AppendField(const String& name, TPmDataType dataType, Integer chars) {
   fCanModifyStructure = true;
-  try {
-    Integer index = fStructure->FieldCount();
-    PPmRowBufferField f = fStructure->AddNewField();
-    f->Init(name, dataType, chars);
-    fStructure->IncRecordSize(f->fBufferSize);
-    if (dataType == dtVarBytes || dataType == dtMemo) fStructure->SetHasBlobs();
-    ReallocRowBuffer(fStructure->RecordSize(), false);
-    fCanModifyStructure = false;
-    return index;
-  } catch (...) {
-    fCanModifyStructure = false;
-    throw;
-  }
+  TScopeExit atEnd([&] { fCanModifyStructure = false; });
+  Integer index = fStructure->FieldCount();
+  PPmRowBufferField f = fStructure->AddNewField();
+  f->Init(name, dataType, chars);
+  fStructure->IncRecordSize(f->fBufferSize);
+  if (dataType == dtVarBytes || dataType == dtMemo) fStructure->SetHasBlobs();
+  ReallocRowBuffer(fStructure->RecordSize(), false);
+  return index;
 }
 
 Integer TPmInputRowBuffer::NewIntDataN(const String& name, const TMaybe<Integer>& value) {

@@ -9,6 +9,7 @@
 #include "sys/system/PropInfo.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 const char16_t* const SPmCannotOpenKey = u"Nejde otevřít klíč %s.\r\n%s";
 const char16_t* const SPmWriteRefused = u"Úložiště zápis odmítlo.";
@@ -20,14 +21,7 @@ namespace {
 template <class F>
 auto WithRepository(TPmCustomDescriptor* d, F f) {
   d->BeginRepository();
-  try {
-    auto r = f();
-    d->EndRepository();
-    return r;
-  } catch (...) {
-    d->EndRepository();
-    throw;
-  }
+  return WithCleanup(f, [d] { d->EndRepository(); });
 }
 
 Variant OleString(const String& s) { return Variant(s).AsType(varOleStr); }

@@ -22,6 +22,7 @@
 #include "sys/system/FileSystem.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 namespace {
 // Client ids are decimal numbers: compared ordinally, so that no thread of the host gets a
@@ -139,33 +140,28 @@ void CFxNonNativeClient::TestInstrumentedStorage(const IPtr<IPmApplicationContex
   // Waits for the machine's lock as the local-file access does: going on without it would
   // let two clients fill the branch at once.
   while (!lock->Acquire(ZOZSystem::GetMachineName())) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  try {
-    TOwned<TPmRepository> repo(New<TPmRepository>(appContext, true));
-    repo->SetRootKey(ROOT);
-    const String key = u"\\LANG\\" + CFxUserLang::UserLanguage();
-    if (!repo->KeyExists(key)) {
-      if (LogActive()) Log()->WriteEvent(logNotice, u"Instrumentace repozitoře");
-      const String fileName = uCoreFunc::IncludeBackslash(ZOZPellamEnv::ZOZPackagePath()) + u"Storage.stf";
-      repo->OpenKey(key, true);
-      bool loaded = repo->LoadKey(fileName);
-      repo->CloseKey();
-      if (!loaded) {
-        // Leaves no empty branch behind, so that a later client tries again.
-        repo->DeleteKey(key);
-        throw PmError(1805, SPmCannotOpenKey, esFatal, {key, ShownPath(fileName)});
-      }
-      if (repo->OpenKey(key, false)) {
-        repo->WriteString(u"InstrumentedAt", CFxDateTime::DateTimeToStr(Now()));
-        repo->WriteString(u"InstrumentedBy", ZOZSystem::GetUserName());
-        repo->WriteString(u"MachineName", ZOZSystem::GetMachineName());
-        repo->CloseKey();
-      }
+  TScopeExit atEnd([&] { lock->Release(ZOZSystem::GetMachineName()); });
+  TOwned<TPmRepository> repo(New<TPmRepository>(appContext, true));
+  repo->SetRootKey(ROOT);
+  const String key = u"\\LANG\\" + CFxUserLang::UserLanguage();
+  if (!repo->KeyExists(key)) {
+    if (LogActive()) Log()->WriteEvent(logNotice, u"Instrumentace repozitoře");
+    const String fileName = uCoreFunc::IncludeBackslash(ZOZPellamEnv::ZOZPackagePath()) + u"Storage.stf";
+    repo->OpenKey(key, true);
+    bool loaded = repo->LoadKey(fileName);
+    repo->CloseKey();
+    if (!loaded) {
+      // Leaves no empty branch behind, so that a later client tries again.
+      repo->DeleteKey(key);
+      throw PmError(1805, SPmCannotOpenKey, esFatal, {key, ShownPath(fileName)});
     }
-  } catch (...) {
-    lock->Release(ZOZSystem::GetMachineName());
-    throw;
+    if (repo->OpenKey(key, false)) {
+      repo->WriteString(u"InstrumentedAt", CFxDateTime::DateTimeToStr(Now()));
+      repo->WriteString(u"InstrumentedBy", ZOZSystem::GetUserName());
+      repo->WriteString(u"MachineName", ZOZSystem::GetMachineName());
+      repo->CloseKey();
+    }
   }
-  lock->Release(ZOZSystem::GetMachineName());
 }
 
 void InitializeNonNativeClient() {

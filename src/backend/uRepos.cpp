@@ -13,6 +13,7 @@
 #include "sys/system/FloatText.h"
 #include "sys/system/FormatSettings.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 const char16_t* const SPointerMustBeNil = u"PointerMustBeNil";
 
@@ -318,19 +319,20 @@ void TPmRepository::DumpKey(TStrings* lines, const String& key) {
 bool TPmRepository::SaveKeyToText(const String& fileName) {
   String previous = CurrentPath();
   TOwned<TNRLStringList> lines(uClasses::NewStringList());
-  try {
-    DumpKey(lines.get(), CurrentPath());
-  } catch (...) {
-    lines->SetWriteBOM(false);
-    try {
+  {
+    TScopeExit undo([&] {
+      lines->SetWriteBOM(false);
+      try {
       lines->SaveToFile(fileName, ZOZEncoding::NationalEncoding());
-    } catch (...) {
-    }
-    try {
+      } catch (...) {
+      }
+      try {
       OpenKey(previous, false);
-    } catch (...) {
-    }
-    throw;
+      } catch (...) {
+      }
+    });
+    DumpKey(lines.get(), CurrentPath());
+    undo.Dismiss();
   }
   lines->SetWriteBOM(false);
   lines->SaveToFile(fileName, ZOZEncoding::NationalEncoding());

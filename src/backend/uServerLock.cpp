@@ -8,6 +8,7 @@
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "runtime/iRARIduDedid.h"
 #include "runtime/iZOZGuids.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmServerLockParameters)
 
@@ -15,11 +16,10 @@ TPmServerLockParameters::TPmServerLockParameters() : fParameters(::New<TPmParame
 
 TPmServerLockParameters::TPmServerLockParameters(const TPmLockInfo& lockInfo, TPmParameters* parameters)
     : fLockInfo(lockInfo), fParameters(::New<TPmParameters>()) {
-  try {
+  {
+    TScopeExit undo([&] { FreeObj(fParameters); });
     fParameters->Assign(parameters);
-  } catch (...) {
-    FreeObj(fParameters);
-    throw;
+    undo.Dismiss();
   }
 }
 
@@ -33,14 +33,7 @@ namespace {
 template <class F>
 auto WithLockedTable(const IPtr<IPmServerLockTable>& table, F proc) {
   IPtr<IPmStrings<IPtr<IPmServerLockParameters>>> list = table->LockList();
-  try {
-    auto r = proc(list.get());
-    table->UnlockList();
-    return r;
-  } catch (...) {
-    table->UnlockList();
-    throw;
-  }
+  return WithCleanup([&] { return proc(list.get()); }, [table] { table->UnlockList(); });
 }
 }  // namespace
 
@@ -116,11 +109,6 @@ void TPmServerLock::ClientAccessToLocalFile(const String& fileName, const std::f
   TOwned<TPmServerLock> lock(::New<TPmServerLock>(kLocalFileLock, ZOZGuid::NullGuid, -1));
   String key = RARIduDedid::GetLocalComputerName() + u" " + fileName;
   while (!lock->Acquire(key)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  try {
-    proc();
-  } catch (...) {
-    lock->Release(key);
-    throw;
-  }
-  lock->Release(key);
+  TScopeExit atEnd([&] { lock->Release(key); });
+  proc();
 }

@@ -14,6 +14,7 @@
 #include "runtime/iZOZSystem.h"
 #include "sys/system/Threads.h"
 #include "sys/vcl/style/Themes.h"
+#include "sys/system/ScopeExit.h"
 
 bool TWinControlHelper::CanSetFocus(TWinControl* Self) {
   if (!Self->CanFocus()) return false;
@@ -89,13 +90,8 @@ void TWinControlHelper::DestroyHandleForRecreate(TWinControl* Self) {
     return;
   }
   Self->SetControlState(Self->ControlState() | csRecreating);
-  try {
-    Self->DestroyHandle();
-  } catch (...) {
-    Self->SetControlState(Self->ControlState() & ~csRecreating);
-    throw;
-  }
-  Self->SetControlState(Self->ControlState() & ~csRecreating);
+  TScopeExit atEnd([&] { Self->SetControlState(Self->ControlState() & ~csRecreating); });
+  Self->DestroyHandle();
 }
 
 void TWinControlHelper::DoSelectNext(TWinControl* Self, TWinControl* ACurControl, bool AGoForward,
@@ -115,13 +111,8 @@ const Char kBlurerName[] = u"_blurer";
 // Runs AFinally after ABody, also when ABody raises (the exception then goes on).
 template <class F, class G>
 void TryFinally(F&& ABody, G&& AFinally) {
-  try {
-    ABody();
-  } catch (...) {
-    AFinally();
-    throw;
-  }
-  AFinally();
+  TScopeExit atEnd([&] { AFinally(); });
+  ABody();
 }
 
 IPtr<IPmProfiler> gProfiler;
@@ -157,11 +148,10 @@ void TWinControlHelper::BlurDialog(TWinControl* Self, IPmApplicationContext* AAp
       !client->GetModalDialogVeil())
     return;
   auto* cover = New<TBluringForm>(nullptr);
-  try {
+  {
+    TScopeExit undo([&] { FreeObj(cover); });
     cover->Cover(Self, clWhite, 180);
-  } catch (...) {
-    FreeObj(cover);
-    throw;
+    undo.Dismiss();
   }
 }
 

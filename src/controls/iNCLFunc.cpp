@@ -7,6 +7,7 @@
 #include "controls/uVclPageControl.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/DrawText.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLDelayedEvent)
 
@@ -411,13 +412,10 @@ void TNCLDelayedEvent::HandleDelayed() {
   if (!fStarted || !fEvent) return;
   const TNotifyEvent event = fEvent;
   ++fHandling;
-  try {
-    event(this);
-  } catch (...) {
+  TScopeExit atEnd([&] {
     if (--fHandling == 0 && fFreeWhenDone) FreeObj(this);
-    throw;
-  }
-  if (--fHandling == 0 && fFreeWhenDone) FreeObj(this);
+  });
+  event(this);
 }
 
 bool DelayEventFor(const TNotifyEvent& AEvent, TObject*& ASender, void* AIdent) {

@@ -7,6 +7,7 @@
 #include "controls/iNCLDialogs.h"
 #include "runtime/iZOZSystem.h"
 #include "sys/vcl/backend/GuiBackend.h"
+#include "sys/system/ScopeExit.h"
 
 const Char* const rsMsgBoxCopyTip = u"Tip: Víte, že text hlášení je možné zkopírovat do schránky pomocí Ctrl+C?";
 
@@ -124,7 +125,8 @@ Integer ZOZMessageBox::DoShow(const String& ACaption, String AText, TMsgDlgType 
                                                             : HWND{0};
   Integer result = 0;
   CFxShowWindows::MessageBoxHandler(popupWnd, true);
-  try {
+  {
+    TScopeExit atEnd([&] { CFxShowWindows::MessageBoxHandler(popupWnd, false); });
     // The box and the application window are the main thread's: one hand-over.
     ZOZThreadHelper::CallOnMainThread([&] {
       const HWND app = Application()->Handle();
@@ -132,25 +134,15 @@ Integer ZOZMessageBox::DoShow(const String& ACaption, String AText, TMsgDlgType 
       HWND owner = popupWnd;
       if (AParentForm && !IsParentFormSentinel(AParentForm)) owner = AParentForm->Handle();
       if (hideApp) CFxShowWindows::HideAppOnTaskBar(app);
-      try {
-        result = CFxShowWindows::MessageBox(AText, ACaption, static_cast<Integer>(flags), owner, captions);
-      } catch (...) {
+      TScopeExit atEnd([&] {
         if (hideApp) {
-          CFxShowWindows::ShowAppOnTaskBar(app);
-          ShowWindow(app, SW_SHOWNA);
-        }
-        throw;
-      }
-      if (hideApp) {
         CFxShowWindows::ShowAppOnTaskBar(app);
         ShowWindow(app, SW_SHOWNA);
-      }
+        }
+      });
+      result = CFxShowWindows::MessageBox(AText, ACaption, static_cast<Integer>(flags), owner, captions);
     });
-  } catch (...) {
-    CFxShowWindows::MessageBoxHandler(popupWnd, false);
-    throw;
   }
-  CFxShowWindows::MessageBoxHandler(popupWnd, false);
   if (log) log->WriteEventFmt(logInfo, u"Result: %d", {result});
   return result;
 }

@@ -1,4 +1,5 @@
 #include "controls/uHelperTCanvas.h"
+#include "sys/system/ScopeExit.h"
 
 namespace {
 constexpr uint8_t PROOF_QUALITY = 2;
@@ -11,15 +12,11 @@ void TCanvasHelper::AngleTextOut(TCanvas* ACanvas, Integer Angle, Integer X, Int
   const TBrushStyle brushStyle = ACanvas->Brush()->Style();
   ACanvas->Brush()->SetStyle(bsClear);
   ACanvas->Font()->SetOrientation(Angle);
-  try {
-    ACanvas->TextOut(X, Y, Text);
-  } catch (...) {
+  TScopeExit atEnd([&] {
     ACanvas->Brush()->SetStyle(brushStyle);
     RestoreDC(dc, saved);
-    throw;
-  }
-  ACanvas->Brush()->SetStyle(brushStyle);
-  RestoreDC(dc, saved);
+  });
+  ACanvas->TextOut(X, Y, Text);
 }
 
 void TCanvasHelper::RotatedTextOut(TCanvas* ACanvas, Integer X, Integer Y, Integer Angle, const String& Text) {

@@ -6,6 +6,7 @@
 #include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Menus.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLCustAction)
 PM_CLASS_IMPL(TNCLAction)
@@ -72,13 +73,8 @@ TMenuItem* TNCLCustAction::CreateMenuItem() { throw EAbstractError(); }
 
 void TNCLCustAction::StandardClickEvent(TObject* Sender) {
   if (DelayEventFor(TNotifyEvent(this, &TNCLCustAction::StandardClickEvent), Sender, this)) return;
-  try {
-    Execute();
-  } catch (...) {
-    StopDelayedEvent(this);
-    throw;
-  }
-  StopDelayedEvent(this);
+  TScopeExit atEnd([&] { StopDelayedEvent(this); });
+  Execute();
 }
 
 IPtr<IPmApplicationContext> TNCLCustAction::GetAppContext() { return TComponentHelper::GetAppContext(this); }
@@ -100,14 +96,7 @@ TMenuItem* TNCLAction::CreateMenuItem() {
 
 bool TNCLAction::Execute() {
   TActionExecuteDeep::BeginExecute();
-  try {
-    const bool result = inherited::Execute();
-    TActionExecuteDeep::EndExecute();
-    return result;
-  } catch (...) {
-    TActionExecuteDeep::EndExecute();
-    throw;
-  }
+  return WithCleanup([this] { return inherited::Execute(); }, [] { TActionExecuteDeep::EndExecute(); });
 }
 
 TMenuItem* TNCLCustSeparatorAction::CreateMenuItem() {

@@ -5,6 +5,7 @@
 #include "appservices/uObjects.h"
 #include "controls/iNCLControlOverrideDisableAlign.h"
 #include "controls/iNCLDialogs.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(ENCLSetRedraw)
 
@@ -54,21 +55,14 @@ void CFxAntiFlicker::Run(TWinControl* AControl, const std::function<void()>& APr
     if (ObjSupports(AControl, overrideAlign)) overrideAlign->DisableAlign();
     AControl->DisableAlign();
   }
-  try {
-    AProc();
-  } catch (...) {
+  TScopeExit atEnd([&] {
     if (AWithDisableAlign) {
-      AControl->EnableAlign();
-      if (overrideAlign) overrideAlign->EnableAlign();
-    }
-    if (redraw) SetRedraw(AControl, true);
-    throw;
-  }
-  if (AWithDisableAlign) {
     AControl->EnableAlign();
     if (overrideAlign) overrideAlign->EnableAlign();
-  }
-  if (redraw) SetRedraw(AControl, true);
+    }
+    if (redraw) SetRedraw(AControl, true);
+  });
+  AProc();
 }
 
 bool CFxAntiFlicker::Active() { return gFrozen && !gFrozen->empty(); }

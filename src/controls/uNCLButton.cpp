@@ -8,6 +8,7 @@
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/DrawText.h"
 #include "sys/vcl/gfx/ImgList.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLCustButton)
 PM_CLASS_IMPL(TNCLButton)
@@ -278,17 +279,14 @@ bool TVclButtonStyleHook::HandleMessage(TMessage& msg) {
       RedrawNow();
       SetRedraw(false);
       // The menu runs inside; the redraw switch comes back whatever it does.
-      try {
+      {
+        TScopeExit atEnd([&] {
+          SetRedraw(true);
+          FDropDown = false;
+          Invalidate();
+        });
         CallDefaultProc(msg);
-      } catch (...) {
-        SetRedraw(true);
-        FDropDown = false;
-        Invalidate();
-        throw;
       }
-      SetRedraw(true);
-      FDropDown = false;
-      Invalidate();
       return Handled = true;
     }
     case CM_MOUSEENTER:

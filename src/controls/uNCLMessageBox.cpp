@@ -22,6 +22,7 @@
 #include "sys/vcl/gfx/Pictures.h"
 #include "sys/vcl/gfx/Resources.h"
 #include "sys/vcl/style/Themes.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLMessageBoxForm)
 
@@ -110,11 +111,10 @@ TGraphic* TNCLMessageBoxForm::CreateIcon(TMsgDlgType AType) {
   if (!CustomStyleActive()) {
     static const Integer ids[] = {IDI_HAND, IDI_EXCLAMATION, IDI_QUESTION, IDI_ASTERISK, IDI_EXCLAMATION, IDI_HAND};
     TIcon* icon = New<TIcon>();
-    try {
+    {
+      TScopeExit undo([&] { FreeObj(icon); });
       LoadStockIcon(ids[AType], icon);
-    } catch (...) {
-      FreeObj(icon);
-      throw;
+      undo.Dismiss();
     }
     return icon;
   }
@@ -415,14 +415,9 @@ void TNCLMessageBoxForm::CopyToClipboard() {
     ZOZMessageBox::ShowMessage(Caption(), rsMsgBoxClipboardFailed, ZOZMessageBox::mdError, false, this);
     return;
   }
-  try {
-    EmptyClipboard();
-    SetClipboardData(CF_UNICODETEXT, text);
-  } catch (...) {
-    CloseClipboard();
-    throw;
-  }
-  CloseClipboard();
+  TScopeExit atEnd([&] { CloseClipboard(); });
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, text);
 }
 
 // --- NCLMessageBox ---
@@ -439,13 +434,8 @@ Integer NCLMessageBox::InternalShow(const String& ACaption, const String& AText,
   ZOZThreadHelper::CallOnMainThread([&] {
     TNCLMessageBoxForm* form =
         New<TNCLMessageBoxForm>(ACaption, AText, String(), AType, AButtons, ADefault, AParams, AHelpContext);
-    try {
-      result = AShowModal(form);
-    } catch (...) {
-      FreeObj(form);
-      throw;
-    }
-    FreeObj(form);
+    TScopeExit atEnd([&] { FreeObj(form); });
+    result = AShowModal(form);
   });
   return result;
 }

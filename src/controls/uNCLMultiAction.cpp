@@ -8,6 +8,7 @@
 #include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Menus.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(ENCLMultiActionError)
 PM_CLASS_IMPL(TNCLShortCutList)
@@ -152,37 +153,27 @@ void TNCLCustMultiAction::StandardClickEvent(TObject* Sender) {
   if (DelayEventFor(TNotifyEvent(static_cast<TNCLCustAction*>(this), &TNCLCustAction::StandardClickEvent), Sender,
                     this))
     return;
-  try {
-    if (ToolControl() && ToolControl() == Sender) fDelayedIndex = 0;
-    ExecuteItem(fDelayedIndex, false);
-  } catch (...) {
-    StopDelayedEvent(this);
-    throw;
-  }
-  StopDelayedEvent(this);
+  TScopeExit atEnd([&] { StopDelayedEvent(this); });
+  if (ToolControl() && ToolControl() == Sender) fDelayedIndex = 0;
+  ExecuteItem(fDelayedIndex, false);
 }
 
 void TNCLCustMultiAction::ExecuteItem(Integer AIndex, bool AWithoutActionListCheck) {
   TActionExecuteDeep::BeginExecute();
-  try {
-    fExecuteItem_Index = AIndex;
-    if (AWithoutActionListCheck) {
-      if (OnExecuteItem) OnExecuteItem(this, AIndex);
-      else if (OnExecute) OnExecute(this);
-    } else if (ActionList() && ActionList()->ExecuteAction(this)) {
-    } else if (Application() && Application()->ExecuteAction(this)) {
-    } else if (OnExecuteItem) {
-      OnExecuteItem(this, AIndex);
-    } else if (OnExecute) {
-      OnExecute(this);
-    } else if (Application()) {
-      Application()->DispatchAction(CM_ACTIONEXECUTE, this);
-    }
-  } catch (...) {
-    TActionExecuteDeep::EndExecute();
-    throw;
+  TScopeExit atEnd([&] { TActionExecuteDeep::EndExecute(); });
+  fExecuteItem_Index = AIndex;
+  if (AWithoutActionListCheck) {
+    if (OnExecuteItem) OnExecuteItem(this, AIndex);
+    else if (OnExecute) OnExecute(this);
+  } else if (ActionList() && ActionList()->ExecuteAction(this)) {
+  } else if (Application() && Application()->ExecuteAction(this)) {
+  } else if (OnExecuteItem) {
+    OnExecuteItem(this, AIndex);
+  } else if (OnExecute) {
+    OnExecute(this);
+  } else if (Application()) {
+    Application()->DispatchAction(CM_ACTIONEXECUTE, this);
   }
-  TActionExecuteDeep::EndExecute();
 }
 
 bool TNCLCustMultiAction::Execute() {
@@ -437,32 +428,26 @@ void TNCLPopupMenuActionEventHolder::Notification(TComponent* AComponent, TOpera
 void TNCLPopupMenuActionEventHolder::RefillItems() {
   if (!fAction || !fMenu) return;
   TStringList* items = fAction->Items();
-  items->BeginUpdate();
-  try {
-    items->Clear();
-    std::function<void(TMenuItem*, const String&)> addLeaves = [&](TMenuItem* parent, const String& path) {
-      for (Integer i = 0; i < parent->Count(); ++i) {
-        TMenuItem* child = parent->Items(i);
-        String text = path.empty() ? child->Caption() : path + u"\\" + child->Caption();
-        if (child->Count() > 0) addLeaves(child, text);
-        else items->AddObject(text, child);
-      }
-    };
-    TMenuItem* root = fMenu->Items();
-    for (Integer i = 0; i < root->Count(); ++i) {
-      TMenuItem* top = root->Items(i);
-      if (top->Count() == 0) {
-        items->AddObject(top->Caption(), top);
-      } else {
-        fAction->SetSubItemsDelimiter(u"\\");
-        addLeaves(top, top->Caption());
-      }
+  TUpdateBracket updating(items);
+  items->Clear();
+  std::function<void(TMenuItem*, const String&)> addLeaves = [&](TMenuItem* parent, const String& path) {
+    for (Integer i = 0; i < parent->Count(); ++i) {
+      TMenuItem* child = parent->Items(i);
+      String text = path.empty() ? child->Caption() : path + u"\\" + child->Caption();
+      if (child->Count() > 0) addLeaves(child, text);
+      else items->AddObject(text, child);
     }
-  } catch (...) {
-    items->EndUpdate();
-    throw;
+  };
+  TMenuItem* root = fMenu->Items();
+  for (Integer i = 0; i < root->Count(); ++i) {
+    TMenuItem* top = root->Items(i);
+    if (top->Count() == 0) {
+      items->AddObject(top->Caption(), top);
+    } else {
+      fAction->SetSubItemsDelimiter(u"\\");
+      addLeaves(top, top->Caption());
+    }
   }
-  items->EndUpdate();
 }
 
 void TNCLPopupMenuActionEventHolder::Prepare(TObject* Sender, TContainedAction* Action, bool& Active) {

@@ -9,6 +9,7 @@
 #include "controls/uPmComponentHelpers.h"
 #include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/StdCtrls.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLCustPanel)
 PM_CLASS_IMPL(TNCLPanel)
@@ -139,13 +140,8 @@ void TNCLCustPanel::PaintStyledBorder() {
   // strips each time a colour is asked.
   HDC dc = GetWindowDC(Handle());
   if (!dc) return;
-  try {
-    StyleServices()->PaintBorder(this, false, dc);
-  } catch (...) {
-    ReleaseDC(Handle(), dc);
-    throw;
-  }
-  ReleaseDC(Handle(), dc);
+  TScopeExit atEnd([&] { ReleaseDC(Handle(), dc); });
+  StyleServices()->PaintBorder(this, false, dc);
 }
 
 TColor TNCLCustPanel::GetBackgroundColor() {

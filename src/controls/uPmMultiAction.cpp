@@ -4,6 +4,7 @@
 #include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Menus.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmMultiMenuControl)
 PM_CLASS_IMPL(TPmMultiAction)
@@ -39,26 +40,22 @@ bool TPmMultiAction::Execute() {
   IPtr<IPmProfiler> profiler = Profiler();
   if (profiler) profiler->EnterProc(Name(), u"Execute", nullptr);
   bool result;
-  try {
+  {
+    TScopeExit atEnd([&] {
+      if (profiler) profiler->ExitProc(Name(), u"Execute", nullptr);
+    });
     result = inherited::Execute();
-  } catch (...) {
-    if (profiler) profiler->ExitProc(Name(), u"Execute", nullptr);
-    throw;
   }
-  if (profiler) profiler->ExitProc(Name(), u"Execute", nullptr);
   return result;
 }
 
 void TPmMultiAction::ExecuteItem(Integer AIndex, bool AWithoutActionListCheck) {
   IPtr<IPmProfiler> profiler = Profiler();
   if (profiler) profiler->EnterProc(Name(), u"ExecuteItem", nullptr);
-  try {
-    inherited::ExecuteItem(AIndex, AWithoutActionListCheck);
-  } catch (...) {
+  TScopeExit atEnd([&] {
     if (profiler) profiler->ExitProc(Name(), u"ExecuteItem", nullptr);
-    throw;
-  }
-  if (profiler) profiler->ExitProc(Name(), u"ExecuteItem", nullptr);
+  });
+  inherited::ExecuteItem(AIndex, AWithoutActionListCheck);
 }
 
 void InitializePmMultiAction() { RegisterPublishedProperties(TPmMultiAction::StaticClass(), {}); }

@@ -11,6 +11,7 @@
 #include "sys/vcl/testing/ListAdapters.h"
 #include "sys/vcl/win/NativeLists.h"
 #include "sys/vcl/win/NativeUpDown.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TTabStrings)
 PM_CLASS_IMPL(TNVclCustomTabControl)
@@ -657,15 +658,10 @@ void TNVclPageControl::ChangeTab() {
 void TNVclPageControl::SetActivePage(TNvclTabSheet* page) {
   if (page && page->FPageControl != this) return;
   FInSetActivePage = true;
-  try {
-    ChangeActivePage(page);
-    if (!page) SelectTab(-1);
-    else if (page == FActivePage) SelectTab(page->TabIndex());
-  } catch (...) {
-    FInSetActivePage = false;
-    throw;
-  }
-  FInSetActivePage = false;
+  TScopeExit atEnd([&] { FInSetActivePage = false; });
+  ChangeActivePage(page);
+  if (!page) SelectTab(-1);
+  else if (page == FActivePage) SelectTab(page->TabIndex());
 }
 
 void TNVclPageControl::ChangeActivePage(TNvclTabSheet* page) {
@@ -795,13 +791,8 @@ void TNVclPageControl::MovePageTab(Integer curIndex, Integer newIndex) {
   // The move takes the tab out and back: the active page's tab is chosen again.
   if (FActivePage && FActivePage->TabShowing()) {
     FInSetActivePage = true;
-    try {
-      SelectTab(FActivePage->TabIndex());
-    } catch (...) {
-      FInSetActivePage = false;
-      throw;
-    }
-    FInSetActivePage = false;
+    TScopeExit atEnd([&] { FInSetActivePage = false; });
+    SelectTab(FActivePage->TabIndex());
   }
 }
 

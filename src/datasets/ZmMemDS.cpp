@@ -1560,7 +1560,8 @@ bool LocateRecordByScan(TDataSet* DataSet, const String& KeyFields, const Varian
   auto goBack = [&] {
     if (!found && !mark.empty() && DataSet->BookmarkValid(mark)) DataSet->GotoBookmark(mark);
   };
-  try {
+  {
+    TScopeExit back(goBack);
     DataSet->First();
     while (!DataSet->Eof()) {
       if (RecordMatches(fields, KeyValues, Options)) {
@@ -1569,13 +1570,6 @@ bool LocateRecordByScan(TDataSet* DataSet, const String& KeyFields, const Varian
       }
       DataSet->Next();
     }
-    goBack();
-  } catch (...) {
-    try {
-      goBack();
-    } catch (...) {
-    }
-    throw;
   }
   return found;
 }

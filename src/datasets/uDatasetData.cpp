@@ -297,13 +297,10 @@ TGetResult TPmDataDataSet::GetRecord(TRecBuf Buffer, TGetMode GetMode, bool DoCh
           try {
             fFetchMoved = GetMode != gmCurrent;
             // A hand-made finally: a guard would cost every row two calls.
-            try {
+            {
+              TScopeExit atEnd([&] { fFetchMoved = false; });
               FillRecordBookmark(Buffer);
-            } catch (...) {
-              fFetchMoved = false;
-              throw;
             }
-            fFetchMoved = false;
             ItemToRecord(fNavigator->GetCurrentItem(), Buffer);
             GetCalcFields(Buffer);
             accepted = FilterRecordBuffer(Buffer);
@@ -855,19 +852,20 @@ IPtr<IPmList<TBookmark>> TPmDataDataSet::SortBookmarkList(const IPtr<IPmHashSet<
   auto goBack = [&] {
     if (!current.empty() && BookmarkValid(current)) GotoBookmark(current);
   };
-  try {
+  {
+    TScopeExit undo([&] {
+      try {
+      goBack();
+      } catch (...) {
+      }
+    });
     First();
     while (!Eof()) {
       TBookmark bookmark = GetBookmark();
       if (ABookmarks->Contains(bookmark)) result->Add(bookmark);
       Next();
     }
-  } catch (...) {
-    try {
-      goBack();
-    } catch (...) {
-    }
-    throw;
+    undo.Dismiss();
   }
   goBack();
   return result;

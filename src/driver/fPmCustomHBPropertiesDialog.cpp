@@ -22,6 +22,7 @@
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
 #include "sys/vcl/gfx/Graphics.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmCustomHBPropertiesDialog)
 
@@ -318,13 +319,8 @@ void TPmCustomHBPropertiesDialog::FillStatementFileAfterProcessItems() {
 
 void TPmCustomHBPropertiesDialog::btnDefaultClick(TObject*) {
   auto* params = New<TPmParameters>();
-  try {
-    LoadingProperties(params);
-  } catch (...) {
-    FreeObj(params);
-    throw;
-  }
-  FreeObj(params);
+  TScopeExit atEnd([&] { FreeObj(params); });
+  LoadingProperties(params);
 }
 
 void TPmCustomHBPropertiesDialog::cbStatementFileAfterProcessChange(TObject*) { UpdateStatementFileMoveState(); }

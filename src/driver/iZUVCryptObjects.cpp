@@ -14,6 +14,7 @@
 #include "runtime/iZUVCrypt.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(ECryptoObjectsException)
 PM_CLASS_IMPL(TPmCryptCertSystemStores)
@@ -251,11 +252,10 @@ String TPmCryptCertificate::GetSerialNumber() {
 TPmCryptCertificateProviderInfo* TPmCryptCertificate::ProviderInfo() {
   if (!fCryptKeyProviderInfo) {
     auto* info = New<TPmCryptCertificateProviderInfo>();
-    try {
+    {
+      TScopeExit undo([&] { FreeObj(info); });
       info->SetCertContext(fContext);
-    } catch (...) {
-      FreeObj(info);
-      throw;
+      undo.Dismiss();
     }
     fCryptKeyProviderInfo = info;
   }

@@ -8,6 +8,7 @@
 #include "driver/iToolApp.h"
 #include "controls/iOstrelStylesACe.h"
 #include "driver/uProjectExtensions.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(EDLLProject)
 namespace uDLLProject {
@@ -33,11 +34,10 @@ void SetAttachedProject(IPmDLLProject* aProject) {
 
 void Attach() {
   IPtr<IPmDLLProject> project = AsIntf<IPmDLLProject>(gProjectClass->Create());
-  try {
+  {
+    TScopeExit undo([&] { AsIntf<IPmDisposable>(project)->Dispose(); });
     project->ProcessAttach();
-  } catch (...) {
-    AsIntf<IPmDisposable>(project)->Dispose();
-    throw;
+    undo.Dismiss();
   }
   SetAttachedProject(project.get());
 }
@@ -45,15 +45,11 @@ void Attach() {
 void Detach() {
   if (!gAttachedProject) return;
   IPtr<IPmDLLProject> project = gAttachedProject;
-  try {
-    AsIntf<IPmProject>(project)->Log(llSeriousText, u"PROCESS_DETACH");
-  } catch (...) {
+  TScopeExit atEnd([&] {
     AsIntf<IPmDisposable>(project)->Dispose();
     SetAttachedProject(nullptr);
-    throw;
-  }
-  AsIntf<IPmDisposable>(project)->Dispose();
-  SetAttachedProject(nullptr);
+  });
+  AsIntf<IPmProject>(project)->Log(llSeriousText, u"PROCESS_DETACH");
 }
 
 void DllHandler(Integer aReason) {
@@ -79,36 +75,31 @@ void TPmDLLProject::ProcessAttach() {
   fLog = CreateLog();
   Log(llSeriousText, u"PROCESS_ATTACH");
   Log(llEnter, u"ProcessAttach");
+  TScopeExit atEnd([&] { Log(llLeave, u"ProcessAttach"); });
   try {
-    try {
-      fApplication = CreateApplication();
-      fAppContext = CreateAppContext();
-      if (!gFactories) throw EDLLProject(u"The project unit is not initialised");
-      fExtensions = AsIntf<IPmProjectExtensions>(gFactories->New(u"ProjectExtensions2"));
-      AsIntf<IPmAppContext2>(fExtensions)->ConnectToAppContext(GetAppContext());
-      RegisterExtensions(AsIntf<IPmProjectExtensionsInternals>(fExtensions).get());
-      IPtr<IPmApplicationContext> top = GetGlobalApplicationContext();
-      fExtensions->RegisterAplicationContextExtensions(this, top.get());
-      fExtensions->InitializeAplicationContextExtensions(this, top.get());
-      AppendToProjectExeFileNameUpper(u" (" + GetName() + u")");
-      fExtensions->RunPreparation(this);
-      fExtensions->CheckActiveCodePage(this);
-      fExtensions->CheckLCIDCodePage(this);
-      GetApplication()->Initialize();
-      fExtensions->UpdateConfiguration(this);
-      BeforeSetStyle();
-      SetStyle();
-      BeforeRun();
-      GetApplication()->Run();
-    } catch (const Exception& e) {
-      LogFmt(llException, rsErrorOccurred, {e.ClassName(), e.Message()});
-      throw;
-    }
-  } catch (...) {
-    Log(llLeave, u"ProcessAttach");
+    fApplication = CreateApplication();
+    fAppContext = CreateAppContext();
+    if (!gFactories) throw EDLLProject(u"The project unit is not initialised");
+    fExtensions = AsIntf<IPmProjectExtensions>(gFactories->New(u"ProjectExtensions2"));
+    AsIntf<IPmAppContext2>(fExtensions)->ConnectToAppContext(GetAppContext());
+    RegisterExtensions(AsIntf<IPmProjectExtensionsInternals>(fExtensions).get());
+    IPtr<IPmApplicationContext> top = GetGlobalApplicationContext();
+    fExtensions->RegisterAplicationContextExtensions(this, top.get());
+    fExtensions->InitializeAplicationContextExtensions(this, top.get());
+    AppendToProjectExeFileNameUpper(u" (" + GetName() + u")");
+    fExtensions->RunPreparation(this);
+    fExtensions->CheckActiveCodePage(this);
+    fExtensions->CheckLCIDCodePage(this);
+    GetApplication()->Initialize();
+    fExtensions->UpdateConfiguration(this);
+    BeforeSetStyle();
+    SetStyle();
+    BeforeRun();
+    GetApplication()->Run();
+  } catch (const Exception& e) {
+    LogFmt(llException, rsErrorOccurred, {e.ClassName(), e.Message()});
     throw;
   }
-  Log(llLeave, u"ProcessAttach");
 }
 
 void TPmDLLProject::Dispose() {

@@ -3,6 +3,7 @@
 #include "appservices/iPmProfiler.h"
 #include "appservices/uPmLogsManager.h"
 #include "sys/system/IniFiles.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmExceptionHookLog)
 
@@ -47,14 +48,11 @@ void TPmExceptionHookLog::ExceptNotifyProc(TObject* aExceptObj, void*, bool) {
     cls = ClassName();
     profiler->EnterProc(cls, u"ExceptNotifyProc", nullptr);
   }
-  try {
-    fExceptionCount.fetch_add(1);
-    if (GetEnabled()) LogException(aExceptObj);
-  } catch (...) {
+  TScopeExit atEnd([&] {
     if (profiler) profiler->ExitProc(cls, u"ExceptNotifyProc", nullptr);
-    throw;
-  }
-  if (profiler) profiler->ExitProc(cls, u"ExceptNotifyProc", nullptr);
+  });
+  fExceptionCount.fetch_add(1);
+  if (GetEnabled()) LogException(aExceptObj);
 }
 
 TPmExceptionHookLog* ExceptionHookLog() { return gExceptionHookLog.load(std::memory_order_acquire); }

@@ -8,6 +8,7 @@
 #include "runtime/iZOZStreams.h"
 #include "sys/system/Exceptions.h"
 #include "sys/vcl/gfx/Pictures.h"
+#include "sys/system/ScopeExit.h"
 
 namespace {
 struct TSignature {
@@ -34,13 +35,10 @@ bool Matches(TStream* AStream, TGraphicType AType) {
   const TSignature& sig = Signatures[index];
   Int64 saved = AStream->GetPosition();
   TBytes bytes;
-  try {
+  {
+    TScopeExit atEnd([&] { AStream->SetPosition(saved); });
     bytes = ZOZStream::ReadBytes(AStream, sig.Position, static_cast<Integer>(sig.Bytes.size()), false);
-  } catch (...) {
-    AStream->SetPosition(saved);
-    throw;
   }
-  AStream->SetPosition(saved);
   return bytes.size() == sig.Bytes.size() && std::equal(sig.Bytes.begin(), sig.Bytes.end(), bytes.begin());
 }
 
@@ -108,16 +106,17 @@ TGraphic* NCLGraphic::NewGraphic(TStream* AStream, bool ALoadFromStream) {
   if (!AStream) GraphicAssert(90);
   Int64 saved = AStream->GetPosition();
   TGraphic* graphic = nullptr;
-  try {
+  {
+    TScopeExit undo([&] {
+      FreeAndNil(graphic);
+      AStream->SetPosition(saved);
+    });
     graphic = NewGraphic(GetImageGraphicType(AStream));
     if (graphic) {
       AStream->SetPosition(0);
       if (ALoadFromStream) graphic->LoadFromStream(AStream);
     }
-  } catch (...) {
-    FreeAndNil(graphic);
-    AStream->SetPosition(saved);
-    throw;
+    undo.Dismiss();
   }
   AStream->SetPosition(saved);
   return graphic;

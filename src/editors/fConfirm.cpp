@@ -10,6 +10,7 @@
 #include "runtime/iZOZGuids.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uError.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmAutoConfirmationItem)
 PM_CLASS_IMPL(TPmAutoConfirmationMaster)
@@ -116,13 +117,10 @@ Integer ShowConfirmation(TCustomForm* AParentForm, const String& ACaption, const
   form->CheckBoxWarnAtEnd()->SetEnabled(ARec != nullptr);
   form->CheckBoxWarnAtEnd()->SetVisible(AShowWarnAtEnd);
   BreakWaitWin();
-  try {
+  {
+    TScopeExit atEnd([&] { UnBreakWaitWin(); });
     result = ShowDialogModal(form.get(), AParentForm);
-  } catch (...) {
-    UnBreakWaitWin();
-    throw;
   }
-  UnBreakWaitWin();
   if (result != mrCancelResult && ARec) {
     ARec->Result = result;
     ARec->ApplyToAll = form->CheckBoxAllInOne()->Checked();

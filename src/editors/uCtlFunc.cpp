@@ -22,6 +22,7 @@
 #include "sys/vcl/ctl/StdCtrlsLists.h"
 #include "sys/vcl/style/Themes.h"
 #include "sys/vcl/win/WinApi.h"
+#include "sys/system/ScopeExit.h"
 
 namespace {
 const TPropInfo* Published(TObject* AObject, const Char* AName) { return GetPropInfo(AObject->ClassType(), AName); }
@@ -270,13 +271,8 @@ void SetFormPlacement(TCustomForm* AForm, Integer ATop, Integer ALeft, Integer A
   if (out.Maximize) AForm->SetWindowState(wsMaximized);
   const TControlState saved = AForm->ControlState();
   AForm->SetControlState(csRecreating);
-  try {
-    SetWindowPlacement(AForm->Handle(), &wp);
-  } catch (...) {
-    AForm->SetControlState(saved);
-    throw;
-  }
-  AForm->SetControlState(saved);
+  TScopeExit atEnd([&] { AForm->SetControlState(saved); });
+  SetWindowPlacement(AForm->Handle(), &wp);
 }
 
 bool LinkInEditingState(TDataLink* ALink) {

@@ -10,6 +10,7 @@
 #include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/gfx/ImgList.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLCustActionListController)
 PM_CLASS_IMPL(TNCLActionListController)
@@ -166,37 +167,32 @@ void TNCLCustActionListController::RefreshActions() {
     if (box && box == fControlBox) box->EnableAlign();
     fRefreshActionsIsRunning = false;
   };
-  try {
-    ClearControls();
-    if (fActionList) {
-      if (fMenuItem) fMenuItem->SetSubMenuImages(fActionList->Images());
-      fActiveShortCut.clear();
-      std::vector<TMenuItem*> keptApart;
-      // The list may change under an action's handlers: walk it by index, checked each time.
-      for (Integer i = 0; fActionList && i < fActionList->Count(); ++i) {
-        TContainedAction* action = fActionList->Actions(i);
-        if (!PrepareAction(action)) continue;
-        if (auto* a = dynamic_cast<TNCLCustAction*>(action)) ShareShortCut(a);
-        if (fControlBox) AddControl(action);
-        if (fMenuItem) AddMenuItem(action, keptApart);
-        BindToolControl(action);
-      }
-      if (fKeepApartBox) fKeepApartBox->SetTabOrder(32767);
-      if (fMenuItem && !keptApart.empty()) {
-        auto* line = New<TMenuItem>(this);
-        line->SetCaption(u"-");
-        fMenuItem->Add(line);
-        line->FreeNotification(this);
-        fMenuItems.push_back(line);
-        for (TMenuItem* item : keptApart)
-          if (item->Parent() == fMenuItem) item->SetMenuIndex(fMenuItem->Count() - 1);
-      }
+  TScopeExit atEnd([&] { finish(); });
+  ClearControls();
+  if (fActionList) {
+    if (fMenuItem) fMenuItem->SetSubMenuImages(fActionList->Images());
+    fActiveShortCut.clear();
+    std::vector<TMenuItem*> keptApart;
+    // The list may change under an action's handlers: walk it by index, checked each time.
+    for (Integer i = 0; fActionList && i < fActionList->Count(); ++i) {
+      TContainedAction* action = fActionList->Actions(i);
+      if (!PrepareAction(action)) continue;
+      if (auto* a = dynamic_cast<TNCLCustAction*>(action)) ShareShortCut(a);
+      if (fControlBox) AddControl(action);
+      if (fMenuItem) AddMenuItem(action, keptApart);
+      BindToolControl(action);
     }
-  } catch (...) {
-    finish();
-    throw;
+    if (fKeepApartBox) fKeepApartBox->SetTabOrder(32767);
+    if (fMenuItem && !keptApart.empty()) {
+      auto* line = New<TMenuItem>(this);
+      line->SetCaption(u"-");
+      fMenuItem->Add(line);
+      line->FreeNotification(this);
+      fMenuItems.push_back(line);
+      for (TMenuItem* item : keptApart)
+        if (item->Parent() == fMenuItem) item->SetMenuIndex(fMenuItem->Count() - 1);
+    }
   }
-  finish();
 }
 
 void TNCLCustActionListController::ShareShortCut(TNCLCustAction* Action) {

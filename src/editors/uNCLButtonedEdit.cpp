@@ -9,6 +9,7 @@
 #include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/Gdi.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLEditButton)
 PM_CLASS_IMPL(TNCLEditButton::TGlyph)
@@ -393,14 +394,11 @@ void TNCLCustButtonedEdit::GlyphClick(TObject*) {
   IPtr<IPmProfiler> profiler = fProfiler;
   const String name = Name();
   if (profiler) profiler->EnterProc(name, u"OnGlyphButtonClick", nullptr);
-  try {
-    TWinControlHelper::RevealAndFocus(this);
-    ButtonClick();
-  } catch (...) {
+  TScopeExit atEnd([&] {
     if (profiler) profiler->ExitProc(name, u"OnGlyphButtonClick", nullptr);
-    throw;
-  }
-  if (profiler) profiler->ExitProc(name, u"OnGlyphButtonClick", nullptr);
+  });
+  TWinControlHelper::RevealAndFocus(this);
+  ButtonClick();
 }
 
 void TNCLCustButtonedEdit::Notification(TComponent* component, TOperation operation) {

@@ -10,6 +10,7 @@
 #include "sys/system/PropInfo.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/Gdi.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLCustCheckBox)
 PM_CLASS_IMPL(TNCLCheckBox)
@@ -124,13 +125,8 @@ TCheckBoxState TNCLCustCheckBox::GetFieldState() {
 void TNCLCustCheckBox::DataLinkDataChange(TObject*) {
   if (!FInternalState) return;
   FInternalState->Add(TPmDataLinkEventStates::desDataChange);
-  try {
-    DataChange();
-  } catch (...) {
-    FInternalState->Remove(TPmDataLinkEventStates::desDataChange);
-    throw;
-  }
-  FInternalState->Remove(TPmDataLinkEventStates::desDataChange);
+  TScopeExit atEnd([&] { FInternalState->Remove(TPmDataLinkEventStates::desDataChange); });
+  DataChange();
 }
 
 void TNCLCustCheckBox::DataChange() {

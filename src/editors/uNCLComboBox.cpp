@@ -20,6 +20,7 @@
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/style/Themes.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLCustComboBox)
 PM_CLASS_IMPL(TNCLComboBox)
@@ -149,17 +150,15 @@ void TNCLCustComboBox::SetComboText(const String& value, bool AProtected) {
     const bool redraw = Style() != csSimple && HandleAllocated();
     if (redraw) SendMessage(Handle(), WM_SETREDRAW, 0, 0);
     Integer i = -1;
-    try {
+    {
+      TScopeExit atEnd([&] {
+        if (redraw) SendMessage(Handle(), WM_SETREDRAW, 1, 0);
+        Invalidate();
+      });
       if (!AProtected && !value.empty()) i = IndexOfText(EnableValues() ? fValues : Items(), value);
       if (i >= Items()->Count()) i = -1;
       SetItemIndex(i);
-    } catch (...) {
-      if (redraw) SendMessage(Handle(), WM_SETREDRAW, 1, 0);
-      Invalidate();
-      throw;
     }
-    if (redraw) SendMessage(Handle(), WM_SETREDRAW, 1, 0);
-    Invalidate();
     if (i >= 0) return;
   }
   if (!EditableStyle()) return;
@@ -185,13 +184,8 @@ void TNCLCustComboBox::DataChange() {
     } else {
       if (Style() == csDropDownList) {
         fDataProtectionChangingStyle = true;
-        try {
-          SetStyle(csDropDown);
-        } catch (...) {
-          fDataProtectionChangingStyle = false;
-          throw;
-        }
-        fDataProtectionChangingStyle = false;
+        TScopeExit atEnd([&] { fDataProtectionChangingStyle = false; });
+        SetStyle(csDropDown);
       }
       SetComboText(kProtectedText, true);
     }
@@ -267,15 +261,9 @@ void TNCLCustComboBox::SortItems() {
   TStrings* items = Items();
   for (Integer i = 0; i < items->Count(); ++i) sorted->AddObject(items->Strings(i), items->Objects(i));
   sorted->Sort();
-  items->BeginUpdate();
-  try {
-    items->Clear();
-    for (Integer i = 0; i < sorted->Count(); ++i) items->AddObject(sorted->Strings(i), sorted->Objects(i));
-  } catch (...) {
-    items->EndUpdate();
-    throw;
-  }
-  items->EndUpdate();
+  TUpdateBracket updating(items);
+  items->Clear();
+  for (Integer i = 0; i < sorted->Count(); ++i) items->AddObject(sorted->Strings(i), sorted->Objects(i));
 }
 
 bool TNCLCustComboBox::IsTextStored() {

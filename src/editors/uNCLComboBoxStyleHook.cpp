@@ -10,6 +10,7 @@
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/gfx/Pictures.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLCustComboBoxStyleHook)
 
@@ -60,14 +61,9 @@ void TNCLCustComboBoxStyleHook::AdoptChildren() {
   auto* combo = dynamic_cast<TCustomComboBox*>(fControl);
   if (FListHandle || FAdopting || !combo) return;
   FAdopting = true;
-  try {
-    HookList(combo->ListHandle());
-    FEditHandle = combo->EditHandle();
-  } catch (...) {
-    FAdopting = false;
-    throw;
-  }
-  FAdopting = false;
+  TScopeExit atEnd([&] { FAdopting = false; });
+  HookList(combo->ListHandle());
+  FEditHandle = combo->EditHandle();
 }
 
 TComboBoxStyle TNCLCustComboBoxStyleHook::ComboStyle() {
@@ -178,13 +174,10 @@ void TNCLCustComboBoxStyleHook::DrawItem(TCanvas* canvas, Integer index, const T
 
 void TNCLCustComboBoxStyleHook::Paint(TCanvas* canvas) {
   const Integer saved = SaveDC(canvas->Handle());
-  try {
+  {
+    TScopeExit atEnd([&] { RestoreDC(canvas->Handle(), saved); });
     PaintBorder(canvas);
-  } catch (...) {
-    RestoreDC(canvas->Handle(), saved);
-    throw;
   }
-  RestoreDC(canvas->Handle(), saved);
   auto* combo = dynamic_cast<TCustomComboBox*>(fControl);
   if (!combo || ComboStyle() == csSimple || combo->EditHandle() || combo->ItemIndex() < 0) return;
   const TRect client = fControl->GetClientRect(), button = ButtonRect();
@@ -196,13 +189,8 @@ void TNCLCustComboBoxStyleHook::Paint(TCanvas* canvas) {
   const Integer again = SaveDC(canvas->Handle());
   IntersectClipRect(canvas->Handle(), item.Left, item.Top, item.Right, item.Bottom);
   canvas->Font()->Assign(fControl->Font());
-  try {
-    DrawItem(canvas, combo->ItemIndex(), item, ComboFocused());
-  } catch (...) {
-    RestoreDC(canvas->Handle(), again);
-    throw;
-  }
-  RestoreDC(canvas->Handle(), again);
+  TScopeExit atEnd([&] { RestoreDC(canvas->Handle(), again); });
+  DrawItem(canvas, combo->ItemIndex(), item, ComboFocused());
 }
 
 bool TNCLCustComboBoxStyleHook::HandleMessage(TMessage& msg) {
@@ -462,13 +450,8 @@ void TNCLCustComboBoxStyleHook::RedrawListBar() {
   if (!FListHandle || !ListHasBar() || !IsWindowVisible(FListHandle)) return;
   HDC dc = GetWindowDC(FListHandle);
   if (!dc) return;
-  try {
-    DrawListBar(dc);
-  } catch (...) {
-    ReleaseDC(FListHandle, dc);
-    throw;
-  }
-  ReleaseDC(FListHandle, dc);
+  TScopeExit atEnd([&] { ReleaseDC(FListHandle, dc); });
+  DrawListBar(dc);
 }
 
 void TNCLCustComboBoxStyleHook::ResetListStates() {
@@ -573,14 +556,11 @@ void TNCLCustComboBoxStyleHook::ListBoxWndProc(TMessage& msg) {
     case WM_NCPAINT: {
       HDC dc = GetWindowDC(FListHandle);
       if (!dc) return;
-      try {
+      {
+        TScopeExit atEnd([&] { ReleaseDC(FListHandle, dc); });
         DrawListFrame(dc);
         if (bar) DrawListBar(dc);
-      } catch (...) {
-        ReleaseDC(FListHandle, dc);
-        throw;
       }
-      ReleaseDC(FListHandle, dc);
       msg.Result = 0;
       return;
     }

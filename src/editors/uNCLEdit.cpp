@@ -10,6 +10,7 @@
 #include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Input.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLCustEdit)
 
@@ -293,7 +294,8 @@ void TNCLCustEdit::CMExit(TMessage& msg) {
     fFocused = false;
     return;
   }
-  try {
+  {
+    TScopeExit undo([&] { SelectAllAndFocus(); });
     const bool ok = CanExit();
     DoExitEdit();
     if (Bound() && InEditingState() && !ReadOnly()) {
@@ -310,9 +312,7 @@ void TNCLCustEdit::CMExit(TMessage& msg) {
     } else {
       SelectAllAndFocus();
     }
-  } catch (...) {
-    SelectAllAndFocus();
-    throw;
+    undo.Dismiss();
   }
 }
 
@@ -448,13 +448,10 @@ void TNCLCustEdit::CloseUp(bool Accept) {
     Invalidate();
     const bool saved = fDisableWhispererWindowUpdate;
     fDisableWhispererWindowUpdate = true;
-    try {
+    {
+      TScopeExit atEnd([&] { fDisableWhispererWindowUpdate = saved; });
       if (Accept && EditCanModify() && TryAcceptPopupValue() && HasInputFocus()) SelectAll();
-    } catch (...) {
-      fDisableWhispererWindowUpdate = saved;
-      throw;
     }
-    fDisableWhispererWindowUpdate = saved;
     return;
   }
   if (IsPopupUpdatePending() && Accept && EditCanModify() && TryAcceptPopupValue() && HasInputFocus()) SelectAll();

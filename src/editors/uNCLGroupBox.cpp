@@ -4,6 +4,7 @@
 #include "editors/uNCLButtonedEdit.h"
 #include "editors/uNCLCheckBox.h"
 #include "sys/vcl/gfx/Gdi.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLCustGroupBox)
 PM_CLASS_IMPL(TNCLGroupBox)
@@ -52,7 +53,8 @@ void TNCLGroupBoxStyleHook::Paint(TCanvas* canvas) {
   const TThemedElementDetails details = style->GetElementDetails(enabled ? tbGroupBoxNormal : tbGroupBoxDisabled);
   const bool hasCaption = !Trim(fControl->Caption()).empty();
   const Integer saved = SaveDC(canvas->Handle());
-  try {
+  {
+    TScopeExit atEnd([&] { RestoreDC(canvas->Handle(), saved); });
     // The frame line breaks 5 pixels around the caption.
     if (hasCaption)
       ExcludeClipRect(canvas->Handle(), std::max(caption.Left - 5, 0), caption.Top,
@@ -60,11 +62,7 @@ void TNCLGroupBoxStyleHook::Paint(TCanvas* canvas) {
     else
       box.Top += caption.Height() / 2;
     style->DrawElement(canvas->Handle(), details, box);
-  } catch (...) {
-    RestoreDC(canvas->Handle(), saved);
-    throw;
   }
-  RestoreDC(canvas->Handle(), saved);
   canvas->Font()->Assign(fControl->Font());
   // Without a style manager the caption keeps the system's text colours.
   TColor colour = HasOstrelStyleManager() ? OstrelColor(enabled ? u"acl_StyleFontColor" : u"acl_GlyphFaceEnabled")

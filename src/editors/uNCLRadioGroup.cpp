@@ -11,6 +11,7 @@
 #include "sys/system/PropInfo.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/Gdi.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLRadioGroup)
 PM_CLASS_IMPL(TNCLRadioGrouptStyleHook)
@@ -104,18 +105,15 @@ Integer TNCLRadioGroup::FocusedButton() const {
 void TNCLRadioGroup::SetValue(const String& value) {
   if (value == FValue) return;
   FInSetValue = true;
-  try {
+  {
+    TScopeExit atEnd([&] { FInSetValue = false; });
     const bool hadFocus = ItemIndex() >= 0 && FocusedButton() == ItemIndex();
     Integer index = -1;
     for (Integer i = 0; i < Items()->Count() && index < 0; ++i)
       if (GetButtonValue(i) == value) index = i;
     SetItemIndex(index);
     if (hadFocus && ItemIndex() >= 0 && Buttons(ItemIndex())->CanFocus()) Buttons(ItemIndex())->SetFocus();
-  } catch (...) {
-    FInSetValue = false;
-    throw;
   }
-  FInSetValue = false;
   FValue = value;
   Change();
 }

@@ -4,6 +4,7 @@
 #include "editors/uNCLButtonedEdit.h"
 #include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/win/WinApi.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLScrollingStyleHook)
 
@@ -208,26 +209,18 @@ bool TNCLScrollingStyleHook::HandleMessage(TMessage& msg) {
       case WM_NCLBUTTONUP: {
         FinishThumbDrag();
         fReleasing = true;
-        try {
+        {
+          TScopeExit atEnd([&] { fReleasing = false; });
           inherited::HandleMessage(msg);
-        } catch (...) {
-          fReleasing = false;
-          throw;
         }
-        fReleasing = false;
         return Handled;
       }
       case CM_CHILDKEY: {
         CallDefaultProc(msg);
         if (HWND h = Handle()) {
           HDC dc = GetWindowDC(h);
-          try {
-            PaintScroll(dc);
-          } catch (...) {
-            ReleaseDC(h, dc);
-            throw;
-          }
-          ReleaseDC(h, dc);
+          TScopeExit atEnd([&] { ReleaseDC(h, dc); });
+          PaintScroll(dc);
         }
         return Handled = true;
       }

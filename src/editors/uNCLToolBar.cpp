@@ -4,6 +4,7 @@
 #include "sys/vcl/gfx/DrawText.h"
 #include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/gfx/GraphUtil.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLCustToolBar)
 PM_CLASS_IMPL(TNCLToolBar)
@@ -77,21 +78,19 @@ bool TNCLToolBarStyleHook::HandleMessage(TMessage& msg) {
       return Handled = true;
     case CN_NOTIFY: {
       auto* nm = reinterpret_cast<NMTOOLBAR*>(msg.LParam);
-      if (!nm || nm->hdr.code != static_cast<UINT>(TBN_DROPDOWN) || nm->hdr.hwndFrom != Handle()) break;
+      if (!nm || nm->hdr.code != TBN_DROPDOWN || nm->hdr.hwndFrom != Handle()) break;
       // The arrow stays drawn pressed while the drop-down shows.
       FArrowDownButtonIndex = static_cast<Integer>(SendMessage(Handle(), TB_COMMANDTOINDEX, nm->iItem, 0));
       Invalidate();
       UpdateWindow(Handle());
       FHotButtonIndex = -1;
-      try {
+      {
+        TScopeExit atEnd([&] {
+          FArrowDownButtonIndex = -1;
+          Invalidate();
+        });
         CallDefaultProc(msg);
-      } catch (...) {
-        FArrowDownButtonIndex = -1;
-        Invalidate();
-        throw;
       }
-      FArrowDownButtonIndex = -1;
-      Invalidate();
       return Handled = true;
     }
     case WM_SIZE: {
@@ -176,13 +175,8 @@ void TNCLToolBarStyleHook::PaintChildren(TCanvas* canvas) {
     GetWindowOrgEx(dc, &org);
     SetWindowOrgEx(dc, org.X - c->Left(), org.Y - c->Top(), nullptr);
     IntersectClipRect(dc, 0, 0, c->Width(), c->Height());
-    try {
-      c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-    } catch (...) {
-      RestoreDC(dc, saved);
-      throw;
-    }
-    RestoreDC(dc, saved);
+    TScopeExit atEnd([&] { RestoreDC(dc, saved); });
+    c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
   }
 }
 

@@ -28,6 +28,7 @@
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/Menus.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmCustRollComboEdit)
 
@@ -360,12 +361,13 @@ void TPmCustRollComboEdit::TextEntered() {
 void TPmCustRollComboEdit::AdmitChange(bool AResult) {
   TPmFieldDataLink* link = DataLink();
   if (Bound() && !ReadOnly() && IsEditingState(link->DataSet())) {
-    try {
+    {
+      TScopeExit undo([&] {
+        SelectAll();
+        if (CanFocus()) SetFocus();
+      });
       link->UpdateRecord();
-    } catch (...) {
-      SelectAll();
-      if (CanFocus()) SetFocus();
-      throw;
+      undo.Dismiss();
     }
   }
   if (fChangeAdmited) {
@@ -865,14 +867,11 @@ void TPmCustRollComboEdit::ProcessChangeTimer(TObject*) {
   IPtr<IPmProfiler> profiler = fProfiler;
   const String name = ClassName();
   if (profiler) profiler->EnterProc(name, u"ProcessChangeTimer", nullptr);
-  try {
-    StopWhisperer();
-    RefreshWhisperer();
-  } catch (...) {
+  TScopeExit atEnd([&] {
     if (profiler) profiler->ExitProc(name, u"ProcessChangeTimer", nullptr);
-    throw;
-  }
-  if (profiler) profiler->ExitProc(name, u"ProcessChangeTimer", nullptr);
+  });
+  StopWhisperer();
+  RefreshWhisperer();
 }
 
 IPtr<IPmBusinessObject> TPmCustRollComboEdit::CurrentDataObject() {

@@ -14,6 +14,7 @@
 #include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/gfx/Pictures.h"
 #include "sys/vcl/win/WinApi.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmPopupRollListBox)
 PM_CLASS_IMPL(TPmRollComboEditPopup)
@@ -298,13 +299,10 @@ bool TPmRollComboEditPopup::UpdateWhisperer(const String& AText, const IPtr<IPmB
 bool TPmRollComboEditPopup::InternalUpdateWhisperer(const String& AText, const IPtr<IPmBusinessObject>& ADataObject) {
   const Integer selected = fControl->ItemIndex();
   fControl->Items()->BeginUpdate();
-  try {
+  {
+    TScopeExit atEnd([&] { fControl->Items()->EndUpdate(); });
     fControl->Items()->Clear();
-  } catch (...) {
-    fControl->Items()->EndUpdate();
-    throw;
   }
-  fControl->Items()->EndUpdate();
   fUseActuallySearched = false;
   fActuallySearched.clear();
   bool result = false;
@@ -318,17 +316,12 @@ bool TPmRollComboEditPopup::InternalUpdateWhisperer(const String& AText, const I
     }
     fControl->SetIsOnlyAutoCompleteDataSource(roll->HasOnlyAutoCompleteDataSource());
     fControl->Items()->BeginUpdate();
-    try {
-      for (fData->First(); !fData->Eof(); fData->Next())
-        if (IPtr<IPmWhispererItem> item = fData->GetItem()) {
-          fControl->Items()->Add(item->GetIdentification());
-          result = true;
-        }
-    } catch (...) {
-      fControl->Items()->EndUpdate();
-      throw;
-    }
-    fControl->Items()->EndUpdate();
+    TScopeExit atEnd([&] { fControl->Items()->EndUpdate(); });
+    for (fData->First(); !fData->Eof(); fData->Next())
+      if (IPtr<IPmWhispererItem> item = fData->GetItem()) {
+        fControl->Items()->Add(item->GetIdentification());
+        result = true;
+      }
   }
   if (result) {
     // The heights live in the list's window: a first refill makes it.

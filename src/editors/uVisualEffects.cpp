@@ -8,6 +8,7 @@
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
 #include "sys/vcl/win/WinApi.h"
+#include "sys/system/ScopeExit.h"
 
 namespace {
 constexpr Cardinal FlashStepMs = 50;
@@ -43,7 +44,11 @@ bool FlashControl(TWinControl* AControl) {
     const TPropInfo* color = GetPropInfo(AControl->ClassType(), u"Color");
     if (!color) return false;
     Int64 saved = GetOrdProp(AControl, color);
-    try {
+    {
+      TScopeExit atEnd([&] {
+        SetOrdProp(AControl, color, saved);
+        PumpPaints();
+      });
       const TColor steps[] = {CFxHighlightColors::Validation(), CFxHighlightColors::Highlight(),
                               CFxHighlightColors::Validation(), CFxHighlightColors::Highlight(),
                               CFxHighlightColors::Validation()};
@@ -52,13 +57,7 @@ bool FlashControl(TWinControl* AControl) {
         PumpPaints();
         Utils::Pause(FlashStepMs);
       }
-    } catch (...) {
-      SetOrdProp(AControl, color, saved);
-      PumpPaints();
-      throw;
     }
-    SetOrdProp(AControl, color, saved);
-    PumpPaints();
     return true;
   }
   if (AControl->InheritsFrom(TCustomControl::StaticClass())) {

@@ -739,20 +739,16 @@ TXpEvElementFunction::TXpEvElementFunction() : FArgList(TXpEvArgList::New()) {}
 
 TXpEvElementFunction::~TXpEvElementFunction() { ReleaseArguments(); }
 
-// A catch, not the scope guard: this runs for each call of every evaluation, where the
+// WithCleanup, not a scope guard: this runs for each call of every evaluation, where the
 // guard (its check of the exceptions in flight) cost a quarter of a conditional's time.
 TXpEvResult TXpEvElementFunction::Value(TXpFiFo* AFiFo) {
-  TXpEvResult r;
-  try {
-    CollectArguments(AFiFo);
-    if (AFiFo->Aggreg()) AccumulateAggregate();
-    r = Calculate();
-  } catch (...) {
-    ReleaseArguments();
-    throw;
-  }
-  ReleaseArguments();
-  return r;
+  return WithCleanup(
+      [&] {
+        CollectArguments(AFiFo);
+        if (AFiFo->Aggreg()) AccumulateAggregate();
+        return Calculate();
+      },
+      [this] { ReleaseArguments(); });
 }
 
 void TXpEvElementFunction::CollectArguments(TXpFiFo* AFiFo) {

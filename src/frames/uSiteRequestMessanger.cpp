@@ -50,14 +50,12 @@ void TPmSiteRequestItem::DispatchMessage(bool& ADispatched) {
   const IPtr<IPmSiteRequest> request = fRequest;  // alive for the whole dispatch
   message.Request = request.get();
   message.Result = 0;
+  ADispatched = false;  // what a failing dispatch leaves
   try {
     fObject->Dispatch(&message);
-  } catch (const EAbort&) {
+  } catch (const EAbort&) {  // an abort still tells whether the message was taken, as a fresh one
     ADispatched = message.Result == 0;
     throw EAbort();
-  } catch (...) {
-    ADispatched = false;
-    throw;
   }
   ADispatched = message.Result == 0;
 }

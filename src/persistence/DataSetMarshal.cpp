@@ -2,6 +2,7 @@
 #include "persistence/uMarshal.h"
 #include "runtime/iZOZStrings.h"
 #include "sys/data/DataSet.h"
+#include "sys/system/ScopeExit.h"
 
 namespace {
 enum class TValueKind { Text, Integer, Boolean, Float, Bytes, Int64 };
@@ -62,14 +63,13 @@ void Empty(TDataSet* aDataSet) {
   if (!aDataSet->IsEmpty()) {
     aDataSet->First();
     aDataSet->Edit();
-    try {
+    {
+      TScopeExit undo([&] { aDataSet->Cancel(); });
       // A data set that cannot count (-1) deletes until it shows no record.
       while (aDataSet->RecordCount() != 0 && !aDataSet->IsEmpty()) aDataSet->Delete();
       // Delete ends the editing; only what is still pending is posted.
       if (Editing(aDataSet)) aDataSet->Post();
-    } catch (...) {
-      aDataSet->Cancel();
-      throw;
+      undo.Dismiss();
     }
   }
   aDataSet->Close();
@@ -81,34 +81,25 @@ void TPmMarshal::SaveDataSet(const IPtr<IPmDataTreeNode>& AData, const String& A
   if (!ADataSet) return;
   if (!ADataSet->Active()) ADataSet->Open();
   TBookmark current = ADataSet->GetBookmark();
-  try {
-    ADataSet->First();
-    IPtr<IPmDataTreeNode> table = AData->AddChild(AName);
-    IPtr<IPmDataTreeNode> defs = table->AddChild(u"FieldDefs");
-    TFieldDefs* fieldDefs = ADataSet->FieldDefs();
-    for (Integer i = 0; i < fieldDefs->Count(); ++i) {
-      TFieldDef* def = fieldDefs->Items(i);
-      IPtr<IPmDataTreeNode> node = defs->AddChild(u"FieldDef");
-      node->WriteString(u"Name", def->Name(), String());
-      node->WriteInteger(u"DataType", static_cast<Integer>(def->DataType()), 0);
-      node->WriteInteger(u"Size", def->Size(), 0);
-    }
-    IPtr<IPmDataTreeNode> rows = table->AddChild(u"Rows");
-    TFields* fields = ADataSet->Fields();
-    while (!ADataSet->Eof()) {
-      IPtr<IPmDataTreeNode> row = rows->AddChild(u"Row");
-      for (Integer i = 0; i < fields->Count(); ++i) SaveValue(fields->Fields(i), row->AddChild(u"Field"));
-      ADataSet->Next();
-    }
-  } catch (...) {
-    // The first error is the one to report.
-    try {
-      ADataSet->GotoBookmark(current);
-    } catch (...) {
-    }
-    throw;
+  TScopeExit atEnd([&] { ADataSet->GotoBookmark(current); });
+  ADataSet->First();
+  IPtr<IPmDataTreeNode> table = AData->AddChild(AName);
+  IPtr<IPmDataTreeNode> defs = table->AddChild(u"FieldDefs");
+  TFieldDefs* fieldDefs = ADataSet->FieldDefs();
+  for (Integer i = 0; i < fieldDefs->Count(); ++i) {
+    TFieldDef* def = fieldDefs->Items(i);
+    IPtr<IPmDataTreeNode> node = defs->AddChild(u"FieldDef");
+    node->WriteString(u"Name", def->Name(), String());
+    node->WriteInteger(u"DataType", static_cast<Integer>(def->DataType()), 0);
+    node->WriteInteger(u"Size", def->Size(), 0);
   }
-  ADataSet->GotoBookmark(current);
+  IPtr<IPmDataTreeNode> rows = table->AddChild(u"Rows");
+  TFields* fields = ADataSet->Fields();
+  while (!ADataSet->Eof()) {
+    IPtr<IPmDataTreeNode> row = rows->AddChild(u"Row");
+    for (Integer i = 0; i < fields->Count(); ++i) SaveValue(fields->Fields(i), row->AddChild(u"Field"));
+    ADataSet->Next();
+  }
 }
 
 void TPmMarshal::LoadDataSet(const IPtr<IPmDataTreeNode>& AData, const String& AName, TDataSet* ADataSet) {
@@ -134,14 +125,13 @@ void TPmMarshal::LoadDataSet(const IPtr<IPmDataTreeNode>& AData, const String& A
   // empty "Rows" adds none.
   for (IPtr<IPmDataTreeNode> row = rows->GetFirstChild(); row; row = row->GetNext()) {
     ADataSet->Append();
-    try {
+    {
+      TScopeExit undo([&] { ADataSet->Cancel(); });
       Integer i = 0;
       for (IPtr<IPmDataTreeNode> value = row->GetFirstChild(); value; value = value->GetNext(), ++i)
         LoadValue(value, fields->Fields(i));
       ADataSet->Post();
-    } catch (...) {
-      ADataSet->Cancel();
-      throw;
+      undo.Dismiss();
     }
   }
   ADataSet->First();

@@ -10,6 +10,7 @@
 #include "sys/system/PropInfo.h"
 #include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(ESQLite3Error)
 PM_CLASS_IMPL(TSQLite3ColumnMetadata)
@@ -93,14 +94,15 @@ const Byte kNoBytes = 0;
 // --- TSQLite3Database ---
 
 void TSQLite3Database::BeforeDestruction() {
-  try {
-    Close();
-  } catch (...) {
+  {
     // The object goes anyway: its statements hear of it and finalise, which lets the
     // connection close after all; the refusal still reaches the caller.
-    TComponent::BeforeDestruction();
-    if (FDb && W::sqlite3_close(FDb) == SQLITE_OK) FDb = nullptr;
-    throw;
+    TScopeExit undo([&] {
+      TComponent::BeforeDestruction();
+      if (FDb && W::sqlite3_close(FDb) == SQLITE_OK) FDb = nullptr;
+    });
+    Close();
+    undo.Dismiss();
   }
   TComponent::BeforeDestruction();
 }
@@ -450,17 +452,12 @@ void TSQLite3Statement::BindBytes(Integer AIndex, const void* AData, size_t ACou
 void TSQLite3Statement::BindBlob(Integer AIndex, TStream* AStream) {
   PM_ASSERT(AStream, u"AStream must be assigned");
   Int64 pos = AStream->GetPosition();
-  try {
-    // Refused before a copy of that size is made.
-    TBytes buf(static_cast<size_t>(ByteCount(static_cast<size_t>(std::max<Int64>(0, AStream->GetSize())))));
-    AStream->SetPosition(0);
-    if (!buf.empty()) AStream->ReadBuffer(buf.data(), static_cast<Int64>(buf.size()));
-    BindBytes(AIndex, buf.data(), buf.size());
-  } catch (...) {
-    AStream->SetPosition(pos);
-    throw;
-  }
-  AStream->SetPosition(pos);
+  TScopeExit atEnd([&] { AStream->SetPosition(pos); });
+  // Refused before a copy of that size is made.
+  TBytes buf(static_cast<size_t>(ByteCount(static_cast<size_t>(std::max<Int64>(0, AStream->GetSize())))));
+  AStream->SetPosition(0);
+  if (!buf.empty()) AStream->ReadBuffer(buf.data(), static_cast<Int64>(buf.size()));
+  BindBytes(AIndex, buf.data(), buf.size());
 }
 
 void TSQLite3Statement::BindBlob(Integer AIndex, const String& AValue) { BindBlobAsAnsiString(AIndex, StringToAnsi(AValue)); }

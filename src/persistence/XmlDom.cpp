@@ -20,6 +20,7 @@
 #include "sys/system/Format.h"
 #include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(EDOMParseError)
 PM_CLASS_IMPL(EDOMError)
@@ -313,11 +314,10 @@ void TDomNode::InsertBefore(TDomNode* aNode, TDomNode* aRef) {
     aNode->AddRef();
   TDomList* l = Children();
   uint32_t at = aRef ? aRef->fIndex : (l ? l->Count : 0);
-  try {
+  {
+    TScopeExit undo([&] { aNode->Release(); });
     OwnerDocument()->ListInsert(l, at, aNode, NameRecord());
-  } catch (...) {
-    aNode->Release();
-    throw;
+    undo.Dismiss();
   }
   SetBlock(l);
   aNode->fParent = this;
@@ -940,11 +940,10 @@ struct TDomParser {
   }
   [[gnu::always_inline]] TDomNode* Add(const TDomName* aName, TDomText* aValue) {
     TDomNode* n;
-    try {
+    {
+      TScopeExit undo([&] { Doc->FreeText(aValue); });
       n = Add(aName);
-    } catch (...) {
-      Doc->FreeText(aValue);
-      throw;
+      undo.Dismiss();
     }
     if (aValue) n->fBody = reinterpret_cast<uintptr_t>(aValue);
     return n;
@@ -1332,11 +1331,10 @@ struct TDomParser {
           const TDomName* an = *names++;
           TDomText* t = p->TakeValue(an, a[1]);
           TDomNode* at;
-          try {
+          {
+            TScopeExit undo([&] { p->Doc->FreeText(t); });
             at = p->Doc->NewNode(an);
-          } catch (...) {
-            p->Doc->FreeText(t);
-            throw;
+            undo.Dismiss();
           }
           if (t) at->fBody = reinterpret_cast<uintptr_t>(t);
           at->fRefs = 1;
@@ -1524,11 +1522,10 @@ TDomNode* TDomDocument::CreateNode(const String& aNameOrData, TDomNodeType aType
   const TDomName* rec = Name(aType, name, &fStore->URIs.front());
   TDomText* t = rec->Null ? nullptr : NewText(rec, value);
   TDomNode* n;
-  try {
+  {
+    TScopeExit undo([&] { FreeText(t); });
     n = NewNode(rec);
-  } catch (...) {
-    FreeText(t);
-    throw;
+    undo.Dismiss();
   }
   n->SetBlock(t);
   return n;

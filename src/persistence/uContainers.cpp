@@ -3,6 +3,7 @@
 #include "runtime/iZOZGuids.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(EPmList)
 PM_CLASS_IMPL(TPmCustomStringList)
@@ -583,13 +584,10 @@ void TPmSerializableMap::LoadValue(const IPtr<IPmDataTreeNode>& data, const Stri
   if (gMapDepth >= kMaxMapDepth) PM_ASSERT(false, u"Serializable maps nested too deeply");
   ++gMapDepth;
   IPtr<IPmSerializable> value;
-  try {
+  {
+    TScopeExit atEnd([&] { --gMapDepth; });
     value = GlobalMarshal->Load(data, u"Object");
-  } catch (...) {
-    --gMapDepth;
-    throw;
   }
-  --gMapDepth;
   AddInterface(key, value.get());
 }
 

@@ -13,6 +13,7 @@
 #include "sys/system/FileSystem.h"
 #include "sys/system/Lists.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 // ---------------------------------------------------------------- values
 
@@ -450,17 +451,14 @@ class TPmBinaryDataTreeNode : public TImplements<TInterfacedObject, IPmBinaryDat
     if (fRoot->AskingExtensions) return false;
     fRoot->AskingExtensions = true;
     bool found = false;
-    try {
+    {
+      TScopeExit atEnd([&] { fRoot->AskingExtensions = false; });
       TInterfaceList* ext = fRoot->Extensions;
       for (Integer i = 0; i < ext->Count() && !found; ++i) {
         IPtr<IInterface> e = ext->Get(i);
         found = e && e->QueryInterface(iid, obj) == S_OK;
       }
-    } catch (...) {
-      fRoot->AskingExtensions = false;
-      throw;
     }
-    fRoot->AskingExtensions = false;
     return found;
   }
 

@@ -9,6 +9,7 @@
 #include "persistence/ObjectPool.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/QuickSort.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmHierarchicalPersistent)
 
@@ -221,13 +222,8 @@ void TPmHierarchicalPersistent::ReadMembers(TPmReader* reader) {
     // Reloading a big tree keeps the room of its member list: freeing and taking a large
     // block right after the members were freed makes the heap merge all their blocks.
     fKeepRoom = true;
-    try {
-      ClearMembers();
-    } catch (...) {
-      fKeepRoom = false;
-      throw;
-    }
-    fKeepRoom = false;
+    TScopeExit atEnd([&] { fKeepRoom = false; });
+    ClearMembers();
   }
   const Integer n = reader->ReadInteger();
   if (n <= 0 && !fMembers) return;  // most members of a tree have none

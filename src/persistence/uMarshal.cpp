@@ -2,6 +2,7 @@
 
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(EPmMarshal)
 PM_CLASS_IMPL(TPmMarshal)
@@ -89,14 +90,9 @@ void TPmSerializableObject::AfterConstruction() {
 
 void TPmSerializableObject::Load(const IPtr<IPmDataTreeNode>& data) {
   fLoading = true;
-  try {
-    Clear();
-    if (data) DoLoad(data);
-  } catch (...) {
-    fLoading = false;
-    throw;
-  }
-  fLoading = false;
+  TScopeExit atEnd([&] { fLoading = false; });
+  Clear();
+  if (data) DoLoad(data);
 }
 
 void TPmSerializableObject::Save(const IPtr<IPmDataTreeNode>& data) {

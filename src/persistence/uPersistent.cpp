@@ -14,6 +14,7 @@
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmWriter)
 PM_CLASS_IMPL(TPmReader)
@@ -589,11 +590,10 @@ TPmReader::TLoadedBlock* TPmReader::AddLoadedBlock() {
   TLoadedBlock* tail = fLoadedTail;
   const size_t room = tail ? std::min(2 * tail->Items.size(), TLoadedBlock::Last) : TLoadedBlock::First;
   auto* block = new TLoadedBlock;
-  try {
+  {
+    TScopeExit undo([&] { delete block; });
     block->Items.resize(room);
-  } catch (...) {
-    delete block;
-    throw;
+    undo.Dismiss();
   }
   if (tail)
     tail->Next = block;
@@ -668,26 +668,27 @@ TPmPersistent* TPmReader::ReadObject(TPmPersistent* obj) {
     created = true;
   }
   const size_t mark = fLoadedCount;
-  try {
+  {
+    TScopeExit undo([&] {
+      if (created) FreeObj(result);
+    });
     PushLoaded(result);
-  } catch (...) {
-    if (created) FreeObj(result);
-    throw;
+    undo.Dismiss();
   }
   result->fState |= TPmPersistent::Loading;
   ++fDepth;
-  try {
+  {
+    TScopeExit depth([&] { --fDepth; });
+    // A new object is not attached anywhere yet: a failure frees it with what was read into it.
+    TScopeExit undo([&] {
+      if (created) {
+        TruncateLoaded(mark);
+        FreeObj(result);
+      }
+    });
     result->ReadData(this);
-  } catch (...) {
-    --fDepth;
-    if (created) {
-      // Not attached anywhere yet: free it with what was read into it.
-      TruncateLoaded(mark);
-      FreeObj(result);
-    }
-    throw;
+    undo.Dismiss();
   }
-  --fDepth;
   return result;
 }
 
@@ -801,15 +802,12 @@ void TPmVariantStream::LoadFromFile(const String& fileName) {
   if (!f) throw EFOpenError(Format(u"Cannot open file \"%s\". %s", {ShownPath(fileName), OSReason(errno)}));
   TOwned<TMemoryStream> content(New<TMemoryStream>());
   std::vector<uint8_t> buf(static_cast<size_t>(kCopyPiece));
-  try {
+  {
+    TScopeExit atEnd([&] { std::fclose(f); });
     size_t n;
     while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) content->WriteBuffer(buf.data(), static_cast<Int64>(n));
     if (std::ferror(f)) throw EReadError();
-  } catch (...) {
-    std::fclose(f);
-    throw;
   }
-  std::fclose(f);
   LoadFromStream(content.get());
 }
 

@@ -8,6 +8,7 @@
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 const char16_t* const SPmValueDuplicate = u"Duplicitní hodnota \"%s\" v seznamu";
 
@@ -123,17 +124,12 @@ void TPmAbstractValue::RemoveListener(const IPtr<IPmValueEventListener>& listene
   // being destroyed unregisters itself through here.
   IInterface* const target = listener.get();
   fListeners->Lock();
-  try {
-    for (Integer i = fListeners->Count() - 1; i >= 0; --i) {
-      IPtr<IInterface> item = fListeners->Get(i);
-      IPmWeakRef* ref = static_cast<IPmWeakRef*>(item.get());
-      if (static_cast<TPmWeakRef*>(ref)->RawObj() == target) fListeners->Delete(i);
-    }
-  } catch (...) {
-    fListeners->Unlock();
-    throw;
+  TScopeExit atEnd([&] { fListeners->Unlock(); });
+  for (Integer i = fListeners->Count() - 1; i >= 0; --i) {
+    IPtr<IInterface> item = fListeners->Get(i);
+    IPmWeakRef* ref = static_cast<IPmWeakRef*>(item.get());
+    if (static_cast<TPmWeakRef*>(ref)->RawObj() == target) fListeners->Delete(i);
   }
-  fListeners->Unlock();
 }
 
 void TPmAbstractValue::Changed() {
@@ -734,15 +730,10 @@ void TPmValueList::SaveToXML(TPmXMLTree* xml) {
   TDepthGuard depth;
   for (const IPtr<IPmValue>& v : fItems) {
     xml->PushBookmark();
-    try {
-      xml->NewChildElement(u"Item");
-      xml->SetAttribute(u"type", ValueTypeName(v->GetDataType()));
-      v->SaveToXML(xml);
-    } catch (...) {
-      xml->PopBookmark();
-      throw;
-    }
-    xml->PopBookmark();
+    TScopeExit atEnd([&] { xml->PopBookmark(); });
+    xml->NewChildElement(u"Item");
+    xml->SetAttribute(u"type", ValueTypeName(v->GetDataType()));
+    v->SaveToXML(xml);
   }
 }
 
@@ -751,18 +742,13 @@ void TPmValueList::LoadFromXML(TPmXMLTree* xml) {
   Clear();
   TDepthGuard depth;
   xml->PushBookmark();
-  try {
-    if (xml->GoToFirstChildElement()) do {
-        // Read before it goes in, so a sorted list places it by its content.
-        IPtr<IPmValue> v = NewValue(ValueTypeFromName(xml->GetAttribute(u"type")));
-        v->LoadFromXML(xml);
-        Add(v);
-      } while (xml->GoToNextSiblingElement());
-  } catch (...) {
-    xml->PopBookmark();
-    throw;
-  }
-  xml->PopBookmark();
+  TScopeExit atEnd([&] { xml->PopBookmark(); });
+  if (xml->GoToFirstChildElement()) do {
+      // Read before it goes in, so a sorted list places it by its content.
+      IPtr<IPmValue> v = NewValue(ValueTypeFromName(xml->GetAttribute(u"type")));
+      v->LoadFromXML(xml);
+      Add(v);
+    } while (xml->GoToNextSiblingElement());
 }
 
 void TPmValueList::SaveToTree(const IPtr<IPmDataTreeNode>& data) {

@@ -11,6 +11,7 @@
 #include "sys/system/LocaleText.h"
 #include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmXMLDOMDocument)
 
@@ -98,13 +99,8 @@ void TPmXMLDOMDocument::SaveToStream(TStream* aStream, Integer aEncodingCodePage
   String name = GetXMLEncodingName(aEncodingCodePage);
   String previous = GetEncoding();
   SetEncoding(name);
-  try {
-    SaveToStream(aStream);
-  } catch (...) {
-    SetEncoding(previous);
-    throw;
-  }
-  SetEncoding(previous);
+  TScopeExit atEnd([&] { SetEncoding(previous); });
+  SaveToStream(aStream);
 }
 
 void TPmXMLDOMDocument::SaveToStream(TStream* aStream) {

@@ -16,6 +16,7 @@
 #include "sys/system/Format.h"
 #include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmDynamicLibrary)
 PM_CLASS_IMPL(TPmXMLTree)
@@ -425,23 +426,21 @@ void TPmXMLTree::FreeSubtree(PPmXMLElement e) {
 
 PPmXMLElement TPmXMLTree::NewElement(std::u16string_view aName) {
   auto* e = new (fRoot->Store->Alloc(sizeof(TPmXMLElement))) TPmXMLElement;
-  try {
+  {
+    TScopeExit undo([&] { fRoot->Store->Release(e, sizeof(TPmXMLElement)); });
     Assign(e->Name, aName);
-  } catch (...) {
-    fRoot->Store->Release(e, sizeof(TPmXMLElement));
-    throw;
+    undo.Dismiss();
   }
   return e;
 }
 
 PPmXMLAttribute TPmXMLTree::NewAttribute(std::u16string_view aName, std::u16string_view aValue) {
   auto* a = new (fRoot->Store->Alloc(sizeof(TPmXMLAttribute))) TPmXMLAttribute;
-  try {
+  {
+    TScopeExit undo([&] { FreeAttribute(a); });
     Assign(a->Name, aName);
     Assign(a->Value, aValue);
-  } catch (...) {
-    FreeAttribute(a);
-    throw;
+    undo.Dismiss();
   }
   return a;
 }
@@ -486,13 +485,14 @@ TPmXMLTree::TPmXMLTree() : TPmXMLTree(TPmXMLConvertOptions(0)) {}
 
 TPmXMLTree::TPmXMLTree(TPmXMLConvertOptions aConvertOptions) : fConvertOptions(aConvertOptions) {
   fRoot = new TPmXMLTreeRoot;
-  try {
+  {
+    TScopeExit undo([&] {
+      FreeAndNil(fExpatLib);
+      delete fRoot;
+      fRoot = nullptr;
+    });
     BindExpat();
-  } catch (...) {
-    FreeAndNil(fExpatLib);
-    delete fRoot;
-    fRoot = nullptr;
-    throw;
+    undo.Dismiss();
   }
 }
 
@@ -632,42 +632,39 @@ String TPmXMLTree::GetElementPath(const String& aSeparator) {
 
 bool TPmXMLTree::GoToElementPath(const String& aPath, const String& aSeparator) {
   PPmXMLElement remembered = fCurrentElement;
-  try {
-    if (!GoToRootElement()) return false;
-    String rest = aPath;
-    for (;;) {
-      String token = uCoreFunc::GetToken(rest, aSeparator);
-      if (uCoreFunc::IsBlankStr(token)) return true;
-      if (!GoToChildElement(token)) {
-        SetCurrent(remembered);
-        return false;
-      }
+  // A path not found or a failure leaves the current element where it was.
+  TScopeExit back([&] { SetCurrent(remembered); });
+  if (!GoToRootElement()) {
+    back.Dismiss();
+    return false;
+  }
+  String rest = aPath;
+  for (;;) {
+    String token = uCoreFunc::GetToken(rest, aSeparator);
+    if (uCoreFunc::IsBlankStr(token)) {
+      back.Dismiss();
+      return true;
     }
-  } catch (...) {
-    SetCurrent(remembered);
-    throw;
+    if (!GoToChildElement(token)) return false;
   }
 }
 
 void TPmXMLTree::GoToElementPathEnsureExists(const String& aPath, const String& aSeparator) {
   PPmXMLElement remembered = fCurrentElement;
-  try {
-    if (!GoToRootElement()) {
-      SetCurrent(remembered);
+  // Without a root or on a failure the current element stays where it was.
+  TScopeExit back([&] { SetCurrent(remembered); });
+  if (!GoToRootElement()) return;
+  String rest = aPath;
+  for (;;) {
+    String token = uCoreFunc::GetToken(rest, aSeparator);
+    if (uCoreFunc::IsBlankStr(token)) {
+      back.Dismiss();
       return;
     }
-    String rest = aPath;
-    for (;;) {
-      String token = uCoreFunc::GetToken(rest, aSeparator);
-      if (uCoreFunc::IsBlankStr(token)) return;
-      if (!GoToChildElement(token)) {
-        EnsureChildElementExists(token, String());
-        GoToChildElement(token);
-      }
+    if (!GoToChildElement(token)) {
+      EnsureChildElementExists(token, String());
+      GoToChildElement(token);
     }
-  } catch (...) {
-    SetCurrent(remembered);
-    throw;
   }
 }
 
@@ -1125,7 +1122,8 @@ void TPmXMLTree::LoadFromStream(TStream* aStream, const String& aEncoding) {
                                   : ExpatErrorText(x, code);
     throw EPmXMLTree(Format(u"Chyba XML parseru: %s", {text}));
   };
-  try {
+  {
+    TScopeExit atEnd([&] { x.ParserFree(p); });
     x.SetUserData(p, &state);
     x.SetXmlDeclHandler(p, &TPmXMLTreeCallbacks::XmlDecl);
     x.SetElementHandler(p, &TPmXMLTreeCallbacks::StartElement, &TPmXMLTreeCallbacks::EndElement);
@@ -1152,11 +1150,7 @@ void TPmXMLTree::LoadFromStream(TStream* aStream, const String& aEncoding) {
         if (state.Error) std::rethrow_exception(state.Error);
       }
     } while (count != 0);
-  } catch (...) {
-    x.ParserFree(p);
-    throw;
   }
-  x.ParserFree(p);
   GoToRootElement();
 }
 
@@ -1232,16 +1226,11 @@ void TPmXMLTree::SaveToStream(TStream* aStream, const String& aEncoding) {
   PM_ASSERT(aStream != nullptr);
   PPmXMLElement remembered = fCurrentElement;
   String name = !aEncoding.empty() ? aEncoding : !fDocumentEncoding.empty() ? fDocumentEncoding : String(u"UTF-8");
-  try {
-    TPmXMLOutput out(aStream, name);
-    out.Write(Format(u"<?xml version=\"1.0\" encoding=\"%s\"?>", {name}) + u"\n");
-    if (fRoot->Element) WriteElement(out, fRoot->Element, 0);
-    out.Flush();
-  } catch (...) {
-    SetCurrent(remembered);
-    throw;
-  }
-  SetCurrent(remembered);
+  TScopeExit atEnd([&] { SetCurrent(remembered); });
+  TPmXMLOutput out(aStream, name);
+  out.Write(Format(u"<?xml version=\"1.0\" encoding=\"%s\"?>", {name}) + u"\n");
+  if (fRoot->Element) WriteElement(out, fRoot->Element, 0);
+  out.Flush();
 }
 
 void TPmXMLTree::SaveToFile(const String& aFileName, const String& aEncoding) {
@@ -1254,7 +1243,8 @@ String TPmXMLTree::GetPreviewString() {
   PPmXMLElement remembered = fCurrentElement;
   String name = fDocumentEncoding.empty() ? String(u"UTF-8") : fDocumentEncoding;
   String r;
-  try {
+  {
+    TScopeExit atEnd([&] { SetCurrent(remembered); });
     TOwned<TMemoryStream> ms(New<TMemoryStream>());
     TOwned<TEncoding> enc(NewEncodingForName(name));
     {
@@ -1263,11 +1253,7 @@ String TPmXMLTree::GetPreviewString() {
       out.Flush();
     }
     r = enc->GetString(ms->Memory(), static_cast<size_t>(ms->GetSize()));
-  } catch (...) {
-    SetCurrent(remembered);
-    throw;
   }
-  SetCurrent(remembered);
   return r;
 }
 

@@ -10,6 +10,7 @@
 #include "sys/system/LocaleText.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 namespace {
 
@@ -92,14 +93,10 @@ bool RARIduDedid::AdvBuildFileList(const String& path, Integer attr, TStrings* f
     start = end + 1;
   }
   if (run.masks.empty()) run.masks.push_back(u"*");
-  files->BeginUpdate();
-  try {
+  {
+    TUpdateBracket updating(files);
     run.Scan(folder, String(), 0);
-  } catch (...) {
-    files->EndUpdate();
-    throw;
   }
-  files->EndUpdate();
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "sys/system/StringList.h"
 #include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 namespace {
 
@@ -437,22 +438,16 @@ String ZOZString::SearchReplace(const String& str, const String& searchStr, cons
 
 void ZOZString::Split(const String& text, const String& delimiter, TStrings* list) {
   PM_ASSERT(list != nullptr);
-  list->BeginUpdate();
-  try {
-    list->Clear();
-    size_t pos = 0;
-    if (!delimiter.empty()) {
-      for (size_t p = text.find(delimiter); p != String::npos; p = text.find(delimiter, pos)) {
-        list->Add(text.substr(pos, p - pos));
-        pos = p + delimiter.size();
-      }
+  TUpdateBracket updating(list);
+  list->Clear();
+  size_t pos = 0;
+  if (!delimiter.empty()) {
+    for (size_t p = text.find(delimiter); p != String::npos; p = text.find(delimiter, pos)) {
+      list->Add(text.substr(pos, p - pos));
+      pos = p + delimiter.size();
     }
-    if (pos < text.size()) list->Add(text.substr(pos));
-  } catch (...) {
-    list->EndUpdate();
-    throw;
   }
-  list->EndUpdate();
+  if (pos < text.size()) list->Add(text.substr(pos));
 }
 
 String ZOZString::Join(TStrings* list, const String& delimiter) {
@@ -527,16 +522,10 @@ String ZOZString::TrapStrTrim(String& str, const String& separator) { return Tri
 
 void ZOZString::TrapStrToStrings(const String& str, const String& separator, TStrings* list) {
   PM_ASSERT(list != nullptr);
-  list->BeginUpdate();
-  try {
-    list->Clear();
-    String s = str;
-    while (!s.empty()) list->Add(TrapStr(s, separator));
-  } catch (...) {
-    list->EndUpdate();
-    throw;
-  }
-  list->EndUpdate();
+  TUpdateBracket updating(list);
+  list->Clear();
+  String s = str;
+  while (!s.empty()) list->Add(TrapStr(s, separator));
 }
 
 // --- ZOZToken ---
@@ -603,30 +592,18 @@ String ZOZToken::GetTokenR(String& str, const String& separators) {
 
 void ZOZToken::TokenToStrings(const String& str, Char separator, TStrings* list, bool ignoreBlank) {
   PM_ASSERT(list != nullptr);
-  list->BeginUpdate();
-  try {
-    list->Clear();
-    String s = str, token, seps(1, separator);
-    while (GetToken(s, seps, token, ignoreBlank)) list->Add(token);
-  } catch (...) {
-    list->EndUpdate();
-    throw;
-  }
-  list->EndUpdate();
+  TUpdateBracket updating(list);
+  list->Clear();
+  String s = str, token, seps(1, separator);
+  while (GetToken(s, seps, token, ignoreBlank)) list->Add(token);
 }
 
 void ZOZToken::TokenToStringsX(const String& str, const String& separators, TStrings* list, bool clear) {
   PM_ASSERT(list != nullptr);
-  list->BeginUpdate();
-  try {
-    if (clear) list->Clear();
-    String s = str;
-    for (String t = GetToken(s, separators); !t.empty(); t = GetToken(s, separators)) list->Add(t);
-  } catch (...) {
-    list->EndUpdate();
-    throw;
-  }
-  list->EndUpdate();
+  TUpdateBracket updating(list);
+  if (clear) list->Clear();
+  String s = str;
+  for (String t = GetToken(s, separators); !t.empty(); t = GetToken(s, separators)) list->Add(t);
 }
 
 String ZOZToken::TokenFromStrings(Char separator, TStrings* list) { return TokenFromStringsX(String(1, separator), list); }
@@ -707,15 +684,12 @@ String ZOZBase64::EncodeBase64(TStream* stream) {
   PM_ASSERT(stream != nullptr);
   Int64 saved = stream->GetPosition();
   TBytes data;
-  try {
+  {
+    TScopeExit atEnd([&] { stream->SetPosition(saved); });
     stream->SetPosition(0);
     Int64 size = stream->GetSize();
     if (size > 0) stream->ReadBuffer(data, size);
-  } catch (...) {
-    stream->SetPosition(saved);
-    throw;
   }
-  stream->SetPosition(saved);
   return EncodeBase64(data);
 }
 

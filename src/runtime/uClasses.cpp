@@ -1,6 +1,7 @@
 #include "runtime/uClasses.h"
 
 #include "runtime/iGenericsCollectionsFactory.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmSortedInterfaceList)
 PM_CLASS_IMPL(TPmObjectStringList)
@@ -97,19 +98,13 @@ void TPmObjectStringList::Move(Integer curIndex, Integer newIndex) {
   if (Sorted()) Error(u"Operation not allowed on sorted list", 0);
   for (Integer i : {curIndex, newIndex})
     if (i < 0 || i >= Count()) IndexError(i);
-  BeginUpdate();
-  try {
-    String s = Strings(curIndex);
-    TObject* obj = GetObject(curIndex);
-    // The slot is emptied without freeing: the object travels with its string.
-    inherited::PutObject(curIndex, nullptr);
-    inherited::Delete(curIndex);
-    InsertObject(newIndex, s, obj);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateBracket updating(*this);
+  String s = Strings(curIndex);
+  TObject* obj = GetObject(curIndex);
+  // The slot is emptied without freeing: the object travels with its string.
+  inherited::PutObject(curIndex, nullptr);
+  inherited::Delete(curIndex);
+  InsertObject(newIndex, s, obj);
 }
 
 void TPmObjectStringList::BeforeDestruction() {

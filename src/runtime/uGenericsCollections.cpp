@@ -1,6 +1,7 @@
 #include "runtime/uGenericsCollections.h"
 
 #include "runtime/iZOZSystem.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmListString)
 PM_CLASS_IMPL(TPmThreadGuarded)
@@ -46,13 +47,10 @@ void TPmThreadGuarded::BeforeDestruction() {
   auto leaveAll = [this] {
     while (fDepth > 0) LeaveLock();
   };
-  try {
+  {
+    TScopeExit atEnd([&] { leaveAll(); });
     DropInnerList();
-  } catch (...) {
-    leaveAll();
-    throw;
   }
-  leaveAll();
   inherited::BeforeDestruction();
 }
 

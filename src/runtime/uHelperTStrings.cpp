@@ -1,6 +1,7 @@
 #include "runtime/uHelperTStrings.h"
 
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 namespace {
 TObject* Slot(Integer value) { return reinterpret_cast<TObject*>(static_cast<NativeInt>(value)); }
@@ -15,14 +16,8 @@ void TStringsHelper::AddStrings(TStrings* list, const std::vector<String>& strin
                                 const std::vector<Integer>& integers) {
   if (strings.size() != integers.size())
     throw EArgumentOutOfRangeException(u"Length of Strings and Integers arrays must be equal");
-  list->BeginUpdate();
-  try {
-    for (size_t i = 0; i < strings.size(); ++i) AddInteger(list, strings[i], integers[i]);
-  } catch (...) {
-    list->EndUpdate();
-    throw;
-  }
-  list->EndUpdate();
+  TUpdateBracket updating(list);
+  for (size_t i = 0; i < strings.size(); ++i) AddInteger(list, strings[i], integers[i]);
 }
 
 void TStringsHelper::InsertInteger(TStrings* list, Integer index, const String& s, Integer value) {

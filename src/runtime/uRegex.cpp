@@ -6,6 +6,7 @@
 #include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 namespace {
 // 4 Mi characters: far beyond any text the platform replaces in.
@@ -333,41 +334,35 @@ void TPmRegEx::ReplaceRest() {
     fSubject = done + fSubject.substr(rest);
     fStart = Length(done) + 1 + skip;
   };
-  try {
-    Integer firstChar;
-    do {
-      String text = ComputeReplacement();
-      const size_t first = static_cast<size_t>(MatchedOffset() - 1), end = first + static_cast<size_t>(MatchedLength());
-      if (done.size() + (first - rest) + text.size() + (fSubject.size() - end) > kMaxSubjectLength) throw EOutOfMemory();
-      const size_t before = done.size();
-      try {
-        done.append(fSubject, rest, first - rest);
-        done += text;
-      } catch (...) {
-        done.resize(before);
-        throw;
-      }
-      rest = end;
-      skip = fStart - static_cast<Integer>(end) - 1;
-      fCompiled = false;  // compiled again before every search, as after Replace
-      fMatched = false;
-      Compile();
-      const Integer reach = SearchContext();
-      const size_t context = reach < 0 ? done.size() : std::min(done.size(), static_cast<size_t>(reach));
-      if (context > rest) {
-        fSubject.replace(0, rest, done, done.size() - context, context);
-        rest = context;
-      } else {
-        fSubject.replace(rest - context, context, done, done.size() - context, context);
-      }
-      firstChar = static_cast<Integer>(rest - context + 1);
-      fStart = static_cast<Integer>(rest + 1) + skip;
-    } while (Search(fStart, firstChar));
-  } catch (...) {
-    join();
-    throw;
-  }
-  join();
+  TScopeExit atEnd([&] { join(); });
+  Integer firstChar;
+  do {
+    String text = ComputeReplacement();
+    const size_t first = static_cast<size_t>(MatchedOffset() - 1), end = first + static_cast<size_t>(MatchedLength());
+    if (done.size() + (first - rest) + text.size() + (fSubject.size() - end) > kMaxSubjectLength) throw EOutOfMemory();
+    const size_t before = done.size();
+    {
+      TScopeExit undo([&] { done.resize(before); });
+      done.append(fSubject, rest, first - rest);
+      done += text;
+      undo.Dismiss();
+    }
+    rest = end;
+    skip = fStart - static_cast<Integer>(end) - 1;
+    fCompiled = false;  // compiled again before every search, as after Replace
+    fMatched = false;
+    Compile();
+    const Integer reach = SearchContext();
+    const size_t context = reach < 0 ? done.size() : std::min(done.size(), static_cast<size_t>(reach));
+    if (context > rest) {
+      fSubject.replace(0, rest, done, done.size() - context, context);
+      rest = context;
+    } else {
+      fSubject.replace(rest - context, context, done, done.size() - context, context);
+    }
+    firstChar = static_cast<Integer>(rest - context + 1);
+    fStart = static_cast<Integer>(rest + 1) + skip;
+  } while (Search(fStart, firstChar));
 }
 
 String TPmRegEx::EscapeRegExChars(const String& s) {

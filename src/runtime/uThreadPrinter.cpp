@@ -2,6 +2,7 @@
 
 #include "runtime/uThreadFinalizers.h"
 #include "sys/system/SyncObjs.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TThreadPrinter)
 
@@ -32,13 +33,8 @@ void TThreadPrinter::LockPrint(const std::function<void()>& proc) {
 void TThreadPrinter::SetPrinterIndex(Integer value) {
   LockPrint([&] {
     TPrinter* previous = SetPrinter(this);
-    try {
-      Printer()->TPrinter::SetPrinterIndex(value);
-    } catch (...) {
-      SetPrinter(previous);
-      throw;
-    }
-    SetPrinter(previous);
+    TScopeExit atEnd([&] { SetPrinter(previous); });
+    Printer()->TPrinter::SetPrinterIndex(value);
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmSLHash)
 PM_CLASS_IMPL(TNRLHashedStringList)
@@ -112,11 +113,10 @@ void TPmSLHash::Add(Integer index) {
   TKey key(s, fCaseSensitive);
   TBucket& bucket = fBuckets[key.BucketHash % static_cast<uint32_t>(fBuckets.size())];
   bucket.Keys.emplace_back(key.Data, key.Size);
-  try {
+  {
+    TScopeExit undo([&] { bucket.Keys.pop_back(); });
     bucket.Slots.push_back({key.EntryHash, index});
-  } catch (...) {
-    bucket.Keys.pop_back();
-    throw;
+    undo.Dismiss();
   }
 }
 
@@ -220,11 +220,10 @@ void TNRLHashedStringList::InsertItem(Integer index, const String& s, TObject* o
   TPmSLHash* hash = Hash();
   if (!hash) return inherited::InsertItem(index, s, obj);
   hash->Shift(index, 1);
-  try {
+  {
+    TScopeExit undo([&] { DropHash(); });
     inherited::InsertItem(index, s, obj);
-  } catch (...) {
-    DropHash();
-    throw;
+    undo.Dismiss();
   }
   hash->Add(index);
   hash->Grow();
@@ -235,11 +234,10 @@ void TNRLHashedStringList::Delete(Integer index) {
   if (!hash) return inherited::Delete(index);
   hash->Remove(index);
   hash->Shift(index + 1, -1);
-  try {
+  {
+    TScopeExit undo([&] { DropHash(); });
     inherited::Delete(index);
-  } catch (...) {
-    DropHash();
-    throw;
+    undo.Dismiss();
   }
 }
 
@@ -247,11 +245,10 @@ void TNRLHashedStringList::Put(Integer index, const String& s) {
   TPmSLHash* hash = Hash();
   if (!hash) return inherited::Put(index, s);
   hash->Remove(index);
-  try {
+  {
+    TScopeExit undo([&] { DropHash(); });
     inherited::Put(index, s);
-  } catch (...) {
-    DropHash();
-    throw;
+    undo.Dismiss();
   }
   hash->Add(index);
 }
@@ -259,11 +256,10 @@ void TNRLHashedStringList::Put(Integer index, const String& s) {
 void TNRLHashedStringList::Exchange(Integer index1, Integer index2) {
   if (TPmSLHash* hash = Hash()) {
     hash->Exchange(index1, index2);
-    try {
+    {
+      TScopeExit undo([&] { DropHash(); });
       inherited::Exchange(index1, index2);
-    } catch (...) {
-      DropHash();
-      throw;
+      undo.Dismiss();
     }
     return;
   }

@@ -185,12 +185,7 @@ Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
       }
       if (recursive) saved.Values->Restore();
     };
-    auto finish = [&] {
-      cleanUp();
-      context->PopCallstack();
-    };
-    // The clean-up runs on every way out; one failing while an error unwinds is dropped.
-    try {
+    auto work = [&] {
       try {
         TscDesignatorCalc::CalculateItemParams(item, step, this);
         TscDesignatorCalc::CopyValueAndVarRefence(item, val, ref, this);
@@ -223,15 +218,9 @@ Variant TscDesignator::DoCalc(const Variant& AValue, bool AAssign) {
           e.SetMessage(e.Message() + u"\r\n\r\nscripting callstack:\r\n" + context->Callstack());
         throw;
       }
-    } catch (...) {
-      try {
-        finish();
-      } catch (...) {
-        pm_detail::ReportDroppedCleanupError();
-      }
-      throw;
-    }
-    finish();
+    };
+    // Each clean-up runs on every way out, the call stack's entry last.
+    WithCleanup([&] { WithCleanup(work, cleanUp); }, [context] { context->PopCallstack(); });
   }
   return val;
 }

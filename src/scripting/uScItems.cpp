@@ -313,23 +313,17 @@ Variant TscProcVariable::Call(TScriptingContext* AContext) {
   };
   // Asked once: the entry added is the one taken off.
   const bool followed = FProgram->CallStackFollowed();
-  auto leave = [&] {
+  auto unlist = [&] {
     if (followed) FProgram->CallStackDelete();
+  };
+  auto leave = [&] {
     FProgram->SetExitCalled(false);
     FProgram->SetTerminated(false);
     FProgram->SetIsRunning(false);
   };
-  // Each clean-up runs on every way out (try/catch costs nothing while nothing is raised); one
-  // failing while an error unwinds is dropped, as a scope guard would.
-  auto unwinding = [](auto& work) {
-    try {
-      work();
-    } catch (...) {
-      pm_detail::ReportDroppedCleanupError();
-    }
-  };
+  // Each clean-up runs on every way out (WithCleanup costs nothing while nothing is raised).
   Variant result;
-  try {
+  auto run = [&] {
     if (FIsFunc) {
       if (FRefItem->Typ() == svtArray) FRefItem->SetValue(NewResultArray());
       else ScAssign(FRefItem, Variant());
@@ -346,32 +340,21 @@ Variant TscProcVariable::Call(TScriptingContext* AContext) {
     FProgram->SetExitCalled(false);
     FProgram->SetTerminated(false);
     FProgram->SetIsRunning(true);
-    try {
+    auto body = [&] {
       if (followed) FProgram->CallStackAdd(FName + u" " + FSourceUnit, FSourcePos);
       AContext->PushFrameOf(FSourceUnit, FName);  // past the limit it raises and pushes nothing
-      try {
-        FProgram->Statement()->RunStatements();  // the scope's block, a plain one
-      } catch (...) {
-        AContext->PopFrame();
-        throw;
-      }
-      AContext->PopFrame();
-    } catch (...) {
-      unwinding(leave);
-      throw;
-    }
-    leave();
+      // the scope's block, a plain one
+      WithCleanup([&] { FProgram->Statement()->RunStatements(); }, [AContext] { AContext->PopFrame(); });
+    };
+    WithCleanup([&] { WithCleanup(body, unlist); }, leave);
     if (FIsFunc) {
       if (const Variant* stored = ScStoredValue(FRefItem)) ScCopy(result, *stored);
       else result = FRefItem->GetValue();
     } else {
       ScPutPlain(result, varNull, 0);
     }
-  } catch (...) {
-    unwinding(restore);
-    throw;
-  }
-  restore();
+  };
+  WithCleanup(run, restore);
   return result;
 }
 

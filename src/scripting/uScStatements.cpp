@@ -3,6 +3,7 @@
 #include "scripting/uScExpressions.h"
 #include "scripting/uScScript.h"
 #include "scripting/uScriptingContext.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TscStatement)
 PM_CLASS_IMPL(TscAssignmentStmt)
@@ -410,11 +411,10 @@ void TscTryStmt::Execute() {
       if (pending[1]) p->SetContinueCalled(true);
       if (pending[2]) p->SetExitCalled(true);
     };
-    try {
+    {
+      TScopeExit undo([&] { finallyPart(true); });
       RunBlock();
-    } catch (...) {
-      finallyPart(true);
-      throw;
+      undo.Dismiss();
     }
     finallyPart(false);
   });

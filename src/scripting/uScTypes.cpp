@@ -7,6 +7,7 @@
 #include "sys/system/FloatText.h"
 #include "sys/system/FormatSettings.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 const Char* const SLangNotFound = u"Language '%s' not found";
 const Char* const SInvalidLanguage = u"Invalid language definition";
@@ -164,64 +165,61 @@ TscCustomVariable* ParseDeclarationSyntax(const String& Syntax, const TscScript*
   item->SetIsMacro(isMacro);
   p->SkipSpaces();
   if (p->GetChar() != u"(") return item;
-  try {
-    bool listEnded = false;
-    while (!listEnded && p->Position() <= p->Size()) {
-      bool byRef = false;
-      std::vector<String> names;
-      for (;;) {
-        const Integer before = p->Position();
-        const String ident = p->GetIdent();
-        if (SameText(ident, u"var")) byRef = true;
-        else if (!SameText(ident, u"const") && !ident.empty()) names.push_back(ident);
-        p->SkipSpaces();
-        const String c = p->GetChar();
-        if (c == u":") {
-          const String paramType = p->GetIdent();
-          p->SkipSpaces();
-          Variant def = Variant::Null();
-          auto peek = [&] { return p->Position() <= p->Size() ? p->Text()[p->Position() - 1] : Char(0); };
-          if (peek() == u'=') {
-            p->GetChar();
-            p->SkipSpaces();
-            String literal = p->GetNumber();
-            if (literal.empty() && peek() == u'\'') literal = p->GetString();  // with its quotes
-            if (literal.empty() && peek() == u'-') {
-              p->GetChar();
-              literal = p->GetNumber();
-              if (!literal.empty()) literal = u"-" + literal;
-            }
-            if (!literal.empty()) {
-              def = LiteralToVariant(literal);
-            } else {
-              const String ident2 = p->GetIdent();
-              TscCustomVariable* v = Script && !ident2.empty() ? Script->Find(ident2) : nullptr;
-              if (v) def = v->GetValue();
-            }
-          }
-          for (size_t i = 0; i < names.size(); ++i) {
-            const bool last = i + 1 == names.size();
-            auto* param = New<TscParamItem>(names[i], VarTypeOfTypeName(paramType, Script), paramType,
-                                            last && !def.IsNull(), byRef);
-            if (last) param->SetDefValue(def);
-            item->Add(param);
-          }
-          break;
-        }
-        // Nothing readable any more (the text ended inside the list) ends it too.
-        if (c == u")" || (c.empty() && p->Position() == before) || p->Position() > p->Size()) {
-          listEnded = true;  // names without a type are dropped
-          break;
-        }
-      }
-      if (listEnded) break;
+  TScopeExit undo([&] { FreeObj(item); });
+  bool listEnded = false;
+  while (!listEnded && p->Position() <= p->Size()) {
+    bool byRef = false;
+    std::vector<String> names;
+    for (;;) {
+      const Integer before = p->Position();
+      const String ident = p->GetIdent();
+      if (SameText(ident, u"var")) byRef = true;
+      else if (!SameText(ident, u"const") && !ident.empty()) names.push_back(ident);
       p->SkipSpaces();
-      const String next = p->GetChar();
-      if (next == u")" || next.empty()) break;
+      const String c = p->GetChar();
+      if (c == u":") {
+        const String paramType = p->GetIdent();
+        p->SkipSpaces();
+        Variant def = Variant::Null();
+        auto peek = [&] { return p->Position() <= p->Size() ? p->Text()[p->Position() - 1] : Char(0); };
+        if (peek() == u'=') {
+          p->GetChar();
+          p->SkipSpaces();
+          String literal = p->GetNumber();
+          if (literal.empty() && peek() == u'\'') literal = p->GetString();  // with its quotes
+          if (literal.empty() && peek() == u'-') {
+            p->GetChar();
+            literal = p->GetNumber();
+            if (!literal.empty()) literal = u"-" + literal;
+          }
+          if (!literal.empty()) {
+            def = LiteralToVariant(literal);
+          } else {
+            const String ident2 = p->GetIdent();
+            TscCustomVariable* v = Script && !ident2.empty() ? Script->Find(ident2) : nullptr;
+            if (v) def = v->GetValue();
+          }
+        }
+        for (size_t i = 0; i < names.size(); ++i) {
+          const bool last = i + 1 == names.size();
+          auto* param = New<TscParamItem>(names[i], VarTypeOfTypeName(paramType, Script), paramType,
+                                          last && !def.IsNull(), byRef);
+          if (last) param->SetDefValue(def);
+          item->Add(param);
+        }
+        break;
+      }
+      // Nothing readable any more (the text ended inside the list) ends it too.
+      if (c == u")" || (c.empty() && p->Position() == before) || p->Position() > p->Size()) {
+        listEnded = true;  // names without a type are dropped
+        break;
+      }
     }
-  } catch (...) {
-    FreeObj(item);
-    throw;
+    if (listEnded) break;
+    p->SkipSpaces();
+    const String next = p->GetChar();
+    if (next == u")" || next.empty()) break;
   }
+  undo.Dismiss();
   return item;
 }

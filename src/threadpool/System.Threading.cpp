@@ -16,6 +16,7 @@
 #include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 // Nested classes carry the dotted names the platform shows (thread names, logs).
 #define PM_NESTED_CLASS_IMPL(Cls, Name)                                                                     \
@@ -455,11 +456,10 @@ void TThreadPool::EnqueueWorkItem(IPtr<IThreadPoolWorkItem> item, bool useLocalQ
     // wakes the next worker while more is queued.
     if (useLocalQueue && worker && worker->fThreadPool == this) {
       fQueuedRequestCount.fetch_add(1);
-      try {
+      {
+        TScopeExit undo([&] { fQueuedRequestCount.fetch_sub(1); });
         worker->fWorkQueue->LocalPush(std::move(item));
-      } catch (...) {
-        fQueuedRequestCount.fetch_sub(1);
-        throw;
+        undo.Dismiss();
       }
     } else {
       std::lock_guard g(fQueueLock);
@@ -538,12 +538,11 @@ void TThreadPool::RequestWorkerThread() {
 
 void TThreadPool::AddWorkerThread() {
   fWorkerThreadCount.fetch_add(1);
-  try {
+  {
+    // No thread came of a failure: it must not be waited for.
+    TScopeExit undo([&] { fWorkerThreadCount.fetch_sub(1); });
     New<TQueueWorkerThread>(this);
-  } catch (...) {
-    // No thread came of it: it must not be waited for.
-    fWorkerThreadCount.fetch_sub(1);
-    throw;
+    undo.Dismiss();
   }
   fLastThreadCreationTick.store(Tick());
 }
@@ -553,11 +552,10 @@ void TThreadPool::EnsureMonitorThread() {
     Integer status = fMonitorThreadStatus.load();
     if (status == 0) {
       if (fMonitorThreadStatus.compare_exchange_strong(status, msMonitorRunning)) {
-        try {
+        {
+          TScopeExit undo([&] { fMonitorThreadStatus.exchange(0); });
           New<TThreadPoolMonitor>(this);
-        } catch (...) {
-          fMonitorThreadStatus.exchange(0);
-          throw;
+          undo.Dismiss();
         }
         continue;
       }

@@ -7,6 +7,7 @@
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "runtime/iZOZStrings.h"
 #include "sys/system/Format.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmThreadPoolACe)
 
@@ -145,11 +146,10 @@ TThreadPool* TPmThreadPoolACe::GetThreadPool(const String& aContextIdentificatio
   TThreadPool* pool = nullptr;
   if (pools->TryGetValue(aType, pool)) return pool;
   pool = New<TThreadPool>();
-  try {
+  {
+    TScopeExit undo([&] { FreeObj(pool); });
     pools->Add(aType, pool);
-  } catch (...) {
-    FreeObj(pool);
-    throw;
+    undo.Dismiss();
   }
   PM_ASSERT(aType == ptMain || aType == ptExecuting, u"ThreadPool type not inicialized");
   if (!config) throw Exception(u"Aplikační kontext neimplementuje interface IPmThreadPoolConfigACe");

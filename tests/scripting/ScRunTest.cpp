@@ -447,6 +447,39 @@ TEST_F(ScRun, RecursionKeepsTheOuterLocalsAndTheStacksStayBalanced) {
   EXPECT_EQ(callStack[2], u"");
 }
 
+// A call-stack handler that fails as the routine's entry goes: the failure reaches the caller,
+// or is reported while the routine's own error passes; the frames, the running program and
+// the routine's flags come back either way.
+TEST_F(ScRun, AFailingCallStackHandlerSkipsNoOtherCleanup) {
+  struct TAbortWhen : TscCustomExpression {
+    bool* fail;
+    explicit TAbortWhen(bool* f) : fail(f) {}
+    Variant GetValue() override {
+      if (*fail) throw EAbort();
+      return Variant(1);
+    }
+  };
+  bool fail = false;
+  int handler = 0;
+  s->OnCallStackChange = TscCallStackEvent(&handler, [](void*, TscScript*, const String& text) {
+    if (text.empty()) throw EConvertError(u"clean-up");
+  });
+  TscProcVariable* p = b.Proc(u"P");
+  b.Assign(p->Prog()->Statement(), b.Var(u"x", svtVariant, p->Prog()), new TAbortWhen(&fail), p->Prog());
+  TScriptingContext* context = GetScriptingContext();
+  const Integer frames = context->FrameStackTop();
+  ExpectCleanupRule([&](bool AWorkFails) {
+    fail = AWorkFails;
+    s->CallFunction(u"P", Variant::Null(), false);
+  });
+  EXPECT_EQ(context->FrameStackTop(), frames);
+  EXPECT_EQ(s->CallStack()->Count(), 0);
+  EXPECT_EQ(s->ProgRunning(), nullptr);
+  EXPECT_FALSE(p->Executing());
+  EXPECT_FALSE(p->Prog()->IsRunning());
+  s->OnCallStackChange = nullptr;
+}
+
 TEST_F(ScRun, FollowingTheCallStackFromInsideARoutineTakesOffOnlyWhatWasAdded) {
   // P, entered unfollowed, attaches the handler and calls Q: Q's entry comes and goes, and P's
   // return takes nothing off (nor fires).

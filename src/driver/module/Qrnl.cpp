@@ -17,6 +17,7 @@
 #include "sys/system/Strings.h"
 #include "sys/system/UnitInit.h"
 #include "sys/vcl/backend/X11Backend.h"
+#include "sys/system/ScopeExit.h"
 
 #define PM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -125,11 +126,10 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
     // the start there (the layers above it need it) and is named in the debugger output.
     for (const TModuleLibrary& library : ModuleLibraries()) {
       if (!library.Units) continue;
-      try {
+      {
+        TScopeExit undo([&] { StartFailed(library.Library); });
         gUnits->Initialize(library.Units());
-      } catch (...) {
-        StartFailed(library.Library);
-        throw;
+        undo.Dismiss();
       }
     }
     try {

@@ -17,6 +17,7 @@
 #include "sys/system/FormatSettings.h"
 #include "sys/system/PropInfo.h"
 #include "sys/system/TimeStamp.h"
+#include "sys/system/ScopeExit.h"
 
 using namespace DBConsts;
 
@@ -439,17 +440,12 @@ void TField::Validate(const void* buffer) {
   if (!OnValidate) return;
   const void* saved = fValidating;
   fValidating = buffer;
-  try {
-    if (buffer) OnValidate(this);
-    else {
-      fValidating = nullptr;
-      OnValidate(this);
-    }
-  } catch (...) {
-    fValidating = saved;
-    throw;
+  TScopeExit atEnd([&] { fValidating = saved; });
+  if (buffer) OnValidate(this);
+  else {
+    fValidating = nullptr;
+    OnValidate(this);
   }
-  fValidating = saved;
 }
 
 void TField::Change() {
@@ -1024,14 +1020,11 @@ Variant TVariantField::GetAsVariant() const {
   // The buffer gets a copy made through Variant, never raw bytes.
   Variant* v = new (buf) Variant();
   Variant result;
-  try {
+  {
+    TScopeExit atEnd([&] { v->~Variant(); });
     if (GetData(buf)) result = *v;
     else result = Variant::Null();
-  } catch (...) {
-    v->~Variant();
-    throw;
   }
-  v->~Variant();
   return result;
 }
 
@@ -1258,7 +1251,8 @@ void TFieldDef::Assign(TPersistent* source) {
 TField* TFieldDef::CreateField(TComponent* owner) {
   TField* field = NewField(fDataType, owner);
   if (!field) DatabaseErrorFmt(SUnknownFieldType, {fName}, DataSet());
-  try {
+  {
+    TScopeExit undo([&] { FreeObj(field); });
     field->SetFieldName(fName);
     if (!dynamic_cast<TGuidField*>(field) && !dynamic_cast<TBCDField*>(field) &&
         (dynamic_cast<TStringField*>(field) || dynamic_cast<TBinaryField*>(field) || field->IsBlob()))
@@ -1267,9 +1261,7 @@ TField* TFieldDef::CreateField(TComponent* owner) {
     if (auto* fl = dynamic_cast<TFloatField*>(field); fl && fPrecision > 0) fl->SetPrecision(fPrecision);
     field->SetRequired(fRequired);
     if (TDataSet* ds = DataSet()) field->SetDataSet(ds);
-  } catch (...) {
-    FreeObj(field);
-    throw;
+    undo.Dismiss();
   }
   return field;
 }

@@ -7,6 +7,7 @@
 #include "sys/data/DataSource.h"
 #include "sys/system/DebugOutput.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/ScopeExit.h"
 
 using namespace DBConsts;
 
@@ -62,18 +63,16 @@ void TDataSet::SetActive(bool value) {
   if (Active() == value) return;
   if (value) {
     DoBeforeOpen();
-    try {
-      OpenCursor(false);
-    } catch (...) {
+    {
       // A failed open leaves the data set closed, its cursor released.
-      if (fState != dsOpening) {
-        fInternalOpenComplete = false;
-        try {
+      TScopeExit undo([&] {
+        if (fState != dsOpening) {
+          fInternalOpenComplete = false;
           CloseCursor();
-        } catch (...) {
         }
-      }
-      throw;
+      });
+      OpenCursor(false);
+      undo.Dismiss();
     }
     if (fState != dsOpening) OpenCursorComplete();
   } else {
@@ -115,13 +114,14 @@ void TDataSet::DoInternalOpen() {
 }
 
 void TDataSet::OpenCursorComplete() {
-  try {
+  {
+    TScopeExit undo([&] {
+      fInternalOpenComplete = false;
+      SetState(dsInactive);
+      CloseCursor();
+    });
     if (fState == dsOpening) DoInternalOpen();
-  } catch (...) {
-    fInternalOpenComplete = false;
-    SetState(dsInactive);
-    CloseCursor();
-    throw;
+    undo.Dismiss();
   }
   if (fInternalOpenComplete) {
     SetState(dsBrowse);
@@ -257,12 +257,11 @@ void TDataSet::DisableControls() {
     fEnableEventPending = false;
   }
   if (++fDisableCount > 1) return;
-  try {
-    NotifyLinksDisabled(0);
-  } catch (...) {
+  {
     // A failing link leaves the controls enabled.
-    fDisableCount = 0;
-    throw;
+    TScopeExit undo([&] { fDisableCount = 0; });
+    NotifyLinksDisabled(0);
+    undo.Dismiss();
   }
 }
 
@@ -271,12 +270,13 @@ void TDataSet::EnableControls() {
   if (fDisableCount == 0) return;
   if (fDisableCount == 1) {
     // The links rebind while still disabled, so that rebinding shows nothing yet.
-    try {
+    {
+      TScopeExit undo([&] {
+        fDisableCount = 0;
+        fEnableEventPending = false;
+      });
       NotifyLinksDisabled(1);
-    } catch (...) {
-      fDisableCount = 0;
-      fEnableEventPending = false;
-      throw;
+      undo.Dismiss();
     }
   }
   if (--fDisableCount > 0) return;
@@ -328,20 +328,17 @@ void TDataSet::InitFieldDefs() {
   }
   // Definitions only: the descendant reads them without opening.
   SetState(dsOpening);
-  try {
+  {
+    TScopeExit atEnd([&] { SetState(dsInactive); });
     OpenCursor(true);
-  } catch (...) {
-    SetState(dsInactive);
-    throw;
   }
-  SetState(dsInactive);
   fFieldDefs->SetUpdated(true);
   fFieldDefList->Build(fFieldDefs);
 }
 
 void TDataSet::InitFieldDefsFromFields() {
-  fFieldDefs->BeginUpdate();
-  try {
+  {
+    TUpdateBracket updating(fFieldDefs);
     fFieldDefs->Clear();
     for (TField* f : fFields->List()) {
       if (f->FieldKind() != fkData) continue;
@@ -349,11 +346,7 @@ void TDataSet::InitFieldDefsFromFields() {
       if (auto* fl = dynamic_cast<TFloatField*>(f)) def->SetPrecision(fl->Precision());
       if (auto* bcd = dynamic_cast<TBCDField*>(f)) def->SetPrecision(bcd->Precision());
     }
-  } catch (...) {
-    fFieldDefs->EndUpdate();
-    throw;
   }
-  fFieldDefs->EndUpdate();
   fFieldDefList->Build(fFieldDefs);
 }
 
@@ -652,18 +645,16 @@ void TDataSet::First() {
     SetActive(true);
     reopened = true;
   }
-  try {
+  {
+    TScopeExit atEnd([&] {
+      fBOF = true;
+      DataEvent(deDataSetChange, 0);
+    });
     if (!reopened) {
       InternalFirst();
       GetNextRecords();
     }
-  } catch (...) {
-    fBOF = true;
-    DataEvent(deDataSetChange, 0);
-    throw;
   }
-  fBOF = true;
-  DataEvent(deDataSetChange, 0);
   DoAfterScroll();
 }
 
@@ -672,16 +663,14 @@ void TDataSet::Last() {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
-  try {
+  {
+    TScopeExit atEnd([&] {
+      fEOF = true;
+      DataEvent(deDataSetChange, 0);
+    });
     InternalLast();
     GetPriorRecords();
-  } catch (...) {
-    fEOF = true;
-    DataEvent(deDataSetChange, 0);
-    throw;
   }
-  fEOF = true;
-  DataEvent(deDataSetChange, 0);
   DoAfterScroll();
 }
 
@@ -700,7 +689,8 @@ Integer TDataSet::MoveBy(Integer distance) {
       if (fRecordCount != oldRecordCount) DataEvent(deDataSetChange, 0);
       else DataEvent(deDataSetScroll, scrollCount);
     };
-    try {
+    {
+      TScopeExit atEnd([&] { notify(); });
       while (distance > 0) {
         if (fActiveRecord < fRecordCount - 1) {
           ++fActiveRecord;
@@ -732,11 +722,7 @@ Integer TDataSet::MoveBy(Integer distance) {
         ++distance;
         --result;
       }
-    } catch (...) {
-      notify();
-      throw;
     }
-    notify();
     DoAfterScroll();
   }
   return result;
@@ -757,15 +743,10 @@ void TDataSet::Resync(TResyncMode mode) {
   Integer count = (mode & rmCenter) ? (fBufferCount - 1) / 2 : fActiveRecord;
   MoveBuffer(fRecordCount, 0);
   ActivateBuffers();
-  try {
-    while (count > 0 && GetPriorRecord()) --count;
-    GetNextRecords();
-    GetPriorRecords();
-  } catch (...) {
-    DataEvent(deDataSetChange, 0);
-    throw;
-  }
-  DataEvent(deDataSetChange, 0);
+  TScopeExit atEnd([&] { DataEvent(deDataSetChange, 0); });
+  while (count > 0 && GetPriorRecord()) --count;
+  GetNextRecords();
+  GetPriorRecords();
 }
 
 // --- Editing ---
@@ -806,25 +787,21 @@ void TDataSet::CalculateFields(TRecBuf buffer) {
   TRecBuf savedBuffer = fCalcBuffer;
   TDataSetState savedState = SetTempState(dsCalcFields);
   fCalcBuffer = buffer;
-  try {
-    ClearCalcFields(buffer);
-    for (TField* field : fFields->List()) {
-      if (field->FieldKind() != fkLookup) continue;
-      TDataSet* source = field->LookupDataSet();
-      if (!source || !source->Active() || field->KeyFields().empty()) continue;
-      std::vector<TField*> keys;
-      GetFieldList(keys, field->KeyFields());
-      if (keys.empty()) continue;
-      field->SetValue(source->Lookup(field->LookupKeyFields(), ValuesOf(keys), field->LookupResultField()));
-    }
-    DoOnCalcFields();
-  } catch (...) {
+  TScopeExit atEnd([&] {
     fCalcBuffer = savedBuffer;
     RestoreState(savedState);
-    throw;
+  });
+  ClearCalcFields(buffer);
+  for (TField* field : fFields->List()) {
+    if (field->FieldKind() != fkLookup) continue;
+    TDataSet* source = field->LookupDataSet();
+    if (!source || !source->Active() || field->KeyFields().empty()) continue;
+    std::vector<TField*> keys;
+    GetFieldList(keys, field->KeyFields());
+    if (keys.empty()) continue;
+    field->SetValue(source->Lookup(field->LookupKeyFields(), ValuesOf(keys), field->LookupResultField()));
   }
-  fCalcBuffer = savedBuffer;
-  RestoreState(savedState);
+  DoOnCalcFields();
 }
 
 void TDataSet::Edit() {
@@ -852,14 +829,15 @@ void TDataSet::BeginInsertAppend() {
 
 void TDataSet::EndInsertAppend() {
   SetState(dsInsert);
-  try {
-    DoOnNewRecord();
-  } catch (...) {
+  {
     // A failing OnNewRecord leaves no half-made record behind.
-    UpdateCursorPos();
-    SetState(dsBrowse);
-    Resync(0);
-    throw;
+    TScopeExit undo([&] {
+      UpdateCursorPos();
+      SetState(dsBrowse);
+      Resync(0);
+    });
+    DoOnNewRecord();
+    undo.Dismiss();
   }
   fModified = false;
   DataEvent(deDataSetChange, 0);
@@ -927,19 +905,20 @@ void TDataSet::SetFields(const std::vector<Variant>& values) {
 void TDataSet::AddRecord(const std::vector<Variant>& values, bool append) {
   BeginInsertAppend();
   PrepareInsertSlot(append);
-  try {
+  {
+    // The caller still has the values; the half-made record goes.
+    TScopeExit undo([&] {
+      if (fState == dsInsert) FreeFieldBuffers();
+      SetState(dsBrowse);
+      Resync(0);
+    });
     CheckOperation(&TDataSet::InternalInsert, OnEditError);
     SetState(dsInsert);
     SetFields(values);
     DoBeforePost();
     fAddAppend = append;
     CheckOperation(&TDataSet::InternalAddActive, OnPostError);
-  } catch (...) {
-    // The caller still has the values; the half-made record goes.
-    if (fState == dsInsert) FreeFieldBuffers();
-    SetState(dsBrowse);
-    Resync(0);
-    throw;
+    undo.Dismiss();
   }
   FreeFieldBuffers();
   SetState(dsBrowse);
@@ -955,13 +934,10 @@ void TDataSet::Refresh() {
   CheckBrowseMode();
   DoBeforeRefresh();
   UpdateCursorPos();
-  try {
+  {
+    TScopeExit atEnd([&] { Resync(0); });
     InternalRefresh();
-  } catch (...) {
-    Resync(0);
-    throw;
   }
-  Resync(0);
   DoAfterRefresh();
 }
 

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "sys/data/DBConsts.h"
+#include "sys/system/ScopeExit.h"
 
 using namespace DBConsts;
 
@@ -297,13 +298,8 @@ bool TDataLink::Edit() {
 void TDataLink::UpdateRecord() {
   if (fUpdating) return;
   fUpdating = true;
-  try {
-    UpdateData();
-  } catch (...) {
-    fUpdating = false;
-    throw;
-  }
-  fUpdating = false;
+  TScopeExit atEnd([&] { fUpdating = false; });
+  UpdateData();
 }
 
 Integer TDataLink::MoveBy(Integer distance) { return fActive ? DataSet()->MoveBy(distance) : 0; }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPersistent)
 PM_CLASS_IMPL(TComponent)
@@ -283,11 +284,10 @@ TComponent* CreateComponent(TClass cls, TComponent* owner) {
   if (f) return f(owner);
   TComponent* c = static_cast<TComponent*>(cls->Create());
   if (owner) {
-    try {
+    {
+      TScopeExit undo([&] { FreeObj(c); });
       owner->InsertComponent(c);
-    } catch (...) {
-      FreeObj(c);
-      throw;
+      undo.Dismiss();
     }
   }
   return c;
@@ -390,14 +390,8 @@ void TCollection::Delete(Integer index) {
 
 void TCollection::Clear() {
   if (fItems.empty()) return;
-  BeginUpdate();
-  try {
-    while (!fItems.empty()) FreeObj(fItems.back());
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateBracket updating(*this);
+  while (!fItems.empty()) FreeObj(fItems.back());
 }
 
 TCollectionItem* TCollection::FindItemID(Integer id) const {
@@ -437,15 +431,9 @@ void TCollection::Assign(TPersistent* source) {
     inherited::Assign(source);
     return;
   }
-  BeginUpdate();
-  try {
-    Clear();
-    for (TCollectionItem* item : src->fItems) Add()->Assign(item);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateBracket updating(*this);
+  Clear();
+  for (TCollectionItem* item : src->fItems) Add()->Assign(item);
 }
 
 String TCollection::GetNamePath() {

@@ -5,6 +5,7 @@
 #include "sys/system/Format.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TFiler)
 PM_CLASS_IMPL(TWriter)
@@ -142,15 +143,11 @@ void DefineStringsProperty(TFiler* AFiler, TStrings* AStrings) {
       u"Strings",
       [AStrings](TReader* r) {
         r->ReadListBegin();
-        AStrings->BeginUpdate();
-        try {
+        {
+          TUpdateBracket updating(AStrings);
           AStrings->Clear();
           while (!r->EndOfList()) AStrings->Add(r->ReadString());
-        } catch (...) {
-          AStrings->EndUpdate();
-          throw;
         }
-        AStrings->EndUpdate();
         r->ReadListEnd();
       },
       [AStrings](TWriter* w) {

@@ -7,6 +7,7 @@
 #include "sys/system/Exceptions.h"
 #include "sys/system/Interfaces.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 bool TClassInfo::InheritsFrom(TClass ancestor) const {
   for (TClass c = this; c; c = c->Parent)
@@ -39,13 +40,8 @@ String TObject::ClassName() const { return ClassType()->Name; }
 bool TObject::ClassNameIs(const String& name) const { return SameText(ClassType()->Name, name); }
 
 void TObject::Destroy() {
-  try {
-    BeforeDestruction();
-  } catch (...) {
-    delete this;
-    throw;
-  }
-  delete this;
+  TScopeExit atEnd([&] { delete this; });
+  BeforeDestruction();
 }
 
 bool TObject::GetInterface(const TGUID&, void**) { return false; }

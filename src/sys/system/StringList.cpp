@@ -11,6 +11,7 @@
 #include "sys/system/LocaleText.h"
 #include "sys/system/Streams.h"
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TStrings)
 PM_CLASS_IMPL(TStringList)
@@ -74,35 +75,23 @@ void TStrings::InsertObject(Integer index, const String& s, TObject* obj) {
 }
 
 void TStrings::Exchange(Integer index1, Integer index2) {
-  BeginUpdate();
-  try {
-    String s = Get(index1);
-    TObject* o = GetObject(index1);
-    Put(index1, Get(index2));
-    PutObject(index1, GetObject(index2));
-    Put(index2, s);
-    PutObject(index2, o);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateBracket updating(*this);
+  String s = Get(index1);
+  TObject* o = GetObject(index1);
+  Put(index1, Get(index2));
+  PutObject(index1, GetObject(index2));
+  Put(index2, s);
+  PutObject(index2, o);
 }
 
 void TStrings::Move(Integer curIndex, Integer newIndex) {
   if (curIndex == newIndex) return;
-  BeginUpdate();
-  try {
-    String s = Get(curIndex);
-    TObject* o = GetObject(curIndex);
-    PutObject(curIndex, nullptr);
-    Delete(curIndex);
-    InsertObject(newIndex, s, o);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateBracket updating(*this);
+  String s = Get(curIndex);
+  TObject* o = GetObject(curIndex);
+  PutObject(curIndex, nullptr);
+  Delete(curIndex);
+  InsertObject(newIndex, s, o);
 }
 
 Integer TStrings::IndexOf(const String& s) const {
@@ -128,14 +117,8 @@ Integer TStrings::IndexOfObject(TObject* obj) const {
 
 void TStrings::AddStrings(TStrings* strings) {
   if (!strings) return;
-  BeginUpdate();
-  try {
-    for (Integer i = 0, n = strings->Count(); i < n; ++i) AddObject(strings->Get(i), strings->GetObject(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateBracket updating(*this);
+  for (Integer i = 0, n = strings->Count(); i < n; ++i) AddObject(strings->Get(i), strings->GetObject(i));
 }
 
 void TStrings::AddStrings(std::initializer_list<String> strings) {
@@ -143,35 +126,23 @@ void TStrings::AddStrings(std::initializer_list<String> strings) {
 }
 
 void TStrings::AddStrings(const std::vector<String>& strings) {
-  BeginUpdate();
-  try {
-    for (const String& s : strings) Add(s);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateBracket updating(*this);
+  for (const String& s : strings) Add(s);
 }
 
 void TStrings::Assign(const TStrings* source) {
   if (!source) throw EConvertError(Format(u"Cannot assign a nil to a %s", {ClassName()}));
   if (source == this) return;
-  BeginUpdate();
-  try {
-    Clear();
-    fNameValueSeparator = source->fNameValueSeparator;
-    fDelimiter = source->fDelimiter;
-    fQuoteChar = source->fQuoteChar;
-    fStrictDelimiter = source->fStrictDelimiter;
-    fLineBreak = source->fLineBreak;
-    fWriteBOM = source->fWriteBOM;
-    fDefaultEncoding = source->fDefaultEncoding;
-    AddStrings(const_cast<TStrings*>(source));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateBracket updating(*this);
+  Clear();
+  fNameValueSeparator = source->fNameValueSeparator;
+  fDelimiter = source->fDelimiter;
+  fQuoteChar = source->fQuoteChar;
+  fStrictDelimiter = source->fStrictDelimiter;
+  fLineBreak = source->fLineBreak;
+  fWriteBOM = source->fWriteBOM;
+  fDefaultEncoding = source->fDefaultEncoding;
+  AddStrings(const_cast<TStrings*>(source));
 }
 
 bool TStrings::Equals(const TStrings* other) const {
@@ -244,33 +215,27 @@ String TStrings::GetTextStr() const {
 }
 
 void TStrings::SetTextStr(const String& text) {
-  BeginUpdate();
-  try {
-    Clear();
-    size_t i = 0, n = text.size();
-    if (fLineBreak == u"\r\n") {
-      while (i < n) {
-        size_t start = i;
-        while (i < n && text[i] != u'\r' && text[i] != u'\n') ++i;
-        Add(text.substr(start, i - start));
-        if (i < n && text[i] == u'\r') ++i;
-        if (i < n && text[i] == u'\n') ++i;
-      }
-    } else if (!fLineBreak.empty()) {
-      while (i < n) {
-        size_t p = text.find(fLineBreak, i);
-        if (p == String::npos) p = n;
-        Add(text.substr(i, p - i));
-        i = p == n ? n : p + fLineBreak.size();
-      }
-    } else {
-      Add(text);
+  TUpdateBracket updating(*this);
+  Clear();
+  size_t i = 0, n = text.size();
+  if (fLineBreak == u"\r\n") {
+    while (i < n) {
+      size_t start = i;
+      while (i < n && text[i] != u'\r' && text[i] != u'\n') ++i;
+      Add(text.substr(start, i - start));
+      if (i < n && text[i] == u'\r') ++i;
+      if (i < n && text[i] == u'\n') ++i;
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
+  } else if (!fLineBreak.empty()) {
+    while (i < n) {
+      size_t p = text.find(fLineBreak, i);
+      if (p == String::npos) p = n;
+      Add(text.substr(i, p - i));
+      i = p == n ? n : p + fLineBreak.size();
+    }
+  } else {
+    Add(text);
   }
-  EndUpdate();
 }
 
 String TStrings::DelimitedText() const {
@@ -293,33 +258,27 @@ String TStrings::DelimitedText() const {
 
 void TStrings::SetDelimitedText(const String& text) {
   auto blank = [&](size_t i) { return !fStrictDelimiter && i < text.size() && text[i] <= u' '; };
-  BeginUpdate();
-  try {
-    Clear();
-    size_t i = 0, n = text.size();
-    while (blank(i)) ++i;
-    while (i < n) {
-      String s;
-      if (text[i] == fQuoteChar) {
-        s = ExtractQuoted(text, i, fQuoteChar);
-      } else {
-        size_t start = i;
-        while (i < n && (fStrictDelimiter || text[i] > u' ') && text[i] != fDelimiter) ++i;
-        s = text.substr(start, i - start);
-      }
-      Add(s);
-      while (blank(i)) ++i;
-      if (i < n && text[i] == fDelimiter) {
-        if (i + 1 == n) Add(String());
-        do ++i;
-        while (blank(i));
-      }
+  TUpdateBracket updating(*this);
+  Clear();
+  size_t i = 0, n = text.size();
+  while (blank(i)) ++i;
+  while (i < n) {
+    String s;
+    if (text[i] == fQuoteChar) {
+      s = ExtractQuoted(text, i, fQuoteChar);
+    } else {
+      size_t start = i;
+      while (i < n && (fStrictDelimiter || text[i] > u' ') && text[i] != fDelimiter) ++i;
+      s = text.substr(start, i - start);
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
+    Add(s);
+    while (blank(i)) ++i;
+    if (i < n && text[i] == fDelimiter) {
+      if (i + 1 == n) Add(String());
+      do ++i;
+      while (blank(i));
+    }
   }
-  EndUpdate();
 }
 
 String TStrings::CommaText() const {
@@ -330,13 +289,10 @@ String TStrings::CommaText() const {
   self->fQuoteChar = u'"';
   self->fStrictDelimiter = false;
   String r;
-  try {
+  {
+    TScopeExit atEnd([&] { self->fDelimiter = d, self->fQuoteChar = q, self->fStrictDelimiter = strict; });
     r = DelimitedText();
-  } catch (...) {
-    self->fDelimiter = d, self->fQuoteChar = q, self->fStrictDelimiter = strict;
-    throw;
   }
-  self->fDelimiter = d, self->fQuoteChar = q, self->fStrictDelimiter = strict;
   return r;
 }
 
@@ -346,37 +302,26 @@ void TStrings::SetCommaText(const String& text) {
   fDelimiter = u',';
   fQuoteChar = u'"';
   fStrictDelimiter = false;
-  try {
-    SetDelimitedText(text);
-  } catch (...) {
-    fDelimiter = d, fQuoteChar = q, fStrictDelimiter = strict;
-    throw;
-  }
-  fDelimiter = d, fQuoteChar = q, fStrictDelimiter = strict;
+  TScopeExit atEnd([&] { fDelimiter = d, fQuoteChar = q, fStrictDelimiter = strict; });
+  SetDelimitedText(text);
 }
 
 TEncoding* TStrings::DefaultEncoding() const { return fDefaultEncoding ? fDefaultEncoding : TEncoding::Default(); }
 
 void TStrings::LoadFromStream(TStream* stream, TEncoding* encoding) {
   if (!stream) throw EArgumentNilException(u"Stream");
-  BeginUpdate();
-  try {
-    Int64 size = stream->GetSize() - stream->GetPosition();
-    TBytes buffer;
-    if (size > 0) {
-      if (size > 0x7FFFFFFF) throw EReadError();
-      buffer.resize(static_cast<size_t>(size));
-      stream->ReadBuffer(buffer.data(), size);
-    }
-    TEncoding* found = encoding;
-    Integer bom = TEncoding::GetBufferEncoding(buffer, found, DefaultEncoding());
-    if (!encoding) fEncoding = found;
-    SetTextStr(found->GetString(buffer.data() + bom, buffer.size() - static_cast<size_t>(bom)));
-  } catch (...) {
-    EndUpdate();
-    throw;
+  TUpdateBracket updating(*this);
+  Int64 size = stream->GetSize() - stream->GetPosition();
+  TBytes buffer;
+  if (size > 0) {
+    if (size > 0x7FFFFFFF) throw EReadError();
+    buffer.resize(static_cast<size_t>(size));
+    stream->ReadBuffer(buffer.data(), size);
   }
-  EndUpdate();
+  TEncoding* found = encoding;
+  Integer bom = TEncoding::GetBufferEncoding(buffer, found, DefaultEncoding());
+  if (!encoding) fEncoding = found;
+  SetTextStr(found->GetString(buffer.data() + bom, buffer.size() - static_cast<size_t>(bom)));
 }
 
 void TStrings::SaveToStream(TStream* stream, TEncoding* encoding) const {

@@ -208,3 +208,43 @@ TEST(StringList, StreamsFilesAndEncodings) {
 }
 
 }  // namespace
+
+namespace {
+
+// A change handler that fails, and a source list whose reading fails when asked.
+struct TFailingChange : TObject {
+  void OnChanged(TObject*) { throw EConvertError(u"clean-up"); }
+};
+class TFailingSource : public TStringList {
+ public:
+  bool Fail = false;
+  String Get(Integer index) const override {
+    if (Fail) throw EAbort();
+    return TStringList::Get(index);
+  }
+};
+
+// The update bracket of the list's bulk changes ends on every way out: the end's failure (the
+// change handler) reaches the caller, or is reported while the copy's own error passes.
+TEST(StringList, BulkChangesEndTheirUpdateOnEveryWayOut) {
+  TFailingChange handler;
+  using TBulk = void (*)(TStringList*, TFailingSource*);
+  const TBulk bulks[] = {
+      [](TStringList* l, TFailingSource* s) { l->AddStrings(s); },
+      [](TStringList* l, TFailingSource* s) { l->Assign(s); },
+  };
+  for (TBulk bulk : bulks) {
+    TOwned<TStringList> list(New<TStringList>());
+    TOwned<TFailingSource> source(New<TFailingSource>());
+    source->AddStrings({u"a", u"b"});
+    list->OnChange = TNotifyEvent(&handler, &TFailingChange::OnChanged);
+    ExpectCleanupRule([&](bool AWorkFails) {
+      source->Fail = AWorkFails;
+      bulk(list.get(), source.get());
+    });
+    source->Fail = false;
+    EXPECT_EQ(list->UpdateCount(), 0);
+  }
+}
+
+}  // namespace
