@@ -53,9 +53,9 @@ class PellamEnv : public ::testing::Test {
     RunCommand("rm -rf '" + fPosix + "'");
   }
   static void SetReg(const String& name, const char16_t* value) {
-    if (value)
+    if (value) {
       ASSERT_TRUE(os::RegWriteString(TRegRoot::CurrentUser, os::kRegPellamKey, name, value));
-    else
+    } else
       os::RegDeleteValue(TRegRoot::CurrentUser, os::kRegPellamKey, name);
   }
   static bool HasReg(const String& name, String& value) {

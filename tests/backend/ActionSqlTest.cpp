@@ -343,9 +343,9 @@ TEST(EntityCommands, RegisteredUnderTheirNamesInOrder) {
     else
       AsIntf<IMsg>(blank)->Serialize(w);
     IPtr<TByteReader> r(::New<TByteReader>(w->Bytes()));
-    if (isCmd)
+    if (isCmd) {
       EXPECT_EQ(TCmd::DeserializeFrom(r)->GetClassName(), classes[i]->ClassName());
-    else
+    } else
       EXPECT_TRUE(TMsg::DeserializeFrom(r));
     EXPECT_TRUE(r->AtEnd());
   }
@@ -401,9 +401,9 @@ TEST(EntityCommands, SessionCommandsGoStraightToTheSession) {
     IPtr<IMsg> reply = OverTheWire(c.cmd)->Run(ctx);
     EXPECT_EQ(log.Lines, c.calls);
     IPtr<IValueMsg> value;
-    if (Supports(reply, value))
+    if (Supports(reply, value)) {
       EXPECT_EQ(value->Value().AsString(), c.value);
-    else
+    } else
       EXPECT_TRUE(Supports(reply, IEmptyMsg::IID) && c.value.empty());
   }
 }

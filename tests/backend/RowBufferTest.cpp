@@ -299,7 +299,9 @@ TEST(RowBuffer, RowsFirstReachedReadAsNew) {
   EXPECT_EQ(b.InitializedBytes(), 10 * size);
   for (Integer i = 0; i < 10; ++i) {
     b.NextRow();
-    if (i < 9) EXPECT_EQ(b.GetIntData(fInt), i + 2);
+    if (i < 9) {
+      EXPECT_EQ(b.GetIntData(fInt), i + 2);
+    }
   }
   expectNew(10);
   expectNew(20);  // past a row never reached since the block grew back

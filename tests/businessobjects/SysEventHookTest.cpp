@@ -195,7 +195,9 @@ TEST_F(PermissionCheck, TruthTable) {
     c.Scripting ? CFxScripting::SetOn() : CFxScripting::Stop();
     EXPECT_EQ(CanPerformOperation(Context(w), kPoint, kShow), c.Expected) << c.Name;
     EXPECT_EQ(w.Masks, c.Masks) << c.Name;
-    if (!c.Masks.empty()) EXPECT_EQ(w.Logins[0], u"LOGIN7") << c.Name;
+    if (!c.Masks.empty()) {
+      EXPECT_EQ(w.Logins[0], u"LOGIN7") << c.Name;
+    }
     ASSERT_EQ(w.Hooks.size(), c.HookRuns ? 1u : 0u) << c.Name;
     if (c.HookRuns) {
       const bool before = c.Flip ? !c.Expected : c.Expected;

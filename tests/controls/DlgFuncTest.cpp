@@ -60,7 +60,9 @@ TEST(DlgFunc, TextToFloat) {
   for (auto& c : cases) {
     double v = -7;
     EXPECT_EQ(TryTextToFloat(c.text, v, c.sep), c.ok) << U8(c.text.substr(0, 10));
-    if (c.ok && c.value != 0) EXPECT_DOUBLE_EQ(v, c.value) << U8(c.text);
+    if (c.ok && c.value != 0) {
+      EXPECT_DOUBLE_EQ(v, c.value) << U8(c.text);
+    }
   }
   double v = 0;
   EXPECT_TRUE(TryTextToFloat(Local(u"3,25"), v));  // the thread's separator without one given

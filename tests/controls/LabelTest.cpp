@@ -82,7 +82,9 @@ TEST_F(LabelTest, FieldTextFollowsProtectionAndZeroDates) {
     SCOPED_TRACE(std::string(k.field, k.field + std::char_traits<Char>::length(k.field)));
     label->SetDataField(k.field);
     const String expected = k.text ? String(k.text) : ds->FieldByName(k.field)->DisplayText();
-    if (!k.text) EXPECT_FALSE(expected.empty());
+    if (!k.text) {
+      EXPECT_FALSE(expected.empty());
+    }
     EXPECT_EQ(label->Caption(), expected);
     EXPECT_EQ(label->PaintedCopy(), expected);
     EXPECT_EQ(label->Field(), ds->FieldByName(k.field));

@@ -207,7 +207,9 @@ TEST_F(PanelTest, LabelColourOnEachKind) {
       const bool prescribed = onPanel->GetLabelFontColor(color);
       EXPECT_EQ(prescribed, kind == P::pcTabSheetGray) << kind;
       // The custom style's window text (#102030 in the style file).
-      if (prescribed) EXPECT_EQ(color, regime == srOff ? clWindowText : TColor(0x302010));
+      if (prescribed) {
+        EXPECT_EQ(color, regime == srOff ? clWindowText : TColor(0x302010));
+      }
     }
   }
 }

@@ -750,7 +750,9 @@ TEST(MemoryDataLoad, AsksOnceAfterTenSecondsAtAMultipleOf500Rows) {
       loaded = ds->LoadFromDataSet(src, 0, TZmMemoryData::lmCopy, c.waitWin, c.interruptDlg);
     } catch (const EAbort&) {
     }
-    if (c.loaded == 1600) EXPECT_EQ(loaded, 1600);
+    if (c.loaded == 1600) {
+      EXPECT_EQ(loaded, 1600);
+    }
     EXPECT_EQ(ds->RecordCount(), c.loaded);
     EXPECT_EQ(ds->RecNo(), 1);
     EXPECT_EQ(dialogs.Log, c.log);
@@ -905,8 +907,12 @@ TEST(MemoryDataWalk, RowsOfEveryLengthReadBackThroughARotatingWindow) {
     grid->SetDataSource(source.get());
     auto expectRow = [&](Integer i) {
       EXPECT_EQ(ds->FieldByName(u"Id")->AsInteger(), id(i));
-      if (layout.WithFloat) EXPECT_EQ(ds->FieldByName(u"Amount")->AsFloat(), i + 0.5);
-      if (layout.TextSize) EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), text(i));
+      if (layout.WithFloat) {
+        EXPECT_EQ(ds->FieldByName(u"Amount")->AsFloat(), i + 0.5);
+      }
+      if (layout.TextSize) {
+        EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), text(i));
+      }
     };
     Integer i = 0;
     for (ds->First(); !ds->Eof(); ds->Next()) expectRow(i++);

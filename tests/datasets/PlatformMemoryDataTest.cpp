@@ -120,8 +120,11 @@ TEST(PlatformMemoryData, RequiredFieldsCanBeSwitchedOffForALoad) {
   for (bool disable : {false, true}) {
     PmMem ds;
     ds->SetDisableRequiredFields(disable);
-    if (disable) EXPECT_EQ(ds->LoadFromDataSet(src, 0, TZmMemoryData::lmCopy, false, false), 2);
-    else EXPECT_THROW(ds->LoadFromDataSet(src, 0, TZmMemoryData::lmCopy, false, false), EDatabaseError);
+    if (disable) {
+      EXPECT_EQ(ds->LoadFromDataSet(src, 0, TZmMemoryData::lmCopy, false, false), 2);
+    } else {
+      EXPECT_THROW(ds->LoadFromDataSet(src, 0, TZmMemoryData::lmCopy, false, false), EDatabaseError);
+    }
     EXPECT_FALSE(src->Active());
   }
   FreeObj(src);

@@ -86,7 +86,9 @@ TEST(CFxDataset, SoftValidationIsSwitchedOffForOnePostOnly) {
     ds->NoSoftValidate = c.before;
     ds->FailPost = c.fail;
     ds->Edit();
-    if (c.fail) EXPECT_THROW(PostDataSetIfInEditModes(ds.get(), nullptr, true, c.ask), EDatabaseError);
+    if (c.fail) {
+      EXPECT_THROW(PostDataSetIfInEditModes(ds.get(), nullptr, true, c.ask), EDatabaseError);
+    }
     else PostDataSetIfInEditModes(ds.get(), nullptr, true, c.ask);
     EXPECT_EQ(ds->SeenAtPost, c.atPost);
     EXPECT_EQ(ds->NoSoftValidate, c.after);

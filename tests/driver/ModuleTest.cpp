@@ -249,7 +249,9 @@ TEST(Module, AnExceptionAfterTheStartIsOneBlockOfTheExceptionLog) {
   ASSERT_NE(at, std::string::npos) << out;
   const size_t second = out.find(head, at + 1);
   EXPECT_NE(second, std::string::npos) << out;
-  if (second != std::string::npos) EXPECT_EQ(out.find(head, second + 1), std::string::npos) << out;
+  if (second != std::string::npos) {
+    EXPECT_EQ(out.find(head, second + 1), std::string::npos) << out;
+  }
   std::vector<size_t> parts = InOrder(out.substr(at), {"(ExceptionHook) -----", "(ExceptionHook) Message:",
                                                        "Invalid property value", "(ExceptionHook) CallStack:",
                                                        "Qrnl.hbd + 0x", "(ExceptionHook) -----\n",
@@ -563,7 +565,9 @@ TEST(Module, TheUnitListNamesEveryLinkedLibraryAfterThoseItStandsOn) {
     EXPECT_TRUE(linked.count(l.Library)) << l.Library << " is not linked into the module";
     if (l.Units)
       for (const TUnitInfo& u : l.Units())
-        if (u.Initialize) EXPECT_TRUE(starts.insert(u.Initialize).second) << u.Name << " starts twice";
+        if (u.Initialize) {
+          EXPECT_TRUE(starts.insert(u.Initialize).second) << u.Name << " starts twice";
+        }
   }
   for (const auto& [library, deps] : linked) {
     if (!at.count(library)) {
@@ -571,7 +575,9 @@ TEST(Module, TheUnitListNamesEveryLinkedLibraryAfterThoseItStandsOn) {
       continue;
     }
     for (const std::string& dep : deps)
-      if (at.count(dep)) EXPECT_LT(at[dep], at[library]) << library << " starts before " << dep;
+      if (at.count(dep)) {
+        EXPECT_LT(at[dep], at[library]) << library << " starts before " << dep;
+      }
   }
 }
 

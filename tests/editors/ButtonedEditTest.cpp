@@ -364,9 +364,10 @@ TEST_F(ButtonedEditTest, AGlyphClickIsProfiledWhenTheExtensionIsThere) {
     e->OnButtonClick = {&handler, &TClicks::Click};
     e->Button()->Click();
     EXPECT_EQ(clicks, std::vector<String>{u"E"});
-    if (withProfiler)
+    if (withProfiler) {
       EXPECT_EQ(fakeProfiler->Profiler->Log,
                 (std::vector<String>{u"enter E OnGlyphButtonClick", u"exit E OnGlyphButtonClick"}));
+    }
     FreeObj(e);
     SetPmStyle(previousStyle);
     AsIntf<IPmDisposable>(ctx)->Dispose();

@@ -190,7 +190,9 @@ TEST_F(EditTest, ReadOnlyFollowsTheBaseTheProtectionAndLoading) {
     c.act(*this, e);
     EXPECT_EQ(e->ReadOnly(), c.readOnly) << c.name;
     EXPECT_EQ(e->TCustomEdit::ReadOnly(), c.inner) << c.name;
-    if (e->DataLink()) EXPECT_EQ(e->DataLink()->ReadOnly(), c.linkReadOnly) << c.name;
+    if (e->DataLink()) {
+      EXPECT_EQ(e->DataLink()->ReadOnly(), c.linkReadOnly) << c.name;
+    }
     ds->HideAll = false;
     FreeObj(e);
   }
@@ -235,7 +237,9 @@ TEST_F(EditTest, EnterAndEscapeReachTheFormAfterTheEdit) {
     driver->PumpUntilIdle();
     EXPECT_EQ(buttons, c.buttons) << c.name;
     EXPECT_EQ(StringToUTF8(ds->FieldByName(u"Name")->AsString()), StringToUTF8(c.stored)) << c.name;
-    if (c.key == VK_ESCAPE && !c.field.empty()) EXPECT_EQ(e->Text(), u"n1") << c.name;
+    if (c.key == VK_ESCAPE && !c.field.empty()) {
+      EXPECT_EQ(e->Text(), u"n1") << c.name;
+    }
     ds->Cancel();
     ds->Refresh();
     FreeObj(e);
@@ -329,7 +333,9 @@ TEST_F(EditTest, LeavingTheEdit) {
     EXPECT_EQ(exits, c.leaves && !e->ReadOnly() ? 1 : 0) << c.name;
     EXPECT_FALSE(e->IsFocused() && c.leaves) << c.name;
     EXPECT_EQ(Application()->ExceptionLog.size() - errors, c.raised ? 1u : 0u) << c.name;
-    if (!c.leaves) EXPECT_EQ(e->SelLength(), static_cast<Integer>(e->Text().size())) << c.name;
+    if (!c.leaves) {
+      EXPECT_EQ(e->SelLength(), static_cast<Integer>(e->Text().size())) << c.name;
+    }
     EXPECT_EQ(StringToUTF8(ds->FieldByName(u"Name")->AsString()), StringToUTF8(c.stored)) << c.name;
     ds->Cancel();
     ds->FieldByName(u"Name")->OnValidate = {};

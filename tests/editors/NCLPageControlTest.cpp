@@ -221,7 +221,9 @@ TEST_F(NCLPageControlTest, MarginsAndColoursFollowThePlacement) {
     EXPECT_EQ(pages->GetBackgroundColor(), c.background) << c.place;
     EXPECT_EQ(pages->BandColor(), c.place == special ? 0x123456 : kBand) << c.place;
     EXPECT_EQ(pages->IsNested(), c.place == nested);
-    if (outer) EXPECT_FALSE(outer->Uppermost());
+    if (outer) {
+      EXPECT_FALSE(outer->Uppermost());
+    }
     EXPECT_TRUE(pages->Uppermost());
     FreeObj(host);
   }
@@ -406,7 +408,9 @@ TEST_F(NCLPageControlTest, CurrentTabGetsTheMarkerAndTheFocusBox) {
     EXPECT_EQ(p.boxes, 0);
     for (size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(c.vertical ? p.from[i].X : p.from[i].Y, c.vertical ? p.to[i].X : p.to[i].Y) << c.position;
-      if (i > 0) EXPECT_EQ(c.vertical ? p.to[i].X - p.to[i - 1].X : p.to[i].Y - p.to[i - 1].Y, c.step) << c.position;
+      if (i > 0) {
+        EXPECT_EQ(c.vertical ? p.to[i].X - p.to[i - 1].X : p.to[i].Y - p.to[i - 1].Y, c.step) << c.position;
+      }
     }
     // The focus box only while the control has the focus.
     pages->SetFocus();

@@ -124,9 +124,9 @@ TEST_F(PopupTest, ThePopupIsPlacedWhereItFitsOnTheEditsMonitor) {
     const TRect edit = driver->ScreenBounds(e);
     TRect popup;
     GetWindowRect(e->Calendar()->Handle(), &popup);
-    if (c.below)
+    if (c.below) {
       EXPECT_EQ((TPoint{popup.Left, popup.Top}), (TPoint{edit.Left, edit.Bottom})) << c.name;
-    else
+    } else
       EXPECT_EQ((TPoint{popup.Left, popup.Top}), (TPoint{edit.Right, edit.Top})) << c.name;
     EXPECT_EQ(popup.Width(), e->Calendar()->Calendar()->Width() + 2) << c.name;
     FreeObj(e);
@@ -202,8 +202,12 @@ TEST_F(PopupTest, ClosingUp) {
     EXPECT_EQ(e->IsPopupVisible(), c.open) << c.name;
     EXPECT_EQ(e->Log.size() > 1 && e->Log[1] == u"accept", c.accepted) << c.name;
     EXPECT_EQ(driver->FocusedControl() == e, c.focused) << c.name;
-    if (!c.open) EXPECT_FALSE(e->ReadOnly()) << c.name;
-    if (c.accepted) EXPECT_EQ(e->SelLength(), static_cast<Integer>(e->Text().size())) << c.name;
+    if (!c.open) {
+      EXPECT_FALSE(e->ReadOnly()) << c.name;
+    }
+    if (c.accepted) {
+      EXPECT_EQ(e->SelLength(), static_cast<Integer>(e->Text().size())) << c.name;
+    }
     EXPECT_EQ(clicks, 0) << c.name;
     FreeObj(e);
   }

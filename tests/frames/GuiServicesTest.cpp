@@ -70,7 +70,9 @@ TEST_F(ParentFormTest, ShowsTheDialogModallyOverTheRememberedFormOrNone) {
     });
     EXPECT_EQ(pf->ShowModalOnMe(dialog.get()), mrCancel);
     // Nil leaves the choice of a parent to the modal show's own rule.
-    if (owner) EXPECT_EQ(popupParent, owner);
+    if (owner) {
+      EXPECT_EQ(popupParent, owner);
+    }
     EXPECT_NE(popupParent, dialog.get());
   }
 }

@@ -183,7 +183,9 @@ TEST_F(ModalDialogTest, F1AloneOpensHelpOnlyWithAContext) {
     Word key = VK_F1;
     dlg->FormKeyUp(dlg.get(), key, c.shift);
     EXPECT_EQ(driver->HelpRequests().size(), before + (c.opens ? 1 : 0)) << c.help << "/" << int(c.shift);
-    if (c.opens) EXPECT_EQ(driver->HelpRequests().back().Data, 7);
+    if (c.opens) {
+      EXPECT_EQ(driver->HelpRequests().back().Data, 7);
+    }
     EXPECT_EQ(key, c.shift == 0 ? 0 : VK_F1);
   }
   Word other = VK_F2;
@@ -263,8 +265,9 @@ TEST_F(ModalDialogTest, StoreIsReadOnFirstShowAndWrittenOnCloseWhenChanged) {
     });
     EXPECT_EQ(cache->loads.size(), c.loads);
     ASSERT_EQ(cache->saves.size(), c.saves);
-    if (c.saves)
+    if (c.saves) {
       EXPECT_EQ(cache->saves[0], u"CustModalDlg\\TestDlg\\=RollComboEdits=()Value=changed;");
+    }
   }
   // A second show reads nothing; an unchanged close writes nothing.
   TOwned<TTestDialog> dlg = NewOwned<TTestDialog>();

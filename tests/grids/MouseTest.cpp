@@ -46,7 +46,9 @@ TEST_F(MouseTest, GrabZoneAroundTheLine) {
     g->CalcSizingState(c.x, c.y, state, index, pos, ofs, di);
     EXPECT_EQ(state, c.state);
     EXPECT_EQ(index, c.index);
-    if (state != gsNormal) EXPECT_EQ(pos - ofs, state == gsColSizing ? c.x : c.y);
+    if (state != gsNormal) {
+      EXPECT_EQ(pos - ofs, state == gsColSizing ? c.x : c.y);
+    }
   }
   g->SetOptions(kDefaultGridOptions);  // without the sizing options there is no zone
   TGridDrawInfo di;

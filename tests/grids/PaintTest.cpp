@@ -95,9 +95,9 @@ TEST_F(PaintTest, FocusRectangleRules) {
     g->Cells.clear();
     const auto calls = Paint(g, {"DrawFocusRect"});
     EXPECT_EQ(static_cast<int>(calls.size()), c.focusRects);
-    if (c.focusedCell.empty())
+    if (c.focusedCell.empty()) {
       EXPECT_TRUE(g->EditorMode());
-    else
+    } else
       EXPECT_NE(std::find(g->Cells.begin(), g->Cells.end(), c.focusedCell), g->Cells.end());
     FreeAndNil(g);
   }

@@ -163,8 +163,9 @@ TEST_F(PaintTest, CellEventsFontsAlignmentAndFailingTexts) {
     const bool redFont = s.find("font=") != std::string::npos &&
                          s.find("/clRed", s.find("font=")) != std::string::npos;
     EXPECT_EQ(redFont, s.find("'row ") != std::string::npos) << s;
-    if (s.find("'row ") != std::string::npos || s.find("'1'") != std::string::npos)
+    if (s.find("'row ") != std::string::npos || s.find("'1'") != std::string::npos) {
       EXPECT_NE(s.find("brush=clBlue/"), std::string::npos) << s;
+    }
   }
   // Without an alignment handler a column without field starts 2 pixels in.
   const TRect cells = grid->RowCellsRect(grid->DisplayRow(0));
@@ -232,9 +233,15 @@ TEST_F(PaintTest, CustomStyleCellOfReadOnlyColumnInCurrentRow) {
   const std::string other = StringToUTF8(ColorToString(NamedColor("acl_InactiveRecordWithoutFocusBack")));
   for (const std::string& s : log) {
     if (s.rfind("TextRect(", 0) != 0) continue;
-    if (s.find("'1'") != std::string::npos) EXPECT_NE(s.find("brush=" + ro), std::string::npos) << s;
-    if (s.find("'row 1'") != std::string::npos) EXPECT_NE(s.find("brush=" + plain), std::string::npos) << s;
-    if (s.find("'row 2'") != std::string::npos) EXPECT_NE(s.find("brush=" + other), std::string::npos) << s;
+    if (s.find("'1'") != std::string::npos) {
+      EXPECT_NE(s.find("brush=" + ro), std::string::npos) << s;
+    }
+    if (s.find("'row 1'") != std::string::npos) {
+      EXPECT_NE(s.find("brush=" + plain), std::string::npos) << s;
+    }
+    if (s.find("'row 2'") != std::string::npos) {
+      EXPECT_NE(s.find("brush=" + other), std::string::npos) << s;
+    }
   }
 }
 

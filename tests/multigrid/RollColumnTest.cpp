@@ -371,7 +371,9 @@ TEST_F(ObjectRollColumnTest, AFieldWithoutRollClassLeavesTheColumnWithoutRoll) {
     EXPECT_EQ(ocol->ClassID(), ZOZGuid::Pack(c.resolved ? kRcFirmClass : TGUID{}));
     EXPECT_EQ(ocol->SecurityMask(), c.resolved ? 5 : 0);
     EXPECT_EQ(ocol->Roll() != nullptr, c.resolved);
-    if (!c.resolved) EXPECT_FALSE(ocol->Validate(vkFindExact));
+    if (!c.resolved) {
+      EXPECT_FALSE(ocol->Validate(vkFindExact));
+    }
   }
   // A class set by hand is kept until the field changes; a null one is looked up again.
   grid->SetDataSource(objectSource);

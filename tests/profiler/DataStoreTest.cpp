@@ -140,7 +140,9 @@ TEST(DataStore, BrokenStreamRaisesAndKeepsTheRecording) {
       store->ExportStatistics(IPtr<IPmProfilerOutput>(out.get()), ogbAreaClassMethod);
       ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
-      if (c.Message) EXPECT_EQ(e.Message(), String(c.Message));
+      if (c.Message) {
+        EXPECT_EQ(e.Message(), String(c.Message));
+      }
     }
     EXPECT_EQ(std::count(out->Log.begin(), out->Log.end(), "F"), 0);
     EXPECT_EQ(Recorded(store.get()), before);

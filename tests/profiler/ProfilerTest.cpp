@@ -199,9 +199,9 @@ TEST(MethodData, RecordBytesAndReadingBack) {
   for (const auto& b : bad) {
     TOwned<TBytesStream> s = NewOwned<TBytesStream>(b.bytes);
     IPtr<TPmMethodData> target(New<TPmMethodData>());
-    if (b.version)
+    if (b.version) {
       EXPECT_THROW(target->LoadFromStream(s.get()), EProfilerDataVersion);
-    else
+    } else
       EXPECT_THROW(target->LoadFromStream(s.get()), Exception);
   }
 }

@@ -98,7 +98,9 @@ TEST(ProfilerProject, AutoStartSwitch) {
       EXPECT_EQ(!file.empty() && FileExists(file), c.Starts);
     }
     // The end disposes the store, recording or not: no file is left.
-    if (!file.empty()) EXPECT_FALSE(FileExists(file));
+    if (!file.empty()) {
+      EXPECT_FALSE(FileExists(file));
+    }
   }
 }
 

@@ -235,9 +235,9 @@ class THashedAgainstPlain {
       bool unique = fUnique;
       if (at < 0) fPlain->Add(s);
       Integer added = fHashed->Add(s);
-      if (at < 0 || unique)
+      if (at < 0 || unique) {
         EXPECT_EQ(added, at < 0 ? n : at) << U8(s);
-      else
+      } else
         EXPECT_EQ(fPlain->CompareStrings(fPlain->Strings(added), s), 0) << U8(s);
       EXPECT_EQ(fHashed->Count(), fPlain->Count());
       return s;

@@ -51,13 +51,13 @@ int Run(const char* message) {
   check->SetCaption(u"Active");
   auto* radio = Put<TRadioGroup>(form, u"ModeGroup", 10, 65, 190, 90);
   radio->SetCaption(u"Mode");
-  for (const String& s : {u"Online", u"Offline", u"Test"}) radio->Items()->Add(s);
+  for (const Char* s : {u"Online", u"Offline", u"Test"}) radio->Items()->Add(s);
   radio->SetItemIndex(0);
   auto* combo = Put<TComboBox>(form, u"BankCombo", 210, 65, 190, 23);
   combo->SetStyle(csDropDownList);
-  for (const String& s : {u"First bank", u"Second bank", u"Third bank"}) combo->Items()->Add(s);
+  for (const Char* s : {u"First bank", u"Second bank", u"Third bank"}) combo->Items()->Add(s);
   auto* list = Put<TListBox>(form, u"AccountList", 210, 95, 190, 60);
-  for (const String& s : {u"Current", u"Savings", u"Deposit"}) list->Items()->Add(s);
+  for (const Char* s : {u"Current", u"Savings", u"Deposit"}) list->Items()->Add(s);
   auto* tabs = Put<TTabStrip>(form, u"PageTabs", 10, 165, 390, 150);
   tabs->AddTab(u"General");
   tabs->AddTab(u"Advanced");

@@ -306,7 +306,9 @@ TEST(DynSQLFactory, ActionsAndInputParameters) {
     const TPmRowBufferField& f = params.Structure()->Field(i);
     EXPECT_EQ(f.fFieldName, expected[i].name);
     EXPECT_EQ(f.fDataType, expected[i].type) << U8(f.fFieldName);
-    if (expected[i].text) EXPECT_EQ(params.GetDataAsString(i), expected[i].text);
+    if (expected[i].text) {
+      EXPECT_EQ(params.GetDataAsString(i), expected[i].text);
+    }
   }
   EXPECT_EQ(params.GetFloatData(4), 2.25);
   EXPECT_EQ(params.GetFloatData(5), 45000.5);

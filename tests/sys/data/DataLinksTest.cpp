@@ -302,14 +302,22 @@ TEST(DataLinksLifetime, FreedInAnyOrder) {
     for (int which : order) {
       if (which == 0) {
         FreeAndNil(ds);
-        if (source) EXPECT_EQ(source->DataSet(), nullptr);
-        if (link) EXPECT_FALSE(link->Active());
+        if (source) {
+          EXPECT_EQ(source->DataSet(), nullptr);
+        }
+        if (link) {
+          EXPECT_FALSE(link->Active());
+        }
       } else if (which == 1) {
         FreeAndNil(source);
-        if (link) EXPECT_EQ(link->DataSource(), nullptr);
+        if (link) {
+          EXPECT_EQ(link->DataSource(), nullptr);
+        }
       } else {
         FreeAndNil(link);
-        if (ds && ds->Active()) EXPECT_EQ(ds->BufferCount(), 1);
+        if (ds && ds->Active()) {
+          EXPECT_EQ(ds->BufferCount(), 1);
+        }
       }
     }
   }

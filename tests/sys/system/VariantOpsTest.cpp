@@ -62,7 +62,9 @@ TEST(VariantOps, ResultsAndTypes) {
     SCOPED_TRACE(c.name);
     Variant r = VarBinaryOp(c.left, c.right, c.op);
     EXPECT_EQ(r.VarType(), c.type);
-    if (!c.expected.IsNull()) EXPECT_TRUE(VarSameValue(r, c.expected)) << U8(VarToStr(r));
+    if (!c.expected.IsNull()) {
+      EXPECT_TRUE(VarSameValue(r, c.expected)) << U8(VarToStr(r));
+    }
   }
 }
 

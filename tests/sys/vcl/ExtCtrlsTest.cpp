@@ -240,7 +240,9 @@ TEST_F(ExtCtrlsTest, LabelAutoSizeAlignmentAndOrientation) {
     l->Font()->SetOrientation(c.orientation);
     EXPECT_EQ(l->Width(), c.width) << c.orientation;
     EXPECT_EQ(l->Height(), c.height) << c.orientation;
-    if (!c.text.empty()) EXPECT_EQ(PaintLog(l).back(), c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(PaintLog(l).back(), c.text);
+    }
   }
 }
 

@@ -72,7 +72,9 @@ TEST_F(HintsTest, HintsShowAfterThePauseAndHideAfterTheHidePause) {
     THintWindow* w = ShownHintWindow();
     EXPECT_EQ(w != nullptr, !String(s.shown).empty()) << s.what;
     // The hint shows in a native window of the backend's hint kind.
-    if (w) EXPECT_EQ(HeadlessCounters()->Windows[w->Handle()].Kind, TNativeWindowKind::Hint) << s.what;
+    if (w) {
+      EXPECT_EQ(HeadlessCounters()->Windows[w->Handle()].Kind, TNativeWindowKind::Hint) << s.what;
+    }
   }
   Hover(a);
   EXPECT_EQ(Application()->Hint, u"Opens a file");

@@ -63,7 +63,9 @@ TEST_F(SplitterTest, DragResizesTheNeighbourWithinItsLimits) {
     driver->MouseMove(form, {start.X + c.dx, 100});
     const bool live = c.style == rsUpdate;
     EXPECT_EQ(splitter->LineVisible(), !live);
-    if (!live) EXPECT_EQ(side->Width(), 100);  // the line moves, the neighbour waits
+    if (!live) {
+      EXPECT_EQ(side->Width(), 100);  // the line moves, the neighbour waits
+    }
     driver->MouseUp(form, {start.X + c.dx, 100});
     EXPECT_EQ(side->Width(), c.width);
     EXPECT_FALSE(splitter->LineVisible());

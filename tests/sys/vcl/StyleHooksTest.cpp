@@ -260,7 +260,9 @@ TEST_F(StyleHooksTest, TheSwitchesAndStyleElementsDecideWhoPaints) {
     String s;
     for (const String& e : gLog) s += (s.empty() ? u"" : u" ") + e;
     EXPECT_EQ(s, c.log) << c.switches << "/" << int(c.elements) << "/" << c.msg;
-    if (c.result >= 0) EXPECT_EQ(r, c.result) << c.switches << "/" << c.msg;
+    if (c.result >= 0) {
+      EXPECT_EQ(r, c.result) << c.switches << "/" << c.msg;
+    }
   }
   DeleteDC(mem);
   DeleteObject(bmp);
@@ -300,7 +302,9 @@ TEST_F(StyleHooksTest, ColourMessagesAndTheDefaultBackgroundUseBrushAndFontColor
     LRESULT r = ed->Perform(c.msg, reinterpret_cast<WPARAM>(mem), 0);
     EXPECT_EQ(r == reinterpret_cast<LRESULT>(hook->Brush()->Handle()), c.answered) << c.msg;
     EXPECT_EQ(GetTextColor(mem), c.text) << c.msg;
-    if (c.answered) EXPECT_EQ(GetBkColor(mem), COLORREF(0x302010)) << c.msg;
+    if (c.answered) {
+      EXPECT_EQ(GetBkColor(mem), COLORREF(0x302010)) << c.msg;
+    }
   }
   DeleteDC(mem);
   // The default background painted on screen in the Brush colour.

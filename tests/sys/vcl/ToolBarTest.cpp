@@ -116,7 +116,9 @@ TEST_F(ToolBarTest, TheWindowAnswersForTheButtons) {
     right = r.Right;
     TRect drop;
     EXPECT_EQ(Send(TB_GETITEMDROPDOWNRECT, i, &drop), i == 3 ? 1 : 0);
-    if (i == 3) EXPECT_EQ(drop, Rect(r.Right - kToolDropDownWidth, r.Top, r.Right, r.Bottom));
+    if (i == 3) {
+      EXPECT_EQ(drop, Rect(r.Right - kToolDropDownWidth, r.Top, r.Right, r.Bottom));
+    }
   }
   // Image-only buttons keep the button width; the text button fits its text.
   EXPECT_EQ(plain->Width(), 23);

@@ -460,9 +460,10 @@ TEST_F(VirtualTreeTest, MoveToByEachAttachModeAndRefusals) {
     tree->MoveTo(Node(c.node), c.target ? Node(c.target) : nullptr, c.mode, false);
     EXPECT_EQ(Order(), c.order);
     // The mode of the connection is known when the moving check runs.
-    if (std::string(c.order) != "A.0 A1.1 A2.1 B.0 C.0")
+    if (std::string(c.order) != "A.0 A1.1 A2.1 B.0 C.0") {
       EXPECT_EQ(tree->modesSeenByCheck,
                 std::vector<TVTNodeAttachMode>{c.target ? c.mode : amAddChildLast});
+    }
   }
   for (PVirtualNode n = tree->GetFirst(); n; n = tree->GetNext(n))
     EXPECT_EQ(n->Index, n->PrevSibling ? n->PrevSibling->Index + 1 : 0u);
