@@ -1,0 +1,105 @@
+// docs/map.md against the build: the layers' table says on which libraries each layer stands,
+// its table of outside libraries which layer links each; both are read from what CMake links
+// into the module (module-libraries.txt, module-outside-libraries.txt: "target: libraries").
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "common/TestSupport.h"
+
+namespace {
+
+using TLinks = std::map<std::string, std::set<std::string>>;
+
+TLinks ReadLinks(const std::string& AFile) {
+  std::ifstream in(BinaryPath(AFile));
+  TLinks links;
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::istringstream names(line.substr(colon + 1));
+    std::set<std::string>& l = links[line.substr(0, colon)];
+    for (std::string name; names >> name;) l.insert(name);
+  }
+  return links;
+}
+
+// The table cells of the rows of docs/map.md whose first cell matches AFirst.
+std::vector<std::vector<std::string>> MapRows(const std::regex& AFirst) {
+  std::ifstream in(TestDataPath("../../docs/map.md"));
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("| ", 0) != 0) continue;
+    std::vector<std::string> cells;
+    std::istringstream s(line.substr(1));
+    for (std::string cell; std::getline(s, cell, '|');) cells.push_back(cell);
+    if (!cells.empty() && std::regex_search(cells[0], AFirst)) rows.push_back(cells);
+  }
+  return rows;
+}
+
+// The names in backquotes of a cell that match AName.
+std::set<std::string> Quoted(const std::string& ACell, const std::regex& AName) {
+  std::set<std::string> names;
+  static const std::regex quoted("`([^`]+)`");
+  for (auto it = std::sregex_iterator(ACell.begin(), ACell.end(), quoted); it != std::sregex_iterator(); ++it)
+    if (std::regex_match((*it)[1].str(), AName)) names.insert((*it)[1].str());
+  return names;
+}
+
+std::string Joined(const std::set<std::string>& ANames) {
+  std::string s;
+  for (const std::string& n : ANames) s += (s.empty() ? "" : " ") + n;
+  return s;
+}
+
+TEST(MapDoc, TheLayersTableNamesWhatEachLayerLinks) {
+  const TLinks linked = ReadLinks("module-libraries.txt");
+  ASSERT_GT(linked.size(), 20u) << "no list of the module's libraries in the build tree";
+  const std::regex layer("pm_[a-z0-9_]+");
+  std::set<std::string> listed;
+  for (const auto& row : MapRows(std::regex("^ `pm_"))) {
+    ASSERT_GE(row.size(), 3u);
+    const std::set<std::string> target = Quoted(row[0], layer);
+    ASSERT_EQ(target.size(), 1u) << row[0];
+    const std::string name = *target.begin();
+    listed.insert(name);
+    auto it = linked.find(name);
+    if (it == linked.end()) {
+      ADD_FAILURE() << name << " is in the map but not linked into the module";
+      continue;
+    }
+    EXPECT_EQ(Joined(Quoted(row[2], layer)), Joined(it->second)) << name << " stands on";
+  }
+  for (const auto& [name, deps] : linked) EXPECT_TRUE(listed.count(name)) << name << " is missing from the map";
+}
+
+TEST(MapDoc, TheLibrariesTableNamesWhoLinksEachOutsideLibrary) {
+  // The build's view turned round: outside library -> the layers that link it.
+  std::map<std::string, std::set<std::string>> users;
+  for (const auto& [layer, libs] : ReadLinks("module-outside-libraries.txt"))
+    for (const std::string& lib : libs) users[lib].insert(layer);
+  ASSERT_FALSE(users.empty()) << "no list of the outside libraries in the build tree";
+  std::map<std::string, std::set<std::string>> documented;
+  for (const auto& row : MapRows(std::regex("^ [^`|-]"))) {
+    if (row.size() < 3) continue;
+    const std::set<std::string> names = Quoted(row[1], std::regex("[^ ]+"));
+    for (const std::string& lib : names) documented[lib] = Quoted(row[2], std::regex("pm_[a-z0-9_]+"));
+  }
+  for (const auto& [lib, layers] : users) {
+    auto it = documented.find(lib);
+    if (it == documented.end()) {
+      ADD_FAILURE() << lib << " is linked but not in the map's table of libraries";
+      continue;
+    }
+    EXPECT_EQ(Joined(it->second), Joined(layers)) << lib << " is linked to";
+  }
+  for (const auto& [lib, layers] : documented) EXPECT_TRUE(users.count(lib)) << lib << " is in the map but not linked";
+}
+
+}  // namespace
