@@ -7,15 +7,12 @@ constexpr uint8_t PROOF_QUALITY = 2;
 
 void TCanvasHelper::AngleTextOut(TCanvas* ACanvas, Integer Angle, Integer X, Integer Y, const String& Text) {
   HDC dc = ACanvas->Handle();
-  const Integer saved = SaveDC(dc);
+  TSavedDeviceContext saved(dc);
   // The canvas draws a clear brush's text without background: its transparent mode.
   const TBrushStyle brushStyle = ACanvas->Brush()->Style();
   ACanvas->Brush()->SetStyle(bsClear);
+  TScopeExit brush([&] { ACanvas->Brush()->SetStyle(brushStyle); });
   ACanvas->Font()->SetOrientation(Angle);
-  TScopeExit atEnd([&] {
-    ACanvas->Brush()->SetStyle(brushStyle);
-    RestoreDC(dc, saved);
-  });
   ACanvas->TextOut(X, Y, Text);
 }
 

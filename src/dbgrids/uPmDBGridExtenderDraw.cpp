@@ -17,6 +17,7 @@
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/style/Themes.h"
+#include "sys/system/ScopeExit.h"
 
 const Char* const cCanvasForUserDefColumnHook = u"CanvasForUserDefColumn_Hook";
 
@@ -159,9 +160,8 @@ class TCellPainter {
     style->GetElementSize(fCanvas->Handle(), details, esActual, size);
     TRect box = GetCheckBoxRect(r, m, size.cx);
     box.Offset(-1, 0);
-    const Integer saved = SaveDC(fCanvas->Handle());
+    TSavedDeviceContext saved(fCanvas->Handle());
     style->DrawElement(fCanvas->Handle(), details, box, &box);
-    RestoreDC(fCanvas->Handle(), saved);
   }
 
   void DrawPercentBar(const TRect& r, double p, const String& AText) {

@@ -573,12 +573,11 @@ void PaintStyledEditFrame(TCanvas* canvas, TWinControl* control, const String& A
   ExcludeClipRect(canvas->Handle(), r.Left + 2, r.Top + 2, r.Right - 2, r.Bottom - 2 - ABottomInset);
   if (!ARounded) return;
   const HDC dc = canvas->Handle();
-  const Integer saved = SaveDC(dc);
+  TSavedDeviceContext saved(dc);
   canvas->Pen()->SetColor(OstrelColor(AFrameColorName));
   canvas->Brush()->SetStyle(bsClear);
   canvas->RoundRect(1, 1, control->Width() - 1, control->Height() - 1, 2, 2);
   canvas->Brush()->SetStyle(bsSolid);
-  RestoreDC(dc, saved);
 }
 
 void TNCLCustEditStyleHook::PaintNC(TCanvas* canvas) {

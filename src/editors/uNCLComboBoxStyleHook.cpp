@@ -173,9 +173,8 @@ void TNCLCustComboBoxStyleHook::DrawItem(TCanvas* canvas, Integer index, const T
 }
 
 void TNCLCustComboBoxStyleHook::Paint(TCanvas* canvas) {
-  const Integer saved = SaveDC(canvas->Handle());
   {
-    TScopeExit atEnd([&] { RestoreDC(canvas->Handle(), saved); });
+    TSavedDeviceContext saved(canvas->Handle());
     PaintBorder(canvas);
   }
   auto* combo = dynamic_cast<TCustomComboBox*>(fControl);
@@ -186,10 +185,9 @@ void TNCLCustComboBoxStyleHook::Paint(TCanvas* canvas) {
     item.Left = button.Right;
   else
     item.Right = button.Left;
-  const Integer again = SaveDC(canvas->Handle());
+  TSavedDeviceContext again(canvas->Handle());
   IntersectClipRect(canvas->Handle(), item.Left, item.Top, item.Right, item.Bottom);
   canvas->Font()->Assign(fControl->Font());
-  TScopeExit atEnd([&] { RestoreDC(canvas->Handle(), again); });
   DrawItem(canvas, combo->ItemIndex(), item, ComboFocused());
 }
 
@@ -439,11 +437,10 @@ void TNCLCustComboBoxStyleHook::DrawListFrame(HDC dc) {
   const TRect c = ListClientInWindow();
   TCustomStyleServices* s = StyleServices();
   HBRUSH frame = CreateSolidBrush(ColorToRGB(s ? s->GetSystemColor(clWindowFrame) : clWindowFrame));
-  const Integer saved = SaveDC(dc);
+  TScopeExit brush([frame] { DeleteObject(frame); });
+  TSavedDeviceContext saved(dc);
   ExcludeClipRect(dc, c.Left, c.Top, c.Right, c.Bottom);
   FillRect(dc, Rect(0, 0, wr.Width(), wr.Height()), frame);
-  RestoreDC(dc, saved);
-  DeleteObject(frame);
 }
 
 void TNCLCustComboBoxStyleHook::RedrawListBar() {

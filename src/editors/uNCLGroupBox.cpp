@@ -52,9 +52,8 @@ void TNCLGroupBoxStyleHook::Paint(TCanvas* canvas) {
   const bool enabled = fControl->Enabled();
   const TThemedElementDetails details = style->GetElementDetails(enabled ? tbGroupBoxNormal : tbGroupBoxDisabled);
   const bool hasCaption = !Trim(fControl->Caption()).empty();
-  const Integer saved = SaveDC(canvas->Handle());
   {
-    TScopeExit atEnd([&] { RestoreDC(canvas->Handle(), saved); });
+    TSavedDeviceContext saved(canvas->Handle());
     // The frame line breaks 5 pixels around the caption.
     if (hasCaption)
       ExcludeClipRect(canvas->Handle(), std::max(caption.Left - 5, 0), caption.Top,

@@ -10,6 +10,7 @@
 #include "editors/iPmModalDialogLook.h"
 #include "sys/system/PropInfo.h"
 #include "sys/vcl/gfx/Gdi.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLCustPageControl)
 PM_CLASS_IMPL(TNCLPageControl)
@@ -414,13 +415,14 @@ bool TNCLPageControlStyleHook::HandleMessage(TMessage& msg) {
 void TNCLPageControlStyleHook::Paint(TCanvas* canvas) {
   auto* pages = dynamic_cast<TNCLPageControl*>(fControl);
   HDC dc = canvas->Handle();
-  const Integer saved = SaveDC(dc);
-  if (pages) {
-    const TRect display = pages->DisplayRect();
-    ExcludeClipRect(dc, display.Left, display.Top, display.Right, display.Bottom);
+  {
+    TSavedDeviceContext saved(dc);
+    if (pages) {
+      const TRect display = pages->DisplayRect();
+      ExcludeClipRect(dc, display.Left, display.Top, display.Right, display.Bottom);
+    }
+    PaintBackground(canvas);
   }
-  PaintBackground(canvas);
-  RestoreDC(dc, saved);
   const Integer current = static_cast<Integer>(SendMessage(Handle(), TCM_GETCURSEL, 0, 0));
   for (Integer i = 0, n = TabCount(); i < n; ++i)
     if (i != current) DrawTab(canvas, i);

@@ -260,12 +260,13 @@ void TNCLRadioGrouptStyleHook::Paint(TCanvas* canvas) {
   const TRect box = FrameRect(canvas, caption);
   const TThemedElementDetails details =
       style->GetElementDetails(fControl->Enabled() ? tbGroupBoxNormal : tbGroupBoxDisabled);
-  const Integer saved = SaveDC(canvas->Handle());
-  if (!Trim(fControl->Caption()).empty())
-    ExcludeClipRect(canvas->Handle(), std::max(caption.Left - 5, 0), caption.Top,
-                    std::min(caption.Right + 5, box.Right - 5), caption.Bottom);
-  style->DrawElement(canvas->Handle(), details, box);
-  RestoreDC(canvas->Handle(), saved);
+  {
+    TSavedDeviceContext saved(canvas->Handle());
+    if (!Trim(fControl->Caption()).empty())
+      ExcludeClipRect(canvas->Handle(), std::max(caption.Left - 5, 0), caption.Top,
+                      std::min(caption.Right + 5, box.Right - 5), caption.Bottom);
+    style->DrawElement(canvas->Handle(), details, box);
+  }
   canvas->Font()->Assign(fControl->Font());
   canvas->Font()->SetColor(OstrelColor(fControl->Enabled() ? u"acl_StyleFontColor" : u"acl_GlyphFaceEnabled"));
   DrawCondensedCaption(canvas, caption, fControl->Caption(), TextFormat({tfCenter, tfSingleLine}));

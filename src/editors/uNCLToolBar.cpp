@@ -170,12 +170,11 @@ void TNCLToolBarStyleHook::PaintChildren(TCanvas* canvas) {
     TControl* c = fControl->Controls(i);
     if (dynamic_cast<TWinControl*>(c) || dynamic_cast<TToolButton*>(c) || !c->Visible()) continue;
     if (IntersectRect(c->BoundsRect(), clip).IsEmpty()) continue;
-    const Integer saved = SaveDC(dc);
+    TSavedDeviceContext saved(dc);
     TPoint org;
     GetWindowOrgEx(dc, &org);
     SetWindowOrgEx(dc, org.X - c->Left(), org.Y - c->Top(), nullptr);
     IntersectClipRect(dc, 0, 0, c->Width(), c->Height());
-    TScopeExit atEnd([&] { RestoreDC(dc, saved); });
     c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
   }
 }

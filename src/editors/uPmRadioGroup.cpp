@@ -2,6 +2,7 @@
 
 #include "sys/system/PropInfo.h"
 #include "sys/vcl/gfx/Gdi.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmRadioGroup)
 PM_CLASS_IMPL(TPmRadioGrouptStyleHook)
@@ -32,10 +33,11 @@ void TPmRadioGroup::Paint() {
   if (themed) {
     TCustomStyleServices* style = StyleServices();
     const TThemedElementDetails details = style->GetElementDetails(Enabled() ? tbGroupBoxNormal : tbGroupBoxDisabled);
-    const Integer saved = SaveDC(canvas->Handle());
-    if (!text.empty()) ExcludeClipRect(canvas->Handle(), caption.Left, caption.Top, caption.Right, caption.Bottom);
-    style->DrawElement(canvas->Handle(), details, frame);
-    RestoreDC(canvas->Handle(), saved);
+    {
+      TSavedDeviceContext saved(canvas->Handle());
+      if (!text.empty()) ExcludeClipRect(canvas->Handle(), caption.Left, caption.Top, caption.Right, caption.Bottom);
+      style->DrawElement(canvas->Handle(), details, frame);
+    }
     TRect r = caption;
     if (!text.empty()) style->DrawText(canvas->Handle(), details, text, r, TextFormat({tfLeft, tfSingleLine}));
     return;

@@ -179,8 +179,9 @@ TEST_F(PaintTest, CellEventsFontsAlignmentAndFailingTexts) {
   grid->OnGetCellAlignment = TPmGetCellAlignmentEvent(static_cast<PaintTest*>(this), &PaintTest::RightForNoField);
   const auto right = PaintPass(true);
   for (const std::string& s : right)
-    if (s.rfind("TextRect(", 0) == 0 && s.find("'free'") != std::string::npos)
+    if (s.rfind("TextRect(", 0) == 0 && s.find("'free'") != std::string::npos) {
       EXPECT_EQ(s.find(freeText), std::string::npos) << s;
+    }
 
   // On the window: the cell blue, its extra pixel column red (on the second record, where the
   // editor does not lie over it).
