@@ -78,7 +78,7 @@ class NCLStringGridPaintTest : public GridsFixture {
     TRect box{r.Right, r.Bottom, r.Left - 1, r.Top - 1};
     for (Integer y = r.Top; y < r.Bottom; ++y)
       for (Integer x = r.Left; x < r.Right; ++x)
-        if (GetPixel(dc, x, y) == colour)
+        if (GetPixel(dc, x, y) == static_cast<COLORREF>(colour))
           box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x), std::max(box.Bottom, y)};
     ReleaseDC(c->Handle(), dc);
     return box;

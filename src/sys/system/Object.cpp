@@ -7,7 +7,6 @@
 #include "sys/system/Exceptions.h"
 #include "sys/system/Interfaces.h"
 #include "sys/system/Strings.h"
-#include "sys/system/ScopeExit.h"
 
 bool TClassInfo::InheritsFrom(TClass ancestor) const {
   for (TClass c = this; c; c = c->Parent)
@@ -40,8 +39,15 @@ String TObject::ClassName() const { return ClassType()->Name; }
 bool TObject::ClassNameIs(const String& name) const { return SameText(ClassType()->Name, name); }
 
 void TObject::Destroy() {
-  TScopeExit atEnd([&] { delete this; });
-  BeforeDestruction();
+  // A catch, not a guard: a deep tree frees through here once per level, and the guard's frame
+  // would take the stack a deep tree is allowed.
+  try {
+    BeforeDestruction();
+  } catch (...) {
+    delete this;
+    throw;
+  }
+  delete this;
 }
 
 bool TObject::GetInterface(const TGUID&, void**) { return false; }

@@ -464,7 +464,7 @@ TEST_F(ListsTest, TheDropDownListDrawsItsItemsWithTheChosenOneMarked) {
     bool ownerDraw;
     COLORREF second;  // the second item's background
   };
-  for (const Case& c : {Case{false, ColorToRGB(clWindow)}, Case{true, RGB(255, 0, 0)}}) {
+  for (const Case& c : {Case{false, static_cast<COLORREF>(ColorToRGB(clWindow))}, Case{true, RGB(255, 0, 0)}}) {
     TComboBox* combo = c.ownerDraw ? static_cast<TComboBox*>(Add<TRedCombo>(form, u"Red", 10, 10)) : NewCombo(csDropDownList);
     if (c.ownerDraw) {
       combo->SetStyle(csOwnerDrawFixed);
@@ -496,7 +496,7 @@ TEST_F(ListsTest, TheDropDownListDrawsItsItemsWithTheChosenOneMarked) {
     Integer ink = 0;
     const TRect first = item(0);
     for (Integer y = first.Top; y < first.Bottom; ++y)
-      for (Integer x = first.Left; x < first.Left + 30; ++x) ink += PixelOf(s, x, y) != ColorToRGB(clWindow);
+      for (Integer x = first.Left; x < first.Left + 30; ++x) ink += PixelOf(s, x, y) != static_cast<COLORREF>(ColorToRGB(clWindow));
     EXPECT_GT(ink, 10);
     combo->SetDroppedDown(false);
     FreeObj(combo);

@@ -776,7 +776,7 @@ TEST_F(StyleHooksTest, TheTabHookTracksTheHotTabAndDrawsEachTab) {
   TCustomStyleEngine::RegisterStyleHook(TTabStrip::StaticClass(), TTabLogHook::StaticClass());
   auto* tabs = Add<TTabStrip>(form, u"Tabs", 0, 120);
   tabs->SetBounds(0, 120, 300, 60);
-  for (const String& t : {u"General", u"Bank", u"Log"}) tabs->AddTab(t);
+  for (const Char* t : {u"General", u"Bank", u"Log"}) tabs->AddTab(t);
   tabs->HandleNeeded();
   tabs->Perform(WM_NULL, 0, 0);
   auto* hook = dynamic_cast<TTabLogHook*>(StyleHookOf(tabs));

@@ -254,7 +254,7 @@ class TabStripTest : public FormsFixture {
 TEST_F(TabStripTest, TheDriverAndCtrlTabChooseTabsThroughTheEvents) {
   TLogForm* f = NewForm(u"F");
   auto* tabs = Add<TTabStrip>(f, u"Tabs", 10, 10);
-  for (const String& t : {u"General", u"Bank", u"Log"}) tabs->AddTab(t);
+  for (const Char* t : {u"General", u"Bank", u"Log"}) tabs->AddTab(t);
   TTabSink sink;
   sink.strip = tabs;
   tabs->OnChanging = TTabChangingEvent(&sink, &TTabSink::Changing);
@@ -398,7 +398,7 @@ TEST_F(TabStripTest, TheStylesImagesHighlightAndHotTabShowInThePicture) {
     auto count = [&](const TRect& r, TColor color) {
       Integer n = 0;
       for (Integer y = std::max(0, r.Top); y < std::min(200, r.Bottom); ++y)
-        for (Integer x = std::max(0, r.Left); x < std::min(240, r.Right); ++x) n += PixelOf(png, x, y) == ColorToRGB(color);
+        for (Integer x = std::max(0, r.Left); x < std::min(240, r.Right); ++x) n += PixelOf(png, x, y) == static_cast<COLORREF>(ColorToRGB(color));
       return n;
     };
     EXPECT_EQ(count(rect(0), clRed), 64) << c.name;              // the image, whole
@@ -411,8 +411,8 @@ TEST_F(TabStripTest, TheStylesImagesHighlightAndHotTabShowInThePicture) {
     EXPECT_EQ(PixelOf(png, page.Left - 2, page.Top + 5) != inside, c.framed) << c.name;
     const TRect chosen = rect(1), cold = rect(0);
     if (!c.framed) {
-      EXPECT_EQ(PixelOf(png, chosen.Left, chosen.Top) == ColorToRGB(clBtnShadow), c.chosenSunken) << c.name;
-      EXPECT_EQ(PixelOf(png, cold.Right - 1, cold.Bottom - 1) == ColorToRGB(clBtnFace), c.plainFlat) << c.name;
+      EXPECT_EQ(PixelOf(png, chosen.Left, chosen.Top) == static_cast<COLORREF>(ColorToRGB(clBtnShadow)), c.chosenSunken) << c.name;
+      EXPECT_EQ(PixelOf(png, cold.Right - 1, cold.Bottom - 1) == static_cast<COLORREF>(ColorToRGB(clBtnFace)), c.plainFlat) << c.name;
     }
     cairo_surface_destroy(png);
     FreeObj(f);
