@@ -409,8 +409,9 @@ void ExpectNothingCut(TWinControl* ARoot) {
       for (Integer j = 0; j < ARoot->ControlCount(); ++j) {
         TControl* s = ARoot->Controls(j);
         if (s->Visible() && dynamic_cast<TWinControl*>(s) && s->Left() > label->Left() &&
-            s->Top() < label->Top() + label->Height() && label->Top() < s->Top() + s->Height())
+            s->Top() < label->Top() + label->Height() && label->Top() < s->Top() + s->Height()) {
           EXPECT_LT(label->Left() + need.Width(), s->Left()) << name << " runs under " << U8(s->Name());
+        }
       }
     } else if (dynamic_cast<TCustomCheckBox*>(c) || dynamic_cast<TRadioButton*>(c)) {
       EXPECT_LE(17 + Measured(c, StripHotkey(c->Caption())).Width(), c->Width()) << name;

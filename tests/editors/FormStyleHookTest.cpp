@@ -137,7 +137,7 @@ TEST_F(FormStyleHookTest, ASuppressedCaptionShowsNeitherIconNorTitle) {
     const TColor sample = GetPixel(dc, 7, 7);
     Integer other = 0;
     for (Integer y = text.Top; y < text.Bottom; ++y)
-      for (Integer x = text.Left; x < text.Right; ++x) other += GetPixel(dc, x, y) != sample;
+      for (Integer x = text.Left; x < text.Right; ++x) other += GetPixel(dc, x, y) != static_cast<COLORREF>(sample);
     ReleaseDC(styled->Handle(), dc);
     return other;
   };
