@@ -29,9 +29,15 @@ TLinks ReadLinks(const std::string& AFile) {
   return links;
 }
 
+// docs/map.md of the source tree, above the test data's folder (which need not exist).
+std::string MapPath() {
+  const std::string data = TestDataPath("");
+  return data.substr(0, data.rfind("/tests/data")) + "/docs/map.md";
+}
+
 // The table cells of the rows of docs/map.md whose first cell matches AFirst.
 std::vector<std::vector<std::string>> MapRows(const std::regex& AFirst) {
-  std::ifstream in(TestDataPath("../../docs/map.md"));
+  std::ifstream in(MapPath());
   std::vector<std::vector<std::string>> rows;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("| ", 0) != 0) continue;
@@ -61,6 +67,7 @@ std::string Joined(const std::set<std::string>& ANames) {
 TEST(MapDoc, TheLayersTableNamesWhatEachLayerLinks) {
   const TLinks linked = ReadLinks("module-libraries.txt");
   ASSERT_GT(linked.size(), 20u) << "no list of the module's libraries in the build tree";
+  ASSERT_TRUE(std::ifstream(MapPath()).good()) << MapPath();
   const std::regex layer("pm_[a-z0-9_]+");
   std::set<std::string> listed;
   for (const auto& row : MapRows(std::regex("^ `pm_"))) {
