@@ -566,6 +566,150 @@ TEST_F(EditTest, TextSelectionAndSettingsSurviveRecreateWnd) {
   EXPECT_EQ(counter.n, 2);
 }
 
+// --- The caret, the selection and scrolling ---
+
+// 5 pixels a character; an edit 100 wide leaves 92 for its text (frame and inset), 91 with
+// the caret's pixel after it: 18 characters show with the caret at their end.
+class CaretTest : public EditTest {
+ protected:
+  void SetUp() override {
+    EditTest::SetUp();
+    previous = SetTextMeasurer(&fixed);
+  }
+  void TearDown() override {
+    SetHeadlessCaret(false);
+    SetTextMeasurer(previous);
+    EditTest::TearDown();
+  }
+  TEdit* Wide(const String& text, TAlignment alignment = taLeftJustify) {
+    TEdit* e = NewEdit();
+    e->Font()->SetHeight(-10);
+    e->SetWidth(100);
+    e->SetAlignment(alignment);
+    e->SetText(text);
+    e->SetFocus();
+    return e;
+  }
+  // A client point of the control's picture (which has its frame).
+  COLORREF Pixel(TControl* c, const String& name, TPoint at) {
+    const std::string path = StringToUTF8(Snapshot(c, name));
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    const Integer frame = (c->Width() - c->ClientWidth()) / 2;
+    const COLORREF color = PixelOf(s, at.X + frame, at.Y + frame);
+    cairo_surface_destroy(s);
+    return color;
+  }
+  TFixedTextMeasurer fixed;
+  ITextMeasurer* previous = nullptr;
+  const String forty = u"0123456789abcdefghijABCDEFGHIJ0123456789";
+};
+
+TEST_F(CaretTest, TheCaretStaysInViewWhileMovingSelectingAndDeleting) {
+  using TKeys = std::vector<std::pair<Word, TShiftState>>;
+  auto times = [](TKeys keys, Word key, int n) {
+    keys.insert(keys.end(), static_cast<size_t>(n), {key, 0});
+    return keys;
+  };
+  struct Case {
+    const char* name;
+    TKeys keys;
+    Integer first, caret, selStart, selLength;
+  };
+  // Forty characters, the caret at the start.
+  const Case cases[] = {
+      {"Home", {{VK_HOME, 0}}, 0, 0, 0, 0},
+      {"Home End", {{VK_HOME, 0}, {VK_END, 0}}, 22, 40, 40, 0},
+      {"Right past the right edge", times({{VK_HOME, 0}}, VK_RIGHT, 20), 2, 20, 20, 0},
+      {"Left past the left edge", times({{VK_END, 0}}, VK_LEFT, 25), 15, 15, 15, 0},
+      {"Shift+Home", {{VK_END, 0}, {VK_HOME, ssShift}}, 0, 0, 0, 40},
+      {"Shift+End", {{VK_HOME, 0}, {VK_END, ssShift}}, 22, 40, 0, 40},
+      {"Ctrl+A", {{VK_HOME, 0}, {'A', ssCtrl}}, 22, 40, 0, 40},
+      {"Backspace at the end", {{VK_END, 0}, {VK_BACK, 0}}, 21, 39, 39, 0},
+  };
+  for (const Case& c : cases) {
+    TEdit* e = Wide(forty);
+    for (auto [key, shift] : c.keys) driver->PressKey(key, shift);
+    EXPECT_EQ(e->FirstVisible(), c.first) << c.name;
+    EXPECT_EQ(e->SelStart(), c.selStart) << c.name;
+    EXPECT_EQ(e->SelLength(), c.selLength) << c.name;
+    EXPECT_EQ(e->CaretRect().Left, 2 + (c.caret - c.first) * 5) << c.name;
+    FreeObj(GetParentForm(e));
+  }
+}
+
+TEST_F(CaretTest, TypingClicksAlignmentAndNewTextKeepTheirPlace) {
+  // Typed into an empty field, the last characters show with the caret after them.
+  TEdit* e = Wide(u"");
+  driver->TypeText(forty);
+  EXPECT_EQ(e->Text(), forty);
+  EXPECT_EQ(e->FirstVisible(), 22);
+  EXPECT_EQ(e->CaretRect().Left, 2 + 18 * 5);
+  EXPECT_LT(e->CaretRect().Right, e->ClientWidth());
+  // A click lands on the character shown under it, not on the one that far from the start.
+  driver->MouseDown(e, TPoint{2 + 12, 5});
+  driver->MouseUp(e, TPoint{2 + 12, 5});
+  EXPECT_EQ(e->SelStart(), 24);
+  EXPECT_EQ(e->FirstVisible(), 22);
+  // A selection beyond the end (by code) is clamped; new text starts at its beginning.
+  e->SetSelStart(1000);
+  EXPECT_EQ(e->SelStart(), 40);
+  e->SetText(u"short");
+  EXPECT_EQ(e->FirstVisible(), 0);
+  FreeObj(GetParentForm(e));
+
+  // Right-aligned: the caret at the right end while the text fits, then as a left-aligned one.
+  e = Wide(u"abc", taRightJustify);
+  driver->PressKey(VK_END);
+  EXPECT_EQ(e->CaretRect().Left, 2 + 92);
+  EXPECT_LT(e->CaretRect().Left, e->ClientWidth());
+  driver->TypeText(forty);
+  EXPECT_EQ(e->FirstVisible(), 25);
+  EXPECT_EQ(e->CaretRect().Left, 2 + 18 * 5);
+  driver->PressKey(VK_HOME);
+  EXPECT_EQ(e->FirstVisible(), 0);
+  EXPECT_EQ(e->CaretRect().Left, 2);
+  FreeObj(GetParentForm(e));
+}
+
+TEST_F(CaretTest, TheCaretBlinksWhileFocusedAndTheSelectionShowsHighlighted) {
+  TEdit* e = Wide(u"abcdef");
+  auto* other = Make<TEdit>(GetParentForm(e), u"Other", 10, 60);
+  driver->PressKey(VK_HOME);
+  for (int i = 0; i < 5; ++i) driver->PressKey(VK_RIGHT);
+  EXPECT_TRUE(e->CaretBlinkOn());
+  driver->AdvanceTime(CaretBlinkTime());
+  EXPECT_FALSE(e->CaretBlinkOn());
+  driver->AdvanceTime(CaretBlinkTime());
+  EXPECT_TRUE(e->CaretBlinkOn());
+  driver->AdvanceTime(CaretBlinkTime());
+  driver->PressKey(VK_RIGHT, ssShift);  // a key shows the caret at once; "f" selected
+  EXPECT_TRUE(e->CaretBlinkOn());
+  const TRect caret = e->CaretRect();
+  EXPECT_EQ(caret.Left, 2 + 6 * 5);
+  // Headless pictures leave the caret out unless asked for it.
+  const COLORREF window = ColorToRGB(clWindow), text = ColorToRGB(clWindowText);
+  const TPoint mid{caret.Left, (caret.Top + caret.Bottom) / 2};
+  EXPECT_EQ(Pixel(e, u"edit-no-caret", mid), window);
+  SetHeadlessCaret(true);
+  EXPECT_EQ(Pixel(e, u"edit-caret", mid), text);
+  // The band behind "f" in the highlight colour, not the text before it.
+  EXPECT_EQ(Pixel(e, u"edit-caret", TPoint{2 + 5 * 5 + 2, caret.Bottom - 1}), ColorToRGB(clHighlight));
+  EXPECT_EQ(Pixel(e, u"edit-caret", TPoint{2 + 3 * 5 + 2, caret.Bottom - 1}), window);
+  // Away from the focus the blink stops and the selection hides.
+  other->SetFocus();
+  EXPECT_FALSE(e->CaretBlinkOn());
+  driver->AdvanceTime(3 * CaretBlinkTime());
+  EXPECT_FALSE(e->CaretBlinkOn());
+  EXPECT_EQ(Pixel(e, u"edit-unfocused", mid), window);
+  EXPECT_EQ(Pixel(e, u"edit-unfocused", TPoint{2 + 5 * 5 + 2, caret.Bottom - 1}), window);
+  // Hidden, the focused edit's timer stops at its next tick.
+  e->SetFocus();
+  GetParentForm(e)->Hide();
+  driver->AdvanceTime(3 * CaretBlinkTime());
+  EXPECT_FALSE(e->CaretBlinkOn());
+  FreeObj(GetParentForm(e));
+}
+
 // --- Memos ---
 
 TEST_F(StdCtrlsTest, MemoLinesFollowTheTextWordWrapAndWantReturns) {
@@ -617,6 +761,43 @@ TEST_F(StdCtrlsTest, MemoLinesFollowTheTextWordWrapAndWantReturns) {
   EXPECT_EQ(m->Text(), u"a\r\nbc\t");
   EXPECT_EQ(next->Text(), u"");
   SetTextMeasurer(previous);
+}
+
+// A dialog's memo: Enter breaks the line once, Escape still cancels the dialog (unless the
+// memo claims it), and the caret's line stays in view as lines come and go.
+TEST_F(CaretTest, AMemoBreaksLinesOnceScrollsToTheCaretAndLetsEscapeCloseTheDialog) {
+  TLogForm* f = NewDialog();
+  auto* m = Make<TMemo>(f, u"Memo", 10, 40);
+  m->Font()->SetHeight(-10);           // lines 12 pixels high
+  m->SetBounds(10, 40, 100, 4 + 4 + 5 * 12);  // five whole lines between the insets
+  String typed;
+  driver->ExpectModal(u"Dlg", [&](TGuiDriver& d, TCustomForm*) {
+    m->SetFocus();
+    for (char c = 'a'; c <= 'h'; ++c) {
+      d.TypeText(String(1, c));
+      d.PressKey(VK_RETURN);
+    }
+    typed = m->Text();
+    EXPECT_EQ(m->Lines()->Count(), 8);
+    EXPECT_EQ(m->FirstVisible(), 4);  // the ninth line, empty, holds the caret at the bottom
+    EXPECT_EQ(m->CaretRect().Top, 2 + 4 * 12);
+    d.PressKey(VK_HOME, ssCtrl);
+    EXPECT_EQ(m->FirstVisible(), 0);
+    EXPECT_EQ(m->CaretRect().Top, 2);
+    d.PressKey(VK_DOWN);
+    d.PressKey(VK_DOWN, ssShift);
+    EXPECT_EQ(m->SelText(), u"b\r\n");
+    d.PressKey(VK_END, ssCtrl);
+    d.PressKey(VK_BACK);
+    d.PressKey(VK_BACK);
+    d.PressKey(VK_BACK);
+    EXPECT_EQ(m->FirstVisible(), 2);  // seven lines left: no empty room below the last
+    d.PressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(f->ShowModal(), mrCancel);
+  EXPECT_EQ(typed, u"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\n");
+  EXPECT_EQ(m->Text(), u"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng");
+  FreeObj(f);
 }
 
 // --- Clipboard ---

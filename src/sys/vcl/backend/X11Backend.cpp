@@ -1036,7 +1036,10 @@ class TX11Backend final : public IGuiBackend {
     if (!vk) vk = X11KeySymToVk(XLookupKeysym(&k, 0));
     // Popups never hold the X focus; their keys go where the layer routes them.
     if (vk) fSink->KeyEvent(0, k.type == KeyPress ? WM_KEYDOWN : WM_KEYUP, vk, mods, String());
-    if (len > 0 && !(len == 1 && buf[0] == 0x7F)) {
+    // Enter, Escape, Tab and Backspace get their characters from the application's translation
+    // of the key, as on the platform; passing Xlib's too would type them twice.
+    const bool translated = vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || vk == VK_BACK;
+    if (len > 0 && !(len == 1 && buf[0] == 0x7F) && !translated) {
       buf[len] = 0;
       fSink->KeyEvent(0, WM_CHAR, 0, mods, UTF8ToString(std::string_view(buf, static_cast<size_t>(len))));
     }

@@ -823,7 +823,10 @@ void TWinControl::CNKeyDown(TMessage& msg) {
     default:
       break;
   }
-  if (mask && !Perform(CM_WANTSPECIALKEY, msg.WParam, 0) && !(Perform(WM_GETDLGCODE, 0, 0) & mask))
+  // The key goes along, as a multi-line edit wants every key but Escape.
+  MSG key{Handle(), WM_KEYDOWN, msg.WParam, msg.LParam};
+  if (mask && !Perform(CM_WANTSPECIALKEY, msg.WParam, 0) &&
+      !(Perform(WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(&key)) & mask))
     if (TWinControl* form = TopWinControl(this); form && form->Perform(CM_DIALOGKEY, msg.WParam, msg.LParam))
       return;
   msg.Result = 0;

@@ -5,7 +5,9 @@
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
 #include "sys/system/Strings.h"
+#include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/gfx/DrawText.h"
+#include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/gfx/ImgList.h"
 #include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/win/NativeClasses.h"
@@ -871,36 +873,137 @@ void TCustomEdit::CMTextChanged(TMessage& msg) {
   if (!HandleAllocated() || (GetWindowLong(Handle(), GWL_STYLE) & ES_MULTILINE)) Change();
 }
 
+namespace {
+bool gHeadlessCaret = false;
+constexpr NativeUInt kCaretTimer = 1;
+
+// Measures [from, to) of a shown line.
+auto Widths(const LOGFONTW& font, const String& text) {
+  return [&font, &text](Integer from, Integer to) {
+    return TextMeasurer()->TextWidth(font, StringView(text).substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+  };
+}
+
+// The boundary in [from, to] nearest x (measured from `from`'s left): past a character's
+// middle counts as after it. Found by halving, so a long line costs few measures.
+template <typename TWidth>
+Integer NearestBoundary(Integer from, Integer to, Integer x, const TWidth& widthOf) {
+  Integer lo = from, hi = to;
+  while (lo < hi) {
+    const Integer mid = lo + (hi - lo) / 2;
+    if (x > (widthOf(from, mid) + widthOf(from, mid + 1)) / 2)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+}  // namespace
+
+void SetHeadlessCaret(bool on) { gHeadlessCaret = on; }
+Cardinal CaretBlinkTime() { return 530; }
+
+String TCustomEdit::ShownText(const TNativeState& n) {
+  return n.PasswordChar ? String(n.Text.size(), n.PasswordChar) : n.Text;
+}
+
+Integer TCustomEdit::LineLeft(const TNativeState& n, const String& shown, const TRect& format) {
+  if (fAlignment == taLeftJustify || n.FirstVisible > 0) return format.Left;
+  // Wider than the field, the text scrolls as a left-aligned one does.
+  if (static_cast<Integer>(shown.size()) > format.Width()) return format.Left;
+  const Integer width = TextMeasurer()->TextWidth(Font()->LogFont(), shown);
+  if (width >= format.Width()) return format.Left;
+  return fAlignment == taRightJustify ? format.Right - width : (format.Left + format.Right - width) / 2;
+}
+
+bool TCustomEdit::CaretDrawn() { return fCaretOn && Focused() && (gHeadlessCaret || !HeadlessCounters()); }
+
+void TCustomEdit::RestartBlink() {
+  if (!HandleAllocated() || !Focused()) return;
+  fCaretOn = true;
+  SetTimer(Handle(), kCaretTimer, CaretBlinkTime(), nullptr);
+}
+
+Integer TCustomEdit::FirstVisible() {
+  TNativeState n;
+  return HandleAllocated() && GetNativeState(Handle(), &n) ? n.FirstVisible : 0;
+}
+
+TRect TCustomEdit::CaretRect() {
+  TNativeState n;
+  if (!HandleAllocated() || !GetNativeState(Handle(), &n)) return {};
+  const LOGFONTW font = Font()->LogFont();
+  const Integer height = TextMeasurer()->Metrics(font).Height;
+  const TRect rc = EditFormatRect(Handle(), n);
+  if (auto* memo = dynamic_cast<TCustomMemo*>(this)) {
+    const auto lines = memo->LayoutLines(n.Text);
+    const Integer caret = std::clamp(EditCaret(n), 0, static_cast<Integer>(n.Text.size()));
+    const Integer line = TCustomMemo::LineOf(lines, caret);
+    const auto& l = lines[static_cast<size_t>(line)];
+    const Integer x = rc.Left + Widths(font, n.Text)(l.Start, std::min(caret, l.Start + l.Length));
+    const Integer top = memo->LinesTop() + (line - n.FirstVisible) * height;
+    return TRect{x, top, x + 1, top + height};
+  }
+  const String shown = ShownText(n);
+  const Integer first = std::clamp(n.FirstVisible, 0, static_cast<Integer>(shown.size()));
+  const Integer caret = std::clamp(EditCaret(n), first, static_cast<Integer>(shown.size()));
+  const Integer x = LineLeft(n, shown, rc) + Widths(font, shown)(first, caret);
+  const Integer top = rc.Top + (rc.Height() - height) / 2;
+  return TRect{x, top, x + 1, top + height};
+}
+
 void TCustomEdit::EMCharFromPos(TMessage& msg) {
   TNativeState n;
   if (!GetNativeState(Handle(), &n)) return VCL_INHERITED(msg);
-  const Integer x = static_cast<int16_t>(msg.LParamLo()), y = static_cast<int16_t>(msg.LParamHi());
-  const LOGFONTW font = Font()->LogFont();
-  // The hard line under y in a multi-line edit, else the only one.
-  Integer start = 0, end = static_cast<Integer>(n.Text.size()), line = 0;
-  if (n.Style & ES_MULTILINE) {
-    const Integer height = std::max(1, TextMeasurer()->Metrics(font).Height);
-    const Integer wanted = std::max(0, (y - 2) / height);
-    for (end = 0; end < static_cast<Integer>(n.Text.size()); ++end) {
-      if (n.Text[end] != u'\r' && n.Text[end] != u'\n') continue;
-      if (line == wanted) break;
-      if (n.Text[end] == u'\r' && end + 1 < static_cast<Integer>(n.Text.size()) && n.Text[end + 1] == u'\n') ++end;
-      start = end + 1;
-      ++line;
-    }
-  }
-  const Integer count = end - start;
-  const String shown = n.PasswordChar ? String(static_cast<size_t>(count), n.PasswordChar)
-                                      : n.Text.substr(static_cast<size_t>(start), static_cast<size_t>(count));
+  const Integer x = static_cast<int16_t>(msg.LParamLo());
+  const String shown = ShownText(n);
   const TRect rc = EditFormatRect(Handle(), n);
-  auto widthOf = [&](Integer chars) { return TextMeasurer()->TextWidth(font, StringView(shown).substr(0, chars)); };
-  Integer left = rc.Left;
-  if (fAlignment == taRightJustify) left = rc.Right - widthOf(count);
-  if (fAlignment == taCenter) left = (rc.Left + rc.Right - widthOf(count)) / 2;
-  // The boundary nearest x: past a character's middle counts as after it.
-  Integer index = 0;
-  while (index < count && x - left > (widthOf(index) + widthOf(index + 1)) / 2) ++index;
-  msg.Result = MakeLParam(start + index, line);
+  const Integer len = static_cast<Integer>(shown.size());
+  const Integer first = std::clamp(n.FirstVisible, 0, len);
+  const LOGFONTW font = Font()->LogFont();
+  // Only what fits the field can be under the point (a character is a pixel at least).
+  const Integer last = std::min<Integer>(len, first + std::max(0, x - rc.Left) + 1);
+  msg.Result = MakeLParam(NearestBoundary(first, last, x - LineLeft(n, shown, rc), Widths(font, shown)), 0);
+}
+
+void TCustomEdit::EMScrollCaret(TMessage& msg) {
+  msg.Result = 1;
+  TNativeState n;
+  if (!GetNativeState(Handle(), &n)) return;
+  const String shown = ShownText(n);
+  const LOGFONTW font = Font()->LogFont();
+  const Integer first = EditFirstVisible(n, EditFormatRect(Handle(), n).Width(), Widths(font, shown));
+  if (first != n.FirstVisible) {
+    n.FirstVisible = first;
+    SetNativeState(Handle(), n);
+    Invalidate();
+  }
+  RestartBlink();
+}
+
+void TCustomEdit::WMSetFocus(TMessage& msg) {
+  VCL_INHERITED(msg);
+  RestartBlink();
+  Invalidate();
+}
+
+void TCustomEdit::WMKillFocus(TMessage& msg) {
+  VCL_INHERITED(msg);
+  if (HandleAllocated()) KillTimer(Handle(), kCaretTimer);
+  fCaretOn = false;
+  Invalidate();
+}
+
+void TCustomEdit::WMTimer(TMessage& msg) {
+  if (msg.WParam != kCaretTimer) return VCL_INHERITED(msg);
+  // A hidden window or one that lost the focus on the way blinks no more.
+  if (!Focused() || !IsWindowVisible(Handle())) {
+    KillTimer(Handle(), kCaretTimer);
+    fCaretOn = false;
+  } else {
+    fCaretOn = !fCaretOn;
+  }
+  Invalidate();
 }
 
 void TCustomEdit::PaintWindow(HDC dc) {
@@ -910,23 +1013,54 @@ void TCustomEdit::PaintWindow(HDC dc) {
     canvas->FillRect(rc);
     TNativeState n;
     GetNativeState(Handle(), &n);
-    String shown = n.PasswordChar ? String(n.Text.size(), n.PasswordChar) : n.Text;
+    String shown = ShownText(n);
     rc = EditFormatRect(Handle(), n);
     if (shown.empty() && !fTextHint.empty() && !Focused()) {
       canvas->Font()->SetColor(clGrayText);
-      shown = fTextHint;
+      static constexpr TTextFormats kAlign[] = {tfLeft, tfRight, tfCenter};
+      DrawCaption(canvas, rc, fTextHint, TextFormat({kAlign[fAlignment], tfNoPrefix, tfSingleLine, tfVerticalCenter}));
+      return;
     }
-    static constexpr TTextFormats kAlign[] = {tfLeft, tfRight, tfCenter};
-    DrawCaption(canvas, rc, shown, TextFormat({kAlign[fAlignment], tfNoPrefix, tfSingleLine, tfVerticalCenter}));
+    const Integer len = static_cast<Integer>(shown.size());
+    const Integer first = std::clamp(n.FirstVisible, 0, len);
+    // Nothing past the field's width in characters can show.
+    const Integer last = std::min<Integer>(len, first + std::max(0, rc.Width()) + 1);
+    const String part = shown.substr(static_cast<size_t>(first), static_cast<size_t>(last - first));
+    const Integer left = LineLeft(n, shown, rc);
+    DrawCaption(canvas, TRect{left, rc.Top, rc.Right, rc.Bottom}, part,
+                TextFormat({tfLeft, tfNoPrefix, tfSingleLine, tfVerticalCenter}));
+    const LOGFONTW font = Font()->LogFont();
+    const Integer height = TextMeasurer()->Metrics(font).Height, top = rc.Top + (rc.Height() - height) / 2;
+    auto widthOf = Widths(font, part);
+    const Integer from = std::max(n.SelStart - first, 0), to = std::min(n.SelStart + n.SelLength - first, last - first);
+    if (from < to && (Focused() || (n.Style & ES_NOHIDESEL))) {
+      TRect band{left + widthOf(0, from), top, left + widthOf(0, to), top + height};
+      band.Left = std::max(band.Left, rc.Left);
+      band.Right = std::min(band.Right, rc.Right);
+      canvas->Brush()->SetStyle(bsSolid);
+      canvas->Brush()->SetColor(clHighlight);
+      canvas->Font()->SetColor(clHighlightText);
+      canvas->TextRect(band, left, top, part);
+    }
+    if (CaretDrawn()) {
+      const TRect caret = CaretRect();
+      canvas->Brush()->SetStyle(bsSolid);
+      canvas->Brush()->SetColor(Font()->Color());
+      canvas->FillRect(caret);
+    }
   });
-  inherited::PaintWindow(dc);
+  TWinControl::PaintWindow(dc);
 }
 
 void TCustomEdit::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TCustomEdit::CNCommand),
                                           PM_MESSAGE(CM_ENTER, TCustomEdit::CMEnter),
                                           PM_MESSAGE(CM_TEXTCHANGED, TCustomEdit::CMTextChanged),
-                                          PM_MESSAGE(EM_CHARFROMPOS, TCustomEdit::EMCharFromPos)});
+                                          PM_MESSAGE(EM_CHARFROMPOS, TCustomEdit::EMCharFromPos),
+                                          PM_MESSAGE(EM_SCROLLCARET, TCustomEdit::EMScrollCaret),
+                                          PM_MESSAGE(WM_SETFOCUS, TCustomEdit::WMSetFocus),
+                                          PM_MESSAGE(WM_KILLFOCUS, TCustomEdit::WMKillFocus),
+                                          PM_MESSAGE(WM_TIMER, TCustomEdit::WMTimer)});
 }
 
 // --- Memos ---
@@ -1030,33 +1164,140 @@ void TCustomMemo::SetWordWrap(bool value) {
   RecreateWnd();
 }
 
-std::vector<String> TCustomMemo::ShownLines(const String& text) {
-  std::vector<String> hard = SplitLines(text);
+std::vector<TCustomMemo::TShownLine> TCustomMemo::LayoutLines(const String& text) {
+  std::vector<TShownLine> shown;
   // A horizontal bar turns wrapping off, as the native memo does.
-  if (!fWordWrap || fScrollBars == ssHorizontal || fScrollBars == ssBoth) return hard;
+  const bool wrap = fWordWrap && fScrollBars != ssHorizontal && fScrollBars != ssBoth;
   const LOGFONTW font = Font()->LogFont();
   const Integer width = std::max(1, ClientWidth() - 4);
-  std::vector<String> shown;
-  for (const String& line : hard) {
-    size_t start = 0;
-    while (true) {
-      String rest = line.substr(start);
-      if (TextMeasurer()->TextWidth(font, rest) <= width) {
-        shown.push_back(rest);
-        break;
-      }
+  const auto size = static_cast<Integer>(text.size());
+  auto widthOf = Widths(font, text);
+  for (Integer lineStart = 0;;) {
+    Integer lineEnd = lineStart;
+    while (lineEnd < size && text[lineEnd] != u'\r' && text[lineEnd] != u'\n') ++lineEnd;
+    Integer start = lineStart;
+    // Only a line longer than the width in pixels can need a break (a character is one at least).
+    while (wrap && lineEnd - start > 0 && (lineEnd - start > width || widthOf(start, lineEnd) > width)) {
       // The longest head that fits, cut after a blank when there is one.
-      size_t fit = 1;
-      while (fit < rest.size() && TextMeasurer()->TextWidth(font, StringView(rest).substr(0, fit + 1)) <= width) ++fit;
-      size_t cut = rest.find_last_of(u' ', fit);
-      cut = cut == String::npos || cut == 0 ? fit : cut + 1;
-      String head = rest.substr(0, cut);
-      while (!head.empty() && head.back() == u' ') head.pop_back();
-      shown.push_back(head);
+      Integer fit = 1;
+      while (start + fit < lineEnd && widthOf(start, start + fit + 1) <= width) ++fit;
+      Integer cut = fit;
+      for (Integer i = std::min(start + fit, lineEnd - 1); i > start; --i)
+        if (text[i] == u' ') {
+          cut = i - start + 1;
+          break;
+        }
+      Integer length = cut;
+      while (length > 0 && text[start + length - 1] == u' ') --length;
+      shown.push_back({start, length});
       start += cut;
     }
+    shown.push_back({start, lineEnd - start});
+    if (lineEnd >= size) break;
+    lineStart = lineEnd + (text[lineEnd] == u'\r' && lineEnd + 1 < size && text[lineEnd + 1] == u'\n' ? 2 : 1);
   }
   return shown;
+}
+
+std::vector<String> TCustomMemo::ShownLines(const String& text) {
+  auto layout = LayoutLines(text);
+  // The list has no line after a final break, nor one for no text.
+  if (layout.back().Length == 0 && layout.back().Start == static_cast<Integer>(text.size())) layout.pop_back();
+  std::vector<String> shown;
+  for (const TShownLine& l : layout) shown.push_back(text.substr(static_cast<size_t>(l.Start), static_cast<size_t>(l.Length)));
+  return shown;
+}
+
+Integer TCustomMemo::LineOf(const std::vector<TShownLine>& lines, Integer pos) {
+  auto it = std::upper_bound(lines.begin(), lines.end(), pos, [](Integer p, const TShownLine& l) { return p < l.Start; });
+  return std::max<Integer>(0, static_cast<Integer>(it - lines.begin()) - 1);
+}
+
+Integer TCustomMemo::LinesTop() { return 2; }
+
+Integer TCustomMemo::LinesShown() {
+  const Integer height = std::max(1, TextMeasurer()->Metrics(Font()->LogFont()).Height);
+  return std::max(1, (ClientHeight() - 2 * LinesTop()) / height);
+}
+
+void TCustomMemo::EMCharFromPos(TMessage& msg) {
+  TNativeState n;
+  if (!GetNativeState(Handle(), &n)) return VCL_INHERITED(msg);
+  const Integer x = static_cast<int16_t>(msg.LParamLo()), y = static_cast<int16_t>(msg.LParamHi());
+  const LOGFONTW font = Font()->LogFont();
+  const Integer height = std::max(1, TextMeasurer()->Metrics(font).Height);
+  const auto lines = LayoutLines(n.Text);
+  const Integer line = std::clamp(n.FirstVisible + (y - LinesTop()) / height - (y < LinesTop() ? 1 : 0), 0,
+                                  static_cast<Integer>(lines.size()) - 1);
+  const TShownLine& l = lines[static_cast<size_t>(line)];
+  const TRect rc = EditFormatRect(Handle(), n);
+  const Integer last = std::min(l.Start + l.Length, l.Start + std::max(0, x - rc.Left) + 1);
+  auto widthOf = Widths(font, n.Text);
+  msg.Result = MakeLParam(NearestBoundary(l.Start, last, x - rc.Left, widthOf), line);
+}
+
+void TCustomMemo::EMScrollCaret(TMessage& msg) {
+  msg.Result = 1;
+  TNativeState n;
+  if (!GetNativeState(Handle(), &n)) return;
+  const auto lines = LayoutLines(n.Text);
+  const auto count = static_cast<Integer>(lines.size());
+  const Integer line = LineOf(lines, std::clamp(EditCaret(n), 0, static_cast<Integer>(n.Text.size())));
+  const Integer shown = LinesShown();
+  Integer first = std::clamp(n.FirstVisible, 0, count - 1);
+  if (line < first) first = line;
+  if (line >= first + shown) first = line - shown + 1;
+  // Lines taken away at the end bring the scrolled-out ones back.
+  first = std::max(0, std::min(first, count - shown));
+  if (first != n.FirstVisible) {
+    n.FirstVisible = first;
+    SetNativeState(Handle(), n);
+    Invalidate();
+  }
+  RestartBlink();
+}
+
+void TCustomMemo::PaintWindow(HDC dc) {
+  PaintOnDc(this, dc, [this](TCanvas* canvas) {
+    canvas->Brush()->SetColor(Color());
+    canvas->FillRect(GetClientRect());
+    TNativeState n;
+    GetNativeState(Handle(), &n);
+    const TRect rc = EditFormatRect(Handle(), n);
+    const LOGFONTW font = Font()->LogFont();
+    const Integer height = std::max(1, TextMeasurer()->Metrics(font).Height);
+    const auto lines = LayoutLines(n.Text);
+    const Integer selEnd = n.SelStart + n.SelLength;
+    const bool showSel = n.SelLength > 0 && (Focused() || (n.Style & ES_NOHIDESEL));
+    auto widthOf = Widths(font, n.Text);
+    const TColor textColor = Font()->Color();
+    for (Integer i = std::max(0, n.FirstVisible), y = LinesTop(); i < static_cast<Integer>(lines.size()) && y < rc.Bottom;
+         ++i, y += height) {
+      const TShownLine& l = lines[static_cast<size_t>(i)];
+      const String text = n.Text.substr(static_cast<size_t>(l.Start), static_cast<size_t>(l.Length));
+      const TRect band{rc.Left, y, rc.Right, y + height};
+      canvas->Brush()->SetStyle(bsClear);
+      canvas->Font()->SetColor(textColor);
+      canvas->TextRect(band, rc.Left, y, text);
+      const Integer from = std::max(n.SelStart, l.Start), to = std::min(selEnd, l.Start + l.Length);
+      if (showSel && from <= to && (from < to || (selEnd > l.Start + l.Length && from == l.Start + l.Length && to == from))) {
+        // A selected line break shows as a space's width after the line.
+        TRect sel{rc.Left + widthOf(l.Start, from), y, rc.Left + widthOf(l.Start, to), y + height};
+        if (selEnd > l.Start + l.Length && n.SelStart <= l.Start + l.Length) sel.Right += canvas->TextWidth(u" ");
+        sel.Right = std::min(sel.Right, rc.Right);
+        canvas->Brush()->SetStyle(bsSolid);
+        canvas->Brush()->SetColor(clHighlight);
+        canvas->Font()->SetColor(clHighlightText);
+        canvas->TextRect(sel, rc.Left, y, text);
+      }
+    }
+    if (CaretDrawn()) {
+      canvas->Brush()->SetStyle(bsSolid);
+      canvas->Brush()->SetColor(textColor);
+      canvas->FillRect(CaretRect());
+    }
+  });
+  TWinControl::PaintWindow(dc);
 }
 
 void TCustomMemo::KeyPress(Char& key) {
@@ -1071,7 +1312,9 @@ void TCustomMemo::WMGetDlgCode(TMessage& msg) {
 }
 
 void TCustomMemo::RegisterMessages() {
-  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_GETDLGCODE, TCustomMemo::WMGetDlgCode)});
+  RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_GETDLGCODE, TCustomMemo::WMGetDlgCode),
+                                          PM_MESSAGE(EM_CHARFROMPOS, TCustomMemo::EMCharFromPos),
+                                          PM_MESSAGE(EM_SCROLLCARET, TCustomMemo::EMScrollCaret)});
 }
 
 // --- The unit ---

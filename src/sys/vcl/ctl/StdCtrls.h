@@ -350,6 +350,13 @@ class TCustomEdit : public TWinControl {
   void ClearUndo() { Perform(EM_EMPTYUNDOBUFFER); }
   void Clear() { SetText(String()); }
 
+  // The caret's place as PaintWindow draws it (client coordinates, a pixel wide), whether or
+  // not it is shown now; the first character (or memo line) shown; whether the blink is in
+  // its drawn half.
+  TRect CaretRect();
+  Integer FirstVisible();
+  bool CaretBlinkOn() const { return fCaretOn; }
+
   TNotifyEvent OnChange;
 
  protected:
@@ -362,9 +369,22 @@ class TCustomEdit : public TWinControl {
   void CMTextChanged(TMessage& msg);
   // The character nearest a client point, measured as PaintWindow lays the text out.
   void EMCharFromPos(TMessage& msg);
+  // Keeps the caret in view (the native class asks after every change and move) and shows
+  // it at once, the blink starting over.
+  void EMScrollCaret(TMessage& msg);
+  void WMSetFocus(TMessage& msg);
+  void WMKillFocus(TMessage& msg);
+  void WMTimer(TMessage& msg);
   // Draws the flat face on the paint DC, then the native class has the message.
   void PaintWindow(HDC dc) override;
+  // The text as drawn (password characters in place of the text).
+  static String ShownText(const TNativeState& n);
+  // Where the line's first shown character starts (the alignment while the text fits).
+  Integer LineLeft(const TNativeState& n, const String& shown, const TRect& format);
+  void RestartBlink();
+  bool CaretDrawn();
   bool fCreating = false;  // CreateWnd restores the text: no OnChange
+  bool fCaretOn = false;
 
  private:
   Integer fMaxLength = 0;
@@ -428,11 +448,24 @@ class TCustomMemo : public TCustomEdit {
   void SetWordWrap(bool value);
   // The shown lines of a text: hard lines, broken at blanks to the client width when WordWrap.
   std::vector<String> ShownLines(const String& text);
+  // The same as places in the text, with the empty line after a final line break.
+  struct TShownLine {
+    Integer Start = 0, Length = 0;
+  };
+  std::vector<TShownLine> LayoutLines(const String& text);
+  // The shown line holding a text position.
+  static Integer LineOf(const std::vector<TShownLine>& lines, Integer pos);
+  // The first text line's top and the number of whole lines the client shows.
+  Integer LinesTop();
+  Integer LinesShown();
 
  protected:
   void CreateParams(TCreateParams& params) override;
   void KeyPress(Char& key) override;
   void WMGetDlgCode(TMessage& msg);
+  void EMCharFromPos(TMessage& msg);
+  void EMScrollCaret(TMessage& msg);
+  void PaintWindow(HDC dc) override;
 
  private:
   TMemoStrings* fLines;
@@ -447,6 +480,12 @@ class TMemo : public TCustomMemo {
  public:
   explicit TMemo(TComponent* owner = nullptr) : TCustomMemo(owner) {}
 };
+
+// Focused edits draw their caret on a real display; headless only while a test turns this on
+// (the blink would make pictures depend on time).
+void SetHeadlessCaret(bool on);
+// The system's caret blink time in milliseconds.
+Cardinal CaretBlinkTime();
 
 void InitializeStdCtrls();
 void FinalizeStdCtrls();

@@ -41,6 +41,34 @@ TRect EditFormatRect(HWND wnd, const TNativeState& n) {
   return rc;
 }
 
+Integer EditCaret(const TNativeState& n) { return n.CaretAtStart ? n.SelStart : n.SelStart + n.SelLength; }
+Integer EditAnchor(const TNativeState& n) { return n.CaretAtStart ? n.SelStart + n.SelLength : n.SelStart; }
+
+Integer EditFirstVisible(const TNativeState& n, Integer width, const std::function<Integer(Integer, Integer)>& widthOf) {
+  const auto len = static_cast<Integer>(n.Text.size());
+  const Integer caret = std::clamp(EditCaret(n), 0, len), room = std::max(1, width - 1);  // the caret's pixel
+  Integer first = std::clamp(n.FirstVisible, 0, len);
+  // The smallest start in [lo, hi] from which [start, to) fits the room.
+  auto fitFrom = [&](Integer lo, Integer hi, Integer to) {
+    while (lo < hi) {
+      const Integer mid = lo + (hi - lo) / 2;
+      if (widthOf(mid, to) <= room)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return lo;
+  };
+  if (caret < first)
+    first = caret;
+  else if (caret - first > room || widthOf(first, caret) > room)
+    first = fitFrom(std::max(first, caret - room), caret, caret);
+  // Text taken away at the end brings the scrolled-out start back into view.
+  if (first > 0 && len - first <= room && widthOf(first, len) < room)
+    first = std::min(first, fitFrom(std::max(0, len - room), first, len));
+  return first;
+}
+
 namespace {
 
 
@@ -148,8 +176,8 @@ LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // --- Edits ---
 
 Integer TextLength(const TNativeState& n) { return static_cast<Integer>(n.Text.size()); }
-Integer CaretOf(const TNativeState& n) { return n.CaretAtStart ? n.SelStart : n.SelStart + n.SelLength; }
-Integer AnchorOf(const TNativeState& n) { return n.CaretAtStart ? n.SelStart + n.SelLength : n.SelStart; }
+Integer CaretOf(const TNativeState& n) { return EditCaret(n); }
+Integer AnchorOf(const TNativeState& n) { return EditAnchor(n); }
 
 void SetSel(TNativeState& n, Integer anchor, Integer caret) {
   anchor = std::clamp(anchor, 0, TextLength(n));
@@ -377,7 +405,10 @@ class TEdit {
   void Finish() {
     if (!fValid) return;
     SetNativeState(fWnd, n);
-    if (fChanged || fMoved || fRepaint) InvalidateRect(fWnd, nullptr, true);
+    if (fChanged || fMoved || fRepaint) {
+      SendMessage(fWnd, EM_SCROLLCARET, 0, 0);
+      InvalidateRect(fWnd, nullptr, true);
+    }
     if (fMaxText) NotifyParent(fWnd, EN_MAXTEXT);
     if (fChanged) {
       NotifyParent(fWnd, EN_UPDATE);
@@ -448,6 +479,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT:
       n.Text = lParam ? String(reinterpret_cast<const Char*>(lParam)) : String();
       SetSel(n, 0, 0);
+      n.FirstVisible = 0;
       n.CanUndo = false;
       n.UndoText.clear();
       n.Modified = false;
@@ -496,6 +528,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetSel(n, start, end);
       }
       n.UndoTyping = false;
+      e.fRepaint = true;
       break;
     }
     case EM_GETSEL: {
@@ -564,14 +597,26 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       LineAround(n, std::min<Integer>(static_cast<Integer>(wParam), TextLength(n)), s, en);
       return en - s;
     }
-    case WM_GETDLGCODE:
+    case WM_GETDLGCODE: {
+      // Escape closes the dialog from a multi-line edit too.
+      const auto* key = reinterpret_cast<const MSG*>(lParam);
+      const bool escape = key && key->message == WM_KEYDOWN && key->wParam == VK_ESCAPE;
       return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
-             (e.MultiLine() ? DLGC_WANTALLKEYS | DLGC_WANTTAB : 0);
+             (e.MultiLine() ? (escape ? 0 : DLGC_WANTALLKEYS) | DLGC_WANTTAB : 0);
+    }
     case EM_CHARFROMPOS: {
       // Bare, with no control class to know the font: an average width of 8 on one line.
       const auto x = static_cast<int16_t>(lParam & 0xFFFF);
-      return std::clamp((x - EditFormatRect(wnd, n).Left + 4) / 8, 0, TextLength(n));
+      return std::clamp((x - EditFormatRect(wnd, n).Left + 4) / 8 + (e.MultiLine() ? 0 : n.FirstVisible), 0,
+                        TextLength(n));
     }
+    case EM_SCROLLCARET:
+      if (!e.MultiLine()) {
+        const TRect rc = EditFormatRect(wnd, n);
+        n.FirstVisible = EditFirstVisible(n, rc.Width(), [](Integer from, Integer to) { return (to - from) * 8; });
+      }
+      result = 1;
+      break;
     default:
       return DefWindowProc(wnd, msg, wParam, lParam);
   }

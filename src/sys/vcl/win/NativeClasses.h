@@ -3,6 +3,8 @@
 // it over; they notify the parent with WM_COMMAND, which the framework reflects as CN_COMMAND.
 #pragma once
 
+#include <functional>
+
 #include "sys/vcl/win/WinApi.h"
 
 // A native control's notification to its parent: WM_COMMAND with the code and the control.
@@ -16,6 +18,15 @@ void StoreNativeFont(TNativeState& n, WPARAM font);
 LOGFONTW NativeFont(const TNativeState& n);
 // Where an edit's text goes, in client coordinates (EM_SETRECT, else the default inset).
 TRect EditFormatRect(HWND wnd, const TNativeState& n);
+// The caret's end and the fixed end of an edit's selection.
+Integer EditCaret(const TNativeState& n);
+Integer EditAnchor(const TNativeState& n);
+// The first character a single-line edit shows so that its caret stays in view within
+// `width` pixels: the old one while the caret is inside, else moved just far enough; no room
+// left empty at the right while the text is scrolled. `widthOf(from, to)` measures the shown
+// characters [from, to); every character is taken to be at least a pixel wide, so only the
+// characters near the caret are ever measured.
+Integer EditFirstVisible(const TNativeState& n, Integer width, const std::function<Integer(Integer, Integer)>& widthOf);
 
 // --- Buttons ---
 constexpr Cardinal BS_3STATE = 0x5, BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7, BS_OWNERDRAW = 0xB,

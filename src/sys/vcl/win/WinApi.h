@@ -303,6 +303,9 @@ struct TNativeState {
   TRect FormatRect{};
   Char PasswordChar = 0;
   String CueBanner;
+  // Edits: the first character shown on a single line, the first line shown in a multi-line
+  // edit; kept so that the caret stays in view.
+  Integer FirstVisible = 0;
   bool Pushed = false;
   Integer RangeMin = 0, RangeMax = 100, Position = 0, Step = 10;
   // List boxes and combo boxes: the multi-selection, the first item shown, the caret item,
