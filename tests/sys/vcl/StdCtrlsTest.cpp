@@ -800,6 +800,55 @@ TEST_F(CaretTest, AMemoBreaksLinesOnceScrollsToTheCaretAndLetsEscapeCloseTheDial
   FreeObj(f);
 }
 
+// A long memo lays out again only the lines an edit touched: after each edit its lines are
+// those of a memo laying the whole text out afresh.
+TEST_F(CaretTest, AMemosLinesAfterAnEditAreThoseOfAFreshLayout) {
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  auto make = [&](const String& name) {
+    auto* m = Make<TMemo>(f, name, 10, 10);
+    m->Font()->SetHeight(-10);
+    m->SetBounds(10, 10, 54, 100);  // ten characters a line
+    m->HandleNeeded();
+    return m;
+  };
+  TMemo* m = make(u"Memo");
+  m->SetText(u"first line\r\nsecond line is long\r\n\r\nthird\rfourth is also long\nlast");
+  struct Edit {
+    const char* name;
+    Integer at, remove;
+    String insert;
+  };
+  const Edit edits[] = {
+      {"a character in a wrapped line", 15, 0, u"x"},
+      {"a break splitting a line", 3, 0, u"\r\n"},
+      {"a break taken out, joining lines", 5, 2, u""},
+      {"at the start", 0, 0, u"zero "},
+      {"the line feed of a pair", 16, 1, u""},
+      {"a line feed after a lone return", 15, 0, u"\n"},
+      {"across lines", 8, 20, u"joined by a long piece"},
+      {"at the end", -1, 0, u" end\r\n"},
+      {"everything", 0, -1, u""},
+  };
+  for (const Edit& e : edits) {
+    String text = m->Text();
+    const auto at = e.at < 0 ? static_cast<Integer>(text.size()) : e.at;
+    const auto remove = e.remove < 0 ? static_cast<Integer>(text.size()) - at : e.remove;
+    m->LayoutLines(text);  // the layout of the text before the edit is the one kept
+    text.replace(static_cast<size_t>(at), static_cast<size_t>(remove), e.insert);
+    TMemo* fresh = make(u"Fresh");
+    const auto want = fresh->LayoutLines(text), got = m->LayoutLines(text);
+    ASSERT_EQ(got.size(), want.size()) << e.name;
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].Start, want[i].Start) << e.name << " line " << i;
+      EXPECT_EQ(got[i].Length, want[i].Length) << e.name << " line " << i;
+    }
+    FreeObj(fresh);
+    m->SetText(text);
+  }
+  FreeObj(f);
+}
+
 // --- Clipboard ---
 
 TEST_F(StdCtrlsTest, ClipboardRoundTripAndTheBusySwitch) {

@@ -1,6 +1,7 @@
 #include "sys/vcl/ctl/StdCtrls.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
@@ -1164,15 +1165,12 @@ void TCustomMemo::SetWordWrap(bool value) {
   RecreateWnd();
 }
 
-std::vector<TCustomMemo::TShownLine> TCustomMemo::LayoutLines(const String& text) {
-  std::vector<TShownLine> shown;
-  // A horizontal bar turns wrapping off, as the native memo does.
-  const bool wrap = fWordWrap && fScrollBars != ssHorizontal && fScrollBars != ssBoth;
+Integer TCustomMemo::LayoutHardLines(const String& text, Integer from, Integer until, bool wrap, Integer width,
+                                     std::vector<TShownLine>& out) {
   const LOGFONTW font = Font()->LogFont();
-  const Integer width = std::max(1, ClientWidth() - 4);
   const auto size = static_cast<Integer>(text.size());
   auto widthOf = Widths(font, text);
-  for (Integer lineStart = 0;;) {
+  for (Integer lineStart = from;;) {
     Integer lineEnd = lineStart;
     while (lineEnd < size && text[lineEnd] != u'\r' && text[lineEnd] != u'\n') ++lineEnd;
     Integer start = lineStart;
@@ -1189,14 +1187,60 @@ std::vector<TCustomMemo::TShownLine> TCustomMemo::LayoutLines(const String& text
         }
       Integer length = cut;
       while (length > 0 && text[start + length - 1] == u' ') --length;
-      shown.push_back({start, length});
+      out.push_back({start, length});
       start += cut;
     }
-    shown.push_back({start, lineEnd - start});
-    if (lineEnd >= size) break;
+    out.push_back({start, lineEnd - start});
+    if (lineEnd >= size) return -1;
     lineStart = lineEnd + (text[lineEnd] == u'\r' && lineEnd + 1 < size && text[lineEnd + 1] == u'\n' ? 2 : 1);
+    if (lineStart > until) return lineStart;
   }
-  return shown;
+}
+
+std::vector<TCustomMemo::TShownLine> TCustomMemo::LayoutLines(const String& text) {
+  // A horizontal bar turns wrapping off, as the native memo does.
+  const bool wrap = fWordWrap && fScrollBars != ssHorizontal && fScrollBars != ssBoth;
+  const Integer width = std::max(1, ClientWidth() - 4);
+  const LOGFONTW font = Font()->LogFont();
+  TLayoutCache& c = fLayout;
+  const bool same = !c.Lines.empty() && c.Wrap == wrap && c.Width == width && c.Measurer == TextMeasurer() &&
+                    std::memcmp(&c.Font, &font, sizeof font) == 0;
+  if (same && c.Text == text) return c.Lines;
+  std::vector<TShownLine> lines;
+  if (!same) {
+    LayoutHardLines(text, 0, static_cast<Integer>(text.size()), wrap, width, lines);
+  } else {
+    // Typing changes a line or two of a long text: the hard lines before the change and after
+    // it keep their layout (those after it move by the change in length).
+    const String& old = c.Text;
+    const auto oldSize = static_cast<Integer>(old.size()), size = static_cast<Integer>(text.size());
+    Integer prefix = 0;
+    while (prefix < std::min(oldSize, size) && old[prefix] == text[prefix]) ++prefix;
+    Integer suffix = 0;
+    while (suffix < std::min(oldSize, size) - prefix && old[oldSize - 1 - suffix] == text[size - 1 - suffix]) ++suffix;
+    // From the start of a hard line after a line feed before the change (the same in both).
+    Integer keep = LineOf(c.Lines, prefix);
+    while (keep > 0 && (c.Lines[keep].Start > prefix || old[c.Lines[keep].Start - 1] != u'\n')) --keep;
+    const Integer from = c.Lines[keep].Start;
+    lines.assign(c.Lines.begin(), c.Lines.begin() + keep);
+    // To a line feed inside the unchanged end.
+    Integer feed = size - suffix;
+    while (feed < size && text[feed] != u'\n') ++feed;
+    const Integer next = LayoutHardLines(text, from, feed, wrap, width, lines);
+    if (next >= 0) {
+      const Integer shift = size - oldSize;
+      auto it = std::lower_bound(c.Lines.begin(), c.Lines.end(), next - shift,
+                                 [](const TShownLine& l, Integer p) { return l.Start < p; });
+      for (; it != c.Lines.end(); ++it) lines.push_back({it->Start + shift, it->Length});
+    }
+  }
+  c.Text = text;
+  c.Lines = lines;
+  c.Wrap = wrap;
+  c.Width = width;
+  c.Font = font;
+  c.Measurer = TextMeasurer();
+  return lines;
 }
 
 std::vector<String> TCustomMemo::ShownLines(const String& text) {

@@ -466,9 +466,22 @@ class TCustomMemo : public TCustomEdit {
   void EMCharFromPos(TMessage& msg);
   void EMScrollCaret(TMessage& msg);
   void PaintWindow(HDC dc) override;
+  // Lays out the hard lines from `from` (a line's start) on, appending them; stops after the
+  // line whose break ends past `until` and answers where the next one starts (-1: at the end).
+  Integer LayoutHardLines(const String& text, Integer from, Integer until, bool wrap, Integer width,
+                          std::vector<TShownLine>& out);
 
  private:
   TMemoStrings* fLines;
+  // The last layout, so that a key in a long text lays out only the lines it changed.
+  struct TLayoutCache {
+    String Text;
+    std::vector<TShownLine> Lines;
+    bool Wrap = false;
+    Integer Width = 0;
+    LOGFONTW Font;
+    const void* Measurer = nullptr;
+  } fLayout;
   TScrollStyle fScrollBars = ssNone;
   bool fWantReturns = true;
   bool fWantTabs = false;
