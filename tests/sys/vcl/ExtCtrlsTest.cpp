@@ -105,6 +105,41 @@ TEST_F(ExtCtrlsTest, ClickingARadioGroupButtonChangesTheIndexUnlessItMayNotModif
   EXPECT_LT(g->Buttons(1)->Left(), g->Buttons(2)->Left());
 }
 
+// The keyboard in a group: Tab enters at the checked item, the arrows choose the next or the
+// previous item (round the ends), each choice heard once; a read-only group moves the focus only.
+TEST_F(ExtCtrlsTest, TabEntersARadioGroupAtItsCheckedItemAndTheArrowsChoose) {
+  auto* before = Add<TEdit>(form, u"Before", 10, 200);
+  auto* g = Add<TGuardedGroup>(form, u"G", 10, 10);
+  g->SetHeight(100);
+  g->Items()->AddStrings({u"one", u"two", u"three"});
+  g->SetItemIndex(1);
+  before->SetTabOrder(0);
+  before->SetFocus();
+  driver->PressKey(VK_TAB);
+  EXPECT_EQ(driver->FocusedControl(), g->Buttons(1));
+  EXPECT_EQ(g->ItemIndex(), 1);
+  struct Step {
+    Word key;
+    Integer index;
+  };
+  for (Step s : {Step{VK_DOWN, 2}, Step{VK_DOWN, 0}, Step{VK_UP, 2}, Step{VK_LEFT, 1}, Step{VK_RIGHT, 2}}) {
+    driver->PressKey(s.key);
+    EXPECT_EQ(g->ItemIndex(), s.index) << s.key;
+    EXPECT_EQ(driver->FocusedControl(), g->Buttons(s.index)) << s.key;
+    for (Integer i = 0; i < 3; ++i) EXPECT_EQ(g->Buttons(i)->Checked(), i == s.index) << s.key << "/" << i;
+  }
+  EXPECT_EQ(g->Events, (std::vector<String>{u"Change 2", u"Click 2", u"Change 0", u"Click 0", u"Change 2", u"Click 2",
+                                            u"Change 1", u"Click 1", u"Change 2", u"Click 2"}));
+  // A click on an item chooses it on release, once.
+  g->Events.clear();
+  driver->Click(g->Buttons(0));
+  EXPECT_EQ(g->Events, (std::vector<String>{u"Change 0", u"Click 0"}));
+  g->Modifiable = false;
+  driver->PressKey(VK_DOWN);
+  EXPECT_EQ(g->ItemIndex(), 0);
+  EXPECT_EQ(driver->FocusedControl(), g->Buttons(1));
+}
+
 // --- Panels, labels, bevels ---
 
 TEST_F(ExtCtrlsTest, PanelPaintsBevelsThenItsCaptionByAlignment) {

@@ -1,6 +1,7 @@
 // Buttons, check boxes, radio buttons, edits, memos and the clipboard, through the driver.
 #include "FormsFixture.h"
 #include "sys/vcl/ctl/Clipbrd.h"
+#include "sys/vcl/ctl/ComCtrlsTabs.h"
 #include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/ImgList.h"
@@ -846,6 +847,60 @@ TEST_F(CaretTest, AMemosLinesAfterAnEditAreThoseOfAFreshLayout) {
     FreeObj(fresh);
     m->SetText(text);
   }
+  FreeObj(f);
+}
+
+// --- Focus marks ---
+
+// Tab walks a check box, a radio button, a list box and a tab strip: each shows its focus mark
+// while it has the focus and only then, so exactly one shows it at a time; the hidden and the
+// disabled control get no Tab stop.
+TEST_F(CaretTest, EachControlShowsTheFocusWhileItHasItAndOnlyThen) {
+  TLogForm* f = NewForm(u"F");
+  f->SetBounds(0, 0, 400, 300);
+  f->Show();
+  auto* start = Make<TEdit>(f, u"Start", 10, 10);
+  auto* check = Make<TCheckBox>(f, u"Check", 10, 40);
+  check->SetCaption(u"Check");
+  auto* hidden = Make<TEdit>(f, u"Hidden", 200, 10);
+  hidden->SetVisible(false);
+  auto* radio = Make<TRadioButton>(f, u"Radio", 10, 70);
+  radio->SetCaption(u"Radio");
+  radio->SetChecked(true);
+  auto* disabled = Make<TEdit>(f, u"Disabled", 200, 40);
+  disabled->SetEnabled(false);
+  auto* list = Make<TListBox>(f, u"List", 10, 100);
+  list->SetBounds(10, 100, 100, 60);
+  list->Items()->AddStrings({u"one", u"two"});
+  auto* tabs = Make<TTabStrip>(f, u"Tabs", 10, 170);
+  tabs->SetBounds(10, 170, 200, 40);
+  tabs->AddTab(u"First");
+  tabs->AddTab(u"Second");
+  start->SetFocus();
+  PumpUntilIdle();
+  const std::vector<TWinControl*> marked = {check, radio, list, tabs};
+  auto pixels = [](TWinControl* c, const String& name) {
+    const std::string path = StringToUTF8(Snapshot(c, name));
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    std::string bytes(reinterpret_cast<const char*>(data),
+                      static_cast<size_t>(cairo_image_surface_get_stride(s) * cairo_image_surface_get_height(s)));
+    cairo_surface_destroy(s);
+    return bytes;
+  };
+  std::vector<std::string> plain;
+  for (TWinControl* c : marked) plain.push_back(pixels(c, u"focus-none-" + c->Name()));
+  for (TWinControl* focused : marked) {
+    driver->PressKey(VK_TAB);
+    ASSERT_EQ(driver->FocusedControl(), focused);
+    for (size_t i = 0; i < marked.size(); ++i)
+      EXPECT_EQ(pixels(marked[i], u"focus-" + focused->Name() + u"-" + marked[i]->Name()) != plain[i],
+                marked[i] == focused)
+          << StringToUTF8(focused->Name()) << " focused, " << StringToUTF8(marked[i]->Name()) << " shown";
+  }
+  driver->PressKey(VK_TAB);
+  EXPECT_EQ(driver->FocusedControl(), start);
   FreeObj(f);
 }
 

@@ -20,12 +20,18 @@ struct TMonitorInfo {
 
 enum class TNativeWindowKind { Form, Popup, Hint };
 
+// Alt among the keys of IGuiEventSink::KeyStateEvent (beside MK_SHIFT and MK_CONTROL).
+constexpr Cardinal kKeyStateAlt = 0x10000;
+
 // Events from the platform (input, focus, close, configure, expose).
 class IGuiEventSink {
  public:
   virtual void MouseEvent(HWND wnd, UINT msg, TPoint pt, Cardinal keys) = 0;
   virtual void KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal modifiers, const String& text) = 0;
   virtual void FocusEvent(HWND wnd, bool gained) = 0;
+  // The modifiers held now, as the keyboard itself tells (MK_SHIFT, MK_CONTROL, kKeyStateAlt):
+  // one let go while another program had the keyboard is up here too.
+  virtual void KeyStateEvent(Cardinal keys) = 0;
   virtual void CloseEvent(HWND wnd) = 0;
   virtual void ConfigureEvent(HWND wnd, const TRect& bounds) = 0;
   virtual void ExposeEvent(HWND wnd, const TRect& area) = 0;

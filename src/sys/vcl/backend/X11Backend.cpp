@@ -218,7 +218,8 @@ constexpr UInt64 kTransferTimeoutMs = 5000;
 constexpr size_t kMaxPiece = 256 * 1024;
 
 constexpr long kEventMask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask;
+                            PointerMotionMask | FocusChangeMask | StructureNotifyMask | PropertyChangeMask |
+                            KeymapStateMask;
 
 class TX11Backend final : public IGuiBackend {
  public:
@@ -560,9 +561,24 @@ class TX11Backend final : public IGuiBackend {
     // The manager grabs the pointer for the drag, which the press's own grab would refuse.
     XUngrabPointer(fDpy, CurrentTime);
     fGrab = 0;
+    // A button already up (a quick click, a tap) asks for no move: the manager would wait for
+    // a release that has come and gone, the window following the pointer.
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    const unsigned int held = button == 1 ? Button1Mask : button == 2 ? Button2Mask : Button3Mask;
+    if (XQueryPointer(fDpy, fRoot, &root, &child, &rootX, &rootY, &x, &y, &mask) && !(mask & held)) return true;
+    SendMoveResize(w->Id, screen, direction, button);
+    fMoveDrag = wnd;
+    return true;
+  }
+
+  // _NET_WM_MOVERESIZE to the manager; kMoveResizeCancel ends a drag it began.
+  static constexpr long kMoveResizeCancel = 11;
+  void SendMoveResize(Window id, TPoint screen, long direction, Integer button) {
     XEvent e{};
     e.xclient.type = ClientMessage;
-    e.xclient.window = w->Id;
+    e.xclient.window = id;
     e.xclient.message_type = fWm[wMoveResize];
     e.xclient.format = 32;
     e.xclient.data.l[0] = screen.X;
@@ -572,7 +588,6 @@ class TX11Backend final : public IGuiBackend {
     e.xclient.data.l[4] = 1;  // asked by an application
     XSendEvent(fDpy, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     XFlush(fDpy);
-    return true;
   }
 
   void Activate(HWND wnd) override {
@@ -901,6 +916,10 @@ class TX11Backend final : public IGuiBackend {
           fClipboardUtf8.reset();  // running transfers keep their own
         }
         return false;
+      case KeymapNotify:
+        // Comes after each FocusIn (and EnterNotify) with the keys held then; names no window.
+        KeyState(e.xkeymap.key_vector);
+        return false;
       case PropertyNotify:
         if (e.xproperty.state == PropertyDelete && SendNextPiece(e.xproperty.window, e.xproperty.atom)) return false;
         break;
@@ -955,6 +974,12 @@ class TX11Backend final : public IGuiBackend {
         else if (fActive == wnd)
           fActive = 0;
         if (fSink) fSink->FocusEvent(wnd, e.type == FocusIn);
+        if (e.type == FocusIn) {
+          // The modifiers may have gone up or down while another program had the keyboard.
+          char keys[32];
+          XQueryKeymap(fDpy, keys);
+          KeyState(keys);
+        }
         return true;
       case MotionNotify:
         fLastTime = e.xmotion.time;
@@ -982,6 +1007,15 @@ class TX11Backend final : public IGuiBackend {
 
   void Button(HWND wnd, const XButtonEvent& b) {
     fLastTime = b.time;
+    // The release reached us, so the manager has not taken the drag: it is called off before
+    // the manager starts it late, with the button already up.
+    if (fMoveDrag && b.type == ButtonRelease) {
+      TPipeGuard guard;
+      if (TXWindow* w = Find(fMoveDrag)) SendMoveResize(w->Id, TPoint{b.x_root, b.y_root}, kMoveResizeCancel, 0);
+      fMoveDrag = 0;
+    } else if (b.type == ButtonPress) {
+      fMoveDrag = 0;
+    }
     if (!fSink) return;
     bool down = b.type == ButtonPress;
     TPoint pt{b.x_root, b.y_root};
@@ -1009,6 +1043,23 @@ class TX11Backend final : public IGuiBackend {
       default:
         break;
     }
+  }
+
+  // The modifiers held in a keymap vector (a bit per key code) to the sink.
+  void KeyState(const char* keys) {
+    if (!fSink) return;
+    auto held = [&](std::initializer_list<KeySym> syms) {
+      for (KeySym sym : syms) {
+        const KeyCode code = XKeysymToKeycode(fDpy, sym);
+        if (code && (keys[code / 8] & (1 << (code % 8)))) return true;
+      }
+      return false;
+    };
+    Cardinal state = 0;
+    if (held({XK_Shift_L, XK_Shift_R})) state |= MK_SHIFT;
+    if (held({XK_Control_L, XK_Control_R})) state |= MK_CONTROL;
+    if (held({XK_Alt_L, XK_Alt_R, XK_Meta_L, XK_Meta_R})) state |= kKeyStateAlt;
+    fSink->KeyStateEvent(state);
   }
 
   void Key(HWND wnd, XKeyEvent& k) {
@@ -1271,6 +1322,7 @@ class TX11Backend final : public IGuiBackend {
   Cardinal fDoubleClick = 500;
   Time fLastTime = CurrentTime;
   IGuiEventSink* fSink = nullptr;
+  HWND fMoveDrag = 0;  // the form whose move the manager was asked for, until a release comes
   std::map<HWND, TXWindow> fWindows;
   std::map<Window, HWND> fByX;
   std::map<unsigned int, Cursor> fCursors;

@@ -263,6 +263,7 @@ void PaintTabControl(TWinControl* control, HDC dc) {
   const bool ownerDraw = style & TCS_OWNERDRAWFIXED, enabled = control->Enabled();
   const Integer count = static_cast<Integer>(n.Items.size()), chosen = n.ItemIndex;
   const Integer hot = (style & TCS_HOTTRACK) ? n.HotIndex : -1;
+  const bool focused = control->Focused();
   auto* images = static_cast<TCustomImageList*>(n.ImageList);
   TCustomStyleServices* services = StyleServices();
   const TRect client = control->GetClientRect();
@@ -284,7 +285,8 @@ void PaintTabControl(TWinControl* control, HDC dc) {
         DRAWITEMSTRUCT dis;
         dis.CtlType = ODT_TAB;
         dis.itemID = i;
-        dis.itemState = (i == chosen ? ODS_SELECTED : 0) | (enabled ? 0 : ODS_DISABLED);
+        dis.itemState = (i == chosen ? ODS_SELECTED : 0) | (enabled ? 0 : ODS_DISABLED) |
+                        (i == chosen && focused ? ODS_FOCUS : 0);
         dis.hwndItem = h;
         dis.hDC = canvas;
         dis.rcItem = r;
@@ -313,6 +315,7 @@ void PaintTabControl(TWinControl* control, HDC dc) {
       canvas->Font()->SetColor(!enabled ? clGrayText : highlighted ? clHighlightText : i == hot ? clHotLight : clBtnText);
       const Integer image = k < n.ItemImages.size() ? n.ItemImages[k] : -1;
       DrawTabContent(canvas, images, images && image < images->Count() ? image : -1, n.Items[k], r, style, enabled);
+      if (i == chosen && focused) canvas->DrawFocusRect(TRect{r.Left + 3, r.Top + 3, r.Right - 3, r.Bottom - 3});
     }
   });
 }

@@ -415,6 +415,13 @@ void TInputRouter::FocusEvent(HWND wnd, bool gained) {
   if (gained) SetActiveWindow(wnd);
   else if (GetActiveWindow() == wnd) SetActiveWindow(0);
 }
+void TInputRouter::KeyStateEvent(Cardinal keys) {
+  auto& s = In();
+  const std::pair<Integer, Cardinal> modifiers[] = {{VK_SHIFT, MK_SHIFT}, {VK_CONTROL, MK_CONTROL}, {VK_MENU, kKeyStateAlt}};
+  for (auto [vk, bit] : modifiers) s.Keys[vk] = (keys & bit) ? 0x80 : 0;
+  // Alt let go elsewhere opens no menu here.
+  if (!(keys & kKeyStateAlt)) s.AltAlone = false;
+}
 void TInputRouter::CloseEvent(HWND wnd) { PostMessage(wnd, WM_SYSCOMMAND, SC_CLOSE, 0); }
 void TInputRouter::ConfigureEvent(HWND wnd, const TRect& b) {
   SetWindowPos(wnd, 0, b.Left, b.Top, b.Width(), b.Height(), SWP_NOZORDER | SWP_NOACTIVATE);

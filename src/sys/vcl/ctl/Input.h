@@ -81,6 +81,7 @@ class TInputRouter final : public IGuiEventSink {
   // one message per UTF-16 unit.
   void KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal modifiers, const String& text) override;
   void FocusEvent(HWND wnd, bool gained) override;
+  void KeyStateEvent(Cardinal keys) override;
   void CloseEvent(HWND wnd) override;
   void ConfigureEvent(HWND wnd, const TRect& bounds) override;
   void ExposeEvent(HWND wnd, const TRect& area) override;

@@ -374,6 +374,18 @@ void PaintCheck(TWinControl* control, TCanvas* c, bool radio, Integer check, TAl
   else
     text.Left = mark.Right + 4;
   DrawCaption(c, text, control->Caption(), TextFormat({tfVerticalCenter, tfSingleLine}));
+  // The focus: a dotted box around the caption.
+  if (control->Focused() && !control->Caption().empty()) {
+    TRect extent = text;
+    String caption = control->Caption();
+    canvas.TextRect(extent, caption, TextFormat({tfSingleLine, tfCalcRect}));
+    const Integer width = std::min(extent.Width(), text.Width()), height = extent.Height();
+    const Integer top = text.Top + (text.Height() - height) / 2;
+    TRect box{text.Left - 1, top - 1, text.Left + width + 1, top + height + 1};
+    box.Top = std::max(box.Top, rc.Top), box.Bottom = std::min(box.Bottom, rc.Bottom);
+    box.Left = std::max(box.Left, rc.Left), box.Right = std::min(box.Right, rc.Right);
+    canvas.DrawFocusRect(box);
+  }
 }
 }  // namespace
 

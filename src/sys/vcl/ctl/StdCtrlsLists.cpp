@@ -471,7 +471,9 @@ void TCustomListBox::PaintItems(TCanvas* canvas) {
   // A descendant may ask for owner drawing in its window style alone.
   const bool ownerDraw = fStyle == lbOwnerDrawFixed || fStyle == lbOwnerDrawVariable || fStyle == lbVirtualOwnerDraw ||
                          (GetWindowLong(h, GWL_STYLE) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE));
-  const Integer count = fItems->Count(), focusIndex = ItemIndex();
+  // The focused item is the caret's (the selected one unless several may be).
+  const Integer caretIndex = static_cast<Integer>(SendMessage(h, LB_GETCARETINDEX, 0, 0));
+  const Integer count = fItems->Count(), focusIndex = caretIndex >= 0 ? caretIndex : std::max<Integer>(ItemIndex(), 0);
   for (Integer i = TopIndex(); i < count; ++i) {
     TRect r = ItemRect(i);
     if (r.Top >= client.Bottom) break;
@@ -489,6 +491,7 @@ void TCustomListBox::PaintItems(TCanvas* canvas) {
       SendMessage(GetParent(h), WM_DRAWITEM, static_cast<WPARAM>(h), reinterpret_cast<LPARAM>(&dis));
     } else {
       DrawItemText(canvas, r, fItems->Strings(i), selected);
+      if (Focused() && i == focusIndex) canvas->DrawFocusRect(r);
     }
   }
 }

@@ -123,6 +123,12 @@ LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case BM_CLICK:
       if (IsWindowEnabled(wnd)) click();
       return 0;
+    case WM_SETFOCUS:
+      InvalidateRect(wnd, nullptr, false);  // the focus mark
+      // A radio button reached by the keyboard (the arrows in its group) is chosen.
+      if ((type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) && n.Check != BST_CHECKED && !IsKeyDown(VK_LBUTTON))
+        click();
+      return 0;
     case WM_GETDLGCODE:
       if (push) return DLGC_BUTTON | ((type & 1) ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
       if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) return DLGC_BUTTON | DLGC_RADIOBUTTON;
@@ -166,6 +172,7 @@ LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_KILLFOCUS:
       setPushed(false);
+      InvalidateRect(wnd, nullptr, false);  // the focus mark
       break;
     default:
       break;

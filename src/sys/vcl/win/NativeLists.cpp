@@ -686,9 +686,11 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (popup && l.ItemAt(PointFromLParam(lParam)) != LB_ERR) NotifyParent(wnd, LBN_DBLCLK);
       return 0;
     case WM_SETFOCUS:
+      InvalidateRect(wnd, nullptr, false);  // the focused item's mark
       if (n.Style & LBS_NOTIFY) NotifyParent(wnd, LBN_SETFOCUS);
       break;
     case WM_KILLFOCUS:
+      InvalidateRect(wnd, nullptr, false);
       if (n.Style & LBS_NOTIFY) NotifyParent(wnd, LBN_KILLFOCUS);
       break;
     default:

@@ -365,6 +365,10 @@ LRESULT TabProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(wnd, nullptr, false);  // the chosen tab's focus mark
+      break;
     case WM_HSCROLL:
       if (static_cast<HWND>(lParam) != n.Buddy || (wParam & 0xFFFF) != SB_THUMBPOSITION) break;
       n.TopIndex = std::clamp(static_cast<Integer>(static_cast<int16_t>((wParam >> 16) & 0xFFFF)), 0,
