@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -674,4 +675,137 @@ TEST_F(PropertiesDialogTest, APersonPicksTheImportFolderInARealWindow) {
   RunCommand("rm -rf " + dir);
 #endif
 }
+}  // namespace
+
+namespace {
+
+// A person typing in the settings dialog in a real window (own Xvfb, XTest input): the
+// field shows a blinking caret, scrolls to what is typed and highlights a selection; Alt let go
+// in another program does not stay down here; Tab onto the check box shows its focus mark;
+// Down in "Druh ovladače" stores the next bank.
+TEST_F(PropertiesDialogTest, APersonTypesSelectsAndChoosesWithTheKeyboardInARealWindow) {
+#ifndef PM_TEST_XVFB
+  GTEST_SKIP() << "built without X11; the Xvfb run is skipped";
+#else
+  TXvfb xvfb;
+  if (!xvfb.Running()) GTEST_SKIP() << "Xvfb is missing or does not start; the X11 run is skipped";
+  char tmpl[] = "/tmp/pm-keys-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  TParamsPtr settings(New<TPmParameters>());
+  SetBlob(settings.get());
+  WriteFile(dir + "/in.bin", Blob());
+  TXPeer peer(xvfb.Name());
+  ASSERT_TRUE(peer.Open());
+  int status = -1;
+  std::string out;
+  std::thread run([&] {
+    out = RunCommand("DISPLAY=" + std::string(xvfb.Name()) + " PELLAM_GUI_BACKEND=x11 timeout 120 " +
+                         BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " --edit " + dir + "/in.bin " + dir +
+                         "/out.bin 2>&1",
+                     &status);
+  });
+  const std::string typed = std::string(100, 'l') + std::string(100, 'm');
+  auto person = [&] {
+    unsigned long dialog = 0;
+    if (!TXPeer::Until([&] { return (dialog = peer.FindTitled("Quarnel - nastavení parametrů")) != 0; }) ||
+        !peer.WaitFocused(dialog))
+      return ADD_FAILURE() << "no settings dialog";
+    TXPeer::TPlace at;
+    ASSERT_TRUE(peer.Place(dialog, at));
+    // A band of the window (window coordinates) as pixels, row by row.
+    struct TBand {
+      int Left, Top, Right, Bottom;
+    };
+    auto capture = [&](const TBand& b) {
+      std::vector<unsigned> all = peer.Pixels(dialog, at.Width, at.Height), part;
+      for (int y = b.Top; y < b.Bottom; ++y)
+        for (int x = b.Left; x < b.Right; ++x) part.push_back(all[static_cast<size_t>(y * at.Width + x)]);
+      return part;
+    };
+    auto columnsDiffering = [](const TBand& b, const std::vector<unsigned>& p, const std::vector<unsigned>& q) {
+      std::vector<int> columns;
+      const int width = b.Right - b.Left;
+      for (int x = 0; x < width; ++x)
+        for (int y = 0; y < b.Bottom - b.Top; ++y)
+          if (p[static_cast<size_t>(y * width + x)] != q[static_cast<size_t>(y * width + x)]) {
+            columns.push_back(b.Left + x);
+            break;
+          }
+      return columns;
+    };
+    // "Před importem spustit:", inside its frame; the check box's line below it.
+    const TBand field{22, 121, 322, 136}, check{20, 144, 300, 163};
+    peer.Click(at.X + 170, at.Y + 128);
+    // Blinking: two looks at the empty field differ in one column, the caret's, at its left.
+    std::vector<unsigned> first = capture(field), later;
+    std::vector<int> blink;
+    EXPECT_TRUE(TXPeer::Until([&] {
+      later = capture(field);
+      return !(blink = columnsDiffering(field, first, later)).empty();
+    })) << "no caret blinks";
+    ASSERT_EQ(blink.size(), 1u);
+    EXPECT_LT(blink[0], field.Left + 6);
+    const unsigned background = first.back();
+    // 200 characters: the end shows (what Home shows differs in far more than the caret).
+    peer.Type(typed);
+    // Settled: two looks a while apart differ in the caret's column at most.
+    std::vector<unsigned> end = capture(field);
+    EXPECT_TRUE(TXPeer::Until([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::vector<unsigned> now = capture(field);
+      const bool settled = columnsDiffering(field, end, now).size() <= 1;
+      end = now;
+      return settled;
+    }));
+    peer.Key("Home");
+    std::vector<int> scrolled;
+    EXPECT_TRUE(TXPeer::Until([&] { return (scrolled = columnsDiffering(field, end, capture(field))).size() > 40; }))
+        << scrolled.size() << " columns differ between the end and the start";
+    // Shift+Home from the end: the highlight fills the band.
+    peer.Key("End");
+    peer.Key("Home", true);
+    auto plain = [&](const std::vector<unsigned>& p) {
+      return std::count(p.begin(), p.end(), background) * 100 / static_cast<long>(p.size());
+    };
+    EXPECT_TRUE(TXPeer::Until([&] { return plain(capture(field)) < 30; })) << plain(capture(field)) << "% plain";
+    // Alt down here, up in another program: Home and typing act without it.
+    peer.Hold("Alt_L", true);
+    const unsigned long other = peer.Cover(at.X + at.Width + 20, at.Y, 40, 40);
+    peer.FocusWindow(other);
+    EXPECT_TRUE(peer.WaitFocused(other));
+    peer.Hold("Alt_L", false);
+    peer.FocusWindow(dialog);
+    EXPECT_TRUE(peer.WaitFocused(dialog));
+    peer.Key("Home");
+    peer.Type("q");
+    // Tab onto the check box: its focus mark shows there.
+    const std::vector<unsigned> unmarked = capture(check);
+    peer.Key("Tab");
+    EXPECT_TRUE(TXPeer::Until([&] { return columnsDiffering(check, unmarked, capture(check)).size() > 50; }))
+        << "no focus mark on the check box";
+    peer.DestroyWindow(other);
+    // "Obecné", then the chosen bank and Down: the next one.
+    peer.Click(at.X + 255, at.Y + 38);
+    peer.Click(at.X + 36, at.Y + 89);
+    peer.Key("Down");
+    peer.Key("Return");  // OK
+  };
+  person();
+  if (::testing::Test::HasFailure()) {
+    peer.Close();
+    xvfb.Stop();
+  }
+  run.join();
+  EXPECT_EQ(status, 0) << out;
+  const std::vector<Byte> stored = ReadFile(dir + "/out.bin");
+  ASSERT_FALSE(stored.empty()) << out;
+  HbdExports::InitDriverProperties(stored.data(), static_cast<int32_t>(stored.size()));
+  TParamsPtr saved(New<TPmParameters>());
+  HBDriver->PropertiesToParams(saved.get());
+  EXPECT_EQ(saved->ParamAsInteger(u"DriverKind", -1), 1);
+  EXPECT_EQ(StringToUTF8(saved->ParamAsString(u"RunBeforeImport", u"")), "q" + typed);
+  RunCommand("rm -rf " + dir);
+#endif
+}
+
 }  // namespace

@@ -853,8 +853,8 @@ TEST_F(CaretTest, AMemosLinesAfterAnEditAreThoseOfAFreshLayout) {
 // --- Focus marks ---
 
 // Tab walks a check box, a radio button, a list box and a tab strip: each shows its focus mark
-// while it has the focus and only then, so exactly one shows it at a time; the hidden and the
-// disabled control get no Tab stop.
+// while it has the focus and only then, so exactly one shows it at a time; the hidden, the
+// disabled and the one placed out of sight get no Tab stop.
 TEST_F(CaretTest, EachControlShowsTheFocusWhileItHasItAndOnlyThen) {
   TLogForm* f = NewForm(u"F");
   f->SetBounds(0, 0, 400, 300);
@@ -876,6 +876,9 @@ TEST_F(CaretTest, EachControlShowsTheFocusWhileItHasItAndOnlyThen) {
   tabs->SetBounds(10, 170, 200, 40);
   tabs->AddTab(u"First");
   tabs->AddTab(u"Second");
+  auto* box = Make<TGroupBox>(f, u"Box", 250, 150);
+  box->SetBounds(250, 150, 100, 50);
+  Make<TEdit>(box, u"OutOfSight", 10, 200);  // below the box's client: no Tab stop
   start->SetFocus();
   PumpUntilIdle();
   const std::vector<TWinControl*> marked = {check, radio, list, tabs};

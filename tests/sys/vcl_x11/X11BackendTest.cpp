@@ -488,6 +488,83 @@ TEST_F(X11BackendTest, ACaptionPressHandsTheMoveToAManagerThatOffersIt) {
   FreeObj(f);
 }
 
+// A quick click on the caption leaves no move behind: a release the form sees calls off the
+// move it asked for, and a release that came before the press was handled asks for none.
+TEST_F(X11BackendTest, ACaptionClickReleasedAtOnceLeavesNoMoveBehind) {
+  TForm* f = ShowMapped(u"Quick");
+  unsigned long xw = XWin(f);
+  peer->ActAsManager();  // it never grabs the pointer, so the form sees the release
+  TPoint at = OnCaption(f);
+  peer->Press(at.X, at.Y);
+  TXPeer::TMoveResize asked;
+  ASSERT_TRUE(PumpUntil([&] { return peer->TakeMoveResize(asked); }));
+  EXPECT_EQ(asked.Direction, 8);  // _NET_WM_MOVERESIZE_MOVE
+  peer->Release();
+  ASSERT_TRUE(PumpUntil([&] { return peer->TakeMoveResize(asked); }));
+  EXPECT_EQ(asked.Window, xw);
+  EXPECT_EQ(asked.Direction, 11);  // _NET_WM_MOVERESIZE_CANCEL
+  // Pressed and released before the form pumps: whatever it asks ends cancelled.
+  peer->Press(at.X, at.Y);
+  peer->Release();
+  PumpFor(300);
+  long last = -1;
+  while (peer->TakeMoveResize(asked)) last = asked.Direction;
+  EXPECT_TRUE(last == -1 || last == 11) << last;
+  EXPECT_EQ(f->Left(), 100);
+  EXPECT_EQ(f->Top(), 80);
+  FreeObj(f);
+}
+
+// Under the installed window manager, a click on the caption released at once (a tap) leaves
+// the window where it was and the pointer free.
+TEST_F(X11BackendTest, UnderAWindowManagerATapOnTheCaptionLeavesTheWindowInPlace) {
+  TWindowManager manager(xvfb->Name());
+  if (!manager.Running()) GTEST_SKIP() << "no window manager installed";
+  ASSERT_TRUE(PumpUntil([&] { return peer->ManagerRunning(); }));
+  TForm* f = ShowMapped(u"Tapped");
+  const unsigned long xw = XWin(f);
+  ASSERT_TRUE(PumpUntil([&] { return peer->Focus() == xw; }));
+  PumpFor(300);
+  TXPeer::TPlace before, after;
+  ASSERT_TRUE(peer->Place(xw, before));
+  for (int i = 0; i < 3; ++i) {
+    peer->Click(before.X + 150, before.Y + 12);
+    PumpFor(300);
+    peer->MoveTo(before.X + 250 + 30 * i, before.Y + 160);
+    PumpFor(300);
+    ASSERT_TRUE(peer->Place(xw, after));
+    EXPECT_EQ(after.X, before.X) << i;
+    EXPECT_EQ(after.Y, before.Y) << i;
+    EXPECT_TRUE(peer->CanGrabPointer()) << i;
+  }
+  FreeObj(f);
+}
+
+// Alt held down here and let go while another program has the keyboard: back here, the form
+// knows it is up, so Home and typing work as keys without Alt.
+TEST_F(X11BackendTest, AModifierLetGoInAnotherProgramIsUpWhenTheFormHasTheKeyboardAgain) {
+  TForm* f = ShowMapped(u"Keys");
+  auto* e = Add<TEdit>(f, u"E", 10, 10);
+  e->SetText(u"bc");
+  f->Show();
+  e->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return peer->Focus() == XWin(f); }));
+  peer->Hold("Alt_L", true);
+  ASSERT_TRUE(PumpUntil([] { return (GetKeyState(VK_MENU) & 0x8000) != 0; }));
+  unsigned long other = peer->Cover(400, 400, 20, 20);
+  peer->FocusWindow(other);
+  PumpFor(100);
+  peer->Hold("Alt_L", false);
+  peer->FocusWindow(XWin(f));
+  EXPECT_TRUE(PumpUntil([] { return (GetKeyState(VK_MENU) & 0x8000) == 0; }));
+  peer->Key("End");
+  peer->Key("Home");
+  peer->Type("a");
+  EXPECT_TRUE(PumpUntil([&] { return e->Text() == u"abc"; })) << StringToUTF8(e->Text());
+  peer->DestroyWindow(other);
+  FreeObj(f);
+}
+
 TEST_F(X11BackendTest, APressOnTheSizingFrameHandsTheSizeToTheManagerWithItsDirection) {
   TForm* f = ShowMapped(u"Sized");
   unsigned long xw = XWin(f);
@@ -510,6 +587,9 @@ TEST_F(X11BackendTest, APressOnTheSizingFrameHandsTheSizeToTheManagerWithItsDire
     EXPECT_EQ(asked.Direction, p.direction);
     EXPECT_EQ(asked.Button, 1);
     peer->Release();
+    // This manager never grabs the pointer: the release reaches the form, which calls it off.
+    ASSERT_TRUE(PumpUntil([&] { return peer->TakeMoveResize(asked); }));
+    EXPECT_EQ(asked.Direction, 11);
     PumpFor(50);
   }
   EXPECT_EQ(f->BoundsRect(), Rect(l, t, r, b));  // the manager sizes it, not the form

@@ -76,6 +76,33 @@ void TXvfb::Stop() {
   fPid = 0;
 }
 
+TWindowManager::TWindowManager(const char* display) {
+  const char* exe = "/usr/bin/openbox";
+  if (access(exe, X_OK) != 0) return;
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    setenv("DISPLAY", display, 1);
+    execl(exe, exe, "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid > 0) fPid = pid;
+}
+
+TWindowManager::~TWindowManager() {
+  if (!fPid) return;
+  kill(fPid, SIGTERM);
+  waitpid(fPid, nullptr, 0);
+}
+
 namespace {
 // The person's connection asks about windows the framework may have destroyed meanwhile:
 // such an error answers "not there" instead of ending the test program.
@@ -166,6 +193,22 @@ void TXPeer::Release() {
   XSync(fDpy, False);
 }
 
+bool TXPeer::ManagerRunning() {
+  std::string check = Property(DefaultRootWindow(fDpy), "_NET_SUPPORTING_WM_CHECK");
+  if (check.size() < sizeof(long)) return false;
+  long window = 0;
+  std::copy(check.data(), check.data() + sizeof(long), reinterpret_cast<char*>(&window));
+  XWindowAttributes a;
+  if (!window || XGetWindowAttributes(fDpy, static_cast<Window>(window), &a) == 0) return false;
+  Window probe = XCreateSimpleWindow(fDpy, DefaultRootWindow(fDpy), 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(fDpy, probe);
+  XSync(fDpy, False);
+  const bool managed = WaitViewable(probe);
+  XDestroyWindow(fDpy, probe);
+  XSync(fDpy, False);
+  return managed;
+}
+
 void TXPeer::ActAsManager(bool running) {
   Window root = DefaultRootWindow(fDpy);
   // XA_ATOM's and XA_WINDOW's casts would name our own Atom() here.
@@ -221,6 +264,16 @@ void TXPeer::Key(const char* keysym, bool shift) {
   XTestFakeKeyEvent(fDpy, code, True, CurrentTime);
   XTestFakeKeyEvent(fDpy, code, False, CurrentTime);
   if (shift) XTestFakeKeyEvent(fDpy, sh, False, CurrentTime);
+  XSync(fDpy, False);
+}
+
+void TXPeer::Hold(const char* keysym, bool down) {
+  XTestFakeKeyEvent(fDpy, XKeysymToKeycode(fDpy, XStringToKeysym(keysym)), down ? True : False, CurrentTime);
+  XSync(fDpy, False);
+}
+
+void TXPeer::FocusWindow(unsigned long window) {
+  XSetInputFocus(fDpy, window, RevertToPointerRoot, CurrentTime);
   XSync(fDpy, False);
 }
 

@@ -23,6 +23,17 @@ class TXvfb {
   std::string fName;
 };
 
+// The installed window manager (openbox) on that display; Running() is false where there is none.
+class TWindowManager {
+ public:
+  explicit TWindowManager(const char* display);
+  ~TWindowManager();
+  bool Running() const { return fPid != 0; }
+
+ private:
+  pid_t fPid = 0;
+};
+
 class TXPeer {
  public:
   explicit TXPeer(const char* display);
@@ -56,6 +67,10 @@ class TXPeer {
   // redirect (windows mapped later wait for it) and hears the clients' requests. Not
   // running, it only leaves such a manager's root properties behind, its check window gone.
   void ActAsManager(bool running = true);
+  // True once a manager's check window stands on the root (_NET_SUPPORTING_WM_CHECK) and it
+  // has mapped a window of ours: its loop is running (a map asked for during its start may
+  // otherwise wait for the next event).
+  bool ManagerRunning();
   struct TMoveResize {
     unsigned long Window = 0;
     long X = 0, Y = 0, Direction = -1, Button = 0;
@@ -67,6 +82,10 @@ class TXPeer {
   // True when this connection could grab the pointer (nobody else holds it); lets it go again.
   bool CanGrabPointer();
   void Key(const char* keysym, bool shift = false);
+  // One key down or up alone, as a person holds a modifier.
+  void Hold(const char* keysym, bool down);
+  // Gives the window (of any client) the keyboard, as a click into another program does.
+  void FocusWindow(unsigned long window);
   // The keys held down in order and let go in reverse, as a shortcut is pressed.
   void Chord(const std::vector<const char*>& keysyms);
   void Type(const std::string& ascii);

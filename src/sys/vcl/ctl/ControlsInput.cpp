@@ -731,6 +731,22 @@ void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) {
   }
 }
 
+namespace {
+// Whether any of the control shows: not placed wholly outside a parent's client area, where
+// nobody could see what the keys do to it. A parent with scroll bars brings it into view.
+bool InSight(TControl* c) {
+  for (; c->Parent(); c = c->Parent()) {
+    TWinControl* parent = c->Parent();
+    if (parent->HandleAllocated() && (GetWindowLong(parent->Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL))) continue;
+    const TRect bounds = c->BoundsRect(), client = parent->GetClientRect();
+    if (bounds.Right <= client.Left || bounds.Left >= client.Right || bounds.Bottom <= client.Top ||
+        bounds.Top >= client.Bottom)
+      return false;
+  }
+  return true;
+}
+}  // namespace
+
 TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward, bool checkTabStop,
                                           bool checkParent) {
   std::vector<TWinControl*> list;
@@ -744,7 +760,8 @@ TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward, 
     i = goForward ? (i + 1) % count : (i + count - 1) % count;
     TWinControl* c = list[i];
     if (c == current) break;
-    if ((!checkTabStop || c->TabStop()) && (!checkParent || c->Parent() == this) && c->CanFocus()) return c;
+    if ((!checkTabStop || (c->TabStop() && InSight(c))) && (!checkParent || c->Parent() == this) && c->CanFocus())
+      return c;
   } while (i != start);
   return nullptr;
 }
