@@ -585,6 +585,19 @@ TEST_F(PropertiesDialogTest, ChangedPathFieldsStoreTheStoredForm) {
 }
 
 
+#ifdef PM_TEST_XVFB
+// The host's edit mode on that display, from <dir>/in.bin to <dir>/out.bin, on a thread of its
+// own; it gives up after two minutes should the person's steps miss.
+std::thread EditOnDisplay(const char* display, const std::string& dir, std::string& out, int& status) {
+  return std::thread([display, dir, &out, &status] {
+    out = RunCommand("DISPLAY=" + std::string(display) + " PELLAM_GUI_BACKEND=x11 timeout 120 " +
+                         BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " --edit " + dir + "/in.bin " + dir +
+                         "/out.bin 2>&1",
+                     &status);
+  });
+}
+#endif
+
 // A person at a desktop: the settings dialog through the module in a real window (an Xvfb
 // server of the test's own, XTest input), the profiler window opened over it and moved aside,
 // the import folder's button clicked. The folder form lists the nearest folder there is, a
@@ -612,12 +625,7 @@ TEST_F(PropertiesDialogTest, APersonPicksTheImportFolderInARealWindow) {
   ASSERT_TRUE(peer.Open());
   int status = -1;
   std::string out;
-  std::thread run([&] {
-    out = RunCommand("DISPLAY=" + std::string(xvfb.Name()) + " PELLAM_GUI_BACKEND=x11 timeout 120 " +
-                         BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " --edit " + dir + "/in.bin " + dir +
-                         "/out.bin 2>&1",
-                     &status);
-  });
+  std::thread run = EditOnDisplay(xvfb.Name(), dir, out, status);
   // Should a step miss, the host gives up after its timeout and the test reports the step.
   auto person = [&] {
     unsigned long dialog = 0;
@@ -698,12 +706,7 @@ TEST_F(PropertiesDialogTest, APersonTypesSelectsAndChoosesWithTheKeyboardInAReal
   ASSERT_TRUE(peer.Open());
   int status = -1;
   std::string out;
-  std::thread run([&] {
-    out = RunCommand("DISPLAY=" + std::string(xvfb.Name()) + " PELLAM_GUI_BACKEND=x11 timeout 120 " +
-                         BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " --edit " + dir + "/in.bin " + dir +
-                         "/out.bin 2>&1",
-                     &status);
-  });
+  std::thread run = EditOnDisplay(xvfb.Name(), dir, out, status);
   const std::string typed = std::string(100, 'l') + std::string(100, 'm');
   auto person = [&] {
     unsigned long dialog = 0;

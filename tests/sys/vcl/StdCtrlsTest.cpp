@@ -673,6 +673,7 @@ TEST_F(CaretTest, TypingClicksAlignmentAndNewTextKeepTheirPlace) {
 }
 
 TEST_F(CaretTest, TheCaretBlinksWhileFocusedAndTheSelectionShowsHighlighted) {
+  SetHeadlessCaret(true);  // headless the caret blinks only when asked for
   TEdit* e = Wide(u"abcdef");
   auto* other = Make<TEdit>(GetParentForm(e), u"Other", 10, 60);
   driver->PressKey(VK_HOME);
@@ -690,9 +691,10 @@ TEST_F(CaretTest, TheCaretBlinksWhileFocusedAndTheSelectionShowsHighlighted) {
   // Headless pictures leave the caret out unless asked for it.
   const COLORREF window = ColorToRGB(clWindow), text = ColorToRGB(clWindowText);
   const TPoint mid{caret.Left, (caret.Top + caret.Bottom) / 2};
+  EXPECT_EQ(Pixel(e, u"edit-caret", mid), text);
+  SetHeadlessCaret(false);
   EXPECT_EQ(Pixel(e, u"edit-no-caret", mid), window);
   SetHeadlessCaret(true);
-  EXPECT_EQ(Pixel(e, u"edit-caret", mid), text);
   // The band behind "f" in the highlight colour, not the text before it.
   EXPECT_EQ(Pixel(e, u"edit-caret", TPoint{2 + 5 * 5 + 2, caret.Bottom - 1}), ColorToRGB(clHighlight));
   EXPECT_EQ(Pixel(e, u"edit-caret", TPoint{2 + 3 * 5 + 2, caret.Bottom - 1}), window);

@@ -13,10 +13,38 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <thread>
+
+namespace {
+// Starts a program whose output goes nowhere (it would hold the test runner's pipe open) and
+// which ends with this process even when the process dies without running destructors;
+// `prepare` runs in the child just before the program.
+pid_t StartQuiet(std::vector<std::string> args, const std::function<void()>& prepare) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    prepare();
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+}  // namespace
 
 TXvfb::TXvfb() {
   std::string exe;
@@ -29,29 +57,12 @@ TXvfb::TXvfb() {
   if (pipe2(fds, O_CLOEXEC) != 0) return;
   std::vector<std::string> args = {exe, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                                    "-noreset"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // The server's output goes nowhere (it would hold the test runner's pipe open), and it
-  // ends with this process even when the process dies without running destructors.
-  pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
-    int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-    }
+  pid_t pid = StartQuiet(args, [&] {
     if (fds[1] == 3)
       fcntl(3, F_SETFD, 0);
     else
       dup2(fds[1], 3);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
+  });
   bool spawned = pid > 0;
   close(fds[1]);
   std::string number;
@@ -79,21 +90,7 @@ void TXvfb::Stop() {
 TWindowManager::TWindowManager(const char* display) {
   const char* exe = "/usr/bin/openbox";
   if (access(exe, X_OK) != 0) return;
-  pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
-    int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-    }
-    setenv("DISPLAY", display, 1);
-    execl(exe, exe, "--sm-disable", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  pid_t pid = StartQuiet({exe, "--sm-disable"}, [display] { setenv("DISPLAY", display, 1); });
   if (pid > 0) fPid = pid;
 }
 
@@ -203,7 +200,8 @@ bool TXPeer::ManagerRunning() {
   Window probe = XCreateSimpleWindow(fDpy, DefaultRootWindow(fDpy), 0, 0, 10, 10, 0, 0, 0);
   XMapWindow(fDpy, probe);
   XSync(fDpy, False);
-  const bool managed = WaitViewable(probe);
+  bool managed = false;
+  for (int i = 0; i < 20 && !(managed = Viewable(probe)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   XDestroyWindow(fDpy, probe);
   XSync(fDpy, False);
   return managed;

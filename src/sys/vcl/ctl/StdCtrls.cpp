@@ -934,6 +934,9 @@ bool TCustomEdit::CaretDrawn() { return fCaretOn && Focused() && (gHeadlessCaret
 void TCustomEdit::RestartBlink() {
   if (!HandleAllocated() || !Focused()) return;
   fCaretOn = true;
+  // Headless, no caret is drawn unless a test asks, and a modal loop with nothing to drive it
+  // must still see that no timer will ever give it input.
+  if (!gHeadlessCaret && HeadlessCounters()) return;
   SetTimer(Handle(), kCaretTimer, CaretBlinkTime(), nullptr);
 }
 
