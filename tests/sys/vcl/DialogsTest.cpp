@@ -8,6 +8,7 @@
 #include "common/TestSupport.h"
 #include "sys/system/FileSystem.h"
 #include "sys/vcl/ctl/Dialogs.h"
+#include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
 #include "sys/vcl/backend/GuiBackend.h"
@@ -48,6 +49,42 @@ TEST_F(DialogsTest, BoxFormShowsTheSetWithGivenCaptionsAndAnswersTheButton) {
   }
   EXPECT_EQ(MessageBoxDefaultButton(MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
   EXPECT_EQ(MessageBoxDefaultButton(MB_YESNO | MB_DEFBUTTON4), IDYES);
+}
+
+// Each kind with its sign left of the text, the buttons centred in a row at the bottom.
+TEST_F(DialogsTest, BoxFormShowsTheSignOfItsKindAndCentresItsButtons) {
+  const struct {
+    UINT flags;
+    const char* snapshot;
+  } cases[] = {{MB_OK | MB_ICONEXCLAMATION, "message-box-warning"},
+               {MB_OK | MB_ICONHAND, "message-box-error"},
+               {MB_OKCANCEL | MB_ICONASTERISK, "message-box-information"},
+               {MB_YESNOCANCEL | MB_ICONQUESTION, "message-box-question"},
+               {MB_ABORTRETRYIGNORE, "message-box-plain"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.snapshot);
+    driver->ExpectModal(u"MessageBox", [&](TGuiDriver& d, TCustomForm* f) {
+      auto* sign = static_cast<TImage*>(f->FindComponent(u"Icon"));
+      auto* text = static_cast<TControl*>(f->FindComponent(u"Text"));
+      EXPECT_EQ(sign != nullptr, (c.flags & 0xF0) != 0);
+      if (sign) {
+        EXPECT_FALSE(sign->Picture()->Graphic()->Empty());
+        EXPECT_LE(sign->Left() + sign->Width(), text->Left());
+      }
+      Integer left = f->ClientWidth(), right = 0;
+      for (Integer i = 0; i < f->ControlCount(); ++i)
+        if (auto* b = dynamic_cast<TButton*>(f->Controls(i))) {
+          left = std::min(left, b->Left());
+          right = std::max(right, b->Left() + b->Width());
+          EXPECT_GE(b->Top(), text->Top() + text->Height());
+        }
+      EXPECT_LE(std::abs(left + right - f->ClientWidth()), 1) << left << " " << right;
+      d.Snapshot(f, UTF8ToString(c.snapshot));
+      d.PressKey(VK_RETURN);
+    });
+    MessageBoxW(0, u"Soubor nelze otevřít.\nZkontrolujte, zda existuje.", u"Titulek", c.flags);
+  }
+  driver->Finish();
 }
 
 TEST(DialogFilterTest, PairsMasksAndIndexClamping) {
@@ -392,15 +429,25 @@ TEST_F(DialogsTest, FolderFormWalksByKeysClicksAndTypedPathsAndConfirmsOnlyTheFo
     // What is not there, or is a file, is said to be missing with its path; the form stays.
     EnterPath(d, f, tree.Shown("/nikde"));
     EnterPath(d, f, u"../file.txt");
-    EXPECT_EQ(PathText(f), u"../file.txt");  // left to be mended
-    // A folder removed while listed: its entry gives the box too.
+    // Left to be mended, selected, while the list and the line under it stay on the folder shown.
+    auto* path = static_cast<TEdit*>(f->FindComponent(u"Path"));
+    auto shownBelow = [&] { return static_cast<TLabel*>(f->FindComponent(u"Shown"))->Caption(); };
+    EXPECT_EQ(PathText(f), u"../file.txt");
+    EXPECT_EQ(d.FocusedControl(), path);
+    EXPECT_EQ(path->SelLength(), 11);
+    EXPECT_EQ(shownBelow(), tree.Shown("/gamma"));
+    // A folder removed while listed: its entry gives the box too, and its path is the field's.
     EnterPath(d, f, tree.Shown("/alpha"));
+    EXPECT_EQ(shownBelow(), tree.Shown("/alpha"));
     std::filesystem::remove(tree.base + "/alpha/inner");
     list->SetFocus();
     d.PressKey(VK_DOWN);
     d.PressKey(VK_DOWN);
     d.PressKey(VK_RETURN);
-    EXPECT_EQ(PathText(f), tree.Shown("/alpha"));
+    EXPECT_EQ(PathText(f), tree.Shown("/alpha/inner"));
+    EXPECT_EQ(path->SelLength(), static_cast<Integer>(tree.Shown("/alpha/inner").size()));
+    EXPECT_EQ(ListItems(f, u"Folders"), (std::vector<String>{u"..", u"inner"}));
+    EXPECT_EQ(shownBelow(), tree.Shown("/alpha"));
     // The folder unreadable: listed empty.
     EnterPath(d, f, tree.Shown("/closed"));
     EXPECT_EQ(ListItems(f, u"Folders")[0], u"..");
@@ -447,7 +494,16 @@ TEST_F(DialogsTest, AModalChildGivesTheTopBackToItsOwner) {
          CommonDialogProvider().SelectFolder(request);
        }},
       {"the message box", "MessageBox", [&] { MessageBoxW(owner->Handle(), u"Text", u"Titulek", MB_OK); }},
+      {"the open form", "FileDialog",
+       [&] {
+         TOpenDialogRequest request;
+         request.Owner = owner->Handle();
+         request.InitialDir = UTF8ToString(tree.base);
+         CommonDialogProvider().OpenDialog(request);
+       }},
   };
+  // Moved off the screen's centre: the child opens over the middle of its owner.
+  owner->SetBounds(40, 30, 700, 500);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     owner->SetFocus();
@@ -459,6 +515,9 @@ TEST_F(DialogsTest, AModalChildGivesTheTopBackToItsOwner) {
       child = f->Handle();
       EXPECT_EQ(HeadlessCounters()->Windows[child].Owner, owner->Handle());
       EXPECT_EQ(HeadlessCounters()->Stack.back(), child);
+      const TRect o = owner->BoundsRect(), c = f->BoundsRect();
+      EXPECT_LE(std::abs((o.Left + o.Right) - (c.Left + c.Right)), 1) << c.Left;
+      EXPECT_LE(std::abs((o.Top + o.Bottom) - (c.Top + c.Bottom)), 1) << c.Top;
       d.PressKey(VK_ESCAPE);
     });
     c.open();

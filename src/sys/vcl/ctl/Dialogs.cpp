@@ -7,8 +7,11 @@
 #include <cstdlib>
 
 #include "sys/system/FileSystem.h"
+#include "sys/vcl/ctl/ExtCtrls.h"
+#include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
+#include "sys/vcl/gfx/Resources.h"
 
 std::vector<Integer> MessageBoxButtons(UINT flags) {
   switch (flags & 0xF) {
@@ -49,9 +52,37 @@ const Char* StandardCaption(Integer id) {
 
 // The modal form stays above the top-level window of `owner` (when that is one of our forms),
 // which takes the top and the keyboard back when the form closes.
-void OwnBy(TForm* form, HWND owner) {
+TCustomForm* OwnBy(TForm* form, HWND owner) {
   while (owner && (GetWindowLong(owner, GWL_STYLE) & WS_CHILD)) owner = GetParent(owner);
-  if (auto* parent = owner ? dynamic_cast<TCustomForm*>(FindControl(owner)) : nullptr) form->SetPopupParent(parent);
+  auto* parent = owner ? dynamic_cast<TCustomForm*>(FindControl(owner)) : nullptr;
+  if (parent) form->SetPopupParent(parent);
+  return parent;
+}
+
+// Over the middle of the window it was opened from, kept on that window's work area; at the
+// screen's centre when it has none. Called once the form has its size.
+void PlaceOver(TForm* form, TCustomForm* owner) {
+  if (!owner || !owner->Visible()) return form->SetPosition(poScreenCenter);
+  const TRect o = owner->BoundsRect();
+  Integer left = o.Left + (o.Width() - form->Width()) / 2, top = o.Top + (o.Height() - form->Height()) / 2;
+  if (TMonitor* m = owner->Monitor()) {
+    const TRect wa = m->WorkareaRect();
+    left = std::max(wa.Left, std::min(left, wa.Right - form->Width()));
+    top = std::max(wa.Top, std::min(top, wa.Bottom - form->Height()));
+  }
+  form->SetPosition(poDesigned);
+  form->SetBounds(left, top, form->Width(), form->Height());
+}
+
+// The stock sign of the box's kind, none without one.
+Integer MessageBoxIcon(UINT flags) {
+  switch (flags & 0xF0) {
+    case MB_ICONHAND: return IDI_HAND;
+    case MB_ICONQUESTION: return IDI_QUESTION;
+    case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
+    case MB_ICONASTERISK: return IDI_ASTERISK;
+    default: return 0;
+  }
 }
 
 TFormDialogProvider gFormProvider;
@@ -59,29 +90,33 @@ ICommonDialogProvider* gProvider = &gFormProvider;
 }  // namespace
 
 Integer TFormDialogProvider::MessageBox(const TMessageBoxRequest& request) {
-  auto* formPtr = New<TForm>(nullptr);
-  struct TFree {
-    TForm* f;
-    ~TFree() { FreeObj(f); }
-  } freeForm{formPtr};
-  struct {
-    TForm* p;
-    TForm* get() const { return p; }
-    TForm* operator->() const { return p; }
-  } form{formPtr};
+  TOwned<TForm> form = NewOwned<TForm>(nullptr);
   form->SetName(u"MessageBox");
-  OwnBy(form.get(), request.Owner);
+  TCustomForm* owner = OwnBy(form.get(), request.Owner);
   form->SetCaption(request.Caption);
   form->SetBorderStyle(bsDialog);
-  form->SetPosition(poScreenCenter);
+  // The kind's sign at the left of the text, the buttons centred in a row below.
+  Integer textLeft = 16;
+  if (const Integer id = MessageBoxIcon(request.Flags)) {
+    auto* sign = New<TImage>(form.get());
+    sign->SetParent(form.get());
+    sign->SetName(u"Icon");
+    sign->SetBounds(16, 16, 32, 32);
+    TOwned<TIcon> icon = NewOwned<TIcon>();
+    LoadStockIcon(id, icon.get());
+    sign->Picture()->SetGraphic(icon.get());
+    textLeft = 64;
+  }
   auto* text = New<TLabel>(form.get());
   text->SetParent(form.get());
   text->SetName(u"Text");
-  text->SetBounds(16, 16, 360, 40);
+  text->SetBounds(textLeft, 16, 376 - textLeft, 40);
   text->SetCaption(request.Text);
   const std::vector<Integer> ids = MessageBoxButtons(request.Flags);
   const Integer def = MessageBoxDefaultButton(request.Flags), cancel = MessageBoxCancelButton(request.Flags);
-  Integer left = 16;
+  const Integer row = static_cast<Integer>(ids.size()) * 83 - 8;
+  const Integer width = std::max<Integer>(392, row + 32);
+  Integer left = (width - row) / 2;
   for (Integer id : ids) {
     auto* b = New<TButton>(form.get());
     b->SetParent(form.get());
@@ -94,7 +129,8 @@ Integer TFormDialogProvider::MessageBox(const TMessageBoxRequest& request) {
     b->SetCancel(id == cancel);
     left += 83;
   }
-  form->SetClientSize(left < 392 ? 392 : left + 8, 108);
+  form->SetClientSize(width, 108);
+  PlaceOver(form.get(), owner);
   TModalResult r = form->ShowModal();
   return r == mrNone ? (cancel ? cancel : def) : r;
 }
@@ -109,7 +145,6 @@ struct TPathForm {
     Form->SetName(u"PathDialog");
     Form->SetCaption(caption);
     Form->SetBorderStyle(bsDialog);
-    Form->SetPosition(poScreenCenter);
     Form->SetClientSize(392, 260);
     Path = New<TEdit>(Form);
     Path->SetParent(Form);
@@ -286,6 +321,7 @@ struct TFileForm {
     Folder = ExtractFileDir(request.FileName);
     if (Folder.empty()) Folder = request.InitialDir.empty() ? GetCurrentDir() : request.InitialDir;
     Fill();
+    PlaceOver(form, OwnBy(form, request.Owner));
   }
 
   TListBox* AddList(const String& name, Integer left, Integer width) {
@@ -392,12 +428,13 @@ bool RunFileForm(TSaveDialogRequest& request, bool save, std::vector<String>* fi
 struct TFolderForm {
   TPathForm Base;
   TListBox* List;
+  TLabel* Shown;
   String Folder;  // the folder shown, in the stored form
 
   explicit TFolderForm(const TSelectFolderRequest& request) : Base(request.Caption, String()) {
     TForm* form = Base.Form;
     form->SetName(u"FolderDialog");
-    OwnBy(form, request.Owner);
+    PlaceOver(form, OwnBy(form, request.Owner));
     List = New<TListBox>(form);
     List->SetParent(form);
     List->SetName(u"Folders");
@@ -405,6 +442,13 @@ struct TFolderForm {
     List->SetTabOrder(0);  // the keys walk the folders first
     List->OnDblClick = {this, &TFolderForm::ListDblClick};
     List->OnKeyDown = {this, &TFolderForm::ListKeyDown};
+    // Which folder the list shows, also while the field holds a path to correct.
+    Shown = New<TLabel>(form);
+    Shown->SetParent(form);
+    Shown->SetName(u"Shown");
+    Shown->SetAutoSize(false);
+    Shown->SetEllipsisPosition(epPathEllipsis);
+    Shown->SetBounds(16, 228, 196, 16);
     form->OnCloseQuery = {this, &TFolderForm::FormCloseQuery};
     Show(StartFolder(request.Directory), String());
   }
@@ -412,6 +456,7 @@ struct TFolderForm {
   void Show(const String& folder, const String& select) {
     Folder = folder;
     Base.Path->SetText(ShownPath(folder));
+    Shown->SetCaption(ShownPath(folder));
     TOwned<TStringList> names = NewOwned<TStringList>();
     if (!ParentFolder(folder).empty()) names->Add(u"..");
     for (const String& name : SubFolderNames(folder)) names->Add(name);
@@ -421,13 +466,16 @@ struct TFolderForm {
     List->SetItemIndex(select.empty() ? -1 : items->IndexOf(select));
   }
 
-  // Shows the folder, or says that it is not there (any more).
+  // Shows the folder, or says that it is not there (any more) and leaves its path in the field,
+  // selected for correction, while the list stays on the folder shown.
   void Open(const String& folder, const String& select = String()) {
-    if (IsFolder(folder))
-      Show(folder, select);
-    else
-      MessageBoxW(Base.Form->Handle(), ShownPath(folder) + u"\nCesta neexistuje.\nZkontrolujte, zda je zadána správná cesta.",
-                  Base.Form->Caption(), MB_OK | MB_ICONEXCLAMATION);
+    if (IsFolder(folder)) return Show(folder, select);
+    MessageBoxW(Base.Form->Handle(), ShownPath(folder) + u"\nCesta neexistuje.\nZkontrolujte, zda je zadána správná cesta.",
+                Base.Form->Caption(), MB_OK | MB_ICONEXCLAMATION);
+    // What was typed stays as typed; a vanished entry of the list is named in full.
+    if (NormalFolder(Base.Path->Text(), Folder) != folder) Base.Path->SetText(ShownPath(folder));
+    if (Base.Path->CanFocus()) Base.Path->SetFocus();
+    Base.Path->SelectAll();
   }
   // Up, with the folder left chosen in its parent's list.
   void Up() {
