@@ -95,11 +95,13 @@ class TPmProfilingViewModel {
   bool fShowCallers = false, fShowChildren = false;
 };
 
-// Which of the window's actions are enabled.
+// Which of the window's actions are enabled. Paused: recording was paused and what it recorded
+// is not shown yet, so Stop still has that to end and show.
 struct TPmProfilingActionsState {
   bool Start, Stop, Pause, ShowStatistics, Save, ProfileThreads;
 };
-TPmProfilingActionsState ProfilingActionsState(bool ARecording, bool AFirstStop, bool AResultsShown);
+TPmProfilingActionsState ProfilingActionsState(bool ARecording, bool AFirstStop, bool AResultsShown,
+                                               bool APaused = false);
 
 // The thread ids of the threads memo: each line as a number (0 when it is none), its low 32
 // bits, zeros left out.

@@ -192,17 +192,18 @@ TEST(ProfilingFiles, FailedWriteKeepsTheExistingFileAndLeavesNoTemporary) {
 
 TEST(ProfilingWindowRules, ActionsEnabling) {
   struct TCase {
-    bool Recording, FirstStop, Results;
+    bool Recording, FirstStop, Results, Paused;
     const char* Enabled;  // Start Stop Pause Show Save Threads
   } cases[] = {
-      {false, false, false, "100001"},  // a new window
-      {true, false, false, "011000"},   // recording
-      {false, true, true, "100111"},    // stopped, results shown
-      {true, true, true, "011010"},     // recording again with results on screen
-      {false, false, true, "100011"},   // a file opened before any stop
+      {false, false, false, false, "100001"},  // a new window
+      {true, false, false, false, "011000"},   // recording
+      {false, true, true, false, "100111"},    // stopped, results shown
+      {true, true, true, false, "011010"},     // recording again with results on screen
+      {false, false, true, false, "100011"},   // a file opened before any stop
+      {false, true, true, true, "110111"},     // paused: Stop still ends it and shows the calls
   };
   for (const TCase& c : cases) {
-    TPmProfilingActionsState s = ProfilingActionsState(c.Recording, c.FirstStop, c.Results);
+    TPmProfilingActionsState s = ProfilingActionsState(c.Recording, c.FirstStop, c.Results, c.Paused);
     std::string got;
     for (bool b : {s.Start, s.Stop, s.Pause, s.ShowStatistics, s.Save, s.ProfileThreads}) got += b ? '1' : '0';
     EXPECT_EQ(got, c.Enabled) << c.Recording << c.FirstStop << c.Results;

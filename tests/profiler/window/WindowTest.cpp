@@ -134,6 +134,15 @@ TEST_F(WindowTest, RecordStopAndSeeThreePages) {
   Click(form->tbPause);
   form->actShowStatistics->Execute();
   EXPECT_TRUE(Rows(0).empty());
+
+  // Paused, Stop still ends the recording and shows what it recorded, once.
+  Record();
+  Click(form->tbPause);
+  EXPECT_EQ(Enabled(), "110111");
+  Click(form->tbStop);
+  EXPECT_EQ(Enabled(), "100111");
+  EXPECT_EQ(Rows(0).size(), 3u);
+  EXPECT_FALSE(Handler()->GetEnabled());
 }
 
 TEST_F(WindowTest, SaveReopenAndABrokenFileKeepsTheResults) {
