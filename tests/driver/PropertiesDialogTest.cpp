@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "persistence/uParams.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Strings.h"
+#include "sys/vcl/ctl/Dialogs.h"
 #include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/gfx/DrawText.h"
 #include "sys/vcl/gfx/Graphics.h"
@@ -540,6 +542,79 @@ TEST_F(PropertiesDialogTest, TheHostShowsTheStoredPathsAndKeepsTheirBytes) {
   for (const std::string page : pages)
     CheckGoldenPng(BinaryPath("test-artifacts/" + page + ".png"), TestsSourcePath("driver/golden/" + page + ".png"));
   RunCommand("rm -rf " + dir);
+}
+
+// The caption band of a snapshot: its fill (the commonest colour) and its text (the colour
+// farthest from the fill among those of a few pixels at least), left of the buttons.
+struct TTitleColours {
+  uint32_t Fill = 0, Text = 0;
+  bool operator==(const TTitleColours&) const = default;
+};
+int Luma(uint32_t c) { return (299 * ((c >> 16) & 0xFF) + 587 * ((c >> 8) & 0xFF) + 114 * (c & 0xFF)) / 1000; }
+TTitleColours TitleColours(const std::string& png) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  TTitleColours out;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    const int w = cairo_image_surface_get_width(s), stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    std::map<uint32_t, int> count;
+    for (int y = 5; y < 18; ++y)
+      for (int x = 5; x < w - 70; ++x) ++count[reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF];
+    for (const auto& [c, n] : count)
+      if (n > count[out.Fill]) out.Fill = c;
+    for (const auto& [c, n] : count)
+      if (n >= 5 && std::abs(Luma(c) - Luma(out.Fill)) > std::abs(Luma(out.Text) - Luma(out.Fill))) out.Text = c;
+  }
+  cairo_surface_destroy(s);
+  return out;
+}
+
+// Under the maker's style the titles the layer draws read as the settings dialog's does: the
+// folder form, the save form and the message box, active and inactive, in its light-on-blue pair.
+TEST_F(PropertiesDialogTest, TheLayersTitlesReadInTheSettingsDialogsPair) {
+  TOwned<TCustomStyle> style = NewOwned<TCustomStyle>();
+  style->LoadFromFile(UTF8ToString(TestsSourcePath("../assets/Styles/OSTREL_Velt.vsf")));
+  TStyleManager::SetStyle(style.get());
+  ITextMeasurer* fixed = SetTextMeasurer(&TPangoTextMeasurer::Shared());  // pictures with real glyphs
+  std::vector<std::string> shots;
+  auto shoot = [&](TGuiDriver& d, TCustomForm* f, const std::string& name) {
+    d.Snapshot(f, UTF8ToString(name + "-active"));
+    SendMessage(f->Handle(), WM_NCACTIVATE, 0, 0);
+    d.Snapshot(f, UTF8ToString(name + "-inactive"));
+    SendMessage(f->Handle(), WM_NCACTIVATE, 1, 0);
+    shots.push_back(name + "-active");
+    shots.push_back(name + "-inactive");
+  };
+  Edit([&](TGuiDriver& d, TPmQuarnelPropertiesDialog* dlg) {
+    d.Snapshot(dlg, u"title-settings");
+    d.ExpectModal(u"FolderDialog", [&](TGuiDriver& fd, TCustomForm* f) {
+      shoot(fd, f, "title-picker");
+      fd.PressKey(VK_ESCAPE);
+    });
+    const TPoint button{dlg->edImportPath->Width() - 10, dlg->edImportPath->Height() / 2};
+    d.MouseDown(dlg->edImportPath, button);
+    d.MouseUp(dlg->edImportPath, button);
+    d.ExpectModal(u"FileDialog", [&](TGuiDriver& fd, TCustomForm* f) {
+      shoot(fd, f, "title-save-form");
+      fd.PressKey(VK_ESCAPE);
+    });
+    TOwned<TSaveDialog> save = NewOwned<TSaveDialog>(nullptr);
+    save->Execute(dlg->Handle());
+    d.ExpectModal(u"MessageBox", [&](TGuiDriver& fd, TCustomForm* f) {
+      shoot(fd, f, "title-message-box");
+      fd.PressKey(VK_RETURN);
+    });
+    MessageBoxW(dlg->Handle(), u"Cesta neexistuje.", u"Zvolte příslušný adresář:", MB_OK | MB_ICONEXCLAMATION);
+    d.Click(dlg->btnCancel);
+  });
+  SetTextMeasurer(fixed);
+  TStyleManager::SetStyle(nullptr);
+  const TTitleColours settings = TitleColours(BinaryPath("test-artifacts/title-settings.png"));
+  EXPECT_GT(std::abs(Luma(settings.Text) - Luma(settings.Fill)), 120) << std::hex << settings.Text << " " << settings.Fill;
+  for (const std::string& shot : shots) {
+    const TTitleColours t = TitleColours(BinaryPath("test-artifacts/" + shot + ".png"));
+    EXPECT_EQ(t, settings) << shot << std::hex << " text " << t.Text << " fill " << t.Fill;
+  }
 }
 
 // What a person changes is stored in the stored form: a typed folder, a folder chosen in the

@@ -695,15 +695,19 @@ TEST_F(CaptionTest, TheCaptionShowsTheTitleAndTheButtonsOfTheStyle) {
   PumpUntilIdle();
   std::string picture = StringToUTF8(Snapshot(f, u"caption-sizeable"));
   CheckGoldenPng(picture, GoldenPath("caption-sizeable"));
-  // Another form active: the caption greys.
+  // Another form active: the title keeps its readable pair, the buttons' boxes go flat.
+  const TPoint band{10, 9}, closeEdge{201, 10};
+  const COLORREF raised = FramePixel(f, "caption-active", closeEdge);
   TLogForm* other = NewForm(u"Other");
   other->SetBounds(400, 400, 100, 100);
   other->Show();
   PumpUntilIdle();
-  EXPECT_EQ(FramePixel(f, "caption-inactive", {10, 9}), static_cast<COLORREF>(ColorToRGB(clInactiveCaption)));
+  EXPECT_EQ(FramePixel(f, "caption-inactive", band), static_cast<COLORREF>(ColorToRGB(clActiveCaption)));
+  EXPECT_NE(FramePixel(f, "caption-inactive", closeEdge), raised);
   other->Hide();
   PumpUntilIdle();
-  EXPECT_EQ(FramePixel(f, "caption-active", {10, 9}), static_cast<COLORREF>(ColorToRGB(clActiveCaption)));
+  EXPECT_EQ(FramePixel(f, "caption-active", band), static_cast<COLORREF>(ColorToRGB(clActiveCaption)));
+  EXPECT_EQ(FramePixel(f, "caption-active", closeEdge), raised);
 }
 
 TEST_F(CaptionTest, TheHitTestFindsTheButtonsOfTheStyle) {

@@ -882,11 +882,13 @@ void TFormStyleHook::PaintNC(TCanvas* canvas) {
   // it draws the bar again.
   if (auto* form = dynamic_cast<TCustomForm*>(fControl); form && form->Menu()) PaintMenuBar(form, dc);
   if (FCaptionRect.Height() <= 0) return;
-  TThemedElementDetails cap = s->GetElementDetails(a ? twCaptionActive : twCaptionInactive);
+  // The title reads alike in every window and state: the active caption and its text colour.
+  TThemedElementDetails cap = s->GetElementDetails(twCaptionActive);
   s->DrawElement(dc, cap, FCaptionRect);
   TRect close = CloseButtonRect(), text = CaptionTextRect();
-  DrawControlText(canvas, cap, fControl ? fControl->Text() : String(), text,
-                  TextFormat({tfLeft, tfVerticalCenter, tfSingleLine, tfEndEllipsis}));
+  canvas->Brush()->SetStyle(bsClear);
+  s->DrawText(dc, cap, fControl ? fControl->Text() : String(), text,
+              TextFormat({tfLeft, tfVerticalCenter, tfSingleLine, tfEndEllipsis}), s->GetStyleFontColor(sfCaptionTextNormal));
   // Each button in its state: pushed while held over it, hot under the mouse, disabled when
   // the form is.
   bool enabled = fControl && fControl->Enabled();

@@ -372,8 +372,9 @@ HFONT CreateCaptionFont() {
   return CreateFontIndirect(lf);
 }
 
+// One readable pair for active and inactive windows; the buttons' boxes show which it is.
 void DrawCaption(HDC dc, const TCaption& cap, const String& text, Cardinal style, bool active) {
-  HBRUSH fill = CreateSolidBrush(GetSysColor(active ? 2 : 3));  // COLOR_ACTIVECAPTION, COLOR_INACTIVECAPTION
+  HBRUSH fill = CreateSolidBrush(GetSysColor(2));  // COLOR_ACTIVECAPTION
   FillRect(dc, cap.Bar, fill);
   DeleteObject(fill);
   TRect area = Rect(cap.Bar.Left + 4, cap.Bar.Top, cap.Bar.Right - 4, cap.Bar.Bottom);
@@ -382,7 +383,7 @@ void DrawCaption(HDC dc, const TCaption& cap, const String& text, Cardinal style
     HFONT font = CreateCaptionFont();
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(active ? 9 : 19));  // COLOR_CAPTIONTEXT, COLOR_INACTIVECAPTIONTEXT
+    SetTextColor(dc, GetSysColor(9));  // COLOR_CAPTIONTEXT
     DrawText(dc, text, area, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
     SelectObject(dc, old);
     DeleteObject(font);
@@ -396,7 +397,8 @@ void DrawCaption(HDC dc, const TCaption& cap, const String& text, Cardinal style
                                         : DFCS_CAPTIONMAX;
     bool pushed = gPress.Over && b.Hit == gPress.Hit;
     TRect r = b.Rect;
-    DrawFrameControl(dc, r, DFC_CAPTION, kind | (pushed ? DFCS_PUSHED : 0) | (b.Enabled ? 0 : DFCS_INACTIVE));
+    DrawFrameControl(dc, r, DFC_CAPTION,
+                     kind | (pushed ? DFCS_PUSHED : 0) | (b.Enabled ? 0 : DFCS_INACTIVE) | (active ? 0 : DFCS_FLAT));
   }
 }
 
@@ -1244,7 +1246,7 @@ LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
         FillRect(dc, window, face);
         if ((style & WS_CAPTION) == WS_CAPTION) {
           // The band down to the client area (a menu bar there paints over its share).
-          HBRUSH band = CreateSolidBrush(GetSysColor(active ? 2 : 3));
+          HBRUSH band = CreateSolidBrush(GetSysColor(2));
           Integer f = FrameWidthOf(style);
           FillRect(dc, Rect(f, f, window.Right - f, client.Top), band);
           DeleteObject(band);
