@@ -76,6 +76,13 @@ bool TNCLToolBarStyleHook::HandleMessage(TMessage& msg) {
       CallDefaultProc(msg);
       Invalidate();
       return Handled = true;
+    case CM_MOUSELEAVE:
+      // A button's leave reaches the bar from the button: the hot look ends with it.
+      if (msg.LParam != reinterpret_cast<LPARAM>(fControl) && FHotButtonIndex >= 0) {
+        FHotButtonIndex = -1;
+        Invalidate();
+      }
+      break;
     case CN_NOTIFY: {
       auto* nm = reinterpret_cast<NMTOOLBAR*>(msg.LParam);
       if (!nm || nm->hdr.code != TBN_DROPDOWN || nm->hdr.hwndFrom != Handle()) break;
@@ -242,7 +249,10 @@ void TNCLToolBarStyleHook::PaintButton(TCanvas* canvas, Integer index, TToolBar*
       imageRect = Rect(imageRect.Left, imageRect.Top - iy, imageRect.Right, imageRect.Bottom - iy);
       format = TextFormat({tfCenter, tfWordBreak});
     }
-    DrawControlText(canvas, s->GetElementDetails(element), text, textRect, format);
+    // Disabled buttons grey their text whatever colour the style gives the element.
+    const TColor color = enabled && fControl->Enabled() ? FontColor : s->GetStyleFontColor(sfToolItemTextDisabled);
+    canvas->Brush()->SetStyle(bsClear);
+    s->DrawText(dc, s->GetElementDetails(element), text, textRect, format, color);
   }
   if (!image) return;
   if (!bar) {

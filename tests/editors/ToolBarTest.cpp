@@ -1,3 +1,5 @@
+#include <cairo.h>
+
 #include <utility>
 
 #include "EditorsFixture.h"
@@ -5,7 +7,10 @@
 #include "editors/uPmToolBar.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Menus.h"
+#include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/gfx/ImgList.h"
+#include "common/GoldenPng.h"
+#include "sys/vcl/testing/GuiDriver.h"
 
 namespace {
 
@@ -160,6 +165,71 @@ TEST_F(ToolBarTest, ButtonsAreDrawnInTheirElementsAndHotFollowsTheMouse) {
   driver->MouseMove(bar, TPoint{r.Left + 3, r.Top + 3});
   EXPECT_EQ(hook->HotButtonIndex(), -1);
   EXPECT_EQ(Repaint()[1], D(ttbButtonDisabled));
+}
+
+// A person sees each state: the first button normal, under the mouse, held down and disabled,
+// the check button down; every picture of the button differs from the others, the pressed
+// look ends with the release and the hot look when the mouse goes elsewhere.
+TEST_F(ToolBarTest, EachStateOfAButtonIsPaintedAndEndsWithItsCause) {
+  // The maker's style, which gives the tool bar its hot, pressed and checked looks.
+  TOwned<TToolBarRecordingStyle> maker = NewOwned<TToolBarRecordingStyle>();
+  maker->LoadFromFile(UTF8ToString(TestsSourcePath("../assets/Styles/OSTREL_Velt.vsf")));
+  TStyleManager::SetStyle(maker.get());
+  style = std::move(maker);  // freed after the style is put away
+  form->Show();
+  driver->PumpUntilIdle();
+  hook = dynamic_cast<TNCLToolBarStyleHook*>(StyleHookOf(bar));
+  ASSERT_NE(hook, nullptr);
+  auto* elsewhere = New<TPanel>(form);
+  elsewhere->SetParent(form);
+  elsewhere->SetBounds(0, 100, 100, 50);
+  TToolButton* text = bar->Buttons(0);
+  TToolButton* check = bar->Buttons(1);
+  TRect r;
+  SendMessage(bar->Handle(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+  const TPoint over{r.Left + 3, r.Top + 3};
+  auto picture = [&](const char* name) {
+    driver->PumpUntilIdle();
+    const std::string path = U8(Snapshot(bar, UTF8ToString(std::string("toolbar-") + name)));
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    std::vector<uint32_t> px;
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = r.Left; x < r.Right; ++x) px.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+    cairo_surface_destroy(s);
+    return px;
+  };
+  auto state = [&](Integer index) {
+    TBBUTTON b;
+    SendMessage(bar->Handle(), TB_GETBUTTON, index, reinterpret_cast<LPARAM>(&b));
+    return b.fsState & (TBSTATE_PRESSED | TBSTATE_CHECKED | TBSTATE_ENABLED);
+  };
+  std::vector<std::vector<uint32_t>> looks;
+  looks.push_back(picture("normal"));
+  driver->MouseMove(bar, over);
+  looks.push_back(picture("hot"));
+  driver->MouseDown(text, TPoint{3, 3});
+  EXPECT_EQ(state(0), TBSTATE_ENABLED | TBSTATE_PRESSED);
+  looks.push_back(picture("pressed"));
+  driver->MouseUp(text, TPoint{3, 3});
+  EXPECT_EQ(state(0), TBSTATE_ENABLED);
+  EXPECT_EQ(picture("released"), looks[1]) << "hot again, no longer pressed";
+  driver->MouseMove(elsewhere, TPoint{5, 5});
+  EXPECT_EQ(hook->HotButtonIndex(), -1);
+  EXPECT_EQ(SendMessage(bar->Handle(), TB_GETHOTITEM, 0, 0), -1);
+  EXPECT_EQ(picture("left"), looks[0]) << "the hot look ends when the mouse leaves";
+  text->SetEnabled(false);
+  looks.push_back(picture("disabled"));
+  text->SetEnabled(true);
+  check->SetDown(true);
+  EXPECT_EQ(state(1), TBSTATE_ENABLED | TBSTATE_CHECKED);
+  SendMessage(bar->Handle(), TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+  const std::vector<uint32_t> down = picture("down");
+  check->SetDown(false);
+  EXPECT_NE(picture("up"), down);
+  for (size_t i = 0; i < looks.size(); ++i)
+    for (size_t j = i + 1; j < looks.size(); ++j) EXPECT_NE(looks[i], looks[j]) << i << " " << j;
 }
 
 TEST_F(ToolBarTest, UnderAGradientOnlyMarkedButtonsGetABackground) {

@@ -207,9 +207,20 @@ TEST_F(WindowTest, CallersChildrenAndTheDetailForms) {
   UseRealGlyphs();
   Record();
   Click(form->tbStop);
+  // A pane's button is down exactly while its pane shows, also after its second click.
+  auto panes = [&] {
+    TPmProfilingHandlerFrame* f = Frame();
+    return std::vector<bool>{f->tbShowCallers->Down(), f->pnCallers->Visible(), f->tbShowChildrenCalls->Down(),
+                             f->pnChildren->Visible()};
+  };
+  EXPECT_EQ(panes(), (std::vector<bool>{false, false, false, false}));
+  Click(Frame()->tbShowChildrenCalls);
+  EXPECT_EQ(panes(), (std::vector<bool>{false, false, true, true}));
+  Click(Frame()->tbShowChildrenCalls);
+  EXPECT_EQ(panes(), (std::vector<bool>{false, false, false, false}));
   Click(Frame()->tbShowChildrenCalls);
   Click(Frame()->tbShowCallers);
-  EXPECT_TRUE(Frame()->pnChildren->Visible());
+  EXPECT_EQ(panes(), (std::vector<bool>{true, true, true, true}));
   SelectRowNamed(u"PA.Orders.Renumber(Save)");
   EXPECT_EQ(Frame()->lvChildrenCalls->Items()->Count(), 1);
   EXPECT_EQ(Frame()->lvCallers->Items()->Count(), 0);

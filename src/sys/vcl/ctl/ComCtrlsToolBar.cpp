@@ -76,6 +76,12 @@ void TToolButton::SetDown(bool value) {
   Changed();
 }
 
+void TToolButton::SetPressed(bool value) {
+  if (fPressed == value) return;
+  fPressed = value;
+  Changed();
+}
+
 void TToolButton::SetGrouped(bool value) {
   if (fGrouped == value) return;
   fGrouped = value;
@@ -110,6 +116,7 @@ uint8_t TToolButton::NativeState() const {
   uint8_t s = 0;
   if (Enabled()) s |= TBSTATE_ENABLED;
   if (fDown) s |= TBSTATE_CHECKED;
+  if (fPressed) s |= TBSTATE_PRESSED;
   if (!Visible()) s |= TBSTATE_HIDDEN;
   if (fWrap) s |= TBSTATE_WRAP;
   return s;
@@ -141,7 +148,18 @@ void TToolButton::WndProc(TMessage& msg) {
     const bool clicked = (fControlState & csClicked) && GetClientRect().Contains(at);
     fControlState &= ~csClicked;
     inherited::WndProc(msg);
+    fHeld = false;
+    SetPressed(false);
     if (clicked) Click();
+    return;
+  }
+  // Pressed while the left button, pressed on it, is held over it, as the window shows it.
+  if (msg.Msg == WM_LBUTTONDOWN || msg.Msg == WM_MOUSEMOVE) {
+    if (msg.Msg == WM_LBUTTONDOWN) fHeld = true;
+    if (!(msg.WParam & MK_LBUTTON)) fHeld = false;
+    inherited::WndProc(msg);
+    const TPoint at{static_cast<int16_t>(msg.LParam & 0xFFFF), static_cast<int16_t>((msg.LParam >> 16) & 0xFFFF)};
+    SetPressed(fHeld && Enabled() && GetClientRect().Contains(at));
     return;
   }
   switch (msg.Msg) {
@@ -200,7 +218,7 @@ void TToolButton::Paint() {
     DrawEdge(dc, line, EDGE_ETCHED, BF_LEFT);
     return;
   }
-  const bool pressed = (fControlState & csLButtonDown) && fDown == false;
+  const bool pressed = fPressed && !fDown;
   const bool hot = Hot() && Enabled();
   TRect face = r;
   if (fStyle == tbsDropDown) face.Right -= kToolDropDownWidth;

@@ -31,6 +31,7 @@ class TToolButton : public TGraphicControl {
   // A check button's state; within a Grouped run one at most is down.
   bool Down() const { return fDown; }
   void SetDown(bool value);
+  bool Pressed() const { return fPressed; }
   bool Grouped() const { return fGrouped; }
   void SetGrouped(bool value);
   bool AllowAllUp() const { return fAllowAllUp; }
@@ -58,9 +59,12 @@ class TToolButton : public TGraphicControl {
  private:
   friend class TToolBar;
   void Changed();
+  void SetPressed(bool value);
   TToolBar* fToolBar = nullptr;
   TToolButtonStyle fStyle = tbsButton;
   bool fDown = false, fGrouped = false, fAllowAllUp = false, fWrap = false;
+  bool fPressed = false;  // the left button held over it
+  bool fHeld = false;     // the left button went down on it and is held
   Integer fImageIndex = -1;
   TPopupMenu* fDropdownMenu = nullptr;
 };
