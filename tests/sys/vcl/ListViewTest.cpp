@@ -1,6 +1,7 @@
 // The report list view: OwnerData rows asked for only when shown, selection and column clicks
 // against the event log, plain items with sub-items, items freed from their own event, and the
 // switch between the two modes.
+#include <functional>
 #include <set>
 
 #include "FormsFixture.h"
@@ -115,6 +116,53 @@ TEST_F(ListViewTest, OwnerDataAsksOnlyForTheRowsShown) {
   view->Items()->SetCount(10);
   EXPECT_EQ(view->ItemIndex(), -1);
   EXPECT_EQ(view->TopRow(), 0);
+}
+
+// Columns wider than the window: a horizontal bar, and the bar, Shift with the wheel and the
+// arrow keys move the columns sideways within their width; the header follows, and narrow
+// columns again put the bar away.
+TEST_F(ListViewTest, ColumnsWiderThanTheWindowScrollSideways) {
+  view->SetOwnerData(true);
+  view->OnData = {&events, &TListLog::Data};
+  view->Items()->SetCount(3000);
+  auto horzShown = [&] { return (GetWindowLong(view->Handle(), GWL_STYLE) & WS_HSCROLL) != 0; };
+  EXPECT_FALSE(horzShown());
+  view->Columns()->Items(0)->SetWidth(300);  // 460 in a 300-pixel window
+  ASSERT_TRUE(horzShown());
+  const Integer most = 460 - view->ClientWidth();
+  SCROLLINFO info;
+  info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  ASSERT_TRUE(GetScrollInfo(view->Handle(), SB_HORZ, &info));
+  EXPECT_EQ(info.nMax, 459);
+  EXPECT_EQ(static_cast<Integer>(info.nPage), view->ClientWidth());
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    Integer scrollX;
+  } steps[] = {
+      {"line right", [&] { view->Perform(WM_HSCROLL, SB_LINERIGHT, 0); }, 16},
+      {"page right", [&] { view->Perform(WM_HSCROLL, SB_PAGERIGHT, 0); }, most},
+      {"right arrow at the end", [&] { driver->PressKey(VK_RIGHT); }, most},
+      {"left arrow", [&] { driver->PressKey(VK_LEFT); }, most - 16},
+      {"Shift+wheel away", [&] { view->Perform(WM_MOUSEWHEEL, MakeWParam(MK_SHIFT, 120), 0); }, most - 64},
+      {"to the left end", [&] { view->Perform(WM_HSCROLL, SB_LEFT, 0); }, 0},
+      {"Shift+wheel towards", [&] { view->Perform(WM_MOUSEWHEEL, MakeWParam(MK_SHIFT, -120), 0); }, 48},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_EQ(view->ScrollX(), step.scrollX);
+    EXPECT_EQ(view->TopRow(), 0) << "sideways only";
+    ASSERT_TRUE(GetScrollInfo(view->Handle(), SB_HORZ, &info));
+    EXPECT_EQ(info.nPos, step.scrollX);
+  }
+  // The header under the pointer is the scrolled one: 48 + 270 lies in the second column.
+  driver->MouseDown(view, {270, 5});
+  driver->MouseUp(view, {270, 5});
+  EXPECT_EQ(events.log.back(), u"column 11");
+  view->Columns()->Items(0)->SetWidth(80);
+  EXPECT_FALSE(horzShown());
+  EXPECT_EQ(view->ScrollX(), 0);
 }
 
 TEST_F(ListViewTest, PlainItemsSelectByRowOrFirstColumn) {

@@ -33,7 +33,7 @@ void TListColumn::SetCaption(const String& value) {
 
 void TListColumn::SetWidth(Integer value) {
   fWidth = std::max(0, value);
-  if (fView) fView->Invalidate();
+  if (fView) fView->ColumnsChanged();
 }
 
 void TListColumn::SetAlignment(TAlignment value) {
@@ -338,13 +338,25 @@ void TCustomListView::ColClick(TListColumn* column) {
 TListItem* TCustomListView::GetItemAt(Integer x, Integer y) {
   const Integer row = RowAt(y);
   if (row < 0) return nullptr;
-  if (!fRowSelect && fViewStyle == vsReport && fColumns->Count() > 0 && x >= fColumns->Items(0)->Width())
+  if (!fRowSelect && fViewStyle == vsReport && fColumns->Count() > 0 && x + fScrollX >= fColumns->Items(0)->Width())
     return nullptr;
   return fItems->Item(row);
 }
 
+Integer TCustomListView::ContentWidth() {
+  if (fViewStyle != vsReport) return 0;
+  Integer width = 0;
+  for (TListColumn* c : fColumns->fItems) width += c->fWidth;
+  return width;
+}
+
+void TCustomListView::ColumnsChanged() {
+  UpdateScrollBar();
+  Invalidate();
+}
+
 TListColumn* TCustomListView::ColumnAt(Integer x) {
-  Integer left = 0;
+  Integer left = -fScrollX;
   for (TListColumn* c : fColumns->fItems) {
     if (x >= left && x < left + c->fWidth) return c;
     left += c->fWidth;
@@ -364,6 +376,13 @@ void TCustomListView::KeyDown(Word& key, TShiftState shift) {
     case VK_END: target = count - 1; break;
     case VK_NEXT: target = std::max(fItemIndex, 0) + PageRows() - 1; break;
     case VK_PRIOR: target = fItemIndex - PageRows() + 1; break;
+    case VK_LEFT:
+    case VK_RIGHT: {  // the columns sideways
+      const Integer step = key == VK_LEFT ? -16 : 16;
+      key = 0;
+      SetScrollX(ScrollX() + step);
+      return;
+    }
     default: return;
   }
   key = 0;
@@ -381,7 +400,7 @@ void TCustomListView::MouseDown(TMouseButton button, TShiftState shift, Integer 
   }
   const Integer row = RowAt(y);
   if (row < 0) return;
-  if (!fRowSelect && fViewStyle == vsReport && fColumns->Count() > 0 && x >= fColumns->Items(0)->Width()) return;
+  if (!fRowSelect && fViewStyle == vsReport && fColumns->Count() > 0 && x + fScrollX >= fColumns->Items(0)->Width()) return;
   SetItemIndex(row);
 }
 
@@ -389,7 +408,7 @@ void TCustomListView::PaintHeader(TCanvas* canvas) {
   const Integer height = HeaderHeight();
   if (height == 0) return;
   TCustomStyleServices* services = StyleServices();
-  Integer left = 0;
+  Integer left = -fScrollX;
   const Integer width = ClientWidth();
   auto section = [&](const TRect& r, const String* caption, TAlignment alignment) {
     const bool styled =
@@ -439,7 +458,7 @@ void TCustomListView::PaintRow(TCanvas* canvas, Integer row) {
   const TColor itemBack = canvas->Brush()->Color(), itemText = canvas->Font()->Color();
   // Without columns (or outside the report style) the caption takes the row.
   std::vector<std::pair<Integer, Integer>> cells;  // left, width
-  Integer left = 0;
+  Integer left = -fScrollX;
   if (fViewStyle == vsReport && fColumns->Count() > 0)
     for (TListColumn* c : fColumns->fItems) cells.emplace_back(left, c->fWidth), left += c->fWidth;
   else
@@ -475,8 +494,8 @@ void TCustomListView::PaintRow(TCanvas* canvas, Integer row) {
     canvas->Brush()->SetStyle(bsSolid);
   }
   if (selected && Focused()) {
-    const Integer right = fRowSelect ? left : cells.front().second;
-    canvas->DrawFocusRect(Rect(0, rowRect.Top, right, rowRect.Bottom));
+    const Integer right = fRowSelect ? left : cells.front().first + cells.front().second;
+    canvas->DrawFocusRect(Rect(cells.front().first, rowRect.Top, right, rowRect.Bottom));
   }
 }
 

@@ -155,7 +155,10 @@ class TCustomListView : public TCustomRowView {
   TListItem* GetItemAt(Integer x, Integer y);
   // The column whose header holds x (client coordinates), null past the last.
   TListColumn* ColumnAt(Integer x);
+  // After columns were added, removed or resized.
+  void ColumnsChanged();
   Integer HeaderHeight() override;
+  Integer ContentWidth() override;
 
   TLVColumnClickEvent OnColumnClick;
   TLVOwnerDataEvent OnData;

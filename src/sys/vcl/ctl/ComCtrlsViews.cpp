@@ -9,6 +9,7 @@ PM_CLASS_IMPL(TCustomRowView)
 
 namespace {
 constexpr Integer kWheelDelta = 120;  // one notch
+constexpr Integer kScrollStep = 16;  // sideways, per line, arrow key or notch
 }
 
 TCustomRowView::TCustomRowView(TComponent* owner) : TCustomControl(owner) {
@@ -46,6 +47,14 @@ void TCustomRowView::SetTopRow(Integer value) {
   value = std::clamp(value, 0, std::max(0, RowCount() - PageRows()));
   if (value == fTopRow) return;
   fTopRow = value;
+  UpdateScrollBar();
+  Invalidate();
+}
+
+void TCustomRowView::SetScrollX(Integer value) {
+  value = std::clamp(value, 0, std::max(0, ContentWidth() - ClientWidth()));
+  if (value == fScrollX) return;
+  fScrollX = value;
   UpdateScrollBar();
   Invalidate();
 }
@@ -91,16 +100,28 @@ void TCustomRowView::RowsChanged() {
 
 void TCustomRowView::UpdateScrollBar() {
   if (!HandleAllocated()) return;
+  // Each bar narrows the client for the other: the sideways one first, then the rows.
+  const Integer width = ContentWidth();
+  const bool wide = width > ClientWidth();
+  ShowScrollBar(Handle(), SB_HORZ, wide);
   const Integer rows = RowCount(), page = PageRows();
   const bool show = rows > page;
   ShowScrollBar(Handle(), SB_VERT, show);
-  if (!show) return;
   SCROLLINFO info;
   info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  info.nMax = rows - 1;
-  info.nPage = static_cast<UINT>(PageRows());  // the bar may have narrowed the client
-  info.nPos = fTopRow;
-  SetScrollInfo(Handle(), SB_VERT, &info, true);
+  if (show) {
+    info.nMax = rows - 1;
+    info.nPage = static_cast<UINT>(PageRows());  // the bar may have narrowed the client
+    info.nPos = fTopRow;
+    SetScrollInfo(Handle(), SB_VERT, &info, true);
+  }
+  fScrollX = std::clamp(fScrollX, 0, std::max(0, width - ClientWidth()));
+  if (wide) {
+    info.nMax = width - 1;
+    info.nPage = static_cast<UINT>(ClientWidth());
+    info.nPos = fScrollX;
+    SetScrollInfo(Handle(), SB_HORZ, &info, true);
+  }
 }
 
 bool TCustomRowView::SelectionColors(TColor& back, TColor& text) {
@@ -135,8 +156,36 @@ void TCustomRowView::DoExit() {
 
 bool TCustomRowView::DoMouseWheel(TShiftState shift, Integer delta, TPoint pos) {
   if (inherited::DoMouseWheel(shift, delta, pos)) return true;
-  SetTopRow(fTopRow - delta / kWheelDelta * 3);
+  if (shift & ssShift)
+    SetScrollX(fScrollX - delta / kWheelDelta * 3 * kScrollStep);
+  else
+    SetTopRow(fTopRow - delta / kWheelDelta * 3);
   return true;
+}
+
+void TCustomRowView::WMHScroll(TMessage& msg) {
+  if (msg.LParam) {  // a child's bar
+    VCL_INHERITED(msg);
+    return;
+  }
+  Integer x = fScrollX;
+  switch (msg.WParamLo()) {
+    case SB_LINELEFT: x -= kScrollStep; break;
+    case SB_LINERIGHT: x += kScrollStep; break;
+    case SB_PAGELEFT: x -= ClientWidth(); break;
+    case SB_PAGERIGHT: x += ClientWidth(); break;
+    case SB_LEFT: x = 0; break;
+    case SB_RIGHT: x = ContentWidth(); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: {
+      SCROLLINFO info;
+      info.fMask = SIF_TRACKPOS;
+      x = GetScrollInfo(Handle(), SB_HORZ, &info) ? info.nTrackPos : msg.WParamHi();
+      break;
+    }
+    default: return;
+  }
+  SetScrollX(x);
 }
 
 void TCustomRowView::WMVScroll(TMessage& msg) {
@@ -169,6 +218,7 @@ void TCustomRowView::WMGetDlgCode(TMessage& msg) { msg.Result = DLGC_WANTARROWS;
 
 void TCustomRowView::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_VSCROLL, TCustomRowView::WMVScroll),
+                                          PM_MESSAGE(WM_HSCROLL, TCustomRowView::WMHScroll),
                                           PM_MESSAGE(WM_GETDLGCODE, TCustomRowView::WMGetDlgCode)});
 }
 

@@ -1,5 +1,7 @@
 // What the tree and list views share: rows of one height scrolled a whole row at a time by the
-// vertical scroll bar, the wheel and the keys, and the custom-draw stages their owners answer.
+// vertical scroll bar, the wheel and the keys; content wider than the client scrolled sideways
+// by the horizontal bar, the wheel with Shift and the keys; the custom-draw stages their
+// owners answer.
 #pragma once
 
 #include "sys/vcl/ctl/Controls.h"
@@ -23,6 +25,9 @@ class TCustomRowView : public TCustomControl {
   void SetItemHeight(Integer value);
   // Whole rows that fit below the header.
   Integer PageRows();
+  // Pixels of the content scrolled off at the left.
+  Integer ScrollX() const { return fScrollX; }
+  void SetScrollX(Integer value);
   bool ReadOnly() const { return fReadOnly; }
   void SetReadOnly(bool value) { fReadOnly = value; }
   // Without the focus the selection is not shown.
@@ -41,6 +46,8 @@ class TCustomRowView : public TCustomControl {
   void ReleaseLater(TObject* item);
   virtual Integer RowCount() { return 0; }
   virtual Integer HeaderHeight() { return 0; }
+  // The content's width; wider than the client, it scrolls sideways.
+  virtual Integer ContentWidth() { return 0; }
   // The client rectangle of a row (it may lie outside the client area).
   TRect RowRect(Integer row);
   // The row under a client point (-1 above the rows or past the last).
@@ -58,10 +65,12 @@ class TCustomRowView : public TCustomControl {
   void DoExit() override;
   bool DoMouseWheel(TShiftState shift, Integer delta, TPoint pos) override;
   void WMVScroll(TMessage& msg);
+  void WMHScroll(TMessage& msg);
   void WMGetDlgCode(TMessage& msg);
   std::vector<TObject*> fGraveyard;
   Integer fEventDepth = 0;
   Integer fTopRow = 0;
+  Integer fScrollX = 0;
   Integer fItemHeight = 17;
   bool fReadOnly = false, fHideSelection = true;
 };

@@ -1,0 +1,80 @@
+// Scrolling a virtual report list of 100,000 rows and eight columns wider than its window, as
+// the profiler's lists show a large recording: each step a page down (or sideways) and the
+// repaint of the window, the rows asked for on demand.
+#include <benchmark/benchmark.h>
+
+#include "sys/os/OsUnits.h"
+#include "sys/vcl/VclUnits.h"
+#include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/ctl/ComCtrlsListView.h"
+#include "sys/vcl/ctl/Forms.h"
+
+namespace {
+
+constexpr Integer kRows = 100000;
+
+class TBenchRows : public TObject {
+ public:
+  void Data(TObject*, TListItem* item) {
+    item->SetCaption(u"BO.TOrders.Method" + IntToStr(item->Index()));
+    TStrings* sub = item->SubItems();
+    sub->Clear();
+    for (Integer i = 0; i < 7; ++i) sub->Add(IntToStr(item->Index() * 7 + i));
+  }
+};
+
+TListView* BenchList() {
+  static TListView* list = [] {
+    InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits()});
+    static TFixedTextMeasurer measurer;
+    SetTextMeasurer(&measurer);
+    SetGuiBackend(CreateHeadlessBackend());
+    auto* form = New<TForm>(nullptr);
+    form->SetBounds(0, 0, 700, 740);
+    auto* l = New<TListView>(form);
+    l->SetParent(form);
+    l->SetAlign(alClient);
+    l->SetViewStyle(vsReport);
+    l->SetRowSelect(true);
+    for (Integer w : {300, 80, 80, 60, 80, 80, 80, 80}) l->Columns()->Add()->SetWidth(w);
+    static TBenchRows rows;
+    l->OnData = TLVOwnerDataEvent(&rows, &TBenchRows::Data);
+    l->SetOwnerData(true);
+    l->Items()->SetCount(kRows);
+    form->Show();
+    return l;
+  }();
+  return list;
+}
+
+void Repaint(TListView* l) {
+  RedrawWindow(l->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  benchmark::DoNotOptimize(GetWindowSurface(l->Handle()));
+}
+
+void BM_ListViewPageDownRepaint(benchmark::State& state) {
+  TListView* l = BenchList();
+  Integer top = 0;
+  for (auto _ : state) {
+    top = top + l->PageRows() >= kRows ? 0 : top + l->PageRows();
+    l->SetTopRow(top);
+    Repaint(l);
+  }
+  state.SetItemsProcessed(state.iterations() * l->PageRows());
+}
+BENCHMARK(BM_ListViewPageDownRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_ListViewSidewaysRepaint(benchmark::State& state) {
+  TListView* l = BenchList();
+  l->SetTopRow(kRows / 2);
+  Integer step = 16;
+  for (auto _ : state) {
+    if (l->ScrollX() + step < 0 || l->ScrollX() + step > 400) step = -step;
+    l->SetScrollX(l->ScrollX() + step);
+    Repaint(l);
+  }
+  state.SetItemsProcessed(state.iterations() * l->PageRows());
+}
+BENCHMARK(BM_ListViewSidewaysRepaint)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
