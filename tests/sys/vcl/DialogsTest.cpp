@@ -198,6 +198,11 @@ TEST_F(DialogsTest, OpenFormWalksFoldersAndRefusesAMissingPath) {
   ASSERT_TRUE(CommonDialogProvider().OpenDialog(request));  // the path exists, the file need not
   driver->Finish();
   EXPECT_EQ(request.FileName, folder.Path("/sub/neni.txt"));
+  // A whole path typed as this machine writes it names that file, wherever the form is.
+  driver->ExpectModal(u"FileDialog", [&](TGuiDriver& d, TCustomForm* f) { TypeName(d, f, ShownPath(folder.Path("/b.csv"))); });
+  ASSERT_TRUE(CommonDialogProvider().OpenDialog(request));
+  driver->Finish();
+  EXPECT_EQ(request.FileName, folder.Path("/b.csv"));
 }
 
 TEST_F(DialogsTest, SaveFormAsksBeforeOverwritingAndAddsTheDefaultExtension) {

@@ -379,7 +379,8 @@ struct TFileForm {
         if (Files->Selected(i)) chosen.push_back(IncludeTrailingPathDelimiter(Folder) + Files->Items()->Strings(i));
       return chosen;
     }
-    String name = Trim(Base.Path->Text());
+    // Typed as this machine writes paths; kept in the stored form, a leading "/" absolute.
+    String name = KeptPath(Trim(Base.Path->Text()));
     if (name.empty()) return {};
     if (ExtractFilePath(name).empty()) name = IncludeTrailingPathDelimiter(Folder) + name;
     if (DirectoryExists(name)) {  // a folder typed in: go there
