@@ -128,6 +128,64 @@ void BM_ReplayIntoStatistics(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayIntoStatistics)->Unit(benchmark::kMillisecond);
 
+// A profile file of about 50 MB (210,000 methods at each of the three levels, written byte by
+// byte) read into the window's three outputs.
+void BM_OpenFiftyMegabyteProfile(benchmark::State& state) {
+  InitProfilerBenchUnits();
+  static const std::string path = [] {
+    std::string b;
+    auto i32 = [&](uint32_t v) {
+      for (int k = 0; k < 4; ++k) b.push_back(static_cast<char>(v >> (8 * k)));
+    };
+    auto i64 = [&](uint64_t v) {
+      for (int k = 0; k < 8; ++k) b.push_back(static_cast<char>(v >> (8 * k)));
+    };
+    auto text = [&](const std::string& t) {
+      i32(static_cast<uint32_t>(t.size()));
+      b += t;
+    };
+    constexpr int kMethods = 210000;
+    text("Ostrel profiler");
+    for (char level = 0; level < 3; ++level) {
+      b.push_back(2);
+      i64(1000);
+      b.push_back(1);
+      i32(kMethods);
+      for (int i = 0; i < kMethods; ++i) {
+        b.push_back(1);
+        b.push_back(2);
+        text("BO");
+        text("TOrders");
+        text("Method" + std::to_string(i));
+        i32(7);
+        i32(1 + i % 9);
+        i64(1000 + i);
+        i64(1000 + i);
+        i64(1000 + i);
+        b.push_back(1);
+        i32(0);
+        i64(0);
+        b.push_back(level);
+      }
+    }
+    text("EOF");
+    const std::string file = (std::filesystem::temp_directory_path() / ("bench-profile-" + std::to_string(getpid()) + ".op")).string();
+    FILE* f = std::fopen(file.c_str(), "wb");
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+    return file;
+  }();
+  IPtr<IPmProfilingHandler> handler(New<TBenchHandler>());
+  for (auto _ : state) {
+    TPmProfileOutputs outputs = CFxProfilerOutputStatistic::LoadFromFile(handler, UTF8ToString(path));
+    benchmark::DoNotOptimize(outputs[0].get());
+    CFxProfilerOutputStatistic::DisposeOutputs(outputs);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(path)));
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_OpenFiftyMegabyteProfile)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 }  // namespace
 
 // The cost of an enter/exit pair as profiled code pays it, beside an empty loop and a pair of

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr Integer kRows = 100000;
+constexpr Integer kListRows = 100000;
 
-class TBenchRows : public TObject {
+class TListBenchRows : public TObject {
  public:
   void Data(TObject*, TListItem* item) {
     item->SetCaption(u"BO.TOrders.Method" + IntToStr(item->Index()));
@@ -37,17 +37,17 @@ TListView* BenchList() {
     l->SetViewStyle(vsReport);
     l->SetRowSelect(true);
     for (Integer w : {300, 80, 80, 60, 80, 80, 80, 80}) l->Columns()->Add()->SetWidth(w);
-    static TBenchRows rows;
-    l->OnData = TLVOwnerDataEvent(&rows, &TBenchRows::Data);
+    static TListBenchRows rows;
+    l->OnData = TLVOwnerDataEvent(&rows, &TListBenchRows::Data);
     l->SetOwnerData(true);
-    l->Items()->SetCount(kRows);
+    l->Items()->SetCount(kListRows);
     form->Show();
     return l;
   }();
   return list;
 }
 
-void Repaint(TListView* l) {
+void RepaintList(TListView* l) {
   RedrawWindow(l->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
   benchmark::DoNotOptimize(GetWindowSurface(l->Handle()));
 }
@@ -56,9 +56,9 @@ void BM_ListViewPageDownRepaint(benchmark::State& state) {
   TListView* l = BenchList();
   Integer top = 0;
   for (auto _ : state) {
-    top = top + l->PageRows() >= kRows ? 0 : top + l->PageRows();
+    top = top + l->PageRows() >= kListRows ? 0 : top + l->PageRows();
     l->SetTopRow(top);
-    Repaint(l);
+    RepaintList(l);
   }
   state.SetItemsProcessed(state.iterations() * l->PageRows());
 }
@@ -66,12 +66,12 @@ BENCHMARK(BM_ListViewPageDownRepaint)->Unit(benchmark::kMicrosecond);
 
 void BM_ListViewSidewaysRepaint(benchmark::State& state) {
   TListView* l = BenchList();
-  l->SetTopRow(kRows / 2);
+  l->SetTopRow(kListRows / 2);
   Integer step = 16;
   for (auto _ : state) {
     if (l->ScrollX() + step < 0 || l->ScrollX() + step > 400) step = -step;
     l->SetScrollX(l->ScrollX() + step);
-    Repaint(l);
+    RepaintList(l);
   }
   state.SetItemsProcessed(state.iterations() * l->PageRows());
 }
