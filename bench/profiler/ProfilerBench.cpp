@@ -128,54 +128,31 @@ void BM_ReplayIntoStatistics(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayIntoStatistics)->Unit(benchmark::kMillisecond);
 
-// A profile file of about 50 MB (210,000 methods at each of the three levels, written byte by
-// byte) read into the window's three outputs.
+// A profile file of about 50 MB (a recording of 280,000 distinct methods, saved at the three
+// levels) read into the window's three outputs.
 void BM_OpenFiftyMegabyteProfile(benchmark::State& state) {
   InitProfilerBenchUnits();
-  static const std::string path = [] {
-    std::string b;
-    auto i32 = [&](uint32_t v) {
-      for (int k = 0; k < 4; ++k) b.push_back(static_cast<char>(v >> (8 * k)));
-    };
-    auto i64 = [&](uint64_t v) {
-      for (int k = 0; k < 8; ++k) b.push_back(static_cast<char>(v >> (8 * k)));
-    };
-    auto text = [&](const std::string& t) {
-      i32(static_cast<uint32_t>(t.size()));
-      b += t;
-    };
-    constexpr int kMethods = 210000;
-    text("Ostrel profiler");
-    for (char level = 0; level < 3; ++level) {
-      b.push_back(2);
-      i64(1000);
-      b.push_back(1);
-      i32(kMethods);
-      for (int i = 0; i < kMethods; ++i) {
-        b.push_back(1);
-        b.push_back(2);
-        text("BO");
-        text("TOrders");
-        text("Method" + std::to_string(i));
-        i32(7);
-        i32(1 + i % 9);
-        i64(1000 + i);
-        i64(1000 + i);
-        i64(1000 + i);
-        b.push_back(1);
-        i32(0);
-        i64(0);
-        b.push_back(level);
-      }
+  IPtr<IPmProfilingHandler> handler(New<TBenchHandler>());
+  static const std::string path = [&] {
+    TPmProfileOutputs outputs;
+    for (auto& o : outputs) o = CFxProfilerOutputStatistic::New(handler);
+    IPtr<IPmProfilerOutputExport> out = AsIntf<IPmProfilerOutputExport>(outputs[0]);
+    Int64 t = 1;
+    for (int i = 0; i < 280000; ++i) {
+      IPtr<IPmProfilerMathodCallData> m(
+          New<TPmProfilerMathodCallData>(u"BO", u"TOrders" + IntToStr(i % 50), u"Method" + IntToStr(i), static_cast<Cardinal>(i % 4)));
+      out->EnterProc(m, t++, nullptr);
+      out->ExitProc(m, t++, nullptr, 0);
     }
-    text("EOF");
+    out->Finish();
+    AsIntf<IPmExportStatistics>(outputs[0])->ExportStatistics(outputs[1], ogbAreaMethod);
+    AsIntf<IPmExportStatistics>(outputs[0])->ExportStatistics(outputs[2], ogbArea);
     const std::string file = (std::filesystem::temp_directory_path() / ("bench-profile-" + std::to_string(getpid()) + ".op")).string();
-    FILE* f = std::fopen(file.c_str(), "wb");
-    std::fwrite(b.data(), 1, b.size(), f);
-    std::fclose(f);
+    TOwned<TFileStream> stream = NewOwned<TFileStream>(UTF8ToString(file), fmCreate, 0600);
+    CFxProfilerOutputStatistic::SaveOutputs(stream.get(), outputs);
+    CFxProfilerOutputStatistic::DisposeOutputs(outputs);
     return file;
   }();
-  IPtr<IPmProfilingHandler> handler(New<TBenchHandler>());
   for (auto _ : state) {
     TPmProfileOutputs outputs = CFxProfilerOutputStatistic::LoadFromFile(handler, UTF8ToString(path));
     benchmark::DoNotOptimize(outputs[0].get());
