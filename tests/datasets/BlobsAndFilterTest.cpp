@@ -16,13 +16,6 @@ namespace {
 
 TBytes Bytes(const char* s) { return TBytes(s, s + std::strlen(s)); }
 
-String Read(TStream* s) {
-  TBytes b(static_cast<size_t>(s->GetSize()));
-  s->SetPosition(0);
-  b.resize(static_cast<size_t>(s->Read(b.data(), static_cast<Int64>(b.size()))));
-  return String(b.begin(), b.end());
-}
-
 struct BlobRows {
   TRowsDataSet* ds = New<TRowsDataSet>();
   BlobRows() {

@@ -101,7 +101,7 @@ TEST_F(MenuMergerTest, UnMergeWritesStateBackAndRestoresHostItems) {
   sFile->SetEnabled(false);
   TMenuItem* print = Add(source->Items(), u"Print", u"Print");
   print->OnClick = TNotifyEvent(&handlers, &THandlers::Site);
-  TMenuItem* window = Add(source->Items(), u"Window", u">Okna");
+  Add(source->Items(), u"Window", u">Okna");
 
   target->Merge(source);
   // A matched item is not rightmost: it only loses the ">", and takes every copied property,
