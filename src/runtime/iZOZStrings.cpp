@@ -436,10 +436,10 @@ String ZOZString::SearchReplace(const String& str, const String& searchStr, cons
   return SearchReplace(str, searchStr, replaceStr, options, count);
 }
 
-void ZOZString::Split(const String& text, const String& delimiter, TStrings* list) {
-  PM_ASSERT(list != nullptr);
-  TUpdateBracket updating(list);
-  list->Clear();
+namespace {
+// The pieces between delimiters; no empty last piece.
+template <class L>
+void AddPieces(const String& text, const String& delimiter, L* list) {
   size_t pos = 0;
   if (!delimiter.empty()) {
     for (size_t p = text.find(delimiter); p != String::npos; p = text.find(delimiter, pos)) {
@@ -448,6 +448,14 @@ void ZOZString::Split(const String& text, const String& delimiter, TStrings* lis
     }
   }
   if (pos < text.size()) list->Add(text.substr(pos));
+}
+}  // namespace
+
+void ZOZString::Split(const String& text, const String& delimiter, TStrings* list) {
+  PM_ASSERT(list != nullptr);
+  TUpdateBracket updating(list);
+  list->Clear();
+  AddPieces(text, delimiter, list);
 }
 
 String ZOZString::Join(TStrings* list, const String& delimiter) {
@@ -462,14 +470,7 @@ String ZOZString::Join(TStrings* list, const String& delimiter) {
 
 IPtr<IPmListString> ZOZString::Split(const String& text, const String& delimiter) {
   IPtr<IPmListString> list = New<TPmListString>();
-  size_t pos = 0;
-  if (!delimiter.empty()) {
-    for (size_t p = text.find(delimiter); p != String::npos; p = text.find(delimiter, pos)) {
-      list->Add(text.substr(pos, p - pos));
-      pos = p + delimiter.size();
-    }
-  }
-  if (pos < text.size()) list->Add(text.substr(pos));
+  AddPieces(text, delimiter, list.get());
   return list;
 }
 
