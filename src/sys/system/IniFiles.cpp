@@ -260,29 +260,17 @@ String TMemIniFile::ReadString(const String& section, const String& ident, const
 }
 
 void TMemIniFile::ReadSection(const String& section, TStrings* strings) const {
-  strings->BeginUpdate();
-  try {
-    strings->Clear();
-    if (const uint32_t s = FindSection(section); s != kNone)
-      for (uint32_t e = fSections[s].First; e != kNone; e = fEntries[e].Next)
-        strings->Add(Span(fEntries[e].KeyStart, fEntries[e].KeyLength));
-  } catch (...) {
-    strings->EndUpdate();
-    throw;
-  }
-  strings->EndUpdate();
+  TUpdateBracket update(strings);
+  strings->Clear();
+  if (const uint32_t s = FindSection(section); s != kNone)
+    for (uint32_t e = fSections[s].First; e != kNone; e = fEntries[e].Next)
+      strings->Add(Span(fEntries[e].KeyStart, fEntries[e].KeyLength));
 }
 
 void TMemIniFile::ReadSections(TStrings* strings) const {
-  strings->BeginUpdate();
-  try {
-    strings->Clear();
-    for (const TSection& s : fSections) strings->Add(Span(s.NameStart, s.NameLength));
-  } catch (...) {
-    strings->EndUpdate();
-    throw;
-  }
-  strings->EndUpdate();
+  TUpdateBracket update(strings);
+  strings->Clear();
+  for (const TSection& s : fSections) strings->Add(Span(s.NameStart, s.NameLength));
 }
 
 bool TMemIniFile::SectionExists(const String& section) const { return FindSection(section) != kNone; }

@@ -43,7 +43,7 @@ void TObject::Destroy() {
   // would take the stack a deep tree is allowed.
   try {
     BeforeDestruction();
-  } catch (...) {
+  } catch (...) {  // freed all the same; the error goes on
     delete this;
     throw;
   }

@@ -110,7 +110,7 @@ T* New(A&&... args) {
   T* obj = new T(std::forward<A>(args)...);
   try {
     obj->AfterConstruction();
-  } catch (...) {
+  } catch (...) {  // the half-made object goes; a catch, not a guard, as in TObject::Destroy
     delete obj;
     throw;
   }

@@ -8,7 +8,8 @@
 // TScopeExit (any work), TValueRollback (a flag or counter), TUpdateBracket (BeginUpdate and
 // EndUpdate), TSavedDeviceContext (SaveDC and RestoreDC) and WithCleanup (the same rule
 // for a hot path, without the guard's check of the exceptions in flight). The one guard with
-// another rule says so in its name: TProfiledScopeDroppingExitErrors.
+// another rule says so in its name: TProfiledScopeDroppingExitErrors. WithErrorNote lets a
+// failure be logged or described on its way out by the same rule.
 #pragma once
 
 #include <exception>
@@ -149,7 +150,7 @@ std::invoke_result_t<W&> WithCleanup(W&& AWork, C&& ACleanup) {
   if constexpr (std::is_void_v<R>) {
     try {
       AWork();
-    } catch (...) {
+    } catch (...) {  // the guard's rule, written out: the clean-up, then the work's error
       pm_detail::CleanupWhileUnwinding(ACleanup);
       throw;
     }
@@ -158,12 +159,30 @@ std::invoke_result_t<W&> WithCleanup(W&& AWork, C&& ACleanup) {
     R result = [&]() -> R {
       try {
         return AWork();
-      } catch (...) {
+      } catch (...) {  // as above
         pm_detail::CleanupWhileUnwinding(ACleanup);
         throw;
       }
     }();
     ACleanup();
     return result;
+  }
+}
+
+// Runs AWork and returns its result; an error of class E out of it is shown to ANote first (to
+// log it, or to add to its message) and then passes on. A note that fails itself is reported
+// and dropped, so the work's error is the one that reaches the caller. Other errors pass as
+// they are.
+template <class E = Exception, class W, class N>
+std::invoke_result_t<W&> WithErrorNote(W&& AWork, N&& ANote) {
+  try {
+    return AWork();
+  } catch (E& e) {
+    try {
+      ANote(e);
+    } catch (...) {  // a second error in flight: reported and dropped, the work's goes on
+      pm_detail::ReportDroppedCleanupError(u"Error in the note of an error, dropped");
+    }
+    throw;
   }
 }

@@ -182,4 +182,33 @@ TEST(ScopeExit, ProfiledScopeDropsAFailingExit) {
   EXPECT_EQ(owner.Calls, (std::vector<String>{u"enter Paint", u"exit Paint", u"enter Paint", u"exit Paint"}));
 }
 
+// An error's note sees the error on its way out and may add to its message; a note that fails
+// is reported and dropped, and the work's own error reaches the caller. Other errors, and the
+// normal path, pass the note by.
+TEST(ScopeExit, ErrorNoteSeesTheErrorAndNeverReplacesIt) {
+  std::vector<String> notes;
+  auto noted = [&](auto work, bool ANoteFails) {
+    return WithErrorNote<EConvertError>(work, [&](EConvertError& e) {
+      notes.push_back(e.Message());
+      e.SetMessage(e.Message() + u" (noted)");
+      if (ANoteFails) throw EAbort();
+    });
+  };
+  EXPECT_EQ(noted([] { return 7; }, true), 7);
+  EXPECT_TRUE(notes.empty());
+  for (bool noteFails : {false, true}) {
+    SCOPED_TRACE(noteFails);
+    DebugOutputCapture debug;
+    try {
+      noted([]() -> int { throw EConvertError(u"bad"); }, noteFails);
+      ADD_FAILURE() << "the work's error was lost";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), u"bad (noted)");
+    }
+    EXPECT_EQ(debug.Lines().size(), noteFails ? 1u : 0u);
+  }
+  EXPECT_THROW(noted([] { throw EAbort(); }, false), EAbort);
+  EXPECT_EQ(notes.size(), 2u);
+}
+
 }  // namespace
