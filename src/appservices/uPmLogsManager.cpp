@@ -16,6 +16,7 @@
 #include "sys/system/FileSystem.h"
 #include "sys/system/IniFiles.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
 
@@ -342,9 +343,8 @@ void ReadLogConfiguration(TPmCustomLog* aCreated) {
     }
     const UInt64 generation = parsed->Generation;
     const bool all = !aCreated || cache->Applied.load() != generation;
-    TParsedConfiguration* outer = tWalking;
-    tWalking = parsed.get();
-    try {
+    {
+      TValueRollback walking(tWalking, parsed.get());
       ForEachLog([&](TPmCustomLog* log) {
         if (!log->CanReadConfiguration() || (!all && log->ConfiguredWith() == generation)) return;
         try {
@@ -354,11 +354,7 @@ void ReadLogConfiguration(TPmCustomLog* aCreated) {
           // One log that cannot take its settings leaves the others configured.
         }
       });
-    } catch (...) {
-      tWalking = outer;
-      throw;
     }
-    tWalking = outer;
     if (all) cache->Applied.store(generation);
   } catch (const Exception&) {
     // An unreadable file leaves every setting as it was.

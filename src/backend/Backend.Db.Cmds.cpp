@@ -2,6 +2,7 @@
 #include "backend/Backend.Db.h"
 #include "runtime/iZOZGuids.h"
 #include "runtime/uCoreFunc.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 
 using uCoreFunc::IsEmptyOID;
@@ -273,30 +274,29 @@ IPtr<IMsg> TExecuteActionNextDataCmd::Run(const IPtr<IContext>& context) {
   IPtr<IPmSQLCommand> command = held.SQLCommand.fSecond;
   TActionResult result;
   String method = u"ReadNext?" + String(held.ObjId.GetIsJust() ? u"O" : u"C") + IntToStr(held.Code);
-  try {
-    Profiled(session->GetProfiler(), ZOZGuid::Pack(held.PersistClassId), method, [&] {
-      PM_ASSERT(command, u"Hold command for next read not found.");
-      IPtr<IRc<TPmParamMultiRowsBuffer>> rows = NewRc(new TPmParamMultiRowsBuffer);
-      if (fAction.Rows) rows->Get()->Structure()->AssignFrom(fAction.Rows->Get()->Structure());
-      result = Transaction::Run<TActionResult>(
-          context,
-          [&] {
-            bool more = false;
-            if (fAction.DataSizeLimit >= 0) more = FetchRows(command, rows, fAction.DataSizeLimit);
-            String id = holdId;
-            if (!more) {
-              session->ReleaseHeldSQLCommand(holdId);
-              id.clear();
-            }
-            return TActionResult::Create(rows, command->RowsAffected(), command->GetIsSelectSQL(),
-                                         fAction.DataSizeLimit, id);
-          },
-          command->GetIsSelectSQL());
-    });
-  } catch (const Exception& e) {
-    LogFailedQuery(e);
-    throw;
-  }
+  WithErrorNote(
+      [&] {
+        Profiled(session->GetProfiler(), ZOZGuid::Pack(held.PersistClassId), method, [&] {
+          PM_ASSERT(command, u"Hold command for next read not found.");
+          IPtr<IRc<TPmParamMultiRowsBuffer>> rows = NewRc(new TPmParamMultiRowsBuffer);
+          if (fAction.Rows) rows->Get()->Structure()->AssignFrom(fAction.Rows->Get()->Structure());
+          result = Transaction::Run<TActionResult>(
+              context,
+              [&] {
+                bool more = false;
+                if (fAction.DataSizeLimit >= 0) more = FetchRows(command, rows, fAction.DataSizeLimit);
+                String id = holdId;
+                if (!more) {
+                  session->ReleaseHeldSQLCommand(holdId);
+                  id.clear();
+                }
+                return TActionResult::Create(rows, command->RowsAffected(), command->GetIsSelectSQL(),
+                                             fAction.DataSizeLimit, id);
+              },
+              command->GetIsSelectSQL());
+        });
+      },
+      LogFailedQuery);
   return AsMsg(TExecuteActionMsg::New(result));
 }
 

@@ -208,15 +208,14 @@ TActionResult RunAction(const IPtr<IContext>& context, const TActionItem& item, 
   };
   {
     TScopeExit undo(release);
-    try {
-      command->BindServerInputParams(ItemParams(item));
-      bool isSelect = command->GetIsSelectSQL();
-      result = Transaction::Run<TActionResult>(
-          context, [&] { return body(command, key, pair, holdId); }, isSelect);
-    } catch (const Exception& e) {  // logged, then passed on
-      LogFailedQuery(e);
-      throw;
-    }
+    result = WithErrorNote(
+        [&] {
+          command->BindServerInputParams(ItemParams(item));
+          bool isSelect = command->GetIsSelectSQL();
+          return Transaction::Run<TActionResult>(
+              context, [&] { return body(command, key, pair, holdId); }, isSelect);
+        },
+        LogFailedQuery);
     undo.Dismiss();
   }
   if (ZOZString::IsBlank(holdId)) command->Close();
@@ -409,33 +408,32 @@ TActionResult RunBatchAction(const IPtr<IContext>& context, const TActionItem& i
              IPtr<IPmSQLCommand> command = GetCommandForAction(context->GetSession(), item, key).fSecond;
              {
                TScopeExit close([&] { command->Close(); });
-               try {
-                 TPmBatchRowsBuffer* batch = item.BatchRows->Get();
-                 TPmInputRowBuffer params;
-                 Integer n = PrepareBatchParams(&params, batch, ItemParams(item));
-                 IPtr<IRc<TPmParamMultiRowsBuffer>> rows = NewRows();
-                 command->BindServerInputParams(ItemParams(item));
-                 batch->FirstRow();
-                 Integer count = batch->RowCount();
-                 for (Integer i = 0; i < count; ++i) {
-                   CopyBatchRow(batch, n, &params);
-                   command->Execute(&params, rows->Get());
-                   while (!command->GetEOF()) {
-                     rows->Get()->NewRow();
-                     command->Fetch(rows->Get());
-                     command->Next();
-                   }
-                   rows->Get()->FirstRow();
-                   CheckRowsAffected(item.CheckOneRowAffected, command->RowsAffected(), &params);
-                   command->Close();
-                   batch->NextRow();
-                 }
-                 result = TActionResult::Create(rows, command->RowsAffected(), command->GetIsSelectSQL(),
-                                                item.DataSizeLimit, String());
-               } catch (const Exception& e) {  // logged, then passed on
-                 LogFailedQuery(e);
-                 throw;
-               }
+               WithErrorNote(
+                   [&] {
+                     TPmBatchRowsBuffer* batch = item.BatchRows->Get();
+                     TPmInputRowBuffer params;
+                     Integer n = PrepareBatchParams(&params, batch, ItemParams(item));
+                     IPtr<IRc<TPmParamMultiRowsBuffer>> rows = NewRows();
+                     command->BindServerInputParams(ItemParams(item));
+                     batch->FirstRow();
+                     Integer count = batch->RowCount();
+                     for (Integer i = 0; i < count; ++i) {
+                       CopyBatchRow(batch, n, &params);
+                       command->Execute(&params, rows->Get());
+                       while (!command->GetEOF()) {
+                         rows->Get()->NewRow();
+                         command->Fetch(rows->Get());
+                         command->Next();
+                       }
+                       rows->Get()->FirstRow();
+                       CheckRowsAffected(item.CheckOneRowAffected, command->RowsAffected(), &params);
+                       command->Close();
+                       batch->NextRow();
+                     }
+                     result = TActionResult::Create(rows, command->RowsAffected(), command->GetIsSelectSQL(),
+                                                    item.DataSizeLimit, String());
+                   },
+                   LogFailedQuery);
              }
              WriteProfilingEvent(profiling, start, command, item);
            });

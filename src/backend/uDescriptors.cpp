@@ -110,6 +110,7 @@ bool TPmCustomDescriptor::OpenParams(TPmTypeOpen typeOpen, TPmRootKey defaultRoo
   try {
     return DoOpen(typeOpen);
   } catch (const PmError& e) {
+    // Any failure becomes "cannot open key"; 1711 already says what the caller must know.
     if (e.ErrorCode() == 1711) throw;
     throw PmError(1805, SPmCannotOpenKey, esFatal, {defaultKey, e.Message()});
   } catch (const Exception& e) {

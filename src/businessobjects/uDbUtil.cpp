@@ -29,6 +29,7 @@ void TPmCommonDataSet::Resync(TResyncMode Mode) {
   try {
     TDataSet::Resync(Mode);
   } catch (const EDatabaseError&) {
+    // The business object's own reason for a value it refused, where there is one.
     if (Trim(fFieldValueFromBusinessObjectToDatasetLastErrorText).empty()) throw;
     throw PmError(fFieldValueFromBusinessObjectToDatasetLastErrorText);
   }

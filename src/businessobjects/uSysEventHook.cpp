@@ -403,7 +403,7 @@ bool CanPerformOperationPacked(const IPtr<IPmContext>& AContext, const String& A
   Integer index;
   try {
     index = GetSecurityOperationIndex(AContext, APackedPoint, AOperation);
-  } catch (const ETCPDisconnected&) {
+  } catch (const ETCPDisconnected&) {  // a lost connection ends the session, not just this check
     throw;
   } catch (const Exception& e) {
     // A point that cannot be read grants nothing.
@@ -416,7 +416,7 @@ bool CanPerformOperationPacked(const IPtr<IPmContext>& AContext, const String& A
       const String login = AContext->GetCompanyCache()->GetLoginID();
       allowed = AContext->GetCentralCache()->GetSecurityManager()->PointAccessCheck(
           login, APackedPoint, static_cast<Integer>(IndexToBitMask(index)));
-    } catch (const ETCPDisconnected&) {
+    } catch (const ETCPDisconnected&) {  // as above; any other failure denies
       throw;
     } catch (const Exception&) {
       allowed = false;

@@ -38,6 +38,16 @@ void ShowMessageDialog(const String& ACaption, const String& AText, ZOZMessageBo
   NCLMessageBox::ShowMessage(ACaption, AText, AType, AWithBeep, AParentForm, AHelpContext);
 }
 
+void RunShowingErrors(TCustomForm* AParentForm, const std::function<void()>& AWork) {
+  try {
+    AWork();
+  } catch (const EAbort&) {  // answered already: passes to the caller's message loop
+    throw;
+  } catch (const Exception& e) {
+    ShowMessageDialog(u"Chyba", e.Message(), ZOZMessageBox::mdExclamation, AParentForm, true, 0);
+  }
+}
+
 void ShowPlainMessage(const String& AText, TCustomForm* AParentForm) {
   NCLMessageBox::ShowSimpleMessage(AText, AParentForm);
 }

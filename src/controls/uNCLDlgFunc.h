@@ -2,6 +2,7 @@
 // helpers of editors, grids and data code.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 
 #include "controls/iZOZMessageBox.h"
@@ -21,6 +22,9 @@ Integer ShowMessageBox(const String& ACaption, const String& AText, ZOZMessageBo
 void ShowMessageDialog(const String& ACaption, const String& AText, ZOZMessageBox::TMsgDlgType AType,
                        TCustomForm* AParentForm, bool AWithBeep, Integer AHelpContext);
 void ShowPlainMessage(const String& AText, TCustomForm* AParentForm);
+// Runs AWork; its error is shown in the "Chyba" message dialog over AParentForm instead of
+// reaching the caller. An abort passes on: it was answered already.
+void RunShowingErrors(TCustomForm* AParentForm, const std::function<void()>& AWork);
 
 // "Ano" / "Ne".
 String BoolToYesNo(bool AValue);

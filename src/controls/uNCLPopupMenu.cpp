@@ -397,12 +397,9 @@ void TNCLCustPopupMenu::ReadStyleName(const String& AName) {
   if (AName.empty()) return;
   for (TActionBarStyle* style : ActionBarStyles())
     if (SameText(style->GetStyleName(), AName)) return SetStyle(style);
-  try {
-    throw EActionBarStyleError(Format(rsStyleNotRegistered, {AName}));
-  } catch (Exception& e) {
-    if (!(ComponentState() & csDesigning)) throw;
-    if (TApplication* app = Application()) app->ShowException(&e);
-  }
+  EActionBarStyleError error(Format(rsStyleNotRegistered, {AName}));
+  if (!(ComponentState() & csDesigning)) throw error;
+  if (TApplication* app = Application()) app->ShowException(&error);
 }
 
 void InitializeNCLPopupMenu() {

@@ -372,22 +372,21 @@ Int64 TPmBlobStream::BlobSize() { return FOpened ? CacheStream()->GetSize() : 0;
 void TPmBlobStream::WriteBackToObject() {
   IPtr<IPmBusinessData> target = FDataSet->BlobWriteBackTarget();
   if (!target) return;
-  try {
-    TOwned<TPmParameters> values(New<TPmParameters>());
-    TOwned<TStringList> names(New<TStringList>());
-    names->Add(FField->FieldName());
-    target->GetFields(names.get(), values.get());
-    TPmParameter* member = values->ParamByName(FField->FieldName());
-    TStream* cache = CacheStream();
-    if (auto* raw = dynamic_cast<TPmRawParameter*>(member)) raw->LoadDataFromStream(cache);
-    else if (auto* memo = dynamic_cast<TPmCustomMemoParameter*>(member)) memo->LoadDataFromStream(cache);
-    target->SetFieldValues(values.get());
-    FDataSet->fBlobWriteBackError.clear();
-  } catch (const Exception& e) {
-    // Kept for the next Post of the record, so the lost value cannot go unnoticed.
-    FDataSet->fBlobWriteBackError = e.Message();
-    throw;
-  }
+  WithErrorNote(
+      [&] {
+        TOwned<TPmParameters> values(New<TPmParameters>());
+        TOwned<TStringList> names(New<TStringList>());
+        names->Add(FField->FieldName());
+        target->GetFields(names.get(), values.get());
+        TPmParameter* member = values->ParamByName(FField->FieldName());
+        TStream* cache = CacheStream();
+        if (auto* raw = dynamic_cast<TPmRawParameter*>(member)) raw->LoadDataFromStream(cache);
+        else if (auto* memo = dynamic_cast<TPmCustomMemoParameter*>(member)) memo->LoadDataFromStream(cache);
+        target->SetFieldValues(values.get());
+        FDataSet->fBlobWriteBackError.clear();
+      },
+      // Kept for the next Post of the record, so the lost value cannot go unnoticed.
+      [&](const Exception& e) { FDataSet->fBlobWriteBackError = e.Message(); });
 }
 
 // ---------------------------------------------------------------- custom data set

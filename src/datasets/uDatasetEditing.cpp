@@ -104,6 +104,7 @@ void TPmDataDataSet::RecordToItem(TPmDataItem* AItem, TRecBuf ABuffer) {
     try {
       AItem->SetFieldValues(values.get());
     } catch (const PmError& e) {
+      // Fields the object does not take are told to the user and end the post as an abort.
       if (e.ErrorCode() != kFieldsNotUpdatable) throw;
       ShowMessageDialog(rsWarning, rsChangeNotAllowed, ZOZMessageBox::mdWarning, FindParentForm(), false, 0);
       throw EAbort();

@@ -201,6 +201,7 @@ IPtr<IPmBusinessObject> TPmCustomObjectDataSet::CurrentObject() {
   try {
     return ObjectOfItem(item);
   } catch (const PmError& e) {
+    // An entry of a package that is gone has no object; other errors pass.
     if (e.ErrorCode() == kInvalidPackageEntry) return nullptr;
     throw;
   }
@@ -335,6 +336,7 @@ void TPmCustomObjectDataSet::FieldDataChanged(TField* Field, TRecBuf Buffer) {
     try {
       AsIntf<IPmBusinessData>(object)->SetFieldValues(values.get());
     } catch (const PmError& e) {
+      // Fields the object does not take are told to the user and end the change as an abort.
       if (e.ErrorCode() != objectdataset::kFieldsNotUpdatable) throw;
       ShowMessageDialog(objectdataset::rsWarning, Format(rsChangeRefused, {Field->DisplayLabel(), Field->DisplayLabel(), e.Message()}),
                         ZOZMessageBox::mdWarning, FindParentForm(), false, 0);
@@ -356,9 +358,10 @@ void TPmCustomObjectDataSet::SaveItem(TPmDataItem* AItem) {
   try {
     inherited::SaveItem(AItem);
     return;
-  } catch (const EAbort&) {
-    throw;
   } catch (const Exception& e) {
+    // A failed save is explained, and the object recovered where it can be; an abort was
+    // answered already, and the errors the caller knows pass as they are.
+    if (dynamic_cast<const EAbort*>(&e)) throw;
     auto* item = dynamic_cast<TPmMonikerData*>(AItem);
     IPtr<IPmBusinessObject> object = item && item->HasMoniker() ? item->GetMoniker()->GetBusinessObject() : nullptr;
     const TPmBusinessObjectStates state = object ? object->GetState() : 0;
@@ -382,6 +385,7 @@ void TPmCustomObjectDataSet::SaveItem(TPmDataItem* AItem) {
         try {
           RefreshItem(AItem);
         } catch (const Exception& e2) {
+          // A failed refresh is explained unless the save's error is one the caller knows.
           if (IsKnownPmError(e)) throw;
           RaiseDatabaseError(InteractiveErrorMessages()
                                  ? Format(rsRefreshAfterSaveFailed, {e2.Message()}) + u"\r\n" + objectdataset::rsCannotSave
@@ -416,6 +420,7 @@ void TPmCustomObjectDataSet::DeleteItem(TPmDataItem* AItem) {
     else inherited::DeleteItem(AItem);
     return;
   } catch (const Exception& e) {
+    // Explained as a database error after a refresh; a record gone or an abort ends quietly.
     String message = e.Message();
     if (PmErrorCode(e) == kValidationFailed)
       if (auto* item = dynamic_cast<TPmMonikerData*>(AItem)) {

@@ -405,7 +405,7 @@ TPmEvalDisplayResult TPmColExtender::EvaluateChecked(const String& AExpression, 
       else
         cache->AddResult(f.oid, f.version, ASubKey, r);
     }
-  } catch (const ETCPDisconnected&) {
+  } catch (const ETCPDisconnected&) {  // a lost connection ends the session, not just this cell
     throw;
   } catch (const Exception& e) {
     r = TPmEvalDisplayResult();

@@ -355,12 +355,9 @@ Integer TPmDBGrid::GetMinRowHeight() {
 void TPmDBGrid::Paint() {
   if (fPaintCounter > 0 || fDisconnectedFromAppServer) return;
   TPmDBGridPaintScope scope;
-  try {
-    TImplements::Paint();
-  } catch (const ETCPDisconnected&) {
+  WithErrorNote<ETCPDisconnected>([&] { TImplements::Paint(); }, [&](const ETCPDisconnected&) {
     fDisconnectedFromAppServer = true;
-    throw;
-  }
+  });
 }
 
 void TPmDBGrid::EnablePaint() {

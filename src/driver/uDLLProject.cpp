@@ -76,30 +76,29 @@ void TPmDLLProject::ProcessAttach() {
   Log(llSeriousText, u"PROCESS_ATTACH");
   Log(llEnter, u"ProcessAttach");
   TScopeExit atEnd([&] { Log(llLeave, u"ProcessAttach"); });
-  try {
-    fApplication = CreateApplication();
-    fAppContext = CreateAppContext();
-    if (!gFactories) throw EDLLProject(u"The project unit is not initialised");
-    fExtensions = AsIntf<IPmProjectExtensions>(gFactories->New(u"ProjectExtensions2"));
-    AsIntf<IPmAppContext2>(fExtensions)->ConnectToAppContext(GetAppContext());
-    RegisterExtensions(AsIntf<IPmProjectExtensionsInternals>(fExtensions).get());
-    IPtr<IPmApplicationContext> top = GetGlobalApplicationContext();
-    fExtensions->RegisterAplicationContextExtensions(this, top.get());
-    fExtensions->InitializeAplicationContextExtensions(this, top.get());
-    AppendToProjectExeFileNameUpper(u" (" + GetName() + u")");
-    fExtensions->RunPreparation(this);
-    fExtensions->CheckActiveCodePage(this);
-    fExtensions->CheckLCIDCodePage(this);
-    GetApplication()->Initialize();
-    fExtensions->UpdateConfiguration(this);
-    BeforeSetStyle();
-    SetStyle();
-    BeforeRun();
-    GetApplication()->Run();
-  } catch (const Exception& e) {
-    LogFmt(llException, rsErrorOccurred, {e.ClassName(), e.Message()});
-    throw;
-  }
+  WithErrorNote(
+      [&] {
+        fApplication = CreateApplication();
+        fAppContext = CreateAppContext();
+        if (!gFactories) throw EDLLProject(u"The project unit is not initialised");
+        fExtensions = AsIntf<IPmProjectExtensions>(gFactories->New(u"ProjectExtensions2"));
+        AsIntf<IPmAppContext2>(fExtensions)->ConnectToAppContext(GetAppContext());
+        RegisterExtensions(AsIntf<IPmProjectExtensionsInternals>(fExtensions).get());
+        IPtr<IPmApplicationContext> top = GetGlobalApplicationContext();
+        fExtensions->RegisterAplicationContextExtensions(this, top.get());
+        fExtensions->InitializeAplicationContextExtensions(this, top.get());
+        AppendToProjectExeFileNameUpper(u" (" + GetName() + u")");
+        fExtensions->RunPreparation(this);
+        fExtensions->CheckActiveCodePage(this);
+        fExtensions->CheckLCIDCodePage(this);
+        GetApplication()->Initialize();
+        fExtensions->UpdateConfiguration(this);
+        BeforeSetStyle();
+        SetStyle();
+        BeforeRun();
+        GetApplication()->Run();
+      },
+      [&](const Exception& e) { LogFmt(llException, rsErrorOccurred, {e.ClassName(), e.Message()}); });
 }
 
 void TPmDLLProject::Dispose() {

@@ -177,13 +177,15 @@ void TNCLCustCheckBox::KeyPress(Char& key) {
 
 void TNCLCustCheckBox::CMExit(TMessage& msg) {
   if (Bound() && LinkInEditingState(FDataLink) && !ReadOnly()) {
+    // A record that cannot take the value keeps the focus here; an abort was answered already.
+    TScopeExit refocus([&] {
+      if (CanFocus()) SetFocus();
+    });
     try {
       FDataLink->UpdateRecord();
     } catch (const EAbort&) {
-    } catch (...) {
-      if (CanFocus()) SetFocus();
-      throw;
     }
+    refocus.Dismiss();
   }
   VCL_INHERITED(msg);
 }

@@ -527,14 +527,18 @@ void TNCLCustComboBox::CMEnter(TMessage& msg) {
 
 void TNCLCustComboBox::CMExit(TMessage& msg) {
   if (Bound() && LinkInEditingState(fDataLink) && !ReadOnly()) {
+    // A record that cannot take the value keeps the focus here, the text selected; an abort
+    // was answered already.
+    TScopeExit refocus([&] {
+      if (CanFocus()) SetFocus();
+    });
+    TScopeExit select([&] { SelectAll(); });
     try {
       fDataLink->UpdateRecord();
     } catch (const EAbort&) {
-    } catch (...) {
-      SelectAll();
-      if (CanFocus()) SetFocus();
-      throw;
     }
+    select.Dismiss();
+    refocus.Dismiss();
   }
   VCL_INHERITED(msg);
 }

@@ -8,6 +8,7 @@
 #include "sys/system/Format.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/TextMeasure.h"
@@ -99,20 +100,17 @@ void TNCLCustMemo::DataChange() {
 
 void TNCLCustMemo::LoadMemo() {
   if (fMemoLoaded || !Bound() || !fDataLink->Field() || !fDataLink->Field()->IsBlob()) return;
+  TScopeExit changed([&] { EditingChange(); });
+  // Nothing half-read stays on show.
+  TScopeExit clear([&] { Lines()->Clear(); });
   try {
     Lines()->SetText(ProtectedAsString(fDataLink->Field()));
     fMemoLoaded = true;
   } catch (const EInvalidOperation& e) {
     Lines()->SetText(Format(u"(%s)", {e.Message()}));
     fMemoLoaded = false;
-  } catch (...) {
-    // Nothing half-read stays on show.
-    Lines()->Clear();
-    fMemoLoaded = false;
-    EditingChange();
-    throw;
   }
-  EditingChange();
+  clear.Dismiss();
 }
 
 void TNCLCustMemo::EditingChange() {
@@ -266,13 +264,15 @@ void TNCLCustMemo::CMEnter(TMessage& msg) {
 
 void TNCLCustMemo::CMExit(TMessage& msg) {
   if (Bound() && LinkInEditingState(fDataLink) && !ReadOnly()) {
+    // A record that cannot take the value keeps the focus here; an abort was answered already.
+    TScopeExit refocus([&] {
+      if (CanFocus()) SetFocus();
+    });
     try {
       fDataLink->UpdateRecord();
     } catch (const EAbort&) {
-    } catch (...) {
-      if (CanFocus()) SetFocus();
-      throw;
     }
+    refocus.Dismiss();
   }
   SetFocused(false);
   VCL_INHERITED(msg);

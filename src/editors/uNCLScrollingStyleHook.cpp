@@ -48,12 +48,8 @@ String TNCLScrollingStyleHook::TraceName() const { return fControl ? fControl->N
     }                                                                                                    \
     const String tail = TraceName() + u"_" + IntToStr(FNumberMessage);                                  \
     TraceEvent(String(kPrefix) + stepPadded + u"_Before:" + tail);                                       \
-    try {                                                                                                \
-      call;                                                                                              \
-    } catch (const Exception& e) {                                                                       \
-      TraceException(String(kPrefix) + stepName + u".Exception:" + tail, e);                             \
-      throw;                                                                                             \
-    }                                                                                                    \
+    WithErrorNote([&] { call; },                                                                         \
+                  [&](const Exception& e) { TraceException(String(kPrefix) + stepName + u".Exception:" + tail, e); }); \
     TraceEvent(String(kPrefix) + stepPadded + u"_After :" + tail);                                       \
   } while (false)
 
@@ -101,27 +97,29 @@ void TNCLScrollingStyleHook::DrawScroll(HDC dc, bool vert) {
   auto bar = [&] { return vert ? VertScrollRect() : HorzScrollRect(); };
   TRect r{};
   if (trace) TraceEvent(prefix + u"_Before:" + tail);
+  // The memory DC and its bitmap go on every way out, the DC first.
   HDC mem = nullptr;
   HBITMAP bmp = nullptr;
-  auto release = [&] {
-    if (mem) DeleteDC(mem);
+  TScopeExit deleteBitmap([&] {
     if (bmp) DeleteObject(bmp);
-    mem = nullptr, bmp = nullptr;
-  };
-  try {
+  });
+  TScopeExit deleteDC([&] {
+    if (mem) DeleteDC(mem);
+  });
+  // False where a step gives up (traced there), so that no "after" line follows.
+  auto draw = [&]() -> bool {
     if (Handle() && dc) {
       r = bar();
       if (r.Height() > 0) {
         if (IsInvalidScrollRect(r)) {
           if (trace) TraceEvent(prefix + u"_ExceptionA :" + tail + size(r));
-          return;
+          return false;
         }
         mem = CreateCompatibleDC(nullptr);
         bmp = CreateBitmap32(r.Width(), r.Height());
         if (!mem || !bmp) {
           if (trace) TraceEvent(prefix + u"_ExceptionH:" + TraceName() + u"_B.Canvas.Handle = 0");
-          release();
-          return;
+          return false;
         }
         SelectObject(mem, bmp);
         SetWindowOrgEx(mem, r.Left, r.Top, nullptr);
@@ -129,8 +127,7 @@ void TNCLScrollingStyleHook::DrawScroll(HDC dc, bool vert) {
           r = bar();
           if (IsInvalidScrollRect(r)) {
             if (trace) TraceEvent(prefix + u"_ExceptionB :" + tail + size(r));
-            release();
-            return;
+            return false;
           }
           TRect up = vert ? VertUpButtonRect() : HorzUpButtonRect();
           TRect down = vert ? VertDownButtonRect() : HorzDownButtonRect();
@@ -153,8 +150,7 @@ void TNCLScrollingStyleHook::DrawScroll(HDC dc, bool vert) {
         r = bar();
         if (IsInvalidScrollRect(r)) {
           if (trace) TraceEvent(prefix + u"_ExceptionV :" + tail + size(r));
-          release();
-          return;
+          return false;
         }
         SetWindowOrgEx(mem, 0, 0, nullptr);
         r = bar();
@@ -163,25 +159,19 @@ void TNCLScrollingStyleHook::DrawScroll(HDC dc, bool vert) {
             TraceEvent((vert ? String(u"TNCLScrollingStyleHook.DrawVertScroll_ExceptionC :")
                              : String(u"TNCLScrollingStyleHook.DrawhorzScroll_ExceptionC :")) +
                        tail + size(r));
-          release();
-          return;
+          return false;
         }
         BitBlt(dc, r.Left, r.Top, r.Width(), r.Height(), mem, 0, 0, SRCCOPY);
-        release();
       }
     }
-  } catch (const Exception& e) {
-    release();
-    if (trace) {
-      TraceException(prefix + u".Exception:" + tail, e);
-      TraceEvent(prefix + u"_ExceptionX :" + tail + size(r));
-    }
-    throw;
-  } catch (...) {
-    release();
-    throw;
-  }
-  if (trace) TraceEvent(prefix + u"_After :" + tail);
+    return true;
+  };
+  const bool drawn = WithErrorNote(draw, [&](const Exception& e) {
+    if (!trace) return;
+    TraceException(prefix + u".Exception:" + tail, e);
+    TraceEvent(prefix + u"_ExceptionX :" + tail + size(r));
+  });
+  if (trace && drawn) TraceEvent(prefix + u"_After :" + tail);
 }
 
 void TNCLScrollingStyleHook::FinishThumbDrag() {
@@ -234,14 +224,10 @@ bool TNCLScrollingStyleHook::HandleMessage(TMessage& msg) {
   TPmCustomLog* log = TraceLog();
   const TPmLogLevel level = FineToLogLevel(llSeriousText);
   log->WriteWndMessage(u"TNCLScrollingStyleHook.WndProc_Before:" + tail, msg, level);
-  bool handled;
-  try {
-    handled = own();
-  } catch (const Exception& e) {
+  const bool handled = WithErrorNote(own, [&](const Exception& e) {
     log->WriteWndMessage(u"TNCLScrollingStyleHook.WndProc.ExceptMessage:", msg, level);
     TraceException(u"TNCLScrollingStyleHook.WndProc.Exception:", e);
-    throw;
-  }
+  });
   log->WriteWndMessage(u"TNCLScrollingStyleHook.WndProc_After :" + tail, msg, level);
   return handled;
 }

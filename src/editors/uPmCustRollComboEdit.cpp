@@ -503,24 +503,16 @@ void TPmCustRollComboEdit::Prefill() {
   RollValidate(vkPrefill);
 }
 
-void TPmCustRollComboEdit::ShowError(const Exception& E) {
-  ShowMessageDialog(u"Chyba", E.Message(), ZOZMessageBox::mdExclamation, GetParentForm(this), true, 0);
-}
-
 void TPmCustRollComboEdit::ButtonClick() {
   inherited::ButtonClick();
-  try {
+  RunShowingErrors(GetParentForm(this), [&] {
     if (ReadOnly()) {
       OpenForDetails();
       return;
     }
     const bool result = ValidateByRoll();
     if (!fInAsyncRequest) AdmitChange(result);
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception& e) {
-    ShowError(e);
-  }
+  });
 }
 
 void TPmCustRollComboEdit::ClearByUser() {
@@ -992,14 +984,10 @@ void TPmCustRollComboEdit::OpenForDetails() {
     command = u"DoShow;";
     if (first.size() == 10 && !uCoreFunc::IsEmptyOID(first)) command += first;
   }
-  try {
+  RunShowingErrors(GetParentForm(this), [&] {
     if (gHooks.ShowRollByClassID)
       gHooks.ShowRollByClassID(GetContext(), GetParentForm(this), fClassID, params.get(), 0, command);
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception& e) {
-    ShowError(e);
-  }
+  });
 }
 
 // --- Extra properties ---

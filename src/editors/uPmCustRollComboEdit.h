@@ -255,7 +255,6 @@ class TPmCustRollComboEdit : public TImplements<TPmCustComboEdit, IPmRollComboEd
   IPtr<IPmRollComboEditPopup> PopupIntf();
   void SetTextFromPopup(TObject* Sender, const String& AText);
   IPtr<IPmRoll> RollForPopup() { return Roll(); }
-  void ShowError(const Exception& E);
   void MenuCopy(TObject*);
   void MenuSelectAll(TObject*);
   void MenuDisplaySettings(TObject*);

@@ -217,13 +217,13 @@ TXpEvResult TPmQREvaluator::DoEval(const String& AExpr, bool APassDataProtection
   StripExpressionComments(text);
   try {
     return Calculate(NormalizeExpressionText(text, u';'));
-  } catch (const ETCPDisconnected&) {
-    throw;
-  } catch (const EDataProtection& e) {
-    if (APassDataProtection) throw;
-    return ErrorOf(e.Message());
   } catch (const Exception& e) {
-    if (auto* pe = dynamic_cast<const PmError*>(&e); pe && pe->ErrorCode() == XpPassedBackendCode) throw;
+    // An error becomes the result; a lost connection, a backend error raised again and (when
+    // asked) a data-protection denial reach the caller.
+    const auto* pe = dynamic_cast<const PmError*>(&e);
+    const bool passes = dynamic_cast<const ETCPDisconnected*>(&e) || (pe && pe->ErrorCode() == XpPassedBackendCode) ||
+                        (APassDataProtection && dynamic_cast<const EDataProtection*>(&e));
+    if (passes) throw;
     return ErrorOf(e.Message());
   }
 }

@@ -31,6 +31,7 @@ void XpCatchIntoRecord(TRecord& ARecord, TWork&& AWork, TOnPmError&& AOnPmError)
   } catch (const Exception& e) {
     ARecord.ExceptionType = PmEvETException;
     ARecord.ExceptionError = e.Message();
+    // Recorded; the codes the caller names leave again.
     if (auto* pe = dynamic_cast<const PmError*>(&e); pe && AOnPmError(*pe)) throw;
   }
 }

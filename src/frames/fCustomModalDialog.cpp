@@ -119,6 +119,20 @@ void TPmCustomModalDialog::DialogLoadProperties() {
   LoadStoredProperties();
 }
 
+namespace {
+// Runs AWork on the stored settings; a failure shows AText instead of reaching the caller.
+template <class F>
+void ShowingSettingsFailure(TPmCustomModalDialog* ADialog, const Char* AText, F&& AWork) {
+  try {
+    AWork();
+  } catch (const ETCPError&) {  // a lost connection ends the session, not just the settings
+    throw;
+  } catch (...) {
+    ADialog->ShowMessage(u"Chyba", AText, ZOZMessageBox::mdError, false);
+  }
+}
+}  // namespace
+
 void TPmCustomModalDialog::LoadStoredProperties() {
   if (!GetContext()) return;
   TTree tree;
@@ -131,28 +145,20 @@ void TPmCustomModalDialog::LoadStoredProperties() {
                    {GetPropertiesName(), CurrentExceptionText()});
     tree.p->Clear();
   }
-  try {
+  ShowingSettingsFailure(this, u"Nepodařilo se načíst parametry nastavení.", [&] {
     LoadingProperties(tree.p);
     AfterLoadingProperties();
     if (fLoadPars) fLoadPars->Assign(tree.p);
-  } catch (const ETCPError&) {
-    throw;
-  } catch (...) {
-    ShowMessage(u"Chyba", u"Nepodařilo se načíst parametry nastavení.", ZOZMessageBox::mdError, false);
-  }
+  });
 }
 
 void TPmCustomModalDialog::SaveStoredProperties() {
   if (!GetContext() || fStoreReadFailed) return;
-  try {
+  ShowingSettingsFailure(this, u"Nepodařilo se uložit parametry nastavení.", [&] {
     TTree tree;
     SavingProperties(tree.p);
     if (!SameParameters(tree.p, fLoadPars)) GetContext()->GetCompanyCache()->SaveProperties(GetPropertiesKey(), tree.p);
-  } catch (const ETCPError&) {
-    throw;
-  } catch (...) {
-    ShowMessage(u"Chyba", u"Nepodařilo se uložit parametry nastavení.", ZOZMessageBox::mdError, false);
-  }
+  });
 }
 
 void TPmCustomModalDialog::LoadingProperties(TPmParameters* AParams) {

@@ -61,32 +61,28 @@ void TPmCustomSiteContainer::SetSite(const IPtr<IPmSite>& Value) {
     }
     fSite = Value;
     if (Value) {
-      try {
-        Value->SetContainer(IPtr<IPmSiteContainer>(static_cast<IPmSiteContainer*>(this)));
-        TPmCustomLog* log = SiteOperationLog();
-        if (log && log->GetActive()) {
-          CFxLog::WithLogProc(log, name + u".Link", [&] {
-            log->WriteEventFmt(logInfo, u"FormClass: %s", {AsIntf<IPmSiteFormClass>(Value)->GetFormClassName()});
-            LinkSite();
-          });
-        } else {
+      // A site that fails to link is told to destroy itself: the container forgets it and what
+      // it pinned, so that nothing reaches it later.
+      TScopeExit destroy([&] { Value->DestroyForm(true); });
+      TScopeExit unpin([&] {
+        if (fPins) fPins->Reset();
+      });
+      TScopeExit forget([&] { fSite = nullptr; });
+      TScopeExit detach([&] { Value->SetContainer(nullptr); });
+      Value->SetContainer(IPtr<IPmSiteContainer>(static_cast<IPmSiteContainer*>(this)));
+      TPmCustomLog* log = SiteOperationLog();
+      if (log && log->GetActive()) {
+        CFxLog::WithLogProc(log, name + u".Link", [&] {
+          log->WriteEventFmt(logInfo, u"FormClass: %s", {AsIntf<IPmSiteFormClass>(Value)->GetFormClassName()});
           LinkSite();
-        }
-      } catch (...) {
-        try {
-          Value->SetContainer(nullptr);
-        } catch (...) {
-        }
-        // The site is told to destroy itself: the container forgets it and what it pinned,
-        // so that nothing reaches it later.
-        fSite = nullptr;
-        try {
-          if (fPins) fPins->Reset();
-        } catch (...) {
-        }
-        Value->DestroyForm(true);
-        throw;
+        });
+      } else {
+        LinkSite();
       }
+      detach.Dismiss();
+      forget.Dismiss();
+      unpin.Dismiss();
+      destroy.Dismiss();
     }
   });
 }

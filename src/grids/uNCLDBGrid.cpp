@@ -1,6 +1,7 @@
 #include "grids/uNCLDBGrid.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "appservices/uPmLogKinds.h"
 #include "controls/iNCLDialogs.h"
@@ -10,6 +11,7 @@
 #include "editors/uNCLScrollingStyleHook.h"
 #include "editors/uVisualEffects.h"
 #include "sys/system/MessageMap.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/style/Themes.h"
 #include "sys/vcl/win/Messages.h"
@@ -39,20 +41,25 @@ bool Tracing() {
 }
 
 // One traced handler: the before and after lines around the step, the message and the
-// exception logged when it fails (and raised again).
+// exception logged when it fails (and raised again); the step's result is returned.
 template <class F>
-void Traced(const String& ABefore, const String& AAfter, const String& AExceptMessage, const String& AException,
+auto Traced(const String& ABefore, const String& AAfter, const String& AExceptMessage, const String& AException,
             TMessage& Message, F&& AStep) {
   TPmCustomLog* log = GridPaintMsgLog();
   log->WriteWndMessage(ABefore, Message, logDebug);
-  try {
-    AStep();
-  } catch (const Exception& e) {
+  auto logAfter = [&] { log->WriteWndMessage(AAfter, Message, logDebug); };
+  auto logFailure = [&](const Exception& e) {
     log->WriteWndMessage(AExceptMessage, Message, logDebug);
     log->WriteException(AException, &e, logError);
-    throw;
+  };
+  if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+    WithErrorNote(AStep, logFailure);
+    logAfter();
+  } else {
+    auto result = WithErrorNote(AStep, logFailure);
+    logAfter();
+    return result;
   }
-  log->WriteWndMessage(AAfter, Message, logDebug);
 }
 
 }  // namespace
@@ -425,34 +432,20 @@ void TNCLDBGrid::WndProc(TMessage& Message) {
   const Integer n = fNumberMessage;
   fNumberMessage += 100001;
   const String suffix = Name() + u"_" + IntToStr(n);
-  TPmCustomLog* log = GridPaintMsgLog();
-  log->WriteWndMessage(u"TNCLDBGrid.WndProc_Before:" + suffix, Message, logDebug);
-  try {
-    step();
-  } catch (const Exception& e) {
-    log->WriteWndMessage(u"TNCLDBGrid.WndProc.ExceptMessage:", Message, logDebug);
-    log->WriteException(u"TNCLDBGrid.WndProc.Exception:", &e, logError);
-    throw;
-  }
-  fNumberMessage -= 100000;
-  log->WriteWndMessage(u"TNCLDBGrid.WndProc_After :" + suffix, Message, logDebug);
+  Traced(u"TNCLDBGrid.WndProc_Before:" + suffix, u"TNCLDBGrid.WndProc_After :" + suffix,
+         u"TNCLDBGrid.WndProc.ExceptMessage:", u"TNCLDBGrid.WndProc.Exception:", Message, [&] {
+           step();
+           fNumberMessage -= 100000;
+         });
 }
 
 bool TNCLDBGrid::DoHandleStyleMessage(TMessage& Message) {
   if (!Tracing()) return inherited::DoHandleStyleMessage(Message);
   const String suffix = Name() + u"_" + IntToStr(fNumberMessage);
-  TPmCustomLog* log = GridPaintMsgLog();
-  log->WriteWndMessage(u"TNCLDBGrid.DoHandleStyleMessage.MessageBefore_" + suffix, Message, logDebug);
-  bool handled = false;
-  try {
-    handled = inherited::DoHandleStyleMessage(Message);
-  } catch (const Exception& e) {
-    log->WriteWndMessage(u"TNCLDBGrid.DoHandleStyleMessage.ExceptMessage", Message, logDebug);
-    log->WriteException(u"TNCLDBGrid.DoHandleStyleMessage.Exception", &e, logError);
-    throw;
-  }
-  log->WriteWndMessage(u"TNCLDBGrid.DoHandleStyleMessage.MessageAfter _" + suffix, Message, logDebug);
-  return handled;
+  return Traced(u"TNCLDBGrid.DoHandleStyleMessage.MessageBefore_" + suffix,
+                u"TNCLDBGrid.DoHandleStyleMessage.MessageAfter _" + suffix,
+                u"TNCLDBGrid.DoHandleStyleMessage.ExceptMessage", u"TNCLDBGrid.DoHandleStyleMessage.Exception",
+                Message, [&] { return inherited::DoHandleStyleMessage(Message); });
 }
 
 void TNCLDBGrid::WMPaintNCL(TMessage& Message) {

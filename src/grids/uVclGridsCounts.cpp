@@ -167,13 +167,11 @@ void TNVclCustomGrid::ChangeSize(Integer NewColCount, Integer NewRowCount) {
   // The arrays as they were, so that a failure puts back what a shrink cut away.
   const TGridExtents oldColWidths = FColWidths, oldRowHeights = FRowHeights, oldTabStops = FTabStops,
                      oldAlignments = FColAlignments;
-  try {
-    FColCount = NewColCount;
-    FRowCount = NewRowCount;
-    if (NewColCount < FFixedCols) FFixedCols = NewColCount - 1;
-    if (NewRowCount < FFixedRows) FFixedRows = NewRowCount - 1;
-    DoChangeSize(NewColCount, NewRowCount, oldColCount, oldRowCount, hadHandle ? &oldInfo : nullptr, hadHandle);
-  } catch (...) {
+  // A failure puts all of it back, sizes the grid for it again (an error of that is dropped:
+  // the first failure is the one the caller hears of) and repaints.
+  TScopeExit repaint([&] { Invalidate(); });
+  TScopeExit sizeBack([&] { DoChangeSize(oldColCount, oldRowCount, oldColCount, oldRowCount, nullptr, hadHandle); });
+  TScopeExit restore([&] {
     FColCount = oldColCount;
     FRowCount = oldRowCount;
     FFixedCols = oldFixedCols;
@@ -182,14 +180,15 @@ void TNVclCustomGrid::ChangeSize(Integer NewColCount, Integer NewRowCount) {
     FRowHeights = oldRowHeights;
     FTabStops = oldTabStops;
     FColAlignments = oldAlignments;
-    try {
-      DoChangeSize(oldColCount, oldRowCount, oldColCount, oldRowCount, nullptr, hadHandle);
-    } catch (...) {
-      // The first failure is the one the caller hears of.
-    }
-    Invalidate();
-    throw;
-  }
+  });
+  FColCount = NewColCount;
+  FRowCount = NewRowCount;
+  if (NewColCount < FFixedCols) FFixedCols = NewColCount - 1;
+  if (NewRowCount < FFixedRows) FFixedRows = NewRowCount - 1;
+  DoChangeSize(NewColCount, NewRowCount, oldColCount, oldRowCount, hadHandle ? &oldInfo : nullptr, hadHandle);
+  restore.Dismiss();
+  sizeBack.Dismiss();
+  repaint.Dismiss();
 }
 
 // --- Per-index extents ---

@@ -330,7 +330,7 @@ void TPmMultiGrid::UpdateText() {
 
 void TPmMultiGrid::EditButtonClick() {
   TProfiledScopeDroppingExitErrors<TPmMultiGrid> profiled(*this, u"EditButtonClick");
-  try {
+  RunShowingErrors(GetParentForm(this), [&] {
     bool allow = CanEditModify();
     TPmMultiGridCustomColumn* c = ActualColumn();
     if (c && c->OnAllowUserAction) c->OnAllowUserAction(c, allow);
@@ -339,11 +339,7 @@ void TPmMultiGrid::EditButtonClick() {
     UpdateData();
     c->UserAction();
     UpdateEditor();
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception& e) {
-    ShowMessageDialog(u"Chyba", e.Message(), ZOZMessageBox::mdExclamation, GetParentForm(this), true, 0);
-  }
+  });
 }
 
 void TPmMultiGrid::FindValueInGrid() {

@@ -703,11 +703,11 @@ void TPmMultiGrid::DeleteMarked() {
         if (!gone) {
           try {
             ds->GotoBookmark(b);
-          } catch (const EPmDatabaseError& e) {
-            if (e.ErrorCode() != kMgRecordGone) throw;
-            gone = true;
-          } catch (const PmError& e) {
-            if (e.ErrorCode() != kMgRecordGone) throw;
+          } catch (const Exception& e) {
+            // A record deleted meanwhile is skipped; any other failure ends the run.
+            const auto* db = dynamic_cast<const EPmDatabaseError*>(&e);
+            const auto* pm = dynamic_cast<const PmError*>(&e);
+            if ((db ? db->ErrorCode() : pm ? pm->ErrorCode() : 0) != kMgRecordGone) throw;
             gone = true;
           }
         }

@@ -1556,69 +1556,67 @@ void TDomDocument::Load(TStream* aStream) {
     e.LinePos = static_cast<Integer>(x.GetCurrentColumnNumber(parser)) + 1;
     throw e;
   };
-  try {
-    p.Levels.resize(8);
-    x.SetUserData(parser, &p);
-    x.SetXmlDeclHandler(parser, &TDomParser::XmlDecl);
-    x.SetElementHandler(parser, &TDomParser::Start, &TDomParser::End);
-    x.SetCommentHandler(parser, &TDomParser::Comment);
-    x.SetCdataSectionHandler(parser, &TDomParser::StartCData, &TDomParser::EndCData);
-    x.SetProcessingInstructionHandler(parser, &TDomParser::PI);
-    x.SetStartDoctypeDeclHandler(parser, &TDomParser::Doctype);
-    x.SetUnknownEncodingHandler(parser, &PmUnknownEncodingHandler, nullptr);
-    auto sniff = [&p](const void* buf, Int64 n) {
-      if (n >= 2) p.Utf16 = LooksLikeUtf16(static_cast<const Byte*>(buf));
-      // Without a declaration (after a UTF-8 byte-order mark, expat still takes one) the
-      // bytes are UTF-8 unless they look like UTF-16.
-      if (n >= 5)
-        p.Latin1Names = p.Utf16 || std::memcmp(buf, "<?xml", 5) == 0 || std::memcmp(buf, "\xEF\xBB\xBF", 3) == 0;
-    };
-    auto checked = [&](XML_Status aStatus) {
-      if (aStatus != XML_STATUS_OK) {
-        if (p.Error) std::rethrow_exception(p.Error);
-        raise(x.GetErrorCode(parser));
-      }
+  // A failed load leaves an empty document.
+  TScopeExit clear([&] { Clear(); });
+  TScopeExit abandon([&] { p.Abandon(); });
+  TScopeExit freeParser([&] { x.ParserFree(parser); });
+  TScopeExit count([&] {
+    if (p.ReadsTexts) gDomRawTextLoads.fetch_add(1, std::memory_order_relaxed);
+    gDomKnownNameHits.fetch_add(p.SeenHits, std::memory_order_relaxed);
+  });
+  p.Levels.resize(8);
+  x.SetUserData(parser, &p);
+  x.SetXmlDeclHandler(parser, &TDomParser::XmlDecl);
+  x.SetElementHandler(parser, &TDomParser::Start, &TDomParser::End);
+  x.SetCommentHandler(parser, &TDomParser::Comment);
+  x.SetCdataSectionHandler(parser, &TDomParser::StartCData, &TDomParser::EndCData);
+  x.SetProcessingInstructionHandler(parser, &TDomParser::PI);
+  x.SetStartDoctypeDeclHandler(parser, &TDomParser::Doctype);
+  x.SetUnknownEncodingHandler(parser, &PmUnknownEncodingHandler, nullptr);
+  auto sniff = [&p](const void* buf, Int64 n) {
+    if (n >= 2) p.Utf16 = LooksLikeUtf16(static_cast<const Byte*>(buf));
+    // Without a declaration (after a UTF-8 byte-order mark, expat still takes one) the
+    // bytes are UTF-8 unless they look like UTF-16.
+    if (n >= 5)
+      p.Latin1Names = p.Utf16 || std::memcmp(buf, "<?xml", 5) == 0 || std::memcmp(buf, "\xEF\xBB\xBF", 3) == 0;
+  };
+  auto checked = [&](XML_Status aStatus) {
+    if (aStatus != XML_STATUS_OK) {
       if (p.Error) std::rethrow_exception(p.Error);
-    };
-    auto* whole = gDomParseWhole.load(std::memory_order_relaxed) ? dynamic_cast<TDomBytesReader*>(aStream) : nullptr;
-    Int64 rest = whole ? whole->GetSize() - whole->GetPosition() : 0;
-    if (whole && rest >= 0 && rest <= kParseWholeUpTo) {
-      // One final step: expat counts lines and columns over the bytes of every step but the
-      // last, a pass over the whole input (about a fifth of its time). The price is a copy of
-      // the bytes in expat's buffer, hence the bound.
-      const char* data = static_cast<const char*>(whole->Memory()) + whole->GetPosition();
-      sniff(data, rest);
-      gDomWholeLoads.fetch_add(1, std::memory_order_relaxed);
-      if (!p.Utf16 && gDomRawText.load(std::memory_order_relaxed)) p.ReadsTexts = true;
-      else x.SetCharacterDataHandler(parser, &TDomParser::Chars);
-      checked(x.Parse(parser, data, static_cast<int>(rest), XML_TRUE));
-    } else {
-      x.SetCharacterDataHandler(parser, &TDomParser::Chars);
-      constexpr int kStep = 262144;
-      bool first = true;
-      for (;;) {
-        void* buf = x.GetBuffer(parser, kStep);
-        if (!buf) raise(x.GetErrorCode(parser));
-        Int64 n = aStream->Read(buf, kStep);
-        if (n < 0) n = 0;
-        if (first) sniff(buf, n);
-        first = false;
-        checked(x.ParseBuffer(parser, static_cast<int>(n), n == 0));
-        if (n == 0) break;
-      }
+      raise(x.GetErrorCode(parser));
     }
-    p.Close(fDocNode, p.Levels[0]);
-    if (p.ReadsTexts) gDomRawTextLoads.fetch_add(1, std::memory_order_relaxed);
-    gDomKnownNameHits.fetch_add(p.SeenHits, std::memory_order_relaxed);
-  } catch (...) {
-    if (p.ReadsTexts) gDomRawTextLoads.fetch_add(1, std::memory_order_relaxed);
-    gDomKnownNameHits.fetch_add(p.SeenHits, std::memory_order_relaxed);
-    x.ParserFree(parser);
-    p.Abandon();
-    Clear();
-    throw;
+    if (p.Error) std::rethrow_exception(p.Error);
+  };
+  auto* whole = gDomParseWhole.load(std::memory_order_relaxed) ? dynamic_cast<TDomBytesReader*>(aStream) : nullptr;
+  Int64 rest = whole ? whole->GetSize() - whole->GetPosition() : 0;
+  if (whole && rest >= 0 && rest <= kParseWholeUpTo) {
+    // One final step: expat counts lines and columns over the bytes of every step but the
+    // last, a pass over the whole input (about a fifth of its time). The price is a copy of
+    // the bytes in expat's buffer, hence the bound.
+    const char* data = static_cast<const char*>(whole->Memory()) + whole->GetPosition();
+    sniff(data, rest);
+    gDomWholeLoads.fetch_add(1, std::memory_order_relaxed);
+    if (!p.Utf16 && gDomRawText.load(std::memory_order_relaxed)) p.ReadsTexts = true;
+    else x.SetCharacterDataHandler(parser, &TDomParser::Chars);
+    checked(x.Parse(parser, data, static_cast<int>(rest), XML_TRUE));
+  } else {
+    x.SetCharacterDataHandler(parser, &TDomParser::Chars);
+    constexpr int kStep = 262144;
+    bool first = true;
+    for (;;) {
+      void* buf = x.GetBuffer(parser, kStep);
+      if (!buf) raise(x.GetErrorCode(parser));
+      Int64 n = aStream->Read(buf, kStep);
+      if (n < 0) n = 0;
+      if (first) sniff(buf, n);
+      first = false;
+      checked(x.ParseBuffer(parser, static_cast<int>(n), n == 0));
+      if (n == 0) break;
+    }
   }
-  x.ParserFree(parser);
+  p.Close(fDocNode, p.Levels[0]);
+  abandon.Dismiss();
+  clear.Dismiss();
 }
 
 // --- Writing ---

@@ -176,7 +176,10 @@ void TPmHierarchicalPersistent::ReadMembersInPlace(TPmReader* reader) {
   TMemberList& list = fMembers;
   size_t i = 0;
   bool inPlace = false;
-  try {
+  {
+    // What was read stays, as with new members, and so does a member half read in place:
+    // the reader has it among the objects read. The rest of the old ones go.
+    TScopeExit freeRest([&] { FreeMembersFrom(inPlace ? i + 1 : i); });
     const Integer n = reader->ReadInteger();
     for (; i < static_cast<size_t>(std::max(n, 0)); ++i) {
       TPmHierarchicalPersistent* old = i < list.size() ? list[i] : nullptr;
@@ -202,13 +205,7 @@ void TPmHierarchicalPersistent::ReadMembersInPlace(TPmReader* reader) {
         list.push_back(member);
       }
     }
-  } catch (...) {
-    // What was read stays, as with new members, and so does a member half read in place:
-    // the reader has it among the objects read. The rest of the old ones go.
-    FreeMembersFrom(inPlace ? i + 1 : i);
-    throw;
   }
-  FreeMembersFrom(i);
   if (list.capacity() / 4 > std::max<size_t>(list.size(), 16)) list.shrink_to_fit();
 }
 

@@ -304,6 +304,7 @@ void CFxProfilerOutputStatistic::SaveToFile(const IPtr<IPmProfilingHandler>& APr
 TPmProfileOutputs CFxProfilerOutputStatistic::LoadOutputs(const IPtr<IPmProfilingHandler>& AProfilerHandler,
                                                           TStream* AStream, const String& AFileName) {
   TPmProfileOutputs outputs;
+  TScopeExit dispose([&] { DisposeOutputs(outputs); });
   try {
     if (TStreamHelper::ReadUTF8Text(AStream) != kFileHeader) throw EReadError();
     for (IPtr<IPmProfilerOutput>& output : outputs) {
@@ -311,13 +312,12 @@ TPmProfileOutputs CFxProfilerOutputStatistic::LoadOutputs(const IPtr<IPmProfilin
       AsIntf<IPmProfilerStream>(output)->LoadFromStream(AStream);
     }
     if (TStreamHelper::ReadUTF8Text(AStream) != kFileTrailer) throw EReadError();
-  } catch (const EProfilerDataVersion&) {
-    DisposeOutputs(outputs);
+  } catch (const EProfilerDataVersion&) {  // names the version it cannot read: passes as it is
     throw;
   } catch (const Exception&) {
-    DisposeOutputs(outputs);
     throw EProfiler(Format(u"Zdá se, že soubor %s neobsahuje profilovací údaje.", {ShownPath(AFileName)}));
   }
+  dispose.Dismiss();
   return outputs;
 }
 

@@ -4,6 +4,7 @@
 
 #include "runtime/iZOZSystem.h"
 #include "sys/system/Exceptions.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(TNRLInterfacedObject)
@@ -15,12 +16,9 @@ namespace {
 // reported with the class name, which is taken before the object can be gone.
 template <class F>
 Integer GuardedRelease(TClass cls, F inheritedRelease) {
-  try {
-    return inheritedRelease();
-  } catch (const Exception& e) {
+  return WithErrorNote(inheritedRelease, [cls](const Exception& e) {
     ZOZSystem::ODS(ZOZSystem::Format(u"Error in %s.ObjRelease()\r\n%s", {String(cls->Name), e.Message()}));
-    throw;
-  }
+  });
 }
 }  // namespace
 

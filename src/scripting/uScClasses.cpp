@@ -11,6 +11,7 @@
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(TscUniqueItemList)
@@ -129,17 +130,16 @@ void TscMethodHelper::SetVParam(Integer Index, const Variant& Value) { GetParam(
 String TscMethodHelper::CallName(const Char* suffix) const { return FUppercaseName + suffix; }
 
 TObject* TscMethodHelper::CallObject() {
-  try {
-    return ObjectOfParentValue(FParentValue);
-  } catch (EVariantARCInvalidUse& e) {
+  // A misused ARC value says where in the script it was met.
+  auto where = [&](EVariantARCInvalidUse& e) {
     const String unit = FParentRef ? FParentRef->SourceUnit() : String();
     const String pos = FParentRef ? FParentRef->SourcePos() : String();
     const String parent = FParentRef ? FParentRef->Name() : String();
     const String type = FParentRef ? FParentRef->TypeName() : String();
     e.SetMessage(Format(u"%0:s\r\nunit: %1:s, pos: %2:s, expression: %3:s.%4:s (%5:s)",
                         {e.Message(), unit, pos, parent, FName, type}));
-    throw;
-  }
+  };
+  return WithErrorNote<EVariantARCInvalidUse>([&] { return ObjectOfParentValue(FParentValue); }, where);
 }
 
 Variant TscMethodHelper::GetValue() {

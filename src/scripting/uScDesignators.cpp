@@ -61,14 +61,13 @@ void TscDesignator::ResolveLateBinding() {
   TscXMLItem* xml = FLate->Xml;
   FLate->Xml = nullptr;
   TOwned<TscXMLItem> kept(xml);
-  TscDesignator* built = nullptr;
-  try {
-    TOwned<TscILParser> parser = NewOwned<TscILParser>(FProgram);
-    built = parser->DoDesignator(xml, FProgram, emNone);
-  } catch (const Exception& e) {
-    FLate->Error = e.Message();
-    throw;
-  }
+  // A failure is kept for the next use, which raises it again.
+  TscDesignator* built = WithErrorNote(
+      [&] {
+        TOwned<TscILParser> parser = NewOwned<TscILParser>(FProgram);
+        return parser->DoDesignator(xml, FProgram, emNone);
+      },
+      [&](const Exception& e) { FLate->Error = e.Message(); });
   Borrow(built);
   if (built->FLate && built->FLate->Xml) {  // still unresolved (its object is still Null): next use tries again
     std::swap(FLate, built->FLate);

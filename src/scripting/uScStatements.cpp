@@ -80,23 +80,20 @@ namespace {
     RaisePending();
 }
 
-void TscStatement::RaisePending() {
-  try {
-    FProgram->RaisePendingException();
-  } catch (const Exception& e) {
-    ReportError(e.Message());
-    throw;
-  }
-}
-
 template <class F>
 void TscStatement::Wrapped(F&& work) {
   try {
     work();
   } catch (const Exception& e) {
+    // A catch, not WithErrorNote: the script's OnError handler may raise an error of its own
+    // in place of the statement's.
     ReportError(e.Message());
     throw;
   }
+}
+
+void TscStatement::RaisePending() {
+  Wrapped([this] { FProgram->RaisePendingException(); });
 }
 
 // --- Assignments and calls ---
@@ -147,7 +144,7 @@ void TscAssignmentStmt::Execute() {
         }
       }
   if (FCombineOp == opCompare) {
-    try {
+    Wrapped([this] {
       if (const Variant* right =
               FVar != FExpr && FVar->IsKind(TscCustomVariable::ikPlainVariable | TscCustomVariable::ikPlainParam)
                   ? DirectSource()
@@ -155,10 +152,7 @@ void TscAssignmentStmt::Execute() {
         ScAssign(FVar, *right);  // a plain target runs no code that could change the source first
       else
         ScAssign(FVar, FExpr->GetValue());
-    } catch (const Exception& e) {
-      ReportError(e.Message());
-      throw;
-    }
+    });
     return;
   }
   ExecuteGeneral();

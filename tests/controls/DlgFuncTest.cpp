@@ -3,6 +3,7 @@
 
 #include "ControlsFixture.h"
 #include "controls/uNCLDlgFunc.h"
+#include "controls/uPmDialogService.h"
 #include "runtime/iZOZDateTime.h"
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/StdCtrls.h"
@@ -18,6 +19,39 @@ String Local(const String& pattern) {
     else if (c == u',') c = fs.DecimalSeparator;
   }
   return s;
+}
+
+// Records the messages shown instead of showing them.
+class TShownMessages : public TPmDialogService {
+ public:
+  TShownMessages() : fPrevious(SetDialogService(this)) {}
+  ~TShownMessages() override { SetDialogService(fPrevious); }
+  Integer ShowMessageBox(const String&, const String&, ZOZMessageBox::TMsgDlgType, ZOZMessageBox::TMsgDlgButtons,
+                         Integer, ZOZMessageBox::TMsgDlgParams, TCustomForm*, bool, Integer) override {
+    return 0;
+  }
+  void ShowMessageDialog(const String& ACaption, const String& AText, ZOZMessageBox::TMsgDlgType, TCustomForm*, bool,
+                         Integer) override {
+    Shown.push_back(ACaption + u": " + AText);
+  }
+  void StartWaitWin(const String&, const String&, Integer, Integer) override {}
+  void StopWaitWin(Integer) override {}
+  void SetWaitWinText(const String&) override {}
+  std::vector<String> Shown;
+
+ private:
+  TPmDialogService* fPrevious;
+};
+
+// An error of the work is shown and ends there; an abort, answered already, passes on.
+TEST(DlgFunc, RunShowingErrorsShowsAllButAnAbort) {
+  TShownMessages messages;
+  EXPECT_NO_THROW(RunShowingErrors(nullptr, [] { throw EConvertError(u"not a number"); }));
+  EXPECT_THROW(RunShowingErrors(nullptr, [] { throw EAbort(); }), EAbort);
+  bool ran = false;
+  RunShowingErrors(nullptr, [&] { ran = true; });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(messages.Shown, (std::vector<String>{u"Chyba: not a number"}));
 }
 
 TEST(DlgFunc, ThousandSeparators) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/TestSupport.h"
 #include "runtime/iZOZStrings.h"
 #include "runtime/uHelperTStrings.h"
@@ -290,6 +292,26 @@ TEST(TStringsHelper, IntegerSlots) {
     EXPECT_EQ(e.Message(), u"Length of Strings and Integers arrays must be equal");
   }
   EXPECT_EQ(l->Count(), 3);
+}
+
+// The fills bracket the list's updates: a fill that fails (here on a duplicate) ends the
+// update all the same, and its error reaches the caller.
+TEST(ZOZString, AFailingFillEndsTheListsUpdate) {
+  const std::vector<std::pair<const char*, std::function<void(TStrings*)>>> fills = {
+      {"Split", [](TStrings* l) { ZOZString::Split(u"a,b,a", u",", l); }},
+      {"TrapStrToStrings", [](TStrings* l) { ZOZString::TrapStrToStrings(u"a;b;a", u";", l); }},
+      {"TokenToStrings", [](TStrings* l) { ZOZToken::TokenToStrings(u"a b a", u' ', l, true); }},
+      {"AddStrings", [](TStrings* l) { TStringsHelper::AddStrings(l, {u"a", u"b", u"a"}, {1, 2, 3}); }},
+  };
+  for (const auto& [name, fill] : fills) {
+    SCOPED_TRACE(name);
+    TOwned<TStringList> list(New<TStringList>());
+    list->SetSorted(true);
+    list->SetDuplicates(dupError);
+    EXPECT_THROW(fill(list.get()), EStringListError);
+    EXPECT_EQ(list->UpdateCount(), 0);
+    EXPECT_EQ(Items(list.get()), (std::vector<String>{u"a", u"b"}));
+  }
 }
 
 }  // namespace

@@ -242,13 +242,15 @@ void TNALSynEdit::CMEnter(TMessage& msg) {
 
 void TNALSynEdit::CMExit(TMessage& msg) {
   if (Bound() && LinkInEditingState(FDataLink) && !ReadOnly()) {
+    // A record that cannot take the value keeps the focus here; an abort was answered already.
+    TScopeExit refocus([&] {
+      if (CanFocus()) SetFocus();
+    });
     try {
       FDataLink->UpdateRecord();
     } catch (const EAbort&) {
-    } catch (...) {
-      if (CanFocus()) SetFocus();
-      throw;
     }
+    refocus.Dismiss();
   }
   SetEditing(false);
   VCL_INHERITED(msg);

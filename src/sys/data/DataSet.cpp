@@ -761,6 +761,7 @@ void TDataSet::CheckOperation(void (TDataSet::*operation)(), const TDataSetError
       (this->*operation)();
       return;
     } catch (EDatabaseError& e) {
+      // The error handler decides: fail with it, abort, or retry.
       TDataAction action = daFail;
       if (errorEvent) errorEvent(this, e, action);
       if (action == daFail) throw;
