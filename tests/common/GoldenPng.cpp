@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -45,17 +46,25 @@ void CheckGoldenPng(const std::string& picture, const std::string& golden) {
   cairo_surface_destroy(g);
 }
 
-int PixelsOfColour(const std::string& picture, uint32_t rgb) {
+std::vector<uint32_t> PngPixels(const std::string& picture, int& width) {
+  std::vector<uint32_t> px;
+  width = 0;
   cairo_surface_t* s = cairo_image_surface_create_from_png(picture.c_str());
-  int n = 0;
   if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
     cairo_surface_flush(s);
-    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    width = cairo_image_surface_get_width(s);
+    const int h = cairo_image_surface_get_height(s);
     for (int y = 0; y < h; ++y) {
       const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
-      for (int x = 0; x < w; ++x) n += (row[x] & 0xFFFFFF) == rgb;
+      for (int x = 0; x < width; ++x) px.push_back(row[x] & 0xFFFFFF);
     }
   }
   cairo_surface_destroy(s);
-  return n;
+  return px;
+}
+
+int PixelsOfColour(const std::string& picture, uint32_t rgb) {
+  int width = 0;
+  const std::vector<uint32_t> px = PngPixels(picture, width);
+  return static_cast<int>(std::count(px.begin(), px.end(), rgb));
 }

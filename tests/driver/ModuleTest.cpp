@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -707,6 +708,45 @@ TEST(Module, TheProfilerWindowOpensInTheLoadedModuleAndItsViewersScroll) {
     // The statement's key words in the SQL highlighter's colour.
     EXPECT_GT(PixelsOfColour(png, 0x000080), 20) << png;
   }
+  RunCommand("rm -rf " + dir);
+}
+
+
+// The profiler's threads tree in the module's own style, pictured right after Stop and after
+// Open with no input in between: "All thread", selected, then the file's thread below it.
+TEST(Module, TheProfilerThreadsTreeShowsItsItemsAfterStopAndOpen) {
+  char tmpl[] = "/tmp/pm-threads-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  WriteProfiles(dir);
+  const std::string tree = "PmProfilingForm.frmAreaClassMethod.tvThreads";
+  std::ofstream(dir + "/threads.script")
+      << "expect PmQuarnelPropertiesDialog\n  key Ctrl+Shift+Alt+F12\n  wait 10\n"
+         "  focus PmProfilingForm.frmAreaClassMethod.lvMethodStatistics\n"
+         "  key Ctrl+F1\n  key Ctrl+F2\n  wait 10\n"
+         "  snapshot module-threads-stopped " << tree << "\n"
+         "  expect FileDialog\n    type .Path \"tcp.op\"\n    key Enter\n  end\n"
+         "  click PmProfilingForm.tbLoad\n  wait 10\n"
+         "  snapshot module-threads-opened " << tree << "\n"
+         "  close PmProfilingForm\n  click .btnCancel\nend\n";
+  const std::string stopped = BinaryPath("test-artifacts/module-threads-stopped.png"),
+                    opened = BinaryPath("test-artifacts/module-threads-opened.png");
+  RunCommand("rm -f " + stopped + " " + opened);
+  int status = -1;
+  const std::string out = RunCommand("cd " + dir + " && PELLAM_GUI_BACKEND=headless PELLAM_GUI_SCRIPT=" + dir +
+                                         "/threads.script timeout 120 " + BinaryPath("hbd-host") + " " +
+                                         BinaryPath("Qrnl.hbd") + " --edit " + dir + "/none.bin " + dir + "/out.bin 2>&1",
+                                     &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out.find("PELLAM_GUI_SCRIPT:"), std::string::npos) << out;
+  CheckGoldenPng(stopped, TestsSourcePath("driver/golden/profiler-threads-stopped.png"));
+  // After Open the same first row, and a second one below it.
+  int w1 = 0, w2 = 0;
+  const std::vector<uint32_t> a = PngPixels(stopped, w1), b = PngPixels(opened, w2);
+  ASSERT_TRUE(w1 > 0 && w1 == w2 && a.size() == b.size()) << opened;
+  const size_t firstRow = static_cast<size_t>(w1) * 20, secondRow = static_cast<size_t>(w1) * 38;
+  ASSERT_GT(a.size(), secondRow);
+  EXPECT_TRUE(std::equal(a.begin(), a.begin() + firstRow, b.begin())) << "\"All thread\" after Open";
+  EXPECT_FALSE(std::equal(a.begin() + firstRow, a.begin() + secondRow, b.begin() + firstRow)) << "the file's thread";
   RunCommand("rm -rf " + dir);
 }
 

@@ -7,6 +7,7 @@
 #include "controls/uNCLLabel.h"
 #include "editors/uNCLFormStyleHook.h"
 #include "editors/uNCLRadioGroup.h"
+#include "editors/uNCLTreeView.h"
 #include "editors/uPmCheckBox.h"
 #include "editors/uPmComboBox.h"
 #include "editors/uPmDirectoryEdit.h"
@@ -147,6 +148,28 @@ TEST_F(StyleColorNamesTest, SettingsDialogControlsFindEveryNameInTheShippedFiles
   EnableAll(form, true);
   PaintAll();
   for (const String& name : manager->Undefined) ADD_FAILURE() << "not defined in variant 1: " << U8(name);
+}
+
+// The profiler's threads tree: its selected item painted without and with the focus.
+TEST_F(StyleColorNamesTest, ATreeFindsItsRecordColoursInTheShippedFiles) {
+  manager->SetOstrelStyle();
+  form = New<TForm>(nullptr);
+  form->SetBounds(100, 100, 300, 300);
+  auto* tree = Add<TNCLTreeView>(form, 0, 200);
+  tree->SetReadOnly(true);
+  tree->SetHideSelection(false);
+  TTreeNode* all = tree->Items()->AddObject(nullptr, u"All thread", nullptr);
+  tree->Items()->AddObject(nullptr, u"Thread_7", nullptr);
+  tree->SetSelected(all);
+  auto* edit = Add<TPmEdit>(form, 210);
+  form->Show();
+  edit->SetFocus();
+  PaintAll();
+  tree->SetFocus();
+  PaintAll();
+  for (const char16_t* name : {u"acl_activeselectedrecordwithoutfocusback", u"acl_activerecordhavingfocusback"})
+    EXPECT_TRUE(manager->Asked.count(name)) << U8(String(name));
+  for (const String& name : manager->Undefined) ADD_FAILURE() << "not defined: " << U8(name);
 }
 
 TEST_F(StyleColorNamesTest, TheManagerHooksEveryRadioButtonAndFormForItsLife) {
