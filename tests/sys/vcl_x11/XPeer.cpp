@@ -207,6 +207,16 @@ bool TXPeer::ManagerRunning() {
   return managed;
 }
 
+void TXPeer::Wheel(int x, int y, bool down, bool shift) {
+  KeyCode sh = XKeysymToKeycode(fDpy, XK_Shift_L);
+  XTestFakeMotionEvent(fDpy, -1, x, y, CurrentTime);
+  if (shift) XTestFakeKeyEvent(fDpy, sh, True, CurrentTime);
+  XTestFakeButtonEvent(fDpy, down ? 5 : 4, True, CurrentTime);
+  XTestFakeButtonEvent(fDpy, down ? 5 : 4, False, CurrentTime);
+  if (shift) XTestFakeKeyEvent(fDpy, sh, False, CurrentTime);
+  XSync(fDpy, False);
+}
+
 void TXPeer::ActAsManager(bool running) {
   Window root = DefaultRootWindow(fDpy);
   // XA_ATOM's and XA_WINDOW's casts would name our own Atom() here.
@@ -276,10 +286,15 @@ void TXPeer::FocusWindow(unsigned long window) {
 }
 
 void TXPeer::Chord(const std::vector<const char*>& keysyms) {
-  for (const char* k : keysyms) XTestFakeKeyEvent(fDpy, XKeysymToKeycode(fDpy, XStringToKeysym(k)), True, CurrentTime);
-  for (auto k = keysyms.rbegin(); k != keysyms.rend(); ++k)
-    XTestFakeKeyEvent(fDpy, XKeysymToKeycode(fDpy, XStringToKeysym(*k)), False, CurrentTime);
-  XSync(fDpy, False);
+  // A person's pace: a window manager's key binding (Alt+Tab) that finds its modifier already
+  // up when it takes the keyboard ends without acting.
+  auto key = [&](const char* k, bool down) {
+    XTestFakeKeyEvent(fDpy, XKeysymToKeycode(fDpy, XStringToKeysym(k)), down, CurrentTime);
+    XSync(fDpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  };
+  for (const char* k : keysyms) key(k, true);
+  for (auto k = keysyms.rbegin(); k != keysyms.rend(); ++k) key(*k, false);
 }
 
 void TXPeer::Type(const std::string& ascii) {
@@ -332,6 +347,16 @@ std::vector<unsigned long> TXPeer::TopLevels() {
     out.assign(children, children + n);
     if (children) XFree(children);
   }
+  return out;
+}
+
+unsigned long TXPeer::Root() { return DefaultRootWindow(fDpy); }
+
+std::vector<unsigned long> TXPeer::Clients() {
+  const std::string list = Property(DefaultRootWindow(fDpy), "_NET_CLIENT_LIST_STACKING");
+  if (list.empty()) return TopLevels();
+  std::vector<unsigned long> out(list.size() / sizeof(long));
+  std::copy(list.begin(), list.end(), reinterpret_cast<char*>(out.data()));
   return out;
 }
 
@@ -510,7 +535,7 @@ unsigned long TXPeer::Cover(int x, int y, int width, int height) {
 }
 
 unsigned long TXPeer::FindTitled(const std::string& title) {
-  for (unsigned long w : TopLevels())
+  for (unsigned long w : Clients())
     if (Viewable(w) && Property(w, "_NET_WM_NAME") == title) return w;
   return 0;
 }

@@ -63,6 +63,8 @@ class TXPeer {
   void Press(int x, int y);
   void MoveTo(int x, int y);
   void Release();
+  // One notch of the wheel over that place, towards the user (down) or away, Shift held if asked.
+  void Wheel(int x, int y, bool down, bool shift = false);
   // Plays a window manager that offers _NET_WM_MOVERESIZE: takes the root's substructure
   // redirect (windows mapped later wait for it) and hears the clients' requests. Not
   // running, it only leaves such a manager's root properties behind, its check window gone.
@@ -94,6 +96,10 @@ class TXPeer {
   unsigned long TransientFor(unsigned long window);
   // The root window's children, bottom first.
   std::vector<unsigned long> TopLevels();
+  // The clients' top-level windows, bottom first: the manager's stacking list where one runs
+  // (its frames are the root's children then), else TopLevels().
+  std::vector<unsigned long> Clients();
+  unsigned long Root();
   unsigned long Atom(const char* name);
   // Replaces the server's resource database (RESOURCE_MANAGER), as xrdb does.
   void SetResources(const std::string& text);
