@@ -307,6 +307,50 @@ TEST_F(DialogComponentsTest, ExecuteSendsTheDataAndTakesOnlyAConfirmedAnswer) {
   EXPECT_TRUE(dialogs.OpenRequests.size() == 2u && dialogs.SaveRequests.size() == 1u);
 }
 
+// OnClose runs on every way out: the dialog's error reaches the caller over a failing OnClose
+// (that one reported and dropped), and a failing OnClose alone reaches the caller.
+TEST_F(DialogComponentsTest, OnCloseRunsOnEveryWayOutAndTheDialogsErrorComesFirst) {
+  TLogForm* form = NewForm(u"Owner");
+  auto* open = New<TOpenDialog>(form);
+  struct TEvents {
+    bool closeFails = false;
+    std::vector<String> log;
+    void Close(TObject*) {
+      log.push_back(u"close");
+      if (closeFails) throw EConvertError(u"close failed");
+    }
+  } events;
+  open->OnClose = {&events, &TEvents::Close};
+  struct TCase {
+    bool dialogFails, closeFails;
+    String error;
+    std::vector<String> reports;
+  };
+  const TCase cases[] = {
+      {true, false, u"dialog failed", {}},
+      {false, true, u"close failed", {}},
+      {true, true, u"dialog failed", {u"Error in clean-up while another error passes: EConvertError: close failed"}},
+  };
+  for (const TCase& c : cases) {
+    events.log.clear();
+    events.closeFails = c.closeFails;
+    dialogs.OnDialog = [&] {
+      if (c.dialogFails) throw EInvalidOperation(u"dialog failed");
+    };
+    dialogs.OpenAnswers = {{true, u"\\x.prf", 1, {}}};
+    DebugOutputCapture debug;
+    String error;
+    try {
+      open->Execute(form->Handle());
+    } catch (const Exception& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(events.log, std::vector<String>{u"close"});
+    EXPECT_EQ(debug.Lines(), c.reports);
+  }
+}
+
 // A tree for the folder form: alpha/inner, Beta and gamma, a file, a link back to the tree
 // (a loop) and a folder nobody may read.
 struct TFolderTree {

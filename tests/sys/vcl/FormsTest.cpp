@@ -236,6 +236,46 @@ TEST_F(FormsTest, AnUndrivenModalRaisesAndRestoresTheOtherWindows) {
   EXPECT_THROW(main->ShowModal(), EInvalidOperation);
 }
 
+// A failing step of the modal end skips none after it: a failing OnHide reaches the caller
+// after a normal end, and is reported and dropped under the script's own error.
+TEST_F(FormsTest, AFailingStepOfTheModalEndSkipsNoOther) {
+  TLogForm* main = NewForm(u"Main");
+  main->Show();
+  struct THide {
+    void Hide(TObject*) { throw EConvertError(u"hide failed"); }
+  } hide;
+  struct TCase {
+    bool scriptFails;
+    String error;
+    std::vector<String> reports;
+  };
+  const TCase cases[] = {
+      {false, u"hide failed", {}},
+      {true, u"script failed", {u"Error in clean-up while another error passes: EConvertError: hide failed"}},
+  };
+  for (const TCase& c : cases) {
+    TLogForm* dlg = NewDialog(u"Dlg");
+    dlg->OnHide = {&hide, &THide::Hide};
+    driver->ExpectModal(u"Dlg", [&](TGuiDriver&, TCustomForm* f) {
+      if (c.scriptFails) throw EInvalidOperation(u"script failed");
+      f->SetModalResult(mrCancel);
+    });
+    DebugOutputCapture debug;
+    String error;
+    try {
+      dlg->ShowModal();
+    } catch (const Exception& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(debug.Lines(), c.reports);
+    EXPECT_EQ(Application()->ModalLevel(), 0);
+    EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+    EXPECT_EQ(dlg->FormState() & fsModal, 0);
+    dlg->OnHide = nullptr;
+  }
+}
+
 TEST_F(FormsTest, AWorkersModalShowRunsOnTheMainThread) {
   TLogForm* dlg = NewDialog(u"Dlg");
   Cardinal shownOn = 0;

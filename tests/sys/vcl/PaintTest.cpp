@@ -1,6 +1,7 @@
 #include <cairo.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "FormsFixture.h"
 #include "Golden.h"
@@ -261,6 +262,41 @@ TEST_F(PaintTest, ARaisingPaintIsReportedOnceAndItsAreaValidated) {
   // The parent's own paint ran; the children after the failing one wait for the next one.
   EXPECT_EQ(gPaint, (std::vector<String>{u"panel:Erase", u"panel:Paint", u"g1:Paint(0,0,50,20)"}));
   Application()->ExceptionLog.clear();
+}
+
+// Painting into a given DC, a child that raises: the DC's state and the control's flag
+// come back, and the paint's error reaches the caller.
+TEST_F(PaintTest, ARaisingPaintIntoAGivenDcRestoresItAndPassesTheError) {
+  g1->Raise = true;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateBitmap32(300, 200);
+  SelectObject(dc, bmp);
+  struct TCase {
+    const char* how;
+    std::function<void()> paint;
+    TControlState flag;
+  };
+  const TCase cases[] = {
+      {"PaintTo", [&] { panel->PaintTo(dc, 50, 60); }, csPaintCopy},
+      {"WM_PRINTCLIENT",
+       [&] { panel->Perform(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND); },
+       csPrintClient},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.how);
+    EXPECT_THROW(c.paint(), EInvalidOperation);
+    TPoint org{-1, -1};
+    GetWindowOrgEx(dc, &org);
+    EXPECT_EQ(org.X, 0);
+    EXPECT_EQ(org.Y, 0);
+    TRect clip;
+    GetClipBox(dc, &clip);
+    EXPECT_EQ(RectText(clip), u"(0,0,300,200)");
+    EXPECT_FALSE(RestoreDC(dc, -1));  // nothing left saved
+    EXPECT_EQ(panel->ControlState() & c.flag, 0u);
+  }
+  DeleteDC(dc);
+  DeleteObject(bmp);
 }
 
 TEST_F(PaintTest, ScrollInfosAndBarsClickedSendTheirCodes) {

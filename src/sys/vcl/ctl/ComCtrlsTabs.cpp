@@ -2,6 +2,7 @@
 
 #include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/ctl/StdCtrls.h"
@@ -178,18 +179,15 @@ void TTabStrip::WndProc(TMessage& msg) {
     const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(msg.LParam);
     TCanvas* outer = fDrawCanvas;
     fDrawCanvas = static_cast<TCanvas*>(dis->hDC);
-    try {
+    {
+      TScopeExit atEnd([&] { fDrawCanvas = outer; });
       if (OnDrawTab) {
         OnDrawTab(this, dis->itemID, dis->rcItem, (dis->itemState & ODS_SELECTED) != 0);
       } else {
         fDrawCanvas->Brush()->SetColor(clBtnFace);
         fDrawCanvas->FillRect(dis->rcItem);
       }
-    } catch (...) {
-      fDrawCanvas = outer;
-      throw;
     }
-    fDrawCanvas = outer;
     msg.Result = 1;
     return;
   }

@@ -4,6 +4,7 @@
 
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/Pictures.h"
 #include "sys/vcl/gfx/TextMeasure.h"
@@ -740,7 +741,8 @@ TDragImageList* TCustomTreeView::GetDragImages() {
   fDragImages->SetHeight(height);
   fDragImages->Clear();
   TBitmap* picture = New<TBitmap>();
-  try {
+  {
+    TScopeExit atEnd([&] { FreeObj(picture); });
     picture->SetSize(width, height);
     TCanvas* c = picture->Canvas();
     c->Brush()->SetColor(fColor);
@@ -751,11 +753,7 @@ TDragImageList* TCustomTreeView::GetDragImages() {
     c->Brush()->SetStyle(bsClear);
     c->TextOut(imageWidth + treeview::kTextPad, (height - c->TextHeight(node->fText)) / 2, node->fText);
     fDragImages->AddMasked(picture, fColor);
-  } catch (...) {
-    FreeObj(picture);
-    throw;
   }
-  FreeObj(picture);
   fDragImages->SetDragHotspot(TPoint{0, 0});
   return fDragImages;
 }

@@ -5,6 +5,7 @@
 #include "sys/system/Exceptions.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
 #include "sys/vcl/ctl/Input.h"
@@ -439,13 +440,10 @@ void TWinControl::CreateWnd() {
   if (!GetClassInfo(p.WinClassName, nullptr))
     RegisterWindowClass(WNDCLASS{p.WindowClassStyle, &TWinControl::InitWndProc, p.WinClassName});
   fControlState |= csCreating;
-  try {
+  {
+    TScopeExit atEnd([&] { fControlState &= ~csCreating; });
     CreateWindowHandle(p);
-  } catch (...) {
-    fControlState &= ~csCreating;
-    throw;
   }
-  fControlState &= ~csCreating;
   if (!fHandle) throw EInvalidOperation(u"Error creating window for control '" + Name() + u"'");
   if (fHasSavedState) {
     fHasSavedState = false;
@@ -456,15 +454,10 @@ void TWinControl::CreateWnd() {
 void TWinControl::CreateWindowHandle(const TCreateParams& p) {
   TWinControl* outer = tCreationControl;
   tCreationControl = this;
-  try {
-    HWND h = CreateWindowEx(p.ExStyle, p.WinClassName, p.Caption, p.Style, p.X, p.Y, p.Width, p.Height, p.WndParent,
-                            0, p.Param);
-    if (!fHandle) fHandle = h;
-  } catch (...) {
-    tCreationControl = outer;
-    throw;
-  }
-  tCreationControl = outer;
+  TScopeExit atEnd([&] { tCreationControl = outer; });
+  HWND h = CreateWindowEx(p.ExStyle, p.WinClassName, p.Caption, p.Style, p.X, p.Y, p.Width, p.Height, p.WndParent,
+                          0, p.Param);
+  if (!fHandle) fHandle = h;
 }
 
 LRESULT TWinControl::InitWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -484,6 +477,7 @@ void TWinControl::MainWndProc(TMessage& msg) {
   try {
     fWindowProc(msg);
   } catch (...) {
+    // Kept: the application may show and swallow the error; only an unhandled one goes on.
     if (!HandleWndProcException(this)) throw;
   }
 }
@@ -511,15 +505,12 @@ void TWinControl::DestroyWindowHandle() {
   fControlState |= csDestroyingHandle;
   HWND h = fHandle;
   bool ok;
-  try {
+  {
+    TScopeExit atEnd([&] { fControlState &= ~csDestroyingHandle; });
     if (GetWindowThreadProcessId(h) != TThread::CurrentThreadId())
       throw EInvalidOperation(u"Windows can be created and destroyed on the main thread only");
     ok = DestroyWindow(h);
-  } catch (...) {
-    fControlState &= ~csDestroyingHandle;
-    throw;
   }
-  fControlState &= ~csDestroyingHandle;
   (void)ok;
   fHandle = 0;
 }
@@ -537,14 +528,11 @@ void TWinControl::RecreateWnd() {
 void TWinControl::CMRecreateWnd(TMessage&) {
   const bool wasFocused = fHandle && GetFocus() == fHandle;
   fControlState |= csRecreating;
-  try {
+  {
+    TScopeExit atEnd([&] { fControlState &= ~csRecreating; });
     DestroyHandle();
     CreateHandle();
-  } catch (...) {
-    fControlState &= ~csRecreating;
-    throw;
   }
-  fControlState &= ~csRecreating;
   // The new window takes the focus the old one had.
   if (wasFocused && fHandle) ::SetFocus(fHandle);
 }
@@ -648,19 +636,13 @@ void TWinControl::AlignControl(TControl* control) {
     return;
   }
   DisableAlign();
-  try {
-    TRect rect;
-    AdjustClientRect(rect);
-    AlignControls(control, rect);
-    TRect client = GetClientRect();
-    fAlignedClient = TSize{client.Width(), client.Height()};
-  } catch (...) {
-    fControlState &= ~csAlignmentNeeded;
-    EnableAlign();
-    throw;
-  }
-  fControlState &= ~csAlignmentNeeded;
-  EnableAlign();
+  TScopeExit enable([&] { EnableAlign(); });
+  TScopeExit done([&] { fControlState &= ~csAlignmentNeeded; });
+  TRect rect;
+  AdjustClientRect(rect);
+  AlignControls(control, rect);
+  TRect client = GetClientRect();
+  fAlignedClient = TSize{client.Width(), client.Height()};
 }
 
 void TWinControl::Loaded() {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "sys/system/MessageMap.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/ImgList.h"
@@ -187,13 +188,13 @@ struct TDragDriver {
     source->DoEndDrag(target, at.X, at.Y);
   }
 
-  struct TBusy {
-    explicit TBusy(TSession* s) : fSession(s) { ++s->busy; }
-    ~TBusy() {
-      if (--fSession->busy == 0 && (gSession != fSession || !fSession->source)) Close(fSession);
-    }
-    TSession* fSession;
-  };
+  // The session is busy until the guard ends; the last one out closes a session that is over.
+  static auto Busy(TSession* s) {
+    ++s->busy;
+    return TScopeExit([s] {
+      if (--s->busy == 0 && (gSession != s || !s->source)) Close(s);
+    });
+  }
 
   // True when the message was the drag's.
   static bool Filter(TControl* control, TMessage& msg) {
@@ -207,7 +208,7 @@ struct TDragDriver {
             TPoint{static_cast<int16_t>(msg.LParam & 0xFFFF), static_cast<int16_t>((msg.LParam >> 16) & 0xFFFF)});
         if (!s->started && std::abs(p.X - s->start.X) < s->threshold && std::abs(p.Y - s->start.Y) < s->threshold)
           return false;
-        TBusy busy(s);
+        auto busy = Busy(s);
         if (s->started)
           Move(*s, p);
         else
@@ -220,7 +221,7 @@ struct TDragDriver {
           Close(s);
           return false;
         }
-        TBusy busy(s);
+        auto busy = Busy(s);
         const TPoint p = control->ClientToScreen(
             TPoint{static_cast<int16_t>(msg.LParam & 0xFFFF), static_cast<int16_t>((msg.LParam >> 16) & 0xFFFF)});
         Move(*s, p);
@@ -253,7 +254,7 @@ struct TDragDriver {
       Close(s);
       return;
     }
-    TBusy busy(s);
+    auto busy = Busy(s);
     Finish(*s, false);
   }
 
@@ -297,7 +298,7 @@ void TControl::BeginDrag(bool immediate, Integer threshold) {
   SetMouseCapture(true);
   TDragDriver::gSession = s;
   if (!immediate) return;
-  TDragDriver::TBusy busy(s);
+  auto busy = TDragDriver::Busy(s);
   TDragDriver::Start(*s, s->start);
 }
 
@@ -308,7 +309,7 @@ void TControl::EndDrag(bool drop) {
     TDragDriver::Cancel(s);
     return;
   }
-  TDragDriver::TBusy busy(s);
+  auto busy = TDragDriver::Busy(s);
   TDragDriver::Finish(*s, true);
 }
 

@@ -1,6 +1,7 @@
 // Layout: alignment, anchors, constraints, auto-size and scaling of the control tree.
 #include <algorithm>
 
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Controls.h"
 
 PM_CLASS_IMPL(TPadding)
@@ -116,34 +117,28 @@ bool TWinControl::CanAutoSize(Integer& width, Integer& height) {
 
 void TWinControl::DoAutoSize() {
   if (fAutoSizing) return;
-  fAutoSizing = true;
   DisableAlign();
-  try {
-    // Free children move toward the origin, so that the control wraps them tightly.
-    bool any = false;
-    TRect extent;
-    for (TControl* c : fControls) {
-      if (!c->fVisible || c->fAlign != alNone) continue;
-      TRect r = InflatedByMargins(c);
-      extent = any ? UnionRect(extent, r) : r;
-      any = true;
-    }
-    TRect inner;
-    AdjustClientRect(inner);
-    Integer dx = extent.Left - inner.Left, dy = extent.Top - inner.Top;
-    if (any && (dx > 0 || dy > 0)) {
-      dx = std::max(dx, 0), dy = std::max(dy, 0);
-      for (TControl* c : std::vector<TControl*>(fControls))
-        if (c->fVisible && c->fAlign == alNone) c->SetBounds(c->fLeft - dx, c->fTop - dy, c->fWidth, c->fHeight);
-    }
-    TControl::DoAutoSize();
-  } catch (...) {
-    fAutoSizing = false;
-    EnableAlign();
-    throw;
+  TScopeExit enable([&] { EnableAlign(); });
+  // Cleared before EnableAlign: the realign it starts may size the control again.
+  TValueRollback autoSizing(fAutoSizing, true);
+  // Free children move toward the origin, so that the control wraps them tightly.
+  bool any = false;
+  TRect extent;
+  for (TControl* c : fControls) {
+    if (!c->fVisible || c->fAlign != alNone) continue;
+    TRect r = InflatedByMargins(c);
+    extent = any ? UnionRect(extent, r) : r;
+    any = true;
   }
-  fAutoSizing = false;
-  EnableAlign();
+  TRect inner;
+  AdjustClientRect(inner);
+  Integer dx = extent.Left - inner.Left, dy = extent.Top - inner.Top;
+  if (any && (dx > 0 || dy > 0)) {
+    dx = std::max(dx, 0), dy = std::max(dy, 0);
+    for (TControl* c : std::vector<TControl*>(fControls))
+      if (c->fVisible && c->fAlign == alNone) c->SetBounds(c->fLeft - dx, c->fTop - dy, c->fWidth, c->fHeight);
+  }
+  TControl::DoAutoSize();
 }
 
 // --- Anchors ---
@@ -172,13 +167,8 @@ void TControl::AnchorToParent(const TSize& parentSize) {
   AnchorAxis(HasAnchor(fAnchors, akTop), HasAnchor(fAnchors, akBottom), parentSize.cy - fAnchorParentSize.cy, top,
              height);
   fAnchorMove = true;
-  try {
-    SetBounds(left, top, width, height);
-  } catch (...) {
-    fAnchorMove = false;
-    throw;
-  }
-  fAnchorMove = false;
+  TScopeExit atEnd([&] { fAnchorMove = false; });
+  SetBounds(left, top, width, height);
 }
 
 // --- Alignment ---
@@ -306,38 +296,27 @@ void TControl::ChangeScale(Integer M, Integer D) {
 }
 
 void TControl::ScaleBy(Integer M, Integer D) {
-  TAnchors saved = fAnchors;
-  fAnchors = kDefaultAnchors;
-  try {
-    ChangeScale(M, D);
-  } catch (...) {
-    fAnchors = saved;
-    throw;
-  }
-  fAnchors = saved;
+  TValueRollback anchors(fAnchors, kDefaultAnchors);
+  ChangeScale(M, D);
 }
 
 void TWinControl::ChangeScale(Integer M, Integer D) {
   if (M == D || D == 0) return;
   DisableAlign();
-  try {
-    for (TControl* c : std::vector<TControl*>(fControls)) {
-      // The parent scales too: the child's anchors keep to its scaled size.
-      TSize parentSize = c->fAnchorParentSize;
-      c->ChangeScale(M, D);
-      c->fAnchorBounds = c->BoundsRect();
-      c->fAnchorParentSize = TSize{MulDiv(parentSize.cx, M, D), MulDiv(parentSize.cy, M, D)};
-    }
-    TNotifyEvent saved = fPadding->OnChange;
-    fPadding->OnChange = TNotifyEvent();
+  TScopeExit enable([&] { EnableAlign(); });
+  for (TControl* c : std::vector<TControl*>(fControls)) {
+    // The parent scales too: the child's anchors keep to its scaled size.
+    TSize parentSize = c->fAnchorParentSize;
+    c->ChangeScale(M, D);
+    c->fAnchorBounds = c->BoundsRect();
+    c->fAnchorParentSize = TSize{MulDiv(parentSize.cx, M, D), MulDiv(parentSize.cy, M, D)};
+  }
+  {
+    TValueRollback quiet(fPadding->OnChange, TNotifyEvent());
     fPadding->SetLeft(MulDiv(fPadding->Left(), M, D)), fPadding->SetTop(MulDiv(fPadding->Top(), M, D));
     fPadding->SetRight(MulDiv(fPadding->Right(), M, D)), fPadding->SetBottom(MulDiv(fPadding->Bottom(), M, D));
-    fPadding->OnChange = saved;
-    TControl::ChangeScale(M, D);
-  } catch (...) {
-    EnableAlign();
-    throw;
   }
+  TControl::ChangeScale(M, D);
+  // Only a scale that went through asks for the realign.
   fControlState |= csAlignmentNeeded;
-  EnableAlign();
 }

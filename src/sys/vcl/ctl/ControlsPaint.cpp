@@ -1,6 +1,7 @@
 // Painting of the control tree: the paint handler, erasing, graphic children painted by
 // their parent, double buffering, PaintTo and WM_PRINTCLIENT.
 #include "sys/system/MessageMap.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Controls.h"
 
 namespace {
@@ -38,13 +39,8 @@ void PaintOnCanvas(TControl* control, TCanvas* canvas, HDC dc, F paint) {
   // Outside a paint cycle (no window yet) the canvas draws on a surface of its own.
   if (!dc) return paint();
   canvas->SetHandle(dc);
-  try {
-    paint();
-  } catch (...) {
-    canvas->SetHandle(nullptr);
-    throw;
-  }
-  canvas->SetHandle(nullptr);
+  TScopeExit atEnd([&] { canvas->SetHandle(nullptr); });
+  paint();
 }
 
 }  // namespace
@@ -67,18 +63,13 @@ void TWinControl::WMPaint(TMessage& msg) {
   // Everything is drawn off screen, then copied in one go.
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(fHandle, &ps);
-  try {
-    TRect rc = GetClientRect();
-    TBackBuffer buffer(rc.Width(), rc.Height());
-    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(buffer.Dc), reinterpret_cast<LPARAM>(buffer.Dc));
-    TMessage m{WM_PAINT, reinterpret_cast<WPARAM>(buffer.Dc), 0, 0};
-    PaintHandler(m);
-    BitBlt(dc, 0, 0, rc.Width(), rc.Height(), buffer.Dc, 0, 0, SRCCOPY);
-  } catch (...) {
-    EndPaint(fHandle, &ps);
-    throw;
-  }
-  EndPaint(fHandle, &ps);
+  TScopeExit atEnd([&] { EndPaint(fHandle, &ps); });
+  TRect rc = GetClientRect();
+  TBackBuffer buffer(rc.Width(), rc.Height());
+  Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(buffer.Dc), reinterpret_cast<LPARAM>(buffer.Dc));
+  TMessage m{WM_PAINT, reinterpret_cast<WPARAM>(buffer.Dc), 0, 0};
+  PaintHandler(m);
+  BitBlt(dc, 0, 0, rc.Width(), rc.Height(), buffer.Dc, 0, 0, SRCCOPY);
 }
 
 void TWinControl::PaintHandler(TMessage& msg) {
@@ -96,21 +87,14 @@ void TWinControl::PaintHandler(TMessage& msg) {
   }
   // BeginPaint has validated the area already: a failure below is not met again on the
   // next paint.
-  try {
-    Integer saved = SaveDC(dc);
-    try {
-      PaintWindow(dc);
-    } catch (...) {
-      RestoreDC(dc, saved);
-      throw;
-    }
-    RestoreDC(dc, saved);
-    PaintControls(dc, nullptr);
-  } catch (...) {
+  TScopeExit endPaint([&] {
     if (own) EndPaint(fHandle, &ps);
-    throw;
+  });
+  {
+    TSavedDeviceContext saved(dc);
+    PaintWindow(dc);
   }
-  if (own) EndPaint(fHandle, &ps);
+  PaintControls(dc, nullptr);
 }
 
 void TWinControl::PaintWindow(HDC dc) {
@@ -137,13 +121,8 @@ void TWinControl::PaintControls(HDC dc, TControl* first) {
       RestoreDC(dc, saved);
       continue;
     }
-    try {
-      c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-    } catch (...) {
-      RestoreDC(dc, saved);
-      throw;
-    }
-    RestoreDC(dc, saved);
+    TScopeExit atEnd([&] { RestoreDC(dc, saved); });
+    c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
   }
 }
 
@@ -162,20 +141,15 @@ void TWinControl::WMEraseBkgnd(TMessage& msg) {
 void TWinControl::WMPrintClient(TMessage& msg) {
   if (!msg.WParam) return;
   fControlState |= csPrintClient;
-  try {
-    if (msg.LParam & PRF_ERASEBKGND) Perform(WM_ERASEBKGND, msg.WParam, static_cast<LPARAM>(msg.WParam));
-    TMessage m{WM_PAINT, msg.WParam, 0, 0};
-    PaintHandler(m);
-    // The windowed children at their places, bottom first, each with its own children.
-    if (msg.LParam & PRF_CHILDREN)
-      for (TControl* c : fControls)
-        if (auto* w = dynamic_cast<TWinControl*>(c); w && w->fVisible)
-          w->PaintTo(reinterpret_cast<HDC>(msg.WParam), w->fLeft, w->fTop);
-  } catch (...) {
-    fControlState &= ~csPrintClient;
-    throw;
-  }
-  fControlState &= ~csPrintClient;
+  TScopeExit atEnd([&] { fControlState &= ~csPrintClient; });
+  if (msg.LParam & PRF_ERASEBKGND) Perform(WM_ERASEBKGND, msg.WParam, static_cast<LPARAM>(msg.WParam));
+  TMessage m{WM_PAINT, msg.WParam, 0, 0};
+  PaintHandler(m);
+  // The windowed children at their places, bottom first, each with its own children.
+  if (msg.LParam & PRF_CHILDREN)
+    for (TControl* c : fControls)
+      if (auto* w = dynamic_cast<TWinControl*>(c); w && w->fVisible)
+        w->PaintTo(reinterpret_cast<HDC>(msg.WParam), w->fLeft, w->fTop);
 }
 
 // A new frame (scroll bars shown or hidden) changes the client size without a new size.
@@ -187,30 +161,24 @@ void TWinControl::WMSize(TMessage& msg) {
 
 void TWinControl::PaintTo(HDC dc, Integer x, Integer y) {
   fControlState |= csPaintCopy;
+  TScopeExit copied([&] { fControlState &= ~csPaintCopy; });
   Integer saved = EnterChild(dc, x, y, fWidth, fHeight);
-  try {
-    // The client area sits inside the frame.
-    TPoint client;
-    if (fHandle) {
-      TRect wr;
-      GetWindowRect(fHandle, &wr);
-      ::ClientToScreen(fHandle, &client);
-      client = TPoint{client.X - wr.Left, client.Y - wr.Top};
-    }
-    TRect rc = GetClientRect();
-    Integer inner = EnterChild(dc, client.X, client.Y, rc.Width(), rc.Height());
-    Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(dc));
-    Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-    for (TControl* c : fControls)
-      if (auto* w = dynamic_cast<TWinControl*>(c); w && w->fVisible) w->PaintTo(dc, w->fLeft, w->fTop);
-    RestoreDC(dc, inner);
-  } catch (...) {
-    RestoreDC(dc, saved);
-    fControlState &= ~csPaintCopy;
-    throw;
+  TScopeExit restore([&] { RestoreDC(dc, saved); });
+  // The client area sits inside the frame.
+  TPoint client;
+  if (fHandle) {
+    TRect wr;
+    GetWindowRect(fHandle, &wr);
+    ::ClientToScreen(fHandle, &client);
+    client = TPoint{client.X - wr.Left, client.Y - wr.Top};
   }
-  RestoreDC(dc, saved);
-  fControlState &= ~csPaintCopy;
+  TRect rc = GetClientRect();
+  Integer inner = EnterChild(dc, client.X, client.Y, rc.Width(), rc.Height());
+  Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(dc));
+  Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+  for (TControl* c : fControls)
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && w->fVisible) w->PaintTo(dc, w->fLeft, w->fTop);
+  RestoreDC(dc, inner);
 }
 
 void TWinControl::RegisterPaintMessages() {

@@ -1,6 +1,7 @@
 #include "sys/vcl/ctl/DBCtrls.h"
 
 #include "sys/data/DBConsts.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -167,17 +168,14 @@ void TDBLookupListBox::Reload() {
   if (!shown || !ds->FindField(fKeyField)) return;
   const TBookmark at = ds->GetBookmark();
   ds->DisableControls();
-  try {
+  {
+    TScopeExit atEnd([&] { ds->EnableControls(); });
     for (ds->First(); !ds->Eof(); ds->Next()) {
       Items()->Add(shown->DisplayText());
       fKeys.push_back(ds->FieldValues(fKeyField));
     }
     if (!at.empty() && ds->BookmarkValid(at)) ds->GotoBookmark(at);
-  } catch (...) {
-    ds->EnableControls();
-    throw;
   }
-  ds->EnableControls();
   SetKeyValue(fKeyValue);
 }
 

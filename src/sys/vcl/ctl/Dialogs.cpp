@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "sys/system/FileSystem.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/StdCtrls.h"
@@ -599,15 +600,10 @@ bool TCommonDialog::Execute() { return Execute(Application()->ActiveFormHandle()
 
 bool TCommonDialog::Run(const std::function<bool()>& call) {
   if (OnShow) OnShow(this);
-  bool result = false;
-  try {
-    result = call();
-  } catch (...) {
+  TScopeExit closed([&] {
     if (OnClose) OnClose(this);
-    throw;
-  }
-  if (OnClose) OnClose(this);
-  return result;
+  });
+  return call();
 }
 
 void TOpenDialog::FillRequest(TSaveDialogRequest& request, HWND parentWnd) const {

@@ -4,6 +4,7 @@
 
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/gfx/DrawText.h"
 
 PM_CLASS_IMPL(EOutOfResources)
@@ -326,15 +327,10 @@ void TImage::Paint() {
 void TGroupButton::Click() {
   if (fInClick) return;
   fInClick = true;
-  try {
-    auto* group = dynamic_cast<TCustomRadioGroup*>(Parent());
-    if (group && (Checked() || group->CanModify())) inherited::Click();
-    if (group) group->ButtonClick(this);
-  } catch (...) {
-    fInClick = false;
-    throw;
-  }
-  fInClick = false;
+  TScopeExit atEnd([&] { fInClick = false; });
+  auto* group = dynamic_cast<TCustomRadioGroup*>(Parent());
+  if (group && (Checked() || group->CanModify())) inherited::Click();
+  if (group) group->ButtonClick(this);
 }
 
 void TGroupButton::KeyPress(Char& key) {

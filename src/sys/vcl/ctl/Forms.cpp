@@ -6,6 +6,7 @@
 #include "sys/system/Exceptions.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
 #include "sys/vcl/ctl/Menus.h"
@@ -303,18 +304,15 @@ void TCustomForm::Show() {
 void TCustomForm::CMVisibleChangedForm(TMessage& msg) {
   if (fVisible) {
     fFormState |= fsShowing;
-    try {
+    {
+      TScopeExit shown([&] { fFormState &= ~fsShowing; });
       ApplyPosition();
       HandleNeeded();
       CreateShowingHandles(this);
       DoShow();
       ShowWindow(fHandle, SW_SHOW);
       SetActiveWindow(fHandle);
-    } catch (...) {
-      fFormState &= ~fsShowing;
-      throw;
     }
-    fFormState &= ~fsShowing;
     fFormState |= fsVisible;
   } else {
     fFormState &= ~fsVisible;
@@ -414,59 +412,55 @@ TModalResult TCustomForm::ShowModalHere() {
     throw EInvalidOperation(u"Cannot make a visible window modal");
   ReleaseCapture();
   TFocusState focusState = SaveFocusState();
-  TTaskWindowList disabled = DisableTaskWindows(0);
-  fFormState |= fsModal;
+  // One guard a step, declared in the reverse of the order they end in: the modal end last.
   if (gApplication) gApplication->ModalStarted();
-  auto restore = [&] {
-    if (fFormState & fsModal) {
-      fFormState &= ~fsModal;
-      EnableTaskWindows(disabled);
-      if (fVisible) Hide();
-      RestoreFocusState(focusState);
-      // The window it came from takes the top and the keyboard back: its owner, else the
-      // window that was active.
-      HWND back = fHandle ? GetWindow(fHandle, GW_OWNER) : HWND(0);
-      if (!back || !IsWindowVisible(back)) back = focusState.Active;
-      if (back && back != fHandle && IsWindowVisible(back)) {
-        if (back != GetActiveWindow()) SetActiveWindow(back);
-        GuiBackend().Activate(back);
-      }
-      if (gApplication) gApplication->ModalFinished();
+  TScopeExit finished([&] {
+    if (gApplication) gApplication->ModalFinished();
+  });
+  // The window it came from takes the top and the keyboard back: its owner, else the window
+  // that was active.
+  TScopeExit giveBack([&] {
+    HWND back = fHandle ? GetWindow(fHandle, GW_OWNER) : HWND(0);
+    if (!back || !IsWindowVisible(back)) back = focusState.Active;
+    if (back && back != fHandle && IsWindowVisible(back)) {
+      if (back != GetActiveWindow()) SetActiveWindow(back);
+      GuiBackend().Activate(back);
     }
-  };
-  TModalResult result = mrNone;
-  try {
-    Show();
-    SendMessage(fHandle, CM_ACTIVATE, 0, 0);
-    fModalResult = mrNone;
-    fModalAccepted = false;
-    if (ModalDriver()) ModalDriver()(this);
-    bool headless = GuiBackend().Name() == u"headless";
-    for (;;) {
-      if ((gApplication && gApplication->Terminated()) || GuiBackend().Lost()) {
-        fModalResult = mrCancel;
-        break;
-      }
-      CheckModalResult();
-      if (fModalAccepted) break;
-      MSG peek;
-      if (headless && !PeekMessage(&peek, 0, 0, 0, PM_NOREMOVE) && !ThreadHasTimers())
-        throw EInvalidOperation(u"Modal form '" + Name() + u"' waits for input that nothing will give");
-      if (gApplication)
-        gApplication->HandleMessage();
-      else if (PeekMessage(&peek, 0, 0, 0, PM_REMOVE))
-        DispatchMessage(&peek);
-      else
-        WaitMessage();
+  });
+  TScopeExit refocus([&] { RestoreFocusState(focusState); });
+  TScopeExit hide([&] {
+    if (fVisible) Hide();
+  });
+  TTaskWindowList disabled = DisableTaskWindows(0);
+  TScopeExit enable([&] { EnableTaskWindows(disabled); });
+  fFormState |= fsModal;
+  TScopeExit notModal([&] { fFormState &= ~fsModal; });
+  Show();
+  SendMessage(fHandle, CM_ACTIVATE, 0, 0);
+  fModalResult = mrNone;
+  fModalAccepted = false;
+  if (ModalDriver()) ModalDriver()(this);
+  bool headless = GuiBackend().Name() == u"headless";
+  for (;;) {
+    if ((gApplication && gApplication->Terminated()) || GuiBackend().Lost()) {
+      fModalResult = mrCancel;
+      break;
     }
-    fModalAccepted = false;
-    result = fModalResult;
-    SendMessage(fHandle, CM_DEACTIVATE, 0, 0);
-  } catch (...) {
-    restore();
-    throw;
+    CheckModalResult();
+    if (fModalAccepted) break;
+    MSG peek;
+    if (headless && !PeekMessage(&peek, 0, 0, 0, PM_NOREMOVE) && !ThreadHasTimers())
+      throw EInvalidOperation(u"Modal form '" + Name() + u"' waits for input that nothing will give");
+    if (gApplication)
+      gApplication->HandleMessage();
+    else if (PeekMessage(&peek, 0, 0, 0, PM_REMOVE))
+      DispatchMessage(&peek);
+    else
+      WaitMessage();
   }
-  restore();
+  fModalAccepted = false;
+  const TModalResult result = fModalResult;
+  SendMessage(fHandle, CM_DEACTIVATE, 0, 0);
   return result;
 }
 
@@ -487,15 +481,8 @@ void TCustomForm::SetFocus() {
 }
 
 void TCustomForm::FocusControl(TWinControl* control) {
-  bool active = fActive;
-  fActive = true;
-  try {
-    control->SetFocus();
-  } catch (...) {
-    fActive = active;
-    throw;
-  }
-  fActive = active;
+  TValueRollback active(fActive, true);
+  control->SetFocus();
 }
 
 bool TCustomForm::SetFocusedControl(TWinControl* control) {
@@ -506,10 +493,7 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
   if (gScreen) gScreen->SetActive(this, control);
   if (control->ControlState() & csFocusing) return false;
   control->SetControlState(control->ControlState() | csFocusing);
-  struct TClear {
-    TWinControl* c;
-    ~TClear() { c->SetControlState(c->ControlState() & ~csFocusing); }
-  } clear{control};
+  TScopeExit clear([&] { control->SetControlState(control->ControlState() & ~csFocusing); });
   if (!fFocusedControl) fFocusedControl = this;
   if (fFocusedControl == control) return true;
   try {
@@ -520,7 +504,8 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
       if (count != gFocusCount) return false;
     }
   } catch (...) {
-    // OnExit refused the move: the focus goes back where it was.
+    // Kept: OnExit refused the move, and only then does the focus go back where it was (the
+    // early returns above keep the new state, which a guard would undo).
     fFocusedControl = oldFocused;
     fActiveControl = oldActive;
     if (gScreen) gScreen->SetActive(this, oldFocused);

@@ -5,6 +5,7 @@
 
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/gfx/DrawText.h"
@@ -54,13 +55,8 @@ void PaintOnDc(TWinControl* control, HDC dc, const std::function<void(TCanvas*)>
   canvas.SetControl(control);
   canvas.Font()->Assign(control->Font());
   if (dc) canvas.SetHandle(dc);
-  try {
-    paint(&canvas);
-  } catch (...) {
-    canvas.SetHandle(nullptr);
-    throw;
-  }
-  canvas.SetHandle(nullptr);
+  TScopeExit atEnd([&] { canvas.SetHandle(nullptr); });
+  paint(&canvas);
 }
 
 // --- TButtonControl ---
@@ -761,13 +757,10 @@ void TCustomEdit::CreateParams(TCreateParams& params) {
 
 void TCustomEdit::CreateWnd() {
   fCreating = true;
-  try {
+  {
+    TScopeExit atEnd([&] { fCreating = false; });
     inherited::CreateWnd();
-  } catch (...) {
-    fCreating = false;
-    throw;
   }
-  fCreating = false;
   TCreateParams p;
   CreateParams(p);
   ApplyNativeStyle(this, p.Style);

@@ -5,6 +5,7 @@
 #include "sys/os/Clock.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/StdCtrls.h"
@@ -268,16 +269,11 @@ void TCustomListControl::MeasureItem(Integer index, Integer& height) {
 
 void TCustomListControl::CNDrawItem(TMessage& msg) {
   auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(msg.LParam);
-  TCanvas* outer = tItemCanvas;
-  tItemCanvas = static_cast<TCanvas*>(dis->hDC);
-  if (tItemCanvas) PrepareItemColors(tItemCanvas, dis->itemState & odSelected);
-  try {
+  {
+    TValueRollback itemCanvas(tItemCanvas, static_cast<TCanvas*>(dis->hDC));
+    if (tItemCanvas) PrepareItemColors(tItemCanvas, dis->itemState & odSelected);
     DrawItem(dis->itemID, dis->rcItem, dis->itemState);
-  } catch (...) {
-    tItemCanvas = outer;
-    throw;
   }
-  tItemCanvas = outer;
   msg.Result = 1;
 }
 
@@ -750,19 +746,13 @@ void TCustomComboBox::CMDrawListItem(TMessage& msg) {
   if (!dis) return;
   TCanvas canvas;
   canvas.SetHandle(static_cast<HDC>(dis->hDC));
-  canvas.Font()->Assign(Font());
-  PrepareItemColors(&canvas, dis->itemState & odSelected);
-  TCanvas* outer = tItemCanvas;
-  tItemCanvas = &canvas;
-  try {
+  {
+    TScopeExit release([&] { canvas.SetHandle(nullptr); });
+    canvas.Font()->Assign(Font());
+    PrepareItemColors(&canvas, dis->itemState & odSelected);
+    TValueRollback itemCanvas(tItemCanvas, &canvas);
     DrawItem(dis->itemID, dis->rcItem, dis->itemState);
-  } catch (...) {
-    tItemCanvas = outer;
-    canvas.SetHandle(nullptr);
-    throw;
   }
-  tItemCanvas = outer;
-  canvas.SetHandle(nullptr);
   msg.Result = 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include "sys/system/LocaleText.h"
 #include "sys/system/MessageMap.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/Input.h"
 
@@ -329,37 +330,32 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord a, TBufferCoord b, const 
   item.SelEndBefore = fBlockEnd;
   item.ModifiedBefore = fModified;
   std::vector<String> parts = SynSplitLines(text);
-  fLines->BeginUpdate();
-  try {
-    if (fLines->Count() == 0) {
-      fLines->InsertLines(0, parts);
+  TUpdateBracket updating(fLines);
+  if (fLines->Count() == 0) {
+    fLines->InsertLines(0, parts);
+  } else {
+    const String& first = fLines->LineRef(a.Line - 1);
+    const String& lastLine = fLines->LineRef(b.Line - 1);
+    // What goes away, CR LF between lines.
+    if (a.Line == b.Line) {
+      item.Removed = first.substr(static_cast<size_t>(a.Char - 1), static_cast<size_t>(b.Char - a.Char));
     } else {
-      const String& first = fLines->LineRef(a.Line - 1);
-      const String& lastLine = fLines->LineRef(b.Line - 1);
-      // What goes away, CR LF between lines.
-      if (a.Line == b.Line) {
-        item.Removed = first.substr(static_cast<size_t>(a.Char - 1), static_cast<size_t>(b.Char - a.Char));
-      } else {
-        item.Removed = first.substr(static_cast<size_t>(a.Char - 1));
-        for (Integer l = a.Line + 1; l < b.Line; ++l) item.Removed += u"\r\n" + fLines->LineRef(l - 1);
-        item.Removed += u"\r\n" + lastLine.substr(0, static_cast<size_t>(b.Char - 1));
-      }
-      parts.front().insert(0, first, 0, static_cast<size_t>(a.Char - 1));
-      parts.back().append(lastLine, static_cast<size_t>(b.Char - 1));
-      const Integer oldCount = b.Line - a.Line + 1, newCount = static_cast<Integer>(parts.size());
-      const Integer common = std::min(oldCount, newCount);
-      for (Integer i = 0; i < common; ++i)
-        if (fLines->LineRef(a.Line - 1 + i) != parts[static_cast<size_t>(i)])
-          fLines->SetStrings(a.Line - 1 + i, parts[static_cast<size_t>(i)]);
-      if (newCount > common)
-        fLines->InsertLines(a.Line - 1 + common,
-                            std::vector<String>(parts.begin() + common, parts.end()));
-      else if (oldCount > common)
-        fLines->DeleteLines(a.Line - 1 + common, oldCount - common);
+      item.Removed = first.substr(static_cast<size_t>(a.Char - 1));
+      for (Integer l = a.Line + 1; l < b.Line; ++l) item.Removed += u"\r\n" + fLines->LineRef(l - 1);
+      item.Removed += u"\r\n" + lastLine.substr(0, static_cast<size_t>(b.Char - 1));
     }
-  } catch (...) {
-    fLines->EndUpdate();
-    throw;
+    parts.front().insert(0, first, 0, static_cast<size_t>(a.Char - 1));
+    parts.back().append(lastLine, static_cast<size_t>(b.Char - 1));
+    const Integer oldCount = b.Line - a.Line + 1, newCount = static_cast<Integer>(parts.size());
+    const Integer common = std::min(oldCount, newCount);
+    for (Integer i = 0; i < common; ++i)
+      if (fLines->LineRef(a.Line - 1 + i) != parts[static_cast<size_t>(i)])
+        fLines->SetStrings(a.Line - 1 + i, parts[static_cast<size_t>(i)]);
+    if (newCount > common)
+      fLines->InsertLines(a.Line - 1 + common,
+                          std::vector<String>(parts.begin() + common, parts.end()));
+    else if (oldCount > common)
+      fLines->DeleteLines(a.Line - 1 + common, oldCount - common);
   }
   const TBufferCoord end = EndOfText(a, text);
   item.CaretAfter = end;
@@ -368,22 +364,16 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord a, TBufferCoord b, const 
     fModified = true;
     fPendingStatus |= scModified;
   }
-  fLines->EndUpdate();
   return end;
 }
 
 void TCustomSynEdit::InsertText(const String& text) {
   TBufferCoord at = SelAvail() ? BlockBegin() : fCaret;
   BeginUndoBlock();
-  try {
-    if (SelAvail()) DeleteSelection();
-    TBufferCoord end = ReplaceRange(at, at, text);
-    SetCaretXY(end);
-  } catch (...) {
-    EndUndoBlock();
-    throw;
-  }
-  EndUndoBlock();
+  TScopeExit endBlock([&] { EndUndoBlock(); });
+  if (SelAvail()) DeleteSelection();
+  TBufferCoord end = ReplaceRange(at, at, text);
+  SetCaretXY(end);
 }
 
 void TCustomSynEdit::DeleteSelection() {
@@ -462,7 +452,8 @@ void TCustomSynEdit::ApplyUndo(bool redo) {
   if (from.empty() || fReadOnly) return;
   const Integer block = from.back().Block;
   fUndoing = true;
-  try {
+  {
+    TScopeExit undone([&] { fUndoing = false; });
     while (!from.empty() && from.back().Block == block) {
       TUndoItem item = std::move(from.back());
       from.pop_back();
@@ -477,11 +468,7 @@ void TCustomSynEdit::ApplyUndo(bool redo) {
       }
       to.push_back(std::move(item));
     }
-  } catch (...) {
-    fUndoing = false;
-    throw;
   }
-  fUndoing = false;
   // Items moved to the other list keep their order of application.
   std::reverse(std::find_if(to.rbegin(), to.rend(), [&](const TUndoItem& i) { return i.Block != block; }).base(),
                to.end());
@@ -1183,13 +1170,8 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void*
         InsertText(String(1, aChar));
       } else {
         fTyping = true;
-        try {
-          InsertText(String(1, aChar));
-        } catch (...) {
-          fTyping = false;
-          throw;
-        }
-        fTyping = false;
+        TScopeExit typed([&] { fTyping = false; });
+        InsertText(String(1, aChar));
       }
       break;
     case ecString:

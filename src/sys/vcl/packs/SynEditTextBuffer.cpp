@@ -1,4 +1,5 @@
 #include "sys/vcl/packs/SynEditTextBuffer.h"
+#include "sys/system/ScopeExit.h"
 
 #include <algorithm>
 
@@ -95,17 +96,11 @@ void TSynEditStringList::SetTextStr(const String& text) {
   // Split in one pass: a text of 100,000 lines must not notify line by line.
   std::vector<String> lines = SynSplitLines(text);
   if (lines.back().empty()) lines.pop_back();
-  BeginUpdate();
-  try {
-    fItems.clear();
-    fLongest = 0;
-    if (fListener) fListener->LinesCleared();
-    InsertLines(0, lines);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  TUpdateBracket updating(this);
+  fItems.clear();
+  fLongest = 0;
+  if (fListener) fListener->LinesCleared();
+  InsertLines(0, lines);
 }
 
 void TSynEditStringList::SetRange(Integer index, TSynRange range) {

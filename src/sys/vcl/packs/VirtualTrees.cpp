@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sys/system/MessageMap.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/style/Themes.h"
 
@@ -502,13 +503,10 @@ void TBaseVirtualTree::InitChildren(PVirtualNode node) {
   Cardinal count = node->ChildCount;
   node->States |= vsInitializingChildren;
   bool asked;
-  try {
+  {
+    TScopeExit initialized([&] { node->States &= ~vsInitializingChildren; });
     asked = DoInitChildren(node, count);
-  } catch (...) {
-    node->States &= ~vsInitializingChildren;
-    throw;
   }
-  node->States &= ~vsInitializingChildren;
   if (!asked || (node->States & vsDeleting)) return;
   SetChildCount(node, count);
   if (count == 0) node->States &= ~vsHasChildren;
@@ -564,10 +562,7 @@ bool TBaseVirtualTree::DoToggle(PVirtualNode node, bool expand) {
   if (expand && !(node->States & vsHasChildren) && node->ChildCount == 0) return false;
   TEventScope scope(this);
   node->States |= vsToggling;
-  struct TToggling {
-    PVirtualNode n;
-    ~TToggling() { n->States &= ~vsToggling; }
-  } toggling{node};
+  TScopeExit toggled([&] { node->States &= ~vsToggling; });
   if (fDestroying) return false;
   if (!(expand ? DoExpanding(node) : DoCollapsing(node)) || (node->States & vsDeleting)) return false;
   if (expand && node->ChildCount == 0) {
@@ -1016,10 +1011,7 @@ void TBaseVirtualTree::EndDrag(bool drop, TShiftState shift, TPoint pt) {
   fDropTargetNode = nullptr;
   fDragAccepted = false;
   Invalidate();
-  struct TFree {
-    TVTDragDataObject* d;
-    ~TFree() { FreeObj(d); }
-  } freeData{data};
+  TScopeExit freeData([&] { FreeObj(data); });
   if (!drop) {
     Integer effect = DROPEFFECT_NONE;
     DoDragOver(this, shift, dsDragLeave, pt, dmNowhere, effect);

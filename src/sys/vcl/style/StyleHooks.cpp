@@ -1,6 +1,7 @@
 #include "sys/vcl/style/StyleHooks.h"
 
 #include "sys/system/MessageMap.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/Menus.h"
@@ -51,14 +52,9 @@ bool TStyleHook::Allows(TStyleElements part) const { return fControl && (fContro
 
 void TStyleHook::OnCanvas(HDC dc, void (TStyleHook::*what)(TCanvas*)) {
   fCanvas->SetHandle(dc);
+  TScopeExit release([&] { fCanvas->SetHandle(nullptr); });
   if (fControl) fCanvas->Font()->Assign(fControl->Font());
-  try {
-    (this->*what)(fCanvas);
-  } catch (...) {
-    fCanvas->SetHandle(nullptr);
-    throw;
-  }
-  fCanvas->SetHandle(nullptr);
+  (this->*what)(fCanvas);
 }
 
 void TStyleHook::DoPaint(HDC dc, bool erase) {
@@ -71,18 +67,13 @@ void TStyleHook::DoPaint(HDC dc, bool erase) {
   ::GetClientRect(Handle(), &rc);
   HDC mem = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateBitmap32(rc.Width(), rc.Height());
+  // The DC goes first, the bitmap selected into it after.
+  TScopeExit freeBitmap([&] { DeleteObject(bmp); });
+  TScopeExit freeDc([&] { DeleteDC(mem); });
   SelectObject(mem, bmp);
-  try {
-    OnCanvas(mem, &TStyleHook::PaintBackground);
-    OnCanvas(mem, &TStyleHook::Paint);
-    BitBlt(dc, 0, 0, rc.Width(), rc.Height(), mem, 0, 0, SRCCOPY);
-  } catch (...) {
-    DeleteDC(mem);
-    DeleteObject(bmp);
-    throw;
-  }
-  DeleteDC(mem);
-  DeleteObject(bmp);
+  OnCanvas(mem, &TStyleHook::PaintBackground);
+  OnCanvas(mem, &TStyleHook::Paint);
+  BitBlt(dc, 0, 0, rc.Width(), rc.Height(), mem, 0, 0, SRCCOPY);
 }
 
 // WM_PAINT, WM_ERASEBKGND, WM_NCPAINT and the colour messages, when the switches and the
@@ -97,13 +88,8 @@ bool TStyleHook::PaintMessage(TMessage& msg) {
       } else {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(h, &ps);
-        try {
-          DoPaint(dc, false);
-        } catch (...) {
-          EndPaint(h, &ps);
-          throw;
-        }
-        EndPaint(h, &ps);
+        TScopeExit endPaint([&] { EndPaint(h, &ps); });
+        DoPaint(dc, false);
       }
       msg.Result = 0;
       return true;
@@ -123,14 +109,9 @@ bool TStyleHook::PaintMessage(TMessage& msg) {
       ClientToScreen(h, &org);
       Integer dx = org.X - wr.Left, dy = org.Y - wr.Top;
       HDC dc = GetWindowDC(h);
+      TScopeExit release([&] { ReleaseDC(h, dc); });
       ExcludeClipRect(dc, dx, dy, dx + cr.Width(), dy + cr.Height());
-      try {
-        OnCanvas(dc, &TStyleHook::PaintNC);
-      } catch (...) {
-        ReleaseDC(h, dc);
-        throw;
-      }
-      ReleaseDC(h, dc);
+      OnCanvas(dc, &TStyleHook::PaintNC);
       msg.Result = 0;
       return true;
     }
@@ -246,15 +227,10 @@ bool TWinControl::OfferStyleHook(TMessage& msg) {
   }
   TStyleHook* hook = fStyleHook;
   ++hook->fRunning;
-  bool handled = false;
-  try {
-    handled = hook->HandleMessage(msg);
-  } catch (...) {
+  TScopeExit done([&] {
     if (--hook->fRunning == 0 && hook->fDropPending) delete hook;
-    throw;
-  }
-  if (--hook->fRunning == 0 && hook->fDropPending) delete hook;
-  return handled;
+  });
+  return hook->HandleMessage(msg);
 }
 
 void TControl::SetStyleElements(TStyleElements value) {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "sys/system/FileSystem.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
 #include "sys/vcl/ctl/Controls.h"
@@ -621,15 +622,11 @@ bool TCustomStyleServices::PaintBorder(TWinControl* control, bool eraseLRCorner)
     std::lock_guard g(M().Lock);
     if (!M().BorderPaints.insert(h).second) return false;
   }
-  try {
-    SendMessage(h, WM_NCPAINT, 1, 0);
-  } catch (...) {
+  TScopeExit painted([&] {
     std::lock_guard g(M().Lock);
     M().BorderPaints.erase(h);
-    throw;
-  }
-  std::lock_guard g(M().Lock);
-  M().BorderPaints.erase(h);
+  });
+  SendMessage(h, WM_NCPAINT, 1, 0);
   return true;
 }
 

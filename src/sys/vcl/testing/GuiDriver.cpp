@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
 #include "sys/system/Variant.h"
@@ -438,12 +439,7 @@ bool TGuiDriver::ModalStarted(TCustomForm* form) {
   TExpectation e = std::move(fExpectations.front());
   fExpectations.pop_front();
   fModalStack.push_back(form);
-  try {
-    if (e.Script) e.Script(*this, form);
-  } catch (...) {
-    fModalStack.pop_back();
-    throw;
-  }
-  fModalStack.pop_back();
+  TScopeExit popped([&] { fModalStack.pop_back(); });
+  if (e.Script) e.Script(*this, form);
   return true;
 }

@@ -323,6 +323,7 @@ void TGuiScript::RunCommand(TGuiDriver& driver, const TGuiScriptCommand& cmd, TC
         try {
           RunBlock(d, *inner, f);
         } catch (const Exception& e) {
+          // Kept: the listener is told the error's message, which no guard sees.
           if (OnModalError) OnModalError(e.Message());
           throw;
         }
@@ -380,7 +381,7 @@ void TGuiScript::RunCommand(TGuiDriver& driver, const TGuiScriptCommand& cmd, TC
       driver.Wheel(control(cmd.Args[0]), StrToIntDef(cmd.Args[1], 0));
     }
   } catch (const EGuiScriptError&) {
-    throw;
+    throw;  // kept: already names its line; every other error is converted below to name it
   } catch (const Exception& e) {
     Fail(cmd.Line, e.Message());
   }

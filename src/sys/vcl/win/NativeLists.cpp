@@ -1,5 +1,6 @@
 // The list box and combo box procedures. As with the other native classes, each message
 // works on a copy of the record's state and writes it back before anyone is notified.
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/win/NativeLists.h"
 
 #include <algorithm>
@@ -450,44 +451,39 @@ void PaintDropList(HWND wnd, const TNativeState& n, const TList& l, HDC given) {
   PAINTSTRUCT ps;
   HDC dc = given ? given : BeginPaint(wnd, &ps);
   if (!dc) return;
+  TScopeExit endPaint([&] {
+    if (!given) EndPaint(wnd, &ps);
+  });
   TRect client;
   GetClientRect(wnd, &client);
-  HBRUSH back = CreateSolidBrush(GetSysColor(kColorWindow)), mark = CreateSolidBrush(GetSysColor(kColorHighlight));
-  const Integer outer = SaveDC(dc);
-  auto cleanUp = [&] {
-    RestoreDC(dc, outer);
-    for (HBRUSH b : {back, mark}) DeleteObject(b);
-    if (!given) EndPaint(wnd, &ps);
-  };
-  try {
-    FillRect(dc, client, back);
-    const HWND combo = GetParent(wnd);
-    const bool ownerDraw =
-        combo && (GetWindowLong(combo, GWL_STYLE) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE));
-    const LOGFONTW font = NativeFont(n);
-    SetBkMode(dc, TRANSPARENT);
-    for (Integer i = n.TopIndex; i < l.Count(); ++i) {
-      const TRect r = l.ItemRect(i);
-      if (r.Top >= client.Bottom) break;
-      const bool selected = i == n.ItemIndex;
-      const Integer saved = SaveDC(dc);
-      IntersectClipRect(dc, r.Left, r.Top, r.Right, std::min(r.Bottom, client.Bottom));
-      DRAWITEMSTRUCT dis{ODT_COMBOBOX, 0, i, ODA_DRAWENTIRE, selected ? ODS_SELECTED : 0u, wnd, dc, r,
-                         n.ItemData[static_cast<size_t>(i)]};
-      if (!ownerDraw || !SendMessage(combo, CBM_DRAWLISTITEM, 0, reinterpret_cast<LPARAM>(&dis))) {
-        if (selected) FillRect(dc, r, mark);
-        String text = n.Items[static_cast<size_t>(i)];
-        TRect tr{r.Left + 2, r.Top, r.Right, r.Bottom};
-        DrawTextMeasured(dc, font, GetSysColor(selected ? kColorHighlightText : kColorWindowText), text, tr,
-                         DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      }
-      RestoreDC(dc, saved);
+  HBRUSH back = CreateSolidBrush(GetSysColor(kColorWindow));
+  TScopeExit freeBack([&] { DeleteObject(back); });
+  HBRUSH mark = CreateSolidBrush(GetSysColor(kColorHighlight));
+  TScopeExit freeMark([&] { DeleteObject(mark); });
+  TSavedDeviceContext outer(dc);
+  FillRect(dc, client, back);
+  const HWND combo = GetParent(wnd);
+  const bool ownerDraw = combo && (GetWindowLong(combo, GWL_STYLE) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE));
+  const LOGFONTW font = NativeFont(n);
+  SetBkMode(dc, TRANSPARENT);
+  for (Integer i = n.TopIndex; i < l.Count(); ++i) {
+    const TRect r = l.ItemRect(i);
+    if (r.Top >= client.Bottom) break;
+    const bool selected = i == n.ItemIndex;
+    const Integer saved = SaveDC(dc);
+    IntersectClipRect(dc, r.Left, r.Top, r.Right, std::min(r.Bottom, client.Bottom));
+    DRAWITEMSTRUCT dis{ODT_COMBOBOX, 0, i, ODA_DRAWENTIRE, selected ? ODS_SELECTED : 0u, wnd, dc, r,
+                       n.ItemData[static_cast<size_t>(i)]};
+    if (!ownerDraw || !SendMessage(combo, CBM_DRAWLISTITEM, 0, reinterpret_cast<LPARAM>(&dis))) {
+      if (selected) FillRect(dc, r, mark);
+      String text = n.Items[static_cast<size_t>(i)];
+      TRect tr{r.Left + 2, r.Top, r.Right, r.Bottom};
+      DrawTextMeasured(dc, font, GetSysColor(selected ? kColorHighlightText : kColorWindowText), text, tr,
+                       DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
-  } catch (...) {
-    cleanUp();
-    throw;
+    // A failing item leaves this state to the outer restore.
+    RestoreDC(dc, saved);
   }
-  cleanUp();
 }
 
 // A held arrow or page part of the bar repeats its scroll: one timer per code, so the timer

@@ -5,6 +5,7 @@
 
 #include "sys/os/OsServices.h"
 #include "sys/system/Exceptions.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
 #include "sys/vcl/backend/GuiBackend.h"
@@ -187,22 +188,18 @@ HWND CreateWindowEx(Cardinal exStyle, const String& className, const String& win
   cs.lpszName = windowName;
   cs.lpszClass = className;
   cs.dwExStyle = exStyle;
-  try {
-    if (!SendMessage(wnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) || !RecalcClientArea(wnd) ||
-        SendMessage(wnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-      DestroyWindow(wnd);
-      return 0;
-    }
-    TRect client;
-    GetClientRect(wnd, &client);
-    SendMessage(wnd, WM_SIZE, 0, MakeLParam(client.Width(), client.Height()));
-    SendMessage(wnd, WM_MOVE, 0, MakeLParam(x, y));
-    if (style & WS_VISIBLE) InvalidateAfterMove(wnd, TRect{}, false);
-    if ((style & WS_VISIBLE) && topLevel) GuiBackend().Show(wnd, true);
-  } catch (...) {
-    DestroyWindow(wnd);
-    throw;
-  }
+  // A window refused or failed on the way is destroyed again.
+  TScopeExit destroy([&] { DestroyWindow(wnd); });
+  if (!SendMessage(wnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) || !RecalcClientArea(wnd) ||
+      SendMessage(wnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1)
+    return 0;
+  TRect client;
+  GetClientRect(wnd, &client);
+  SendMessage(wnd, WM_SIZE, 0, MakeLParam(client.Width(), client.Height()));
+  SendMessage(wnd, WM_MOVE, 0, MakeLParam(x, y));
+  if (style & WS_VISIBLE) InvalidateAfterMove(wnd, TRect{}, false);
+  if ((style & WS_VISIBLE) && topLevel) GuiBackend().Show(wnd, true);
+  destroy.Dismiss();
   return wnd;
 }
 
