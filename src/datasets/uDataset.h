@@ -22,6 +22,7 @@
 #include "datasets/uNRLDataSetSorter.h"
 #include "persistence/uParams.h"
 #include "sys/data/DataSource.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/TimeStamp.h"
 
 class TCustomForm;
@@ -176,14 +177,11 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   void ParametersToBuffer(TPmParameters* Params, TRecBuf Buffer, bool WithBlobs, bool WithChangeFields) {
     if (fRecursionCnt == 0) fWithChangeFields = WithChangeFields;
     ++fRecursionCnt;
-    // A hand-made finally: a guard would cost every row two calls.
-    try {
-      ParametersToBufferFields(Params, Buffer, WithBlobs);
-    } catch (...) {
-      if (--fRecursionCnt == 0) fWithChangeFields = false;
-      throw;
-    }
-    if (--fRecursionCnt == 0) fWithChangeFields = false;
+    // Every row passes here: WithCleanup, no guard's check on the normal path.
+    WithCleanup([&] { ParametersToBufferFields(Params, Buffer, WithBlobs); },
+                [&] {
+                  if (--fRecursionCnt == 0) fWithChangeFields = false;
+                });
   }
 
   // A descendant's GetRecord in one call: Buffer cleared, the row copied in, the first

@@ -7,6 +7,7 @@
 #include "runtime/iGenericsCollections.h"
 #include "runtime/uZOZObjects.h"
 #include "sys/system/QuickSort.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/system/SyncObjs.h"
 #include "sys/system/TypeNames.h"
@@ -561,11 +562,10 @@ class TPmStringsOf : public TImplements<TNRLInterfacedObject, I> {
     Integer d = fDatavalues->Add(data);
     Integer before = fItems->Count();
     Integer r;
-    try {
+    {
+      TScopeExit undo([&] { fDatavalues->Delete(d); });
       r = fItems->AddObject(str, pm_collections::IndexToSlot(d));
-    } catch (...) {
-      fDatavalues->Delete(d);
-      throw;
+      undo.Dismiss();
     }
     if (fItems->Count() == before) fDatavalues->Delete(d);
     return r;
@@ -664,11 +664,10 @@ class TPmStringsOf : public TImplements<TNRLInterfacedObject, I> {
   void Insert(Integer index, const String& str) override { InsertData(index, str, T()); }
   void InsertData(Integer index, const String& str, const T& data) override {
     Integer d = fDatavalues->Add(data);
-    try {
+    {
+      TScopeExit undo([&] { fDatavalues->Delete(d); });
       fItems->InsertObject(index, str, pm_collections::IndexToSlot(d));
-    } catch (...) {
-      fDatavalues->Delete(d);
-      throw;
+      undo.Dismiss();
     }
   }
   void Sort() override { fItems->Sort(); }
