@@ -1,5 +1,7 @@
-# Fuzz build and reporting shared by scripts/test and scripts/fuzz (sourced after env.sh).
-# Every program in build/fuzz/fuzzers is a target; fuzz/corpus/<target>/ holds its kept inputs.
+# Fuzz builds and reporting shared by scripts/test and scripts/fuzz (sourced after env.sh).
+# Every program in <build>/fuzzers is a target; fuzz/corpus/<target>/ holds its kept inputs.
+# build/fuzz is the clang build, where libFuzzer drives the targets (scripts/fuzz); CI runs
+# them in the g++ sanitizer tree (build/asan) with the replay driver (fuzz/common/ReplayMain.cpp).
 
 FUZZ_BUILD="$ROOT/build/fuzz"
 FUZZ_KEPT="$ROOT/fuzz/corpus"
@@ -10,16 +12,16 @@ fuzz_build() {
   cmake --build "$FUZZ_BUILD" --target fuzzers -j "$JOBS"
 }
 
-# fuzz_targets [filter]: the built targets whose name holds the filter.
+# fuzz_targets <build> [filter]: the targets built in <build> whose name holds the filter.
 fuzz_targets() {
   local f
-  for f in "$FUZZ_BUILD"/fuzzers/*; do
+  for f in "$1"/fuzzers/*; do
     [ -f "$f" ] && [ -x "$f" ] || continue
-    [[ "$(basename "$f")" == *"${1:-}"* ]] && echo "$f"
+    [[ "$(basename "$f")" == *"${2:-}"* ]] && echo "$f"
   done
 }
 
-# fuzz_report <log>: the error text of a failed run (from the first sanitizer or libFuzzer
+# fuzz_report <log>: the error text of a failed run (from the first sanitizer or driver
 # report to the end, without the progress lines), then the input that caused it.
 fuzz_report() {
   local log="$1"
