@@ -89,6 +89,12 @@ endfunction()
 option(PM_TEST_CASES "Register every test case with ctest, besides the whole programs" ON)
 include(GoogleTest)
 
+# The test programs' own files without the address sanitizer's use-after-scope checks: a
+# sixth less compile time of the tests, which are over half of the sanitizer tree's
+# (docs/build-time.md). The layers keep them; the tests' own code loses them, and so does the
+# inline code of our headers wherever the linker keeps a test file's copy.
+option(PM_TEST_USE_AFTER_SCOPE "Check use after scope in the test programs' own files too" OFF)
+
 # pm_add_test_program(<name> <folder> DEPS <targets>... [THREADED [THREADED_FILES <files>...]])
 # One GoogleTest program per folder of tests/. THREADED programs are also built and run
 # under ThreadSanitizer: with THREADED_FILES only those test files (and the folder's files
@@ -113,6 +119,9 @@ function(pm_add_test_program name folder)
   endif()
   add_executable(${name} ${_sources})
   target_link_libraries(${name} PRIVATE pm_test_support ${ARG_DEPS})
+  if(PM_SANITIZE MATCHES "address" AND NOT PM_TEST_USE_AFTER_SCOPE)
+    target_compile_options(${name} PRIVATE -fno-sanitize-address-use-after-scope)
+  endif()
   pm_use_pch(${name} <gtest/gtest.h> <gmock/gmock.h>)
   pm_unity(${name} BATCH ${PM_UNITY_TEST_BATCH})
   set(_labels unit)
