@@ -96,7 +96,7 @@ void TVCLGlyphCache::ReturnList(TVCLGlyphList* List) {
 
 // --- The glyph object ---
 
-TVCLButtonGlyph::TVCLButtonGlyph(TControl* AControl) : FOriginal(New<TBitmap>()), FControl(AControl) {
+TVCLButtonGlyph::TVCLButtonGlyph(TControl*) : FOriginal(New<TBitmap>()) {
   FOriginal->OnChange = {this, &TVCLButtonGlyph::GlyphChanged};
   if (!gGlyphCache) gGlyphCache = New<TVCLGlyphCache>();
 }

@@ -106,7 +106,6 @@ class TVCLButtonGlyph : public TObject {
   Integer FIndexs[4] = {-1, -1, -1, -1};
   TColor FTransparentColor = clOlive;
   TNumGlyphs FNumGlyphs = 1;
-  TControl* FControl;
   TCustomImageList* FImages = nullptr;
 };
 

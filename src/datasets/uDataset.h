@@ -160,7 +160,8 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   // The buffer that field access uses in the current state; false when there is none.
   virtual bool GetActiveRecordBuffer(TRecBuf& Buffer);
   bool GetFieldData(TField* Field, void* Buffer) override;
-  using TDataSet::GetFieldData;
+  // The field lookups of TDataSet and the evaluator's by name.
+  using TPmCommonDataSet::GetFieldData;
   // The value where the buffer holds it (dates, which are normalised, are copied).
   bool GetFieldDataInPlace(TField* Field, const Byte*& Data) override;
   void SetFieldData(TField* Field, const void* Buffer) override;

@@ -70,7 +70,6 @@ class TNCLCustComboBoxStyleHook : public TMouseTrackControlStyleHook {
   void ListRelease(TPoint p);
   TPoint FDownPos{}, FMovePos{};
   Integer FDownSliderPos = 0;
-  Integer FOldIdx = 0;
   Integer FInvsibleCount = 0;
   Integer FSliderSize = 0;
   TThemedScrollBar FVSliderState = tsThumbBtnVertNormal, FVUpState = tsArrowBtnUpNormal,

@@ -39,7 +39,7 @@ String FoldAsciiLetters(const String& s) {
 
 std::optional<double> ReadNumber(const String& s, const TFormatSettings& fs) {
   String cleaned = s;
-  if (fs.ThousandSeparator != 0) cleaned = StringReplace(s, String(1, fs.ThousandSeparator), u"", {rfReplaceAll});
+  if (fs.ThousandSeparator != 0) cleaned = StringReplace(s, String(1, fs.ThousandSeparator), u"", rfReplaceAll);
   double v;
   if (TryStrToFloat(cleaned, v, fs)) return v;
   return std::nullopt;

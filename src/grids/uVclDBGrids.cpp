@@ -7,6 +7,7 @@
 
 #include "sys/data/DBConsts.h"
 #include "sys/system/ScopeExit.h"
+#include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/win/Messages.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -273,9 +274,9 @@ void TNVclCustomDBGrid::SetSelectedField(TField* Value) {
     if (FColumns->Items(i)->Field() == Value) SetSelectedIndex(i);
 }
 
-bool TNVclCustomDBGrid::ExecuteAction(TComponent* Action) { return FDataLink && FDataLink->ExecuteAction(Action); }
+bool TNVclCustomDBGrid::ExecuteAction(TBasicAction* Action) { return FDataLink && FDataLink->ExecuteAction(Action); }
 
-bool TNVclCustomDBGrid::UpdateAction(TComponent* Action) { return FDataLink && FDataLink->UpdateAction(Action); }
+bool TNVclCustomDBGrid::UpdateAction(TBasicAction* Action) { return FDataLink && FDataLink->UpdateAction(Action); }
 
 void TNVclCustomDBGrid::CellClick(TColumn* Column) {
   if (OnCellClick) OnCellClick(Column);

@@ -400,8 +400,9 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   Integer RawToDataColumn(Integer ACol) const { return ACol - FIndicatorOffset; }
   Integer DataToRawColumn(Integer ACol) const { return ACol + FIndicatorOffset; }
   TBookmarkList* SelectedRows() const { return FBookmarks; }
-  bool ExecuteAction(TComponent* Action);
-  bool UpdateAction(TComponent* Action);
+  // The data-set actions act on the grid's data set through its link.
+  bool ExecuteAction(TBasicAction* Action) override;
+  bool UpdateAction(TBasicAction* Action) override;
 
   // --- Navigation: rows move the data set through the link ---
   // Takes the focus when the grid may; true when the grid or its editor has it (or need not).

@@ -671,6 +671,8 @@ class TPmStringsOf : public TImplements<TNRLInterfacedObject, I> {
     }
   }
   void Sort() override { fItems->Sort(); }
+  // An interface's other sorts (the key strings' by a data comparer) stay in view.
+  using I::Sort;
   // Only with at least two strings: a quicksort whose only move is Exchange; the
   // values stay where they are.
   void CustomSort(const IPtr<IPmStringsComparer<T>>& comparer) override {

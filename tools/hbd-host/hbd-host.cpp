@@ -94,15 +94,23 @@ bool Resolve(void* lib, const char* name, F& out) {
 }
 
 bool ResolveAll(void* lib, Exports& x) {
-  return Resolve(lib, "GetDriverName", x.GetDriverName) & Resolve(lib, "GetDriverID", x.GetDriverID) &
-         Resolve(lib, "GetBankInfo", x.GetBankInfo) &
-         Resolve(lib, "GetSupportedStructureID", x.GetSupportedStructureID) &
-         Resolve(lib, "GetWhoIsWho", x.GetWhoIsWho) & Resolve(lib, "InitDriverProperties", x.InitDriverProperties) &
-         Resolve(lib, "EditProperties", x.EditProperties) & Resolve(lib, "GetPropertiesSize", x.GetPropertiesSize) &
-         Resolve(lib, "GetPropertiesData", x.GetPropertiesData) &
-         Resolve(lib, "SendPaymentOrder", x.SendPaymentOrder) &
-         Resolve(lib, "ReceiveBankStatement", x.ReceiveBankStatement) &
-         Resolve(lib, "GetReceivedData", x.GetReceivedData) & Resolve(lib, "SetExtraProperty", x.SetExtraProperty);
+  // Every export is looked up, so that each missing one is reported.
+  int missing = 0;
+  auto look = [&](const char* name, auto& fn) { missing += Resolve(lib, name, fn) ? 0 : 1; };
+  look("GetDriverName", x.GetDriverName);
+  look("GetDriverID", x.GetDriverID);
+  look("GetBankInfo", x.GetBankInfo);
+  look("GetSupportedStructureID", x.GetSupportedStructureID);
+  look("GetWhoIsWho", x.GetWhoIsWho);
+  look("InitDriverProperties", x.InitDriverProperties);
+  look("EditProperties", x.EditProperties);
+  look("GetPropertiesSize", x.GetPropertiesSize);
+  look("GetPropertiesData", x.GetPropertiesData);
+  look("SendPaymentOrder", x.SendPaymentOrder);
+  look("ReceiveBankStatement", x.ReceiveBankStatement);
+  look("GetReceivedData", x.GetReceivedData);
+  look("SetExtraProperty", x.SetExtraProperty);
+  return missing == 0;
 }
 
 bool ReadFile(const char* path, std::string& out) {

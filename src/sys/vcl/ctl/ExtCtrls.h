@@ -345,7 +345,9 @@ class TSplitter : public TGraphicControl {
   void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
   void Paint() override;
   void Notification(TComponent* component, TOperation operation) override;
+  // The splitter's question (one size) beside the control's (width and height).
   virtual bool CanResize(Integer& newSize);
+  using TControl::CanResize;
 
  private:
   TControl* FindResizeControl() const;
