@@ -10,6 +10,7 @@
 // longer than the timeout) is written to PATH + "crash-<hash>" and named in the log as
 // libFuzzer names it ("Test unit written to ..."), which scripts/fuzz-lib.sh reads. Leaks are
 // found at the exit, for the whole run.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -98,8 +99,14 @@ void OnDeadlySignal(int sig) {
 }
 
 void InstallHooks() {
-  // A sanitizer report (with abort_on_error, before the abort).
+  // A sanitizer report (with abort_on_error, before the abort). g++ links the undefined-
+  // behaviour checker as a run time of its own, with its own callback.
   __sanitizer_set_death_callback(DumpInput);
+  if (void* ubsan = ::dlopen("libubsan.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+    using TSetCallback = void (*)(void (*)());
+    if (auto set = reinterpret_cast<TSetCallback>(::dlsym(ubsan, "__sanitizer_set_death_callback"))) set(DumpInput);
+    ::dlclose(ubsan);
+  }
   std::set_terminate([] {
     SayError("uncaught exception (deadly signal)");
     DumpInput();
