@@ -57,6 +57,9 @@ struct TCounting {
 };
 }  // namespace
 
+// GCC inlines these into the file's deletes and then takes free() for a mismatch with new.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t n) {
   void* p = std::malloc(n ? n : 1);
   if (!p) throw std::bad_alloc();
@@ -71,6 +74,7 @@ void operator delete(void* p, size_t) noexcept {
   Unaccount(p);
   std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
