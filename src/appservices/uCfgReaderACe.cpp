@@ -155,7 +155,8 @@ void TPmSettingsReader::BeforeDestruction() {
 void TPmSettingsReader::Open(const String& aFileName, const String& aSection) {
   PM_ASSERT(fIniFile == nullptr);
   fSection = aSection;
-  fIniFile = New<TMemIniFile>(aFileName);
+  // PELLAM.CFG or a file beside the module: read as the platform's own configuration is.
+  fIniFile = New<TMemIniFile>(aFileName, TMemIniFile::TBoundedRead{});
 }
 
 void TPmSettingsReader::Close() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -12,7 +14,9 @@
 #include "common/TestSupport.h"
 #include "runtime/iZOZFiles.h"
 #include "sys/os/OsServices.h"
+#include "sys/system/DebugOutput.h"
 #include "sys/system/FileSystem.h"
+#include "sys/system/IniFiles.h"
 #include "sys/system/StringList.h"
 
 namespace {
@@ -298,6 +302,41 @@ TEST_F(CfgSection, SectionReader) {
   r->Open(file, u"Other");
   EXPECT_EQ(v->ReadInteger(u"C", 7), 2);
   r->Close();
+}
+
+// The sections read PELLAM.CFG themselves: a FIFO, a link to /dev/zero or a file over the
+// bound in its place neither stalls nor floods the read; the section keeps its defaults and
+// the file is reported in the debugger output.
+TEST_F(CfgSection, AFileThatIsNoOrdinaryConfigurationKeepsTheDefaults) {
+  std::string oversized = "[First]\nCount=8\n";
+  oversized.resize(TMemIniFile::MaxConfigurationSize + 1, ';');
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    const char16_t* why;
+  } cases[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, u"not a regular file"},
+      {"a link to /dev/zero", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); },
+       u"not a regular file"},
+      {"a file over 4 MiB", [&](const std::string& p) { std::ofstream(p, std::ios::binary) << oversized; },
+       u"larger than 4194304 bytes"},
+  };
+  std::vector<String> reported;
+  const TDebugOutputSink saved = SetDebugOutputSink([&](const String& text) { reported.push_back(text); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reported.clear();
+    const std::string path = fPosix + "/PELLAM.CFG";
+    unlink(path.c_str());
+    c.make(path);
+    auto s = Register<ITestSectionACe, TTestSection>();
+    EXPECT_EQ(s->Count(), 5);
+    EXPECT_EQ(s->Name(), u"default");
+    ASSERT_FALSE(reported.empty());
+    EXPECT_NE(reported[0].find(c.why), String::npos) << U8(reported[0]);
+    AsIntf<IPmApplicationContextInternals>(fContext)->UnregisterExtension(ITestSectionACe::IID, true);
+  }
+  SetDebugOutputSink(saved);
 }
 
 TEST_F(CfgSection, PlatformFileIsInThePackageFolder) {
