@@ -53,15 +53,40 @@ struct TDomText {
   static size_t Bytes(size_t aLength) { return kHead + aLength * sizeof(char16_t); }
 };
 
+// Children that lie one after another in the store, the first of them at index Start.
+struct TDomRun {
+  TDomNode* First;
+  uint64_t Start;
+};
+
 // Children (with the name record and the attribute list of their node) or attributes
-// (without either): the count and room, then the nodes.
+// (without either): the count and room, then the nodes. Children loaded one after another
+// in the store (empty elements, mostly) are held as runs of them instead, without a word
+// for each; such a list becomes one of nodes before it changes.
 struct TDomList {
   const TDomName* Name;
   TDomList* Attributes;
   uint32_t Count;
-  uint32_t Capacity;
+  uint32_t Capacity;  // nodes; with kRuns, the number of runs
+  static constexpr uint32_t kRuns = 0x80000000u, kMaxItems = kRuns - 1;
+  bool HasRuns() const { return Capacity & kRuns; }
+  uint32_t RunCount() const { return Capacity & kMaxItems; }
   TDomNode** Items() { return reinterpret_cast<TDomNode**>(this + 1); }
+  TDomRun* Runs() { return reinterpret_cast<TDomRun*>(this + 1); }
+  [[gnu::always_inline]] TDomNode* At(uint32_t i) { return HasRuns() ? RunItem(i) : Items()[i]; }
+  TDomNode* RunItem(uint32_t i) {
+    const TDomRun* r = Runs();
+    size_t lo = 0, hi = RunCount();
+    while (hi - lo > 1) {
+      size_t mid = (lo + hi) / 2;
+      if (r[mid].Start <= i) lo = mid;
+      else hi = mid;
+    }
+    return r[lo].First + (i - r[lo].Start);
+  }
   static size_t Bytes(size_t aCapacity) { return sizeof(TDomList) + aCapacity * sizeof(TDomNode*); }
+  static size_t RunBytes(size_t aRuns) { return sizeof(TDomList) + aRuns * sizeof(TDomRun); }
+  size_t Size() const { return HasRuns() ? RunBytes(RunCount()) : Bytes(Capacity); }
 };
 
 // Five million empty elements must stay within ten times their document's size.
@@ -154,13 +179,29 @@ void TDomDocument::FreeText(TDomText* t) {
   return l;
 }
 
-void TDomDocument::FreeList(TDomList* l) { fStore->Release(l, TDomList::Bytes(l->Capacity)); }
+void TDomDocument::FreeList(TDomList* l) { fStore->Release(l, l->Size()); }
+
+void TDomDocument::Unrun(TDomList*& l) {
+  if (!l || !l->HasRuns()) return;
+  TDomList* p = NewList(l->Count, l->Name);
+  p->Attributes = l->Attributes;
+  TDomNode** items = p->Items();
+  const TDomRun* r = l->Runs();
+  for (uint32_t k = 0, n = l->RunCount(); k < n; ++k) {
+    uint64_t end = k + 1 < n ? r[k + 1].Start : l->Count;
+    for (uint64_t i = r[k].Start; i < end; ++i) items[i] = r[k].First + (i - r[k].Start);
+  }
+  p->Count = l->Count;
+  FreeList(l);
+  l = p;
+}
 
 void TDomDocument::ListInsert(TDomList*& l, uint32_t at, TDomNode* node, const TDomName* aName) {
+  Unrun(l);
   if (!l || l->Count == l->Capacity) {
     uint32_t count = l ? l->Count : 0;
-    if (count >= UINT32_MAX / 2) throw EOutOfMemory();
-    TDomList* grown = NewList(count < 2 ? 4 : count * 2, l ? l->Name : aName);
+    if (count >= TDomList::kMaxItems) throw EOutOfMemory();
+    TDomList* grown = NewList(count < 2 ? 4 : std::min(count * 2, TDomList::kMaxItems), l ? l->Name : aName);
     if (l) {
       std::copy(l->Items(), l->Items() + count, grown->Items());
       grown->Count = count;
@@ -236,7 +277,7 @@ void TDomNode::Release() {
     for (TDomList* list : {n->Children(), n->Attributes()})
       if (list)
         for (uint32_t i = 0; i < list->Count; ++i) {
-          TDomNode* c = list->Items()[i];
+          TDomNode* c = list->At(i);
           c->fParent = nullptr;
           if (--c->fRefs == 0) work.push_back(c);
         }
@@ -271,26 +312,30 @@ Integer TDomNode::ChildCount() const {
 
 TDomNode* TDomNode::Child(Integer aIndex) const {
   if (aIndex < 0 || aIndex >= ChildCount()) RaiseListIndexError(aIndex);
-  return Children()->Items()[aIndex];
+  return Children()->At(static_cast<uint32_t>(aIndex));
 }
 
-TDomNode* TDomNode::FirstChild() const { return HasChildNodes() ? Children()->Items()[0] : nullptr; }
+TDomNode* TDomNode::FirstChild() const { return HasChildNodes() ? Children()->At(0) : nullptr; }
 
-TDomNode* TDomNode::LastChild() const { return HasChildNodes() ? Children()->Items()[Children()->Count - 1] : nullptr; }
+TDomNode* TDomNode::LastChild() const { return HasChildNodes() ? Children()->At(Children()->Count - 1) : nullptr; }
 
 TDomNode* TDomNode::NextSibling() const {
   if (!fParent || NodeType() == ntAttribute) return nullptr;
   TDomList* l = fParent->Children();
-  return fIndex + 1 < l->Count ? l->Items()[fIndex + 1] : nullptr;
+  return fIndex + 1 < l->Count ? l->At(fIndex + 1) : nullptr;
 }
 
 TDomNode* TDomNode::PreviousSibling() const {
   if (!fParent || NodeType() == ntAttribute || fIndex == 0) return nullptr;
-  return fParent->Children()->Items()[fIndex - 1];
+  return fParent->Children()->At(fIndex - 1);
 }
 
 void TDomNode::Detach(TDomNode* n) {
   TDomList* l = n->NodeType() == ntAttribute ? Attributes() : Children();
+  if (l && l->HasRuns()) {  // only children
+    OwnerDocument()->Unrun(l);
+    SetBlock(l);
+  }
   uint32_t i = n->fIndex;
   PM_ASSERT(l && i < l->Count && l->Items()[i] == n);
   TDomNode** items = l->Items();
@@ -713,25 +758,94 @@ constexpr struct TNameEnds {
   }
 } kNameEnds{};
 
-// The children gathered at one depth. A large level lives in a mapping of its own, which
-// grows without a copy and gives its pages back while its list is filled.
+// The children gathered at one depth: runs of children that lie one after another in the
+// store while they are few, else the children themselves. A large level of children lives
+// in a mapping of its own, which grows without a copy and gives its pages back while its
+// list is filled.
 struct TDomLevel {
   static constexpr size_t kMapFrom = size_t{1} << 20;  // bytes
   static constexpr size_t kGiveBackEvery = 65536;       // items
+  // Runs are kept while there are at most half as many as children (past the first few).
+  static constexpr size_t kFewRuns = 32;
   TDomNode** Items = nullptr;
   size_t Count = 0, Capacity = 0;
   size_t Mapped = 0;  // bytes of the mapping, 0 when from the heap
+  bool Nodes = false;  // the children themselves are in Items
+  TDomRun* Runs = nullptr;
+  size_t RunCount = 0, RunCapacity = 0;
 
   TDomLevel() = default;
-  TDomLevel(TDomLevel&& o) noexcept : Items(o.Items), Count(o.Count), Capacity(o.Capacity), Mapped(o.Mapped) {
+  TDomLevel(TDomLevel&& o) noexcept
+      : Items(o.Items), Count(o.Count), Capacity(o.Capacity), Mapped(o.Mapped), Nodes(o.Nodes), Runs(o.Runs),
+        RunCount(o.RunCount), RunCapacity(o.RunCapacity) {
     o.Items = nullptr;
-    o.Count = o.Capacity = o.Mapped = 0;
+    o.Runs = nullptr;
+    o.Count = o.Capacity = o.Mapped = o.RunCount = o.RunCapacity = 0;
+    o.Nodes = false;
   }
   TDomLevel& operator=(TDomLevel&&) = delete;
   ~TDomLevel() { Free(); }
 
+  // Room for one more child, whatever it is.
+  [[gnu::always_inline]] void Reserve() {
+    if (Nodes ? Count == Capacity : RunCount == RunCapacity) Grow();
+  }
+  [[gnu::always_inline]] void Push(TDomNode* n) {
+    if (Nodes) {
+      Items[Count++] = n;
+      return;
+    }
+    if (RunCount) {
+      const TDomRun& last = Runs[RunCount - 1];
+      if (reinterpret_cast<uintptr_t>(n) == reinterpret_cast<uintptr_t>(last.First + (Count - last.Start))) {
+        ++Count;
+        return;
+      }
+    }
+    Runs[RunCount++] = TDomRun{n, Count++};
+  }
+  // The children in order.
+  template <class F>
+  void ForEach(F&& f) const {
+    if (Nodes) {
+      for (size_t i = 0; i < Count; ++i) f(Items[i]);
+      return;
+    }
+    for (size_t k = 0; k < RunCount; ++k) {
+      size_t end = k + 1 < RunCount ? Runs[k + 1].Start : Count;
+      for (size_t i = Runs[k].Start; i < end; ++i) f(Runs[k].First + (i - Runs[k].Start));
+    }
+  }
+  // To aOut, with room for Count.
+  void CopyTo(TDomNode** aOut) const {
+    if (Nodes) std::memcpy(aOut, Items, Count * sizeof(TDomNode*));
+    else ForEach([&aOut](TDomNode* n) { *aOut++ = n; });
+  }
+  TDomNode* First() const { return Nodes ? Items[0] : Runs[0].First; }
+
   void Grow() {
-    size_t cap = Capacity < 8 ? 16 : Capacity * 2;
+    if (!Nodes) {
+      if (RunCount < kFewRuns || RunCount * 2 <= Count) {
+        size_t cap = RunCapacity < 8 ? 8 : RunCapacity * 2;
+        void* p = std::realloc(Runs, cap * sizeof(TDomRun));
+        if (!p) throw std::bad_alloc();
+        Runs = static_cast<TDomRun*>(p);
+        RunCapacity = cap;
+        return;
+      }
+      // Scattered children: the nodes themselves from here on.
+      size_t cap = 16;
+      while (cap <= Count) cap *= 2;
+      GrowNodes(cap);
+      CopyTo(Items);
+      Nodes = true;
+      RunCount = 0;
+      return;
+    }
+    GrowNodes(Capacity < 8 ? 16 : Capacity * 2);
+  }
+
+  void GrowNodes(size_t cap) {
     size_t bytes = cap * sizeof(TDomNode*);
     void* p;
     if (bytes < kMapFrom) {
@@ -744,7 +858,7 @@ struct TDomLevel {
       if (p == MAP_FAILED) {
         p = nullptr;
       } else {
-        std::memcpy(p, Items, Count * sizeof(TDomNode*));
+        if (Nodes) std::memcpy(p, Items, Count * sizeof(TDomNode*));
         std::free(Items);
       }
     }
@@ -760,7 +874,7 @@ struct TDomLevel {
     size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     size_t keep = (aFrom * sizeof(TDomNode*) + page - 1) / page * page;
     if (keep == 0) {
-      Free();
+      FreeItems();
     } else if (keep < Mapped) {
       munmap(reinterpret_cast<char*>(Items) + keep, Mapped - keep);
       Mapped = keep;
@@ -769,20 +883,28 @@ struct TDomLevel {
     }
   }
 
-  // Empty; a mapping is given back whole.
+  // Empty, in runs again; a mapping is given back whole.
   void Clear() {
-    Count = 0;
-    if (Mapped) Free();
+    Count = RunCount = 0;
+    Nodes = false;
+    if (Mapped) FreeItems();
   }
 
-  void Free() {
+  void FreeItems() {
     if (Mapped) {
       if (Items) munmap(Items, Mapped);
     } else {
       std::free(Items);
     }
     Items = nullptr;
-    Count = Capacity = Mapped = 0;
+    Capacity = Mapped = 0;
+  }
+  void Free() {
+    FreeItems();
+    std::free(Runs);
+    Runs = nullptr;
+    Count = RunCount = RunCapacity = 0;
+    Nodes = false;
   }
 };
 }  // namespace
@@ -921,14 +1043,14 @@ struct TDomParser {
   TDomNode* Add(TDomNodeType aType, std::u16string_view aName) { return Add(NameOf(aType, aName, NoURI)); }
   [[gnu::always_inline]] TDomNode* Add(const TDomName* aName) {
     TDomLevel& level = Levels[static_cast<size_t>(Depth)];
-    if (level.Count == level.Capacity) level.Grow();
+    level.Reserve();
     TDomNode* n = Doc->NewNode(aName);
     n->fRefs = 1;
     n->fParent = Current;
     // Its place is known now, while the node is at hand: the list is filled without
     // visiting the nodes again (for a long list, one cache miss each).
     n->fIndex = static_cast<uint32_t>(level.Count);
-    level.Items[level.Count++] = n;
+    level.Push(n);
     return n;
   }
 
@@ -1205,23 +1327,32 @@ struct TDomParser {
       DropPending();
   }
 
-  // The gathered children become the node's list (beside the attributes it holds).
-  // Filled from the end, so that a level in a mapping of its own gives its pages back
-  // while the list takes its own.
+  // The gathered children become the node's list (beside the attributes it holds): their
+  // runs when those take less room than the children. Filled from the end, so that a level
+  // in a mapping of its own gives its pages back while the list takes its own.
   void Close(TDomNode* aNode, TDomLevel& aLevel) {
     size_t count = aLevel.Count;
     if (count) {
-      if (count > UINT32_MAX / 2) throw EOutOfMemory();
-      TDomList* l = Doc->NewList(static_cast<uint32_t>(count), aNode->NameRecord());
+      if (count > TDomList::kMaxItems) throw EOutOfMemory();
+      const bool runs = !aLevel.Nodes && aLevel.RunCount * 2 < count;
+      TDomList* l;
+      if (runs) {
+        l = static_cast<TDomList*>(Doc->fStore->Alloc(TDomList::RunBytes(aLevel.RunCount)));
+        *l = TDomList{aNode->NameRecord(), nullptr, 0, TDomList::kRuns | static_cast<uint32_t>(aLevel.RunCount)};
+      } else {
+        l = Doc->NewList(static_cast<uint32_t>(count), aNode->NameRecord());
+      }
       if (TDomList* old = aNode->Children()) {  // attributes, or emptied before the load
         l->Attributes = old->Attributes;
         Doc->FreeList(old);
       }
       TDomNode** items = l->Items();
-      if (count == 1) {  // mostly an element's text
-        items[0] = aLevel.Items[0];
+      if (runs) {
+        std::memcpy(l->Runs(), aLevel.Runs, aLevel.RunCount * sizeof(TDomRun));
+      } else if (count == 1) {  // mostly an element's text
+        items[0] = aLevel.First();
       } else if (!aLevel.Mapped) {
-        std::memcpy(items, aLevel.Items, count * sizeof(TDomNode*));
+        aLevel.CopyTo(items);
       } else {
         for (size_t i = count; i > 0;) {
           size_t from = (i - 1) & ~(TDomLevel::kGiveBackEvery - 1);
@@ -1240,7 +1371,7 @@ struct TDomParser {
   void Abandon() {
     DropPending();
     for (TDomLevel& level : Levels) {
-      for (size_t i = 0; i < level.Count; ++i) level.Items[i]->Release();
+      level.ForEach([](TDomNode* n) { n->Release(); });
       level.Clear();
     }
   }
@@ -1362,7 +1493,7 @@ struct TDomParser {
       if (level.Count == 1 && (e->fBody & 1)) {  // one child (mostly its text), no attributes
         TDomList* l = p->Doc->NewList(1, reinterpret_cast<const TDomName*>(e->fBody - 1));
         l->Count = 1;
-        l->Items()[0] = level.Items[0];
+        l->Items()[0] = level.First();
         e->fBody = reinterpret_cast<uintptr_t>(l);
         level.Clear();
       } else {

@@ -253,6 +253,8 @@ class TDomDocument {
   void FreeText(TDomText* aText);
   TDomList* NewList(uint32_t aCapacity, const TDomName* aName);
   void FreeList(TDomList* aList);
+  // A list held as runs of nodes becomes one of nodes (null stays null).
+  void Unrun(TDomList*& aList);
   // Room for one more item at aIndex (the list may move; a new one takes aName).
   void ListInsert(TDomList*& aList, uint32_t aIndex, TDomNode* aNode, const TDomName* aName);
   // The element's attribute list, made when it has none.

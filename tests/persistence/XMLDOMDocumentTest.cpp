@@ -595,6 +595,68 @@ TEST(XmlDom, ElementsWithVeryManyChildrenLoad) {
 }
 
 namespace {
+// The names of a node's children, read by index and by the sibling links, which must agree.
+std::vector<std::string> ChildNames(const TDomNode* parent) {
+  std::vector<std::string> names;
+  const TDomNode* prev = nullptr;
+  for (Integer i = 0; i < parent->ChildCount(); ++i) {
+    const TDomNode* c = parent->Child(i);
+    EXPECT_EQ(c->ParentNode(), parent);
+    EXPECT_EQ(c->PreviousSibling(), prev) << i;
+    if (prev) {
+      EXPECT_EQ(prev->NextSibling(), c) << i;
+    }
+    names.push_back(U8(c->NodeName()));
+    prev = c;
+  }
+  if (prev) {
+    EXPECT_EQ(prev->NextSibling(), nullptr);
+  }
+  return names;
+}
+}  // namespace
+
+// Empty elements loaded one after another are held as runs of nodes: children read and
+// edited as any others, also when a level turns scattered half way (elements with texts).
+TEST(XmlDom, ChildrenLoadedOneAfterAnotherReadAndEditAsAnyOthers) {
+  std::vector<std::string> mixed, plain;
+  std::string xml = "<r><m>";
+  for (int i = 0; i < 5000; ++i) mixed.push_back("c" + std::to_string(i % 7));
+  for (int i = 0; i < 10000; ++i) mixed.push_back(i == 7000 ? "c" : "t");  // each after its text
+  for (const std::string& n : mixed) xml += n == "t" ? "<t>x</t>" : "<" + n + "/>";
+  xml += "</m><s>";
+  for (int i = 0; i < 3000; ++i) plain.push_back("p" + std::to_string(i % 11));
+  for (const std::string& n : plain) xml += "<" + n + "/>";
+  xml += "</s></r>";
+  TDomDocument doc;
+  TOwned<TBytesStream> bytes(New<TBytesStream>(TBytes(xml.begin(), xml.end())));
+  doc.Load(bytes.get());
+  TDomNode* r = doc.DocumentElement();
+  TDomNode* m = r->Child(0);
+  TDomNode* s = r->Child(1);
+  EXPECT_EQ(ChildNames(m), mixed);
+  EXPECT_EQ(ChildNames(s), plain);
+  EXPECT_EQ(U8(m->LastChild()->Text()), "x");
+
+  s->InsertBefore(doc.CreateElement(u"new", String()), s->Child(1500));
+  plain.insert(plain.begin() + 1500, "new");
+  s->RemoveChild(s->Child(10));
+  plain.erase(plain.begin() + 10);
+  TDomNodeRef kept(s->Child(2000));
+  r->AppendChild(kept.get());
+  plain.erase(plain.begin() + 2000);
+  s->ReplaceChild(doc.CreateNode(u"x", ntComment, String()), s->Child(0));
+  plain[0] = "#comment";
+  EXPECT_EQ(ChildNames(s), plain);
+  EXPECT_EQ(ChildNames(r), (std::vector<std::string>{"m", "s", U8(kept->NodeName())}));
+
+  TDomNodeRef held(m->Child(4000));
+  r->RemoveChild(m);
+  EXPECT_EQ(held->ParentNode(), nullptr);
+  EXPECT_EQ(U8(held->NodeName()), mixed[4000]);
+}
+
+namespace {
 // Every node with its type, name and value, so that texts split or joined differently show.
 void DumpNodes(const TDomNode* n, std::string& out) {
   out += "[" + std::to_string(n->NodeType()) + U8(n->NodeName()) + "=" + U8(String(n->Value()));
