@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "WindowFixture.h"
+#include "common/GoldenPng.h"
 #include "editors/uNCLComboBox.h"
 #include "editors/uNCLToolBar.h"
 #include "editors/uNCLTreeView.h"
@@ -284,6 +285,27 @@ TEST_F(WindowTest, FilterAndPageSettings) {
   EXPECT_EQ(Frame(1)->tvThreads->Selected()->Text(), key);
   EXPECT_EQ(Frame(1)->Model().MethodsList()->GetSort(), Frame()->Model().MethodsList()->GetSort());
   EXPECT_EQ(Frame(1)->lvMethodStatistics->Columns()->Items(0)->Width(), 222);
+}
+
+// The filter typed into as a person does: a click into the box's edit part, then keys. The
+// text shows where it is typed (the box's picture is looked at), and the table follows it.
+TEST_F(WindowTest, TheFilterBoxShowsWhatIsTypedIntoIt) {
+  UseRealGlyphs();
+  Record();
+  Click(form->tbStop);
+  TNCLComboBox* filter = Frame()->edMethodStatisticsFilter;
+  const int empty = PixelsOfColour(U8(Snapshot(filter, u"profiler-filter-empty")), 0x000000);
+  driver->MouseDown(filter, TPoint{30, 10});
+  driver->MouseUp(filter, TPoint{30, 10});
+  EXPECT_EQ(driver->FocusedControl(), filter);
+  driver->TypeText(u"Run");
+  EXPECT_EQ(filter->Text(), u"Run");
+  EXPECT_EQ(Rows(0), (std::vector<std::string>{"ALA.TAct.Run", "PA.Orders.Renumber(Save)"}));
+  driver->PressKey(VK_BACK);
+  driver->TypeText(u"n$");
+  EXPECT_EQ(filter->Text(), u"Run$");
+  EXPECT_EQ(Rows(0), (std::vector<std::string>{"ALA.TAct.Run"}));
+  EXPECT_GT(PixelsOfColour(U8(Snapshot(filter, u"profiler-filter-typed")), 0x000000), empty + 20) << "the letters";
 }
 
 TEST_F(WindowTest, CopyAndSaveTheTable) {

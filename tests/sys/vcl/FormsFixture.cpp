@@ -1,5 +1,8 @@
 #include "FormsFixture.h"
 
+#include <cairo.h>
+
+#include "Golden.h"
 #include "sys/system/MessageMap.h"
 
 std::vector<String> gLog;
@@ -66,4 +69,13 @@ TLogForm* FormsFixture::NewForm(const String& name) {
   f->SetBounds(100, 100, 400, 300);
   f->SetPosition(poDesigned);
   return f;
+}
+
+COLORREF SnapshotPixel(TControl* c, const String& name, TPoint client) {
+  const std::string path = StringToUTF8(Snapshot(c, name));
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  const Integer frame = (c->Width() - c->ClientWidth()) / 2;
+  const COLORREF color = PixelOf(s, client.X + frame, client.Y + frame);
+  cairo_surface_destroy(s);
+  return color;
 }

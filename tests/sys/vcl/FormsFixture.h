@@ -104,6 +104,9 @@ T* Add(TWinControl* parent, const String& name, Integer left, Integer top) {
   return c;
 }
 
+// A client point of the control's snapshot (which has its frame).
+COLORREF SnapshotPixel(TControl* c, const String& name, TPoint client);
+
 class FormsFixture : public GuiFixture {
  protected:
   void SetUp() override;

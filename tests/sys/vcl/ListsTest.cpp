@@ -2,6 +2,7 @@
 #include <cairo.h>
 
 #include <map>
+#include <set>
 
 #include "FormsFixture.h"
 #include "Golden.h"
@@ -176,6 +177,179 @@ TEST_F(ListsTest, AutoCompleteSelectsTheRestAndStartsAfreshAfterTheDelay) {
   driver->TypeText(u"c");  // a new search: not "berc"
   EXPECT_EQ(list->Text(), u"Charlie");
   EXPECT_EQ(list->ItemIndex(), 3);
+}
+
+// The edit part, as the layer's edits: 5 pixels a character with the text from the part's
+// client x 2 on (the part starts at the box's x 1), 15 characters shown with the caret.
+class ComboEditTest : public ListsTest {
+ protected:
+  void SetUp() override {
+    ListsTest::SetUp();
+    previous = SetTextMeasurer(&fixed);
+  }
+  void TearDown() override {
+    SetHeadlessCaret(false);
+    SetTextMeasurer(previous);
+    ListsTest::TearDown();
+  }
+  TLogCombo* Wide(const String& text) {
+    TLogCombo* c = NewCombo(csDropDown, {u"~item", u"~long item 0123456789abcdefghijABCDEFGHIJ"});
+    c->Font()->SetHeight(-10);
+    c->SetWidth(100);
+    driver->TypeText(text);
+    return c;
+  }
+  static Integer First(TCustomComboBox* c) {
+    TNativeState n;
+    GetNativeState(c->EditHandle(), &n);
+    return n.FirstVisible;
+  }
+  // The caret's x in the box's client.
+  static Integer CaretX(TCustomComboBox* c) { return 1 + TEditLineView(c->EditHandle(), c->Font()->LogFont()).CaretRect().Left; }
+  // The box's client x of the boundary before character k of the shown text.
+  static Integer XOf(Integer k) { return 1 + 2 + k * 5; }
+  TFixedTextMeasurer fixed;
+  ITextMeasurer* previous = nullptr;
+  const String forty = u"0123456789abcdefghij ABCDEFGHIJ012345678";
+};
+
+TEST_F(ComboEditTest, TheCaretStaysInViewWhileTypingMovingAndSelecting) {
+  using TKeys = std::vector<std::pair<Word, TShiftState>>;
+  auto times = [](TKeys keys, Word key, int n) {
+    keys.insert(keys.end(), static_cast<size_t>(n), {key, 0});
+    return keys;
+  };
+  struct Case {
+    const char* name;
+    TKeys keys;
+    Integer first, caret, selStart, selLength;
+  };
+  // Forty characters typed, the caret at their end.
+  const Case cases[] = {
+      {"typed", {}, 25, 40, 40, 0},
+      {"Home", {{VK_HOME, 0}}, 0, 0, 0, 0},
+      {"Home End", {{VK_HOME, 0}, {VK_END, 0}}, 25, 40, 40, 0},
+      {"Right past the right edge", times({{VK_HOME, 0}}, VK_RIGHT, 20), 5, 20, 20, 0},
+      {"Left past the left edge", times({}, VK_LEFT, 30), 10, 10, 10, 0},
+      {"Shift+Home", {{VK_HOME, ssShift}}, 0, 0, 0, 40},
+      {"Shift+End", {{VK_HOME, 0}, {VK_END, ssShift}}, 25, 40, 0, 40},
+      {"Shift+Left", {{VK_LEFT, ssShift}, {VK_LEFT, ssShift}}, 25, 38, 38, 2},
+      {"Ctrl+Left", {{VK_LEFT, ssCtrl}}, 21, 21, 21, 0},
+      {"Ctrl+Shift+Left", {{VK_HOME, 0}, {VK_RIGHT, ssCtrl}, {VK_END, ssShift | ssCtrl}}, 25, 40, 21, 19},
+      {"Ctrl+A", {{VK_HOME, 0}, {'A', ssCtrl}}, 25, 40, 0, 40},
+      {"Backspace", {{VK_BACK, 0}}, 24, 39, 39, 0},
+  };
+  for (const Case& c : cases) {
+    TLogCombo* combo = Wide(forty);
+    for (auto [key, shift] : c.keys) driver->PressKey(key, shift);
+    EXPECT_EQ(First(combo), c.first) << c.name;
+    EXPECT_EQ(combo->SelStart(), c.selStart) << c.name;
+    EXPECT_EQ(combo->SelLength(), c.selLength) << c.name;
+    EXPECT_EQ(CaretX(combo), XOf(c.caret - c.first)) << c.name;
+    EXPECT_EQ(driver->FocusedControl(), combo) << c.name;
+    FreeObj(combo);
+  }
+}
+
+TEST_F(ComboEditTest, ClicksDragsAndNewTextPlaceTheCaretInTheShownText) {
+  TLogCombo* combo = Wide(forty);
+  ASSERT_EQ(First(combo), 25);
+  // A press past the double-click time of the last one, unless it makes the double click.
+  auto press = [&](UINT msg, Integer k, Cardinal keys, bool again = false) {
+    if (msg == WM_LBUTTONDOWN && !again) driver->AdvanceTime(1000);
+    TPoint pt{XOf(k) + 1, 8};
+    ClientToScreen(combo->Handle(), &pt);
+    InputRouter().MouseEvent(form->Handle(), msg, pt, keys);
+    driver->PumpUntilIdle();
+  };
+  // A click lands on the character shown under it; the box keeps the focus.
+  press(WM_LBUTTONDOWN, 4, MK_LBUTTON);
+  press(WM_LBUTTONUP, 4, 0);
+  EXPECT_EQ(combo->SelStart(), 29);
+  EXPECT_EQ(combo->SelLength(), 0);
+  EXPECT_EQ(driver->FocusedControl(), combo);
+  EXPECT_EQ(GetFocus(), combo->Handle());
+  // A drag to the left edge selects and scrolls back.
+  press(WM_LBUTTONDOWN, 4, MK_LBUTTON);
+  press(WM_MOUSEMOVE, 0, MK_LBUTTON);
+  press(WM_LBUTTONUP, 0, 0);
+  EXPECT_EQ(combo->SelStart(), 25);
+  EXPECT_EQ(combo->SelLength(), 4);
+  // A double click selects the word under it.
+  driver->PressKey(VK_HOME);
+  press(WM_LBUTTONDOWN, 3, MK_LBUTTON);
+  press(WM_LBUTTONUP, 3, 0);
+  press(WM_LBUTTONDOWN, 3, MK_LBUTTON, true);
+  press(WM_LBUTTONUP, 3, 0);
+  EXPECT_EQ(combo->SelText(), u"0123456789abcdefghij");
+  // Text set by code, or an item chosen, is shown from its start.
+  driver->PressKey(VK_END);
+  combo->SetText(u"short");
+  EXPECT_EQ(First(combo), 0);
+  driver->TypeText(forty);
+  driver->PressKey(VK_DOWN);
+  EXPECT_EQ(combo->Text(), u"~item");
+  EXPECT_EQ(First(combo), 0);
+  FreeObj(combo);
+}
+
+TEST_F(ComboEditTest, TheTextCaretAndSelectionShowAndTheButtonShowsItsState) {
+  TLogCombo* combo = Wide(u"abcdef");  // the caret after "f"
+  const COLORREF window = ColorToRGB(clWindow), highlight = ColorToRGB(clHighlight);
+  const Integer middle = combo->ClientHeight() / 2,
+                bottom = 1 + TEditLineView(combo->EditHandle(), combo->Font()->LogFont()).CaretRect().Bottom - 1;
+  // The typed text shows (glyphs draw as boxes' outlines), the caret only when a test asks.
+  Integer inked = 0;
+  for (Integer x = XOf(0); x < XOf(6); ++x) inked += SnapshotPixel(combo, u"combo-text", TPoint{x, middle}) != window;
+  EXPECT_EQ(inked, 12) << "two sides of six boxes";
+  EXPECT_EQ(SnapshotPixel(combo, u"combo-text", TPoint{XOf(6), middle}), window);
+  SetHeadlessCaret(true);
+  driver->PressKey(VK_LEFT, ssShift);  // "f" selected, the caret before it
+  EXPECT_TRUE(combo->CaretBlinkOn());
+  EXPECT_EQ(SnapshotPixel(combo, u"combo-caret", TPoint{XOf(5), middle}), ColorToRGB(clWindowText));
+  EXPECT_EQ(SnapshotPixel(combo, u"combo-caret", TPoint{XOf(5) + 2, bottom}), highlight);
+  EXPECT_EQ(SnapshotPixel(combo, u"combo-caret", TPoint{XOf(3) + 2, bottom}), window);
+  driver->AdvanceTime(CaretBlinkTime());
+  EXPECT_FALSE(combo->CaretBlinkOn());
+  EXPECT_EQ(SnapshotPixel(combo, u"combo-caret-off", TPoint{XOf(5), middle}), highlight);
+  driver->AdvanceTime(CaretBlinkTime());
+  EXPECT_TRUE(combo->CaretBlinkOn());
+
+  // The button in each state: a different face each time, its arrow always drawn.
+  auto button = [&](const String& name) {
+    const std::string path = StringToUTF8(Snapshot(combo, name));
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    const Integer frame = (combo->Width() - combo->ClientWidth()) / 2;
+    std::vector<COLORREF> pixels;
+    std::set<COLORREF> colours;
+    for (Integer y = 0; y < combo->ClientHeight(); ++y)
+      for (Integer x = combo->ClientWidth() - 18; x < combo->ClientWidth(); ++x) {
+        pixels.push_back(PixelOf(s, x + frame, y + frame));
+        colours.insert(pixels.back());
+      }
+    cairo_surface_destroy(s);
+    EXPECT_GE(colours.size(), 3u) << StringToUTF8(name) << ": a face, an edge and an arrow";
+    return pixels;
+  };
+  auto* other = Add<TEdit>(form, u"Other", 10, 60);
+  std::vector<std::vector<COLORREF>> looks;
+  looks.push_back(button(u"combo-button-focused"));
+  other->SetFocus();
+  looks.push_back(button(u"combo-button-normal"));
+  driver->MouseMove(combo, TPoint{combo->ClientWidth() - 9, middle});
+  looks.push_back(button(u"combo-button-hot"));
+  driver->MouseDown(combo, TPoint{combo->ClientWidth() - 9, middle});
+  ASSERT_TRUE(combo->DroppedDown());
+  looks.push_back(button(u"combo-button-dropped"));
+  driver->PressKey(VK_ESCAPE);
+  driver->MouseMove(other, TPoint{5, 5});
+  combo->SetEnabled(false);
+  looks.push_back(button(u"combo-button-disabled"));
+  EXPECT_EQ(SnapshotPixel(combo, u"combo-button-disabled", TPoint{XOf(5) + 2, bottom}), window) << "no selection shown";
+  EXPECT_EQ(looks[0], looks[1]) << "focus shows in the text, not on the button";
+  for (size_t i = 1; i < looks.size(); ++i)
+    for (size_t j = i + 1; j < looks.size(); ++j) EXPECT_NE(looks[i], looks[j]) << i << " " << j;
+  FreeObj(combo);
 }
 
 TEST_F(ListsTest, KeysOpenMoveAcceptAndCancelTheDropDown) {

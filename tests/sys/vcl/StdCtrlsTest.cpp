@@ -591,15 +591,6 @@ class CaretTest : public EditTest {
     e->SetFocus();
     return e;
   }
-  // A client point of the control's picture (which has its frame).
-  COLORREF Pixel(TControl* c, const String& name, TPoint at) {
-    const std::string path = StringToUTF8(Snapshot(c, name));
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-    const Integer frame = (c->Width() - c->ClientWidth()) / 2;
-    const COLORREF color = PixelOf(s, at.X + frame, at.Y + frame);
-    cairo_surface_destroy(s);
-    return color;
-  }
   TFixedTextMeasurer fixed;
   ITextMeasurer* previous = nullptr;
   const String forty = u"0123456789abcdefghijABCDEFGHIJ0123456789";
@@ -691,20 +682,20 @@ TEST_F(CaretTest, TheCaretBlinksWhileFocusedAndTheSelectionShowsHighlighted) {
   // Headless pictures leave the caret out unless asked for it.
   const COLORREF window = ColorToRGB(clWindow), text = ColorToRGB(clWindowText);
   const TPoint mid{caret.Left, (caret.Top + caret.Bottom) / 2};
-  EXPECT_EQ(Pixel(e, u"edit-caret", mid), text);
+  EXPECT_EQ(SnapshotPixel(e, u"edit-caret", mid), text);
   SetHeadlessCaret(false);
-  EXPECT_EQ(Pixel(e, u"edit-no-caret", mid), window);
+  EXPECT_EQ(SnapshotPixel(e, u"edit-no-caret", mid), window);
   SetHeadlessCaret(true);
   // The band behind "f" in the highlight colour, not the text before it.
-  EXPECT_EQ(Pixel(e, u"edit-caret", TPoint{2 + 5 * 5 + 2, caret.Bottom - 1}), ColorToRGB(clHighlight));
-  EXPECT_EQ(Pixel(e, u"edit-caret", TPoint{2 + 3 * 5 + 2, caret.Bottom - 1}), window);
+  EXPECT_EQ(SnapshotPixel(e, u"edit-caret", TPoint{2 + 5 * 5 + 2, caret.Bottom - 1}), ColorToRGB(clHighlight));
+  EXPECT_EQ(SnapshotPixel(e, u"edit-caret", TPoint{2 + 3 * 5 + 2, caret.Bottom - 1}), window);
   // Away from the focus the blink stops and the selection hides.
   other->SetFocus();
   EXPECT_FALSE(e->CaretBlinkOn());
   driver->AdvanceTime(3 * CaretBlinkTime());
   EXPECT_FALSE(e->CaretBlinkOn());
-  EXPECT_EQ(Pixel(e, u"edit-unfocused", mid), window);
-  EXPECT_EQ(Pixel(e, u"edit-unfocused", TPoint{2 + 5 * 5 + 2, caret.Bottom - 1}), window);
+  EXPECT_EQ(SnapshotPixel(e, u"edit-unfocused", mid), window);
+  EXPECT_EQ(SnapshotPixel(e, u"edit-unfocused", TPoint{2 + 5 * 5 + 2, caret.Bottom - 1}), window);
   // Hidden, the focused edit's timer stops at its next tick.
   e->SetFocus();
   GetParentForm(e)->Hide();
@@ -906,6 +897,61 @@ TEST_F(CaretTest, EachControlShowsTheFocusWhileItHasItAndOnlyThen) {
   }
   driver->PressKey(VK_TAB);
   EXPECT_EQ(driver->FocusedControl(), start);
+  FreeObj(f);
+}
+
+// Unwrapped, a memo scrolls sideways just far enough to keep the caret's column in view (5
+// pixels a character; 100 wide leaves 91 pixels with the caret's: 18 characters), and Up and
+// Down move by lines keeping the column, also over a shorter line between.
+TEST_F(CaretTest, AnUnwrappedMemoScrollsSidewaysAndUpDownKeepTheColumn) {
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  auto* m = Make<TMemo>(f, u"Memo", 10, 10);
+  m->Font()->SetHeight(-10);
+  m->SetBounds(10, 10, 100, 4 + 4 + 5 * 12);
+  m->SetWordWrap(false);
+  m->SetText(forty + u"\r\nab\r\n" + forty);
+  m->SetFocus();
+  using TKeys = std::vector<std::pair<Word, TShiftState>>;
+  struct Case {
+    const char* name;
+    TKeys keys;
+    Integer caret, horz;
+  };
+  const Case cases[] = {
+      {"End of the first line", {{VK_END, 0}}, 40, 40 * 5 - 91},
+      {"back to its start", {{VK_END, 0}, {VK_HOME, 0}}, 0, 0},
+      {"Down over the short line to the column", {{VK_END, 0}, {VK_DOWN, 0}, {VK_DOWN, 0}}, 46 + 40, 40 * 5 - 91},
+      {"the short line's end, shown", {{VK_END, 0}, {VK_DOWN, 0}}, 44, 0},
+      {"Left past the left edge, back by half the width", [] {
+         TKeys keys(20, {VK_LEFT, 0});
+         keys.insert(keys.begin(), {VK_END, 0});
+         return keys;
+       }(), 20, 21 * 5 - 45},  // the view moved when the caret passed its edge at 21
+      {"Up again", {{VK_END, 0}, {VK_DOWN, 0}, {VK_DOWN, 0}, {VK_UP, 0}, {VK_UP, 0}}, 40, 40 * 5 - 91},
+      {"a column moved to", {{VK_END, 0}, {VK_DOWN, 0}, {VK_LEFT, 0}, {VK_DOWN, 0}}, 46 + 1, 0},
+      {"Shift+Down", {{VK_HOME, 0}, {VK_RIGHT, 0}, {VK_DOWN, ssShift}, {VK_DOWN, ssShift}}, 46 + 1, 0},
+  };
+  for (const Case& c : cases) {
+    driver->PressKey(VK_HOME, ssCtrl);
+    for (auto [key, shift] : c.keys) driver->PressKey(key, shift);
+    TNativeState n;
+    GetNativeState(m->Handle(), &n);
+    const Integer caret = EditCaret(n);
+    EXPECT_EQ(caret, c.caret) << c.name;
+    EXPECT_EQ(m->HorzOffset(), c.horz) << c.name;
+    const Integer line = m->Perform(EM_LINEFROMCHAR, static_cast<WPARAM>(caret), 0);
+    const Integer column = caret - m->Perform(EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    EXPECT_EQ(m->CaretRect().Left, 2 + column * 5 - c.horz) << c.name;
+    EXPECT_LT(m->CaretRect().Left, m->ClientWidth()) << c.name;
+  }
+  // A click lands on the character shown under it; new text starts at the left again.
+  driver->PressKey(VK_END);
+  driver->MouseDown(m, TPoint{2 + 10 * 5 + 1, 2 + 6});
+  driver->MouseUp(m, TPoint{2 + 10 * 5 + 1, 2 + 6});
+  EXPECT_EQ(m->SelStart(), (1 + 10 * 5 + 40 * 5 - 91) / 5);
+  m->SetText(u"short");
+  EXPECT_EQ(m->HorzOffset(), 0);
   FreeObj(f);
 }
 

@@ -909,28 +909,109 @@ Integer NearestBoundary(Integer from, Integer to, Integer x, const TWidth& width
 void SetHeadlessCaret(bool on) { gHeadlessCaret = on; }
 Cardinal CaretBlinkTime() { return 530; }
 
-String TCustomEdit::ShownText(const TNativeState& n) {
-  return n.PasswordChar ? String(n.Text.size(), n.PasswordChar) : n.Text;
+// --- One line of edit text ---
+
+TEditLineView::TEditLineView(HWND wnd, const LOGFONTW& font, TAlignment alignment)
+    : fWnd(wnd), fFont(font), fAlignment(alignment) {
+  fValid = GetNativeState(wnd, &n);
+  fShown = n.PasswordChar ? String(n.Text.size(), n.PasswordChar) : n.Text;
+  fFormat = EditFormatRect(wnd, n);
 }
 
-Integer TCustomEdit::LineLeft(const TNativeState& n, const String& shown, const TRect& format) {
-  if (fAlignment == taLeftJustify || n.FirstVisible > 0) return format.Left;
+Integer TEditLineView::Left() const {
+  if (fAlignment == taLeftJustify || n.FirstVisible > 0) return fFormat.Left;
   // Wider than the field, the text scrolls as a left-aligned one does.
-  if (static_cast<Integer>(shown.size()) > format.Width()) return format.Left;
-  const Integer width = TextMeasurer()->TextWidth(Font()->LogFont(), shown);
-  if (width >= format.Width()) return format.Left;
-  return fAlignment == taRightJustify ? format.Right - width : (format.Left + format.Right - width) / 2;
+  if (static_cast<Integer>(fShown.size()) > fFormat.Width()) return fFormat.Left;
+  const Integer width = TextMeasurer()->TextWidth(fFont, fShown);
+  if (width >= fFormat.Width()) return fFormat.Left;
+  return fAlignment == taRightJustify ? fFormat.Right - width : (fFormat.Left + fFormat.Right - width) / 2;
 }
 
-bool TCustomEdit::CaretDrawn() { return fCaretOn && Focused() && (gHeadlessCaret || !HeadlessCounters()); }
+TRect TEditLineView::CaretRect() const {
+  const Integer height = TextMeasurer()->Metrics(fFont).Height;
+  const Integer first = std::clamp(n.FirstVisible, 0, static_cast<Integer>(fShown.size()));
+  const Integer caret = std::clamp(EditCaret(n), first, static_cast<Integer>(fShown.size()));
+  const Integer x = Left() + Widths(fFont, fShown)(first, caret);
+  const Integer top = fFormat.Top + (fFormat.Height() - height) / 2;
+  return TRect{x, top, x + 1, top + height};
+}
 
-void TCustomEdit::RestartBlink() {
-  if (!HandleAllocated() || !Focused()) return;
-  fCaretOn = true;
+Integer TEditLineView::CharFromPos(Integer x) const {
+  const Integer len = static_cast<Integer>(fShown.size());
+  const Integer first = std::clamp(n.FirstVisible, 0, len);
+  // Only what fits the field can be under the point (a character is a pixel at least).
+  const Integer last = std::min<Integer>(len, first + std::max(0, x - fFormat.Left) + 1);
+  return NearestBoundary(first, last, x - Left(), Widths(fFont, fShown));
+}
+
+bool TEditLineView::ScrollCaret() {
+  const Integer first = EditFirstVisible(n, fFormat.Width(), Widths(fFont, fShown));
+  if (first == n.FirstVisible) return false;
+  n.FirstVisible = first;
+  SetNativeState(fWnd, n);
+  return true;
+}
+
+void TEditLineView::Paint(TCanvas* canvas, bool focused, bool caret) const {
+  const TRect& rc = fFormat;
+  const Integer len = static_cast<Integer>(fShown.size());
+  const Integer first = std::clamp(n.FirstVisible, 0, len);
+  // Nothing past the field's width in characters can show.
+  const Integer last = std::min<Integer>(len, first + std::max(0, rc.Width()) + 1);
+  const String part = fShown.substr(static_cast<size_t>(first), static_cast<size_t>(last - first));
+  const Integer left = Left();
+  const TColor textColor = canvas->Font()->Color();
+  DrawCaption(canvas, TRect{left, rc.Top, rc.Right, rc.Bottom}, part,
+              TextFormat({tfLeft, tfNoPrefix, tfSingleLine, tfVerticalCenter}));
+  const Integer height = TextMeasurer()->Metrics(fFont).Height, top = rc.Top + (rc.Height() - height) / 2;
+  auto widthOf = Widths(fFont, part);
+  const Integer from = std::max(n.SelStart - first, 0), to = std::min(n.SelStart + n.SelLength - first, last - first);
+  if (from < to && (focused || (n.Style & ES_NOHIDESEL))) {
+    TRect band{left + widthOf(0, from), top, left + widthOf(0, to), top + height};
+    band.Left = std::max(band.Left, rc.Left);
+    band.Right = std::min(band.Right, rc.Right);
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(clHighlight);
+    canvas->Font()->SetColor(clHighlightText);
+    canvas->TextRect(band, left, top, part);
+  }
+  if (caret) {
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(textColor);
+    canvas->FillRect(CaretRect());
+  }
+}
+
+// --- The caret's blink ---
+
+bool TCaretBlink::Drawn(bool focused) const { return fOn && focused && (gHeadlessCaret || !HeadlessCounters()); }
+
+void TCaretBlink::Restart(HWND timer) {
+  fOn = true;
   // Headless, no caret is drawn unless a test asks, and a modal loop with nothing to drive it
   // must still see that no timer will ever give it input.
   if (!gHeadlessCaret && HeadlessCounters()) return;
-  SetTimer(Handle(), kCaretTimer, CaretBlinkTime(), nullptr);
+  SetTimer(timer, kCaretTimer, CaretBlinkTime(), nullptr);
+}
+
+void TCaretBlink::Stop(HWND timer) {
+  if (timer) KillTimer(timer, kCaretTimer);
+  fOn = false;
+}
+
+bool TCaretBlink::Tick(HWND timer, WPARAM id, bool keep) {
+  if (id != kCaretTimer) return false;
+  if (keep)
+    fOn = !fOn;
+  else
+    Stop(timer);
+  return true;
+}
+
+// --- TCustomEdit's caret and text ---
+
+void TCustomEdit::RestartBlink() {
+  if (HandleAllocated() && Focused()) fBlink.Restart(Handle());
 }
 
 Integer TCustomEdit::FirstVisible() {
@@ -942,51 +1023,31 @@ TRect TCustomEdit::CaretRect() {
   TNativeState n;
   if (!HandleAllocated() || !GetNativeState(Handle(), &n)) return {};
   const LOGFONTW font = Font()->LogFont();
-  const Integer height = TextMeasurer()->Metrics(font).Height;
-  const TRect rc = EditFormatRect(Handle(), n);
   if (auto* memo = dynamic_cast<TCustomMemo*>(this)) {
+    const Integer height = TextMeasurer()->Metrics(font).Height;
+    const TRect rc = EditFormatRect(Handle(), n);
     const auto lines = memo->LayoutLines(n.Text);
     const Integer caret = std::clamp(EditCaret(n), 0, static_cast<Integer>(n.Text.size()));
     const Integer line = TCustomMemo::LineOf(lines, caret);
     const auto& l = lines[static_cast<size_t>(line)];
-    const Integer x = rc.Left + Widths(font, n.Text)(l.Start, std::min(caret, l.Start + l.Length));
+    const Integer x = rc.Left - n.HorzPos + Widths(font, n.Text)(l.Start, std::min(caret, l.Start + l.Length));
     const Integer top = memo->LinesTop() + (line - n.FirstVisible) * height;
     return TRect{x, top, x + 1, top + height};
   }
-  const String shown = ShownText(n);
-  const Integer first = std::clamp(n.FirstVisible, 0, static_cast<Integer>(shown.size()));
-  const Integer caret = std::clamp(EditCaret(n), first, static_cast<Integer>(shown.size()));
-  const Integer x = LineLeft(n, shown, rc) + Widths(font, shown)(first, caret);
-  const Integer top = rc.Top + (rc.Height() - height) / 2;
-  return TRect{x, top, x + 1, top + height};
+  return TEditLineView(Handle(), font, fAlignment).CaretRect();
 }
 
 void TCustomEdit::EMCharFromPos(TMessage& msg) {
-  TNativeState n;
-  if (!GetNativeState(Handle(), &n)) return VCL_INHERITED(msg);
-  const Integer x = static_cast<int16_t>(msg.LParamLo());
-  const String shown = ShownText(n);
-  const TRect rc = EditFormatRect(Handle(), n);
-  const Integer len = static_cast<Integer>(shown.size());
-  const Integer first = std::clamp(n.FirstVisible, 0, len);
-  const LOGFONTW font = Font()->LogFont();
-  // Only what fits the field can be under the point (a character is a pixel at least).
-  const Integer last = std::min<Integer>(len, first + std::max(0, x - rc.Left) + 1);
-  msg.Result = MakeLParam(NearestBoundary(first, last, x - LineLeft(n, shown, rc), Widths(font, shown)), 0);
+  TEditLineView line(Handle(), Font()->LogFont(), fAlignment);
+  if (!line.Valid()) return VCL_INHERITED(msg);
+  msg.Result = MakeLParam(line.CharFromPos(static_cast<int16_t>(msg.LParamLo())), 0);
 }
 
 void TCustomEdit::EMScrollCaret(TMessage& msg) {
   msg.Result = 1;
-  TNativeState n;
-  if (!GetNativeState(Handle(), &n)) return;
-  const String shown = ShownText(n);
-  const LOGFONTW font = Font()->LogFont();
-  const Integer first = EditFirstVisible(n, EditFormatRect(Handle(), n).Width(), Widths(font, shown));
-  if (first != n.FirstVisible) {
-    n.FirstVisible = first;
-    SetNativeState(Handle(), n);
-    Invalidate();
-  }
+  TEditLineView line(Handle(), Font()->LogFont(), fAlignment);
+  if (!line.Valid()) return;
+  if (line.ScrollCaret()) Invalidate();
   RestartBlink();
 }
 
@@ -998,20 +1059,13 @@ void TCustomEdit::WMSetFocus(TMessage& msg) {
 
 void TCustomEdit::WMKillFocus(TMessage& msg) {
   VCL_INHERITED(msg);
-  if (HandleAllocated()) KillTimer(Handle(), kCaretTimer);
-  fCaretOn = false;
+  fBlink.Stop(HandleAllocated() ? Handle() : HWND{});
   Invalidate();
 }
 
 void TCustomEdit::WMTimer(TMessage& msg) {
-  if (msg.WParam != kCaretTimer) return VCL_INHERITED(msg);
   // A hidden window or one that lost the focus on the way blinks no more.
-  if (!Focused() || !IsWindowVisible(Handle())) {
-    KillTimer(Handle(), kCaretTimer);
-    fCaretOn = false;
-  } else {
-    fCaretOn = !fCaretOn;
-  }
+  if (!fBlink.Tick(Handle(), msg.WParam, Focused() && IsWindowVisible(Handle()))) return VCL_INHERITED(msg);
   Invalidate();
 }
 
@@ -1022,41 +1076,14 @@ void TCustomEdit::PaintWindow(HDC dc) {
     canvas->FillRect(rc);
     TNativeState n;
     GetNativeState(Handle(), &n);
-    String shown = ShownText(n);
-    rc = EditFormatRect(Handle(), n);
-    if (shown.empty() && !fTextHint.empty() && !Focused()) {
+    if (n.Text.empty() && !fTextHint.empty() && !Focused()) {
       canvas->Font()->SetColor(clGrayText);
       static constexpr TTextFormats kAlign[] = {tfLeft, tfRight, tfCenter};
-      DrawCaption(canvas, rc, fTextHint, TextFormat({kAlign[fAlignment], tfNoPrefix, tfSingleLine, tfVerticalCenter}));
+      DrawCaption(canvas, EditFormatRect(Handle(), n), fTextHint,
+                  TextFormat({kAlign[fAlignment], tfNoPrefix, tfSingleLine, tfVerticalCenter}));
       return;
     }
-    const Integer len = static_cast<Integer>(shown.size());
-    const Integer first = std::clamp(n.FirstVisible, 0, len);
-    // Nothing past the field's width in characters can show.
-    const Integer last = std::min<Integer>(len, first + std::max(0, rc.Width()) + 1);
-    const String part = shown.substr(static_cast<size_t>(first), static_cast<size_t>(last - first));
-    const Integer left = LineLeft(n, shown, rc);
-    DrawCaption(canvas, TRect{left, rc.Top, rc.Right, rc.Bottom}, part,
-                TextFormat({tfLeft, tfNoPrefix, tfSingleLine, tfVerticalCenter}));
-    const LOGFONTW font = Font()->LogFont();
-    const Integer height = TextMeasurer()->Metrics(font).Height, top = rc.Top + (rc.Height() - height) / 2;
-    auto widthOf = Widths(font, part);
-    const Integer from = std::max(n.SelStart - first, 0), to = std::min(n.SelStart + n.SelLength - first, last - first);
-    if (from < to && (Focused() || (n.Style & ES_NOHIDESEL))) {
-      TRect band{left + widthOf(0, from), top, left + widthOf(0, to), top + height};
-      band.Left = std::max(band.Left, rc.Left);
-      band.Right = std::min(band.Right, rc.Right);
-      canvas->Brush()->SetStyle(bsSolid);
-      canvas->Brush()->SetColor(clHighlight);
-      canvas->Font()->SetColor(clHighlightText);
-      canvas->TextRect(band, left, top, part);
-    }
-    if (CaretDrawn()) {
-      const TRect caret = CaretRect();
-      canvas->Brush()->SetStyle(bsSolid);
-      canvas->Brush()->SetColor(Font()->Color());
-      canvas->FillRect(caret);
-    }
+    TEditLineView(Handle(), Font()->LogFont(), fAlignment).Paint(canvas, Focused(), CaretDrawn());
   });
   TWinControl::PaintWindow(dc);
 }
@@ -1205,9 +1232,11 @@ Integer TCustomMemo::LayoutHardLines(const String& text, Integer from, Integer u
   }
 }
 
+// A horizontal bar turns wrapping off, as the native memo does.
+bool TCustomMemo::Wraps() const { return fWordWrap && fScrollBars != ssHorizontal && fScrollBars != ssBoth; }
+
 std::vector<TCustomMemo::TShownLine> TCustomMemo::LayoutLines(const String& text) {
-  // A horizontal bar turns wrapping off, as the native memo does.
-  const bool wrap = fWordWrap && fScrollBars != ssHorizontal && fScrollBars != ssBoth;
+  const bool wrap = Wraps();
   const Integer width = std::max(1, ClientWidth() - 4);
   const LOGFONTW font = Font()->LogFont();
   TLayoutCache& c = fLayout;
@@ -1267,6 +1296,11 @@ Integer TCustomMemo::LineOf(const std::vector<TShownLine>& lines, Integer pos) {
 
 Integer TCustomMemo::LinesTop() { return 2; }
 
+Integer TCustomMemo::HorzOffset() {
+  TNativeState n;
+  return HandleAllocated() && GetNativeState(Handle(), &n) ? n.HorzPos : 0;
+}
+
 Integer TCustomMemo::LinesShown() {
   const Integer height = std::max(1, TextMeasurer()->Metrics(Font()->LogFont()).Height);
   return std::max(1, (ClientHeight() - 2 * LinesTop()) / height);
@@ -1283,9 +1317,10 @@ void TCustomMemo::EMCharFromPos(TMessage& msg) {
                                   static_cast<Integer>(lines.size()) - 1);
   const TShownLine& l = lines[static_cast<size_t>(line)];
   const TRect rc = EditFormatRect(Handle(), n);
-  const Integer last = std::min(l.Start + l.Length, l.Start + std::max(0, x - rc.Left) + 1);
+  const Integer dx = x - rc.Left + n.HorzPos;  // from the line's start, the scrolled part too
+  const Integer last = std::min(l.Start + l.Length, l.Start + std::max(0, dx) + 1);
   auto widthOf = Widths(font, n.Text);
-  msg.Result = MakeLParam(NearestBoundary(l.Start, last, x - rc.Left, widthOf), line);
+  msg.Result = MakeLParam(NearestBoundary(l.Start, last, dx, widthOf), line);
 }
 
 void TCustomMemo::EMScrollCaret(TMessage& msg) {
@@ -1301,8 +1336,18 @@ void TCustomMemo::EMScrollCaret(TMessage& msg) {
   if (line >= first + shown) first = line - shown + 1;
   // Lines taken away at the end bring the scrolled-out ones back.
   first = std::max(0, std::min(first, count - shown));
-  if (first != n.FirstVisible) {
+  // Unwrapped, the text scrolls sideways just as far as keeps the caret's column in view.
+  Integer left = 0;
+  if (!Wraps()) {
+    const TShownLine& l = lines[static_cast<size_t>(line)];
+    const Integer x = Widths(Font()->LogFont(), n.Text)(l.Start, std::clamp(EditCaret(n), l.Start, l.Start + l.Length));
+    const Integer room = std::max(1, EditFormatRect(Handle(), n).Width() - 1);  // the caret's pixel
+    // Gone out at the left, it comes back with half the width of what was before it.
+    left = x < n.HorzPos ? std::max(0, x - room / 2) : std::max(n.HorzPos, x - room);
+  }
+  if (first != n.FirstVisible || left != n.HorzPos) {
     n.FirstVisible = first;
+    n.HorzPos = left;
     SetNativeState(Handle(), n);
     Invalidate();
   }
@@ -1328,19 +1373,21 @@ void TCustomMemo::PaintWindow(HDC dc) {
       const TShownLine& l = lines[static_cast<size_t>(i)];
       const String text = n.Text.substr(static_cast<size_t>(l.Start), static_cast<size_t>(l.Length));
       const TRect band{rc.Left, y, rc.Right, y + height};
+      const Integer left = rc.Left - n.HorzPos;
       canvas->Brush()->SetStyle(bsClear);
       canvas->Font()->SetColor(textColor);
-      canvas->TextRect(band, rc.Left, y, text);
+      canvas->TextRect(band, left, y, text);
       const Integer from = std::max(n.SelStart, l.Start), to = std::min(selEnd, l.Start + l.Length);
       if (showSel && from <= to && (from < to || (selEnd > l.Start + l.Length && from == l.Start + l.Length && to == from))) {
         // A selected line break shows as a space's width after the line.
-        TRect sel{rc.Left + widthOf(l.Start, from), y, rc.Left + widthOf(l.Start, to), y + height};
+        TRect sel{left + widthOf(l.Start, from), y, left + widthOf(l.Start, to), y + height};
         if (selEnd > l.Start + l.Length && n.SelStart <= l.Start + l.Length) sel.Right += canvas->TextWidth(u" ");
+        sel.Left = std::max(sel.Left, rc.Left);
         sel.Right = std::min(sel.Right, rc.Right);
         canvas->Brush()->SetStyle(bsSolid);
         canvas->Brush()->SetColor(clHighlight);
         canvas->Font()->SetColor(clHighlightText);
-        canvas->TextRect(sel, rc.Left, y, text);
+        if (sel.Left < sel.Right) canvas->TextRect(sel, left, y, text);
       }
     }
     if (CaretDrawn()) {

@@ -309,6 +309,48 @@ bool IsAccel(Word key, const String& text);
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
+// A single-line native edit's text as the layer lays it out and draws it, for the edit
+// controls and a combo box's edit part alike; measured in `font`.
+class TEditLineView {
+ public:
+  TEditLineView(HWND wnd, const LOGFONTW& font, TAlignment alignment = taLeftJustify);
+  bool Valid() const { return fValid; }
+  // The caret's place (client coordinates, a pixel wide) and the character nearest x.
+  TRect CaretRect() const;
+  Integer CharFromPos(Integer x) const;
+  // Moves the first shown character as little as keeps the caret in view; true when it moved.
+  bool ScrollCaret();
+  // The text and its selection band (while focused or kept), then the caret when asked for.
+  void Paint(TCanvas* canvas, bool focused, bool caret) const;
+
+ private:
+  // Where the first shown character starts (the alignment while the text fits).
+  Integer Left() const;
+  HWND fWnd;
+  LOGFONTW fFont;
+  TAlignment fAlignment;
+  TNativeState n;
+  String fShown;  // password characters in place of the text
+  TRect fFormat;
+  bool fValid = false;
+};
+
+// An edit's caret blink: a timer of the window's own thread that stops with the focus.
+class TCaretBlink {
+ public:
+  bool On() const { return fOn; }
+  // Drawn now: in its shown half, focused, and headless only while a test asks.
+  bool Drawn(bool focused) const;
+  // Shows the caret at once and starts the blink over on the timer window.
+  void Restart(HWND timer);
+  void Stop(HWND timer);
+  // A timer message: true when it was the blink's (the caret flips, or stops while `keep` is false).
+  bool Tick(HWND timer, WPARAM id, bool keep);
+
+ private:
+  bool fOn = false;
+};
+
 class TCustomEdit : public TWinControl {
   PM_CLASS(TCustomEdit, TWinControl)
  public:
@@ -355,7 +397,7 @@ class TCustomEdit : public TWinControl {
   // its drawn half.
   TRect CaretRect();
   Integer FirstVisible();
-  bool CaretBlinkOn() const { return fCaretOn; }
+  bool CaretBlinkOn() const { return fBlink.On(); }
 
   TNotifyEvent OnChange;
 
@@ -377,14 +419,10 @@ class TCustomEdit : public TWinControl {
   void WMTimer(TMessage& msg);
   // Draws the flat face on the paint DC, then the native class has the message.
   void PaintWindow(HDC dc) override;
-  // The text as drawn (password characters in place of the text).
-  static String ShownText(const TNativeState& n);
-  // Where the line's first shown character starts (the alignment while the text fits).
-  Integer LineLeft(const TNativeState& n, const String& shown, const TRect& format);
   void RestartBlink();
-  bool CaretDrawn();
+  bool CaretDrawn() { return fBlink.Drawn(Focused()); }
   bool fCreating = false;  // CreateWnd restores the text: no OnChange
-  bool fCaretOn = false;
+  TCaretBlink fBlink;
 
  private:
   Integer fMaxLength = 0;
@@ -453,6 +491,9 @@ class TCustomMemo : public TCustomEdit {
     Integer Start = 0, Length = 0;
   };
   std::vector<TShownLine> LayoutLines(const String& text);
+  // Whether long lines break (else the text scrolls sideways); how far it is scrolled, in pixels.
+  bool Wraps() const;
+  Integer HorzOffset();
   // The shown line holding a text position.
   static Integer LineOf(const std::vector<TShownLine>& lines, Integer pos);
   // The first text line's top and the number of whole lines the client shows.

@@ -723,13 +723,93 @@ void TCustomComboBox::PaintFace(TCanvas* canvas, Integer index, const String& va
   } else {
     DrawItemText(canvas, text, value, fStyle == csDropDownList && Focused());
   }
-  // The button: a small arrow.
-  canvas->Pen()->SetColor(clWindowText);
-  const Integer cx = client.Right - 9, cy = client.Height() / 2 - 1;
-  for (Integer k = 0; k < 4; ++k) {
-    canvas->MoveTo(cx - 3 + k, cy + k);
-    canvas->LineTo(cx + 4 - k, cy + k);
+  if (fStyle == csSimple) return;
+  // The button: pushed while the list is open, hot under the mouse, grey when disabled.
+  TRect button{client.Right - 18, client.Top, client.Right, client.Bottom};
+  const bool down = DroppedDown();
+  DrawFrameControl(canvas->Handle(), button, DFC_SCROLL,
+                   DFCS_SCROLLCOMBOBOX | (down ? DFCS_PUSHED : 0) | (Enabled() ? 0 : DFCS_INACTIVE) |
+                       (fMouseIn && !down && Enabled() ? DFCS_HOT : 0));
+}
+
+void TCustomComboBox::PaintEditPart(HWND part, HDC given) {
+  PAINTSTRUCT ps;
+  HDC dc = given ? given : BeginPaint(part, &ps);
+  if (!dc) return;
+  TScopeExit endPaint([&] {
+    if (!given) EndPaint(part, &ps);
+  });
+  TCanvas canvas;
+  canvas.SetHandle(dc);
+  TScopeExit release([&] { canvas.SetHandle(nullptr); });
+  canvas.Font()->Assign(Font());
+  if (!Enabled()) canvas.Font()->SetColor(clGrayText);
+  TRect client;
+  ::GetClientRect(part, &client);
+  canvas.Brush()->SetColor(Color());
+  canvas.FillRect(client);
+  // Disabled while focused, it shows neither selection nor caret.
+  const bool focused = Focused() && Enabled();
+  TEditLineView(part, Font()->LogFont()).Paint(&canvas, focused, fBlink.Drawn(focused));
+}
+
+void TCustomComboBox::CMEditPart(TMessage& msg) {
+  auto* asked = reinterpret_cast<TEditPartMessage*>(msg.LParam);
+  const auto part = reinterpret_cast<HWND>(msg.WParam);
+  if (!asked || !part) return;
+  TEditLineView line(part, Font()->LogFont());
+  if (!line.Valid()) return;
+  msg.Result = 1;
+  switch (asked->Msg) {
+    case WM_PAINT:
+      PaintEditPart(part, reinterpret_cast<HDC>(asked->WParam));
+      break;
+    case EM_CHARFROMPOS:
+      asked->Result = MakeLParam(line.CharFromPos(static_cast<int16_t>(asked->LParam & 0xFFFF)), 0);
+      break;
+    case EM_SCROLLCARET:
+      asked->Result = 1;
+      if (line.ScrollCaret()) InvalidateRect(part, nullptr, false);
+      if (Focused()) fBlink.Restart(part);
+      break;
+    case WM_TIMER:
+      // A hidden box or one that lost the focus on the way blinks no more.
+      if (!fBlink.Tick(part, asked->WParam, Focused() && IsWindowVisible(part))) msg.Result = 0;
+      InvalidateRect(part, nullptr, false);
+      break;
+    default:
+      msg.Result = 0;
+      break;
   }
+}
+
+void TCustomComboBox::WMSetFocus(TMessage& msg) {
+  VCL_INHERITED(msg);
+  if (HWND part = EditHandle()) {
+    fBlink.Restart(part);
+    InvalidateRect(part, nullptr, false);
+  }
+}
+
+void TCustomComboBox::WMKillFocus(TMessage& msg) {
+  VCL_INHERITED(msg);
+  HWND part = HandleAllocated() ? EditHandle() : HWND{};
+  fBlink.Stop(part);
+  if (part) InvalidateRect(part, nullptr, false);
+}
+
+void TCustomComboBox::CMMouseEnter(TMessage& msg) {
+  VCL_INHERITED(msg);
+  if (reinterpret_cast<TControl*>(msg.LParam) != this || fMouseIn) return;
+  fMouseIn = true;
+  Invalidate();
+}
+
+void TCustomComboBox::CMMouseLeave(TMessage& msg) {
+  VCL_INHERITED(msg);
+  if (reinterpret_cast<TControl*>(msg.LParam) != this || !fMouseIn) return;
+  fMouseIn = false;
+  Invalidate();
 }
 
 void TCustomComboBox::SendFont() {
@@ -761,7 +841,12 @@ void TCustomComboBox::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(CN_COMMAND, TCustomComboBox::CNCommand),
                                           PM_MESSAGE(CM_CANCELMODE, TCustomComboBox::CMCancelMode),
                                           PM_MESSAGE(CM_FONTCHANGED, TCustomComboBox::CMFontChanged),
-                                          PM_MESSAGE(CBM_DRAWLISTITEM, TCustomComboBox::CMDrawListItem)});
+                                          PM_MESSAGE(CBM_DRAWLISTITEM, TCustomComboBox::CMDrawListItem),
+                                          PM_MESSAGE(CBM_EDITPART, TCustomComboBox::CMEditPart),
+                                          PM_MESSAGE(WM_SETFOCUS, TCustomComboBox::WMSetFocus),
+                                          PM_MESSAGE(WM_KILLFOCUS, TCustomComboBox::WMKillFocus),
+                                          PM_MESSAGE(CM_MOUSEENTER, TCustomComboBox::CMMouseEnter),
+                                          PM_MESSAGE(CM_MOUSELEAVE, TCustomComboBox::CMMouseLeave)});
 }
 
 namespace {

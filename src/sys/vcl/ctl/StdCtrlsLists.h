@@ -188,6 +188,8 @@ class TCustomComboBox : public TCustomListControl {
   // The child windows: the edit part (0 for the list styles) and the drop-down list.
   HWND EditHandle();
   HWND ListHandle();
+  // Whether the edit part's caret is in its drawn half.
+  bool CaretBlinkOn() const { return fBlink.On(); }
 
   TNotifyEvent OnSelect;
   TNotifyEvent OnDropDown;
@@ -211,8 +213,17 @@ class TCustomComboBox : public TCustomListControl {
   void CMFontChanged(TMessage& msg);
   void CMDrawListItem(TMessage& msg);
   void SendFont();
+  // The edit part draws, measures and blinks as an edit does, with the box's font and focus.
+  void CMEditPart(TMessage& msg);
+  void PaintEditPart(HWND part, HDC given);
+  void WMSetFocus(TMessage& msg);
+  void WMKillFocus(TMessage& msg);
+  void CMMouseEnter(TMessage& msg);
+  void CMMouseLeave(TMessage& msg);
 
  private:
+  TCaretBlink fBlink;
+  bool fMouseIn = false;  // the button's hot look
   TComboBoxStyle fStyle = csDropDown;
   Integer fDropDownCount = 8;
   Integer fMaxLength = 0;

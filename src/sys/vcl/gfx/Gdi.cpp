@@ -1330,6 +1330,7 @@ BOOL DrawFrameControl(HDC dc, TRect& rect, UINT type, UINT state) {
     }
   } else if (type == DFC_SCROLL || type == DFC_CAPTION) {
     DrawEdge(dc, r, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST | (state & DFCS_FLAT ? BF_FLAT : 0));
+    if (state & DFCS_HOT) FillLogical(dc, r, GdiSysColor(kBtnHighlight));  // lit under the mouse
     Integer cx = (r.Left + r.Right) / 2 + (pushed ? 1 : 0), cy = (r.Top + r.Bottom) / 2 + (pushed ? 1 : 0);
     Integer n = std::max(1, std::min(r.Width(), r.Height()) / 4);
     UINT kind = state & 0xF;

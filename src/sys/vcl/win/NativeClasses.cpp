@@ -192,6 +192,7 @@ void SetSel(TNativeState& n, Integer anchor, Integer caret) {
   n.SelStart = std::min(anchor, caret);
   n.SelLength = std::abs(caret - anchor);
   n.CaretAtStart = caret < anchor;
+  n.GoalColumn = -1;
 }
 
 // The hard line holding a position: [start, end) without the line break.
@@ -383,7 +384,8 @@ class TEdit {
       case VK_UP:
       case VK_DOWN: {
         if (!MultiLine()) return move(vk == VK_UP ? caret - 1 : caret + 1);
-        const Integer column = caret - lineStart;
+        // The column held before a shorter line is passed comes back on a longer one.
+        const Integer column = n.GoalColumn >= 0 ? n.GoalColumn : caret - lineStart;
         Integer s, e;
         if (vk == VK_UP) {
           if (lineStart == 0) return;
@@ -392,7 +394,9 @@ class TEdit {
           if (lineEnd >= TextLength(n)) return;
           LineAround(n, lineEnd + (n.Text[lineEnd] == u'\r' ? 2 : 1), s, e);
         }
-        return move(std::min(s + column, e));
+        move(std::min(s + column, e));
+        n.GoalColumn = column;
+        return;
       }
       case VK_DELETE:
         if (shift) return Cut();
@@ -461,8 +465,11 @@ LRESULT EditMouse(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   // The capture taken on the button going down marks the drag.
   if (msg == WM_MOUSEMOVE && GetCapture() != wnd)
     return DefWindowProc(wnd, msg, wParam, lParam);
-  // Taking the focus may select everything first; the click decides afterwards.
-  if (msg != WM_MOUSEMOVE && GetFocus() != wnd) SetFocus(wnd);
+  // Taking the focus may select everything first; the click decides afterwards. A combo box
+  // keeps the focus for its edit part and hands it the keys.
+  TNativeState part;
+  const HWND focus = GetNativeState(wnd, &part) && part.PartOf ? part.PartOf : wnd;
+  if (msg != WM_MOUSEMOVE && GetFocus() != focus) SetFocus(focus);
   const auto pos = static_cast<Integer>(SendMessage(wnd, EM_CHARFROMPOS, 0, lParam) & 0xFFFF);
   TEdit e(wnd);
   if (!e.Valid()) return 0;
@@ -478,6 +485,13 @@ LRESULT EditMouse(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_MOUSEMOVE || msg == WM_LBUTTONUP)
     return EditMouse(wnd, msg, wParam, lParam);
+  if (msg == WM_PAINT || msg == EM_CHARFROMPOS || msg == EM_SCROLLCARET || msg == WM_TIMER) {
+    TNativeState part;
+    TEditPartMessage asked{msg, wParam, lParam, 0};
+    if (GetNativeState(wnd, &part) && part.PartOf &&
+        SendMessage(part.PartOf, CBM_EDITPART, reinterpret_cast<WPARAM>(wnd), reinterpret_cast<LPARAM>(&asked)))
+      return asked.Result;
+  }
   TEdit e(wnd);
   if (!e.Valid()) return 0;
   TNativeState& n = e.n;
@@ -486,7 +500,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT:
       n.Text = lParam ? String(reinterpret_cast<const Char*>(lParam)) : String();
       SetSel(n, 0, 0);
-      n.FirstVisible = 0;
+      n.FirstVisible = n.HorzPos = 0;
       n.CanUndo = false;
       n.UndoText.clear();
       n.Modified = false;

@@ -27,6 +27,16 @@ Integer EditAnchor(const TNativeState& n);
 // characters [from, to); every character is taken to be at least a pixel wide, so only the
 // characters near the caret are ever measured.
 Integer EditFirstVisible(const TNativeState& n, Integer width, const std::function<Integer(Integer, Integer)>& widthOf);
+// A combo box's edit part has the box paint it, measure its text and run its caret's blink:
+// wParam is the part, lParam a TEditPartMessage with WM_PAINT, EM_CHARFROMPOS, EM_SCROLLCARET
+// or WM_TIMER; non-zero when the box answered (in Result), else the edit does it bare.
+constexpr UINT CBM_EDITPART = WM_USER + 0x65;
+struct TEditPartMessage {
+  UINT Msg;
+  WPARAM WParam;
+  LPARAM LParam;
+  LRESULT Result;
+};
 
 // --- Buttons ---
 constexpr Cardinal BS_3STATE = 0x5, BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7, BS_OWNERDRAW = 0xB,

@@ -733,6 +733,11 @@ class TCombo : public TItems {
                                  std::max(0, rc.Width() - (Kind() == CBS_SIMPLE ? 2 : 20)), std::max(0, rc.Height() - 2),
                                  fWnd, 0, nullptr);
       if (n.TextLimit > 0) SendMessage(EditWnd, EM_LIMITTEXT, n.TextLimit, 0);
+      TNativeState part;
+      if (GetNativeState(EditWnd, &part)) {
+        part.PartOf = fWnd;
+        SetNativeState(EditWnd, part);
+      }
     } else if (!HasEdit()) {
       EditWnd = 0;
     }

@@ -306,6 +306,7 @@ struct TNativeState {
   // Edits: the first character shown on a single line, the first line shown in a multi-line
   // edit; kept so that the caret stays in view.
   Integer FirstVisible = 0;
+  Integer GoalColumn = -1;  // multi-line edits: the column Up and Down keep over shorter lines
   bool Pushed = false;
   Integer RangeMin = 0, RangeMax = 100, Position = 0, Step = 10;
   // List boxes and combo boxes: the multi-selection, the first item shown, the caret item,
@@ -315,11 +316,12 @@ struct TNativeState {
   Integer TopIndex = 0, CaretIndex = -1, AnchorIndex = -1, ItemHeight = 0, DroppedWidth = 0, MinVisible = 8;
   Integer DropIndex = -1;  // the combo box's item when its list opened
   // List boxes: the width the items may take (a bar scrolls them while it outruns the client)
-  // and how far they are scrolled to the left, in pixels.
+  // and how far they are scrolled to the left, in pixels (memos without word wrap too).
   Integer HorzExtent = 0, HorzPos = 0;
   bool Dropped = false;
   bool Closing = false;  // the window is going: no child windows again
   HWND Buddy = 0;        // up-downs: the window showing the position
+  HWND PartOf = 0;       // a combo box's edit part: the box, which keeps the focus and paints it
   // Tab controls: per item the image and state; the tab size, padding, image list and the
   // first tab shown of an overflowing single row.
   std::vector<Integer> ItemImages;
