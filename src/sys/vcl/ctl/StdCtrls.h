@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "sys/system/StringList.h"
+#include "sys/vcl/ctl/CaretBlink.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/win/NativeClasses.h"
@@ -335,21 +336,6 @@ class TEditLineView {
   bool fValid = false;
 };
 
-// An edit's caret blink: a timer of the window's own thread that stops with the focus.
-class TCaretBlink {
- public:
-  bool On() const { return fOn; }
-  // Drawn now: in its shown half, focused, and headless only while a test asks.
-  bool Drawn(bool focused) const;
-  // Shows the caret at once and starts the blink over on the timer window.
-  void Restart(HWND timer);
-  void Stop(HWND timer);
-  // A timer message: true when it was the blink's (the caret flips, or stops while `keep` is false).
-  bool Tick(HWND timer, WPARAM id, bool keep);
-
- private:
-  bool fOn = false;
-};
 
 class TCustomEdit : public TWinControl {
   PM_CLASS(TCustomEdit, TWinControl)
@@ -534,12 +520,6 @@ class TMemo : public TCustomMemo {
  public:
   explicit TMemo(TComponent* owner = nullptr) : TCustomMemo(owner) {}
 };
-
-// Focused edits draw their caret on a real display; headless only while a test turns this on
-// (the blink would make pictures depend on time).
-void SetHeadlessCaret(bool on);
-// The system's caret blink time in milliseconds.
-Cardinal CaretBlinkTime();
 
 void InitializeStdCtrls();
 void FinalizeStdCtrls();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sys/system/StringList.h"
+#include "sys/vcl/ctl/CaretBlink.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/win/NativeLists.h"
 
