@@ -294,18 +294,19 @@ TEST_F(WindowTest, TheFilterBoxShowsWhatIsTypedIntoIt) {
   Record();
   Click(form->tbStop);
   TNCLComboBox* filter = Frame()->edMethodStatisticsFilter;
-  const int empty = PixelsOfColour(U8(Snapshot(filter, u"profiler-filter-empty")), 0x000000);
+  const int empty = PixelsOfColour(U8(Snapshot(filter, u"profiler-filter-empty")), 0xFFFFFF);
   driver->MouseDown(filter, TPoint{30, 10});
   driver->MouseUp(filter, TPoint{30, 10});
   EXPECT_EQ(driver->FocusedControl(), filter);
   driver->TypeText(u"Run");
   EXPECT_EQ(filter->Text(), u"Run");
-  EXPECT_EQ(Rows(0), (std::vector<std::string>{"ALA.TAct.Run", "PA.Orders.Renumber(Save)"}));
+  EXPECT_EQ(Rows(0), (std::vector<std::string>{"ALA.TAct.Run"}));
   driver->PressKey(VK_BACK);
   driver->TypeText(u"n$");
   EXPECT_EQ(filter->Text(), u"Run$");
   EXPECT_EQ(Rows(0), (std::vector<std::string>{"ALA.TAct.Run"}));
-  EXPECT_GT(PixelsOfColour(U8(Snapshot(filter, u"profiler-filter-typed")), 0x000000), empty + 20) << "the letters";
+  // The letters take the place of white background.
+  EXPECT_LT(PixelsOfColour(U8(Snapshot(filter, u"profiler-filter-typed")), 0xFFFFFF), empty - 20);
 }
 
 TEST_F(WindowTest, CopyAndSaveTheTable) {

@@ -79,3 +79,8 @@ COLORREF SnapshotPixel(TControl* c, const String& name, TPoint client) {
   cairo_surface_destroy(s);
   return color;
 }
+
+TKeyPresses Repeated(TKeyPresses keys, Word key, int n) {
+  keys.insert(keys.end(), static_cast<size_t>(n), {key, 0});
+  return keys;
+}

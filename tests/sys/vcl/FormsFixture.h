@@ -107,6 +107,16 @@ T* Add(TWinControl* parent, const String& name, Integer left, Integer top) {
 // A client point of the control's snapshot (which has its frame).
 COLORREF SnapshotPixel(TControl* c, const String& name, TPoint client);
 
+// Keys pressed one after another with their shift states; Repeated adds `key` n times.
+using TKeyPresses = std::vector<std::pair<Word, TShiftState>>;
+TKeyPresses Repeated(TKeyPresses keys, Word key, int n);
+// An edit's case: the keys, then the first character shown, the caret and the selection.
+struct TCaretCase {
+  const char* Name;
+  TKeyPresses Keys;
+  Integer First, Caret, SelStart, SelLength;
+};
+
 class FormsFixture : public GuiFixture {
  protected:
   void SetUp() override;

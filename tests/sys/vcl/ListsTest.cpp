@@ -214,23 +214,13 @@ class ComboEditTest : public ListsTest {
 };
 
 TEST_F(ComboEditTest, TheCaretStaysInViewWhileTypingMovingAndSelecting) {
-  using TKeys = std::vector<std::pair<Word, TShiftState>>;
-  auto times = [](TKeys keys, Word key, int n) {
-    keys.insert(keys.end(), static_cast<size_t>(n), {key, 0});
-    return keys;
-  };
-  struct Case {
-    const char* name;
-    TKeys keys;
-    Integer first, caret, selStart, selLength;
-  };
   // Forty characters typed, the caret at their end.
-  const Case cases[] = {
+  const TCaretCase cases[] = {
       {"typed", {}, 25, 40, 40, 0},
       {"Home", {{VK_HOME, 0}}, 0, 0, 0, 0},
       {"Home End", {{VK_HOME, 0}, {VK_END, 0}}, 25, 40, 40, 0},
-      {"Right past the right edge", times({{VK_HOME, 0}}, VK_RIGHT, 20), 5, 20, 20, 0},
-      {"Left past the left edge", times({}, VK_LEFT, 30), 10, 10, 10, 0},
+      {"Right past the right edge", Repeated({{VK_HOME, 0}}, VK_RIGHT, 20), 5, 20, 20, 0},
+      {"Left past the left edge", Repeated({}, VK_LEFT, 30), 10, 10, 10, 0},
       {"Shift+Home", {{VK_HOME, ssShift}}, 0, 0, 0, 40},
       {"Shift+End", {{VK_HOME, 0}, {VK_END, ssShift}}, 25, 40, 0, 40},
       {"Shift+Left", {{VK_LEFT, ssShift}, {VK_LEFT, ssShift}}, 25, 38, 38, 2},
@@ -239,14 +229,14 @@ TEST_F(ComboEditTest, TheCaretStaysInViewWhileTypingMovingAndSelecting) {
       {"Ctrl+A", {{VK_HOME, 0}, {'A', ssCtrl}}, 25, 40, 0, 40},
       {"Backspace", {{VK_BACK, 0}}, 24, 39, 39, 0},
   };
-  for (const Case& c : cases) {
+  for (const TCaretCase& c : cases) {
     TLogCombo* combo = Wide(forty);
-    for (auto [key, shift] : c.keys) driver->PressKey(key, shift);
-    EXPECT_EQ(First(combo), c.first) << c.name;
-    EXPECT_EQ(combo->SelStart(), c.selStart) << c.name;
-    EXPECT_EQ(combo->SelLength(), c.selLength) << c.name;
-    EXPECT_EQ(CaretX(combo), XOf(c.caret - c.first)) << c.name;
-    EXPECT_EQ(driver->FocusedControl(), combo) << c.name;
+    for (auto [key, shift] : c.Keys) driver->PressKey(key, shift);
+    EXPECT_EQ(First(combo), c.First) << c.Name;
+    EXPECT_EQ(combo->SelStart(), c.SelStart) << c.Name;
+    EXPECT_EQ(combo->SelLength(), c.SelLength) << c.Name;
+    EXPECT_EQ(CaretX(combo), XOf(c.Caret - c.First)) << c.Name;
+    EXPECT_EQ(driver->FocusedControl(), combo) << c.Name;
     FreeObj(combo);
   }
 }

@@ -597,34 +597,24 @@ class CaretTest : public EditTest {
 };
 
 TEST_F(CaretTest, TheCaretStaysInViewWhileMovingSelectingAndDeleting) {
-  using TKeys = std::vector<std::pair<Word, TShiftState>>;
-  auto times = [](TKeys keys, Word key, int n) {
-    keys.insert(keys.end(), static_cast<size_t>(n), {key, 0});
-    return keys;
-  };
-  struct Case {
-    const char* name;
-    TKeys keys;
-    Integer first, caret, selStart, selLength;
-  };
   // Forty characters, the caret at the start.
-  const Case cases[] = {
+  const TCaretCase cases[] = {
       {"Home", {{VK_HOME, 0}}, 0, 0, 0, 0},
       {"Home End", {{VK_HOME, 0}, {VK_END, 0}}, 22, 40, 40, 0},
-      {"Right past the right edge", times({{VK_HOME, 0}}, VK_RIGHT, 20), 2, 20, 20, 0},
-      {"Left past the left edge", times({{VK_END, 0}}, VK_LEFT, 25), 15, 15, 15, 0},
+      {"Right past the right edge", Repeated({{VK_HOME, 0}}, VK_RIGHT, 20), 2, 20, 20, 0},
+      {"Left past the left edge", Repeated({{VK_END, 0}}, VK_LEFT, 25), 15, 15, 15, 0},
       {"Shift+Home", {{VK_END, 0}, {VK_HOME, ssShift}}, 0, 0, 0, 40},
       {"Shift+End", {{VK_HOME, 0}, {VK_END, ssShift}}, 22, 40, 0, 40},
       {"Ctrl+A", {{VK_HOME, 0}, {'A', ssCtrl}}, 22, 40, 0, 40},
       {"Backspace at the end", {{VK_END, 0}, {VK_BACK, 0}}, 21, 39, 39, 0},
   };
-  for (const Case& c : cases) {
+  for (const TCaretCase& c : cases) {
     TEdit* e = Wide(forty);
-    for (auto [key, shift] : c.keys) driver->PressKey(key, shift);
-    EXPECT_EQ(e->FirstVisible(), c.first) << c.name;
-    EXPECT_EQ(e->SelStart(), c.selStart) << c.name;
-    EXPECT_EQ(e->SelLength(), c.selLength) << c.name;
-    EXPECT_EQ(e->CaretRect().Left, 2 + (c.caret - c.first) * 5) << c.name;
+    for (auto [key, shift] : c.Keys) driver->PressKey(key, shift);
+    EXPECT_EQ(e->FirstVisible(), c.First) << c.Name;
+    EXPECT_EQ(e->SelStart(), c.SelStart) << c.Name;
+    EXPECT_EQ(e->SelLength(), c.SelLength) << c.Name;
+    EXPECT_EQ(e->CaretRect().Left, 2 + (c.Caret - c.First) * 5) << c.Name;
     FreeObj(GetParentForm(e));
   }
 }
@@ -912,10 +902,9 @@ TEST_F(CaretTest, AnUnwrappedMemoScrollsSidewaysAndUpDownKeepTheColumn) {
   m->SetWordWrap(false);
   m->SetText(forty + u"\r\nab\r\n" + forty);
   m->SetFocus();
-  using TKeys = std::vector<std::pair<Word, TShiftState>>;
   struct Case {
     const char* name;
-    TKeys keys;
+    TKeyPresses keys;
     Integer caret, horz;
   };
   const Case cases[] = {
@@ -923,11 +912,8 @@ TEST_F(CaretTest, AnUnwrappedMemoScrollsSidewaysAndUpDownKeepTheColumn) {
       {"back to its start", {{VK_END, 0}, {VK_HOME, 0}}, 0, 0},
       {"Down over the short line to the column", {{VK_END, 0}, {VK_DOWN, 0}, {VK_DOWN, 0}}, 46 + 40, 40 * 5 - 91},
       {"the short line's end, shown", {{VK_END, 0}, {VK_DOWN, 0}}, 44, 0},
-      {"Left past the left edge, back by half the width", [] {
-         TKeys keys(20, {VK_LEFT, 0});
-         keys.insert(keys.begin(), {VK_END, 0});
-         return keys;
-       }(), 20, 21 * 5 - 45},  // the view moved when the caret passed its edge at 21
+      // The view moved when the caret passed its edge at 21.
+      {"Left past the left edge, back by half the width", Repeated({{VK_END, 0}}, VK_LEFT, 20), 20, 21 * 5 - 45},
       {"Up again", {{VK_END, 0}, {VK_DOWN, 0}, {VK_DOWN, 0}, {VK_UP, 0}, {VK_UP, 0}}, 40, 40 * 5 - 91},
       {"a column moved to", {{VK_END, 0}, {VK_DOWN, 0}, {VK_LEFT, 0}, {VK_DOWN, 0}}, 46 + 1, 0},
       {"Shift+Down", {{VK_HOME, 0}, {VK_RIGHT, 0}, {VK_DOWN, ssShift}, {VK_DOWN, ssShift}}, 46 + 1, 0},

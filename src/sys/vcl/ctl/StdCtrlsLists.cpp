@@ -774,8 +774,10 @@ void TCustomComboBox::CMEditPart(TMessage& msg) {
       break;
     case WM_TIMER:
       // A hidden box or one that lost the focus on the way blinks no more.
-      if (!fBlink.Tick(part, asked->WParam, Focused() && IsWindowVisible(part))) msg.Result = 0;
-      InvalidateRect(part, nullptr, false);
+      if (fBlink.Tick(part, asked->WParam, Focused() && IsWindowVisible(part)))
+        InvalidateRect(part, nullptr, false);
+      else
+        msg.Result = 0;
       break;
     default:
       msg.Result = 0;
