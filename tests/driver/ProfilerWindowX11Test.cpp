@@ -60,9 +60,6 @@ void WriteProfileFile(const std::string& path, int methods) {
 }
 
 #ifdef PM_TEST_XVFB
-// The combo box's edit part paints its text with the change that brings it; until then the
-// filter step checks the rows only.
-constexpr bool kComboEditPaintsItsText = false;
 
 // What the window shows, as a picture beside the test's other artifacts.
 void SavePicture(const std::vector<unsigned>& px, int w, int h, const std::string& name) {
@@ -273,12 +270,10 @@ TEST(ProfilerWindowX11, APersonRecordsPausesStopsOpensAndScrolls) {
     const std::vector<unsigned> unfiltered = picture("x11-profiler-unfiltered");
     peer.Type("Method2999");
     const std::vector<unsigned> filtered = settled("x11-profiler-filtered", [&](const std::vector<unsigned>& px) {
-      return changed(unfiltered, px, rows) && (!kComboEditPaintsItsText || changed(unfiltered, px, filterBox));
+      return changed(unfiltered, px, rows) && changed(unfiltered, px, filterBox);
     });
     EXPECT_TRUE(changed(unfiltered, filtered, rows)) << "the filter kept every row";
-    if (kComboEditPaintsItsText) {
-      EXPECT_TRUE(changed(unfiltered, filtered, filterBox)) << "the filter box does not show what was typed";
-    }
+    EXPECT_TRUE(changed(unfiltered, filtered, filterBox)) << "the filter box does not show what was typed";
 
     // Alt+Tab under the window manager: back to the settings dialog, whose keys work (Escape
     // closes it).
