@@ -94,6 +94,9 @@ include(GoogleTest)
 # (docs/build-time.md). The layers keep them; the tests' own code loses them, and so does the
 # inline code of our headers wherever the linker keeps a test file's copy.
 option(PM_TEST_USE_AFTER_SCOPE "Check use after scope in the test programs' own files too" OFF)
+# Likewise the undefined-behaviour checks: a third less compile time of the tests. The layers
+# keep every check; what the tests' own code does is not the product.
+option(PM_TEST_UBSAN "Check undefined behaviour in the test programs' own files too" OFF)
 
 # pm_add_test_program(<name> <folder> DEPS <targets>... [THREADED [THREADED_FILES <files>...]])
 # One GoogleTest program per folder of tests/. THREADED programs are also built and run
@@ -121,6 +124,9 @@ function(pm_add_test_program name folder)
   target_link_libraries(${name} PRIVATE pm_test_support ${ARG_DEPS})
   if(PM_SANITIZE MATCHES "address" AND NOT PM_TEST_USE_AFTER_SCOPE)
     target_compile_options(${name} PRIVATE -fno-sanitize-address-use-after-scope)
+  endif()
+  if(PM_SANITIZE MATCHES "undefined" AND NOT PM_TEST_UBSAN)
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
   endif()
   pm_use_pch(${name} <gtest/gtest.h> <gmock/gmock.h>)
   pm_unity(${name} BATCH ${PM_UNITY_TEST_BATCH})
