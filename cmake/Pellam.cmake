@@ -98,6 +98,17 @@ option(PM_TEST_USE_AFTER_SCOPE "Check use after scope in the test programs' own 
 # keep every check; what the tests' own code does is not the product.
 option(PM_TEST_UBSAN "Check undefined behaviour in the test programs' own files too" OFF)
 
+# pm_test_code(<target>): the two trades above, for a target of code that only tests or fuzzes
+# the layers (test programs, their support libraries, the fuzz targets).
+function(pm_test_code target)
+  if(PM_SANITIZE MATCHES "address" AND NOT PM_TEST_USE_AFTER_SCOPE)
+    target_compile_options(${target} PRIVATE -fno-sanitize-address-use-after-scope)
+  endif()
+  if(PM_SANITIZE MATCHES "undefined" AND NOT PM_TEST_UBSAN)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
+endfunction()
+
 # pm_add_test_program(<name> <folder> DEPS <targets>... [THREADED [THREADED_FILES <files>...]])
 # One GoogleTest program per folder of tests/. THREADED programs are also built and run
 # under ThreadSanitizer: with THREADED_FILES only those test files (and the folder's files
@@ -122,12 +133,7 @@ function(pm_add_test_program name folder)
   endif()
   add_executable(${name} ${_sources})
   target_link_libraries(${name} PRIVATE pm_test_support ${ARG_DEPS})
-  if(PM_SANITIZE MATCHES "address" AND NOT PM_TEST_USE_AFTER_SCOPE)
-    target_compile_options(${name} PRIVATE -fno-sanitize-address-use-after-scope)
-  endif()
-  if(PM_SANITIZE MATCHES "undefined" AND NOT PM_TEST_UBSAN)
-    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
-  endif()
+  pm_test_code(${name})
   pm_use_pch(${name} <gtest/gtest.h> <gmock/gmock.h>)
   pm_unity(${name} BATCH ${PM_UNITY_TEST_BATCH})
   set(_labels unit)
