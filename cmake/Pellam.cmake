@@ -23,14 +23,15 @@ endfunction()
 # another file of the same target is mended, not listed.
 option(PM_UNITY "Compile each target's files in batches" ON)
 # Batches of 32 take a quarter less CPU for the layers than batches of 8 (docs/build-time.md);
-# a developer editing one file may configure 8 for shorter rebuilds.
-set(PM_UNITY_BATCH 32 CACHE STRING "Files in one batch of a unity build")
+# 64 makes every target one batch, so no target pays its headers twice. A developer editing
+# one file may configure 8 for shorter rebuilds.
+set(PM_UNITY_BATCH 64 CACHE STRING "Files in one batch of a unity build")
 # A test program's files share most of their headers (the GUI test driver, the fixtures,
 # GoogleTest), which cost some 8 s of CPU a batch in a sanitizer build: batches of 32 files
 # take a third less CPU for the tests than batches of 8. A developer editing one test file
-# may configure 8 for shorter rebuilds; CI and the land checks build with 32, so that a
-# clash of two files' names shows there first.
-set(PM_UNITY_TEST_BATCH 32 CACHE STRING "Files in one batch of a test program's unity build")
+# may configure 8 for shorter rebuilds; CI and the land checks build with 64 (one batch a
+# program), so that a clash of two files' names shows there first.
+set(PM_UNITY_TEST_BATCH 64 CACHE STRING "Files in one batch of a test program's unity build")
 set(PM_UNITY_ALONE
   src/sys/os/ThrowHook.cpp
   src/frames/fCustomModalDialogObjectSpace.cpp src/frames/iCmplPellam.cpp

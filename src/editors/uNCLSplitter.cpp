@@ -8,7 +8,7 @@ PM_CLASS_IMPL(TNCLSplitter)
 
 namespace {
 // The outline a designer sees of the splitter.
-constexpr TColor kDesignOutline = 0x00FFD8CE;
+constexpr TColor kSplitterDesignOutline = 0x00FFD8CE;
 }  // namespace
 
 TNCLCustSplitter::TNCLCustSplitter(TComponent* owner) : TSplitter(owner) {
@@ -74,7 +74,7 @@ void TNCLCustSplitter::Paint() {
   if (ComponentState() & csDesigning) {
     c->Pen()->SetStyle(psDot);
     c->Pen()->SetMode(pmXor);
-    c->Pen()->SetColor(kDesignOutline);
+    c->Pen()->SetColor(kSplitterDesignOutline);
     c->Brush()->SetStyle(bsClear);
     c->Rectangle(r);
   }

@@ -7,7 +7,7 @@
 
 namespace {
 using TProcs = std::vector<TThreadFinalizeProc>;
-std::mutex gLock;
+std::mutex gFinalizersLock;
 // Replaced, never changed in place, so a caller can walk its own snapshot. Made on
 // first use: units register while the module loads, before static initialisers of
 // this file may have run.
@@ -17,13 +17,13 @@ std::shared_ptr<const TProcs>& ProcsRef() {
 }
 
 std::shared_ptr<const TProcs> Snapshot() {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gFinalizersLock);
   return ProcsRef();
 }
 }  // namespace
 
 void AddThreadFinalizeProc(TThreadFinalizeProc proc) {
-  std::lock_guard g(gLock);
+  std::lock_guard g(gFinalizersLock);
   auto next = std::make_shared<TProcs>();
   next->reserve(ProcsRef()->size() + 1);
   next->push_back(proc);
@@ -33,7 +33,7 @@ void AddThreadFinalizeProc(TThreadFinalizeProc proc) {
 
 void RemoveThreadFinalizeProc(TThreadFinalizeProc proc) {
   {
-    std::lock_guard g(gLock);
+    std::lock_guard g(gFinalizersLock);
     auto it = std::find(ProcsRef()->begin(), ProcsRef()->end(), proc);
     if (it == ProcsRef()->end()) return;
     auto next = std::make_shared<TProcs>(*ProcsRef());
@@ -57,6 +57,6 @@ void InitializeThreadFinalizers() {}
 
 void FinalizeThreadFinalizers() {
   CallThreadFinalizeProcs();
-  std::lock_guard g(gLock);
+  std::lock_guard g(gFinalizersLock);
   ProcsRef() = std::make_shared<const TProcs>();
 }

@@ -8,21 +8,21 @@
 
 namespace {
 constexpr Int64 kMSecsPerDay = 86400000;
-constexpr Integer kMaxDate = 3652059;  // 9999-12-31
+constexpr Integer kLastTimeStampDate = 3652059;  // 9999-12-31
 
 [[noreturn]] void InvalidTimeStamp(Int64 date, Int64 time) {
   throw EConvertError(Format(u"'%d.%d' is not a valid timestamp", {date, time}));
 }
 
 void CheckTimeStamp(Int64 date, Int64 time) {
-  if (date < 1 || date > kMaxDate || time < 0 || time >= kMSecsPerDay) InvalidTimeStamp(date, time);
+  if (date < 1 || date > kLastTimeStampDate || time < 0 || time >= kMSecsPerDay) InvalidTimeStamp(date, time);
 }
 }  // namespace
 
 TTimeStamp DateTimeToTimeStamp(TDateTime value) {
   double v = value.Value;
   // Checked on the double, so a huge value cannot wrap on its way to an integer.
-  if (!std::isfinite(v) || v < -DateDelta || v >= kMaxDate - DateDelta + 1)
+  if (!std::isfinite(v) || v < -DateDelta || v >= kLastTimeStampDate - DateDelta + 1)
     throw EConvertError(Format(u"'%g' is not a valid date and time", {v}));
   Int64 ms = std::llround(v * MSecsPerDay);
   // The fraction is the time of day also for days before 1899-12-30.
@@ -45,7 +45,7 @@ double TimeStampToMSecs(const TTimeStamp& value) {
 }
 
 TTimeStamp MSecsToTimeStamp(double msecs) {
-  if (!std::isfinite(msecs) || msecs < 0 || msecs >= (kMaxDate + 1.0) * MSecsPerDay) InvalidTimeStamp(0, 0);
+  if (!std::isfinite(msecs) || msecs < 0 || msecs >= (kLastTimeStampDate + 1.0) * MSecsPerDay) InvalidTimeStamp(0, 0);
   Int64 ms = std::llround(msecs);
   Int64 date = ms / kMSecsPerDay;
   Int64 time = ms % kMSecsPerDay;
