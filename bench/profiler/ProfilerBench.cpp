@@ -18,6 +18,7 @@
 #include "profiler/uProfilerDataStore.h"
 #include "profiler/uProfilerOutput.h"
 #include "profiler/uWriteBufferedStream.h"
+#include "profiler/support/FrequencyHandler.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
@@ -83,22 +84,11 @@ void BM_UnbufferedFileEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_UnbufferedFileEvents)->Unit(benchmark::kMillisecond);
 
-// Initialises outputs with a frequency only.
-class TBenchHandler : public TImplements<TInterfacedObject, IPmProfilingHandler> {
- public:
-  void Start() override {}
-  void Stop() override {}
-  void AddEnabledThread(Cardinal) override {}
-  void InitOutput(const IPtr<IPmProfilerOutput>& AOutput) override { AOutput->Init(1000000); }
-  bool GetEnabled() override { return false; }
-  void ShowForm() override {}
-};
-
 // 100,000 calls of 200 methods on 4 threads, three deep, replayed into statistics and
 // regrouped by area and method.
 void BM_ReplayIntoStatistics(benchmark::State& state) {
   InitProfilerBenchUnits();
-  IPtr<IPmProfilingHandler> handler(New<TBenchHandler>());
+  IPtr<IPmProfilingHandler> handler(New<TFrequencyHandler>(1000000));
   std::vector<IPtr<IPmProfilerMathodCallData>> methods;
   for (int i = 0; i < 200; ++i)
     methods.emplace_back(New<TPmProfilerMathodCallData>(u"BO", u"TClass" + IntToStr(i % 20), u"Method" + IntToStr(i),
@@ -132,7 +122,7 @@ BENCHMARK(BM_ReplayIntoStatistics)->Unit(benchmark::kMillisecond);
 // levels) read into the window's three outputs.
 void BM_OpenFiftyMegabyteProfile(benchmark::State& state) {
   InitProfilerBenchUnits();
-  IPtr<IPmProfilingHandler> handler(New<TBenchHandler>());
+  IPtr<IPmProfilingHandler> handler(New<TFrequencyHandler>(1000000));
   static const std::string path = [&] {
     TPmProfileOutputs outputs;
     for (auto& o : outputs) o = CFxProfilerOutputStatistic::New(handler);

@@ -8,6 +8,7 @@
 #include "appservices/AppServicesUnits.h"
 #include "profiler/iProfilerOutput.h"
 #include "profiler/uProfilerOutput.h"
+#include "profiler/support/FrequencyHandler.h"
 #include "runtime/RuntimeUnits.h"
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
@@ -15,17 +16,6 @@
 #include "sys/vcl/VclUnits.h"
 
 namespace {
-
-// Initialises outputs with a frequency and no context (display names then show the error).
-class TFuzzHandler : public TImplements<TInterfacedObject, IPmProfilingHandler> {
- public:
-  void Start() override {}
-  void Stop() override {}
-  void AddEnabledThread(Cardinal) override {}
-  void InitOutput(const IPtr<IPmProfilerOutput>& AOutput) override { AOutput->Init(1000); }
-  bool GetEnabled() override { return false; }
-  void ShowForm() override {}
-};
 
 TBytes Save(const TPmProfileOutputs& outputs) {
   auto m = NewOwned<TBytesStream>();
@@ -61,7 +51,8 @@ void Exercise(const IPtr<IPmProfilingHandler>& handler, TPmProfileOutputs& outpu
 PM_FUZZ_TARGET(fuzz_profile_file) {
   InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysDataUnits(), SysVclUnits(), RuntimeUnits(),
                              AppServicesUnits()});
-  IPtr<IPmProfilingHandler> handler(New<TFuzzHandler>());
+  // No context: display names then show the error.
+  IPtr<IPmProfilingHandler> handler(New<TFrequencyHandler>(1000));
   auto stream = NewOwned<TBytesStream>(TBytes(data, data + size));
   TPmProfileOutputs outputs;
   try {

@@ -20,6 +20,7 @@
 #include "common/TestSupport.h"
 #include "profiler/uMethodCallData.h"
 #include "profiler/uProfilerOutput.h"
+#include "profiler/support/FrequencyHandler.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Strings.h"
 #ifdef PM_TEST_XVFB
@@ -28,20 +29,9 @@
 
 namespace {
 
-// A handler that only gives outputs their frequency.
-class TFileHandler : public TImplements<TInterfacedObject, IPmProfilingHandler> {
- public:
-  void Start() override {}
-  void Stop() override {}
-  void AddEnabledThread(Cardinal) override {}
-  void InitOutput(const IPtr<IPmProfilerOutput>& AOutput) override { AOutput->Init(1000000); }
-  bool GetEnabled() override { return false; }
-  void ShowForm() override {}
-};
-
 // A profile file of a recording of `methods` methods, each called once, saved at the three levels.
 void WriteProfileFile(const std::string& path, int methods) {
-  IPtr<IPmProfilingHandler> handler(New<TFileHandler>());
+  IPtr<IPmProfilingHandler> handler(New<TFrequencyHandler>(1000000));
   TPmProfileOutputs outputs;
   for (auto& o : outputs) o = CFxProfilerOutputStatistic::New(handler);
   IPtr<IPmProfilerOutputExport> out = AsIntf<IPmProfilerOutputExport>(outputs[0]);
