@@ -400,28 +400,38 @@ String GetSecurityOperationPath(const IPtr<IPmContext>& AContext, const String& 
 
 bool CanPerformOperationPacked(const IPtr<IPmContext>& AContext, const String& APackedPoint,
                                const TGUID& AOperation) {
-  Integer index;
+  // Step 1: the operation's place in the point's list. A point the definitions do not have, or
+  // an operation it does not list, guards nothing; a point that could not be read grants nothing.
+  bool allowed = true;
+  Integer index = -1;
   try {
-    index = GetSecurityOperationIndex(AContext, APackedPoint, AOperation);
+    const IPtr<IPmSecurityDefinitionManager> definitions = AContext->GetCentralCache()->GetSecurityDefinitionManager();
+    const TGUID pointID = ZOZGuid::UnpackEx(APackedPoint);
+    IPtr<IPmSecurityPoint> point;
+    try {
+      point = GetSecurityPoint(definitions, pointID);
+    } catch (const PmHiddenError&) {  // only the nil point; a raising manager comes as PmError
+    }
+    if (point) index = point->GetOperationID(AOperation);
   } catch (const ETCPDisconnected&) {  // a lost connection ends the session, not just this check
     throw;
   } catch (const Exception& e) {
-    // A point that cannot be read grants nothing.
     LogCheckError(APackedPoint, AOperation, e.Message());
-    return false;
+    allowed = false;
   }
-  bool allowed = true;  // an operation the point does not list is not guarded by it
-  if (index >= 0) {
+  if (allowed && index >= 0) {
     try {
       const String login = AContext->GetCompanyCache()->GetLoginID();
       allowed = AContext->GetCentralCache()->GetSecurityManager()->PointAccessCheck(
           login, APackedPoint, static_cast<Integer>(IndexToBitMask(index)));
-    } catch (const ETCPDisconnected&) {  // as above; any other failure denies
+    } catch (const ETCPDisconnected&) {  // as above; any other failure refuses
       throw;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+      LogCheckError(APackedPoint, AOperation, e.Message());
       allowed = false;
     }
   }
+  // The hook has the last word either way.
   Variant params = Variant::ArrayOf({Variant(ZOZGuid::Pack(AOperation)), Variant(allowed),
                                Variant(GetSecurityOperationPath(AContext, APackedPoint, AOperation))});
   FireSysEventHook(AContext, cCanPerformOperationHook, params);

@@ -19,8 +19,10 @@ IPtr<IPmSecurityPoint> GetSecurityPoint(const IPtr<IPmSecurityDefinitionManager>
                                         const TGUID& APoint);
 Integer GetSecurityOperationIndex(const IPtr<IPmContext>& AContext, const String& APackedPoint,
                                   const TGUID& AOperation);
-// Whether the context's user may perform the operation on the point. A lost connection
-// (ETCPDisconnected) passes to the caller; a point that cannot be read refuses.
+// Whether the context's user may perform the operation on the point. A point the definitions
+// do not have, or an operation it does not list, allows; a definition or security manager that
+// raises refuses; the service script's hook then may change the answer. A lost connection
+// (ETCPDisconnected) passes to the caller.
 bool CanPerformOperation(const IPtr<IPmContext>& AContext, const TGUID& APoint, const TGUID& AOperation);
 bool CanPerformOperationPacked(const IPtr<IPmContext>& AContext, const String& APackedPoint,
                                const TGUID& AOperation);

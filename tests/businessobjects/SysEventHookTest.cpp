@@ -46,7 +46,7 @@ struct TWorld {
   enum TRightsMode { rmAllow, rmDeny, rmRaises, rmDisconnects } Rights = rmAllow;
   Integer Index = 3;
   bool ScriptAvailable = true;
-  bool FlipInScript = false;
+  enum TVerdict { vNone, vRefuse, vGrant } Script = vNone;  // what the service script sets
   std::vector<Integer> Masks;           // asked of the security manager
   std::vector<String> Logins;
   std::vector<std::vector<String>> Hooks;  // hook name, then the elements as text (the context as "ctx")
@@ -100,7 +100,7 @@ class TSecurity : public TImplements<TInterfacedObject, TStub<IPmSecurityManager
   TWorld* fWorld;
 };
 
-// Records the hooks it runs; the service script may flip the answer (element 2 after the context).
+// Records the hooks it runs; the service script may set the answer (element 2 after the context).
 class TEngine : public TImplements<TInterfacedObject, TStub<IPmScriptingEngine>> {
   PM_CLASS_INLINE(TEngine, u"TEngine", TImplements<TInterfacedObject, TStub<IPmScriptingEngine>>)
  public:
@@ -117,7 +117,7 @@ class TEngine : public TImplements<TInterfacedObject, TStub<IPmScriptingEngine>>
     seen.push_back(u"ctx");
     for (Integer i = 1; i <= high; ++i) seen.push_back(params.GetElement({i}).AsString());
     fWorld->Hooks.push_back(seen);
-    if (fWorld->FlipInScript) params.PutElement({2}, Variant(!params.GetElement({2}).AsBoolean()));
+    if (fWorld->Script != TWorld::vNone) params.PutElement({2}, Variant(fWorld->Script == TWorld::vGrant));
     return Variant();
   }
 
@@ -164,6 +164,8 @@ class PermissionCheck : public ::testing::Test {
   IPtr<IPmContext> Context(TWorld& w) { return IPtr<IPmContext>(static_cast<IPmContext*>(::New<TContext>(&w))); }
 };
 
+// Each failure of the check, and each answer, with no hook script and with one that refuses or
+// grants: the script always has the last word.
 TEST_F(PermissionCheck, TruthTable) {
   const String path = u"Sklad->Karty->Zobrazit";
   const struct TCase {
@@ -171,48 +173,48 @@ TEST_F(PermissionCheck, TruthTable) {
     TWorld::TPointMode Point;
     Integer Index;
     TWorld::TRightsMode Rights;
-    bool Scripting, Flip;
-    bool Expected;
-    std::vector<Integer> Masks;
-    bool HookRuns;
+    bool Before;                 // the answer the hook is given
+    std::vector<Integer> Masks;  // asked of the security manager
+    bool PathKnown;
   } cases[] = {
-      {"point absent", TWorld::pmAbsent, 3, TWorld::rmAllow, true, false, false, {}, false},
-      {"point raises", TWorld::pmRaises, 3, TWorld::rmAllow, true, false, false, {}, false},
-      {"unlisted", TWorld::pmFound, -1, TWorld::rmDeny, true, false, true, {}, true},
-      {"allowed", TWorld::pmFound, 3, TWorld::rmAllow, true, false, true, {8}, true},
-      {"refused", TWorld::pmFound, 0, TWorld::rmDeny, true, false, false, {1}, true},
-      {"rights raise", TWorld::pmFound, 5, TWorld::rmRaises, true, false, false, {32}, true},
-      {"script refuses", TWorld::pmFound, 3, TWorld::rmAllow, true, true, false, {8}, true},
-      {"script grants", TWorld::pmFound, 3, TWorld::rmDeny, true, true, true, {8}, true},
-      {"scripting off", TWorld::pmFound, 3, TWorld::rmAllow, false, true, true, {8}, false},
+      {"nil point", TWorld::pmAbsent, 3, TWorld::rmDeny, true, {}, false},
+      {"definitions raise", TWorld::pmRaises, 3, TWorld::rmAllow, false, {}, false},
+      {"unlisted", TWorld::pmFound, -1, TWorld::rmDeny, true, {}, true},
+      {"allowed", TWorld::pmFound, 3, TWorld::rmAllow, true, {8}, true},
+      {"refused", TWorld::pmFound, 0, TWorld::rmDeny, false, {1}, true},
+      {"security raises", TWorld::pmFound, 5, TWorld::rmRaises, false, {32}, true},
   };
-  for (const TCase& c : cases) {
-    TWorld w;
-    w.Point = c.Point;
-    w.Index = c.Index;
-    w.Rights = c.Rights;
-    w.FlipInScript = c.Flip;
-    c.Scripting ? CFxScripting::SetOn() : CFxScripting::Stop();
-    EXPECT_EQ(CanPerformOperation(Context(w), kPoint, kShow), c.Expected) << c.Name;
-    EXPECT_EQ(w.Masks, c.Masks) << c.Name;
-    if (!c.Masks.empty()) {
-      EXPECT_EQ(w.Logins[0], u"LOGIN7") << c.Name;
-    }
-    ASSERT_EQ(w.Hooks.size(), c.HookRuns ? 1u : 0u) << c.Name;
-    if (c.HookRuns) {
-      const bool before = c.Flip ? !c.Expected : c.Expected;
+  const struct {
+    const char* Name;
+    TWorld::TVerdict Script;
+  } scripts[] = {{"no hook", TWorld::vNone}, {"refusing hook", TWorld::vRefuse}, {"granting hook", TWorld::vGrant}};
+  for (const TCase& c : cases)
+    for (const auto& script : scripts) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + script.Name);
+      TWorld w;
+      w.Point = c.Point;
+      w.Index = c.Index;
+      w.Rights = c.Rights;
+      w.Script = script.Script;
+      const bool expected = script.Script == TWorld::vNone ? c.Before : script.Script == TWorld::vGrant;
+      EXPECT_EQ(CanPerformOperation(Context(w), kPoint, kShow), expected);
+      EXPECT_EQ(w.Masks, c.Masks);
+      if (!c.Masks.empty()) {
+        EXPECT_EQ(w.Logins[0], u"LOGIN7");
+      }
+      ASSERT_EQ(w.Hooks.size(), 1u);
       EXPECT_EQ(w.Hooks[0], (std::vector<String>{u"_CanBasePerformOperation_Hook", u"ctx", ZOZGuid::Pack(kShow),
-                                                 before ? u"True" : u"False", path}))
-          << c.Name;
+                                                 c.Before ? u"True" : u"False", c.PathKnown ? path : String()}));
     }
+  // Scripting off, or no service script: the answer stands.
+  for (bool scripting : {false, true}) {
+    TWorld w;
+    w.ScriptAvailable = !scripting;
+    w.Script = TWorld::vRefuse;
+    scripting ? CFxScripting::SetOn() : CFxScripting::Stop();
+    EXPECT_TRUE(CanPerformOperationPacked(Context(w), ZOZGuid::Pack(kPoint), kShow));
+    EXPECT_TRUE(w.Hooks.empty());
   }
-  // A missing service script leaves the answer alone.
-  TWorld w;
-  w.ScriptAvailable = false;
-  w.FlipInScript = true;
-  CFxScripting::SetOn();
-  EXPECT_TRUE(CanPerformOperationPacked(Context(w), ZOZGuid::Pack(kPoint), kShow));
-  EXPECT_TRUE(w.Hooks.empty());
 }
 
 TEST_F(PermissionCheck, ALostConnectionReachesTheCaller) {
@@ -246,7 +248,7 @@ TEST_F(PermissionCheck, PointsPathsAndTheHookItself) {
   }
 
   // The hook hands the script's changes back without the context in front.
-  w.FlipInScript = true;
+  w.Script = TWorld::vRefuse;
   Variant params = Variant::ArrayOf({Variant(String(u"a")), Variant(true)});
   FireSysEventHook(ctx, u"AnyHook", params);
   ASSERT_EQ(w.Hooks.size(), 1u);
