@@ -58,51 +58,38 @@ String Quoted(const String& AText) {
   return r + u"\"";
 }
 
-// The extender's display mask without its grouping commas while the value is read.
-class TMaskWithoutCommas {
- public:
-  explicit TMaskWithoutCommas(TPmColExtender* AExt) : fExt(AExt), fSaved(AExt->GetDisplayMask()) {
-    const String plain = WithoutCommas(fSaved);
-    fChanged = plain != fSaved;
-    if (fChanged) fExt->SetDisplayMask(plain);
-  }
-  ~TMaskWithoutCommas() {
-    if (fChanged) fExt->SetDisplayMask(fSaved);
-  }
-
- private:
-  TPmColExtender* fExt;
-  String fSaved;
-  bool fChanged;
-};
-
+// The wait window over the rows, when asked for; closed on every way out, and a failing close
+// reaches the caller.
 class TCopyWait {
  public:
-  TCopyWait(bool AShow, Integer AMax) : fShow(AShow) {
-    if (fShow) StartWaitWinMax(String(), rsPmDBGridCopyWait, AMax, 0);
-  }
-  ~TCopyWait() {
-    if (fShow) StopWaitWin(100);
-  }
+  TCopyWait(bool AShow, Integer AMax) : fShown(AShow && Start(AMax)), fStop(TStop{fShown}) {}
   void Step() {
-    if (fShow) StepWaitWin();
+    if (fShown) StepWaitWin();
   }
 
  private:
-  bool fShow;
+  static bool Start(Integer AMax) {
+    StartWaitWinMax(String(), rsPmDBGridCopyWait, AMax, 0);
+    return true;
+  }
+  struct TStop {
+    bool Shown;
+    void operator()() const {
+      if (Shown) StopWaitWin(100);
+    }
+  };
+  bool fShown;
+  TScopeExit<TStop> fStop;
 };
 
 }  // namespace
 
 bool TPmDBGrid::CanCopyList() {
   IPtr<IPmObjectSpace> space = ObjectSpace();
-  // Without a session there is no user to ask about.
-  if (!space) return true;
-  // A session that gives no context to ask grants nothing.
-  IPtr<IPmContext> context = CreateContextFromCache(IPtr<IInterface>(space.get()));
-  if (context && CanPerformOperation(context, kCopyListSecurityPoint, kCopyListOperation)) return true;
-  const String path =
-      context ? GetSecurityOperationPath(context, ZOZGuid::Pack(kCopyListSecurityPoint), kCopyListOperation) : String();
+  // Without a session, or a context to ask in, there is no user to ask about.
+  IPtr<IPmContext> context = space ? CreateContextFromCache(IPtr<IInterface>(space.get())) : IPtr<IPmContext>();
+  if (!context || CanPerformOperation(context, kCopyListSecurityPoint, kCopyListOperation)) return true;
+  const String path = GetSecurityOperationPath(context, ZOZGuid::Pack(kCopyListSecurityPoint), kCopyListOperation);
   ShowMessageDialog(rsPmDBGridAccessDenied, Format(rsPmDBGridNoPermission, {path}), ZOZMessageBox::mdExclamation,
                     NCLDialog::GetParentForm(this), false, 0);
   return false;
@@ -169,7 +156,12 @@ String TPmDBGrid::CopyCellText(TField* AField) {
 
 String TPmDBGrid::ExtenderText(TPmColumn* AColumn, TDataSet* ADataSet) {
   TPmColExtender* ext = AColumn->ColExtender();
-  TMaskWithoutCommas mask(ext);
+  // The value is read under the mask without its grouping commas; the mask is put back after.
+  const String saved = ext->GetDisplayMask();
+  const String plain = WithoutCommas(saved);
+  if (plain == saved) return ext->GetDisplayValueAsString(ADataSet);
+  ext->SetDisplayMask(plain);
+  TScopeExit restore([&] { ext->SetDisplayMask(saved); });
   return ext->GetDisplayValueAsString(ADataSet);
 }
 
@@ -360,8 +352,8 @@ void TPmDBGrid::SaveDataToStringsNotSequenced(TStrings* mList, bool AWithQuestio
 
 // --- One cell ---
 
+// One cell is no list: the list's copy right does not guard it.
 void TPmDBGrid::CopyCellContentToClipboard() {
-  if (!CanCopyList()) return;
   const Integer index = SelectedIndex();
   TColumn* column = fPressedCol ? fPressedCol
                     : index >= 0 && index < Columns()->Count() ? Columns()->Items(index)

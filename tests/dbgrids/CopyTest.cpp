@@ -1,5 +1,5 @@
 // Copying the grid's list as text: the byte-exact clipboard text, the cell rules, the
-// question, no permission asked, the string-list forms, one cell, and the grid put back as it was.
+// question, the copy right, the string-list forms, one cell, and the grid put back as it was.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -117,10 +117,11 @@ TEST_F(CopyTest, TheQuestionCanStopTheCopy) {
   }
 }
 
-// Every copy asks the session's security for the copy right before anything is read: refused,
-// or with no point or context to ask, nothing is copied and the refusal is shown; granted,
-// the rows are copied with no message. A grid with no session copies without asking.
-TEST_F(CopyTest, TheCopyRightGuardsEveryCopy) {
+// Every copy of the list asks the session's security for the copy right before anything is
+// read: refused, nothing is copied and the refusal is shown; granted, the rows are copied with no
+// message. A point the host does not define guards nothing, and a grid with no session, or a
+// session that gives no context, copies without asking. One cell is no list: never asked.
+TEST_F(CopyTest, TheCopyRightGuardsEveryListCopy) {
   MakeList();
   grid->SetDBOptions(grid->DBOptions() & ~DBGridOpt(dgRowSelect));
   grid->SetSelectedIndex(0);
@@ -131,15 +132,16 @@ TEST_F(CopyTest, TheCopyRightGuardsEveryCopy) {
     std::function<std::string()> result;
     const char* expected;
     const char* nothing;
+    bool list;
   } copies[] = {
       {"by IDs", [&] { grid->SaveDataToClipboard(false, 0); }, [&] { return Clip(); },
-       "Kód\tCena\tDatum\r\n\"A\"\"B\"\t1234,50\r\n", "old"},
+       "Kód\tCena\tDatum\r\n\"A\"\"B\"\t1234,50\r\n", "old", true},
       {"by bookmarks", [&] { grid->SaveDataToClipboard2(false, 0); }, [&] { return Clip(); },
-       "Kód\tCena\tDatum\r\n\"A\"\"B\"\t1234,50\r\n", "old"},
+       "Kód\tCena\tDatum\r\n\"A\"\"B\"\t1234,50\r\n", "old", true},
       {"into a list", [&] { grid->SaveDataToStrings(false, 0, false, false, 0, &out); },
        [&] { return out.Count() == 1 ? StringToUTF8(out.Strings(0)) : std::to_string(out.Count()) + " lines"; },
-       "\"A\"\"B\"\t1234,50\r\n", "0 lines"},
-      {"one cell", [&] { grid->CopyCellContentToClipboard(); }, [&] { return Clip(); }, "A\"B", "old"},
+       "\"A\"\"B\"\t1234,50\r\n", "0 lines", true},
+      {"one cell", [&] { grid->CopyCellContentToClipboard(); }, [&] { return Clip(); }, "A\"B", "old", false},
   };
   const std::string refusal = "box.Message Neoprávněný přístup | Nemáte oprávnění Obecné->Seznam->Kopírovat seznam do "
                               "schránky / exportovat seznam";
@@ -148,19 +150,19 @@ TEST_F(CopyTest, TheCopyRightGuardsEveryCopy) {
     const char* name;
     bool session;
     TSecuredSession::TMode mode;
-    bool copied;
+    bool copied;  // the list
     std::string box;
     std::vector<std::string> asked;
   } rights[] = {
       {"granted", true, TSecuredSession::Granted, true, "", {asked}},
       {"refused", true, TSecuredSession::Refused, false, refusal, {asked}},
-      {"no point", true, TSecuredSession::NoPoint, false, "box.Message Neoprávněný přístup | Nemáte oprávnění ", {}},
-      {"no context", true, TSecuredSession::NoContext, false, "box.Message Neoprávněný přístup | Nemáte oprávnění ",
-       {}},
+      {"no point", true, TSecuredSession::NoPoint, true, "", {}},
+      {"no context", true, TSecuredSession::NoContext, true, "", {}},
       {"no session", false, TSecuredSession::Granted, true, "", {}},
   };
   for (const auto& r : rights) {
     grid->OnGetObjectSpace = {};
+    session = nullptr;
     if (r.session) BehindSession();
     if (session) session->Mode = r.mode;
     for (const auto& c : copies) {
@@ -172,7 +174,7 @@ TEST_F(CopyTest, TheCopyRightGuardsEveryCopy) {
       out.Clear();
       out.Add(u"stale");
       c.copy();
-      if (r.copied) {
+      if (r.copied || !c.list) {
         EXPECT_EQ(c.result(), c.expected);
       } else {
         EXPECT_EQ(Clip(), "old");
@@ -181,11 +183,48 @@ TEST_F(CopyTest, TheCopyRightGuardsEveryCopy) {
       std::vector<std::string> boxes;
       for (const std::string& line : log.Lines)
         if (line.rfind("box.", 0) == 0) boxes.push_back(line);
-      EXPECT_EQ(boxes, r.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.box});
+      EXPECT_EQ(boxes, r.box.empty() || !c.list ? std::vector<std::string>{} : std::vector<std::string>{r.box});
       if (r.session) {
-        EXPECT_EQ(session->Asked, r.asked);
+        EXPECT_EQ(session->Asked, c.list ? r.asked : std::vector<std::string>{});
       }
     }
+  }
+}
+
+// A wait window that fails to close: the error reaches the caller, after the grid is put back.
+class TFailingCloseDialogs : public TFakeDialogs {
+ public:
+  using TFakeDialogs::TFakeDialogs;
+  void StopWaitWin(Integer ATimeOut) override {
+    TFakeDialogs::StopWaitWin(ATimeOut);
+    throw Exception(u"wait window gone");
+  }
+};
+
+TEST_F(CopyTest, AWaitWindowThatFailsToCloseReachesTheCaller) {
+  MakeList();
+  Mark({1, 2});
+  TCallLog log;
+  TFailingCloseDialogs dialogs(log);
+  const struct {
+    const char* name;
+    std::function<void()> copy;
+  } copies[] = {{"by IDs", [&] { grid->SaveDataToClipboard(false, 0); }},
+                {"by bookmarks", [&] { grid->SaveDataToClipboard2(false, 0); }}};
+  for (const auto& c : copies) {
+    SCOPED_TRACE(c.name);
+    Clipboard()->SetAsText(u"old");
+    try {
+      c.copy();
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), u"wait window gone");
+    }
+    EXPECT_EQ(Clip(), "old");
+    EXPECT_EQ(dialogs.OpenWaitWins, 0);
+    EXPECT_EQ(Marks(), "1 2");
+    EXPECT_EQ(grid->DataSource(), source);
+    EXPECT_EQ(grid->UpdateLock(), 0);
   }
 }
 

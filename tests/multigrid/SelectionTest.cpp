@@ -100,6 +100,7 @@ class SelectionTest : public MultiGridFixture {
     MakeGrid();
     grid->SetOptions(grid->Options() | MGOpt(O::goMultiSelect));
   }
+  IPtr<IPmContext> NoContext(TObject*) { return nullptr; }
   static String Id(Integer i) { return i < 10 ? u"0" + IntToStr(i) : IntToStr(i); }
   static std::string Narrow(const String& s) { return StringToUTF8(s); }
   // The marks by ID (data data set) or Id field (other data sets), sorted: "03 04".
@@ -352,6 +353,30 @@ TEST_F(SelectionTest, ClipboardTextByteExact) {
   EXPECT_EQ(Clipboard()->AsText(), u"before");
   EXPECT_EQ(Lines("box.Message"), std::vector<std::string>{"Nemáte oprávnění Seznam->Kopírovat"});
   UnregisterPublishedProperties(TMgRollLikeColumn::StaticClass());
+}
+
+// The grid's own check: a grid with no session, or whose session gives no context to ask in,
+// copies without asking and without a message.
+TEST_F(SelectionTest, WithoutAContextTheListIsCopied) {
+  items = New<TMgSelItems>();
+  items->Describe(u"Kod", dtString, 10);
+  items->AddRow(u"R000000001", {{u"Kod", Variant(String(u"A"))}});
+  items->Open();
+  source = New<TDataSource>(nullptr);
+  source->SetDataSet(items);
+  MakeGrid();
+  AddColumn(u"A", 0, 0, 0, u"Kod")->SetCaption(u"Kód");
+  driver->PumpUntilIdle();
+  SetMultiGridCopyPermissionFunc(nullptr);
+  for (bool session : {false, true}) {
+    SCOPED_TRACE(session ? "session without context" : "no session");
+    grid->OnGetContext = session ? TPmOnGetContextEvent{static_cast<SelectionTest*>(this), &SelectionTest::NoContext}
+                                 : TPmOnGetContextEvent{};
+    Clipboard()->SetAsText(u"before");
+    grid->SaveSelectedRowsToClipboard();
+    EXPECT_EQ(StringToUTF8(Clipboard()->AsText()), "Kód\r\n\"A\"\r\n");
+    EXPECT_TRUE(Lines("box.Message").empty());
+  }
 }
 
 TEST_F(SelectionTest, MassDeleteWithAFailingAndAVanishedRecord) {
