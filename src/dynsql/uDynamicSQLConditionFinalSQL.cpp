@@ -493,8 +493,6 @@ void InsertValues(const String& R, TPmParameters* V, TWordMarks& marks, bool blo
       AResult.clear();
       Refuse(value);
     }
-    // An empty value is the empty literal: nothing in its place would join the text around it.
-    if (value.empty()) value = u"''";
     spans.push_back({out.size(), out.size() + value.size(), TSpanKind::Value, value});
     out += value;
     i += length;

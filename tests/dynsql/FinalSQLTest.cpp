@@ -177,11 +177,31 @@ TEST_F(TFinalSQLTest, ValuesAreInsertedOnceAndOnlyAsLiterals) {
     link->SetValueParam(u"{:VALUE}", literal);
     EXPECT_EQ(Process(u"C IN ({:VALUE})"), u"C IN (" + String(literal) + u")") << U8(literal);
   }
-  link->SetValueParam(u"{:VALUE}", u"");
-  EXPECT_EQ(Process(u"C IN ({:VALUE})"), u"C IN ('')") << "an empty value is the empty literal";
   link->SetValueParam(u"{:UNUSED}", u"1; DROP TABLE T");
   link->SetValueParam(u"{:VALUE}", u"1");
   EXPECT_EQ(Process(u"C = {:VALUE}"), u"C = 1") << "a value the text does not name is never checked";
+}
+
+// A name becomes its value's text: an empty value leaves nothing in its place, a quoted or
+// numeric one stands as it is given.
+TEST_F(TFinalSQLTest, EmptyQuotedAndNumericValues) {
+  const struct {
+    const char16_t* Value;
+    const char16_t *Extra, *Equal, *In;
+  } cases[] = {
+      {u"", u"X = 1 ", u"C = ", u"C IN ()"},
+      {u"'a b'", u"X = 1 'a b'", u"C = 'a b'", u"C IN ('a b')"},
+      {u"''", u"X = 1 ''", u"C = ''", u"C IN ('')"},
+      {u"-12.5", u"X = 1 -12.5", u"C = -12.5", u"C IN (-12.5)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.Value));
+    link->SetValueParam(u"{:EXTRA}", c.Value);
+    link->SetValueParam(u"{:VALUE}", c.Value);
+    EXPECT_EQ(Process(u"X = 1 {:EXTRA}"), c.Extra);
+    EXPECT_EQ(Process(u"C = {:VALUE}"), c.Equal);
+    EXPECT_EQ(Process(u"C IN ({:VALUE})"), c.In);
+  }
 }
 
 // Full-text conditions as stored definitions write them, with ordinary search texts: the SQL
