@@ -399,6 +399,41 @@ String TscCustomHelper::GetCallstackInfo(const String& ASourcePos) const {
 
 // --- TscArrayHelper ---
 
+namespace {
+
+bool IsIntegerVarType(TVarType AType) {
+  switch (AType) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varUInt64: return true;
+    default: return false;
+  }
+}
+
+// An element stores what it is given, except that an integer given to an element of a float
+// type becomes that float, so that arithmetic on the element stays float arithmetic (an integer
+// kept there would overflow). A Currency element takes the integers it can hold; a larger one
+// becomes a Double rather than an error.
+Variant ElementValue(TscVarType AKind, const String& ATypeName, const Variant& AValue) {
+  const TVarType type = AValue.VarType();
+  if (AKind != svtFloat || !IsIntegerVarType(type)) return AValue;
+  if (SameText(ATypeName, u"Single")) return Variant(static_cast<float>(AValue.AsDouble()));
+  if (SameText(ATypeName, u"Currency")) {
+    constexpr Int64 kMax = INT64_MAX / 10000;
+    const bool big = type == varUInt64 && AValue.AsUInt64() > static_cast<UInt64>(kMax);
+    const Int64 n = big ? 0 : type == varUInt64 ? static_cast<Int64>(AValue.AsUInt64()) : AValue.AsInt64();
+    if (!big && n >= -kMax && n <= kMax) return Variant(Currency::FromScaled(n * 10000));
+  }
+  return Variant(AValue.AsDouble());
+}
+
+}  // namespace
+
 TscArrayHelper::TscArrayHelper(const String& AName, Integer ADimCount, TscVarType AElemType,
                                const String& AElemTypeName)
     : TscCustomHelper(AName, AElemType, AElemTypeName), fDimCount(ADimCount), fElemType(AElemType) {
@@ -425,10 +460,7 @@ void TscArrayHelper::SetValue(const Variant& Value) {
   Variant& a = *FParentRef->PValue();
   const Integer dims = a.IsArray() ? a.ArrayDimCount() : 0;
   auto at = [&](Integer k) { return GetParam(k)->GetValue().AsInteger(); };
-  // An element converts what it is given as a variable of its kind does; Null stays "no value".
-  Variant element;
-  if (Value.IsNull()) element = Value;
-  else StoreTyped(fElemType, element, Value);
+  const Variant element = ElementValue(fElemType, FTypeName, Value);
   switch (dims) {
     case 1: a.PutElement({at(0)}, element); break;
     case 2: a.PutElement({at(0), at(1)}, element); break;

@@ -132,7 +132,8 @@ class ScBuild : public ::testing::Test {
   void Register(TscScript* script) {
     script->SetAddedBy(reinterpret_cast<TObject*>(1));
     for (auto [name, kind] : std::initializer_list<std::pair<const Char*, TscVarType>>{
-             {u"Integer", svtInt}, {u"Double", svtFloat}, {u"Extended", svtFloat}, {u"String", svtString},
+             {u"Integer", svtInt}, {u"Double", svtFloat}, {u"Extended", svtFloat}, {u"Single", svtFloat},
+             {u"Currency", svtFloat}, {u"String", svtString},
              {u"Char", svtChar}, {u"Boolean", svtBool}, {u"Variant", svtVariant}, {u"Int64", svtInt64},
              {u"Constructor", svtConstructor}, {u"void", svtVariant}})
       script->AddType(name, kind);

@@ -256,6 +256,50 @@ class TBuiltByScript : public TObject {
 };
 PM_CLASS_IMPL(TBuiltByScript)
 
+// An element stores its value as it is given; only an integer given to an element of a float
+// type becomes that float: a Single, a Currency (a Double when too large for it) or a Double.
+TEST(ScArrayElements, KeepTheirValueAndTakeIntegersAsTheirFloat) {
+  const Int64 big = Int64(1) << 62;
+  const Variant others[] = {Variant(3.75), Variant(String(u"x")), Variant(String()), Variant(true),
+                            Variant(Currency::FromScaled(12345)), Variant::Null()};
+  const struct {
+    TscVarType Kind;
+    const Char* TypeName;
+    TVarType Small, Big;  // what 5 and 2^62 are stored as
+  } kinds[] = {
+      {svtInt, u"Integer", varInteger, varInt64},      {svtInt64, u"Int64", varInteger, varInt64},
+      {svtString, u"String", varInteger, varInt64},    {svtBool, u"Boolean", varInteger, varInt64},
+      {svtVariant, u"Variant", varInteger, varInt64},  {svtFloat, u"Double", varDouble, varDouble},
+      {svtFloat, u"Extended", varDouble, varDouble},   {svtFloat, u"Single", varSingle, varSingle},
+      {svtFloat, u"Currency", varCurrency, varDouble},
+  };
+  auto arr = NewOwned<TscVariable>(u"arr", svtArray, u"");
+  arr->SetValue(Variant::CreateArray({TVarArrayBound{0, 2}}, varVariant));
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(StringToUTF8(k.TypeName));
+    auto element = NewOwned<TscArrayHelper>(u"", 1, k.Kind, k.TypeName);
+    element->SetParentRef(arr.get());
+    element->GetParam(0)->SetValue(1);
+    auto stored = [&](const Variant& v) {
+      element->SetValue(v);
+      return arr->PValue()->GetElement({1});
+    };
+    for (const Variant& v : others) {
+      const Variant got = stored(v);
+      EXPECT_EQ(got.VarType(), v.VarType());
+      if (!v.IsNull()) {
+        EXPECT_EQ(got.AsString(), v.AsString());
+      }
+    }
+    const Variant small = stored(5);
+    EXPECT_EQ(small.VarType(), k.Small);
+    EXPECT_EQ(small.AsDouble(), 5.0);
+    const Variant large = stored(big);
+    EXPECT_EQ(large.VarType(), k.Big);
+    EXPECT_EQ(large.AsDouble(), static_cast<double>(big));
+  }
+}
+
 TEST(ScDesignatorDepth, NestedCallsUpToTheLimitAndAFailedConstructor) {
   auto s = NewOwned<TscScript>(nullptr);
   // Rec(n): if n > 0 then Rec(n - 1)
