@@ -215,7 +215,7 @@ void TPmProfilingForm::Guarded(void (TPmProfilingForm::*AWork)()) {
 
 void TPmProfilingForm::aclProfilerUpdate(TBasicAction*, bool& Handled) {
   const bool recording = fProfilerHandler && fProfilerHandler->GetEnabled();
-  const TPmProfilingActionsState state = ProfilingActionsState(recording, fFirstStop, fOutputs[0] != nullptr, fPaused);
+  const TPmProfilingActionsState state = ProfilingActionsState(recording, fFirstStop, fOutputs[0] != nullptr);
   actStart->SetEnabled(fProfilerHandler && state.Start);
   actStop->SetEnabled(state.Stop);
   actPause->SetEnabled(state.Pause);
@@ -229,7 +229,7 @@ void TPmProfilingForm::aclProfilerUpdate(TBasicAction*, bool& Handled) {
 void TPmProfilingForm::actStartExecute(TObject*) { Guarded(&TPmProfilingForm::DoStart); }
 void TPmProfilingForm::actPauseExecute(TObject*) { Guarded(&TPmProfilingForm::DoPause); }
 void TPmProfilingForm::actStopExecute(TObject*) {
-  // After Pause the recording is already stopped; what it recorded is shown all the same.
+  // Pause, then Show statistics; a stop that comes when recording has ended only shows.
   if (fProfilerHandler->GetEnabled()) Guarded(&TPmProfilingForm::DoPause);
   Guarded(&TPmProfilingForm::DoShowStatistics);
 }
@@ -244,13 +244,11 @@ void TPmProfilingForm::DoStart() {
   for (Integer i = 0; i < memo->Count(); ++i) lines.push_back(memo->Strings(i));
   for (Cardinal id : ProfilingThreadIds(lines)) fProfilerHandler->AddEnabledThread(id);
   fProfilerHandler->Start();
-  fPaused = false;
 }
 
 void TPmProfilingForm::DoPause() {
   fProfilerHandler->Stop();
   fFirstStop = true;
-  fPaused = true;
 }
 
 void TPmProfilingForm::DoShowStatistics() {
@@ -265,7 +263,6 @@ void TPmProfilingForm::DoShowStatistics() {
     AsIntf<IPmExportStatistics>(outputs[0])->ExportStatistics(outputs[i], levels[i - 1]);
   }
   onFailure.Dismiss();
-  fPaused = false;
   ShowOutputs(outputs, String());
 }
 

@@ -86,7 +86,6 @@ class TPmProfilingForm : public TImplements<TForm, IPmProfilingFile, IPmToolForm
   TPmProfileOutputs fOutputs;  // ogbAreaClassMethod, ogbAreaMethod, ogbArea
   TPmProfilingHandlerFrame *fFrameAreaClassMethod = nullptr, *fFrameAreaMethod = nullptr, *fFrameArea = nullptr;
   bool fFirstStop = false;
-  bool fPaused = false;  // Pause pressed, what it recorded not shown yet
   String fFileName;
   TPmProfilingHandlerFrame* fLastActivateFrame = nullptr;
   TfrmThreadsEditor* fThreadsEdit = nullptr;

@@ -203,8 +203,8 @@ String TPmProfilingViewModel::TableText(TPmProfilingListKind AKind) const {
   return text;
 }
 
-TPmProfilingActionsState ProfilingActionsState(bool ARecording, bool AFirstStop, bool AResultsShown, bool APaused) {
-  return {!ARecording, ARecording || APaused, ARecording, !ARecording && AFirstStop, AResultsShown, !ARecording};
+TPmProfilingActionsState ProfilingActionsState(bool ARecording, bool AFirstStop, bool AResultsShown) {
+  return {!ARecording, ARecording, ARecording, !ARecording && AFirstStop, AResultsShown, !ARecording};
 }
 
 std::vector<Cardinal> ProfilingThreadIds(const std::vector<String>& ALines) {

@@ -95,13 +95,12 @@ class TPmProfilingViewModel {
   bool fShowCallers = false, fShowChildren = false;
 };
 
-// Which of the window's actions are enabled. Paused: recording was paused and what it recorded
-// is not shown yet, so Stop still has that to end and show.
+// Which of the window's actions are enabled. Stop and Pause only while recording; what a Pause
+// left unshown comes through Show statistics, once recording has been stopped.
 struct TPmProfilingActionsState {
   bool Start, Stop, Pause, ShowStatistics, Save, ProfileThreads;
 };
-TPmProfilingActionsState ProfilingActionsState(bool ARecording, bool AFirstStop, bool AResultsShown,
-                                               bool APaused = false);
+TPmProfilingActionsState ProfilingActionsState(bool ARecording, bool AFirstStop, bool AResultsShown);
 
 // The thread ids of the threads memo: each line as a number (0 when it is none), its low 32
 // bits, zeros left out.

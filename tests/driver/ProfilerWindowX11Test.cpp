@@ -1,6 +1,6 @@
 // A person at a desktop with the profiler: the settings dialog of the host's edit mode in a
 // real window (an Xvfb server of the test's own, openbox where installed, XTest input), the
-// profiler opened over it by its shortcut, recorded, paused, stopped, a large profile file
+// profiler opened over it by its shortcut, recorded, paused, its results shown, a large profile file
 // opened, scrolled through and filtered, and Alt+Tab back to the settings dialog.
 #include <gtest/gtest.h>
 
@@ -125,7 +125,7 @@ TEST(ProfilerWindowX11, APersonRecordsPausesStopsOpensAndScrolls) {
     };
     // Window places, from the picture of a 1016x739 window: the tool bar's text buttons, the
     // threads tree, the methods list with its scroll bars.
-    const int toolY = 43, startX = 25, stopX = 59, pauseX = 96;
+    const int toolY = 43, startX = 25, pauseX = 96;
     struct TArea {
       int X0, Y0, X1, Y1;
     };
@@ -206,21 +206,22 @@ TEST(ProfilerWindowX11, APersonRecordsPausesStopsOpensAndScrolls) {
     if (!TXPeer::Until([&] { return peer.FindTitled("Chyba") == 0; })) return ADD_FAILURE() << "the message stayed";
     peer.WaitFocused(profiler);
 
-    // Pause, then Stop: what was recorded shows, and the threads tree at once.
+    // Pause, then Show statistics by its key, Ctrl+F4: what was recorded shows, and the threads
+    // tree at once.
     peer.Click(p.X + pauseX, p.Y + toolY);
     away();
-    const std::vector<unsigned> paused =
-        settled("x11-profiler-paused", [&](const std::vector<unsigned>& px) { return changed(recording, px, start); });
-    EXPECT_TRUE(changed(recording, paused, start)) << "Start looks enabled again";
-    EXPECT_FALSE(changed(recording, paused, stop)) << "Stop still ends the paused recording";
-    EXPECT_FALSE(changed(idle, paused, rows)) << "nothing is shown before Stop";
-    peer.Click(p.X + stopX, p.Y + toolY);
-    away();
-    const std::vector<unsigned> stopped = settled("x11-profiler-stopped", [&](const std::vector<unsigned>& px) {
-      return changed(paused, px, stop) && changed(idle, px, rows) && showsAllThread(px);
+    const std::vector<unsigned> paused = settled("x11-profiler-paused", [&](const std::vector<unsigned>& px) {
+      return changed(recording, px, start) && changed(recording, px, stop);
     });
-    EXPECT_TRUE(changed(paused, stopped, stop)) << "Stop looks disabled after it";
-    EXPECT_TRUE(changed(idle, stopped, rows)) << "Pause and Stop show the recorded calls";
+    EXPECT_TRUE(changed(recording, paused, start)) << "Start looks enabled again";
+    EXPECT_TRUE(changed(recording, paused, stop)) << "Stop looks disabled once paused";
+    EXPECT_FALSE(changed(idle, paused, rows)) << "nothing is shown before Show statistics";
+    peer.Chord({"Control_L", "F4"});
+    const std::vector<unsigned> stopped = settled("x11-profiler-stopped", [&](const std::vector<unsigned>& px) {
+      return changed(idle, px, rows) && showsAllThread(px);
+    });
+    EXPECT_FALSE(changed(paused, stopped, stop)) << "Stop stays disabled";
+    EXPECT_TRUE(changed(idle, stopped, rows)) << "Pause and Show statistics show the recorded calls";
     EXPECT_TRUE(showsAllThread(stopped)) << "the threads tree shows \"All thread\" without input";
 
     // 3,000 methods from a file: the list scrolls by the wheel, PgDn and its bar, and sideways.

@@ -190,23 +190,26 @@ TEST(ProfilingFiles, FailedWriteKeepsTheExistingFileAndLeavesNoTemporary) {
   ::rmdir(dir.c_str());
 }
 
+// Start, Stop, Pause, Show statistics, Save, Profiling threads after each step.
 TEST(ProfilingWindowRules, ActionsEnabling) {
   struct TCase {
-    bool Recording, FirstStop, Results, Paused;
-    const char* Enabled;  // Start Stop Pause Show Save Threads
+    const char* Step;
+    bool Recording, FirstStop, Results;
+    const char* Enabled;
   } cases[] = {
-      {false, false, false, false, "100001"},  // a new window
-      {true, false, false, false, "011000"},   // recording
-      {false, true, true, false, "100111"},    // stopped, results shown
-      {true, true, true, false, "011010"},     // recording again with results on screen
-      {false, false, true, false, "100011"},   // a file opened before any stop
-      {false, true, true, true, "110111"},     // paused: Stop still ends it and shows the calls
+      {"a new window", false, false, false, "100001"},
+      {"Start", true, false, false, "011000"},
+      {"Pause", false, true, false, "100101"},  // what it recorded comes through Show statistics
+      {"Stop", false, true, true, "100111"},
+      {"Start with results shown", true, true, true, "011010"},
+      {"Pause with results shown", false, true, true, "100111"},
+      {"a file opened before any stop", false, false, true, "100011"},
   };
   for (const TCase& c : cases) {
-    TPmProfilingActionsState s = ProfilingActionsState(c.Recording, c.FirstStop, c.Results, c.Paused);
+    TPmProfilingActionsState s = ProfilingActionsState(c.Recording, c.FirstStop, c.Results);
     std::string got;
     for (bool b : {s.Start, s.Stop, s.Pause, s.ShowStatistics, s.Save, s.ProfileThreads}) got += b ? '1' : '0';
-    EXPECT_EQ(got, c.Enabled) << c.Recording << c.FirstStop << c.Results;
+    EXPECT_EQ(got, c.Enabled) << c.Step;
   }
 }
 

@@ -136,14 +136,15 @@ TEST_F(WindowTest, RecordStopAndSeeThreePages) {
   form->actShowStatistics->Execute();
   EXPECT_TRUE(Rows(0).empty());
 
-  // Paused, Stop still ends the recording and shows what it recorded, once.
+  // Paused, Stop and Pause are off; Show statistics (Ctrl+F4) shows what was recorded.
   Record();
   Click(form->tbPause);
-  EXPECT_EQ(Enabled(), "110111");
-  Click(form->tbStop);
+  EXPECT_EQ(Enabled(), "100111");
+  EXPECT_FALSE(Handler()->GetEnabled());
+  EXPECT_TRUE(Rows(0).empty());
+  driver->PressKey(VK_F4, ssCtrl);
   EXPECT_EQ(Enabled(), "100111");
   EXPECT_EQ(Rows(0).size(), 3u);
-  EXPECT_FALSE(Handler()->GetEnabled());
 }
 
 TEST_F(WindowTest, SaveReopenAndABrokenFileKeepsTheResults) {
