@@ -401,7 +401,7 @@ String TscCustomHelper::GetCallstackInfo(const String& ASourcePos) const {
 
 namespace {
 
-bool IsIntegerVarType(TVarType AType) {
+bool ScIsIntegerVarType(TVarType AType) {
   switch (AType) {
     case varSmallint:
     case varInteger:
@@ -419,9 +419,9 @@ bool IsIntegerVarType(TVarType AType) {
 // type becomes that float, so that arithmetic on the element stays float arithmetic (an integer
 // kept there would overflow). A Currency element takes the integers it can hold; a larger one
 // becomes a Double rather than an error.
-Variant ElementValue(TscVarType AKind, const String& ATypeName, const Variant& AValue) {
+Variant ScArrayElementValue(TscVarType AKind, const String& ATypeName, const Variant& AValue) {
   const TVarType type = AValue.VarType();
-  if (AKind != svtFloat || !IsIntegerVarType(type)) return AValue;
+  if (AKind != svtFloat || !ScIsIntegerVarType(type)) return AValue;
   if (SameText(ATypeName, u"Single")) return Variant(static_cast<float>(AValue.AsDouble()));
   if (SameText(ATypeName, u"Currency")) {
     constexpr Int64 kMax = INT64_MAX / 10000;
@@ -460,7 +460,7 @@ void TscArrayHelper::SetValue(const Variant& Value) {
   Variant& a = *FParentRef->PValue();
   const Integer dims = a.IsArray() ? a.ArrayDimCount() : 0;
   auto at = [&](Integer k) { return GetParam(k)->GetValue().AsInteger(); };
-  const Variant element = ElementValue(fElemType, FTypeName, Value);
+  const Variant element = ScArrayElementValue(fElemType, FTypeName, Value);
   switch (dims) {
     case 1: a.PutElement({at(0)}, element); break;
     case 2: a.PutElement({at(0), at(1)}, element); break;
