@@ -37,8 +37,8 @@ set(PM_UNITY_ALONE
   src/frames/fCustomModalDialogObjectSpace.cpp src/frames/iCmplPellam.cpp
   tests/frames/ContextHelpersTest.cpp tests/frames/ModalDialogTest.cpp tests/frames/DefRollTest.cpp
   tests/sys/vcl_x11/XPeer.cpp
-  src/scripting/editor/uPmSynSQLSyn.cpp src/scripting/editor/ScriptingEditorUnits.cpp
-  tests/scripting/editor/BracketHighlightTest.cpp)
+  src/scriptingeditor/uPmSynSQLSyn.cpp src/scriptingeditor/ScriptingEditorUnits.cpp
+  tests/scriptingeditor/BracketHighlightTest.cpp)
 # pm_unity(<target>): batches the target's files, less those of PM_UNITY_ALONE. Call it in
 # the folder that made the target, after its last sources.
 function(pm_unity target)
