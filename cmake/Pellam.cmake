@@ -17,10 +17,10 @@ endfunction()
 # Unity builds: each target's files compiled in batches, so that the headers and their inline
 # code are compiled once a batch instead of once a file (about half the CPU of the sanitizer
 # builds). The files below don't build in a batch: the throw hook must stay an object of its
-# own (pulled in by name, see pm_hook_throws), two headers declare the same names
-# (`fkCalculated` of the backend's object space and of the data layer) and Xlib's names
-# clash with ours. A file whose own name (give it one in an unnamed namespace) clashes with
-# another file of the same target is mended, not listed.
+# own (pulled in by name, see pm_hook_throws), Xlib's names clash with ours, and three tests of
+# the frames still share file-local names with the other files of their program. A file whose
+# own name (give it one in an unnamed namespace) clashes with another file of the same target
+# is mended, not listed.
 option(PM_UNITY "Compile each target's files in batches" ON)
 # Batches of 32 take a quarter less CPU for the layers than batches of 8 (docs/build-time.md);
 # 64 makes every target one batch, so no target pays its headers twice. A developer editing
@@ -34,11 +34,10 @@ set(PM_UNITY_BATCH 64 CACHE STRING "Files in one batch of a unity build")
 set(PM_UNITY_TEST_BATCH 64 CACHE STRING "Files in one batch of a test program's unity build")
 set(PM_UNITY_ALONE
   src/sys/os/ThrowHook.cpp
-  src/frames/fCustomModalDialogObjectSpace.cpp src/frames/iCmplPellam.cpp
   tests/frames/ContextHelpersTest.cpp tests/frames/ModalDialogTest.cpp tests/frames/DefRollTest.cpp
   tests/sys/vcl_x11/XPeer.cpp
-  src/scripting/editor/uPmSynSQLSyn.cpp src/scripting/editor/ScriptingEditorUnits.cpp
-  tests/scripting/editor/BracketHighlightTest.cpp)
+  src/scriptingeditor/uPmSynSQLSyn.cpp src/scriptingeditor/ScriptingEditorUnits.cpp
+  tests/scriptingeditor/BracketHighlightTest.cpp)
 # pm_unity(<target>): batches the target's files, less those of PM_UNITY_ALONE. Call it in
 # the folder that made the target, after its last sources.
 function(pm_unity target)

@@ -16,7 +16,7 @@
 #include "appservices/AppServicesUnits.h"
 #include "backend/BackendUnits.h"
 #include "businessobjects/BusinessObjectsUnits.h"
-#include "businessobjects/iBusinessFields.h"
+#include "backend/iBusinessFields.h"
 #include "businessobjects/uDataCol.h"
 #include "SortKeyPeer.h"
 #include "common/PeerRatio.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/FuzzTarget.h"
-#include "businessobjects/iBusinessFields.h"
+#include "backend/iBusinessFields.h"
 #include "businessobjects/uBusinessKeyTyped.h"
 #include "businessobjects/uIndexes.h"
 #include "businessobjects/uOID.h"

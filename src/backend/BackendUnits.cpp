@@ -11,6 +11,8 @@
 std::span<const TUnitInfo> BackendUnits() {
   static const TUnitInfo units[] = {
       {"Backend", nullptr, nullptr},
+      {"uDBFunc", nullptr, nullptr},
+      {"iBusinessFields", nullptr, nullptr},
       {"Backend.Types", InitializeBackendTypes, FinalizeBackendTypes},
       {"Backend.Svc", InitializeBackendSvc, FinalizeBackendSvc},
       {"uData", nullptr, nullptr},

@@ -1,6 +1,6 @@
 #include "businessobjects/uBusinessKeyTyped.h"
 
-#include "businessobjects/iBusinessFields.h"
+#include "backend/iBusinessFields.h"
 #include "runtime/iZOZStrings.h"
 #include "sys/system/Strings.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "backend/Backend.Rc.h"
-#include "businessobjects/iBusinessFields.h"
+#include "backend/iBusinessFields.h"
 #include "businessobjects/uBusinessStructure.h"
 #include "businessobjects/uDynammicSqlClass.h"
 #include "controls/iDataSet.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "backend/iBusinessFields.h"
 #include "backend/iPellam.h"
-#include "businessobjects/iBusinessFields.h"
 #include "controls/uNCLDlgFunc.h"
 #include "persistence/uParams.h"
 #include "runtime/uCoreFunc.h"

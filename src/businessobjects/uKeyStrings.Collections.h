@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "businessobjects/iBusinessFields.h"
+#include "backend/iBusinessFields.h"
 #include "businessobjects/iKeyStrings.Collections.h"
 #include "runtime/uGenericsCollections.h"
 #include "runtime/uZOZStringList.h"

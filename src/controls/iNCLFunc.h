@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/style/Themes.h"
 

@@ -2,7 +2,7 @@
 
 #include "controls/iNCLDialogs.h"
 #include "controls/iNCLFunc.h"
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "controls/uPmComponentHelpers.h"
 #include "sys/system/PropInfo.h"
 #include "sys/vcl/ctl/Input.h"

@@ -1,7 +1,7 @@
 #include "controls/uNCLLabel.h"
 
 #include "controls/iNCLControlOverrideDisableAlign.h"
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "controls/uNCLPanel.h"
 #include "controls/uPmComponentHelpers.h"
 #include "sys/data/DB.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "controls/iNCLFunc.h"
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "controls/iNCLDialogs.h"
 #include "controls/uNCLButton.h"
 #include "controls/uPmComponentHelpers.h"

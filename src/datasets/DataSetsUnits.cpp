@@ -10,7 +10,6 @@ std::span<const TUnitInfo> DataSetsUnits() {
       {"uNRLDataSetSorter", nullptr, nullptr},
       {"uDataset", InitializeuDataset, FinalizeuDataset},
       {"uDatasetObject", InitializeuDatasetObject, FinalizeuDatasetObject},
-      {"uDBFunc", nullptr, nullptr},
       {"ZmMemDS", nullptr, nullptr},
       {"uZUVMemoryData", nullptr, nullptr},
       {"uPmMemoryData", nullptr, nullptr},

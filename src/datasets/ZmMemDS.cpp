@@ -6,7 +6,7 @@
 
 #include "controls/uPmDialogService.h"
 #include "controls/uPmWaitWin.h"
-#include "datasets/uDBFunc.h"
+#include "datasets/uDatasetUtilities.h"
 #include "runtime/iZOZStrings.h"
 #include "runtime/iZOZSystem.h"
 #include "sys/data/DBConsts.h"

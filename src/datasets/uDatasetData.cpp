@@ -7,11 +7,11 @@
 #include <typeinfo>
 
 #include "appservices/uPmLogKinds.h"
-#include "businessobjects/iBusinessFields.h"
+#include "backend/iBusinessFields.h"
 #include "businessobjects/uListOfMonikers.h"
 #include "datasets/uDataSetEventHandlers.h"
-#include "datasets/uDBFunc.h"
 #include "datasets/uDataset.h"
+#include "datasets/uDatasetUtilities.h"
 #include "datasets/uMonikerStandaloneData.h"
 #include "runtime/iZOZDateTime.h"
 #include "runtime/uCoreFunc.h"

@@ -1,6 +1,6 @@
 #include "dbgrids/uPmTypedStringList.h"
 
-#include "businessobjects/iBusinessFields.h"
+#include "backend/iBusinessFields.h"
 #include "runtime/uCoreFunc.h"
 
 PM_CLASS_IMPL(TPmTypedStringList)

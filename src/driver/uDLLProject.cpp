@@ -5,8 +5,8 @@
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/uPmLog.h"
 #include "appservices/uSimpleIOC.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "driver/iToolApp.h"
-#include "controls/iOstrelStylesACe.h"
 #include "driver/uProjectExtensions.h"
 #include "sys/system/ScopeExit.h"
 

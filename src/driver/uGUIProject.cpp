@@ -5,7 +5,7 @@
 #include "appservices/iAppContextGlobal.h"
 #include "appservices/iProject.h"
 #include "appservices/uSimpleIOC.h"
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "controls/iPmImageListACe.h"
 #include "controls/iPmWinTaskBarACe.h"
 #include "controls/uPmImageListACe.h"

@@ -1,6 +1,6 @@
 #include "editors/uNALVirtualStringTree.h"
 
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "controls/uNCLPanel.h"
 #include "editors/uNCLTreeView.h"
 #include "sys/system/MessageMap.h"

@@ -2,7 +2,7 @@
 
 #include "appservices/iAppContextGlobal.h"
 #include "controls/iNCLDialogs.h"
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "controls/iPmImageListACe.h"
 #include "controls/uPmImageListACe.h"
 #include "sys/system/MessageMap.h"

@@ -5,7 +5,7 @@
 
 #include "controls/iNCLDialogs.h"
 #include "controls/iNCLFunc.h"
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "controls/uHelperTCanvas.h"
 #include "editors/iPmModalDialogLook.h"
 #include "sys/system/PropInfo.h"

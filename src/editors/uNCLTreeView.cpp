@@ -1,6 +1,6 @@
 #include "editors/uNCLTreeView.h"
 
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "sys/system/MessageMap.h"
 #include "sys/vcl/style/StyleHooks.h"
 #include "sys/vcl/style/Themes.h"

@@ -2,7 +2,7 @@
 
 #include "controls/iNCLDialogs.h"
 #include "controls/iNCLFunc.h"
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "controls/uHelperTCanvas.h"
 #include "controls/uNCLAntiFlicker.h"
 #include "controls/uPmComponentHelpers.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "controls/uPmComponentHelpers.h"
 #include "controls/uPmImageListACe.h"
 #include "dynsql/iWhispererActuallySearched.h"

@@ -2,6 +2,7 @@
 
 #include "frames/uFrameController.h"
 
+#include "backend/iObjectSpaces.h"
 #include "controls/uNCLDlgFunc.h"
 #include "editors/uPmRollComboEditsProperties.h"
 #include "persistence/uParams.h"
@@ -243,4 +244,11 @@ void InitializeCustomModalDialog() {
 void FinalizeCustomModalDialog() {
   if (gIOC) gIOC->_Release();
   gIOC = nullptr;
+}
+
+// --- The dialog's object space ---
+
+IPtr<IPmObjectSpace> TPmCustomModalDialog::ObjectSpace() {
+  PM_ASSERT(fContext, u"fCustomModalDialog: no context");
+  return fContext->GetObjectSpace();
 }

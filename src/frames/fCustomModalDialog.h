@@ -52,7 +52,7 @@ class TPmCustomModalDialog
   void DialogLoadProperties() override;
 
   IPtr<IPmContext> Context() { return GetContext(); }
-  // Asserts a context; defined apart (fCustomModalDialogObjectSpace.cpp).
+  // Asserts a context.
   IPtr<IPmObjectSpace> ObjectSpace();
   TCustomForm* ParentForm() const { return fParentForm; }
   void SetParentForm(TCustomForm* AValue) { fParentForm = AValue; }

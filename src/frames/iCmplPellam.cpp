@@ -4,14 +4,17 @@
 
 #include "backend/iObjectSpaces.h"
 #include "persistence/uParams.h"
+#include "sys/data/DataSource.h"
 #include "sys/system/Format.h"
 #include "sys/vcl/ctl/Controls.h"
 
-// The data set of a data source, nil for other components (CmplDataSource.cpp: the data layer
-// and the backend's object space cannot share one source).
-TObject* DataSetOfDataSource(TComponent* AComponent);
-
 namespace {
+// The data set of a data source, nil for other components.
+TObject* DataSetOfDataSource(TComponent* AComponent) {
+  auto* source = dynamic_cast<TDataSource*>(AComponent);
+  return source ? source->DataSet() : nullptr;
+}
+
 // The member names carry the two characters "%s" as stored; only the sub key is formatted.
 const Char* const kShowFirstDisplayName = u"%s/ShowFirstDisplayName";
 const Char* const kSortObjectField = u"%s/SortObjectField";

@@ -3,7 +3,7 @@
 // with the controls, which ask it for colours.
 #pragma once
 
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "sys/system/Exceptions.h"
 #include "sys/vcl/gfx/Graphics.h"
 

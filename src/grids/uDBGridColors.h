@@ -2,7 +2,7 @@
 // marked or not, grid focused or not, read by name from the style manager.
 #pragma once
 
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 
 class TPmDBGridColors : public TObject {
   PM_CLASS(TPmDBGridColors, TObject)

@@ -1,6 +1,6 @@
 #include "grids/uPmDBGridPainter.h"
 
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/system/SyncObjs.h"
 #include "sys/vcl/gfx/ImageCodecs.h"

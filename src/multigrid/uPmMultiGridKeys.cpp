@@ -4,7 +4,7 @@
 
 #include "controls/iNCLDialogs.h"
 #include "controls/uNCLDlgFunc.h"
-#include "datasets/uDBFunc.h"
+#include "datasets/uDatasetUtilities.h"
 #include "dbgrids/iGridFindDialog.h"
 #include "sys/system/ScopeExit.h"
 #include "multigrid/uPmMultiGrid.h"

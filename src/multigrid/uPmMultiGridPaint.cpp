@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "controls/iNCLFunc.h"
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "controls/iPmImageListACe.h"
 #include "controls/uPmImageListACe.h"
 #include "multigrid/uPmMultiGrid.h"

@@ -6,8 +6,8 @@
 #include "editors/uPmPanel.h"
 #include "grids/uPmStringGrid.h"
 #include "profiler/iProfilerAreas.h"
-#include "scripting/editor/uPmSynEdit.h"
-#include "scripting/editor/uPmSynSQLSyn.h"
+#include "scriptingeditor/uPmSynEdit.h"
+#include "scriptingeditor/uPmSynSQLSyn.h"
 #include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(TPmProfilerPSAAreaForm)

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "businessobjects/iBusinessFields.h"
+#include "backend/iBusinessFields.h"
 #include "businessobjects/uBusinessKeyTyped.h"
 #include "common/TestSupport.h"
 #include "sys/system/Exceptions.h"

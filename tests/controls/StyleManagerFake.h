@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "sys/system/Strings.h"
 
 class TFakeStyleManager : public TImplements<TInterfacedObject, IPmStyle, IPmOstrelStyleManagerACe> {

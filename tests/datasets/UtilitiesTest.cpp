@@ -5,7 +5,7 @@
 #include "backend/uData.h"
 #include "common/TestSupport.h"
 #include "datasets/support/RowsDataSet.h"
-#include "datasets/uDBFunc.h"
+#include "datasets/uDatasetUtilities.h"
 #include "datasets/uMonikerStandaloneData.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "businessobjects/support/FakeHost.h"
 #include "businessobjects/uObjectCreationService.h"
 #include "dbgrids/iOrderByDialog.h"
-#include "dynsql/data/DynamicSQLStub.h"
-#include "dynsql/data/uDynamicSQLDataSetCompact.h"
+#include "dynsqldata/DynamicSQLStub.h"
+#include "dynsqldata/uDynamicSQLDataSetCompact.h"
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/Menus.h"
 

@@ -3,6 +3,7 @@
 // into the module (module-libraries.txt, module-outside-libraries.txt: "target: libraries").
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -29,11 +30,13 @@ TLinks ReadLinks(const std::string& AFile) {
   return links;
 }
 
-// docs/map.md of the source tree, above the test data's folder (which need not exist).
-std::string MapPath() {
+// The source tree, above the test data's folder (which need not exist).
+std::string SourceRoot() {
   const std::string data = TestDataPath("");
-  return data.substr(0, data.rfind("/tests/data")) + "/docs/map.md";
+  return data.substr(0, data.rfind("/tests/data"));
 }
+
+std::string MapPath() { return SourceRoot() + "/docs/map.md"; }
 
 // The table cells of the rows of docs/map.md whose first cell matches AFirst.
 std::vector<std::vector<std::string>> MapRows(const std::regex& AFirst) {
@@ -84,6 +87,73 @@ TEST(MapDoc, TheLayersTableNamesWhatEachLayerLinks) {
     EXPECT_EQ(Joined(Quoted(row[2], layer)), Joined(it->second)) << name << " stands on";
   }
   for (const auto& [name, deps] : linked) EXPECT_TRUE(listed.count(name)) << name << " is missing from the map";
+}
+
+// The layers a target stands on, directly or through others; the module stands on all.
+std::set<std::string> Below(const TLinks& ALinked, const std::string& ATarget) {
+  std::set<std::string> below;
+  if (ATarget == "qrnl") {
+    for (const auto& [name, deps] : ALinked) below.insert(name);
+    return below;
+  }
+  std::vector<std::string> todo{ATarget};
+  while (!todo.empty()) {
+    const std::string t = todo.back();
+    todo.pop_back();
+    auto it = ALinked.find(t);
+    if (it == ALinked.end()) continue;
+    for (const std::string& d : it->second)
+      if (below.insert(d).second) todo.push_back(d);
+  }
+  return below;
+}
+
+// A header included by a layer belongs to itself or to a layer it stands on. A file belongs to
+// the target whose folder in the map is the longest start of its path ("src/sys/vcl" holds
+// its subfolders, "src/sys/vcl/backend/X11*" the files that begin so).
+TEST(MapDoc, EachLayerIncludesOnlyTheLayersItStandsOn) {
+  const TLinks linked = ReadLinks("module-libraries.txt");
+  ASSERT_GT(linked.size(), 20u) << "no list of the module's libraries in the build tree";
+  std::vector<std::pair<std::string, std::string>> folders;  // path start -> target
+  for (const auto& row : MapRows(std::regex("^ `(pm_|qrnl)"))) {
+    ASSERT_GE(row.size(), 3u);
+    const std::set<std::string> target = Quoted(row[0], std::regex("pm_[a-z0-9_]+|qrnl"));
+    const std::set<std::string> folder = Quoted(row[1], std::regex("src/[A-Za-z0-9_/]+\\*?"));
+    ASSERT_EQ(target.size(), 1u) << row[0];
+    ASSERT_EQ(folder.size(), 1u) << row[1];
+    std::string start = *folder.begin();
+    start = start.back() == '*' ? start.substr(0, start.size() - 1) : start + "/";
+    folders.emplace_back(start, *target.begin());
+  }
+  auto owner = [&](const std::string& APath) {
+    const std::pair<std::string, std::string>* best = nullptr;
+    for (const auto& f : folders)
+      if (APath.rfind(f.first, 0) == 0 && (!best || f.first.size() > best->first.size())) best = &f;
+    return best ? best->second : std::string();
+  };
+  const std::filesystem::path root = SourceRoot();
+  ASSERT_TRUE(std::filesystem::is_directory(root / "src")) << root;
+  static const std::regex include("^\\s*#\\s*include\\s+\"([^\"]+)\"");
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "src")) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+    const std::string path = entry.path().lexically_relative(root).generic_string();
+    const std::string target = owner(path);
+    if (target.empty()) continue;
+    ++files;
+    const std::set<std::string> below = Below(linked, target);
+    std::ifstream in(entry.path());
+    std::smatch m;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("#") == std::string::npos || !std::regex_search(line, m, include)) continue;
+      const std::string used = owner("src/" + m[1].str());
+      if (!used.empty() && used != target && !below.count(used))
+        ADD_FAILURE() << path << " (" << target << ") includes " << m[1] << " of " << used
+                      << ", which it does not stand on";
+    }
+  }
+  EXPECT_GT(files, 1000u);
 }
 
 TEST(MapDoc, TheLibrariesTableNamesWhoLinksEachOutsideLibrary) {

@@ -17,7 +17,7 @@
 #include "driver/uGUIProject.h"
 #include "driver/uMessageBoxWhenErrorProject.h"
 #include "appservices/uInteractiveACe.h"
-#include "controls/iOstrelStylesACe.h"
+#include "controls/iOstrelStylesACeManager.h"
 #include "controls/iPmImageListACe.h"
 #include "controls/iPmWinTaskBarACe.h"
 #include "controls/uPmWaitWin.h"

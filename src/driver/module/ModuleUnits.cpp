@@ -16,7 +16,7 @@
 #include "profiler/ProfilerUnits.h"
 #include "runtime/RuntimeUnits.h"
 #include "scripting/ScriptingUnits.h"
-#include "scripting/editor/ScriptingEditorUnits.h"
+#include "scriptingeditor/ScriptingEditorUnits.h"
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"

@@ -7,8 +7,8 @@
 #include "grids/uPmStringGrid.h"
 #include "profiler/ProfilerFixture.h"
 #include "profiler/uProfilerAreaViewers.h"
-#include "scripting/editor/uPmSynEdit.h"
-#include "scripting/editor/uPmSynSQLSyn.h"
+#include "scriptingeditor/uPmSynEdit.h"
+#include "scriptingeditor/uPmSynSQLSyn.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 
 namespace {

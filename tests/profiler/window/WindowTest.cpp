@@ -18,7 +18,7 @@
 #include "profiler/fProfilingHandlerFrame.h"
 #include "profiler/fThreadsEditor.h"
 #include "profiler/uProfilerAreaViewers.h"
-#include "scripting/editor/uPmSynEdit.h"
+#include "scriptingeditor/uPmSynEdit.h"
 #include "sys/system/FileSystem.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/ComCtrls.h"

@@ -1,11 +1,11 @@
-#include "businessobjects/iBusinessFields.h"
+#include "backend/iBusinessFields.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "businessobjects/uDBFunc.h"
+#include "backend/uDBFunc.h"
 #include "runtime/iZOZStrings.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/FloatText.h"
@@ -122,7 +122,7 @@ TAlignment FieldAlignmentToAlignment(TPmFieldAlignment AValue) {
   }
 }
 
-// --- The records' operations that need the business objects' services ---
+// --- The records' operations ---
 
 void TPmBusinessFieldDescRecord::InitDefaultDisplayFormat(const TFormatSettings& ASettings) {
   String format;

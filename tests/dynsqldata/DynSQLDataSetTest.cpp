@@ -8,8 +8,8 @@
 #include "common/TestSupport.h"
 #include "datasets/support/ObjectWorld.h"
 #include "datasets/uNRLDataSetSorter.h"
-#include "dynsql/data/DynamicSQLStub.h"
-#include "dynsql/data/uDynamicSQLDataSetCompact.h"
+#include "dynsqldata/DynamicSQLStub.h"
+#include "dynsqldata/uDynamicSQLDataSetCompact.h"
 #include "runtime/iZOZGuids.h"
 #include "sys/system/DateUtils.h"
 

@@ -1,4 +1,4 @@
-#include "dynsql/data/uDynamicSQLDataSetFactory.h"
+#include "dynsqldata/uDynamicSQLDataSetFactory.h"
 
 #include "datasets/uDataset.h"
 #include "runtime/iZOZDateTime.h"

@@ -1,4 +1,4 @@
-#include "scripting/editor/fPmCodeComplForm.h"
+#include "scriptingeditor/fPmCodeComplForm.h"
 
 #include <algorithm>
 

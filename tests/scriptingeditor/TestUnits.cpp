@@ -4,7 +4,7 @@
 #include "editors/EditorsUnits.h"
 #include "runtime/RuntimeUnits.h"
 #include "scripting/ScriptingUnits.h"
-#include "scripting/editor/ScriptingEditorUnits.h"
+#include "scriptingeditor/ScriptingEditorUnits.h"
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"

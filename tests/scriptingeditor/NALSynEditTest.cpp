@@ -1,9 +1,9 @@
 // The editor bound to a field: BLOB text as UTF-16LE, string and memo round trips, data
 // protection, edit mode and record updates while typing, Esc and a failing BLOB read.
 #include "CodeEditorFixture.h"
-#include "scripting/editor/uNALSynEdit.h"
 #include "controls/uPmComponentHelpers.h"
 #include "editors/uNCLScrollingStyleHook.h"
+#include "scriptingeditor/uNALSynEdit.h"
 #include "sys/system/PropInfo.h"
 #include "sys/vcl/style/Themes.h"
 

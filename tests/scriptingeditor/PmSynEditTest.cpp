@@ -7,7 +7,7 @@
 #include "editors/uPmEdit.h"
 #include "editors/uPmLabel.h"
 #include "editors/uPmListBox.h"
-#include "scripting/editor/uPmSynEdit.h"
+#include "scriptingeditor/uPmSynEdit.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/Pictures.h"
 #include "sys/vcl/win/WinApi.h"

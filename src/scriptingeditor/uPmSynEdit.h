@@ -4,8 +4,8 @@
 #pragma once
 
 #include "editors/uPmPanel.h"
-#include "scripting/editor/fPmCodeComplForm.h"
-#include "scripting/editor/uNALSynEdit.h"
+#include "scriptingeditor/fPmCodeComplForm.h"
+#include "scriptingeditor/uNALSynEdit.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/packs/SynCompletionProposal.h"
 

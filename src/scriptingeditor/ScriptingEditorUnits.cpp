@@ -1,9 +1,9 @@
-#include "scripting/editor/ScriptingEditorUnits.h"
+#include "scriptingeditor/ScriptingEditorUnits.h"
 
-#include "scripting/editor/fPmCodeComplForm.h"
-#include "scripting/editor/uNALSynEdit.h"
-#include "scripting/editor/uPmSynEdit.h"
-#include "scripting/editor/uPmSynSQLSyn.h"
+#include "scriptingeditor/fPmCodeComplForm.h"
+#include "scriptingeditor/uNALSynEdit.h"
+#include "scriptingeditor/uPmSynEdit.h"
+#include "scriptingeditor/uPmSynSQLSyn.h"
 
 std::span<const TUnitInfo> ScriptingEditorUnits() {
   static const TUnitInfo units[] = {

@@ -1,7 +1,7 @@
 // Matching brackets drawn in the bracket colours in SQL code, and never inside a string.
 #include "CodeEditorFixture.h"
-#include "scripting/editor/uPmSynEdit.h"
-#include "scripting/editor/uPmSynSQLSyn.h"
+#include "scriptingeditor/uPmSynEdit.h"
+#include "scriptingeditor/uPmSynSQLSyn.h"
 #include "sys/vcl/gfx/Canvas.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "scripting/editor/uPmSynEdit.h"
+#include "scriptingeditor/uPmSynEdit.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "common/FuzzTarget.h"
-#include "scripting/editor/uNALSynEdit.h"
+#include "scriptingeditor/uNALSynEdit.h"
 
 namespace {
 void BlobTextCheck(bool ok, const char* what) {

@@ -1,4 +1,4 @@
-#include "scripting/editor/uNALSynEdit.h"
+#include "scriptingeditor/uNALSynEdit.h"
 
 #include "controls/iDatasetDataProtection.h"
 #include "controls/uPmComponentHelpers.h"

@@ -1,4 +1,4 @@
-#include "scripting/editor/uPmSynSQLSyn.h"
+#include "scriptingeditor/uPmSynSQLSyn.h"
 
 PM_CLASS_IMPL(TNALSynSQLSyn)
 PM_CLASS_IMPL(TPmSynSQLSyn)

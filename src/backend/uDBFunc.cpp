@@ -1,4 +1,4 @@
-#include "businessobjects/uDBFunc.h"
+#include "backend/uDBFunc.h"
 
 #include "runtime/iDBTypes.h"
 #include "sys/system/Exceptions.h"

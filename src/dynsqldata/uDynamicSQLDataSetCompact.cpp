@@ -1,4 +1,4 @@
-#include "dynsql/data/uDynamicSQLDataSetCompact.h"
+#include "dynsqldata/uDynamicSQLDataSetCompact.h"
 
 #include <vector>
 

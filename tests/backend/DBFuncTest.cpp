@@ -1,7 +1,7 @@
 // The multi-dialect SQL texts for the three server kinds.
 #include <gtest/gtest.h>
 
-#include "businessobjects/uDBFunc.h"
+#include "backend/uDBFunc.h"
 #include "common/TestSupport.h"
 #include "runtime/iDBTypes.h"
 #include "sys/system/Exceptions.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "datasets/uDatasetPackage.h"
-#include "dynsql/data/uDynamicSQLDataSetFactory.h"
+#include "dynsqldata/uDynamicSQLDataSetFactory.h"
 
 class TPmDynSQLCompactDataSet : public TPmCompactDataSet {
   PM_CLASS(TPmDynSQLCompactDataSet, TPmCompactDataSet)

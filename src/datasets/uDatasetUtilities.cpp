@@ -1,4 +1,4 @@
-#include "datasets/uDBFunc.h"
+#include "datasets/uDatasetUtilities.h"
 
 #include "backend/uData.h"
 #include "datasets/uDataset.h"

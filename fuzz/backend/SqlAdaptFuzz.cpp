@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "backend/uDBFunc.h"
 #include "common/FuzzTarget.h"
-#include "businessobjects/uDBFunc.h"
 #include "sys/system/Strings.h"
 
-PM_FUZZ_TARGET(fuzz_businessobjects_sqladapt) {
+PM_FUZZ_TARGET(fuzz_backend_sqladapt) {
   const String text = UTF8ToString(std::string_view(reinterpret_cast<const char*>(data), size));
   for (Byte kind = 0; kind <= 2; ++kind) {
     // Without marks the text comes out as it went in, less its empty lines.
