@@ -18,8 +18,8 @@ endfunction()
 # code are compiled once a batch instead of once a file (about half the CPU of the sanitizer
 # builds). The files below don't build in a batch: the throw hook must stay an object of its
 # own (pulled in by name, see pm_hook_throws), two headers declare the same names
-# (`fkCalculated` of the backend's object space and of the data layer) and Xlib's names
-# clash with ours. A file whose own name (give it one in an unnamed namespace) clashes with
+# (`fkCalculated` of the backend's object space and of the data layer; the column button
+# styles of the data-aware and the multi-column grid) and Xlib's names clash with ours. A file whose own name (give it one in an unnamed namespace) clashes with
 # another file of the same target is mended, not listed.
 option(PM_UNITY "Compile each target's files in batches" ON)
 # Batches of 32 take a quarter less CPU for the layers than batches of 8 (docs/build-time.md);
@@ -36,6 +36,7 @@ set(PM_UNITY_ALONE
   src/sys/os/ThrowHook.cpp
   src/frames/fCustomModalDialogObjectSpace.cpp src/frames/iCmplPellam.cpp
   tests/frames/ContextHelpersTest.cpp tests/frames/ModalDialogTest.cpp tests/frames/DefRollTest.cpp
+  tests/frames/StyleColorNamesMultiGrid.cpp
   tests/sys/vcl_x11/XPeer.cpp
   src/scripting/editor/uPmSynSQLSyn.cpp src/scripting/editor/ScriptingEditorUnits.cpp
   tests/scripting/editor/BracketHighlightTest.cpp)
