@@ -19,8 +19,9 @@ endfunction()
 # builds). The files below don't build in a batch: the throw hook must stay an object of its
 # own (pulled in by name, see pm_hook_throws), two headers declare the same names
 # (`fkCalculated` of the backend's object space and of the data layer; the column button
-# styles of the data-aware and the multi-column grid) and Xlib's names clash with ours. A file whose own name (give it one in an unnamed namespace) clashes with
-# another file of the same target is mended, not listed.
+# styles of the data-aware and the multi-column grid) and Xlib's names clash with ours. A
+# file whose own name (give it one in an unnamed namespace) clashes with another file of the
+# same target is mended, not listed.
 option(PM_UNITY "Compile each target's files in batches" ON)
 # Batches of 32 take a quarter less CPU for the layers than batches of 8 (docs/build-time.md);
 # 64 makes every target one batch, so no target pays its headers twice. A developer editing
