@@ -636,7 +636,10 @@ void WriteProfiles(const std::string& dir) {
     for (int i = 0; i < 40; ++i) {
       char line[32], pair[3];
       std::snprintf(line, sizeof line, "ORDER %04d %7.2f CZK; ", i + 1, 12.5 * (i + 1));
-      for (const char* c = line; *c; ++c) std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(*c)), hex += pair;
+      for (const char* c = line; *c; ++c) {
+        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(*c));
+        hex += pair;
+      }
     }
     return hex;
   }();
@@ -755,13 +758,14 @@ TEST(Module, EveryPaneOfTheProfilerAndTheSettingsPaintsInTheShippedColours) {
   auto picture = [](const std::string& name) { return BinaryPath("test-artifacts/module-profiler-" + name + ".png"); };
   const std::string dump = picture("tcp-dump"), filter = picture("filter-focused");
   // The pictures checked are this run's.
-  for (const std::string name : {"tcp-dump", "filter-focused", "splThreads", "splCallers", "splChildren", "splMethodDetail"})
-    RunCommand("rm -f " + picture(name));
+  for (const std::string name : {"tcp-dump", "filter-focused"}) RunCommand("rm -f " + picture(name));
+  for (const char* splitter : splitters) RunCommand("rm -f " + picture(splitter));
   int status = -1;
-  const std::string out = RunCommand("cd " + dir + " && PM_DEBUG_OUTPUT=1 PELLAM_GUI_BACKEND=headless PELLAM_GUI_SCRIPT=" +
-                                         dir + "/panes.script timeout 120 " + BinaryPath("hbd-host") + " " + dir +
-                                         "/Qrnl.hbd --edit " + dir + "/none.bin " + dir + "/out.bin 2>&1",
-                                     &status);
+  const std::string out =
+      RunCommand("cd " + dir + " && PM_DEBUG_OUTPUT=1 PELLAM_GUI_BACKEND=headless PELLAM_GUI_SCRIPT=" + dir +
+                     "/panes.script timeout 120 " + BinaryPath("hbd-host") + " " + dir + "/Qrnl.hbd --edit " + dir +
+                     "/none.bin " + dir + "/out.bin 2>&1",
+                 &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(AnswerOf(out, "EditProperties").rfind("EditProperties: 1 -- ", 0), 0u) << out;
   EXPECT_EQ(out.find("PELLAM_GUI_SCRIPT:"), std::string::npos) << out;

@@ -69,7 +69,8 @@ struct TSourceNames {
 TSourceNames ScanSources() {
   TSourceNames found;
   // The test data folder is tests/data of the source tree.
-  const std::filesystem::path root = std::filesystem::path(TestDataPath("")).parent_path().parent_path().parent_path() / "src";
+  const std::filesystem::path data = std::filesystem::path(TestDataPath("")).parent_path();
+  const std::filesystem::path root = data.parent_path().parent_path() / "src";
   const std::regex whole(R"re("(acl_[A-Za-z0-9_]+)")re"), bare(R"re("acl_")re");
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     const std::string ext = entry.path().extension().string();
@@ -305,7 +306,8 @@ const TControlKind kControlKinds[] = {
        auto* editor = t.Add<TPmSynEdit>(t.form, 0, 100);
        editor->SetScrollBars(ssBoth);
        String text;
-       for (int i = 0; i < 40; ++i) text += u"SELECT A, B, C FROM ORDERS WHERE N > 10 ORDER BY A, B, C -- " + IntToStr(i) + u"\n";
+       for (int i = 0; i < 40; ++i)
+         text += u"SELECT A, B, C FROM ORDERS WHERE N > 10 ORDER BY A, B, C -- " + IntToStr(i) + u"\n";
        editor->SetText(text);
        PaintFocusedAndNot(t, editor);
      },
@@ -366,6 +368,7 @@ TEST_F(StyleColorNamesTest, EveryNameInTheSourcesIsInTheShippedFiles) {
   manager->ReloadColorForOstrelStyle(1);
   for (const String& name : UndefinedOf(names)) ADD_FAILURE() << "not defined in variant 1: " << U8(name);
   manager->SetSystemStyle(false);
+  ASSERT_EQ(manager->GetSelectedStyle(), ssSystem);
   for (const String& name : UndefinedOf(names)) ADD_FAILURE() << "not defined in the system look: " << U8(name);
 }
 
