@@ -17,10 +17,11 @@ endfunction()
 # Unity builds: each target's files compiled in batches, so that the headers and their inline
 # code are compiled once a batch instead of once a file (about half the CPU of the sanitizer
 # builds). The files below don't build in a batch: the throw hook must stay an object of its
-# own (pulled in by name, see pm_hook_throws), Xlib's names clash with ours, and three tests of
-# the frames still share file-local names with the other files of their program. A file whose
-# own name (give it one in an unnamed namespace) clashes with another file of the same target
-# is mended, not listed.
+# own (pulled in by name, see pm_hook_throws), the column button styles of the data-aware and
+# the multi-column grid share names, Xlib's names clash with ours, and three tests of the frames
+# still share file-local names with the other files of their program. A file whose own name
+# (give it one in an unnamed namespace) clashes with another file of the same target is
+# mended, not listed.
 option(PM_UNITY "Compile each target's files in batches" ON)
 # Batches of 32 take a quarter less CPU for the layers than batches of 8 (docs/build-time.md);
 # 64 makes every target one batch, so no target pays its headers twice. A developer editing
@@ -35,6 +36,7 @@ set(PM_UNITY_TEST_BATCH 64 CACHE STRING "Files in one batch of a test program's 
 set(PM_UNITY_ALONE
   src/sys/os/ThrowHook.cpp
   tests/frames/ContextHelpersTest.cpp tests/frames/ModalDialogTest.cpp tests/frames/DefRollTest.cpp
+  tests/frames/StyleColorNamesMultiGrid.cpp
   tests/sys/vcl_x11/XPeer.cpp
   src/scriptingeditor/uPmSynSQLSyn.cpp src/scriptingeditor/ScriptingEditorUnits.cpp
   tests/scriptingeditor/BracketHighlightTest.cpp)

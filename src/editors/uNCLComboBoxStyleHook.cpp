@@ -64,6 +64,19 @@ void TNCLCustComboBoxStyleHook::AdoptChildren() {
   TScopeExit atEnd([&] { FAdopting = false; });
   HookList(combo->ListHandle());
   FEditHandle = combo->EditHandle();
+  PlaceEditPart();
+}
+
+void TNCLCustComboBoxStyleHook::PlaceEditPart() {
+  if (!FEditHandle || !IsWindow(FEditHandle) || ComboStyle() == csSimple) return;
+  // The frame runs one pixel in from the edge; the edit part starts inside it.
+  const TRect client = fControl->GetClientRect(), button = ButtonRect();
+  TRect r = Rect(client.Left + 2, client.Top + 2, client.Right - 2, client.Bottom - 2);
+  if (fControl->BiDiMode() == bdRightToLeft)
+    r.Left = button.Right + 1;
+  else
+    r.Right = button.Left - 1;
+  MoveWindow(FEditHandle, r.Left, r.Top, std::max(0, r.Right - r.Left), std::max(0, r.Bottom - r.Top), true);
 }
 
 TComboBoxStyle TNCLCustComboBoxStyleHook::ComboStyle() {
@@ -223,6 +236,12 @@ bool TNCLCustComboBoxStyleHook::HandleMessage(TMessage& msg) {
           FEditHandle = child;
       }
       break;
+    case WM_SIZE:
+      // The box places its edit part first; the frame then takes its edge back.
+      CallDefaultProc(msg);
+      inherited::HandleMessage(msg);
+      PlaceEditPart();
+      return Handled = true;
     case WM_COMMAND:
     case CN_COMMAND: {
       const Word code = static_cast<Word>(msg.WParam >> 16);

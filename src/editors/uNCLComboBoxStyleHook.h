@@ -47,6 +47,8 @@ class TNCLCustComboBoxStyleHook : public TMouseTrackControlStyleHook {
   TComboBoxStyle ComboStyle();
   bool IsReadOnly();
   bool ComboFocused();
+  // The edit part inside the frame, so that the frame shows all round.
+  void PlaceEditPart();
   // The list's scroll bar.
   void AdoptChildren();
   void HookList(HWND list);

@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -625,13 +626,21 @@ TEST(Module, LoadingStartsEveryLayerAndUnloadingStopsThem) {
   }
 }
 
-// Profile files of one remote call with 40 rows of data, and of two persistence actions with a
-// statement among their parameters.
+// Profile files of one remote call with 40 rows of data (an order line of 24 characters a
+// row), of two persistence actions with a statement among their parameters and of one call of
+// the application server.
 void WriteProfiles(const std::string& dir) {
   IPtr<proftest::TFakeProfilerHost> host{New<proftest::TFakeProfilerHost>()};
   const std::string tcp = "TObj?Call?3?" + [] {
     std::string hex;
-    for (int i = 0; i < 24 * 40; ++i) hex += "4A";
+    for (int i = 0; i < 40; ++i) {
+      char line[32], pair[3];
+      std::snprintf(line, sizeof line, "ORDER %04d %7.2f CZK; ", i + 1, 12.5 * (i + 1));
+      for (const char* c = line; *c; ++c) {
+        std::snprintf(pair, sizeof pair, "%02X", static_cast<unsigned char>(*c));
+        hex += pair;
+      }
+    }
     return hex;
   }();
   const std::string pa = "Run?C5SQL=SELECT A, B FROM ORDERS WHERE N > 10 ORDER BY A";
@@ -643,6 +652,8 @@ void WriteProfiles(const std::string& dir) {
   host->Events = {{'E', 1, "PA", guid.c_str(), pa.c_str(), 0}, {'X', 1, "PA", guid.c_str(), pa.c_str(), 10},
                   {'E', 1, "PA", "Orders", pa.c_str(), 20},    {'X', 1, "PA", "Orders", pa.c_str(), 30}};
   CFxProfilerOutputStatistic::SaveToFile(IPtr<IPmProfilingHandler>(host.get()), S((dir + "/pa.op").c_str()));
+  host->Events = {{'E', 1, "SRV", "Orders", "Load", 0}, {'X', 1, "SRV", "Orders", "Load", 10}};
+  CFxProfilerOutputStatistic::SaveToFile(IPtr<IPmProfilingHandler>(host.get()), S((dir + "/srv.op").c_str()));
 }
 
 // The script that opens the profiler window over the settings dialog, opens the remote call's
@@ -711,6 +722,80 @@ TEST(Module, TheProfilerWindowOpensInTheLoadedModuleAndItsViewersScroll) {
   RunCommand("rm -rf " + dir);
 }
 
+
+// Every page of the settings dialog and every pane of the profiler over it shown once in the
+// module's own style, with every log line and every exception in the debugger output: no
+// colour name is missing from the colour files. Pictured on the way: the data viewer's dump of
+// the remote call, the splitters (a quiet line on the panels' colour) and the method filter
+// box with the focus (its frame in the focus colour, its arrow).
+TEST(Module, EveryPaneOfTheProfilerAndTheSettingsPaintsInTheShippedColours) {
+  ModuleCopy module("Qrnl.hbd");
+  const std::string dir = module.Dir();
+  WriteProfiles(dir);
+  const std::string frame = "PmProfilingForm.frmAreaClassMethod";
+  const char* const splitters[] = {"splThreads", "splCallers", "splChildren", "splMethodDetail"};
+  auto open = [&](const std::string& file) {
+    return "  expect FileDialog\n    type .Path \"" + file + "\"\n    key Enter\n  end\n"
+           "  click PmProfilingForm.tbLoad\n"
+           "  focus " + frame + ".lvMethodStatistics\n  key Down\n  wait 10\n";
+  };
+  std::string script = "expect PmQuarnelPropertiesDialog\n";
+  for (const char* page : {"&Platební příkazy", "Ob&ecné", "&Bankovní výpisy"})
+    script += std::string("  choose .pgcMain \"") + page + "\"\n  wait 10\n";
+  script += "  key Ctrl+Shift+Alt+F12\n  wait 10\n" + open("tcp.op") +
+            "  snapshot module-profiler-tcp-dump " + frame + ".PmProfilerTCPAreaForm.grdData\n";
+  for (const char* splitter : splitters)
+    script += std::string("  snapshot module-profiler-") + splitter + " " + frame + "." + splitter + "\n";
+  script += "  focus " + frame + ".edMethodStatisticsFilter\n  wait 10\n"
+            "  snapshot module-profiler-filter-focused " + frame + ".edMethodStatisticsFilter\n" +
+            open("pa.op") + open("srv.op") +
+            "  choose PmProfilingForm.pgcGroupBy \"Group By Area, Method\"\n  wait 10\n"
+            "  choose PmProfilingForm.pgcGroupBy \"Group By Area\"\n  wait 10\n"
+            "  close PmProfilingForm\n"
+            "  click .btnCancel\n"
+            "end\n";
+  std::ofstream(dir + "/panes.script") << script;
+  auto picture = [](const std::string& name) { return BinaryPath("test-artifacts/module-profiler-" + name + ".png"); };
+  const std::string dump = picture("tcp-dump"), filter = picture("filter-focused");
+  // The pictures checked are this run's.
+  for (const std::string name : {"tcp-dump", "filter-focused"}) RunCommand("rm -f " + picture(name));
+  for (const char* splitter : splitters) RunCommand("rm -f " + picture(splitter));
+  int status = -1;
+  const std::string out =
+      RunCommand("cd " + dir + " && PM_DEBUG_OUTPUT=1 PELLAM_GUI_BACKEND=headless PELLAM_GUI_SCRIPT=" + dir +
+                     "/panes.script timeout 120 " + BinaryPath("hbd-host") + " " + dir + "/Qrnl.hbd --edit " + dir +
+                     "/none.bin " + dir + "/out.bin 2>&1",
+                 &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(AnswerOf(out, "EditProperties").rfind("EditProperties: 1 -- ", 0), 0u) << out;
+  EXPECT_EQ(out.find("PELLAM_GUI_SCRIPT:"), std::string::npos) << out;
+  EXPECT_NE(out.find("(Styles)"), std::string::npos) << "the style manager's log in the debugger output\n" << out;
+  EXPECT_EQ(out.find("EPmOstrelColorNotDefined"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Nebyla nalezena žádná definice barvy"), std::string::npos) << out;
+  CheckGoldenPng(dump, TestsSourcePath("driver/golden/profiler-tcp-dump.png"));
+  // Each splitter: its line across the middle in the quiet line colour, the rest in the
+  // panels' colour.
+  for (const char* splitter : splitters) {
+    SCOPED_TRACE(splitter);
+    int w = 0;
+    const std::vector<uint32_t> px = PngPixels(picture(splitter), w);
+    ASSERT_GT(w, 0);
+    const int h = static_cast<int>(px.size()) / w;
+    const bool across = w > h;  // a splitter between rows lies across
+    const uint32_t line = 0xABADB3, panel = 0xE1E8EF;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool onLine = across ? y == (h - 1) / 2 : x == (w - 1) / 2;
+        ASSERT_EQ(px[static_cast<size_t>(y * w + x)], onLine ? line : panel) << x << "," << y;
+      }
+  }
+  // The focused filter box: framed all round in the focus colour, and an arrow in its button.
+  int w = 0;
+  PngPixels(filter, w);
+  EXPECT_GT(PixelsOfColour(filter, 0x0078D7), 2 * w) << filter;
+  EXPECT_GE(PixelsOfColour(filter, 0x464646), 10) << filter;
+  CheckGoldenPng(filter, TestsSourcePath("driver/golden/profiler-filter-focused.png"));
+}
 
 // The profiler's threads tree in the module's own style, pictured right after Stop and after
 // Open with no input in between: "All thread", selected, then the file's thread below it.

@@ -102,6 +102,18 @@ TEST_F(ComboBoxStyleHookTest, AnEditableBoxIsFramedAroundItsEditPart) {
   EXPECT_GT(PaintedPixels(b, 0x000022), 0);  // the focused frame
   EXPECT_GT(PaintedPixels(b, 0x000011), 0);  // the focused back beside the edit part
   EXPECT_EQ(EditPartColour(b), 0x000033);    // the edit part in the enabled colour
+  // The edit part lies inside the frame (one pixel in from the edge) and left of the button,
+  // also after the box grows, so that the frame shows all round.
+  for (Integer width : {120, 200}) {
+    b->SetWidth(width);
+    TRect edit, box;
+    GetWindowRect(b->EditHandle(), &edit);
+    GetWindowRect(b->Handle(), &box);
+    EXPECT_EQ(edit.Left - box.Left, 2) << width;
+    EXPECT_EQ(edit.Top - box.Top, 2) << width;
+    EXPECT_EQ(box.Bottom - edit.Bottom, 2) << width;
+    EXPECT_EQ(edit.Right - box.Left, HookOf(b)->ButtonRect().Left - 1) << width;
+  }
 }
 
 // The drop-down list of a box with more items than it shows.

@@ -1,12 +1,22 @@
-// The settings dialog's controls painted under the maker's style with the shipped colour
-// files: every named colour they ask for must be defined there.
+// The controls painted under the maker's style with the shipped colour files: every named
+// colour they ask for must be defined there, in each colour variant and in the system look.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "FakeImageList.h"
 #include "GuiFixture.h"
+#include "common/TestDataSet.h"
 #include "controls/uNCLLabel.h"
+#include "editors/uHighlightColors.h"
+#include "editors/uNCLBevel.h"
+#include "editors/uNCLComboBox.h"
 #include "editors/uNCLFormStyleHook.h"
 #include "editors/uNCLRadioGroup.h"
+#include "editors/uNCLSplitter.h"
 #include "editors/uNCLTreeView.h"
 #include "editors/uPmCheckBox.h"
 #include "editors/uPmComboBox.h"
@@ -16,8 +26,17 @@
 #include "editors/uPmPanel.h"
 #include "editors/uPmRadioGroup.h"
 #include "frames/uOstrelStylesACe.h"
+#include "grids/uDBGridColors.h"
+#include "grids/uNCLDBGrid.h"
+#include "grids/uPmStringGrid.h"
 #include "runtime/iZOZStyle.h"
+#include "scriptingeditor/uPmSynEdit.h"
+#include "sys/data/DataSource.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
+
+// In a file of their own: the multi-column grid's names clash with the data-aware grid's.
+TWinControl* NewMultiGrid(TForm* AForm, TDataSource* ASource);
+void AskMultiGridColorsOfEveryRowState();
 
 namespace {
 // The real manager over the shipped "Styles/" folder, noting every name asked and each one
@@ -40,6 +59,33 @@ class TStrictManager : public TPmOstrelStyleManagerACe {
   String GetStylesFolder() override { return u"Styles/"; }
 };
 
+// Every "acl_" name written whole in the sources, and the files that compose names from parts
+// (a bare "acl_" text), whose names a test must reach by running their code.
+struct TSourceNames {
+  std::set<String> Names;
+  std::set<std::string> Composers;
+};
+
+TSourceNames ScanSources() {
+  TSourceNames found;
+  // The test data folder is tests/data of the source tree.
+  const std::filesystem::path data = std::filesystem::path(TestDataPath("")).parent_path();
+  const std::filesystem::path root = data.parent_path().parent_path() / "src";
+  const std::regex whole(R"re("(acl_[A-Za-z0-9_]+)")re"), bare(R"re("acl_")re");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+    std::stringstream text;
+    text << std::ifstream(entry.path()).rdbuf();
+    const std::string code = text.str();
+    for (std::sregex_iterator m(code.begin(), code.end(), whole), end; m != end; ++m)
+      found.Names.insert(UTF8ToString((*m)[1].str()));
+    if (std::regex_search(code, bare))
+      found.Composers.insert(std::filesystem::relative(entry.path(), root).generic_string());
+  }
+  return found;
+}
+
 struct StyleColorNamesTest : FramesGuiFixture {
   void SetUp() override {
     FramesGuiFixture::SetUp();
@@ -54,6 +100,8 @@ struct StyleColorNamesTest : FramesGuiFixture {
   }
   void TearDown() override {
     FreeAndNil(form);
+    FreeAndNil(source);
+    FreeAndNil(data);
     SetPmStyle(previousStyle);
     AsIntf<IPmDisposable>(ctx)->Dispose();
     ctx = nullptr;
@@ -122,12 +170,207 @@ struct StyleColorNamesTest : FramesGuiFixture {
     InvalidateAll(form);
     driver->PumpUntilIdle();
   }
+  // The names no file defines in the look loaded now, of those given.
+  std::vector<String> UndefinedOf(const std::set<String>& names) {
+    std::vector<String> missing;
+    for (const String& name : names) {
+      try {
+        manager->GetOSTRELColor(name);
+      } catch (const EPmOstrelColorNotDefined&) {
+        missing.push_back(name);
+      }
+    }
+    return missing;
+  }
+  TForm* NewForm() {
+    form = New<TForm>(nullptr);
+    form->SetBounds(100, 100, 800, 600);
+    return form;
+  }
   IPtr<IPmStyle> previousStyle;
   IPtr<IPmApplicationContext> ctx;
   TStrictManager* manager = nullptr;
   TForm* form = nullptr;
+  TTestDataSet* data = nullptr;
+  TDataSource* source = nullptr;
+};
+
+// The names a kind of control asks for while it paints in its states, a few of which show
+// that the paint went through the style manager at all.
+struct TControlKind {
+  const char* what;
+  std::function<void(StyleColorNamesTest&)> paint;
+  std::vector<const char16_t*> asked;
+};
+
+// A control of the kind on the form, focused and not, painted in its client and frame.
+void PaintFocusedAndNot(StyleColorNamesTest& t, TWinControl* control) {
+  auto* other = t.Add<TPmEdit>(t.form, 560);
+  t.form->Show();
+  for (TWinControl* focus : {control, static_cast<TWinControl*>(other)}) {
+    focus->SetFocus();
+    t.PaintAll();
+    control->Perform(WM_NCPAINT, 1, 0);
+  }
+}
+
+// Data for the data-aware grids: enough rows for a vertical scroll bar.
+void MakeData(StyleColorNamesTest& t) {
+  t.data = New<TTestDataSet>(nullptr);
+  t.data->AddColumn(u"Id", ftInteger);
+  t.data->AddColumn(u"Name", ftString, 20);
+  for (Integer i = 1; i <= 40; ++i) t.data->AddRow({Variant(i), Variant(u"row " + IntToStr(i))});
+  t.data->Open();
+  t.source = New<TDataSource>(nullptr);
+  t.source->SetDataSet(t.data);
+}
+
+const TControlKind kControlKinds[] = {
+    {"string grid with both scroll bars and a sorted column",
+     [](StyleColorNamesTest& t) {
+       auto* grid = t.Add<TPmStringGrid>(t.form, 0, 150);
+       grid->SetColCount(20);
+       grid->SetRowCount(60);
+       grid->SetClickSort(true);
+       grid->ColumnsOptions()->GetColumnOptions(1)->SetEnableSort(true);
+       grid->ColumnsOptions()->GetColumnOptions(1)->SetOrderSorted(0);
+       grid->SetCells(1, 1, u"text");
+       PaintFocusedAndNot(t, grid);
+     },
+     {u"acl_GridLineColor", u"acl_GridBackgroundColor", u"acl_ActiveFrameAroundRecordHavingFocus",
+      u"acl_InactiveFrameAroundRecordHavingFocus", u"acl_SortingColumnTitleBack", u"acl_ScrollBarBetweenColor"}},
+    {"data-aware grid with a marked row",
+     [](StyleColorNamesTest& t) {
+       MakeData(t);
+       auto* grid = t.Add<TNCLDBGrid>(t.form, 0, 200);
+       grid->SetMultiSelect(true);
+       grid->SetDataSource(t.source);
+       grid->SelectedRows()->SetCurrentRowSelected(true);
+       t.data->MoveBy(2);
+       grid->SelectedRows()->SetCurrentRowSelected(true);
+       t.data->MoveBy(1);
+       PaintFocusedAndNot(t, grid);
+     },
+     {u"acl_GridLineColor", u"acl_GridBackgroundColor", u"acl_ActiveSelectedRecordHavingFocusBack",
+      u"acl_InactiveSelectedRecordWithoutFocusFont"}},
+    {"multi-column grid in every row state",
+     [](StyleColorNamesTest& t) {
+       MakeData(t);
+       PaintFocusedAndNot(t, NewMultiGrid(t.form, t.source));
+       AskMultiGridColorsOfEveryRowState();
+     },
+     {u"acl_GridBackgroundColor", u"acl_MultiGridExtLineColor", u"acl_MultigridHotHeaderFont",
+      u"acl_ActiveRecordEditReadOnlyHavingFocusBack", u"acl_InactiveRecordWithoutFocusBack"}},
+    {"splitter in each scheme, with the mouse over it and not",
+     [](StyleColorNamesTest& t) {
+       using S = TNCLCustSplitter;
+       std::vector<S*> splitters;
+       for (S::TNCLSplitterColor scheme : {S::scDivider, S::scPaper, S::scColor, S::scInvisible}) {
+         auto* s = t.Add<TNCLSplitter>(t.form, 10 * (static_cast<Integer>(scheme) + 1), 5);
+         s->SetAlign(alNone);
+         s->SetSplitterColor(scheme);
+         splitters.push_back(s);
+       }
+       t.form->Show();
+       for (UINT msg : {CM_MOUSEENTER, CM_MOUSELEAVE}) {
+         for (S* s : splitters) s->Perform(msg, 0, 0);
+         t.PaintAll();
+       }
+     },
+     {u"acl_SplitterBackColor", u"acl_SplitterLineColor", u"acl_SplitterLineColorOver", u"acl_SplitterPaperBackColor",
+      u"acl_SplitterPaperLineColor", u"acl_SplitterPaperLineColorOver"}},
+    {"bevel drawn in every style",
+     [](StyleColorNamesTest& t) {
+       for (TBevelStyle style : {bsLowered, bsRaised}) {
+         auto* bevel = New<TNCLBevel>(t.form);
+         bevel->SetParent(t.form);
+         bevel->SetBounds(8, style == bsLowered ? 0 : 40, 100, 30);
+         bevel->SetVisualStyle(bvsVisibleInAllStyles);
+         bevel->SetStyle(style);
+       }
+       t.form->Show();
+       t.PaintAll();
+     },
+     {u"acl_BevelPosColorLowered", u"acl_BevelPosColorRaised"}},
+    {"combo box with the focus",
+     [](StyleColorNamesTest& t) {
+       auto* combo = t.Add<TNCLComboBox>(t.form, 0);
+       combo->Items()->Add(u"Jedna");
+       PaintFocusedAndNot(t, combo);
+       combo->SetFocus();
+       t.PaintAll();
+     },
+     {u"acl_ControlBasicColorFull", u"acl_EditBackFocused", u"acl_EditFrameUnfocused"}},
+    {"code editor with both scroll bars",
+     [](StyleColorNamesTest& t) {
+       auto* editor = t.Add<TPmSynEdit>(t.form, 0, 100);
+       editor->SetScrollBars(ssBoth);
+       String text;
+       for (int i = 0; i < 40; ++i)
+         text += u"SELECT A, B, C FROM ORDERS WHERE N > 10 ORDER BY A, B, C -- " + IntToStr(i) + u"\n";
+       editor->SetText(text);
+       PaintFocusedAndNot(t, editor);
+     },
+     {u"acl_ScrollBarBetweenColor"}},
+    {"signal and grouping colours",
+     [](StyleColorNamesTest&) {
+       for (Integer kind = 0; kind < 3; ++kind) CFxHighlightColors::SCMSuppliersColors(kind);
+       CFxHighlightColors::GroupingColor();
+       CFxHighlightColors::GridDynamicGroupingColor();
+       CFxHighlightColors::Highlight();
+     },
+     {u"acl_SignalColor_Green", u"acl_SignalColor_Yellow", u"acl_SignalColor_Red", u"acl_GridGroupingColor",
+      u"acl_GridDynamicGroupingColor", u"acl_ActiveEditedComponentBackgroundColor"}},
 };
 }  // namespace
+
+// Each kind of control in a form of its own, in both colour variants of the maker's style.
+TEST_F(StyleColorNamesTest, EveryKindOfControlFindsItsNamesInTheShippedFiles) {
+  manager->SetOstrelStyle();
+  for (Integer variant : {0, 1}) {
+    if (variant) manager->ReloadColorForOstrelStyle(1);
+    for (const TControlKind& kind : kControlKinds) {
+      SCOPED_TRACE(std::string(kind.what) + ", variant " + std::to_string(variant));
+      manager->Asked.clear();
+      manager->Undefined.clear();
+      NewForm();
+      try {
+        kind.paint(*this);
+      } catch (const EPmOstrelColorNotDefined&) {
+        // Noted by the manager; the kind's paint stops here as it would on screen.
+      }
+      for (const char16_t* name : kind.asked) EXPECT_TRUE(manager->Asked.count(LowerCase(name))) << U8(String(name));
+      for (const String& name : manager->Undefined) ADD_FAILURE() << "not defined: " << U8(name);
+      FreeAndNil(form);
+      FreeAndNil(source);
+      FreeAndNil(data);
+    }
+  }
+}
+
+// Every name the sources ask for, in the maker's style in both variants and in the system
+// look, which reads the default file alone. A name added to the code and not to the files
+// fails here, whatever control asks for it.
+TEST_F(StyleColorNamesTest, EveryNameInTheSourcesIsInTheShippedFiles) {
+  const TSourceNames sources = ScanSources();
+  ASSERT_GT(sources.Names.size(), 60u) << "the sources were not found";
+  // Names composed from parts are reached by running the code that composes them: the
+  // data-aware grid's colour sets, font and background, asked before any style is loaded.
+  EXPECT_EQ(sources.Composers, (std::set<std::string>{"grids/uDBGridColors.cpp"}));
+  std::set<String> names = sources.Names;
+  TOwned<TPmDBGridColors> fonts{New<TPmDBGridFontColors>()}, backs{New<TPmDBGridBackgroundColors>()};
+  fonts->Init(manager);
+  backs->Init(manager);
+  EXPECT_EQ(manager->Asked.size(), 14u);
+  names.insert(manager->Asked.begin(), manager->Asked.end());
+  manager->SetOstrelStyle();
+  for (const String& name : UndefinedOf(names)) ADD_FAILURE() << "not defined: " << U8(name);
+  manager->ReloadColorForOstrelStyle(1);
+  for (const String& name : UndefinedOf(names)) ADD_FAILURE() << "not defined in variant 1: " << U8(name);
+  manager->SetSystemStyle(false);
+  ASSERT_EQ(manager->GetSelectedStyle(), ssSystem);
+  for (const String& name : UndefinedOf(names)) ADD_FAILURE() << "not defined in the system look: " << U8(name);
+}
 
 TEST_F(StyleColorNamesTest, SettingsDialogControlsFindEveryNameInTheShippedFiles) {
   manager->SetOstrelStyle();
