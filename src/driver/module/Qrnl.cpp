@@ -17,7 +17,6 @@
 #include "sys/system/Strings.h"
 #include "sys/system/UnitInit.h"
 #include "sys/vcl/backend/X11Backend.h"
-#include "sys/system/ScopeExit.h"
 
 #define PM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -102,14 +101,7 @@ void PinGraphicsLibraries() noexcept {
 
 void StartFailed(const char* aLibrary) noexcept {
   try {
-    String text = u"Qrnl.hbd: the start of " + UTF8ToString(aLibrary) + u" failed";
-    try {
-      throw;
-    } catch (const Exception& e) {
-      text += u": " + e.Message();
-    } catch (...) {
-    }
-    OutputDebugString(text);
+    OutputDebugString(u"Qrnl.hbd: the start of " + UTF8ToString(aLibrary) + u" failed: " + CurrentExceptionMessage());
   } catch (...) {
   }
 }
@@ -126,10 +118,11 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
     // the start there (the layers above it need it) and is named in the debugger output.
     for (const TModuleLibrary& library : ModuleLibraries()) {
       if (!library.Units) continue;
-      {
-        TScopeExit undo([&] { StartFailed(library.Library); });
+      try {
         gUnits->Initialize(library.Units());
-        undo.Dismiss();
+      } catch (...) {  // named here, where the error is still at hand
+        StartFailed(library.Library);
+        throw;
       }
     }
     try {
