@@ -99,13 +99,6 @@ void PinGraphicsLibraries() noexcept {
     if (void* h = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
 }
 
-void StartFailed(const char* aLibrary) noexcept {
-  try {
-    OutputDebugString(u"Qrnl.hbd: the start of " + UTF8ToString(aLibrary) + u" failed: " + CurrentExceptionMessage());
-  } catch (...) {
-  }
-}
-
 __attribute__((constructor)) void ModuleLoad() noexcept {
   PinGraphicsLibraries();
   gUnits = new (std::nothrow) TUnitRunner;
@@ -114,17 +107,7 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
     // Before the units, which choose the display: this constructor runs ahead of the
     // registration the X11 backend's own statics make.
     RegisterX11Backend();
-    // Every layer the module holds, in the library order; a layer that fails to start stops
-    // the start there (the layers above it need it) and is named in the debugger output.
-    for (const TModuleLibrary& library : ModuleLibraries()) {
-      if (!library.Units) continue;
-      try {
-        gUnits->Initialize(library.Units());
-      } catch (...) {  // named here, where the error is still at hand
-        StartFailed(library.Library);
-        throw;
-      }
-    }
+    StartModuleLibraries(*gUnits, ModuleLibraries());
     try {
       TPmDLLProject::RunApp(TPmHbdSAProject::StaticClass(), DllProc());
     } catch (...) {
