@@ -87,13 +87,8 @@ void TPmConfigSectionACe::ReadSections() {
   }
 }
 
-TPmConfigSectionACe::TLoaded::TLoaded(TPmConfigSectionACe* aSection) : fSection(aSection) {
-  fSection->Lock();
-  {
-    TScopeExit undo([&] { fSection->Unlock(); });
-    fSection->Load();
-    undo.Dismiss();
-  }
+TPmConfigSectionACe::TLoaded::TLoaded(TPmConfigSectionACe* aSection) : fUnlock(TUnlock{Locked(aSection)}) {
+  aSection->Load();
 }
 
 void TPmConfigSectionACe::Reload() {

@@ -5,6 +5,7 @@
 
 #include "appservices/iCfgReaderACe.h"
 #include "appservices/uAppContextExt.h"
+#include "sys/system/ScopeExit.h"
 
 class TCustomIniFile;
 
@@ -53,12 +54,17 @@ class TPmConfigSectionACe
   class TLoaded {
    public:
     explicit TLoaded(TPmConfigSectionACe* aSection);
-    ~TLoaded() { fSection->Unlock(); }
-    TLoaded(const TLoaded&) = delete;
-    TLoaded& operator=(const TLoaded&) = delete;
 
    private:
-    TPmConfigSectionACe* fSection;
+    struct TUnlock {
+      TPmConfigSectionACe* Section;
+      void operator()() const { Section->Unlock(); }
+    };
+    static TPmConfigSectionACe* Locked(TPmConfigSectionACe* aSection) {
+      aSection->Lock();
+      return aSection;
+    }
+    TScopeExit<TUnlock> fUnlock;
   };
 
   // Under the lock: defaults, then the sections, once until the next reload.

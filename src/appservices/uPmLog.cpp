@@ -61,20 +61,13 @@ String FormatOrMark(const String& text, TOpenArray params) {
 }
 
 // Holds the log lock, when it exists, for the lines that must stay together.
-class TOptionalLogLock {
- public:
-  TOptionalLogLock() : fLock(LogLock()) {
-    if (fLock) fLock->Enter();
-  }
-  ~TOptionalLogLock() {
-    if (fLock) fLock->Leave();
-  }
-  TOptionalLogLock(const TOptionalLogLock&) = delete;
-  TOptionalLogLock& operator=(const TOptionalLogLock&) = delete;
-
- private:
-  TCriticalSection* fLock;
-};
+[[nodiscard]] auto OptionalLogLockForScope() {
+  TCriticalSection* lock = LogLock();
+  if (lock) lock->Enter();
+  return TScopeExit([lock] {
+    if (lock) lock->Leave();
+  });
+}
 
 // The log that takes a fine-level event: the log itself when active, else the system log
 // for the severe levels.
@@ -269,7 +262,7 @@ void TPmCustomLog::WriteEventFmt(TPmLogLevel aLevel, const String& aText, TOpenA
 
 void TPmCustomLog::WriteEventAndData(TPmLogLevel aLevel, const String& aText, const void* aData, Integer aDataSize) {
   if (GetLevel() < aLevel) return;
-  TOptionalLogLock lock;
+  auto lock = OptionalLogLockForScope();
   try {
     WriteLineOf(aLevel, aText);
     if (aDataSize > 0 && aData) {

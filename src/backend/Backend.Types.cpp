@@ -36,12 +36,14 @@ TClass Lookup(const TRegistry* registry, const String& name) {
 constexpr int kMaxNesting = 256;
 thread_local int tNesting = 0;
 
-struct TNestingGuard {
+class TNestingGuard {
+ public:
   TNestingGuard() {
-    if (tNesting >= kMaxNesting) throw ETCPError(u"Backend message nested too deeply.");
-    ++tNesting;
+    if (tNesting > kMaxNesting) throw ETCPError(u"Backend message nested too deeply.");
   }
-  ~TNestingGuard() { --tNesting; }
+
+ private:
+  TValueRollback<int> fLevel{tNesting, tNesting + 1};
 };
 
 Integer ReadTypesCount(const IPtr<IPmTCPReader>& reader) {

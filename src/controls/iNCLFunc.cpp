@@ -8,6 +8,7 @@
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/DrawText.h"
 #include "sys/system/ScopeExit.h"
+#include "sys/vcl/gfx/CanvasGuard.h"
 
 PM_CLASS_IMPL(TNCLDelayedEvent)
 
@@ -278,16 +279,11 @@ class TCondensedState {
  public:
   explicit TCondensedState(TCanvas* ACanvas)
       : fCanvas(ACanvas),
-        fBrushStyle(ACanvas->Brush()->Style()),
         fFontStyle(ACanvas->Font()->Style()),
-        fFontColor(ACanvas->Font()->Color()) {}
-  ~TCondensedState() {
-    fCanvas->Font()->SetColor(fFontColor);
-    fCanvas->Font()->SetStyle(fFontStyle);
-    fCanvas->Brush()->SetStyle(fBrushStyle);
-  }
-  TCondensedState(const TCondensedState&) = delete;
-  TCondensedState& operator=(const TCondensedState&) = delete;
+        fFontColor(ACanvas->Font()->Color()),
+        fBrushKept(ACanvas, cpBrushStyle),
+        fStyleKept(ACanvas, cpFontStyle),
+        fColorKept(ACanvas, cpFontColor) {}
   bool Bold() const { return fFontStyle & (1 << fsBold); }
   TColor FontColor() const { return fFontColor; }
   // 35 per cent of the way from the background pixel towards the font colour.
@@ -295,9 +291,10 @@ class TCondensedState {
 
  private:
   TCanvas* fCanvas;
-  TBrushStyle fBrushStyle;
   TFontStyles fFontStyle;
   TColor fFontColor;
+  // One guard a part, so that a failing restore skips no other; the colour goes back first.
+  TCanvasGuard fBrushKept, fStyleKept, fColorKept;
 };
 }  // namespace
 

@@ -22,24 +22,13 @@ TPmCustomLog* MessageBoxLog() {
 }
 
 // Enters a monitor section now and leaves it when the scope ends.
-class TSection {
- public:
-  explicit TSection(const Char* AText) : fText(AText), fLog(MessageBoxLog()) {
-    if (fLog) fLog->EnterSection(fText, logInfo);
-  }
-  ~TSection() {
-    if (fLog) try {
-        fLog->LeaveSection(fText, logInfo);
-      } catch (...) {
-      }
-  }
-  TSection(const TSection&) = delete;
-  TSection& operator=(const TSection&) = delete;
-
- private:
-  const Char* fText;
-  TPmCustomLog* fLog;
-};
+[[nodiscard]] auto SectionForScope(const Char* AText) {
+  TPmCustomLog* log = MessageBoxLog();
+  if (log) log->EnterSection(AText, logInfo);
+  return TScopeExit([log, AText] {
+    if (log) log->LeaveSection(AText, logInfo);
+  });
+}
 
 UINT IconFlag(ZOZMessageBox::TMsgDlgType AType) {
   switch (AType) {
@@ -75,7 +64,7 @@ UINT DefaultFlag(Integer ADefault) {
 
 Integer ZOZMessageBox::Show(const String& ACaption, const String& AText, TMsgDlgType AType, TMsgDlgButtons AButtons,
                             Integer ADefault, TMsgDlgParams AParams, bool AWithBeep, TCustomForm* AParentForm) {
-  TSection section(u"ZOZMessageBox.Show");
+  auto section = SectionForScope(u"ZOZMessageBox.Show");
   TCustomForm* parent = AParentForm;
   IPtr<IPmParentFormRedirect> redirect;
   if (parent && !IsParentFormSentinel(parent) && ObjSupports(parent, redirect))
@@ -102,7 +91,7 @@ void ZOZMessageBox::ShowSimpleMessage(const String& AText, TCustomForm* AParentF
 
 Integer ZOZMessageBox::DoShow(const String& ACaption, String AText, TMsgDlgType AType, TMsgDlgButtons AButtons,
                               Integer ADefault, TMsgDlgParams AParams, bool AWithBeep, TCustomForm* AParentForm) {
-  TSection section(u"ZOZMessageBox.DoShow");
+  auto section = SectionForScope(u"ZOZMessageBox.DoShow");
   AsIntf<IPmInteractiveACe>(GetGlobalApplicationContext())->CheckCanShowWindow(ACaption + u" " + AText, nullptr);
   if (AType == mdError || AType == mdStop) {
     if (AText.size() < 2 || AText.compare(AText.size() - 2, 2, u"\r\n") != 0) AText += u"\r\n";

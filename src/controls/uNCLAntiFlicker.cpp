@@ -43,12 +43,9 @@ void CFxAntiFlicker::Run(TWinControl* AControl, const std::function<void()>& APr
   }
   // The entry goes in every case, also when switching repainting fails: a stale entry
   // would turn every later freeze of the control into a no-op.
-  struct TUnregister {
-    TWinControl* c;
-    ~TUnregister() {
-      if (gFrozen) gFrozen->erase(c);
-    }
-  } unregister{AControl};
+  TScopeExit unregister([AControl] {
+    if (gFrozen) gFrozen->erase(AControl);
+  });
   if (redraw) SetRedraw(AControl, false);
   IPtr<INCLControlOverrideAlign> overrideAlign;
   if (AWithDisableAlign) {

@@ -483,18 +483,9 @@ void TNVclCustomTabControl::PaintWindow(HDC dc) { PaintTabControl(this, dc); }
 void TNVclCustomTabControl::DrawItem(TMessage& msg) {
   const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(msg.LParam);
   auto* canvas = static_cast<TCanvas*>(dis->hDC);
-  TCanvas* outer = FCanvas;
-  FCanvas = canvas;
+  TValueRollback outer(FCanvas, canvas);
   canvas->Lock();
-  struct TRelease {
-    TNVclCustomTabControl* self;
-    TCanvas* canvas;
-    TCanvas* outer;
-    ~TRelease() {
-      canvas->Unlock();
-      self->FCanvas = outer;
-    }
-  } release{this, canvas, outer};
+  TScopeExit unlock([canvas] { canvas->Unlock(); });
   canvas->Font()->Assign(Font());
   canvas->Brush()->SetColor(Color());
   PaintTab(dis->itemID, dis->rcItem, (dis->itemState & ODS_SELECTED) != 0);

@@ -319,25 +319,32 @@ class TPmCustomDataSet : public TImplements<TPmCommonDataSet, IPmProfilerPropert
   String fBlobWriteBackError;
 };
 
-// A profiler section of the data set for the length of a scope.
-class TPmDataSetSection {
+// The data set's profiler, told of a section only while one listens; the name becomes a String
+// only then: sections run for every row.
+class TPmDataSetProfiling {
  public:
-  // The name becomes a String only when a profiler listens: sections run for every row.
-  TPmDataSetSection(TPmCustomDataSet* ADataSet, const Char* AName) : fDataSet(ADataSet), fName(AName) {
-    if (fDataSet->GetProfiler()) fDataSet->ProfilerEnter(fName);
+  explicit TPmDataSetProfiling(TPmCustomDataSet* ADataSet) : fDataSet(ADataSet) {}
+  void ProfilerEnter(const Char* AName) {
+    if (fDataSet->GetProfiler()) fDataSet->ProfilerEnter(AName);
   }
-  ~TPmDataSetSection() {
-    try {
-      if (fDataSet->GetProfiler()) fDataSet->ProfilerExit(fName);
-    } catch (...) {
-    }
+  void ProfilerExit(const Char* AName) {
+    if (fDataSet->GetProfiler()) fDataSet->ProfilerExit(AName);
   }
-  TPmDataSetSection(const TPmDataSetSection&) = delete;
-  TPmDataSetSection& operator=(const TPmDataSetSection&) = delete;
 
  private:
   TPmCustomDataSet* fDataSet;
-  const Char* fName;
+};
+
+// A profiler section of the data set for the length of a scope; a failing exit is reported and
+// dropped (the profiler's rule).
+class TPmDataSetSectionDroppingExitErrors {
+ public:
+  TPmDataSetSectionDroppingExitErrors(TPmCustomDataSet* ADataSet, const Char* AName)
+      : fProfiling(ADataSet), fScope(fProfiling, AName) {}
+
+ private:
+  TPmDataSetProfiling fProfiling;
+  TProfiledScopeDroppingExitErrors<TPmDataSetProfiling, const Char*> fScope;
 };
 
 // The process-wide "DataSet" log; nil outside the unit's life.

@@ -52,7 +52,7 @@ std::vector<TPmBusinessFieldDescRecord*> Descriptions(const IPtr<IPmFieldsStruct
   return result;
 }
 
-using TSection = TPmDataSetSection;
+using TSection = TPmDataSetSectionDroppingExitErrors;
 
 }  // namespace
 

@@ -124,7 +124,7 @@ void TPmObjectDataSet::FillFromCollectionMoniker(const IPtr<IPmBusinessMonikerCo
 }
 
 bool TPmObjectDataSet::SortData(const IPtr<INRLFieldsSortCrate>& ADataCrate) {
-  TPmDataSetSection section(this, u"SortData");
+  TPmDataSetSectionDroppingExitErrors section(this, u"SortData");
   return Sorter()->SortData(ADataCrate);
 }
 

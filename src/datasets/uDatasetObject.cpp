@@ -271,7 +271,7 @@ void TPmCustomObjectDataSet::DoOnNewRecord() {
   fNewObject = CreateBusinessObject();
   if (fCarriedObject) fNewObject->Assign(fCarriedObject);
   {
-    TPmDataSetSection section(this, u"DataProtectionDoOnNewRecord");
+    TPmDataSetSectionDroppingExitErrors section(this, u"DataProtectionDoOnNewRecord");
     ReadObjectIntoRow(fNewObject, Row());
   }
   TRecBuf buffer = nullptr;
@@ -307,7 +307,7 @@ void TPmCustomObjectDataSet::DoAfterPost() {
 void TPmCustomObjectDataSet::UpdateFields(bool AWithoutChilds, bool AWithChangeFields) {
   if (!Active()) return;
   if (IPtr<IPmBusinessObject> object = CurrentObject()) {
-    TPmDataSetSection section(this, u"DataProtectionInternalUpdateFields");
+    TPmDataSetSectionDroppingExitErrors section(this, u"DataProtectionInternalUpdateFields");
     ReadObjectIntoRow(object, Row());
   }
   TRecBuf buffer = ActiveBuffer();
@@ -497,7 +497,7 @@ void TPmCustomObjectDataSet::RefreshCurrentItem() {
 }
 
 bool TPmCustomObjectDataSet::RefreshAndRestoreLastSelectedItem() {
-  TPmDataSetSection section(this, u"RefreshAndRestoreLastSelectedItem");
+  TPmDataSetSectionDroppingExitErrors section(this, u"RefreshAndRestoreLastSelectedItem");
   String id = rsNoID;
   try {
     if (TPmDataItem* item = ActiveItem(); item && FilterCurrentRecord()) id = item->GetID();
@@ -530,7 +530,7 @@ void TPmCustomObjectDataSet::SoftValidateAbort() {
 // --- Calculated fields of linked objects ---
 
 void TPmCustomObjectDataSet::DoOnCalcFields() {
-  TPmDataSetSection section(this, u"DoOnCalcFields");
+  TPmDataSetSectionDroppingExitErrors section(this, u"DoOnCalcFields");
   try {
     IPtr<IPmBusinessObject> object;
     if (State() == dsInsert || AfterInsertCalcFields()) object = fNewObject;

@@ -13,6 +13,7 @@
 #include "datasets/uDataset.h"
 #include "dbgrids/uPmDBGrid.h"
 #include "dbgrids/uPmDBGridDetached.h"
+#include "dbgrids/uPmDBGridGuards.h"
 #include "runtime/iGenericsCustomCollectionsFactory.h"
 #include "runtime/iZOZFiles.h"
 #include "runtime/uFileUtils.h"
@@ -87,20 +88,6 @@ void ExportWriteFile(const String& AFileName, const String& AText) {
   file.WriteBuffer(bom, sizeof bom);
   if (!bytes.empty()) file.WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
 }
-
-// A wait window of this thread, stopped with the hide delay on every way out.
-class TExportWait {
- public:
-  TExportWait(const String& ACaption, const String& AText, Integer AMax) {
-    if (AMax >= 0)
-      StartWaitWinMax(ACaption, AText, AMax, 0);
-    else
-      StartWaitWin(ACaption, AText, 0);
-  }
-  ~TExportWait() { StopWaitWin(100); }
-  TExportWait(const TExportWait&) = delete;
-  TExportWait& operator=(const TExportWait&) = delete;
-};
 
 // The value of the switch, read as a number and truncated; 0 when absent or unreadable.
 Integer ExportOfficeChoice() {
@@ -287,7 +274,7 @@ void TPmDBGrid::ExportRows(TStrings* AList, bool ASequenced) {
     BuildCopyFieldList(ds, fields.get(), title);
     text.Text = title + u"\r\n";
     {
-      TExportWait wait(String(), rsPmDBGridExportWait, count);
+      auto wait = pm_dbgrid::WaitWinForScope(String(), rsPmDBGridExportWait, count);
       if (data && parameters) {
         TOwned<TPmParameters> saved(New<TPmParameters>());
         saved->Assign(parameters->GetDataParameters());
@@ -383,7 +370,7 @@ void TPmDBGrid::ExportToSpreadsheet(TStrings* AFields, const String& AFileName, 
 
 bool TPmDBGrid::ExportToExcel(TStrings* AFields, const String& AFileName, TDataSet* ADataSet,
                               const TExportText& AText) {
-  TExportWait wait(u"Excel", u"Hledání aplikace MS-Excel", -1);
+  auto wait = pm_dbgrid::WaitWinForScope(u"Excel", u"Hledání aplikace MS-Excel");
   Variant app;
   try {
     app = CreateOleObject(u"Excel.Application");
@@ -437,7 +424,7 @@ bool TPmDBGrid::ExportToExcel(TStrings* AFields, const String& AFileName, TDataS
 }
 
 bool TPmDBGrid::ExportToOffice(TStrings* AFields, const String& AFileName, TDataSet* ADataSet) {
-  TExportWait wait(u"OpenOffice", u"Hledání aplikace OpenOffice", -1);
+  auto wait = pm_dbgrid::WaitWinForScope(u"OpenOffice", u"Hledání aplikace OpenOffice");
   Variant manager, desktop;
   try {
     manager = CreateOleObject(u"com.sun.star.ServiceManager");

@@ -24,9 +24,13 @@ auto InSelectionBracket(TPmDBGrid& AGrid, F&& AWork) {
   return AWork();
 }
 
-// A wait window shown until the scope ends; a failing stop follows TScopeExit's rule.
-[[nodiscard]] inline auto WaitWinForScope(const String& ACaption, const String& AText) {
-  StartWaitWin(ACaption, AText, 0);
+// A wait window shown until the scope ends, with a progress bar up to AMax when AMax is not
+// negative; a failing stop follows TScopeExit's rule.
+[[nodiscard]] inline auto WaitWinForScope(const String& ACaption, const String& AText, Integer AMax = -1) {
+  if (AMax >= 0)
+    StartWaitWinMax(ACaption, AText, AMax, 0);
+  else
+    StartWaitWin(ACaption, AText, 0);
   return TScopeExit([] { StopWaitWin(100); });
 }
 
@@ -47,18 +51,9 @@ auto InSelectionBracket(TPmDBGrid& AGrid, F&& AWork) {
 
 using TProfiled = TProfiledScopeDroppingExitErrors<TPmDBGrid>;
 
-class TInvalidateAtEnd {
- public:
-  explicit TInvalidateAtEnd(TPmDBGrid& AGrid) : fGrid(AGrid) {}
-  ~TInvalidateAtEnd() {
-    try {
-      fGrid.Invalidate();
-    } catch (...) {
-    }
-  }
-
- private:
-  TPmDBGrid& fGrid;
-};
+// Repaints the grid when the scope ends; a failing repaint follows TScopeExit's rule.
+[[nodiscard]] inline auto InvalidateAtEnd(TPmDBGrid& AGrid) {
+  return TScopeExit([&AGrid] { AGrid.Invalidate(); });
+}
 
 }  // namespace pm_dbgrid

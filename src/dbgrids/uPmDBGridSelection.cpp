@@ -119,7 +119,7 @@ Integer TPmDBGrid::SelectRowsSequenced(TStrings* ARows) {
   if (!data || data->OnFilterRecord) return SelectRowsInCommonDataSet(hsAll, ARows);
   return InSelectionBracket(*this, [&] {
     auto wait = WaitWinForScope(kMarkCaption, kMarkText);
-    TInvalidateAtEnd repaint(*this);
+    auto repaint = InvalidateAtEnd(*this);
     TBookmarkList* marks = SelectedRows();
     const bool byID = ARows && ARows->Count() > 0;
     TOwned<TPmTypedStringList> items(New<TPmTypedStringList>());
@@ -210,7 +210,7 @@ Integer TPmDBGrid::UnSelectRowsSequenced(TPmParameters* AParams) {
   if (!AParams) {
     // Every data set answers the number of marks removed.
     return InSelectionBracket(*this, [&] {
-      TInvalidateAtEnd repaint(*this);
+      auto repaint = InvalidateAtEnd(*this);
       const Integer before = SelectedRows()->Count();
       SelectedRows()->Clear();
       return before;
@@ -218,7 +218,7 @@ Integer TPmDBGrid::UnSelectRowsSequenced(TPmParameters* AParams) {
   }
   return InSelectionBracket(*this, [&] {
     auto wait = WaitWinForScope(kUnmarkCaption, kUnmarkText);
-    TInvalidateAtEnd repaint(*this);
+    auto repaint = InvalidateAtEnd(*this);
     TBookmarkList* marks = SelectedRows();
     TOwned<TPmTypedStringList> items(New<TPmTypedStringList>());
     const IPtr<IPmCustomDataCollection>& collection = data->Collection();

@@ -7,6 +7,7 @@
 #include "controls/uPmWaitWin.h"
 #include "driver/uHBDriver.h"
 #include "sys/system/Threads.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -25,19 +26,37 @@ thread_local int tDepth = 0;
 // destroys the windows the thread still owns (the application's window, made on first use, is
 // made again when needed) and gives back its wait windows and queue; a display lost meanwhile
 // is let go here, where the display library last held it.
-struct THostThreadCall {
-  TGuiThreadScope Gui;
-  THostThreadCall() { ++tDepth; }
-  ~THostThreadCall() {
-    if (--tDepth > 0 || TThread::CurrentThreadId() == MainThreadID()) return;
-    try {
-      EnumThreadWindows(TThread::CurrentThreadId(), [](HWND w, LPARAM) { return DestroyWindow(w), true; }, 0);
-    } catch (...) {
-    }
-    FinalizeThreadWaitWin();
-    ReleaseThreadMessageQueue();
-    ReleaseLostGuiBackend();
+// A window that fails to go is reported and dropped: the thread's other state still goes.
+void DestroyThreadWindowsDroppingErrors() noexcept {
+  try {
+    EnumThreadWindows(TThread::CurrentThreadId(), [](HWND w, LPARAM) { return DestroyWindow(w), true; }, 0);
+  } catch (...) {  // dropped on purpose: see above
+    pm_detail::ReportDroppedCleanupError(u"Error in destroying a host thread's windows, dropped");
   }
+}
+
+// Each part goes also when one before it fails (the guards end in the reverse order).
+void ReleaseHostThreadGui() {
+  TScopeExit backend([] { ReleaseLostGuiBackend(); });
+  TScopeExit queue([] { ReleaseThreadMessageQueue(); });
+  TScopeExit waitWin([] { FinalizeThreadWaitWin(); });
+  DestroyThreadWindowsDroppingErrors();
+}
+
+class THostThreadCall {
+ private:
+  struct TLeave {
+    void operator()() const {
+      if (--tDepth > 0 || TThread::CurrentThreadId() == MainThreadID()) return;
+      ReleaseHostThreadGui();
+    }
+  };
+  static TLeave Enter() {
+    ++tDepth;
+    return TLeave{};
+  }
+  TGuiThreadScope fGui;
+  TScopeExit<TLeave> fLeave{Enter()};
 };
 
 // Runs body under the lock; 0 for any exception, with no driver (a failed start) and once

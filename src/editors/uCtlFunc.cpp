@@ -290,15 +290,9 @@ namespace {
 template <class F>
 auto MeasureOnScreen(TCanvas* ACanvas, TControl* AControl, bool APreservePixelsPerInch, F AMeasure) {
   HDC dc = GetDC(0);
-  struct TRelease {
-    TCanvas* Canvas;
-    HDC Dc;
-    ~TRelease() {
-      Canvas->SetHandle(nullptr);
-      ReleaseDC(0, Dc);
-    }
-  } release{ACanvas, dc};
+  TScopeExit release([dc] { ReleaseDC(0, dc); });
   ACanvas->SetHandle(dc);
+  TScopeExit unbind([ACanvas] { ACanvas->SetHandle(nullptr); });
   if (APreservePixelsPerInch) ACanvas->Font()->SetPixelsPerInch(AControl->Font()->PixelsPerInch());
   ACanvas->Font()->Assign(AControl->Font());
   return AMeasure(ACanvas);

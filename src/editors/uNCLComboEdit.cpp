@@ -2,6 +2,7 @@
 
 #include "editors/uPmEdit.h"
 #include "sys/system/MessageMap.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLCustComboEdit)
 PM_CLASS_IMPL(TPmCustComboEdit)
@@ -102,19 +103,12 @@ void TPmCustComboEdit::AutoComplete() {
   bool complete = false;
   const String part = GetCompletionText(Text(), caret, start, length, complete);
   if (part.empty()) return;
-  struct TRestore {
-    bool& flag;
-    bool value;
-    ~TRestore() { flag = value; }
-  };
   fComplete = false;
-  TRestore restoreComplete{fComplete, true};
+  TScopeExit restoreComplete([this] { fComplete = true; });
   if (!complete && !FindFirst(part)) return;
   if (fAutoLookUp) LookUpFoundID(fIDFirst, false);
   {
-    const bool previous = fDisableWhispererWindowUpdate;
-    fDisableWhispererWindowUpdate = true;
-    TRestore restoreWhisperer{fDisableWhispererWindowUpdate, previous};
+    TValueRollback restoreWhisperer(fDisableWhispererWindowUpdate, true);
     const String text = Text();
     const auto keep = text.size() - std::min<size_t>(text.size(), static_cast<size_t>(std::max<Integer>(length, 0)));
     SetEditTextKeepPrevious(text.substr(0, keep) + fTextFirst);

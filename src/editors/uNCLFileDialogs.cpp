@@ -5,6 +5,7 @@
 #include "controls/iNCLDialogs.h"
 #include "editors/iNCLSystemDialogs.h"
 #include "runtime/iZOZSystem.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLSaveDialog)
 
@@ -13,20 +14,12 @@ const Char* const kProfilerClass = u"NCLSaveDialog";
 const Char* const kProfilerMethod = u"Execute";
 
 // Covers the form for the scope (none for nil); the cover goes also on exceptions.
-class TCoverScope {
- public:
-  explicit TCoverScope(TCustomForm* AForm) : fForm(AForm) {
-    if (fForm) TWinControlHelper::BlurDialog(fForm, GetGlobalApplicationContext().get());
-  }
-  ~TCoverScope() {
-    if (fForm) TWinControlHelper::UnblurDialog(fForm);
-  }
-  TCoverScope(const TCoverScope&) = delete;
-  TCoverScope& operator=(const TCoverScope&) = delete;
-
- private:
-  TCustomForm* fForm;
-};
+[[nodiscard]] auto CoverForScope(TCustomForm* AForm) {
+  if (AForm) TWinControlHelper::BlurDialog(AForm, GetGlobalApplicationContext().get());
+  return TScopeExit([AForm] {
+    if (AForm) TWinControlHelper::UnblurDialog(AForm);
+  });
+}
 
 constexpr TOpenOptions kSimpleOptions =
     OpenOptionBit(ofOverwritePrompt) | OpenOptionBit(ofHideReadOnly) | OpenOptionBit(ofEnableSizing);
@@ -45,12 +38,9 @@ bool TNCLSaveDialog::Execute() {
   }
   IPtr<IPmProfiler> profiler = fProfiler;
   if (profiler) profiler->EnterProc(kProfilerClass, kProfilerMethod, nullptr);
-  struct TLeave {
-    IPmProfiler* p;
-    ~TLeave() {
-      if (p) p->ExitProc(kProfilerClass, kProfilerMethod, nullptr);
-    }
-  } leave{profiler.get()};
+  TScopeExit leave([&profiler] {
+    if (profiler) profiler->ExitProc(kProfilerClass, kProfilerMethod, nullptr);
+  });
   CheckCanShow();
   return Execute(fModalParentForm ? fModalParentForm->Handle() : HWND(0));
 }
@@ -91,11 +81,7 @@ bool TNCLSaveDialog::ExecuteDialog(const String& AFilter, const String& ADefault
   ZOZThreadHelper::CallOnMainThread([&] {
     // The reserved parent values are never forms.
     TCustomForm* form = IsParentFormSentinel(AParentForm) ? nullptr : AParentForm;
-    auto* dialog = New<TNCLSaveDialog>(form);
-    struct TFree {
-      TNCLSaveDialog* d;
-      ~TFree() { FreeObj(d); }
-    } freeDialog{dialog};
+    TFreedAtScopeEnd dialog(New<TNCLSaveDialog>(form));
     dialog->SetModalParentForm(form);
     dialog->SetDefaultExt(ADefaultExt);
     dialog->SetFilter(AFilter);
@@ -105,7 +91,7 @@ bool TNCLSaveDialog::ExecuteDialog(const String& AFilter, const String& ADefault
     dialog->SetOptions(AOptions);
     dialog->SetFileName(fileName);
     dialog->CheckCanShow();  // before the cover
-    TCoverScope cover(form);
+    auto cover = CoverForScope(form);
     if (dialog->Execute(form)) {
       result = true;
       fileName = dialog->FileName();
@@ -142,7 +128,7 @@ bool TNCLSaveDialog::ExecuteSimpleDialog(TNCLFileDialogFilterKind AFilter, const
 
 bool SelectFolder(const String& ACaption, String& ADirectory, TCustomForm* AParentForm) {
   if (IsParentFormSentinel(AParentForm)) AParentForm = nullptr;
-  TCoverScope cover(AParentForm);
+  auto cover = CoverForScope(AParentForm);
   TSelectFolderRequest request;
   request.Owner = AParentForm && AParentForm->HandleAllocated() ? AParentForm->Handle() : HWND(0);
   request.Caption = ACaption;

@@ -56,14 +56,6 @@ void SetStr(TPmParameters* AParams, const String& AName, const String& AValue) {
 
 String GetStr(TPmParameters* AParams, const String& AName) { return AParams->ParamAsString(AName, String()); }
 
-// A flag set for the duration of a scope.
-struct TFlagScope {
-  bool& flag;
-  bool saved;
-  explicit TFlagScope(bool& f, bool value = true) : flag(f), saved(f) { flag = value; }
-  ~TFlagScope() { flag = saved; }
-};
-
 const TPropInfo* CaptionProp(TControl* AControl) {
   return AControl ? GetPropInfo(AControl->ClassType(), u"Caption") : nullptr;
 }
@@ -164,7 +156,7 @@ String TPmCustRollComboEdit::DataText() { return OnGetDataText ? OnGetDataText(t
 
 void TPmCustRollComboEdit::SetDataText(const String& AValue) {
   {
-    TFlagScope admitting(fDisableAdmiting);
+    TValueRollback admitting(fDisableAdmiting, true);
     SetDataTextValue(AValue, false);
   }
   fPreviousText = Text();
@@ -265,7 +257,7 @@ bool TPmCustRollComboEdit::RollValidate(TPmValidate AType) {
   if (!Enabled()) return true;
   TParams params;
   {
-    TFlagScope filling(fDoSetParamsEvent);
+    TValueRollback filling(fDoSetParamsEvent, true);
     fHackType = AType;
     SetRequestParams(params.get(), AType);
   }
@@ -309,7 +301,7 @@ void TPmCustRollComboEdit::ApplyValidationResult(TPmParameters* AParams) {
     fDataText = id->GetAsString();
     if (IsAdmittedByValidation() && !fDisableAdmiting) fChangeAdmited = true;
   }
-  TFlagScope noFind(fDoNotFindFirstValid);
+  TValueRollback noFind(fDoNotFindFirstValid, true);
   SetEditTextKeepPrevious(LookUpText(fTextField));
 }
 
@@ -340,7 +332,7 @@ void TPmCustRollComboEdit::ClearValue() {
 
 bool TPmCustRollComboEdit::CorrectDataText() {
   if (fCorrectingDataText) return false;
-  TFlagScope correcting(fCorrectingDataText);
+  TValueRollback correcting(fCorrectingDataText, true);
   if (ReadOnly()) return false;
   fFindExactDenied = false;
   const bool result = !Text().empty() && RollValidate(vkFindExact);
@@ -371,10 +363,7 @@ void TPmCustRollComboEdit::AdmitChange(bool AResult) {
     }
   }
   if (fChangeAdmited) {
-    struct TClear {
-      bool& flag;
-      ~TClear() { flag = false; }
-    } clear{fChangeAdmited};
+    TScopeExit clear([this] { fChangeAdmited = false; });
     if (OnAdmit) OnAdmit(this, AResult);
   }
 }
@@ -398,7 +387,7 @@ void TPmCustRollComboEdit::WriteDataTextToField() {
       static_cast<size_t>(field->Size()) < text.size()) {
     // The box lets the focus go, and leaving validates again: one box, one cut.
     if (fCuttingDataText) return;
-    TFlagScope cutting(fCuttingDataText);
+    TValueRollback cutting(fCuttingDataText, true);
     ShowMessageDialog(u"Příliš mnoho odkazů",
                       u"Do dané položky není možné vybrat takové množství odkazů z číselníku.\r\n"
                       u"Přebytečné odkazy budou odstraněny.",
@@ -463,7 +452,7 @@ bool TPmCustRollComboEdit::ValidateByRoll() {
   if (!Enabled()) return true;
   TParams params;
   {
-    TFlagScope filling(fDoSetParamsEvent);
+    TValueRollback filling(fDoSetParamsEvent, true);
     fHackType = vkList;
     SetRequestParams(params.get(), vkList);
   }
@@ -713,7 +702,7 @@ String TPmCustRollComboEdit::GetCompletionText(const String& AText, Integer ACar
   }
   if (!AText.empty() && AText.back() == u',' && !fTextFirst.empty() && CompareText(fTextFirst, fTempText) == 0 &&
       !found && !fTextChanging) {
-    TFlagScope changing(fTextChanging);
+    TValueRollback changing(fTextChanging, true);
     const size_t drop = std::min(AText.size(), fTempText.size() + 1);
     SetEditTextKeepPrevious(AText.substr(0, AText.size() - drop) + QuoteMultiChoiceToken(fTextFirst) + u",");
     SetSelLength(0);
@@ -800,7 +789,7 @@ TNCLPopupWindow* TPmCustRollComboEdit::CreatePopupWindow() {
 
 void TPmCustRollComboEdit::SetTextFromPopup(TObject*, const String& AText) {
   // Walking the list shows its entries: that is no typing to look up again.
-  TFlagScope noWhisperer(fDisableWhispererWindowUpdate);
+  TValueRollback noWhisperer(fDisableWhispererWindowUpdate, true);
   SetEditTextKeepPrevious(AText);
   SetSelLength(0);
   SetSelStart(static_cast<Integer>(Text().size()));

@@ -31,16 +31,12 @@ IPtr<IPmProfiler> ComponentsProfiler(TComponent* AComponent) {
 }
 
 // A profiler section left on every way out.
-struct TProfiled {
-  IPtr<IPmProfiler> profiler;
-  String cls, method;
-  TProfiled(IPtr<IPmProfiler> p, String c, String m) : profiler(std::move(p)), cls(std::move(c)), method(std::move(m)) {
-    if (profiler) profiler->EnterProc(cls, method, nullptr);
-  }
-  ~TProfiled() {
+[[nodiscard]] auto ProfiledForScope(IPtr<IPmProfiler> AProfiler, String AClass, String AMethod) {
+  if (AProfiler) AProfiler->EnterProc(AClass, AMethod, nullptr);
+  return TScopeExit([profiler = std::move(AProfiler), cls = std::move(AClass), method = std::move(AMethod)] {
     if (profiler) profiler->ExitProc(cls, method, nullptr);
-  }
-};
+  });
+}
 
 TFontStyles StyleBit(TFontStyle s) { return static_cast<TFontStyles>(1u << s); }
 
@@ -134,7 +130,7 @@ void TPmPopupRollListBox::DoMeasureItem(TWinControl*, Integer Index, Integer& He
 }
 
 Integer TPmPopupRollListBox::MeasureItems(Integer AMaxCalculateItem) {
-  TProfiled section(GetProfiler(), ClassName(), u"MeasureItems");
+  auto section = ProfiledForScope(GetProfiler(), ClassName(), u"MeasureItems");
   if (!HandleAllocated() || !OnMeasureItem) return 0;
   Integer sum = 0;
   for (Integer i = 0; i < Items()->Count(); ++i) {
@@ -284,12 +280,8 @@ bool TPmRollComboEditPopup::UpdateWhisperer(const String& AText, const IPtr<IPmB
   if (fUpdatingWhisperer) return false;
   bool result;
   {
-    fUpdatingWhisperer = true;
-    struct TReset {
-      bool& f;
-      ~TReset() { f = false; }
-    } reset{fUpdatingWhisperer};
-    TProfiled section(Profiler(), ClassName(), u"InternalUpdateWhisperer");
+    TValueRollback updating(fUpdatingWhisperer, true);
+    auto section = ProfiledForScope(Profiler(), ClassName(), u"InternalUpdateWhisperer");
     result = InternalUpdateWhisperer(AText, ADataObject);
   }
   if (result) fControl->SetFilterText(fUseActuallySearched ? fActuallySearched : AText);

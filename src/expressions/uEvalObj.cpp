@@ -688,27 +688,37 @@ void TPmObjectEvaluator::AssignRecord(TXpEvaluator* ASource) {
 // Installs the record of one call and removes it again on every way out. Calls do not nest
 // on one evaluator: removal clears the fields instead of restoring them.
 struct TPmObjectEvaluator::TCallFrame {
-  TPmObjectEvaluator& E;
-  bool Object, DataSet, Params, DateOption;
-  bool SavedDate;
   TCallFrame(TPmObjectEvaluator& AEvaluator, const IPtr<IPmBusinessObject>* AObject,
              const IPtr<IPmDataSetToEvaluator>* ADataSet, TPmParameters* const* AParams, bool ADateOption = false)
-      : E(AEvaluator), Object(AObject), DataSet(ADataSet), Params(AParams), DateOption(ADateOption),
-        SavedDate(AEvaluator.fDateAsString) {
-    if (E.fInCall) throw EAssertionFailed(u"a call on an object evaluator while another one runs (uEvalObj)");
-    E.fInCall = true;
+      : fLeave(Enter(AEvaluator, TLeave{&AEvaluator, AObject != nullptr, ADataSet != nullptr, AParams != nullptr,
+                                        ADateOption, AEvaluator.fDateAsString})) {
+    TPmObjectEvaluator& E = AEvaluator;
     if (AObject) E.fBusinessObject = *AObject;
     if (ADataSet) E.fDataSet = *ADataSet;
     if (AParams) E.fVariables = *AParams;
-    if (DateOption) E.fDateAsString = true;
+    if (ADateOption) E.fDateAsString = true;
   }
-  ~TCallFrame() {
-    if (Params) E.fVariables = nullptr;
-    if (DateOption) E.fDateAsString = SavedDate;
-    if (Object) E.fBusinessObject = nullptr;
-    if (DataSet) E.fDataSet = nullptr;
-    E.fInCall = false;
+
+ private:
+  struct TLeave {
+    TPmObjectEvaluator* E;
+    bool Object, DataSet, Params, DateOption;
+    bool SavedDate;
+    void operator()() const {
+      if (Params) E->fVariables = nullptr;
+      if (DateOption) E->fDateAsString = SavedDate;
+      if (Object) E->fBusinessObject = nullptr;
+      if (DataSet) E->fDataSet = nullptr;
+      E->fInCall = false;
+    }
+  };
+  // Refused before anything is taken over: the running call's state stays as it is.
+  static TLeave Enter(TPmObjectEvaluator& E, TLeave ALeave) {
+    if (E.fInCall) throw EAssertionFailed(u"a call on an object evaluator while another one runs (uEvalObj)");
+    E.fInCall = true;
+    return ALeave;
   }
+  TScopeExit<TLeave> fLeave;
 };
 
 using TBO = IPtr<IPmBusinessObject>;
@@ -1035,22 +1045,31 @@ IPtr<IPmObjectSpace> TPmFieldListEvaluator::GetObjectSpace() {
 // Installs the field list of one call and removes it on every way out. The list is borrowed:
 // the evaluator never owns it, even when it owned the list it had before.
 struct TPmFieldListEvaluator::TCallFrame {
-  TPmFieldListEvaluator& E;
-  bool DateOption;
-  bool SavedDate;
   TCallFrame(TPmFieldListEvaluator& AEvaluator, TPmFieldList* AFields, bool ADateOption = false)
-      : E(AEvaluator), DateOption(ADateOption), SavedDate(AEvaluator.fDateAsString) {
+      : fLeave(Enter(AEvaluator, TLeave{&AEvaluator, ADateOption, AEvaluator.fDateAsString})) {
+    AEvaluator.SetVariables(AFields);
+    AEvaluator.fOwnsVariables = false;
+    if (ADateOption) AEvaluator.fDateAsString = true;
+  }
+
+ private:
+  struct TLeave {
+    TPmFieldListEvaluator* E;
+    bool DateOption;
+    bool SavedDate;
+    void operator()() const {
+      E->SetVariables(nullptr);
+      if (DateOption) E->fDateAsString = SavedDate;
+      E->fInCall = false;
+    }
+  };
+  // Refused before anything is taken over: the running call's state stays as it is.
+  static TLeave Enter(TPmFieldListEvaluator& E, TLeave ALeave) {
     if (E.fInCall) throw EAssertionFailed(u"a call on a field-list evaluator while another one runs (uEvalObj)");
     E.fInCall = true;
-    E.SetVariables(AFields);
-    E.fOwnsVariables = false;
-    if (DateOption) E.fDateAsString = true;
+    return ALeave;
   }
-  ~TCallFrame() {
-    E.SetVariables(nullptr);
-    if (DateOption) E.fDateAsString = SavedDate;
-    E.fInCall = false;
-  }
+  TScopeExit<TLeave> fLeave;
 };
 
 using TFL = TPmFieldList*;

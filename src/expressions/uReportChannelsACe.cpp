@@ -3,6 +3,7 @@
 #include "expressions/xpexpr.h"
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/system/SyncObjs.h"
 
@@ -21,35 +22,34 @@ namespace {
 
 // The extension's own lock around one call.
 template <class Ext>
-struct TExtLock {
-  Ext* E;
-  explicit TExtLock(Ext* AExt) : E(AExt) { E->Lock(); }
-  ~TExtLock() { E->Unlock(); }
-};
+[[nodiscard]] auto LockedForScope(Ext* AExt) {
+  AExt->Lock();
+  return TScopeExit([AExt] { AExt->Unlock(); });
+}
 
 }  // namespace
 
 String TPmReportChannelServiceACe::CreateChannel(const IPtr<IPmObjectSpace>& AObjectSpace) {
-  TExtLock<TPmReportChannelServiceACe> guard(this);
+  auto guard = LockedForScope(this);
   const String name = u"Channel" + IntToStr(++fLastNumber);
   fChannels[AnsiUpperCase(name)].reset(New<TPmReportChannel>(AObjectSpace));
   return name;
 }
 
 void TPmReportChannelServiceACe::DropChannel(const String& AName) {
-  TExtLock<TPmReportChannelServiceACe> guard(this);
+  auto guard = LockedForScope(this);
   fChannels.erase(AnsiUpperCase(AName));
 }
 
 TPmReportChannel* TPmReportChannelServiceACe::FindChannel(const String& AName) {
-  TExtLock<TPmReportChannelServiceACe> guard(this);
+  auto guard = LockedForScope(this);
   auto it = fChannels.find(AnsiUpperCase(AName));
   return it == fChannels.end() ? nullptr : it->second.get();
 }
 
 void TPmReportChannelServiceACe::DoDispose() {
   {
-    TExtLock<TPmReportChannelServiceACe> guard(this);
+    auto guard = LockedForScope(this);
     fChannels.clear();
   }
   inherited::DoDispose();
@@ -66,7 +66,7 @@ TPmReportFunctionLibraryACe::TPmReportFunctionLibraryACe() {
 TXpEvElement* TPmReportFunctionLibraryACe::CreateElement(const String& AName) {
   TXpEvElementFactory factory = nullptr;
   {
-    TExtLock<TPmReportFunctionLibraryACe> guard(this);
+    auto guard = LockedForScope(this);
     auto it = fFactories.find(AnsiUpperCase(AName));
     if (it != fFactories.end()) factory = it->second;
   }
@@ -75,11 +75,11 @@ TXpEvElement* TPmReportFunctionLibraryACe::CreateElement(const String& AName) {
 }
 
 void TPmReportFunctionLibraryACe::RegisterFunction(const String& AName, TXpEvElementFactory AFactory) {
-  TExtLock<TPmReportFunctionLibraryACe> guard(this);
+  auto guard = LockedForScope(this);
   fFactories[AnsiUpperCase(AName)] = AFactory;
 }
 
 void TPmReportFunctionLibraryACe::UnregisterFunction(const String& AName) {
-  TExtLock<TPmReportFunctionLibraryACe> guard(this);
+  auto guard = LockedForScope(this);
   fFactories.erase(AnsiUpperCase(AName));
 }

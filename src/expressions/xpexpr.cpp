@@ -832,15 +832,8 @@ TXpEvResult TXpEvConditionalFunction::EvaluateText(Integer AIndex) {
     e->AssignRecord(fEvaluator);
   }
   // The clone keeps no record between evaluations.
-  struct TRun {
-    TXpEvConditionalFunction& F;
-    TXpEvaluator* E;
-    ~TRun() {
-      E->AssignRecord(nullptr);
-      --F.fRunning;
-    }
-  } run{*this, e};
-  ++fRunning;
+  TValueRollback running(fRunning, fRunning + 1);
+  TScopeExit detach([e] { e->AssignRecord(nullptr); });
   return e->Value();
 }
 
@@ -848,14 +841,12 @@ TXpEvResult TXpEvConditionalFunction::EvaluateText(Integer AIndex) {
 
 // Counts the parser's nesting; beyond the bound the text becomes an error element.
 struct TXpNestingGuard {
-  TXpEvaluator& E;
+  TValueRollback<Integer> Level;
   bool Ok;
   TXpNestingGuard(TXpEvaluator& AEvaluator, TXpEvResult& AResult, const TXpPiece& AText, TXpText APrefix = {})
-      : E(AEvaluator) {
-    Ok = ++E.fNesting <= TXpEvaluator::MaxNesting;
-    if (!Ok) E.PutError(AResult, Fmt1(rsXpSyntaxError, String(APrefix) + AText.ToString()));
+      : Level(AEvaluator.fNesting, AEvaluator.fNesting + 1), Ok(AEvaluator.fNesting <= TXpEvaluator::MaxNesting) {
+    if (!Ok) AEvaluator.PutError(AResult, Fmt1(rsXpSyntaxError, String(APrefix) + AText.ToString()));
   }
-  ~TXpNestingGuard() { --E.fNesting; }
 };
 
 TXpEvaluator::~TXpEvaluator() {
@@ -1653,9 +1644,8 @@ constexpr Integer MaxEvaluationNesting = 100;
 thread_local Integer gEvaluationNesting = 0;
 
 struct TEvaluationNesting {
-  bool Ok;
-  TEvaluationNesting() { Ok = ++gEvaluationNesting <= MaxEvaluationNesting; }
-  ~TEvaluationNesting() { --gEvaluationNesting; }
+  TValueRollback<Integer> Level{gEvaluationNesting, gEvaluationNesting + 1};
+  bool Ok = gEvaluationNesting <= MaxEvaluationNesting;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "runtime/iZOZSystem.h"
 #include "runtime/uError.h"
 #include "runtime/uZOZObjects.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -20,23 +21,6 @@ constexpr UINT WM_DIALOG_REDRAW = 0x4429;
 constexpr const Char* cRollComboEdits = u"RollComboEdits";
 
 
-String CurrentExceptionText() {
-  try {
-    throw;
-  } catch (const Exception& e) {
-    return e.Message();
-  } catch (const std::exception& e) {
-    return UTF8ToString(e.what());
-  } catch (...) {
-    return u"unknown error";
-  }
-}
-
-// A tree freed when the scope ends.
-struct TTree {
-  TPmParameters* p = New<TPmParameters>();
-  ~TTree() { FreeObj(p); }
-};
 }  // namespace
 
 TPmCustomModalDialog::TPmCustomModalDialog(TComponent* AComponent) : inherited(AComponent) {
@@ -136,29 +120,29 @@ void ShowingSettingsFailure(TPmCustomModalDialog* ADialog, const Char* AText, F&
 
 void TPmCustomModalDialog::LoadStoredProperties() {
   if (!GetContext()) return;
-  TTree tree;
+  TFreedAtScopeEnd tree(New<TPmParameters>());
   try {
-    GetContext()->GetCompanyCache()->LoadProperties(GetPropertiesKey(), tree.p);
+    GetContext()->GetCompanyCache()->LoadProperties(GetPropertiesKey(), tree.get());
   } catch (...) {
     // Opens with the defaults; saving them would overwrite settings that may still be there.
     fStoreReadFailed = true;
     ZOZSystem::ODS(u"CustomModalDialog %s: the stored settings could not be read: %s",
-                   {GetPropertiesName(), CurrentExceptionText()});
-    tree.p->Clear();
+                   {GetPropertiesName(), CurrentExceptionMessage()});
+    tree.get()->Clear();
   }
   ShowingSettingsFailure(this, u"Nepodařilo se načíst parametry nastavení.", [&] {
-    LoadingProperties(tree.p);
+    LoadingProperties(tree.get());
     AfterLoadingProperties();
-    if (fLoadPars) fLoadPars->Assign(tree.p);
+    if (fLoadPars) fLoadPars->Assign(tree.get());
   });
 }
 
 void TPmCustomModalDialog::SaveStoredProperties() {
   if (!GetContext() || fStoreReadFailed) return;
   ShowingSettingsFailure(this, u"Nepodařilo se uložit parametry nastavení.", [&] {
-    TTree tree;
-    SavingProperties(tree.p);
-    if (!SameParameters(tree.p, fLoadPars)) GetContext()->GetCompanyCache()->SaveProperties(GetPropertiesKey(), tree.p);
+    TFreedAtScopeEnd tree(New<TPmParameters>());
+    SavingProperties(tree.get());
+    if (!SameParameters(tree.get(), fLoadPars)) GetContext()->GetCompanyCache()->SaveProperties(GetPropertiesKey(), tree.get());
   });
 }
 

@@ -37,19 +37,10 @@ bool LogActive() {
 }
 
 // Enter and leave lines around a scope, the leave line also when it is left by an exception.
-class TLogSection {
- public:
-  explicit TLogSection(const String& AName) : fName(AName) { Log(llEnter, fName); }
-  ~TLogSection() {
-    try {
-      Log(llLeave, fName);
-    } catch (...) {
-    }
-  }
-
- private:
-  String fName;
-};
+[[nodiscard]] auto LogSection(const String& AName) {
+  Log(llEnter, AName);
+  return TScopeExit([AName] { Log(llLeave, AName); });
+}
 
 }  // namespace
 
@@ -181,7 +172,7 @@ struct TPmShowRoll::TDisplay {
 
 bool TPmShowRoll::Execute(const IPtr<IPmContext>& AContext, TCustomForm* AParentForm, const IPtr<IPmRoll>& ARoll,
                           TPmParameters* AParams, const String& ASiteCommand) {
-  TLogSection section(u"PmShowRoll");
+  auto section = LogSection(u"PmShowRoll");
   TDisplay D{AContext, AParentForm, ARoll, AParams, ASiteCommand};
   PrepareSite(D);
   InitRequest(D);
@@ -260,7 +251,7 @@ void TPmShowRoll::InitRequest(TDisplay& D) {
 }
 
 TRollForm* TPmShowRoll::NewFormDetailed(TDisplay& D) {
-  TLogSection section(u"PmShowRoll.NewFormDetailed");
+  auto section = LogSection(u"PmShowRoll.NewFormDetailed");
   auto* form = New<TRollForm>(Application());
   IPtr<IPmRollSite> rollSite = AsIntf<IPmRollSite>(D.Site);
   rollSite->DisableCommand();
@@ -270,7 +261,7 @@ TRollForm* TPmShowRoll::NewFormDetailed(TDisplay& D) {
 }
 
 TRollForm* TPmShowRoll::NewFormNotDetailed(TDisplay& D) {
-  TLogSection section(u"PmShowRoll.NewFormNotDetailed");
+  auto section = LogSection(u"PmShowRoll.NewFormNotDetailed");
   TRollForm* form = New<TRollPopupForm>(Application());
   if (D.Roll->HasSiteCaching()) form->SetRoll(D.Roll);
   return form;
@@ -304,7 +295,7 @@ void TPmShowRoll::ShowRollForm(TDisplay& D, TRollForm* AForm) {
 }
 
 void TPmShowRoll::DockSite(TDisplay& D, bool AWithoutDecision, const IPtr<IPmSiteContainerProvider>& AProvider) {
-  TLogSection section(u"PmShowRoll.DockSite");
+  auto section = LogSection(u"PmShowRoll.DockSite");
   IPtr<IPmRollSite> rollSite = AsIntf<IPmRollSite>(D.Site);
   if (AWithoutDecision)
     rollSite->SetRolled(false);

@@ -235,7 +235,10 @@ TPmFrame::TNewAndDock::TNewAndDock() {
   fFrameContext = AsIntf<IPmFrameContextContainer>(gNewAndDockIOC->New(u"FrameContext"));
 }
 
-TPmFrame::TNewAndDock::~TNewAndDock() { Dispose(); }
+void TPmFrame::TNewAndDock::BeforeDestruction() {
+  TScopeExit base([this] { inherited::BeforeDestruction(); });
+  Dispose();
+}
 
 
 void TPmFrame::TNewAndDock::Execute(IPtr<IPmFrame>& AFrame) {

@@ -119,7 +119,8 @@ class TPmFrame::TNewAndDock
                                     IPmAppContext, IPmDisposable, TPmFrame::INewAndDock>)
  public:
   TNewAndDock();
-  ~TNewAndDock() override;
+  // The form is disposed here, where a failing dispose reaches the releasing caller.
+  void BeforeDestruction() override;
   void Execute(IPtr<IPmFrame>& AFrame) override;
   IPtr<IPmFrameActivateEvent> GetActivateEvent() override { return fActivateEvent; }
   void SetActivateEvent(IPmFrameActivateEvent* AValue) override { fActivateEvent = AValue; }

@@ -7,6 +7,7 @@
 #include "runtime/iZOZGuids.h"
 #include "sys/system/Component.h"
 #include "sys/system/Exceptions.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmSiteRequestItem)
 PM_CLASS_IMPL(TPmSiteRequestMessenger)
@@ -31,16 +32,10 @@ class TPmSiteRequestTargetWatcher : public TComponent {
 };
 
 // Marks a list as walked by a pass for the pass's duration.
-class TPassMark {
- public:
-  TPassMark(std::vector<TPmSiteRequestItems*>& APasses, TPmSiteRequestItems* AItems) : fPasses(APasses) {
-    fPasses.push_back(AItems);
-  }
-  ~TPassMark() { fPasses.pop_back(); }
-
- private:
-  std::vector<TPmSiteRequestItems*>& fPasses;
-};
+[[nodiscard]] auto PassMarkForScope(std::vector<TPmSiteRequestItems*>& APasses, TPmSiteRequestItems* AItems) {
+  APasses.push_back(AItems);
+  return TScopeExit([&APasses] { APasses.pop_back(); });
+}
 
 }  // namespace
 
@@ -132,7 +127,7 @@ void TPmSiteRequestMessenger::Proceed(const TGUID& ASiteID) {
   bool aborted = false;
   std::exception_ptr failure;
   {
-    TPassMark mark(fPasses, items.get());
+    auto mark = PassMarkForScope(fPasses, items.get());
     Integer index = 0;
     while (!failure && index < items->GetCount()) {
       TPmSiteRequestItem* item = items->GetItem(index);

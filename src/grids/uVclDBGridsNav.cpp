@@ -20,14 +20,7 @@ const Char* const SDeleteMultipleRecordsQuestion = u"Delete all selected records
 const Char* const SConfirmCaption = u"Confirm";
 
 // Closes a grid update also when the guarded step fails.
-class TGridUpdate {
- public:
-  explicit TGridUpdate(TNVclCustomDBGrid* g) : fGrid(g) { fGrid->BeginUpdate(); }
-  ~TGridUpdate() { fGrid->EndUpdate(); }
-
- private:
-  TNVclCustomDBGrid* fGrid;
-};
+using TGridUpdate = TUpdateBracket<TNVclCustomDBGrid>;
 }  // namespace
 
 bool TNVclCustomDBGrid::AcquireFocus() {

@@ -28,23 +28,30 @@ bool InRect(const TGridCoord& c, const TGridRect& r) {
 class TMarkerCanvas {
  public:
   TMarkerCanvas(TCustomControl* control, TCanvas* controlCanvas, Integer penWidth)
-      : fWnd(control->Handle()), fDC(GetDC(fWnd)) {
+      : fWnd(control->Handle()), fDC(GetDC(fWnd)), fRelease(TRelease{fWnd, fDC}) {
     fCanvas.SetHandle(fDC);
     fCanvas.SetRecorder(controlCanvas->Recorder());
     fCanvas.Pen()->SetStyle(psDot);
     fCanvas.Pen()->SetMode(pmXor);
     fCanvas.Pen()->SetWidth(penWidth);
   }
-  ~TMarkerCanvas() {
-    fCanvas.SetHandle(nullptr);
-    ReleaseDC(fWnd, fDC);
-  }
   TCanvas* operator->() { return &fCanvas; }
 
  private:
+  struct TRelease {
+    HWND Wnd;
+    HDC Dc;
+    void operator()() const { ReleaseDC(Wnd, Dc); }
+  };
+  struct TUnbind {
+    TCanvas* Canvas;
+    void operator()() const { Canvas->SetHandle(nullptr); }
+  };
   HWND fWnd;
   HDC fDC;
+  TScopeExit<TRelease> fRelease;
   TCanvas fCanvas;
+  TScopeExit<TUnbind> fUnbind{TUnbind{&fCanvas}};
 };
 
 }  // namespace

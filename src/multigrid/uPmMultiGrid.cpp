@@ -344,15 +344,9 @@ Integer TPmMultiGrid::DefaultTextHeight() {
 
 Integer TPmMultiGrid::MeasureWithFont(const std::function<Integer(TCanvas*)>& AMeasure) {
   HDC dc = GetDC(0);
-  struct TRelease {
-    TCanvas* Canvas;
-    HDC Dc;
-    ~TRelease() {
-      Canvas->SetHandle(nullptr);
-      ReleaseDC(0, Dc);
-    }
-  } release{FCanvas, dc};
+  TScopeExit release([dc] { ReleaseDC(0, dc); });
   FCanvas->SetHandle(dc);
+  TScopeExit unbind([this] { FCanvas->SetHandle(nullptr); });
   FCanvas->Font()->Assign(Font());
   return AMeasure(FCanvas);
 }

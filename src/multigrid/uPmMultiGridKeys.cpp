@@ -194,12 +194,7 @@ bool TPmMultiGrid::IsGridFocused() {
 
 void TPmMultiGrid::UpdateEditor() {
   if (!FEditMode) return;
-  struct TUpdating {
-    bool& Flag;
-    bool Old;
-    ~TUpdating() { Flag = Old; }
-  } updating{fInPlaceEditUpdating, fInPlaceEditUpdating};
-  fInPlaceEditUpdating = true;
+  TValueRollback updating(fInPlaceEditUpdating, true);
   if (FInplaceRow == -1) FInplaceRow = FRowIndex;
   const TRect r = RowCellsRect(DisplayRow(FInplaceRow));
   TPmMultiGridCustomColumn* c = ActualColumn();

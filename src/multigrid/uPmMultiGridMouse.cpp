@@ -55,11 +55,8 @@ void TPmMultiGrid::WMLButtonDown(TMessage& Message) {
         r.Left -= EdgeLeft();
         r.Right += EdgeRight();
         if (!r.Contains(p)) continue;
-        struct TClicking {
-          bool& Flag;
-          ~TClicking() { Flag = false; }
-        } clicking{FClicking};
         FClicking = true;
+        TScopeExit clicking([this] { FClicking = false; });
         if (i != FRowIndex) ClickRow(i);
         if (FEditMode) {
           const Integer c = MultiGridColumnAt(*this, FRowIndex, p);
@@ -166,11 +163,7 @@ bool TPmMultiGrid::SizingHitTest(Integer X, Integer Y, bool AApply) {
 
 void TPmMultiGrid::SizeColumn(TPmMultiGridCustomColumn* C, Integer AWidth, bool ASameLayoutOnly) {
   if (!C || fSizingColumnRunning || AWidth == C->Width()) return;
-  struct TRunning {
-    bool& Flag;
-    ~TRunning() { Flag = false; }
-  } running{fSizingColumnRunning};
-  fSizingColumnRunning = true;
+  TValueRollback running(fSizingColumnRunning, true);
   const Integer delta = AWidth - C->Width();
   TPmMultiGridCustomColumn *e = nullptr, *n = nullptr, *z = nullptr;
   for (TPmMultiGridCustomColumn* x : FColumns) {
@@ -234,14 +227,7 @@ bool TPmMultiGrid::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint Mo
 void TPmMultiGrid::WMScroll(TMessage& Message) {
   const bool vertical = Message.Msg == WM_VSCROLL;
   if (vertical && fVScrollCount > 0) return;
-  struct TCount {
-    Integer& Count;
-    bool On;
-    ~TCount() {
-      if (On) --Count;
-    }
-  } count{fVScrollCount, vertical};
-  if (vertical) ++fVScrollCount;
+  TValueRollback count(fVScrollCount, fVScrollCount + (vertical ? 1 : 0));
   if (!FEditMode && !EnsureFocus()) return;
   Integer action = 0;
   switch (Message.WParamLo()) {

@@ -12,6 +12,7 @@
 #include "runtime/iZOZSystem.h"
 #include "runtime/uError.h"
 #include "sys/data/DataSet.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/gfx/CanvasGuard.h"
 #include "sys/vcl/gfx/Gdi.h"
@@ -45,16 +46,10 @@ TColor MappedSystemColor(TColor AColor) {
 
 
 // Binds a canvas to a DC for a scope.
-class TCanvasBinding {
- public:
-  TCanvasBinding(TCanvas* ACanvas, HDC ADC) : fCanvas(ACanvas) { fCanvas->SetHandle(ADC); }
-  ~TCanvasBinding() { fCanvas->SetHandle(nullptr); }
-  TCanvasBinding(const TCanvasBinding&) = delete;
-  TCanvasBinding& operator=(const TCanvasBinding&) = delete;
-
- private:
-  TCanvas* fCanvas;
-};
+[[nodiscard]] auto CanvasBoundForScope(TCanvas* ACanvas, HDC ADC) {
+  ACanvas->SetHandle(ADC);
+  return TScopeExit([ACanvas] { ACanvas->SetHandle(nullptr); });
+}
 
 bool PaintRectsMeet(const TRect& A, const TRect& B) {
   return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
@@ -279,7 +274,7 @@ void TPmMultiGrid::PaintWindow(HDC DC) {
   const bool headers = HasOption(goHeaders);
   const Integer rows = std::min(FDataRowCount, FActiveRows->Count());
   {
-    TCanvasBinding bound(FCanvas, DC);
+    auto bound = CanvasBoundForScope(FCanvas, DC);
     {
       TDataLink* link = FGridLink->Active() ? FGridLink : nullptr;
       TActiveRecordScope keep(link, link ? link->ActiveRecord() : 0);

@@ -28,15 +28,10 @@ String IntegerText(Integer value) { return IntToStr(value); }
 thread_local Integer gListDepth = 0;
 class TDepthGuard {
  public:
-  TDepthGuard() {
-    if (++gListDepth > TPmXMLTree::MaxDepth) {
-      --gListDepth;
-      PM_ASSERT(false, u"Value lists nested too deeply");
-    }
-  }
-  ~TDepthGuard() { --gListDepth; }
-  TDepthGuard(const TDepthGuard&) = delete;
-  TDepthGuard& operator=(const TDepthGuard&) = delete;
+  TDepthGuard() { PM_ASSERT(gListDepth <= TPmXMLTree::MaxDepth, u"Value lists nested too deeply"); }
+
+ private:
+  TValueRollback<Integer> fLevel{gListDepth, gListDepth + 1};
 };
 
 template <class T>

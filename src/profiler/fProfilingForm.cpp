@@ -275,7 +275,7 @@ void TPmProfilingForm::DoLoad() {
 }
 
 void TPmProfilingForm::OpenProfilingFile(const String& AFileName) {
-  TPmProfilingHourglass hourglass;
+  auto hourglass = ProfilingHourglassForScope();
   TPmProfileOutputs outputs = CFxProfilerOutputStatistic::LoadFromFile(fProfilerHandler, AFileName);
   ShowOutputs(outputs, AFileName);
 }

@@ -391,7 +391,7 @@ void TPmProfilingHandlerFrame::SaveToFile(TListView* AView) {
   NCLSaveDialog1->SetFileName(String());
   if (!NCLSaveDialog1->Execute(GetParentForm(pnFrame))) return;
   const String name = ProfilingDefaultExt(NCLSaveDialog1->FileName(), u".csv");
-  TPmProfilingHourglass hourglass;
+  auto hourglass = ProfilingHourglassForScope();
   ProfilingSaveTable(name, ViewTable(AView));
 }
 

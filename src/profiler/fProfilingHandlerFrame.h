@@ -8,6 +8,7 @@
 #include <map>
 
 #include "profiler/uProfilingViewModel.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/ComCtrls.h"
 #include "sys/vcl/ctl/Forms.h"
@@ -24,17 +25,12 @@ class TMenuItem;
 class TToolButton;
 class TPmProfilerAreaForm;
 
-// The hourglass cursor while it lives.
-class TPmProfilingHourglass {
- public:
-  TPmProfilingHourglass() : fOld(Screen()->Cursor()) { Screen()->SetCursor(crHourGlass); }
-  ~TPmProfilingHourglass() { Screen()->SetCursor(fOld); }
-  TPmProfilingHourglass(const TPmProfilingHourglass&) = delete;
-  TPmProfilingHourglass& operator=(const TPmProfilingHourglass&) = delete;
-
- private:
-  TCursor fOld;
-};
+// The hourglass cursor until the scope ends.
+[[nodiscard]] inline auto ProfilingHourglassForScope() {
+  const TCursor old = Screen()->Cursor();
+  Screen()->SetCursor(crHourGlass);
+  return TScopeExit([old] { Screen()->SetCursor(old); });
+}
 
 class TPmProfilingHandlerFrame : public TForm {
   PM_CLASS(TPmProfilingHandlerFrame, TForm)

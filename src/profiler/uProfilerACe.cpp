@@ -236,9 +236,16 @@ struct TThreadSlots {
   UInt64 LastSerial = 0;
   TThreadBuffer* Last = nullptr;
 
+  // At the thread's end nobody is left to take an error: a hand-over that fails is reported
+  // and dropped, and the other recordings still get theirs.
   ~TThreadSlots() {
-    for (TSlot& s : Slots)
-      if (auto r = s.Recording.lock()) r->ThreadEnded(s.Buffer);
+    for (TSlot& s : Slots) {
+      try {
+        if (auto r = s.Recording.lock()) r->ThreadEnded(s.Buffer);
+      } catch (...) {  // dropped on purpose: see above
+        pm_detail::ReportDroppedCleanupError(u"Error in handing over a thread's profile records, dropped");
+      }
+    }
   }
 
   TThreadBuffer* Find(const std::shared_ptr<TRecording>& ARecording) {
@@ -273,16 +280,10 @@ const std::array<const char16_t*, TPmProfilerACe::kAreaCount> kAreaCodes = {
 std::mutex gFormFactoryLock;
 TPmProfilingFormFactory* gFormFactory = nullptr;
 
-class TExtensionLock {
- public:
-  explicit TExtensionLock(TPmProfilerACe* AOwner) : fOwner(AOwner) { fOwner->Lock(); }
-  ~TExtensionLock() { fOwner->Unlock(); }
-  TExtensionLock(const TExtensionLock&) = delete;
-  TExtensionLock& operator=(const TExtensionLock&) = delete;
-
- private:
-  TPmProfilerACe* fOwner;
-};
+[[nodiscard]] auto ExtensionLockForScope(TPmProfilerACe* AOwner) {
+  AOwner->Lock();
+  return TScopeExit([AOwner] { AOwner->Unlock(); });
+}
 
 // The writer's mark must be seen by a Stop that set Enabled to 0 before the writer reads
 // Enabled (or the writer must see the 0): a store-load order that costs a full fence on
@@ -386,7 +387,7 @@ void TPmProfilerACe::DoDispose() {
   std::vector<IPtr<IPmProfilerArea>> areas;
   IPtr<IPmProfilerDataStore> store;
   {
-    TExtensionLock guard(this);
+    auto guard = ExtensionLockForScope(this);
     // The counter keeps its value; later events find no store and are dropped.
     Integer enabled = Pause();
     {
@@ -404,7 +405,7 @@ void TPmProfilerACe::DoDispose() {
 }
 
 IPtr<IPmProfiler> TPmProfilerACe::Get(size_t AIndex) {
-  TExtensionLock guard(this);
+  auto guard = ExtensionLockForScope(this);
   // Always a recording profiler, also before the store is set: it records once profiling runs.
   if (!fProfilers[AIndex])
     fProfilers[AIndex] = IPtr<IPmProfiler>(
@@ -414,13 +415,13 @@ IPtr<IPmProfiler> TPmProfilerACe::Get(size_t AIndex) {
 }
 
 IPtr<IPmProfilerDataStore> TPmProfilerACe::GetDataStore() {
-  TExtensionLock guard(this);
+  auto guard = ExtensionLockForScope(this);
   return fDataStore;
 }
 
 void TPmProfilerACe::SetDataStore(const IPtr<IPmProfilerDataStore>& ADataStore) {
   {
-    TExtensionLock guard(this);
+    auto guard = ExtensionLockForScope(this);
     PM_ASSERT(fRecording->Enabled.load() == 0);
     {
       std::lock_guard g(fRecording->BuffersLock);
@@ -436,14 +437,14 @@ bool TPmProfilerACe::GetEnabled() { return fRecording->Enabled.load(std::memory_
 
 void TPmProfilerACe::RegisterArea(const IPtr<IPmProfilerArea>& AInstance) {
   PM_ASSERT(AInstance != nullptr, u"Area helper instance was not specified.");
-  TExtensionLock guard(this);
+  auto guard = ExtensionLockForScope(this);
   String code = AInstance->GetArea();
   for (const auto& a : fAreaHelpers) PM_ASSERT(a->GetArea() != code);
   fAreaHelpers.push_back(AInstance);
 }
 
 IPtr<IPmProfilerArea> TPmProfilerACe::FindArea(const String& AArea) {
-  TExtensionLock guard(this);
+  auto guard = ExtensionLockForScope(this);
   IPtr<IPmProfilerArea> found;
   for (const auto& a : fAreaHelpers)
     if (a->GetArea() == AArea) {
@@ -529,14 +530,14 @@ Integer TPmProfilerACe::Pause() {
 }
 
 void TPmProfilerACe::Start() {
-  TExtensionLock guard(this);
+  auto guard = ExtensionLockForScope(this);
   PM_ASSERT(fDataStore != nullptr);
   AsIntf<IPmProfilerDataStoreInternals>(fDataStore)->PrepareStream();
   fRecording->Enabled.fetch_add(1, std::memory_order_seq_cst);
 }
 
 void TPmProfilerACe::Stop() {
-  TExtensionLock guard(this);
+  auto guard = ExtensionLockForScope(this);
   const Integer enabled = fRecording->Enabled.load();
   PM_ASSERT(enabled > 0, u"Profiler: chyba v zanoření Start() a Stop()");
   if (enabled > 1) {
@@ -548,7 +549,7 @@ void TPmProfilerACe::Stop() {
 }
 
 void TPmProfilerACe::AddEnabledThread(Cardinal AThreadID) {
-  TExtensionLock guard(this);
+  auto guard = ExtensionLockForScope(this);
   PM_ASSERT(fRecording->Enabled.load() == 0,
             u"Profiler: Povolená vlákna lze přidávat jenom při zastaveném profilování");
   auto& list = fRecording->EnableThreads;
@@ -564,7 +565,7 @@ void TPmProfilerACe::InitOutput(const IPtr<IPmProfilerOutput>& AOutput) {
 void TPmProfilerACe::ShowForm() {
   TForm* form;
   {
-    TExtensionLock guard(this);
+    auto guard = ExtensionLockForScope(this);
     if (!fControlForm) {
       TPmProfilingFormFactory factory;
       {
@@ -581,7 +582,7 @@ void TPmProfilerACe::ShowForm() {
 
 void TPmProfilerACe::ExportStatistics(const IPtr<IPmProfilerOutput>& ADestination, TPmOutputGroupBy AGroupBy) {
   PM_ASSERT(ADestination != nullptr, u"ADestination instance is required.");
-  TExtensionLock guard(this);
+  auto guard = ExtensionLockForScope(this);
   PM_ASSERT(fDataStore != nullptr);
   const Integer enabled = Pause();
   TScopeExit atEnd([&] { fRecording->Enabled.store(enabled); });

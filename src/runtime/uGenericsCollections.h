@@ -188,9 +188,16 @@ class TPmThreadGuarded : public TNRLInterfacedObject {
   [[noreturn]] void RaiseDuplicate() const;
 
   // Leaves the lock when the scope ends, also on exceptions.
-  struct TUnlock {
-    TPmThreadGuarded* self;
-    ~TUnlock() { self->LeaveLock(); }
+  class TUnlock {
+   public:
+    explicit TUnlock(TPmThreadGuarded* ASelf) : fLeave(TLeave{ASelf}) {}
+
+   private:
+    struct TLeave {
+      TPmThreadGuarded* Self;
+      void operator()() const { Self->LeaveLock(); }
+    };
+    TScopeExit<TLeave> fLeave;
   };
 
  private:
@@ -726,11 +733,7 @@ class TPmStringsOf : public TImplements<TNRLInterfacedObject, I> {
   Generics::TList<T>* fDatavalues = nullptr;
 
  private:
-  struct TUpdate {
-    explicit TUpdate(TStringList* items) : fItems(items) { fItems->BeginUpdate(); }
-    ~TUpdate() { fItems->EndUpdate(); }
-    TStringList* fItems;
-  };
+  using TUpdate = TUpdateBracket<TStringList>;
   Integer DataIndex(Integer index) {
     NativeInt d = pm_collections::SlotToIndex(fItems->Objects(index));
     return d < 0 || d > 0x7FFFFFFF ? -1 : static_cast<Integer>(d);

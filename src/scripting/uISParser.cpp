@@ -7,6 +7,7 @@
 #include "runtime/iZOZStreams.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/LocaleText.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/Pictures.h"
 
@@ -65,15 +66,6 @@ bool Walk(const TCcParEntity* e, F& f) {
   }
   return false;
 }
-
-// Runs the work when the scope ends, also when a syntax error unwinds it.
-template <class F>
-struct TAfter {
-  F f;
-  ~TAfter() { f(); }
-};
-template <class F>
-TAfter(F) -> TAfter<F>;
 
 // The order of the completion list: by the level in a key's first two digits; keys
 // without them (locals start with a blank) first.
@@ -396,9 +388,9 @@ void TCcPasPar::RoutineWithoutBody() {
 }
 
 void TCcPasPar::FormalParameterList() {
-  TAfter after{[this] {
+  TScopeExit after([this] {
     if (Active()->StatementKind() == stFormalParam) Pop();
-  }};
+  });
   inherited::FormalParameterList();
 }
 
@@ -495,7 +487,7 @@ void TCcPasPar::ClassType() {
     fActiveEntity = CreateNewEntity(Active(), stClass, fNameInTypeDecl);
   }
   fNameInTypeDecl.clear();
-  TAfter after{[this] { Pop(); }};
+  TScopeExit after([this] { Pop(); });
   inherited::ClassType();
 }
 
@@ -522,7 +514,7 @@ void TCcPasPar::ClassMethodHeading() {
     kind = u == u"FUNCTION" ? stFunction : u == u"PROCEDURE" ? stProcedure : u == u"CONSTRUCTOR" ? stConstructor : stDestructor;
   }
   fActiveEntity = CreateNewEntity(Active(), kind, String());
-  TAfter after{[this] { Pop(); }};
+  TScopeExit after([this] { Pop(); });
   inherited::ClassMethodHeading();
 }
 
@@ -533,7 +525,7 @@ void TCcPasPar::ClassMethodName() {
 
 void TCcPasPar::ClassProperty() {
   fActiveEntity = CreateNewEntity(Active(), stProperty, String());
-  TAfter after{[this] { Pop(); }};
+  TScopeExit after([this] { Pop(); });
   inherited::ClassProperty();
 }
 

@@ -13,6 +13,7 @@
 #include "scripting/uScILParser.h"
 #include "scripting/uScLiveObjects.h"
 #include "scripting/uScScript.h"
+#include "sys/system/ScopeExit.h"
 #include "scripting/uScStatements.h"
 #include "scripting/uScTypes.h"
 #include "scripting/uScriptingContext.h"
@@ -28,18 +29,7 @@ const Char* const STooComplex = u"Program too complex";
 namespace {
 // Keeps an object under construction until it is handed over; frees it when building raises.
 template <class T>
-struct TPending {
-  T* p;
-  explicit TPending(T* a) : p(a) {}
-  ~TPending() { FreeObj(p); }
-  TPending(const TPending&) = delete;
-  T* Release() {
-    T* r = p;
-    p = nullptr;
-    return r;
-  }
-  T* operator->() const { return p; }
-};
+using TPending = TFreedAtScopeEnd<T>;
 
 [[noreturn]] void Invalid() { throw Exception(SInvalidIL); }
 
@@ -158,17 +148,23 @@ struct TscILParser::TBuilder {
   // every so many nested ones check the stack at run time as well.
   Integer StatementDepth = 0;
   static constexpr Integer kStatementCheckEvery = 8;
-  struct TLevel {
-    Integer* Depth;
-    explicit TLevel(Integer* ADepth = nullptr) : Depth(ADepth) {
+  class TLevel {
+   public:
+    explicit TLevel(Integer* ADepth = nullptr) : fLeave(TLeave{Enter(ADepth)}) {}
+
+   private:
+    static Integer* Enter(Integer* ADepth) {
       if (StackLeft() < kScriptStackReserve) throw Exception(STooComplex);
-      if (Depth) ++*Depth;
+      if (ADepth) ++*ADepth;
+      return ADepth;
     }
-    ~TLevel() {
-      if (Depth) --*Depth;
-    }
-    TLevel(const TLevel&) = delete;
-    TLevel& operator=(const TLevel&) = delete;
+    struct TLeave {
+      Integer* Depth;
+      void operator()() const {
+        if (Depth) --*Depth;
+      }
+    };
+    TScopeExit<TLeave> fLeave;
   };
 
   // --- Reading the document ---
@@ -357,7 +353,7 @@ struct TscILParser::TBuilder {
     TPending<TscIfStmt> st(NewConditional<TscIfStmt>(S, E));
     for (Integer i = 1; i < E->Count(); ++i) {
       TscXMLItem* c = E->Items(i);
-      if (Is(c, u"thenstmt")) BuildChildren(c, st.p, S);
+      if (Is(c, u"thenstmt")) BuildChildren(c, st.get(), S);
       else if (Is(c, u"elsestmt")) BuildChildren(c, st->ElseStmt(), S);
     }
     L->Add(st.Release());
@@ -372,7 +368,7 @@ struct TscILParser::TBuilder {
         Visit(c);
         TPending<TscCaseSelector> sel(NewStmt<TscCaseSelector>(S, c));
         sel->SetSetExpression(BuildSet(c->Items(0), S));
-        BuildStatement(c->Items(1), sel.p, S);
+        BuildStatement(c->Items(1), sel.get(), S);
         st->Add(sel.Release());
       } else if (i == E->Count() - 1) {
         BuildStatement(c, st->ElseStmt(), S);
@@ -390,7 +386,7 @@ struct TscILParser::TBuilder {
       next = 3;
     }
     st->SetEndValue(Bound(v, Child(E, next), S));
-    if (next + 1 < E->Count()) BuildStatement(E->Items(next + 1), st.p, S);
+    if (next + 1 < E->Count()) BuildStatement(E->Items(next + 1), st.get(), S);
     L->Add(st.Release());
   }
 
@@ -403,7 +399,7 @@ struct TscILParser::TBuilder {
       st->SetStep(Bound(v, E->Items(3), S));
       body = 4;
     }
-    if (body < E->Count()) BuildStatement(E->Items(body), st.p, S);
+    if (body < E->Count()) BuildStatement(E->Items(body), st.get(), S);
     L->Add(st.Release());
   }
 
@@ -412,13 +408,13 @@ struct TscILParser::TBuilder {
     BuildStatement(Child(E, 0), st->FirstStmt(), S);
     st->SetExpression(BuildExpression(Child(E, 1), S));
     BuildStatement(Child(E, 2), st->SecondStmt(), S);
-    if (E->Count() > 3) BuildStatement(E->Items(3), st.p, S);
+    if (E->Count() > 3) BuildStatement(E->Items(3), st.get(), S);
     L->Add(st.Release());
   }
 
   void WhileStmt(TscXMLItem* E, TscStatement* L, TscScript* S) {
     TPending<TscWhileStmt> st(NewConditional<TscWhileStmt>(S, E));
-    if (E->Count() > 1) BuildStatement(E->Items(1), st.p, S);
+    if (E->Count() > 1) BuildStatement(E->Items(1), st.get(), S);
     L->Add(st.Release());
   }
 
@@ -429,7 +425,7 @@ struct TscILParser::TBuilder {
       st->SetInverseCondition(true);
       --cond;
     }
-    BuildChildren(E, st.p, S, 0, std::max<Integer>(cond, 0));
+    BuildChildren(E, st.get(), S, 0, std::max<Integer>(cond, 0));
     st->SetCondition(BuildExpression(Child(E, cond), S));
     L->Add(st.Release());
   }
@@ -444,7 +440,7 @@ struct TscILParser::TBuilder {
       } else if (Is(c, u"finallystmt")) {
         BuildChildren(c, st->ExceptStmt(), S);
       } else {
-        BuildStatement(c, st.p, S);
+        BuildStatement(c, st.get(), S);
       }
     }
     L->Add(st.Release());
@@ -490,8 +486,8 @@ struct TscILParser::TBuilder {
     }
     TPending<TscExpression> X(BuildExpression(exprElement, S));
     if (D->IsReadOnly()) throw Exception(SLeftCantAssigned);
-    if (!CanAssign(D.p, X.p, S)) Incompatible(D.p, X.p);
-    if (M == u" ") M = X->Optimize(D.p);
+    if (!CanAssign(D.get(), X.get(), S)) Incompatible(D.get(), X.get());
+    if (M == u" ") M = X->Optimize(D.get());
     const Char c = M.empty() ? u' ' : M[0];
     TscAssignmentStmt* st = c == u'*'   ? New<TscAssignMulStmt>(S, P.FUnitName, RequiredPos(E))
                             : c == u'+' ? New<TscAssignPlusStmt>(S, P.FUnitName, RequiredPos(E))
@@ -516,7 +512,7 @@ struct TscILParser::TBuilder {
 
   TscExpression* Bound(TscCustomVariable* v, TscXMLItem* e, TscScript* S) {
     TPending<TscExpression> x(BuildExpression(e, S));
-    if (!CanAssign(v, x.p, S)) Incompatible(v, x.p);
+    if (!CanAssign(v, x.get(), S)) Incompatible(v, x.get());
     return x.Release();
   }
 
@@ -675,8 +671,8 @@ struct TscILParser::TBuilder {
       Visit(init);
       TPending<TscExpression> x(BuildExpression(Child(init, 0), S));
       TOwned<TscVariable> probe = NewOwned<TscVariable>(u"", kind, typeName);
-      if (!CanAssign(probe.get(), x.p, S)) Incompatible(probe.get(), x.p);
-      value = CompileTimeValue(x.p);
+      if (!CanAssign(probe.get(), x.get(), S)) Incompatible(probe.get(), x.get());
+      value = CompileTimeValue(x.get());
     }
 
     TPending<TscCustomVariable> v(isParam ? static_cast<TscCustomVariable*>(
@@ -694,10 +690,10 @@ struct TscILParser::TBuilder {
     if (hasInit && L) {
       Visit(init);
       TPending<TscExpression> x(BuildExpression(Child(init, 0), S));
-      if (!CanAssign(v.p, x.p, S)) Incompatible(v.p, x.p);
+      if (!CanAssign(v.get(), x.get(), S)) Incompatible(v.get(), x.get());
       auto* st = New<TscAssignmentStmt>(S, P.FUnitName, RequiredPos(V));
       L->Add(st);
-      st->SetDesignator(New<TscVariableDesignator>(v.p));
+      st->SetDesignator(New<TscVariableDesignator>(v.get()));
       st->SetExpression(x.Release());
       st->Optimize();
     }
@@ -730,7 +726,7 @@ struct TscILParser::TBuilder {
 
   Variant ConstantOf(TscXMLItem* e, TscScript* S) {
     TPending<TscExpression> x(BuildExpression(e, S));
-    return CompileTimeValue(x.p);
+    return CompileTimeValue(x.get());
   }
 
   void DeclareConstant(TscXMLItem* C, TscScript* S) {
@@ -739,7 +735,7 @@ struct TscILParser::TBuilder {
     const String name = TextOf(nameElement);
     CheckNotLocal(S, name);
     TPending<TscExpression> x(BuildExpression(Child(C, 1), S));
-    const Variant value = CompileTimeValue(x.p);
+    const Variant value = CompileTimeValue(x.get());
     TPending<TscVariable> v(New<TscVariable>(name, x->Typ(), x->TypeName()));
     v->SetValue(value);
     v->SetIsReadOnly(true);
@@ -854,7 +850,7 @@ struct TscILParser::TBuilder {
     Visit(X);
     TPending<TscExpression> e(New<TscExpression>(S));
     TShape shape;
-    AddElements(X, e.p, S, shape);
+    AddElements(X, e.get(), S, shape);
     if (shape.Any && (shape.ExpectOperand || shape.Brackets != 0)) Invalid();
     e->SetSource(SourceBetween(X->GetProp(u"pos"), X->GetProp(u"pos1")));
     const String invalid = e->Finalize();
@@ -971,7 +967,7 @@ struct TscILParser::TBuilder {
     static_assert(LowerCaseSorted(kParts));
     const TLevel level;
     TPending<TscDesignator> D(New<TscDesignator>(S));
-    TDesignatorBuild b{D.p, xi, 0, S, EmitOp};
+    TDesignatorBuild b{D.get(), xi, 0, S, EmitOp};
     for (; b.At < xi->Count(); ++b.At) {
       TscXMLItem* C = xi->Items(b.At);
       Visit(C);
@@ -1139,11 +1135,10 @@ struct TscILParser::TBuilder {
       default: break;
     }
     if (special) {
-      special->Borrow(D.p);
-      FreeObj(D.p);
-      D.p = special;
+      special->Borrow(D.get());
+      D.Reset(special);
     }
-    CheckArguments(D.p, S);
+    CheckArguments(D.get(), S);
   }
 
   // A step's value as the compiler may read it: routines and host members would have to run.

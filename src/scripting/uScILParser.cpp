@@ -1,6 +1,5 @@
 #include "scripting/uScILParser.h"
 
-#include <optional>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "scripting/uScTypes.h"
 #include "scripting/uScriptingContext.h"
 #include "sys/system/Exceptions.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Format.h"
 #include "sys/system/Streams.h"
@@ -259,14 +259,6 @@ bool TscILParser::MakeILScript(const String& Text) {
   return result;
 }
 
-namespace {
-struct TDepthGuard {
-  Integer& Value;
-  explicit TDepthGuard(Integer& v) : Value(v) { ++Value; }
-  ~TDepthGuard() { --Value; }
-};
-}  // namespace
-
 const TscILParser::TElement& TscILParser::ElementOf(TscXMLItem* E) {
   auto found = FElements->Map.find(E);
   if (found != FElements->Map.end()) return found->second;
@@ -310,18 +302,17 @@ bool TscILParser::Evaluate(TRun& run, TscXMLItem* E) {
   if (++run.Visits > run.MaxVisits || run.Depth >= MaxElementDepth) throw TTooComplex();
   // Every few levels: the host's thread may have less stack than the depth limit needs.
   if ((run.Depth & 7) == 0 && StackLeft() < kScriptStackReserve) throw TTooComplex();
-  TDepthGuard depth(run.Depth);
+  TValueRollback depth(run.Depth, run.Depth + 1);
   const Integer S = FParser->Position();
   const size_t N = run.Lines.size();
   const TElement& info = ElementOf(E);
   const TElementKind kind = info.Kind;
-  std::optional<TDepthGuard> ruleDepth;
+  if (kind == ekRule && run.RuleDepth >= MaxRuleDepth) throw TTooComplex();
+  TValueRollback ruleDepth(run.RuleDepth, run.RuleDepth + (kind == ekRule ? 1 : 0));
   bool matched = true;
 
   switch (kind) {
     case ekRule:
-      if (run.RuleDepth >= MaxRuleDepth) throw TTooComplex();
-      ruleDepth.emplace(run.RuleDepth);
       break;
     case ekChar: case ekKeyword: case ekIdent: case ekNumber: case ekString: case ekFRString:
       matched = ReadToken(run, info);

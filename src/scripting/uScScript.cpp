@@ -12,6 +12,7 @@
 #include "sys/system/Format.h"
 #include "sys/system/LocaleText.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(TscScript)
@@ -273,23 +274,15 @@ String TscScript::ModifySource(const String& ASyntaxType, const String& Expressi
 namespace {
 // Takes a handler away from the first script up the chain that has one, and gives it back.
 template <class E>
-struct THandlerAway {
-  TscScript* owner = nullptr;
-  E TscScript::*field;
+[[nodiscard]] auto HandlerAway(TscScript* AFrom, E TscScript::*AField) {
+  TscScript* owner = AFrom;
+  while (owner && !(owner->*AField)) owner = owner->Parent();
   E saved;
-  THandlerAway(TscScript* from, E TscScript::*f) : field(f) {
-    for (TscScript* s = from; s; s = s->Parent())
-      if (s->*field) {
-        owner = s;
-        saved = s->*field;
-        s->*field = E();
-        break;
-      }
-  }
-  ~THandlerAway() {
-    if (owner) owner->*field = saved;
-  }
-};
+  if (owner) saved = std::exchange(owner->*AField, E());
+  return TScopeExit([owner, AField, saved = std::move(saved)] {
+    if (owner) owner->*AField = saved;
+  });
+}
 }  // namespace
 
 Variant TscScript::Evaluate(const String& Expression) {
@@ -299,7 +292,7 @@ Variant TscScript::Evaluate(const String& Expression) {
   temp->SetParent(parent);
   temp->OnGetVarValue = parent->OnGetVarValue;
   temp->SetSyntaxType(FSyntaxType);
-  THandlerAway<TscRunLineEvent> runLine(this, &TscScript::OnRunLine);
+  auto runLine = HandlerAway(this, &TscScript::OnRunLine);
   temp->Lines()->SetText(EvaluateSource(FSyntaxType, Expression));
   if (!temp->Compile()) {
     FEvaluteRiseError = true;
@@ -314,8 +307,8 @@ Variant TscScript::Modify(const String& Expression, const String& Value) {
   TOwned<TscScript> temp = NewOwned<TscScript>(nullptr);
   temp->SetParent(parent);
   temp->SetSyntaxType(FSyntaxType);
-  THandlerAway<TscRunLineEvent> runLine(this, &TscScript::OnRunLine);
-  THandlerAway<TscErrorEvent> error(this, &TscScript::OnError);
+  auto runLine = HandlerAway(this, &TscScript::OnRunLine);
+  auto error = HandlerAway(this, &TscScript::OnError);
   temp->Lines()->SetText(ModifySource(FSyntaxType, Expression, Value));
   if (!temp->Compile()) return temp->ErrorMsg();
   TscCustomVariable* func = temp->FindLocal(u"__modify__");

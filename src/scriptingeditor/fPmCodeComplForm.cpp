@@ -9,6 +9,7 @@
 #include "scripting/uScRegistration.h"
 #include "scripting/uScScript.h"
 #include "sys/system/MessageMap.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/gfx/Pictures.h"
@@ -191,10 +192,7 @@ bool TPmCodeComplForm::ReadBoolSetting(const String& AName, bool ADefault) {
 bool TPmCodeComplForm::CorrrectCompletion(const String& AFilter, const String& AParentClass,
                                           const String& ANameStream, Integer ALine) {
   if (gInRequest) return false;
-  gInRequest = true;
-  struct TClearFlag {
-    ~TClearFlag() { gInRequest = false; }
-  } clear;
+  TValueRollback clear(gInRequest, true);
   fFilter = AFilter;
   fFindFromBegin = !ReadBoolSetting(u"FilterEx", false);
   TStringList found;

@@ -117,11 +117,8 @@ void TNALSynEdit::DataChange() {
   TField* field = FDataLink->Field();
   const bool wasFailed = fLoadFailed;
   fLoadFailed = false;
-  struct TLoadingScope {
-    bool& flag;
-    explicit TLoadingScope(bool& f) : flag(f) { flag = true; }
-    ~TLoadingScope() { flag = false; }
-  } loading(fLoading);
+  fLoading = true;
+  TScopeExit loading([this] { fLoading = false; });
   if (!field) {
     SetText(ComponentState() & csDesigning ? Name() : String());
   } else if (FBeginEdit) {

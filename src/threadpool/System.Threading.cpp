@@ -341,13 +341,9 @@ void LogWorkItemException(const Exception& e) noexcept {
 namespace {
 void LogCurrentException() noexcept {
   try {
-    throw;
-  } catch (const Exception& e) {
-    LogWorkItemException(e);
-  } catch (const std::exception& e) {
-    LogWorkItemException(Exception(UTF8ToString(e.what())));
-  } catch (...) {
-    LogWorkItemException(Exception(u"Unknown exception"));
+    const std::unique_ptr<Exception> e(AcquireCurrentException());
+    LogWorkItemException(*e);
+  } catch (...) {  // no memory even for the error: nothing is left to log
   }
 }
 }  // namespace

@@ -296,6 +296,28 @@ TEST_F(CondensedText, ShadeOnePixelAsideThenTheText) {
   EXPECT_EQ(canvas->Font()->Style(), 1 << fsBold);
 }
 
+// The canvas is given back by the clean-up rule: a restore whose change event fails reaches the
+// caller, or is reported while the drawing's own error passes; the other parts go back as well.
+TEST_F(CondensedText, AFailingRestoreFollowsTheCleanupRule) {
+  struct TEvents {
+    bool WorkFails = false;
+    void FontChanged(TObject* ASender) {
+      if (WorkFails && static_cast<TFont*>(ASender)->Color() != clBlack) throw EAbort();
+    }
+    void BrushChanged(TObject* ASender) {
+      if (static_cast<TBrush*>(ASender)->Style() == bsSolid) throw EConvertError(u"clean-up");
+    }
+  } events;
+  canvas->Font()->OnChange = {&events, &TEvents::FontChanged};
+  canvas->Brush()->OnChange = {&events, &TEvents::BrushChanged};
+  ExpectCleanupRule([&](bool AWorkFails) {
+    events.WorkFails = AWorkFails;
+    CFxCanvas::TextOutCondens(canvas.get(), 10, 5, u"Ab");
+  });
+  EXPECT_EQ(canvas->Brush()->Style(), bsSolid);
+  EXPECT_EQ(canvas->Font()->Color(), clBlack);
+}
+
 TEST_F(CondensedText, RectangleMovedRightForTheShade) {
   const TTextFormat format = TextFormat({tfCenter, tfSingleLine});
   CFxCanvas::TextRectCondens(canvas.get(), Rect(20, 30, 80, 50), u"Ab", format);

@@ -174,12 +174,14 @@ class TRecordingProfiler : public TImplements<TInterfacedObject, IPmProfiler> {
   PM_CLASS_INLINE(TRecordingProfiler, u"TRecordingProfiler", TImplements<TInterfacedObject, IPmProfiler>)
  public:
   std::vector<String> Calls;
+  bool FailExit = false;
   void EnterProc(const String& AClass, const String& AMethod, const IPtr<IPmMethodData>& AMD) override {
     Calls.push_back(u"enter " + AClass + u"." + AMethod + (AMD ? u" data" : u""));
   }
   void EnterProc(const String&, Integer, const IPtr<IPmMethodData>&) override {}
   void ExitProc(const String& AClass, const String& AMethod, const IPtr<IPmMethodData>& AMD) override {
     Calls.push_back(u"exit " + AClass + u"." + AMethod + (AMD ? u" data" : u""));
+    if (FailExit) throw EConvertError(u"exit failed");
   }
   void ExitProc(const String&, Integer, const IPtr<IPmMethodData>&) override {}
   bool GetEnabled() override { return true; }
@@ -202,4 +204,30 @@ TEST(Profiler, BracketsGoToTheDataSetProfilerWhenThereIsOne) {
   ds->ProfilerExit(u"InternalOpen");
   EXPECT_EQ(static_cast<TRecordingProfiler*>(hold.get())->Calls,
             (std::vector<String>{u"enter TRowsDataSet.InternalOpen", u"exit TRowsDataSet.InternalOpen"}));
+}
+
+// A section's failing profiler exit is reported and dropped on every way out: the work neither
+// fails by it nor loses its own error. Without a profiler a section does nothing.
+TEST(Profiler, ASectionDropsAFailingExitAndReportsIt) {
+  TOwned<TRowsDataSet> ds(New<TRowsDataSet>());
+  { TPmDataSetSectionDroppingExitErrors section(ds.get(), u"Sort"); }
+  IPtr<IPmProfiler> hold(New<TRecordingProfiler>());
+  auto* profiler = static_cast<TRecordingProfiler*>(hold.get());
+  profiler->FailExit = true;
+  ds->SetProfiler(hold);
+  for (bool workFails : {false, true}) {
+    SCOPED_TRACE(workFails);
+    DebugOutputCapture debug;
+    auto run = [&] {
+      TPmDataSetSectionDroppingExitErrors section(ds.get(), u"Sort");
+      if (workFails) throw EAbort();
+    };
+    if (workFails)
+      EXPECT_THROW(run(), EAbort);
+    else
+      EXPECT_NO_THROW(run());
+    EXPECT_EQ(debug.Lines(), std::vector<String>{u"Error in the profiler's exit, dropped: EConvertError: exit failed"});
+  }
+  EXPECT_EQ(profiler->Calls, (std::vector<String>{u"enter TRowsDataSet.Sort", u"exit TRowsDataSet.Sort",
+                                                  u"enter TRowsDataSet.Sort", u"exit TRowsDataSet.Sort"}));
 }

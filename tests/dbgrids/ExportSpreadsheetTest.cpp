@@ -461,6 +461,59 @@ TEST_F(ExportSpreadsheetTest, RefusalsAndFailures) {
   EXPECT_EQ(grid->UpdateLock(), 0);
 }
 
+// Wait windows of which the one around the spreadsheet program fails to close.
+class TFailingProgramWaitStop : public TFakeDialogs {
+ public:
+  using TFakeDialogs::TFakeDialogs;
+  void StartWaitWin(const String& ACaption, const String& AText, Integer AMax, Integer ATimeOut) override {
+    TFakeDialogs::StartWaitWin(ACaption, AText, AMax, ATimeOut);
+    fCaptions.push_back(ACaption);
+  }
+  void StopWaitWin(Integer ATimeOut) override {
+    TFakeDialogs::StopWaitWin(ATimeOut);
+    const String caption = fCaptions.back();
+    fCaptions.pop_back();
+    if (caption == u"Excel") throw EConvertError(u"clean-up");
+  }
+
+ private:
+  std::vector<String> fCaptions;
+};
+
+// The export's wait windows close by the clean-up rule: a failing close reaches the caller,
+// or is reported while the export's own error passes; every window closes and the list keeps
+// its marks and place either way.
+TEST_F(ExportSpreadsheetTest, AFailingWaitWindowCloseFollowsTheCleanupRule) {
+  MakeList();
+  Mark({1, 2, 3});
+  Go(2);
+  TExpAutomationLog automation;
+  TExpPrograms programs(automation, TExpPrograms::working, TExpPrograms::none);
+  TExpSwitch noSwitch(nullptr);
+  for (bool exportFails : {false, true}) {
+    SCOPED_TRACE(exportFails);
+    if (exportFails) automation.Failing.insert("xl.ActiveSheet.QueryTables.Add().Refresh()");
+    TCallLog log;
+    TFailingProgramWaitStop dialogs(log);
+    DebugOutputCapture debug;
+    try {
+      grid->ExportData(false, 0);
+      ADD_FAILURE() << "no error reached the caller";
+    } catch (const EOleException&) {
+      EXPECT_TRUE(exportFails);
+      ASSERT_EQ(debug.Lines().size(), 1u);
+      EXPECT_NE(debug.Lines()[0].find(u"EConvertError: clean-up"), String::npos) << U8(debug.Lines()[0]);
+    } catch (const EConvertError& e) {
+      EXPECT_FALSE(exportFails);
+      EXPECT_EQ(e.Message(), u"clean-up");
+      EXPECT_TRUE(debug.Lines().empty());
+    }
+    EXPECT_EQ(dialogs.OpenWaitWins, 0);
+    EXPECT_EQ(Marks(), "1 2 3");
+    EXPECT_EQ(Current(), "R000000002");
+  }
+}
+
 // A data set that reads rows by its parameters gives the marked rows in one restricted
 // pass; afterwards it reads all rows again and the marks and place come back by ID.
 TEST_F(ExportSpreadsheetTest, ARestrictedReadThroughTheDataParameters) {

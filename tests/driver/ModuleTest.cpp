@@ -583,6 +583,27 @@ TEST(Module, TheUnitListNamesEveryLinkedLibraryAfterThoseItStandsOn) {
   }
 }
 
+// A library whose start fails stops the start there and is named with the error, which reaches
+// the caller: the ones before it stay started, to be stopped as usual, the ones after never
+// start (the report used to rethrow while the error unwound, which ended the host).
+TEST(Module, ALibraryThatFailsToStartIsNamedAndItsErrorPassesOn) {
+  static int started;
+  started = 0;
+  static const TUnitInfo good[] = {{"Good", [] { ++started; }, [] { --started; }}};
+  static const TUnitInfo bad[] = {{"Bad", [] { throw EConvertError(u"unit refused"); }, nullptr}};
+  const TModuleLibrary libraries[] = {{"pm_good", [] { return std::span<const TUnitInfo>(good); }},
+                                      {"pm_none", nullptr},
+                                      {"pm_bad", [] { return std::span<const TUnitInfo>(bad); }},
+                                      {"pm_later", [] { return std::span<const TUnitInfo>(good); }}};
+  TUnitRunner runner;
+  DebugOutputCapture debug;
+  EXPECT_THROW(StartModuleLibraries(runner, libraries), EConvertError);
+  EXPECT_EQ(debug.Lines(), std::vector<String>{u"Qrnl.hbd: the start of pm_bad failed: unit refused"});
+  EXPECT_EQ(started, 1);
+  runner.Finalize();
+  EXPECT_EQ(started, 0);
+}
+
 // The module with the probe: at the end of the start every layer's registrations are there
 // (the grids scroll by their message handlers), and after the unload none is left; with a
 // configuration that names the logs of every layer, without one, and with a broken one.

@@ -446,3 +446,24 @@ TEST_F(DirectoryEditTest, AFocusedEditUnderACustomStyleHasItsOwnButtonColour) {
   e->UpdateStyleColors();
   EXPECT_EQ(e->EditButtonFocusedColor(), kNoButtonColor);
 }
+
+// The save form's clean-ups (the profiler's exit, the cover, the dialog's free) follow the
+// clean-up rule: a failing exit reaches the caller, or is reported while the dialog's own
+// error passes; the cover goes either way.
+TEST_F(FileDialogsTest, AFailingProfilerExitFollowsTheCleanupRuleAndTheCoverGoes) {
+  class TFailingExit : public TTestLogProfiler {
+   public:
+    void Exit(const String&, const String&) override { throw EConvertError(u"clean-up"); }
+  };
+  profiler->Profiler = New<TFailingExit>();
+  ExpectCleanupRule([&](bool AWorkFails) {
+    dialogs.OnDialog = [AWorkFails] {
+      if (AWorkFails) throw EAbort();
+    };
+    dialogs.SaveAnswers = {{true, u"x", 1}};
+    String file;
+    Integer index = 1;
+    TNCLSaveDialog::ExecuteSimpleDialog(u"F", u"csv", u"", u"T", index, file, form);
+  });
+  EXPECT_EQ(Covers(form), 0);
+}

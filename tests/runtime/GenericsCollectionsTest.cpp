@@ -429,6 +429,34 @@ TEST(PmStrings, ChangeEventsAroundUpdates) {
   EXPECT_EQ(changes, 2);
 }
 
+// The update around a whole text ends by the clean-up rule: a change event that fails there
+// reaches the caller, and while the text's own error passes it is reported instead; either way
+// the update is over, so the next change is told again.
+TEST(PmStrings, AFailingChangeEventAtTheEndOfAnUpdateFollowsTheCleanupRule) {
+  auto list = CFxCollectionsFactory<Integer>::NewStrings();
+  list->SetSorted(true);
+  list->SetDuplicates(dupError);
+  Integer changes = 0;
+  list->SetOnChange(TNotifyEvent(&changes, +[](void* n, TObject*) {
+    ++*static_cast<Integer*>(n);
+    throw EConvertError(u"clean-up");
+  }));
+  {
+    DebugOutputCapture debug;
+    EXPECT_THROW(list->SetCommaText(u"a,b"), EConvertError);
+    EXPECT_TRUE(debug.Lines().empty());
+  }
+  {
+    DebugOutputCapture debug;
+    EXPECT_THROW(list->SetCommaText(u"c,c"), EStringListError);
+    ASSERT_EQ(debug.Lines().size(), 1u);
+    EXPECT_NE(debug.Lines()[0].find(u"EConvertError: clean-up"), String::npos) << U8(debug.Lines()[0]);
+  }
+  EXPECT_EQ(changes, 2);
+  EXPECT_THROW(list->Add(u"d"), EConvertError);
+  EXPECT_EQ(changes, 3);
+}
+
 // A descendant with an interface of its own and its own inner string list.
 struct IPmSortedTestStrings : IPmStrings<Integer> {
   static constexpr TGUID IID = "{5D1B7E44-0C3A-4F0E-9E1B-2A7C0E5F3B10}"_guid;

@@ -19,6 +19,9 @@
 #include "scriptingeditor/ScriptingEditorUnits.h"
 #include "sys/data/DataUnits.h"
 #include "sys/os/OsUnits.h"
+#include "sys/system/DebugOutput.h"
+#include "sys/system/Exceptions.h"
+#include "sys/system/Strings.h"
 #include "sys/vcl/VclUnits.h"
 #include "sys/vcl/packs/PacksUnits.h"
 #include "threadpool/ThreadPoolUnits.h"
@@ -55,6 +58,28 @@ std::span<const TModuleLibrary> ModuleLibraries() {
       {"pm_driver", DriverUnits},
   };
   return libraries;
+}
+
+namespace {
+// Call inside a catch: the message is the current exception's.
+void StartFailed(const char* ALibrary) noexcept {
+  try {
+    OutputDebugString(u"Qrnl.hbd: the start of " + UTF8ToString(ALibrary) + u" failed: " + CurrentExceptionMessage());
+  } catch (...) {  // the report is the last resort: nothing is left to tell
+  }
+}
+}  // namespace
+
+void StartModuleLibraries(TUnitRunner& ARunner, std::span<const TModuleLibrary> ALibraries) {
+  for (const TModuleLibrary& library : ALibraries) {
+    if (!library.Units) continue;
+    try {
+      ARunner.Initialize(library.Units());
+    } catch (...) {  // named here, while the error is still the current one
+      StartFailed(library.Library);
+      throw;
+    }
+  }
 }
 
 std::vector<std::span<const TUnitInfo>> ModuleUnitLists() {

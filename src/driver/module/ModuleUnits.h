@@ -14,5 +14,9 @@ struct TModuleLibrary {
 };
 
 std::span<const TModuleLibrary> ModuleLibraries();
+// Starts the units of every library the module holds on ARunner, in the library order. A
+// library that fails to start stops the start there (the libraries after it need it): it is
+// named in the debugger output and its error passes on.
+void StartModuleLibraries(TUnitRunner& ARunner, std::span<const TModuleLibrary> ALibraries);
 // The unit lists of ModuleLibraries in their order, libraries without units left out.
 std::vector<std::span<const TUnitInfo>> ModuleUnitLists();

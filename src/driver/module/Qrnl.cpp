@@ -17,7 +17,6 @@
 #include "sys/system/Strings.h"
 #include "sys/system/UnitInit.h"
 #include "sys/vcl/backend/X11Backend.h"
-#include "sys/system/ScopeExit.h"
 
 #define PM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -100,20 +99,6 @@ void PinGraphicsLibraries() noexcept {
     if (void* h = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
 }
 
-void StartFailed(const char* aLibrary) noexcept {
-  try {
-    String text = u"Qrnl.hbd: the start of " + UTF8ToString(aLibrary) + u" failed";
-    try {
-      throw;
-    } catch (const Exception& e) {
-      text += u": " + e.Message();
-    } catch (...) {
-    }
-    OutputDebugString(text);
-  } catch (...) {
-  }
-}
-
 __attribute__((constructor)) void ModuleLoad() noexcept {
   PinGraphicsLibraries();
   gUnits = new (std::nothrow) TUnitRunner;
@@ -122,16 +107,7 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
     // Before the units, which choose the display: this constructor runs ahead of the
     // registration the X11 backend's own statics make.
     RegisterX11Backend();
-    // Every layer the module holds, in the library order; a layer that fails to start stops
-    // the start there (the layers above it need it) and is named in the debugger output.
-    for (const TModuleLibrary& library : ModuleLibraries()) {
-      if (!library.Units) continue;
-      {
-        TScopeExit undo([&] { StartFailed(library.Library); });
-        gUnits->Initialize(library.Units());
-        undo.Dismiss();
-      }
-    }
+    StartModuleLibraries(*gUnits, ModuleLibraries());
     try {
       TPmDLLProject::RunApp(TPmHbdSAProject::StaticClass(), DllProc());
     } catch (...) {

@@ -307,15 +307,7 @@ void TDataSet::InternalHandleException() {
     handler(this);
     return;
   }
-  try {
-    throw;
-  } catch (const Exception& e) {
-    OutputDebugString(e.Message());
-  } catch (const std::exception& e) {
-    OutputDebugString(UTF8ToString(e.what()));
-  } catch (...) {
-    OutputDebugString(u"Unknown exception");
-  }
+  OutputDebugString(CurrentExceptionMessage());
 }
 
 // --- Fields ---

@@ -1,6 +1,7 @@
 #include "sys/paspar/PasParser.h"
 
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPasParser)
 
@@ -19,10 +20,10 @@ bool OneOf(const String& upper, std::initializer_list<const char16_t*> words) {
 
 // Counts the nesting of the recursive rules; a rule entered too deep skips its construct.
 struct TPasParser::TNesting {
-  explicit TNesting(TPasParser* p) : fParser(p) { ++p->fNesting; }
-  ~TNesting() { --fParser->fNesting; }
+  explicit TNesting(TPasParser* p) : fParser(p), fLevel(p->fNesting, p->fNesting + 1) {}
   bool TooDeep() const { return fParser->fNesting > kMaxNesting; }
   TPasParser* fParser;
+  TValueRollback<Integer> fLevel;
 };
 
 void TPasParser::Run(TStream* stream) {

@@ -126,12 +126,9 @@ Exception* AcquireCurrentException() {
   }
 }
 
-void ReportReleaseError() noexcept {
-  try {
-    std::unique_ptr<Exception> e(AcquireCurrentException());
-    OutputDebugString(u"Error in release: " + e->ClassName() + u": " + e->Message());
-  } catch (...) {
-  }
+String CurrentExceptionMessage() {
+  std::unique_ptr<Exception> e(AcquireCurrentException());
+  return e->Message();
 }
 
 namespace pm_detail {
@@ -143,5 +140,7 @@ void ReportDroppedCleanupError(const Char* ALead) noexcept {
   }
 }
 }  // namespace pm_detail
+
+void ReportReleaseError() noexcept { pm_detail::ReportDroppedCleanupError(u"Error in release"); }
 
 void RaiseIntfCastError() { throw EIntfCastError(); }

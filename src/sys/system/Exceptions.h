@@ -137,3 +137,5 @@ inline String AssertMsg(const char16_t* m) { return String(m); }
 // anything else as an Exception carrying what() or "Unknown exception". Call only
 // inside a catch block.
 Exception* AcquireCurrentException();
+// The current exception's message, by the same rule. Call only inside a catch block.
+String CurrentExceptionMessage();

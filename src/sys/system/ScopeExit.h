@@ -6,8 +6,9 @@
 // Every guard here follows that rule, and each holds one acquisition, so that a failing
 // clean-up never skips the next one (guards end in the reverse order of their making):
 // TScopeExit (any work), TValueRollback (a flag or counter), TUpdateBracket (BeginUpdate and
-// EndUpdate), TSavedDeviceContext (SaveDC and RestoreDC) and WithCleanup (the same rule
-// for a hot path, without the guard's check of the exceptions in flight). The one guard with
+// EndUpdate), TSavedDeviceContext (SaveDC and RestoreDC), TFreedAtScopeEnd (an object freed
+// unless handed on; TOwned instead reports and drops a failing free) and WithCleanup (the same
+// rule for a hot path, without the guard's check of the exceptions in flight). The one guard with
 // another rule says so in its name: TProfiledScopeDroppingExitErrors. WithErrorNote lets a
 // failure be logged or described on its way out by the same rule.
 #pragma once
@@ -106,13 +107,36 @@ class TSavedDeviceContext {
   TScopeExit<TRestore> fRestore;
 };
 
+// An object freed (FreeObj, BeforeDestruction first) on every way out, unless Release hands it
+// on first; a free that fails follows TScopeExit's rule.
+template <class T>
+class TFreedAtScopeEnd {
+ public:
+  explicit TFreedAtScopeEnd(T* AObject) : fObject(AObject) {}
+  T* get() const { return fObject; }
+  T* operator->() const { return fObject; }
+  // Hands the object on: the scope no longer frees it.
+  [[nodiscard]] T* Release() { return std::exchange(fObject, nullptr); }
+  // Holds AObject instead and frees the one held before (a failing free passes on, AObject
+  // stays held).
+  void Reset(T* AObject) { FreeObj(std::exchange(fObject, AObject)); }
+
+ private:
+  struct TFree {
+    TFreedAtScopeEnd* Owner;
+    void operator()() const { FreeObj(Owner->fObject); }
+  };
+  T* fObject;
+  TScopeExit<TFree> fFree{TFree{this}};
+};
+
 // The profiler's enter and exit around a method of any owner of ProfilerEnter and
-// ProfilerExit. Unlike the other guards it drops a failing exit on every way out (and reports
-// it): a profiler that fails must not fail the work it measures.
-template <class TOwner>
+// ProfilerExit (taking the name as TName). Unlike the other guards it drops a failing exit on
+// every way out (and reports it): a profiler that fails must not fail the work it measures.
+template <class TOwner, class TName = String>
 class TProfiledScopeDroppingExitErrors {
  public:
-  TProfiledScopeDroppingExitErrors(TOwner& AOwner, const String& AName) : fOwner(AOwner), fName(AName) {
+  TProfiledScopeDroppingExitErrors(TOwner& AOwner, TName AName) : fOwner(AOwner), fName(std::move(AName)) {
     fOwner.ProfilerEnter(fName);
   }
   ~TProfiledScopeDroppingExitErrors() {
@@ -127,7 +151,7 @@ class TProfiledScopeDroppingExitErrors {
 
  private:
   TOwner& fOwner;
-  String fName;
+  TName fName;
 };
 
 namespace pm_detail {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include "common/TestSupport.h"
 #include "sys/system/Exceptions.h"
 #include "sys/system/Interfaces.h"
@@ -199,11 +203,23 @@ TEST(Exceptions, ClassesMessagesAndAssertions) {
   // A kept exception raises again with its own class.
   std::unique_ptr<Exception> kept(EConvertError(u"bad").Clone());
   EXPECT_THROW(kept->Raise(), EConvertError);
-  try {
-    throw std::runtime_error("boom");
-  } catch (...) {
-    std::unique_ptr<Exception> e(AcquireCurrentException());
-    EXPECT_EQ(e->Message(), u"boom");
+  // The current exception as an object and as text, whatever was thrown.
+  const struct {
+    std::function<void()> Raise;
+    String ClassName, Message;
+  } current[] = {{[] { throw EConvertError(u"bad"); }, u"EConvertError", u"bad"},
+                 {[] { throw std::runtime_error("boom"); }, u"Exception", u"boom"},
+                 {[] { throw std::bad_alloc(); }, u"EOutOfMemory", EOutOfMemory().Message()},
+                 {[] { throw 7; }, u"Exception", u"Unknown exception"}};
+  for (const auto& c : current) {
+    try {
+      c.Raise();
+    } catch (...) {
+      std::unique_ptr<Exception> e(AcquireCurrentException());
+      EXPECT_EQ(e->ClassName(), c.ClassName);
+      EXPECT_EQ(e->Message(), c.Message);
+      EXPECT_EQ(CurrentExceptionMessage(), c.Message);
+    }
   }
   try {
     RaiseListIndexError(7);

@@ -37,6 +37,21 @@ struct TUpdatable {
   }
 };
 
+// An object whose free fails (BeforeDestruction raises), as a free passes that error on.
+class TFailingFree : public TObject {
+  PM_CLASS(TFailingFree, TObject)
+ public:
+  explicit TFailingFree(int* AFreed = nullptr) : fFreed(AFreed) {}
+  void BeforeDestruction() override {
+    if (fFreed) ++*fFreed;
+    FailCleanup();
+  }
+
+ private:
+  int* fFreed;
+};
+PM_CLASS_IMPL(TFailingFree)
+
 struct TProfiled {
   std::vector<String> Calls;
   bool FailExit = false;
@@ -70,6 +85,7 @@ TEST(ScopeExit, EveryGuardFollowsTheRuleAndSkipsNoOtherCleanup) {
       {"TUpdateBracket", withEarlierGuard([&] { return TUpdateBracket(updatable); })},
       {"TSavedDeviceContext",
        withEarlierGuard([&] { return TSavedDeviceContext(&dc); })},
+      {"TFreedAtScopeEnd", withEarlierGuard([] { return TFreedAtScopeEnd(New<TFailingFree>()); })},
       {"WithCleanup", [&](bool AWorkFails) {
          TScopeExit earlier([&] { ++earlierRuns; });
          WithCleanup(
@@ -141,6 +157,20 @@ TEST(ScopeExit, ValueRollbackFailingFollowsTheRule) {
     TValueRollback keep(value, TTouchy{});
     if (AWorkFails) throw EAbort();
   });
+}
+
+// Handed on, the object is no longer the scope's: whoever took it frees it.
+TEST(ScopeExit, FreedAtScopeEndFreesNothingHandedOn) {
+  int frees = 0;
+  TFailingFree* kept;
+  {
+    TFreedAtScopeEnd scope(New<TFailingFree>(&frees));
+    kept = scope.Release();
+    EXPECT_EQ(scope.get(), nullptr);
+  }
+  EXPECT_EQ(frees, 0);
+  EXPECT_THROW(FreeObj(kept), EConvertError);
+  EXPECT_EQ(frees, 1);
 }
 
 TEST(ScopeExit, UpdateBracketAndSavedDeviceContextPair) {

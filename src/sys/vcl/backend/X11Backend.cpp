@@ -3,6 +3,7 @@
 // The framework's headers first: Xlib's macros (KeyPress, None) come after them.
 #include "sys/os/Clock.h"
 #include "sys/system/Exceptions.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/win/Messages.h"
@@ -83,20 +84,35 @@ void RemoveHandlers() {
 // marked lost). Nested guards leave it to the outermost.
 class TPipeGuard {
  public:
-  TPipeGuard() {
-    sigemptyset(&fPipe);
-    sigaddset(&fPipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &fPipe, &fBefore);
+  TPipeGuard() : fRestore(Block()) {}
+
+ private:
+  struct TRestore {
+    sigset_t Pipe, Before;
+    bool Own, Restore;
+    void operator()() const {
+      if (!Restore) return;
+      sigset_t pending;
+      if (Own && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+        timespec zero{};
+        sigtimedwait(&Pipe, nullptr, &zero);
+      }
+      pthread_sigmask(SIG_SETMASK, &Before, nullptr);
+    }
+  };
+  static TRestore Block() {
+    TRestore r{};
+    sigemptyset(&r.Pipe);
+    sigaddset(&r.Pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &r.Pipe, &r.Before);
     sigset_t pending;
     sigpending(&pending);
-    fOwn = !sigismember(&fBefore, SIGPIPE) && !sigismember(&pending, SIGPIPE);
-    fRestore = !sigismember(&fBefore, SIGPIPE);
+    r.Own = !sigismember(&r.Before, SIGPIPE) && !sigismember(&pending, SIGPIPE);
+    r.Restore = !sigismember(&r.Before, SIGPIPE);
+    return r;
   }
-  ~TPipeGuard() {
-    if (!fRestore) return;
-    sigset_t pending;
-    if (fOwn && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
-      timespec zero{};
+  TScopeExit<TRestore> fRestore;
+};
       sigtimedwait(&fPipe, nullptr, &zero);
     }
     pthread_sigmask(SIG_SETMASK, &fBefore, nullptr);

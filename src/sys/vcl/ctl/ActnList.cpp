@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sys/system/Strings.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Menus.h"
 
@@ -113,10 +114,7 @@ void TBasicActionLink::SetAction(TBasicAction* value) {
 bool TBasicActionLink::Execute(TComponent* target) {
   if (!fAction) return false;
   fAction->SetActionComponent(target);
-  struct Reset {
-    TBasicAction* a;
-    ~Reset() { a->SetActionComponent(nullptr); }
-  } reset{fAction};
+  TScopeExit reset([action = fAction] { action->SetActionComponent(nullptr); });
   return fAction->Execute();
 }
 

@@ -1,6 +1,7 @@
 #include "sys/vcl/ctl/ComCtrlsViews.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "sys/system/MessageMap.h"
 #include "sys/vcl/ctl/Input.h"
@@ -23,13 +24,25 @@ TCustomRowView::~TCustomRowView() {
   for (TObject* item : fGraveyard) FreeObj(item);
 }
 
-TCustomRowView::TEventScope::TEventScope(TCustomRowView* view) : fView(view) { ++fView->fEventDepth; }
+TCustomRowView::TEventScope::TEventScope(TCustomRowView* view) : fLeave(TLeave{view}) { ++view->fEventDepth; }
 
-TCustomRowView::TEventScope::~TEventScope() {
-  if (--fView->fEventDepth > 0) return;
+void TCustomRowView::TEventScope::TLeave::operator()() const {
+  if (--View->fEventDepth > 0) return;
   std::vector<TObject*> dead;
-  dead.swap(fView->fGraveyard);
-  for (TObject* item : dead) FreeObj(item);
+  dead.swap(View->fGraveyard);
+  // Every item goes; the first failure reaches the caller, the others are reported.
+  std::exception_ptr first;
+  for (TObject* item : dead) {
+    try {
+      FreeObj(item);
+    } catch (...) {
+      if (first)
+        pm_detail::ReportDroppedCleanupError();
+      else
+        first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
 }
 
 void TCustomRowView::ReleaseLater(TObject* item) {

@@ -4,6 +4,7 @@
 // owners answer.
 #pragma once
 
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/gfx/ImgList.h"
 
@@ -34,10 +35,16 @@ class TCustomRowView : public TCustomControl {
   bool HideSelection() const { return fHideSelection; }
   void SetHideSelection(bool value);
   // Counts the view's events in progress: items freed meanwhile wait for the last to return.
-  struct TEventScope {
+  class TEventScope {
+   public:
     explicit TEventScope(TCustomRowView* view);
-    ~TEventScope();
-    TCustomRowView* fView;
+
+   private:
+    struct TLeave {
+      TCustomRowView* View;
+      void operator()() const;
+    };
+    TScopeExit<TLeave> fLeave;
   };
 
  protected:

@@ -18,17 +18,24 @@ Integer EnterChild(HDC dc, Integer dx, Integer dy, Integer w, Integer h) {
 
 // A memory DC over a fresh bitmap, freed with it.
 struct TBackBuffer {
+  struct TDeleteDC {
+    HDC Dc;
+    void operator()() const { DeleteDC(Dc); }
+  };
+  struct TDeleteBitmap {
+    HBITMAP Bitmap;
+    void operator()() const { DeleteObject(Bitmap); }
+  };
   HDC Dc;
   HBITMAP Bitmap;
-  TBackBuffer(Integer w, Integer h) : Dc(CreateCompatibleDC(nullptr)), Bitmap(CreateBitmap32(w, h)) {
+  // The bitmap outlives the DC it is selected into.
+  TScopeExit<TDeleteBitmap> BitmapFree;
+  TScopeExit<TDeleteDC> DcFree;
+  TBackBuffer(Integer w, Integer h)
+      : Dc(CreateCompatibleDC(nullptr)), Bitmap(CreateBitmap32(w, h)), BitmapFree(TDeleteBitmap{Bitmap}),
+        DcFree(TDeleteDC{Dc}) {
     SelectObject(Dc, Bitmap);
   }
-  ~TBackBuffer() {
-    DeleteDC(Dc);
-    DeleteObject(Bitmap);
-  }
-  TBackBuffer(const TBackBuffer&) = delete;
-  TBackBuffer& operator=(const TBackBuffer&) = delete;
 };
 
 // The canvas draws on dc while paint runs, and never keeps it.

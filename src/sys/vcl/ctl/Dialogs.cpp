@@ -139,10 +139,10 @@ Integer TFormDialogProvider::MessageBox(const TMessageBoxRequest& request) {
 namespace {
 // A plain modal form with a path edit, OK and "Storno"; the caller adds what else it needs.
 struct TPathForm {
-  TForm* Form;
+  TFreedAtScopeEnd<TForm> Owned{New<TForm>(nullptr)};
+  TForm* Form = Owned.get();
   TEdit* Path;
   explicit TPathForm(const String& caption, const String& path) {
-    Form = New<TForm>(nullptr);
     Form->SetName(u"PathDialog");
     Form->SetCaption(caption);
     Form->SetBorderStyle(bsDialog);
@@ -169,7 +169,6 @@ struct TPathForm {
       button->SetCancel(b.result == mrCancel);
     }
   }
-  ~TPathForm() { FreeObj(Form); }
 };
 
 // The folder above, or empty at a root.

@@ -4,6 +4,7 @@
 // an item ends it and posts the item's WM_COMMAND.
 #include <algorithm>
 
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Menus.h"
@@ -29,16 +30,15 @@ LOGFONTW MenuLogFont(bool bold) {
 class TDCCanvas {
  public:
   explicit TDCCanvas(HDC dc) : fCanvas(New<TCanvas>()) { fCanvas->SetHandle(dc); }
-  ~TDCCanvas() {
-    fCanvas->SetHandle(nullptr);
-    FreeObj(fCanvas);
-  }
-  TDCCanvas(const TDCCanvas&) = delete;
-  TDCCanvas& operator=(const TDCCanvas&) = delete;
-  TCanvas* operator->() const { return fCanvas; }
+  TCanvas* operator->() const { return fCanvas.get(); }
 
  private:
-  TCanvas* fCanvas;
+  struct TUnbind {
+    TDCCanvas* Owner;
+    void operator()() const { Owner->fCanvas->SetHandle(nullptr); }
+  };
+  TFreedAtScopeEnd<TCanvas> fCanvas;
+  TScopeExit<TUnbind> fUnbind{TUnbind{this}};
 };
 
 bool Openable(TMenuItem* item) {
@@ -157,11 +157,8 @@ class TMenuSession : public TObject {
   TMenuItem* Root = nullptr;
   TMenuPresenter* Presenter = nullptr;
 
+  // Closed and freed by EndSession, where a failing close reaches the caller.
   TMenuSession() { KeyWnd = AllocateHWnd(TWndMethod(this, &TMenuSession::KeyProc)); }
-  ~TMenuSession() override {
-    CloseFrom(0);
-    DeallocateHWnd(KeyWnd);
-  }
 
   TLevel* LevelOf(HWND wnd) {
     for (TLevel& l : Levels)
@@ -257,7 +254,11 @@ void EndSession() {
   gActivePopup = nullptr;
   TCustomForm* form = s->Form;
   TMenuPresenter* presenter = s->Presenter;
-  delete s;
+  {
+    TScopeExit free([s] { delete s; });
+    TScopeExit keys([s] { DeallocateHWnd(s->KeyWnd); });
+    s->CloseFrom(0);
+  }
   if (form && form->HandleAllocated()) RedrawWindow(form->Handle(), nullptr, 0, RDW_INVALIDATE | RDW_FRAME);
   if (presenter) presenter->SessionEnded();
 }
