@@ -113,17 +113,6 @@ class TPipeGuard {
   }
   TScopeExit<TRestore> fRestore;
 };
-      sigtimedwait(&fPipe, nullptr, &zero);
-    }
-    pthread_sigmask(SIG_SETMASK, &fBefore, nullptr);
-  }
-  TPipeGuard(const TPipeGuard&) = delete;
-  TPipeGuard& operator=(const TPipeGuard&) = delete;
-
- private:
-  sigset_t fPipe, fBefore;
-  bool fOwn = false, fRestore = false;
-};
 
 struct TKeyMap {
   KeySym Sym;
