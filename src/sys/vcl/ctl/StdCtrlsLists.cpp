@@ -594,13 +594,15 @@ Integer TCustomComboBox::SelLength() {
   return static_cast<Integer>(end - start);
 }
 
-void TCustomComboBox::SetSelStart(Integer value) {
-  SendMessage(Handle(), CB_SETEDITSEL, 0, MakeLParam(value, value));
+void TCustomComboBox::SetEditSel(Integer start, Integer end) {
+  if (HWND e = EditHandle()) SendMessage(e, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
 }
+
+void TCustomComboBox::SetSelStart(Integer value) { SetEditSel(value, value); }
 
 void TCustomComboBox::SetSelLength(Integer value) {
   Integer start = SelStart();
-  SendMessage(Handle(), CB_SETEDITSEL, 0, MakeLParam(start, start + value));
+  SetEditSel(start, start + value);
 }
 
 String TCustomComboBox::SelText() {
@@ -614,7 +616,7 @@ void TCustomComboBox::SetSelText(const String& value) {
   if (HWND e = EditHandle()) SendMessage(e, EM_REPLACESEL, 0, Str(value));
 }
 
-void TCustomComboBox::SelectAll() { SendMessage(Handle(), CB_SETEDITSEL, 0, MakeLParam(0, -1)); }
+void TCustomComboBox::SelectAll() { SetEditSel(0, -1); }
 
 void TCustomComboBox::KeyPress(Char& key) {
   inherited::KeyPress(key);
@@ -631,7 +633,7 @@ void TCustomComboBox::KeyPress(Char& key) {
     key = 0;
     SendMessage(Handle(), CB_SETCURSEL, static_cast<WPARAM>(i), 0);
     const auto length = static_cast<Integer>(typed.size());
-    SendMessage(Handle(), CB_SETEDITSEL, 0, MakeLParam(length, -1));
+    SetEditSel(length, -1);
     Change();
     return;
   }
@@ -765,7 +767,7 @@ void TCustomComboBox::CMEditPart(TMessage& msg) {
       PaintEditPart(part, reinterpret_cast<HDC>(asked->WParam));
       break;
     case EM_CHARFROMPOS:
-      asked->Result = MakeLParam(line.CharFromPos(static_cast<int16_t>(asked->LParam & 0xFFFF)), 0);
+      asked->Result = MakeCharPos(line.CharFromPos(PointFromLParam(asked->LParam).X), 0);
       break;
     case EM_SCROLLCARET:
       asked->Result = 1;
