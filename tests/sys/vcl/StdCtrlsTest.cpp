@@ -1093,6 +1093,27 @@ TEST_F(EditTest, TypedPastedAndGivenPairsStayWholeWithinMaxLength) {
   FreeObj(GetParentForm(e));
 }
 
+TEST_F(EditTest, AComboBoxCompletesAndTakesAPairWhole) {
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  auto* combo = Make<TComboBox>(f, u"Combo");
+  combo->Items()->Add(kSmile + u" smile");
+  combo->Items()->Add(u"plain");
+  combo->SetFocus();
+  driver->TypeText(kSmile);
+  EXPECT_EQ(combo->Text(), kSmile + u" smile");
+  EXPECT_EQ(combo->SelStart(), 2);
+  EXPECT_EQ(combo->SelLength(), 6);
+  // Not the start of an item: the pair goes into the edit part whole, and Backspace takes it.
+  combo->SetText(u"x");
+  combo->SetSelStart(1);
+  driver->TypeText(kSmile);
+  EXPECT_EQ(combo->Text(), u"x" + kSmile);
+  driver->PressKey(VK_BACK);
+  EXPECT_EQ(combo->Text(), u"x");
+  FreeObj(f);
+}
+
 TEST_F(EditTest, ClicksDragsAndDoubleClicksOnEveryColumnLandBetweenCharacters) {
   const String text = u"a" + kSmile + kSmile + u"e\u0301\u05E9\u05DC " + kSmile + u"z";
   TEdit* e = NewEdit(text);

@@ -1,6 +1,7 @@
 #include "sys/vcl/ctl/StdCtrlsLists.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "sys/os/Clock.h"
 #include "sys/system/MessageMap.h"
@@ -625,9 +626,19 @@ void TCustomComboBox::KeyPress(Char& key) {
   if (!fAutoComplete) return;
   const UInt64 now = os::GetTickCount64();
   if (fStyle == csDropDown || fStyle == csSimple) {
+    // A character beyond the first plane completes as one: its high half goes on to the edit
+    // part, which holds it for the low one, and the low half completes with both.
+    const Char high = std::exchange(fTypedHalf, Char(0));
+    if (IsHighHalf(key)) {
+      fTypedHalf = key;
+      return;
+    }
+    if (IsLowHalf(key) && !high) return;
     // What is typed before the selection plus the key: an item starting so completes it and
     // the rest stays selected, so typing on replaces it.
-    String typed = Text().substr(0, static_cast<size_t>(std::min<Integer>(SelStart(), Text().size()))) + key;
+    String typed = Text().substr(0, static_cast<size_t>(std::min<Integer>(SelStart(), Text().size())));
+    if (IsLowHalf(key)) typed += high;
+    typed += key;
     LRESULT i = SendMessage(Handle(), CB_FINDSTRING, static_cast<WPARAM>(-1), Str(typed));
     if (i == CB_ERR) return;
     key = 0;

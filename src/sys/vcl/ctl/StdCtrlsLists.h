@@ -237,6 +237,7 @@ class TCustomComboBox : public TCustomListControl {
   bool fAutoCloseUp = false;
   String fFilter;
   UInt64 fLastTyped = 0;
+  Char fTypedHalf = 0;  // a typed high surrogate the auto-completion waits to pair
 };
 
 class TComboBox : public TCustomComboBox {
