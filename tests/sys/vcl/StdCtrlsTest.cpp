@@ -1176,6 +1176,40 @@ TEST_F(CaretTest, AClickFarIntoALongLineLandsUnderThePointer) {
   FreeObj(f);
 }
 
+// Widths by hand with the zero-width space taking none, nor a box.
+class TZeroWidthMeasurer : public TFixedTextMeasurer {
+ public:
+  static String Visible(StringView text) {
+    String s;
+    for (Char c : text)
+      if (c != u'\u200B') s += c;
+    return s;
+  }
+  Integer TextWidth(const LOGFONTW& font, StringView text) override {
+    return TFixedTextMeasurer::TextWidth(font, Visible(text));
+  }
+  void DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integer y, StringView text, COLORREF color) override {
+    TFixedTextMeasurer::DrawLine(dc, font, x, y, Visible(text), color);
+  }
+};
+
+TEST_F(CaretTest, TextAfterZeroWidthCharactersShowsAndTakesClicks) {
+  TZeroWidthMeasurer zero;
+  SetTextMeasurer(&zero);
+  TEdit* e = Wide(u"a" + String(300, u'\u200B') + u"bcd");
+  driver->PressKey(VK_HOME);
+  // "b" shows right after "a": its box's left edge at 2 + 5 + 1.
+  const TRect caret = e->CaretRect();
+  EXPECT_EQ(SnapshotPixel(e, u"edit-zero-width", TPoint{2 + 5 + 1, (caret.Top + caret.Bottom) / 2}),
+            ColorToRGB(clWindowText));
+  // A click just past "c" puts the caret there, after the 300 zero-width characters.
+  driver->MouseDown(e, TPoint{2 + 3 * 5 + 1, 5});
+  driver->MouseUp(e, TPoint{2 + 3 * 5 + 1, 5});
+  EXPECT_EQ(e->SelStart(), 1 + 300 + 2);
+  SetTextMeasurer(&fixed);
+  FreeObj(GetParentForm(e));
+}
+
 TEST_F(StdCtrlsTest, LineLengthOfTheSelectionsLinesStaysInsideTheText) {
   TLogForm* f = NewForm(u"F");
   f->Show();

@@ -984,8 +984,12 @@ void TEditLineView::Paint(TCanvas* canvas, bool focused, bool caret) const {
   const TRect& rc = fFormat;
   const Integer len = static_cast<Integer>(fShown.size());
   const Integer first = std::clamp(n.FirstVisible, 0, len);
-  // Nothing past the field's width in characters can show.
-  const Integer last = std::min<Integer>(len, first + std::max(0, rc.Width()) + 1);
+  // Nothing past the field's width in characters can show, unless what that counts is
+  // narrower than the field (zero-width characters).
+  Integer last = std::min<Integer>(len, first + std::max(0, rc.Width()) + 1);
+  while (last < len && Widths(fFont, fShown)(first, last) < rc.Width())
+    last = std::min(len, last + std::max<Integer>(last - first, 16));
+  if (SplitsPair(fShown, last)) ++last;
   const String part = fShown.substr(static_cast<size_t>(first), static_cast<size_t>(last - first));
   const Integer left = Left();
   const TColor textColor = canvas->Font()->Color();
