@@ -888,17 +888,19 @@ constexpr NativeUInt kCaretTimer = 1;
 // base they add no width and draw over one another: measured and drawn, a run keeps its
 // first kMarkRun marks. `buffer` holds the shortened text when one is needed.
 constexpr Integer kMarkRun = 16;
+// No mark comes before U+0300, so most text never asks the character tables.
+bool IsMark(Char c) { return c >= 0x300 && IsNonSpacingMark(c); }
 StringView Shaped(StringView text, String& buffer) {
   Integer run = 0;
   size_t i = 0;
   for (; i < text.size(); ++i) {
-    run = IsNonSpacingMark(text[i]) ? run + 1 : 0;
+    run = IsMark(text[i]) ? run + 1 : 0;
     if (run > kMarkRun) break;
   }
   if (i == text.size()) return text;
   buffer.assign(text.substr(0, i));
   for (; i < text.size(); ++i) {
-    run = IsNonSpacingMark(text[i]) ? run + 1 : 0;
+    run = IsMark(text[i]) ? run + 1 : 0;
     if (run <= kMarkRun) buffer += text[i];
   }
   return buffer;
@@ -1299,7 +1301,10 @@ const std::vector<TCustomMemo::TShownLine>& TCustomMemo::Layout(const String& te
   TLayoutCache& c = fLayout;
   const bool same = !c.Lines.empty() && c.Wrap == wrap && c.Width == width && c.Measurer == TextMeasurer() &&
                     std::memcmp(&c.Font, &font, sizeof font) == 0;
-  if (same && (&text == &c.Text || c.Text == text)) return c.Lines;
+  // Equal units: memcmp, where the text type's own comparison goes unit by unit.
+  if (same && (&text == &c.Text || (c.Text.size() == text.size() &&
+                                    std::memcmp(c.Text.data(), text.data(), text.size() * sizeof(Char)) == 0)))
+    return c.Lines;
   std::vector<TShownLine> lines;
   if (!same) {
     LayoutHardLines(text, 0, static_cast<Integer>(text.size()), wrap, width, lines);

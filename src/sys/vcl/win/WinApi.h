@@ -365,8 +365,8 @@ struct TNativeState {
 };
 bool GetNativeState(HWND wnd, TNativeState* state);
 bool SetNativeState(HWND wnd, const TNativeState& state);
-// A number that changes whenever the window's text does (0: no such window), so a reader
-// can keep what it derived from the text without copying it to compare.
+// A number that changes whenever the window's text may have changed (0: no such window), so
+// a reader can keep what it derived from the text without copying it to compare.
 UInt64 WindowTextStamp(HWND wnd);
 
 // --- Utility windows: message-only windows whose messages go to a method ---

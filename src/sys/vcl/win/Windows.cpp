@@ -894,10 +894,9 @@ bool SetNativeState(HWND wnd, const TNativeState& state) {
   TWndRec* r = Find(wnd);
   if (!r) return false;
   r->Native = state;
-  if (r->Text != state.Text) {
-    r->Text = state.Text;
-    r->TextStamp = NewTextStamp();
-  }
+  // Comparing would cost what copying does: a write counts as a change.
+  r->Text = state.Text;
+  r->TextStamp = NewTextStamp();
   // The native part of the style (the low word) comes back; the framework's part stays.
   r->Style = (r->Style & 0xFFFF0000u) | (state.Style & 0xFFFFu);
   return true;
