@@ -427,7 +427,7 @@ bool TNCLCustComboBox::SelectItem(const String& candidate) {
   SendMessage(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
   if (EditableStyle()) {
     SetText(item);
-    SendMessage(Handle(), CB_SETEDITSEL, 0, MakeLParam(static_cast<Integer>(candidate.size()), -1));
+    SetEditSel(static_cast<Integer>(candidate.size()), -1);
   } else {
     SetItemIndex(index);
     FFilter = candidate;

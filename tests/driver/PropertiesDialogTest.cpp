@@ -520,6 +520,15 @@ std::vector<Byte> ReadFile(const std::string& path) {
   return std::vector<Byte>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Runs the host program headless on <dir>/in.bin with the GUI script <dir>/<script>, writing
+// <dir>/out.bin; answers what it printed.
+std::string RunHostEdit(const std::string& dir, const std::string& script, int* status) {
+  return RunCommand("PELLAM_GUI_BACKEND=headless PELLAM_GUI_SCRIPT=" + dir + "/" + script + " timeout 60 " +
+                        BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " --edit " + dir + "/in.bin " + dir +
+                        "/out.bin 2>&1",
+                    status);
+}
+
 // Through the module in the host program, headless: the pages show the stored paths with "/",
 // and OK gives the same bytes back.
 TEST_F(PropertiesDialogTest, TheHostShowsTheStoredPathsAndKeepsTheirBytes) {
@@ -533,14 +542,73 @@ TEST_F(PropertiesDialogTest, TheHostShowsTheStoredPathsAndKeepsTheirBytes) {
   const char* const pages[] = {"hbd-host-paths-import", "hbd-host-paths-export"};
   for (const std::string page : pages) RunCommand("rm -f " + BinaryPath("test-artifacts/" + page + ".png"));
   int status = -1;
-  const std::string out = RunCommand("PELLAM_GUI_BACKEND=headless PELLAM_GUI_SCRIPT=" + dir + "/ok.script timeout 60 " +
-                                         BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " --edit " + dir +
-                                         "/in.bin " + dir + "/out.bin 2>&1",
-                                     &status);
+  const std::string out = RunHostEdit(dir, "ok.script", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(ReadFile(dir + "/out.bin"), Blob()) << out;
   for (const std::string page : pages)
     CheckGoldenPng(BinaryPath("test-artifacts/" + page + ".png"), TestsSourcePath("driver/golden/" + page + ".png"));
+  RunCommand("rm -rf " + dir);
+}
+
+// Through the module in the host program, headless: an emoji typed into each field and taken
+// out again with each key that deletes (Backspace, Delete, Ctrl+X, Shift+Delete) leaves no half
+// of it behind, and the blob stores the intended text byte for byte; the account name's limit
+// refuses a pair that would not fit whole.
+TEST_F(PropertiesDialogTest, EmojiTypedAndDeletedInEachFieldStoreTheIntendedText) {
+  char tmpl[] = "/tmp/pm-emoji-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  TParamsPtr stored(New<TPmParameters>());
+  {
+    TParamsPtr none(New<TPmParameters>());
+    TDialogPtr dlg(NewDialog());
+    dlg->LoadingProperties(none.get());
+    dlg->SavingProperties(stored.get());
+  }
+  stored->GetOrCreateParam(dtInteger, u"StatementFileAfterProcess")->SetAsInteger(1);  // the folder is editable
+  SetBlob(stored.get());
+  WriteFile(dir + "/in.bin", Blob());
+  struct Field {
+    const char* page;
+    const char* name;
+    const char16_t* key;
+  };
+  const Field fields[] = {{"&Platební příkazy", "edExportPath", u"ExportPath"},
+                          {"&Platební příkazy", "edRunAfterExport", u"RunAfterExport"},
+                          {"&Platební příkazy", "edOutFileExtension", u"OutFileExtension"},
+                          {"&Platební příkazy", "edOutFileExtensionF", u"OutFileExtensionF"},
+                          {"&Platební příkazy", "edShortAccountName", u"ShortAccountName"},
+                          {"&Bankovní výpisy", "edImportPath", u"ImportPath"},
+                          {"&Bankovní výpisy", "edRunBeforeImport", u"RunBeforeImport"},
+                          {"&Bankovní výpisy", "edInFileExtension", u"InFileExtension"},
+                          {"&Bankovní výpisy", "edStatementFileMoveToDirectory", u"StatementFileMoveToDirectory"}};
+  std::ofstream script(dir + "/emoji.script");
+  script << "expect PmQuarnelPropertiesDialog\n";
+  for (const Field& f : fields) {
+    // "😀A😀B😀C😀", then each key takes one emoji: what stays is "ABC", and "😀.txt" follows.
+    script << "  choose .pgcMain \"" << f.page << "\"\n  focus ." << f.name << "\n  key End\n"
+           << "  type \"😀A😀B😀C😀\"\n  key BackSpace\n  key Left\n  key Left\n  key Delete\n"
+           << "  key Left\n  key Shift+Left\n  key Ctrl+X\n  key Left\n  key Shift+Left\n  key Shift+Delete\n"
+           << "  key End\n  type \"😀.txt\"\n";
+    // Up to 19 of its 20 units: the next emoji does not fit whole and goes nowhere.
+    if (std::string(f.name) == "edShortAccountName") script << "  type \"0123456789😀x\"\n";
+  }
+  script << "  click .btnOK\nend\n";
+  script.close();
+  int status = -1;
+  const std::string out = RunHostEdit(dir, "emoji.script", &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::vector<Byte> written = ReadFile(dir + "/out.bin");
+  HbdExports::InitDriverProperties(written.data(), static_cast<int32_t>(written.size()));
+  TParamsPtr saved(New<TPmParameters>());
+  HBDriver->PropertiesToParams(saved.get());
+  for (const Field& f : fields) {
+    String intended = stored->ParamAsString(f.key, u"") + u"ABC\U0001F600.txt";
+    if (std::string(f.name) == "edShortAccountName") intended += u"0123456789x";
+    EXPECT_EQ(saved->ParamAsString(f.key, u""), intended) << f.name;
+    stored->GetOrCreateParam(dtString, f.key)->SetAsString(intended);
+  }
+  SetBlob(stored.get());
+  EXPECT_EQ(written, Blob());
   RunCommand("rm -rf " + dir);
 }
 

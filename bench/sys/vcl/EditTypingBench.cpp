@@ -1,7 +1,8 @@
 // One keystroke at the end of a long text (a character typed and taken back, then the edit's
 // repaint) in a single-line edit of 10,000 and of 100,000 characters and in a memo of
 // 100,000 (80-character lines). Only the characters near the caret are measured and drawn,
-// so the long edit should cost about what the shorter one does (a ratio near 1.0x).
+// so the long edit should cost about what the shorter one does (a ratio near 1.0x). Also
+// word-wrapped memo lines of unusual characters and a memo's lines read one by one.
 #include <benchmark/benchmark.h>
 
 #include "common/PeerRatio.h"
@@ -51,8 +52,121 @@ void BM_EditKeystroke10k(benchmark::State& state) { Keystroke<TEdit>(state, 1000
 void BM_EditKeystroke100k(benchmark::State& state) { Keystroke<TEdit>(state, 100000, 0); }
 void BM_MemoKeystroke100k(benchmark::State& state) { Keystroke<TMemo>(state, 100000, 80); }
 
+// A word-wrapped memo holding one line of 8,000 characters: letters, zero-width spaces, or "a"
+// and 8,000 combining accents. Laying out costs about the line's length whatever the
+// characters, so each should stay within a few times of the letters. `variant` changes the
+// text so that no width the measurer kept from an earlier round serves again.
+String WrapLine(int kind, Integer variant = 0) {
+  if (kind == 0) {
+    String text;
+    for (Integer i = 0; i < 8000; ++i) text += static_cast<Char>(u'a' + (i + variant) % 26);
+    return text;
+  }
+  return String(1, static_cast<Char>(u'a' + variant % 26)) + String(8000, kind == 1 ? u'\u200B' : u'\u0301');
+}
+
+TMemo* WrapMemo(int kind) {
+  auto* memo = New<TMemo>(EditBenchForm());
+  memo->SetParent(EditBenchForm());
+  memo->SetBounds(10, 10, 300, 400);
+  memo->SetText(WrapLine(kind));
+  memo->SetFocus();
+  return memo;
+}
+
+// The whole line laid out afresh (a new text and width each time) and painted.
+void WrapLayout(benchmark::State& state, int kind) {
+  TMemo* memo = WrapMemo(kind);
+  Integer width = 300, variant = 0;
+  for (auto _ : state) {
+    width = width == 300 ? 301 : 300;
+    memo->SetText(WrapLine(kind, ++variant));
+    memo->SetWidth(width);
+    benchmark::DoNotOptimize(memo->Lines()->Count());
+    UpdateWindow(memo->Handle());
+  }
+  FreeObj(memo);
+}
+
+// A character typed into the middle of the line and taken back, each repainted.
+void WrapTyping(benchmark::State& state, int kind) {
+  TMemo* memo = WrapMemo(kind);
+  memo->SetSelStart(4000);
+  UpdateWindow(memo->Handle());
+  HWND h = memo->Handle();
+  for (auto _ : state) {
+    SendMessage(h, WM_CHAR, u'x', 1);
+    UpdateWindow(h);
+    SendMessage(h, WM_CHAR, VK_BACK, 1);
+    UpdateWindow(h);
+  }
+  FreeObj(memo);
+}
+
+void BM_WrapLayoutLetters(benchmark::State& state) { WrapLayout(state, 0); }
+void BM_WrapLayoutZeroWidth(benchmark::State& state) { WrapLayout(state, 1); }
+void BM_WrapLayoutCombining(benchmark::State& state) { WrapLayout(state, 2); }
+void BM_WrapTypingLetters(benchmark::State& state) { WrapTyping(state, 0); }
+void BM_WrapTypingZeroWidth(benchmark::State& state) { WrapTyping(state, 1); }
+void BM_WrapTypingCombining(benchmark::State& state) { WrapTyping(state, 2); }
+
+// 5,000 memo lines of 40 characters read one by one through Lines, against the text read
+// once and split at its breaks.
+TMemo* LinesMemo() {
+  auto* memo = New<TMemo>(EditBenchForm());
+  memo->SetParent(EditBenchForm());
+  memo->SetBounds(10, 10, 600, 400);
+  String text;
+  for (Integer i = 0; i < 5000; ++i) {
+    if (i) text += u"\r\n";
+    for (Integer j = 0; j < 40; ++j) text += static_cast<Char>(u'a' + (i + j) % 26);
+  }
+  memo->SetText(text);
+  UpdateWindow(memo->Handle());
+  return memo;
+}
+
+void BM_MemoLinesOneByOne(benchmark::State& state) {
+  TMemo* memo = LinesMemo();
+  for (auto _ : state) {
+    size_t total = 0;
+    for (Integer i = 0, count = memo->Lines()->Count(); i < count; ++i) total += memo->Lines()->Strings(i).size();
+    benchmark::DoNotOptimize(total);
+  }
+  FreeObj(memo);
+}
+
+void BM_MemoTextOnce(benchmark::State& state) {
+  TMemo* memo = LinesMemo();
+  for (auto _ : state) {
+    const String text = memo->Text();
+    size_t total = 0, start = 0;
+    for (size_t i = 0; i <= text.size(); ++i)
+      if (i == text.size() || text[i] == u'\r') {
+        total += String(text, start, i - start).size();
+        start = i + 2;
+        ++i;
+      }
+    benchmark::DoNotOptimize(total);
+  }
+  FreeObj(memo);
+}
+
 }  // namespace
 
+BENCHMARK(BM_WrapLayoutLetters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrapLayoutZeroWidth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrapLayoutCombining)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrapTypingLetters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrapTypingZeroWidth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WrapTypingCombining)->Unit(benchmark::kMillisecond);
+PM_PEER_RATIO(BM_WrapLayoutZeroWidth, BM_WrapLayoutLetters);
+PM_PEER_RATIO(BM_WrapLayoutCombining, BM_WrapLayoutLetters);
+PM_PEER_RATIO(BM_WrapTypingZeroWidth, BM_WrapTypingLetters);
+PM_PEER_RATIO(BM_WrapTypingCombining, BM_WrapTypingLetters);
+BENCHMARK(BM_MemoLinesOneByOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoTextOnce)->Unit(benchmark::kMillisecond);
+PM_PEER_RATIO(BM_MemoLinesOneByOne, BM_MemoTextOnce);
 BENCHMARK(BM_EditKeystroke10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditKeystroke100k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemoKeystroke100k)->Unit(benchmark::kMicrosecond);

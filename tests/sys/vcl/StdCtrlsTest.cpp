@@ -813,6 +813,14 @@ TEST_F(CaretTest, AMemosLinesAfterAnEditAreThoseOfAFreshLayout) {
       {"across lines", 8, 20, u"joined by a long piece"},
       {"at the end", -1, 0, u" end\r\n"},
       {"everything", 0, -1, u""},
+      // Within one long wrapped line, the pieces around the change and none after them.
+      {"a long line", 0, 0, u"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll"},
+      {"a character early in it", 6, 0, u"x"},
+      {"a blank taken out of it", 15, 1, u""},
+      {"a blank put into a word", 21, 0, u" "},
+      {"a word longer than a line", 31, 0, u"zzzzzzzzzzzzzzzzzzzzzzz"},
+      {"a character at its end", -1, 0, u"q"},
+      {"a word's first letters taken, so it fits the line above", 10, 3, u""},
   };
   for (const Edit& e : edits) {
     String text = m->Text();
@@ -938,6 +946,297 @@ TEST_F(CaretTest, AnUnwrappedMemoScrollsSidewaysAndUpDownKeepTheColumn) {
   EXPECT_EQ(m->SelStart(), (1 + 10 * 5 + 40 * 5 - 91) / 5);
   m->SetText(u"short");
   EXPECT_EQ(m->HorzOffset(), 0);
+  FreeObj(f);
+}
+
+// --- Characters beyond the first plane ---
+
+namespace {
+// Whether a text holds a half of a pair without its partner.
+bool HasLoneHalf(StringView text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsHighHalf(text[i]) && i + 1 < text.size() && IsLowHalf(text[i + 1]))
+      ++i;
+    else if (IsHighHalf(text[i]) || IsLowHalf(text[i]))
+      return true;
+  }
+  return false;
+}
+
+// The selection's ends as EM_GETSEL gives them.
+std::pair<Integer, Integer> Selection(TWinControl* c) {
+  Cardinal start = 0, end = 0;
+  SendMessage(c->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return {static_cast<Integer>(start), static_cast<Integer>(end)};
+}
+
+const String kSmile = u"\U0001F600";
+}  // namespace
+
+TEST_F(EditTest, NoKeyLeavesACaretOrATextInsideAPair) {
+  // Emoji, a combining accent, Hebrew and Arabic, a zero-width space; the memo's lines differ
+  // in length so that Up and Down keep a column that falls inside a pair.
+  const String lines[] = {u"a" + kSmile + u"b" + kSmile + kSmile, kSmile + u"e\u0301\u05E9\u05DC\u05D5\u05DD " + kSmile,
+                          u"\u0627\u0644" + kSmile + u"\u200B" + kSmile + u"x"};
+  struct Step {
+    const char* name;
+    Word key;
+    TShiftState shift;
+  };
+  const Step steps[] = {{"Left", VK_LEFT, 0},          {"Right", VK_RIGHT, 0},         {"Shift+Left", VK_LEFT, ssShift},
+                        {"Shift+Right", VK_RIGHT, ssShift}, {"Home", VK_HOME, 0},       {"End", VK_END, 0},
+                        {"Shift+Home", VK_HOME, ssShift}, {"Shift+End", VK_END, ssShift}, {"Up", VK_UP, 0},
+                        {"Down", VK_DOWN, 0},          {"Shift+Up", VK_UP, ssShift},   {"Shift+Down", VK_DOWN, ssShift},
+                        {"Backspace", VK_BACK, 0},     {"Delete", VK_DELETE, 0},       {"Ctrl+X", 'X', ssCtrl},
+                        {"Shift+Delete", VK_DELETE, ssShift}};
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  auto* memo = Make<TMemo>(f, u"Memo", 10, 60);
+  memo->SetWidth(300);
+  auto* edit = Make<TEdit>(f, u"Ed", 10, 10);
+  edit->SetWidth(300);
+  const std::pair<TCustomEdit*, String> fields[] = {
+      {edit, lines[0]}, {edit, lines[1]}, {edit, lines[2]}, {memo, lines[0] + u"\r\n" + lines[1] + u"\r\n" + lines[2]}};
+  for (const auto& [field, text] : fields) {
+    field->SetFocus();
+    const auto length = static_cast<Integer>(text.size());
+    // From every place, inside pairs too (which the selection leaves), as a caret and as the
+    // start of a selection to the end.
+    for (Integer at = 0; at <= length; ++at)
+      for (bool selecting : {false, true})
+        for (const Step& step : steps) {
+          field->SetText(text);
+          SendMessage(field->Handle(), EM_SETSEL, static_cast<WPARAM>(at), selecting ? -1 : at);
+          driver->PressKey(step.key, step.shift);
+          const String now = field->Text();
+          const auto [start, end] = Selection(field);
+          const std::string where = std::string(step.name) + " at " + std::to_string(at) + (selecting ? " selecting" : "") +
+                                    " in " + StringToUTF8(text);
+          ASSERT_FALSE(HasLoneHalf(now)) << where;
+          ASSERT_FALSE(SplitsPair(now, start)) << where;
+          ASSERT_FALSE(SplitsPair(now, end)) << where;
+          if (step.key == 'X' || (step.key == VK_DELETE && step.shift)) {
+            ASSERT_FALSE(HasLoneHalf(ClipText())) << where;
+          }
+        }
+  }
+  FreeObj(f);
+}
+
+TEST_F(EditTest, APairIsOneStepOneDeleteAndOneCut) {
+  struct Case {
+    const char* name;
+    Integer selStart, selEnd;
+    TKeyPresses keys;
+    String text;
+    Integer caret;
+  };
+  // "a😀bé" with a combining accent: the emoji takes the units 1 and 2, the accent 5.
+  const String accent = u"e\u0301";
+  const Case cases[] = {
+      {"Right over it", 1, 1, {{VK_RIGHT, 0}}, u"a" + kSmile + u"b" + accent, 3},
+      {"Left over it", 3, 3, {{VK_LEFT, 0}}, u"a" + kSmile + u"b" + accent, 1},
+      {"Backspace after it", 3, 3, {{VK_BACK, 0}}, u"ab" + accent, 1},
+      {"Delete before it", 1, 1, {{VK_DELETE, 0}}, u"ab" + accent, 1},
+      {"Home, Delete, Delete", 3, 3, {{VK_HOME, 0}, {VK_DELETE, 0}, {VK_DELETE, 0}}, u"b" + accent, 0},
+      {"Shift+Right and Ctrl+X", 1, 1, {{VK_RIGHT, ssShift}, {'X', ssCtrl}}, u"ab" + accent, 1},
+      {"a selection set inside it", 2, 2, {{VK_DELETE, 0}}, u"ab" + accent, 1},
+      {"a combining accent is a step of its own", 6, 6, {{VK_BACK, 0}}, u"a" + kSmile + u"be", 5},
+  };
+  for (const Case& c : cases) {
+    TEdit* e = NewEdit(u"a" + kSmile + u"b" + accent);
+    SendMessage(e->Handle(), EM_SETSEL, static_cast<WPARAM>(c.selStart), c.selEnd);
+    for (auto [key, shift] : c.keys) driver->PressKey(key, shift);
+    EXPECT_EQ(e->Text(), c.text) << c.name;
+    EXPECT_EQ(e->SelStart(), c.caret) << c.name;
+    FreeObj(GetParentForm(e));
+  }
+  EXPECT_EQ(ClipText(), kSmile);
+}
+
+TEST_F(EditTest, TypedPastedAndGivenPairsStayWholeWithinMaxLength) {
+  // Typed: the two halves come as two characters and go in as one, once within the limit.
+  TEdit* e = NewEdit(u"ab");
+  e->SetMaxLength(3);
+  e->SetSelStart(2);
+  counter.n = 0;
+  driver->TypeText(kSmile);
+  EXPECT_EQ(e->Text(), u"ab");
+  e->SetMaxLength(4);
+  driver->TypeText(kSmile + u"z");
+  EXPECT_EQ(e->Text(), u"ab" + kSmile);
+  EXPECT_EQ(counter.n, 1);
+  // A half typed alone goes nowhere.
+  driver->TypeText(String(1, Char(0xDE00)));
+  driver->TypeText(String(1, Char(0xD83D)) + u"c");
+  e->SetMaxLength(0);
+  driver->PressKey(VK_BACK);
+  EXPECT_EQ(e->Text(), u"ab");
+  // Pasted: the limit keeps the whole code points before it.
+  e->SetMaxLength(3);
+  e->SetText(String());
+  SetClipboardHeldByOther(false);
+  GuiBackend().SetClipboardText(u"ab" + kSmile + u"c");
+  driver->PressKey('V', ssCtrl);
+  EXPECT_EQ(e->Text(), u"ab");
+  // Given by code, a lone half stays as it is; editing moves over it and takes it whole.
+  e->SetMaxLength(0);
+  const String lone = u"x" + String(1, Char(0xD83D)) + u"y";
+  e->SetText(lone);
+  EXPECT_EQ(e->Text(), lone);
+  driver->PressKey(VK_HOME);
+  driver->PressKey(VK_RIGHT);
+  driver->PressKey(VK_RIGHT);
+  EXPECT_EQ(e->SelStart(), 2);
+  driver->PressKey(VK_BACK);
+  EXPECT_EQ(e->Text(), u"xy");
+  FreeObj(GetParentForm(e));
+}
+
+TEST_F(EditTest, AComboBoxCompletesAndTakesAPairWhole) {
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  auto* combo = Make<TComboBox>(f, u"Combo");
+  combo->Items()->Add(kSmile + u" smile");
+  combo->Items()->Add(u"plain");
+  combo->SetFocus();
+  driver->TypeText(kSmile);
+  EXPECT_EQ(combo->Text(), kSmile + u" smile");
+  EXPECT_EQ(combo->SelStart(), 2);
+  EXPECT_EQ(combo->SelLength(), 6);
+  // Not the start of an item: the pair goes into the edit part whole, and Backspace takes it.
+  combo->SetText(u"x");
+  combo->SetSelStart(1);
+  driver->TypeText(kSmile);
+  EXPECT_EQ(combo->Text(), u"x" + kSmile);
+  driver->PressKey(VK_BACK);
+  EXPECT_EQ(combo->Text(), u"x");
+  FreeObj(f);
+}
+
+TEST_F(EditTest, ClicksDragsAndDoubleClicksOnEveryColumnLandBetweenCharacters) {
+  const String text = u"a" + kSmile + kSmile + u"e\u0301\u05E9\u05DC " + kSmile + u"z";
+  TEdit* e = NewEdit(text);
+  e->SetWidth(200);
+  TCustomForm* f = GetParentForm(e);
+  auto* m = Make<TMemo>(f, u"Memo", 10, 60);
+  m->SetWidth(200);
+  m->SetText(text + u"\r\n" + kSmile + text);
+  for (TCustomEdit* c : std::initializer_list<TCustomEdit*>{e, m}) {
+    for (Integer x = 0; x < c->ClientWidth(); ++x) {
+      const TPoint at{x, 5};
+      driver->MouseDown(c, at);
+      driver->MouseMove(c, TPoint{x + 7, 5});
+      driver->MouseUp(c, TPoint{x + 7, 5});
+      auto [start, end] = Selection(c);
+      ASSERT_FALSE(SplitsPair(text, start)) << x;
+      ASSERT_FALSE(SplitsPair(text, end)) << x;
+      SendMessage(c->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(x, 5));
+      SendMessage(c->Handle(), WM_LBUTTONUP, 0, MakeLParam(x, 5));
+      std::tie(start, end) = Selection(c);
+      ASSERT_FALSE(SplitsPair(text, start)) << x;
+      ASSERT_FALSE(SplitsPair(text, end)) << x;
+    }
+  }
+  FreeObj(f);
+}
+
+TEST_F(CaretTest, AClickFarIntoALongLineLandsUnderThePointer) {
+  String text;
+  for (Integer i = 0; i < 100000; ++i) text += static_cast<Char>(u'a' + i % 26);
+  // A single-line field scrolled to its end: 5 pixels a character from the first shown.
+  TEdit* e = Wide(text);
+  driver->PressKey(VK_END);
+  const Integer first = e->FirstVisible();
+  ASSERT_GT(first, 65535);
+  driver->MouseDown(e, TPoint{2 + 10 * 5 + 1, 5});
+  driver->MouseUp(e, TPoint{2 + 10 * 5 + 1, 5});
+  EXPECT_EQ(e->SelStart(), first + 10);
+  driver->TypeText(u"Z");
+  EXPECT_EQ(e->Text()[static_cast<size_t>(first + 10)], u'Z');
+  FreeObj(GetParentForm(e));
+  // A memo line of 70,000 scrolled sideways to its end.
+  TLogForm* f = NewForm(u"M");
+  f->Show();
+  auto* m = Make<TMemo>(f, u"Memo", 10, 10);
+  m->Font()->SetHeight(-10);
+  m->SetBounds(10, 10, 100, 60);
+  m->SetWordWrap(false);
+  m->SetText(text.substr(0, 70000) + u"\r\nsecond");
+  m->SetFocus();
+  driver->PressKey(VK_HOME, ssCtrl);
+  driver->PressKey(VK_END);
+  const Integer horz = m->HorzOffset();
+  ASSERT_GT(horz / 5, 65535);
+  const Integer wanted = horz / 5 + 5;  // a character shown whole
+  const Integer x = 2 + wanted * 5 + 1 - horz;
+  driver->MouseDown(m, TPoint{x, 2 + 1});
+  driver->MouseUp(m, TPoint{x, 2 + 1});
+  EXPECT_EQ(m->SelStart(), wanted);
+  FreeObj(f);
+}
+
+// Widths by hand with the zero-width space taking none, nor a box.
+class TZeroWidthMeasurer : public TFixedTextMeasurer {
+ public:
+  static String Visible(StringView text) {
+    String s;
+    for (Char c : text)
+      if (c != u'\u200B') s += c;
+    return s;
+  }
+  Integer TextWidth(const LOGFONTW& font, StringView text) override {
+    return TFixedTextMeasurer::TextWidth(font, Visible(text));
+  }
+  void DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integer y, StringView text, COLORREF color) override {
+    TFixedTextMeasurer::DrawLine(dc, font, x, y, Visible(text), color);
+  }
+};
+
+TEST_F(CaretTest, TextAfterZeroWidthCharactersShowsAndTakesClicks) {
+  TZeroWidthMeasurer zero;
+  SetTextMeasurer(&zero);
+  TEdit* e = Wide(u"a" + String(300, u'\u200B') + u"bcd");
+  driver->PressKey(VK_HOME);
+  // "b" shows right after "a": its box's left edge at 2 + 5 + 1.
+  const TRect caret = e->CaretRect();
+  EXPECT_EQ(SnapshotPixel(e, u"edit-zero-width", TPoint{2 + 5 + 1, (caret.Top + caret.Bottom) / 2}),
+            ColorToRGB(clWindowText));
+  // A click just past "c" puts the caret there, after the 300 zero-width characters.
+  driver->MouseDown(e, TPoint{2 + 3 * 5 + 1, 5});
+  driver->MouseUp(e, TPoint{2 + 3 * 5 + 1, 5});
+  EXPECT_EQ(e->SelStart(), 1 + 300 + 2);
+  SetTextMeasurer(&fixed);
+  FreeObj(GetParentForm(e));
+}
+
+TEST_F(StdCtrlsTest, LineLengthOfTheSelectionsLinesStaysInsideTheText) {
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  auto* m = Make<TMemo>(f, u"Memo");
+  struct Case {
+    String text;
+    Integer selStart, selEnd;
+    WPARAM asked;
+    LRESULT length;
+  };
+  // "abc", "defgh", "ij": the lines start at 0, 5 and 12.
+  const String three = u"abc\r\ndefgh\r\nij";
+  const Case cases[] = {
+      {three, 7, 7, static_cast<WPARAM>(-1), 5},    // the caret's line
+      {three, 6, 8, static_cast<WPARAM>(-1), 3},    // what is left of one line
+      {three, 1, 7, static_cast<WPARAM>(-1), 4},    // "a" and "fgh" around a selection over two
+      {three, 0, 14, static_cast<WPARAM>(-1), 0},   // all of it
+      {String(), 0, 0, static_cast<WPARAM>(-1), 0},  // nothing to read before or after
+      {three, 0, 0, 12, 2},                           // the line of a character
+      {three, 0, 0, 1000, 2},                         // past the end: the last line
+  };
+  for (const Case& c : cases) {
+    m->SetText(c.text);
+    SendMessage(m->Handle(), EM_SETSEL, static_cast<WPARAM>(c.selStart), c.selEnd);
+    EXPECT_EQ(SendMessage(m->Handle(), EM_LINELENGTH, c.asked, 0), c.length)
+        << c.selStart << ".." << c.selEnd << " asked " << static_cast<LRESULT>(c.asked);
+  }
   FreeObj(f);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sys/system/LocaleText.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
 #include "sys/system/ScopeExit.h"
@@ -883,22 +884,51 @@ namespace {
 bool gHeadlessCaret = false;
 constexpr NativeUInt kCaretTimer = 1;
 
+// Shaping a run of combining marks costs the square of its length, though past a few on one
+// base they add no width and draw over one another: measured and drawn, a run keeps its
+// first kMarkRun marks. `buffer` holds the shortened text when one is needed.
+constexpr Integer kMarkRun = 16;
+// No mark comes before U+0300, so most text never asks the character tables.
+bool IsMark(Char c) { return c >= 0x300 && IsNonSpacingMark(c); }
+StringView Shaped(StringView text, String& buffer) {
+  Integer run = 0;
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
+    run = IsMark(text[i]) ? run + 1 : 0;
+    if (run > kMarkRun) break;
+  }
+  if (i == text.size()) return text;
+  buffer.assign(text.substr(0, i));
+  for (; i < text.size(); ++i) {
+    run = IsMark(text[i]) ? run + 1 : 0;
+    if (run <= kMarkRun) buffer += text[i];
+  }
+  return buffer;
+}
+
 // Measures [from, to) of a shown line.
 auto Widths(const LOGFONTW& font, const String& text) {
   return [&font, &text](Integer from, Integer to) {
-    return TextMeasurer()->TextWidth(font, StringView(text).substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+    String buffer;
+    return TextMeasurer()->TextWidth(
+        font, Shaped(StringView(text).substr(static_cast<size_t>(from), static_cast<size_t>(to - from)), buffer));
   };
 }
 
-// The boundary in [from, to] nearest x (measured from `from`'s left): past a character's
-// middle counts as after it. Found by halving, so a long line costs few measures.
+// The code point boundary in [from, end] nearest x (measured from `from`'s left): past a
+// character's middle counts as after it. `to` is a first guess at the farthest that can lie
+// under x; it grows while the text up to it is narrower than x (zero-width characters).
+// Found by halving, so a long line costs few measures.
 template <typename TWidth>
-Integer NearestBoundary(Integer from, Integer to, Integer x, const TWidth& widthOf) {
+Integer NearestBoundary(StringView text, Integer from, Integer to, Integer end, Integer x, const TWidth& widthOf) {
+  to = std::clamp(to, from, end);
+  while (to < end && widthOf(from, to) < x) to = std::min(end, to + std::max<Integer>(to - from, 16));
+  if (SplitsPair(text, to)) ++to;
   Integer lo = from, hi = to;
   while (lo < hi) {
-    const Integer mid = lo + (hi - lo) / 2;
-    if (x > (widthOf(from, mid) + widthOf(from, mid + 1)) / 2)
-      lo = mid + 1;
+    const Integer mid = PointStart(text, lo + (hi - lo) / 2), next = std::min(hi, NextPoint(text, mid));
+    if (x > (widthOf(from, mid) + widthOf(from, next)) / 2)
+      lo = next;
     else
       hi = mid;
   }
@@ -941,7 +971,7 @@ Integer TEditLineView::CharFromPos(Integer x) const {
   const Integer first = std::clamp(n.FirstVisible, 0, len);
   // Only what fits the field can be under the point (a character is a pixel at least).
   const Integer last = std::min<Integer>(len, first + std::max(0, x - fFormat.Left) + 1);
-  return NearestBoundary(first, last, x - Left(), Widths(fFont, fShown));
+  return NearestBoundary(fShown, first, last, len, x - Left(), Widths(fFont, fShown));
 }
 
 bool TEditLineView::ScrollCaret() {
@@ -956,8 +986,12 @@ void TEditLineView::Paint(TCanvas* canvas, bool focused, bool caret) const {
   const TRect& rc = fFormat;
   const Integer len = static_cast<Integer>(fShown.size());
   const Integer first = std::clamp(n.FirstVisible, 0, len);
-  // Nothing past the field's width in characters can show.
-  const Integer last = std::min<Integer>(len, first + std::max(0, rc.Width()) + 1);
+  // Nothing past the field's width in characters can show, unless what that counts is
+  // narrower than the field (zero-width characters).
+  Integer last = std::min<Integer>(len, first + std::max(0, rc.Width()) + 1);
+  while (last < len && Widths(fFont, fShown)(first, last) < rc.Width())
+    last = std::min(len, last + std::max<Integer>(last - first, 16));
+  if (SplitsPair(fShown, last)) ++last;
   const String part = fShown.substr(static_cast<size_t>(first), static_cast<size_t>(last - first));
   const Integer left = Left();
   const TColor textColor = canvas->Font()->Color();
@@ -1026,7 +1060,7 @@ TRect TCustomEdit::CaretRect() {
   if (auto* memo = dynamic_cast<TCustomMemo*>(this)) {
     const Integer height = TextMeasurer()->Metrics(font).Height;
     const TRect rc = EditFormatRect(Handle(), n);
-    const auto lines = memo->LayoutLines(n.Text);
+    const auto& lines = memo->Layout(n.Text);
     const Integer caret = std::clamp(EditCaret(n), 0, static_cast<Integer>(n.Text.size()));
     const Integer line = TCustomMemo::LineOf(lines, caret);
     const auto& l = lines[static_cast<size_t>(line)];
@@ -1040,7 +1074,7 @@ TRect TCustomEdit::CaretRect() {
 void TCustomEdit::EMCharFromPos(TMessage& msg) {
   TEditLineView line(Handle(), Font()->LogFont(), fAlignment);
   if (!line.Valid()) return VCL_INHERITED(msg);
-  msg.Result = MakeLParam(line.CharFromPos(static_cast<int16_t>(msg.LParamLo())), 0);
+  msg.Result = MakeCharPos(line.CharFromPos(PointFromLParam(msg.LParam).X), 0);
 }
 
 void TCustomEdit::EMScrollCaret(TMessage& msg) {
@@ -1125,17 +1159,14 @@ String JoinLines(const std::vector<String>& lines) {
 }
 }  // namespace
 
-std::vector<String> TMemoStrings::Lines() const { return fMemo->ShownLines(fMemo->Text()); }
-
 void TMemoStrings::SetLines(const std::vector<String>& lines) { fMemo->SetText(JoinLines(lines)); }
 
 String TMemoStrings::Get(Integer index) const {
-  auto lines = Lines();
-  if (index < 0 || index >= static_cast<Integer>(lines.size())) IndexError(index);
-  return lines[index];
+  if (index < 0 || index >= fMemo->ShownLineCount()) IndexError(index);
+  return fMemo->ShownLine(index);
 }
 
-Integer TMemoStrings::GetCount() const { return static_cast<Integer>(Lines().size()); }
+Integer TMemoStrings::GetCount() const { return fMemo->ShownLineCount(); }
 
 void TMemoStrings::Put(Integer index, const String& s) {
   auto lines = SplitLines(fMemo->Text());
@@ -1201,19 +1232,45 @@ void TCustomMemo::SetWordWrap(bool value) {
 }
 
 Integer TCustomMemo::LayoutHardLines(const String& text, Integer from, Integer until, bool wrap, Integer width,
-                                     std::vector<TShownLine>& out) {
+                                     std::vector<TShownLine>& out, const std::function<bool(Integer)>& converged) {
   const LOGFONTW font = Font()->LogFont();
   const auto size = static_cast<Integer>(text.size());
   auto widthOf = Widths(font, text);
+  auto fits = [&](Integer start, Integer end) { return widthOf(start, end) <= width; };
+  // The end of the longest head of [start, end) that fits, one code point at least: probed at
+  // doubling lengths, then halved between the last that fit and the first that did not, so a
+  // piece costs about its own length whatever its characters' widths.
+  auto fitEnd = [&](Integer start, Integer end) {
+    Integer good = std::min(end, NextPoint(text, start)), bad = end + 1;
+    for (Integer length = 2; good < end; length *= 2) {
+      Integer probe = std::min(end, start + length);
+      if (SplitsPair(text, probe)) ++probe;
+      if (probe <= good) continue;
+      if (!fits(start, probe)) {
+        bad = probe;
+        break;
+      }
+      good = probe;
+    }
+    while (bad <= end) {
+      const Integer mid = PointStart(text, good + (bad - good) / 2);
+      if (mid <= good) break;
+      if (fits(start, mid))
+        good = mid;
+      else
+        bad = mid;
+    }
+    return good;
+  };
   for (Integer lineStart = from;;) {
     Integer lineEnd = lineStart;
     while (lineEnd < size && text[lineEnd] != u'\r' && text[lineEnd] != u'\n') ++lineEnd;
     Integer start = lineStart;
-    // Only a line longer than the width in pixels can need a break (a character is one at least).
-    while (wrap && lineEnd - start > 0 && (lineEnd - start > width || widthOf(start, lineEnd) > width)) {
-      // The longest head that fits, cut after a blank when there is one.
-      Integer fit = 1;
-      while (start + fit < lineEnd && widthOf(start, start + fit + 1) <= width) ++fit;
+    while (wrap && start < lineEnd) {
+      if (start != from && converged && converged(start)) return start;
+      const Integer fit = fitEnd(start, lineEnd) - start;
+      if (start + fit >= lineEnd) break;
+      // Cut after the last blank that fits when there is one.
       Integer cut = fit;
       for (Integer i = std::min(start + fit, lineEnd - 1); i > start; --i)
         if (text[i] == u' ') {
@@ -1228,56 +1285,67 @@ Integer TCustomMemo::LayoutHardLines(const String& text, Integer from, Integer u
     out.push_back({start, lineEnd - start});
     if (lineEnd >= size) return -1;
     lineStart = lineEnd + (text[lineEnd] == u'\r' && lineEnd + 1 < size && text[lineEnd + 1] == u'\n' ? 2 : 1);
-    if (lineStart > until) return lineStart;
+    if (lineStart > until || (converged && converged(lineStart))) return lineStart;
   }
 }
 
 // A horizontal bar turns wrapping off, as the native memo does.
 bool TCustomMemo::Wraps() const { return fWordWrap && fScrollBars != ssHorizontal && fScrollBars != ssBoth; }
 
-std::vector<TCustomMemo::TShownLine> TCustomMemo::LayoutLines(const String& text) {
+std::vector<TCustomMemo::TShownLine> TCustomMemo::LayoutLines(const String& text) { return Layout(text); }
+
+const std::vector<TCustomMemo::TShownLine>& TCustomMemo::Layout(const String& text) {
   const bool wrap = Wraps();
   const Integer width = std::max(1, ClientWidth() - 4);
   const LOGFONTW font = Font()->LogFont();
   TLayoutCache& c = fLayout;
   const bool same = !c.Lines.empty() && c.Wrap == wrap && c.Width == width && c.Measurer == TextMeasurer() &&
                     std::memcmp(&c.Font, &font, sizeof font) == 0;
-  if (same && c.Text == text) return c.Lines;
+  // Equal units: memcmp, where the text type's own comparison goes unit by unit.
+  if (same && (&text == &c.Text || (c.Text.size() == text.size() &&
+                                    std::memcmp(c.Text.data(), text.data(), text.size() * sizeof(Char)) == 0)))
+    return c.Lines;
   std::vector<TShownLine> lines;
   if (!same) {
     LayoutHardLines(text, 0, static_cast<Integer>(text.size()), wrap, width, lines);
   } else {
-    // Typing changes a line or two of a long text: the hard lines before the change and after
-    // it keep their layout (those after it move by the change in length).
+    // Typing changes a line or two of a long text, or a piece of a long wrapped line: the shown
+    // lines before the change keep their layout, and so do those from where a new line starts
+    // where an old one did in the unchanged end (moved by the change in length).
     const String& old = c.Text;
     const auto oldSize = static_cast<Integer>(old.size()), size = static_cast<Integer>(text.size());
     Integer prefix = 0;
     while (prefix < std::min(oldSize, size) && old[prefix] == text[prefix]) ++prefix;
     Integer suffix = 0;
     while (suffix < std::min(oldSize, size) - prefix && old[oldSize - 1 - suffix] == text[size - 1 - suffix]) ++suffix;
-    // From the start of a hard line after a line feed before the change (the same in both).
-    Integer keep = LineOf(c.Lines, prefix);
-    while (keep > 0 && (c.Lines[keep].Start > prefix || old[c.Lines[keep].Start - 1] != u'\n')) --keep;
+    // A change can pull the first word of its line up onto the lines before: from three back.
+    const Integer keep = std::max(0, LineOf(c.Lines, prefix) - 3);
     const Integer from = c.Lines[keep].Start;
     lines.assign(c.Lines.begin(), c.Lines.begin() + keep);
-    // To a line feed inside the unchanged end.
+    // To a line feed inside the unchanged end, or sooner where the old layout is met again.
     Integer feed = size - suffix;
     while (feed < size && text[feed] != u'\n') ++feed;
-    const Integer next = LayoutHardLines(text, from, feed, wrap, width, lines);
-    if (next >= 0) {
-      const Integer shift = size - oldSize;
-      auto it = std::lower_bound(c.Lines.begin(), c.Lines.end(), next - shift,
-                                 [](const TShownLine& l, Integer p) { return l.Start < p; });
-      for (; it != c.Lines.end(); ++it) lines.push_back({it->Start + shift, it->Length});
-    }
+    const Integer shift = size - oldSize, tail = size - suffix;
+    auto oldLineAt = [&](Integer p) {
+      return std::lower_bound(c.Lines.begin(), c.Lines.end(), p - shift,
+                              [](const TShownLine& l, Integer q) { return l.Start < q; });
+    };
+    const Integer next = LayoutHardLines(text, from, feed, wrap, width, lines, [&](Integer p) {
+      if (p < tail) return false;
+      auto it = oldLineAt(p);
+      return it != c.Lines.end() && it->Start == p - shift;
+    });
+    if (next >= 0)
+      for (auto it = oldLineAt(next); it != c.Lines.end(); ++it) lines.push_back({it->Start + shift, it->Length});
   }
   c.Text = text;
-  c.Lines = lines;
+  c.Lines = std::move(lines);
   c.Wrap = wrap;
   c.Width = width;
   c.Font = font;
   c.Measurer = TextMeasurer();
-  return lines;
+  c.Stamp = 0;
+  return c.Lines;
 }
 
 std::vector<String> TCustomMemo::ShownLines(const String& text) {
@@ -1287,6 +1355,36 @@ std::vector<String> TCustomMemo::ShownLines(const String& text) {
   std::vector<String> shown;
   for (const TShownLine& l : layout) shown.push_back(text.substr(static_cast<size_t>(l.Start), static_cast<size_t>(l.Length)));
   return shown;
+}
+
+const std::vector<TCustomMemo::TShownLine>& TCustomMemo::CurrentLayout(Integer& count) {
+  // With a window, its text's stamp says whether the kept layout is still the text's; the
+  // layout's terms are checked by Layout itself.
+  const UInt64 stamp = HandleAllocated() ? WindowTextStamp(Handle()) : 0;
+  const std::vector<TShownLine>* lines = nullptr;
+  if (stamp && fLayout.Stamp == stamp)
+    lines = &Layout(fLayout.Text);
+  else
+    lines = &Layout(Text());
+  fLayout.Stamp = stamp;
+  count = static_cast<Integer>(lines->size());
+  // The list has no line after a final break, nor one for no text.
+  if (lines->back().Length == 0 && lines->back().Start == static_cast<Integer>(fLayout.Text.size())) --count;
+  return *lines;
+}
+
+Integer TCustomMemo::ShownLineCount() {
+  Integer count = 0;
+  CurrentLayout(count);
+  return count;
+}
+
+String TCustomMemo::ShownLine(Integer index) {
+  Integer count = 0;
+  const auto& lines = CurrentLayout(count);
+  if (index < 0 || index >= count) return String();
+  const TShownLine& l = lines[static_cast<size_t>(index)];
+  return fLayout.Text.substr(static_cast<size_t>(l.Start), static_cast<size_t>(l.Length));
 }
 
 Integer TCustomMemo::LineOf(const std::vector<TShownLine>& lines, Integer pos) {
@@ -1309,25 +1407,24 @@ Integer TCustomMemo::LinesShown() {
 void TCustomMemo::EMCharFromPos(TMessage& msg) {
   TNativeState n;
   if (!GetNativeState(Handle(), &n)) return VCL_INHERITED(msg);
-  const Integer x = static_cast<int16_t>(msg.LParamLo()), y = static_cast<int16_t>(msg.LParamHi());
+  const auto [x, y] = PointFromLParam(msg.LParam);
   const LOGFONTW font = Font()->LogFont();
   const Integer height = std::max(1, TextMeasurer()->Metrics(font).Height);
-  const auto lines = LayoutLines(n.Text);
+  const auto& lines = Layout(n.Text);
   const Integer line = std::clamp(n.FirstVisible + (y - LinesTop()) / height - (y < LinesTop() ? 1 : 0), 0,
                                   static_cast<Integer>(lines.size()) - 1);
   const TShownLine& l = lines[static_cast<size_t>(line)];
   const TRect rc = EditFormatRect(Handle(), n);
   const Integer dx = x - rc.Left + n.HorzPos;  // from the line's start, the scrolled part too
   const Integer last = std::min(l.Start + l.Length, l.Start + std::max(0, dx) + 1);
-  auto widthOf = Widths(font, n.Text);
-  msg.Result = MakeLParam(NearestBoundary(l.Start, last, dx, widthOf), line);
+  msg.Result = MakeCharPos(NearestBoundary(n.Text, l.Start, last, l.Start + l.Length, dx, Widths(font, n.Text)), line);
 }
 
 void TCustomMemo::EMScrollCaret(TMessage& msg) {
   msg.Result = 1;
   TNativeState n;
   if (!GetNativeState(Handle(), &n)) return;
-  const auto lines = LayoutLines(n.Text);
+  const auto& lines = Layout(n.Text);
   const auto count = static_cast<Integer>(lines.size());
   const Integer line = LineOf(lines, std::clamp(EditCaret(n), 0, static_cast<Integer>(n.Text.size())));
   const Integer shown = LinesShown();
@@ -1363,7 +1460,7 @@ void TCustomMemo::PaintWindow(HDC dc) {
     const TRect rc = EditFormatRect(Handle(), n);
     const LOGFONTW font = Font()->LogFont();
     const Integer height = std::max(1, TextMeasurer()->Metrics(font).Height);
-    const auto lines = LayoutLines(n.Text);
+    const auto& lines = Layout(n.Text);
     const Integer selEnd = n.SelStart + n.SelLength;
     const bool showSel = n.SelLength > 0 && (Focused() || (n.Style & ES_NOHIDESEL));
     auto widthOf = Widths(font, n.Text);
@@ -1371,7 +1468,8 @@ void TCustomMemo::PaintWindow(HDC dc) {
     for (Integer i = std::max(0, n.FirstVisible), y = LinesTop(); i < static_cast<Integer>(lines.size()) && y < rc.Bottom;
          ++i, y += height) {
       const TShownLine& l = lines[static_cast<size_t>(i)];
-      const String text = n.Text.substr(static_cast<size_t>(l.Start), static_cast<size_t>(l.Length));
+      String buffer;
+      const String text(Shaped(StringView(n.Text).substr(static_cast<size_t>(l.Start), static_cast<size_t>(l.Length)), buffer));
       const TRect band{rc.Left, y, rc.Right, y + height};
       const Integer left = rc.Left - n.HorzPos;
       canvas->Brush()->SetStyle(bsClear);

@@ -449,7 +449,6 @@ class TMemoStrings : public TStrings {
   void SetTextStr(const String& text) override;
 
  private:
-  std::vector<String> Lines() const;
   void SetLines(const std::vector<String>& lines);
   TCustomMemo* fMemo;
 };
@@ -477,6 +476,11 @@ class TCustomMemo : public TCustomEdit {
     Integer Start = 0, Length = 0;
   };
   std::vector<TShownLine> LayoutLines(const String& text);
+  const std::vector<TShownLine>& Layout(const String& text);  // the same, kept until the next call
+  // The window's text as shown lines, read at the cost of the line: the layout stays while
+  // the text and the layout's terms do.
+  Integer ShownLineCount();
+  String ShownLine(Integer index);
   // Whether long lines break (else the text scrolls sideways); how far it is scrolled, in pixels.
   bool Wraps() const;
   Integer HorzOffset();
@@ -493,12 +497,15 @@ class TCustomMemo : public TCustomEdit {
   void EMCharFromPos(TMessage& msg);
   void EMScrollCaret(TMessage& msg);
   void PaintWindow(HDC dc) override;
-  // Lays out the hard lines from `from` (a line's start) on, appending them; stops after the
-  // line whose break ends past `until` and answers where the next one starts (-1: at the end).
+  // Lays out the hard lines from `from` (a shown line's start) on, appending them; stops after
+  // the line whose break ends past `until`, or at a shown line's start that `converged`
+  // accepts, and answers where the next one starts (-1: at the end).
   Integer LayoutHardLines(const String& text, Integer from, Integer until, bool wrap, Integer width,
-                          std::vector<TShownLine>& out);
+                          std::vector<TShownLine>& out, const std::function<bool(Integer)>& converged = {});
 
  private:
+  // The layout of the window's text (see ShownLine), its last empty line left out.
+  const std::vector<TShownLine>& CurrentLayout(Integer& count);
   TMemoStrings* fLines;
   // The last layout, so that a key in a long text lays out only the lines it changed.
   struct TLayoutCache {
@@ -508,6 +515,7 @@ class TCustomMemo : public TCustomEdit {
     Integer Width = 0;
     LOGFONTW Font;
     const void* Measurer = nullptr;
+    UInt64 Stamp = 0;  // the window text's stamp Text matches (0: not known)
   } fLayout;
   TScrollStyle fScrollBars = ssNone;
   bool fWantReturns = true;

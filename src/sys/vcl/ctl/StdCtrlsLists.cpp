@@ -1,6 +1,7 @@
 #include "sys/vcl/ctl/StdCtrlsLists.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "sys/os/Clock.h"
 #include "sys/system/MessageMap.h"
@@ -594,13 +595,15 @@ Integer TCustomComboBox::SelLength() {
   return static_cast<Integer>(end - start);
 }
 
-void TCustomComboBox::SetSelStart(Integer value) {
-  SendMessage(Handle(), CB_SETEDITSEL, 0, MakeLParam(value, value));
+void TCustomComboBox::SetEditSel(Integer start, Integer end) {
+  if (HWND e = EditHandle()) SendMessage(e, EM_SETSEL, static_cast<WPARAM>(start), static_cast<LPARAM>(end));
 }
+
+void TCustomComboBox::SetSelStart(Integer value) { SetEditSel(value, value); }
 
 void TCustomComboBox::SetSelLength(Integer value) {
   Integer start = SelStart();
-  SendMessage(Handle(), CB_SETEDITSEL, 0, MakeLParam(start, start + value));
+  SetEditSel(start, start + value);
 }
 
 String TCustomComboBox::SelText() {
@@ -614,7 +617,7 @@ void TCustomComboBox::SetSelText(const String& value) {
   if (HWND e = EditHandle()) SendMessage(e, EM_REPLACESEL, 0, Str(value));
 }
 
-void TCustomComboBox::SelectAll() { SendMessage(Handle(), CB_SETEDITSEL, 0, MakeLParam(0, -1)); }
+void TCustomComboBox::SelectAll() { SetEditSel(0, -1); }
 
 void TCustomComboBox::KeyPress(Char& key) {
   inherited::KeyPress(key);
@@ -623,15 +626,25 @@ void TCustomComboBox::KeyPress(Char& key) {
   if (!fAutoComplete) return;
   const UInt64 now = os::GetTickCount64();
   if (fStyle == csDropDown || fStyle == csSimple) {
+    // A character beyond the first plane completes as one: its high half goes on to the edit
+    // part, which holds it for the low one, and the low half completes with both.
+    const Char high = std::exchange(fTypedHalf, Char(0));
+    if (IsHighHalf(key)) {
+      fTypedHalf = key;
+      return;
+    }
+    if (IsLowHalf(key) && !high) return;
     // What is typed before the selection plus the key: an item starting so completes it and
     // the rest stays selected, so typing on replaces it.
-    String typed = Text().substr(0, static_cast<size_t>(std::min<Integer>(SelStart(), Text().size()))) + key;
+    String typed = Text().substr(0, static_cast<size_t>(std::min<Integer>(SelStart(), Text().size())));
+    if (IsLowHalf(key)) typed += high;
+    typed += key;
     LRESULT i = SendMessage(Handle(), CB_FINDSTRING, static_cast<WPARAM>(-1), Str(typed));
     if (i == CB_ERR) return;
     key = 0;
     SendMessage(Handle(), CB_SETCURSEL, static_cast<WPARAM>(i), 0);
     const auto length = static_cast<Integer>(typed.size());
-    SendMessage(Handle(), CB_SETEDITSEL, 0, MakeLParam(length, -1));
+    SetEditSel(length, -1);
     Change();
     return;
   }
@@ -765,7 +778,7 @@ void TCustomComboBox::CMEditPart(TMessage& msg) {
       PaintEditPart(part, reinterpret_cast<HDC>(asked->WParam));
       break;
     case EM_CHARFROMPOS:
-      asked->Result = MakeLParam(line.CharFromPos(static_cast<int16_t>(asked->LParam & 0xFFFF)), 0);
+      asked->Result = MakeCharPos(line.CharFromPos(PointFromLParam(asked->LParam).X), 0);
       break;
     case EM_SCROLLCARET:
       asked->Result = 1;

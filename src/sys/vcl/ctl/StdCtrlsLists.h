@@ -178,6 +178,9 @@ class TCustomComboBox : public TCustomListControl {
   String SelText();
   void SetSelText(const String& value);
   void SelectAll();
+  // Selects [start, end) of the edit part (end -1: to the text's end), at full width where
+  // CB_SETEDITSEL carries 16-bit halves.
+  void SetEditSel(Integer start, Integer end);
   bool AutoComplete() const { return fAutoComplete; }
   void SetAutoComplete(bool value) { fAutoComplete = value; }
   Cardinal AutoCompleteDelay() const { return fAutoCompleteDelay; }
@@ -234,6 +237,7 @@ class TCustomComboBox : public TCustomListControl {
   bool fAutoCloseUp = false;
   String fFilter;
   UInt64 fLastTyped = 0;
+  Char fTypedHalf = 0;  // a typed high surrogate the auto-completion waits to pair
 };
 
 class TComboBox : public TCustomComboBox {

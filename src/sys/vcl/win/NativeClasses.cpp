@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "sys/system/Strings.h"
 #include "sys/vcl/backend/GuiBackend.h"
@@ -186,9 +187,10 @@ Integer TextLength(const TNativeState& n) { return static_cast<Integer>(n.Text.s
 Integer CaretOf(const TNativeState& n) { return EditCaret(n); }
 Integer AnchorOf(const TNativeState& n) { return EditAnchor(n); }
 
+// Both ends rest on code point boundaries: a place inside a pair moves to the pair's start.
 void SetSel(TNativeState& n, Integer anchor, Integer caret) {
-  anchor = std::clamp(anchor, 0, TextLength(n));
-  caret = std::clamp(caret, 0, TextLength(n));
+  anchor = PointStart(n.Text, std::clamp(anchor, 0, TextLength(n)));
+  caret = PointStart(n.Text, std::clamp(caret, 0, TextLength(n)));
   n.SelStart = std::min(anchor, caret);
   n.SelLength = std::abs(caret - anchor);
   n.CaretAtStart = caret < anchor;
@@ -197,6 +199,7 @@ void SetSel(TNativeState& n, Integer anchor, Integer caret) {
 
 // The hard line holding a position: [start, end) without the line break.
 void LineAround(const TNativeState& n, Integer pos, Integer& start, Integer& end) {
+  pos = std::clamp(pos, 0, TextLength(n));
   start = pos;
   while (start > 0 && n.Text[start - 1] != u'\n') --start;
   end = pos;
@@ -250,7 +253,8 @@ class TEdit {
     if (n.Style & ES_LOWERCASE) text = LowerCase(text);
     const Integer rest = TextLength(n) - n.SelLength;
     if (n.TextLimit > 0 && rest + static_cast<Integer>(text.size()) > n.TextLimit) {
-      text.resize(static_cast<size_t>(std::max(0, n.TextLimit - rest)));
+      // The limit keeps whole code points: a pair it would cut stays out.
+      text.resize(static_cast<size_t>(PointStart(text, std::max(0, n.TextLimit - rest))));
       fMaxText = true;
     }
     if (text.empty() && n.SelLength == 0) return false;
@@ -305,10 +309,23 @@ class TEdit {
   }
 
   void TypeChar(Char ch) {
+    // A character beyond the first plane comes as two units: the pair goes in as one, and a
+    // half without its partner goes nowhere.
+    const Char high = std::exchange(n.PendingHalf, Char(0));
+    if (IsHighHalf(ch)) {
+      n.PendingHalf = ch;
+      return;
+    }
+    if (IsLowHalf(ch)) {
+      if (!high) return;
+      if (ReadOnly() || (n.Style & ES_NUMBER)) return Refuse();
+      if (!Replace(String{high, ch}, true, true) && fMaxText) Refuse();
+      return;
+    }
     if (ch == VK_BACK) {
       if (ReadOnly()) return Refuse();
       if (n.SelLength == 0 && n.SelStart > 0) {
-        Integer from = n.SelStart - 1;
+        Integer from = PreviousPoint(n.Text, n.SelStart);
         if (from > 0 && n.Text[from] == u'\n' && n.Text[from - 1] == u'\r') --from;
         SetSel(n, n.SelStart, from);
       }
@@ -372,18 +389,19 @@ class TEdit {
     switch (vk) {
       case VK_LEFT:
         if (!shift && n.SelLength) return move(n.SelStart);
-        return move(caret > 0 && n.Text[caret - 1] == u'\n' && caret > 1 && n.Text[caret - 2] == u'\r' ? caret - 2
-                                                                                                        : caret - 1);
+        return move(caret > 0 && n.Text[caret - 1] == u'\n' && caret > 1 && n.Text[caret - 2] == u'\r'
+                        ? caret - 2
+                        : PreviousPoint(n.Text, caret));
       case VK_RIGHT:
         if (!shift && n.SelLength) return move(n.SelStart + n.SelLength);
-        return move(caret < TextLength(n) && n.Text[caret] == u'\r' ? caret + 2 : caret + 1);
+        return move(caret < TextLength(n) && n.Text[caret] == u'\r' ? caret + 2 : NextPoint(n.Text, caret));
       case VK_HOME:
         return move(MultiLine() ? lineStart : 0);
       case VK_END:
         return move(MultiLine() ? lineEnd : TextLength(n));
       case VK_UP:
       case VK_DOWN: {
-        if (!MultiLine()) return move(vk == VK_UP ? caret - 1 : caret + 1);
+        if (!MultiLine()) return move(vk == VK_UP ? PreviousPoint(n.Text, caret) : NextPoint(n.Text, caret));
         // The column held before a shorter line is passed comes back on a longer one.
         const Integer column = n.GoalColumn >= 0 ? n.GoalColumn : caret - lineStart;
         Integer s, e;
@@ -401,7 +419,8 @@ class TEdit {
       case VK_DELETE:
         if (shift) return Cut();
         if (ReadOnly()) return Refuse();
-        if (n.SelLength == 0) SetSel(n, caret, caret < TextLength(n) && n.Text[caret] == u'\r' ? caret + 2 : caret + 1);
+        if (n.SelLength == 0)
+          SetSel(n, caret, caret < TextLength(n) && n.Text[caret] == u'\r' ? caret + 2 : NextPoint(n.Text, caret));
         Replace(String(), true);
         return;
       case VK_INSERT:
@@ -470,7 +489,7 @@ LRESULT EditMouse(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TNativeState part;
   const HWND focus = GetNativeState(wnd, &part) && part.PartOf ? part.PartOf : wnd;
   if (msg != WM_MOUSEMOVE && GetFocus() != focus) SetFocus(focus);
-  const auto pos = static_cast<Integer>(SendMessage(wnd, EM_CHARFROMPOS, 0, lParam) & 0xFFFF);
+  const Integer pos = CharPosIndex(SendMessage(wnd, EM_CHARFROMPOS, 0, lParam));
   TEdit e(wnd);
   if (!e.Valid()) return 0;
   if (msg == WM_LBUTTONDBLCLK)
@@ -499,6 +518,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SETTEXT:
       n.Text = lParam ? String(reinterpret_cast<const Char*>(lParam)) : String();
+      n.PendingHalf = 0;
       SetSel(n, 0, 0);
       n.FirstVisible = n.HorzPos = 0;
       n.CanUndo = false;
@@ -556,7 +576,9 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       const Integer start = n.SelStart, end = n.SelStart + n.SelLength;
       if (wParam) *reinterpret_cast<Cardinal*>(wParam) = static_cast<Cardinal>(start);
       if (lParam) *reinterpret_cast<Cardinal*>(lParam) = static_cast<Cardinal>(end);
-      return MakeLParam(start, end);
+      // The packed answer has 16 bits an end: past them it says -1, as the platform's does
+      // (the pointers carry the full positions).
+      return start > 0xFFFF || end > 0xFFFF ? -1 : MakeLParam(start, end);
     }
     case EM_SETREADONLY:
       n.Style = wParam ? (n.Style | ES_READONLY) : (n.Style & ~ES_READONLY);
@@ -615,7 +637,14 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case EM_LINELENGTH: {
       Integer s, en;
-      LineAround(n, std::min<Integer>(static_cast<Integer>(wParam), TextLength(n)), s, en);
+      if (static_cast<LRESULT>(wParam) < 0) {
+        // The characters left unselected on the lines the selection touches.
+        Integer s2, en2;
+        LineAround(n, n.SelStart, s, en);
+        LineAround(n, n.SelStart + n.SelLength, s2, en2);
+        return (n.SelStart - s) + (en2 - std::max(n.SelStart + n.SelLength, s2));
+      }
+      LineAround(n, static_cast<Integer>(std::min<WPARAM>(wParam, static_cast<WPARAM>(TextLength(n)))), s, en);
       return en - s;
     }
     case WM_GETDLGCODE: {
@@ -628,8 +657,9 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_CHARFROMPOS: {
       // Bare, with no control class to know the font: an average width of 8 on one line.
       const auto x = static_cast<int16_t>(lParam & 0xFFFF);
-      return std::clamp((x - EditFormatRect(wnd, n).Left + 4) / 8 + (e.MultiLine() ? 0 : n.FirstVisible), 0,
-                        TextLength(n));
+      return MakeCharPos(
+          std::clamp((x - EditFormatRect(wnd, n).Left + 4) / 8 + (e.MultiLine() ? 0 : n.FirstVisible), 0, TextLength(n)),
+          0);
     }
     case EM_SCROLLCARET:
       if (!e.MultiLine()) {

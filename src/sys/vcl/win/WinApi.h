@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sys/system/Method.h"
+#include "sys/system/Strings.h"
 #include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/win/Messages.h"
 
@@ -61,6 +62,25 @@ inline LPARAM MakeLParam(Integer lo, Integer hi) {
   return static_cast<LPARAM>(static_cast<Cardinal>((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)));
 }
 inline WPARAM MakeWParam(Integer lo, Integer hi) { return static_cast<WPARAM>(MakeLParam(lo, hi)); }
+// EM_CHARFROMPOS's answer: the character in the low 32 bits, the line in the high ones, so a
+// position past 65,535 travels whole (16-bit halves would cut it).
+static_assert(sizeof(LRESULT) >= 8, "a character position and its line take 32 bits each");
+inline LRESULT MakeCharPos(Integer index, Integer line) {
+  return static_cast<LRESULT>((static_cast<UInt64>(static_cast<Cardinal>(line)) << 32) | static_cast<Cardinal>(index));
+}
+inline Integer CharPosIndex(LRESULT r) { return static_cast<Integer>(static_cast<Cardinal>(static_cast<UInt64>(r))); }
+inline Integer CharPosLine(LRESULT r) { return static_cast<Integer>(static_cast<Cardinal>(static_cast<UInt64>(r) >> 32)); }
+// UTF-16: a position between the two halves of a pair is no place for a caret or a cut.
+inline bool IsHighHalf(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
+inline bool IsLowHalf(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
+inline bool SplitsPair(StringView text, Integer pos) {
+  return pos > 0 && pos < static_cast<Integer>(text.size()) && IsHighHalf(text[static_cast<size_t>(pos) - 1]) &&
+         IsLowHalf(text[static_cast<size_t>(pos)]);
+}
+// The code point boundary at or before pos, and the next one after pos.
+inline Integer PointStart(StringView text, Integer pos) { return SplitsPair(text, pos) ? pos - 1 : pos; }
+inline Integer NextPoint(StringView text, Integer pos) { return pos + (SplitsPair(text, pos + 1) ? 2 : 1); }
+inline Integer PreviousPoint(StringView text, Integer pos) { return pos - (SplitsPair(text, pos - 1) ? 2 : 1); }
 // The point a mouse message carries: two signed 16-bit halves.
 inline TPoint PointFromLParam(LPARAM l) {
   return TPoint{static_cast<int16_t>(l & 0xFFFF), static_cast<int16_t>((l >> 16) & 0xFFFF)};
@@ -307,6 +327,7 @@ struct TNativeState {
   // edit; kept so that the caret stays in view.
   Integer FirstVisible = 0;
   Integer GoalColumn = -1;  // multi-line edits: the column Up and Down keep over shorter lines
+  Char PendingHalf = 0;     // edits: a typed high surrogate waiting for its low half
   bool Pushed = false;
   Integer RangeMin = 0, RangeMax = 100, Position = 0, Step = 10;
   // List boxes and combo boxes: the multi-selection, the first item shown, the caret item,
@@ -344,6 +365,9 @@ struct TNativeState {
 };
 bool GetNativeState(HWND wnd, TNativeState* state);
 bool SetNativeState(HWND wnd, const TNativeState& state);
+// A number that changes whenever the window's text may have changed (0: no such window), so
+// a reader can keep what it derived from the text without copying it to compare.
+UInt64 WindowTextStamp(HWND wnd);
 
 // --- Utility windows: message-only windows whose messages go to a method ---
 using TWndMethod = TMethodPtr<void(TMessage&)>;

@@ -49,6 +49,7 @@ struct TWndRec {
   Cardinal Style = 0;
   Cardinal ExStyle = 0;
   String Text;
+  UInt64 TextStamp = 0;  // changes with Text (NewTextStamp)
   TRect Rect;  // in the parent's client coordinates (the screen's for top-level windows)
   TRect Frame;  // the non-client insets: the client area is Rect less these on each side
   TRect Restore;  // a maximized window's rect before, for SC_RESTORE

@@ -28,6 +28,9 @@ struct TFindSlot {
 };
 std::array<TFindSlot, 1024> gFindCache;
 TFindSlot& FindSlot(HWND wnd) { return gFindCache[wnd % gFindCache.size()]; }
+// Stamps count up across all windows, so a recreated window never repeats one.
+std::atomic<UInt64> gTextStamp{0};
+UInt64 NewTextStamp() { return gTextStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
 }  // namespace
 
 TWndRec* Find(HWND wnd) {
@@ -150,6 +153,7 @@ HWND CreateWindowEx(Cardinal exStyle, const String& className, const String& win
     rec->Style = style;
     rec->ExStyle = exStyle;
     rec->Text = windowName;
+    rec->TextStamp = NewTextStamp();
     rec->Rect = Bounds(x, y, width, height);
     LayoutChangedLocked();
     if (style & WS_CHILD) {
@@ -791,6 +795,7 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         TWndRec* r = Find(wnd);
         if (!r) return 0;
         r->Text = text;
+        r->TextStamp = NewTextStamp();
         topLevel = !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE;
       }
       if (topLevel) {
@@ -868,6 +873,12 @@ void SetRedrawLogging(bool on) {
 
 // --- Native state ---
 
+UInt64 WindowTextStamp(HWND wnd) {
+  std::lock_guard g(State().Lock);
+  const TWndRec* r = Find(wnd);
+  return r ? r->TextStamp : 0;
+}
+
 bool GetNativeState(HWND wnd, TNativeState* state) {
   std::lock_guard g(State().Lock);
   TWndRec* r = Find(wnd);
@@ -883,7 +894,9 @@ bool SetNativeState(HWND wnd, const TNativeState& state) {
   TWndRec* r = Find(wnd);
   if (!r) return false;
   r->Native = state;
+  // Comparing would cost what copying does: a write counts as a change.
   r->Text = state.Text;
+  r->TextStamp = NewTextStamp();
   // The native part of the style (the low word) comes back; the framework's part stays.
   r->Style = (r->Style & 0xFFFF0000u) | (state.Style & 0xFFFFu);
   return true;
