@@ -385,11 +385,10 @@ Integer NCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
               ObjSupports(AForm, message);
               AsIntf<IPmInteractiveACe>(GetGlobalApplicationContext())
                   ->CheckCanShowWindow(AForm->Caption() + u" (" + AForm->ClassName() + u")", message.get());
-              const bool hideApp =
-                  IsWindowVisible(Application()->Handle()) && AParentForm == ParentFormWithoutPopup;
+              const bool noPopupParent = AParentForm == ParentFormWithoutPopup;
               IPtr<IPmShowWithoutPopupForm> withoutPopup;
               if (ObjSupports(AForm, withoutPopup))
-                withoutPopup->SetShowWithoutPopupForm(AParentForm == ParentFormWithoutPopup);
+                withoutPopup->SetShowWithoutPopupForm(noPopupParent);
               IPtr<IPmShowTopMostForm> topMost;
               if (ObjSupports(AForm, topMost)) topMost->SetShowTopMostForm(AParentForm == ParentFormTopMost);
               TCustomForm* parent = IsParentFormSentinel(AParentForm) ? nullptr : AParentForm;
@@ -415,7 +414,7 @@ Integer NCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
                       }
                     }
                     if (IsGuiThread()) {
-                      result = ShowOnMainThread(AForm, parent, hideApp, true);
+                      result = ShowOnMainThread(AForm, parent, noPopupParent, true);
                     } else {
                       // Windows are made and touched on the main thread only: the rest goes
                       // there in one hand-over, while this thread's wait windows stay broken.
@@ -423,7 +422,7 @@ Integer NCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
                       TryFinally(
                           [&] {
                             ZOZThreadHelper::CallOnMainThread(
-                                [&] { result = ShowOnMainThread(AForm, parent, hideApp, false); });
+                                [&] { result = ShowOnMainThread(AForm, parent, noPopupParent, false); });
                           },
                           [&] { CFxShowWindows::ModalDialogHandler(0, false); });
                     }
@@ -440,8 +439,12 @@ Integer NCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
   return result;
 }
 
-Integer NCLDialog::ShowOnMainThread(TCustomForm* AForm, TCustomForm* AParent, bool AHideApp, bool ABreakWaitWins) {
+Integer NCLDialog::ShowOnMainThread(TCustomForm* AForm, TCustomForm* AParent, bool ANoPopupParent,
+                                    bool ABreakWaitWins) {
   TPmWindowsInfoLog* log = WindowsInfoLog();
+  // Asked here, not by the caller: asking for the application window makes it when there is none,
+  // and windows are made on the main thread only.
+  const bool hideApp = ANoPopupParent && IsWindowVisible(Application()->Handle());
   const TFormBorderStyle savedBorder = AForm->BorderStyle();
   Integer result = 0;
   TryFinally(
@@ -477,7 +480,7 @@ Integer NCLDialog::ShowOnMainThread(TCustomForm* AForm, TCustomForm* AParent, bo
         const HWND app = Application()->Handle();
         TryFinally(
             [&] {
-              if (AHideApp) CFxShowWindows::HideAppOnTaskBar(app);
+              if (hideApp) CFxShowWindows::HideAppOnTaskBar(app);
               CFxLog::LogFmt(log, llDebug, u"ShowModal: %s, handle: %d",
                              {AForm->ClassName(), static_cast<NativeInt>(AForm->Handle())});
               const NativeInt exStyle = CFxShowWindows::GetAppExtStyle();
@@ -493,7 +496,7 @@ Integer NCLDialog::ShowOnMainThread(TCustomForm* AForm, TCustomForm* AParent, bo
                   [&] { CFxShowWindows::SetAppExtStyle(exStyle); });
             },
             [&] {
-              if (AHideApp) {
+              if (hideApp) {
                 CFxShowWindows::ShowAppOnTaskBar(app);
                 // It was visible before the dialog: it comes back.
                 ShowWindow(app, SW_SHOWNA);

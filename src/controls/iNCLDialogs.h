@@ -148,7 +148,7 @@ class NCLDialog {
   static TCustomForm* GetParentForm(TControl* AControl);
 
  private:
-  static Integer ShowOnMainThread(TCustomForm* AForm, TCustomForm* AParent, bool AHideApp, bool ABreakWaitWins);
+  static Integer ShowOnMainThread(TCustomForm* AForm, TCustomForm* AParent, bool ANoPopupParent, bool ABreakWaitWins);
   static Integer InternalShowModal(TCustomForm* AForm, TCustomForm* AParentForm);
 };
 

@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +68,41 @@ std::string BinaryPath(const std::string& name) {
   dir.erase(dir.rfind('/'));  // the build tree
   return dir + "/" + name;
 }
+namespace {
+class TProcessFolder {
+ public:
+  std::string Path() {
+    std::lock_guard<std::mutex> lock(fLock);
+    if (fPath.empty()) {
+      std::filesystem::create_directories(BinaryPath("test-artifacts"));
+      std::string name = BinaryPath("test-artifacts/files-XXXXXX");
+      if (!mkdtemp(name.data())) throw std::runtime_error("no folder of the process's own: " + name);
+      fPath = name;
+      fOwner = getpid();
+    }
+    return fPath;
+  }
+  ~TProcessFolder() {
+    // A forked child leaves its parent's folder alone.
+    if (fPath.empty() || getpid() != fOwner) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(fPath, ignored);
+  }
+
+ private:
+  std::mutex fLock;
+  std::string fPath;
+  pid_t fOwner = 0;
+};
+}  // namespace
+
+std::string ProcessFilePath(const std::string& name) {
+  static TProcessFolder folder;
+  const std::string path = folder.Path() + "/" + name;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  return path;
+}
+
 std::string TestDataPath(const std::string& name) {
   if (std::getenv("PM_TEST_DATA")) return EnvPath("PM_TEST_DATA", name);
   return std::string(PM_TESTS_DATA_DIR) + "/" + name;

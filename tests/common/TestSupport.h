@@ -43,6 +43,10 @@ std::string RunCommand(const std::string& command, int* status = nullptr);
 // or of the test data (PM_TEST_DATA).
 std::string BinaryPath(const std::string& name);
 std::string TestDataPath(const std::string& name);
+// A file or folder in a folder of this process's own under <build>/test-artifacts, so that cases
+// running side by side never share one; the folders above name are made. The folder goes with
+// all it holds when the program ends; a case that wants a clean slate removes what it made.
+std::string ProcessFilePath(const std::string& name);
 
 // Polls done until it holds, for at most 20 seconds; false when it never did.
 bool WaitUntil(const std::function<bool()>& done);

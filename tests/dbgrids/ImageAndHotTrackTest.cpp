@@ -23,8 +23,7 @@ class ImageAndHotTrackTest : public DBGridsFixture {
     custom.reset();
   }
   void UseCustomStyle() {
-    std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
-    const std::string path = BinaryPath("test-artifacts/style/dbgrids-image.vsf");
+    const std::string path = ProcessFilePath("style/dbgrids-image.vsf");
     std::ofstream(path, std::ios::binary) << "[style]\nname = DBGridsImage\n[end]\n";
     custom = NewOwned<TCustomStyle>();
     custom->LoadFromFile(UTF8ToString(path));

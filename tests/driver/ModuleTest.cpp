@@ -284,6 +284,29 @@ TEST(Module, HostReportsAMissingModule) {
   EXPECT_NE(out.find("cannot load /nonexistent/Qrnl.hbd"), std::string::npos) << out;
 }
 
+// Asked for help, or given nothing, the host prints its usage on stdout and succeeds; arguments
+// it cannot use get the usage on stderr and status 2; nothing loads a module named "--help".
+TEST(Module, HostPrintsItsUsage) {
+  const struct {
+    const char* args;
+    int status;
+    bool onStdout;
+  } cases[] = {{"", 0, true},
+               {" --help", 0, true},
+               {" -h", 0, true},
+               {" Qrnl.hbd settings.bin", 2, false},
+               {" Qrnl.hbd --edit a b c", 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    int status = -1;
+    const std::string out = RunCommand(BinaryPath("hbd-host") + c.args + " 2>/dev/null", &status);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(out.starts_with("usage: hbd-host <module> [<settings> <order.xml>]\n"), c.onStdout) << out;
+    const std::string err = RunCommand(BinaryPath("hbd-host") + c.args + " 2>&1 >/dev/null");
+    EXPECT_EQ(err.find("usage: hbd-host") != std::string::npos, !c.onStdout) << err;
+  }
+}
+
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -317,8 +317,7 @@ TEST_F(PropertiesDialogTest, ALaterChosenPageShowsItsControls) {
 // The pages keep their 161 pixels whatever the tabs take, the system's row or a custom style's
 // band, with the three tabs side by side and the inherited import controls below the page.
 TEST_F(PropertiesDialogTest, ThePagesAre161PixelsHighUnderEitherLook) {
-  std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
-  const std::string styleFile = BinaryPath("test-artifacts/style/dialog.vsf");
+  const std::string styleFile = ProcessFilePath("style/dialog.vsf");
   std::ofstream(styleFile, std::ios::binary) << "[style]\nname = DialogTest\n[end]\n";
   for (bool custom : {false, true}) {
     SCOPED_TRACE(custom ? "custom style" : "system look");
@@ -690,7 +689,7 @@ TEST_F(PropertiesDialogTest, TheLayersTitlesReadInTheSettingsDialogsPair) {
 // folder form, a program (its arguments as typed); a field changed and changed back keeps its
 // stored text.
 TEST_F(PropertiesDialogTest, ChangedPathFieldsStoreTheStoredForm) {
-  const std::string chosen = BinaryPath("test-artifacts/settings-chosen");
+  const std::string chosen = ProcessFilePath("settings-chosen");
   std::filesystem::create_directories(chosen + "/nove");
   SetBlob(ForeignPaths().get());
   String shownChoice;

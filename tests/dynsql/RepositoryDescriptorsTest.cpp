@@ -116,8 +116,9 @@ TEST_F(DynSqlRepository, TemplateOfVersionOneAndAWrongEmbeddedClass) {
   EXPECT_EQ(t->NationalLocalization(), u"");
   EXPECT_EQ(t->Name, u"N");
 
-  TBytes wrong(v1.begin(), v1.begin() + 20);
-  wrong.insert(wrong.end(), {0x02, 78});
+  // An integer where the embedded object's class name belongs.
+  TBytes wrong(v1.begin(), v1.begin() + 22);
+  wrong[21] = 78;
   try {
     Make<TPmTemplateDescriptor>()->LoadFromBytes(wrong);
     ADD_FAILURE() << "read";

@@ -10,8 +10,7 @@
 #include "sys/vcl/gfx/Pictures.h"
 
 std::string StyleFile(bool lightText) {
-  std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
-  std::string path = BinaryPath(lightText ? "test-artifacts/style/editors-light.vsf" : "test-artifacts/style/editors.vsf");
+  std::string path = ProcessFilePath(lightText ? "style/editors-light.vsf" : "style/editors.vsf");
   std::ofstream out(path, std::ios::binary);
   out << "[style]\nname = EditorsTest\n[syscolors]\nclBtnFace = #102030\n";
   if (lightText)

@@ -251,7 +251,7 @@ TEST_F(FileDialogsTest, TheFolderSelection) {
 }
 
 TEST_F(EditorsFixture, TheDefaultFolderFormWalksDownTheSubFolders) {
-  const std::string base = BinaryPath("test-artifacts/folders");
+  const std::string base = ProcessFilePath("folders");
   std::filesystem::remove_all(base);
   for (const char* sub : {"/a", "/b/c"}) std::filesystem::create_directories(base + sub);
   std::ofstream(base + "/file.txt") << "x";
@@ -432,8 +432,7 @@ TEST_F(DirectoryEditTest, TheGlyphImagePerState) {
 TEST_F(DirectoryEditTest, AFocusedEditUnderACustomStyleHasItsOwnButtonColour) {
   TStyleManagerScope manager;
   manager->Colors = {{u"acl_editbackenabled", 0x222222}, {u"acl_editbackfocused", 0x444444}};
-  std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
-  const std::string path = BinaryPath("test-artifacts/style/diredit.vsf");
+  const std::string path = ProcessFilePath("style/diredit.vsf");
   std::ofstream(path, std::ios::binary) << "[style]\nname = DirEditTest\n[end]\n";
   TOwned<TCustomStyle> style = NewOwned<TCustomStyle>();
   style->LoadFromFile(UTF8ToString(path));

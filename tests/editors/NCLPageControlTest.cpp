@@ -17,8 +17,7 @@ namespace {
 std::vector<String> gLog;
 
 std::string PagesStyleFile() {
-  std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
-  std::string path = BinaryPath("test-artifacts/style/pages.vsf");
+  std::string path = ProcessFilePath("style/pages.vsf");
   std::ofstream(path, std::ios::binary) << "[style]\nname = PagesTest\n[end]\n";
   return path;
 }

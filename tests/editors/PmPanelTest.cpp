@@ -29,8 +29,7 @@ TEST_F(PmPanelTest, ClassesStreamAndTheButtonUsesTheLibraryLinkAndHook) {
   EXPECT_NE(dynamic_cast<TNCLActionLink*>(button->ActionLink()), nullptr);
   EXPECT_EQ(button->Caption(), u"Run");
 
-  std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
-  const std::string path = BinaryPath("test-artifacts/style/pmpanel.vsf");
+  const std::string path = ProcessFilePath("style/pmpanel.vsf");
   std::ofstream(path, std::ios::binary) << "[style]\nname = PmPanelTest\n[end]\n";
   TOwned<TCustomStyle> style = NewOwned<TCustomStyle>();
   style->LoadFromFile(UTF8ToString(path));

@@ -421,8 +421,7 @@ TEST_F(DBGridStructuredTest, LoadedStyleDrawsTitlesWithTheStyledWriter) {
   paint();
   EXPECT_TRUE(g->Calls.empty());
 
-  std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
-  const std::string path = BinaryPath("test-artifacts/style/dbgrid-titles.vsf");
+  const std::string path = ProcessFilePath("style/dbgrid-titles.vsf");
   std::ofstream(path, std::ios::binary) << "[style]\nname = DBGridTitles\n[end]\n";
   TOwned<TCustomStyle> style = NewOwned<TCustomStyle>();
   style->LoadFromFile(UTF8ToString(path));

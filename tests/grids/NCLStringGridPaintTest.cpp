@@ -40,8 +40,7 @@ class NCLStringGridPaintTest : public GridsFixture {
     styles.reset();
   }
   void UseCustomStyle() {
-    std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
-    const std::string path = BinaryPath("test-artifacts/style/grids.vsf");
+    const std::string path = ProcessFilePath("style/grids.vsf");
     std::ofstream(path, std::ios::binary) << "[style]\nname = GridsTest\n[syscolors]\nclBtnFace = #D8D8D8\n[end]\n";
     custom = NewOwned<TCustomStyle>();
     custom->LoadFromFile(UTF8ToString(path));

@@ -72,8 +72,7 @@ class PaintFixture : public MultiGridFixture {
     return clWhite;
   }
   void UseCustomStyle() {
-    std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
-    const std::string path = BinaryPath("test-artifacts/style/multigrid.vsf");
+    const std::string path = ProcessFilePath("style/multigrid.vsf");
     std::ofstream(path, std::ios::binary) << "[style]\nname = MultiGridTest\n[end]\n";
     customStyle = NewOwned<TCustomStyle>();
     customStyle->LoadFromFile(UTF8ToString(path));

@@ -356,7 +356,7 @@ TEST(ScILParser, UnitFailuresFailTheCompilation) {
 }
 
 TEST(ScILParser, UnitsFromTheIncludeFolders) {
-  const auto dir = std::filesystem::path(BinaryPath("test-artifacts")) / "scripting-units";
+  const std::filesystem::path dir = ProcessFilePath("scripting-units");
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "one");
   std::filesystem::create_directories(dir / "two");

@@ -1,24 +1,6 @@
 // A small host: loads a bank-driver module, resolves its thirteen exports, calls each of
-// them once and prints every answer with what it means.
-//
-//   hbd-host <module>                          with no settings and a small built-in order
-//   hbd-host <module> <settings> <order.xml>   the driver's job: hand it the stored
-//                                              settings, read them back, ask the bank,
-//                                              send the order and ask for a statement
-//   hbd-host <module> --edit [settings-in [settings-out]]
-//                                              the settings dialog on the stored settings
-//                                              (none when the file is missing); the
-//                                              settings are written back to settings-out,
-//                                              else to settings-in
-//
-// For trying hosts that misbehave (both keep the module loaded at exit):
-//   HBD_HOST_KEEP_LOADED=1   exit without unloading the module
-//   HBD_HOST_AT_EXIT=before  call every export again from an exit handler registered
-//                            before the load (it runs after the module's own)
-//   HBD_HOST_AT_EXIT=after   the same, registered after the load (it runs first)
-// And for a host that calls from a thread of its own:
-//   HBD_HOST_EDIT_THREAD=1   the edit mode's calls come from a new thread; the loading
-//                            thread only waits for it and services nothing
+// them once and prints every answer with what it means. kUsage below is what it prints for
+// --help.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -268,12 +250,44 @@ void CallAllAtExit() {
 
 }  // namespace
 
+const char kUsage[] =
+    "usage: hbd-host <module> [<settings> <order.xml>]\n"
+    "       hbd-host <module> --edit [<settings-in> [<settings-out>]]\n"
+    "       hbd-host --help\n"
+    "\n"
+    "Loads a bank-driver module, calls each of its thirteen exports once and prints every\n"
+    "answer with what it means.\n"
+    "  <module>                    with no settings and a small built-in order\n"
+    "  <module> <settings> <order.xml>\n"
+    "                              the driver's job: hands it the stored settings, reads\n"
+    "                              them back, asks for the bank, sends the order and asks\n"
+    "                              for a statement\n"
+    "  <module> --edit [<settings-in> [<settings-out>]]\n"
+    "                              opens the settings dialog on the stored settings (none\n"
+    "                              when the file is missing), prints the answer, the bank\n"
+    "                              row and the settings' size and writes the settings back\n"
+    "                              (to <settings-out>, else to <settings-in>)\n"
+    "\n"
+    "For trying hosts that misbehave (both keep the module loaded at exit):\n"
+    "  HBD_HOST_KEEP_LOADED=1      exit without unloading the module\n"
+    "  HBD_HOST_AT_EXIT=before     call every export again from an exit handler registered\n"
+    "                              before the load (it runs after the module's own)\n"
+    "  HBD_HOST_AT_EXIT=after      the same, registered after the load (it runs first)\n"
+    "And for a host that calls from a thread of its own:\n"
+    "  HBD_HOST_EDIT_THREAD=1      the edit mode's calls come from a new thread; the loading\n"
+    "                              thread only waits for it and services nothing\n"
+    "\n"
+    "Exit status: 0 done, 1 the module or a file could not be read, 2 arguments it cannot use.\n";
+
 int main(int argc, char** argv) {
+  const bool help = argc == 1 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
+  if (help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   const bool edit = argc >= 3 && std::strcmp(argv[2], "--edit") == 0;
   if (edit ? argc > 5 : (argc != 2 && argc != 4)) {
-    std::fprintf(stderr,
-                 "usage: hbd-host <module> [<settings> <order.xml>]\n"
-                 "       hbd-host <module> --edit [<settings-in> [<settings-out>]]\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   if (edit) {

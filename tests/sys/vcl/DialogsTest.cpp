@@ -109,7 +109,7 @@ TEST(DialogFilterTest, PairsMasksAndIndexClamping) {
 
 // A folder of files for the file form, removed again at the end.
 struct TDialogFolder {
-  std::string base = BinaryPath("test-artifacts/file-dialog");
+  std::string base = ProcessFilePath("file-dialog");
   TDialogFolder() {
     std::filesystem::remove_all(base);
     std::filesystem::create_directories(base + "/sub");
@@ -354,7 +354,7 @@ TEST_F(DialogComponentsTest, OnCloseRunsOnEveryWayOutAndTheDialogsErrorComesFirs
 // A tree for the folder form: alpha/inner, Beta and gamma, a file, a link back to the tree
 // (a loop) and a folder nobody may read.
 struct TFolderTree {
-  std::string base = BinaryPath("test-artifacts/folder-dialog");
+  std::string base = ProcessFilePath("folder-dialog");
   TFolderTree() {
     Remove();
     for (const char* d : {"/alpha/inner", "/Beta", "/gamma", "/closed/hidden"}) std::filesystem::create_directories(base + d);

@@ -103,7 +103,7 @@ TEST_F(GuiScriptTest, AScriptFileDrivesADialog) {
   auto* ok = Add<TTestButton>(dlg, u"OK", 10, 100);
   ok->Result = mrOk;
   Add<TTestButton>(dlg, u"More", 100, 100);
-  std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/pm_gui_script_test.gui";
+  const std::string path = ProcessFilePath("gui-script/dialog.gui");
   {
     std::ofstream out(path, std::ios::binary);
     out << "# the settings dialog\n"

@@ -75,8 +75,7 @@ class StyleHooksTest : public FormsFixture {
     static bool once = (TLogHook::RegisterMessages(), THookedEdit::RegisterMessages(), true);
     (void)once;
     if (gStyleFile.empty()) {
-      std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
-      std::string path = BinaryPath("test-artifacts/style/hooks.vsf");
+      std::string path = ProcessFilePath("style/hooks.vsf");
       std::ofstream(path, std::ios::binary) << "[style]\nname = HookTest\n[syscolors]\nclBtnFace = #102030\n[end]\n";
       gStyleFile = UTF8ToString(path);
     }

@@ -27,8 +27,7 @@ std::string ReadAll(const std::string& path) {
 }
 
 String WriteStyleFile(const std::string& name, const std::string& text) {
-  std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
-  std::string path = BinaryPath("test-artifacts/style/" + name);
+  std::string path = ProcessFilePath("style/" + name);
   std::ofstream(path, std::ios::binary) << text;
   return UTF8ToString(path);
 }

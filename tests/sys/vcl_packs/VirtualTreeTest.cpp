@@ -574,8 +574,7 @@ TEST_F(VirtualTreeTest, ReplacedColourLookupAndButtonBitmapHook) {
 }
 
 TEST_F(VirtualTreeTest, UnderACustomStyleTheStyleDrawsTheButtonsUnlessTheTreeDrawsItsOwn) {
-  std::filesystem::create_directories(BinaryPath("test-artifacts/style"));
-  const std::string file = BinaryPath("test-artifacts/style/virtual-tree.vsf");
+  const std::string file = ProcessFilePath("style/virtual-tree.vsf");
   std::ofstream(file, std::ios::binary) << "[style]\nname = VirtualTreeTest\n[elements]\n"
                                            "Treeview.2.* = fill #00FF00, border #00FF00, glyph #00FF00, size 9 9, opaque\n"
                                            "Treeview.4.* = fill #00FF00, border #00FF00, glyph #00FF00, size 9 9, opaque\n"
