@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -51,24 +52,32 @@ std::vector<uint8_t> IconFile(const std::vector<std::pair<TSize, std::vector<uin
   for (const auto& image : images) v.insert(v.end(), image.second.begin(), image.second.end());
   return v;
 }
+// A DIB: its 40-byte header (the given leading bytes, the rest zero), then the given parts.
+// Sized once and filled, not grown: g++ 12 at -O3 takes a grown vector's copy for one out of
+// bounds.
+std::vector<uint8_t> Dib(std::initializer_list<uint8_t> head, std::initializer_list<std::initializer_list<uint8_t>> parts) {
+  size_t size = 40;
+  for (const auto& part : parts) size += part.size();
+  std::vector<uint8_t> d(size, 0);
+  std::copy(head.begin(), head.end(), d.begin());
+  auto at = d.begin() + 40;
+  for (const auto& part : parts) at = std::copy(part.begin(), part.end(), at);
+  return d;
+}
 // A 2x2 DIB of 1 bit a pixel (black, white) with a mask clearing the bottom-right pixel.
 std::vector<uint8_t> MonoDib() {
-  std::vector<uint8_t> d = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 1, 0};  // height counts the mask
-  d.resize(40, 0);
-  d.insert(d.end(), {0, 0, 0, 0, 255, 255, 255, 0});  // palette: black, white
-  d.insert(d.end(), {0x40, 0, 0, 0, 0x80, 0, 0, 0});  // rows bottom-up: (b, w), then (w, b)
-  d.insert(d.end(), {0x40, 0, 0, 0, 0x00, 0, 0, 0});  // mask bottom-up: bottom-right clear
-  return d;
+  return Dib({40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 1, 0},  // height counts the mask
+             {{0, 0, 0, 0, 255, 255, 255, 0},                // palette: black, white
+              {0x40, 0, 0, 0, 0x80, 0, 0, 0},                // rows bottom-up: (b, w), then (w, b)
+              {0x40, 0, 0, 0, 0x00, 0, 0, 0}});              // mask bottom-up: bottom-right clear
 }
 
 // A 1x1 DIB of 16 bits 5-6-5 (bit fields): one green pixel, mask clear of it.
 std::vector<uint8_t> BitFieldsDib() {
-  std::vector<uint8_t> d = {40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 16, 0, 3, 0, 0, 0};
-  d.resize(40, 0);
-  d.insert(d.end(), {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0});  // red, green, blue masks
-  d.insert(d.end(), {0xE0, 0x07, 0, 0});  // the pixel, its row padded to 4 bytes
-  d.insert(d.end(), {0, 0, 0, 0});        // the mask row
-  return d;
+  return Dib({40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 16, 0, 3, 0, 0, 0},
+             {{0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0},  // red, green, blue masks
+              {0xE0, 0x07, 0, 0},                              // the pixel, its row padded to 4 bytes
+              {0, 0, 0, 0}});                                  // the mask row
 }
 std::vector<uint8_t> PalettePng() {
   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
