@@ -50,7 +50,7 @@ size_t PlaceholderAt(const String& s, size_t i) {
 }
 
 // What the one pass over the expanded text must give: every placeholder that names a value
-// (the first in list order) replaced by its value, an empty one by the empty literal; no
+// (the first in list order) replaced by its value, an empty one by nothing; no
 // other name is replaced.
 bool MatchesExpansion(const String& expanded, const String& out, TPmParameters* values) {
   size_t o = 0;
@@ -66,7 +66,6 @@ bool MatchesExpansion(const String& expanded, const String& out, TPmParameters* 
     }
     String value = match->GetAsString();
     if (!TPmFinalSQL::IsLiteralValue(value)) return false;
-    if (value.empty()) value = u"''";
     if (out.compare(o, value.size(), value) != 0) return false;
     o += value.size();
     i += length;
