@@ -55,7 +55,10 @@ TPmFrame::TPmFrame() {
   });
 }
 
-TPmFrame::~TPmFrame() { Dispose(); }
+void TPmFrame::BeforeDestruction() {
+  TScopeExit base([this] { inherited::BeforeDestruction(); });
+  Dispose();
+}
 
 TPmFrame::INewAndDock* TPmFrame::NewAndDock() {
   // A frame someone still holds after its controller disposed it gives a clear error.

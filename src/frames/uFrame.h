@@ -51,7 +51,8 @@ class TPmFrame
   class TNewAndDock;
 
   TPmFrame();
-  ~TPmFrame() override;
+  // Disposed here, where a form whose dispose fails passes its error to the releasing caller.
+  void BeforeDestruction() override;
 
   // IPmFrame
   void Activate() override;

@@ -123,6 +123,7 @@ class TFakeFrameForm
     log.Add(u"Dispose(" + cls + u")");
     controller = nullptr;
     context = nullptr;
+    if (failDispose) throw EConvertError(u"clean-up");
   }
   void ConnectToAppContext(const IPtr<IPmApplicationContext>&) override { log.Add(u"ConnectToAppContext"); }
   void InitContext(const IPtr<IPmContext>&) override { log.Add(u"InitContext"); }
@@ -134,6 +135,7 @@ class TFakeFrameForm
   bool readOnly = false;
   bool canLeave = false;
   bool failDock = false;
+  bool failDispose = false;
   TDataSource* dataSource = nullptr;
   IPtr<IPmFrameController> controller;
   IPtr<IPmFrameContextContainer> context;

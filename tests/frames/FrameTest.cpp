@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "FrameFakes.h"
+#include "common/TestSupport.h"
 #include "frames/uFrameContextContainer.h"
 
 using namespace frametest;
@@ -209,6 +210,45 @@ TEST_F(FrameObjectTest, ClassIdNullOrFailingFormLeavesTheFrameToTryAgain) {
     FrameSetup()->SetCLSID(id);
     EXPECT_THROW(frame->Activate(), EIntfCastError);
   }
+}
+
+// A frame let go without Dispose disposes its form as it goes: a form whose Dispose fails
+// passes the error to whoever lets the frame go, or has it reported while another error passes.
+// (The release notes each error passing it with the class's name as well.)
+TEST_F(FrameObjectTest, LettingGoOfAFrameWhoseFormsDisposeFailsFollowsTheCleanupRule) {
+  const int destroyed = TFakeFrameForm::Destroyed();
+  for (bool workFails : {false, true}) {
+    SCOPED_TRACE(workFails);
+    DebugOutputCapture debug;
+    auto letGo = [&] {
+      IPtr<IPmFrame> other(static_cast<IPmFrame*>(New<TPmFrame>()));
+      AsIntf<IPmAppContext2>(other)->ConnectToAppContext(GetGlobalApplicationContext());
+      AsIntf<IPmFrameSetup>(other)->SetDock(dock.get());
+      AsIntf<IPmFrameSetup>(other)->SetCLSID(kFormB);
+      other->Activate();
+      factory->last->failDispose = true;
+      if (workFails) throw EAbort();
+      other = nullptr;
+    };
+    if (workFails) {
+      EXPECT_THROW(letGo(), EAbort);
+      ASSERT_FALSE(debug.Lines().empty());
+      EXPECT_NE(debug.Lines().back().find(u"EConvertError: clean-up"), String::npos) << U8(debug.Lines().back());
+    } else {
+      try {
+        letGo();
+        ADD_FAILURE() << "the dispose's error did not reach the caller";
+      } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), u"clean-up");
+      }
+    }
+  }
+  EXPECT_EQ(TFakeFrameForm::Destroyed() - destroyed, 2);
+  // Each form was disposed once.
+  const String calls = log.Take(true);
+  int disposes = 0;
+  for (size_t at = calls.find(u"Dispose(B)"); at != String::npos; at = calls.find(u"Dispose(B)", at + 1)) ++disposes;
+  EXPECT_EQ(disposes, 2) << U8(calls);
 }
 
 TEST_F(FrameObjectTest, ChangingTheClassIdDisposesTheFormOnlyForAnotherId) {

@@ -444,6 +444,38 @@ TEST_F(DialogsTest, FolderFormOpensAtTheNearestExistingFolder) {
     unsetenv("HOME");
 }
 
+// A part of the form whose free fails: the form's free passes the error on.
+class TFailingPart : public TComponent {
+  PM_CLASS(TFailingPart, TComponent)
+ public:
+  using TComponent::TComponent;
+  void BeforeDestruction() override {
+    inherited::BeforeDestruction();
+    throw EConvertError(u"clean-up");
+  }
+};
+PM_CLASS_IMPL(TFailingPart)
+
+// The path form is freed on every way out of the folder dialog; a free that fails reaches the
+// caller, or is reported while the dialog's own error passes, and the next dialog still opens.
+TEST_F(DialogsTest, FolderFormWhoseFreeFailsFollowsTheCleanupRule) {
+  const Integer forms = Screen()->FormCount();
+  ExpectCleanupRule([&](bool AWorkFails) {
+    driver->ExpectModal(u"FolderDialog", [AWorkFails](TGuiDriver& d, TCustomForm* f) {
+      New<TFailingPart>(f);
+      if (AWorkFails) throw EAbort();
+      d.PressKey(VK_ESCAPE);
+    });
+    TSelectFolderRequest request;
+    CommonDialogProvider().SelectFolder(request);
+  });
+  EXPECT_EQ(driver->PendingExpectations(), 0);
+  EXPECT_EQ(Screen()->FormCount(), forms);
+  driver->ExpectModal(u"FolderDialog", [](TGuiDriver& d, TCustomForm*) { d.PressKey(VK_ESCAPE); });
+  TSelectFolderRequest request;
+  EXPECT_FALSE(CommonDialogProvider().SelectFolder(request));
+}
+
 TEST_F(DialogsTest, FolderFormWalksByKeysClicksAndTypedPathsAndConfirmsOnlyTheFolderShown) {
   TFolderTree tree;
   std::vector<String> boxes;
