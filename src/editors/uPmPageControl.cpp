@@ -9,6 +9,7 @@
 #include "editors/uPmActionListController.h"
 #include "runtime/uCoreFunc.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 
@@ -19,6 +20,17 @@ PM_CLASS_IMPL(TPmCustomDBNavigator)
 
 namespace {
 [[noreturn]] void PageControlAssert(int ALine) { AssertFailed(String(), "uPmPageControl", ALine); }
+
+// A page's frames go with the page, after its children, as they always did: that is in the
+// destructor, where no error may pass, so a frame whose form fails to go is reported and
+// dropped there.
+void DisposeFramesDroppingErrors(IPtr<IPmFrameController>& AController) noexcept {
+  try {
+    Dispose<IPmFrameController>::Now(AController);
+  } catch (...) {  // dropped on purpose: see above
+    pm_detail::ReportDroppedCleanupError(u"Error disposing a page's frames, dropped");
+  }
+}
 
 // The active page; else the one visible page whose tab is hidden; else none.
 TNvclTabSheet* EffectiveSheet(TNVclPageControl* AControl) {
@@ -50,7 +62,7 @@ bool ActionCategoryMatchesPage(const String& ACategory, const String& APageName)
 
 // --- TPmCustomPageControl ---
 
-TPmCustomPageControl::~TPmCustomPageControl() { Dispose<IPmFrameController>::Now(fFrameController); }
+TPmCustomPageControl::~TPmCustomPageControl() { DisposeFramesDroppingErrors(fFrameController); }
 
 void TPmCustomPageControl::BeforeDestruction() {
   if (TPmActionListController* controller = fActionListController) {
@@ -303,7 +315,7 @@ void TPmPageControl::DrawOwnTab(TNVclCustomTabControl*, Integer ATabIndex, const
 
 // --- TPmTabSheet ---
 
-TPmTabSheet::~TPmTabSheet() { Dispose<IPmFrameController>::Now(fFrameController); }
+TPmTabSheet::~TPmTabSheet() { DisposeFramesDroppingErrors(fFrameController); }
 
 IPtr<IPmFrame> TPmTabSheet::Frame() {
   IPtr<IPmFrame> frame;

@@ -5,6 +5,7 @@
 #include "appservices/uSimpleIOC.h"
 #include "frames/uFrame.h"
 #include "runtime/iZOZSystem.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(EFrameController)
 PM_CLASS_IMPL(TPmFrameController)
@@ -30,7 +31,15 @@ bool OnVisiblePage(const IPtr<IPmFrame>& AFrame) {
 }
 }  // namespace
 
-TPmFrameController::~TPmFrameController() { Dispose(); }
+// A controller is let go after its Dispose as a rule; one that is not disposes here, where no
+// error may pass, so a frame whose form fails to go is reported and dropped.
+TPmFrameController::~TPmFrameController() {
+  try {
+    Dispose();
+  } catch (...) {  // dropped on purpose: see above
+    pm_detail::ReportDroppedCleanupError(u"Error disposing a frame controller let go undisposed, dropped");
+  }
+}
 
 void TPmFrameController::CheckNotDisposed() const {
   if (fDisposed) throw EFrameController(u"Was disposed!");
