@@ -2,7 +2,11 @@
 // repaint) in a single-line edit of 10,000 and of 100,000 characters and in a memo of
 // 100,000 (80-character lines). Only the characters near the caret are measured and drawn,
 // so the long edit should cost about what the shorter one does (a ratio near 1.0x). Also
-// word-wrapped memo lines of unusual characters and a memo's lines read one by one.
+// word-wrapped memo lines of unusual characters and a memo's lines read one by one. And a key
+// in a one-line field of "a" and 100,000 combining accents against 100,000 letters, at the
+// end and at the start of the text, the measurer's widths forgotten before each (as a key
+// the user types makes a text not measured before): a run of marks is measured and drawn
+// with its first marks, so the two should cost about the same.
 #include <benchmark/benchmark.h>
 
 #include "common/PeerRatio.h"
@@ -10,6 +14,7 @@
 #include "sys/vcl/VclUnits.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/StdCtrls.h"
+#include "sys/vcl/gfx/PangoMeasurer.h"
 
 namespace {
 
@@ -25,22 +30,32 @@ TForm* EditBenchForm() {
   return form;
 }
 
+// `marks`: "a" and length - 1 combining accents in place of the letters; `at`: where the key
+// goes (the end by default); `fresh`: no width the measurer kept serves again.
 template <class TControlClass>
-void Keystroke(benchmark::State& state, Integer length, Integer lineLength) {
+void Keystroke(benchmark::State& state, Integer length, Integer lineLength, bool marks = false, Integer at = -1,
+               bool fresh = false) {
   TForm* form = EditBenchForm();
   auto* edit = New<TControlClass>(form);
   edit->SetParent(form);
   edit->SetBounds(10, 10, 300, lineLength ? 200 : 21);
   String text;
   for (Integer i = 0; i < length; ++i)
-    text += lineLength && i % lineLength == lineLength - 1 ? u'\n' : static_cast<Char>(u'a' + i % 26);
+    text += lineLength && i % lineLength == lineLength - 1 ? u'\n'
+            : marks && i > 0                              ? u'\u0301'
+                                                          : static_cast<Char>(u'a' + i % 26);
   edit->SetText(text);
   edit->SetFocus();
   edit->SelectAll();
-  edit->SetSelStart(length);
+  edit->SetSelStart(at < 0 ? length : at);
   UpdateWindow(form->Handle());
   HWND h = edit->Handle();
   for (auto _ : state) {
+    if (fresh) {
+      state.PauseTiming();
+      TPangoTextMeasurer::Shared().ClearCache();
+      state.ResumeTiming();
+    }
     SendMessage(h, WM_CHAR, u'x', 1);
     SendMessage(h, WM_CHAR, VK_BACK, 1);
     UpdateWindow(h);
@@ -51,6 +66,10 @@ void Keystroke(benchmark::State& state, Integer length, Integer lineLength) {
 void BM_EditKeystroke10k(benchmark::State& state) { Keystroke<TEdit>(state, 10000, 0); }
 void BM_EditKeystroke100k(benchmark::State& state) { Keystroke<TEdit>(state, 100000, 0); }
 void BM_MemoKeystroke100k(benchmark::State& state) { Keystroke<TMemo>(state, 100000, 80); }
+void BM_EditKeystrokeLetters100k(benchmark::State& state) { Keystroke<TEdit>(state, 100000, 0, false, -1, true); }
+void BM_EditKeystrokeMarks100k(benchmark::State& state) { Keystroke<TEdit>(state, 100000, 0, true, -1, true); }
+void BM_EditKeystrokeLettersAtStart100k(benchmark::State& state) { Keystroke<TEdit>(state, 100000, 0, false, 1, true); }
+void BM_EditKeystrokeMarksAtStart100k(benchmark::State& state) { Keystroke<TEdit>(state, 100000, 0, true, 1, true); }
 
 // A word-wrapped memo holding one line of 8,000 characters: letters, zero-width spaces, or "a"
 // and 8,000 combining accents. Laying out costs about the line's length whatever the
@@ -171,3 +190,9 @@ BENCHMARK(BM_EditKeystroke10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditKeystroke100k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemoKeystroke100k)->Unit(benchmark::kMicrosecond);
 PM_PEER_RATIO(BM_EditKeystroke100k, BM_EditKeystroke10k);
+BENCHMARK(BM_EditKeystrokeLetters100k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditKeystrokeMarks100k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditKeystrokeLettersAtStart100k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditKeystrokeMarksAtStart100k)->Unit(benchmark::kMicrosecond);
+PM_PEER_RATIO(BM_EditKeystrokeMarks100k, BM_EditKeystrokeLetters100k);
+PM_PEER_RATIO(BM_EditKeystrokeMarksAtStart100k, BM_EditKeystrokeLettersAtStart100k);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "sys/system/LocaleText.h"
 #include "sys/system/MessageMap.h"
@@ -844,9 +845,13 @@ Integer TCustomEdit::SelLength() {
 
 void TCustomEdit::SetSelStart(Integer value) { SendMessage(Handle(), EM_SETSEL, value, value); }
 
+Integer SelectionEnd(Integer start, Integer length) {
+  return static_cast<Integer>(std::clamp<Int64>(Int64{start} + length, 0, std::numeric_limits<Integer>::max()));
+}
+
 void TCustomEdit::SetSelLength(Integer value) {
-  Integer start = SelStart();
-  SendMessage(Handle(), EM_SETSEL, start, start + value);
+  const Integer start = SelStart();
+  SendMessage(Handle(), EM_SETSEL, start, SelectionEnd(start, value));
 }
 
 String TCustomEdit::SelText() {
@@ -884,12 +889,12 @@ namespace {
 bool gHeadlessCaret = false;
 constexpr NativeUInt kCaretTimer = 1;
 
-// Shaping a run of combining marks costs the square of its length, though past a few on one
-// base they add no width and draw over one another: measured and drawn, a run keeps its
-// first kMarkRun marks. `buffer` holds the shortened text when one is needed.
+// The marks a run keeps where it is measured and drawn.
 constexpr Integer kMarkRun = 16;
 // No mark comes before U+0300, so most text never asks the character tables.
 bool IsMark(Char c) { return c >= 0x300 && IsNonSpacingMark(c); }
+}  // namespace
+
 StringView Shaped(StringView text, String& buffer) {
   Integer run = 0;
   size_t i = 0;
@@ -905,6 +910,8 @@ StringView Shaped(StringView text, String& buffer) {
   }
   return buffer;
 }
+
+namespace {
 
 // Measures [from, to) of a shown line.
 auto Widths(const LOGFONTW& font, const String& text) {
@@ -952,7 +959,8 @@ Integer TEditLineView::Left() const {
   if (fAlignment == taLeftJustify || n.FirstVisible > 0) return fFormat.Left;
   // Wider than the field, the text scrolls as a left-aligned one does.
   if (static_cast<Integer>(fShown.size()) > fFormat.Width()) return fFormat.Left;
-  const Integer width = TextMeasurer()->TextWidth(fFont, fShown);
+  String buffer;
+  const Integer width = TextMeasurer()->TextWidth(fFont, Shaped(fShown, buffer));
   if (width >= fFormat.Width()) return fFormat.Left;
   return fAlignment == taRightJustify ? fFormat.Right - width : (fFormat.Left + fFormat.Right - width) / 2;
 }
@@ -993,9 +1001,12 @@ void TEditLineView::Paint(TCanvas* canvas, bool focused, bool caret) const {
     last = std::min(len, last + std::max<Integer>(last - first, 16));
   if (SplitsPair(fShown, last)) ++last;
   const String part = fShown.substr(static_cast<size_t>(first), static_cast<size_t>(last - first));
+  // Drawn as measured: a run of combining marks with its first marks only.
+  String buffer;
+  const String drawn(Shaped(part, buffer));
   const Integer left = Left();
   const TColor textColor = canvas->Font()->Color();
-  DrawCaption(canvas, TRect{left, rc.Top, rc.Right, rc.Bottom}, part,
+  DrawCaption(canvas, TRect{left, rc.Top, rc.Right, rc.Bottom}, drawn,
               TextFormat({tfLeft, tfNoPrefix, tfSingleLine, tfVerticalCenter}));
   const Integer height = TextMeasurer()->Metrics(fFont).Height, top = rc.Top + (rc.Height() - height) / 2;
   auto widthOf = Widths(fFont, part);
@@ -1007,7 +1018,7 @@ void TEditLineView::Paint(TCanvas* canvas, bool focused, bool caret) const {
     canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(clHighlight);
     canvas->Font()->SetColor(clHighlightText);
-    canvas->TextRect(band, left, top, part);
+    canvas->TextRect(band, left, top, drawn);
   }
   if (caret) {
     canvas->Brush()->SetStyle(bsSolid);

@@ -310,6 +310,16 @@ bool IsAccel(Word key, const String& text);
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
+// A text as the edits, memos and lists measure and draw it. Shaping a run of combining marks
+// costs the square of its length, though past a few on one base they add no width and draw
+// over one another: a run keeps its first 16 marks. `buffer` holds the shortened text when
+// one is needed.
+StringView Shaped(StringView text, String& buffer);
+
+// Where a selection `length` long from `start` ends, saturated: a length past the text
+// selects to its end, a negative one reaching before the text back to its start.
+Integer SelectionEnd(Integer start, Integer length);
+
 // A single-line native edit's text as the layer lays it out and draws it, for the edit
 // controls and a combo box's edit part alike; measured in `font`.
 class TEditLineView {

@@ -44,7 +44,8 @@ void DrawPreparedItemText(TCanvas* canvas, const TRect& rect, const String& text
   canvas->Brush()->SetStyle(bsClear);
   TRect r = rect;
   r.Left += 2;
-  String shown = text;
+  String buffer;
+  String shown(Shaped(text, buffer));
   canvas->TextRect(r, shown, TextFormat({tfLeft, tfNoPrefix, tfSingleLine, tfVerticalCenter}));
 }
 
@@ -602,8 +603,8 @@ void TCustomComboBox::SetEditSel(Integer start, Integer end) {
 void TCustomComboBox::SetSelStart(Integer value) { SetEditSel(value, value); }
 
 void TCustomComboBox::SetSelLength(Integer value) {
-  Integer start = SelStart();
-  SetEditSel(start, start + value);
+  const Integer start = SelStart();
+  SetEditSel(start, SelectionEnd(start, value));
 }
 
 String TCustomComboBox::SelText() {

@@ -42,6 +42,11 @@ TRect EditFormatRect(HWND wnd, const TNativeState& n) {
   return rc;
 }
 
+Integer TextLimitParam(WPARAM count) {
+  constexpr WPARAM kLargest = 0x7FFFFFFE;  // EM_GETLIMITTEXT's answer without a limit
+  return count >= kLargest ? 0 : static_cast<Integer>(count);
+}
+
 Integer EditCaret(const TNativeState& n) { return n.CaretAtStart ? n.SelStart : n.SelStart + n.SelLength; }
 Integer EditAnchor(const TNativeState& n) { return n.CaretAtStart ? n.SelStart + n.SelLength : n.SelStart; }
 
@@ -195,6 +200,14 @@ void SetSel(TNativeState& n, Integer anchor, Integer caret) {
   n.SelLength = std::abs(caret - anchor);
   n.CaretAtStart = caret < anchor;
   n.GoalColumn = -1;
+}
+
+// A position or line number a message carries, read at full width and unsigned: anything
+// past the text (a negative value other than -1 included) stands for its end, as the
+// platform's unsigned reading has it. Only the full-width -1 asks for the selection's place.
+constexpr WPARAM kCurrent = static_cast<WPARAM>(-1);
+Integer PositionParam(const TNativeState& n, UInt64 value) {
+  return static_cast<Integer>(std::min<UInt64>(value, static_cast<UInt64>(TextLength(n))));
 }
 
 // The hard line holding a position: [start, end) without the line break.
@@ -560,18 +573,15 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_REPLACESEL:
       e.Replace(lParam ? String(reinterpret_cast<const Char*>(lParam)) : String(), wParam != 0);
       break;
-    case EM_SETSEL: {
-      auto start = static_cast<Integer>(static_cast<LRESULT>(wParam)), end = static_cast<Integer>(lParam);
-      if (start == -1) {
+    case EM_SETSEL:
+      // -1 drops the selection where the caret is; an end past the text (or negative) is its end.
+      if (wParam == kCurrent)
         SetSel(n, CaretOf(n), CaretOf(n));
-      } else {
-        if (end < 0) end = TextLength(n);
-        SetSel(n, start, end);
-      }
+      else
+        SetSel(n, PositionParam(n, wParam), PositionParam(n, static_cast<UInt64>(lParam)));
       n.UndoTyping = false;
       e.fRepaint = true;
       break;
-    }
     case EM_GETSEL: {
       const Integer start = n.SelStart, end = n.SelStart + n.SelLength;
       if (wParam) *reinterpret_cast<Cardinal*>(wParam) = static_cast<Cardinal>(start);
@@ -585,7 +595,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       result = 1;
       break;
     case EM_LIMITTEXT:
-      n.TextLimit = static_cast<Integer>(wParam);
+      n.TextLimit = TextLimitParam(wParam);
       break;
     case EM_GETLIMITTEXT:
       return n.TextLimit ? n.TextLimit : 0x7FFFFFFE;
@@ -610,7 +620,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case EM_SETPASSWORDCHAR:
       n.PasswordChar = static_cast<Char>(wParam);
-      n.Style = wParam ? (n.Style | ES_PASSWORD) : (n.Style & ~ES_PASSWORD);
+      n.Style = n.PasswordChar ? (n.Style | ES_PASSWORD) : (n.Style & ~ES_PASSWORD);
       break;
     case EM_GETPASSWORDCHAR:
       return n.PasswordChar;
@@ -621,30 +631,31 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_GETLINECOUNT:
       return LineStarts(n, nullptr);
     case EM_LINEINDEX: {
-      std::vector<Integer> starts;
-      LineStarts(n, &starts);
-      Integer line = static_cast<LRESULT>(wParam) < 0 ? -1 : static_cast<Integer>(wParam);
-      if (line < 0) {
+      // -1 is the caret's line; a line past the last answers -1.
+      if (wParam == kCurrent) {
         Integer s, en;
         LineAround(n, CaretOf(n), s, en);
         return s;
       }
-      return line < static_cast<Integer>(starts.size()) ? starts[line] : -1;
+      std::vector<Integer> starts;
+      LineStarts(n, &starts);
+      return wParam < starts.size() ? starts[wParam] : -1;
     }
     case EM_LINEFROMCHAR: {
-      Integer pos = static_cast<LRESULT>(wParam) < 0 ? CaretOf(n) : std::min<Integer>(wParam, TextLength(n));
+      // -1 is the selection's start (the caret's place without one); past the text, the last line.
+      const Integer pos = wParam == kCurrent ? n.SelStart : PositionParam(n, wParam);
       return std::count(n.Text.begin(), n.Text.begin() + pos, u'\n');
     }
     case EM_LINELENGTH: {
       Integer s, en;
-      if (static_cast<LRESULT>(wParam) < 0) {
+      if (wParam == kCurrent) {
         // The characters left unselected on the lines the selection touches.
         Integer s2, en2;
         LineAround(n, n.SelStart, s, en);
         LineAround(n, n.SelStart + n.SelLength, s2, en2);
         return (n.SelStart - s) + (en2 - std::max(n.SelStart + n.SelLength, s2));
       }
-      LineAround(n, static_cast<Integer>(std::min<WPARAM>(wParam, static_cast<WPARAM>(TextLength(n)))), s, en);
+      LineAround(n, PositionParam(n, wParam), s, en);
       return en - s;
     }
     case WM_GETDLGCODE: {

@@ -18,6 +18,9 @@ void StoreNativeFont(TNativeState& n, WPARAM font);
 LOGFONTW NativeFont(const TNativeState& n);
 // Where an edit's text goes, in client coordinates (EM_SETRECT, else the default inset).
 TRect EditFormatRect(HWND wnd, const TNativeState& n);
+// EM_LIMITTEXT's and CB_LIMITTEXT's count at full width: 0 (no limit) for 0 and for
+// anything from the largest limit on.
+Integer TextLimitParam(WPARAM count);
 // The caret's end and the fixed end of an edit's selection.
 Integer EditCaret(const TNativeState& n);
 Integer EditAnchor(const TNativeState& n);

@@ -947,14 +947,18 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_GETITEMHEIGHT:
       return c.Height(c.Valid(w) ? static_cast<Integer>(w) : -1);
     case CB_LIMITTEXT:
-      n.TextLimit = static_cast<Integer>(w);
+      n.TextLimit = TextLimitParam(wParam);
       if (c.EditWnd) SendMessage(c.EditWnd, EM_LIMITTEXT, wParam, 0);
       return done(1, false);
-    case CB_SETEDITSEL:
+    case CB_SETEDITSEL: {
       if (!c.EditWnd) return CB_ERR;
-      SendMessage(c.EditWnd, EM_SETSEL, static_cast<WPARAM>(static_cast<int16_t>(lParam & 0xFFFF)),
-                  static_cast<LPARAM>(static_cast<int16_t>((lParam >> 16) & 0xFFFF)));
+      // Two 16-bit words, each a position up to 65,534; 0xFFFF is -1 (no selection at the
+      // start, the text's end at the end).
+      const auto start = static_cast<Word>(lParam & 0xFFFF), end = static_cast<Word>((lParam >> 16) & 0xFFFF);
+      SendMessage(c.EditWnd, EM_SETSEL, start == 0xFFFF ? static_cast<WPARAM>(-1) : start,
+                  end == 0xFFFF ? static_cast<LPARAM>(-1) : end);
       return 1;
+    }
     case CB_GETEDITSEL: {
       if (!c.EditWnd) return CB_ERR;
       return SendMessage(c.EditWnd, EM_GETSEL, wParam, lParam);

@@ -1,0 +1,216 @@
+// The edit class's messages at the edges of their parameters, selection lengths that outrun
+// the text, and runs of combining marks in one-line fields.
+#include <algorithm>
+#include <limits>
+
+#include "FormsFixture.h"
+#include "sys/vcl/ctl/StdCtrls.h"
+#include "sys/vcl/ctl/StdCtrlsLists.h"
+#include "sys/vcl/gfx/TextMeasure.h"
+#include "sys/vcl/win/NativeClasses.h"
+#include "sys/vcl/win/NativeLists.h"
+
+namespace {
+
+constexpr WPARAM kMinusOne = static_cast<WPARAM>(-1);
+
+class EditMessagesTest : public FormsFixture {
+ protected:
+  // A bare multi-line "EDIT" window of "ab\r\ncd\r\nef" (lines at 0, 4 and 8) with 5..9
+  // selected, the caret at 9.
+  HWND NewLines() {
+    HWND h = CreateWindowEx(0, u"EDIT", u"", WS_POPUP | ES_MULTILINE, 0, 0, 200, 100, 0, 0, nullptr);
+    SendMessage(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"ab\r\ncd\r\nef"));
+    SendMessage(h, EM_SETSEL, 5, 9);
+    return h;
+  }
+  static std::pair<Cardinal, Cardinal> Sel(HWND h) {
+    Cardinal start = 0, end = 0;
+    SendMessage(h, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {start, end};
+  }
+};
+
+TEST_F(EditMessagesTest, LineQueriesReadTheirPositionAtFullWidthAndStayInsideTheText) {
+  struct Case {
+    UINT msg;
+    WPARAM w;
+    LRESULT expected;
+  };
+  const Case cases[] = {
+      {EM_LINEFROMCHAR, 0, 0},
+      {EM_LINEFROMCHAR, 9, 2},
+      {EM_LINEFROMCHAR, 10, 2},
+      // Past the text: the last line.
+      {EM_LINEFROMCHAR, 0x7FFFFFFF, 2},
+      {EM_LINEFROMCHAR, 0x80000000, 2},
+      {EM_LINEFROMCHAR, 0xFFFFFFFF, 2},
+      {EM_LINEFROMCHAR, 0x100000001, 2},
+      {EM_LINEFROMCHAR, static_cast<WPARAM>(-2), 2},
+      // -1: the line where the selection starts.
+      {EM_LINEFROMCHAR, kMinusOne, 1},
+      {EM_LINEINDEX, 0, 0},
+      {EM_LINEINDEX, 2, 8},
+      // A line past the last has no start.
+      {EM_LINEINDEX, 3, -1},
+      {EM_LINEINDEX, 0x80000000, -1},
+      {EM_LINEINDEX, 0xFFFFFFFF, -1},
+      {EM_LINEINDEX, 0x100000001, -1},
+      // -1: the caret's line.
+      {EM_LINEINDEX, kMinusOne, 8},
+      {EM_LINELENGTH, 4, 2},
+      {EM_LINELENGTH, 0x80000000, 2},
+      {EM_LINELENGTH, 0x100000001, 2},
+      // -1: "c" before the selection and "f" after it.
+      {EM_LINELENGTH, kMinusOne, 2},
+  };
+  HWND h = NewLines();
+  for (const Case& c : cases)
+    EXPECT_EQ(SendMessage(h, c.msg, c.w, 0), c.expected) << U8(MessageName(c.msg)) << " " << std::hex << c.w;
+  DestroyWindow(h);
+}
+
+TEST_F(EditMessagesTest, SetSelReadsBothEndsAtFullWidthAndKeepsThemInsideTheText) {
+  struct Case {
+    WPARAM start;
+    LPARAM end;
+    Cardinal selStart, selEnd;
+  };
+  const Case cases[] = {
+      {2, 7, 2, 7},
+      {0, -1, 0, 10},
+      {7, -5, 7, 10},  // any negative end is the text's end
+      {0x100000001, 3, 3, 10},
+      {3, 0x100000002, 3, 10},
+      {0x80000000, 0x80000000, 10, 10},
+      // Only the full-width -1 drops the selection (at the caret, 9); other values are places.
+      {kMinusOne, 2, 9, 9},
+      {0xFFFFFFFF, 1, 1, 10},
+      {static_cast<WPARAM>(-7), 1, 1, 10},
+  };
+  HWND h = NewLines();
+  for (const Case& c : cases) {
+    SendMessage(h, EM_SETSEL, 5, 9);
+    SendMessage(h, EM_SETSEL, c.start, c.end);
+    EXPECT_EQ(Sel(h), std::make_pair(c.selStart, c.selEnd)) << std::hex << c.start << ", " << c.end;
+  }
+  DestroyWindow(h);
+}
+
+TEST_F(EditMessagesTest, TextLimitsPasswordCharAndTheComboBoxsEditSelectionTakeTheirWholeParameter) {
+  HWND h = NewLines();
+  const std::pair<WPARAM, LRESULT> limits[] = {
+      {5, 5}, {0, 0x7FFFFFFE}, {0x100000005, 0x7FFFFFFE}, {0x80000000, 0x7FFFFFFE}, {kMinusOne, 0x7FFFFFFE}};
+  for (auto [asked, answered] : limits) {
+    SendMessage(h, EM_LIMITTEXT, asked, 0);
+    EXPECT_EQ(SendMessage(h, EM_GETLIMITTEXT, 0, 0), answered) << std::hex << asked;
+  }
+  // A password character outside the 16 bits is none, and no password style comes without one.
+  SendMessage(h, EM_SETPASSWORDCHAR, 0x10000, 0);
+  TNativeState n;
+  ASSERT_TRUE(GetNativeState(h, &n));
+  EXPECT_EQ(n.PasswordChar, 0);
+  EXPECT_FALSE(n.Style & ES_PASSWORD);
+  DestroyWindow(h);
+
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  auto* combo = Add<TComboBox>(f, u"Combo", 10, 10);
+  combo->SetText(String(70000, u'x'));
+  HWND part = combo->EditHandle();
+  ASSERT_TRUE(part);
+  struct Case {
+    Integer low, high;
+    Cardinal selStart, selEnd;
+  };
+  // CB_SETEDITSEL's words are places up to 65,534; 0xFFFF is -1.
+  const Case words[] = {{40000, 0xFFFF, 40000, 70000}, {3, 65534, 3, 65534}, {0xFFFF, 5, 7, 7}};
+  for (const Case& c : words) {
+    combo->SetSelStart(7);
+    SendMessage(combo->Handle(), CB_SETEDITSEL, 0, MakeLParam(c.low, c.high));
+    EXPECT_EQ(Sel(part), std::make_pair(c.selStart, c.selEnd)) << c.low << ", " << c.high;
+  }
+  SendMessage(combo->Handle(), CB_LIMITTEXT, kMinusOne, 0);
+  EXPECT_EQ(SendMessage(part, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+  FreeObj(f);
+}
+
+TEST_F(EditMessagesTest, SelectionLengthsSaturateInEditsAndComboBoxes) {
+  constexpr Integer kMax = std::numeric_limits<Integer>::max(), kMin = std::numeric_limits<Integer>::min();
+  struct Case {
+    Integer start, length, selStart, selLength;
+  };
+  const Case cases[] = {
+      {2, 3, 2, 3}, {2, kMax, 2, 4}, {6, kMax, 6, 0}, {2, -1, 1, 1}, {2, kMin, 0, 2}, {0, kMin, 0, 0},
+  };
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  auto* edit = Add<TEdit>(f, u"Ed", 10, 10);
+  auto* combo = Add<TComboBox>(f, u"Combo", 10, 40);
+  edit->SetText(u"abcdef");
+  combo->SetText(u"abcdef");
+  for (const Case& c : cases) {
+    edit->SetSelStart(c.start);
+    edit->SetSelLength(c.length);
+    EXPECT_EQ(std::make_pair(edit->SelStart(), edit->SelLength()), std::make_pair(c.selStart, c.selLength))
+        << "edit " << c.start << " + " << c.length;
+    combo->SetSelStart(c.start);
+    combo->SetSelLength(c.length);
+    EXPECT_EQ(std::make_pair(combo->SelStart(), combo->SelLength()), std::make_pair(c.selStart, c.selLength))
+        << "combo " << c.start << " + " << c.length;
+  }
+  FreeObj(f);
+}
+
+// The fixed widths, keeping the longest text it was asked to measure or draw.
+class TLongestTextMeasurer : public TFixedTextMeasurer {
+ public:
+  Integer TextWidth(const LOGFONTW& font, StringView text) override {
+    Longest = std::max(Longest, text.size());
+    return TFixedTextMeasurer::TextWidth(font, text);
+  }
+  void DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integer y, StringView text, COLORREF color) override {
+    Longest = std::max(Longest, text.size());
+    TFixedTextMeasurer::DrawLine(dc, font, x, y, text, color);
+  }
+  size_t Longest = 0;
+};
+
+TEST_F(EditMessagesTest, OneLineFieldsMeasureAndDrawARunOfMarksWithItsFirstMarks) {
+  TLongestTextMeasurer measurer;
+  ITextMeasurer* previous = SetTextMeasurer(&measurer);
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  auto* left = Add<TEdit>(f, u"Left", 10, 10);
+  auto* centred = Add<TEdit>(f, u"Centred", 10, 40);
+  centred->SetAlignment(taCenter);
+  auto* combo = Add<TComboBox>(f, u"Combo", 10, 70);
+  // A run far longer than the first marks a run keeps, in a field wide enough for all it shows.
+  const String marks = u"a" + String(1000, u'\u0301');
+  for (TWinControl* c : std::initializer_list<TWinControl*>{left, centred, combo}) {
+    c->SetWidth(150);
+    c->SetText(c == centred ? u"a" + String(40, u'\u0301') : marks + u"b");
+    c->SetFocus();
+    measurer.Longest = 0;
+    // Shown from the start, then a key at the end, all selected, and clicks on both sides.
+    driver->PressKey(VK_HOME);
+    UpdateWindow(f->Handle());
+    driver->PressKey(VK_END);
+    driver->TypeText(u"c");
+    UpdateWindow(f->Handle());
+    driver->PressKey(VK_HOME);
+    driver->PressKey(VK_END, {ssShift});
+    UpdateWindow(f->Handle());
+    driver->MouseDown(c, TPoint{8, 5});
+    driver->MouseUp(c, TPoint{8, 5});
+    driver->MouseDown(c, TPoint{100, 5});
+    driver->MouseUp(c, TPoint{100, 5});
+    UpdateWindow(f->Handle());
+    // A base, the 16 marks a run keeps, and what follows.
+    EXPECT_LE(measurer.Longest, 1u + 16u + 2u) << U8(c->Name());
+  }
+  FreeObj(f);
+  SetTextMeasurer(previous);
+}
+
+}  // namespace
