@@ -39,6 +39,17 @@ Integer IndexOfText(TStrings* list, const String& text) {
 // The control characters a bound key press lets through without editing: all but Backspace,
 // Ctrl+V, Ctrl+X.
 bool PassiveControlChar(Char key) { return key < 32 && key != 8 && key != 22 && key != 24; }
+
+// A character beyond the first plane comes as two character messages: the low half waiting
+// behind a typed high half (0 when none waits). Taking it removes it from the queue.
+Char PendingLowHalf(HWND wnd, Char key, bool take = false) {
+  MSG next{};
+  if (!IsHighHalf(key) || !PeekMessage(&next, wnd, WM_CHAR, WM_CHAR, PM_NOREMOVE)) return 0;
+  const auto low = static_cast<Char>(next.wParam);
+  if (!IsLowHalf(low)) return 0;
+  if (take) PeekMessage(&next, wnd, WM_CHAR, WM_CHAR, PM_REMOVE);
+  return low;
+}
 // The edit parts of the combo boxes, watched so that their clipboard and undo operations
 // reach the combo box itself.
 struct TEditPart {
@@ -333,13 +344,17 @@ void TNCLCustComboBox::KeyPress(Char& key) {
 
 void TNCLCustComboBox::DataLinkKeyPress(Char& key) {
   if (!Bound() || key == 0) return;
-  if (key >= 32) {
+  // A pair is judged whole at its high half: one refusal, one beep, and neither half typed.
+  if (key >= 32 && !IsLowHalf(key)) {
     TField* field = fDataLink->Field();
     IPtr<IPmValidationCharObject> validation;
-    const bool valid = (!field || field->IsValidChar(key)) &&
-                       (!Supports(static_cast<TObject*>(fDataLink->DataSet()), validation) ||
-                        validation->IsValidChar(fDataLink->FieldName(), key));
-    if (!valid) {
+    const bool validated = Supports(static_cast<TObject*>(fDataLink->DataSet()), validation);
+    auto validChar = [&](Char c) {
+      return (!field || field->IsValidChar(c)) && (!validated || validation->IsValidChar(fDataLink->FieldName(), c));
+    };
+    const Char low = HandleAllocated() ? PendingLowHalf(Handle(), key) : Char(0);
+    if (!validChar(key) || (low && !validChar(low))) {
+      if (low) PendingLowHalf(Handle(), key, true);
       MessageBeep(0);
       key = 0;
       return;
@@ -383,33 +398,47 @@ void TNCLCustComboBox::CaseCorrectingKeyPress(Char& key) {
       SetSelStart(start);
       FFilter = text;
     } else if (editable && !text.empty()) {
+      // The character before the caret goes whole, a pair with both its halves.
       if (start > 0) {
-        text.erase(static_cast<size_t>(start - 1), 1);
+        const Integer from = std::max(0, PreviousPoint(text, std::min(start, static_cast<Integer>(text.size()))));
+        text.erase(static_cast<size_t>(from), static_cast<size_t>(start - from));
         SendMessage(Handle(), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         SetText(text);
-        SetSelStart(start - 1);
+        SetSelStart(from);
       }
       FFilter = Text();
     } else if (!FFilter.empty()) {
-      FFilter.pop_back();
+      FFilter.resize(static_cast<size_t>(std::max(0, PreviousPoint(FFilter, static_cast<Integer>(FFilter.size())))));
     }
     key = 0;
     Change();
     return;
   }
   if (key < 32) return;
+  // A pair searches whole, at its high half with the low one waiting behind it; the low half
+  // of a pair the search let through follows it to the edit part unsearched.
+  if (IsLowHalf(key)) return;
+  String typed(1, key);
+  if (IsHighHalf(key)) {
+    const Char low = PendingLowHalf(Handle(), key);
+    if (!low) return;  // a lone half searches nothing
+    typed += low;
+  }
   if (AutoDropDown() && !DroppedDown()) SetDroppedDown(true);
   String candidate = FFilter;
   const Integer selStart = editable ? SelStart() : 0;
   const Integer selLength = editable ? SelLength() : 0;
   if (editable && selLength > 0 && selStart < static_cast<Integer>(FFilter.size())) {
-    candidate.replace(static_cast<size_t>(selStart), static_cast<size_t>(selLength), 1, key);
+    candidate.replace(static_cast<size_t>(selStart), static_cast<size_t>(selLength), typed);
   } else if (editable && selStart < static_cast<Integer>(FFilter.size())) {
-    candidate.insert(static_cast<size_t>(selStart), 1, key);
+    candidate.insert(static_cast<size_t>(selStart), typed);
   } else {
-    candidate += key;
+    candidate += typed;
   }
-  if (SelectItem(candidate)) key = 0;
+  if (SelectItem(candidate)) {
+    if (typed.size() > 1) PendingLowHalf(Handle(), key, true);
+    key = 0;
+  }
 }
 
 bool TNCLCustComboBox::SelectItem(const String& candidate) {

@@ -425,3 +425,54 @@ TEST_F(StyleColorNamesTest, TheManagerHooksEveryRadioButtonAndFormForItsLife) {
   AsIntf<IPmDisposable>(ctx)->Dispose();
   for (const auto& [control, hook] : hooked) EXPECT_EQ(TCustomStyleEngine::StyleHookCount(control, hook), 0);
 }
+
+namespace {
+// The combo box's edit part in the edit colour of the look the shipped files give: the
+// maker's style (OSTREL_Velt.acl over default.acl) and the system look (default.acl alone).
+struct ComboEditPartColourTest : StyleColorNamesTest {
+  // The middle of the edit part's right half, where no text or caret is.
+  COLORREF EditPartPixel(TPmComboBox* combo) {
+    HWND part = combo->EditHandle();
+    InvalidateRect(part, nullptr, true);
+    PaintAll();
+    TRect r;
+    ::GetClientRect(part, &r);
+    HDC dc = GetDC(part);
+    const COLORREF pixel = GetPixel(dc, r.Right - 4, r.Height() / 2);
+    ReleaseDC(part, dc);
+    return pixel;
+  }
+};
+}  // namespace
+
+TEST_F(ComboEditPartColourTest, TheEditPartTakesTheLooksEditColourFocusedOrNot) {
+  struct Case {
+    const char* look;
+    bool ostrel;
+    COLORREF expected;  // acl_EditBackEnabled of the look
+  };
+  const Case cases[] = {
+      {"maker's style", true, 0xFBF9F7},  // the style's window colour, #F7F9FB
+      {"system look", false, static_cast<COLORREF>(ColorToRGB(clWindow))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.look);
+    if (c.ostrel)
+      manager->SetOstrelStyle();
+    else
+      manager->SetSystemStyle(false);
+    ASSERT_EQ(TStyleManager::IsCustomStyleActive(), c.ostrel);
+    ASSERT_EQ(static_cast<COLORREF>(ColorToRGB(manager->GetOSTRELColor(u"acl_EditBackEnabled"))), c.expected);
+    NewForm();
+    auto* combo = Add<TPmComboBox>(form, 0);
+    combo->Items()->Add(u"Jedna");
+    auto* other = Add<TPmEdit>(form, 60);
+    form->Show();
+    ASSERT_NE(combo->EditHandle(), HWND(0));
+    combo->SetFocus();
+    EXPECT_EQ(EditPartPixel(combo), c.expected) << "focused";
+    other->SetFocus();
+    EXPECT_EQ(EditPartPixel(combo), c.expected) << "unfocused";
+    FreeAndNil(form);
+  }
+}

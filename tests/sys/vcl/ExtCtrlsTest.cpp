@@ -613,4 +613,66 @@ TEST_F(MaskTest, EscResetsAndLeavingWithAMissingPlaceRaises) {
   EXPECT_THROW(e->Perform(CM_EXIT, 0, 0), EDBEditError);
 }
 
+// Characters beyond the first plane: typed, deleted and overwritten whole.
+class MaskPairTest : public MaskTest {};
+
+// No place of a mask takes a pair: it is refused once, with one beep, and typing goes on.
+TEST_F(MaskPairTest, ATypedPairIsRefusedOnceWithOneBeep) {
+  struct Case {
+    String mask, typed, editText;
+    Integer beeps;
+  };
+  const Case cases[] = {
+      {u"000;1;_", u"1\U0001F600" u"2", u"12_", 1},
+      {u"000;1;_", u"\U0001F600\U0001F603", u"___", 2},
+      {u"0-0;1;_", u"\U0001F600" u"45", u"4-5", 1},
+  };
+  for (const Case& c : cases) {
+    TMaskEdit* e = NewMaskEdit(c.mask);
+    const Integer before = driver->Beeps();
+    driver->TypeText(c.typed);
+    EXPECT_EQ(e->EditText(), c.editText) << U8(c.mask + u" " + c.typed);
+    EXPECT_EQ(driver->Beeps() - before, c.beeps) << U8(c.mask + u" " + c.typed);
+    FreeObj(e);
+  }
+}
+
+// A pair set around the mask goes whole under Backspace, Delete, Clear and a typed digit: no
+// half stays behind, and a literal's place gets its literal back.
+TEST_F(MaskPairTest, APairSetAroundTheMaskLeavesWhole) {
+  struct Case {
+    const char* name;
+    String mask, text;
+    Integer selStart, selLength;
+    Word key;      // pressed when not 0
+    String typed;  // typed when not empty
+    String editText;
+    Integer caret;
+  };
+  const Case cases[] = {
+      {"backspace after the pair", u"000;1;_", u"1\U0001F600", 3, 0, VK_BACK, u"", u"1__", 1},
+      {"delete before the pair", u"000;1;_", u"1\U0001F600", 1, 0, VK_DELETE, u"", u"1__", 1},
+      {"delete reaching a literal's place", u"0-0;1;_", u"\U0001F600" u"7", 0, 0, VK_DELETE, u"", u"_-7", 0},
+      {"a digit over the pair", u"000;1;_", u"\U0001F600" u"1", 0, 0, 0, u"5", u"5_1", 1},
+      {"clearing the pair", u"000;1;_", u"1\U0001F600", 1, 2, 0, u"", u"1__", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMaskEdit* e = NewMaskEdit(c.mask);
+    e->SetText(c.text);
+    e->SetSelStart(c.selStart);
+    e->SetSelLength(c.selLength);
+    if (c.key)
+      driver->PressKey(c.key);
+    else if (!c.typed.empty())
+      driver->TypeText(c.typed);
+    else
+      e->Perform(WM_CLEAR);
+    EXPECT_EQ(U8(e->EditText()), U8(c.editText));
+    EXPECT_EQ(e->SelStart(), c.caret);
+    EXPECT_EQ(e->SelLength(), 0);
+    FreeObj(e);
+  }
+}
+
 }  // namespace

@@ -163,11 +163,19 @@ String TCustomMaskEdit::ShapedText() {
   return EditText();
 }
 
-void TCustomMaskEdit::Blank(Integer from, Integer to) {
+Char TCustomMaskEdit::Emptied(Integer place) const {
+  return fPlaces[static_cast<size_t>(place)].Kind ? fBlank : fPlaces[static_cast<size_t>(place)].Literal;
+}
+
+Integer TCustomMaskEdit::Blank(Integer from, Integer to) {
   String edit = ShapedText();
+  // A pair set around the mask goes whole: both halves leave their places.
+  from = PointStart(edit, from);
+  if (SplitsPair(edit, to)) ++to;
   for (Integer i = from; i < to && i < static_cast<Integer>(edit.size()); ++i)
-    if (fPlaces[i].Kind) edit[i] = fBlank;
+    if (fPlaces[i].Kind || IsHighHalf(edit[i]) || IsLowHalf(edit[i])) edit[i] = Emptied(i);
   SetText(edit);
+  return from;
 }
 
 void TCustomMaskEdit::ValidateEdit() {
@@ -211,7 +219,7 @@ void TCustomMaskEdit::KeyDown(Word& key, TShiftState shift) {
     }
     length = 1;
   }
-  Blank(start, start + length);
+  start = Blank(start, start + length);
   SetModified(true);
   SendMessage(Handle(), EM_SETSEL, start, start);
   key = 0;
@@ -220,7 +228,9 @@ void TCustomMaskEdit::KeyDown(Word& key, TShiftState shift) {
 void TCustomMaskEdit::KeyPress(Char& key) {
   inherited::KeyPress(key);
   if (!IsMasked() || key == 0) return;
-  if (key >= 32) TypeChar(key);
+  // No place takes a character beyond the first plane: its high half is refused for the pair
+  // (one beep) and its low half goes with it.
+  if (key >= 32 && !IsLowHalf(key)) TypeChar(key);
   key = 0;  // backspace was done on the key down; other control characters do nothing
 }
 
@@ -233,6 +243,9 @@ bool TCustomMaskEdit::TypeChar(Char ch) {
   // The character overwrites its place; the caret goes to the next editable one.
   if (SelLength() > 1) Blank(SelStart(), SelStart() + SelLength());
   String edit = ShapedText();
+  // Half a pair set around the mask does not stay behind.
+  if (SplitsPair(edit, pos)) edit[pos - 1] = Emptied(pos - 1);
+  if (SplitsPair(edit, pos + 1)) edit[pos + 1] = Emptied(pos + 1);
   edit[pos] = ch == u' ' ? fBlank : ch;
   SetText(edit);
   SetModified(true);
@@ -278,8 +291,7 @@ void TCustomMaskEdit::WMCut(TMessage& msg) {
 void TCustomMaskEdit::WMClear(TMessage& msg) {
   if (!IsMasked()) return VCL_INHERITED(msg);
   if (ReadOnly() || !EditCanModify() || SelLength() == 0) return;
-  Integer start = SelStart();
-  Blank(start, start + SelLength());
+  const Integer start = Blank(SelStart(), SelStart() + SelLength());
   SetModified(true);
   SendMessage(Handle(), EM_SETSEL, start, start);
 }

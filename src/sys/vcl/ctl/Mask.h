@@ -56,7 +56,10 @@ class TCustomMaskEdit : public TCustomEdit {
   // Types one character at the caret; false (with a beep) when the mask refuses it.
   bool TypeChar(Char ch);
   Integer NextEditable(Integer pos, bool forward) const;
-  void Blank(Integer from, Integer to);
+  // Empties the places of [from, to), widened to whole code points; answers the first one.
+  Integer Blank(Integer from, Integer to);
+  // What an emptied place shows: the blank, or its literal.
+  Char Emptied(Integer place) const;
   String ShapedText();
   String Filled(const String& chars) const;
   String fEditMask;

@@ -626,10 +626,11 @@ void TCustomComboBox::KeyPress(Char& key) {
   if (fAutoDropDown && !DroppedDown()) SetDroppedDown(true);
   if (!fAutoComplete) return;
   const UInt64 now = os::GetTickCount64();
+  // A character beyond the first plane searches as one: its high half waits for the low one.
+  const Char high = std::exchange(fTypedHalf, Char(0));
   if (fStyle == csDropDown || fStyle == csSimple) {
-    // A character beyond the first plane completes as one: its high half goes on to the edit
-    // part, which holds it for the low one, and the low half completes with both.
-    const Char high = std::exchange(fTypedHalf, Char(0));
+    // The high half goes on to the edit part, which holds it for the low one, and the low
+    // half completes with both.
     if (IsHighHalf(key)) {
       fTypedHalf = key;
       return;
@@ -650,13 +651,19 @@ void TCustomComboBox::KeyPress(Char& key) {
     return;
   }
   // The list styles search by what was typed within the delay; a pause starts afresh.
+  if (IsHighHalf(key) || (IsLowHalf(key) && !high)) {
+    if (IsHighHalf(key)) fTypedHalf = key;
+    key = 0;
+    return;
+  }
   if (now - fLastTyped >= fAutoCompleteDelay) fFilter.clear();
   fLastTyped = now;
+  if (IsLowHalf(key)) fFilter += high;
   fFilter += key;
   LRESULT i = SendMessage(Handle(), CB_FINDSTRING, static_cast<WPARAM>(-1), Str(fFilter));
   key = 0;
   if (i == CB_ERR) {
-    fFilter.pop_back();
+    fFilter.resize(static_cast<size_t>(PreviousPoint(fFilter, static_cast<Integer>(fFilter.size()))));
     return;
   }
   if (i != ItemIndex()) {
@@ -760,8 +767,15 @@ void TCustomComboBox::PaintEditPart(HWND part, HDC given) {
   if (!Enabled()) canvas.Font()->SetColor(clGrayText);
   TRect client;
   ::GetClientRect(part, &client);
-  canvas.Brush()->SetColor(Color());
-  canvas.FillRect(client);
+  // The box answers for its edit part's colour, as a parent is asked by its edit: a style's
+  // hook with the style's colour, else the box's own.
+  if (auto brush = reinterpret_cast<HBRUSH>(
+          Perform(WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), static_cast<LPARAM>(part)))) {
+    FillRect(dc, client, brush);
+  } else {
+    canvas.Brush()->SetColor(Color());
+    canvas.FillRect(client);
+  }
   // Disabled while focused, it shows neither selection nor caret.
   const bool focused = Focused() && Enabled();
   TEditLineView(part, Font()->LogFont()).Paint(&canvas, focused, fBlink.Drawn(focused));

@@ -1065,7 +1065,8 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CHAR:
       if (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_TAB) return 0;
       if (c.HasEdit() && IsWindow(c.EditWnd)) return SendMessage(c.EditWnd, WM_CHAR, wParam, lParam);
-      if (wParam >= 32) {
+      // Half a pair is no first letter of an item.
+      if (wParam >= 32 && !IsHighHalf(static_cast<Char>(wParam)) && !IsLowHalf(static_cast<Char>(wParam))) {
         LRESULT i = c.Find(n.ItemIndex, String(1, static_cast<Char>(wParam)), false);
         if (i != CB_ERR) KeyMove(wnd, static_cast<Integer>(i));
       }
