@@ -7,6 +7,7 @@
 #include "expressions/iReportChannels.h"
 #include "expressions/uEvalObj.h"
 #include "runtime/iAppContext.h"
+#include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TPmDBExpressionLink)
 PM_CLASS_IMPL(TPmLabel)
@@ -33,8 +34,14 @@ TPmLabel::~TPmLabel() {
     link->OnRecordChanged = nullptr;
   }
   FreeDataLink();
-  DropChannel();
   FreeAndNil(fEvaluator);
+}
+
+// The channel is dropped through the object space's application context, which may fail: here
+// the error reaches whoever frees the label, and the label goes all the same.
+void TPmLabel::BeforeDestruction() {
+  TScopeExit labelGoes([this] { inherited::BeforeDestruction(); });
+  DropChannel();
 }
 
 void TPmLabel::DropChannel() {

@@ -19,6 +19,7 @@ class TPmLabel : public TNCLLabel {
  public:
   explicit TPmLabel(TComponent* owner = nullptr);
   ~TPmLabel() override;
+  void BeforeDestruction() override;
 
   String Expression() const { return fExpression; }
   void SetExpression(const String& AValue);

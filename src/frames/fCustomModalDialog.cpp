@@ -38,15 +38,17 @@ TPmCustomModalDialog::TPmCustomModalDialog(TComponent* AComponent) : inherited(A
   FrameControllerCreated();
 }
 
+// The frames go first, and a frame that fails to go still leaves the form to go on: out of
+// the screen's list, its controls freed.
 void TPmCustomModalDialog::BeforeDestruction() {
+  TScopeExit formGoes([this] { inherited::BeforeDestruction(); });
   if (IPtr<IPmFrameController> controller = std::exchange(fFrameController, nullptr))
     AsIntf<IPmDisposable>(controller)->Dispose();
-  inherited::BeforeDestruction();
 }
 
+// BeforeDestruction disposed the frames; the controller's own reference, if any is left, goes
+// with the member (a controller let go undisposed reports a failing dispose itself).
 TPmCustomModalDialog::~TPmCustomModalDialog() {
-  if (IPtr<IPmFrameController> controller = std::exchange(fFrameController, nullptr))
-    AsIntf<IPmDisposable>(controller)->Dispose();
   FreeObj(std::exchange(fLoadPars, nullptr));  // a dialog destroyed before its window's destroy handler ran
 }
 

@@ -31,12 +31,6 @@ class TPmSiteRequestTargetWatcher : public TComponent {
   TPmSiteRequestMessenger* fMessenger;
 };
 
-// Marks a list as walked by a pass for the pass's duration.
-[[nodiscard]] auto PassMarkForScope(std::vector<TPmSiteRequestItems*>& APasses, TPmSiteRequestItems* AItems) {
-  APasses.push_back(AItems);
-  return TScopeExit([&APasses] { APasses.pop_back(); });
-}
-
 }  // namespace
 
 void TPmSiteRequestItem::DispatchMessage(bool& ADispatched) {
@@ -62,6 +56,9 @@ TPmSiteRequestMessenger::TPmSiteRequestMessenger()
 }
 
 TPmSiteRequestMessenger::~TPmSiteRequestMessenger() {
+  // Freed by a handler: the passes under way end without touching what goes here.
+  for (TPass* pass : fPasses) pass->Ended = true;
+  fPasses.clear();
   while (fSites->GetCount() > 0) RemoveSite(fSites->GetDataValue(fSites->GetCount() - 1));
   FreeObj(fWatcher);
 }
@@ -105,7 +102,7 @@ void TPmSiteRequestMessenger::Purge(const TSiteItemsPtr& AItems) {
 }
 
 bool TPmSiteRequestMessenger::InPass(TPmSiteRequestItems* AItems) const {
-  return std::find(fPasses.begin(), fPasses.end(), AItems) != fPasses.end();
+  return std::any_of(fPasses.begin(), fPasses.end(), [AItems](const TPass* p) { return p->Items == AItems; });
 }
 
 void TPmSiteRequestMessenger::Add(const IPtr<IPmSiteRequest>& ARequest, const TGUID& ASiteID, Cardinal AMsg,
@@ -126,8 +123,12 @@ void TPmSiteRequestMessenger::Proceed(const TGUID& ASiteID) {
   if (!items || InPass(items.get())) return;
   bool aborted = false;
   std::exception_ptr failure;
+  TPass pass{items.get()};
   {
-    auto mark = PassMarkForScope(fPasses, items.get());
+    fPasses.push_back(&pass);
+    TScopeExit unmark([this, &pass] {
+      if (!pass.Ended) fPasses.pop_back();
+    });
     Integer index = 0;
     while (!failure && index < items->GetCount()) {
       TPmSiteRequestItem* item = items->GetItem(index);
@@ -141,6 +142,8 @@ void TPmSiteRequestMessenger::Proceed(const TGUID& ASiteID) {
           // The pass stops here; what is left waits for the next Proceed.
           failure = std::current_exception();
         }
+        // A handler freed the messenger, and the items with it: the pass ends here.
+        if (pass.Ended) break;
       }
       // A target freed by its own handler gets nothing more either.
       if (dispatched || item->fDropped) {
@@ -151,7 +154,7 @@ void TPmSiteRequestMessenger::Proceed(const TGUID& ASiteID) {
       }
     }
   }
-  Purge(items);
+  if (!pass.Ended) Purge(items);
   if (failure) std::rethrow_exception(failure);
   if (aborted) throw EAbort();
 }

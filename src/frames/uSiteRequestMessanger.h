@@ -30,7 +30,7 @@ class TPmSiteRequestMessenger : public TObject {
   PM_CLASS(TPmSiteRequestMessenger, TObject)
  public:
   TPmSiteRequestMessenger();
-  // Drops every queued item unhanded.
+  // Drops every queued item unhanded; freed by a handler, it ends the passes under way.
   ~TPmSiteRequestMessenger() override;
 
   // A component target is watched: when it is freed its items are dropped.
@@ -58,9 +58,15 @@ class TPmSiteRequestMessenger : public TObject {
   void Purge(const TSiteItemsPtr& AItems);
   bool InPass(TPmSiteRequestItems* AItems) const;
 
+  // A pass over one site's list, known while it runs; the messenger's end ends it.
+  struct TPass {
+    TPmSiteRequestItems* Items;
+    bool Ended = false;
+  };
+
   IPtr<IPmStrings<TSiteItemsPtr>> fSites;
   TComponent* fWatcher;
-  std::vector<TPmSiteRequestItems*> fPasses;
+  std::vector<TPass*> fPasses;
 };
 
 // The process-wide messenger, from the unit's initialisation to its finalisation.

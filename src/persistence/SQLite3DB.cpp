@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "persistence/libsqlite3Wrapper.h"
 #include "sys/system/FileSystem.h"
@@ -339,9 +340,20 @@ class TSQLite3Statement::TSQLList : public TStringList {
 
 TSQLite3Statement::TSQLite3Statement(TComponent* owner) : TComponent(owner), FSQL(New<TSQLList>(this)) {}
 
+// BeforeDestruction finalised; a statement deleted without it finalises here, where no error
+// may pass.
 TSQLite3Statement::~TSQLite3Statement() {
-  Finalize();
+  try {
+    Finalize();
+  } catch (...) {  // dropped on purpose: see above
+    pm_detail::ReportDroppedCleanupError(u"Error finalising a statement deleted without a free, dropped");
+  }
   FreeObj(FSQL);
+}
+
+void TSQLite3Statement::BeforeDestruction() {
+  TScopeExit componentGoes([this] { inherited::BeforeDestruction(); });
+  Finalize();
 }
 
 void TSQLite3Statement::SetDatabase(TSQLite3Database* AValue) {
@@ -402,9 +414,8 @@ void TSQLite3Statement::Prepare() {
 
 void TSQLite3Statement::Finalize() {
   FDeclaredClob.clear();
-  if (!FStmt) return;
-  W::sqlite3_finalize(FStmt);
-  FStmt = nullptr;
+  // Let go first: a statement whose finalise cannot even be loaded is not tried again.
+  if (PSQLite3Stmt stmt = std::exchange(FStmt, nullptr)) W::sqlite3_finalize(stmt);
 }
 
 void TSQLite3Statement::Reset() {

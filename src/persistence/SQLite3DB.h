@@ -113,6 +113,8 @@ class TSQLite3Statement : public TComponent {
  public:
   explicit TSQLite3Statement(TComponent* owner = nullptr);
   ~TSQLite3Statement() override;
+  // Finalises the statement: the library's entry point may fail to load, and the caller hears.
+  void BeforeDestruction() override;
 
   TSQLite3Database* Database() const { return FDatabase; }
   void SetDatabase(TSQLite3Database* AValue);

@@ -323,7 +323,16 @@ bool TPmCustomPointerList::DoSameAs(const IPtr<IPmSerializable>& object) {
   return true;
 }
 
-TPmCustomInterfaceList::~TPmCustomInterfaceList() { DoClear(); }
+namespace {
+// A held reference let go where no error may pass: a failing release is reported, as an IPtr's is
+// at its end.
+void ReleaseDroppingErrors(void* AItem) noexcept { IPtr<IInterface>::Attach(static_cast<IInterface*>(AItem)); }
+}  // namespace
+
+TPmCustomInterfaceList::~TPmCustomInterfaceList() {
+  for (Integer i = 0; i < Count(); ++i) ReleaseDroppingErrors(Item(i));
+  TPmCustomPointerList::DoClear();
+}
 
 void TPmCustomInterfaceList::DoClear() {
   for (Integer i = 0; i < Count(); ++i)
@@ -513,7 +522,10 @@ void TPmCustomPointerMap::DoSave(const IPtr<IPmDataTreeNode>& data) {
   }
 }
 
-TPmCustomInterfaceMap::~TPmCustomInterfaceMap() { DoClear(); }
+TPmCustomInterfaceMap::~TPmCustomInterfaceMap() {
+  for (Integer i = 0; i < Count(); ++i) ReleaseDroppingErrors(Item(i));
+  TPmCustomPointerMap::DoClear();
+}
 
 void TPmCustomInterfaceMap::DoClear() {
   for (Integer i = 0; i < Count(); ++i) SetInterfaceAt(i, nullptr);

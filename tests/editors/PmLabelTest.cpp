@@ -32,6 +32,7 @@ class TChannels : public TImplements<TInterfacedObject, IPmApplicationContext, I
     return name;
   }
   void DropChannel(const String& AName) override {
+    if (FailDrop) throw EConvertError(u"clean-up");
     Global()->DropChannel(AName);
     for (size_t i = 0; i < Names.size(); ++i)
       if (Names[i] == AName) Log.push_back(u"drop C" + IntToStr(static_cast<Int64>(i)));
@@ -41,6 +42,7 @@ class TChannels : public TImplements<TInterfacedObject, IPmApplicationContext, I
     return ::GetExtension<IPmReportChannelService>(GetGlobalApplicationContext().get());
   }
   std::vector<String> Names;
+  bool FailDrop = false;
 };
 
 // The label's object space: only its application context matters here.
@@ -166,6 +168,25 @@ TEST_F(PmLabelTest, FieldAndExpressionLinksReplaceEachOther) {
   label->SetDataSource(source.get());
   EXPECT_EQ(label->Caption(), u"");
   EXPECT_TRUE(channels->Log.size() <= 1);
+}
+
+// A channel that fails to go: the error reaches whoever frees the label, and the label goes all
+// the same, out of its form.
+TEST_F(PmLabelTest, AChannelFailingToGoReachesTheCallerAndTheLabelStillGoes) {
+  TPmLabel* label = NewLabel(false);
+  label->SetExpression(u"Name");
+  ASSERT_EQ(channels->Names.size(), 1u);
+  const Integer controls = form->ControlCount();
+  channels->FailDrop = true;
+  try {
+    FreeObj(label);
+    ADD_FAILURE() << "the drop's error did not reach the caller";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), u"clean-up");
+  }
+  EXPECT_EQ(form->ControlCount(), controls - 1);
+  channels->FailDrop = false;
+  TChannels::Global()->DropChannel(channels->Names[0]);  // what the label could not
 }
 
 }  // namespace

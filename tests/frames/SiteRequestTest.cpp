@@ -284,6 +284,26 @@ TEST_F(SiteRequestMessenger_, FreedTargetsGetNothing) {
   EXPECT_EQ(messenger->SiteCount(), 0);
 }
 
+// A handler freeing the messenger, inside a pass over another site: both passes end there, the
+// rest goes unhanded, and every request is let go.
+TEST_F(SiteRequestMessenger_, FreedDuringItsOwnPassEndsThePass) {
+  IPtr<IPmValidateRequest> r = NewRequest();
+  const Integer held = static_cast<TPmValidateRequest*>(r.get())->RefCount();
+  TOwned<TAsker> c(New<TAsker>(u"c"));
+  messenger->Add(r, kSite, PM_SITEREQUEST, a.get());
+  messenger->Add(r, kSite, PM_SITEREQUEST, c.get());
+  messenger->Add(r, kOtherSite, PM_SITEREQUEST, b.get());
+  messenger->Add(r, kOtherSite, PM_SITEREQUEST, c.get());
+  TPmSiteRequestMessenger* walked = messenger.get();
+  a->OnRequest = [&](TPmSiteRequestMessage&) { walked->Proceed(kOtherSite); };
+  b->OnRequest = [&](TPmSiteRequestMessage&) { messenger.reset(); };
+  walked->Proceed(kSite);
+  EXPECT_EQ(Targets(), (std::vector<String>{u"a", u"b"}));
+  EXPECT_EQ(static_cast<TPmValidateRequest*>(r.get())->RefCount(), held);
+  // A watched target freed afterwards reaches nothing of it.
+  c.reset();
+}
+
 TEST(SiteRequestMessengerUnit, MadeAtStart) { EXPECT_NE(SiteRequestMessenger, nullptr); }
 
 }  // namespace

@@ -19,7 +19,18 @@ Integer TInterfacedObject::_Release() {
   return r;
 }
 
-void TInterfacedObject::AfterConstruction() { --fRefCount; }
+void TInterfacedObject::AfterConstruction() {
+  fConstructionReleased = true;
+  --fRefCount;
+}
+
+void TInterfacedObject::DestroyAfterFailedConstruction() {
+  if (!fConstructionReleased) {
+    fConstructionReleased = true;
+    --fRefCount;
+  }
+  Destroy();
+}
 
 Integer TInterfacedObject::RefCount() const { return fRefCount.load() & ~kDestroyingMark; }
 

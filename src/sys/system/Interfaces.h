@@ -220,6 +220,9 @@ class TInterfacedObject : public TObject, public IInterface {
   // Freed directly while references are still counted: BeforeDestruction runs now, and
   // the object itself goes with the last reference, so no holder is left dangling.
   void Destroy() override;
+  // The construction's own reference, if AfterConstruction failed before dropping it, is
+  // dropped first: the object then goes now, or with the last reference handed out meanwhile.
+  void DestroyAfterFailedConstruction() override;
   bool GetInterface(const TGUID& iid, void** obj) override;
 
   // The count without the destroying mark.
@@ -234,6 +237,7 @@ class TInterfacedObject : public TObject, public IInterface {
  private:
   void DestroyNow(bool runBeforeDestruction);
   bool fFreed = false;
+  bool fConstructionReleased = false;
 };
 
 // Returns the object's IInterface (its identity for comparisons), or null.

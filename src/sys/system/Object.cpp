@@ -6,6 +6,7 @@
 
 #include "sys/system/Exceptions.h"
 #include "sys/system/Interfaces.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 
 bool TClassInfo::InheritsFrom(TClass ancestor) const {
@@ -48,6 +49,14 @@ void TObject::Destroy() {
     throw;
   }
   delete this;
+}
+
+void pm_detail::DestroyFailedConstruction(TObject* obj) noexcept {
+  try {
+    obj->DestroyAfterFailedConstruction();
+  } catch (...) {  // a second error in flight: reported and dropped, the construction's goes on
+    ReportDroppedCleanupError(u"Error destroying an object whose construction failed, dropped");
+  }
 }
 
 bool TObject::GetInterface(const TGUID&, void**) { return false; }

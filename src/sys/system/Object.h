@@ -3,8 +3,9 @@
 // Every class of the object model declares itself with PM_CLASS in its body and
 // PM_CLASS_IMPL in its source file. Objects are created with New<T>(...) (which runs
 // AfterConstruction, as a classic constructor call does) and freed with FreeObj /
-// FreeAndNil / TOwned (which run BeforeDestruction first). Destructors never throw:
-// a class whose teardown may fail does that work in BeforeDestruction.
+// FreeAndNil / TOwned (which run BeforeDestruction first); an object whose AfterConstruction
+// fails is freed the same way. Destructors never throw: a class whose teardown may fail does
+// that work in BeforeDestruction.
 #pragma once
 
 #include <memory>
@@ -50,6 +51,9 @@ class TObject {
   // Frees the object: BeforeDestruction, then the destructor. Reference-counted objects
   // override it (see TInterfacedObject). Use FreeObj, which accepts null.
   virtual void Destroy();
+  // Frees an object whose AfterConstruction failed, as Destroy frees a finished one (New<T>
+  // calls it). Reference-counted objects override it to drop the construction's own reference.
+  virtual void DestroyAfterFailedConstruction() { Destroy(); }
 
   // Interface table lookup: on success *obj holds the interface with a reference added.
   virtual bool GetInterface(const TGUID& iid, void** obj);
@@ -67,6 +71,9 @@ class TObject {
 namespace pm_detail {
 template <class T>
 TObject* DefaultFactory();
+// Frees an object whose AfterConstruction failed; an error of that destruction is reported and
+// dropped, so that the construction's own error is the one that goes on.
+void DestroyFailedConstruction(TObject* obj) noexcept;
 template <class T>
 constexpr TObject* (*FactoryFor())() {
   if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
@@ -110,8 +117,8 @@ T* New(A&&... args) {
   T* obj = new T(std::forward<A>(args)...);
   try {
     obj->AfterConstruction();
-  } catch (...) {  // the half-made object goes; a catch, not a guard, as in TObject::Destroy
-    delete obj;
+  } catch (...) {  // the half-made object goes as a freed one does; a catch, as in TObject::Destroy
+    pm_detail::DestroyFailedConstruction(obj);
     throw;
   }
   return obj;

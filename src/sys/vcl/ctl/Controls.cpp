@@ -366,8 +366,11 @@ TWinControl::~TWinControl() {
   for (TControl* c : fControls) c->fParent = nullptr;
   if (fParent) std::erase(fParent->fTabList, this);
   // A window that outlives its control (its destruction was refused, off the main thread)
-  // no longer reaches it.
-  if (fHandle) SetWindowObject(fHandle, nullptr);
+  // no longer reaches it; its native part still hears of its end (a combo box's list goes).
+  if (fHandle) {
+    if (fDefWndProc) SetWindowLong(fHandle, GWL_WNDPROC, reinterpret_cast<NativeInt>(fDefWndProc));
+    SetWindowObject(fHandle, nullptr);
+  }
   FreeObj(fPadding);
 }
 

@@ -179,8 +179,9 @@ TCustomListControl::TCustomListControl(TComponent* owner) : TWinControl(owner), 
   fParentColor = false;
 }
 
+// The window went in BeforeDestruction; one whose destruction was refused there (freed off its
+// thread) is left to its thread, cut off from the control as any control's is.
 TCustomListControl::~TCustomListControl() {
-  DestroyHandle();
   delete fItems;
   fItems = nullptr;
 }
