@@ -891,8 +891,9 @@ constexpr NativeUInt kCaretTimer = 1;
 
 // The marks a run keeps where it is measured and drawn.
 constexpr Integer kMarkRun = 16;
-// No mark comes before U+0300, so most text never asks the character tables.
-bool IsMark(Char c) { return c >= 0x300 && IsNonSpacingMark(c); }
+// No mark comes before U+0300, so most text never asks the character tables, nor do the
+// combining diacritics (U+0300 to U+036F), which are all marks.
+bool IsMark(Char c) { return c >= 0x300 && (c <= 0x36F || IsNonSpacingMark(c)); }
 }  // namespace
 
 StringView Shaped(StringView text, String& buffer) {
