@@ -198,6 +198,10 @@ TEST_F(EditMessagesTest, OneLineFieldsMeasureAndDrawARunOfMarksWithItsFirstMarks
     driver->PressKey(VK_END);
     driver->TypeText(u"c");
     UpdateWindow(f->Handle());
+    // The whole run fits the field: it shows from its base, not from the middle of its marks.
+    TNativeState n;
+    ASSERT_TRUE(GetNativeState(c == combo ? combo->EditHandle() : c->Handle(), &n));
+    EXPECT_EQ(n.FirstVisible, 0) << U8(c->Name());
     driver->PressKey(VK_HOME);
     driver->PressKey(VK_END, {ssShift});
     UpdateWindow(f->Handle());

@@ -891,8 +891,9 @@ constexpr NativeUInt kCaretTimer = 1;
 
 // The marks a run keeps where it is measured and drawn.
 constexpr Integer kMarkRun = 16;
-// No mark comes before U+0300, so most text never asks the character tables.
-bool IsMark(Char c) { return c >= 0x300 && IsNonSpacingMark(c); }
+// No mark comes before U+0300, so most text never asks the character tables, nor do the
+// combining diacritics (U+0300 to U+036F), which are all marks.
+bool IsMark(Char c) { return c >= 0x300 && (c <= 0x36F || IsNonSpacingMark(c)); }
 }  // namespace
 
 StringView Shaped(StringView text, String& buffer) {
@@ -983,7 +984,17 @@ Integer TEditLineView::CharFromPos(Integer x) const {
 }
 
 bool TEditLineView::ScrollCaret() {
-  const Integer first = EditFirstVisible(n, fFormat.Width(), Widths(fFont, fShown));
+  const auto widthOf = Widths(fFont, fShown);
+  Integer first = EditFirstVisible(n, fFormat.Width(), widthOf);
+  // Scrolled into a run of combining marks (which take no room past their first), the field
+  // starts at the run's base whenever that fits, so the marks never show without it.
+  if (first > 0 && first < static_cast<Integer>(fShown.size()) && IsMark(fShown[first])) {
+    Integer base = first;
+    while (base > 0 && IsMark(fShown[base - 1])) --base;
+    if (base > 0) base = PreviousPoint(fShown, base);
+    const Integer caret = std::clamp(EditCaret(n), first, static_cast<Integer>(fShown.size()));
+    if (widthOf(base, caret) <= std::max(1, fFormat.Width() - 1)) first = base;
+  }
   if (first == n.FirstVisible) return false;
   n.FirstVisible = first;
   SetNativeState(fWnd, n);
