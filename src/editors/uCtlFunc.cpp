@@ -263,9 +263,8 @@ void SetFormPlacement(TCustomForm* AForm, Integer ATop, Integer ALeft, Integer A
   wp.rcNormalPosition = Shifted(out.Normal, in.Zero);
   wp.showCmd = out.ShowCmd;
   if (in.Visible) {
+    // The form's WindowState follows its window's.
     SetWindowPlacement(AForm->Handle(), &wp);
-    // The layer's placement has no maximized state of its own: the form keeps it.
-    if (out.ShowCmd == SW_SHOWMAXIMIZED) AForm->SetWindowState(wsMaximized);
     return;
   }
   if (out.Maximize) AForm->SetWindowState(wsMaximized);

@@ -415,20 +415,11 @@ bool ScIsIntegerVarType(TVarType AType) {
   }
 }
 
-// An element stores what it is given, except that an integer given to an element of a float
-// type becomes that float, so that arithmetic on the element stays float arithmetic (an integer
-// kept there would overflow). A Currency element takes the integers it can hold; a larger one
-// becomes a Double rather than an error.
-Variant ScArrayElementValue(TscVarType AKind, const String& ATypeName, const Variant& AValue) {
-  const TVarType type = AValue.VarType();
-  if (AKind != svtFloat || !ScIsIntegerVarType(type)) return AValue;
-  if (SameText(ATypeName, u"Single")) return Variant(static_cast<float>(AValue.AsDouble()));
-  if (SameText(ATypeName, u"Currency")) {
-    constexpr Int64 kMax = INT64_MAX / 10000;
-    const bool big = type == varUInt64 && AValue.AsUInt64() > static_cast<UInt64>(kMax);
-    const Int64 n = big ? 0 : type == varUInt64 ? static_cast<Int64>(AValue.AsUInt64()) : AValue.AsInt64();
-    if (!big && n >= -kMax && n <= kMax) return Variant(Currency::FromScaled(n * 10000));
-  }
+// An element stores what it is given, except that an integer given to an element of any float
+// type becomes a double, as a typed float variable keeps it, so that arithmetic on the element
+// stays float arithmetic (an integer kept there would overflow).
+Variant ScArrayElementValue(TscVarType AKind, const Variant& AValue) {
+  if (AKind != svtFloat || !ScIsIntegerVarType(AValue.VarType())) return AValue;
   return Variant(AValue.AsDouble());
 }
 
@@ -460,7 +451,7 @@ void TscArrayHelper::SetValue(const Variant& Value) {
   Variant& a = *FParentRef->PValue();
   const Integer dims = a.IsArray() ? a.ArrayDimCount() : 0;
   auto at = [&](Integer k) { return GetParam(k)->GetValue().AsInteger(); };
-  const Variant element = ScArrayElementValue(fElemType, FTypeName, Value);
+  const Variant element = ScArrayElementValue(fElemType, Value);
   switch (dims) {
     case 1: a.PutElement({at(0)}, element); break;
     case 2: a.PutElement({at(0), at(1)}, element); break;

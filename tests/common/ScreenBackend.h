@@ -23,6 +23,7 @@ class TScreenBackend final : public IGuiBackend {
   void Hide(HWND w) override { fInner->Hide(w); }
   void SetTitle(HWND w, const String& t) override { fInner->SetTitle(w, t); }
   void Destroy(HWND w) override { fInner->Destroy(w); }
+  bool SetShowState(HWND w, TNativeShowState s) override { return fInner->SetShowState(w, s); }
   void SetEventSink(IGuiEventSink* s) override { fInner->SetEventSink(s); }
   void Wait(Cardinal t) override { fInner->Wait(t); }
   void Wake() override { fInner->Wake(); }

@@ -4,7 +4,6 @@
 // opened, scrolled through and filtered, and Alt+Tab back to the settings dialog.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -53,16 +52,8 @@ void WriteProfileFile(const std::string& path, int methods) {
 
 // What the window shows, as a picture beside the test's other artifacts.
 void SavePicture(const std::vector<unsigned>& px, int w, int h, const std::string& name) {
-  if (px.size() != static_cast<size_t>(w) * h) return;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-  unsigned char* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(data + y * stride)[x] = px[y * w + x];
-  cairo_surface_mark_dirty(s);
   std::filesystem::create_directories(BinaryPath("test-artifacts"));
-  cairo_surface_write_to_png(s, BinaryPath("test-artifacts/" + name + ".png").c_str());
-  cairo_surface_destroy(s);
+  TXPeer::SavePixels(px, w, h, BinaryPath("test-artifacts/" + name + ".png"));
 }
 
 // The pixels of a rectangle of the picture that differ between two pictures of one window.
@@ -116,6 +107,24 @@ TEST(ProfilerWindowX11, APersonRecordsPausesStopsOpensAndScrolls) {
       return ADD_FAILURE() << "Ctrl+Shift+Alt+F12 opened no profiler window";
     TXPeer::TPlace p;
     ASSERT_TRUE(peer.WaitFocused(profiler) && peer.Place(profiler, p));
+    // It opens maximized over the screen; its caption's restore button (the second from the
+    // right) gives it its design size.
+    EXPECT_TRUE(TXPeer::Until([&] { return peer.Place(profiler, p) && p.Width == 1024 && p.Height == 768; }))
+        << "opened at " << p.X << "," << p.Y << " " << p.Width << "x" << p.Height;
+    // The manager holds it maximized, as after a click on its own maximize button.
+    auto maximized = [&] {
+      const std::vector<std::string> state = peer.AtomNames(profiler, "_NET_WM_STATE");
+      return std::find(state.begin(), state.end(), "_NET_WM_STATE_MAXIMIZED_VERT") != state.end();
+    };
+    if (openbox.Running()) {
+      EXPECT_TRUE(maximized());
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    SavePicture(peer.Pixels(profiler, p.Width, p.Height), p.Width, p.Height, "x11-profiler-maximized");
+    peer.Click(p.X + p.Width - 41, p.Y + 20);
+    EXPECT_TRUE(TXPeer::Until([&] { return peer.Place(profiler, p) && p.Width == 1016 && p.Height == 739; }))
+        << "restored to " << p.X << "," << p.Y << " " << p.Width << "x" << p.Height;
+    EXPECT_FALSE(maximized());
     std::this_thread::sleep_for(std::chrono::seconds(1));
     auto picture = [&](const char* name) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -784,9 +784,12 @@ TEST_F(PropertiesDialogTest, APersonPicksTheImportFolderInARealWindow) {
           return profiler != 0;
         }))
       return ADD_FAILURE() << "Ctrl+Shift+Alt+F12 opened no profiler window";
-    // Moved by its caption so that it still covers the dialog's right edge, not the button.
+    // It opens maximized: restored by its caption's button (the second from the right), then
+    // moved by its caption so that it still covers the dialog's right edge, not the button.
     TXPeer::TPlace at, p;
     ASSERT_TRUE(peer.Place(dialog, at) && peer.Place(profiler, p));
+    peer.Click(p.X + p.Width - 41, p.Y + 20);
+    EXPECT_TRUE(TXPeer::Until([&] { return peer.Place(profiler, p) && p.Width == 1016; })) << p.Width;
     peer.Press(p.X + 150, p.Y + 12);
     peer.MoveTo(at.X + 480, at.Y + 40);
     peer.Release();

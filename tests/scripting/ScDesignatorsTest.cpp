@@ -257,8 +257,8 @@ class TBuiltByScript : public TObject {
 PM_CLASS_IMPL(TBuiltByScript)
 
 // An element stores its value as it is given; only an integer given to an element of a float
-// type becomes that float: a Single, a Currency (a Double when too large for it) or a Double.
-TEST(ScArrayElements, KeepTheirValueAndTakeIntegersAsTheirFloat) {
+// type becomes a Double, whatever the float's name.
+TEST(ScArrayElements, KeepTheirValueAndTakeIntegersAsDouble) {
   const Int64 big = Int64(1) << 62;
   const Variant others[] = {Variant(3.75), Variant(String(u"x")), Variant(String()), Variant(true),
                             Variant(Currency::FromScaled(12345)), Variant::Null()};
@@ -270,8 +270,8 @@ TEST(ScArrayElements, KeepTheirValueAndTakeIntegersAsTheirFloat) {
       {svtInt, u"Integer", varInteger, varInt64},      {svtInt64, u"Int64", varInteger, varInt64},
       {svtString, u"String", varInteger, varInt64},    {svtBool, u"Boolean", varInteger, varInt64},
       {svtVariant, u"Variant", varInteger, varInt64},  {svtFloat, u"Double", varDouble, varDouble},
-      {svtFloat, u"Extended", varDouble, varDouble},   {svtFloat, u"Single", varSingle, varSingle},
-      {svtFloat, u"Currency", varCurrency, varDouble},
+      {svtFloat, u"Extended", varDouble, varDouble},   {svtFloat, u"Single", varDouble, varDouble},
+      {svtFloat, u"Currency", varDouble, varDouble},
   };
   auto arr = NewOwned<TscVariable>(u"arr", svtArray, u"");
   arr->SetValue(Variant::CreateArray({TVarArrayBound{0, 2}}, varVariant));

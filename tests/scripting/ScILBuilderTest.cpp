@@ -549,7 +549,7 @@ TEST_F(ScBuild, ProgramsPrintWhatCompiledPascalPrints) {
 }
 
 // An element of an array stores the value it is given; an integer given to an element of a
-// float type is stored as that float, so that later arithmetic does not overflow.
+// float type is stored as a double, so that later arithmetic does not overflow.
 TEST_F(ScBuild, ArrayElementsStoreWhatTheyAreGiven) {
   ExpectPrinted({
       {u"var da: array[1..3] of Double; begin da[1] := 5; da[1] := da[1] * 1000000000; da[1] := da[1] * 1000000000; "

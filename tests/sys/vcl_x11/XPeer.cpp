@@ -217,14 +217,15 @@ void TXPeer::Wheel(int x, int y, bool down, bool shift) {
   XSync(fDpy, False);
 }
 
-void TXPeer::ActAsManager(bool running) {
+void TXPeer::ActAsManager(bool running, const std::vector<const char*>& alsoSupported) {
   Window root = DefaultRootWindow(fDpy);
   // XA_ATOM's and XA_WINDOW's casts would name our own Atom() here.
   ::Atom atomType = XInternAtom(fDpy, "ATOM", False), windowType = XInternAtom(fDpy, "WINDOW", False);
   ::Atom checkName = XInternAtom(fDpy, "_NET_SUPPORTING_WM_CHECK", False);
-  ::Atom supported = XInternAtom(fDpy, "_NET_WM_MOVERESIZE", False);
+  std::vector<::Atom> supported = {XInternAtom(fDpy, "_NET_WM_MOVERESIZE", False)};
+  for (const char* name : alsoSupported) supported.push_back(XInternAtom(fDpy, name, False));
   XChangeProperty(fDpy, root, XInternAtom(fDpy, "_NET_SUPPORTED", False), atomType, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&supported), 1);
+                  reinterpret_cast<unsigned char*>(supported.data()), static_cast<int>(supported.size()));
   Window check = running ? fWindow : XCreateSimpleWindow(fDpy, root, 0, 0, 1, 1, 0, 0, 0);
   XChangeProperty(fDpy, root, checkName, windowType, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&check), 1);
   XChangeProperty(fDpy, check, checkName, windowType, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&check),
@@ -256,6 +257,70 @@ bool TXPeer::TakeChangeState(unsigned long& window, long& state) {
     return true;
   }
   return false;
+}
+
+bool TXPeer::TakeMapRequest(unsigned long& window) {
+  XEvent e;
+  if (!XCheckTypedEvent(fDpy, MapRequest, &e)) return false;
+  window = e.xmaprequest.window;
+  return true;
+}
+
+bool TXPeer::TakeRequest(const char* type, TRequest& out) {
+  const ::Atom wanted = XInternAtom(fDpy, type, False);
+  XEvent e;
+  while (XCheckTypedEvent(fDpy, ClientMessage, &e)) {
+    if (e.xclient.message_type != wanted || e.xclient.format != 32) continue;
+    out.Window = e.xclient.window;
+    std::copy(e.xclient.data.l, e.xclient.data.l + 5, out.Data);
+    return true;
+  }
+  return false;
+}
+
+void TXPeer::Map(unsigned long window) {
+  XMapWindow(fDpy, window);
+  XSync(fDpy, False);
+}
+
+void TXPeer::SetAtoms(unsigned long window, const char* property, const std::vector<const char*>& atoms) {
+  std::vector<::Atom> values;
+  for (const char* name : atoms) values.push_back(XInternAtom(fDpy, name, False));
+  XChangeProperty(fDpy, window, XInternAtom(fDpy, property, False), XInternAtom(fDpy, "ATOM", False), 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(values.data()), static_cast<int>(values.size()));
+  XSync(fDpy, False);
+}
+
+void TXPeer::MoveResize(unsigned long window, int x, int y, int width, int height) {
+  XMoveResizeWindow(fDpy, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(fDpy, False);
+}
+
+std::vector<std::string> TXPeer::AtomNames(unsigned long window, const char* property) {
+  const std::string bytes = Property(window, property);
+  std::vector<std::string> out;
+  for (size_t at = 0; at + sizeof(long) <= bytes.size(); at += sizeof(long)) {
+    long atom = 0;
+    std::copy(bytes.data() + at, bytes.data() + at + sizeof(long), reinterpret_cast<char*>(&atom));
+    char* name = atom ? XGetAtomName(fDpy, static_cast<::Atom>(atom)) : nullptr;
+    out.push_back(name ? name : "");
+    if (name) XFree(name);
+  }
+  return out;
+}
+
+void TXPeer::AskState(unsigned long window, bool add, const char* first, const char* second) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(fDpy, "_NET_WM_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = add ? 1 : 0;
+  e.xclient.data.l[1] = static_cast<long>(XInternAtom(fDpy, first, False));
+  e.xclient.data.l[2] = static_cast<long>(XInternAtom(fDpy, second, False));
+  e.xclient.data.l[3] = 2;  // a pager's request
+  XSendEvent(fDpy, DefaultRootWindow(fDpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(fDpy, False);
 }
 
 bool TXPeer::CanGrabPointer() {
@@ -377,6 +442,23 @@ std::vector<unsigned> TXPeer::Pixels(unsigned long window, int width, int height
     for (int x = 0; x < width; ++x) out.push_back(static_cast<unsigned>(XGetPixel(img, x, y) & 0xFFFFFF));
   XDestroyImage(img);
   return out;
+}
+
+bool TXPeer::SavePicture(unsigned long window, int width, int height, const std::string& path) {
+  return SavePixels(Pixels(window, width, height), width, height, path);
+}
+
+bool TXPeer::SavePixels(const std::vector<unsigned>& px, int width, int height, const std::string& path) {
+  if (px.size() != static_cast<size_t>(width) * height) return false;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) reinterpret_cast<uint32_t*>(data + y * stride)[x] = px[y * width + x];
+  cairo_surface_mark_dirty(s);
+  const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(s);
+  return ok;
 }
 
 long TXPeer::DifferingPixels(unsigned long window, const std::string& png) {

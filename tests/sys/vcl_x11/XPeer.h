@@ -68,7 +68,25 @@ class TXPeer {
   // Plays a window manager that offers _NET_WM_MOVERESIZE: takes the root's substructure
   // redirect (windows mapped later wait for it) and hears the clients' requests. Not
   // running, it only leaves such a manager's root properties behind, its check window gone.
-  void ActAsManager(bool running = true);
+  // `alsoSupported` are more atoms its _NET_SUPPORTED lists (_NET_WM_STATE_MAXIMIZED_VERT...).
+  void ActAsManager(bool running = true, const std::vector<const char*>& alsoSupported = {});
+  // As that manager: the next window a client asked to map (its map waits for Map), a
+  // client's next request of that type (_NET_WM_STATE: data[0] 1 adds, 0 removes the atoms
+  // in data[1] and data[2]), and its answers: a property of atoms, the window's place.
+  bool TakeMapRequest(unsigned long& window);
+  struct TRequest {
+    unsigned long Window = 0;
+    long Data[5] = {};
+  };
+  bool TakeRequest(const char* type, TRequest& out);
+  void Map(unsigned long window);
+  void SetAtoms(unsigned long window, const char* property, const std::vector<const char*>& atoms);
+  void MoveResize(unsigned long window, int x, int y, int width, int height);
+  // The names of a property's atoms (_NET_WM_STATE's states).
+  std::vector<std::string> AtomNames(unsigned long window, const char* property);
+  // Asks the running manager, as a pager or a key of its own would, to add or remove states
+  // of a client's window (a _NET_WM_STATE request to the root).
+  void AskState(unsigned long window, bool add, const char* first, const char* second);
   // True once a manager's check window stands on the root (_NET_SUPPORTING_WM_CHECK) and it
   // has mapped a window of ours: its loop is running (a map asked for during its start may
   // otherwise wait for the next event).
@@ -105,6 +123,9 @@ class TXPeer {
   void SetResources(const std::string& text);
   // The window's pixels as 0xRRGGBB.
   std::vector<unsigned> Pixels(unsigned long window, int width, int height);
+  // Those pixels as a PNG picture at `path`, for people to look at.
+  bool SavePicture(unsigned long window, int width, int height, const std::string& path);
+  static bool SavePixels(const std::vector<unsigned>& pixels, int width, int height, const std::string& path);
   // Pixels of the window that differ from the PNG picture (RGB); -1 when the sizes differ or
   // either cannot be read.
   long DifferingPixels(unsigned long window, const std::string& png);

@@ -94,10 +94,14 @@ class THeadlessBackend final : public IGuiBackend {
     ++it->second.MoveDrags, it->second.MoveDragAt = screen, it->second.MoveDragHit = hit;
     return fCounters.WindowManagerMoves;
   }
-  bool Iconify(HWND wnd) override {
+  // Nothing here maximizes a window (the layer fills the work area); a minimized one is only
+  // remembered.
+  bool SetShowState(HWND wnd, TNativeShowState state) override {
     std::lock_guard g(fLock);
     auto it = fCounters.Windows.find(wnd);
     if (it == fCounters.Windows.end()) return false;
+    it->second.State = state;
+    if (state != TNativeShowState::Minimized) return false;
     ++it->second.Iconifies;
     return true;
   }

@@ -20,6 +20,9 @@ struct TMonitorInfo {
 
 enum class TNativeWindowKind { Form, Popup, Hint };
 
+// How a top-level window stands: in its own bounds, minimized or maximized.
+enum class TNativeShowState { Normal, Minimized, Maximized };
+
 // Alt among the keys of IGuiEventSink::KeyStateEvent (beside MK_SHIFT and MK_CONTROL).
 constexpr Cardinal kKeyStateAlt = 0x10000;
 
@@ -34,6 +37,8 @@ class IGuiEventSink {
   virtual void KeyStateEvent(Cardinal keys) = 0;
   virtual void CloseEvent(HWND wnd) = 0;
   virtual void ConfigureEvent(HWND wnd, const TRect& bounds) = 0;
+  // The window manager put the window in that state (it comes before the bounds it gave it).
+  virtual void StateEvent(HWND, TNativeShowState) {}
   virtual void ExposeEvent(HWND wnd, const TRect& area) = 0;
 
  protected:
@@ -83,8 +88,11 @@ class IGuiBackend {
   // part (HTLEFT..HTBOTTOMRIGHT); true when it took the drag (the changes then come as
   // ConfigureEvent), false when the layer moves or sizes the window itself.
   virtual bool BeginMoveDrag(HWND, TPoint /*screen*/, Integer /*button*/, Integer /*hit*/) { return false; }
-  // Asks the platform to minimize the top-level window; false where it cannot.
-  virtual bool Iconify(HWND) { return false; }
+  // Asks the platform's window manager to show the top-level window in that state, as its
+  // title's buttons do; a window not shown yet opens so. True when the manager takes it: the
+  // bounds it gives then come as ConfigureEvent, its answer as StateEvent. False where the
+  // layer places the window itself (a window that cannot be minimized stays as it is).
+  virtual bool SetShowState(HWND, TNativeShowState) { return false; }
 
   // Events go to the sink the window layer installs.
   virtual void SetEventSink(IGuiEventSink* sink) = 0;
@@ -144,7 +152,8 @@ struct THeadlessWindow {
   Integer MoveDrags = 0;  // caption drags asked of the platform
   TPoint MoveDragAt;
   Integer MoveDragHit = 0;  // the last one's frame part (HTCAPTION: a move)
-  Integer Iconifies = 0;
+  Integer Iconifies = 0;  // minimizes asked of the platform
+  TNativeShowState State = TNativeShowState::Normal;  // the last state asked for
 };
 struct THeadlessCounters {
   Integer Beeps = 0;

@@ -202,6 +202,9 @@ struct TXWindow {
   bool Sizeable = false;  // a border the person may drag; the others keep their size
   UInt64 Shown = 0;  // the order of the last Show; 0 while hidden
   HWND Owner = 0;    // the transient owner when it is a window of ours
+  bool OnTop = false;  // asked to stay on top
+  TNativeShowState Wanted = TNativeShowState::Normal;  // what the manager was asked for
+  TNativeShowState State = TNativeShowState::Normal;   // what the layer knows: asked or answered
 };
 
 // A clipboard text sent to another program in pieces (INCR): each piece follows the
@@ -241,7 +244,8 @@ class TX11Backend final : public IGuiBackend {
     static_assert(sizeof(names) / sizeof(names[0]) == kAtomCount);
     XInternAtoms(dpy, const_cast<char**>(names), kAtomCount, False, fAtoms);
     const char* wm[] = {"_MOTIF_WM_HINTS", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_MOVERESIZE",
-                        "_NET_ACTIVE_WINDOW"};
+                        "_NET_ACTIVE_WINDOW", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+                        "_NET_WM_STATE_HIDDEN", "WM_STATE"};
     static_assert(sizeof(wm) / sizeof(wm[0]) == kWmAtomCount);
     XInternAtoms(dpy, const_cast<char**>(wm), kWmAtomCount, False, fWm);
     // The clipboard's own window: never shown.
@@ -405,12 +409,8 @@ class TX11Backend final : public IGuiBackend {
           HWND over = fActive && fActive != wnd ? fActive : LastShownForm(wnd);
           if (TXWindow* o = over ? Find(over) : nullptr) XSetTransientForHint(fDpy, w->Id, o->Id);
         }
-        Atom modal = fAtoms[aStateModal];
-        XChangeProperty(fDpy, w->Id, fAtoms[aWmState], XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&modal), 1);
-      } else {
-        XDeleteProperty(fDpy, w->Id, fAtoms[aWmState]);
       }
+      OpeningState(wnd, *w);
     }
     w->FocusOnMap = activate && !w->OverrideRedirect;
     w->Shown = ++fShowSeq;
@@ -488,6 +488,7 @@ class TX11Backend final : public IGuiBackend {
     TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w || w->OverrideRedirect) return;
+    w->OnTop = topMost;
     if (!w->Mapped) {
       // Unmapped: the state property is read at the next map.
       if (topMost) {
@@ -617,13 +618,34 @@ class TX11Backend final : public IGuiBackend {
     XFlush(fDpy);
   }
 
-  bool Iconify(HWND wnd) override {
+  // As the manager's own title buttons would: _NET_WM_STATE's maximized pair (the property
+  // before the window maps, a request after), WM_CHANGE_STATE to iconify, a map to bring an
+  // iconified window back. A fixed-size window, or one without a manager that maximizes, is
+  // the layer's to size.
+  bool SetShowState(HWND wnd, TNativeShowState state) override {
     TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w || w->OverrideRedirect) return false;
-    bool done = XIconifyWindow(fDpy, w->Id, DefaultScreen(fDpy)) != 0;
+    const bool running = ManagerRunning();
+    const bool maximizes =
+        running && w->Sizeable && ManagerSupports(fWm[wMaxVert]) && ManagerSupports(fWm[wMaxHorz]);
+    const bool taken = state == TNativeShowState::Maximized ? maximizes : running;
+    // What the manager should say of the window from now on; where it says otherwise, the
+    // layer is told.
+    w->Wanted = taken ? state : TNativeShowState::Normal;
+    if (!taken) return false;
+    if (!w->Shown) return true;  // Show says it before the map
+    w->State = state;
+    if (state == TNativeShowState::Minimized) {
+      XIconifyWindow(fDpy, w->Id, fScreen);
+    } else {
+      // An iconified window comes back when it maps, also one whose iconify the manager has
+      // not done yet; a mapped one stays as it is.
+      XMapWindow(fDpy, w->Id);
+      if (maximizes) SendMaximized(w->Id, state == TNativeShowState::Maximized);
+    }
     XFlush(fDpy);
-    return done;
+    return true;
   }
 
   void SetEventSink(IGuiEventSink* sink) override { fSink = sink; }
@@ -716,7 +738,10 @@ class TX11Backend final : public IGuiBackend {
   };
 
   // The window manager's atoms, apart from the others.
-  enum { wMotifHints, wNetSupported, wCheck, wMoveResize, wActiveWindow, kWmAtomCount };
+  enum {
+    wMotifHints, wNetSupported, wCheck, wMoveResize, wActiveWindow, wMaxVert, wMaxHorz, wHidden, wIcccmState,
+    kWmAtomCount
+  };
   static constexpr long kMotifDecorationsGiven = 2;
 
   // The 32-bit items of a window's property of the given type; empty when absent.
@@ -736,14 +761,71 @@ class TX11Backend final : public IGuiBackend {
     return out;
   }
 
-  // True when a running window manager lists `atom` in _NET_SUPPORTED. A manager that went
-  // away may leave its root properties behind; a running one's check window names itself.
-  bool ManagerSupports(Atom atom) {
+  // True while a window manager runs. One that went away may leave its root properties
+  // behind; a running one's check window names itself.
+  bool ManagerRunning() {
     std::vector<unsigned long> check = Items(fRoot, fWm[wCheck], XA_WINDOW);
-    if (check.empty() || Items(check[0], fWm[wCheck], XA_WINDOW) != check) return false;
+    return !check.empty() && Items(check[0], fWm[wCheck], XA_WINDOW) == check;
+  }
+
+  // True when a running window manager lists `atom` in _NET_SUPPORTED.
+  bool ManagerSupports(Atom atom) {
+    if (!ManagerRunning()) return false;
     for (unsigned long a : Items(fRoot, fWm[wNetSupported], XA_ATOM))
       if (a == atom) return true;
     return false;
+  }
+
+  // What a manager reads as the window maps: _NET_WM_STATE (modal, above, maximized) and
+  // WM_HINTS' initial state (iconic for a window asked to open minimized).
+  void OpeningState(HWND wnd, TXWindow& w) {
+    std::vector<Atom> states;
+    if (X11IsModalForm(wnd)) states.push_back(fAtoms[aStateModal]);
+    if (w.OnTop) states.push_back(fAtoms[aStateAbove]);
+    if (w.Wanted == TNativeShowState::Maximized) states.insert(states.end(), {fWm[wMaxVert], fWm[wMaxHorz]});
+    if (states.empty())
+      XDeleteProperty(fDpy, w.Id, fAtoms[aWmState]);
+    else
+      XChangeProperty(fDpy, w.Id, fAtoms[aWmState], XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(states.data()), static_cast<int>(states.size()));
+    XWMHints hints{};
+    hints.flags = InputHint | StateHint;
+    hints.input = True;
+    hints.initial_state = w.Wanted == TNativeShowState::Minimized ? IconicState : NormalState;
+    XSetWMHints(fDpy, w.Id, &hints);
+    w.State = w.Wanted;
+  }
+
+  // _NET_WM_STATE's request to add or remove the maximized pair of a mapped window.
+  void SendMaximized(Window id, bool on) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = id;
+    e.xclient.message_type = fAtoms[aWmState];
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+    e.xclient.data.l[1] = static_cast<long>(fWm[wMaxVert]);
+    e.xclient.data.l[2] = static_cast<long>(fWm[wMaxHorz]);
+    e.xclient.data.l[3] = 1;  // asked by an application
+    XSendEvent(fDpy, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  }
+
+  // The state the manager gives a shown window, from WM_STATE and _NET_WM_STATE; told to the
+  // layer when it differs from the one the layer has. A hidden window's properties are the
+  // manager's leftovers.
+  void CheckState(HWND wnd, TXWindow& w) {
+    if (w.OverrideRedirect || !w.Shown) return;
+    std::vector<unsigned long> icccm = Items(w.Id, fWm[wIcccmState], fWm[wIcccmState]);
+    std::vector<unsigned long> net = Items(w.Id, fAtoms[aWmState], XA_ATOM);
+    auto has = [&](Atom a) { return std::find(net.begin(), net.end(), a) != net.end(); };
+    TNativeShowState state = TNativeShowState::Normal;
+    if ((!icccm.empty() && icccm[0] == IconicState) || has(fWm[wHidden]))
+      state = TNativeShowState::Minimized;
+    else if (has(fWm[wMaxVert]) && has(fWm[wMaxHorz]))
+      state = TNativeShowState::Maximized;
+    if (state == w.State) return;
+    w.State = state;
+    if (fSink) fSink->StateEvent(wnd, state);
   }
 
   // RandR 1.5 or later, which lists monitors.
@@ -949,7 +1031,13 @@ class TX11Backend final : public IGuiBackend {
         if (fSink)
           fSink->ExposeEvent(wnd, Bounds(e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height));
         break;
+      case PropertyNotify:
+        if (e.xproperty.atom == fAtoms[aWmState] || e.xproperty.atom == fWm[wIcccmState]) CheckState(wnd, w);
+        break;
       case ConfigureNotify: {
+        // The state first: the layer keeps the bounds the window had before a maximize.
+        CheckState(wnd, w);
+        if (!Find(wnd)) break;  // the layer let it go meanwhile
         int x = e.xconfigure.x, y = e.xconfigure.y;
         if (!e.xconfigure.send_event && !w.OverrideRedirect) {
           // A reparenting window manager reports the frame-relative place; the form wants the screen's.

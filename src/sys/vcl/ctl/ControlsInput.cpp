@@ -210,24 +210,26 @@ void ResetInputState() {
 
 bool GetWindowPlacement(HWND wnd, WINDOWPLACEMENT* wp) {
   if (!wp || !IsWindow(wnd)) return false;
-  TRect r;
-  GetWindowRect(wnd, &r);
-  Cardinal style = static_cast<Cardinal>(GetWindowLong(wnd, GWL_STYLE));
   wp->flags = 0;
-  wp->showCmd = !IsWindowVisible(wnd) ? SW_HIDE : (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
-                                                   : (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
-  wp->rcNormalPosition = r;
+  wp->showCmd = !IsWindowVisible(wnd) ? SW_HIDE : IsIconic(wnd) ? SW_SHOWMINIMIZED
+                                                 : IsZoomed(wnd) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  GetNormalWindowRect(wnd, &wp->rcNormalPosition);
   return true;
 }
 
+// The normal rectangle first (a maximized window keeps it for its restore), then the state,
+// without activating the window.
 bool SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* wp) {
   if (!wp || !IsWindow(wnd)) return false;
-  const TRect& r = wp->rcNormalPosition;
-  SetWindowPos(wnd, 0, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
-  if (wp->showCmd == SW_HIDE)
-    ShowWindow(wnd, SW_HIDE);
-  else if (!IsWindowVisible(wnd))
-    ShowWindow(wnd, SW_SHOWNA);
+  SetNormalWindowRect(wnd, wp->rcNormalPosition);
+  switch (wp->showCmd) {
+    case SW_HIDE: ShowWindow(wnd, SW_HIDE); break;
+    case SW_SHOWMAXIMIZED: ShowWindow(wnd, SW_SHOWMAXIMIZED); break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE: ShowWindow(wnd, SW_SHOWMINNOACTIVE); break;
+    default: ShowWindow(wnd, SW_SHOWNOACTIVATE); break;
+  }
   return true;
 }
 
@@ -425,6 +427,11 @@ void TInputRouter::KeyStateEvent(Cardinal keys) {
 void TInputRouter::CloseEvent(HWND wnd) { PostMessage(wnd, WM_SYSCOMMAND, SC_CLOSE, 0); }
 void TInputRouter::ConfigureEvent(HWND wnd, const TRect& b) {
   SetWindowPos(wnd, 0, b.Left, b.Top, b.Width(), b.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+void TInputRouter::StateEvent(HWND wnd, TNativeShowState state) {
+  PlatformShowState(wnd, state == TNativeShowState::Maximized   ? SW_SHOWMAXIMIZED
+                         : state == TNativeShowState::Minimized ? SW_SHOWMINIMIZED
+                                                                : SW_SHOWNORMAL);
 }
 // The top-level surface keeps every painted pixel (a form's client is usually all children
 // clipped away, so a repaint of the form alone would show nothing): the exposed part is shown

@@ -296,6 +296,27 @@ void TCustomForm::ApplyPosition() {
   }
 }
 
+namespace {
+Integer ShowCommandOf(TWindowState state) {
+  return state == wsMaximized ? SW_SHOWMAXIMIZED : state == wsMinimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+}
+}  // namespace
+
+void TCustomForm::SetWindowState(TWindowState value) {
+  if (value == fWindowState) return;
+  fWindowState = value;
+  if (fVisible && fHandle && IsWindowVisible(fHandle)) ShowWindow(fHandle, ShowCommandOf(value));
+}
+
+// A shown window's size tells its state: the title's buttons, the window manager's own.
+void TCustomForm::WMSize(TMessage& msg) {
+  if (fHandle && IsWindowVisible(fHandle))
+    fWindowState = msg.WParam == SIZE_MAXIMIZED   ? wsMaximized
+                   : msg.WParam == SIZE_MINIMIZED ? wsMinimized
+                                                  : wsNormal;
+  VCL_INHERITED(msg);
+}
+
 void TCustomForm::Show() {
   SetVisible(true);
   BringToFront();
@@ -310,7 +331,7 @@ void TCustomForm::CMVisibleChangedForm(TMessage& msg) {
       HandleNeeded();
       CreateShowingHandles(this);
       DoShow();
-      ShowWindow(fHandle, SW_SHOW);
+      ShowWindow(fHandle, ShowCommandOf(fWindowState));
       SetActiveWindow(fHandle);
     }
     fFormState |= fsVisible;
@@ -364,7 +385,7 @@ void TCustomForm::Close() {
   if (action == caHide)
     Hide();
   else if (action == caMinimize)
-    fWindowState = wsMinimized;
+    SetWindowState(wsMinimized);
   else if (action == caFree)
     Release();
 }
@@ -771,6 +792,7 @@ void TCustomForm::RegisterMessages() {
                                           PM_MESSAGE(WM_CLOSE, TCustomForm::WMClose),
                                           PM_MESSAGE(WM_ACTIVATE, TCustomForm::WMActivate),
                                           PM_MESSAGE(WM_SYSCOMMAND, TCustomForm::WMSysCommand),
+                                          PM_MESSAGE(WM_SIZE, TCustomForm::WMSize),
                                           PM_MESSAGE(WM_NCHITTEST, TCustomForm::WMNCHitTest),
                                           PM_MESSAGE(WM_NCLBUTTONDOWN, TCustomForm::WMNCLButtonDown),
                                           PM_MESSAGE(WM_NCPAINT, TCustomForm::WMNCPaint),

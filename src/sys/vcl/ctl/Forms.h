@@ -95,7 +95,8 @@ class TCustomForm : public TWinControl {
   void SetPopupParent(TCustomForm* value);
   const std::vector<TCustomForm*>& PopupChildren() const { return fPopupChildren; }
   TWindowState WindowState() const { return fWindowState; }
-  void SetWindowState(TWindowState value) { fWindowState = value; }
+  // A shown form takes the state at once; a hidden one opens in it.
+  void SetWindowState(TWindowState value);
   bool KeyPreview() const { return fKeyPreview; }
   void SetKeyPreview(bool value) { fKeyPreview = value; }
   TWinControl* ActiveControl() const { return fActiveControl; }
@@ -162,6 +163,7 @@ class TCustomForm : public TWinControl {
   void WMClose(TMessage& msg);
   void WMActivate(TMessage& msg);
   void WMSysCommand(TMessage& msg);
+  void WMSize(TMessage& msg);
   void WMNCHitTest(TMessage& msg);
   void WMNCLButtonDown(TMessage& msg);
   void WMNCPaint(TMessage& msg);

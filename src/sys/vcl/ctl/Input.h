@@ -13,7 +13,6 @@ constexpr LRESULT DLGC_WANTARROWS = 0x1, DLGC_WANTTAB = 0x2, DLGC_WANTALLKEYS = 
 constexpr WPARAM MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10;
 constexpr WPARAM WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2;
 constexpr LRESULT MA_ACTIVATEANDEAT = 2, MA_NOACTIVATE = 3, MA_NOACTIVATEANDEAT = 4;
-constexpr Integer SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3;
 constexpr Integer WHEEL_DELTA = 120;
 constexpr UINT MB_OK = 0, MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30,
                MB_ICONASTERISK = 0x40;
@@ -84,6 +83,7 @@ class TInputRouter final : public IGuiEventSink {
   void KeyStateEvent(Cardinal keys) override;
   void CloseEvent(HWND wnd) override;
   void ConfigureEvent(HWND wnd, const TRect& bounds) override;
+  void StateEvent(HWND wnd, TNativeShowState state) override;
   void ExposeEvent(HWND wnd, const TRect& area) override;
 };
 TInputRouter& InputRouter();

@@ -301,6 +301,24 @@ void TGuiDriver::MouseAt(TPoint screen, UINT msg) {
   PumpUntilIdle();
 }
 
+TPoint TGuiDriver::CaptionButtonAt(TCustomForm* form, LRESULT hit) {
+  TRect r;
+  if (!form || !form->HandleAllocated() || !GetWindowRect(form->Handle(), &r))
+    throw EGuiDriverError(u"No caption to click");
+  // Along the caption's middle, from the right where the buttons are.
+  const TRect frame = GetWindowFrame(form->Handle());
+  const Integer y = r.Top + frame.Top / 2 + frame.Left / 2;
+  for (Integer x = r.Right - 1; x >= r.Left; --x)
+    if (SendMessage(form->Handle(), WM_NCHITTEST, 0, MakeLParam(x, y)) == hit) return {x, y};
+  throw EGuiDriverError(u"No such button on the caption of " + form->Name());
+}
+
+void TGuiDriver::ClickCaptionButton(TCustomForm* form, LRESULT hit) {
+  const TPoint at = CaptionButtonAt(form, hit);
+  MouseAt(at, WM_LBUTTONDOWN);
+  MouseAt(at, WM_LBUTTONUP);
+}
+
 void TGuiDriver::OpenContextMenu(TControl* control, TPoint client) {
   MouseDown(control, client, mbRight);
   MouseUp(control, client, mbRight);

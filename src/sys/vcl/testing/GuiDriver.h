@@ -66,6 +66,11 @@ class TGuiDriver {
   void Check(TControl* control, bool checked);
   // A mouse message at a screen point, to whatever window is there.
   void MouseAt(TPoint screen, UINT msg);
+  // A click on the button of the form's caption that answers `hit` to WM_NCHITTEST
+  // (HTMAXBUTTON for maximize and restore, HTMINBUTTON, HTCLOSE); raises EGuiDriverError
+  // when the caption has none. CaptionButtonAt tells where the button is on the screen.
+  void ClickCaptionButton(TCustomForm* form, LRESULT hit);
+  static TPoint CaptionButtonAt(TCustomForm* form, LRESULT hit);
   // --- Menus and hints ---
   // Right click on the control (the context menu comes up through the input path).
   void OpenContextMenu(TControl* control, TPoint client);

@@ -44,7 +44,11 @@ constexpr UINT SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4, SWP_NORED
                SWP_FRAMECHANGED = 0x20, SWP_SHOWWINDOW = 0x40, SWP_HIDEWINDOW = 0x80, SWP_NOOWNERZORDER = 0x200;
 constexpr HWND HWND_TOP = 0, HWND_BOTTOM = 1, HWND_TOPMOST = static_cast<HWND>(-1),
                HWND_NOTOPMOST = static_cast<HWND>(-2);
-constexpr Integer SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWNOACTIVATE = 4, SW_SHOW = 5, SW_SHOWNA = 8;
+constexpr Integer SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3, SW_MAXIMIZE = 3,
+                  SW_SHOWNOACTIVATE = 4, SW_SHOW = 5, SW_MINIMIZE = 6, SW_SHOWMINNOACTIVE = 7, SW_SHOWNA = 8,
+                  SW_RESTORE = 9, SW_FORCEMINIMIZE = 11;
+// WM_SIZE's kinds (wParam).
+constexpr WPARAM SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
 constexpr UINT RDW_INVALIDATE = 0x1, RDW_INTERNALPAINT = 0x2, RDW_ERASE = 0x4, RDW_VALIDATE = 0x8,
                RDW_NOINTERNALPAINT = 0x10, RDW_NOERASE = 0x20, RDW_NOCHILDREN = 0x40, RDW_ALLCHILDREN = 0x80,
                RDW_UPDATENOW = 0x100, RDW_ERASENOW = 0x200, RDW_FRAME = 0x400, RDW_NOFRAME = 0x800;
@@ -131,7 +135,19 @@ bool IsWindow(HWND wnd);
 bool IsWindowVisible(HWND wnd);
 bool IsWindowEnabled(HWND wnd);
 bool EnableWindow(HWND wnd, bool enable);
+// A top-level window also takes the state the command names (SW_SHOWMAXIMIZED, the
+// minimizing ones, SW_RESTORE, SW_SHOWNORMAL and SW_SHOWNOACTIVATE restore), before it shows
+// when it is hidden, so that it opens in it; WM_SIZE (SIZE_MAXIMIZED...) tells it the state.
 bool ShowWindow(HWND wnd, Integer cmdShow);
+bool IsZoomed(HWND wnd);
+bool IsIconic(HWND wnd);
+// The rectangle a maximized or minimized window is restored to; the window's own otherwise.
+// Setting it moves a window in the normal state.
+bool GetNormalWindowRect(HWND wnd, TRect* rect);
+bool SetNormalWindowRect(HWND wnd, const TRect& rect);
+// The state the platform's window manager gave a top-level window (SW_SHOWMAXIMIZED,
+// SW_SHOWMINIMIZED or SW_SHOWNORMAL): its style and WM_SIZE follow.
+void PlatformShowState(HWND wnd, Integer showCmd);
 HWND GetParent(HWND wnd);
 HWND SetParent(HWND child, HWND newParent);  // 0 for a loop or an unknown window
 bool IsChild(HWND parent, HWND wnd);

@@ -1,6 +1,7 @@
 // The window records, window classes and native procedures.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "sys/os/OsServices.h"
@@ -291,6 +292,96 @@ bool EnableWindow(HWND wnd, bool enable) {
   return wasDisabled;
 }
 
+namespace {
+TNativeShowState StyleState(Cardinal style) {
+  if (style & WS_MINIMIZE) return TNativeShowState::Minimized;
+  return (style & WS_MAXIMIZE) ? TNativeShowState::Maximized : TNativeShowState::Normal;
+}
+Cardinal WithState(Cardinal style, TNativeShowState state) {
+  style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+  if (state == TNativeShowState::Maximized) return style | WS_MAXIMIZE;
+  return state == TNativeShowState::Minimized ? style | WS_MINIMIZE : style;
+}
+WPARAM SizeKind(Cardinal style) {
+  return (style & WS_MINIMIZE) ? SIZE_MINIMIZED : (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+}
+
+// WM_SIZE with the window's state and client size.
+void SendSize(HWND wnd) {
+  WPARAM kind;
+  TRect client;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return;
+    kind = SizeKind(r->Style);
+    client = ClientArea(r);
+  }
+  SendMessage(wnd, WM_SIZE, kind, MakeLParam(client.Width(), client.Height()));
+}
+
+// The work area of the monitor the rectangle's centre is on, else the primary monitor's.
+TRect WorkAreaAt(const TRect& r) {
+  const TPoint centre{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  TRect area;
+  for (const TMonitorInfo& m : GuiBackend().Monitors())
+    if (m.Bounds.Contains(centre) || (m.Primary && area.IsEmpty())) area = m.WorkArea;
+  return area;
+}
+
+// The state a show command asks for; none for the commands that keep the window's.
+std::optional<TNativeShowState> ShowCommandState(Integer cmdShow) {
+  switch (cmdShow) {
+    case SW_SHOWMAXIMIZED: return TNativeShowState::Maximized;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+    case SW_FORCEMINIMIZE: return TNativeShowState::Minimized;
+    case SW_SHOWNORMAL:
+    case SW_SHOWNOACTIVATE:
+    case SW_RESTORE: return TNativeShowState::Normal;
+    default: return std::nullopt;
+  }
+}
+
+// Puts a top-level window in the state: its style records it and the rectangle it had in the
+// normal state is kept for the restore. The platform's window manager is asked first; where it
+// does not take a maximize, the layer fills the work area itself (the bounds the manager gives
+// come later as ConfigureEvent), and a restore gives the kept rectangle back. Nothing here
+// minimizes a window the platform will not. WM_SIZE tells the window its state. False when
+// nothing changed.
+bool ApplyShowState(HWND wnd, TNativeShowState want) {
+  Cardinal style;
+  TRect now, normal;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r || !IsTopLevel(r) || StyleState(r->Style) == want) return false;
+    style = r->Style;
+    now = r->Rect;
+    normal = StyleState(style) == TNativeShowState::Normal || r->Restore.IsEmpty() ? now : r->Restore;
+  }
+  const bool taken = GuiBackend().SetShowState(wnd, want);
+  if (want == TNativeShowState::Minimized && !taken) return false;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return false;
+    r->Restore = want == TNativeShowState::Normal ? TRect{} : normal;
+  }
+  SetWindowLong(wnd, GWL_STYLE, WithState(style, want));
+  TRect target = now;
+  if (want == TNativeShowState::Normal) target = normal;
+  if (want == TNativeShowState::Maximized && !taken) target = WorkAreaAt(normal);
+  const bool resized = !target.IsEmpty() && (target.Width() != now.Width() || target.Height() != now.Height());
+  if (!target.IsEmpty() && target != now)
+    SetWindowPos(wnd, 0, target.Left, target.Top, target.Width(), target.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!resized) SendSize(wnd);  // SetWindowPos told it otherwise
+  InvalidateFrame(wnd);         // the caption's buttons turn
+  return true;
+}
+}  // namespace
+
 bool ShowWindow(HWND wnd, Integer cmdShow) {
   bool wasVisible, topLevel;
   {
@@ -300,18 +391,73 @@ bool ShowWindow(HWND wnd, Integer cmdShow) {
     wasVisible = r->Style & WS_VISIBLE;
     topLevel = !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE;
   }
-  bool show = cmdShow != SW_HIDE;
+  const bool show = cmdShow != SW_HIDE;
+  const std::optional<TNativeShowState> want = show && topLevel ? ShowCommandState(cmdShow) : std::nullopt;
+  // A window not shown yet takes its state first, so that it opens in it.
+  const bool changed = want && ApplyShowState(wnd, *want);
   if (show == wasVisible) return wasVisible;
   SendMessage(wnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
   SetWindowPos(wnd, 0, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
   if (topLevel) {
     if (show)
-      GuiBackend().Show(wnd, cmdShow != SW_SHOWNA && cmdShow != SW_SHOWNOACTIVATE);
+      GuiBackend().Show(wnd, cmdShow != SW_SHOWNA && cmdShow != SW_SHOWNOACTIVATE && cmdShow != SW_SHOWMINNOACTIVE);
     else
       GuiBackend().Hide(wnd);
   }
+  // The state it opened in, now that it shows.
+  if (changed) SendSize(wnd);
   return wasVisible;
+}
+
+bool IsZoomed(HWND wnd) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  return r && (r->Style & WS_MAXIMIZE);
+}
+
+bool IsIconic(HWND wnd) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  return r && (r->Style & WS_MINIMIZE);
+}
+
+bool GetNormalWindowRect(HWND wnd, TRect* rect) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r || !rect) return false;
+  *rect = (r->Style & (WS_MAXIMIZE | WS_MINIMIZE)) && !r->Restore.IsEmpty() ? r->Restore : r->Rect;
+  return true;
+}
+
+bool SetNormalWindowRect(HWND wnd, const TRect& rect) {
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return false;
+    if (r->Style & (WS_MAXIMIZE | WS_MINIMIZE)) {
+      r->Restore = rect;
+      return true;
+    }
+  }
+  return SetWindowPos(wnd, 0, rect.Left, rect.Top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void PlatformShowState(HWND wnd, Integer showCmd) {
+  const std::optional<TNativeShowState> state = ShowCommandState(showCmd);
+  Cardinal style;
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!state || !r || !IsTopLevel(r) || StyleState(r->Style) == *state) return;
+    style = r->Style;
+    // The manager's own maximize or minimize: the rectangle now is the one to come back to.
+    if (StyleState(style) == TNativeShowState::Normal) r->Restore = r->Rect;
+    if (*state == TNativeShowState::Normal) r->Restore = TRect{};
+  }
+  SetWindowLong(wnd, GWL_STYLE, WithState(style, *state));
+  SendSize(wnd);
+  InvalidateFrame(wnd);
 }
 
 HWND GetParent(HWND wnd) {
@@ -502,11 +648,7 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, Integer x, Integer y, Integer cx, 
   if (topMostChanged) GuiBackend().SetTopMost(wnd, topMost);
   SendMessage(wnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
   // A new frame alone (scroll bars shown or hidden) changes the client size too.
-  if (clientSized && (pos.flags & SWP_NOSIZE)) {
-    TRect c;
-    GetClientRect(wnd, &c);
-    SendMessage(wnd, WM_SIZE, 0, MakeLParam(c.Width(), c.Height()));
-  }
+  if (clientSized && (pos.flags & SWP_NOSIZE)) SendSize(wnd);
   return true;
 }
 
@@ -685,33 +827,12 @@ HWND TopWindowOf(HWND wnd) {
 }  // namespace
 
 namespace {
-// SC_MAXIMIZE fills the work area of the monitor the window's centre is on; SC_RESTORE puts it
-// back where it was.
+// SC_MAXIMIZE and SC_RESTORE, as the caption's button gives them; a window without the
+// maximize box is not maximized by it.
 LRESULT DefZoomCommand(HWND wnd, bool zoom) {
-  Cardinal style = static_cast<Cardinal>(GetWindowLong(wnd, GWL_STYLE));
-  if ((style & WS_CHILD) || zoom == static_cast<bool>(style & WS_MAXIMIZE) || (zoom && !(style & WS_MAXIMIZEBOX)))
-    return 0;
-  TRect now, target;
-  if (!GetWindowRect(wnd, &now)) return 0;
-  if (zoom) {
-    TPoint centre{(now.Left + now.Right) / 2, (now.Top + now.Bottom) / 2};
-    for (const TMonitorInfo& m : GuiBackend().Monitors())
-      if (m.Bounds.Contains(centre) || (m.Primary && target == TRect{})) target = m.WorkArea;
-    if (target.IsEmpty()) return 0;
-  }
-  {
-    std::lock_guard g(State().Lock);
-    TWndRec* r = Find(wnd);
-    if (!r) return 0;
-    if (zoom)
-      r->Restore = now;
-    else
-      target = std::exchange(r->Restore, TRect{});
-  }
-  if (target.IsEmpty()) return 0;
-  SetWindowLong(wnd, GWL_STYLE, zoom ? (style | WS_MAXIMIZE) : (style & ~WS_MAXIMIZE));
-  SetWindowPos(wnd, 0, target.Left, target.Top, target.Width(), target.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
-  InvalidateFrame(wnd);  // the button turns
+  const Cardinal style = static_cast<Cardinal>(GetWindowLong(wnd, GWL_STYLE));
+  if ((style & WS_CHILD) || (zoom && !(style & WS_MAXIMIZEBOX))) return 0;
+  ShowWindow(wnd, zoom ? SW_MAXIMIZE : SW_RESTORE);
   return 0;
 }
 }  // namespace
@@ -770,7 +891,7 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if ((wParam & 0xFFF0) == SC_MAXIMIZE || (wParam & 0xFFF0) == SC_RESTORE)
         return DefZoomCommand(wnd, (wParam & 0xFFF0) == SC_MAXIMIZE);
       if ((wParam & 0xFFF0) == SC_MINIMIZE) {
-        GuiBackend().Iconify(TopWindowOf(wnd));
+        ShowWindow(TopWindowOf(wnd), SW_MINIMIZE);
         return 0;
       }
       // A menu key no bar took: the platform's complaint (Alt+Space would open the window menu).
@@ -839,13 +960,14 @@ LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       const WINDOWPOS* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
       if (!pos) return 0;
       TRect rc, client;
+      WPARAM kind;
       {
         std::lock_guard g(s.Lock);
         TWndRec* r = Find(wnd);
         if (!r) return 0;
-        rc = r->Rect, client = ClientArea(r);
+        rc = r->Rect, client = ClientArea(r), kind = SizeKind(r->Style);
       }
-      if (!(pos->flags & SWP_NOSIZE)) SendMessage(wnd, WM_SIZE, 0, MakeLParam(client.Width(), client.Height()));
+      if (!(pos->flags & SWP_NOSIZE)) SendMessage(wnd, WM_SIZE, kind, MakeLParam(client.Width(), client.Height()));
       if (!(pos->flags & SWP_NOMOVE)) SendMessage(wnd, WM_MOVE, 0, MakeLParam(rc.Left, rc.Top));
       return 0;
     }
