@@ -346,7 +346,7 @@ TSQLite3Statement::~TSQLite3Statement() {
   try {
     Finalize();
   } catch (...) {  // dropped on purpose: see above
-    pm_detail::ReportDroppedCleanupError(u"Error finalising a statement deleted without a free, dropped");
+    pm_detail::ReportDroppedCleanupError(u"Error finalising a statement in its destructor, dropped");
   }
   FreeObj(FSQL);
 }

@@ -1,5 +1,8 @@
 #include "persistence/uContainers.h"
 
+#include <exception>
+#include <vector>
+
 #include "runtime/iZOZGuids.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
@@ -327,6 +330,25 @@ namespace {
 // A held reference let go where no error may pass: a failing release is reported, as an IPtr's is
 // at its end.
 void ReleaseDroppingErrors(void* AItem) noexcept { IPtr<IInterface>::Attach(static_cast<IInterface*>(AItem)); }
+
+// Lets go of references already out of their container: every one goes, and the first failing
+// release passes on (the others are reported).
+void ReleaseAll(const std::vector<void*>& AHeld) {
+  std::exception_ptr first;
+  for (void* item : AHeld) {
+    if (!item) continue;
+    if (first) {
+      ReleaseDroppingErrors(item);
+      continue;
+    }
+    try {
+      static_cast<IInterface*>(item)->_Release();
+    } catch (...) {
+      first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
 }  // namespace
 
 TPmCustomInterfaceList::~TPmCustomInterfaceList() {
@@ -334,10 +356,13 @@ TPmCustomInterfaceList::~TPmCustomInterfaceList() {
   TPmCustomPointerList::DoClear();
 }
 
+// Emptied first: a release that fails leaves no reference listed to be let go again.
 void TPmCustomInterfaceList::DoClear() {
-  for (Integer i = 0; i < Count(); ++i)
-    if (auto* p = static_cast<IInterface*>(Item(i))) p->_Release();
+  std::vector<void*> held;
+  held.reserve(static_cast<size_t>(Count()));
+  for (Integer i = 0; i < Count(); ++i) held.push_back(Item(i));
   TPmCustomPointerList::DoClear();
+  ReleaseAll(held);
 }
 
 void TPmCustomInterfaceList::LoadItem(const IPtr<IPmDataTreeNode>& data) {
@@ -527,9 +552,13 @@ TPmCustomInterfaceMap::~TPmCustomInterfaceMap() {
   TPmCustomPointerMap::DoClear();
 }
 
+// As the list's: emptied first.
 void TPmCustomInterfaceMap::DoClear() {
-  for (Integer i = 0; i < Count(); ++i) SetInterfaceAt(i, nullptr);
+  std::vector<void*> held;
+  held.reserve(static_cast<size_t>(Count()));
+  for (Integer i = 0; i < Count(); ++i) held.push_back(Item(i));
   TPmCustomPointerMap::DoClear();
+  ReleaseAll(held);
 }
 
 void TPmCustomInterfaceMap::LoadValue(const IPtr<IPmDataTreeNode>& data, const String& key) {

@@ -1,5 +1,5 @@
-// Interface lists and maps let go of what they hold when they go: a reference whose release
-// fails is reported, and the others are let go all the same.
+// Interface lists and maps let go of what they hold when they go or are cleared: a reference
+// whose release fails never keeps the others, nor stays held to be let go of again.
 #include <gtest/gtest.h>
 
 #include "common/TestSupport.h"
@@ -16,27 +16,50 @@ class TRefusingToGo : public TInterfacedObject {
   void BeforeDestruction() override { throw EConvertError(u"clean-up"); }
 };
 
+// A list or a map holding two references whose objects fail to go; its Clear, or its end.
+struct TRefusersHeld {
+  IPtr<IPmInterfaceList> list;
+  IPtr<IPmInterfaceMap> map;
+  explicit TRefusersHeld(bool AMap) {
+    gRefusersGone = 0;
+    if (AMap) {
+      map = TPmInterfaceMap::New();
+      map->Add(u"a", IPtr<IInterface>(New<TRefusingToGo>()));
+      map->Add(u"b", IPtr<IInterface>(New<TRefusingToGo>()));
+    } else {
+      list = TPmInterfaceList::New();
+      list->Add(IPtr<IInterface>(New<TRefusingToGo>()));
+      list->Add(IPtr<IInterface>(New<TRefusingToGo>()));
+    }
+  }
+  void Clear() { list ? list->Clear() : map->Clear(); }
+  Integer Count() { return list ? list->GetCount() : map->GetCount(); }
+};
+
 TEST(InterfaceContainersLifeCycle, AFailingReleaseIsReportedAndTheRestLetGo) {
   for (bool map : {false, true}) {
     SCOPED_TRACE(map ? "map" : "list");
-    gRefusersGone = 0;
+    TRefusersHeld held(map);
     DebugOutputCapture debug;
-    IPtr<IInterface> container;
-    if (map) {
-      IPtr<IPmInterfaceMap> m = TPmInterfaceMap::New();
-      m->Add(u"a", IPtr<IInterface>(New<TRefusingToGo>()));
-      m->Add(u"b", IPtr<IInterface>(New<TRefusingToGo>()));
-      container = m;
-    } else {
-      IPtr<IPmInterfaceList> l = TPmInterfaceList::New();
-      l->Add(IPtr<IInterface>(New<TRefusingToGo>()));
-      l->Add(IPtr<IInterface>(New<TRefusingToGo>()));
-      container = l;
-    }
-    container = nullptr;
+    held.list = nullptr;
+    held.map = nullptr;
     EXPECT_EQ(gRefusersGone, 2);
     ASSERT_EQ(debug.Lines().size(), 2u);
     for (const String& line : debug.Lines()) EXPECT_NE(line.find(u"EConvertError: clean-up"), String::npos) << U8(line);
+  }
+}
+
+// Clear passes the first failing release on, lets go of the rest all the same, and keeps no
+// reference it let go of.
+TEST(InterfaceContainersLifeCycle, ClearPassesTheFirstFailingReleaseOnAndKeepsNothing) {
+  for (bool map : {false, true}) {
+    SCOPED_TRACE(map ? "map" : "list");
+    TRefusersHeld held(map);
+    DebugOutputCapture debug;
+    EXPECT_THROW(held.Clear(), EConvertError);
+    EXPECT_EQ(gRefusersGone, 2);
+    EXPECT_EQ(held.Count(), 0);
+    EXPECT_EQ(debug.Lines().size(), 1u) << "the second failure, reported";
   }
 }
 
