@@ -117,6 +117,13 @@ TEST_F(MemoLinesTest, AWrappedPieceEndsAtTheLastCodePointThatFits) {
 // A key lays out only the lines near it, from where the last layout had them: the lines it
 // shows are those of a memo given the same text afresh.
 TEST_F(MemoLinesTest, EnterTypedInALineOfMarksAndPairsShowsTheLinesOfAFreshLayout) {
+  // Marks add nothing, a pair is 8 pixels, "W" 9, "i" 2, a blank 4: in 16 pixels of text
+  // "e" and its marks take the first pair but not the blank after it.
+  TPerCharMeasurer measurer([](char32_t c) -> Integer {
+    if (c >= 0x300 && c < 0x370) return 0;
+    return c >= 0x10000 ? 8 : c == u'W' ? 9 : c == u'i' ? 2 : c == u' ' ? 4 : 5;
+  });
+  UseMeasurer(&measurer);
   TMemo* m = NewMemo(24);
   const String text = u"e" + String(8, u'\u0301') + u"\U0001F608 \U0001F617WWWWiiiiWWWW";
   m->SetText(text);
