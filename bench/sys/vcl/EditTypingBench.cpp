@@ -129,24 +129,26 @@ void BM_WrapTypingLetters(benchmark::State& state) { WrapTyping(state, 0); }
 void BM_WrapTypingZeroWidth(benchmark::State& state) { WrapTyping(state, 1); }
 void BM_WrapTypingCombining(benchmark::State& state) { WrapTyping(state, 2); }
 
-// 5,000 memo lines of 40 characters read one by one through Lines, against the text read
-// once and split at its breaks.
-TMemo* LinesMemo() {
+// Memo lines of 40 characters (argument 0: how many) read one by one through Lines, against
+// the text read once and split at its breaks; in a memo with a window (argument 1: 1) or one
+// that never gets a window (0), whose layout is kept by the control's own text stamp.
+TMemo* LinesMemo(const benchmark::State& state) {
   auto* memo = New<TMemo>(EditBenchForm());
-  memo->SetParent(EditBenchForm());
+  const bool window = state.range(1) != 0;
+  if (window) memo->SetParent(EditBenchForm());
   memo->SetBounds(10, 10, 600, 400);
   String text;
-  for (Integer i = 0; i < 5000; ++i) {
+  for (Integer i = 0; i < state.range(0); ++i) {
     if (i) text += u"\r\n";
     for (Integer j = 0; j < 40; ++j) text += static_cast<Char>(u'a' + (i + j) % 26);
   }
   memo->SetText(text);
-  UpdateWindow(memo->Handle());
+  if (window) UpdateWindow(memo->Handle());
   return memo;
 }
 
 void BM_MemoLinesOneByOne(benchmark::State& state) {
-  TMemo* memo = LinesMemo();
+  TMemo* memo = LinesMemo(state);
   for (auto _ : state) {
     size_t total = 0;
     for (Integer i = 0, count = memo->Lines()->Count(); i < count; ++i) total += memo->Lines()->Strings(i).size();
@@ -156,7 +158,7 @@ void BM_MemoLinesOneByOne(benchmark::State& state) {
 }
 
 void BM_MemoTextOnce(benchmark::State& state) {
-  TMemo* memo = LinesMemo();
+  TMemo* memo = LinesMemo(state);
   for (auto _ : state) {
     const String text = memo->Text();
     size_t total = 0, start = 0;
@@ -183,8 +185,8 @@ PM_PEER_RATIO(BM_WrapLayoutZeroWidth, BM_WrapLayoutLetters);
 PM_PEER_RATIO(BM_WrapLayoutCombining, BM_WrapLayoutLetters);
 PM_PEER_RATIO(BM_WrapTypingZeroWidth, BM_WrapTypingLetters);
 PM_PEER_RATIO(BM_WrapTypingCombining, BM_WrapTypingLetters);
-BENCHMARK(BM_MemoLinesOneByOne)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemoTextOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoLinesOneByOne)->Args({5000, 1})->Args({8000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoTextOnce)->Args({5000, 1})->Args({8000, 0})->Unit(benchmark::kMillisecond);
 PM_PEER_RATIO(BM_MemoLinesOneByOne, BM_MemoTextOnce);
 BENCHMARK(BM_EditKeystroke10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditKeystroke100k)->Unit(benchmark::kMicrosecond);

@@ -207,6 +207,12 @@ void TControl::SetText(const String& value) {
   Perform(CM_TEXTCHANGED, 0, 0);
 }
 
+UInt64 TControl::TextStamp() {
+  if (fWindowed && static_cast<TWinControl*>(this)->HandleAllocated())
+    return WindowTextStamp(static_cast<TWinControl*>(this)->Handle());
+  return fTextStamp;
+}
+
 void TControl::SetColor(TColor value) {
   if (fColor == value) return;
   fColor = value;
@@ -281,6 +287,7 @@ void TControl::DefaultHandler(void* message) {
       break;
     case WM_SETTEXT:
       fText = m.LParam ? String(reinterpret_cast<const Char*>(m.LParam)) : String();
+      fTextStamp = NewTextStamp();
       m.Result = 1;
       break;
     default:
@@ -500,6 +507,7 @@ void TWinControl::DestroyWnd() {
   if (GetNativeState(fHandle, &fSavedState)) {
     fHasSavedState = true;
     fText = fSavedState.Text;
+    fTextStamp = NewTextStamp();
   }
   DestroyWindowHandle();
 }

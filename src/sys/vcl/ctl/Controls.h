@@ -252,6 +252,10 @@ class TControl : public TComponent {
   virtual void SetEnabled(bool value);
   String Text();
   void SetText(const String& value);
+  // A number that changes whenever the text may have (0: never written), from the window
+  // while there is one, else from the text kept without it: a reader keeps what it derived
+  // from the text without copying it to compare.
+  UInt64 TextStamp();
   String Caption() { return Text(); }
   void SetCaption(const String& value) { SetText(value); }
   TColor Color() const { return fColor; }
@@ -454,6 +458,7 @@ class TControl : public TComponent {
   bool fWindowed = false;  // a TWinControl: told apart without a cast on every paint
   bool fEnabled = true;
   String fText;
+  UInt64 fTextStamp = 0;  // changes with fText (NewTextStamp)
   TColor fColor = clWindow;
   bool fParentColor = true;
   TFont* fFont;

@@ -1157,31 +1157,15 @@ void TCustomEdit::RegisterMessages() {
 
 // --- Memos ---
 
+// The lines are the shown ones, word-wrapped or not, and each write changes the text only
+// where the line lies. A line's characters are those it shows: not the blanks a soft break
+// ends on (they show nowhere), nor the break. A line goes in as a hard line before the one at
+// its place, so a soft break there becomes a hard one after its blanks. A line deleted takes
+// one break with it: the one after it, or, for a soft-wrapped line ending its hard line, the
+// soft break before it, so that no two hard lines are joined.
 namespace {
-std::vector<String> SplitLines(const String& text) {
-  std::vector<String> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\r' && text[i] != u'\n') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
-String JoinLines(const std::vector<String>& lines) {
-  String text;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) text += u"\r\n";
-    text += lines[i];
-  }
-  return text;
-}
+bool IsLineBreakUnit(Char c) { return c == u'\r' || c == u'\n'; }
 }  // namespace
-
-void TMemoStrings::SetLines(const std::vector<String>& lines) { fMemo->SetText(JoinLines(lines)); }
 
 String TMemoStrings::Get(Integer index) const {
   if (index < 0 || index >= fMemo->ShownLineCount()) IndexError(index);
@@ -1191,24 +1175,43 @@ String TMemoStrings::Get(Integer index) const {
 Integer TMemoStrings::GetCount() const { return fMemo->ShownLineCount(); }
 
 void TMemoStrings::Put(Integer index, const String& s) {
-  auto lines = SplitLines(fMemo->Text());
-  if (index < 0 || index >= static_cast<Integer>(lines.size())) IndexError(index);
-  lines[index] = s;
-  SetLines(lines);
+  if (index < 0 || index >= fMemo->ShownLineCount()) IndexError(index);
+  const auto place = fMemo->ShownLinePlace(index);
+  String text = fMemo->Text();
+  text.replace(static_cast<size_t>(place.Start), static_cast<size_t>(place.Length), s);
+  fMemo->SetText(text);
 }
 
 void TMemoStrings::Insert(Integer index, const String& s) {
-  auto lines = SplitLines(fMemo->Text());
-  if (index < 0 || index > static_cast<Integer>(lines.size())) IndexError(index);
-  lines.insert(lines.begin() + index, s);
-  SetLines(lines);
+  const Integer count = fMemo->ShownLineCount();
+  if (index < 0 || index > count) IndexError(index);
+  String text = fMemo->Text();
+  if (index < count) {
+    const auto at = static_cast<size_t>(fMemo->ShownLinePlace(index).Start);
+    text.insert(at, (at > 0 && !IsLineBreakUnit(text[at - 1]) ? u"\r\n" : u"") + s + u"\r\n");
+  } else if (text.empty() || IsLineBreakUnit(text.back())) {
+    text += s;  // after the final break, which stays the only one
+  } else {
+    text += u"\r\n" + s;
+  }
+  fMemo->SetText(text);
 }
 
 void TMemoStrings::Delete(Integer index) {
-  auto lines = SplitLines(fMemo->Text());
-  if (index < 0 || index >= static_cast<Integer>(lines.size())) IndexError(index);
-  lines.erase(lines.begin() + index);
-  SetLines(lines);
+  if (index < 0 || index >= fMemo->ShownLineCount()) IndexError(index);
+  const auto place = fMemo->ShownLinePlace(index);
+  String text = fMemo->Text();
+  const auto size = static_cast<Integer>(text.size());
+  Integer from = place.Start, to = fMemo->ShownLinePlace(index + 1).Start;
+  const Integer end = place.Start + place.Length;
+  const bool soft = from > 0 && !IsLineBreakUnit(text[static_cast<size_t>(from) - 1]);
+  if (soft && (end == size || IsLineBreakUnit(text[static_cast<size_t>(end)]))) {
+    const auto before = fMemo->ShownLinePlace(index - 1);
+    from = before.Start + before.Length;
+    to = end;
+  }
+  text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+  fMemo->SetText(text);
 }
 
 void TMemoStrings::Clear() { fMemo->SetText(String()); }
@@ -1261,7 +1264,9 @@ Integer TCustomMemo::LayoutHardLines(const String& text, Integer from, Integer u
   auto fits = [&](Integer start, Integer end) { return widthOf(start, end) <= width; };
   // The end of the longest head of [start, end) that fits, one code point at least: probed at
   // doubling lengths, then halved between the last that fit and the first that did not, so a
-  // piece costs about its own length whatever its characters' widths.
+  // piece costs about its own length whatever its characters' widths. The halving goes on
+  // while a code point boundary lies between the two, so the end found is the last that fits
+  // however far the probes went (a layout after an edit probes other ends than a fresh one).
   auto fitEnd = [&](Integer start, Integer end) {
     Integer good = std::min(end, NextPoint(text, start)), bad = end + 1;
     for (Integer length = 2; good < end; length *= 2) {
@@ -1275,8 +1280,10 @@ Integer TCustomMemo::LayoutHardLines(const String& text, Integer from, Integer u
       good = probe;
     }
     while (bad <= end) {
-      const Integer mid = PointStart(text, good + (bad - good) / 2);
-      if (mid <= good) break;
+      Integer mid = PointStart(text, good + (bad - good) / 2);
+      // The middle fell inside the pair starting at good: try the pair whole.
+      if (mid <= good) mid = NextPoint(text, good);
+      if (mid >= bad) break;
       if (fits(start, mid))
         good = mid;
       else
@@ -1380,9 +1387,9 @@ std::vector<String> TCustomMemo::ShownLines(const String& text) {
 }
 
 const std::vector<TCustomMemo::TShownLine>& TCustomMemo::CurrentLayout(Integer& count) {
-  // With a window, its text's stamp says whether the kept layout is still the text's; the
-  // layout's terms are checked by Layout itself.
-  const UInt64 stamp = HandleAllocated() ? WindowTextStamp(Handle()) : 0;
+  // The text's stamp (the window's, or without one the control's) says whether the kept
+  // layout is still the text's; the layout's terms are checked by Layout itself.
+  const UInt64 stamp = TextStamp();
   const std::vector<TShownLine>* lines = nullptr;
   if (stamp && fLayout.Stamp == stamp)
     lines = &Layout(fLayout.Text);
@@ -1407,6 +1414,13 @@ String TCustomMemo::ShownLine(Integer index) {
   if (index < 0 || index >= count) return String();
   const TShownLine& l = lines[static_cast<size_t>(index)];
   return fLayout.Text.substr(static_cast<size_t>(l.Start), static_cast<size_t>(l.Length));
+}
+
+TCustomMemo::TShownLine TCustomMemo::ShownLinePlace(Integer index) {
+  Integer count = 0;
+  const auto& lines = CurrentLayout(count);
+  if (index >= 0 && index < count) return lines[static_cast<size_t>(index)];
+  return {static_cast<Integer>(fLayout.Text.size()), 0};
 }
 
 Integer TCustomMemo::LineOf(const std::vector<TShownLine>& lines, Integer pos) {

@@ -442,7 +442,8 @@ enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 class TCustomMemo;
 
-// The memo's lines over the window text (hard lines; with WordWrap the lines as shown).
+// The memo's lines over the window text (hard lines; with WordWrap the lines as shown), read
+// and written alike.
 class TMemoStrings : public TStrings {
   PM_CLASS(TMemoStrings, TStrings)
  public:
@@ -459,7 +460,6 @@ class TMemoStrings : public TStrings {
   void SetTextStr(const String& text) override;
 
  private:
-  void SetLines(const std::vector<String>& lines);
   TCustomMemo* fMemo;
 };
 
@@ -491,6 +491,9 @@ class TCustomMemo : public TCustomEdit {
   // the text and the layout's terms do.
   Integer ShownLineCount();
   String ShownLine(Integer index);
+  // Where a shown line lies in the window's text: its characters, not the blanks a soft break
+  // ends on nor the break; from the count on, the end of the text.
+  TShownLine ShownLinePlace(Integer index);
   // Whether long lines break (else the text scrolls sideways); how far it is scrolled, in pixels.
   bool Wraps() const;
   Integer HorzOffset();

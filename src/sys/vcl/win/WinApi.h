@@ -384,6 +384,9 @@ bool SetNativeState(HWND wnd, const TNativeState& state);
 // A number that changes whenever the window's text may have changed (0: no such window), so
 // a reader can keep what it derived from the text without copying it to compare.
 UInt64 WindowTextStamp(HWND wnd);
+// A stamp no window nor text has had before (they count up together), for a text kept apart
+// from a window.
+UInt64 NewTextStamp();
 
 // --- Utility windows: message-only windows whose messages go to a method ---
 using TWndMethod = TMethodPtr<void(TMessage&)>;

@@ -31,7 +31,6 @@ std::array<TFindSlot, 1024> gFindCache;
 TFindSlot& FindSlot(HWND wnd) { return gFindCache[wnd % gFindCache.size()]; }
 // Stamps count up across all windows, so a recreated window never repeats one.
 std::atomic<UInt64> gTextStamp{0};
-UInt64 NewTextStamp() { return gTextStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
 }  // namespace
 
 TWndRec* Find(HWND wnd) {
@@ -57,6 +56,8 @@ std::vector<HWND>* SiblingList(TWndRec* rec) {
 }  // namespace pm_win
 
 using namespace pm_win;
+
+UInt64 NewTextStamp() { return gTextStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 namespace {
 
