@@ -20,6 +20,7 @@
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/style/Themes.h"
+#include "sys/vcl/win/TypedPair.h"
 #include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLCustComboBox)
@@ -39,17 +40,6 @@ Integer IndexOfText(TStrings* list, const String& text) {
 // The control characters a bound key press lets through without editing: all but Backspace,
 // Ctrl+V, Ctrl+X.
 bool PassiveControlChar(Char key) { return key < 32 && key != 8 && key != 22 && key != 24; }
-
-// A character beyond the first plane comes as two character messages: the low half waiting
-// behind a typed high half (0 when none waits). Taking it removes it from the queue.
-Char PendingLowHalf(HWND wnd, Char key, bool take = false) {
-  MSG next{};
-  if (!IsHighHalf(key) || !PeekMessage(&next, wnd, WM_CHAR, WM_CHAR, PM_NOREMOVE)) return 0;
-  const auto low = static_cast<Char>(next.wParam);
-  if (!IsLowHalf(low)) return 0;
-  if (take) PeekMessage(&next, wnd, WM_CHAR, WM_CHAR, PM_REMOVE);
-  return low;
-}
 // The edit parts of the combo boxes, watched so that their clipboard and undo operations
 // reach the combo box itself.
 struct TEditPart {

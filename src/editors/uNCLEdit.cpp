@@ -11,6 +11,7 @@
 #include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/system/ScopeExit.h"
+#include "sys/vcl/win/TypedPair.h"
 
 PM_CLASS_IMPL(TNCLCustEdit)
 
@@ -217,9 +218,14 @@ void TNCLCustEdit::DataLinkKeyDown(Word& key, TShiftState shift) {
 
 void TNCLCustEdit::KeyPress(Char& key) {
   ProcessReturnEscape(key);
-  const bool valid = IsValidInputChar(key);
+  // A pair is judged whole at its high half, with its low half waiting behind it: one refusal,
+  // one beep, and neither half typed; the low half of a pair let through follows unjudged.
+  const Char typed = key;
+  const Char low = HandleAllocated() ? PendingLowHalf(Handle(), typed) : Char(0);
+  const bool valid = IsLowHalf(key) || (IsValidInputChar(key) && (!low || IsValidInputChar(low)));
   DataLinkKeyPress(key, valid);
   inherited::KeyPress(key);
+  if (low && key == 0) PendingLowHalf(Handle(), typed, true);
 }
 
 void TNCLCustEdit::ProcessReturnEscape(Char& key) {

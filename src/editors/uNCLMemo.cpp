@@ -13,6 +13,7 @@
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/win/NativeClasses.h"
+#include "sys/vcl/win/TypedPair.h"
 #include "sys/vcl/win/WinApi.h"
 
 PM_CLASS_IMPL(TNCLCustMemo)
@@ -207,13 +208,18 @@ void TNCLCustMemo::KeyPress(Char& key) {
     return;
   }
   TField* field = fDataLink->Field();
-  if (key >= 32 && field && !field->IsValidChar(key)) {
+  // A pair is judged whole at its high half, with its low half waiting behind it: one refusal,
+  // one beep, and neither half typed; the low half of a pair let through follows unjudged.
+  const Char typed = key;
+  const Char low = HandleAllocated() ? PendingLowHalf(Handle(), typed) : Char(0);
+  if (key >= 32 && !IsLowHalf(key) && field && (!field->IsValidChar(key) || (low && !field->IsValidChar(low)))) {
     MessageBeep(0);
     key = 0;
-    return;
+  } else {
+    const bool editing = key == 8 || key == 9 || key == 10 || key == 13 || key == 22 || key == 24 || key >= 32;
+    if (editing && field && !fDataLink->Edit()) key = 0;
   }
-  const bool editing = key == 8 || key == 9 || key == 10 || key == 13 || key == 22 || key == 24 || key >= 32;
-  if (editing && field && !fDataLink->Edit()) key = 0;
+  if (low && key == 0) PendingLowHalf(Handle(), typed, true);
 }
 
 void TNCLCustMemo::WMLButtonDblClk(TMessage& msg) {

@@ -8,6 +8,7 @@
 #include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/win/TypedPair.h"
 #include "sys/vcl/win/WinApi.h"
 
 PM_CLASS_IMPL(TNVclInplaceEdit)
@@ -243,7 +244,11 @@ void TNVclInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
 
 void TNVclInplaceEdit::KeyPress(Char& Key) {
   FGrid->KeyPress(Key);
-  if (Key >= u' ' && !FGrid->CanEditAcceptKey(Key)) {
+  // A pair is judged whole at its high half, with its low half waiting behind it: one refusal,
+  // one beep, and neither half typed; the low half of a pair let through follows unjudged.
+  const Char typed = Key;
+  const Char low = HandleAllocated() ? PendingLowHalf(Handle(), typed) : Char(0);
+  if (Key >= u' ' && !IsLowHalf(Key) && (!FGrid->CanEditAcceptKey(Key) || (low && !FGrid->CanEditAcceptKey(low)))) {
     Key = 0;
     MessageBeep(0);
   }
@@ -266,5 +271,8 @@ void TNVclInplaceEdit::KeyPress(Char& Key) {
       if (Key >= u' ' && !FGrid->CanEditModify()) Key = 0;
       break;
   }
-  if (Key != 0) inherited::KeyPress(Key);
+  if (Key != 0)
+    inherited::KeyPress(Key);
+  else if (low)
+    PendingLowHalf(Handle(), typed, true);
 }

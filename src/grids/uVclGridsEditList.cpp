@@ -10,6 +10,7 @@
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/Gdi.h"
 #include "sys/vcl/style/Themes.h"
+#include "sys/vcl/win/TypedPair.h"
 #include "sys/vcl/win/WinApi.h"
 
 PM_CLASS_IMPL(TNVclInplaceEditList)
@@ -52,13 +53,15 @@ void TPopupListbox::KeyPress(Char& Key) {
     const Cardinal now = os::GetTickCount();
     if (now - FSearchTickCount > kSearchPause) FSearchText.clear();
     FSearchTickCount = now;
-    if (FSearchText.size() < kSearchLength) FSearchText += Key;
-    const String wanted = AnsiUpperCase(FSearchText);
-    for (Integer i = 0; i < Items()->Count(); ++i)
-      if (AnsiUpperCase(Items()->Strings(i)).starts_with(wanted)) {
-        SetItemIndex(i);
-        break;
-      }
+    // A pair searches whole, at its low half.
+    if (AddTypedChar(FSearchText, Key, kSearchLength)) {
+      const String wanted = AnsiUpperCase(FSearchText);
+      for (Integer i = 0; i < Items()->Count(); ++i)
+        if (AnsiUpperCase(Items()->Strings(i)).starts_with(wanted)) {
+          SetItemIndex(i);
+          break;
+        }
+    }
     Key = 0;
   }
   inherited::KeyPress(Key);

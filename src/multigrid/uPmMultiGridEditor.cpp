@@ -25,6 +25,7 @@
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/style/Themes.h"
+#include "sys/vcl/win/TypedPair.h"
 #include "sys/vcl/win/WinApi.h"
 
 PM_CLASS_IMPL(TPmPopupListbox)
@@ -76,8 +77,8 @@ void TPmPopupListbox::KeyPress(Char& Key) {
     const Cardinal now = os::GetTickCount();
     if (now - FSearchTickCount > 2000) FSearchText.clear();
     FSearchTickCount = now;
-    if (FSearchText.size() < 32) FSearchText += Key;
-    if (HandleAllocated())
+    // A pair searches whole, at its low half.
+    if (AddTypedChar(FSearchText, Key, 32) && HandleAllocated())
       SendMessage(Handle(), LB_SELECTSTRING, 65535, reinterpret_cast<LPARAM>(FSearchText.c_str()));
     Key = 0;
   }
@@ -984,8 +985,11 @@ void TPmInplaceEdit::KeyPress(Char& Key) {
     FGrid->KeyPress(Key);
     if (Key == 0) return;
   }
-  if (Key >= 32 && FGrid &&
+  // A pair is judged whole at its high half (the grid looks at the low one waiting behind it):
+  // one refusal, one beep, and neither half typed; the low half of a pair let through follows.
+  if (Key >= 32 && FGrid && !IsLowHalf(Key) &&
       (!FGrid->CanEditAcceptKey(Key) || (fDecimalPlaces != 0 && !IsValidChar(Key)))) {
+    if (HandleAllocated()) PendingLowHalf(Handle(), Key, true);
     MessageBeep(0);
     Key = 0;
     return;

@@ -16,6 +16,7 @@
 #include "sys/data/DB.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/win/TypedPair.h"
 #include "sys/vcl/win/WinApi.h"
 
 using enum TPmMultiGridOption;
@@ -288,13 +289,17 @@ bool TPmMultiGrid::CanEditModify() {
 bool TPmMultiGrid::CanEditAcceptKey(Char Key) {
   TPmMultiGridCustomColumn* c = ActualColumn();
   if (!c) return false;
-  bool accept = c->IsValidChar(Key);
+  // A pair is judged whole at its high half, with its low half waiting behind it in the editor.
+  String typedChar(1, Key);
+  if (FInplaceEdit && FInplaceEdit->HandleAllocated())
+    if (const Char low = PendingLowHalf(FInplaceEdit->Handle(), Key)) typedChar += low;
+  bool accept = std::all_of(typedChar.begin(), typedChar.end(), [c](Char ch) { return c->IsValidChar(ch); });
   if (accept && c->Kind() == ckLookup && FInplaceEdit) {
     const String text = FInplaceEdit->Text();
     const Integer start = FInplaceEdit->SelStart();
     const Integer end = start + FInplaceEdit->SelLength();
     if (start != 0 || end != static_cast<Integer>(text.size())) {
-      const String typed = (start != 0 || end != 0 ? text.substr(0, static_cast<size_t>(start)) : text) + String(1, Key);
+      const String typed = (start != 0 || end != 0 ? text.substr(0, static_cast<size_t>(start)) : text) + typedChar;
       accept = false;
       if (c->HasPickList())
         for (Integer i = 0; i < c->PickList()->Count() && !accept; ++i)

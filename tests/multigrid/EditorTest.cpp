@@ -38,14 +38,6 @@ class MGEditorTest : public MultiGridFixture {
     grid->SetFocus();
     driver->PumpUntilIdle();
   }
-  // The editor on the column, its contents read afresh.
-  TPmInplaceEdit* EditOn(TPmMultiGridCustomColumn* c) {
-    grid->SetEditMode(false);
-    grid->SetSelectedColumn(c);
-    grid->SetEditMode(true);
-    driver->PumpUntilIdle();
-    return grid->InplaceEdit();
-  }
   TPmMultiGridColumn *name = nullptr, *amount = nullptr;
 };
 

@@ -56,6 +56,14 @@ class MultiGridFixture : public GridsFixture {
     grid->AddColumn(c);
     return c;
   }
+  // The editor on the column, its contents read afresh.
+  TPmInplaceEdit* EditOn(TPmMultiGridCustomColumn* c) {
+    grid->SetEditMode(false);
+    grid->SetSelectedColumn(c);
+    grid->SetEditMode(true);
+    driver->PumpUntilIdle();
+    return grid->InplaceEdit();
+  }
   TTestDataSet* ds = nullptr;
   TDataSource* source = nullptr;
   TPmMultiGrid* grid = nullptr;

@@ -348,8 +348,15 @@ class TList : public TItems {
   }
 
   void TypeChar(Char ch) {
-    if (ch < 32 || Count() == 0) return;
-    LRESULT i = Find(Multi() ? n.CaretIndex : n.ItemIndex, String(1, ch), false);
+    // A character beyond the first plane selects as one: its high half waits for the low one.
+    const Char high = std::exchange(n.PendingHalf, Char(0));
+    if (IsHighHalf(ch)) {
+      n.PendingHalf = ch;
+      return;
+    }
+    if (ch < 32 || Count() == 0 || (IsLowHalf(ch) && !high)) return;
+    const String typed = IsLowHalf(ch) ? String{high, ch} : String(1, ch);
+    LRESULT i = Find(Multi() ? n.CaretIndex : n.ItemIndex, typed, false);
     if (i != LB_ERR && Select(static_cast<Integer>(i))) fSelChange = fRepaint = true;
   }
 
