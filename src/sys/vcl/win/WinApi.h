@@ -343,7 +343,7 @@ struct TNativeState {
   // edit; kept so that the caret stays in view.
   Integer FirstVisible = 0;
   Integer GoalColumn = -1;  // multi-line edits: the column Up and Down keep over shorter lines
-  Char PendingHalf = 0;     // edits: a typed high surrogate waiting for its low half
+  Char PendingHalf = 0;     // edits and list boxes: a typed high surrogate waiting for its low half
   bool Pushed = false;
   Integer RangeMin = 0, RangeMax = 100, Position = 0, Step = 10;
   // List boxes and combo boxes: the multi-selection, the first item shown, the caret item,
