@@ -74,8 +74,8 @@ TEST_F(WrappedMemoLinesTest, LineMessagesCountTheLinesLinesReads) {
     for (Integer i = 0; i < row.lines; ++i) {
       const Integer start = Ask(m, EM_LINEINDEX, static_cast<WPARAM>(i));
       EXPECT_EQ(start, m->ShownLinePlace(i).Start) << "line " << i;
-      EXPECT_EQ(row.text.substr(static_cast<size_t>(start), static_cast<size_t>(Ask(m, EM_LINELENGTH, static_cast<WPARAM>(start)))),
-                lines->Strings(i))
+      const Integer length = Ask(m, EM_LINELENGTH, static_cast<WPARAM>(start));
+      EXPECT_EQ(row.text.substr(static_cast<size_t>(start), static_cast<size_t>(length)), lines->Strings(i))
           << "line " << i;
     }
     EXPECT_EQ(Ask(m, EM_LINEINDEX, static_cast<WPARAM>(count)), -1);

@@ -1498,8 +1498,12 @@ void TCustomMemo::EMLineMessage(TMessage& msg) {
   const auto count = static_cast<Integer>(lines.size());
   const auto size = static_cast<Integer>(n.Text.size());
   // A position past the text (a negative one but -1 too) stands for its end.
-  auto lineAt = [&](WPARAM pos) { return LineOf(lines, static_cast<Integer>(std::min<WPARAM>(pos, static_cast<WPARAM>(size)))); };
-  auto endOf = [&](Integer line) { return lines[static_cast<size_t>(line)].Start + lines[static_cast<size_t>(line)].Length; };
+  auto lineAt = [&](WPARAM pos) {
+    return LineOf(lines, static_cast<Integer>(std::min<WPARAM>(pos, static_cast<WPARAM>(size))));
+  };
+  auto endOf = [&](Integer line) {
+    return lines[static_cast<size_t>(line)].Start + lines[static_cast<size_t>(line)].Length;
+  };
   switch (msg.Msg) {
     case EM_GETLINECOUNT:
       msg.Result = count;
@@ -1555,7 +1559,8 @@ void TCustomMemo::EMMoveByLines(TMessage& msg) {
   const Integer x = move->GoalX >= 0 ? move->GoalX : widthOf(here.Start, std::min(caret, here.Start + here.Length));
   const TShownLine& l = lines[static_cast<size_t>(to)];
   Integer end = l.Start + l.Length;
-  if (to + 1 < count && lines[static_cast<size_t>(to) + 1].Start == end && end > l.Start) end = PreviousPoint(n.Text, end);
+  if (to + 1 < count && lines[static_cast<size_t>(to) + 1].Start == end && end > l.Start)
+    end = PreviousPoint(n.Text, end);
   move->Result = NearestBoundary(n.Text, l.Start, std::min(end, l.Start + std::max(0, x) + 1), end, x, widthOf);
   move->GoalX = x;
 }
