@@ -1487,6 +1487,84 @@ void TCustomMemo::EMScrollCaret(TMessage& msg) {
   RestartBlink();
 }
 
+// Word-wrapped, the line messages count the lines shown, as the platform's memo does: a
+// line's start and length are those Lines reads; the empty line after a final break counts.
+// Unwrapped, the edit counts its hard lines itself.
+void TCustomMemo::EMLineMessage(TMessage& msg) {
+  TNativeState n;
+  if (!Wraps() || !GetNativeState(Handle(), &n)) return VCL_INHERITED(msg);
+  constexpr WPARAM kCurrent = static_cast<WPARAM>(-1);
+  const auto& lines = Layout(n.Text);
+  const auto count = static_cast<Integer>(lines.size());
+  const auto size = static_cast<Integer>(n.Text.size());
+  // A position past the text (a negative one but -1 too) stands for its end.
+  auto lineAt = [&](WPARAM pos) {
+    return LineOf(lines, static_cast<Integer>(std::min<WPARAM>(pos, static_cast<WPARAM>(size))));
+  };
+  auto endOf = [&](Integer line) {
+    return lines[static_cast<size_t>(line)].Start + lines[static_cast<size_t>(line)].Length;
+  };
+  switch (msg.Msg) {
+    case EM_GETLINECOUNT:
+      msg.Result = count;
+      break;
+    case EM_LINEINDEX:
+      // -1 is the caret's line; a line past the last answers -1.
+      if (msg.WParam == kCurrent)
+        msg.Result = lines[static_cast<size_t>(lineAt(static_cast<WPARAM>(EditCaret(n))))].Start;
+      else
+        msg.Result = msg.WParam < static_cast<WPARAM>(count) ? lines[msg.WParam].Start : -1;
+      break;
+    case EM_LINEFROMCHAR:
+      // -1 is the selection's start.
+      msg.Result = lineAt(msg.WParam == kCurrent ? static_cast<WPARAM>(n.SelStart) : msg.WParam);
+      break;
+    case EM_LINELENGTH: {
+      if (msg.WParam != kCurrent) {
+        msg.Result = lines[static_cast<size_t>(lineAt(msg.WParam))].Length;
+        break;
+      }
+      // The characters left unselected on the lines the selection touches (the blanks a soft
+      // break ends on are no line's).
+      const Integer selEnd = n.SelStart + n.SelLength, first = lineAt(static_cast<WPARAM>(n.SelStart)),
+                    last = lineAt(static_cast<WPARAM>(selEnd));
+      const Integer start = lines[static_cast<size_t>(first)].Start;
+      msg.Result = std::max(0, std::min(n.SelStart, endOf(first)) - start) +
+                   std::max(0, endOf(last) - std::max(selEnd, lines[static_cast<size_t>(last)].Start));
+      break;
+    }
+    default:
+      VCL_INHERITED(msg);
+  }
+}
+
+// Up and Down when word-wrapped: to the code point boundary nearest the x kept on the shown
+// line above or below. A piece cut without a blank does not take the caret after its last
+// character, which is the next piece's start.
+void TCustomMemo::EMMoveByLines(TMessage& msg) {
+  auto* move = reinterpret_cast<TEditLineMove*>(msg.LParam);
+  TNativeState n;
+  if (!move || !Wraps() || !GetNativeState(Handle(), &n)) return VCL_INHERITED(msg);
+  msg.Result = 1;
+  const LOGFONTW font = Font()->LogFont();
+  const auto widthOf = Widths(font, n.Text);
+  const auto& lines = Layout(n.Text);
+  const auto count = static_cast<Integer>(lines.size());
+  const Integer caret = std::clamp(move->Caret, 0, static_cast<Integer>(n.Text.size()));
+  const Integer line = LineOf(lines, caret);
+  const Integer to = line + move->Lines;
+  move->Result = -1;
+  if (to < 0 || to >= count || to == line) return;
+  const TShownLine& here = lines[static_cast<size_t>(line)];
+  const Integer x = move->GoalX >= 0 ? move->GoalX : widthOf(here.Start, std::min(caret, here.Start + here.Length));
+  const TShownLine& l = lines[static_cast<size_t>(to)];
+  Integer end = l.Start + l.Length;
+  if (to + 1 < count && lines[static_cast<size_t>(to) + 1].Start == end && end > l.Start)
+    end = PreviousPoint(n.Text, end);
+  move->Result = NearestBoundary(n.Text, l.Start, std::min(end, l.Start + std::max(0, x) + 1), end, x, widthOf);
+  move->GoalX = x;
+}
+
 void TCustomMemo::PaintWindow(HDC dc) {
   PaintOnDc(this, dc, [this](TCanvas* canvas) {
     canvas->Brush()->SetColor(Color());
@@ -1547,7 +1625,12 @@ void TCustomMemo::WMGetDlgCode(TMessage& msg) {
 void TCustomMemo::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_GETDLGCODE, TCustomMemo::WMGetDlgCode),
                                           PM_MESSAGE(EM_CHARFROMPOS, TCustomMemo::EMCharFromPos),
-                                          PM_MESSAGE(EM_SCROLLCARET, TCustomMemo::EMScrollCaret)});
+                                          PM_MESSAGE(EM_SCROLLCARET, TCustomMemo::EMScrollCaret),
+                                          PM_MESSAGE(EM_GETLINECOUNT, TCustomMemo::EMLineMessage),
+                                          PM_MESSAGE(EM_LINEINDEX, TCustomMemo::EMLineMessage),
+                                          PM_MESSAGE(EM_LINEFROMCHAR, TCustomMemo::EMLineMessage),
+                                          PM_MESSAGE(EM_LINELENGTH, TCustomMemo::EMLineMessage),
+                                          PM_MESSAGE(EM_MOVEBYLINES, TCustomMemo::EMMoveByLines)});
 }
 
 // --- The unit ---

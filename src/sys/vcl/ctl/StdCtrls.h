@@ -509,6 +509,8 @@ class TCustomMemo : public TCustomEdit {
   void WMGetDlgCode(TMessage& msg);
   void EMCharFromPos(TMessage& msg);
   void EMScrollCaret(TMessage& msg);
+  void EMLineMessage(TMessage& msg);
+  void EMMoveByLines(TMessage& msg);
   void PaintWindow(HDC dc) override;
   // Lays out the hard lines from `from` (a shown line's start) on, appending them; stops after
   // the line whose break ends past `until`, or at a shown line's start that `converged`

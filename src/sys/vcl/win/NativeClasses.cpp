@@ -415,6 +415,14 @@ class TEdit {
       case VK_UP:
       case VK_DOWN: {
         if (!MultiLine()) return move(vk == VK_UP ? PreviousPoint(n.Text, caret) : NextPoint(n.Text, caret));
+        // Word-wrapped, the control moves over the lines it shows, keeping the caret's x.
+        TEditLineMove shown{caret, vk == VK_UP ? -1 : 1, n.GoalColumn, -1};
+        if (SendMessage(fWnd, EM_MOVEBYLINES, 0, reinterpret_cast<LPARAM>(&shown))) {
+          if (shown.Result < 0) return;
+          move(shown.Result);
+          n.GoalColumn = shown.GoalX;
+          return;
+        }
         // The column held before a shorter line is passed comes back on a longer one.
         const Integer column = n.GoalColumn >= 0 ? n.GoalColumn : caret - lineStart;
         Integer s, e;

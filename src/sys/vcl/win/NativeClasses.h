@@ -40,6 +40,16 @@ struct TEditPartMessage {
   LPARAM LParam;
   LRESULT Result;
 };
+// Up and Down in a multi-line edit ask the edit's control where they take the caret over the
+// lines it shows (a word-wrapped memo's): lParam a TEditLineMove; non-zero when the control
+// answered, else the edit moves by hard lines.
+constexpr UINT EM_MOVEBYLINES = WM_USER + 0x66;
+struct TEditLineMove {
+  Integer Caret;      // in: where the caret is
+  Integer Lines;      // in: how many lines down (up when negative)
+  Integer GoalX;      // in: the x to keep, -1 for the caret's own; out: the x kept
+  Integer Result;     // out: the caret's new place, -1 for no line there
+};
 
 // --- Buttons ---
 constexpr Cardinal BS_3STATE = 0x5, BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7, BS_OWNERDRAW = 0xB,
