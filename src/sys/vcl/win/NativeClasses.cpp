@@ -4,6 +4,7 @@
 #include "sys/vcl/win/NativeClasses.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -93,7 +94,7 @@ LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (type == BS_AUTOCHECKBOX)
         n.Check = n.Check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
       else if (type == BS_AUTO3STATE)
-        n.Check = (n.Check + 1) % 3;
+        n.Check = n.Check == BST_UNCHECKED ? BST_CHECKED : n.Check == BST_CHECKED ? BST_INDETERMINATE : BST_UNCHECKED;
       else if (type == BS_AUTORADIOBUTTON)
         n.Check = BST_CHECKED;
       SetNativeState(wnd, n);
@@ -110,7 +111,9 @@ LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case BM_GETCHECK:
       return n.Check;
     case BM_SETCHECK:
-      if (n.Check != static_cast<Integer>(wParam)) {
+      // Only BST_UNCHECKED, BST_CHECKED and BST_INDETERMINATE are states; any other value
+      // leaves the check as it is (the control wrapping the window ignores it too).
+      if (wParam <= static_cast<WPARAM>(BST_INDETERMINATE) && n.Check != static_cast<Integer>(wParam)) {
         n.Check = static_cast<Integer>(wParam);
         SetNativeState(wnd, n);
         InvalidateRect(wnd, nullptr, false);
@@ -706,12 +709,19 @@ LRESULT StaticProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(wnd, msg, wParam, lParam);
 }
 
+// A value parameter read at full width: one beyond Integer takes the nearer end.
+Integer ProgressValue(NativeInt param) {
+  return static_cast<Integer>(
+      std::clamp<NativeInt>(param, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
+}
+
 LRESULT ProgressProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TNativeState n;
   if (!GetNativeState(wnd, &n)) return 0;
   const Integer old = n.Position;
-  auto store = [&](LRESULT result) {
-    n.Position = std::clamp(n.Position, n.RangeMin, std::max(n.RangeMin, n.RangeMax));
+  // Positions are summed in 64 bits and kept within the range.
+  auto store = [&](Int64 position, LRESULT result) {
+    n.Position = static_cast<Integer>(std::clamp<Int64>(position, n.RangeMin, std::max(n.RangeMin, n.RangeMax)));
     SetNativeState(wnd, n);
     InvalidateRect(wnd, nullptr, false);
     return result;
@@ -720,29 +730,30 @@ LRESULT ProgressProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case PBM_SETRANGE:
       n.RangeMin = static_cast<int16_t>(lParam & 0xFFFF);
       n.RangeMax = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
-      return store(0);
+      return store(n.Position, 0);
     case PBM_SETRANGE32:
-      n.RangeMin = static_cast<Integer>(wParam);
-      n.RangeMax = static_cast<Integer>(lParam);
-      return store(0);
+      n.RangeMin = ProgressValue(static_cast<NativeInt>(wParam));
+      n.RangeMax = ProgressValue(lParam);
+      return store(n.Position, 0);
     case PBM_GETRANGE:
       return wParam ? n.RangeMin : n.RangeMax;
     case PBM_SETPOS:
-      n.Position = static_cast<Integer>(wParam);
-      return store(old);
+      return store(ProgressValue(static_cast<NativeInt>(wParam)), old);
     case PBM_DELTAPOS:
-      n.Position += static_cast<Integer>(wParam);
-      return store(old);
+      return store(Int64{n.Position} + ProgressValue(static_cast<NativeInt>(wParam)), old);
     case PBM_SETSTEP: {
       const Integer previous = n.Step;
-      n.Step = static_cast<Integer>(wParam);
-      return store(previous);
+      n.Step = ProgressValue(static_cast<NativeInt>(wParam));
+      return store(n.Position, previous);
     }
-    case PBM_STEPIT:
-      // Stepping past the end wraps to the start, as the native bar does.
-      n.Position += n.Step;
-      if (n.Position > n.RangeMax) n.Position = n.RangeMin + (n.Position - n.RangeMax) - 1;
-      return store(old);
+    case PBM_STEPIT: {
+      // Stepping past the end starts over from the start, as the native bar does: what went
+      // past the end counts on from the start, round the range's places as often as it takes.
+      Int64 next = Int64{n.Position} + n.Step;
+      if (next > n.RangeMax && n.RangeMax >= n.RangeMin)
+        next = n.RangeMin + (next - n.RangeMax - 1) % (Int64{n.RangeMax} - n.RangeMin + 1);
+      return store(next, old);
+    }
     case PBM_GETPOS:
       return n.Position;
     default:
