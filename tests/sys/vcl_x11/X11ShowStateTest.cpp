@@ -269,4 +269,37 @@ TEST_F(X11ShowState, UnderTheInstalledManagerAFormOpensMaximizedAndItsButtonsWor
   FreeObj(f);
 }
 
+// Under the installed manager a form that does not size is maximized by the layer: minimized by
+// its button and brought back by the manager (as a task bar asks), it is maximized again and
+// restores to its design bounds.
+TEST_F(X11ShowState, UnderTheInstalledManagerAFixedFormMinimizedFromMaximizedComesBackMaximized) {
+  TWindowManager manager(xvfb->Name());
+  if (!manager.Running()) GTEST_SKIP() << "no window manager installed";
+  ASSERT_TRUE(PumpUntil([&] { return peer->ManagerRunning(); }));
+  TForm* f = NewForm(u"Fixed");
+  f->SetBorderStyle(bsSingle);
+  f->SetWindowState(wsMaximized);
+  f->Show();
+  const unsigned long xw = XWin(f);
+  ASSERT_TRUE(PumpUntil([&] { return peer->Viewable(xw) && f->BoundsRect() == screen; }))
+      << "at " << f->Left() << "," << f->Top() << " " << f->Width() << "x" << f->Height();
+  const TPoint minimize = TGuiDriver::CaptionButtonAt(f, HTMINBUTTON);
+  peer->Click(minimize.X, minimize.Y);
+  ASSERT_TRUE(PumpUntil([&] { return !peer->Viewable(xw) && f->WindowState() == wsMinimized; }));
+  peer->Activate(xw);
+  ASSERT_TRUE(PumpUntil([&] { return peer->Viewable(xw) && f->WindowState() == wsMaximized; }));
+  EXPECT_EQ(f->BoundsRect(), screen);
+  WINDOWPLACEMENT wp;
+  ASSERT_TRUE(GetWindowPlacement(f->Handle(), &wp));
+  EXPECT_EQ(wp.rcNormalPosition, design);
+  PumpFor(300);
+  Picture("x11-fixed-maximized-again-openbox");
+  const TPoint restore = TGuiDriver::CaptionButtonAt(f, HTMAXBUTTON);
+  peer->Click(restore.X, restore.Y);
+  EXPECT_TRUE(PumpUntil([&] { return f->WindowState() == wsNormal && Place(xw, *peer) == design; }))
+      << "at " << f->Left() << "," << f->Top() << " " << f->Width() << "x" << f->Height();
+  EXPECT_EQ(f->BoundsRect(), design);
+  FreeObj(f);
+}
+
 }  // namespace
