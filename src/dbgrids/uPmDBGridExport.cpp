@@ -158,11 +158,7 @@ bool WinActivate(const String& AWinTitle) {
   TExportWindowSearch search{AWinTitle};
   EnumWindows(&ExportFindWindow, reinterpret_cast<LPARAM>(&search));
   if (!search.Found) return false;
-  const auto style = static_cast<Cardinal>(GetWindowLong(search.Found, GWL_STYLE));
-  if (style & WS_MINIMIZE) {
-    SetWindowLong(search.Found, GWL_STYLE, static_cast<NativeInt>(style & ~WS_MINIMIZE));
-    return ShowWindow(search.Found, SW_SHOWNORMAL);
-  }
+  if (IsIconic(search.Found)) return ShowWindow(search.Found, SW_RESTORE);
   return SetForegroundWindow(search.Found);
 }
 

@@ -1,8 +1,11 @@
 // Forms shown maximized, minimized and restored: through WindowState, ShowWindow's commands,
 // the caption's buttons and the window placement, on the headless platform (no window
 // manager: the layer fills the work area itself).
+#include <functional>
+
 #include "FormsFixture.h"
 #include "common/ScreenBackend.h"
+#include "sys/vcl/ctl/Input.h"
 
 namespace {
 
@@ -63,9 +66,16 @@ TEST_F(ShowStateTest, ShowWindowCommandsPutTheFormInTheirStateAndTheFormFollows)
        {{SW_MAXIMIZE, wsMaximized, work}, {SW_MAXIMIZE, wsMaximized, work}, {SW_SHOWNORMAL, wsNormal, design}}},
       // Minimized, a form keeps its place; restored from there it has its normal bounds.
       {"minimize, restore", design, {{SW_MINIMIZE, wsMinimized, design}, {SW_RESTORE, wsNormal, design}}},
+      // Restored from the icon, a form minimized from maximized is maximized again.
       {"maximize, minimize, restore",
        design,
-       {{SW_SHOWMAXIMIZED, wsMaximized, work}, {SW_SHOWMINIMIZED, wsMinimized, work}, {SW_RESTORE, wsNormal, design}}},
+       {{SW_SHOWMAXIMIZED, wsMaximized, work},
+        {SW_SHOWMINIMIZED, wsMinimized, work},
+        {SW_RESTORE, wsMaximized, work},
+        {SW_RESTORE, wsNormal, design}}},
+      {"maximize, minimize, show normal",
+       design,
+       {{SW_SHOWMAXIMIZED, wsMaximized, work}, {SW_SHOWMINIMIZED, wsMinimized, work}, {SW_SHOWNORMAL, wsNormal, design}}},
       // Commands that keep the state, and one that restores without activating.
       {"SW_SHOW, SW_SHOWNA, SW_SHOWNOACTIVATE",
        design,
@@ -105,6 +115,123 @@ TEST_F(ShowStateTest, AHiddenFormShownThroughAStateCommandOpensInItAndTheFormTak
     EXPECT_EQ(Bounds(f), max ? work : design);
     EXPECT_EQ(Platform(f).State, max ? TNativeShowState::Maximized : TNativeShowState::Minimized);
     EXPECT_EQ(Platform(f).Iconifies, max ? 0 : 1);
+    FreeObj(f);
+  }
+}
+
+// Minimized from maximized, the placement says the form comes back maximized; the caption's
+// restore and SW_RESTORE bring it back so, WindowState wsNormal to its normal bounds.
+TEST_F(ShowStateTest, AFormMinimizedFromMaximizedIsRestoredMaximizedUnlessAskedForNormal) {
+  const struct {
+    const char* name;
+    std::function<void(TCustomForm*)> restore;
+    TWindowState state;
+  } cases[] = {
+      {"SC_RESTORE", [](TCustomForm* f) { SendMessage(f->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0); }, wsMaximized},
+      {"SW_RESTORE", [](TCustomForm* f) { ShowWindow(f->Handle(), SW_RESTORE); }, wsMaximized},
+      {"wsNormal", [](TCustomForm* f) { f->SetWindowState(wsNormal); }, wsNormal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLogForm* f = NewForm(u"F");
+    f->Show();
+    f->SetWindowState(wsMaximized);
+    SendMessage(f->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_EQ(f->WindowState(), wsMinimized);
+    WINDOWPLACEMENT wp;
+    ASSERT_TRUE(GetWindowPlacement(f->Handle(), &wp));
+    EXPECT_EQ(wp.showCmd, SW_SHOWMINIMIZED);
+    EXPECT_EQ(wp.flags, WPF_RESTORETOMAXIMIZED);
+    EXPECT_EQ(wp.rcNormalPosition, design);
+    c.restore(f);
+    EXPECT_EQ(f->WindowState(), c.state);
+    EXPECT_EQ(IsZoomed(f->Handle()), c.state == wsMaximized);
+    EXPECT_EQ(Bounds(f), c.state == wsMaximized ? work : design);
+    ASSERT_TRUE(GetWindowPlacement(f->Handle(), &wp));
+    EXPECT_EQ(wp.flags, 0u);
+    EXPECT_EQ(wp.rcNormalPosition, design);
+    // From there the caption's restore gives the normal bounds.
+    SendMessage(f->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_EQ(f->WindowState(), wsNormal);
+    EXPECT_EQ(Bounds(f), design);
+    FreeObj(f);
+  }
+}
+
+// A hidden form's placement tells the state it was in, and the restore its icon leads to.
+TEST_F(ShowStateTest, AHiddenFormsPlacementTellsItsState) {
+  const struct {
+    std::vector<TWindowState> states;
+    Integer showCmd;
+    Cardinal flags;
+  } cases[] = {
+      {{}, SW_SHOWNORMAL, 0},
+      {{wsMaximized}, SW_SHOWMAXIMIZED, 0},
+      {{wsMinimized}, SW_SHOWMINIMIZED, 0},
+      {{wsMaximized, wsMinimized}, SW_SHOWMINIMIZED, WPF_RESTORETOMAXIMIZED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.showCmd + static_cast<Integer>(c.flags) * 10);
+    TLogForm* f = NewForm(u"F");
+    f->HandleNeeded();
+    WINDOWPLACEMENT wp;
+    ASSERT_TRUE(GetWindowPlacement(f->Handle(), &wp));
+    EXPECT_EQ(wp.showCmd, SW_SHOWNORMAL) << "never shown";
+    f->Show();
+    for (TWindowState s : c.states) f->SetWindowState(s);
+    f->Hide();
+    ASSERT_TRUE(GetWindowPlacement(f->Handle(), &wp));
+    EXPECT_EQ(wp.showCmd, c.showCmd);
+    EXPECT_EQ(wp.flags, c.flags);
+    EXPECT_EQ(wp.rcNormalPosition, design);
+    FreeObj(f);
+  }
+}
+
+// A placement written minimized with the flag restores maximized; without it, to normal.
+TEST_F(ShowStateTest, APlacementsRestoreToMaximizedFlagDecidesTheRestore) {
+  for (Cardinal flags : {WPF_RESTORETOMAXIMIZED, 0u}) {
+    SCOPED_TRACE(flags);
+    TLogForm* f = NewForm(u"F");
+    f->Show();
+    WINDOWPLACEMENT wp;
+    wp.flags = flags;
+    wp.showCmd = SW_SHOWMINIMIZED;
+    wp.rcNormalPosition = Rect(50, 60, 350, 260);
+    ASSERT_TRUE(SetWindowPlacement(f->Handle(), &wp));
+    EXPECT_EQ(f->WindowState(), wsMinimized);
+    WINDOWPLACEMENT read;
+    ASSERT_TRUE(GetWindowPlacement(f->Handle(), &read));
+    EXPECT_EQ(read.flags, flags);
+    ShowWindow(f->Handle(), SW_RESTORE);
+    EXPECT_EQ(f->WindowState(), flags ? wsMaximized : wsNormal);
+    EXPECT_EQ(Bounds(f), flags ? work : Rect(50, 60, 350, 260));
+    FreeObj(f);
+  }
+}
+
+// The layer filled the work area itself, so the manager knows no normal bounds: when it
+// restores the window (from its icon, or outright) the layer puts the window back.
+TEST_F(ShowStateTest, TheManagersRestoreAfterTheLayersOwnMaximizeKeepsTheNormalBounds) {
+  const TRect normal = Rect(40, 30, 340, 230);
+  for (bool minimizedFirst : {true, false}) {
+    SCOPED_TRACE(minimizedFirst);
+    TLogForm* f = NewForm(u"F");
+    f->SetBoundsRect(normal);
+    f->Show();
+    f->SetWindowState(wsMaximized);
+    if (minimizedFirst) f->SetWindowState(wsMinimized);
+    InputRouter().StateEvent(f->Handle(), TNativeShowState::Normal);
+    const TWindowState now = minimizedFirst ? wsMaximized : wsNormal;
+    EXPECT_EQ(f->WindowState(), now);
+    EXPECT_EQ(IsZoomed(f->Handle()), now == wsMaximized);
+    EXPECT_EQ(Bounds(f), now == wsMaximized ? work : normal);
+    WINDOWPLACEMENT wp;
+    ASSERT_TRUE(GetWindowPlacement(f->Handle(), &wp));
+    EXPECT_EQ(wp.rcNormalPosition, normal);
+    SendMessage(f->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_EQ(f->WindowState(), wsNormal);
+    EXPECT_EQ(Bounds(f), normal);
     FreeObj(f);
   }
 }

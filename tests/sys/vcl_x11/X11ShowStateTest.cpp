@@ -46,6 +46,116 @@ TEST_F(X11ShowState, WithoutAManagerAMaximizedFormFillsTheScreenAndRestoresByIts
   FreeObj(f);
 }
 
+// No manager to minimize a window: it stays as it is, and the form says what it is.
+TEST_F(X11ShowState, WithoutAManagerARefusedMinimizeLeavesTheFormAsItsWindowIs) {
+  struct TMinimizeOnClose {
+    void Close(TObject*, TCloseAction& action) { action = caMinimize; }
+  } onClose;
+  const struct {
+    const char* name;
+    TWindowState from;
+    bool byClose;
+  } cases[] = {
+      {"WindowState, normal", wsNormal, false},
+      {"WindowState, maximized", wsMaximized, false},
+      {"Close, normal", wsNormal, true},
+      {"Close, maximized", wsMaximized, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TForm* f = NewForm(u"Refused");
+    f->SetWindowState(c.from);
+    f->Show();
+    const unsigned long xw = XWin(f);
+    ASSERT_TRUE(PumpUntil([&] { return peer->Viewable(xw); }));
+    f->OnClose = TCloseEvent(&onClose, &TMinimizeOnClose::Close);
+    if (c.byClose)
+      f->Close();
+    else
+      f->SetWindowState(wsMinimized);
+    PumpFor(100);
+    EXPECT_EQ(f->WindowState(), c.from);
+    EXPECT_FALSE(IsIconic(f->Handle()));
+    EXPECT_EQ(IsZoomed(f->Handle()), c.from == wsMaximized);
+    EXPECT_TRUE(peer->Viewable(xw));
+    FreeObj(f);
+  }
+}
+
+// A manager that lists no maximized states: the layer fills the screen itself, so the manager
+// brings the window back from its icon unmaximized, and the layer maximizes it again, keeping
+// the normal bounds for the restore.
+TEST_F(X11ShowState, AManagersRestoreFromTheIconAfterTheLayersOwnMaximizeMaximizesAgain) {
+  TForm* f = ShowMapped(u"Layer maximized");
+  const unsigned long xw = XWin(f);
+  f->SetWindowState(wsMaximized);
+  ASSERT_TRUE(PumpUntil([&] { return Place(xw, *peer) == screen; }));
+  peer->ActAsManager(true, {"_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"});
+  const TPoint minimize = TGuiDriver::CaptionButtonAt(f, HTMINBUTTON);
+  peer->Click(minimize.X, minimize.Y);
+  unsigned long window = 0;
+  long state = 0;
+  ASSERT_TRUE(PumpUntil([&] { return peer->TakeChangeState(window, state); }));
+  EXPECT_EQ(window, xw);
+  EXPECT_EQ(state, 3);  // IconicState
+  EXPECT_EQ(f->WindowState(), wsMinimized);
+  WINDOWPLACEMENT wp;
+  ASSERT_TRUE(GetWindowPlacement(f->Handle(), &wp));
+  EXPECT_EQ(wp.flags, WPF_RESTORETOMAXIMIZED);
+  // The manager iconifies it, and later brings it back (its task bar).
+  peer->SetAtoms(xw, "_NET_WM_STATE", {"_NET_WM_STATE_HIDDEN"});
+  PumpFor(200);
+  EXPECT_EQ(f->WindowState(), wsMinimized);
+  peer->SetAtoms(xw, "_NET_WM_STATE", {});
+  ASSERT_TRUE(PumpUntil([&] { return f->WindowState() == wsMaximized; }));
+  EXPECT_EQ(f->BoundsRect(), screen);
+  ASSERT_TRUE(GetWindowPlacement(f->Handle(), &wp));
+  EXPECT_EQ(wp.showCmd, SW_SHOWMAXIMIZED);
+  EXPECT_EQ(wp.rcNormalPosition, design);
+  const TPoint restore = TGuiDriver::CaptionButtonAt(f, HTMAXBUTTON);
+  peer->Click(restore.X, restore.Y);
+  EXPECT_TRUE(PumpUntil([&] { return f->WindowState() == wsNormal && f->BoundsRect() == design; }));
+  FreeObj(f);
+}
+
+// What the manager did on its own holds when the form is hidden and shown again: it maps in
+// the state the form reads.
+TEST_F(X11ShowState, AFormHiddenAndShownAgainMapsInTheStateTheManagerGaveIt) {
+  peer->ActAsManager(true, {"_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+  for (bool maximizedByManager : {true, false}) {
+    SCOPED_TRACE(maximizedByManager);
+    TForm* f = NewForm(u"Managed");
+    if (!maximizedByManager) f->SetWindowState(wsMaximized);
+    f->Show();
+    const unsigned long xw = XWin(f);
+    unsigned long asked = 0;
+    ASSERT_TRUE(PumpUntil([&] { return peer->TakeMapRequest(asked); }));
+    peer->Map(xw);
+    ASSERT_TRUE(PumpUntil([&] { return peer->Viewable(xw); }));
+    // The manager's own maximize or restore (a key of its own, a pager).
+    if (maximizedByManager) {
+      peer->SetAtoms(xw, "_NET_WM_STATE", {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+      peer->MoveResize(xw, 0, 0, 1024, 768);
+    } else {
+      peer->SetAtoms(xw, "_NET_WM_STATE", {});
+      peer->MoveResize(xw, 100, 80, 320, 200);
+    }
+    const TWindowState given = maximizedByManager ? wsMaximized : wsNormal;
+    ASSERT_TRUE(PumpUntil([&] { return f->WindowState() == given; }));
+    f->Hide();
+    f->Show();
+    ASSERT_TRUE(PumpUntil([&] { return peer->TakeMapRequest(asked); }));
+    EXPECT_EQ(asked, xw);
+    const std::vector<std::string> opening = peer->AtomNames(xw, "_NET_WM_STATE");
+    EXPECT_EQ(std::find(opening.begin(), opening.end(), "_NET_WM_STATE_MAXIMIZED_VERT") != opening.end(),
+              maximizedByManager);
+    EXPECT_EQ(std::find(opening.begin(), opening.end(), "_NET_WM_STATE_MAXIMIZED_HORZ") != opening.end(),
+              maximizedByManager);
+    EXPECT_EQ(f->WindowState(), given);
+    FreeObj(f);
+  }
+}
+
 // A manager that maximizes: told before the map by the state property, after it by a request;
 // what it does on its own (its keys, a pager) the form follows, keeping its normal bounds.
 TEST_F(X11ShowState, AManagerIsAskedAndTheFormFollowsItsAnswers) {
@@ -143,6 +253,52 @@ TEST_F(X11ShowState, UnderTheInstalledManagerAFormOpensMaximizedAndItsButtonsWor
 
   peer->AskState(xw, true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
   EXPECT_TRUE(PumpUntil([&] { return f->WindowState() == wsMaximized && f->BoundsRect() == screen; }));
+
+  // Minimized from there and restored: maximized again, through the manager.
+  button = TGuiDriver::CaptionButtonAt(f, HTMINBUTTON);
+  peer->Click(button.X, button.Y);
+  EXPECT_TRUE(PumpUntil([&] { return !peer->Viewable(xw) && f->WindowState() == wsMinimized; }));
+  ShowWindow(f->Handle(), SW_RESTORE);
+  EXPECT_TRUE(PumpUntil([&] {
+    return peer->Viewable(xw) && Place(xw, *peer) == screen && f->WindowState() == wsMaximized &&
+           f->BoundsRect() == screen;
+  }));
+  WINDOWPLACEMENT wp;
+  ASSERT_TRUE(GetWindowPlacement(f->Handle(), &wp));
+  EXPECT_EQ(wp.rcNormalPosition, design);
+  FreeObj(f);
+}
+
+// Under the installed manager a form that does not size is maximized by the layer: minimized by
+// its button and brought back by the manager (as a task bar asks), it is maximized again and
+// restores to its design bounds.
+TEST_F(X11ShowState, UnderTheInstalledManagerAFixedFormMinimizedFromMaximizedComesBackMaximized) {
+  TWindowManager manager(xvfb->Name());
+  if (!manager.Running()) GTEST_SKIP() << "no window manager installed";
+  ASSERT_TRUE(PumpUntil([&] { return peer->ManagerRunning(); }));
+  TForm* f = NewForm(u"Fixed");
+  f->SetBorderStyle(bsSingle);
+  f->SetWindowState(wsMaximized);
+  f->Show();
+  const unsigned long xw = XWin(f);
+  ASSERT_TRUE(PumpUntil([&] { return peer->Viewable(xw) && f->BoundsRect() == screen; }))
+      << "at " << f->Left() << "," << f->Top() << " " << f->Width() << "x" << f->Height();
+  const TPoint minimize = TGuiDriver::CaptionButtonAt(f, HTMINBUTTON);
+  peer->Click(minimize.X, minimize.Y);
+  ASSERT_TRUE(PumpUntil([&] { return !peer->Viewable(xw) && f->WindowState() == wsMinimized; }));
+  peer->Activate(xw);
+  ASSERT_TRUE(PumpUntil([&] { return peer->Viewable(xw) && f->WindowState() == wsMaximized; }));
+  EXPECT_EQ(f->BoundsRect(), screen);
+  WINDOWPLACEMENT wp;
+  ASSERT_TRUE(GetWindowPlacement(f->Handle(), &wp));
+  EXPECT_EQ(wp.rcNormalPosition, design);
+  PumpFor(300);
+  Picture("x11-fixed-maximized-again-openbox");
+  const TPoint restore = TGuiDriver::CaptionButtonAt(f, HTMAXBUTTON);
+  peer->Click(restore.X, restore.Y);
+  EXPECT_TRUE(PumpUntil([&] { return f->WindowState() == wsNormal && Place(xw, *peer) == design; }))
+      << "at " << f->Left() << "," << f->Top() << " " << f->Width() << "x" << f->Height();
+  EXPECT_EQ(f->BoundsRect(), design);
   FreeObj(f);
 }
 

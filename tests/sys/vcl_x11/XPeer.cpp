@@ -323,6 +323,18 @@ void TXPeer::AskState(unsigned long window, bool add, const char* first, const c
   XSync(fDpy, False);
 }
 
+void TXPeer::Activate(unsigned long window) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(fDpy, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // a pager's request
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(fDpy, DefaultRootWindow(fDpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(fDpy, False);
+}
+
 bool TXPeer::CanGrabPointer() {
   bool ok = XGrabPointer(fDpy, DefaultRootWindow(fDpy), False, ButtonReleaseMask, GrabModeAsync, GrabModeAsync, None,
                          None, CurrentTime) == GrabSuccess;

@@ -87,6 +87,9 @@ class TXPeer {
   // Asks the running manager, as a pager or a key of its own would, to add or remove states
   // of a client's window (a _NET_WM_STATE request to the root).
   void AskState(unsigned long window, bool add, const char* first, const char* second);
+  // Asks the running manager to bring a client's window forward (from its icon too), as a task
+  // bar does (a _NET_ACTIVE_WINDOW request to the root).
+  void Activate(unsigned long window);
   // True once a manager's check window stands on the root (_NET_SUPPORTING_WM_CHECK) and it
   // has mapped a window of ours: its loop is running (a map asked for during its start may
   // otherwise wait for the next event).

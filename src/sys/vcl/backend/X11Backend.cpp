@@ -633,7 +633,15 @@ class TX11Backend final : public IGuiBackend {
     // What the manager should say of the window from now on; where it says otherwise, the
     // layer is told.
     w->Wanted = taken ? state : TNativeShowState::Normal;
-    if (!taken) return false;
+    if (!taken) {
+      // The layer maximizes an iconified window itself; the manager still brings it back.
+      if (running && w->Shown && w->State == TNativeShowState::Minimized) {
+        w->State = TNativeShowState::Normal;
+        XMapWindow(fDpy, w->Id);
+        XFlush(fDpy);
+      }
+      return false;
+    }
     if (!w->Shown) return true;  // Show says it before the map
     w->State = state;
     if (state == TNativeShowState::Minimized) {
@@ -811,8 +819,9 @@ class TX11Backend final : public IGuiBackend {
   }
 
   // The state the manager gives a shown window, from WM_STATE and _NET_WM_STATE; told to the
-  // layer when it differs from the one the layer has. A hidden window's properties are the
-  // manager's leftovers.
+  // layer when it differs from the one the layer has, and wanted from then on, so that the
+  // window maps in it when it is shown again. A hidden window's properties are the manager's
+  // leftovers.
   void CheckState(HWND wnd, TXWindow& w) {
     if (w.OverrideRedirect || !w.Shown) return;
     std::vector<unsigned long> icccm = Items(w.Id, fWm[wIcccmState], fWm[wIcccmState]);
@@ -824,7 +833,7 @@ class TX11Backend final : public IGuiBackend {
     else if (has(fWm[wMaxVert]) && has(fWm[wMaxHorz]))
       state = TNativeShowState::Maximized;
     if (state == w.State) return;
-    w.State = state;
+    w.State = w.Wanted = state;
     if (fSink) fSink->StateEvent(wnd, state);
   }
 
@@ -1036,8 +1045,11 @@ class TX11Backend final : public IGuiBackend {
         break;
       case ConfigureNotify: {
         // The state first: the layer keeps the bounds the window had before a maximize.
+        const TRect before = w.Bounds;
         CheckState(wnd, w);
         if (!Find(wnd)) break;  // the layer let it go meanwhile
+        // The layer placed the window on the state's news: these bounds are older than that.
+        if (w.Bounds != before) break;
         int x = e.xconfigure.x, y = e.xconfigure.y;
         if (!e.xconfigure.send_event && !w.OverrideRedirect) {
           // A reparenting window manager reports the frame-relative place; the form wants the screen's.

@@ -210,15 +210,14 @@ void ResetInputState() {
 
 bool GetWindowPlacement(HWND wnd, WINDOWPLACEMENT* wp) {
   if (!wp || !IsWindow(wnd)) return false;
-  wp->flags = 0;
-  wp->showCmd = !IsWindowVisible(wnd) ? SW_HIDE : IsIconic(wnd) ? SW_SHOWMINIMIZED
-                                                 : IsZoomed(wnd) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  wp->flags = WindowRestoresMaximized(wnd) ? WPF_RESTORETOMAXIMIZED : 0;
+  wp->showCmd = IsIconic(wnd) ? SW_SHOWMINIMIZED : IsZoomed(wnd) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
   GetNormalWindowRect(wnd, &wp->rcNormalPosition);
   return true;
 }
 
 // The normal rectangle first (a maximized window keeps it for its restore), then the state,
-// without activating the window.
+// without activating the window; a window left minimized takes the restore-to-maximized flag.
 bool SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* wp) {
   if (!wp || !IsWindow(wnd)) return false;
   SetNormalWindowRect(wnd, wp->rcNormalPosition);
@@ -230,6 +229,7 @@ bool SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* wp) {
     case SW_SHOWMINNOACTIVE: ShowWindow(wnd, SW_SHOWMINNOACTIVE); break;
     default: ShowWindow(wnd, SW_SHOWNOACTIVATE); break;
   }
+  SetWindowRestoresMaximized(wnd, (wp->flags & WPF_RESTORETOMAXIMIZED) != 0);
   return true;
 }
 

@@ -305,7 +305,11 @@ Integer ShowCommandOf(TWindowState state) {
 void TCustomForm::SetWindowState(TWindowState value) {
   if (value == fWindowState) return;
   fWindowState = value;
-  if (fVisible && fHandle && IsWindowVisible(fHandle)) ShowWindow(fHandle, ShowCommandOf(value));
+  if (!fVisible || !fHandle || !IsWindowVisible(fHandle)) return;
+  ShowWindow(fHandle, ShowCommandOf(value));
+  // A state the platform refused (a minimize with no window manager to carry it out): the
+  // form tells what its window is.
+  if (fHandle) fWindowState = IsIconic(fHandle) ? wsMinimized : IsZoomed(fHandle) ? wsMaximized : wsNormal;
 }
 
 // A shown window's size tells its state: the title's buttons, the window manager's own.

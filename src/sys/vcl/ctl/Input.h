@@ -42,6 +42,8 @@ bool GetCursorPos(TPoint* pt);
 bool SetCursorPos(Integer x, Integer y);
 HWND WindowFromPoint(const TPoint& screen);
 HWND ChildWindowFromPoint(HWND parent, const TPoint& client);
+// WINDOWPLACEMENT's flags: a minimized window comes back maximized.
+constexpr Cardinal WPF_RESTORETOMAXIMIZED = 2;
 struct WINDOWPLACEMENT {
   Cardinal length = sizeof(WINDOWPLACEMENT);
   Cardinal flags = 0;
@@ -50,7 +52,8 @@ struct WINDOWPLACEMENT {
   TPoint ptMaxPosition{-1, -1};
   TRect rcNormalPosition;
 };
-// The normal rectangle is the window's (screen coordinates for top-level windows).
+// The normal rectangle is the window's (screen coordinates for top-level windows); the show
+// command is the window's state, shown or hidden.
 bool GetWindowPlacement(HWND wnd, WINDOWPLACEMENT* placement);
 bool SetWindowPlacement(HWND wnd, const WINDOWPLACEMENT* placement);
 bool MessageBeep(UINT type);

@@ -145,6 +145,10 @@ bool IsIconic(HWND wnd);
 // Setting it moves a window in the normal state.
 bool GetNormalWindowRect(HWND wnd, TRect* rect);
 bool SetNormalWindowRect(HWND wnd, const TRect& rect);
+// Whether a minimized window is restored maximized (it was maximized before the minimize, or
+// its placement says so); setting it is for minimized windows only (false otherwise).
+bool WindowRestoresMaximized(HWND wnd);
+bool SetWindowRestoresMaximized(HWND wnd, bool maximized);
 // The state the platform's window manager gave a top-level window (SW_SHOWMAXIMIZED,
 // SW_SHOWMINIMIZED or SW_SHOWNORMAL): its style and WM_SIZE follow.
 void PlatformShowState(HWND wnd, Integer showCmd);

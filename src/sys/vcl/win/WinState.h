@@ -52,7 +52,9 @@ struct TWndRec {
   UInt64 TextStamp = 0;  // changes with Text (NewTextStamp)
   TRect Rect;  // in the parent's client coordinates (the screen's for top-level windows)
   TRect Frame;  // the non-client insets: the client area is Rect less these on each side
-  TRect Restore;  // a maximized window's rect before, for SC_RESTORE
+  TRect Restore;  // a maximized or minimized window's normal rect, for SC_RESTORE
+  bool ZoomOnRestore = false;  // minimized from maximized: a restore maximizes it again
+  bool LayerZoomed = false;    // maximized by the layer filling the work area, not by the platform
   Byte Alpha = 255;
   NativeInt Id = 0;
   NativeInt UserData = 0;

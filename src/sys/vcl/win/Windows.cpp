@@ -330,6 +330,16 @@ TRect WorkAreaAt(const TRect& r) {
   return area;
 }
 
+// A window whose style took its new state: moved to `target` (empty: it stays) and told the
+// state by WM_SIZE, which SetWindowPos sends when the size changes.
+void SettleState(HWND wnd, const TRect& now, const TRect& target) {
+  const bool resized = !target.IsEmpty() && (target.Width() != now.Width() || target.Height() != now.Height());
+  if (!target.IsEmpty() && target != now)
+    SetWindowPos(wnd, 0, target.Left, target.Top, target.Width(), target.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!resized) SendSize(wnd);
+  InvalidateFrame(wnd);  // the caption's buttons turn
+}
+
 // The state a show command asks for; none for the commands that keep the window's.
 std::optional<TNativeShowState> ShowCommandState(Integer cmdShow) {
   switch (cmdShow) {
@@ -369,31 +379,32 @@ bool ApplyShowState(HWND wnd, TNativeShowState want) {
     TWndRec* r = Find(wnd);
     if (!r) return false;
     r->Restore = want == TNativeShowState::Normal ? TRect{} : normal;
+    r->ZoomOnRestore = want == TNativeShowState::Minimized && StyleState(style) == TNativeShowState::Maximized;
+    if (want != TNativeShowState::Minimized) r->LayerZoomed = want == TNativeShowState::Maximized && !taken;
   }
   SetWindowLong(wnd, GWL_STYLE, WithState(style, want));
   TRect target = now;
   if (want == TNativeShowState::Normal) target = normal;
   if (want == TNativeShowState::Maximized && !taken) target = WorkAreaAt(normal);
-  const bool resized = !target.IsEmpty() && (target.Width() != now.Width() || target.Height() != now.Height());
-  if (!target.IsEmpty() && target != now)
-    SetWindowPos(wnd, 0, target.Left, target.Top, target.Width(), target.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
-  if (!resized) SendSize(wnd);  // SetWindowPos told it otherwise
-  InvalidateFrame(wnd);         // the caption's buttons turn
+  SettleState(wnd, now, target);
   return true;
 }
 }  // namespace
 
 bool ShowWindow(HWND wnd, Integer cmdShow) {
-  bool wasVisible, topLevel;
+  bool wasVisible, topLevel, zoomOnRestore;
   {
     std::lock_guard g(State().Lock);
     TWndRec* r = Find(wnd);
     if (!r) return false;
     wasVisible = r->Style & WS_VISIBLE;
     topLevel = !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE;
+    zoomOnRestore = (r->Style & WS_MINIMIZE) && r->ZoomOnRestore;
   }
   const bool show = cmdShow != SW_HIDE;
-  const std::optional<TNativeShowState> want = show && topLevel ? ShowCommandState(cmdShow) : std::nullopt;
+  std::optional<TNativeShowState> want = show && topLevel ? ShowCommandState(cmdShow) : std::nullopt;
+  // Restored from the icon, a window minimized from maximized is maximized again.
+  if (want && cmdShow == SW_RESTORE && zoomOnRestore) want = TNativeShowState::Maximized;
   // A window not shown yet takes its state first, so that it opens in it.
   const bool changed = want && ApplyShowState(wnd, *want);
   if (show == wasVisible) return wasVisible;
@@ -444,21 +455,48 @@ bool SetNormalWindowRect(HWND wnd, const TRect& rect) {
   return SetWindowPos(wnd, 0, rect.Left, rect.Top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+bool WindowRestoresMaximized(HWND wnd) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  return r && (r->Style & WS_MINIMIZE) && r->ZoomOnRestore;
+}
+
+bool SetWindowRestoresMaximized(HWND wnd, bool maximized) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r || !(r->Style & WS_MINIMIZE)) return false;
+  r->ZoomOnRestore = maximized;
+  return true;
+}
+
 void PlatformShowState(HWND wnd, Integer showCmd) {
-  const std::optional<TNativeShowState> state = ShowCommandState(showCmd);
+  std::optional<TNativeShowState> state = ShowCommandState(showCmd);
   Cardinal style;
+  TRect now, target;
+  bool rezoom = false;
   {
     std::lock_guard g(State().Lock);
     TWndRec* r = Find(wnd);
     if (!state || !r || !IsTopLevel(r) || StyleState(r->Style) == *state) return;
     style = r->Style;
+    now = r->Rect;
+    const TNativeShowState from = StyleState(style);
+    // A window the layer maximized the manager never saw maximized: restored from the icon it
+    // is maximized again, else it goes back to the normal rectangle, which only the layer knows.
+    if (*state == TNativeShowState::Normal && r->LayerZoomed) {
+      rezoom = from == TNativeShowState::Minimized && r->ZoomOnRestore;
+      target = r->Restore;
+      if (rezoom) *state = TNativeShowState::Maximized;
+    }
     // The manager's own maximize or minimize: the rectangle now is the one to come back to.
-    if (StyleState(style) == TNativeShowState::Normal) r->Restore = r->Rect;
+    if (from == TNativeShowState::Normal) r->Restore = r->Rect;
     if (*state == TNativeShowState::Normal) r->Restore = TRect{};
+    r->ZoomOnRestore = *state == TNativeShowState::Minimized && from == TNativeShowState::Maximized;
+    if (*state != TNativeShowState::Minimized && !rezoom) r->LayerZoomed = false;
   }
   SetWindowLong(wnd, GWL_STYLE, WithState(style, *state));
-  SendSize(wnd);
-  InvalidateFrame(wnd);
+  if (rezoom) target = WorkAreaAt(target);
+  SettleState(wnd, now, target);
 }
 
 HWND GetParent(HWND wnd) {
