@@ -37,13 +37,13 @@ void TNCLFormStyleHook::HookWndProc(TMessage& msg) {
 
 bool TNCLFormStyleHook::RestoresToMaximized() {
   auto* form = dynamic_cast<TCustomForm*>(fControl);
-  return form && form->WindowState() == wsMinimized && FLastOpenState == wsMaximized;
+  if (!form || form->WindowState() != wsMinimized || !form->HandleAllocated()) return false;
+  WINDOWPLACEMENT placement;
+  return GetWindowPlacement(form->Handle(), &placement) && (placement.flags & WPF_RESTORETOMAXIMIZED);
 }
 
 bool TNCLFormStyleHook::HandleMessage(TMessage& msg) {
   auto* form = dynamic_cast<TCustomForm*>(fControl);
-  // The window's placement: a minimized window comes back in the state it had before.
-  if (form && form->WindowState() != wsMinimized) FLastOpenState = form->WindowState();
   switch (msg.Msg) {
     case WM_NCACTIVATE:
       Handled = false;

@@ -22,7 +22,6 @@ class TNCLFormStyleHook : public TFormStyleHook {
   void HookWndProc(TMessage& msg);
 
  private:
-  TWindowState FLastOpenState = wsNormal;
 };
 
 void InitializeNCLFormStyleHook();
