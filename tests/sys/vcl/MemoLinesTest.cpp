@@ -374,6 +374,8 @@ TEST_F(MemoLinesTest, AWrappedMemosLinesShowAndMoveWhole) {
       {"two blanks past the width", u"aaa  ", 3, none, u"aaa  ", {u"aaa  "}},
       {"blanks at a soft break", u"aaa  bbb", 3, none, u"aaa  bbb", {u"aaa", u"bbb"}},
       {"blanks ending a hard line", u"aaa bbb   \r\nc", 3, none, u"aaa bbb   \r\nc", {u"aaa", u"bbb   ", u"c"}},
+      {"a pair and blanks at the end", u" ab\U0001F600aab  ", 2, none, u" ab\U0001F600aab  ",
+       {u" a", u"b\U0001F600", u"aa", u"b  "}},
       {"inserted at a soft break", u"aaa bbb", 3, [](TStrings* l) { l->Insert(1, u"X"); }, u"aaa \r\nX\r\nbbb",
        {u"aaa ", u"X", u"bbb"}},
       {"inserted at a cut without a blank", u"abcdef", 3, [](TStrings* l) { l->Insert(1, u"X"); }, u"abc\r\nX\r\ndef",
