@@ -661,9 +661,13 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_LINEFROMCHAR: {
       // -1 is the selection's start (the caret's place without one); past the text, the last line.
       const Integer pos = wParam == kCurrent ? n.SelStart : PositionParam(n, wParam);
-      std::vector<Integer> starts;
-      LineStarts(n, &starts);
-      return std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin() - 1;
+      Integer line = 0;  // the breaks that end before it (not one it lies inside)
+      for (Integer i = 0; i < pos; ++i)
+        if (IsBreak(n.Text[i])) {
+          i = BreakEnd(n, i) - 1;
+          if (i < pos) ++line;
+        }
+      return line;
     }
     case EM_LINELENGTH: {
       Integer s, en;
