@@ -334,8 +334,9 @@ void TNCLCustComboBox::KeyPress(Char& key) {
 
 void TNCLCustComboBox::DataLinkKeyPress(Char& key) {
   if (!Bound() || key == 0) return;
-  // A pair is judged whole at its high half: one refusal, one beep, and neither half typed.
-  if (key >= 32 && !IsLowHalf(key)) {
+  // A pair is judged whole at its high half: one refusal, one beep, and neither half typed; a
+  // low half alone is judged as any character.
+  if (key >= 32 && !CompletesHeldPair(EditHandle(), key)) {
     TField* field = fDataLink->Field();
     IPtr<IPmValidationCharObject> validation;
     const bool validated = Supports(static_cast<TObject*>(fDataLink->DataSet()), validation);

@@ -219,10 +219,12 @@ void TNCLCustEdit::DataLinkKeyDown(Word& key, TShiftState shift) {
 void TNCLCustEdit::KeyPress(Char& key) {
   ProcessReturnEscape(key);
   // A pair is judged whole at its high half, with its low half waiting behind it: one refusal,
-  // one beep, and neither half typed; the low half of a pair let through follows unjudged.
+  // one beep, and neither half typed; the low half of a pair let through follows unjudged, and
+  // a low half alone is judged as any character.
   const Char typed = key;
   const Char low = HandleAllocated() ? PendingLowHalf(Handle(), typed) : Char(0);
-  const bool valid = IsLowHalf(key) || (IsValidInputChar(key) && (!low || IsValidInputChar(low)));
+  const bool valid = (HandleAllocated() && CompletesHeldPair(Handle(), key)) ||
+                     (IsValidInputChar(key) && (!low || IsValidInputChar(low)));
   DataLinkKeyPress(key, valid);
   inherited::KeyPress(key);
   if (low && key == 0) PendingLowHalf(Handle(), typed, true);

@@ -209,10 +209,12 @@ void TNCLCustMemo::KeyPress(Char& key) {
   }
   TField* field = fDataLink->Field();
   // A pair is judged whole at its high half, with its low half waiting behind it: one refusal,
-  // one beep, and neither half typed; the low half of a pair let through follows unjudged.
+  // one beep, and neither half typed; the low half of a pair let through follows unjudged, and
+  // a low half alone is judged as any character.
   const Char typed = key;
   const Char low = HandleAllocated() ? PendingLowHalf(Handle(), typed) : Char(0);
-  if (key >= 32 && !IsLowHalf(key) && field && (!field->IsValidChar(key) || (low && !field->IsValidChar(low)))) {
+  const bool heldPair = HandleAllocated() && CompletesHeldPair(Handle(), key);
+  if (key >= 32 && !heldPair && field && (!field->IsValidChar(key) || (low && !field->IsValidChar(low)))) {
     MessageBeep(0);
     key = 0;
   } else {

@@ -99,4 +99,20 @@ TEST_F(ComboBoxPairTest, ARefusedPairBeepsOnce) {
   }
 }
 
+// A low half typed alone is judged as a character of its own: the field refuses it with a
+// beep, and the record stays as it was.
+TEST_F(ComboBoxPairTest, ALoneLowHalfIsJudgedAlone) {
+  for (bool correctCase : {true, false}) {
+    SCOPED_TRACE(correctCase ? "correcting case" : "plain");
+    TPmComboBox* b = NewBox(csDropDown, correctCase, u"Id");
+    const String before = b->Text();
+    const Integer beeps = screen->Beeps;
+    driver->TypeText(String(1, kGrin[1]));
+    EXPECT_EQ(screen->Beeps - beeps, 1);
+    EXPECT_EQ(U8(b->Text()), U8(before));
+    EXPECT_EQ(ds->State(), dsBrowse);
+    FreeAndNil(b);
+  }
+}
+
 }  // namespace

@@ -12,6 +12,8 @@ namespace edit_pairs {
 const String kGrin = u"\U0001F600", kSmiley = u"\U0001F603";
 // The data set's check refusing 😀 alone: its low half, which 😃 does not share.
 const String kGrinOnly(1, kGrin[1]);
+// A low half typed with no high half before it.
+const String kLoneLow = kGrinOnly;
 
 struct PairCase {
   const char* name;
@@ -59,6 +61,9 @@ const std::vector<PairCase> kFieldCases = {
     {"Backspace takes the pair whole", u"Name", u"", u"a" + kGrin, true, u"n1a", 0, dsEdit},
     {"a pair the field refuses: one beep", u"Id", u"", kGrin + u"7", false, u"17", 1, dsEdit},
     {"two refused pairs: a beep each", u"Id", u"", kGrin + kSmiley, false, u"1", 2, dsBrowse},
+    // A low half alone is a character of its own: refused as any other, not typed if taken.
+    {"a lone low half the field refuses: one beep", u"Id", u"", kLoneLow, false, u"1", 1, dsBrowse},
+    {"a lone low half the field takes", u"Name", u"", kLoneLow + u"x", false, u"n1x", 0, dsEdit},
 };
 
 TEST_F(EditPairTest, TheEditJudgesATypedPairWhole) {
@@ -69,6 +74,7 @@ TEST_F(EditPairTest, TheEditJudgesATypedPairWhole) {
       {"refused by its low half", u"Name", kGrinOnly, kGrin, false, u"n1", 1, dsBrowse},
       {"its neighbour sharing the high half passes", u"Name", kGrinOnly, kSmiley + kGrin, false, u"n1" + kSmiley, 1,
        dsEdit},
+      {"a lone low half the data set refuses", u"Name", kGrinOnly, kLoneLow, false, u"n1", 1, dsBrowse},
   });
   Run<TPmEdit>(cases);
 }

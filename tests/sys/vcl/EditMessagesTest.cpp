@@ -135,13 +135,16 @@ TEST_F(EditMessagesTest, TextLimitsPasswordCharAndTheComboBoxsEditSelectionTakeT
   FreeObj(f);
 }
 
+// A length sets EM_SETSEL's end at start + length: past the text, or before it (a negative
+// end), the text's end.
 TEST_F(EditMessagesTest, SelectionLengthsSaturateInEditsAndComboBoxes) {
   constexpr Integer kMax = std::numeric_limits<Integer>::max(), kMin = std::numeric_limits<Integer>::min();
   struct Case {
     Integer start, length, selStart, selLength;
   };
   const Case cases[] = {
-      {2, 3, 2, 3}, {2, kMax, 2, 4}, {6, kMax, 6, 0}, {2, -1, 1, 1}, {2, kMin, 0, 2}, {0, kMin, 0, 0},
+      {2, 3, 2, 3}, {2, kMax, 2, 4}, {6, kMax, 6, 0}, {2, -1, 1, 1}, {2, -2, 0, 2},
+      {4, -10, 4, 2}, {2, kMin, 2, 4}, {0, kMin, 0, 6},
   };
   TLogForm* f = NewForm(u"F");
   f->Show();

@@ -1,5 +1,5 @@
 // A word-wrapped memo's line messages and Up/Down count the lines it shows, the lines its
-// Lines read; unwrapped, they count hard lines as before.
+// Lines read; unwrapped, they count hard lines, ended by CR LF, a lone CR or a lone LF.
 #include "FormsFixture.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/TextMeasure.h"
@@ -47,6 +47,10 @@ constexpr WPARAM kCurrent = static_cast<WPARAM>(-1);
 TEST_F(WrappedMemoLinesTest, LineMessagesCountTheLinesLinesReads) {
   const String words = u"alpha beta gamma delta epsilon\r\nsecond";
   const String pairs = u"abcdefgh\U0001F600ijkl\r\n\r\nx e\u0301\u0301 long words  and   blanks here\r\n";
+  // A lone CR, a lone LF, LF CR and a final lone CR: a, b, "", c, "", d.
+  const String breaks = u"a\rb\n\nc\n\rd\r";
+  // Blanks ending a hard line stay on its last line: "aaa ", "aaa  ", " ab", "😀aa", "b  ".
+  const String blanks = u"aaa \r\naaa  \r\n ab\U0001F600aab  ";
   struct Row {
     const char* name;
     String text;
@@ -61,6 +65,9 @@ TEST_F(WrappedMemoLinesTest, LineMessagesCountTheLinesLinesReads) {
       {"empty", u"", 9, true, ssNone, 0},
       {"not wrapped", words, 10, false, ssNone, 2},
       {"wrap turned off by the bar", words, 10, true, ssBoth, 2},
+      {"breaks of every kind wrapped", breaks, 10, true, ssNone, 6},
+      {"breaks of every kind not wrapped", breaks, 10, false, ssNone, 6},
+      {"blanks past the width", blanks, 3, true, ssNone, 5},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -68,7 +75,7 @@ TEST_F(WrappedMemoLinesTest, LineMessagesCountTheLinesLinesReads) {
     m->SetText(row.text);
     const TStrings* lines = m->Lines();
     ASSERT_EQ(lines->Count(), row.lines);
-    const bool endsInBreak = row.text.empty() || row.text.back() == u'\n';
+    const bool endsInBreak = row.text.empty() || row.text.back() == u'\n' || row.text.back() == u'\r';
     const Integer count = Ask(m, EM_GETLINECOUNT, 0);
     EXPECT_EQ(count, row.lines + (endsInBreak ? 1 : 0));
     for (Integer i = 0; i < row.lines; ++i) {
@@ -168,6 +175,33 @@ TEST_F(WrappedMemoLinesTest, UnwrappedUpAndDownKeepTheColumnOverHardLines) {
   driver->PressKey(VK_UP);
   driver->PressKey(VK_UP);
   EXPECT_EQ(m->SelStart(), 10);
+}
+
+// Unwrapped, a lone CR ends a line as CR LF and a lone LF do: the keys step over it whole and
+// land on the empty line after it.
+TEST_F(WrappedMemoLinesTest, KeysTakeALoneReturnAsALineBreak) {
+  TMemo* m = NewMemo(8, false);
+  m->SetText(u"ab\r\rcd");  // ab, "", cd
+  m->SetFocus();
+  struct Step {
+    Word key;
+    TShiftState shift;
+    Integer caret;
+  };
+  const Step steps[] = {{VK_RIGHT, 0, 2}, {VK_RIGHT, 0, 3}, {VK_RIGHT, 0, 4}, {VK_UP, 0, 3},  {VK_UP, 0, 0},
+                        {VK_DOWN, 0, 3},  {VK_DOWN, 0, 4},  {VK_END, 0, 6},   {VK_HOME, 0, 4}, {VK_LEFT, ssCtrl, 3},
+                        {VK_LEFT, ssCtrl, 2}, {VK_RIGHT, ssCtrl, 3}};
+  m->SetSelStart(1);
+  for (const Step& s : steps) {
+    driver->PressKey(s.key, s.shift);
+    EXPECT_EQ(m->SelStart(), s.caret) << "key " << s.key << " to " << s.caret;
+  }
+  m->SetSelStart(2);
+  driver->PressKey(VK_DELETE);  // the lone CR alone
+  EXPECT_EQ(m->Text(), u"ab\rcd");
+  EXPECT_EQ(Ask(m, EM_GETLINECOUNT, 0), 2);
+  EXPECT_EQ(Ask(m, EM_LINEINDEX, 1), 3);
+  EXPECT_EQ(Ask(m, EM_LINEFROMCHAR, 3), 1);
 }
 
 }  // namespace

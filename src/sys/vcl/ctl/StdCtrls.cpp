@@ -846,7 +846,8 @@ Integer TCustomEdit::SelLength() {
 void TCustomEdit::SetSelStart(Integer value) { SendMessage(Handle(), EM_SETSEL, value, value); }
 
 Integer SelectionEnd(Integer start, Integer length) {
-  return static_cast<Integer>(std::clamp<Int64>(Int64{start} + length, 0, std::numeric_limits<Integer>::max()));
+  const Int64 end = Int64{start} + length;
+  return end < 0 ? -1 : static_cast<Integer>(std::min<Int64>(end, std::numeric_limits<Integer>::max()));
 }
 
 void TCustomEdit::SetSelLength(Integer value) {
@@ -1086,7 +1087,9 @@ TRect TCustomEdit::CaretRect() {
     const Integer caret = std::clamp(EditCaret(n), 0, static_cast<Integer>(n.Text.size()));
     const Integer line = TCustomMemo::LineOf(lines, caret);
     const auto& l = lines[static_cast<size_t>(line)];
-    const Integer x = rc.Left - n.HorzPos + Widths(font, n.Text)(l.Start, std::min(caret, l.Start + l.Length));
+    Integer x = rc.Left - n.HorzPos + Widths(font, n.Text)(l.Start, std::min(caret, l.Start + l.Length));
+    // Wrapped, blanks ending a hard line hang past the margin: the caret among them stays at it.
+    if (memo->Wraps()) x = std::min(x, rc.Right - 1);
     const Integer top = memo->LinesTop() + (line - n.FirstVisible) * height;
     return TRect{x, top, x + 1, top + height};
   }
@@ -1162,9 +1165,77 @@ void TCustomEdit::RegisterMessages() {
 // ends on (they show nowhere), nor the break. A line goes in as a hard line before the one at
 // its place, so a soft break there becomes a hard one after its blanks. A line deleted takes
 // one break with it: the one after it, or, for a soft-wrapped line ending its hard line, the
-// soft break before it, so that no two hard lines are joined.
+// soft break before it, so that no two hard lines are joined. The breaks are CR LF, a lone CR
+// and a lone LF, each kept as it is: no edit leaves a lone CR before a LF, which would read
+// as one break. An empty last line is one only with a break after it, so writing a line
+// empty or adding an empty one at the end puts a CR LF there.
 namespace {
+using TPlace = TCustomMemo::TShownLine;
+const String kBreak = u"\r\n";
+
 bool IsLineBreakUnit(Char c) { return c == u'\r' || c == u'\n'; }
+Integer EndOf(const TPlace& l) { return l.Start + l.Length; }
+bool StartsHardLine(const String& text, const TPlace& l) {
+  return l.Start == 0 || IsLineBreakUnit(text[static_cast<size_t>(l.Start) - 1]);
+}
+bool EndsHardLine(const String& text, const TPlace& l) {
+  return EndOf(l) == static_cast<Integer>(text.size()) || IsLineBreakUnit(text[static_cast<size_t>(EndOf(l))]);
+}
+
+void WriteLine(String& text, const TPlace& l, const String& s) {
+  const bool whole = StartsHardLine(text, l) && EndsHardLine(text, l);
+  text.replace(static_cast<size_t>(l.Start), static_cast<size_t>(l.Length), s);
+  if (!s.empty() || !whole) return;
+  if (l.Start == static_cast<Integer>(text.size()))
+    text += kBreak;  // the last line, which no break ended
+  else if (l.Start > 0 && text.compare(static_cast<size_t>(l.Start) - 1, 2, kBreak) == 0)
+    text.insert(static_cast<size_t>(l.Start), u"\r");  // its LF becomes CR LF
+}
+
+// Before the shown line starting at `at`.
+void InsertLine(String& text, Integer at, const String& s) {
+  const bool soft = at > 0 && !IsLineBreakUnit(text[static_cast<size_t>(at) - 1]);
+  text.insert(static_cast<size_t>(at), (soft ? kBreak : String()) + s + kBreak);
+}
+
+void AppendLine(String& text, const String& s) {
+  if (!text.empty() && !IsLineBreakUnit(text.back())) text += kBreak;
+  text += s;
+  if (s.empty()) text += kBreak;
+}
+
+// Deletes a shown line; answers where the change ends in the text before it.
+Integer DeleteLine(String& text, TCustomMemo* memo, Integer index) {
+  const TPlace l = memo->ShownLinePlace(index);
+  const Integer end = EndOf(l);
+  Integer from = l.Start, to = end;
+  String put;
+  if (!EndsHardLine(text, l)) {
+    to = memo->ShownLinePlace(index + 1).Start;  // with the blanks of its soft break
+  } else if (!StartsHardLine(text, l)) {
+    // With the soft break before it. Where the line above held only blanks, which go too, it
+    // stays as an empty line written so.
+    from = EndOf(memo->ShownLinePlace(index - 1));
+    WriteLine(text, {from, to - from}, String());
+    return to;
+  } else if (end < static_cast<Integer>(text.size())) {
+    // A whole hard line goes with its break, or, where that would bring the lone CR before it
+    // to a LF, with that CR; where that would too, the CR becomes CR LF.
+    to = end + (text.compare(static_cast<size_t>(end), 2, kBreak) == 0 ? 2 : 1);
+    auto crBefore = [&](Integer pos) { return pos > 0 && text[static_cast<size_t>(pos) - 1] == u'\r'; };
+    auto lfAt = [&](Integer pos) { return pos < static_cast<Integer>(text.size()) && text[static_cast<size_t>(pos)] == u'\n'; };
+    if (crBefore(from) && lfAt(to)) {
+      if (crBefore(from - 1) && lfAt(end)) {
+        put = u"\n";
+      } else {
+        --from;
+        to = end;
+      }
+    }
+  }
+  text.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), put);
+  return to;
+}
 }  // namespace
 
 String TMemoStrings::Get(Integer index) const {
@@ -1176,9 +1247,8 @@ Integer TMemoStrings::GetCount() const { return fMemo->ShownLineCount(); }
 
 void TMemoStrings::Put(Integer index, const String& s) {
   if (index < 0 || index >= fMemo->ShownLineCount()) IndexError(index);
-  const auto place = fMemo->ShownLinePlace(index);
   String text = fMemo->Text();
-  text.replace(static_cast<size_t>(place.Start), static_cast<size_t>(place.Length), s);
+  WriteLine(text, fMemo->ShownLinePlace(index), s);
   fMemo->SetText(text);
 }
 
@@ -1186,31 +1256,54 @@ void TMemoStrings::Insert(Integer index, const String& s) {
   const Integer count = fMemo->ShownLineCount();
   if (index < 0 || index > count) IndexError(index);
   String text = fMemo->Text();
-  if (index < count) {
-    const auto at = static_cast<size_t>(fMemo->ShownLinePlace(index).Start);
-    text.insert(at, (at > 0 && !IsLineBreakUnit(text[at - 1]) ? u"\r\n" : u"") + s + u"\r\n");
-  } else if (text.empty() || IsLineBreakUnit(text.back())) {
-    text += s;  // after the final break, which stays the only one
-  } else {
-    text += u"\r\n" + s;
-  }
+  if (index < count)
+    InsertLine(text, fMemo->ShownLinePlace(index).Start, s);
+  else
+    AppendLine(text, s);
   fMemo->SetText(text);
 }
 
 void TMemoStrings::Delete(Integer index) {
   if (index < 0 || index >= fMemo->ShownLineCount()) IndexError(index);
-  const auto place = fMemo->ShownLinePlace(index);
   String text = fMemo->Text();
-  const auto size = static_cast<Integer>(text.size());
-  Integer from = place.Start, to = fMemo->ShownLinePlace(index + 1).Start;
-  const Integer end = place.Start + place.Length;
-  const bool soft = from > 0 && !IsLineBreakUnit(text[static_cast<size_t>(from) - 1]);
-  if (soft && (end == size || IsLineBreakUnit(text[static_cast<size_t>(end)]))) {
-    const auto before = fMemo->ShownLinePlace(index - 1);
-    from = before.Start + before.Length;
-    to = end;
-  }
-  text.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+  DeleteLine(text, fMemo, index);
+  fMemo->SetText(text);
+}
+
+// Both lines are written into the text at once, at their places before either changes: a
+// wrapped memo's first write would wrap the text anew and move the second line.
+void TMemoStrings::Exchange(Integer index1, Integer index2) {
+  const Integer count = fMemo->ShownLineCount();
+  if (index1 < 0 || index1 >= count) IndexError(index1);
+  if (index2 < 0 || index2 >= count) IndexError(index2);
+  if (index1 == index2) return;
+  const TPlace first = fMemo->ShownLinePlace(std::min(index1, index2)),
+               second = fMemo->ShownLinePlace(std::max(index1, index2));
+  String text = fMemo->Text();
+  const String firstText = text.substr(static_cast<size_t>(first.Start), static_cast<size_t>(first.Length)),
+               secondText = text.substr(static_cast<size_t>(second.Start), static_cast<size_t>(second.Length));
+  WriteLine(text, second, firstText);
+  WriteLine(text, first, secondText);
+  fMemo->SetText(text);
+}
+
+// The line goes where it would in a list of the lines as they are now: both indexes are
+// checked and both places taken before the text changes.
+void TMemoStrings::Move(Integer curIndex, Integer newIndex) {
+  const Integer count = fMemo->ShownLineCount();
+  if (curIndex < 0 || curIndex >= count) IndexError(curIndex);
+  if (newIndex < 0 || newIndex >= count) IndexError(newIndex);
+  if (curIndex == newIndex) return;
+  String text = fMemo->Text();
+  const auto oldSize = static_cast<Integer>(text.size());
+  const String s = fMemo->ShownLine(curIndex);
+  const Integer before = newIndex < curIndex ? newIndex : newIndex + 1;
+  const Integer at = before < count ? fMemo->ShownLinePlace(before).Start : -1;
+  const Integer changed = DeleteLine(text, fMemo, curIndex);
+  if (at < 0)
+    AppendLine(text, s);
+  else
+    InsertLine(text, at >= changed ? at + static_cast<Integer>(text.size()) - oldSize : at, s);
   fMemo->SetText(text);
 }
 
@@ -1219,13 +1312,15 @@ void TMemoStrings::Clear() { fMemo->SetText(String()); }
 String TMemoStrings::GetTextStr() const {
   String text = fMemo->Text();
   // The list's text ends every line with a break, the window's does not.
-  if (!text.empty() && text.back() != u'\n') text += u"\r\n";
+  if (!text.empty() && !IsLineBreakUnit(text.back())) text += kBreak;
   return text;
 }
 
+// The final CR LF the list's text ends on is not the window's, unless an empty last line
+// needs it.
 void TMemoStrings::SetTextStr(const String& text) {
   String t = text;
-  if (t.size() >= 2 && t.ends_with(u"\r\n")) t.resize(t.size() - 2);
+  if (t.size() > 2 && t.ends_with(kBreak) && !IsLineBreakUnit(t[t.size() - 3])) t.resize(t.size() - 2);
   fMemo->SetText(t);
 }
 
@@ -1299,13 +1394,17 @@ Integer TCustomMemo::LayoutHardLines(const String& text, Integer from, Integer u
       if (start != from && converged && converged(start)) return start;
       const Integer fit = fitEnd(start, lineEnd) - start;
       if (start + fit >= lineEnd) break;
-      // Cut after the last blank that fits when there is one.
+      // Cut after the last blank that fits when there is one. The blanks there hang past the
+      // margin, however many: none starts the next line, and those ending a hard line stay
+      // on its last line, so a line ending in blanks shows the same whatever the width.
       Integer cut = fit;
       for (Integer i = std::min(start + fit, lineEnd - 1); i > start; --i)
         if (text[i] == u' ') {
           cut = i - start + 1;
           break;
         }
+      while (start + cut < lineEnd && text[start + cut] == u' ') ++cut;
+      if (start + cut >= lineEnd) break;
       Integer length = cut;
       while (length > 0 && text[start + length - 1] == u' ') --length;
       out.push_back({start, length});

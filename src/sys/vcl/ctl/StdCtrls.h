@@ -316,8 +316,9 @@ enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 // one is needed.
 StringView Shaped(StringView text, String& buffer);
 
-// Where a selection `length` long from `start` ends, saturated: a length past the text
-// selects to its end, a negative one reaching before the text back to its start.
+// Where a selection `length` long from `start` ends, for EM_SETSEL: a length past the text
+// selects to its end, and so does a negative one reaching before the text (-1, the text's
+// end), as the message reads a negative end.
 Integer SelectionEnd(Integer start, Integer length);
 
 // A single-line native edit's text as the layer lays it out and draws it, for the edit
@@ -451,6 +452,8 @@ class TMemoStrings : public TStrings {
   void Insert(Integer index, const String& s) override;
   void Delete(Integer index) override;
   void Clear() override;
+  void Exchange(Integer index1, Integer index2) override;
+  void Move(Integer curIndex, Integer newIndex) override;
 
  protected:
   String Get(Integer index) const override;

@@ -213,22 +213,29 @@ Integer PositionParam(const TNativeState& n, UInt64 value) {
   return static_cast<Integer>(std::min<UInt64>(value, static_cast<UInt64>(TextLength(n))));
 }
 
-// The hard line holding a position: [start, end) without the line break.
-void LineAround(const TNativeState& n, Integer pos, Integer& start, Integer& end) {
-  pos = std::clamp(pos, 0, TextLength(n));
-  start = pos;
-  while (start > 0 && n.Text[start - 1] != u'\n') --start;
-  end = pos;
-  while (end < TextLength(n) && n.Text[end] != u'\r' && n.Text[end] != u'\n') ++end;
-}
-
 bool IsBlank(Char c) { return c == u' ' || c == u'\t'; }
 bool IsBreak(Char c) { return c == u'\r' || c == u'\n'; }
+
+// Past the line break at `pos`: CR LF, a lone CR and a lone LF each end a line.
+Integer BreakEnd(const TNativeState& n, Integer pos) {
+  return pos + (n.Text[pos] == u'\r' && pos + 1 < TextLength(n) && n.Text[pos + 1] == u'\n' ? 2 : 1);
+}
+
+// The hard line holding a position: [start, end) without the line break. A position inside a
+// CR LF is the line's before it.
+void LineAround(const TNativeState& n, Integer pos, Integer& start, Integer& end) {
+  pos = std::clamp(pos, 0, TextLength(n));
+  if (pos > 0 && pos < TextLength(n) && n.Text[pos - 1] == u'\r' && n.Text[pos] == u'\n') --pos;
+  start = pos;
+  while (start > 0 && !IsBreak(n.Text[start - 1])) --start;
+  end = pos;
+  while (end < TextLength(n) && !IsBreak(n.Text[end])) ++end;
+}
 
 // Ctrl+Right: past the word and the blanks after it; a line break is a stop of its own.
 Integer NextWordStart(const TNativeState& n, Integer pos) {
   const Integer len = TextLength(n);
-  if (pos < len && IsBreak(n.Text[pos])) return pos + (n.Text[pos] == u'\r' && pos + 1 < len ? 2 : 1);
+  if (pos < len && IsBreak(n.Text[pos])) return BreakEnd(n, pos);
   while (pos < len && !IsBlank(n.Text[pos]) && !IsBreak(n.Text[pos])) ++pos;
   while (pos < len && IsBlank(n.Text[pos])) ++pos;
   return pos;
@@ -236,7 +243,8 @@ Integer NextWordStart(const TNativeState& n, Integer pos) {
 
 // Ctrl+Left: back over blanks, then to the start of the word before them.
 Integer PreviousWordStart(const TNativeState& n, Integer pos) {
-  if (pos > 0 && n.Text[pos - 1] == u'\n') return pos - (pos > 1 && n.Text[pos - 2] == u'\r' ? 2 : 1);
+  if (pos > 0 && IsBreak(n.Text[pos - 1]))
+    return pos - (n.Text[pos - 1] == u'\n' && pos > 1 && n.Text[pos - 2] == u'\r' ? 2 : 1);
   while (pos > 0 && IsBlank(n.Text[pos - 1])) --pos;
   while (pos > 0 && !IsBlank(n.Text[pos - 1]) && !IsBreak(n.Text[pos - 1])) --pos;
   return pos;
@@ -246,7 +254,8 @@ Integer LineStarts(const TNativeState& n, std::vector<Integer>* starts) {
   Integer count = 1;
   if (starts) starts->assign(1, 0);
   for (Integer i = 0; i < TextLength(n); ++i)
-    if (n.Text[i] == u'\n') {
+    if (IsBreak(n.Text[i])) {
+      i = BreakEnd(n, i) - 1;
       ++count;
       if (starts) starts->push_back(i + 1);
     }
@@ -410,7 +419,7 @@ class TEdit {
                         : PreviousPoint(n.Text, caret));
       case VK_RIGHT:
         if (!shift && n.SelLength) return move(n.SelStart + n.SelLength);
-        return move(caret < TextLength(n) && n.Text[caret] == u'\r' ? caret + 2 : NextPoint(n.Text, caret));
+        return move(caret < TextLength(n) && IsBreak(n.Text[caret]) ? BreakEnd(n, caret) : NextPoint(n.Text, caret));
       case VK_HOME:
         return move(MultiLine() ? lineStart : 0);
       case VK_END:
@@ -431,10 +440,10 @@ class TEdit {
         Integer s, e;
         if (vk == VK_UP) {
           if (lineStart == 0) return;
-          LineAround(n, lineStart - 1 - (lineStart > 1 && n.Text[lineStart - 2] == u'\r' ? 1 : 0), s, e);
+          LineAround(n, lineStart - 1, s, e);
         } else {
           if (lineEnd >= TextLength(n)) return;
-          LineAround(n, lineEnd + (n.Text[lineEnd] == u'\r' ? 2 : 1), s, e);
+          LineAround(n, BreakEnd(n, lineEnd), s, e);
         }
         move(std::min(s + column, e));
         n.GoalColumn = column;
@@ -444,7 +453,7 @@ class TEdit {
         if (shift) return Cut();
         if (ReadOnly()) return Refuse();
         if (n.SelLength == 0)
-          SetSel(n, caret, caret < TextLength(n) && n.Text[caret] == u'\r' ? caret + 2 : NextPoint(n.Text, caret));
+          SetSel(n, caret, caret < TextLength(n) && IsBreak(n.Text[caret]) ? BreakEnd(n, caret) : NextPoint(n.Text, caret));
         Replace(String(), true);
         return;
       case VK_INSERT:
@@ -655,7 +664,13 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_LINEFROMCHAR: {
       // -1 is the selection's start (the caret's place without one); past the text, the last line.
       const Integer pos = wParam == kCurrent ? n.SelStart : PositionParam(n, wParam);
-      return std::count(n.Text.begin(), n.Text.begin() + pos, u'\n');
+      Integer line = 0;  // the breaks that end before it (not one it lies inside)
+      for (Integer i = 0; i < pos; ++i)
+        if (IsBreak(n.Text[i])) {
+          i = BreakEnd(n, i) - 1;
+          if (i < pos) ++line;
+        }
+      return line;
     }
     case EM_LINELENGTH: {
       Integer s, en;

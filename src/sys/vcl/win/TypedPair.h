@@ -16,6 +16,13 @@ inline Char PendingLowHalf(HWND wnd, Char key, bool take = false) {
   return low;
 }
 
+// Whether a typed low half is the second of a pair whose high half the edit `wnd` took and
+// holds for it; a low half alone is a character of its own, to be judged as any other.
+inline bool CompletesHeldPair(HWND wnd, Char key) {
+  TNativeState n;
+  return IsLowHalf(key) && wnd && GetNativeState(wnd, &n) && n.PendingHalf;
+}
+
 // Adds a typed character to a type-to-search text of at most `limit` units, pairs whole: a
 // high half waits at the end for its low one, and is added only with room for both. True when
 // the text ends on a whole character, ready to search.
