@@ -60,7 +60,8 @@ Integer EditFirstVisible(const TNativeState& n, Integer width, const std::functi
   // Every start tried is a code point's: a measurer may give half a pair a width of its own,
   // and a start inside a pair would show that half.
   auto startAtOrAfter = [&](Integer pos) { return SplitsPair(text, pos) ? pos + 1 : pos; };
-  const Integer caret = PointStart(text, std::clamp(EditCaret(n), 0, len)), room = std::max(1, width - 1);  // the caret's pixel
+  const Integer caret = PointStart(text, std::clamp(EditCaret(n), 0, len));
+  const Integer room = width > 1 ? width - 1 : 1;  // the caret's pixel
   Integer first = PointStart(text, std::clamp(n.FirstVisible, 0, len));
   // The smallest start in [lo, hi] from which [start, to) fits the room; hi is a start.
   auto fitFrom = [&](Integer lo, Integer hi, Integer to) {
