@@ -34,6 +34,10 @@ void NotifyParent(HWND wnd, Word code) {
 
 bool IsKeyDown(Integer vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
+// No window is wider or taller than this: an edit's rectangle and margins stay within it, so
+// that no paint or measure is asked for more than a window can show.
+constexpr Integer kEditMaxCoord = 0x7FFF;
+
 TRect EditFormatRect(HWND wnd, const TNativeState& n) {
   if (!n.FormatRect.IsEmpty()) return n.FormatRect;
   TRect rc;
@@ -52,17 +56,23 @@ Integer EditCaret(const TNativeState& n) { return n.CaretAtStart ? n.SelStart : 
 Integer EditAnchor(const TNativeState& n) { return n.CaretAtStart ? n.SelStart + n.SelLength : n.SelStart; }
 
 Integer EditFirstVisible(const TNativeState& n, Integer width, const std::function<Integer(Integer, Integer)>& widthOf) {
-  const auto len = static_cast<Integer>(n.Text.size());
-  const Integer caret = std::clamp(EditCaret(n), 0, len), room = std::max(1, width - 1);  // the caret's pixel
-  Integer first = std::clamp(n.FirstVisible, 0, len);
-  // The smallest start in [lo, hi] from which [start, to) fits the room.
+  const String& text = n.Text;
+  const auto len = static_cast<Integer>(text.size());
+  // Every start tried is a code point's: a measurer may give half a pair a width of its own,
+  // and a start inside a pair would show that half.
+  auto startAtOrAfter = [&](Integer pos) { return SplitsPair(text, pos) ? pos + 1 : pos; };
+  const Integer caret = PointStart(text, std::clamp(EditCaret(n), 0, len));
+  const Integer room = width > 1 ? width - 1 : 1;  // the caret's pixel
+  Integer first = PointStart(text, std::clamp(n.FirstVisible, 0, len));
+  // The smallest start in [lo, hi] from which [start, to) fits the room; hi is a start.
   auto fitFrom = [&](Integer lo, Integer hi, Integer to) {
+    lo = std::min(startAtOrAfter(lo), hi);
     while (lo < hi) {
-      const Integer mid = lo + (hi - lo) / 2;
+      const Integer mid = PointStart(text, lo + (hi - lo) / 2);
       if (widthOf(mid, to) <= room)
         hi = mid;
       else
-        lo = mid + 1;
+        lo = NextPoint(text, mid);
     }
     return lo;
   };
@@ -625,14 +635,17 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       n.Modified = wParam != 0;
       break;
     case EM_SETMARGINS:
-      if (wParam & EC_LEFTMARGIN) n.LeftMargin = static_cast<int16_t>(lParam & 0xFFFF);
-      if (wParam & EC_RIGHTMARGIN) n.RightMargin = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+      // Signed words; a negative margin (0xFFFF asks for the font's own) is none.
+      if (wParam & EC_LEFTMARGIN) n.LeftMargin = std::max<Integer>(0, static_cast<int16_t>(lParam & 0xFFFF));
+      if (wParam & EC_RIGHTMARGIN) n.RightMargin = std::max<Integer>(0, static_cast<int16_t>((lParam >> 16) & 0xFFFF));
       break;
     case EM_GETMARGINS:
       return MakeLParam(n.LeftMargin, n.RightMargin);
     case EM_SETRECT:
     case EM_SETRECTNP:
       n.FormatRect = lParam ? *reinterpret_cast<const TRect*>(lParam) : TRect{};
+      for (Integer* edge : {&n.FormatRect.Left, &n.FormatRect.Top, &n.FormatRect.Right, &n.FormatRect.Bottom})
+        *edge = std::clamp(*edge, -kEditMaxCoord, kEditMaxCoord);
       e.fRepaint = msg == EM_SETRECT;
       break;
     case EM_GETRECT:
