@@ -245,10 +245,11 @@ void TNVclInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
 void TNVclInplaceEdit::KeyPress(Char& Key) {
   FGrid->KeyPress(Key);
   // A pair is judged whole at its high half, with its low half waiting behind it: one refusal,
-  // one beep, and neither half typed; the low half of a pair let through follows unjudged.
+  // one beep, and neither half typed; the low half of a pair let through follows unjudged, and
+  // a low half alone is judged as any other character.
   const Char typed = Key;
   const Char low = HandleAllocated() ? PendingLowHalf(Handle(), typed) : Char(0);
-  if (Key >= u' ' && !IsLowHalf(Key) && (!FGrid->CanEditAcceptKey(Key) || (low && !FGrid->CanEditAcceptKey(low)))) {
+  if (Key >= u' ' && !(HandleAllocated() && CompletesHeldPair(Handle(), Key)) && (!FGrid->CanEditAcceptKey(Key) || (low && !FGrid->CanEditAcceptKey(low)))) {
     Key = 0;
     MessageBeep(0);
   }

@@ -986,8 +986,9 @@ void TPmInplaceEdit::KeyPress(Char& Key) {
     if (Key == 0) return;
   }
   // A pair is judged whole at its high half (the grid looks at the low one waiting behind it):
-  // one refusal, one beep, and neither half typed; the low half of a pair let through follows.
-  if (Key >= 32 && FGrid && !IsLowHalf(Key) &&
+  // one refusal, one beep, and neither half typed; the low half of a pair let through follows,
+  // and a low half alone is judged as any other character.
+  if (Key >= 32 && FGrid && !(HandleAllocated() && CompletesHeldPair(Handle(), Key)) &&
       (!FGrid->CanEditAcceptKey(Key) || (fDecimalPlaces != 0 && !IsValidChar(Key)))) {
     if (HandleAllocated()) PendingLowHalf(Handle(), Key, true);
     MessageBeep(0);

@@ -39,6 +39,7 @@ TEST_F(DBGridPairTest, TheEditorJudgesATypedPairWhole) {
       {"Backspace after a pair", u"Name", true, u"a" + kGrin, true, u"name 1a", 0},
       {"a refused pair", u"Id", true, kGrin + u"7", false, u"17", 1},
       {"two refused pairs", u"Id", true, kGrin + kSmiley, false, u"1", 2},
+      {"a lone low half refused", u"Id", true, String(1, kGrin[1]) + u"7", false, u"17", 1},
       {"a pair typed into the grid", u"Name", false, kGrin, false, kGrin, 0},
       {"a refused pair typed into the grid", u"Id", false, kGrin, false, u"1", 1},
   };

@@ -41,6 +41,7 @@ TEST_F(MGPairTest, TheEditorJudgesATypedPairWhole) {
       {"Backspace after a pair", false, u"a" + kGrin, true, u"a", 0},
       {"a refused pair", true, kGrin + u"7", false, u"7", 1},
       {"two refused pairs", true, kGrin + kSmiley, false, u"", 2},
+      {"a lone low half refused", true, String(1, kGrin[1]) + u"7", false, u"7", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
