@@ -1,6 +1,7 @@
 #include "frames/uFrameController.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "appservices/uSimpleIOC.h"
 #include "frames/uFrame.h"
@@ -279,19 +280,33 @@ void TPmFrameController::Dispose() {
   if (IPtr<IPmFrameController> parent = std::exchange(fParentController, nullptr))
     parent->Remove(static_cast<IPmFrameController*>(this));
   if (fDisposed) return;
+  // Every member goes whatever fails: the first failure passes on once all are done, the
+  // others are reported.
+  std::exception_ptr first;
+  auto attempt = [&first](auto AWork) {
+    try {
+      AWork();
+    } catch (...) {
+      if (first)
+        pm_detail::ReportDroppedCleanupError();
+      else
+        first = std::current_exception();
+    }
+  };
   while (!fFrames.empty()) {
     IPtr<IPmFrame> frame = fFrames.front();
     fFrames.erase(fFrames.begin());
-    AsIntf<IPmDisposable>(frame)->Dispose();
+    attempt([&] { AsIntf<IPmDisposable>(frame)->Dispose(); });
   }
   fDisposed = true;
   while (!fControllers.empty()) {
     IPtr<IPmFrameController> controller = fControllers.front();
     fControllers.erase(fControllers.begin());
-    AsIntf<IPmDisposable>(controller)->Dispose();
+    attempt([&] { AsIntf<IPmDisposable>(controller)->Dispose(); });
   }
-  fAppContext = nullptr;
-  fContext = nullptr;
+  attempt([this] { fAppContext = nullptr; });
+  attempt([this] { fContext = nullptr; });
+  if (first) std::rethrow_exception(first);
 }
 
 void InitializeFrameController() {

@@ -53,7 +53,8 @@ class TPmFrameController
   void InitContext(const IPtr<IPmContext>& AContext) override;
   IPtr<IPmApplicationContext> GetAppContext() override { return fAppContext; }
   void ConnectToAppContext(const IPtr<IPmApplicationContext>& AAppContext) override;
-  // Leaves the parent, then disposes the frames and sub-controllers; a second call does nothing.
+  // Leaves the parent, then disposes the frames and sub-controllers, every one even when one
+  // fails: the first failure then passes on, the others are reported. A second call does nothing.
   void Dispose() override;
 
  private:

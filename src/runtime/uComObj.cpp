@@ -1,5 +1,7 @@
 #include "runtime/uComObj.h"
 
+#include "sys/system/ScopeExit.h"
+
 PM_CLASS_IMPL(TComObject)
 PM_CLASS_IMPL(TComObjectFactory)
 
@@ -11,13 +13,37 @@ HRESULT TComObject::ObjQueryInterface(const TGUID& iid, void** obj) {
 
 Integer TComObject::ObjRelease() {
   Integer r = --fRefCount;
-  if (r == 0) Destroy();
+  if (r == 0) {
+    if (fTornDown)
+      delete this;
+    else
+      Destroy();
+  }
   return r;
 }
 
 void TComObject::AfterConstruction() {
+  fConstructionReleased = true;
   --fRefCount;
   Initialize();
+}
+
+void TComObject::DestroyAfterFailedConstruction() {
+  if (!fConstructionReleased) {
+    fConstructionReleased = true;
+    --fRefCount;
+  }
+  if (fRefCount.load() <= 0) {
+    Destroy();
+    return;
+  }
+  // Held across its teardown, so that a reference the teardown drops does not free it there.
+  fTornDown = true;
+  ++fRefCount;
+  WithCleanup([this] { BeforeDestruction(); },
+              [this] {
+                if (--fRefCount == 0) delete this;
+              });
 }
 
 bool TComObject::GetInterface(const TGUID& iid, void** obj) {

@@ -26,6 +26,10 @@ class TComObject : public TObject, public IInterface {
   virtual Integer ObjRelease();
 
   void AfterConstruction() override;
+  // The construction's own reference, if AfterConstruction failed before dropping it, is
+  // dropped first: the object then goes now, or, holding references handed out meanwhile,
+  // runs BeforeDestruction now and goes with the last of them.
+  void DestroyAfterFailedConstruction() override;
   bool GetInterface(const TGUID& iid, void** obj) override;
   TComObjectFactory* Factory() const { return fFactory; }
   Integer RefCount() const { return fRefCount.load(); }
@@ -35,6 +39,8 @@ class TComObject : public TObject, public IInterface {
 
  private:
   TComObjectFactory* fFactory = nullptr;
+  bool fConstructionReleased = false;
+  bool fTornDown = false;  // BeforeDestruction ran: the last release only deletes
 };
 
 class TComObjectFactory : public TObject {

@@ -1,4 +1,6 @@
 // The month calendar's mouse (title buttons, days) and the date picker's drop-down.
+#include <cstring>
+
 #include "FormsFixture.h"
 #include "sys/system/FormatSettings.h"
 #include "sys/system/PropInfo.h"
@@ -16,6 +18,30 @@ String DayText(TDateTime d) {
 }
 
 TPoint Centre(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+
+// Made on a block that holds a pattern, as a reused heap block holds the last owner's bytes.
+class TPatternCalendar : public TMonthCalendar {
+  PM_CLASS(TPatternCalendar, TMonthCalendar)
+ public:
+  using TMonthCalendar::TMonthCalendar;
+  static inline int Pattern = 0;
+  static void* operator new(size_t size) {
+    void* block = ::operator new(size);
+    std::memset(block, Pattern, size);
+    return block;
+  }
+  static void operator delete(void* block) { ::operator delete(block); }
+};
+PM_CLASS_IMPL(TPatternCalendar)
+
+TEST_F(CalendarTest, ANewMonthCalendarStartsOnTodayWhateverItsBlockHeld) {
+  for (int pattern : {0x00, 0x41}) {
+    SCOPED_TRACE(pattern);
+    TPatternCalendar::Pattern = pattern;
+    TOwned<TPatternCalendar> cal = NewOwned<TPatternCalendar>();
+    EXPECT_EQ(DayText(cal->Date()), DayText(Date()));
+  }
+}
 
 TEST_F(CalendarTest, TitleButtonsTurnTheMonthAndADayIsChosenByAPress) {
   TLogForm* form = NewForm(u"F");

@@ -217,4 +217,99 @@ TEST_F(EditMessagesTest, OneLineFieldsMeasureAndDrawARunOfMarksWithItsFirstMarks
   SetTextMeasurer(previous);
 }
 
+// Fixed widths, but a pair (an emoji) three characters wide: a lone half of it, measured as
+// a replacement character, is narrower than the pair.
+class TWidePairMeasurer : public TFixedTextMeasurer {
+ public:
+  Integer TextWidth(const LOGFONTW& font, StringView text) override {
+    Integer pairs = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+      if (IsHighHalf(text[i]) && IsLowHalf(text[i + 1])) ++pairs;
+    return TFixedTextMeasurer::TextWidth(font, text) + 2 * pairs * CharWidth(font);
+  }
+};
+
+// Scrolled to every caret place from both sides, a one-line field starts at a code point, and
+// a click anywhere answers one.
+TEST_F(EditMessagesTest, AOneLineFieldStartsAtACodePointUnderAMeasurerWithNarrowHalves) {
+  TWidePairMeasurer measurer;
+  ITextMeasurer* previous = SetTextMeasurer(&measurer);
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  auto* edit = Add<TEdit>(f, u"Ed", 10, 10);
+  String text;
+  for (int i = 0; i < 12; ++i) text += u"ab\U0001F600c\U0001F600\U0001F600d";
+  edit->SetText(text);
+  edit->SetFocus();
+  const auto len = static_cast<Integer>(text.size());
+  std::vector<Integer> places;
+  for (Integer pos = 0; pos <= len; ++pos) places.push_back(pos);
+  for (Integer pos = len; pos >= 0; --pos) places.push_back(pos);
+  std::vector<std::pair<Integer, Integer>> inside;  // (caret, answer) inside a pair
+  for (Integer width : {41, 60, 77}) {
+    edit->SetWidth(width);
+    for (Integer pos : places) {
+      SendMessage(edit->Handle(), EM_SETSEL, pos, pos);
+      if (SplitsPair(text, edit->FirstVisible())) inside.emplace_back(pos, edit->FirstVisible());
+      for (Integer x = 0; x < width; x += 3) {
+        const Integer at = CharPosIndex(SendMessage(edit->Handle(), EM_CHARFROMPOS, 0, MakeLParam(x, 5)));
+        if (SplitsPair(text, at)) inside.emplace_back(pos, at);
+      }
+    }
+  }
+  EXPECT_TRUE(inside.empty()) << inside.size() << " inside a pair, the first at caret " << inside[0].first;
+  FreeObj(f);
+  SetTextMeasurer(previous);
+}
+
+// Rectangles and margins are kept within what a window can hold: painting, clicking and
+// scrolling afterwards work on sizes that do not wrap.
+TEST_F(EditMessagesTest, TheFormatRectangleAndMarginsStayWithinAWindowsReach) {
+  constexpr Integer kMax = std::numeric_limits<Integer>::max(), kMin = std::numeric_limits<Integer>::min();
+  struct Case {
+    TRect set, got;
+  };
+  const Case rects[] = {
+      {{1, 2, 30, 40}, {1, 2, 30, 40}},
+      {{kMin, kMin, kMax, kMax}, {-0x7FFF, -0x7FFF, 0x7FFF, 0x7FFF}},
+      {{kMax, 0, kMin, 20}, {}},  // turned inside out: none, the default one
+      {{-40000, 3, 40000, 17}, {-0x7FFF, 3, 0x7FFF, 17}},
+  };
+  TLogForm* f = NewForm(u"F");
+  f->Show();
+  auto* edit = Add<TEdit>(f, u"Ed", 10, 10);
+  edit->SetText(u"abcdefghij");
+  edit->SetFocus();
+  TRect inset;
+  SendMessage(edit->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&inset));
+  for (const Case& c : rects) {
+    for (UINT msg : {EM_SETRECT, EM_SETRECTNP}) {
+      SendMessage(edit->Handle(), msg, 0, reinterpret_cast<LPARAM>(&c.set));
+      TRect got;
+      SendMessage(edit->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&got));
+      EXPECT_EQ(got, c.got.IsEmpty() ? inset : c.got) << c.set.Left << ", " << c.set.Right;
+      driver->MouseDown(edit, TPoint{20, 5});
+      driver->MouseUp(edit, TPoint{20, 5});
+      driver->PressKey(VK_END);
+      UpdateWindow(f->Handle());
+    }
+  }
+  SendMessage(edit->Handle(), EM_SETRECT, 0, 0);
+  // Margins are signed words: a negative one (0xFFFF too) is none.
+  const std::pair<LPARAM, LRESULT> margins[] = {
+      {MakeLParam(3, 4), MakeLParam(3, 4)},
+      {MakeLParam(0x7FFF, 0x7FFF), MakeLParam(0x7FFF, 0x7FFF)},
+      {MakeLParam(0xFFFF, 0x8000), MakeLParam(0, 0)},
+  };
+  for (auto [set, got] : margins) {
+    SendMessage(edit->Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, set);
+    EXPECT_EQ(SendMessage(edit->Handle(), EM_GETMARGINS, 0, 0), got) << std::hex << set;
+    driver->MouseDown(edit, TPoint{20, 5});
+    driver->MouseUp(edit, TPoint{20, 5});
+    driver->PressKey(VK_HOME);
+    UpdateWindow(f->Handle());
+  }
+  FreeObj(f);
+}
+
 }  // namespace

@@ -659,7 +659,9 @@ TEST_F(MaskPairTest, APairSetAroundTheMaskLeavesWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TMaskEdit* e = NewMaskEdit(c.mask);
-    e->SetText(c.text);
+    // Put around the mask by a plain message (a text set by code would be formatted).
+    e->SelectAll();
+    SendMessage(e->Handle(), EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(c.text.c_str()));
     e->SetSelStart(c.selStart);
     e->SetSelLength(c.selLength);
     if (c.key)

@@ -2,6 +2,7 @@
 #include <cairo.h>
 
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include "FormsFixture.h"
@@ -158,6 +159,29 @@ TEST_F(Tabs, RowsRectanglesHitTestsAndTheDisplayArea) {
     EXPECT_EQ(rc, (TRect{0, 0, c.width, 100}));
     DestroyWindow(h);
   }
+}
+
+TEST_F(Tabs, AdjustRectOnARectangleAtTheEndsOfIntegerSaturates) {
+  constexpr Integer lo = std::numeric_limits<Integer>::min(), hi = std::numeric_limits<Integer>::max();
+  // A frame of 2 and a strip of 20 above the page.
+  struct Case {
+    WPARAM larger;
+    TRect in, out;
+  };
+  const Case cases[] = {
+      {0, {lo, lo, hi, hi}, {lo + 2, lo + 22, hi - 2, hi - 2}},
+      {1, {lo, lo, hi, hi}, {lo, lo, hi, hi}},
+      {1, {lo + 1, lo + 21, hi - 1, hi - 1}, {lo, lo, hi, hi}},
+      {0, {hi - 1, hi - 1, lo + 1, lo + 1}, {hi, hi, lo, lo}},
+  };
+  HWND h = MakeTabs(TCS_FIXEDWIDTH, 400, {u"A", u"B"});
+  SendMessage(h, TCM_SETITEMSIZE, 0, At(100, 20));
+  for (const Case& c : cases) {
+    TRect rc = c.in;
+    SendMessage(h, TCM_ADJUSTRECT, c.larger, reinterpret_cast<LPARAM>(&rc));
+    EXPECT_EQ(rc, c.out) << c.larger << " " << c.in.Left;
+  }
+  DestroyWindow(h);
 }
 
 TEST_F(Tabs, AnOverflowingRowScrollsWithAnUpDownThatGoesWhenTheTabsFit) {

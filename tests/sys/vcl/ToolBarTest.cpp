@@ -1,5 +1,7 @@
 // The tool bar: the window's TB_ answers for the buttons we give it, check groups, the split
 // button's TBN_DROPDOWN and its menu, actions, wrapping, and buttons freed in their own click.
+#include <limits>
+
 #include "FormsFixture.h"
 #include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/ComCtrlsToolBar.h"
@@ -139,6 +141,35 @@ TEST_F(ToolBarTest, TheWindowAnswersForTheButtons) {
   EXPECT_EQ(Send(TB_BUTTONCOUNT), 5);
   EXPECT_EQ(Send(TB_GETBUTTONTEXT, 0, nullptr), 4);
   EXPECT_GE(bar->ButtonHeight(), 22);
+}
+
+TEST_F(ToolBarTest, HugeSeparatorsAreCutToWhatAWindowHoldsAndCommandsReadAtFullWidth) {
+  constexpr Integer kMax = std::numeric_limits<Integer>::max(), kWidest = 0x7FFF;
+  struct Case {
+    Integer width;
+    size_t separators;  // before the button
+  };
+  for (const Case& c : {Case{kMax, 1}, Case{kMax - 10, 2}, Case{0x10000, 1}, Case{kWidest, 70000}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x" << c.separators);
+    HWND h = CreateWindowEx(0, TOOLBARCLASSNAME, u"", WS_CHILD, 0, 0, 300, 30, form->Handle(), 0, nullptr);
+    SendMessage(h, TB_SETBUTTONSIZE, 0, MakeLParam(23, 22));
+    std::vector<TBBUTTON> buttons(c.separators + 1);
+    for (size_t i = 0; i < c.separators; ++i) buttons[i].fsStyle = BTNS_SEP, buttons[i].iBitmap = c.width;
+    buttons.back().idCommand = 1;
+    SendMessage(h, TB_ADDBUTTONS, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+    TRect first, button;
+    SendMessage(h, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    SendMessage(h, TB_GETITEMRECT, c.separators, reinterpret_cast<LPARAM>(&button));
+    EXPECT_EQ(first, Rect(0, 0, kWidest, 22));
+    // Placed after the separators, or where the row ends when they outrun it.
+    EXPECT_EQ(button.Left, static_cast<Integer>(std::min<Int64>(Int64{kWidest} * c.separators, 0x3FFFFFFF)));
+    EXPECT_GE(button.Width(), 0);
+    EXPECT_EQ(button.Height(), 22);
+    EXPECT_EQ(SendMessage(h, TB_COMMANDTOINDEX, 1, 0), static_cast<LRESULT>(c.separators));
+    EXPECT_EQ(SendMessage(h, TB_COMMANDTOINDEX, 0x100000001, 0), -1);
+    EXPECT_EQ(SendMessage(h, TB_GETSTATE, 0x100000001, 0), -1);
+    DestroyWindow(h);
+  }
 }
 
 TEST_F(ToolBarTest, ClicksChecksAndTheSplitButtonsMenu) {

@@ -1,4 +1,6 @@
 // The up-down: its range, the arrows and the associated control.
+#include <limits>
+
 #include "FormsFixture.h"
 #include "sys/vcl/ctl/ComCtrls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
@@ -62,6 +64,48 @@ TEST_F(UpDownTest, ArrowsStepWithinTheRangeAndShowThePositionInTheAssociate) {
     EXPECT_EQ(sink.log, c.clicks);
     FreeObj(f);
   }
+}
+
+TEST_F(UpDownTest, ARangeAtTheEndsOfIntegerStopsOrWrapsThere) {
+  constexpr Integer lo = std::numeric_limits<Integer>::min(), hi = std::numeric_limits<Integer>::max();
+  struct Case {
+    Integer min, max;
+    bool wrap;
+    Integer increment, from;
+    Word key;
+    Integer position;
+  };
+  const Case cases[] = {
+      {0, hi, false, 10, hi - 3, VK_UP, hi},
+      {0, hi, false, 1, hi, VK_UP, hi},
+      {lo, 0, false, 10, lo + 3, VK_DOWN, lo},
+      {lo, hi, false, 1, hi, VK_UP, hi},
+      {lo, hi, false, 1, lo, VK_DOWN, lo},
+      {lo, hi, true, 1, hi, VK_UP, lo},
+      {lo, hi, true, 1, lo, VK_DOWN, hi},
+      {hi, lo, false, 10, lo + 3, VK_UP, lo},  // a reversed range counts down
+  };
+  TLogForm* f = NewForm(u"F");
+  auto* ud = Add<TUpDown>(f, u"UD", 10, 10);
+  f->Show();
+  ud->SetFocus();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " from " << c.from);
+    ud->SetWrap(c.wrap);
+    ud->SetIncrement(c.increment);
+    ud->SetMin(c.min);
+    ud->SetMax(c.max);
+    ud->SetPosition(c.from);
+    ud->SetFocus();
+    driver->PressKey(c.key);
+    EXPECT_EQ(ud->Position(), c.position);
+  }
+  // The window reads its values at full width: one past Integer takes the nearer end.
+  ud->SetMin(0);
+  ud->SetMax(100);
+  SendMessage(ud->Handle(), UDM_SETPOS32, 0, static_cast<LPARAM>(0x100000005));
+  EXPECT_EQ(ud->Position(), 100);
+  FreeObj(f);
 }
 
 TEST_F(UpDownTest, TheRangeAndPositionSurviveRecreateAndClampOutsideValues) {

@@ -64,23 +64,27 @@ void TProgressBar::StepIt() {
     SendMessage(Handle(), PBM_STEPIT, 0, 0);
     return;
   }
-  fPosition += fStep;
-  if (fPosition > fMax) fPosition = fMin + (fPosition - fMax) - 1;
+  // As the window does: past Max the overshoot counts on from Min.
+  Int64 next = Int64{fPosition} + fStep;
+  if (next > fMax) next = fMin + (next - fMax - 1) % (Int64{fMax} - fMin + 1);
+  fPosition = static_cast<Integer>(std::max<Int64>(next, fMin));
 }
 
-void TProgressBar::StepBy(Integer delta) { SetPosition(Position() + delta); }
+void TProgressBar::StepBy(Integer delta) {
+  SetPosition(static_cast<Integer>(std::clamp<Int64>(Int64{Position()} + delta, fMin, fMax)));
+}
 
 void TProgressBar::PaintWindow(HDC dc) {
   PaintOnDc(this, dc, [this](TCanvas* canvas) {
     TRect rc = GetClientRect();
     canvas->Brush()->SetColor(clBtnFace);
     canvas->FillRect(rc);
-    const Integer span = std::max(1, fMax - fMin), done = Position() - fMin;
+    const Int64 span = std::max<Int64>(1, Int64{fMax} - fMin), done = Int64{Position()} - fMin;
     TRect bar = rc;
     if (fOrientation == pbHorizontal)
-      bar.Right = rc.Left + static_cast<Integer>(static_cast<Int64>(rc.Width()) * done / span);
+      bar.Right = rc.Left + static_cast<Integer>(rc.Width() * done / span);
     else
-      bar.Top = rc.Bottom - static_cast<Integer>(static_cast<Int64>(rc.Height()) * done / span);
+      bar.Top = rc.Bottom - static_cast<Integer>(rc.Height() * done / span);
     canvas->Brush()->SetColor(clHighlight);
     if (!bar.IsEmpty()) canvas->FillRect(bar);
   });

@@ -23,7 +23,7 @@ SYSTEMTIME ToSystemTime(TDateTime date) {
 }
 }  // namespace
 
-TMonthCalendar::TMonthCalendar(TComponent* owner) : TCustomControl(owner), fDate(DayOf(Date())) {
+TMonthCalendar::TMonthCalendar(TComponent* owner) : TCustomControl(owner), fDate(DayOf(::Date())) {
   fTabStop = true;
   SetBounds(0, 0, 7 * kCellWidth + 2 * kMargin, kTitleHeight + 7 * kCellHeight + 2 * kMargin);
 }

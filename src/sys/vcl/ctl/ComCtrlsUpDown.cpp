@@ -115,14 +115,15 @@ void TCustomUpDown::WndProc(TMessage& msg) {
 void TCustomUpDown::Scrolled() {
   // The native arrows step by one and tell the parent, which reflects it here: a larger
   // increment takes the rest of the step, then the click is told.
-  const Integer before = fPosition, after = Position();
+  // In 64 bits: the range may end at either end of Integer.
+  const Int64 before = fPosition, after = Position();
   if (after == before) return;
   // The native step is one: a longer move wrapped round.
   const bool wrapped = std::abs(after - before) > 1;
   TUDBtnType button = ((after > before) != wrapped) == (fMax >= fMin) ? btNext : btPrev;
   if (fIncrement > 1 && !fWrap) {
-    const Integer target = before + (button == btNext ? fIncrement : -fIncrement) * (fMax >= fMin ? 1 : -1);
-    SetPosition(target);
+    const Int64 target = before + (button == btNext ? fIncrement : -fIncrement) * (fMax >= fMin ? 1 : -1);
+    SetPosition(static_cast<Integer>(std::clamp<Int64>(target, std::min(fMin, fMax), std::max(fMin, fMax))));
   }
   fPosition = Position();
   if (OnClick) OnClick(this, button);

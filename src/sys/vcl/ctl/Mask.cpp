@@ -1,5 +1,7 @@
 #include "sys/vcl/ctl/Mask.h"
 
+#include <algorithm>
+
 #include "sys/system/FormatSettings.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
@@ -102,13 +104,35 @@ String TCustomMaskEdit::Filled(const String& chars) const {
 
 String TCustomMaskEdit::EditText() { return Text(); }
 
-void TCustomMaskEdit::SetEditText(const String& value) {
-  if (!IsMasked()) return SetText(value);
-  // Typed places come from the same positions; anything that does not fit is blank.
+String TCustomMaskEdit::EditPlaces(const String& value) const {
   String chars;
   for (size_t i = 0; i < fPlaces.size(); ++i)
     if (fPlaces[i].Kind) chars += i < value.size() && value[i] != fBlank ? value[i] : u' ';
-  SetText(Filled(chars));
+  return chars;
+}
+
+String TCustomMaskEdit::TextPlaces(const String& value) const {
+  // With the literals, the value's positions are the mask's; without them, its characters
+  // fill the places in order.
+  if (!fSaveLiterals) return value;
+  String chars;
+  for (size_t i = 0; i < fPlaces.size(); ++i)
+    if (fPlaces[i].Kind) chars += i < value.size() ? value[i] : u' ';
+  return chars;
+}
+
+String TCustomMaskEdit::Formatted(const String& value) const {
+  // A value in the mask's shape (every literal in its place) is a window text, place for
+  // place; any other is read as Text.
+  bool shaped = value.size() == fPlaces.size();
+  for (size_t i = 0; shaped && i < fPlaces.size(); ++i) shaped = fPlaces[i].Kind || value[i] == fPlaces[i].Literal;
+  return Filled(shaped ? EditPlaces(value) : TextPlaces(value));
+}
+
+void TCustomMaskEdit::SetEditText(const String& value) {
+  if (!IsMasked()) return SetText(value);
+  // Typed places come from the same positions; anything that does not fit is blank.
+  SetText(Filled(EditPlaces(value)));
 }
 
 String TCustomMaskEdit::MaskedText() {
@@ -127,24 +151,27 @@ String TCustomMaskEdit::MaskedText() {
 
 void TCustomMaskEdit::SetMaskedText(const String& value) {
   if (!IsMasked()) return SetText(value);
-  if (fSaveLiterals) {
-    // The value carries the literals: its positions are the mask's.
-    String chars;
-    for (size_t i = 0; i < fPlaces.size(); ++i)
-      if (fPlaces[i].Kind) chars += i < value.size() ? value[i] : u' ';
-    SetText(Filled(chars));
-  } else {
-    SetText(Filled(value));
-  }
+  SetText(Filled(TextPlaces(value)));
+}
+
+void TCustomMaskEdit::WMSetText(TMessage& msg) {
+  if (!IsMasked()) return VCL_INHERITED(msg);
+  // A text set by code takes the mask's shape, as typing would give it.
+  const String value = Formatted(msg.LParam ? String(reinterpret_cast<const Char*>(msg.LParam)) : String());
+  msg.LParam = reinterpret_cast<LPARAM>(value.c_str());
+  VCL_INHERITED(msg);
 }
 
 Integer TCustomMaskEdit::NextEditable(Integer pos, bool forward) const {
   const auto n = static_cast<Integer>(fPlaces.size());
+  // A caret outside the places (text put around the mask) starts from their nearest end.
   if (forward) {
-    while (pos < n && !fPlaces[pos].Kind) ++pos;
+    pos = std::max(pos, 0);
+    while (pos < n && !fPlaces[static_cast<size_t>(pos)].Kind) ++pos;
     return pos;
   }
-  while (pos >= 0 && !fPlaces[pos].Kind) --pos;
+  pos = std::min(pos, n - 1);
+  while (pos >= 0 && !fPlaces[static_cast<size_t>(pos)].Kind) --pos;
   return pos;
 }
 
@@ -169,10 +196,14 @@ Char TCustomMaskEdit::Emptied(Integer place) const {
 
 Integer TCustomMaskEdit::Blank(Integer from, Integer to) {
   String edit = ShapedText();
+  // The places end the range: a selection of text put around the mask may outrun them.
+  const auto end = static_cast<Integer>(std::min(edit.size(), fPlaces.size()));
+  from = std::clamp(from, 0, end);
+  to = std::clamp(to, from, end);
   // A pair set around the mask goes whole: both halves leave their places.
   from = PointStart(edit, from);
   if (SplitsPair(edit, to)) ++to;
-  for (Integer i = from; i < to && i < static_cast<Integer>(edit.size()); ++i)
+  for (Integer i = from; i < to && i < end; ++i)
     if (fPlaces[i].Kind || IsHighHalf(edit[i]) || IsLowHalf(edit[i])) edit[i] = Emptied(i);
   SetText(edit);
   return from;
@@ -243,6 +274,7 @@ bool TCustomMaskEdit::TypeChar(Char ch) {
   // The character overwrites its place; the caret goes to the next editable one.
   if (SelLength() > 1) Blank(SelStart(), SelStart() + SelLength());
   String edit = ShapedText();
+  if (pos >= static_cast<Integer>(edit.size())) return false;
   // Half a pair set around the mask does not stay behind.
   if (SplitsPair(edit, pos)) edit[pos - 1] = Emptied(pos - 1);
   if (SplitsPair(edit, pos + 1)) edit[pos + 1] = Emptied(pos + 1);
@@ -302,6 +334,7 @@ void TCustomMaskEdit::RegisterMessages() {
                                           PM_MESSAGE(WM_PASTE, TCustomMaskEdit::WMPaste),
                                           PM_MESSAGE(WM_CUT, TCustomMaskEdit::WMCut),
                                           PM_MESSAGE(WM_CLEAR, TCustomMaskEdit::WMClear),
+                                          PM_MESSAGE(WM_SETTEXT, TCustomMaskEdit::WMSetText),
                                           PM_MESSAGE(WM_LBUTTONUP, TCustomMaskEdit::WMLButtonUp)});
 }
 

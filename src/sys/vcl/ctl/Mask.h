@@ -44,6 +44,8 @@ class TCustomMaskEdit : public TCustomEdit {
   void WMPaste(TMessage& msg);
   void WMCut(TMessage& msg);
   void WMClear(TMessage& msg);
+  // Formats the text through the mask.
+  void WMSetText(TMessage& msg);
   // A click that leaves the caret on a literal moves it to the next place.
   void WMLButtonUp(TMessage& msg);
 
@@ -62,6 +64,11 @@ class TCustomMaskEdit : public TCustomEdit {
   Char Emptied(Integer place) const;
   String ShapedText();
   String Filled(const String& chars) const;
+  // The typed places' characters (a blank as a space) of a window text and of a Text value.
+  String EditPlaces(const String& value) const;
+  String TextPlaces(const String& value) const;
+  // A text set by code as the window shows it.
+  String Formatted(const String& value) const;
   String fEditMask;
   std::vector<TPlace> fPlaces;
   bool fSaveLiterals = true;

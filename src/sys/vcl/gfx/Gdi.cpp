@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -244,12 +245,18 @@ struct TDeviceContext {
   ~TDeviceContext() {
     if (Cairo) cairo_destroy(Cairo);
   }
+  // Saturated at the ends of Integer: a far logical point stays far, on its own side, and
+  // a rectangle keeps its order.
+  static Integer Shift(Integer v, Integer from, Integer to) {
+    return static_cast<Integer>(std::clamp<Int64>(Int64{v} - from + to, std::numeric_limits<Integer>::min(),
+                                                  std::numeric_limits<Integer>::max()));
+  }
   TPoint ToDevice(Integer x, Integer y) const {
-    return {x - S.WindowOrg.X + S.ViewportOrg.X, y - S.WindowOrg.Y + S.ViewportOrg.Y};
+    return {Shift(x, S.WindowOrg.X, S.ViewportOrg.X), Shift(y, S.WindowOrg.Y, S.ViewportOrg.Y)};
   }
   TRect ToDevice(const TRect& r) const {
-    TPoint a = ToDevice(r.Left, r.Top);
-    return {a.X, a.Y, a.X + r.Width(), a.Y + r.Height()};
+    TPoint a = ToDevice(r.Left, r.Top), b = ToDevice(r.Right, r.Bottom);
+    return {a.X, a.Y, b.X, b.Y};
   }
   Integer Width() const { return cairo_image_surface_get_width(S.Surface.get()); }
   Integer Height() const { return cairo_image_surface_get_height(S.Surface.get()); }
@@ -561,17 +568,16 @@ COLORREF GdiSysColor(Integer index) { return GetSysColor(index); }
 constexpr Integer kBtnFace = 15, kBtnShadow = 16, kBtnText = 18, kBtnHighlight = 20, k3DDkShadow = 21, k3DLight = 22,
                   kWindow = 5, kWindowFrame = 6, kGrayText = 17;
 
+// Edge lines walk only the pixels on the device: a huge rectangle costs no more than the surface.
 void HLine(HDC dc, Integer x0, Integer x1, Integer y, COLORREF c) {
-  for (Integer x = x0; x < x1; ++x) {
-    TPoint p = dc->ToDevice(x, y);
-    dc->Plot(p.X, p.Y, c, R2_COPYPEN);
-  }
+  const TPoint a = dc->ToDevice(x0, y), b = dc->ToDevice(x1, y);
+  const TRect bounds = dc->Bounds();
+  for (Integer x = std::max(a.X, bounds.Left); x < std::min(b.X, bounds.Right); ++x) dc->Plot(x, a.Y, c, R2_COPYPEN);
 }
 void VLine(HDC dc, Integer x, Integer y0, Integer y1, COLORREF c) {
-  for (Integer y = y0; y < y1; ++y) {
-    TPoint p = dc->ToDevice(x, y);
-    dc->Plot(p.X, p.Y, c, R2_COPYPEN);
-  }
+  const TPoint a = dc->ToDevice(x, y0), b = dc->ToDevice(x, y1);
+  const TRect bounds = dc->Bounds();
+  for (Integer y = std::max(a.Y, bounds.Top); y < std::min(b.Y, bounds.Bottom); ++y) dc->Plot(a.X, y, c, R2_COPYPEN);
 }
 // One ring of an edge: top-left colour on the top and left, the other on the bottom and right
 // (which take the bottom-left and top-right corners).
@@ -1243,10 +1249,15 @@ BOOL StretchBlt(HDC dst, Integer x, Integer y, Integer w, Integer h, HDC src, In
 BOOL DrawFocusRect(HDC dc, const TRect& rect) {
   if (!Drawable(dc) || rect.IsEmpty()) return 0;
   // Every other pixel of the frame inverted; drawn twice it vanishes.
+  // Only the dots on the device, counted from the rectangle's own corner.
   TRect r = dc->ToDevice(rect);
+  const TRect bounds = dc->Bounds();
+  auto first = [](Integer from, Integer low) { return from >= low ? from : low + static_cast<Integer>((Int64{low} - from) % 2); };
   std::vector<TPoint> pts;
-  for (Integer x = r.Left; x < r.Right; x += 2) pts.push_back({x, r.Top}), pts.push_back({x, r.Bottom - 1});
-  for (Integer y = r.Top; y < r.Bottom; y += 2) pts.push_back({r.Left, y}), pts.push_back({r.Right - 1, y});
+  for (Integer x = first(r.Left, bounds.Left); x < std::min(r.Right, bounds.Right); x += 2)
+    pts.push_back({x, r.Top}), pts.push_back({x, r.Bottom - 1});
+  for (Integer y = first(r.Top, bounds.Top); y < std::min(r.Bottom, bounds.Bottom); y += 2)
+    pts.push_back({r.Left, y}), pts.push_back({r.Right - 1, y});
   auto less = [](const TPoint& a, const TPoint& b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; };
   std::sort(pts.begin(), pts.end(), less);
   pts.erase(std::unique(pts.begin(), pts.end()), pts.end());

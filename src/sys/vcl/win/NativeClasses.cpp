@@ -4,6 +4,7 @@
 #include "sys/vcl/win/NativeClasses.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -33,6 +34,10 @@ void NotifyParent(HWND wnd, Word code) {
 
 bool IsKeyDown(Integer vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
+// No window is wider or taller than this: an edit's rectangle and margins stay within it, so
+// that no paint or measure is asked for more than a window can show.
+constexpr Integer kEditMaxCoord = 0x7FFF;
+
 TRect EditFormatRect(HWND wnd, const TNativeState& n) {
   if (!n.FormatRect.IsEmpty()) return n.FormatRect;
   TRect rc;
@@ -51,17 +56,22 @@ Integer EditCaret(const TNativeState& n) { return n.CaretAtStart ? n.SelStart : 
 Integer EditAnchor(const TNativeState& n) { return n.CaretAtStart ? n.SelStart + n.SelLength : n.SelStart; }
 
 Integer EditFirstVisible(const TNativeState& n, Integer width, const std::function<Integer(Integer, Integer)>& widthOf) {
-  const auto len = static_cast<Integer>(n.Text.size());
-  const Integer caret = std::clamp(EditCaret(n), 0, len), room = std::max(1, width - 1);  // the caret's pixel
-  Integer first = std::clamp(n.FirstVisible, 0, len);
-  // The smallest start in [lo, hi] from which [start, to) fits the room.
+  const String& text = n.Text;
+  const auto len = static_cast<Integer>(text.size());
+  // Every start tried is a code point's: a measurer may give half a pair a width of its own,
+  // and a start inside a pair would show that half.
+  auto startAtOrAfter = [&](Integer pos) { return SplitsPair(text, pos) ? pos + 1 : pos; };
+  const Integer caret = PointStart(text, std::clamp(EditCaret(n), 0, len)), room = std::max(1, width - 1);  // the caret's pixel
+  Integer first = PointStart(text, std::clamp(n.FirstVisible, 0, len));
+  // The smallest start in [lo, hi] from which [start, to) fits the room; hi is a start.
   auto fitFrom = [&](Integer lo, Integer hi, Integer to) {
+    lo = std::min(startAtOrAfter(lo), hi);
     while (lo < hi) {
-      const Integer mid = lo + (hi - lo) / 2;
+      const Integer mid = PointStart(text, lo + (hi - lo) / 2);
       if (widthOf(mid, to) <= room)
         hi = mid;
       else
-        lo = mid + 1;
+        lo = NextPoint(text, mid);
     }
     return lo;
   };
@@ -93,7 +103,7 @@ LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (type == BS_AUTOCHECKBOX)
         n.Check = n.Check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
       else if (type == BS_AUTO3STATE)
-        n.Check = (n.Check + 1) % 3;
+        n.Check = n.Check == BST_UNCHECKED ? BST_CHECKED : n.Check == BST_CHECKED ? BST_INDETERMINATE : BST_UNCHECKED;
       else if (type == BS_AUTORADIOBUTTON)
         n.Check = BST_CHECKED;
       SetNativeState(wnd, n);
@@ -110,7 +120,9 @@ LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case BM_GETCHECK:
       return n.Check;
     case BM_SETCHECK:
-      if (n.Check != static_cast<Integer>(wParam)) {
+      // Only BST_UNCHECKED, BST_CHECKED and BST_INDETERMINATE are states; any other value
+      // leaves the check as it is (the control wrapping the window ignores it too).
+      if (wParam <= static_cast<WPARAM>(BST_INDETERMINATE) && n.Check != static_cast<Integer>(wParam)) {
         n.Check = static_cast<Integer>(wParam);
         SetNativeState(wnd, n);
         InvalidateRect(wnd, nullptr, false);
@@ -613,14 +625,17 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       n.Modified = wParam != 0;
       break;
     case EM_SETMARGINS:
-      if (wParam & EC_LEFTMARGIN) n.LeftMargin = static_cast<int16_t>(lParam & 0xFFFF);
-      if (wParam & EC_RIGHTMARGIN) n.RightMargin = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+      // Signed words; a negative margin (0xFFFF asks for the font's own) is none.
+      if (wParam & EC_LEFTMARGIN) n.LeftMargin = std::max<Integer>(0, static_cast<int16_t>(lParam & 0xFFFF));
+      if (wParam & EC_RIGHTMARGIN) n.RightMargin = std::max<Integer>(0, static_cast<int16_t>((lParam >> 16) & 0xFFFF));
       break;
     case EM_GETMARGINS:
       return MakeLParam(n.LeftMargin, n.RightMargin);
     case EM_SETRECT:
     case EM_SETRECTNP:
       n.FormatRect = lParam ? *reinterpret_cast<const TRect*>(lParam) : TRect{};
+      for (Integer* edge : {&n.FormatRect.Left, &n.FormatRect.Top, &n.FormatRect.Right, &n.FormatRect.Bottom})
+        *edge = std::clamp(*edge, -kEditMaxCoord, kEditMaxCoord);
       e.fRepaint = msg == EM_SETRECT;
       break;
     case EM_GETRECT:
@@ -706,12 +721,19 @@ LRESULT StaticProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(wnd, msg, wParam, lParam);
 }
 
+// A value parameter read at full width: one beyond Integer takes the nearer end.
+Integer ProgressValue(NativeInt param) {
+  return static_cast<Integer>(
+      std::clamp<NativeInt>(param, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
+}
+
 LRESULT ProgressProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TNativeState n;
   if (!GetNativeState(wnd, &n)) return 0;
   const Integer old = n.Position;
-  auto store = [&](LRESULT result) {
-    n.Position = std::clamp(n.Position, n.RangeMin, std::max(n.RangeMin, n.RangeMax));
+  // Positions are summed in 64 bits and kept within the range.
+  auto store = [&](Int64 position, LRESULT result) {
+    n.Position = static_cast<Integer>(std::clamp<Int64>(position, n.RangeMin, std::max(n.RangeMin, n.RangeMax)));
     SetNativeState(wnd, n);
     InvalidateRect(wnd, nullptr, false);
     return result;
@@ -720,29 +742,30 @@ LRESULT ProgressProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case PBM_SETRANGE:
       n.RangeMin = static_cast<int16_t>(lParam & 0xFFFF);
       n.RangeMax = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
-      return store(0);
+      return store(n.Position, 0);
     case PBM_SETRANGE32:
-      n.RangeMin = static_cast<Integer>(wParam);
-      n.RangeMax = static_cast<Integer>(lParam);
-      return store(0);
+      n.RangeMin = ProgressValue(static_cast<NativeInt>(wParam));
+      n.RangeMax = ProgressValue(lParam);
+      return store(n.Position, 0);
     case PBM_GETRANGE:
       return wParam ? n.RangeMin : n.RangeMax;
     case PBM_SETPOS:
-      n.Position = static_cast<Integer>(wParam);
-      return store(old);
+      return store(ProgressValue(static_cast<NativeInt>(wParam)), old);
     case PBM_DELTAPOS:
-      n.Position += static_cast<Integer>(wParam);
-      return store(old);
+      return store(Int64{n.Position} + ProgressValue(static_cast<NativeInt>(wParam)), old);
     case PBM_SETSTEP: {
       const Integer previous = n.Step;
-      n.Step = static_cast<Integer>(wParam);
-      return store(previous);
+      n.Step = ProgressValue(static_cast<NativeInt>(wParam));
+      return store(n.Position, previous);
     }
-    case PBM_STEPIT:
-      // Stepping past the end wraps to the start, as the native bar does.
-      n.Position += n.Step;
-      if (n.Position > n.RangeMax) n.Position = n.RangeMin + (n.Position - n.RangeMax) - 1;
-      return store(old);
+    case PBM_STEPIT: {
+      // Stepping past the end starts over from the start, as the native bar does: what went
+      // past the end counts on from the start, round the range's places as often as it takes.
+      Int64 next = Int64{n.Position} + n.Step;
+      if (next > n.RangeMax && n.RangeMax >= n.RangeMin)
+        next = n.RangeMin + (next - n.RangeMax - 1) % (Int64{n.RangeMax} - n.RangeMin + 1);
+      return store(next, old);
+    }
     case PBM_GETPOS:
       return n.Position;
     default:

@@ -4,6 +4,7 @@
 #include "sys/vcl/win/NativeLists.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -19,6 +20,19 @@ namespace {
 
 const Char* TextParam(LPARAM lParam) { return lParam ? reinterpret_cast<const Char*>(lParam) : u""; }
 
+// The most a window holds a side: the sizes, extents and counts of rows the lists keep stay
+// within it, so no paint walks more pixels than a window has.
+constexpr Integer kMaxSide = 0x7FFF;
+// The tallest item, as LB_SETITEMHEIGHT takes it; a measured item is no taller.
+constexpr Integer kMaxItemHeight = 255;
+
+// A sum of positions and sizes, saturated at the ends of Integer.
+Integer SatAdd(Int64 a, Int64 b) {
+  return static_cast<Integer>(
+      std::clamp<Int64>(a + b, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
+}
+Integer WidthOf(const TRect& r) { return std::max(0, SatAdd(r.Right, -Int64{r.Left})); }
+
 // The item operations both classes share, over a copy of the state.
 struct TItems {
   TNativeState& n;
@@ -26,12 +40,15 @@ struct TItems {
   Integer Count() const { return static_cast<Integer>(n.Items.size()); }
   bool Valid(LRESULT i) const { return i >= 0 && i < Count(); }
   void Fit() {
+    n.ItemData.resize(n.Items.size(), 0);
     n.Selected.resize(n.Items.size(), false);
     n.ItemHeights.resize(n.Items.size(), 0);
   }
-  Integer Insert(LRESULT at, const String& s) {
+  // At `at`, -1 for the end; LB_ERR (CB_ERR) past the end.
+  LRESULT Insert(LRESULT at, const String& s) {
     Fit();
-    if (at < 0 || at > Count()) at = Count();
+    if (at == -1) at = Count();
+    if (at < 0 || at > Count()) return LB_ERR;
     auto i = static_cast<Integer>(at);
     n.Items.insert(n.Items.begin() + i, s);
     n.ItemData.insert(n.ItemData.begin() + i, 0);
@@ -42,10 +59,10 @@ struct TItems {
     return i;
   }
   Integer Add(const String& s) {
-    if (!sorted) return Insert(Count(), s);
-    Integer at = 0;
-    while (at < Count() && CompareText(n.Items[at], s) <= 0) ++at;
-    return Insert(at, s);
+    Integer at = Count();
+    if (sorted)
+      for (at = 0; at < Count() && CompareText(n.Items[at], s) <= 0;) ++at;
+    return static_cast<Integer>(Insert(at, s));
   }
   LRESULT Delete(LRESULT at) {
     if (!Valid(at)) return LB_ERR;
@@ -105,12 +122,12 @@ class TList : public TItems {
     GetClientRect(fWnd, &rc);
     Integer y = 0;
     if (i >= n.TopIndex)
-      for (Integer k = n.TopIndex; k < i; ++k) y += Height(k);
+      for (Integer k = n.TopIndex; k < i; ++k) y = SatAdd(y, Height(k));
     else
-      for (Integer k = i; k < n.TopIndex; ++k) y -= Height(k);
+      for (Integer k = i; k < n.TopIndex; ++k) y = SatAdd(y, -Height(k));
     // Items as wide as the horizontal extent, scrolled with it.
     const Integer left = -HorzPos(rc);
-    return TRect{left, y, left + std::max<Integer>(rc.Right, n.HorzExtent), y + Height(i)};
+    return TRect{left, y, SatAdd(left, std::max<Integer>(rc.Right, n.HorzExtent)), SatAdd(y, Height(i))};
   }
   LRESULT ItemAt(TPoint pt) const {
     TRect rc;
@@ -137,10 +154,18 @@ class TList : public TItems {
   }
   // The last top index: the last page stays full.
   Integer LastTop() const { return std::max(0, Count() - PageSize()); }
+  // The top moves as little as shows item i whole: up from it while the rows fit, so the
+  // time goes by the rows of a page, not by the distance.
   void ShowItem(Integer i) {
     if (i < 0) return;
-    if (i < n.TopIndex) n.TopIndex = i;
-    while (n.TopIndex < i && ItemRect(i).Bottom > ItemRect(n.TopIndex).Top + PageSize() * Height(-1)) ++n.TopIndex;
+    if (i <= n.TopIndex) {
+      n.TopIndex = i;
+      return;
+    }
+    const Integer room = PageSize() * Height(-1);
+    Integer top = i, used = Height(i);
+    while (top > n.TopIndex && used + Height(top - 1) <= room) used += Height(--top);
+    n.TopIndex = top;
   }
   // Scrolls the rows (wheel, scroll bar) without touching the selection.
   void ScrollTo(Integer top) {
@@ -180,6 +205,7 @@ class TList : public TItems {
       case LB_ADDSTRING:
         return Changed(Add(TextParam(lParam)));
       case LBM_ADDSTRINGS:
+        if (!lParam && wParam) return LB_ERR;
         for (WPARAM k = 0; k < wParam; ++k) Add(reinterpret_cast<const String*>(lParam)[k]);
         return Changed(Count());
       case LB_INSERTSTRING:
@@ -202,7 +228,8 @@ class TList : public TItems {
         Moved(Select(static_cast<Integer>(w)));
         return w;
       case LB_GETSEL:
-        if (!Valid(lParam ? lParam : w)) return LB_ERR;
+        // wParam alone names the item.
+        if (!Valid(w)) return LB_ERR;
         return Multi() ? n.Selected[w] : n.ItemIndex == w;
       case LB_SETSEL:
         // wParam selects or not; lParam is the item, -1 for all.
@@ -218,8 +245,8 @@ class TList : public TItems {
       case LB_GETSELCOUNT:
         return Multi() ? std::count(n.Selected.begin(), n.Selected.end(), true) : LB_ERR;
       case LB_GETSELITEMS: {
-        if (!Multi()) return LB_ERR;
         auto* out = reinterpret_cast<Integer*>(lParam);
+        if (!Multi() || (!out && w > 0)) return LB_ERR;
         LRESULT got = 0;
         for (Integer k = 0; k < Count() && got < w; ++k)
           if (n.Selected[k]) out[got++] = k;
@@ -268,7 +295,7 @@ class TList : public TItems {
         return i == LB_ERR ? MakeLParam(std::max(0, Count() - 1), 1) : i;
       }
       case LB_SETHORIZONTALEXTENT:
-        n.HorzExtent = std::max<Integer>(0, static_cast<Integer>(w));
+        n.HorzExtent = static_cast<Integer>(std::clamp<LRESULT>(w, 0, kMaxSide));
         fRepaint = true;
         return 0;
       case LB_GETHORIZONTALEXTENT:
@@ -322,7 +349,7 @@ class TList : public TItems {
         to = std::min(Count() - 1, std::max(0, from) + PageSize() - 1);
         break;
       case VK_SPACE:
-        if (Multi() && n.CaretIndex >= 0) {
+        if (Multi() && Valid(n.CaretIndex)) {
           n.Selected[n.CaretIndex] = !n.Selected[n.CaretIndex];
           fSelChange = fRepaint = true;
         }
@@ -387,7 +414,7 @@ class TList : public TItems {
       if (parent) SendMessage(parent, WM_MEASUREITEM, static_cast<WPARAM>(fWnd), reinterpret_cast<LPARAM>(&mis));
       TNativeState now;
       if (GetNativeState(fWnd, &now) && i < static_cast<Integer>(now.ItemHeights.size())) {
-        now.ItemHeights[i] = std::max<Integer>(1, static_cast<Integer>(mis.itemHeight));
+        now.ItemHeights[i] = static_cast<Integer>(std::clamp<UINT>(mis.itemHeight, 1, kMaxItemHeight));
         SetNativeState(fWnd, now);
         if (i < static_cast<Integer>(n.ItemHeights.size())) n.ItemHeights[i] = now.ItemHeights[i];
       }
@@ -666,8 +693,8 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!popup || !lParam) break;
       // The popup's one-pixel frame, then the bar.
       auto* r = reinterpret_cast<TRect*>(lParam);
-      TRect c{r->Left + 1, r->Top + 1, r->Right - 1, r->Bottom - 1};
-      if (GetWindowLong(wnd, GWL_STYLE) & WS_VSCROLL) c.Right -= GetSystemMetrics(SM_CXVSCROLL);
+      TRect c{SatAdd(r->Left, 1), SatAdd(r->Top, 1), SatAdd(r->Right, -1), SatAdd(r->Bottom, -1)};
+      if (GetWindowLong(wnd, GWL_STYLE) & WS_VSCROLL) c.Right = SatAdd(c.Right, -GetSystemMetrics(SM_CXVSCROLL));
       c.Right = std::max(c.Left, c.Right), c.Bottom = std::max(c.Top, c.Bottom);
       *r = c;
       return 0;
@@ -787,7 +814,8 @@ class TCombo : public TItems {
 
   void FillList() {
     SendMessage(ListWnd, LB_RESETCONTENT, 0, 0);
-    for (const String& s : n.Items) SendMessage(ListWnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    // In one message: each message copies the list's whole state.
+    SendMessage(ListWnd, LBM_ADDSTRINGS, n.Items.size(), reinterpret_cast<LPARAM>(n.Items.data()));
     SendMessage(ListWnd, LB_SETITEMHEIGHT, 0, Height(-1));
     HFONT font = n.HasFont ? CreateFontIndirect(n.Font) : nullptr;
     SendMessage(ListWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
@@ -804,6 +832,23 @@ class TCombo : public TItems {
 thread_local bool TCombo::fSyncing = false;
 
 void ShowDropDown(HWND wnd, bool show);
+
+// The screen's size along one side (SM_CXSCREEN, SM_CYSCREEN), at most what a window holds.
+Integer ScreenSide(Integer metric) {
+  const Integer side = GetSystemMetrics(metric);
+  return side > 0 ? std::min(side, kMaxSide) : kMaxSide;
+}
+
+// The open list's place, under the box: as wide as the box or its dropped width, as tall as
+// its rows, and no larger than the screen.
+TRect DropListRect(HWND wnd, const TNativeState& n, const TCombo& c) {
+  TRect rc;
+  GetWindowRect(wnd, &rc);
+  const Int64 rows = std::clamp(c.Count(), 1, std::max(1, n.MinVisible));
+  const Integer width = std::min(std::max(WidthOf(rc), n.DroppedWidth), ScreenSide(SM_CXSCREEN));
+  const auto height = static_cast<Integer>(std::min<Int64>(rows * c.Height(-1) + 2, ScreenSide(SM_CYSCREEN)));
+  return TRect{rc.Left, rc.Bottom, SatAdd(rc.Left, width), SatAdd(rc.Bottom, height)};
+}
 
 // Moves the choice to item i with the notifications a keyboard move gives.
 void KeyMove(HWND wnd, Integer i) {
@@ -838,11 +883,7 @@ void ShowDropDown(HWND wnd, bool show) {
     n.DropIndex = n.ItemIndex;
     c.Save();
     c.FillList();
-    TRect rc;
-    GetWindowRect(wnd, &rc);
-    const Integer rows = std::clamp(c.Count(), 1, std::max(1, n.MinVisible));
-    const Integer width = std::max(rc.Width(), n.DroppedWidth);
-    OpenPopup(c.ListWnd, TRect{rc.Left, rc.Bottom, rc.Left + width, rc.Bottom + rows * c.Height(-1) + 2}, wnd, false);
+    OpenPopup(c.ListWnd, DropListRect(wnd, n, c), wnd, false);
     // Chosen once the list has its size, so it scrolls only as far as it must.
     SendMessage(c.ListWnd, LB_SETCURSEL, static_cast<WPARAM>(n.ItemIndex), 0);
   } else {
@@ -921,19 +962,20 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return n.Dropped;
     case CB_SETDROPPEDWIDTH:
       if (w < 0) return CB_ERR;
-      n.DroppedWidth = static_cast<Integer>(w);
-      return done(w, false);
+      n.DroppedWidth = static_cast<Integer>(std::min<LRESULT>(w, kMaxSide));
+      return done(n.DroppedWidth, false);
     case CB_GETDROPPEDWIDTH: {
       TRect rc;
       GetWindowRect(wnd, &rc);
-      return std::max(rc.Width(), n.DroppedWidth);
+      return std::max(WidthOf(rc), n.DroppedWidth);
     }
     case CB_GETDROPPEDCONTROLRECT: {
       TRect rc;
       GetWindowRect(wnd, &rc);
-      if (auto* out = reinterpret_cast<TRect*>(lParam))
-        *out = TRect{rc.Left, rc.Top, rc.Left + std::max(rc.Width(), n.DroppedWidth),
-                     rc.Bottom + std::clamp(c.Count(), 1, std::max(1, n.MinVisible)) * c.Height(-1) + 2};
+      if (auto* out = reinterpret_cast<TRect*>(lParam)) {
+        const TRect list = DropListRect(wnd, n, c);
+        *out = TRect{rc.Left, rc.Top, list.Right, list.Bottom};
+      }
       return 1;
     }
     case CB_SETITEMHEIGHT: {
@@ -947,7 +989,7 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case CB_SETMINVISIBLE:
       if (w <= 0) return 0;
-      n.MinVisible = static_cast<Integer>(w);
+      n.MinVisible = static_cast<Integer>(std::min<LRESULT>(w, kMaxSide));
       return done(1, false);
     case CB_GETMINVISIBLE:
       return n.MinVisible;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/DrawText.h"
@@ -19,6 +20,10 @@ std::atomic<bool> gFailNext{false};
 bool FailNow() { return gFailNext.exchange(false); }
 
 constexpr Integer kBorder = 2;
+// Where the strip ends: tabs further on are cut there, so no sum of a place and a size
+// overflows however many tabs there are.
+constexpr Int64 kMaxTabPlace = 0x3FFFFFFF;
+Integer TabPlace(Int64 v) { return static_cast<Integer>(std::clamp(v, -kMaxTabPlace, kMaxTabPlace)); }
 
 struct TLayout {
   std::vector<TRect> Rects;
@@ -36,7 +41,7 @@ bool HasImage(const TNativeState& n, size_t i) { return n.ImageList && n.ItemIma
 Integer RowHeight(const TNativeState& n) {
   if (n.TabSize.Y > 0) return n.TabSize.Y;
   const Integer text = TextMeasurer()->Metrics(NativeFont(n)).Height;
-  return std::max(text, n.ImageList ? ImageSize(n).cy : 0) + 2 * n.Padding.Y;
+  return TabPlace(std::max(text, n.ImageList ? ImageSize(n).cy : 0) + Int64{2} * n.Padding.Y);
 }
 
 Integer Count(const TNativeState& n) { return static_cast<Integer>(n.Items.size()); }
@@ -48,9 +53,9 @@ Integer TabWidth(const TNativeState& n, size_t i) {
   String text = n.Items[i];
   TRect r;
   DrawTextMeasured(nullptr, NativeFont(n), 0, text, r, DT_SINGLELINE | DT_CALCRECT);
-  Integer w = r.Width() + 2 * n.Padding.X;
+  Int64 w = r.Width() + Int64{2} * n.Padding.X;
   if (HasImage(n, i)) w += ImageSize(n).cx + n.Padding.X;
-  return std::max(w, n.TabSize.X);
+  return TabPlace(std::max<Int64>(w, n.TabSize.X));
 }
 
 // The tabs' rectangles: rows along the strip's edge, the chosen tab's row next to the page;
@@ -63,8 +68,10 @@ TLayout Layout(HWND wnd, const TNativeState& n) {
   const Integer across = vertical ? client.Width() : client.Height();
   TLayout l;
   l.RowHeight = RowHeight(n);
-  std::vector<Integer> row(n.Items.size()), start(n.Items.size());
-  Integer x = 0, r = 0;
+  std::vector<Integer> row(n.Items.size());
+  std::vector<Int64> start(n.Items.size());
+  Int64 x = 0;
+  Integer r = 0;
   const bool multi = n.Style & TCS_MULTILINE;
   for (size_t i = 0; i < n.Items.size(); ++i) {
     const Integer w = TabWidth(n, i);
@@ -74,10 +81,10 @@ TLayout Layout(HWND wnd, const TNativeState& n) {
     }
     row[i] = r;
     start[i] = x;
-    x += w;
+    x = std::min(x + w, kMaxTabPlace);
   }
   l.Rows = n.Items.empty() ? 0 : r + 1;
-  const Integer shift = !multi && Valid(n, n.TopIndex) ? start[static_cast<size_t>(n.TopIndex)] : 0;
+  const Int64 shift = !multi && Valid(n, n.TopIndex) ? start[static_cast<size_t>(n.TopIndex)] : 0;
   const Integer selRow = Valid(n, n.ItemIndex) ? row[static_cast<size_t>(n.ItemIndex)] : l.Rows - 1;
   // With TCS_SCROLLOPPOSITE the rows before the chosen one go to the page's other side, the
   // first of them next to the page; otherwise the rows turn round so the chosen one touches it.
@@ -85,16 +92,16 @@ TLayout Layout(HWND wnd, const TNativeState& n) {
   l.FarRows = opposite ? selRow : 0;
   const Integer nearRows = l.Rows - l.FarRows;
   for (size_t i = 0; i < n.Items.size(); ++i) {
-    Integer top;
+    Int64 rowTop;
+    const Int64 height = l.RowHeight;
     if (opposite && row[i] < selRow) {
-      top = far ? (l.FarRows - 1 - row[i]) * l.RowHeight : across - (l.FarRows - row[i]) * l.RowHeight;
+      rowTop = far ? (l.FarRows - 1 - row[i]) * height : across - (l.FarRows - row[i]) * height;
     } else {
       // Place 0 is next to the page.
-      const Integer place = opposite ? row[i] - selRow : (row[i] - selRow + l.Rows) % l.Rows;
-      top = far ? across - nearRows * l.RowHeight + place * l.RowHeight : (nearRows - 1 - place) * l.RowHeight;
+      const Int64 place = opposite ? row[i] - selRow : (row[i] - selRow + l.Rows) % l.Rows;
+      rowTop = far ? across - nearRows * height + place * height : (nearRows - 1 - place) * height;
     }
-    const Integer left = start[i] - shift;
-    const Integer w = TabWidth(n, i);
+    const Integer top = TabPlace(rowTop), left = TabPlace(start[i] - shift), w = TabWidth(n, i);
     l.Rects.push_back(vertical ? TRect{top, left, top + l.RowHeight, left + w}
                                : TRect{left, top, left + w, top + l.RowHeight});
   }
@@ -116,24 +123,22 @@ Integer HitTest(HWND wnd, const TNativeState& n, TPoint pt, UINT* flags) {
   return -1;
 }
 
+// The caller's rectangle may lie anywhere: its edges move in 64 bits and stay within Integer.
 void AdjustRect(HWND wnd, const TNativeState& n, bool larger, TRect& rc) {
   const TLayout l = Layout(wnd, n);
-  const Integer sign = larger ? -1 : 1, border = (n.Style & TCS_BUTTONS) ? 0 : kBorder;
+  const Int64 sign = larger ? -1 : 1, border = (n.Style & TCS_BUTTONS) ? 0 : kBorder;
   // The strip's side and, with rows moved there, the other side.
-  Integer nearStrip = (l.Rows - l.FarRows) * l.RowHeight, farStrip = l.FarRows * l.RowHeight;
-  rc.Left += sign * border;
-  rc.Top += sign * border;
-  rc.Right -= sign * border;
-  rc.Bottom -= sign * border;
+  Int64 nearStrip = Int64{l.Rows - l.FarRows} * l.RowHeight, farStrip = Int64{l.FarRows} * l.RowHeight;
   const bool vertical = n.Style & TCS_VERTICAL, far = n.Style & TCS_BOTTOM;
   if (far) std::swap(nearStrip, farStrip);
-  if (vertical) {
-    rc.Left += sign * nearStrip;
-    rc.Right -= sign * farStrip;
-  } else {
-    rc.Top += sign * nearStrip;
-    rc.Bottom -= sign * farStrip;
-  }
+  auto move = [](Integer& edge, Int64 by) {
+    edge = static_cast<Integer>(std::clamp<Int64>(edge + by, std::numeric_limits<Integer>::min(),
+                                                  std::numeric_limits<Integer>::max()));
+  };
+  move(rc.Left, sign * (border + (vertical ? nearStrip : 0)));
+  move(rc.Top, sign * (border + (vertical ? 0 : nearStrip)));
+  move(rc.Right, -sign * (border + (vertical ? farStrip : 0)));
+  move(rc.Bottom, -sign * (border + (vertical ? 0 : farStrip)));
 }
 
 LRESULT Notify(HWND wnd, Integer code) {
@@ -150,11 +155,10 @@ void Reveal(HWND wnd, TNativeState& n) {
   TRect client;
   GetClientRect(wnd, &client);
   const Integer length = (n.Style & TCS_VERTICAL) ? client.Height() : client.Width();
-  auto end = [&] {
-    const TRect r = Layout(wnd, n).Rects[static_cast<size_t>(n.ItemIndex)];
-    return (n.Style & TCS_VERTICAL) ? r.Bottom : r.Right;
-  };
-  while (n.TopIndex < n.ItemIndex && end() > length) ++n.TopIndex;
+  // Where the chosen tab ends, measured once: each tab left out at the start takes its width off.
+  Int64 end = 0;
+  for (Integer i = n.TopIndex; i <= n.ItemIndex; ++i) end += TabWidth(n, static_cast<size_t>(i));
+  while (n.TopIndex < n.ItemIndex && end > length) end -= TabWidth(n, static_cast<size_t>(n.TopIndex++));
 }
 
 void SyncScroller(HWND wnd, TNativeState& n);
@@ -195,8 +199,8 @@ void SyncScroller(HWND wnd, TNativeState& n) {
   GetClientRect(wnd, &client);
   bool overflow = false;
   if (!(n.Style & (TCS_MULTILINE | TCS_VERTICAL)) && !n.Items.empty()) {
-    Integer total = 0;
-    for (size_t i = 0; i < n.Items.size(); ++i) total += TabWidth(n, i);
+    Int64 total = 0;
+    for (size_t i = 0; i < n.Items.size() && total <= client.Width(); ++i) total += TabWidth(n, i);
     overflow = total > client.Width();
   }
   if (!overflow) {
@@ -231,7 +235,7 @@ LRESULT TabProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case TCM_INSERTITEMW: {
       const auto* item = reinterpret_cast<const TCITEM*>(lParam);
-      if (!item || static_cast<Integer>(wParam) < 0 || FailNow()) return -1;
+      if (!item || static_cast<NativeInt>(wParam) < 0 || FailNow()) return -1;
       const size_t at = std::min(static_cast<size_t>(wParam), n.Items.size());
       const auto pos = static_cast<std::ptrdiff_t>(at);
       n.Items.insert(n.Items.begin() + pos, String());

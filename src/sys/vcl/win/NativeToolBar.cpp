@@ -1,6 +1,7 @@
 #include "sys/vcl/win/NativeToolBar.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/ImgList.h"
@@ -15,7 +16,10 @@ namespace toolbar {
 size_t Count(const TNativeState& n) { return n.Items.size(); }
 bool Valid(const TNativeState& n, WPARAM index) { return static_cast<size_t>(index) < Count(n); }
 
-Integer IndexOfCommand(const TNativeState& n, Integer command) {
+// The button of a command read at full width (one beyond Integer names none); -1 when none.
+Integer IndexOfCommand(const TNativeState& n, WPARAM param) {
+  const auto command = static_cast<NativeInt>(param);
+  if (command < std::numeric_limits<Integer>::min() || command > std::numeric_limits<Integer>::max()) return -1;
   for (size_t i = 0; i < Count(n); ++i)
     if (n.ItemCommands[i] == command) return static_cast<Integer>(i);
   return -1;
@@ -36,21 +40,28 @@ bool HasDropDown(const TNativeState& n, size_t i) {
          ((n.ItemStyles[i] & BTNS_DROPDOWN) && (n.ToolExStyle & TBSTYLE_EX_DRAWDDARROWS));
 }
 
+// The widest button a window can hold: wider ones (a separator's width is any image index)
+// are cut to it.
+constexpr Integer kMaxButtonWidth = 0x7FFF;
+// Where the rows end: buttons further on get empty rectangles there, and no sum of a place
+// and a size overflows.
+constexpr Int64 kMaxPlace = 0x3FFFFFFF;
+
 Integer ButtonWidth(const TNativeState& n, size_t i) {
-  if (n.ItemStyles[i] & BTNS_SEP) return n.ItemImages[i] > 0 ? n.ItemImages[i] : 8;
-  if (n.ItemWidths[i] > 0) return n.ItemWidths[i];
-  Integer w = n.ButtonSize.X;
+  if (n.ItemStyles[i] & BTNS_SEP) return n.ItemImages[i] > 0 ? std::min(n.ItemImages[i], kMaxButtonWidth) : 8;
+  if (n.ItemWidths[i] > 0) return std::min(n.ItemWidths[i], kMaxButtonWidth);
+  Int64 w = n.ButtonSize.X;
   if (ShowsText(n, i)) {
-    const Integer text = TextMeasurer()->TextWidth(NativeFont(n), n.Items[i]);
+    const Int64 text = TextMeasurer()->TextWidth(NativeFont(n), n.Items[i]);
     const bool image = n.ImageList && n.ItemImages[i] >= 0;
     if (n.Style & TBSTYLE_LIST)
       w = (image ? ImageSize(n).cx + 3 : 0) + text + 8;
     else
       w = std::max(w, text + 8);
-    if (!(n.ItemStyles[i] & BTNS_AUTOSIZE) && !(n.Style & TBSTYLE_LIST)) w = std::max(w, n.ButtonSize.X);
+    if (!(n.ItemStyles[i] & BTNS_AUTOSIZE) && !(n.Style & TBSTYLE_LIST)) w = std::max<Int64>(w, n.ButtonSize.X);
   }
   if (HasDropDown(n, i)) w += kToolDropDownWidth;
-  return w;
+  return static_cast<Integer>(std::clamp<Int64>(w, 0, kMaxButtonWidth));
 }
 
 // The buttons' rectangles in client coordinates (empty for hidden ones).
@@ -58,14 +69,16 @@ std::vector<TRect> Layout(HWND wnd, const TNativeState& n) {
   TRect client;
   GetClientRect(wnd, &client);
   std::vector<TRect> rects(Count(n));
-  Integer x = 0, y = 0;
+  Int64 x = 0, y = 0;
+  auto place = [](Int64 v) { return static_cast<Integer>(std::min(v, kMaxPlace)); };
   for (size_t i = 0; i < Count(n); ++i) {
     if (n.ItemStates[i] & TBSTATE_HIDDEN) continue;
     const Integer w = ButtonWidth(n, i);
-    if ((n.Style & TBSTYLE_WRAPABLE) && x > 0 && x + w > client.Width()) x = 0, y += n.ButtonSize.Y;
-    rects[i] = Rect(x, y, x + w, y + n.ButtonSize.Y);
-    x += w;
-    if (n.ItemStates[i] & TBSTATE_WRAP) x = 0, y += n.ButtonSize.Y;
+    if ((n.Style & TBSTYLE_WRAPABLE) && x > 0 && x + w > client.Width())
+      x = 0, y = std::min(y + n.ButtonSize.Y, kMaxPlace);
+    rects[i] = Rect(place(x), place(y), place(x + w), place(y + n.ButtonSize.Y));
+    x = std::min(x + w, kMaxPlace);
+    if (n.ItemStates[i] & TBSTATE_WRAP) x = 0, y = std::min(y + n.ButtonSize.Y, kMaxPlace);
   }
   return rects;
 }
@@ -122,7 +135,7 @@ Integer CopyText(const String& text, Char* out, Integer size) {
 // The button a TBBUTTONINFO names: by index or by command; -1 when none.
 Integer InfoIndex(const TNativeState& n, WPARAM id, const TBBUTTONINFOW& info) {
   if (info.dwMask & TBIF_BYINDEX) return Valid(n, id) ? static_cast<Integer>(id) : -1;
-  return IndexOfCommand(n, static_cast<Integer>(id));
+  return IndexOfCommand(n, id);
 }
 
 LRESULT DropDown(HWND wnd, const TNativeState& n, size_t i, const TRect& button) {
@@ -144,7 +157,7 @@ LRESULT ToolBarProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     InvalidateRect(wnd, nullptr, true);
   };
   auto setStateBit = [&](uint8_t bit, bool on) -> LRESULT {
-    const Integer i = IndexOfCommand(n, static_cast<Integer>(wParam));
+    const Integer i = IndexOfCommand(n, wParam);
     if (i < 0) return 0;
     Cardinal& s = n.ItemStates[static_cast<size_t>(i)];
     s = on ? s | bit : s & ~Cardinal{bit};
@@ -179,7 +192,7 @@ LRESULT ToolBarProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case TB_COMMANDTOINDEX:
-      return IndexOfCommand(n, static_cast<Integer>(wParam));
+      return IndexOfCommand(n, wParam);
     case TB_GETBUTTONINFOW: {
       auto* info = reinterpret_cast<TBBUTTONINFOW*>(lParam);
       if (!info || info->cbSize != sizeof(TBBUTTONINFOW)) return -1;
@@ -212,7 +225,7 @@ LRESULT ToolBarProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case TB_GETBUTTONTEXTW: {
-      const Integer i = IndexOfCommand(n, static_cast<Integer>(wParam));
+      const Integer i = IndexOfCommand(n, wParam);
       if (i < 0) return -1;
       const String& text = n.Items[static_cast<size_t>(i)];
       if (auto* out = reinterpret_cast<Char*>(lParam)) CopyText(text, out, static_cast<Integer>(text.size()) + 1);
@@ -248,7 +261,8 @@ LRESULT ToolBarProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TB_GETHOTIMAGELIST: return reinterpret_cast<LRESULT>(n.HotImageList);
     case TB_GETDISABLEDIMAGELIST: return reinterpret_cast<LRESULT>(n.DisabledImageList);
     case TB_SETBUTTONSIZE:
-      n.ButtonSize = TPoint{static_cast<Integer>(lParam & 0xFFFF), static_cast<Integer>((lParam >> 16) & 0xFFFF)};
+      n.ButtonSize = TPoint{std::min(static_cast<Integer>(lParam & 0xFFFF), kMaxButtonWidth),
+                            std::min(static_cast<Integer>((lParam >> 16) & 0xFFFF), kMaxButtonWidth)};
       save();
       return 1;
     case TB_SETEXTENDEDSTYLE: {
@@ -264,11 +278,11 @@ LRESULT ToolBarProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TB_PRESSBUTTON: return setStateBit(TBSTATE_PRESSED, lParam != 0);
     case TB_HIDEBUTTON: return setStateBit(TBSTATE_HIDDEN, lParam != 0);
     case TB_GETSTATE: {
-      const Integer i = IndexOfCommand(n, static_cast<Integer>(wParam));
+      const Integer i = IndexOfCommand(n, wParam);
       return i < 0 ? -1 : static_cast<LRESULT>(n.ItemStates[static_cast<size_t>(i)]);
     }
     case TB_SETSTATE: {
-      const Integer i = IndexOfCommand(n, static_cast<Integer>(wParam));
+      const Integer i = IndexOfCommand(n, wParam);
       if (i < 0) return 0;
       n.ItemStates[static_cast<size_t>(i)] = static_cast<Cardinal>(lParam & 0xFF);
       save();

@@ -1,6 +1,7 @@
 #include "sys/vcl/win/NativeUpDown.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Input.h"
@@ -10,16 +11,23 @@ const Char* const UPDOWN_CLASS = u"msctls_updown32";
 
 namespace {
 
-// Steps the position; false when it stays (at an end without UDS_WRAP).
+// Steps the position; false when it stays (at an end without UDS_WRAP). Summed in 64 bits: a
+// range may end at either end of Integer.
 bool Step(TNativeState& n, Integer delta) {
   const Integer lo = std::min(n.RangeMin, n.RangeMax), hi = std::max(n.RangeMin, n.RangeMax);
   if (n.RangeMin > n.RangeMax) delta = -delta;  // a reversed range counts down
-  Integer next = n.Position + delta;
+  Int64 next = Int64{n.Position} + delta;
   if (next > hi) next = (n.Style & UDS_WRAP) ? lo : hi;
   if (next < lo) next = (n.Style & UDS_WRAP) ? hi : lo;
   if (next == n.Position) return false;
-  n.Position = next;
+  n.Position = static_cast<Integer>(next);
   return true;
+}
+
+// A value parameter read at full width: one beyond Integer takes the nearer end.
+Integer UpDownValue(NativeInt param) {
+  return static_cast<Integer>(
+      std::clamp<NativeInt>(param, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
 }
 
 void Tell(HWND wnd, const TNativeState& n) {
@@ -45,8 +53,8 @@ LRESULT UpDownProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   };
   switch (msg) {
     case UDM_SETRANGE32:
-      n.RangeMin = static_cast<Integer>(wParam);
-      n.RangeMax = static_cast<Integer>(lParam);
+      n.RangeMin = UpDownValue(static_cast<NativeInt>(wParam));
+      n.RangeMax = UpDownValue(lParam);
       n.Position = std::clamp(n.Position, std::min(n.RangeMin, n.RangeMax), std::max(n.RangeMin, n.RangeMax));
       SetNativeState(wnd, n);
       return 0;
@@ -56,7 +64,7 @@ LRESULT UpDownProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case UDM_SETPOS32: {
       const Integer old = n.Position;
-      n.Position = std::clamp(static_cast<Integer>(lParam), std::min(n.RangeMin, n.RangeMax),
+      n.Position = std::clamp(UpDownValue(lParam), std::min(n.RangeMin, n.RangeMax),
                               std::max(n.RangeMin, n.RangeMax));
       SetNativeState(wnd, n);
       if (n.Buddy && (n.Style & UDS_SETBUDDYINT) && IsWindow(n.Buddy)) {
