@@ -24,9 +24,19 @@ TWndRec::~TWndRec() {
 
 namespace {
 
+// At full width: a rectangle near the ends of Integer (a host's hostile message) stays there.
+Integer AddClamped(Integer v, Integer d) {
+  return static_cast<Integer>(
+      std::clamp<Int64>(Int64{v} + d, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
+}
+// A region's box ends within Integer too (pixman refuses one that wraps).
+Integer SpanClamped(Integer from, Integer to) {
+  return static_cast<Integer>(std::clamp<Int64>(Int64{to} - from, 0, std::numeric_limits<Integer>::max() - Int64{from}));
+}
+
 using PaintRegionPtr = std::unique_ptr<cairo_region_t, decltype(&cairo_region_destroy)>;
 cairo_rectangle_int_t CairoRect(const TRect& r) {
-  return cairo_rectangle_int_t{r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height())};
+  return cairo_rectangle_int_t{r.Left, r.Top, SpanClamped(r.Left, r.Right), SpanClamped(r.Top, r.Bottom)};
 }
 PaintRegionPtr MakeRegion(const TRect& r) {
   const cairo_rectangle_int_t cr = CairoRect(r);
@@ -449,7 +459,12 @@ TRect ScreenWindowRect(TWndRec* r) {
 // The frame the styles ask for, as DefWindowProc computes it on WM_NCCALCSIZE.
 TRect DefaultClientRect(Cardinal style, Cardinal exStyle, const TRect& window) {
   TRect c = window;
-  auto inset = [&](Integer x, Integer y) { c = Rect(c.Left + x, c.Top + y, c.Right - x, c.Bottom - y); };
+  // At full width: a rectangle near the ends of Integer stays put there.
+  auto add = [](Integer v, Integer d) {
+    return static_cast<Integer>(std::clamp<Int64>(Int64{v} + d, std::numeric_limits<Integer>::min(),
+                                                  std::numeric_limits<Integer>::max()));
+  };
+  auto inset = [&](Integer x, Integer y) { c = Rect(add(c.Left, x), add(c.Top, y), add(c.Right, -x), add(c.Bottom, -y)); };
   if (!(style & WS_CHILD)) {
     if (style & WS_THICKFRAME)
       inset(GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME));
@@ -458,17 +473,18 @@ TRect DefaultClientRect(Cardinal style, Cardinal exStyle, const TRect& window) {
     else if (style & WS_BORDER)
       inset(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
     if ((style & WS_CAPTION) == WS_CAPTION)
-      c.Top += GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+      c.Top = add(c.Top, GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION));
   } else {
     if (style & WS_BORDER) inset(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
     if (exStyle & WS_EX_CLIENTEDGE) inset(GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE));
   }
-  if (style & WS_VSCROLL) c.Right -= GetSystemMetrics(SM_CXVSCROLL);
-  if (style & WS_HSCROLL) c.Bottom -= GetSystemMetrics(SM_CYHSCROLL);
-  c.Right = std::max(c.Left, std::min(c.Right, window.Right));
-  c.Bottom = std::max(c.Top, std::min(c.Bottom, window.Bottom));
-  c.Left = std::min(c.Left, c.Right);
-  c.Top = std::min(c.Top, c.Bottom);
+  if (style & WS_VSCROLL) c.Right = add(c.Right, -GetSystemMetrics(SM_CXVSCROLL));
+  if (style & WS_HSCROLL) c.Bottom = add(c.Bottom, -GetSystemMetrics(SM_CYHSCROLL));
+  // A frame wider than the window leaves an empty client inside it.
+  c.Left = std::clamp(c.Left, window.Left, std::max(window.Left, window.Right));
+  c.Top = std::clamp(c.Top, window.Top, std::max(window.Top, window.Bottom));
+  c.Right = std::clamp(c.Right, c.Left, std::max(c.Left, window.Right));
+  c.Bottom = std::clamp(c.Bottom, c.Top, std::max(c.Top, window.Bottom));
   return c;
 }
 
@@ -1123,7 +1139,8 @@ LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
       } else {
         // A frame set by its owner (a form's caption and borders) stands for the styles'.
         TRect w = p->rgrc[0];
-        TRect c = Rect(w.Left + frame.Left, w.Top + frame.Top, w.Right - frame.Right, w.Bottom - frame.Bottom);
+        TRect c = Rect(AddClamped(w.Left, frame.Left), AddClamped(w.Top, frame.Top), AddClamped(w.Right, -frame.Right),
+                       AddClamped(w.Bottom, -frame.Bottom));
         c = DefaultClientRect((style & (WS_VSCROLL | WS_HSCROLL)) | WS_CHILD, 0, c);
         p->rgrc[0] = Rect(c.Left, c.Top, std::max(c.Left, c.Right), std::max(c.Top, c.Bottom));
       }

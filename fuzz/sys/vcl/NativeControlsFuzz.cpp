@@ -1,0 +1,638 @@
+// Every native control class on a shown headless form, through the framework's controls (their
+// own window procedures first) and bare: random runs of messages with hostile parameters (0, -1,
+// 2^31, 2^32 + 1, 2^63, past the end of what the control holds, random), keys, clicks and texts
+// (lone surrogate halves, CR/LF mixes) through the real input path, pumping and painting
+// between. A message that carries a pointer gets a valid buffer of the size it declares (wild
+// pointers are the callers' own). Every run ends; the sanitizers watch the memory.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "common/FuzzTarget.h"
+#include "sys/os/OsUnits.h"
+#include "sys/vcl/VclUnits.h"
+#include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/ctl/ComCtrls.h"
+#include "sys/vcl/ctl/ComCtrlsCalendar.h"
+#include "sys/vcl/ctl/ComCtrlsTabs.h"
+#include "sys/vcl/ctl/ComCtrlsToolBar.h"
+#include "sys/vcl/ctl/ComCtrlsUpDown.h"
+#include "sys/vcl/ctl/Mask.h"
+#include "sys/vcl/ctl/StdCtrls.h"
+#include "sys/vcl/ctl/StdCtrlsLists.h"
+#include "sys/vcl/gfx/TextMeasure.h"
+#include "sys/vcl/testing/GuiDriver.h"
+#include "sys/vcl/win/NativeLists.h"
+#include "sys/vcl/win/NativeTabs.h"
+#include "sys/vcl/win/NativeToolBar.h"
+#include "sys/vcl/win/NativeUpDown.h"
+
+namespace {
+
+// What a target holds and which class messages it takes.
+enum TNcKind : uint8_t { ncButton, ncStatic, ncEdit, ncList, ncCombo, ncProgress, ncUpDown, ncTab, ncToolBar, ncOther };
+
+// How a message's parameter is made.
+enum TNcArg : uint8_t {
+  aNum,     // a hostile number
+  aZero,
+  aText,    // a text of the input (NUL-terminated)
+  aRect,    // a TRect in and out, of hostile coordinates
+  aInt,     // a 32-bit place to write
+  aPoint,   // two 16-bit halves, a mouse message's point
+  aMsg,     // a MSG
+  aFont,    // a font handle
+  aWnd,     // a window handle: ours, another, a stale one
+  aDc,      // a DC of the target
+  aNotify,  // a notification header (room for the largest)
+  aCalc,    // WM_NCCALCSIZE's record
+  aMinMax,  // WM_GETMINMAXINFO's record
+};
+
+struct TNcMsg {
+  UINT Msg;
+  TNcArg W, L;
+};
+
+// Window messages every control takes (nothing from the WM_USER range: its numbers mean
+// different things to different classes).
+const TNcMsg kNcWindowMsgs[] = {
+    {WM_SETTEXT, aZero, aText}, {WM_GETTEXTLENGTH, aZero, aZero}, {WM_SETFONT, aFont, aNum},
+    {WM_GETFONT, aZero, aZero}, {WM_KEYDOWN, aNum, aNum}, {WM_KEYUP, aNum, aNum}, {WM_CHAR, aNum, aNum},
+    {WM_SYSKEYDOWN, aNum, aNum}, {WM_SYSCHAR, aNum, aNum}, {WM_LBUTTONDOWN, aNum, aPoint},
+    {WM_LBUTTONUP, aNum, aPoint}, {WM_LBUTTONDBLCLK, aNum, aPoint}, {WM_RBUTTONDOWN, aNum, aPoint},
+    {WM_RBUTTONUP, aNum, aPoint}, {WM_MOUSEMOVE, aNum, aPoint}, {WM_MOUSEWHEEL, aNum, aPoint},
+    {WM_MOUSELEAVE, aZero, aZero}, {WM_NCHITTEST, aZero, aPoint}, {WM_NCLBUTTONDOWN, aNum, aPoint},
+    {WM_NCMOUSEMOVE, aNum, aPoint}, {WM_HSCROLL, aNum, aWnd}, {WM_VSCROLL, aNum, aWnd},
+    {WM_SETFOCUS, aWnd, aZero}, {WM_KILLFOCUS, aWnd, aZero}, {WM_ENABLE, aNum, aZero},
+    {WM_SHOWWINDOW, aNum, aNum}, {WM_SIZE, aNum, aNum}, {WM_MOVE, aZero, aNum}, {WM_SETREDRAW, aNum, aZero},
+    {WM_PAINT, aZero, aZero}, {WM_PAINT, aDc, aZero}, {WM_ERASEBKGND, aDc, aZero}, {WM_PRINTCLIENT, aDc, aNum},
+    {WM_NCPAINT, aNum, aZero}, {WM_CUT, aZero, aZero}, {WM_COPY, aZero, aZero}, {WM_PASTE, aZero, aZero},
+    {WM_CLEAR, aZero, aZero}, {WM_UNDO, aZero, aZero}, {WM_CANCELMODE, aZero, aZero},
+    {WM_CAPTURECHANGED, aZero, aWnd}, {WM_GETDLGCODE, aNum, aMsg}, {WM_GETDLGCODE, aZero, aZero},
+    {WM_SETCURSOR, aWnd, aNum}, {WM_MOUSEACTIVATE, aWnd, aNum}, {WM_CONTEXTMENU, aWnd, aPoint},
+    {WM_COMMAND, aNum, aWnd}, {WM_NOTIFY, aNum, aNotify}, {WM_NCCALCSIZE, aNum, aCalc},
+    {WM_GETMINMAXINFO, aZero, aMinMax}, {WM_SIZING, aNum, aRect}, {WM_MOVING, aNum, aRect},
+    {WM_CHANGEUISTATE, aNum, aZero}, {WM_UPDATEUISTATE, aNum, aZero}, {WM_QUERYUISTATE, aZero, aZero},
+    {WM_SYSCOLORCHANGE, aZero, aZero}, {WM_TIMER, aNum, aZero}, {WM_ACTIVATE, aNum, aWnd},
+    // The classes' own numbers below WM_USER: another class passes them on.
+    {EM_SETSEL, aNum, aNum}, {EM_GETSEL, aInt, aInt}, {EM_GETSEL, aZero, aZero}, {EM_REPLACESEL, aNum, aText},
+    {EM_SETRECT, aZero, aRect}, {EM_SETRECTNP, aZero, aRect}, {EM_GETRECT, aZero, aRect},
+    {EM_SETMARGINS, aNum, aNum}, {EM_GETMARGINS, aZero, aZero}, {EM_LIMITTEXT, aNum, aZero},
+    {EM_GETLIMITTEXT, aZero, aZero}, {EM_LINEINDEX, aNum, aZero}, {EM_LINEFROMCHAR, aNum, aZero},
+    {EM_LINELENGTH, aNum, aZero}, {EM_GETLINECOUNT, aZero, aZero}, {EM_CHARFROMPOS, aZero, aPoint},
+    {EM_SCROLLCARET, aZero, aZero}, {EM_SETPASSWORDCHAR, aNum, aZero}, {EM_GETPASSWORDCHAR, aZero, aZero},
+    {EM_SETREADONLY, aNum, aZero}, {EM_SETMODIFY, aNum, aZero}, {EM_GETMODIFY, aZero, aZero},
+    {EM_UNDO, aZero, aZero}, {EM_CANUNDO, aZero, aZero}, {EM_EMPTYUNDOBUFFER, aZero, aZero},
+    {EM_SETCUEBANNER, aNum, aText}, {BM_SETCHECK, aNum, aZero}, {BM_GETCHECK, aZero, aZero},
+    {BM_SETSTATE, aNum, aZero}, {BM_GETSTATE, aZero, aZero}, {BM_SETSTYLE, aNum, aNum}, {BM_CLICK, aZero, aZero},
+    {LB_ADDSTRING, aZero, aText}, {LB_INSERTSTRING, aNum, aText}, {LB_DELETESTRING, aNum, aZero},
+    {LB_RESETCONTENT, aZero, aZero}, {LB_SETSEL, aNum, aNum}, {LB_SETCURSEL, aNum, aZero}, {LB_GETSEL, aNum, aNum},
+    {LB_GETCURSEL, aZero, aZero}, {LB_GETTEXTLEN, aNum, aZero}, {LB_GETCOUNT, aZero, aZero},
+    {LB_SELECTSTRING, aNum, aText}, {LB_FINDSTRING, aNum, aText}, {LB_FINDSTRINGEXACT, aNum, aText},
+    {LB_GETTOPINDEX, aZero, aZero}, {LB_SETTOPINDEX, aNum, aZero}, {LB_GETSELCOUNT, aZero, aZero},
+    {LB_GETITEMRECT, aNum, aRect}, {LB_GETITEMDATA, aNum, aZero}, {LB_SETITEMDATA, aNum, aNum},
+    {LB_SETCARETINDEX, aNum, aNum}, {LB_GETCARETINDEX, aZero, aZero}, {LB_SETITEMHEIGHT, aNum, aNum},
+    {LB_GETITEMHEIGHT, aNum, aZero}, {LB_ITEMFROMPOINT, aZero, aPoint}, {LB_SETHORIZONTALEXTENT, aNum, aZero},
+    {LB_GETHORIZONTALEXTENT, aZero, aZero}, {CB_ADDSTRING, aZero, aText}, {CB_INSERTSTRING, aNum, aText},
+    {CB_DELETESTRING, aNum, aZero}, {CB_RESETCONTENT, aZero, aZero}, {CB_GETCOUNT, aZero, aZero},
+    {CB_GETCURSEL, aZero, aZero}, {CB_SETCURSEL, aNum, aZero}, {CB_GETLBTEXTLEN, aNum, aZero},
+    {CB_GETITEMDATA, aNum, aZero}, {CB_SETITEMDATA, aNum, aNum}, {CB_FINDSTRING, aNum, aText},
+    {CB_FINDSTRINGEXACT, aNum, aText}, {CB_SELECTSTRING, aNum, aText}, {CB_SHOWDROPDOWN, aNum, aZero},
+    {CB_GETDROPPEDSTATE, aZero, aZero}, {CB_SETDROPPEDWIDTH, aNum, aZero}, {CB_GETDROPPEDWIDTH, aZero, aZero},
+    {CB_GETDROPPEDCONTROLRECT, aZero, aRect}, {CB_SETITEMHEIGHT, aNum, aNum}, {CB_GETITEMHEIGHT, aNum, aZero},
+    {CB_SETMINVISIBLE, aNum, aZero}, {CB_GETMINVISIBLE, aZero, aZero}, {CB_LIMITTEXT, aNum, aZero},
+    {CB_SETEDITSEL, aZero, aNum}, {CB_GETEDITSEL, aInt, aInt}, {TCM_GETITEMCOUNT, aZero, aZero},
+    {TCM_DELETEITEM, aNum, aZero}, {TCM_DELETEALLITEMS, aZero, aZero}, {TCM_GETITEMRECT, aNum, aRect},
+    {TCM_GETCURSEL, aZero, aZero}, {TCM_SETCURSEL, aNum, aZero}, {TCM_SETCURFOCUS, aNum, aZero},
+    {TCM_GETCURFOCUS, aZero, aZero}, {TCM_ADJUSTRECT, aNum, aRect}, {TCM_SETITEMSIZE, aZero, aNum},
+    {TCM_SETPADDING, aZero, aNum}, {TCM_GETROWCOUNT, aZero, aZero}, {TCM_HIGHLIGHTITEM, aNum, aNum},
+    {TCM_SETMINTABWIDTH, aZero, aNum},
+};
+
+// Each class's own numbers from WM_USER on.
+const TNcMsg kNcProgressMsgs[] = {
+    {PBM_SETRANGE, aZero, aNum}, {PBM_SETRANGE32, aNum, aNum}, {PBM_GETRANGE, aNum, aZero},
+    {PBM_SETPOS, aNum, aZero},   {PBM_DELTAPOS, aNum, aZero},   {PBM_SETSTEP, aNum, aZero},
+    {PBM_STEPIT, aZero, aZero},  {PBM_GETPOS, aZero, aZero},
+};
+const TNcMsg kNcUpDownMsgs[] = {
+    {UDM_SETRANGE32, aNum, aNum}, {UDM_GETRANGE32, aInt, aInt}, {UDM_SETPOS32, aZero, aNum},
+    {UDM_GETPOS32, aZero, aInt},  {UDM_GETPOS32, aZero, aZero}, {UDM_SETBUDDY, aWnd, aZero},
+    {UDM_GETBUDDY, aZero, aZero},
+};
+const TNcMsg kNcToolBarMsgs[] = {
+    {TB_ENABLEBUTTON, aNum, aNum},   {TB_CHECKBUTTON, aNum, aNum},    {TB_PRESSBUTTON, aNum, aNum},
+    {TB_HIDEBUTTON, aNum, aNum},     {TB_SETSTATE, aNum, aNum},       {TB_GETSTATE, aNum, aZero},
+    {TB_DELETEBUTTON, aNum, aZero},  {TB_BUTTONCOUNT, aZero, aZero},  {TB_COMMANDTOINDEX, aNum, aZero},
+    {TB_GETITEMRECT, aNum, aRect},   {TB_GETITEMDROPDOWNRECT, aNum, aRect},
+    {TB_SETBUTTONSIZE, aZero, aNum}, {TB_AUTOSIZE, aZero, aZero},     {TB_GETHOTITEM, aZero, aZero},
+    {TB_SETHOTITEM, aNum, aZero},    {TB_SETEXTENDEDSTYLE, aZero, aNum}, {TB_GETEXTENDEDSTYLE, aZero, aZero},
+    {TB_BUTTONSTRUCTSIZE, aNum, aZero},
+};
+const TNcMsg kNcListMsgs[] = {{LBM_SYNCBAR, aZero, aZero}};
+const TNcMsg kNcComboMsgs[] = {{CBM_SYNCEDIT, aZero, aZero}};
+
+struct TNcMsgs {
+  const TNcMsg* Items;
+  size_t Count;
+};
+template <size_t N>
+constexpr TNcMsgs NcMsgs(const TNcMsg (&a)[N]) {
+  return {a, N};
+}
+
+TNcMsgs NcOwnMsgs(TNcKind kind) {
+  switch (kind) {
+    case ncProgress: return NcMsgs(kNcProgressMsgs);
+    case ncUpDown: return NcMsgs(kNcUpDownMsgs);
+    case ncToolBar: return NcMsgs(kNcToolBarMsgs);
+    case ncList: return NcMsgs(kNcListMsgs);
+    case ncCombo: return NcMsgs(kNcComboMsgs);
+    default: return {nullptr, 0};
+  }
+}
+
+// A control of the form (its handle may be made again) or a bare window.
+struct TNcTarget {
+  TWinControl* Control = nullptr;
+  HWND Bare = 0;
+  TNcKind Kind = ncOther;
+  HWND Wnd() const { return Control ? (Control->HandleAllocated() ? Control->Handle() : 0) : Bare; }
+};
+
+bool NcInit() {
+  InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits()});
+  SetGuiBackend(CreateHeadlessBackend());
+  // Message times from a clock that stands still, widths by hand: one input, one run.
+  static TVirtualClock clock;
+  static TFixedTextMeasurer measurer;
+  SetTextMeasurer(&measurer);
+  return true;
+}
+
+class TNcRun {
+ public:
+  TNcRun(const uint8_t* data, size_t size) : in(data, size) {}
+
+  void Run() {
+    TOwned<TForm> owned = NewOwned<TForm>();
+    form = owned.get();
+    form->SetBounds(0, 0, 560, 420);
+    Build();
+    form->Show();
+    driver.PumpUntilIdle();
+    for (int step = 0; step < kMaxSteps && in.remaining_bytes() > 0; ++step) Step();
+    driver.PumpUntilIdle();
+    Paint();
+    for (HFONT f : fonts) DeleteObject(f);
+  }
+
+ private:
+  static constexpr int kMaxSteps = 160;
+  static constexpr size_t kMaxText = 80;
+
+  FuzzedDataProvider in;
+  TGuiDriver driver;
+  TForm* form = nullptr;
+  std::vector<TNcTarget> targets;
+  std::vector<HFONT> fonts;
+  HWND stale = 0;
+
+  template <typename T>
+  T* Add(TNcKind kind, Integer x, Integer y, Integer w, Integer h) {
+    auto* c = New<T>(form);
+    c->SetParent(form);
+    c->SetBounds(x, y, w, h);
+    targets.push_back(TNcTarget{c, 0, kind});
+    return c;
+  }
+  void AddBare(TNcKind kind, const Char* cls, Cardinal style, Integer x, Integer y, Integer w, Integer h) {
+    HWND wnd = CreateWindowEx(0, cls, u"bare", WS_CHILD | WS_VISIBLE | style, x, y, w, h, form->Handle(), 0, nullptr);
+    if (wnd) targets.push_back(TNcTarget{nullptr, wnd, kind});
+  }
+
+  void Build() {
+    const auto flags = in.ConsumeIntegral<uint32_t>();
+    Add<TButton>(ncButton, 4, 4, 75, 25)->SetCaption(u"&Push");
+    auto* check = Add<TCheckBox>(ncButton, 84, 4, 90, 20);
+    check->SetAllowGrayed(flags & 1);
+    Add<TRadioButton>(ncButton, 180, 4, 90, 20);
+    Add<TEdit>(ncEdit, 4, 34, 120, 21)->SetText(u"one line");
+    auto* memo = Add<TMemo>(ncEdit, 130, 34, 150, 80);
+    memo->SetWordWrap(flags & 2);
+    memo->SetText(u"first\r\nsecond line\nthird\r");
+    auto* mask = Add<TMaskEdit>(ncEdit, 290, 34, 120, 21);
+    static const Char* const kMasks[] = {u"!99/99/0000;1;_", u"(999) 000-0000;0; ", u">LL<ll;1;*", u"", u"aaaa;1;_"};
+    mask->SetEditMask(kMasks[(flags >> 2) % 5]);
+    auto* list = Add<TListBox>(ncList, 4, 120, 120, 90);
+    list->SetMultiSelect(flags & 0x20);
+    list->SetExtendedSelect(flags & 0x40);
+    for (const Char* s : {u"alpha", u"beta", u"gamma"}) list->Items()->Add(s);
+    const TComboBoxStyle styles[] = {csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable};
+    Integer x = 130;
+    for (TComboBoxStyle s : styles) {
+      auto* combo = Add<TComboBox>(ncCombo, x, 120, 80, s == csSimple ? 80 : 21);
+      combo->SetStyle(s);
+      for (const Char* t : {u"red", u"green", u"blue"}) combo->Items()->Add(t);
+      x += 84;
+    }
+    auto* upEdit = Add<TEdit>(ncEdit, 4, 215, 60, 21);
+    auto* up = Add<TUpDown>(ncUpDown, 64, 215, 17, 21);
+    up->SetMin(flags & 0x80 ? -0x7FFFFFFF - 1 : 0);
+    up->SetMax(flags & 0x100 ? 0x7FFFFFFF : 100);
+    up->SetWrap(flags & 0x200);
+    up->SetAssociate(upEdit);
+    auto* bar = Add<TProgressBar>(ncProgress, 90, 215, 150, 17);
+    bar->SetParams(0, flags & 0x400 ? 0x7FFFFFFF : 100);
+    auto* tabs = Add<TTabStrip>(ncTab, 250, 215, 200, 60);
+    tabs->SetMultiLine(flags & 0x800);
+    for (const Char* t : {u"General", u"&Details", u"More"}) tabs->AddTab(t);
+    auto* tools = Add<TToolBar>(ncToolBar, 0, 280, 300, 30);
+    tools->SetAlign(alNone);
+    const TToolButtonStyle kinds[] = {tbsButton, tbsCheck, tbsSeparator, tbsDropDown, tbsTextButton};
+    for (TToolButtonStyle k : kinds) {
+      auto* b = New<TToolButton>(form);
+      b->SetParent(tools);
+      b->SetStyle(k);
+      b->SetCaption(u"Tool");
+    }
+    Add<TMonthCalendar>(ncOther, 310, 280, 220, 130);
+    Add<TDateTimePicker>(ncOther, 4, 320, 120, 21);
+    // The classes bare, as a host makes them.
+    AddBare(ncStatic, u"STATIC", SS_CENTER, 4, 350, 80, 20);
+    AddBare(ncEdit, u"EDIT", ES_AUTOHSCROLL, 90, 350, 80, 20);
+    AddBare(ncEdit, u"EDIT", ES_MULTILINE | WS_VSCROLL, 180, 350, 80, 50);
+    AddBare(ncButton, u"BUTTON", BS_AUTO3STATE, 270, 350, 30, 20);
+    AddBare(ncButton, u"BUTTON", BS_SPLITBUTTON, 300, 380, 60, 20);
+    AddBare(ncList, u"LISTBOX", LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS, 4, 380, 80, 40);
+    AddBare(ncList, u"LISTBOX", LBS_MULTIPLESEL | WS_HSCROLL, 90, 380, 80, 40);
+    AddBare(ncCombo, u"COMBOBOX", CBS_DROPDOWN, 180, 400, 80, 20);
+    AddBare(ncCombo, u"COMBOBOX", CBS_SIMPLE, 370, 380, 60, 40);
+    AddBare(ncProgress, PROGRESS_CLASS, 0, 440, 380, 60, 10);
+    AddBare(ncUpDown, UPDOWN_CLASS, UDS_ARROWKEYS | UDS_WRAP, 500, 380, 16, 20);
+    AddBare(ncTab, WC_TABCONTROL, TCS_MULTILINE | TCS_BUTTONS, 420, 4, 120, 40);
+    AddBare(ncToolBar, TOOLBARCLASSNAME, TBSTYLE_WRAPABLE | TBSTYLE_LIST, 420, 50, 120, 40);
+    HWND gone = CreateWindowEx(0, u"STATIC", u"", WS_CHILD, 0, 0, 1, 1, form->Handle(), 0, nullptr);
+    DestroyWindow(gone);
+    stale = gone;
+  }
+
+  // --- Values ---
+  UInt64 Hostile(UInt64 count) {
+    switch (in.ConsumeIntegralInRange<int>(0, 17)) {
+      case 0: return 0;
+      case 1: return 1;
+      case 2: return static_cast<UInt64>(-1);
+      case 3: return 0x80000000u;
+      case 4: return 0x7FFFFFFF;
+      case 5: return 0x100000001u;
+      case 6: return UInt64{1} << 63;
+      case 7: return 0xFFFFFFFFu;
+      case 8: return static_cast<UInt64>(-2);
+      case 9: return count;
+      case 10: return count + 1;
+      case 11: return count - 1;
+      case 12: return 0xFFFF;
+      case 13: return 0x8000;
+      case 14: return 0x7FFF0000;
+      case 15: return in.ConsumeIntegral<UInt64>();
+      default: return in.ConsumeIntegralInRange<UInt64>(0, 300);
+    }
+  }
+  Integer Half() {
+    switch (in.ConsumeIntegralInRange<int>(0, 5)) {
+      case 0: return 0;
+      case 1: return -1;
+      case 2: return 0x7FFF;
+      case 3: return -0x8000;
+      default: return in.ConsumeIntegralInRange<Integer>(-20, 600);
+    }
+  }
+  Integer Coord() {
+    switch (in.ConsumeIntegralInRange<int>(0, 6)) {
+      case 0: return 0;
+      case 1: return std::numeric_limits<Integer>::max();
+      case 2: return std::numeric_limits<Integer>::min();
+      case 3: return -1;
+      case 4: return 0x40000000;
+      default: return in.ConsumeIntegralInRange<Integer>(-50, 1000);
+    }
+  }
+  TRect Rect() { return TRect{Coord(), Coord(), Coord(), Coord()}; }
+  // Long runs of one letter only where a text is set whole: typed, each character is a message.
+  String Text(bool runs = true) {
+    static const Char kUnits[] = {u'a', u'Z', u'7', u' ', u'\r', u'\n', u'\t', 0xD83D, 0xDE00, 0xD800, 0xDFFF,
+                                  0x0301, 0x200B, u'/', u'.', u'_', u'&', 0xFFFF, 0x00E9, u'-'};
+    const size_t length = in.ConsumeIntegralInRange<size_t>(0, kMaxText);
+    String s;
+    for (size_t i = 0; i < length; ++i) {
+      const auto k = in.ConsumeIntegralInRange<size_t>(0, std::size(kUnits) + (runs ? 1 : 0));
+      if (k == std::size(kUnits)) s += u"\r\n";
+      else if (k > std::size(kUnits)) s += String(in.ConsumeIntegralInRange<size_t>(1, 600), u'W');
+      else s += kUnits[k];
+    }
+    return s;
+  }
+  HWND AnyWnd() {
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+      case 0: return 0;
+      case 1: return stale;
+      case 2: return form->Handle();
+      default: return Pick().Wnd();
+    }
+  }
+  HFONT Font() {
+    static const Integer kHeights[] = {0, -1, 1, -13, 40, 0x7FFF, -100000};
+    LOGFONTW lf;
+    lf.lfHeight = kHeights[in.ConsumeIntegralInRange<size_t>(0, std::size(kHeights) - 1)];
+    HFONT f = CreateFontIndirect(lf);
+    fonts.push_back(f);
+    return f;
+  }
+  TNcTarget Pick() {
+    if (targets.empty()) return {};
+    TNcTarget t = targets[in.ConsumeIntegralInRange<size_t>(0, targets.size() - 1)];
+    // A combo box's edit part and drop-down list are targets of their own.
+    if (t.Kind == ncCombo && t.Wnd()) {
+      COMBOBOXINFO info;
+      const int part = in.ConsumeIntegralInRange<int>(0, 3);
+      if (part && GetComboBoxInfo(t.Wnd(), &info)) {
+        if (part == 1 && info.hwndItem) return TNcTarget{nullptr, info.hwndItem, ncEdit};
+        if (part == 2 && info.hwndList) return TNcTarget{nullptr, info.hwndList, ncList};
+      }
+    }
+    return t;
+  }
+  UInt64 CountOf(HWND wnd, TNcKind kind) {
+    switch (kind) {
+      case ncList: return static_cast<UInt64>(SendMessage(wnd, LB_GETCOUNT, 0, 0));
+      case ncCombo: return static_cast<UInt64>(SendMessage(wnd, CB_GETCOUNT, 0, 0));
+      case ncTab: return static_cast<UInt64>(SendMessage(wnd, TCM_GETITEMCOUNT, 0, 0));
+      case ncToolBar: return static_cast<UInt64>(SendMessage(wnd, TB_BUTTONCOUNT, 0, 0));
+      default: return static_cast<UInt64>(SendMessage(wnd, WM_GETTEXTLENGTH, 0, 0));
+    }
+  }
+
+  // --- Messages ---
+  // The buffers a message's pointers reach, alive until it returns.
+  struct TArgs {
+    String Text;
+    TRect Rect;
+    Cardinal Int = 0;
+    MSG Key{};
+    union {
+      NMHDR Hdr;
+      NMTOOLBARW Tool;
+      NMBCDROPDOWN Split;
+    } Notify{};
+    NCCALCSIZE_PARAMS Calc;
+    MINMAXINFO MinMax;
+    HDC Dc = nullptr;
+    HWND DcWnd = 0;
+  };
+  UInt64 Arg(TNcArg kind, TArgs& a, HWND wnd, UInt64 count) {
+    switch (kind) {
+      case aNum: return Hostile(count);
+      case aZero: return 0;
+      case aText:
+        a.Text = Text();
+        return reinterpret_cast<UInt64>(a.Text.c_str());
+      case aRect:
+        a.Rect = Rect();
+        return reinterpret_cast<UInt64>(&a.Rect);
+      case aInt: return reinterpret_cast<UInt64>(&a.Int);
+      case aPoint: return static_cast<UInt64>(MakeLParam(Half(), Half()));
+      case aMsg:
+        a.Key = MSG{wnd, static_cast<UINT>(in.ConsumeBool() ? WM_KEYDOWN : WM_CHAR), Hostile(count), 0, 0, {}};
+        return reinterpret_cast<UInt64>(&a.Key);
+      case aFont: return in.ConsumeBool() ? 0 : reinterpret_cast<UInt64>(Font());
+      case aWnd: return static_cast<UInt64>(AnyWnd());
+      case aDc:
+        if (!a.Dc) {
+          a.DcWnd = wnd;
+          a.Dc = GetDC(wnd);
+        }
+        return reinterpret_cast<UInt64>(a.Dc);
+      case aNotify: {
+        static const Integer kCodes[] = {TCN_SELCHANGE, TCN_SELCHANGING, TCN_KEYDOWN, TBN_DROPDOWN, BCN_DROPDOWN, 0, -1};
+        a.Notify.Tool.hdr = NMHDR{AnyWnd(), static_cast<NativeUInt>(Hostile(count)),
+                                  kCodes[in.ConsumeIntegralInRange<size_t>(0, std::size(kCodes) - 1)]};
+        a.Notify.Tool.iItem = static_cast<Integer>(Hostile(count));
+        return reinterpret_cast<UInt64>(&a.Notify);
+      }
+      case aCalc:
+        for (TRect& r : a.Calc.rgrc) r = Rect();
+        return reinterpret_cast<UInt64>(&a.Calc);
+      case aMinMax: return reinterpret_cast<UInt64>(&a.MinMax);
+    }
+    return 0;
+  }
+  void Send(HWND wnd, TNcKind kind, const TNcMsg& m, bool post) {
+    const UInt64 count = CountOf(wnd, kind);
+    TArgs a;
+    const UInt64 w = Arg(m.W, a, wnd, count), l = Arg(m.L, a, wnd, count);
+    // A post reaches its window later: only numbers travel.
+    if (post && m.W != aText && m.L != aText && m.W <= aZero && (m.L <= aZero || m.L == aPoint))
+      PostMessage(wnd, m.Msg, static_cast<WPARAM>(w), static_cast<LPARAM>(l));
+    else
+      SendMessage(wnd, m.Msg, static_cast<WPARAM>(w), static_cast<LPARAM>(l));
+    if (a.Dc) ReleaseDC(a.DcWnd, a.Dc);
+  }
+
+  // The messages whose buffers the counts they carry size.
+  void SendSized(HWND wnd, TNcKind kind) {
+    const UInt64 count = CountOf(wnd, kind);
+    const auto small = [&] { return in.ConsumeIntegralInRange<size_t>(0, static_cast<size_t>(std::min<UInt64>(count, 64)) + 3); };
+    switch (in.ConsumeIntegralInRange<int>(0, 11)) {
+      case 0: {  // WM_GETTEXT: wParam characters at lParam
+        const size_t n = small() + in.ConsumeIntegralInRange<size_t>(0, 2) * static_cast<size_t>(std::min<UInt64>(count, 4096));
+        std::vector<Char> buf(n);
+        SendMessage(wnd, WM_GETTEXT, n, reinterpret_cast<LPARAM>(n ? buf.data() : nullptr));
+        break;
+      }
+      case 1:
+      case 2: {  // an item's text: as long as the control says it is
+        const bool combo = kind == ncCombo;
+        const WPARAM i = static_cast<WPARAM>(Hostile(count));
+        const LRESULT len = SendMessage(wnd, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0);
+        std::vector<Char> buf(static_cast<size_t>(std::clamp<LRESULT>(len, 0, 1 << 20)) + 1);
+        SendMessage(wnd, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf.data()));
+        break;
+      }
+      case 3: {  // LB_GETSELITEMS: up to wParam indexes at lParam
+        const size_t n = small();
+        std::vector<Integer> buf(n + 1);
+        SendMessage(wnd, LB_GETSELITEMS, n, reinterpret_cast<LPARAM>(buf.data()));
+        break;
+      }
+      case 4: {  // LBM_ADDSTRINGS: wParam texts at lParam
+        std::vector<String> texts(in.ConsumeIntegralInRange<size_t>(0, 4));
+        for (String& s : texts) s = Text();
+        if (kind == ncList) SendMessage(wnd, LBM_ADDSTRINGS, texts.size(), reinterpret_cast<LPARAM>(texts.data()));
+        break;
+      }
+      case 5:
+      case 6: {  // a tab: inserted, changed or read
+        if (kind != ncTab) break;
+        String text = Text();
+        std::vector<Char> out(in.ConsumeIntegralInRange<size_t>(0, 40) + 1);
+        TCITEM item;
+        item.mask = in.ConsumeIntegral<UINT>();
+        item.dwState = in.ConsumeIntegral<Cardinal>();
+        item.dwStateMask = in.ConsumeIntegral<Cardinal>();
+        item.iImage = static_cast<Integer>(Hostile(count));
+        item.lParam = static_cast<NativeInt>(Hostile(count));
+        const int op = in.ConsumeIntegralInRange<int>(0, 2);
+        item.pszText = op == 2 ? out.data() : text.data();
+        item.cchTextMax = op == 2 ? static_cast<Integer>(out.size()) : static_cast<Integer>(text.size() + 1);
+        const UINT msgs[] = {TCM_INSERTITEMW, TCM_SETITEMW, TCM_GETITEMW};
+        SendMessage(wnd, msgs[op], static_cast<WPARAM>(Hostile(count)), reinterpret_cast<LPARAM>(&item));
+        TCHITTESTINFO hit;
+        hit.pt = TPoint{Coord(), Coord()};
+        SendMessage(wnd, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        break;
+      }
+      case 7: {  // tool bar buttons added or inserted
+        if (kind != ncToolBar) break;
+        std::vector<TBBUTTON> buttons(in.ConsumeIntegralInRange<size_t>(1, 3));
+        std::vector<String> texts(buttons.size());
+        for (size_t k = 0; k < buttons.size(); ++k) {
+          TBBUTTON& b = buttons[k];
+          b.iBitmap = static_cast<Integer>(Hostile(count));
+          b.idCommand = static_cast<Integer>(Hostile(count));
+          b.fsState = in.ConsumeIntegral<uint8_t>();
+          b.fsStyle = in.ConsumeIntegral<uint8_t>();
+          texts[k] = Text();
+          b.iString = in.ConsumeBool() ? reinterpret_cast<NativeInt>(texts[k].c_str()) : 0;
+        }
+        if (in.ConsumeBool())
+          SendMessage(wnd, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+        else
+          SendMessage(wnd, TB_INSERTBUTTONW, static_cast<WPARAM>(Hostile(count)), reinterpret_cast<LPARAM>(buttons.data()));
+        break;
+      }
+      case 8:
+      case 9: {  // a tool bar button's information
+        if (kind != ncToolBar) break;
+        String text = Text();
+        std::vector<Char> out(in.ConsumeIntegralInRange<size_t>(0, 40) + 1);
+        TBBUTTONINFOW info;
+        info.dwMask = in.ConsumeIntegral<Cardinal>();
+        info.idCommand = static_cast<Integer>(Hostile(count));
+        info.iImage = static_cast<Integer>(Hostile(count));
+        info.fsState = in.ConsumeIntegral<uint8_t>();
+        info.fsStyle = in.ConsumeIntegral<uint8_t>();
+        info.cx = in.ConsumeIntegral<Word>();
+        const bool get = in.ConsumeBool();
+        info.pszText = get ? out.data() : text.data();
+        info.cchText = get ? static_cast<Integer>(out.size()) : static_cast<Integer>(text.size() + 1);
+        SendMessage(wnd, get ? TB_GETBUTTONINFOW : TB_SETBUTTONINFOW, static_cast<WPARAM>(Hostile(count)),
+                    reinterpret_cast<LPARAM>(&info));
+        TBBUTTON button;
+        SendMessage(wnd, TB_GETBUTTON, static_cast<WPARAM>(Hostile(count)), reinterpret_cast<LPARAM>(&button));
+        break;
+      }
+      case 10: {  // a button's text: as long as the bar says it is
+        if (kind != ncToolBar) break;
+        const WPARAM command = static_cast<WPARAM>(Hostile(count));
+        const LRESULT len = SendMessage(wnd, TB_GETBUTTONTEXTW, command, 0);
+        std::vector<Char> buf(static_cast<size_t>(std::clamp<LRESULT>(len, 0, 1 << 20)) + 1);
+        SendMessage(wnd, TB_GETBUTTONTEXTW, command, reinterpret_cast<LPARAM>(buf.data()));
+        break;
+      }
+      default: {  // the window's font, of an odd size
+        SendMessage(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), 1);
+        break;
+      }
+    }
+  }
+
+  // --- Input through the router, the form's own ---
+  void Key() {
+    static const Word kKeys[] = {VK_BACK, VK_TAB, VK_RETURN, VK_ESCAPE, VK_SPACE, VK_PRIOR, VK_NEXT, VK_END,
+                                 VK_HOME, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_INSERT, VK_DELETE, VK_F4,
+                                 'A', 'C', 'V', 'X', 'Z', '0', VK_ADD, VK_SUBTRACT, VK_APPS};
+    const Word vk = kKeys[in.ConsumeIntegralInRange<size_t>(0, std::size(kKeys) - 1)];
+    const auto bits = in.ConsumeIntegral<uint8_t>();
+    TShiftState shift = 0;
+    if (bits & 1) shift |= ssShift;
+    if (bits & 2) shift |= ssCtrl;
+    // Alt+F4 and friends would close the form: the rest of the run would find nothing shown.
+    if ((bits & 4) && vk != VK_F4) shift |= ssAlt;
+    driver.PressKey(vk, shift);
+  }
+  TControl* PickControl() {
+    const TNcTarget t = Pick();
+    return t.Control;
+  }
+  void Click() {
+    TControl* c = PickControl();
+    if (!c || !c->Visible() || !c->Parent()) return;
+    const Integer w = std::clamp(c->Width(), 0, 4000), h = std::clamp(c->Height(), 0, 4000);
+    const TPoint p{in.ConsumeIntegralInRange<Integer>(-4, w + 4), in.ConsumeIntegralInRange<Integer>(-4, h + 4)};
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+      case 0: driver.MouseDown(c, p); driver.MouseUp(c, p); break;
+      case 1: driver.DoubleClick(c); break;
+      case 2: driver.Wheel(c, static_cast<Integer>(in.ConsumeIntegralInRange<int>(-3, 3)) * 120); break;
+      default: driver.MouseMove(c, p); break;
+    }
+  }
+  void Paint() { RedrawWindow(form->Handle(), nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME); }
+
+  void Step() {
+    const int op = in.ConsumeIntegralInRange<int>(0, 15);
+    if (op <= 5) {  // a window message, or the target class's own
+      const TNcTarget t = Pick();
+      const HWND wnd = t.Wnd();
+      if (!wnd) return;
+      const TNcMsgs own = NcOwnMsgs(t.Kind);
+      const bool useOwn = own.Count && in.ConsumeIntegralInRange<int>(0, 2) == 0;
+      const TNcMsg& m = useOwn ? own.Items[in.ConsumeIntegralInRange<size_t>(0, own.Count - 1)]
+                               : kNcWindowMsgs[in.ConsumeIntegralInRange<size_t>(0, std::size(kNcWindowMsgs) - 1)];
+      Send(wnd, t.Kind, m, op == 5);
+      return;
+    }
+    switch (op) {
+      case 6: {
+        const TNcTarget t = Pick();
+        if (HWND wnd = t.Wnd()) SendSized(wnd, t.Kind);
+        break;
+      }
+      case 7: Key(); break;
+      case 8: driver.TypeText(Text(false)); break;
+      case 9: Click(); break;
+      case 10:
+        if (TControl* c = PickControl()) c->SetText(Text());
+        break;
+      case 11: driver.PumpUntilIdle(); break;
+      case 12: Paint(); break;
+      case 13:
+        if (TControl* c = PickControl(); c && c->Visible()) {
+          if (auto* w = dynamic_cast<TWinControl*>(c); w && w->CanFocus()) w->SetFocus();
+        }
+        break;
+      case 14: {  // a hostile size; the form keeps its own
+        const TNcTarget t = Pick();
+        if (HWND wnd = t.Wnd()) MoveWindow(wnd, Half(), Half(), Half(), Half(), in.ConsumeBool());
+        break;
+      }
+      default: driver.AdvanceTime(in.ConsumeIntegralInRange<Cardinal>(0, 2000)); break;
+    }
+  }
+};
+
+}  // namespace
+
+PM_FUZZ_TARGET_MAX_LEN(fuzz_native_controls, 4096) {
+  static bool ready = NcInit();
+  (void)ready;
+  TNcRun run(data, size);
+  run.Run();
+  return 0;
+}
