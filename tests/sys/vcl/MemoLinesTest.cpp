@@ -47,6 +47,27 @@ std::vector<String> ShownByLines(TCustomMemo* m) {
   return shown;
 }
 
+// A text for a failure message: breaks spelled out, the rest in UTF-8.
+std::string Escaped(const String& text) {
+  std::string out;
+  for (Char c : text) out += c == u'\r' ? "\\r" : c == u'\n' ? "\\n" : U8(String(1, c));
+  return out;
+}
+
+// The native line count takes the empty line after a final break too, which Lines do not.
+Integer LinesCountedByTheWindow(const String& text, Integer lines) {
+  return lines + (text.empty() || IsLineBreakUnit(text.back()) ? 1 : 0);
+}
+
+// What a case left: its text byte for byte, the lines read, and the window counting the same.
+void ExpectMemoHolds(TMemo* m, bool window, const String& want, const std::vector<String>& lines) {
+  EXPECT_EQ(Escaped(m->Text()), Escaped(want));
+  EXPECT_EQ(ShownByLines(m), lines);
+  if (window) {
+    EXPECT_EQ(SendMessage(m->Handle(), EM_GETLINECOUNT, 0, 0), LinesCountedByTheWindow(want, m->Lines()->Count()));
+  }
+}
+
 class MemoLinesTest : public FormsFixture {
  protected:
   void TearDown() override {
@@ -267,13 +288,6 @@ TEST_F(MemoLinesTest, AWrappedMemosLinesWriteInsertDeleteAndAddTheShownLines) {
   }
 }
 
-// A text for a failure message: breaks spelled out, the rest in UTF-8.
-std::string Escaped(const String& text) {
-  std::string out;
-  for (Char c : text) out += c == u'\r' ? "\\r" : c == u'\n' ? "\\n" : U8(String(1, c));
-  return out;
-}
-
 // The lines keep every break they do not write, each kind as it was, wrapped (wide enough
 // for no line to wrap) or not, with a window and without one: no edit leaves a lone CR
 // before a LF, where the two would read as one break; an empty line at the end is one with a
@@ -331,12 +345,7 @@ TEST_F(MemoLinesTest, AMemosLinesKeepEveryBreakTheyDoNotWrite) {
         m->SetWordWrap(wrap);
         m->SetText(c.text);
         c.act(m->Lines());
-        EXPECT_EQ(Escaped(m->Text()), Escaped(c.want));
-        EXPECT_EQ(ShownByLines(m), c.lines);
-        if (window) {
-          const bool endsInBreak = c.want.empty() || IsLineBreakUnit(c.want.back());
-          EXPECT_EQ(SendMessage(m->Handle(), EM_GETLINECOUNT, 0, 0), m->Lines()->Count() + (endsInBreak ? 1 : 0));
-        }
+        ExpectMemoHolds(m, window, c.want, c.lines);
         FreeObj(m);
       }
       // An index out of range raises before anything changes.
@@ -396,12 +405,7 @@ TEST_F(MemoLinesTest, AWrappedMemosLinesShowAndMoveWhole) {
       SetTextWidth(m, 5 * c.points);
       m->SetText(c.text);
       c.act(m->Lines());
-      EXPECT_EQ(Escaped(m->Text()), Escaped(c.want));
-      EXPECT_EQ(ShownByLines(m), c.lines);
-      if (window) {
-        const bool endsInBreak = c.want.empty() || IsLineBreakUnit(c.want.back());
-        EXPECT_EQ(SendMessage(m->Handle(), EM_GETLINECOUNT, 0, 0), m->Lines()->Count() + (endsInBreak ? 1 : 0));
-      }
+      ExpectMemoHolds(m, window, c.want, c.lines);
       FreeObj(m);
     }
     TMemo* m = NewMemo(100, window);
@@ -651,8 +655,7 @@ TEST_F(MemoLinesTest, RandomLinesOperationsKeepEveryOtherLine) {
         ASSERT_EQ(SendMessage(m->Handle(), EM_LINEFROMCHAR, static_cast<WPARAM>(start), 0), k) << "line " << k;
       }
       if (window) {
-        const bool endsInBreak = after.empty() || IsLineBreakUnit(after.back());
-        ASSERT_EQ(SendMessage(m->Handle(), EM_GETLINECOUNT, 0, 0), n + (endsInBreak ? 1 : 0));
+        ASSERT_EQ(SendMessage(m->Handle(), EM_GETLINECOUNT, 0, 0), LinesCountedByTheWindow(after, n));
       }
     }
     FreeObj(m);
