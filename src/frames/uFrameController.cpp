@@ -1,7 +1,6 @@
 #include "frames/uFrameController.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "appservices/uSimpleIOC.h"
 #include "frames/uFrame.h"
@@ -282,31 +281,21 @@ void TPmFrameController::Dispose() {
   if (fDisposed) return;
   // Every member goes whatever fails: the first failure passes on once all are done, the
   // others are reported.
-  std::exception_ptr first;
-  auto attempt = [&first](auto AWork) {
-    try {
-      AWork();
-    } catch (...) {
-      if (first)
-        pm_detail::ReportDroppedCleanupError();
-      else
-        first = std::current_exception();
-    }
-  };
+  TFirstError failed;
   while (!fFrames.empty()) {
     IPtr<IPmFrame> frame = fFrames.front();
     fFrames.erase(fFrames.begin());
-    attempt([&] { AsIntf<IPmDisposable>(frame)->Dispose(); });
+    failed.Attempt([&] { AsIntf<IPmDisposable>(frame)->Dispose(); });
   }
   fDisposed = true;
   while (!fControllers.empty()) {
     IPtr<IPmFrameController> controller = fControllers.front();
     fControllers.erase(fControllers.begin());
-    attempt([&] { AsIntf<IPmDisposable>(controller)->Dispose(); });
+    failed.Attempt([&] { AsIntf<IPmDisposable>(controller)->Dispose(); });
   }
-  attempt([this] { fAppContext = nullptr; });
-  attempt([this] { fContext = nullptr; });
-  if (first) std::rethrow_exception(first);
+  failed.Attempt([this] { fAppContext = nullptr; });
+  failed.Attempt([this] { fContext = nullptr; });
+  failed.Rethrow();
 }
 
 void InitializeFrameController() {

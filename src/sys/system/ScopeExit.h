@@ -8,7 +8,8 @@
 // TScopeExit (any work), TValueRollback (a flag or counter), TUpdateBracket (BeginUpdate and
 // EndUpdate), TSavedDeviceContext (SaveDC and RestoreDC), TFreedAtScopeEnd (an object freed
 // unless handed on; TOwned instead reports and drops a failing free) and WithCleanup (the same
-// rule for a hot path, without the guard's check of the exceptions in flight). The one guard with
+// rule for a hot path, without the guard's check of the exceptions in flight); TFirstError tries
+// every one of several clean-ups and passes the first error on. The one guard with
 // another rule says so in its name: TProfiledScopeDroppingExitErrors. WithErrorNote lets a
 // failure be logged or described on its way out by the same rule.
 #pragma once
@@ -152,6 +153,29 @@ class TProfiledScopeDroppingExitErrors {
  private:
   TOwner& fOwner;
   TName fName;
+};
+
+// Several clean-ups that must all be tried, one after the other: the first error waits for
+// Rethrow, each later one is reported and dropped.
+class TFirstError {
+ public:
+  template <class W>
+  void Attempt(W&& AWork) noexcept {
+    try {
+      AWork();
+    } catch (...) {
+      if (fFirst)
+        pm_detail::ReportDroppedCleanupError();
+      else
+        fFirst = std::current_exception();
+    }
+  }
+  void Rethrow() {
+    if (fFirst) std::rethrow_exception(std::exchange(fFirst, nullptr));
+  }
+
+ private:
+  std::exception_ptr fFirst;
 };
 
 namespace pm_detail {

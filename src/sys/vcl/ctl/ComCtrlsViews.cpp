@@ -1,9 +1,9 @@
 #include "sys/vcl/ctl/ComCtrlsViews.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "sys/system/MessageMap.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Input.h"
 
 PM_CLASS_IMPL(TCustomRowView)
@@ -31,18 +31,9 @@ void TCustomRowView::TEventScope::TLeave::operator()() const {
   std::vector<TObject*> dead;
   dead.swap(View->fGraveyard);
   // Every item goes; the first failure reaches the caller, the others are reported.
-  std::exception_ptr first;
-  for (TObject* item : dead) {
-    try {
-      FreeObj(item);
-    } catch (...) {
-      if (first)
-        pm_detail::ReportDroppedCleanupError();
-      else
-        first = std::current_exception();
-    }
-  }
-  if (first) std::rethrow_exception(first);
+  TFirstError failed;
+  for (TObject* item : dead) failed.Attempt([item] { FreeObj(item); });
+  failed.Rethrow();
 }
 
 void TCustomRowView::ReleaseLater(TObject* item) {
