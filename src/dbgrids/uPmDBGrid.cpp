@@ -139,6 +139,13 @@ Integer TPmDBGrid::GetFixedColCount() {
 
 // --- Columns and layouts ---
 
+void TPmDBGrid::ColumnGone(TColumn* AColumn) {
+  TImplements::ColumnGone(AColumn);
+  for (TColumn** kept : {&fImageColumn, &fCurrentGridCol, &fHintColumn})
+    if (*kept == AColumn) *kept = nullptr;
+  if (fTitleMenu) fTitleMenu->ColumnGone(AColumn);
+}
+
 TDBGridColumns* TPmDBGrid::CreateColumns() { return New<TPmDBGridColumns>(this); }
 
 TGridDataLink* TPmDBGrid::CreateDataLink() { return New<TPmDBGridDataLink>(this); }

@@ -454,6 +454,7 @@ class TPmDBGrid : public TImplements<TNCLDBGrid, IPmAppContext2, IPmAppContext, 
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void LayoutChanged() override;
   void ColWidthsChanged() override;
+  void ColumnGone(TColumn* AColumn) override;
   Integer GetFixedColCount() override;
   bool KeepsEditorOnRecordChange() override { return true; }
   IPtr<IPmProfiler> GetProfiler();

@@ -46,6 +46,10 @@ class TPmDBGrid::TPmTitleMenu : public TNCLPopupMenu {
   void Popup(Integer X, Integer Y) override;
   virtual IPtr<INRLDataSetSort> GetSorter();
   TColumn* CurrentCol() const { return fCurrentCol; }
+  // The column leaves the grid: the items shown for it act on no column.
+  void ColumnGone(TColumn* AColumn) {
+    if (fCurrentCol == AColumn) fCurrentCol = nullptr;
+  }
   // Cuts a trailing " .." that begins within the text's last three characters.
   static String StripLayoutSuffix(const String& AText);
   // Copies of the column-view submenu's items (caption, hint, click, check and enabled state)

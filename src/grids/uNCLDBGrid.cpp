@@ -386,6 +386,11 @@ void TNCLDBGrid::TopLeftChanged() {
   if (OnTopLeftChanged) OnTopLeftChanged(this);
 }
 
+void TNCLDBGrid::ColumnGone(TColumn* AColumn) {
+  inherited::ColumnGone(AColumn);
+  if (fPressedCol == AColumn) fPressedCol = nullptr;
+}
+
 void TNCLDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   inherited::MouseDown(Button, Shift, X, Y);
   const TGridCoord cell = MouseCoord(X, Y);

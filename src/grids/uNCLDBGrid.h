@@ -124,6 +124,7 @@ class TNCLDBGrid : public TNCLCustDBGrid {
   bool DoHandleStyleMessage(TMessage& Message) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void TopLeftChanged() override;
+  void ColumnGone(TColumn* AColumn) override;
   TDBGridColumns* CreateColumns() override;
   bool CanEditShow() override;
   void DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDrawState AState) override;

@@ -295,6 +295,10 @@ void TNVclCustomDBGrid::TitleClick(TColumn* Column) {
   if (OnTitleClick) OnTitleClick(Column);
 }
 
+void TNVclCustomDBGrid::ColumnGone(TColumn* AColumn) {
+  if (FDragCol == AColumn) FDragCol = nullptr;
+}
+
 // --- Layout ---
 
 void TNVclCustomDBGrid::BeginUpdate() { ++FUpdateLock; }

@@ -211,6 +211,8 @@ class TDBGridColumns : public TCollection {
  protected:
   TPersistent* GetOwner() override;
   void Update(TCollectionItem* Item) override;
+  // Every column leaving the collection (freed, cleared, rebuilt) passes here.
+  void Notify(TCollectionItem* Item, Classes::TCollectionNotification Action) override;
 
  private:
   friend class TNVclCustomDBGrid;
@@ -506,6 +508,9 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   virtual void DrawColumnCell(const TRect& ARect, Integer DataCol, TColumn* Column, TGridDrawState AState);
   virtual void BeforeDrawColumnCell(const TRect& ARect, Integer DataCol, TColumn* Column, TGridDrawState AState) {}
   virtual void TitleClick(TColumn* Column);
+  // A column leaves the grid's collection (freed, or a reopen rebuilt the columns): whatever
+  // the grid keeps of it goes, so that a later release or copy never reaches a freed column.
+  virtual void ColumnGone(TColumn* AColumn);
 
   // Reactions to the data link.
   void DataChanged();

@@ -601,6 +601,11 @@ void TDBGridColumns::Update(TCollectionItem* Item) {
   }
 }
 
+void TDBGridColumns::Notify(TCollectionItem* Item, Classes::TCollectionNotification Action) {
+  inherited::Notify(Item, Action);
+  if (Action == Classes::cnExtracting && FGrid) FGrid->ColumnGone(static_cast<TColumn*>(Item));
+}
+
 // The stream layout, little-endian: "DBGC", a 32-bit version (1) and column count, then per
 // column the assigned bits (32-bit), the field name and, for each bit set in the order of
 // the bits, its value; then drop-down rows, button style, visible, expanded, and the pick
