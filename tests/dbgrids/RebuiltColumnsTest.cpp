@@ -1,5 +1,5 @@
 // What the grid keeps of a column (the pressed one, the current one, the title menu's, its
-// image column) goes with the column: after the host reopens the data set, which rebuilds
+// image column, the one being dragged) goes with the column: after the host reopens the data set, which rebuilds
 // the grid-made columns, a release, a copy or a menu item acts on no column or on the one
 // now at that place, never on a freed one.
 #include <gtest/gtest.h>
@@ -74,6 +74,7 @@ TEST_F(RebuiltColumnsTest, ACellCopiedAfterAReopenIsTheCurrentCellsText) {
 // The other columns the grid keeps, each kept, rebuilt away and then used.
 TEST_F(RebuiltColumnsTest, OtherKeptColumnsGoWithTheirColumns) {
   TOwned<TCustomImageList> images(New<TCustomImageList>());
+  Integer dragDest = -1;
   struct Case {
     const char* name;
     std::function<void()> keep, rebuild, use, expect;
@@ -102,6 +103,22 @@ TEST_F(RebuiltColumnsTest, OtherKeptColumnsGoWithTheirColumns) {
          ASSERT_EQ(grid->CurrentGridCol(), grid->Columns()->Items(1));
        },
        [&] { Reopen(); }, [] {}, [&] { EXPECT_EQ(grid->CurrentGridCol(), nullptr); }},
+      {"the column being dragged (structured view)",
+       [&] {
+         mem->SetObjectView(true);
+         Integer origin = grid->DataToRawColumn(1), dest = origin;
+         ASSERT_TRUE(sgrid->BeginColumnDrag(origin, dest, TitlePoint(1)));
+       },
+       [&] { Reopen(); },
+       [&] {
+         Integer origin = grid->DataToRawColumn(1);
+         dragDest = grid->DataToRawColumn(2);
+         sgrid->CheckColumnDrag(origin, dragDest, TitlePoint(1));
+         sgrid->EndColumnDrag(origin, dragDest, TitlePoint(1));
+         mem->SetObjectView(false);
+       },
+       // No column recorded: the plain grid's answer stands.
+       [&] { EXPECT_EQ(dragDest, grid->DataToRawColumn(2)); }},
       {"the image column",
        [&] {
          images->SetWidth(16);

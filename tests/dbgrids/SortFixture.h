@@ -83,6 +83,9 @@ class TSortTestGrid : public TTestPmDBGrid {
   using TPmDBGrid::MouseUp;
   using TPmDBGrid::GetRowIndicator;
   using TPmDBGrid::TitleClick;
+  using TPmDBGrid::BeginColumnDrag;
+  using TPmDBGrid::CheckColumnDrag;
+  using TPmDBGrid::EndColumnDrag;
   IPtr<TFakeColumnsManager> Manager;
 };
 
