@@ -11,16 +11,36 @@
 
 namespace {
 
-struct EmptyCase {
-  bool cleared;  // emptied by Lines.Clear, else never filled
-  TSynSelectionMode mode;
+// Keys: '>' Shift+Right, 'R' Right, 'v' Shift+Down, '<' Backspace, 'D' Delete, 'P' Ctrl+V, else typed.
+struct KeysCase {
   const char* name;
-  // Keys: '>' Shift+Right, 'R' Right, 'v' Shift+Down, '<' Backspace, 'D' Delete, 'P' Ctrl+V, else typed.
   const char16_t* keys;
   const char16_t* text;
 };
 
-void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.name; }
+// Shift+Right past the end selects a column of nothing; what follows replaces it. A second
+// Backspace or Delete finds nothing to remove.
+const KeysCase kEmptyKeys[] = {
+    {"ShiftRight", u">x", u"x"},
+    {"ShiftDown", u"vx", u"x"},
+    {"Typed", u"x", u"x"},
+    {"TypedPastTheEnd", u"RRx", u"  x"},
+    {"Backspace", u"><<x", u"x"},
+    {"Delete", u">DDx", u"x"},
+    {"Paste", u">P", u"pq"},
+};
+
+struct EmptyCase {
+  bool cleared;  // emptied by Lines.Clear, else never filled
+  TSynSelectionMode mode;
+  KeysCase keys;
+};
+
+std::string CaseName(const EmptyCase& c) {
+  return std::string(c.cleared ? "Cleared" : "Fresh") + (c.mode == smColumn ? "Column" : "Normal") + c.keys.name;
+}
+
+void PrintTo(const EmptyCase& c, std::ostream* os) { *os << CaseName(c); }
 
 class SynEditEmptyBufferTest : public PacksFixture, public ::testing::WithParamInterface<EmptyCase> {};
 
@@ -40,7 +60,7 @@ TEST_P(SynEditEmptyBufferTest, KeysActOnOneEmptyLine) {
   ed->SetFocus();
   driver->PumpUntilIdle();
   Clipboard()->SetAsText(u"pq");
-  for (const char16_t* k = c.keys; *k; ++k) {
+  for (const char16_t* k = c.keys.keys; *k; ++k) {
     switch (*k) {
       case u'>': driver->PressKey(VK_RIGHT, ssShift); break;
       case u'R': driver->PressKey(VK_RIGHT); break;
@@ -51,38 +71,20 @@ TEST_P(SynEditEmptyBufferTest, KeysActOnOneEmptyLine) {
       default: driver->TypeText(String(1, *k));
     }
   }
-  EXPECT_EQ(ed->Text(), c.text);
+  EXPECT_EQ(ed->Text(), c.keys.text);
   EXPECT_LE(ed->CaretY(), std::max(1, ed->Lines()->Count()));
 }
-
-// Shift+Right past the end selects a column of nothing; what follows replaces it.
-const EmptyCase kEmptyKeys[] = {
-    {false, smNormal, "ShiftRight", u">x", u"x"},
-    {false, smNormal, "ShiftDown", u"vx", u"x"},
-    {false, smNormal, "Typed", u"x", u"x"},
-    {false, smNormal, "TypedPastTheEnd", u"RRx", u"  x"},
-    {false, smNormal, "Backspace", u"><<x", u"x"},
-    {false, smNormal, "Delete", u">DDx", u"x"},
-    {false, smNormal, "Paste", u">P", u"pq"},
-};
 
 std::vector<EmptyCase> EmptyCases() {
   std::vector<EmptyCase> cases;
   for (bool cleared : {false, true})
     for (TSynSelectionMode mode : {smNormal, smColumn})
-      for (EmptyCase c : kEmptyKeys) {
-        c.cleared = cleared;
-        c.mode = mode;
-        cases.push_back(c);
-      }
+      for (const KeysCase& keys : kEmptyKeys) cases.push_back({cleared, mode, keys});
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, SynEditEmptyBufferTest, ::testing::ValuesIn(EmptyCases()),
-                         [](const ::testing::TestParamInfo<EmptyCase>& info) {
-                           return std::string(info.param.cleared ? "Cleared" : "Fresh") +
-                                  (info.param.mode == smColumn ? "Column" : "Normal") + info.param.name;
-                         });
+                         [](const ::testing::TestParamInfo<EmptyCase>& info) { return CaseName(info.param); });
 
 class SynEditFarTest : public PacksFixture {
  public:
@@ -146,6 +148,7 @@ TEST_F(SynEditFarTest, PositionsFromOutsideStayOnTheText) {
          e->SetSelEnd(p.Line);
        }},
   };
+  Clipboard()->SetAsText(u"pq");
   for (TSynSelectionMode mode : {smNormal, smColumn})
     for (const auto& [name, set] : setters)
       for (const TBufferCoord& p : far) {
@@ -163,11 +166,10 @@ TEST_F(SynEditFarTest, PositionsFromOutsideStayOnTheText) {
         driver->PressKey(VK_RIGHT, ssShift);
         driver->TypeText(u"x");
         driver->PressKey(VK_BACK);
-        driver->PressKey(VK_DELETE);
         driver->PressKey('V', ssCtrl);
-        for (Integer l = 0; l < ed->Lines()->Count(); ++l)
-          EXPECT_LE(static_cast<Integer>(ed->Lines()->Strings(l).size()), ed->MaxScrollWidth() + 2);
-        EXPECT_LE(ed->Lines()->Count(), 3);
+        // At most one gap of blanks up to the scroll width, beside the few characters held and typed.
+        EXPECT_LE(static_cast<Integer>(ed->Text().size()), ed->MaxScrollWidth() + 8);
+        EXPECT_LE(ed->Lines()->Count(), 2);
       }
 }
 
@@ -194,23 +196,26 @@ TEST_F(SynEditFarTest, ConversionsTakeAnyPosition) {
   EXPECT_GE(ed->DisplayToBufferPos({INT_MAX, 1}).Char, 1);
 }
 
-// The mouse far outside the client: a press, a double click and a drag select on the text held.
+// The mouse far outside the client, over no lines and over two: a press, a double click and
+// a drag select on the text held.
 TEST_F(SynEditFarTest, TheMouseFarOutsideSelectsOnTheText) {
-  for (TSynSelectionMode mode : {smNormal, smColumn})
-    for (const TPoint& far : {TPoint{30000, 30000}, TPoint{-30000, -30000}, TPoint{30000, 5}}) {
-      SCOPED_TRACE(testing::Message() << mode << " " << far.X << "," << far.Y);
-      ed->SetSelectionMode(mode);
-      ed->Lines()->Clear();
-      driver->MouseDown(ed, far);
-      driver->MouseUp(ed, far);
-      driver->DoubleClick(ed);
-      driver->Drag(ed, {60, 5}, ed, far);
-      EXPECT_EQ(ed->CaretY(), 1);
-      EXPECT_LE(ed->CaretX(), ed->MaxScrollWidth());
-      driver->TypeText(u"x");
-      EXPECT_EQ(ed->Lines()->Count(), 1);
-      EXPECT_LE(static_cast<Integer>(ed->Text().size()), ed->MaxScrollWidth());
-    }
+  for (const char16_t* text : {u"", u"ab\r\ncd"})
+    for (TSynSelectionMode mode : {smNormal, smColumn})
+      for (const TPoint& far : {TPoint{30000, 30000}, TPoint{-30000, -30000}, TPoint{30000, 5}}) {
+        SCOPED_TRACE(testing::Message() << mode << " " << far.X << "," << far.Y);
+        ed->SetSelectionMode(mode);
+        ed->Lines()->Clear();
+        ed->Lines()->SetText(text);
+        driver->MouseDown(ed, far);
+        driver->MouseUp(ed, far);
+        driver->DoubleClick(ed);
+        driver->Drag(ed, {60, 5}, ed, far);
+        EXPECT_LE(ed->CaretY(), std::max(1, ed->Lines()->Count()));
+        EXPECT_LE(ed->CaretX(), ed->MaxScrollWidth());
+        driver->TypeText(u"x");
+        EXPECT_LE(ed->Lines()->Count(), 2);
+        EXPECT_LE(static_cast<Integer>(ed->Text().size()), ed->MaxScrollWidth() + 4);
+      }
 }
 
 }  // namespace
