@@ -4,6 +4,7 @@
 
 #include "sys/system/LocaleText.h"
 #include "sys/system/MessageMap.h"
+#include "sys/system/Saturate.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/Input.h"
@@ -283,10 +284,17 @@ Integer TCustomSynEdit::LineLength(Integer line) const {
   return static_cast<Integer>(fLines->LineRef(line - 1).size());
 }
 
+// Without lines the text reads as one empty line. Past a line's end the position goes no
+// further than the last column the editor scrolls to: text put there pads the gap with blanks,
+// and a line so padded is never wider than that.
 TBufferCoord TCustomSynEdit::ClampCoord(TBufferCoord p, bool pastEol) const {
   p.Line = std::clamp(p.Line, 1, std::max(1, fLines->Count()));
+  const Integer len = LineLength(p.Line);
   p.Char = std::max(1, p.Char);
-  if (!pastEol) p.Char = std::min(p.Char, LineLength(p.Line) + 1);
+  if (p.Char <= len + 1) return p;
+  if (!pastEol) return {len + 1, p.Line};
+  const Integer width = ExpandedColumn(fLines->LineRef(p.Line - 1), len);
+  p.Char = std::min(p.Char, len + 1 + std::max(0, fMaxScrollWidth - 1 - width));
   return p;
 }
 
@@ -305,22 +313,17 @@ void TCustomSynEdit::SetLineText(const String& value) {
 TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord a, TBufferCoord b, const String& textIn, bool addUndo) {
   if (b < a) std::swap(a, b);
   String text = textIn;
-  if (fLines->Count() == 0) {
-    if (text.empty()) return {1, 1};
-    a = b = {1, 1};
-  } else {
-    a = ClampCoord(a, true);
-    b = ClampCoord(b, true);
-    // Past the line's end: the gap becomes blanks that are part of the insertion.
-    const Integer lenA = LineLength(a.Line);
-    if (a.Char - 1 > lenA) {
-      if (!text.empty() || b.Line > a.Line) text.insert(0, static_cast<size_t>(a.Char - 1 - lenA), u' ');
-      a.Char = lenA + 1;
-    }
-    const Integer lenB = LineLength(b.Line);
-    if (b.Char - 1 > lenB) b.Char = lenB + 1;
-    if (b < a) b = a;
+  a = ClampCoord(a, true);
+  b = ClampCoord(b, true);
+  // Past the line's end: the gap becomes blanks that are part of the insertion.
+  const Integer lenA = LineLength(a.Line);
+  if (a.Char - 1 > lenA) {
+    if (!text.empty() || b.Line > a.Line) text.insert(0, static_cast<size_t>(a.Char - 1 - lenA), u' ');
+    a.Char = lenA + 1;
   }
+  const Integer lenB = LineLength(b.Line);
+  if (b.Char - 1 > lenB) b.Char = lenB + 1;
+  if (b < a) b = a;
   if (text.empty() && a == b) return a;
   TUndoItem item;
   item.Start = a;
@@ -579,7 +582,7 @@ Integer TCustomSynEdit::ExpandedColumn(const String& line, Integer charIndex) co
   Integer col = 0;
   const Integer n = std::min<Integer>(charIndex, static_cast<Integer>(line.size()));
   for (Integer i = 0; i < n; ++i) col += line[static_cast<size_t>(i)] == u'\t' ? fTabWidth - col % fTabWidth : 1;
-  return col + std::max(0, charIndex - n);
+  return SatAdd(col, std::max(0, charIndex - n));
 }
 
 Integer TCustomSynEdit::CharIndexOfColumn(const String& line, Integer column) const {
@@ -637,7 +640,8 @@ Integer TCustomSynEdit::DisplayLineCount() {
 TDisplayCoord TCustomSynEdit::BufferToDisplayPos(const TBufferCoord& p) {
   const String empty;
   const String& s = p.Line >= 1 && p.Line <= fLines->Count() ? fLines->LineRef(p.Line - 1) : empty;
-  if (!fWordWrap) return {ExpandedColumn(s, p.Char - 1) + 1, p.Line};
+  const Integer index = std::max(1, p.Char) - 1;
+  if (!fWordWrap) return {SatAdd(ExpandedColumn(s, index), 1), p.Line};
   const auto& rows = WrapRows();
   // The last row of the line starting at or before the character.
   auto it = std::upper_bound(rows.begin(), rows.end(), p, [](const TBufferCoord& q, const TWrapRow& r) {
@@ -647,7 +651,7 @@ TDisplayCoord TCustomSynEdit::BufferToDisplayPos(const TBufferCoord& p) {
   --it;
   const Integer row = static_cast<Integer>(it - rows.begin()) + 1;
   if (it->Line != p.Line - 1) return {1, row};
-  return {ExpandedColumn(s, p.Char - 1) - ExpandedColumn(s, it->Start) + 1, row};
+  return {SatAdd(ExpandedColumn(s, index) - ExpandedColumn(s, it->Start), 1), row};
 }
 
 TBufferCoord TCustomSynEdit::DisplayToBufferPos(const TDisplayCoord& d) {
@@ -662,7 +666,7 @@ TBufferCoord TCustomSynEdit::DisplayToBufferPos(const TDisplayCoord& d) {
   const TWrapRow& row = rows[static_cast<size_t>(r)];
   if (row.Line >= fLines->Count()) return {1, row.Line + 1};
   const String& s = fLines->LineRef(row.Line);
-  Integer index = CharIndexOfColumn(s, ExpandedColumn(s, row.Start) + std::max(1, d.Column) - 1);
+  Integer index = CharIndexOfColumn(s, SatAdd(ExpandedColumn(s, row.Start), std::max(1, d.Column) - 1));
   // A row ends where the next one of its line starts.
   if (r + 1 < static_cast<Integer>(rows.size()) && rows[static_cast<size_t>(r) + 1].Line == row.Line)
     index = std::min(index, rows[static_cast<size_t>(r) + 1].Start);
@@ -696,18 +700,18 @@ Integer TCustomSynEdit::CharsInWindow() {
 }
 
 TPoint TCustomSynEdit::RowColumnToPixels(const TDisplayCoord& rowCol) {
-  return {GutterWidth() + kTextMargin + (rowCol.Column - fLeftChar) * CharWidth(),
-          (rowCol.Row - fTopLine) * LineHeight()};
+  return {SatInteger(Int64{GutterWidth()} + kTextMargin + (Int64{rowCol.Column} - fLeftChar) * CharWidth()),
+          SatInteger((Int64{rowCol.Row} - fTopLine) * LineHeight())};
 }
 
 TDisplayCoord TCustomSynEdit::PixelsToRowColumn(Integer x, Integer y) {
-  const Integer dx = x - GutterWidth() - kTextMargin;
+  const Integer dx = SatSub(x, GutterWidth() + kTextMargin);
   return {std::max(1, fLeftChar + (dx < 0 ? -1 : dx / CharWidth())),
           std::max(1, fTopLine + (y < 0 ? -1 : y / LineHeight()))};
 }
 
 TDisplayCoord TCustomSynEdit::PixelsToNearestRowColumn(Integer x, Integer y) {
-  return PixelsToRowColumn(x + CharWidth() / 2, y);
+  return PixelsToRowColumn(SatAdd(x, CharWidth() / 2), y);
 }
 
 void TCustomSynEdit::SetTopLine(Integer value) {
@@ -755,7 +759,7 @@ bool TCustomSynEdit::IsIdentChar(Char c) const {
 TBufferCoord TCustomSynEdit::WordStartEx(const TBufferCoord& p) {
   if (p.Line < 1 || p.Line > fLines->Count()) return p;
   const String& s = fLines->LineRef(p.Line - 1);
-  Integer i = std::min<Integer>(p.Char, static_cast<Integer>(s.size()) + 1) - 1;  // 0-based index of the caret
+  Integer i = std::clamp<Integer>(p.Char, 1, static_cast<Integer>(s.size()) + 1) - 1;  // 0-based index of the caret
   while (i > 0 && IsIdentChar(s[static_cast<size_t>(i - 1)])) --i;
   return {i + 1, p.Line};
 }
@@ -763,7 +767,7 @@ TBufferCoord TCustomSynEdit::WordStartEx(const TBufferCoord& p) {
 TBufferCoord TCustomSynEdit::WordEndEx(const TBufferCoord& p) {
   if (p.Line < 1 || p.Line > fLines->Count()) return p;
   const String& s = fLines->LineRef(p.Line - 1);
-  Integer i = std::min<Integer>(p.Char, static_cast<Integer>(s.size()) + 1) - 1;
+  Integer i = std::clamp<Integer>(p.Char, 1, static_cast<Integer>(s.size()) + 1) - 1;
   while (i < static_cast<Integer>(s.size()) && IsIdentChar(s[static_cast<size_t>(i)])) ++i;
   return {i + 1, p.Line};
 }
@@ -829,7 +833,7 @@ Integer TCustomSynEdit::RowColToCharIndex(const TBufferCoord& p) {
   Integer index = 0;
   const Integer line = std::clamp(p.Line, 1, std::max(1, fLines->Count()));
   for (Integer l = 1; l < line; ++l) index += LineLength(l) + 2;
-  return index + std::min(p.Char - 1, LineLength(line));
+  return index + std::clamp(p.Char, 1, LineLength(line) + 1) - 1;
 }
 
 TBufferCoord TCustomSynEdit::CharIndexToRowCol(Integer index) {
@@ -1520,7 +1524,7 @@ TRect TCustomSynEdit::CaretRect() {
 }
 
 void TCustomSynEdit::SetMaxScrollWidth(Integer value) {
-  value = std::max(1, value);
+  value = std::clamp(value, 1, kSynMaxScrollWidthLimit);
   if (value == fMaxScrollWidth) return;
   fMaxScrollWidth = value;
   SetLeftChar(fLeftChar);

@@ -36,6 +36,9 @@ constexpr TSynEditorOptions eoAutoIndent = 1u << 0, eoTabsToSpaces = 1u << 1, eo
                             eoKeepCaretX = 1u << 3, eoGroupUndo = 1u << 4, eoTrimTrailingSpaces = 1u << 5,
                             eoShowScrollHint = 1u << 6;
 
+// The most MaxScrollWidth takes: the widest line a caret past the end may pad to.
+constexpr Integer kSynMaxScrollWidthLimit = 0xFFFF;
+
 // The caret's shape, one for insert and one for overwrite mode.
 enum TSynEditCaretType { ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock };
 // What the hint beside a dragged vertical thumb tells: the top line, or the top and bottom lines.
@@ -185,7 +188,8 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   Integer CaretY() const { return fCaret.Line; }
   void SetCaretY(Integer value) { SetCaretXY(BufferCoord(fCaret.Char, value)); }
   TBufferCoord CaretXY() const { return fCaret; }
-  // Clamped to the lines (a character past the line's end only with eoScrollPastEol); drops the selection.
+  // Clamped to the lines (a character past the line's end only with eoScrollPastEol, and then no
+  // further than MaxScrollWidth columns); drops the selection.
   void SetCaretXY(const TBufferCoord& value);
   void SetCaretAndSelection(const TBufferCoord& caret, const TBufferCoord& blockBegin, const TBufferCoord& blockEnd);
   TDisplayCoord DisplayXY() { return BufferToDisplayPos(fCaret); }
@@ -285,7 +289,8 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   void SetOverwriteCaret(TSynEditCaretType value);
   // The caret's client rectangle in the present mode (drawn while focused).
   TRect CaretRect();
-  // The horizontal scroll range (and the leftmost column) never passes this many columns.
+  // The horizontal scroll range (and the leftmost column) never passes this many columns, nor
+  // does a caret or selection past a line's end (1 to kSynMaxScrollWidthLimit).
   Integer MaxScrollWidth() const { return fMaxScrollWidth; }
   void SetMaxScrollWidth(Integer value);
   TColor ScrollHintColor() const { return fScrollHintColor; }

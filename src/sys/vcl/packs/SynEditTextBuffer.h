@@ -39,8 +39,12 @@ class TSynEditStringList : public TStrings {
   bool RangeValid(Integer index) const { return fItems.at(static_cast<size_t>(index)).RangeValid; }
   void SetRange(Integer index, TSynRange range);
   void InvalidateRanges();
-  // The line without a copy; unchecked.
-  const String& LineRef(Integer index) const { return fItems[static_cast<size_t>(index)].S; }
+  // The line without a copy; an empty line for an index the list does not hold, so that a
+  // position past the text reads as an empty line and never past the list.
+  const String& LineRef(Integer index) const {
+    static const String empty;
+    return index >= 0 && static_cast<size_t>(index) < fItems.size() ? fItems[static_cast<size_t>(index)].S : empty;
+  }
   // The longest line's length (tabs as one character) since the last Clear or text: it only
   // grows, so that an edit never walks all lines (the horizontal range may stay a little wide).
   Integer LengthOfLongestLine();
