@@ -7,6 +7,7 @@
 #include "sys/system/Format.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/Saturate.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/GraphUtil.h"
@@ -99,7 +100,7 @@ void TNVclCustomGrid::CalcFixedInfo(TGridDrawInfo& DrawInfo) {
     a.FixedBoundary = begin;
     for (Integer i = 0; i < fixed; ++i) {
       const Integer e = extent(i);
-      if (e != -1) a.FixedBoundary += e + lineWidth;
+      if (e != -1) a.FixedBoundary = SatAdd(a.FixedBoundary, Int64{e} + lineWidth);
     }
     a.FixedCellCount = fixed;
     a.FirstGridCell = first;
@@ -117,15 +118,15 @@ void TNVclCustomGrid::CalcFixedInfo(TGridDrawInfo& DrawInfo) {
 void TNVclCustomGrid::CalcDrawInfoXY(TGridDrawInfo& DrawInfo, Integer UseWidth, Integer UseHeight) {
   CalcFixedInfo(DrawInfo);
   auto calcAxis = [](TGridAxisDrawInfo& a, Integer use) {
-    a.GridExtent = use + a.GridBegin;
+    a.GridExtent = SatAdd(use, a.GridBegin);
     a.GridBoundary = a.FixedBoundary;
     a.FullVisBoundary = a.FixedBoundary;
     a.LastFullVisibleCell = a.FirstGridCell;
     for (Integer i = a.FirstGridCell; i < a.GridCellCount; ++i) {
       const Integer e = a.GetExtent(i);
       if (e < 0) continue;
-      a.GridBoundary += e + a.EffectiveLineWidth;
-      if (a.GridBoundary > a.GridExtent + a.EffectiveLineWidth) {
+      a.GridBoundary = SatAdd(a.GridBoundary, Int64{e} + a.EffectiveLineWidth);
+      if (a.GridBoundary > Int64{a.GridExtent} + a.EffectiveLineWidth) {
         a.LastFullVisibleCell = i - 1;
         a.GridBoundary = a.GridExtent;
         break;
@@ -139,7 +140,8 @@ void TNVclCustomGrid::CalcDrawInfoXY(TGridDrawInfo& DrawInfo, Integer UseWidth, 
 }
 
 void TNVclCustomGrid::CalcDrawInfo(TGridDrawInfo& DrawInfo) {
-  CalcDrawInfoXY(DrawInfo, ClientWidth() - 2 * GetEdgeHorizontal(), ClientHeight() - 2 * GetEdgeVertical());
+  CalcDrawInfoXY(DrawInfo, SatSub(ClientWidth(), 2 * Int64{GetEdgeHorizontal()}),
+                 SatSub(ClientHeight(), 2 * Int64{GetEdgeVertical()}));
 }
 
 namespace {
@@ -156,7 +158,7 @@ Integer AxisLinePos(const TGridAxisDrawInfo& a, Integer line, bool* overflow = n
   for (Integer i = start; i < line; ++i) {
     const Integer e = a.GetExtent(i);
     if (e == -1) continue;
-    result += e + a.EffectiveLineWidth;
+    result = SatAdd(result, Int64{e} + a.EffectiveLineWidth);
     if (result > a.GridExtent) {
       if (overflow) *overflow = true;
       return a.GridBegin;
@@ -188,10 +190,10 @@ bool TNVclCustomGrid::CalcAxis(const TGridAxisDrawInfo& a, Integer Min, Integer 
     }
   }
   ScreenMin = AxisLinePos(a, Min);
-  ScreenMax = std::max(AxisLinePos(a, Max), ScreenMin) + std::max(a.GetExtent(Max), 0);
+  ScreenMax = SatAdd(std::max(AxisLinePos(a, Max), ScreenMin), std::max(a.GetExtent(Max), 0));
   // The usable area ends at GridExtent, which holds the edge already.
   ScreenMax = std::min(ScreenMax, a.GridExtent);
-  if (IncludeLine) ScreenMax += a.EffectiveLineWidth;
+  if (IncludeLine) ScreenMax = SatAdd(ScreenMax, a.EffectiveLineWidth);
   return true;
 }
 
@@ -225,7 +227,7 @@ TGridCoord TNVclCustomGrid::CalcCoordFromPoint(Integer X, Integer Y, const TGrid
       start = a.FirstGridCell, stop = a.GridCellCount, line = a.FixedBoundary;
     }
     for (Integer i = start; i < stop; ++i) {
-      line += a.GetExtent(i) + a.EffectiveLineWidth;
+      line = SatAdd(line, Int64{a.GetExtent(i)} + a.EffectiveLineWidth);
       if (n < line) return i;
       if (line > a.GridExtent) break;  // nothing further is on the screen
     }
@@ -249,11 +251,11 @@ TGridCoord TNVclCustomGrid::CalcMaxTopLeft(const TGridCoord& Coord, const TGridD
   auto calcMaxCell = [](const TGridAxisDrawInfo& a, Integer start) {
     Integer result = start;
     if (start < a.FixedCellCount) return result;
-    Integer line = a.GridExtent + a.EffectiveLineWidth;
+    Integer line = SatAdd(a.GridExtent, a.EffectiveLineWidth);
     for (Integer i = start; i >= a.FixedCellCount; --i) {
       const Integer e = a.GetExtent(i);
       if (e < 0) continue;
-      line -= e + a.EffectiveLineWidth;
+      line = SatSub(line, Int64{e} + a.EffectiveLineWidth);
       if (line < a.FixedBoundary) {
         if (result == start && a.GetExtent(start) <= 0) result = i;
         break;
@@ -302,8 +304,8 @@ Integer TNVclCustomGrid::CalcColWidth(Integer ATextLength, const String& ACaptio
   TEXTMETRIC tm;
   c->GetTextMetrics(tm);
   const Integer w = c->TextWidth(u"0");
-  Integer result = ATextLength * (w - tm.tmOverhang) + tm.tmOverhang + 4;
-  if (!ACaption.empty()) result = std::max(result, c->TextWidth(ACaption) + 4);
+  Integer result = SatInteger(Int64{ATextLength} * (w - tm.tmOverhang) + tm.tmOverhang + 4);
+  if (!ACaption.empty()) result = std::max(result, SatAdd(c->TextWidth(ACaption), 4));
   return result;
 }
 
