@@ -97,11 +97,13 @@ void TNVclCustomGrid::CalcFixedInfo(TGridDrawInfo& DrawInfo) {
                       Integer count, TGetExtentsFunc extent) {
     a.GridBegin = begin;
     a.EffectiveLineWidth = lineWidth;
-    a.FixedBoundary = begin;
+    // Sums run at 64 bits (no count of Integer extents can leave it) and are kept saturated.
+    Int64 boundary = begin;
     for (Integer i = 0; i < fixed; ++i) {
       const Integer e = extent(i);
-      if (e != -1) a.FixedBoundary = SatAdd(a.FixedBoundary, Int64{e} + lineWidth);
+      if (e != -1) boundary += Int64{e} + lineWidth;
     }
+    a.FixedBoundary = SatInteger(boundary);
     a.FixedCellCount = fixed;
     a.FirstGridCell = first;
     a.GridCellCount = count;
@@ -122,17 +124,21 @@ void TNVclCustomGrid::CalcDrawInfoXY(TGridDrawInfo& DrawInfo, Integer UseWidth, 
     a.GridBoundary = a.FixedBoundary;
     a.FullVisBoundary = a.FixedBoundary;
     a.LastFullVisibleCell = a.FirstGridCell;
+    Int64 boundary = a.FixedBoundary;
     for (Integer i = a.FirstGridCell; i < a.GridCellCount; ++i) {
       const Integer e = a.GetExtent(i);
       if (e < 0) continue;
-      a.GridBoundary = SatAdd(a.GridBoundary, Int64{e} + a.EffectiveLineWidth);
-      if (a.GridBoundary > Int64{a.GridExtent} + a.EffectiveLineWidth) {
+      // The cell's own end, its line not counted, against the area (as the boundary with the
+      // line against the area with one line): a saturated start stays beyond it.
+      const Int64 end = boundary + e;
+      boundary = end + a.EffectiveLineWidth;
+      if (end > a.GridExtent) {
         a.LastFullVisibleCell = i - 1;
         a.GridBoundary = a.GridExtent;
-        break;
+        return;
       }
       a.LastFullVisibleCell = i;
-      a.FullVisBoundary = a.GridBoundary;
+      a.FullVisBoundary = a.GridBoundary = SatInteger(boundary);
     }
   };
   calcAxis(DrawInfo.Horz, UseWidth);
@@ -149,7 +155,8 @@ namespace {
 // The start of a line on an axis; overflow is set when it lies beyond the usable area (the
 // position then comes back as the axis' begin).
 Integer AxisLinePos(const TGridAxisDrawInfo& a, Integer line, bool* overflow = nullptr) {
-  Integer result = a.GridBegin, start = 0;
+  Int64 result = a.GridBegin;
+  Integer start = 0;
   if (overflow) *overflow = false;
   if (line >= a.FixedCellCount) {
     start = a.FirstGridCell;
@@ -158,13 +165,13 @@ Integer AxisLinePos(const TGridAxisDrawInfo& a, Integer line, bool* overflow = n
   for (Integer i = start; i < line; ++i) {
     const Integer e = a.GetExtent(i);
     if (e == -1) continue;
-    result = SatAdd(result, Int64{e} + a.EffectiveLineWidth);
+    result += Int64{e} + a.EffectiveLineWidth;
     if (result > a.GridExtent) {
       if (overflow) *overflow = true;
       return a.GridBegin;
     }
   }
-  return result;
+  return SatInteger(result);
 }
 
 }  // namespace
@@ -220,14 +227,15 @@ TRect TNVclCustomGrid::CellRect(Integer ACol, Integer ARow) { return BoxRect(ACo
 
 TGridCoord TNVclCustomGrid::CalcCoordFromPoint(Integer X, Integer Y, const TGridDrawInfo& DrawInfo) {
   auto calc = [](const TGridAxisDrawInfo& a, Integer n) -> Integer {
-    Integer start, stop, line;
+    Integer start, stop;
+    Int64 line;
     if (n < a.FixedBoundary) {
       start = 0, stop = a.FixedCellCount, line = a.GridBegin;
     } else {
       start = a.FirstGridCell, stop = a.GridCellCount, line = a.FixedBoundary;
     }
     for (Integer i = start; i < stop; ++i) {
-      line = SatAdd(line, Int64{a.GetExtent(i)} + a.EffectiveLineWidth);
+      line += Int64{a.GetExtent(i)} + a.EffectiveLineWidth;
       if (n < line) return i;
       if (line > a.GridExtent) break;  // nothing further is on the screen
     }
@@ -251,11 +259,11 @@ TGridCoord TNVclCustomGrid::CalcMaxTopLeft(const TGridCoord& Coord, const TGridD
   auto calcMaxCell = [](const TGridAxisDrawInfo& a, Integer start) {
     Integer result = start;
     if (start < a.FixedCellCount) return result;
-    Integer line = SatAdd(a.GridExtent, a.EffectiveLineWidth);
+    Int64 line = Int64{a.GridExtent} + a.EffectiveLineWidth;
     for (Integer i = start; i >= a.FixedCellCount; --i) {
       const Integer e = a.GetExtent(i);
       if (e < 0) continue;
-      line = SatSub(line, Int64{e} + a.EffectiveLineWidth);
+      line -= Int64{e} + a.EffectiveLineWidth;
       if (line < a.FixedBoundary) {
         if (result == start && a.GetExtent(start) <= 0) result = i;
         break;

@@ -424,11 +424,11 @@ void TPmUpdateScrollRange::DoUpdate(bool& Updated) {
 Integer TPmUpdateScrollRange::CalcMaxCell(const TGridAxisDrawInfo& a, Integer Start) {
   Integer result = Start;
   if (Start < a.FixedCellCount) return result;
-  Integer line = SatAdd(a.GridExtent, a.EffectiveLineWidth);
+  Int64 line = Int64{a.GridExtent} + a.EffectiveLineWidth;
   for (Integer i = Start; i >= a.FixedCellCount; --i) {
     const Integer e = a.GetExtent(i);
     if (e <= 0) continue;
-    line = SatSub(line, Int64{e} + a.EffectiveLineWidth);
+    line -= Int64{e} + a.EffectiveLineWidth;
     if (line < a.FixedBoundary) {
       if (result == Start && a.GetExtent(Start) <= 0) result = i;
       break;
@@ -441,12 +441,12 @@ Integer TPmUpdateScrollRange::CalcMaxCell(const TGridAxisDrawInfo& a, Integer St
 Integer TPmUpdateScrollRange::CalcMaxCellX(const TGridAxisDrawInfo& a, Integer Start) {
   if (Start < a.FixedCellCount) return a.FixedCellCount;
   Integer result = Start;
-  Integer line = SatAdd(a.GridExtent, a.EffectiveLineWidth);
+  Int64 line = Int64{a.GridExtent} + a.EffectiveLineWidth;
   Integer i = Start;
   for (; i >= a.FixedCellCount; --i) {
     const Integer e = a.GetExtent(i);
     if (e <= 0) continue;
-    line = SatSub(line, Int64{e} + a.EffectiveLineWidth);
+    line -= Int64{e} + a.EffectiveLineWidth;
     if (line < a.FixedBoundary) {
       if (result == Start && a.GetExtent(Start) <= 0) result = i;
       return result;

@@ -77,18 +77,18 @@ void TNVclCustomGrid::CalcSizingState(Integer X, Integer Y, TGridState& State, I
       range = 7;
       back = (range - a.EffectiveLineWidth) / 2;
     }
-    Integer line = a.FixedBoundary;
+    Int64 line = a.FixedBoundary;
     for (Integer i = a.FirstGridCell; i < a.GridCellCount; ++i) {
-      line = SatAdd(line, a.GetExtent(i));
+      line += a.GetExtent(i);
       if (line > a.GridBoundary) break;
-      if (pos >= Int64{line} - back && pos < Int64{line} - back + range) {
+      if (pos >= line - back && pos < line - back + range) {
         State = newState;
         Index = i;
-        SizingPos = line;
+        SizingPos = SatInteger(line);
         SizingOfs = SatSub(line, pos);
         return;
       }
-      line = SatAdd(line, a.EffectiveLineWidth);
+      line += a.EffectiveLineWidth;
     }
     if (a.GridBoundary == a.GridExtent && pos >= Int64{a.GridExtent} - back && pos <= a.GridExtent) {
       State = newState;
@@ -317,9 +317,8 @@ void TNVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
       DrawSizingLine(DrawInfo);
       const bool rows = FGridState == gsRowSizing;
       const TGridAxisDrawInfo& a = rows ? DrawInfo.Vert : DrawInfo.Horz;
-      Integer start = a.FixedBoundary;
-      for (Integer i = rows ? TopRow() : LeftCol(); i < FSizingIndex; ++i)
-        start = SatAdd(start, Int64{a.GetExtent(i)} + a.EffectiveLineWidth);
+      Int64 start = a.FixedBoundary;
+      for (Integer i = rows ? TopRow() : LeftCol(); i < FSizingIndex; ++i) start += Int64{a.GetExtent(i)} + a.EffectiveLineWidth;
       const Integer size = SatSub(FSizingPos, start);
       if (size > 1) {
         if (rows)

@@ -18,7 +18,7 @@ bool InGridRect(Integer col, Integer row, const TGridRect& r) {
   return col >= r.Left && col <= r.Right && row >= r.Top && row <= r.Bottom;
 }
 
-Integer Painted(Integer v) { return std::clamp(v, -kMaxWindowSide, 2 * kMaxWindowSide); }
+Integer Painted(Int64 v) { return static_cast<Integer>(std::clamp<Int64>(v, -kMaxWindowSide, 2 * kMaxWindowSide)); }
 
 // The element's colour when the style gives one other than clNone.
 bool ElementColor(const TThemedElementDetails& d, TElementColor which, TColor& out) {
@@ -208,8 +208,8 @@ void TNVclCustomGrid::DrawAxisLines(const TGridDrawInfo& DrawInfo, const TGridAx
                                      DrawInfo.Horz.LastFullVisibleCell + FFixedCols - LeftCol()) +
                             3;
   fStrokePoints.clear();
-  Integer line = SatAdd(BlockStart, Int64{Axis.EffectiveLineWidth / 2} + Axis.GetExtent(Cell));
-  const Integer stopMajor = SatAdd(BlockEnd, Axis.EffectiveLineWidth);
+  Int64 line = Int64{BlockStart} + Axis.EffectiveLineWidth / 2 + Axis.GetExtent(Cell);
+  const Int64 stopMajor = Int64{BlockEnd} + Axis.EffectiveLineWidth;
   for (Integer stroke = 0; stroke < maxStroke; ++stroke) {
     if (Vertical) {
       fStrokePoints.push_back({Painted(line), Painted(CrossStart)});
@@ -219,12 +219,12 @@ void TNVclCustomGrid::DrawAxisLines(const TGridDrawInfo& DrawInfo, const TGridAx
       fStrokePoints.push_back({Painted(CrossEnd), Painted(line)});
     }
     // Hidden cells have no stroke of their own.
-    Integer incr;
+    Int64 incr;
     do {
       ++Cell;
-      incr = SatAdd(Axis.GetExtent(Cell), Axis.EffectiveLineWidth);
+      incr = Int64{Axis.GetExtent(Cell)} + Axis.EffectiveLineWidth;
     } while (incr <= 0 && Cell <= Axis.LastFullVisibleCell);
-    line = SatAdd(line, incr);
+    line += incr;
     if (line > stopMajor) break;
   }
   fStrokeCounts.assign(fStrokePoints.size() / 2, 2);
@@ -299,10 +299,11 @@ void TNVclCustomGrid::DrawCells(const TGridDrawInfo& DrawInfo, Integer ACol, Int
               FInternalDrawingStyle == gdsClassic && !(state & GridDS(gdPressed))) {
             TRect r = cell;
             if (!(FrameFlags1 & BF_RIGHT))
-              r.Right += DrawInfo.Horz.EffectiveLineWidth;
+              r.Right = SatAdd(r.Right, DrawInfo.Horz.EffectiveLineWidth);
             else if (!(FrameFlags1 & BF_BOTTOM))
-              r.Bottom += DrawInfo.Vert.EffectiveLineWidth;
+              r.Bottom = SatAdd(r.Bottom, DrawInfo.Vert.EffectiveLineWidth);
             if (!customStyle) {
+              r = BoundToWindow(r);
               TRect r2 = r;
               DrawEdge(canvas->Handle(), r, BDR_RAISEDINNER, FrameFlags1);
               DrawEdge(canvas->Handle(), r2, BDR_RAISEDINNER, FrameFlags2);
@@ -366,8 +367,8 @@ void TNVclCustomGrid::DrawFrameAroundRecord(const TGridDrawInfo& DrawInfo) {
   TRect r;
   GridRectToScreenRect(sel, r, false);
   if (r.IsEmpty()) return;
-  r.Top -= DrawInfo.Vert.EffectiveLineWidth;
-  r.Bottom += DrawInfo.Vert.EffectiveLineWidth;
+  r.Top = SatSub(r.Top, DrawInfo.Vert.EffectiveLineWidth);
+  r.Bottom = SatAdd(r.Bottom, DrawInfo.Vert.EffectiveLineWidth);
   r.Left = 0;
   r.Right = SatAdd(DrawInfo.Horz.GridBegin, DrawInfo.Horz.GridBoundary);
   TCanvas* c = Canvas();
@@ -566,7 +567,9 @@ void TNVclCustomGrid::WMEraseBkgnd(TMessage& Message) {
 // --- Invalidation ---
 
 void TNVclCustomGrid::InvalidateRectangle(const TRect& R) {
-  if (HandleAllocated() && !R.IsEmpty()) InvalidateRect(Handle(), &R, false);
+  if (!HandleAllocated() || R.IsEmpty()) return;
+  const TRect r = BoundToWindow(R);
+  InvalidateRect(Handle(), &r, false);
 }
 
 void TNVclCustomGrid::InvalidateGridRect(const TGridRect& ARect) {
@@ -595,16 +598,17 @@ void TNVclCustomGrid::InvalidateRowEdges(const TGridRect& ARect) {
   TRect r;
   GridRectToScreenRect(ARect, r, true);
   const Integer edge = GetEdgeHorizontal();
-  InvalidateRectangle(Rect(0, r.Top - GetGridLineWidth(), edge, r.Bottom));
-  InvalidateRectangle(Rect(ClientWidth() - edge, r.Top - GetGridLineWidth(), ClientWidth(), r.Bottom));
+  const Integer top = SatSub(r.Top, GetGridLineWidth());
+  InvalidateRectangle(Rect(0, top, edge, r.Bottom));
+  InvalidateRectangle(Rect(ClientWidth() - edge, top, ClientWidth(), r.Bottom));
 }
 
 void TNVclCustomGrid::InvalidateRowFullWidth(const TGridRect& ARect, const TGridDrawInfo& DrawInfo) {
   if (!HandleAllocated()) return;
   TRect r;
   GridRectToScreenRect(ARect, r, true);
-  InvalidateRectangle(Rect(0, r.Top - DrawInfo.Vert.EffectiveLineWidth, ClientWidth(),
-                           r.Bottom + DrawInfo.Vert.EffectiveLineWidth));
+  InvalidateRectangle(Rect(0, SatSub(r.Top, DrawInfo.Vert.EffectiveLineWidth), ClientWidth(),
+                           SatAdd(r.Bottom, DrawInfo.Vert.EffectiveLineWidth)));
 }
 
 namespace {

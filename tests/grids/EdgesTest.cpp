@@ -109,6 +109,30 @@ TEST_F(GridEdgesTest, SizesAtTheEndsOfIntegerAreKeptAndTheirSumsSaturate) {
   }
 }
 
+// The layout's side of the line width (how a pen that wide is stroked is the device's matter:
+// the grid stays hidden and paints nothing).
+TEST_F(GridEdgesTest, LineWidthsAtTheEndsOfIntegerLayOutWithoutWrapping) {
+  for (Integer width : {INT_MAX, INT_MIN, -3}) {
+    SCOPED_TRACE(width);
+    TTestGrid* g = NewGrid(300, 200);
+    g->SetVisible(false);
+    g->SetColCount(6);
+    g->SetRowCount(6);
+    g->SetGridLineWidth(width);
+    EXPECT_EQ(g->GridLineWidth(), width);
+    EXPECT_LE(g->GridWidth(), g->ClientWidth());
+    for (Integer c = 0; c < 6; ++c) EXPECT_LE(g->CellRect(c, c).Right, g->ClientWidth());
+    for (Integer x = 0; x < 300; x += 29) g->MouseCoord(x, x / 2);
+    g->MoveColumn(1, 4);
+    g->MoveRow(4, 1);
+    g->SetCol(3);
+    g->SetRow(3);
+    for (WPARAM code : {WPARAM(SB_PAGEDOWN), WPARAM(SB_BOTTOM), WPARAM(SB_PAGEUP)})
+      SendMessage(g->Handle(), WM_VSCROLL, code, 0);
+    FreeAndNil(g);
+  }
+}
+
 TEST_F(GridEdgesTest, OneColumnWiderThanAnyWindowScrollsToItsEnd) {
   TTestGrid* g = NewGrid(300, 200);
   g->SetScrollBars(ssBoth);
