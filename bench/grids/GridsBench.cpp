@@ -4,8 +4,9 @@
 // and drawing the same texts with pango-cairo over the same private DejaVu configuration.
 // Then page-down presses through the grid's key path with the repaint each causes, at the top
 // and at row 90,000, for the draw grid and a string grid; a thumb drag from top to bottom in
-// 100 steps with the resident size before and after; and the heap a string grid of 100,000 x
-// 8 holds for 1,000 set cells.
+// 100 steps with the resident size before and after; the heap a string grid of 100,000 x
+// 8 holds for 1,000 set cells; and column moves and deletes of a string grid with and without
+// one cell far beyond its columns.
 #include <optional>
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -285,5 +286,41 @@ void BM_StringGridSparseMemory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StringGridSparseMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Column moves and deletes of a string grid of 8 columns by 1,000 filled rows, as it is
+// (far:0) and with one more cell stored at column 4,000,000 of row 500 (far:1): the far cell
+// lies beyond every move, so both cost the same.
+TNVclStringGrid* MoveGrid(bool far) {
+  BenchGrid();
+  auto* grid = New<TNVclStringGrid>();
+  grid->SetColCount(kCols);
+  grid->SetRowCount(1000);
+  for (int r = 0; r < 1000; ++r)
+    for (int c = 0; c < kCols; ++c) grid->SetCells(c, r, u"Položka " + IntToStr(r * kCols + c));
+  if (far) grid->SetCells(4000000, 500, u"far");
+  return grid;
+}
+
+void BM_StringGridMoveColumn(benchmark::State& state) {
+  TOwned<TNVclStringGrid> grid(MoveGrid(state.range(0) != 0));
+  for (auto _ : state) {
+    grid->MoveColumn(1, kCols - 2);
+    grid->MoveColumn(kCols - 2, 1);
+  }
+  if (grid->Cells(1, 7) != u"Položka 57") state.SkipWithError("the moves lost a cell");
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_StringGridMoveColumn)->ArgName("far")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_StringGridDeleteColumn(benchmark::State& state) {
+  TOwned<TNVclStringGrid> grid(MoveGrid(state.range(0) != 0));
+  for (auto _ : state) {
+    grid->DeleteColumn(1);
+    grid->SetColCount(kCols);
+  }
+  if (state.range(0) && grid->Cells(4000000, 500) != u"far") state.SkipWithError("the far cell moved");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StringGridDeleteColumn)->ArgName("far")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

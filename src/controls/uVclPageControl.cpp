@@ -698,7 +698,14 @@ void TNVclPageControl::UpdateActivePage() {
     return;
   }
   TStrings* tabs = GetTabList();
-  SetActivePage(index < tabs->Count() ? dynamic_cast<TNvclTabSheet*>(tabs->Objects(index)) : nullptr);
+  // The tab's object is only compared with the pages: whatever else a tab may carry is not touched.
+  TObject* object = index < tabs->Count() ? tabs->Objects(index) : nullptr;
+  auto it = std::find(FPages.begin(), FPages.end(), object);
+  SetActivePage(it != FPages.end() ? *it : nullptr);
+}
+
+bool TNVclPageControl::OwnsPage(const TNvclTabSheet* page) const {
+  return page && page->FPageControl == this && std::find(FPages.begin(), FPages.end(), page) != FPages.end();
 }
 
 TNvclTabSheet* TNVclPageControl::FindNextPage(TNvclTabSheet* curPage, bool goForward, bool checkTabVisible,
@@ -735,12 +742,15 @@ void TNVclPageControl::SetChildOrder(TComponent* child, Integer order) {
 }
 
 void TNVclPageControl::AddPage(TNvclTabSheet* page) {
+  // A sheet joins one control once; a sheet of another control is not taken.
+  if (!page || page->FPageControl || std::find(FPages.begin(), FPages.end(), page) != FPages.end()) return;
   FPages.push_back(page);
   page->FPageControl = this;
   page->UpdateTabShowing();
 }
 
 void TNVclPageControl::DropPage(TNvclTabSheet* page) {
+  if (!OwnsPage(page)) return;
   TNvclTabSheet* next = nullptr;
   const bool wasActive = page == FActivePage;
   if (wasActive) {
@@ -758,6 +768,8 @@ void TNVclPageControl::DropPage(TNvclTabSheet* page) {
 }
 
 void TNVclPageControl::AddPageTab(TNvclTabSheet* page) {
+  // Only a page of this control whose tab shows, and only once.
+  if (!OwnsPage(page) || !page->TabShowing() || GetTabList()->IndexOfObject(page) >= 0) return;
   const Integer index = page->TabIndex();
   GetTabList()->InsertObject(index, page->Caption(), page);
   SavedTabInserted(index);
@@ -765,9 +777,13 @@ void TNVclPageControl::AddPageTab(TNvclTabSheet* page) {
   UpdateActivePage();
 }
 
-void TNVclPageControl::DropPageTab(TNvclTabSheet* page, Integer index) {
-  const bool wasActive = page == FActivePage;
+void TNVclPageControl::DropPageTab(TNvclTabSheet* page, Integer) {
+  if (!OwnsPage(page)) return;
+  // The tab that names the page goes, wherever it stands: a sheet being freed leaves no tab.
   TStrings* tabs = GetTabList();
+  Integer index = tabs->IndexOfObject(page);
+  if (index < 0) return;
+  const bool wasActive = page == FActivePage;
   tabs->Delete(index);
   SavedTabDeleted(index);
   if (wasActive) {
@@ -778,7 +794,13 @@ void TNVclPageControl::DropPageTab(TNvclTabSheet* page, Integer index) {
 }
 
 void TNVclPageControl::MovePageTab(Integer curIndex, Integer newIndex) {
-  GetTabList()->Move(curIndex, newIndex);
+  // A tab follows its page: the move is made only when the tab at curIndex is a page of this
+  // control that now stands at newIndex; any other move would part the tabs from the pages.
+  TStrings* tabs = GetTabList();
+  if (curIndex < 0 || curIndex >= tabs->Count() || newIndex < 0 || newIndex >= tabs->Count()) return;
+  auto it = std::find(FPages.begin(), FPages.end(), tabs->Objects(curIndex));
+  if (it == FPages.end() || (*it)->TabIndex() != newIndex) return;
+  tabs->Move(curIndex, newIndex);
   // The move takes the tab out and back: the active page's tab is chosen again.
   if (FActivePage && FActivePage->TabShowing()) {
     FInSetActivePage = true;
@@ -788,7 +810,9 @@ void TNVclPageControl::MovePageTab(Integer curIndex, Integer newIndex) {
 }
 
 void TNVclPageControl::RefreshPageTab(TNvclTabSheet* page) {
-  GetTabList()->SetStrings(page->TabIndex(), page->Caption());
+  if (!OwnsPage(page)) return;
+  const Integer index = GetTabList()->IndexOfObject(page);
+  if (index >= 0) GetTabList()->SetStrings(index, page->Caption());
 }
 
 void TNVclPageControl::Loaded() {

@@ -210,7 +210,8 @@ class TNVclPageControl : public TNVclCustomTabControl {
   virtual TNVclTabSheetClass GetTabSheetClass();
   bool CanLeavePage() override;
 
-  // Used by the sheets.
+  // Used by the sheets; a sheet that is not this control's (and a move that would part the tabs
+  // from the pages) is ignored.
   void AddPage(TNvclTabSheet* page);
   void DropPage(TNvclTabSheet* page);
   void AddPageTab(TNvclTabSheet* page);
@@ -235,6 +236,7 @@ class TNVclPageControl : public TNVclCustomTabControl {
 
  private:
   friend class TNvclTabSheet;
+  bool OwnsPage(const TNvclTabSheet* page) const;
   std::vector<TNvclTabSheet*> FPages;
   TNvclTabSheet* FActivePage = nullptr;
   TNvclTabSheet* FNewDockSheet = nullptr;

@@ -7,6 +7,7 @@
 #include "sys/system/Format.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/Saturate.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/GraphUtil.h"
@@ -96,11 +97,13 @@ void TNVclCustomGrid::CalcFixedInfo(TGridDrawInfo& DrawInfo) {
                       Integer count, TGetExtentsFunc extent) {
     a.GridBegin = begin;
     a.EffectiveLineWidth = lineWidth;
-    a.FixedBoundary = begin;
+    // Sums run at 64 bits (no count of Integer extents can leave it) and are kept saturated.
+    Int64 boundary = begin;
     for (Integer i = 0; i < fixed; ++i) {
       const Integer e = extent(i);
-      if (e != -1) a.FixedBoundary += e + lineWidth;
+      if (e != -1) boundary += Int64{e} + lineWidth;
     }
+    a.FixedBoundary = SatInteger(boundary);
     a.FixedCellCount = fixed;
     a.FirstGridCell = first;
     a.GridCellCount = count;
@@ -117,21 +120,25 @@ void TNVclCustomGrid::CalcFixedInfo(TGridDrawInfo& DrawInfo) {
 void TNVclCustomGrid::CalcDrawInfoXY(TGridDrawInfo& DrawInfo, Integer UseWidth, Integer UseHeight) {
   CalcFixedInfo(DrawInfo);
   auto calcAxis = [](TGridAxisDrawInfo& a, Integer use) {
-    a.GridExtent = use + a.GridBegin;
+    a.GridExtent = SatAdd(use, a.GridBegin);
     a.GridBoundary = a.FixedBoundary;
     a.FullVisBoundary = a.FixedBoundary;
     a.LastFullVisibleCell = a.FirstGridCell;
+    Int64 boundary = a.FixedBoundary;
     for (Integer i = a.FirstGridCell; i < a.GridCellCount; ++i) {
       const Integer e = a.GetExtent(i);
       if (e < 0) continue;
-      a.GridBoundary += e + a.EffectiveLineWidth;
-      if (a.GridBoundary > a.GridExtent + a.EffectiveLineWidth) {
+      // The cell's own end, its line not counted, against the area (as the boundary with the
+      // line against the area with one line): a saturated start stays beyond it.
+      const Int64 end = boundary + e;
+      boundary = end + a.EffectiveLineWidth;
+      if (end > a.GridExtent) {
         a.LastFullVisibleCell = i - 1;
         a.GridBoundary = a.GridExtent;
-        break;
+        return;
       }
       a.LastFullVisibleCell = i;
-      a.FullVisBoundary = a.GridBoundary;
+      a.FullVisBoundary = a.GridBoundary = SatInteger(boundary);
     }
   };
   calcAxis(DrawInfo.Horz, UseWidth);
@@ -139,7 +146,8 @@ void TNVclCustomGrid::CalcDrawInfoXY(TGridDrawInfo& DrawInfo, Integer UseWidth, 
 }
 
 void TNVclCustomGrid::CalcDrawInfo(TGridDrawInfo& DrawInfo) {
-  CalcDrawInfoXY(DrawInfo, ClientWidth() - 2 * GetEdgeHorizontal(), ClientHeight() - 2 * GetEdgeVertical());
+  CalcDrawInfoXY(DrawInfo, SatSub(ClientWidth(), 2 * Int64{GetEdgeHorizontal()}),
+                 SatSub(ClientHeight(), 2 * Int64{GetEdgeVertical()}));
 }
 
 namespace {
@@ -147,7 +155,8 @@ namespace {
 // The start of a line on an axis; overflow is set when it lies beyond the usable area (the
 // position then comes back as the axis' begin).
 Integer AxisLinePos(const TGridAxisDrawInfo& a, Integer line, bool* overflow = nullptr) {
-  Integer result = a.GridBegin, start = 0;
+  Int64 result = a.GridBegin;
+  Integer start = 0;
   if (overflow) *overflow = false;
   if (line >= a.FixedCellCount) {
     start = a.FirstGridCell;
@@ -156,13 +165,13 @@ Integer AxisLinePos(const TGridAxisDrawInfo& a, Integer line, bool* overflow = n
   for (Integer i = start; i < line; ++i) {
     const Integer e = a.GetExtent(i);
     if (e == -1) continue;
-    result += e + a.EffectiveLineWidth;
+    result += Int64{e} + a.EffectiveLineWidth;
     if (result > a.GridExtent) {
       if (overflow) *overflow = true;
       return a.GridBegin;
     }
   }
-  return result;
+  return SatInteger(result);
 }
 
 }  // namespace
@@ -188,10 +197,10 @@ bool TNVclCustomGrid::CalcAxis(const TGridAxisDrawInfo& a, Integer Min, Integer 
     }
   }
   ScreenMin = AxisLinePos(a, Min);
-  ScreenMax = std::max(AxisLinePos(a, Max), ScreenMin) + std::max(a.GetExtent(Max), 0);
+  ScreenMax = SatAdd(std::max(AxisLinePos(a, Max), ScreenMin), std::max(a.GetExtent(Max), 0));
   // The usable area ends at GridExtent, which holds the edge already.
   ScreenMax = std::min(ScreenMax, a.GridExtent);
-  if (IncludeLine) ScreenMax += a.EffectiveLineWidth;
+  if (IncludeLine) ScreenMax = SatAdd(ScreenMax, a.EffectiveLineWidth);
   return true;
 }
 
@@ -218,14 +227,15 @@ TRect TNVclCustomGrid::CellRect(Integer ACol, Integer ARow) { return BoxRect(ACo
 
 TGridCoord TNVclCustomGrid::CalcCoordFromPoint(Integer X, Integer Y, const TGridDrawInfo& DrawInfo) {
   auto calc = [](const TGridAxisDrawInfo& a, Integer n) -> Integer {
-    Integer start, stop, line;
+    Integer start, stop;
+    Int64 line;
     if (n < a.FixedBoundary) {
       start = 0, stop = a.FixedCellCount, line = a.GridBegin;
     } else {
       start = a.FirstGridCell, stop = a.GridCellCount, line = a.FixedBoundary;
     }
     for (Integer i = start; i < stop; ++i) {
-      line += a.GetExtent(i) + a.EffectiveLineWidth;
+      line += Int64{a.GetExtent(i)} + a.EffectiveLineWidth;
       if (n < line) return i;
       if (line > a.GridExtent) break;  // nothing further is on the screen
     }
@@ -249,11 +259,11 @@ TGridCoord TNVclCustomGrid::CalcMaxTopLeft(const TGridCoord& Coord, const TGridD
   auto calcMaxCell = [](const TGridAxisDrawInfo& a, Integer start) {
     Integer result = start;
     if (start < a.FixedCellCount) return result;
-    Integer line = a.GridExtent + a.EffectiveLineWidth;
+    Int64 line = Int64{a.GridExtent} + a.EffectiveLineWidth;
     for (Integer i = start; i >= a.FixedCellCount; --i) {
       const Integer e = a.GetExtent(i);
       if (e < 0) continue;
-      line -= e + a.EffectiveLineWidth;
+      line -= Int64{e} + a.EffectiveLineWidth;
       if (line < a.FixedBoundary) {
         if (result == start && a.GetExtent(start) <= 0) result = i;
         break;
@@ -302,8 +312,8 @@ Integer TNVclCustomGrid::CalcColWidth(Integer ATextLength, const String& ACaptio
   TEXTMETRIC tm;
   c->GetTextMetrics(tm);
   const Integer w = c->TextWidth(u"0");
-  Integer result = ATextLength * (w - tm.tmOverhang) + tm.tmOverhang + 4;
-  if (!ACaption.empty()) result = std::max(result, c->TextWidth(ACaption) + 4);
+  Integer result = SatInteger(Int64{ATextLength} * (w - tm.tmOverhang) + tm.tmOverhang + 4);
+  if (!ACaption.empty()) result = std::max(result, SatAdd(c->TextWidth(ACaption), 4));
   return result;
 }
 

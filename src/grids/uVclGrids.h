@@ -25,6 +25,10 @@ extern const Char* const SFixedColTooBig;         // "Fixed column count must be
 extern const Char* const SFixedRowTooBig;         // "Fixed row count must be less than row count"
 extern const Char* const SInsertDeleteRowsGrid;   // "Cannot insert or delete rows from grid"
 
+// The most columns or rows a grid holds (and so the most items an extent array holds); a cell
+// of the string grid lies below it on both axes.
+constexpr Integer kMaxGridItems = 134217725;
+
 // --- Records and sets ---
 
 struct TGridCoord {
@@ -47,6 +51,11 @@ inline TGridRect GridRect(TGridCoord a, TGridCoord b) {
 }
 // "(%d, %d)(%d, %d)" of Left, Top, Right, Bottom.
 String GridRectText(const TGridRect& r);
+
+// A rectangle as the device gets it: sizes are kept as given, so a cell may reach far beyond any
+// window; its edges are cut at a window's side beyond the window, where nothing shows, so that
+// what draws or scrolls it may still add to them.
+TRect BoundToWindow(const TRect& r);
 
 enum TGridState { gsNormal, gsSelecting, gsRowSizing, gsColSizing, gsRowMoving, gsColMoving };
 
@@ -670,6 +679,9 @@ class TSparsePointerArray : public TObject {
   void** MakeAt(Integer Index);
   Integer ForAll(const TSPAApply& ApplyFunction);
   void ResetHighBound();
+  // Moves every item held from Lo to Hi by Delta places; the places they go to must be free
+  // (but for the ones that move away themselves). Costs the sections of the range that exist.
+  void ShiftRange(Integer Lo, Integer Hi, Integer Delta);
   Integer HighBound() const { return FHighBound; }
   // Directory slots and sections held (for tests and the memory figure).
   Cardinal SlotsInDir() const { return slotsInDir; }
@@ -684,6 +696,8 @@ class TSparsePointerArray : public TObject {
   uint16_t FSectionSize;
   Integer cachedIndex = -1;
   void* cachedValue = nullptr;
+  // The sections made, in order: walks go through these, not through the whole directory.
+  std::vector<Cardinal> fSections;
 };
 
 class TSparseList : public TObject {
@@ -703,6 +717,8 @@ class TSparseList : public TObject {
   TSparsePointerArray* Array() const { return FList; }
 
  private:
+  // Raises the list error for a negative index and for one the count could not pass.
+  static void CheckIndex(Integer Index);
   TSparsePointerArray* FList;
   Integer FCount = 0;
   TSPAQuantum FQuantum;

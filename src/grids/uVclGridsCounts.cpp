@@ -4,14 +4,13 @@
 
 #include "grids/GridStreamIO.h"
 #include "grids/uVclGrids.h"
+#include "sys/system/Saturate.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/win/WinApi.h"
 
 namespace {
 
-// The most items an extent array holds (and so the largest count an array follows).
-constexpr Integer kMaxGridItems = 134217725;
 // The largest extent a stream may bring: sums of visible extents stay far from overflow.
 constexpr Integer kMaxStreamedExtent = 1 << 20;
 
@@ -376,7 +375,13 @@ void TNVclCustomGrid::ChangeScale(Integer M, Integer D) {
     inherited::ChangeScale(M, D);
     return;
   }
-  auto scale = [&](Integer v) { return v == -1 ? -1 : MulDiv(v, M, D); };
+  auto scale = [&](Integer v) {
+    if (v == -1) return -1;
+    // A width beyond what the scale can hold stays at the end of Integer instead of wrapping.
+    const Int64 exact = Int64{v} * M / D;
+    constexpr Int64 hi = std::numeric_limits<Integer>::max(), lo = std::numeric_limits<Integer>::min();
+    return exact >= hi || exact <= lo ? SatInteger(exact) : MulDiv(v, M, D);
+  };
   // Before the children scale: the editor sizes its button for the new density.
   FCurrentPPI = MulDiv(CurrentPPI(), M, D);
   ++FAlignDisabled;
@@ -419,11 +424,11 @@ void TPmUpdateScrollRange::DoUpdate(bool& Updated) {
 Integer TPmUpdateScrollRange::CalcMaxCell(const TGridAxisDrawInfo& a, Integer Start) {
   Integer result = Start;
   if (Start < a.FixedCellCount) return result;
-  Integer line = a.GridExtent + a.EffectiveLineWidth;
+  Int64 line = Int64{a.GridExtent} + a.EffectiveLineWidth;
   for (Integer i = Start; i >= a.FixedCellCount; --i) {
     const Integer e = a.GetExtent(i);
     if (e <= 0) continue;
-    line -= e + a.EffectiveLineWidth;
+    line -= Int64{e} + a.EffectiveLineWidth;
     if (line < a.FixedBoundary) {
       if (result == Start && a.GetExtent(Start) <= 0) result = i;
       break;
@@ -436,12 +441,12 @@ Integer TPmUpdateScrollRange::CalcMaxCell(const TGridAxisDrawInfo& a, Integer St
 Integer TPmUpdateScrollRange::CalcMaxCellX(const TGridAxisDrawInfo& a, Integer Start) {
   if (Start < a.FixedCellCount) return a.FixedCellCount;
   Integer result = Start;
-  Integer line = a.GridExtent + a.EffectiveLineWidth;
+  Int64 line = Int64{a.GridExtent} + a.EffectiveLineWidth;
   Integer i = Start;
   for (; i >= a.FixedCellCount; --i) {
     const Integer e = a.GetExtent(i);
     if (e <= 0) continue;
-    line -= e + a.EffectiveLineWidth;
+    line -= Int64{e} + a.EffectiveLineWidth;
     if (line < a.FixedBoundary) {
       if (result == Start && a.GetExtent(Start) <= 0) result = i;
       return result;
@@ -499,7 +504,7 @@ void TNVclCustomGrid::UpdateScrollRange() {
     auto horizontal = [&] {
       if (!horzAllowed) return;
       if (FColCount == 1) {
-        SetAxisScrollRange(SB_HORZ, std::max(0, ColWidths(0) - ClientWidth()));
+        SetAxisScrollRange(SB_HORZ, std::max(0, SatSub(ColWidths(0), ClientWidth())));
         return;
       }
       TGridDrawInfo drawInfo;

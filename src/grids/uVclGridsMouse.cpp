@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "grids/uVclGrids.h"
+#include "sys/system/Saturate.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"
@@ -67,8 +68,8 @@ void TNVclCustomGrid::CalcSizingState(Integer X, Integer Y, TGridState& State, I
   if (!(options & (GridOpt(goRowSizing) | GridOpt(goColSizing)))) return;
   FixedInfo.Horz.GridBegin = GetEdgeHorizontal();
   FixedInfo.Vert.GridBegin = GetEdgeVertical();
-  FixedInfo.Horz.GridExtent = ClientWidth() - GetEdgeHorizontal();
-  FixedInfo.Vert.GridExtent = ClientHeight() - GetEdgeVertical();
+  FixedInfo.Horz.GridExtent = SatSub(ClientWidth(), GetEdgeHorizontal());
+  FixedInfo.Vert.GridExtent = SatSub(ClientHeight(), GetEdgeVertical());
   auto axisState = [&](const TGridAxisDrawInfo& a, Integer pos, TGridState newState) {
     // The grab zone: the line itself when wide, else 7 pixels around it.
     Integer range = a.EffectiveLineWidth, back = 0;
@@ -76,24 +77,24 @@ void TNVclCustomGrid::CalcSizingState(Integer X, Integer Y, TGridState& State, I
       range = 7;
       back = (range - a.EffectiveLineWidth) / 2;
     }
-    Integer line = a.FixedBoundary;
+    Int64 line = a.FixedBoundary;
     for (Integer i = a.FirstGridCell; i < a.GridCellCount; ++i) {
       line += a.GetExtent(i);
       if (line > a.GridBoundary) break;
       if (pos >= line - back && pos < line - back + range) {
         State = newState;
         Index = i;
-        SizingPos = line;
-        SizingOfs = line - pos;
+        SizingPos = SatInteger(line);
+        SizingOfs = SatSub(line, pos);
         return;
       }
       line += a.EffectiveLineWidth;
     }
-    if (a.GridBoundary == a.GridExtent && pos >= a.GridExtent - back && pos <= a.GridExtent) {
+    if (a.GridBoundary == a.GridExtent && pos >= Int64{a.GridExtent} - back && pos <= a.GridExtent) {
       State = newState;
       Index = std::min(a.LastFullVisibleCell + 1, a.GridCellCount - 1);
       SizingPos = a.GridExtent;
-      SizingOfs = a.GridExtent - pos;
+      SizingOfs = SatSub(a.GridExtent, pos);
     }
   };
   if (X > FixedInfo.Horz.FixedBoundary && (options & GridOpt(goColSizing))) {
@@ -268,7 +269,7 @@ void TNVclCustomGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
     case gsRowSizing:
     case gsColSizing:
       DrawSizingLine(DrawInfo);
-      FSizingPos = (FGridState == gsRowSizing ? Y : X) + FSizingOfs;
+      FSizingPos = SatAdd(FGridState == gsRowSizing ? Y : X, FSizingOfs);
       DrawSizingLine(DrawInfo);
       break;
     case gsNormal:
@@ -316,9 +317,9 @@ void TNVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
       DrawSizingLine(DrawInfo);
       const bool rows = FGridState == gsRowSizing;
       const TGridAxisDrawInfo& a = rows ? DrawInfo.Vert : DrawInfo.Horz;
-      Integer start = a.FixedBoundary;
-      for (Integer i = rows ? TopRow() : LeftCol(); i < FSizingIndex; ++i) start += a.GetExtent(i) + a.EffectiveLineWidth;
-      const Integer size = FSizingPos - start;
+      Int64 start = a.FixedBoundary;
+      for (Integer i = rows ? TopRow() : LeftCol(); i < FSizingIndex; ++i) start += Int64{a.GetExtent(i)} + a.EffectiveLineWidth;
+      const Integer size = SatSub(FSizingPos, start);
       if (size > 1) {
         if (rows)
           SetRowHeights(FSizingIndex, size);

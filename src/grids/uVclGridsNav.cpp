@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "grids/uVclGrids.h"
+#include "sys/system/Saturate.h"
 #include "sys/system/MessageMap.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/Graphics.h"
@@ -164,13 +165,14 @@ void TNVclCustomGrid::TopLeftMoved(const TGridCoord& OldTopLeft) {
     TGridDrawInfo DrawInfo;
     CalcDrawInfo(DrawInfo);
     bool whole = false;
-    // Pixels between the old and the new first cell; a jump beyond the page repaints all.
+    // Pixels between the old and the new first cell; a jump beyond the page (or beyond any
+    // window) repaints all.
     auto amount = [&whole](const TGridAxisDrawInfo& a, Integer oldPos, Integer newPos) {
-      const Integer limit = a.GridBoundary - a.FixedBoundary;
+      const Int64 limit = Int64{a.GridBoundary} - a.FixedBoundary;
       Int64 sum = 0;
       for (Integer i = std::min(oldPos, newPos); i < std::max(oldPos, newPos); ++i) {
-        sum += a.GetExtent(i) + a.EffectiveLineWidth;
-        if (sum > limit) {
+        sum += Int64{a.GetExtent(i)} + a.EffectiveLineWidth;
+        if (sum > limit || sum > kMaxWindowSide || sum < -kMaxWindowSide) {
           whole = true;
           return 0;
         }
@@ -193,10 +195,11 @@ void TNVclCustomGrid::ScrollData(Integer DX, Integer DY) {
   TGridDrawInfo DI;
   CalcDrawInfo(DI);
   const UINT flags = FDefaultDrawing ? SW_INVALIDATE : SW_INVALIDATE | SW_ERASE;
-  auto scroll = [&](const TRect& r, Integer dx, Integer dy) {
+  auto scroll = [&](const TRect& area, Integer dx, Integer dy) {
+    const TRect r = BoundToWindow(area);
     ScrollWindowEx(Handle(), dx, dy, &r, &r, nullptr, nullptr, flags);
   };
-  const Integer right = GetEdgeHorizontal() + DI.Horz.GridExtent;
+  const Integer right = SatAdd(GetEdgeHorizontal(), DI.Horz.GridExtent);
   if (DX != 0 && DY != 0) {
     scroll(Rect(DI.Horz.FixedBoundary, 0, right, DI.Vert.FixedBoundary), DX, 0);
     scroll(Rect(0, DI.Vert.FixedBoundary, DI.Horz.FixedBoundary, DI.Vert.GridExtent), 0, DY);
@@ -209,7 +212,7 @@ void TNVclCustomGrid::ScrollData(Integer DX, Integer DY) {
     const Integer edge = GetEdgeHorizontal();
     Integer first = 0, sum = 0;
     for (Integer c = FColCount - 1; c >= 0; --c) {
-      sum += ColWidths(c);
+      sum = SatAdd(sum, ColWidths(c));
       if (sum > edge) {
         first = c;
         break;
@@ -240,10 +243,10 @@ void TNVclCustomGrid::UpdateScrollPos() {
   };
   if (HasHorzBar(FScrollBars)) {
     if (FColCount == 1) {
-      const Integer page = ClientWidth() - DrawInfo.Horz.FixedBoundary;
+      const Integer page = SatSub(ClientWidth(), DrawInfo.Horz.FixedBoundary);
       const Integer width = ColWidths(0);
-      if (FColOffset > 0 && width - FColOffset < page)
-        ModifyScrollBar(SB_HORZ, SB_THUMBPOSITION, static_cast<UINT>(std::max(0, width - page)), true);
+      if (FColOffset > 0 && SatSub(width, FColOffset) < page)
+        ModifyScrollBar(SB_HORZ, SB_THUMBPOSITION, static_cast<UINT>(std::max(0, SatSub(width, page))), true);
       else
         setPos(SB_HORZ, FColOffset);
     } else {
@@ -266,14 +269,14 @@ void TNVclCustomGrid::ModifyScrollBar(UINT ScrollBar, UINT ScrollCode, UINT Pos,
 
   if (horz && FColCount == 1) {
     // One column wider than the client scrolls in pixels.
-    const Integer page = ClientWidth() - DrawInfo.Horz.FixedBoundary;
-    const Integer maxOffset = std::max(0, ColWidths(0) - page);
+    const Integer page = SatSub(ClientWidth(), DrawInfo.Horz.FixedBoundary);
+    const Integer maxOffset = std::max(0, SatSub(ColWidths(0), page));
     Integer offset = FColOffset;
     switch (ScrollCode) {
-      case SB_LINEUP: offset -= Canvas()->TextWidth(u"0") * RTLFactor; break;
-      case SB_LINEDOWN: offset += Canvas()->TextWidth(u"0") * RTLFactor; break;
-      case SB_PAGEUP: offset -= page * RTLFactor; break;
-      case SB_PAGEDOWN: offset += page * RTLFactor; break;
+      case SB_LINEUP: offset = SatSub(offset, Int64{Canvas()->TextWidth(u"0")} * RTLFactor); break;
+      case SB_LINEDOWN: offset = SatAdd(offset, Int64{Canvas()->TextWidth(u"0")} * RTLFactor); break;
+      case SB_PAGEUP: offset = SatSub(offset, Int64{page} * RTLFactor); break;
+      case SB_PAGEDOWN: offset = SatAdd(offset, Int64{page} * RTLFactor); break;
       case SB_TOP: offset = 0; break;
       case SB_BOTTOM: offset = maxOffset; break;
       default:
@@ -284,7 +287,7 @@ void TNVclCustomGrid::ModifyScrollBar(UINT ScrollBar, UINT ScrollCode, UINT Pos,
     if (offset != FColOffset) {
       const Integer old = FColOffset;
       FColOffset = offset;
-      ScrollData(old - offset, 0);
+      ScrollData(SatSub(old, offset), 0);
       InvalidateGridRect({0, 0, 0, FFixedRows});
       Update();
       UpdateScrollPos();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "grids/uVclGrids.h"
+#include "sys/system/Saturate.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/GraphUtil.h"
 #include "sys/vcl/style/Themes.h"
@@ -16,6 +17,8 @@ bool SameRGB(TColor a, TColor b) { return ColorToRGB(a) == ColorToRGB(b); }
 bool InGridRect(Integer col, Integer row, const TGridRect& r) {
   return col >= r.Left && col <= r.Right && row >= r.Top && row <= r.Bottom;
 }
+
+Integer Painted(Int64 v) { return static_cast<Integer>(std::clamp<Int64>(v, -kMaxWindowSide, 2 * kMaxWindowSide)); }
 
 // The element's colour when the style gives one other than clNone.
 bool ElementColor(const TThemedElementDetails& d, TElementColor which, TColor& out) {
@@ -32,6 +35,8 @@ TThemedGrid FixedElement(TGridDrawingStyle style, TGridDrawState state) {
 }
 
 }  // namespace
+
+TRect BoundToWindow(const TRect& r) { return Rect(Painted(r.Left), Painted(r.Top), Painted(r.Right), Painted(r.Bottom)); }
 
 // --- Colours ---
 
@@ -151,7 +156,7 @@ void TNVclCustomGrid::Paint() {
   for (const TQuadrant& q : kCellOrder) {
     const bool inner = q.ScrollCols && q.ScrollRows;
     const TRect r = block(q);
-    DrawCells(DrawInfo, firstCol(q), firstRow(q), q.ScrollCols ? r.Left - FColOffset : r.Left, r.Top, r.Right,
+    DrawCells(DrawInfo, firstCol(q), firstRow(q), q.ScrollCols ? SatSub(r.Left, FColOffset) : r.Left, r.Top, r.Right,
               r.Bottom, inner ? FInternalColor : colors.Fixed, inner ? 0 : GridDS(gdFixed), frameFlags1,
               frameFlags2);
   }
@@ -188,7 +193,7 @@ void TNVclCustomGrid::FillEdgeBackground(const TGridDrawInfo& DrawInfo) {
   const Integer w = ClientWidth(), h = ClientHeight();
   for (const TRect& r : {Rect(0, 0, H.GridBegin, V.FixedBoundary), Rect(H.GridExtent, 0, w, V.FixedBoundary),
                          Rect(0, 0, w, V.GridBegin), Rect(0, V.GridExtent, w, h)})
-    if (!r.IsEmpty()) c->FillRect(r);
+    if (!r.IsEmpty()) c->FillRect(BoundToWindow(r));
 }
 
 void TNVclCustomGrid::DrawAxisLines(const TGridDrawInfo& DrawInfo, const TGridAxisDrawInfo& Axis,
@@ -203,21 +208,21 @@ void TNVclCustomGrid::DrawAxisLines(const TGridDrawInfo& DrawInfo, const TGridAx
                                      DrawInfo.Horz.LastFullVisibleCell + FFixedCols - LeftCol()) +
                             3;
   fStrokePoints.clear();
-  Integer line = BlockStart + Axis.EffectiveLineWidth / 2 + Axis.GetExtent(Cell);
-  const Integer stopMajor = BlockEnd + Axis.EffectiveLineWidth;
+  Int64 line = Int64{BlockStart} + Axis.EffectiveLineWidth / 2 + Axis.GetExtent(Cell);
+  const Int64 stopMajor = Int64{BlockEnd} + Axis.EffectiveLineWidth;
   for (Integer stroke = 0; stroke < maxStroke; ++stroke) {
     if (Vertical) {
-      fStrokePoints.push_back({line, CrossStart});
-      fStrokePoints.push_back({line, CrossEnd});
+      fStrokePoints.push_back({Painted(line), Painted(CrossStart)});
+      fStrokePoints.push_back({Painted(line), Painted(CrossEnd)});
     } else {
-      fStrokePoints.push_back({CrossStart, line});
-      fStrokePoints.push_back({CrossEnd, line});
+      fStrokePoints.push_back({Painted(CrossStart), Painted(line)});
+      fStrokePoints.push_back({Painted(CrossEnd), Painted(line)});
     }
     // Hidden cells have no stroke of their own.
-    Integer incr;
+    Int64 incr;
     do {
       ++Cell;
-      incr = Axis.GetExtent(Cell) + Axis.EffectiveLineWidth;
+      incr = Int64{Axis.GetExtent(Cell)} + Axis.EffectiveLineWidth;
     } while (incr <= 0 && Cell <= Axis.LastFullVisibleCell);
     line += incr;
     if (line > stopMajor) break;
@@ -261,17 +266,18 @@ void TNVclCustomGrid::DrawCells(const TGridDrawInfo& DrawInfo, Integer ACol, Int
   where.Top = StartY;
   for (Integer row = ARow; where.Top < StopY && row < FRowCount; ++row) {
     where.Left = StartX;
-    where.Bottom = where.Top + RowHeights(row);
+    where.Bottom = SatAdd(where.Top, RowHeights(row));
     for (Integer col = ACol; where.Left < StopX && col < FColCount; ++col) {
-      where.Right = where.Left + ColWidths(col);
+      where.Right = SatAdd(where.Left, ColWidths(col));
       if (where.Right > where.Left && !IntersectRect(where, clip).IsEmpty()) {
+        const TRect cell = BoundToWindow(where);
         TGridDrawState state = IncludeDrawState;
         if (InGridRect(col, row, FHotTrackCell.Rect)) {
           if (HasOption(goFixedHotTrack)) state |= GridDS(gdHotTrack);
           if (FHotTrackCell.Pressed) state |= GridDS(gdPressed);
         }
         if (activeControl && row == FCurrent.Y && col == FCurrent.X) {
-          SetCaretPos(where.Left, where.Top);
+          SetCaretPos(cell.Left, cell.Top);
           state |= GridDS(gdFocused);
         }
         if (InGridRect(col, row, sel)) state |= GridDS(gdSelected);
@@ -282,21 +288,22 @@ void TNVclCustomGrid::DrawCells(const TGridDrawInfo& DrawInfo, Integer ACol, Int
             canvas->SetFont(Font());
             if ((state & GridDS(gdSelected)) &&
                 (!focused || HasOption(goDrawFocusSelected) || HasOption(goRowSelect)))
-              DrawCellHighlight(where, state, col, row);
+              DrawCellHighlight(cell, state, col, row);
             else
-              DrawCellBackground(where, AColor, state, col, row, kTitleNormal);
+              DrawCellBackground(cell, AColor, state, col, row, kTitleNormal);
           }
-          TRect content = where;
+          TRect content = cell;
           if (state & GridDS(gdPressed)) content.Offset(1, 1);
           DrawCell(col, row, content, state);
           if (FDefaultDrawing && (state & GridDS(gdFixed)) && FCtl3D && (FrameFlags1 | FrameFlags2) &&
               FInternalDrawingStyle == gdsClassic && !(state & GridDS(gdPressed))) {
-            TRect r = where;
+            TRect r = cell;
             if (!(FrameFlags1 & BF_RIGHT))
-              r.Right += DrawInfo.Horz.EffectiveLineWidth;
+              r.Right = SatAdd(r.Right, DrawInfo.Horz.EffectiveLineWidth);
             else if (!(FrameFlags1 & BF_BOTTOM))
-              r.Bottom += DrawInfo.Vert.EffectiveLineWidth;
+              r.Bottom = SatAdd(r.Bottom, DrawInfo.Vert.EffectiveLineWidth);
             if (!customStyle) {
+              r = BoundToWindow(r);
               TRect r2 = r;
               DrawEdge(canvas->Handle(), r, BDR_RAISEDINNER, FrameFlags1);
               DrawEdge(canvas->Handle(), r2, BDR_RAISEDINNER, FrameFlags2);
@@ -304,16 +311,16 @@ void TNVclCustomGrid::DrawCells(const TGridDrawInfo& DrawInfo, Integer ACol, Int
           }
           if (FDefaultDrawing && !designing && focused && !(customStyle && HasOption(goDrawFocusSelected)) &&
               !(HasOption(goEditing) && HasOption(goAlwaysShowEditor)) && !HasOption(goRowSelect)) {
-            TRect r = where;
+            TRect r = cell;
             if (FInternalDrawingStyle == gdsThemed && !customStyle) r = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
             canvas->Brush()->SetStyle(bsSolid);
             DrawFocusRectangle(r);
           }
         }
       }
-      where.Left = where.Right + DrawInfo.Horz.EffectiveLineWidth;
+      where.Left = SatAdd(where.Right, DrawInfo.Horz.EffectiveLineWidth);
     }
-    where.Top = where.Bottom + DrawInfo.Vert.EffectiveLineWidth;
+    where.Top = SatAdd(where.Bottom, DrawInfo.Vert.EffectiveLineWidth);
   }
 }
 
@@ -326,11 +333,13 @@ void TNVclCustomGrid::DrawRowEdges(const TGridDrawInfo& DrawInfo) {
   for (Integer row = TopRow(); top < DrawInfo.Vert.GridBoundary && row < FRowCount; ++row) {
     const Integer h = RowHeights(row);
     if (h >= 0) {
-      const TRect left = Rect(0, top, edge, top + h);
-      const TRect right = Rect(DrawInfo.Horz.GridBoundary, top, DrawInfo.Horz.GridBoundary + edge, top + h);
+      const Integer bottom = SatAdd(top, h);
+      const TRect left = BoundToWindow(Rect(0, top, edge, bottom));
+      const TRect right =
+          BoundToWindow(Rect(DrawInfo.Horz.GridBoundary, top, SatAdd(DrawInfo.Horz.GridBoundary, edge), bottom));
       if (!IntersectRect(left, clip).IsEmpty()) DrawRowEdge(left, row, true, DrawInfo.Horz.EffectiveLineWidth);
       if (!IntersectRect(right, clip).IsEmpty()) DrawRowEdge(right, row, false, DrawInfo.Horz.EffectiveLineWidth);
-      top += h + DrawInfo.Vert.EffectiveLineWidth;
+      top = SatAdd(bottom, DrawInfo.Vert.EffectiveLineWidth);
     }
   }
 }
@@ -342,10 +351,10 @@ void TNVclCustomGrid::FillEmptyAreas(const TGridDrawInfo& DrawInfo) {
   c->Brush()->SetStyle(bsSolid);
   const Integer edge = GetEdgeHorizontal(), w = ClientWidth(), h = ClientHeight();
   auto fill = [c](const TRect& r) {
-    if (!r.IsEmpty()) c->FillRect(r);
+    if (!r.IsEmpty()) c->FillRect(BoundToWindow(r));
   };
   if (H.GridBoundary < H.GridExtent) {
-    fill(Rect(edge + H.GridBoundary, 0, edge + H.GridExtent, h));
+    fill(Rect(SatAdd(edge, H.GridBoundary), 0, SatAdd(edge, H.GridExtent), h));
     fill(Rect(0, 0, H.GridBegin, V.FixedBoundary));
     fill(Rect(H.GridBoundary, 0, w, V.FixedBoundary));
   }
@@ -358,14 +367,15 @@ void TNVclCustomGrid::DrawFrameAroundRecord(const TGridDrawInfo& DrawInfo) {
   TRect r;
   GridRectToScreenRect(sel, r, false);
   if (r.IsEmpty()) return;
-  r.Top -= DrawInfo.Vert.EffectiveLineWidth;
-  r.Bottom += DrawInfo.Vert.EffectiveLineWidth;
+  r.Top = SatSub(r.Top, DrawInfo.Vert.EffectiveLineWidth);
+  r.Bottom = SatAdd(r.Bottom, DrawInfo.Vert.EffectiveLineWidth);
   r.Left = 0;
-  r.Right = DrawInfo.Horz.GridBegin + DrawInfo.Horz.GridBoundary;
+  r.Right = SatAdd(DrawInfo.Horz.GridBegin, DrawInfo.Horz.GridBoundary);
   TCanvas* c = Canvas();
   c->Brush()->SetStyle(bsClear);
   c->Pen()->SetColor(GetFrameAroundRecordColor());
   c->Pen()->SetWidth(1);
+  r = BoundToWindow(r);
   c->RoundRect(r.Left, r.Top, r.Right, r.Bottom, 2, 2);
   c->Brush()->SetStyle(bsSolid);
 }
@@ -393,8 +403,8 @@ void TNVclCustomGrid::DrawCellBackground(const TRect& ARect, TColor AColor, TGri
       // The fixed columns of a row below the title are one block.
       if (ACol == 0) {
         Integer w = 0;
-        for (Integer i = 0; i < FFixedCols; ++i) w += std::max(ColWidths(i), 0);
-        r.Right = r.Left + w;
+        for (Integer i = 0; i < FFixedCols && w < kMaxWindowSide; ++i) w = SatAdd(w, std::max(ColWidths(i), 0));
+        r.Right = std::min(SatAdd(r.Left, w), 2 * kMaxWindowSide);
       }
       canvas->FillRect(r);
     } else {
@@ -557,7 +567,9 @@ void TNVclCustomGrid::WMEraseBkgnd(TMessage& Message) {
 // --- Invalidation ---
 
 void TNVclCustomGrid::InvalidateRectangle(const TRect& R) {
-  if (HandleAllocated() && !R.IsEmpty()) InvalidateRect(Handle(), &R, false);
+  if (!HandleAllocated() || R.IsEmpty()) return;
+  const TRect r = BoundToWindow(R);
+  InvalidateRect(Handle(), &r, false);
 }
 
 void TNVclCustomGrid::InvalidateGridRect(const TGridRect& ARect) {
@@ -586,16 +598,17 @@ void TNVclCustomGrid::InvalidateRowEdges(const TGridRect& ARect) {
   TRect r;
   GridRectToScreenRect(ARect, r, true);
   const Integer edge = GetEdgeHorizontal();
-  InvalidateRectangle(Rect(0, r.Top - GetGridLineWidth(), edge, r.Bottom));
-  InvalidateRectangle(Rect(ClientWidth() - edge, r.Top - GetGridLineWidth(), ClientWidth(), r.Bottom));
+  const Integer top = SatSub(r.Top, GetGridLineWidth());
+  InvalidateRectangle(Rect(0, top, edge, r.Bottom));
+  InvalidateRectangle(Rect(ClientWidth() - edge, top, ClientWidth(), r.Bottom));
 }
 
 void TNVclCustomGrid::InvalidateRowFullWidth(const TGridRect& ARect, const TGridDrawInfo& DrawInfo) {
   if (!HandleAllocated()) return;
   TRect r;
   GridRectToScreenRect(ARect, r, true);
-  InvalidateRectangle(Rect(0, r.Top - DrawInfo.Vert.EffectiveLineWidth, ClientWidth(),
-                           r.Bottom + DrawInfo.Vert.EffectiveLineWidth));
+  InvalidateRectangle(Rect(0, SatSub(r.Top, DrawInfo.Vert.EffectiveLineWidth), ClientWidth(),
+                           SatAdd(r.Bottom, DrawInfo.Vert.EffectiveLineWidth)));
 }
 
 namespace {

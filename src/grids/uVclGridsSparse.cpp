@@ -1,7 +1,11 @@
 // The sparse cell storage under the string grid: a pointer array in sections, a counted list
 // on it, and a string list with a text and an object per index.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
 
 #include "grids/GridStreamIO.h"
 #include "grids/uVclGrids.h"
@@ -48,8 +52,14 @@ void** TSparsePointerArray::MakeAt(Integer Index) {
     slotsInDir = section + 1;
   }
   if (!secDir[section]) {
+    // Listed first, so that a failure leaves the directory and the list in step.
+    auto at = std::lower_bound(fSections.begin(), fSections.end(), section);
+    at = fSections.insert(at, section);
     secDir[section] = static_cast<void**>(std::calloc(FSectionSize, sizeof(void*)));
-    if (!secDir[section]) throw EOutOfMemory();
+    if (!secDir[section]) {
+      fSections.erase(at);
+      throw EOutOfMemory();
+    }
   }
   if (Index > FHighBound) FHighBound = Index;
   cachedIndex = -1;
@@ -63,9 +73,9 @@ void TSparsePointerArray::PutAt(Integer Index, void* Item) {
 }
 
 Integer TSparsePointerArray::ForAll(const TSPAApply& ApplyFunction) {
-  for (Cardinal s = 0; s < slotsInDir; ++s) {
+  for (size_t k = 0; k < fSections.size(); ++k) {
+    const Cardinal s = fSections[k];
     void** section = secDir[s];
-    if (!section) continue;
     for (Integer i = 0; i < FSectionSize; ++i) {
       if (!section[i]) continue;
       if (const Integer r = ApplyFunction(static_cast<Integer>((s << secShift) + i), section[i])) return r;
@@ -75,22 +85,45 @@ Integer TSparsePointerArray::ForAll(const TSPAApply& ApplyFunction) {
 }
 
 void TSparsePointerArray::ResetHighBound() {
-  Integer high = -1;
-  for (Cardinal s = 0; s < slotsInDir; ++s) {
-    const Int64 base = Int64(s) << secShift;
-    if (base > FHighBound) break;
-    if (void** section = secDir[s])
-      for (Integer i = 0; i < FSectionSize && base + i <= FHighBound; ++i)
-        if (section[i]) high = static_cast<Integer>(base + i);
+  // Down the sections from the old bound: the answer usually lies in the bound's own section.
+  if (FHighBound < 0) return;
+  const Cardinal top = static_cast<Cardinal>(FHighBound) >> secShift;
+  for (auto it = std::upper_bound(fSections.begin(), fSections.end(), top); it != fSections.begin();) {
+    const Cardinal s = *--it;
+    void** section = secDir[s];
+    const Integer last = s == top ? FHighBound & indexMask : FSectionSize - 1;
+    for (Integer i = last; i >= 0; --i)
+      if (section[i]) {
+        FHighBound = static_cast<Integer>((Int64{s} << secShift) + i);
+        return;
+      }
   }
-  FHighBound = high;
+  FHighBound = -1;
 }
 
-Integer TSparsePointerArray::SectionCount() const {
-  Integer n = 0;
-  for (Cardinal s = 0; s < slotsInDir; ++s) n += secDir[s] ? 1 : 0;
-  return n;
+void TSparsePointerArray::ShiftRange(Integer Lo, Integer Hi, Integer Delta) {
+  if (Lo > Hi || Lo < 0 || Int64{Lo} + Delta < 0 || Int64{Hi} + Delta >= std::numeric_limits<Integer>::max())
+    return;
+  // Only the sections of the range that exist are walked: the cost is what they hold.
+  std::vector<std::pair<Integer, void*>> moved;
+  const Cardinal first = static_cast<Cardinal>(Lo) >> secShift, last = static_cast<Cardinal>(Hi) >> secShift;
+  for (auto it = std::lower_bound(fSections.begin(), fSections.end(), first);
+       it != fSections.end() && *it <= last; ++it) {
+    const Cardinal s = *it;
+    void** section = secDir[s];
+    for (Integer i = 0; i < FSectionSize; ++i) {
+      const Int64 index = (Int64{s} << secShift) + i;
+      if (index < Lo || index > Hi || !section[i]) continue;
+      moved.emplace_back(static_cast<Integer>(index), section[i]);
+      section[i] = nullptr;
+    }
+  }
+  cachedIndex = -1;
+  for (const auto& [index, item] : moved) *MakeAt(index + Delta) = item;
+  ResetHighBound();
 }
+
+Integer TSparsePointerArray::SectionCount() const { return static_cast<Integer>(fSections.size()); }
 
 // --- TSparseList ---
 
@@ -103,15 +136,21 @@ void* TSparseList::Get(Integer Index) {
   return FList->GetAt(Index);
 }
 
+void TSparseList::CheckIndex(Integer Index) {
+  // The count (one past the last index) stays an Integer.
+  if (Index < 0 || Index == std::numeric_limits<Integer>::max()) RaiseListIndexError(Index);
+}
+
 void TSparseList::Put(Integer Index, void* Item) {
-  if (Index < 0) RaiseListIndexError(Index);
+  CheckIndex(Index);
   FList->PutAt(Index, Item);
   FCount = FList->HighBound() + 1;
 }
 
 void TSparseList::Insert(Integer Index, void* Item) {
-  if (Index < 0) RaiseListIndexError(Index);
-  for (Integer i = FCount - 1; i >= Index; --i) FList->PutAt(i + 1, FList->GetAt(i));
+  CheckIndex(Index);
+  if (FCount == std::numeric_limits<Integer>::max()) RaiseListIndexError(Index);
+  FList->ShiftRange(Index, FCount - 1, 1);
   if (Index > FCount) FCount = Index;
   FList->PutAt(Index, Item);
   ++FCount;
@@ -119,8 +158,8 @@ void TSparseList::Insert(Integer Index, void* Item) {
 
 void TSparseList::Delete(Integer Index) {
   if (Index < 0 || Index >= FCount) return;
-  for (Integer i = Index; i < FCount - 1; ++i) FList->PutAt(i, FList->GetAt(i + 1));
-  FList->PutAt(FCount - 1, nullptr);
+  FList->PutAt(Index, nullptr);
+  FList->ShiftRange(Index + 1, FCount - 1, -1);
   --FCount;
 }
 
@@ -133,9 +172,21 @@ void TSparseList::Exchange(Integer Index1, Integer Index2) {
 
 void TSparseList::Move(Integer CurIndex, Integer NewIndex) {
   if (CurIndex == NewIndex) return;
-  void* item = Get(CurIndex);
-  Delete(CurIndex);
-  Insert(NewIndex, item);
+  // Both checked first: a refused target must not lose the item.
+  CheckIndex(CurIndex);
+  CheckIndex(NewIndex);
+  // A delete and an insert in one: only the entries between the two places move, by one.
+  void* item = FList->GetAt(CurIndex);
+  const bool held = CurIndex < FCount;
+  FList->PutAt(CurIndex, nullptr);
+  if (CurIndex < NewIndex)
+    FList->ShiftRange(CurIndex + 1, NewIndex, -1);
+  else
+    FList->ShiftRange(NewIndex, CurIndex - 1, 1);
+  FList->PutAt(NewIndex, item);
+  if (held) --FCount;
+  if (NewIndex > FCount) FCount = NewIndex;
+  ++FCount;
 }
 
 void TSparseList::Clear() {
@@ -184,7 +235,10 @@ TObject* TStringSparseList::GetObject(Integer Index) const {
 void TStringSparseList::Put(Integer Index, const String& S) {
   TStrItem* old = Item(FList, Index);
   TObject* obj = old ? old->FObject : nullptr;
-  FList->Put(Index, (!S.empty() || obj) ? new TStrItem{obj, S} : nullptr);
+  // Held here until the list took it: a refused index leaves nothing behind.
+  std::unique_ptr<TStrItem> item((!S.empty() || obj) ? new TStrItem{obj, S} : nullptr);
+  FList->Put(Index, item.get());
+  item.release();
   delete old;
   Changed();
 }
@@ -192,8 +246,11 @@ void TStringSparseList::Put(Integer Index, const String& S) {
 void TStringSparseList::PutObject(Integer Index, TObject* AObject) {
   if (TStrItem* p = Item(FList, Index))
     p->FObject = AObject;
-  else if (AObject)
-    FList->Put(Index, new TStrItem{AObject, String()});
+  else if (AObject) {
+    auto item = std::make_unique<TStrItem>(TStrItem{AObject, String()});
+    FList->Put(Index, item.get());
+    item.release();
+  }
   Changed();
 }
 
@@ -221,13 +278,6 @@ void TStringSparseList::Clear() {
   FList->Clear();
   Changed();
 }
-
-namespace {
-
-// The highest index a stream may name: as many as a grid has columns or rows.
-constexpr Integer kMaxStreamedIndex = 134217724;
-
-}  // namespace
 
 void TStringSparseList::WriteData(TStream* Stream) {
   Integer count = 0;
@@ -259,7 +309,7 @@ void TStringSparseList::ReadData(TStream* Stream) {
     const Integer index = ReadLE32(Stream);
     const Integer length = ReadLE32(Stream);
     // Our writer gives the entries in index order; anything else is not ours.
-    if (index <= last || index > kMaxStreamedIndex || length < 0 ||
+    if (index <= last || index >= kMaxGridItems || length < 0 ||
         Int64(length) * 2 > BytesLeft(Stream))
       throw EReadError();
     last = index;

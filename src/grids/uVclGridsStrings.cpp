@@ -99,7 +99,17 @@ TStringSparseList* TNVclStringGrid::EnsureDataRow(Integer ARow) {
   return row;
 }
 
+namespace {
+
+// A cell's column or row lies where a grid can have one; others raise the list's index error.
+void CheckCellIndex(Integer Index) {
+  if (Index < 0 || Index >= kMaxGridItems) RaiseListIndexError(Index);
+}
+
+}  // namespace
+
 TStringGridStrings* TNVclStringGrid::EnsureColRow(Integer Index, bool IsCol) {
+  CheckCellIndex(Index);
   TSparseList* list = IsCol ? FCols : FRows;
   auto* view = static_cast<TStringGridStrings*>(list->Get(Index));
   if (!view) {
@@ -122,7 +132,8 @@ TObject* TNVclStringGrid::Objects(Integer ACol, Integer ARow) const {
 }
 
 void TNVclStringGrid::SetCells(Integer ACol, Integer ARow, const String& Value) {
-  if (ACol < 0) RaiseListIndexError(ACol);
+  CheckCellIndex(ACol);
+  CheckCellIndex(ARow);
   EnsureDataRow(ARow)->SetStrings(ACol, Value);
   EnsureColRow(ACol, true);
   EnsureColRow(ARow, false);
@@ -130,7 +141,8 @@ void TNVclStringGrid::SetCells(Integer ACol, Integer ARow, const String& Value) 
 }
 
 void TNVclStringGrid::SetObjects(Integer ACol, Integer ARow, TObject* Value) {
-  if (ACol < 0) RaiseListIndexError(ACol);
+  CheckCellIndex(ACol);
+  CheckCellIndex(ARow);
   EnsureDataRow(ARow)->SetObjects(ACol, Value);
   EnsureColRow(ACol, true);
   EnsureColRow(ARow, false);

@@ -131,6 +131,9 @@ Integer TPmMultiGrid::FindEditableColumn(bool AForward, Integer AFrom, Integer& 
 }
 
 void TPmMultiGrid::SetSelectedColumn(TPmMultiGridCustomColumn* Value) {
+  // Only a column the grid holds can be its current one: it hears when that column goes, and
+  // of no other. Any other column is ignored.
+  if (Value && std::find(FColumns.begin(), FColumns.end(), Value) == FColumns.end()) return;
   TPmMultiGridCustomColumn* current = ActualColumn();
   if (Value == current) return;
   ApplyImeSettings();

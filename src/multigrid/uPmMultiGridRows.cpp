@@ -142,12 +142,13 @@ void TPmActiveRows::Scroll(Integer ACount) {
     const size_t n = std::min(static_cast<size_t>(ACount), FRows.size());
     std::rotate(FRows.begin(), FRows.begin() + static_cast<std::ptrdiff_t>(n), FRows.end());
   } else if (ACount < 0) {
-    for (Integer i = 0; i < -ACount; ++i) {
-      if (RowsCount() < FCount || FRows.empty()) {
-        New<TPmActiveRow>(this, 0);
-      } else {
-        std::rotate(FRows.begin(), FRows.end() - 1, FRows.end());
-      }
+    // New rows come in at the top until there are enough; the rest of the distance turns the
+    // rows round (any distance, INT_MIN too, at the cost of one turn).
+    Int64 left = -Int64{ACount};
+    for (; left > 0 && (RowsCount() < FCount || FRows.empty()); --left) New<TPmActiveRow>(this, 0);
+    if (left > 0) {
+      const auto n = static_cast<std::ptrdiff_t>(left % static_cast<Int64>(FRows.size()));
+      std::rotate(FRows.begin(), FRows.end() - n, FRows.end());
     }
     while (RowsCount() > FCount) FreeObj(FRows.back());
   }

@@ -1,6 +1,10 @@
 // The sparse cell storage.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
+#include <map>
+
 #include "common/TestSupport.h"
 #include "grids/uVclGrids.h"
 
@@ -127,6 +131,104 @@ TEST(SparseTest, ListStreamRoundTrip) {
     EXPECT_THROW(load(*b), EReadError);
     EXPECT_EQ(back->Count(), 6);
   }
+}
+
+// The list as the one-by-one walk of a delete and an insert leaves it: items by index and the
+// count, which may run past the last item.
+struct TListModel {
+  std::map<Integer, void*> items;
+  Integer count = 0;
+  void Shift(Integer from, Integer to, Integer delta) {
+    std::map<Integer, void*> next;
+    for (auto [i, p] : items) next[i >= from && i <= to ? i + delta : i] = p;
+    items.swap(next);
+  }
+  void Insert(Integer index, void* p) {
+    Shift(index, count - 1, 1);
+    if (index > count) count = index;
+    if (p) items[index] = p;
+    ++count;
+  }
+  void Delete(Integer index) {
+    if (index < 0 || index >= count) return;
+    items.erase(index);
+    Shift(index + 1, count - 1, -1);
+    --count;
+  }
+  void Move(Integer from, Integer to) {
+    if (from == to) return;
+    auto it = items.find(from);
+    void* p = it == items.end() ? nullptr : it->second;
+    Delete(from);
+    Insert(to, p);
+  }
+};
+
+TEST(SparseTest, MovesInsertsAndDeletesMatchTheOneByOneWalk) {
+  for (TSPAQuantum q : {SPASmall, SPALarge}) {
+    auto list = NewOwned<TSparseList>(q);
+    TListModel model;
+    // Items across several sections, and one far away that no step below reaches.
+    for (Integer i = 0; i < 90; i += 3) {
+      list->Put(i, P(i % 4));
+      model.items[i] = P(i % 4);
+    }
+    list->Put(4000000, P(1));
+    model.items[4000000] = P(1);
+    model.count = 4000001;
+    uint32_t seed = 12345;
+    auto next = [&](Integer n) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<Integer>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    for (int step = 0; step < 400; ++step) {
+      const Integer a = next(120), b = next(120);
+      switch (next(3)) {
+        case 0:
+          list->Move(a, b);
+          model.Move(a, b);
+          break;
+        case 1:
+          list->Delete(a);
+          model.Delete(a);
+          break;
+        default:
+          list->Insert(a, next(4) ? P(b % 4) : nullptr);
+          model.Insert(a, list->Get(a));
+          break;
+      }
+      ASSERT_EQ(list->Count(), model.count) << step;
+      for (Integer i = 0; i < 130; ++i) {
+        auto it = model.items.find(i);
+        ASSERT_EQ(list->Get(i), it == model.items.end() ? nullptr : it->second) << step << " at " << i;
+      }
+    }
+    // The far item only followed the deletes and inserts below it.
+    EXPECT_EQ(list->Array()->HighBound(), model.items.rbegin()->first);
+  }
+}
+
+TEST(SparseTest, IndexesTheCountCannotPassAreRefusedAndChangeNothing) {
+  // Large sections: the directory for the last index stays a few megabytes.
+  auto list = NewOwned<TSparseList>(SPALarge);
+  list->Put(2, P(0));
+  EXPECT_EQ(list->Get(INT_MAX), nullptr);
+  for (auto f : {std::function<void()>([&] { list->Put(INT_MAX, P(1)); }),
+                 std::function<void()>([&] { list->Insert(INT_MAX, P(1)); }),
+                 std::function<void()>([&] { list->Move(2, INT_MAX); }),
+                 std::function<void()>([&] { list->Move(2, -1); }),
+                 std::function<void()>([&] { list->Move(INT_MAX, 0); })}) {
+    EXPECT_THROW(f(), EListError);
+    EXPECT_EQ(list->Count(), 3);
+    EXPECT_EQ(list->Get(2), P(0));
+  }
+  // The last index the count can pass holds an item; nothing more goes in after it.
+  list->Put(INT_MAX - 1, P(1));
+  EXPECT_EQ(list->Count(), INT_MAX);
+  EXPECT_THROW(list->Insert(0, P(2)), EListError);
+  list->Delete(INT_MAX - 1);
+  EXPECT_EQ(list->Count(), INT_MAX - 1);
+  EXPECT_EQ(list->Array()->HighBound(), 2);
 }
 
 }  // namespace
