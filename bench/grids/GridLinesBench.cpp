@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "common/BenchTop.h"
 #include "common/PeerRatio.h"
 #include "grids/GridsUnits.h"
 #include "grids/uVclGrids.h"
@@ -20,24 +21,9 @@ namespace grid_lines_bench {
 
 constexpr int kCells = 400;
 
-class TLinesBenchTop : public TCustomControl {
-  PM_CLASS(TLinesBenchTop, TCustomControl)
- public:
-  explicit TLinesBenchTop(TComponent* owner = nullptr) : TCustomControl(owner) {
-    fControlStyle |= csAcceptsControls | csOpaque;
-  }
-
- protected:
-  void CreateParams(TCreateParams& p) override {
-    inherited::CreateParams(p);
-    p.Style = (p.Style & ~WS_CHILD) | WS_POPUP;
-  }
-};
-PM_CLASS_IMPL(TLinesBenchTop)
-
 // A draw grid alone on its own square top-level window of the given side.
 struct TLinesGrid {
-  TOwned<TLinesBenchTop> Top;
+  TOwned<TBenchTopWindow> Top;
   TNVclDrawGrid* Grid = nullptr;
 };
 TLinesGrid LinesGrid(Integer side) {
@@ -48,8 +34,8 @@ TLinesGrid LinesGrid(Integer side) {
     return true;
   }();
   (void)ready;
-  TLinesGrid r{NewOwned<TLinesBenchTop>()};
-  TLinesBenchTop* top = r.Top.get();
+  TLinesGrid r{NewOwned<TBenchTopWindow>()};
+  TBenchTopWindow* top = r.Top.get();
   top->SetBounds(0, 0, side, side);
   auto* g = r.Grid = New<TNVclDrawGrid>(top);
   g->SetBorderStyle(bsNone);
