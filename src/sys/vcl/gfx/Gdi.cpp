@@ -7,10 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "sys/system/Saturate.h"
 
 namespace {
 // A counted hold on a cairo object through cairo's own count: copying a DC's state (every
@@ -247,10 +248,7 @@ struct TDeviceContext {
   }
   // Saturated at the ends of Integer: a far logical point stays far, on its own side, and
   // a rectangle keeps its order.
-  static Integer Shift(Integer v, Integer from, Integer to) {
-    return static_cast<Integer>(std::clamp<Int64>(Int64{v} - from + to, std::numeric_limits<Integer>::min(),
-                                                  std::numeric_limits<Integer>::max()));
-  }
+  static Integer Shift(Integer v, Integer from, Integer to) { return SatAdd(Int64{v} - from, to); }
   TPoint ToDevice(Integer x, Integer y) const {
     return {Shift(x, S.WindowOrg.X, S.ViewportOrg.X), Shift(y, S.WindowOrg.Y, S.ViewportOrg.Y)};
   }
@@ -314,7 +312,10 @@ struct TDeviceContext {
   void End() { cairo_surface_mark_dirty(S.Surface.get()); }
   // One pixel in device coordinates through the ROP2.
   void Plot(Integer dx, Integer dy, COLORREF c, Integer rop) {
-    if (!Visible(dx, dy)) return;
+    if (Visible(dx, dy)) Mix(dx, dy, c, rop);
+  }
+  // The same for a pixel known to be visible.
+  void Mix(Integer dx, Integer dy, COLORREF c, Integer rop) {
     uint32_t* px = At(dx, dy);
     uint32_t src = ToPixel(c) & 0xFFFFFF;
     *px = 0xFF000000u | (ApplyRop2(rop, *px & 0xFFFFFF, src) & 0xFFFFFF);
@@ -372,14 +373,22 @@ struct TDeviceContext {
       (*this)(TRect{r.Left, r.Top + 1, r.Left + 1, r.Bottom - 1});
       (*this)(TRect{r.Right - 1, r.Top + 1, r.Right, r.Bottom - 1});
     }
-    void operator()(const TRect& r) const {
+    void operator()(const TRect& r) const { Cut(r, [this](Integer l, Integer t, Integer rr, Integer b) { Span(l, t, rr, b); }); }
+    // The pieces of r that the DC shows: r cut to the area and to each rectangle of the clip.
+    template <class F>
+    void Cut(const TRect& r, F piece) const {
       Integer l = std::max(r.Left, Area.Left), t = std::max(r.Top, Area.Top);
       Integer rr = std::min(r.Right, Area.Right), b = std::min(r.Bottom, Area.Bottom);
-      if (!Region) return Span(l, t, rr, b);
+      if (!Region) {
+        if (l < rr && t < b) piece(l, t, rr, b);
+        return;
+      }
       for (Integer i = 0, n = cairo_region_num_rectangles(Region); i < n; ++i) {
         cairo_rectangle_int_t c;
         cairo_region_get_rectangle(Region, i, &c);
-        Span(std::max(l, c.x), std::max(t, c.y), std::min(rr, c.x + c.width), std::min(b, c.y + c.height));
+        const Integer cl = std::max(l, c.x), ct = std::max(t, c.y), cr = std::min(rr, c.x + c.width),
+                      cb = std::min(b, c.y + c.height);
+        if (cl < cr && ct < cb) piece(cl, ct, cr, cb);
       }
     }
   };
@@ -420,63 +429,209 @@ const std::vector<Integer>& DashPattern(Integer style) {
   }
 }
 
-// The pixels of a line from a to b, b excluded, in device coordinates.
-void LinePixels(TPoint a, TPoint b, std::vector<TPoint>& out) {
-  Integer dx = std::abs(b.X - a.X), dy = -std::abs(b.Y - a.Y);
-  Integer sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1, err = dx + dy;
-  TPoint p = a;
-  while (!(p == b)) {
-    out.push_back(p);
-    Integer e2 = 2 * err;
-    if (e2 >= dy) err += dy, p.X += sx;
-    if (e2 <= dx) err += dx, p.Y += sy;
+__extension__ using Int128 = __int128;
+
+// The part of a 64-bit box inside box (empty: nothing of it).
+TRect CutTo(const TRect& box, Int64 l, Int64 t, Int64 r, Int64 b) {
+  const TRect c{static_cast<Integer>(std::max<Int64>(l, box.Left)), static_cast<Integer>(std::max<Int64>(t, box.Top)),
+                static_cast<Integer>(std::min<Int64>(r, box.Right)), static_cast<Integer>(std::min<Int64>(b, box.Bottom))};
+  return c.IsEmpty() ? TRect{} : c;
+}
+
+// The pixels of a line from a to b, b left out, as the step-by-step walk puts them: step i
+// along the longer axis moves along the shorter one by i * shorter / longer, rounded half
+// up. Kept as that formula, so any stretch of a line is found without walking up to it.
+class TLine {
+ public:
+  struct TSteps {
+    Int64 First = 0, Last = -1;
+    bool Empty() const { return First > Last; }
+    TSteps Cut(const TSteps& o) const { return {std::max(First, o.First), std::min(Last, o.Last)}; }
+  };
+  TLine(TPoint a, TPoint b) : fA(a) {
+    const Int64 dx = Int64{b.X} - a.X, dy = Int64{b.Y} - a.Y;
+    fSX = dx < 0 ? -1 : 1, fSY = dy < 0 ? -1 : 1;
+    fXMajor = std::abs(dx) >= std::abs(dy);
+    fMajor = std::max(std::abs(dx), std::abs(dy));
+    fMinor = std::min(std::abs(dx), std::abs(dy));
   }
-}
+  Int64 Count() const { return fMajor; }
+  TPoint At(Int64 i) const {
+    const Int64 m = MinorAt(i);
+    return fXMajor ? TPoint{Coord(fA.X, fSX, i), Coord(fA.Y, fSY, m)} : TPoint{Coord(fA.X, fSX, m), Coord(fA.Y, fSY, i)};
+  }
+  // The steps whose pixel's x (or y) lies in [lo, hi].
+  TSteps WhereX(Int64 lo, Int64 hi) const { return Where(fA.X, fSX, fXMajor, lo, hi); }
+  TSteps WhereY(Int64 lo, Int64 hi) const { return Where(fA.Y, fSY, !fXMajor, lo, hi); }
 
-// A thin solid copying pen puts each pixel once whatever the order, so its horizontal and
-// vertical segments go as spans; false leaves a slanted segment to the pixel walk.
-bool SolidCopyPen(HDC dc) { return dc->S.Pen.Style == PS_SOLID && dc->S.Pen.Width <= 1 && dc->S.Rop2 == R2_COPYPEN; }
-// The pixels of a horizontal or vertical segment, the end point left out as LinePixels does.
-TRect SegmentSpan(TPoint a, TPoint b) {
-  return a.Y == b.Y ? (a.X < b.X ? TRect{a.X, a.Y, b.X, a.Y + 1} : TRect{b.X + 1, a.Y, a.X + 1, a.Y + 1})
-                    : (a.Y < b.Y ? TRect{a.X, a.Y, a.X + 1, b.Y} : TRect{a.X, b.Y + 1, a.X + 1, a.Y + 1});
-}
-bool SpanSegment(HDC dc, TPoint a, TPoint b) {
-  if (a.X != b.X && a.Y != b.Y) return false;
-  dc->FillSolid(SegmentSpan(a, b), dc->S.Pen.Color);
-  return true;
-}
+ private:
+  static Integer Coord(Integer from, Int64 sign, Int64 offset) { return static_cast<Integer>(from + sign * offset); }
+  Int64 MinorAt(Int64 i) const {
+    return fMajor == 0 ? 0 : static_cast<Int64>((Int128{2} * fMinor * i + fMajor) / (Int128{2} * fMajor));
+  }
+  static Int64 CeilDiv(Int128 n, Int128 d) { return static_cast<Int64>((n + d - 1) / d); }
+  TSteps Where(Integer from, Int64 sign, bool major, Int64 lo, Int64 hi) const {
+    if (lo > hi) return {};
+    Int64 o1 = (lo - from) * sign, o2 = (hi - from) * sign;
+    if (o1 > o2) std::swap(o1, o2);
+    const TSteps s = major ? TSteps{o1, o2} : TSteps{FirstFrom(o1), LastUpTo(o2)};
+    return s.Cut({0, fMajor - 1});
+  }
+  // The first step whose offset on the shorter axis is at least v, and the last at most v.
+  Int64 FirstFrom(Int64 v) const {
+    if (v <= 0) return 0;
+    if (v > fMinor) return fMajor;
+    return CeilDiv(Int128{fMajor} * (2 * v - 1), Int128{2} * fMinor);
+  }
+  Int64 LastUpTo(Int64 v) const {
+    if (v < 0) return -1;
+    if (v >= fMinor) return fMajor - 1;
+    return CeilDiv(Int128{fMajor} * (2 * v + 1), Int128{2} * fMinor) - 1;
+  }
+  TPoint fA;
+  Int64 fSX = 1, fSY = 1, fMajor = 0, fMinor = 0;
+  bool fXMajor = true;
+};
 
-// Draws pen pixels: styled runs for thin pens, squares for wide ones (each pixel once, so
-// XOR pens stay reversible).
-void StrokePixels(HDC dc, std::vector<TPoint> pts) {
+// A pixel of a thin pen's stroke and its place along the stroke, which a styled pen's
+// pattern follows.
+struct TPenPixel {
+  TPoint P;
+  uint64_t At = 0;
+};
+
+// A thin pen's pixels in order: styled pens run their pattern by each pixel's place, the gaps
+// painted with the background when opaque.
+void PlotPenPixels(HDC dc, const std::vector<TPenPixel>& pixels) {
   const PenData& pen = dc->S.Pen;
-  if (pen.Style == PS_NULL || pts.empty()) return;
-  Integer rop = dc->S.Rop2;
-  if (pen.Width > 1) {
-    std::vector<TPoint> wide;
-    Integer lo = (pen.Width - 1) / 2;
-    for (const TPoint& p : pts)
-      for (Integer y = 0; y < pen.Width; ++y)
-        for (Integer x = 0; x < pen.Width; ++x) wide.push_back({p.X - lo + x, p.Y - lo + y});
-    auto less = [](const TPoint& a, const TPoint& b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; };
-    std::sort(wide.begin(), wide.end(), less);
-    wide.erase(std::unique(wide.begin(), wide.end()), wide.end());
-    for (const TPoint& p : wide) dc->Plot(p.X, p.Y, pen.Color, rop);
-    return;
-  }
+  if (pen.Style == PS_NULL) return;
   const auto& dashes = DashPattern(pen.Style);
-  size_t run = 0;
-  Integer left = dashes.empty() ? 0 : dashes[0];
-  for (const TPoint& p : pts) {
-    bool on = dashes.empty() || run % 2 == 0;
+  uint64_t period = 0;
+  for (Integer d : dashes) period += static_cast<uint64_t>(d);
+  for (const TPenPixel& p : pixels) {
+    bool on = true;
+    if (period) {
+      uint64_t at = p.At % period;
+      size_t run = 0;
+      for (; at >= static_cast<uint64_t>(dashes[run]); ++run) at -= static_cast<uint64_t>(dashes[run]);
+      on = run % 2 == 0;
+    }
     if (on)
-      dc->Plot(p.X, p.Y, pen.Color, rop);
+      dc->Plot(p.P.X, p.P.Y, pen.Color, dc->S.Rop2);
     else if (dc->S.BkMode == OPAQUE)
-      dc->Plot(p.X, p.Y, dc->S.BkColor, rop);
-    if (!dashes.empty() && --left == 0) run = (run + 1) % dashes.size(), left = dashes[run];
+      dc->Plot(p.P.X, p.P.Y, dc->S.BkColor, dc->S.Rop2);
   }
 }
+
+// One stroke of the DC's pen in device coordinates (a line, or the segments of one outline),
+// drawn only where it meets the drawable box, at a cost that follows the pixels drawn. A pen
+// wider than 1 puts a square of its width on every pixel of the line (an even width reaches
+// one pixel further right and down than left and up): a band, filled by rows. Solid copying
+// pens fill at once; other mixes and styled pens draw each pixel of one stroke once (XOR
+// outlines stay whole), at Finish.
+class TStroke {
+ public:
+  explicit TStroke(HDC dc) : fDc(dc), fBox(dc->Bounds()), fFill(dc->SolidFill(dc->S.Pen.Color)) {
+    const PenData& pen = dc->S.Pen;
+    fLo = (Int64{pen.Width} - 1) / 2;
+    fHi = Int64{pen.Width} - 1 - fLo;
+    const bool solid = pen.Width > 1 || pen.Style == PS_SOLID || pen.Style == PS_INSIDEFRAME;
+    fMode = pen.Style == PS_NULL        ? kNone
+            : !solid                    ? kPixels
+            : dc->S.Rop2 == R2_COPYPEN  ? kFill
+            : pen.Width > 1             ? kSpans
+                                        : kPixels;
+  }
+  void Segment(TPoint a, TPoint b) {
+    if (fMode == kNone || a == b) return;
+    if (fMode == kPixels) return Walk(TLine(a, b));
+    if (a.X == b.X || a.Y == b.Y) {
+      // One pixel short of b.
+      const TPoint last{a.X == b.X ? a.X : b.X + (a.X < b.X ? -1 : 1), a.Y == b.Y ? a.Y : b.Y + (a.Y < b.Y ? -1 : 1)};
+      return Put(CutTo(fBox, std::min(a.X, last.X) - fLo, std::min(a.Y, last.Y) - fLo,
+                       Int64{std::max(a.X, last.X)} + fHi + 1, Int64{std::max(a.Y, last.Y)} + fHi + 1));
+    }
+    const TLine line(a, b);
+    const TPoint last = line.At(line.Count() - 1);
+    const Int64 top = std::min(a.Y, last.Y) - fLo, bottom = Int64{std::max(a.Y, last.Y)} + fHi + 1;
+    // A slanted band: row y takes the squares of the line's pixels in rows y - hi to y + lo,
+    // which run from the first of those pixels to the last.
+    for (Int64 y = std::max<Int64>(top, fBox.Top); y < std::min<Int64>(bottom, fBox.Bottom); ++y) {
+      const TLine::TSteps s = line.WhereY(y - fHi, y + fLo);
+      if (s.Empty()) continue;
+      const Integer x0 = line.At(s.First).X, x1 = line.At(s.Last).X;
+      Put(CutTo(fBox, std::min(x0, x1) - fLo, y, Int64{std::max(x0, x1)} + fHi + 1, y + 1));
+    }
+  }
+  // Draws what the stroke gathered; the next segment starts a new stroke.
+  void Finish() {
+    if (fMode == kSpans) PlotSpans();
+    if (fMode == kPixels) {
+      DropRepeats();
+      PlotPenPixels(fDc, fPixels);
+    }
+    fSpans.clear();
+    fPixels.clear();
+    fWalked = 0;
+  }
+
+ private:
+  struct TRowSpan {
+    Integer Y, L, R;
+  };
+  void Put(const TRect& r) {
+    if (r.IsEmpty()) return;
+    if (fMode == kFill) return fFill(r);
+    for (Integer y = r.Top; y < r.Bottom; ++y) fSpans.push_back({y, r.Left, r.Right});
+  }
+  // A thin pen's pixels inside the box, in the line's order.
+  void Walk(const TLine& line) {
+    const TLine::TSteps s =
+        line.WhereX(fBox.Left, Int64{fBox.Right} - 1).Cut(line.WhereY(fBox.Top, Int64{fBox.Bottom} - 1));
+    for (Int64 i = s.First; i <= s.Last; ++i) fPixels.push_back({line.At(i), fWalked + static_cast<uint64_t>(i)});
+    fWalked += static_cast<uint64_t>(line.Count());
+  }
+  // A pixel crossed again is drawn once. The pattern keeps its place along the whole stroke,
+  // so that what shows inside a clip does not hang on what was cut off.
+  void DropRepeats() {
+    std::vector<size_t> order(fPixels.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto less = [&](size_t a, size_t b) {
+      const TPoint &p = fPixels[a].P, &q = fPixels[b].P;
+      return p.Y != q.Y ? p.Y < q.Y : p.X != q.X ? p.X < q.X : a < b;
+    };
+    std::sort(order.begin(), order.end(), less);
+    std::vector<bool> repeat(fPixels.size());
+    for (size_t k = 1; k < order.size(); ++k) repeat[order[k]] = fPixels[order[k]].P == fPixels[order[k - 1]].P;
+    size_t kept = 0;
+    for (size_t i = 0; i < fPixels.size(); ++i)
+      if (!repeat[i]) fPixels[kept++] = fPixels[i];
+    fPixels.resize(kept);
+  }
+  // The rows of a wide pen under another mix: overlapping squares merged, each pixel once.
+  void PlotSpans() {
+    std::sort(fSpans.begin(), fSpans.end(),
+              [](const TRowSpan& a, const TRowSpan& b) { return a.Y != b.Y ? a.Y < b.Y : a.L < b.L; });
+    const COLORREF color = fDc->S.Pen.Color;
+    const Integer rop = fDc->S.Rop2;
+    for (size_t i = 0; i < fSpans.size();) {
+      TRowSpan row = fSpans[i++];
+      for (; i < fSpans.size() && fSpans[i].Y == row.Y && fSpans[i].L <= row.R; ++i) row.R = std::max(row.R, fSpans[i].R);
+      fFill.Cut(TRect{row.L, row.Y, row.R, row.Y + 1}, [&](Integer l, Integer y, Integer r, Integer) {
+        for (Integer x = l; x < r; ++x) fDc->Mix(x, y, color, rop);
+      });
+    }
+  }
+  enum TMode { kNone, kFill, kSpans, kPixels };
+  HDC fDc;
+  TRect fBox;
+  TDeviceContext::TSolidFill fFill;
+  TMode fMode = kNone;
+  Int64 fLo = 0, fHi = 0;
+  std::vector<TRowSpan> fSpans;
+  std::vector<TPenPixel> fPixels;
+  uint64_t fWalked = 0;  // the stroke's pixels so far, inside the box or not
+};
 
 // A filled shape given by a pixel test over its box: the brush inside, the pen on the pixels
 // that touch the outside within the pen's width. The shapes are convex, so each row of the
@@ -487,7 +642,7 @@ template <typename Inside>
 void DrawShape(HDC dc, const TRect& box, Inside inside) {
   if (box.IsEmpty()) return;
   dc->Begin();
-  Integer w = dc->S.Pen.Style == PS_NULL ? 0 : std::max(1, dc->S.Pen.Width);
+  const Int64 w = dc->S.Pen.Style == PS_NULL ? 0 : std::max(1, dc->S.Pen.Width);
   TRect area = IntersectRect(box, dc->Bounds());
   // A thin styled pen runs its pattern along the outline, so the outline is gathered first
   // and walked clockwise from the top centre (the shapes are convex).
@@ -498,27 +653,26 @@ void DrawShape(HDC dc, const TRect& box, Inside inside) {
       Integer L, R;
     };
     const TRun none{box.Right, box.Left};
-    const Integer y0 = std::max(box.Top, area.Top - w), y1 = std::min(box.Bottom, area.Bottom + w);
-    std::vector<TRun> runs(static_cast<size_t>(std::max<Integer>(0, y1 - y0)), none);
-    for (Integer y = y0; y < y1; ++y) {
+    auto scan = [&](Int64 y) {
+      if (y < box.Top || y >= box.Bottom) return none;
       Integer l = box.Left, r = box.Right;
-      while (l < r && !inside(l, y)) ++l;
-      while (r > l && !inside(r - 1, y)) --r;
-      if (l < r) runs[static_cast<size_t>(y - y0)] = TRun{l, r};
-    }
-    auto runAt = [&](Integer y) { return y < y0 || y >= y1 ? none : runs[static_cast<size_t>(y - y0)]; };
+      while (l < r && !inside(l, static_cast<Integer>(y))) ++l;
+      while (r > l && !inside(r - 1, static_cast<Integer>(y))) --r;
+      return l < r ? TRun{l, r} : none;
+    };
+    std::vector<TRun> runs(static_cast<size_t>(area.Height()));
+    for (Integer y = area.Top; y < area.Bottom; ++y) runs[static_cast<size_t>(y - area.Top)] = scan(y);
+    auto runAt = [&](Int64 y) { return y >= area.Top && y < area.Bottom ? runs[static_cast<size_t>(y - area.Top)] : scan(y); };
     const bool brush = dc->S.Brush.Style != BS_NULL;
     const bool solidBrush = dc->S.Brush.Style == BS_SOLID && dc->S.Rop2 == R2_COPYPEN;
     for (Integer y = area.Top; y < area.Bottom; ++y) {
-      const TRun run = runAt(y);
-      Integer innerL = run.L + w, innerR = run.R - w;
-      for (Integer d = 1; d <= w; ++d) {
-        const TRun up = runAt(y - d), down = runAt(y + d);
-        innerL = std::max({innerL, up.L, down.L});
-        innerR = std::min({innerR, up.R, down.R});
-      }
+      // A run's ends rise and then fall along a convex shape's rows, so the rows within the
+      // pen's width narrow the inside most at the two rows that far away.
+      const TRun run = runAt(y), up = runAt(y - w), down = runAt(y + w);
+      const Int64 innerL = std::max<Int64>({run.L + w, up.L, down.L}), innerR = std::min<Int64>({run.R - w, up.R, down.R});
       const Integer lo = std::max(run.L, area.Left), hi = std::min(run.R, area.Right);
-      const Integer inL = std::clamp(innerL, lo, std::max(lo, hi)), inR = std::clamp(innerR, inL, std::max(inL, hi));
+      const Integer inL = static_cast<Integer>(std::clamp<Int64>(innerL, lo, std::max(lo, hi))),
+                    inR = static_cast<Integer>(std::clamp<Int64>(innerR, inL, std::max(inL, hi)));
       auto edges = [&](Integer from, Integer to) {
         if (!styled && dc->S.Rop2 == R2_COPYPEN) return dc->FillSolid(TRect{from, y, to, y + 1}, dc->S.Pen.Color);
         for (Integer x = from; x < to; ++x) {
@@ -551,7 +705,9 @@ void DrawShape(HDC dc, const TRect& box, Inside inside) {
       return a < 0 ? a + 2 * M_PI : a;
     };
     std::stable_sort(outline.begin(), outline.end(), [&](const TPoint& a, const TPoint& b) { return turn(a) < turn(b); });
-    StrokePixels(dc, std::move(outline));
+    std::vector<TPenPixel> pixels(outline.size());
+    for (size_t i = 0; i < outline.size(); ++i) pixels[i] = {outline[i], i};
+    PlotPenPixels(dc, pixels);
   }
   dc->End();
 }
@@ -953,11 +1109,9 @@ BOOL LineTo(HDC dc, Integer x, Integer y) {
   if (!Drawable(dc)) return 0;
   TPoint a = dc->ToDevice(from.X, from.Y), b = dc->ToDevice(x, y);
   dc->Begin();
-  if (!SolidCopyPen(dc) || !SpanSegment(dc, a, b)) {
-    std::vector<TPoint> pts;
-    LinePixels(a, b, pts);
-    StrokePixels(dc, std::move(pts));
-  }
+  TStroke stroke(dc);
+  stroke.Segment(a, b);
+  stroke.Finish();
   dc->End();
   return 1;
 }
@@ -967,20 +1121,20 @@ BOOL Rectangle(HDC dc, Integer left, Integer top, Integer right, Integer bottom)
   if (dc->S.Pen.Style == PS_NULL) {
     // Without a pen the fill stops one pixel short on the right and at the bottom.
     dc->Begin();
-    dc->FillDevice({box.Left, box.Top, box.Right - 1, box.Bottom - 1}, dc->S.Brush, dc->S.Rop2);
+    dc->FillDevice({box.Left, box.Top, SatSub(box.Right, 1), SatSub(box.Bottom, 1)}, dc->S.Brush, dc->S.Rop2);
     dc->End();
     return 1;
   }
-  if (dc->S.Pen.Width <= 1 && dc->S.Pen.Style != PS_SOLID && dc->S.Pen.Style != PS_INSIDEFRAME && box.Width() > 1 &&
-      box.Height() > 1) {
+  if (dc->S.Pen.Width <= 1 && dc->S.Pen.Style != PS_SOLID && dc->S.Pen.Style != PS_INSIDEFRAME &&
+      Int64{box.Right} - box.Left > 1 && Int64{box.Bottom} - box.Top > 1) {
     // A styled pen runs its pattern round the frame; the brush fills inside it.
     dc->Begin();
     dc->FillDevice({box.Left + 1, box.Top + 1, box.Right - 1, box.Bottom - 1}, dc->S.Brush, dc->S.Rop2);
-    std::vector<TPoint> pts;
     TPoint corners[] = {{box.Left, box.Top}, {box.Right - 1, box.Top}, {box.Right - 1, box.Bottom - 1},
                         {box.Left, box.Bottom - 1}, {box.Left, box.Top}};
-    for (int i = 0; i < 4; ++i) LinePixels(corners[i], corners[i + 1], pts);
-    StrokePixels(dc, std::move(pts));
+    TStroke stroke(dc);
+    for (int i = 0; i < 4; ++i) stroke.Segment(corners[i], corners[i + 1]);
+    stroke.Finish();
     dc->End();
     return 1;
   }
@@ -1009,56 +1163,30 @@ BOOL Ellipse(HDC dc, Integer left, Integer top, Integer right, Integer bottom) {
   return 1;
 }
 namespace {
-// One polyline between the caller's Begin and End.
-void PolylinePixels(HDC dc, const TPoint* points, Integer count) {
-  std::vector<TPoint> pts;
-  bool spans = SolidCopyPen(dc);
-  for (Integer i = 1; i < count; ++i) {
-    TPoint a = dc->ToDevice(points[i - 1].X, points[i - 1].Y), b = dc->ToDevice(points[i].X, points[i].Y);
-    if (!spans || !SpanSegment(dc, a, b)) LinePixels(a, b, pts);
+// The polylines' segments in device coordinates, each polyline one stroke.
+void StrokePolylines(HDC dc, const TPoint* points, const Cardinal* counts, Integer polylines) {
+  dc->Begin();
+  TStroke stroke(dc);
+  for (Integer i = 0; i < polylines; ++i) {
+    const Integer n = static_cast<Integer>(counts[i]);
+    for (Integer k = 1; k < n; ++k)
+      stroke.Segment(dc->ToDevice(points[k - 1].X, points[k - 1].Y), dc->ToDevice(points[k].X, points[k].Y));
+    stroke.Finish();
+    points += counts[i];
   }
-  // A pixel crossed twice is drawn once, so XOR outlines stay whole; a plain solid copy
-  // comes out the same either way.
-  std::vector<TPoint> unique;
-  if (dc->S.Pen.Style == PS_SOLID && dc->S.Rop2 == R2_COPYPEN) {
-    unique = std::move(pts);
-  } else {
-    for (const TPoint& p : pts)
-      if (std::find(unique.begin(), unique.end(), p) == unique.end()) unique.push_back(p);
-  }
-  StrokePixels(dc, std::move(unique));
+  dc->End();
 }
 }  // namespace
 
 BOOL Polyline(HDC dc, const TPoint* points, Integer count) {
   if (!Drawable(dc) || !points || count < 2) return 0;
-  dc->Begin();
-  PolylinePixels(dc, points, count);
-  dc->End();
+  const Cardinal counts[] = {static_cast<Cardinal>(count)};
+  StrokePolylines(dc, points, counts, 1);
   return 1;
 }
 BOOL PolyPolyline(HDC dc, const TPoint* points, const Cardinal* counts, Integer polylines) {
   if (!dc || !points || !counts) return 0;
-  if (!Drawable(dc)) return 1;
-  // Each polyline keeps its own once-per-pixel rule; the surface is handed over once.
-  dc->Begin();
-  const bool spans = SolidCopyPen(dc);
-  for (Integer i = 0; i < polylines; ++i) {
-    const Integer n = static_cast<Integer>(counts[i]);
-    // Outlines of boxes (text as boxes, frames) go straight to spans.
-    bool straight = spans && n >= 2;
-    for (Integer k = 1; straight && k < n; ++k)
-      straight = points[k - 1].X == points[k].X || points[k - 1].Y == points[k].Y;
-    if (straight) {
-      const auto fill = dc->SolidFill(dc->S.Pen.Color);
-      for (Integer k = 1; k < n; ++k)
-        fill(SegmentSpan(dc->ToDevice(points[k - 1].X, points[k - 1].Y), dc->ToDevice(points[k].X, points[k].Y)));
-    } else if (n >= 2) {
-      PolylinePixels(dc, points, n);
-    }
-    points += counts[i];
-  }
-  dc->End();
+  if (Drawable(dc)) StrokePolylines(dc, points, counts, polylines);
   return 1;
 }
 BOOL Polygon(HDC dc, const TPoint* points, Integer count) {
@@ -1067,7 +1195,7 @@ BOOL Polygon(HDC dc, const TPoint* points, Integer count) {
   for (Integer i = 0; i < count; ++i) dev.push_back(dc->ToDevice(points[i].X, points[i].Y));
   TRect box{dev[0].X, dev[0].Y, dev[0].X, dev[0].Y};
   for (const TPoint& p : dev)
-    box = {std::min(box.Left, p.X), std::min(box.Top, p.Y), std::max(box.Right, p.X + 1), std::max(box.Bottom, p.Y + 1)};
+    box = {std::min(box.Left, p.X), std::min(box.Top, p.Y), std::max(box.Right, SatAdd(p.X, 1)), std::max(box.Bottom, SatAdd(p.Y, 1))};
   // Alternate fill at pixel centres, then the closed outline.
   if (dc->S.Brush.Style != BS_NULL) {
     dc->Begin();
@@ -1078,7 +1206,8 @@ BOOL Polygon(HDC dc, const TPoint* points, Integer count) {
         bool inside = false;
         for (size_t i = 0, j = dev.size() - 1; i < dev.size(); j = i++) {
           const TPoint &a = dev[i], &b = dev[j];
-          if ((a.Y > py) != (b.Y > py) && px < (b.X - a.X) * (py - a.Y) / double(b.Y - a.Y) + a.X) inside = !inside;
+          if ((a.Y > py) != (b.Y > py) && px < (double(b.X) - a.X) * (py - a.Y) / (double(b.Y) - a.Y) + a.X)
+            inside = !inside;
         }
         COLORREF c;
         if (inside && dc->BrushColorAt(dc->S.Brush, x, y, c)) dc->Plot(x, y, c, dc->S.Rop2);
