@@ -579,7 +579,10 @@ Integer TCustomComboBox::ItemIndex() { return inherited::ItemIndex(); }
 
 void TCustomComboBox::SetItemIndex(Integer value) {
   if (!Live()) {
-    // The text shows the chosen item, or none, as the window's would.
+    // The text shows the chosen item, or none, as the window's would; the item chosen again
+    // changes nothing.
+    const bool same = value >= 0 && value < fItems->Count() && value == Pending().ItemIndex;
+    if (same) return;
     inherited::SetItemIndex(value);
     const Integer i = Pending().ItemIndex;
     Pending().Text = i >= 0 ? fItems->Strings(i) : String();
@@ -596,18 +599,24 @@ void TCustomComboBox::SetItemIndex(Integer value) {
   inherited::SetItemIndex(value);
 }
 
-// Without a window the text picks the item it matches exactly, else none; a list style takes
-// only an item's text, as the window does.
+// Without a window the text picks the first item it matches (case aside), else none; a list
+// style takes only an item, and shows that item's text, as the window does.
 void TCustomComboBox::WMSetText(TMessage& msg) {
   if (Live()) return VCL_INHERITED(msg);
   const String text = msg.LParam ? String(reinterpret_cast<const Char*>(msg.LParam)) : String();
-  const Integer i = fItems->IndexOf(text);
-  if (i < 0 && (fStyle == csDropDownList || fStyle == csOwnerDrawFixed || fStyle == csOwnerDrawVariable)) {
+  TNativeState& n = Pending();
+  const auto found = std::find_if(n.Items.begin(), n.Items.end(), [&](const String& item) { return SameText(item, text); });
+  const Integer i = found == n.Items.end() ? -1 : static_cast<Integer>(found - n.Items.begin());
+  const bool listStyle = fStyle == csDropDownList || fStyle == csOwnerDrawFixed || fStyle == csOwnerDrawVariable;
+  if (listStyle && i < 0) {
     msg.Result = CB_ERR;
     return;
   }
-  Pending().ItemIndex = i;
+  n.ItemIndex = i;
+  const LPARAM given = msg.LParam;
+  if (listStyle) msg.LParam = reinterpret_cast<LPARAM>(found->c_str());
   VCL_INHERITED(msg);
+  msg.LParam = given;
 }
 
 bool TCustomComboBox::DroppedDown() { return Live() && SendMessage(Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0; }
