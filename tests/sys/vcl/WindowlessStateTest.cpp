@@ -150,6 +150,17 @@ const Case kCases[] = {
     {"combo box text of an item",
      [](TWinControl* p) { return Combo(p, {u"x", u"y"}); }, [](TWinControl* c) { c->SetText(u"y"); }, ComboRead,
      u"2:x,y index 1 text y"},
+    {"drop-down list combo box text of an item, case aside",
+     [](TWinControl* p) {
+       auto* b = Combo(p, {u"x", u"y"});
+       b->SetStyle(csDropDownList);
+       return b;
+     },
+     [](TWinControl* c) {
+       c->SetText(u"Y");
+       c->SetText(u"none of them");  // refused, as by the window
+     },
+     ComboRead, u"2:x,y index 1 text y"},
     {"check box",
      [](TWinControl* p) {
        auto* b = Made<TCheckBox>(p);
