@@ -3,12 +3,17 @@
 // 2^31, 2^32 + 1, 2^63, past the end of what the control holds, random), keys, clicks and texts
 // (lone surrogate halves, CR/LF mixes) through the real input path, pumping and painting
 // between. A message that carries a pointer gets a valid buffer of the size it declares (wild
-// pointers are the callers' own). Every run ends; the sanitizers watch the memory.
+// pointers are the callers' own). Between steps a control's window goes and comes back (its
+// parent taken away, DestroyHandle, RecreateWnd), maybe given a text or items meanwhile: its
+// text, lines and items read the same before and after, and after as they read without the
+// window, or the run aborts. Every run ends; the sanitizers watch the memory.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -583,10 +588,63 @@ class TNcRun {
       default: driver.MouseMove(c, p); break;
     }
   }
+  // --- The window's life ---
+  // What the control reads: its text, a memo's lines (with `lines`: they follow the window's
+  // format rectangle, which a control without one does not have), a list's items and choice.
+  static String Contents(TWinControl* c, bool lines) {
+    String s = c->Text();
+    if (auto* memo = dynamic_cast<TCustomMemo*>(c); memo && lines) s += u"\x1" + memo->Lines()->Text();
+    if (auto* list = dynamic_cast<TCustomListControl*>(c)) {
+      s += u"\x1" + IntToStr(list->Items()->Count()) + u"\x1" + IntToStr(list->ItemIndex());
+      for (Integer i = 0; i < list->Items()->Count(); ++i) s += u"\x1" + list->Items()->Strings(i);
+    }
+    return s;
+  }
+  static void Differs(const char* what, const String& expected, const String& got) {
+    std::fprintf(stderr, "window life: %s differs\n  expected: %s\n  got:      %s\n", what, StringToUTF8(expected).c_str(),
+                 StringToUTF8(got).c_str());
+    std::abort();
+  }
+  // Code's changes while there is no window: a text, or an item added, deleted or chosen.
+  void ChangeWindowless(TWinControl* c) {
+    auto* list = dynamic_cast<TCustomListControl*>(c);
+    const Integer count = list ? list->Items()->Count() : 0;
+    switch (in.ConsumeIntegralInRange<int>(0, list ? 3 : 0)) {
+      case 0: c->SetText(Text()); break;
+      case 1: list->Items()->Insert(in.ConsumeIntegralInRange<Integer>(0, count), Text(false)); break;
+      case 2:
+        if (count > 0) list->Items()->Delete(in.ConsumeIntegralInRange<Integer>(0, count - 1));
+        break;
+      default: list->SetItemIndex(in.ConsumeIntegralInRange<Integer>(-1, count)); break;
+    }
+  }
+  void WindowLife() {
+    auto* c = dynamic_cast<TWinControl*>(PickControl());
+    if (!c || !c->HandleAllocated() || !c->Parent()) return;
+    const String before = Contents(c, true), beforeRead = Contents(c, false);
+    TWinControl* parent = c->Parent();
+    switch (in.ConsumeIntegralInRange<int>(0, 2)) {
+      case 0: c->SetParent(nullptr); break;
+      case 1: c->DestroyHandle(); break;
+      default:
+        c->RecreateWnd();
+        if (Contents(c, true) != before) Differs("RecreateWnd", before, Contents(c, true));
+        return;
+    }
+    const bool changed = in.ConsumeBool();
+    if (changed) ChangeWindowless(c);
+    const String windowless = Contents(c, false);
+    if (!changed && windowless != beforeRead) Differs("the windowless read", beforeRead, windowless);
+    if (c->Parent() != parent) c->SetParent(parent);
+    c->HandleNeeded();
+    if (Contents(c, false) != windowless) Differs("the read with the window back", windowless, Contents(c, false));
+    if (!changed && Contents(c, true) != before) Differs("the read with the window back", before, Contents(c, true));
+  }
+
   void Paint() { RedrawWindow(form->Handle(), nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME); }
 
   void Step() {
-    const int op = in.ConsumeIntegralInRange<int>(0, 15);
+    const int op = in.ConsumeIntegralInRange<int>(0, 16);
     if (op <= 5) {  // a window message, or the target class's own
       const TNcTarget t = Pick();
       const HWND wnd = t.Wnd();
@@ -622,7 +680,8 @@ class TNcRun {
         if (HWND wnd = t.Wnd()) MoveWindow(wnd, Half(), Half(), Half(), Half(), in.ConsumeBool());
         break;
       }
-      default: driver.AdvanceTime(in.ConsumeIntegralInRange<Cardinal>(0, 2000)); break;
+      case 15: driver.AdvanceTime(in.ConsumeIntegralInRange<Cardinal>(0, 2000)); break;
+      default: WindowLife(); break;
     }
   }
 };

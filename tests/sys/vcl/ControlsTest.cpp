@@ -214,7 +214,8 @@ TEST_F(Controls, EachSetterSendsItsNotifications) {
       {"visible", [&] { edit->SetVisible(false); }, {u"edit:CM_VISIBLECHANGED"}},
       {"enabled", [&] { edit->SetEnabled(false); }, {u"edit:CM_ENABLEDCHANGED"}},
       {"text", [&] { edit->SetText(u"abc"); }, {u"edit:WM_SETTEXT", u"edit:CM_TEXTCHANGED"}},
-      {"same text", [&] { edit->SetText(u"abc"); }, {}},
+      // The message's handling finds the text held (a masked edit compares it in its shape).
+      {"same text", [&] { edit->SetText(u"abc"); }, {u"edit:WM_SETTEXT"}},
       {"cursor", [&] { edit->SetCursor(crHandPoint); }, {u"edit:CM_CURSORCHANGED"}},
       {"tab stop", [&] { edit->SetTabStop(false); }, {u"edit:CM_TABSTOPCHANGED"}},
       {"color",

@@ -1,6 +1,7 @@
 #include "sys/vcl/ctl/Controls.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "sys/system/Exceptions.h"
 #include "sys/system/MessageMap.h"
@@ -201,10 +202,27 @@ String TControl::Text() {
   return buf;
 }
 
+// The value is compared with the text once the control's own WM_SETTEXT handling has made it
+// what the control would hold (see SameTextSet): a masked edit put out of shape takes the
+// mask's shape again from the same text, and the same text set again changes nothing.
 void TControl::SetText(const String& value) {
-  if (Text() == value) return;
-  Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()));
-  Perform(CM_TEXTCHANGED, 0, 0);
+  bool same = false;
+  {
+    TValueRollback asked(fTextSet, TTextSet::Asked);
+    Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()));
+    same = fTextSet == TTextSet::Same;
+  }
+  if (!same) Perform(CM_TEXTCHANGED, 0, 0);
+}
+
+bool TControl::SameTextSet(TMessage& msg) {
+  if (msg.Msg != WM_SETTEXT || fTextSet != TTextSet::Asked) return false;
+  fTextSet = TTextSet::None;  // this message alone: its handling may set texts of its own
+  const Char* text = msg.LParam ? reinterpret_cast<const Char*>(msg.LParam) : u"";
+  if (Text() != text) return false;
+  fTextSet = TTextSet::Same;
+  msg.Result = 1;
+  return true;
 }
 
 UInt64 TControl::TextStamp() {
@@ -269,6 +287,7 @@ void TControl::WndProc(TMessage& msg) {
 
 void TControl::DefaultHandler(void* message) {
   TMessage& m = *static_cast<TMessage*>(message);
+  if (SameTextSet(m)) return;
   switch (m.Msg) {
     case WM_GETTEXT: {
       Char* out = reinterpret_cast<Char*>(m.LParam);
@@ -457,7 +476,12 @@ void TWinControl::CreateWnd() {
   if (!fHandle) throw EInvalidOperation(u"Error creating window for control '" + Name() + u"'");
   if (fHasSavedState) {
     fHasSavedState = false;
-    SetNativeState(fHandle, fSavedState);
+    const TNativeState saved = std::exchange(fSavedState, TNativeState());
+    SetNativeState(fHandle, saved);
+    // A text given while there was no window is newer than the saved one: the window takes
+    // it as it takes any text (the selection and undo start over, a combo box picks its item).
+    if (fText != saved.Text)
+      CallWindowProc(fDefWndProc, fHandle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fText.c_str()));
   }
 }
 
@@ -551,6 +575,7 @@ void TWinControl::CMRecreateWnd(TMessage&) {
 void TWinControl::DefaultHandler(void* message) {
   if (!fHandle) return TControl::DefaultHandler(message);
   TMessage& m = *static_cast<TMessage*>(message);
+  if (SameTextSet(m)) return;
   m.Result = CallWindowProc(fDefWndProc, fHandle, m.Msg, m.WParam, m.LParam);
 }
 

@@ -459,6 +459,11 @@ class TControl : public TComponent {
   bool fEnabled = true;
   String fText;
   UInt64 fTextStamp = 0;  // changes with fText (NewTextStamp)
+  // SetText's WM_SETTEXT: the default handling compares the text as the control's handlers
+  // leave it (a masked edit shapes it) with the text held, and sets nothing when they match.
+  enum class TTextSet : uint8_t { None, Asked, Same };
+  TTextSet fTextSet = TTextSet::None;
+  bool SameTextSet(TMessage& msg);
   TColor fColor = clWindow;
   bool fParentColor = true;
   TFont* fFont;
@@ -699,6 +704,11 @@ class TWinControl : public TControl {
   void PaddingChanged(TObject*) { Realign(); }
   bool fTabStop = false;
   bool fHadHandle = false;  // the window was destroyed for a re-creation (children follow)
+  // While there is no window, the native state (text, items, selection, checks) lives here:
+  // what the last window held (fHasSavedState), changed by what code gives the control since;
+  // the next window takes it. fText is the text meanwhile. Before the first window it holds
+  // what code gave alone, which the control's CreateWnd puts on the window itself.
+  TNativeState& WindowlessState() { return fSavedState; }
   bool fHasSavedState = false;
   TNativeState fSavedState;
 };

@@ -11,6 +11,7 @@
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/Canvas.h"
+#include "sys/vcl/win/NativeItems.h"
 
 PM_CLASS_IMPL(TListControlItems)
 PM_CLASS_IMPL(TCustomListControl)
@@ -62,7 +63,7 @@ thread_local TCanvas* tItemCanvas = nullptr;  // the canvas CN_DRAWITEM draws on
 
 Integer TListControlItems::GetCount() const {
   if (fOwner->Live()) return static_cast<Integer>(SendMessage(fOwner->Handle(), fOwner->Msgs().Count, 0, 0));
-  return static_cast<Integer>(fPending.Items.size());
+  return static_cast<Integer>(fOwner->Pending().Items.size());
 }
 
 String TListControlItems::Get(Integer index) const {
@@ -76,7 +77,7 @@ String TListControlItems::Get(Integer index) const {
     return s;
   }
   if (index < 0 || index >= GetCount()) IndexError(index);
-  return fPending.Items[static_cast<size_t>(index)];
+  return fOwner->Pending().Items[static_cast<size_t>(index)];
 }
 
 Integer TListControlItems::Add(const String& s) {
@@ -88,7 +89,7 @@ Integer TListControlItems::Add(const String& s) {
   Integer at = GetCount();
   if (fOwner->Sorted()) {
     at = 0;
-    while (at < GetCount() && CompareText(fPending.Items[at], s) <= 0) ++at;
+    while (at < GetCount() && CompareText(fOwner->Pending().Items[at], s) <= 0) ++at;
   }
   Insert(at, s);
   return at;
@@ -100,9 +101,7 @@ void TListControlItems::Insert(Integer index, const String& s) {
     SendMessage(fOwner->Handle(), fOwner->Msgs().Insert, static_cast<WPARAM>(index), Str(s));
     return;
   }
-  fPending.Items.insert(fPending.Items.begin() + index, s);
-  fPending.ItemData.insert(fPending.ItemData.begin() + index, 0);
-  if (fPending.ItemIndex >= index) ++fPending.ItemIndex;
+  InsertNativeItem(fOwner->Pending(), index, s);
 }
 
 void TListControlItems::Delete(Integer index) {
@@ -111,12 +110,7 @@ void TListControlItems::Delete(Integer index) {
     SendMessage(fOwner->Handle(), fOwner->Msgs().Delete, static_cast<WPARAM>(index), 0);
     return;
   }
-  fPending.Items.erase(fPending.Items.begin() + index);
-  fPending.ItemData.erase(fPending.ItemData.begin() + index);
-  if (fPending.ItemIndex == index)
-    fPending.ItemIndex = -1;
-  else if (fPending.ItemIndex > index)
-    --fPending.ItemIndex;
+  DeleteNativeItem(fOwner->Pending(), index);
 }
 
 void TListControlItems::Clear() {
@@ -124,7 +118,7 @@ void TListControlItems::Clear() {
     SendMessage(fOwner->Handle(), fOwner->Msgs().Reset, 0, 0);
     return;
   }
-  fPending = TNativeState();
+  ResetNativeItems(fOwner->Pending());
 }
 
 void TListControlItems::Put(Integer index, const String& s) {
@@ -140,7 +134,8 @@ TObject* TListControlItems::GetObject(Integer index) const {
   if (index < 0 || index >= GetCount()) IndexError(index);
   if (fOwner->Live())
     return reinterpret_cast<TObject*>(SendMessage(fOwner->Handle(), fOwner->Msgs().GetData, static_cast<WPARAM>(index), 0));
-  return reinterpret_cast<TObject*>(fPending.ItemData[static_cast<size_t>(index)]);
+  FitNativeItems(fOwner->Pending());
+  return reinterpret_cast<TObject*>(fOwner->Pending().ItemData[static_cast<size_t>(index)]);
 }
 
 void TListControlItems::AddStrings(TStrings* strings) {
@@ -161,8 +156,10 @@ void TListControlItems::PutObject(Integer index, TObject* obj) {
   if (index < 0 || index >= GetCount()) IndexError(index);
   if (fOwner->Live())
     SendMessage(fOwner->Handle(), fOwner->Msgs().SetData, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(obj));
-  else
-    fPending.ItemData[static_cast<size_t>(index)] = reinterpret_cast<NativeInt>(obj);
+  else {
+    FitNativeItems(fOwner->Pending());
+    fOwner->Pending().ItemData[static_cast<size_t>(index)] = reinterpret_cast<NativeInt>(obj);
+  }
 }
 
 Integer TListControlItems::IndexOf(const String& s) const {
@@ -253,7 +250,11 @@ void TCustomListControl::CreateWnd() {
       SendMessage(h, Msgs().SetData, static_cast<WPARAM>(at), pending.ItemData[i]);
     }
   }
-  if (pending.ItemIndex >= 0) SendMessage(h, Msgs().SetCur, static_cast<WPARAM>(pending.ItemIndex), 0);
+  RestoreSelection(pending);
+}
+
+void TCustomListControl::RestoreSelection(const TNativeState& pending) {
+  if (pending.ItemIndex >= 0) SendMessage(Handle(), Msgs().SetCur, static_cast<WPARAM>(pending.ItemIndex), 0);
 }
 
 void TCustomListControl::DrawItem(Integer index, const TRect& rect, TOwnerDrawStates state) {
@@ -335,12 +336,22 @@ void TCustomListBox::SetScrollWidth(Integer value) {
 }
 
 Integer TCustomListBox::ItemIndex() {
-  if (Live() && fMultiSelect) return static_cast<Integer>(SendMessage(Handle(), LB_GETCARETINDEX, 0, 0));
+  if (fMultiSelect) return Live() ? static_cast<Integer>(SendMessage(Handle(), LB_GETCARETINDEX, 0, 0)) : Pending().CaretIndex;
   return inherited::ItemIndex();
 }
 
 void TCustomListBox::SetItemIndex(Integer value) {
-  if (Live() && fMultiSelect) {
+  if (!Live() && fMultiSelect) {
+    TNativeState& n = Pending();
+    FitNativeItems(n);
+    std::fill(n.Selected.begin(), n.Selected.end(), false);
+    if (value >= 0 && value < fItems->Count()) {
+      n.Selected[static_cast<size_t>(value)] = true;
+      n.CaretIndex = value;
+    }
+    return;
+  }
+  if (fMultiSelect) {
     SendMessage(Handle(), LB_SETSEL, 0, -1);
     if (value >= 0 && value < fItems->Count()) {
       SendMessage(Handle(), LB_SETSEL, 1, value);
@@ -375,8 +386,10 @@ void TCustomListBox::SetExtendedSelect(bool value) {
 
 bool TCustomListBox::Selected(Integer index) {
   if (index < 0 || index >= fItems->Count()) IndexError(index);
-  if (!Live()) return Pending().ItemIndex == index;
-  return SendMessage(Handle(), LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
+  if (Live()) return SendMessage(Handle(), LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
+  if (!fMultiSelect) return Pending().ItemIndex == index;
+  FitNativeItems(Pending());
+  return Pending().Selected[static_cast<size_t>(index)];
 }
 
 void TCustomListBox::SetSelected(Integer index, bool value) {
@@ -388,13 +401,29 @@ void TCustomListBox::SetSelected(Integer index, bool value) {
       SetItemIndex(-1);
     return;
   }
+  if (!Live()) {
+    TNativeState& n = Pending();
+    FitNativeItems(n);
+    n.Selected[static_cast<size_t>(index)] = value;
+    n.CaretIndex = index;
+    return;
+  }
   SendMessage(Handle(), LB_SETSEL, value, index);
   Invalidate();
 }
 
 Integer TCustomListBox::SelCount() {
   if (!fMultiSelect) return ItemIndex() >= 0 ? 1 : 0;
+  if (!Live()) return static_cast<Integer>(std::count(Pending().Selected.begin(), Pending().Selected.end(), true));
   return static_cast<Integer>(SendMessage(Handle(), LB_GETSELCOUNT, 0, 0));
+}
+
+void TCustomListBox::RestoreSelection(const TNativeState& pending) {
+  if (!fMultiSelect) return inherited::RestoreSelection(pending);
+  HWND h = Handle();
+  for (size_t i = 0; i < pending.Selected.size() && i < pending.Items.size(); ++i)
+    if (pending.Selected[i]) SendMessage(h, LB_SETSEL, 1, static_cast<LPARAM>(i));
+  if (pending.CaretIndex >= 0) SendMessage(h, LB_SETCARETINDEX, static_cast<WPARAM>(pending.CaretIndex), 0);
 }
 
 Integer TCustomListBox::TopIndex() { return static_cast<Integer>(SendMessage(Handle(), LB_GETTOPINDEX, 0, 0)); }
@@ -549,13 +578,45 @@ void TCustomComboBox::SetStyle(TComboBoxStyle value) {
 Integer TCustomComboBox::ItemIndex() { return inherited::ItemIndex(); }
 
 void TCustomComboBox::SetItemIndex(Integer value) {
-  if (Live() && (value < 0 || value >= fItems->Count())) {
+  if (!Live()) {
+    // The text shows the chosen item, or none, as the window's would; the item chosen again
+    // changes nothing.
+    const bool same = value >= 0 && value < fItems->Count() && value == Pending().ItemIndex;
+    if (same) return;
+    inherited::SetItemIndex(value);
+    const Integer i = Pending().ItemIndex;
+    Pending().Text = i >= 0 ? fItems->Strings(i) : String();
+    fText = Pending().Text;
+    fTextStamp = NewTextStamp();
+    return;
+  }
+  if (value < 0 || value >= fItems->Count()) {
     // None chosen: the list styles show nothing, the edit styles keep no text either.
     SendMessage(Handle(), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     Invalidate();
     return;
   }
   inherited::SetItemIndex(value);
+}
+
+// Without a window the text picks the first item it matches (case aside), else none; a list
+// style takes only an item, and shows that item's text, as the window does.
+void TCustomComboBox::WMSetText(TMessage& msg) {
+  if (Live()) return VCL_INHERITED(msg);
+  const String text = msg.LParam ? String(reinterpret_cast<const Char*>(msg.LParam)) : String();
+  TNativeState& n = Pending();
+  const auto found = std::find_if(n.Items.begin(), n.Items.end(), [&](const String& item) { return SameText(item, text); });
+  const Integer i = found == n.Items.end() ? -1 : static_cast<Integer>(found - n.Items.begin());
+  const bool listStyle = fStyle == csDropDownList || fStyle == csOwnerDrawFixed || fStyle == csOwnerDrawVariable;
+  if (listStyle && i < 0) {
+    msg.Result = CB_ERR;
+    return;
+  }
+  n.ItemIndex = i;
+  const LPARAM given = msg.LParam;
+  if (listStyle) msg.LParam = reinterpret_cast<LPARAM>(found->c_str());
+  VCL_INHERITED(msg);
+  msg.LParam = given;
 }
 
 bool TCustomComboBox::DroppedDown() { return Live() && SendMessage(Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0; }
@@ -874,6 +935,7 @@ void TCustomComboBox::RegisterMessages() {
                                           PM_MESSAGE(CM_FONTCHANGED, TCustomComboBox::CMFontChanged),
                                           PM_MESSAGE(CBM_DRAWLISTITEM, TCustomComboBox::CMDrawListItem),
                                           PM_MESSAGE(CBM_EDITPART, TCustomComboBox::CMEditPart),
+                                          PM_MESSAGE(WM_SETTEXT, TCustomComboBox::WMSetText),
                                           PM_MESSAGE(WM_SETFOCUS, TCustomComboBox::WMSetFocus),
                                           PM_MESSAGE(WM_KILLFOCUS, TCustomComboBox::WMKillFocus),
                                           PM_MESSAGE(CM_MOUSEENTER, TCustomComboBox::CMMouseEnter),

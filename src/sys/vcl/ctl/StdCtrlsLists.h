@@ -1,6 +1,6 @@
 // List boxes and combo boxes over the native "LISTBOX" and "COMBOBOX". Items, selection and
-// item data live in the window (and survive RecreateWnd); before the first window exists the
-// object keeps them. Included from StdCtrls.h.
+// item data live in the window (and survive RecreateWnd); while there is none, in the
+// control's windowless state, which the next window takes. Included from StdCtrls.h.
 #pragma once
 
 #include "sys/system/StringList.h"
@@ -20,7 +20,8 @@ using TOwnerDrawStates = Cardinal;
 using TDrawItemEvent = TMethodPtr<void(TWinControl*, Integer, const TRect&, TOwnerDrawStates)>;
 using TMeasureItemEvent = TMethodPtr<void(TWinControl*, Integer, Integer&)>;
 
-// The items of a list or combo box: the native items when there is a window, else its own.
+// The items of a list or combo box: the native items when there is a window, else the
+// control's windowless ones.
 class TListControlItems : public TStrings {
   PM_CLASS(TListControlItems, TStrings)
  public:
@@ -43,7 +44,6 @@ class TListControlItems : public TStrings {
  private:
   friend class TCustomListControl;
   TCustomListControl* fOwner;
-  TNativeState fPending;  // items kept while there is no window
 };
 
 // What list and combo boxes share: the items and their message set.
@@ -81,10 +81,12 @@ class TCustomListControl : public TWinControl {
   // Whether the window takes many items in one message (LBM_ADDSTRINGS) at the places they
   // would take one by one.
   virtual bool AddsInBulk() const { return false; }
-  // The state the items live in: the window's, or the pending one.
+  // The state the items live in: the window's, or without one the control's windowless state.
   bool Live() const { return HandleAllocated(); }
-  TNativeState& Pending() { return fItems->fPending; }
+  TNativeState& Pending() { return WindowlessState(); }
   void CreateWnd() override;
+  // Puts the selection kept before the first window on it.
+  virtual void RestoreSelection(const TNativeState& pending);
   virtual void DrawItem(Integer index, const TRect& rect, TOwnerDrawStates state);
   virtual void MeasureItem(Integer index, Integer& height);
   void CNDrawItem(TMessage& msg);
@@ -135,6 +137,7 @@ class TCustomListBox : public TCustomListControl {
   bool AddsInBulk() const override { return !fSorted && fStyle != lbOwnerDrawVariable; }
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
+  void RestoreSelection(const TNativeState& pending) override;
   void CNCommand(TMessage& msg);
   // The items on the paint cycle's DC (the native list box draws nothing itself).
   void PaintWindow(HDC dc) override;
@@ -209,6 +212,7 @@ class TCustomComboBox : public TCustomListControl {
   virtual void DropDown();
   virtual void CloseUp();
   void CNCommand(TMessage& msg);
+  void WMSetText(TMessage& msg);
   void CMCancelMode(TMessage& msg);
   void PaintWindow(HDC dc) override;
   // The face of the control (value, or the owner-drawn item at index, and the arrow) on a canvas.

@@ -13,6 +13,7 @@
 #include "sys/vcl/ctl/Popups.h"
 #include "sys/vcl/gfx/DrawText.h"
 #include "sys/vcl/win/NativeClasses.h"
+#include "sys/vcl/win/NativeItems.h"
 
 const Char* const COMBOLBOX_CLASS = u"ComboLBox";
 
@@ -39,24 +40,14 @@ struct TItems {
   bool sorted;
   Integer Count() const { return static_cast<Integer>(n.Items.size()); }
   bool Valid(LRESULT i) const { return i >= 0 && i < Count(); }
-  void Fit() {
-    n.ItemData.resize(n.Items.size(), 0);
-    n.Selected.resize(n.Items.size(), false);
-    n.ItemHeights.resize(n.Items.size(), 0);
-  }
+  void Fit() { FitNativeItems(n); }
   // At `at`, -1 for the end; LB_ERR (CB_ERR) past the end.
   LRESULT Insert(LRESULT at, const String& s) {
     Fit();
     if (at == -1) at = Count();
     if (at < 0 || at > Count()) return LB_ERR;
-    auto i = static_cast<Integer>(at);
-    n.Items.insert(n.Items.begin() + i, s);
-    n.ItemData.insert(n.ItemData.begin() + i, 0);
-    n.Selected.insert(n.Selected.begin() + i, false);
-    n.ItemHeights.insert(n.ItemHeights.begin() + i, 0);
-    if (n.ItemIndex >= i) ++n.ItemIndex;
-    if (n.CaretIndex >= i) ++n.CaretIndex;
-    return i;
+    InsertNativeItem(n, static_cast<Integer>(at), s);
+    return at;
   }
   Integer Add(const String& s) {
     Integer at = Count();
@@ -66,26 +57,10 @@ struct TItems {
   }
   LRESULT Delete(LRESULT at) {
     if (!Valid(at)) return LB_ERR;
-    Fit();
-    auto i = static_cast<Integer>(at);
-    n.Items.erase(n.Items.begin() + i);
-    n.ItemData.erase(n.ItemData.begin() + i);
-    n.Selected.erase(n.Selected.begin() + i);
-    n.ItemHeights.erase(n.ItemHeights.begin() + i);
-    for (Integer* k : {&n.ItemIndex, &n.CaretIndex, &n.AnchorIndex}) {
-      if (*k == i)
-        *k = -1;
-      else if (*k > i)
-        --*k;
-    }
-    n.TopIndex = std::clamp(n.TopIndex, 0, std::max(0, Count() - 1));
+    DeleteNativeItem(n, static_cast<Integer>(at));
     return Count();
   }
-  void Reset() {
-    n.Items.clear(), n.ItemData.clear(), n.Selected.clear(), n.ItemHeights.clear();
-    n.ItemIndex = n.CaretIndex = n.AnchorIndex = -1;
-    n.TopIndex = 0;
-  }
+  void Reset() { ResetNativeItems(n); }
   // Starting after `after` and wrapping: a prefix match, or with exact the whole text.
   LRESULT Find(LRESULT after, const String& s, bool exact) const {
     if (Count() == 0) return LB_ERR;
