@@ -4,9 +4,12 @@
 
 #include <functional>
 
+#include "FormsFixture.h"
 #include "common/TestSupport.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/Canvas.h"
+#include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/DrawText.h"
 
 namespace {
@@ -84,6 +87,83 @@ TEST_F(GfxDrawText, LayoutTable) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Draw(c.text, c.rect, c.flags, c.escapement), c.expected);
   }
+}
+
+// Word breaks end on any text and lose none of it: a tab parts words as a blank does and
+// starts no line; runs of blanks, line breaks, pairs, lone halves, marks, a box of no width.
+TEST_F(GfxDrawText, WordBreakEndsOnAnyText) {
+  const UINT wb = DT_WORDBREAK, edit = DT_WORDBREAK | DT_EDITCONTROL, tabs = DT_WORDBREAK | DT_EXPANDTABS;
+  const char16_t lone[] = {0xD800, u'a', 0xDC00, u'b', 0};
+  struct Case {
+    const char* what;
+    String text;
+    Integer width;
+    UINT flags;
+    std::vector<String> expected;
+  } cases[] = {
+      {"leading tab", u"\tWWWWWWWWWW", 20, wb, {u"0,0:\tWWWWWWWWWW"}},
+      {"leading tab, expanded", u"\tWWWWWWWWWW", 20, tabs, {u"0,0:", u"48,0:WWWWWWWWWW"}},
+      {"tab after a word", u"ab\tWWWWWWWWWW", 20, wb, {u"0,0:ab", u"0,13:WWWWWWWWWW"}},
+      {"tab after a word, expanded", u"ab\tWWWWWWWWWW", 20, tabs, {u"0,0:ab", u"0,13:WWWWWWWWWW"}},
+      {"tab after two words", u"ab cd\tWWWWWWWWWW", 30, wb, {u"0,0:ab cd", u"0,13:WWWWWWWWWW"}},
+      {"tabs part words that fit", u"a\tb\tc", 200, tabs, {u"0,0:a", u"48,0:b", u"96,0:c"}},
+      {"run of blanks and tabs", u"aa \t \tbb", 20, wb, {u"0,0:aa", u"0,13:bb"}},
+      {"blanks ending the text", u"aa    ", 20, wb, {u"0,0:aa"}},
+      {"blanks only", u"      ", 20, wb, {u"0,0:      "}},
+      {"line breaks, a lone CR", u"ab\rcd\r\n\tef\n", 200, wb, {u"0,0:ab", u"0,13:cd", u"0,26:\tef", u"0,39:"}},
+      {"empty", u"", 20, wb, {u"0,0:"}},
+      {"no width: a word a line", u"ab cd", 0, wb, {u"0,0:ab", u"0,13:cd"}},
+      {"negative width", u"ab\tcd", -10, wb, {u"0,0:ab", u"0,13:cd"}},
+      {"no width, words cut: a character a line", u"abc", 0, edit, {u"0,0:a", u"0,13:b", u"0,26:c"}},
+      {"a character wider than the box", u"WW W", 3, edit, {u"0,0:W", u"0,13:W", u"0,26:W"}},
+      {"a cut keeps pairs whole", u"\U0001F600\U0001F600", 6, edit, {u"0,0:\U0001F600", u"0,13:\U0001F600"}},
+      {"lone halves are characters", lone, 6, edit, {String(u"0,0:") + lone[0], u"0,13:a", String(u"0,26:") + lone[2], u"0,39:b"}},
+      {"marks stay in their word", u"e\u0301e\u0301 x", 12, wb, {u"0,0:e\u0301e\u0301", u"0,13:x"}},
+      {"an over-long word cut where it stops fitting", u"ab abcdefghij", 30, edit, {u"0,0:ab", u"0,13:abcde", u"0,26:fghij"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Draw(c.text, Rect(0, 0, c.width, 80), c.flags), c.expected);
+  }
+  // The canvas's call with word breaks, measuring: the lines and the widest of them.
+  auto canvas = NewOwned<TCanvas>();
+  canvas->Font()->SetHeight(-11);
+  struct Sized {
+    const char16_t* text;
+    Integer width;
+    TRect expected;
+  } sized[] = {{u"\tWWWWWWWWWW", 20, Rect(0, 0, 66, 13)},
+               {u"ab\tWWWWWWWWWW", 20, Rect(0, 0, 60, 26)},
+               {u"ab cd\tWWWWWWWWWW", 30, Rect(0, 0, 60, 26)}};
+  for (const auto& c : sized) {
+    SCOPED_TRACE(U8(c.text));
+    TRect r = Rect(0, 0, c.width, 0);
+    String text = c.text;
+    canvas->TextRect(r, text, TextFormat({tfCalcRect, tfWordBreak}));
+    EXPECT_EQ(r, c.expected);
+  }
+}
+
+// A word-wrapped label whose caption holds a tab sizes itself and paints every word.
+class WrappedLabelTest : public FormsFixture {};
+TEST_F(WrappedLabelTest, ATabInTheCaptionWrapsAndPaintsEveryWord) {
+  LoggingMeasurer measurer;
+  ITextMeasurer* previous = SetTextMeasurer(&measurer);
+  TScopeExit restore([&] { SetTextMeasurer(previous); });
+  TLogForm* form = NewForm(u"F");
+  auto* label = New<TLabel>(form);
+  label->SetParent(form);
+  label->SetWordWrap(true);
+  label->SetBounds(0, 0, 40, 20);
+  label->SetCaption(u"Error:\tsomething long went wrong");
+  // Measured 40 wide: five lines, as wide as the widest word.
+  EXPECT_EQ(label->BoundsRect(), Rect(0, 0, 54, 65));
+  form->Show();
+  PumpUntilIdle();
+  measurer.Log.clear();
+  label->Invalidate();
+  PumpUntilIdle();
+  EXPECT_EQ(measurer.Log, (std::vector<String>{u"0,0:Error:", u"0,13:something", u"0,26:long went", u"0,39:wrong"}));
 }
 
 TEST_F(GfxDrawText, CalcRectSizes) {
