@@ -73,20 +73,38 @@ size_t LastFitting(size_t lo, size_t hi, const TEnd& endAt, const TFits& fits) {
 }
 
 // The end of the longest head of text from start that fits the width, one code point at
-// least: probed at doubling lengths, then halved between the last that fit and the first
-// that did not, so a line costs about its own length to find however long the rest is.
-size_t FitEnd(const Layout& lay, StringView text, size_t start, Integer width) {
+// least. The first probe goes where the last line ended (`hint`, its length), the next ones
+// by doubling steps away from it until one fits and one does not, then the halving between
+// them: a line costs a few measures of about its own length however long the rest is.
+size_t FitEnd(const Layout& lay, StringView text, size_t start, Integer width, size_t hint) {
   auto fits = [&](size_t end) { return lay.Width(text.substr(start, end - start)) <= width; };
   size_t good = std::min(text.size(), NextCodePoint(text, start)), bad = text.size() + 1;
-  for (size_t length = 2; good < text.size(); length *= 2) {
-    size_t probe = std::min(text.size(), start + length);
-    if (CutsPair(text, probe)) ++probe;
-    if (probe <= good) continue;
-    if (!fits(probe)) {
+  size_t step = std::max<size_t>(hint / 8, 1);
+  size_t probe = std::min(text.size(), start + hint);
+  if (CutsPair(text, probe)) ++probe;
+  if (probe > good && !fits(probe)) {
+    bad = probe;
+    for (; bad - good > step; step *= 2) {  // down until a head fits
+      probe = bad - step;
+      if (CutsPair(text, probe)) --probe;
+      if (probe <= good) break;
+      if (fits(probe)) {
+        good = probe;
+        break;
+      }
       bad = probe;
-      break;
     }
-    good = probe;
+  } else {
+    good = std::max(good, probe);
+    for (; good < text.size(); step *= 2) {  // up until one does not
+      probe = std::min(text.size(), good + step);
+      if (CutsPair(text, probe)) ++probe;
+      if (!fits(probe)) {
+        bad = probe;
+        break;
+      }
+      good = probe;
+    }
   }
   while (bad <= text.size()) {
     size_t mid = good + (bad - good) / 2;
@@ -108,9 +126,10 @@ struct Span {
 // breaking inside words is asked for (edit-control rule), then it is cut where it stops
 // fitting, one code point a line at least. Every line takes at least one character.
 void WrapParagraph(const Layout& lay, StringView text, Integer width, bool breakWords, std::vector<Span>& out) {
-  size_t start = 0;
+  size_t start = 0, hint = 0;
   for (;;) {
-    const size_t fit = FitEnd(lay, text, start, width);
+    const size_t fit = FitEnd(lay, text, start, width, hint);
+    hint = fit - start;
     size_t end = fit;
     if (fit < text.size()) {
       // Back to the end of the last word that fits, if a word ends there.
