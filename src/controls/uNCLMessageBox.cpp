@@ -22,6 +22,7 @@
 #include "sys/vcl/gfx/Pictures.h"
 #include "sys/vcl/gfx/Resources.h"
 #include "sys/vcl/style/Themes.h"
+#include "sys/system/Saturate.h"
 #include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TNCLMessageBoxForm)
@@ -74,6 +75,18 @@ bool CustomStyleActive() {
 }
 
 Integer S(Integer AValue) { return CFxDPIScaling::ScaleValue(AValue); }
+
+// The message label: a word wider than the label is cut where the line ends. The box is
+// measured so that only a word wider than the screen meets that.
+class TMessageLabel : public TNCLLabel {
+ public:
+  using TNCLLabel::TNCLLabel;
+
+ protected:
+  void DoDrawText(TRect& rect, UINT flags) override {
+    TNCLLabel::DoDrawText(rect, (flags & DT_WORDBREAK) ? flags | DT_EDITCONTROL : flags);
+  }
+};
 
 UINT BeepOf(ZOZMessageBox::TMsgDlgType AType) {
   switch (AType) {
@@ -243,7 +256,7 @@ void TNCLMessageBoxForm::CreateControls() {
     FImage->Picture()->Assign(FIcon);
   }
 
-  FLabel = New<TNCLLabel>(this);
+  FLabel = New<TMessageLabel>(this);
   FLabel->SetName(u"Message");
   FLabel->SetParent(FClientPanel);
   FLabel->SetWordWrap(true);
@@ -293,7 +306,8 @@ Integer TNCLMessageBoxForm::CaptionWidth() {
 
 void TNCLMessageBoxForm::Layout() {
   const Integer imageWidth = FImage->Width();
-  const Integer textWidth = S(482) - (S(25) + S(10) + S(40) + imageWidth);
+  const Integer margins = S(25) + S(10) + S(40) + imageWidth;
+  const Integer textWidth = S(482) - margins;
   TRect textRect = Rect(0, 0, textWidth, 0);
   String caption = FLabel->Caption();
   // Measured in the label's font, as the label wraps it when it paints, through the canvas's
@@ -301,6 +315,14 @@ void TNCLMessageBoxForm::Layout() {
   // narrower measure leaves the last words below the label.
   fCanvas->Font()->Assign(FLabel->Font());
   fCanvas->TextRect(textRect, caption, TextFormat({tfCalcRect, tfWordBreak, tfExpandTabs}));
+  // A word wider than the screen would put the buttons off it (and a box as wide as a long
+  // word costs its whole width on every paint): such a text is cut inside its words at the
+  // widest line the screen holds, as the label cuts it.
+  const Integer widest = std::max(textWidth, SatSub(Screen()->Width(), Int64{margins} + (Width() - ClientWidth())));
+  if (textRect.Width() > widest) {
+    textRect = Rect(0, 0, widest, 0);
+    fCanvas->TextRect(textRect, caption, TextFormat({tfCalcRect, tfWordBreak, tfExpandTabs, tfEditControl}));
+  }
   fCanvas->Font()->Assign(Font());
 
   Integer w = std::max(S(140), FBottomPanel->GetOptimalWidth());

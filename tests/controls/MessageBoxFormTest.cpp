@@ -250,6 +250,49 @@ TEST_F(MessageBoxFormTest, TrailingBreakDetailsAndLayoutLimits) {
   EXPECT_GT(details->ClientHeight(), before);
 }
 
+// Measured with the fixed metrics: the message font is 6 pixels a character and 15 a line,
+// the text 375 wide beside the icon, tab stops every 48.
+TEST_F(MessageBoxFormTest, ATabInTheTextWrapsLikeABlank) {
+  String words;
+  for (int i = 0; i < 20; ++i) words += u"slovo ";
+  // Nine words after the tab's stop, ten, one, then the indented line.
+  Integer labelHeight = 0;
+  const Integer r = Box(Z::mdbOk, 0, 0,
+                        [&](TGuiDriver& d, TNCLMessageBoxForm* f) {
+                          labelHeight = f->MessageLabel()->Height();
+                          EXPECT_LE(f->MessageLabel()->BoundsRect().Right, f->ClientWidth());
+                          d.Click(d.FindByCaption(u"OK", f));
+                        },
+                        u"Chyba:\t" + words + u"\r\n\tpodrobnost");
+  EXPECT_EQ(r, mrOk);
+  EXPECT_EQ(labelHeight, 4 * 15);
+}
+
+TEST_F(MessageBoxFormTest, AWordWiderThanTheScreenIsCutAndTheBoxStaysOnIt) {
+  // A word the screen holds widens the box to it, on one line.
+  TOwned<TNCLMessageBoxForm> wide{
+      New<TNCLMessageBoxForm>(u"C", String(100, u'W'), u"", Z::mdWarning, Z::mdbOk, 0, 0, 0)};
+  EXPECT_EQ(wide->MessageLabel()->BoundsRect().Width(), 600);
+  EXPECT_EQ(wide->MessageLabel()->Height(), 15);
+  EXPECT_EQ(wide->ClientWidth(), 25 + 32 + 10 + 600 + 40);
+
+  // One that it does not is cut at the widest line the screen holds; none of it is lost.
+  const String word(32000, u'W');
+  TOwned<TNCLMessageBoxForm> f{New<TNCLMessageBoxForm>(u"C", word, u"", Z::mdWarning, Z::mdbOk, 0, 0, 0)};
+  f->Show();
+  driver->PumpUntilIdle();
+  EXPECT_LE(f->Width(), Screen()->Width());
+  TCustomLabel* label = f->MessageLabel();
+  EXPECT_EQ(U8(label->Caption()), U8(word));
+  const Integer perLine = label->Width() / 6;
+  EXPECT_GT(perLine, 200);
+  EXPECT_EQ(label->Height(), (32000 + perLine - 1) / perLine * 15);
+  EXPECT_NE(f->FindComponent(u"ScrollBox"), nullptr);
+  TControl* ok = driver->FindByCaption(u"OK", f.get());
+  ASSERT_NE(ok, nullptr);
+  EXPECT_LE(ok->ClientToScreen(TPoint{ok->Width(), 0}).X, Screen()->Width());
+}
+
 TEST_F(MessageBoxFormTest, WaitWindowStartedWhileOpenShowsInTheCaption) {
   const IPtr<IPmWaitWinBoard> board = GetWaitWinManager()->fBoard;
   String during, after;

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
+#include "FormsFixture.h"
 #include "common/TestSupport.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/gfx/Canvas.h"
+#include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/DrawText.h"
 
 namespace {
@@ -84,6 +88,155 @@ TEST_F(GfxDrawText, LayoutTable) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Draw(c.text, c.rect, c.flags, c.escapement), c.expected);
   }
+}
+
+// Word breaks end on any text and lose none of it: a tab parts words as a blank does and
+// starts no line; runs of blanks, line breaks, pairs, lone halves, marks, a box of no width.
+TEST_F(GfxDrawText, WordBreakEndsOnAnyText) {
+  const UINT wb = DT_WORDBREAK, edit = DT_WORDBREAK | DT_EDITCONTROL, tabs = DT_WORDBREAK | DT_EXPANDTABS;
+  const char16_t lone[] = {0xD800, u'a', 0xDC00, u'b', 0};
+  struct Case {
+    const char* what;
+    String text;
+    Integer width;
+    UINT flags;
+    std::vector<String> expected;
+  } cases[] = {
+      {"leading tab", u"\tWWWWWWWWWW", 20, wb, {u"0,0:\tWWWWWWWWWW"}},
+      {"leading tab, expanded", u"\tWWWWWWWWWW", 20, tabs, {u"0,0:", u"48,0:WWWWWWWWWW"}},
+      {"tab after a word", u"ab\tWWWWWWWWWW", 20, wb, {u"0,0:ab", u"0,13:WWWWWWWWWW"}},
+      {"tab after a word, expanded", u"ab\tWWWWWWWWWW", 20, tabs, {u"0,0:ab", u"0,13:WWWWWWWWWW"}},
+      {"tab after two words", u"ab cd\tWWWWWWWWWW", 30, wb, {u"0,0:ab cd", u"0,13:WWWWWWWWWW"}},
+      {"tabs part words that fit", u"a\tb\tc", 200, tabs, {u"0,0:a", u"48,0:b", u"96,0:c"}},
+      {"run of blanks and tabs", u"aa \t \tbb", 20, wb, {u"0,0:aa", u"0,13:bb"}},
+      {"blanks ending the text", u"aa    ", 20, wb, {u"0,0:aa"}},
+      {"blanks only", u"      ", 20, wb, {u"0,0:      "}},
+      {"line breaks, a lone CR", u"ab\rcd\r\n\tef\n", 200, wb, {u"0,0:ab", u"0,13:cd", u"0,26:\tef", u"0,39:"}},
+      {"empty", u"", 20, wb, {u"0,0:"}},
+      {"no width: a word a line", u"ab cd", 0, wb, {u"0,0:ab", u"0,13:cd"}},
+      {"negative width", u"ab\tcd", -10, wb, {u"0,0:ab", u"0,13:cd"}},
+      {"no width, words cut: a character a line", u"abc", 0, edit, {u"0,0:a", u"0,13:b", u"0,26:c"}},
+      {"a character wider than the box", u"WW W", 3, edit, {u"0,0:W", u"0,13:W", u"0,26:W"}},
+      {"a cut keeps pairs whole", u"\U0001F600\U0001F600", 6, edit, {u"0,0:\U0001F600", u"0,13:\U0001F600"}},
+      {"lone halves are characters", lone, 6, edit, {String(u"0,0:") + lone[0], u"0,13:a", String(u"0,26:") + lone[2], u"0,39:b"}},
+      {"marks stay in their word", u"e\u0301e\u0301 x", 12, wb, {u"0,0:e\u0301e\u0301", u"0,13:x"}},
+      {"an over-long word cut where it stops fitting", u"ab abcdefghij", 30, edit, {u"0,0:ab", u"0,13:abcde", u"0,26:fghij"}},
+      {"a line narrowed by tabs after a longer one", u"aaaaaaaaa b\tc\td", 60, tabs,
+       {u"0,0:aaaaaaaaa", u"0,13:b", u"48,13:c", u"0,26:d"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Draw(c.text, Rect(0, 0, c.width, 80), c.flags), c.expected);
+  }
+  // The canvas's call with word breaks, measuring: the lines and the widest of them.
+  auto canvas = NewOwned<TCanvas>();
+  canvas->Font()->SetHeight(-11);
+  struct Sized {
+    const char16_t* text;
+    Integer width;
+    TRect expected;
+  } sized[] = {{u"\tWWWWWWWWWW", 20, Rect(0, 0, 66, 13)},
+               {u"ab\tWWWWWWWWWW", 20, Rect(0, 0, 60, 26)},
+               {u"ab cd\tWWWWWWWWWW", 30, Rect(0, 0, 60, 26)}};
+  for (const auto& c : sized) {
+    SCOPED_TRACE(U8(c.text));
+    TRect r = Rect(0, 0, c.width, 0);
+    String text = c.text;
+    canvas->TextRect(r, text, TextFormat({tfCalcRect, tfWordBreak}));
+    EXPECT_EQ(r, c.expected);
+  }
+}
+
+// Characters of unequal widths (2 to 8 pixels by their code), as a proportional font has.
+class UnequalMeasurer : public LoggingMeasurer {
+ public:
+  Integer TextWidth(const LOGFONTW&, StringView text) override {
+    Integer w = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (!(i > 0 && text[i] >= 0xDC00 && text[i] < 0xE000 && text[i - 1] >= 0xD800 && text[i - 1] < 0xDC00))
+        w += 2 + text[i] % 7;
+    return w;
+  }
+};
+
+// The lines of a plain greedy wrap that measures head after head until one does not fit:
+// the longest that ends a word (or the text); else the first word whole, or cut at the last
+// code point that fits, one at least.
+std::vector<String> GreedyLines(ITextMeasurer& m, const String& text, Integer width, bool cut) {
+  LOGFONTW lf;
+  auto gap = [&](size_t i) { return text[i] == u' ' || text[i] == u'\t'; };
+  auto inPair = [&](size_t i) { return i < text.size() && text[i] >= 0xDC00 && text[i] < 0xE000 && text[i - 1] >= 0xD800; };
+  auto fits = [&](size_t from, size_t to) { return m.TextWidth(lf, StringView(text).substr(from, to - from)) <= width; };
+  std::vector<String> lines;
+  for (size_t start = 0;;) {
+    size_t end = text.size();
+    if (!fits(start, end)) {
+      end = start;
+      for (size_t e = start + 1; e < text.size() && fits(start, e); ++e)
+        if (!gap(e - 1) && gap(e)) end = e;
+      if (end == start && cut) {
+        end = inPair(start + 1) ? start + 2 : start + 1;
+        for (size_t e = end + 1; e <= text.size() && (inPair(e) || fits(start, e)); ++e)
+          if (!inPair(e)) end = e;
+      } else if (end == start) {
+        while (end < text.size() && gap(end)) ++end;
+        while (end < text.size() && !gap(end)) ++end;
+      }
+    }
+    lines.push_back(text.substr(start, end - start));
+    for (start = end; start < text.size() && gap(start);) ++start;
+    if (start >= text.size()) return lines;
+  }
+}
+
+// Found by probing and halving, the lines are those of the plain wrap, on random texts of
+// words, runs of blanks and tabs, pairs and marks, at widths from none to all of it.
+TEST_F(GfxDrawText, WordBreakMatchesAPlainGreedyWrap) {
+  UnequalMeasurer unequal;
+  SetTextMeasurer(&unequal);
+  const String pieces[] = {u"a", u"Wm", u"il", u"xyz", u" ", u"  ", u"\t", u" \t ", u"\U0001F600", u"e\u0301",
+                           u"longwordwithoutanyblank"};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 40; ++round) {
+    String text;
+    for (int n = static_cast<int>(rng() % 24); n > 0; --n) text += pieces[rng() % std::size(pieces)];
+    for (Integer width : {0, 5, 17, 40, 93, 250, 2000})
+      for (bool cut : {false, true}) {
+        SCOPED_TRACE(U8(text) + " width " + std::to_string(width) + (cut ? " cut" : ""));
+        std::vector<String> expected;
+        Integer y = 0;
+        for (const String& line : GreedyLines(unequal, text, width, cut)) {
+          expected.push_back(u"0," + IntToStr(y) + u":" + line);
+          y += 13;
+        }
+        unequal.Log.clear();
+        Draw(text, Rect(0, 0, width, 80), DT_WORDBREAK | DT_NOPREFIX | (cut ? DT_EDITCONTROL : 0));
+        EXPECT_EQ(unequal.Log, expected);
+      }
+  }
+  SetTextMeasurer(&fMeasurer);
+}
+
+// A word-wrapped label whose caption holds a tab sizes itself and paints every word.
+class WrappedLabelTest : public FormsFixture {};
+TEST_F(WrappedLabelTest, ATabInTheCaptionWrapsAndPaintsEveryWord) {
+  LoggingMeasurer measurer;
+  ITextMeasurer* previous = SetTextMeasurer(&measurer);
+  TScopeExit restore([&] { SetTextMeasurer(previous); });
+  TLogForm* form = NewForm(u"F");
+  auto* label = New<TLabel>(form);
+  label->SetParent(form);
+  label->SetWordWrap(true);
+  label->SetBounds(0, 0, 40, 20);
+  label->SetCaption(u"Error:\tsomething long went wrong");
+  // Measured 40 wide: five lines, as wide as the widest word.
+  EXPECT_EQ(label->BoundsRect(), Rect(0, 0, 54, 65));
+  form->Show();
+  PumpUntilIdle();
+  measurer.Log.clear();
+  label->Invalidate();
+  PumpUntilIdle();
+  EXPECT_EQ(measurer.Log, (std::vector<String>{u"0,0:Error:", u"0,13:something", u"0,26:long went", u"0,39:wrong"}));
 }
 
 TEST_F(GfxDrawText, CalcRectSizes) {

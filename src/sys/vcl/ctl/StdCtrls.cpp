@@ -603,7 +603,7 @@ TTextFormat DrawTextToFormat(UINT flags) {
       {DT_BOTTOM, tfBottom},           {DT_WORDBREAK, tfWordBreak},   {DT_SINGLELINE, tfSingleLine},
       {DT_EXPANDTABS, tfExpandTabs},   {DT_NOCLIP, tfNoClip},         {DT_CALCRECT, tfCalcRect},
       {DT_NOPREFIX, tfNoPrefix},       {DT_END_ELLIPSIS, tfEndEllipsis}, {DT_PATH_ELLIPSIS, tfPathEllipsis},
-      {DT_WORD_ELLIPSIS, tfWordEllipsis}};
+      {DT_WORD_ELLIPSIS, tfWordEllipsis}, {DT_EDITCONTROL, tfEditControl}};
   TTextFormat f = 0;
   for (auto [dt, tf] : kMap)
     if (flags & dt) f |= 1u << tf;

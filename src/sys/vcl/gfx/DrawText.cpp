@@ -1,5 +1,6 @@
 #include "sys/vcl/gfx/DrawText.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -51,66 +52,126 @@ struct Layout {
   }
 };
 
-// Breaks one paragraph into lines no wider than width, at blanks; a word wider than the line
-// stays whole unless breaking inside words is asked for (edit-control rule).
-void WrapParagraph(const Layout& lay, const String& text, Integer width, bool breakWords, std::vector<String>& out) {
-  size_t start = 0;
-  while (start <= text.size()) {
-    if (lay.Width(StringView(text).substr(start)) <= width) {
-      out.push_back(text.substr(start));
-      return;
-    }
-    // Longest prefix ending before a blank that fits.
-    size_t best = String::npos;
-    for (size_t i = start; i < text.size(); ++i)
-      if ((text[i] == u' ' || text[i] == u'\t') && i > start) {
-        if (lay.Width(StringView(text).substr(start, i - start)) > width) break;
-        best = i;
+bool IsWordGap(Char c) { return c == u' ' || c == u'\t'; }
+// A cut between the two halves of a pair would show two lone halves.
+bool CutsPair(StringView s, size_t pos) {
+  return pos > 0 && pos < s.size() && s[pos - 1] >= 0xD800 && s[pos - 1] < 0xDC00 && s[pos] >= 0xDC00 &&
+         s[pos] < 0xE000;
+}
+size_t NextCodePoint(StringView s, size_t pos) { return pos + (CutsPair(s, pos + 1) ? 2 : 1); }
+
+// The largest of the ends in [lo, hi) that passes `fits`, or lo - 1 when none does; the
+// widths grow with the end, so a halving finds it in a few measures.
+template <typename TEnd, typename TFits>
+size_t LastFitting(size_t lo, size_t hi, const TEnd& endAt, const TFits& fits) {
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (fits(endAt(mid))) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo - 1;
+}
+
+// The end of the longest head of text from start that fits the width, one code point at
+// least. The first probe goes where the last line ended (`hint`, its length), the next ones
+// by doubling steps away from it until one fits and one does not, then the halving between
+// them: a line costs a few measures of about its own length however long the rest is.
+size_t FitEnd(const Layout& lay, StringView text, size_t start, Integer width, size_t hint) {
+  auto fits = [&](size_t end) { return lay.Width(text.substr(start, end - start)) <= width; };
+  size_t good = std::min(text.size(), NextCodePoint(text, start)), bad = text.size() + 1;
+  size_t step = std::max<size_t>(hint / 8, 1);
+  size_t probe = std::min(text.size(), start + hint);
+  if (CutsPair(text, probe)) ++probe;
+  if (probe > good && !fits(probe)) {
+    bad = probe;
+    for (; bad - good > step; step *= 2) {  // down until a head fits
+      probe = bad - step;
+      if (CutsPair(text, probe)) --probe;
+      if (probe <= good) break;
+      if (fits(probe)) {
+        good = probe;
+        break;
       }
-    if (best == String::npos) {
-      size_t end = text.find_first_of(u" \t", start);
-      if (end == String::npos) end = text.size();
-      if (breakWords) {
-        // As many characters as fit, at least one.
-        size_t n = 1;
-        while (start + n < end && lay.Width(StringView(text).substr(start, n + 1)) <= width) ++n;
-        end = start + n;
-      }
-      out.push_back(text.substr(start, end - start));
-      start = end;
-    } else {
-      out.push_back(text.substr(start, best - start));
-      start = best;
+      bad = probe;
     }
-    while (start < text.size() && (text[start] == u' ')) ++start;
+  } else {
+    good = std::max(good, probe);
+    for (; good < text.size(); step *= 2) {  // up until one does not
+      probe = std::min(text.size(), good + step);
+      if (CutsPair(text, probe)) ++probe;
+      if (!fits(probe)) {
+        bad = probe;
+        break;
+      }
+      good = probe;
+    }
+  }
+  while (bad <= text.size()) {
+    size_t mid = good + (bad - good) / 2;
+    if (CutsPair(text, mid)) --mid;
+    if (mid <= good) mid = NextCodePoint(text, good);
+    if (mid >= bad) break;
+    if (fits(mid)) good = mid;
+    else bad = mid;
+  }
+  return good;
+}
+
+struct Span {
+  size_t Start, Length;
+};
+
+// Breaks one paragraph into lines no wider than width after a word (blanks and tabs part
+// words); the blanks at a break start no line. A word wider than the line stays whole unless
+// breaking inside words is asked for (edit-control rule), then it is cut where it stops
+// fitting, one code point a line at least. Every line takes at least one character.
+void WrapParagraph(const Layout& lay, StringView text, Integer width, bool breakWords, std::vector<Span>& out) {
+  size_t start = 0, hint = 0;
+  for (;;) {
+    const size_t fit = FitEnd(lay, text, start, width, hint);
+    hint = fit - start;
+    size_t end = fit;
+    if (fit < text.size()) {
+      // Back to the end of the last word that fits, if a word ends there.
+      while (end > start && !(!IsWordGap(text[end - 1]) && (end == text.size() || IsWordGap(text[end])))) --end;
+      if (end == start) {
+        if (breakWords) {
+          end = fit;
+        } else {
+          end = start;
+          while (end < text.size() && IsWordGap(text[end])) ++end;
+          while (end < text.size() && !IsWordGap(text[end])) ++end;
+        }
+      }
+    }
+    out.push_back({start, end - start});
+    start = end;
+    while (start < text.size() && IsWordGap(text[start])) ++start;
     if (start >= text.size()) return;
   }
 }
 
-// Cuts the end of the line and adds "..." until it fits (at least the ellipsis stays).
+// Cuts the end of the line and adds "..." until it fits (at least the ellipsis stays): at a
+// code point, or with atWord before a blank.
 String EndEllipsis(const Layout& lay, const String& s, Integer width, bool atWord) {
   if (lay.Width(s) <= width) return s;
-  String head = s;
-  while (!head.empty()) {
-    size_t cut = head.size() - 1;
-    if (cut > 0 && head[cut] >= 0xDC00 && head[cut] < 0xE000) --cut;  // keep pairs whole
-    head.resize(cut);
-    if (atWord) {
-      size_t blank = head.find_last_of(u' ');
-      head.resize(blank == String::npos ? 0 : blank);
-    }
-    if (lay.Width(head + kEllipsis) <= width) break;
-  }
-  return head + kEllipsis;
+  std::vector<size_t> cuts{0};
+  for (size_t i = 1; i < s.size(); ++i)
+    if (atWord ? s[i] == u' ' : !CutsPair(s, i)) cuts.push_back(i);
+  auto fits = [&](size_t cut) { return lay.Width(s.substr(0, cut) + kEllipsis) <= width; };
+  size_t at = LastFitting(1, cuts.size(), [&](size_t i) { return cuts[i]; }, fits);
+  return s.substr(0, cuts[at]) + kEllipsis;
 }
 // Keeps the last path part and cuts the front part: "C:\...\file.txt".
 String PathEllipsis(const Layout& lay, const String& s, Integer width) {
   if (lay.Width(s) <= width) return s;
   size_t slash = s.find_last_of(u"\\/");
   if (slash == String::npos) return EndEllipsis(lay, s, width, false);
-  String head = s.substr(0, slash), tail = s.substr(slash);
-  while (!head.empty() && lay.Width(head + kEllipsis + tail) > width) head.pop_back();
-  return head + kEllipsis + tail;
+  String tail = kEllipsis + s.substr(slash);
+  auto fits = [&](size_t cut) { return lay.Width(s.substr(0, cut) + tail) <= width; };
+  size_t cut = LastFitting(1, slash + 1, [](size_t i) { return i; }, fits);
+  if (CutsPair(s, cut)) --cut;
+  return s.substr(0, cut) + tail;
 }
 }  // namespace
 
@@ -169,15 +230,13 @@ Integer DrawTextMeasured(HDC dc, const LOGFONTW& font, COLORREF color, String& t
     Line l;
     l.Text = (flags & DT_NOPREFIX) ? para : StripPrefixes(para, l.Underline);
     if ((flags & DT_WORDBREAK) && !(flags & DT_SINGLELINE)) {
-      std::vector<String> parts;
+      std::vector<Span> parts;
       WrapParagraph(lay, l.Text, boxWidth, flags & DT_EDITCONTROL, parts);
-      Integer offset = 0;
-      for (String& p : parts) {
-        Line part{p, -1};
-        Integer at = static_cast<Integer>(l.Text.find(p, offset));
-        if (l.Underline >= at && l.Underline < at + static_cast<Integer>(p.size())) part.Underline = l.Underline - at;
-        offset = at + static_cast<Integer>(p.size());
-        lines.push_back(part);
+      for (const Span& p : parts) {
+        Line part{l.Text.substr(p.Start, p.Length), -1};
+        const auto at = static_cast<Integer>(p.Start);
+        if (l.Underline >= at && l.Underline < at + static_cast<Integer>(p.Length)) part.Underline = l.Underline - at;
+        lines.push_back(std::move(part));
       }
     } else {
       lines.push_back(l);
