@@ -22,8 +22,8 @@ Integer TComObject::ObjRelease() {
   return r;
 }
 
-// Initialize runs under the construction's reference: an interface of the object it hands to
-// a call that keeps none takes the count back to 1, not to 0 (which would free it there).
+// An interface of the object that Initialize hands to a call that keeps none takes the count
+// back to 1, not to 0 (which would free the object there).
 void TComObject::AfterConstruction() {
   Initialize();
   fConstructionReleased = true;
