@@ -45,6 +45,7 @@ bool HasDropDown(const TNativeState& n, size_t i) {
 // and a size overflows.
 constexpr Int64 kMaxPlace = 0x3FFFFFFF;
 
+// No wider than a window holds: a wider one (a separator's width is any image index) is cut.
 Integer ButtonWidth(const TNativeState& n, size_t i) {
   if (n.ItemStyles[i] & BTNS_SEP) return n.ItemImages[i] > 0 ? std::min(n.ItemImages[i], kMaxWindowSide) : 8;
   if (n.ItemWidths[i] > 0) return std::min(n.ItemWidths[i], kMaxWindowSide);
