@@ -139,7 +139,9 @@ function(pm_add_test_program name folder)
   pm_use_pch(${name} <gtest/gtest.h> <gmock/gmock.h>)
   pm_unity(${name} BATCH ${PM_UNITY_TEST_BATCH})
   set(_labels unit)
-  set(_env "PM_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PM_BINARY_DIR=${PROJECT_BINARY_DIR};PELLAM_GUI_BACKEND=headless")
+  # The leak checker's suppressions (tests/lsan.supp) reach a program and each case run alone.
+  set(_lsan "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  set(_env "PM_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PM_BINARY_DIR=${PROJECT_BINARY_DIR};PELLAM_GUI_BACKEND=headless;${_lsan}")
   if(ARG_THREADED)
     list(APPEND _labels threaded)
     if(ARG_THREADED_FILES AND NOT PM_THREADED_ONLY)
@@ -161,7 +163,7 @@ function(pm_add_test_program name folder)
   # ThreadSanitizer tree, which runs whole programs only.
   if(PM_TEST_CASES AND NOT PM_THREADED_ONLY)
     gtest_discover_tests(${name} TEST_PREFIX "${name}." WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-                         DISCOVERY_TIMEOUT 120 PROPERTIES LABELS case TIMEOUT 900)
+                         DISCOVERY_TIMEOUT 120 PROPERTIES LABELS case TIMEOUT 900 ENVIRONMENT "${_lsan}")
   endif()
 endfunction()
 

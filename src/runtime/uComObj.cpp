@@ -22,10 +22,12 @@ Integer TComObject::ObjRelease() {
   return r;
 }
 
+// An interface of the object that Initialize hands to a call that keeps none takes the count
+// back to 1, not to 0 (which would free the object there).
 void TComObject::AfterConstruction() {
+  Initialize();
   fConstructionReleased = true;
   --fRefCount;
-  Initialize();
 }
 
 void TComObject::DestroyAfterFailedConstruction() {

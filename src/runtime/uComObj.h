@@ -25,6 +25,7 @@ class TComObject : public TObject, public IInterface {
   virtual HRESULT ObjQueryInterface(const TGUID& iid, void** obj);
   virtual Integer ObjRelease();
 
+  // Runs Initialize under the construction's own reference, then drops that reference.
   void AfterConstruction() override;
   // The construction's own reference, if AfterConstruction failed before dropping it, is
   // dropped first: the object then goes now, or, holding references handed out meanwhile,

@@ -10,8 +10,8 @@ namespace {
 using TLifeLog = std::vector<String>;
 TLifeLog gComLife;
 
-// Hands a reference to itself out and fails, in Initialize (after the base class dropped the
-// construction's reference) or in AfterConstruction before the base class runs.
+// Hands a reference to itself out and fails, in Initialize (under the construction's reference)
+// or in AfterConstruction before the base class runs.
 class TFailingCom : public TComObject {
   PM_CLASS(TFailingCom, TComObject)
  public:
@@ -56,6 +56,34 @@ TEST(ComObject, AFailedConstructionGoesNowOrWithTheLastReferenceHandedOut) {
     kept = nullptr;
     EXPECT_EQ(gComLife, (TLifeLog{u"before", u"destructor"}));
   }
+}
+
+// Passes itself as an interface, in Initialize, to a call that keeps nothing.
+class TSelfPassingCom : public TComObject {
+  PM_CLASS(TSelfPassingCom, TComObject)
+ public:
+  ~TSelfPassingCom() override { gComLife.push_back(u"destructor"); }
+  void Initialize() override {
+    Look(this);
+    gComLife.push_back(u"initialized");
+  }
+  Integer CountSeen = 0;
+
+ private:
+  void Look(IPtr<IInterface> self) { CountSeen = RefCount(); }
+};
+PM_CLASS_IMPL(TSelfPassingCom)
+
+TEST(ComObject, AnInitializeThatPassesTheObjectOnLeavesItWhole) {
+  gComLife.clear();
+  TSelfPassingCom* made = New<TSelfPassingCom>();
+  EXPECT_EQ(gComLife, (TLifeLog{u"initialized"}));
+  EXPECT_EQ(made->CountSeen, 2);  // the construction's reference and the argument's
+  EXPECT_EQ(made->RefCount(), 0);
+  IPtr<IInterface> held(static_cast<IInterface*>(made));
+  EXPECT_EQ(made->RefCount(), 1);
+  held = nullptr;
+  EXPECT_EQ(gComLife, (TLifeLog{u"initialized", u"destructor"}));
 }
 
 }  // namespace

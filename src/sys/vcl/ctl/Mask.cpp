@@ -5,6 +5,7 @@
 #include "sys/system/FormatSettings.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 
 PM_CLASS_IMPL(EDBEditError)
@@ -158,7 +159,8 @@ void TCustomMaskEdit::WMSetText(TMessage& msg) {
   if (!IsMasked()) return VCL_INHERITED(msg);
   // A text set by code takes the mask's shape, as typing would give it.
   const String value = Formatted(msg.LParam ? String(reinterpret_cast<const Char*>(msg.LParam)) : String());
-  msg.LParam = reinterpret_cast<LPARAM>(value.c_str());
+  // The shaped text lives for this call only: the message gets its own text back after it.
+  TValueRollback<LPARAM> shaped(msg.LParam, reinterpret_cast<LPARAM>(value.c_str()));
   VCL_INHERITED(msg);
 }
 

@@ -7,6 +7,7 @@
 #include "sys/system/LocaleText.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/Saturate.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/backend/GuiBackend.h"
@@ -433,10 +434,10 @@ void TCustomCheckBox::CNCommand(TMessage& msg) {
   if (NotifyCode(msg) == BN_CLICKED) Toggle();
 }
 
-// A BM_SETCHECK sent to the window from outside moves the state without a click.
+// A BM_SETCHECK sent to the window from outside moves the state without a click; the state is
+// read at full width, as the window reads it (any other value is no state and changes neither).
 void TCustomCheckBox::BMSetCheck(TMessage& msg) {
-  auto value = static_cast<Integer>(msg.WParam);
-  if (value >= cbUnchecked && value <= cbGrayed) fState = static_cast<TCheckBoxState>(value);
+  if (msg.WParam <= static_cast<WPARAM>(cbGrayed)) fState = static_cast<TCheckBoxState>(msg.WParam);
   VCL_INHERITED(msg);
 }
 
@@ -846,8 +847,8 @@ Integer TCustomEdit::SelLength() {
 void TCustomEdit::SetSelStart(Integer value) { SendMessage(Handle(), EM_SETSEL, value, value); }
 
 Integer SelectionEnd(Integer start, Integer length) {
-  const Int64 end = Int64{start} + length;
-  return end < 0 ? -1 : static_cast<Integer>(std::min<Int64>(end, std::numeric_limits<Integer>::max()));
+  const Integer end = SatAdd(start, length);
+  return end < 0 ? -1 : end;
 }
 
 void TCustomEdit::SetSelLength(Integer value) {

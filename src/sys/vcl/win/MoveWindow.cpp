@@ -3,6 +3,7 @@
 // window manager takes the drag where it offers to; otherwise the window follows the pointer
 // until the button goes up. There is no loop of its own: the input router hands the mouse here
 // meanwhile, so a driven run moves and sizes a window as a person does.
+#include "sys/system/Saturate.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/win/Messages.h"
 #include "sys/vcl/win/WinApi.h"
@@ -38,20 +39,20 @@ MINMAXINFO LimitsOf(HWND wnd, const TRect& bounds) {
   TRect client;
   GetClientRect(wnd, &client);
   MINMAXINFO info{};
-  info.ptMinTrackSize = TPoint{bounds.Width() - client.Width(), bounds.Height() - client.Height()};
-  info.ptMaxTrackSize = TPoint{0x7FFF, 0x7FFF};
+  info.ptMinTrackSize = TPoint{SatSub(bounds.Width(), client.Width()), SatSub(bounds.Height(), client.Height())};
+  info.ptMaxTrackSize = TPoint{kMaxWindowSide, kMaxWindowSide};
   info.ptMaxSize = info.ptMaxTrackSize;
   SendMessage(wnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   return info;
 }
 
 // One edge follows the pointer within the limits; the opposite one stays.
-void DragEdge(Integer& moving, Integer fixed, Integer delta, Integer minSize, Integer maxSize) {
-  Integer size = std::clamp<Integer>(std::abs(moving + delta - fixed), minSize, std::max(minSize, maxSize));
-  moving = moving > fixed ? fixed + size : fixed - size;
+void DragEdge(Integer& moving, Integer fixed, Int64 delta, Integer minSize, Integer maxSize) {
+  const Int64 size = std::clamp<Int64>(std::abs(Int64{moving} + delta - fixed), minSize, std::max(minSize, maxSize));
+  moving = moving > fixed ? SatAdd(fixed, size) : SatSub(fixed, size);
 }
 
-TRect SizedRect(const TMoving& m, Integer dx, Integer dy) {
+TRect SizedRect(const TMoving& m, Int64 dx, Int64 dy) {
   TRect r = m.Origin;
   bool left = m.Edge == WMSZ_LEFT || m.Edge == WMSZ_TOPLEFT || m.Edge == WMSZ_BOTTOMLEFT;
   bool right = m.Edge == WMSZ_RIGHT || m.Edge == WMSZ_TOPRIGHT || m.Edge == WMSZ_BOTTOMRIGHT;
@@ -98,7 +99,8 @@ bool MoveTrackInput(UINT msg, const TPoint& screen) {
   }
   if (msg != WM_MOUSEMOVE) return true;  // the other buttons and the wheel wait for the end
   HWND wnd = gMove.Wnd;
-  Integer dx = screen.X - gMove.Start.X, dy = screen.Y - gMove.Start.Y;
+  // In 64 bits: the pointer and the window may lie at opposite ends of Integer.
+  const Int64 dx = Int64{screen.X} - gMove.Start.X, dy = Int64{screen.Y} - gMove.Start.Y;
   TRect now;
   if (gMove.Edge) {
     TRect r = SizedRect(gMove, dx, dy);
@@ -108,7 +110,8 @@ bool MoveTrackInput(UINT msg, const TPoint& screen) {
       SetWindowPos(wnd, 0, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
     return true;
   }
-  TRect r = Rect(gMove.Origin.Left + dx, gMove.Origin.Top + dy, gMove.Origin.Right + dx, gMove.Origin.Bottom + dy);
+  TRect r = gMove.Origin;
+  r.Offset(dx, dy);
   // The window may keep itself in bounds (snap to an edge, stay on a monitor).
   SendMessage(wnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
   if (gMove.Wnd == wnd && GetWindowRect(wnd, &now) && (now.Left != r.Left || now.Top != r.Top))

@@ -4,10 +4,10 @@
 #include "sys/vcl/win/NativeClasses.h"
 
 #include <algorithm>
-#include <limits>
 #include <mutex>
 #include <utility>
 
+#include "sys/system/Saturate.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Input.h"
@@ -33,10 +33,6 @@ void NotifyParent(HWND wnd, Word code) {
 }
 
 bool IsKeyDown(Integer vk) { return (GetKeyState(vk) & 0x8000) != 0; }
-
-// No window is wider or taller than this: an edit's rectangle and margins stay within it, so
-// that no paint or measure is asked for more than a window can show.
-constexpr Integer kEditMaxCoord = 0x7FFF;
 
 TRect EditFormatRect(HWND wnd, const TNativeState& n) {
   if (!n.FormatRect.IsEmpty()) return n.FormatRect;
@@ -645,7 +641,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_SETRECTNP:
       n.FormatRect = lParam ? *reinterpret_cast<const TRect*>(lParam) : TRect{};
       for (Integer* edge : {&n.FormatRect.Left, &n.FormatRect.Top, &n.FormatRect.Right, &n.FormatRect.Bottom})
-        *edge = std::clamp(*edge, -kEditMaxCoord, kEditMaxCoord);
+        *edge = std::clamp(*edge, -kMaxWindowSide, kMaxWindowSide);
       e.fRepaint = msg == EM_SETRECT;
       break;
     case EM_GETRECT:
@@ -737,12 +733,6 @@ LRESULT StaticProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(wnd, msg, wParam, lParam);
 }
 
-// A value parameter read at full width: one beyond Integer takes the nearer end.
-Integer ProgressValue(NativeInt param) {
-  return static_cast<Integer>(
-      std::clamp<NativeInt>(param, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
-}
-
 LRESULT ProgressProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TNativeState n;
   if (!GetNativeState(wnd, &n)) return 0;
@@ -760,18 +750,18 @@ LRESULT ProgressProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       n.RangeMax = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
       return store(n.Position, 0);
     case PBM_SETRANGE32:
-      n.RangeMin = ProgressValue(static_cast<NativeInt>(wParam));
-      n.RangeMax = ProgressValue(lParam);
+      n.RangeMin = SatInteger(static_cast<NativeInt>(wParam));
+      n.RangeMax = SatInteger(lParam);
       return store(n.Position, 0);
     case PBM_GETRANGE:
       return wParam ? n.RangeMin : n.RangeMax;
     case PBM_SETPOS:
-      return store(ProgressValue(static_cast<NativeInt>(wParam)), old);
+      return store(SatInteger(static_cast<NativeInt>(wParam)), old);
     case PBM_DELTAPOS:
-      return store(Int64{n.Position} + ProgressValue(static_cast<NativeInt>(wParam)), old);
+      return store(Int64{n.Position} + SatInteger(static_cast<NativeInt>(wParam)), old);
     case PBM_SETSTEP: {
       const Integer previous = n.Step;
-      n.Step = ProgressValue(static_cast<NativeInt>(wParam));
+      n.Step = SatInteger(static_cast<NativeInt>(wParam));
       return store(n.Position, previous);
     }
     case PBM_STEPIT: {

@@ -4,10 +4,10 @@
 #include "sys/vcl/win/NativeLists.h"
 
 #include <algorithm>
-#include <limits>
 #include <mutex>
 #include <unordered_map>
 
+#include "sys/system/Saturate.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/Popups.h"
@@ -21,18 +21,10 @@ namespace {
 
 const Char* TextParam(LPARAM lParam) { return lParam ? reinterpret_cast<const Char*>(lParam) : u""; }
 
-// The most a window holds a side: the sizes, extents and counts of rows the lists keep stay
-// within it, so no paint walks more pixels than a window has.
-constexpr Integer kMaxSide = 0x7FFF;
 // The tallest item, as LB_SETITEMHEIGHT takes it; a measured item is no taller.
 constexpr Integer kMaxItemHeight = 255;
 
-// A sum of positions and sizes, saturated at the ends of Integer.
-Integer SatAdd(Int64 a, Int64 b) {
-  return static_cast<Integer>(
-      std::clamp<Int64>(a + b, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
-}
-Integer WidthOf(const TRect& r) { return std::max(0, SatAdd(r.Right, -Int64{r.Left})); }
+Integer WidthOf(const TRect& r) { return std::max(0, SatSub(r.Right, r.Left)); }
 
 // The item operations both classes share, over a copy of the state.
 struct TItems {
@@ -197,8 +189,9 @@ class TList : public TItems {
       case LB_SETCURSEL:
         if (Multi()) return LB_ERR;
         if (!Valid(w)) {
+          // -1 (or any index outside the items) clears the selection and answers LB_ERR.
           Moved(Select(-1));
-          return w == -1 ? 0 : LB_ERR;
+          return LB_ERR;
         }
         Moved(Select(static_cast<Integer>(w)));
         return w;
@@ -270,7 +263,7 @@ class TList : public TItems {
         return i == LB_ERR ? MakeLParam(std::max(0, Count() - 1), 1) : i;
       }
       case LB_SETHORIZONTALEXTENT:
-        n.HorzExtent = static_cast<Integer>(std::clamp<LRESULT>(w, 0, kMaxSide));
+        n.HorzExtent = static_cast<Integer>(std::clamp<LRESULT>(w, 0, kMaxWindowSide));
         fRepaint = true;
         return 0;
       case LB_GETHORIZONTALEXTENT:
@@ -811,7 +804,7 @@ void ShowDropDown(HWND wnd, bool show);
 // The screen's size along one side (SM_CXSCREEN, SM_CYSCREEN), at most what a window holds.
 Integer ScreenSide(Integer metric) {
   const Integer side = GetSystemMetrics(metric);
-  return side > 0 ? std::min(side, kMaxSide) : kMaxSide;
+  return side > 0 ? std::min(side, kMaxWindowSide) : kMaxWindowSide;
 }
 
 // The open list's place, under the box: as wide as the box or its dropped width, as tall as
@@ -882,6 +875,14 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (repaint) InvalidateRect(wnd, nullptr, true);
     return result;
   };
+  // An open list shows the items as they are now: the change is made on it too, so that its
+  // rows stay the items' and it keeps its scroll and hot row.
+  auto changed = [&](LRESULT result, UINT listMsg, LPARAM text = 0) {
+    done(result);
+    if (result != CB_ERR && n.Dropped && IsWindow(c.ListWnd))
+      SendMessage(c.ListWnd, listMsg, static_cast<WPARAM>(listMsg == LB_DELETESTRING ? w : result), text);
+    return result;
+  };
 
   if (msg == CBM_SYNCEDIT) {
     c.fEditText = true;
@@ -889,15 +890,17 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   switch (msg) {
     case CB_ADDSTRING:
-      return done(c.Add(TextParam(lParam)));
+      return changed(c.Add(TextParam(lParam)), LB_INSERTSTRING, lParam);
     case CB_INSERTSTRING:
-      return done(c.Insert(w, TextParam(lParam)));
+      return changed(c.Insert(w, TextParam(lParam)), LB_INSERTSTRING, lParam);
     case CB_DELETESTRING:
-      return done(c.Delete(w));
+      return changed(c.Delete(w), LB_DELETESTRING);
     case CB_RESETCONTENT:
       c.Reset();
       if (c.Kind() == CBS_DROPDOWNLIST) c.SetText(String());
-      return done(0);
+      done(0);
+      EndDrop(wnd, false);  // an open list closes with its items
+      return 0;
     case CB_GETCOUNT:
       return c.Count();
     case CB_GETCURSEL:
@@ -937,7 +940,7 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return n.Dropped;
     case CB_SETDROPPEDWIDTH:
       if (w < 0) return CB_ERR;
-      n.DroppedWidth = static_cast<Integer>(std::min<LRESULT>(w, kMaxSide));
+      n.DroppedWidth = static_cast<Integer>(std::min<LRESULT>(w, kMaxWindowSide));
       return done(n.DroppedWidth, false);
     case CB_GETDROPPEDWIDTH: {
       TRect rc;
@@ -964,7 +967,7 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case CB_SETMINVISIBLE:
       if (w <= 0) return 0;
-      n.MinVisible = static_cast<Integer>(std::min<LRESULT>(w, kMaxSide));
+      n.MinVisible = static_cast<Integer>(std::min<LRESULT>(w, kMaxWindowSide));
       return done(1, false);
     case CB_GETMINVISIBLE:
       return n.MinVisible;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 
+#include "sys/system/Saturate.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/DrawText.h"
 #include "sys/vcl/gfx/ImgList.h"
@@ -131,10 +131,7 @@ void AdjustRect(HWND wnd, const TNativeState& n, bool larger, TRect& rc) {
   Int64 nearStrip = Int64{l.Rows - l.FarRows} * l.RowHeight, farStrip = Int64{l.FarRows} * l.RowHeight;
   const bool vertical = n.Style & TCS_VERTICAL, far = n.Style & TCS_BOTTOM;
   if (far) std::swap(nearStrip, farStrip);
-  auto move = [](Integer& edge, Int64 by) {
-    edge = static_cast<Integer>(std::clamp<Int64>(edge + by, std::numeric_limits<Integer>::min(),
-                                                  std::numeric_limits<Integer>::max()));
-  };
+  auto move = [](Integer& edge, Int64 by) { edge = SatAdd(edge, by); };
   move(rc.Left, sign * (border + (vertical ? nearStrip : 0)));
   move(rc.Top, sign * (border + (vertical ? 0 : nearStrip)));
   move(rc.Right, -sign * (border + (vertical ? farStrip : 0)));

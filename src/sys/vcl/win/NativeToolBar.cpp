@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "sys/system/Saturate.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/gfx/ImgList.h"
 #include "sys/vcl/gfx/TextMeasure.h"
@@ -40,16 +41,14 @@ bool HasDropDown(const TNativeState& n, size_t i) {
          ((n.ItemStyles[i] & BTNS_DROPDOWN) && (n.ToolExStyle & TBSTYLE_EX_DRAWDDARROWS));
 }
 
-// The widest button a window can hold: wider ones (a separator's width is any image index)
-// are cut to it.
-constexpr Integer kMaxButtonWidth = 0x7FFF;
 // Where the rows end: buttons further on get empty rectangles there, and no sum of a place
 // and a size overflows.
 constexpr Int64 kMaxPlace = 0x3FFFFFFF;
 
+// No wider than a window holds: a wider one (a separator's width is any image index) is cut.
 Integer ButtonWidth(const TNativeState& n, size_t i) {
-  if (n.ItemStyles[i] & BTNS_SEP) return n.ItemImages[i] > 0 ? std::min(n.ItemImages[i], kMaxButtonWidth) : 8;
-  if (n.ItemWidths[i] > 0) return std::min(n.ItemWidths[i], kMaxButtonWidth);
+  if (n.ItemStyles[i] & BTNS_SEP) return n.ItemImages[i] > 0 ? std::min(n.ItemImages[i], kMaxWindowSide) : 8;
+  if (n.ItemWidths[i] > 0) return std::min(n.ItemWidths[i], kMaxWindowSide);
   Int64 w = n.ButtonSize.X;
   if (ShowsText(n, i)) {
     const Int64 text = TextMeasurer()->TextWidth(NativeFont(n), n.Items[i]);
@@ -61,7 +60,7 @@ Integer ButtonWidth(const TNativeState& n, size_t i) {
     if (!(n.ItemStyles[i] & BTNS_AUTOSIZE) && !(n.Style & TBSTYLE_LIST)) w = std::max<Int64>(w, n.ButtonSize.X);
   }
   if (HasDropDown(n, i)) w += kToolDropDownWidth;
-  return static_cast<Integer>(std::clamp<Int64>(w, 0, kMaxButtonWidth));
+  return static_cast<Integer>(std::clamp<Int64>(w, 0, kMaxWindowSide));
 }
 
 // The buttons' rectangles in client coordinates (empty for hidden ones).
@@ -261,8 +260,8 @@ LRESULT ToolBarProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TB_GETHOTIMAGELIST: return reinterpret_cast<LRESULT>(n.HotImageList);
     case TB_GETDISABLEDIMAGELIST: return reinterpret_cast<LRESULT>(n.DisabledImageList);
     case TB_SETBUTTONSIZE:
-      n.ButtonSize = TPoint{std::min(static_cast<Integer>(lParam & 0xFFFF), kMaxButtonWidth),
-                            std::min(static_cast<Integer>((lParam >> 16) & 0xFFFF), kMaxButtonWidth)};
+      n.ButtonSize = TPoint{std::min(static_cast<Integer>(lParam & 0xFFFF), kMaxWindowSide),
+                            std::min(static_cast<Integer>((lParam >> 16) & 0xFFFF), kMaxWindowSide)};
       save();
       return 1;
     case TB_SETEXTENDEDSTYLE: {

@@ -1,8 +1,8 @@
 #include "sys/vcl/win/NativeUpDown.h"
 
 #include <algorithm>
-#include <limits>
 
+#include "sys/system/Saturate.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/win/NativeClasses.h"
@@ -22,12 +22,6 @@ bool Step(TNativeState& n, Integer delta) {
   if (next == n.Position) return false;
   n.Position = static_cast<Integer>(next);
   return true;
-}
-
-// A value parameter read at full width: one beyond Integer takes the nearer end.
-Integer UpDownValue(NativeInt param) {
-  return static_cast<Integer>(
-      std::clamp<NativeInt>(param, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
 }
 
 void Tell(HWND wnd, const TNativeState& n) {
@@ -53,8 +47,8 @@ LRESULT UpDownProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   };
   switch (msg) {
     case UDM_SETRANGE32:
-      n.RangeMin = UpDownValue(static_cast<NativeInt>(wParam));
-      n.RangeMax = UpDownValue(lParam);
+      n.RangeMin = SatInteger(static_cast<NativeInt>(wParam));
+      n.RangeMax = SatInteger(lParam);
       n.Position = std::clamp(n.Position, std::min(n.RangeMin, n.RangeMax), std::max(n.RangeMin, n.RangeMax));
       SetNativeState(wnd, n);
       return 0;
@@ -64,7 +58,7 @@ LRESULT UpDownProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case UDM_SETPOS32: {
       const Integer old = n.Position;
-      n.Position = std::clamp(UpDownValue(lParam), std::min(n.RangeMin, n.RangeMax),
+      n.Position = std::clamp(SatInteger(lParam), std::min(n.RangeMin, n.RangeMax),
                               std::max(n.RangeMin, n.RangeMax));
       SetNativeState(wnd, n);
       if (n.Buddy && (n.Style & UDS_SETBUDDYINT) && IsWindow(n.Buddy)) {

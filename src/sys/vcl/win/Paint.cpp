@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "sys/system/Saturate.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/gfx/DrawText.h"
 #include "sys/vcl/gfx/Graphics.h"
@@ -24,19 +26,18 @@ TWndRec::~TWndRec() {
 
 namespace {
 
-// At full width: a rectangle near the ends of Integer (a host's hostile message) stays there.
-Integer AddClamped(Integer v, Integer d) {
-  return static_cast<Integer>(
-      std::clamp<Int64>(Int64{v} + d, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
-}
-// A region's box ends within Integer too (pixman refuses one that wraps).
-Integer SpanClamped(Integer from, Integer to) {
-  return static_cast<Integer>(std::clamp<Int64>(Int64{to} - from, 0, std::numeric_limits<Integer>::max() - Int64{from}));
+// A region's box ends within Integer too (pixman refuses one that wraps): a span wider than
+// Integer keeps its side from 0 on, where every window's area lies.
+std::pair<Integer, Integer> Span(Integer from, Integer to) {
+  from = std::max(from, SatSub(to, std::numeric_limits<Integer>::max()));
+  return {from, std::max(0, SatSub(to, from))};
 }
 
 using PaintRegionPtr = std::unique_ptr<cairo_region_t, decltype(&cairo_region_destroy)>;
 cairo_rectangle_int_t CairoRect(const TRect& r) {
-  return cairo_rectangle_int_t{r.Left, r.Top, SpanClamped(r.Left, r.Right), SpanClamped(r.Top, r.Bottom)};
+  const auto [x, width] = Span(r.Left, r.Right);
+  const auto [y, height] = Span(r.Top, r.Bottom);
+  return cairo_rectangle_int_t{x, y, width, height};
 }
 PaintRegionPtr MakeRegion(const TRect& r) {
   const cairo_rectangle_int_t cr = CairoRect(r);
@@ -73,8 +74,8 @@ TWndRec* TopOf(TWndRec* r, TPoint* origin) {
     TWndRec* p = Find(c->Parent);
     if (!p) return nullptr;
     TRect pc = ClientArea(p);
-    o.X += c->Rect.Left + pc.Left;
-    o.Y += c->Rect.Top + pc.Top;
+    o.X = SatAdd(o.X, Int64{c->Rect.Left} + pc.Left);
+    o.Y = SatAdd(o.Y, Int64{c->Rect.Top} + pc.Top);
     c = p;
   }
   if (origin) *origin = o;
@@ -117,7 +118,7 @@ PaintRegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
   while (!IsTop(c)) {
     TWndRec* p = Find(c->Parent);
     TRect pc = ClientArea(p);
-    TPoint pClient{cOff.X - c->Rect.Left, cOff.Y - c->Rect.Top};  // the parent's client origin
+    TPoint pClient{SatSub(cOff.X, c->Rect.Left), SatSub(cOff.Y, c->Rect.Top)};  // the parent's client origin
     TRect clientOnTop = Bounds(pClient.X, pClient.Y, pc.Width(), pc.Height());
     const cairo_rectangle_int_t onTop = CairoRect(clientOnTop);
     cairo_region_intersect_rectangle(rgn.get(), &onTop);
@@ -133,7 +134,7 @@ PaintRegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
       const cairo_rectangle_int_t cover = CairoRect(sr);
       cairo_region_subtract_rectangle(rgn.get(), &cover);
     }
-    cOff = TPoint{pClient.X - pc.Left, pClient.Y - pc.Top};
+    cOff = TPoint{SatSub(pClient.X, pc.Left), SatSub(pClient.Y, pc.Top)};
     c = p;
   }
   const cairo_rectangle_int_t topArea = CairoRect(WindowArea(top));
@@ -148,7 +149,7 @@ PaintRegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
       TWndRec* ch = Find(h);
       if (!ch || !(ch->Style & WS_VISIBLE)) continue;
       TRect cr = ch->Rect;
-      cr.Offset(off.X + rc.Left, off.Y + rc.Top);
+      cr.Offset(Int64{off.X} + rc.Left, Int64{off.Y} + rc.Top);
       if (cr.Width() > 0 && cr.Height() > 0) boxes.push_back(CairoRect(cr));
     }
     if (!boxes.empty()) {
@@ -156,7 +157,7 @@ PaintRegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
       cairo_region_subtract(rgn.get(), holes.get());
     }
   }
-  if (origin) *origin = client ? TPoint{off.X + rc.Left, off.Y + rc.Top} : off;
+  if (origin) *origin = client ? TPoint{SatAdd(off.X, rc.Left), SatAdd(off.Y, rc.Top)} : off;
   return rgn;
 }
 
@@ -192,7 +193,9 @@ cairo_surface_t* CreateWindowSurface(Integer w, Integer h) {
 }
 
 cairo_surface_t* EnsureSurface(TWndRec* top) {
-  Integer w = std::max(1, top->Rect.Width()), h = std::max(1, top->Rect.Height());
+  // No more pixels than a window holds, however far its rectangle reaches.
+  const Integer w = std::clamp(top->Rect.Width(), 1, kMaxWindowSide);
+  const Integer h = std::clamp(top->Rect.Height(), 1, kMaxWindowSide);
   if (top->Surface && cairo_image_surface_get_width(top->Surface) == w &&
       cairo_image_surface_get_height(top->Surface) == h)
     return top->Surface;
@@ -449,7 +452,7 @@ TRect ScreenWindowRect(TWndRec* r) {
     TWndRec* pr = Find(p);
     if (!pr) break;
     TRect pc = ClientArea(pr);
-    rc.Offset(pr->Rect.Left + pc.Left, pr->Rect.Top + pc.Top);
+    rc.Offset(Int64{pr->Rect.Left} + pc.Left, Int64{pr->Rect.Top} + pc.Top);
     if (!(pr->Style & WS_CHILD)) break;
     p = pr->Parent;
   }
@@ -460,11 +463,9 @@ TRect ScreenWindowRect(TWndRec* r) {
 TRect DefaultClientRect(Cardinal style, Cardinal exStyle, const TRect& window) {
   TRect c = window;
   // At full width: a rectangle near the ends of Integer stays put there.
-  auto add = [](Integer v, Integer d) {
-    return static_cast<Integer>(std::clamp<Int64>(Int64{v} + d, std::numeric_limits<Integer>::min(),
-                                                  std::numeric_limits<Integer>::max()));
+  auto inset = [&](Integer x, Integer y) {
+    c = Rect(SatAdd(c.Left, x), SatAdd(c.Top, y), SatSub(c.Right, x), SatSub(c.Bottom, y));
   };
-  auto inset = [&](Integer x, Integer y) { c = Rect(add(c.Left, x), add(c.Top, y), add(c.Right, -x), add(c.Bottom, -y)); };
   if (!(style & WS_CHILD)) {
     if (style & WS_THICKFRAME)
       inset(GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME));
@@ -473,13 +474,13 @@ TRect DefaultClientRect(Cardinal style, Cardinal exStyle, const TRect& window) {
     else if (style & WS_BORDER)
       inset(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
     if ((style & WS_CAPTION) == WS_CAPTION)
-      c.Top = add(c.Top, GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION));
+      c.Top = SatAdd(c.Top, GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION));
   } else {
     if (style & WS_BORDER) inset(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
     if (exStyle & WS_EX_CLIENTEDGE) inset(GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE));
   }
-  if (style & WS_VSCROLL) c.Right = add(c.Right, -GetSystemMetrics(SM_CXVSCROLL));
-  if (style & WS_HSCROLL) c.Bottom = add(c.Bottom, -GetSystemMetrics(SM_CYHSCROLL));
+  if (style & WS_VSCROLL) c.Right = SatSub(c.Right, GetSystemMetrics(SM_CXVSCROLL));
+  if (style & WS_HSCROLL) c.Bottom = SatSub(c.Bottom, GetSystemMetrics(SM_CYHSCROLL));
   // A frame wider than the window leaves an empty client inside it.
   c.Left = std::clamp(c.Left, window.Left, std::max(window.Left, window.Right));
   c.Top = std::clamp(c.Top, window.Top, std::max(window.Top, window.Bottom));
@@ -501,7 +502,7 @@ bool RecalcClientArea(HWND wnd) {
   TWndRec* r = Find(wnd);
   if (!r) return false;
   TRect c = p.rgrc[0];
-  c.Offset(-r->Rect.Left, -r->Rect.Top);
+  c.Offset(-Int64{r->Rect.Left}, -Int64{r->Rect.Top});
   c = IntersectRect(c, WindowArea(r));
   bool changed = !r->ClientKnown || c.Width() != r->Client.Width() || c.Height() != r->Client.Height();
   if (!r->ClientKnown || !(c == r->Client)) LayoutChangedLocked();
@@ -1139,8 +1140,8 @@ LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
       } else {
         // A frame set by its owner (a form's caption and borders) stands for the styles'.
         TRect w = p->rgrc[0];
-        TRect c = Rect(AddClamped(w.Left, frame.Left), AddClamped(w.Top, frame.Top), AddClamped(w.Right, -frame.Right),
-                       AddClamped(w.Bottom, -frame.Bottom));
+        TRect c = Rect(SatAdd(w.Left, frame.Left), SatAdd(w.Top, frame.Top), SatSub(w.Right, frame.Right),
+                       SatSub(w.Bottom, frame.Bottom));
         c = DefaultClientRect((style & (WS_VSCROLL | WS_HSCROLL)) | WS_CHILD, 0, c);
         p->rgrc[0] = Rect(c.Left, c.Top, std::max(c.Left, c.Right), std::max(c.Top, c.Bottom));
       }

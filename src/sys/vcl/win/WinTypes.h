@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "sys/system/Saturate.h"
 #include "sys/system/Types.h"
 
 using HWND = NativeUInt;
@@ -27,26 +28,27 @@ struct TSize {
   friend bool operator==(const TSize&, const TSize&) = default;
 };
 
-// Right and bottom edges are excluded, as the GDI counts them.
+// Right and bottom edges are excluded, as the GDI counts them. A rectangle may lie anywhere in
+// Integer (a host's message hands any): its sizes, moves and bounds saturate at Integer's ends.
 struct TRect {
   Integer Left = 0;
   Integer Top = 0;
   Integer Right = 0;
   Integer Bottom = 0;
-  Integer Width() const { return Right - Left; }
-  Integer Height() const { return Bottom - Top; }
+  Integer Width() const { return SatSub(Right, Left); }
+  Integer Height() const { return SatSub(Bottom, Top); }
   bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
   bool Contains(const TPoint& p) const { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
-  void Offset(Integer dx, Integer dy) {
-    Left += dx;
-    Right += dx;
-    Top += dy;
-    Bottom += dy;
+  void Offset(Int64 dx, Int64 dy) {
+    Left = SatAdd(Left, dx);
+    Right = SatAdd(Right, dx);
+    Top = SatAdd(Top, dy);
+    Bottom = SatAdd(Bottom, dy);
   }
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 inline TRect Rect(Integer l, Integer t, Integer r, Integer b) { return TRect{l, t, r, b}; }
-inline TRect Bounds(Integer l, Integer t, Integer w, Integer h) { return TRect{l, t, l + w, t + h}; }
+inline TRect Bounds(Integer l, Integer t, Integer w, Integer h) { return TRect{l, t, SatAdd(l, w), SatAdd(t, h)}; }
 inline TRect UnionRect(const TRect& a, const TRect& b) {
   if (a.IsEmpty()) return b;
   if (b.IsEmpty()) return a;

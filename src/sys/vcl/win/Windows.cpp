@@ -6,6 +6,7 @@
 
 #include "sys/os/OsServices.h"
 #include "sys/system/Exceptions.h"
+#include "sys/system/Saturate.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
@@ -323,7 +324,7 @@ void SendSize(HWND wnd) {
 
 // The work area of the monitor the rectangle's centre is on, else the primary monitor's.
 TRect WorkAreaAt(const TRect& r) {
-  const TPoint centre{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  const TPoint centre{SatMid(r.Left, r.Right), SatMid(r.Top, r.Bottom)};
   TRect area;
   for (const TMonitorInfo& m : GuiBackend().Monitors())
     if (m.Bounds.Contains(centre) || (m.Primary && area.IsEmpty())) area = m.WorkArea;
@@ -719,7 +720,7 @@ bool ClientOriginOnScreen(HWND wnd, TPoint* origin) {
   TWndRec* r = Find(wnd);
   if (!r) return false;
   TRect w = ScreenRect(r), c = ClientArea(r);
-  *origin = TPoint{w.Left + c.Left, w.Top + c.Top};
+  *origin = TPoint{SatAdd(w.Left, c.Left), SatAdd(w.Top, c.Top)};
   return true;
 }
 }  // namespace
@@ -727,16 +728,14 @@ bool ClientOriginOnScreen(HWND wnd, TPoint* origin) {
 bool ClientToScreen(HWND wnd, TPoint* pt) {
   TPoint o;
   if (!pt || !ClientOriginOnScreen(wnd, &o)) return false;
-  pt->X += o.X;
-  pt->Y += o.Y;
+  *pt = TPoint{SatAdd(pt->X, o.X), SatAdd(pt->Y, o.Y)};
   return true;
 }
 
 bool ScreenToClient(HWND wnd, TPoint* pt) {
   TPoint o;
   if (!pt || !ClientOriginOnScreen(wnd, &o)) return false;
-  pt->X -= o.X;
-  pt->Y -= o.Y;
+  *pt = TPoint{SatSub(pt->X, o.X), SatSub(pt->Y, o.Y)};
   return true;
 }
 

@@ -1,0 +1,129 @@
+// A combo box's open list follows the items changed while it is down: each row shows the item
+// a click on it chooses, and the list keeps its scroll and hot row; emptied, it closes.
+#include "FormsFixture.h"
+#include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/ctl/StdCtrls.h"
+
+namespace {
+
+using Texts = std::vector<String>;
+
+class OpenComboListTest : public FormsFixture {
+ protected:
+  void SetUp() override {
+    FormsFixture::SetUp();
+    form = NewForm(u"F");
+    form->Show();
+  }
+  void TearDown() override {
+    FreeObj(form);
+    FormsFixture::TearDown();
+  }
+  TComboBox* DroppedCombo(const Texts& items, bool sorted = false) {
+    auto* c = Add<TComboBox>(form, u"Combo", 10, 10);
+    c->SetStyle(csDropDownList);
+    c->SetSorted(sorted);
+    for (const String& s : items) c->Items()->Add(s);
+    c->SetFocus();
+    driver->Click(c);
+    EXPECT_TRUE(c->DroppedDown());
+    return c;
+  }
+  // What the open list's rows show, top to bottom.
+  static Texts Rows(HWND list) {
+    Texts rows;
+    for (LRESULT i = 0, n = SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
+      Char text[64];
+      SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      rows.emplace_back(text);
+    }
+    return rows;
+  }
+  // A click on the open list's row that shows `text`, the way the window system reports it (the
+  // list is a window of its own).
+  void ClickRow(TComboBox* c, const String& text) {
+    const HWND list = c->ListHandle();
+    const Texts rows = Rows(list);
+    const auto row = std::find(rows.begin(), rows.end(), text) - rows.begin();
+    ASSERT_LT(row, static_cast<std::ptrdiff_t>(rows.size())) << U8(text);
+    SendMessage(list, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
+    TRect item;
+    SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    TPoint pt{5, item.Top + 2};
+    ClientToScreen(list, &pt);
+    InputRouter().MouseEvent(list, WM_LBUTTONDOWN, pt, MK_LBUTTON);
+    driver->PumpUntilIdle();
+    InputRouter().MouseEvent(list, WM_LBUTTONUP, pt, 0);
+    driver->PumpUntilIdle();
+  }
+  TLogForm* form = nullptr;
+};
+
+TEST_F(OpenComboListTest, ARowChangedWhileTheListIsDownChoosesTheItemItShows) {
+  auto str = [](const char16_t* s) { return reinterpret_cast<LPARAM>(s); };
+  struct Case {
+    const char* name;
+    bool sorted;
+    UINT msg;
+    WPARAM index;
+    const char16_t* text;
+    Texts rows;
+    const char16_t* click;
+  };
+  const Case cases[] = {
+      {"the first deleted", false, CB_DELETESTRING, 0, nullptr, {u"two", u"three", u"four"}, u"two"},
+      {"the last deleted", false, CB_DELETESTRING, 3, nullptr, {u"one", u"two", u"three"}, u"three"},
+      {"one added", false, CB_ADDSTRING, 0, u"five", {u"one", u"two", u"three", u"four", u"five"}, u"five"},
+      {"one inserted", false, CB_INSERTSTRING, 1, u"new", {u"one", u"new", u"two", u"three", u"four"}, u"two"},
+      {"one inserted at the end", false, CB_INSERTSTRING, static_cast<WPARAM>(-1), u"new",
+       {u"one", u"two", u"three", u"four", u"new"}, u"new"},
+      {"one added in order", true, CB_ADDSTRING, 0, u"pear", {u"four", u"one", u"pear", u"three", u"two"}, u"pear"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TComboBox* combo = DroppedCombo({u"one", u"two", u"three", u"four"}, c.sorted);
+    SendMessage(combo->Handle(), c.msg, c.index, str(c.text));
+    EXPECT_TRUE(combo->DroppedDown());
+    EXPECT_EQ(Rows(combo->ListHandle()), c.rows);
+    ClickRow(combo, c.click);
+    EXPECT_FALSE(combo->DroppedDown());
+    EXPECT_EQ(combo->Text(), c.click);
+    FreeObj(combo);
+  }
+}
+
+TEST_F(OpenComboListTest, TheOpenListKeepsItsScrollAndHotRowAndClosesWhenEmptied) {
+  Texts items;
+  for (char16_t ch = u'a'; ch <= u't'; ++ch) items.push_back(String(1, ch));
+  TComboBox* combo = DroppedCombo(items);
+  combo->SetDroppedDown(false);
+  combo->SetDropDownCount(8);
+  combo->SetItemIndex(10);  // "k"
+  combo->SetDroppedDown(true);
+  const HWND list = combo->ListHandle();
+  auto top = [&] { return SendMessage(list, LB_GETTOPINDEX, 0, 0); };
+  auto hot = [&] { return SendMessage(list, LB_GETCURSEL, 0, 0); };
+  const LRESULT topBefore = top();
+  ASSERT_GT(topBefore, 0);  // scrolled to show "k"
+  ASSERT_EQ(hot(), 10);
+  // An item above the view goes: the rows stay where they were, the hot one follows its item.
+  SendMessage(combo->Handle(), CB_DELETESTRING, 0, 0);
+  EXPECT_EQ(top(), topBefore);
+  EXPECT_EQ(hot(), 9);
+  EXPECT_EQ(Rows(list)[static_cast<size_t>(hot())], u"k");
+  SendMessage(combo->Handle(), CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(u"first"));
+  EXPECT_EQ(hot(), 10);
+  EXPECT_EQ(combo->ItemIndex(), 10);
+  // Emptied, the open list closes, as the platform closes it, and opens again on the new items.
+  SendMessage(combo->Handle(), CB_RESETCONTENT, 0, 0);
+  EXPECT_FALSE(combo->DroppedDown());
+  EXPECT_FALSE(IsWindowVisible(list));
+  combo->Items()->Add(u"new");
+  combo->SetDroppedDown(true);
+  EXPECT_EQ(Rows(combo->ListHandle()), Texts{u"new"});
+  ClickRow(combo, u"new");
+  EXPECT_EQ(combo->Text(), u"new");
+  FreeObj(combo);
+}
+
+}  // namespace
