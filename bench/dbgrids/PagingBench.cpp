@@ -36,6 +36,7 @@
 #include "sys/system/Format.h"
 #include "sys/system/FloatText.h"
 #include "sys/vcl/win/WinApi.h"
+#include "common/BenchTop.h"
 
 // The small host's collections enumerate through the stand-in host, which the bench leaves out.
 IPtr<IPmBusinessMonikerEnumerator> NewMonikerEnumerator(std::vector<IPtr<IPmBusinessMoniker>> AItems) {
@@ -76,20 +77,6 @@ std::array<String, 5> RowTexts(const TRowValues& v) {
           kStateCaptions[v.State], IntToStr(v.Qty)};
 }
 
-class TPagingBenchTop : public TCustomControl {
-  PM_CLASS(TPagingBenchTop, TCustomControl)
- public:
-  explicit TPagingBenchTop(TComponent* owner = nullptr) : TCustomControl(owner) {
-    fControlStyle |= csAcceptsControls | csOpaque;
-  }
-
- protected:
-  void CreateParams(TCreateParams& p) override {
-    inherited::CreateParams(p);
-    p.Style = (p.Style & ~WS_CHILD) | WS_POPUP;
-  }
-};
-PM_CLASS_IMPL(TPagingBenchTop)
 
 struct TBench {
   TObjectWorld* World = nullptr;
@@ -140,7 +127,7 @@ TBench& Big() {
     r.Data->EnableControls();
     r.Source = New<TDataSource>(nullptr);
     r.Source->SetDataSet(r.Data);
-    auto* top = New<TPagingBenchTop>();
+    auto* top = New<TBenchTopWindow>();
     top->SetBounds(0, 0, kWidth, kHeight);
     r.Grid = New<TPmDBGrid>(top);
     r.Grid->SetBorderStyle(bsNone);

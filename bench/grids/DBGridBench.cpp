@@ -36,6 +36,7 @@
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/gfx/PangoMeasurer.h"
 #include "sys/vcl/win/WinApi.h"
+#include "common/BenchTop.h"
 
 namespace dbgridbench {
 
@@ -53,18 +54,6 @@ TRowValues RowAt(int i) {
           i * 1.25, (i % 100) / 7.0, TDateTime(45000.0 + i % 3000), TDateTime(46000.0 + i % 500)};
 }
 
-class TDBBenchTop : public TCustomControl {
-  PM_CLASS(TDBBenchTop, TCustomControl)
- public:
-  explicit TDBBenchTop(TComponent* owner = nullptr) : TCustomControl(owner) { fControlStyle |= csAcceptsControls | csOpaque; }
-
- protected:
-  void CreateParams(TCreateParams& p) override {
-    inherited::CreateParams(p);
-    p.Style = (p.Style & ~WS_CHILD) | WS_POPUP;
-  }
-};
-PM_CLASS_IMPL(TDBBenchTop)
 
 struct TBench {
   TTestDataSet* Data = nullptr;
@@ -104,7 +93,7 @@ TBench MakeBench(int rows, bool ncl = false) {
   b.Data->ClearLog();
   b.Source = New<TDataSource>(nullptr);
   b.Source->SetDataSet(b.Data);
-  auto* top = New<TDBBenchTop>();
+  auto* top = New<TBenchTopWindow>();
   top->SetBounds(0, 0, kWidth, kHeight);
   b.Grid = ncl ? New<TNCLDBGrid>(top) : New<TNVclDBGrid>(top);
   b.Grid->SetBorderStyle(bsNone);

@@ -31,6 +31,7 @@
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/gfx/PangoMeasurer.h"
 #include "sys/vcl/win/WinApi.h"
+#include "common/BenchTop.h"
 
 namespace {
 
@@ -46,18 +47,6 @@ const std::vector<String>& Texts() {
   return texts;
 }
 
-class TBenchTop : public TCustomControl {
-  PM_CLASS(TBenchTop, TCustomControl)
- public:
-  explicit TBenchTop(TComponent* owner = nullptr) : TCustomControl(owner) { fControlStyle |= csAcceptsControls | csOpaque; }
-
- protected:
-  void CreateParams(TCreateParams& p) override {
-    inherited::CreateParams(p);
-    p.Style = (p.Style & ~WS_CHILD) | WS_POPUP;
-  }
-};
-PM_CLASS_IMPL(TBenchTop)
 
 struct TCellTexts {
   void DrawCell(TObject* sender, Integer col, Integer row, TRect rect, TGridDrawState) {
@@ -70,7 +59,7 @@ struct TCellTexts {
 // A grid of the given class alone on its own 1024x768 top-level window.
 template <class TGrid>
 TGrid* NewBenchGrid() {
-  auto* top = New<TBenchTop>();
+  auto* top = New<TBenchTopWindow>();
   top->SetBounds(0, 0, kWidth, kHeight);
   auto* g = New<TGrid>(top);
   g->SetBorderStyle(bsNone);

@@ -11,6 +11,7 @@
 #include "sys/vcl/VclUnits.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Controls.h"
+#include "common/BenchTop.h"
 
 namespace {
 
@@ -24,18 +25,6 @@ std::vector<TRect> Cells() {
   return cells;
 }
 
-class TBenchTop : public TCustomControl {
-  PM_CLASS(TBenchTop, TCustomControl)
- public:
-  explicit TBenchTop(TComponent* owner = nullptr) : TCustomControl(owner) { fControlStyle |= csAcceptsControls | csOpaque; }
-
- protected:
-  void CreateParams(TCreateParams& p) override {
-    inherited::CreateParams(p);
-    p.Style = (p.Style & ~WS_CHILD) | WS_POPUP;
-  }
-};
-PM_CLASS_IMPL(TBenchTop)
 
 class TBenchCell : public TCustomControl {
   PM_CLASS(TBenchCell, TCustomControl)
@@ -57,13 +46,13 @@ class TBenchCell : public TCustomControl {
 };
 PM_CLASS_IMPL(TBenchCell)
 
-TBenchTop* PaintBenchForm() {
-  static TBenchTop* top = [] {
+TBenchTopWindow* PaintBenchForm() {
+  static TBenchTopWindow* top = [] {
     InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits()});
     static TFixedTextMeasurer measurer;
     SetTextMeasurer(&measurer);
     SetGuiBackend(CreateHeadlessBackend());
-    auto* t = New<TBenchTop>();
+    auto* t = New<TBenchTopWindow>();
     t->SetBounds(0, 0, 1024, 768);
     int i = 0;
     for (const TRect& r : Cells()) {

@@ -125,4 +125,19 @@ class FormsFixture : public GuiFixture {
   std::unique_ptr<TGuiDriver> driver;
 };
 
+// A fixture with one shown form, "F", freed after each case.
+class ShownFormFixture : public FormsFixture {
+ protected:
+  void SetUp() override {
+    FormsFixture::SetUp();
+    form = NewForm(u"F");
+    form->Show();
+  }
+  void TearDown() override {
+    FreeObj(form);
+    FormsFixture::TearDown();
+  }
+  TLogForm* form = nullptr;
+};
+
 void RegisterTestControls();

@@ -31,17 +31,8 @@ class TTallList : public TListBox {
 };
 PM_CLASS_IMPL(TTallList)
 
-class ListBoundsTest : public FormsFixture {
+class ListBoundsTest : public ShownFormFixture {
  protected:
-  void SetUp() override {
-    FormsFixture::SetUp();
-    form = NewForm(u"F");
-    form->Show();
-  }
-  void TearDown() override {
-    FreeObj(form);
-    FormsFixture::TearDown();
-  }
   // Three items with data 10, 11, 12; item 1 chosen (selected too in a multi-select list).
   template <typename T>
   static T* Filled(T* control, UINT setData) {
@@ -71,7 +62,6 @@ class ListBoundsTest : public FormsFixture {
              IntToStr(static_cast<Integer>(SendMessage(h, data, i, 0))) + u" ";
     return out + u"cur " + IntToStr(static_cast<Integer>(SendMessage(h, cur, 0, 0)));
   }
-  TLogForm* form = nullptr;
 };
 
 TEST_F(ListBoundsTest, GetSelReadsTheItemFromWParamAlone) {

@@ -7,19 +7,7 @@
 
 namespace {
 
-class MessageAnswersTest : public FormsFixture {
- protected:
-  void SetUp() override {
-    FormsFixture::SetUp();
-    form = NewForm(u"F");
-    form->Show();
-  }
-  void TearDown() override {
-    FreeObj(form);
-    FormsFixture::TearDown();
-  }
-  TLogForm* form = nullptr;
-};
+class MessageAnswersTest : public ShownFormFixture {};
 
 // Only 0, 1 and 2 are states; a value beyond (2^32 + 1 would be 1 cut to 32 bits) changes
 // neither the control nor its window.

@@ -8,17 +8,8 @@ namespace {
 
 using Texts = std::vector<String>;
 
-class OpenComboListTest : public FormsFixture {
+class OpenComboListTest : public ShownFormFixture {
  protected:
-  void SetUp() override {
-    FormsFixture::SetUp();
-    form = NewForm(u"F");
-    form->Show();
-  }
-  void TearDown() override {
-    FreeObj(form);
-    FormsFixture::TearDown();
-  }
   TComboBox* DroppedCombo(const Texts& items, bool sorted = false) {
     auto* c = Add<TComboBox>(form, u"Combo", 10, 10);
     c->SetStyle(csDropDownList);
@@ -56,7 +47,6 @@ class OpenComboListTest : public FormsFixture {
     InputRouter().MouseEvent(list, WM_LBUTTONUP, pt, 0);
     driver->PumpUntilIdle();
   }
-  TLogForm* form = nullptr;
 };
 
 TEST_F(OpenComboListTest, ARowChangedWhileTheListIsDownChoosesTheItemItShows) {
