@@ -622,11 +622,13 @@ class TStroke {
                        Int64{std::max(a.X, last.X)} + fHi * acrossX + 1, Int64{std::max(a.Y, last.Y)} + fHi * acrossY + 1));
     }
     const auto strip = Strip(d, a);
-    const std::array<TSide, 4> sides{TSide{-static_cast<long double>(d.X), -static_cast<long double>(d.Y), 1.0L * a.X, 1.0L * a.Y, 0},
-                                     TSide{1.0L * d.X, 1.0L * d.Y, 1.0L * b.X, 1.0L * b.Y, 0, true}, strip[0], strip[1]};
+    const std::array<TSide, 4> sides{From(d, a), Before(d, b), strip[0], strip[1]};
     const Int64 reach = static_cast<Int64>(std::ceil(fHalf)) + 1;
     FillSides(sides, Int64{std::min(a.Y, b.Y)} - reach, Int64{std::max(a.Y, b.Y)} + reach + 1);
   }
+  // The pixels at or past the perpendicular to d through p, and those short of it.
+  static TSide From(const TVec& d, TPoint p) { return {-1.0L * d.X, -1.0L * d.Y, 1.0L * p.X, 1.0L * p.Y, 0}; }
+  static TSide Before(const TVec& d, TPoint p) { return {1.0L * d.X, 1.0L * d.Y, 1.0L * p.X, 1.0L * p.Y, 0, true}; }
   // The two sides of the pixels within half the pen's width of the line through p along d
   // (an even width's line a half pixel right and down, as its band lies).
   std::array<TSide, 2> Strip(const TVec& d, TPoint p) const {
@@ -650,8 +652,7 @@ class TStroke {
     const auto s1 = Strip(d1, b), s2 = Strip(d2, b);
     const long double ox = b.X + fShift, oy = b.Y + fShift;
     const std::array<TSide, 7> sides{
-        TSide{-static_cast<long double>(d1.X), -static_cast<long double>(d1.Y), 1.0L * b.X, 1.0L * b.Y, 0},
-        TSide{1.0L * d2.X, 1.0L * d2.Y, 1.0L * b.X, 1.0L * b.Y, 0, true}, s1[0], s1[1], s2[0], s2[1],
+        From(d1, b), Before(d2, b), s1[0], s1[1], s2[0], s2[1],
         bevel ? TSide{n1x + n2x, n1y + n2y, ox, oy, fHalf * (1 + n1x * n2x + n1y * n2y)} : TSide{0, 0, 0, 0, 0}};
     const Int64 reach = static_cast<Int64>(std::ceil(bevel ? fHalf : fHalf / sinHalf)) + 2;
     FillSides(sides, Int64{b.Y} - reach, Int64{b.Y} + reach + 1);
