@@ -201,9 +201,16 @@ void TNVclCustomGrid::DrawAxisLines(const TGridDrawInfo& DrawInfo, const TGridAx
                                     Integer BlockEnd, Integer CrossStart, Integer CrossEnd, TColor Color) {
   if (Axis.EffectiveLineWidth == 0) return;
   TCanvas* c = Canvas();
-  c->Pen()->SetWidth(GetGridLineWidth());
+  const Integer width = GetGridLineWidth();
+  c->Pen()->SetWidth(width);
   c->Pen()->SetColor(Color);
   c->Pen()->SetStyle(psSolid);
+  if (width > 1) {
+    // Flat ends: a wide line stops at the block's edge instead of half its width beyond.
+    const LOGBRUSH brush{BS_SOLID, static_cast<COLORREF>(ColorToRGB(Color)), 0};
+    c->Pen()->SetHandle(ExtCreatePen(PS_GEOMETRIC | static_cast<Cardinal>(PS_SOLID) | PS_ENDCAP_FLAT | PS_JOIN_MITER,
+                                     static_cast<Cardinal>(width), brush, 0, nullptr));
+  }
   const Integer maxStroke = std::max(DrawInfo.Vert.LastFullVisibleCell + FFixedRows - TopRow(),
                                      DrawInfo.Horz.LastFullVisibleCell + FFixedCols - LeftCol()) +
                             3;

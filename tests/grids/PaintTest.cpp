@@ -78,6 +78,36 @@ TEST_F(PaintTest, ThemedFixedRowsAndSilverCells) {
   EXPECT_NE(lines[0].find("pen=clBlack/"), std::string::npos) << lines[0];
 }
 
+// Lines 5 pixels wide stop at the edge of their block: the title row's line and a data row's
+// line are black over the fixed column and silver over the data columns, changing colour
+// exactly where the blocks meet (half a width beyond, the later block's pen would cover the
+// earlier one's line).
+TEST_F(PaintTest, WideLinesEndFlushWithTheirBlocks) {
+  TTestGrid* g = NewGrid(300, 150);
+  g->SetColCount(3);
+  g->SetRowCount(3);
+  g->SetGridLineWidth(5);
+  driver->PumpUntilIdle();
+  g->Invalidate();
+  UpdateWindow(g->Handle());
+  TGridDrawInfo di;
+  g->CalcDrawInfo(di);
+  ASSERT_EQ(di.Horz.FixedBoundary, 69);
+  ASSERT_EQ(di.Horz.GridBoundary, 207);
+  HDC dc = GetDC(g->Handle());
+  auto row = [&](Integer y) {
+    std::string out;
+    for (Integer x = 0; x < 220; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      out += c == 0 ? '#' : c == COLORREF{clSilver} ? 's' : c == 0xFFFFFF ? '.' : '?';
+    }
+    return out;
+  };
+  const std::string want = std::string(69, '#') + std::string(207 - 69, 's') + std::string(220 - 207, '.');
+  for (Integer y : {24, 26, 28, 53, 57}) EXPECT_EQ(row(y), want) << "row " << y;
+  ReleaseDC(g->Handle(), dc);
+}
+
 TEST_F(PaintTest, FocusRectangleRules) {
   struct Case {
     const char* what;

@@ -3,7 +3,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +62,7 @@ struct PenData {
   Integer Style = PS_SOLID;
   Integer Width = 1;
   COLORREF Color = 0;
+  Cardinal Ends = PS_ENDCAP_ROUND, Join = PS_JOIN_ROUND;  // of a pen wider than 1
 };
 struct BrushData {
   UINT Style = BS_SOLID;
@@ -523,18 +526,37 @@ void PlotPenPixels(HDC dc, const std::vector<TPenPixel>& pixels) {
   }
 }
 
+// One side of a convex piece of a stroke: the pixels p with K.(p - O) <= M (< M when
+// strict). Long doubles: a far point's products keep their place to well under a pixel
+// wherever the side crosses the device.
+struct TSide {
+  long double Kx, Ky, Ox, Oy, M;
+  bool Strict = false;
+};
+
+// How far a mitre may reach from its joint, in widths of the pen; a join sharper than that
+// is bevelled.
+constexpr long double kMitreLimit = 10;
+
 // One stroke of the DC's pen in device coordinates (a line, or the segments of one outline),
 // drawn only where it meets the drawable box, at a cost that follows the pixels drawn. A pen
 // wider than 1 puts a square of its width on every pixel of the line (an even width reaches
-// one pixel further right and down than left and up): a band, filled by rows. Solid copying
-// pens fill at once; other mixes and styled pens draw each pixel of one stroke once (XOR
-// outlines stay whole), at Finish.
+// one pixel further right and down than left and up): a band, filled by rows. A pen with flat
+// ends instead covers the pixels within half its width of the line (the same band for lines
+// along an axis) from the start up to the end point, b left out as by thin lines, and fills
+// each join of a polyline's segments with its mitre (or bevel). Solid copying pens fill at
+// once; other mixes and styled pens draw each pixel of one stroke once (XOR outlines stay
+// whole), at Finish.
 class TStroke {
  public:
   explicit TStroke(HDC dc) : fDc(dc), fBox(dc->Bounds()), fFill(dc->SolidFill(dc->S.Pen.Color)) {
     const PenData& pen = dc->S.Pen;
     fLo = (Int64{pen.Width} - 1) / 2;
     fHi = Int64{pen.Width} - 1 - fLo;
+    fFlat = pen.Width > 1 && pen.Ends == PS_ENDCAP_FLAT;
+    fBevel = pen.Join == PS_JOIN_BEVEL;
+    fHalf = pen.Width / 2.0L;
+    fShift = (fHi - fLo) / 2.0L;
     const bool solid = pen.Width > 1 || pen.Style == PS_SOLID || pen.Style == PS_INSIDEFRAME;
     fMode = pen.Style == PS_NULL        ? kNone
             : !solid                    ? kPixels
@@ -545,6 +567,7 @@ class TStroke {
   void Segment(TPoint a, TPoint b) {
     if (fMode == kNone || a == b) return;
     if (fMode == kPixels) return Walk(TLine(a, b));
+    if (fFlat) return FlatSegment(a, b);
     if (a.X == b.X || a.Y == b.Y) {
       // One pixel short of b.
       const TPoint last{a.X == b.X ? a.X : b.X + (a.X < b.X ? -1 : 1), a.Y == b.Y ? a.Y : b.Y + (a.Y < b.Y ? -1 : 1)};
@@ -563,8 +586,11 @@ class TStroke {
       Put(CutTo(fBox, std::min(x0, x1) - fLo, y, Int64{std::max(x0, x1)} + fHi + 1, y + 1));
     }
   }
-  // Draws what the stroke gathered; the next segment starts a new stroke.
-  void Finish() {
+  // Draws what the stroke gathered; the next segment starts a new stroke. A closed stroke
+  // (a polygon's outline) also joins its last segment to its first.
+  void Finish(bool closed = false) {
+    if (closed && fFlat && fJoined && fEnd == fFirst) Join(fDir, fFirst, fFirstDir);
+    fJoined = false;
     if (fMode == kSpans) PlotSpans();
     if (fMode == kPixels) {
       DropRepeats();
@@ -579,6 +605,79 @@ class TStroke {
   struct TRowSpan {
     Integer Y, L, R;
   };
+  struct TVec {
+    Int64 X = 0, Y = 0;
+  };
+  // A flat-ended segment: along an axis the band from a to its last pixel; slanted, the
+  // pixels within half the width of the line between the perpendiculars at a and b.
+  void FlatSegment(TPoint a, TPoint b) {
+    const TVec d{Int64{b.X} - a.X, Int64{b.Y} - a.Y};
+    if (fJoined && fEnd == a) Join(fDir, a, d);
+    if (!fJoined) fFirst = a, fFirstDir = d;
+    fJoined = true, fDir = d, fEnd = b;
+    if (d.X == 0 || d.Y == 0) {
+      const TPoint last{d.X == 0 ? a.X : b.X + (d.X > 0 ? -1 : 1), d.Y == 0 ? a.Y : b.Y + (d.Y > 0 ? -1 : 1)};
+      const Int64 acrossX = d.X == 0 ? 1 : 0, acrossY = 1 - acrossX;
+      return Put(CutTo(fBox, std::min(a.X, last.X) - fLo * acrossX, std::min(a.Y, last.Y) - fLo * acrossY,
+                       Int64{std::max(a.X, last.X)} + fHi * acrossX + 1, Int64{std::max(a.Y, last.Y)} + fHi * acrossY + 1));
+    }
+    const auto strip = Strip(d, a);
+    const std::array<TSide, 4> sides{From(d, a), Before(d, b), strip[0], strip[1]};
+    const Int64 reach = static_cast<Int64>(std::ceil(fHalf)) + 1;
+    FillSides(sides, Int64{std::min(a.Y, b.Y)} - reach, Int64{std::max(a.Y, b.Y)} + reach + 1);
+  }
+  // The pixels at or past the perpendicular to d through p, and those short of it.
+  static TSide From(const TVec& d, TPoint p) { return {-1.0L * d.X, -1.0L * d.Y, 1.0L * p.X, 1.0L * p.Y, 0}; }
+  static TSide Before(const TVec& d, TPoint p) { return {1.0L * d.X, 1.0L * d.Y, 1.0L * p.X, 1.0L * p.Y, 0, true}; }
+  // The two sides of the pixels within half the pen's width of the line through p along d
+  // (an even width's line a half pixel right and down, as its band lies).
+  std::array<TSide, 2> Strip(const TVec& d, TPoint p) const {
+    const long double dx = d.X, dy = d.Y, m = fHalf * std::hypot(dx, dy), ox = p.X + fShift, oy = p.Y + fShift;
+    return {TSide{-dy, dx, ox, oy, m}, TSide{dy, -dx, ox, oy, m}};
+  }
+  // What the flat ends of a segment along d1 and the next along d2 leave open at their joint
+  // b, on the outside of the turn: beyond the first's end, before the second's start, inside
+  // both bands, and short of the bevel when the mitre would reach too far.
+  void Join(const TVec& d1, TPoint b, const TVec& d2) {
+    const Int128 turn = Int128{d1.X} * d2.Y - Int128{d1.Y} * d2.X;
+    if (turn == 0) return;  // straight on, or back along itself: nothing open
+    const long double l1 = std::hypot(static_cast<long double>(d1.X), static_cast<long double>(d1.Y)),
+                      l2 = std::hypot(static_cast<long double>(d2.X), static_cast<long double>(d2.Y));
+    // The outward normals, and the sine of half the angle between the segments.
+    const long double out = turn > 0 ? -1 : 1;
+    const long double n1x = -out * d1.Y / l1, n1y = out * d1.X / l1, n2x = -out * d2.Y / l2, n2y = out * d2.X / l2;
+    const long double cosAngle = -(static_cast<long double>(d1.X) * d2.X + static_cast<long double>(d1.Y) * d2.Y) / (l1 * l2);
+    const long double sinHalf = std::sqrt(std::max(0.0L, (1 - cosAngle) / 2));
+    const bool bevel = fBevel || sinHalf * kMitreLimit < 1;
+    const auto s1 = Strip(d1, b), s2 = Strip(d2, b);
+    const long double ox = b.X + fShift, oy = b.Y + fShift;
+    const std::array<TSide, 7> sides{
+        From(d1, b), Before(d2, b), s1[0], s1[1], s2[0], s2[1],
+        bevel ? TSide{n1x + n2x, n1y + n2y, ox, oy, fHalf * (1 + n1x * n2x + n1y * n2y)} : TSide{0, 0, 0, 0, 0}};
+    const Int64 reach = static_cast<Int64>(std::ceil(bevel ? fHalf : fHalf / sinHalf)) + 2;
+    FillSides(sides, Int64{b.Y} - reach, Int64{b.Y} + reach + 1);
+  }
+  // The convex piece inside all sides, rows top to bottom (b left out), a span a row.
+  template <size_t N>
+  void FillSides(const std::array<TSide, N>& sides, Int64 top, Int64 bottom) {
+    const long double left = fBox.Left - 2.0L, right = fBox.Right + 2.0L;
+    for (Int64 y = std::max<Int64>(top, fBox.Top); y < std::min<Int64>(bottom, fBox.Bottom); ++y) {
+      Int64 l = fBox.Left, r = Int64{fBox.Right} - 1;
+      for (const TSide& s : sides) {
+        const long double room = s.M - s.Ky * (y - s.Oy);
+        if (s.Kx == 0) {
+          if (room < 0 || (s.Strict && room == 0)) r = l - 1;
+          continue;
+        }
+        const long double v = std::clamp(s.Ox + room / s.Kx, left, right);
+        if (s.Kx > 0)
+          r = std::min(r, static_cast<Int64>(s.Strict ? std::ceil(v) - 1 : std::floor(v)));
+        else
+          l = std::max(l, static_cast<Int64>(s.Strict ? std::floor(v) + 1 : std::ceil(v)));
+      }
+      if (l <= r) Put(TRect{static_cast<Integer>(l), static_cast<Integer>(y), static_cast<Integer>(r + 1), static_cast<Integer>(y + 1)});
+    }
+  }
   void Put(const TRect& r) {
     if (r.IsEmpty()) return;
     if (fMode == kFill) return fFill(r);
@@ -628,6 +727,12 @@ class TStroke {
   TDeviceContext::TSolidFill fFill;
   TMode fMode = kNone;
   Int64 fLo = 0, fHi = 0;
+  bool fFlat = false, fBevel = false;
+  long double fHalf = 0, fShift = 0;  // half the width; where an even width's line lies
+  // The flat-ended stroke so far: its first point and direction, the last segment's.
+  bool fJoined = false;
+  TPoint fFirst, fEnd;
+  TVec fFirstDir, fDir;
   std::vector<TRowSpan> fSpans;
   std::vector<TPenPixel> fPixels;
   uint64_t fWalked = 0;  // the stroke's pixels so far, inside the box or not
@@ -758,6 +863,28 @@ HPEN CreatePen(Integer style, Integer width, COLORREF color) {
   o->Pen = {style, std::max(1, width), color & 0xFFFFFF};
   if (o->Pen.Width > 1 && style != PS_NULL && style != PS_INSIDEFRAME) o->Pen.Style = PS_SOLID;
   return o;
+}
+HPEN ExtCreatePen(Cardinal style, Cardinal width, const LOGBRUSH& brush, Cardinal styleCount, const Cardinal* styles) {
+  const Cardinal type = style & PS_TYPE_MASK, ends = style & PS_ENDCAP_MASK, join = style & PS_JOIN_MASK;
+  const auto kind = static_cast<Integer>(style & PS_STYLE_MASK);
+  const bool known = (type == PS_COSMETIC || type == PS_GEOMETRIC) && kind <= PS_INSIDEFRAME &&
+                     ends <= PS_ENDCAP_FLAT && join <= PS_JOIN_MITER &&
+                     (style & ~(PS_TYPE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK | PS_STYLE_MASK)) == 0;
+  if (!known || brush.lbStyle != BS_SOLID || styleCount != 0 || styles || width > Cardinal{INT_MAX} ||
+      (type == PS_COSMETIC && width != 1))
+    return nullptr;
+  HPEN pen = CreatePen(kind, static_cast<Integer>(width), brush.lbColor);
+  if (type == PS_GEOMETRIC) pen->Pen.Ends = ends, pen->Pen.Join = join;
+  return pen;
+}
+Integer GetObjectExtLogPen(HPEN pen, EXTLOGPEN& out) {
+  if (!pen || pen->Type != Kind::Pen) return 0;
+  const PenData& p = pen->Pen;
+  out = EXTLOGPEN{};
+  out.elpPenStyle = static_cast<Cardinal>(p.Style) | (p.Width > 1 ? PS_GEOMETRIC | p.Ends | p.Join : PS_COSMETIC);
+  out.elpWidth = static_cast<Cardinal>(p.Width);
+  out.elpColor = p.Color;
+  return sizeof(EXTLOGPEN);
 }
 HBRUSH CreateSolidBrush(COLORREF color) {
   LOGBRUSH lb;
@@ -1163,15 +1290,16 @@ BOOL Ellipse(HDC dc, Integer left, Integer top, Integer right, Integer bottom) {
   return 1;
 }
 namespace {
-// The polylines' segments in device coordinates, each polyline one stroke.
-void StrokePolylines(HDC dc, const TPoint* points, const Cardinal* counts, Integer polylines) {
+// The polylines' segments in device coordinates, each polyline one stroke (closed: a
+// polygon's outline, its last point back on its first).
+void StrokePolylines(HDC dc, const TPoint* points, const Cardinal* counts, Integer polylines, bool closed = false) {
   dc->Begin();
   TStroke stroke(dc);
   for (Integer i = 0; i < polylines; ++i) {
     const Integer n = static_cast<Integer>(counts[i]);
     for (Integer k = 1; k < n; ++k)
       stroke.Segment(dc->ToDevice(points[k - 1].X, points[k - 1].Y), dc->ToDevice(points[k].X, points[k].Y));
-    stroke.Finish();
+    stroke.Finish(closed);
     points += counts[i];
   }
   dc->End();
@@ -1216,7 +1344,9 @@ BOOL Polygon(HDC dc, const TPoint* points, Integer count) {
   }
   std::vector<TPoint> closed(points, points + count);
   closed.push_back(points[0]);
-  return Polyline(dc, closed.data(), static_cast<Integer>(closed.size()));
+  const Cardinal counts[] = {static_cast<Cardinal>(closed.size())};
+  StrokePolylines(dc, closed.data(), counts, 1, true);
+  return 1;
 }
 Integer FillRect(HDC dc, const TRect& rect, HBRUSH brush) {
   if (!Drawable(dc) || !brush || brush->Type != Kind::Brush) return 0;

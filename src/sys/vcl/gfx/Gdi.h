@@ -69,8 +69,27 @@ constexpr Integer TRANSPARENT = 1, OPAQUE = 2;
 constexpr Integer ERROR = 0, NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3;
 constexpr Integer RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5;
 
+// Extended pens: a cosmetic pen is one pixel wide; a geometric pen has its own ends and joins.
+constexpr Cardinal PS_COSMETIC = 0x00000, PS_GEOMETRIC = 0x10000, PS_TYPE_MASK = 0xF0000, PS_STYLE_MASK = 0xF,
+                   PS_ENDCAP_ROUND = 0x000, PS_ENDCAP_SQUARE = 0x100, PS_ENDCAP_FLAT = 0x200, PS_ENDCAP_MASK = 0xF00,
+                   PS_JOIN_ROUND = 0x0000, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000, PS_JOIN_MASK = 0xF000;
+struct EXTLOGPEN {
+  Cardinal elpPenStyle = 0;  // type, style, end cap and join bits
+  Cardinal elpWidth = 0;
+  UINT elpBrushStyle = BS_SOLID;
+  COLORREF elpColor = 0;
+};
+
 // Objects. A DC copies what it selects, so deleting a selected object never leaves it dangling.
+// A pen wider than 1 made here has square ends: a square of its width on every pixel.
 HPEN CreatePen(Integer style, Integer width, COLORREF color);
+// Solid brushes only and no user styles (nullptr otherwise); a cosmetic pen must be 1 wide.
+// Wider than 1, flat ends stop at the end points and joins are mitred (bevelled where the
+// mitre would reach beyond 10 widths, or always with PS_JOIN_BEVEL); round ends and joins
+// are drawn as what covers them, square ends and mitres.
+HPEN ExtCreatePen(Cardinal style, Cardinal width, const LOGBRUSH& brush, Cardinal styleCount, const Cardinal* styles);
+// A pen's values; a pen from CreatePen answers its style, geometric (round ends) above width 1.
+Integer GetObjectExtLogPen(HPEN pen, EXTLOGPEN& out);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateHatchBrush(Integer hatch, COLORREF color);
 HBRUSH CreatePatternBrush(HBITMAP bitmap);

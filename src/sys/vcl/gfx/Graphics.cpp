@@ -263,6 +263,17 @@ HPEN TPen::Handle() {
   }
   return fHandle;
 }
+void TPen::SetHandle(HPEN value) {
+  if (value == fHandle) return;
+  EXTLOGPEN lp;
+  if (GetObjectExtLogPen(value, lp)) {
+    fWidth = static_cast<Integer>(lp.elpWidth);
+    if (static_cast<COLORREF>(ColorToRGB(fColor)) != lp.elpColor) fColor = static_cast<TColor>(lp.elpColor);
+    fStyle = static_cast<TPenStyle>(lp.elpPenStyle & PS_STYLE_MASK);
+  }
+  DeleteObject(std::exchange(fHandle, value));
+  if (OnChange) OnChange(this);
+}
 void TPen::Assign(TPersistent* source) {
   auto* p = dynamic_cast<TPen*>(source);
   if (!p) return inherited::Assign(source);

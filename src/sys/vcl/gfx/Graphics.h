@@ -119,6 +119,10 @@ class TPen : public TPersistent {
   TPenMode Mode() const { return fMode; }
   void SetMode(TPenMode value);
   HPEN Handle();
+  // Takes a pen object of the caller's (one from ExtCreatePen: a geometric pen's ends and
+  // joins), which it then owns; width, colour and style follow it. The next change of a value
+  // makes a pen of its own again, as does an assignment to another pen.
+  void SetHandle(HPEN value);
   void Assign(TPersistent* source) override;
   TNotifyEvent OnChange;
 
