@@ -256,7 +256,7 @@ void TToolButton::Paint() {
   if (fStyle == tbsDropDown) {
     TRect arrow = Rect(face.Right, 0, fWidth, fHeight);
     if (hot || fDown) DrawEdge(dc, arrow, BDR_RAISEDINNER, BF_RECT);
-    const Integer cx = (arrow.Left + arrow.Right) / 2, cy = fHeight / 2;
+    const Integer cx = SatMid(arrow.Left, arrow.Right), cy = fHeight / 2;
     c->Brush()->SetColor(Enabled() ? clBtnText : clGrayText);
     c->Pen()->SetColor(Enabled() ? clBtnText : clGrayText);
     c->Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});

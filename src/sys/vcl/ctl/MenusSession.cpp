@@ -414,8 +414,8 @@ void PaintItem(TCanvas* c, TMenuItem* item, const TRect& r, bool selected, bool 
   TMenuMetrics m = Measure();
   if (item->IsLine()) {
     c->Pen()->SetColor(clBtnShadow);
-    c->MoveTo(r.Left + m.Gutter, (r.Top + r.Bottom) / 2);
-    c->LineTo(r.Right - Px(4), (r.Top + r.Bottom) / 2);
+    c->MoveTo(r.Left + m.Gutter, SatMid(r.Top, r.Bottom));
+    c->LineTo(r.Right - Px(4), SatMid(r.Top, r.Bottom));
     return;
   }
   if (selected) {
@@ -438,7 +438,7 @@ void PaintItem(TCanvas* c, TMenuItem* item, const TRect& r, bool selected, bool 
   if (!marks) return;
   c->Pen()->SetColor(text);
   c->Brush()->SetColor(text);
-  Integer cy = (r.Top + r.Bottom) / 2;
+  Integer cy = SatMid(r.Top, r.Bottom);
   if (item->Checked()) {
     Integer cx = r.Left + m.Gutter / 2;
     if (item->RadioItem())
