@@ -1,5 +1,7 @@
 // A combo box's open list follows the items changed while it is down: each row shows the item
 // a click on it chooses, and the list keeps its scroll and hot row; emptied, it closes.
+#include <functional>
+
 #include "FormsFixture.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/StdCtrls.h"
@@ -114,6 +116,50 @@ TEST_F(OpenComboListTest, TheOpenListKeepsItsScrollAndHotRowAndClosesWhenEmptied
   ClickRow(combo, u"new");
   EXPECT_EQ(combo->Text(), u"new");
   FreeObj(combo);
+}
+
+// The open list goes with the combo's window, as the platform closes it: the control hears it
+// close, and its next window starts closed and drops down again on a click.
+TEST_F(OpenComboListTest, TheOpenListClosesWhenTheWindowGoes) {
+  struct Case {
+    const char* name;
+    std::function<void(TComboBox*)> windowGoes;
+  };
+  const Case cases[] = {
+      {"the parent taken away and given back",
+       [&](TComboBox* c) {
+         c->SetParent(nullptr);
+         EXPECT_FALSE(c->DroppedDown());
+         c->SetParent(form);
+       }},
+      {"DestroyHandle", [](TComboBox* c) { c->DestroyHandle(); }},
+      {"RecreateWnd", [](TComboBox* c) { c->RecreateWnd(); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TComboBox* combo = DroppedCombo({u"one", u"two", u"three"});
+    std::vector<String> events;
+    struct Sink {
+      std::vector<String>* events;
+      void Down(TObject*) { events->push_back(u"down"); }
+      void Up(TObject*) { events->push_back(u"up"); }
+    } sink{&events};
+    combo->OnDropDown = TNotifyEvent(&sink, &Sink::Down);
+    combo->OnCloseUp = TNotifyEvent(&sink, &Sink::Up);
+    k.windowGoes(combo);
+    EXPECT_EQ(events, std::vector<String>{u"up"});
+    EXPECT_FALSE(combo->DroppedDown());
+    EXPECT_FALSE(IsWindowVisible(combo->ListHandle()));
+    driver->PumpUntilIdle();
+    driver->Click(combo);
+    EXPECT_TRUE(combo->DroppedDown());
+    EXPECT_TRUE(IsWindowVisible(combo->ListHandle()));
+    ClickRow(combo, u"two");
+    EXPECT_EQ(combo->Text(), u"two");
+    EXPECT_EQ(events, (std::vector<String>{u"up", u"down", u"up"}));
+    FreeObj(combo);
+  }
+  FreeObj(DroppedCombo({u"one"}));  // freed with its list down, as a form closing frees it
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ void TMonthCalendar::Paint() {
   c->Pen()->SetColor(clWindowText);
   for (const bool next : {false, true}) {
     const TRect b = next ? NextButtonRect() : PrevButtonRect();
-    const Integer cx = (b.Left + b.Right) / 2, cy = (b.Top + b.Bottom) / 2, d = next ? 3 : -3;
+    const Integer cx = SatMid(b.Left, b.Right), cy = SatMid(b.Top, b.Bottom), d = next ? 3 : -3;
     c->Polygon({{cx - d, cy - 4}, {cx + d, cy}, {cx - d, cy + 4}});
   }
   c->Brush()->SetColor(clWindow);

@@ -256,7 +256,7 @@ void TToolButton::Paint() {
   if (fStyle == tbsDropDown) {
     TRect arrow = Rect(face.Right, 0, fWidth, fHeight);
     if (hot || fDown) DrawEdge(dc, arrow, BDR_RAISEDINNER, BF_RECT);
-    const Integer cx = (arrow.Left + arrow.Right) / 2, cy = fHeight / 2;
+    const Integer cx = SatMid(arrow.Left, arrow.Right), cy = fHeight / 2;
     c->Brush()->SetColor(Enabled() ? clBtnText : clGrayText);
     c->Pen()->SetColor(Enabled() ? clBtnText : clGrayText);
     c->Polygon({{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}});
@@ -459,12 +459,12 @@ void TToolBar::WMNCCalcSize(TMessage& msg) {
   if (!p || !fEdgeBorders) return;
   TRect& c = p->rgrc[0];
   fEdgeRect = c;
-  fEdgeRect.Offset(-origin.X, -origin.Y);
+  fEdgeRect.Offset(-Int64{origin.X}, -Int64{origin.Y});
   // An etched edge is two pixels on each side asked for.
-  if (fEdgeBorders & (1 << ebLeft)) c.Left += 2;
-  if (fEdgeBorders & (1 << ebTop)) c.Top += 2;
-  if (fEdgeBorders & (1 << ebRight)) c.Right -= 2;
-  if (fEdgeBorders & (1 << ebBottom)) c.Bottom -= 2;
+  if (fEdgeBorders & (1 << ebLeft)) c.Left = SatAdd(c.Left, 2);
+  if (fEdgeBorders & (1 << ebTop)) c.Top = SatAdd(c.Top, 2);
+  if (fEdgeBorders & (1 << ebRight)) c.Right = SatSub(c.Right, 2);
+  if (fEdgeBorders & (1 << ebBottom)) c.Bottom = SatSub(c.Bottom, 2);
   c.Right = std::max(c.Left, c.Right);
   c.Bottom = std::max(c.Top, c.Bottom);
 }

@@ -564,7 +564,7 @@ void TCustomTreeView::PaintItem(TCanvas* canvas, TTreeNode* node, Integer row, c
   if (IsCustomDrawn(dtItem, cdPrePaint) && !CustomDrawItem(node, state, cdPrePaint, paintImages)) return;
   if (node->fDeleting) return;
   const Cardinal style = TreeStyle();
-  const Integer left = LevelLeft(node) - HorzScrollPos(), midY = (rowRect.Top + rowRect.Bottom) / 2;
+  const Integer left = LevelLeft(node) - HorzScrollPos(), midY = SatMid(rowRect.Top, rowRect.Bottom);
   const bool levelShown = fShowRoot || node->Level() > 0;
   const TColor itemBack = canvas->Brush()->Color(), itemText = canvas->Font()->Color();
   if (style & TVS_HASLINES) {

@@ -6,6 +6,7 @@
 #include "sys/system/Exceptions.h"
 #include "sys/system/MessageMap.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/Saturate.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
@@ -116,23 +117,23 @@ TRect TControl::GetClientRect() { return Rect(0, 0, fWidth, fHeight); }
 
 void TControl::SetClientSize(Integer width, Integer height) {
   TRect rc = GetClientRect();
-  SetBounds(fLeft, fTop, fWidth - rc.Width() + width, fHeight - rc.Height() + height);
+  SetBounds(fLeft, fTop, SatAdd(Int64{fWidth} - rc.Width(), width), SatAdd(Int64{fHeight} - rc.Height(), height));
 }
 
 TPoint TControl::ClientOrigin() {
   if (!fParent) return TPoint{fLeft, fTop};
   TPoint p = fParent->ClientOrigin();
-  return TPoint{p.X + fLeft, p.Y + fTop};
+  return TPoint{SatAdd(p.X, fLeft), SatAdd(p.Y, fTop)};
 }
 
 TPoint TControl::ClientToScreen(const TPoint& pt) {
   TPoint o = ClientOrigin();
-  return TPoint{pt.X + o.X, pt.Y + o.Y};
+  return TPoint{SatAdd(pt.X, o.X), SatAdd(pt.Y, o.Y)};
 }
 
 TPoint TControl::ScreenToClient(const TPoint& pt) {
   TPoint o = ClientOrigin();
-  return TPoint{pt.X - o.X, pt.Y - o.Y};
+  return TPoint{SatSub(pt.X, o.X), SatSub(pt.Y, o.Y)};
 }
 
 TPoint TControl::ClientToParent(const TPoint& pt, TWinControl* parent) {
@@ -140,14 +141,14 @@ TPoint TControl::ClientToParent(const TPoint& pt, TWinControl* parent) {
   TPoint r = pt;
   for (TControl* c = this; c != parent; c = c->fParent) {
     if (!c) throw EInvalidOperation(u"Control '" + Name() + u"' is not a child of the given parent");
-    r.X += c->fLeft, r.Y += c->fTop;
+    r.X = SatAdd(r.X, c->fLeft), r.Y = SatAdd(r.Y, c->fTop);
   }
   return r;
 }
 
 TPoint TControl::ParentToClient(const TPoint& pt, TWinControl* parent) {
   TPoint z = ClientToParent(TPoint{}, parent);
-  return TPoint{pt.X - z.X, pt.Y - z.Y};
+  return TPoint{SatSub(pt.X, z.X), SatSub(pt.Y, z.Y)};
 }
 
 void TControl::SetAlign(TAlign value) {
@@ -831,18 +832,14 @@ void TWinControl::RegisterMessages() {
                                           PM_MESSAGE(WM_WINDOWPOSCHANGED, TWinControl::WMWindowPosChangedWin)});
 }
 
-// The window's own moves (SetWindowPos on the handle) come back into the fields.
+// The window's own moves (SetWindowPos on the handle) come back into the fields, as the
+// window reports where it now lies: not through the screen, whose far edge would cut off a
+// child that its parent's offset puts past Integer's end.
 void TWinControl::WMWindowPosChangedWin(TMessage& msg) {
   if (msg.LParam && fHandle) {
     const auto* pos = reinterpret_cast<const WINDOWPOS*>(msg.LParam);
-    if ((pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
-      TRect rc;
-      GetWindowRect(fHandle, &rc);
-      TPoint origin{rc.Left, rc.Top};
-      if (HWND parent = GetParent(fHandle); parent && (GetWindowLong(fHandle, GWL_STYLE) & WS_CHILD))
-        ::ScreenToClient(parent, &origin);
-      UpdateBoundsFromWindow(Bounds(origin.X, origin.Y, rc.Width(), rc.Height()));
-    }
+    if ((pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
+      UpdateBoundsFromWindow(Bounds(pos->x, pos->y, pos->cx, pos->cy));
   }
   VCL_INHERITED(msg);
 }

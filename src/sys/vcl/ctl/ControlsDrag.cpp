@@ -55,7 +55,7 @@ class TDragImageWindow : public TCustomControl {
   }
   ~TDragImageWindow() override { FreeObj(fPicture); }
   void MoveTo(TPoint screen) {
-    const TPoint at{screen.X - fHotspot.X, screen.Y - fHotspot.Y};
+    const TPoint at{SatSub(screen.X, fHotspot.X), SatSub(screen.Y, fHotspot.Y)};
     SetWindowPos(Handle(), HWND_TOPMOST, at.X, at.Y, Width(), Height(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
   }
 
@@ -206,7 +206,8 @@ struct TDragDriver {
         if (!isSource) return false;
         const TPoint p = control->ClientToScreen(
             TPoint{static_cast<int16_t>(msg.LParam & 0xFFFF), static_cast<int16_t>((msg.LParam >> 16) & 0xFFFF)});
-        if (!s->started && std::abs(p.X - s->start.X) < s->threshold && std::abs(p.Y - s->start.Y) < s->threshold)
+        if (!s->started && std::abs(Int64{p.X} - s->start.X) < s->threshold &&
+            std::abs(Int64{p.Y} - s->start.Y) < s->threshold)
           return false;
         auto busy = Busy(s);
         if (s->started)

@@ -345,8 +345,8 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
       UInt64 now = os::GetTickCount64();
       bool dbl = GetClassInfo(GetClassName(target), &wc) && (wc.style & CS_DBLCLKS) && s.LastDownWnd == target &&
                  s.LastDownMsg == msg && now - s.LastDownTime <= kDoubleClickTime &&
-                 std::abs(pt.X - s.LastDownPt.X) <= kDoubleClickDistance &&
-                 std::abs(pt.Y - s.LastDownPt.Y) <= kDoubleClickDistance;
+                 std::abs(Int64{pt.X} - s.LastDownPt.X) <= kDoubleClickDistance &&
+                 std::abs(Int64{pt.Y} - s.LastDownPt.Y) <= kDoubleClickDistance;
       if (dbl) {
         s.LastDownWnd = 0;
         msg += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
@@ -638,7 +638,7 @@ TPoint InputToClient(TControl* c, TPoint pt) {
     ::ScreenToClient(w->Handle(), &pt);
   } else if (c->Parent() && c->Parent()->HandleAllocated()) {
     ::ScreenToClient(c->Parent()->Handle(), &pt);
-    pt.X -= c->Left(), pt.Y -= c->Top();
+    pt = TPoint{SatSub(pt.X, c->Left()), SatSub(pt.Y, c->Top())};
   }
   return pt;
 }
@@ -682,7 +682,7 @@ bool TWinControl::IsControlMouseMsg(TMessage& msg) {
   UINT m = msg.Msg;
   // A graphic child without double clicks sees a second press.
   if (m == WM_LBUTTONDBLCLK && !(c->ControlStyle() & csDoubleClicks)) m = WM_LBUTTONDOWN;
-  TMessage sub{m, msg.WParam, MakeLParam(p.X - c->Left(), p.Y - c->Top()), 0};
+  TMessage sub{m, msg.WParam, MakeLParam(SatSub(p.X, c->Left()), SatSub(p.Y, c->Top())), 0};
   c->fWindowProc(sub);
   msg.Result = sub.Result;
   return true;

@@ -1,6 +1,7 @@
 // Layout: alignment, anchors, constraints, auto-size and scaling of the control tree.
 #include <algorithm>
 
+#include "sys/system/Saturate.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Controls.h"
 
@@ -13,11 +14,11 @@ bool InsertBefore(TControl* a, TControl* b, TAlign align) {
     case alTop:
       return a->Top() < b->Top();
     case alBottom:
-      return a->Top() + a->Height() >= b->Top() + b->Height();
+      return a->BoundsRect().Bottom >= b->BoundsRect().Bottom;
     case alLeft:
       return a->Left() < b->Left();
     case alRight:
-      return a->Left() + a->Width() >= b->Left() + b->Width();
+      return a->BoundsRect().Right >= b->BoundsRect().Right;
     default:
       return false;
   }
@@ -26,20 +27,21 @@ bool InsertBefore(TControl* a, TControl* b, TAlign align) {
 bool HasAnchor(TAnchors anchors, TAnchorKind kind) { return anchors & (1 << kind); }
 
 // One axis of the anchor rules: both edges stretch, the far edge moves, none keeps the centre.
-void AnchorAxis(bool nearEdge, bool farEdge, Integer delta, Integer& pos, Integer& size) {
+void AnchorAxis(bool nearEdge, bool farEdge, Int64 delta, Integer& pos, Integer& size) {
   if (nearEdge && farEdge)
-    size = std::max(0, size + delta);
+    size = std::max(0, SatAdd(size, delta));
   else if (farEdge)
-    pos += delta;
+    pos = SatAdd(pos, delta);
   else if (!nearEdge)
-    pos += delta / 2;
+    pos = SatAdd(pos, delta / 2);
 }
 
 TRect InflatedByMargins(TControl* c) {
   TRect r = c->BoundsRect();
   if (c->AlignWithMargins()) {
     TMargins* m = c->Margins();
-    r = Rect(r.Left - m->Left(), r.Top - m->Top(), r.Right + m->Right(), r.Bottom + m->Bottom());
+    r = Rect(SatSub(r.Left, m->Left()), SatSub(r.Top, m->Top()), SatAdd(r.Right, m->Right()),
+             SatAdd(r.Bottom, m->Bottom()));
   }
   return r;
 }
@@ -108,10 +110,10 @@ bool TWinControl::CanAutoSize(Integer& width, Integer& height) {
   TRect client = GetClientRect(), inner;
   AdjustClientRect(inner);
   // What lies outside the children: non-client frame, padding, border and bevels.
-  Integer extraW = fWidth - client.Width() + (client.Right - inner.Right);
-  Integer extraH = fHeight - client.Height() + (client.Bottom - inner.Bottom);
-  if (fAlign == alNone || fAlign == alLeft || fAlign == alRight) width = std::max(0, extent.Right) + extraW;
-  if (fAlign == alNone || fAlign == alTop || fAlign == alBottom) height = std::max(0, extent.Bottom) + extraH;
+  const Int64 extraW = Int64{fWidth} - client.Width() + (Int64{client.Right} - inner.Right);
+  const Int64 extraH = Int64{fHeight} - client.Height() + (Int64{client.Bottom} - inner.Bottom);
+  if (fAlign == alNone || fAlign == alLeft || fAlign == alRight) width = SatAdd(std::max(0, extent.Right), extraW);
+  if (fAlign == alNone || fAlign == alTop || fAlign == alBottom) height = SatAdd(std::max(0, extent.Bottom), extraH);
   return true;
 }
 
@@ -132,11 +134,12 @@ void TWinControl::DoAutoSize() {
   }
   TRect inner;
   AdjustClientRect(inner);
-  Integer dx = extent.Left - inner.Left, dy = extent.Top - inner.Top;
+  Int64 dx = Int64{extent.Left} - inner.Left, dy = Int64{extent.Top} - inner.Top;
   if (any && (dx > 0 || dy > 0)) {
-    dx = std::max(dx, 0), dy = std::max(dy, 0);
+    dx = std::max<Int64>(dx, 0), dy = std::max<Int64>(dy, 0);
     for (TControl* c : std::vector<TControl*>(fControls))
-      if (c->fVisible && c->fAlign == alNone) c->SetBounds(c->fLeft - dx, c->fTop - dy, c->fWidth, c->fHeight);
+      if (c->fVisible && c->fAlign == alNone)
+        c->SetBounds(SatSub(c->fLeft, dx), SatSub(c->fTop, dy), c->fWidth, c->fHeight);
   }
   TControl::DoAutoSize();
 }
@@ -162,10 +165,10 @@ void TControl::AnchorToParent(const TSize& parentSize) {
   }
   TRect r = fAnchorBounds;
   Integer left = r.Left, top = r.Top, width = r.Width(), height = r.Height();
-  AnchorAxis(HasAnchor(fAnchors, akLeft), HasAnchor(fAnchors, akRight), parentSize.cx - fAnchorParentSize.cx, left,
-             width);
-  AnchorAxis(HasAnchor(fAnchors, akTop), HasAnchor(fAnchors, akBottom), parentSize.cy - fAnchorParentSize.cy, top,
-             height);
+  AnchorAxis(HasAnchor(fAnchors, akLeft), HasAnchor(fAnchors, akRight), Int64{parentSize.cx} - fAnchorParentSize.cx,
+             left, width);
+  AnchorAxis(HasAnchor(fAnchors, akTop), HasAnchor(fAnchors, akBottom), Int64{parentSize.cy} - fAnchorParentSize.cy,
+             top, height);
   fAnchorMove = true;
   TScopeExit atEnd([&] { fAnchorMove = false; });
   SetBounds(left, top, width, height);
@@ -175,9 +178,10 @@ void TControl::AnchorToParent(const TSize& parentSize) {
 
 void TWinControl::AdjustClientRect(TRect& rect) {
   rect = GetClientRect();
-  Integer inset = fBorderWidth + (fBevelOuter != bvNone ? fBevelWidth : 0) + (fBevelInner != bvNone ? fBevelWidth : 0);
-  rect = Rect(rect.Left + inset + fPadding->Left(), rect.Top + inset + fPadding->Top(),
-              rect.Right - inset - fPadding->Right(), rect.Bottom - inset - fPadding->Bottom());
+  const Int64 inset =
+      Int64{fBorderWidth} + (fBevelOuter != bvNone ? fBevelWidth : 0) + (fBevelInner != bvNone ? fBevelWidth : 0);
+  rect = Rect(SatAdd(rect.Left, inset + fPadding->Left()), SatAdd(rect.Top, inset + fPadding->Top()),
+              SatSub(rect.Right, inset + fPadding->Right()), SatSub(rect.Bottom, inset + fPadding->Bottom()));
 }
 
 void TWinControl::AlignControls(TControl* control, TRect& rect) {
@@ -197,29 +201,33 @@ void TWinControl::AlignControls(TControl* control, TRect& rect) {
       Integer ml = 0, mt = 0, mr = 0, mb = 0;
       if (c->AlignWithMargins()) ml = c->fMargins->Left(), mt = c->fMargins->Top(), mr = c->fMargins->Right(),
                                  mb = c->fMargins->Bottom();
-      Integer w = std::max(0, rect.Width() - ml - mr), h = std::max(0, rect.Height() - mt - mb);
+      const Integer w = std::max(0, SatSub(rect.Width(), Int64{ml} + mr));
+      const Integer h = std::max(0, SatSub(rect.Height(), Int64{mt} + mb));
+      const Integer left = SatAdd(rect.Left, ml), top = SatAdd(rect.Top, mt);
+      // The far edge less the margin and the control's side.
+      auto before = [](Integer edge, Integer margin, Integer side) { return SatSub(edge, Int64{margin} + side); };
       switch (align) {
         case alTop:
-          c->SetBounds(rect.Left + ml, rect.Top + mt, w, c->fHeight);
-          rect.Top += c->fHeight + mt + mb;
+          c->SetBounds(left, top, w, c->fHeight);
+          rect.Top = SatAdd(rect.Top, Int64{c->fHeight} + mt + mb);
           break;
         case alBottom:
-          c->SetBounds(rect.Left + ml, rect.Bottom - mb - c->fHeight, w, c->fHeight);
+          c->SetBounds(left, before(rect.Bottom, mb, c->fHeight), w, c->fHeight);
           // The height that constraints left is the one that counts.
-          c->SetBounds(rect.Left + ml, rect.Bottom - mb - c->fHeight, c->fWidth, c->fHeight);
-          rect.Bottom -= c->fHeight + mt + mb;
+          c->SetBounds(left, before(rect.Bottom, mb, c->fHeight), c->fWidth, c->fHeight);
+          rect.Bottom = SatSub(rect.Bottom, Int64{c->fHeight} + mt + mb);
           break;
         case alLeft:
-          c->SetBounds(rect.Left + ml, rect.Top + mt, c->fWidth, h);
-          rect.Left += c->fWidth + ml + mr;
+          c->SetBounds(left, top, c->fWidth, h);
+          rect.Left = SatAdd(rect.Left, Int64{c->fWidth} + ml + mr);
           break;
         case alRight:
-          c->SetBounds(rect.Right - mr - c->fWidth, rect.Top + mt, c->fWidth, h);
-          c->SetBounds(rect.Right - mr - c->fWidth, rect.Top + mt, c->fWidth, c->fHeight);
-          rect.Right -= c->fWidth + ml + mr;
+          c->SetBounds(before(rect.Right, mr, c->fWidth), top, c->fWidth, h);
+          c->SetBounds(before(rect.Right, mr, c->fWidth), top, c->fWidth, c->fHeight);
+          rect.Right = SatSub(rect.Right, Int64{c->fWidth} + ml + mr);
           break;
         case alClient:
-          c->SetBounds(rect.Left + ml, rect.Top + mt, w, h);
+          c->SetBounds(left, top, w, h);
           break;
         default: {
           Integer l = c->fLeft, t = c->fTop, cw = c->fWidth, ch = c->fHeight;
@@ -272,8 +280,8 @@ void TWinControl::SetBevelWidth(Integer value) {
 void TControl::ChangeScale(Integer M, Integer D) {
   if (M == D || D == 0) return;
   Integer x = MulDiv(fLeft, M, D), y = MulDiv(fTop, M, D);
-  Integer w = (fControlStyle & csFixedWidth) ? fWidth : MulDiv(fLeft + fWidth, M, D) - x;
-  Integer h = (fControlStyle & csFixedHeight) ? fHeight : MulDiv(fTop + fHeight, M, D) - y;
+  Integer w = (fControlStyle & csFixedWidth) ? fWidth : SatSub(MulDiv(SatAdd(fLeft, fWidth), M, D), x);
+  Integer h = (fControlStyle & csFixedHeight) ? fHeight : SatSub(MulDiv(SatAdd(fTop, fHeight), M, D), y);
   {
     // The limits change together, without a resize for each of them.
     TNotifyEvent saved = fConstraints->OnChange;

@@ -11,7 +11,7 @@ Integer EnterChild(HDC dc, Integer dx, Integer dy, Integer w, Integer h) {
   Integer saved = SaveDC(dc);
   TPoint org;
   GetWindowOrgEx(dc, &org);
-  SetWindowOrgEx(dc, org.X - dx, org.Y - dy, nullptr);
+  SetWindowOrgEx(dc, SatSub(org.X, dx), SatSub(org.Y, dy), nullptr);
   IntersectClipRect(dc, 0, 0, w, h);
   return saved;
 }
@@ -177,7 +177,7 @@ void TWinControl::PaintTo(HDC dc, Integer x, Integer y) {
     TRect wr;
     GetWindowRect(fHandle, &wr);
     ::ClientToScreen(fHandle, &client);
-    client = TPoint{client.X - wr.Left, client.Y - wr.Top};
+    client = TPoint{SatSub(client.X, wr.Left), SatSub(client.Y, wr.Top)};
   }
   TRect rc = GetClientRect();
   Integer inner = EnterChild(dc, client.X, client.Y, rc.Width(), rc.Height());

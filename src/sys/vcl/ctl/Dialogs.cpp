@@ -65,11 +65,12 @@ TCustomForm* OwnBy(TForm* form, HWND owner) {
 void PlaceOver(TForm* form, TCustomForm* owner) {
   if (!owner || !owner->Visible()) return form->SetPosition(poScreenCenter);
   const TRect o = owner->BoundsRect();
-  Integer left = o.Left + (o.Width() - form->Width()) / 2, top = o.Top + (o.Height() - form->Height()) / 2;
+  Integer left = SatAdd(o.Left, (Int64{o.Width()} - form->Width()) / 2);
+  Integer top = SatAdd(o.Top, (Int64{o.Height()} - form->Height()) / 2);
   if (TMonitor* m = owner->Monitor()) {
     const TRect wa = m->WorkareaRect();
-    left = std::max(wa.Left, std::min(left, wa.Right - form->Width()));
-    top = std::max(wa.Top, std::min(top, wa.Bottom - form->Height()));
+    left = std::max(wa.Left, std::min(left, SatSub(wa.Right, form->Width())));
+    top = std::max(wa.Top, std::min(top, SatSub(wa.Bottom, form->Height())));
   }
   form->SetPosition(poDesigned);
   form->SetBounds(left, top, form->Width(), form->Height());

@@ -157,12 +157,12 @@ void TCustomPanel::WMNCCalcSize(TMessage& msg) {
   if (!p || !size) return;
   TRect& c = p->rgrc[0];
   fBevelRect = c;
-  fBevelRect.Offset(-origin.X, -origin.Y);
+  fBevelRect.Offset(-Int64{origin.X}, -Int64{origin.Y});
   // The edge bits line up with the frame-edge flags: left, top, right, bottom.
-  if (fBevelEdges & (1 << beLeft)) c.Left += size;
-  if (fBevelEdges & (1 << beTop)) c.Top += size;
-  if (fBevelEdges & (1 << beRight)) c.Right -= size;
-  if (fBevelEdges & (1 << beBottom)) c.Bottom -= size;
+  if (fBevelEdges & (1 << beLeft)) c.Left = SatAdd(c.Left, size);
+  if (fBevelEdges & (1 << beTop)) c.Top = SatAdd(c.Top, size);
+  if (fBevelEdges & (1 << beRight)) c.Right = SatSub(c.Right, size);
+  if (fBevelEdges & (1 << beBottom)) c.Bottom = SatSub(c.Bottom, size);
   c.Right = std::max(c.Left, c.Right);
   c.Bottom = std::max(c.Top, c.Bottom);
 }
@@ -437,10 +437,11 @@ void TCustomRadioGroup::ArrangeButtons() {
   AdjustClientRect(area);
   const Integer count = ButtonCount();
   const Integer rows = (count + fColumns - 1) / fColumns;
-  const Integer width = std::max(0, (area.Width() - 10) / fColumns);
+  const Integer width = std::max(0, SatSub(area.Width(), 10) / fColumns);
   const Integer height = std::max(1, area.Height() / std::max(1, rows));
   for (Integer i = 0; i < count; ++i)
-    fButtons[i]->SetBounds(area.Left + 8 + (i / rows) * width, area.Top + (i % rows) * height, width, height);
+    fButtons[i]->SetBounds(SatAdd(area.Left, 8 + Int64{i / rows} * width), SatAdd(area.Top, Int64{i % rows} * height),
+                           width, height);
 }
 
 void TCustomRadioGroup::SizeChanged() {
@@ -463,9 +464,9 @@ void TControlScrollBar::SetRange(Integer value) {
 }
 
 void TControlScrollBar::SetPosition(Integer value) {
-  value = std::clamp(value, 0, std::max(0, fRange - ControlSize()));
+  value = std::clamp(value, 0, std::max(0, SatSub(fRange, ControlSize())));
   if (value == fPosition) return;
-  const Integer delta = fPosition - value;
+  const Integer delta = fPosition - value;  // both within 0..fRange
   fPosition = value;
   if (fKind == sbHorizontal)
     fControl->ScrollContent(delta, 0);
@@ -506,7 +507,7 @@ void TScrollingWinControl::ScrollContent(Integer dx, Integer dy) {
   DisableAlign();
   for (Integer i = 0; i < ControlCount(); ++i) {
     TControl* c = Controls(i);
-    c->SetBounds(c->Left() + dx, c->Top() + dy, c->Width(), c->Height());
+    c->SetBounds(SatAdd(c->Left(), dx), SatAdd(c->Top(), dy), c->Width(), c->Height());
   }
   EnableAlign();
 }
@@ -520,9 +521,9 @@ void TScrollingWinControl::UpdateScrollBars() {
     TControl* c = Controls(i);
     if (!c->Visible()) continue;
     if (c->Align() != alLeft && c->Align() != alRight && c->Align() != alClient)
-      bottom = std::max(bottom, c->Top() + c->Height() + fVertScrollBar->fPosition);
+      bottom = std::max(bottom, SatInteger(Int64{c->Top()} + c->Height() + fVertScrollBar->fPosition));
     if (c->Align() != alTop && c->Align() != alBottom && c->Align() != alClient)
-      right = std::max(right, c->Left() + c->Width() + fHorzScrollBar->fPosition);
+      right = std::max(right, SatInteger(Int64{c->Left()} + c->Width() + fHorzScrollBar->fPosition));
   }
   fHorzScrollBar->SetRange(right);
   fVertScrollBar->SetRange(bottom);
@@ -564,16 +565,16 @@ void TScrollingWinControl::WMScroll(TMessage& msg) {
   Integer pos = b->fPosition;
   switch (msg.WParamLo()) {
     case SB_LINEUP:
-      pos -= b->fIncrement;
+      pos = SatSub(pos, b->fIncrement);
       break;
     case SB_LINEDOWN:
-      pos += b->fIncrement;
+      pos = SatAdd(pos, b->fIncrement);
       break;
     case SB_PAGEUP:
-      pos -= b->ControlSize();
+      pos = SatSub(pos, b->ControlSize());
       break;
     case SB_PAGEDOWN:
-      pos += b->ControlSize();
+      pos = SatAdd(pos, b->ControlSize());
       break;
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: {
@@ -600,17 +601,17 @@ void TScrollingWinControl::ScrollInView(TControl* control) {
   TRect r = control->BoundsRect();
   TPoint origin = ScreenToClient(control->Parent()->ClientToScreen(TPoint{r.Left, r.Top}));
   r = Bounds(origin.X, origin.Y, r.Width(), r.Height());
-  r.Left -= fHorzScrollBar->fMargin, r.Right += fHorzScrollBar->fMargin;
-  r.Top -= fVertScrollBar->fMargin, r.Bottom += fVertScrollBar->fMargin;
+  r.Left = SatSub(r.Left, fHorzScrollBar->fMargin), r.Right = SatAdd(r.Right, fHorzScrollBar->fMargin);
+  r.Top = SatSub(r.Top, fVertScrollBar->fMargin), r.Bottom = SatAdd(r.Bottom, fVertScrollBar->fMargin);
   const Integer cw = ClientWidth(), ch = ClientHeight();
   if (r.Left < 0)
-    fHorzScrollBar->SetPosition(fHorzScrollBar->fPosition + r.Left);
+    fHorzScrollBar->SetPosition(SatAdd(fHorzScrollBar->fPosition, r.Left));
   else if (r.Right > cw)
-    fHorzScrollBar->SetPosition(fHorzScrollBar->fPosition + std::min(r.Right - cw, r.Left));
+    fHorzScrollBar->SetPosition(SatAdd(fHorzScrollBar->fPosition, std::min<Int64>(Int64{r.Right} - cw, r.Left)));
   if (r.Top < 0)
-    fVertScrollBar->SetPosition(fVertScrollBar->fPosition + r.Top);
+    fVertScrollBar->SetPosition(SatAdd(fVertScrollBar->fPosition, r.Top));
   else if (r.Bottom > ch)
-    fVertScrollBar->SetPosition(fVertScrollBar->fPosition + std::min(r.Bottom - ch, r.Top));
+    fVertScrollBar->SetPosition(SatAdd(fVertScrollBar->fPosition, std::min<Int64>(Int64{r.Bottom} - ch, r.Top)));
 }
 
 void TScrollingWinControl::AlignControls(TControl* control, TRect& rect) {

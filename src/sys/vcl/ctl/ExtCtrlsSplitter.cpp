@@ -26,10 +26,10 @@ TControl* TSplitter::FindResizeControl() const {
   if (!fParent) return nullptr;
   TPoint p{fLeft, fTop};
   switch (fAlign) {
-    case alLeft: --p.X; break;
-    case alRight: p.X += fWidth; break;
-    case alTop: --p.Y; break;
-    case alBottom: p.Y += fHeight; break;
+    case alLeft: p.X = SatSub(p.X, 1); break;
+    case alRight: p.X = SatAdd(p.X, fWidth); break;
+    case alTop: p.Y = SatSub(p.Y, 1); break;
+    case alBottom: p.Y = SatAdd(p.Y, fHeight); break;
     default: return nullptr;
   }
   for (Integer i = 0; i < fParent->ControlCount(); ++i) {
@@ -37,8 +37,9 @@ TControl* TSplitter::FindResizeControl() const {
     if (c == this || !c->Visible() || !c->Enabled()) continue;
     TRect r = c->BoundsRect();
     // A control shrunk to nothing is still found, so it can be pulled open again.
-    if (r.Width() == 0) (fAlign == alLeft || fAlign == alTop) ? --r.Left : ++r.Right;
-    if (r.Height() == 0) (fAlign == alLeft || fAlign == alTop) ? --r.Top : ++r.Bottom;
+    const bool before = fAlign == alLeft || fAlign == alTop;
+    if (r.Width() == 0) before ? r.Left = SatSub(r.Left, 1) : r.Right = SatAdd(r.Right, 1);
+    if (r.Height() == 0) before ? r.Top = SatSub(r.Top, 1) : r.Bottom = SatAdd(r.Bottom, 1);
     if (r.Contains(p)) return c;
   }
   return nullptr;
@@ -51,8 +52,8 @@ bool TSplitter::CanResize(Integer& newSize) {
 }
 
 bool TSplitter::CalcNewSize(Integer x, Integer y, Integer& newSize) {
-  const Integer s = Vertical() ? x - fDownPos.X : y - fDownPos.Y;
-  newSize = fAlign == alLeft || fAlign == alTop ? fOldSize + s : fOldSize - s;
+  const Int64 s = Vertical() ? Int64{x} - fDownPos.X : Int64{y} - fDownPos.Y;
+  newSize = fAlign == alLeft || fAlign == alTop ? SatAdd(fOldSize, s) : SatSub(fOldSize, s);
   if (newSize > fMaxSize) newSize = fMaxSize;
   if (newSize < 0) newSize = 0;
   if (!CanResize(newSize)) return false;
@@ -69,16 +70,15 @@ void TSplitter::MouseDown(TMouseButton button, TShiftState shift, Integer x, Int
   fDownPos = {x, y};
   // The room the parent leaves: its client size less every control aligned on this axis
   // and MinSize for the rest.
-  fMaxSize = (Vertical() ? fParent->ClientWidth() : fParent->ClientHeight()) - fMinSize;
+  Int64 room = Int64{Vertical() ? fParent->ClientWidth() : fParent->ClientHeight()} - fMinSize;
   for (Integer i = 0; i < fParent->ControlCount(); ++i) {
     TControl* c = fParent->Controls(i);
     if (!c->Visible()) continue;
     const bool sameAxis = Vertical() ? c->Align() == alLeft || c->Align() == alRight
                                      : c->Align() == alTop || c->Align() == alBottom;
-    if (sameAxis) fMaxSize -= SizeOf(c);
+    if (sameAxis) room -= SizeOf(c);
   }
-  fMaxSize += SizeOf(fControl);
-  if (fMaxSize < 0) fMaxSize = 0;
+  fMaxSize = std::max(0, SatAdd(room, SizeOf(fControl)));
   fOldSize = fNewSize = SizeOf(fControl);
   if (fResizeStyle == rsLine || fResizeStyle == rsPattern) {
     fLineDC = GetDC(fParent->Handle());
@@ -102,7 +102,7 @@ void TSplitter::MouseMove(TShiftState shift, Integer x, Integer y) {
     UpdateControlSize();
   } else if (fLineDC) {
     DrawLine();
-    fLinePos += fAlign == alLeft || fAlign == alTop ? step : -step;
+    fLinePos = SatAdd(fLinePos, fAlign == alLeft || fAlign == alTop ? step : -step);
     DrawLine();
   }
 }
@@ -134,12 +134,12 @@ void TSplitter::UpdateControlSize() {
     case alTop: c->SetHeight(fNewSize); break;
     case alRight:
       fParent->DisableAlign();
-      c->SetBounds(c->Left() + c->Width() - fNewSize, c->Top(), fNewSize, c->Height());
+      c->SetBounds(SatAdd(c->Left(), Int64{c->Width()} - fNewSize), c->Top(), fNewSize, c->Height());
       fParent->EnableAlign();
       break;
     case alBottom:
       fParent->DisableAlign();
-      c->SetBounds(c->Left(), c->Top() + c->Height() - fNewSize, c->Width(), fNewSize);
+      c->SetBounds(c->Left(), SatAdd(c->Top(), Int64{c->Height()} - fNewSize), c->Width(), fNewSize);
       fParent->EnableAlign();
       break;
     default: break;

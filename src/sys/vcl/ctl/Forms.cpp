@@ -242,7 +242,8 @@ TRect TCustomForm::GetClientRect() {
 TPoint TCustomForm::ClientOrigin() {
   TRect r = BoundsRect();
   if (fHandle) GetWindowRect(fHandle, &r);
-  return TPoint{r.Left + FrameWidth(), r.Top + FrameWidth() + CaptionHeight() + MenuBarHeight(this)};
+  return TPoint{SatAdd(r.Left, FrameWidth()),
+                SatAdd(r.Top, Int64{FrameWidth()} + CaptionHeight() + MenuBarHeight(this))};
 }
 
 TMonitor* TCustomForm::Monitor() {
@@ -253,7 +254,8 @@ TMonitor* TCustomForm::Monitor() {
 void TCustomForm::ApplyPosition() {
   if (!gScreen) return;
   auto centerIn = [&](const TRect& area) {
-    SetBounds(area.Left + (area.Width() - fWidth) / 2, area.Top + (area.Height() - fHeight) / 2, fWidth, fHeight);
+    SetBounds(SatAdd(area.Left, (Int64{area.Width()} - fWidth) / 2),
+              SatAdd(area.Top, (Int64{area.Height()} - fHeight) / 2), fWidth, fHeight);
   };
   switch (fPosition) {
     case poScreenCenter: {
@@ -289,8 +291,8 @@ void TCustomForm::ApplyPosition() {
   if (fPosition != poDesigned) {
     if (TMonitor* m = Monitor()) {
       TRect wa = m->WorkareaRect();
-      Integer l = std::max(wa.Left, std::min(fLeft, wa.Right - fWidth));
-      Integer t = std::max(wa.Top, std::min(fTop, wa.Bottom - fHeight));
+      Integer l = std::max(wa.Left, std::min(fLeft, SatSub(wa.Right, fWidth)));
+      Integer t = std::max(wa.Top, std::min(fTop, SatSub(wa.Bottom, fHeight)));
       if (l != fLeft || t != fTop) SetBounds(l, t, fWidth, fHeight);
     }
   }

@@ -123,16 +123,16 @@ TRect Place(TPoint at, TSize size, TPopupAlignment align, const TRect* besides) 
   TRect wa = Rect(0, 0, 1920, 1040);
   if (TScreen* s = Screen())
     if (TMonitor* mon = s->MonitorFromPoint(at)) wa = mon->WorkareaRect();
-  Integer left = align == paRight ? at.X - size.cx : align == paCenter ? at.X - size.cx / 2 : at.X;
+  Integer left = align == paRight ? SatSub(at.X, size.cx) : align == paCenter ? SatSub(at.X, size.cx / 2) : at.X;
   Integer top = at.Y;
   if (besides) {
     // A sub-menu: to the right of its parent's window, else to its left.
-    if (left + size.cx > wa.Right && besides->Left - size.cx >= wa.Left) left = besides->Left - size.cx;
-  } else if (top + size.cy > wa.Bottom && at.Y - size.cy >= wa.Top) {
+    if (Int64{left} + size.cx > wa.Right && Int64{besides->Left} - size.cx >= wa.Left) left = besides->Left - size.cx;
+  } else if (Int64{top} + size.cy > wa.Bottom && Int64{at.Y} - size.cy >= wa.Top) {
     top = at.Y - size.cy;
   }
-  left = std::max(wa.Left, std::min(left, wa.Right - size.cx));
-  top = std::max(wa.Top, std::min(top, wa.Bottom - size.cy));
+  left = std::max(wa.Left, std::min(left, SatSub(wa.Right, size.cx)));
+  top = std::max(wa.Top, std::min(top, SatSub(wa.Bottom, size.cy)));
   return Bounds(left, top, size.cx, size.cy);
 }
 
@@ -221,7 +221,8 @@ class TMenuSession : public TObject {
     Integer border = Measure().Border;
     TRect screenItem = ir;
     screenItem.Offset(wr.Left, wr.Top);
-    if (!Open(item, TPoint{wr.Right - border, wr.Top + ir.Top - border}, paLeft, &wr, &screenItem)) return false;
+    if (!Open(item, TPoint{SatSub(wr.Right, border), SatAdd(wr.Top, Int64{ir.Top} - border)}, paLeft, &wr, &screenItem))
+      return false;
     if (selectFirst) Step(Levels.back(), 1);
     return true;
   }
@@ -413,8 +414,8 @@ void PaintItem(TCanvas* c, TMenuItem* item, const TRect& r, bool selected, bool 
   TMenuMetrics m = Measure();
   if (item->IsLine()) {
     c->Pen()->SetColor(clBtnShadow);
-    c->MoveTo(r.Left + m.Gutter, (r.Top + r.Bottom) / 2);
-    c->LineTo(r.Right - Px(4), (r.Top + r.Bottom) / 2);
+    c->MoveTo(r.Left + m.Gutter, SatMid(r.Top, r.Bottom));
+    c->LineTo(r.Right - Px(4), SatMid(r.Top, r.Bottom));
     return;
   }
   if (selected) {
@@ -437,7 +438,7 @@ void PaintItem(TCanvas* c, TMenuItem* item, const TRect& r, bool selected, bool 
   if (!marks) return;
   c->Pen()->SetColor(text);
   c->Brush()->SetColor(text);
-  Integer cy = (r.Top + r.Bottom) / 2;
+  Integer cy = SatMid(r.Top, r.Bottom);
   if (item->Checked()) {
     Integer cx = r.Left + m.Gutter / 2;
     if (item->RadioItem())
@@ -663,11 +664,12 @@ TRect MenuBarItemRect(TCustomForm* form, Integer index) {
   TRect wr;
   GetWindowRect(form->Handle(), &wr);
   TRect frame = GetWindowFrame(form->Handle());
-  Integer x = wr.Left + frame.Left, top = wr.Top + frame.Top - m.BarHeight;
+  // The form may lie anywhere: the band's place saturates at Integer's ends.
+  Integer x = SatAdd(wr.Left, frame.Left), top = SatAdd(wr.Top, Int64{frame.Top} - m.BarHeight);
   for (Integer i = 0;; ++i) {
     Integer w = TextMeasurer()->TextWidth(MenuLogFont(false), StripHotkey(items[i]->Caption())) + 2 * m.BarPadding;
-    if (i == index) return Rect(x, top, x + w, top + m.BarHeight);
-    x += w;
+    if (i == index) return Rect(x, top, SatAdd(x, w), SatAdd(top, m.BarHeight));
+    x = SatAdd(x, w);
   }
 }
 
@@ -692,7 +694,7 @@ void PaintMenuBar(TCustomForm* form, HDC windowDC) {
   Integer barIndex = TMenuSession::gSession && TMenuSession::gSession->Form == form ? TMenuSession::gSession->BarIndex : -1;
   for (Integer i = 0; i < static_cast<Integer>(items.size()); ++i) {
     TRect r = MenuBarItemRect(form, i);
-    r.Offset(-wr.Left, -wr.Top);
+    r.Offset(-Int64{wr.Left}, -Int64{wr.Top});
     if (i == barIndex) {
       c->Brush()->SetColor(clHighlight);
       c->FillRect(r);

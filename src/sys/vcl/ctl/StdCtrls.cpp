@@ -289,25 +289,28 @@ void TCustomButton::PaintWindow(HDC dc) {
     if (index >= 0 && index < fImages->Count()) {
       // The image sits inside its margins on its side; the caption takes what is left.
       const TImageMargins* m = fImageMargins;
-      const TRect room{rc.Left + m->Left(), rc.Top + m->Top(), rc.Right - m->Right(), rc.Bottom - m->Bottom()};
+      // Margins may be any Integer: the sums saturate.
+      const TRect room{SatAdd(rc.Left, m->Left()), SatAdd(rc.Top, m->Top()), SatSub(rc.Right, m->Right()),
+                       SatSub(rc.Bottom, m->Bottom())};
       const Integer w = fImages->Width(), h = fImages->Height();
-      Integer x = (room.Left + room.Right - w) / 2, y = (room.Top + room.Bottom - h) / 2;
+      Integer x = SatInteger((Int64{room.Left} + room.Right - w) / 2);
+      Integer y = SatInteger((Int64{room.Top} + room.Bottom - h) / 2);
       switch (fImageAlignment) {
         case iaLeft:
           x = room.Left;
-          rc.Left = x + w + m->Right();
+          rc.Left = SatAdd(x, Int64{w} + m->Right());
           break;
         case iaRight:
-          x = room.Right - w;
-          rc.Right = x - m->Left();
+          x = SatSub(room.Right, w);
+          rc.Right = SatSub(x, m->Left());
           break;
         case iaTop:
           y = room.Top;
-          rc.Top = y + h + m->Bottom();
+          rc.Top = SatAdd(y, Int64{h} + m->Bottom());
           break;
         case iaBottom:
-          y = room.Bottom - h;
-          rc.Bottom = y - m->Top();
+          y = SatSub(room.Bottom, h);
+          rc.Bottom = SatSub(y, m->Top());
           break;
         case iaCenter:
           break;
@@ -965,16 +968,18 @@ Integer TEditLineView::Left() const {
   String buffer;
   const Integer width = TextMeasurer()->TextWidth(fFont, Shaped(fShown, buffer));
   if (width >= fFormat.Width()) return fFormat.Left;
-  return fAlignment == taRightJustify ? fFormat.Right - width : (fFormat.Left + fFormat.Right - width) / 2;
+  // Narrower than the field here: the place lies within it, the sum is taken in 64 bits.
+  return fAlignment == taRightJustify ? fFormat.Right - width
+                                      : static_cast<Integer>((Int64{fFormat.Left} + fFormat.Right - width) / 2);
 }
 
 TRect TEditLineView::CaretRect() const {
   const Integer height = TextMeasurer()->Metrics(fFont).Height;
   const Integer first = std::clamp(n.FirstVisible, 0, static_cast<Integer>(fShown.size()));
   const Integer caret = std::clamp(EditCaret(n), first, static_cast<Integer>(fShown.size()));
-  const Integer x = Left() + Widths(fFont, fShown)(first, caret);
-  const Integer top = fFormat.Top + (fFormat.Height() - height) / 2;
-  return TRect{x, top, x + 1, top + height};
+  const Integer x = SatAdd(Left(), Widths(fFont, fShown)(first, caret));
+  const Integer top = SatAdd(fFormat.Top, (Int64{fFormat.Height()} - height) / 2);
+  return TRect{x, top, SatAdd(x, 1), SatAdd(top, height)};
 }
 
 Integer TEditLineView::CharFromPos(Integer x) const {

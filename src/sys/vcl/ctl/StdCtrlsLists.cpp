@@ -569,6 +569,14 @@ void TCustomComboBox::CreateWnd() {
     SendMessage(h, WM_SETTEXT, 0, Str(text));
 }
 
+// An open list goes with the window, as the platform closes it: the control hears it close
+// (unless it is being freed), and the state kept for the next window has it closed.
+void TCustomComboBox::DestroyWnd() {
+  if (!(ComponentState() & csDestroying) && SendMessage(Handle(), CB_GETDROPPEDSTATE, 0, 0))
+    SendMessage(Handle(), CB_SHOWDROPDOWN, false, 0);
+  inherited::DestroyWnd();
+}
+
 void TCustomComboBox::SetStyle(TComboBoxStyle value) {
   if (fStyle == value) return;
   fStyle = value;

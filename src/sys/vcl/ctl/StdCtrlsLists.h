@@ -206,6 +206,7 @@ class TCustomComboBox : public TCustomListControl {
   const TMsgSet& Msgs() const override;
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
+  void DestroyWnd() override;
   void KeyPress(Char& key) override;
   virtual void Change();
   virtual void Select();

@@ -1194,7 +1194,7 @@ Integer SelectClipRgn(HDC dc, HRGN rgn) {
 Integer GetClipBox(HDC dc, TRect* rect) {
   if (!Drawable(dc) || !rect) return ERROR;
   TRect b = dc->Bounds();
-  b.Offset(dc->S.WindowOrg.X - dc->S.ViewportOrg.X, dc->S.WindowOrg.Y - dc->S.ViewportOrg.Y);
+  b.Offset(Int64{dc->S.WindowOrg.X} - dc->S.ViewportOrg.X, Int64{dc->S.WindowOrg.Y} - dc->S.ViewportOrg.Y);
   *rect = b;
   if (b.IsEmpty()) return NULLREGION;
   return dc->S.Clip ? RegionKind(dc->S.Clip) : SIMPLEREGION;

@@ -677,6 +677,9 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, Integer x, Integer y, Integer cx, 
     }
     topLevel = !(r->Style & WS_CHILD) && r->Parent != HWND_MESSAGE;
     bounds = r->Rect;
+    // WM_WINDOWPOSCHANGED tells where the window is now (a child's relative to its parent),
+    // as it came to lie: at Integer's ends that is not always what was asked.
+    pos.x = bounds.Left, pos.y = bounds.Top, pos.cx = bounds.Width(), pos.cy = bounds.Height();
     visible = r->Style & WS_VISIBLE;
   }
   bool clientSized = false;
