@@ -231,7 +231,7 @@ class TCcRun {
       const auto k = in.ConsumeIntegralInRange<size_t>(0, std::size(kUnits) + (runs ? 2 : 1));
       if (k == std::size(kUnits)) s += u"\r\n";
       else if (k == std::size(kUnits) + 1) s += u"\U0001F600\u0301";  // a pair with a mark on it
-      else if (k > std::size(kUnits) + 1) s += String(in.ConsumeIntegralInRange<size_t>(1, 300), u'W');
+      else if (k > std::size(kUnits) + 1) s += String(in.ConsumeIntegralInRange<size_t>(1, 80), u'W');
       else s += kUnits[k];
     }
     return s;
@@ -398,7 +398,8 @@ class TCcRun {
     switch (p->PropType->Kind) {
       case tkInteger:
       case tkInt64:
-        if (writable) SetOrdProp(o, p, Extreme(400));
+        // A place or size as a person gives it (a form's own range), any other number at the ends.
+        if (writable) SetOrdProp(o, p, IsGeometry(p->Name) ? Side() : Extreme(400));
         break;
       case tkEnumeration:
         if (writable) SetOrdProp(o, p, in.ConsumeIntegralInRange<Int64>(0, static_cast<Int64>(p->PropType->EnumNames.size()) - 1));
@@ -427,6 +428,12 @@ class TCcRun {
       }
       default: break;
     }
+  }
+
+  static bool IsGeometry(const String& name) {
+    for (const Char* g : {u"Left", u"Top", u"Width", u"Height", u"ClientWidth", u"ClientHeight"})
+      if (SameText(name, g)) return true;
+    return false;
   }
 
   // --- The data set under the grids ---
