@@ -49,6 +49,7 @@
 #include "sys/vcl/packs/PacksUnits.h"
 #include "sys/vcl/packs/SynHighlighterPas.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/testing/GuiDriver.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -67,9 +68,6 @@ bool CcInit() {
   static TVirtualClock clock;
   static TFixedTextMeasurer measurer;
   SetTextMeasurer(&measurer);
-  // The message box asks whether a window may show.
-  AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext())
-      ->RegisterExtension(IPmInteractiveACe::IID, IPtr<IPmInteractiveACe>(New<TPmInteractiveACe>()).get());
   return true;
 }
 
@@ -78,6 +76,11 @@ class TCcRun {
   TCcRun(const uint8_t* data, size_t size) : in(data, size) {}
 
   void Run() {
+    // The message box asks whether a window may show; the service holds the context, so it
+    // is taken back at the end (a registration left for the process would keep both alive).
+    auto internals = AsIntf<IPmApplicationContextInternals>(GetGlobalApplicationContext());
+    internals->RegisterExtension(IPmInteractiveACe::IID, IPtr<IPmInteractiveACe>(New<TPmInteractiveACe>()).get());
+    TScopeExit unregister([&] { internals->UnregisterExtension(IPmInteractiveACe::IID, true); });
     MakeData();
     {
       TOwned<TForm> owned = NewOwned<TForm>();
