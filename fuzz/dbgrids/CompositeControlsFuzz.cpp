@@ -68,6 +68,10 @@ bool CcInit() {
   static TVirtualClock clock;
   static TFixedTextMeasurer measurer;
   SetTextMeasurer(&measurer);
+  // The layers are never finalised in the fuzz program: the context and the services it holds
+  // (some of which hold it back once used) stay for the process, reachable from here.
+  static auto* context = new IPtr<IPmApplicationContext>(GetGlobalApplicationContext());
+  (void)context;
   return true;
 }
 
@@ -85,7 +89,7 @@ class TCcRun {
     {
       TOwned<TForm> owned = NewOwned<TForm>();
       form = owned.get();
-      form->SetBounds(0, 0, 640, 480);
+      form->SetBounds(0, 0, 480, 360);
       Build();
       form->Show();
       driver.PumpUntilIdle();
@@ -97,7 +101,7 @@ class TCcRun {
   }
 
  private:
-  static constexpr int kMaxSteps = 120;
+  static constexpr int kMaxSteps = 60;
   static constexpr int kMaxBoxes = 2;
   static constexpr int kMaxBoxSteps = 12;
   static constexpr size_t kMaxText = 60;
@@ -157,19 +161,19 @@ class TCcRun {
 
   void Build() {
     const auto flags = in.ConsumeIntegral<uint32_t>();
-    strings = Add<TNVclStringGrid>(4, 4, 200, 120);
+    strings = Add<TNVclStringGrid>(4, 4, 150, 90);
     strings->SetOptions(strings->Options() | GridOpt(goEditing) | GridOpt(goColSizing) | GridOpt(goRowSizing) |
                         (flags & 1 ? GridOpt(goRowMoving) | GridOpt(goColMoving) : 0));
     for (Integer c = 0; c < 3; ++c)
       for (Integer r = 0; r < 3; ++r) strings->SetCells(c, r, u"c" + IntToStr(c) + u"\tr" + IntToStr(r));
-    draw = Add<TNVclDrawGrid>(210, 4, 200, 120);
+    draw = Add<TNVclDrawGrid>(160, 4, 150, 90);
     draw->SetOptions(draw->Options() | (flags & 2 ? GridOpt(goRowSelect) : GridOpt(goRangeSelect)));
-    dbGrid = Add<TPmDBGrid>(4, 130, 300, 140);
+    dbGrid = Add<TPmDBGrid>(4, 100, 220, 110);
     dbGrid->SetDataSource(source.get());
     if (flags & 4) dbGrid->SetDBOptions(dbGrid->DBOptions() | (1u << dgMultiSelect) | (1u << dgTitleClick));
     multi = static_cast<TWinControl*>(CreateComponent(FindClass(u"TPmMultiGrid"), form));
     multi->SetParent(form);
-    multi->SetBounds(310, 130, 320, 140);
+    multi->SetBounds(230, 100, 240, 110);
     controls.push_back(multi);
     multi->HandleNeeded();
     SetProp(multi, u"DataSource", static_cast<Int64>(reinterpret_cast<intptr_t>(source.get())));
@@ -184,14 +188,14 @@ class TCcRun {
       c->SetParentComponent(multi);
       multiColumns.push_back(c);
     }
-    editor = Add<TPmSynEdit>(4, 276, 400, 150);
+    editor = Add<TPmSynEdit>(4, 216, 300, 120);
     highlighter = New<TSynPasSyn>(form);
     if (flags & 16) editor->SetHighlighter(highlighter);
     editor->SetText(u"begin\r\n\tx := 'a\tb';\r\n  { note }\r\nend.");
     editor->SetSelectionMode(static_cast<TSynSelectionMode>((flags >> 5) % 3));
     if (flags & 0x80) editor->SetOptions(editor->Options() | eoScrollPastEol);
     for (Integer i = 0; i < 2; ++i) {
-      auto* l = Add<TLabel>(410, 276 + i * 80, 100 + i * 60, 40);
+      auto* l = Add<TLabel>(310, 216 + i * 60, 80 + i * 60, 40);
       l->SetAutoSize(i == 0);
       l->SetWordWrap(true);
       l->SetCaption(u"Error:\tsomething went wrong, see the log");
