@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "common/TestSupport.h"
@@ -75,6 +76,24 @@ TEST(GfxPango, SameWidthsRunAfterRunAndAlwaysAnswers) {
   EXPECT_GE(tm.Height, 11);
   EXPECT_GT(tm.AveCharWidth, 0);
   EXPECT_GE(tm.MaxCharWidth, tm.AveCharWidth);
+}
+
+TEST(GfxPango, HeightsAtTheEndsOfIntegerAreFontsOfTheirOwn) {
+  TPangoTextMeasurer& b = TPangoTextMeasurer::Shared();
+  const Integer normal = b.TextWidth(Font(u"Tahoma"), u"W");
+  // 2^16 apart: another font, not the cached one of the lower bits.
+  EXPECT_GT(b.TextWidth(Font(u"Tahoma", -11 - 65536), u"W"), normal);
+  EXPECT_EQ(b.TextWidth(Font(u"Tahoma"), u"W"), normal);
+  // Taller than the tallest glyph: measured as that one.
+  const Integer tallest = b.TextWidth(Font(u"Tahoma", -kMaxGlyphHeight), u"W");
+  const TTextMetricInfo top = b.Metrics(Font(u"Tahoma", -kMaxGlyphHeight));
+  for (Integer h : {std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max(), -kMaxGlyphHeight - 1}) {
+    SCOPED_TRACE(h);
+    EXPECT_EQ(b.TextWidth(Font(u"Tahoma", h), u"W"), tallest);
+    const TTextMetricInfo tm = b.Metrics(Font(u"Tahoma", h));
+    EXPECT_EQ(tm.Height, top.Height);
+    EXPECT_EQ(tm.InternalLeading, top.InternalLeading);
+  }
 }
 
 TEST(GfxPango, DrawsInkWhereAsked) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <random>
 
 #include "FormsFixture.h"
@@ -292,6 +293,22 @@ TEST_F(GfxDrawText, PrefixUnderlineAndSurrogates) {
   const char16_t lone[] = {u'a', 0xD800, u'b', 0};
   EXPECT_EQ(CodePointCount(lone), 3);
   EXPECT_EQ(fMeasurer.TextWidth(lf, lone), 18);
+}
+
+TEST(GfxFixedMeasurer, HeightsAtTheEndsOfIntegerMeasureAsTheTallestGlyph) {
+  TFixedTextMeasurer m;
+  for (Integer h : {std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max(), -kMaxGlyphHeight - 1,
+                    kMaxGlyphHeight}) {
+    SCOPED_TRACE(h);
+    LOGFONTW lf;
+    lf.lfHeight = h;
+    const TTextMetricInfo tm = m.Metrics(lf);
+    EXPECT_EQ(tm.Ascent, kMaxGlyphHeight);
+    EXPECT_EQ(tm.Height, kMaxGlyphHeight + kMaxGlyphHeight / 4);
+    EXPECT_EQ(m.TextWidth(lf, u"ab"), 2 * ((kMaxGlyphHeight + 1) / 2));
+    // Wider than Integer holds: the widest width, not a wrapped one.
+    EXPECT_EQ(m.TextWidth(lf, String(size_t{1} << 22, u'W')), std::numeric_limits<Integer>::max());
+  }
 }
 
 TEST_F(GfxDrawText, FixedGlyphsTurnAroundTheirOrigin) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "PacksFixture.h"
 #include "common/GoldenPng.h"
@@ -123,6 +124,12 @@ TEST_F(SynEditPaintTest, TokensTakeTheirAttributesAndFallBackToTheEditor) {
   log = Paint();
   EXPECT_GE(IndexOf(log, u"LineTo(" + IntToStr(30 + 2 + 10 * 7) + u",120"), -1);
   EXPECT_GE(IndexOf(log, u"pen=clFuchsia"), 0);
+  // An edge past what Integer pixels reach lies outside the window, wherever the view is.
+  ed->SetRightEdge(std::numeric_limits<Integer>::max());
+  for (Integer leftChar : {1, 50}) {
+    ed->SetLeftChar(leftChar);
+    EXPECT_EQ(IndexOf(Paint(), u"pen=clFuchsia"), -1) << leftChar;
+  }
 }
 
 TEST_F(SynEditPaintTest, WordWrapBreaksAtBlanksAndNumbersOnlyFirstRows) {

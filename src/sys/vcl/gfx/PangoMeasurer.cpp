@@ -116,8 +116,10 @@ struct TPangoTextMeasurer::Impl {
   static std::u16string Key(const LOGFONTW& lf) {
     std::u16string k = PangoFamilyFor(lf.lfFaceName);
     k += u'|';
-    k += static_cast<char16_t>(std::abs(lf.lfHeight) & 0xFFFF);
-    k += static_cast<char16_t>(lf.lfHeight < 0 ? 1 : 0);
+    // The height whole (two units): heights 2^16 apart are different fonts.
+    const auto height = static_cast<uint32_t>(lf.lfHeight);
+    k += static_cast<char16_t>(height & 0xFFFF);
+    k += static_cast<char16_t>(height >> 16);
     k += static_cast<char16_t>(lf.lfWeight >= FW_BOLD ? 1 : 0);
     k += static_cast<char16_t>(lf.lfItalic ? 1 : 0);
     return k;
@@ -148,8 +150,10 @@ struct TPangoTextMeasurer::Impl {
     e.Desc = pango_font_description_new();
     pango_font_description_set_family(e.Desc, StringToUTF8(PangoFamilyFor(lf.lfFaceName)).c_str());
     // A negative height is the character height; a positive one the cell, a fifth more.
-    Integer h = lf.lfHeight == 0 ? 11 : lf.lfHeight < 0 ? -lf.lfHeight : std::max(1, lf.lfHeight * 5 / 6);
-    pango_font_description_set_absolute_size(e.Desc, std::min(h, 2000) * PANGO_SCALE);
+    // Any height a font asks, at full width; no glyph is drawn taller than 2000 pixels.
+    const Int64 height = lf.lfHeight;
+    const Int64 h = height == 0 ? 11 : height < 0 ? -height : std::max<Int64>(1, height * 5 / 6);
+    pango_font_description_set_absolute_size(e.Desc, static_cast<double>(std::min<Int64>(h, kMaxGlyphHeight) * PANGO_SCALE));
     pango_font_description_set_weight(e.Desc, lf.lfWeight >= FW_BOLD ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(e.Desc, lf.lfItalic ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
     return e;
@@ -191,7 +195,7 @@ struct TPangoTextMeasurer::Impl {
     t.Ascent = static_cast<Integer>(std::ceil(pango_font_metrics_get_ascent(m) / double(PANGO_SCALE)));
     t.Descent = static_cast<Integer>(std::ceil(pango_font_metrics_get_descent(m) / double(PANGO_SCALE)));
     t.Height = t.Ascent + t.Descent;
-    t.InternalLeading = std::max(0, t.Height - std::abs(lf.lfHeight));
+    t.InternalLeading = std::max(0, t.Height - static_cast<Integer>(std::min<Int64>(std::abs(Int64{lf.lfHeight}), kMaxGlyphHeight)));
     t.AveCharWidth = static_cast<Integer>(std::lround(pango_font_metrics_get_approximate_char_width(m) / double(PANGO_SCALE)));
     pango_font_metrics_unref(m);
     t.MaxCharWidth = std::max(t.AveCharWidth, Width(lf, u"W"));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "sys/system/Saturate.h"
 #include "sys/vcl/gfx/PangoMeasurer.h"
 
 Integer CodePointCount(StringView text) {
@@ -17,14 +18,17 @@ Integer CodePointCount(StringView text) {
 }
 
 namespace {
-Integer Em(const LOGFONTW& font) { return std::max(1, std::abs(font.lfHeight == 0 ? 11 : font.lfHeight)); }
+Integer Em(const LOGFONTW& font) {
+  const Int64 height = font.lfHeight == 0 ? 11 : font.lfHeight;
+  return static_cast<Integer>(std::clamp<Int64>(std::abs(height), 1, kMaxGlyphHeight));
+}
 }  // namespace
 
 Integer TFixedTextMeasurer::CharWidth(const LOGFONTW& font) {
   return (Em(font) + 1) / 2 + (font.lfWeight >= FW_BOLD ? 1 : 0);
 }
 Integer TFixedTextMeasurer::TextWidth(const LOGFONTW& font, StringView text) {
-  return CodePointCount(text) * CharWidth(font);
+  return SatInteger(Int64{CodePointCount(text)} * CharWidth(font));
 }
 TTextMetricInfo TFixedTextMeasurer::Metrics(const LOGFONTW& font) {
   TTextMetricInfo m;

@@ -10,6 +10,9 @@ struct TTextMetricInfo {
   Integer AveCharWidth = 0, MaxCharWidth = 0, Overhang = 0, Weight = FW_NORMAL;
 };
 
+// The tallest glyph drawn: a font may ask any height, the measurers answer as for this one.
+constexpr Integer kMaxGlyphHeight = 2000;
+
 // Never fails: a paint path asserts on a failed extent, so every answer is a number.
 // Unpaired surrogates count and draw as U+FFFD.
 class ITextMeasurer {
@@ -23,7 +26,8 @@ class ITextMeasurer {
 };
 
 // Every character (code point) is (|height| + 1) / 2 pixels wide, one more when bold; the
-// cell is |height| + |height| / 4 high with the ascent |height|. Glyphs draw as boxes.
+// cell is |height| + |height| / 4 high with the ascent |height| (|height| at most
+// kMaxGlyphHeight). Glyphs draw as boxes.
 class TFixedTextMeasurer : public ITextMeasurer {
  public:
   Integer TextWidth(const LOGFONTW& font, StringView text) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sys/system/MessageMap.h"
+#include "sys/system/Saturate.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/packs/SynEdit.h"
 #include "sys/vcl/style/StyleHooks.h"
@@ -378,7 +379,8 @@ void TCustomSynEdit::Paint() {
     PaintTextRow(canvas, row, rowRect);
   }
   if (fRightEdge > 0 && !fWordWrap) {
-    const Integer x = gw + kTextMargin + (fRightEdge - fLeftChar + 1) * CharWidth();
+    // Any edge a form sets: far ones fall outside the window instead of wrapping around.
+    const Integer x = SatAdd(gw + kTextMargin, (Int64{fRightEdge} - fLeftChar + 1) * CharWidth());
     if (x > gw && x < client.Right) {
       canvas->Pen()->SetColor(fRightEdgeColor);
       canvas->Pen()->SetWidth(1);
