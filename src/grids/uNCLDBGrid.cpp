@@ -11,6 +11,7 @@
 #include "editors/uNCLScrollingStyleHook.h"
 #include "editors/uVisualEffects.h"
 #include "sys/system/MessageMap.h"
+#include "sys/system/Saturate.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/style/Themes.h"
@@ -205,7 +206,7 @@ Integer TNCLDBGrid::SelCount() { return fMultiSelect && FDataLink && FDataLink->
 void TNCLDBGrid::SetRowsHeight(Integer Value) {
   if ((ComponentState() & csDesigning) || Value == DefaultRowHeight()) return;
   SetDefaultRowHeight(Value);
-  if (FOptions & DBGridOpt(dgTitles)) SetRowHeights(0, Value + 2);
+  if (FOptions & DBGridOpt(dgTitles)) SetRowHeights(0, SatAdd(Value, 2));
   if (HandleAllocated()) {
     const TRect r = GetClientRect();
     SendMessage(Handle(), WM_SIZE, 0, MakeLParam(r.Width(), r.Height()));

@@ -6,6 +6,7 @@
 #include "grids/GridStreamIO.h"
 #include "grids/uVclDBGrids.h"
 #include "sys/system/FileSystem.h"
+#include "sys/system/Saturate.h"
 #include "sys/system/ScopeExit.h"
 
 PM_CLASS_IMPL(TColumnTitle)
@@ -340,7 +341,7 @@ void TColumn::SetWidth(Integer Value) {
       TEXTMETRIC tm{};
       c->GetTextMetrics(tm);
       const Integer zero = std::max<Integer>(1, c->TextWidth(u"0") - tm.tmOverhang);
-      f->SetDisplayWidth(std::max<Integer>(0, (Value - tm.tmOverhang - 4) / zero));
+      f->SetDisplayWidth(SatInteger(std::max<Int64>(0, (Int64{Value} - tm.tmOverhang - 4) / zero)));
     }
     keep = !g->LayoutFromDataset() || (FAssignedValues & CV(cvWidth));
   }

@@ -18,7 +18,7 @@ bool InGridRect(Integer col, Integer row, const TGridRect& r) {
   return col >= r.Left && col <= r.Right && row >= r.Top && row <= r.Bottom;
 }
 
-Integer Painted(Int64 v) { return static_cast<Integer>(std::clamp<Int64>(v, -kMaxWindowSide, 2 * kMaxWindowSide)); }
+Integer Painted(Int64 v) { return PaintedCoord(v); }
 
 // The element's colour when the style gives one other than clNone.
 bool ElementColor(const TThemedElementDetails& d, TElementColor which, TColor& out) {

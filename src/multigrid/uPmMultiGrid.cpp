@@ -12,6 +12,7 @@
 #include "editors/uNCLScrollingStyleHook.h"
 #include "editors/uVisualEffects.h"
 #include "multigrid/uPmMultiGridImpl.h"
+#include "sys/system/Saturate.h"
 #include "sys/data/DataSet.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"
@@ -355,16 +356,23 @@ Integer TPmMultiGrid::ImageStrip() const {
   return fImages && !fImageFieldName.empty() ? fImages->Width() + 3 : 0;
 }
 
-Integer TPmMultiGrid::CellsOffset() const { return GapSize() + ImageStrip(); }
+Integer TPmMultiGrid::CellsOffset() const { return SatAdd(GapSize(), ImageStrip()); }
+Integer TPmMultiGrid::CellsLeft() const { return SatAdd(EdgeLeft(), CellsOffset()); }
 
 TRect TPmMultiGrid::RowRect(Integer ADisplayRow) {
-  const Integer top = ADisplayRow * FRowHeight + (HasOption(goRowLines) ? ADisplayRow : 0);
-  return TRect{EdgeLeft(), top, EdgeLeft() + RowWidth(), top + FRowHeight};
+  const Integer top = SatInteger(Int64{ADisplayRow} * FRowHeight + (HasOption(goRowLines) ? ADisplayRow : 0));
+  return TRect{EdgeLeft(), top, RowRight(), SatAdd(top, FRowHeight)};
+}
+
+// EdgeLeft() + RowWidth(), which a grid as wide as Integer cannot sum.
+Integer TPmMultiGrid::RowRight() {
+  const Integer width = GetParentForm(this) ? ClientWidth() : Width();
+  return SatSub(width, EdgeRight());
 }
 
 TRect TPmMultiGrid::RowCellsRect(Integer ADisplayRow) {
   TRect r = RowRect(ADisplayRow);
-  r.Left += CellsOffset();
+  r.Left = SatAdd(r.Left, CellsOffset());
   return r;
 }
 

@@ -410,6 +410,7 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   void UpdateLayouts();
   void UpdateGeometry();
   Integer RowWidth();
+  Integer RowRight();
   Integer RowHeight() const { return FRowHeight; }
   void SetRowHeight(Integer Value);
   Integer DefaultRowHeight() const;
@@ -426,6 +427,8 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   TRect RowFullRect(Integer ADisplayRow);
   // Left offset of the cells from the row's left edge (gap and row image).
   Integer CellsOffset() const;
+  // Where a row's cells begin in the client: EdgeLeft() + CellsOffset().
+  Integer CellsLeft() const;
   void UpdateRowCount();
   Integer RowCount() const { return FRowCount; }
   Integer DataRowCount() const { return FDataRowCount; }

@@ -6,6 +6,7 @@
 #include "controls/uNCLDlgFunc.h"
 #include "datasets/uDatasetUtilities.h"
 #include "dbgrids/iGridFindDialog.h"
+#include "sys/system/Saturate.h"
 #include "sys/system/ScopeExit.h"
 #include "multigrid/uPmMultiGrid.h"
 #include "multigrid/uPmMultiGridEditor.h"
@@ -215,8 +216,9 @@ void TPmMultiGrid::UpdateEditor() {
   }
   FInplaceEdit->Button()->SetVisible(false);
   c->AfterSetInplaceEdit();
-  FInplaceEdit->Move(TRect{r.Left + c->Left(), r.Top + c->Top(), r.Left + c->Left() + c->Width(),
-                           r.Top + c->Top() + c->Height()});
+  FInplaceEdit->Move(TRect{SatAdd(r.Left, c->Left()), SatAdd(r.Top, c->Top()),
+                           SatInteger(Int64{r.Left} + c->Left() + c->Width()),
+                           SatInteger(Int64{r.Top} + c->Top() + c->Height())});
   FCanEditModify = FInplaceEdit->MaxLength() != -1;
   if (IsGridFocused()) FInplaceEdit->SelectAll();
 }
@@ -519,7 +521,7 @@ void TPmMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
   inherited::KeyDown(Key, Shift);
   const TShiftState s = Shift & kShiftMask;
   if (s == (ssShift | ssAlt) && (Key == VK_LEFT || Key == VK_RIGHT)) {
-    if (TPmMultiGridCustomColumn* c = ActualColumn()) SizeColumn(c, c->Width() + (Key == VK_LEFT ? -2 : 2), false);
+    if (TPmMultiGridCustomColumn* c = ActualColumn()) SizeColumn(c, SatAdd(c->Width(), Key == VK_LEFT ? -2 : 2), false);
     Key = 0;
   }
   Integer action = 0;

@@ -8,6 +8,7 @@
 #include "multigrid/uPmMultiGridImpl.h"
 #include "runtime/iZOZStrings.h"
 #include "runtime/uCoreFunc.h"
+#include "sys/system/Saturate.h"
 #include "sys/data/DataSet.h"
 #include "sys/system/Format.h"
 #include "sys/system/ScopeExit.h"
@@ -44,7 +45,7 @@ void TPmMultiGrid::WMLButtonDown(TMessage& Message) {
       fVisibleLineClick = true;
       handled = true;
     }
-    if (!handled && HasOption(goHeaders) && p.Y >= 0 && p.Y <= FRowHeight && p.X >= EdgeLeft() + GapSize()) {
+    if (!handled && HasOption(goHeaders) && p.Y >= 0 && p.Y <= FRowHeight && p.X >= SatAdd(EdgeLeft(), GapSize())) {
       if (EnsureFocus()) VCL_INHERITED(Message);
       return;
     }
@@ -137,18 +138,16 @@ bool TPmMultiGrid::SizingHitTest(Integer X, Integer Y, bool AApply) {
                                              ? FActiveRows->GetRows(FRowIndex)->Layout()
                                              : (FLayouts.empty() ? -1 : 0));
   if (!list) return false;
-  const Integer shift = EdgeLeft() + CellsOffset();
+  const Integer shift = CellsLeft();
   for (TPmMultiGridCustomColumn* c : *list) {
     if (!c->Visible()) continue;
-    TRect r{c->Left() + c->Width(), c->Top(), c->Left() + c->Width() + 1, c->Top() + c->Height()};
-    r.Offset(shift, 0);
-    if (HasOption(goFixColLines) && HasOption(goColLines)) ++r.Right;
-    if (!HasOption(goRowLines)) --r.Bottom;
-    r.Left -= 3;
-    r.Right += 3;
-    r.Top -= 3;
-    r.Bottom += 3;
-    if (X > r.Left && X < r.Right - 1 && Y > r.Top && Y < r.Bottom - 1) {
+    // The column's right edge, 3 pixels around, in 64 bits: a column may be as wide as Integer.
+    const Int64 right = Int64{shift} + c->Left() + c->Width();
+    const Int64 top = Int64{c->Top()} - 3;
+    const Int64 bottom = Int64{c->Top()} + c->Height() + (HasOption(goRowLines) ? 0 : -1) + 3;
+    const Int64 left = right - 3;
+    const Int64 rightEnd = right + 1 + (HasOption(goFixColLines) && HasOption(goColLines) ? 1 : 0) + 3;
+    if (X > left && X < rightEnd - 1 && Y > top && Y < bottom - 1) {
       if (AApply) {
         fGridState = TPmGridState::gsColSizing;
         fSizingColumn = c;
@@ -164,18 +163,18 @@ bool TPmMultiGrid::SizingHitTest(Integer X, Integer Y, bool AApply) {
 void TPmMultiGrid::SizeColumn(TPmMultiGridCustomColumn* C, Integer AWidth, bool ASameLayoutOnly) {
   if (!C || fSizingColumnRunning || AWidth == C->Width()) return;
   TValueRollback running(fSizingColumnRunning, true);
-  const Integer delta = AWidth - C->Width();
+  const Int64 delta = Int64{AWidth} - C->Width();
   TPmMultiGridCustomColumn *e = nullptr, *n = nullptr, *z = nullptr;
   for (TPmMultiGridCustomColumn* x : FColumns) {
     if (!x->Visible() || x->Line() != C->Line() || x->Layout() != C->Layout()) continue;
     if (x->Elastic()) e = x;
-    if (x->Left() == C->Left() + C->Width() + 1) n = x;
+    if (x->Left() == Int64{C->Left()} + C->Width() + 1) n = x;
     z = x;
   }
   if (!e && delta > 0 && z) {
-    Integer room = Width() - GetSystemMetrics(SM_CXVSCROLL) - 11 - GapSize();
+    Int64 room = Int64{Width()} - GetSystemMetrics(SM_CXVSCROLL) - 11 - GapSize();
     if (fImages && !fImageFieldName.empty()) room -= fImages->Width();
-    if (room < z->Left() + z->Width() + delta) return;
+    if (room < Int64{z->Left()} + z->Width() + delta) return;
   }
   Integer kind = 0;
   if (!e || C->Left() < e->Left())
@@ -193,9 +192,9 @@ void TPmMultiGrid::SizeColumn(TPmMultiGridCustomColumn* C, Integer AWidth, bool 
   for (TPmMultiGridCustomColumn* x : IPmColumnList(FColumns)) {
     if (!x->Visible() || x->Line() != C->Line() || (ASameLayoutOnly && x->Layout() != C->Layout())) continue;
     if ((kind == 1 || kind == 3) && x->Left() == cLeft && x->Width() == cWidth)
-      x->SetWidth(x->Width() + delta);
+      x->SetWidth(SatAdd(x->Width(), delta));
     else if ((kind == 2 || kind == 3) && n && x->Left() == nLeft)
-      x->SetWidth(x->Width() - delta);
+      x->SetWidth(SatSub(x->Width(), delta));
   }
 }
 
@@ -352,7 +351,7 @@ void TPmMultiGrid::WMMouseMoveHint(TMessage& Message) {
   const TPoint p = PointFromLParam(Message.LParam);
   if (!HasOption(goHeaders) || IsDesigning() || p.Y > FRowHeight) {
     if (ShowHint() || fHintColumn) SwitchHintsOff();
-  } else if (p.X < EdgeLeft() + GapSize() && HasSeveralLines()) {
+  } else if (p.X < SatAdd(EdgeLeft(), GapSize()) && HasSeveralLines()) {
     fHintColumn = nullptr;
     ShowHintText(Format(u"Přepne zobrazení řádku (%s)", {ShortCutToText(ShortCut(VK_SPACE, ssCtrl))}) + u"\r\n" +
                      Format(u"Otevře nabídku (%s)", {ShortCutToText(ShortCut(VK_SPACE, ssShift | ssCtrl))}),
@@ -387,7 +386,7 @@ bool TPmMultiGrid::VisibleLineButtonShown() { return HasOption(goHeaders) && Has
 
 TRect TPmMultiGrid::VisibleLineButtonRect() {
   if (TStyleManager::Enabled() && TStyleManager::IsCustomStyleActive()) {
-    const Integer w = EdgeLeft() + GapSize() + ImageStrip();
+    const Integer w = CellsLeft();
     return TRect{(w - 16) / 2, 0, (w - 16) / 2 + 16, FRowHeight};
   }
   return TRect{0, 0, GapSize(), FRowHeight};

@@ -11,6 +11,7 @@
 #include "multigrid/uPmMultiGridImpl.h"
 #include "runtime/iZOZSystem.h"
 #include "runtime/uError.h"
+#include "sys/system/Saturate.h"
 #include "sys/data/DataSet.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/vcl/gfx/Canvas.h"
@@ -358,8 +359,8 @@ void TPmMultiGrid::PaintHeaderRow(HDC DC) {
 void TPmMultiGrid::RenderRow(Integer ARow, bool AHeader, bool AIsCurrent) {
   TCanvas* K = FActiveRows->Canvas();
   const TPaintMode mode = PaintMode();
-  const Integer G = GapSize(), I = ImageStrip();
-  const TRect C{EdgeLeft() + G + I, 0, EdgeLeft() + RowWidth(), FRowHeight};
+  const Integer G = GapSize();
+  const TRect C{CellsLeft(), 0, RowRight(), FRowHeight};
   const bool known = ARow >= 0 && ARow < FActiveRows->Count();
   // A dirty row is drawn whole, as its bitmap is clean afterwards; so is the header, whose
   // bitmap is made anew for every pass and copied whole.
@@ -386,9 +387,12 @@ void TPmMultiGrid::RenderRow(Integer ARow, bool AHeader, bool AIsCurrent) {
     bool first = true;
     for (TPmMultiGridCustomColumn* col : *Lst) {
       if (!col->Visible()) continue;
-      const TRect Q{C.Left + col->Left(), C.Top + col->Top(), C.Left + col->Left() + col->Width(),
-                    C.Top + col->Top() + col->Height()};
-      const TRect onWindow{Q.Left, Q.Top + O.Top, Q.Right, Q.Bottom + O.Top};
+      // Cut at a window's side beyond the row: a column may be as wide as Integer, and what
+      // the cell's painting adds to its edges must not wrap.
+      const TRect Q{PaintedCoord(Int64{C.Left} + col->Left()), PaintedCoord(Int64{C.Top} + col->Top()),
+                    PaintedCoord(Int64{C.Left} + col->Left() + col->Width()),
+                    PaintedCoord(Int64{C.Top} + col->Top() + col->Height())};
+      const TRect onWindow{Q.Left, SatAdd(Q.Top, O.Top), Q.Right, SatAdd(Q.Bottom, O.Top)};
       if (whole || PaintRectsMeet(onWindow, FPaintRect)) {
         if (AHeader) {
           RenderHeaderCell(K, col, first, C, Q);
@@ -403,17 +407,17 @@ void TPmMultiGrid::RenderRow(Integer ARow, bool AHeader, bool AIsCurrent) {
   }
   K->Brush()->SetStyle(bsSolid);
   K->Brush()->SetColor(AHeader ? TPmMultiGridColors::GetBackgroundColor() : brush);
-  K->FillRect(TRect{EdgeLeft(), 0, EdgeLeft() + G + I, FRowHeight});
+  K->FillRect(TRect{EdgeLeft(), 0, CellsLeft(), FRowHeight});
   K->FillRect(TRect{0, 0, EdgeLeft(), FRowHeight});
   K->FillRect(TRect{C.Right, 0, C.Right + EdgeRight(), FRowHeight});
   if (mode == TPaintMode::Custom && !AHeader && G > 0) {
     TDataSet* ds = FGridLink->DataSet();
     const Integer image = IndicatorImage(ds && ds->State() == dsInsert, ARow == FRowIndex, IsRowSelected(ARow),
                                          IsGridFocused());
-    if (image >= 0) DrawListImage(K, u"GridIndicators", image, TRect{EdgeLeft(), 0, EdgeLeft() + G, FRowHeight});
+    if (image >= 0) DrawListImage(K, u"GridIndicators", image, TRect{EdgeLeft(), 0, SatAdd(EdgeLeft(), G), FRowHeight});
   }
   if (mode == TPaintMode::Custom && AHeader && HasOption(goHeaders) && HasSeveralLines() && !IsDesigning()) {
-    const TRect button{(EdgeLeft() + G + I - 16) / 2, (FRowHeight - 16) / 2, (EdgeLeft() + G + I - 16) / 2 + 16,
+    const TRect button{SatInteger((Int64{CellsLeft()} - 16) / 2), (FRowHeight - 16) / 2, SatInteger((Int64{CellsLeft()} - 16) / 2 + 16),
                        (FRowHeight - 16) / 2 + 16};
     K->Brush()->SetColor(TPmMultiGridColors::GetBackgroundColor());
     K->FillRect(button);
@@ -612,7 +616,7 @@ void TPmMultiGrid::DrawEdgeLineSegments(const TRect& H, Integer ARow, bool ABott
   TColor brush, pen, font;
   GetRowColors(ARow, false, brush, pen, font, false, false);
   FCanvas->Pen()->SetColor(brush);
-  const Integer right = EdgeLeft() + RowWidth();
+  const Integer right = RowRight();
   for (Integer y : {H.Top, H.Bottom}) {
     if (ABottomOnly && y == H.Top) continue;
     HLine(FCanvas, y, 0, EdgeLeft());
@@ -665,7 +669,7 @@ void TPmMultiGrid::PaintGapCell(HDC DC, Integer D) {
   }
   FCanvas->SetHandle(DC);
   TRect R = RowRect(D);
-  R.Right = R.Left + GapSize();
+  R.Right = SatAdd(R.Left, GapSize());
   if (R.Left > 0) R.Left -= 1;
   if (PaintMode() == TPaintMode::Custom) return;
   DrawGapCell(R, D, marked);
@@ -760,7 +764,7 @@ void TPmMultiGrid::DrawFixedCell(TRect R, Integer D) {
 void TPmMultiGrid::PaintImageCell(HDC DC, Integer D) {
   FCanvas->SetHandle(DC);
   TRect R = RowRect(D);
-  R.Left += GapSize();
+  R.Left = SatAdd(R.Left, GapSize());
   R.Right = R.Left + fImages->Width() + 3;
   R.Left -= 1;
   if (HasOption(goRowLines)) R.Bottom += 1;

@@ -1,6 +1,8 @@
 // The component-library data grid: its options and marking, row heights, colours by row
 // state, cell colour events, the wheel, the context menu over title buttons, the message
 // traces, Locate and the bookmark list's marking helpers.
+#include <limits>
+
 #include "DBGridFixture.h"
 #include "appservices/LogRedirect.h"
 #include "appservices/uPmLogKinds.h"
@@ -107,6 +109,10 @@ TEST_F(NCLDBGridTest, RowsHeightAndTheSameMinimaInEveryRowHeightMode) {
   ncl->SetRowHeights(0, 40);
   ncl->SetRowsHeight(20);  // unchanged: nothing happens
   EXPECT_EQ(ncl->RowHeights(0), 40);
+  // The title row's two pixels more stop at Integer's end.
+  ncl->SetRowsHeight(std::numeric_limits<Integer>::max());
+  EXPECT_EQ(ncl->RowHeights(0), std::numeric_limits<Integer>::max());
+  ncl->SetRowsHeight(20);
 
   struct Case {
     TGridRowHeightModeFunc mode;

@@ -91,4 +91,26 @@ TEST_F(MGEdgesTest, AFreedOrRebuiltCurrentColumnIsForgotten) {
   EXPECT_EQ(grid->SelectedColumn(), nullptr);
 }
 
+// A gap or a column as wide as Integer: painting, the editor's place and sizing by keys add
+// to these edges without wrapping.
+TEST_F(MGEdgesTest, FarGapsAndWidthsPaintAndSizeWithoutWrapping) {
+  Build();
+  for (Integer extreme : {INT_MAX, INT_MIN, INT_MAX - 1}) {
+    SCOPED_TRACE(extreme);
+    grid->SetGapSize(extreme);
+    grid->Repaint();
+    driver->PumpUntilIdle();
+    grid->SetGapSize(12);
+    name->SetWidth(extreme);
+    grid->Repaint();
+    EditOn(name);
+    driver->PressKey(VK_RIGHT, ssShift | ssAlt);
+    driver->PressKey(VK_LEFT, ssShift | ssAlt);
+    driver->PumpUntilIdle();
+    name->SetWidth(80);
+  }
+  grid->Repaint();
+  EXPECT_EQ(name->Width(), 80);
+}
+
 }  // namespace

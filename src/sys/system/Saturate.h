@@ -33,3 +33,8 @@ constexpr Integer SatSub(Int64 a, Int64 b) {
 }
 // The midpoint of two Integers, without overflow.
 constexpr Integer SatMid(Integer a, Integer b) { return static_cast<Integer>((Int64{a} + b) / 2); }
+// A coordinate to paint at, cut at one window's side beyond a window: what lies further never
+// shows, and a paint that adds its insets and borders to it cannot wrap.
+constexpr Integer PaintedCoord(Int64 v) {
+  return static_cast<Integer>(std::clamp<Int64>(v, -kMaxWindowSide, 2 * kMaxWindowSide));
+}
