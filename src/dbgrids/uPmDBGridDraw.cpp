@@ -11,6 +11,7 @@
 #include "editors/uVisualEffects.h"
 #include "grids/uPmDBGridPainter.h"
 #include "runtime/uCoreFunc.h"
+#include "sys/system/Saturate.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Hints.h"
 #include "sys/vcl/ctl/Input.h"
@@ -65,7 +66,7 @@ void TPmDBGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDr
   auto shrink = [&r] { r = TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}; };
   shrink();
   if ((DBOptions() & DBGridOpt(dgColLines)) && (DBOptions() & DBGridOpt(dgRowLines))) shrink();
-  r.Bottom -= GridLineWidth();
+  r.Bottom = SatSub(r.Bottom, GridLineWidth());
   fPainter->DrawSortMarker(marker, r, c);
 }
 

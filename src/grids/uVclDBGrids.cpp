@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "sys/system/Saturate.h"
 #include "sys/data/DBConsts.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/ActnList.h"
@@ -459,7 +460,7 @@ void TNVclCustomDBGrid::MeasureRowHeights() {
   TCanvas* c = Canvas();
   c->Font()->Assign(Font());
   Integer h = c->TextHeight(u"Wg") + FVerticalRowPadding;
-  if (FOptions & DBGridOpt(dgRowLines)) h += GridLineWidth();
+  if (FOptions & DBGridOpt(dgRowLines)) h = SatAdd(h, GridLineWidth());
   SetDefaultRowHeight(h);
   if (GetMinRowHeight() > DefaultRowHeight()) SetDefaultRowHeight(GetMinRowHeight());
   if (FOptions & DBGridOpt(dgTitles)) {
@@ -630,10 +631,10 @@ void TNVclCustomDBGrid::Scroll(Integer Distance) {
       Invalidate();
     } else {
       if (FOptions & DBGridOpt(dgIndicator)) InvalidateRow(FSelRow);
-      const Integer rowHeight = DefaultRowHeight() + ((FOptions & DBGridOpt(dgRowLines)) ? GridLineWidth() : 0);
+      const Int64 rowHeight = Int64{DefaultRowHeight()} + ((FOptions & DBGridOpt(dgRowLines)) ? GridLineWidth() : 0);
       TRect area = GetClientRect();
       area.Top = BoxRect(0, FTitleOffset, 0, FTitleOffset).Top;
-      ScrollWindowEx(Handle(), 0, -rowHeight * Distance, &area, &area, 0, nullptr, SW_INVALIDATE);
+      ScrollWindowEx(Handle(), 0, SatInteger(-rowHeight * Distance), &area, &area, 0, nullptr, SW_INVALIDATE);
       if (FOptions & DBGridOpt(dgIndicator)) InvalidateRow(Row());
     }
   }
