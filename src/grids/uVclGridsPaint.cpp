@@ -167,7 +167,7 @@ void TNVclCustomGrid::Paint() {
   if (!designing && HasOption(goRowSelect) && FDefaultDrawing && Focused() && RowSelectFocusRectVisible()) {
     TRect r;
     GridRectToScreenRect(Selection(), r, false);
-    if (FInternalDrawingStyle == gdsThemed && !TStyleManager::IsCustomStyleActive()) r = Rect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+    if (FInternalDrawingStyle == gdsThemed && !TStyleManager::IsCustomStyleActive()) r = Rect(SatAdd(r.Left, 1), SatAdd(r.Top, 1), SatSub(r.Right, 1), SatSub(r.Bottom, 1));
     canvas->Brush()->SetStyle(bsSolid);
     DrawFocusRectangle(r);
   }
